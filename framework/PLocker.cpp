@@ -1,0 +1,89 @@
+// The framework lock over a plain mutex and condition: owner, depth, waiters and a deleted flag.
+#include "PLocker.h"
+
+#include <cstring>
+
+#include "PStringUtils.h"
+#include "PSystem.h"
+
+PLocker::PLocker(const char* name)
+	:
+	fLockCount(0),
+	fOwner(0),
+	fDepth(0),
+	fWaiters(0),
+	fDeleted(false)
+{
+	fName[0] = '\0';
+	SetName(name);
+}
+
+PLocker::~PLocker()
+{
+	fMutex.Lock();
+	fDeleted = true;
+	fCondition.Broadcast();
+	// The waiters still use the mutex and the condition on their way out.
+	while (fWaiters > 0)
+		fCondition.Wait(fMutex);
+	fMutex.Unlock();
+}
+
+bool PLocker::Lock()
+{
+	uint32 self = CurrentThreadId();
+	PlatMutexLocker locker(fMutex);
+	if (fDeleted)
+		return false;
+	if (fOwner != self) {
+		fWaiters++;
+		while (!fDeleted && fOwner != 0)
+			fCondition.Wait(fMutex);
+		fWaiters--;
+		if (fDeleted) {
+			// The destructor waits for the last waiter to leave.
+			if (fWaiters == 0)
+				fCondition.Broadcast();
+			return false;
+		}
+		fOwner = self;
+	}
+	fDepth++;
+	fLockCount.fetch_add(1, std::memory_order_acq_rel);
+	return true;
+}
+
+void PLocker::Unlock()
+{
+	uint32 self = CurrentThreadId();
+	PlatMutexLocker locker(fMutex);
+	if (fOwner != self || fDepth <= 0)
+		return;
+	fLockCount.fetch_sub(1, std::memory_order_acq_rel);
+	if (--fDepth == 0) {
+		fOwner = 0;
+		if (fWaiters > 0)
+			fCondition.Broadcast();
+	}
+}
+
+bool PLocker::IsLockedByCurrentThread()
+{
+	uint32 self = CurrentThreadId();
+	PlatMutexLocker locker(fMutex);
+	return fOwner == self && fDepth > 0;
+}
+
+void PLocker::SetName(const char* name)
+{
+	if (name == nullptr) {
+		StrCopy(fName, "nnl");
+		return;
+	}
+	const char* slash = std::strrchr(name, '/');
+	const char* leaf = slash != nullptr ? slash + 1 : name;
+	size_t length = std::strlen(leaf);
+	if (length > kNameSize - 1)
+		leaf += length - (kNameSize - 1);
+	StrCopy(fName, leaf);
+}

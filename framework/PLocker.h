@@ -1,0 +1,68 @@
+// The framework lock: recursive, named for identification, and released for every waiter once
+// it is being destroyed.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "PTypes.h"
+#include "platform/PlatMutex.h"
+
+class PLocker {
+public:
+	// Longest lock name kept, the NUL included.
+	static constexpr size_t kNameSize = 32;
+
+	// Named after the text behind the last '/', cut to its last 31 characters; "nnl" for null.
+	explicit PLocker(const char* name = nullptr);
+	// Every thread waiting in Lock, and every later caller, gets false; the lock is freed once
+	// the last of those waiters has left.
+	~PLocker();
+
+	PLocker(const PLocker&) = delete;
+	PLocker& operator=(const PLocker&) = delete;
+
+	// Waits without limit; false when the lock is being destroyed (then it is not held).
+	[[nodiscard]] bool Lock();
+	// Releases one level; nothing when the calling thread does not hold the lock.
+	void Unlock();
+
+	status_t InitCheck() const { return P_OK; }
+	// Held by any thread.
+	bool IsLocked() const { return fLockCount.load(std::memory_order_acquire) > 0; }
+	bool IsLockedByCurrentThread();
+
+	const char* Name() const { return fName; }
+	// Applies the same rule as the constructor.
+	void SetName(const char* name);
+
+private:
+	std::atomic<int32> fLockCount;
+	PlatMutex fMutex;
+	PlatCondition fCondition;
+	uint32 fOwner;  // thread id, 0 when free
+	int32 fDepth;
+	int32 fWaiters;
+	bool fDeleted;
+	char fName[kNameSize];
+};
+
+// Holds a PLocker for one scope; IsLocked tells whether Lock succeeded.
+class PAutoLocker {
+public:
+	explicit PAutoLocker(PLocker* locker) : fLocker(locker), fLocked(locker && locker->Lock()) {}
+	~PAutoLocker()
+	{
+		if (fLocked)
+			fLocker->Unlock();
+	}
+
+	PAutoLocker(const PAutoLocker&) = delete;
+	PAutoLocker& operator=(const PAutoLocker&) = delete;
+
+	bool IsLocked() const { return fLocked; }
+
+private:
+	PLocker* fLocker;
+	bool fLocked;
+};

@@ -1,0 +1,25 @@
+// A loaded shared library and the lookup of its exported symbols.
+#pragma once
+
+#include "PTypes.h"
+
+class PSharedLibrary {
+public:
+	PSharedLibrary() : fHandle(nullptr) {}
+	// The path may use '\' or '/'.
+	explicit PSharedLibrary(const char* path);
+	~PSharedLibrary();
+
+	PSharedLibrary(const PSharedLibrary&) = delete;
+	PSharedLibrary& operator=(const PSharedLibrary&) = delete;
+
+	// 0, or -1 when the loader refuses (the handle is then null). Unloads a loaded one first.
+	status_t Load(const char* path);
+	void Unload();
+	bool IsLoaded() const { return fHandle != nullptr; }
+	// Null when nothing is loaded or the library has no such export.
+	void* FindSymbol(const char* name) const;
+
+private:
+	void* fHandle;
+};

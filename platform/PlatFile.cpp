@@ -1,0 +1,271 @@
+// Files, folders and paths over POSIX calls.
+#include "PlatFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string PlatToSystemPath(const char* path)
+{
+	std::string result(path != nullptr ? path : "");
+	for (char& c : result) {
+		if (c == '\\')
+			c = '/';
+	}
+	return result;
+}
+
+void PlatFromSystemPath(char* path)
+{
+	if (path == nullptr)
+		return;
+	for (; *path != '\0'; path++) {
+		if (*path == '/')
+			*path = '\\';
+	}
+}
+
+static PlatOpenResult ClassifyFailure(const char* path, int error)
+{
+	struct stat info;
+	if (stat(path, &info) == 0) {
+		if (S_ISDIR(info.st_mode))
+			return kPlatIsDirectory;
+		return kPlatRefused;
+	}
+	(void)error;
+	return kPlatNotFound;
+}
+
+PlatOpenResult PlatOpenFile(const char* path, PlatFileAccess access, PlatFileCreation creation,
+	int* fd)
+{
+	*fd = -1;
+	int flags = O_CLOEXEC;
+	switch (access) {
+		case kPlatRead:
+			flags |= O_RDONLY;
+			break;
+		case kPlatWrite:
+			flags |= O_WRONLY;
+			break;
+		case kPlatReadWrite:
+			flags |= O_RDWR;
+			break;
+	}
+	if (creation == kPlatCreateOrTruncate)
+		flags |= O_CREAT;
+	// Emptying waits until the sharing lock is held, so that a refused open changes nothing.
+	int handle = open(path, flags, 0666);
+	if (handle < 0)
+		return ClassifyFailure(path, errno);
+
+	struct stat info;
+	if (fstat(handle, &info) != 0) {
+		close(handle);
+		return kPlatRefused;
+	}
+	if (S_ISDIR(info.st_mode)) {
+		close(handle);
+		return kPlatIsDirectory;
+	}
+	// Readers share the file; a writer holds it alone.
+	int lock = (access == kPlatRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
+	if (S_ISREG(info.st_mode) && flock(handle, lock) != 0) {
+		close(handle);
+		return kPlatRefused;
+	}
+	if (creation != kPlatMustExist && S_ISREG(info.st_mode) && ftruncate(handle, 0) != 0) {
+		close(handle);
+		return kPlatRefused;
+	}
+	*fd = handle;
+	return kPlatOpened;
+}
+
+void PlatCloseFile(int fd)
+{
+	if (fd >= 0)
+		close(fd);
+}
+
+int64_t PlatReadFile(int fd, void* buffer, size_t size)
+{
+	size_t done = 0;
+	while (done < size) {
+		ssize_t count = read(fd, (char*)buffer + done, size - done);
+		if (count < 0) {
+			if (errno == EINTR)
+				continue;
+			return -1;
+		}
+		if (count == 0)
+			break;
+		done += (size_t)count;
+	}
+	return (int64_t)done;
+}
+
+int64_t PlatWriteFile(int fd, const void* buffer, size_t size)
+{
+	size_t done = 0;
+	while (done < size) {
+		ssize_t count = write(fd, (const char*)buffer + done, size - done);
+		if (count < 0) {
+			if (errno == EINTR)
+				continue;
+			return -1;
+		}
+		if (count == 0)
+			return -1;
+		done += (size_t)count;
+	}
+	return (int64_t)done;
+}
+
+int64_t PlatSeekFile(int fd, int64_t offset, int whence)
+{
+	int systemWhence = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+	off_t result = lseek(fd, (off_t)offset, systemWhence);
+	return result < 0 ? -1 : (int64_t)result;
+}
+
+int64_t PlatFileSize(int fd)
+{
+	struct stat info;
+	if (fstat(fd, &info) != 0)
+		return -1;
+	return (int64_t)info.st_size;
+}
+
+bool PlatTruncateFile(int fd, int64_t size)
+{
+	return ftruncate(fd, (off_t)size) == 0;
+}
+
+bool PlatSyncFile(int fd)
+{
+	return fsync(fd) == 0;
+}
+
+static PlatEntryKind KindOf(const struct stat& info)
+{
+	if (S_ISREG(info.st_mode))
+		return kPlatFileEntry;
+	if (S_ISDIR(info.st_mode))
+		return kPlatDirectoryEntry;
+	if (S_ISLNK(info.st_mode))
+		return kPlatLinkEntry;
+	return kPlatOtherEntry;
+}
+
+PlatEntryKind PlatEntryKindOf(const char* path)
+{
+	struct stat info;
+	if (stat(path, &info) != 0)
+		return kPlatNoEntry;
+	return KindOf(info);
+}
+
+PlatEntryKind PlatLinkKindOf(const char* path)
+{
+	struct stat info;
+	if (lstat(path, &info) != 0)
+		return kPlatNoEntry;
+	return KindOf(info);
+}
+
+bool PlatMakeDirectory(const char* path)
+{
+	return mkdir(path, 0777) == 0;
+}
+
+bool PlatRemoveFile(const char* path)
+{
+	return unlink(path) == 0;
+}
+
+bool PlatRemoveDirectory(const char* path)
+{
+	return rmdir(path) == 0;
+}
+
+bool PlatRename(const char* from, const char* to)
+{
+	return rename(from, to) == 0;
+}
+
+std::string PlatRealPath(const char* path)
+{
+	char* resolved = realpath(path, nullptr);
+	if (resolved == nullptr)
+		return std::string();
+	std::string result(resolved);
+	free(resolved);
+	return result;
+}
+
+std::string PlatExecutablePath()
+{
+	char buffer[PATH_MAX + 1];
+	ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
+	if (length <= 0)
+		return std::string();
+	return std::string(buffer, (size_t)length);
+}
+
+bool PlatMakeSymbolicLink(const char* target, const char* path)
+{
+	return symlink(target, path) == 0;
+}
+
+PlatDirectory::PlatDirectory() : fDir(nullptr) {}
+
+PlatDirectory::~PlatDirectory()
+{
+	Close();
+}
+
+bool PlatDirectory::Open(const char* path)
+{
+	Close();
+	fDir = opendir(path);
+	if (fDir == nullptr)
+		return false;
+	fPath = path;
+	return true;
+}
+
+void PlatDirectory::Close()
+{
+	if (fDir != nullptr)
+		closedir((DIR*)fDir);
+	fDir = nullptr;
+}
+
+bool PlatDirectory::Next(std::string* name, bool* isDirectory)
+{
+	if (fDir == nullptr)
+		return false;
+	errno = 0;
+	dirent* entry = readdir((DIR*)fDir);
+	if (entry == nullptr)
+		return false;
+	*name = entry->d_name;
+	if (entry->d_type == DT_DIR) {
+		*isDirectory = true;
+	} else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+		std::string full = fPath + "/" + entry->d_name;
+		*isDirectory = PlatEntryKindOf(full.c_str()) == kPlatDirectoryEntry;
+	} else {
+		*isDirectory = false;
+	}
+	return true;
+}

@@ -1,0 +1,77 @@
+// Files, folders and paths of the host file system. Paths passed here are already in the system's
+// form ('/'); PlatToSystemPath and PlatFromSystemPath convert from and to the program's '\' form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The program's paths use '\'; the system's use '/'.
+std::string PlatToSystemPath(const char* path);
+void PlatFromSystemPath(char* path);
+
+enum PlatFileAccess { kPlatRead, kPlatWrite, kPlatReadWrite };
+enum PlatFileCreation {
+	kPlatMustExist,
+	kPlatCreateOrTruncate,
+	kPlatMustExistTruncate,
+};
+
+enum PlatOpenResult {
+	kPlatOpened,
+	kPlatIsDirectory,  // the path names a folder; no descriptor is open
+	kPlatNotFound,
+	kPlatRefused,  // it exists but cannot be opened so (rights, another writer holds it)
+};
+
+// Opens a regular file. Other openers may read it at the same time, but only one opener (and no
+// reader beside it) may hold it with write access: a conflicting open is refused, before anything
+// is emptied.
+PlatOpenResult PlatOpenFile(const char* path, PlatFileAccess access, PlatFileCreation creation,
+	int* fd);
+void PlatCloseFile(int fd);
+// Both fill or drain the whole size unless the file ends or the call fails; -1 on failure.
+int64_t PlatReadFile(int fd, void* buffer, size_t size);
+int64_t PlatWriteFile(int fd, const void* buffer, size_t size);
+// whence 0 from the start, 1 from the current position, 2 from the end; -1 on failure.
+int64_t PlatSeekFile(int fd, int64_t offset, int whence);
+int64_t PlatFileSize(int fd);
+bool PlatTruncateFile(int fd, int64_t size);
+bool PlatSyncFile(int fd);
+
+enum PlatEntryKind { kPlatNoEntry, kPlatFileEntry, kPlatDirectoryEntry, kPlatLinkEntry, kPlatOtherEntry };
+// Follows symbolic links.
+PlatEntryKind PlatEntryKindOf(const char* path);
+// Does not follow a final symbolic link: a link is kPlatLinkEntry.
+PlatEntryKind PlatLinkKindOf(const char* path);
+
+bool PlatMakeDirectory(const char* path);
+bool PlatRemoveFile(const char* path);
+bool PlatRemoveDirectory(const char* path);
+bool PlatRename(const char* from, const char* to);
+// The canonical absolute path; empty when the path does not resolve.
+std::string PlatRealPath(const char* path);
+// The path of the running program (from /proc/self/exe); empty when unknown.
+std::string PlatExecutablePath();
+bool PlatMakeSymbolicLink(const char* target, const char* path);
+
+// One folder listing; entries come in the system's order, "." and ".." included.
+class PlatDirectory {
+public:
+	PlatDirectory();
+	~PlatDirectory();
+
+	PlatDirectory(const PlatDirectory&) = delete;
+	PlatDirectory& operator=(const PlatDirectory&) = delete;
+
+	bool Open(const char* path);
+	void Close();
+	bool IsOpen() const { return fDir != nullptr; }
+	// The next entry's name; isDirectory tells whether it is a folder, following links.
+	// False at the end of the listing.
+	bool Next(std::string* name, bool* isDirectory);
+
+private:
+	void* fDir;
+	std::string fPath;
+};

@@ -1,0 +1,249 @@
+// The process's handle table of semaphores, their deleted events and memory mappings.
+#include "PlatObjects.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <unordered_map>
+
+#include "PlatTime.h"
+
+PlatSemaphoreObject::PlatSemaphoreObject(int32_t initialCount, int32_t maxCount)
+	:
+	fCount(initialCount),
+	fMaxCount(maxCount),
+	fWaiters(0),
+	fDeleted(false)
+{
+}
+
+PlatSemaphoreObject::WaitResult PlatSemaphoreObject::Acquire(int64_t timeoutMicroseconds)
+{
+	PlatMutexLocker locker(fMutex);
+	if (fDeleted)
+		return kDeleted;
+	if (fCount > 0) {
+		fCount--;
+		return kAcquired;
+	}
+	if (timeoutMicroseconds == 0)
+		return kTimedOut;
+
+	int64_t deadline = timeoutMicroseconds > 0 ? PlatMonotonicMicroseconds() + timeoutMicroseconds : 0;
+	fWaiters++;
+	WaitResult result = kAcquired;
+	while (true) {
+		if (fDeleted) {
+			result = kDeleted;
+			break;
+		}
+		if (fCount > 0) {
+			fCount--;
+			break;
+		}
+		if (timeoutMicroseconds < 0) {
+			fCondition.Wait(fMutex);
+		} else if (!fCondition.WaitUntil(fMutex, deadline)) {
+			// The deadline passed; a count or deletion that came with it still wins.
+			if (fDeleted)
+				result = kDeleted;
+			else if (fCount > 0)
+				fCount--;
+			else
+				result = kTimedOut;
+			break;
+		}
+	}
+	fWaiters--;
+	return result;
+}
+
+bool PlatSemaphoreObject::Release(int32_t count)
+{
+	PlatMutexLocker locker(fMutex);
+	if (count > fMaxCount - fCount)
+		return false;
+	fCount += count;
+	if (fWaiters > 0) {
+		if (count == 1)
+			fCondition.Signal();
+		else
+			fCondition.Broadcast();
+	}
+	return true;
+}
+
+void PlatSemaphoreObject::MarkDeleted()
+{
+	PlatMutexLocker locker(fMutex);
+	fDeleted = true;
+	fCondition.Broadcast();
+}
+
+bool PlatSemaphoreObject::IsDeleted()
+{
+	PlatMutexLocker locker(fMutex);
+	return fDeleted;
+}
+
+int32_t PlatSemaphoreObject::Count()
+{
+	PlatMutexLocker locker(fMutex);
+	return fCount;
+}
+
+std::shared_ptr<PlatMappingObject> PlatMappingObject::Create(size_t size)
+{
+	if (size == 0)
+		return nullptr;
+	int fd = memfd_create("melvanta-area", MFD_CLOEXEC);
+	if (fd < 0)
+		return nullptr;
+	if (ftruncate(fd, (off_t)size) != 0) {
+		close(fd);
+		return nullptr;
+	}
+	return std::shared_ptr<PlatMappingObject>(new PlatMappingObject(fd, size));
+}
+
+PlatMappingObject::~PlatMappingObject()
+{
+	close(fFd);
+}
+
+void* PlatMappingObject::MapView(void* address, bool exact, bool writable)
+{
+	int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+	int flags = MAP_SHARED;
+	if (exact)
+		flags |= MAP_FIXED_NOREPLACE;
+	void* view = mmap(exact ? address : nullptr, fSize, protection, flags, fFd, 0);
+	if (view == MAP_FAILED)
+		return nullptr;
+	// Kernels that do not know the flag take the address as a hint only.
+	if (exact && view != address) {
+		munmap(view, fSize);
+		return nullptr;
+	}
+	return view;
+}
+
+void PlatMappingObject::UnmapView(void* address, size_t size)
+{
+	if (address != nullptr)
+		munmap(address, size);
+}
+
+namespace {
+
+struct HandleEntry {
+	PlatHandleKind kind;
+	std::shared_ptr<PlatSemaphoreObject> semaphore;
+	std::shared_ptr<PlatMappingObject> mapping;
+};
+
+struct HandleTable {
+	PlatMutex mutex;
+	std::unordered_map<PlatHandle, HandleEntry> entries;
+	PlatHandle next = 1;
+
+	// Called with the mutex held; 0 when every handle value is taken.
+	PlatHandle Add(const HandleEntry& entry)
+	{
+		for (uint32_t tries = 0; tries < 0xFFFFFFFFu; tries++) {
+			PlatHandle handle = next++;
+			if (next == 0)
+				next = 1;
+			if (handle != 0 && entries.find(handle) == entries.end()) {
+				entries.emplace(handle, entry);
+				return handle;
+			}
+		}
+		return 0;
+	}
+};
+
+// Never destroyed: threads may still close handles while the process exits.
+HandleTable& Table()
+{
+	static HandleTable* table = new HandleTable;
+	return *table;
+}
+
+}  // namespace
+
+bool PlatCreateSemaphore(int32_t initialCount, int32_t maxCount, PlatHandle* semaphore,
+	PlatHandle* deletedEvent)
+{
+	auto object = std::make_shared<PlatSemaphoreObject>(initialCount, maxCount);
+	HandleTable& table = Table();
+	PlatMutexLocker locker(table.mutex);
+	PlatHandle semaphoreHandle = table.Add({kPlatSemaphoreHandle, object, nullptr});
+	if (semaphoreHandle == 0)
+		return false;
+	PlatHandle eventHandle = table.Add({kPlatEventHandle, object, nullptr});
+	if (eventHandle == 0) {
+		table.entries.erase(semaphoreHandle);
+		return false;
+	}
+	*semaphore = semaphoreHandle;
+	*deletedEvent = eventHandle;
+	return true;
+}
+
+std::shared_ptr<PlatSemaphoreObject> PlatLookupSemaphore(PlatHandle handle, PlatHandleKind kind)
+{
+	HandleTable& table = Table();
+	PlatMutexLocker locker(table.mutex);
+	auto found = table.entries.find(handle);
+	if (found == table.entries.end() || found->second.kind != kind)
+		return nullptr;
+	return found->second.semaphore;
+}
+
+PlatHandle PlatCreateMapping(size_t size)
+{
+	std::shared_ptr<PlatMappingObject> mapping = PlatMappingObject::Create(size);
+	if (!mapping)
+		return 0;
+	HandleTable& table = Table();
+	PlatMutexLocker locker(table.mutex);
+	return table.Add({kPlatMappingHandle, nullptr, mapping});
+}
+
+std::shared_ptr<PlatMappingObject> PlatLookupMapping(PlatHandle handle)
+{
+	HandleTable& table = Table();
+	PlatMutexLocker locker(table.mutex);
+	auto found = table.entries.find(handle);
+	if (found == table.entries.end() || found->second.kind != kPlatMappingHandle)
+		return nullptr;
+	return found->second.mapping;
+}
+
+PlatHandle PlatDuplicateHandle(PlatHandle handle)
+{
+	HandleTable& table = Table();
+	PlatMutexLocker locker(table.mutex);
+	auto found = table.entries.find(handle);
+	if (found == table.entries.end())
+		return 0;
+	HandleEntry copy = found->second;
+	return table.Add(copy);
+}
+
+bool PlatCloseHandle(PlatHandle handle)
+{
+	// The object may be freed here; do that outside the table's lock.
+	HandleEntry closed;
+	{
+		HandleTable& table = Table();
+		PlatMutexLocker locker(table.mutex);
+		auto found = table.entries.find(handle);
+		if (found == table.entries.end())
+			return false;
+		closed = std::move(found->second);
+		table.entries.erase(found);
+	}
+	return true;
+}

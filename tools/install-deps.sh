@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package Melvanta needs to build, test and run.
+# Idempotent: the package lists are refreshed only when something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev xvfb x11-utils
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
+  libpng-dev
+  libfluidsynth-dev fluid-soundfont-gm
+  libresample1-dev
+  jackd2 libjack-jackd2-dev
+  libasound2-dev alsa-utils
+  dpf-plugins-vst
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+# jackd2 asks about real-time priority; answer for unattended installs.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections 2>/dev/null || true
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer test builds and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+# Address and undefined-behaviour sanitizers over everything; the benchmarks are built, not run.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=address >/dev/null
+cmake --build build/asan -j "$jobs"
+ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300
+
+# The thread sanitizer over the layers that own threads and locks.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=thread \
+  -DMELVANTA_ONLY="platform;framework" -DMELVANTA_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$jobs"
+# Newer kernels randomise mappings more than this ThreadSanitizer expects; run without it.
+setarch "$(uname -m)" -R ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300
