@@ -74,6 +74,12 @@ bool PLocker::IsLockedByCurrentThread()
 	return fOwner == self && fDepth > 0;
 }
 
+int32 PLocker::CountWaiters()
+{
+	PlatMutexLocker locker(fMutex);
+	return fWaiters;
+}
+
 void PLocker::SetName(const char* name)
 {
 	if (name == nullptr) {

@@ -31,6 +31,8 @@ public:
 	// Held by any thread.
 	bool IsLocked() const { return fLockCount.load(std::memory_order_acquire) > 0; }
 	bool IsLockedByCurrentThread();
+	// Threads waiting in Lock right now.
+	int32 CountWaiters();
 
 	const char* Name() const { return fName; }
 	// Applies the same rule as the constructor.

@@ -52,16 +52,18 @@ public:
 	void Clear();
 	// Clears the list, then reads items up to the end of the text or the first control byte.
 	void Parse(const char* text);
-	// Writes "key=value; " or "key; " per item. A value holding ';' or starting with a double
-	// quote is written in double quotes, so that it reads back whole. 0, or the length needed
-	// when the next item would not fit (the items written so far stay).
+	// Writes "key=value; " or "key; " per item. A value holding ';' or starting with a blank is
+	// written in double quotes, so that it reads back whole (values holding quotes when that
+	// form reads them back unchanged). 0, or the length needed when the next item would not
+	// fit (the items written so far stay).
 	int32 Format(char* buffer, int32 capacity) const;
 
 	AttributeItem* ItemAt(int32 index) const;
 	int32 CountItems() const { return fItems.CountItems(); }
 	AttributeItem* Find(const char* key) const;
 	bool Has(const char* key) const { return Find(key) != nullptr; }
-	// 1 with the value copied (cut to outSize - 1 characters), or 0 with out left unchanged.
+	// 1 with the value copied (cut to outSize - 1 bytes, never inside a UTF-8 sequence), or 0
+	// with out left unchanged.
 	int32 GetString(const char* key, char* out, size_t outSize) const;
 	template <size_t N>
 	int32 GetString(const char* key, char (&out)[N]) const
@@ -84,6 +86,7 @@ public:
 	int32 EvaluateFilter(int32 count, const FilterCondition* conditions, int32 start) const;
 
 private:
+	static bool _NeedsQuotes(const char* value);
 	void _Add(const char* key, const char* value);
 
 	PList fItems;

@@ -55,9 +55,9 @@ public:
 	~Chord();
 
 	// Setting
-	// Name and notes are taken only when given; with normalise the first note is an absolute
-	// pitch that gives octave and root, and the notes become intervals above it. The name
-	// "tmp" always gives the major triad.
+	// Name and notes are taken only when given (a count of 0 without notes empties the chord);
+	// with normalise the first note is an absolute pitch that gives octave and root, and the
+	// notes become intervals above it. The name "tmp" always gives the major triad.
 	Chord& Set(const char* name, int32 count, const int16* notes, int32 kind, int32 bass,
 		bool normalise = false);
 	// Everything but the voiced pitches and the cached bass pitch.

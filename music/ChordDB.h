@@ -46,13 +46,13 @@ public:
 	// -1 with out unchanged when nothing matches.
 	[[nodiscard]] status_t FindChordByNotes(const uint8* notes, int32 count, Chord* out,
 		bool allowPitchClassMatch) const;
-	// The first stored chord whose pitch classes, transposed by r, give the 12-bit mask
-	// (bit 11 C, bit 0 B), copied with root r. Answered from a table over all 4096 sets that is
-	// rebuilt after the records change, so it is the fast entry point for bulk recognition.
+	// The first stored chord, in record order, whose pitch classes transposed up by r (0 to 11)
+	// give the 12-bit mask (bit 11 C, bit 0 B), copied with root r; -1 when none matches.
 	[[nodiscard]] status_t FindChordByMask(uint32 mask, Chord* out) const;
 
-	// Chords from notes: recognised when possible, else made and named by the naming
-	// convention (and with add set stored in the group "User Defined").
+	// Chords from notes: recognised when possible (without octave unless keepOctave), else
+	// made on the first note with intervals above it, named by the naming convention, and with
+	// add set stored in the group "User Defined".
 	void FindOrCreateChordFromNotes(const uint8* notes, int32 count, Chord* out, bool add,
 		bool keepOctave, bool allowPitchClassMatch);
 	// keys holds 128 held-key flags; at most 32 keys are taken, lowest first.
@@ -76,14 +76,9 @@ public:
 		const char* selectedName, const Scale* scale, int32 root, bool includeOutsideChords);
 
 private:
-	static void _RecordsChanged(Database* database, void* owner);
-	void _BuildMaskTable() const;
 	void _NameNewChord(const uint8* notes, int32 count, Chord* out) const;
 
 	int32 fNamingConvention;
-	// Per 12-bit mask: record index + 1 (0 none) in the low 16 bits, the root above.
-	mutable uint32* fMaskTable;
-	mutable bool fMaskTableValid;
 };
 
 // Stores the naming convention of the chord database (the settings give 3 by default).

@@ -21,7 +21,7 @@ public:
 	// Replaces the chords by copies of the other's and takes its name; a null other only
 	// empties this progression.
 	void CopyFrom(const ChordProgression* other);
-	// Deletes every chord and empties the list.
+	// Deletes every chord and empties the list; pointers from ChordAt die with it.
 	void ClearList();
 
 	const char* GetName() const { return fName; }
@@ -35,7 +35,7 @@ public:
 	// Appends copies of the chords before index to first and of the rest to second. A
 	// negative index means half the chords; 0 counts as 1; fewer than two chords go to both.
 	void SplitAt(ChordProgression* first, ChordProgression* second, int32 index) const;
-	// The chords' display names joined by " - ", cut to size.
+	// The chords' display names joined by " - ", cut to size; empty without chords.
 	void FormatChordNames(char* out, size_t size) const;
 
 	// Persistence: the "cprg" chunk.

@@ -54,10 +54,11 @@ struct DBRecord {
 	char fGroupPath[kGroupPathSize];
 };
 
-// A browser view of one database; the browser implements it and registers it with AddView.
-class DatabaseView {
+// What the database needs of a browser view of it: the browser derives its views from this
+// and registers them with AddView.
+class DatabaseBrowserView {
 public:
-	virtual ~DatabaseView() = default;
+	virtual ~DatabaseBrowserView() = default;
 	// Refills the view's list of records from the database.
 	virtual void RefillRecords(Database* database) = 0;
 };
@@ -136,7 +137,8 @@ public:
 	int32 AddFile(const char* path);
 	void SetRecordFileDirty(DBRecord* record, bool dirty);
 	void ClearFileDirty(int32 index);
-	// The file equal to path ignoring case, else the first ending with it; -1 when none.
+	// The file equal to path ignoring case, else the first ending with it; -1 when none, so that
+	// a record is never filed under an unrelated first file.
 	int32 FileIndexOf(const char* path) const;
 
 	// Groups
@@ -161,9 +163,14 @@ public:
 	void AddListener(void* owner, DatabaseListener callback);
 	void RemoveListener(void* owner);
 	void NotifyListeners();
-	void AddView(DatabaseView* view);
-	void RemoveView(DatabaseView* view);
+	void AddView(DatabaseBrowserView* view);
+	void RemoveView(DatabaseBrowserView* view);
 	void RefreshViews();
+	int32 CountViews() const { return fViews.CountItems(); }
+	DatabaseBrowserView* ViewAt(int32 index) const
+	{
+		return (DatabaseBrowserView*)fViews.ItemAt(index);
+	}
 
 protected:
 	uint32 fFlags;

@@ -27,14 +27,17 @@ enum {
 
 // The owner's channel byte holds this when the owner plays on no channel.
 constexpr uint8 kInstrumentNoChannel = 255;
+constexpr int32 kInstrumentFunctionCount = 6;
 
+// A plain value copied whole by assignment, loaded sound source included: a copy of a loaded
+// instrument shares its plug-in instance or SoundFont use, and only one of the two may release
+// it (an owner that borrows one marks its copy with kind -1 before it goes). Database records
+// hold plain descriptions, which copy freely.
 class Instrument {
 public:
 	Instrument();
-	// Copies take the whole description but never the loaded sound source: a source's uses are
-	// counted once per Load, so a copy starts unloaded.
-	Instrument(const Instrument& other);
-	Instrument& operator=(const Instrument& other);
+	Instrument(const Instrument& other) = default;
+	Instrument& operator=(const Instrument& other) = default;
 	~Instrument();
 
 	// Releases the plug-in instance or the SoundFont use; a second call releases nothing.
@@ -43,20 +46,25 @@ public:
 
 	// Sound-source loading. Each returns null on success, else a message text that stays valid
 	// until the next failure of any instrument. owner and ownerId identify who plays the sound:
-	// a track passes its composition and track ID, the previews null and -1 .. -4.
+	// a track passes its owner handle and track ID, the previews null and -1 .. -4. Every load
+	// keeps this instrument's channel pointer.
 	const char* Load(const Instrument* source, const void* owner, int32 ownerId);
+	// Never opens a plug-in and never fails.
 	const char* LoadSoundFont(const Instrument* source, const void* owner, int32 ownerId);
-	// Always a new plug-in instance; restores the stored state when the source has one. Without
-	// a source, the first record of the plug-in's group is used. When the plug-in loads but its
-	// stored state cannot be restored, the instance is kept with its default state and a
-	// message text is returned.
+	// Always a new plug-in instance; restores the stored state when the source has one (a state
+	// file that cannot be read leaves the plug-in in its default state and still succeeds) and
+	// moves the owner's own channel byte to the state's channel. Without a source, the first
+	// record of the plug-in's group is used; when there is none the result is
+	// "Invalid Instrument Selected".
 	const char* LoadVstPlugin(const char* plugin, const void* owner, int32 ownerId,
 		const Instrument* source);
+	// Binds this instrument to a live instance and takes one more use of it.
 	const char* AttachVstInstance(VstInstance* instance, const void* owner, int32 ownerId);
 
 	// The channel this instrument plays on (1-based; kInstrumentNoChannel for none).
 	uint8 Channel() const { return fChannel != nullptr ? *fChannel : kInstrumentNoChannel; }
-	// Points the instrument at its owner's channel byte, which the owner keeps alive.
+	// Points the instrument at its owner's channel byte, which the owner keeps alive; null
+	// points it back at the program-wide default.
 	void SetChannelPointer(uint8* channel);
 	uint8* ChannelPointer() const { return fChannel; }
 
@@ -80,14 +88,20 @@ public:
 	uint8* fChannel;
 
 private:
+	// Copies the source whole but keeps this instrument's channel pointer and leaves it without
+	// a loaded sound source.
 	void _CopyDescription(const Instrument& source);
 	void _SelectProgram(VstInstance* instance, const Instrument& source) const;
 	void _ClearNames();
+	static const char* _CannotLoad(const char* name);
 };
 
 // "Solo", "Harmony", "Bass", "Percussion", "Arpeggiated", "Sound FX" for index 0 to 5 (with the
 // bit stored when bit is given); null for any other index.
 const char* InstrumentFunctionName(int32 index, int32* bit);
+
+// The program-wide channel byte (holding 1) of instruments whose owner gave them none.
+uint8* DefaultInstrumentChannel();
 
 // The part of a path after its last backslash, else after its last slash, else the path.
 const char* GetFileNamePart(const char* path);

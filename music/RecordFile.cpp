@@ -78,6 +78,8 @@ void RecordFile::_InitEmpty()
 	fViewEnd = nullptr;
 	fFileName = nullptr;
 	fError = 0;
+	fRetained = nullptr;
+	fRetainedSize = 0;
 }
 
 bool RecordFile::_Allocate(size_t capacity)
@@ -155,6 +157,7 @@ RecordFile::~RecordFile()
 		(void)WriteFile();
 	if (fOwnsBuffer)
 		free(fBuffer);
+	free(fRetained);
 	free(fFileName);
 }
 
@@ -238,10 +241,34 @@ int32 RecordFile::NextRecord()
 	}
 }
 
+namespace {
+
+bool Inside(const char* text, const char* block, size_t size)
+{
+	uintptr_t at = (uintptr_t)text;
+	return block != nullptr && at >= (uintptr_t)block && at <= (uintptr_t)block + size;
+}
+
+}  // namespace
+
 void RecordFile::SetView(const char* text, const char* end)
 {
-	if (fOwnsBuffer)
-		free(fBuffer);
+	// A view into a text this object owns keeps that text alive until the object goes.
+	bool inOwned = fOwnsBuffer && text != nullptr && Inside(text, fBuffer, fCapacity);
+	bool inRetained = text != nullptr && Inside(text, fRetained, fRetainedSize);
+	if (inOwned) {
+		free(fRetained);
+		fRetained = fBuffer;
+		fRetainedSize = fCapacity;
+	} else {
+		if (fOwnsBuffer)
+			free(fBuffer);
+		if (!inRetained) {
+			free(fRetained);
+			fRetained = nullptr;
+			fRetainedSize = 0;
+		}
+	}
 	fOwnsBuffer = false;
 	fCapacity = 0;
 	fBuffer = text != nullptr ? (char*)text : sEmptyText;
@@ -403,12 +430,26 @@ const char* RecordFile::_ValueItem(const char* key, int32 index) const
 	return nullptr;
 }
 
+// The number text at value, cut at the record end so that a view is never read past.
+void RecordFile::_CopyNumber(const char* value, char* out, size_t outSize) const
+{
+	const char* end = GetRecordEnd();
+	size_t length = 0;
+	while (value + length < end && length + 1 < outSize && value[length] != ';'
+		&& value[length] != ',')
+		length++;
+	memcpy(out, value, length);
+	out[length] = '\0';
+}
+
 status_t RecordFile::GetInt(const char* key, int32* out, int32 index) const
 {
 	const char* value = _ValueItem(key, index);
-	if (value == nullptr)
+	if (value == nullptr || out == nullptr)
 		return -1;
-	long number = strtol(value, nullptr, 10);
+	char text[kNumberSize];
+	_CopyNumber(value, text, sizeof(text));
+	long long number = strtoll(text, nullptr, 10);
 	if (number > INT32_MAX)
 		number = INT32_MAX;
 	else if (number < INT32_MIN)
@@ -420,9 +461,11 @@ status_t RecordFile::GetInt(const char* key, int32* out, int32 index) const
 status_t RecordFile::GetFloat(const char* key, float* out, int32 index) const
 {
 	const char* value = _ValueItem(key, index);
-	if (value == nullptr)
+	if (value == nullptr || out == nullptr)
 		return -1;
-	*out = (float)strtod_l(value, nullptr, CLocale());
+	char text[kNumberSize];
+	_CopyNumber(value, text, sizeof(text));
+	*out = (float)strtod_l(text, nullptr, CLocale());
 	return 0;
 }
 
@@ -433,24 +476,28 @@ status_t RecordFile::GetString(const char* key, char* out, size_t outSize, int32
 		return -1;
 	const char* end = GetRecordEnd();
 	size_t written = 0;
+	bool cut = false;
+	auto put = [&](char c) {
+		if (written + 1 < outSize)
+			out[written++] = c;
+		else
+			cut = true;
+	};
 	const char* p = value;
 	if (p < end && *p == '"') {
 		p++;
 		while (p < end && *p != '"') {
 			int32 pair = (*p == '\\' && p + 1 < end) ? 2 : 1;
-			for (int32 i = 0; i < pair; i++, p++) {
-				if (written + 1 < outSize)
-					out[written++] = *p;
-			}
+			for (int32 i = 0; i < pair; i++, p++)
+				put(*p);
 		}
 	} else {
-		while (p < end && *p != ';' && *p != ',') {
-			if (written + 1 < outSize)
-				out[written++] = *p;
-			p++;
-		}
+		while (p < end && *p != ';' && *p != ',')
+			put(*p++);
 	}
 	out[written] = '\0';
+	if (cut)
+		TrimPartialCharacter(out);
 	return 0;
 }
 
@@ -499,11 +546,18 @@ size_t RecordFile::TextLength() const
 	return strlen(fBuffer);
 }
 
+// Writers keep their current record at the end of the text, so the text ends where the current
+// record does; measuring from there keeps collecting a large file linear.
+size_t RecordFile::_WrittenLength() const
+{
+	return (size_t)(fCurrent - fBuffer) + strlen(fCurrent);
+}
+
 void RecordFile::Reserve(size_t needed)
 {
 	if (fOwnsBuffer && needed <= fCapacity)
 		return;
-	size_t length = strlen(fBuffer);
+	size_t length = _WrittenLength();
 	if (needed < length + 1)
 		needed = length + 1;
 	char* grown = (char*)malloc(needed + kGrowStep);
@@ -632,7 +686,7 @@ status_t RecordFile::AppendRaw(const char* text)
 {
 	if (text == nullptr)
 		return 0;
-	size_t length = strlen(fBuffer);
+	size_t length = _WrittenLength();
 	size_t add = strlen(text);
 	Reserve(length + add + 32);
 	if (!fOwnsBuffer || length + add + 1 > fCapacity)
@@ -644,7 +698,7 @@ status_t RecordFile::AppendRaw(const char* text)
 status_t RecordFile::EndRecord()
 {
 	status_t status = AppendRaw("\r\n");
-	fCurrent = fBuffer + strlen(fBuffer);
+	fCurrent = fBuffer + _WrittenLength();
 	return status;
 }
 
@@ -718,45 +772,105 @@ status_t RecordFile::WriteFile()
 
 // #pragma mark - Text helpers
 
+namespace {
+
+// The folded form of one Latin-1 character from 0x80 up.
+char FoldLatin1(uint32 c)
+{
+	if (c >= 0xC0 && c <= 0xC6)
+		return 'A';
+	if (c >= 0xC8 && c <= 0xCB)
+		return 'E';
+	if (c >= 0xCC && c <= 0xCF)
+		return 'I';
+	if (c >= 0xD2 && c <= 0xD6)
+		return 'O';
+	if (c >= 0xD9 && c <= 0xDC)
+		return 'U';
+	if (c >= 0xE0 && c <= 0xE6)
+		return 'a';
+	if (c >= 0xE8 && c <= 0xEB)
+		return 'e';
+	if (c >= 0xEC && c <= 0xEF)
+		return 'i';
+	if (c >= 0xF2 && c <= 0xF6)
+		return 'o';
+	if ((c >= 0xF9 && c <= 0xFC) || c == 0xB5)
+		return 'u';
+	return '?';
+}
+
+// The length of the well-formed UTF-8 sequence at p, or 0 when p does not start one.
+int32 Utf8SequenceLength(const uint8* p)
+{
+	int32 length;
+	if (p[0] >= 0xC2 && p[0] <= 0xDF)
+		length = 2;
+	else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+		length = 3;
+	else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+		length = 4;
+	else
+		return 0;
+	for (int32 i = 1; i < length; i++) {
+		if ((p[i] & 0xC0) != 0x80)
+			return 0;
+	}
+	return length;
+}
+
+}  // namespace
+
 void FoldToAscii(char* text)
 {
 	if (text == nullptr)
 		return;
-	for (uint8* p = (uint8*)text; *p != 0; p++) {
+	uint8* out = (uint8*)text;
+	for (const uint8* p = (const uint8*)text; *p != 0;) {
 		uint8 c = *p;
 		if (c == '\\') {
-			if (p[1] == 0)
-				return;
+			*out++ = *p++;
+			if (*p == 0)
+				break;
+			*out++ = *p++;
+			continue;
+		}
+		if (c < 0x80) {
+			*out++ = c == '"' ? '\'' : c;
 			p++;
 			continue;
 		}
-		if (c == '"')
-			*p = '\'';
-		else if (c < 0x80)
-			continue;
-		else if (c >= 0xC0 && c <= 0xC6)
-			*p = 'A';
-		else if (c >= 0xC8 && c <= 0xCB)
-			*p = 'E';
-		else if (c >= 0xCC && c <= 0xCF)
-			*p = 'I';
-		else if (c >= 0xD2 && c <= 0xD6)
-			*p = 'O';
-		else if (c >= 0xD9 && c <= 0xDC)
-			*p = 'U';
-		else if (c >= 0xE0 && c <= 0xE6)
-			*p = 'a';
-		else if (c >= 0xE8 && c <= 0xEB)
-			*p = 'e';
-		else if (c >= 0xEC && c <= 0xEF)
-			*p = 'i';
-		else if (c >= 0xF2 && c <= 0xF6)
-			*p = 'o';
-		else if ((c >= 0xF9 && c <= 0xFC) || c == 0xB5)
-			*p = 'u';
-		else
-			*p = '?';
+		// Texts are UTF-8: a character takes one folded byte whatever its encoded length.
+		// A byte that starts no well-formed sequence is taken as a Latin-1 character.
+		int32 length = Utf8SequenceLength(p);
+		if (length == 2)
+			*out++ = (uint8)FoldLatin1(((uint32)(p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+		else if (length > 2)
+			*out++ = '?';
+		else {
+			*out++ = (uint8)FoldLatin1(c);
+			length = 1;
+		}
+		p += length;
 	}
+	*out = 0;
+}
+
+void TrimPartialCharacter(char* text)
+{
+	if (text == nullptr)
+		return;
+	size_t length = strlen(text);
+	// Look back over at most three continuation bytes for the sequence's first byte.
+	size_t back = 0;
+	while (back < 3 && back < length && ((uint8)text[length - 1 - back] & 0xC0) == 0x80)
+		back++;
+	if (back == length)
+		return;
+	uint8 lead = (uint8)text[length - 1 - back];
+	size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+	if (lead >= 0xC0 && back + 1 < needed)
+		text[length - 1 - back] = '\0';
 }
 
 void Unescape(char* text)

@@ -53,7 +53,8 @@ public:
 	// 0, or -1 when the key or the list item is missing (out is then left as it was).
 	[[nodiscard]] status_t GetInt(const char* key, int32* out, int32 index = 0) const;
 	[[nodiscard]] status_t GetFloat(const char* key, float* out, int32 index = 0) const;
-	// Copies at most outSize - 1 characters, always terminated; no escapes are undone.
+	// Copies at most outSize - 1 bytes, always terminated, never ending in a cut UTF-8
+	// sequence; no escapes are undone.
 	[[nodiscard]] status_t GetString(const char* key, char* out, size_t outSize, int32 index) const;
 	// GetString, then the escapes written by AddText are undone.
 	[[nodiscard]] status_t GetText(const char* key, char* out, size_t outSize, int32 index) const;
@@ -110,7 +111,11 @@ public:
 	static void Scramble(void* buffer, int32 length);
 
 private:
+	static constexpr size_t kNumberSize = 64;
+
 	void _InitEmpty();
+	size_t _WrittenLength() const;
+	void _CopyNumber(const char* value, char* out, size_t outSize) const;
 	bool _Allocate(size_t capacity);
 	bool _ReadWholeFile(const char* path);
 	void _SkipComments();
@@ -129,11 +134,18 @@ private:
 	const char* fViewEnd;
 	char* fFileName;
 	status_t fError;
+	// An owned text that a view set with SetView still points into.
+	char* fRetained;
+	size_t fRetainedSize;
 };
 
-// In place: accented Latin-1 letters to plain ASCII, double quotes to apostrophes, other high
-// bytes to '?'; a backslash and the byte after it are kept.
+// In place: accented Latin-1 letters to plain ASCII, double quotes to apostrophes, any other
+// character from 0x80 up to '?'; a backslash and the byte after it are kept. Characters are
+// read as UTF-8 (a two-byte sequence of U+0080..U+07FF folds like its Latin-1 code, a longer
+// one gives '?'); a byte that starts no well-formed sequence is read as Latin-1.
 void FoldToAscii(char* text);
+// In place: cuts a UTF-8 sequence that a length limit left incomplete at the end of text.
+void TrimPartialCharacter(char* text);
 // In place: backslash n to CR, backslash r to LF, backslash quote to a quote.
 void Unescape(char* text);
 // Copies source with CR, LF and quotes escaped; dest needs twice the source's length plus one.

@@ -38,7 +38,8 @@ public:
 	// Queues controller 0, controller 32 and a program change on the zero-based channel.
 	virtual void SendBankProgram(VstInstance* instance, int32 program, int32 bankMSB, int32 bankLSB,
 		int32 channel) = 0;
-	// Restores a stored state block; anything but P_OK means the plug-in did not take it.
+	// Restores a stored state block; anything but P_OK means the plug-in did not take it. The
+	// data stays the caller's and is freed when the call returns.
 	[[nodiscard]] virtual status_t SetState(VstInstance* instance, const void* data, size_t size) = 0;
 };
 

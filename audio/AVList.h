@@ -1,0 +1,55 @@
+// A growable list of untyped pointers that the list does not own, used by the sound files.
+#pragma once
+
+#include "framework/PTypes.h"
+
+class AVList {
+public:
+	// Receives the addresses of two item slots, as the C library's qsort does.
+	typedef int (*CompareFunc)(const void* a, const void* b);
+
+	// A list made without a capacity, or with one below 1, starts with this many slots.
+	static constexpr int32 kDefaultCapacity = 20;
+	// A full list grows by this many slots at a time.
+	static constexpr int32 kGrowStep = 512;
+
+	explicit AVList(int32 capacity = kDefaultCapacity);
+	// Copies the pointers, with room for kDefaultCapacity more.
+	AVList(const AVList& other);
+	virtual ~AVList();
+
+	AVList& operator=(const AVList&) = delete;
+
+	// Adding and removing; false when no memory is left for a larger array.
+	bool AddItem(void* item);
+	// An index below 0 or above the count appends.
+	bool AddItemAt(void* item, int32 index);
+	bool RemoveItem(void* item);
+	void* RemoveItemAt(int32 index);
+	void MakeEmpty() { fCount = 0; }
+
+	// Access; ItemAt gives null outside the list, ItemAtFast expects a valid index.
+	void* ItemAt(int32 index) const;
+	void* ItemAtFast(int32 index) const { return fItems[index]; }
+	void* FirstItem() const { return ItemAt(0); }
+	void* LastItem() const { return ItemAt(fCount - 1); }
+	void** Items() const { return fItems; }
+	bool HasItem(const void* item) const { return IndexOf(item) >= 0; }
+	// True when an item, read as a NUL-terminated text, equals text exactly.
+	bool HasString(const char* text) const;
+	int32 IndexOf(const void* item) const;
+	int32 CountItems() const { return fCount; }
+	bool IsEmpty() const { return fCount < 1; }
+	int32 Capacity() const { return fCapacity; }
+
+	// Reordering and storage.
+	void SwapWith(AVList& other);
+	void SortItems(CompareFunc compare);
+	// Reallocates only when capacity is larger than now; false when no memory is left.
+	bool GrowTo(int32 capacity);
+
+private:
+	void** fItems;
+	int32 fCapacity;
+	int32 fCount;
+};

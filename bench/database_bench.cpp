@@ -1,0 +1,223 @@
+// Loading, field lookup and saving of a large record-text database, and chunk stream writing and
+// reading, with records and bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "music/AttributeList.h"
+#include "music/ChunkStream.h"
+#include "music/Database.h"
+#include "music/RecordFile.h"
+
+namespace {
+
+constexpr int32 kRecordCount = 20000;
+
+// A database that keeps every line as tags and names the record after its "name" tag.
+class BenchDB : public Database {
+public:
+	BenchDB(const char* path, uint32 flags)
+		:
+		Database(path, flags)
+	{
+		InitAndLoad();
+	}
+
+	~BenchDB() override { Close(); }
+
+	int32 ParseRecord(DBRecord* record, RecordFile* reader) override
+	{
+		int32 result = Database::ParseRecord(record, reader);
+		record->fTags->GetString("name", record->fName);
+		return result;
+	}
+};
+
+std::string BenchFolder()
+{
+	std::filesystem::path folder = std::filesystem::temp_directory_path()
+		/ ("melvanta-database-bench-" + std::to_string(getpid()));
+	std::filesystem::create_directories(folder);
+	return folder.string();
+}
+
+// A file of kRecordCount chord-like records with lists, quoted texts, sub-records and tags.
+const std::string& LargeFile(size_t* bytes)
+{
+	static std::string path;
+	static size_t size = 0;
+	if (path.empty()) {
+		path = BenchFolder() + "/Large.mvCHRD";
+		RecordFile writer(path.c_str(), true);
+		(void)writer.AddComment("benchmark data");
+		RecordFile sub;
+		for (int32 i = 0; i < kRecordCount; i++) {
+			std::string name = "Chord " + std::to_string(i);
+			(void)writer.AddString("name", name.c_str());
+			(void)writer.AddString("shortnames", "m7,min7,-7");
+			for (int32 n : {0, 3, 7, 10, 14})
+				(void)writer.AddInt("intervals", n);
+			(void)writer.AddFloat("consonance", 0.125f * (float)(i % 8));
+			(void)writer.AddText("description", "Line one\r\nLine \"two\"");
+			sub.Reset();
+			(void)sub.AddInt("a", i);
+			(void)sub.AddInt("b", i * 2);
+			(void)writer.AddSubRecord("voicing", &sub);
+			(void)writer.AppendRaw("group=Jazz/Seventh; mood=dark; favourite; ");
+			(void)writer.EndRecord();
+		}
+		size = writer.TextLength();
+		if (writer.WriteFile() != 0)
+			path.clear();
+	}
+	*bytes = size;
+	return path;
+}
+
+void BM_LoadDatabase(benchmark::State& state)
+{
+	size_t bytes = 0;
+	const std::string& path = LargeFile(&bytes);
+	if (path.empty()) {
+		state.SkipWithError("could not write the benchmark file");
+		return;
+	}
+	int32 records = 0;
+	for (auto _ : state) {
+		BenchDB database(path.c_str(), kDBNoAutoSave | kDBGroupTag);
+		records = database.CountRecords();
+		benchmark::DoNotOptimize(records);
+	}
+	state.counters["records"] = records;
+	state.counters["file_bytes"] = (double)bytes;
+	state.SetItemsProcessed((int64_t)state.iterations() * records);
+	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFieldsOfEveryRecord(benchmark::State& state)
+{
+	size_t bytes = 0;
+	const std::string& path = LargeFile(&bytes);
+	RecordFile reader(path.c_str(), false);
+	if (reader.GetError() != 0) {
+		state.SkipWithError("could not read the benchmark file");
+		return;
+	}
+	const char* start = reader.GetCurrent();
+	const char* end = reader.Text() + reader.TextLength();
+	int64_t sum = 0;
+	for (auto _ : state) {
+		reader.SetView(start, end);
+		char name[128];
+		char text[256];
+		RecordFile sub;
+		do {
+			int32 value = 0;
+			float consonance = 0.0f;
+			if (reader.GetString("name", name) == 0 && reader.GetInt("intervals", &value, 4) == 0
+				&& reader.GetFloat("consonance", &consonance) == 0
+				&& reader.GetText("description", text) == 0
+				&& reader.GetSubRecord("voicing", &sub) == 0 && sub.GetInt("b", &value) == 0) {
+				sum += value;
+			}
+		} while (reader.NextRecord() == 0 && !reader.AtEnd());
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed((int64_t)state.iterations() * kRecordCount);
+	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_ReadFieldsOfEveryRecord)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDatabase(benchmark::State& state)
+{
+	size_t bytes = 0;
+	const std::string& path = LargeFile(&bytes);
+	std::string copy = path + ".copy";
+	std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+	BenchDB database(copy.c_str(), kDBNoAutoSave);
+	for (auto _ : state) {
+		if (database.Save() != 0) {
+			state.SkipWithError("save failed");
+			break;
+		}
+	}
+	state.counters["records"] = database.CountRecords();
+	state.SetItemsProcessed((int64_t)state.iterations() * database.CountRecords());
+	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAttributeLine(benchmark::State& state)
+{
+	const char* line = "name=\"Chord 1234\"; shortnames=\"m7,min7\"; group=Jazz/Seventh; "
+					   "mood=dark; favourite; note=\"C; E\"; ";
+	AttributeList list;
+	char buffer[512];
+	for (auto _ : state) {
+		list.Parse(line);
+		benchmark::DoNotOptimize(list.Format(buffer, sizeof(buffer)));
+	}
+	state.SetItemsProcessed((int64_t)state.iterations());
+}
+BENCHMARK(BM_ParseAttributeLine);
+
+void BM_ChunkStreamTree(benchmark::State& state)
+{
+	int32 written = 0;
+	for (auto _ : state) {
+		ChunkStream stream;
+		int32 top = stream.Position();
+		stream.BeginChunk("comp", nullptr, 0);
+		for (int32 i = 0; i < 1000; i++) {
+			int32 start = stream.Position();
+			stream.BeginChunk("pdef", nullptr, 0);
+			stream.WriteInt32(i);
+			stream.WriteFloat(0.5f);
+			stream.WriteString("Phrase name");
+			stream.EndChunk(start);
+		}
+		stream.EndChunk(top);
+		written = stream.Position();
+
+		ChunkStream reader(stream.Buffer(), written);
+		char tag[4];
+		int32 size = 0;
+		int64_t sum = 0;
+		if (reader.OpenChunk(tag, &size) != nullptr) {
+			while (reader.OpenChunk(tag, &size) != nullptr) {
+				char name[32];
+				float value = 0.0f;
+				sum += reader.ReadInt32();
+				reader.ReadFloat(&value);
+				reader.ReadString(name);
+				reader.EndChunk(-1);
+			}
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.counters["stream_bytes"] = written;
+	state.SetBytesProcessed((int64_t)state.iterations() * written);
+}
+BENCHMARK(BM_ChunkStreamTree);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	size_t bytes = 0;
+	std::string path = LargeFile(&bytes);
+	std::error_code error;
+	std::filesystem::remove_all(std::filesystem::path(path).parent_path(), error);
+	return 0;
+}

@@ -1,0 +1,79 @@
+// Whole-file reading and writing for the small binary files beside the databases.
+#include "WholeFile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/PFile.h"
+#include "platform/PlatFile.h"
+
+int32 LoadWholeFile(const char* path, void** out)
+{
+	if (out == nullptr)
+		return -1;
+	*out = nullptr;
+	if (path == nullptr)
+		return -1;
+
+	PFile file(path, P_FILE_READ);
+	if (file.InitCheck() != P_OK || !file.IsFile())
+		return -1;
+	int64 size = file.GetSize();
+	if (size < 0 || size > kWholeFileLimit)
+		return -1;
+	if (size == 0)
+		return 0;
+
+	void* buffer = malloc((size_t)size);
+	if (buffer == nullptr)
+		return -1;
+	int32 read = file.ReadAt(0, buffer, (int32)size);
+	if (read != (int32)size) {
+		free(buffer);
+		return -1;
+	}
+	*out = buffer;
+	return read;
+}
+
+int32 SaveWholeFile(const char* path, const void* data, int32 size)
+{
+	if (path == nullptr || size < 0 || (data == nullptr && size > 0))
+		return -1;
+
+	std::string temporary(path);
+	temporary += ".tmp";
+	int32 written = -1;
+	{
+		PFile file(temporary.c_str(), P_FILE_WRITE | P_FILE_CREATE);
+		if (file.InitCheck() != P_OK)
+			return -1;
+		written = size > 0 ? file.Write(data, size) : 0;
+		if (written != size || file.Sync() != P_OK)
+			written = -1;
+	}
+	std::string systemTemporary = PlatToSystemPath(temporary.c_str());
+	if (written < 0 || !PlatRename(systemTemporary.c_str(), PlatToSystemPath(path).c_str())) {
+		PlatRemoveFile(systemTemporary.c_str());
+		return -1;
+	}
+	return written;
+}
+
+void SanitizeFileName(char* path)
+{
+	if (path == nullptr)
+		return;
+	for (char* c = path; *c != '\0'; c++) {
+		if (strchr("><\"|?*", *c) != nullptr)
+			*c = '_';
+	}
+}
+
+bool WholeFileExists(const char* path)
+{
+	if (path == nullptr)
+		return false;
+	return PlatEntryKindOf(PlatToSystemPath(path).c_str()) == kPlatFileEntry;
+}

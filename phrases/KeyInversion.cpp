@@ -1,0 +1,142 @@
+// Transposition by inversion over key sets and scale degrees.
+#include "KeyInversion.h"
+
+#include <cstdlib>
+
+#include "music/Chord.h"
+#include "music/Scale.h"
+
+namespace {
+
+int32 ClampAmount(int32 amount)
+{
+	if (amount > kMaxTransposeAmount)
+		return kMaxTransposeAmount;
+	if (amount < -kMaxTransposeAmount)
+		return -kMaxTransposeAmount;
+	return amount;
+}
+
+int32 FloorDiv(int32 value, int32 divisor)
+{
+	int32 quotient = value / divisor;
+	if (value % divisor != 0 && value < 0)
+		quotient--;
+	return quotient;
+}
+
+int32 FloorMod(int32 value, int32 divisor)
+{
+	int32 remainder = value % divisor;
+	return remainder < 0 ? remainder + divisor : remainder;
+}
+
+int32 IndexOfLowest(int32 count, const int16* keys)
+{
+	int32 at = 0;
+	for (int32 i = 1; i < count; i++) {
+		if (keys[i] < keys[at])
+			at = i;
+	}
+	return at;
+}
+
+int32 IndexOfHighest(int32 count, const int16* keys)
+{
+	int32 at = 0;
+	for (int32 i = 1; i < count; i++) {
+		if (keys[i] > keys[at])
+			at = i;
+	}
+	return at;
+}
+
+// The scale notes met walking from one key to another: those in (from, to] upwards, counted
+// negative for those in [to, from) downwards.
+int32 StepsBetweenKeys(const Scale* scale, int32 from, int32 to)
+{
+	int32 steps = 0;
+	for (int32 key = from + 1; key <= to; key++) {
+		if (scale->Contains(key))
+			steps++;
+	}
+	for (int32 key = from - 1; key >= to; key--) {
+		if (scale->Contains(key))
+			steps--;
+	}
+	return steps;
+}
+
+}  // namespace
+
+void TransposeByInversion(int32 mode, int32 amount, int32 count, int16* keys, bool skip)
+{
+	amount = ClampAmount(amount);
+	if (amount == 0 || mode == 0 || skip || count < 1 || keys == nullptr)
+		return;
+	if (amount < 0) {
+		int32 target = keys[IndexOfHighest(count, keys)] + amount;
+		for (;;) {
+			int32 highest = IndexOfHighest(count, keys);
+			if (keys[highest] <= target)
+				break;
+			int32 lowest = keys[IndexOfLowest(count, keys)];
+			while (keys[highest] >= lowest)
+				keys[highest] = (int16)(keys[highest] - 12);
+		}
+	} else {
+		int32 target = keys[IndexOfLowest(count, keys)] + amount;
+		for (;;) {
+			int32 lowest = IndexOfLowest(count, keys);
+			if (keys[lowest] >= target)
+				break;
+			int32 highest = keys[IndexOfHighest(count, keys)];
+			while (keys[lowest] <= highest)
+				keys[lowest] = (int16)(keys[lowest] + 12);
+		}
+	}
+	if (mode == 2)
+		qsort(keys, (size_t)count, sizeof(int16), CompareInt16);
+}
+
+int32 InversionIndexForKey(int32 index, const Scale* scale, int32 mode, int32 amount)
+{
+	amount = ClampAmount(amount);
+	if (amount == 0 || mode == 0 || scale == nullptr)
+		return index;
+	int32 root = scale->GetRoot();
+	if (mode == 2)
+		return index + StepsBetweenKeys(scale, root, root + amount);
+	int32 count = scale->CountIntervals();
+	if (amount < 1 || count < 1)
+		return index;
+	int32 octave = FloorDiv(index, count);
+	int32 degree = FloorMod(index, count);
+	int32 key = root + scale->IntervalAt(degree) + 12 * octave;
+	return index + StepsBetweenKeys(scale, key, key + amount);
+}
+
+void ApplyInversionToKeys(int32 mode, int32 amount, int32 count, int16* keys)
+{
+	if (count < 1 || keys == nullptr || count > kChordMaxNotes)
+		return;
+	int16 original[kChordMaxNotes];
+	int16 classes[kScaleMaxIntervals];
+	int32 classCount = 0;
+	for (int32 i = 0; i < count; i++) {
+		original[i] = keys[i];
+		int16 pitchClass = (int16)FloorMod(keys[i], 12);
+		bool known = false;
+		for (int32 j = 0; j < classCount; j++)
+			known = known || classes[j] == pitchClass;
+		if (!known && classCount < kScaleMaxIntervals)
+			classes[classCount++] = pitchClass;
+	}
+	qsort(classes, (size_t)classCount, sizeof(int16), CompareInt16);
+	Scale pitchSet("keys", classCount, classes);
+	pitchSet.SetRoot(0);
+	for (int32 i = 0; i < count; i++) {
+		int32 moved = InversionIndexForKey(i, &pitchSet, mode, amount);
+		keys[i] = (int16)(FloorDiv(moved, count) * 12 + original[FloorMod(moved, count)]);
+	}
+}

@@ -1,0 +1,474 @@
+// The Modificator object: construction, deep copy, parameter values, seeds and envelope editing.
+#include "Modificator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "framework/PSystem.h"
+
+#include "ProgramRandom.h"
+
+namespace {
+
+constexpr uint32 kRandomMask = 0x7FFF;
+constexpr float kRandomRange = 32768.0f;
+
+bool ValidParam(int32 param)
+{
+	return param >= 0 && param < kModificatorMaxParams;
+}
+
+void ZeroEnvelope(ParamEnvelope* envelope)
+{
+	memset(envelope, 0, sizeof(ParamEnvelope));
+}
+
+void UseInlineStorage(ParamEnvelope* envelope)
+{
+	if (!envelope->fInline && envelope->fPoints != nullptr)
+		delete[] envelope->fPoints;
+	envelope->fInline = true;
+	envelope->fPoints = envelope->fInlinePoints;
+	envelope->fCapacity = kEnvelopeInlinePoints;
+}
+
+void SetPoint(EnvelopePoint* point, int32 tick, float value)
+{
+	point->fTick = tick;
+	point->fValue = value;
+	point->fExtra = 0;
+	point->fFlagWord = 0;
+}
+
+// One value drawn from [low, high), whole numbers for the integer format.
+float DrawValue(float low, float high, const char* format)
+{
+	if (low >= high)
+		return low;
+	float r = (float)(Random() & kRandomMask) / kRandomRange;
+	if (strcmp(format, "%.0f") == 0)
+		return floorf(low + r * (high - low + 0.99f));
+	return low + r * (high - low);
+}
+
+}  // namespace
+
+Modificator::Modificator()
+	:
+	fCount(0),
+	fFlags(0),
+	fColour(kModificatorDefaultColour),
+	fTransposeAmount(0),
+	fApply(nullptr)
+{
+	memset(fParams, 0, sizeof(fParams));
+	for (int32 i = 0; i < kModificatorMaxParams; i++)
+		ZeroEnvelope(&fEnvelopes[i]);
+	fName[0] = '\0';
+	fDescription[0] = '\0';
+}
+
+Modificator::Modificator(const Modificator& other)
+	:
+	Modificator()
+{
+	Assign(other);
+}
+
+Modificator::~Modificator()
+{
+	_FreeEnvelopes();
+}
+
+int32 Modificator::_DefinedCount() const
+{
+	if (fCount < 0)
+		return 0;
+	return fCount > kModificatorMaxParams ? kModificatorMaxParams : fCount;
+}
+
+void Modificator::_FreeEnvelopes()
+{
+	for (int32 i = 0; i < kModificatorMaxParams; i++) {
+		ParamEnvelope& envelope = fEnvelopes[i];
+		if (!envelope.fInline && envelope.fPoints != nullptr)
+			delete[] envelope.fPoints;
+		ZeroEnvelope(&envelope);
+	}
+}
+
+void Modificator::_CopyEnvelope(int32 param, const ParamEnvelope& source)
+{
+	ParamEnvelope& envelope = fEnvelopes[param];
+	ZeroEnvelope(&envelope);
+	if (source.fPoints == nullptr)
+		return;
+	int32 count = source.fCount < 0 ? 0 : source.fCount;
+	if (source.fInline) {
+		if (count > kEnvelopeInlinePoints)
+			count = kEnvelopeInlinePoints;
+		envelope.fInline = true;
+		envelope.fPoints = envelope.fInlinePoints;
+		envelope.fCapacity = source.fCapacity;
+		memcpy(envelope.fInlinePoints, source.fPoints, sizeof(EnvelopePoint) * (size_t)count);
+	} else {
+		if (source.fCapacity < 1)
+			return;
+		if (count > source.fCapacity)
+			count = source.fCapacity;
+		envelope.fPoints = new EnvelopePoint[(size_t)source.fCapacity];
+		envelope.fCapacity = source.fCapacity;
+		memcpy(envelope.fPoints, source.fPoints, sizeof(EnvelopePoint) * (size_t)count);
+	}
+	envelope.fCount = count;
+}
+
+Modificator& Modificator::Assign(const Modificator& source)
+{
+	if (&source == this)
+		return *this;
+	_FreeEnvelopes();
+	fColour = source.fColour;
+	fFlags = source.fFlags;
+	memcpy(fName, source.fName, sizeof(fName));
+	memcpy(fDescription, source.fDescription, sizeof(fDescription));
+	fCount = source._DefinedCount();
+	fApply = source.fApply;
+	memcpy(fParams, source.fParams, sizeof(fParams));
+	for (int32 i = 0; i < fCount; i++)
+		_CopyEnvelope(i, source.fEnvelopes[i]);
+	return *this;
+}
+
+int32 Modificator::Apply(void* target, const uint32* tags, const uint32* values)
+{
+	if (fApply == nullptr)
+		return 0;
+	return fApply(this, target, tags, values);
+}
+
+// #pragma mark - Values and seeds
+
+float Modificator::GetParamValue(int32 param, int32 tick) const
+{
+	if (!ValidParam(param))
+		return 0.0f;
+	const ParamEnvelope& envelope = fEnvelopes[param];
+	if (envelope.fPoints == nullptr)
+		return 0.0f;
+	const EnvelopePoint* points = envelope.fPoints;
+	if ((fParams[param].fFlags & kParamConstant) != 0)
+		return points[0].fValue;
+
+	const EnvelopePoint* low = nullptr;
+	const EnvelopePoint* high = nullptr;
+	for (int32 j = 0; j < envelope.fCount; j++) {
+		const EnvelopePoint& point = points[j];
+		if (point.fTick == tick)
+			return point.fValue;
+		if (point.fTick > tick) {
+			high = &point;
+			break;
+		}
+		if (point.fTick >= 0)
+			low = &point;
+	}
+	if (low == nullptr)
+		return points[0].fValue;
+	if (high == nullptr || (fParams[param].fStyle & kParamStyleHold) != 0)
+		return low->fValue;
+	double done = (double)(float)(tick - low->fTick);
+	double span = (double)(float)(high->fTick - low->fTick);
+	double rise = (double)high->fValue - (double)low->fValue;
+	return (float)((double)low->fValue + rise * done / span);
+}
+
+void Modificator::SetParamConstant(int32 param, float value)
+{
+	if (!ValidParam(param))
+		return;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	UseInlineStorage(&envelope);
+	envelope.fCount = 1;
+	SetPoint(&envelope.fPoints[0], 0, value);
+}
+
+void Modificator::SetParamPoints(int32 param, float first, float second, float third)
+{
+	if (!ValidParam(param))
+		return;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	UseInlineStorage(&envelope);
+	envelope.fCount = 3;
+	SetPoint(&envelope.fPoints[0], 0, first);
+	SetPoint(&envelope.fPoints[1], 1, second);
+	SetPoint(&envelope.fPoints[2], 2, third);
+}
+
+void Modificator::SeedRandom(int32 param)
+{
+	if (!ValidParam(param))
+		return;
+	ModificatorParam& definition = fParams[param];
+	if ((definition.fFlags & kParamSeedFixed) == 0 || definition.fSeed == 0) {
+		uint32 seed = Random() + (uint32)SystemTimeMicroseconds();
+		SetRandomSeed(seed);
+		definition.fSeed = seed;
+		definition.fFlags |= kParamSeedFixed;
+	} else
+		SetRandomSeed(definition.fSeed);
+}
+
+int32 Modificator::SetSeedsFixed(bool fixed)
+{
+	for (int32 i = 0; i < _DefinedCount(); i++) {
+		if (fixed)
+			fParams[i].fFlags |= kParamSeedFixed;
+		else
+			fParams[i].fFlags &= ~(uint32)kParamSeedFixed;
+	}
+	return fCount;
+}
+
+// #pragma mark - Envelope editing
+
+void Modificator::_GrowEnvelope(ParamEnvelope* envelope)
+{
+	if (envelope->fPoints != nullptr && envelope->fCount + 1 <= envelope->fCapacity)
+		return;
+	int32 count = envelope->fPoints != nullptr ? envelope->fCount : 0;
+	int32 capacity = count + kEnvelopeGrowStep;
+	EnvelopePoint* grown = new EnvelopePoint[(size_t)capacity];
+	if (count > 0)
+		memcpy(grown, envelope->fPoints, sizeof(EnvelopePoint) * (size_t)count);
+	if (!envelope->fInline && envelope->fPoints != nullptr)
+		delete[] envelope->fPoints;
+	envelope->fPoints = grown;
+	envelope->fCapacity = capacity;
+	envelope->fCount = count;
+	envelope->fInline = false;
+}
+
+void Modificator::_RemovePoint(ParamEnvelope* envelope, int32 index)
+{
+	int32 after = envelope->fCount - index - 1;
+	if (after > 0) {
+		memmove(&envelope->fPoints[index], &envelope->fPoints[index + 1],
+			sizeof(EnvelopePoint) * (size_t)after);
+	}
+	envelope->fCount--;
+}
+
+int32 Modificator::AddEnvelopePoint(int32 param, int32 tick, float value)
+{
+	if (!ValidParam(param))
+		return -1;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	_GrowEnvelope(&envelope);
+	EnvelopePoint* points = envelope.fPoints;
+	for (int32 j = 0; j < envelope.fCount; j++) {
+		if (points[j].fTick == tick) {
+			points[j].fValue = value;
+			return j;
+		}
+		if (points[j].fTick > tick) {
+			memmove(&points[j + 1], &points[j],
+				sizeof(EnvelopePoint) * (size_t)(envelope.fCount - j));
+			SetPoint(&points[j], tick, value);
+			envelope.fCount++;
+			return j;
+		}
+	}
+	SetPoint(&points[envelope.fCount], tick, value);
+	envelope.fCount++;
+	return envelope.fCount - 1;
+}
+
+int32 Modificator::AppendEnvelopePoint(int32 param, int32 tick, float value)
+{
+	if (!ValidParam(param))
+		return -1;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	_GrowEnvelope(&envelope);
+	SetPoint(&envelope.fPoints[envelope.fCount], tick, value);
+	envelope.fCount++;
+	return envelope.fCount - 1;
+}
+
+status_t Modificator::GetEnvelopePoint(int32 param, int32 index, int32* tick, float* value) const
+{
+	if (!ValidParam(param) || fEnvelopes[param].fPoints == nullptr || index < 0
+		|| index >= fEnvelopes[param].fCount) {
+		*tick = 0;
+		*value = 0.0f;
+		return P_ERROR;
+	}
+	*tick = fEnvelopes[param].fPoints[index].fTick;
+	*value = fEnvelopes[param].fPoints[index].fValue;
+	return P_OK;
+}
+
+void Modificator::ClearEnvelope(int32 param)
+{
+	if (ValidParam(param))
+		fEnvelopes[param].fCount = 0;
+}
+
+void Modificator::RemoveEnvelopePoint(int32 param, int32 index)
+{
+	if (!ValidParam(param))
+		return;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	if (envelope.fPoints == nullptr)
+		return;
+	if (index < 0) {
+		envelope.fCount = 1;
+		return;
+	}
+	if (index < envelope.fCount)
+		_RemovePoint(&envelope, index);
+}
+
+void Modificator::RemoveEnvelopePointsBetween(int32 param, int32 a, int32 b)
+{
+	if (!ValidParam(param))
+		return;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	int32 low = a < b ? a : b;
+	int32 high = a < b ? b : a;
+	for (int32 j = 0; j < envelope.fCount;) {
+		int32 tick = envelope.fPoints[j].fTick;
+		if (tick > low && tick < high)
+			_RemovePoint(&envelope, j);
+		else
+			j++;
+	}
+}
+
+int32 Modificator::FirstEnvelopePoint(int32 param, float* value) const
+{
+	int32 best = -1;
+	if (ValidParam(param)) {
+		const ParamEnvelope& envelope = fEnvelopes[param];
+		for (int32 j = 0; j < envelope.fCount; j++) {
+			if (best < 0 || envelope.fPoints[j].fTick < envelope.fPoints[best].fTick)
+				best = j;
+		}
+	}
+	if (value != nullptr)
+		*value = best < 0 ? 0.0f : fEnvelopes[param].fPoints[best].fValue;
+	return best < 0 ? 0 : fEnvelopes[param].fPoints[best].fTick;
+}
+
+int32 Modificator::LastEnvelopePoint(int32 param, float* value) const
+{
+	int32 best = -1;
+	if (ValidParam(param)) {
+		const ParamEnvelope& envelope = fEnvelopes[param];
+		for (int32 j = 0; j < envelope.fCount; j++) {
+			if (best < 0 || envelope.fPoints[j].fTick > envelope.fPoints[best].fTick)
+				best = j;
+		}
+	}
+	if (value != nullptr)
+		*value = best < 0 ? 0.0f : fEnvelopes[param].fPoints[best].fValue;
+	return best < 0 ? 0 : fEnvelopes[param].fPoints[best].fTick;
+}
+
+int32 Modificator::RemovePointsPassedBy(int32 param, int32 index)
+{
+	if (!ValidParam(param))
+		return index;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	if (index < 0 || index >= envelope.fCount)
+		return index;
+	int32 tick = envelope.fPoints[index].fTick;
+	for (int32 j = index + 1; j < envelope.fCount;) {
+		if (envelope.fPoints[j].fTick <= tick)
+			_RemovePoint(&envelope, j);
+		else
+			j++;
+	}
+	for (int32 j = index - 1; j >= 0; j--) {
+		if (envelope.fPoints[j].fTick >= tick) {
+			_RemovePoint(&envelope, j);
+			index--;
+		}
+	}
+	return index;
+}
+
+int32 Modificator::ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta)
+{
+	if (!ValidParam(param))
+		return 0;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	for (int32 j = 0; j < envelope.fCount; j++) {
+		if (envelope.fPoints[j].fTick > tick)
+			envelope.fPoints[j].fTick += delta;
+	}
+	return envelope.fCount;
+}
+
+void Modificator::CutEnvelopeAfter(int32 param, int32 tick, int32 length)
+{
+	if (!ValidParam(param))
+		return;
+	ParamEnvelope& envelope = fEnvelopes[param];
+	int32 end = tick + length;
+	for (int32 j = 0; j < envelope.fCount;) {
+		int32 pointTick = envelope.fPoints[j].fTick;
+		if (pointTick > tick && pointTick <= end) {
+			_RemovePoint(&envelope, j);
+			continue;
+		}
+		if (pointTick > end)
+			envelope.fPoints[j].fTick -= length;
+		j++;
+	}
+}
+
+// #pragma mark - Ranges
+
+int32 Modificator::CollapseRanges()
+{
+	for (int32 i = 0; i < _DefinedCount(); i++) {
+		const ParamEnvelope& envelope = fEnvelopes[i];
+		if (envelope.fPoints == nullptr)
+			continue;
+		ModificatorParam& definition = fParams[i];
+		definition.fRangeLow1 = envelope.fPoints[0].fValue;
+		definition.fRangeHigh1 = envelope.fPoints[0].fValue;
+		if (definition.fKind == kParamKindThreeValues && envelope.fCapacity > 1) {
+			definition.fRangeLow2 = envelope.fPoints[1].fValue;
+			definition.fRangeHigh2 = envelope.fPoints[1].fValue;
+		}
+	}
+	return fCount;
+}
+
+int32 Modificator::RandomizeValues()
+{
+	for (int32 i = 0; i < _DefinedCount(); i++) {
+		ModificatorParam& definition = fParams[i];
+		ParamEnvelope& envelope = fEnvelopes[i];
+		int32 kind = definition.fKind;
+		if (kind != kParamKindSlider && kind != kParamKindThreeValues
+			&& kind != kParamKindTwoValues)
+			continue;
+		int32 needed = kind == kParamKindThreeValues ? 3 : kind == kParamKindTwoValues ? 2 : 1;
+		if (envelope.fPoints == nullptr || envelope.fCapacity < needed)
+			continue;
+		EnvelopePoint* points = envelope.fPoints;
+		points[0].fValue = DrawValue(definition.fRangeLow1, definition.fRangeHigh1,
+			definition.fFormat);
+		if (kind == kParamKindTwoValues)
+			points[1].fValue = definition.fMaximum - points[0].fValue;
+		else if (kind == kParamKindThreeValues) {
+			points[1].fValue = DrawValue(definition.fRangeLow2, definition.fRangeHigh2,
+				definition.fFormat);
+			points[2].fValue = definition.fMaximum - points[0].fValue - points[1].fValue;
+		}
+	}
+	return fCount;
+}

@@ -1,0 +1,119 @@
+// The parameterised processor on which every phrase generator and every variation is built: up
+// to twenty parameters with one value envelope each, a flag word, colour, name, description and
+// the apply function that does the work. The generators layer defines and applies them.
+#pragma once
+
+#include "framework/PTypes.h"
+
+#include "ModificatorParam.h"
+
+class ChunkStream;
+class Modificator;
+
+constexpr int32 kModificatorMaxParams = 20;
+constexpr int32 kModificatorNameSize = 64;
+constexpr int32 kModificatorDescriptionSize = 256;
+constexpr uint32 kModificatorDefaultColour = 0xFFDDDDFF;
+
+// Variation flag word
+enum {
+	kModificatorTrackWide = 0x1,
+	kModificatorTargetIsList = 0x2,
+	kModificatorNotRemovable = 0x4,
+	kModificatorTransposeValid = 0x8,
+	kModificatorAudio = 0x10,
+	kModificatorTracksOnly = 0x20,
+};
+
+// The target is one PlacedPhrase, or a PList of a track's PlacedPhrases when the processor's
+// kModificatorTargetIsList flag is set. tags and values are a generator context or both null.
+typedef int32 (*ModificatorApplyFunc)(Modificator* self, void* target, const uint32* tags,
+	const uint32* values);
+
+// The definition fields are public: the define functions fill them directly. A Modificator owns
+// the heap point arrays of its envelopes and nothing else.
+class Modificator {
+public:
+	Modificator();
+	Modificator(const Modificator& other);
+	~Modificator();
+
+	// Deep copy; the transpose amount is not copied.
+	Modificator& Assign(const Modificator& source);
+	Modificator& operator=(const Modificator& source) { return Assign(source); }
+
+	const char* GetName() const { return fName; }
+	uint32 GetColour() const { return fColour; }
+
+	// Calls the apply function; 0 without one.
+	int32 Apply(void* target, const uint32* tags, const uint32* values);
+
+	// Parameter values and seeds (parameter index below kModificatorMaxParams)
+	float GetParamValue(int32 param, int32 tick) const;
+	// Gives envelope param its inline storage with one point (0, value).
+	void SetParamConstant(int32 param, float value);
+	// Gives envelope param its inline storage with points (0, first), (1, second), (2, third).
+	void SetParamPoints(int32 param, float first, float second, float third);
+	// Seeds the program's random generator for the parameter, drawing and fixing a new seed
+	// unless a fixed one is stored. Any slot below kModificatorMaxParams may be used.
+	void SeedRandom(int32 param);
+	// Sets or clears the seed-fixed flag of every defined parameter; returns the count.
+	int32 SetSeedsFixed(bool fixed);
+
+	// Envelope editing
+	// Inserts in tick order, or replaces the value of the point at that tick; returns its index.
+	int32 AddEnvelopePoint(int32 param, int32 tick, float value);
+	// Appends without ordering; returns the index.
+	int32 AppendEnvelopePoint(int32 param, int32 tick, float value);
+	// 0 with the point; -1 with tick 0 and value 0.0 when index is outside the envelope.
+	status_t GetEnvelopePoint(int32 param, int32 index, int32* tick, float* value) const;
+	// Count 0; the storage stays.
+	void ClearEnvelope(int32 param);
+	// index >= 0 removes that point; a negative index keeps only the first point.
+	void RemoveEnvelopePoint(int32 param, int32 index);
+	// Removes the points strictly between the two ticks.
+	void RemoveEnvelopePointsBetween(int32 param, int32 a, int32 b);
+	// The smallest (largest) tick with its point's value; tick 0 and 0.0 for an empty envelope.
+	// value may be null.
+	int32 FirstEnvelopePoint(int32 param, float* value) const;
+	int32 LastEnvelopePoint(int32 param, float* value) const;
+	// After point index was dragged to a new tick: removes the points it passed; returns its
+	// new index.
+	int32 RemovePointsPassedBy(int32 param, int32 index);
+	// Moves every point after tick by delta; returns the count.
+	int32 ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta);
+	// Removes the points in (tick, tick + length] and moves later points back by length.
+	void CutEnvelopeAfter(int32 param, int32 tick, int32 length);
+
+	// Ranges
+	int32 CollapseRanges();
+	int32 RandomizeValues();
+
+	// Persistence: the "ctrl" chunk. Reading needs the parameters defined already.
+	status_t WriteChunk(ChunkStream* stream) const;
+	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
+
+	int32 fCount;
+	ModificatorParam fParams[kModificatorMaxParams];
+	ParamEnvelope fEnvelopes[kModificatorMaxParams];
+	uint32 fFlags;
+	uint32 fColour;
+	// Semitones last applied to a track's list; valid while kModificatorTransposeValid is set.
+	int32 fTransposeAmount;
+	char fName[kModificatorNameSize];
+	char fDescription[kModificatorDescriptionSize];
+	ModificatorApplyFunc fApply;
+
+private:
+	// The parameter count, kept inside the parameter arrays.
+	int32 _DefinedCount() const;
+	void _FreeEnvelopes();
+	void _CopyEnvelope(int32 param, const ParamEnvelope& source);
+	void _GrowEnvelope(ParamEnvelope* envelope);
+	void _RemovePoint(ParamEnvelope* envelope, int32 index);
+	void _ReadParam(ChunkStream* stream, int32 param);
+};
+
+// Reads the next "ctrl" chunk onto a new copy of the template its name names (the caller owns
+// the result); null, with the chunk left unread, when no template has that name.
+Modificator* ReadModificatorChunk(ChunkStream* stream);

@@ -1,0 +1,98 @@
+// The parameter definition, value envelope and envelope point of a Modificator; controller
+// lanes reuse the same three types.
+#pragma once
+
+#include "framework/PTypes.h"
+
+constexpr int32 kParamKeySize = 32;
+constexpr int32 kParamLabelSize = 1024;
+constexpr int32 kParamDescriptionSize = 512;
+constexpr int32 kParamFormatSize = 32;
+constexpr int32 kParamCaptionSize = 64;
+constexpr int32 kParamCaptionCount = 7;
+constexpr int32 kEnvelopeInlinePoints = 20;
+// Heap point arrays grow by this many points beyond the count.
+constexpr int32 kEnvelopeGrowStep = 50;
+
+// Parameter flags
+enum {
+	kParamConstant = 0x1,
+	kParamRecordArmed = 0x2,
+	kParamHidden = 0x40,
+	kParamChoiceWithSlider = 0x80,
+	kParamOpenRow = 0x100,
+	kParamCloseRow = 0x200,
+	kParamSharedTicks = 0x400,
+	kParamDiscreteEvents = 0x800,
+	kParamNarrowSlider = 0x1000,
+	kParamPublishTrackChange = 0x1000000,
+	kParamSeedFixed = 0x2000000,
+	kParamReleaseSeedsOnChange = 0x4000000,
+	kParamChangedByUser = 0x10000000,
+};
+
+// Parameter style bits
+enum {
+	kParamStyleSetConstant = 0x1,
+	kParamStyleTrackSwitch = 0x2,
+	kParamStyleHold = 0x20,
+	kParamStyleNoLaneEdits = 0x40,
+};
+
+// Parameter kinds: the control that a parameter panel builds.
+enum {
+	kParamKindSlider = 0,
+	kParamKindNone = 1,
+	kParamKindCheckBox = 2,
+	kParamKindMenu = 3,
+	kParamKindThreeValues = 4,
+	kParamKindTwoValues = 5,
+	kParamKindBitMenu = 6,
+	kParamKindFunctionDisplay = 7,
+};
+
+// Copied as raw bytes.
+struct EnvelopePoint {
+	int32 fTick;
+	float fValue;
+	// Used by controller lanes only.
+	int32 fExtra;
+	int16 fFlagWord;
+};
+
+// Points in ascending tick order. fPoints designates fInlinePoints (fInline true), a heap array
+// of fCapacity points owned by whoever owns the envelope, or nothing (capacity 0). The owner
+// copies envelopes itself, since fPoints may point into the envelope.
+struct ParamEnvelope {
+	int32 fCapacity;
+	int32 fCount;
+	bool fInline;
+	EnvelopePoint* fPoints;
+	EnvelopePoint fInlinePoints[kEnvelopeInlinePoints];
+};
+
+// A parameter definition; copied as raw bytes.
+struct ModificatorParam {
+	char fKey[kParamKeySize];
+	// For the menu kinds: the caption, then each item after a '|'.
+	char fLabel[kParamLabelSize];
+	char fDescription[kParamDescriptionSize];
+	// printf format of the value; "%.0f" also marks an integer parameter.
+	char fFormat[kParamFormatSize];
+	uint32 fFlags;
+	uint32 fStyle;
+	int32 fKind;
+	float fMinimum;
+	float fMaximum;
+	float fRangeLow1;
+	float fRangeHigh1;
+	float fRangeLow2;
+	float fRangeHigh2;
+	// 0 until one is drawn.
+	uint32 fSeed;
+	// Pixels of the parameter's envelope lane.
+	int32 fLaneHeight;
+	char fCaptions[kParamCaptionCount][kParamCaptionSize];
+	// The panel control showing the parameter; not owned, not stored.
+	void* fBoundControl;
+};

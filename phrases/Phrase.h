@@ -1,0 +1,233 @@
+// A phrase: a named list of note events over a length in ticks, optionally made by a generator
+// Modificator (with a rhythm generator before it) or sounding audio samples instead of events.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+
+#include "PhraseEvent.h"
+
+class ChunkStream;
+class Modificator;
+
+constexpr int32 kPhraseNameSize = 128;
+constexpr int32 kPhraseGroupSize = 256;
+constexpr int32 kPhraseRhythmNameSize = 64;
+constexpr int32 kPhraseAudioFileNameSize = 1024;
+constexpr int32 kPhraseInlineEvents = 20;
+// Heap event arrays grow by this many slots beyond each need.
+constexpr int32 kPhraseEventGrowStep = 80;
+
+// Phrase flags
+enum {
+	kPhraseHasRhythmGenerator = 0x40,
+	kPhraseRhythmGenerator = 0x80,
+	kPhraseGenerator = 0x100,
+	kPhraseRegenerate = 0x200,
+	kPhraseFixedOutput = 0x800,
+	kPhraseAlwaysRegenerate = 0x1000,
+	kPhraseNeedsNextChord = 0x2000,
+	kPhraseSecondPass = 0x4000,
+	kPhraseMorpher = 0x8000,
+	kPhraseMorphOption = 0x10000,
+	kPhraseAudio = 0x20000,
+	kPhraseLine = 0x40000,
+	kPhraseFreehandLine = 0x80000,
+};
+
+// Index lists are PLists whose items are the integers themselves.
+inline void AddIndexItem(PList* list, int32 index)
+{
+	list->AddItem(reinterpret_cast<void*>((intptr_t)index));
+}
+
+inline int32 IndexItemAt(const PList& list, int32 position)
+{
+	return (int32)reinterpret_cast<intptr_t>(list.ItemAt(position));
+}
+
+// No lock of its own: the owner serialises access (a track's placements under its lock).
+class Phrase {
+public:
+	Phrase();
+	~Phrase();
+
+	Phrase(const Phrase&) = delete;
+	Phrase& operator=(const Phrase&) = delete;
+
+	// Copying. The explanation is never copied; without copyGenerators the copy has none.
+	Phrase& Assign(const Phrase& source, bool copyGenerators);
+	Phrase& CopyFrom(const Phrase& source) { return Assign(source, true); }
+
+	// Fields
+	// Ticks; 0 for a phrase that fits any length.
+	int32 Length() const { return fLength; }
+	void SetLength(int32 ticks) { fLength = ticks; }
+	const char* Name() const { return fName; }
+	void SetName(const char* name);
+	const char* Group() const { return fGroup; }
+	void SetGroup(const char* group);
+	// The help text of a database phrase, or null.
+	const char* Explanation() const { return fExplanation; }
+	void SetExplanation(const char* text);
+	const char* RhythmGeneratorName() const { return fRhythmGeneratorName; }
+	void SetRhythmGeneratorName(const char* name);
+	uint32 Flags() const { return fFlags; }
+	void SetFlags(uint32 flags) { fFlags = flags; }
+	void AddFlags(uint32 flags) { fFlags |= flags; }
+	void ClearFlags(uint32 flags) { fFlags &= ~flags; }
+	bool IsGenerator() const { return (fFlags & kPhraseGenerator) != 0; }
+	bool IsAudio() const { return (fFlags & kPhraseAudio) != 0; }
+	// The number of parameters the phrase requires; 0 matches any.
+	int32 RequiredParamCount() const { return fRequiredParamCount; }
+	void SetRequiredParamCount(int32 count) { fRequiredParamCount = count; }
+
+	// Generators; ownership stays with the phrase.
+	Modificator* GetGenerator() const { return fGenerator; }
+	Modificator* GetRhythmGenerator() const { return fRhythmGenerator; }
+	// The phrase takes ownership and deletes the one it had; null removes it.
+	void AdoptGenerator(Modificator* generator);
+	void AdoptRhythmGenerator(Modificator* generator);
+
+	// Audio
+	const char* AudioFileName() const { return fAudioFileName; }
+	void SetAudioFileName(const char* path);
+	const float* Samples() const { return fSamples; }
+	const float* Overview() const { return fOverview; }
+	int32 Channels() const { return fChannels; }
+	int32 Frames() const { return fFrames; }
+	int32 OverviewCount() const { return fOverviewCount; }
+	// The tempo at which the audio's length in ticks was last computed.
+	float AudioTempo() const { return fAudioTempo; }
+	// Loads the audio file named by the phrase for the tempo; -1 when it cannot be used.
+	status_t LoadAudioFile(float tempo);
+
+	// Events. Pointers stay valid until the next operation that adds events.
+	int32 CountEvents() const { return fEventCount; }
+	PhraseEvent* Events() { return fEvents; }
+	const PhraseEvent* Events() const { return fEvents; }
+	// Null when index is negative or not below the count.
+	PhraseEvent* GetEvent(int32 index);
+	const PhraseEvent* GetEvent(int32 index) const;
+	// Removes every event and keeps the storage.
+	void MakeEmpty() { fEventCount = 0; }
+	// Heap slots in use, 0 while the inline array holds the events.
+	int32 EventCapacity() const { return fCapacity; }
+	bool UsesInlineEvents() const { return fEvents == fInlineEvents; }
+
+	void ReserveEvents(int32 count);
+	// Appends a copy after the last event, whatever its start.
+	void AddEvent(const PhraseEvent& event);
+	// The first event starting at tick, or -1.
+	int32 IndexOfStart(int32 tick) const;
+	// Inserts a copy after every event starting at or before it; returns its index.
+	int32 InsertEvent(const PhraseEvent& event, bool trimPrevious);
+	// Inserts a copy, cutting an equal note that sounds at its start and cutting the new one at
+	// the next equal note; may shorten *event. -1 when the sounding note would become shorter
+	// than minimumLength (nothing changes).
+	int32 InsertEventMerging(PhraseEvent* event, int32 minimumLength);
+	void RemoveEvent(int32 index);
+	void RemoveEventsAt(int32 tick);
+	// Removes the events at the ascending indexes of the list.
+	void RemoveEvents(const PList& indexes);
+	void ShiftEventsFrom(int32 index, int32 delta);
+	// Sorts the events when they are out of start order; true when it sorted.
+	bool SortEvents();
+
+	// Queries over the events
+	int32 CountGridPositions() const;
+	// Adds the indexes of the events at the n-th distinct grid position (negative n counts back
+	// from the last event).
+	void EventsAtGridIndex(PList* list, int32 n) const;
+	void EventPointersAtGridIndex(PList* list, int32 n);
+	bool HasGridPositionIn(int32 from, int32 to) const;
+	int32 IndexOfShortestEvent() const;
+	int32 IndexOfLongestEvent() const;
+	void FindShortestEvents(PList* list) const;
+	void FindLongestEvents(PList* list) const;
+	// Onset intervals; the gap before a first note that starts after 0 is reported as -1.
+	void FindShortestIntervals(PList* list, int32 ignored, int32 length) const;
+	void FindLongestIntervals(PList* list, int32 ignored, int32 length) const;
+	void FindEventsStartingAt(PList* list, int32 tick) const;
+	void FindEventsEndingAt(PList* list, int32 tick) const;
+	// The earliest-starting and the latest-ending event; both -1 for an empty phrase.
+	void FindFirstAndLastEvent(int32* first, int32* last) const;
+	// The highest key in 0..127; 0 when none.
+	int32 GetHighestKey() const;
+	int32 GetHighestKeyInRange(int32 from, int32 length) const;
+	void CollectUsedKeys(PList* list) const;
+	int32 FindEqualEvent(const PhraseEvent& event) const;
+	bool HasAbsoluteEvents() const;
+	bool HasResolvedKeys() const;
+	// The only selected event, or -1.
+	int32 GetSingleSelectedEvent() const;
+	int32 CountSelected() const;
+
+	// Flag and mark resets
+	bool ClearSelection();
+	void SelectAll();
+	void SelectEvent(int32 index);
+	void ClearGeneratedFlags();
+	void ClearCachedKeys();
+	void ResetLevels();
+	void ResetConnectionMarks();
+	void ResetEventMarks(bool second);
+
+	// Edits
+	void RemoveUnplayableEvents();
+	// Cuts the events to [0, length); a length below 1 means the phrase's. True when any event
+	// changed or went.
+	bool ClipToLength(int32 length, bool removeEarly);
+	// One 64-tick chord-root note per distinct onset.
+	void ReduceToRhythm();
+	// A generator phrase keeps its last notes and becomes an ordinary phrase.
+	void RemoveGenerators();
+	// Moves and cuts the phrase to whole beats; returns the shift.
+	int32 TrimToBeats();
+	void DuplicateSelected();
+	void SplitEvent(int32 index, int32 tick);
+	// Joins with the nearest same-key neighbour; returns the joined event's index, -1 when no
+	// event qualifies.
+	int32 JoinEvent(int32 index, bool backward);
+	void RotateEvents(int32 delta, int32 length);
+	void RepeatToLength(int32 period, int32 length);
+	void RemoveDuplicateNotes();
+
+	// Persistence: the "pdef" chunk. Writing turns stored accent codes 1..3 into -1..-3.
+	status_t WriteChunk(ChunkStream* stream);
+	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
+
+private:
+	void _Reset();
+	void _ReleaseAudio();
+	void _InsertAt(int32 index, const PhraseEvent& event);
+	void _ReadEvents(ChunkStream* stream, int32 version, int32 payloadEnd);
+	status_t _ReadGenerator(ChunkStream* stream, int32 payloadEnd);
+	void _ReadRhythmGenerator(ChunkStream* stream);
+	void _ReadAudio(ChunkStream* stream);
+	void _FindExtremeIntervals(PList* list, int32 length, bool shortest) const;
+
+	int32 fLength;
+	char fName[kPhraseNameSize];
+	char fGroup[kPhraseGroupSize];
+	char* fExplanation;
+	char fRhythmGeneratorName[kPhraseRhythmNameSize];
+	uint32 fFlags;
+	char fAudioFileName[kPhraseAudioFileNameSize];
+	float* fSamples;
+	float* fOverview;
+	int32 fChannels;
+	int32 fFrames;
+	int32 fOverviewCount;
+	float fAudioTempo;
+	int32 fEventCount;
+	PhraseEvent fInlineEvents[kPhraseInlineEvents];
+	PhraseEvent* fEvents;
+	int32 fCapacity;
+	int32 fRequiredParamCount;
+	Modificator* fGenerator;
+	Modificator* fRhythmGenerator;
+};
+

@@ -1,0 +1,63 @@
+// Phrase event construction and note identity.
+#include "PhraseEvent.h"
+
+#include <new>
+#include <type_traits>
+
+static_assert(std::is_trivially_copyable_v<PhraseEvent>, "events are moved as raw bytes");
+
+PhraseEvent::PhraseEvent()
+	:
+	fStart(0),
+	fGridOffset(0),
+	fLength(0),
+	fLevel(0.0f),
+	fFlags(0),
+	fKey(0),
+	fCachedKey(0),
+	fLinkWord(-1),
+	fConnectionWords{0, 0, 0},
+	fIndex(0),
+	fOffset(0),
+	fOctave(0),
+	fLevelCode(0),
+	fHarmonyClass(0),
+	fEditorMarks{0, 0},
+	fEditorWords{nullptr, nullptr}
+{
+}
+
+void PhraseEvent::ConstructArray(PhraseEvent* events, int32 count)
+{
+	for (int32 i = 0; i < count; i++)
+		new (&events[i]) PhraseEvent();
+}
+
+bool PhraseEvent::IsSameNote(const PhraseEvent& other) const
+{
+	if ((fFlags & kEventChordForm) != 0) {
+		if ((other.fFlags & kEventChordForm) == 0 || other.fIndex != fIndex
+			|| other.fOffset != fOffset)
+			return false;
+		return fOffset == 0
+			|| (fFlags & kEventOffsetUnitMask) == (other.fFlags & kEventOffsetUnitMask);
+	}
+	if ((fFlags & kEventBassForm) != 0)
+		return (other.fFlags & kEventBassForm) != 0;
+	if ((fFlags & kEventAbsoluteForm) != 0)
+		return (other.fFlags & kEventAbsoluteForm) != 0 && other.fIndex == fIndex;
+	return false;
+}
+
+int32 ComparePhraseEvents(const PhraseEvent& a, const PhraseEvent& b)
+{
+	if (a.fStart != b.fStart)
+		return a.fStart < b.fStart ? -1 : 1;
+	if (a.fIndex != b.fIndex)
+		return a.fIndex < b.fIndex ? -1 : 1;
+	if (a.fOffset != b.fOffset)
+		return a.fOffset < b.fOffset ? -1 : 1;
+	if (a.fOctave != b.fOctave)
+		return a.fOctave < b.fOctave ? -1 : 1;
+	return 0;
+}

@@ -1,0 +1,362 @@
+// Placed phrases: construction and copying, lengths, links, variations and the key range.
+#include "PlacedPhrase.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "music/VariableTable.h"
+
+#include "Modificator.h"
+#include "PlacementServices.h"
+
+namespace {
+
+constexpr uint32 kFreeSlot = 0xFFFFFFFF;
+constexpr int32 kDefaultRelativeMode = kRelativeChordScaleOrSemitones;
+constexpr int32 kDefaultTransposeMode = kTransposePhrase;
+
+}  // namespace
+
+PlacedPhrase::PlacedPhrase(const Phrase* phrase)
+	:
+	fRelativeMode(kDefaultRelativeMode),
+	fLink(nullptr),
+	fLinkKind(kLinkGhost),
+	fSavedIdentity(0),
+	fSavedLinkIdentity(0),
+	fStreamIdentity(0),
+	fPosition(0),
+	fLength(0),
+	fCustomLength(0),
+	fResizeMode(kResizeOff),
+	fTransposeAmount(0),
+	fTransposeMode(kDefaultTransposeMode),
+	fVariationTranspose(0),
+	fSoundingCount(0),
+	fMark(0),
+	fEditorRow(0),
+	fTrack(nullptr),
+	fAnchorLine(nullptr),
+	fAnchorOffset(0),
+	fHighestKey(0),
+	fLowestKey(0),
+	fLinkIndex(-1),
+	fLink1(0),
+	fLink2(0),
+	fLink3(0),
+	fMagnetMode(0),
+	fSavedTranspose(0)
+{
+	if (phrase != nullptr) {
+		fSource.CopyFrom(*phrase);
+		fEdit.CopyFrom(*phrase);
+		fLength = phrase->Length();
+	}
+	InitSoundingNotes();
+}
+
+PlacedPhrase::PlacedPhrase(const PlacedPhrase& other)
+	:
+	PlacedPhrase(nullptr)
+{
+	fSource.CopyFrom(other.fSource);
+	_CopySettings(other);
+}
+
+PlacedPhrase& PlacedPhrase::operator=(const PlacedPhrase& other)
+{
+	if (this == &other)
+		return *this;
+	fSource.CopyFrom(other.fSource);
+	fRendered.CopyFrom(other.fRendered);
+	ClearVariations();
+	_CopySettings(other);
+	InitSoundingNotes();
+	return *this;
+}
+
+PlacedPhrase::~PlacedPhrase()
+{
+	ClearVariations();
+}
+
+void PlacedPhrase::_CopySettings(const PlacedPhrase& other)
+{
+	// A repeat copy belongs to its section; only ghost links carry over to a copy.
+	if (other.fLink != nullptr && other.fLinkKind == kLinkGhost) {
+		fLink = other.fLink;
+		fLinkKind = kLinkGhost;
+	} else {
+		fLink = nullptr;
+		fLinkKind = kLinkGhost;
+	}
+	fPosition = other.fPosition;
+	fLength = other.fLength;
+	fCustomLength = other.fCustomLength;
+	fResizeMode = other.fResizeMode;
+	fRelativeMode = other.fRelativeMode;
+	fMagnetMode = other.fMagnetMode;
+	fSavedTranspose = other.fSavedTranspose;
+	fTrack = other.fTrack;
+	fTransposeAmount = other.fTransposeAmount;
+	fTransposeMode = other.fTransposeMode;
+	fHighestKey = other.fHighestKey;
+	fLowestKey = other.fLowestKey;
+	fLinkIndex = other.fLinkIndex;
+	fLink1 = other.fLink1;
+	fLink2 = other.fLink2;
+	fLink3 = other.fLink3;
+	fMark = other.fMark;
+	fVariationTranspose = 0;
+	for (int32 i = 0; i < other.CountVariations(); i++)
+		AddVariation(*other.GetVariation(i), -1);
+}
+
+void PlacedPhrase::InitSoundingNotes()
+{
+	fSoundingCount = kSoundingSlotsStep;
+	fSoundingSlots = std::make_unique<uint32[]>((size_t)fSoundingCount);
+	for (int32 i = 0; i < fSoundingCount; i++)
+		fSoundingSlots[i] = kFreeSlot;
+}
+
+// #pragma mark - Fields
+
+void PlacedPhrase::SetPhrase(const Phrase& phrase)
+{
+	fSource.CopyFrom(phrase);
+	if (fLength == 0 && fSource.Length() != 0)
+		fLength = fSource.Length();
+	if (fLength >= 1 && fSource.Length() == 0)
+		fSource.SetLength(fLength);
+}
+
+void PlacedPhrase::SetResizeMode(int32 mode)
+{
+	fResizeMode = (fSource.Flags() & kPhraseMorpher) != 0 ? kResizeRegenerate : mode;
+}
+
+void PlacedPhrase::SetAnchor(StructureUnit* line, int32 offset)
+{
+	fAnchorLine = line;
+	fAnchorOffset = offset;
+}
+
+void PlacedPhrase::SetLink3(int32 value, int32 index)
+{
+	fLink3 = value;
+	fLinkIndex = index;
+}
+
+// #pragma mark - Links
+
+bool PlacedPhrase::SetLinkedOriginal(PlacedPhrase* original, uint8 kind)
+{
+	for (PlacedPhrase* step = original; step != nullptr; step = step->fLink) {
+		if (step == this)
+			return false;
+	}
+	fLink = original;
+	fLinkKind = kind != 0 ? kLinkRepeat : kLinkGhost;
+	return true;
+}
+
+PlacedPhrase* PlacedPhrase::RootOriginal() const
+{
+	PlacedPhrase* root = fLink;
+	while (root != nullptr && root->fLink != nullptr)
+		root = root->fLink;
+	return root;
+}
+
+void RestorePlacementLinks(const PList& placements)
+{
+	for (int32 i = 0; i < placements.CountItems(); i++) {
+		PlacedPhrase* placement = (PlacedPhrase*)placements.ItemAt(i);
+		int32 wanted = placement->GetSavedLinkIdentity();
+		if (wanted == 0)
+			continue;
+		for (int32 j = 0; j < placements.CountItems(); j++) {
+			PlacedPhrase* original = (PlacedPhrase*)placements.ItemAt(j);
+			if (original->GetSavedIdentity() == wanted) {
+				(void)placement->SetLinkedOriginal(original, placement->GetLinkKind());
+				break;
+			}
+		}
+	}
+}
+
+// #pragma mark - Lengths
+
+int32 PlacedPhrase::GetLength()
+{
+	if (fSource.Length() > 0)
+		fLength = fSource.Length();
+	return fLength;
+}
+
+int32 PlacedPhrase::SetLength(int32 ticks)
+{
+	fLength = ticks;
+	fSource.SetLength(ticks);
+	fEdit.SetLength(ticks);
+	return fLength;
+}
+
+int32 PlacedPhrase::GetEffectiveLength()
+{
+	if (fLink != nullptr)
+		return fLink->GetEffectiveLength();
+	if (fCustomLength < 1)
+		return GetLength();
+	if (fResizeMode != kResizeOff)
+		return fCustomLength;
+	return GetLength();
+}
+
+void PlacedPhrase::SetCustomLength(int32 ticks)
+{
+	if (ticks == fLength) {
+		fCustomLength = 0;
+		return;
+	}
+	if (ticks < 1)
+		return;
+	fCustomLength = ticks;
+	if (fResizeMode == kResizeRegenerate && fSource.IsGenerator()) {
+		// The generator makes the phrase at the new length; nothing is left to fit.
+		fSource.AddFlags(kPhraseRegenerate);
+		SetLength(ticks);
+		fCustomLength = 0;
+	}
+	if (fTrack != nullptr)
+		fTrack->ValidatePhrases();
+}
+
+// #pragma mark - Variations
+
+Modificator* PlacedPhrase::AddVariation(const Modificator& variation, int32 index)
+{
+	Modificator* clone = new Modificator;
+	clone->Assign(variation);
+	if (index < 0 || index >= fVariations.CountItems())
+		fVariations.AddItem(clone);
+	else
+		fVariations.AddItemAt(clone, index);
+	return clone;
+}
+
+Modificator* PlacedPhrase::GetVariation(int32 index) const
+{
+	return (Modificator*)fVariations.ItemAt(index);
+}
+
+int32 PlacedPhrase::IndexOfVariation(const Modificator* variation) const
+{
+	return fVariations.IndexOf(variation);
+}
+
+void PlacedPhrase::RemoveVariation(int32 index)
+{
+	if (index < 0 || index >= fVariations.CountItems())
+		return;
+	delete (Modificator*)fVariations.RemoveItemAt(index);
+}
+
+void PlacedPhrase::MoveVariationUp(int32 index)
+{
+	if (index < 1 || index >= fVariations.CountItems())
+		return;
+	void* item = fVariations.RemoveItemAt(index);
+	fVariations.AddItemAt(item, index - 1);
+}
+
+void PlacedPhrase::MoveVariationDown(int32 index)
+{
+	if (index < 0 || index >= fVariations.CountItems() - 1)
+		return;
+	void* item = fVariations.RemoveItemAt(index);
+	fVariations.AddItemAt(item, index + 1);
+}
+
+void PlacedPhrase::ClearVariations()
+{
+	for (int32 i = 0; i < fVariations.CountItems(); i++)
+		delete (Modificator*)fVariations.ItemAt(i);
+	fVariations.MakeEmpty();
+}
+
+void PlacedPhrase::ApplyVariations(const uint32* tags, const uint32* values)
+{
+	for (int32 i = 0; i < fVariations.CountItems(); i++) {
+		Modificator* variation = (Modificator*)fVariations.ItemAt(i);
+		// A processor that works on a track's whole placement list cannot take one placement.
+		if ((variation->fFlags & kModificatorTargetIsList) != 0)
+			continue;
+		variation->Apply(this, tags, values);
+	}
+}
+
+// #pragma mark - Key range
+
+void PlacedPhrase::ResetKeyRange()
+{
+	fHighestKey = kEmptyRangeHighest;
+	fLowestKey = kEmptyRangeLowest;
+}
+
+void PlacedPhrase::ExtendKeyRange(int16* lowest, int16* highest) const
+{
+	if (*lowest == kNoKeyRecorded || fLowestKey < *lowest)
+		*lowest = fLowestKey;
+	if (*highest == kNoKeyRecorded || fHighestKey > *highest)
+		*highest = fHighestKey;
+}
+
+int16 LowestKey(int32 count, const int16* keys, int32* index)
+{
+	int16 lowest = 1000;
+	int32 at = 0;
+	for (int32 i = 0; i < count; i++) {
+		if (keys[i] < lowest) {
+			lowest = keys[i];
+			at = i;
+		}
+	}
+	if (index != nullptr)
+		*index = at;
+	return lowest;
+}
+
+int16 HighestKey(int32 count, const int16* keys, int32* index)
+{
+	int16 highest = -1000;
+	int32 at = 0;
+	for (int32 i = 0; i < count; i++) {
+		if (keys[i] > highest) {
+			highest = keys[i];
+			at = i;
+		}
+	}
+	if (index != nullptr)
+		*index = at;
+	return highest;
+}
+
+// #pragma mark - Other
+
+void PlacedPhrase::ResetEventMarks()
+{
+	fSource.ResetConnectionMarks();
+	fEdit.ResetConnectionMarks();
+}
+
+void PlacedPhrase::WriteNameLength(VariableTable* table) const
+{
+	if (table == nullptr)
+		return;
+	char beats[16];
+	snprintf(beats, sizeof(beats), "%d", (int)(fSource.Length() / 256));
+	(void)table->Set("name", fSource.Name());
+	(void)table->Set("length", beats);
+}

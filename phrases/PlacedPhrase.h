@@ -1,0 +1,259 @@
+// One occurrence of a phrase on a track: its source, rendered and edit copies, where it sits,
+// how it fits a custom length, how its relative notes resolve and are transposed, its attached
+// variations and its link to a placement whose notes it repeats.
+#pragma once
+
+#include <memory>
+
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+
+#include "Phrase.h"
+
+class Chord;
+class ChunkStream;
+class Modificator;
+class NoteEventSink;
+class PlacementMagnet;
+class PlacementTrack;
+class Scale;
+class VariableTable;
+class StructureUnit;
+
+// Resize modes
+enum {
+	kResizeOff = 0,
+	kResizeScale = 1,
+	kResizeRepeat = 2,
+	kResizeSustain = 3,
+	kResizeRegenerate = 4,
+};
+
+// Relative-note modes, for converting absolute keys
+enum {
+	kRelativeScaleSemitones = 0,
+	kRelativeChordSemitones = 1,
+	kRelativeChordScaleOrSemitones = 2,
+	kRelativeChordScaleSteps = 3,
+};
+
+// Link kinds
+enum {
+	kLinkGhost = 0,
+	kLinkRepeat = 1,
+};
+
+// Transpose modes
+enum {
+	kTransposeOff = 0,
+	kTransposeNotes = 1,
+	kTransposePhrase = 2,
+};
+
+// The empty key range.
+constexpr int16 kEmptyRangeHighest = -256;
+constexpr int16 kEmptyRangeLowest = 256;
+// A track-wide key range entry that holds no key yet.
+constexpr int16 kNoKeyRecorded = 255;
+
+constexpr int32 kSoundingSlotsStep = 10;
+// Event indexes the sounding-note table can hold: 0 .. 65534.
+constexpr int32 kMaxSoundingEventIndex = 0xFFFE;
+
+// No lock of its own: the owning track renders and edits its placements under its lock.
+class PlacedPhrase {
+public:
+	explicit PlacedPhrase(const Phrase* phrase = nullptr);
+	PlacedPhrase(const PlacedPhrase& other);
+	PlacedPhrase& operator=(const PlacedPhrase& other);
+	~PlacedPhrase();
+
+	void InitSoundingNotes();
+
+	// Phrases and fields
+	Phrase* GetPhrase() { return &fSource; }
+	const Phrase* GetPhrase() const { return &fSource; }
+	Phrase* GetRendered() { return &fRendered; }
+	const Phrase* GetRendered() const { return &fRendered; }
+	Phrase* GetEditCopy() { return &fEdit; }
+	const Phrase* GetEditCopy() const { return &fEdit; }
+	// The source becomes a deep copy; the lengths of placement and phrase are reconciled.
+	void SetPhrase(const Phrase& phrase);
+
+	int32 GetPosition() const { return fPosition; }
+	void SetPosition(int32 tick) { fPosition = tick; }
+	int32 GetResizeMode() const { return fResizeMode; }
+	// A morpher phrase always uses kResizeRegenerate.
+	void SetResizeMode(int32 mode);
+	int32 GetRelativeMode() const { return fRelativeMode; }
+	void SetRelativeMode(int32 mode) { fRelativeMode = mode; }
+	int32 GetMagnetMode() const { return fMagnetMode; }
+	int32 GetSavedTranspose() const { return fSavedTranspose; }
+	uint8 GetMark() const { return fMark; }
+	void SetMark(uint8 mark) { fMark = mark; }
+	int32 GetEditorRow() const { return fEditorRow; }
+	void SetEditorRow(int32 row) { fEditorRow = row; }
+
+	// Track and anchor (owned by the track, not by the placement)
+	PlacementTrack* GetTrack() const { return fTrack; }
+	void SetTrack(PlacementTrack* track) { fTrack = track; }
+	StructureUnit* GetAnchorLine() const { return fAnchorLine; }
+	int32 GetAnchorOffset() const { return fAnchorOffset; }
+	void SetAnchor(StructureUnit* line, int32 offset);
+
+	// Links (the original is not owned)
+	PlacedPhrase* GetLinkedOriginal() const { return fLink; }
+	uint8 GetLinkKind() const { return fLinkKind; }
+	// Null unlinks; a link that would close a cycle is refused (false).
+	bool SetLinkedOriginal(PlacedPhrase* original, uint8 kind);
+	// The end of the link chain, null when unlinked.
+	PlacedPhrase* RootOriginal() const;
+	PlacedPhrase* RepeatSource() const { return fLinkKind == kLinkRepeat ? fLink : nullptr; }
+	PlacedPhrase* GhostOriginal() const { return fLinkKind == kLinkGhost ? fLink : nullptr; }
+	// Identities read from a "phrs" chunk; 0 when not read.
+	int32 GetSavedIdentity() const { return fSavedIdentity; }
+	int32 GetSavedLinkIdentity() const { return fSavedLinkIdentity; }
+	int32 GetLinkIndex() const { return fLinkIndex; }
+	int32 GetLink1() const { return fLink1; }
+	int32 GetLink2() const { return fLink2; }
+	int32 GetLink3() const { return fLink3; }
+	void SetLink1(int32 value) { fLink1 = value; }
+	void SetLink2(int32 value) { fLink2 = value; }
+	void SetLink3(int32 value, int32 index);
+
+	// Lengths (ticks)
+	int32 GetLength();
+	int32 SetLength(int32 ticks);
+	int32 GetCustomLength() const { return fCustomLength; }
+	int32 GetEffectiveLength();
+	void SetCustomLength(int32 ticks);
+	// Fits the rendered copy to the custom length by the resize mode.
+	void ApplyCustomLength();
+
+	// Generation and the editing copies. tags and values are a generator context or null.
+	void Generate(const uint32* tags, const uint32* values);
+	void BuildEditCopy(const uint32* tags, const uint32* values);
+	void ResetEditCopy();
+	void CopyEditToRendered();
+	void CopyRenderedToEdit();
+	// True when a generated phrase became an edited one.
+	bool CommitEditedNotes(bool keepPosition);
+	void FitToEditedNotes(bool keepPosition);
+	void DetachGenerator();
+	// One render pass up to resolution: generation, the variation transpose cleared, the magnet
+	// (when one is given and the magnet mode is on), the variations and the length fitting.
+	void PrepareRender(const uint32* tags, const uint32* values, PlacementMagnet* magnet);
+
+	// Variations (owned clones, applied front to back)
+	Modificator* AddVariation(const Modificator& variation, int32 index);
+	Modificator* GetVariation(int32 index) const;
+	int32 CountVariations() const { return fVariations.CountItems(); }
+	int32 IndexOfVariation(const Modificator* variation) const;
+	void RemoveVariation(int32 index);
+	void MoveVariationUp(int32 index);
+	void MoveVariationDown(int32 index);
+	void ClearVariations();
+	void ApplyVariations(const uint32* tags, const uint32* values);
+
+	// Transposition
+	int32 GetTranspose() const { return fTransposeAmount; }
+	int32 GetTransposeMode() const { return fTransposeMode; }
+	void SetTranspose(int32 amount, int32 mode);
+	// Moves a key set by inversion with this placement's mode and amount; never on a
+	// guitar-chord track.
+	void ApplyTranspose(int32 count, int16* keys) const;
+	// Moves a chord's key set by inversion and its bass (may be null) by octaves with it.
+	void ApplyTransposeWithBass(int32 count, int16* keys, int16* bass) const;
+	int32 GetVariationTranspose() const { return fVariationTranspose; }
+	void SetVariationTranspose(int32 semitones) { fVariationTranspose = semitones; }
+
+	// Resolution and rendering. Ticks of from are relative to the placement.
+	void ResolveNotes(int32 from, int32 length, Chord* chord, const Scale* scale,
+		bool applyTranspose, bool allowBeyond, bool useEditCopy);
+	int16 ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond);
+	// Ticks on the track; the sounding records carry over to the next window.
+	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer);
+	int32 GetSoundingKey(int32 eventIndex) const;
+	void SetSoundingKey(int32 eventIndex, int16 key);
+	int32 CountSoundingSlots() const { return fSoundingCount; }
+
+	// Clipping and freezing the notes
+	// Cuts the source notes of an ordinary phrase to [0, length); true when anything changed.
+	bool ClipToLength();
+	// Every source note becomes an absolute key or goes; the transpose amount becomes 0.
+	void ConvertToAbsolute();
+	// The source becomes the rendered notes as an ordinary phrase "Rendered", without
+	// variations.
+	void MakeRendered();
+
+	// Resolved key range of the last pass
+	int16 GetHighestKey() const { return fHighestKey; }
+	int16 GetLowestKey() const { return fLowestKey; }
+	void ResetKeyRange();
+	// Merges into a track-wide range in which kNoKeyRecorded means no key yet.
+	void ExtendKeyRange(int16* lowest, int16* highest) const;
+
+	// Other
+	void ResetEventMarks();
+	// Sets {name} and {length} (whole beats).
+	void WriteNameLength(VariableTable* table) const;
+
+	// Persistence: the "phrs" chunk
+	status_t WriteChunk(ChunkStream* stream);
+	// Into a newly constructed placement; the track restores the links afterwards.
+	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
+
+private:
+	void _CopySettings(const PlacedPhrase& other);
+	void _RefreshOriginalRendered(bool originalAhead);
+	void _RunGenerators(const uint32* tags, const uint32* values);
+	void _ApplyGenerators(const uint32* tags, const uint32* values);
+	bool _IsDrumPlacement() const;
+	bool _IsLinePhrase() const;
+	int32 _StreamIdentity();
+	void _ReadNested(ChunkStream* chunk, status_t* result);
+
+	int32 fRelativeMode;
+	Phrase fSource;
+	Phrase fRendered;
+	Phrase fEdit;
+	PlacedPhrase* fLink;
+	uint8 fLinkKind;
+	int32 fSavedIdentity;
+	int32 fSavedLinkIdentity;
+	// The identity this placement is written with when it was not read; drawn on first write.
+	int32 fStreamIdentity;
+	int32 fPosition;
+	int32 fLength;
+	int32 fCustomLength;
+	int32 fResizeMode;
+	int32 fTransposeAmount;
+	int32 fTransposeMode;
+	int32 fVariationTranspose;
+	PList fVariations;
+	int32 fSoundingCount;
+	std::unique_ptr<uint32[]> fSoundingSlots;
+	uint8 fMark;
+	int32 fEditorRow;
+	PlacementTrack* fTrack;
+	StructureUnit* fAnchorLine;
+	int32 fAnchorOffset;
+	int16 fHighestKey;
+	int16 fLowestKey;
+	int32 fLinkIndex;
+	int32 fLink1;
+	int32 fLink2;
+	int32 fLink3;
+	int32 fMagnetMode;
+	int32 fSavedTranspose;
+};
+
+// The smallest key of a list and the index of its first occurrence; 1000 (index 0) when empty.
+int16 LowestKey(int32 count, const int16* keys, int32* index);
+// The largest key and its first index; -1000 (index 0) when empty.
+int16 HighestKey(int32 count, const int16* keys, int32* index);
+
+// After a track read all its placements: links every placement with a saved link identity to
+// the first placement of the list whose saved identity equals it, leaving it unlinked when
+// none does or when the link would close a cycle.
+void RestorePlacementLinks(const PList& placements);

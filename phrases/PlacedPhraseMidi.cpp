@@ -1,0 +1,129 @@
+// Placed phrases: writing the rendered notes as note-on and note-off events, window by window,
+// with the table of notes that are still sounding.
+#include "PlacedPhrase.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "PlacementServices.h"
+
+namespace {
+
+constexpr uint32 kFreeSlot = 0xFFFFFFFF;
+constexpr uint32 kSlotIndexMask = 0xFFFF;
+constexpr uint8 kNoteOn = 144;
+constexpr uint8 kNoteOff = 128;
+constexpr float kQuietestLevel = 0.01f;
+
+// A data byte from a level; levels above 1.0 or damaged ones never leave 0..127.
+int32 VelocityOf(float level)
+{
+	if (!(level > 0.0f))
+		return 0;
+	float velocity = 127.0f * level;
+	return velocity >= 127.0f ? 127 : (int32)velocity;
+}
+
+int32 NoteOnVelocity(float level)
+{
+	if (!(level >= kQuietestLevel))
+		return 1;
+	int32 velocity = VelocityOf(level);
+	return velocity < 1 ? 1 : velocity;
+}
+
+// A note of no length still ends after it began, so its note-off follows its note-on.
+int64 NoteEnd(int64 start, const PhraseEvent& event)
+{
+	return start + (event.fLength >= 1 ? event.fLength : 1);
+}
+
+}  // namespace
+
+int32 PlacedPhrase::GetSoundingKey(int32 eventIndex) const
+{
+	if (eventIndex < 0 || eventIndex > kMaxSoundingEventIndex)
+		return -1;
+	for (int32 i = 0; i < fSoundingCount; i++) {
+		uint32 slot = fSoundingSlots[i];
+		if ((slot & kSlotIndexMask) == (uint32)eventIndex)
+			return (int32)(slot >> 16);
+	}
+	return -1;
+}
+
+void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key)
+{
+	if (eventIndex < 0 || eventIndex > kMaxSoundingEventIndex)
+		return;
+	uint32 entry = (uint32)eventIndex | ((uint32)(uint16)key << 16);
+	int32 firstFree = -1;
+	for (int32 i = 0; i < fSoundingCount; i++) {
+		uint32 slot = fSoundingSlots[i];
+		if ((slot & kSlotIndexMask) == (uint32)eventIndex) {
+			fSoundingSlots[i] = key >= 0 ? entry : kFreeSlot;
+			return;
+		}
+		if (firstFree < 0 && slot == kFreeSlot)
+			firstFree = i;
+	}
+	if (key < 0)
+		return;
+	if (firstFree >= 0) {
+		fSoundingSlots[firstFree] = entry;
+		return;
+	}
+	int32 count = fSoundingCount + kSoundingSlotsStep;
+	std::unique_ptr<uint32[]> grown = std::make_unique<uint32[]>((size_t)count);
+	memcpy(grown.get(), fSoundingSlots.get(), (size_t)fSoundingCount * sizeof(uint32));
+	for (int32 i = fSoundingCount; i < count; i++)
+		grown[i] = kFreeSlot;
+	grown[fSoundingCount] = entry;
+	fSoundingSlots = std::move(grown);
+	fSoundingCount = count;
+}
+
+void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
+{
+	if (buffer == nullptr)
+		return;
+	int32 count = fRendered.CountEvents();
+	if (count > kMaxSoundingEventIndex + 1)
+		count = kMaxSoundingEventIndex + 1;
+
+	// Notes that ended before this window still owe their note-off.
+	for (int32 i = 0; i < count; i++) {
+		const PhraseEvent& event = *fRendered.GetEvent(i);
+		if (event.fKey < 0)
+			continue;
+		int32 recorded = GetSoundingKey(i);
+		if (recorded < 0)
+			continue;
+		if (NoteEnd((int64)fPosition + event.fStart, event) < from) {
+			buffer->AddAtTick(from, kNoteOff, (uint32)VelocityOf(event.fLevel),
+				(uint16)recorded);
+			SetSoundingKey(i, -1);
+		}
+	}
+
+	for (int32 i = 0; i < count; i++) {
+		const PhraseEvent& event = *fRendered.GetEvent(i);
+		int64 start = (int64)fPosition + event.fStart;
+		if (start >= to)
+			break;
+		if (event.fKey < 0 || event.fKey > 127)
+			continue;
+		if (start >= from) {
+			buffer->AddAtTick((int32)start, kNoteOn, (uint32)NoteOnVelocity(event.fLevel),
+				(uint16)event.fKey);
+			SetSoundingKey(i, event.fKey);
+		}
+		int64 end = NoteEnd(start, event);
+		int32 recorded = GetSoundingKey(i);
+		if (end >= from && end < to && recorded >= 0 && recorded <= 127) {
+			buffer->AddAtTick((int32)end, kNoteOff, (uint32)VelocityOf(event.fLevel),
+				(uint16)recorded);
+			SetSoundingKey(i, -1);
+		}
+	}
+}

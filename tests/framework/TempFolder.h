@@ -1,0 +1,58 @@
+// A fresh folder per test under the test temporary folder, removed with everything in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class TempFolder {
+public:
+	TempFolder()
+	{
+		std::string pattern = testing::TempDir() + "melvanta-XXXXXX";
+		std::vector<char> buffer(pattern.begin(), pattern.end());
+		buffer.push_back('\0');
+		if (mkdtemp(buffer.data()) != nullptr)
+			fPath = buffer.data();
+	}
+
+	~TempFolder()
+	{
+		std::error_code ignored;
+		if (!fPath.empty())
+			std::filesystem::remove_all(fPath, ignored);
+	}
+
+	TempFolder(const TempFolder&) = delete;
+	TempFolder& operator=(const TempFolder&) = delete;
+
+	bool IsValid() const { return !fPath.empty(); }
+	// The folder in the system's form ('/').
+	const std::string& Path() const { return fPath; }
+	std::string operator/(const std::string& leaf) const { return fPath + "/" + leaf; }
+
+	void WriteFile(const std::string& leaf, const std::string& content) const
+	{
+		std::ofstream out(fPath + "/" + leaf, std::ios::binary);
+		out << content;
+	}
+
+	std::string ReadFile(const std::string& leaf) const
+	{
+		std::ifstream in(fPath + "/" + leaf, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+
+	bool Exists(const std::string& leaf) const
+	{
+		return std::filesystem::exists(fPath + "/" + leaf);
+	}
+
+private:
+	std::string fPath;
+};
