@@ -1,102 +1,93 @@
-// Phrase event storage, copies and the "pdef" chunk, tick snapping and the program's random
-// generator: the figures behind the inline-storage and mask-only snapping choices.
+// Resolution of a 1,000-event relative phrase under a chord and a scale, followed by writing its
+// note events window by window, with events per second.
 #include <benchmark/benchmark.h>
 
-#include "music/ChunkStream.h"
-#include "phrases/Phrase.h"
-#include "phrases/ProgramRandom.h"
-#include "phrases/TickGrid.h"
+#include <vector>
+
+#include "music/Chord.h"
+#include "music/Scale.h"
+#include "phrases/PlacedPhrase.h"
+#include "phrases/PlacementServices.h"
 
 namespace {
 
-PhraseEvent Note(int32 start)
-{
-	PhraseEvent event;
-	event.fStart = start;
-	event.fLength = 128;
-	event.fFlags = kEventChordForm;
-	event.fLevel = 1.0f;
-	return event;
-}
+constexpr int32 kEventCount = 1000;
+constexpr int32 kEventSpacing = 64;
+constexpr int32 kWindow = 1024;
 
-void Fill(Phrase* phrase, int32 count)
-{
-	for (int32 i = 0; i < count; i++)
-		phrase->AddEvent(Note(i * 64));
-}
+// Keeps the events in a buffer sized before the run, as a track's event buffer does.
+class CountingSink : public NoteEventSink {
+public:
+	CountingSink() { fEvents.reserve(4 * kEventCount); }
 
-// Up to 20 events stay in the inline array: no allocation.
-void BM_AddEvents(benchmark::State& state)
-{
-	int32 count = (int32)state.range(0);
-	for (auto _ : state) {
-		Phrase phrase;
-		Fill(&phrase, count);
-		benchmark::DoNotOptimize(phrase.Events());
+	void AddAtTick(int32 tick, uint8 status, uint32 value, uint16 key) override
+	{
+		fEvents.push_back({ tick, status, value, key });
 	}
-	state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_AddEvents)->Arg(20)->Arg(21)->Arg(1000);
 
-void BM_InsertEventSorted(benchmark::State& state)
-{
-	int32 count = (int32)state.range(0);
-	for (auto _ : state) {
-		Phrase phrase;
-		for (int32 i = 0; i < count; i++)
-			phrase.InsertEvent(Note((i * 7919) % 4096), true);
-		benchmark::DoNotOptimize(phrase.Events());
-	}
-	state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_InsertEventSorted)->Arg(20)->Arg(500);
+	struct Event {
+		int32 fTick;
+		uint8 fStatus;
+		uint32 fValue;
+		uint16 fKey;
+	};
 
-void BM_Assign(benchmark::State& state)
+	std::vector<Event> fEvents;
+};
+
+// Chord tones, scale degrees, extended notes, bass and semitones with every offset unit.
+void FillRelativePhrase(Phrase* phrase)
 {
-	Phrase source;
-	Fill(&source, (int32)state.range(0));
-	Phrase copy;
-	for (auto _ : state) {
-		copy.Assign(source, true);
-		benchmark::DoNotOptimize(copy.Events());
+	const uint32 forms[] = {
+		kEventChordForm, kEventScaleForm, kEventExtendedForm, kEventBassForm,
+		kEventSemitoneForm, kEventChordForm | kEventFromTop,
+	};
+	const uint32 offsets[] = { 0, kEventOffsetSemitones, kEventOffsetOntoScale,
+		kEventOffsetScaleSteps };
+	phrase->SetLength(kEventCount * kEventSpacing);
+	for (int32 i = 0; i < kEventCount; i++) {
+		PhraseEvent event;
+		event.fStart = i * kEventSpacing;
+		event.fLength = kEventSpacing * (1 + i % 3);
+		event.fLevel = 0.8f;
+		event.fFlags = forms[i % 6] | offsets[(i / 6) % 4];
+		event.fIndex = (int8)(forms[i % 6] == kEventSemitoneForm ? 48 + i % 24 : i % 9 - 4);
+		event.fOffset = (int8)(i % 5 - 2);
+		// Extended notes carry no octave of their own.
+		event.fOctave = (int8)(forms[i % 6] == kEventExtendedForm ? 5 : i % 2);
+		phrase->AddEvent(event);
 	}
 }
-BENCHMARK(BM_Assign)->Arg(8)->Arg(20)->Arg(200);
 
-void BM_PdefRoundTrip(benchmark::State& state)
+void BM_ResolveAndRenderMidi(benchmark::State& state)
 {
-	Phrase source;
-	Fill(&source, (int32)state.range(0));
-	ChunkStream stream;
-	Phrase read;
+	Phrase phrase;
+	FillRelativePhrase(&phrase);
+	PlacedPhrase placement(&phrase);
+	placement.SetTranspose(3, kTransposePhrase);
+	placement.Generate(nullptr, nullptr);
+	const int16 keys[4] = { 57, 60, 64, 67 };
+	const int16 major[7] = { 0, 2, 4, 5, 7, 9, 11 };
+	Scale scale("Ionian", 7, major);
+	CountingSink sink;
+	int32 end = phrase.Length() + 4 * kEventSpacing;
+
 	for (auto _ : state) {
-		stream.Reset();
-		source.WriteChunk(&stream);
-		ChunkStream reader(stream.Buffer(), stream.Position());
-		benchmark::DoNotOptimize(read.ReadChunk(&reader));
+		Chord chord;
+		chord.Set("m7", 4, keys, kKeyboardChord, kChordNoBass, true);
+		placement.ResolveNotes(0, end, &chord, &scale, true, false, false);
+		sink.fEvents.clear();
+		for (int32 from = 0; from < end; from += kWindow)
+			placement.RenderMidi(from, from + kWindow, &sink);
+		benchmark::DoNotOptimize(sink.fEvents.data());
 	}
-	state.SetBytesProcessed(state.iterations() * stream.Position());
+	state.SetItemsProcessed(state.iterations() * kEventCount);
+	state.counters["events_per_second"] = benchmark::Counter(
+		(double)state.iterations() * kEventCount, benchmark::Counter::kIsRate);
+	state.counters["midi_events"] = (double)sink.fEvents.size();
 }
-BENCHMARK(BM_PdefRoundTrip)->Arg(20)->Arg(500);
 
-void BM_SnapTickNearest(benchmark::State& state)
-{
-	int32 grid = (int32)state.range(0);
-	int32 tick = 0;
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(SnapTickNearest(tick, grid));
-		tick += 37;
-	}
-}
-BENCHMARK(BM_SnapTickNearest)->Arg(64)->Arg(170)->Arg(85);
-
-void BM_Random(benchmark::State& state)
-{
-	SetRandomSeed(kInitialRandomState);
-	for (auto _ : state)
-		benchmark::DoNotOptimize(Random());
-}
-BENCHMARK(BM_Random);
+BENCHMARK(BM_ResolveAndRenderMidi);
 
 }  // namespace
 

@@ -40,8 +40,9 @@ PPort::PPort(const char* name) : fHeader(nullptr), fStatus(P_ERROR), fClosed(fal
 	fHeader = (PPortHeader*)fArea->Address();
 	std::memset(fHeader, 0, sizeof(PPortHeader));
 	fHeader->areaSize = P_PORT_AREA_SIZE;
+	// The header keeps up to the field's full width; the rest stays zero from the memset.
 	if (name != nullptr)
-		std::strncpy(fHeader->name, name, P_PORT_NAME_SIZE);
+		std::memcpy(fHeader->name, name, strnlen(name, P_PORT_NAME_SIZE));
 	fHeader->readOffset = P_PORT_HEADER_SIZE;
 	fHeader->writeOffset = P_PORT_HEADER_SIZE;
 	fReader->GetId(fHeader->reader);

@@ -195,22 +195,17 @@ int32 AttributeList::Format(char* buffer, int32 capacity) const
 	size_t used = 0;
 	for (int32 i = 0; i < CountItems(); i++) {
 		const AttributeItem* item = ItemAt(i);
-		const char* value = item->Value();
+		std::string value = _WrittenValue(item->Value());
 		size_t keyLength = strlen(item->Key());
-		size_t valueLength = strlen(value);
-		bool quote = valueLength > 0 && _NeedsQuotes(value);
-		size_t needed = used + keyLength + valueLength + 10;
+		size_t needed = used + keyLength + value.size() + 10;
 		if (needed > (size_t)capacity)
 			return (int32)needed;
 		int written;
-		if (valueLength == 0)
+		if (value.empty())
 			written = snprintf(buffer + used, (size_t)capacity - used, "%s; ", item->Key());
-		else if (quote) {
-			written = snprintf(buffer + used, (size_t)capacity - used, "%s=\"%s\"; ", item->Key(),
-				value);
-		} else {
+		else {
 			written = snprintf(buffer + used, (size_t)capacity - used, "%s=%s; ", item->Key(),
-				value);
+				value.c_str());
 		}
 		if (written > 0)
 			used += (size_t)written;
@@ -218,15 +213,52 @@ int32 AttributeList::Format(char* buffer, int32 capacity) const
 	return 0;
 }
 
-// A value that holds a ';' or starts with a blank is written in quotes, so that it reads back
-// whole. One that holds quotes itself is quoted only when that form reads back unchanged.
-bool AttributeList::_NeedsQuotes(const char* value)
+namespace {
+
+// True when "k=" + written reads back as value and leaves the field after it alone.
+bool ReadsBackAs(const std::string& written, const char* value)
 {
-	if (strchr(value, '"') == nullptr)
-		return strchr(value, ';') != nullptr || IsBlank(value[0]);
-	std::string quoted = std::string("k=\"") + value + "\"; ";
-	AttributeList probe(quoted.c_str());
-	return probe.CountItems() == 1 && strcmp(probe.ItemAt(0)->Value(), value) == 0;
+	std::string line = "k=" + written + "; next; ";
+	AttributeList probe(line.c_str());
+	return probe.CountItems() == 2 && strcmp(probe.ItemAt(0)->Value(), value) == 0
+		&& strcmp(probe.ItemAt(1)->Key(), "next") == 0;
+}
+
+}  // namespace
+
+// A plain value is written as it is. One holding ';', starting with a blank or a quote, or
+// whose quotes would run on into the next field is written in the first quoted form that
+// reads back whole. A value no form can carry has its quotes turned into apostrophes, so that
+// at least the tags after it survive the save.
+std::string AttributeList::_WrittenValue(const char* value)
+{
+	std::string plain(value);
+	if (plain.empty())
+		return plain;
+	bool special = IsBlank(value[0]) || strchr(value, ';') != nullptr
+		|| strchr(value, '"') != nullptr;
+	if (!special)
+		return plain;
+	const std::string forms[] = { plain, "\"" + plain + "\"", "\"" + plain };
+	for (const std::string& form : forms) {
+		if (ReadsBackAs(form, value))
+			return form;
+	}
+	for (char& c : plain) {
+		if (c == '"')
+			c = '\'';
+	}
+	std::string quoted = "\"" + plain + "\"";
+	if (ReadsBackAs(quoted, plain.c_str()))
+		return quoted;
+	// Only a backslash before the closing quote is left to fail: the value is then written
+	// without the characters that would need the quotes.
+	for (char& c : plain) {
+		if (c == ';')
+			c = ',';
+	}
+	size_t first = plain.find_first_not_of(" \t");
+	return first != std::string::npos ? plain.substr(first) : std::string();
 }
 
 AttributeItem* AttributeList::ItemAt(int32 index) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
@@ -52,9 +53,10 @@ public:
 	void Clear();
 	// Clears the list, then reads items up to the end of the text or the first control byte.
 	void Parse(const char* text);
-	// Writes "key=value; " or "key; " per item. A value holding ';' or starting with a blank is
-	// written in double quotes, so that it reads back whole (values holding quotes when that
-	// form reads them back unchanged). 0, or the length needed when the next item would not
+	// Writes "key=value; " or "key; " per item. A plain value is written as it is; one holding
+	// ';', starting with a blank or a quote, or holding quotes that would run on into the next
+	// field is written in a quoted form that reads back whole (or, when none does, with its
+	// quotes turned into apostrophes). 0, or the length needed when the next item would not
 	// fit (the items written so far stay).
 	int32 Format(char* buffer, int32 capacity) const;
 
@@ -86,7 +88,8 @@ public:
 	int32 EvaluateFilter(int32 count, const FilterCondition* conditions, int32 start) const;
 
 private:
-	static bool _NeedsQuotes(const char* value);
+	// The text that Format writes for value.
+	static std::string _WrittenValue(const char* value);
 	void _Add(const char* key, const char* value);
 
 	PList fItems;

@@ -10,10 +10,12 @@ namespace {
 constexpr int32 kChordChunkVersion = 4;
 
 // Reads a stored pattern of length bytes into pattern when it fits, and moves past the stored
-// bytes in any case (as far as the data goes).
-void ReadPattern(ChunkStream* stream, int32 length, uint8* pattern)
+// bytes in any case (as far as the chunk goes).
+void ReadPattern(ChunkStream* stream, int32 length, int32 payloadEnd, uint8* pattern)
 {
 	pattern[0] = 0;
+	if (length > payloadEnd - stream->Position())
+		length = payloadEnd - stream->Position();
 	if (length <= 0)
 		return;
 	if (length <= kInversionPatternSize) {
@@ -67,40 +69,47 @@ status_t Chord::ReadChunk(ChunkStream* stream)
 {
 	char tag[4];
 	int32 payloadSize;
-	if (stream->OpenChunk(tag, &payloadSize) == nullptr)
+	const uint8* payload = stream->OpenChunk(tag, &payloadSize);
+	if (payload == nullptr)
 		return -1;
+	int32 payloadEnd = (int32)(payload - stream->Buffer()) + payloadSize;
+	// Fields are never read beyond the chunk, so that a damaged count cannot swallow the
+	// chunks after it.
+	auto readInt = [stream, payloadEnd]() -> int32 {
+		return stream->Position() + 4 <= payloadEnd ? stream->ReadInt32() : 0;
+	};
 	if (!ChunkStream::SameTag(tag, "chrd"))
 		return -1;
-	int32 version = stream->ReadInt32();
+	int32 version = readInt();
 	if (version < 1 || version > kChordChunkVersion)
 		return -1;
 
 	stream->ReadString(fName);
 	stream->ReadString(fShortNames);
-	fKind = stream->ReadInt32();
+	fKind = readInt();
 
 	bool hasOctave = false;
-	int32 flag = stream->ReadInt32();
+	int32 flag = readInt();
 	if (version <= 2) {
 		hasOctave = flag != 0;
 		fScaleDegree = 0;
 	} else
 		fScaleDegree = flag != 0 ? 1 : 0;
 
-	fBass = (int16)stream->ReadInt32();
+	fBass = (int16)readInt();
 	if (version >= 3) {
-		fRoot = (int16)stream->ReadInt32();
-		fOctave = stream->ReadInt32();
+		fRoot = (int16)readInt();
+		fOctave = readInt();
 	}
 
 	// Every stored interval is read so that the fields after them stay in place; only the
-	// first 32 are kept.
-	int32 count = stream->ReadInt32();
+	// first 32 are kept. A damaged count stops at the end of the chunk.
+	int32 count = readInt();
 	if (count < 0)
 		count = 0;
 	int32 kept = 0;
-	for (int32 i = 0; i < count && !stream->IsAtEnd(); i++) {
-		int32 value = stream->ReadInt32();
+	for (int32 i = 0; i < count && stream->Position() + 4 <= payloadEnd; i++) {
+		int32 value = readInt();
 		if (kept < kChordMaxNotes)
 			fIntervals[kept++] = (int16)value;
 	}
@@ -121,12 +130,12 @@ status_t Chord::ReadChunk(ChunkStream* stream)
 
 	fInversion[0] = 0;
 	if (version >= 2) {
-		stream->ReadInt32();
-		ReadPattern(stream, stream->ReadInt32(), fInversion);
+		readInt();
+		ReadPattern(stream, readInt(), payloadEnd, fInversion);
 	}
 	if (version >= 4) {
-		fSavedOctave = stream->ReadInt32();
-		ReadPattern(stream, stream->ReadInt32(), fSavedInversion);
+		fSavedOctave = readInt();
+		ReadPattern(stream, readInt(), payloadEnd, fSavedInversion);
 	}
 	stream->EndChunk(-1);
 	ComputeHarmony();

@@ -81,7 +81,9 @@ DBRecord* IdeaDB::AddIdea(const ChunkStream* stream, const char* name)
 	path += '\\';
 	path += name;
 	path += ".mvIDEA";
-	(void)SaveWholeFile(path.c_str(), stream->Buffer(), stream->Position());
+	// A record for a file that was never written would name nothing.
+	if (SaveWholeFile(path.c_str(), stream->Buffer(), stream->Position()) < 0)
+		return nullptr;
 
 	DBRecord* record = new DBRecord();
 	record->fPayload = strdup(path.c_str());

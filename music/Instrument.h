@@ -51,11 +51,12 @@ public:
 	const char* Load(const Instrument* source, const void* owner, int32 ownerId);
 	// Never opens a plug-in and never fails.
 	const char* LoadSoundFont(const Instrument* source, const void* owner, int32 ownerId);
-	// Always a new plug-in instance; restores the stored state when the source has one (a state
-	// file that cannot be read leaves the plug-in in its default state and still succeeds) and
-	// moves the owner's own channel byte to the state's channel. Without a source, the first
-	// record of the plug-in's group is used; when there is none the result is
-	// "Invalid Instrument Selected".
+	// Always a new plug-in instance; restores the stored state when the source has one and
+	// moves the owner's own channel byte to the state's channel. A missing or empty state file
+	// leaves the plug-in in its default state and still succeeds; a state file that cannot be
+	// read or that the plug-in refuses leaves it so too, with the instance loaded, and the
+	// result is a text saying so. Without a source, the first record of the plug-in's group is
+	// used; when there is none the result is "Invalid Instrument Selected".
 	const char* LoadVstPlugin(const char* plugin, const void* owner, int32 ownerId,
 		const Instrument* source);
 	// Binds this instrument to a live instance and takes one more use of it.
@@ -94,6 +95,7 @@ private:
 	void _SelectProgram(VstInstance* instance, const Instrument& source) const;
 	void _ClearNames();
 	static const char* _CannotLoad(const char* name);
+	static const char* _CannotRestore(const char* name);
 };
 
 // "Solo", "Harmony", "Bass", "Percussion", "Arpeggiated", "Sound FX" for index 0 to 5 (with the

@@ -508,6 +508,7 @@ void InstrumentDB::RemoveInstrumentsOfSource(const char* fileName)
 	if (fileName == nullptr)
 		return;
 	bool modified = IsModified();
+	bool removed = false;
 	for (int32 i = CountRecords() - 1; i >= 0; i--) {
 		DBRecord* record = RecordAt(i);
 		const Instrument* instrument = (const Instrument*)record->fPayload;
@@ -518,8 +519,12 @@ void InstrumentDB::RemoveInstrumentsOfSource(const char* fileName)
 		if (!dirty)
 			ClearFileDirty(record->fFileIndex);
 		_DeleteRecord(record);
+		removed = true;
 	}
 	SetModified(modified);
+	// The browser views still list the deleted records until they are refilled.
+	if (removed)
+		RefreshViews();
 }
 
 void InstrumentDB::_SoundFontPath(const Instrument* instrument, char* out, size_t outSize) const
@@ -552,8 +557,10 @@ void InstrumentDB::RemoveSoundFontFile(const char* path)
 		RemoveRecord(record);
 		_DeleteRecord(record);
 	}
-	if (lastFile >= 0)
+	if (lastFile >= 0) {
 		ClearFileDirty(lastFile);
+		RefreshViews();
+	}
 }
 
 DBRecord* InstrumentDB::AddVstiInstrument(const char* pluginFileName, const void* data,
@@ -579,15 +586,11 @@ DBRecord* InstrumentDB::AddVstiInstrument(const char* pluginFileName, const void
 	if (EndsWithNoCase(plugin.c_str(), ".dll"))
 		plugin.resize(plugin.size() - 4);
 	std::string folder = FolderWithSeparator(GetFolder());
-	// The names come from the plug-in: a separator in them must not lead out of the folder.
+	// The names come from the plug-in: only the file name is cleaned, before it is joined to
+	// the folder, so that it can never lead out of the folder.
 	std::string leaf = plugin + "-" + name + ".mvVSTI";
-	SanitizeFileName(leaf.data());
-	for (char& c : leaf) {
-		if (c == '\\' || c == '/')
-			c = '_';
-	}
+	SanitizeFileNamePart(leaf.data());
 	std::string statePath = folder + leaf;
-	SanitizeFileName(statePath.data());
 	if (SaveWholeFile(statePath.c_str(), data, size) <= 0)
 		return nullptr;
 
@@ -621,8 +624,11 @@ DBRecord* InstrumentDB::AddVstiInstrument(const char* pluginFileName, const void
 			record->fFileIndex = i;
 		}
 	}
-	if (record->fFileIndex < 0)
-		record->fFileIndex = AddFile((folder + fileSuffix).c_str());
+	if (record->fFileIndex < 0) {
+		std::string fileLeaf(fileSuffix);
+		SanitizeFileNamePart(fileLeaf.data());
+		record->fFileIndex = AddFile((folder + fileLeaf).c_str());
+	}
 	UpdateGroupPath(record);
 	AddRecord(record);
 	SetRecordFileDirty(record, true);

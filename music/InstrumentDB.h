@@ -56,10 +56,10 @@ public:
 	// Loads one file without notifications; refreshes the browser views afterwards when asked.
 	void LoadFileQuietly(const char* path, bool refresh);
 	// Takes out and deletes every record whose instrument plays that file (ignoring ASCII case),
-	// leaving the files' modified state as it was.
+	// leaving the files' modified state as it was; listeners are told and views refilled.
 	void RemoveInstrumentsOfSource(const char* fileName);
 	// Takes out and deletes every SoundFont record of that SoundFont path; the SoundFont's own
-	// instrument file is not rewritten for it.
+	// instrument file is not rewritten for it. Listeners are told and views refilled.
 	void RemoveSoundFontFile(const char* path);
 	// Stores a plug-in's state block as a new instrument of the plug-in's group; the state goes
 	// to a ".mvVSTI" file of the database folder. The new record, or null when the state file

@@ -22,6 +22,9 @@ char sLoadError[256];
 
 const char* const kInvalidInstrument = "Invalid Instrument Selected";
 
+// Stored plug-in states are read whole however large the plug-in made them.
+constexpr int32 kPluginStateLimit = 0x7FFFFFFF;
+
 // The default and preview bytes are shared by every instrument that points at them, so a
 // stored state's channel is only written into an owner's own byte.
 bool IsOwnChannel(const uint8* channel)
@@ -40,6 +43,13 @@ bool IsOwnChannel(const uint8* channel)
 const char* Instrument::_CannotLoad(const char* name)
 {
 	snprintf(sLoadError, sizeof(sLoadError), "Cannot load %s", name != nullptr ? name : "");
+	return sLoadError;
+}
+
+const char* Instrument::_CannotRestore(const char* name)
+{
+	snprintf(sLoadError, sizeof(sLoadError), "Cannot restore the stored state of %s",
+		name != nullptr ? name : "");
 	return sLoadError;
 }
 
@@ -174,24 +184,32 @@ const char* Instrument::LoadVstPlugin(const char* plugin, const void* owner, int
 	if (instance == nullptr)
 		return _CannotLoad(pluginName.c_str());
 
+	const char* result = nullptr;
 	if (fChunkFile[0] != '\0') {
-		// A state file that cannot be read leaves the plug-in in its default state.
+		// A missing or empty state file leaves the plug-in in its default state. One that is
+		// there but cannot be read or applied does too, and the caller hears of it.
 		std::string path(gInstrumentDB != nullptr ? gInstrumentDB->GetFolder() : "");
 		path += '\\';
 		path += fChunkFile;
-		void* data = nullptr;
-		int32 size = LoadWholeFile(path.c_str(), &data);
-		if (size > 0) {
-			(void)host->SetState(instance, data, (size_t)size);
-			if (IsOwnChannel(fChannel))
+		// The name comes from the instrument file: it must name a file of the folder.
+		bool inFolder = strchr(fChunkFile, '/') == nullptr && strchr(fChunkFile, '\\') == nullptr
+			&& strcmp(fChunkFile, ".") != 0 && strcmp(fChunkFile, "..") != 0;
+		if (!inFolder)
+			result = _CannotRestore(pluginName.c_str());
+		else if (WholeFileExists(path.c_str())) {
+			void* data = nullptr;
+			int32 size = LoadWholeFile(path.c_str(), &data, kPluginStateLimit);
+			if (size < 0 || (size > 0 && host->SetState(instance, data, (size_t)size) != P_OK))
+				result = _CannotRestore(pluginName.c_str());
+			else if (size > 0 && IsOwnChannel(fChannel))
 				*fChannel = (uint8)fChunkChannel;
+			free(data);
 		}
-		free(data);
 	} else
 		_SelectProgram(instance, *this);
 
 	fVstInstance = instance;
-	return nullptr;
+	return result;
 }
 
 const char* Instrument::AttachVstInstance(VstInstance* instance, const void* owner,

@@ -349,8 +349,10 @@ status_t Scale::ReadChunk(ChunkStream* stream)
 		return P_ERROR;
 	char tag[4];
 	int32 size = 0;
-	if (stream->OpenChunk(tag, &size) == nullptr || !ChunkStream::SameTag(tag, "scal"))
+	const uint8* payload = stream->OpenChunk(tag, &size);
+	if (payload == nullptr || !ChunkStream::SameTag(tag, "scal"))
 		return P_ERROR;
+	int32 payloadEnd = (int32)(payload - stream->Buffer()) + size;
 	if (stream->ReadInt32() != kScaleChunkVersion)
 		return P_ERROR;
 
@@ -360,8 +362,9 @@ status_t Scale::ReadChunk(ChunkStream* stream)
 	if (count < 0)
 		count = 0;
 	memset(fIntervals, 0, sizeof(fIntervals));
-	// Intervals beyond the twelve a scale holds are passed over; a truncated list reads as zeros.
-	for (int32 i = 0; i < count && !stream->IsAtEnd(); i++) {
+	// Intervals beyond the twelve a scale holds are passed over, never beyond the end of the
+	// chunk; a truncated list reads as zeros.
+	for (int32 i = 0; i < count && stream->Position() + 4 <= payloadEnd; i++) {
 		int32 value = stream->ReadInt32();
 		if (i < kScaleMaxIntervals)
 			fIntervals[i] = (int16)value;

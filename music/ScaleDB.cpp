@@ -178,6 +178,7 @@ void ScaleDB::FindBestScale(const int64* histogram, Scale* out,
 
 	int64 bestScore = kNoScore;
 	Scale best;
+	bool found = false;
 	for (int32 index = 0; index < CountRecords(); index++) {
 		const Scale* scale = ScaleAt(index);
 		if (scale == nullptr || IsSpecialScale(scale) || scale->fCount != 7)
@@ -190,14 +191,17 @@ void ScaleDB::FindBestScale(const int64* histogram, Scale* out,
 				if (!candidate.Contains(pc))
 					score += histogram[pc];
 			}
-			if (score > bestScore)
-				continue;
-			// With a preference the candidate's root must be strictly preferred to the best's,
-			// whether its score is lower or equal.
-			if (rootPreference != nullptr
-				&& rootPreference[root] <= rootPreference[best.GetRoot() % 12]) {
-				continue;
+			// The lowest score wins. The root preference only decides between equal scores
+			// (a strictly preferred root replaces the best); without one the last of them
+			// wins. The first candidate always replaces the empty scale.
+			bool better = !found || score < bestScore;
+			if (found && score == bestScore) {
+				better = rootPreference == nullptr
+					|| rootPreference[root] > rootPreference[best.GetRoot() % 12];
 			}
+			if (!better)
+				continue;
+			found = true;
 			bestScore = score;
 			best = candidate;
 		}

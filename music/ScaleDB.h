@@ -29,9 +29,9 @@ public:
 	DBRecord* AddScale(const Scale& scale, const char* group);
 
 	// The stored seven-note scale and root that leave the least weight of the twelve pitch
-	// classes outside, the last of equal ones. With rootPreference (12 values, may be null) a
-	// candidate must also have a root strictly preferred to the best one's. The empty scale
-	// when nothing qualifies.
+	// classes outside, the last of equal ones. With rootPreference (12 values, may be null)
+	// equal scores go to the first of the most preferred roots. The empty scale only when no
+	// seven-note scale is stored.
 	void FindBestScale(const int64* histogram, Scale* out, const int32* rootPreference) const;
 	// Appends new Scale copies, owned by the caller, of every stored scale and root that holds
 	// the chord (every chord of the progression).

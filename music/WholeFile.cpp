@@ -10,6 +10,11 @@
 
 int32 LoadWholeFile(const char* path, void** out)
 {
+	return LoadWholeFile(path, out, kWholeFileLimit);
+}
+
+int32 LoadWholeFile(const char* path, void** out, int32 limit)
+{
 	if (out == nullptr)
 		return -1;
 	*out = nullptr;
@@ -20,7 +25,7 @@ int32 LoadWholeFile(const char* path, void** out)
 	if (file.InitCheck() != P_OK || !file.IsFile())
 		return -1;
 	int64 size = file.GetSize();
-	if (size < 0 || size > kWholeFileLimit)
+	if (size < 0 || size > limit)
 		return -1;
 	if (size == 0)
 		return 0;
@@ -69,6 +74,19 @@ void SanitizeFileName(char* path)
 		if (strchr("><\"|?*", *c) != nullptr)
 			*c = '_';
 	}
+}
+
+void SanitizeFileNamePart(char* name)
+{
+	if (name == nullptr)
+		return;
+	SanitizeFileName(name);
+	for (char* c = name; *c != '\0'; c++) {
+		if (*c == '/' || *c == '\\' || *c == ':' || (uint8)*c < 32 || *c == 127)
+			*c = '_';
+	}
+	if (name[0] == '.')
+		name[0] = '_';
 }
 
 bool WholeFileExists(const char* path)

@@ -17,6 +17,7 @@ namespace {
 constexpr uint32 kControllerColour = 0xFFFFDDDD;
 constexpr uint32 kControllerStyle = 3;
 constexpr int32 kTextSize = 1024;
+constexpr int32 kNumberTextSize = 32;
 
 struct ControllerPreset {
 	int32 fNumber;
@@ -179,7 +180,7 @@ void MIDIController::SetController(int32 number, int32 defaultValue, const char*
 		StrCopy(fDefinition.fLabel, label);
 	}
 
-	char numberText[32];
+	char numberText[kNumberTextSize];
 	snprintf(numberText, sizeof(numberText), "\nMIDI Controller %d", (int)number);
 	StrCopy(fDefinition.fDescription, fDefinition.fLabel);
 	StrAppend(fDefinition.fDescription, numberText);

@@ -45,8 +45,9 @@ int32 ResolveInList(int32 index, const int16* list, int32 count, uint32 eventFla
 	return FloorDiv(index, count) * 12 + list[FloorMod(index, count)];
 }
 
-// The scale notes, as root + interval without octave, whose pitch class no chord key has.
-int32 ExtendedNotes(const NoteResolutionContext& context, int16* out)
+}  // namespace
+
+int32 FindExtendedNotes(const NoteResolutionContext& context, int16* out)
 {
 	const Scale& scale = *context.fScale;
 	int32 count = 0;
@@ -62,8 +63,6 @@ int32 ExtendedNotes(const NoteResolutionContext& context, int16* out)
 		out[count++] = 0;
 	return count;
 }
-
-}  // namespace
 
 int32 KeyPitchClass(int32 key)
 {
@@ -102,8 +101,12 @@ int32 ResolveFormKey(const PhraseEvent& event, int32 index, const NoteResolution
 			context.fAllowBeyond, false, flags);
 		return key == kUnresolvedKey ? key : key + 60 + scale.GetRoot();
 	}
+	if (context.fExtendedNotes != nullptr) {
+		return ResolveInList(index, context.fExtendedNotes, context.fExtendedCount, form,
+			context.fAllowBeyond, false, flags);
+	}
 	int16 extended[kScaleMaxIntervals];
-	int32 count = ExtendedNotes(context, extended);
+	int32 count = FindExtendedNotes(context, extended);
 	return ResolveInList(index, extended, count, form, context.fAllowBeyond, false, flags);
 }
 
@@ -168,6 +171,8 @@ int32 ResolveEventKey(PhraseEvent* event, Chord* chord, const Scale* scale, bool
 	context.fBassKey = bass;
 	context.fAbsoluteShift = applyTranspose ? transposeAmount : 0;
 	context.fAllowBeyond = allowBeyond;
+	context.fExtendedNotes = nullptr;
+	context.fExtendedCount = 0;
 
 	int32 index = event->fIndex;
 	bool scaleForm = (event->fFlags & (kEventChordForm | kEventSemitoneForm | kEventBassForm

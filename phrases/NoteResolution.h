@@ -31,7 +31,14 @@ struct NoteResolutionContext {
 	// Added to the index of an absolute note.
 	int32 fAbsoluteShift;
 	bool fAllowBeyond;
+	// The extended notes, or null to have them worked out for each note that needs them.
+	const int16* fExtendedNotes;
+	int32 fExtendedCount;
 };
+
+// The scale notes (root + interval, without octave) whose pitch class no chord key has; a
+// single 0 when there are none. out has room for kScaleMaxIntervals entries.
+int32 FindExtendedNotes(const NoteResolutionContext& context, int16* out);
 
 // The key of the event's form for the index (before its offset and octave), or
 // kUnresolvedKey. May set kEventResolvedBeyond in *flags.

@@ -103,6 +103,19 @@ public:
 	float AudioTempo() const { return fAudioTempo; }
 	// Loads the audio file named by the phrase for the tempo; -1 when it cannot be used.
 	status_t LoadAudioFile(float tempo);
+	// Names the audio file (null: none) and loads it.
+	status_t LoadAudio(const char* path, float tempo);
+	// Makes the phrase an audio phrase named "audio" over a copy of interleaved stereo frames at
+	// the output rate, its length taken at tempo 120; -1 for frames without a buffer or when
+	// no memory is left (the phrase is then unchanged).
+	status_t SetAudioBuffer(const float* samples, int32 frames);
+	// Adds the samples from frame position on into out (interleaved stereo), the gain moving
+	// from startGain to endGain over the frames added. For the audio thread: no allocation.
+	void RenderAudio(int64 position, float* out, int32 frames, float startGain,
+		float endGain) const;
+	// Replaces the overview by the peaks of the first channel, one per block of rate / 128
+	// frames; samples hold Channels() values per frame.
+	void ComputeWaveOverview(const float* samples, int32 frames, int32 rate);
 
 	// Events. Pointers stay valid until the next operation that adds events.
 	int32 CountEvents() const { return fEventCount; }

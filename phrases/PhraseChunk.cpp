@@ -2,6 +2,7 @@
 // with only its generators' settings, version 3 with the path and tempo of its audio.
 #include "Phrase.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "framework/PStringUtils.h"
@@ -98,7 +99,8 @@ status_t Phrase::WriteChunk(ChunkStream* stream)
 	} else if (version == kVersionAudio) {
 		// The tempo plus one half, so that a reader cutting it to a whole number finds the
 		// tempo used. Without frames the tempo the audio was last asked for is kept.
-		float tempo = fAudioTempo > 0.0f ? fAudioTempo : kFallbackTempo;
+		float tempo = std::isfinite(fAudioTempo) && fAudioTempo > 0.0f ? fAudioTempo
+			: kFallbackTempo;
 		if (fFrames > 0) {
 			int64 rate = OutputSampleRate();
 			int64 numerator = (int64)fLength * rate * 60 + (int64)fFrames * 128;

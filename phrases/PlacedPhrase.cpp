@@ -2,7 +2,6 @@
 #include "PlacedPhrase.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "music/VariableTable.h"
 
@@ -82,14 +81,12 @@ PlacedPhrase::~PlacedPhrase()
 
 void PlacedPhrase::_CopySettings(const PlacedPhrase& other)
 {
-	// A repeat copy belongs to its section; only ghost links carry over to a copy.
-	if (other.fLink != nullptr && other.fLinkKind == kLinkGhost) {
-		fLink = other.fLink;
-		fLinkKind = kLinkGhost;
-	} else {
-		fLink = nullptr;
-		fLinkKind = kLinkGhost;
-	}
+	// A repeat copy belongs to its section; only ghost links carry over to a copy (never one
+	// that would lead back here, as assigning a ghost to its own original would).
+	fLink = nullptr;
+	fLinkKind = kLinkGhost;
+	if (other.fLinkKind == kLinkGhost)
+		(void)SetLinkedOriginal(other.fLink, kLinkGhost);
 	fPosition = other.fPosition;
 	fLength = other.fLength;
 	fCustomLength = other.fCustomLength;
@@ -216,7 +213,7 @@ int32 PlacedPhrase::GetEffectiveLength()
 
 void PlacedPhrase::SetCustomLength(int32 ticks)
 {
-	if (ticks == fLength) {
+	if (ticks == GetLength()) {
 		fCustomLength = 0;
 		return;
 	}

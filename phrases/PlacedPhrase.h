@@ -11,6 +11,7 @@
 #include "Phrase.h"
 
 class Chord;
+class ChordDB;
 class ChunkStream;
 class Modificator;
 class NoteEventSink;
@@ -18,6 +19,7 @@ class PlacementMagnet;
 class PlacementTrack;
 class Scale;
 class VariableTable;
+struct ChordMatchResult;
 class StructureUnit;
 
 // Resize modes
@@ -88,6 +90,7 @@ public:
 	int32 GetRelativeMode() const { return fRelativeMode; }
 	void SetRelativeMode(int32 mode) { fRelativeMode = mode; }
 	int32 GetMagnetMode() const { return fMagnetMode; }
+	void SetMagnetMode(int32 mode) { fMagnetMode = mode; }
 	int32 GetSavedTranspose() const { return fSavedTranspose; }
 	uint8 GetMark() const { return fMark; }
 	void SetMark(uint8 mark) { fMark = mark; }
@@ -186,10 +189,59 @@ public:
 	// variations.
 	void MakeRendered();
 
+	// Magnet and automatic transposition. Each trial amount regenerates (when marked) and
+	// resolves the placement with the chord and scale under its position.
+	// Mode 1 or more saves the transpose amount; below 1 restores the saved one.
+	void SetMagnet(int32 mode);
+	int32 MagnetMode() const { return fMagnetMode; }
+	// The amount whose highest resolved key comes nearest the target, stored.
+	int32 AutoTransposeToTopKey(float target, int32 mode);
+	int32 AutoTransposeToTopKeyKeepMode(float target);
+	// The same over the events starting in [from, from + length) (placement ticks); the
+	// amount is only returned, the placement keeps its last trial amount.
+	int32 AutoTransposeBelowKey(int32 from, int32 length, float target, int32 mode);
+	// The amount whose average resolved key comes nearest the target, applied.
+	int32 AutoTransposeToKey(float target);
+	int32 AutoTranspose(float target);
+	void MagnetToAverageHeight(PlacedPhrase* previous);
+	void MagnetMinimizeDistance(PlacedPhrase* previous);
+
+	// Chord extraction (the results and partition buffers belong to the caller)
+	// Analyses the source notes whose grid positions lie in [from, to) (placement ticks);
+	// the first best chord goes to chord when given.
+	bool DetectChordInRange(int32 from, int32 to, int16 bassLimit, const ChordDB* database,
+		Chord* chord, ChordMatchResult* result);
+	// Each buffer holds kChordPartitionParts records; parts is the working part list.
+	void FindBestBeatPartition(int32 firstBeat, int32 beatCount, int16 bassLimit,
+		const ChordDB* database, ChordMatchResult* completeBest, ChordMatchResult* partialBest,
+		int32 depth, ChordMatchResult* parts, int32 beatOffset);
+	// Appends one new FittedChord (owned by the caller) per chord found, in order.
+	void FitNotesToChords(int32 beatsPerBar, int32 beatInBar, const ChordDB* database,
+		PList* output, bool mergeEqual, int16 bassLimit);
+	void AttachManualRhythmGenerator();
+
+	// Beat alignment and tempo detection, on the source or the edit copy
+	void AlignToBeats();
+	void AlignEditToBeats();
+	float BeatAlignmentCost(int32 shift) const;
+	float EditBeatAlignmentCost(int32 shift) const;
+	void ShiftToBeats(int32 shift);
+	void ShiftEditToBeats(int32 shift);
+	void DetectAndConvertTempo();
+	void DetectAndConvertTempoOfEdit();
+	// Source notes played up to 47 ticks before a beat of the song belong to that beat.
+	void MarkAnticipations();
+
 	// Resolved key range of the last pass
 	int16 GetHighestKey() const { return fHighestKey; }
 	int16 GetLowestKey() const { return fLowestKey; }
 	void ResetKeyRange();
+	// Variations that move rendered keys move the range with them.
+	void SetKeyRange(int16 lowest, int16 highest)
+	{
+		fLowestKey = lowest;
+		fHighestKey = highest;
+	}
 	// Merges into a track-wide range in which kNoKeyRecorded means no key yet.
 	void ExtendKeyRange(int16* lowest, int16* highest) const;
 

@@ -2,7 +2,6 @@
 // with the table of notes that are still sounding.
 #include "PlacedPhrase.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "PlacementServices.h"
@@ -91,19 +90,31 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
 	if (count > kMaxSoundingEventIndex + 1)
 		count = kMaxSoundingEventIndex + 1;
 
-	// Notes that ended before this window still owe their note-off.
-	for (int32 i = 0; i < count; i++) {
-		const PhraseEvent& event = *fRendered.GetEvent(i);
-		if (event.fKey < 0)
+	// Notes that ended before this window still owe their note-off, with the key their
+	// note-on used (the event may have resolved to another key since, or be gone when the
+	// rendered copy was rebuilt shorter). Only the events between the lowest and highest
+	// recorded index can be sounding.
+	int32 first = kMaxSoundingEventIndex + 1;
+	int32 last = -1;
+	for (int32 slot = 0; slot < fSoundingCount; slot++) {
+		if (fSoundingSlots[slot] == kFreeSlot)
 			continue;
+		int32 index = (int32)(fSoundingSlots[slot] & kSlotIndexMask);
+		if (index < first)
+			first = index;
+		if (index > last)
+			last = index;
+	}
+	for (int32 i = first; i <= last; i++) {
 		int32 recorded = GetSoundingKey(i);
 		if (recorded < 0)
 			continue;
-		if (NoteEnd((int64)fPosition + event.fStart, event) < from) {
-			buffer->AddAtTick(from, kNoteOff, (uint32)VelocityOf(event.fLevel),
-				(uint16)recorded);
-			SetSoundingKey(i, -1);
-		}
+		const PhraseEvent* event = i < count ? fRendered.GetEvent(i) : nullptr;
+		if (event != nullptr && NoteEnd((int64)fPosition + event->fStart, *event) >= from)
+			continue;
+		uint32 velocity = event != nullptr ? (uint32)VelocityOf(event->fLevel) : 0;
+		buffer->AddAtTick(from, kNoteOff, velocity, (uint16)recorded);
+		SetSoundingKey(i, -1);
 	}
 
 	for (int32 i = 0; i < count; i++) {
@@ -111,16 +122,17 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
 		int64 start = (int64)fPosition + event.fStart;
 		if (start >= to)
 			break;
-		if (event.fKey < 0 || event.fKey > 127)
-			continue;
-		if (start >= from) {
+		bool playable = event.fKey >= 0 && event.fKey <= 127;
+		if (playable && start >= from) {
 			buffer->AddAtTick((int32)start, kNoteOn, (uint32)NoteOnVelocity(event.fLevel),
 				(uint16)event.fKey);
 			SetSoundingKey(i, event.fKey);
 		}
 		int64 end = NoteEnd(start, event);
+		if (end < from || end >= to)
+			continue;
 		int32 recorded = GetSoundingKey(i);
-		if (end >= from && end < to && recorded >= 0 && recorded <= 127) {
+		if (recorded >= 0 && recorded <= 127) {
 			buffer->AddAtTick((int32)end, kNoteOff, (uint32)VelocityOf(event.fLevel),
 				(uint16)recorded);
 			SetSoundingKey(i, -1);

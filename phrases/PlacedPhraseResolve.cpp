@@ -91,6 +91,10 @@ void PlacedPhrase::ResolveNotes(int32 from, int32 length, Chord* chord, const Sc
 	context.fBassKey = bass;
 	context.fAbsoluteShift = _IsLinePhrase() ? 0 : fTransposeAmount;
 	context.fAllowBeyond = allowBeyond;
+	int16 extended[kScaleMaxIntervals];
+	context.fExtendedNotes = nullptr;
+	context.fExtendedCount = FindExtendedNotes(context, extended);
+	context.fExtendedNotes = extended;
 
 	Phrase* phrase = useEditCopy ? &fEdit : &fRendered;
 	int64 end = (int64)from + length;

@@ -39,6 +39,9 @@ public:
 	virtual void ValidatePhrases() = 0;
 	// Marks the whole song for rendering again.
 	virtual void InvalidateAll() = 0;
+	// The length in ticks of the root section of the track's composition; 0 when the track has
+	// no composition.
+	virtual int32 SongLength() const { return 0; }
 };
 
 // Implemented by the track's rendered event buffer: keeps the events in tick order, a note-off

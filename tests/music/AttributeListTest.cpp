@@ -88,6 +88,42 @@ TEST(AttributeListTest, QuotedValues)
 	EXPECT_EQ(Formatted(again), text);
 }
 
+TEST(AttributeListTest, SavedValuesReadBackWithTheTagsAfterThem)
+{
+	struct Case {
+		const char* value;
+		const char* written;  // the field as Format writes it
+		const char* readBack;
+	};
+	const Case cases[] = {
+		// Plain values are written as they are.
+		{"Major", "v=Major; ", "Major"},
+		{"x\"rock\"y", "v=x\"rock\"y; ", "x\"rock\"y"},
+		{"a b ", "v=a b ; ", "a b "},
+		// A ';', a leading blank or a leading quote needs the quoted form.
+		{"C; E", "v=\"C; E\"; ", "C; E"},
+		{" lead", "v=\" lead\"; ", " lead"},
+		{"\"abc\"", "v=\"\"abc\"\"; ", "\"abc\""},
+		{"\"abc", "v=\"\"abc; ", "\"abc"},
+		// A lone quote inside would run on into the next field unquoted.
+		{"x\"y", "v=\"x\"y; ", "x\"y"},
+		// No quoted form carries this one: its quotes become apostrophes.
+		{"\";\"", "v=\"';'\"; ", "';'"},
+		{"C; E\\", "v=C, E\\; ", "C, E\\"},
+	};
+	for (const Case& c : cases) {
+		AttributeList list;
+		list.Set("v", c.value);
+		list.Set("after", "1");
+		std::string text = Formatted(list);
+		EXPECT_EQ(text, std::string(c.written) + "after=1; ") << c.value;
+		AttributeList again(text.c_str());
+		ASSERT_EQ(again.CountItems(), 2) << c.value;
+		EXPECT_STREQ(again.GetValue("v"), c.readBack) << c.value;
+		EXPECT_STREQ(again.GetValue("after"), "1") << c.value;
+	}
+}
+
 TEST(AttributeListTest, HighBytesStayInValues)
 {
 	AttributeList list("mood=Caf\xc3\xa9 noir; other=1; ");

@@ -426,7 +426,9 @@ TEST(ChordTest, Consonance)
 	// Octaves count as unisons.
 	EXPECT_FLOAT_EQ(MakeChord("x", { 0, 12 }).GetConsonance(), 1.0f);
 	EXPECT_FLOAT_EQ(MakeChord("x", { 0, 1 }).GetConsonance(), 0.1f);
+	// Without a pair of notes a chord counts as fully consonant, never 0/0.
 	EXPECT_FLOAT_EQ(MakeChord("x", { 0 }).GetConsonance(), 1.0f);
+	EXPECT_FLOAT_EQ(MakeChord("x", {}).GetConsonance(), 1.0f);
 }
 
 // #pragma mark - The "chrd" chunk
@@ -599,4 +601,31 @@ TEST(ChordTest, DamagedChunkReadsSafely)
 	Chord partial;
 	ASSERT_EQ(partial.ReadChunk(&truncated), 0);
 	EXPECT_EQ(partial.GetNoteCount(), 0);
+
+	// Counts and pattern lengths beyond the chunk stop at its end: the chunk after it is
+	// still found where it lies.
+	for (int32 damaged : { 0, 1 }) {
+		std::vector<uint8> fields;
+		PutInt(fields, 4);
+		PutString(fields, "Major");
+		PutString(fields, "");
+		for (int32 value : { 0, 0, -1, 0, -1 })
+			PutInt(fields, value);
+		PutInt(fields, damaged != 0 ? 1000000 : 2);
+		PutInt(fields, 0);
+		PutInt(fields, 4);
+		PutInt(fields, 0);
+		PutInt(fields, damaged != 0 ? 0 : 500000);
+		std::vector<uint8> stream = MakeChunk("chrd", fields);
+		std::vector<uint8> next = MakeChunk("next", { 1, 2, 3, 4 });
+		stream.insert(stream.end(), next.begin(), next.end());
+		ChunkStream both(stream.data(), (int32)stream.size());
+		Chord chord;
+		ASSERT_EQ(chord.ReadChunk(&both), 0) << damaged;
+		char tag[4];
+		int32 size = 0;
+		ASSERT_NE(both.OpenChunk(tag, &size), nullptr) << damaged;
+		EXPECT_TRUE(ChunkStream::SameTag(tag, "next")) << damaged;
+		EXPECT_EQ(size, 4) << damaged;
+	}
 }

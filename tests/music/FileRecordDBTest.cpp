@@ -85,10 +85,10 @@ TEST(FileRecordDBTest, AddIdeaWritesTheStream)
 	EXPECT_EQ(0, memcmp(stream.Buffer(), bytes.data(), 12));
 	EXPECT_EQ(1, database.CountRecords());
 
-	// A folder that cannot be written still gets the record.
+	// A file that cannot be written is reported and gets no record.
 	IdeaDB missing(folder.File("Missing").c_str());
-	EXPECT_NE(nullptr, missing.AddIdea(&stream, "Lost"));
-	EXPECT_EQ(1, missing.CountRecords());
+	EXPECT_EQ(nullptr, missing.AddIdea(&stream, "Lost"));
+	EXPECT_EQ(0, missing.CountRecords());
 }
 
 TEST(FileRecordDBTest, RecordNames)

@@ -57,6 +57,18 @@ protected:
 	FakeSoundFonts fSoundFonts;
 };
 
+class RefillCounter : public DatabaseBrowserView {
+public:
+	void RefillRecords(Database* database) override
+	{
+		fRefills++;
+		fLastCount = database->CountRecords();
+	}
+
+	int32 fRefills = 0;
+	int32 fLastCount = -1;
+};
+
 }  // namespace
 
 TEST_F(InstrumentDBTest, GeneralMIDIFinders)
@@ -265,11 +277,16 @@ TEST_F(InstrumentDBTest, SoundFontRecords)
 
 	// Removing the SoundFont takes its records and leaves its file alone.
 	std::string path = fFolder.Path() + "\\Full.sf2";
+	RefillCounter view;
+	database->AddView(&view);
 	database->RemoveSoundFontFile(path.c_str());
 	EXPECT_EQ(1, database->CountRecords());
 	EXPECT_STREQ("Kit", database->RecordAt(0)->fName);
 	EXPECT_FALSE(database->IsFileDirty(0));
 	EXPECT_EQ(nullptr, database->FindSoundFontGroup());
+	EXPECT_EQ(1, view.fRefills);
+	EXPECT_EQ(1, view.fLastCount);
+	database->RemoveView(&view);
 }
 
 TEST_F(InstrumentDBTest, PercussionKitNeedsTheFirstLowBank)
@@ -287,13 +304,28 @@ TEST_F(InstrumentDBTest, RemoveInstrumentsOfSourceKeepsFilesClean)
 {
 	std::unique_ptr<InstrumentDB> database = Open();
 	LoadSource(database.get(), "Synth.dll.mvINST",
-		"name=\"A\"; kind=\"VSTI\"; \r\nname=\"B\"; kind=\"VSTI\"; \r\nname=\"C\"; \r\n");
+		"name=\"A\"; kind=\"VSTI\"; mood=dark; \r\nname=\"B\"; kind=\"VSTI\"; \r\n"
+		"name=\"C\"; \r\n");
 	database->SetModified(false);
+	int32 calls = 0;
+	database->AddListener(&calls, [](Database*, void* owner) { (*(int32*)owner)++; });
+	RefillCounter view;
+	database->AddView(&view);
 	database->RemoveInstrumentsOfSource("SYNTH.dll");
 	EXPECT_EQ(1, database->CountRecords());
 	EXPECT_STREQ("C", database->RecordAt(0)->fName);
 	EXPECT_FALSE(database->IsFileDirty(0));
 	EXPECT_FALSE(database->IsModified());
+	// Listeners hear of the removal and the views no longer list the deleted records.
+	EXPECT_LT(0, calls);
+	EXPECT_EQ(1, view.fRefills);
+	EXPECT_EQ(1, view.fLastCount);
+	// The tag names outlive the records that brought them.
+	bool found = false;
+	for (int32 i = 0; i < database->CountTagNames(); i++)
+		found = found || strcmp(database->TagNameAt(i), "mood") == 0;
+	EXPECT_TRUE(found);
+	database->RemoveView(&view);
 }
 
 TEST_F(InstrumentDBTest, InstrumentFilesBesideTheSourceOrInTheFolder)
@@ -360,23 +392,43 @@ TEST_F(InstrumentDBTest, StoredPluginStatesBecomeRecords)
 	EXPECT_EQ(nullptr, database->AddVstiInstrument("Synth.dll", "", 0, "Empty", 1));
 	EXPECT_EQ(4, database->CountRecords());
 
-	// A program name holding separators stays inside the database folder.
-	DBRecord* escape = database->AddVstiInstrument("Synth.dll", "E", 1, "..\\../Out", 1);
-	ASSERT_NE(nullptr, escape);
-	EXPECT_STREQ("Synth-.._.._Out (VSTi).mvVSTI", ((const Instrument*)escape->fPayload)->fChunkFile);
-	EXPECT_TRUE(Exists(fFolder.File("Synth-.._.._Out (VSTi).mvVSTI")));
+	// Names holding separators, drive colons, control characters or a leading dot stay plain
+	// files inside the database folder.
+	const struct {
+		const char* plugin;
+		const char* name;
+		const char* file;
+	} names[] = {
+		{"Synth.dll", "..\\../Out", "Synth-.._.._Out (VSTi).mvVSTI"},
+		{"Synth.dll", "C:Tab\there", "Synth-C_Tab_here (VSTi).mvVSTI"},
+		{".Synth.dll", "Hidden", "_Synth-Hidden (VSTi).mvVSTI"},
+		{"../Synth.dll", "Up", "_._Synth-Up (VSTi).mvVSTI"},
+	};
+	for (const auto& c : names) {
+		DBRecord* escape = database->AddVstiInstrument(c.plugin, "E", 1, c.name, 1);
+		ASSERT_NE(nullptr, escape) << c.name;
+		EXPECT_STREQ(c.file, ((const Instrument*)escape->fPayload)->fChunkFile);
+		EXPECT_TRUE(Exists(fFolder.File(c.file))) << c.file;
+	}
 }
 
 TEST_F(InstrumentDBTest, StatesOfAPluginWithoutFileGetOne)
 {
+	// Neither the first file nor one whose name merely ends the same takes the record.
+	CopyGeneralMIDI();
+	std::string generalMIDI = ReadBytes(fFolder.File("GeneralMIDI.mvINST"));
 	std::unique_ptr<InstrumentDB> database = Open();
+	LoadSource(database.get(), "MyNew.dll.mvINST", "name=\"Other\"; kind=\"VSTI\"; \r\n");
 	DBRecord* record = database->AddVstiInstrument("New.dll", "S", 1, "Pad", 1);
 	ASSERT_NE(nullptr, record);
 	EXPECT_STREQ("New.dll", record->fGroupPath);
+	EXPECT_STREQ("New.dll.mvINST", GetFileNamePart(database->FileAt(record->fFileIndex)));
 	ASSERT_EQ(P_OK, database->Save());
 	std::string text = ReadBytes(fFolder.File("New.dll.mvINST"));
 	EXPECT_NE(std::string::npos, text.find("name=\"Pad (VSTi)\"; "));
 	EXPECT_EQ("S", ReadBytes(fFolder.File("New-Pad (VSTi).mvVSTI")));
+	EXPECT_EQ(generalMIDI, ReadBytes(fFolder.File("GeneralMIDI.mvINST")));
+	EXPECT_EQ(std::string::npos, ReadBytes(fFolder.File("MyNew.dll.mvINST")).find("Pad"));
 }
 
 TEST_F(InstrumentDBTest, LongDisplayNamesStillNumberUp)

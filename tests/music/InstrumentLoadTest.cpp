@@ -11,6 +11,7 @@
 #include "SoundSourceDoubles.h"
 #include "framework/PStringUtils.h"
 #include "music/InstrumentDB.h"
+#include "music/WholeFile.h"
 
 using recordtest::TempFolder;
 using recordtest::WriteBytes;
@@ -235,6 +236,44 @@ TEST_F(InstrumentLoadTest, StoredPluginStateIsRestored)
 	EXPECT_EQ(3, channel);
 	EXPECT_NE(nullptr, instrument.GetVstInstance());
 	EXPECT_EQ(lead->fRecord, instrument.fRecord);
+}
+
+TEST_F(InstrumentLoadTest, LargeStatesAreRestoredAndFailuresReported)
+{
+	OpenDatabase(false);
+	uint8 channel = 1;
+	Instrument instrument;
+	instrument.SetChannelPointer(&channel);
+	Instrument* lead = fDatabase->FindInstrument("Synth.dll", "Lead");
+	ASSERT_NE(nullptr, lead);
+
+	// A state beyond the limit of the small whole files still reaches the plug-in.
+	std::string big((size_t)kWholeFileLimit + 1, 's');
+	WriteBytes(fFolder.File("Synth-Lead.mvVSTI"), big);
+	ASSERT_EQ(nullptr, instrument.Load(lead, this, 8));
+	EXPECT_EQ("create Synth.dll 8 1\nstate Synth.dll " + std::to_string(big.size()) + " bytes\n",
+		fHost.TakeLog());
+	EXPECT_EQ(3, channel);
+
+	// A state the plug-in refuses: the instance stays, in its default state, and the caller
+	// is told.
+	channel = 1;
+	fHost.fRefuseState = true;
+	WriteBytes(fFolder.File("Synth-Lead.mvVSTI"), "STATE");
+	EXPECT_STREQ("Cannot restore the stored state of Synth.dll", instrument.Load(lead, this, 8));
+	EXPECT_EQ("release Synth.dll\ncreate Synth.dll 8 1\nstate Synth.dll STATE\n",
+		fHost.TakeLog());
+	EXPECT_NE(nullptr, instrument.GetVstInstance());
+	EXPECT_EQ(1, channel);
+
+	// A state file named outside the database folder is never read.
+	Instrument outside = *lead;
+	StrCopy(outside.fChunkFile, "../Synth-Lead.mvVSTI");
+	EXPECT_STREQ("Cannot restore the stored state of Synth.dll",
+		instrument.Load(&outside, this, 8));
+	EXPECT_EQ("release Synth.dll\ncreate Synth.dll 8 1\n", fHost.TakeLog());
+	instrument.Unload();
+	EXPECT_EQ(0, fHost.LiveUses());
 }
 
 TEST_F(InstrumentLoadTest, MissingStateStillLoads)

@@ -146,6 +146,18 @@ TEST(RecordFileTest, AddTextEscapesAndRoundTrips)
 	char out[64];
 	ASSERT_EQ(writer.GetText("t", out), 0);
 	EXPECT_STREQ(out, "one\r\ntwo \"q\"");
+
+	// Every escaped character takes two bytes: a text of quotes just under the writer's size
+	// needs nearly twice its room, both as the first value and as a later one.
+	RecordFile quotes;
+	std::string text(RecordFile::kMemoryWriterSize - 100, '"');
+	ASSERT_EQ(quotes.AddText("q", text.c_str()), 0);
+	ASSERT_EQ(quotes.AddText("q", text.c_str()), 0);
+	// The buffer bounds the escaped text, which is copied before it is unescaped.
+	std::vector<char> back(2 * text.size() + 1);
+	ASSERT_EQ(quotes.GetText("q", back.data(), back.size(), 1), 0);
+	EXPECT_TRUE(std::string(back.data()) == text);
+	EXPECT_EQ(quotes.TextLength(), 4 * text.size() + 9);
 }
 
 TEST(RecordFileTest, EscapeHelpers)

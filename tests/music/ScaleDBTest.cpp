@@ -161,6 +161,26 @@ TEST_F(ScaleDBTest, BestScaleForAHistogram)
 	EXPECT_STREQ("Minor", best.GetName());
 	EXPECT_EQ(5, best.GetRoot());
 
+	// The preference only breaks ties: a preferred C never beats a lower score, and never
+	// leaves the empty scale. Among the equal A flat major and F minor the first stays...
+	int32 preferC[12] = {};
+	preferC[0] = 5;
+	database->FindBestScale(histogram, &best, preferC);
+	EXPECT_STREQ("Major", best.GetName());
+	EXPECT_EQ(8, best.GetRoot());
+	// ...unless the later one's root is strictly preferred.
+	preferC[5] = 6;
+	database->FindBestScale(histogram, &best, preferC);
+	EXPECT_STREQ("Minor", best.GetName());
+	EXPECT_EQ(5, best.GetRoot());
+
+	// Scores beyond the starting bound (five weights of 2^50 left out) still find a scale.
+	int64 heavy[12];
+	for (int64& weight : heavy)
+		weight = (int64)1 << 50;
+	database->FindBestScale(heavy, &best, preferC);
+	EXPECT_TRUE(best.IsValid());
+
 	std::unique_ptr<ScaleDB> none = Open("name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n");
 	none->FindBestScale(histogram, &best, nullptr);
 	EXPECT_FALSE(best.IsValid());

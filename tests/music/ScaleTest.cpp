@@ -211,6 +211,28 @@ TEST(ScaleTest, DamagedChunksStayInBounds)
 	EXPECT_EQ(11, scale.IntervalAt(11));
 	EXPECT_EQ(0x12345678, bigIn.ReadInt32());
 
+	// A count far beyond the chunk stops at its end, before the chunk that follows.
+	ChunkStream damaged;
+	damaged.BeginChunk("scal", nullptr, 0);
+	damaged.WriteInt32(1);
+	damaged.WriteString("Damaged");
+	damaged.WriteInt32(2);
+	damaged.WriteInt32(1000000);
+	damaged.WriteInt32(0);
+	damaged.WriteInt32(5);
+	damaged.EndChunk(0);
+	damaged.BeginChunk("next", nullptr, 0);
+	damaged.EndChunk(damaged.Position() - ChunkStream::kHeaderSize);
+	ChunkStream damagedIn(damaged.Buffer(), damaged.Position());
+	ASSERT_EQ(P_OK, scale.ReadChunk(&damagedIn));
+	EXPECT_EQ(12, scale.CountIntervals());
+	EXPECT_EQ(5, scale.IntervalAt(1));
+	EXPECT_EQ(0, scale.IntervalAt(2));
+	char tag[4];
+	int32 size = -1;
+	ASSERT_NE(nullptr, damagedIn.OpenChunk(tag, &size));
+	EXPECT_TRUE(ChunkStream::SameTag(tag, "next"));
+
 	// A truncated list reads as zeros.
 	ChunkStream cut;
 	cut.BeginChunk("scal", nullptr, 0);
@@ -219,6 +241,7 @@ TEST(ScaleTest, DamagedChunksStayInBounds)
 	cut.WriteInt32(3);
 	cut.WriteInt32(3);
 	cut.WriteInt32(4);
+	cut.EndChunk(0);
 	ChunkStream cutIn(cut.Buffer(), cut.Position());
 	ASSERT_EQ(P_OK, scale.ReadChunk(&cutIn));
 	EXPECT_EQ(3, scale.GetRoot());

@@ -83,8 +83,12 @@ public:
 
 	status_t SetState(VstInstance* instance, const void* data, size_t size) override
 	{
-		Log("state " + fNames[instance] + " " + std::string((const char*)data, size));
-		return P_OK;
+		// Large states are logged by their size.
+		if (size <= 64)
+			Log("state " + fNames[instance] + " " + std::string((const char*)data, size));
+		else
+			Log("state " + fNames[instance] + " " + std::to_string(size) + " bytes");
+		return fRefuseState ? P_ERROR : P_OK;
 	}
 
 	// A live instance made from outside, as a composition file brings one back.
@@ -111,6 +115,7 @@ public:
 
 	std::vector<std::string> fPaths;
 	std::vector<std::string> fFailing;
+	bool fRefuseState = false;
 
 private:
 	VstInstance* _Start(const char* plugin)

@@ -1,0 +1,164 @@
+// The event buffer: ordered insertion with note-offs first at equal stamps, growth by doubling.
+#include "EventBuffer.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint8 kStatusNoteOff = 0x80;
+
+bool IsNoteOff(uint8 kind)
+{
+	return kind == kTrackEventNoteOff || kind == kStatusNoteOff;
+}
+
+int32 TickOf(const TrackEvent& event)
+{
+	return event.fTick;
+}
+
+uint64 TimeOf(const TrackEvent& event)
+{
+	return event.fTime;
+}
+
+}  // namespace
+
+EventBuffer::EventBuffer()
+	:
+	fStartTime(0),
+	fCapacity(0),
+	fCount(0),
+	fEvents(nullptr)
+{
+	fEvents = new (std::nothrow) TrackEvent[kInitialCapacity];
+	if (fEvents != nullptr)
+		fCapacity = kInitialCapacity;
+	ResetNoteTable();
+}
+
+EventBuffer::~EventBuffer()
+{
+	DestroyEvents();
+}
+
+void EventBuffer::DestroyEvents()
+{
+	delete[] fEvents;
+	fEvents = nullptr;
+	fCapacity = 0;
+	fCount = 0;
+}
+
+bool EventBuffer::Grow()
+{
+	int32 capacity = fCapacity > 0 ? fCapacity * 2 : kInitialCapacity;
+	if (capacity <= fCapacity)
+		return false;
+	TrackEvent* events = new (std::nothrow) TrackEvent[(size_t)capacity];
+	if (events == nullptr)
+		return false;
+	if (fCount > 0)
+		memcpy(events, fEvents, sizeof(TrackEvent) * (size_t)fCount);
+	delete[] fEvents;
+	fEvents = events;
+	fCapacity = capacity;
+	return true;
+}
+
+template <typename Stamp>
+int32 EventBuffer::_InsertionIndex(Stamp stamp, bool noteOff,
+	Stamp (*stampOf)(const TrackEvent&)) const
+{
+	if (fCount == 0 || stamp > stampOf(fEvents[fCount - 1]))
+		return fCount;
+
+	int32 i = fCount - 1;
+	while (i >= 0 && stampOf(fEvents[i]) > stamp)
+		i--;
+	if (i < 0)
+		return 0;
+	if (noteOff && stampOf(fEvents[i]) == stamp) {
+		while (i > 0 && stampOf(fEvents[i - 1]) == stamp)
+			i--;
+		return i;
+	}
+	return i + 1;
+}
+
+TrackEvent* EventBuffer::_OpenSlot(int32 index)
+{
+	if (fCount >= fCapacity && !Grow())
+		return nullptr;
+	if (index < fCount) {
+		memmove(&fEvents[index + 1], &fEvents[index],
+			sizeof(TrackEvent) * (size_t)(fCount - index));
+	}
+	fCount++;
+	TrackEvent* event = &fEvents[index];
+	memset(event, 0, sizeof(TrackEvent));
+	return event;
+}
+
+void EventBuffer::AddAtTick(int32 tick, uint8 kind, uint32 value, uint16 key)
+{
+	int32 index = _InsertionIndex<int32>(tick, IsNoteOff(kind), TickOf);
+	TrackEvent* event = _OpenSlot(index);
+	if (event == nullptr)
+		return;
+	event->fTick = tick;
+	event->fKind = kind;
+	event->fValue = value & 0xFF;
+	event->fKey = key & 0xFF;
+}
+
+void EventBuffer::AddAtTime(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel)
+{
+	int32 index = _InsertionIndex<uint64>(time, IsNoteOff(kind), TimeOf);
+	TrackEvent* event = _OpenSlot(index);
+	if (event == nullptr)
+		return;
+	event->fTime = time;
+	event->fTick = 0;
+	event->fKind = kind;
+	event->fValue = value;
+	event->fKey = key;
+	event->fChannel = channel;
+}
+
+void EventBuffer::RemoveAt(int32 index)
+{
+	if (index < 0 || index >= fCount)
+		return;
+	if (index < fCount - 1) {
+		memmove(&fEvents[index], &fEvents[index + 1],
+			sizeof(TrackEvent) * (size_t)(fCount - index - 1));
+	}
+	fCount--;
+}
+
+void EventBuffer::TruncateAfter(uint64 time)
+{
+	while (fCount > 0 && fEvents[fCount - 1].fTime > time)
+		fCount--;
+}
+
+void EventBuffer::ResetNoteTable()
+{
+	memset(fNoteTable, 0xFF, sizeof(fNoteTable));
+}
+
+TrackEvent* EventBuffer::EventAt(int32 index)
+{
+	if (index < 0 || index >= fCount)
+		return nullptr;
+	return &fEvents[index];
+}
+
+const TrackEvent* EventBuffer::EventAt(int32 index) const
+{
+	if (index < 0 || index >= fCount)
+		return nullptr;
+	return &fEvents[index];
+}

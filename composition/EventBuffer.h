@@ -1,0 +1,67 @@
+// A growable, time-ordered array of rendered events: a track's render target (stamped in ticks)
+// or a plug-in instance's timed event list (stamped in sample times).
+#pragma once
+
+#include "framework/PTypes.h"
+#include "phrases/PlacementServices.h"
+#include "phrases/TrackEvent.h"
+
+class EventBuffer : public NoteEventSink {
+public:
+	static constexpr int32 kInitialCapacity = 256;
+	// One byte per key and channel half; nothing reads it, the player only resets it.
+	static constexpr int32 kNoteTableSize = 512;
+
+	EventBuffer();
+	~EventBuffer() override;
+
+	EventBuffer(const EventBuffer&) = delete;
+	EventBuffer& operator=(const EventBuffer&) = delete;
+
+	// Inserting. At equal stamps an event goes after the ones already there, except that a
+	// note-off (kind 1 or status 0x80) goes before all of them. Only the low byte of value and
+	// key is stored. An event is dropped when the array cannot grow.
+	void AddAtTick(int32 tick, uint8 kind, uint32 value, uint16 key) override;
+	void AddAtTime(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel);
+
+	// Removing. An index outside the buffer is ignored.
+	void RemoveAt(int32 index);
+	// Drops events from the end while their sample time is later than time.
+	void TruncateAfter(uint64 time);
+	// The storage stays for the next render.
+	void Clear() { fCount = 0; }
+	// Frees the array; the next insertion allocates a new one.
+	void DestroyEvents();
+	// Doubles the capacity; false when no memory is left (the events stay as they were).
+	bool Grow();
+	// Called by the track on the buffer it has just rendered.
+	void RenderFinished() {}
+
+	// The sample time of the audio block a plug-in's list belongs to.
+	void SetStartTime(uint64 time) { fStartTime = time; }
+	uint64 StartTime() const { return fStartTime; }
+
+	void ResetNoteTable();
+	const uint8* NoteTable() const { return fNoteTable; }
+
+	// Access. The song player writes the sample times and rewrites the note kinds in place.
+	int32 CountEvents() const { return fCount; }
+	int32 Capacity() const { return fCapacity; }
+	// Null outside the buffer.
+	TrackEvent* EventAt(int32 index);
+	const TrackEvent* EventAt(int32 index) const;
+	TrackEvent* Events() { return fEvents; }
+
+private:
+	// Index after the last event whose stamp is not later, or before the run of events at the
+	// same stamp for a note-off.
+	template <typename Stamp>
+	int32 _InsertionIndex(Stamp stamp, bool noteOff, Stamp (*stampOf)(const TrackEvent&)) const;
+	TrackEvent* _OpenSlot(int32 index);
+
+	uint64 fStartTime;
+	int32 fCapacity;
+	int32 fCount;
+	TrackEvent* fEvents;
+	uint8 fNoteTable[kNoteTableSize];
+};

@@ -1,0 +1,208 @@
+// The generator context: building it in its fixed entry order and reading it.
+#include "ApplyContext.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "music/Chord.h"
+#include "music/Scale.h"
+#include "phrases/PlacedPhrase.h"
+
+namespace {
+
+constexpr int32 kDefaultBeatsPerBar = 4;
+constexpr float kDefaultTempo = 120.0f;
+constexpr int32 kMaxChordNotes = 32;
+
+// The pitches of a chord in its scale and the bass, plain and after the placement's
+// transposition.
+struct ChordPitches {
+	int32 fCount = 0;
+	int16 fBass = 0;
+	int16 fPitches[kMaxChordNotes] = {};
+	int16 fTransposedBass = 0;
+	int16 fTransposed[kMaxChordNotes] = {};
+};
+
+void CollectPitches(Chord* chord, const Scale* scale, const GeneratorContextSource& source,
+	ChordPitches* out)
+{
+	int32 count = chord->GetNoteCount();
+	if (count > kMaxChordNotes)
+		count = kMaxChordNotes;
+	if (count < 0)
+		count = 0;
+	out->fCount = count;
+	for (int32 k = 0; k < count; k++)
+		out->fPitches[k] = (int16)chord->GetPitch(k, scale);
+	out->fBass = (int16)chord->GetBassPitch(scale);
+	memcpy(out->fTransposed, out->fPitches, sizeof(out->fPitches));
+	out->fTransposedBass = out->fBass;
+	if (!source.fGuitarTrack && source.fPlacement != nullptr && count > 0)
+		source.fPlacement->ApplyTransposeWithBass(count, out->fTransposed, &out->fTransposedBass);
+}
+
+void AddPitches(ApplyContext* context, uint32 base, int32 count, const int16* pitches)
+{
+	for (int32 k = 0; k < count; k++) {
+		if (!context->Add(ContextTag(base, k), pitches[k]))
+			return;
+	}
+}
+
+int32 IndexOfTag(const uint32* tags, uint32 tag)
+{
+	if (tags == nullptr)
+		return -1;
+	for (int32 i = 0; tags[i] != 0; i++) {
+		if (tags[i] == tag)
+			return i;
+	}
+	return -1;
+}
+
+}  // namespace
+
+void ApplyContext::Clear()
+{
+	memset(fTags, 0, sizeof(fTags));
+	memset(fValues, 0, sizeof(fValues));
+}
+
+int32 ApplyContext::CountEntries() const
+{
+	int32 count = 0;
+	while (count < kApplyContextCapacity && fTags[count] != 0)
+		count++;
+	return count;
+}
+
+bool ApplyContext::Add(uint32 tag, int32 value)
+{
+	if (tag == 0)
+		return false;
+	int32 count = CountEntries();
+	if (count >= kApplyContextCapacity - 1)
+		return false;
+	fTags[count] = tag;
+	fValues[count] = (uint32)value;
+	fTags[count + 1] = 0;
+	fValues[count + 1] = 0;
+	return true;
+}
+
+int32 ApplyContext::AddIndexed(uint32 base, int32 count, const int32* values)
+{
+	int32 written = 0;
+	for (int32 k = 0; k < count; k++) {
+		if (!Add(ContextTag(base, k), values[k]))
+			break;
+		written++;
+	}
+	return written;
+}
+
+void BuildGeneratorContext(ApplyContext* context, const GeneratorContextSource& source)
+{
+	context->Clear();
+	int32 beatsPerBar = source.fBeatsPerBar > 0 ? source.fBeatsPerBar : kDefaultBeatsPerBar;
+	float tempo = source.fTempo > 0.0f ? source.fTempo : kDefaultTempo;
+	context->Add('Sign', beatsPerBar);
+	context->Add('Temp', (int32)tempo);
+	context->Add('Posi', source.fPosition);
+	context->Add('Leng', source.fLength);
+
+	if (source.fChord != nullptr && source.fChord->Exists()) {
+		Chord voiced(*source.fChord);
+		if (source.fGuitarTrack)
+			(void)source.fChord->LookUpGuitarChord(source.fScale, &voiced);
+		ChordPitches pitches;
+		CollectPitches(&voiced, source.fScale, source, &pitches);
+		context->Add('ChdN', pitches.fCount);
+		context->Add('ChBa', pitches.fBass);
+		AddPitches(context, 'Ch00', pitches.fCount, pitches.fPitches);
+		context->Add('CtBa', pitches.fTransposedBass);
+		AddPitches(context, 'Ct00', pitches.fCount, pitches.fTransposed);
+	}
+	if (source.fScale != nullptr) {
+		int32 count = source.fScale->CountIntervals();
+		context->Add('SclN', count);
+		for (int32 k = 0; k < count; k++) {
+			if (!context->Add(ContextTag('Sc00', k), source.fScale->IntervalAt(k)))
+				break;
+		}
+	}
+	bool spansUnitEnd = source.fPosition >= source.fUnitStart
+		&& source.fPosition + source.fLength > source.fUnitStart + source.fUnitLength;
+	context->Add('ChdC', spansUnitEnd ? 1 : 0);
+
+	if (source.fEndChord != nullptr && source.fEndChord->Exists()) {
+		Chord voiced(*source.fEndChord);
+		if (source.fGuitarTrack)
+			(void)source.fEndChord->LookUpGuitarChord(source.fEndScale, &voiced);
+		ChordPitches pitches;
+		CollectPitches(&voiced, source.fEndScale, source, &pitches);
+		context->Add('CLNu', pitches.fCount);
+		context->Add('CLBa', pitches.fBass);
+		AddPitches(context, 'CL00', pitches.fCount, pitches.fPitches);
+		context->Add('CTBa', pitches.fTransposedBass);
+		AddPitches(context, 'CT00', pitches.fCount, pitches.fTransposed);
+	}
+	if (source.fLineEnd) {
+		context->Add('LEnd', 1);
+		if (source.fVerseEnd) {
+			context->Add('VEnd', 1);
+			if (source.fSongEnd)
+				context->Add('CEnd', 1);
+		}
+	}
+}
+
+bool AddFollowingNote(ApplyContext* context, int32 key, uint32 flags, int32 index, int32 offset)
+{
+	if (key <= 0 || context->CountEntries() + 4 > kApplyContextCapacity - 1)
+		return false;
+	context->Add('Xnot', key);
+	context->Add('Xflg', (int32)flags);
+	context->Add('Xidx', index);
+	context->Add('Xofs', offset);
+	return true;
+}
+
+bool HasContextTag(const uint32* tags, uint32 tag)
+{
+	return IndexOfTag(tags, tag) >= 0;
+}
+
+int32 GetContextInt(const uint32* tags, const uint32* values, uint32 tag)
+{
+	int32 index = IndexOfTag(tags, tag);
+	if (index < 0 || values == nullptr)
+		return 0;
+	return (int32)values[index];
+}
+
+float GetContextFloat(const uint32* tags, const uint32* values, uint32 tag)
+{
+	int32 index = IndexOfTag(tags, tag);
+	if (index < 0 || values == nullptr)
+		return 0.0f;
+	float value;
+	memcpy(&value, &values[index], sizeof(value));
+	return value;
+}
+
+void* GetContextPointer(const uint32* tags, const uint32* values, uint32 tag)
+{
+	int32 index = IndexOfTag(tags, tag);
+	if (index < 0 || values == nullptr)
+		return nullptr;
+	return reinterpret_cast<void*>((uintptr_t)values[index]);
+}
+
+int CompareInt16Keys(const void* a, const void* b)
+{
+	int16 x = *static_cast<const int16*>(a);
+	int16 y = *static_cast<const int16*>(b);
+	return x < y ? -1 : (x > y ? 1 : 0);
+}

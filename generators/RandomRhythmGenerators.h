@@ -1,0 +1,23 @@
+// The rhythm generators that draw on the program's Random: "Generic Rhythm" (events per beat on
+// weighted subdivisions of the beat), "Probabilistic Rhythm" (events on an interval grid chosen
+// by metric weights blended with chance) and "Subdivision" (an interval split again and again).
+// Each seeds Random from one of its parameter slots first, so a stored seed repeats its rhythm.
+// The define functions are declared with the registry (GeneratorRegistry.h).
+#pragma once
+
+#include "framework/PTypes.h"
+
+class Modificator;
+
+// Apply functions: target is one PlacedPhrase; tags and values are a generator context or null.
+int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags,
+	const uint32* values);
+int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* tags,
+	const uint32* values);
+// Reads no context.
+int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags,
+	const uint32* values);
+
+// The index of the first value larger than every value before it and than -1.0 (on equal values
+// the lowest index wins); -1 when count is 0 or no value exceeds -1.0.
+int32 IndexOfLargestValue(int32 count, const float* values);

@@ -1,0 +1,589 @@
+// The rhythm slot stages of the generators and the small numeric helpers they share.
+#include "RhythmEvents.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "phrases/Phrase.h"
+#include "phrases/ProgramRandom.h"
+
+namespace {
+
+constexpr uint32 kDrawMask = 0x7FFF;
+constexpr float kDrawRange = 32768.0f;
+constexpr float kNoThreshold = 1000.0f;
+constexpr int32 kLongestEqualLength = 1024;
+// A repeated note is drawn again at most this often, so that a draw that keeps hitting the same
+// index cannot hold up a render.
+constexpr int32 kMaxRedraws = 1000;
+
+const float kBeatWeights3[] = {0.8f, 0.5f, 0.4f};
+const float kBeatWeights4[] = {0.8f, 0.5f, 0.6f, 0.5f};
+const float kBeatWeightsOther[] = {0.8f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+constexpr float kLaterBeatWeight = 0.5f;
+
+int CompareStarts(const void* a, const void* b)
+{
+	int32 x = static_cast<const RhythmSlot*>(a)->fStart;
+	int32 y = static_cast<const RhythmSlot*>(b)->fStart;
+	return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+float BeatWeight(int32 beat, int32 beatsPerBar)
+{
+	if (beatsPerBar == 3)
+		return kBeatWeights3[beat];
+	if (beatsPerBar == 4)
+		return kBeatWeights4[beat];
+	if (beat < (int32)(sizeof(kBeatWeightsOther) / sizeof(kBeatWeightsOther[0])))
+		return kBeatWeightsOther[beat];
+	return kLaterBeatWeight;
+}
+
+// The weight of a slot between beats, by its place p within a beat of s slots.
+float SubBeatWeight(int32 slotsPerBeat, int32 p)
+{
+	switch (slotsPerBeat) {
+		case 2:
+			return 0.4f;
+		case 4:
+			return p == 2 ? 0.4f : 0.3f;
+		default:
+			if (p == 2 || p == 6)
+				return 0.4f;
+			if (p == 4)
+				return 0.3f;
+			return 0.2f;
+	}
+}
+
+void AddNote(RhythmSlot* slot, int32 index, int32 offset, uint32 flags)
+{
+	if (slot->fNoteCount < 0)
+		slot->fNoteCount = 0;
+	if (slot->fNoteCount >= kRhythmSlotMaxNotes)
+		return;
+	int32 n = slot->fNoteCount++;
+	slot->fNoteIndexes[n] = index;
+	slot->fNoteOffsets[n] = offset;
+	slot->fNoteFlags[n] = (int32)flags;
+}
+
+// Gives the slot's last note a new index while it repeats the monophonic slot before it.
+void AvoidRepeat(RhythmSlot* slots, int32 i, int32 chordNotes)
+{
+	if (i < 1 || chordNotes < 2)
+		return;
+	const RhythmSlot& before = slots[i - 1];
+	RhythmSlot& slot = slots[i];
+	if (before.fPolyphony != kSlotMonophonic || before.fLink != kSlotOwnNotes
+		|| !SameNotes(before, slot))
+		return;
+	int32 last = slot.fNoteCount - 1;
+	int32 given = slot.fNoteIndexes[last];
+	int32 index = given;
+	for (int32 tries = 0; tries < kMaxRedraws && index == given; tries++)
+		index = ScaleIndex(chordNotes, DrawFraction());
+	slot.fNoteIndexes[last] = index;
+}
+
+// Takes the slot of the largest weight out of the choice, passing over linked slots, and gives
+// it the polyphony. False when no slot is left.
+bool PickPolyphony(int32 count, RhythmSlot* slots, int32 polyphony)
+{
+	for (;;) {
+		int32 index = IndexOfLargestWeight(count, slots);
+		if (index < 0)
+			return false;
+		slots[index].fWeight = kSlotExcluded;
+		if (slots[index].fLink != kSlotOwnNotes)
+			continue;
+		slots[index].fPolyphony = polyphony;
+		return true;
+	}
+}
+
+int32 PartialCount(uint32 mask)
+{
+	switch (mask & 7) {
+		case 0:
+			return 1;
+		case 1:
+			return 2;
+		case 2:
+			return 3;
+		case 4:
+			return 4;
+		case 3:
+			return 2 + (int32)(DrawFraction() * 1.99f);
+		case 5:
+			return 2 + 2 * (int32)(DrawFraction() * 1.99f);
+		case 6:
+			return 3 + (int32)(DrawFraction() * 1.99f);
+		default:
+			return 2 + (int32)(DrawFraction() * 2.99f);
+	}
+}
+
+}  // namespace
+
+// #pragma mark - Numbers
+
+float DrawFraction()
+{
+	return (float)(Random() & kDrawMask) / kDrawRange;
+}
+
+int32 ScaleIndex(int32 n, float x)
+{
+	if (x < 0.0f)
+		return 0;
+	if (x > 0.99f)
+		return n - 1;
+	return (int32)(x * (float)n);
+}
+
+int32 RoundFraction(int32 n, float x)
+{
+	float product = x * (float)n;
+	return (int32)((double)product + 0.5);
+}
+
+// #pragma mark - Array operations
+
+void SortSlotsByStart(int32 count, RhythmSlot* slots)
+{
+	if (count > 1)
+		qsort(slots, (size_t)count, sizeof(RhythmSlot), CompareStarts);
+}
+
+bool SameNotes(const RhythmSlot& a, const RhythmSlot& b)
+{
+	if (a.fNoteCount != b.fNoteCount)
+		return false;
+	for (int32 n = 0; n < a.fNoteCount && n < kRhythmSlotMaxNotes; n++) {
+		if (a.fNoteIndexes[n] != b.fNoteIndexes[n] || a.fNoteOffsets[n] != b.fNoteOffsets[n]
+			|| a.fNoteFlags[n] != b.fNoteFlags[n])
+			return false;
+	}
+	return true;
+}
+
+void RandomizeSlotWeights(int32 count, RhythmSlot* slots)
+{
+	for (int32 i = 0; i < count; i++)
+		slots[i].fWeight = DrawFraction();
+}
+
+int32 IndexOfLargestWeight(int32 count, const RhythmSlot* slots)
+{
+	int32 best = -1;
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fWeight > kSlotExcluded
+			&& (best < 0 || slots[i].fWeight > slots[best].fWeight))
+			best = i;
+	}
+	return best;
+}
+
+float NthLargestWeight(int32 count, const RhythmSlot* slots, int32 k)
+{
+	if (k < 1)
+		return kNoThreshold;
+	// Each round finds the largest weight below the previous one.
+	float previous = 0.0f;
+	bool first = true;
+	for (int32 round = 0; round < k; round++) {
+		bool found = false;
+		float best = 0.0f;
+		for (int32 i = 0; i < count; i++) {
+			float weight = slots[i].fWeight;
+			if (weight <= kSlotExcluded || (!first && weight >= previous))
+				continue;
+			if (!found || weight > best) {
+				best = weight;
+				found = true;
+			}
+		}
+		if (!found)
+			return kSlotExcluded;
+		previous = best;
+		first = false;
+	}
+	return previous;
+}
+
+int32 CountUnlinkedSlots(int32 count, const RhythmSlot* slots)
+{
+	int32 unlinked = 0;
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fLink == kSlotOwnNotes)
+			unlinked++;
+	}
+	return unlinked;
+}
+
+int32 FindSlotByStart(int32 count, const RhythmSlot* slots, int32 tick)
+{
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fStart == tick)
+			return i;
+		if (slots[i].fStart > tick)
+			break;
+	}
+	return -1;
+}
+
+int32 CountSlotsOnGrid(int32 count, const RhythmSlot* slots, int32 grid)
+{
+	if (grid < 1)
+		return 0;
+	int32 onGrid = 0;
+	int32 point = 0;
+	for (int32 i = 0; i < count; i++) {
+		while (point < slots[i].fStart)
+			point += grid;
+		if (point == slots[i].fStart)
+			onGrid++;
+	}
+	return onGrid;
+}
+
+// #pragma mark - Stages
+
+int32 PlaceRhythmSlots(int32 count, RhythmSlot* slots, int32 length, uint32 hints,
+	int32 beatsPerBar)
+{
+	int32 n = count;
+	int32 beats = length >> 8;
+	if (n < 1 || beats < 1)
+		return 0;
+	if (beatsPerBar < 1)
+		beatsPerBar = 4;
+	float r = (float)n / (float)beats;
+
+	int32 slotsPerBeat = 1;
+	int32 limitBeats = 0;
+	bool half = (hints & kHintHalfBeats) != 0;
+	bool quarter = (hints & kHintQuarterBeats) != 0;
+	bool eighth = (hints & kHintEighthBeats) != 0;
+	if (r < 0.5f)
+		slotsPerBeat = 1;
+	else if (r < 1.5f) {
+		slotsPerBeat = half ? 2 : 1;
+		limitBeats = half ? 0 : 1;
+	} else if (r < 2.5f) {
+		if (quarter)
+			slotsPerBeat = 4;
+		else if (half)
+			slotsPerBeat = limitBeats = 2;
+		else
+			slotsPerBeat = limitBeats = 1;
+	} else {
+		if (eighth)
+			slotsPerBeat = 8;
+		else if (quarter)
+			slotsPerBeat = limitBeats = 4;
+		else if (half)
+			slotsPerBeat = limitBeats = 2;
+		else
+			slotsPerBeat = limitBeats = 1;
+	}
+	if (limitBeats > 0 && n > limitBeats * beats)
+		n = limitBeats * beats;
+	int32 shift = slotsPerBeat == 1 ? 0 : slotsPerBeat == 2 ? 1 : slotsPerBeat == 4 ? 2 : 3;
+
+	int32 slotCount = slotsPerBeat * beats;
+	std::unique_ptr<float[]> weights(new float[(size_t)slotCount]);
+	for (int32 k = 0; k < slotCount; k++) {
+		int32 place = k % slotsPerBeat;
+		float factor;
+		if (place == 0)
+			factor = BeatWeight((k / slotsPerBeat) % beatsPerBar, beatsPerBar);
+		else
+			factor = SubBeatWeight(slotsPerBeat, place);
+		weights[k] = DrawFraction() * factor;
+	}
+	if ((hints & kHintFirstSlot) != 0)
+		weights[0] = 1.0f;
+
+	int32 placed = 0;
+	while (placed < n) {
+		int32 best = -1;
+		for (int32 k = 0; k < slotCount; k++) {
+			if (weights[k] > 0.0f && (best < 0 || weights[k] > weights[best]))
+				best = k;
+		}
+		if (best < 0)
+			break;
+		RhythmSlot& slot = slots[placed++];
+		slot.fStart = (best * 256) >> shift;
+		slot.fLink = kSlotOwnNotes;
+		slot.fPolyphony = kSlotUndecided;
+		slot.fLevel = -1;
+		weights[best] = 0.0f;
+	}
+	SortSlotsByStart(placed, slots);
+	return placed;
+}
+
+void AssignStressLevels(int32 count, RhythmSlot* slots, int32 length, int32 mode)
+{
+	(void)length;
+	for (int32 i = 0; i < count; i++) {
+		int32 within = slots[i].fStart & 0xFF;
+		switch (mode) {
+			case 1:
+				slots[i].fLevel = -1;
+				break;
+			case 2:
+				slots[i].fLevel = within == 0 ? -1 : -2;
+				break;
+			case 3:
+				slots[i].fLevel = within == 0 ? -1 : within == 128 ? -2 : -3;
+				break;
+			default:
+				return;
+		}
+	}
+}
+
+void MarkRepetitions(int32 count, RhythmSlot* slots, int32 length, float repeatLastShare,
+	float repeatNextToLastShare)
+{
+	(void)length;
+	int32 n = count;
+	int32 repeatLast = RoundFraction(n - 1, repeatLastShare);
+	int32 repeatNextToLast = RoundFraction(n - 2, repeatNextToLastShare);
+
+	if (n >= 3) {
+		for (int32 round = 0; round < repeatNextToLast; round++) {
+			int32 p = 2 + ScaleIndex(n - 2, DrawFraction());
+			if (slots[p].fLink == kSlotRepeatsSecondPrevious) {
+				while (p < n && slots[p].fLink == kSlotRepeatsSecondPrevious)
+					p++;
+				if (p >= n) {
+					p = n - 1;
+					while (p >= 2 && slots[p].fLink == kSlotRepeatsSecondPrevious)
+						p--;
+				}
+			}
+			if (p >= 2)
+				slots[p].fLink = kSlotRepeatsSecondPrevious;
+		}
+	}
+	if (n > 1) {
+		for (int32 round = 0; round < repeatLast; round++) {
+			DrawFraction();
+			int32 p = 1 + ScaleIndex(n - 1, DrawFraction());
+			if (slots[p].fLink < 0) {
+				while (p < n && slots[p].fLink < 0)
+					p++;
+				if (p >= n) {
+					p = n - 1;
+					while (p > 0 && slots[p].fLink < 0)
+						p--;
+				}
+			}
+			if (p > 0)
+				slots[p].fLink = kSlotRepeatsPrevious;
+		}
+	}
+}
+
+void AssignPolyphony(int32 count, RhythmSlot* slots, int32 length, float fullShare,
+	float monophonicShare, uint32 partialMask, int32 chordNotes)
+{
+	(void)length;
+	int32 unlinked = CountUnlinkedSlots(count, slots);
+	int32 full = RoundFraction(unlinked, fullShare);
+	int32 monophonic = RoundFraction(unlinked, monophonicShare);
+	if (full > unlinked)
+		full = unlinked;
+	if (full + monophonic > unlinked)
+		monophonic = unlinked - full;
+
+	RandomizeSlotWeights(count, slots);
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fLevel == -1)
+			slots[i].fWeight += 0.3f;
+	}
+	for (int32 round = 0; round < full; round++) {
+		if (!PickPolyphony(count, slots, kSlotFullChord))
+			break;
+	}
+	for (int32 round = 0; round < monophonic; round++) {
+		if (!PickPolyphony(count, slots, kSlotMonophonic))
+			break;
+	}
+	if (chordNotes < 0)
+		chordNotes = 0;
+	for (int32 i = 0; i < count; i++) {
+		RhythmSlot& slot = slots[i];
+		if (slot.fLink != kSlotOwnNotes || slot.fPolyphony != kSlotUndecided)
+			continue;
+		int32 notes = PartialCount(partialMask);
+		slot.fPolyphony = notes < chordNotes ? notes : chordNotes;
+	}
+}
+
+void SetSlotLengths(int32 count, RhythmSlot* slots, int32 length, int32 mode)
+{
+	if (count < 1)
+		return;
+	if (mode >= 2) {
+		int32 shift = mode - 2 > 9 ? 9 : mode - 2;
+		for (int32 i = 0; i < count; i++)
+			slots[i].fLength = 256 >> shift;
+		return;
+	}
+	int32 shortest = 0;
+	for (int32 i = 0; i < count; i++) {
+		int32 next = i + 1 < count ? slots[i + 1].fStart : length;
+		int32 distance = next - slots[i].fStart;
+		if (mode == 0)
+			slots[i].fLength = distance;
+		if (i == 0 || distance < shortest)
+			shortest = distance;
+	}
+	if (mode != 1)
+		return;
+	if (shortest > kLongestEqualLength)
+		shortest = kLongestEqualLength;
+	for (int32 i = 0; i < count; i++)
+		slots[i].fLength = shortest;
+}
+
+void ChooseNotes(int32 count, RhythmSlot* slots, int32 length, float chordShare,
+	uint32 selectionHints, int32 chordNotes)
+{
+	(void)length;
+	if (chordNotes < 0)
+		chordNotes = 0;
+	if (chordNotes > kRhythmSlotMaxNotes)
+		chordNotes = kRhythmSlotMaxNotes;
+	int32 handled = 0;
+
+	for (int32 i = 0; i < count; i++) {
+		RhythmSlot& slot = slots[i];
+		if (slot.fPolyphony != kSlotFullChord || slot.fLink != kSlotOwnNotes)
+			continue;
+		for (int32 index = 0; index < 7; index++)
+			AddNote(&slot, index, 0, kChordNoteFlags);
+		handled++;
+	}
+
+	float weights[kRhythmSlotMaxNotes];
+	for (int32 i = 0; i < count; i++) {
+		RhythmSlot& slot = slots[i];
+		if (slot.fPolyphony == kSlotFullChord || slot.fPolyphony == kSlotMonophonic
+			|| slot.fLink != kSlotOwnNotes)
+			continue;
+		for (int32 k = 0; k < chordNotes; k++)
+			weights[k] = DrawFraction();
+		for (int32 note = 0; note < slot.fPolyphony; note++) {
+			int32 best = -1;
+			for (int32 k = 0; k < chordNotes; k++) {
+				if (weights[k] > kSlotExcluded && (best < 0 || weights[k] > weights[best]))
+					best = k;
+			}
+			if (best < 0)
+				break;
+			AddNote(&slot, best, 0, kChordNoteFlags);
+			weights[best] = kSlotExcluded;
+		}
+		handled++;
+	}
+
+	// Special notes for the monophonic positions.
+	struct Special {
+		int32 fIndex;
+		int32 fOffset;
+		uint32 fFlags;
+	};
+	Special specials[4];
+	int32 specialCount = 0;
+	if ((selectionHints & kHintBassNote) != 0)
+		specials[specialCount++] = {0, 0, kBassNoteFlags};
+	if ((selectionHints & kHintTopNote) != 0)
+		specials[specialCount++] = {-1, 0, kTopChordNoteFlags};
+	if ((selectionHints & kHintBelowTopNote) != 0)
+		specials[specialCount++] = {-1, -1, kTopChordNoteFlags};
+	if ((selectionHints & kHintAboveTopNote) != 0)
+		specials[specialCount++] = {-1, 1, kTopChordNoteFlags};
+
+	int32 open = CountUnlinkedSlots(count, slots) - handled;
+	int32 picks = (open + 1) / 2;
+	if (picks < specialCount)
+		picks = specialCount;
+	if (picks > open)
+		picks = open;
+	for (int32 i = 0; i < count; i++) {
+		RhythmSlot& slot = slots[i];
+		if (slot.fPolyphony == kSlotMonophonic && slot.fLink == kSlotOwnNotes
+			&& slot.fNoteCount == 0)
+			slot.fWeight = DrawFraction();
+		else
+			slot.fWeight = kSlotExcluded;
+	}
+	if (specialCount > 0) {
+		for (int32 pick = 0; pick < picks; pick++) {
+			int32 best = IndexOfLargestWeight(count, slots);
+			if (best < 0)
+				continue;
+			const Special& special = specials[pick % specialCount];
+			AddNote(&slots[best], special.fIndex, special.fOffset, special.fFlags);
+			slots[best].fWeight = kSlotExcluded;
+		}
+		open -= picks;
+	}
+
+	// Chord and scale notes for the rest.
+	int32 scaleNotes = RoundFraction(count, 1.0f - chordShare);
+	int32 chordCount = open - scaleNotes;
+	if (chordCount < 0)
+		chordCount = 0;
+	if (scaleNotes > open)
+		scaleNotes = open;
+	if (scaleNotes + chordCount < 1)
+		return;
+
+	float threshold = NthLargestWeight(count, slots, chordCount);
+	for (int32 i = 0; i < count; i++) {
+		RhythmSlot& slot = slots[i];
+		if (slot.fWeight <= kSlotExcluded || slot.fWeight < threshold)
+			continue;
+		slot.fWeight = kSlotExcluded;
+		AddNote(&slot, ScaleIndex(chordNotes, DrawFraction()), 0, kChordNoteFlags);
+		AvoidRepeat(slots, i, chordNotes);
+	}
+	threshold = NthLargestWeight(count, slots, scaleNotes);
+	for (int32 i = 0; i < count; i++) {
+		RhythmSlot& slot = slots[i];
+		if (slot.fWeight <= kSlotExcluded || slot.fWeight < threshold)
+			continue;
+		slot.fWeight = kSlotExcluded;
+		int32 index = ScaleIndex(chordNotes, DrawFraction());
+		float v = DrawFraction();
+		int32 offset;
+		if (index == 0)
+			offset = v < 0.33f ? -2 : v < 0.66f ? -1 : 1;
+		else if (index == chordNotes - 1)
+			offset = v < 0.33f ? 2 : v < 0.66f ? 1 : -1;
+		else
+			offset = v < 0.5f ? 1 : -1;
+		AddNote(&slot, index, offset, kScaleNoteFlags);
+		AvoidRepeat(slots, i, chordNotes);
+	}
+}
+
+int32 SetEventLengthsToNext(Phrase* phrase, int32 length)
+{
+	int32 count = phrase->CountEvents();
+	for (int32 i = 0; i < count; i++) {
+		PhraseEvent* event = phrase->GetEvent(i);
+		int32 next = i + 1 < count ? phrase->GetEvent(i + 1)->fStart : length;
+		event->fLength = next - event->fStart;
+	}
+	return count;
+}

@@ -1,0 +1,48 @@
+// The common reads of the rhythm generators.
+#include "RhythmGeneratorContract.h"
+
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "ApplyContext.h"
+#include "ParamDefinition.h"
+
+Modificator* BeginRhythmGeneratorDefinition(Phrase* phrase, const char* name,
+	int32 (*apply)(Modificator*, void*, const uint32*, const uint32*))
+{
+	if (phrase == nullptr)
+		return nullptr;
+	if (phrase->GetGenerator() == nullptr)
+		phrase->AdoptGenerator(new Modificator);
+	Modificator* generator = phrase->GetGenerator();
+	BeginDefinition(generator, name, apply);
+	return generator;
+}
+
+int32 RhythmPhraseLength(PlacedPhrase* placement)
+{
+	if (placement == nullptr)
+		return 0;
+	int32 length = placement->GetLength();
+	if (length == 0)
+		length = placement->GetPhrase()->Length();
+	return length;
+}
+
+int32 RhythmBeatsPerBar(const uint32* tags, const uint32* values)
+{
+	int32 beats = GetContextInt(tags, values, 'Sign');
+	return beats > 0 ? beats : kDefaultRhythmBeatsPerBar;
+}
+
+PhraseEvent MakeRhythmEvent(int32 start, int32 length, uint32 flags, int8 rhythmLevel)
+{
+	PhraseEvent event;
+	event.fStart = start;
+	event.fLength = length;
+	event.fLevel = 1.0f;
+	event.fFlags = flags;
+	event.fLevelCode = rhythmLevel;
+	return event;
+}

@@ -1,0 +1,27 @@
+// What every rhythm generator reads before it writes its events: the length of the phrase it
+// fills, the meter of the context, the tick its parameters are read at, and the plain rhythm
+// event it starts each position from.
+#pragma once
+
+#include "framework/PTypes.h"
+#include "phrases/PhraseEvent.h"
+
+class Modificator;
+class Phrase;
+class PlacedPhrase;
+
+// Beats per bar when the context gives none.
+constexpr int32 kDefaultRhythmBeatsPerBar = 4;
+
+// Starts the definition of the generator Modificator that the phrase under construction owns
+// (giving it one when it has none): name, parameter count 0, apply function. Null without a
+// phrase.
+Modificator* BeginRhythmGeneratorDefinition(Phrase* phrase, const char* name,
+	int32 (*apply)(Modificator*, void*, const uint32*, const uint32*));
+
+// The placement's length in ticks, or its source phrase's when the placement has none.
+int32 RhythmPhraseLength(PlacedPhrase* placement);
+// 'Sign' of the context; a missing, zero or negative meter gives four beats.
+int32 RhythmBeatsPerBar(const uint32* tags, const uint32* values);
+// A default event (level 1.0) at start with the length, flags and rhythm level.
+PhraseEvent MakeRhythmEvent(int32 start, int32 length, uint32 flags, int8 rhythmLevel);

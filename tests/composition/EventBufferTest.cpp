@@ -1,0 +1,128 @@
+// Tests of the event buffer: ordered insertion with note-offs first, growth, removal and
+// truncation.
+#include "composition/EventBuffer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+	int32 tick;
+	uint8 kind;
+	uint8 key;
+};
+
+void ExpectTicks(const EventBuffer& buffer, std::initializer_list<Expected> expected)
+{
+	ASSERT_EQ((int32)expected.size(), buffer.CountEvents());
+	int32 i = 0;
+	for (const Expected& e : expected) {
+		const TrackEvent* event = buffer.EventAt(i);
+		EXPECT_EQ(e.tick, event->fTick) << "event " << i;
+		EXPECT_EQ(e.kind, event->fKind) << "event " << i;
+		EXPECT_EQ(e.key, event->fKey) << "event " << i;
+		i++;
+	}
+}
+
+TEST(EventBufferTest, NoteOffGoesBeforeEventsAtItsTick)
+{
+	EventBuffer buffer;
+	buffer.AddAtTick(0, 0x90, 100, 60);
+	buffer.AddAtTick(256, kTrackEventNoteOn, 100, 62);
+	buffer.AddAtTick(256, 0xB0, 64, 7);
+	buffer.AddAtTick(256, kTrackEventNoteOff, 0, 60);
+	buffer.AddAtTick(256, 0x80, 0, 61);
+	buffer.AddAtTick(256, 0xB0, 65, 8);
+	// Earlier than everything: to the front.
+	buffer.AddAtTick(-10, 0x80, 0, 59);
+	// Out of order between two ticks: after the events not later than it.
+	buffer.AddAtTick(100, 0x90, 90, 64);
+	ExpectTicks(buffer, {{-10, 0x80, 59}, {0, 0x90, 60}, {100, 0x90, 64}, {256, 0x80, 61},
+		{256, kTrackEventNoteOff, 60}, {256, kTrackEventNoteOn, 62}, {256, 0xB0, 7},
+		{256, 0xB0, 8}});
+	EXPECT_EQ(100u, buffer.EventAt(1)->fValue);
+}
+
+TEST(EventBufferTest, StoresOnlyTheLowBytes)
+{
+	EventBuffer buffer;
+	buffer.AddAtTick(0, 0xE0, 0x1FF, 0x180);
+	EXPECT_EQ(0xFFu, buffer.EventAt(0)->fValue);
+	EXPECT_EQ(0x80, buffer.EventAt(0)->fKey);
+}
+
+TEST(EventBufferTest, TimeStampedEventsKeepTheirOrderAndChannel)
+{
+	EventBuffer buffer;
+	buffer.AddAtTime(1000, 0x90, 100, 60, 3);
+	buffer.AddAtTime(500, 0x90, 100, 62, 3);
+	buffer.AddAtTime(1000, 0x80, 0, 62, 3);
+	buffer.AddAtTime(0x100000000ull, 0xB0, 1, 7, 15);
+	ASSERT_EQ(4, buffer.CountEvents());
+	EXPECT_EQ(500u, buffer.EventAt(0)->fTime);
+	EXPECT_EQ(0x80, buffer.EventAt(1)->fKind);
+	EXPECT_EQ(0x90, buffer.EventAt(2)->fKind);
+	EXPECT_EQ(0x100000000ull, buffer.EventAt(3)->fTime);
+	EXPECT_EQ(15, buffer.EventAt(3)->fChannel);
+	EXPECT_EQ(0, buffer.EventAt(3)->fTick);
+
+	// Events at exactly the time stay.
+	buffer.TruncateAfter(0x100000000ull);
+	EXPECT_EQ(4, buffer.CountEvents());
+	buffer.TruncateAfter(999);
+	EXPECT_EQ(1, buffer.CountEvents());
+	buffer.TruncateAfter(0);
+	EXPECT_EQ(0, buffer.CountEvents());
+}
+
+TEST(EventBufferTest, GrowsByDoublingAndKeepsOrder)
+{
+	EventBuffer buffer;
+	EXPECT_EQ(256, buffer.Capacity());
+	for (int32 i = 0; i < 256; i++)
+		buffer.AddAtTick(i * 2, 0x90, 100, (uint8)(i & 0x7F));
+	EXPECT_EQ(256, buffer.Capacity());
+	// The 257th insertion, out of order.
+	buffer.AddAtTick(3, kTrackEventNoteOff, 0, 1);
+	EXPECT_EQ(512, buffer.Capacity());
+	ASSERT_EQ(257, buffer.CountEvents());
+	for (int32 i = 1; i < 257; i++)
+		EXPECT_LE(buffer.EventAt(i - 1)->fTick, buffer.EventAt(i)->fTick);
+	EXPECT_EQ(3, buffer.EventAt(2)->fTick);
+
+	buffer.Clear();
+	EXPECT_EQ(0, buffer.CountEvents());
+	EXPECT_EQ(512, buffer.Capacity());
+
+	buffer.DestroyEvents();
+	EXPECT_EQ(0, buffer.Capacity());
+	buffer.AddAtTick(5, 0x90, 1, 2);
+	EXPECT_EQ(1, buffer.CountEvents());
+	EXPECT_EQ(256, buffer.Capacity());
+}
+
+TEST(EventBufferTest, RemovesEventsAndIgnoresBadIndexes)
+{
+	EventBuffer buffer;
+	for (int32 i = 0; i < 4; i++)
+		buffer.AddAtTick(i, 0x90, 100, (uint8)(60 + i));
+	buffer.RemoveAt(1);
+	buffer.RemoveAt(-1);
+	buffer.RemoveAt(3);
+	ExpectTicks(buffer, {{0, 0x90, 60}, {2, 0x90, 62}, {3, 0x90, 63}});
+	buffer.RemoveAt(2);
+	ExpectTicks(buffer, {{0, 0x90, 60}, {2, 0x90, 62}});
+	EXPECT_EQ(nullptr, buffer.EventAt(2));
+}
+
+TEST(EventBufferTest, NoteTableAndStartTime)
+{
+	EventBuffer buffer;
+	for (int32 i = 0; i < EventBuffer::kNoteTableSize; i++)
+		ASSERT_EQ(0xFF, buffer.NoteTable()[i]);
+	buffer.SetStartTime(12345);
+	EXPECT_EQ(12345u, buffer.StartTime());
+}
+
+}  // namespace

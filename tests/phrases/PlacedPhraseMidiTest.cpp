@@ -1,0 +1,176 @@
+// Tests of writing a placement's resolved notes as note events, window after window.
+#include "phrases/PlacedPhrase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "PhraseTestSupport.h"
+#include "PlacedPhraseTestSupport.h"
+
+namespace {
+
+PhraseEvent KeyedNote(int32 start, int32 length, int16 key, float level = 1.0f)
+{
+	PhraseEvent event = MakeKeyEvent(start, length, key);
+	event.fLevel = level;
+	return event;
+}
+
+std::vector<SinkEvent> RenderWindows(PlacedPhrase* placement, std::vector<int32> bounds)
+{
+	RecordingSink sink;
+	for (size_t i = 0; i + 1 < bounds.size(); i++)
+		placement->RenderMidi(bounds[i], bounds[i + 1], &sink);
+	return sink.fEvents;
+}
+
+TEST(PlacedPhraseMidiTest, NotesAcrossSuccessiveWindows)
+{
+	PlacedPhrase placement;
+	placement.SetPosition(1000);
+	Phrase* rendered = placement.GetRendered();
+	rendered->AddEvent(KeyedNote(0, 100, 60, 0.5f));
+	rendered->AddEvent(KeyedNote(200, 600, 64));
+	rendered->AddEvent(KeyedNote(300, 100, -1000));
+	rendered->AddEvent(KeyedNote(400, 100, 128));
+	rendered->AddEvent(KeyedNote(900, 50, 67));
+
+	std::vector<SinkEvent> events = RenderWindows(&placement, { 900, 1500, 2100 });
+	std::vector<SinkEvent> expected = {
+		{ 1000, 144, 63, 60 },
+		{ 1100, 128, 63, 60 },
+		{ 1200, 144, 127, 64 },
+		{ 1800, 128, 127, 64 },
+		{ 1900, 144, 127, 67 },
+		{ 1950, 128, 127, 67 },
+	};
+	EXPECT_EQ(events, expected);
+	EXPECT_EQ(placement.GetSoundingKey(1), -1);
+
+	// Nothing more comes out of later windows.
+	EXPECT_TRUE(RenderWindows(&placement, { 2100, 4000 }).empty());
+}
+
+TEST(PlacedPhraseMidiTest, ANoteThatEndedBeforeTheWindowStopsAtItsStart)
+{
+	PlacedPhrase placement;
+	placement.GetRendered()->AddEvent(KeyedNote(0, 300, 60));
+	RecordingSink sink;
+	placement.RenderMidi(0, 256, &sink);
+	ASSERT_EQ(sink.fEvents.size(), 1u);
+	EXPECT_EQ(placement.GetSoundingKey(0), 60);
+	// The window holding the note's end was skipped (a jump in playback).
+	placement.RenderMidi(1024, 2048, &sink);
+	ASSERT_EQ(sink.fEvents.size(), 2u);
+	EXPECT_EQ(sink.fEvents[1], (SinkEvent{ 1024, 128, 127, 60 }));
+	EXPECT_EQ(placement.GetSoundingKey(0), -1);
+}
+
+// The rendered copy is rebuilt every pass; a note that sounds keeps the key it started with.
+TEST(PlacedPhraseMidiTest, SoundingNotesEndWhateverTheNextPassResolved)
+{
+	PlacedPhrase placement;
+	Phrase* rendered = placement.GetRendered();
+	rendered->AddEvent(KeyedNote(0, 300, 60));
+	rendered->AddEvent(KeyedNote(0, 600, 64));
+	rendered->AddEvent(KeyedNote(0, 900, 67));
+	RecordingSink sink;
+	placement.RenderMidi(0, 256, &sink);
+	ASSERT_EQ(sink.fEvents.size(), 3u);
+
+	// The next pass resolves the first note to nothing and drops the last one.
+	rendered->GetEvent(0)->fKey = kUnresolvedKey;
+	rendered->RemoveEvent(2);
+	sink.fEvents.clear();
+	placement.RenderMidi(256, 512, &sink);
+	placement.RenderMidi(512, 1024, &sink);
+	std::vector<SinkEvent> expected = {
+		{ 256, 128, 0, 67 },
+		{ 300, 128, 127, 60 },
+		{ 600, 128, 127, 64 },
+	};
+	EXPECT_EQ(sink.fEvents, expected);
+	EXPECT_EQ(placement.GetSoundingKey(0), -1);
+	EXPECT_EQ(placement.GetSoundingKey(2), -1);
+}
+
+TEST(PlacedPhraseMidiTest, VelocitiesStayDataBytes)
+{
+	struct Case {
+		float level;
+		uint32 on;
+		uint32 off;
+	};
+	const Case cases[] = {
+		{ 0.005f, 1, 0 }, { 0.0f, 1, 0 }, { -0.5f, 1, 0 }, { 0.5f, 63, 63 }, { 1.0f, 127, 127 },
+		{ 1.5f, 127, 127 }, { 1000.0f, 127, 127 }, { NAN, 1, 0 }, { INFINITY, 127, 127 },
+	};
+	for (const Case& c : cases) {
+		PlacedPhrase placement;
+		placement.GetRendered()->AddEvent(KeyedNote(0, 100, 60, c.level));
+		std::vector<SinkEvent> events = RenderWindows(&placement, { 0, 256 });
+		ASSERT_EQ(events.size(), 2u);
+		EXPECT_EQ(events[0].fValue, c.on) << c.level;
+		EXPECT_EQ(events[1].fValue, c.off) << c.level;
+	}
+}
+
+TEST(PlacedPhraseMidiTest, NotesWithoutLengthStillEndAfterTheyBegin)
+{
+	PlacedPhrase placement;
+	placement.GetRendered()->AddEvent(KeyedNote(10, 0, 60));
+	placement.GetRendered()->AddEvent(KeyedNote(20, -1, 62));
+	std::vector<SinkEvent> events = RenderWindows(&placement, { 0, 256 });
+	std::vector<SinkEvent> expected = {
+		{ 10, 144, 127, 60 },
+		{ 11, 128, 127, 60 },
+		{ 20, 144, 127, 62 },
+		{ 21, 128, 127, 62 },
+	};
+	EXPECT_EQ(events, expected);
+}
+
+TEST(PlacedPhraseMidiTest, EleventhSoundingNoteGrowsTheTable)
+{
+	PlacedPhrase placement;
+	for (int16 i = 0; i < 11; i++)
+		placement.GetRendered()->AddEvent(KeyedNote(0, 1000, (int16)(60 + i)));
+	RecordingSink sink;
+	placement.RenderMidi(0, 512, &sink);
+	EXPECT_EQ(placement.CountSoundingSlots(), 20);
+	EXPECT_EQ(placement.GetSoundingKey(10), 70);
+	placement.RenderMidi(512, 1024, &sink);
+	ASSERT_EQ(sink.fEvents.size(), 22u);
+	int32 keys = 0;
+	for (size_t i = 11; i < 22; i++) {
+		EXPECT_EQ(sink.fEvents[i].fStatus, 128);
+		keys |= 1 << (sink.fEvents[i].fKey - 60);
+	}
+	EXPECT_EQ(keys, 0x7FF);
+	EXPECT_EQ(placement.GetSoundingKey(10), -1);
+}
+
+TEST(PlacedPhraseMidiTest, SoundingTable)
+{
+	PlacedPhrase placement;
+	EXPECT_EQ(placement.GetSoundingKey(3), -1);
+	placement.SetSoundingKey(3, 64);
+	placement.SetSoundingKey(5, 0);
+	EXPECT_EQ(placement.GetSoundingKey(3), 64);
+	EXPECT_EQ(placement.GetSoundingKey(5), 0);
+	placement.SetSoundingKey(3, 65);
+	EXPECT_EQ(placement.GetSoundingKey(3), 65);
+	placement.SetSoundingKey(3, -1);
+	EXPECT_EQ(placement.GetSoundingKey(3), -1);
+	placement.SetSoundingKey(9, -1);
+	EXPECT_EQ(placement.GetSoundingKey(9), -1);
+	// Indexes beyond what a slot holds are never recorded.
+	placement.SetSoundingKey(kMaxSoundingEventIndex + 1, 60);
+	EXPECT_EQ(placement.GetSoundingKey(kMaxSoundingEventIndex + 1), -1);
+	EXPECT_EQ(placement.GetSoundingKey(-1), -1);
+	EXPECT_EQ(placement.CountSoundingSlots(), 10);
+}
+
+}  // namespace
