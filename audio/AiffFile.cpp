@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "FileHelpers.h"
 #include "WavFile.h"
@@ -248,31 +247,13 @@ status_t AiffFile::SetInfo(uint32 key, const char* text)
 	uint32 tag = TagOfKey(key);
 	if (fForm == nullptr || text == nullptr || tag == 0 || fMode != kSoundFileCreate)
 		return P_ERROR;
-	size_t length = strlen(text);
-	if (length > (size_t)kSoundInfoMaxLength)
-		length = kSoundInfoMaxLength;
-	uint32 size = (uint32)((length + 2) & ~(size_t)1);
-	std::vector<uint8> data(size, 0);
-	memcpy(data.data(), text, length);
-	SoundChunk* chunk = fChunks.AddChunk(tag, 0, size, fForm, data.data(), size);
-	if (chunk == nullptr)
-		return P_ERROR;
-	chunk->headerDirty = true;
-	chunk->dataDirty = true;
-	return P_OK;
+	return _AddTextChunk(tag, text, fForm);
 }
 
 const char* AiffFile::GetInfo(uint32 key) const
 {
 	uint32 tag = TagOfKey(key);
-	if (tag == 0)
-		return nullptr;
-	for (int32 i = 0; i < fChunks.CountChunks(); i++) {
-		SoundChunk* chunk = fChunks.ChunkAt(i);
-		if (chunk->tag == tag && chunk->parent != nullptr && chunk->formType == 0)
-			return chunk->data ? (const char*)chunk->data.get() : nullptr;
-	}
-	return nullptr;
+	return tag != 0 ? _FindText(tag) : nullptr;
 }
 
 const char* AiffFile::GetInfoAt(int32 index, uint32* key) const
@@ -291,7 +272,7 @@ const char* AiffFile::GetInfoAt(int32 index, uint32* key) const
 		if (seen++ == index) {
 			if (key != nullptr)
 				*key = SwapInt32(chunk->tag);
-			return chunk->data ? (const char*)chunk->data.get() : nullptr;
+			return _TextOf(chunk);
 		}
 	}
 	return nullptr;

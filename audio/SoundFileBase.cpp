@@ -70,6 +70,37 @@ void SoundFileBase::_Close()
 	}
 }
 
+status_t SoundFileBase::_AddTextChunk(uint32 tag, const char* text, SoundChunk* parent)
+{
+	size_t length = strlen(text);
+	if (length > (size_t)kSoundInfoMaxLength)
+		length = kSoundInfoMaxLength;
+	uint32 size = (uint32)((length + 2) & ~(size_t)1);
+	std::vector<uint8> data(size, 0);
+	memcpy(data.data(), text, length);
+	SoundChunk* chunk = fChunks.AddChunk(tag, 0, size, parent, data.data(), size);
+	if (chunk == nullptr)
+		return P_ERROR;
+	chunk->headerDirty = true;
+	chunk->dataDirty = true;
+	return P_OK;
+}
+
+const char* SoundFileBase::_FindText(uint32 tag) const
+{
+	for (int32 i = 0; i < fChunks.CountChunks(); i++) {
+		SoundChunk* chunk = fChunks.ChunkAt(i);
+		if (chunk->tag == tag && chunk->parent != nullptr && chunk->formType == 0)
+			return _TextOf(chunk);
+	}
+	return nullptr;
+}
+
+const char* SoundFileBase::_TextOf(const SoundChunk* chunk)
+{
+	return chunk->data ? (const char*)chunk->data.get() : nullptr;
+}
+
 status_t SoundFileBase::SetTo(const char* path, int32 mode)
 {
 	_Close();

@@ -81,6 +81,15 @@ protected:
 	// Forgets the chunk shortcuts (the tree is emptied by the caller).
 	virtual void _ForgetChunks() = 0;
 
+	// Text chunks.
+	// Adds a text chunk under parent, cut to kSoundInfoMaxLength characters and zero-padded to
+	// an even size that always keeps a closing zero.
+	status_t _AddTextChunk(uint32 tag, const char* text, SoundChunk* parent);
+	// The text of the first plain chunk with that tag below the root; null when there is none.
+	const char* _FindText(uint32 tag) const;
+	// The text a chunk holds; null when it holds none.
+	static const char* _TextOf(const SoundChunk* chunk);
+
 	int32 fHandle;
 	int32 fMode;
 	ChunkTree fChunks;

@@ -10,48 +10,83 @@ int32 SoundFrameSize(const SoundFormat& format)
 	return format.channels * ((format.bitsPerSample + 7) / 8);
 }
 
-static void ComputeRates(WavFormatRecord* record)
+// Fills every field of the record; block align and bytes per second follow from the rest.
+static void FillWavRecord(WavFormatRecord* record, uint16 formatCode, int32 channels, int32 bits,
+	uint32 rate)
 {
+	record->formatCode = formatCode;
+	record->channels = (uint16)channels;
+	record->bitsPerSample = (uint16)bits;
+	record->sampleRate = rate;
 	uint32 sampleBytes = ((uint32)record->bitsPerSample + 7) / 8;
 	record->blockAlign = (uint16)(record->channels * sampleBytes);
 	record->bytesPerSecond = record->channels * record->sampleRate * sampleBytes;
+}
+
+static uint16 WavCodeOfSampleFormat(uint32 sampleFormat)
+{
+	switch (sampleFormat) {
+		case kSampleFormatPCM:
+		case kSampleFormatPCM2:
+			return kWavFormatPCM;
+		case kSampleFormatFloat:
+			return kWavFormatFloat;
+		case kSampleFormatULaw:
+			return kWavFormatULaw;
+		case kSampleFormatALaw:
+			return kWavFormatALaw;
+		case kSampleFormatADPCM:
+			return kWavFormatADPCM;
+		default:
+			return 0;
+	}
+}
+
+static uint16 WavCodeOfEncoding(uint32 encoding)
+{
+	switch (encoding) {
+		case 4:
+			return kWavFormatULaw;
+		case 5:
+			return kWavFormatALaw;
+		case 6:
+		case 7:
+			return kWavFormatADPCM;
+		default:
+			return 0;
+	}
+}
+
+static uint32 SampleFormatOfWavCode(uint16 formatCode)
+{
+	switch (formatCode) {
+		case kWavFormatPCM:
+			return kSampleFormatPCM;
+		case kWavFormatADPCM:
+			return kSampleFormatADPCM;
+		case kWavFormatFloat:
+			return kSampleFormatFloat;
+		case kWavFormatALaw:
+			return kSampleFormatALaw;
+		case kWavFormatULaw:
+			return kSampleFormatULaw;
+		default:
+			return kSampleFormatUnknown;
+	}
 }
 
 void MakeWavFormatRecord(WavFormatRecord* record, int32 channels, int32 bits, uint32 rate)
 {
 	if (record == nullptr)
 		return;
-	record->formatCode = kWavFormatPCM;
-	record->channels = (uint16)channels;
-	record->bitsPerSample = (uint16)bits;
-	record->sampleRate = rate;
-	ComputeRates(record);
+	FillWavRecord(record, kWavFormatPCM, channels, bits, rate);
 }
 
 void WavRecordToDescriptor(const WavFormatRecord& record, SoundFormat* format)
 {
 	if (format == nullptr)
 		return;
-	switch (record.formatCode) {
-		case kWavFormatPCM:
-			format->format = kSampleFormatPCM;
-			break;
-		case kWavFormatADPCM:
-			format->format = kSampleFormatADPCM;
-			break;
-		case kWavFormatFloat:
-			format->format = kSampleFormatFloat;
-			break;
-		case kWavFormatALaw:
-			format->format = kSampleFormatALaw;
-			break;
-		case kWavFormatULaw:
-			format->format = kSampleFormatULaw;
-			break;
-		default:
-			format->format = kSampleFormatUnknown;
-			break;
-	}
+	format->format = SampleFormatOfWavCode(record.formatCode);
 	format->channels = (int16)record.channels;
 	format->bitsPerSample = (int16)record.bitsPerSample;
 	format->sampleRate = record.sampleRate;
@@ -61,56 +96,16 @@ void DescriptorToWavRecord(const SoundFormat& format, WavFormatRecord* record)
 {
 	if (record == nullptr)
 		return;
-	switch (format.format) {
-		case kSampleFormatPCM:
-		case kSampleFormatPCM2:
-			record->formatCode = kWavFormatPCM;
-			break;
-		case kSampleFormatFloat:
-			record->formatCode = kWavFormatFloat;
-			break;
-		case kSampleFormatULaw:
-			record->formatCode = kWavFormatULaw;
-			break;
-		case kSampleFormatALaw:
-			record->formatCode = kWavFormatALaw;
-			break;
-		case kSampleFormatADPCM:
-			record->formatCode = kWavFormatADPCM;
-			break;
-		default:
-			record->formatCode = 0;
-			break;
-	}
-	record->channels = (uint16)format.channels;
-	record->bitsPerSample = (uint16)format.bitsPerSample;
-	record->sampleRate = format.sampleRate;
-	ComputeRates(record);
+	FillWavRecord(record, WavCodeOfSampleFormat(format.format), format.channels,
+		format.bitsPerSample, format.sampleRate);
 }
 
 void EncodingToWavRecord(const SoundEncodingFormat& format, WavFormatRecord* record)
 {
 	if (record == nullptr)
 		return;
-	switch (format.encoding) {
-		case 4:
-			record->formatCode = kWavFormatULaw;
-			break;
-		case 5:
-			record->formatCode = kWavFormatALaw;
-			break;
-		case 6:
-		case 7:
-			record->formatCode = kWavFormatADPCM;
-			break;
-		default:
-			record->formatCode = 0;
-			break;
-	}
-	record->channels = (uint16)format.channels;
-	record->bitsPerSample = (uint16)format.bitsPerSample;
-	record->sampleRate = format.sampleRate;
-	ComputeRates(record);
+	FillWavRecord(record, WavCodeOfEncoding(format.encoding), format.channels,
+		format.bitsPerSample, format.sampleRate);
 }
 
 void WavRecordToBytes(const WavFormatRecord& record, uint8* bytes)

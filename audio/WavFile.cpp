@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "FileHelpers.h"
 #include "framework/PStringUtils.h"
@@ -124,29 +123,12 @@ status_t WavFile::SetInfo(uint32 key, const char* text)
 		if (fInfoList == nullptr)
 			return P_ERROR;
 	}
-	size_t length = strlen(text);
-	if (length > (size_t)kSoundInfoMaxLength)
-		length = kSoundInfoMaxLength;
-	uint32 size = (uint32)((length + 2) & ~(size_t)1);
-	std::vector<uint8> data(size, 0);
-	memcpy(data.data(), text, length);
-	SoundChunk* chunk = fChunks.AddChunk(SwapInt32(key), 0, size, fInfoList, data.data(), size);
-	if (chunk == nullptr)
-		return P_ERROR;
-	chunk->headerDirty = true;
-	chunk->dataDirty = true;
-	return P_OK;
+	return _AddTextChunk(SwapInt32(key), text, fInfoList);
 }
 
 const char* WavFile::GetInfo(uint32 key) const
 {
-	uint32 tag = SwapInt32(key);
-	for (int32 i = 0; i < fChunks.CountChunks(); i++) {
-		SoundChunk* chunk = fChunks.ChunkAt(i);
-		if (chunk->tag == tag && chunk->parent != nullptr && chunk->formType == 0)
-			return chunk->data ? (const char*)chunk->data.get() : nullptr;
-	}
-	return nullptr;
+	return _FindText(SwapInt32(key));
 }
 
 const char* WavFile::GetInfoAt(int32 index, uint32* key) const
@@ -161,7 +143,7 @@ const char* WavFile::GetInfoAt(int32 index, uint32* key) const
 		if (seen++ == index) {
 			if (key != nullptr)
 				*key = SwapInt32(chunk->tag);
-			return chunk->data ? (const char*)chunk->data.get() : nullptr;
+			return _TextOf(chunk);
 		}
 	}
 	return nullptr;

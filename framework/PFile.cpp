@@ -78,6 +78,19 @@ static std::unique_ptr<char[]> CopyText(const char* text)
 	return copy;
 }
 
+// Runs transfer with the file at position, then puts the file back where it was.
+template <typename Transfer>
+static int32 TransferAt(int fd, int64 position, Transfer transfer)
+{
+	int64 saved = PlatSeekFile(fd, 0, 1);
+	int32 result = P_ERROR;
+	if (PlatSeekFile(fd, position, 0) >= 0)
+		result = transfer();
+	if (saved >= 0)
+		PlatSeekFile(fd, saved, 0);
+	return result;
+}
+
 PFile::PFile()
 {
 	_Init();
@@ -212,13 +225,7 @@ int32 PFile::ReadAt(int64 position, void* buffer, int32 size)
 	status_t check = _FileCheck();
 	if (check != P_OK)
 		return check;
-	int64 saved = PlatSeekFile(fHandle->fd, 0, 1);
-	int32 result = P_ERROR;
-	if (PlatSeekFile(fHandle->fd, position, 0) >= 0)
-		result = Read(buffer, size);
-	if (saved >= 0)
-		PlatSeekFile(fHandle->fd, saved, 0);
-	return result;
+	return TransferAt(fHandle->fd, position, [&] { return Read(buffer, size); });
 }
 
 int32 PFile::Write(const void* buffer, int32 size)
@@ -236,13 +243,7 @@ int32 PFile::WriteAt(int64 position, const void* buffer, int32 size)
 	status_t check = _FileCheck();
 	if (check != P_OK)
 		return check;
-	int64 saved = PlatSeekFile(fHandle->fd, 0, 1);
-	int32 result = P_ERROR;
-	if (PlatSeekFile(fHandle->fd, position, 0) >= 0)
-		result = Write(buffer, size);
-	if (saved >= 0)
-		PlatSeekFile(fHandle->fd, saved, 0);
-	return result;
+	return TransferAt(fHandle->fd, position, [&] { return Write(buffer, size); });
 }
 
 int64 PFile::Seek(int64 offset, int32 whence)

@@ -333,8 +333,7 @@ int32 BuildBassCandidates(int32 notes, int32 chordNotes, int32 scaleNotes,
 			add(kBassSemitones, 0, 12);
 			break;
 		case kNotesChord:
-			// Indexes past 127 cannot be written; a chord never has that many notes.
-			for (int32 i = 0; i < chordCount && i < 128; i++)
+			for (int32 i = 0; i < chordCount; i++)
 				add(kChordNote, i, 0);
 			break;
 		case kNotesScale:

@@ -232,12 +232,7 @@ bool PinchAllowed(uint8 slot, int32 index, int32 pinch)
 
 PhraseEvent MakePickedNote(int32 start, int32 length, int32 index)
 {
-	PhraseEvent event;
-	event.fStart = start;
-	event.fLength = length;
-	event.fLevel = 1.0f;
-	event.fLevelCode = kAccentStrong;
-	event.fFlags = kPickedNoteFlags;
+	PhraseEvent event = MakeRhythmEvent(start, length, kPickedNoteFlags, kAccentStrong);
 	event.fIndex = (int8)index;
 	return event;
 }

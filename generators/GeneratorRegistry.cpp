@@ -48,22 +48,22 @@ const GeneratorRow kGeneratorRows[] = {
 		DefineToggleIntervals},
 	{"Chord Generator", false, 0x1B40, 1024, "Simple Intervals",
 		"This simple phrase plays all chord notes\nwith optional added notes (extensions).",
-		nullptr},
+		DefineChordGenerator},
 	{"Generic Generator", false, 0x340, 0, "Probabilistic Rhythm",
 		"Creates a phrase based on your parameters.\nThis generator will create a phrase that "
 		"bests suits your\ninput parameters. There is some randomness - \nor none depending on "
 		"the parameters.\n",
-		nullptr},
+		DefineGenericGenerator},
 	{"Bass Generator", false, 0x3340, 0, "Probabilistic Rhythm",
 		"Creates a phrase specifically for bass lines.\n", DefineBassGenerator},
 	{"Fingerpicking Generator", false, 0x300, 0, nullptr,
 		"Creates guitar fingerpicking style patterns\nwith a few options. Use guitar chords\n"
 		"(Track Hints: Use Guitar Chords)",
-		nullptr},
+		DefineFingerpickingGenerator},
 	{kLineName, false, kLineFlags, kLineLength, nullptr,
 		"Hold down Ctrl for line on the piano roll!\nAfter drawing check the Generator "
 		"properties\nto set further options.",
-		nullptr},
+		DefineLineGenerator},
 };
 
 constexpr int32 kGeneratorRowCount = (int32)(sizeof(kGeneratorRows) / sizeof(kGeneratorRows[0]));

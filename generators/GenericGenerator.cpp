@@ -56,13 +56,12 @@ int32 ChordNoteCount(const uint32* tags, const uint32* values)
 // its own. A link that would leave the list ends the walk where it stands.
 int32 NoteSource(const RhythmSlot* entries, int32 index)
 {
-	for (int32 guard = 0; guard <= index; guard++) {
+	for (;;) {
 		int32 link = entries[index].fLink;
 		if (link >= 0 || index + link < 0)
-			break;
+			return index;
 		index += link;
 	}
-	return index;
 }
 
 }  // namespace

@@ -49,13 +49,6 @@ enum {
 const char* const kDivisionDescription = "Specify the number of events to put\nin the interval "
 	"specified below.\nE.g. dividing 4 beats into 3 and 5 will\nresult in a polyrhythm.";
 
-PlacedPhrase* TargetPlacement(Modificator* self, void* target)
-{
-	if (self == nullptr)
-		return nullptr;
-	return static_cast<PlacedPhrase*>(target);
-}
-
 }  // namespace
 
 // Triplet Rhythm
@@ -77,7 +70,7 @@ int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags,
 {
 	(void)tags;
 	(void)values;
-	PlacedPhrase* placement = TargetPlacement(self, target);
+	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
 	int32 length = RhythmPhraseLength(placement);
@@ -117,7 +110,7 @@ Modificator* DefineSimpleIntervals(Phrase* phrase)
 int32 ApplySimpleIntervals(Modificator* self, void* target, const uint32* tags,
 	const uint32* values)
 {
-	PlacedPhrase* placement = TargetPlacement(self, target);
+	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
 	int32 length = RhythmPhraseLength(placement);
@@ -172,7 +165,7 @@ int32 ApplyToggleIntervals(Modificator* self, void* target, const uint32* tags,
 {
 	(void)tags;
 	(void)values;
-	PlacedPhrase* placement = TargetPlacement(self, target);
+	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
 	int32 length = RhythmPhraseLength(placement);
@@ -257,7 +250,7 @@ int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags,
 {
 	(void)tags;
 	(void)values;
-	PlacedPhrase* placement = TargetPlacement(self, target);
+	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
 	int32 length = RhythmPhraseLength(placement);

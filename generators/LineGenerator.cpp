@@ -2,6 +2,7 @@
 #include "LineGenerator.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
@@ -173,12 +174,7 @@ int32 StepKeys(int32 t0, float y0, int32 t1, float y1, int32 k0, int32 k1, int32
 
 PhraseEvent MakeLineNote(int32 start, int32 length, int32 key)
 {
-	PhraseEvent event;
-	event.fStart = start;
-	event.fLength = length;
-	event.fLevel = 1.0f;
-	event.fLevelCode = kAccentStrong;
-	event.fFlags = kLineNoteFlags;
+	PhraseEvent event = MakeRhythmEvent(start, length, kLineNoteFlags, kAccentStrong);
 	event.fIndex = (int8)key;
 	return event;
 }
@@ -189,8 +185,15 @@ bool LineTickAtValue(float value, int32 t0, int32 t1, float y0, float y1, int32*
 {
 	if (y0 == y1)
 		return false;
-	double offset = (double)(t1 - t0) * ((double)value - (double)y0) / ((double)y1 - (double)y0);
-	*tick = (int32)((double)t0 + offset);
+	double offset = ((double)t1 - (double)t0) * ((double)value - (double)y0)
+		/ ((double)y1 - (double)y0);
+	double result = (double)t0 + offset;
+	if (result >= (double)INT32_MAX)
+		*tick = INT32_MAX;
+	else if (result <= (double)INT32_MIN)
+		*tick = INT32_MIN;
+	else
+		*tick = (int32)result;
 	return true;
 }
 

@@ -2,6 +2,7 @@
 #include "NoteOperations.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "framework/PList.h"
@@ -104,6 +105,21 @@ int32 SelectByParams(Modificator* self, PlacedPhrase* placement, PList* indexes)
 	return SelectNotesByCriterion(placement, kind, parameter, indexes, IsList(self));
 }
 
+// Calls act(rendered phrase, selected indexes) for every placement of the target in which the
+// variation's parameters select at least one note.
+template <typename Act>
+void ForEachSelection(Modificator* self, void* target, Act act)
+{
+	PList placements;
+	CollectTargetPlacements(self, target, &placements);
+	PList indexes;
+	for (int32 p = 0; p < placements.CountItems(); p++) {
+		PlacedPhrase* placement = (PlacedPhrase*)placements.ItemAt(p);
+		if (SelectByParams(self, placement, &indexes) > 0)
+			act(placement->GetRendered(), indexes);
+	}
+}
+
 void DoubleSelectedNotes(Phrase* phrase, const PList& selected)
 {
 	std::vector<int32> indexes;
@@ -128,6 +144,16 @@ void DoubleSelectedNotes(Phrase* phrase, const PList& selected)
 	}
 }
 
+int32 ClampTicks(int64 ticks)
+{
+	return (int32)std::clamp<int64>(ticks, INT32_MIN, INT32_MAX);
+}
+
+int64 EndOf(const PhraseEvent& event)
+{
+	return (int64)event.fStart + event.fLength;
+}
+
 bool SameRelativeNote(const PhraseEvent& a, const PhraseEvent& b)
 {
 	return a.fIndex == b.fIndex && a.fOffset == b.fOffset && a.fFlags == b.fFlags;
@@ -140,20 +166,14 @@ void JoinPlacementNotes(Phrase* phrase)
 		for (int32 j = i + 1; j < phrase->CountEvents();) {
 			PhraseEvent* first = phrase->GetEvent(i);
 			const PhraseEvent* next = phrase->GetEvent(j);
-			if ((int64)next->fStart == (int64)first->fStart + first->fLength
-				&& SameRelativeNote(*first, *next)) {
-				first->fLength = (next->fStart - first->fStart) + next->fLength;
+			if (next->fStart == EndOf(*first) && SameRelativeNote(*first, *next)) {
+				first->fLength = ClampTicks((int64)next->fStart - first->fStart + next->fLength);
 				phrase->RemoveEvent(j);
 			} else {
 				j++;
 			}
 		}
 	}
-}
-
-int32 ClampTicks(int64 ticks)
-{
-	return (int32)std::clamp<int64>(ticks, INT32_MIN, INT32_MAX);
 }
 
 // Joins resolved notes of the same key that overlap or touch, also across placements.
@@ -168,12 +188,11 @@ void JoinTrackNotes(const PList& placements)
 			for (int32 j = i + 1; j < phrase->CountEvents();) {
 				PhraseEvent* first = phrase->GetEvent(i);
 				const PhraseEvent* next = phrase->GetEvent(j);
-				if (next->fStart > (int64)first->fStart + first->fLength
-					|| next->fKey != first->fKey) {
+				if (next->fStart > EndOf(*first) || next->fKey != first->fKey) {
 					j++;
 					continue;
 				}
-				if (next->End() > first->End())
+				if (EndOf(*next) > EndOf(*first))
 					first->fLength = ClampTicks((int64)next->fStart - first->fStart + next->fLength);
 				phrase->RemoveEvent(j);
 			}
@@ -183,6 +202,8 @@ void JoinTrackNotes(const PList& placements)
 			int64 end = firstStart + first->fLength;
 			for (int32 q = p + 1; q < count; q++) {
 				PlacedPhrase* following = (PlacedPhrase*)placements.ItemAt(q);
+				if (following == placement)
+					continue;
 				int64 followingPosition = following->GetPosition();
 				if (followingPosition > end)
 					break;
@@ -324,15 +345,9 @@ int32 ApplyRemoveNote(Modificator* self, void* target, const uint32* tags, const
 {
 	(void)tags;
 	(void)values;
-	if (self == nullptr)
-		return 0;
-	PList placements;
-	CollectTargetPlacements(self, target, &placements);
-	PList indexes;
-	for (int32 p = 0; p < placements.CountItems(); p++) {
-		PlacedPhrase* placement = (PlacedPhrase*)placements.ItemAt(p);
-		if (SelectByParams(self, placement, &indexes) > 0)
-			placement->GetRendered()->RemoveEvents(indexes);
+	if (self != nullptr) {
+		ForEachSelection(self, target,
+			[](Phrase* phrase, const PList& indexes) { phrase->RemoveEvents(indexes); });
 	}
 	return 0;
 }
@@ -341,16 +356,8 @@ int32 ApplyDoubleNote(Modificator* self, void* target, const uint32* tags, const
 {
 	(void)tags;
 	(void)values;
-	if (self == nullptr)
-		return 0;
-	PList placements;
-	CollectTargetPlacements(self, target, &placements);
-	PList indexes;
-	for (int32 p = 0; p < placements.CountItems(); p++) {
-		PlacedPhrase* placement = (PlacedPhrase*)placements.ItemAt(p);
-		if (SelectByParams(self, placement, &indexes) > 0)
-			DoubleSelectedNotes(placement->GetRendered(), indexes);
-	}
+	if (self != nullptr)
+		ForEachSelection(self, target, DoubleSelectedNotes);
 	return 0;
 }
 

@@ -204,13 +204,6 @@ int32 NextCursor(const IntervalList& list, int32 mode, int32 cursor, int32 lengt
 	return list.FirstSplittable();
 }
 
-PlacedPhrase* TargetPlacement(Modificator* self, void* target)
-{
-	if (self == nullptr)
-		return nullptr;
-	return static_cast<PlacedPhrase*>(target);
-}
-
 // floor((density + 0.02) x units), at least 1.
 int32 EventCount(float density, int32 units)
 {
@@ -265,7 +258,7 @@ Modificator* DefineGenericRhythm(Phrase* phrase)
 int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags,
 	const uint32* values)
 {
-	PlacedPhrase* placement = TargetPlacement(self, target);
+	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
 	int32 length = RhythmPhraseLength(placement);
@@ -323,7 +316,7 @@ Modificator* DefineProbabilisticRhythm(Phrase* phrase)
 int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* tags,
 	const uint32* values)
 {
-	PlacedPhrase* placement = TargetPlacement(self, target);
+	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
 	int32 length = RhythmPhraseLength(placement);
@@ -401,7 +394,7 @@ int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags,
 {
 	(void)tags;
 	(void)values;
-	PlacedPhrase* placement = TargetPlacement(self, target);
+	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
 	int32 length = RhythmPhraseLength(placement);

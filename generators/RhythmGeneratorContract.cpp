@@ -20,6 +20,13 @@ Modificator* BeginRhythmGeneratorDefinition(Phrase* phrase, const char* name,
 	return generator;
 }
 
+PlacedPhrase* RhythmTargetPlacement(Modificator* self, void* target)
+{
+	if (self == nullptr)
+		return nullptr;
+	return static_cast<PlacedPhrase*>(target);
+}
+
 int32 RhythmPhraseLength(PlacedPhrase* placement)
 {
 	if (placement == nullptr)

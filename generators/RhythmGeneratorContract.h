@@ -19,6 +19,8 @@ constexpr int32 kDefaultRhythmBeatsPerBar = 4;
 Modificator* BeginRhythmGeneratorDefinition(Phrase* phrase, const char* name,
 	int32 (*apply)(Modificator*, void*, const uint32*, const uint32*));
 
+// The placement an apply function fills: the target, or null when there is no generator.
+PlacedPhrase* RhythmTargetPlacement(Modificator* self, void* target);
 // The placement's length in ticks, or its source phrase's when the placement has none.
 int32 RhythmPhraseLength(PlacedPhrase* placement);
 // 'Sign' of the context; a missing, zero or negative meter gives four beats.

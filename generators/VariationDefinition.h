@@ -44,6 +44,17 @@ bool VariationTargetIsList(const Modificator* self);
 // the end or for a null entry.
 PlacedPhrase* VariationTargetAt(const Modificator* self, void* target, int32 index);
 int32 CountVariationTargets(const Modificator* self, void* target);
+// Calls visit(self, placement) for every non-null placement of the target, in order.
+template <typename Visit>
+void ForEachVariationPlacement(Modificator* self, void* target, Visit visit)
+{
+	int32 count = CountVariationTargets(self, target);
+	for (int32 k = 0; k < count; k++) {
+		PlacedPhrase* placement = VariationTargetAt(self, target, k);
+		if (placement != nullptr)
+			visit(self, placement);
+	}
+}
 
 // A phrase tick moved onto the track, kept within what an int32 holds.
 int32 VariationTrackTick(int32 position, int32 tick);

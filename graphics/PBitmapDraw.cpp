@@ -119,8 +119,10 @@ PRect GreyOutRect(const PBitmap& bitmap, PRect rect, int32 /*level*/)
 	return rect;
 }
 
-PRect DrawBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode)
+PRect ClipBitmapOverlap(const PBitmap& destination, const PBitmap& source, PRect rect,
+	PBitmapOverlap* overlap)
 {
+	*overlap = PBitmapOverlap();
 	const PRect clipped = destination.ClipRectToPixels(rect, nullptr, nullptr);
 	if (!clipped.IsValid())
 		return clipped;
@@ -139,11 +141,22 @@ PRect DrawBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, 
 	const PRect targetClip = destination.ClipRectToPixels(targetRect, &out, nullptr);
 	if (!targetClip.IsValid())
 		return sourceRect;
-	const int32 width = std::min(sourceClip.IntegerWidth(), targetClip.IntegerWidth());
-	const int32 height = std::min(sourceClip.IntegerHeight(), targetClip.IntegerHeight());
-	for (int32 y = 0; y < height; y++)
-		CopySpan(out + (int64)y * destination.Width(), in + (int64)y * source.Width(), width, mode);
+	overlap->fSource = in;
+	overlap->fTarget = out;
+	overlap->fWidth = std::min(sourceClip.IntegerWidth(), targetClip.IntegerWidth());
+	overlap->fHeight = std::min(sourceClip.IntegerHeight(), targetClip.IntegerHeight());
 	return sourceRect;
+}
+
+PRect DrawBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode)
+{
+	PBitmapOverlap overlap;
+	const PRect drawn = ClipBitmapOverlap(destination, source, rect, &overlap);
+	for (int32 y = 0; y < overlap.fHeight; y++) {
+		CopySpan(overlap.fTarget + (int64)y * destination.Width(),
+			overlap.fSource + (int64)y * source.Width(), overlap.fWidth, mode);
+	}
+	return drawn;
 }
 
 PRect DrawBitmapTiled(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode)

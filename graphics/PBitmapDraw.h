@@ -27,6 +27,18 @@ inline PRect DrawBitmap(const PBitmap* destination, const PBitmap* source, PRect
 	return destination != nullptr && source != nullptr ? DrawBitmap(*destination, *source, rect, mode)
 													   : PRect();
 }
+// Where the source, its left-top at rect's left-top, and the destination both have pixels
+// inside rect: the first pixel of that area on each side and its size in pixels.
+struct PBitmapOverlap {
+	uint32* fSource = nullptr;
+	uint32* fTarget = nullptr;
+	int32 fWidth = 0;
+	int32 fHeight = 0;
+};
+// Fills overlap (left empty when the two do not meet) and returns what DrawBitmap returns.
+PRect ClipBitmapOverlap(const PBitmap& destination, const PBitmap& source, PRect rect,
+	PBitmapOverlap* overlap);
+
 // rect filled with copies of the source's drawable area, anchored at rect's left-top, repeated
 // both ways, across only or down only. Return the area of rect inside the destination.
 PRect DrawBitmapTiled(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode);

@@ -333,28 +333,14 @@ void ScaleImage(int32 mode, int32 quality, bool blend, const uint32* source, int
 
 PRect CopyBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode)
 {
-	const PRect clipped = destination.ClipRectToPixels(rect, nullptr, nullptr);
-	if (!clipped.IsValid())
-		return clipped;
-	const float dx = source.Bounds().left - rect.left;
-	const float dy = source.Bounds().top - rect.top;
-	PRect sourceRect = clipped;
-	sourceRect.OffsetBy(dx, dy);
-	uint32* in;
-	const PRect sourceClip = source.ClipRectToPixels(sourceRect, &in, nullptr);
-	if (!sourceClip.IsValid())
-		return sourceRect;
-	PRect targetRect = sourceClip;
-	targetRect.OffsetBy(-dx, -dy);
-	uint32* out;
-	const PRect targetClip = destination.ClipRectToPixels(targetRect, &out, nullptr);
-	if (!targetClip.IsValid())
-		return sourceRect;
-	const int32 width = std::min(sourceClip.IntegerWidth(), targetClip.IntegerWidth());
-	const int32 height = std::min(sourceClip.IntegerHeight(), targetClip.IntegerHeight());
-	CopyImageRows(mode == 1, 255, in, source.Width() * 4, width, height, out, destination.Width() * 4, width,
-		height);
-	return sourceRect;
+	PBitmapOverlap overlap;
+	const PRect drawn = ClipBitmapOverlap(destination, source, rect, &overlap);
+	if (overlap.fSource == nullptr)
+		return drawn;
+	CopyImageRows(mode == 1, 255, overlap.fSource, source.Width() * 4, overlap.fWidth,
+		overlap.fHeight, overlap.fTarget, destination.Width() * 4, overlap.fWidth,
+		overlap.fHeight);
+	return drawn;
 }
 
 PRect DrawBitmapScaled(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode)

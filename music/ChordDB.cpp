@@ -407,16 +407,7 @@ DBRecord* ChordDB::AddChord(const Chord& chord, const char* group)
 	if (stored->fName[0] == '\0')
 		StrCopy(stored->fName, "New Chord");
 
-	DBRecord* record = new DBRecord;
-	StrCopy(record->fName, stored->fName);
-	record->fPayload = stored;
-	record->fTags = new AttributeList();
-	if (group != nullptr)
-		record->fTags->Set("group", group);
-	record->fFileIndex = CountFiles() > 0 ? 0 : -1;
-	UpdateGroupPath(record);
-	AddRecord(record);
-	return record;
+	return AddPayloadRecord(stored->fName, stored, group);
 }
 
 // #pragma mark - Listings

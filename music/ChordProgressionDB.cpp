@@ -146,17 +146,7 @@ DBRecord* ChordProgressionDB::AddProgression(ChordProgression* progression, cons
 {
 	if (progression == nullptr)
 		return nullptr;
-	DBRecord* record = new DBRecord();
-	StrCopy(record->fName, progression->fName);
-	record->fPayload = progression;
-	record->fTags = new AttributeList();
-	if (group != nullptr)
-		record->fTags->Set("group", group);
-	if (CountFiles() > 0)
-		record->fFileIndex = 0;
-	UpdateGroupPath(record);
-	AddRecord(record);
-	return record;
+	return AddPayloadRecord(progression->fName, progression, group);
 }
 
 status_t ChordProgressionDB::RemoveProgression(ChordProgression* progression)

@@ -706,6 +706,20 @@ DBRecord* Database::RecordInGroup(int32 index, const char* group, bool includeSu
 	return nullptr;
 }
 
+DBRecord* Database::AddPayloadRecord(const char* name, void* payload, const char* group)
+{
+	DBRecord* record = new DBRecord;
+	StrCopy(record->fName, name);
+	record->fPayload = payload;
+	record->fTags = new AttributeList();
+	if (group != nullptr)
+		record->fTags->Set("group", group);
+	record->fFileIndex = CountFiles() > 0 ? 0 : -1;
+	UpdateGroupPath(record);
+	AddRecord(record);
+	return record;
+}
+
 void Database::UpdateGroupPath(DBRecord* record)
 {
 	if (record == nullptr)

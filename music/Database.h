@@ -173,6 +173,10 @@ public:
 	}
 
 protected:
+	// Adds a new record for payload under name, tagged with group (untagged for null) and filed
+	// under the first file when there is one; the database owns record and payload from now on.
+	DBRecord* AddPayloadRecord(const char* name, void* payload, const char* group);
+
 	uint32 fFlags;
 
 private:

@@ -38,6 +38,45 @@ bool IsLineEnd(char c)
 	return c == '\r' || c == '\n';
 }
 
+const char* SkipBlanks(const char* p, const char* limit)
+{
+	while (p < limit && IsBlank(*p))
+		p++;
+	return p;
+}
+
+// Past a field's key and the blanks after it: at its '=' when it has one.
+const char* SkipKey(const char* p, const char* limit)
+{
+	while (p < limit && IsKeyChar(*p))
+		p++;
+	return SkipBlanks(p, limit);
+}
+
+// From an opening quote to its closing quote (or limit), stepping over escaped characters.
+const char* SkipQuotedText(const char* quote, const char* limit)
+{
+	const char* p = quote + 1;
+	while (p < limit && *p != '"') {
+		if (*p == '\\' && p + 1 < limit)
+			p++;
+		p++;
+	}
+	return p;
+}
+
+bool OpensEnclosedItem(const char* p, const char* limit)
+{
+	return p < limit && (*p == '"' || *p == '{');
+}
+
+// Past a quoted string or a braced record that starts at p.
+const char* SkipEnclosedItem(const RecordFile& file, const char* p, const char* limit)
+{
+	p = *p == '"' ? SkipQuotedText(p, limit) : file.FindClosingBrace(p);
+	return p < limit ? p + 1 : p;
+}
+
 // Numbers are written and read in the C locale whatever the process locale is.
 locale_t CLocale()
 {
@@ -282,78 +321,39 @@ void RecordFile::SetView(const char* text, const char* end)
 const char* RecordFile::SkipField(const char* start) const
 {
 	const char* limit = _TextEnd();
-	const char* p = start;
-	while (p < limit && IsKeyChar(*p))
-		p++;
-	while (p < limit && IsBlank(*p))
-		p++;
+	const char* p = SkipKey(start, limit);
 	if (p >= limit || *p != '=')
 		return p;
 	p++;
 	for (;;) {
-		while (p < limit && IsBlank(*p))
-			p++;
-		if (p < limit && *p == '"') {
-			p++;
-			while (p < limit && *p != '"') {
-				if (*p == '\\' && p + 1 < limit)
-					p++;
-				p++;
-			}
-			if (p < limit)
-				p++;
-		} else if (p < limit && *p == '{') {
-			p = FindClosingBrace(p);
-			if (p < limit)
-				p++;
-		} else {
-			while (p < limit && *p != ';' && !IsLineEnd(*p))
-				p++;
-			return p;
-		}
-		while (p < limit && IsBlank(*p))
-			p++;
-		if (p < limit && *p == ',') {
-			p++;
-			continue;
-		}
-		while (p < limit && *p != ';' && !IsLineEnd(*p))
-			p++;
-		return p;
+		p = SkipBlanks(p, limit);
+		if (!OpensEnclosedItem(p, limit))
+			break;
+		p = SkipEnclosedItem(*this, p, limit);
+		p = SkipBlanks(p, limit);
+		if (p >= limit || *p != ',')
+			break;
+		p++;
 	}
+	while (p < limit && *p != ';' && !IsLineEnd(*p))
+		p++;
+	return p;
 }
 
 const char* RecordFile::SkipFirstItem(const char* start) const
 {
 	const char* limit = _TextEnd();
-	const char* p = start;
-	while (p < limit && IsKeyChar(*p))
-		p++;
-	while (p < limit && IsBlank(*p))
-		p++;
+	const char* p = SkipKey(start, limit);
 	if (p >= limit || *p != '=')
 		return p;
 	p++;
-	if (p < limit && *p == '"') {
-		p++;
-		while (p < limit && *p != '"') {
-			if (*p == '\\' && p + 1 < limit)
-				p++;
-			p++;
-		}
-		if (p < limit)
-			p++;
-	} else if (p < limit && *p == '{') {
-		p = FindClosingBrace(p);
-		if (p < limit)
-			p++;
+	if (OpensEnclosedItem(p, limit)) {
+		p = SkipEnclosedItem(*this, p, limit);
 	} else {
 		while (p < limit && *p != ';' && *p != ',' && !IsLineEnd(*p))
 			p++;
 	}
-	while (p < limit && IsBlank(*p))
-		p++;
-	return p;
+	return SkipBlanks(p, limit);
 }
 
 const char* RecordFile::FindClosingBrace(const char* brace) const
@@ -362,12 +362,7 @@ const char* RecordFile::FindClosingBrace(const char* brace) const
 	int32 depth = 0;
 	for (const char* p = brace; p < limit; p++) {
 		if (*p == '"') {
-			p++;
-			while (p < limit && *p != '"') {
-				if (*p == '\\' && p + 1 < limit)
-					p++;
-				p++;
-			}
+			p = SkipQuotedText(p, limit);
 			if (p >= limit)
 				return limit;
 		} else if (*p == '{') {

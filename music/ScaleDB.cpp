@@ -154,18 +154,7 @@ DBRecord* ScaleDB::AddScale(const Scale& scale, const char* group)
 	Scale* copy = new Scale(scale);
 	if (copy->fName[0] == '\0')
 		copy->SetName("New Scale");
-
-	DBRecord* record = new DBRecord();
-	StrCopy(record->fName, copy->fName);
-	record->fPayload = copy;
-	record->fTags = new AttributeList();
-	if (group != nullptr)
-		record->fTags->Set("group", group);
-	if (CountFiles() > 0)
-		record->fFileIndex = 0;
-	UpdateGroupPath(record);
-	AddRecord(record);
-	return record;
+	return AddPayloadRecord(copy->fName, copy, group);
 }
 
 // #pragma mark - Finders

@@ -30,6 +30,17 @@ int64 ForwardCount(int64 step, int32 sourceFrames, int64 capacityFrames)
 	return inSource < capacityFrames ? inSource : capacityFrames;
 }
 
+// Output frame i from source frame `frame`; both samples are read before either is written, so
+// that a conversion in place stays correct.
+template <typename Sample>
+void CopyStereoFrame(const int16* source, int64 frame, Sample* destination, int64 i)
+{
+	Sample left = (Sample)source[2 * frame];
+	Sample right = (Sample)source[2 * frame + 1];
+	destination[2 * i] = left;
+	destination[2 * i + 1] = right;
+}
+
 }  // namespace
 
 int32 ConvertStereo16ToFloat(const int16* source, int32 sourceFrames, int32 sourceRate,
@@ -41,11 +52,8 @@ int32 ConvertStereo16ToFloat(const int16* source, int32 sourceFrames, int32 sour
 	}
 	int64 step = StepOf(sourceRate, destinationRate);
 	int64 count = ForwardCount(step, sourceFrames, destinationBytes / kFloatStereoFrameBytes);
-	for (int64 i = 0; i < count; i++) {
-		int64 frame = (i * step) >> kStepShift;
-		destination[2 * i] = (float)source[2 * frame];
-		destination[2 * i + 1] = (float)source[2 * frame + 1];
-	}
+	for (int64 i = 0; i < count; i++)
+		CopyStereoFrame(source, (i * step) >> kStepShift, destination, i);
 	return (int32)count;
 }
 
@@ -81,22 +89,12 @@ int32 ResampleStereo16(const int16* source, int32 sourceFrames, int32 sourceRate
 		int64 count = (int64)sourceFrames * destinationRate / sourceRate;
 		if (count > capacityFrames)
 			count = capacityFrames;
-		for (int64 i = count - 1; i >= 0; i--) {
-			int64 frame = (i * step) >> kStepShift;
-			int16 left = source[2 * frame];
-			int16 right = source[2 * frame + 1];
-			destination[2 * i] = left;
-			destination[2 * i + 1] = right;
-		}
+		for (int64 i = count - 1; i >= 0; i--)
+			CopyStereoFrame(source, (i * step) >> kStepShift, destination, i);
 		return (int32)count;
 	}
 	int64 count = ForwardCount(step, sourceFrames, capacityFrames);
-	for (int64 i = 0; i < count; i++) {
-		int64 frame = (i * step) >> kStepShift;
-		int16 left = source[2 * frame];
-		int16 right = source[2 * frame + 1];
-		destination[2 * i] = left;
-		destination[2 * i + 1] = right;
-	}
+	for (int64 i = 0; i < count; i++)
+		CopyStereoFrame(source, (i * step) >> kStepShift, destination, i);
 	return (int32)count;
 }

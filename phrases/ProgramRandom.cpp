@@ -1,4 +1,4 @@
-// The shift-and-XOR generator over one process-wide 32-bit state.
+// The shift-and-XOR generator over a 32-bit state of each thread's own.
 #include "ProgramRandom.h"
 
 namespace {
@@ -6,7 +6,9 @@ namespace {
 constexpr uint32 kFeedback = 0x1789FEB3;
 constexpr uint32 kTopBit = 0x80000000;
 
-uint32 sRandomState = kInitialRandomState;
+// Each thread starts from the initial state and draws its own sequence, so a seed set on one
+// thread reproduces the same phrase there whatever other threads generate meanwhile.
+thread_local uint32 sRandomState = kInitialRandomState;
 
 }  // namespace
 

@@ -4,10 +4,10 @@
 
 #include "framework/PTypes.h"
 
-// The state at program start.
+// The state of every thread at its start.
 constexpr uint32 kInitialRandomState = 0x29DEC231;
 
-// Advances the one process-wide state and returns it; callers use its low 15 or 16 bits.
+// Advances the calling thread's state and returns it; callers use its low 15 or 16 bits.
 uint32 Random();
 uint32 GetRandomSeed();
 void SetRandomSeed(uint32 value);

@@ -297,3 +297,33 @@ TEST_F(FingerpickingTest, SameSeedSamePattern)
 	}
 	EXPECT_GT(plucks, 0);
 }
+
+TEST_F(FingerpickingTest, RepeatFourCyclesTheFirstFourPlucks)
+{
+	int32 cycling = 0;
+	int32 free = 0;
+	for (uint32 seed = 1; seed <= 80; seed++) {
+		SCOPED_TRACE(testing::Message() << "seed " << seed);
+		Generate(1.0f, 5.0f, 0.0f, 2048, 4, seed);
+		std::vector<int32> plucks;
+		for (const PhraseEvent& event : fEvents) {
+			if (event.fLength == 128)
+				plucks.push_back(event.fIndex);
+		}
+		ASSERT_GE(plucks.size(), 8u);
+		bool periodic = true;
+		bool repeats = false;
+		for (size_t i = 1; i < plucks.size(); i++) {
+			repeats = repeats || plucks[i] == plucks[i - 1];
+			if (i >= 4 && plucks[i] != plucks[i - 4])
+				periodic = false;
+		}
+		EXPECT_TRUE(periodic || !repeats);
+		if (periodic)
+			cycling++;
+		else
+			free++;
+	}
+	EXPECT_GT(cycling, 0);
+	EXPECT_GT(free, 0);
+}

@@ -1,9 +1,13 @@
 // The eight rhythm generators as the phrase database registers them at start-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GeneratorTestSupport.h"
+#include "RhythmGeneratorTesting.h"
 #include "generators/GeneratorServices.h"
 #include "generators/PhraseDB.h"
 #include "music/RecordTestSupport.h"
@@ -50,4 +54,33 @@ TEST(RhythmGeneratorRegistryTest, TheEightRhythmGeneratorsExistInTheirOrder)
 		copy.Apply(&placement, nullptr, nullptr);
 		EXPECT_GT(placement.GetPhrase()->CountEvents(), 0) << rows[i].fName;
 	}
+}
+
+TEST(RhythmGeneratorRegistryTest, ShippedRhythmPresetsLoadAndPlay)
+{
+	InstallGeneratorServices();
+	recordtest::TempFolder folder;
+	generatortest::RhythmListScope rhythmList;
+	recordtest::WriteBytes(folder.File("Phrases.mvPHRS"),
+		recordtest::ReadBytes(std::string(MELVANTA_SOURCE_DIR) + "/data/DB/Phrases.mvPHRS"));
+	PhraseDB database(folder.File("Phrases.mvPHRS").c_str());
+	database.SetFlag(kDBNoAutoSave, true);
+
+	int32 presets = 0;
+	for (int32 i = 0; i < database.CountRecords(); i++) {
+		if (strcmp(database.RecordAt(i)->fGroupPath, "Rhythm Presets") != 0)
+			continue;
+		presets++;
+		const Phrase* phrase = database.PhraseAt(i);
+		ASSERT_NE(phrase->GetRhythmGenerator(), nullptr) << phrase->Name();
+		Modificator rhythm(*phrase->GetRhythmGenerator());
+		PlacedPhrase placement;
+		placement.SetLength(phrase->Length());
+		rhythm.Apply(&placement, nullptr, nullptr);
+		EXPECT_GT(placement.GetPhrase()->CountEvents(), 1) << phrase->Name();
+		if (strcmp(phrase->Name(), "Interference Three Against Two") == 0) {
+			EXPECT_EQ(Starts(*placement.GetPhrase()), (std::vector<int32>{0, 512, 768, 1024}));
+		}
+	}
+	EXPECT_GE(presets, 8);
 }

@@ -1,0 +1,223 @@
+// The song document: its structure tree, its tracks, the global phrase envelope, the tempo map,
+// the double-buffered render cache, and its file.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+#include "phrases/Modificator.h"
+#include "SongStructure.h"
+#include "TempoMap.h"
+#include "TrackOwner.h"
+
+class ChunkStream;
+class Instrument;
+class Track;
+class VstInstance;
+
+constexpr int32 kCompositionTextSize = 128;
+constexpr int32 kCompositionFileVersion = 2;
+constexpr const char* kDefaultCompositionName = "Composition";
+constexpr const char* kDefaultComposerName = "Composer Name";
+
+// Kinds in the mask of RenderAll: one bit per instrument kind.
+enum {
+	kRenderMidiTracks = 1,
+	kRenderPluginTracks = 2,
+	kRenderSoundFontTracks = 4,
+	kRenderAudioTracks = 8,
+};
+
+// One entry of DescribeSharedInstances.
+struct SharedInstanceInfo {
+	char fFileName[128];
+	char fText[512];
+	VstInstance* fInstance;
+	int32 fCount;
+};
+
+// Created on the heap and deleted by its creator. Rendering runs on the audio thread and on
+// user-interface threads without a lock of its own (each track locks itself while it
+// renders); everything else is done under the editor's "songlock".
+class Composition : public SongStructure, public TrackOwner {
+public:
+	// With a path the file is loaded; the result of that load is not reported.
+	explicit Composition(const char* path = nullptr);
+	~Composition() override;
+
+	// Identity
+	const char* Name() const { return fName; }
+	void SetName(const char* name);
+	const char* Composer() const { return fComposer; }
+	void SetComposer(const char* composer);
+	// Null while the composition is untitled.
+	const char* FilePath() const { return fFilePath.get(); }
+	void SetFilePath(const char* path);
+
+	// The file
+	// Replaces the contents by the file's; 0, or -1 when it cannot be read or is rejected.
+	[[nodiscard]] status_t Load(const char* path);
+	// Writes the scrambled chunk tree to the path, or to the stored path when null.
+	[[nodiscard]] status_t Save(const char* path = nullptr);
+	status_t WriteChunks(ChunkStream* stream);
+	// Reads the chunk tree at the stream's position; a scrambled stream is read from a
+	// descrambled copy.
+	[[nodiscard]] status_t ReadChunks(ChunkStream* stream);
+	void ClearIncludePluginStates() { fIncludePluginStates = false; }
+	void SetIncludePluginStates() { fIncludePluginStates = true; }
+	bool IncludesPluginStates() const { return fIncludePluginStates; }
+
+	// Document state
+	Modificator* GlobalPhraseEnvelope() override { return &fGlobalEnvelope; }
+	bool IsLiveChordInput() const override { return fLiveChordInput; }
+	void SetLiveChordInput(bool on, const uint8* heldKeys);
+	int32 RenderBufferIndex() const override { return fRenderBufferIndex; }
+	int32 PhraseEnvelopeMode() const { return fPhraseEnvelopeMode; }
+	// Mode 1 gives every track without a phrase envelope of its own a copy of the global one.
+	void SetPhraseEnvelopeMode(int32 mode);
+	int32 NextTrackID() const { return fNextTrackID; }
+
+	// Tempo
+	void SetPlaybackSpeed(int32 factor);
+	int32 PlaybackSpeed() const { return fPlaybackSpeed; }
+	TempoMap* GetTempoMap() override { return &fTempoMap; }
+	void BuildTempoMap() override;
+	int64 TickToTime(int32 tick) const { return fTempoMap.TickToTime(tick); }
+	int32 TimeToTick(int64 time) { return fTempoMap.TimeToTick(time); }
+	float TempoAt(int32 tick) const { return fTempoMap.TempoAt(tick); }
+	int32 BeatsPerBarAt(int32 tick) const { return fTempoMap.BeatsPerBarAt(tick); }
+	// TickToTime(firstTick) <= time < TickToTime(endTick).
+	bool IsTimeInTickRange(int64 time, int32 firstTick, int32 endTick) const
+	{
+		return fTempoMap.IsTimeInTickRange(time, firstTick, endTick);
+	}
+
+	// View settings
+	int32 NoteShading() const { return fNoteShading; }
+	void SetNoteShading(int32 mode) { fNoteShading = mode; }
+	int32 ChordNotes() const { return fChordNotes; }
+	void SetChordNotes(int32 mode) { fChordNotes = mode; }
+	int32 PhraseShading() const { return fPhraseShading; }
+	void SetPhraseShading(int32 mode) { fPhraseShading = mode; }
+	int32 NoteColouring() const { return fNoteColouring; }
+	void SetNoteColouring(int32 mode) { fNoteColouring = mode; }
+	int32 PhraseNames() const { return fPhraseNames; }
+	void SetPhraseNames(int32 mode) { fPhraseNames = mode; }
+	int32 ShowNoteParameters() const { return fShowNoteParameters; }
+	void SetShowNoteParameters(int32 on) { fShowNoteParameters = on; }
+	int32 GroupTrackOverwrite() const { return fGroupTrackOverwrite; }
+	void SetGroupTrackOverwrite(int32 on) { fGroupTrackOverwrite = on; }
+
+	// Tracks (owned, in display order)
+	int32 CountTracks() const override { return fTracks.CountItems(); }
+	Track* TrackAt(int32 index) const override;
+	Track* FindTrackByID(int32 id) const;
+	// Unlinks the track; the caller deletes it.
+	Track* RemoveTrackByID(int32 id);
+	// Without an instrument the database's default instrument is used.
+	Track* AddTrack(const Instrument* instrument, bool borrowed = false);
+	Track* AddAudioTrack();
+	// Takes the track over; a negative ID is replaced by the next one.
+	status_t AppendTrack(Track* track);
+	Track* ArmedTrackAt(int32 n) const;
+	int32 DisarmAllTracks();
+	void ClearArmedFlags();
+	int32 CountGroupedTracks() const;
+	// The channel (1-16) for a track about to receive an instrument of that kind.
+	uint8 FindFreeMidiChannel(int32 kind, const char* plugin, const VstInstance* instance);
+
+	// Rendering
+	// The number of events in the rendered tracks' current buffers, or 1 when the current
+	// buffers hold the range already. A mask of 0 renders every track.
+	int32 RenderAll(int32 from, int32 to, int32 kindMask = 0, bool flag = false);
+	int32 RegenerateAll();
+
+	// Plug-in instances handed over to the next composition read (undo, redo, versions)
+	// Appends a DetachedInstance (allocated with new) per track holding a loaded sound source
+	// and takes the source from the track; the number of tracks.
+	int32 DetachVstInstances(PList* list);
+	// Not owned; offered to the tracks of the next ReadChunks.
+	void SetDetachedInstances(PList* list) { fDetachedInstances = list; }
+
+	// Diagnostics
+	[[nodiscard]] status_t DumpEventsAsText(const char* path);
+	// The buffer stays the composition's and is valid until the next call.
+	status_t RenderToMidiByteStream(uint8** buffer, int32* length);
+	// Fills the list with new SharedInstanceInfo entries that the caller deletes.
+	void DescribeSharedInstances(PList* list);
+
+	// Placements on every track
+	// Exchanges the structure trees; with as many tracks on both, each track takes over the
+	// placements of the other's track at its index (the other track is left empty).
+	void AdoptContents(Composition* other);
+	void ShiftAfter(int32 tick, int32 delta);
+	void DeleteTimeRange(int32 firstTick, int32 length) override;
+	void DuplicateRangeAsGhosts(int32 firstTick, int32 length);
+	void SwapAdjacentRanges(int32 a, int32 aLength, int32 b, int32 bLength);
+	void AnchorPhrasesToLines();
+	// Brings the structure up to date first.
+	void RepositionAnchoredPhrases();
+	void UpdateRepeatCopies() override;
+	// Audio placements: each takes the length its audio lasts at the tempo map, or reloads its
+	// audio at the tempo in force where it stands. True when there is an audio placement.
+	bool UpdateAudioPhraseLengths();
+	bool UpdateAudioPhraseTempo();
+	// Clears the selection marks of every track but except (all when null); the number cleared.
+	int32 ClearPhraseMarksExcept(const Track* except);
+
+	// MIDI export: a format 1 file with a conductor track and one track per composition track
+	// (muted ones left empty). 0, or -1 when the file cannot be written.
+	[[nodiscard]] status_t ExportMidi(const char* path);
+	// The conductor track and the one track, muted or not.
+	[[nodiscard]] status_t ExportMidiTrack(const char* path, int32 trackIndex);
+	// Writes composition track trackIndex into the file being written; returns 0.
+	static int32 WriteMidiTrackCallback(int32 trackIndex, void* composition);
+
+	// What the tracks need of their document
+	SongStructure* Structure() override { return this; }
+	uint8 FreeMidiChannel(int32 kind, const char* plugin, const VstInstance* instance) override;
+	int32 InstanceOrdinal(const VstInstance* instance) override;
+	void RenderRange(int32 from, int32 to) override;
+
+protected:
+	void InvalidateTrackRange(int32 firstTick, int32 endTick) override;
+
+private:
+	void _DeleteTracks();
+	void _InitGlobalEnvelope();
+	bool _TrackMatchesMask(const Track* track, int32 mask) const;
+	void _WritePluginStates(ChunkStream* stream);
+	status_t _ReadPluginState(ChunkStream* stream, int32 end);
+	status_t _ReadChunks(ChunkStream* stream);
+
+	PList fTracks;
+	bool fLiveChordInput;
+	char fName[kCompositionTextSize];
+	char fComposer[kCompositionTextSize];
+	std::unique_ptr<char[]> fFilePath;
+	int32 fNextTrackID;
+	int32 fPhraseEnvelopeMode;
+	Modificator fGlobalEnvelope;
+	bool fIncludePluginStates;
+	std::unique_ptr<uint8[]> fByteStream;
+	int32 fByteStreamSize;
+	int32 fRenderBufferIndex;
+	int32 fRangeStart[2];
+	int32 fRangeEnd[2];
+	PList* fDetachedInstances;
+	int32 fPlaybackSpeed;
+	TempoMap fTempoMap;
+	int32 fNoteShading;
+	int32 fChordNotes;
+	int32 fPhraseShading;
+	int32 fNoteColouring;
+	int32 fPhraseNames;
+	int32 fShowNoteParameters;
+	int32 fGroupTrackOverwrite;
+};
+
+// Releases the sound source of every record still in the list (DetachedInstance pointers); the
+// caller disposes of the list and its records.
+void ReleaseDetachedInstances(PList* list);

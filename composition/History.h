@@ -1,0 +1,170 @@
+// The branching history of versions of the open composition: undo, redo, the History page's list
+// and the crash-recovery store beside the composition file, with the "LastSession.txt" marker.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "framework/PTypes.h"
+#include "HistoryEntry.h"
+
+class Composition;
+
+constexpr int32 kHistoryPathSize = 1024;
+
+// The local time as the entries store it.
+struct HistoryTime {
+	uint8 year;  // year - 1900
+	uint8 month;  // 1..12
+	uint8 day;
+	uint8 hour;
+	uint8 minute;
+	uint8 second;
+};
+
+// One process-wide object follows the composition open in the editor (TheHistory()); it has no
+// lock of its own: the editor calls it from its threads under "songlock".
+class History {
+public:
+	// Where the current local time comes from; replaceable so that stored times can be replayed.
+	typedef void (*TimeSource)(HistoryTime* now);
+
+	static constexpr int32 kGrowStep = 128;
+	static constexpr int32 kDescriptionLength = 63;
+	// Coalesced "*..." stores lie less than this many seconds apart.
+	static constexpr int32 kCoalesceSeconds = 2;
+	// A store flushes when the last flush is at least this many seconds ago.
+	static constexpr int32 kFlushSeconds = 10;
+
+	History();
+	~History();
+
+	History(const History&) = delete;
+	History& operator=(const History&) = delete;
+
+	// Opening and closing
+	void SetBaseFolder(const char* folder);
+	const char* BaseFolder() const { return fBaseFolder; }
+	// The path named by "LastSession.txt" in the base folder, or null when there is none.
+	const char* ReadLastSession();
+	// A null path opens an untitled history held in memory only.
+	void Open(const char* compositionPath);
+	void Reopen(const char* path);
+	// Only while memory-only: moves the versions to the history folder of the path.
+	void SetPath(const char* path);
+	void Close();
+	void SetEnabled(bool enabled) { fEnabled = enabled; }
+	bool IsEnabled() const { return fEnabled; }
+	bool IsMemoryOnly() const { return fMemoryOnly; }
+	const char* CompositionPath() const { return fCompositionPath; }
+	const char* HistoryFolder() const { return fHistoryFolder; }
+	const char* IndexPath() const { return fIndexPath; }
+
+	// Adding versions; the data is copied.
+	status_t StoreComposition(const char* description, Composition* composition);
+	status_t AddVersion(const char* description, const void* data, int32 size);
+	status_t AddBranchVersion(int32 parentID, const char* description, const void* data,
+		int32 size);
+	void Flush(bool rewriteWholeIndex);
+
+	// Moving between versions. The data stays the history's and is valid until the next call.
+	status_t StepBack(uint8** data, int32* size);
+	status_t StepForward(uint8** data, int32* size);
+	status_t SelectVersion(int32 id, uint8** data, int32* size);
+	// The same, then reads the version into the composition; the result is that of the read.
+	status_t Undo(Composition* composition);
+	status_t Redo(Composition* composition);
+	status_t GoToVersion(int32 id, Composition* composition);
+	status_t LoadVersionData(int32 id, uint8** data, int32* size);
+
+	// Querying
+	int32 CountVersions() const;
+	// The n-th version from 0, as stored (year - 1900, month from 1).
+	status_t GetVersionInfo(int32 n, int32* year, int32* month, int32* day, int32* hour,
+		int32* minute, int32* second, const char** description, int32* id,
+		int32* branch) const;
+	int32 CurrentVersionID() const;
+	int32 LastVersionID() const;
+	// The entry index (from 1), -1 when absent.
+	int32 IndexOfVersion(int32 id) const;
+	void GetLocalTimeBytes(uint8* year, uint8* month, uint8* day, uint8* hour, uint8* minute,
+		uint8* second) const;
+	void SetTimeSource(TimeSource source) { fTimeSource = source; }
+	// -1 for id means the current version.
+	int32 NextOnBranch(int32 id) const;
+	int32 PreviousOnBranch(int32 id) const;
+	bool IsAncestor(int32 id, int32 candidate) const;
+
+	// Editing the tree
+	void RenameVersion(int32 id, const char* description);
+	void DeleteVersion(int32 id);
+	void DeleteVersionTree(int32 id);
+	status_t KeepOnlyDescendants(int32 id);
+
+	// Temporary versions, held in memory and dropped at the end.
+	void BeginTemporaryVersions();
+	void EndTemporaryVersions();
+	bool HasTemporaryVersions() const { return fRememberedVersion >= 0; }
+
+private:
+	// An entry as the history holds it: the stored record and the version data not yet
+	// written to its file (owned; null when the data is in the file).
+	struct Slot {
+		HistoryEntry entry;
+		uint8* data;
+	};
+
+	void _Reset(int32 capacity);
+	void _FreeSlots();
+	bool _Grow();
+	Slot* _SlotOf(int32 id);
+	const Slot* _SlotOf(int32 id) const;
+	void _Now(HistoryTime* now) const;
+	static int32 _SecondsOfDay(const HistoryTime& time);
+	void _SetDescription(HistoryEntry* entry, const char* description);
+	// Takes the buffer over from owned when it holds data, else copies the data.
+	bool _SetSlotData(Slot* slot, const void* data, int32 size, std::unique_ptr<uint8[]>* owned);
+	status_t _AddVersion(const char* description, const void* data, int32 size,
+		std::unique_ptr<uint8[]>* owned);
+	status_t _AddBranchVersion(int32 parentID, const char* description, const void* data,
+		int32 size, std::unique_ptr<uint8[]>* owned);
+	void _DataPath(int32 id, char* out, size_t outSize) const;
+	void _WriteDataFile(int32 id, const void* data, int32 size) const;
+	void _RemoveDataFile(int32 id) const;
+	void _WriteLastSession() const;
+	void _RemoveLastSession() const;
+	void _CreateHistoryFolder() const;
+	void _ReadIndex();
+	void _WriteWholeIndex() const;
+	void _AppendIndex() const;
+	void _Mark(int32 index);
+	void _RemoveMarked();
+	status_t _Move(int32 id, uint8** data, int32* size);
+	status_t _ReadInto(status_t moved, uint8* data, int32 size, Composition* composition);
+
+	char fBaseFolder[kHistoryPathSize];
+	char fLastSessionPath[kHistoryPathSize];
+	char fCompositionPath[kHistoryPathSize];
+	char fHistoryFolder[kHistoryPathSize];
+	char fIndexPath[kHistoryPathSize];
+	int32 fRememberedVersion;
+	// The first ID handed out after temporary versions began.
+	int32 fFirstTemporaryID;
+	int32 fCapacity;
+	int32 fCount;
+	Slot* fSlots;
+	bool fMemoryOnly;
+	bool fSavedMemoryOnly;
+	int32 fReadBufferCapacity;
+	uint8* fReadBuffer;
+	// Seconds since midnight.
+	int32 fLastFlushTime;
+	bool fEnabled;
+	bool fRepointPending;
+	TimeSource fTimeSource;
+	// Size of the last stored composition, reserved for the next one.
+	int32 fLastStoreSize;
+};
+
+// The history of the composition open in the editor.
+History& TheHistory();

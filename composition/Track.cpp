@@ -1,0 +1,762 @@
+// The track's data and the operations on it other than rendering and the file chunk.
+#include "Track.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/PColor.h"
+#include "framework/PStringUtils.h"
+#include "generators/VariationCreators.h"
+#include "music/InstrumentDB.h"
+#include "music/SoundSourceServices.h"
+#include "music/VariableTable.h"
+#include "phrases/MIDIController.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "SongStructure.h"
+#include "TrackOwner.h"
+
+namespace {
+
+TrackServices* sTrackServices = nullptr;
+
+const char* const kVelocityLaneName = "Note On Velocity";
+const char* const kPhraseEnvelopeName = "Track Phrase Envelope";
+const char* const kPhraseEnvelopeLabel = "Envelope Segments";
+const char* const kCannotRestorePrefix = "Cannot restore the stored state of";
+const char* const kPluginWarningTitle = "VST plug-in could not be loaded";
+
+constexpr uint8 kPercussionChannel = 10;
+constexpr uint8 kColourSaturation = 40;
+constexpr uint8 kColourValue = 245;
+constexpr int32 kColourHueStep = 39;
+
+void
+CopyText(char* target, size_t size, const char* text)
+{
+	if (size == 0)
+		return;
+	if (text == nullptr)
+		text = "";
+	strncpy(target, text, size - 1);
+	target[size - 1] = '\0';
+}
+
+template <size_t N>
+void
+CopyText(char (&target)[N], const char* text)
+{
+	CopyText(target, N, text);
+}
+
+void
+InitVelocityLane(MIDIController* lane)
+{
+	lane->SetMessageType(0x90, 1, 0, kVelocityLaneName);
+	lane->fDefinition.fFlags |= kParamDiscreteEvents | kParamSharedTicks | kParamRecordArmed;
+}
+
+Modificator*
+NewFirstEnvelope(bool audio)
+{
+	return audio ? NewAudioGain() : NewExpression();
+}
+
+void
+InitPhraseEnvelope(Modificator* envelope)
+{
+	CopyText(envelope->fName, kPhraseEnvelopeName);
+	envelope->fCount = 1;
+	envelope->fParams[0].fKey[0] = '\0';
+	CopyText(envelope->fParams[0].fLabel, kPhraseEnvelopeLabel);
+	envelope->ClearEnvelope(0);
+}
+
+// Moves item within list from index to index + step when both lie inside.
+void
+MoveItem(PList* list, void* item, int32 step)
+{
+	int32 index = list->IndexOf(item);
+	if (index < 0)
+		return;
+	int32 target = index + step;
+	if (target < 0)
+		return;
+	list->RemoveItemAt(index);
+	list->AddItemAt(item, target);
+}
+
+}	// namespace
+
+void
+SetTrackServices(TrackServices* services)
+{
+	sTrackServices = services;
+}
+
+TrackServices*
+GetTrackServices()
+{
+	return sTrackServices;
+}
+
+Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool borrowed)
+	:
+	fChannel(kInstrumentNoChannel),
+	fChannelAssigned(0),
+	fID(id),
+	fGeneratedMark(0),
+	fOwner(owner),
+	fKind(kTrackKindNone),
+	fBorrowed(borrowed ? 1 : 0),
+	fHeight(kTrackDefaultHeight),
+	fColour(0),
+	fMuted(0),
+	fSolo(0),
+	fSavedMute(0),
+	fDisplayOption(0),
+	fRecordAutomation(0),
+	fInputArmed(0),
+	fNoteColouring(kNoteColouringByVelocity),
+	fPhraseNames(1),
+	fGroupDisplay(0),
+	fChordNotesShown(1),
+	fChordNotesEditable(1),
+	fNoteShading(kNoteShadingScaleNotes),
+	fPhraseShading(kPhraseShadingAll),
+	fShowNoteParameters(0),
+	fShowPhraseEnvelope(1),
+	fPhrasesUnsorted(0),
+	fDirty(0),
+	fDirtyFrom(0),
+	fDirtyTo(kTrackRangeEnd),
+	fInGroupTrack(0),
+	fLowestKey(kTrackKeysBeforeRender),
+	fHighestKey(kTrackKeysBeforeRender),
+	fMeterLevel(0.0f),
+	fVelocityLane(new MIDIController()),
+	fLastSentArticulation(-1),
+	fControllerSet(0),
+	fControllerGroup(0),
+	fArticulation(0),
+	fLock("tracklock"),
+	fDetachedInstances(nullptr),
+	fHasOwnPhraseEnvelope(0),
+	fStoredInstanceHandle(0)
+{
+	fName[0] = '\0';
+	fDisplayName[0] = '\0';
+	InitVelocityLane(fVelocityLane.get());
+
+	bool loaded = false;
+	if (fBorrowed && instrument != nullptr) {
+		switch (instrument->fKind) {
+			case kInstrumentKindVST:
+				loaded = instrument->fVstInstance != nullptr;
+				break;
+			case kInstrumentKindSoundFont:
+				loaded = instrument->fSoundFontId >= 0;
+				break;
+			default:
+				loaded = true;
+				break;
+		}
+	}
+	if (loaded) {
+		fInstrument = *instrument;
+		fChannel = instrument->ChannelPointer() != nullptr ? *instrument->ChannelPointer() : 0;
+		fInstrument.SetChannelPointer(&fChannel);
+		if (fName[0] == '\0')
+			CopyText(fName, instrument->fName);
+	} else {
+		fBorrowed = 0;
+		fInstrument.SetChannelPointer(&fChannel);
+		SetInstrument(instrument);
+	}
+
+	uint8 red;
+	uint8 green;
+	uint8 blue;
+	HSVToRGB((uint8)((id & 0xFF) * kColourHueStep), kColourSaturation, kColourValue, &red, &green,
+		&blue);
+	fColour = 0xFF000000u | ((uint32)red << 16) | ((uint32)green << 8) | blue;
+
+	fEnvelopes.AddItem(NewFirstEnvelope(instrument != nullptr
+		&& instrument->fKind == kInstrumentKindAudio));
+	InitPhraseEnvelope(&fPhraseEnvelope);
+}
+
+Track::~Track()
+{
+	for (int32 i = 0; i < fPhrases.CountItems(); i++)
+		delete static_cast<PlacedPhrase*>(fPhrases.ItemAt(i));
+	fPhrases.MakeEmpty();
+	_DeleteEnvelopes();
+	_DeleteControllerLanes();
+	fVelocityLane.reset();
+	if (fBorrowed) {
+		// The sound source belongs to another owner: the record must not release it.
+		fInstrument.fKind = -1;
+		fInstrument.fVstInstance = nullptr;
+		fInstrument.fSoundFontId = -1;
+	}
+}
+
+void
+Track::DetachAllPhrases()
+{
+	fPhrases.MakeEmpty();
+	fDeferred.MakeEmpty();
+	fBeforeTrackWide.clear();
+}
+
+// #pragma mark - Instrument and channel
+
+void
+Track::SetInstrument(const Instrument* instrument)
+{
+	fChannel = kInstrumentNoChannel;
+	if (instrument != nullptr) {
+		if (instrument->fFileName[0] == '\0'
+			&& (instrument->fFunctions & kInstrumentPercussion) != 0
+			&& instrument->fKind == kInstrumentKindMIDI) {
+			fChannel = kPercussionChannel;
+		} else if (fOwner != nullptr) {
+			fChannel = fOwner->FreeMidiChannel(instrument->fKind, instrument->fFileName,
+				instrument->fVstInstance);
+		} else
+			fChannel = 1;
+	}
+	fInstrument.SetChannelPointer(&fChannel);
+	if (instrument == nullptr)
+		return;
+	if (fBorrowed) {
+		// The shared sound source stays with its owner; this track loads its own.
+		fInstrument.fVstInstance = nullptr;
+		fInstrument.fSoundFontId = -1;
+		fBorrowed = 0;
+	}
+
+	const char* error = fInstrument.Load(instrument, this, fID);
+	_ApplyInstrumentError(error);
+	if (fName[0] == '\0')
+		CopyText(fName, instrument->fName);
+}
+
+void
+Track::_ApplyInstrumentError(const char* error)
+{
+	if (error == nullptr)
+		return;
+	// The plug-in is loaded, only in its default state: keep it.
+	if (strncmp(error, kCannotRestorePrefix, strlen(kCannotRestorePrefix)) == 0)
+		return;
+	if (sTrackServices != nullptr)
+		sTrackServices->ShowWarning(kPluginWarningTitle, error);
+	fInstrument.Unload();
+	const Instrument* first = gInstrumentDB != nullptr
+		? gInstrumentDB->GetInstrumentInGroup(nullptr, 0) : nullptr;
+	if (first != nullptr) {
+		fInstrument = *first;
+		// A database record holds no loaded source; make sure the copy releases none.
+		fInstrument.fVstInstance = nullptr;
+		fInstrument.fSoundFontId = -1;
+	}
+	fInstrument.SetChannelPointer(&fChannel);
+}
+
+void
+Track::AttachInstrumentForLoad(const Instrument* instrument)
+{
+	fInstrument.SetChannelPointer(&fChannel);
+	if (instrument == nullptr)
+		return;
+	// Plug-in instances come back with the composition; the loader for files opens none.
+	fInstrument.LoadSoundFont(instrument, this, fID);
+	fInstrument.SetChannelPointer(&fChannel);
+	if (fName[0] == '\0')
+		CopyText(fName, instrument->fName);
+}
+
+void
+Track::SetMidiChannel(uint8 channel)
+{
+	if (channel != 0) {
+		fChannel = channel;
+		fChannelAssigned = 1;
+	} else
+		fChannelAssigned = 0;
+}
+
+// #pragma mark - Identity and appearance
+
+void
+Track::SetName(const char* name)
+{
+	CopyText(fName, name);
+}
+
+const char*
+Track::DisplayName()
+{
+	const char* plugin = fInstrument.fKind == kInstrumentKindVST
+		|| fInstrument.fKind == kInstrumentKindSoundFont ? fInstrument.fFileName : "";
+	gVariableTable.Set("plugin", plugin);
+
+	char preset[kTrackNameSize];
+	VstInstance* instance = fInstrument.fKind == kInstrumentKindVST
+		? fInstrument.fVstInstance : nullptr;
+	if (instance != nullptr && sTrackServices != nullptr
+		&& sTrackServices->CountPrograms(instance) < 2 && fInstrument.fChunkFile[0] == '\0') {
+		const char* instanceName = sTrackServices->InstanceName(instance);
+		if (instanceName == nullptr)
+			instanceName = "";
+		int32 ordinal = fOwner != nullptr ? fOwner->InstanceOrdinal(instance) : 0;
+		if (ordinal >= 1)
+			snprintf(preset, sizeof(preset), "%s [%d] ch%d", instanceName, (int)ordinal, fChannel);
+		else
+			CopyText(preset, instanceName);
+	} else
+		CopyText(preset, fInstrument.fName);
+	gVariableTable.Set("preset", preset);
+
+	gVariableTable.Expand(fName, fDisplayName);
+	return fDisplayName;
+}
+
+void
+Track::SetGroupDisplayFlag(uint8 value)
+{
+	fGroupDisplay = fID == kMetronomeTrackID ? 1 : value;
+}
+
+bool
+Track::IsInGroupTrack() const
+{
+	if (fKind == kTrackKindPercussion)
+		return false;
+	return fInGroupTrack != 0;
+}
+
+// #pragma mark - Mute, solo, arming, automation
+
+void
+Track::SetSolo(bool on, PList* changed)
+{
+	if (on) {
+		if (fSolo)
+			return;
+		bool otherSolo = false;
+		int32 count = fOwner != nullptr ? fOwner->CountTracks() : 0;
+		for (int32 i = 0; i < count; i++) {
+			Track* track = fOwner->TrackAt(i);
+			if (track != nullptr && track != this && track->fSolo)
+				otherSolo = true;
+		}
+		for (int32 i = 0; i < count; i++) {
+			Track* track = fOwner->TrackAt(i);
+			if (track == nullptr)
+				continue;
+			if (!otherSolo)
+				track->fSavedMute = track->fMuted;
+			if (track == this)
+				continue;
+			track->fMuted = 1;
+			if (otherSolo)
+				track->fSolo = 0;
+			if (changed != nullptr)
+				changed->AddItem(track);
+		}
+		fMuted = 0;
+		fSolo = 1;
+		return;
+	}
+
+	if (!fSolo)
+		return;
+	int32 count = fOwner != nullptr ? fOwner->CountTracks() : 0;
+	for (int32 i = 0; i < count; i++) {
+		Track* track = fOwner->TrackAt(i);
+		if (track == nullptr)
+			continue;
+		if (!track->fMuted && track->fSavedMute && changed != nullptr)
+			changed->AddItem(track);
+		track->fMuted = track->fSavedMute;
+		track->fSolo = 0;
+	}
+	if (count == 0)
+		fMuted = fSavedMute;
+	fSolo = 0;
+}
+
+void
+Track::SetInputArmed(bool on)
+{
+	fInputArmed = on ? 1 : 0;
+	if (sTrackServices != nullptr)
+		sTrackServices->SetMidiInputTarget(on ? this : nullptr, on ? &fInstrument : nullptr);
+}
+
+void
+Track::SetRecordAutomation(bool on)
+{
+	if ((fRecordAutomation != 0) == on)
+		return;
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
+		MIDIController* lane = ControllerLaneAt(i);
+		if (on)
+			lane->fDefinition.fFlags |= kParamRecordArmed;
+		else
+			lane->fDefinition.fFlags &= ~(uint32)kParamRecordArmed;
+	}
+	for (int32 i = 0; i < fEnvelopes.CountItems(); i++) {
+		Modificator* envelope = EnvelopeAt(i);
+		for (int32 p = 0; p < envelope->fCount && p < kModificatorMaxParams; p++) {
+			ModificatorParam& param = envelope->fParams[p];
+			if (!on)
+				param.fFlags &= ~(uint32)kParamRecordArmed;
+			else if ((param.fFlags & kParamConstant) == 0)
+				param.fFlags |= kParamRecordArmed;
+		}
+	}
+	fRecordAutomation = on ? 1 : 0;
+}
+
+bool
+Track::UpdateRecordAutomationFlag()
+{
+	bool armed = false;
+	for (int32 i = 0; i < fControllerLanes.CountItems() && !armed; i++)
+		armed = (ControllerLaneAt(i)->fDefinition.fFlags & kParamRecordArmed) != 0;
+	for (int32 i = 0; i < fEnvelopes.CountItems() && !armed; i++) {
+		Modificator* envelope = EnvelopeAt(i);
+		for (int32 p = 0; p < envelope->fCount && p < kModificatorMaxParams && !armed; p++)
+			armed = (envelope->fParams[p].fFlags & kParamRecordArmed) != 0;
+	}
+	fRecordAutomation = armed ? 1 : 0;
+	return armed;
+}
+
+bool
+Track::HasAutomatableLanes() const
+{
+	const uint32 fixed = kParamConstant | kParamHidden;
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
+		if ((ControllerLaneAt(i)->fDefinition.fFlags & fixed) == 0)
+			return true;
+	}
+	for (int32 i = 0; i < fEnvelopes.CountItems(); i++) {
+		Modificator* envelope = EnvelopeAt(i);
+		for (int32 p = 0; p < envelope->fCount && p < kModificatorMaxParams; p++) {
+			if ((envelope->fParams[p].fFlags & fixed) == 0)
+				return true;
+		}
+	}
+	return false;
+}
+
+// #pragma mark - Lock and invalidation
+
+void
+Track::Invalidate(int32 from, int32 to)
+{
+	if (fDirty) {
+		if (from < fDirtyFrom)
+			fDirtyFrom = from;
+		if (to > fDirtyTo)
+			fDirtyTo = to;
+	} else {
+		fDirtyFrom = from;
+		fDirtyTo = to;
+	}
+	fDirty = 1;
+}
+
+void
+Track::RequestSortAndValidate(bool unsorted)
+{
+	fPhrasesUnsorted = unsorted ? 1 : 0;
+	ValidatePhrases();
+}
+
+void
+Track::ValidatePhrases()
+{
+	(void)ValidatePlacements();
+}
+
+void
+Track::ResetNoteTables()
+{
+	fBuffers[0].ResetNoteTable();
+	fBuffers[1].ResetNoteTable();
+}
+
+EventBuffer*
+Track::CurrentEventBuffer()
+{
+	if (fOwner == nullptr)
+		return &fBuffers[0];
+	return &fBuffers[fOwner->RenderBufferIndex() & 1];
+}
+
+// #pragma mark - Envelopes
+
+Modificator*
+Track::EnvelopeAt(int32 index) const
+{
+	return static_cast<Modificator*>(fEnvelopes.ItemAt(index));
+}
+
+Modificator*
+Track::FindEnvelope(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (int32 i = 0; i < fEnvelopes.CountItems(); i++) {
+		Modificator* envelope = EnvelopeAt(i);
+		if (strcmp(envelope->GetName(), name) == 0)
+			return envelope;
+	}
+	return nullptr;
+}
+
+bool
+Track::IsLastEnvelope(const Modificator* envelope) const
+{
+	int32 count = fEnvelopes.CountItems();
+	return count > 0 && fEnvelopes.ItemAt(count - 1) == envelope;
+}
+
+void
+Track::InsertEnvelope(Modificator* envelope, int32 index)
+{
+	if (envelope == nullptr)
+		return;
+	if (index < 0 || index > fEnvelopes.CountItems())
+		fEnvelopes.AddItem(envelope);
+	else
+		fEnvelopes.AddItemAt(envelope, index);
+}
+
+void
+Track::RemoveEnvelope(Modificator* envelope)
+{
+	fEnvelopes.RemoveItem(envelope);
+}
+
+void
+Track::MoveEnvelopeUp(Modificator* envelope)
+{
+	MoveItem(&fEnvelopes, envelope, -1);
+}
+
+void
+Track::MoveEnvelopeDown(Modificator* envelope)
+{
+	MoveItem(&fEnvelopes, envelope, 1);
+}
+
+void
+Track::CopyGlobalPhraseEnvelope()
+{
+	const Modificator* global = fOwner != nullptr ? fOwner->GlobalPhraseEnvelope() : nullptr;
+	if (global != nullptr)
+		fPhraseEnvelope = *global;
+}
+
+void
+Track::ResetPhraseEnvelope()
+{
+	fPhraseEnvelope.ClearEnvelope(0);
+	fHasOwnPhraseEnvelope = 0;
+}
+
+const Modificator*
+Track::EffectivePhraseEnvelope() const
+{
+	if (fHasOwnPhraseEnvelope)
+		return &fPhraseEnvelope;
+	return fOwner != nullptr ? fOwner->GlobalPhraseEnvelope() : nullptr;
+}
+
+void
+Track::_DeleteEnvelopes()
+{
+	for (int32 i = 0; i < fEnvelopes.CountItems(); i++)
+		delete EnvelopeAt(i);
+	fEnvelopes.MakeEmpty();
+}
+
+// #pragma mark - Controller lanes
+
+MIDIController*
+Track::ControllerLaneAt(int32 index) const
+{
+	return static_cast<MIDIController*>(fControllerLanes.ItemAt(index));
+}
+
+bool
+Track::IsLastControllerLane(const MIDIController* lane) const
+{
+	int32 count = fControllerLanes.CountItems();
+	return count > 0 && fControllerLanes.ItemAt(count - 1) == lane;
+}
+
+void
+Track::MoveControllerLaneUp(MIDIController* lane)
+{
+	MoveItem(&fControllerLanes, lane, -1);
+}
+
+void
+Track::MoveControllerLaneDown(MIDIController* lane)
+{
+	MoveItem(&fControllerLanes, lane, 1);
+}
+
+MIDIController*
+Track::AppendControllerLane(MIDIController* lane)
+{
+	if (lane != nullptr)
+		fControllerLanes.AddItem(lane);
+	return lane;
+}
+
+void
+Track::RemoveControllerLane(MIDIController* lane)
+{
+	fControllerLanes.RemoveItem(lane);
+}
+
+MIDIController*
+Track::AddControllerLane(int32 number, int32 defaultValue, const char* name, int32 status,
+	int32 byteCount)
+{
+	MIDIController* lane = new MIDIController();
+	if (number >= 0 && number <= 127)
+		lane->SetController(number, defaultValue, name);
+	else
+		lane->SetMessageType(status, byteCount, defaultValue, name);
+	return AppendControllerLane(lane);
+}
+
+MIDIController*
+Track::RemoveControllerLaneByNumber(int32 number, int32 status)
+{
+	bool byStatus = number == -1 || number == 255;
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
+		MIDIController* lane = ControllerLaneAt(i);
+		bool match = byStatus
+			? lane->GetControllerNumber() == -1 && lane->GetStatus() == status
+			: lane->GetControllerNumber() == number;
+		if (match) {
+			fControllerLanes.RemoveItemAt(i);
+			return lane;
+		}
+	}
+	return nullptr;
+}
+
+void
+Track::_DeleteControllerLanes()
+{
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++)
+		delete ControllerLaneAt(i);
+	fControllerLanes.MakeEmpty();
+}
+
+// #pragma mark - Articulations
+
+void
+Track::SetControllerSet(int32 set)
+{
+	fControllerSet = set;
+	fControllerGroup = 0;
+	fArticulation = 0;
+	fLastSentArticulation = -1;
+}
+
+void
+Track::SetControllerGroup(int32 group)
+{
+	fControllerGroup = group;
+	fArticulation = 0;
+	fLastSentArticulation = -1;
+}
+
+void
+Track::SetArticulation(int32 articulation, int32 lastSent)
+{
+	fArticulation = articulation;
+	fLastSentArticulation = lastSent;
+}
+
+// #pragma mark - Placements
+
+PlacedPhrase*
+Track::PhraseAt(int32 index) const
+{
+	return static_cast<PlacedPhrase*>(fPhrases.ItemAt(index));
+}
+
+PlacedPhrase*
+Track::AppendPhrase(PlacedPhrase* placement)
+{
+	if (placement == nullptr)
+		return nullptr;
+	fBeforeTrackWide.erase(placement);
+	placement->SetTrack(this);
+	fPhrases.AddItem(placement);
+	fPhrasesUnsorted = 1;
+	return placement;
+}
+
+namespace {
+
+int
+ComparePlacements(const void* a, const void* b)
+{
+	const PlacedPhrase* first = *static_cast<PlacedPhrase* const*>(a);
+	const PlacedPhrase* second = *static_cast<PlacedPhrase* const*>(b);
+	if (first->GetPosition() != second->GetPosition())
+		return first->GetPosition() < second->GetPosition() ? -1 : 1;
+	// Independent placements before ghost copies.
+	bool firstGhost = first->GhostOriginal() != nullptr;
+	bool secondGhost = second->GhostOriginal() != nullptr;
+	if (firstGhost != secondGhost)
+		return firstGhost ? 1 : -1;
+	if (first == second)
+		return 0;
+	return first < second ? -1 : 1;
+}
+
+}	// namespace
+
+void
+Track::SortPhrases()
+{
+	fPhrases.SortItems(ComparePlacements);
+}
+
+void
+Track::ResetPhraseOverrides()
+{
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		placement->SetLink1(0);
+		placement->SetLink2(0);
+		placement->SetLink3(0, -1);
+		placement->ResetEventMarks();
+	}
+}
+
+void
+Track::CommitPhraseEdits()
+{
+	if (fKind == kTrackKindAudio)
+		return;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++)
+		PhraseAt(i)->CommitEditedNotes(true);
+	InvalidateAll();
+}

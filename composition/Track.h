@@ -1,0 +1,393 @@
+// One instrument lane of a composition: its placed phrases, instrument and channel, track
+// variations, controller lanes, phrase envelope, lane display options and the two event buffers
+// it is rendered into.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/PList.h"
+#include "framework/PLocker.h"
+#include "framework/PTypes.h"
+#include "generators/ApplyContext.h"
+#include "music/Instrument.h"
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacementServices.h"
+
+#include "EventBuffer.h"
+
+class ChunkStream;
+class MIDIController;
+class PlacedPhrase;
+class PMenu;
+class StructureUnit;
+class Track;
+class TrackOwner;
+
+constexpr int32 kTrackNameSize = 128;
+constexpr int32 kTrackDefaultHeight = 40;
+constexpr int32 kMetronomeTrackID = -100;
+// The whole song as a tick range.
+constexpr int32 kTrackRangeEnd = 0x7FFFFF;
+// Rendered keys before the first render.
+constexpr int16 kTrackKeysBeforeRender = 64;
+constexpr int32 kTrackChunkVersion = 4;
+
+// Lane display options
+enum {
+	kNoteColouringNone = 0,
+	kNoteColouringByChord = 1,
+	kNoteColouringByVelocity = 2,
+};
+
+enum {
+	kNoteShadingNone = 0,
+	kNoteShadingBlackKeys = 1,
+	kNoteShadingScaleNotes = 2,
+	kNoteShadingOutOfScale = 3,
+};
+
+enum {
+	kPhraseShadingNone = 0,
+	kPhraseShadingSelected = 1,
+	kPhraseShadingAll = 2,
+};
+
+// A plug-in instance or SoundFont kept from a composition being replaced, for the track of that
+// ID to take back while it is read. Entries are made with new; a track deletes the entry it
+// takes out of the list.
+struct DetachedInstance {
+	int32 fTrackID;
+	VstInstance* fInstance;
+	int32 fSoundFontId;
+};
+
+// What a track needs of the user interface and of live MIDI input; installed by the application.
+class TrackServices {
+public:
+	virtual ~TrackServices() = default;
+
+	virtual void ShowWarning(const char* title, const char* text) = 0;
+	// Routes live MIDI input to the instrument on the track's channel; null routes it nowhere.
+	virtual void SetMidiInputTarget(Track* track, Instrument* instrument) = 0;
+	// The plug-in's number of programs (at least 1) and the instance's display name.
+	virtual int32 CountPrograms(VstInstance* instance) = 0;
+	virtual const char* InstanceName(VstInstance* instance) = 0;
+};
+
+// The installed services; null until one is installed. The caller keeps ownership.
+void SetTrackServices(TrackServices* services);
+TrackServices* GetTrackServices();
+
+// The placements, envelopes and event buffers are guarded by the track lock during renders
+// and range edits; everything else belongs to the thread that edits the document.
+class Track : public PlacementTrack {
+public:
+	// instrument may be null. With borrowed set and a loaded sound source the record is copied
+	// whole and its instance stays the other owner's.
+	Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool borrowed);
+	~Track() override;
+
+	Track(const Track&) = delete;
+	Track& operator=(const Track&) = delete;
+
+	// Empties the placement list without deleting the placements.
+	void DetachAllPhrases();
+
+	// Instrument and channel
+	Instrument* GetInstrumentRecord() { return &fInstrument; }
+	const Instrument* GetInstrument() const override { return &fInstrument; }
+	void SetInstrument(const Instrument* instrument);
+	// While reading a file: SoundFonts are loaded, plug-ins come back with the composition.
+	void AttachInstrumentForLoad(const Instrument* instrument);
+	uint8 MidiChannel() const { return fChannel; }
+	// A non-zero channel is stored and marks it as the user's choice; 0 only clears the mark.
+	void SetMidiChannel(uint8 channel);
+	bool IsChannelAssigned() const { return fChannelAssigned != 0; }
+	bool IsBorrowed() const { return fBorrowed != 0; }
+	int32 Kind() const override { return fKind; }
+	void SetKind(int32 kind) { fKind = kind; }
+
+	// Identity and appearance
+	int32 ID() const { return fID; }
+	void SetID(int32 id) { fID = id; }
+	TrackOwner* Composition() const { return fOwner; }
+	void SetComposition(TrackOwner* owner) { fOwner = owner; }
+	const char* Name() const { return fName; }
+	void SetName(const char* name);
+	// The name with "{plugin}" and "{preset}" expanded; valid until the next call.
+	const char* DisplayName();
+	int32 Height() const { return fHeight; }
+	void SetHeight(int32 height) { fHeight = height; }
+	uint32 Colour() const { return fColour; }
+	void SetColour(uint32 colour) { fColour = colour; }
+	int32 DisplayOption() const { return fDisplayOption; }
+	void SetDisplayOption(int32 option) { fDisplayOption = option; }
+	int16 LowestRenderedKey() const { return fLowestKey; }
+	int16 HighestRenderedKey() const { return fHighestKey; }
+	float MeterLevel() const { return fMeterLevel; }
+	void SetMeterLevel(float level) { fMeterLevel = level; }
+	int32 GeneratedMark() const { return fGeneratedMark; }
+	void SetGeneratedMark(int32 mark) { fGeneratedMark = mark; }
+	uint8 GroupDisplayFlag() const { return fGroupDisplay; }
+	void SetGroupDisplayFlag(uint8 value);
+	bool IsInGroupTrack() const;
+	void SetInGroupTrack(bool on) { fInGroupTrack = on ? 1 : 0; }
+
+	// Lane display options (stored with the track)
+	int32 NoteColouring() const { return fNoteColouring; }
+	void SetNoteColouring(int32 mode) { fNoteColouring = mode; }
+	int32 PhraseNames() const { return fPhraseNames; }
+	void SetPhraseNames(int32 mode) { fPhraseNames = mode; }
+	bool ChordNotesShown() const { return fChordNotesShown != 0; }
+	void SetChordNotesShown(bool on) { fChordNotesShown = on ? 1 : 0; }
+	bool ChordNotesEditable() const { return fChordNotesEditable != 0; }
+	void SetChordNotesEditable(bool on) { fChordNotesEditable = on ? 1 : 0; }
+	int32 NoteShading() const { return fNoteShading; }
+	void SetNoteShading(int32 mode) { fNoteShading = mode; }
+	int32 PhraseShading() const { return fPhraseShading; }
+	void SetPhraseShading(int32 mode) { fPhraseShading = mode; }
+	bool ShowNoteParameters() const { return fShowNoteParameters != 0; }
+	void SetShowNoteParameters(bool on) { fShowNoteParameters = on ? 1 : 0; }
+	bool ShowPhraseEnvelope() const { return fShowPhraseEnvelope != 0; }
+	void SetShowPhraseEnvelope(bool on) { fShowPhraseEnvelope = on ? 1 : 0; }
+
+	// Mute, solo, arming, automation
+	bool IsMuted() const { return fMuted != 0; }
+	void SetMuted(bool on) { fMuted = on ? 1 : 0; }
+	bool IsSolo() const { return fSolo != 0; }
+	// changed, when given, receives every track this mutes.
+	void SetSolo(bool on, PList* changed);
+	void SetInputArmed(bool on);
+	bool IsInputArmed() const { return fInputArmed != 0; }
+	bool IsInputArmedFlag() const { return fInputArmed != 0; }
+	void SetInputArmedFlag(bool on) { fInputArmed = on ? 1 : 0; }
+	bool IsRecordAutomation() const { return fRecordAutomation != 0; }
+	void SetRecordAutomation(bool on);
+	bool UpdateRecordAutomationFlag();
+	bool HasAutomatableLanes() const;
+
+	// Lock and invalidation
+	bool Lock() { return fLock.Lock(); }
+	void Unlock() { fLock.Unlock(); }
+	PLocker* Locker() { return &fLock; }
+	void Invalidate(int32 from, int32 to);
+	void InvalidateAll() override { Invalidate(0, kTrackRangeEnd); }
+	bool IsDirty() const { return fDirty != 0; }
+	int32 DirtyFrom() const { return fDirtyFrom; }
+	int32 DirtyTo() const { return fDirtyTo; }
+	void RequestSortAndValidate(bool unsorted);
+	void ValidatePhrases() override;
+	void ResetNoteTables();
+
+	// Event buffers
+	EventBuffer* CurrentEventBuffer();
+	EventBuffer* EventBufferAt(int32 index) { return &fBuffers[index & 1]; }
+
+	// Envelopes (track variations, owned)
+	int32 CountEnvelopes() const { return fEnvelopes.CountItems(); }
+	Modificator* EnvelopeAt(int32 index) const;
+	Modificator* FindEnvelope(const char* name) const;
+	bool IsLastEnvelope(const Modificator* envelope) const;
+	// Takes the envelope over; null is ignored, an index out of range appends.
+	void InsertEnvelope(Modificator* envelope, int32 index);
+	// The caller deletes it.
+	void RemoveEnvelope(Modificator* envelope);
+	void MoveEnvelopeUp(Modificator* envelope);
+	void MoveEnvelopeDown(Modificator* envelope);
+
+	// Phrase envelope
+	Modificator* PhraseEnvelope() { return &fPhraseEnvelope; }
+	bool HasOwnPhraseEnvelope() const { return fHasOwnPhraseEnvelope != 0; }
+	void SetHasOwnPhraseEnvelope(bool on) { fHasOwnPhraseEnvelope = on ? 1 : 0; }
+	void CopyGlobalPhraseEnvelope();
+	void ResetPhraseEnvelope();
+	// The track's own phrase envelope when it has one, else the composition's; may be null.
+	const Modificator* EffectivePhraseEnvelope() const;
+
+	// Controller lanes (owned)
+	int32 CountControllerLanes() const { return fControllerLanes.CountItems(); }
+	MIDIController* ControllerLaneAt(int32 index) const;
+	bool IsLastControllerLane(const MIDIController* lane) const;
+	void MoveControllerLaneUp(MIDIController* lane);
+	void MoveControllerLaneDown(MIDIController* lane);
+	// Takes the lane over and returns it.
+	MIDIController* AppendControllerLane(MIDIController* lane);
+	// The caller deletes it.
+	void RemoveControllerLane(MIDIController* lane);
+	MIDIController* AddControllerLane(int32 number, int32 defaultValue, const char* name,
+		int32 status, int32 byteCount);
+	// The lane is not deleted; the caller owns it afterwards. Null when none matches.
+	MIDIController* RemoveControllerLaneByNumber(int32 number, int32 status);
+	MIDIController* VelocityLane() const { return fVelocityLane.get(); }
+	void BuildVelocityLane();
+	void CommitVelocityLane(int32 from, int32 to);
+	void BuildControllerSetMenu(PMenu* menu, uint32 what) const;
+
+	// Articulations
+	int32 ControllerSetIndex() const { return fControllerSet; }
+	int32 ControllerGroupIndex() const { return fControllerGroup; }
+	int32 ArticulationIndex() const { return fArticulation; }
+	int32 LastSentArticulation() const { return fLastSentArticulation; }
+	void SetControllerSet(int32 set);
+	void SetControllerGroup(int32 group);
+	void SetArticulation(int32 articulation, int32 lastSent);
+
+	// Placements (owned, sorted by position)
+	int32 CountPhrases() const { return fPhrases.CountItems(); }
+	PlacedPhrase* PhraseAt(int32 index) const;
+	const PList* Phrases() const { return &fPhrases; }
+	bool HasPhrase(const PlacedPhrase* placement) const { return fPhrases.HasItem(placement); }
+	// Takes the placement over as the last one and marks the list for sorting.
+	PlacedPhrase* AppendPhrase(PlacedPhrase* placement);
+	void ResetPhraseOverrides();
+	void CommitPhraseEdits();
+	void InterpolateTranspositions(int32 first, int32 last, int32 mode);
+	// Sorts by position, originals before ghost copies at equal positions.
+	void SortPhrases();
+
+	// Placing and removing: repeat copies follow the repeated sections of the structure, ghost
+	// copies stay linked to an independent placement.
+	// Non-zero when placed (the track owns the placement then); 0 leaves it to the caller.
+	int32 AddPhrase(PlacedPhrase* placement, int32 tick);
+	// The removed independent placement when kept, else null (also when it is not on the track).
+	PlacedPhrase* RemovePhrase(PlacedPhrase* placement, bool deletePlacement, bool revalidate);
+	// Appends the repeat group to output; its repeat source, or null when not on the track.
+	PlacedPhrase* CollectRepeatGroup(PlacedPhrase* placement, PList* output) const;
+	void RemovePhrasesInRange(int32 from, int32 to);
+	void FillWithPhrase(const Phrase* phrase, int32 from, int32 to, bool selected);
+	void UpdateRepeatCopies();
+	// The new second placement, or null.
+	PlacedPhrase* SplitPhrase(PlacedPhrase* placement, int32 tick);
+	int32 SplitPhrasesAt(int32 tick);
+	void GluePhrases(const PList* placements);
+	void AnchorPhrasesToLines();
+	void RepositionAnchoredPhrases();
+	void ConvertPhraseToRelative(int32 mode, PlacedPhrase* placement);
+	void ExtractChordsFromPhrase(int32 mode, PlacedPhrase* placement, bool mergeEqual,
+		int16 bassLimit);
+	status_t ReplaceGroupPhrase(PlacedPhrase* placement, const Phrase* phrase);
+	// The number of selected placements; clears every selection mark.
+	int32 ClearPhraseMarks();
+	PlacedPhrase* PhraseAtTick(int32 tick);
+	void SyncLinkedLengths(PlacedPhrase* placement);
+	// The inherited scale or chord at the tick; with a fallback, a shared chromatic scale or
+	// major chord when there is none.
+	const Scale* ScaleAt(int32 tick, bool noFallback);
+	const Chord* ChordAt(int32 tick, bool noFallback);
+	// Range edits, each under the track lock; nothing happens when it cannot be taken.
+	void ShiftPhrasesAfter(int32 tick, int32 delta);
+	void DeleteTimeRange(int32 from, int32 length);
+	void DuplicateRangeAsGhosts(int32 from, int32 length);
+	void SwapAdjacentRanges(int32 a, int32 aLength, int32 b, int32 bLength);
+	// Sorts when asked to, re-links ghosts and checks the Phrase Morpher placements; 0 when
+	// nothing was removed, else the result of posting the report to the application.
+	status_t ValidatePlacements();
+
+	// Generator context
+	// Fills the track's context for the placement at unit (and endUnit, the unit under its
+	// end, when it differs).
+	void BuildGeneratorContext(const uint32** tags, const uint32** values, StructureUnit* unit,
+		StructureUnit* endUnit, PlacedPhrase* placement);
+	void BuildContextForPlacement(PlacedPhrase* placement, const uint32** tags,
+		const uint32** values) override;
+	bool ChordAndScaleAt(int32 tick, Chord* chord, Scale* scale) override;
+	const ApplyContext& Context() const { return fContext; }
+
+	// Rendering
+	// A null buffer regenerates without writing events. flag is not used.
+	void Render(int32 from, int32 to, EventBuffer* buffer, bool flag = false);
+	void GeneratePhrases(int32 from, int32 to);
+	void RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer);
+	// For an audio track: adds its audio phrases for the block into the interleaved stereo mix.
+	void MixAudio(uint64 time, float* buffer, int32 frames);
+
+	// Persistence: the "trak" chunk
+	status_t WriteChunk(ChunkStream* stream);
+	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
+	// Not owned; set by the composition around a read.
+	void SetDetachedInstances(PList* list) { fDetachedInstances = list; }
+	// The plug-in handle read from the file; 0 when none.
+	int32 StoredInstanceHandle() const { return fStoredInstanceHandle; }
+	void SetStoredInstanceHandle(int32 handle) { fStoredInstanceHandle = handle; }
+
+private:
+	void _ApplyInstrumentError(const char* error);
+	float _EventVelocity(const Modificator* expression, int32 tick, const PhraseEvent& event) const;
+	bool _IsAffected(PlacedPhrase* placement, int32 length) const;
+	void _ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale);
+	bool _FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
+		uint32* flags, int32* noteIndex, int32* offset, bool regenerate);
+	void _ApplyTrackEnvelopes(PlacedPhrase* placement, const uint32* tags, const uint32* values);
+	void _UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* liveChord,
+		const uint32* tags, const uint32* values, bool resetShift,
+		const std::vector<int32>* amounts);
+	void _RenderDeferred(PlacedPhrase* placement, const Chord* liveChord);
+	void _ApplyTrackWideEnvelopes(const PList& regenerated);
+	void _WidenKeyRange(PlacedPhrase* placement);
+	void _UpdateDirtyRange(int32 from, int32 to);
+	void _RenderOutput(int32 from, int32 to, EventBuffer* buffer);
+	void _ReadHeader(ChunkStream* stream, int32 version, int32 storedChannel,
+		DetachedInstance* detached, bool hasDetached);
+	void _RestoreDetachedSource(const DetachedInstance* detached);
+	void _DeleteEnvelopes();
+	void _DeleteControllerLanes();
+
+	ApplyContext fContext;
+	EventBuffer fBuffers[2];
+	uint8 fChannel;
+	uint8 fChannelAssigned;
+	int32 fID;
+	int32 fGeneratedMark;
+	TrackOwner* fOwner;
+	Instrument fInstrument;
+	int32 fKind;
+	uint8 fBorrowed;
+	char fName[kTrackNameSize];
+	char fDisplayName[kTrackNameSize];
+	int32 fHeight;
+	uint32 fColour;
+	uint8 fMuted;
+	uint8 fSolo;
+	uint8 fSavedMute;
+	int32 fDisplayOption;
+	uint8 fRecordAutomation;
+	uint8 fInputArmed;
+	int32 fNoteColouring;
+	int32 fPhraseNames;
+	uint8 fGroupDisplay;
+	uint8 fChordNotesShown;
+	uint8 fChordNotesEditable;
+	int32 fNoteShading;
+	int32 fPhraseShading;
+	uint8 fShowNoteParameters;
+	uint8 fShowPhraseEnvelope;
+	uint8 fPhrasesUnsorted;
+	uint8 fDirty;
+	int32 fDirtyFrom;
+	int32 fDirtyTo;
+	uint8 fInGroupTrack;
+	int16 fLowestKey;
+	int16 fHighestKey;
+	float fMeterLevel;
+	std::unique_ptr<MIDIController> fVelocityLane;
+	PList fEnvelopes;
+	PList fControllerLanes;
+	PList fPhrases;
+	PList fDeferred;
+	int32 fLastSentArticulation;
+	int32 fControllerSet;
+	int32 fControllerGroup;
+	int32 fArticulation;
+	PLocker fLock;
+	Phrase fScratch;
+	PList* fDetachedInstances;
+	Modificator fPhraseEnvelope;
+	uint8 fHasOwnPhraseEnvelope;
+	int32 fStoredInstanceHandle;
+	// Each placement's rendered copy before the track-wide envelopes, so that they apply once
+	// to fresh notes whether or not the placement was regenerated in this render.
+	std::unordered_map<const PlacedPhrase*, std::unique_ptr<Phrase>> fBeforeTrackWide;
+};

@@ -1,0 +1,435 @@
+// The "trak" chunk: a track's header, its placements, envelopes, controller lanes and its own
+// phrase envelope.
+#include "Track.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/PFile.h"
+#include "generators/GeneratorServices.h"
+#include "music/ChunkStream.h"
+#include "music/Database.h"
+#include "music/InstrumentDB.h"
+#include "music/SoundSourceServices.h"
+#include "phrases/MIDIController.h"
+#include "phrases/PlacedPhrase.h"
+
+namespace {
+
+constexpr int32 kFirstTrackVersion = 1;
+constexpr int32 kGroupSize = 256;
+constexpr int64 kStateFileLimit = 0x400000;
+
+// Flag bits of the header
+enum {
+	kFlagMuted = 0x1,
+	kFlagColouring0 = 0x2,
+	kFlagColouring1 = 0x4,
+	kFlagRecordAutomation = 0x8,
+	kFlagInputArmed = 0x10,
+	kFlagGroupTrack = 0x20,
+	kFlagChannelAssigned = 0x40,
+	kFlagGroupDisplay = 0x100,
+	kFlagVelocityRecord = 0x200,
+	kFlagChordNotesHidden = 0x400,
+	kFlagChordNotesFixed = 0x800,
+	kFlagShading0Clear = 0x1000,
+	kFlagShading1Clear = 0x2000,
+	kFlagPhraseShading0Clear = 0x4000,
+	kFlagPhraseShading1Clear = 0x8000,
+	kFlagNames0Clear = 0x10000,
+	kFlagNames1Clear = 0x20000,
+	kFlagNoteParameters = 0x40000,
+	kFlagEnvelopeHidden = 0x80000,
+};
+
+const char* const kAudioGroup = "File";
+const char* const kAudioName = "Audio";
+const char* const kNoGroup = "Group";
+
+// The 32-bit value by which the file names a live plug-in instance; 0 for none.
+int32
+InstanceHandle(const VstInstance* instance)
+{
+	return (int32)(uint32)(uintptr_t)instance;
+}
+
+void
+TopGroup(const Instrument& instrument, char* out, size_t size)
+{
+	const char* path = instrument.fRecord != nullptr ? instrument.fRecord->fGroupPath : kNoGroup;
+	size_t length = 0;
+	while (path[length] != '\0' && path[length] != '/' && length + 1 < size)
+		length++;
+	memcpy(out, path, length);
+	out[length] = '\0';
+}
+
+bool
+NextTagIs(ChunkStream* stream, const char* tag)
+{
+	if (stream->Position() >= stream->Limit() - 3)
+		return false;
+	char found[4];
+	int32 size;
+	return stream->PeekChunk(found, &size) != nullptr && ChunkStream::SameTag(found, tag);
+}
+
+void
+ReleaseDetached(const DetachedInstance& detached)
+{
+	if (detached.fInstance != nullptr && GetPluginHostService() != nullptr)
+		GetPluginHostService()->ReleaseInstance(detached.fInstance);
+	if (detached.fSoundFontId >= 0 && GetSoundFontService() != nullptr)
+		GetSoundFontService()->UnloadFont(detached.fSoundFontId);
+}
+
+}	// namespace
+
+status_t
+Track::WriteChunk(ChunkStream* stream)
+{
+	if (stream == nullptr)
+		return P_ERROR;
+	int32 start = stream->Position();
+	stream->BeginChunk("trak", nullptr, 0);
+
+	uint32 flags = 0;
+	if (fMuted)
+		flags |= kFlagMuted;
+	if (fNoteColouring & 1)
+		flags |= kFlagColouring0;
+	if (fNoteColouring & 2)
+		flags |= kFlagColouring1;
+	if (fRecordAutomation)
+		flags |= kFlagRecordAutomation;
+	if (fInputArmed)
+		flags |= kFlagInputArmed;
+	if (fInGroupTrack)
+		flags |= kFlagGroupTrack;
+	if (fChannelAssigned)
+		flags |= kFlagChannelAssigned;
+	if (fGroupDisplay)
+		flags |= kFlagGroupDisplay;
+	if (fVelocityLane != nullptr && (fVelocityLane->fDefinition.fFlags & kParamRecordArmed) != 0)
+		flags |= kFlagVelocityRecord;
+	if (!fChordNotesShown)
+		flags |= kFlagChordNotesHidden;
+	if (!fChordNotesEditable)
+		flags |= kFlagChordNotesFixed;
+	if ((fNoteShading & 1) == 0)
+		flags |= kFlagShading0Clear;
+	if ((fNoteShading & 2) == 0)
+		flags |= kFlagShading1Clear;
+	if ((fPhraseShading & 1) == 0)
+		flags |= kFlagPhraseShading0Clear;
+	if ((fPhraseShading & 2) == 0)
+		flags |= kFlagPhraseShading1Clear;
+	if ((fPhraseNames & 1) == 0)
+		flags |= kFlagNames0Clear;
+	if ((fPhraseNames & 2) == 0)
+		flags |= kFlagNames1Clear;
+	if (fShowNoteParameters)
+		flags |= kFlagNoteParameters;
+	if (!fShowPhraseEnvelope)
+		flags |= kFlagEnvelopeHidden;
+
+	stream->WriteInt32(kTrackChunkVersion);
+	stream->WriteInt32(fID);
+	stream->WriteInt32(fChannel);
+	stream->WriteInt32(fHeight);
+	stream->WriteInt32((int32)(fColour & 0xFFFFFF));
+	stream->WriteInt32((int32)flags);
+	stream->WriteInt32(fKind);
+	stream->WriteString(fName);
+
+	bool audio = fKind == kTrackKindAudio || fInstrument.fKind == kInstrumentKindAudio;
+	if (audio) {
+		stream->WriteString(kAudioGroup);
+		stream->WriteString(kAudioName);
+		stream->WriteInt32(kInstrumentKindAudio);
+		stream->WriteInt32(0);
+	} else {
+		char group[kGroupSize];
+		TopGroup(fInstrument, group, sizeof(group));
+		stream->WriteString(group);
+		stream->WriteString(fInstrument.fName);
+		stream->WriteInt32(fInstrument.fKind);
+		stream->WriteInt32(fInstrument.fKind == kInstrumentKindVST
+			? InstanceHandle(fInstrument.fVstInstance) : 0);
+		stream->WriteInt32(fControllerSet);
+		stream->WriteInt32(fControllerGroup);
+		stream->WriteInt32(fArticulation);
+		stream->WriteInt32(fLastSentArticulation);
+		stream->WriteInt32(fVelocityLane != nullptr ? fVelocityLane->fDefinition.fLaneHeight : 0);
+		stream->WriteInt32(fInstrument.fNote);
+		stream->WriteInt32(0);
+		stream->WriteInt32(0);
+	}
+
+	for (int32 i = 0; i < fPhrases.CountItems(); i++)
+		PhraseAt(i)->WriteChunk(stream);
+	for (int32 i = 0; i < fEnvelopes.CountItems(); i++)
+		EnvelopeAt(i)->WriteChunk(stream);
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++)
+		ControllerLaneAt(i)->WriteChunk(stream);
+	if (fHasOwnPhraseEnvelope) {
+		// Written as a "ctrl" chunk under its own tag.
+		ChunkStream envelope;
+		fPhraseEnvelope.WriteChunk(&envelope);
+		constexpr int32 kHeader = 8;
+		if (envelope.Position() >= kHeader) {
+			stream->BeginChunk("ctrp", envelope.Buffer() + kHeader,
+				envelope.Position() - kHeader);
+		}
+	}
+
+	stream->EndChunk(start);
+	return P_OK;
+}
+
+status_t
+Track::ReadChunk(ChunkStream* stream)
+{
+	if (stream == nullptr)
+		return P_ERROR;
+	char tag[4];
+	int32 size;
+	if (stream->PeekChunk(tag, &size) == nullptr || !ChunkStream::SameTag(tag, "trak"))
+		return P_ERROR;
+	const uint8* payload = stream->ReadChunk(tag, &size);
+	if (payload == nullptr)
+		return P_ERROR;
+	ChunkStream chunk(payload, size);
+	int32 version = chunk.ReadInt32();
+	if (version < kFirstTrackVersion || version > kTrackChunkVersion)
+		return P_ERROR;
+
+	fID = chunk.ReadInt32();
+	int32 storedChannel = chunk.ReadInt32();
+	fChannel = (uint8)storedChannel;
+	fHeight = chunk.ReadInt32();
+	fColour = ((uint32)chunk.ReadInt32() & 0xFFFFFF) | 0xFF000000u;
+	uint32 flags = (uint32)chunk.ReadInt32();
+	fMuted = (flags & kFlagMuted) != 0;
+	fNoteColouring = ((flags & kFlagColouring0) ? 1 : 0) | ((flags & kFlagColouring1) ? 2 : 0);
+	fRecordAutomation = (flags & kFlagRecordAutomation) != 0;
+	fInputArmed = (flags & kFlagInputArmed) != 0;
+	fInGroupTrack = (flags & kFlagGroupTrack) != 0;
+	fChannelAssigned = (flags & kFlagChannelAssigned) != 0;
+	fGroupDisplay = (flags & kFlagGroupDisplay) != 0;
+	fChordNotesShown = (flags & kFlagChordNotesHidden) == 0;
+	fChordNotesEditable = (flags & kFlagChordNotesFixed) == 0;
+	fNoteShading = ((flags & kFlagShading0Clear) ? 0 : 1) | ((flags & kFlagShading1Clear) ? 0 : 2);
+	if (fNoteShading == 3)
+		fNoteShading = 2;
+	fPhraseShading = ((flags & kFlagPhraseShading0Clear) ? 0 : 1)
+		| ((flags & kFlagPhraseShading1Clear) ? 0 : 2);
+	if (fPhraseShading > 2)
+		fPhraseShading = 1;
+	fPhraseNames = ((flags & kFlagNames0Clear) ? 0 : 1) | ((flags & kFlagNames1Clear) ? 0 : 2);
+	if (fPhraseNames > 2)
+		fPhraseNames = 1;
+	fShowNoteParameters = (flags & kFlagNoteParameters) != 0;
+	fShowPhraseEnvelope = (flags & kFlagEnvelopeHidden) == 0;
+	if (fVelocityLane != nullptr) {
+		if (flags & kFlagVelocityRecord)
+			fVelocityLane->fDefinition.fFlags |= kParamRecordArmed;
+		else
+			fVelocityLane->fDefinition.fFlags &= ~(uint32)kParamRecordArmed;
+	}
+	fKind = chunk.ReadInt32();
+	chunk.ReadString(fName);
+
+	DetachedInstance detached = { fID, nullptr, -1 };
+	bool hasDetached = false;
+	if (fDetachedInstances != nullptr) {
+		for (int32 i = 0; i < fDetachedInstances->CountItems(); i++) {
+			DetachedInstance* entry = static_cast<DetachedInstance*>(
+				fDetachedInstances->ItemAt(i));
+			if (entry != nullptr && entry->fTrackID == fID) {
+				detached = *entry;
+				fDetachedInstances->RemoveItemAt(i);
+				delete entry;
+				hasDetached = true;
+				break;
+			}
+		}
+	}
+
+	_ReadHeader(&chunk, version, storedChannel, &detached, hasDetached);
+
+	// Sub-chunks, each a run of one tag in a fixed order.
+	while (NextTagIs(&chunk, "phrs")) {
+		PlacedPhrase* placement = new PlacedPhrase();
+		if (placement->ReadChunk(&chunk) != P_OK) {
+			delete placement;
+			return P_ERROR;
+		}
+		AppendPhrase(placement);
+	}
+	RestorePlacementLinks(fPhrases);
+
+	_DeleteEnvelopes();
+	while (NextTagIs(&chunk, "ctrl")) {
+		// A variation this program does not know is stepped over.
+		Modificator* envelope = ReadOrSkipModificatorChunk(&chunk);
+		if (envelope != nullptr)
+			fEnvelopes.AddItem(envelope);
+	}
+
+	_DeleteControllerLanes();
+	while (NextTagIs(&chunk, "mctr")) {
+		MIDIController* lane = new MIDIController();
+		if (lane->ReadChunk(&chunk) == P_OK)
+			fControllerLanes.AddItem(lane);
+		else
+			delete lane;
+	}
+
+	fHasOwnPhraseEnvelope = 0;
+	if (NextTagIs(&chunk, "ctrp")) {
+		int32 envelopeSize;
+		const uint8* envelopeData = chunk.ReadChunk(tag, &envelopeSize);
+		if (envelopeData != nullptr) {
+			ChunkStream asControl;
+			asControl.BeginChunk("ctrl", envelopeData, envelopeSize);
+			ChunkStream reader(asControl.Buffer(), asControl.Position());
+			if (fPhraseEnvelope.ReadChunk(&reader) == P_OK)
+				fHasOwnPhraseEnvelope = 1;
+		}
+	}
+
+	RequestSortAndValidate(true);
+	InvalidateAll();
+	if (fInputArmed && GetTrackServices() != nullptr)
+		GetTrackServices()->SetMidiInputTarget(this, &fInstrument);
+	return P_OK;
+}
+
+void
+Track::_ReadHeader(ChunkStream* chunk, int32 version, int32 storedChannel,
+	DetachedInstance* detached, bool hasDetached)
+{
+	char group[kGroupSize];
+	char name[kInstrumentNameSize];
+	chunk->ReadString(group);
+	chunk->ReadString(name);
+	int32 instrumentKind = kInstrumentKindMIDI;
+	int32 handle = 0;
+	int32 percussionNote = -1;
+	bool hasPercussionNote = false;
+	if (version >= 2) {
+		instrumentKind = chunk->ReadInt32();
+		handle = chunk->ReadInt32();
+		if (instrumentKind != kInstrumentKindAudio) {
+			if (version >= 3) {
+				fControllerSet = chunk->ReadInt32();
+				fControllerGroup = chunk->ReadInt32();
+				fArticulation = chunk->ReadInt32();
+				fLastSentArticulation = chunk->ReadInt32();
+			}
+			if (version >= 4) {
+				int32 laneHeight = chunk->ReadInt32();
+				if (fVelocityLane != nullptr)
+					fVelocityLane->fDefinition.fLaneHeight = laneHeight;
+				percussionNote = chunk->ReadInt32();
+				hasPercussionNote = true;
+				chunk->ReadInt32();
+				chunk->ReadInt32();
+			}
+		}
+	}
+
+	const Instrument* found = nullptr;
+	bool isDefault = false;
+	if (gInstrumentDB != nullptr) {
+		found = gInstrumentDB->FindInstrument(group, name);
+		if (found == nullptr)
+			found = gInstrumentDB->FindInstrument(group, nullptr);
+		if (found == nullptr) {
+			found = gInstrumentDB->GetDefaultInstrument();
+			isDefault = true;
+		}
+	}
+	if (hasDetached && isDefault) {
+		// The instance belonged to an instrument that is gone; nobody else will release it.
+		ReleaseDetached(*detached);
+		hasDetached = false;
+	}
+
+	if (!hasDetached) {
+		if (version >= 2) {
+			fChannel = (uint8)storedChannel;
+			AttachInstrumentForLoad(found);
+		} else
+			SetInstrument(found);
+		fChannel = (uint8)storedChannel;
+		fStoredInstanceHandle = handle;
+	} else {
+		fChannel = (uint8)storedChannel;
+		fStoredInstanceHandle = handle;
+		fInstrument.SetChannelPointer(&fChannel);
+		if (found != nullptr) {
+			fInstrument.Unload();
+			fInstrument = *found;
+			fInstrument.fVstInstance = detached->fInstance;
+			fInstrument.fSoundFontId = -1;
+			fInstrument.SetChannelPointer(&fChannel);
+			if (fName[0] == '\0')
+				snprintf(fName, sizeof(fName), "%s", found->fName);
+			_RestoreDetachedSource(detached);
+		} else
+			ReleaseDetached(*detached);
+	}
+
+	// Older files kept no percussion note of their own: the record's stays.
+	if (hasPercussionNote)
+		fInstrument.fNote = percussionNote;
+}
+
+void
+Track::_RestoreDetachedSource(const DetachedInstance* detached)
+{
+	PluginHostService* host = GetPluginHostService();
+	int32 channel = fChannel > 0 ? fChannel - 1 : 0;
+	if (fInstrument.fKind == kInstrumentKindVST && fInstrument.fVstInstance != nullptr
+		&& host != nullptr) {
+		if (fInstrument.fChunkFile[0] != '\0') {
+			if (gInstrumentDB == nullptr)
+				return;
+			PFile file(gInstrumentDB->GetFolder(), fInstrument.fChunkFile, P_FILE_READ);
+			int64 fileSize = file.InitCheck() == P_OK ? file.GetSize() : -1;
+			void* data = nullptr;
+			int64 readSize = 0;
+			if (fileSize > 0 && fileSize <= kStateFileLimit
+				&& file.ReadAll(&data, &readSize) == P_OK) {
+				// A state the plug-in refuses leaves it in its default state.
+				if (readSize > 0)
+					(void)host->SetState(fInstrument.fVstInstance, data, (size_t)readSize);
+				free(data);
+			}
+		} else {
+			if (fInstrument.fBankSelect) {
+				host->SendBankProgram(fInstrument.fVstInstance, fInstrument.fProgram,
+					fInstrument.fBankMSB, fInstrument.fBankLSB, channel);
+			} else
+				host->SetProgram(fInstrument.fVstInstance, fInstrument.fProgram);
+		}
+	} else if (fInstrument.fKind == kInstrumentKindSoundFont) {
+		fInstrument.fVstInstance = nullptr;
+		fInstrument.fSoundFontId = detached->fSoundFontId;
+		SoundFontService* soundFonts = GetSoundFontService();
+		if (soundFonts != nullptr && fInstrument.fSoundFontId >= 0) {
+			soundFonts->SelectProgram(fInstrument.fSoundFontId, fInstrument.fProgram,
+				fInstrument.fBankMSB, channel);
+		}
+	} else if (detached->fInstance != nullptr && fInstrument.fKind != kInstrumentKindVST) {
+		// The record no longer names a plug-in: give the instance back.
+		fInstrument.fVstInstance = nullptr;
+		if (host != nullptr)
+			host->ReleaseInstance(detached->fInstance);
+	}
+}

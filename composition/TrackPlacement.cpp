@@ -1,0 +1,487 @@
+// Putting placements on a track and taking them off: repeat copies in every occurrence of a
+// repeated section, ghost copies kept alive when their source goes, fills, lookups by tick and
+// the placement validation with its report.
+#include "Track.h"
+
+#include <cstring>
+
+#include "framework/PApplication.h"
+#include "music/Chord.h"
+#include "music/Scale.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "PlacementReport.h"
+#include "SongStructure.h"
+#include "StructureUnit.h"
+#include "TrackOwner.h"
+
+namespace {
+
+constexpr uint32 kAlertWhat = 'Alrt';
+constexpr int32 kReportSize = 512;
+
+enum {
+	kReasonNoMorphSource = 1,
+	kReasonTwoMorphers = 2,
+};
+
+bool IsMorpher(const PlacedPhrase* placement)
+{
+	return (placement->GetPhrase()->Flags() & kPhraseMorpher) != 0;
+}
+
+int32 EndOf(PlacedPhrase* placement)
+{
+	return placement->GetPosition() + placement->GetEffectiveLength();
+}
+
+StructureUnit* UnitAtOrFirst(SongStructure* structure, int32 tick)
+{
+	StructureUnit* unit = structure->UnitAt(tick);
+	if (unit == nullptr && tick < 0)
+		unit = structure->UnitAt(0);
+	return unit;
+}
+
+int32 BarLength(SongStructure* structure)
+{
+	int32 beats = structure->RootUnit()->InheritedBeatsPerBar();
+	if (beats < 1)
+		beats = kDefaultUnitBeatsPerBar;
+	return beats * kUnitTicksPerBeat;
+}
+
+}  // namespace
+
+// #pragma mark - Adding and removing
+
+int32 Track::AddPhrase(PlacedPhrase* placement, int32 tick)
+{
+	if (placement == nullptr || fOwner == nullptr || HasPhrase(placement))
+		return 0;
+	SongStructure* structure = fOwner->Structure();
+	StructureUnit* unit = structure->UnitAt(tick);
+	if (unit == nullptr) {
+		if (tick >= 0)
+			return 0;
+		unit = structure->UnitAt(0);
+		if (unit == nullptr)
+			return 0;
+		tick = unit->fStart;
+	}
+
+	if (placement->GetLength() == 0) {
+		if (IsMorpher(placement)) {
+			// A morpher fills the gap after the placement it morphs from.
+			int32 count = fPhrases.CountItems();
+			int32 k = 0;
+			while (k < count && EndOf(PhraseAt(k)) <= tick)
+				k++;
+			if (k == 0)
+				return 0;
+			tick = EndOf(PhraseAt(k - 1));
+			for (int32 i = k; i < count; i++) {
+				if (PhraseAt(i)->GetPosition() > tick) {
+					placement->SetLength(PhraseAt(i)->GetPosition() - tick);
+					break;
+				}
+			}
+			StructureUnit* moved = structure->UnitAt(tick);
+			if (moved != nullptr)
+				unit = moved;
+		} else
+			placement->SetLength(BarLength(structure));
+	}
+
+	if (!unit->IsReal()) {
+		StructureUnit* target = unit->Resolve();
+		if (target != nullptr) {
+			tick = target->fStart + (tick - unit->fStart);
+			unit = target;
+		}
+	}
+
+	PList occurrences;
+	structure->CollectOccurrences(unit, &occurrences);
+	if (occurrences.CountItems() == 0)
+		occurrences.AddItem(unit);
+	int32 offset = tick - unit->fStart;
+	uint8 selected = placement->GetMark();
+	for (int32 i = 0; i < occurrences.CountItems(); i++) {
+		StructureUnit* occurrence = static_cast<StructureUnit*>(occurrences.ItemAt(i));
+		PlacedPhrase* copy = placement;
+		if (i == 0) {
+			if (placement->GhostOriginal() == nullptr)
+				(void)placement->SetLinkedOriginal(nullptr, kLinkGhost);
+		} else {
+			copy = new PlacedPhrase(*placement);
+			(void)copy->SetLinkedOriginal(placement, kLinkRepeat);
+		}
+		int32 position = occurrence->fStart + offset;
+		copy->SetPosition(position);
+		// Placed for the structure as it is: a later repositioning leaves it where it is.
+		copy->SetAnchor(nullptr, position);
+		copy->SetMark(selected);
+		if (!occurrence->IsReal())
+			copy->ClearVariations();
+		AppendPhrase(copy);
+	}
+
+	RequestSortAndValidate(true);
+	InvalidateAll();
+	return 1;
+}
+
+PlacedPhrase* Track::CollectRepeatGroup(PlacedPhrase* placement, PList* output) const
+{
+	if (placement == nullptr || !HasPhrase(placement))
+		return nullptr;
+	PlacedPhrase* source = placement->RepeatSource();
+	if (source == nullptr)
+		source = placement;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* member = PhraseAt(i);
+		if ((member == source || member->RepeatSource() == source) && output != nullptr)
+			output->AddItem(member);
+	}
+	return source;
+}
+
+PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
+	bool revalidate)
+{
+	if (placement == nullptr || !HasPhrase(placement))
+		return nullptr;
+
+	PlacedPhrase* result = placement;
+	if (placement->RepeatSource() != nullptr)
+		fPhrases.RemoveItem(placement);
+	else {
+		PList group;
+		CollectRepeatGroup(placement, &group);
+		result = nullptr;
+		for (int32 i = 0; i < group.CountItems(); i++) {
+			PlacedPhrase* member = static_cast<PlacedPhrase*>(group.ItemAt(i));
+			fPhrases.RemoveItem(member);
+			if (result == nullptr && member->RepeatSource() == nullptr)
+				result = member;
+		}
+		if (result == nullptr)
+			result = placement;
+		for (int32 i = 0; i < group.CountItems(); i++) {
+			PlacedPhrase* member = static_cast<PlacedPhrase*>(group.ItemAt(i));
+			if (member == result)
+				continue;
+			// A ghost of a copy that goes follows the group's source.
+			for (int32 j = 0; j < fPhrases.CountItems(); j++) {
+				if (PhraseAt(j)->GhostOriginal() == member)
+					(void)PhraseAt(j)->SetLinkedOriginal(result, kLinkGhost);
+			}
+			delete member;
+		}
+	}
+
+	// The first remaining ghost inherits the notes; the others follow it.
+	PlacedPhrase* heir = nullptr;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* ghost = PhraseAt(i);
+		if (ghost->GhostOriginal() != result)
+			continue;
+		if (heir == nullptr) {
+			heir = ghost;
+			heir->GetPhrase()->Assign(*result->GetPhrase(), true);
+			(void)heir->SetLinkedOriginal(nullptr, kLinkGhost);
+		} else
+			(void)ghost->SetLinkedOriginal(heir, kLinkGhost);
+	}
+	result->SetTrack(nullptr);
+
+	if (deletePlacement) {
+		delete result;
+		result = nullptr;
+	}
+	if (revalidate)
+		RequestSortAndValidate(true);
+	InvalidateAll();
+	return result;
+}
+
+void Track::RemovePhrasesInRange(int32 from, int32 to)
+{
+	auto inRange = [from, to](PlacedPhrase* placement) {
+		int32 position = placement->GetPosition();
+		int32 end = EndOf(placement);
+		return (position >= from && position < to) || (end > from && end <= to);
+	};
+
+	// Copies first, so that no link outlives the placement it names.
+	for (int32 i = 0; i < fPhrases.CountItems();) {
+		PlacedPhrase* placement = PhraseAt(i);
+		PlacedPhrase* root = placement->RootOriginal();
+		if (placement->RepeatSource() != nullptr && root != nullptr && inRange(root)) {
+			fPhrases.RemoveItemAt(i);
+			delete placement;
+		} else
+			i++;
+	}
+	for (int32 i = 0; i < fPhrases.CountItems();) {
+		PlacedPhrase* placement = PhraseAt(i);
+		PlacedPhrase* source = placement->GhostOriginal();
+		if (source != nullptr && inRange(source)) {
+			fPhrases.RemoveItemAt(i);
+			delete placement;
+		} else
+			i++;
+	}
+	PList doomed;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		if (inRange(PhraseAt(i)))
+			doomed.AddItem(PhraseAt(i));
+	}
+	for (int32 i = 0; i < doomed.CountItems(); i++) {
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(doomed.ItemAt(i));
+		if (HasPhrase(placement))
+			(void)RemovePhrase(placement, true, false);
+	}
+
+	RequestSortAndValidate(true);
+	InvalidateAll();
+}
+
+void Track::FillWithPhrase(const Phrase* phrase, int32 from, int32 to, bool selected)
+{
+	if (phrase == nullptr || fOwner == nullptr || from >= to)
+		return;
+	int32 step = phrase->Length();
+	if (step < 1)
+		step = BarLength(fOwner->Structure());
+	for (int32 tick = from; tick < to; tick += step) {
+		bool present = false;
+		for (int32 i = 0; i < fPhrases.CountItems() && !present; i++) {
+			PlacedPhrase* placement = PhraseAt(i);
+			present = placement->GetPosition() == tick
+				&& strcmp(placement->GetPhrase()->Name(), phrase->Name()) == 0;
+		}
+		if (present)
+			continue;
+		PlacedPhrase* placement = new PlacedPhrase(phrase);
+		placement->SetMark(selected ? 1 : 0);
+		if (AddPhrase(placement, tick) == 0)
+			delete placement;
+	}
+}
+
+void Track::UpdateRepeatCopies()
+{
+	if (fOwner == nullptr)
+		return;
+	SongStructure* structure = fOwner->Structure();
+	bool added = false;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		if (placement->RepeatSource() != nullptr)
+			continue;
+		StructureUnit* unit = UnitAtOrFirst(structure, placement->GetPosition());
+		if (unit == nullptr)
+			break;
+		PList occurrences;
+		structure->CollectOccurrences(unit, &occurrences);
+		int32 offset = placement->GetPosition() - unit->fStart;
+		for (int32 o = 0; o < occurrences.CountItems(); o++) {
+			int32 position = static_cast<StructureUnit*>(occurrences.ItemAt(o))->fStart + offset;
+			bool present = false;
+			for (int32 j = 0; j < fPhrases.CountItems() && !present; j++) {
+				PlacedPhrase* other = PhraseAt(j);
+				present = other->GetPosition() == position
+					&& (other == placement || other->RepeatSource() == placement);
+			}
+			if (present)
+				continue;
+			PlacedPhrase* copy = new PlacedPhrase(*placement);
+			(void)copy->SetLinkedOriginal(placement, kLinkRepeat);
+			copy->SetPosition(position);
+			copy->SetAnchor(nullptr, placement->GetPosition());
+			copy->SetMark(placement->GetMark());
+			AppendPhrase(copy);
+			added = true;
+		}
+	}
+	if (added) {
+		RequestSortAndValidate(true);
+		InvalidateAll();
+	}
+}
+
+status_t Track::ReplaceGroupPhrase(PlacedPhrase* placement, const Phrase* phrase)
+{
+	if (placement == nullptr || phrase == nullptr)
+		return P_ERROR;
+	PlacedPhrase* head = placement->GetLinkedOriginal();
+	if (head == nullptr)
+		head = placement;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* member = PhraseAt(i);
+		if (member == head || member->RootOriginal() == head) {
+			member->SetPhrase(*phrase);
+			InvalidateAll();
+		}
+	}
+	if (!HasPhrase(head) && head == placement) {
+		head->SetPhrase(*phrase);
+		InvalidateAll();
+	}
+	return ValidatePlacements();
+}
+
+// #pragma mark - Queries
+
+int32 Track::ClearPhraseMarks()
+{
+	int32 count = 0;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		if (PhraseAt(i)->GetMark() != 0) {
+			count++;
+			PhraseAt(i)->SetMark(0);
+		}
+	}
+	return count;
+}
+
+PlacedPhrase* Track::PhraseAtTick(int32 tick)
+{
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		if (placement->GetPosition() <= tick && tick < EndOf(placement))
+			return placement;
+	}
+	return nullptr;
+}
+
+void Track::SyncLinkedLengths(PlacedPhrase* placement)
+{
+	if (placement == nullptr)
+		return;
+	int32 length = placement->GetEffectiveLength();
+	PList linked;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		if (PhraseAt(i)->GetLinkedOriginal() == placement)
+			linked.AddItem(PhraseAt(i));
+	}
+	for (int32 i = 0; i < linked.CountItems(); i++) {
+		PlacedPhrase* copy = static_cast<PlacedPhrase*>(linked.ItemAt(i));
+		// Each length change would revalidate the list that is being walked.
+		copy->SetTrack(nullptr);
+		copy->SetCustomLength(length);
+		copy->SetTrack(this);
+	}
+	InvalidateAll();
+}
+
+const Scale* Track::ScaleAt(int32 tick, bool noFallback)
+{
+	Scale* scale = nullptr;
+	if (fOwner != nullptr) {
+		StructureUnit* unit = fOwner->Structure()->UnitAtClamped(tick);
+		if (unit != nullptr)
+			scale = unit->InheritedScale();
+	}
+	if (scale != nullptr || noFallback)
+		return scale;
+	static const int16 kChromatic[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+	static const Scale sChromatic("None", 12, kChromatic);
+	return &sChromatic;
+}
+
+const Chord* Track::ChordAt(int32 tick, bool noFallback)
+{
+	Chord* chord = nullptr;
+	if (fOwner != nullptr) {
+		StructureUnit* unit = fOwner->Structure()->UnitAtClamped(tick);
+		if (unit != nullptr)
+			chord = unit->InheritedChord();
+	}
+	if (chord != nullptr || noFallback)
+		return chord;
+	static const Chord sMajor = [] {
+		Chord major;
+		major.SetFromNoteList("Major", 0, 4, 7);
+		return major;
+	}();
+	return &sMajor;
+}
+
+// #pragma mark - Validation
+
+status_t Track::ValidatePlacements()
+{
+	if (fPhrasesUnsorted) {
+		SortPhrases();
+		fPhrasesUnsorted = 0;
+	}
+
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* ghost = PhraseAt(i);
+		if (ghost->GhostOriginal() == nullptr)
+			continue;
+		PlacedPhrase* root = ghost->RootOriginal();
+		int32 rootIndex = fPhrases.IndexOf(root);
+		if (root == nullptr || rootIndex < 0) {
+			// Its source left the track: it keeps playing its own notes.
+			(void)ghost->SetLinkedOriginal(nullptr, kLinkGhost);
+			continue;
+		}
+		(void)ghost->SetLinkedOriginal(root, kLinkGhost);
+		if (rootIndex > i) {
+			// The ghost moved before its source: the earlier one owns the notes.
+			ghost->GetPhrase()->Assign(*root->GetPhrase(), true);
+			(void)ghost->SetLinkedOriginal(nullptr, kLinkGhost);
+			(void)root->SetLinkedOriginal(ghost, kLinkGhost);
+			fPhrasesUnsorted = 1;
+			InvalidateAll();
+		}
+	}
+
+	int32 songLength = fOwner != nullptr ? fOwner->Structure()->SongLength() : -1;
+	int32 removed = 0;
+	bool reasons[3] = {false, false, false};
+	PList snapshot(fPhrases);
+	for (int32 s = 0; s < snapshot.CountItems(); s++) {
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(snapshot.ItemAt(s));
+		if (!HasPhrase(placement))
+			continue;
+		if (songLength >= 0 && placement->GetPosition() > songLength) {
+			(void)RemovePhrase(placement, true, false);
+			continue;
+		}
+		if (placement->RepeatSource() != nullptr || !IsMorpher(placement))
+			continue;
+		int32 index = fPhrases.IndexOf(placement);
+		PlacedPhrase* from = nullptr;
+		for (int32 i = 0; i < index && from == nullptr; i++) {
+			PlacedPhrase* earlier = PhraseAt(i);
+			if (earlier->RepeatSource() == nullptr
+				&& EndOf(earlier) == placement->GetPosition()) {
+				from = earlier;
+			}
+		}
+		int32 reason = 0;
+		if (from == nullptr)
+			reason = kReasonNoMorphSource;
+		else if (IsMorpher(from))
+			reason = kReasonTwoMorphers;
+		if (reason != 0) {
+			reasons[reason] = true;
+			removed++;
+			(void)RemovePhrase(placement, true, false);
+		}
+	}
+
+	if (removed == 0)
+		return P_OK;
+	char report[kReportSize];
+	FormatPlacementRemovalReport(removed, reasons[kReasonNoMorphSource],
+		reasons[kReasonTwoMorphers], report, sizeof(report));
+	if (gApplication == nullptr)
+		return P_ERROR;
+	return gApplication->PostTypedMessage(kAlertWhat, "s:msg", report);
+}

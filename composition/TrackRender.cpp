@@ -1,0 +1,675 @@
+// Rendering a track: regenerating the placements an edit made dirty, resolving their notes unit
+// by unit against the structure, applying the track variations and writing the note and
+// controller events of a tick range.
+#include "Track.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "music/Chord.h"
+#include "music/Scale.h"
+#include "phrases/MIDIController.h"
+#include "phrases/NoteResolution.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+#include "phrases/TrackMagnet.h"
+
+#include "SongStructure.h"
+#include "StructureUnit.h"
+#include "TempoMap.h"
+#include "TrackOwner.h"
+
+namespace {
+
+constexpr int32 kEndUnitLead = 128;
+constexpr int32 kNextNoteDefaultKey = 60;
+constexpr uint16 kNoBass = 0xFFFF;
+
+void
+SetDefaultChord(Chord* chord)
+{
+	static const int16 kMajorTriad[3] = { 0, 4, 7 };
+	chord->Set("Major", 3, kMajorTriad, 0, (int32)(int16)kNoBass);
+	chord->fRoot = 0;
+}
+
+// The highest key of a placement's rendered notes; the default key without any.
+int32
+TopRenderedKey(const PlacedPhrase* placement)
+{
+	if (placement == nullptr || placement->GetRendered()->CountEvents() == 0)
+		return kNextNoteDefaultKey;
+	return placement->GetRendered()->GetHighestKey();
+}
+
+int32
+UnitEnd(const StructureUnit* unit)
+{
+	return unit->fStart + unit->fLength;
+}
+
+}	// namespace
+
+// #pragma mark - Helpers
+
+bool
+Track::_IsAffected(PlacedPhrase* placement, int32 length) const
+{
+	int32 start = placement->GetPosition();
+	int32 end = start + length;
+	if (fDirtyFrom >= start && fDirtyFrom < end)
+		return true;
+	if (fDirtyTo >= start && fDirtyTo < end)
+		return true;
+	return fDirtyFrom <= start && fDirtyTo >= end;
+}
+
+void
+Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale)
+{
+	const Scale* inheritedScale = unit != nullptr ? unit->InheritedScale() : nullptr;
+	bool hasScale = inheritedScale != nullptr;
+	if (hasScale)
+		*scale = *inheritedScale;
+	else
+		*scale = Scale();
+
+	Chord base;
+	const Chord* inherited = unit != nullptr ? unit->InheritedChord() : nullptr;
+	if (liveChord != nullptr)
+		base = *liveChord;
+	else if (inherited != nullptr && inherited->Exists())
+		base = *inherited;
+	else
+		SetDefaultChord(&base);
+
+	*chord = base;
+	if (fKind == kTrackKindGuitarChords && hasScale) {
+		Chord voiced;
+		if (base.LookUpGuitarChord(scale, &voiced) == P_OK)
+			*chord = voiced;
+	}
+}
+
+void
+Track::_ApplyTrackEnvelopes(PlacedPhrase* placement, const uint32* tags, const uint32* values)
+{
+	for (int32 i = 0; i < fEnvelopes.CountItems(); i++) {
+		Modificator* envelope = EnvelopeAt(i);
+		if ((envelope->fFlags & kModificatorTrackWide) != 0)
+			continue;
+		envelope->fFlags &= ~(uint32)kModificatorTargetIsList;
+		envelope->Apply(placement, tags, values);
+	}
+}
+
+void
+Track::_WidenKeyRange(PlacedPhrase* placement)
+{
+	// A placement that resolved no key leaves the track's range as it is.
+	if (placement->GetLowestKey() > placement->GetHighestKey())
+		return;
+	placement->ExtendKeyRange(&fLowestKey, &fHighestKey);
+}
+
+bool
+Track::_FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
+	uint32* flags, int32* noteIndex, int32* offset, bool regenerate)
+{
+	*key = 0;
+	*flags = 0;
+	*noteIndex = 0;
+	*offset = 0;
+	if (fOwner == nullptr)
+		return false;
+	int32 end = placement->GetPosition() + placement->GetEffectiveLength();
+	PlacedPhrase* next = nullptr;
+	for (int32 i = index + 1; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* candidate = PhraseAt(i);
+		if (candidate->GetPosition() >= end) {
+			next = candidate;
+			break;
+		}
+	}
+	if (next == nullptr)
+		return false;
+
+	if (!regenerate) {
+		const Phrase* rendered = next->GetRendered();
+		if (rendered->CountEvents() == 0)
+			return false;
+		const PhraseEvent& first = rendered->Events()[0];
+		*key = first.fKey;
+		*flags = first.fFlags;
+		*noteIndex = first.fIndex;
+		*offset = first.fOffset;
+		return true;
+	}
+
+	StructureUnit* unit = fOwner->Structure()->UnitAt(next->GetPosition());
+	if (unit == nullptr)
+		return false;
+	Chord chord;
+	Scale scale;
+	_ChooseChord(unit, liveChord, &chord, &scale);
+
+	BuildGeneratorContext(nullptr, nullptr, unit, nullptr, next);
+	ApplyContext context = fContext;
+	next->Generate(context.fTags, context.fValues);
+	next->ApplyVariations(context.fTags, context.fValues);
+	next->ApplyCustomLength();
+
+	Phrase* rendered = next->GetRendered();
+	if (rendered->CountEvents() > 0) {
+		PhraseEvent first = rendered->Events()[0];
+		Chord voiced(chord);
+		int32 resolved = ResolveEventKey(&first, &voiced, &scale,
+			fKind != kTrackKindGuitarChords, false, next->GetTransposeMode(),
+			next->GetTranspose());
+		*key = resolved;
+	} else
+		*key = kNextNoteDefaultKey;
+
+	_ApplyTrackEnvelopes(next, context.fTags, context.fValues);
+	int32 nextStart = next->GetPosition();
+	int32 nextEnd = nextStart + next->GetEffectiveLength();
+	int32 windowStart = std::max(nextStart, unit->fStart);
+	int32 windowEnd = std::min(nextEnd, UnitEnd(unit));
+	if (windowEnd > windowStart) {
+		Chord resolveChord(chord);
+		next->ResolveNotes(windowStart - nextStart, windowEnd - windowStart, &resolveChord,
+			&scale, true, false, false);
+	}
+	if (rendered->CountEvents() > 0) {
+		const PhraseEvent& first = rendered->Events()[0];
+		*flags = first.fFlags;
+		*noteIndex = first.fIndex;
+		*offset = first.fOffset;
+	}
+	return true;
+}
+
+void
+Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* liveChord,
+	const uint32* tags, const uint32* values, bool resetShift, const std::vector<int32>* amounts)
+{
+	int32 position = placement->GetPosition();
+	int32 length = placement->GetEffectiveLength();
+	int32 end = position + length;
+	Phrase saved;
+	saved.CopyFrom(*placement->GetRendered());
+	placement->ApplyVariations(tags, values);
+	placement->ApplyCustomLength();
+
+	Chord chord;
+	Scale scale;
+	_ChooseChord(unit, liveChord, &chord, &scale);
+
+	int32 t = position;
+	int32 unitIndex = 0;
+	while (t < end && unit != nullptr) {
+		Phrase* rendered = placement->GetRendered();
+		fScratch.CopyFrom(*rendered);
+		rendered->CopyFrom(saved);
+		if (resetShift)
+			placement->SetVariationTranspose(0);
+		placement->ApplyVariations(tags, values);
+		placement->ApplyCustomLength();
+		_ApplyTrackEnvelopes(placement, tags, values);
+
+		// Events of this unit's window come from the fresh pass; earlier windows keep what
+		// they were resolved to.
+		int32 count = rendered->CountEvents();
+		int32 windowFrom = unit->fStart - position;
+		int32 windowTo = UnitEnd(unit) - position;
+		int32 kept = fScratch.CountEvents();
+		fScratch.ReserveEvents(count);
+		for (int32 i = 0; i < count; i++) {
+			const PhraseEvent& event = rendered->Events()[i];
+			bool inWindow = event.fStart >= windowFrom && event.fStart < windowTo;
+			if (i >= kept)
+				fScratch.AddEvent(event);
+			else if (inWindow)
+				fScratch.Events()[i] = event;
+		}
+		while (fScratch.CountEvents() > count)
+			fScratch.RemoveEvent(fScratch.CountEvents() - 1);
+		rendered->CopyFrom(fScratch);
+
+		int32 windowStart = std::max(position, unit->fStart);
+		int32 windowEnd = std::min(end, UnitEnd(unit));
+		Chord resolveChord(chord);
+		if (amounts != nullptr && unitIndex < (int32)amounts->size())
+			placement->SetTranspose((*amounts)[unitIndex], kTransposePhrase);
+		placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &resolveChord,
+			&scale, true, false, false);
+		unitIndex++;
+
+		t = UnitEnd(unit);
+		if (t >= end)
+			break;
+		unit = fOwner->Structure()->UnitAt(t);
+		if (unit == nullptr)
+			break;
+		_ChooseChord(unit, liveChord, &chord, &scale);
+	}
+}
+
+// #pragma mark - Render
+
+void
+Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
+{
+	(void)flag;
+	if (fKind == kTrackKindAudio)
+		return;
+	if (!Lock())
+		return;
+
+	if (buffer != nullptr)
+		buffer->Clear();
+	fLowestKey = kNoKeyRecorded;
+	fHighestKey = kNoKeyRecorded;
+	if (fPhrasesUnsorted) {
+		SortPhrases();
+		fPhrasesUnsorted = 0;
+	}
+
+	Chord live;
+	const Chord* liveChord = nullptr;
+	if (fOwner != nullptr && fOwner->IsLiveChordInput()) {
+		fOwner->Structure()->GetLiveChord(&live);
+		if (live.GetNoteCount() > 0)
+			liveChord = &live;
+	}
+
+	if (fDirty && to >= fDirtyFrom && from < fDirtyTo) {
+		PList regenerated;
+		fDeferred.MakeEmpty();
+		TrackMagnet magnet(&fPhrases, EffectivePhraseEnvelope());
+		for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+			PlacedPhrase* placement = PhraseAt(i);
+			int32 position = placement->GetPosition();
+			int32 length = placement->GetEffectiveLength();
+			if (position >= to)
+				break;
+			if (position + length < from)
+				continue;
+			if (!_IsAffected(placement, length)) {
+				_WidenKeyRange(placement);
+				continue;
+			}
+			uint32 phraseFlags = placement->GetPhrase()->Flags();
+			if ((phraseFlags & kPhraseSecondPass) != 0) {
+				fDeferred.AddItem(placement);
+				continue;
+			}
+
+			SongStructure* structure = fOwner != nullptr ? fOwner->Structure() : nullptr;
+			StructureUnit* unit = structure != nullptr ? structure->UnitAt(position) : nullptr;
+			if (unit == nullptr) {
+				if (position >= 0 || structure == nullptr)
+					continue;
+				unit = structure->UnitAt(0);
+				if (unit == nullptr)
+					continue;
+			}
+			StructureUnit* endUnit = structure->UnitAt(position + length - kEndUnitLead);
+			Chord chord;
+			Scale scale;
+			_ChooseChord(unit, liveChord, &chord, &scale);
+
+			int32 nextKey = 0;
+			uint32 nextFlags = 0;
+			int32 nextIndex = 0;
+			int32 nextOffset = 0;
+			if ((phraseFlags & kPhraseGenerator) != 0 && (phraseFlags & kPhraseNeedsNextChord) != 0) {
+				_FindNextNote(i, placement, liveChord, &nextKey, &nextFlags, &nextIndex,
+					&nextOffset, true);
+			}
+			BuildGeneratorContext(nullptr, nullptr, unit, endUnit, placement);
+			if (nextKey > 0)
+				AddFollowingNote(&fContext, nextKey, nextFlags, nextIndex, nextOffset);
+			// Generators may rebuild the track's context for trial renders; keep this one.
+			ApplyContext context = fContext;
+
+			placement->Generate(context.fTags, context.fValues);
+			placement->SetVariationTranspose(0);
+			if (placement->GetMagnetMode() >= 1)
+				magnet.ApplyMagnet(placement);
+
+			placement->ResetKeyRange();
+			Chord whole(chord);
+			placement->ResolveNotes(0, length, &whole, &scale, true, false, false);
+			_UnitLoop(placement, unit, liveChord, context.fTags, context.fValues, true, nullptr);
+			placement->SetVariationTranspose(0);
+			_WidenKeyRange(placement);
+			regenerated.AddItem(placement);
+		}
+
+		for (int32 i = 0; i < fDeferred.CountItems(); i++) {
+			PlacedPhrase* placement = static_cast<PlacedPhrase*>(fDeferred.ItemAt(i));
+			_RenderDeferred(placement, liveChord);
+			regenerated.AddItem(placement);
+		}
+
+		_ApplyTrackWideEnvelopes(regenerated);
+		if (buffer != nullptr)
+			_RenderOutput(from, to, buffer);
+		_UpdateDirtyRange(from, to);
+	} else if (buffer != nullptr)
+		_RenderOutput(from, to, buffer);
+
+	if (buffer != nullptr)
+		buffer->RenderFinished();
+	Unlock();
+}
+
+void
+Track::_RenderDeferred(PlacedPhrase* placement, const Chord* liveChord)
+{
+	if (fOwner == nullptr)
+		return;
+	SongStructure* structure = fOwner->Structure();
+	int32 position = placement->GetPosition();
+	int32 length = placement->GetEffectiveLength();
+	int32 end = position + length;
+	StructureUnit* unit = structure->UnitAt(position);
+	if (unit == nullptr) {
+		if (position >= 0)
+			return;
+		unit = structure->UnitAt(0);
+		if (unit == nullptr)
+			return;
+	}
+	StructureUnit* endUnit = structure->UnitAt(end - kEndUnitLead);
+	BuildGeneratorContext(nullptr, nullptr, unit, endUnit, placement);
+	ApplyContext context = fContext;
+	placement->Generate(context.fTags, context.fValues);
+
+	// The placements it morphs between: the one that ends where it starts and the one that
+	// starts where it ends.
+	PlacedPhrase* sourceA = nullptr;
+	PlacedPhrase* sourceB = nullptr;
+	const Phrase* phrase = placement->GetPhrase();
+	if (placement->GetLinkedOriginal() == nullptr && phrase->IsGenerator()) {
+		int32 index = fPhrases.IndexOf(placement);
+		for (int32 i = 0; i < index && sourceA == nullptr; i++) {
+			PlacedPhrase* earlier = PhraseAt(i);
+			if (earlier->RepeatSource() == nullptr
+				&& earlier->GetPosition() + earlier->GetEffectiveLength() == position) {
+				sourceA = earlier;
+			}
+		}
+		for (int32 i = index + 1; i < fPhrases.CountItems() && sourceB == nullptr; i++) {
+			PlacedPhrase* later = PhraseAt(i);
+			if (later->GetPosition() == end)
+				sourceB = later;
+		}
+	}
+	bool morphing = (phrase->Flags() & kPhraseMorphOption) != 0 && sourceA != nullptr
+		&& fKind != kTrackKindGuitarChords;
+
+	std::vector<int32> amounts;
+	int32 savedAmount = placement->GetTranspose();
+	int32 savedMode = placement->GetTransposeMode();
+	if (morphing) {
+		float keyA = (float)TopRenderedKey(sourceA);
+		float keyB = (float)TopRenderedKey(sourceB);
+		int32 positionA = sourceA->GetPosition();
+		int32 positionB = sourceB != nullptr ? sourceB->GetPosition() : positionA;
+		for (StructureUnit* at = unit; at != nullptr;) {
+			int32 windowStart = std::max(position, at->fStart);
+			int32 windowEnd = std::min(end, UnitEnd(at));
+			int32 amount = sourceA->GetTranspose();
+			if (sourceB != nullptr && positionB != positionA) {
+				float ratio = (float)(at->fStart - positionA) / (float)(positionB - positionA);
+				float target = keyA + ratio * (keyB - keyA);
+				amount = placement->AutoTransposeBelowKey(windowStart - position,
+					windowEnd - windowStart, target, kTransposePhrase);
+			}
+			amounts.push_back(amount);
+			if (UnitEnd(at) >= end)
+				break;
+			at = structure->UnitAt(UnitEnd(at));
+		}
+		// Every window is resolved again below, over the keys the trials left.
+		placement->SetTranspose(savedAmount, savedMode);
+	}
+
+	placement->ResetKeyRange();
+	_UnitLoop(placement, unit, liveChord, context.fTags, context.fValues, false,
+		morphing ? &amounts : nullptr);
+	if (morphing)
+		placement->SetTranspose(savedAmount, savedMode);
+	_WidenKeyRange(placement);
+}
+
+void
+Track::_ApplyTrackWideEnvelopes(const PList& regenerated)
+{
+	bool any = false;
+	for (int32 i = 0; i < fEnvelopes.CountItems() && !any; i++)
+		any = (EnvelopeAt(i)->fFlags & kModificatorTrackWide) != 0;
+	if (!any) {
+		fBeforeTrackWide.clear();
+		return;
+	}
+
+	// Forget placements that left the track.
+	for (auto it = fBeforeTrackWide.begin(); it != fBeforeTrackWide.end();) {
+		if (!fPhrases.HasItem(it->first))
+			it = fBeforeTrackWide.erase(it);
+		else
+			++it;
+	}
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		auto found = fBeforeTrackWide.find(placement);
+		if (found == fBeforeTrackWide.end() || regenerated.HasItem(placement)) {
+			std::unique_ptr<Phrase> base(new Phrase());
+			base->CopyFrom(*placement->GetRendered());
+			fBeforeTrackWide[placement] = std::move(base);
+		} else
+			placement->GetRendered()->CopyFrom(*found->second);
+	}
+
+	for (int32 i = 0; i < fEnvelopes.CountItems(); i++) {
+		Modificator* envelope = EnvelopeAt(i);
+		if ((envelope->fFlags & kModificatorTrackWide) == 0)
+			continue;
+		envelope->fFlags |= kModificatorTargetIsList;
+		envelope->Apply(&fPhrases, nullptr, nullptr);
+		if ((envelope->fFlags & kModificatorTransposeValid) != 0) {
+			if (fLowestKey != kNoKeyRecorded)
+				fLowestKey = (int16)(fLowestKey + envelope->fTransposeAmount);
+			if (fHighestKey != kNoKeyRecorded)
+				fHighestKey = (int16)(fHighestKey + envelope->fTransposeAmount);
+		}
+	}
+}
+
+void
+Track::_UpdateDirtyRange(int32 from, int32 to)
+{
+	if (from <= fDirtyFrom && to >= fDirtyTo) {
+		fDirty = 0;
+		return;
+	}
+	if (to < fDirtyFrom || from >= fDirtyTo)
+		return;
+	if (from <= fDirtyFrom && to <= fDirtyTo)
+		fDirtyFrom = to;
+	else if (to >= fDirtyTo && from > fDirtyFrom)
+		fDirtyTo = from;
+}
+
+void
+Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
+{
+	RenderControllerLanes(from, to, buffer);
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int32 position = placement->GetPosition();
+		if (position >= to)
+			continue;
+		if (position + placement->GetEffectiveLength() < from)
+			continue;
+		placement->RenderMidi(from, to, buffer);
+	}
+}
+
+// #pragma mark - Editing copies
+
+void
+Track::GeneratePhrases(int32 from, int32 to)
+{
+	if (fKind == kTrackKindAudio)
+		return;
+	if (!Lock())
+		return;
+	fLowestKey = kNoKeyRecorded;
+	fHighestKey = kNoKeyRecorded;
+	if (fPhrasesUnsorted) {
+		SortPhrases();
+		fPhrasesUnsorted = 0;
+	}
+
+	SongStructure* structure = fOwner != nullptr ? fOwner->Structure() : nullptr;
+	for (int32 i = 0; i < fPhrases.CountItems() && structure != nullptr; i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int32 position = placement->GetPosition();
+		int32 length = placement->GetLength();
+		if (position >= to)
+			break;
+		if (position + length < from)
+			continue;
+		if (!_IsAffected(placement, length)) {
+			_WidenKeyRange(placement);
+			continue;
+		}
+		StructureUnit* unit = structure->UnitAt(position);
+		if (unit == nullptr) {
+			if (position >= 0)
+				continue;
+			unit = structure->UnitAt(0);
+			if (unit == nullptr)
+				continue;
+		}
+		StructureUnit* endUnit = structure->UnitAt(position + placement->GetEffectiveLength()
+			- kEndUnitLead);
+
+		int32 nextKey = 0;
+		uint32 nextFlags = 0;
+		int32 nextIndex = 0;
+		int32 nextOffset = 0;
+		uint32 phraseFlags = placement->GetPhrase()->Flags();
+		if ((phraseFlags & kPhraseGenerator) != 0 && (phraseFlags & kPhraseNeedsNextChord) != 0) {
+			_FindNextNote(i, placement, nullptr, &nextKey, &nextFlags, &nextIndex, &nextOffset,
+				false);
+		}
+		BuildGeneratorContext(nullptr, nullptr, unit, endUnit, placement);
+		if (nextKey > 0)
+			AddFollowingNote(&fContext, nextKey, nextFlags, nextIndex, nextOffset);
+		ApplyContext context = fContext;
+		placement->ResetKeyRange();
+		placement->BuildEditCopy(context.fTags, context.fValues);
+
+		int32 end = position + length;
+		int32 t = position;
+		while (t < end && unit != nullptr) {
+			Chord chord;
+			Scale scale;
+			_ChooseChord(unit, nullptr, &chord, &scale);
+			int32 windowStart = std::max(position, unit->fStart);
+			int32 windowEnd = std::min(end, UnitEnd(unit));
+			placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &chord,
+				&scale, true, true, true);
+			t = UnitEnd(unit);
+			if (t >= end)
+				break;
+			unit = structure->UnitAt(t);
+		}
+		_WidenKeyRange(placement);
+	}
+	Unlock();
+}
+
+// #pragma mark - Controller lanes and audio
+
+void
+Track::RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer)
+{
+	if (buffer == nullptr)
+		return;
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
+		const MIDIController* lane = ControllerLaneAt(i);
+		uint8 kind;
+		uint8 value;
+		uint8 key;
+		if (lane->IsConstant()) {
+			lane->GetMessageBytes(lane->ValueAt(from), &kind, &value, &key);
+			buffer->AddAtTick(from, kind, value, key);
+			continue;
+		}
+		for (int32 p = 0; p < lane->CountPoints(); p++) {
+			int32 tick;
+			float pointValue;
+			if (lane->GetPoint(p, &tick, &pointValue) != P_OK || tick >= to)
+				break;
+			if (tick < from)
+				continue;
+			lane->GetMessageBytes(pointValue, &kind, &value, &key);
+			buffer->AddAtTick(tick, kind, value, key);
+		}
+	}
+}
+
+void
+Track::MixAudio(uint64 time, float* buffer, int32 frames)
+{
+	if (buffer == nullptr || frames <= 0 || fOwner == nullptr)
+		return;
+	TempoMap* tempoMap = fOwner->GetTempoMap();
+	if (tempoMap == nullptr)
+		return;
+
+	float startGain = 1.0f;
+	float endGain = 1.0f;
+	Modificator* gain = EnvelopeAt(0);
+	if (gain != nullptr) {
+		if ((gain->fFlags & kModificatorTrackWide) != 0) {
+			int32 tick;
+			float value = 1.0f;
+			if (gain->GetEnvelopePoint(0, 0, &tick, &value) == P_OK) {
+				startGain = value;
+				endGain = value;
+			}
+		} else {
+			startGain = gain->GetParamValue(0, tempoMap->TimeToTick((int64)time));
+			endGain = gain->GetParamValue(0, tempoMap->TimeToTick((int64)(time + frames)));
+		}
+	}
+
+	int64 blockEnd = (int64)time + frames;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		PlacedPhrase* audio = placement->RootOriginal() != nullptr
+			? placement->RootOriginal() : placement;
+		int64 start = tempoMap->TickToTime(placement->GetPosition());
+		if (start > blockEnd)
+			break;
+		const Phrase* phrase = audio->GetPhrase();
+		if (start < blockEnd && (int64)time < start + phrase->Frames()) {
+			int64 offset = (int64)time - start;
+			// A phrase that starts inside the block is mixed from its first frame on.
+			if (offset < 0) {
+				int32 skip = (int32)-offset;
+				if (skip >= frames)
+					continue;
+				phrase->RenderAudio(0, buffer + 2 * skip, frames - skip, startGain, endGain);
+			} else
+				phrase->RenderAudio(offset, buffer, frames, startGain, endGain);
+		}
+	}
+}

@@ -1,0 +1,197 @@
+// "MIDI Echo": definition and apply function.
+#include "MidiEcho.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "framework/PList.h"
+#include "framework/PStringUtils.h"
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "ParamDefinition.h"
+#include "VariationRegistry.h"
+
+namespace {
+
+constexpr uint32 kEchoColour = 0xFFCCE4CC;
+constexpr float kTicksPerBeat = 256.0f;
+// A sounding equal note that an echo would cut shorter than this keeps sounding, and the echo
+// is dropped; on a track the note is always cut.
+constexpr int32 kPlacementMinimumLength = 32;
+constexpr int32 kTrackMinimumLength = 0;
+
+// Ticks of the "delay" items before "Use Slider:".
+const int32 kDelayTicks[kEchoDelayFromSlider] = {
+	512, 384, 256, 192, 170, 128, 85, 64, 51, 42, 32, 16,
+};
+
+const char* const kDelayLabel
+	= "Delay|2 Beats|1.5 Beats|1 Beat|3/4 Beat|2/3 Beat|1/2 Beat|1/3 Beat|1/4 Beat|1/5 Beat|"
+	  "1/6 Beat|1/8 Beat|1/16 Beat|Use Slider:";
+
+constexpr uint32 kEchoParamFlags = kParamPublishTrackChange | kParamConstant;
+constexpr uint32 kEchoSliderStyle = 0x1F;
+
+// What one note's echoes are made from, read at one tick.
+struct EchoSettings {
+	int32 fDelay;
+	int32 fRepetitions;
+	float fDecay;
+	int32 fSwing;
+};
+
+int32 ClampTicks(int64 ticks)
+{
+	return (int32)std::clamp<int64>(ticks, INT32_MIN, INT32_MAX);
+}
+
+// The delay item is read once at tick 0 by every application.
+int32 DelayItem(const Modificator* self)
+{
+	return GetParamInt(self, kEchoDelayParam, 0);
+}
+
+EchoSettings ReadSettings(const Modificator* self, int32 delayItem, int32 tick)
+{
+	EchoSettings settings;
+	if (delayItem == kEchoDelayFromSlider) {
+		settings.fDelay
+			= (int32)(GetClampedParamValue(self, kEchoSliderDelayParam, tick) * kTicksPerBeat);
+	} else {
+		settings.fDelay = EchoDelayOfItem(delayItem);
+	}
+	settings.fRepetitions = GetParamInt(self, kEchoRepetitionsParam, tick);
+	settings.fDecay = GetClampedParamValue(self, kEchoDecayParam, tick) / 100.0f;
+	float swing = GetClampedParamValue(self, kEchoSwingParam, tick);
+	settings.fSwing = (int32)((float)settings.fDelay / kTicksPerBeat * swing / 100.0f
+		* kTicksPerBeat);
+	return settings;
+}
+
+// Appends the echoes of the note to echoes and cuts the note to end where its first echo would
+// start without swing. On a placement each echo's level is the running factor itself; on a track
+// the note's level times the factor, at most 1.0.
+void EchoNote(PhraseEvent* note, const EchoSettings& settings, bool scaleLevel,
+	std::vector<PhraseEvent>* echoes)
+{
+	float factor = settings.fDecay;
+	int64 offset = settings.fDelay;
+	for (int32 r = 0; r < settings.fRepetitions; r++) {
+		PhraseEvent echo = *note;
+		int64 start = (int64)note->fStart + offset;
+		if (r % 2 == 0)
+			start += settings.fSwing;
+		echo.fStart = ClampTicks(start);
+		echo.fLevel = scaleLevel ? std::min(note->fLevel * factor, 1.0f) : factor;
+		if (r < settings.fRepetitions - 1 && echo.fLength > settings.fDelay)
+			echo.fLength = settings.fDelay;
+		echoes->push_back(echo);
+		offset += settings.fDelay;
+		factor *= settings.fDecay;
+	}
+	if (settings.fRepetitions > 0 && note->fLength > settings.fDelay)
+		note->fLength = settings.fDelay;
+}
+
+void InsertEchoes(Phrase* phrase, std::vector<PhraseEvent>* echoes, int32 minimumLength)
+{
+	phrase->ReserveEvents((int32)echoes->size());
+	for (PhraseEvent& echo : *echoes)
+		phrase->InsertEventMerging(&echo, minimumLength);
+}
+
+void EchoPlacement(const Modificator* self, PlacedPhrase* placement, int32 delayItem)
+{
+	EchoSettings settings = ReadSettings(self, delayItem, placement->GetPosition());
+	if (settings.fRepetitions < 1)
+		return;
+	Phrase* phrase = placement->GetRendered();
+	std::vector<PhraseEvent> echoes;
+	echoes.reserve((size_t)phrase->CountEvents() * (size_t)settings.fRepetitions);
+	for (int32 i = 0; i < phrase->CountEvents(); i++)
+		EchoNote(phrase->GetEvent(i), settings, false, &echoes);
+	phrase->SetLength(
+		ClampTicks((int64)phrase->Length() + (int64)settings.fDelay * settings.fRepetitions));
+	InsertEchoes(phrase, &echoes, kPlacementMinimumLength);
+}
+
+// Each note reads the parameters at its own track time, so that track envelopes shape it.
+void EchoTrackPlacement(const Modificator* self, PlacedPhrase* placement, int32 delayItem)
+{
+	Phrase* phrase = placement->GetRendered();
+	int32 count = phrase->CountEvents();
+	if (count < 1)
+		return;
+	int64 position = placement->GetPosition();
+	std::vector<PhraseEvent> echoes;
+	EchoSettings settings = {};
+	for (int32 i = 0; i < count; i++) {
+		PhraseEvent* note = phrase->GetEvent(i);
+		settings = ReadSettings(self, delayItem, ClampTicks(note->fStart + position));
+		EchoNote(note, settings, true, &echoes);
+	}
+	// The tail is the last note's.
+	phrase->SetLength(
+		ClampTicks((int64)phrase->Length() + (int64)settings.fDelay * settings.fRepetitions));
+	InsertEchoes(phrase, &echoes, kTrackMinimumLength);
+}
+
+}  // namespace
+
+int32 EchoDelayOfItem(int32 item)
+{
+	if (item < 0 || item >= kEchoDelayFromSlider)
+		return 0;
+	return kDelayTicks[item];
+}
+
+Modificator* DefineMidiEcho(Modificator* modificator)
+{
+	BeginDefinition(modificator, "MIDI Echo", ApplyMidiEcho);
+	StrCopy(modificator->fDescription, "Repeat notes delayed");
+	modificator->fFlags = kModificatorTrackWide;
+	modificator->fColour = kEchoColour;
+
+	const ParamSpec params[] = {
+		{"delay", kDelayLabel, kParamKindMenu, 0.0f, 13.0f, 5.0f, "%.0f", kEchoParamFlags,
+			kParamStyleSetConstant,
+			"Specify note delay. Delay can be expressed in beats or\narbitrary values can be set "
+			"by using the slider."},
+		{"sdelay", "Delay", kParamKindSlider, 0.0f, 2.0f, 0.5f, "%.3f", kEchoParamFlags,
+			kEchoSliderStyle, "Delay from 0 to 2 beats", {"None", "1", "2 Beats"}},
+		{"numreps", "Repetitions", kParamKindSlider, 0.0f, 16.0f, 4.0f, "%.0f", kEchoParamFlags,
+			kEchoSliderStyle, "Note repetition count.", {"0", "", "16"}},
+		{"decay", "Decay", kParamKindSlider, 0.0f, 200.0f, 90.0f, "%.0f %%", kEchoParamFlags,
+			kEchoSliderStyle, "Change of note on velocity between each echo in percent.",
+			{"0", "", "200%"}},
+		{"swing", "Swing", kParamKindSlider, 0.0f, 100.0f, 0.0f, "%.0f", kEchoParamFlags,
+			kEchoSliderStyle, "Delays every 2nd echo with the amount specified.",
+			{"0", "+1/4", "+1/2"}},
+	};
+	for (const ParamSpec& spec : params)
+		DefineParam(modificator, spec);
+	return modificator;
+}
+
+int32 ApplyMidiEcho(Modificator* self, void* target, const uint32* tags, const uint32* values)
+{
+	(void)tags;
+	(void)values;
+	if (self == nullptr || target == nullptr)
+		return 0;
+	int32 delayItem = DelayItem(self);
+	if ((self->fFlags & kModificatorTargetIsList) == 0) {
+		EchoPlacement(self, static_cast<PlacedPhrase*>(target), delayItem);
+		return 0;
+	}
+	const PList* placements = static_cast<const PList*>(target);
+	for (int32 p = 0; p < placements->CountItems(); p++) {
+		PlacedPhrase* placement = (PlacedPhrase*)placements->ItemAt(p);
+		if (placement != nullptr)
+			EchoTrackPlacement(self, placement, delayItem);
+	}
+	return 0;
+}

@@ -1,0 +1,147 @@
+// Exporting a composition: one file track per composition track after the conductor track,
+// muted tracks left empty, the percussion channel without a program change, and the export of
+// one track.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "composition/Composition.h"
+#include "composition/MidiExport.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "music/Instrument.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "PlacementTestSupport.h"
+
+namespace {
+
+typedef std::vector<uint8> Bytes;
+
+std::string TempPath(const char* leaf)
+{
+	const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+	return testing::TempDir() + "melvanta_compexport_" + info->name() + "_" + leaf;
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bodies of the file's track chunks.
+std::vector<Bytes> TrackBodies(const Bytes& file)
+{
+	std::vector<Bytes> bodies;
+	size_t at = 14;
+	while (at + 8 <= file.size() && memcmp(&file[at], "MTrk", 4) == 0) {
+		size_t length = ((size_t)file[at + 4] << 24) | ((size_t)file[at + 5] << 16)
+			| ((size_t)file[at + 6] << 8) | file[at + 7];
+		if (at + 8 + length > file.size())
+			break;
+		bodies.emplace_back(file.begin() + (long)at + 8, file.begin() + (long)(at + 8 + length));
+		at += 8 + length;
+	}
+	return bodies;
+}
+
+Bytes NameEvent(const char* name)
+{
+	Bytes bytes = {0x00, 0xFF, 0x03, (uint8)strlen(name)};
+	bytes.insert(bytes.end(), name, name + strlen(name));
+	return bytes;
+}
+
+class CompositionExportTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		composition.SetName("Song");
+		StructureUnit* root = composition.RootUnit();
+		root->fTempo = 90.7f;
+		root->fBeatsPerBar = 3;
+		placementtest::AddVerse(root, "Verse1", {{768, 768}});
+		composition.UpdateStructure();
+
+		Instrument piano;
+		strcpy(piano.fName, "Piano");
+		piano.fProgram = 5;
+		for (int32 i = 0; i < 3; i++) {
+			Track* track = composition.AddTrack(&piano);
+			track->SetName(i == 2 ? "Drums" : "Keys");
+			track->SetMidiChannel(i == 2 ? 10 : (uint8)(i + 1));
+			PlacedPhrase* placement = placementtest::MakePlacement("Note", 768, {{0, 100}});
+			ASSERT_NE(0, track->AddPhrase(placement, 256));
+		}
+	}
+
+	Composition composition;
+};
+
+}  // namespace
+
+TEST_F(CompositionExportTest, WritesEveryTrackAfterTheConductor)
+{
+	composition.TrackAt(1)->SetMuted(true);
+	std::string path = TempPath("song.mid");
+	ASSERT_EQ(P_OK, composition.ExportMidi(path.c_str()));
+
+	Bytes file = ReadBytes(path);
+	ASSERT_GE(file.size(), 14u);
+	EXPECT_EQ((Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4, 0, 96}),
+		Bytes(file.begin(), file.begin() + 14));
+	std::vector<Bytes> bodies = TrackBodies(file);
+	ASSERT_EQ(4u, bodies.size());
+
+	Bytes conductor = NameEvent("Song");
+	conductor.insert(conductor.end(), {0x00, 0xFF, 0x02, 31});
+	const char* text = "Composition created in Melvanta";
+	conductor.insert(conductor.end(), text, text + strlen(text));
+	conductor.insert(conductor.end(), {0x00, 0xFF, 0x58, 4, 3, 2, 24, 8});
+	conductor.insert(conductor.end(), {0x00, 0xFF, 0x51, 3, 0x0A, 0x2C, 0x2A});
+	conductor.insert(conductor.end(), {0x01, 0xFF, 0x2F, 0x00});
+	EXPECT_EQ(conductor, bodies[0]);
+
+	// The note at tick 256 lands at 96 and ends 100 ticks later, at 133.
+	Bytes keys = NameEvent(composition.TrackAt(0)->DisplayName());
+	keys.insert(keys.end(), {0x00, 0xC0, 5});
+	ASSERT_GE(bodies[1].size(), keys.size() + 12);
+	EXPECT_EQ(keys, Bytes(bodies[1].begin(), bodies[1].begin() + (long)keys.size()));
+	Bytes notes(bodies[1].begin() + (long)keys.size(), bodies[1].end());
+	ASSERT_EQ(12u, notes.size());
+	EXPECT_EQ(96, notes[0]);
+	EXPECT_EQ(0x90, notes[1]);
+	EXPECT_EQ(37, notes[4]);
+	EXPECT_EQ(0x80, notes[5]);
+	EXPECT_EQ(notes[2], notes[6]);
+	EXPECT_EQ((Bytes{0x00, 0xFF, 0x2F, 0x00}), Bytes(notes.end() - 4, notes.end()));
+
+	EXPECT_EQ((Bytes{0x00, 0xFF, 0x2F, 0x00}), bodies[2]);
+
+	Bytes drums = NameEvent(composition.TrackAt(2)->DisplayName());
+	ASSERT_GT(bodies[3].size(), drums.size() + 1);
+	EXPECT_EQ(drums, Bytes(bodies[3].begin(), bodies[3].begin() + (long)drums.size()));
+	EXPECT_EQ(96, bodies[3][drums.size()]);
+	EXPECT_EQ(0x99, bodies[3][drums.size() + 1]);
+}
+
+TEST_F(CompositionExportTest, OneTrackIsWrittenAlsoWhenMuted)
+{
+	composition.TrackAt(1)->SetMuted(true);
+	std::string path = TempPath("track.mid");
+	ASSERT_EQ(P_OK, composition.ExportMidiTrack(path.c_str(), 1));
+	std::vector<Bytes> bodies = TrackBodies(ReadBytes(path));
+	ASSERT_EQ(2u, bodies.size());
+	Bytes head = NameEvent(composition.TrackAt(1)->DisplayName());
+	head.insert(head.end(), {0x00, 0xC1, 5, 96, 0x91});
+	ASSERT_GT(bodies[1].size(), head.size());
+	EXPECT_EQ(head, Bytes(bodies[1].begin(), bodies[1].begin() + (long)head.size()));
+
+	EXPECT_EQ(P_ERROR, composition.ExportMidiTrack(path.c_str(), 7));
+	EXPECT_EQ(P_ERROR, composition.ExportMidi((TempPath("missing") + "/x.mid").c_str()));
+}

@@ -1,0 +1,361 @@
+// Rendering a track: what is regenerated, how notes resolve unit by unit, the following-note
+// context, track-wide envelopes, controller lanes and the dirty range.
+#include "composition/Track.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "composition/EventBuffer.h"
+#include "composition/TempoMap.h"
+#include "generators/ApplyContext.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
+
+#include "TrackTestSupport.h"
+
+using namespace tracktest;
+
+namespace {
+
+constexpr uint32 kTagNextNote = FourCC('X', 'n', 'o', 't');
+
+struct GeneratorLog {
+	int32 calls = 0;
+	bool hadNextNote = false;
+	int32 nextNote = 0;
+};
+
+GeneratorLog sLog;
+
+// Writes one chord-root note of a beat and records what the context said about the next note.
+int32
+RecordingGenerator(Modificator*, void* target, const uint32* tags, const uint32* values)
+{
+	sLog.calls++;
+	sLog.hadNextNote = HasContextTag(tags, kTagNextNote);
+	sLog.nextNote = GetContextInt(tags, values, kTagNextNote);
+	Phrase* source = static_cast<PlacedPhrase*>(target)->GetPhrase();
+	source->MakeEmpty();
+	source->AddEvent(ChordNote(0, kBeat, 0));
+	return 0;
+}
+
+// Halves the level of every rendered note of every placement of the list.
+int32
+HalveLevels(Modificator*, void* target, const uint32*, const uint32*)
+{
+	PList* placements = static_cast<PList*>(target);
+	for (int32 i = 0; i < placements->CountItems(); i++) {
+		Phrase* rendered = static_cast<PlacedPhrase*>(placements->ItemAt(i))->GetRendered();
+		for (int32 e = 0; e < rendered->CountEvents(); e++)
+			rendered->Events()[e].fLevel *= 0.5f;
+	}
+	return 0;
+}
+
+PlacedPhrase*
+NewGeneratorPlacement(int32 position, uint32 extraFlags)
+{
+	PlacedPhrase* placement = NewPlacement(position, kBeat, {});
+	Phrase* phrase = placement->GetPhrase();
+	Modificator* generator = new Modificator();
+	generator->fApply = RecordingGenerator;
+	phrase->AdoptGenerator(generator);
+	phrase->AddFlags(kPhraseGenerator | kPhraseAlwaysRegenerate | extraFlags);
+	return placement;
+}
+
+struct Note {
+	int32 tick;
+	uint8 kind;
+	uint32 value;
+	uint16 key;
+};
+
+std::vector<Note>
+NotesOf(const EventBuffer& buffer)
+{
+	std::vector<Note> notes;
+	for (int32 i = 0; i < buffer.CountEvents(); i++) {
+		const TrackEvent* event = buffer.EventAt(i);
+		notes.push_back({ event->fTick, event->fKind, event->fValue, event->fKey });
+	}
+	return notes;
+}
+
+class TrackRenderTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		sLog = GeneratorLog();
+		BuildSong(&fOwner.fStructure,
+			{ ChordOfKeys({ 60, 64, 67 }), ChordOfKeys({ 65, 69, 72 }) }, 4 * kBeat);
+		fTrack = fOwner.AddTrack();
+		// Without variations of its own the track's output is the resolved notes as they are.
+		fTrack->RemoveEnvelope(fExpression = fTrack->EnvelopeAt(0));
+	}
+
+	void TearDown() override { delete fExpression; }
+
+	FakeOwner fOwner;
+	Track* fTrack = nullptr;
+	Modificator* fExpression = nullptr;
+	EventBuffer fBuffer;
+};
+
+}	// namespace
+
+TEST_F(TrackRenderTest, DirtyRangeShrinksByWhatEachRenderCovered)
+{
+	fTrack->Invalidate(500, 2000);
+	fTrack->Render(0, 1000, &fBuffer);
+	EXPECT_TRUE(fTrack->IsDirty());
+	EXPECT_EQ(1000, fTrack->DirtyFrom());
+	EXPECT_EQ(2000, fTrack->DirtyTo());
+
+	fTrack->Render(1500, 3000, &fBuffer);
+	EXPECT_EQ(1000, fTrack->DirtyFrom());
+	EXPECT_EQ(1500, fTrack->DirtyTo());
+
+	// Strictly inside the range: unchanged.
+	fTrack->Render(1200, 1300, &fBuffer);
+	EXPECT_EQ(1000, fTrack->DirtyFrom());
+	EXPECT_EQ(1500, fTrack->DirtyTo());
+
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_FALSE(fTrack->IsDirty());
+}
+
+TEST_F(TrackRenderTest, CleanRangeReusesTheRenderedNotes)
+{
+	fTrack->AppendPhrase(NewGeneratorPlacement(0, 0));
+	fTrack->Invalidate(3000, 4000);
+	fTrack->Render(0, 1024, &fBuffer);
+	EXPECT_EQ(0, sLog.calls);
+	EXPECT_EQ(kNoKeyRecorded, fTrack->LowestRenderedKey());
+	EXPECT_EQ(kNoKeyRecorded, fTrack->HighestRenderedKey());
+
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_EQ(1, sLog.calls);
+	EXPECT_EQ(60, fTrack->HighestRenderedKey());
+	std::vector<Note> first = NotesOf(fBuffer);
+	ASSERT_EQ(2u, first.size());
+
+	// Nothing changed: the same events come out without generating again.
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_EQ(1, sLog.calls);
+	std::vector<Note> second = NotesOf(fBuffer);
+	ASSERT_EQ(first.size(), second.size());
+	for (size_t i = 0; i < first.size(); i++) {
+		EXPECT_EQ(first[i].tick, second[i].tick);
+		EXPECT_EQ(first[i].key, second[i].key);
+		EXPECT_EQ(first[i].kind, second[i].kind);
+	}
+}
+
+TEST_F(TrackRenderTest, EachUnitResolvesItsWindowWithItsOwnChord)
+{
+	PlacedPhrase* placement = fTrack->AppendPhrase(NewPlacement(0, 8 * kBeat,
+		{ ChordNote(0, kBeat, 0), ChordNote(4 * kBeat, kBeat, 0), ChordNote(5 * kBeat, kBeat, 2) }));
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+
+	EXPECT_EQ((std::vector<int32>{ 60, 65, 72 }), RenderedKeys(placement));
+	EXPECT_EQ(60, fTrack->LowestRenderedKey());
+	EXPECT_EQ(72, fTrack->HighestRenderedKey());
+
+	std::vector<Note> notes = NotesOf(fBuffer);
+	ASSERT_EQ(6u, notes.size());
+	EXPECT_EQ(0x90, notes[0].kind);
+	EXPECT_EQ(60, notes[0].key);
+	EXPECT_EQ(127u, notes[0].value);
+	for (const Note& note : notes) {
+		EXPECT_LE(note.value, 127u);
+		EXPECT_LE(note.key, 127u);
+	}
+}
+
+TEST_F(TrackRenderTest, PlacementsOutsideTheStructureAreSkippedUnlessBeforeTheSong)
+{
+	PlacedPhrase* beyond = fTrack->AppendPhrase(NewPlacement(20 * kBeat, kBeat,
+		{ ChordNote(0, kBeat, 2) }));
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, nullptr);
+	EXPECT_EQ(kNoKeyRecorded, fTrack->HighestRenderedKey());
+	EXPECT_TRUE(RenderedKeys(beyond).empty());
+
+	PlacedPhrase* before = fTrack->AppendPhrase(NewPlacement(-kBeat, 2 * kBeat,
+		{ ChordNote(kBeat, kBeat, 1) }));
+	fTrack->InvalidateAll();
+	fTrack->Render(-kBeat, kTrackRangeEnd, nullptr);
+	EXPECT_EQ((std::vector<int32>{ 64 }), RenderedKeys(before));
+	EXPECT_EQ(64, fTrack->HighestRenderedKey());
+}
+
+TEST_F(TrackRenderTest, FollowingNoteReachesTheGeneratorContext)
+{
+	fTrack->AppendPhrase(NewGeneratorPlacement(0, kPhraseNeedsNextChord));
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, nullptr);
+	EXPECT_EQ(1, sLog.calls);
+	EXPECT_FALSE(sLog.hadNextNote);
+
+	// A following phrase without notes gives the default key.
+	fTrack->AppendPhrase(NewPlacement(kBeat, kBeat, {}));
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, nullptr);
+	EXPECT_TRUE(sLog.hadNextNote);
+	EXPECT_EQ(60, sLog.nextNote);
+}
+
+TEST_F(TrackRenderTest, FollowingNoteIsTheResolvedFirstNoteOfTheNextPhrase)
+{
+	fTrack->AppendPhrase(NewGeneratorPlacement(3 * kBeat, kPhraseNeedsNextChord));
+	fTrack->AppendPhrase(NewPlacement(4 * kBeat, kBeat, { ChordNote(0, kBeat, 1) }));
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, nullptr);
+	EXPECT_TRUE(sLog.hadNextNote);
+	EXPECT_EQ(69, sLog.nextNote);
+}
+
+TEST_F(TrackRenderTest, TrackWideEnvelopesApplyOnceAcrossPartialRenders)
+{
+	Modificator* halve = new Modificator();
+	halve->fFlags = kModificatorTrackWide;
+	halve->fApply = HalveLevels;
+	fTrack->InsertEnvelope(halve, -1);
+	PlacedPhrase* first = fTrack->AppendPhrase(NewPlacement(0, kBeat, { ChordNote(0, kBeat, 0) }));
+	PlacedPhrase* second = fTrack->AppendPhrase(NewPlacement(4 * kBeat, kBeat,
+		{ ChordNote(0, kBeat, 0) }));
+
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_FLOAT_EQ(0.5f, first->GetRendered()->Events()[0].fLevel);
+	EXPECT_FLOAT_EQ(0.5f, second->GetRendered()->Events()[0].fLevel);
+
+	// Only the second placement is regenerated; the first must not be halved again.
+	fTrack->Invalidate(4 * kBeat, 5 * kBeat);
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_FLOAT_EQ(0.5f, first->GetRendered()->Events()[0].fLevel);
+	EXPECT_FLOAT_EQ(0.5f, second->GetRendered()->Events()[0].fLevel);
+	EXPECT_NE(0u, halve->fFlags & kModificatorTargetIsList);
+
+	// Output without regeneration applies nothing.
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_FLOAT_EQ(0.5f, first->GetRendered()->Events()[0].fLevel);
+	std::vector<Note> notes = NotesOf(fBuffer);
+	ASSERT_FALSE(notes.empty());
+	EXPECT_EQ(63u, notes[0].value);
+}
+
+TEST_F(TrackRenderTest, ControllerLanesSendClampedBytes)
+{
+	MIDIController* bend = fTrack->AddControllerLane(-1, 8192, "Bend", kStatusPitchBend, 2);
+	bend->fDefinition.fFlags |= kParamConstant;
+	MIDIController* volume = fTrack->AddControllerLane(7, 0, "Volume", 0, 0);
+	volume->fDefinition.fFlags &= ~(uint32)kParamConstant;
+	volume->ClearPoints();
+	volume->AddPoint(0, 10.0f, 0, 0);
+	volume->AddPoint(512, 300.0f, 0, 0);
+	volume->AddPoint(2048, 50.0f, 0, 0);
+
+	fTrack->RenderControllerLanes(100, 2048, &fBuffer);
+	std::vector<Note> events = NotesOf(fBuffer);
+	ASSERT_EQ(2u, events.size());
+	EXPECT_EQ(100, events[0].tick);
+	EXPECT_EQ(0xE0, events[0].kind);
+	EXPECT_EQ(64u, events[0].value);
+	EXPECT_EQ(0u, events[0].key);
+	EXPECT_EQ(512, events[1].tick);
+	EXPECT_EQ(0xB0, events[1].kind);
+	EXPECT_EQ(127u, events[1].value);
+	EXPECT_EQ(7u, events[1].key);
+}
+
+TEST_F(TrackRenderTest, AudioTracksRenderNothingAndEditCopiesResolvePerUnit)
+{
+	PlacedPhrase* placement = fTrack->AppendPhrase(NewPlacement(0, 8 * kBeat,
+		{ ChordNote(0, kBeat, 0), ChordNote(4 * kBeat, kBeat, 0) }));
+	fTrack->InvalidateAll();
+	fTrack->GeneratePhrases(0, kTrackRangeEnd);
+	const Phrase* edit = placement->GetEditCopy();
+	ASSERT_EQ(2, edit->CountEvents());
+	EXPECT_EQ(60, edit->Events()[0].fKey);
+	EXPECT_EQ(65, edit->Events()[1].fKey);
+	EXPECT_TRUE(fTrack->IsDirty());
+
+	fTrack->SetKind(kTrackKindAudio);
+	fBuffer.AddAtTick(0, 0x90, 1, 1);
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_EQ(1, fBuffer.CountEvents());
+}
+
+TEST_F(TrackRenderTest, CurrentBufferFollowsTheDocumentsIndex)
+{
+	EXPECT_EQ(fTrack->EventBufferAt(0), fTrack->CurrentEventBuffer());
+	fOwner.fRenderIndex = 1;
+	EXPECT_EQ(fTrack->EventBufferAt(1), fTrack->CurrentEventBuffer());
+	Track alone(0, nullptr, nullptr, false);
+	EXPECT_EQ(alone.EventBufferAt(0), alone.CurrentEventBuffer());
+}
+
+TEST_F(TrackRenderTest, AudioPlacementsMixFromWhereTheyStart)
+{
+	TempoMap tempoMap;
+	tempoMap.Build(fOwner.fStructure.RootUnit(), 48000, 1);
+	fOwner.fTempoMap = &tempoMap;
+	fTrack->SetKind(kTrackKindAudio);
+
+	const float samples[16] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+	PlacedPhrase* placement = fTrack->AppendPhrase(NewPlacement(kBeat, kBeat, {}));
+	ASSERT_EQ(P_OK, placement->GetPhrase()->SetAudioBuffer(samples, 8));
+	fTrack->RequestSortAndValidate(true);
+	int64 start = tempoMap.TickToTime(kBeat);
+	ASSERT_GT(start, 2);
+
+	// A block that ends before the placement starts leaves the mix alone.
+	float mix[8] = {};
+	fTrack->MixAudio((uint64)(start - 4), mix, 4);
+	for (float sample : mix)
+		EXPECT_EQ(0.0f, sample);
+
+	// A block that holds its start gets it from the start's frame on, at gain 1 without a
+	// gain envelope.
+	fTrack->MixAudio((uint64)(start - 2), mix, 4);
+	EXPECT_EQ(0.0f, mix[0]);
+	EXPECT_EQ(0.0f, mix[3]);
+	EXPECT_FLOAT_EQ(1.0f, mix[4]);
+	EXPECT_FLOAT_EQ(1.0f, mix[7]);
+
+	// Past its audio nothing more is added.
+	float after[8] = {};
+	fTrack->MixAudio((uint64)(start + 8), after, 4);
+	for (float sample : after)
+		EXPECT_EQ(0.0f, sample);
+	fOwner.fTempoMap = nullptr;
+}
+
+TEST_F(TrackRenderTest, MorphingPlacementRendersLastBetweenItsNeighbours)
+{
+	fTrack->AppendPhrase(NewPlacement(2 * kBeat, 2 * kBeat, { ChordNote(0, kBeat, 0) }));
+	PlacedPhrase* morph = fTrack->AppendPhrase(NewGeneratorPlacement(4 * kBeat,
+		kPhraseSecondPass | kPhraseMorpher | kPhraseMorphOption));
+	morph->SetLength(2 * kBeat);
+	fTrack->AppendPhrase(NewPlacement(6 * kBeat, kBeat, { ChordNote(0, kBeat, 2) }));
+	morph->SetTranspose(0, kTransposeOff);
+
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_EQ(1, sLog.calls);
+	ASSERT_EQ(1, morph->GetRendered()->CountEvents());
+	// Halfway from 60 to 72, resolved in the F chord of its unit.
+	int32 key = morph->GetRendered()->Events()[0].fKey;
+	EXPECT_GE(key, 60);
+	EXPECT_LE(key, 72);
+	EXPECT_EQ(72, fTrack->HighestRenderedKey());
+	// The placement's own transposition stays what the user set.
+	EXPECT_EQ(0, morph->GetTranspose());
+	EXPECT_EQ(kTransposeOff, morph->GetTransposeMode());
+}
