@@ -55,7 +55,9 @@ Composition::Composition(const char* path)
 	fNoteColouring(kNoteColouringByVelocity),
 	fPhraseNames(1),
 	fShowNoteParameters(0),
-	fGroupTrackOverwrite(0)
+	fGroupTrackOverwrite(0),
+	fRenderLock("renderlock"),
+	fWritingFile(false)
 {
 	CopyName(fName, kDefaultCompositionName);
 	CopyName(fComposer, kDefaultComposerName);
@@ -125,6 +127,7 @@ void Composition::SetLiveChordInput(bool on, const uint8* heldKeys)
 
 void Composition::SetPlaybackSpeed(int32 factor)
 {
+	PAutoLocker renderLocker(&fRenderLock);
 	fPlaybackSpeed = factor;
 	InvalidateTempoMap();
 }
@@ -153,6 +156,7 @@ Track* Composition::FindTrackByID(int32 id) const
 
 Track* Composition::RemoveTrackByID(int32 id)
 {
+	PAutoLocker renderLocker(&fRenderLock);
 	Track* track = FindTrackByID(id);
 	if (track != nullptr)
 		fTracks.RemoveItem(track);
@@ -169,6 +173,7 @@ Track* Composition::AddTrack(const Instrument* instrument, bool borrowed)
 	Track* track = new Track(fNextTrackID++, instrument, this, borrowed);
 	if (useDefault)
 		track->SetName(kPresetTemplate);
+	PAutoLocker renderLocker(&fRenderLock);
 	fTracks.AddItem(track);
 	return track;
 }
@@ -180,6 +185,7 @@ Track* Composition::AddAudioTrack()
 	Track* track = new Track(fNextTrackID++, &audio, this, false);
 	track->SetName(kAudioTrackName);
 	track->SetKind(kAudioTrackKind);
+	PAutoLocker renderLocker(&fRenderLock);
 	fTracks.AddItem(track);
 	return track;
 }
@@ -193,6 +199,7 @@ status_t Composition::AppendTrack(Track* track)
 	else if (track->ID() >= fNextTrackID)
 		fNextTrackID = track->ID() + 1;  // IDs are never handed out twice
 	track->SetComposition(this);
+	PAutoLocker renderLocker(&fRenderLock);
 	fTracks.AddItem(track);
 	return P_OK;
 }
@@ -302,6 +309,35 @@ int32 Composition::InstanceOrdinal(const VstInstance* instance)
 	return host != nullptr ? host->InstanceOrdinal(instance, this) : 0;
 }
 
+int32 Composition::InstanceFileHandle(const VstInstance* instance)
+{
+	if (instance == nullptr)
+		return 0;
+	std::vector<const VstInstance*> present;
+	if (!fWritingFile)
+		_CollectFileInstances(&present);
+	const std::vector<const VstInstance*>& instances = fWritingFile ? fFileInstances : present;
+	for (size_t i = 0; i < instances.size(); i++) {
+		if (instances[i] == instance)
+			return (int32)i + 1;
+	}
+	return 0;
+}
+
+void Composition::_CollectFileInstances(std::vector<const VstInstance*>* instances)
+{
+	instances->clear();
+	CompositionPluginHost* host = GetCompositionPluginHost();
+	for (int32 i = 0; host != nullptr; i++) {
+		const Composition* owner = nullptr;
+		VstInstance* instance = host->GetInstanceAt(i, &owner, nullptr);
+		if (instance == nullptr)
+			break;
+		if (owner == this)
+			instances->push_back(instance);
+	}
+}
+
 // #pragma mark - Rendering
 
 bool Composition::_TrackMatchesMask(const Track* track, int32 mask) const
@@ -316,6 +352,11 @@ bool Composition::_TrackMatchesMask(const Track* track, int32 mask) const
 
 int32 Composition::RenderAll(int32 from, int32 to, int32 kindMask, bool flag)
 {
+	// Two threads switching the buffer index at once would render into the buffers the other
+	// one reads.
+	PAutoLocker renderLocker(&fRenderLock);
+	if (!renderLocker.IsLocked())
+		return 0;
 	UpdateStructure();
 
 	bool dirty = false;

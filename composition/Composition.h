@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "framework/PList.h"
+#include "framework/PLocker.h"
 #include "framework/PTypes.h"
 #include "phrases/Modificator.h"
 #include "SongStructure.h"
@@ -39,8 +41,14 @@ struct SharedInstanceInfo {
 };
 
 // Created on the heap and deleted by its creator. Rendering runs on the audio thread and on
-// user-interface threads without a lock of its own (each track locks itself while it
-// renders); everything else is done under the editor's "songlock".
+// user-interface threads; the renders of one composition are serialised by its "renderlock",
+// which each render holds for its whole run (each track also locks itself while it renders).
+// Everything else is done under the editor's "songlock"; an edit that changes the structure
+// tree or the track list while the song may play also holds "renderlock" for that change, so
+// that no render walks the tree or the list meanwhile (the editor has the tree insist on it:
+// SetStructureLock(RenderLocker())). The document's own changes of the tree and the track
+// list take "renderlock" themselves. Lock order: "songlock", "renderlock", then a track's
+// "tracklock".
 class Composition : public SongStructure, public TrackOwner {
 public:
 	// With a path the file is loaded; the result of that load is not reported.
@@ -130,8 +138,12 @@ public:
 
 	// Rendering
 	// The number of events in the rendered tracks' current buffers, or 1 when the current
-	// buffers hold the range already. A mask of 0 renders every track.
+	// buffers hold the range already. A mask of 0 renders every track. Any thread; waits for
+	// a render of another thread to end.
 	int32 RenderAll(int32 from, int32 to, int32 kindMask = 0, bool flag = false);
+	// "renderlock": held by RenderAll, and by edits of the tree or the track list that must
+	// not meet a render.
+	PLocker* RenderLocker() { return &fRenderLock; }
 	int32 RegenerateAll();
 
 	// Plug-in instances handed over to the next composition read (undo, redo, versions)
@@ -179,6 +191,10 @@ public:
 	SongStructure* Structure() override { return this; }
 	uint8 FreeMidiChannel(int32 kind, const char* plugin, const VstInstance* instance) override;
 	int32 InstanceOrdinal(const VstInstance* instance) override;
+	// While the file is written: the 1-based position of the instance among the instances of
+	// this composition, in the plug-in host's order when the write began; 0 for an instance
+	// the composition does not own or none. Outside a write the host's present order counts.
+	int32 InstanceFileHandle(const VstInstance* instance) override;
 	void RenderRange(int32 from, int32 to) override;
 
 protected:
@@ -188,6 +204,7 @@ private:
 	void _DeleteTracks();
 	void _InitGlobalEnvelope();
 	bool _TrackMatchesMask(const Track* track, int32 mask) const;
+	void _CollectFileInstances(std::vector<const VstInstance*>* instances);
 	void _WritePluginStates(ChunkStream* stream);
 	status_t _ReadPluginState(ChunkStream* stream, int32 end);
 	status_t _ReadChunks(ChunkStream* stream);
@@ -216,6 +233,11 @@ private:
 	int32 fPhraseNames;
 	int32 fShowNoteParameters;
 	int32 fGroupTrackOverwrite;
+	PLocker fRenderLock;
+	// The instances this composition owns, in the order their handles were given out for the
+	// file being written; empty outside a write.
+	std::vector<const VstInstance*> fFileInstances;
+	bool fWritingFile;
 };
 
 // Releases the sound source of every record still in the list (DetachedInstance pointers); the

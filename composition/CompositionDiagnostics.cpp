@@ -58,6 +58,8 @@ status_t Composition::DumpEventsAsText(const char* path)
 {
 	if (path == nullptr)
 		return P_ERROR;
+	// Renders into the current buffers like no other render does: keep the others out.
+	PAutoLocker renderLocker(&fRenderLock);
 	UpdateStructure();
 	std::string text;
 	int32 length = RootUnit()->fLength;
@@ -86,6 +88,8 @@ status_t Composition::DumpEventsAsText(const char* path)
 
 status_t Composition::RenderToMidiByteStream(uint8** buffer, int32* length)
 {
+	// The buffers just rendered stay current until they have been read.
+	PAutoLocker renderLocker(&fRenderLock);
 	(void)RenderAll(0, kSongEndTick, 0, false);
 	int32 events = 0;
 	for (int32 i = 0; i < fTracks.CountItems(); i++)

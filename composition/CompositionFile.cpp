@@ -90,6 +90,14 @@ bool HasSaneTempi(const StructureUnit* unit)
 	return true;
 }
 
+// A "vsti" chunk names its plug-in by file name alone; the host finds it among the plug-ins it
+// knows. A folder part or a way out of the plug-in folder is refused.
+bool IsBarePluginName(const char* name)
+{
+	return name[0] != '\0' && strchr(name, '/') == nullptr && strchr(name, '\\') == nullptr
+		&& strstr(name, "..") == nullptr;
+}
+
 void AlignStream(ChunkStream* stream)
 {
 	int32 aligned = (stream->Position() + 3) & ~3;
@@ -106,6 +114,9 @@ status_t Composition::WriteChunks(ChunkStream* stream)
 {
 	if (stream == nullptr)
 		return P_BAD_VALUE;
+	// The tracks and the "vsti" chunks name each instance by the same number of this write.
+	_CollectFileInstances(&fFileInstances);
+	fWritingFile = true;
 	int32 start = (stream->Position() + 3) & ~3;
 	stream->BeginChunk(kCompositionTag, nullptr, 0);
 	stream->WriteInt32(kCompositionFileVersion);
@@ -134,17 +145,23 @@ status_t Composition::WriteChunks(ChunkStream* stream)
 	stream->WriteInt32(0);
 	stream->WriteInt32(0);
 
-	(void)RootUnit()->WriteChunk(stream);
-	for (int32 i = 0; i < fTracks.CountItems(); i++) {
-		Track* track = TrackAt(i);
-		if (track->ID() != kMetronomeTrackID)
-			(void)track->WriteChunk(stream);
+	{
+		// A render on another thread regenerates the placements the tracks write.
+		PAutoLocker renderLocker(&fRenderLock);
+		(void)RootUnit()->WriteChunk(stream);
+		for (int32 i = 0; i < fTracks.CountItems(); i++) {
+			Track* track = TrackAt(i);
+			if (track->ID() != kMetronomeTrackID)
+				(void)track->WriteChunk(stream);
+		}
+		(void)fGlobalEnvelope.WriteChunk(stream);
 	}
-	(void)fGlobalEnvelope.WriteChunk(stream);
 	if (fIncludePluginStates)
 		_WritePluginStates(stream);
 
 	fIncludePluginStates = true;
+	fWritingFile = false;
+	fFileInstances.clear();
 	stream->EndChunk(start);
 	return P_OK;
 }
@@ -165,7 +182,7 @@ void Composition::_WritePluginStates(ChunkStream* stream)
 
 		ChunkStream payload;
 		payload.WriteInt32(kPluginChunkVersion);
-		payload.WriteInt32(VstInstanceHandle(instance));
+		payload.WriteInt32(InstanceFileHandle(instance));
 		payload.WriteInt32(userID);
 		const char* fileName = host->InstanceFileName(instance);
 		payload.WriteString(fileName != nullptr ? fileName : "");
@@ -187,7 +204,10 @@ status_t Composition::Save(const char* path)
 	if (path == nullptr)
 		return P_ERROR;
 
-	UpdateStructure();
+	{
+		PAutoLocker renderLocker(&fRenderLock);
+		UpdateStructure();
+	}
 	ChunkStream stream;
 	(void)WriteChunks(&stream);
 	int32 length = stream.Position();
@@ -260,8 +280,11 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 
 	fName[0] = '\0';
 	fComposer[0] = '\0';
-	_DeleteTracks();
-	InvalidateStructure();
+	{
+		PAutoLocker renderLocker(&fRenderLock);
+		_DeleteTracks();
+		InvalidateStructure();
+	}
 
 	char tag[4];
 	int32 size = 0;
@@ -300,10 +323,13 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 	int64 songLength = ResolvedLength(scratch.RootUnit(), 0);
 	if (songLength < 0 || songLength > kSongEndTick || !HasSaneTempi(scratch.RootUnit()))
 		return P_ERROR;
-	ExchangeRootUnits(&scratch);
-	RootUnit()->SetOwnerAndDepth(this, 0);
-	InvalidateStructure();
-	UpdateStructure();
+	{
+		PAutoLocker renderLocker(&fRenderLock);
+		ExchangeRootUnits(&scratch);
+		RootUnit()->SetOwnerAndDepth(this, 0);
+		InvalidateStructure();
+		UpdateStructure();
+	}
 
 	int32 chunkEnd = 0;
 	while (NextChunkIs(&body, kTrackTag, &chunkEnd)) {
@@ -400,6 +426,8 @@ status_t Composition::_ReadPluginState(ChunkStream* stream, int32 end)
 		}
 	}
 
+	if (!IsBarePluginName(name))
+		return P_OK;  // skipped like a plug-in that cannot be instantiated
 	VstInstance* instance = host->CreateInstance(name, this, -1);
 	if (instance == nullptr)
 		return P_OK;

@@ -1,6 +1,8 @@
 // Exporting the composition, or one of its tracks, as a Standard MIDI File.
 #include "Composition.h"
 
+#include "framework/PLocker.h"
+
 #include "MidiExport.h"
 #include "StructureUnit.h"
 #include "Track.h"
@@ -15,6 +17,8 @@ int32 sExportTrackIndex = -1;
 
 status_t Composition::ExportMidi(const char* path)
 {
+	// The export lays the structure out and renders every track: no render may run meanwhile.
+	PAutoLocker renderLocker(&fRenderLock);
 	UpdateStructure();
 	sExportTrackIndex = -1;
 	StructureUnit* root = RootUnit();
@@ -28,6 +32,7 @@ status_t Composition::ExportMidiTrack(const char* path, int32 trackIndex)
 {
 	if (TrackAt(trackIndex) == nullptr)
 		return P_ERROR;
+	PAutoLocker renderLocker(&fRenderLock);
 	UpdateStructure();
 	sExportTrackIndex = trackIndex;
 	StructureUnit* root = RootUnit();

@@ -2,6 +2,7 @@
 // track, and the range edits move the global phrase envelope with the placements.
 #include "Composition.h"
 
+#include "framework/PLocker.h"
 #include "phrases/PlacedPhrase.h"
 
 #include "Track.h"
@@ -67,6 +68,7 @@ void Composition::AnchorPhrasesToLines()
 
 void Composition::RepositionAnchoredPhrases()
 {
+	PAutoLocker renderLocker(&fRenderLock);
 	UpdateStructure();
 	for (int32 i = 0; i < CountTracks(); i++)
 		TrackAt(i)->RepositionAnchoredPhrases();

@@ -2,7 +2,6 @@
 #include "CompositionServices.h"
 
 #include <atomic>
-#include <cstdint>
 
 namespace {
 
@@ -10,11 +9,6 @@ std::atomic<CompositionPluginHost*> sPluginHost{nullptr};
 std::atomic<int32> sSampleRate{kDefaultAudioSampleRate};
 
 }  // namespace
-
-int32 VstInstanceHandle(const VstInstance* instance)
-{
-	return (int32)(uint32)(uintptr_t)instance;
-}
 
 void SetCompositionPluginHost(CompositionPluginHost* host)
 {

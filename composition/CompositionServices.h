@@ -23,7 +23,8 @@ public:
 	virtual VstInstance* GetInstanceAt(int32 index, const Composition** owner,
 		int32* userID) = 0;
 	// A new instance of the named plug-in for the composition with use count 1; null when it
-	// cannot be created (the host reports that to the user itself).
+	// cannot be created (the host reports that to the user itself). The name is a bare file
+	// name, looked up among the plug-ins the host knows, never opened as a path.
 	virtual VstInstance* CreateInstance(const char* plugin, const Composition* owner,
 		int32 userID) = 0;
 	// The plug-in's file name, without folder.
@@ -50,10 +51,6 @@ public:
 	// plug-in; 0 when there are fewer than two.
 	virtual int32 InstanceOrdinal(const VstInstance* instance, const Composition* owner) = 0;
 };
-
-// The number a "vsti" chunk and the "trak" chunks of its tracks record for a live instance:
-// the low 32 bits of its address; 0 for none.
-int32 VstInstanceHandle(const VstInstance* instance);
 
 // The installed host; null until the playback layer installs one. The caller keeps ownership.
 void SetCompositionPluginHost(CompositionPluginHost* host);

@@ -184,6 +184,11 @@ void History::Close()
 {
 	if (!fEnabled)
 		return;
+	// Versions stored since the last flush would be lost; temporary ones are dropped first, so
+	// that only what the history holds for good reaches the disk.
+	if (fRememberedVersion >= 0)
+		EndTemporaryVersions();
+	Flush(false);
 	fCompositionPath[0] = '\0';
 	fHistoryFolder[0] = '\0';
 	fIndexPath[0] = '\0';
@@ -881,9 +886,15 @@ void History::_ReadIndex()
 			largest = fSlots[i].entry.id;
 	}
 	fCount = records;
-	// A damaged header must not hand out an ID whose data file exists.
-	if (fSlots[0].entry.branch <= largest)
+	// A damaged header must not hand out an ID whose data file exists; the repaired index
+	// replaces the damaged one, a torn last record included.
+	bool repaired = size % kHistoryEntrySize != 0;
+	if (fSlots[0].entry.branch <= largest) {
 		fSlots[0].entry.branch = largest + 1;
+		repaired = true;
+	}
+	if (repaired)
+		_WriteWholeIndex();
 }
 
 void History::_WriteWholeIndex() const

@@ -20,6 +20,17 @@ constexpr int32 kMicrosecondsPerMinute = 60000000;
 constexpr int32 kUnsetTempo = 120;
 constexpr int32 kDefaultNumerator = 4;
 
+constexpr int32 kStatusNoteOff = 0x80;
+constexpr int32 kStatusNoteOn = 0x90;
+constexpr int32 kStatusSystem = 0xF0;
+constexpr uint32 kLargestDataByte = 0x7F;
+
+// A data byte of the file: anything larger would be read as a status byte.
+uint8 DataByte(uint32 value)
+{
+	return (uint8)(value > kLargestDataByte ? kLargestDataByte : value);
+}
+
 // What the conductor track and the track hook need while one export runs.
 struct ExportState {
 	MidiFileBuffer* buffer = nullptr;
@@ -142,15 +153,24 @@ void WriteMidiTrackEvents(const char* name, int32 channelIndex, int32 program,
 	int32 previous = 0;
 	for (int32 i = 0; i < events.CountEvents(); i++) {
 		const TrackEvent* event = events.EventAt(i);
-		int32 time = MidiExportTicks(event->fTick);
 		int32 status;
 		if (event->fKind == kTrackEventNoteOn)
-			status = 0x90;
+			status = kStatusNoteOn;
 		else if (event->fKind == kTrackEventNoteOff)
-			status = 0x80;
+			status = kStatusNoteOff;
 		else
 			status = event->fKind;
-		const uint8 data[2] = {(uint8)event->fKey, (uint8)event->fValue};
+		// Only channel messages belong in a track; skipping one keeps the later times right.
+		if (status < kStatusNoteOff || status >= kStatusSystem)
+			continue;
+		int32 time = MidiExportTicks(event->fTick);
+		if (time < previous)
+			time = previous;
+		uint8 value = DataByte(event->fValue);
+		// A note-on of velocity 0 would be read as its note-off.
+		if (event->fKind == kTrackEventNoteOn && value == 0)
+			value = 1;
+		const uint8 data[2] = {DataByte(event->fKey), value};
 		int32 count = status >= 0xC0 && status <= 0xDF ? 1 : 2;
 		MidiWriteChannelEvent(time - previous, status, channelIndex, data, count);
 		previous = time;

@@ -48,7 +48,8 @@ int32 MidiExportChannel(uint8 trackChannel);
 int32 MidiExportProgram(const Instrument* instrument, int32 channelIndex);
 
 // Writes the body of one composition track: its name, its program change (none for a program
-// below 0) and every event of its rendered buffer, on channel index channelIndex. Only valid
-// inside a track callback of WriteMidiFile.
+// below 0) and every channel message of its rendered buffer, on channel index channelIndex, with
+// data bytes held to 0..127 and note-on velocities to 1..127. Only valid inside a track callback
+// of WriteMidiFile.
 void WriteMidiTrackEvents(const char* name, int32 channelIndex, int32 program,
 	const EventBuffer& events);

@@ -74,13 +74,17 @@ extern void (*Mf_writetempotrack)();
 int32 mf_write(int32 format, int32 tracks, int32 division, MidiFileHandle* file);
 
 // Writes the delta time, the status type | channel and count data bytes; never running status.
-// Returns count.
+// Data bytes above 0x7F are written as 0x7F; a count other than the one data byte of 0xC0 and
+// 0xD0 or the two of the other types is reported, and the bytes are cut or padded with 0.
+// Returns the number of data bytes written; a type outside 0x80..0xE0 is reported and writes
+// nothing (0).
 int32 MidiWriteChannelEvent(int32 deltaTime, int32 type, int32 channel, const uint8* data,
 	int32 count);
-// Returns length, or -1 as soon as the sink does not return a byte it was given.
+// Returns length, or -1 as soon as the sink does not return a byte it was given; a type above
+// 0x7F is reported and writes nothing (-1).
 int32 MidiWriteMetaEvent(int32 deltaTime, int32 type, const uint8* data, int32 length);
 // The whole event at delta time 0: 0xFF 0x51 0x03 and the three low bytes, most significant
-// first.
+// first; the value is held to 1..0xFFFFFF, what the three bytes can say.
 void MidiWriteTempo(int32 microseconds);
 // Seven bits per byte, most significant group first; values above 0x0FFFFFFF, the largest a
 // MIDI file holds, are written as 0x0FFFFFFF.

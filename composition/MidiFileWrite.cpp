@@ -19,6 +19,9 @@ constexpr uint32 kLargestVarLen = 0x0FFFFFFF;
 constexpr int32 kMetaEvent = 0xFF;
 constexpr int32 kMetaEndOfTrack = 0x2F;
 constexpr int32 kMetaTempo = 0x51;
+constexpr int32 kLargestMetaType = 0x7F;
+constexpr uint8 kLargestDataByte = 0x7F;
+constexpr uint32 kLargestTempo = 0xFFFFFF;
 
 // Bytes written since the current track's length field.
 int32 sTrackBytes = 0;
@@ -109,20 +112,39 @@ void MidiWrite16(uint32 value)
 int32 MidiWriteChannelEvent(int32 deltaTime, int32 type, int32 channel, const uint8* data,
 	int32 count)
 {
+	// Any other status byte would make the file say something else than a channel message.
+	if (type < 0x80 || type > 0xEF) {
+		MidiReportError("error: not a MIDI channel message");
+		return 0;
+	}
 	if (channel < 0 || channel > 15) {
 		// Written on the channel's low four bits, so that the type stays what it is.
 		MidiReportError("error: MIDI channel greater than 16");
 	}
 	if (data == nullptr || count < 0)
 		count = 0;
+	// The message takes exactly its own number of data bytes: one more or one less would shift
+	// every following byte of the track.
+	int32 messageType = type & 0xF0;
+	int32 needed = messageType == 0xC0 || messageType == 0xD0 ? 1 : 2;
+	if (count != needed)
+		MidiReportError("error: wrong number of MIDI data bytes");
 	WriteVarLen(DeltaOf(deltaTime));
 	WriteByte((uint8)(type | (channel & 0x0F)));
-	WriteBytes(data, count);
-	return count;
+	// A data byte with its top bit set would be read as the next status.
+	for (int32 i = 0; i < needed; i++) {
+		uint8 byte = i < count ? data[i] : 0;
+		WriteByte(byte > kLargestDataByte ? kLargestDataByte : byte);
+	}
+	return needed;
 }
 
 int32 MidiWriteMetaEvent(int32 deltaTime, int32 type, const uint8* data, int32 length)
 {
+	if (type < 0 || type > kLargestMetaType) {
+		MidiReportError("error: meta event type above 0x7f");
+		return -1;
+	}
 	if (length < 0 || (data == nullptr && length > 0))
 		length = 0;
 	const uint8 head[2] = {(uint8)kMetaEvent, (uint8)type};
@@ -135,7 +157,10 @@ int32 MidiWriteMetaEvent(int32 deltaTime, int32 type, const uint8* data, int32 l
 
 void MidiWriteTempo(int32 microseconds)
 {
-	uint32 value = (uint32)microseconds;
+	// Three bytes hold the tempo; 0 would stand for no time per beat at all.
+	uint32 value = microseconds < 1 ? 1 : (uint32)microseconds;
+	if (value > kLargestTempo)
+		value = kLargestTempo;
 	const uint8 bytes[7] = {0, (uint8)kMetaEvent, (uint8)kMetaTempo, 3, (uint8)(value >> 16),
 		(uint8)(value >> 8), (uint8)value};
 	WriteBytes(bytes, 7);

@@ -2,11 +2,13 @@
 // layout in ticks, lookups by tick and the collections of units.
 #include "SongStructure.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
 #include "StructureUnit.h"
 #include "framework/PList.h"
+#include "framework/PLocker.h"
 #include "music/Chord.h"
 
 namespace {
@@ -46,6 +48,7 @@ SongStructure::SongStructure()
 	:
 	fRootUnit(std::make_unique<StructureUnit>()),
 	fCachedUnit(nullptr),
+	fStructureLock(nullptr),
 	fHeldKeys(nullptr),
 	fNamesDirty(true),
 	fLayoutDirty(true),
@@ -73,8 +76,14 @@ int32 SongStructure::SongEnd() const
 
 // #pragma mark - Dirty flags
 
+void SongStructure::AssertStructureLocked() const
+{
+	assert(fStructureLock == nullptr || fStructureLock->IsLockedByCurrentThread());
+}
+
 void SongStructure::InvalidateStructure()
 {
+	AssertStructureLocked();
 	fNamesDirty = true;
 	fLayoutDirty = true;
 	fCachedUnit = nullptr;
@@ -83,12 +92,20 @@ void SongStructure::InvalidateStructure()
 
 void SongStructure::InvalidateLayout()
 {
+	AssertStructureLocked();
 	fLayoutDirty = true;
 	fCachedUnit = nullptr;
 }
 
+void SongStructure::InvalidateTempoMap()
+{
+	AssertStructureLocked();
+	fTempoMapDirty = true;
+}
+
 void SongStructure::InvalidateRange(int32 firstTick, int32 endTick)
 {
+	AssertStructureLocked();
 	InvalidateTrackRange(firstTick, endTick);
 	fRootUnit->ApplyVoiceLeading(fRootUnit->fVoiceLeadingMode);
 }
@@ -96,6 +113,8 @@ void SongStructure::InvalidateRange(int32 firstTick, int32 endTick)
 void SongStructure::UpdateStructure()
 {
 	bool changed = fNamesDirty || fLayoutDirty;
+	if (changed || fTempoMapDirty)
+		AssertStructureLocked();
 	if (fNamesDirty) {
 		ComputeUnitLengths();
 		RebuildReferenceUnits();
@@ -261,8 +280,9 @@ StructureUnit* FindUnitAt(int32 tick, StructureUnit* unit, int32 depth)
 StructureUnit* SongStructure::UnitAt(int32 tick, int32 depth)
 {
 	UpdateStructure();
-	fCachedUnit = FindUnitAt(tick, fRootUnit.get(), depth);
-	return fCachedUnit;
+	StructureUnit* found = FindUnitAt(tick, fRootUnit.get(), depth);
+	fCachedUnit.store(found, std::memory_order_relaxed);
+	return found;
 }
 
 StructureUnit* SongStructure::UnitAtClamped(int32 tick, int32 depth)
@@ -272,8 +292,9 @@ StructureUnit* SongStructure::UnitAtClamped(int32 tick, int32 depth)
 		tick = SongEnd() - 1;
 	if (tick < fRootUnit->fStart)
 		tick = fRootUnit->fStart;
-	fCachedUnit = FindUnitAt(tick, fRootUnit.get(), depth);
-	return fCachedUnit;
+	StructureUnit* found = FindUnitAt(tick, fRootUnit.get(), depth);
+	fCachedUnit.store(found, std::memory_order_relaxed);
+	return found;
 }
 
 StructureUnit* SongStructure::UnitAtNoUpdate(int32 tick, int32 depth) const

@@ -3,6 +3,7 @@
 // chords. The composition derives from it and supplies the track-wide work through the hooks.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -10,6 +11,7 @@
 
 class Chord;
 class PList;
+class PLocker;
 class Scale;
 class StructureUnit;
 
@@ -26,15 +28,23 @@ public:
 
 	StructureUnit* RootUnit() const { return fRootUnit.get(); }
 	// The unit found by the last UnitAt or UnitAtClamped; null after any invalidation.
-	StructureUnit* CachedUnit() const { return fCachedUnit; }
+	StructureUnit* CachedUnit() const { return fCachedUnit.load(std::memory_order_relaxed); }
 	int32 SongLength() const;
 	int32 SongEnd() const;
+
+	// Threads
+	// The lock that keeps renders off the tree while it changes. With one set, every change of
+	// the tree or its chords, every invalidation and every structure update that finds
+	// something to do must run with it held by the calling thread; a debug build stops
+	// otherwise. Not owned; null (the default) leaves the tree to one thread at a time.
+	void SetStructureLock(PLocker* lock) { fStructureLock = lock; }
+	PLocker* StructureLock() const { return fStructureLock; }
 
 	// Dirty flags and the structure update
 	void UpdateStructure();
 	void InvalidateStructure();
 	void InvalidateLayout();
-	void InvalidateTempoMap() { fTempoMapDirty = true; }
+	void InvalidateTempoMap();
 	bool IsTempoMapDirty() const { return fTempoMapDirty; }
 	// Marks the tracks' range for rendering and re-applies the voice leading.
 	void InvalidateRange(int32 firstTick, int32 endTick);
@@ -102,6 +112,8 @@ public:
 	virtual void BuildTempoMap();
 
 protected:
+	// Stops a debug build when a structure lock is set and the calling thread does not hold it.
+	void AssertStructureLocked() const;
 	// Widens the dirty range of every track.
 	virtual void InvalidateTrackRange(int32 firstTick, int32 endTick);
 	// Exchanges the structure trees of two documents.
@@ -119,7 +131,9 @@ private:
 	void _FitChords(StructureUnit* unit, const Scale& scale);
 
 	std::unique_ptr<StructureUnit> fRootUnit;
-	StructureUnit* fCachedUnit;
+	// Lookups by tick on any thread store it.
+	std::atomic<StructureUnit*> fCachedUnit;
+	PLocker* fStructureLock;
 	const uint8* fHeldKeys;
 	bool fNamesDirty;
 	bool fLayoutDirty;

@@ -130,6 +130,7 @@ status_t SongStructure::UnitChordsToAbsolute(StructureUnit* unit, char* report, 
 	SetReport(report, reportSize, "");
 	if (unit == nullptr)
 		unit = fRootUnit.get();
+	AssertStructureLocked();
 	int32 failures = 0;
 	int32 converted = _ConvertChords(unit, false, &failures);
 	if (converted > 0) {
@@ -151,6 +152,7 @@ status_t SongStructure::UnitChordsToRelative(StructureUnit* unit, char* report,
 {
 	if (unit == nullptr)
 		unit = fRootUnit.get();
+	AssertStructureLocked();
 	int32 failures = 0;
 	int32 converted = _ConvertChords(unit, true, &failures);
 	char text[192];
@@ -178,6 +180,7 @@ status_t SongStructure::FitAllChordsToScale(const Scale& scale)
 
 status_t SongStructure::FitChordsToScale(StructureUnit* unit, const Scale& scale)
 {
+	AssertStructureLocked();
 	_FitChords(unit != nullptr ? unit : fRootUnit.get(), scale);
 	return P_OK;
 }

@@ -7,6 +7,7 @@
 
 status_t SongStructure::InsertFragmentAt(int32 tick, StructureUnit* fragment)
 {
+	AssertStructureLocked();
 	if (fragment == nullptr)
 		return P_ERROR;
 	fragment->fStart = tick;
@@ -94,6 +95,7 @@ status_t SongStructure::InsertFragmentAt(int32 tick, StructureUnit* fragment)
 
 void SongStructure::DeleteRange(int32 firstTick, int32 length)
 {
+	AssertStructureLocked();
 	UpdateStructure();
 	if (firstTick < 0)
 		firstTick = 0;
@@ -167,6 +169,7 @@ void SongStructure::_TakeOut(StructureUnit* unit, PList* detached)
 
 void SongStructure::RemoveUnit(StructureUnit* unit)
 {
+	AssertStructureLocked();
 	if (unit == nullptr || unit->fParent == nullptr)
 		return;
 	fCachedUnit = nullptr;
@@ -178,6 +181,7 @@ void SongStructure::RemoveUnit(StructureUnit* unit)
 
 void SongStructure::DetachUnit(StructureUnit* unit, PList* list)
 {
+	AssertStructureLocked();
 	if (unit == nullptr || unit->fParent == nullptr || list == nullptr)
 		return;
 	fCachedUnit = nullptr;

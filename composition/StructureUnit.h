@@ -128,9 +128,11 @@ public:
 	// Appends "name (pos=beats, len=beats)" lines for the subtree, two blanks per level.
 	void DebugDump(char* buffer, size_t bufferSize, int32 level) const;
 
-	// The "frag" chunk of this unit and its real descendants.
+	// The "frag" chunk of this unit and its real descendants down to the third level below it
+	// (a song's fragments); units deeper than that are left out.
 	status_t WriteChunk(ChunkStream* stream) const;
-	// Reads into this fresh unit; -1 for a wrong tag, version or child.
+	// Reads into this fresh unit; -1 for a wrong tag, version or child, and for chunks nested
+	// more than three levels below this one.
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 
 	char fName[kUnitNameSize];
@@ -170,6 +172,7 @@ private:
 	StructureUnit* _InsertNew(bool after);
 	StructureUnit* _Move(int32 step);
 	void _VoiceLead(int32 mode, StructureUnit* unit, StructureUnit* root);
+	void _WriteChunk(ChunkStream* stream, int32 level) const;
 	status_t _ReadChunk(ChunkStream* stream, int32 level);
 	status_t _ReadBody(ChunkStream* stream, int32 level);
 };

@@ -12,8 +12,9 @@ constexpr int32 kFragChunkVersion = 3;
 // Older files stored the tempo as a whole number of beats per minute in this range.
 constexpr int32 kLowestWholeTempo = 20;
 constexpr int32 kHighestWholeTempo = 600;
-// Deeper nesting than this is not a song structure but a damaged file.
-constexpr int32 kMaxChunkNesting = 64;
+// A song holds verses, lines and fragments below its root: "frag" chunks nested deeper than
+// these three levels come from a damaged file, and the writer never produces them.
+constexpr int32 kDeepestChunkLevel = kUnitDepthFragment;
 
 int32 Remaining(const ChunkStream* stream, int32 end)
 {
@@ -38,6 +39,12 @@ status_t StructureUnit::WriteChunk(ChunkStream* stream) const
 {
 	if (stream == nullptr)
 		return P_ERROR;
+	_WriteChunk(stream, 0);
+	return P_OK;
+}
+
+void StructureUnit::_WriteChunk(ChunkStream* stream, int32 level) const
+{
 	int32 start = stream->Position();
 	stream->BeginChunk("frag", nullptr, 0);
 	stream->WriteInt32(kFragChunkVersion);
@@ -55,11 +62,14 @@ status_t StructureUnit::WriteChunk(ChunkStream* stream) const
 			fScale.WriteChunk(stream);
 		if (fChord.Exists())
 			fChord.WriteChunk(stream);
-		for (int32 i = 0; i < CountChildren(); i++)
-			ChildAt(i)->WriteChunk(stream);
+		// A unit on the deepest level is stored as the leaf it is meant to be, with the length
+		// its layout gave it, so that the file stays readable.
+		if (level < kDeepestChunkLevel) {
+			for (int32 i = 0; i < CountChildren(); i++)
+				ChildAt(i)->_WriteChunk(stream, level + 1);
+		}
 	}
 	stream->EndChunk(start);
-	return P_OK;
 }
 
 status_t StructureUnit::ReadChunk(ChunkStream* stream)
@@ -71,14 +81,16 @@ status_t StructureUnit::ReadChunk(ChunkStream* stream)
 
 status_t StructureUnit::_ReadChunk(ChunkStream* stream, int32 level)
 {
-	if (level > kMaxChunkNesting)
-		return P_ERROR;
 	char tag[4];
 	int32 size = 0;
 	const uint8* payload = stream->OpenChunk(tag, &size);
 	if (payload == nullptr || !ChunkStream::SameTag(tag, "frag"))
 		return P_ERROR;
 	int32 end = PayloadEnd(*stream, payload, size);
+	if (level > kDeepestChunkLevel) {
+		SkipChunkBytes(stream, end);
+		return P_ERROR;
+	}
 	// Every field and sub-chunk is read from the payload alone, so a damaged size can never
 	// make the reader consume the chunks that follow.
 	ChunkStream body(payload, size);

@@ -16,6 +16,8 @@
 #include "phrases/MIDIController.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "TrackOwner.h"
+
 namespace {
 
 constexpr int32 kFirstTrackVersion = 1;
@@ -48,13 +50,6 @@ enum {
 const char* const kAudioGroup = "File";
 const char* const kAudioName = "Audio";
 const char* const kNoGroup = "Group";
-
-// The 32-bit value by which the file names a live plug-in instance; 0 for none.
-int32
-InstanceHandle(const VstInstance* instance)
-{
-	return (int32)(uint32)(uintptr_t)instance;
-}
 
 void
 TopGroup(const Instrument& instrument, char* out, size_t size)
@@ -157,8 +152,10 @@ Track::WriteChunk(ChunkStream* stream)
 		stream->WriteString(group);
 		stream->WriteString(fInstrument.fName);
 		stream->WriteInt32(fInstrument.fKind);
-		stream->WriteInt32(fInstrument.fKind == kInstrumentKindVST
-			? InstanceHandle(fInstrument.fVstInstance) : 0);
+		// The number this write gives the instance, shared by every track using it and by its
+		// "vsti" chunk; never an address, which would differ from run to run.
+		stream->WriteInt32(fInstrument.fKind == kInstrumentKindVST && fOwner != nullptr
+			? fOwner->InstanceFileHandle(fInstrument.fVstInstance) : 0);
 		stream->WriteInt32(fControllerSet);
 		stream->WriteInt32(fControllerGroup);
 		stream->WriteInt32(fArticulation);

@@ -96,11 +96,13 @@ Track::CommitVelocityLane(int32 from, int32 to)
 			running = found;
 			float value = points.fPoints[found].fValue;
 			if (value != _EventVelocity(expression, tick, event)) {
-				int32 velocity = (int32)value;
-				if (velocity < 1)
-					velocity = 1;
-				if (velocity > 127)
+				// Held to 1..127 before the conversion, which a huge or undefined value would
+				// not survive.
+				int32 velocity = 1;
+				if (value >= 127.0f)
 					velocity = 127;
+				else if (value > 1.0f)
+					velocity = (int32)value;
 				event.fLevelCode = (int8)velocity;
 				changed = true;
 			}

@@ -35,6 +35,14 @@ public:
 	// The 1-based position of the instance among the document's instances of the same plug-in,
 	// 0 when there are fewer than two.
 	virtual int32 InstanceOrdinal(const VstInstance* instance) = 0;
+	// The number by which the file being written names the instance, in the "trak" chunk of
+	// every track using it and in the instance's own "vsti" chunk: 1, 2, 3... given out anew
+	// for each write; 0 for none. A document that writes no plug-in states keeps 0.
+	virtual int32 InstanceFileHandle(const VstInstance* instance)
+	{
+		(void)instance;
+		return 0;
+	}
 
 	// Renders every track of the document over [from, to) into its current buffer.
 	virtual void RenderRange(int32 from, int32 to) = 0;

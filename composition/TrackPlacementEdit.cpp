@@ -3,6 +3,7 @@
 // placement, and the range edits that run under the track lock.
 #include "Track.h"
 
+#include "framework/PLocker.h"
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/Scale.h"
@@ -283,6 +284,8 @@ void Track::ExtractChordsFromPhrase(int32 mode, PlacedPhrase* placement, bool me
 	}
 
 	int32 base = SnapTickDown(placement->GetPosition(), kUnitTicksPerBeat);
+	// The fragments change the tree that renders walk.
+	PAutoLocker structureLocker(structure->StructureLock());
 	for (int32 i = 0; i < chords.CountItems(); i++) {
 		FittedChord* fitted = static_cast<FittedChord*>(chords.ItemAt(i));
 		StructureUnit* fragment = new StructureUnit;

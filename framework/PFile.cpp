@@ -180,13 +180,18 @@ status_t PFile::_Open(const char* path, uint32 mode)
 	return fStatus;
 }
 
-void PFile::Unset()
+void PFile::_CloseHandle()
 {
 	if (fHandle && fHandle->fd >= 0) {
 		PlatCloseFile(fHandle->fd);
 		fHandle->fd = -1;
 	}
 	fOpen = false;
+}
+
+void PFile::Unset()
+{
+	_CloseHandle();
 	_EndListing();
 	fPath.reset();
 }
@@ -413,11 +418,7 @@ status_t PFile::Remove()
 		_EndListing();
 		removed = PlatRemoveDirectory(path.c_str());
 	} else {
-		if (fHandle->fd >= 0) {
-			PlatCloseFile(fHandle->fd);
-			fHandle->fd = -1;
-		}
-		fOpen = false;
+		_CloseHandle();
 		removed = PlatRemoveFile(path.c_str());
 	}
 	if (!removed)
@@ -479,11 +480,7 @@ status_t PFile::Rename(const char* leaf)
 {
 	if (!fPath || leaf == nullptr)
 		return P_ERROR;
-	if (fHandle->fd >= 0) {
-		PlatCloseFile(fHandle->fd);
-		fHandle->fd = -1;
-	}
-	fOpen = false;
+	_CloseHandle();
 	_EndListing();
 
 	std::string path(fPath.get());
@@ -499,11 +496,7 @@ status_t PFile::MoveTo(const char* folder)
 {
 	if (!fPath || folder == nullptr)
 		return P_ERROR;
-	if (fHandle->fd >= 0) {
-		PlatCloseFile(fHandle->fd);
-		fHandle->fd = -1;
-	}
-	fOpen = false;
+	_CloseHandle();
 	_EndListing();
 
 	std::string target(folder);

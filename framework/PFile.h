@@ -104,6 +104,8 @@ private:
 	status_t _Open(const char* path, uint32 mode);
 	status_t _FileCheck() const;
 	status_t _Reopen(const char* path);
+	// Closes the native file, if one is open; the path and any listing stay.
+	void _CloseHandle();
 	void _EndListing();
 	status_t _ListNext(char* name, bool* isDirectory);
 

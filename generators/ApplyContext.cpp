@@ -50,6 +50,36 @@ void AddPitches(ApplyContext* context, uint32 base, int32 count, const int16* pi
 	}
 }
 
+// The tags one chord's entries are stored under.
+struct ChordTags {
+	uint32 fCount;
+	uint32 fBass;
+	uint32 fPitches;
+	uint32 fTransposedBass;
+	uint32 fTransposed;
+};
+
+constexpr ChordTags kChordTags = {'ChdN', 'ChBa', 'Ch00', 'CtBa', 'Ct00'};
+constexpr ChordTags kEndChordTags = {'CLNu', 'CLBa', 'CL00', 'CTBa', 'CT00'};
+
+// The entries of a chord, voiced as a guitar chord on guitar tracks; none for no chord.
+void AddChord(ApplyContext* context, Chord* chord, const Scale* scale,
+	const GeneratorContextSource& source, const ChordTags& tags)
+{
+	if (chord == nullptr || !chord->Exists())
+		return;
+	Chord voiced(*chord);
+	if (source.fGuitarTrack)
+		(void)chord->LookUpGuitarChord(scale, &voiced);
+	ChordPitches pitches;
+	CollectPitches(&voiced, scale, source, &pitches);
+	context->Add(tags.fCount, pitches.fCount);
+	context->Add(tags.fBass, pitches.fBass);
+	AddPitches(context, tags.fPitches, pitches.fCount, pitches.fPitches);
+	context->Add(tags.fTransposedBass, pitches.fTransposedBass);
+	AddPitches(context, tags.fTransposed, pitches.fCount, pitches.fTransposed);
+}
+
 int32 IndexOfTag(const uint32* tags, uint32 tag)
 {
 	if (tags == nullptr)
@@ -112,18 +142,7 @@ void BuildGeneratorContext(ApplyContext* context, const GeneratorContextSource& 
 	context->Add('Posi', source.fPosition);
 	context->Add('Leng', source.fLength);
 
-	if (source.fChord != nullptr && source.fChord->Exists()) {
-		Chord voiced(*source.fChord);
-		if (source.fGuitarTrack)
-			(void)source.fChord->LookUpGuitarChord(source.fScale, &voiced);
-		ChordPitches pitches;
-		CollectPitches(&voiced, source.fScale, source, &pitches);
-		context->Add('ChdN', pitches.fCount);
-		context->Add('ChBa', pitches.fBass);
-		AddPitches(context, 'Ch00', pitches.fCount, pitches.fPitches);
-		context->Add('CtBa', pitches.fTransposedBass);
-		AddPitches(context, 'Ct00', pitches.fCount, pitches.fTransposed);
-	}
+	AddChord(context, source.fChord, source.fScale, source, kChordTags);
 	if (source.fScale != nullptr) {
 		int32 count = source.fScale->CountIntervals();
 		context->Add('SclN', count);
@@ -136,18 +155,7 @@ void BuildGeneratorContext(ApplyContext* context, const GeneratorContextSource& 
 		&& source.fPosition + source.fLength > source.fUnitStart + source.fUnitLength;
 	context->Add('ChdC', spansUnitEnd ? 1 : 0);
 
-	if (source.fEndChord != nullptr && source.fEndChord->Exists()) {
-		Chord voiced(*source.fEndChord);
-		if (source.fGuitarTrack)
-			(void)source.fEndChord->LookUpGuitarChord(source.fEndScale, &voiced);
-		ChordPitches pitches;
-		CollectPitches(&voiced, source.fEndScale, source, &pitches);
-		context->Add('CLNu', pitches.fCount);
-		context->Add('CLBa', pitches.fBass);
-		AddPitches(context, 'CL00', pitches.fCount, pitches.fPitches);
-		context->Add('CTBa', pitches.fTransposedBass);
-		AddPitches(context, 'CT00', pitches.fCount, pitches.fTransposed);
-	}
+	AddChord(context, source.fEndChord, source.fEndScale, source, kEndChordTags);
 	if (source.fLineEnd) {
 		context->Add('LEnd', 1);
 		if (source.fVerseEnd) {

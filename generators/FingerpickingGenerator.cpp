@@ -58,17 +58,6 @@ enum {
 // draw that keeps hitting it cannot hold up a render; the next string is taken then.
 constexpr int32 kMaxStringRedraws = 1000;
 
-// The index of the first value larger than every value before it and than -1; -1 when none.
-int32 IndexOfLargest(int32 n, const float* values)
-{
-	int32 best = -1;
-	for (int32 i = 0; i < n; i++) {
-		if (values[i] > kUsedWeight && (best < 0 || values[i] > values[best]))
-			best = i;
-	}
-	return best;
-}
-
 // The first envelope point's value of a choice, kept to its menu.
 int32 ReadChoice(const Modificator* generator, int32 param)
 {
@@ -201,7 +190,7 @@ void FillStringOrder(uint8* order, int32 slots, int32 strings)
 	float weights[kMaxStrings];
 	FillRandomWeights(strings, weights, 0.0f, 1.0f);
 	for (int32 i = 0; i < strings; i++) {
-		int32 j = IndexOfLargest(strings, weights);
+		int32 j = IndexOfLargestValue(strings, weights);
 		order[i] = (uint8)(j + 1);
 		weights[j] = kUsedWeight;
 	}
@@ -255,7 +244,7 @@ void PickLargestWeights(int32 n, float* weights, int32 k, int32* out)
 		return;
 	}
 	for (int32 j = 0; j < k; j++) {
-		int32 index = IndexOfLargest(n, weights);
+		int32 index = IndexOfLargestValue(n, weights);
 		out[j] = index;
 		if (index >= 0)
 			weights[index] = kTakenWeight;

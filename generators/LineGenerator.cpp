@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
+#include "framework/PIntegerMath.h"
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
@@ -142,12 +144,6 @@ int32 SnapLength(int32 length, int32 choice)
 	int32 grid = kLengthGrid[choice - kLengthGridFirst];
 	int32 snapped = SnapTickNearest(length, grid);
 	return snapped == 0 ? grid : snapped;
-}
-
-int32 FloorMod(int32 value, int32 modulus)
-{
-	int32 r = value % modulus;
-	return r < 0 ? r + modulus : r;
 }
 
 int32 StepKeys(int32 t0, float y0, int32 t1, float y1, int32 k0, int32 k1, int32* ticks,
@@ -338,12 +334,8 @@ int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags,
 	t0 = LimitLineTick(t0);
 	t1 = LimitLineTick(t1);
 	if (t0 > t1) {
-		int32 tick = t0;
-		t0 = t1;
-		t1 = tick;
-		float value = y0;
-		y0 = y1;
-		y1 = value;
+		std::swap(t0, t1);
+		std::swap(y0, y1);
 	}
 	int32 span = t1 - t0;
 

@@ -217,21 +217,6 @@ int32 EventCount(float density, int32 units)
 
 }  // namespace
 
-int32 IndexOfLargestValue(int32 count, const float* values)
-{
-	if (values == nullptr)
-		return -1;
-	int32 best = -1;
-	float largest = -1.0f;
-	for (int32 i = 0; i < count; i++) {
-		if (values[i] > largest) {
-			largest = values[i];
-			best = i;
-		}
-	}
-	return best;
-}
-
 // Generic Rhythm
 
 Modificator* DefineGenericRhythm(Phrase* phrase)

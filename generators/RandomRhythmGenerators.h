@@ -17,7 +17,3 @@ int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* ta
 // Reads no context.
 int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags,
 	const uint32* values);
-
-// The index of the first value larger than every value before it and than -1.0 (on equal values
-// the lowest index wins); -1 when count is 0 or no value exceeds -1.0.
-int32 IndexOfLargestValue(int32 count, const float* values);

@@ -175,6 +175,21 @@ void RandomizeSlotWeights(int32 count, RhythmSlot* slots)
 		slots[i].fWeight = DrawFraction();
 }
 
+int32 IndexOfLargestValue(int32 count, const float* values)
+{
+	if (values == nullptr)
+		return -1;
+	int32 best = -1;
+	float largest = -1.0f;
+	for (int32 i = 0; i < count; i++) {
+		if (values[i] > largest) {
+			largest = values[i];
+			best = i;
+		}
+	}
+	return best;
+}
+
 int32 IndexOfLargestWeight(int32 count, const RhythmSlot* slots)
 {
 	int32 best = -1;

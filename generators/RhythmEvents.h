@@ -79,6 +79,9 @@ bool SameNotes(const RhythmSlot& a, const RhythmSlot& b);
 void RandomizeSlotWeights(int32 count, RhythmSlot* slots);
 // The first slot of the largest weight above kSlotExcluded; -1 when none.
 int32 IndexOfLargestWeight(int32 count, const RhythmSlot* slots);
+// The index of the first value larger than every value before it and than -1.0 (on equal values
+// the lowest index wins); -1 when count is 0 or no value exceeds -1.0.
+int32 IndexOfLargestValue(int32 count, const float* values);
 // 1000.0 for k below 1, else the k-th largest distinct weight above kSlotExcluded, or
 // kSlotExcluded when there are fewer.
 float NthLargestWeight(int32 count, const RhythmSlot* slots, int32 k);

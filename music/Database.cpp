@@ -251,9 +251,7 @@ void Database::_LoadSingleFile()
 		RecordFile line(&reader, false);
 		int32 result = ParseRecord(record, &line);
 		if (result != kParseKeep) {
-			if (record->fPayload != nullptr)
-				DeletePayload(record);
-			delete record;
+			_DiscardRecord(record);
 			if (result == kParseStop) {
 				_MarkFileDamaged(fileIndex);
 				break;
@@ -270,6 +268,23 @@ void Database::_LoadSingleFile()
 	}
 }
 
+void Database::LoadFileQuietly(const char* path, bool refresh)
+{
+	bool notify = IsNotifying();
+	SetNotify(false);
+	(void)LoadFile(path);
+	SetNotify(notify);
+	if (refresh)
+		RefreshViews();
+}
+
+void Database::_DiscardRecord(DBRecord* record)
+{
+	if (record->fPayload != nullptr)
+		DeletePayload(record);
+	delete record;
+}
+
 status_t Database::LoadFile(const char* path)
 {
 	DebugOutput("Reading database ", path, " ...\n");
@@ -284,9 +299,7 @@ status_t Database::LoadFile(const char* path)
 				record->fTags = new AttributeList;
 			AddRecord(record);
 		} else {
-			if (record->fPayload != nullptr)
-				DeletePayload(record);
-			delete record;
+			_DiscardRecord(record);
 		}
 		return 0;
 	}
@@ -324,9 +337,7 @@ status_t Database::LoadFile(const char* path)
 		RecordFile line(&reader, false);
 		int32 result = ParseRecord(record, &line);
 		if (result != kParseKeep) {
-			if (record->fPayload != nullptr)
-				DeletePayload(record);
-			delete record;
+			_DiscardRecord(record);
 			if (result == kParseStop) {
 				_MarkFileDamaged(fileIndex);
 				break;

@@ -115,6 +115,9 @@ public:
 	// files are never saved over.
 	bool HadLoadError() const { return fLoadError; }
 
+	// Loads one file without notifications; refreshes the browser views afterwards when asked.
+	void LoadFileQuietly(const char* path, bool refresh);
+
 	// Records
 	int32 CountRecords() const { return fRecords.CountItems(); }
 	DBRecord* RecordAt(int32 index) const { return (DBRecord*)fRecords.ItemAt(index); }
@@ -191,6 +194,8 @@ private:
 	status_t _SaveSingleFile();
 	status_t _SaveFolder();
 	void _MarkFileDamaged(int32 index);
+	// Deletes a record that was never added, with its payload.
+	void _DiscardRecord(DBRecord* record);
 	bool _IsFileDamaged(int32 index) const;
 	void _ClearTagNames();
 	void _ClearGroupNames();

@@ -118,13 +118,3 @@ void SongTemplateDB::DeletePayload(DBRecord* record)
 	free(record->fPayload);
 	record->fPayload = nullptr;
 }
-
-void SongTemplateDB::LoadFileQuietly(const char* path, bool refresh)
-{
-	bool notify = IsNotifying();
-	SetNotify(false);
-	(void)LoadFile(path);
-	SetNotify(notify);
-	if (refresh)
-		RefreshViews();
-}

@@ -31,8 +31,6 @@ public:
 	void DeletePayload(DBRecord* record) override;
 
 	const char* GetFolder() const { return GetPath(); }
-	// Loads one file without notifications; refreshes the browser views afterwards when asked.
-	void LoadFileQuietly(const char* path, bool refresh);
 };
 
 // The record name of a file: its file name without folder and without its last extension.

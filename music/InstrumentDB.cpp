@@ -487,16 +487,6 @@ int32 InstrumentDB::ImportInstrumentFile(const char* path, bool refresh)
 	return LoadInstrumentFile(path, refresh);
 }
 
-void InstrumentDB::LoadFileQuietly(const char* path, bool refresh)
-{
-	bool notify = IsNotifying();
-	SetNotify(false);
-	(void)LoadFile(path);
-	SetNotify(notify);
-	if (refresh)
-		RefreshViews();
-}
-
 void InstrumentDB::_DeleteRecord(DBRecord* record)
 {
 	DeletePayload(record);

@@ -53,8 +53,6 @@ public:
 	// 1 when one of those files was loaded, 0 when neither exists.
 	int32 LoadInstrumentFile(const char* path, bool refresh);
 	int32 ImportInstrumentFile(const char* path, bool refresh);
-	// Loads one file without notifications; refreshes the browser views afterwards when asked.
-	void LoadFileQuietly(const char* path, bool refresh);
 	// Takes out and deletes every record whose instrument plays that file (ignoring ASCII case),
 	// leaving the files' modified state as it was; listeners are told and views refilled.
 	void RemoveInstrumentsOfSource(const char* fileName);

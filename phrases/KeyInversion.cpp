@@ -3,53 +3,11 @@
 
 #include <cstdlib>
 
+#include "framework/PIntegerMath.h"
 #include "music/Chord.h"
 #include "music/Scale.h"
 
 namespace {
-
-int32 ClampAmount(int32 amount)
-{
-	if (amount > kMaxTransposeAmount)
-		return kMaxTransposeAmount;
-	if (amount < -kMaxTransposeAmount)
-		return -kMaxTransposeAmount;
-	return amount;
-}
-
-int32 FloorDiv(int32 value, int32 divisor)
-{
-	int32 quotient = value / divisor;
-	if (value % divisor != 0 && value < 0)
-		quotient--;
-	return quotient;
-}
-
-int32 FloorMod(int32 value, int32 divisor)
-{
-	int32 remainder = value % divisor;
-	return remainder < 0 ? remainder + divisor : remainder;
-}
-
-int32 IndexOfLowest(int32 count, const int16* keys)
-{
-	int32 at = 0;
-	for (int32 i = 1; i < count; i++) {
-		if (keys[i] < keys[at])
-			at = i;
-	}
-	return at;
-}
-
-int32 IndexOfHighest(int32 count, const int16* keys)
-{
-	int32 at = 0;
-	for (int32 i = 1; i < count; i++) {
-		if (keys[i] > keys[at])
-			at = i;
-	}
-	return at;
-}
 
 // The scale notes met walking from one key to another: those in (from, to] upwards, counted
 // negative for those in [to, from) downwards.
@@ -69,28 +27,57 @@ int32 StepsBetweenKeys(const Scale* scale, int32 from, int32 to)
 
 }  // namespace
 
+int32 ClampTransposeAmount(int32 amount)
+{
+	if (amount > kMaxTransposeAmount)
+		return kMaxTransposeAmount;
+	if (amount < -kMaxTransposeAmount)
+		return -kMaxTransposeAmount;
+	return amount;
+}
+
+int32 IndexOfLowestKey(int32 count, const int16* keys)
+{
+	int32 at = 0;
+	for (int32 i = 1; i < count; i++) {
+		if (keys[i] < keys[at])
+			at = i;
+	}
+	return at;
+}
+
+int32 IndexOfHighestKey(int32 count, const int16* keys)
+{
+	int32 at = 0;
+	for (int32 i = 1; i < count; i++) {
+		if (keys[i] > keys[at])
+			at = i;
+	}
+	return at;
+}
+
 void TransposeByInversion(int32 mode, int32 amount, int32 count, int16* keys, bool skip)
 {
-	amount = ClampAmount(amount);
+	amount = ClampTransposeAmount(amount);
 	if (amount == 0 || mode == 0 || skip || count < 1 || keys == nullptr)
 		return;
 	if (amount < 0) {
-		int32 target = keys[IndexOfHighest(count, keys)] + amount;
+		int32 target = keys[IndexOfHighestKey(count, keys)] + amount;
 		for (;;) {
-			int32 highest = IndexOfHighest(count, keys);
+			int32 highest = IndexOfHighestKey(count, keys);
 			if (keys[highest] <= target)
 				break;
-			int32 lowest = keys[IndexOfLowest(count, keys)];
+			int32 lowest = keys[IndexOfLowestKey(count, keys)];
 			while (keys[highest] >= lowest)
 				keys[highest] = (int16)(keys[highest] - 12);
 		}
 	} else {
-		int32 target = keys[IndexOfLowest(count, keys)] + amount;
+		int32 target = keys[IndexOfLowestKey(count, keys)] + amount;
 		for (;;) {
-			int32 lowest = IndexOfLowest(count, keys);
+			int32 lowest = IndexOfLowestKey(count, keys);
 			if (keys[lowest] >= target)
 				break;
-			int32 highest = keys[IndexOfHighest(count, keys)];
+			int32 highest = keys[IndexOfHighestKey(count, keys)];
 			while (keys[lowest] <= highest)
 				keys[lowest] = (int16)(keys[lowest] + 12);
 		}
@@ -101,7 +88,7 @@ void TransposeByInversion(int32 mode, int32 amount, int32 count, int16* keys, bo
 
 int32 InversionIndexForKey(int32 index, const Scale* scale, int32 mode, int32 amount)
 {
-	amount = ClampAmount(amount);
+	amount = ClampTransposeAmount(amount);
 	if (amount == 0 || mode == 0 || scale == nullptr)
 		return index;
 	int32 root = scale->GetRoot();

@@ -9,6 +9,12 @@ class Scale;
 // Amounts beyond this many semitones either way are taken as this many.
 constexpr int32 kMaxTransposeAmount = 127;
 
+// The amount kept within kMaxTransposeAmount either way.
+int32 ClampTransposeAmount(int32 amount);
+// The index of the first lowest (highest) of count keys; 0 for an empty set.
+int32 IndexOfLowestKey(int32 count, const int16* keys);
+int32 IndexOfHighestKey(int32 count, const int16* keys);
+
 // Lowers the highest (or raises the lowest) key by octaves past the other end of the set until
 // the set reaches highest + amount (lowest + amount); in the phrase mode the set is then
 // sorted. Nothing happens for an amount or mode of 0, an empty set, or with skip.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "framework/PList.h"
 #include "framework/PStringUtils.h"
@@ -441,12 +442,8 @@ int32 MIDIController::SetPointsValue(int32 tick, float value, int32 hint)
 void MIDIController::SetLinearValues(int32 t1, float y1, int32 t2, float y2)
 {
 	if (t1 > t2) {
-		int32 tick = t1;
-		t1 = t2;
-		t2 = tick;
-		float value = y1;
-		y1 = y2;
-		y2 = value;
+		std::swap(t1, t2);
+		std::swap(y1, y2);
 	}
 	for (int32 i = 0; i < fEnvelope.fCount; i++) {
 		EnvelopePoint& point = fEnvelope.fPoints[i];
@@ -458,12 +455,8 @@ void MIDIController::SetLinearValues(int32 t1, float y1, int32 t2, float y2)
 void MIDIController::DrawLinearRamp(int32 t1, float y1, int32 t2, float y2, int32 grid)
 {
 	if (t1 > t2) {
-		int32 tick = t1;
-		t1 = t2;
-		t2 = tick;
-		float value = y1;
-		y1 = y2;
-		y2 = value;
+		std::swap(t1, t2);
+		std::swap(y1, y2);
 	}
 	if (grid < 1)
 		grid = 1;

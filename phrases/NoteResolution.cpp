@@ -2,6 +2,7 @@
 // absolute keys, then offsets in semitones, onto the scale or in scale steps.
 #include "NoteResolution.h"
 
+#include "framework/PIntegerMath.h"
 #include "music/Chord.h"
 #include "music/Scale.h"
 
@@ -12,20 +13,6 @@ namespace {
 
 constexpr uint32 kAnyFormBits = kEventChordForm | kEventScaleForm | kEventExtendedForm
 	| kEventSemitoneForm | kEventBassForm | kEventAbsoluteForm;
-
-int32 FloorDiv(int32 value, int32 divisor)
-{
-	int32 quotient = value / divisor;
-	if (value % divisor != 0 && value < 0)
-		quotient--;
-	return quotient;
-}
-
-int32 FloorMod(int32 value, int32 divisor)
-{
-	int32 remainder = value % divisor;
-	return remainder < 0 ? remainder + divisor : remainder;
-}
 
 // Index i of a list that repeats an octave higher (lower) past its last (first) entry.
 int32 ResolveInList(int32 index, const int16* list, int32 count, uint32 eventFlags,

@@ -8,54 +8,26 @@
 
 #include "KeyInversion.h"
 
-namespace {
-
-int32 FirstHighest(int32 count, const int16* keys)
-{
-	int32 at = 0;
-	for (int32 i = 1; i < count; i++) {
-		if (keys[i] > keys[at])
-			at = i;
-	}
-	return at;
-}
-
-int32 FirstLowest(int32 count, const int16* keys)
-{
-	int32 at = 0;
-	for (int32 i = 1; i < count; i++) {
-		if (keys[i] < keys[at])
-			at = i;
-	}
-	return at;
-}
-
-}  // namespace
-
 // Unlike TransposeByInversion, a key may land on the key it is measured against. When all keys
 // are equal there is nothing to measure against: the key then moves by one octave, as a single
 // key does in TransposeByInversion, so that every pass makes progress.
 void PlacedPhrase::ApplyTransposeWithBass(int32 count, int16* keys, int16* bass) const
 {
-	int32 amount = fTransposeAmount;
-	if (amount > kMaxTransposeAmount)
-		amount = kMaxTransposeAmount;
-	else if (amount < -kMaxTransposeAmount)
-		amount = -kMaxTransposeAmount;
+	int32 amount = ClampTransposeAmount(fTransposeAmount);
 	if (amount == 0 || fTransposeMode == kTransposeOff || count < 1 || keys == nullptr)
 		return;
 
 	if (amount < 0) {
-		int32 target = keys[FirstHighest(count, keys)] + amount;
+		int32 target = keys[IndexOfHighestKey(count, keys)] + amount;
 		int32 lowest;
 		do {
-			lowest = keys[FirstLowest(count, keys)];
-			int16& key = keys[FirstHighest(count, keys)];
+			lowest = keys[IndexOfLowestKey(count, keys)];
+			int16& key = keys[IndexOfHighestKey(count, keys)];
 			if (key <= lowest)
 				key = (int16)(key - 12);
 			while (key > lowest)
 				key = (int16)(key - 12);
-		} while (keys[FirstHighest(count, keys)] > target);
+		} while (keys[IndexOfHighestKey(count, keys)] > target);
 		if (bass != nullptr && *bass > target) {
 			while (*bass > target)
 				*bass = (int16)(*bass - 12);
@@ -63,16 +35,16 @@ void PlacedPhrase::ApplyTransposeWithBass(int32 count, int16* keys, int16* bass)
 				*bass = (int16)(*bass - 12);
 		}
 	} else {
-		int32 target = keys[FirstLowest(count, keys)] + amount;
+		int32 target = keys[IndexOfLowestKey(count, keys)] + amount;
 		int32 highest;
 		do {
-			highest = keys[FirstHighest(count, keys)];
-			int16& key = keys[FirstLowest(count, keys)];
+			highest = keys[IndexOfHighestKey(count, keys)];
+			int16& key = keys[IndexOfLowestKey(count, keys)];
 			if (key >= highest)
 				key = (int16)(key + 12);
 			while (key < highest)
 				key = (int16)(key + 12);
-		} while (keys[FirstLowest(count, keys)] < target);
+		} while (keys[IndexOfLowestKey(count, keys)] < target);
 		if (bass != nullptr && *bass < target) {
 			while (*bass < target)
 				*bass = (int16)(*bass + 12);

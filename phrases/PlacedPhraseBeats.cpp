@@ -2,6 +2,8 @@
 // anticipated notes.
 #include "PlacedPhrase.h"
 
+#include "framework/PIntegerMath.h"
+
 #include "TickGrid.h"
 
 namespace {
@@ -21,12 +23,6 @@ constexpr int32 kShortestBeat = 128;
 
 // Notes this close before a beat (exclusive) belong to it.
 constexpr int32 kAnticipationStart = 208;
-
-int32 FloorMod(int32 value, int32 divisor)
-{
-	int32 remainder = value % divisor;
-	return remainder < 0 ? remainder + divisor : remainder;
-}
 
 float AlignmentCost(const Phrase& phrase, int32 shift)
 {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/PIntegerMath.h"
 #include "music/Chord.h"
 
 #include "ChordMatch.h"
@@ -33,12 +34,6 @@ struct Stretch {
 	bool fHasChord;
 	Chord fChord;
 };
-
-int32 FloorMod(int32 value, int32 divisor)
-{
-	int32 remainder = value % divisor;
-	return remainder < 0 ? remainder + divisor : remainder;
-}
 
 bool HasOnsetInBeat(const Phrase& phrase, int32 beat, int32 beatOffset)
 {

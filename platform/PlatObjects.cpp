@@ -161,6 +161,15 @@ struct HandleTable {
 		}
 		return 0;
 	}
+
+	// Called with the mutex held; null when the handle is not one of that kind.
+	const HandleEntry* Find(PlatHandle handle, PlatHandleKind kind) const
+	{
+		auto found = entries.find(handle);
+		if (found == entries.end() || found->second.kind != kind)
+			return nullptr;
+		return &found->second;
+	}
 };
 
 // Never destroyed: threads may still close handles while the process exits.
@@ -195,10 +204,8 @@ std::shared_ptr<PlatSemaphoreObject> PlatLookupSemaphore(PlatHandle handle, Plat
 {
 	HandleTable& table = Table();
 	PlatMutexLocker locker(table.mutex);
-	auto found = table.entries.find(handle);
-	if (found == table.entries.end() || found->second.kind != kind)
-		return nullptr;
-	return found->second.semaphore;
+	const HandleEntry* entry = table.Find(handle, kind);
+	return entry != nullptr ? entry->semaphore : nullptr;
 }
 
 PlatHandle PlatCreateMapping(size_t size)
@@ -215,10 +222,8 @@ std::shared_ptr<PlatMappingObject> PlatLookupMapping(PlatHandle handle)
 {
 	HandleTable& table = Table();
 	PlatMutexLocker locker(table.mutex);
-	auto found = table.entries.find(handle);
-	if (found == table.entries.end() || found->second.kind != kPlatMappingHandle)
-		return nullptr;
-	return found->second.mapping;
+	const HandleEntry* entry = table.Find(handle, kPlatMappingHandle);
+	return entry != nullptr ? entry->mapping : nullptr;
 }
 
 PlatHandle PlatDuplicateHandle(PlatHandle handle)

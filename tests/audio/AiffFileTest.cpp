@@ -17,25 +17,9 @@ using namespace audiotest;
 
 namespace {
 
-SoundFormat MakeFormat(uint32 sampleFormat, int channels, int bits, uint32 rate)
-{
-	SoundFormat format;
-	format.format = sampleFormat;
-	format.channels = (int16)channels;
-	format.bitsPerSample = (int16)bits;
-	format.sampleRate = rate;
-	return format;
-}
-
 void WriteAiff(const std::string& path, int channels, uint32 rate, int frames)
 {
-	SoundFile file(path.c_str(), kSoundFileTypeAiff, kSoundFileCreate);
-	ASSERT_EQ(file.InitCheck(), 0);
-	ASSERT_EQ(file.SetFormat(MakeFormat(1, channels, 16, rate)), 0);
-	std::vector<int16_t> samples = Ramp16(frames, channels);
-	if (frames > 0) {
-		ASSERT_EQ(file.WriteFrames(samples.data(), frames), 0);
-	}
+	WriteRampFile(path, kSoundFileTypeAiff, channels, rate, frames);
 }
 
 std::vector<uint8_t> Extended(double value)

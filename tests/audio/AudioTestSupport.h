@@ -1,5 +1,5 @@
-// Helpers of the audio tests: a fresh folder per test, byte builders for hand-made files, and
-// whole-file reads and writes through the C library.
+// Helpers of the audio tests: a fresh folder per test, byte builders for hand-made files,
+// whole-file reads and writes through the C library, and small files written through SoundFile.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "SoundFile.h"
+#include "SoundFormat.h"
 
 namespace audiotest {
 
@@ -159,6 +162,32 @@ inline std::vector<int16_t> Ramp16(int frames, int channels)
 	for (size_t i = 0; i < samples.size(); i++)
 		samples[i] = (int16_t)((int)(i * 257) - 16000);
 	return samples;
+}
+
+inline SoundFormat MakeFormat(uint32 sampleFormat, int channels, int bits, uint32 rate)
+{
+	SoundFormat format;
+	format.format = sampleFormat;
+	format.channels = (int16)channels;
+	format.bitsPerSample = (int16)bits;
+	format.sampleRate = rate;
+	return format;
+}
+
+// A new 16-bit PCM file of the type holding Ramp16(frames, channels), named when a name is given.
+inline void WriteRampFile(const std::string& path, int32 type, int channels, uint32 rate,
+	int frames, const char* name = nullptr)
+{
+	SoundFile file(path.c_str(), type, kSoundFileCreate);
+	ASSERT_EQ(file.InitCheck(), 0);
+	ASSERT_EQ(file.SetFormat(MakeFormat(1, channels, 16, rate)), 0);
+	if (name != nullptr) {
+		ASSERT_EQ(file.SetInfo(kSoundInfoName, name), 0);
+	}
+	std::vector<int16_t> samples = Ramp16(frames, channels);
+	if (frames > 0) {
+		ASSERT_EQ(file.WriteFrames(samples.data(), frames), 0);
+	}
 }
 
 }  // namespace audiotest

@@ -16,29 +16,10 @@ using namespace audiotest;
 
 namespace {
 
-SoundFormat MakeFormat(uint32 sampleFormat, int channels, int bits, uint32 rate)
-{
-	SoundFormat format;
-	format.format = sampleFormat;
-	format.channels = (int16)channels;
-	format.bitsPerSample = (int16)bits;
-	format.sampleRate = rate;
-	return format;
-}
-
 // A stereo 16-bit file at 44100 Hz of the given frames.
 void WriteStereoFile(const std::string& path, int frames, const char* name = nullptr)
 {
-	SoundFile file(path.c_str(), kSoundFileTypeWav, kSoundFileCreate);
-	ASSERT_EQ(file.InitCheck(), 0);
-	ASSERT_EQ(file.SetFormat(MakeFormat(1, 2, 16, 44100)), 0);
-	if (name != nullptr) {
-		ASSERT_EQ(file.SetInfo(kSoundInfoName, name), 0);
-	}
-	std::vector<int16_t> samples = Ramp16(frames, 2);
-	if (frames > 0) {
-		ASSERT_EQ(file.WriteFrames(samples.data(), frames), 0);
-	}
+	WriteRampFile(path, kSoundFileTypeWav, 2, 44100, frames, name);
 }
 
 // RIFF/WAVE around the given chunks (each already with header).

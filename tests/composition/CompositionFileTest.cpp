@@ -371,7 +371,13 @@ TEST_F(CompositionFileTest, PluginStatesAreWrittenAndRestored)
 	EXPECT_EQ(-1, userID);
 	EXPECT_EQ("synth state", host.Info(restored).state);
 	EXPECT_FLOAT_EQ(0.5f, host.Info(restored).gain);
-	EXPECT_EQ(VstInstanceHandle(synth), host.Info(restored).handle);
+	// Handles are numbers of the write, not addresses: the composition's instances in order.
+	EXPECT_EQ(1, original.InstanceFileHandle(synth));
+	EXPECT_EQ(1, host.Info(restored).handle);
+	EXPECT_EQ(2, host.Info(host.GetInstanceAt(4, nullptr, nullptr)).handle);
+	EXPECT_EQ(0, original.InstanceFileHandle(host.GetInstanceAt(2, nullptr, nullptr)));
+	EXPECT_EQ(0, original.InstanceFileHandle(nullptr));
+	EXPECT_EQ(1, loaded.InstanceFileHandle(restored));
 	EXPECT_EQ(1, host.attachCalls);
 
 	// A plug-in that cannot be created is skipped.
@@ -387,6 +393,7 @@ TEST_F(CompositionFileTest, TracksSharingAnInstanceGetTheOneNewInstance)
 	FakeCompositionHost host;
 	Composition original;
 	compositiontest::BuildSong(&original);
+	host.AddInstance("Elsewhere.so", nullptr, 0);
 	VstInstance* shared = host.AddInstance("Synth.so", &original, -1, "shared state");
 	for (int32 i = 0; i < 2; i++) {
 		Instrument* record = original.AddTrack(nullptr)->GetInstrumentRecord();
@@ -404,11 +411,85 @@ TEST_F(CompositionFileTest, TracksSharingAnInstanceGetTheOneNewInstance)
 	ChunkStream reader(stream.Buffer(), stream.Position());
 	ASSERT_EQ(0, loaded.ReadChunks(&reader));
 	ASSERT_EQ(2, loaded.CountTracks());
-	ASSERT_EQ(2, host.Count());
-	EXPECT_EQ(VstInstanceHandle(shared), host.Info(host.GetInstanceAt(1, nullptr, nullptr)).handle);
-	EXPECT_EQ(2, host.attachedTracks[1]);
+	ASSERT_EQ(3, host.Count());
+	EXPECT_EQ(1, host.Info(host.GetInstanceAt(2, nullptr, nullptr)).handle);
+	EXPECT_EQ(2, host.attachedTracks[2]);
 	for (int32 i = 0; i < original.CountTracks(); i++)
 		original.TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+}
+
+TEST_F(CompositionFileTest, PluginChunksNameBareFileNamesOnly)
+{
+	struct Case {
+		const char* name;
+		int32 handle;
+		bool created;
+	} cases[] = {
+		{"Synth.so", 7, true},
+		// Files written before handles were numbered per write carry address-like ones.
+		{"Old.so", (int32)0x8e41f2a0u, true},
+		{"../Escape.so", 1, false},
+		{"plugins/Synth.so", 1, false},
+		{"/usr/lib/Synth.so", 1, false},
+		{"C:\\Plugins\\Synth.dll", 1, false},
+		{"Synth..so", 1, false},
+		{"", 1, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		FakeCompositionHost host;
+		Composition composition;
+		ChunkStream vsti;
+		vsti.WriteInt32(2);
+		vsti.WriteInt32(c.handle);
+		vsti.WriteInt32(-1);
+		vsti.WriteString(c.name);
+		vsti.WriteFloat(0.5f);
+		vsti.BeginChunk("stat", "state", 5);
+		ChunkStream nested;
+		(void)Modificator(*composition.GlobalPhraseEnvelope()).WriteChunk(&nested);
+		nested.AppendChunk("vsti", vsti);
+		std::string file = OuterChunk(2, "Plug-ins", true, FragChunk("Verse1")
+			+ std::string((const char*)nested.Buffer(), (size_t)nested.Position()));
+
+		ChunkStream reader(file.data(), (int32)file.size());
+		ASSERT_EQ(0, composition.ReadChunks(&reader));
+		EXPECT_EQ(c.created ? 1u : 0u, host.created.size());
+		if (c.created) {
+			ASSERT_EQ(1, host.Count());
+			EXPECT_EQ(c.handle, host.Info(host.GetInstanceAt(0, nullptr, nullptr)).handle);
+			EXPECT_EQ("state", host.Info(host.GetInstanceAt(0, nullptr, nullptr)).state);
+		}
+	}
+}
+
+TEST_F(CompositionFileTest, FailedSaveLeavesTheOldFileWhole)
+{
+	Composition composition;
+	BuildRichComposition(&composition);
+	std::string path = PathOf("Song.mvCOMP");
+	ASSERT_EQ(0, composition.Save(path.c_str()));
+	std::string good = ReadFile(path);
+	composition.SetName("Changed");
+
+	// The temporary file beside it cannot be made.
+	std::filesystem::create_directories(path + ".tmp");
+	EXPECT_EQ(-1, composition.Save(path.c_str()));
+	EXPECT_EQ(good, ReadFile(path));
+	std::filesystem::remove(path + ".tmp");
+
+	// The target cannot be replaced: nothing is left behind.
+	std::string folder = PathOf("Folder.mvCOMP");
+	std::filesystem::create_directories(folder + "/inside");
+	EXPECT_EQ(-1, composition.Save(folder.c_str()));
+	EXPECT_TRUE(std::filesystem::is_directory(folder));
+	EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+
+	ASSERT_EQ(0, composition.Save(path.c_str()));
+	Composition loaded;
+	ASSERT_EQ(0, loaded.Load(path.c_str()));
+	EXPECT_STREQ("Changed", loaded.Name());
+	EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST_F(CompositionFileTest, VersionOnePluginChunkRestoresTheTracksInstance)

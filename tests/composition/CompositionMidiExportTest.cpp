@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "music/Instrument.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 
 #include "PlacementTestSupport.h"
@@ -144,4 +147,29 @@ TEST_F(CompositionExportTest, OneTrackIsWrittenAlsoWhenMuted)
 
 	EXPECT_EQ(P_ERROR, composition.ExportMidiTrack(path.c_str(), 7));
 	EXPECT_EQ(P_ERROR, composition.ExportMidi((TempPath("missing") + "/x.mid").c_str()));
+}
+
+TEST_F(CompositionExportTest, LoudNotesAndScaledLanesExportAsDataBytes)
+{
+	Track* track = composition.TrackAt(0);
+	// Without the track's "Expression" the note keeps the level of its phrase.
+	std::unique_ptr<Modificator> expression(track->EnvelopeAt(0));
+	track->RemoveEnvelope(expression.get());
+	track->PhraseAt(0)->GetPhrase()->Events()[0].fLevel = 2.0f;
+	track->InvalidateAll();
+	MIDIController* volume = track->AddControllerLane(7, 100, "Volume", 0, 0);
+	volume->fDefinition.fFlags |= kParamConstant;
+	volume->ScaleValues(4.0f, -1, -1, -1, -1);
+	ASSERT_GT(volume->ValueAt(0), 127.0f);
+
+	std::string path = TempPath("loud.mid");
+	ASSERT_EQ(P_OK, composition.ExportMidiTrack(path.c_str(), 0));
+	std::vector<Bytes> bodies = TrackBodies(ReadBytes(path));
+	ASSERT_EQ(2u, bodies.size());
+	Bytes head = NameEvent(track->DisplayName());
+	head.insert(head.end(), {0x00, 0xC0, 5});
+	// The constant lane at the start, then the note at the second beat at full velocity.
+	head.insert(head.end(), {0x00, 0xB0, 7, 127, 96, 0x90, 60, 127});
+	ASSERT_GT(bodies[1].size(), head.size());
+	EXPECT_EQ(head, Bytes(bodies[1].begin(), bodies[1].begin() + (long)head.size()));
 }

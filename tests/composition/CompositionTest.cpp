@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "composition/CompositionServices.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "music/ChunkStream.h"
 #include "music/Instrument.h"
 #include "tests/music/SoundSourceDoubles.h"
 
 #include "CompositionTestSupport.h"
+#include "PlacementTestSupport.h"
 
 namespace {
 
@@ -197,6 +204,111 @@ TEST(CompositionTest, RenderCacheAlternatesBetweenTwoBuffers)
 	composition.RenderAll(0, 1000);
 	EXPECT_NE(index, composition.RenderBufferIndex());
 	EXPECT_FALSE(composition.TrackAt(1)->IsDirty());
+}
+
+TEST(CompositionTest, RendersFromTwoThreadsAreSerialised)
+{
+	using compositiontest::kBeat;
+	Composition composition;
+	compositiontest::BuildSong(&composition);
+	for (int32 t = 0; t < 3; t++) {
+		Track* track = composition.AddTrack(nullptr);
+		track->SetMidiChannel((uint8)(t + 1));
+		for (int32 bar = 0; bar < 6; bar++) {
+			PlacedPhrase* placement = placementtest::MakePlacement("notes", 4 * kBeat,
+				{{0, kBeat}, {2 * kBeat, kBeat}});
+			ASSERT_NE(0, track->AddPhrase(placement, bar * 4 * kBeat));
+		}
+	}
+	// Nothing stays dirty once the whole song has been rendered.
+	(void)composition.RenderAll(0, kSongEndTick);
+	// Each thread cycles through ranges of its own, so nearly every call renders.
+	const std::vector<std::pair<int32, int32>> ranges[2] = {
+		{{0, 8 * kBeat}, {8 * kBeat, 16 * kBeat}, {0, 24 * kBeat}},
+		{{4 * kBeat, 12 * kBeat}, {12 * kBeat, 24 * kBeat}, {2 * kBeat, 20 * kBeat}},
+	};
+	std::vector<int32> expected[2];
+	for (int32 t = 0; t < 2; t++) {
+		for (const std::pair<int32, int32>& range : ranges[t]) {
+			expected[t].push_back(composition.RenderAll(range.first, range.second));
+			ASSERT_GT(expected[t].back(), 1);
+		}
+	}
+
+	std::atomic<int32> wrongCounts{0};
+	std::atomic<int32> renders{0};
+	auto render = [&](int32 t) {
+		for (int32 i = 0; i < 60; i++) {
+			size_t r = (size_t)i % ranges[t].size();
+			int32 events = composition.RenderAll(ranges[t][r].first, ranges[t][r].second);
+			if (events != 1) {
+				renders++;
+				if (events != expected[t][r])
+					wrongCounts++;
+			}
+		}
+	};
+	std::thread first(render, 0);
+	std::thread second(render, 1);
+	first.join();
+	second.join();
+	EXPECT_GT(renders.load(), 0);
+	EXPECT_EQ(0, wrongCounts.load());
+
+	// The index and the recorded ranges still agree: a range just rendered is cached.
+	int32 events = composition.RenderAll(0, 24 * kBeat);
+	EXPECT_TRUE(events == 1 || events == expected[0][2]);
+	EXPECT_EQ(1, composition.RenderAll(0, 24 * kBeat));
+}
+
+TEST(CompositionTest, StructureEditsWaitForTheRenderLock)
+{
+	using compositiontest::kBeat;
+	Composition composition;
+	composition.SetStructureLock(composition.RenderLocker());
+	{
+		PAutoLocker locker(composition.RenderLocker());
+		compositiontest::BuildSong(&composition);
+	}
+	Track* track = composition.AddTrack(nullptr);
+	for (int32 bar = 0; bar < 4; bar++) {
+		ASSERT_NE(0, track->AddPhrase(placementtest::MakePlacement("notes", 4 * kBeat,
+			{{0, kBeat}}), bar * 4 * kBeat));
+	}
+
+	// The document's own changes of the tree take the lock themselves.
+	composition.SetPlaybackSpeed(2);
+	ChunkStream stream;
+	ASSERT_EQ(0, composition.WriteChunks(&stream));
+	Composition copy;
+	copy.SetStructureLock(copy.RenderLocker());
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	ASSERT_EQ(0, copy.ReadChunks(&reader));
+	EXPECT_GT(copy.RenderAll(0, 16 * kBeat), 1);
+
+	// An editor grows the song and stores it while another thread renders it.
+	int32 songLength = composition.SongLength();
+	std::atomic<bool> done{false};
+	std::thread player([&] {
+		for (int32 i = 0; !done.load() || i < 20; i++)
+			(void)composition.RenderAll((i % 4) * kBeat, 16 * kBeat);
+	});
+	for (int32 i = 0; i < 20; i++) {
+		{
+			PAutoLocker locker(composition.RenderLocker());
+			std::string name = "Added" + std::to_string(i);
+			compositiontest::AddUnit(compositiontest::AddUnit(compositiontest::AddUnit(
+				composition.RootUnit(), name.c_str()), "Line1"), "A", 4 * kBeat);
+			composition.InvalidateStructure();
+			composition.UpdateStructure();
+		}
+		ChunkStream version;
+		EXPECT_EQ(0, composition.WriteChunks(&version));
+	}
+	done = true;
+	player.join();
+	EXPECT_EQ(23, composition.RootUnit()->CountChildren());
+	EXPECT_EQ(songLength + 20 * 4 * kBeat, composition.SongLength());
 }
 
 TEST(CompositionTest, DetachedInstancesSurviveTheComposition)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -180,11 +182,11 @@ class FolderTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		// Unique per process: the same test may run from several build folders at once.
 		const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-		fFolder = std::filesystem::path(testing::TempDir())
-			/ (std::string("composition-") + info->test_suite_name() + "-" + info->name());
-		std::filesystem::remove_all(fFolder);
-		std::filesystem::create_directories(fFolder);
+		std::string pattern = testing::TempDir() + "composition-" + info->name() + "-XXXXXX";
+		ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+		fFolder = pattern;
 	}
 
 	void TearDown() override { std::filesystem::remove_all(fFolder); }

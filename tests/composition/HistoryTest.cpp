@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,10 +40,11 @@ class HistoryTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		// Unique per process: the same test may run from several build folders at once.
 		const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-		fFolder = fs::path(testing::TempDir())
-			/ (std::string("history-") + info->test_suite_name() + "-" + info->name());
-		fs::remove_all(fFolder);
+		std::string pattern = testing::TempDir() + "history-" + info->name() + "-XXXXXX";
+		ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+		fFolder = pattern;
 		fs::create_directories(fFolder / "SettingsV2");
 		fSongPath = (fFolder / "Song.mvCOMP").string();
 		fHistoryFolder = fFolder / "Song.mvCOMP.history";
@@ -228,6 +231,10 @@ TEST_F(HistoryTest, UndoThenStoreStartsABranch)
 		entry.Decode((const uint8*)index.data() + i * kHistoryEntrySize);
 		EXPECT_EQ(i, entry.id);
 	}
+	// A later flush appends only what came after.
+	SetSeconds(36030);
+	ASSERT_EQ(0, Store("after the branch"));
+	EXPECT_EQ((uintmax_t)8 * kHistoryEntrySize, fs::file_size(fHistoryFolder / "index"));
 
 	uint8* data = nullptr;
 	int32 size = 0;
@@ -420,6 +427,11 @@ TEST_F(HistoryTest, DamagedIndexIsReadSafely)
 	fHistory.Open(fSongPath.c_str());
 	EXPECT_EQ(1, fHistory.CountVersions());
 	EXPECT_EQ("three", Data(3));
+	// The repaired index replaces the damaged one on disk.
+	EXPECT_EQ((uintmax_t)2 * kHistoryEntrySize, fs::file_size(fHistoryFolder / "index"));
+	History second;
+	second.Open(fSongPath.c_str());
+	EXPECT_EQ(4, second.LastVersionID() + 1);
 	const char* description = nullptr;
 	ASSERT_EQ(0, fHistory.GetVersionInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 		&description, nullptr, nullptr));
@@ -437,6 +449,47 @@ TEST_F(HistoryTest, DamagedIndexIsReadSafely)
 	EXPECT_EQ(0, other.CountVersions());
 	EXPECT_EQ(0, other.AddVersion("a", "a", 1));
 	EXPECT_EQ(1, other.CurrentVersionID());
+}
+
+TEST_F(HistoryTest, ClosingWritesTheVersionsStillInMemory)
+{
+	fHistory.Open(fSongPath.c_str());
+	ASSERT_EQ(0, Store("one"));
+	SetSeconds(36001);
+	ASSERT_EQ(0, Store("two"));
+	fHistory.BeginTemporaryVersions();
+	ASSERT_EQ(0, Store("temporary"));
+	EXPECT_FALSE(fs::exists(fHistoryFolder / "2"));
+	fHistory.Close();
+
+	History reopened;
+	reopened.Open(fSongPath.c_str());
+	EXPECT_EQ(2, reopened.CountVersions());
+	EXPECT_EQ(2, reopened.CurrentVersionID());
+	EXPECT_EQ("two", ReadFile(fHistoryFolder / "2"));
+	EXPECT_FALSE(fs::exists(fHistoryFolder / "3"));
+}
+
+TEST_F(HistoryTest, GrowingKeepsEveryVersion)
+{
+	// Three times the first capacity, held in memory and then written out whole.
+	constexpr int32 kVersions = 3 * 129;
+	fHistory.Open(nullptr);
+	for (int32 i = 1; i <= kVersions; i++)
+		ASSERT_EQ(0, Store("v" + std::to_string(i)));
+	ASSERT_EQ(kVersions, fHistory.CountVersions());
+	std::vector<int32> ids = IDs();
+	for (int32 i = 0; i < kVersions; i++)
+		ASSERT_EQ(i + 1, ids[(size_t)i]);
+	EXPECT_EQ("v1", Data(1));
+	EXPECT_EQ("v200", Data(200));
+
+	fHistory.Reopen(fSongPath.c_str());
+	EXPECT_EQ((uintmax_t)(kVersions + 1) * kHistoryEntrySize,
+		fs::file_size(fHistoryFolder / "index"));
+	EXPECT_EQ("v1", ReadFile(fHistoryFolder / "1"));
+	EXPECT_EQ("v" + std::to_string(kVersions),
+		ReadFile(fHistoryFolder / std::to_string(kVersions)));
 }
 
 TEST_F(HistoryTest, DisabledHistoryDoesNothing)

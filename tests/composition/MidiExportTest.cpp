@@ -179,3 +179,34 @@ TEST(MidiExportTest, UnwritablePathFailsAndKeepsExistingFile)
 	EXPECT_EQ(P_ERROR, WriteMidiFile(nullptr, 1, 0, 120, WriteFakeTrack, &tracks, "A",
 		kMidiExportText, 4, 4));
 }
+
+TEST(MidiExportTest, DataBytesStayBelow128AndOtherKindsAreSkipped)
+{
+	FakeTrack lead{"Lead", 0, -1, {}};
+	lead.events.AddAtTick(0, kTrackEventNoteOn, 0, 60);
+	lead.events.AddAtTick(0, kTrackEventNoteOn, 200, 62);
+	lead.events.AddAtTick(256, 0x05, 1, 1);
+	lead.events.AddAtTick(256, 0xF0, 1, 1);
+	lead.events.AddAtTick(512, 0xB0, 200, 7);
+	lead.events.AddAtTick(512, 0xE0, 64, 0x1FF);
+	lead.events.AddAtTick(768, kTrackEventNoteOff, 0, 60);
+	std::vector<FakeTrack*> tracks = {&lead};
+	std::string path = TempPath("clamped.mid");
+	ASSERT_EQ(P_OK, WriteMidiFile(path.c_str(), 1, 1, 120, WriteFakeTrack, &tracks, "A",
+		kMidiExportText, 4, 4));
+
+	Bytes body = {0x00, 0xFF, 0x03, 4};
+	AppendText(&body, "Lead");
+	// Velocity 0 would end the note at once; the skipped kinds at 96 leave no gap behind.
+	body.insert(body.end(), {0, 0x90, 60, 1});
+	body.insert(body.end(), {0, 0x90, 62, 127});
+	body.insert(body.end(), {0x81, 0x40, 0xB0, 7, 127});
+	body.insert(body.end(), {0, 0xE0, 127, 64});
+	body.insert(body.end(), {96, 0x80, 60, 0});
+	body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+	Bytes track;
+	AppendTrack(&track, body);
+	Bytes file = ReadBytes(path);
+	ASSERT_GE(file.size(), track.size());
+	EXPECT_EQ(track, Bytes(file.end() - (long)track.size(), file.end()));
+}

@@ -136,6 +136,66 @@ TEST_F(MidiWriteTest, ChannelAboveFifteenIsReportedAndKeepsTheStatusType)
 	EXPECT_EQ((Bytes{0x00, 0x80, 60, 0}), SinkBytes(fBuffer));
 }
 
+TEST_F(MidiWriteTest, ChannelMessagesKeepTheirShape)
+{
+	// Data bytes with the top bit set, counts that do not fit the message, and types that are
+	// no channel message would each shift or corrupt what follows.
+	const uint8 loud[] = {200, 0x80};
+	const uint8 two[] = {5, 6};
+	const uint8 one[] = {64};
+	const struct {
+		const char* name;
+		int32 type;
+		const uint8* data;
+		int32 count;
+		int32 result;
+		Bytes bytes;
+		Texts errors;
+	} cases[] = {
+		{"data above 0x7f", 0x90, loud, 2, 2, {0x00, 0x90, 0x7F, 0x7F}, {}},
+		{"program with two bytes", 0xC0, two, 2, 1, {0x00, 0xC0, 5},
+			{"error: wrong number of MIDI data bytes"}},
+		{"note with one byte", 0x90, one, 1, 2, {0x00, 0x90, 64, 0},
+			{"error: wrong number of MIDI data bytes"}},
+		{"system exclusive type", 0xF0, two, 2, 0, {}, {"error: not a MIDI channel message"}},
+		{"data byte as type", 0x05, two, 2, 0, {}, {"error: not a MIDI channel message"}},
+	};
+	for (const auto& c : cases) {
+		fBuffer.MakeEmpty();
+		gErrors.clear();
+		EXPECT_EQ(c.result, MidiWriteChannelEvent(0, c.type, 0, c.data, c.count)) << c.name;
+		EXPECT_EQ(c.bytes, SinkBytes(fBuffer)) << c.name;
+		EXPECT_EQ(c.errors, gErrors) << c.name;
+	}
+
+	fBuffer.MakeEmpty();
+	gErrors.clear();
+	const uint8 text[] = {'x'};
+	EXPECT_EQ(-1, MidiWriteMetaEvent(0, 0x80, text, 1));
+	EXPECT_EQ(Texts{"error: meta event type above 0x7f"}, gErrors);
+	EXPECT_EQ(Bytes{}, SinkBytes(fBuffer));
+}
+
+TEST_F(MidiWriteTest, TempoIsHeldToWhatThreeBytesHold)
+{
+	const struct {
+		int32 microseconds;
+		Bytes value;
+	} cases[] = {
+		{500000, {0x07, 0xA1, 0x20}},
+		{60000000, {0xFF, 0xFF, 0xFF}},
+		{0, {0x00, 0x00, 0x01}},
+		{-5, {0x00, 0x00, 0x01}},
+	};
+	for (const auto& c : cases) {
+		fBuffer.MakeEmpty();
+		MidiWriteTempo(c.microseconds);
+		Bytes expected = {0x00, 0xFF, 0x51, 0x03};
+		expected.insert(expected.end(), c.value.begin(), c.value.end());
+		EXPECT_EQ(expected, SinkBytes(fBuffer)) << c.microseconds;
+	}
+}
+
 int32 FailingPutc(uint8 byte)
 {
 	(void)byte;

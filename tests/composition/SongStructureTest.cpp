@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "StructureTestSupport.h"
+#include "framework/PLocker.h"
 #include "music/Chord.h"
 
 using namespace structuretest;
@@ -48,6 +49,25 @@ TEST(SongStructureBasics, InvalidationReachesTheTracksAndDropsTheCache)
 	structure.UnitAt(10);
 	structure.InvalidateLayout();
 	EXPECT_EQ(structure.CachedUnit(), nullptr);
+}
+
+TEST(SongStructureBasics, ChangesUnderAStructureLockNeedItHeld)
+{
+	PLocker lock("renderlock");
+	RecordingStructure structure;
+	structure.SetStructureLock(&lock);
+	EXPECT_EQ(structure.StructureLock(), &lock);
+	AddVerse(structure.RootUnit(), "Verse1", { { 1024, 512 } });
+	{
+		PAutoLocker locker(&lock);
+		ASSERT_TRUE(locker.IsLocked());
+		structure.InvalidateStructure();
+		ASSERT_NE(structure.UnitAt(10), nullptr);
+	}
+	// An up-to-date tree can be looked up without it.
+	EXPECT_NE(structure.UnitAt(1100), nullptr);
+	EXPECT_DEBUG_DEATH(structure.InvalidateLayout(), "IsLockedByCurrentThread");
+	EXPECT_DEBUG_DEATH(structure.RemoveUnit(structure.UnitAt(10)), "IsLockedByCurrentThread");
 }
 
 TEST(SongStructureLayout, StartsLengthsAndDefaultNames)

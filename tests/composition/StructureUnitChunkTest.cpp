@@ -210,23 +210,67 @@ TEST(StructureUnitChunk, TruncatedAndUnknownContentIsSkipped)
 	EXPECT_EQ(in.Position(), end);
 }
 
-TEST(StructureUnitChunk, DeepNestingIsRefused)
+namespace {
+
+// Nested "frag" chunks, each holding the next, followed by a chunk that must stay readable.
+std::vector<uint8> NestedChunks(int32 levels, int32* nextChunk)
 {
-	// Nested "frag" chunks far deeper than any song structure.
 	ChunkStream out;
 	std::vector<int32> starts;
-	for (int32 i = 0; i < 200; i++) {
+	for (int32 i = 0; i < levels; i++) {
 		starts.push_back(out.Position());
 		out.BeginChunk("frag", nullptr, 0);
 		out.WriteInt32(3);
 		out.WriteString("X");
 		out.WriteString("");
-		for (int32 word : { FloatBits(0.0f), 0, 0, -1, 0, 0, 0, 0, 0 })
+		for (int32 word : { FloatBits(0.0f), 0, 1024, -1, 0, 0, 0, 0, 0 })
 			out.WriteInt32(word);
 	}
 	for (int32 i = (int32)starts.size() - 1; i >= 0; i--)
 		out.EndChunk(starts[i]);
+	*nextChunk = out.Position();
+	out.BeginChunk("next", nullptr, 0);
+	out.EndChunk(*nextChunk);
+	return std::vector<uint8>(out.Buffer(), out.Buffer() + out.Position());
+}
+
+}  // namespace
+
+TEST(StructureUnitChunk, NestingBelowTheFragmentsIsRefused)
+{
+	// Root, verse, line and fragment are read; one level more, or far more, is a damaged file.
+	const struct {
+		int32 levels;
+		status_t result;
+	} cases[] = { { 4, P_OK }, { 5, P_ERROR }, { 200, P_ERROR } };
+	for (const auto& c : cases) {
+		int32 next = 0;
+		std::vector<uint8> bytes = NestedChunks(c.levels, &next);
+		ChunkStream in(bytes.data(), (int32)bytes.size());
+		StructureUnit read;
+		EXPECT_EQ(read.ReadChunk(&in), c.result) << c.levels;
+		// The reader ends behind the whole chunk either way.
+		EXPECT_EQ(in.Position(), next) << c.levels;
+	}
+}
+
+TEST(StructureUnitChunk, WriterStopsAtTheFragmentLevel)
+{
+	// A unit hung below a fragment is left out; the fragment keeps its laid-out length.
+	RecordingStructure structure;
+	StructureUnit* root = structure.RootUnit();
+	StructureUnit* verse = AddVerse(root, "Verse1", { { 1024 } });
+	StructureUnit* fragment = verse->ChildAt(0)->ChildAt(0);
+	AddUnit(fragment, "Deeper", 512);
+	structure.UpdateStructure();
+	ASSERT_EQ(fragment->fLength, 512);
+
+	ChunkStream out;
+	ASSERT_EQ(root->WriteChunk(&out), P_OK);
 	ChunkStream in(out.Buffer(), out.Position());
 	StructureUnit read;
-	EXPECT_EQ(read.ReadChunk(&in), P_ERROR);
+	ASSERT_EQ(read.ReadChunk(&in), P_OK);
+	const StructureUnit* readFragment = read.ChildAt(0)->ChildAt(0)->ChildAt(0);
+	EXPECT_EQ(readFragment->Children(), nullptr);
+	EXPECT_EQ(readFragment->fLength, 512);
 }

@@ -398,3 +398,29 @@ TEST_F(TrackChunkTest, DetachedInstanceOfAnotherTrackStaysAndAnUnusableOneIsRele
 	}
 	SetPluginHostService(nullptr);
 }
+
+TEST_F(TrackChunkTest, PluginInstanceIsNamedByTheNumberOfTheWriteNotItsAddress)
+{
+	// Opaque stand-ins: the track only compares and hands on these pointers.
+	alignas(8) static char sInstances[2][8];
+	VstInstance* other = reinterpret_cast<VstInstance*>(sInstances[0]);
+	VstInstance* shared = reinterpret_cast<VstInstance*>(sInstances[1]);
+	fOwner.fFileInstances = { other, shared };
+
+	std::vector<int32> handles;
+	for (VstInstance* instance : { shared, shared, other, (VstInstance*)nullptr }) {
+		Track* track = fOwner.AddTrack(Strings());
+		track->GetInstrumentRecord()->fKind = kInstrumentKindVST;
+		track->GetInstrumentRecord()->fVstInstance = instance;
+		ChunkStream stream;
+		ASSERT_EQ(P_OK, track->WriteChunk(&stream));
+		track->GetInstrumentRecord()->fVstInstance = nullptr;
+
+		status_t result;
+		std::unique_ptr<Track> read = ReadBack(stream, &result);
+		ASSERT_EQ(P_OK, result);
+		handles.push_back(read->StoredInstanceHandle());
+	}
+	// Tracks sharing an instance carry the same number; no instance gives 0.
+	EXPECT_EQ((std::vector<int32>{ 2, 2, 1, 0 }), handles);
+}

@@ -373,9 +373,11 @@ TEST_F(TrackTest, VelocityLaneFollowsTheNotesAndWritesEditsBack)
 	EXPECT_EQ(256, tick);
 	EXPECT_FLOAT_EQ(90.0f, value);
 
+	lane->fEnvelope.fPoints[0].fValue = 1e12f;
 	lane->fEnvelope.fPoints[1].fValue = 200.0f;
 	track->CommitVelocityLane(0, 1024);
 	EXPECT_TRUE(track->IsDirty());
+	EXPECT_EQ(127, placement->GetEditCopy()->Events()[0].fLevelCode);
 	EXPECT_EQ(127, placement->GetEditCopy()->Events()[1].fLevelCode);
 }
 

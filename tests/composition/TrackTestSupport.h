@@ -46,6 +46,14 @@ public:
 	bool IsLiveChordInput() const override { return false; }
 	uint8 FreeMidiChannel(int32, const char*, const VstInstance*) override { return fFreeChannel; }
 	int32 InstanceOrdinal(const VstInstance*) override { return fOrdinal; }
+	int32 InstanceFileHandle(const VstInstance* instance) override
+	{
+		for (size_t i = 0; i < fFileInstances.size(); i++) {
+			if (fFileInstances[i] == instance)
+				return (int32)i + 1;
+		}
+		return 0;
+	}
 	void RenderRange(int32 from, int32 to) override
 	{
 		for (Track* track : fTracks)
@@ -66,6 +74,8 @@ public:
 	TempoMap* fTempoMap = nullptr;
 	uint8 fFreeChannel = 1;
 	int32 fOrdinal = 0;
+	// The instances a file being written names, numbered from 1 in this order.
+	std::vector<const VstInstance*> fFileInstances;
 };
 
 // A chord sounding exactly the given keys (the first gives root and octave).

@@ -1,7 +1,7 @@
 // The generators layer as the program starts it: the generator and variation registries in
-// their order, every shipped phrase and preset generating over a plain C major bar, parameter
-// values from outside kept inside their definitions, and the random generator's state kept
-// apart per thread.
+// their order, every shipped phrase and preset generating over a plain C major bar and coming
+// back unchanged from a composition's chunk, generators and variations fed values outside their
+// definitions, and the random generator's state kept apart per thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <latch>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "generators/VariationRegistry.h"
 #include "music/ArticulationDB.h"
 #include "music/Chord.h"
+#include "music/ChunkStream.h"
 #include "music/DatabaseRegistry.h"
 #include "music/FileRecordDB.h"
 #include "music/GuitarChordDB.h"
@@ -310,6 +312,8 @@ TEST_F(GeneratorLayerTest, EveryShippedPhraseAndPresetPlaysOverACMajorBar)
 	CMajorBar bar;
 	int32 presets = 0;
 	int32 fromFile = 0;
+	std::set<std::string> presetGenerators;
+	std::set<std::string> presetRhythms;
 	for (int32 i = 0; i < gPhraseDB->CountRecords(); i++) {
 		const Phrase* phrase = gPhraseDB->PhraseAt(i);
 		ASSERT_NE(phrase, nullptr);
@@ -323,6 +327,11 @@ TEST_F(GeneratorLayerTest, EveryShippedPhraseAndPresetPlaysOverACMajorBar)
 			presets++;
 			ASSERT_NE(phrase->GetGenerator(), nullptr);
 			EXPECT_NE(phrase->GetGenerator()->fApply, nullptr);
+			if (!gPhraseDB->RecordAt(i)->fBuiltIn) {
+				presetGenerators.insert(phrase->GetGenerator()->GetName());
+				if (phrase->GetRhythmGenerator() != nullptr)
+					presetRhythms.insert(phrase->GetRhythmGenerator()->GetName());
+			}
 		}
 
 		PlacedPhrase placement;
@@ -347,6 +356,58 @@ TEST_F(GeneratorLayerTest, EveryShippedPhraseAndPresetPlaysOverACMajorBar)
 	}
 	EXPECT_GE(fromFile, 100);
 	EXPECT_GE(presets, 40);
+
+	// Every built generator has presets to start from, every rhythm generator among them.
+	for (const Phrase* generator : NoteGeneratorPhrases()) {
+		const char* name = generator->GetGenerator()->GetName();
+		EXPECT_EQ(presetGenerators.count(name), 1u) << name;
+	}
+	for (int32 i = 0; i < gPhraseDB->CountRhythmGenerators(); i++) {
+		const char* name = gPhraseDB->RhythmGeneratorAt(i)->Name();
+		EXPECT_EQ(presetRhythms.count(name), 1u) << name;
+	}
+}
+
+TEST_F(GeneratorLayerTest, EveryPresetStoredInACompositionGeneratesTheSameNotes)
+{
+	// A generator phrase in a composition is stored as a "pdef" chunk and read back through
+	// the registry by its generator's name; its values and fixed seeds must come back with it.
+	CMajorBar bar;
+	int32 stored = 0;
+	for (int32 i = 0; i < gPhraseDB->CountRecords(); i++) {
+		const Phrase* preset = gPhraseDB->PhraseAt(i);
+		if (!preset->IsGenerator())
+			continue;
+		SCOPED_TRACE(preset->Name());
+		stored++;
+		Phrase phrase;
+		phrase.CopyFrom(*preset);
+		// The registered generators draw their seeds on first use; fix them for the
+		// comparison.
+		for (Modificator* processor : {phrase.GetGenerator(), phrase.GetRhythmGenerator()}) {
+			for (int32 p = 0; processor != nullptr && p < processor->fCount; p++) {
+				if (processor->fParams[p].fSeed == 0)
+					processor->fParams[p].fSeed = 0xC0FFEEu + (uint32)p;
+				processor->fParams[p].fFlags |= kParamSeedFixed;
+			}
+		}
+		ChunkStream stream;
+		ASSERT_EQ(phrase.WriteChunk(&stream), P_OK);
+		ChunkStream reader(stream.Buffer(), stream.Position());
+		Phrase read;
+		ASSERT_EQ(read.ReadChunk(&reader), P_OK);
+		ASSERT_NE(read.GetGenerator(), nullptr);
+		EXPECT_STREQ(read.GetGenerator()->GetName(), phrase.GetGenerator()->GetName());
+		EXPECT_EQ(read.GetRhythmGenerator() != nullptr, phrase.GetRhythmGenerator() != nullptr);
+		read.AddFlags(kPhraseRegenerate);
+		phrase.AddFlags(kPhraseRegenerate);
+
+		PlacedPhrase original;
+		PlacedPhrase reloaded;
+		EXPECT_TRUE(SameNotes(GenerateOverBar(phrase, &bar, &original),
+			GenerateOverBar(read, &bar, &reloaded)));
+	}
+	EXPECT_GE(stored, 40);
 }
 
 TEST_F(GeneratorLayerTest, EveryGeneratorSurvivesValuesOutsideItsDefinition)

@@ -7,22 +7,10 @@
 
 #include <vector>
 
+#include "CanvasTestSupport.h"
 #include "FontTestSupport.h"
 
 namespace {
-
-struct Canvas {
-	Canvas(int32 w, int32 h, uint32 fill = 0)
-		: pixels((size_t)w * h, fill),
-		  bitmap(PRect(0, 0, (float)w, (float)h), 4, pixels.data())
-	{
-	}
-
-	uint32 At(int32 x, int32 y) const { return pixels[(size_t)y * bitmap.Width() + x]; }
-
-	std::vector<uint32> pixels;
-	PBitmap bitmap;
-};
 
 const float* Resolved(PDirectRenderer& list, int32 index)
 {

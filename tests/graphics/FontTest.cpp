@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasTestSupport.h"
 #include "FontTestSupport.h"
 
 namespace {
@@ -41,17 +42,6 @@ protected:
 	}
 
 	PFontManager* fManager = nullptr;
-};
-
-struct Canvas {
-	Canvas(int32 w, int32 h, uint32 fill)
-		: pixels((size_t)w * h, fill),
-		  bitmap(PRect(0, 0, (float)w, (float)h), 4, pixels.data())
-	{
-	}
-
-	std::vector<uint32> pixels;
-	PBitmap bitmap;
 };
 
 } // namespace

@@ -9,30 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "CanvasTestSupport.h"
+
 namespace {
-
-struct Canvas {
-	Canvas(int32 w, int32 h, uint32 fill = 0)
-		: pixels((size_t)w * h, fill),
-		  bitmap(PRect(0, 0, (float)w, (float)h), 4, pixels.data())
-	{
-	}
-
-	uint32 At(int32 x, int32 y) const { return pixels[(size_t)y * bitmap.Width() + x]; }
-	// The positions whose pixel differs from the fill.
-	std::set<std::pair<int32, int32>> Drawn(uint32 fill = 0) const
-	{
-		std::set<std::pair<int32, int32>> drawn;
-		for (int32 y = 0; y < bitmap.Height(); y++)
-			for (int32 x = 0; x < bitmap.Width(); x++)
-				if (At(x, y) != fill)
-					drawn.insert({ x, y });
-		return drawn;
-	}
-
-	std::vector<uint32> pixels;
-	PBitmap bitmap;
-};
 
 using Points = std::set<std::pair<int32, int32>>;
 

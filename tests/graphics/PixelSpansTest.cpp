@@ -7,28 +7,9 @@
 
 #include <vector>
 
+#include "CanvasTestSupport.h"
+
 namespace {
-
-// A buffer of w x h pixels filled with one word, and a view of it at an origin.
-struct Canvas {
-	Canvas(int32 w, int32 h, uint32 fill = 0, PPoint origin = PPoint())
-		: pixels((size_t)w * h, fill),
-		  bitmap(PRect(origin.x, origin.y, origin.x + w, origin.y + h), 4, pixels.data())
-	{
-	}
-
-	uint32 At(int32 x, int32 y) const { return pixels[(size_t)y * bitmap.Width() + x]; }
-	int32 Count(uint32 value) const
-	{
-		int32 n = 0;
-		for (uint32 p : pixels)
-			n += p == value ? 1 : 0;
-		return n;
-	}
-
-	std::vector<uint32> pixels;
-	PBitmap bitmap;
-};
 
 void ExpectRect(const PRect& r, float l, float t, float rr, float b)
 {
