@@ -56,6 +56,7 @@ Composition::Composition(const char* path)
 	fPhraseNames(1),
 	fShowNoteParameters(0),
 	fGroupTrackOverwrite(0),
+	fGroupTrackMode(0),
 	fRenderLock("renderlock"),
 	fWritingFile(false)
 {

@@ -54,6 +54,8 @@ public:
 	// With a path the file is loaded; the result of that load is not reported.
 	explicit Composition(const char* path = nullptr);
 	~Composition() override;
+	// For a composition created on the heap: destroys and frees it.
+	void DeleteSelf() { delete this; }
 
 	// Identity
 	const char* Name() const { return fName; }
@@ -76,6 +78,8 @@ public:
 	void ClearIncludePluginStates() { fIncludePluginStates = false; }
 	void SetIncludePluginStates() { fIncludePluginStates = true; }
 	bool IncludesPluginStates() const { return fIncludePluginStates; }
+	void ClearWritePluginStates() { ClearIncludePluginStates(); }
+	void SetWritePluginStates() { SetIncludePluginStates(); }
 
 	// Document state
 	Modificator* GlobalPhraseEnvelope() override { return &fGlobalEnvelope; }
@@ -117,6 +121,9 @@ public:
 	void SetShowNoteParameters(int32 on) { fShowNoteParameters = on; }
 	int32 GroupTrackOverwrite() const { return fGroupTrackOverwrite; }
 	void SetGroupTrackOverwrite(int32 on) { fGroupTrackOverwrite = on; }
+	// While set every track is shown in the group track instead of its own lane.
+	int32 GroupTrackMode() const { return fGroupTrackMode; }
+	void SetGroupTrackMode(int32 on) { fGroupTrackMode = on; }
 
 	// Tracks (owned, in display order)
 	int32 CountTracks() const override { return fTracks.CountItems(); }
@@ -233,6 +240,7 @@ private:
 	int32 fPhraseNames;
 	int32 fShowNoteParameters;
 	int32 fGroupTrackOverwrite;
+	int32 fGroupTrackMode;
 	PLocker fRenderLock;
 	// The instances this composition owns, in the order their handles were given out for the
 	// file being written; empty outside a write.

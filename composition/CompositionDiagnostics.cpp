@@ -163,7 +163,7 @@ void Composition::DescribeSharedInstances(PList* list)
 		Track* track = TrackAt(i);
 		const Instrument* record = track->GetInstrument();
 		VstInstance* instance = record->GetVstInstance();
-		if (instance == nullptr)
+		if (record->fKind != kInstrumentKindVST || instance == nullptr)
 			continue;
 		SharedInstanceInfo* info = nullptr;
 		for (int32 k = 0; k < list->CountItems(); k++) {

@@ -789,7 +789,10 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 
 void History::_DataPath(int32 id, char* out, size_t outSize) const
 {
-	snprintf(out, outSize, "%s\\%d", fHistoryFolder, (int)id);
+	// A path that does not fit is left empty rather than cut to another file's name.
+	int written = snprintf(out, outSize, "%s\\%d", fHistoryFolder, (int)id);
+	if (written < 0 || (size_t)written >= outSize)
+		out[0] = '\0';
 }
 
 void History::_WriteDataFile(int32 id, const void* data, int32 size) const

@@ -124,6 +124,8 @@ public:
 	// Voice leading of the fragment chords in song order, run on the root; mode 0 restores
 	// the saved voicings. A null unit means the whole tree from this unit.
 	void ApplyVoiceLeading(int32 mode, StructureUnit* unit = nullptr);
+	// The song view's switch: on 1 voice-leads, 0 restores; the state is kept in the root.
+	void ApplyChordMode(int32 on, StructureUnit* unit = nullptr) { ApplyVoiceLeading(on, unit); }
 
 	// Appends "name (pos=beats, len=beats)" lines for the subtree, two blanks per level.
 	void DebugDump(char* buffer, size_t bufferSize, int32 level) const;

@@ -133,6 +133,11 @@ public:
 	void SetGeneratedMark(int32 mark) { fGeneratedMark = mark; }
 	uint8 GroupDisplayFlag() const { return fGroupDisplay; }
 	void SetGroupDisplayFlag(uint8 value);
+	// The song view's names for the group display flag: a hidden track gets no lane of its own.
+	bool IsHidden() const { return fGroupDisplay != 0; }
+	void SetHidden(bool hidden) { SetGroupDisplayFlag(hidden ? 1 : 0); }
+	bool IsLaneHidden() const { return IsHidden(); }
+	void SetLaneHidden(bool hidden) { SetHidden(hidden); }
 	bool IsInGroupTrack() const;
 	void SetInGroupTrack(bool on) { fInGroupTrack = on ? 1 : 0; }
 
@@ -168,6 +173,10 @@ public:
 	void SetRecordAutomation(bool on);
 	bool UpdateRecordAutomationFlag();
 	bool HasAutomatableLanes() const;
+	// The song view shows an automation lane for every lane and parameter that records, so
+	// its envelope-lanes switch is the record-automation switch under another name.
+	bool UpdateEnvelopeLanesShown() { return UpdateRecordAutomationFlag(); }
+	void SetEnvelopeLanesShown(bool on) { SetRecordAutomation(on); }
 
 	// Lock and invalidation
 	bool Lock() { return fLock.Lock(); }
@@ -224,6 +233,11 @@ public:
 	MIDIController* VelocityLane() const { return fVelocityLane.get(); }
 	void BuildVelocityLane();
 	void CommitVelocityLane(int32 from, int32 to);
+	// The lane editors' name for writing the velocity lane back into the notes.
+	void ApplyExpressionEnvelope(int32 firstTick, int32 lastTick)
+	{
+		CommitVelocityLane(firstTick, lastTick);
+	}
 	void BuildControllerSetMenu(PMenu* menu, uint32 what) const;
 
 	// Articulations
@@ -240,6 +254,7 @@ public:
 	PlacedPhrase* PhraseAt(int32 index) const;
 	const PList* Phrases() const { return &fPhrases; }
 	bool HasPhrase(const PlacedPhrase* placement) const { return fPhrases.HasItem(placement); }
+	bool IndexOfPhrase(const PlacedPhrase* placement) const { return HasPhrase(placement); }
 	// Takes the placement over as the last one and marks the list for sorting.
 	PlacedPhrase* AppendPhrase(PlacedPhrase* placement);
 	void ResetPhraseOverrides();

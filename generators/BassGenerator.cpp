@@ -157,7 +157,7 @@ void Spread(const PhraseEvent* events, int32 first, int32 n, int32 k, int32* pos
 		for (int32 i = 0; i < used; i++)
 			positions[i] = i;
 	} else if (k < used) {
-		int32 lengths[kMaxSpreadEvents];
+		int32 lengths[kMaxSpreadEvents] = {};
 		for (int32 i = 0; i < used; i++)
 			lengths[i] = events[first + i].fLength;
 		GroupEventsByLength(used, lengths, k, positions);

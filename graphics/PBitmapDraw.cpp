@@ -31,8 +31,10 @@ PRect DrawTiled(const PBitmap& destination, const PBitmap& source, PRect rect, i
 	if (tileWidth < 1 || tileHeight < 1)
 		return area;
 	const int32 tileStride = source.Width();
-	const int32 dx = (int32)(clipped.left - rect.left);
-	const int32 dy = (int32)(clipped.top - rect.top);
+	// The phase comes from the area before snapping, so a rect with a fractional left-top keeps
+	// the tile column it names.
+	const int32 dx = (int32)(area.left - rect.left);
+	const int32 dy = (int32)(area.top - rect.top);
 	int32 width = clipped.IntegerWidth();
 	int32 height = clipped.IntegerHeight();
 	int32 column = PositiveModulo(dx, tileWidth);

@@ -41,8 +41,11 @@ void BlurLine(uint32* out, int64 outStep, const uint32* in, int64 inStep, int32 
 			out[i * outStep] = in[i * inStep];
 		return;
 	}
-	int32 half = window > 255 ? 127 : window >> 1;
-	if (window > length)
+	// Sums of more than 255 pixels would carry from one 16-bit half into the other, so the
+	// window is capped before it is compared with the line.
+	const int32 capped = window > 255 ? 255 : window;
+	int32 half = capped >> 1;
+	if (capped > length)
 		half = length >> 1;
 	if (half < 1) {
 		for (int32 i = 0; i < length; i++)

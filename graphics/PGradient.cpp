@@ -82,6 +82,10 @@ void FillGradientTrapezoid(const PBitmap* target, float left, float top, float r
 {
 	if (target == nullptr)
 		return;
+	// Edges at infinity or not numbers give no shape to step along.
+	if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)
+		|| !std::isfinite(slant))
+		return;
 	const float span = bottom - top;
 	if (!(span >= 1) || span > 1e7f)
 		return;

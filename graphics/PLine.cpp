@@ -49,9 +49,7 @@ struct PixelBox {
 	int32 left, top, right, bottom; // right and bottom exclusive
 };
 
-} // namespace
-
-bool ClipLine(PRect r, PPoint& first, PPoint& second)
+bool ClipSegment(const PRect& r, PPoint& first, PPoint& second)
 {
 	const float dx = second.x - first.x;
 	const float dy = second.y - first.y;
@@ -118,6 +116,20 @@ bool ClipLine(PRect r, PPoint& first, PPoint& second)
 	}
 	EnterClip(r, first, second);
 	return true;
+}
+
+} // namespace
+
+bool ClipLine(PRect r, PPoint& first, PPoint& second)
+{
+	if (std::isnan(first.x) || std::isnan(first.y) || std::isnan(second.x) || std::isnan(second.y))
+		return false;
+	if (!ClipSegment(r, first, second))
+		return false;
+	// Far end points lose precision in the crossing arithmetic: keep the ends on the clip.
+	first = PPoint(Clamp(first.x, r.left, r.right), Clamp(first.y, r.top, r.bottom));
+	second = PPoint(Clamp(second.x, r.left, r.right), Clamp(second.y, r.top, r.bottom));
+	return Inside(r, first) && Inside(r, second);
 }
 
 void DrawLine(const PBitmap& destination, PRect clip, PPoint start, PPoint end, int32 mode, uint32 colour)

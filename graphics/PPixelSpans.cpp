@@ -1,7 +1,9 @@
-// Span primitives over runs of 32-bit pixels; x86-64 always has the packed unit, so its blend runs.
+// Span primitives over runs of 32-bit pixels.
 #include "PPixelSpans.h"
 
 #include <cmath>
+
+#include "PSystem.h"
 
 namespace {
 
@@ -72,6 +74,11 @@ uint32 BlendSourceAlpha(uint32 d, uint32 s)
 	return high | low;
 }
 
+uint32 BlendSourceAlphaPlain(uint32 d, uint32 s)
+{
+	return (s >> 24) == 255 ? s : BlendConstantColor(d, s);
+}
+
 void FillSpan(uint32* pixels, uint32 colour, int32 n)
 {
 	if (pixels == nullptr)
@@ -108,8 +115,13 @@ void BlendSpanMasked(uint32* pixels, uint32 colour, uint32 mask, int32 n)
 void CopySpan(uint32* destination, const uint32* source, int32 n, int32 mode)
 {
 	if (mode == 1) {
-		for (int32 i = 0; i < n; i++)
-			destination[i] = BlendSourceAlpha(destination[i], source[i]);
+		if (CpuHasMMX()) {
+			for (int32 i = 0; i < n; i++)
+				destination[i] = BlendSourceAlpha(destination[i], source[i]);
+		} else {
+			for (int32 i = 0; i < n; i++)
+				destination[i] = BlendSourceAlphaPlain(destination[i], source[i]);
+		}
 		return;
 	}
 	for (int32 i = 0; i < n; i++) {
@@ -126,10 +138,11 @@ void CopySpanTiled(uint32* destination, int32 n, const uint32* sourceRow, int32 
 	int32 index = start % period;
 	if (index < 0)
 		index += period;
+	const bool packed = mode == 1 && CpuHasMMX();
 	for (int32 i = 0; i < n; i++) {
 		const uint32 s = sourceRow[index];
 		if (mode == 1)
-			destination[i] = BlendSourceAlpha(destination[i], s);
+			destination[i] = packed ? BlendSourceAlpha(destination[i], s) : BlendSourceAlphaPlain(destination[i], s);
 		else if ((s >> 24) != 0)
 			destination[i] = s;
 		if (++index == period)

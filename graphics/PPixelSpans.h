@@ -9,6 +9,9 @@
 uint32 BlendConstantColor(uint32 destination, uint32 colour);
 // Source-alpha blend of s over d in the packed form: (s x a + d x (255 - a) + 127) div 255.
 uint32 BlendSourceAlpha(uint32 destination, uint32 source);
+// The same blend in the plain form, for processors without the packed unit: an opaque source is
+// stored, any other goes through BlendConstantColor with its own alpha.
+uint32 BlendSourceAlphaPlain(uint32 destination, uint32 source);
 
 // Spans. A count below 1 does nothing.
 void FillSpan(uint32* pixels, uint32 colour, int32 n);
@@ -16,7 +19,8 @@ void FillSpanMasked(uint32* pixels, uint32 colour, uint32 mask, int32 n);
 // An opaque colour is stored as it is; any other is blended with BlendConstantColor.
 void BlendSpan(uint32* pixels, uint32 colour, int32 n);
 void BlendSpanMasked(uint32* pixels, uint32 colour, uint32 mask, int32 n);
-// Mode 1 blends by the source alpha; any other mode stores source pixels whose alpha is not 0.
+// Mode 1 blends by the source alpha (the packed form when CpuHasMMX answers true, else the plain
+// one); any other mode stores source pixels whose alpha is not 0.
 void CopySpan(uint32* destination, const uint32* source, int32 n, int32 mode);
 // As CopySpan, reading a tile row of period pixels from index start and wrapping to 0.
 void CopySpanTiled(uint32* destination, int32 n, const uint32* sourceRow, int32 period, int32 start,

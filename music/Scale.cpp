@@ -48,10 +48,6 @@ Scale::Scale(const char* name, int32 count, const int16* intervals)
 	_ApplyReservedNames();
 }
 
-Scale::~Scale()
-{
-}
-
 void Scale::SetName(const char* name)
 {
 	StrCopy(fName, name);

@@ -20,7 +20,8 @@ public:
 	Scale(const char* name, int32 count, const int16* intervals);
 	Scale(const Scale& other) = default;
 	Scale& operator=(const Scale& other) = default;
-	~Scale();
+	// Releases nothing: a scale is copied byte for byte into messages and structures.
+	~Scale() = default;
 
 	// Access
 	const char* GetName() const { return fName; }

@@ -217,8 +217,9 @@ void MergeEqualNeighbours(std::vector<Stretch>* stretches)
 	}
 }
 
-// Fills the rhythm generator's first envelope with one point per distinct onset, valued by the
-// note's level.
+// Fills the rhythm generator's first envelope with one point per onset, valued by the note's
+// rhythm level (its level code), which is what "Manual Editing" reads back. Notes that start
+// with the event before them (a chord) give no point of their own.
 void StoreRhythm(Modificator* rhythm, const Phrase& phrase)
 {
 	if (rhythm == nullptr || rhythm->fCount < 1)
@@ -226,9 +227,9 @@ void StoreRhythm(Modificator* rhythm, const Phrase& phrase)
 	rhythm->ClearEnvelope(0);
 	for (int32 i = 0; i < phrase.CountEvents(); i++) {
 		const PhraseEvent* event = phrase.GetEvent(i);
-		if (phrase.IndexOfStart(event->fStart) != i)
+		if (i > 0 && phrase.GetEvent(i - 1)->fStart == event->fStart)
 			continue;
-		rhythm->AddEnvelopePoint(0, event->fStart, event->fLevel);
+		rhythm->AddEnvelopePoint(0, event->fStart, (float)event->fLevelCode);
 	}
 }
 

@@ -311,6 +311,43 @@ TEST(CompositionTest, StructureEditsWaitForTheRenderLock)
 	EXPECT_EQ(songLength + 20 * 4 * kBeat, composition.SongLength());
 }
 
+TEST(CompositionTest, SharedInstancesAreDescribedOncePerInstance)
+{
+	FakeCompositionHost host;
+	Composition composition;
+	VstInstance* shared = host.AddInstance("Synth.so", &composition, -1);
+	VstInstance* single = host.AddInstance("Keys.so", &composition, 4);
+	Instrument plugin = MidiInstrument();
+	struct { const char* name; VstInstance* instance; int32 kind; } tracks[] = {
+		{ "A", shared, kInstrumentKindVST }, { "B", single, kInstrumentKindVST },
+		{ "C", shared, kInstrumentKindVST }, { "D", shared, kInstrumentKindVST },
+		{ "E", shared, kInstrumentKindVST }, { "F", single, kInstrumentKindMIDI },
+		{ "G", nullptr, kInstrumentKindVST },
+	};
+	for (const auto& entry : tracks) {
+		Track* track = composition.AddTrack(&plugin);
+		track->SetName(entry.name);
+		track->GetInstrumentRecord()->fKind = entry.kind;
+		track->GetInstrumentRecord()->fVstInstance = entry.instance;
+	}
+
+	PList list;
+	composition.DescribeSharedInstances(&list);
+	ASSERT_EQ(2, list.CountItems());
+	const SharedInstanceInfo* first = static_cast<SharedInstanceInfo*>(list.ItemAt(0));
+	EXPECT_STREQ("Synth.so", first->fFileName);
+	EXPECT_STREQ("Synth.so (existing instance used in 'A', 'C', 'D'", first->fText);
+	EXPECT_EQ(shared, first->fInstance);
+	EXPECT_EQ(4, first->fCount);
+	const SharedInstanceInfo* second = static_cast<SharedInstanceInfo*>(list.ItemAt(1));
+	EXPECT_STREQ("Keys.so (existing instance used in 'B'", second->fText);
+	EXPECT_EQ(1, second->fCount);
+	for (int32 i = 0; i < list.CountItems(); i++)
+		delete static_cast<SharedInstanceInfo*>(list.ItemAt(i));
+	for (int32 i = 0; i < composition.CountTracks(); i++)
+		composition.TrackAt(i)->GetInstrumentRecord()->fVstInstance = nullptr;
+}
+
 TEST(CompositionTest, DetachedInstancesSurviveTheComposition)
 {
 	soundtest::FakePluginHost plugins;

@@ -327,6 +327,14 @@ TEST_F(TrackTest, RecordAutomationArmsLanesAndVariableParameters)
 	track.SetRecordAutomation(false);
 	EXPECT_EQ(0u, lane->fDefinition.fFlags & kParamRecordArmed);
 	EXPECT_FALSE(track.UpdateRecordAutomationFlag());
+
+	// The song view's lane switch toggles from what the lanes carry, not the stored flag.
+	expression->fParams[1].fFlags |= kParamRecordArmed;
+	EXPECT_TRUE(track.UpdateEnvelopeLanesShown());
+	track.SetEnvelopeLanesShown(!track.UpdateEnvelopeLanesShown());
+	EXPECT_EQ(0u, expression->fParams[1].fFlags & kParamRecordArmed);
+	track.SetEnvelopeLanesShown(!track.UpdateEnvelopeLanesShown());
+	EXPECT_NE(0u, lane->fDefinition.fFlags & kParamRecordArmed);
 }
 
 TEST_F(TrackTest, ArmingRoutesInputAndGroupMembershipSkipsPercussion)
@@ -345,6 +353,20 @@ TEST_F(TrackTest, ArmingRoutesInputAndGroupMembershipSkipsPercussion)
 	EXPECT_TRUE(track.IsInGroupTrack());
 	track.SetKind(kTrackKindPercussion);
 	EXPECT_FALSE(track.IsInGroupTrack());
+}
+
+TEST_F(TrackTest, TheMetronomeTrackStaysHidden)
+{
+	Track metronome(kMetronomeTrackID, nullptr, &fOwner, false);
+	Track ordinary(3, nullptr, &fOwner, false);
+	EXPECT_FALSE(ordinary.IsHidden());
+	for (bool hidden : {true, false}) {
+		metronome.SetHidden(hidden);
+		ordinary.SetLaneHidden(hidden);
+		EXPECT_TRUE(metronome.IsHidden());
+		EXPECT_TRUE(metronome.IsLaneHidden());
+		EXPECT_EQ(hidden, ordinary.IsHidden());
+	}
 }
 
 TEST_F(TrackTest, VelocityLaneFollowsTheNotesAndWritesEditsBack)

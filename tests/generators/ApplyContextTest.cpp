@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "music/Chord.h"
+#include "music/GuitarChordDB.h"
 #include "music/Scale.h"
 #include "phrases/PlacedPhrase.h"
 
@@ -228,4 +230,40 @@ TEST(ApplyContextTest, CompareInt16KeysSortsSignedKeys)
 	int16 keys[] = {5, -3, 0, 127, -128};
 	qsort(keys, 5, sizeof(int16), CompareInt16Keys);
 	EXPECT_EQ(std::vector<int16>(keys, keys + 5), (std::vector<int16>{-128, -3, 0, 5, 127}));
+}
+
+// A guitar voicing can hold more notes than the chord it voices: the context lists them all.
+TEST(ApplyContextTest, GuitarVoicingNotesAllEnterTheContext)
+{
+	std::string path = std::string(MELVANTA_SOURCE_DIR) + "/data/DB/GuitarChords.mvDAT";
+	GuitarChordDB database(path.c_str());
+	ASSERT_EQ(database.InitCheck(), 0);
+	struct Installed {
+		explicit Installed(GuitarChordDB* database) { gGuitarChordDB = database; }
+		~Installed() { gGuitarChordDB = nullptr; }
+	} installed(&database);
+
+	// G major: three chord notes, played on all six strings.
+	Chord chord = MakeChord(3, kMajorTriad, 7);
+	Chord voiced(chord);
+	ASSERT_EQ(chord.LookUpGuitarChord(nullptr, &voiced), P_OK);
+	ASSERT_EQ(voiced.GetNoteCount(), 6);
+
+	PlacedPhrase placement;
+	placement.SetTranspose(5, kTransposeNotes);
+	GeneratorContextSource source;
+	source.fChord = &chord;
+	source.fGuitarTrack = true;
+	source.fPlacement = &placement;
+	ApplyContext context;
+	BuildGeneratorContext(&context, source);
+
+	EXPECT_EQ(GetContextInt(context.fTags, context.fValues, 'ChdN'), 6);
+	for (int32 k = 0; k < 6; k++) {
+		ASSERT_TRUE(HasContextTag(context.fTags, ContextTag('Ch00', k))) << k;
+		int32 pitch = GetContextInt(context.fTags, context.fValues, ContextTag('Ch00', k));
+		EXPECT_EQ(pitch, voiced.GetPitch(k, nullptr)) << k;
+		EXPECT_EQ(GetContextInt(context.fTags, context.fValues, ContextTag('Ct00', k)), pitch);
+	}
+	EXPECT_FALSE(HasContextTag(context.fTags, ContextTag('Ch00', 6)));
 }

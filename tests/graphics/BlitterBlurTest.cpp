@@ -254,6 +254,24 @@ TEST(BoxBlurTest, EdgeCountsAndShrinkingWindows)
 	EXPECT_EQ(column, half);
 }
 
+TEST(BoxBlurTest, WideWindowsOnLongLinesKeepTheirLevel)
+{
+	// A window above 255 counts as 255 before it is compared with the line, so no sum holds more
+	// than 254 pixels and the channels never carry into each other.
+	for (int32 length : { 256, 300, 600 }) {
+		for (int32 window : { 256, 400, 1000 }) {
+			const std::vector<uint32> line((size_t)length, Grey(250));
+			std::vector<uint32> out((size_t)length, 0);
+			BlurRows(out.data(), length, line.data(), length, 1, length, window);
+			std::vector<uint32> capped((size_t)length, 0);
+			BlurRows(capped.data(), length, line.data(), length, 1, length, 255);
+			EXPECT_EQ(out, capped) << length << " " << window;
+			// The middle window of 254 pixels: alpha and red 249, green and blue 248 (even).
+			EXPECT_EQ(out[(size_t)length / 2], 0xF9F9F8F8u) << length << " " << window;
+		}
+	}
+}
+
 TEST(BoxBlurTest, BlockInPlaceMatchesTwoPasses)
 {
 	std::vector<uint32> block(6 * 5);
@@ -297,4 +315,104 @@ TEST(BoxBlurTest, DrawBlurredReplacesAndRadiusZeroBlends)
 	// A window of one pixel (the last of a line) halves and doubles, losing red's low bit.
 	EXPECT_EQ(target[3 * 4 + 1], 0x80FEFEFEu);
 	EXPECT_EQ(target[2], 0xFF808080u);
+}
+
+namespace {
+
+struct BMPHeader {
+	int32 width;
+	int32 height;
+	int32 bits;
+	int32 planes;
+	uint32 compression;
+	uint32 coloursUsed;
+	uint32 headerSize;
+};
+
+void Put32(std::vector<uint8>& b, size_t at, uint32 v)
+{
+	for (int i = 0; i < 4; i++)
+		b[at + i] = (uint8)(v >> (8 * i));
+}
+
+// A file with the header and dataBytes bytes of pixel data counting 0, 1, 2 ...
+std::vector<uint8> MakeBMP(const BMPHeader& h, size_t dataBytes)
+{
+	std::vector<uint8> file(14 + h.headerSize + h.coloursUsed * 4 + dataBytes, 0);
+	file[0] = 'B';
+	file[1] = 'M';
+	Put32(file, 2, (uint32)file.size());
+	Put32(file, 10, 14 + h.headerSize + h.coloursUsed * 4);
+	Put32(file, 14, h.headerSize);
+	Put32(file, 18, (uint32)h.width);
+	Put32(file, 22, (uint32)h.height);
+	file[26] = (uint8)h.planes;
+	file[28] = (uint8)h.bits;
+	Put32(file, 30, h.compression);
+	Put32(file, 46, h.coloursUsed);
+	const size_t start = file.size() - dataBytes;
+	for (size_t i = 0; i < dataBytes; i++)
+		file[start + i] = (uint8)i;
+	return file;
+}
+
+} // namespace
+
+TEST(BMPTest, ReadChecksTheHeaderAgainstTheFile)
+{
+	const std::string path = TempPath("h.bmp");
+	struct Case {
+		BMPHeader header;
+		size_t dataBytes;
+		bool readable;
+	} cases[] = {
+		{ { 3, 2, 24, 1, 0, 0, 40 }, 24, true },
+		{ { 3, -2, 32, 1, 0, 0, 40 }, 24, true },
+		{ { 3, 2, 24, 1, 0, 0, 40 }, 23, false },
+		{ { 3, 2, 32, 1, 0, 0, 40 }, 23, false },
+		{ { 3, 2, 8, 1, 0, 0, 40 }, 24, false },
+		{ { 3, 2, 16, 1, 0, 0, 40 }, 24, false },
+		{ { 3, 2, 0, 1, 0, 0, 40 }, 24, false },
+		{ { 0, 2, 32, 1, 0, 0, 40 }, 24, false },
+		{ { -3, 2, 32, 1, 0, 0, 40 }, 24, false },
+		{ { 3, 0, 32, 1, 0, 0, 40 }, 24, false },
+		{ { 3, (int32)0x80000000, 32, 1, 0, 0, 40 }, 24, false },
+		{ { 0x7FFFFFFF, 0x7FFFFFFF, 32, 1, 0, 0, 40 }, 24, false },
+		{ { 0x10000, 0x10000, 32, 1, 0, 0, 40 }, 24, false },
+		{ { 3, 2, 32, 0, 0, 0, 40 }, 24, false },
+		{ { 3, 2, 32, 1, 1, 0, 40 }, 24, false },
+		{ { 3, 2, 32, 1, 0, 100000, 40 }, 24, false },
+		{ { 3, 2, 32, 1, 0, 0, 12 }, 24, false },
+	};
+	for (const Case& c : cases) {
+		const std::vector<uint8> file = MakeBMP(c.header, c.dataBytes);
+		std::ofstream(path, std::ios::binary).write((const char*)file.data(), (std::streamsize)file.size());
+		void* bits = nullptr;
+		int32 w = -1, h = -1, depth = -1;
+		PImageBuffer* image = ReadBMP(path.c_str(), &bits, &w, &h, &depth);
+		EXPECT_EQ(image != nullptr, c.readable) << c.header.width << "x" << c.header.height << "x" << c.header.bits;
+		if (image == nullptr) {
+			// Nothing is reported for a refused file.
+			EXPECT_EQ(bits, nullptr);
+			EXPECT_EQ(w, -1);
+			continue;
+		}
+		EXPECT_EQ(w, 3);
+		EXPECT_EQ(h, 2);
+		EXPECT_EQ(depth, c.header.bits);
+		const uint8* bytes = (const uint8*)bits;
+		if (c.header.height > 0) {
+			// 24-bit rows are 12 bytes with their padding; the bottom row comes first in the file.
+			EXPECT_EQ(image->RowBytes(), 12);
+			EXPECT_EQ(bytes[0], 12);
+			EXPECT_EQ(bytes[12], 0);
+			EXPECT_EQ(bytes[23], 11);
+		} else {
+			// A top-down file is already top row first.
+			EXPECT_EQ(bytes[0], 0);
+			EXPECT_EQ(bytes[23], 23);
+		}
+		delete image;
+	}
+	remove(path.c_str());
 }

@@ -2,6 +2,7 @@
 #include "PBitmap.h"
 #include "PBitmapDraw.h"
 #include "PPixelSpans.h"
+#include "PSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,27 @@ TEST(SpanTest, CopySpanModes)
 	EXPECT_EQ(BlendSourceAlpha(0x00000000, 0x80FFFFFF), 0x80808080u);
 }
 
+TEST(SpanTest, PlainSourceAlphaBlend)
+{
+	// Without the packed unit the blend is the constant-colour one with the pixel's own alpha.
+	struct {
+		uint32 destination, source, expected;
+	} cases[] = {
+		{ 0xFF000000, 0x80FFFFFF, 0xFF7F7F7F },
+		{ 0x00000000, 0x80FFFFFF, 0x807F7F7F },
+		{ 0xFF123456, 0x00FFFFFF, 0xFF123456 },
+		{ 0x40123456, 0x00FFFFFF, 0x40123456 },
+		{ 0x00000000, 0xFFABCDEF, 0xFFABCDEF },
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(BlendSourceAlphaPlain(c.destination, c.source), c.expected) << std::hex << c.source;
+	// The copies use whichever form the processor test picks.
+	uint32 d = 0xFF000000;
+	const uint32 s = 0x80FFFFFF;
+	CopySpan(&d, &s, 1, 1);
+	EXPECT_EQ(d, CpuHasMMX() ? BlendSourceAlpha(0xFF000000, s) : BlendSourceAlphaPlain(0xFF000000, s));
+}
+
 TEST(SpanTest, TiledCopyWrapsAtThePeriod)
 {
 	const uint32 tile[4] = { 0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003 };
@@ -333,6 +355,14 @@ TEST(DrawBitmapTest, TiledStartsAtThePhaseOfTheClip)
 	EXPECT_EQ(target.At(20, 9), 0xFF000900u);
 	EXPECT_EQ(target.At(24, 24), 0xFF000404u);
 	EXPECT_EQ(target.At(11, 3), 0u);
+
+	// Fractional edges: the phase is trunc(area.left - rect.left), here trunc(2.7 - 0.5) = 2.
+	Canvas snapped(25, 2);
+	snapped.bitmap.SetBounds(PRect(2.7f, 0, 25, 2));
+	DrawBitmapTiled(snapped.bitmap, tile.bitmap, PRect(0.5f, 0, 25, 2), 0);
+	EXPECT_EQ(snapped.At(2, 0), 0xFF000002u);
+	EXPECT_EQ(snapped.At(3, 0), 0xFF000003u);
+	EXPECT_EQ(snapped.At(1, 0), 0u);
 }
 
 TEST(DrawBitmapTest, TiledAcrossAndDown)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,6 +292,40 @@ TEST(RecordFileTest, WriterBuildsLinesAndComments)
 	// The current record is the new empty one; the earlier ones are not looked up.
 	int32 value = 0;
 	EXPECT_EQ(writer.GetInt("a", &value), -1);
+}
+
+// Each date and time form writes a quoted text of its own shape: 9 a digit, anything else as it
+// stands. An unknown form writes the date.
+TEST(RecordFileTest, AddDateTimeForms)
+{
+	struct {
+		int32 form;
+		const char* shape;
+	} cases[] = {
+		{RecordFile::kDate, "9999-99-99"},
+		{RecordFile::kDateHourMinute, "9999-99-99 99:99"},
+		{RecordFile::kDateTime, "9999-99-99 99:99:99"},
+		{RecordFile::kHourMinute, "99:99"},
+		{RecordFile::kHourMinuteSecond, "99:99:99"},
+		{7, "9999-99-99"},
+	};
+	for (const auto& c : cases) {
+		RecordFile writer;
+		ASSERT_EQ(writer.AddDateTime("when", c.form), 0);
+		char text[64] = "";
+		ASSERT_EQ(writer.GetString("when", text), 0) << c.form;
+		ASSERT_EQ(strlen(text), strlen(c.shape)) << c.form << " " << text;
+		for (size_t i = 0; c.shape[i] != '\0'; i++) {
+			if (c.shape[i] == '9')
+				EXPECT_TRUE(isdigit((unsigned char)text[i])) << c.form << " " << text;
+			else
+				EXPECT_EQ(text[i], c.shape[i]) << c.form << " " << text;
+		}
+		// A second call makes the field a list of two texts.
+		ASSERT_EQ(writer.AddDateTime("when", c.form), 0);
+		EXPECT_EQ(writer.GetString("when", text, 1), 0) << c.form;
+		EXPECT_EQ(strlen(text), strlen(c.shape)) << c.form;
+	}
 }
 
 TEST(RecordFileTest, WriterGrowsBeyondItsFirstBuffer)

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "music/ChunkStream.h"
 #include "music/NoteNames.h"
 
 namespace {
+
+// Scales travel as raw bytes in drag messages and song structures: the layout is fixed.
+static_assert(std::is_trivially_copyable_v<Scale>);
+static_assert(sizeof(Scale) == 128);
 
 const int16 kMajor[] = { 0, 2, 4, 5, 7, 9, 11 };
 const int16 kMinor[] = { 0, 2, 3, 5, 7, 8, 10 };

@@ -177,7 +177,10 @@ protected:
 TEST_F(ManualRhythmTest, OrdinaryPhraseBecomesADummyWithItsRhythm)
 {
 	auto placement = Place({{0, 256, 60}, {0, 256, 64}, {512, 256, 67}}, 1024);
+	placement->GetPhrase()->GetEvent(0)->fLevelCode = kAccentStrong;
+	placement->GetPhrase()->GetEvent(1)->fLevelCode = kAccentWeak;
 	placement->GetPhrase()->GetEvent(2)->fLevel = 0.5f;
+	placement->GetPhrase()->GetEvent(2)->fLevelCode = kAccentMedium;
 	placement->AttachManualRhythmGenerator();
 	const Phrase& source = *placement->GetPhrase();
 	EXPECT_STREQ(source.Name(), "Dummy");
@@ -187,12 +190,16 @@ TEST_F(ManualRhythmTest, OrdinaryPhraseBecomesADummyWithItsRhythm)
 	Modificator* rhythm = source.GetRhythmGenerator();
 	ASSERT_NE(rhythm, nullptr);
 	EXPECT_STREQ(rhythm->GetName(), "Manual Editing");
-	// One point per distinct onset, valued by the note's level.
+	// One point per onset, valued by the rhythm level of its first note (not the float level),
+	// so that "Manual Editing" gives the accents back.
 	int32 tick;
 	float value;
+	ASSERT_EQ(rhythm->GetEnvelopePoint(0, 0, &tick, &value), 0);
+	EXPECT_EQ(tick, 0);
+	EXPECT_FLOAT_EQ(value, (float)kAccentStrong);
 	ASSERT_EQ(rhythm->GetEnvelopePoint(0, 1, &tick, &value), 0);
 	EXPECT_EQ(tick, 512);
-	EXPECT_FLOAT_EQ(value, 0.5f);
+	EXPECT_FLOAT_EQ(value, (float)kAccentMedium);
 	EXPECT_NE(rhythm->GetEnvelopePoint(0, 2, &tick, &value), 0);
 
 	// A generator phrase that has its rhythm generator keeps it.
