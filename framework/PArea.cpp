@@ -9,17 +9,17 @@ static int64 MakeAreaId(uint32 processId, uint32 handle)
 	return (int64)(((uint64)processId << 32) | handle);
 }
 
-static bool ArgumentsValid(void** address, int32 addressSpec, int32 protection)
+static bool ArgumentsValid(void** address, int32 addressMode, int32 protection)
 {
-	if (addressSpec != P_ANY_ADDRESS && addressSpec != P_EXACT_ADDRESS)
+	if (addressMode != P_ANY_ADDRESS && addressMode != P_EXACT_ADDRESS)
 		return false;
-	if (addressSpec == P_EXACT_ADDRESS
+	if (addressMode == P_EXACT_ADDRESS
 		&& (address == nullptr || (uintptr_t)*address % P_AREA_GRANULARITY != 0))
 		return false;
 	return protection == P_READ_AREA || protection == P_READ_WRITE_AREA;
 }
 
-PArea::PArea(const char* name, void** address, int32 addressSpec, int64 size, int32 protection)
+PArea::PArea(const char* name, void** address, int32 addressMode, int64 size, int32 protection)
 	:
 	fId(0),
 	fStatus(P_BAD_VALUE),
@@ -27,7 +27,7 @@ PArea::PArea(const char* name, void** address, int32 addressSpec, int64 size, in
 	fSize(0),
 	fOwnsHandle(false)
 {
-	if (name == nullptr || !ArgumentsValid(address, addressSpec, protection))
+	if (name == nullptr || !ArgumentsValid(address, addressMode, protection))
 		return;
 	if (size <= 0 || size > INT64_MAX - P_AREA_GRANULARITY)
 		return;
@@ -39,8 +39,8 @@ PArea::PArea(const char* name, void** address, int32 addressSpec, int64 size, in
 		return;
 	}
 	fMapping = PlatLookupMapping(handle);
-	void* view = fMapping ? fMapping->MapView(addressSpec == P_EXACT_ADDRESS ? *address : nullptr,
-								addressSpec == P_EXACT_ADDRESS, protection == P_READ_WRITE_AREA)
+	void* view = fMapping ? fMapping->MapView(addressMode == P_EXACT_ADDRESS ? *address : nullptr,
+								addressMode == P_EXACT_ADDRESS, protection == P_READ_WRITE_AREA)
 						  : nullptr;
 	if (view == nullptr) {
 		PlatCloseHandle(handle);
@@ -53,11 +53,11 @@ PArea::PArea(const char* name, void** address, int32 addressSpec, int64 size, in
 	fSize = rounded;
 	fOwnsHandle = true;
 	fStatus = P_OK;
-	if (addressSpec == P_ANY_ADDRESS && address != nullptr)
+	if (addressMode == P_ANY_ADDRESS && address != nullptr)
 		*address = view;
 }
 
-PArea::PArea(int64 id, const char* name, void** address, int32 addressSpec, int32 protection)
+PArea::PArea(int64 id, const char* name, void** address, int32 addressMode, int32 protection)
 	:
 	fId(0),
 	fStatus(P_BAD_VALUE),
@@ -66,7 +66,7 @@ PArea::PArea(int64 id, const char* name, void** address, int32 addressSpec, int3
 	fOwnsHandle(false)
 {
 	(void)name;
-	_Map(id, address, addressSpec, protection);
+	_Map(id, address, addressMode, protection);
 }
 
 PArea::PArea(int64 id)
@@ -80,9 +80,9 @@ PArea::PArea(int64 id)
 	_Map(id, nullptr, P_ANY_ADDRESS, P_READ_WRITE_AREA);
 }
 
-void PArea::_Map(int64 id, void** address, int32 addressSpec, int32 protection)
+void PArea::_Map(int64 id, void** address, int32 addressMode, int32 protection)
 {
-	if (id == 0 || !ArgumentsValid(address, addressSpec, protection))
+	if (id == 0 || !ArgumentsValid(address, addressMode, protection))
 		return;
 	// Areas are shared only inside this process.
 	uint32 processId = (uint32)((uint64)id >> 32);
@@ -93,8 +93,8 @@ void PArea::_Map(int64 id, void** address, int32 addressSpec, int32 protection)
 	fMapping = PlatLookupMapping(handle);
 	if (!fMapping)
 		return;
-	void* view = fMapping->MapView(addressSpec == P_EXACT_ADDRESS ? *address : nullptr,
-		addressSpec == P_EXACT_ADDRESS, protection == P_READ_WRITE_AREA);
+	void* view = fMapping->MapView(addressMode == P_EXACT_ADDRESS ? *address : nullptr,
+		addressMode == P_EXACT_ADDRESS, protection == P_READ_WRITE_AREA);
 	if (view == nullptr) {
 		fMapping.reset();
 		return;
@@ -103,7 +103,7 @@ void PArea::_Map(int64 id, void** address, int32 addressSpec, int32 protection)
 	fAddress = view;
 	fSize = (int64)fMapping->Size();
 	fStatus = P_OK;
-	if (addressSpec == P_ANY_ADDRESS && address != nullptr)
+	if (addressMode == P_ANY_ADDRESS && address != nullptr)
 		*address = view;
 }
 

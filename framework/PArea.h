@@ -8,7 +8,7 @@
 
 class PlatMappingObject;
 
-// Address specifications.
+// Address modes: let the system choose the address, or demand the given one.
 constexpr int32 P_ANY_ADDRESS = 0;
 constexpr int32 P_EXACT_ADDRESS = 1;
 // Protections.
@@ -21,9 +21,9 @@ class PArea {
 public:
 	// Creates an area of size rounded up to P_AREA_GRANULARITY. With P_ANY_ADDRESS the mapped
 	// address is written through address when given; with P_EXACT_ADDRESS *address is demanded.
-	PArea(const char* name, void** address, int32 addressSpec, int64 size, int32 protection);
+	PArea(const char* name, void** address, int32 addressMode, int64 size, int32 protection);
 	// Maps another view of an existing area of this process; another process's gives -1.
-	PArea(int64 id, const char* name, void** address, int32 addressSpec, int32 protection);
+	PArea(int64 id, const char* name, void** address, int32 addressMode, int32 protection);
 	// The same, read-write at any address.
 	explicit PArea(int64 id);
 	// Unmaps this view; an area this object created also loses its handle (views that others
@@ -45,7 +45,7 @@ public:
 	status_t CloseHandle();
 
 private:
-	void _Map(int64 id, void** address, int32 addressSpec, int32 protection);
+	void _Map(int64 id, void** address, int32 addressMode, int32 protection);
 	void _Unmap();
 
 	int64 fId;

@@ -15,7 +15,6 @@ namespace {
 // Where the file lies when no folder was given, below the per-user data folder.
 constexpr const char* kDefaultFolderLeaf = "settings";
 // Written first, then renamed over the file.
-constexpr const char* kTemporarySuffix = ".tmp";
 // A file that does not read as settings is kept aside under this suffix, not overwritten.
 constexpr const char* kDamagedSuffix = ".damaged";
 
@@ -169,24 +168,10 @@ status_t PPreferenceFile::Save()
 			&& PlatLinkKindOf(PlatToSystemPath(path.c_str()).c_str()) != kPlatNoEntry)
 			return P_ERROR;
 	}
-	const std::string temporary = path + kTemporarySuffix;
-	PFile file(temporary.c_str(), P_FILE_CREATE | P_FILE_TRUNCATE | P_FILE_READ_WRITE);
-	if (file.InitCheck() != P_OK || !file.IsFile())
+	// The new image goes to a temporary file that replaces the old one only once complete; a
+	// folder of that name, for instance, leaves the old entry as it was.
+	if (!PlatReplaceFile(PlatToSystemPath(path.c_str()).c_str(), image.get(), size))
 		return P_ERROR;
-	bool written = file.Write(image.get(), (int32)size) == (int32)size && file.Sync() == P_OK;
-	if (fFileType)
-		file.SetFileType(fFileType.get());
-	if (!written) {
-		(void)file.Remove();
-		return P_ERROR;
-	}
-	file.Unset();
-	const std::string systemTemporary = PlatToSystemPath(temporary.c_str());
-	if (!PlatRename(systemTemporary.c_str(), PlatToSystemPath(path.c_str()).c_str())) {
-		// A folder of that name, for instance: the old entry stays as it was.
-		PlatRemoveFile(systemTemporary.c_str());
-		return P_ERROR;
-	}
 	fPersistent = fCurrent;
 	return P_OK;
 }

@@ -370,9 +370,9 @@ Modificator* DefineBassGenerator(Phrase* phrase)
 	if (generator == nullptr)
 		return nullptr;
 	for (const BassParamDefinition& param : kBassParams) {
-		ParamSpec spec = {param.fKey, param.fLabel, kParamKindMenu, 0.0f, param.fMaximum,
+		ParamSetup setup = {param.fKey, param.fLabel, kParamKindMenu, 0.0f, param.fMaximum,
 			param.fDefault, "", kParamConstant, kBassParamStyle, param.fDescription};
-		DefineParam(generator, spec);
+		DefineParam(generator, setup);
 	}
 	return generator;
 }

@@ -289,7 +289,7 @@ int32 ApplyFingerpickingGenerator(Modificator* self, void* target, const uint32*
 	int32 speed = ReadChoice(self, kFingerpickingSpeed);
 	int32 strings = ReadChoice(self, kFingerpickingStrings);
 	int32 pinch = ReadChoice(self, kFingerpickingPinch);
-	int32 beatsPerBar = RhythmBeatsPerBar(tags, values);
+	int32 beatsPerBar = ContextBeatsPerBar(tags, values);
 	int32 length = placement->GetLength();
 
 	int32 beats = length > 0 ? length / kTicksPerBeat : 0;

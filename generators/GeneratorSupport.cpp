@@ -27,17 +27,37 @@ int32 ContextBeatsPerBar(const uint32* tags, const uint32* values)
 	return beats > 0 ? beats : kDefaultBeatsPerBar;
 }
 
+bool VariationTargetIsList(const Modificator* self)
+{
+	return self != nullptr && (self->fFlags & kModificatorTargetIsList) != 0;
+}
+
+int32 CountVariationTargets(const Modificator* self, void* target)
+{
+	if (target == nullptr)
+		return 0;
+	if (VariationTargetIsList(self))
+		return static_cast<const PList*>(target)->CountItems();
+	return 1;
+}
+
+PlacedPhrase* VariationTargetAt(const Modificator* self, void* target, int32 index)
+{
+	if (target == nullptr || index < 0)
+		return nullptr;
+	if (VariationTargetIsList(self))
+		return static_cast<PlacedPhrase*>(static_cast<const PList*>(target)->ItemAt(index));
+	return index == 0 ? static_cast<PlacedPhrase*>(target) : nullptr;
+}
+
 void CollectTargetPlacements(const Modificator* self, void* target, PList* out)
 {
-	if (target == nullptr || out == nullptr)
+	if (out == nullptr)
 		return;
-	if (self != nullptr && (self->fFlags & kModificatorTargetIsList) != 0) {
-		const PList* list = static_cast<const PList*>(target);
-		for (int32 i = 0; i < list->CountItems(); i++) {
-			if (list->ItemAt(i) != nullptr)
-				out->AddItem(list->ItemAt(i));
-		}
-		return;
+	int32 count = CountVariationTargets(self, target);
+	for (int32 i = 0; i < count; i++) {
+		PlacedPhrase* placement = VariationTargetAt(self, target, i);
+		if (placement != nullptr)
+			out->AddItem(placement);
 	}
-	out->AddItem(target);
 }

@@ -73,7 +73,7 @@ int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags,
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
+	int32 length = GeneratorPhraseLength(placement);
 	bool shuffle = GetParamInt(self, 0, placement->GetPosition()) != 0;
 
 	Phrase* phrase = placement->GetPhrase();
@@ -113,11 +113,11 @@ int32 ApplySimpleIntervals(Modificator* self, void* target, const uint32* tags,
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
+	int32 length = GeneratorPhraseLength(placement);
 	int32 choice = GetParamInt(self, 0, placement->GetPosition());
 	if (choice < 0 || choice >= kSimpleIntervalChoices)
 		choice = 0;
-	int64 interval = choice == 0 ? (int64)RhythmBeatsPerBar(tags, values) * 256
+	int64 interval = choice == 0 ? (int64)ContextBeatsPerBar(tags, values) * 256
 		: kSimpleIntervalTicks[choice];
 
 	Phrase* phrase = placement->GetPhrase();
@@ -168,7 +168,7 @@ int32 ApplyToggleIntervals(Modificator* self, void* target, const uint32* tags,
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
+	int32 length = GeneratorPhraseLength(placement);
 	int32 position = placement->GetPosition();
 	Phrase* phrase = placement->GetPhrase();
 	phrase->MakeEmpty();
@@ -253,7 +253,7 @@ int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags,
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
+	int32 length = GeneratorPhraseLength(placement);
 	int32 position = placement->GetPosition();
 	// Clamping keeps every division and the beat count at 1 or more.
 	int32 divisions[kPolyrhythmTrains] = {

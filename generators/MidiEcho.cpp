@@ -155,7 +155,7 @@ Modificator* DefineMidiEcho(Modificator* modificator)
 	modificator->fFlags = kModificatorTrackWide;
 	modificator->fColour = kEchoColour;
 
-	const ParamSpec params[] = {
+	const ParamSetup params[] = {
 		{"delay", kDelayLabel, kParamKindMenu, 0.0f, 13.0f, 5.0f, "%.0f", kEchoParamFlags,
 			kParamStyleSetConstant,
 			"Specify note delay. Delay can be expressed in beats or\narbitrary values can be set "
@@ -171,8 +171,8 @@ Modificator* DefineMidiEcho(Modificator* modificator)
 			kEchoSliderStyle, "Delays every 2nd echo with the amount specified.",
 			{"0", "+1/4", "+1/2"}},
 	};
-	for (const ParamSpec& spec : params)
-		DefineParam(modificator, spec);
+	for (const ParamSetup& setup : params)
+		DefineParam(modificator, setup);
 	return modificator;
 }
 

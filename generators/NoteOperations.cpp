@@ -64,10 +64,10 @@ bool IsList(const Modificator* self)
 // The two parameters of "Remove Note" and "Double Note".
 void DefineSelectionParams(Modificator* modificator)
 {
-	ParamSpec selection = {"selection", kSelectionLabel, kParamKindMenu, 0.0f, 14.0f, 1.0f,
+	ParamSetup selection = {"selection", kSelectionLabel, kParamKindMenu, 0.0f, 14.0f, 1.0f,
 		"%.0f", kParamPublishTrackChange | kParamChoiceWithSlider | kParamConstant,
 		kParamStyleSetConstant, "Note selection\nThere are several ways\nnotes can be selected."};
-	ParamSpec parameter = {"parameter", "Parameter", kParamKindSlider, 0.0f, 32.0f, 0.0f, "%.0f",
+	ParamSetup parameter = {"parameter", "Parameter", kParamKindSlider, 0.0f, 32.0f, 0.0f, "%.0f",
 		kParamPublishTrackChange | kParamConstant, kParamStyleSetConstant,
 		"Index or time depending on the\nnote selection condition.", {"0", "", "32"}};
 	int32 first = DefineParam(modificator, selection);
@@ -321,7 +321,7 @@ Modificator* DefineSwapChordNotes(Modificator* modificator)
 		"Swaps two chord notes. Specify the\nselection kind. 'First' is the lowest note\nof the "
 		"chord, 'Last' is the highest one.",
 		0, ApplySwapChordNotes);
-	ParamSpec selection = {"selection", kSwapLabel, kParamKindMenu, 0.0f, 5.0f, 0.0f, "%.0f",
+	ParamSetup selection = {"selection", kSwapLabel, kParamKindMenu, 0.0f, 5.0f, 0.0f, "%.0f",
 		kParamPublishTrackChange | kParamConstant, kParamStyleSetConstant,
 		"Select the two chord notes to be swapped."};
 	int32 index = DefineParam(modificator, selection);

@@ -24,32 +24,32 @@ void BeginDefinition(Modificator* modificator, const char* name,
 	modificator->fApply = apply;
 }
 
-int32 DefineParam(Modificator* modificator, const ParamSpec& spec)
+int32 DefineParam(Modificator* modificator, const ParamSetup& setup)
 {
 	int32 index = modificator->fCount;
 	if (index < 0 || index >= kModificatorMaxParams)
 		return -1;
 	ModificatorParam& param = modificator->fParams[index];
 	memset(&param, 0, sizeof(param));
-	StrCopy(param.fKey, spec.fKey != nullptr ? spec.fKey : "");
-	StrCopy(param.fLabel, spec.fLabel != nullptr ? spec.fLabel : "");
-	StrCopy(param.fDescription, spec.fDescription != nullptr ? spec.fDescription : "");
-	StrCopy(param.fFormat, spec.fFormat != nullptr ? spec.fFormat : "");
-	param.fKind = spec.fKind;
-	param.fMinimum = spec.fMinimum;
-	param.fMaximum = spec.fMaximum;
-	param.fRangeLow1 = spec.fMinimum;
-	param.fRangeHigh1 = spec.fMaximum;
-	param.fRangeLow2 = spec.fMinimum;
-	param.fRangeHigh2 = spec.fMaximum;
-	param.fFlags = spec.fFlags;
-	param.fStyle = spec.fStyle;
+	StrCopy(param.fKey, setup.fKey != nullptr ? setup.fKey : "");
+	StrCopy(param.fLabel, setup.fLabel != nullptr ? setup.fLabel : "");
+	StrCopy(param.fDescription, setup.fDescription != nullptr ? setup.fDescription : "");
+	StrCopy(param.fFormat, setup.fFormat != nullptr ? setup.fFormat : "");
+	param.fKind = setup.fKind;
+	param.fMinimum = setup.fMinimum;
+	param.fMaximum = setup.fMaximum;
+	param.fRangeLow1 = setup.fMinimum;
+	param.fRangeHigh1 = setup.fMaximum;
+	param.fRangeLow2 = setup.fMinimum;
+	param.fRangeHigh2 = setup.fMaximum;
+	param.fFlags = setup.fFlags;
+	param.fStyle = setup.fStyle;
 	param.fLaneHeight = kDefaultLaneHeight;
 	for (int32 c = 0; c < 3; c++) {
-		if (spec.fCaptions[c] != nullptr)
-			StrCopy(param.fCaptions[c], spec.fCaptions[c]);
+		if (setup.fCaptions[c] != nullptr)
+			StrCopy(param.fCaptions[c], setup.fCaptions[c]);
 	}
-	modificator->SetParamConstant(index, spec.fDefault);
+	modificator->SetParamConstant(index, setup.fDefault);
 	modificator->fCount = index + 1;
 	return index;
 }

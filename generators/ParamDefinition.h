@@ -11,7 +11,7 @@ struct ModificatorParam;
 constexpr int32 kDefaultLaneHeight = 48;
 
 // One parameter of a definition table.
-struct ParamSpec {
+struct ParamSetup {
 	const char* fKey;
 	// For the menu kinds the caption, then each item after a '|'.
 	const char* fLabel;
@@ -33,7 +33,7 @@ void BeginDefinition(Modificator* modificator, const char* name,
 	int32 (*apply)(Modificator*, void*, const uint32*, const uint32*));
 // Appends a parameter with its one-point envelope (the default) and both random ranges set to
 // minimum .. maximum; returns its index, or -1 when the Modificator is full.
-int32 DefineParam(Modificator* modificator, const ParamSpec& spec);
+int32 DefineParam(Modificator* modificator, const ParamSetup& setup);
 // Sets one of the seven captions (0-based).
 void SetParamCaption(Modificator* modificator, int32 param, int32 caption, const char* text);
 

@@ -24,25 +24,12 @@ int8 LevelOfPoint(float value)
 	return kAccentWeak;
 }
 
-void StoreRhythm(Modificator* modificator, const Phrase* phrase)
-{
-	if (modificator == nullptr || phrase == nullptr)
-		return;
-	modificator->ClearEnvelope(0);
-	for (int32 i = 0; i < phrase->CountEvents(); i++) {
-		const PhraseEvent* event = phrase->GetEvent(i);
-		if (i > 0 && phrase->GetEvent(i - 1)->fStart == event->fStart)
-			continue;
-		modificator->AddEnvelopePoint(0, event->fStart, (float)event->fLevelCode);
-	}
-}
-
 }  // namespace
 
 void DefineManualEditing(Modificator* modificator)
 {
 	BeginDefinition(modificator, kManualEditingGeneratorName, ApplyManualEditing);
-	ParamSpec snap = {"snap", "Snap|1 Beat|Half Beat|Quarter Beat|1/8 Beat|1/16 Beat",
+	ParamSetup snap = {"snap", "Snap|1 Beat|Half Beat|Quarter Beat|1/8 Beat|1/16 Beat",
 		kParamKindMenu, 0.0f, 4.0f, 0.0f, "", kParamConstant | kParamHidden, 0x39};
 	DefineParam(modificator, snap);
 	// The envelope holds the hand-edited rhythm, which starts empty.
@@ -102,11 +89,11 @@ int32 ApplyDummyGenerator(Modificator* self, void* target, const uint32* tags,
 void StoreRhythmInModificator(Modificator* modificator, PlacedPhrase* placement)
 {
 	if (placement != nullptr)
-		StoreRhythm(modificator, placement->GetPhrase());
+		StoreRhythmEnvelope(modificator, *placement->GetPhrase());
 }
 
 void StoreRenderedRhythmInModificator(Modificator* modificator, PlacedPhrase* placement)
 {
 	if (placement != nullptr)
-		StoreRhythm(modificator, placement->GetRendered());
+		StoreRhythmEnvelope(modificator, *placement->GetRendered());
 }

@@ -246,8 +246,8 @@ int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags,
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
-	int32 beatsPerBar = RhythmBeatsPerBar(tags, values);
+	int32 length = GeneratorPhraseLength(placement);
+	int32 beatsPerBar = ContextBeatsPerBar(tags, values);
 	int32 position = placement->GetPosition();
 	int32 beats = length > 0 ? length / 256 : 0;
 	float density = GetClampedParamValue(self, kGenericDensity, position);
@@ -304,8 +304,8 @@ int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* ta
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
-	int32 beatsPerBar = RhythmBeatsPerBar(tags, values);
+	int32 length = GeneratorPhraseLength(placement);
+	int32 beatsPerBar = ContextBeatsPerBar(tags, values);
 	int32 position = placement->GetPosition();
 	int32 intervalChoice = GetParamInt(self, kProbabilisticInterval, position);
 	if (intervalChoice < 0 || intervalChoice >= kProbabilisticIntervalChoices)
@@ -382,7 +382,7 @@ int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags,
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
+	int32 length = GeneratorPhraseLength(placement);
 	// Nothing to divide: the phrase stays as it is.
 	if (length <= 0)
 		return 0;

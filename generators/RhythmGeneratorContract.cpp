@@ -27,22 +27,6 @@ PlacedPhrase* RhythmTargetPlacement(Modificator* self, void* target)
 	return static_cast<PlacedPhrase*>(target);
 }
 
-int32 RhythmPhraseLength(PlacedPhrase* placement)
-{
-	if (placement == nullptr)
-		return 0;
-	int32 length = placement->GetLength();
-	if (length == 0)
-		length = placement->GetPhrase()->Length();
-	return length;
-}
-
-int32 RhythmBeatsPerBar(const uint32* tags, const uint32* values)
-{
-	int32 beats = GetContextInt(tags, values, 'Sign');
-	return beats > 0 ? beats : kDefaultRhythmBeatsPerBar;
-}
-
 PhraseEvent MakeRhythmEvent(int32 start, int32 length, uint32 flags, int8 rhythmLevel)
 {
 	PhraseEvent event;

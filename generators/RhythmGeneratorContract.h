@@ -6,12 +6,12 @@
 #include "framework/PTypes.h"
 #include "phrases/PhraseEvent.h"
 
+// The phrase length and the meter come from GeneratorPhraseLength and ContextBeatsPerBar.
+#include "GeneratorSupport.h"
+
 class Modificator;
 class Phrase;
 class PlacedPhrase;
-
-// Beats per bar when the context gives none.
-constexpr int32 kDefaultRhythmBeatsPerBar = 4;
 
 // Starts the definition of the generator Modificator that the phrase under construction owns
 // (giving it one when it has none): name, parameter count 0, apply function. Null without a
@@ -21,9 +21,5 @@ Modificator* BeginRhythmGeneratorDefinition(Phrase* phrase, const char* name,
 
 // The placement an apply function fills: the target, or null when there is no generator.
 PlacedPhrase* RhythmTargetPlacement(Modificator* self, void* target);
-// The placement's length in ticks, or its source phrase's when the placement has none.
-int32 RhythmPhraseLength(PlacedPhrase* placement);
-// 'Sign' of the context; a missing, zero or negative meter gives four beats.
-int32 RhythmBeatsPerBar(const uint32* tags, const uint32* values);
 // A default event (level 1.0) at start with the length, flags and rhythm level.
 PhraseEvent MakeRhythmEvent(int32 start, int32 length, uint32 flags, int8 rhythmLevel);

@@ -110,7 +110,7 @@ int32 ApplySchillingerInterference(Modificator* self, void* target, const uint32
 	PlacedPhrase* placement = static_cast<PlacedPhrase*>(target);
 	if (self == nullptr || placement == nullptr)
 		return 0;
-	int32 length = RhythmPhraseLength(placement);
+	int32 length = GeneratorPhraseLength(placement);
 	int32 position = placement->GetPosition();
 
 	int32 widthChoice = GetParamInt(self, kParamPulseWidth, position);

@@ -107,35 +107,12 @@ void BeginVariation(Modificator* modificator, const char* name, ModificatorApply
 	modificator->fColour = info != nullptr ? info->fColour : kModificatorDefaultColour;
 }
 
-int32 DefineVariationParam(Modificator* modificator, const ParamSpec& spec, int32 laneHeight)
+int32 DefineVariationParam(Modificator* modificator, const ParamSetup& setup, int32 laneHeight)
 {
-	int32 index = DefineParam(modificator, spec);
+	int32 index = DefineParam(modificator, setup);
 	if (index >= 0)
 		modificator->fParams[index].fLaneHeight = laneHeight;
 	return index;
-}
-
-bool VariationTargetIsList(const Modificator* self)
-{
-	return self != nullptr && (self->fFlags & kModificatorTargetIsList) != 0;
-}
-
-int32 CountVariationTargets(const Modificator* self, void* target)
-{
-	if (target == nullptr)
-		return 0;
-	if (VariationTargetIsList(self))
-		return static_cast<const PList*>(target)->CountItems();
-	return 1;
-}
-
-PlacedPhrase* VariationTargetAt(const Modificator* self, void* target, int32 index)
-{
-	if (target == nullptr || index < 0)
-		return nullptr;
-	if (VariationTargetIsList(self))
-		return static_cast<PlacedPhrase*>(static_cast<const PList*>(target)->ItemAt(index));
-	return index == 0 ? static_cast<PlacedPhrase*>(target) : nullptr;
 }
 
 int32 VariationTrackTick(int32 position, int32 tick)

@@ -1,12 +1,13 @@
 // What every built-in variation shares: the catalogue of the nineteen (name, description,
-// variation flags, colour), the start of a variation's definition, and the small helpers its
-// apply function uses to walk its target and to store tick arithmetic.
+// variation flags, colour), the start of a variation's definition, and the tick arithmetic its
+// apply function stores; walking its target is in GeneratorSupport.h.
 #pragma once
 
 #include "framework/PTypes.h"
 
 #include "phrases/Modificator.h"
 
+#include "GeneratorSupport.h"
 #include "ParamDefinition.h"
 
 class PlacedPhrase;
@@ -36,25 +37,7 @@ const VariationInfo* FindVariationInfo(const char* name);
 void BeginVariation(Modificator* modificator, const char* name, ModificatorApplyFunc apply);
 // Appends a parameter (see DefineParam) whose envelope lane under the track is laneHeight
 // pixels high (0: no lane height set); returns its index, or -1 when the Modificator is full.
-int32 DefineVariationParam(Modificator* modificator, const ParamSpec& spec, int32 laneHeight);
-
-// Whether the apply function received a track's PList of placements rather than one placement.
-bool VariationTargetIsList(const Modificator* self);
-// The placement at index of the target's placements (one for a single placement); null past
-// the end or for a null entry.
-PlacedPhrase* VariationTargetAt(const Modificator* self, void* target, int32 index);
-int32 CountVariationTargets(const Modificator* self, void* target);
-// Calls visit(self, placement) for every non-null placement of the target, in order.
-template <typename Visit>
-void ForEachVariationPlacement(Modificator* self, void* target, Visit visit)
-{
-	int32 count = CountVariationTargets(self, target);
-	for (int32 k = 0; k < count; k++) {
-		PlacedPhrase* placement = VariationTargetAt(self, target, k);
-		if (placement != nullptr)
-			visit(self, placement);
-	}
-}
+int32 DefineVariationParam(Modificator* modificator, const ParamSetup& setup, int32 laneHeight);
 
 // A phrase tick moved onto the track, kept within what an int32 holds.
 int32 VariationTrackTick(int32 position, int32 tick);

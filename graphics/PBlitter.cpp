@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "PImageScaler.h"
@@ -57,6 +59,9 @@ bool WriteBMP(const char* path, int32 width, int32 height, const void* pixels, i
 	const int32 pixelBytes = bitsPerPixel / 8;
 	const int32 sourceRow = width * pixelBytes;
 	const int32 fileRow = PaddedRowBytes(width, bitsPerPixel);
+	// The header holds the file size in 32 bits.
+	if ((uint64)fileRow * (uint64)height > 0xFFFFFFFFu - 54)
+		return false;
 	const uint32 imageSize = (uint32)fileRow * (uint32)height;
 	uint8 header[kFileHeaderSize + kInfoHeaderSize] = {};
 	header[0] = 'B';
@@ -73,27 +78,21 @@ bool WriteBMP(const char* path, int32 width, int32 height, const void* pixels, i
 	Put32(header + 38, density);
 	Put32(header + 42, density);
 
-	const std::string finalPath = PlatToSystemPath(path);
-	const std::string temporary = finalPath + ".tmp";
-	FILE* file = fopen(temporary.c_str(), "wb");
-	if (file == nullptr)
+	// The whole file is laid out in memory and then replaces the old one in a single step.
+	const size_t fileSize = sizeof(header) + (size_t)imageSize;
+	std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[fileSize]);
+	if (!bytes)
 		return false;
-	bool ok = fwrite(header, 1, sizeof(header), file) == sizeof(header);
-	const uint8 padding[4] = {};
+	memcpy(bytes.get(), header, sizeof(header));
+	uint8* out = bytes.get() + sizeof(header);
 	// The format stores the bottom row first; the caller's buffer is only read.
-	for (int32 y = height - 1; ok && y >= 0; y--) {
+	for (int32 y = height - 1; y >= 0; y--) {
 		const uint8* row = (const uint8*)pixels + (int64)y * sourceRow;
-		ok = fwrite(row, 1, (size_t)sourceRow, file) == (size_t)sourceRow;
-		if (ok && fileRow > sourceRow)
-			ok = fwrite(padding, 1, (size_t)(fileRow - sourceRow), file) == (size_t)(fileRow - sourceRow);
+		memcpy(out, row, (size_t)sourceRow);
+		memset(out + sourceRow, 0, (size_t)(fileRow - sourceRow));
+		out += fileRow;
 	}
-	ok = fflush(file) == 0 && ok;
-	ok = fclose(file) == 0 && ok;
-	if (ok)
-		ok = rename(temporary.c_str(), finalPath.c_str()) == 0;
-	if (!ok)
-		remove(temporary.c_str());
-	return ok;
+	return PlatReplaceFile(PlatToSystemPath(path).c_str(), bytes.get(), fileSize);
 }
 
 } // namespace

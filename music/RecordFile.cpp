@@ -744,25 +744,12 @@ status_t RecordFile::WriteFile()
 		return -1;
 
 	size_t length = strlen(fBuffer);
-	std::string target = PlatToSystemPath(fFileName);
-	std::string temporary = target + ".tmp";
-	int fd = -1;
-	if (PlatOpenFile(temporary.c_str(), kPlatWrite, kPlatCreateOrTruncate, &fd) != kPlatOpened)
-		return -1;
 	if (fScramble)
 		Scramble(fBuffer, (int32)length);
-	int64_t written = length > 0 ? PlatWriteFile(fd, fBuffer, length) : 0;
+	bool ok = PlatReplaceFile(PlatToSystemPath(fFileName).c_str(), fBuffer, length);
 	if (fScramble)
 		Scramble(fBuffer, (int32)length);
-	bool ok = written == (int64_t)length && PlatSyncFile(fd);
-	PlatCloseFile(fd);
-	if (ok)
-		ok = PlatRename(temporary.c_str(), target.c_str());
-	if (!ok) {
-		PlatRemoveFile(temporary.c_str());
-		return -1;
-	}
-	return 0;
+	return ok ? 0 : -1;
 }
 
 // #pragma mark - Text helpers

@@ -46,24 +46,7 @@ int32 SaveWholeFile(const char* path, const void* data, int32 size)
 {
 	if (path == nullptr || size < 0 || (data == nullptr && size > 0))
 		return -1;
-
-	std::string temporary(path);
-	temporary += ".tmp";
-	int32 written = -1;
-	{
-		PFile file(temporary.c_str(), P_FILE_WRITE | P_FILE_CREATE);
-		if (file.InitCheck() != P_OK)
-			return -1;
-		written = size > 0 ? file.Write(data, size) : 0;
-		if (written != size || file.Sync() != P_OK)
-			written = -1;
-	}
-	std::string systemTemporary = PlatToSystemPath(temporary.c_str());
-	if (written < 0 || !PlatRename(systemTemporary.c_str(), PlatToSystemPath(path).c_str())) {
-		PlatRemoveFile(systemTemporary.c_str());
-		return -1;
-	}
-	return written;
+	return PlatReplaceFile(PlatToSystemPath(path).c_str(), data, (size_t)size) ? size : -1;
 }
 
 void SanitizeFileName(char* path)

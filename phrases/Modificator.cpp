@@ -6,6 +6,7 @@
 
 #include "framework/PSystem.h"
 
+#include "Phrase.h"
 #include "ProgramRandom.h"
 
 namespace {
@@ -471,4 +472,17 @@ int32 Modificator::RandomizeValues()
 		}
 	}
 	return fCount;
+}
+
+void StoreRhythmEnvelope(Modificator* rhythm, const Phrase& phrase)
+{
+	if (rhythm == nullptr || rhythm->fCount < 1)
+		return;
+	rhythm->ClearEnvelope(0);
+	for (int32 i = 0; i < phrase.CountEvents(); i++) {
+		const PhraseEvent* event = phrase.GetEvent(i);
+		if (i > 0 && phrase.GetEvent(i - 1)->fStart == event->fStart)
+			continue;
+		rhythm->AddEnvelopePoint(0, event->fStart, (float)event->fLevelCode);
+	}
 }

@@ -9,6 +9,7 @@
 
 class ChunkStream;
 class Modificator;
+class Phrase;
 
 constexpr int32 kModificatorMaxParams = 20;
 constexpr int32 kModificatorNameSize = 64;
@@ -117,3 +118,8 @@ private:
 // Reads the next "ctrl" chunk onto a new copy of the template its name names (the caller owns
 // the result); null, with the chunk left unread, when no template has that name.
 Modificator* ReadModificatorChunk(ChunkStream* stream);
+
+// Fills the rhythm generator's first envelope with one point per onset, valued by the note's
+// rhythm level (its level code), which is what "Manual Editing" reads back. Notes that start
+// with the event before them (a chord) give no point of their own.
+void StoreRhythmEnvelope(Modificator* rhythm, const Phrase& phrase);

@@ -217,27 +217,11 @@ void MergeEqualNeighbours(std::vector<Stretch>* stretches)
 	}
 }
 
-// Fills the rhythm generator's first envelope with one point per onset, valued by the note's
-// rhythm level (its level code), which is what "Manual Editing" reads back. Notes that start
-// with the event before them (a chord) give no point of their own.
-void StoreRhythm(Modificator* rhythm, const Phrase& phrase)
-{
-	if (rhythm == nullptr || rhythm->fCount < 1)
-		return;
-	rhythm->ClearEnvelope(0);
-	for (int32 i = 0; i < phrase.CountEvents(); i++) {
-		const PhraseEvent* event = phrase.GetEvent(i);
-		if (i > 0 && phrase.GetEvent(i - 1)->fStart == event->fStart)
-			continue;
-		rhythm->AddEnvelopePoint(0, event->fStart, (float)event->fLevelCode);
-	}
-}
-
 Modificator* NewManualRhythm(PhraseGeneratorService* service, const Phrase& phrase)
 {
 	Modificator* rhythm = new Modificator;
 	service->DefineManualEditing(rhythm);
-	StoreRhythm(rhythm, phrase);
+	StoreRhythmEnvelope(rhythm, phrase);
 	return rhythm;
 }
 

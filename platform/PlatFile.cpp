@@ -202,6 +202,23 @@ bool PlatRename(const char* from, const char* to)
 	return rename(from, to) == 0;
 }
 
+bool PlatReplaceFile(const char* path, const void* data, size_t size)
+{
+	if (path == nullptr || path[0] == '\0' || (data == nullptr && size > 0))
+		return false;
+	const std::string temporary = std::string(path) + ".tmp";
+	int fd = -1;
+	if (PlatOpenFile(temporary.c_str(), kPlatWrite, kPlatCreateOrTruncate, &fd) != kPlatOpened)
+		return false;
+	bool ok = (size == 0 || PlatWriteFile(fd, data, size) == (int64_t)size) && PlatSyncFile(fd);
+	PlatCloseFile(fd);
+	if (ok)
+		ok = PlatRename(temporary.c_str(), path);
+	if (!ok)
+		PlatRemoveFile(temporary.c_str());
+	return ok;
+}
+
 std::string PlatRealPath(const char* path)
 {
 	char* resolved = realpath(path, nullptr);

@@ -49,6 +49,10 @@ bool PlatMakeDirectory(const char* path);
 bool PlatRemoveFile(const char* path);
 bool PlatRemoveDirectory(const char* path);
 bool PlatRename(const char* from, const char* to);
+// Replaces the file at path by one holding exactly data: writes "<path>.tmp", flushes it to
+// disk and renames it over path, so the old file stays whole until the new one is complete.
+// False, with the temporary file removed and the old file untouched, when any step fails.
+bool PlatReplaceFile(const char* path, const void* data, size_t size);
 // The canonical absolute path; empty when the path does not resolve.
 std::string PlatRealPath(const char* path);
 // The path of the running program (from /proc/self/exe); empty when unknown.

@@ -3,12 +3,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "framework/PApplication.h"
 #include "framework/PEntry.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "platform/PlatUserFolder.h"
 
 int32 App::Run(PApplication* app)
 {
@@ -43,23 +42,7 @@ void App::GetUserFolder(char* path, size_t size)
 {
 	if (path == nullptr || size == 0)
 		return;
-	path[0] = '\0';
-	const char* home = getenv("MELVANTA_HOME");
-	if (home != nullptr && home[0] != '\0') {
-		StrCopy(path, home, size);
-		return;
-	}
-	const char* data = getenv("XDG_DATA_HOME");
-	if (data != nullptr && data[0] != '\0') {
-		StrCopy(path, data, size);
-		StrAppend(path, "/Melvanta", size);
-		return;
-	}
-	const char* user = getenv("HOME");
-	if (user != nullptr && user[0] != '\0') {
-		StrCopy(path, user, size);
-		StrAppend(path, "/.local/share/Melvanta", size);
-	}
+	StrCopy(path, PlatUserDataFolder().c_str(), size);
 }
 
 void App::SetupDirectories(PApplication* app)

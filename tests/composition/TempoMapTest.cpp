@@ -81,23 +81,23 @@ private:
 	std::deque<FakeUnit> fUnits;
 };
 
-struct SegmentSpec {
+struct SegmentRow {
 	int32 start;
 	int32 length;
 	float tempo;
 	int32 beatsPerBar;
 };
 
-void SetSegments(TempoMap* map, const std::vector<SegmentSpec>& specs, int32 rate,
+void SetSegments(TempoMap* map, const std::vector<SegmentRow>& rows, int32 rate,
 	int32 speed = 1)
 {
 	PList* segments = new PList;
-	for (const SegmentSpec& spec : specs) {
+	for (const SegmentRow& row : rows) {
 		TempoSegment* segment = new TempoSegment();
-		segment->fStartTick = spec.start;
-		segment->fLength = spec.length;
-		segment->fTempo = spec.tempo;
-		segment->fBeatsPerBar = spec.beatsPerBar;
+		segment->fStartTick = row.start;
+		segment->fLength = row.length;
+		segment->fTempo = row.tempo;
+		segment->fBeatsPerBar = row.beatsPerBar;
 		segments->AddItem(segment);
 	}
 	TempoMap::ComputeTempoMapTimes(segments, rate, speed);
@@ -182,7 +182,7 @@ TEST(TempoMapTest, BuildsSegmentsFromTheFirstThreeLevels)
 	TempoMap map;
 	map.Build(tree, Handle(root), 48000, 1);
 	ASSERT_EQ(4, map.CountSegments());
-	const SegmentSpec expected[] = {
+	const SegmentRow expected[] = {
 		{0, 1024, 100.0f, 4}, {1024, 1024, 140.0f, 4}, {2048, 2048, 100.0f, 4},
 		{4096, 4096, 100.0f, 3}};
 	StructureUnit* units[] = {Handle(root), Handle(fragment), Handle(verse1->children[1]),

@@ -116,7 +116,7 @@ TEST(PAreaTest, SizesAddressesAndProtections)
 
 	EXPECT_EQ(PArea("zero", nullptr, P_ANY_ADDRESS, 0, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
 	EXPECT_EQ(PArea(nullptr, nullptr, P_ANY_ADDRESS, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
-	EXPECT_EQ(PArea("spec", nullptr, 2, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
+	EXPECT_EQ(PArea("area", nullptr, 2, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
 	EXPECT_EQ(PArea("protection", nullptr, P_ANY_ADDRESS, 1, 3).InitCheck(), P_BAD_VALUE);
 	void* odd = reinterpret_cast<void*>(0x12340);
 	EXPECT_EQ(PArea("odd", &odd, P_EXACT_ADDRESS, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);

@@ -31,9 +31,9 @@ TEST(ParamDefinitionTest, DefiningFillsTheDefinitionAndItsValue)
 {
 	Modificator modificator;
 	BeginDefinition(&modificator, "Test Generator", TestApply);
-	ParamSpec spec = {"div1", "Division1", kParamKindSlider, 1.0f, 16.0f, 2.0f, "%.0f",
+	ParamSetup setup = {"div1", "Division1", kParamKindSlider, 1.0f, 16.0f, 2.0f, "%.0f",
 		kParamConstant, 0x1, "Events per span.", {"IGNORE", "", "16"}};
-	EXPECT_EQ(DefineParam(&modificator, spec), 0);
+	EXPECT_EQ(DefineParam(&modificator, setup), 0);
 	EXPECT_STREQ(modificator.GetName(), "Test Generator");
 	EXPECT_EQ(modificator.fCount, 1);
 	EXPECT_EQ(modificator.Apply(nullptr, nullptr, nullptr), 7);
@@ -50,8 +50,8 @@ TEST(ParamDefinitionTest, DefiningFillsTheDefinitionAndItsValue)
 	EXPECT_STREQ(modificator.fParams[0].fCaptions[3], "split");
 
 	for (int32 i = 1; i < kModificatorMaxParams; i++)
-		EXPECT_EQ(DefineParam(&modificator, spec), i);
-	EXPECT_EQ(DefineParam(&modificator, spec), -1);
+		EXPECT_EQ(DefineParam(&modificator, setup), i);
+	EXPECT_EQ(DefineParam(&modificator, setup), -1);
 	EXPECT_EQ(modificator.fCount, kModificatorMaxParams);
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/PlatFile.h"
 #include "platform/PlatObjects.h"
 #include "platform/PlatTime.h"
@@ -71,4 +73,41 @@ TEST(PlatformHandles, MappingViewsShareMemory)
 	PlatMappingObject::UnmapView(second, mapping->Size());
 	EXPECT_TRUE(PlatCloseHandle(handle));
 	EXPECT_FALSE(PlatLookupMapping(handle));
+}
+
+TEST(PlatformFiles, ReplaceFileIsAllOrNothing)
+{
+	const std::string folder = testing::TempDir() + "/replace-" + std::to_string(getpid());
+	ASSERT_TRUE(PlatMakeDirectory(folder.c_str()));
+	const std::string path = folder + "/data";
+	auto contents = [](const std::string& file) {
+		int fd = -1;
+		if (PlatOpenFile(file.c_str(), kPlatRead, kPlatMustExist, &fd) != kPlatOpened)
+			return std::string("<none>");
+		char buffer[64];
+		int64_t read = PlatReadFile(fd, buffer, sizeof(buffer));
+		PlatCloseFile(fd);
+		return std::string(buffer, read > 0 ? (size_t)read : 0);
+	};
+
+	ASSERT_TRUE(PlatReplaceFile(path.c_str(), "first, longer", 13));
+	ASSERT_TRUE(PlatReplaceFile(path.c_str(), "second", 6));
+	EXPECT_EQ(contents(path), "second");
+	ASSERT_TRUE(PlatReplaceFile(path.c_str(), nullptr, 0));
+	EXPECT_EQ(contents(path), "");
+	EXPECT_EQ(PlatEntryKindOf((path + ".tmp").c_str()), kPlatNoEntry);
+
+	// A folder in the way cannot be replaced: it stays, and no temporary file is left.
+	const std::string blocked = folder + "/blocked";
+	ASSERT_TRUE(PlatMakeDirectory(blocked.c_str()));
+	EXPECT_FALSE(PlatReplaceFile(blocked.c_str(), "x", 1));
+	EXPECT_EQ(PlatEntryKindOf(blocked.c_str()), kPlatDirectoryEntry);
+	EXPECT_EQ(PlatEntryKindOf((blocked + ".tmp").c_str()), kPlatNoEntry);
+	EXPECT_FALSE(PlatReplaceFile((folder + "/missing/file").c_str(), "x", 1));
+	EXPECT_FALSE(PlatReplaceFile(path.c_str(), nullptr, 1));
+	EXPECT_EQ(contents(path), "");
+
+	PlatRemoveFile(path.c_str());
+	PlatRemoveDirectory(blocked.c_str());
+	PlatRemoveDirectory(folder.c_str());
 }
