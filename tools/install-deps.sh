@@ -6,14 +6,15 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev xvfb x11-utils
+  libx11-dev libxext-dev libxtst-dev xvfb x11-utils
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
   libpng-dev
-  libfluidsynth-dev fluid-soundfont-gm
+  libfluidsynth-dev fluid-soundfont-gm fluidsynth
   libresample1-dev
   jackd2 libjack-jackd2-dev
   libasound2-dev alsa-utils
   dpf-plugins-vst
+  clang-14 libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()

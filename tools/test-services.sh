@@ -1,0 +1,50 @@
+# Sourced by the test script: starts the services the tests talk to under names of their own and
+# stops them when the script ends. Tests read the names from MELVANTA_TEST_JACK_SERVER and
+# MELVANTA_TEST_DISPLAY; a test whose service did not start skips itself with a message.
+
+melvanta_services_stop() {
+  if [ -n "${melvanta_jack_pid:-}" ]; then kill "$melvanta_jack_pid" 2>/dev/null || true; wait "$melvanta_jack_pid" 2>/dev/null || true; fi
+  if [ -n "${melvanta_xvfb_pid:-}" ]; then kill "$melvanta_xvfb_pid" 2>/dev/null || true; wait "$melvanta_xvfb_pid" 2>/dev/null || true; fi
+  [ -n "${melvanta_services_dir:-}" ] && rm -rf "$melvanta_services_dir"
+  return 0
+}
+
+melvanta_services_start() {
+  melvanta_services_dir=$(mktemp -d "${TMPDIR:-/tmp}/melvanta-services.XXXXXX")
+  trap melvanta_services_stop EXIT
+
+  # A JACK server on its dummy backend: paced like a sound card, without one.
+  local jack_name="melvanta-test-$$-$RANDOM"
+  if command -v jackd >/dev/null 2>&1; then
+    JACK_NO_AUDIO_RESERVATION=1 jackd -n "$jack_name" --no-realtime -d dummy -r 48000 -p 256 \
+      >"$melvanta_services_dir/jackd.log" 2>&1 &
+    melvanta_jack_pid=$!
+    if jack_wait -s "$jack_name" -w -t 10 >/dev/null 2>&1; then
+      export MELVANTA_TEST_JACK_SERVER="$jack_name"
+      echo "JACK server '$jack_name' started (dummy backend, 48 kHz, 256 frames)."
+    else
+      echo "JACK server could not start; tests that need it skip:"; cat "$melvanta_services_dir/jackd.log" || true
+      kill "$melvanta_jack_pid" 2>/dev/null || true; melvanta_jack_pid=""
+    fi
+  fi
+
+  # An X server in memory on a display number it chooses itself.
+  if command -v Xvfb >/dev/null 2>&1; then
+    exec 3>"$melvanta_services_dir/display"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$melvanta_services_dir/xvfb.log" 2>&1 &
+    melvanta_xvfb_pid=$!
+    exec 3>&-
+    local i
+    for i in $(seq 1 100); do
+      [ -s "$melvanta_services_dir/display" ] && break
+      sleep 0.1
+    done
+    if [ -s "$melvanta_services_dir/display" ]; then
+      export MELVANTA_TEST_DISPLAY=":$(head -n 1 "$melvanta_services_dir/display")"
+      echo "Xvfb started on display $MELVANTA_TEST_DISPLAY."
+    else
+      echo "Xvfb could not start; tests that need it skip:"; cat "$melvanta_services_dir/xvfb.log" || true
+      kill "$melvanta_xvfb_pid" 2>/dev/null || true; melvanta_xvfb_pid=""
+    fi
+  fi
+}
