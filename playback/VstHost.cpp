@@ -2,6 +2,7 @@
 // instances.
 #include "VstHost.h"
 
+#include <atomic>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,7 +29,8 @@ struct VstHost::LiveEntry {
 
 namespace {
 
-VstHost* sHost = nullptr;
+// Read by the host callback on any thread.
+std::atomic<VstHost*> sHost{nullptr};
 
 char*
 _CopyText(const char* text)
@@ -64,17 +66,25 @@ _IsAbsolute(const char* path)
 VstHost*
 VstHost::Instance(const PMessage* settings)
 {
-	if (sHost == nullptr) {
-		sHost = new VstHost(settings);
-		(void)sHost->Start();
+	VstHost* host = sHost.load();
+	if (host == nullptr) {
+		host = new VstHost(settings);
+		sHost = host;
+		(void)host->Start();
 	}
-	return sHost;
+	return host;
 }
 
 VstHost*
 VstHost::Existing()
 {
-	return sHost;
+	return sHost.load();
+}
+
+void
+VstHost::_SetExisting(VstHost* host)
+{
+	sHost = host;
 }
 
 VstHost::VstHost(const PMessage* settings)
@@ -113,8 +123,8 @@ VstHost::~VstHost()
 	_FreeTexts(&fPluginInfos);
 	for (int32 i = 0; i < fLiveInstances.CountItems(); i++)
 		delete static_cast<LiveEntry*>(fLiveInstances.ItemAt(i));
-	if (sHost == this)
-		sHost = nullptr;
+	VstHost* self = this;
+	sHost.compare_exchange_strong(self, nullptr);
 }
 
 // Registered plug-ins

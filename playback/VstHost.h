@@ -105,7 +105,8 @@ public:
 	// Scans the default folders and the user's own (path strings), probes every plug-in found
 	// in a child process, registers those that load and stores the list in the settings
 	// (when given). The number of plug-ins newly registered.
-	int32 ScanAndRegister(const PList* userFolders, PMessage* settings);
+	// Without defaults only the user's folders are scanned.
+	int32 ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults = true);
 	// Loads the plug-in in a child process and reports what it found; a plug-in that crashes
 	// or hangs there gives -2 and leaves this process alone.
 	static int32 ProbeInChild(const char* path, VstProbeResult* result);
@@ -154,6 +155,7 @@ private:
 	struct Request;
 	struct EditorThread;
 
+	static void _SetExisting(VstHost* host);
 	static int32 _GuiThreadMain(void* host);
 	static int32 _EditorThreadMain(void* editor);
 	static int32 _TimerThread(void* host);

@@ -85,6 +85,8 @@ VstHost::Start()
 	if (fTimerThread->InitCheck() == P_OK)
 		(void)fTimerThread->Resume();
 
+	if (Existing() == nullptr)
+		_SetExisting(this);
 	fPluginService = std::make_unique<VstPluginHostService>(this);
 	fCompositionService = std::make_unique<VstCompositionHost>(this);
 	SetPluginHostService(fPluginService.get());

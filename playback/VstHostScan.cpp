@@ -156,11 +156,12 @@ VstHost::DefaultFolders(PList* folders)
 }
 
 int32
-VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings)
+VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults)
 {
 	ClearPluginList();
 	PList folders;
-	DefaultFolders(&folders);
+	if (withDefaults)
+		DefaultFolders(&folders);
 	if (userFolders != nullptr) {
 		for (int32 i = 0; i < userFolders->CountItems(); i++) {
 			const char* folder = static_cast<const char*>(userFolders->ItemAt(i));
