@@ -263,7 +263,7 @@ VstHost::_Serve(Request* request)
 void
 VstHost::_CloseEditorWindow(VstInstance* instance)
 {
-	PlatEditorWindow* window = instance->fEditorWindow;
+	PlatEditorWindow* window = instance->EditorWindow();
 	if (window == nullptr)
 		return;
 	{
@@ -290,7 +290,7 @@ VstHost::_CloseEditorWindow(VstInstance* instance)
 void
 VstHost::_HandleCloseRequest(VstInstance* instance)
 {
-	PlatEditorWindow* window = instance->fEditorWindow;
+	PlatEditorWindow* window = instance->EditorWindow();
 	bool wasOpen = false;
 	{
 		PAutoLocker locker(&fEditorListLock);
@@ -312,7 +312,7 @@ VstHost::_PumpEditorEvents()
 {
 	for (int32 i = 0; i < fEditorInstances.CountItems(); i++) {
 		VstInstance* instance = static_cast<VstInstance*>(fEditorInstances.ItemAt(i));
-		PlatEditorWindow* window = instance->fEditorWindow;
+		PlatEditorWindow* window = instance->EditorWindow();
 		if (window == nullptr)
 			continue;
 		bool closed = false;
@@ -335,7 +335,7 @@ VstHost::_PumpEditorEvents()
 void
 VstHost::_StartEditorThread(VstInstance* instance)
 {
-	if (instance->fEditorWindow == nullptr)
+	if (instance->EditorWindow() == nullptr)
 		return;
 	EditorThread* running = nullptr;
 	{
@@ -348,8 +348,8 @@ VstHost::_StartEditorThread(VstInstance* instance)
 	}
 	if (running != nullptr && !running->stop.load()) {
 		// Asked twice before the first showing took effect.
-		instance->fEditorWindow->Raise();
-		instance->fEditorWindow->SetTitle(instance->EditorTitle());
+		instance->EditorWindow()->Raise();
+		instance->EditorWindow()->SetTitle(instance->EditorTitle());
 		return;
 	}
 	_StopEditorThread(instance);
@@ -397,7 +397,7 @@ VstHost::_EditorThreadMain(void* argument)
 	EditorThread* editor = static_cast<EditorThread*>(argument);
 	VstHost* host = editor->host;
 	VstInstance* instance = editor->instance;
-	PlatEditorWindow* window = instance->fEditorWindow;
+	PlatEditorWindow* window = instance->EditorWindow();
 	{
 		PAutoLocker dispatch(&host->fGuiDispatchLock);
 		window->Raise();
@@ -470,8 +470,11 @@ VstHost::OpenEditor(VstInstance* instance)
 	{
 		PAutoLocker locker(&fEditorListLock);
 		if (locker.IsLocked() && fOpenEditors.HasItem(instance)) {
-			instance->fEditorWindow->Raise();
-			instance->fEditorWindow->SetTitle(instance->EditorTitle());
+			PlatEditorWindow* window = instance->EditorWindow();
+			if (window != nullptr) {
+				window->Raise();
+				window->SetTitle(instance->EditorTitle());
+			}
 			return 0;
 		}
 	}
@@ -510,14 +513,15 @@ VstHost::IsEditorOpen(VstInstance* instance)
 void
 VstHost::ResizeEditor(VstInstance* instance, int32 width, int32 height)
 {
-	if (instance == nullptr || instance->fEditorWindow == nullptr)
+	PlatEditorWindow* window = instance != nullptr ? instance->EditorWindow() : nullptr;
+	if (window == nullptr)
 		return;
 	int32 clientWidth = 0;
 	int32 clientHeight = 0;
 	int32 outerWidth = 0;
 	int32 outerHeight = 0;
-	if (!instance->fEditorWindow->GetClientSize(&clientWidth, &clientHeight)
-		|| !instance->fEditorWindow->GetOuterSize(&outerWidth, &outerHeight))
+	if (!window->GetClientSize(&clientWidth, &clientHeight)
+		|| !window->GetOuterSize(&outerWidth, &outerHeight))
 		return;
-	instance->fEditorWindow->ResizeClient(width, height);
+	window->ResizeClient(width, height);
 }

@@ -265,13 +265,14 @@ VstInstance::_ProbeMidiProgramNames()
 void
 VstInstance::_OpenEditorWindow()
 {
-	fEditorWindow = PlatEditorWindow::Create("VSTi Editor", 100, 100);
-	if (fEditorWindow == nullptr)
+	PlatEditorWindow* window = PlatEditorWindow::Create("VSTi Editor", 100, 100);
+	if (window == nullptr)
 		return;
+	fEditorWindow = window;
 	ERect* rect = nullptr;
 	bool ok = _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect)
 		&& _DispatchGuarded(this, kVstEffEditOpen, 0, 0,
-			reinterpret_cast<void*>(fEditorWindow->NativeHandle()))
+			reinterpret_cast<void*>(window->NativeHandle()))
 		&& _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect);
 	if (!ok) {
 		fprintf(stderr, "%s crashed during opening the editor window. Please contact support.\n",
@@ -285,7 +286,7 @@ VstInstance::_OpenEditorWindow()
 		width = rect->right - rect->left;
 		height = rect->bottom - rect->top;
 	}
-	fEditorWindow->ResizeClient(width, height);
+	window->ResizeClient(width, height);
 }
 
 VstInstance::~VstInstance()

@@ -2,6 +2,7 @@
 // block and its listeners.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "composition/EventBuffer.h"
@@ -114,8 +115,8 @@ public:
 
 	// Editor
 	int32 OpenEditor();
-	bool HasEditorWindow() const { return fEditorWindow != nullptr; }
-	PlatEditorWindow* EditorWindow() const { return fEditorWindow; }
+	bool HasEditorWindow() const { return fEditorWindow.load() != nullptr; }
+	PlatEditorWindow* EditorWindow() const { return fEditorWindow.load(); }
 	void SetEditorTitle(const char* title);
 	const char* EditorTitle() const { return fEditorTitle; }
 
@@ -233,7 +234,8 @@ private:
 	VstTimeInfo fTimeInfo;
 	int32 fStatus;
 	PSharedLibrary fLibrary;
-	PlatEditorWindow* fEditorWindow;
+	// Made and destroyed on the GUI thread, looked at from others.
+	std::atomic<PlatEditorWindow*> fEditorWindow;
 	AEffect* fEffect;
 	PList fListeners;
 	char fEditorTitle[kVstNameSize];
