@@ -58,8 +58,8 @@ void
 VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block)
 {
 	float gain = instance->OutputGain();
-	float peakLeft = instance->fPeakLeft;
-	float peakRight = instance->fPeakRight;
+	float peakLeft = instance->fPeakLeft.load(std::memory_order_relaxed);
+	float peakRight = instance->fPeakRight.load(std::memory_order_relaxed);
 	int32 done = 0;
 	while (done < block.frames) {
 		int32 frames = block.frames - done;
@@ -85,8 +85,8 @@ VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block)
 		}
 		done += frames;
 	}
-	instance->fPeakLeft = peakLeft;
-	instance->fPeakRight = peakRight;
+	instance->fPeakLeft.store(peakLeft, std::memory_order_relaxed);
+	instance->fPeakRight.store(peakRight, std::memory_order_relaxed);
 }
 
 void

@@ -112,6 +112,19 @@ VstHost::StopGuiThread()
 		int32 code = 0;
 		(void)fGuiThread->WaitFor(&code);
 		fGuiThread.reset();
+		// Nothing ticks or shows editors any more: their threads end too.
+		for (;;) {
+			VstInstance* instance = nullptr;
+			{
+				PAutoLocker locker(&fEditorListLock);
+				EditorThread* editor = static_cast<EditorThread*>(fEditorThreads.ItemAt(0));
+				if (editor != nullptr)
+					instance = editor->instance;
+			}
+			if (instance == nullptr)
+				break;
+			_StopEditorThread(instance);
+		}
 	}
 }
 
