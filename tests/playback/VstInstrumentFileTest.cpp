@@ -192,3 +192,22 @@ TEST_F(VstInstrumentFileTest, InstanceMenuNumbersSharedInstancesOfTheOpenComposi
 	host.ReleaseInstance(first);
 	host.ReleaseInstance(elsewhere);
 }
+
+TEST_F(VstInstrumentFileTest, ProgramsAreClassifiedWhenAClassifierIsInstalled)
+{
+	SetVstProgramClassifier([](const char* name, void*, int32* functions, char* category, int32 size,
+		int32* chord) {
+		if (strcmp(name, "Init") == 0) {
+			snprintf(category, (size_t)size, "Pads");
+			*functions = 2;
+			*chord = 5;
+		}
+	});
+	std::vector<std::string> lines = WriteAndReadLines(false);
+	SetVstProgramClassifier(nullptr);
+	ASSERT_EQ(lines.size(), 7u);
+	EXPECT_EQ(lines[6], std::string("name=\"Init\"; _file=\"") + kPath
+		+ "\"; kind=VSTI; _program=2; category=\"Pads\"; function=2; _chord=5");
+	// Placeholder names are not classified.
+	EXPECT_NE(lines[5].find("category=\"\"; function=0;"), std::string::npos);
+}
