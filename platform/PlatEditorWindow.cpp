@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int32_t kMaxSide = 16384;
+
 std::mutex sDisplayNameLock;
 char sDisplayName[256];
 
@@ -160,8 +162,13 @@ PlatEditorWindow::GetOuterSize(int32_t* width, int32_t* height)
 void
 PlatEditorWindow::ResizeClient(int32_t width, int32_t height)
 {
+	// The size comes from a plug-in: nothing below a pixel, nothing past any screen.
 	if (width < 1 || height < 1)
 		return;
+	if (width > kMaxSide)
+		width = kMaxSide;
+	if (height > kMaxSide)
+		height = kMaxSide;
 	XResizeWindow(fDisplay, fWindow, (unsigned)width, (unsigned)height);
 	XSync(fDisplay, False);
 }

@@ -254,11 +254,18 @@ VstHost::_FillInfo(VstInstance* instance, int32* presets, char* info, size_t inf
 bool
 VstHost::AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID)
 {
+	return _AddPlugin(path, progress, cookie, uniqueID, false);
+}
+
+bool
+VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
+	bool probed)
+{
 	if (path == nullptr || FindPlugin(path) >= 0)
 		return false;
 	// A plug-in that crashes while it loads or opens takes only the probing process down.
 	VstProbeResult probe;
-	int32 probeStatus = ProbeInChild(path, &probe);
+	int32 probeStatus = probed ? kVstStatusLoaded : ProbeInChild(path, &probe);
 	if (probeStatus != kVstStatusLoaded) {
 		_Alert(probeStatus, _FileNamePart(path));
 		return false;

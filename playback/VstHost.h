@@ -186,6 +186,9 @@ private:
 	bool _IsGuiThread() const;
 	void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
 	void _Register(const char* path, const char* name, const char* info);
+	// Probed: the child-process probe has passed already.
+	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
+		bool probed);
 
 	uint64 fGuiThreadId;
 	RenderLock fInstanceLock;

@@ -193,7 +193,7 @@ VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool with
 		int32 status = ProbeInChild(path, &probe);
 		fScanStatus.RemoveItemAt(i);
 		fScanStatus.AddItemAt(reinterpret_cast<void*>((intptr_t)status), i);
-		if (status == kVstStatusLoaded && probe.isInstrument && AddPlugin(path, nullptr, nullptr, nullptr))
+		if (status == kVstStatusLoaded && probe.isInstrument && _AddPlugin(path, nullptr, nullptr, nullptr, true))
 			added++;
 	}
 	if (settings != nullptr) {

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "framework/PApplication.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
@@ -275,8 +276,16 @@ VstInstance::_OpenEditorWindow()
 			reinterpret_cast<void*>(window->NativeHandle()))
 		&& _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect);
 	if (!ok) {
-		fprintf(stderr, "%s crashed during opening the editor window. Please contact support.\n",
-			fFileName);
+		char text[kVstFileNameSize + 96];
+		snprintf(text, sizeof(text),
+			"%s crashed during opening the editor window. Please contact support.", fFileName);
+		if (gApplication != nullptr) {
+			PMessage alert('Alrt');
+			alert.AddString("msg", text);
+			alert.AddString("title", "Exception in VSTi plug-in");
+			(void)gApplication->PostMessage(&alert);
+		} else
+			fprintf(stderr, "%s\n", text);
 		sleep(2);
 		rect = nullptr;
 	}
@@ -329,8 +338,10 @@ VstInstance::GetProgram(char* name)
 {
 	int32 program = (int32)Dispatch(kVstEffGetProgram);
 	if (name != nullptr) {
+		// A plug-in that writes no name leaves the caller's text as it was.
 		NameScratch scratch;
-		StrCopy(scratch.text, name, sizeof(scratch.text));
+		size_t length = strnlen(name, kVstNameSize - 1);
+		memcpy(scratch.text, name, length);
 		Dispatch(kVstEffGetProgramName, 0, 0, scratch.text);
 		scratch.CopyTo(name, kVstNameSize);
 	}
