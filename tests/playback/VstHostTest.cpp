@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -312,4 +313,38 @@ TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 	EXPECT_STREQ(result.effectName, "Test Instrument");
 	EXPECT_EQ(result.programs, 3);
 	EXPECT_TRUE(result.isInstrument);
+}
+
+TEST_F(VstHostTest, ScanOfTheSystemFoldersRegistersTheInstrumentsOnly)
+{
+	const char* kars = "/usr/lib/vst/Kars-vst.so";
+	if (access(kars, R_OK) != 0)
+		GTEST_SKIP() << kars << " is not installed (Debian package dpf-plugins-vst)";
+	const char* oldPath = getenv("VST_PATH");
+	const char* oldHome = getenv("HOME");
+	std::string savedPath = oldPath != nullptr ? oldPath : "";
+	std::string savedHome = oldHome != nullptr ? oldHome : "";
+	unsetenv("VST_PATH");
+	setenv("HOME", fFolder.Path().c_str(), 1);
+	PMessage settings('vsti');
+	int32 added = fHost->ScanAndRegister(nullptr, &settings, true);
+	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
+	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+
+	EXPECT_GE(added, 1);
+	int32 karsIndex = fHost->FindPlugin("Kars-vst.so");
+	ASSERT_GE(karsIndex, 0);
+	EXPECT_STREQ(fHost->RegisteredPathAt(karsIndex), "\\usr\\lib\\vst\\Kars-vst.so");
+	for (int32 i = 0; i < fHost->CountScannedPlugins(); i++) {
+		std::string path = fHost->PluginPathAt(i);
+		if (path.ends_with("3BandEQ-vst.so")) {
+			EXPECT_EQ(fHost->ScanStatusAt(i), kVstStatusIsEffect);
+		}
+	}
+	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);
+	bool stored = false;
+	for (int32 i = 0; settings.GetString("path", i) != nullptr; i++)
+		stored = stored || strcmp(settings.GetString("path", i), "\\usr\\lib\\vst\\Kars-vst.so") == 0;
+	EXPECT_TRUE(stored);
+	EXPECT_TRUE(std::filesystem::exists(fFolder / "Kars-vst.so.mvINST"));
 }

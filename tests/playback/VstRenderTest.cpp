@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr const char* kKarsPath = "/usr/lib/vst/Kars-vst.so";
+constexpr const char* kNekobiPath = "/usr/lib/vst/Nekobi-vst.so";
+constexpr const char* kEffectPath = "/usr/lib/vst/3BandEQ-vst.so";
 
 class VstRenderTest : public testing::Test {
 protected:
@@ -111,21 +114,39 @@ TEST_F(VstRenderTest, HeldInstanceListGivesABlockWithoutPluginsNotAStall)
 	fHost->ReleaseInstance(instance);
 }
 
-TEST_F(VstRenderTest, KarsPlaysANoteThroughTheEngine)
+TEST_F(VstRenderTest, DebianInstrumentsPlayANoteThroughTheEngine)
 {
-	if (access(kKarsPath, R_OK) != 0)
-		GTEST_SKIP() << kKarsPath << " is not installed (Debian package dpf-plugins-vst)";
-	VstInstance* kars = fHost->CreateInstance(kKarsPath, true, nullptr, 1, true);
-	ASSERT_NE(kars, nullptr) << fHost->LastAlert();
-	EXPECT_TRUE(kars->IsLoadedInstrument());
-	EXPECT_STRNE(kars->EffectName(), "");
-	EXPECT_TRUE(kars->IsResumed());
-	Step(5);
-	size_t before = fLeft.size();
-	ASSERT_TRUE(kars->AddTimedEvent(0, kTrackEventNoteOn, 110, 60, 0));
-	Step(40);
-	EXPECT_GT(Loudest(before), 0.001f);
-	ASSERT_TRUE(kars->AddTimedEvent(0, kTrackEventNoteOff, 0, 60, 0));
-	Step(2);
-	fHost->ReleaseInstance(kars);
+	for (const char* path : {kKarsPath, kNekobiPath}) {
+		SCOPED_TRACE(path);
+		if (access(path, R_OK) != 0) {
+			printf("Skipping %s: not installed (Debian package dpf-plugins-vst)\n", path);
+			continue;
+		}
+		VstInstance* instrument = fHost->CreateInstance(path, true, nullptr, 1, true);
+		ASSERT_NE(instrument, nullptr) << fHost->LastAlert();
+		EXPECT_TRUE(instrument->IsLoadedInstrument());
+		EXPECT_STRNE(instrument->EffectName(), "");
+		EXPECT_TRUE(instrument->IsResumed());
+		Step(5);
+		size_t before = fLeft.size();
+		ASSERT_TRUE(instrument->AddTimedEvent(0, kTrackEventNoteOn, 110, 48, 0));
+		Step(40);
+		EXPECT_GT(Loudest(before), 0.001f);
+		ASSERT_TRUE(instrument->AddTimedEvent(0, kTrackEventNoteOff, 0, 48, 0));
+		Step(2);
+		fHost->ReleaseInstance(instrument);
+		Step(2);
+	}
+	if (access(kKarsPath, R_OK) != 0 && access(kNekobiPath, R_OK) != 0)
+		GTEST_SKIP() << "dpf-plugins-vst is not installed";
+}
+
+TEST_F(VstRenderTest, DebianEffectIsRefusedAsAnInstrument)
+{
+	if (access(kEffectPath, R_OK) != 0)
+		GTEST_SKIP() << kEffectPath << " is not installed (Debian package dpf-plugins-vst)";
+	EXPECT_EQ(fHost->CreateInstance(kEffectPath, true, nullptr, 1, true), nullptr);
+	EXPECT_STREQ(fHost->LastAlert(),
+		"Plug-in \"3BandEQ-vst.so\" is a VST effect.\nPlease select a VST instrument.");
+	EXPECT_EQ(fHost->CountInstances(), 0);
 }
