@@ -1,6 +1,7 @@
 // Loading, opening and closing a plug-in; programs, parameters and the state block.
 #include "VstInstance.h"
 
+#include <atomic>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,8 +17,9 @@
 
 namespace {
 
-// Only the GUI thread (and a probing child process) loads plug-ins.
-VstInstance* sLoadingInstance = nullptr;
+// Only the GUI thread (and a probing child process) loads plug-ins; the host callback reads it
+// on whatever thread a plug-in calls from.
+std::atomic<VstInstance*> sLoadingInstance{nullptr};
 
 struct EntryCall {
 	VstEntryProc entry;
@@ -98,7 +100,7 @@ struct NameScratch {
 VstInstance*
 VstInstance::LoadingInstance()
 {
-	return sLoadingInstance;
+	return sLoadingInstance.load();
 }
 
 VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags)
@@ -311,6 +313,9 @@ VstInstance::~VstInstance()
 	}
 	RemoveListener(nullptr, nullptr);
 	fLibrary.Unload();
+	// A late call without an effect must not find a deleted instance.
+	VstInstance* self = this;
+	sLoadingInstance.compare_exchange_strong(self, nullptr);
 	free(fStateBlock);
 	free(fZeroBuffer);
 	free(fDiscardBuffer);
