@@ -213,6 +213,12 @@ TEST_F(VstHostTest, FailedLoadsAreToldAndLeaveNoInstance)
 	EXPECT_EQ(fHost->CreateInstance(missing.c_str(), true, nullptr, 1, true), nullptr);
 	EXPECT_STREQ(fHost->LastAlert(),
 		"Error when instantiating plug-in \"no_such_plugin.so\".\nPlease contact support.");
+	// Added by hand, a plug-in that crashes when opened is caught by its probe.
+	std::string crashingOpen = TestPluginPath("melvanta_test_instrument_crash_open");
+	EXPECT_FALSE(fHost->AddPlugin(crashingOpen.c_str(), nullptr, nullptr, nullptr));
+	EXPECT_STREQ(fHost->LastAlert(), "Plug-in \"melvanta_test_instrument_crash_open.so\" crashed "
+		"during instantiation.\nPlease contact support.");
+	EXPECT_EQ(fHost->CountPlugins(), 0);
 	// A bare name nobody knows is never opened.
 	EXPECT_EQ(fHost->CreateInstance("unknown.so", true, nullptr, 1, true), nullptr);
 	EXPECT_EQ(fHost->CountInstances(), 0);

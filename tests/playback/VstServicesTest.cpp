@@ -118,3 +118,18 @@ TEST_F(VstServicesTest, CompositionFileRestoresInstancesAndTheirState)
 	EXPECT_FLOAT_EQ(fPlugin->params[2], 0.9f);
 	EXPECT_FLOAT_EQ(instance->OutputGain(), 0.7f);
 }
+
+TEST_F(VstServicesTest, RegisteredPluginsBringTheirInstrumentFiles)
+{
+	InstrumentDB fresh(fFolder.Path().c_str());
+	fresh.SetFlag(kDBNoAutoSave, true);
+	fresh.InitAndLoad();
+	gInstrumentDB = &fresh;
+	EXPECT_EQ(fresh.GetInstrumentInGroup(kGroup, 0), nullptr);
+	fHost->RegisterInstrumentFiles();
+	const Instrument* first = fresh.GetInstrumentInGroup(kGroup, 0);
+	ASSERT_NE(first, nullptr);
+	EXPECT_STREQ(first->fName, "Warm Pad");
+	EXPECT_EQ(first->fKind, kInstrumentKindVST);
+	gInstrumentDB = fInstruments.get();
+}
