@@ -15,6 +15,7 @@ constexpr int32_t kMaxSide = 16384;
 
 std::mutex sDisplayNameLock;
 char sDisplayName[256];
+unsigned long sOwnerWindow = 0;
 
 int
 _IgnoreXError(Display*, XErrorEvent*)
@@ -23,6 +24,13 @@ _IgnoreXError(Display*, XErrorEvent*)
 }
 
 }  // namespace
+
+void
+PlatEditorWindow::SetOwnerWindow(uintptr_t window)
+{
+	std::lock_guard<std::mutex> lock(sDisplayNameLock);
+	sOwnerWindow = (unsigned long)window;
+}
 
 void
 PlatEditorWindow::SetDisplayName(const char* name)
@@ -40,9 +48,11 @@ PlatEditorWindow*
 PlatEditorWindow::Create(const char* title, int32_t width, int32_t height)
 {
 	char name[sizeof(sDisplayName)];
+	unsigned long owner = 0;
 	{
 		std::lock_guard<std::mutex> lock(sDisplayNameLock);
 		memcpy(name, sDisplayName, sizeof(name));
+		owner = sOwnerWindow;
 	}
 	Display* display = XOpenDisplay(name[0] != '\0' ? name : nullptr);
 	if (display == nullptr)
@@ -65,6 +75,8 @@ PlatEditorWindow::Create(const char* title, int32_t width, int32_t height)
 	}
 	Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(display, window, &deleteAtom, 1);
+	if (owner != 0)
+		XSetTransientForHint(display, window, (Window)owner);
 	PlatEditorWindow* editor = new PlatEditorWindow(display, window, deleteAtom);
 	editor->SetTitle(title);
 	XSync(display, False);

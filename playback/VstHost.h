@@ -105,6 +105,8 @@ public:
 	// The folders searched by default: each of $VST_PATH (separated by ':'), ~/.vst,
 	// /usr/lib/vst and /usr/local/lib/vst, in the program's path form.
 	static void DefaultFolders(PList* folders);
+	// The first default folder that exists, in the program's path form; empty when none does.
+	static void FindDefaultVSTFolder(char* folder, size_t size);
 	// Scans the default folders and the user's own (path strings), probes every plug-in found
 	// in a child process, registers those that load and stores the list in the settings
 	// (when given). The number of plug-ins newly registered.
@@ -142,6 +144,8 @@ public:
 	void AttachToEngine(AudioRenderer* engine);
 	// Prepares every live instance again after the engine's rate or block length changed.
 	void PrepareAllInstances();
+	// The main window, which editor windows stay in front of; 0 for none.
+	void SetMainWindowHandle(uintptr_t window);
 	// Without editors (no display to show them on) instances are made without editor windows.
 	void SetEditorsEnabled(bool enabled) { fEditorsEnabled = enabled; }
 	// The text of the last load failure told to the user.

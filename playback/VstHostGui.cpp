@@ -516,6 +516,12 @@ VstHost::CloseEditor(VstInstance* instance)
 	(void)_Post(&request, true);
 }
 
+void
+VstHost::SetMainWindowHandle(uintptr_t window)
+{
+	PlatEditorWindow::SetOwnerWindow(window);
+}
+
 bool
 VstHost::IsEditorOpen(VstInstance* instance)
 {

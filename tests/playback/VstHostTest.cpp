@@ -284,6 +284,23 @@ TEST(VstHostScanTest, DefaultFoldersComeFromVstPathHomeAndTheSystem)
 	EXPECT_EQ(found, expected);
 }
 
+TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
+{
+	TempFolder folder;
+	const char* oldPath = getenv("VST_PATH");
+	std::string savedPath = oldPath != nullptr ? oldPath : "";
+	setenv("VST_PATH", ("/nonexistent/vst:" + folder.Path()).c_str(), 1);
+	char found[kVstScanPathLength + 1];
+	VstHost::FindDefaultVSTFolder(found, sizeof(found));
+	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
+	std::string expected = folder.Path();
+	for (char& c : expected) {
+		if (c == '/')
+			c = '\\';
+	}
+	EXPECT_EQ(std::string(found), expected);
+}
+
 TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 {
 	TempFolder plugins;
