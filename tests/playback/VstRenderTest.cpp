@@ -13,6 +13,7 @@
 #include "EngineTestSupport.h"
 #include "VstTestSupport.h"
 #include "playback/AudioRenderer.h"
+#include "playback/AudioSource.h"
 #include "playback/ClockedDevice.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
@@ -98,6 +99,53 @@ TEST_F(VstRenderTest, InstancesRenderIntoTheMixWithTheirGain)
 	EXPECT_EQ(plugin->processCalls, calls);
 	fHost->ReleaseInstance(instance);
 	Step(2);
+}
+
+namespace {
+
+// A song player standing at a fixed place.
+class PositionSource : public AudioSource {
+public:
+	void RenderBlock(uint64, int32, float*, float*, float*) override {}
+	void PostBlock(uint64, int32, float*) override {}
+	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override
+	{
+		(void)engineTime;
+		position->songSample = 4800;
+		position->tick = 512;
+		position->tempo = 90.0f;
+		position->beatsPerBar = 3;
+		position->playing = true;
+		return true;
+	}
+};
+
+}  // namespace
+
+TEST_F(VstRenderTest, TimeInfoFollowsTheSongPlayer)
+{
+	TestPluginHandle plugin;
+	VstInstance* instance = fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	ASSERT_NE(instance, nullptr);
+	auto* info = reinterpret_cast<VstTimeInfo*>(
+		VstHost::HostCallback(instance->Effect(), kVstHostGetTime, 0, kVstPpqPosValid, nullptr, 0.0f));
+	// No song player yet: the defaults, at the engine's rate.
+	EXPECT_EQ(info->sampleRate, (double)fEngine.SampleRate());
+	EXPECT_EQ(info->tempo, 120.0);
+	EXPECT_EQ(info->flags & kVstTransportPlaying, 0);
+
+	PositionSource player;
+	fEngine.AddSource(&player);
+	info = reinterpret_cast<VstTimeInfo*>(
+		VstHost::HostCallback(instance->Effect(), kVstHostGetTime, 0, kVstPpqPosValid, nullptr, 0.0f));
+	EXPECT_EQ(info->samplePos, 4800.0);
+	EXPECT_EQ(info->ppqPos, 2.0);
+	EXPECT_EQ(info->tempo, 90.0);
+	EXPECT_EQ(info->timeSigNumerator, 3);
+	EXPECT_EQ(info->timeSigDenominator, 4);
+	EXPECT_EQ(info->flags, kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying | kVstPpqPosValid);
+	fEngine.RemoveSource(&player);
+	fHost->ReleaseInstance(instance);
 }
 
 TEST_F(VstRenderTest, HeldInstanceListGivesABlockWithoutPluginsNotAStall)
