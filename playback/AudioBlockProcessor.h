@@ -1,0 +1,39 @@
+// The engine's hook for the instruments that render inside a block: the built-in synthesizer and
+// the plug-in host install one processor each; the engine knows neither.
+#pragma once
+
+#include "framework/PTypes.h"
+
+// The block being rendered. mix is interleaved stereo (frames × 2 floats); left and right are
+// scratch arrays of frames floats for an instrument's separate outputs, zeroed at block start and
+// free for any processor to overwrite.
+struct AudioBlock {
+	uint64 start;      // engine sample time of the block's first frame
+	int32 frames;
+	int32 sampleRate;
+	float* mix;
+	float* left;
+	float* right;
+	// Room of mix, left and right, in frames (the most a block can have).
+	int32 capacityFrames;
+};
+
+// Stages: processors run in ascending stage order, after every source's RenderBlock and before
+// every source's PostBlock. The synthesizer writes the whole mix (replacing it), so it comes
+// first; plug-ins add into the mix after it.
+enum {
+	kAudioStageSynthesizer = 100,
+	kAudioStagePlugins = 200,
+};
+
+class AudioBlockProcessor {
+public:
+	virtual ~AudioBlockProcessor() = default;
+
+	// Render thread, under the renderer lock, before any source renders (empty per-block lists,
+	// set their start time). Never allocates, blocks on a user-interface lock, logs or touches
+	// files.
+	virtual void BeginBlock(const AudioBlock& block) { (void)block; }
+	// Render thread, under the renderer lock, in stage order: render into block.mix.
+	virtual void ProcessBlock(AudioBlock& block) = 0;
+};

@@ -1,0 +1,547 @@
+// The audio engine's core: construction, the device callbacks with their pacing and latency
+// trim, the render thread, the source list, the block processors and the master gain.
+#include "AudioRenderer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "ClockedDevice.h"
+#include "FrameRingBuffer.h"
+#include "SampleConversion.h"
+#include "framework/PSystem.h"
+#include "framework/PThread.h"
+#include "platform/PlatAudioClock.h"
+#include "platform/PlatTime.h"
+
+const char* const kDriverApiName = "JACK";
+const char* const kWaveApiName = "ALSA";
+const char* const kOldDriverApiName = "ASIO";
+const char* const kOldWaveApiName = "Windows MME";
+
+static std::atomic<AudioRenderer*> sEngine{nullptr};
+
+// Tries of the renderer lock before a block goes out as silence, and the pause between them.
+static constexpr int32 kLockTries = 4;
+static constexpr int64 kLockRetryMicroseconds = 200;
+
+AudioRenderer::AudioRenderer()
+	:
+	fDeviceOpen(false),
+	fSuspended(false),
+	fOutputApi(kOutputApiNone),
+	fSyncWord(0),
+	fAsioAvailable(false),
+	fClosing(false),
+	fAsioDriverCount(0),
+	fNoticeTarget(nullptr),
+	fAsioDriverIndex(-1),
+	fBufferFrames(0),
+	fAsioSampleRate(0),
+	fSampleRate(kDefaultSampleRate),
+	fBlockFrames(kDefaultBlockFrames),
+	fDeviceClock(0),
+	fLastBlockStart(0),
+	fMasterGain(1.0f),
+	fFlushFifo(false),
+	fUnderruns(0),
+	fMissingFrames(0),
+	fLargestFill(0),
+	fTrimCounter(0),
+	fTrimmedBuffers(0),
+	fRenderedBlocks(0),
+	fSilentBlocks(0),
+	fDroppedBlocks(0),
+	fProcessorCount(0),
+	fRetiredWrite(0),
+	fRetiredRead(0),
+	fQuit(false),
+	fPendingRequests(0),
+	fPeakLeft(0.0f),
+	fPeakRight(0.0f)
+{
+	fAsioDriverName[0] = '\0';
+	fWaveDeviceName[0] = '\0';
+	fLastError[0] = '\0';
+	memset(fProcessors, 0, sizeof(fProcessors));
+	memset(fRetired, 0, sizeof(fRetired));
+
+	fFifo.reset(new FrameRingBuffer(kFifoFrames, kFifoMaxFrames, 8));
+	fMix.reset(new float[(size_t)kMaxBlockFrames * 2]());
+	fLeftScratch.reset(new float[kMaxBlockFrames]());
+	fRightScratch.reset(new float[kMaxBlockFrames]());
+	fOwnClock.reset(new ClockedDevice());
+	fReaperSignal.reset(new PlatRealtimeSignal());
+
+	sEngine.store(this, std::memory_order_release);
+
+	fThread.reset(new PThread("AudioRenderer", _ThreadMain, 120, this));
+	fThread->Resume();
+	fReaper.reset(new PThread("AudioReaper", _ReaperMain, 10, this));
+	fReaper->Resume();
+}
+
+AudioRenderer::~AudioRenderer()
+{
+	fQuit.store(true, std::memory_order_release);
+	CloseDevice();
+	_StopOwnClock();
+	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+	int32 exitCode = 0;
+	fThread->WaitFor(&exitCode);
+	fReaperSignal->Signal();
+	fReaper->WaitFor(&exitCode);
+	_DeleteRetired();
+	fLock.Close();
+
+	AudioRenderer* self = this;
+	sEngine.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+AudioRenderer* AudioRenderer::Engine()
+{
+	return sEngine.load(std::memory_order_acquire);
+}
+
+// #pragma mark - Gain and meters
+
+void AudioRenderer::SetMasterGain(float gain)
+{
+	if (!(gain >= 0.0001f))
+		gain = 0.0001f;
+	if (gain > 2.0f)
+		gain = 2.0f;
+	fMasterGain.store(gain, std::memory_order_release);
+}
+
+void AudioRenderer::ResetPeaks()
+{
+	fPeakLeft.store(0.0f, std::memory_order_relaxed);
+	fPeakRight.store(0.0f, std::memory_order_relaxed);
+}
+
+void AudioRenderer::ResetStatistics()
+{
+	fUnderruns.store(0, std::memory_order_relaxed);
+	fMissingFrames.store(0, std::memory_order_relaxed);
+	fLargestFill.store(0, std::memory_order_relaxed);
+	fTrimmedBuffers.store(0, std::memory_order_relaxed);
+	fRenderedBlocks.store(0, std::memory_order_relaxed);
+	fSilentBlocks.store(0, std::memory_order_relaxed);
+	fDroppedBlocks.store(0, std::memory_order_relaxed);
+}
+
+// #pragma mark - Sources
+
+AudioSource* AudioRenderer::AddSource(AudioSource* source, uintptr_t id)
+{
+	if (source == nullptr)
+		return nullptr;
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return source;
+	fSources.AddItem(source);
+	source->SetSourceId(id);
+	return source;
+}
+
+void AudioRenderer::RemoveSource(AudioSource* source)
+{
+	RenderLocker locker(fLock);
+	if (locker.IsLocked())
+		fSources.RemoveItem(source);
+}
+
+AudioSource* AudioRenderer::SourceAt(int32 index) const
+{
+	return (AudioSource*)fSources.ItemAt(index);
+}
+
+int32 AudioRenderer::CountSources() const
+{
+	return fSources.CountItems();
+}
+
+AudioSource* AudioRenderer::FindSource(uintptr_t id)
+{
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return nullptr;
+	for (int32 i = 0; i < fSources.CountItems(); i++) {
+		AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+		if (source->SourceId() == id)
+			return source;
+	}
+	return nullptr;
+}
+
+void AudioRenderer::StopSource(int32 index)
+{
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return;
+	AudioSource* source = (AudioSource*)fSources.ItemAt(index);
+	if (source != nullptr)
+		source->StopPlaying();
+}
+
+void AudioRenderer::SwitchSourceComposition(int32 index, Composition* composition)
+{
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return;
+	AudioSource* source = (AudioSource*)fSources.ItemAt(index);
+	if (source == nullptr)
+		return;
+	source->StopPlaying();
+	source->SwitchComposition(composition);
+}
+
+void AudioRenderer::ClearSources()
+{
+	RenderLocker locker(fLock);
+	if (locker.IsLocked())
+		fSources.MakeEmpty();
+}
+
+bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
+{
+	AudioSource* source = SourceAt(0);
+	if (source == nullptr || position == nullptr)
+		return false;
+	return source->GetPosition(DeviceClock(), position);
+}
+
+// #pragma mark - Block processors
+
+status_t AudioRenderer::AddBlockProcessor(AudioBlockProcessor* processor, int32 stage)
+{
+	if (processor == nullptr)
+		return P_BAD_VALUE;
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return P_ERROR;
+	if (fProcessorCount >= kMaxBlockProcessors)
+		return P_BAD_VALUE;
+	// Stable by stage: a processor goes after those of its own stage.
+	int32 index = fProcessorCount;
+	while (index > 0 && fProcessors[index - 1].stage > stage) {
+		fProcessors[index] = fProcessors[index - 1];
+		index--;
+	}
+	fProcessors[index].processor = processor;
+	fProcessors[index].stage = stage;
+	fProcessorCount++;
+	return P_OK;
+}
+
+void AudioRenderer::RemoveBlockProcessor(AudioBlockProcessor* processor)
+{
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return;
+	for (int32 i = 0; i < fProcessorCount; i++) {
+		if (fProcessors[i].processor != processor)
+			continue;
+		for (int32 j = i + 1; j < fProcessorCount; j++)
+			fProcessors[j - 1] = fProcessors[j];
+		fProcessorCount--;
+		fProcessors[fProcessorCount] = ProcessorSlot{nullptr, 0};
+		return;
+	}
+}
+
+// #pragma mark - Device callbacks
+
+// Device thread: advances the clock, asks for a block, trims a FIFO that stays too full and
+// answers how many of the frames the FIFO can give; the caller then reads them.
+int32 AudioRenderer::_TakeDeviceFrames(int32 frames)
+{
+	fDeviceClock.fetch_add((uint64)frames, std::memory_order_acq_rel);
+	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+
+	// Stale frames of a previous device go before anything is played.
+	if (fFlushFifo.exchange(false, std::memory_order_acq_rel))
+		fFifo->Discard(fFifo->CountReadable());
+
+	int32 fill = fFifo->CountReadable();
+	if (fill > fLargestFill.load(std::memory_order_relaxed))
+		fLargestFill.store(fill, std::memory_order_relaxed);
+
+	int32 trim = fTrimCounter.load(std::memory_order_relaxed);
+	int32 discard = LatencyTrim(&trim, fill, frames);
+	fTrimCounter.store(trim, std::memory_order_relaxed);
+	if (discard > 0) {
+		fFifo->Discard(discard);
+		fTrimmedBuffers.fetch_add(1, std::memory_order_relaxed);
+	}
+	return frames;
+}
+
+int32 AudioRenderer::LatencyTrim(int32* trimCounter, int32 fill, int32 frames)
+{
+	int32 limit;
+	if (fill >= 10 * frames)
+		limit = 2;
+	else if (fill >= 3 * frames)
+		limit = 20;
+	else
+		return 0;
+	*trimCounter += 1;
+	if (*trimCounter <= limit)
+		return 0;
+	*trimCounter = 0;
+	return frames;
+}
+
+void AudioRenderer::DeviceCallback(float* left, float* right, int32 frames)
+{
+	if (frames <= 0)
+		return;
+	if (IsSuspended()) {
+		if (left != nullptr)
+			memset(left, 0, (size_t)frames * sizeof(float));
+		if (right != nullptr)
+			memset(right, 0, (size_t)frames * sizeof(float));
+		return;
+	}
+	_TakeDeviceFrames(frames);
+	int32 got = 0;
+	if (left != nullptr && right != nullptr)
+		fFifo->ReadStereo(left, right, frames, &got);
+	else
+		got = fFifo->Discard(frames);
+	if (got < frames) {
+		if (left != nullptr)
+			memset(left + got, 0, (size_t)(frames - got) * sizeof(float));
+		if (right != nullptr)
+			memset(right + got, 0, (size_t)(frames - got) * sizeof(float));
+		fUnderruns.fetch_add(1, std::memory_order_relaxed);
+		fMissingFrames.fetch_add(frames - got, std::memory_order_relaxed);
+	}
+}
+
+void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCount, int32 outputCount,
+	int32 frames, int64 samplePosition)
+{
+	(void)inputs;
+	(void)inputCount;
+	(void)samplePosition;
+	if (fClosing.load(std::memory_order_acquire))
+		return;
+	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr)
+		return;
+	DeviceCallback(outputs[0], outputs[1], frames);
+}
+
+void AudioRenderer::MmeCallback(int16* buffer, int32 frames)
+{
+	if (buffer == nullptr || frames <= 0)
+		return;
+	if (IsSuspended()) {
+		memset(buffer, 0, (size_t)frames * 4);
+		return;
+	}
+	_TakeDeviceFrames(frames);
+	int32 got = 0;
+	fFifo->ReadInt16(buffer, frames, &got);
+	if (got < frames) {
+		memset(buffer + 2 * got, 0, (size_t)(frames - got) * 4);
+		fUnderruns.fetch_add(1, std::memory_order_relaxed);
+		fMissingFrames.fetch_add(frames - got, std::memory_order_relaxed);
+	}
+}
+
+void AudioRenderer::ClockedDeviceFill(void* engine, float* left, float* right, int32 frames)
+{
+	((AudioRenderer*)engine)->DeviceCallback(left, right, frames);
+}
+
+void AudioRenderer::_AsioProcess(void* engine, float** inputs, float** outputs, int32 inputCount,
+	int32 outputCount, int32 frames, int64 samplePosition)
+{
+	((AudioRenderer*)engine)->AsioCallback(inputs, outputs, inputCount, outputCount, frames, samplePosition);
+}
+
+void AudioRenderer::_MmeFill(void* engine, int16* buffer, int32 frames)
+{
+	((AudioRenderer*)engine)->MmeCallback(buffer, frames);
+}
+
+// #pragma mark - Render thread
+
+// Render thread: true once a request is taken with another still pending, false on quit.
+bool AudioRenderer::_WaitForRequest()
+{
+	int32 pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
+	while (pending < 1) {
+		if (fQuit.load(std::memory_order_acquire)) {
+			fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+			return false;
+		}
+		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+		PlatSleepMilliseconds(1);
+		pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
+	}
+	return !fQuit.load(std::memory_order_acquire);
+}
+
+int32 AudioRenderer::_ThreadMain(void* argument)
+{
+	SetThreadName("AudioRenderer");
+	AudioRenderer* engine = (AudioRenderer*)argument;
+	while (engine->_WaitForRequest())
+		engine->_RenderOneBlock();
+	return 0;
+}
+
+// Render thread: one block, in the fixed order sources, processors, post step, gain, FIFO.
+void AudioRenderer::_RenderOneBlock()
+{
+	int32 frames = BlockFrames();
+	if (frames < 1 || frames > kMaxBlockFrames)
+		return;
+	uint64 clock = DeviceClock();
+	uint64 last = LastBlockStart();
+	// A block that fell one request behind stays contiguous with the previous one.
+	uint64 blockStart = clock == last + 2 * (uint64)frames ? last + (uint64)frames : clock;
+	fLastBlockStart.store(blockStart, std::memory_order_release);
+
+	bool locked = false;
+	for (int32 i = 0; i < kLockTries && !locked; i++) {
+		locked = fLock.TryLock();
+		if (!locked && i + 1 < kLockTries)
+			PlatSleepUntilMonotonic(PlatMonotonicMicroseconds() + kLockRetryMicroseconds);
+	}
+	if (!locked) {
+		_RenderSilence(blockStart, frames);
+		return;
+	}
+
+	AudioBlock block{blockStart, frames, SampleRate(), fMix.get(), fLeftScratch.get(),
+		fRightScratch.get(), kMaxBlockFrames};
+	for (int32 i = 0; i < fProcessorCount; i++)
+		fProcessors[i].processor->BeginBlock(block);
+
+	memset(fMix.get(), 0, (size_t)frames * 8);
+	memset(fLeftScratch.get(), 0, (size_t)frames * 4);
+	memset(fRightScratch.get(), 0, (size_t)frames * 4);
+
+	for (int32 i = 0; i < fSources.CountItems();) {
+		AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+		if (source->IsFinished()) {
+			// With the hand-over full the source waits in the list, silent, for a later block.
+			if (_RetireSource(source)) {
+				fSources.RemoveItemAt(i);
+				continue;
+			}
+			i++;
+			continue;
+		}
+		source->RenderBlock(blockStart, frames, fMix.get(), fLeftScratch.get(), fRightScratch.get());
+		i++;
+	}
+
+	for (int32 i = 0; i < fProcessorCount; i++)
+		fProcessors[i].processor->ProcessBlock(block);
+
+	for (int32 i = 0; i < fSources.CountItems(); i++)
+		((AudioSource*)fSources.ItemAt(i))->PostBlock(blockStart, frames, fMix.get());
+
+	_ApplyGainAndMeters(frames);
+	if (fFifo->Write(fMix.get(), frames) != P_OK)
+		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
+	fLock.Unlock();
+}
+
+// Render thread: the renderer lock is held elsewhere; the device still gets its frames.
+void AudioRenderer::_RenderSilence(uint64 blockStart, int32 frames)
+{
+	(void)blockStart;
+	memset(fMix.get(), 0, (size_t)frames * 8);
+	if (fFifo->Write(fMix.get(), frames) != P_OK)
+		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+	fSilentBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AudioRenderer::_ApplyGainAndMeters(int32 frames)
+{
+	float* mix = fMix.get();
+	float gain = MasterGain();
+	float peakLeft = fPeakLeft.load(std::memory_order_relaxed);
+	float peakRight = fPeakRight.load(std::memory_order_relaxed);
+	if (gain == 1.0f) {
+		for (int32 i = 0; i < frames; i++) {
+			if (mix[2 * i] > peakLeft)
+				peakLeft = mix[2 * i];
+			if (mix[2 * i + 1] > peakRight)
+				peakRight = mix[2 * i + 1];
+		}
+	} else {
+		double scale = gain;
+		for (int32 i = 0; i < frames; i++) {
+			float left = (float)(mix[2 * i] * scale);
+			float right = (float)(mix[2 * i + 1] * scale);
+			mix[2 * i] = left;
+			mix[2 * i + 1] = right;
+			if (left > peakLeft)
+				peakLeft = left;
+			if (right > peakRight)
+				peakRight = right;
+		}
+	}
+	// The meter thread may have reset a peak meanwhile; only raise what is there now.
+	float current = fPeakLeft.load(std::memory_order_relaxed);
+	while (peakLeft > current && !fPeakLeft.compare_exchange_weak(current, peakLeft, std::memory_order_relaxed)) {
+	}
+	current = fPeakRight.load(std::memory_order_relaxed);
+	while (peakRight > current && !fPeakRight.compare_exchange_weak(current, peakRight, std::memory_order_relaxed)) {
+	}
+}
+
+// #pragma mark - Finished sources
+
+// Render thread: the source leaves the list now and is deleted by the reaper, since a source's
+// destructor may free songs and take locks. False when the hand-over is full.
+bool AudioRenderer::_RetireSource(AudioSource* source)
+{
+	uint32 write = fRetiredWrite.load(std::memory_order_relaxed);
+	uint32 read = fRetiredRead.load(std::memory_order_acquire);
+	if (write - read >= (uint32)kRetiredSlots)
+		return false;
+	fRetired[write % kRetiredSlots] = source;
+	fRetiredWrite.store(write + 1, std::memory_order_release);
+	fReaperSignal->Signal();
+	return true;
+}
+
+void AudioRenderer::_DeleteRetired()
+{
+	uint32 read = fRetiredRead.load(std::memory_order_relaxed);
+	uint32 write = fRetiredWrite.load(std::memory_order_acquire);
+	while (read != write) {
+		AudioSource* source = fRetired[read % kRetiredSlots];
+		fRetired[read % kRetiredSlots] = nullptr;
+		delete source;
+		read++;
+		fRetiredRead.store(read, std::memory_order_release);
+	}
+}
+
+int32 AudioRenderer::_ReaperMain(void* argument)
+{
+	SetThreadName("AudioReaper");
+	AudioRenderer* engine = (AudioRenderer*)argument;
+	while (!engine->fQuit.load(std::memory_order_acquire)) {
+		engine->fReaperSignal->Wait(100000);
+		engine->_DeleteRetired();
+	}
+	return 0;
+}
+
+void AudioRenderer::_SetError(const char* text, const char* detail)
+{
+	snprintf(fLastError, sizeof(fLastError), "%s%s", text != nullptr ? text : "",
+		detail != nullptr ? detail : "");
+}

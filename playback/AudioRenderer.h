@@ -1,0 +1,285 @@
+// The audio engine: the output device and its clock, the "AudioRenderer" thread, the audio-source
+// list, the block processors (synthesizer, plug-ins), the master gain with its peaks and the
+// output frame FIFO.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "AudioBlockProcessor.h"
+#include "AudioSource.h"
+#include "RenderLock.h"
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+
+class AsioHost;
+class ClockedDevice;
+class Composition;
+class CSoundOut;
+class FrameRingBuffer;
+class PLooper;
+class PThread;
+class PlatRealtimeSignal;
+
+// Output APIs (the output API field).
+enum {
+	kOutputApiNone = -1,      // nothing chosen yet
+	kOutputApiDisabled = -2,  // "Audio Disabled": the engine's own clock, output dropped
+	kOutputApiDriver = -3,    // the driver path: JACK (settings may still say "ASIO")
+	kOutputApiWave = -4,      // wave output: ALSA PCM (settings may still say "Windows MME")
+};
+
+// Names of the output APIs as shown and stored; the old names select the same paths.
+extern const char* const kDriverApiName;     // "JACK"
+extern const char* const kWaveApiName;       // "ALSA"
+extern const char* const kOldDriverApiName;  // "ASIO"
+extern const char* const kOldWaveApiName;    // "Windows MME"
+
+class AudioRenderer {
+public:
+	// Sizes fixed at construction; nothing on the render path allocates.
+	static constexpr int32 kMaxBlockFrames = 192000;
+	static constexpr int32 kFifoFrames = 128000;
+	static constexpr int32 kFifoMaxFrames = 256000;
+	static constexpr int32 kMaxBlockProcessors = 16;
+	static constexpr int32 kDefaultSampleRate = 48000;
+	static constexpr int32 kDefaultBlockFrames = 480;
+	// Texts of DeviceText and the device lists.
+	static constexpr int32 kDriverNameSize = 128;
+	static constexpr int32 kWaveDeviceNameSize = 132;
+
+	// Any thread (the editor window at start-up). Becomes the process's engine and starts the
+	// render thread; no device is open and no block is rendered until OpenDevice.
+	AudioRenderer();
+	// Stops the device and the render thread; sources still in the list are not deleted.
+	~AudioRenderer();
+
+	AudioRenderer(const AudioRenderer&) = delete;
+	AudioRenderer& operator=(const AudioRenderer&) = delete;
+
+	// The process's engine, null when none exists. Any thread.
+	static AudioRenderer* Engine();
+
+	// --- Clock and state (any thread, no lock) ---
+	// Frames handed to the output device so far: engine sample time.
+	uint64 DeviceClock() const { return fDeviceClock.load(std::memory_order_acquire); }
+	// The clock variable itself, for a reader that keeps a pointer (the MIDI scheduler).
+	const std::atomic<uint64>* DeviceClockSource() const { return &fDeviceClock; }
+	// Engine sample time of the block rendered last.
+	uint64 LastBlockStart() const { return fLastBlockStart.load(std::memory_order_acquire); }
+	int32 SampleRate() const { return fSampleRate.load(std::memory_order_acquire); }
+	int32 BlockFrames() const { return fBlockFrames.load(std::memory_order_acquire); }
+	bool IsSuspended() const { return fSuspended.load(std::memory_order_acquire); }
+	// While set the device outputs silence, the clock stands still and no block is asked for.
+	void SetSuspended(bool suspended) { fSuspended.store(suspended, std::memory_order_release); }
+	uint32 SyncValue() const { return fSyncWord; }
+	bool IsDeviceOpen() const { return fDeviceOpen.load(std::memory_order_acquire); }
+	int32 OutputApi() const { return fOutputApi.load(std::memory_order_acquire); }
+
+	// --- Master gain and meters (any thread, no lock) ---
+	// Kept within 0.0001 .. 2.0.
+	void SetMasterGain(float gain);
+	float MasterGain() const { return fMasterGain.load(std::memory_order_acquire); }
+	// Largest sample value (signed) written to the FIFO since the last reset; the mixer's meter
+	// thread reads and resets them.
+	float PeakLeft() const { return fPeakLeft.load(std::memory_order_relaxed); }
+	float PeakRight() const { return fPeakRight.load(std::memory_order_relaxed); }
+	void ResetPeaks();
+
+	// --- Sources (any thread except the render thread; each takes the renderer lock) ---
+	// Appends and gives the id; returns the source, also when the lock could not be taken (then
+	// it was not added).
+	AudioSource* AddSource(AudioSource* source, uintptr_t id = 0);
+	AudioSource* AddSource(AudioSource* source, const void* key) { return AddSource(source, (uintptr_t)key); }
+	// Takes the source off the list; it is not deleted.
+	void RemoveSource(AudioSource* source);
+	// Without the lock: callers on other threads use it for source 0 (the song player) only.
+	AudioSource* SourceAt(int32 index) const;
+	int32 CountSources() const;
+	AudioSource* FindSource(uintptr_t id);
+	AudioSource* FindSource(const void* key) { return FindSource((uintptr_t)key); }
+	// AudioSource::StopPlaying on that source, when it exists.
+	void StopSource(int32 index);
+	// AudioSource::StopPlaying, then AudioSource::SwitchComposition.
+	void SwitchSourceComposition(int32 index, Composition* composition);
+	// Empties the list; the sources are not deleted.
+	void ClearSources();
+	// Source 0's position at the current device clock; false without a source 0 or position.
+	bool GetSongPosition(AudioSourcePosition* position);
+
+	// --- Block processors (any thread except the render thread; under the renderer lock) ---
+	// At most kMaxBlockProcessors; P_BAD_VALUE for null or a full table, P_ERROR when the lock
+	// could not be taken. A processor is called until it is removed; remove it before deleting it.
+	status_t AddBlockProcessor(AudioBlockProcessor* processor, int32 stage);
+	void RemoveBlockProcessor(AudioBlockProcessor* processor);
+
+	// The renderer lock: guards the source list, the processors and one whole block. Lock order:
+	// "songlock" before it, the plug-in host's instance-list lock and instance event locks after.
+	RenderLock& RendererLock() { return fLock; }
+
+	// --- Device callbacks (the device's thread; never lock, allocate or block) ---
+	// The driver path: fills outputs[0] (left) and outputs[1] (right); the rest are left alone.
+	void AsioCallback(float** inputs, float** outputs, int32 inputCount, int32 outputCount,
+		int32 frames, int64 samplePosition);
+	// The wave-output path: frames interleaved stereo 16-bit frames.
+	void MmeCallback(int16* buffer, int32 frames);
+	// Plain float channels; null channels drop the frames (the own clock of "Audio Disabled").
+	void DeviceCallback(float* left, float* right, int32 frames);
+	// The latency trim of one device buffer of frames frames that finds fill frames in the FIFO:
+	// at 10 buffers or more one buffer is dropped once the counter passes 2, at 3 or more once it
+	// passes 20; below 3 buffers the counter stays. Answers the frames to drop.
+	static int32 LatencyTrim(int32* trimCounter, int32 fill, int32 frames);
+	// The same as a ClockedDevice fill function; cookie is the engine.
+	static void ClockedDeviceFill(void* engine, float* left, float* right, int32 frames);
+
+	// --- Statistics (any thread) ---
+	int32 Underruns() const { return fUnderruns.load(std::memory_order_relaxed); }
+	int32 MissingFrames() const { return fMissingFrames.load(std::memory_order_relaxed); }
+	int32 LargestFill() const { return fLargestFill.load(std::memory_order_relaxed); }
+	int32 TrimCounter() const { return fTrimCounter.load(std::memory_order_relaxed); }
+	int32 TrimmedBuffers() const { return fTrimmedBuffers.load(std::memory_order_relaxed); }
+	// Blocks rendered; blocks written as silence because the renderer lock was held elsewhere;
+	// blocks dropped because the FIFO was full.
+	int64 RenderedBlocks() const { return fRenderedBlocks.load(std::memory_order_relaxed); }
+	int64 SilentBlocks() const { return fSilentBlocks.load(std::memory_order_relaxed); }
+	int64 DroppedBlocks() const { return fDroppedBlocks.load(std::memory_order_relaxed); }
+	void ResetStatistics();
+	// Device requests not yet answered by a block (one always stays pending).
+	int32 PendingRequests() const { return fPendingRequests.load(std::memory_order_acquire); }
+	FrameRingBuffer* OutputFifo() const { return fFifo.get(); }
+
+	// --- Device selection (the editor's or the application's looper thread; no lock) ---
+	// Starts the driver layer; its notices 2011 (reset request), 2012 (buffer size change) and
+	// 2013 (sample rate change) are posted to noticeTarget as messages of those what codes.
+	void InitAsio(PLooper* noticeTarget);
+	int32 ApiCount() const;
+	// "JACK" (only when a driver is available) and "ALSA"; null for other indices.
+	const char* ApiName(int32 apiIndex) const;
+	bool IsApiIndexValid(int32 apiIndex, int32 deviceIndex) const;
+	int32 ApiDeviceCount(int32 apiIndex);
+	// The stable name of a device (its key in the settings); null out of range.
+	const char* ApiDeviceName(int32 apiIndex, int32 deviceIndex);
+	// The text to show for a device: ALSA's description, or the name.
+	const char* ApiDeviceDescription(int32 apiIndex, int32 deviceIndex);
+	// 0, or -1 when the API or device is unknown or could not be opened (LastError says why);
+	// an unknown API leaves the current device as it was, a failed open leaves the engine
+	// "Audio Disabled" on its own clock. Rate 0 or out of range means the device's own or 48000,
+	// milliseconds 0 the default length.
+	[[nodiscard]] status_t OpenDevice(const char* apiName, const char* deviceName, int32 sampleRate,
+		int32 milliseconds, int32 channelPair, bool start);
+	// "Audio Disabled": output API value (-2), rate and milliseconds settle the block length;
+	// the engine runs on its own clock. 0.
+	status_t Configure(int32 outputApi, int32 sampleRate, int32 milliseconds, bool start);
+	// Re-opens the running driver with a rate and a buffer length (0: the driver's own).
+	void ResetAsio(int32 sampleRate, int32 milliseconds);
+	// -1 without an open device; streams the driver.
+	[[nodiscard]] status_t StartDevice();
+	// Stops the output; the device-open flag is left as it is (StartDevice can stream again).
+	void CloseDevice();
+	status_t OpenControlPanel();
+	// The API and device texts to show ("Default API"/"Default Device" before any choice,
+	// "Audio Disabled" twice when disabled). The texts stay valid until the device changes.
+	void DeviceText(const char** apiText, const char** deviceText) const;
+	bool IsNotAsio() const { return OutputApi() != kOutputApiDriver; }
+	int32 BufferFrames() const { return fBufferFrames; }
+	// From the setting "previousASIObuffersize".
+	void SetBufferFrames(int32 frames) { fBufferFrames = frames; }
+	bool IsAsioAvailable() const { return fAsioAvailable; }
+	// The reason of the last failed OpenDevice, "" when none.
+	const char* LastError() const { return fLastError; }
+
+	// The driver layer, for the settings page (channel counts and names).
+	AsioHost* DriverHost() const;
+
+private:
+	struct ProcessorSlot {
+		AudioBlockProcessor* processor;
+		int32 stage;
+	};
+
+	static int32 _ThreadMain(void* engine);
+	static int32 _ReaperMain(void* engine);
+	bool _WaitForRequest();
+	void _RenderOneBlock();
+	void _RenderSilence(uint64 blockStart, int32 frames);
+	void _ApplyGainAndMeters(int32 frames);
+	int32 _TakeDeviceFrames(int32 frames);
+	bool _RetireSource(AudioSource* source);
+	void _DeleteRetired();
+	// The last error: text followed by detail.
+	void _SetError(const char* text, const char* detail = nullptr);
+
+	// Device facets (AudioRendererDevices.cpp).
+	void _CloseCurrentDevice();
+	void _StartOwnClock();
+	void _StopOwnClock();
+	status_t _OpenDriver(int32 driverIndex, int32 sampleRate, int32 milliseconds, int32 channelPair,
+		bool start, const char* driverName);
+	status_t _OpenWave(const char* deviceName, int32 sampleRate, int32 milliseconds);
+	void _Disable(int32 outputApi, int32 sampleRate, int32 milliseconds);
+	void _DeviceChanged();
+	static void _AsioProcess(void* engine, float** inputs, float** outputs, int32 inputCount,
+		int32 outputCount, int32 frames, int64 samplePosition);
+	static void _MmeFill(void* engine, int16* buffer, int32 frames);
+
+	// Device state.
+	std::atomic<bool> fDeviceOpen;
+	std::atomic<bool> fSuspended;
+	std::atomic<int32> fOutputApi;
+	uint32 fSyncWord;
+	bool fAsioAvailable;
+	std::atomic<bool> fClosing;
+	int32 fAsioDriverCount;
+	PLooper* fNoticeTarget;
+	int32 fAsioDriverIndex;
+	int32 fBufferFrames;
+	int32 fAsioSampleRate;
+	char fAsioDriverName[kDriverNameSize];
+	char fWaveDeviceName[kWaveDeviceNameSize];
+	std::unique_ptr<ClockedDevice> fOwnClock;
+	char fLastError[256];
+
+	// Clock and block.
+	std::atomic<int32> fSampleRate;
+	std::atomic<int32> fBlockFrames;
+	std::atomic<uint64> fDeviceClock;
+	std::atomic<uint64> fLastBlockStart;
+	std::unique_ptr<float[]> fMix;
+	std::unique_ptr<float[]> fLeftScratch;
+	std::unique_ptr<float[]> fRightScratch;
+	std::atomic<float> fMasterGain;
+	std::unique_ptr<FrameRingBuffer> fFifo;
+	std::atomic<bool> fFlushFifo;
+
+	// Statistics.
+	std::atomic<int32> fUnderruns;
+	std::atomic<int32> fMissingFrames;
+	std::atomic<int32> fLargestFill;
+	std::atomic<int32> fTrimCounter;
+	std::atomic<int32> fTrimmedBuffers;
+	std::atomic<int64> fRenderedBlocks;
+	std::atomic<int64> fSilentBlocks;
+	std::atomic<int64> fDroppedBlocks;
+
+	// Sources and processors, guarded by fLock.
+	PList fSources;
+	ProcessorSlot fProcessors[kMaxBlockProcessors];
+	int32 fProcessorCount;
+	RenderLock fLock;
+
+	// Finished sources on their way to deletion: the render thread puts, the reaper takes.
+	static constexpr int32 kRetiredSlots = 64;
+	AudioSource* fRetired[kRetiredSlots];
+	std::atomic<uint32> fRetiredWrite;
+	std::atomic<uint32> fRetiredRead;
+	std::unique_ptr<PlatRealtimeSignal> fReaperSignal;
+	std::unique_ptr<PThread> fReaper;
+
+	// The render thread.
+	std::atomic<bool> fQuit;
+	std::atomic<int32> fPendingRequests;
+	std::unique_ptr<PThread> fThread;
+
+	std::atomic<float> fPeakLeft;
+	std::atomic<float> fPeakRight;
+};
