@@ -81,9 +81,9 @@ EventScheduler::_TimerMain(void* argument)
 uint64
 EventScheduler::Clock() const
 {
-	const uint64* source = fClockSource.load();
+	const std::atomic<uint64>* source = fClockSource.load();
 	if (source != nullptr)
-		return __atomic_load_n(source, __ATOMIC_RELAXED);
+		return source->load(std::memory_order_acquire);
 	SchedulerClockFunc function = fClockFunction.load();
 	return function != nullptr ? function() : 0;
 }

@@ -40,7 +40,7 @@ public:
 	status_t InitCheck() const { return fStatus; }
 
 	// The device clock, read without a lock (only the device callback writes it).
-	void SetClockSource(const uint64* clock) { fClockSource.store(clock); }
+	void SetClockSource(const std::atomic<uint64>* clock) { fClockSource.store(clock); }
 	void SetClockFunction(SchedulerClockFunc function) { fClockFunction.store(function); }
 	uint64 Clock() const;
 
@@ -65,7 +65,7 @@ private:
 	static void* _TimerMain(void* argument);
 	static bool _IsFree(const ScheduledEvent& slot) { return (int32)(slot.fTime >> 32) < 0; }
 
-	std::atomic<const uint64*> fClockSource;
+	std::atomic<const std::atomic<uint64>*> fClockSource;
 	std::atomic<SchedulerClockFunc> fClockFunction;
 	pthread_t fTimer;
 	bool fTimerRunning;

@@ -6,6 +6,8 @@
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
+#include "AudioBlockProcessor.h"
+#include "InstrumentOutputs.h"
 #include "music/SoundSourceServices.h"
 #include "platform/PlatMutex.h"
 #include "SynthEventQueue.h"
@@ -24,7 +26,8 @@ constexpr int32 kInstrumentFileLimit = 262144;
 // Progress of ScanAndGenerate: (files found, presets so far, cookie).
 typedef void (*SoundFontProgressFunc)(int32 files, int32 presets, void* cookie);
 
-class SoundFontManager : public SoundFontService, public SynthEventTarget {
+class SoundFontManager : public SoundFontService, public SynthEventTarget,
+	public AudioBlockProcessor, public SynthEventSink {
 public:
 	// The process-wide manager, made (and installed as the instrument layer's SoundFont
 	// service) on the first call; later calls ignore the arguments. A gain or rate of 0 takes
@@ -81,22 +84,24 @@ public:
 	// Immediate events (any thread)
 	void NoteOn(int32 fontId, int32 channel, int32 key, int32 velocity);
 	void NoteOff(int32 fontId, int32 channel, int32 key);
-	void ControlChange(int32 fontId, int32 channel, int32 controller, int32 value);
+	void ControlChange(int32 fontId, int32 channel, int32 controller, int32 value) override;
 	void PitchBend(int32 fontId, int32 channel, int32 value);
 	void ChannelPressure(int32 fontId, int32 channel, int32 value);
 	// Controller 123, then 120.
-	void AllSoundOff(int32 channel);
+	void AllSoundOff(int32 channel) override;
 
 	// Timed events, in engine sample time (only the low 32 bits count).
-	bool QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2);
-	void DropEventsAfter(uint64 time) { fQueue.DropAfter(time); }
+	bool QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2) override;
+	void DropEventsAfter(uint64 time) override { fQueue.DropAfter(time); }
 	void ClearEventQueue() { fQueue.Clear(); }
-	void SetEventTimeBase(uint64 time) { fQueue.SetTimeBase(this, time); }
+	void SetEventTimeBase(uint64 time) override { fQueue.SetTimeBase(this, time); }
 	SynthEventQueue* Queue() { return &fQueue; }
 
 	// Render thread: writes the frames as interleaved float stereo over the buffer, draining the
 	// queue before every 64-frame slice. Silence while the synthesizer is being replaced.
 	int32 Render(float* buffer, int32 frames);
+	// The engine's synthesizer stage: renders the block over the mix.
+	void ProcessBlock(AudioBlock& block) override { Render(block.mix, block.frames); }
 	float PeakLeft() const { return fPeakLeft; }
 	float PeakRight() const { return fPeakRight; }
 	void ResetPeaks() { fPeakLeft = fPeakRight = 0.0f; }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 #include "playback/EventScheduler.h"
@@ -26,7 +27,7 @@ protected:
 		fScheduler.SetClockSource(&fClock);
 	}
 
-	uint64 fClock = 0;
+	std::atomic<uint64> fClock{0};
 	EventScheduler fScheduler{false};
 };
 
