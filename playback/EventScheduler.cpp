@@ -190,6 +190,18 @@ EventScheduler::CountPending()
 }
 
 
+bool
+EventScheduler::PendingAt(int32 index, ScheduledEvent* entry)
+{
+	PlatMutexLocker locker(fLock);
+	const ScheduledEvent* slot = (const ScheduledEvent*)fPending.ItemAt(index);
+	if (slot == nullptr || entry == nullptr)
+		return false;
+	*entry = *slot;
+	return true;
+}
+
+
 uint64
 EventScheduler::HighResolutionCounter()
 {

@@ -56,6 +56,8 @@ public:
 	// The first free slot in index order, or -1.
 	int32 FindFreeSlot() const;
 	int32 CountPending();
+	// A copy of the index-th waiting entry in time order; false out of range.
+	bool PendingAt(int32 index, ScheduledEvent* entry);
 
 	// Clock functions offered with the scheduler: a monotonic microsecond counter and its rate.
 	static uint64 HighResolutionCounter();
