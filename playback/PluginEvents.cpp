@@ -1,10 +1,29 @@
-// The installed plug-in event service.
+// The plug-in event service: a plug-in instance's own lists unless a test installs another.
 #include "PluginEvents.h"
 
 #include <atomic>
 
+#include "VstInstance.h"
+
 namespace {
 
+class InstanceEvents : public PluginEventService {
+public:
+	EventBuffer* BlockList(VstInstance* instance) override
+	{
+		return instance != nullptr ? instance->BlockList() : nullptr;
+	}
+	EventBuffer* TimedList(VstInstance* instance) override
+	{
+		return instance != nullptr ? instance->TimedList() : nullptr;
+	}
+	PLocker* EventLock(VstInstance* instance) override
+	{
+		return instance != nullptr ? instance->EventLock() : nullptr;
+	}
+};
+
+InstanceEvents sInstanceEvents;
 std::atomic<PluginEventService*> sService{nullptr};
 
 }  // namespace
@@ -20,5 +39,6 @@ SetPluginEventService(PluginEventService* service)
 PluginEventService*
 GetPluginEventService()
 {
-	return sService.load(std::memory_order_acquire);
+	PluginEventService* service = sService.load(std::memory_order_acquire);
+	return service != nullptr ? service : &sInstanceEvents;
 }

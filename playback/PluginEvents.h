@@ -1,7 +1,7 @@
 // The plug-in instance's two event lists as the song player and the live dispatch reach them:
 // the block list (the events of the block being rendered) and the timed list (events at
-// absolute device times, under the instance's event lock). The plug-in host installs the
-// service; without one, plug-in instruments receive nothing.
+// absolute device times, under the instance's event lock). By default the instance's own lists;
+// tests install a service of their own.
 #pragma once
 
 #include "framework/PTypes.h"
@@ -21,5 +21,6 @@ public:
 	virtual PLocker* EventLock(VstInstance* instance) = 0;
 };
 
+// Null restores the instances' own lists.
 void SetPluginEventService(PluginEventService* service);
 PluginEventService* GetPluginEventService();

@@ -30,13 +30,6 @@ protected:
 	}
 };
 
-int32
-CountTime(const std::vector<QueuedEvent>& events, uint64 time)
-{
-	return (int32)std::count_if(events.begin(), events.end(),
-		[&](const QueuedEvent& event) { return event.time == time; });
-}
-
 }  // namespace
 
 
