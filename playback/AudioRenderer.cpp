@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "CSoundOut.h"
 #include "ClockedDevice.h"
 #include "FrameRingBuffer.h"
 #include "SampleConversion.h"
@@ -70,6 +71,9 @@ AudioRenderer::AudioRenderer()
 	fMix.reset(new float[(size_t)kMaxBlockFrames * 2]());
 	fLeftScratch.reset(new float[kMaxBlockFrames]());
 	fRightScratch.reset(new float[kMaxBlockFrames]());
+	fWaveOut.reset(new CSoundOut(16));
+	fAsioHost.reset(new AsioHost());
+	fAsioTarget = AsioProcessTarget{_AsioProcess, this};
 	fOwnClock.reset(new ClockedDevice());
 	fReaperSignal.reset(new PlatRealtimeSignal());
 
@@ -86,12 +90,19 @@ AudioRenderer::~AudioRenderer()
 	fQuit.store(true, std::memory_order_release);
 	CloseDevice();
 	_StopOwnClock();
+	if (OutputApi() == kOutputApiDriver && IsDeviceOpen()) {
+		fClosing.store(true, std::memory_order_release);
+		fAsioHost->Command(kAsioStopStream);
+		fAsioHost->Command(kAsioCloseDriver);
+	}
+	fAsioHost->Command(kAsioShutDown);
 	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
 	int32 exitCode = 0;
 	fThread->WaitFor(&exitCode);
 	fReaperSignal->Signal();
 	fReaper->WaitFor(&exitCode);
 	_DeleteRetired();
+	fWaveOut.reset();
 	fLock.Close();
 
 	AudioRenderer* self = this;

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <memory>
 
+#include "AsioHost.h"
 #include "AudioBlockProcessor.h"
 #include "AudioSource.h"
 #include "RenderLock.h"
 #include "framework/PList.h"
 #include "framework/PTypes.h"
 
-class AsioHost;
 class ClockedDevice;
 class Composition;
 class CSoundOut;
@@ -189,6 +189,8 @@ public:
 	// From the setting "previousASIObuffersize".
 	void SetBufferFrames(int32 frames) { fBufferFrames = frames; }
 	bool IsAsioAvailable() const { return fAsioAvailable; }
+	// What the editor shows when OpenDevice fails, with LastError for %s.
+	static constexpr const char* kDeviceErrorFormat = "Error When Setting Audio Device:\n%s\n";
 	// The reason of the last failed OpenDevice, "" when none.
 	const char* LastError() const { return fLastError; }
 
@@ -229,7 +231,7 @@ public:
 	uint64 PreviewTime(uint64 now, float tempo, int32 ticks) const;
 
 	// The driver layer, for the settings page (channel counts and names).
-	AsioHost* DriverHost() const;
+	AsioHost* DriverHost() const { return fAsioHost.get(); }
 
 private:
 	struct ProcessorSlot {
@@ -275,7 +277,10 @@ private:
 	int32 fBufferFrames;
 	int32 fAsioSampleRate;
 	char fAsioDriverName[kDriverNameSize];
+	std::unique_ptr<CSoundOut> fWaveOut;
 	char fWaveDeviceName[kWaveDeviceNameSize];
+	std::unique_ptr<AsioHost> fAsioHost;
+	AsioProcessTarget fAsioTarget;
 	std::unique_ptr<ClockedDevice> fOwnClock;
 	char fLastError[256];
 

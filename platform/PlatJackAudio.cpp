@@ -1,0 +1,338 @@
+// The JACK client over libjack: the server is never started from here, its messages are kept
+// quiet, and its notices leave the callbacks through a signal to a thread of ours.
+#include "PlatJackAudio.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jack/jack.h>
+
+#include "PlatThread.h"
+
+static void QuietJackMessage(const char*)
+{
+}
+
+static void QuietenJack()
+{
+	static bool sQuiet = false;
+	if (sQuiet)
+		return;
+	jack_set_error_function(QuietJackMessage);
+	jack_set_info_function(QuietJackMessage);
+	sQuiet = true;
+}
+
+const char* PlatJackDefaultServerName()
+{
+	const char* name = getenv("JACK_DEFAULT_SERVER");
+	if (name != nullptr && name[0] != '\0' && strlen(name) < 64)
+		return name;
+	return "default";
+}
+
+PlatJackClient::PlatJackClient()
+	:
+	fClient(nullptr),
+	fOutputCount(0),
+	fInputCount(0),
+	fActive(false),
+	fProcess(nullptr),
+	fNotice(nullptr),
+	fCookie(nullptr),
+	fOpenBufferSize(0),
+	fOpenSampleRate(0),
+	fPending(0),
+	fNoticeRunning(false),
+	fServerGone(false),
+	fNoticeThread(),
+	fHasNoticeThread(false)
+{
+	memset(fOutputs, 0, sizeof(fOutputs));
+	memset(fInputs, 0, sizeof(fInputs));
+	fLastError[0] = '\0';
+}
+
+PlatJackClient::~PlatJackClient()
+{
+	Close();
+}
+
+int32_t PlatJackClient::Open(const char* clientName, const char* serverName, ProcessFunc process,
+	NoticeFunc notice, void* cookie)
+{
+	Close();
+	QuietenJack();
+	if (serverName == nullptr || serverName[0] == '\0')
+		serverName = PlatJackDefaultServerName();
+	jack_status_t status = (jack_status_t)0;
+	jack_client_t* client = jack_client_open(clientName != nullptr ? clientName : "Melvanta",
+		(jack_options_t)(JackNoStartServer | JackServerName), &status, serverName);
+	if (client == nullptr) {
+		snprintf(fLastError, sizeof(fLastError), "The JACK server \"%s\" is not running (status 0x%x).",
+			serverName, (unsigned)status);
+		return -1;
+	}
+	fClient = client;
+	fProcess = process;
+	fNotice = notice;
+	fCookie = cookie;
+	fServerGone.store(false);
+	fPending.store(0);
+	fOpenBufferSize = jack_get_buffer_size(client);
+	fOpenSampleRate = jack_get_sample_rate(client);
+	jack_set_process_callback(client, _Process, this);
+	jack_set_buffer_size_callback(client, _BufferSize, this);
+	jack_set_sample_rate_callback(client, _SampleRate, this);
+	jack_on_shutdown(client, _Shutdown, this);
+
+	fNoticeRunning.store(true);
+	fHasNoticeThread = PlatThreadCreate(_NoticeThread, this, &fNoticeThread);
+	if (!fHasNoticeThread)
+		fNoticeRunning.store(false);
+	return 0;
+}
+
+void PlatJackClient::Close()
+{
+	if (fClient == nullptr)
+		return;
+	Deactivate();
+	UnregisterPorts();
+	jack_client_close((jack_client_t*)fClient);
+	fClient = nullptr;
+	if (fHasNoticeThread) {
+		fNoticeRunning.store(false);
+		fNoticeSignal.Signal();
+		PlatThreadJoin(fNoticeThread);
+		fHasNoticeThread = false;
+	}
+}
+
+uint32_t PlatJackClient::SampleRate() const
+{
+	return fClient != nullptr ? jack_get_sample_rate((jack_client_t*)fClient) : 0;
+}
+
+uint32_t PlatJackClient::BufferSize() const
+{
+	return fClient != nullptr ? jack_get_buffer_size((jack_client_t*)fClient) : 0;
+}
+
+int32_t PlatJackClient::RequestBufferSize(uint32_t frames)
+{
+	if (fClient == nullptr || frames == 0)
+		return -1;
+	return jack_set_buffer_size((jack_client_t*)fClient, frames) == 0 ? 0 : -1;
+}
+
+int32_t PlatJackClient::CountPhysicalPorts(bool playback) const
+{
+	if (fClient == nullptr)
+		return 0;
+	// A physical playback port takes our output: it is an input port of the server.
+	const char** ports = jack_get_ports((jack_client_t*)fClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+		JackPortIsPhysical | (playback ? JackPortIsInput : JackPortIsOutput));
+	int32_t count = 0;
+	if (ports != nullptr) {
+		while (ports[count] != nullptr && count < 1024)
+			count++;
+		jack_free(ports);
+	}
+	return count;
+}
+
+int32_t PlatJackClient::RegisterPorts(int32_t inputs, int32_t outputs)
+{
+	if (fClient == nullptr || inputs < 0 || outputs < 0 || inputs > kMaxPorts || outputs > kMaxPorts)
+		return -1;
+	UnregisterPorts();
+	char name[32];
+	for (int32_t i = 0; i < inputs; i++) {
+		snprintf(name, sizeof(name), "in_%d", (int)(i + 1));
+		fInputs[i] = jack_port_register((jack_client_t*)fClient, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+		if (fInputs[i] == nullptr) {
+			UnregisterPorts();
+			return -1;
+		}
+		fInputCount = i + 1;
+	}
+	for (int32_t i = 0; i < outputs; i++) {
+		snprintf(name, sizeof(name), "out_%d", (int)(i + 1));
+		fOutputs[i] = jack_port_register((jack_client_t*)fClient, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+		if (fOutputs[i] == nullptr) {
+			UnregisterPorts();
+			return -1;
+		}
+		fOutputCount = i + 1;
+	}
+	return 0;
+}
+
+void PlatJackClient::UnregisterPorts()
+{
+	if (fClient == nullptr)
+		return;
+	for (int32_t i = 0; i < fInputCount; i++)
+		jack_port_unregister((jack_client_t*)fClient, (jack_port_t*)fInputs[i]);
+	for (int32_t i = 0; i < fOutputCount; i++)
+		jack_port_unregister((jack_client_t*)fClient, (jack_port_t*)fOutputs[i]);
+	memset(fOutputs, 0, sizeof(fOutputs));
+	memset(fInputs, 0, sizeof(fInputs));
+	fInputCount = 0;
+	fOutputCount = 0;
+}
+
+float* PlatJackClient::OutputBuffer(int32_t index, uint32_t frames)
+{
+	if (index < 0 || index >= fOutputCount)
+		return nullptr;
+	return (float*)jack_port_get_buffer((jack_port_t*)fOutputs[index], frames);
+}
+
+const float* PlatJackClient::InputBuffer(int32_t index, uint32_t frames)
+{
+	if (index < 0 || index >= fInputCount)
+		return nullptr;
+	return (const float*)jack_port_get_buffer((jack_port_t*)fInputs[index], frames);
+}
+
+const char* PlatJackClient::OutputPortName(int32_t index) const
+{
+	if (index < 0 || index >= fOutputCount)
+		return "";
+	return jack_port_name((jack_port_t*)fOutputs[index]);
+}
+
+const char* PlatJackClient::InputPortName(int32_t index) const
+{
+	if (index < 0 || index >= fInputCount)
+		return "";
+	return jack_port_name((jack_port_t*)fInputs[index]);
+}
+
+int32_t PlatJackClient::Activate(bool connect)
+{
+	if (fClient == nullptr)
+		return -1;
+	if (fActive)
+		return 0;
+	if (jack_activate((jack_client_t*)fClient) != 0) {
+		snprintf(fLastError, sizeof(fLastError), "The JACK client could not be activated.");
+		return -1;
+	}
+	fActive = true;
+	if (!connect)
+		return 0;
+	const char** ports = jack_get_ports((jack_client_t*)fClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+		JackPortIsPhysical | JackPortIsInput);
+	if (ports != nullptr) {
+		for (int32_t i = 0; i < fOutputCount && ports[i] != nullptr; i++)
+			jack_connect((jack_client_t*)fClient, jack_port_name((jack_port_t*)fOutputs[i]), ports[i]);
+		jack_free(ports);
+	}
+	return 0;
+}
+
+void PlatJackClient::Deactivate()
+{
+	if (fClient == nullptr || !fActive)
+		return;
+	if (!fServerGone.load())
+		jack_deactivate((jack_client_t*)fClient);
+	fActive = false;
+}
+
+int32_t PlatJackClient::Connect(const char* source, const char* destination)
+{
+	if (fClient == nullptr || source == nullptr || destination == nullptr)
+		return -1;
+	int result = jack_connect((jack_client_t*)fClient, source, destination);
+	return result == 0 || result == EEXIST ? 0 : -1;
+}
+
+int32_t PlatJackClient::ConnectToPhysical(int32_t outputIndex, int32_t physicalIndex)
+{
+	if (fClient == nullptr || outputIndex < 0 || outputIndex >= fOutputCount || physicalIndex < 0)
+		return -1;
+	const char** ports = jack_get_ports((jack_client_t*)fClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+		JackPortIsPhysical | JackPortIsInput);
+	if (ports == nullptr)
+		return -1;
+	int32_t result = -1;
+	int32_t count = 0;
+	while (ports[count] != nullptr && count <= physicalIndex)
+		count++;
+	if (physicalIndex < count)
+		result = Connect(jack_port_name((jack_port_t*)fOutputs[outputIndex]), ports[physicalIndex]);
+	jack_free(ports);
+	return result;
+}
+
+const char* PlatJackClient::ClientName() const
+{
+	return fClient != nullptr ? jack_get_client_name((jack_client_t*)fClient) : "";
+}
+
+uint32_t PlatJackClient::FrameTime() const
+{
+	return fClient != nullptr ? jack_frame_time((jack_client_t*)fClient) : 0;
+}
+
+int PlatJackClient::_Process(uint32_t frames, void* argument)
+{
+	PlatJackClient* client = (PlatJackClient*)argument;
+	if (client->fProcess != nullptr)
+		client->fProcess(client->fCookie, frames);
+	return 0;
+}
+
+// JACK calls these also when a client activates; only a change from the values at opening is a
+// notice.
+int PlatJackClient::_BufferSize(uint32_t frames, void* argument)
+{
+	PlatJackClient* client = (PlatJackClient*)argument;
+	if (frames != client->fOpenBufferSize) {
+		client->fOpenBufferSize = frames;
+		client->_Post(kNoticeBufferSize);
+	}
+	return 0;
+}
+
+int PlatJackClient::_SampleRate(uint32_t rate, void* argument)
+{
+	PlatJackClient* client = (PlatJackClient*)argument;
+	if (rate != client->fOpenSampleRate) {
+		client->fOpenSampleRate = rate;
+		client->_Post(kNoticeSampleRate);
+	}
+	return 0;
+}
+
+// May run like a signal handler: only an atomic and a semaphore post.
+void PlatJackClient::_Shutdown(void* argument)
+{
+	PlatJackClient* client = (PlatJackClient*)argument;
+	client->fServerGone.store(true);
+	client->_Post(kNoticeShutdown);
+}
+
+void PlatJackClient::_Post(uint32_t notice)
+{
+	fPending.fetch_or(notice);
+	fNoticeSignal.Signal();
+}
+
+void* PlatJackClient::_NoticeThread(void* argument)
+{
+	PlatJackClient* client = (PlatJackClient*)argument;
+	while (client->fNoticeRunning.load()) {
+		client->fNoticeSignal.Wait(-1);
+		uint32_t notices = client->fPending.exchange(0);
+		if (notices != 0 && client->fNotice != nullptr && client->fNoticeRunning.load())
+			client->fNotice(client->fCookie, notices);
+	}
+	return nullptr;
+}

@@ -1,0 +1,284 @@
+// The JACK driver: double-buffer halves per channel copied to and from the JACK ports each cycle.
+#include "JackAsioDriver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/PlatTime.h"
+
+JackAsioDriver::JackAsioDriver(const char* serverName)
+	:
+	fChannelCount(0),
+	fBufferSize(0),
+	fCallbacks(nullptr),
+	fIndex(0),
+	fSamplePosition(0)
+{
+	memset(fChannels, 0, sizeof(fChannels));
+	fClient.Open("Melvanta", serverName, _Process, _Notice, this);
+}
+
+JackAsioDriver::~JackAsioDriver()
+{
+	Stop();
+	DisposeBuffers();
+	fClient.Close();
+}
+
+bool JackAsioDriver::Init(void* systemReference)
+{
+	(void)systemReference;
+	return fClient.IsOpen();
+}
+
+status_t JackAsioDriver::GetChannels(int32* inputs, int32* outputs)
+{
+	if (!fClient.IsOpen())
+		return -1;
+	int32 playback = fClient.CountPhysicalPorts(true);
+	int32 capture = fClient.CountPhysicalPorts(false);
+	if (inputs != nullptr)
+		*inputs = capture;
+	if (outputs != nullptr)
+		*outputs = playback < 2 ? 2 : playback;
+	return 0;
+}
+
+status_t JackAsioDriver::GetBufferSize(int32* minimum, int32* maximum, int32* preferred, int32* granularity)
+{
+	if (!fClient.IsOpen())
+		return -1;
+	int32 size = (int32)fClient.BufferSize();
+	if (minimum != nullptr)
+		*minimum = size;
+	if (maximum != nullptr)
+		*maximum = size;
+	if (preferred != nullptr)
+		*preferred = size;
+	if (granularity != nullptr)
+		*granularity = 0;
+	return 0;
+}
+
+status_t JackAsioDriver::SetSampleRate(double rate)
+{
+	if (!fClient.IsOpen())
+		return -1;
+	return rate == (double)fClient.SampleRate() ? 0 : -1;
+}
+
+status_t JackAsioDriver::GetSampleRate(double* rate)
+{
+	if (!fClient.IsOpen() || rate == nullptr)
+		return -1;
+	*rate = (double)fClient.SampleRate();
+	return 0;
+}
+
+status_t JackAsioDriver::CreateBuffers(AsioBufferInfo* infos, int32 count, int32 bufferSize,
+	const AsioCallbacks* callbacks)
+{
+	DisposeBuffers();
+	if (!fClient.IsOpen() || infos == nullptr || count < 1 || count > 64 || bufferSize < 1
+		|| bufferSize > 65536 || callbacks == nullptr)
+		return -1;
+	int32 inputs = 0;
+	int32 outputs = 0;
+	for (int32 i = 0; i < count; i++) {
+		if (infos[i].isInput)
+			inputs++;
+		else
+			outputs++;
+	}
+	if (inputs > PlatJackClient::kMaxPorts || outputs > PlatJackClient::kMaxPorts
+		|| fClient.RegisterPorts(inputs, outputs) != 0)
+		return -1;
+	fStorage.reset(new (std::nothrow) float[(size_t)count * 2 * bufferSize]());
+	if (!fStorage) {
+		fClient.UnregisterPorts();
+		return -1;
+	}
+	int32 input = 0;
+	int32 output = 0;
+	for (int32 i = 0; i < count; i++) {
+		Channel& channel = fChannels[i];
+		channel.channelNum = infos[i].channelNum;
+		channel.isInput = infos[i].isInput != 0;
+		channel.port = channel.isInput ? input++ : output++;
+		channel.halves[0] = fStorage.get() + (size_t)(2 * i) * bufferSize;
+		channel.halves[1] = fStorage.get() + (size_t)(2 * i + 1) * bufferSize;
+		infos[i].buffers[0] = channel.halves[0];
+		infos[i].buffers[1] = channel.halves[1];
+	}
+	fChannelCount = count;
+	fBufferSize = bufferSize;
+	fIndex = 0;
+	fCallbacks = callbacks;
+	return 0;
+}
+
+status_t JackAsioDriver::GetChannelInfo(AsioChannelInfo* info)
+{
+	if (info == nullptr || !fClient.IsOpen())
+		return -1;
+	int32 count = info->isInput ? fClient.CountPhysicalPorts(false) : 32;
+	if (info->channel < 0 || info->channel >= (count > 32 ? 32 : count))
+		return -1;
+	info->isActive = 0;
+	info->channelGroup = 0;
+	info->type = kAsioFloat32LSB;
+	snprintf(info->name, sizeof(info->name), "%s_%d", info->isInput ? "capture" : "playback",
+		(int)(info->channel + 1));
+	// A channel in use is named by its port, which other JACK clients connect to.
+	for (int32 i = 0; i < fChannelCount; i++) {
+		const Channel& channel = fChannels[i];
+		if (channel.channelNum != info->channel || channel.isInput != (info->isInput != 0))
+			continue;
+		info->isActive = 1;
+		snprintf(info->name, sizeof(info->name), "%s",
+			channel.isInput ? fClient.InputPortName(channel.port) : fClient.OutputPortName(channel.port));
+	}
+	return 0;
+}
+
+status_t JackAsioDriver::Start()
+{
+	if (!fClient.IsOpen() || fChannelCount == 0)
+		return -1;
+	if (fClient.Activate(false) != 0)
+		return -1;
+	for (int32 i = 0; i < fChannelCount; i++) {
+		if (!fChannels[i].isInput)
+			fClient.ConnectToPhysical(fChannels[i].port, fChannels[i].channelNum);
+	}
+	return 0;
+}
+
+status_t JackAsioDriver::Stop()
+{
+	fClient.Deactivate();
+	return 0;
+}
+
+status_t JackAsioDriver::DisposeBuffers()
+{
+	if (fClient.IsActive())
+		fClient.Deactivate();
+	fClient.UnregisterPorts();
+	fCallbacks = nullptr;
+	fChannelCount = 0;
+	fStorage.reset();
+	return 0;
+}
+
+status_t JackAsioDriver::GetSamplePosition(int64* position, int64* systemTime)
+{
+	if (position != nullptr)
+		*position = fSamplePosition.load(std::memory_order_relaxed);
+	if (systemTime != nullptr)
+		*systemTime = PlatMonotonicMicroseconds();
+	return 0;
+}
+
+// JACK's process thread. A cycle of another length than the buffers (the server changed it and
+// the host has not re-opened yet) plays silence.
+void JackAsioDriver::_Process(void* argument, uint32_t frames)
+{
+	JackAsioDriver* driver = (JackAsioDriver*)argument;
+	const AsioCallbacks* callbacks = driver->fCallbacks;
+	bool usable = callbacks != nullptr && (int32)frames == driver->fBufferSize;
+	int32 index = driver->fIndex;
+	for (int32 i = 0; i < driver->fChannelCount && usable; i++) {
+		Channel& channel = driver->fChannels[i];
+		if (channel.isInput) {
+			const float* in = driver->fClient.InputBuffer(channel.port, frames);
+			if (in != nullptr)
+				memcpy(channel.halves[index], in, (size_t)frames * sizeof(float));
+		} else {
+			memset(channel.halves[index], 0, (size_t)frames * sizeof(float));
+		}
+	}
+	if (usable)
+		callbacks->bufferSwitch(callbacks->cookie, index, true);
+	for (int32 i = 0; i < driver->fChannelCount; i++) {
+		Channel& channel = driver->fChannels[i];
+		if (channel.isInput)
+			continue;
+		float* out = driver->fClient.OutputBuffer(channel.port, frames);
+		if (out == nullptr)
+			continue;
+		if (usable)
+			memcpy(out, channel.halves[index], (size_t)frames * sizeof(float));
+		else
+			memset(out, 0, (size_t)frames * sizeof(float));
+	}
+	if (usable) {
+		driver->fIndex = index ^ 1;
+		driver->fSamplePosition.fetch_add(frames, std::memory_order_relaxed);
+	}
+}
+
+// The client's notice thread.
+void JackAsioDriver::_Notice(void* argument, uint32_t notices)
+{
+	JackAsioDriver* driver = (JackAsioDriver*)argument;
+	const AsioCallbacks* callbacks = driver->fCallbacks;
+	if (callbacks == nullptr)
+		return;
+	if ((notices & PlatJackClient::kNoticeShutdown) != 0)
+		callbacks->asioMessage(callbacks->cookie, kAsioResetRequest, 0, nullptr, nullptr);
+	if ((notices & PlatJackClient::kNoticeBufferSize) != 0)
+		callbacks->asioMessage(callbacks->cookie, kAsioBufferSizeChange, (int32)driver->fClient.BufferSize(), nullptr,
+			nullptr);
+	if ((notices & PlatJackClient::kNoticeSampleRate) != 0)
+		callbacks->sampleRateDidChange(callbacks->cookie, (double)driver->fClient.SampleRate());
+}
+
+JackDriverList::JackDriverList()
+	: fAvailable(false)
+{
+	snprintf(fServerName, sizeof(fServerName), "%s", PlatJackDefaultServerName());
+	fLastError[0] = '\0';
+	// Listed only when the server answers now.
+	JackAsioDriver probe(fServerName);
+	fAvailable = probe.InitCheck() == P_OK;
+	if (!fAvailable)
+		snprintf(fLastError, sizeof(fLastError), "%s", probe.LastError());
+}
+
+JackDriverList::~JackDriverList() = default;
+
+int32 JackDriverList::CountDrivers()
+{
+	return fAvailable ? 1 : 0;
+}
+
+status_t JackDriverList::GetDriverName(int32 index, char* name, int32 size)
+{
+	if (index != 0 || !fAvailable || name == nullptr || size < 1)
+		return -1;
+	snprintf(name, (size_t)size, "%s", fServerName);
+	return 0;
+}
+
+AsioDriver* JackDriverList::OpenDriver(int32 index)
+{
+	if (index != 0 || !fAvailable) {
+		snprintf(fLastError, sizeof(fLastError), "There is no JACK server to open.");
+		return nullptr;
+	}
+	fDriver.reset(new JackAsioDriver(fServerName));
+	if (fDriver->InitCheck() != P_OK) {
+		snprintf(fLastError, sizeof(fLastError), "%s", fDriver->LastError());
+		fDriver.reset();
+		return nullptr;
+	}
+	return fDriver.get();
+}
+
+void JackDriverList::CloseDriver(int32 index)
+{
+	(void)index;
+	fDriver.reset();
+}

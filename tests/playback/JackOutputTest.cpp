@@ -1,0 +1,189 @@
+// The driver path on a real JACK server (its dummy backend, started by the test script): a sine
+// played through the render thread and captured by a second client, frame for frame, and the
+// server changing its buffer size while it plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "EngineTestSupport.h"
+#include "framework/PLooper.h"
+#include "framework/PMessage.h"
+#include "platform/PlatJackAudio.h"
+#include "playback/AudioRenderer.h"
+
+namespace {
+
+constexpr double kFrequency = 441.0;
+
+// 0.5 × cos from its first frame on, so that the first sample it plays is 0.5.
+class SineSource : public AudioSource {
+public:
+	explicit SineSource(int32 rate) : fRate(rate), fFrame(0) {}
+	static float SampleAt(int64 frame, int32 rate)
+	{
+		return (float)(0.5 * cos(2.0 * M_PI * kFrequency * (double)frame / rate));
+	}
+	void RenderBlock(uint64, int32, float*, float*, float*) override {}
+	void PostBlock(uint64, int32 frames, float* mix) override
+	{
+		for (int32 i = 0; i < frames; i++) {
+			float value = SampleAt(fFrame + i, fRate);
+			mix[2 * i] += value;
+			mix[2 * i + 1] -= value;
+		}
+		fFrame += frames;
+	}
+
+private:
+	int32 fRate;
+	int64 fFrame;
+};
+
+// A second JACK client recording what reaches its two inputs.
+class Capture {
+public:
+	explicit Capture(int64 frames) : fLeft(new float[frames]()), fRight(new float[frames]()), fCapacity(frames) {}
+
+	bool Open(const char* server)
+	{
+		return fClient.Open("MelvantaCapture", server, _Process, nullptr, this) == 0 && fClient.RegisterPorts(2, 0) == 0
+			&& fClient.Activate(false) == 0;
+	}
+	PlatJackClient& Client() { return fClient; }
+	int64 Frames() const { return fWritten.load(); }
+	const float* Left() const { return fLeft.get(); }
+	const float* Right() const { return fRight.get(); }
+
+private:
+	static void _Process(void* cookie, uint32_t frames)
+	{
+		Capture* self = (Capture*)cookie;
+		const float* left = self->fClient.InputBuffer(0, frames);
+		const float* right = self->fClient.InputBuffer(1, frames);
+		int64 at = self->fWritten.load();
+		int64 count = frames;
+		if (at + count > self->fCapacity)
+			count = self->fCapacity - at;
+		if (left == nullptr || right == nullptr || count <= 0)
+			return;
+		memcpy(self->fLeft.get() + at, left, (size_t)count * sizeof(float));
+		memcpy(self->fRight.get() + at, right, (size_t)count * sizeof(float));
+		self->fWritten.store(at + count);
+	}
+
+	PlatJackClient fClient;
+	std::unique_ptr<float[]> fLeft;
+	std::unique_ptr<float[]> fRight;
+	int64 fCapacity;
+	std::atomic<int64> fWritten{0};
+};
+
+class NoticeCounter : public PLooper {
+public:
+	NoticeCounter() : PLooper("jacknotices")
+	{
+		AddHandler(2012, _Count, this);
+		Run();
+	}
+	~NoticeCounter() override { Quit(); }
+	std::atomic<int32> sizeChanges{0};
+
+private:
+	static bool _Count(void* cookie, PMessage*)
+	{
+		((NoticeCounter*)cookie)->sizeChanges++;
+		return true;
+	}
+};
+
+const char* TestServer()
+{
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	return server != nullptr && server[0] != '\0' ? server : nullptr;
+}
+
+// Index of the first sample above a quarter of the sine's level, -1 when none.
+int64 FirstSound(const float* samples, int64 count)
+{
+	for (int64 i = 0; i < count; i++) {
+		if (samples[i] > 0.25f)
+			return i;
+	}
+	return -1;
+}
+
+}  // namespace
+
+TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
+{
+	const char* server = TestServer();
+	if (server == nullptr)
+		GTEST_SKIP() << "No JACK server: MELVANTA_TEST_JACK_SERVER is unset (tools/test.sh starts one).";
+	setenv("JACK_DEFAULT_SERVER", server, 1);
+
+	NoticeCounter notices;
+	AudioRenderer engine;
+	engine.InitAsio(&notices);
+	ASSERT_TRUE(engine.IsAsioAvailable());
+	ASSERT_STREQ(engine.ApiName(0), "JACK");
+	ASSERT_STREQ(engine.ApiDeviceName(0, 0), server);
+	ASSERT_EQ(engine.OpenDevice("JACK", server, 0, 0, 0, true), P_OK) << engine.LastError();
+	const int32 rate = engine.SampleRate();
+	const int32 block = engine.BlockFrames();
+	EXPECT_EQ(rate, 48000);
+	EXPECT_EQ(block, 256);
+
+	const int64 seconds = 4;
+	Capture capture(rate * (seconds + 2));
+	ASSERT_TRUE(capture.Open(server));
+	char ports[2][32];
+	engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
+	engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
+	ASSERT_EQ(capture.Client().Connect(ports[0], capture.Client().InputPortName(0)), 0) << ports[0];
+	ASSERT_EQ(capture.Client().Connect(ports[1], capture.Client().InputPortName(1)), 0) << ports[1];
+
+	// Settle, then start the sine with the statistics cleared.
+	ASSERT_TRUE(WaitUntil([&] { return engine.RenderedBlocks() > 10; }));
+	SineSource* sine = new SineSource(rate);
+	engine.ResetStatistics();
+	engine.AddSource(sine);
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate * seconds; }, (seconds + 10) * 1000000));
+	EXPECT_EQ(engine.Underruns(), 0);
+	EXPECT_EQ(engine.DroppedBlocks(), 0);
+
+	int64 captured = capture.Frames();
+	int64 first = FirstSound(capture.Left(), captured);
+	ASSERT_GE(first, 0);
+	int64 compared = 0;
+	int64 mismatches = 0;
+	for (int64 i = first; i < captured; i++, compared++) {
+		float expected = SineSource::SampleAt(i - first, rate);
+		if (capture.Left()[i] != expected || capture.Right()[i] != -expected) {
+			if (mismatches++ == 0)
+				ADD_FAILURE() << "frame " << i - first << ": " << capture.Left()[i] << " for " << expected;
+		}
+	}
+	EXPECT_EQ(mismatches, 0);
+	EXPECT_GE(compared, rate * (seconds - 1));
+
+	// The server changes its buffer size while playing: the notice arrives, the engine re-opens
+	// at the new length and plays on.
+	ASSERT_EQ(capture.Client().RequestBufferSize(512), 0);
+	EXPECT_TRUE(WaitUntil([&] { return notices.sizeChanges.load() >= 1; }));
+	engine.ResetAsio(0, 0);
+	EXPECT_EQ(engine.BlockFrames(), 512);
+	EXPECT_EQ(engine.OutputApi(), kOutputApiDriver);
+	int64 rendered = engine.RenderedBlocks();
+	EXPECT_TRUE(WaitUntil([&] { return engine.RenderedBlocks() > rendered + 20; }));
+
+	ASSERT_EQ(capture.Client().RequestBufferSize(256), 0);
+	EXPECT_TRUE(WaitUntil([&] { return notices.sizeChanges.load() >= 2; }));
+	engine.ResetAsio(0, 0);
+	EXPECT_EQ(engine.BlockFrames(), 256);
+	engine.CloseDevice();
+	engine.ClearSources();
+	delete sine;
+}
