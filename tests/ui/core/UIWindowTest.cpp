@@ -243,7 +243,7 @@ TEST(UIWindowGeometry, RelayoutSizesTheWindowToTheRootWithinTheScreen)
 	column->AddChild(Box(PRect(0, 0, 3000, 2000), "huge", 0));
 	window->Relayout(2);
 	// The minimum width stays above the screen; the height is capped at screen height - 88.
-	EXPECT_EQ(window->ClientRect(), PRect(0, 0, 2500, GetScreenFrame().Height() - 88));
+	EXPECT_EQ(column->Frame(), PRect(0, 0, 2500, GetScreenFrame().Height() - 88));
 	// The size the system then reports is cut to the screen.
 	window.Idle();
 	EXPECT_EQ(window->ClientRect(), PRect(0, 0, GetScreenFrame().Width(), GetScreenFrame().Height() - 88));
