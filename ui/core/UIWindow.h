@@ -153,7 +153,7 @@ public:
 	bool IsRunning() const { return fRunningFlag.load(); }
 	PlatWindow* NativeWindow() const { return fNative.get(); }
 
-	// Back bitmap. CreateBackBuffer only grows it; hierarchy lock held or window thread.
+	// Back bitmap. CreateBackBuffer only grows it; it takes the hierarchy lock.
 	void CreateBackBuffer(int32 width, int32 height);
 	PBitmap* BackView() const { return fBackView.get(); }
 	void GetBackBufferSize(int32* width, int32* height) const;
