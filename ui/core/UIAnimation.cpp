@@ -10,7 +10,14 @@ UIAnimationList::UIAnimationList() : fLock("anim")
 UIAnimationList::~UIAnimationList()
 {
 	for (UIAnimation* entry : fEntries)
-		delete entry;
+		_Discard(entry);
+}
+
+void UIAnimationList::_Discard(UIAnimation* entry)
+{
+	if (entry->release != nullptr)
+		entry->release(entry->cookie);
+	delete entry;
 }
 
 int32 UIAnimationList::_IndexOf(const UIAnimation* entry) const
@@ -22,22 +29,24 @@ int32 UIAnimationList::_IndexOf(const UIAnimation* entry) const
 	return -1;
 }
 
-UIAnimation* UIAnimationList::Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie, const void* key)
+UIAnimation* UIAnimationList::Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie, const void* key,
+	UIAnimationRelease release)
 {
 	PAutoLocker hold(&fLock);
 	if (!hold.IsLocked() || step == nullptr)
 		return nullptr;
 	UIAnimation* entry = new UIAnimation;
 	entry->step = step;
+	entry->release = release;
 	entry->cookie = cookie;
 	entry->key = key;
 	entry->start = start;
 	entry->end = duration != 0 ? start + (int64)duration : 0;
 	if (key != nullptr) {
 		for (size_t i = 0; i < fEntries.size();) {
-			const UIAnimation* other = fEntries[i];
+			UIAnimation* other = fEntries[i];
 			if (other->key == key && other->end != 0 && other->start <= start && start < other->end) {
-				delete other;
+				_Discard(other);
 				fEntries.erase(fEntries.begin() + (ptrdiff_t)i);
 			} else
 				i++;
@@ -56,25 +65,25 @@ void UIAnimationList::Remove(UIAnimation* entry)
 	if (index < 0)
 		return;
 	fEntries.erase(fEntries.begin() + index);
-	delete entry;
+	_Discard(entry);
 }
 
-std::vector<void*> UIAnimationList::RemoveAllFor(const void* key)
+int32 UIAnimationList::RemoveAllFor(const void* key)
 {
-	std::vector<void*> cookies;
 	PAutoLocker hold(&fLock);
 	if (!hold.IsLocked() || key == nullptr)
-		return cookies;
+		return 0;
+	int32 removed = 0;
 	for (size_t i = 0; i < fEntries.size();) {
 		UIAnimation* entry = fEntries[i];
 		if (entry->key == key) {
-			cookies.push_back(entry->cookie);
-			delete entry;
 			fEntries.erase(fEntries.begin() + (ptrdiff_t)i);
+			_Discard(entry);
+			removed++;
 		} else
 			i++;
 	}
-	return cookies;
+	return removed;
 }
 
 void UIAnimationList::Step(int64 now)

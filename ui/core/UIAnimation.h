@@ -11,9 +11,13 @@
 
 // Called with the elapsed microseconds since the animation's start; false ends the animation.
 typedef bool (*UIAnimationStep)(void* cookie, int64 elapsed);
+// Frees a cookie whose animation is replaced or removed; a step function that ends its
+// animation (its last step, or returning false) frees the cookie itself.
+typedef void (*UIAnimationRelease)(void* cookie);
 
 struct UIAnimation {
 	UIAnimationStep step = nullptr;
+	UIAnimationRelease release = nullptr;
 	void* cookie = nullptr;
 	// The layer (or other object) the animation moves: a newer animation of the same key whose
 	// start lies in this one's span replaces it. Null never replaces.
@@ -32,12 +36,12 @@ public:
 
 	// Adds an animation starting at start (duration 0: no end); null when the list's lock is
 	// being destroyed. Running animations of the same key whose span holds start are removed.
-	UIAnimation* Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie, const void* key);
+	UIAnimation* Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie, const void* key,
+		UIAnimationRelease release = nullptr);
 	// Removes and deletes the entry; nothing when it is not listed (any more).
 	void Remove(UIAnimation* entry);
-	// Removes and deletes every animation of the key. Returns the cookies of the removed
-	// entries so that their owner can free them.
-	std::vector<void*> RemoveAllFor(const void* key);
+	// Removes and deletes every animation of the key (their cookies released); returns how many.
+	int32 RemoveAllFor(const void* key);
 	// Runs every due animation once at now. Entries whose end has passed get one last step with
 	// elapsed = end - start exactly and are removed; steps may add or remove entries.
 	void Step(int64 now);
@@ -48,6 +52,7 @@ public:
 
 private:
 	int32 _IndexOf(const UIAnimation* entry) const;
+	static void _Discard(UIAnimation* entry);
 
 	PLocker fLock;
 	std::vector<UIAnimation*> fEntries;

@@ -4,29 +4,39 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "UIWindow.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
 
 namespace {
 
-std::atomic<int64> sHoverStamp{0};
 std::mutex sTargetLock;
-UIHelpTarget* sTarget = nullptr;
+std::vector<UIHelpTarget*> sTargets;
 
 std::mutex sTimerLock;
 std::unique_ptr<PThread> sTimer;
 std::atomic<bool> sQuit{false};
 
+uint32 NowMilliseconds()
+{
+	return (uint32)(SystemTimeMicroseconds() / 1000);
+}
+
 int32 HelpTimerThreadMain(void*)
 {
 	SetThreadName("HelpTimer");
 	while (!sQuit.load()) {
-		if (HelpRestIsDue(SystemTimeMicroseconds())) {
-			// Under the lock, so that a window that clears itself is never called afterwards.
+		if (HelpRestIsDue(NowMilliseconds())) {
+			// Under the lock, so that a window that leaves is never called afterwards.
 			std::lock_guard<std::mutex> hold(sTargetLock);
-			if (sTarget != nullptr)
-				sTarget->HelpRequested();
+			for (UIHelpTarget* target : sTargets) {
+				if (target->IsActiveTarget()) {
+					target->HelpRequested();
+					break;
+				}
+			}
 		}
 		SnoozeMicroseconds(kHelpPollMicroseconds);
 	}
@@ -35,37 +45,34 @@ int32 HelpTimerThreadMain(void*)
 
 } // namespace
 
-void SetHelpTarget(UIHelpTarget* target)
+void AddHelpTarget(UIHelpTarget* target)
 {
 	std::lock_guard<std::mutex> hold(sTargetLock);
-	sTarget = target;
+	sTargets.push_back(target);
 }
 
-void ClearHelpTarget(UIHelpTarget* target)
+void RemoveHelpTarget(UIHelpTarget* target)
 {
 	std::lock_guard<std::mutex> hold(sTargetLock);
-	if (sTarget == target)
-		sTarget = nullptr;
+	for (size_t i = 0; i < sTargets.size(); i++) {
+		if (sTargets[i] == target) {
+			sTargets.erase(sTargets.begin() + (ptrdiff_t)i);
+			return;
+		}
+	}
 }
 
-void StampHelpHover(int64 now)
+bool HelpRestIsOver(uint32 stamp, uint32 now)
 {
-	// 0 means "no stamp": a clock that reads 0 stamps 1.
-	sHoverStamp.store(now != 0 ? now : 1);
+	return stamp != 0 && (uint32)(now - stamp) > kHelpRestMilliseconds;
 }
 
-void ClearHelpHover()
+bool HelpRestIsDue(uint32 now)
 {
-	sHoverStamp.store(0);
-}
-
-bool HelpRestIsDue(int64 now)
-{
-	int64 stamp = sHoverStamp.load();
-	if (stamp == 0 || now - stamp <= kHelpRestMicroseconds)
+	if (!HelpRestIsOver(HelpHoverTimeStamp(), now))
 		return false;
-	// A move stamped meanwhile starts a new wait instead.
-	return sHoverStamp.compare_exchange_strong(stamp, 0);
+	CancelHelpHover();
+	return true;
 }
 
 void StartHelpTimer()

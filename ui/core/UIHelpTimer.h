@@ -5,28 +5,29 @@
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
 
-// A window of this program that can show help; it answers on its own thread.
+// A window of this program that can show help.
 class UIHelpTarget {
 public:
 	virtual ~UIHelpTarget() = default;
+	virtual bool IsActiveTarget() = 0;
 	// Called on the "HelpTimer" thread: post the window's help request, do not build it here.
 	virtual void HelpRequested() = 0;
 };
 
-constexpr int64 kHelpRestMicroseconds = 2000000;
+constexpr uint32 kHelpRestMilliseconds = 2000;
 constexpr int64 kHelpPollMicroseconds = 200000;
 
-// The window that gets the next request (the program's active window), or null. A window that
-// is deactivated or goes away clears itself; a request is never posted to a cleared window.
-void SetHelpTarget(UIHelpTarget* target);
-void ClearHelpTarget(UIHelpTarget* target);
+// The windows that may get requests; a window leaves before it goes away, and is never called
+// after RemoveHelpTarget has returned.
+void AddHelpTarget(UIHelpTarget* target);
+void RemoveHelpTarget(UIHelpTarget* target);
 
-// The mouse dispatch stamps every move and clears the stamp on presses and releases.
-void StampHelpHover(int64 now);
-void ClearHelpHover();
-// One look of the timer at time now: true (and the stamp cleared) once the mouse has rested
-// more than two seconds since the stamp, so a rest gives one request.
-bool HelpRestIsDue(int64 now);
+// Whether a rest that began at stamp (milliseconds, 0 for none) is over at now: more than two
+// seconds, counted across the wrap of the 32-bit clock.
+bool HelpRestIsOver(uint32 stamp, uint32 now);
+// One look of the timer: true, with the window's hover stamp cleared, once the rest is over,
+// so a rest gives one request.
+bool HelpRestIsDue(uint32 now);
 
 // Starts the "HelpTimer" thread once per process; StopHelpTimer ends it and waits for it.
 void StartHelpTimer();

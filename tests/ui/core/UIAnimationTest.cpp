@@ -63,8 +63,7 @@ TEST(UIAnimationTest, ANewAnimationOfTheSameLayerReplacesTheRunningOne)
 	EXPECT_EQ(unrelated.steps.size(), 1u);
 
 	// Removing a layer removes every animation of it.
-	const std::vector<void*> cookies = list.RemoveAllFor(&layer);
-	EXPECT_EQ(cookies.size(), 3u);
+	EXPECT_EQ(list.RemoveAllFor(&layer), 3);
 	EXPECT_FALSE(list.HasAnimationFor(&layer));
 	list.Step(500000);
 	EXPECT_TRUE(later.steps.empty());
