@@ -98,6 +98,9 @@ struct UIWindowServices {
 	void (*removeAnimationsFor)(UIWindow* window, UILayer* layer);
 	uint32 (*resolveColor)(const UIWindow* window, uint32 code, uint32 reference);
 	PMessage* (*dragMessage)(UIWindow* window);  // the drag over the window, or null
+	// Window thread: the first look at every native event (an open edit box takes the keys and
+	// the presses inside it); true when the service consumed the event.
+	bool (*windowEvent)(UIWindow* window, const PlatEvent& event);
 };
 void UISetWindowServices(const UIWindowServices& services);
 const UIWindowServices& UIGetWindowServices();

@@ -70,6 +70,8 @@ uint32 GetModifierKeys()
 
 void UIWindow::WindowEvent(const PlatEvent& event)
 {
+	if (UIGetWindowServices().windowEvent != nullptr && UIGetWindowServices().windowEvent(this, event))
+		return;
 	switch (event.type) {
 		case kPlatEventPaint:
 			_PaintEvent(event);
