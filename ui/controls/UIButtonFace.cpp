@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "UIColorUtils.h"
+#include "ui/core/UIColor.h"
 #include "UICornerMasks.h"
 #include "framework/PColor.h"
 #include "graphics/PBitmapDraw.h"

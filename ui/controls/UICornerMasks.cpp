@@ -1,7 +1,7 @@
 // Constant coverage masks of rounded corners and the routines that paint and cut them.
 #include "UICornerMasks.h"
 
-#include "UIColorUtils.h"
+#include "ui/core/UIColor.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "UITruncate.h"
+#include "ui/core/UIUtf8.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void UISelectorModel::SetFloatRange(float minimum, float maximum, float step, co
 	fFloatMaximum = maximum;
 	fFloatStep = step;
 	fSnap = snap;
-	CopyUtf8(fFormat, kFormatSize, IsFloatFormat(format) ? format : "%g");
+	CopyTextUtf8(fFormat, IsFloatFormat(format) ? format : "%g", kFormatSize);
 	fFloatValue = ClampFloat(fFloatValue, minimum, maximum);
 	fItemCount = 0;
 	fSelected = 0;
@@ -124,8 +124,8 @@ bool UISelectorModel::_Append(const char* label, int32 intValue, float floatValu
 	if (fItemCount >= kMaxItems)
 		return false;
 	Item& item = fItems[fItemCount++];
-	CopyUtf8(item.label, kLabelSize, label);
-	CopyUtf8(item.shortLabel, kLabelSize, shortLabel);
+	CopyTextUtf8(item.label, label, kLabelSize);
+	CopyTextUtf8(item.shortLabel, shortLabel, kLabelSize);
 	item.intValue = intValue;
 	item.floatValue = floatValue;
 	return true;
@@ -385,7 +385,7 @@ double UISelectorModel::ValueKey() const
 void UISelectorModel::_ValueText(char* buffer, size_t size) const
 {
 	if ((fKind == kSelectorIntRange || fKind == kSelectorFloatRange) && _HasSelection()) {
-		CopyUtf8(buffer, size, fItems[fSelected].label);
+		CopyTextUtf8(buffer, fItems[fSelected].label, size);
 		return;
 	}
 	switch (fKind) {
@@ -400,11 +400,11 @@ void UISelectorModel::_ValueText(char* buffer, size_t size) const
 			break;
 	}
 	if (!_HasSelection()) {
-		CopyUtf8(buffer, size, "");
+		CopyTextUtf8(buffer, "", size);
 		return;
 	}
 	const Item& item = fItems[fSelected];
-	CopyUtf8(buffer, size, item.shortLabel[0] != '\0' ? item.shortLabel : item.label);
+	CopyTextUtf8(buffer, item.shortLabel[0] != '\0' ? item.shortLabel : item.label, size);
 }
 #pragma GCC diagnostic pop
 
@@ -415,10 +415,10 @@ void UISelectorModel::GetLabel(const char* name, char* buffer, size_t size) cons
 	char value[kLabelSize + 64];
 	_ValueText(value, sizeof(value));
 	if (name == nullptr || name[0] == '\0') {
-		CopyUtf8(buffer, size, value);
+		CopyTextUtf8(buffer, value, size);
 		return;
 	}
 	char joined[2 * kLabelSize + 64];
 	snprintf(joined, sizeof(joined), "%s: %s", name, value);
-	CopyUtf8(buffer, size, joined);
+	CopyTextUtf8(buffer, joined, size);
 }

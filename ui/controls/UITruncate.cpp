@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/PFontManager.h"
+#include "ui/core/UIUtf8.h"
 #include "graphics/PText2.h"
 
 namespace {
@@ -30,28 +31,6 @@ int32 Width(PFont* font, const std::string& text)
 
 }  // namespace
 
-size_t Utf8PrefixLength(const char* text, size_t length, size_t limit)
-{
-	if (length <= limit)
-		return length;
-	size_t n = limit;
-	while (n > 0 && IsContinuation(text[n]))
-		n--;
-	return n;
-}
-
-size_t CopyUtf8(char* destination, size_t size, const char* text)
-{
-	if (destination == nullptr || size == 0)
-		return 0;
-	if (text == nullptr)
-		text = "";
-	const size_t n = Utf8PrefixLength(text, strlen(text), size - 1);
-	memcpy(destination, text, n);
-	destination[n] = '\0';
-	return n;
-}
-
 int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_t size, int32 maxWidth,
 	bool keepEnd)
 {
@@ -66,7 +45,7 @@ int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_
 
 	const std::string whole(source);
 	if (font == nullptr || Width(font, whole) < maxWidth) {
-		CopyUtf8(destination, size, source);
+		CopyTextUtf8(destination, source, size);
 		if (own != nullptr)
 			own->Release();
 		return 1;
@@ -111,7 +90,7 @@ int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_
 		result = std::string(kEllipsis) + whole.substr(offsets[characters - keep]);
 	else
 		result = whole.substr(0, offsets[keep]) + kEllipsis;
-	CopyUtf8(destination, size, result.c_str());
+	CopyTextUtf8(destination, result.c_str(), size);
 	if (own != nullptr)
 		own->Release();
 	return 1;

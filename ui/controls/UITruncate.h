@@ -14,9 +14,3 @@ class PText2;
 int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_t size, int32 maxWidth,
 	bool keepEnd);
 
-// The byte length of the longest start of text (length bytes) that ends on a character
-// boundary and is at most limit bytes long.
-size_t Utf8PrefixLength(const char* text, size_t length, size_t limit);
-// Copies text into a buffer of size bytes, cut at a character boundary; always terminates
-// when size > 0. Returns the bytes copied.
-size_t CopyUtf8(char* destination, size_t size, const char* text);

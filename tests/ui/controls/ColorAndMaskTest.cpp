@@ -1,9 +1,8 @@
-// Colour helpers, corner masks and button faces, checked pixel by pixel.
+// Corner masks and button faces, checked pixel by pixel.
 #include <gtest/gtest.h>
 
 #include "ControlsTestSupport.h"
 #include "ui/controls/UIButtonFace.h"
-#include "ui/controls/UIColorUtils.h"
 #include "ui/controls/UICornerMasks.h"
 
 namespace {
@@ -26,40 +25,6 @@ uint32 Over(uint32 under, uint32 colour, uint32 a)
 }
 
 }  // namespace
-
-TEST(ColorUtils, BlendsAndAlpha)
-{
-	EXPECT_EQ(BlendColor(0xFF102030, 0x00FFFFFF), 0xFF102030u);
-	EXPECT_EQ(BlendColor(0xFF000000, 0xFFFFFFFF), 0xFFFEFEFEu);
-	EXPECT_EQ(BlendColor(0xFFFFFFFF, 0xFF000000), 0xFF000000u);
-	EXPECT_EQ(Alpha(BlendColor(0x40FFFFFF, 0xFF000000)), 0x40u);
-	EXPECT_EQ(BlendColorAlpha(0xFF336699, 0x80FFFFFF, 0xFFFFFFFF), BlendColor(0xFF336699, 0x80FFFFFF));
-	EXPECT_EQ(Alpha(BlendColorAlpha(0xFF336699, 0x80FFFFFF, 0x80)), 0x80u);
-	EXPECT_EQ(Alpha(ModulateAlpha(0xFF123456, 128)), 128u);
-	EXPECT_EQ(Alpha(ModulateAlpha(0x80123456, 128)), 64u);
-	EXPECT_EQ(Alpha(ModulateAlpha(0xFE123456, 255)), 253u);
-	EXPECT_EQ(ModulateAlpha(0xFF123456, 128) & 0xFFFFFF, 0x123456u);
-}
-
-TEST(ColorUtils, SaturationAndHSV)
-{
-	EXPECT_EQ(SaturateColor(0xFF808080, 80), 0xFF805757u);
-	const uint32 saturated = SaturateColor(0xFF804040, 250);
-	EXPECT_EQ(PackedRGBToHSV(saturated) >> 8 & 0xFF, 255u);
-	EXPECT_EQ(HSVToRGBLessSaturated(0xFF0040C0, 0x50), 0xFFC0C0C0u);
-	EXPECT_EQ(HSVToRGBSaturationCapped(0xFF00FF80, 0) , 0xFF808080u);
-	struct { uint32 rgb; uint32 hsv; } pure[] = {
-		{ 0xFFFF0000, 0xFF00FFFF }, { 0xFF00FF00, 0xFF55FFFF }, { 0xFF0000FF, 0xFFAAFFFF } };
-	for (auto p : pure) {
-		EXPECT_EQ(PackedRGBToHSV(p.rgb), p.hsv);
-		EXPECT_EQ(PackedHSVToRGB(p.hsv), p.rgb);
-	}
-	EXPECT_EQ(Alpha(PackedHSVToRGB(0x3300FFFF)), 0x33u);
-	struct { uint32 colour; uint32 brightness; } rated[] = {
-		{ 0xFFFFFFFF, 255 }, { 0xFFFF0000, 75 }, { 0xFF00FF00, 151 }, { 0xFF0000FF, 27 }, { 0xFF000000, 0 } };
-	for (auto r : rated)
-		EXPECT_EQ(ColorBrightness(r.colour), r.brightness);
-}
 
 TEST(CornerMasks, TablesKeepTheirShape)
 {
