@@ -194,6 +194,13 @@ PMenuItem* PMenu::Go(PPoint where, PLooper* window)
 	return FindCommand(chosen->CommandId()) == chosen ? chosen : nullptr;
 }
 
+void PMenu::Close() const
+{
+	PMenuPresenter* presenter = MenuPresenter();
+	if (presenter != nullptr)
+		presenter->Close(this);
+}
+
 PMenu* PMenu::AddItem(PMenuItem* item, int32 index)
 {
 	if (item == nullptr)

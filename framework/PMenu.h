@@ -24,6 +24,8 @@ public:
 	// The item's rectangle as the menu lays it out, relative to the menu's first item; false
 	// when the presenter cannot tell.
 	virtual bool ItemFrame(const PMenu* menu, const PMenuItem* item, PRect* frame) = 0;
+	// From any thread: closes the menu without a choice when it is open.
+	virtual void Close(const PMenu* /*menu*/) {}
 };
 
 // Installs the presenter (null removes it); the previous one stays with its owner.
@@ -106,6 +108,8 @@ public:
 	// plain item of this menu or of two levels of its submenus, or null when the menu was
 	// cancelled. Posts nothing and changes no marks.
 	PMenuItem* Go(PPoint where, PLooper* window = nullptr);
+	// From any thread: closes the menu when it is open; Go then returns null.
+	void Close() const;
 
 	// Building. A negative index appends; the menu owns the item.
 	PMenu* AddItem(PMenuItem* item, int32 index = -1);

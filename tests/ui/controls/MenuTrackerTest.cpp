@@ -177,3 +177,31 @@ TEST_F(MenuFixture, GoAsksThePresenterAndAcceptsOnlyReachableItems)
 	EXPECT_EQ(foreign.Frame(&frame).bottom, 0);
 	SetMenuPresenter(nullptr);
 }
+
+#include "ui/controls/UIPopupMenu.h"
+
+TEST_F(MenuFixture, HeadlessScriptChoosesThroughSubmenus)
+{
+	UIPopupMenu::ClearChoices();
+	UIPopupMenu::SetHeadless(true);
+	SetMenuPresenter(nullptr);
+	UIControlsInit();
+	UIPopupMenu::QueueChoice("Edit>Deep>Inner");
+	UIPopupMenu::QueueChoice("File");
+	UIPopupMenu::QueueChoice("Quit");
+	UIPopupMenu::QueueChoice("Nothing");
+	UIPopupMenu::QueueChoice("Edit");
+	EXPECT_EQ(top.Go(PPoint(5, 5)), deep.ItemAt(0));
+	EXPECT_EQ(top.Go(PPoint(5, 5)), top.ItemAt(0));
+	EXPECT_EQ(top.Go(PPoint(5, 5)), nullptr);  // disabled
+	EXPECT_EQ(top.Go(PPoint(5, 5)), nullptr);  // no such item
+	EXPECT_EQ(top.Go(PPoint(5, 5)), nullptr);  // a submenu entry is no choice
+	EXPECT_EQ(UIPopupMenu::CountQueuedChoices(), 0);
+	// Without a queued choice and without a display the menu closes at once.
+	EXPECT_EQ(top.Go(PPoint(5, 5)), nullptr);
+	PRect frame;
+	EXPECT_GT(top.ItemAt(1)->Frame(&frame).top, 0);
+	EXPECT_EQ(top.ItemAt(0)->Frame(&frame).top, 0);
+	UIPopupMenu::SetHeadless(false);
+	SetMenuPresenter(nullptr);
+}
