@@ -41,7 +41,9 @@ UIMenuSelector::UIMenuSelector(const char* name, const char* shortName, PMenu* m
 	UIPopupMenu::Install();
 	SetStyle((flags & kSelectorStretch) != 0 ? (uint32)kButtonStretchBox : 0u);
 	SetAlignment(kAlignValueSelector);
-	SetFlags((Flags() & ~0x40000u) | 0x80000);
+	// Presses run on a thread of their own: the in-place edit box waits for keys that the
+	// window thread delivers.
+	SetFlags((Flags() & ~0x40000u) | 0x80000 | UI_FLAG_PRESS_THREAD);
 	CopyTextUtf8(fName, name, kNameSize);
 	CopyTextUtf8(fShortName, shortName, kNameSize);
 	CalcPreferredSize();
