@@ -345,25 +345,27 @@ void RandomFormPattern(uint8* pattern, int32 total, int32 overlap, int32 letterC
 	int32 variants[kMaxRandomPositions];
 	for (int32 i = 0; i < count; i++)
 		variants[i] = kNoFormVariant;
+	// Each variant goes to the letter with the most occurrences still free, on one of them at
+	// random, so that no variant takes the place of another.
 	int32 counts[kMaxRandomPositions] = {};
 	for (int32 i = 0; i < count; i++)
 		counts[letters[i]]++;
-	int32 occurrences[kMaxRandomPositions];
-	memcpy(occurrences, counts, sizeof(occurrences));
 	for (int32 w = variantCount > 9 ? 9 : variantCount; w >= 1; w--) {
 		int32 best = 0;
 		for (int32 k = 1; k < letterCount; k++) {
 			if (counts[k] > counts[best])
 				best = k;
 		}
-		if (counts[best] < 0)
+		if (counts[best] < 1)
 			break;
+		int32 pick = RandomBelow(counts[best]);
 		counts[best]--;
-		if (occurrences[best] < 1)
-			continue;
-		int32 index = FindNthOccurrence(letters, count, best, RandomBelow(occurrences[best]));
-		if (index >= 0)
-			variants[index] = w;
+		for (int32 i = 0; i < count; i++) {
+			if (letters[i] == best && variants[i] == kNoFormVariant && pick-- == 0) {
+				variants[i] = w;
+				break;
+			}
+		}
 	}
 
 	StepWriter writer(pattern, total, overlap, letterCount, lengths);
