@@ -10,13 +10,13 @@
 #include "music/Instrument.h"
 #include "music/Scale.h"
 #include "phrases/Phrase.h"
+#include "phrases/PlacementServices.h"
 #include "phrases/PlacedPhrase.h"
 
 namespace {
 
 constexpr const char* kPreviewTrackName = "PreviewTrack";
 constexpr const char* kBassPreviewTrackName = "BassPreview";
-constexpr int32 kGuitarChordsKind = 2;
 constexpr int32 kAcousticGuitarChords = 1;
 constexpr int32 kProgressionChordTicks = 512;
 // The chord phrases of the progression previews sound at most this many notes.
@@ -149,7 +149,7 @@ Composition* Composition::CreatePhrasePreview(const Phrase* phrase, float tempo,
 	Track* track = composition->AddTrack(instrument, instrument != nullptr);
 	track->SetName(kPreviewTrackName);
 	if (guitarChords)
-		track->SetKind(kGuitarChordsKind);
+		track->SetKind(kTrackKindGuitarChords);
 	for (int32 i = 0; i < repetitions && phrase != nullptr; i++)
 		Place(track, *phrase, i * length);
 	return composition;
@@ -170,7 +170,7 @@ Composition* Composition::CreateInstrumentPreview(const Instrument* instrument, 
 		if ((functions & kInstrumentHarmony) != 0) {
 			bool strum = instrument->fChordType == kAcousticGuitarChords;
 			if (strum)
-				track->SetKind(kGuitarChordsKind);
+				track->SetKind(kTrackKindGuitarChords);
 			for (int32 i = 0; i < 6; i++)
 				phrase.AddEvent(PreviewEvent(strum ? kStrumTicks * i : 0, 1024, kChordNoteInChord, i, 0));
 		} else if ((functions & kInstrumentPercussion) != 0) {
@@ -269,7 +269,7 @@ Composition* Composition::CreateProgressionPreview(const ChordProgression& progr
 			Track* track = composition->AddTrack(source->ArmedTrackAt(n)->GetInstrument(), true);
 			track->SetName(kPreviewTrackName);
 			if (guitarChords)
-				track->SetKind(kGuitarChordsKind);
+				track->SetKind(kTrackKindGuitarChords);
 			for (int32 i = 0; i < count; i++)
 				Place(track, chordPhrase, kProgressionChordTicks * i);
 		}
@@ -279,7 +279,7 @@ Composition* Composition::CreateProgressionPreview(const ChordProgression& progr
 	Track* track = composition->AddTrack(chordInstrument, true);
 	track->SetName(kPreviewTrackName);
 	if (guitarChords)
-		track->SetKind(kGuitarChordsKind);
+		track->SetKind(kTrackKindGuitarChords);
 	for (int32 i = 0; i < count; i++) {
 		if (rootPosition) {
 			Place(track, chordPhrase, kProgressionChordTicks * i);
@@ -326,7 +326,7 @@ Composition* Composition::CreateProgressionBrowserPreview(const ChordProgression
 	Track* track = composition->AddTrack(instrument, instrument != nullptr);
 	track->SetName(kPreviewTrackName);
 	if (guitarChords)
-		track->SetKind(kGuitarChordsKind);
+		track->SetKind(kTrackKindGuitarChords);
 	int32 count = progression.CountChords();
 	for (int32 i = 0; i < count; i++)
 		Place(track, chordPhrase, kProgressionChordTicks * i);

@@ -1,6 +1,6 @@
 // Writes the built-in table of next-chord suggestions (tools/ChordSuggestionTable.inc): weighted
 // four-chord sequences in every key, taken from the shipped progression database (each read over
-// the scale its group or name implies and looped, as progressions are played) and from harmony
+// the scale its "scale" tag names and looped, as progressions are played) and from harmony
 // rules (diatonic functions in major and minor, secondary dominants, common borrowed chords).
 //
 //     make_chord_suggestions <data/DB folder> <output file>
@@ -24,6 +24,7 @@
 #include "music/ChordProgressionDB.h"
 #include "music/ChordSuggestions.h"
 #include "music/Scale.h"
+#include "music/ScaleDB.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ constexpr uint32 kSecondaryDominantWeight = 3;
 constexpr uint32 kBorrowedWeight = 2;
 
 const int16 kMajor[] = {0, 2, 4, 5, 7, 9, 11};
-const int16 kMinor[] = {0, 2, 3, 5, 7, 8, 10};
-const int16 kDorian[] = {0, 2, 3, 5, 7, 9, 10};
-const int16 kPhrygian[] = {0, 1, 3, 5, 7, 8, 10};
-const int16 kLydian[] = {0, 2, 4, 6, 7, 9, 11};
-const int16 kMixolydian[] = {0, 2, 4, 5, 7, 9, 10};
 
 // A chord of a rule: its root in semitones above the key's tonic and its quality's record name.
 struct RuleChord {
@@ -108,22 +104,11 @@ bool operator<(const Step& a, const Step& b)
 
 typedef std::vector<Step> Sequence;
 
-// The scale a progression is written over: its group or name says which mode.
-void ScaleFor(const char* name, const char* group, int32 tonic, Scale* scale)
+// The scale a progression is written over, as its "scale" tag names it; major without one.
+void ScaleFor(const ScaleDB& scales, const char* name, int32 tonic, Scale* scale)
 {
-	const int16* intervals = kMajor;
-	std::string text = std::string(name) + " " + (group != nullptr ? group : "");
-	if (group != nullptr && CompareNoCase(group, "Minor") == 0)
-		intervals = kMinor;
-	else if (text.find("Dorian") != std::string::npos)
-		intervals = kDorian;
-	else if (text.find("Phrygian") != std::string::npos)
-		intervals = kPhrygian;
-	else if (text.find("Mixolydian") != std::string::npos)
-		intervals = kMixolydian;
-	else if (text.find("Lydian") != std::string::npos)
-		intervals = kLydian;
-	*scale = Scale("Progression Scale", 7, intervals);
+	if (name == nullptr || scales.GetScaleByName(name, scale) != P_OK)
+		*scale = Scale("Progression Scale", 7, kMajor);
 	scale->SetRoot(tonic);
 }
 
@@ -166,6 +151,8 @@ int main(int argc, char** argv)
 	gChordDB = &chords;
 	ChordProgressionDB progressions((folder + "/ChordProgressions.mvCHPR").c_str());
 	progressions.SetFlag(kDBNoAutoSave, true);
+	ScaleDB scales((folder + "/Scales.mvSCAL").c_str());
+	scales.SetFlag(kDBNoAutoSave, true);
 	if (chords.CountChords() == 0 || progressions.CountProgressions() == 0) {
 		fprintf(stderr, "make_chord_suggestions: no chords or progressions in %s\n", argv[1]);
 		gChordDB = nullptr;
@@ -176,10 +163,10 @@ int main(int argc, char** argv)
 	for (int32 p = 0; p < progressions.CountProgressions(); p++) {
 		const ChordProgression* progression = progressions.ProgressionAt(p);
 		DBRecord* record = progressions.RecordAt(p);
-		const char* group = record->fTags != nullptr ? record->fTags->GetValue("group") : nullptr;
+		const char* scaleName = record->fTags != nullptr ? record->fTags->GetValue("scale") : nullptr;
 		for (int32 tonic = 0; tonic < 12; tonic++) {
 			Scale scale;
-			ScaleFor(progression->GetName(), group, tonic, &scale);
+			ScaleFor(scales, scaleName, tonic, &scale);
 			Sequence sequence;
 			for (int32 c = 0; c < progression->CountChords(); c++) {
 				Step step;
