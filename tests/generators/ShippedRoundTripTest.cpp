@@ -45,7 +45,6 @@ protected:
 	{
 		database->SetFlag(kDBNoAutoSave, true);
 		ASSERT_EQ(P_OK, database->Save()) << leaf;
-		WriteBytes(std::string("/tmp/rt_") + leaf, ReadBytes(fFolder.File(leaf)));
 		EXPECT_TRUE(ReadBytes(fFolder.File(leaf)) == Shipped(leaf)) << leaf << " is not in the "
 			"form the program writes";
 	}
