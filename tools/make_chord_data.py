@@ -103,13 +103,20 @@ SPAN = 4
 
 
 def optional_classes(intervals):
-    """Chord tones a guitarist may leave out of a large chord: the fifth, then the ninth."""
+    """Chord tones a guitarist may leave out of a large chord: the fifth, then the ninth; of a
+    chord of six tones or more everything but the root, the third, the seventh and the top
+    tension."""
     classes = sorted({i % 12 for i in intervals})
     optional = set()
     if len(classes) >= 5 and 7 in classes:
         optional.add(7)
     if len(classes) >= 6 and 2 in classes:
         optional.add(2)
+    if len(classes) >= 6:
+        kept = {0, intervals[-1] % 12}
+        kept |= {c for c in classes if c in (3, 4)} or {c for c in classes if c in (2, 5)}
+        kept |= {c for c in classes if c in (10, 11)}
+        optional |= set(classes) - kept
     return optional
 
 

@@ -273,3 +273,28 @@ TEST(BassConnectionTest, ShortPlacementsAndEmptyCutsStayBounded)
 	Connect(&late, MakeContext(52, 48), kBassConnectTwoNotes, kBassConnectConverge);
 	EXPECT_EQ(Offsets(late), (std::vector<int32>{4, 4}));
 }
+
+TEST(BassConnectionTest, ScaleStepsStandOnTheScalesRoot)
+{
+	// F# major from F#2 (42) to C#3 (49) and E-flat major from E-flat2 (39) to B-flat2 (46): four
+	// scale steps up, as C3 to G3 in C major. Neither pair is on a scale built on C.
+	const int32 major[] = {0, 2, 4, 5, 7, 9, 11};
+	for (int32 root : {6, 3}) {
+		ApplyContext context;
+		context.Add('CtBa', 36 + root);
+		context.Add('Ct00', 48 + root);
+		context.Add('ScRt', root);
+		context.Add('SclN', 7);
+		context.AddIndexed('Sc00', 7, major);
+		context.Add('Xnot', 43 + root);
+		context.Add('Xflg', 0x11);
+		context.Add('Xidx', 0);
+		context.Add('Xofs', 0);
+		Phrase phrase;
+		FillLine(&phrase, 0);
+		Connect(&phrase, context, kBassConnectOneNote, kBassConnectConverge);
+		ASSERT_EQ(phrase.CountEvents(), 5) << root;
+		EXPECT_EQ(phrase.GetEvent(4)->fFlags, 0xC0u) << root;
+		EXPECT_EQ(phrase.GetEvent(4)->fOffset, 3) << root;
+	}
+}
