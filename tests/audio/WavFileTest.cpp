@@ -72,7 +72,7 @@ TEST(WavFileTest, WritesTheHeaderSizesAndSamples)
 	EXPECT_EQ(Little32(bytes, 40), 4000u);
 	std::vector<int16_t> samples = Ramp16(1000, 2);
 	EXPECT_EQ(memcmp(bytes.data() + 44, samples.data(), 4000), 0);
-	EXPECT_FALSE(PathExists(TemporaryPathFor(path.c_str())));
+	EXPECT_EQ(CountTemporaries(folder.Path()), 0);
 
 	std::string empty = folder.File("empty.wav");
 	WriteStereoFile(empty, 0);
@@ -361,12 +361,11 @@ TEST(WavFileTest, NewFilesReplaceTheOldOneOnlyWhenFinished)
 		EXPECT_EQ(file.InitCheck(), 0);
 	}
 	EXPECT_EQ(ReadBytes(path), old);
-	EXPECT_FALSE(PathExists(TemporaryPathFor(path.c_str())));
+	EXPECT_EQ(CountTemporaries(folder.Path()), 0);
 
 	// A file that cannot be created says so and leaves the old one alone.
-	ASSERT_TRUE(CreateFolder(TemporaryPathFor(path.c_str()).c_str()));
 	{
-		SoundFile file(path.c_str(), kSoundFileTypeWav, kSoundFileCreate);
+		SoundFile file((path + "/inner.wav").c_str(), kSoundFileTypeWav, kSoundFileCreate);
 		EXPECT_EQ(file.InitCheck(), -1);
 		EXPECT_EQ(file.SetFormat(MakeFormat(1, 2, 16, 44100)), -1);
 	}

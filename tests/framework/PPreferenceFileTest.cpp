@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "framework/PFile.h"
 #include "framework/PMessage.h"
 
 namespace {
@@ -221,10 +222,11 @@ TEST(PPreferenceFileTest, FailedSaveLeavesTheOldFileAndPersistentValues)
 		settings.SetInt32("volume", 1, true);
 	}
 	const std::string before = folder.ReadFile("settings");
-	// Something in the way of the temporary file: the save cannot start.
-	std::filesystem::create_directory(folder / "settings.tmp");
 	{
 		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		// Another writer holds the file: the save must not pass over it.
+		PFile holder((folder / "settings").c_str(), P_FILE_READ_WRITE);
+		ASSERT_EQ(holder.InitCheck(), P_OK);
 		settings.SetInt32("volume", 2, false);
 		EXPECT_EQ(settings.Save(), P_ERROR);
 		EXPECT_EQ(settings.PersistentMessage()->GetInt32("volume"), 1);
