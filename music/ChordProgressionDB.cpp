@@ -64,7 +64,7 @@ int32 ChordProgressionDB::ParseRecord(DBRecord* record, RecordFile* reader)
 	ChordProgression* progression = new ChordProgression();
 	if (reader->GetString("name", progression->fName) != P_OK) {
 		delete progression;
-		return kParseDrop;
+		return kParseFailed;
 	}
 
 	Chord working;
