@@ -176,6 +176,8 @@ public:
 	int16 ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond);
 	// Ticks on the track; the sounding records carry over to the next window.
 	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer);
+	// Whether a note-on written by RenderMidi still owes its note-off.
+	bool HasSoundingNotes() const;
 	int32 GetSoundingKey(int32 eventIndex) const;
 	void SetSoundingKey(int32 eventIndex, int16 key);
 	int32 CountSoundingSlots() const { return fSoundingCount; }
