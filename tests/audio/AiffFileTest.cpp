@@ -339,7 +339,7 @@ TEST(AiffFileTest, DamagedFilesGiveClearStatuses)
 		{"other form", Form("8SVX", {}), -2, false},
 		{"no chunks", Form("AIFF", {}), 0, false},
 		{"odd rate", Form("AIFF", oddRate.Bytes()), 0, true},
-		{"short common", Form("AIFF", shortCommon.Bytes()), 0, true},
+		{"short common", Form("AIFF", shortCommon.Bytes()), -2, false},
 	};
 	for (const Case& c : cases) {
 		WriteBytes(path, c.bytes);

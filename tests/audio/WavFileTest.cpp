@@ -295,6 +295,8 @@ TEST(WavFileTest, DamagedFilesGiveClearStatuses)
 		{"header only", ByteBuilder(false).Text("RIFF").U32(4).Text("WAVE").Bytes(), 0},
 		{"huge fmt", ByteBuilder(false).Text("RIFF").U32(100).Text("WAVE").Text("fmt ")
 			.U32(0xFFFFFFFF).Zeros(16).Bytes(), 0},
+		{"short fmt", ByteBuilder(false).Text("RIFF").U32(36).Text("WAVE").Text("fmt ").U32(8)
+			.U16(1).U16(2).U32(44100).Text("data").U32(4).Zeros(4).Bytes(), -2},
 	};
 	for (const Case& c : cases) {
 		WriteBytes(path, c.bytes);
