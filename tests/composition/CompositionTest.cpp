@@ -383,3 +383,18 @@ TEST(CompositionTest, DetachedInstancesSurviveTheComposition)
 }
 
 }  // namespace
+
+TEST(CompositionTest, MelodicGeneralMidiTracksNeverGetThePercussionChannel)
+{
+	Composition composition;
+	Instrument piano = MidiInstrument();
+	piano.fFunctions &= ~(uint32)kInstrumentPercussion;
+	Instrument drums = MidiInstrument();
+	drums.fFunctions |= kInstrumentPercussion;
+	for (int32 i = 0; i < 12; i++) {
+		Track* track = composition.AddTrack(&piano);
+		EXPECT_NE(10, track->MidiChannel()) << i;
+	}
+	EXPECT_EQ(10, composition.AddTrack(&drums)->MidiChannel());
+	EXPECT_NE(10, composition.FindFreeMidiChannel(kInstrumentKindMIDI, "", nullptr));
+}
