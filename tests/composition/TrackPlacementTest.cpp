@@ -409,3 +409,19 @@ TEST_F(PlainSongTest, RemovingAPlacementLeavesNoLinkToIt)
 		EXPECT_EQ(2, track->CountPhrases());
 	}
 }
+
+TEST_F(PlainSongTest, PlacementsAtOnePositionKeepTheirOrderOnTheTrack)
+{
+	PlacedPhrase* a = MakePlacement("A", 512, {{0, 128}});
+	PlacedPhrase* b = MakePlacement("B", 512, {{0, 128}});
+	// Appended against the order of their addresses, so that an address tie would swap them.
+	PlacedPhrase* first = a < b ? b : a;
+	PlacedPhrase* second = a < b ? a : b;
+	track->AppendPhrase(first);
+	track->AppendPhrase(second);
+	for (int32 pass = 0; pass < 3; pass++) {
+		track->SortPhrases();
+		EXPECT_EQ(first, track->PhraseAt(0));
+		EXPECT_EQ(second, track->PhraseAt(1));
+	}
+}
