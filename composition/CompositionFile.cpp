@@ -248,7 +248,11 @@ status_t Composition::Load(const char* path)
 	if (IsScrambled(bytes.get(), length))
 		RecordFile::Scramble(bytes.get(), length);
 	ChunkStream stream(bytes.get(), length);
-	return ReadChunks(&stream);
+	status_t status = ReadChunks(&stream);
+	// What did not load is never saved back under its name.
+	if (status != P_OK)
+		fFilePath.reset();
+	return status;
 }
 
 status_t Composition::ReadChunks(ChunkStream* stream)
@@ -276,6 +280,13 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 {
 	int32 outerEnd = 0;
 	if (!NextChunkIs(stream, kCompositionTag, &outerEnd))
+		return P_ERROR;
+	// A file cut short (its size says more than is there) is refused: loading what is left
+	// would let the next save replace the whole with the part.
+	int32 header = (stream->Position() + 3) & ~3;
+	uint32 declared = (uint32)stream->Buffer()[header] | ((uint32)stream->Buffer()[header + 1] << 8)
+		| ((uint32)stream->Buffer()[header + 2] << 16) | ((uint32)stream->Buffer()[header + 3] << 24);
+	if (declared > (uint32)(stream->Limit() - header))
 		return P_ERROR;
 
 	fName[0] = '\0';

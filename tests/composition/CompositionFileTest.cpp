@@ -316,6 +316,28 @@ TEST_F(CompositionFileTest, DamagedFilesNeverCrashOrOverwrite)
 	EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
+TEST_F(CompositionFileTest, FileCutShortIsRefused)
+{
+	Composition original;
+	BuildRichComposition(&original);
+	std::string path = PathOf("Song.mvCOMP");
+	ASSERT_EQ(0, original.Save(path.c_str()));
+	std::string whole = ReadFile(path);
+	ASSERT_GT(original.CountTracks(), 1);
+
+	// Its size says more than is there: loading half the tracks would let a save lose the rest.
+	for (size_t keep : {whole.size() - 1, whole.size() - 40, whole.size() / 2}) {
+		WriteFile(path, whole.substr(0, keep));
+		Composition loaded;
+		EXPECT_NE(P_OK, loaded.Load(path.c_str())) << keep;
+		EXPECT_EQ(nullptr, loaded.FilePath()) << keep;
+	}
+	WriteFile(path, whole);
+	Composition loaded;
+	EXPECT_EQ(P_OK, loaded.Load(path.c_str()));
+	EXPECT_EQ(original.CountTracks(), loaded.CountTracks());
+}
+
 TEST_F(CompositionFileTest, FragmentOnlyFileLoadsEmpty)
 {
 	std::string path = PathOf("Bare.mvCOMP");
