@@ -268,7 +268,8 @@ TEST_F(CompositionFileTest, RefusedFilesAreReported)
 	std::string path = PathOf("Wrong.mvCOMP");
 	WriteFile(path, std::string("\x10\0\0\0RIFFxxxxxxxx", 16));
 	EXPECT_EQ(-1, composition.Load(path.c_str()));
-	EXPECT_STREQ(path.c_str(), composition.FilePath());
+	// A save must never write this composition over the file that was refused.
+	EXPECT_EQ(nullptr, composition.FilePath());
 	EXPECT_STREQ("Kept", composition.Name());
 	EXPECT_EQ(1, composition.CountTracks());
 
