@@ -73,6 +73,18 @@ int64 ResolvedLength(StructureUnit* unit, int32 level)
 	return sum;
 }
 
+// Whether a reference in the tree names a unit it lies in: such a song would grow at every layout.
+bool HoldsSelfReference(StructureUnit* unit)
+{
+	if (unit->NamesItsOwnAncestor())
+		return true;
+	for (int32 i = 0; i < unit->CountChildren(); i++) {
+		if (HoldsSelfReference(unit->ChildAt(i)))
+			return true;
+	}
+	return false;
+}
+
 // Beats per minute a unit may set; 0 or less inherits.
 constexpr float kLowestTempo = 1.0f;
 constexpr float kHighestTempo = 10000.0f;
@@ -332,7 +344,8 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 		return P_ERROR;
 	// A damaged length would overflow the layout: no song is longer than its end tick.
 	int64 songLength = ResolvedLength(scratch.RootUnit(), 0);
-	if (songLength < 0 || songLength > kSongEndTick || !HasSaneTempi(scratch.RootUnit()))
+	if (songLength < 0 || songLength > kSongEndTick || !HasSaneTempi(scratch.RootUnit())
+		|| HoldsSelfReference(scratch.RootUnit()))
 		return P_ERROR;
 	{
 		PAutoLocker renderLocker(&fRenderLock);

@@ -339,6 +339,21 @@ TEST_F(CompositionFileTest, FileCutShortIsRefused)
 	EXPECT_EQ(original.CountTracks(), loaded.CountTracks());
 }
 
+TEST_F(CompositionFileTest, ReferenceToAUnitItLiesInIsRefused)
+{
+	Composition original;
+	BuildRichComposition(&original);
+	StructureUnit* verse = original.RootUnit()->ChildAt(0);
+	ASSERT_NE(nullptr, verse);
+	StructureUnit* reference = new StructureUnit;
+	reference->SetName("/.Verse1");
+	verse->AppendChild(reference);
+	std::string path = PathOf("Song.mvCOMP");
+	ASSERT_EQ(0, original.Save(path.c_str()));
+	Composition loaded;
+	EXPECT_NE(P_OK, loaded.Load(path.c_str()));
+}
+
 TEST_F(CompositionFileTest, FragmentOnlyFileLoadsEmpty)
 {
 	std::string path = PathOf("Bare.mvCOMP");
