@@ -382,7 +382,19 @@ int32 Composition::RenderAll(int32 from, int32 to, int32 kindMask, bool flag)
 		return 1;
 	}
 
-	// The buffers current until now stay untouched for whoever still reads them.
+	// The buffers current until now stay untouched for whoever still reads them; but what they
+	// hold of a range an edit touched is stale, so that range is no longer served from them.
+	if (dirty) {
+		for (int32 i = 0; i < fTracks.CountItems(); i++) {
+			Track* track = TrackAt(i);
+			if (track->IsDirty() && track->DirtyFrom() < fRangeEnd[current]
+				&& fRangeStart[current] < track->DirtyTo()) {
+				fRangeStart[current] = 0;
+				fRangeEnd[current] = 0;
+				break;
+			}
+		}
+	}
 	fRenderBufferIndex = other;
 	fRangeStart[other] = from;
 	fRangeEnd[other] = to;

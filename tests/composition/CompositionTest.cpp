@@ -398,3 +398,27 @@ TEST(CompositionTest, MelodicGeneralMidiTracksNeverGetThePercussionChannel)
 	EXPECT_EQ(10, composition.AddTrack(&drums)->MidiChannel());
 	EXPECT_NE(10, composition.FindFreeMidiChannel(kInstrumentKindMIDI, "", nullptr));
 }
+
+TEST(CompositionTest, AnEditInvalidatesEveryCachedRangeItTouches)
+{
+	Composition composition;
+	compositiontest::BuildSong(&composition);
+	composition.AddTrack(nullptr);
+	// The song and a preview range, rendered in turn: both are cached.
+	composition.RenderAll(0, 2048);
+	composition.RenderAll(0, 1024);
+	EXPECT_EQ(1, composition.RenderAll(0, 2048));
+	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+
+	// An edit inside both; rendering one of them must not leave the other served stale.
+	composition.TrackAt(0)->Invalidate(0, 512);
+	EXPECT_NE(1, composition.RenderAll(0, 2048));
+	EXPECT_NE(1, composition.RenderAll(0, 1024));
+	EXPECT_EQ(1, composition.RenderAll(0, 2048));
+	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+
+	// An edit outside the other cached range leaves it cached.
+	composition.TrackAt(0)->Invalidate(1500, 1600);
+	EXPECT_NE(1, composition.RenderAll(0, 2048));
+	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+}
