@@ -20,6 +20,8 @@
 #include "generators/GeneratorServices.h"
 #include "generators/ParamDefinition.h"
 #include "generators/PhraseDB.h"
+#include "generators/PseudoGenerators.h"
+#include "generators/RhythmGeneratorContract.h"
 #include "generators/VariationRegistry.h"
 #include "music/ArticulationDB.h"
 #include "music/Chord.h"
@@ -636,5 +638,42 @@ TEST_F(GeneratorLayerTest, TwoThreadsGeneratingTheSameSeedAtOnceGetTheSamePhrase
 	for (size_t i = 0; i < presets.size(); i++) {
 		EXPECT_EQ(differingA[i], 0) << presets[i]->Name();
 		EXPECT_EQ(differingB[i], 0) << presets[i]->Name();
+	}
+}
+
+TEST_F(GeneratorLayerTest, GeneratedNotesStartInsideTheirPhraseAndLastAtLeastATick)
+{
+	// A hand-edited rhythm longer than the placement it ends up on.
+	PlacedPhrase played;
+	played.GetPhrase()->SetLength(1280);
+	for (int32 start : {0, 256, 512, 1024})
+		played.GetPhrase()->AddEvent(MakeRhythmEvent(start, 128, kEventGenerated, kAccentStrong));
+	Modificator manual;
+	DefineManualEditing(&manual);
+	StoreRhythmInModificator(&manual, &played);
+
+	std::vector<const Modificator*> rhythms = {&manual};
+	for (int32 i = 0; i < gPhraseDB->CountRhythmGenerators(); i++)
+		rhythms.push_back(gPhraseDB->RhythmGeneratorAt(i)->GetGenerator());
+	CMajorBar bar;
+	// A bar of 3/4 ends inside a triplet group; 700 ticks end off the beat.
+	for (int32 length : {768, 700}) {
+		for (const Phrase* generator : NoteGeneratorPhrases()) {
+			for (const Modificator* rhythm : rhythms) {
+				SCOPED_TRACE(std::string(generator->Name()) + " / " + rhythm->GetName() + " / "
+					+ std::to_string(length));
+				Phrase phrase;
+				phrase.CopyFrom(*generator);
+				phrase.AdoptRhythmGenerator(new Modificator(*rhythm));
+				phrase.SetLength(length);
+				PlacedPhrase placement;
+				for (const PhraseEvent& note : GenerateOverBar(phrase, &bar, &placement)) {
+					EXPECT_GE(note.fStart, 0);
+					EXPECT_LT(note.fStart, length);
+					EXPECT_GE(note.fLength, 1) << note.fStart;
+					EXPECT_LE(note.End(), length) << note.fStart;
+				}
+			}
+		}
 	}
 }
