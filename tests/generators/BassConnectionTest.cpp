@@ -276,25 +276,30 @@ TEST(BassConnectionTest, ShortPlacementsAndEmptyCutsStayBounded)
 
 TEST(BassConnectionTest, ScaleStepsStandOnTheScalesRoot)
 {
-	// F# major from F#2 (42) to C#3 (49) and E-flat major from E-flat2 (39) to B-flat2 (46): four
-	// scale steps up, as C3 to G3 in C major. Neither pair is on a scale built on C.
-	const int32 major[] = {0, 2, 4, 5, 7, 9, 11};
-	for (int32 root : {6, 3}) {
+	// From the root a fifth up is four scale steps in A minor, F# major, D dorian and E-flat
+	// major, as C3 to G3 in C major; F# and E-flat major are not on a scale built on C.
+	struct Key {
+		int32 root;
+		std::vector<int32> intervals;
+	};
+	const Key keys[] = {{9, {0, 2, 3, 5, 7, 8, 10}}, {6, {0, 2, 4, 5, 7, 9, 11}},
+		{2, {0, 2, 3, 5, 7, 9, 10}}, {3, {0, 2, 4, 5, 7, 9, 11}}};
+	for (const Key& key : keys) {
 		ApplyContext context;
-		context.Add('CtBa', 36 + root);
-		context.Add('Ct00', 48 + root);
-		context.Add('ScRt', root);
+		context.Add('CtBa', 36 + key.root);
+		context.Add('Ct00', 48 + key.root);
+		context.Add('ScRt', key.root);
 		context.Add('SclN', 7);
-		context.AddIndexed('Sc00', 7, major);
-		context.Add('Xnot', 43 + root);
+		context.AddIndexed('Sc00', 7, key.intervals.data());
+		context.Add('Xnot', 43 + key.root);
 		context.Add('Xflg', 0x11);
 		context.Add('Xidx', 0);
 		context.Add('Xofs', 0);
 		Phrase phrase;
 		FillLine(&phrase, 0);
 		Connect(&phrase, context, kBassConnectOneNote, kBassConnectConverge);
-		ASSERT_EQ(phrase.CountEvents(), 5) << root;
-		EXPECT_EQ(phrase.GetEvent(4)->fFlags, 0xC0u) << root;
-		EXPECT_EQ(phrase.GetEvent(4)->fOffset, 3) << root;
+		ASSERT_EQ(phrase.CountEvents(), 5) << key.root;
+		EXPECT_EQ(phrase.GetEvent(4)->fFlags, 0xC0u) << key.root;
+		EXPECT_EQ(phrase.GetEvent(4)->fOffset, 3) << key.root;
 	}
 }

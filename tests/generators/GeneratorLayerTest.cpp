@@ -73,10 +73,10 @@ public:
 	}
 
 	// The context a track builds for the placement at tick 0.
-	void Build(ApplyContext* context, PlacedPhrase* placement)
+	void Build(ApplyContext* context, PlacedPhrase* placement, int32 beatsPerBar = 4)
 	{
 		GeneratorContextSource source;
-		source.fBeatsPerBar = 4;
+		source.fBeatsPerBar = beatsPerBar;
 		source.fTempo = 120.0f;
 		source.fPosition = 0;
 		source.fLength = placement->GetEffectiveLength();
@@ -367,6 +367,41 @@ TEST_F(GeneratorLayerTest, EveryShippedPhraseAndPresetPlaysOverACMajorBar)
 	for (int32 i = 0; i < gPhraseDB->CountRhythmGenerators(); i++) {
 		const char* name = gPhraseDB->RhythmGeneratorAt(i)->Name();
 		EXPECT_EQ(presetRhythms.count(name), 1u) << name;
+	}
+}
+
+// Whatever length and meter a preset is placed on, every note it plays lies inside the placement.
+TEST_F(GeneratorLayerTest, EveryShippedPresetFitsItsPlacement)
+{
+	struct Fit {
+		int32 length;
+		int32 beatsPerBar;
+	};
+	// A beat, a bar of 3/4, of 4/4 and of 7/8 (seven eighths), and 64 bars of 4/4.
+	const Fit fits[] = {{256, 4}, {768, 3}, {1024, 4}, {896, 7}, {64 * 1024, 4}};
+	CMajorBar bar;
+	for (int32 i = 0; i < gPhraseDB->CountRecords(); i++) {
+		const Phrase* phrase = gPhraseDB->PhraseAt(i);
+		if (gPhraseDB->RecordAt(i)->fBuiltIn || !phrase->IsGenerator())
+			continue;
+		for (const Fit& fit : fits) {
+			SCOPED_TRACE(std::string(phrase->Name()) + " over " + std::to_string(fit.length));
+			PlacedPhrase placement;
+			placement.SetPhrase(*phrase);
+			placement.SetLength(fit.length);
+			ApplyContext context;
+			bar.Build(&context, &placement, fit.beatsPerBar);
+			placement.Generate(context.fTags, context.fValues);
+			const Phrase* rendered = placement.GetRendered();
+			int32 length = placement.GetEffectiveLength();
+			for (int32 e = 0; e < rendered->CountEvents(); e++) {
+				const PhraseEvent* note = rendered->GetEvent(e);
+				EXPECT_GE(note->fStart, 0);
+				EXPECT_LT(note->fStart, length);
+				EXPECT_GT(note->fLength, 0) << note->fStart;
+				EXPECT_LE(note->fStart + note->fLength, length) << note->fStart;
+			}
+		}
 	}
 }
 
