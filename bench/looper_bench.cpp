@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PPort.h"
@@ -183,5 +184,6 @@ int main(int argc, char** argv)
 	}
 	std::printf("looper within %.1fx of the baseline at every thread count: %s\n", kTargetRatio,
 		allMet ? "yes" : "no");
+	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());
 	return 0;
 }
