@@ -1,7 +1,13 @@
-// Tempo-map conversions as the song player makes them (one per audio block, playing forward
-// across segments) and event-buffer insertion in render order and out of order.
+// RenderAll of a song of 32 tracks x 100 bars (generator presets, variations, controller lanes)
+// from cold and after one edit, with peak memory; render time per bar of one track over 64,
+// 256 and 1,024 bars, with and without a dense controller lane; each beside its target. Then
+// tempo-map conversions as the song player makes them and event-buffer insertion in render
+// order and out of order.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
+#include "CompositionBenchSupport.h"
 #include "composition/EventBuffer.h"
 #include "composition/TempoMap.h"
 #include "framework/PList.h"
@@ -87,4 +93,99 @@ BENCHMARK(BM_EventBufferOutOfOrder);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+namespace {
+
+constexpr double kColdTargetMs = 50.0;
+constexpr double kEditTargetMs = 5.0;
+constexpr double kPerBarGrowthTarget = 1.5;
+constexpr int32 kSongEnd = 0x7FFFFFF;
+
+double RenderMs(Composition* composition)
+{
+	double start = bench::Seconds();
+	(void)composition->RenderAll(0, kSongEnd);
+	return (bench::Seconds() - start) * 1000.0;
+}
+
+void ReportSong(const bench::SongParts& parts, double databaseMiB)
+{
+	constexpr int32 kTracks = 32;
+	constexpr int32 kBars = 100;
+	Composition composition;
+	bench::BuildStructure(&composition, kBars);
+	bench::AddTracks(&composition, parts, kTracks, kBars, 4, 256);
+	double cold = RenderMs(&composition);
+	double memory = bench::CurrentMemoryMiB() - databaseMiB;
+
+	// One edit: a placement in the middle of one track changes; the next render regenerates it.
+	double worstEdit = 0;
+	double sumEdit = 0;
+	constexpr int32 kEdits = 8;
+	for (int32 e = 0; e < kEdits; e++) {
+		Track* track = composition.TrackAt(e * 3 % kTracks);
+		int32 bar = 40 + 4 * e;
+		track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
+		double ms = RenderMs(&composition);
+		worstEdit = std::max(worstEdit, ms);
+		sumEdit += ms;
+	}
+	std::printf("RenderAll 32 tracks x 100 bars, cold:     %8.2f ms   target < %.0f ms: %s\n", cold,
+		kColdTargetMs, cold < kColdTargetMs ? "met" : "MISSED");
+	std::printf("RenderAll after one edit (mean / worst):  %8.2f / %.2f ms   target < %.0f ms: %s\n",
+		sumEdit / kEdits, worstEdit, kEditTargetMs, worstEdit < kEditTargetMs ? "met" : "MISSED");
+	std::printf("song memory above the databases %.1f MiB, peak memory %.1f MiB\n\n", memory,
+		bench::PeakMemoryMiB());
+}
+
+// One track: placements of placementBars with a variation, and a lane point every lanePoint
+// ticks (none when 0), over 64, 256 and 1,024 bars.
+void ReportLinearity(const bench::SongParts& parts, const char* label, int32 placementBars,
+	int32 lanePoint)
+{
+	std::printf("%s\n%-8s %12s %14s\n", label, "bars", "render ms", "us per bar");
+	double first = 0;
+	double last = 0;
+	for (int32 bars : {64, 256, 1024}) {
+		double best = 1e9;
+		for (int round = 0; round < 2; round++) {
+			Composition composition;
+			bench::BuildStructure(&composition, bars);
+			bench::AddTracks(&composition, parts, 1, bars, placementBars == 0 ? bars : placementBars,
+				lanePoint);
+			best = std::min(best, RenderMs(&composition));
+		}
+		double perBar = best * 1000.0 / bars;
+		if (first == 0)
+			first = perBar;
+		last = perBar;
+		std::printf("%-8d %12.2f %14.2f\n", bars, best, perBar);
+	}
+	double growth = last / first;
+	std::printf("time per bar at 1,024 against 64 bars: %.2fx   target <= %.1fx: %s   peak memory "
+				"%.1f MiB\n\n",
+		growth, kPerBarGrowthTarget, growth <= kPerBarGrowthTarget ? "met" : "MISSED",
+		bench::PeakMemoryMiB());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	{
+		bench::TempFolder folder("composition-bench");
+		bench::SongParts parts;
+		bench::LoadDatabases(folder, &parts);
+		double databaseMiB = bench::CurrentMemoryMiB();
+		std::printf("databases loaded: %.1f MiB, %zu generator presets, %zu variations\n\n",
+			databaseMiB, parts.generators.size(), parts.variations.size());
+		ReportSong(parts, databaseMiB);
+		ReportLinearity(parts, "one track, one placement as long as the song:", 0, 0);
+		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4, 64);
+		DeleteDatabases();
+	}
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());
+	return 0;
+}

@@ -4,6 +4,7 @@
 #include "Track.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "music/Chord.h"
@@ -507,7 +508,12 @@ Track::_UpdateDirtyRange(int32 from, int32 to)
 void
 Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 {
-	RenderControllerLanes(from, to, buffer);
+	// The lane events are merged in after the notes, in the order they would have had if
+	// written first: inserting every note in front of a dense lane's later events would move
+	// them all at each note.
+	bool merge = buffer->CountEvents() == 0;
+	fLaneEvents.Clear();
+	RenderControllerLanes(from, to, merge ? &fLaneEvents : buffer);
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
 		int32 position = placement->GetPosition();
@@ -518,6 +524,81 @@ Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 			continue;
 		placement->RenderMidi(from, to, buffer);
 	}
+	if (merge)
+		(void)buffer->MergeEarlier(fLaneEvents);
+	_IndexWindows();
+}
+
+void
+Track::_IndexWindows()
+{
+	int32 count = fPhrases.CountItems();
+	fWindowEnds.resize((size_t)count);
+	int32 latest = INT32_MIN;
+	for (int32 i = 0; i < count; i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int64 end = (int64)placement->GetPosition() + placement->GetEffectiveLength();
+		int32 clamped = (int32)std::clamp<int64>(end, INT32_MIN, INT32_MAX);
+		latest = std::max(latest, clamped);
+		fWindowEnds[(size_t)i] = latest;
+	}
+}
+
+void
+Track::PrepareWindows()
+{
+	if (fKind == kTrackKindAudio)
+		return;
+	// A render without a buffer regenerates what is dirty; over the whole song it leaves
+	// nothing dirty.
+	Render(INT32_MIN, INT32_MAX, nullptr);
+	if (!Lock())
+		return;
+	_IndexWindows();
+	Unlock();
+}
+
+bool
+Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
+{
+	if (buffer == nullptr)
+		return false;
+	buffer->Clear();
+	if (fKind == kTrackKindAudio)
+		return true;
+	if (!fLock.TryLock())
+		return false;
+
+	fLaneEvents.Clear();
+	_RenderLaneWindow(from, to, &fLaneEvents);
+	int32 count = fPhrases.CountItems();
+	bool indexed = fPhrasesUnsorted == 0 && (int32)fWindowEnds.size() == count;
+	int32 first = 0;
+	if (indexed) {
+		// Every placement before the first whose running end reaches the window ends before it.
+		first = (int32)(std::lower_bound(fWindowEnds.begin(), fWindowEnds.end(), from)
+			- fWindowEnds.begin());
+	}
+	for (int32 i = first; i < count; i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int32 position = placement->GetPosition();
+		if (position >= to) {
+			if (indexed)
+				break;
+			continue;
+		}
+		int32 length = placement->GetEffectiveLength();
+		if (position + length < from)
+			continue;
+		// What an edit made dirty waits for the editor's regeneration.
+		if (fDirty && _IsAffected(placement, length))
+			continue;
+		placement->RenderMidi(from, to, buffer);
+	}
+	(void)buffer->MergeEarlier(fLaneEvents);
+	buffer->RenderFinished();
+	fLock.Unlock();
+	return true;
 }
 
 // #pragma mark - Editing copies
@@ -614,6 +695,45 @@ Track::RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer)
 			continue;
 		}
 		for (int32 p = 0; p < lane->CountPoints(); p++) {
+			int32 tick;
+			float pointValue;
+			if (lane->GetPoint(p, &tick, &pointValue) != P_OK || tick >= to)
+				break;
+			if (tick < from)
+				continue;
+			lane->GetMessageBytes(pointValue, &kind, &value, &key);
+			buffer->AddAtTick(tick, kind, value, key);
+		}
+	}
+}
+
+void
+Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
+{
+	// As RenderControllerLanes, from the first point of the window on: lane points are kept
+	// in tick order.
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
+		const MIDIController* lane = ControllerLaneAt(i);
+		uint8 kind;
+		uint8 value;
+		uint8 key;
+		if (lane->IsConstant()) {
+			lane->GetMessageBytes(lane->ValueAt(from), &kind, &value, &key);
+			buffer->AddAtTick(from, kind, value, key);
+			continue;
+		}
+		int32 low = 0;
+		int32 high = lane->CountPoints();
+		while (low < high) {
+			int32 middle = low + (high - low) / 2;
+			int32 tick;
+			float pointValue;
+			if (lane->GetPoint(middle, &tick, &pointValue) == P_OK && tick < from)
+				low = middle + 1;
+			else
+				high = middle;
+		}
+		for (int32 p = low; p < lane->CountPoints(); p++) {
 			int32 tick;
 			float pointValue;
 			if (lane->GetPoint(p, &tick, &pointValue) != P_OK || tick >= to)

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "composition/EventBuffer.h"
 #include "composition/TempoMap.h"
 #include "generators/ApplyContext.h"
+#include "music/RecordFile.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
 
@@ -380,4 +383,123 @@ TEST_F(TrackRenderTest, NoteLongerThanItsPlacementEndsInALaterWindow)
 	}
 	EXPECT_EQ(1, ons);
 	EXPECT_EQ(1, offs);
+}
+
+namespace {
+
+std::vector<std::vector<uint32>>
+EventsOf(const EventBuffer& buffer)
+{
+	std::vector<std::vector<uint32>> events;
+	for (int32 i = 0; i < buffer.CountEvents(); i++) {
+		const TrackEvent* event = buffer.EventAt(i);
+		events.push_back({ (uint32)event->fTick, event->fKind, event->fValue, event->fKey });
+	}
+	return events;
+}
+
+// A track of notes on the beats and off-beats, one placement across both units, and a lane
+// with a point every 32 ticks, so that notes, note-offs and lane points share ticks.
+class TrackWindowTest : public TrackRenderTest {
+protected:
+	void SetUp() override
+	{
+		TrackRenderTest::SetUp();
+		Fill(fTrack);
+		fTwin = fOwner.AddTrack();
+		fTwin->RemoveEnvelope(fTwinExpression = fTwin->EnvelopeAt(0));
+		Fill(fTwin);
+	}
+
+	void TearDown() override
+	{
+		delete fTwinExpression;
+		TrackRenderTest::TearDown();
+	}
+
+	void Fill(Track* track)
+	{
+		std::vector<PhraseEvent> notes;
+		for (int32 i = 0; i < 8; i++)
+			notes.push_back(ChordNote(i * kBeat / 2, kBeat / 2, (int8)(i % 3)));
+		track->AppendPhrase(NewPlacement(0, 4 * kBeat, notes));
+		track->AppendPhrase(NewPlacement(4 * kBeat, 4 * kBeat, notes));
+		track->AppendPhrase(NewPlacement(2 * kBeat, 6 * kBeat, { ChordNote(0, 5 * kBeat, 1) }));
+		MIDIController* lane = track->AddControllerLane(7, 100, "Volume", 0xB0, 3);
+		RecordFile record;
+		(void)record.AppendRaw("cont=7; cflags=0; trkh=40; ");
+		ASSERT_EQ(lane->ReadRecord(&record), P_OK);
+		for (int32 tick = 0; tick < 8 * kBeat; tick += 32)
+			(void)lane->AddPoint(tick, (float)(tick / 32), 0, 0);
+		ASSERT_FALSE(lane->IsConstant());
+		track->InvalidateAll();
+	}
+
+	// A second track like the first: rendering remembers the sounding notes of each placement,
+	// so two ways of rendering are compared on two tracks.
+	Track* fTwin = nullptr;
+	Modificator* fTwinExpression = nullptr;
+
+	// The events in the order of writing the lanes first and then every placement.
+	EventBuffer* LanesFirst(Track* track, int32 from, int32 to)
+	{
+		fReference.Clear();
+		track->RenderControllerLanes(from, to, &fReference);
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			PlacedPhrase* placement = track->PhraseAt(i);
+			int32 position = placement->GetPosition();
+			if (position < to && position + placement->GetEffectiveLength() >= from)
+				placement->RenderMidi(from, to, &fReference);
+		}
+		return &fReference;
+	}
+
+	EventBuffer fReference;
+};
+
+}	// namespace
+
+TEST_F(TrackWindowTest, RenderWritesLaneEventsInTheOrderOfWritingThemFirst)
+{
+	for (auto [from, to] : { std::pair<int32, int32>{ 0, kTrackRangeEnd }, { 300, 1500 } }) {
+		fTrack->Render(from, to, &fBuffer);
+		ASSERT_GT(fBuffer.CountEvents(), 50);
+		fTwin->Render(from, to, nullptr);
+		EXPECT_EQ(EventsOf(fBuffer), EventsOf(*LanesFirst(fTwin, from, to))) << from;
+	}
+}
+
+TEST_F(TrackWindowTest, WindowsGiveWhatRenderGivesWithoutRegenerating)
+{
+	fTrack->PrepareWindows();
+	fTwin->PrepareWindows();
+	ASSERT_FALSE(fTrack->IsDirty());
+	EventBuffer window;
+	int32 notes = 0;
+	for (int32 from = 0; from < 9 * kBeat; from += 96) {
+		fTwin->Render(from, from + 96, &fBuffer);
+		ASSERT_TRUE(fTrack->RenderWindow(from, from + 96, &window));
+		EXPECT_EQ(EventsOf(window), EventsOf(fBuffer)) << from;
+		for (const std::vector<uint32>& event : EventsOf(window))
+			notes += event[1] != 0xB0u ? 1 : 0;
+	}
+	EXPECT_GE(notes, 34);
+
+	// A dirty placement is left out, and the window leaves it dirty for the editor.
+	fTrack->Invalidate(4 * kBeat, 4 * kBeat + 1);
+	int32 calls = sLog.calls;
+	ASSERT_TRUE(fTrack->RenderWindow(5 * kBeat, 5 * kBeat + 256, &window));
+	EXPECT_TRUE(fTrack->IsDirty());
+	EXPECT_EQ(sLog.calls, calls);
+	for (const std::vector<uint32>& event : EventsOf(window))
+		EXPECT_EQ(event[1], 0xB0u) << "only the lane sounds while the notes are dirty";
+	fTrack->PrepareWindows();
+	EXPECT_FALSE(fTrack->IsDirty());
+
+	// The editor holding the track: nothing, at once.
+	ASSERT_TRUE(fTrack->Lock());
+	std::thread player([&] { EXPECT_FALSE(fTrack->RenderWindow(0, 256, &window)); });
+	player.join();
+	fTrack->Unlock();
+	EXPECT_EQ(window.CountEvents(), 0);
 }
