@@ -35,7 +35,8 @@ int main(int argc, char** argv)
 		if (std::filesystem::is_directory(path, error)) {
 			std::vector<std::filesystem::path> files;
 			for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-				if (entry.is_regular_file())
+				// Hidden files keep empty folders in the tree; they are no inputs.
+				if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
 					files.push_back(entry.path());
 			}
 			std::sort(files.begin(), files.end());
