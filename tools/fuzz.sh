@@ -36,6 +36,6 @@ for target in $targets; do
   log="$build/logs/$target.log"
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
-  found=$(find "tests/fuzz/crashes/$target" -type f 2>/dev/null | wc -l)
+  found=$(find "tests/fuzz/crashes/$target" -type f ! -name '.*' 2>/dev/null | wc -l)
   printf '%-14s %14s %10s %s\n' "$target" "${runs:-?}" "${cov:-?}" "$found"
 done
