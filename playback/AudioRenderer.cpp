@@ -352,10 +352,15 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 	(void)inputs;
 	(void)inputCount;
 	(void)samplePosition;
-	if (fClosing.load(std::memory_order_acquire))
+	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr || frames <= 0)
 		return;
-	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr)
+	// While the driver is being stopped the engine is left alone; the driver still plays silence
+	// rather than what its arrays held last.
+	if (fClosing.load(std::memory_order_acquire)) {
+		memset(outputs[0], 0, (size_t)frames * sizeof(float));
+		memset(outputs[1], 0, (size_t)frames * sizeof(float));
 		return;
+	}
 	DeviceCallback(outputs[0], outputs[1], frames);
 }
 
