@@ -21,6 +21,7 @@ const char* const kOldDriverApiName = "ASIO";
 const char* const kOldWaveApiName = "Windows MME";
 
 static std::atomic<AudioRenderer*> sEngine{nullptr};
+static std::atomic<AudioRenderer::EngineHook> sEngineHook{nullptr};
 
 // Tries of the renderer lock before a block goes out as silence, and the pause between them.
 static constexpr int32 kLockTries = 4;
@@ -86,10 +87,17 @@ AudioRenderer::AudioRenderer()
 	fThread->Resume();
 	fReaper.reset(new PThread("AudioReaper", _ReaperMain, 10, this));
 	fReaper->Resume();
+
+	EngineHook hook = sEngineHook.load(std::memory_order_acquire);
+	if (hook != nullptr)
+		hook(this, true);
 }
 
 AudioRenderer::~AudioRenderer()
 {
+	EngineHook hook = sEngineHook.load(std::memory_order_acquire);
+	if (hook != nullptr)
+		hook(this, false);
 	fQuit.store(true, std::memory_order_release);
 	CloseDevice();
 	_StopOwnClock();
@@ -116,6 +124,11 @@ AudioRenderer::~AudioRenderer()
 AudioRenderer* AudioRenderer::Engine()
 {
 	return sEngine.load(std::memory_order_acquire);
+}
+
+void AudioRenderer::SetEngineHook(EngineHook hook)
+{
+	sEngineHook.store(hook, std::memory_order_release);
 }
 
 // #pragma mark - Gain and meters
@@ -234,6 +247,30 @@ bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
 	if (source == nullptr || position == nullptr)
 		return false;
 	return source->GetPosition(DeviceClock(), position);
+}
+
+void AudioRenderer::GetTimeInfo(bool wantPpq, EngineTimeInfo* info)
+{
+	if (info == nullptr)
+		return;
+	*info = EngineTimeInfo();
+	info->sampleRate = (double)SampleRate();
+	AudioSourcePosition position;
+	int32 tick = 0;
+	if (GetSongPosition(&position)) {
+		info->samplePosition = (double)position.songSample;
+		info->tempo = position.tempo;
+		info->numerator = position.beatsPerBar;
+		tick = position.tick;
+		info->ppqPosition = (double)((float)tick * 0.00390625f);
+		info->ppqValid = true;
+		info->playing = position.playing;
+		info->playStateChanged = position.playStateChanged;
+	}
+	if (wantPpq) {
+		info->ppqPosition = (double)((float)tick * 0.00390625f);
+		info->ppqValid = true;
+	}
 }
 
 // #pragma mark - Block processors
