@@ -65,6 +65,7 @@ AudioRenderer::AudioRenderer()
 	fPeakRight(0.0f)
 {
 	fAsioDriverName[0] = '\0';
+	fListedDriverName[0] = '\0';
 	fWaveDeviceName[0] = '\0';
 	fLastError[0] = '\0';
 	memset(fProcessors, 0, sizeof(fProcessors));

@@ -271,7 +271,8 @@ private:
 	int32 fAsioDriverIndex;
 	int32 fBufferFrames;
 	int32 fAsioSampleRate;
-	char fAsioDriverName[kDriverNameSize];
+	char fAsioDriverName[kDriverNameSize];  // the driver opened last
+	char fListedDriverName[kDriverNameSize];  // ApiDeviceName's answer
 	std::unique_ptr<CSoundOut> fWaveOut;
 	char fWaveDeviceName[kWaveDeviceNameSize];
 	std::unique_ptr<AsioHost> fAsioHost;
