@@ -144,6 +144,22 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	EXPECT_EQ(rate, 48000);
 	EXPECT_EQ(block, 256);
 
+	// The command table on the server: its buffer size is the only one, its rate cannot be
+	// changed from a client.
+	AsioHost* host = engine.DriverHost();
+	EXPECT_EQ(host->Command(kAsioBufferSize, 0, 1), 256);
+	EXPECT_EQ(host->Command(kAsioBufferSize, 0, 2), 256);
+	EXPECT_EQ(host->Command(kAsioBufferSize, 0, 3), 0);
+	float driverRate = 0.0f;
+	host->Command(kAsioSampleRate, 44100, 0);
+	host->Command(kAsioSampleRate, 0, (intptr_t)&driverRate);
+	EXPECT_EQ(driverRate, 48000.0f);
+	int32 inputs = -1;
+	int32 outputs = -1;
+	EXPECT_EQ(host->Command(kAsioChannelCounts, (intptr_t)&inputs, (intptr_t)&outputs), 0);
+	EXPECT_EQ(inputs, 2);  // the dummy backend's two capture and two playback ports
+	EXPECT_EQ(outputs, 2);
+
 	const int64 seconds = 4;
 	// Kept to the end of the process, as the engine keeps its own client (closing a JACK client
 	// cancels its thread, which the sanitizer runtimes do not survive reliably).
