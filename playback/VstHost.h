@@ -1,0 +1,234 @@
+// The process-wide registry of VST instruments: the registered plug-ins, the folder scan, the
+// shared and use-counted live instances, the plug-in GUI thread and the editor windows.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+#include "framework/PList.h"
+#include "framework/PLocker.h"
+#include "framework/PTypes.h"
+#include "platform/PlatMutex.h"
+#include "playback/RenderLock.h"
+#include "playback/VstInterface.h"
+
+class PMessage;
+class PThread;
+class VstInstance;
+class VstPluginHostService;
+class VstCompositionHost;
+class AudioRenderer;
+class Composition;
+class VstBlockProcessor;
+
+// Reports one step of a long operation (a text per plug-in program written).
+typedef void (*VstProgressFunction)(void* cookie, const char* text);
+
+// What the two steps of adding a plug-in with options pass between them.
+struct VstPluginOptions {
+	VstInstance* instance = nullptr;
+	bool overwrite = false;
+	bool multiChannel = false;
+	int32 uniqueID = 0;
+	char* title = nullptr;
+	char* path = nullptr;
+	char* name = nullptr;
+	char* info = nullptr;
+};
+
+// What a probe in a child process learnt of a plug-in.
+struct VstProbeResult {
+	int32 status;
+	int32 uniqueID;
+	int32 programs;
+	bool isInstrument;
+	bool usesMidiProgramNames;
+	char effectName[256];
+	char vendor[256];
+	char product[256];
+};
+
+// Owner tags of live instances.
+constexpr int32 kVstSharedOwnerTag = -1;
+constexpr int32 kVstProbeOwnerTag = -13;
+// How deep the settings page scans below a folder.
+constexpr int32 kVstScanDepth = 2;
+// Longest path the scan builds.
+constexpr int32 kVstScanPathLength = 1023;
+// A probe that has not answered by then is taken as crashed.
+constexpr int32 kVstProbeTimeoutMs = 20000;
+
+class VstHost {
+public:
+	// The process-wide registry, created from the "vstiplugins" settings message on the first
+	// call and started; later calls ignore the argument.
+	static VstHost* Instance(const PMessage* settings);
+	// The registry when one has been made, without making one.
+	static VstHost* Existing();
+
+	explicit VstHost(const PMessage* settings);
+	// Ends the GUI thread; requests still waiting fail.
+	~VstHost();
+
+	VstHost(const VstHost&) = delete;
+	VstHost& operator=(const VstHost&) = delete;
+
+	// Starts the GUI and timer threads and installs the services of the lower layers; 0, or -1
+	// when the GUI thread cannot be started.
+	status_t Start();
+
+	// The registered plug-ins
+	void SavePluginList(PMessage* settings) const;
+	int32 CountPlugins() const { return fPluginPaths.CountItems(); }
+	const char* RegisteredPathAt(int32 index) const;
+	const char* RegisteredNameAt(int32 index) const;
+	const char* RegisteredInfoAt(int32 index) const;
+	bool AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID);
+	bool AddPluginWithOptions(const char* path, VstPluginOptions* options);
+	void FinishAddPluginWithOptions(bool accepted, VstPluginOptions* options);
+	void RemovePluginByName(const char* path);
+	int32 FindPlugin(const char* nameOrPath) const;
+	const char* PluginPathByName(const char* nameOrPath) const;
+	void ResetSelectedPlugin() { fCursor = 0; }
+	bool GetSelectedPluginInfo(char* name, char* info, char* path, void* unused);
+	void RegisterInstrumentFiles();
+
+	// Folder scan
+	void ScanDirectory(const char* folder, int32 depth);
+	void ClearPluginList();
+	const char* PluginPathAt(int32 index) const;
+	int32 CountScannedPlugins() const { return fScanList.CountItems(); }
+	// The probe status of a scanned plug-in (0 good, else a load status); after
+	// ScanAndRegister only.
+	int32 ScanStatusAt(int32 index) const;
+	// The folders searched by default: each of $VST_PATH (separated by ':'), ~/.vst,
+	// /usr/lib/vst and /usr/local/lib/vst, in the program's path form.
+	static void DefaultFolders(PList* folders);
+	// The first default folder that exists, in the program's path form; empty when none does.
+	static void FindDefaultVSTFolder(char* folder, size_t size);
+	// Scans the default folders and the user's own (path strings), probes every plug-in found
+	// in a child process, registers those that load and stores the list in the settings
+	// (when given). The number of plug-ins newly registered.
+	// Without defaults only the user's folders are scanned.
+	int32 ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults = true);
+	// Loads the plug-in in a child process and reports what it found; a plug-in that crashes
+	// or hangs there gives -2 and leaves this process alone.
+	static int32 ProbeInChild(const char* path, VstProbeResult* result);
+
+	// Live instances
+	VstInstance* CreateInstance(const char* path, bool registerInstance, const void* owner,
+		int32 ownerTag, bool counted);
+	VstInstance* GetInstance(const char* path, bool registerInstance, const void* owner,
+		int32 ownerTag);
+	void ReleaseInstance(VstInstance* instance);
+	void AddRef(VstInstance* instance);
+	void AddInstanceEntry(VstInstance* instance, const void* owner, int32 ownerTag, bool counted);
+	VstInstance* GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const;
+	bool HasInstance(VstInstance* instance);
+	// The use count of a live instance; -1 when it is not live.
+	int32 UseCount(VstInstance* instance);
+	int32 CountInstances() const { return fLiveInstances.CountItems(); }
+	int32 InstanceNumber(const VstInstance* instance, const void* owner);
+	void AddRefInstancesOfComposition(Composition* composition);
+	void CompositionLoadedHook(Composition* composition) { (void)composition; }
+	[[nodiscard]] bool LockInstances() { return fInstanceLock.Lock(); }
+	// The render thread's form: never waits.
+	[[nodiscard]] bool TryLockInstances() { return fInstanceLock.TryLock(); }
+	void UnlockInstances() { fInstanceLock.Unlock(); }
+	// The rate and block size new instances are prepared for.
+	void SetRenderFormat(int32 sampleRate, int32 blockSize, VstTimeInfoCallback callback);
+	void PrepareInstance(VstInstance* instance);
+	// Installs the plug-in processing into the engine and prepares new instances for its rate
+	// and block length; a null engine takes it out again. Not on the render thread.
+	void AttachToEngine(AudioRenderer* engine);
+	// Prepares every live instance again after the engine's rate or block length changed.
+	void PrepareAllInstances();
+	// The main window, which editor windows stay in front of; 0 for none.
+	void SetMainWindowHandle(uintptr_t window);
+	// Without editors (no display to show them on) instances are made without editor windows.
+	void SetEditorsEnabled(bool enabled) { fEditorsEnabled = enabled; }
+	// The text of the last load failure told to the user.
+	const char* LastAlert() const { return fLastAlert; }
+
+	// GUI thread and editors
+	VstInstance* CreateOnGuiThread(const char* path, uint32 loadFlags);
+	void DeleteOnGuiThread(VstInstance* instance);
+	int32 OpenEditor(VstInstance* instance);
+	void CloseEditor(VstInstance* instance);
+	void ResizeEditor(VstInstance* instance, int32 width, int32 height);
+	bool IsEditorOpen(VstInstance* instance);
+	bool IsGuiThreadRunning() const { return fGuiRunning.load(); }
+	// Asks the GUI thread to leave its loop; requests made later fail at once.
+	void StopGuiThread();
+
+	// The callback every plug-in receives.
+	static intptr_t HostCallback(AEffect* effect, int32 opcode, int32 index, intptr_t value,
+		void* ptr, float opt);
+
+private:
+	struct LiveEntry;
+	struct Request;
+	struct EditorThread;
+
+	static void _SetExisting(VstHost* host);
+	static int32 _GuiThreadMain(void* host);
+	static int32 _EditorThreadMain(void* editor);
+	static int32 _TimerThread(void* host);
+	void _GuiLoop();
+	void _Serve(Request* request);
+	bool _Post(Request* request, bool wait);
+	void _CloseEditorWindow(VstInstance* instance);
+	void _HandleCloseRequest(VstInstance* instance);
+	void _StartEditorThread(VstInstance* instance);
+	void _StopEditorThread(VstInstance* instance);
+	void _PumpEditorEvents();
+	bool _ResolvePath(const char* path, char* resolved, size_t size) const;
+	LiveEntry* _FindEntry(const VstInstance* instance) const;
+	VstInstance* _FindLiveByFileName(const char* fileName) const;
+	void _Alert(int32 status, const char* fileName);
+	bool _IsGuiThread() const;
+	void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
+	void _Register(const char* path, const char* name, const char* info);
+	// Probed: the child-process probe has passed already.
+	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
+		bool probed);
+
+	uint64 fGuiThreadId;
+	RenderLock fInstanceLock;
+	PList fScanList;
+	PList fScanStatus;
+	int32 fCursor;
+	PList fPluginPaths;
+	PList fPluginNames;
+	PList fPluginInfos;
+	PList fLiveInstances;
+	PList fOpenEditors;
+	PList fOpenWindows;
+	PLocker fEditorListLock;
+	std::atomic<bool> fQuit;
+	std::unique_ptr<PThread> fTimerThread;
+	PLocker fGuiDispatchLock;
+
+	// GUI thread's request queue
+	PlatMutex fQueueLock;
+	PlatCondition fQueueCondition;
+	PList fQueue;
+	std::atomic<bool> fGuiRunning;
+	std::unique_ptr<PThread> fGuiThread;
+	// Instances with an editor window, for the GUI thread's event pump; GUI thread only.
+	PList fEditorInstances;
+	// Editor threads by instance; under the editor-list lock.
+	PList fEditorThreads;
+
+	int32 fSampleRate;
+	int32 fBlockSize;
+	VstTimeInfoCallback fTimeInfoCallback;
+	bool fEditorsEnabled;
+	char fLastAlert[512];
+
+	AudioRenderer* fEngine;
+	std::unique_ptr<VstBlockProcessor> fProcessor;
+	std::unique_ptr<VstPluginHostService> fPluginService;
+	std::unique_ptr<VstCompositionHost> fCompositionService;
+};

@@ -1,0 +1,276 @@
+// Finding plug-in libraries in folders and probing each in a child process, so that one that
+// crashes while it loads or opens is reported and the scan goes on.
+#include "VstHost.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "framework/PFile.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "platform/PlatFile.h"
+#include "platform/PlatTime.h"
+#include "playback/VstInstance.h"
+
+namespace {
+
+constexpr const char* kPluginSuffix = ".so";
+
+bool
+_HasPluginSuffix(const char* name)
+{
+	size_t length = strlen(name);
+	size_t suffix = strlen(kPluginSuffix);
+	return length > suffix && strcmp(name + length - suffix, kPluginSuffix) == 0;
+}
+
+// The folder in the program's form, with '\'.
+std::string
+_ProgramPath(const char* systemPath)
+{
+	std::string path(systemPath);
+	for (char& c : path) {
+		if (c == '/')
+			c = '\\';
+	}
+	while (path.size() > 1 && path.back() == '\\')
+		path.pop_back();
+	return path;
+}
+
+bool
+_ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
+{
+	uint8* bytes = static_cast<uint8*>(buffer);
+	size_t done = 0;
+	while (done < size) {
+		int64_t left = (deadline - PlatMonotonicMicroseconds()) / 1000;
+		if (left <= 0)
+			return false;
+		struct pollfd poller = {fd, POLLIN, 0};
+		int ready = poll(&poller, 1, (int)left);
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0)
+			return false;
+		ssize_t got = read(fd, bytes + done, size - done);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			return false;
+		done += (size_t)got;
+	}
+	return true;
+}
+
+}  // namespace
+
+void
+VstHost::ScanDirectory(const char* folder, int32 depth)
+{
+	if (folder == nullptr || folder[0] == '\0')
+		return;
+	PFile directory(folder, P_FILE_READ);
+	if (directory.InitCheck() != P_OK || !directory.IsDirectory())
+		return;
+	char name[P_FILE_NAME_SIZE];
+	bool isFolder = false;
+	for (status_t status = directory.GetFirstEntry(name, "*", &isFolder); status == P_OK;
+		status = directory.GetNextEntry(name, &isFolder)) {
+		std::string path(folder);
+		path += '\\';
+		path += name;
+		if (path.size() > (size_t)kVstScanPathLength)
+			continue;
+		if (isFolder) {
+			if (name[0] != '.' && depth > 0)
+				ScanDirectory(path.c_str(), depth - 1);
+			continue;
+		}
+		// Only regular files are opened: not devices, pipes or sockets named like a plug-in.
+		if (!_HasPluginSuffix(name)
+			|| PlatEntryKindOf(PlatToSystemPath(path.c_str()).c_str()) != kPlatFileEntry)
+			continue;
+		fScanList.AddItem(strdup(path.c_str()));
+		fScanStatus.AddItem(reinterpret_cast<void*>((intptr_t)kVstStatusMissing));
+	}
+}
+
+void
+VstHost::ClearPluginList()
+{
+	for (int32 i = 0; i < fScanList.CountItems(); i++)
+		free(fScanList.ItemAt(i));
+	fScanList.MakeEmpty();
+	fScanStatus.MakeEmpty();
+}
+
+const char*
+VstHost::PluginPathAt(int32 index) const
+{
+	return static_cast<const char*>(fScanList.ItemAt(index));
+}
+
+int32
+VstHost::ScanStatusAt(int32 index) const
+{
+	if (index < 0 || index >= fScanStatus.CountItems())
+		return kVstStatusMissing;
+	return (int32)reinterpret_cast<intptr_t>(fScanStatus.ItemAt(index));
+}
+
+void
+VstHost::DefaultFolders(PList* folders)
+{
+	if (folders == nullptr)
+		return;
+	const char* list = getenv("VST_PATH");
+	if (list != nullptr) {
+		std::string entries(list);
+		size_t start = 0;
+		while (start <= entries.size()) {
+			size_t end = entries.find(':', start);
+			if (end == std::string::npos)
+				end = entries.size();
+			std::string entry = entries.substr(start, end - start);
+			if (!entry.empty() && entry[0] == '/')
+				folders->AddItem(strdup(_ProgramPath(entry.c_str()).c_str()));
+			start = end + 1;
+		}
+	}
+	const char* home = getenv("HOME");
+	if (home != nullptr && home[0] == '/') {
+		std::string own(home);
+		own += "/.vst";
+		folders->AddItem(strdup(_ProgramPath(own.c_str()).c_str()));
+	}
+	folders->AddItem(strdup(_ProgramPath("/usr/lib/vst").c_str()));
+	folders->AddItem(strdup(_ProgramPath("/usr/local/lib/vst").c_str()));
+}
+
+void
+VstHost::FindDefaultVSTFolder(char* folder, size_t size)
+{
+	if (folder == nullptr || size == 0)
+		return;
+	folder[0] = '\0';
+	PList folders;
+	DefaultFolders(&folders);
+	for (int32 i = 0; i < folders.CountItems(); i++) {
+		const char* candidate = static_cast<const char*>(folders.ItemAt(i));
+		if (folder[0] == '\0'
+			&& PlatEntryKindOf(PlatToSystemPath(candidate).c_str()) == kPlatDirectoryEntry)
+			StrCopy(folder, candidate, size);
+		free(folders.ItemAt(i));
+	}
+}
+
+int32
+VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults)
+{
+	ClearPluginList();
+	PList folders;
+	if (withDefaults)
+		DefaultFolders(&folders);
+	if (userFolders != nullptr) {
+		for (int32 i = 0; i < userFolders->CountItems(); i++) {
+			const char* folder = static_cast<const char*>(userFolders->ItemAt(i));
+			if (folder != nullptr && folder[0] != '\0')
+				folders.AddItem(strdup(folder));
+		}
+	}
+	for (int32 i = 0; i < folders.CountItems(); i++) {
+		const char* folder = static_cast<const char*>(folders.ItemAt(i));
+		// A folder reached twice (through $VST_PATH and by default) is scanned once.
+		bool seen = false;
+		for (int32 j = 0; j < i && !seen; j++)
+			seen = strcmp(static_cast<const char*>(folders.ItemAt(j)), folder) == 0;
+		if (!seen)
+			ScanDirectory(folder, kVstScanDepth);
+	}
+	for (int32 i = 0; i < folders.CountItems(); i++)
+		free(folders.ItemAt(i));
+
+	int32 added = 0;
+	for (int32 i = 0; i < fScanList.CountItems(); i++) {
+		const char* path = PluginPathAt(i);
+		if (FindPlugin(path) >= 0) {
+			fScanStatus.RemoveItemAt(i);
+			fScanStatus.AddItemAt(reinterpret_cast<void*>((intptr_t)kVstStatusLoaded), i);
+			continue;
+		}
+		VstProbeResult probe;
+		int32 status = ProbeInChild(path, &probe);
+		fScanStatus.RemoveItemAt(i);
+		fScanStatus.AddItemAt(reinterpret_cast<void*>((intptr_t)status), i);
+		if (status == kVstStatusLoaded && probe.isInstrument && _AddPlugin(path, nullptr, nullptr, nullptr, true))
+			added++;
+	}
+	if (settings != nullptr) {
+		settings->MakeEmpty();
+		SavePluginList(settings);
+	}
+	return added;
+}
+
+int32
+VstHost::ProbeInChild(const char* path, VstProbeResult* result)
+{
+	if (path == nullptr || result == nullptr)
+		return kVstStatusMissing;
+	memset(result, 0, sizeof(*result));
+	result->status = kVstStatusCrashed;
+	int pipes[2];
+	if (pipe(pipes) != 0)
+		return kVstStatusMissing;
+	pid_t child = fork();
+	if (child < 0) {
+		close(pipes[0]);
+		close(pipes[1]);
+		return kVstStatusMissing;
+	}
+	if (child == 0) {
+		// The child loads the plug-in as the registry would probe it, reports and ends
+		// without running the parent's exit handlers.
+		close(pipes[0]);
+		VstProbeResult found;
+		memset(&found, 0, sizeof(found));
+		VstInstance* instance = new VstInstance(path, kVstLoadInstrument | kVstLoadNoEditor);
+		found.status = instance->Status();
+		if (found.status == kVstStatusLoaded) {
+			found.uniqueID = instance->UniqueID();
+			found.programs = instance->CountPrograms();
+			found.isInstrument = instance->IsLoadedInstrument();
+			found.usesMidiProgramNames = instance->UsesMidiProgramNames();
+			StrCopy(found.effectName, instance->EffectName());
+			StrCopy(found.vendor, instance->Vendor());
+			StrCopy(found.product, instance->Product());
+		}
+		ssize_t written = write(pipes[1], &found, sizeof(found));
+		_exit(written == (ssize_t)sizeof(found) ? 0 : 1);
+	}
+	close(pipes[1]);
+	VstProbeResult found;
+	bool complete = _ReadAll(pipes[0], &found, sizeof(found),
+		PlatMonotonicMicroseconds() + (int64_t)kVstProbeTimeoutMs * 1000);
+	close(pipes[0]);
+	if (!complete)
+		kill(child, SIGKILL);
+	int childStatus = 0;
+	while (waitpid(child, &childStatus, 0) < 0 && errno == EINTR) {
+	}
+	if (!complete)
+		return kVstStatusCrashed;
+	found.effectName[sizeof(found.effectName) - 1] = '\0';
+	found.vendor[sizeof(found.vendor) - 1] = '\0';
+	found.product[sizeof(found.product) - 1] = '\0';
+	*result = found;
+	return found.status;
+}

@@ -1,0 +1,619 @@
+// Loading, opening and closing a plug-in; programs, parameters and the state block.
+#include "VstInstance.h"
+
+#include <atomic>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "framework/PApplication.h"
+#include "framework/PLooper.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "platform/PlatEditorWindow.h"
+#include "platform/PlatFaultGuard.h"
+#include "playback/VstHost.h"
+
+namespace {
+
+// Only the GUI thread (and a probing child process) loads plug-ins; the host callback reads it
+// on whatever thread a plug-in calls from.
+std::atomic<VstInstance*> sLoadingInstance{nullptr};
+
+struct EntryCall {
+	VstEntryProc entry;
+	AEffect* effect;
+	bool threw;
+};
+
+void
+_CallEntry(void* argument)
+{
+	EntryCall* call = static_cast<EntryCall*>(argument);
+	try {
+		call->effect = call->entry(&VstHost::HostCallback);
+	} catch (...) {
+		call->threw = true;
+	}
+}
+
+struct DispatchCall {
+	VstInstance* instance;
+	int32 opcode;
+	int32 index;
+	intptr_t value;
+	void* ptr;
+	bool threw;
+};
+
+void
+_CallDispatch(void* argument)
+{
+	DispatchCall* call = static_cast<DispatchCall*>(argument);
+	try {
+		call->instance->Dispatch(call->opcode, call->index, call->value, call->ptr);
+	} catch (...) {
+		call->threw = true;
+	}
+}
+
+// True when the call ran to its end without a fault or an exception.
+bool
+_DispatchGuarded(VstInstance* instance, int32 opcode, int32 index, intptr_t value, void* ptr)
+{
+	DispatchCall call = {instance, opcode, index, value, ptr, false};
+	return PlatRunGuarded(_CallDispatch, &call) && !call.threw;
+}
+
+void
+_FileNameOf(const char* path, char* out, size_t outSize)
+{
+	const char* name = strrchr(path, '\\');
+	if (name == nullptr)
+		name = strrchr(path, '/');
+	StrCopy(out, name != nullptr ? name + 1 : path, outSize);
+}
+
+int32
+_NormalisedVstVersion(intptr_t answer)
+{
+	if (answer == 2 || answer >= 2000)
+		return answer > 0x7FFFFFFF ? 0x7FFFFFFF : (int32)answer;
+	return 1;
+}
+
+// A plug-in may write past a name's nominal length; it writes into this, and the host copies.
+struct NameScratch {
+	char text[kVstNameSize * 2];
+
+	NameScratch() { memset(text, 0, sizeof(text)); }
+	void CopyTo(char* out, size_t outSize)
+	{
+		text[sizeof(text) - 1] = '\0';
+		StrCopy(out, text, outSize);
+	}
+};
+
+}  // namespace
+
+VstInstance*
+VstInstance::LoadingInstance()
+{
+	return sLoadingInstance.load();
+}
+
+VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags)
+	:
+	fPeakLeft(0.0f),
+	fPeakRight(0.0f),
+	fVstVersion(1),
+	fNumPrograms(0),
+	fNumParams(0),
+	fNumInputs(0),
+	fNumOutputs(0),
+	fReserved1(0),
+	fReserved2(0),
+	fInitialDelay(0),
+	fObject(nullptr),
+	fUser(nullptr),
+	fUniqueID(0),
+	fPluginVersion(0),
+	fFlags(0),
+	fIsInstrument(false),
+	fHasEditor(false),
+	fUsesMidiProgramNames(false),
+	fProgramsAreChunks(false),
+	fBlockSize(512),
+	fSampleRate(48000.0f),
+	fCurrentProgram(0),
+	fResumed(false),
+	fMeterView(nullptr),
+	fOutputGain(1.0f),
+	fTimeInfoCallback(nullptr),
+	fStatus(kVstStatusMissing),
+	fEditorWindow(nullptr),
+	fEffect(nullptr),
+	fOwnerTrack(nullptr),
+	fChunkId(0),
+	fRestored(false),
+	fStateBlock(nullptr),
+	fZeroBuffer(nullptr),
+	fDiscardBuffer(nullptr)
+{
+	fEffectName[0] = '\0';
+	fVendor[0] = '\0';
+	fProduct[0] = '\0';
+	fFileName[0] = '\0';
+	fEditorTitle[0] = '\0';
+	memset(&fTimeInfo, 0, sizeof(fTimeInfo));
+	fZeroBuffer = static_cast<float*>(calloc(kVstMaxBlockFrames, sizeof(float)));
+	fDiscardBuffer = static_cast<float*>(calloc(kVstMaxBlockFrames, sizeof(float)));
+	if (libraryPath == nullptr || fZeroBuffer == nullptr || fDiscardBuffer == nullptr)
+		return;
+	_FileNameOf(libraryPath, fFileName, sizeof(fFileName));
+	_Load(libraryPath, loadFlags);
+}
+
+void
+VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
+{
+	if (fLibrary.Load(libraryPath) != P_OK)
+		return;
+	VstEntryProc entry = reinterpret_cast<VstEntryProc>(fLibrary.FindSymbol("VSTPluginMain"));
+	if (entry == nullptr)
+		entry = reinterpret_cast<VstEntryProc>(fLibrary.FindSymbol("main"));
+	if (entry == nullptr) {
+		fLibrary.Unload();
+		return;
+	}
+
+	sLoadingInstance = this;
+	EntryCall call = {entry, nullptr, false};
+	if (!PlatRunGuarded(_CallEntry, &call) || call.threw) {
+		fStatus = kVstStatusCrashed;
+		call.effect = nullptr;
+	}
+	AEffect* effect = call.effect;
+	if (effect == nullptr) {
+		fEffect = nullptr;
+		fLibrary.Unload();
+		return;
+	}
+	if (effect->magic != kVstEffectMagic) {
+		fEffect = nullptr;
+		fStatus = kVstStatusMissing;
+		fLibrary.Unload();
+		return;
+	}
+	fEffect = effect;
+	effect->user = this;
+	bool isInstrument = (effect->flags & kVstFlagIsSynth) != 0;
+	if (isInstrument && (loadFlags & kVstLoadInstrument) == 0) {
+		fEffect = nullptr;
+		fStatus = kVstStatusIsInstrument;
+		fLibrary.Unload();
+		return;
+	}
+	if (!isInstrument && (loadFlags & kVstLoadEffect) == 0) {
+		fEffect = nullptr;
+		fStatus = kVstStatusIsEffect;
+		fLibrary.Unload();
+		return;
+	}
+
+	fStatus = kVstStatusLoaded;
+	Dispatch(kVstEffOpen);
+	Dispatch(kVstEffMainsChanged, 0, 0);
+	fVstVersion = _NormalisedVstVersion(Dispatch(kVstEffGetVstVersion));
+	fNumPrograms = effect->numPrograms;
+	fNumParams = effect->numParams > 0 ? effect->numParams : 0;
+	fNumInputs = effect->numInputs > 0 ? effect->numInputs : 0;
+	fNumOutputs = effect->numOutputs > 0 ? effect->numOutputs : 0;
+	fReserved1 = effect->reserved1;
+	fReserved2 = effect->reserved2;
+	fInitialDelay = effect->initialDelay;
+	fObject = effect->object;
+	fUser = effect->user;
+	fUniqueID = effect->uniqueID;
+	fPluginVersion = effect->version;
+	fFlags = effect->flags;
+
+	_ReadNames();
+	_ProbeMidiProgramNames();
+	if (fHasEditor && (loadFlags & kVstLoadNoEditor) == 0)
+		_OpenEditorWindow();
+}
+
+void
+VstInstance::_ReadNames()
+{
+	NameScratch effectName;
+	Dispatch(kVstEffGetEffectName, 0, 0, effectName.text);
+	effectName.CopyTo(fEffectName, sizeof(fEffectName));
+	if (strncmp(fEffectName, "Container", 9) == 0) {
+		char renamed[kVstFileNameSize + 16];
+		snprintf(renamed, sizeof(renamed), "%s (SynthEdit)", fFileName);
+		StrCopy(fEffectName, renamed);
+	}
+	NameScratch vendor;
+	Dispatch(kVstEffGetVendorString, 0, 0, vendor.text);
+	vendor.CopyTo(fVendor, sizeof(fVendor));
+	NameScratch product;
+	Dispatch(kVstEffGetProductString, 0, 0, product.text);
+	product.CopyTo(fProduct, sizeof(fProduct));
+	if (fEffectName[0] == '\0')
+		StrCopy(fEffectName, fProduct);
+	fIsInstrument = (fFlags & kVstFlagIsSynth) != 0;
+	fHasEditor = (fFlags & kVstFlagHasEditor) != 0;
+	fProgramsAreChunks = (fFlags & kVstFlagProgramChunks) != 0;
+}
+
+void
+VstInstance::_ProbeMidiProgramNames()
+{
+	fUsesMidiProgramNames = false;
+	if (fNumPrograms > 1)
+		return;
+	char capability[] = "midiProgramNames";
+	if (Dispatch(kVstEffCanDo, 0, 0, capability) != 1)
+		return;
+	MidiProgramName record;
+	memset(&record, 0, sizeof(record));
+	record.thisProgramIndex = 0;
+	if (Dispatch(kVstEffGetMidiProgramName, 0, 0, &record) > 1)
+		fUsesMidiProgramNames = true;
+}
+
+void
+VstInstance::_OpenEditorWindow()
+{
+	PlatEditorWindow* window = PlatEditorWindow::Create("VSTi Editor", 100, 100);
+	if (window == nullptr)
+		return;
+	fEditorWindow = window;
+	ERect* rect = nullptr;
+	bool ok = _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect)
+		&& _DispatchGuarded(this, kVstEffEditOpen, 0, 0,
+			reinterpret_cast<void*>(window->NativeHandle()))
+		&& _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect);
+	if (!ok) {
+		char text[kVstFileNameSize + 96];
+		snprintf(text, sizeof(text),
+			"%s crashed during opening the editor window. Please contact support.", fFileName);
+		if (gApplication != nullptr) {
+			PMessage alert('Alrt');
+			alert.AddString("msg", text);
+			alert.AddString("title", "Exception in VSTi plug-in");
+			(void)gApplication->PostMessage(&alert);
+		} else
+			fprintf(stderr, "%s\n", text);
+		sleep(2);
+		rect = nullptr;
+	}
+	int32 width = 200;
+	int32 height = 100;
+	if (rect != nullptr) {
+		width = rect->right - rect->left;
+		height = rect->bottom - rect->top;
+	}
+	window->ResizeClient(width, height);
+}
+
+VstInstance::~VstInstance()
+{
+	if (fStatus == kVstStatusLoaded && fLibrary.IsLoaded() && fEffect != nullptr) {
+		fResumed = false;
+		Dispatch(kVstEffMainsChanged, 0, 0);
+		if (fUniqueID != kVstUniqueIdNoClose)
+			(void)_DispatchGuarded(this, kVstEffClose, 0, 0, nullptr);
+		fEffect = nullptr;
+		if (fUniqueID != kVstUniqueIdNoClose)
+			fLibrary.Unload();
+	}
+	RemoveListener(nullptr, nullptr);
+	fLibrary.Unload();
+	// A late call without an effect must not find a deleted instance.
+	VstInstance* self = this;
+	sLoadingInstance.compare_exchange_strong(self, nullptr);
+	free(fStateBlock);
+	free(fZeroBuffer);
+	free(fDiscardBuffer);
+}
+
+intptr_t
+VstInstance::Dispatch(int32 opcode, int32 index, intptr_t value, void* ptr, float opt)
+{
+	if (fEffect == nullptr || fEffect->dispatcher == nullptr)
+		return 0;
+	return fEffect->dispatcher(fEffect, opcode, index, value, ptr, opt);
+}
+
+void
+VstInstance::BindEffect(AEffect* effect)
+{
+	if (fEffect == nullptr && fLibrary.IsLoaded())
+		fEffect = effect;
+}
+
+// Programs
+
+int32
+VstInstance::GetProgram(char* name)
+{
+	int32 program = (int32)Dispatch(kVstEffGetProgram);
+	if (name != nullptr) {
+		// A plug-in that writes no name leaves the caller's text as it was.
+		NameScratch scratch;
+		size_t length = strnlen(name, kVstNameSize - 1);
+		memcpy(scratch.text, name, length);
+		Dispatch(kVstEffGetProgramName, 0, 0, scratch.text);
+		scratch.CopyTo(name, kVstNameSize);
+	}
+	return program;
+}
+
+void
+VstInstance::SetProgram(int32 program)
+{
+	Dispatch(kVstEffSetProgram, 0, program);
+	fCurrentProgram = program;
+}
+
+void
+VstInstance::GetProgramNameIndexed(int32 program, char* name)
+{
+	if (fNumPrograms <= 0) {
+		StrCopy(name, "Default", kVstNameSize);
+		return;
+	}
+	NameScratch scratch;
+	if (Dispatch(kVstEffGetProgramNameIndexed, program, 2, scratch.text) == 0) {
+		Dispatch(kVstEffSetProgram, 0, program);
+		memset(scratch.text, 0, sizeof(scratch.text));
+		Dispatch(kVstEffGetProgramName, 0, 0, scratch.text);
+	}
+	scratch.CopyTo(name, kVstNameSize);
+}
+
+bool
+VstInstance::GetMidiProgramName(int32 program, int32 channel, MidiProgramName* record,
+	char* categoryPath)
+{
+	if (record == nullptr)
+		return false;
+	memset(record, 0, sizeof(*record));
+	record->thisProgramIndex = program;
+	intptr_t count = Dispatch(kVstEffGetMidiProgramName, channel, 0, record);
+	record->name[sizeof(record->name) - 1] = '\0';
+	if (count <= 0 || program >= count || record->thisProgramIndex < 0)
+		return false;
+	if (categoryPath == nullptr)
+		return true;
+	categoryPath[0] = '\0';
+	int32 category = record->parentCategoryIndex;
+	// A plug-in could answer a loop of categories; no real tree is deeper than this.
+	for (int32 depth = 0; category >= 0 && depth < 64; depth++) {
+		MidiProgramCategory entry;
+		memset(&entry, 0, sizeof(entry));
+		entry.thisCategoryIndex = category;
+		if (Dispatch(kVstEffGetMidiProgramCategory, channel, 0, &entry) <= 0)
+			break;
+		entry.name[sizeof(entry.name) - 1] = '\0';
+		if (entry.name[0] != '\0') {
+			char path[kVstNameSize];
+			snprintf(path, sizeof(path), "%s/%s", entry.name, categoryPath);
+			StrCopy(categoryPath, path, kVstNameSize);
+		}
+		category = entry.parentCategoryIndex;
+	}
+	return true;
+}
+
+void
+VstInstance::SendBankProgram(int32 program, int32 bankMSB, int32 bankLSB, int32 channel)
+{
+	PAutoLocker locker(&fEventLock);
+	if (!locker.IsLocked())
+		return;
+	uint8 ch = (uint8)(channel & 0x0F);
+	fTimedList.AddAtTime(0, 0xB0, (uint8)bankMSB, 0, ch);
+	fTimedList.AddAtTime(0, 0xB0, (uint8)bankLSB, 32, ch);
+	fTimedList.AddAtTime(0, 0xC0, 0, (uint8)program, ch);
+}
+
+bool
+VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel)
+{
+	PAutoLocker locker(&fEventLock);
+	if (!locker.IsLocked())
+		return false;
+	fTimedList.AddAtTime(time, kind, value, key, channel);
+	return true;
+}
+
+// Parameters
+
+float
+VstInstance::GetParameterInfo(int32 index, char* name, char* label, char* display)
+{
+	char properties[256];
+	memset(properties, 0, sizeof(properties));
+	Dispatch(kVstEffGetParameterProperties, index, 0, properties);
+	char* buffers[] = {name, label, display};
+	int32 opcodes[] = {kVstEffGetParamName, kVstEffGetParamLabel, kVstEffGetParamDisplay};
+	for (int32 i = 0; i < 3; i++) {
+		if (buffers[i] == nullptr)
+			continue;
+		NameScratch scratch;
+		Dispatch(opcodes[i], index, 0, scratch.text);
+		scratch.CopyTo(buffers[i], kVstNameSize);
+	}
+	if (fEffect == nullptr || fEffect->getParameter == nullptr)
+		return 0.0f;
+	return fEffect->getParameter(fEffect, index);
+}
+
+void
+VstInstance::SetParameterByName(const char* name, float value, int32 hint)
+{
+	if (name == nullptr || fEffect == nullptr || fEffect->setParameter == nullptr)
+		return;
+	// Stored names are cut to the record's length; compare the plug-in's the same way.
+	auto matches = [&](int32 index) {
+		NameScratch scratch;
+		Dispatch(kVstEffGetParamName, index, 0, scratch.text);
+		scratch.text[kVstStateParamNameLength] = '\0';
+		return strncmp(scratch.text, name, kVstStateParamNameLength) == 0;
+	};
+	if (hint >= 0 && hint < fNumParams && matches(hint)) {
+		fEffect->setParameter(fEffect, hint, value);
+		return;
+	}
+	for (int32 i = 0; i < fNumParams; i++) {
+		if (matches(i)) {
+			fEffect->setParameter(fEffect, i, value);
+			return;
+		}
+	}
+}
+
+// State
+
+int32
+VstInstance::GetState(void** block)
+{
+	if (block == nullptr)
+		return 0;
+	*block = nullptr;
+	if (fEffect == nullptr)
+		return 0;
+	if (fProgramsAreChunks) {
+		void* chunk = nullptr;
+		intptr_t size = Dispatch(kVstEffGetChunk, 0, 0, &chunk);
+		if (chunk == nullptr || size <= 0 || size > 0x7FFFFFFF)
+			return 0;
+		*block = chunk;
+		return (int32)size;
+	}
+	if (fNumParams < 1)
+		return 0;
+	int32 size = (fNumParams + 1) * kVstStateRecordSize;
+	free(fStateBlock);
+	fStateBlock = static_cast<uint8*>(calloc(1, (size_t)size));
+	if (fStateBlock == nullptr)
+		return 0;
+	for (int32 i = 0; i < fNumParams; i++) {
+		char name[kVstNameSize];
+		float value = GetParameterInfo(i, name, nullptr, nullptr);
+		uint8* record = fStateBlock + i * kVstStateRecordSize;
+		memcpy(record, &value, sizeof(value));
+		memcpy(record + kVstStateNameOffset, name, kVstStateParamNameLength);
+		record[kVstStateNameOffset + kVstStateParamNameLength] = 0;
+	}
+	char programName[kVstNameSize];
+	programName[0] = '\0';
+	GetProgram(programName);
+	uint8* record = fStateBlock + fNumParams * kVstStateRecordSize;
+	strncpy(reinterpret_cast<char*>(record + kVstStateNameOffset), programName,
+		kVstStateProgramNameLength);
+	*block = fStateBlock;
+	return size;
+}
+
+status_t
+VstInstance::SetState(const void* block, int32 size)
+{
+	if (block == nullptr || size <= 0)
+		return P_BAD_VALUE;
+	if (fEffect == nullptr)
+		return P_NO_INIT;
+	if (fProgramsAreChunks) {
+		Dispatch(kVstEffSetChunk, 0, size, const_cast<void*>(block));
+		return P_OK;
+	}
+	// Whole records only: every record but the last sets a parameter, the last names the
+	// program. A trailing part of a record is ignored.
+	int32 records = size / kVstStateRecordSize;
+	if (records < 1)
+		return P_BAD_VALUE;
+	const uint8* bytes = static_cast<const uint8*>(block);
+	for (int32 i = 0; i < records - 1; i++) {
+		const uint8* record = bytes + i * kVstStateRecordSize;
+		float value;
+		memcpy(&value, record, sizeof(value));
+		char name[kVstStateProgramNameLength + 1];
+		memcpy(name, record + kVstStateNameOffset, kVstStateProgramNameLength);
+		name[kVstStateProgramNameLength] = '\0';
+		SetParameterByName(name, value, i);
+	}
+	char programName[kVstStateProgramNameLength + 1];
+	memcpy(programName, bytes + (records - 1) * kVstStateRecordSize + kVstStateNameOffset,
+		kVstStateProgramNameLength);
+	programName[kVstStateProgramNameLength] = '\0';
+	Dispatch(kVstEffSetProgramName, 0, 0, programName);
+	return P_OK;
+}
+
+// Editor and listeners
+
+int32
+VstInstance::OpenEditor()
+{
+	VstHost* host = VstHost::Existing();
+	return host != nullptr ? host->OpenEditor(this) : -1;
+}
+
+void
+VstInstance::SetEditorTitle(const char* title)
+{
+	StrCopy(fEditorTitle, title);
+}
+
+void
+VstInstance::AddListener(PLooper* looper, void* cookie)
+{
+	for (int32 i = 0; i < fListeners.CountItems(); i++) {
+		Listener* listener = static_cast<Listener*>(fListeners.ItemAt(i));
+		if (listener->looper == looper && listener->cookie == cookie)
+			return;
+	}
+	fListeners.AddItem(new Listener{looper, cookie});
+}
+
+void
+VstInstance::RemoveListener(PLooper* looper, void* cookie)
+{
+	if (looper == nullptr) {
+		for (int32 i = 0; i < fListeners.CountItems(); i++)
+			delete static_cast<Listener*>(fListeners.ItemAt(i));
+		fListeners.MakeEmpty();
+		return;
+	}
+	for (int32 i = 0; i < fListeners.CountItems(); i++) {
+		Listener* listener = static_cast<Listener*>(fListeners.ItemAt(i));
+		if (listener->looper == looper && listener->cookie == cookie) {
+			fListeners.RemoveItemAt(i);
+			delete listener;
+			return;
+		}
+	}
+}
+
+void
+VstInstance::NotifyListeners(uint32 what, bool withCookie)
+{
+	if (fListeners.IsEmpty())
+		return;
+	PMessage message(what);
+	if (withCookie)
+		message.AddPointer("vsti", this);
+	for (int32 i = 0; i < fListeners.CountItems(); i++) {
+		Listener* listener = static_cast<Listener*>(fListeners.ItemAt(i));
+		if (listener->looper == nullptr)
+			continue;
+		if (withCookie)
+			message.ReplacePointer("cookie", listener->cookie);
+		(void)listener->looper->PostMessage(&message);
+	}
+}

@@ -1,0 +1,373 @@
+// The plug-in registry: the registered list and its settings, the scan and its probes, shared
+// and use-counted live instances, and the GUI thread's requests.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "VstTestSupport.h"
+#include "framework/PMessage.h"
+#include "framework/TempFolder.h"
+#include "music/InstrumentDB.h"
+#include "playback/VstHost.h"
+#include "playback/VstInstance.h"
+
+namespace {
+
+class VstHostTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fFolder.IsValid());
+		fInstruments = std::make_unique<InstrumentDB>(fFolder.Path().c_str());
+		fInstruments->SetFlag(kDBNoAutoSave, true);
+		fInstruments->InitAndLoad();
+		gInstrumentDB = fInstruments.get();
+		// These tests open no editors.
+		fPlugin->config.flags &= ~kVstFlagHasEditor;
+		fHost = std::make_unique<VstHost>(nullptr);
+		ASSERT_EQ(fHost->Start(), P_OK);
+	}
+
+	void TearDown() override
+	{
+		fHost.reset();
+		gInstrumentDB = nullptr;
+		fInstruments.reset();
+	}
+
+	// Registers the instrument's plug-in line with the sharing rule given.
+	void WritePluginLine(const std::string& path, int createNew)
+	{
+		std::string text = "vstiplugin=\"" + path + "\"; create_new_instance="
+			+ std::to_string(createNew) + "; preset_selection=0; sort=0; group=0;\r\n"
+			+ "name=\"Lead\"; _file=\"" + path + "\"; kind=VSTI; _program=0; category=\"\"; function=0;\r\n";
+		fFolder.WriteFile("melvanta_test_instrument.so.mvINST", text);
+		ASSERT_EQ(fInstruments->ImportInstrumentFile(path.c_str(), false), 1);
+	}
+
+	TempFolder fFolder;
+	TestPluginHandle fPlugin;
+	std::unique_ptr<InstrumentDB> fInstruments;
+	std::unique_ptr<VstHost> fHost;
+};
+
+}  // namespace
+
+TEST(VstHostSettingsTest, ListReadsWithDefaultsAndSavesInOrder)
+{
+	PMessage settings('vsti');
+	settings.AddString("path", "\\vst\\A.so");
+	settings.AddString("path", "\\vst\\x\\B.so");
+	settings.AddString("name", "Alpha");
+	VstHost host(&settings);
+	ASSERT_EQ(host.CountPlugins(), 2);
+	EXPECT_STREQ(host.RegisteredNameAt(1), "<unnamed>");
+	EXPECT_STREQ(host.RegisteredInfoAt(0), "<no info>");
+
+	PMessage saved('vsti');
+	host.SavePluginList(&saved);
+	VstHost again(&saved);
+	ASSERT_EQ(again.CountPlugins(), 2);
+	for (int32 i = 0; i < 2; i++) {
+		EXPECT_STREQ(again.RegisteredPathAt(i), host.RegisteredPathAt(i));
+		EXPECT_STREQ(again.RegisteredNameAt(i), host.RegisteredNameAt(i));
+		EXPECT_STREQ(again.RegisteredInfoAt(i), host.RegisteredInfoAt(i));
+	}
+
+	// A bare name matches the file-name part in any case; a text with a separator the path.
+	EXPECT_EQ(host.FindPlugin("b.SO"), 1);
+	EXPECT_EQ(host.FindPlugin("\\VST\\a.so"), 0);
+	EXPECT_EQ(host.FindPlugin("\\other\\A.so"), -1);
+	EXPECT_EQ(host.FindPlugin("x\\B.so"), -1);
+
+	host.ResetSelectedPlugin();
+	char name[kVstNameSize], info[kVstNameSize], path[kVstScanPathLength + 1];
+	EXPECT_TRUE(host.GetSelectedPluginInfo(name, info, path, nullptr));
+	EXPECT_STREQ(name, "Alpha");
+	EXPECT_TRUE(host.GetSelectedPluginInfo(name, info, path, nullptr));
+	EXPECT_STREQ(path, "\\vst\\x\\B.so");
+	EXPECT_FALSE(host.GetSelectedPluginInfo(name, info, path, nullptr));
+
+	host.RemovePluginByName("\\VST\\A.SO");
+	ASSERT_EQ(host.CountPlugins(), 1);
+	EXPECT_STREQ(host.RegisteredNameAt(0), "<unnamed>");
+}
+
+TEST_F(VstHostTest, AddingRegistersOnceWithPresetInfoAndWritesTheInstrumentFile)
+{
+	int32 uniqueID = 0;
+	ASSERT_TRUE(fHost->AddPlugin(TestInstrumentPath().c_str(), nullptr, nullptr, &uniqueID));
+	EXPECT_EQ(uniqueID, (int32)FourCC('M', 'v', 'T', 'i'));
+	ASSERT_EQ(fHost->CountPlugins(), 1);
+	EXPECT_STREQ(fHost->RegisteredNameAt(0), "Test Instrument");
+	EXPECT_STREQ(fHost->RegisteredInfoAt(0), "Melvanta Tests  (3 presets)");
+	EXPECT_TRUE(std::filesystem::exists(fFolder / "melvanta_test_instrument.so.mvINST"));
+	// The probe is gone again and never was a live instance.
+	EXPECT_EQ(fHost->CountInstances(), 0);
+	EXPECT_FALSE(fHost->AddPlugin(TestInstrumentPath().c_str(), nullptr, nullptr, nullptr));
+	EXPECT_EQ(fHost->CountPlugins(), 1);
+
+	fHost->RemovePluginByName(TestInstrumentPath().c_str());
+	fPlugin->config.numPrograms = 1;
+	ASSERT_TRUE(fHost->AddPlugin(TestInstrumentPath().c_str(), nullptr, nullptr, nullptr));
+	EXPECT_STREQ(fHost->RegisteredInfoAt(0), "Melvanta Tests  (1 preset)");
+}
+
+TEST_F(VstHostTest, AddingWithOptionsKeepsTheProbeUntilFinished)
+{
+	VstPluginOptions options;
+	ASSERT_TRUE(fHost->AddPluginWithOptions(TestInstrumentPath().c_str(), &options));
+	ASSERT_NE(options.instance, nullptr);
+	EXPECT_STREQ(options.title, "Melvanta Tests Test Instrument (3 presets)");
+	EXPECT_EQ(fHost->CountPlugins(), 0);
+	options.multiChannel = true;
+	fHost->FinishAddPluginWithOptions(true, &options);
+	EXPECT_EQ(options.instance, nullptr);
+	ASSERT_EQ(fHost->CountPlugins(), 1);
+	std::string file = fFolder.ReadFile("melvanta_test_instrument.so.mvINST");
+	EXPECT_NE(file.find("create_new_instance=0;"), std::string::npos);
+	EXPECT_FALSE(fHost->AddPluginWithOptions(TestInstrumentPath().c_str(), &options));
+}
+
+TEST_F(VstHostTest, SharedPluginGivesOneInstanceCountedPerUse)
+{
+	WritePluginLine(TestInstrumentPath(), 0);
+	int owner = 0;
+	VstInstance* first = fHost->GetInstance(TestInstrumentPath().c_str(), true, &owner, 3);
+	ASSERT_NE(first, nullptr);
+	// By bare name, resolved through the plug-in line.
+	VstInstance* second = fHost->GetInstance("melvanta_test_instrument.so", true, &owner, 4);
+	EXPECT_EQ(second, first);
+	EXPECT_EQ(fHost->UseCount(first), 2);
+	const void* entryOwner = nullptr;
+	int32 tag = 0;
+	EXPECT_EQ(fHost->GetInstanceAt(0, &entryOwner, &tag), first);
+	EXPECT_EQ(tag, kVstSharedOwnerTag);
+	EXPECT_EQ(entryOwner, &owner);
+	// Prepared for the renderer and resumed.
+	EXPECT_TRUE(first->IsResumed());
+
+	// A probe never gets the live instance, so deleting the probe leaves it alone.
+	VstInstance* probe = fHost->GetInstance(TestInstrumentPath().c_str(), false, nullptr, kVstProbeOwnerTag);
+	ASSERT_NE(probe, nullptr);
+	EXPECT_NE(probe, first);
+	fHost->ReleaseInstance(probe);
+	EXPECT_TRUE(fHost->HasInstance(first));
+
+	fHost->ReleaseInstance(first);
+	EXPECT_TRUE(fHost->HasInstance(first));
+	EXPECT_EQ(fHost->UseCount(first), 1);
+	fHost->ReleaseInstance(first);
+	EXPECT_FALSE(fHost->HasInstance(first));
+	EXPECT_EQ(fHost->CountInstances(), 0);
+}
+
+TEST_F(VstHostTest, UnsharedPluginGivesNumberedInstances)
+{
+	WritePluginLine(TestInstrumentPath(), 1);
+	int owner = 0;
+	int otherOwner = 0;
+	VstInstance* first = fHost->GetInstance(TestInstrumentPath().c_str(), true, &owner, 3);
+	VstInstance* second = fHost->GetInstance(TestInstrumentPath().c_str(), true, &owner, 4);
+	VstInstance* alone = fHost->CreateInstance(TestInstrumentPath().c_str(), true, &otherOwner, 9, true);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	ASSERT_NE(alone, nullptr);
+	EXPECT_NE(first, second);
+	int32 tag = 0;
+	fHost->GetInstanceAt(0, nullptr, &tag);
+	EXPECT_EQ(tag, 3);
+	fHost->GetInstanceAt(1, nullptr, &tag);
+	EXPECT_EQ(tag, 4);
+	// Created while another instance of the file lives: may be shared.
+	fHost->GetInstanceAt(2, nullptr, &tag);
+	EXPECT_EQ(tag, kVstSharedOwnerTag);
+	EXPECT_EQ(fHost->InstanceNumber(first, &owner), 1);
+	EXPECT_EQ(fHost->InstanceNumber(second, &owner), 2);
+	EXPECT_EQ(fHost->InstanceNumber(alone, &otherOwner), 0);
+	for (VstInstance* instance : {first, second, alone})
+		fHost->ReleaseInstance(instance);
+	EXPECT_EQ(fHost->CountInstances(), 0);
+}
+
+TEST_F(VstHostTest, FailedLoadsAreToldAndLeaveNoInstance)
+{
+	fPlugin->config.flags &= ~kVstFlagIsSynth;
+	EXPECT_EQ(fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true), nullptr);
+	EXPECT_STREQ(fHost->LastAlert(),
+		"Plug-in \"melvanta_test_instrument.so\" is a VST effect.\nPlease select a VST instrument.");
+	EXPECT_EQ(fHost->CountInstances(), 0);
+
+	std::string crashing = TestPluginPath("melvanta_test_instrument_crash_load");
+	EXPECT_EQ(fHost->GetInstance(crashing.c_str(), true, nullptr, 1), nullptr);
+	EXPECT_STREQ(fHost->LastAlert(), "Plug-in \"melvanta_test_instrument_crash_load.so\" crashed "
+		"during instantiation.\nPlease contact support.");
+
+	std::string missing = TestPluginPath("no_such_plugin");
+	EXPECT_EQ(fHost->CreateInstance(missing.c_str(), true, nullptr, 1, true), nullptr);
+	EXPECT_STREQ(fHost->LastAlert(),
+		"Error when instantiating plug-in \"no_such_plugin.so\".\nPlease contact support.");
+	// Added by hand, a plug-in that crashes when opened is caught by its probe.
+	std::string crashingOpen = TestPluginPath("melvanta_test_instrument_crash_open");
+	EXPECT_FALSE(fHost->AddPlugin(crashingOpen.c_str(), nullptr, nullptr, nullptr));
+	EXPECT_STREQ(fHost->LastAlert(), "Plug-in \"melvanta_test_instrument_crash_open.so\" crashed "
+		"during instantiation.\nPlease contact support.");
+	EXPECT_EQ(fHost->CountPlugins(), 0);
+	// A bare name nobody knows is never opened.
+	EXPECT_EQ(fHost->CreateInstance("unknown.so", true, nullptr, 1, true), nullptr);
+	EXPECT_EQ(fHost->CountInstances(), 0);
+}
+
+TEST_F(VstHostTest, RequestsFailAtOnceWhenTheGuiThreadIsGone)
+{
+	EXPECT_TRUE(fHost->IsGuiThreadRunning());
+	fHost->StopGuiThread();
+	EXPECT_FALSE(fHost->IsGuiThreadRunning());
+	EXPECT_EQ(fHost->CreateOnGuiThread(TestInstrumentPath().c_str(), kVstLoadInstrument), nullptr);
+	EXPECT_EQ(fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true), nullptr);
+	EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 0);
+}
+
+TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
+{
+	TempFolder folder;
+	namespace fs = std::filesystem;
+	for (const char* sub : {"x/y/z", ".cache"})
+		fs::create_directories(fs::path(folder.Path()) / sub);
+	for (const char* file : {"A.so", "x/B.so", "x/y/C.so", "x/y/z/D.so", "E.SO", "x/F.so.txt", ".cache/G.so"})
+		folder.WriteFile(file, "");
+	fs::create_directories(fs::path(folder.Path()) / "H.so");
+
+	VstHost host(nullptr);
+	std::string root = folder.Path();
+	for (char& c : root) {
+		if (c == '/')
+			c = '\\';
+	}
+	host.ScanDirectory(root.c_str(), kVstScanDepth);
+	std::vector<std::string> found;
+	for (int32 i = 0; i < host.CountScannedPlugins(); i++)
+		found.push_back(host.PluginPathAt(i));
+	std::sort(found.begin(), found.end());
+	std::vector<std::string> expected = {root + "\\A.so", root + "\\x\\B.so", root + "\\x\\y\\C.so"};
+	EXPECT_EQ(found, expected);
+	host.ClearPluginList();
+	EXPECT_EQ(host.CountScannedPlugins(), 0);
+	EXPECT_EQ(host.PluginPathAt(0), nullptr);
+}
+
+TEST(VstHostScanTest, DefaultFoldersComeFromVstPathHomeAndTheSystem)
+{
+	const char* oldPath = getenv("VST_PATH");
+	const char* oldHome = getenv("HOME");
+	std::string savedPath = oldPath != nullptr ? oldPath : "";
+	std::string savedHome = oldHome != nullptr ? oldHome : "";
+	setenv("VST_PATH", "/opt/vst:relative::/srv/vst/", 1);
+	setenv("HOME", "/home/tester", 1);
+	PList folders;
+	VstHost::DefaultFolders(&folders);
+	std::vector<std::string> found;
+	for (int32 i = 0; i < folders.CountItems(); i++) {
+		found.push_back(static_cast<const char*>(folders.ItemAt(i)));
+		free(folders.ItemAt(i));
+	}
+	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
+	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+	std::vector<std::string> expected = {"\\opt\\vst", "\\srv\\vst", "\\home\\tester\\.vst",
+		"\\usr\\lib\\vst", "\\usr\\local\\lib\\vst"};
+	EXPECT_EQ(found, expected);
+}
+
+TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
+{
+	TempFolder folder;
+	const char* oldPath = getenv("VST_PATH");
+	std::string savedPath = oldPath != nullptr ? oldPath : "";
+	setenv("VST_PATH", ("/nonexistent/vst:" + folder.Path()).c_str(), 1);
+	char found[kVstScanPathLength + 1];
+	VstHost::FindDefaultVSTFolder(found, sizeof(found));
+	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
+	std::string expected = folder.Path();
+	for (char& c : expected) {
+		if (c == '/')
+			c = '\\';
+	}
+	EXPECT_EQ(std::string(found), expected);
+}
+
+TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
+{
+	TempFolder plugins;
+	namespace fs = std::filesystem;
+	for (const char* name : {"melvanta_test_instrument", "melvanta_test_instrument_crash_load",
+		"melvanta_test_instrument_crash_open"})
+		fs::copy_file(TestPluginPath(name), fs::path(plugins.Path()) / (std::string(name) + ".so"));
+	std::string root = plugins.Path();
+	for (char& c : root) {
+		if (c == '/')
+			c = '\\';
+	}
+	PList userFolders;
+	userFolders.AddItem(const_cast<char*>(root.c_str()));
+	PMessage settings('vsti');
+	EXPECT_EQ(fHost->ScanAndRegister(&userFolders, &settings, false), 1);
+	ASSERT_EQ(fHost->CountScannedPlugins(), 3);
+	for (int32 i = 0; i < 3; i++) {
+		std::string path = fHost->PluginPathAt(i);
+		SCOPED_TRACE(path);
+		bool good = path.ends_with("\\melvanta_test_instrument.so");
+		EXPECT_EQ(fHost->ScanStatusAt(i), good ? kVstStatusLoaded : kVstStatusCrashed);
+	}
+	ASSERT_EQ(fHost->CountPlugins(), 1);
+	EXPECT_STREQ(settings.GetString("path", 0), (root + "\\melvanta_test_instrument.so").c_str());
+	EXPECT_STREQ(settings.GetString("name", 0), "Test Instrument");
+	EXPECT_EQ(settings.GetString("path", 1), nullptr);
+
+	VstProbeResult result;
+	EXPECT_EQ(VstHost::ProbeInChild((root + "\\melvanta_test_instrument_crash_open.so").c_str(), &result),
+		kVstStatusCrashed);
+	ASSERT_EQ(VstHost::ProbeInChild(TestInstrumentPath().c_str(), &result), kVstStatusLoaded);
+	EXPECT_STREQ(result.effectName, "Test Instrument");
+	EXPECT_EQ(result.programs, 3);
+	EXPECT_TRUE(result.isInstrument);
+}
+
+TEST_F(VstHostTest, ScanOfTheSystemFoldersRegistersTheInstrumentsOnly)
+{
+	const char* kars = "/usr/lib/vst/Kars-vst.so";
+	if (access(kars, R_OK) != 0)
+		GTEST_SKIP() << kars << " is not installed (Debian package dpf-plugins-vst)";
+	const char* oldPath = getenv("VST_PATH");
+	const char* oldHome = getenv("HOME");
+	std::string savedPath = oldPath != nullptr ? oldPath : "";
+	std::string savedHome = oldHome != nullptr ? oldHome : "";
+	unsetenv("VST_PATH");
+	setenv("HOME", fFolder.Path().c_str(), 1);
+	PMessage settings('vsti');
+	int32 added = fHost->ScanAndRegister(nullptr, &settings, true);
+	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
+	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+
+	EXPECT_GE(added, 1);
+	int32 karsIndex = fHost->FindPlugin("Kars-vst.so");
+	ASSERT_GE(karsIndex, 0);
+	EXPECT_STREQ(fHost->RegisteredPathAt(karsIndex), "\\usr\\lib\\vst\\Kars-vst.so");
+	for (int32 i = 0; i < fHost->CountScannedPlugins(); i++) {
+		std::string path = fHost->PluginPathAt(i);
+		if (path.ends_with("3BandEQ-vst.so")) {
+			EXPECT_EQ(fHost->ScanStatusAt(i), kVstStatusIsEffect);
+		}
+	}
+	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);
+	bool stored = false;
+	for (int32 i = 0; settings.GetString("path", i) != nullptr; i++)
+		stored = stored || strcmp(settings.GetString("path", i), "\\usr\\lib\\vst\\Kars-vst.so") == 0;
+	EXPECT_TRUE(stored);
+	EXPECT_TRUE(std::filesystem::exists(fFolder / "Kars-vst.so.mvINST"));
+}

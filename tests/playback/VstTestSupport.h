@@ -1,0 +1,60 @@
+// Shared pieces of the plug-in host tests: the test instruments' paths and their control block.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/PSharedLibrary.h"
+#include "plugin/TestPluginControl.h"
+
+inline std::string
+TestPluginPath(const char* name)
+{
+	return std::string(MELVANTA_TEST_PLUGIN_DIR) + "/" + name + ".so";
+}
+
+inline std::string
+TestInstrumentPath()
+{
+	return TestPluginPath("melvanta_test_instrument");
+}
+
+// Keeps the test instrument loaded for the whole test, so that what it recorded outlives the
+// instances, and starts it from its default configuration.
+class TestPluginHandle {
+public:
+	explicit TestPluginHandle(const std::string& path = TestInstrumentPath())
+	{
+		if (fLibrary.Load(path.c_str()) != P_OK)
+			return;
+		auto reset = reinterpret_cast<TestPluginControlProc>(fLibrary.FindSymbol("TestPluginResetControl"));
+		if (reset != nullptr)
+			fControl = reset();
+	}
+
+	TestPluginControl* operator->() const { return fControl; }
+	TestPluginControl* Get() const { return fControl; }
+
+	// The calls with that opcode, in order.
+	int32_t CountCalls(int32_t opcode) const
+	{
+		int32_t count = 0;
+		for (int32_t i = 0; i < fControl->callCount; i++)
+			count += fControl->calls[i].opcode == opcode ? 1 : 0;
+		return count;
+	}
+	const TestPluginCall* LastCall(int32_t opcode) const
+	{
+		for (int32_t i = fControl->callCount - 1; i >= 0; i--) {
+			if (fControl->calls[i].opcode == opcode)
+				return &fControl->calls[i];
+		}
+		return nullptr;
+	}
+	void ClearCalls() const { fControl->callCount = 0; }
+
+private:
+	PSharedLibrary fLibrary;
+	TestPluginControl* fControl = nullptr;
+};

@@ -1,0 +1,309 @@
+// The project's own test instrument: it records what the host sends, answers fixed names,
+// programs and a state chunk, and plays a square wave while a note is held. Built also in
+// variants that crash in the entry point, crash when opened, or export only "main".
+#include <string.h>
+
+#include "TestPluginControl.h"
+
+namespace {
+
+TestPluginControl sControl;
+bool sConfigured = false;
+// Effects come from here, so that one the host never closes is not a leak.
+AEffect sEffects[64];
+int32_t sNextEffect = 0;
+
+void
+_DefaultConfig()
+{
+	if (sConfigured)
+		return;
+	sConfigured = true;
+	TestPluginConfig& config = sControl.config;
+	strcpy(config.effectName, "Test Instrument");
+	strcpy(config.vendor, "Melvanta Tests");
+	strcpy(config.product, "Test Product");
+	config.vstVersion = 2400;
+	config.flags = kVstFlagIsSynth | kVstFlagHasEditor;
+	config.uniqueID = (int32_t)FourCC('M', 'v', 'T', 'i');
+	config.numPrograms = 3;
+	config.numParams = 3;
+	config.numInputs = 2;
+	config.numOutputs = 2;
+	strcpy(config.paramNames[0], "Cutoff");
+	strcpy(config.paramNames[1], "Resonance");
+	strcpy(config.paramNames[2], "Volume");
+	strcpy(config.programNames[0], "Warm Pad");
+	strcpy(config.programNames[1], "---");
+	strcpy(config.programNames[2], "Init");
+	config.indexedNames = true;
+	config.editorWidth = 320;
+	config.editorHeight = 240;
+	config.reportedProgram = -1;
+	for (int32_t i = 0; i < kTestChunkSize; i++)
+		sControl.chunk[i] = (uint8_t)(0xA0 + i);
+}
+
+void
+_Record(int32_t opcode, int32_t index, intptr_t value, float opt)
+{
+	if (sControl.callCount < kTestMaxCalls)
+		sControl.calls[sControl.callCount++] = {opcode, index, value, opt};
+}
+
+void
+_CopyName(void* ptr, const char* text)
+{
+	if (ptr != nullptr)
+		strcpy(static_cast<char*>(ptr), text);
+}
+
+intptr_t
+_Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+	(void)effect;
+	_Record(opcode, index, value, opt);
+	TestPluginConfig& config = sControl.config;
+	switch (opcode) {
+		case kVstEffOpen:
+#ifdef TEST_PLUGIN_CRASH_ON_OPEN
+			*(volatile int*)nullptr = 1;
+#endif
+			return 0;
+		case kVstEffClose:
+			sControl.liveEffects--;
+			return 0;
+		case kVstEffSetProgram:
+			sControl.currentProgram = (int32_t)value;
+			return 0;
+		case kVstEffGetProgram:
+			return config.reportedProgram >= 0 ? config.reportedProgram : sControl.currentProgram;
+		case kVstEffSetProgramName:
+			strncpy(sControl.programNameSet, static_cast<const char*>(ptr), kTestNameSize - 1);
+			return 0;
+		case kVstEffGetProgramName:
+		{
+			int32_t program = sControl.currentProgram;
+			_CopyName(ptr, program >= 0 && program < kTestMaxPrograms ? config.programNames[program]
+				: "");
+			return 0;
+		}
+		case kVstEffGetParamLabel:
+			_CopyName(ptr, "dB");
+			return 0;
+		case kVstEffGetParamDisplay:
+			_CopyName(ptr, "0.5");
+			return 0;
+		case kVstEffGetParamName:
+			_CopyName(ptr, index >= 0 && index < kTestMaxParams ? config.paramNames[index] : "");
+			return 0;
+		case kVstEffSetSampleRate:
+			sControl.sampleRate = opt;
+			return 0;
+		case kVstEffSetBlockSize:
+			sControl.blockSize = value;
+			return 0;
+		case kVstEffMainsChanged:
+			sControl.resumed = value != 0;
+			return 0;
+		case kVstEffEditGetRect:
+		{
+			static ERect rect;
+			rect = {0, 0, config.editorHeight, config.editorWidth};
+			*static_cast<ERect**>(ptr) = &rect;
+			return 1;
+		}
+		case kVstEffEditOpen:
+			sControl.editorParent = reinterpret_cast<intptr_t>(ptr);
+			sControl.editorOpens++;
+			return 1;
+		case kVstEffEditClose:
+			sControl.editorCloses++;
+			return 0;
+		case kVstEffEditIdle:
+			sControl.editorIdles++;
+			return 0;
+		case kVstEffGetChunk:
+			*static_cast<void**>(ptr) = sControl.chunk;
+			return kTestChunkSize;
+		case kVstEffSetChunk:
+			sControl.chunkSetSize = (int32_t)value;
+			memcpy(sControl.chunkSet, ptr, value < kTestChunkSize ? (size_t)value : kTestChunkSize);
+			return 0;
+		case kVstEffProcessEvents:
+		{
+			sControl.processEventsCalls++;
+			VstEvents* events = static_cast<VstEvents*>(ptr);
+			for (int32_t i = 0; i < events->numEvents; i++) {
+				VstMidiEvent* event = events->events[i];
+				if (sControl.eventCount < kTestMaxEvents)
+					sControl.events[sControl.eventCount++] = *event;
+				uint8_t status = event->midiData[0] & 0xF0;
+				if (status == 0x90 && event->midiData[2] > 0)
+					sControl.noteVelocity = event->midiData[2];
+				else if (status == 0x80 || status == 0x90)
+					sControl.noteVelocity = 0;
+			}
+			return 1;
+		}
+		case kVstEffGetProgramNameIndexed:
+			if (!config.indexedNames)
+				return 0;
+			_CopyName(ptr, index >= 0 && index < kTestMaxPrograms ? config.programNames[index] : "");
+			return 1;
+		case kVstEffGetEffectName:
+			_CopyName(ptr, config.effectName);
+			return 1;
+		case kVstEffGetVendorString:
+			_CopyName(ptr, config.vendor);
+			return 1;
+		case kVstEffGetProductString:
+			_CopyName(ptr, config.product);
+			return 1;
+		case kVstEffCanDo:
+			return config.midiPrograms > 0 && strcmp(static_cast<const char*>(ptr), "midiProgramNames") == 0
+				? 1 : 0;
+		case kVstEffGetVstVersion:
+			return config.vstVersion;
+		case kVstEffGetMidiProgramName:
+		{
+			MidiProgramName* record = static_cast<MidiProgramName*>(ptr);
+			int32_t program = record->thisProgramIndex;
+			if (program >= 0 && program < config.midiPrograms) {
+				strcpy(record->name, program == 1 ? "" : "Bass \"Deep\"");
+				record->midiProgram = (int8_t)(program + 10);
+				record->midiBankMsb = 1;
+				record->midiBankLsb = (int8_t)program;
+				record->parentCategoryIndex = program == 0 ? 1 : -1;
+			}
+			return config.midiPrograms;
+		}
+		case kVstEffGetMidiProgramCategory:
+		{
+			MidiProgramCategory* category = static_cast<MidiProgramCategory*>(ptr);
+			if (category->thisCategoryIndex == 1) {
+				strcpy(category->name, "Bass");
+				category->parentCategoryIndex = 0;
+			} else {
+				strcpy(category->name, "Synth");
+				category->parentCategoryIndex = -1;
+			}
+			return 2;
+		}
+		default:
+			return 0;
+	}
+}
+
+void
+_SetParameter(AEffect*, int32_t index, float value)
+{
+	if (index >= 0 && index < kTestMaxParams)
+		sControl.params[index] = value;
+}
+
+float
+_GetParameter(AEffect*, int32_t index)
+{
+	return index >= 0 && index < kTestMaxParams ? sControl.params[index] : 0.0f;
+}
+
+void
+_ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames)
+{
+	sControl.processCalls++;
+	sControl.lastFrames = frames;
+	for (int32_t i = 0; i < 4 && i < effect->numInputs; i++)
+		sControl.lastInputs[i] = inputs[i];
+	for (int32_t i = 0; i < 70 && i < 65; i++)
+		sControl.lastOutputs[i] = outputs[i];
+	float sum = 0.0f;
+	for (int32_t i = 0; i < effect->numInputs; i++) {
+		for (int32_t f = 0; f < frames; f++)
+			sum += inputs[i][f];
+	}
+	sControl.inputSum = sum;
+	float level = sControl.noteVelocity / 127.0f * 0.5f;
+	for (int32_t f = 0; f < frames; f++) {
+		float sample = ((f / 32) % 2 == 0) ? level : -level;
+		outputs[0][f] = sample;
+		outputs[1][f] = sample;
+	}
+	// Outputs past the first two are written too, as a multi-output instrument would.
+	for (int32_t i = 2; i < effect->numOutputs; i++) {
+		for (int32_t f = 0; f < frames; f++)
+			outputs[i][f] = 1.0f;
+	}
+}
+
+[[maybe_unused]] AEffect*
+_Entry(VstHostCallbackProc host)
+{
+#ifdef TEST_PLUGIN_CRASH_ON_LOAD
+	*(volatile int*)nullptr = 1;
+#endif
+	_DefaultConfig();
+	sControl.host = host;
+	TestPluginConfig& config = sControl.config;
+	if (config.callBackFromEntry && host != nullptr) {
+		sControl.entryVersionAnswer = host(nullptr, kVstHostVersion, 0, 0, nullptr, 0.0f);
+		char capability[] = "sendVstEvents";
+		sControl.entryCanDoAnswer = host(nullptr, kVstHostCanDo, 0, 0, capability, 0.0f);
+	}
+	AEffect* effect = &sEffects[sNextEffect];
+	sNextEffect = (sNextEffect + 1) % 64;
+	memset(effect, 0, sizeof(*effect));
+	effect->magic = config.badMagic ? 0x12345678 : kVstEffectMagic;
+	effect->dispatcher = _Dispatcher;
+	effect->setParameter = _SetParameter;
+	effect->getParameter = _GetParameter;
+	effect->numPrograms = config.numPrograms;
+	effect->numParams = config.numParams;
+	effect->numInputs = config.numInputs;
+	effect->numOutputs = config.numOutputs;
+	effect->flags = config.flags;
+	effect->uniqueID = config.uniqueID;
+	effect->version = 7;
+	effect->initialDelay = 11;
+	effect->processReplacing = _ProcessReplacing;
+	if (config.callBackFromEntry && host != nullptr)
+		host(effect, kVstHostCurrentId, 0, 0, nullptr, 0.0f);
+	sControl.lastEffect = effect;
+	sControl.liveEffects++;
+	return effect;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) TestPluginControl*
+TestPluginControlBlock()
+{
+	_DefaultConfig();
+	return &sControl;
+}
+
+extern "C" __attribute__((visibility("default"))) TestPluginControl*
+TestPluginResetControl()
+{
+	memset(&sControl, 0, sizeof(sControl));
+	sConfigured = false;
+	_DefaultConfig();
+	return &sControl;
+}
+
+#if defined(TEST_PLUGIN_NO_ENTRY)
+#elif defined(TEST_PLUGIN_MAIN_ONLY)
+extern "C" __attribute__((visibility("default"))) AEffect* TestPluginMain(VstHostCallbackProc host)
+	__asm__("main");
+AEffect*
+TestPluginMain(VstHostCallbackProc host)
+{
+	return _Entry(host);
+}
+#else
+extern "C" __attribute__((visibility("default"))) AEffect*
+VSTPluginMain(VstHostCallbackProc host)
+{
+	return _Entry(host);
+}
+#endif

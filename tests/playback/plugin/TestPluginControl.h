@@ -1,0 +1,94 @@
+// What the project's test instrument records of the host and how a test configures it. The test
+// finds the block through the exported "TestPluginControlBlock" of the loaded library.
+#pragma once
+
+#include <cstdint>
+
+#include "playback/VstInterface.h"
+
+constexpr int32_t kTestMaxParams = 8;
+constexpr int32_t kTestMaxPrograms = 8;
+constexpr int32_t kTestMaxCalls = 4096;
+constexpr int32_t kTestMaxEvents = 2048;
+constexpr int32_t kTestNameSize = 64;
+constexpr int32_t kTestChunkSize = 24;
+
+struct TestPluginCall {
+	int32_t opcode;
+	int32_t index;
+	intptr_t value;
+	float opt;
+};
+
+struct TestPluginConfig {
+	char effectName[kTestNameSize];
+	char vendor[kTestNameSize];
+	char product[kTestNameSize];
+	intptr_t vstVersion;
+	int32_t flags;
+	int32_t uniqueID;
+	int32_t numPrograms;
+	int32_t numParams;
+	int32_t numInputs;
+	int32_t numOutputs;
+	char paramNames[kTestMaxParams][kTestNameSize];
+	char programNames[kTestMaxPrograms][kTestNameSize];
+	// Answer of effGetProgramNameIndexed: 0 makes the host fall back to set and get.
+	bool indexedNames;
+	// MIDI program names offered when above 0 (with "midiProgramNames" answered 1).
+	int32_t midiPrograms;
+	int16_t editorWidth;
+	int16_t editorHeight;
+	// The program effGetProgram answers; -1 answers the last one set.
+	int32_t reportedProgram;
+	// Call the host from inside the entry point, before the effect is returned.
+	bool callBackFromEntry;
+	bool badMagic;
+};
+
+struct TestPluginControl {
+	TestPluginConfig config;
+	VstHostCallbackProc host;
+	AEffect* lastEffect;
+	int32_t liveEffects;
+
+	int32_t callCount;
+	TestPluginCall calls[kTestMaxCalls];
+
+	// Events accumulated over every effProcessEvents.
+	int32_t eventCount;
+	VstMidiEvent events[kTestMaxEvents];
+	int32_t processEventsCalls;
+
+	int32_t processCalls;
+	int32_t lastFrames;
+	float* lastInputs[4];
+	float* lastOutputs[70];
+	float inputSum;
+
+	float params[kTestMaxParams];
+	int32_t currentProgram;
+	char programNameSet[kTestNameSize];
+	uint8_t chunk[kTestChunkSize];
+	uint8_t chunkSet[kTestChunkSize];
+	int32_t chunkSetSize;
+
+	intptr_t editorParent;
+	int32_t editorOpens;
+	int32_t editorCloses;
+	int32_t editorIdles;
+	float sampleRate;
+	intptr_t blockSize;
+	bool resumed;
+
+	// What the entry point heard back from the host.
+	intptr_t entryVersionAnswer;
+	intptr_t entryCanDoAnswer;
+	// Note currently sounding (velocity 0 when none); the plug-in renders a square wave then.
+	int32_t noteVelocity;
+};
+
+extern "C" TestPluginControl* TestPluginControlBlock();
+// Forgets everything recorded and restores the default configuration.
+extern "C" TestPluginControl* TestPluginResetControl();
+typedef TestPluginControl* (*TestPluginControlProc)();
