@@ -198,6 +198,42 @@ TEST(UIWindowGeometry, MoveResizeAndConversions)
 	EXPECT_EQ(maxHeight, -1);
 }
 
+TEST(UIWindowGeometry, MovingFromTheLooperNeverWaitsForTheWindowThread)
+{
+	HeadlessWindow window;
+	RecordingElement* element = window.AddRecording(PRect(0, 0, 50, 50), "e", UI_FLAG_MOUSE_DOWN);
+	// The looper's handler holds the looper lock while a press on the window thread waits for it.
+	struct Handler {
+		UIWindow* window;
+		PlatWindowHeadless* native;
+		std::atomic<bool> done{false};
+		static bool Run(void* cookie, PMessage*)
+		{
+			auto* self = static_cast<Handler*>(cookie);
+			PlatEvent press;
+			press.type = kPlatEventMouseDown;
+			press.x = press.y = 10;
+			press.buttons = 1;
+			press.clicks = 1;
+			self->native->Inject(press);
+			(void)SnoozeMicroseconds(30000);
+			self->window->ResizeTo(300, 200);
+			self->window->MoveTo(PPoint(50, 60));
+			self->window->Relayout(0);
+			self->done = true;
+			return true;
+		}
+	} handler{window.Get(), window.Native()};
+	(void)window->AddHandler(FourCC('m', 'v', 'r', 's'), Handler::Run, &handler);
+	(void)window->PostWhat(FourCC('m', 'v', 'r', 's'));
+	for (int32 i = 0; i < 3000 && !handler.done.load(); i++)
+		(void)SnoozeMicroseconds(1000);
+	ASSERT_TRUE(handler.done.load());
+	window.Idle();
+	EXPECT_EQ(element->Count("down 10,10"), 1);
+	EXPECT_EQ(window->ScreenClientRect().LeftTop(), PPoint(50, 60));
+}
+
 TEST(UIWindowGeometry, UserChangesFollowTheFlagsAndSizeChangesAreReported)
 {
 	struct Case {
@@ -355,6 +391,19 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		window->RemoveLayer(layer, true);
 		EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 	}
+}
+
+TEST(UIWindowLife, QuestionsWithoutAnAskerGiveTheCautiousAnswer)
+{
+	EXPECT_EQ(AskOkCancel(nullptr, "Delete", "Delete the version?"), 1);
+	EXPECT_EQ(AskYesNo(nullptr, "Replace", "Replace it?"), 1);
+	EXPECT_EQ(AskYesNoCancel(nullptr, "Composition Changed", "Save it?"), 2);
+	UIWindowServices services = {};
+	services.ask = [](UIWindow*, int32 buttons, const char*, const char*) { return buttons == 2 ? 7 : 0; };
+	UISetWindowServices(services);
+	EXPECT_EQ(AskOkCancel(nullptr, "t", "x"), 0);
+	EXPECT_EQ(AskYesNoCancel(nullptr, "t", "x"), 2);
+	UISetWindowServices(UIWindowServices{});
 }
 
 TEST(UICursor, ShapesAreRememberedOneDeep)
