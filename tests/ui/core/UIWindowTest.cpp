@@ -340,14 +340,18 @@ TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 		{"other page", 1, 0, false, 4},
 	};
 	for (const Case& c : cases) {
+		ASSERT_TRUE(window->LockHierarchy());
 		layerB->alpha = c.alpha;
 		layerB->alphaChange = c.alphaChange;
 		layerB->clickThrough = c.clickThrough;
 		layerB->pageMask = c.pageMask;
+		window->UnlockHierarchy();
 		window->SetPageMask(1);
 		EXPECT_EQ(window->FindElementAt(PPoint(305, 105), false, true), a) << c.name;
 	}
+	ASSERT_TRUE(window->LockHierarchy());
 	window->RemoveLayer(layerB, true);
+	window->UnlockHierarchy();
 
 	// A modal layer that an outside press dismisses: the press goes nowhere else.
 	UIElement* modal = Box(PRect(0, 0, 10, 10), "modal", 0);
@@ -356,7 +360,9 @@ TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 	EXPECT_EQ(window->FindElementAt(PPoint(15, 15), false, true), nullptr);
 	EXPECT_FALSE(window->HasLayer(modalLayer));
 	EXPECT_EQ(window->FindElementAt(PPoint(15, 15), false, true), parent);
+	ASSERT_TRUE(window->LockHierarchy());
 	window->RemoveLayer(layerA, true);
+	window->UnlockHierarchy();
 }
 
 TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
@@ -388,7 +394,9 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		native->SetPointer(x + 30, y + 20, 0);
 		window.Idle();
 		EXPECT_EQ(panel->Frame(), c.expected) << c.pressX;
+		ASSERT_TRUE(window->LockHierarchy());
 		window->RemoveLayer(layer, true);
+		window->UnlockHierarchy();
 		EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 	}
 }
