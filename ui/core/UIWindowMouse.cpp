@@ -41,8 +41,16 @@ int32 MouseDownThreadMain(void* argument)
 	PlatSetCurrentThreadName("MouseDown");
 	MouseDownRequest* request = static_cast<MouseDownRequest*>(argument);
 	sMouseDownThreadRunning.store(true);
-	request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
-		request->modifiers);
+	// The element may have left the window since the press was dispatched.
+	bool present = false;
+	if (request->window->LockHierarchy()) {
+		present = request->window->HasElement(request->element);
+		request->window->UnlockHierarchy();
+	}
+	if (present) {
+		request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
+			request->modifiers);
+	}
 	sMouseDownThreadRunning.store(false);
 	UIWindow* window = request->window;
 	delete request;
