@@ -135,6 +135,40 @@ TEST(UIWindowLife, CloseWaitsForPressThreadsBeforeDeleting)
 	UISetWindowServices(UIWindowServices{});
 }
 
+TEST(UIWindowLife, QuitFromAPressThreadWhileTheLooperWaitsForItsLock)
+{
+	static std::atomic<bool> sDeleted;
+	static std::atomic<int32> sHandled;
+	sDeleted = false;
+	sHandled = 0;
+	UIWindowServices services = {};
+	services.windowDeleting = [](UIWindow*) { sDeleted = true; };
+	UISetWindowServices(services);
+	struct Quitter : UIElement {
+		Quitter() : UIElement(PRect(0, 0, 50, 50), "q", UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0) {}
+		void MouseDown(PPoint, uint32, uint32, uint32) override
+		{
+			// The looper thread now waits for the lock this press holds.
+			(void)Window()->PostWhat(FourCC('w', 'a', 'i', 't'));
+			(void)SnoozeMicroseconds(20000);
+			Window()->Quit();
+			(void)SnoozeMicroseconds(20000);
+		}
+	};
+	HeadlessWindow window;
+	(void)window->AddHandler(FourCC('w', 'a', 'i', 't'), [](void*, PMessage*) {
+		sHandled++;
+		return true;
+	}, nullptr);
+	window->RootElement()->AddChild(new Quitter);
+	window.Inject(kPlatEventMouseDown, 10, 10, 1);
+	window.Forget();
+	for (int32 i = 0; i < 3000 && !sDeleted.load(); i++)
+		(void)SnoozeMicroseconds(1000);
+	EXPECT_TRUE(sDeleted.load());
+	UISetWindowServices(UIWindowServices{});
+}
+
 TEST(UIWindowLife, CloseHidesWithFlagAndStoresTheFrame)
 {
 	TempFolder folder;
