@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/PHandler.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PSystem.h"
 #include "framework/TempFolder.h"
@@ -413,9 +414,18 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		{-30, -30, false, true, 4096, PRect(130, 120, 230, 200)},
 		{-10, -10, true, true, 110, PRect(100, 100, 210, 200)},
 	};
+	struct Target : PHandler {
+		std::atomic<int32> moved{0};
+		bool MessageReceived(PMessage* message) override
+		{
+			moved += message->what == UI_MSG_LAYER_MOVED && message->GetPointer("layer") != nullptr ? 1 : 0;
+			return true;
+		}
+	} target;
 	for (const Case& c : cases) {
 		UIElement* panel = Box(PRect(0, 0, 100, 80), "panel", 0);
 		panel->SetSizing(50, c.maxSize, 50, c.maxSize, 0, 0);
+		panel->SetTarget(&target);
 		UILayer* layer = window->AddLayer(panel, PPoint(100, 100), 1, 0, false, 0, false, false, c.movable,
 			c.resizable, false);
 		PlatWindowHeadless* native = window.Native();
@@ -433,6 +443,25 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		window->UnlockHierarchy();
 		EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 	}
+	EXPECT_EQ(target.moved.load(), 4);
+}
+
+TEST(UIWindowLife, AddedChildrenTakeTheWindowsDefaultInsets)
+{
+	HeadlessWindow window;
+	window->SetDefaultInsets(1, 2, 3, 4);
+	UIElement* child = Box(PRect(0, 0, 10, 10), "child", 0);
+	child->SetInsets(9, 9, 9, 9);
+	window->RootElement()->AddChild(child);
+	float insets[4];
+	child->GetInsets(&insets[0], &insets[1], &insets[2], &insets[3]);
+	EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{1, 2, 3, 4}));
+	UIElement detached(UI_LAYOUT_ROW, "detached", 0, 0);
+	UIElement* kept = Box(PRect(0, 0, 10, 10), "kept", 0);
+	kept->SetInsets(9, 9, 9, 9);
+	detached.AddChild(kept);
+	kept->GetInsets(&insets[0], nullptr, nullptr, nullptr);
+	EXPECT_EQ(insets[0], 9);
 }
 
 TEST(UIWindowLife, QuestionsWithoutAnAskerGiveTheCautiousAnswer)
