@@ -174,6 +174,15 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	XFlush(connection.Get());
 	EXPECT_TRUE(WaitFor([&] { return element->Count("up 30,30") == 1; }));
 	EXPECT_EQ(element->Count("down 30,30 b1 c1"), 1);
+	// The wheel away from the user, and a right click (X's button 3).
+	XTestFakeButtonEvent(connection.Get(), 4, True, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 4, False, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 3, True, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 3, False, CurrentTime);
+	XFlush(connection.Get());
+	EXPECT_TRUE(WaitFor([&] { return element->Count("up 30,30") == 2; }));
+	EXPECT_EQ(element->Count("wheel 30,30 5.00"), 1);
+	EXPECT_EQ(element->Count("down 30,30 b2"), 1);
 
 	// A real key press reaches the looper as the toolkit's key code.
 	window->Activate();
