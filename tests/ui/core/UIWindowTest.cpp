@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,25 @@ TEST(UIWindowLife, CreationFailureIsReportedWithoutWaiting)
 	EXPECT_FALSE(window->LockHierarchy());
 	window->Show();
 	window->Quit();
+}
+
+TEST(UIWindowLife, ShowRunsOnceAndTitlesAreCut)
+{
+	HeadlessWindow window(PRect(0, 0, 200, 100), 0, "shown", false);
+	EXPECT_TRUE(window->IsHidden());
+	window->Show();
+	EXPECT_FALSE(window->IsHidden());
+	EXPECT_EQ(window->Run(), 0);
+	window->Hide();
+	EXPECT_TRUE(window->IsHidden());
+	window->Show();
+	EXPECT_FALSE(window->IsHidden());
+	std::string longTitle(1500, 't');
+	window->SetTitle(longTitle.c_str());
+	EXPECT_EQ(strlen(window->Title()), 1023u);
+	window->SetTitle("Tempo");
+	EXPECT_STREQ(window->Title(), "Tempo");
+	EXPECT_EQ(window->SetTag(7)->Tag(), 7u);
 }
 
 TEST(UIWindowLife, QuitFromAnotherThreadLeavesNoThreadBehind)
