@@ -262,6 +262,8 @@ public:
 	UILayer* AddLayer(UIElement* element, PPoint position, float alpha, uint32 anchor,
 		bool sizeToPreferred, uint32 pageMask, bool modal, bool clickThrough, bool movable,
 		bool resizable, bool dismissOnOutsidePress);
+	// The removals take no lock of their own: callers on other threads hold the hierarchy lock
+	// (and take the animation lock, if any, only inside it).
 	void RemoveLayer(UILayer* layer, bool deleteElement);
 	void RemoveLayerAt(int32 index, bool deleteElement);
 	void RemoveLayerOf(UIElement* element, bool deleteElement);
