@@ -1,6 +1,8 @@
 // Native threads and their scheduling priority over POSIX threads and Linux nice values.
 #include "PlatThread.h"
 
+#include <cstdio>
+
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -56,4 +58,13 @@ bool PlatSetCurrentThreadPriority(int32_t priority)
 		default:
 			return false;
 	}
+}
+
+void PlatSetCurrentThreadName(const char* name)
+{
+	if (name == nullptr)
+		return;
+	char shortName[16];
+	snprintf(shortName, sizeof(shortName), "%s", name);
+	pthread_setname_np(pthread_self(), shortName);
 }

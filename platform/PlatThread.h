@@ -18,3 +18,6 @@ bool PlatThreadIsCurrent(pthread_t thread);
 // 15 time-critical. Applies one to the calling thread; false when the system refuses it (the
 // classes above normal need privileges most users lack).
 bool PlatSetCurrentThreadPriority(int32_t priority);
+
+// Names the calling thread for the system's tools (at most 15 characters are kept).
+void PlatSetCurrentThreadName(const char* name);

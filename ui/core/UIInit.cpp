@@ -1,8 +1,27 @@
-// The user-interface start-up hook that the program entry calls after the framework's.
+// The user-interface start-up and shut-down hooks.
 #include "UIInit.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<void (*)()> sShutdownHook(nullptr);
+
+}  // namespace
 
 int32 UIInit()
 {
 	// Windows open their own native connection when they are created: nothing to prepare here.
 	return 0;
+}
+
+void UIShutdown()
+{
+	if (void (*hook)() = sShutdownHook.load())
+		hook();
+}
+
+void UISetShutdownHook(void (*hook)())
+{
+	sShutdownHook.store(hook);
 }

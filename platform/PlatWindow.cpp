@@ -1,0 +1,122 @@
+// Backend choice, the screen size and the program's cursor across open native windows.
+#include "PlatWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PlatWindowHeadless.h"
+#include "PlatWindowX11.h"
+
+namespace {
+
+std::mutex sMutex;
+PlatWindowBackend sBackend = kPlatWindowHeadless;
+bool sBackendChosen = false;
+std::string sDisplayName;
+int32_t sHeadlessWidth = 1920;
+int32_t sHeadlessHeight = 1080;
+int32_t sCursorShape = 0;
+std::vector<PlatWindow*> sWindows;
+
+// Without a choice, windows go to the X server when one is named in the environment.
+void ChooseDefault()
+{
+	if (sBackendChosen)
+		return;
+	sBackendChosen = true;
+	const char* display = getenv("DISPLAY");
+	sBackend = display != nullptr && display[0] != '\0' ? kPlatWindowX11 : kPlatWindowHeadless;
+}
+
+}  // namespace
+
+void PlatWindowSetBackend(PlatWindowBackend backend, const char* displayName)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	sBackendChosen = true;
+	sBackend = backend;
+	sDisplayName = displayName != nullptr ? displayName : "";
+}
+
+PlatWindowBackend PlatWindowCurrentBackend()
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	ChooseDefault();
+	return sBackend;
+}
+
+PlatWindow* PlatWindowCreate()
+{
+	std::string display;
+	PlatWindowBackend backend;
+	{
+		std::lock_guard<std::mutex> lock(sMutex);
+		ChooseDefault();
+		backend = sBackend;
+		display = sDisplayName;
+	}
+	if (backend == kPlatWindowX11)
+		return PlatWindowX11Create(display.empty() ? nullptr : display.c_str());
+	return new PlatWindowHeadless();
+}
+
+void PlatScreenSize(int32_t* width, int32_t* height)
+{
+	std::string display;
+	PlatWindowBackend backend;
+	{
+		std::lock_guard<std::mutex> lock(sMutex);
+		ChooseDefault();
+		backend = sBackend;
+		display = sDisplayName;
+		*width = sHeadlessWidth;
+		*height = sHeadlessHeight;
+	}
+	if (backend == kPlatWindowX11)
+		(void)PlatX11ScreenSize(display.empty() ? nullptr : display.c_str(), width, height);
+}
+
+void PlatWindowSetHeadlessScreen(int32_t width, int32_t height)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	sHeadlessWidth = width;
+	sHeadlessHeight = height;
+}
+
+void PlatSetCursorShape(int32_t shape)
+{
+	if (shape < 0 || shape >= kPlatCursorShapes)
+		return;
+	std::lock_guard<std::mutex> lock(sMutex);
+	sCursorShape = shape;
+	for (PlatWindow* window : sWindows)
+		window->SetCursorShape(shape);
+}
+
+int32_t PlatCurrentCursorShape()
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	return sCursorShape;
+}
+
+void PlatWindowRegister(PlatWindow* window)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	sWindows.push_back(window);
+	window->SetCursorShape(sCursorShape);
+}
+
+void PlatWindowUnregister(PlatWindow* window)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	sWindows.erase(std::remove(sWindows.begin(), sWindows.end(), window), sWindows.end());
+}
+
+uint32_t PlatModifierKeys()
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	return sWindows.empty() ? 0 : sWindows.front()->ModifierKeys();
+}

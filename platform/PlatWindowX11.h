@@ -1,0 +1,15 @@
+// The X11 native window: Xlib with one display connection per window thread, the back buffer
+// shown through MIT-SHM where the server offers it and XPutImage otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "PlatWindow.h"
+
+// A window for the named display (null: $DISPLAY); XInitThreads runs before the first one.
+PlatWindow* PlatWindowX11Create(const char* displayName);
+// The default screen's size; false when the display cannot be opened.
+bool PlatX11ScreenSize(const char* displayName, int32_t* width, int32_t* height);
+// The X display connection and window id behind an X11 window (for tests and screen captures);
+// false for a window of another backend.
+bool PlatX11WindowHandles(PlatWindow* window, void** display, unsigned long* nativeWindow);

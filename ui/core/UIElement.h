@@ -1,0 +1,250 @@
+// The element: one node of a window's element tree, with its frame in window coordinates, flags,
+// sizing and layout settings, owned children, mouse entry points, scrolling values and notices.
+#pragma once
+
+#include "framework/PList.h"
+#include "framework/PPoint.h"
+#include "framework/PRect.h"
+#include "framework/PTypes.h"
+
+class PBitmap;
+class PHandler;
+class PMessage;
+class UIElement;
+class UIWindow;
+
+// Element flags that the element core and the window test; subclasses use further bits.
+enum : uint32 {
+	UI_FLAG_MOUSE_MOVED = 0x2,           // hit by moves
+	UI_FLAG_MOUSE_DOWN = 0x8,            // hit by presses and the wheel
+	UI_FLAG_HAS_HELP = 0x10,
+	UI_FLAG_DRAWS = 0x40,
+	UI_FLAG_CLIPS_CHILDREN = 0x80,
+	UI_FLAG_PRESS_THREAD = 0x200,        // presses run on a "MouseDown" thread of their own
+	UI_FLAG_PREFER_MAXIMUM = 0x10000,
+	UI_FLAG_PREFER_FRAME = 0x20000,
+	UI_FLAG_MAX_WIDTH_SMALLEST = 0x1000000,
+	UI_FLAG_MAX_HEIGHT_SMALLEST = 0x2000000,
+	UI_FLAG_HIDDEN_TAKES_NO_SPACE = 0x4000000,
+	UI_FLAG_TAKES_PRESS_ITSELF = 0x8000000,
+};
+
+// Layout modes; values above UI_LAYOUT_GRID belong to subclasses that arrange their own children.
+enum : int32 { UI_LAYOUT_NONE = 0, UI_LAYOUT_ROW = 1, UI_LAYOUT_COLUMN = 2, UI_LAYOUT_GRID = 3 };
+
+// Sizing policies below 0 (a value above 0 is a weight).
+constexpr float UI_SIZE_PROPORTIONAL = 0;
+constexpr float UI_SIZE_SHRINK_ONLY = -1;
+constexpr float UI_SIZE_FIXED = -2;
+constexpr float UI_SIZE_TAB_STOP = -3;
+
+// Mouse transit codes of MouseMoved.
+enum : int32 { UI_TRANSIT_INSIDE = 1, UI_TRANSIT_ENTERED = 2, UI_TRANSIT_EXITED = 3 };
+
+// Notices the element core sends.
+constexpr uint32 UI_NOTICE_REMOVED = FourCC('R', 'e', 'm', 'o');
+constexpr uint32 UI_NOTICE_HIDE = FourCC('H', 'i', 'd', 'e');
+constexpr uint32 UI_NOTICE_SHOW = FourCC('S', 'h', 'o', 'w');
+
+// Mouse callbacks: true means handled, and the element's own operation is not called.
+typedef bool (*UIMouseDownCallback)(UIElement* element, PPoint point, uint32 buttons, uint32 clicks,
+	uint32 modifiers, void* cookie);
+typedef bool (*UIMouseUpCallback)(UIElement* element, PPoint point, void* cookie);
+typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, uint32 transit,
+	PMessage* dragMessage, void* cookie);
+
+// Threads: the window's native thread delivers the mouse (Handle* entry points) and paints
+// (Draw); the window's looper thread runs message handlers that build and change trees;
+// "MouseDown" threads run presses of elements with UI_FLAG_PRESS_THREAD. The window's hierarchy
+// lock "ViewHier" guards the tree: AddChild, RemoveChild and RemoveAllChildren take it when the
+// element has a window; Layout and CalcSizeLimits expect their caller to hold it; every other
+// operation takes no lock, and a thread other than the window's own holds the hierarchy lock
+// around changes of an attached element's geometry, visibility or children. MouseDown always
+// runs with the window's looper lock held; MouseUp, MouseMoved and MouseWheel run without it.
+class UIElement {
+public:
+	static constexpr int32 kNameSize = 32;  // 31 characters and the NUL
+
+	// The frame constructor.
+	UIElement(PRect frame, const char* name, uint32 flags, float minWidth, float maxWidth,
+		float minHeight, float maxHeight, float sizingPolicy, float crossAlignment);
+	// The layout constructor, for containers that the layout sizes: frame (0, 0, 1, 1), flags
+	// 0, limits 1 to 4096.
+	UIElement(int32 layoutMode, const char* name, float sizingPolicy, float crossAlignment);
+	// Disables the element, then deletes its children in order. It neither leaves its parent
+	// nor touches the window's targets or observer lists beyond unregistering itself there.
+	virtual ~UIElement();
+
+	UIElement(const UIElement&) = delete;
+	UIElement& operator=(const UIElement&) = delete;
+
+	// Virtual operations, in slot order.
+	virtual void AttachedToWindow();
+	// Paints into the window's back bitmap, whose bounds are the clip. Native or compositing
+	// thread, hierarchy lock held.
+	virtual void Draw(PBitmap* target);
+	// Looper lock held (see HandleMouseDown).
+	virtual void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	virtual void MouseUp(PPoint point);
+	virtual void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage);
+	virtual void MouseWheel(PPoint point, float delta, uint32 modifiers);
+	virtual void MouseMovedElsewhere(PPoint point);
+	virtual void MouseDownElsewhere(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	virtual void CalcPreferredSize();
+	// Places the children inside width x height (insets included). Hierarchy lock held by the caller.
+	virtual void Layout(float width, float height, bool invalidate);
+	// Measures bottom-up: limits and preferred sizes. Hierarchy lock held by the caller.
+	virtual void CalcSizeLimits(bool recursive);
+	virtual void PrepareHelpText(PPoint point);
+	virtual void MoveTo(PPoint point, bool invalidate);
+	virtual void ResizeTo(float width, float height, bool invalidate);
+	virtual void Hide();
+	virtual void Show();
+	virtual void Notice(uint32 code);
+	virtual void SetEnabled(bool enabled);
+	virtual bool ContainsPoint(PPoint point);
+	virtual void ScrollTo(PPoint offset);
+
+	// Tree. AddChild returns this element, or null when child is null or has a parent.
+	UIElement* AddChild(UIElement* child, int32 index = -1, bool relayout = false);
+	UIElement* AddChildren(UIElement* c1, UIElement* c2 = nullptr, UIElement* c3 = nullptr,
+		UIElement* c4 = nullptr, UIElement* c5 = nullptr, UIElement* c6 = nullptr,
+		UIElement* c7 = nullptr, UIElement* c8 = nullptr, UIElement* c9 = nullptr,
+		UIElement* c10 = nullptr, UIElement* c11 = nullptr, UIElement* c12 = nullptr,
+		UIElement* c13 = nullptr, UIElement* c14 = nullptr, UIElement* c15 = nullptr,
+		UIElement* c16 = nullptr, UIElement* c17 = nullptr, UIElement* c18 = nullptr);
+	// 0, or -1 when child is null or not a child of this element; the caller owns it afterwards.
+	int32 RemoveChild(UIElement* child, bool relayout = false);
+	void RemoveAllChildren(bool relayout = false);
+	UIElement* FindChild(const char* name) const;
+	bool HasDescendant(const UIElement* element) const;
+	UIElement* ChildAt(int32 index) const { return static_cast<UIElement*>(fChildren.ItemAt(index)); }
+	int32 CountChildren() const { return fChildren.CountItems(); }
+	int32 CountLayoutChildren() const;
+	UIElement* Parent() const { return fParent; }
+	UIWindow* Window() const { return fWindow; }
+	bool IsAttached() const { return fAttached; }
+
+	// Target, name, flags, user data.
+	UIElement* SetTarget(PHandler* target);
+	PHandler* Target() const;
+	const char* Name() const { return fName; }
+	UIElement* SetName(const char* name);
+	uint32 Flags() const { return fFlags; }
+	UIElement* SetFlags(uint32 flags);
+	UIElement* SetUserData(void* data);
+	void* UserData() const { return fUserData; }
+	UIElement* SetUserIndex(int32 index);
+	int32 UserIndex() const { return fUserIndex; }
+
+	// Sizing: a negative limit leaves that limit alone; a policy below -3 is not stored.
+	UIElement* SetSizing(float minWidth, float maxWidth, float minHeight, float maxHeight,
+		float sizingPolicy, float crossAlignment);
+	void GetSizing(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight,
+		float* sizingPolicy, float* crossAlignment) const;
+	void GetDeclaredSizing(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
+	UIElement* SetPreferredSize(float width, float height);
+	void GetPreferredSize(float* width, float* height) const;
+	UIElement* SetInsets(float left, float top, float right, float bottom);
+	void GetInsets(float* left, float* top, float* right, float* bottom) const;
+	int32 LayoutMode() const { return fLayoutMode; }
+	UIElement* SetLayoutMode(int32 mode);
+	float Spacing() const { return fSpacing; }
+	UIElement* SetSpacing(float spacing);
+
+	// Geometry (window coordinates).
+	PRect Frame() const { return fFrame; }
+	void CollapseFrameWidth();
+
+	// Invalidation: nothing without a window.
+	void InvalidateRect(PRect rect, bool flush, int32 mode);
+	void Invalidate(bool now = false);
+
+	// Visibility and enabling.
+	bool IsHidden() const { return fHideCount > 0; }
+	int32 HideCount() const { return fHideCount; }
+	void SetHideCount(int32 count);
+	void AddHideCount(int32 delta);
+	bool IsEnabled() const { return fEnabled; }
+
+	// Notices: this element, then every descendant, parents first.
+	void SendNotice(uint32 code);
+
+	// Mouse entry points (called by the window; see the class comment for the threads).
+	void SetMouseDownHandler(UIMouseDownCallback callback, void* cookie);
+	void SetMouseUpHandler(UIMouseUpCallback callback, void* cookie);
+	void SetMouseMovedHandler(UIMouseMovedCallback callback, void* cookie);
+	UIMouseDownCallback MouseDownHandler() const { return fMouseDownCallback; }
+	UIMouseUpCallback MouseUpHandler() const { return fMouseUpCallback; }
+	UIMouseMovedCallback MouseMovedHandler() const { return fMouseMovedCallback; }
+	// Callback, then MouseDown under the window's looper lock (skipped without window or lock).
+	void HandleMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void HandleMouseUp(PPoint point);
+	void HandleMouseMoved(PPoint point, uint32 transit, PMessage* dragMessage);
+	void HandleMouseWheel(PPoint point, float delta, uint32 modifiers);
+
+	// Help text: a non-empty text is copied and sets UI_FLAG_HAS_HELP.
+	UIElement* SetHelpText(const char* text);
+	const char* HelpText() const { return fHelpText; }
+
+	// Scrolling: the content rect in content coordinates, the offset, the zoom.
+	PRect GetContentRect(float* zoomX, float* zoomY) const;
+	PPoint ScrollOffset() const { return fScrollOffset; }
+	PRect VisibleContentRect();
+	void SetContentRect(PRect content, float zoomX, float zoomY);
+	void ClampViewport();
+	void SetViewportRect(PRect viewport, float zoomX, float zoomY);
+	void ScrollViewportTo(PPoint offset);
+	UIElement* SetScrollBars(UIElement* horizontal, UIElement* vertical);
+	UIElement* ScrollBar(bool vertical) const { return vertical ? fVerticalScrollBar : fHorizontalScrollBar; }
+
+protected:
+	// Sets the window link of element and its whole subtree, parents first; an element that
+	// gets a window for the first time receives AttachedToWindow.
+	friend void SetWindowRecursive(UIElement* element, UIWindow* window);
+	friend class UIWindow;
+
+private:
+	void _CopyName(const char* name);
+	void _LayoutRowOrColumn(float width, float height, bool invalidate, bool row);
+
+	PHandler* fTarget;
+	UIWindow* fWindow;
+	UIElement* fParent;
+	uint32 fFlags;
+	char fName[kNameSize];
+	char* fHelpText;
+	int32 fHideCount;
+	bool fEnabled;
+	bool fAttached;
+	float fMinWidth, fMaxWidth, fMinHeight, fMaxHeight;
+	float fPreferredWidth, fPreferredHeight;
+	float fSizingPolicy;
+	float fCrossAlignment;
+	float fDeclaredMinWidth, fDeclaredMaxWidth, fDeclaredMinHeight, fDeclaredMaxHeight;
+	float fLayoutExtent;
+	bool fLayoutSettled;
+	float fInsetLeft, fInsetTop, fInsetRight, fInsetBottom;
+	int32 fLayoutMode;
+	float fSpacing;
+	PRect fFrame;
+	PList fChildren;
+	UIMouseDownCallback fMouseDownCallback;
+	UIMouseUpCallback fMouseUpCallback;
+	UIMouseMovedCallback fMouseMovedCallback;
+	void* fMouseDownCookie;
+	void* fMouseUpCookie;
+	void* fMouseMovedCookie;
+	PRect fContentRect;
+	PPoint fScrollOffset;
+	float fZoomX, fZoomY;
+	UIElement* fHorizontalScrollBar;
+	UIElement* fVerticalScrollBar;
+	void* fUserData;
+	int32 fUserIndex;
+	// Set once the element registered as a press or move observer with its window, so that the
+	// destructor unregisters it.
+	UIWindow* fObservedWindow;
+};
+
+void SetWindowRecursive(UIElement* element, UIWindow* window);

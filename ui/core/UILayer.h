@@ -1,0 +1,29 @@
+// A floating layer of a window: an element subtree above the tree, drawn into a buffer of its
+// own and blended over the tree with an opacity.
+#pragma once
+
+#include "framework/PTypes.h"
+#include "graphics/PBitmap.h"
+
+class UIElement;
+
+// Anchor bits of UIWindow::AddLayer: the position names the right or the bottom edge.
+enum : uint32 { UI_LAYER_ANCHOR_RIGHT = 1, UI_LAYER_ANCHOR_BOTTOM = 8 };
+
+// Owned by the window's layer list; guarded by the window's hierarchy lock.
+struct UILayer {
+	UIElement* element = nullptr;
+	float alpha = 1;
+	// Target alpha minus start alpha of the last fade; negative while fading out.
+	float alphaChange = 0;
+	PBitmap buffer;
+	uint32* bufferPixels = nullptr;  // owned
+	int32 bufferCapacity = 0;        // pixels
+	uint32 pageMask = 0;
+	bool modal = false;
+	bool clickThrough = false;
+	bool animating = false;
+	bool movable = false;
+	bool resizable = false;
+	bool dismissOnOutsidePress = false;
+};

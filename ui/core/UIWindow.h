@@ -1,0 +1,385 @@
+// The top-level window: a looper that owns a native window served by a window thread of its
+// own, a 32-bit back bitmap, the element tree, the floating layers above it and the dirty rect.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "framework/PList.h"
+#include "framework/PLocker.h"
+#include "framework/PLooper.h"
+#include "framework/PPoint.h"
+#include "framework/PRect.h"
+#include "graphics/PBitmap.h"
+#include "platform/PlatWindow.h"
+
+class PMessage;
+class PPreferenceFile;
+class UIElement;
+struct EditBoxRequest;
+struct UILayer;
+class UIWindow;
+
+// Window flags (the constructor's flag word).
+enum : uint32 {
+	UI_WINDOW_MOVABLE = 0x1,
+	UI_WINDOW_MAXIMIZE_BOX = 0x4,
+	UI_WINDOW_MINIMIZE_BOX = 0x8,
+	UI_WINDOW_RESIZE_WIDTH = 0x10,
+	UI_WINDOW_RESIZE_HEIGHT = 0x20,
+	UI_WINDOW_CLOSE_HIDES = 0x10000,
+	UI_WINDOW_KEEP_IN_SCREEN = 0x40000,
+	UI_WINDOW_EXACT_BACK_BITMAP = 0x100000,
+	UI_WINDOW_MAIN = 0x200000,
+	UI_WINDOW_REPORT_MOVES = 0x4000000,
+	UI_WINDOW_TOOL_POPUP = 0x8000000,
+	UI_WINDOW_PASS_MOVE_REQUESTS = 0x20000000,
+	UI_WINDOW_PASS_RESIZE_REQUESTS = 0x40000000,
+};
+
+// Messages the window posts to its own looper, and requests it handles.
+constexpr uint32 UI_MSG_ACTIVATED = FourCC('_', 'A', 'C', 'T');     // bool "active"
+constexpr uint32 UI_MSG_ZOOM = FourCC('_', 'W', 'Z', 'M');
+constexpr uint32 UI_MSG_MINIMIZE = FourCC('_', 'W', 'M', 'N');
+constexpr uint32 UI_MSG_KEY_DOWN = FourCC('_', 'K', 'Y', 'D');      // int32 "key", "modifiers"
+constexpr uint32 UI_MSG_KEY_UP = FourCC('_', 'K', 'Y', 'U');
+constexpr uint32 UI_MSG_MODIFIERS_CHANGED = FourCC('_', 'M', 'C', 'H');  // int32 "modifiers"
+constexpr uint32 UI_MSG_FILES_DROPPED = FourCC('_', 'D', 'R', 'P');  // point "drop_point", "file"s
+constexpr uint32 UI_MSG_WINDOW_MOVED = FourCC('_', 'W', 'M', 'V');  // point "position"
+constexpr uint32 UI_MSG_WINDOW_RESIZED = FourCC('_', 'W', 'R', 'S');  // int32 "width", "height"
+constexpr uint32 UI_MSG_RESIZE_REQUEST = FourCC('r', 'W', 'R', 'S');
+constexpr uint32 UI_MSG_MOVE_REQUEST = FourCC('r', 'W', 'M', 'V');
+constexpr uint32 UI_MSG_LAYER_MOVED = FourCC('l', 'a', 'y', 'M');    // pointer "layer"
+constexpr uint32 UI_MSG_CALC_LIMITS = FourCC('c', 'a', 'l', 'c');
+
+// Key codes of '_KYD' and '_KYU' besides the character codes.
+enum : int32 {
+	UI_KEY_HOME = 1,
+	UI_KEY_END = 4,
+	UI_KEY_INSERT = 5,
+	UI_KEY_BACKSPACE = 8,
+	UI_KEY_TAB = 9,
+	UI_KEY_ENTER = 10,
+	UI_KEY_PAGE_UP = 11,
+	UI_KEY_PAGE_DOWN = 12,
+	UI_KEY_ESCAPE = 27,
+	UI_KEY_LEFT = 28,
+	UI_KEY_RIGHT = 29,
+	UI_KEY_UP = 30,
+	UI_KEY_DOWN = 31,
+	UI_KEY_DELETE = 127,
+	UI_KEY_F1 = 0x1001,
+	UI_KEY_PRINT = 0x100D,
+	UI_KEY_SCROLL_LOCK = 0x100E,
+	UI_KEY_PAUSE = 0x100F,
+};
+
+// Native key (PlatKey numbering) to the key code the application sees.
+int32 TranslateVirtualKey(int32 virtualKey);
+// The keyboard's modifier bits now (PlatWindow's kPlatMod* bits).
+uint32 GetModifierKeys();
+// Sets the hover time stamp of the help tips to 0.
+void CancelHelpHover();
+// True while a "MouseDown" thread runs a press; the press handlers may clear it early.
+bool IsMouseDownThreadRunning();
+void ClearMouseDownThreadFlag();
+// Questions to the user, on the calling thread until answered (through the installed ask
+// service; without one the cautious answer comes back at once). AskOkCancel: 0 OK, 1 otherwise;
+// AskYesNo: 0 Yes, 1 otherwise; AskYesNoCancel: 0 Yes, 1 No, 2 otherwise.
+int32 AskOkCancel(UIWindow* window, const char* title, const char* text);
+int32 AskYesNo(UIWindow* window, const char* title, const char* text);
+int32 AskYesNoCancel(UIWindow* window, const char* title, const char* text);
+// The hover time stamp: milliseconds of the last mouse move, 0 for none.
+uint32 HelpHoverTimeStamp();
+
+// Services that other parts of the toolkit install (theme, animations, help tips, edit boxes,
+// drag and drop). Every hook may be null; the window then does without.
+struct UIWindowServices {
+	void (*windowCreated)(UIWindow* window);     // constructing thread, end of construction
+	void (*windowQuitting)(UIWindow* window);    // before the window's threads stop
+	void (*windowDeleting)(UIWindow* window);    // first thing in the destructor
+	void (*hideHelpTip)(UIWindow* window, bool now);
+	bool (*helpTipVisible)(UIWindow* window, PPoint* shownAt);
+	void (*showHelpText)(UIWindow* window, const char* text, PPoint point);
+	void (*closeEditBox)(UIWindow* window, EditBoxRequest* request);
+	void (*removeAnimationsFor)(UIWindow* window, UILayer* layer);
+	uint32 (*resolveColor)(const UIWindow* window, uint32 code, uint32 reference);
+	PMessage* (*dragMessage)(UIWindow* window);  // the drag over the window, or null
+	// Window thread, before a key becomes a message; true keeps it from the looper (an open
+	// edit box takes its keys and their text this way).
+	bool (*keyEvent)(UIWindow* window, const PlatEvent& event);
+	// Blocking questions: buttons 0 OK/Cancel, 1 Yes/No, 2 Yes/No/Cancel; the answer's index.
+	int32 (*ask)(UIWindow* window, int32 buttons, const char* title, const char* text);
+};
+void UISetWindowServices(const UIWindowServices& services);
+// Where each service keeps its per-window state (UIWindow::ServiceSlot).
+enum : int32 {
+	UI_SLOT_THEME = 0,
+	UI_SLOT_ANIMATIONS = 1,
+	UI_SLOT_HELP = 2,
+	UI_SLOT_DRAG = 3,
+	UI_SLOT_EDIT_BOX = 4,
+};
+const UIWindowServices& UIGetWindowServices();
+// Makes the root element every new window starts with (a plain white element without it).
+void UISetRootFactory(UIElement* (*factory)(PRect frame));
+
+// Threads: the looper thread runs MessageReceived and the application's handlers under the
+// looper lock; the window thread ("window creator") runs WindowEvent: painting, mouse dispatch
+// and size handling; other threads call the public operations. The hierarchy lock "ViewHier"
+// (LockHierarchy) guards the tree, layout, invalidation, painting and the layers; it is
+// re-entrant and taken before the animation lock and the font locks. Operations below say when
+// they take it; "any thread" operations take what they need themselves.
+class UIWindow : public PLooper, private PlatWindowProc {
+public:
+	static constexpr int32 kServiceSlots = 8;
+	static constexpr int32 kTitleSize = 1024;
+
+	// Constructing thread; waits until the window thread has made the native window or failed
+	// (InitCheck then says so, and the window must only be deleted).
+	UIWindow(PRect frame, const char* name, const char* title, int32 look, uint32 flags,
+		PPreferenceFile* settings = nullptr);
+	~UIWindow() override;
+
+	status_t InitCheck() const { return fInitStatus; }
+
+	// Looper operations.
+	// Any thread: ends the window thread, the "MouseDown" threads and the looper, then deletes
+	// the window. From the looper thread the ending and deleting finish on a thread of their own.
+	void Quit() override;
+	// First-time sizing and layout, then the looper thread. Any thread.
+	int32 Run() override;
+	// The looper lock; false once the window stopped running.
+	bool Lock() override;
+	void Unlock() override;
+	// Looper thread: the window's own messages, then the looper's dispatch.
+	virtual void MessageReceived(PMessage* message, bool flag);
+	void DispatchMessage(PMessage* message, bool flag) override;
+	virtual void Show();
+	virtual void Hide();
+
+	// Native window (any thread).
+	void Activate();
+	void Restore();
+	bool IsHidden() const;
+	bool IsMinimized() const;
+	bool IsActive() const;
+	const char* Title();
+	// Any thread: the window thread sets the native title (the text is copied).
+	void SetTitle(const char* title);
+	void PostToWindowThread(const char* title) { SetTitle(title); }
+	uint32 Tag() const { return fTag; }
+	UIWindow* SetTag(uint32 tag);
+	int32 Look() const { return fLook; }
+	uint32 Flags() const { return fFlags; }
+	bool IsRunning() const { return fRunningFlag.load(); }
+	PlatWindow* NativeWindow() const { return fNative.get(); }
+
+	// Back bitmap. CreateBackBuffer only grows it; it takes the hierarchy lock.
+	void CreateBackBuffer(int32 width, int32 height);
+	PBitmap* BackView() const { return fBackView.get(); }
+	void GetBackBufferSize(int32* width, int32* height) const;
+	status_t PixelsAt(PRect rect, uint32** pixel, int32* stride, bool skip);
+	void PixelRange(uint8** begin, uint8** end);
+
+	// Hierarchy lock; false once the window stopped running.
+	bool LockHierarchy();
+	void UnlockHierarchy();
+	bool IsHierarchyLockedByCurrentThread();
+
+	// Element tree (hierarchy lock taken inside where needed).
+	UIElement* RootElement() const { return fRoot; }
+	void SetRootElement(UIElement* root, bool moveChildren, bool deleteOld);
+	void Relayout(int32 mode);
+	void EnableUpdates(bool enable, bool forceRelayout, bool redraw);
+	int32 UpdateCounter() const { return fUpdateCounter; }
+	UIWindow* SetDefaultInsets(float left, float top, float right, float bottom);
+	void GetDefaultInsets(float* left, float* top, float* right, float* bottom) const;
+	bool HasElement(const UIElement* element);
+	static bool IsInSubtree(const UIElement* element, const UIElement* subtreeRoot);
+	UIElement* FindElement(const char* name, UIElement* start = nullptr);
+	UIElement* ChildAt(int32 index) const;
+	int32 CountChildren() const;
+	// Paints element and its visible subtree into bitmap within clip; hierarchy lock held.
+	void DrawTree(UIElement* element, PRect clip, PBitmap* bitmap);
+	// A clip for the children of the next clipping element drawn (child null: all of them).
+	void SetChildClip(PRect rect, UIElement* child);
+	void SetScreenFrame(PRect screenRect);
+
+	// Observers of presses and moves elsewhere; changed by the elements that own them.
+	void AddObserver(UIElement* element, bool presses, bool moves);
+	void RemoveObserver(UIElement* element);
+	// Every occurrence; elements call it when they are deleted.
+	void RemoveObserverEverywhere(UIElement* element);
+
+	// Press and hover targets (window thread; hierarchy lock held by tree operations).
+	UIElement* PressedElement() const { return fPressed; }
+	UIElement* HoveredElement() const { return fHovered; }
+	void ClearTargets();
+	// Clears both targets when either is element or lies below it.
+	void ClearTargetsIn(const UIElement* element);
+
+	// Mouse dispatch (window thread).
+	void DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clicks, uint32 buttons);
+	void DispatchMouseUp(int32 x, int32 y);
+	void DispatchMouseMoved(int32 x, int32 y, uint32 buttons);
+	void DispatchMouseWheel(int32 screenX, int32 screenY, uint32 modifiers, float delta);
+	// The pointer in client coordinates and the buttons held (1 left, 2 right, 4 middle), read
+	// live. Any thread, no lock.
+	PPoint GetMouse(PPoint* position, uint32* buttons);
+	// Work that a closing window waits for: "MouseDown" threads, open edit boxes and menus.
+	void BeginPendingWork();
+	void EndPendingWork();
+	int32 CountPendingWork();
+	void SetOpenEditBox(EditBoxRequest* request);
+	EditBoxRequest* OpenEditBox() const { return fOpenEditBox; }
+
+	// Invalidation and compositing. Mode 0 deferred, 1 and 3 immediate, 2 and above 3 copy only.
+	// Any thread; hierarchy lock taken inside.
+	void InvalidateRect(PRect rect, int32 mode, UIElement* element);
+	void InvalidateAll();
+	// Window thread, size handling: no lock, no update check.
+	void AddDirtyRect(PRect rect);
+	// Paints pending native update areas before it returns; the caller must not hold the
+	// hierarchy lock when it is not the window thread.
+	void UpdateNow();
+	// Hierarchy lock held.
+	void Composite(PRect rect);
+	PRect DirtyRect() const { return fDirtyRect; }
+	bool CompositeNeeded() const { return fCompositeNeeded; }
+
+	// Geometry (client coordinates). Any thread; none waits for the window thread.
+	PRect ClientRect() const;
+	PRect ScreenClientRect() const;
+	void MoveTo(PPoint screenPoint);
+	void ResizeTo(float width, float height);
+	void ResizeClientTo(float width, float height);
+	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
+	PPoint ConvertToScreen(PPoint point);
+	PRect ConvertToScreen(PRect rect);
+	PPoint ConvertFromScreen(PPoint point);
+	PRect ConvertFromScreen(PRect rect);
+	// Window thread.
+	void ClientResized(int32 width, int32 height, bool layOut);
+	void PostMoved(int32 x, int32 y);
+
+	// Layers (hierarchy lock taken inside unless said otherwise).
+	UILayer* AddLayer(UIElement* element, PPoint position, float alpha, uint32 anchor,
+		bool sizeToPreferred, uint32 pageMask, bool modal, bool clickThrough, bool movable,
+		bool resizable, bool dismissOnOutsidePress);
+	// The removals take no lock of their own: callers on other threads hold the hierarchy lock
+	// (and take the animation lock, if any, only inside it).
+	void RemoveLayer(UILayer* layer, bool deleteElement);
+	void RemoveLayerAt(int32 index, bool deleteElement);
+	void RemoveLayerOf(UIElement* element, bool deleteElement);
+	UILayer* LayerAt(int32 index) const;
+	int32 CountLayers() const;
+	bool HasLayer(const UILayer* layer) const;
+	UILayer* FindLayer(const UIElement* element) const;
+	UIElement* GetLayerInfo(const UILayer* layer, PPoint* position, float* alpha, PBitmap** buffer,
+		bool* modal) const;
+	bool LayerFlag(const UILayer* layer) const;
+	uint32 PageMask() const { return fPageMask; }
+	void SetPageMask(uint32 mask);
+	bool IsInLayer(const UIElement* element) const;
+	UIElement* FindElementInLayers(const char* name) const;
+	// Hierarchy lock held.
+	void RenderLayer(int32 index);
+	// The element under the point; with press it may drag a movable or resizable layer until
+	// the button is let go, on the calling thread.
+	UIElement* FindElementAt(PPoint point, bool hover, bool press);
+	void MoveLayerTo(UILayer* layer, PPoint position);
+	void ResizeLayerTo(UILayer* layer, float width, float height);
+
+	// Colours: a plain colour comes back unchanged unless a theme service resolves it. The theme
+	// itself, animations, help tips, drags and edit boxes are services of their own; the window
+	// only calls their hooks and keeps their state in its slots.
+	uint32 ResolveColor(uint32 code, uint32 reference = 0) const;
+
+	// Storage for the toolkit's services (UI_SLOT_*); not owned, released by their own
+	// windowDeleting hook.
+	void* ServiceSlot(int32 index) const;
+	void SetServiceSlot(int32 index, void* data);
+	// The element whose help was shown last (the help request does not repeat it).
+	UIElement* HelpElement() const { return fHelpElement; }
+	void SetHelpElement(UIElement* element) { fHelpElement = element; }
+
+protected:
+	// PlatWindowProc: the window procedure, on the window thread.
+	void WindowEvent(const PlatEvent& event) override;
+
+private:
+	friend struct UIWindowCloser;
+
+	void _CreateNativeWindow(PRect frame, const char* name, const char* title);
+	void _PaintEvent(const PlatEvent& event);
+	void _KeyEvent(const PlatEvent& event);
+	void _HelpRequest();
+	void _StopThreads(bool waitForLooper);
+	void _TreeSearch(UIElement* element, PPoint point, bool hover, bool press, int32 depth,
+		UIElement** best, int32* bestDepth, bool visible);
+	void _DragLayer(UILayer* layer);
+	static void _LinkSubtree(UIElement* element, UIWindow* window);
+	static bool _CalcHandler(void* cookie, PMessage* message);
+	void _ClientGeometry(int32* x, int32* y, int32* width, int32* height, bool* valid) const;
+
+	// Native window and back bitmap.
+	std::unique_ptr<PlatWindow> fNative;
+	status_t fInitStatus;
+	uint32* fPixels;
+	int32 fByteSize;
+	int32 fAllocatedWidth;
+	int32 fAllocatedHeight;
+	int32 fBackStride;
+	char fTitle[kTitleSize];
+	std::unique_ptr<PBitmap> fBackView;
+	uint32 fTag;
+	std::atomic<bool> fProgrammaticMove;
+	std::atomic<bool> fProgrammaticClientResize;
+
+	// Window object.
+	PList fMovedObservers;
+	PList fDownObservers;
+	std::atomic<bool> fRunningFlag;
+	uint32 fFlags;
+	int32 fLook;
+	PPreferenceFile* fSettings;
+	PLocker fHierarchyLock;
+	UIElement* fRoot;
+	PPoint fScreenPosition;
+	float fScreenWidth, fScreenHeight;
+	PRect fFrame;
+	std::atomic<int32> fUpdateCounter;
+	bool fRelayoutPending;
+	int32 fPendingRelayoutMode;
+	float fDefaultInsets[4];
+	PList fLayers;
+	uint32 fPageMask;
+	PRect fChildClip;
+	UIElement* fChildClipElement;
+	void* fServiceSlots[kServiceSlots];
+	UIElement* fHelpElement;
+	EditBoxRequest* fOpenEditBox;
+
+	// Mouse dispatch.
+	UIElement* fPressed;
+	UIElement* fHovered;
+	PPoint fLastPressPoint;
+	int32 fLastMouseX, fLastMouseY;
+	std::mutex fPendingMutex;
+	std::condition_variable fPendingCondition;
+	int32 fPendingWork;
+
+	// Invalidation.
+	PRect fDirtyRect;
+	bool fCompositeNeeded;
+
+	// Geometry.
+	std::atomic<int32> fClientWidth, fClientHeight;
+	float fMaxWidth, fMaxHeight, fMinWidth, fMinHeight;
+	bool fLooperStarted;
+	std::atomic<bool> fQuitStarted;
+};

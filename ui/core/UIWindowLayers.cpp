@@ -1,0 +1,392 @@
+// Floating layers: adding, removing, rendering into their own buffers, searches, moving and
+// resizing; and the hit test through the layers (topmost first) and the element tree.
+#include "UIWindow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "framework/PSystem.h"
+#include "UICursor.h"
+#include "UIElement.h"
+#include "UILayer.h"
+
+namespace {
+
+// Layers fainter than this let the mouse through.
+constexpr float kHittableAlpha = 0.2f;
+// The square at a resizable layer's lower right corner that resizes it.
+constexpr float kResizeCorner = 16;
+// Depth given to an element that takes presses for itself, so that it beats its descendants.
+constexpr int32 kTakesPressDepth = 10000;
+
+// Paints a layer's subtree: the top element even when hidden, then its visible children.
+void PaintLayerElement(UIElement* element, PBitmap* buffer)
+{
+	if (element->Flags() & UI_FLAG_DRAWS)
+		element->Draw(buffer);
+	const bool clips = (element->Flags() & UI_FLAG_CLIPS_CHILDREN) != 0;
+	PRect saved = buffer->Bounds();
+	if (clips)
+		buffer->SetBounds(saved & element->Frame());
+	for (int32 i = 0; i < element->CountChildren(); i++) {
+		UIElement* child = element->ChildAt(i);
+		if (!child->IsHidden())
+			PaintLayerElement(child, buffer);
+	}
+	if (clips)
+		buffer->SetBounds(saved);
+}
+
+UIElement* FindNamed(UIElement* element, const char* name)
+{
+	if (strcmp(element->Name(), name) == 0)
+		return element;
+	for (int32 i = 0; i < element->CountChildren(); i++) {
+		if (UIElement* found = FindNamed(element->ChildAt(i), name))
+			return found;
+	}
+	return nullptr;
+}
+
+}  // namespace
+
+// Sets the window link of a layer's subtree without attaching it.
+void UIWindow::_LinkSubtree(UIElement* element, UIWindow* window)
+{
+	element->fWindow = window;
+	for (int32 i = 0; i < element->CountChildren(); i++)
+		_LinkSubtree(element->ChildAt(i), window);
+}
+
+UILayer* UIWindow::AddLayer(UIElement* element, PPoint position, float alpha, uint32 anchor,
+	bool sizeToPreferred, uint32 pageMask, bool modal, bool clickThrough, bool movable,
+	bool resizable, bool dismissOnOutsidePress)
+{
+	if (element == nullptr || !LockHierarchy())
+		return nullptr;
+	UILayer* layer = new UILayer;
+	layer->element = element;
+	layer->alpha = alpha;
+	layer->pageMask = pageMask;
+	layer->modal = modal;
+	layer->clickThrough = clickThrough;
+	layer->movable = movable;
+	layer->resizable = resizable;
+	layer->dismissOnOutsidePress = dismissOnOutsidePress;
+	fLayers.AddItem(layer);
+
+	element->MoveTo(PPoint(0, 0), false);
+	if (sizeToPreferred) {
+		element->CalcSizeLimits(true);
+		float w, h;
+		element->GetPreferredSize(&w, &h);
+		element->ResizeTo(w, h, false);
+	}
+	element->Layout(element->Frame().Width(), element->Frame().Height(), true);
+	if (anchor & UI_LAYER_ANCHOR_BOTTOM)
+		position.y -= element->Frame().Height();
+	if (anchor & UI_LAYER_ANCHOR_RIGHT)
+		position.x -= element->Frame().Width();
+	_LinkSubtree(element, this);
+	// Frames stay in window coordinates: the whole subtree moves by the position.
+	element->MoveTo(PPoint(element->Frame().left + position.x, element->Frame().top + position.y), false);
+	InvalidateRect(PRect(position.x, position.y, position.x + element->Frame().Width(),
+		position.y + element->Frame().Height()), 0, nullptr);
+	UnlockHierarchy();
+	return layer;
+}
+
+void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
+{
+	if (layer == nullptr || !fLayers.HasItem(layer))
+		return;
+	fLayers.RemoveItem(layer);
+	if (UIGetWindowServices().removeAnimationsFor != nullptr)
+		UIGetWindowServices().removeAnimationsFor(this, layer);
+	if (layer->element != nullptr) {
+		InvalidateRect(layer->element->Frame(), 0, nullptr);
+		ClearTargetsIn(layer->element);
+		if (deleteElement)
+			delete layer->element;
+	}
+	delete[] layer->bufferPixels;
+	delete layer;
+}
+
+void UIWindow::RemoveLayerAt(int32 index, bool deleteElement)
+{
+	RemoveLayer(LayerAt(index), deleteElement);
+}
+
+void UIWindow::RemoveLayerOf(UIElement* element, bool deleteElement)
+{
+	RemoveLayer(FindLayer(element), deleteElement);
+}
+
+UILayer* UIWindow::LayerAt(int32 index) const
+{
+	return static_cast<UILayer*>(fLayers.ItemAt(index));
+}
+
+int32 UIWindow::CountLayers() const
+{
+	return fLayers.CountItems();
+}
+
+bool UIWindow::HasLayer(const UILayer* layer) const
+{
+	return layer != nullptr && fLayers.HasItem(layer);
+}
+
+UILayer* UIWindow::FindLayer(const UIElement* element) const
+{
+	for (int32 i = 0; i < fLayers.CountItems(); i++) {
+		if (LayerAt(i)->element == element)
+			return LayerAt(i);
+	}
+	return nullptr;
+}
+
+UIElement* UIWindow::GetLayerInfo(const UILayer* layer, PPoint* position, float* alpha, PBitmap** buffer,
+	bool* modal) const
+{
+	if (layer == nullptr)
+		return nullptr;
+	if (position != nullptr)
+		*position = layer->element != nullptr ? layer->element->Frame().LeftTop() : PPoint();
+	if (alpha != nullptr)
+		*alpha = layer->alpha;
+	if (buffer != nullptr)
+		*buffer = const_cast<PBitmap*>(&layer->buffer);
+	if (modal != nullptr)
+		*modal = layer->modal;
+	return layer->element;
+}
+
+bool UIWindow::LayerFlag(const UILayer* layer) const
+{
+	return layer != nullptr && layer->animating;
+}
+
+void UIWindow::SetPageMask(uint32 mask)
+{
+	if (mask == fPageMask)
+		return;
+	fPageMask = mask;
+	InvalidateAll();
+}
+
+bool UIWindow::IsInLayer(const UIElement* element) const
+{
+	for (int32 i = fLayers.CountItems() - 1; i >= 0; i--) {
+		if (IsInSubtree(element, LayerAt(i)->element))
+			return true;
+	}
+	return false;
+}
+
+UIElement* UIWindow::FindElementInLayers(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (int32 i = fLayers.CountItems() - 1; i >= 0; i--) {
+		if (UIElement* element = LayerAt(i)->element) {
+			if (UIElement* found = FindNamed(element, name))
+				return found;
+		}
+	}
+	return nullptr;
+}
+
+void UIWindow::RenderLayer(int32 index)
+{
+	UILayer* layer = LayerAt(index);
+	if (layer == nullptr || layer->alpha <= 0 || layer->element == nullptr)
+		return;
+	PRect frame = layer->element->Frame();
+	const int32 width = frame.IntegerWidth();
+	const int32 height = frame.IntegerHeight();
+	if (width < 1 || height < 1)
+		return;
+	const int64 needed = (int64)width * height;
+	if (needed > layer->bufferCapacity) {
+		uint32* pixels = new (std::nothrow) uint32[(size_t)needed];
+		if (pixels == nullptr)
+			return;
+		delete[] layer->bufferPixels;
+		layer->bufferPixels = pixels;
+		layer->bufferCapacity = (int32)needed;
+	}
+	layer->buffer = PBitmap(PRect(frame.left, frame.top, frame.left + width, frame.top + height),
+		PRect(frame.left, frame.top, frame.left + frame.Width(), frame.top + frame.Height()), 4,
+		layer->bufferPixels);
+	PaintLayerElement(layer->element, &layer->buffer);
+}
+
+void UIWindow::MoveLayerTo(UILayer* layer, PPoint position)
+{
+	if (layer == nullptr || layer->element == nullptr)
+		return;
+	PRect old = layer->element->Frame();
+	layer->element->MoveTo(position, false);
+	InvalidateRect(old | layer->element->Frame(), 1, nullptr);
+}
+
+void UIWindow::ResizeLayerTo(UILayer* layer, float width, float height)
+{
+	if (layer == nullptr || layer->element == nullptr)
+		return;
+	UIWindow* window = layer->element->Window();
+	if (window == nullptr || !window->LockHierarchy())
+		return;
+	PRect old = layer->element->Frame();
+	layer->element->ResizeTo(width, height, false);
+	InvalidateRect(old | layer->element->Frame(), 1, nullptr);
+	window->UnlockHierarchy();
+}
+
+// #pragma mark - hit testing
+
+void UIWindow::_TreeSearch(UIElement* element, PPoint point, bool hover, bool press, int32 depth,
+	UIElement** best, int32* bestDepth, bool visible)
+{
+	*best = nullptr;
+	*bestDepth = -1;
+	if (element->Frame().Contains(point) && visible) {
+		bool passes = true;
+		if (hover)
+			passes = (element->Flags() & UI_FLAG_MOUSE_MOVED) != 0;
+		else if (press) {
+			passes = (element->Flags() & (UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD)) != 0
+				&& !element->IsHidden() && element->IsEnabled();
+		}
+		if (passes) {
+			if (press && (element->Flags() & UI_FLAG_TAKES_PRESS_ITSELF)) {
+				*best = element;
+				*bestDepth = kTakesPressDepth;
+				return;
+			}
+			*best = element;
+			*bestDepth = depth;
+		}
+	}
+	for (int32 i = 0; i < element->CountChildren(); i++) {
+		UIElement* child = element->ChildAt(i);
+		if (child->IsHidden() || !child->Frame().Contains(point))
+			continue;
+		UIElement* found;
+		int32 foundDepth;
+		_TreeSearch(child, point, hover, press, depth + 1, &found, &foundDepth, visible);
+		if (found != nullptr && (*best == nullptr || foundDepth >= *bestDepth)) {
+			*best = found;
+			*bestDepth = foundDepth;
+		}
+	}
+}
+
+UIElement* UIWindow::FindElementAt(PPoint point, bool hover, bool press)
+{
+	if (!LockHierarchy())
+		return nullptr;
+	const bool visible = !IsHidden();
+	const bool plain = !hover && !press;
+	bool inLayer = false;
+	UILayer* modalLayer = nullptr;
+	UILayer* underLayer = nullptr;
+	UIElement* result = nullptr;
+	int32 depth;
+	for (int32 i = fLayers.CountItems() - 1; i >= 0; i--) {
+		UILayer* layer = LayerAt(i);
+		if (layer->element == nullptr || layer->alpha < kHittableAlpha || layer->alphaChange < 0
+			|| layer->clickThrough || (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0)) {
+			continue;
+		}
+		_TreeSearch(layer->element, point, hover, press, 0, &result, &depth, visible);
+		if (result != nullptr) {
+			UnlockHierarchy();
+			return result;
+		}
+		if (layer->modal) {
+			inLayer = true;
+			modalLayer = layer;
+			break;
+		}
+		if (layer->element->Frame().Contains(point) && !plain) {
+			inLayer = true;
+			underLayer = layer;
+			break;
+		}
+	}
+	if (!inLayer || plain) {
+		if (fRoot != nullptr)
+			_TreeSearch(fRoot, point, hover, press, 0, &result, &depth, visible);
+	} else if (press) {
+		if (modalLayer != nullptr) {
+			if (modalLayer->dismissOnOutsidePress)
+				RemoveLayer(modalLayer, true);
+		} else if (underLayer != nullptr && (underLayer->movable || underLayer->resizable)) {
+			_DragLayer(underLayer);
+		}
+	}
+	UnlockHierarchy();
+	return result;
+}
+
+void UIWindow::_DragLayer(UILayer* layer)
+{
+	UIElement* element = layer->element;
+	PPoint mouse;
+	uint32 buttons = 0;
+	(void)GetMouse(&mouse, &buttons);
+	const PPoint start = mouse;
+	PPoint last = mouse;
+	const float startWidth = element->Frame().Width();
+	const float startHeight = element->Frame().Height();
+	PRect frame = element->Frame();
+	const bool resizing = layer->resizable && mouse.x > frame.right - kResizeCorner
+		&& mouse.y > frame.bottom - kResizeCorner && mouse.x < frame.right && mouse.y < frame.bottom;
+	bool cursorChanged = false;
+	if (resizing) {
+		(void)SetCursorShape(UI_CURSOR_SIZE_ALL);
+		cursorChanged = true;
+	}
+	bool changed = false;
+	while (buttons & 1) {
+		if (mouse != last) {
+			if (!changed) {
+				(void)SetCursorShape(resizing ? UI_CURSOR_SIZE_ALL : UI_CURSOR_HAND);
+				cursorChanged = true;
+				changed = true;
+			}
+			if (resizing) {
+				float minWidth, maxWidth, minHeight, maxHeight;
+				element->GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
+				float w = std::clamp(startWidth + mouse.x - start.x, minWidth, std::max(minWidth, maxWidth));
+				float h = std::clamp(startHeight + mouse.y - start.y, minHeight, std::max(minHeight, maxHeight));
+				ResizeLayerTo(layer, w, h);
+				element->Layout(element->Frame().Width(), element->Frame().Height(), true);
+			} else {
+				MoveLayerTo(layer, element->Frame().LeftTop() + (mouse - last));
+			}
+			last = mouse;
+		}
+		(void)SnoozeMicroseconds(10000);
+		(void)GetMouse(&mouse, &buttons);
+		if (!fRunningFlag.load())
+			break;
+	}
+	if (cursorChanged)
+		(void)SetCursorShape(UI_CURSOR_ARROW);
+	if (changed) {
+		if (PHandler* target = element->Target()) {
+			PMessage message(UI_MSG_LAYER_MOVED);
+			message.AddPointer("layer", layer);
+			if (Context* context = dynamic_cast<Context*>(target))
+				(void)context->PostMessage(&message, false);
+			else
+				(void)target->MessageReceived(&message);
+		}
+	}
+}

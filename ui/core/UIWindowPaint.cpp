@@ -1,0 +1,148 @@
+// Invalidation and compositing: the dirty rect, the three ways of invalidating, the paint event
+// and the compositor that draws the tree and blends the layers into the back bitmap.
+#include "UIWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/PBitmapDraw.h"
+#include "graphics/PImageScaler.h"
+#include "UIElement.h"
+#include "UILayer.h"
+
+namespace {
+
+void JoinRect(PRect* dirty, PRect rect)
+{
+	*dirty = dirty->IsValid() ? (*dirty | rect) : rect;
+}
+
+}  // namespace
+
+void UIWindow::InvalidateRect(PRect rect, int32 mode, UIElement*)
+{
+	if (fUpdateCounter.load() < 0 || fNative == nullptr)
+		return;
+	if (!LockHierarchy())
+		return;
+	if (fUpdateCounter.load() >= 0) {
+		if (mode <= 0) {
+			fCompositeNeeded = true;
+			JoinRect(&fDirtyRect, rect);
+			if (fDirtyRect.IsValid()) {
+				fNative->InvalidateNative((int32)fDirtyRect.left, (int32)fDirtyRect.top,
+					(int32)std::ceil(fDirtyRect.right), (int32)std::ceil(fDirtyRect.bottom));
+			}
+		} else if (mode == 1 || mode == 3) {
+			fCompositeNeeded = true;
+			JoinRect(&fDirtyRect, rect);
+			Composite(rect);
+			if (rect.IsValid())
+				fNative->CopyToScreen((int32)rect.left, (int32)rect.top, (int32)rect.right, (int32)rect.bottom);
+		} else if (rect.IsValid()) {
+			fNative->CopyToScreen((int32)rect.left, (int32)rect.top, (int32)rect.right, (int32)rect.bottom);
+		}
+	}
+	UnlockHierarchy();
+}
+
+void UIWindow::InvalidateAll()
+{
+	if (fUpdateCounter.load() < 0 || fNative == nullptr || !LockHierarchy())
+		return;
+	fCompositeNeeded = true;
+	fDirtyRect = ClientRect();
+	if (fDirtyRect.IsValid()) {
+		fNative->InvalidateNative((int32)fDirtyRect.left, (int32)fDirtyRect.top, (int32)fDirtyRect.right,
+			(int32)fDirtyRect.bottom);
+	}
+	UnlockHierarchy();
+}
+
+void UIWindow::AddDirtyRect(PRect rect)
+{
+	fCompositeNeeded = true;
+	JoinRect(&fDirtyRect, rect);
+	if (fNative != nullptr && fDirtyRect.IsValid()) {
+		fNative->InvalidateNative((int32)fDirtyRect.left, (int32)fDirtyRect.top,
+			(int32)std::ceil(fDirtyRect.right), (int32)std::ceil(fDirtyRect.bottom));
+	}
+}
+
+void UIWindow::UpdateNow()
+{
+	if (fNative == nullptr)
+		return;
+	if (!fNative->IsWindowThread() && fHierarchyLock.IsLockedByCurrentThread()) {
+		// Waiting for the window thread here would wait for this lock: paint on this thread.
+		PRect dirty = fDirtyRect;
+		if (fCompositeNeeded && dirty.IsValid()) {
+			Composite(dirty);
+			fNative->CopyToScreen((int32)dirty.left, (int32)dirty.top, (int32)std::ceil(dirty.right),
+				(int32)std::ceil(dirty.bottom));
+		}
+		return;
+	}
+	fNative->PaintNow();
+}
+
+void UIWindow::_PaintEvent(const PlatEvent& event)
+{
+	if (!LockHierarchy())
+		return;
+	PRect update((float)event.x, (float)event.y, (float)(event.x + event.width),
+		(float)(event.y + event.height));
+	if (event.width > 0 && event.height > 0) {
+		if (fDirtyRect.IsValid())
+			update = update | fDirtyRect;
+		Composite(update);
+		fNative->CopyToScreen((int32)update.left, (int32)update.top, (int32)update.right,
+			(int32)update.bottom);
+	}
+	UnlockHierarchy();
+}
+
+void UIWindow::Composite(PRect rect)
+{
+	if (!fCompositeNeeded || fBackView == nullptr)
+		return;
+	if (fDirtyRect.IsValid())
+		rect = rect | fDirtyRect;
+	fCompositeNeeded = false;
+	fDirtyRect = PRect();
+	DrawTree(fRoot, rect, fBackView.get());
+	fBackView->SetBounds(fBackView->Frame());
+
+	for (int32 i = 0; i < fLayers.CountItems(); i++) {
+		UILayer* layer = static_cast<UILayer*>(fLayers.ItemAt(i));
+		if (layer->element == nullptr)
+			continue;
+		if (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0)
+			continue;
+		if (layer->modal && !layer->dismissOnOutsidePress)
+			GreyOutRect(fBackView.get(), rect, 0);
+		RenderLayer(i);
+		if (layer->alpha <= 0 || layer->bufferPixels == nullptr)
+			continue;
+		PRect frame = layer->element->Frame();
+		PRect c = frame & rect;
+		if (!c.IsValid())
+			continue;
+		c.left = std::max(c.left, 0.0f);
+		c.top = std::max(c.top, 0.0f);
+		c.right = std::min(c.right, (float)fAllocatedWidth);
+		c.bottom = std::min(c.bottom, (float)fAllocatedHeight);
+		if (!c.IsValid())
+			continue;
+		const int32 sourceX = (int32)(c.left - frame.left);
+		const int32 sourceY = (int32)(c.top - frame.top);
+		const int32 width = std::min(c.IntegerWidth(), layer->buffer.Width() - sourceX);
+		const int32 height = std::min(c.IntegerHeight(), layer->buffer.Height() - sourceY);
+		if (width < 1 || height < 1 || sourceX < 0 || sourceY < 0)
+			continue;
+		const uint32* source = layer->bufferPixels + (size_t)sourceY * layer->buffer.Width() + sourceX;
+		uint32* destination = fPixels + (size_t)(int32)c.top * fAllocatedWidth + (int32)c.left;
+		CopyImageRows(false, (int32)(layer->alpha * 255), source, layer->buffer.Width() * 4, width, height,
+			destination, fAllocatedWidth * 4, width, height);
+	}
+}
