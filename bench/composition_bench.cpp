@@ -10,6 +10,7 @@
 #include "CompositionBenchSupport.h"
 #include "composition/EventBuffer.h"
 #include "generators/VariationRegistry.h"
+#include "music/ChunkStream.h"
 #include "phrases/PhraseEvent.h"
 #include "composition/TempoMap.h"
 #include "framework/PList.h"
@@ -169,6 +170,44 @@ void ReportLinearity(const bench::SongParts& parts, const char* label, int32 pla
 		bench::PeakMemoryMiB());
 }
 
+// Links of 20,000 placements read from a file, each repeating the one after it, and the
+// effective length of every placement of that chain.
+void ReportLinks()
+{
+	constexpr int32 kPlacements = 20000;
+	Phrase phrase;
+	phrase.SetLength(bench::kBar);
+	ChunkStream stream;
+	{
+		std::vector<std::unique_ptr<PlacedPhrase>> written;
+		for (int32 i = 0; i < kPlacements; i++)
+			written.push_back(std::make_unique<PlacedPhrase>(&phrase));
+		for (int32 i = 0; i + 1 < kPlacements; i++)
+			(void)written[(size_t)i]->SetLinkedOriginal(written[(size_t)i + 1].get(), 1);
+		for (auto& placement : written)
+			placement->WriteChunk(&stream);
+	}
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	std::vector<std::unique_ptr<PlacedPhrase>> read;
+	PList list;
+	for (int32 i = 0; i < kPlacements; i++) {
+		read.push_back(std::make_unique<PlacedPhrase>());
+		if (read.back()->ReadChunk(&reader) != P_OK)
+			break;
+		list.AddItem(read.back().get());
+	}
+	double start = bench::Seconds();
+	RestorePlacementLinks(list);
+	double links = (bench::Seconds() - start) * 1000.0;
+	start = bench::Seconds();
+	int32 length = read.front()->GetEffectiveLength();
+	double lengths = (bench::Seconds() - start) * 1000.0;
+	benchmark::DoNotOptimize(length);
+	std::printf("RestorePlacementLinks of %d chained placements: %.2f ms   target < 100 ms: %s; "
+				"the effective length at the head of the chain: %.3f ms\n\n",
+		(int)list.CountItems(), links, links < 100.0 ? "met" : "MISSED", lengths);
+}
+
 // MIDI Echo and Join Notes on one placement of n notes: time per note at 1,000 and 16,000.
 void ReportNoteVariations()
 {
@@ -230,6 +269,7 @@ int main(int argc, char** argv)
 		ReportLinearity(parts, "one track, one placement as long as the song:", 0, 0);
 		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4, 64);
 		ReportNoteVariations();
+		ReportLinks();
 		DeleteDatabases();
 	}
 	benchmark::Initialize(&argc, argv);
