@@ -208,6 +208,18 @@ void ReportLinks()
 		(int)list.CountItems(), links, links < 100.0 ? "met" : "MISSED", lengths);
 }
 
+// A track of 1,024 one-bar placements added one by one, each add validating the list.
+void ReportTrackBuilding(const bench::SongParts& parts)
+{
+	Composition composition;
+	bench::BuildStructure(&composition, 1024);
+	double start = bench::Seconds();
+	bench::AddTracks(&composition, parts, 1, 1024, 1, 0);
+	double ms = (bench::Seconds() - start) * 1000.0;
+	std::printf("building a track of %d placements: %.2f ms   target < 20 ms: %s\n\n",
+		(int)composition.TrackAt(0)->CountPhrases(), ms, ms < 20.0 ? "met" : "MISSED");
+}
+
 // MIDI Echo and Join Notes on one placement of n notes: time per note at 1,000 and 16,000.
 void ReportNoteVariations()
 {
@@ -268,6 +280,7 @@ int main(int argc, char** argv)
 		ReportSong(parts, databaseMiB);
 		ReportLinearity(parts, "one track, one placement as long as the song:", 0, 0);
 		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4, 64);
+		ReportTrackBuilding(parts);
 		ReportNoteVariations();
 		ReportLinks();
 		DeleteDatabases();
