@@ -627,8 +627,9 @@ Track::PrepareWindows()
 	if (fKind == kTrackKindAudio)
 		return;
 	// A render without a buffer regenerates what is dirty; over the whole song it leaves
-	// nothing dirty.
-	Render(INT32_MIN, INT32_MAX, nullptr);
+	// nothing dirty. A clean track keeps its key range as it is.
+	if (fDirty)
+		Render(INT32_MIN, INT32_MAX, nullptr);
 	if (!Lock())
 		return;
 	_IndexWindows();
