@@ -1,8 +1,17 @@
-// Tempo-map conversions as the song player makes them (one per audio block, playing forward
-// across segments) and event-buffer insertion in render order and out of order.
+// RenderAll of a song of 32 tracks x 100 bars (generator presets, variations, controller lanes)
+// from cold and after one edit, with peak memory; render time per bar of one track over 64,
+// 256 and 1,024 bars, with and without a dense controller lane; each beside its target. Then
+// tempo-map conversions as the song player makes them and event-buffer insertion in render
+// order and out of order.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
+#include "CompositionBenchSupport.h"
 #include "composition/EventBuffer.h"
+#include "generators/VariationRegistry.h"
+#include "music/ChunkStream.h"
+#include "phrases/PhraseEvent.h"
 #include "composition/TempoMap.h"
 #include "framework/PList.h"
 
@@ -87,4 +96,198 @@ BENCHMARK(BM_EventBufferOutOfOrder);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+namespace {
+
+constexpr double kColdTargetMs = 50.0;
+constexpr double kEditTargetMs = 5.0;
+constexpr double kPerBarGrowthTarget = 1.5;
+constexpr int32 kSongEnd = 0x7FFFFFF;
+
+double RenderMs(Composition* composition)
+{
+	double start = bench::Seconds();
+	(void)composition->RenderAll(0, kSongEnd);
+	return (bench::Seconds() - start) * 1000.0;
+}
+
+void ReportSong(const bench::SongParts& parts, double databaseMiB)
+{
+	constexpr int32 kTracks = 32;
+	constexpr int32 kBars = 100;
+	Composition composition;
+	bench::BuildStructure(&composition, kBars);
+	bench::AddTracks(&composition, parts, kTracks, kBars, 4, 256);
+	double cold = RenderMs(&composition);
+	double memory = bench::CurrentMemoryMiB() - databaseMiB;
+
+	// One edit: a placement in the middle of one track changes; the next render regenerates it.
+	double worstEdit = 0;
+	double sumEdit = 0;
+	constexpr int32 kEdits = 8;
+	for (int32 e = 0; e < kEdits; e++) {
+		Track* track = composition.TrackAt(e * 3 % kTracks);
+		int32 bar = 40 + 4 * e;
+		track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
+		double ms = RenderMs(&composition);
+		worstEdit = std::max(worstEdit, ms);
+		sumEdit += ms;
+	}
+	std::printf("RenderAll 32 tracks x 100 bars, cold:     %8.2f ms   target < %.0f ms: %s\n", cold,
+		kColdTargetMs, cold < kColdTargetMs ? "met" : "MISSED");
+	std::printf("RenderAll after one edit (mean / worst):  %8.2f / %.2f ms   target < %.0f ms: %s\n",
+		sumEdit / kEdits, worstEdit, kEditTargetMs, worstEdit < kEditTargetMs ? "met" : "MISSED");
+	std::printf("song memory above the databases %.1f MiB, peak memory %.1f MiB\n\n", memory,
+		bench::PeakMemoryMiB());
+}
+
+// One track: placements of placementBars with a variation, and a lane point every lanePoint
+// ticks (none when 0), over 64, 256 and 1,024 bars.
+void ReportLinearity(const bench::SongParts& parts, const char* label, int32 placementBars,
+	int32 lanePoint)
+{
+	std::printf("%s\n%-8s %12s %14s\n", label, "bars", "render ms", "us per bar");
+	double first = 0;
+	double last = 0;
+	for (int32 bars : {64, 256, 1024}) {
+		double best = 1e9;
+		for (int round = 0; round < 2; round++) {
+			Composition composition;
+			bench::BuildStructure(&composition, bars);
+			bench::AddTracks(&composition, parts, 1, bars, placementBars == 0 ? bars : placementBars,
+				lanePoint);
+			best = std::min(best, RenderMs(&composition));
+		}
+		double perBar = best * 1000.0 / bars;
+		if (first == 0)
+			first = perBar;
+		last = perBar;
+		std::printf("%-8d %12.2f %14.2f\n", bars, best, perBar);
+	}
+	double growth = last / first;
+	std::printf("time per bar at 1,024 against 64 bars: %.2fx   target <= %.1fx: %s   peak memory "
+				"%.1f MiB\n\n",
+		growth, kPerBarGrowthTarget, growth <= kPerBarGrowthTarget ? "met" : "MISSED",
+		bench::PeakMemoryMiB());
+}
+
+// Links of 20,000 placements read from a file, each repeating the one after it, and the
+// effective length of every placement of that chain.
+void ReportLinks()
+{
+	constexpr int32 kPlacements = 20000;
+	Phrase phrase;
+	phrase.SetLength(bench::kBar);
+	ChunkStream stream;
+	{
+		std::vector<std::unique_ptr<PlacedPhrase>> written;
+		for (int32 i = 0; i < kPlacements; i++)
+			written.push_back(std::make_unique<PlacedPhrase>(&phrase));
+		for (int32 i = 0; i + 1 < kPlacements; i++)
+			(void)written[(size_t)i]->SetLinkedOriginal(written[(size_t)i + 1].get(), 1);
+		for (auto& placement : written)
+			placement->WriteChunk(&stream);
+	}
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	std::vector<std::unique_ptr<PlacedPhrase>> read;
+	PList list;
+	for (int32 i = 0; i < kPlacements; i++) {
+		read.push_back(std::make_unique<PlacedPhrase>());
+		if (read.back()->ReadChunk(&reader) != P_OK)
+			break;
+		list.AddItem(read.back().get());
+	}
+	double start = bench::Seconds();
+	RestorePlacementLinks(list);
+	double links = (bench::Seconds() - start) * 1000.0;
+	start = bench::Seconds();
+	int32 length = read.front()->GetEffectiveLength();
+	double lengths = (bench::Seconds() - start) * 1000.0;
+	benchmark::DoNotOptimize(length);
+	std::printf("RestorePlacementLinks of %d chained placements: %.2f ms   target < 100 ms: %s; "
+				"the effective length at the head of the chain: %.3f ms\n\n",
+		(int)list.CountItems(), links, links < 100.0 ? "met" : "MISSED", lengths);
+}
+
+// A track of 1,024 one-bar placements added one by one, each add validating the list.
+void ReportTrackBuilding(const bench::SongParts& parts)
+{
+	Composition composition;
+	bench::BuildStructure(&composition, 1024);
+	double start = bench::Seconds();
+	bench::AddTracks(&composition, parts, 1, 1024, 1, 0);
+	double ms = (bench::Seconds() - start) * 1000.0;
+	std::printf("building a track of %d placements: %.2f ms   target < 20 ms: %s\n\n",
+		(int)composition.TrackAt(0)->CountPhrases(), ms, ms < 20.0 ? "met" : "MISSED");
+}
+
+// MIDI Echo and Join Notes on one placement of n notes: time per note at 1,000 and 16,000.
+void ReportNoteVariations()
+{
+	std::printf("%-12s %8s %12s %14s\n", "variation", "notes", "ms", "us per note");
+	for (int which = 0; which < 2; which++) {
+		double first = 0;
+		double last = 0;
+		for (int32 notes : {1000, 4000, 16000}) {
+			Modificator variation;
+			if (which == 0)
+				DefineMidiEcho(&variation);
+			else
+				DefineJoinNotes(&variation);
+			PlacedPhrase placement;
+			double best = 1e9;
+			for (int round = 0; round < 3; round++) {
+				Phrase* rendered = placement.GetRendered();
+				rendered->MakeEmpty();
+				rendered->SetLength(notes * 64);
+				for (int32 i = 0; i < notes; i++) {
+					PhraseEvent note;
+					note.fStart = i * 64;
+					note.fLength = which == 0 ? 48 : 64;
+					note.fFlags = kEventChordForm;
+					note.fIndex = (int8)(which == 0 ? i % 3 : i / 4 % 3);
+					note.fLevel = 1.0f;
+					rendered->AddEvent(note);
+				}
+				double start = bench::Seconds();
+				(void)variation.Apply(&placement, nullptr, nullptr);
+				best = std::min(best, bench::Seconds() - start);
+			}
+			double perNote = best * 1e6 / notes;
+			if (first == 0)
+				first = perNote;
+			last = perNote;
+			std::printf("%-12s %8d %12.2f %14.3f\n", which == 0 ? "MIDI Echo" : "Join Notes", notes,
+				best * 1000.0, perNote);
+		}
+		// Sixteen times the notes: n log n costs about 1.4 times as much per note, n squared 16.
+		std::printf("time per note at 16,000 against 1,000: %.2fx   target <= 2x (n log n): %s\n",
+			last / first, last / first <= 2.0 ? "met" : "MISSED");
+	}
+	std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	{
+		bench::TempFolder folder("composition-bench");
+		bench::SongParts parts;
+		bench::LoadDatabases(folder, &parts);
+		double databaseMiB = bench::CurrentMemoryMiB();
+		std::printf("databases loaded: %.1f MiB, %zu generator presets, %zu variations\n\n",
+			databaseMiB, parts.generators.size(), parts.variations.size());
+		ReportSong(parts, databaseMiB);
+		ReportLinearity(parts, "one track, one placement as long as the song:", 0, 0);
+		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4, 64);
+		ReportTrackBuilding(parts);
+		ReportNoteVariations();
+		ReportLinks();
+		DeleteDatabases();
+	}
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());
+	return 0;
+}

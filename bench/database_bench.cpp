@@ -1,5 +1,7 @@
-// Loading, field lookup and saving of a large record-text database, and chunk stream writing and
-// reading, with records and bytes per second.
+// Start-up of every database from the shipped data folder against its 50 ms target; loading a
+// typed chord database of 1,000 to 20,000 records, whose time per record must not grow with the
+// file; then loading, field lookup and saving of a large record-text database, and chunk stream
+// writing and reading, with records and bytes per second. Peak memory beside the figures.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,7 +11,14 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
+#include "generators/GeneratorServices.h"
+#include "music/ArticulationDB.h"
 #include "music/AttributeList.h"
+#include "music/ChordDB.h"
+#include "music/DatabaseRegistry.h"
+#include "music/FileRecordDB.h"
+#include "music/GuitarChordDB.h"
 #include "music/ChunkStream.h"
 #include "music/Database.h"
 #include "music/RecordFile.h"
@@ -206,10 +215,105 @@ void BM_ChunkStreamTree(benchmark::State& state)
 }
 BENCHMARK(BM_ChunkStreamTree);
 
+constexpr double kInitTargetMs = 50.0;
+constexpr double kPerRecordGrowthTarget = 1.5;
+
+// InitDatabases over a copy of the shipped data folder, from cold: the first call of the process.
+void ReportInitDatabases()
+{
+	bench::TempFolder folder("database-init");
+	std::filesystem::copy(std::string(MELVANTA_SOURCE_DIR) + "/data", folder.Path(),
+		std::filesystem::copy_options::recursive);
+	InstallGeneratorServices();
+	double before = bench::PeakMemoryMiB();
+	double start = bench::Seconds();
+	InitDatabases(folder.Path().c_str());
+	double ms = (bench::Seconds() - start) * 1000.0;
+	std::printf("InitDatabases (shipped data, cold): %.2f ms   target < %.0f ms: %s   "
+				"peak memory %.1f MiB (+%.1f MiB)\n",
+		ms, kInitTargetMs, ms < kInitTargetMs ? "met" : "MISSED", bench::PeakMemoryMiB(),
+		bench::PeakMemoryMiB() - before);
+	DeleteDatabases();
+	delete gGuitarChordDB;
+	gGuitarChordDB = nullptr;
+	delete gArticulationDB;
+	gArticulationDB = nullptr;
+	delete gIdeaDB;
+	gIdeaDB = nullptr;
+	delete gSongTemplateDB;
+	gSongTemplateDB = nullptr;
+	delete gRhythmGenerators;
+	gRhythmGenerators = nullptr;
+}
+
+// A chord file of count records in the form the chord database writes.
+std::string ChordFile(const bench::TempFolder& folder, int32 count)
+{
+	std::string path = folder.File("Chords" + std::to_string(count) + ".mvCHRD");
+	std::string text = "#Chord Database\r\n";
+	for (int32 i = 0; i < count; i++) {
+		text += "name=\"Chord " + std::to_string(i) + "\"; shortname=\"c" + std::to_string(i)
+			+ ",k" + std::to_string(i) + "\"; notes=0," + std::to_string(3 + i % 2) + ",7,"
+			+ std::to_string(10 + i % 2) + "; group=Generated/Set" + std::to_string(i % 16)
+			+ "; mood=dark; \r\n";
+	}
+	FILE* file = std::fopen(path.c_str(), "wb");
+	if (file != nullptr) {
+		std::fwrite(text.data(), 1, text.size(), file);
+		std::fclose(file);
+	}
+	return path;
+}
+
+// Typed loads of growing files, with the time of reading the same file line by line beside.
+void ReportChordLoads()
+{
+	bench::TempFolder folder("database-chords");
+	std::printf("\n%-8s %12s %14s %16s %10s\n", "records", "load ms", "us per record",
+		"read+walk ms", "peak MiB");
+	double firstPerRecord = 0;
+	double lastPerRecord = 0;
+	for (int32 count : {1000, 4000, 16000, 20000}) {
+		std::string path = ChordFile(folder, count);
+		double best = 1e9;
+		double walkBest = 1e9;
+		for (int round = 0; round < 3; round++) {
+			double start = bench::Seconds();
+			{
+				ChordDB database(path.c_str());
+				benchmark::DoNotOptimize(database.CountRecords());
+				// Saving at destruction, when it happens, is not part of loading.
+				best = std::min(best, bench::Seconds() - start);
+			}
+			start = bench::Seconds();
+			RecordFile reader(path.c_str(), false);
+			int32 lines = 0;
+			while (!reader.AtEnd()) {
+				lines++;
+				if (reader.NextRecord() != 0)
+					break;
+			}
+			benchmark::DoNotOptimize(lines);
+			walkBest = std::min(walkBest, bench::Seconds() - start);
+		}
+		double perRecord = best * 1e6 / count;
+		if (firstPerRecord == 0)
+			firstPerRecord = perRecord;
+		lastPerRecord = perRecord;
+		std::printf("%-8d %12.2f %14.3f %16.2f %10.1f\n", count, best * 1000.0, perRecord,
+			walkBest * 1000.0, bench::PeakMemoryMiB());
+	}
+	double growth = lastPerRecord / firstPerRecord;
+	std::printf("time per record at 20,000 against 1,000: %.2fx   target <= %.1fx: %s\n\n",
+		growth, kPerRecordGrowthTarget, growth <= kPerRecordGrowthTarget ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+	ReportInitDatabases();
+	ReportChordLoads();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
@@ -219,5 +323,6 @@ int main(int argc, char** argv)
 	std::string path = LargeFile(&bytes);
 	std::error_code error;
 	std::filesystem::remove_all(std::filesystem::path(path).parent_path(), error);
+	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());
 	return 0;
 }

@@ -398,6 +398,35 @@ void Composition::RenderRange(int32 from, int32 to)
 	(void)RenderAll(from, to, 0, false);
 }
 
+int32 Composition::PrepareWindows()
+{
+	PAutoLocker renderLocker(&fRenderLock);
+	if (!renderLocker.IsLocked())
+		return 0;
+	UpdateStructure();
+	for (int32 i = 0; i < fTracks.CountItems(); i++)
+		TrackAt(i)->PrepareWindows();
+	return fTracks.CountItems();
+}
+
+bool Composition::TryRenderWindow(int32 from, int32 to, EventBuffer* const* buffers, int32 count)
+{
+	if (buffers == nullptr || count < 0)
+		return false;
+	bool locked = fRenderLock.TryLock();
+	for (int32 i = 0; i < count; i++) {
+		if (buffers[i] == nullptr)
+			continue;
+		buffers[i]->Clear();
+		Track* track = locked ? TrackAt(i) : nullptr;
+		if (track != nullptr)
+			(void)track->RenderWindow(from, to, buffers[i]);
+	}
+	if (locked)
+		fRenderLock.Unlock();
+	return locked;
+}
+
 int32 Composition::RegenerateAll()
 {
 	for (int32 i = 0; i < fTracks.CountItems(); i++) {

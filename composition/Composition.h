@@ -15,6 +15,7 @@
 #include "TrackOwner.h"
 
 class ChunkStream;
+class EventBuffer;
 class Instrument;
 class Track;
 class VstInstance;
@@ -152,6 +153,19 @@ public:
 	// not meet a render.
 	PLocker* RenderLocker() { return &fRenderLock; }
 	int32 RegenerateAll();
+
+	// Player windows (see Track::RenderWindow).
+	// Editor thread, after edits and before the player's next windows reach them: regenerates
+	// every dirty placement of every track and indexes the placements for windows. Takes the
+	// render lock, waiting for it like RenderAll. The number of tracks.
+	int32 PrepareWindows();
+	// Player (real-time) thread: renders [from, to) of track i into buffers[i] for the first
+	// count tracks, without regenerating and without waiting. It only tries the render lock:
+	// when the editor holds it, every buffer is left empty (silence for this block) and the
+	// result is false. A track whose own lock is held gets an empty buffer. Neither the
+	// buffers nor the current buffer index of RenderAll are touched otherwise.
+	[[nodiscard]] bool TryRenderWindow(int32 from, int32 to, EventBuffer* const* buffers,
+		int32 count);
 
 	// Plug-in instances handed over to the next composition read (undo, redo, versions)
 	// Appends a DetachedInstance (allocated with new) per track holding a loaded sound source

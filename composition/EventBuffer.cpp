@@ -127,6 +127,35 @@ void EventBuffer::AddAtTime(uint64 time, uint8 kind, uint8 value, uint8 key, uin
 	event->fChannel = channel;
 }
 
+bool EventBuffer::MergeEarlier(const EventBuffer& earlier)
+{
+	int32 added = earlier.fCount;
+	if (added == 0)
+		return true;
+	while (fCapacity - fCount < added) {
+		if (!Grow())
+			return false;
+	}
+	// From the back. At one tick, an event added later goes after the earlier ones there,
+	// except that a note-off goes before all of them: so a later note-off precedes the earlier
+	// events of its tick, and every other later event follows them.
+	int32 mine = fCount - 1;
+	int32 theirs = added - 1;
+	int32 out = fCount + added - 1;
+	while (theirs >= 0) {
+		const TrackEvent& other = earlier.fEvents[theirs];
+		bool mineLast = mine >= 0
+			&& (fEvents[mine].fTick > other.fTick
+				|| (fEvents[mine].fTick == other.fTick && !IsNoteOff(fEvents[mine].fKind)));
+		if (mineLast)
+			fEvents[out--] = fEvents[mine--];
+		else
+			fEvents[out--] = earlier.fEvents[theirs--];
+	}
+	fCount += added;
+	return true;
+}
+
 void EventBuffer::RemoveAt(int32 index)
 {
 	if (index < 0 || index >= fCount)

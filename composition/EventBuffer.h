@@ -23,6 +23,10 @@ public:
 	// key is stored. An event is dropped when the array cannot grow.
 	void AddAtTick(int32 tick, uint8 kind, uint32 value, uint16 key) override;
 	void AddAtTime(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel);
+	// Takes in the events of earlier (stamped in ticks) in one pass, in the order they would
+	// have if each had been added with AddAtTick before any event of this buffer. False (the
+	// buffer unchanged) when the array cannot grow.
+	bool MergeEarlier(const EventBuffer& earlier);
 
 	// Removing. An index outside the buffer is ignored.
 	void RemoveAt(int32 index);

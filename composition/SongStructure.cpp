@@ -232,6 +232,7 @@ void SongStructure::_Layout(StructureUnit* unit, bool toBeats)
 
 	int32 sum = 0;
 	int32 count = children->CountItems();
+	bool rising = true;
 	for (int32 i = 0; i < count; i++) {
 		StructureUnit* child = (StructureUnit*)children->ItemAt(i);
 		if (child->fName[0] == '\0') {
@@ -247,6 +248,7 @@ void SongStructure::_Layout(StructureUnit* unit, bool toBeats)
 		child->fDepth = unit->fDepth + 1;
 		child->fStart = unit->fStart + sum;
 		_Layout(child, toBeats);
+		rising = rising && child->fLength >= 0;
 		sum += child->fLength;
 	}
 	if (toBeats && unit->fDepth < kUnitDepthFragment && count > 0
@@ -256,6 +258,7 @@ void SongStructure::_Layout(StructureUnit* unit, bool toBeats)
 		sum += padding;
 	}
 	unit->fLength = sum;
+	unit->fLaidOutChildren = rising ? count : -1;
 }
 
 // #pragma mark - Lookups
@@ -268,8 +271,27 @@ StructureUnit* FindUnitAt(int32 tick, StructureUnit* unit, int32 depth)
 		return unit;
 	if (unit->CountChildren() == 0)
 		return unit;
+	int32 count = unit->CountChildren();
+	if (unit->fLaidOutChildren == count && count > 8) {
+		// As laid out, one child follows the other: the one that holds the tick is the last
+		// that starts at or before it, when the one after it starts later.
+		int32 low = 0;
+		int32 high = count;
+		while (low < high) {
+			int32 middle = low + (high - low) / 2;
+			if (unit->ChildAt(middle)->fStart <= tick)
+				low = middle + 1;
+			else
+				high = middle;
+		}
+		if (low > 0 && (low == count || unit->ChildAt(low)->fStart > tick)) {
+			StructureUnit* answer = FindUnitAt(tick, unit->ChildAt(low - 1), depth);
+			if (answer != nullptr)
+				return answer;
+		}
+	}
 	StructureUnit* found = nullptr;
-	for (int32 i = 0; i < unit->CountChildren(); i++) {
+	for (int32 i = 0; i < count; i++) {
 		StructureUnit* answer = FindUnitAt(tick, unit->ChildAt(i), depth);
 		if (answer != nullptr)
 			found = answer;

@@ -314,6 +314,27 @@ public:
 	// Rendering
 	// A null buffer regenerates without writing events. flag is not used.
 	void Render(int32 from, int32 to, EventBuffer* buffer, bool flag = false);
+
+	// Player windows. The song player renders short windows of the song on its real-time
+	// thread while the editor changes and re-renders the song on its own; the two meet like
+	// this:
+	// - PrepareWindows (editor thread, with the composition's render lock held, see
+	//   Composition::PrepareWindows): regenerates every placement an edit made dirty and
+	//   indexes the placements by where they end, so that a window finds its first placement
+	//   by search. It may take as long as regeneration takes.
+	// - RenderWindow (player thread): writes the events of [from, to) into buffer, after
+	//   clearing it, from the placements as they are: it never regenerates, so placements
+	//   still dirty are left out until the editor has regenerated them, and it finds the first
+	//   placement and the first lane point of the window by search, so that its cost does not
+	//   grow with the song. It only tries the track's lock: false, with the buffer left empty
+	//   (silence for this track and block), when the editor holds it. The events are in the
+	//   order Render writes them. It allocates only when the buffer must grow beyond any
+	//   earlier window.
+	void PrepareWindows();
+	[[nodiscard]] bool RenderWindow(int32 from, int32 to, EventBuffer* buffer);
+	// On by default: a placement across many structure units re-runs its variations only until
+	// they give the same result twice. Off, every unit runs them in full; the tests compare.
+	static void SetUnitPassShortcut(bool enabled) { sUnitPassShortcut = enabled; }
 	void GeneratePhrases(int32 from, int32 to);
 	void RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer);
 	// For an audio track: adds its audio phrases for the block into the interleaved stereo mix.
@@ -344,6 +365,8 @@ private:
 	void _WidenKeyRange(PlacedPhrase* placement);
 	void _UpdateDirtyRange(int32 from, int32 to);
 	void _RenderOutput(int32 from, int32 to, EventBuffer* buffer);
+	void _IndexWindows();
+	void _RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer);
 	void _ReadHeader(ChunkStream* stream, int32 version, int32 storedChannel,
 		DetachedInstance* detached, bool hasDetached);
 	void _RestoreDetachedSource(const DetachedInstance* detached);
@@ -405,4 +428,11 @@ private:
 	// Each placement's rendered copy before the track-wide envelopes, so that they apply once
 	// to fresh notes whether or not the placement was regenerated in this render.
 	std::unordered_map<const PlacedPhrase*, std::unique_ptr<Phrase>> fBeforeTrackWide;
+	static bool sUnitPassShortcut;
+	// The lane events of a render, merged into its buffer after the notes.
+	EventBuffer fLaneEvents;
+	// For each placement in list order, the latest end of it and every placement before it, as
+	// the last render or PrepareWindows found them; rising, so a window's first placement is
+	// found by search.
+	std::vector<int32> fWindowEnds;
 };

@@ -4,6 +4,8 @@
 #include "Track.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <vector>
 
 #include "music/Chord.h"
@@ -12,6 +14,7 @@
 #include "phrases/NoteResolution.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "phrases/ProgramRandom.h"
 #include "phrases/TrackMagnet.h"
 
 #include "SongStructure.h"
@@ -49,6 +52,8 @@ UnitEnd(const StructureUnit* unit)
 }
 
 }	// namespace
+
+bool Track::sUnitPassShortcut = true;
 
 // #pragma mark - Helpers
 
@@ -205,10 +210,57 @@ Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* live
 	Scale scale;
 	_ChooseChord(unit, liveChord, &chord, &scale);
 
+	// Every unit re-runs the variations over the whole phrase and takes the events of its own
+	// window from that pass. When the second pass gives what the first gave and leaves the
+	// placement as the first left it (same events, variation shift, key range, custom length
+	// and random state), the passes no longer change anything: the later units take their
+	// window's events from the kept pass, found in start order, which keeps the whole render
+	// linear in the placement's length.
+	bool shortcut = sUnitPassShortcut && resetShift && amounts == nullptr;
+	bool steady = false;
+	Phrase firstPass;
+	std::vector<int32> byStart;
+	size_t nextInOrder = 0;
+	int32 lastWindowTo = INT32_MIN;
+	int32 passShift = 0;
+	uint32 passRandom = 0;
+	int32 passCustomLength = 0;
+
 	int32 t = position;
 	int32 unitIndex = 0;
 	while (t < end && unit != nullptr) {
 		Phrase* rendered = placement->GetRendered();
+		int32 stepFrom = unit->fStart - position;
+		int32 stepTo = UnitEnd(unit) - position;
+		if (steady && stepFrom >= lastWindowTo) {
+			int32 count = firstPass.CountEvents();
+			const PhraseEvent* fresh = firstPass.Events();
+			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepFrom)
+				nextInOrder++;
+			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepTo) {
+				int32 i = byStart[nextInOrder++];
+				if (i < count && i < rendered->CountEvents())
+					rendered->Events()[i] = fresh[i];
+			}
+			lastWindowTo = stepTo;
+			int32 windowStart = std::max(position, unit->fStart);
+			int32 windowEnd = std::min(end, UnitEnd(unit));
+			Chord resolveChord(chord);
+			placement->ResolveNotes(windowStart - position, windowEnd - windowStart,
+				&resolveChord, &scale, true, false, false);
+			unitIndex++;
+			t = UnitEnd(unit);
+			if (t >= end)
+				break;
+			unit = fOwner->Structure()->UnitAt(t);
+			if (unit == nullptr)
+				break;
+			_ChooseChord(unit, liveChord, &chord, &scale);
+			continue;
+		}
+		steady = false;
+		int16 lowBefore = placement->GetLowestKey();
+		int16 highBefore = placement->GetHighestKey();
 		fScratch.CopyFrom(*rendered);
 		rendered->CopyFrom(saved);
 		if (resetShift)
@@ -216,6 +268,33 @@ Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* live
 		placement->ApplyVariations(tags, values);
 		placement->ApplyCustomLength();
 		_ApplyTrackEnvelopes(placement, tags, values);
+
+		if (shortcut && unitIndex == 0) {
+			firstPass.CopyFrom(*rendered);
+			passShift = placement->GetVariationTranspose();
+			passRandom = GetRandomSeed();
+			passCustomLength = placement->GetCustomLength();
+		} else if (shortcut && unitIndex == 1) {
+			steady = rendered->CountEvents() == firstPass.CountEvents()
+				&& rendered->CountEvents() == fScratch.CountEvents()
+				&& rendered->Length() == firstPass.Length()
+				&& (rendered->CountEvents() == 0
+					|| memcmp(rendered->Events(), firstPass.Events(),
+						sizeof(PhraseEvent) * (size_t)rendered->CountEvents()) == 0)
+				&& placement->GetVariationTranspose() == passShift && GetRandomSeed() == passRandom
+				&& placement->GetCustomLength() == passCustomLength
+				&& placement->GetLowestKey() == lowBefore && placement->GetHighestKey() == highBefore;
+			if (steady) {
+				byStart.resize((size_t)firstPass.CountEvents());
+				for (int32 i = 0; i < firstPass.CountEvents(); i++)
+					byStart[(size_t)i] = i;
+				const PhraseEvent* fresh = firstPass.Events();
+				std::stable_sort(byStart.begin(), byStart.end(),
+					[fresh](int32 a, int32 b) { return fresh[a].fStart < fresh[b].fStart; });
+				nextInOrder = 0;
+				lastWindowTo = stepTo;
+			}
+		}
 
 		// Events of this unit's window come from the fresh pass; earlier windows keep what
 		// they were resolved to.
@@ -507,7 +586,12 @@ Track::_UpdateDirtyRange(int32 from, int32 to)
 void
 Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 {
-	RenderControllerLanes(from, to, buffer);
+	// The lane events are merged in after the notes, in the order they would have had if
+	// written first: inserting every note in front of a dense lane's later events would move
+	// them all at each note.
+	bool merge = buffer->CountEvents() == 0;
+	fLaneEvents.Clear();
+	RenderControllerLanes(from, to, merge ? &fLaneEvents : buffer);
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
 		int32 position = placement->GetPosition();
@@ -517,6 +601,82 @@ Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 			continue;
 		placement->RenderMidi(from, to, buffer);
 	}
+	if (merge)
+		(void)buffer->MergeEarlier(fLaneEvents);
+	_IndexWindows();
+}
+
+void
+Track::_IndexWindows()
+{
+	int32 count = fPhrases.CountItems();
+	fWindowEnds.resize((size_t)count);
+	int32 latest = INT32_MIN;
+	for (int32 i = 0; i < count; i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int64 end = (int64)placement->GetPosition() + placement->GetEffectiveLength();
+		int32 clamped = (int32)std::clamp<int64>(end, INT32_MIN, INT32_MAX);
+		latest = std::max(latest, clamped);
+		fWindowEnds[(size_t)i] = latest;
+	}
+}
+
+void
+Track::PrepareWindows()
+{
+	if (fKind == kTrackKindAudio)
+		return;
+	// A render without a buffer regenerates what is dirty; over the whole song it leaves
+	// nothing dirty. A clean track keeps its key range as it is.
+	if (fDirty)
+		Render(INT32_MIN, INT32_MAX, nullptr);
+	if (!Lock())
+		return;
+	_IndexWindows();
+	Unlock();
+}
+
+bool
+Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
+{
+	if (buffer == nullptr)
+		return false;
+	buffer->Clear();
+	if (fKind == kTrackKindAudio)
+		return true;
+	if (!fLock.TryLock())
+		return false;
+
+	fLaneEvents.Clear();
+	_RenderLaneWindow(from, to, &fLaneEvents);
+	int32 count = fPhrases.CountItems();
+	bool indexed = fPhrasesUnsorted == 0 && (int32)fWindowEnds.size() == count;
+	int32 first = 0;
+	if (indexed) {
+		// Every placement before the first whose running end reaches the window ends before it.
+		first = (int32)(std::lower_bound(fWindowEnds.begin(), fWindowEnds.end(), from)
+			- fWindowEnds.begin());
+	}
+	for (int32 i = first; i < count; i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int32 position = placement->GetPosition();
+		if (position >= to) {
+			if (indexed)
+				break;
+			continue;
+		}
+		int32 length = placement->GetEffectiveLength();
+		if (position + length < from)
+			continue;
+		// What an edit made dirty waits for the editor's regeneration.
+		if (fDirty && _IsAffected(placement, length))
+			continue;
+		placement->RenderMidi(from, to, buffer);
+	}
+	(void)buffer->MergeEarlier(fLaneEvents);
+	buffer->RenderFinished();
+	fLock.Unlock();
+	return true;
 }
 
 // #pragma mark - Editing copies
@@ -613,6 +773,45 @@ Track::RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer)
 			continue;
 		}
 		for (int32 p = 0; p < lane->CountPoints(); p++) {
+			int32 tick;
+			float pointValue;
+			if (lane->GetPoint(p, &tick, &pointValue) != P_OK || tick >= to)
+				break;
+			if (tick < from)
+				continue;
+			lane->GetMessageBytes(pointValue, &kind, &value, &key);
+			buffer->AddAtTick(tick, kind, value, key);
+		}
+	}
+}
+
+void
+Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
+{
+	// As RenderControllerLanes, from the first point of the window on: lane points are kept
+	// in tick order.
+	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
+		const MIDIController* lane = ControllerLaneAt(i);
+		uint8 kind;
+		uint8 value;
+		uint8 key;
+		if (lane->IsConstant()) {
+			lane->GetMessageBytes(lane->ValueAt(from), &kind, &value, &key);
+			buffer->AddAtTick(from, kind, value, key);
+			continue;
+		}
+		int32 low = 0;
+		int32 high = lane->CountPoints();
+		while (low < high) {
+			int32 middle = low + (high - low) / 2;
+			int32 tick;
+			float pointValue;
+			if (lane->GetPoint(middle, &tick, &pointValue) == P_OK && tick < from)
+				low = middle + 1;
+			else
+				high = middle;
+		}
+		for (int32 p = low; p < lane->CountPoints(); p++) {
 			int32 tick;
 			float pointValue;
 			if (lane->GetPoint(p, &tick, &pointValue) != P_OK || tick >= to)

@@ -53,6 +53,48 @@ bool PLocker::Lock()
 	return true;
 }
 
+bool PLocker::TryLock()
+{
+	uint32 self = CurrentThreadId();
+	// The inner mutex is only ever held for a few instructions, never across a wait.
+	PlatMutexLocker locker(fMutex);
+	if (fDeleted || (fOwner != 0 && fOwner != self))
+		return false;
+	fOwner = self;
+	fDepth++;
+	fLockCount.fetch_add(1, std::memory_order_acq_rel);
+	return true;
+}
+
+bool PLocker::LockUnless(const std::atomic<bool>& cancel)
+{
+	uint32 self = CurrentThreadId();
+	PlatMutexLocker locker(fMutex);
+	if (fDeleted || cancel.load(std::memory_order_acquire))
+		return false;
+	if (fOwner != self) {
+		fWaiters++;
+		while (!fDeleted && fOwner != 0 && !cancel.load(std::memory_order_acquire))
+			fCondition.Wait(fMutex);
+		fWaiters--;
+		if (fDeleted || fOwner != 0 || cancel.load(std::memory_order_acquire)) {
+			if (fDeleted && fWaiters == 0)
+				fCondition.Broadcast();
+			return false;
+		}
+		fOwner = self;
+	}
+	fDepth++;
+	fLockCount.fetch_add(1, std::memory_order_acq_rel);
+	return true;
+}
+
+void PLocker::WakeWaiters()
+{
+	PlatMutexLocker locker(fMutex);
+	fCondition.Broadcast();
+}
+
 void PLocker::Unlock()
 {
 	uint32 self = CurrentThreadId();

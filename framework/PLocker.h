@@ -24,6 +24,13 @@ public:
 
 	// Waits without limit; false when the lock is being destroyed (then it is not held).
 	[[nodiscard]] bool Lock();
+	// Takes the lock only when it is free or already held by the calling thread; never waits.
+	// For real-time threads, which do without what the lock guards rather than wait for it.
+	[[nodiscard]] bool TryLock();
+	// Waits like Lock, but gives up (false, not held) once cancel is true. Whoever sets cancel
+	// calls WakeWaiters afterwards, so that the waiters look at it again.
+	[[nodiscard]] bool LockUnless(const std::atomic<bool>& cancel);
+	void WakeWaiters();
 	// Releases one level; nothing when the calling thread does not hold the lock.
 	void Unlock();
 

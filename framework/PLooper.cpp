@@ -29,25 +29,40 @@ constexpr size_t kDestinationSize = 256;
 
 // Every message copy posted by address and not yet taken by its looper. A 'MSGP' record is
 // honoured only for an address found here, so that no record can make a looper dispatch or
-// delete memory this process never posted.
+// delete memory this process never posted. The set is split by address over several locks, so
+// that posters and loopers on many threads rarely meet on one.
 class PostedMessages {
 public:
 	void Add(PMessage* message)
 	{
-		std::lock_guard<std::mutex> locker(fLock);
-		fMessages.insert(message);
+		Shard& shard = _ShardOf(message);
+		std::lock_guard<std::mutex> locker(shard.lock);
+		shard.messages.insert(message);
 	}
 
 	// True (and forgotten) when the message was posted and not taken yet.
 	bool Take(PMessage* message)
 	{
-		std::lock_guard<std::mutex> locker(fLock);
-		return fMessages.erase(message) != 0;
+		Shard& shard = _ShardOf(message);
+		std::lock_guard<std::mutex> locker(shard.lock);
+		return shard.messages.erase(message) != 0;
 	}
 
 private:
-	std::mutex fLock;
-	std::unordered_set<PMessage*> fMessages;
+	static constexpr size_t kShards = 64;
+
+	struct alignas(64) Shard {
+		std::mutex lock;
+		std::unordered_set<PMessage*> messages;
+	};
+
+	Shard& _ShardOf(PMessage* message)
+	{
+		uintptr_t bits = reinterpret_cast<uintptr_t>(message);
+		return fShards[(bits >> 4 ^ bits >> 12) % kShards];
+	}
+
+	Shard fShards[kShards];
 };
 
 PostedMessages& Posted()
@@ -128,6 +143,7 @@ PLooper::PLooper(const char* name, PLooper* owner, int32 priority)
 	:
 	fThreadId(0),
 	fQuitting(false),
+	fPosting(0),
 	fRunning(false),
 	fPriority(priority),
 	fUserData(nullptr),
@@ -141,6 +157,7 @@ PLooper::PLooper(const PMessage* archive)
 	:
 	fThreadId(0),
 	fQuitting(false),
+	fPosting(0),
 	fRunning(false),
 	fPriority(P_LOOPER_PRIORITY),
 	fUserData(nullptr),
@@ -232,18 +249,39 @@ void PLooper::StopThread()
 {
 	if (fThread == nullptr || CurrentThreadId() == fThreadId)
 		return;
-	fQuitting.store(true, std::memory_order_release);
+	fQuitting.store(true, std::memory_order_seq_cst);
+	if (fLock != nullptr)
+		fLock->WakeWaiters();
 	if (!fRunning) {
 		// Never started: the thread ends without running its body.
 		fThread.reset();
+		_DrainAfterQuit();
 		return;
 	}
 	if (fPort != nullptr) {
+		// The record only wakes a thread that waits on an empty port. A port too full to take it
+		// holds records that the thread reads without waiting, and it then sees the flag.
 		uint8 quit = 0;
-		(void)fPort->Write(P_RECORD_QUIT, &quit, 1, P_INFINITE_TIMEOUT);
+		(void)fPort->Write(P_RECORD_QUIT, &quit, 1, 0);
 	}
 	(void)fThread->WaitFor(nullptr);
 	fThread.reset();
+	_DrainAfterQuit();
+}
+
+void PLooper::_DrainAfterQuit()
+{
+	if (fPort == nullptr)
+		return;
+	// Posts that looked at the flag before it was set may still be waiting for room; taking the
+	// records gives it to them. Posts that look later fail at once.
+	while (true) {
+		_DropPending();
+		if (fPosting.load(std::memory_order_seq_cst) == 0)
+			break;
+		SnoozeMicroseconds(200);
+	}
+	_DropPending();
 }
 
 void PLooper::_DropPending()
@@ -321,7 +359,10 @@ int32 PLooper::Run()
 void PLooper::Quit()
 {
 	bool onOwnThread = CurrentThreadId() == fThreadId;
-	fQuitting.store(true, std::memory_order_release);
+	fQuitting.store(true, std::memory_order_seq_cst);
+	// A dispatch waiting for the lock that another thread holds gives up.
+	if (fLock != nullptr)
+		fLock->WakeWaiters();
 	if (onOwnThread) {
 		// The thread checks the flag after this dispatch; writing to a full port from here
 		// would wait for ourselves.
@@ -357,9 +398,18 @@ bool PLooper::Lock()
 
 void PLooper::Unlock()
 {
-	if (IsQuitting() || fLock == nullptr)
+	// A thread that took the lock before the quit still gives it back: otherwise a dispatch or
+	// a later holder would wait for it forever. The lock ignores threads that hold nothing.
+	if (fLock == nullptr)
 		return;
 	fLock->Unlock();
+}
+
+bool PLooper::_LockForDispatch()
+{
+	if (IsQuitting() || fLock == nullptr)
+		return false;
+	return fLock->LockUnless(fQuitting);
 }
 
 bool PLooper::IsLocked()
@@ -470,7 +520,11 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 	}
 
 	Posted().Add(copy);
-	status_t status = _PostCopy(copy);
+	// Counted before the flag is read: a quit that finds no post counted knows that every later
+	// post sees the flag (see _DrainAfterQuit).
+	fPosting.fetch_add(1, std::memory_order_seq_cst);
+	status_t status = IsQuitting() ? P_ERROR : _PostCopy(copy);
+	fPosting.fetch_sub(1, std::memory_order_seq_cst);
 	if (status != P_OK) {
 		if (Posted().Take(copy))
 			delete copy;
@@ -763,7 +817,7 @@ int32 PLooper::_LooperThread(void* argument)
 			message->AddString("__desturl", destination);
 			destinationPending = false;
 		}
-		if (!looper->Lock()) {
+		if (!looper->_LockForDispatch()) {
 			Discard(message);
 			continue;
 		}
@@ -783,5 +837,8 @@ int32 PLooper::_LooperThread(void* argument)
 		looper->Unlock();
 	}
 	looper->fRun = nullptr;
+	// Quit from a handler: nobody else may read the port, and posters may wait for its room.
+	if (looper->IsQuitting())
+		looper->_DrainAfterQuit();
 	return 0;
 }

@@ -87,13 +87,16 @@ public:
 	// Virtual operations.
 	virtual status_t Archive(PMessage* archive) const;
 	virtual status_t Unarchive(const PMessage* archive);
-	// Ends the looper thread; waits for it unless called on it.
+	// Ends the looper thread; waits for it unless called on it. It ends whatever the port holds
+	// and whoever holds the lock: records left behind are dropped (a poster waiting for an answer
+	// is told), posters waiting for room return, and later posts fail with -1.
 	virtual void Quit();
 	// Asks the owner looper, or else the application, to quit this looper.
 	virtual void RequestQuit();
 	// Starts the thread: its id, or -1 when already running.
 	virtual int32 Run();
-	// The looper lock, held during every dispatch; false once quitting.
+	// The looper lock, held during every dispatch; false once quitting. Unlock releases a hold
+	// the calling thread took, also when the looper quit in between; otherwise it does nothing.
 	virtual bool Lock();
 	virtual void Unlock();
 	virtual bool IsLocked();
@@ -171,6 +174,10 @@ private:
 	static int32 _LooperThread(void* looper);
 	status_t _PostCopy(PMessage* copy);
 	void _DropPending();
+	// Drops what the port holds until no poster that started before the quit is still writing.
+	void _DrainAfterQuit();
+	// The dispatch's hold of the lock; gives up once the looper quits.
+	bool _LockForDispatch();
 
 	char fName[P_LOOPER_NAME_LENGTH + 1];
 	std::unique_ptr<PPort> fPort;
@@ -178,6 +185,8 @@ private:
 	std::unique_ptr<PThread> fThread;
 	uint32 fThreadId;
 	std::atomic<bool> fQuitting;
+	// Posts between their look at the quitting flag and the end of their write.
+	std::atomic<int32> fPosting;
 	bool fRunning;
 	int32 fPriority;
 	void* fUserData;

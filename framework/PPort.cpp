@@ -220,9 +220,16 @@ status_t PPort::Read(uint32* code, void* buffer, size_t bufferSize, size_t* data
 	if (dataSize != nullptr)
 		*dataSize = size;
 
-	if (header->waitingWriters > 0) {
-		(void)fWriter->Release(header->waitingWriters);
-		header->waitingWriters = 0;
+	// A waiting writer is woken once a quarter of the ring is free (or all of it), and only one:
+	// a writer that finds room left over after its own record wakes the next one (see Write).
+	// Waking every writer at every record would have all but one take the lock only to wait
+	// again, and a writer woken for every single record would trade places with the reader at
+	// every message.
+	if (header->waitingWriters > 0
+		&& (header->usedBytes == 0
+			|| (uint32)P_PORT_RING_SIZE - header->usedBytes >= (uint32)P_PORT_RING_SIZE / 4)) {
+		header->waitingWriters--;
+		(void)fWriter->Release(1);
 	}
 	(void)fLocker->Release(1);
 	return P_OK;
@@ -265,6 +272,11 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 				offset -= P_PORT_RING_SIZE;
 			header->writeOffset = offset;
 			header->usedBytes += recordSize;
+			if (header->waitingWriters > 0
+				&& (uint32)P_PORT_RING_SIZE - header->usedBytes >= RecordSize(0)) {
+				header->waitingWriters--;
+				(void)fWriter->Release(1);
+			}
 			(void)fReader->Release(1);
 			(void)fLocker->Release(1);
 			return P_OK;

@@ -119,6 +119,8 @@ void RecordFile::_InitEmpty()
 	fError = 0;
 	fRetained = nullptr;
 	fRetainedSize = 0;
+	fEndFrom = nullptr;
+	fEndCache = nullptr;
 }
 
 bool RecordFile::_Allocate(size_t capacity)
@@ -127,6 +129,7 @@ bool RecordFile::_Allocate(size_t capacity)
 	if (buffer == nullptr)
 		return false;
 	buffer[0] = '\0';
+	_ForgetTextEnd();
 	fBuffer = buffer;
 	fCapacity = capacity;
 	fOwnsBuffer = true;
@@ -163,6 +166,11 @@ RecordFile::RecordFile(const RecordFile* parent, bool copy)
 		fBuffer = parent->fBuffer;
 		fCurrent = parent->fCurrent;
 		fViewEnd = parent->fViewEnd;
+		// The line reader of a whole file shares its measure of the text's end.
+		if (fViewEnd == nullptr) {
+			fEndCache = parent->_TextEnd();
+			fEndFrom = fCurrent;
+		}
 		return;
 	}
 	const char* start = parent->fCurrent;
@@ -229,6 +237,7 @@ bool RecordFile::_ReadWholeFile(const char* path)
 	}
 	if (got > 0 && ((uint8)fBuffer[0] & 0x80) != 0)
 		Scramble(fBuffer, (int32)got);
+	_ForgetTextEnd();
 	fCurrent = fBuffer;
 	return true;
 }
@@ -239,7 +248,12 @@ const char* RecordFile::_TextEnd() const
 {
 	if (fViewEnd != nullptr)
 		return fViewEnd;
-	return fCurrent + strlen(fCurrent);
+	// The first NUL after fEndFrom is also the first after any point up to it.
+	if (fEndCache != nullptr && fCurrent >= fEndFrom && fCurrent <= fEndCache)
+		return fEndCache;
+	fEndFrom = fCurrent;
+	fEndCache = fCurrent + strlen(fCurrent);
+	return fEndCache;
 }
 
 bool RecordFile::AtEnd() const
@@ -310,6 +324,7 @@ void RecordFile::SetView(const char* text, const char* end)
 	}
 	fOwnsBuffer = false;
 	fCapacity = 0;
+	_ForgetTextEnd();
 	fBuffer = text != nullptr ? (char*)text : sEmptyText;
 	fCurrent = fBuffer;
 	fViewEnd = text != nullptr ? end : nullptr;
@@ -498,10 +513,35 @@ status_t RecordFile::GetString(const char* key, char* out, size_t outSize, int32
 
 status_t RecordFile::GetText(const char* key, char* out, size_t outSize, int32 index) const
 {
-	status_t status = GetString(key, out, outSize, index);
-	if (status == 0)
-		Unescape(out);
-	return status;
+	const char* value = _ValueItem(key, index);
+	if (value == nullptr || out == nullptr || outSize == 0)
+		return -1;
+	// The whole escaped value first (it lies within one line), so that the limit applies to
+	// the decoded text: a text of line breaks takes twice as many bytes escaped.
+	const char* end = GetRecordEnd();
+	std::string text;
+	const char* p = value;
+	if (p < end && *p == '"') {
+		p++;
+		while (p < end && *p != '"') {
+			int32 pair = (*p == '\\' && p + 1 < end) ? 2 : 1;
+			text.append(p, (size_t)pair);
+			p += pair;
+		}
+	} else {
+		while (p < end && *p != ';' && *p != ',')
+			text.push_back(*p++);
+	}
+	Unescape(text.data());
+	size_t length = strlen(text.c_str());
+	bool cut = length > outSize - 1;
+	if (cut)
+		length = outSize - 1;
+	memcpy(out, text.data(), length);
+	out[length] = '\0';
+	if (cut)
+		TrimPartialCharacter(out);
+	return 0;
 }
 
 status_t RecordFile::GetSubRecord(const char* key, RecordFile* out, int32 index) const
@@ -558,6 +598,7 @@ void RecordFile::Reserve(size_t needed)
 	char* grown = (char*)malloc(needed + kGrowStep);
 	if (grown == nullptr)
 		return;
+	_ForgetTextEnd();
 	memcpy(grown, fBuffer, length + 1);
 	fCurrent = grown + (fCurrent - fBuffer);
 	if (fViewEnd != nullptr)
@@ -581,6 +622,7 @@ status_t RecordFile::_AddValue(const char* key, const char* first, size_t firstL
 	Reserve(offset + recordLength + keyLength + extra + 32);
 	if (!fOwnsBuffer || offset + recordLength + keyLength + extra + 32 > fCapacity)
 		return -1;
+	_ForgetTextEnd();
 
 	char* textEnd = fBuffer + offset + recordLength;
 	if (field == nullptr) {
@@ -686,6 +728,7 @@ status_t RecordFile::AppendRaw(const char* text)
 	Reserve(length + add + 32);
 	if (!fOwnsBuffer || length + add + 1 > fCapacity)
 		return -1;
+	_ForgetTextEnd();
 	memcpy(fBuffer + length, text, add + 1);
 	return 0;
 }
@@ -710,6 +753,7 @@ status_t RecordFile::AddComment(const char* text)
 
 void RecordFile::Reset()
 {
+	_ForgetTextEnd();
 	if (fOwnsBuffer)
 		fBuffer[0] = '\0';
 	else
@@ -725,6 +769,7 @@ void RecordFile::Reset()
 
 void RecordFile::ScrambleBuffer()
 {
+	_ForgetTextEnd();
 	if (fOwnsBuffer)
 		Scramble(fBuffer, (int32)strlen(fBuffer));
 }
@@ -744,6 +789,7 @@ status_t RecordFile::WriteFile()
 		return -1;
 
 	size_t length = strlen(fBuffer);
+	_ForgetTextEnd();
 	if (fScramble)
 		Scramble(fBuffer, (int32)length);
 	bool ok = PlatReplaceFile(PlatToSystemPath(fFileName).c_str(), fBuffer, length);

@@ -56,7 +56,8 @@ public:
 	// Copies at most outSize - 1 bytes, always terminated, never ending in a cut UTF-8
 	// sequence; no escapes are undone.
 	[[nodiscard]] status_t GetString(const char* key, char* out, size_t outSize, int32 index) const;
-	// GetString, then the escapes written by AddText are undone.
+	// The text with the escapes written by AddText undone; at most outSize - 1 bytes of the
+	// decoded text, always terminated, never ending in a cut UTF-8 sequence.
 	[[nodiscard]] status_t GetText(const char* key, char* out, size_t outSize, int32 index) const;
 	// out becomes a view of the index-th {...} item of the key's value.
 	[[nodiscard]] status_t GetSubRecord(const char* key, RecordFile* out, int32 index = 0) const;
@@ -120,6 +121,7 @@ private:
 	bool _ReadWholeFile(const char* path);
 	void _SkipComments();
 	const char* _TextEnd() const;
+	void _ForgetTextEnd() { fEndCache = nullptr; }
 	const char* _ValueItem(const char* key, int32 index) const;
 	const char* _FieldEnd(const char* field) const;
 	status_t _AddValue(const char* key, const char* first, size_t firstLength, const char* more,
@@ -137,6 +139,11 @@ private:
 	// An owned text that a view set with SetView still points into.
 	char* fRetained;
 	size_t fRetainedSize;
+	// The end of the text (its first NUL) as last measured from fEndFrom, so that a reader of
+	// a whole file measures the rest of it once rather than at every field. Every change of the
+	// text forgets it.
+	mutable const char* fEndFrom;
+	mutable const char* fEndCache;
 };
 
 // In place: accented Latin-1 letters to plain ASCII, double quotes to apostrophes, any other

@@ -17,54 +17,86 @@ PlatSemaphoreObject::PlatSemaphoreObject(int32_t initialCount, int32_t maxCount)
 {
 }
 
+namespace {
+
+// How often a thread that finds no count looks again before it sleeps: a count released by a
+// thread that runs right now is taken without a sleep and a wake-up.
+constexpr int kSpinTries = 64;
+
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#elif defined(__aarch64__)
+	asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+bool PlatSemaphoreObject::_TryTake()
+{
+	int32_t count = fCount.load(std::memory_order_seq_cst);
+	while (count > 0) {
+		if (fCount.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
+			return true;
+	}
+	return false;
+}
+
 PlatSemaphoreObject::WaitResult PlatSemaphoreObject::Acquire(int64_t timeoutMicroseconds)
 {
-	PlatMutexLocker locker(fMutex);
-	if (fDeleted)
+	if (fDeleted.load(std::memory_order_acquire))
 		return kDeleted;
-	if (fCount > 0) {
-		fCount--;
+	if (_TryTake())
 		return kAcquired;
-	}
 	if (timeoutMicroseconds == 0)
 		return kTimedOut;
+	for (int i = 0; i < kSpinTries; i++) {
+		SpinPause();
+		if (fDeleted.load(std::memory_order_acquire))
+			return kDeleted;
+		if (_TryTake())
+			return kAcquired;
+	}
 
 	int64_t deadline = timeoutMicroseconds > 0 ? PlatMonotonicMicroseconds() + timeoutMicroseconds : 0;
-	fWaiters++;
+	PlatMutexLocker locker(fMutex);
+	// Counted before the last look at the count: a release either sees this waiter and wakes it
+	// under the mutex, or comes before the look and is seen by it.
+	fWaiters.fetch_add(1, std::memory_order_seq_cst);
 	WaitResult result = kAcquired;
 	while (true) {
-		if (fDeleted) {
+		if (fDeleted.load(std::memory_order_acquire)) {
 			result = kDeleted;
 			break;
 		}
-		if (fCount > 0) {
-			fCount--;
+		if (_TryTake())
 			break;
-		}
 		if (timeoutMicroseconds < 0) {
 			fCondition.Wait(fMutex);
 		} else if (!fCondition.WaitUntil(fMutex, deadline)) {
 			// The deadline passed; a count or deletion that came with it still wins.
-			if (fDeleted)
+			if (fDeleted.load(std::memory_order_acquire))
 				result = kDeleted;
-			else if (fCount > 0)
-				fCount--;
-			else
+			else if (!_TryTake())
 				result = kTimedOut;
 			break;
 		}
 	}
-	fWaiters--;
+	fWaiters.fetch_sub(1, std::memory_order_seq_cst);
 	return result;
 }
 
 bool PlatSemaphoreObject::Release(int32_t count)
 {
-	PlatMutexLocker locker(fMutex);
-	if (count > fMaxCount - fCount)
-		return false;
-	fCount += count;
-	if (fWaiters > 0) {
+	int32_t current = fCount.load(std::memory_order_relaxed);
+	do {
+		if (count > fMaxCount - current)
+			return false;
+	} while (!fCount.compare_exchange_weak(current, current + count, std::memory_order_seq_cst));
+	if (fWaiters.load(std::memory_order_seq_cst) > 0) {
+		PlatMutexLocker locker(fMutex);
 		if (count == 1)
 			fCondition.Signal();
 		else
@@ -76,20 +108,18 @@ bool PlatSemaphoreObject::Release(int32_t count)
 void PlatSemaphoreObject::MarkDeleted()
 {
 	PlatMutexLocker locker(fMutex);
-	fDeleted = true;
+	fDeleted.store(true, std::memory_order_release);
 	fCondition.Broadcast();
 }
 
 bool PlatSemaphoreObject::IsDeleted()
 {
-	PlatMutexLocker locker(fMutex);
-	return fDeleted;
+	return fDeleted.load(std::memory_order_acquire);
 }
 
 int32_t PlatSemaphoreObject::Count()
 {
-	PlatMutexLocker locker(fMutex);
-	return fCount;
+	return fCount.load(std::memory_order_acquire);
 }
 
 std::shared_ptr<PlatMappingObject> PlatMappingObject::Create(size_t size)

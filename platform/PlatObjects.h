@@ -2,6 +2,7 @@
 // memory mappings), named by small integer handles the way kernel handles name them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,8 @@
 typedef uint32_t PlatHandle;
 
 // A counting semaphore together with the "deleted" flag that its event handle sets. Waiters see
-// the deletion before any count.
+// the deletion before any count. Taking an available count and releasing without waiters are
+// single atomic operations; only a thread that must wait takes the mutex.
 class PlatSemaphoreObject {
 public:
 	enum WaitResult { kAcquired, kTimedOut, kDeleted };
@@ -29,12 +31,15 @@ public:
 	int32_t Count();
 
 private:
+	bool _TryTake();
+
 	PlatMutex fMutex;
 	PlatCondition fCondition;
-	int32_t fCount;
-	int32_t fMaxCount;
-	int32_t fWaiters;
-	bool fDeleted;
+	std::atomic<int32_t> fCount;
+	const int32_t fMaxCount;
+	// Threads inside the waiting part of Acquire; a release wakes them only when there are any.
+	std::atomic<int32_t> fWaiters;
+	std::atomic<bool> fDeleted;
 };
 
 // Shared memory that views map; it lives while a handle or a view refers to it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "composition/CompositionServices.h"
+#include "composition/EventBuffer.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "music/ChunkStream.h"
@@ -259,6 +260,39 @@ TEST(CompositionTest, RendersFromTwoThreadsAreSerialised)
 	int32 events = composition.RenderAll(0, 24 * kBeat);
 	EXPECT_TRUE(events == 1 || events == expected[0][2]);
 	EXPECT_EQ(1, composition.RenderAll(0, 24 * kBeat));
+}
+
+TEST(CompositionTest, PlayerWindowsNeverWaitForTheEditor)
+{
+	using compositiontest::kBeat;
+	Composition composition;
+	compositiontest::BuildSong(&composition);
+	for (int32 t = 0; t < 2; t++) {
+		Track* track = composition.AddTrack(nullptr);
+		track->SetMidiChannel((uint8)(t + 1));
+		for (int32 bar = 0; bar < 4; bar++) {
+			PlacedPhrase* placement = placementtest::MakePlacement("notes", 4 * kBeat,
+				{{0, kBeat}, {2 * kBeat, kBeat}});
+			ASSERT_NE(0, track->AddPhrase(placement, bar * 4 * kBeat));
+		}
+	}
+	EXPECT_EQ(2, composition.PrepareWindows());
+	EventBuffer first;
+	EventBuffer second;
+	EventBuffer* buffers[2] = {&first, &second};
+	ASSERT_TRUE(composition.TryRenderWindow(0, 16 * kBeat, buffers, 2));
+	EXPECT_GT(first.CountEvents(), 0);
+	EXPECT_GT(second.CountEvents(), 0);
+
+	// The editor holds the render lock: the player gets silence at once, not a wait.
+	ASSERT_TRUE(composition.RenderLocker()->Lock());
+	bool rendered = true;
+	std::thread player([&] { rendered = composition.TryRenderWindow(0, 16 * kBeat, buffers, 2); });
+	player.join();
+	composition.RenderLocker()->Unlock();
+	EXPECT_FALSE(rendered);
+	EXPECT_EQ(0, first.CountEvents());
+	EXPECT_EQ(0, second.CountEvents());
 }
 
 TEST(CompositionTest, StructureEditsWaitForTheRenderLock)

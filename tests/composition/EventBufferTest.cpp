@@ -126,3 +126,36 @@ TEST(EventBufferTest, NoteTableAndStartTime)
 }
 
 }  // namespace
+
+TEST(EventBufferTest, MergingEarlierEventsGivesTheOrderOfAddingThemFirst)
+{
+	// Runs of note-ons, note-offs (both forms) and controllers on a few shared ticks, so that
+	// every kind of tie occurs; the merge must match adding the earlier run first.
+	const uint8 kKinds[] = {kTrackEventNoteOn, kTrackEventNoteOff, 0x80, 0xB0, 0x90};
+	uint32 state = 12345;
+	auto next = [&](uint32 range) {
+		state = state * 1103515245u + 12345u;
+		return (state >> 16) % range;
+	};
+	for (int round = 0; round < 200; round++) {
+		EventBuffer together;
+		EventBuffer earlier;
+		EventBuffer later;
+		int32 earlierCount = (int32)next(40);
+		int32 laterCount = (int32)next(400);
+		for (int32 i = 0; i < earlierCount + laterCount; i++) {
+			int32 tick = (int32)next(12) * 16;
+			uint8 kind = kKinds[next(5)];
+			uint16 key = (uint16)i;
+			together.AddAtTick(tick, kind, 1, key);
+			(i < earlierCount ? earlier : later).AddAtTick(tick, kind, 1, key);
+		}
+		ASSERT_TRUE(later.MergeEarlier(earlier));
+		ASSERT_EQ(later.CountEvents(), together.CountEvents()) << round;
+		for (int32 i = 0; i < together.CountEvents(); i++) {
+			ASSERT_EQ(later.EventAt(i)->fTick, together.EventAt(i)->fTick) << round << " " << i;
+			ASSERT_EQ(later.EventAt(i)->fKind, together.EventAt(i)->fKind) << round << " " << i;
+			ASSERT_EQ(later.EventAt(i)->fKey, together.EventAt(i)->fKey) << round << " " << i;
+		}
+	}
+}

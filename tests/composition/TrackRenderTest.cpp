@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "composition/EventBuffer.h"
 #include "composition/TempoMap.h"
 #include "generators/ApplyContext.h"
+#include "generators/VariationRegistry.h"
+#include "music/RecordFile.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
+#include "phrases/ProgramRandom.h"
 
 #include "TrackTestSupport.h"
 
@@ -358,4 +364,173 @@ TEST_F(TrackRenderTest, MorphingPlacementRendersLastBetweenItsNeighbours)
 	// The placement's own transposition stays what the user set.
 	EXPECT_EQ(0, morph->GetTranspose());
 	EXPECT_EQ(kTransposeOff, morph->GetTransposeMode());
+}
+
+namespace {
+
+std::vector<std::vector<uint32>>
+EventsOf(const EventBuffer& buffer)
+{
+	std::vector<std::vector<uint32>> events;
+	for (int32 i = 0; i < buffer.CountEvents(); i++) {
+		const TrackEvent* event = buffer.EventAt(i);
+		events.push_back({ (uint32)event->fTick, event->fKind, event->fValue, event->fKey });
+	}
+	return events;
+}
+
+// A track of notes on the beats and off-beats, one placement across both units, and a lane
+// with a point every 32 ticks, so that notes, note-offs and lane points share ticks.
+class TrackWindowTest : public TrackRenderTest {
+protected:
+	void SetUp() override
+	{
+		TrackRenderTest::SetUp();
+		Fill(fTrack);
+		fTwin = fOwner.AddTrack();
+		fTwin->RemoveEnvelope(fTwinExpression = fTwin->EnvelopeAt(0));
+		Fill(fTwin);
+	}
+
+	void TearDown() override
+	{
+		delete fTwinExpression;
+		TrackRenderTest::TearDown();
+	}
+
+	void Fill(Track* track)
+	{
+		std::vector<PhraseEvent> notes;
+		for (int32 i = 0; i < 8; i++)
+			notes.push_back(ChordNote(i * kBeat / 2, kBeat / 2, (int8)(i % 3)));
+		track->AppendPhrase(NewPlacement(0, 4 * kBeat, notes));
+		track->AppendPhrase(NewPlacement(4 * kBeat, 4 * kBeat, notes));
+		track->AppendPhrase(NewPlacement(2 * kBeat, 6 * kBeat, { ChordNote(0, 5 * kBeat, 1) }));
+		MIDIController* lane = track->AddControllerLane(7, 100, "Volume", 0xB0, 3);
+		RecordFile record;
+		(void)record.AppendRaw("cont=7; cflags=0; trkh=40; ");
+		ASSERT_EQ(lane->ReadRecord(&record), P_OK);
+		for (int32 tick = 0; tick < 8 * kBeat; tick += 32)
+			(void)lane->AddPoint(tick, (float)(tick / 32), 0, 0);
+		ASSERT_FALSE(lane->IsConstant());
+		track->InvalidateAll();
+	}
+
+	// A second track like the first: rendering remembers the sounding notes of each placement,
+	// so two ways of rendering are compared on two tracks.
+	Track* fTwin = nullptr;
+	Modificator* fTwinExpression = nullptr;
+
+	// The events in the order of writing the lanes first and then every placement.
+	EventBuffer* LanesFirst(Track* track, int32 from, int32 to)
+	{
+		fReference.Clear();
+		track->RenderControllerLanes(from, to, &fReference);
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			PlacedPhrase* placement = track->PhraseAt(i);
+			int32 position = placement->GetPosition();
+			if (position < to && position + placement->GetEffectiveLength() >= from)
+				placement->RenderMidi(from, to, &fReference);
+		}
+		return &fReference;
+	}
+
+	EventBuffer fReference;
+};
+
+}	// namespace
+
+TEST_F(TrackWindowTest, RenderWritesLaneEventsInTheOrderOfWritingThemFirst)
+{
+	for (auto [from, to] : { std::pair<int32, int32>{ 0, kTrackRangeEnd }, { 300, 1500 } }) {
+		fTrack->Render(from, to, &fBuffer);
+		ASSERT_GT(fBuffer.CountEvents(), 50);
+		fTwin->Render(from, to, nullptr);
+		EXPECT_EQ(EventsOf(fBuffer), EventsOf(*LanesFirst(fTwin, from, to))) << from;
+	}
+}
+
+TEST_F(TrackWindowTest, WindowsGiveWhatRenderGivesWithoutRegenerating)
+{
+	fTrack->PrepareWindows();
+	fTwin->PrepareWindows();
+	ASSERT_FALSE(fTrack->IsDirty());
+	EventBuffer window;
+	int32 notes = 0;
+	for (int32 from = 0; from < 9 * kBeat; from += 96) {
+		fTwin->Render(from, from + 96, &fBuffer);
+		ASSERT_TRUE(fTrack->RenderWindow(from, from + 96, &window));
+		EXPECT_EQ(EventsOf(window), EventsOf(fBuffer)) << from;
+		for (const std::vector<uint32>& event : EventsOf(window))
+			notes += event[1] != 0xB0u ? 1 : 0;
+	}
+	EXPECT_GE(notes, 34);
+
+	// A dirty placement is left out, and the window leaves it dirty for the editor.
+	fTrack->Invalidate(4 * kBeat, 4 * kBeat + 1);
+	int32 calls = sLog.calls;
+	ASSERT_TRUE(fTrack->RenderWindow(5 * kBeat, 5 * kBeat + 256, &window));
+	EXPECT_TRUE(fTrack->IsDirty());
+	EXPECT_EQ(sLog.calls, calls);
+	for (const std::vector<uint32>& event : EventsOf(window))
+		EXPECT_EQ(event[1], 0xB0u) << "only the lane sounds while the notes are dirty";
+	fTrack->PrepareWindows();
+	EXPECT_FALSE(fTrack->IsDirty());
+
+	// The editor holding the track: nothing, at once.
+	ASSERT_TRUE(fTrack->Lock());
+	std::thread player([&] { EXPECT_FALSE(fTrack->RenderWindow(0, 256, &window)); });
+	player.join();
+	fTrack->Unlock();
+	EXPECT_EQ(window.CountEvents(), 0);
+}
+
+TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
+{
+	// One placement across eight units of changing chords, with each built variation in turn
+	// (seeds fixed, so that both renders draw alike) and the track's own envelopes; the notes
+	// and events must not depend on whether the later units re-run the variations.
+	std::vector<Chord> chords;
+	for (int32 i = 0; i < 8; i++)
+		chords.push_back(i % 2 == 0 ? ChordOfKeys({ 60, 64, 67 }) : ChordOfKeys({ 57, 60, 64 }));
+	std::vector<PhraseEvent> notes;
+	for (int32 i = 0; i < 64; i++)
+		notes.push_back(ChordNote(i * kBeat / 4, kBeat / 4, (int8)(i % 3), 0.5f + 0.005f * i));
+	int32 checked = 0;
+	for (int32 row = 0; row < CountVariationRows(); row++) {
+		if (VariationRowAt(row)->fDefine == nullptr)
+			continue;
+		Modificator variation;
+		VariationRowAt(row)->fDefine(&variation);
+		for (int32 p = 0; p < kModificatorMaxParams; p++) {
+			variation.fParams[p].fSeed = 1234 + (uint32)p;
+			variation.fParams[p].fFlags |= kParamSeedFixed;
+		}
+		std::vector<std::vector<PhraseEvent>> rendered;
+		std::vector<std::vector<std::vector<uint32>>> events;
+		for (bool shortcut : { false, true }) {
+			FakeOwner owner;
+			BuildSong(&owner.fStructure, chords, 2 * kBeat);
+			Track* track = owner.AddTrack();
+			PlacedPhrase* placement = NewPlacement(0, 16 * kBeat, notes);
+			(void)placement->AddVariation(variation, 0);
+			track->AppendPhrase(placement);
+			track->InvalidateAll();
+			Track::SetUnitPassShortcut(shortcut);
+			SetRandomSeed(77);
+			EventBuffer buffer;
+			track->Render(0, kTrackRangeEnd, &buffer);
+			Track::SetUnitPassShortcut(true);
+			const Phrase* phrase = placement->GetRendered();
+			rendered.emplace_back(phrase->Events(), phrase->Events() + phrase->CountEvents());
+			events.push_back(EventsOf(buffer));
+		}
+		const char* name = VariationRowAt(row)->fName;
+		ASSERT_EQ(rendered[0].size(), rendered[1].size()) << name;
+		EXPECT_EQ(memcmp(rendered[0].data(), rendered[1].data(),
+					  sizeof(PhraseEvent) * rendered[0].size()), 0) << name;
+		EXPECT_EQ(events[0], events[1]) << name;
+		checked++;
+	}
+	EXPECT_GE(checked, 15);
 }

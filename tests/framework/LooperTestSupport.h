@@ -23,10 +23,12 @@ public:
 			fWake.notify_all();
 	}
 
-	bool Wait()
+	bool Wait() { return WaitFor(30); }
+
+	bool WaitFor(int seconds)
 	{
 		std::unique_lock<std::mutex> locker(fLock);
-		return fWake.wait_for(locker, std::chrono::seconds(30), [this] { return fCount == 0; });
+		return fWake.wait_for(locker, std::chrono::seconds(seconds), [this] { return fCount == 0; });
 	}
 
 private:

@@ -72,6 +72,41 @@ TEST(PLockerTest, OnlyTheOwnerUnlocksAndOthersWait)
 	EXPECT_FALSE(lock.IsLocked());
 }
 
+TEST(PLockerTest, TryLockNeverWaitsAndLockUnlessGivesUpWhenCancelled)
+{
+	PLocker lock("renderlock");
+	ASSERT_TRUE(lock.TryLock());
+	ASSERT_TRUE(lock.TryLock());  // recursive for its holder
+	std::atomic<bool> cancel{false};
+	std::atomic<bool> tried{false};
+	std::atomic<bool> waitResult{true};
+	std::thread other([&] {
+		EXPECT_FALSE(lock.TryLock());
+		tried = true;
+		waitResult = lock.LockUnless(cancel);
+	});
+	WaitForWaiters(&lock, 1);
+	EXPECT_TRUE(tried);
+	cancel = true;
+	lock.WakeWaiters();
+	other.join();
+	EXPECT_FALSE(waitResult);
+	lock.Unlock();
+	lock.Unlock();
+	EXPECT_FALSE(lock.IsLocked());
+	// Uncancelled, it waits like Lock and takes the lock once it is free.
+	std::atomic<bool> never{false};
+	ASSERT_TRUE(lock.Lock());
+	std::thread waiter([&] {
+		EXPECT_TRUE(lock.LockUnless(never));
+		lock.Unlock();
+	});
+	WaitForWaiters(&lock, 1);
+	lock.Unlock();
+	waiter.join();
+	EXPECT_FALSE(lock.IsLocked());
+}
+
 TEST(PLockerTest, DestructionReleasesEveryWaiterWithFalse)
 {
 	PLocker* lock = new PLocker("dying");

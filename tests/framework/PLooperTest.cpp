@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -399,6 +402,175 @@ TEST(LooperQuitTest, DeletingAnUnstartedLooperDropsItsMessages)
 	for (int32 i = 0; i < 10; i++)
 		ASSERT_EQ(looper->PostWhat(kPlay), P_OK);
 	delete looper;
+}
+
+// #pragma mark - quitting under load
+
+namespace {
+
+// Runs the call on a thread of its own and tells whether it ended within the time given. A call
+// that hangs is a failure that cannot be recovered from, so the test binary stops there.
+template <typename Call>
+bool EndsWithin(int seconds, Call call)
+{
+	TestLatch ended;
+	std::thread thread([&] {
+		call();
+		ended.Open();
+	});
+	bool done = ended.WaitFor(seconds);
+	if (!done) {
+		ADD_FAILURE() << "the call did not end";
+		std::fflush(nullptr);
+		std::_Exit(1);
+	}
+	thread.join();
+	return done;
+}
+
+// A looper whose handler waits on a gate, so that its port can be filled behind the dispatch.
+struct GatedLooper {
+	PLooper looper{"gated"};
+	TestLatch entered;
+	TestLatch gate;
+	std::atomic<int> dispatched{0};
+
+	GatedLooper()
+	{
+		looper.AddHandler(kPlay,
+			[](void* cookie, PMessage*) {
+				GatedLooper* self = static_cast<GatedLooper*>(cookie);
+				if (self->dispatched++ == 0) {
+					self->entered.Open();
+					(void)self->gate.Wait();
+				}
+				return true;
+			},
+			this);
+		looper.Run();
+		(void)looper.PostWhat(kPlay);
+		(void)entered.Wait();
+	}
+
+	// Fills the port to the last record with records the looper ignores.
+	void FillPort()
+	{
+		PPort port(looper.PortId());
+		uint8 byte = 0;
+		while (port.Write(kStop, &byte, 1, 0) == P_OK) {
+		}
+	}
+};
+
+}  // namespace
+
+TEST(LooperQuitTest, QuitEndsWithAFullPortAndFreesBlockedPosters)
+{
+	for (bool flood : {false, true}) {
+		GatedLooper gated;
+		gated.FillPort();
+		// Posters that find the port full wait for room; with flood they keep posting.
+		std::atomic<bool> stop{false};
+		std::vector<std::thread> posters;
+		for (int i = 0; i < 4; i++) {
+			posters.emplace_back([&] {
+				do {
+					if (gated.looper.PostWhat(kPlay) != P_OK)
+						break;
+				} while (flood && !stop.load());
+			});
+		}
+		EXPECT_TRUE(EndsWithin(30, [&] {
+			std::thread opener([&] {
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				gated.gate.Open();
+			});
+			gated.looper.Quit();
+			opener.join();
+		})) << "flood " << flood;
+		stop = true;
+		EXPECT_TRUE(EndsWithin(30, [&] {
+			for (std::thread& poster : posters)
+				poster.join();
+		})) << "flood " << flood;
+		EXPECT_TRUE(gated.looper.IsQuitting());
+		// Nothing behind the quit was dispatched.
+		EXPECT_EQ(gated.dispatched.load(), 1) << "flood " << flood;
+	}
+}
+
+TEST(LooperQuitTest, AHandlerQuittingItsLooperWithAFullPortEndsTheThread)
+{
+	struct State {
+		PLooper looper{"self quit full"};
+		TestLatch done;
+	} state;
+	state.looper.AddHandler(kPlay,
+		[](void* cookie, PMessage*) {
+			State* self = static_cast<State*>(cookie);
+			PPort port(self->looper.PortId());
+			uint8 byte = 0;
+			while (port.Write(kStop, &byte, 1, 0) == P_OK) {
+			}
+			self->looper.Quit();
+			self->done.Open();
+			return true;
+		},
+		&state);
+	state.looper.Run();
+	ASSERT_EQ(state.looper.PostWhat(kPlay), P_OK);
+	ASSERT_TRUE(state.done.Wait());
+	// A post after the quit neither waits for room nor is dispatched.
+	EXPECT_TRUE(EndsWithin(30, [&] { EXPECT_NE(state.looper.PostWhat(kPlay), P_OK); }));
+	EXPECT_TRUE(EndsWithin(30, [&] { state.looper.Quit(); }));
+}
+
+TEST(LooperQuitTest, AThreadHoldingTheLockAcrossQuitIsNeitherDeadlockedNorLeftHolding)
+{
+	struct Case {
+		const char* label;
+		bool messagePending;
+		bool quitOnTheHoldingThread;
+	};
+	const Case cases[] = {
+		{"held, quit elsewhere", false, false},
+		{"held with a message pending, quit elsewhere", true, false},
+		{"held with a message pending, quit by the holder", true, true},
+	};
+	for (const Case& c : cases) {
+		std::atomic<int> dispatched{0};
+		PLooper looper("held");
+		looper.AddHandler(kPlay,
+			[](void* cookie, PMessage*) {
+				(*static_cast<std::atomic<int>*>(cookie))++;
+				return true;
+			},
+			&dispatched);
+		looper.Run();
+		bool heldAfterQuit = false;
+		bool freeAfterUnlock = false;
+		EXPECT_TRUE(EndsWithin(30, [&] {
+			if (!looper.Lock())
+				return;
+			if (c.messagePending) {
+				(void)looper.PostWhat(kPlay);
+				// Let the looper thread take the record and wait for the lock.
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			}
+			if (c.quitOnTheHoldingThread) {
+				looper.Quit();
+			} else {
+				std::thread quitter([&] { looper.Quit(); });
+				quitter.join();
+			}
+			heldAfterQuit = looper.IsLocked();
+			looper.Unlock();
+			freeAfterUnlock = !looper.IsLocked();
+		})) << c.label;
+		EXPECT_TRUE(heldAfterQuit) << c.label;
+		EXPECT_TRUE(freeAfterUnlock) << c.label;
+		EXPECT_EQ(dispatched.load(), 0) << c.label;
+	}
 }
 
 // #pragma mark - posting threads

@@ -154,11 +154,36 @@ TEST(RecordFileTest, AddTextEscapesAndRoundTrips)
 	std::string text(RecordFile::kMemoryWriterSize - 100, '"');
 	ASSERT_EQ(quotes.AddText("q", text.c_str()), 0);
 	ASSERT_EQ(quotes.AddText("q", text.c_str()), 0);
-	// The buffer bounds the escaped text, which is copied before it is unescaped.
+	// A later value reads back whole.
 	std::vector<char> back(2 * text.size() + 1);
 	ASSERT_EQ(quotes.GetText("q", back.data(), back.size(), 1), 0);
 	EXPECT_TRUE(std::string(back.data()) == text);
 	EXPECT_EQ(quotes.TextLength(), 4 * text.size() + 9);
+}
+
+TEST(RecordFileTest, GetTextBoundsTheDecodedText)
+{
+	// A text of line breaks takes twice its length escaped; the buffer bounds what it decodes to.
+	struct Case {
+		size_t breaks;
+		size_t expected;
+	};
+	for (const Case& c : {Case{3000, 3000}, Case{4095, 4095}, Case{5000, 4095}}) {
+		RecordFile writer;
+		std::string text;
+		for (size_t i = 0; i < c.breaks; i++)
+			text.push_back(i % 2 == 0 ? '\r' : '\n');
+		ASSERT_EQ(writer.AddText("explanation", text.c_str()), 0);
+		char out[4096];
+		ASSERT_EQ(writer.GetText("explanation", out), 0);
+		EXPECT_EQ(std::string(out), text.substr(0, c.expected)) << c.breaks;
+	}
+	// A cut decoded text never ends inside a character.
+	RecordFile writer;
+	ASSERT_EQ(writer.AddText("t", "\r\xC3\xA9\xC3\xA9"), 0);
+	char small[5];
+	ASSERT_EQ(writer.GetText("t", small), 0);
+	EXPECT_STREQ(small, "\r\xC3\xA9");
 }
 
 TEST(RecordFileTest, EscapeHelpers)
@@ -493,6 +518,42 @@ TEST(RecordFileTest, ReadersOfTheCurrentRecord)
 	ASSERT_EQ(line.fReader.GetSubRecord("c", &view), 0);
 	RecordFile viewCopy(&view, true);
 	EXPECT_STREQ(viewCopy.Text(), "x=1; ");
+}
+
+TEST(RecordFileTest, LineReadersOfAWholeFileFindWhatCopiesFind)
+{
+	// Line readers that share the file's text measure its end once; what they find in every
+	// record, past quoted texts, braces and separators, is what a copy of the line finds.
+	TempFolder folder;
+	std::string path = folder.File("many.txt");
+	std::string text = "# comment\r\n";
+	for (int i = 0; i < 50; i++) {
+		text += "name=\"n" + std::to_string(i) + " }; {\"; sub={a=" + std::to_string(i)
+			+ "; t=\"x;}\"; }, {a=2; }; list=1," + std::to_string(i) + "; note=\"l\\no\"; \r\n";
+	}
+	WriteBytes(path, text);
+	RecordFile file(path.c_str(), false);
+	int records = 0;
+	while (!file.AtEnd()) {
+		RecordFile shared(&file, false);
+		RecordFile copy(&file, true);
+		for (RecordFile* line : {&shared, &copy}) {
+			int32 value = -1;
+			char note[16];
+			RecordFile sub;
+			ASSERT_EQ(line->GetInt("list", &value, 1), 0);
+			EXPECT_EQ(value, records);
+			ASSERT_EQ(line->GetText("note", note), 0);
+			EXPECT_STREQ(note, "l\ro");
+			ASSERT_EQ(line->GetSubRecord("sub", &sub, 1), 0);
+			ASSERT_EQ(sub.GetInt("a", &value), 0);
+			EXPECT_EQ(value, 2);
+		}
+		records++;
+		if (file.NextRecord() != 0)
+			break;
+	}
+	EXPECT_EQ(records, 50);
 }
 
 TEST(RecordFileTest, NumbersInAViewStopAtItsEnd)
