@@ -112,7 +112,12 @@ void AiffFile::_ReadFormat()
 {
 	if (fCommChunk == nullptr || !fCommChunk->data)
 		return;
-	// A short chunk reads as zeros past its end.
+	// Shorter than the fields every common chunk has: damaged, not a format of zeros.
+	if (fCommChunk->dataSize < kPlainCommonSize) {
+		fStatus = kSoundFileNotSoundFile;
+		return;
+	}
+	// The compression fields of a short AIFC chunk read as zeros past its end.
 	uint8 common[22] = {};
 	memcpy(common, fCommChunk->data.get(),
 		fCommChunk->dataSize < sizeof(common) ? fCommChunk->dataSize : sizeof(common));

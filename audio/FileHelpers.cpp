@@ -104,14 +104,21 @@ bool CanWriteFile(const char* path)
 	return true;
 }
 
-std::string TemporaryPathFor(const char* path)
+int32 FileCreateReplacement(const char* path, std::string* temporaryPath)
 {
-	return std::string(path != nullptr ? path : "") + ".tmp";
+	temporaryPath->clear();
+	if (path == nullptr || path[0] == '\0')
+		return -1;
+	PlatReplacement replacement;
+	if (!PlatBeginReplacement(PlatToSystemPath(path).c_str(), &replacement))
+		return -1;
+	*temporaryPath = replacement.temporary;
+	return replacement.fd;
 }
 
 bool ReplaceFileWith(const char* path, const char* temporaryPath)
 {
 	if (path == nullptr || temporaryPath == nullptr)
 		return false;
-	return PlatRename(PlatToSystemPath(temporaryPath).c_str(), PlatToSystemPath(path).c_str());
+	return PlatRenameDurably(PlatToSystemPath(temporaryPath).c_str(), PlatToSystemPath(path).c_str());
 }

@@ -33,7 +33,8 @@ bool FileOrFolderExists(const char* path);
 // An existing file that can be opened for writing without sharing.
 bool CanWriteFile(const char* path);
 
-// Writing through a temporary file: the name it takes beside the final one, and the rename that
-// puts it in place (replacing an existing file).
-std::string TemporaryPathFor(const char* path);
+// Writing through a temporary file: creates a new file of a fresh name beside path (see
+// PlatBeginReplacement) and hands out its name; the rename that puts it in place (replacing an
+// existing file) once its handle is closed.
+int32 FileCreateReplacement(const char* path, std::string* temporaryPath);
 bool ReplaceFileWith(const char* path, const char* temporaryPath);

@@ -50,8 +50,7 @@ status_t RawFile::SetTo(const char* path, int32 mode)
 		return fStatus;
 	}
 	if (mode == kCreate) {
-		fTemporaryPath = TemporaryPathFor(path);
-		fHandle = FileOpen(fTemporaryPath.c_str(), kFileCreate);
+		fHandle = FileCreateReplacement(path, &fTemporaryPath);
 	} else {
 		fHandle = FileOpen(path, mode == kReadWrite ? kFileReadWrite : 0);
 		if (fHandle >= 0) {

@@ -127,8 +127,7 @@ status_t SoundFileBase::SetTo(const char* path, int32 mode)
 	}
 
 	if (fMode == kSoundFileCreate) {
-		fTemporaryPath = TemporaryPathFor(path);
-		fHandle = FileOpen(fTemporaryPath.c_str(), kFileCreate);
+		fHandle = FileCreateReplacement(path, &fTemporaryPath);
 		fStatus = fHandle >= 0 ? P_OK : kSoundFileCannotOpen;
 		return fStatus;
 	}

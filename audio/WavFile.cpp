@@ -60,6 +60,11 @@ void WavFile::_ReadFormat()
 {
 	if (fFormatChunk == nullptr || !fFormatChunk->data)
 		return;
+	// Shorter than the fields every format has: damaged, not a format of zeros.
+	if (fFormatChunk->dataSize < (uint32)kWavFormatRecordSize) {
+		fStatus = kSoundFileNotSoundFile;
+		return;
+	}
 	// A longer record (the extensible format) starts with the same 16 bytes.
 	uint8 bytes[kWavFormatRecordSize] = {};
 	memcpy(bytes, fFormatChunk->data.get(),

@@ -55,7 +55,9 @@ function(melvanta_test)
   add_executable(${ARG_NAME} ${sources})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock melvanta_warnings)
-  target_compile_definitions(${ARG_NAME} PRIVATE MELVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The build folder holds the data the build makes (the guitar chord table) beside the copies.
+  target_compile_definitions(${ARG_NAME} PRIVATE MELVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MELVANTA_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_NAME} TIMEOUT 300)
 endfunction()

@@ -19,6 +19,7 @@ constexpr const char* kGlobalEnvelopeName = "Global Phrase Envelope";
 constexpr const char* kEnvelopeLabel = "Envelope Segments";
 constexpr float kGlobalEnvelopeValue = 72.0f;
 constexpr int32 kChannelCount = 16;
+constexpr int32 kGeneralMidiPercussionChannel = 10;
 constexpr const char* kAudioTrackName = "Audio";
 constexpr const char* kPresetTemplate = "{preset}";
 constexpr int32 kAudioTrackKind = 3;
@@ -252,6 +253,10 @@ uint8 Composition::FindFreeMidiChannel(int32 kind, const char* plugin,
 					&& channel <= kChannelCount)
 					used[channel] = true;
 			}
+			// On a General MIDI device (no file of its own) channel 10 plays percussion: a
+			// melodic instrument never gets it.
+			if (kind == kInstrumentKindMIDI && (plugin == nullptr || plugin[0] == '\0'))
+				used[kGeneralMidiPercussionChannel] = true;
 			for (int32 channel = 1; channel <= kChannelCount; channel++) {
 				if (!used[channel])
 					return (uint8)channel;
@@ -377,7 +382,19 @@ int32 Composition::RenderAll(int32 from, int32 to, int32 kindMask, bool flag)
 		return 1;
 	}
 
-	// The buffers current until now stay untouched for whoever still reads them.
+	// The buffers current until now stay untouched for whoever still reads them; but what they
+	// hold of a range an edit touched is stale, so that range is no longer served from them.
+	if (dirty) {
+		for (int32 i = 0; i < fTracks.CountItems(); i++) {
+			Track* track = TrackAt(i);
+			if (track->IsDirty() && track->DirtyFrom() < fRangeEnd[current]
+				&& fRangeStart[current] < track->DirtyTo()) {
+				fRangeStart[current] = 0;
+				fRangeEnd[current] = 0;
+				break;
+			}
+		}
+	}
 	fRenderBufferIndex = other;
 	fRangeStart[other] = from;
 	fRangeEnd[other] = to;

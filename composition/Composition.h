@@ -14,9 +14,13 @@
 #include "TempoMap.h"
 #include "TrackOwner.h"
 
+class Chord;
+class ChordProgression;
 class ChunkStream;
 class EventBuffer;
 class Instrument;
+class Phrase;
+class Scale;
 class Track;
 class VstInstance;
 
@@ -57,6 +61,22 @@ public:
 	~Composition() override;
 	// For a composition created on the heap: destroys and frees it.
 	void DeleteSelf() { delete this; }
+
+	// Preview compositions: small documents built to audition a phrase, an instrument, a chord,
+	// a scale or a progression; the caller owns the result, which has no file path.
+	static Composition* CreatePhrasePreview(const Phrase* phrase, float tempo, const Chord* chord,
+		const Scale* scale, const Instrument* instrument, int32 repetitions, bool guitarChords);
+	static Composition* CreateInstrumentPreview(const Instrument* instrument, const Chord* chord);
+	static Composition* CreateChordPreview(const Chord& chord, const Instrument* instrument);
+	static Composition* CreateScaleRunPreview(const Scale& scale, const Instrument* instrument);
+	// mode 1 chords, 2 chords and bass, 3 the chords on every armed track of source (1 when
+	// it has none); bassFloor is the lowest key of the bass.
+	static Composition* CreateProgressionPreview(const ChordProgression& progression,
+		const Composition* source, const Instrument* chordInstrument,
+		const Instrument* bassInstrument, int32 mode, int16 bassFloor, bool guitarChords,
+		bool rootPosition, const Scale* scale);
+	static Composition* CreateProgressionBrowserPreview(const ChordProgression& progression,
+		const Instrument* instrument, bool guitarChords);
 
 	// Identity
 	const char* Name() const { return fName; }

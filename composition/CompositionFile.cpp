@@ -73,6 +73,18 @@ int64 ResolvedLength(StructureUnit* unit, int32 level)
 	return sum;
 }
 
+// Whether a reference in the tree names a unit it lies in: such a song would grow at every layout.
+bool HoldsSelfReference(StructureUnit* unit)
+{
+	if (unit->NamesItsOwnAncestor())
+		return true;
+	for (int32 i = 0; i < unit->CountChildren(); i++) {
+		if (HoldsSelfReference(unit->ChildAt(i)))
+			return true;
+	}
+	return false;
+}
+
 // Beats per minute a unit may set; 0 or less inherits.
 constexpr float kLowestTempo = 1.0f;
 constexpr float kHighestTempo = 10000.0f;
@@ -248,7 +260,11 @@ status_t Composition::Load(const char* path)
 	if (IsScrambled(bytes.get(), length))
 		RecordFile::Scramble(bytes.get(), length);
 	ChunkStream stream(bytes.get(), length);
-	return ReadChunks(&stream);
+	status_t status = ReadChunks(&stream);
+	// What did not load is never saved back under its name.
+	if (status != P_OK)
+		fFilePath.reset();
+	return status;
 }
 
 status_t Composition::ReadChunks(ChunkStream* stream)
@@ -276,6 +292,13 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 {
 	int32 outerEnd = 0;
 	if (!NextChunkIs(stream, kCompositionTag, &outerEnd))
+		return P_ERROR;
+	// A file cut short (its size says more than is there) is refused: loading what is left
+	// would let the next save replace the whole with the part.
+	int32 header = (stream->Position() + 3) & ~3;
+	uint32 declared = (uint32)stream->Buffer()[header] | ((uint32)stream->Buffer()[header + 1] << 8)
+		| ((uint32)stream->Buffer()[header + 2] << 16) | ((uint32)stream->Buffer()[header + 3] << 24);
+	if (declared > (uint32)(stream->Limit() - header))
 		return P_ERROR;
 
 	fName[0] = '\0';
@@ -321,7 +344,8 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 		return P_ERROR;
 	// A damaged length would overflow the layout: no song is longer than its end tick.
 	int64 songLength = ResolvedLength(scratch.RootUnit(), 0);
-	if (songLength < 0 || songLength > kSongEndTick || !HasSaneTempi(scratch.RootUnit()))
+	if (songLength < 0 || songLength > kSongEndTick || !HasSaneTempi(scratch.RootUnit())
+		|| HoldsSelfReference(scratch.RootUnit()))
 		return P_ERROR;
 	{
 		PAutoLocker renderLocker(&fRenderLock);

@@ -48,7 +48,12 @@ void StructureUnit::SetName(const char* name)
 {
 	if (name == fName)
 		return;
+	char previous[kUnitNameSize];
+	StrCopy(previous, fName);
 	StrCopy(fName, name);
+	// A reference to a unit this one lies in is refused: the name stays as it was.
+	if (NamesItsOwnAncestor())
+		StrCopy(fName, previous);
 }
 
 const char* StructureUnit::BaseName() const
@@ -85,9 +90,31 @@ StructureUnit* StructureUnit::Resolve(const char* path)
 	if (path == nullptr) {
 		if (fParent == nullptr)
 			return this;
-		return fParent->_ResolvePath(fName, 0);
+		StructureUnit* target = fParent->_ResolvePath(fName, 0);
+		// A reference never stands for a unit it lies in (or itself): that unit would hold a
+		// copy of itself, and the song would grow at every layout.
+		if (target != nullptr && !IsReal() && target->_HoldsOrIs(this))
+			return nullptr;
+		return target;
 	}
 	return _ResolvePath(path, 0);
+}
+
+bool StructureUnit::_HoldsOrIs(const StructureUnit* unit) const
+{
+	for (const StructureUnit* step = unit; step != nullptr; step = step->fParent) {
+		if (step == this)
+			return true;
+	}
+	return false;
+}
+
+bool StructureUnit::NamesItsOwnAncestor() const
+{
+	if (IsReal() || fParent == nullptr)
+		return false;
+	StructureUnit* target = fParent->_ResolvePath(fName, 0);
+	return target != nullptr && target->_HoldsOrIs(this);
 }
 
 StructureUnit* StructureUnit::_TopUnit()

@@ -52,6 +52,9 @@ public:
 	// a reference's target); with a path, the unit it names relative to this one. Null when
 	// nothing matches.
 	StructureUnit* Resolve(const char* path = nullptr);
+	// Whether this reference's name leads to a unit it lies in (or to itself); such a reference
+	// resolves to nothing, a file holding one is refused and a rename to one is not made.
+	bool NamesItsOwnAncestor() const;
 
 	// Inherited values, looked up from the resolved unit towards the root.
 	Scale* InheritedScale();
@@ -171,6 +174,7 @@ public:
 
 private:
 	StructureUnit* _ResolvePath(const char* path, int32 hops);
+	bool _HoldsOrIs(const StructureUnit* unit) const;
 	StructureUnit* _TopUnit();
 	void _CopyFieldsFrom(const StructureUnit& source);
 	void _Changed(bool layoutToo);

@@ -1,6 +1,7 @@
 // The track's data and the operations on it other than rendering and the file chunk.
 #include "Track.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -731,9 +732,7 @@ ComparePlacements(const void* a, const void* b)
 	bool secondGhost = second->GhostOriginal() != nullptr;
 	if (firstGhost != secondGhost)
 		return firstGhost ? 1 : -1;
-	if (first == second)
-		return 0;
-	return first < second ? -1 : 1;
+	return 0;
 }
 
 }	// namespace
@@ -741,7 +740,12 @@ ComparePlacements(const void* a, const void* b)
 void
 Track::SortPhrases()
 {
-	fPhrases.SortItems(ComparePlacements);
+	// Ties keep their order on the track, so that the same composition always sorts (and is
+	// saved) the same way.
+	void** items = fPhrases.Items();
+	std::stable_sort(items, items + fPhrases.CountItems(), [](void* a, void* b) {
+		return ComparePlacements(&a, &b) < 0;
+	});
 }
 
 void

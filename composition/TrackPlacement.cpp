@@ -45,6 +45,32 @@ StructureUnit* UnitAtOrFirst(SongStructure* structure, int32 tick)
 	return unit;
 }
 
+// The placement a chain of repeat links ends at: the source of the placement's repeat group.
+// Links never close a cycle; the walk is bounded all the same.
+PlacedPhrase* RepeatGroupSource(PlacedPhrase* placement)
+{
+	PlacedPhrase* source = placement;
+	for (int32 guard = 0; guard < (1 << 20) && source->RepeatSource() != nullptr; guard++)
+		source = source->RepeatSource();
+	return source;
+}
+
+// Every placement on the track still linked to one that goes: relinked with the same kind to
+// heir, or unlinked when there is none (or the link would close a cycle).
+void RelinkFrom(Track* track, PlacedPhrase* gone, PlacedPhrase* heir, bool repeatsOnly)
+{
+	for (int32 i = 0; i < track->CountPhrases(); i++) {
+		PlacedPhrase* placement = track->PhraseAt(i);
+		if (placement->GetLinkedOriginal() != gone)
+			continue;
+		if (repeatsOnly && placement->RepeatSource() == nullptr)
+			continue;
+		uint8 kind = placement->GetLinkKind();
+		if (heir == nullptr || heir == placement || !placement->SetLinkedOriginal(heir, kind))
+			(void)placement->SetLinkedOriginal(nullptr, kind);
+	}
+}
+
 int32 BarLength(SongStructure* structure)
 {
 	int32 beats = structure->RootUnit()->InheritedBeatsPerBar();
@@ -138,12 +164,11 @@ PlacedPhrase* Track::CollectRepeatGroup(PlacedPhrase* placement, PList* output) 
 {
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
-	PlacedPhrase* source = placement->RepeatSource();
-	if (source == nullptr)
-		source = placement;
+	// Repeats of repeats belong to the same group.
+	PlacedPhrase* source = RepeatGroupSource(placement);
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* member = PhraseAt(i);
-		if ((member == source || member->RepeatSource() == source) && output != nullptr)
+		if ((member == source || RepeatGroupSource(member) == source) && output != nullptr)
 			output->AddItem(member);
 	}
 	return source;
@@ -156,9 +181,11 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 		return nullptr;
 
 	PlacedPhrase* result = placement;
-	if (placement->RepeatSource() != nullptr)
+	if (placement->RepeatSource() != nullptr) {
 		fPhrases.RemoveItem(placement);
-	else {
+		// Its own repeats now repeat what it repeated.
+		RelinkFrom(this, placement, placement->RepeatSource(), true);
+	} else {
 		PList group;
 		CollectRepeatGroup(placement, &group);
 		result = nullptr;
@@ -175,10 +202,7 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 			if (member == result)
 				continue;
 			// A ghost of a copy that goes follows the group's source.
-			for (int32 j = 0; j < fPhrases.CountItems(); j++) {
-				if (PhraseAt(j)->GhostOriginal() == member)
-					(void)PhraseAt(j)->SetLinkedOriginal(result, kLinkGhost);
-			}
+			RelinkFrom(this, member, result, false);
 			delete member;
 		}
 	}
@@ -196,6 +220,8 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 		} else
 			(void)ghost->SetLinkedOriginal(heir, kLinkGhost);
 	}
+	// Whatever still names it keeps its own notes.
+	RelinkFrom(this, result, nullptr, false);
 	result->SetTrack(nullptr);
 
 	if (deletePlacement) {
@@ -222,6 +248,7 @@ void Track::RemovePhrasesInRange(int32 from, int32 to)
 		PlacedPhrase* root = placement->RootOriginal();
 		if (placement->RepeatSource() != nullptr && root != nullptr && inRange(root)) {
 			fPhrases.RemoveItemAt(i);
+			RelinkFrom(this, placement, placement->GetLinkedOriginal(), false);
 			delete placement;
 		} else
 			i++;
@@ -231,6 +258,7 @@ void Track::RemovePhrasesInRange(int32 from, int32 to)
 		PlacedPhrase* source = placement->GhostOriginal();
 		if (source != nullptr && inRange(source)) {
 			fPhrases.RemoveItemAt(i);
+			RelinkFrom(this, placement, source, false);
 			delete placement;
 		} else
 			i++;

@@ -597,7 +597,8 @@ Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 		int32 position = placement->GetPosition();
 		if (position >= to)
 			continue;
-		if (position + placement->GetEffectiveLength() < from)
+		// A note longer than its placement still gets its note-off in a later window.
+		if (position + placement->GetEffectiveLength() < from && !placement->HasSoundingNotes())
 			continue;
 		placement->RenderMidi(from, to, buffer);
 	}

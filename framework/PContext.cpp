@@ -2,6 +2,7 @@
 #include "PContext.h"
 
 #include <cstring>
+#include <thread>
 
 #include "PContextSharedData.h"
 #include "PLocker.h"
@@ -114,6 +115,9 @@ Context::~Context()
 		if (locker.IsLocked())
 			_Registry()->RemoveItem(this);
 	}
+	// Nobody finds this context any more; those who found it before finish first.
+	while (fDeliveries.load(std::memory_order_acquire) > 0)
+		std::this_thread::yield();
 
 	DeleteChildren();
 

@@ -2,6 +2,8 @@
 // looper, named events and shared values, all entered in one process-wide registry.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -145,4 +147,7 @@ private:
 	std::unique_ptr<PLooper> fLooper;
 	PList fChildren;
 	ContextHandlerFunc fHandler;
+	// Publications that found this context under the global lock and post to it (or publish for
+	// it) after letting the lock go; teardown waits for them.
+	std::atomic<int32> fDeliveries{0};
 };

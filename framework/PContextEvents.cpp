@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "PContext.h"
 #include "PLocker.h"
@@ -15,6 +17,14 @@
 namespace {
 
 constexpr const char* kSharedLooperName = "ContextLooper";
+
+// Guards making the shared looper against quitting it.
+std::mutex& SharedLooperLock()
+{
+	static std::mutex* sLock = new std::mutex;
+	return *sLock;
+}
+bool sSharedLooperQuit = false;
 
 // Whether text begins with the first length characters of prefix.
 bool BeginsWith(const char* text, const char* prefix, size_t length)
@@ -194,36 +204,55 @@ void Context::PublishEvent(const char* event, const char* objectName, void* obje
 	else
 		snprintf(key, sizeof(key), "%s:%s", fName, event);
 
-	PAutoLocker locker(_GlobalLock());
-	if (!locker.IsLocked())
-		return;
+	// A post to a looper may wait for room in its port: those posts are made after the lock is
+	// let go, each target kept from being torn down by its count of deliveries.
+	struct Delivery {
+		Context* target;
+		std::unique_ptr<PMessage> message;
+	};
+	std::vector<Delivery> deliveries;
+	{
+		PAutoLocker locker(_GlobalLock());
+		if (!locker.IsLocked())
+			return;
 
-	// Subscribers may make or delete contexts: the count is read again every time.
-	PList* registry = _Registry();
-	for (int32 i = 0; i < registry->CountItems(); i++) {
-		Context* context = static_cast<Context*>(registry->ItemAt(i));
-		if (context == this && !includeSelf)
-			continue;
-		ContextEventFunc function = nullptr;
-		void* cookie = nullptr;
-		char matched[P_EVENT_KEY_SIZE];
-		if (!context->MatchSubscription(key, &function, &cookie, matched))
-			continue;
-		if (function != nullptr) {
-			function(cookie, this, object, state, data);
-			continue;
+		// Subscribers may make or delete contexts: the count is read again every time.
+		PList* registry = _Registry();
+		for (int32 i = 0; i < registry->CountItems(); i++) {
+			Context* context = static_cast<Context*>(registry->ItemAt(i));
+			if (context == this && !includeSelf)
+				continue;
+			ContextEventFunc function = nullptr;
+			void* cookie = nullptr;
+			char matched[P_EVENT_KEY_SIZE];
+			if (!context->MatchSubscription(key, &function, &cookie, matched))
+				continue;
+			if (function != nullptr) {
+				function(cookie, this, object, state, data);
+				continue;
+			}
+			auto message = std::make_unique<PMessage>(P_CONTEXT_EVENT);
+			message->AddString("name", matched);
+			if (objectName != nullptr)
+				message->AddString("objname", objectName);
+			message->AddPointer("context", this);
+			message->AddPointer("cookie", cookie);
+			message->AddPointer("object", object);
+			message->AddInt32("state", state);
+			if (data != nullptr)
+				message->AddMessage("data", data);
+			if (context->fLooper == nullptr) {
+				// Handled at once on this thread, as the walk goes.
+				(void)context->PostMessage(message.get(), false);
+				continue;
+			}
+			context->fDeliveries.fetch_add(1, std::memory_order_acq_rel);
+			deliveries.push_back(Delivery{context, std::move(message)});
 		}
-		PMessage message(P_CONTEXT_EVENT);
-		message.AddString("name", matched);
-		if (objectName != nullptr)
-			message.AddString("objname", objectName);
-		message.AddPointer("context", this);
-		message.AddPointer("cookie", cookie);
-		message.AddPointer("object", object);
-		message.AddInt32("state", state);
-		if (data != nullptr)
-			message.AddMessage("data", data);
-		(void)context->PostMessage(&message, false);
+	}
+	for (Delivery& delivery : deliveries) {
+		(void)delivery.target->fLooper->PostMessage(delivery.message.get());
+		delivery.target->fDeliveries.fetch_sub(1, std::memory_order_acq_rel);
 	}
 }
 
@@ -283,21 +312,30 @@ bool Context::PostWhat(uint32 what, bool async)
 PLooper* Context::_SharedLooper(bool create)
 {
 	static std::atomic<PLooper*> sLooper{nullptr};
-	static std::once_flag sCreated;
-	if (create) {
-		std::call_once(sCreated, [] {
-			// Quit at shut-down and never deleted: late posts must find it.
-			PLooper* looper = new PLooper(kSharedLooperName, nullptr, P_LOOPER_PRIORITY);
-			(void)looper->AddHandler(P_ANY_WHAT, _SharedLooperHandler, nullptr);
-			(void)looper->Run();
-			sLooper.store(looper, std::memory_order_release);
-		});
+	PLooper* looper = sLooper.load(std::memory_order_acquire);
+	if (looper != nullptr || !create)
+		return looper;
+	std::lock_guard<std::mutex> locker(SharedLooperLock());
+	// Once quit, even before it was first needed, it is never made again.
+	if (sSharedLooperQuit)
+		return nullptr;
+	looper = sLooper.load(std::memory_order_acquire);
+	if (looper == nullptr) {
+		// Quit at shut-down and never deleted: late posts must find it.
+		looper = new PLooper(kSharedLooperName, nullptr, P_LOOPER_PRIORITY);
+		(void)looper->AddHandler(P_ANY_WHAT, _SharedLooperHandler, nullptr);
+		(void)looper->Run();
+		sLooper.store(looper, std::memory_order_release);
 	}
-	return sLooper.load(std::memory_order_acquire);
+	return looper;
 }
 
 void Context::QuitContextLooper()
 {
+	{
+		std::lock_guard<std::mutex> locker(SharedLooperLock());
+		sSharedLooperQuit = true;
+	}
 	PLooper* looper = _SharedLooper(false);
 	if (looper != nullptr)
 		looper->Quit();
@@ -323,11 +361,16 @@ bool Context::_SharedLooperHandler(void*, PMessage* message)
 		PMessage data;
 		bool hasData = message->FindMessage("data", &data) == P_OK;
 
-		// The publication takes this lock anyway; taking it first keeps the sender from being
-		// deleted between the check and the walk.
-		PAutoLocker locker(_GlobalLock());
-		if (locker.IsLocked() && _IsRegistered(sender))
-			sender->PublishEvent(event, objectName, object, state, hasData ? &data : nullptr, includeSelf);
+		// The sender, found registered, is kept from being torn down until its publication is
+		// done; the publication itself must run without the lock held.
+		{
+			PAutoLocker locker(_GlobalLock());
+			if (!locker.IsLocked() || !_IsRegistered(sender))
+				return true;
+			sender->fDeliveries.fetch_add(1, std::memory_order_acq_rel);
+		}
+		sender->PublishEvent(event, objectName, object, state, hasData ? &data : nullptr, includeSelf);
+		sender->fDeliveries.fetch_sub(1, std::memory_order_acq_rel);
 		return true;
 	}
 

@@ -78,6 +78,54 @@ static std::unique_ptr<char[]> CopyText(const char* text)
 	return copy;
 }
 
+// A name that addresses exactly one entry of a folder in the program's path form: no separator
+// of either form, not empty, not "." or "..".
+static bool IsOneComponent(const char* name)
+{
+	if (name == nullptr || name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+		return false;
+	return std::strpbrk(name, "\\/") == nullptr;
+}
+
+// Empties a folder given in the system's form, joining each listed name as the one component it
+// is: the program's '\' form is never used here, so no byte of a name can step out of the folder.
+static void RemoveSystemContents(const std::string& folder, int depth)
+{
+	// The names are taken first: removing entries while the listing runs may skip others.
+	std::vector<std::string> names;
+	{
+		PlatDirectory listing;
+		if (!listing.Open(folder.c_str()))
+			return;
+		std::string name;
+		bool isDirectory = false;
+		while (listing.Next(&name, &isDirectory)) {
+			if (name != "." && name != "..")
+				names.push_back(name);
+		}
+	}
+	for (const std::string& name : names) {
+		std::string path = folder + "/" + name;
+		// A link is removed itself: following it could empty a folder outside this one. Pipes,
+		// sockets and devices hold no data of ours and are not opened either.
+		PlatEntryKind kind = PlatLinkKindOf(path.c_str());
+		if (kind == kPlatDirectoryEntry) {
+			if (depth < P_PATH_LENGTH)
+				RemoveSystemContents(path, depth + 1);
+			(void)PlatRemoveDirectory(path.c_str());
+			continue;
+		}
+		if (kind == kPlatFileEntry) {
+			// A file another writer holds stays, as it would through PFile::Remove.
+			int fd = -1;
+			if (PlatOpenFile(path.c_str(), kPlatReadWrite, kPlatMustExist, &fd) != kPlatOpened)
+				continue;
+			PlatCloseFile(fd);
+		}
+		(void)PlatRemoveFile(path.c_str());
+	}
+}
+
 // Runs transfer with the file at position, then puts the file back where it was.
 template <typename Transfer>
 static int32 TransferAt(int fd, int64 position, Transfer transfer)
@@ -364,7 +412,8 @@ status_t PFile::_ListNext(char* name, bool* isDirectory)
 	std::string entry;
 	bool folder = false;
 	while (fListing->Next(&entry, &folder)) {
-		if (entry == "." || entry == "..")
+		// A name holding the program's separator cannot be addressed as one entry: it is skipped.
+		if (entry == "." || entry == ".." || entry.find('\\') != std::string::npos)
 			continue;
 		if (entry.size() > (size_t)P_PATH_LENGTH || !PathMatchesWildcard(entry.c_str(), fPattern.get()))
 			continue;
@@ -383,7 +432,7 @@ status_t PFile::CreateFileIn(const char* name, PFile* out)
 		return P_NOT_A_DIRECTORY;
 	if (fStatus != P_OK)
 		return fStatus;
-	if (name == nullptr || !fPath)
+	if (!IsOneComponent(name) || !fPath)
 		return P_ERROR;
 	PFile temporary;
 	PFile* target = out != nullptr ? out : &temporary;
@@ -398,7 +447,7 @@ status_t PFile::CreateDirectoryIn(const char* name, PFile* out)
 		return P_NOT_A_DIRECTORY;
 	if (fStatus != P_OK)
 		return fStatus;
-	if (name == nullptr || !fPath)
+	if (!IsOneComponent(name) || !fPath)
 		return P_ERROR;
 	std::string path = std::string(fPath.get()) + "\\" + name;
 	if (!PlatMakeDirectory(PlatToSystemPath(path.c_str()).c_str()))
@@ -436,37 +485,7 @@ status_t PFile::RemoveContents(const char* folder)
 	if (fKind != kDirectory || fStatus != P_OK || !fPath)
 		return P_ERROR;
 
-	// The names are taken first: removing entries while the listing runs may skip others.
-	std::vector<std::string> names;
-	{
-		PlatDirectory listing;
-		if (!listing.Open(PlatToSystemPath(fPath.get()).c_str()))
-			return P_OK;
-		std::string name;
-		bool isDirectory = false;
-		while (listing.Next(&name, &isDirectory)) {
-			if (name != "." && name != "..")
-				names.push_back(name);
-		}
-	}
-
-	PFile entry;
-	for (const std::string& name : names) {
-		std::string path = std::string(fPath.get()) + "\\" + name;
-		std::string systemPath = PlatToSystemPath(path.c_str());
-		// A link is removed itself: following it could empty a folder outside this one. Pipes,
-		// sockets and devices hold no data of ours and are not opened either.
-		PlatEntryKind kind = PlatLinkKindOf(systemPath.c_str());
-		if (kind == kPlatLinkEntry || kind == kPlatOtherEntry) {
-			PlatRemoveFile(systemPath.c_str());
-			continue;
-		}
-		if (entry.SetTo(path.c_str(), P_FILE_READ_WRITE) != P_OK)
-			continue;
-		if (entry.IsDirectory())
-			(void)entry.RemoveContents(nullptr);
-		(void)entry.Remove();
-	}
+	RemoveSystemContents(PlatToSystemPath(fPath.get()), 0);
 	return P_OK;
 }
 

@@ -129,24 +129,42 @@ status_t PPreferenceFile::Load()
 {
 	if (!fPath)
 		return P_ERROR;
+	const std::string systemPath = PlatToSystemPath(fPath.get());
 	void* buffer = nullptr;
 	int64 size = 0;
 	{
 		PFile file(fPath.get(), P_FILE_READ_WRITE);
-		if (file.InitCheck() != P_OK)
+		if (file.InitCheck() != P_OK) {
+			// Nothing there yet is no failure; something there that could not be opened is.
+			bool absent = PlatLinkKindOf(systemPath.c_str()) == kPlatNoEntry;
+			fMayReplace = absent;
+			fLoadStatus = absent ? P_OK : file.InitCheck();
 			return file.InitCheck();
+		}
+		if (file.IsFile() && file.GetSize() == 0) {
+			fCurrent.MakeEmpty();
+			fPersistent = fCurrent;
+			fMayReplace = true;
+			fLoadStatus = P_OK;
+			return P_OK;
+		}
 		status_t status = file.ReadAll(&buffer, &size);
-		if (status != P_OK)
+		if (status != P_OK) {
+			fMayReplace = false;
+			fLoadStatus = status;
 			return status;
+		}
 	}
 	status_t status = fCurrent.Unflatten(buffer, (size_t)size);
 	free(buffer);
+	fMayReplace = true;
 	if (status != P_OK) {
 		// The next save would replace it: keep what the user had for inspection.
 		std::string path(fPath.get());
 		PFile damaged(path.c_str(), P_FILE_READ_WRITE);
-		(void)damaged.Rename((LeafOf(path) + kDamagedSuffix).c_str());
+		fMayReplace = damaged.Rename((LeafOf(path) + kDamagedSuffix).c_str()) == P_OK;
 	}
+	fLoadStatus = status;
 	fPersistent = fCurrent;
 	return status;
 }
@@ -161,6 +179,8 @@ status_t PPreferenceFile::Save()
 		return P_ERROR;
 
 	const std::string path(fPath.get());
+	if (!fMayReplace && PlatLinkKindOf(PlatToSystemPath(path.c_str()).c_str()) != kPlatNoEntry)
+		return P_ERROR;
 	{
 		// Replacing the file by renaming must not pass over a file that refuses writing.
 		PFile target(path.c_str(), P_FILE_WRITE);
@@ -172,6 +192,7 @@ status_t PPreferenceFile::Save()
 	// folder of that name, for instance, leaves the old entry as it was.
 	if (!PlatReplaceFile(PlatToSystemPath(path.c_str()).c_str(), image.get(), size))
 		return P_ERROR;
+	fMayReplace = true;
 	fPersistent = fCurrent;
 	return P_OK;
 }

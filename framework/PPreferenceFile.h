@@ -27,6 +27,11 @@ public:
 	PPreferenceFile(const PPreferenceFile&) = delete;
 	PPreferenceFile& operator=(const PPreferenceFile&) = delete;
 
+	// 0 when the file was read or there was none yet; otherwise why its values are not here. A
+	// damaged file has been kept aside (its name with ".damaged") and is reported here too. A file
+	// that exists but could not be read (another opener held it, a read failed) is never saved
+	// over until a later Load reads it.
+	status_t InitCheck() const { return fLoadStatus; }
 	// Reads the file into current and persistent; a missing, empty or damaged file leaves both
 	// empty. 0, or the reason the file gave nothing.
 	status_t Load();
@@ -95,6 +100,9 @@ private:
 	std::unique_ptr<char[]> fFolder;
 	std::unique_ptr<char[]> fFileType;
 	std::unique_ptr<char[]> fPath;
+	status_t fLoadStatus = P_NO_INIT;
+	// False while a file lies at the path whose contents were not read.
+	bool fMayReplace = false;
 };
 
 // Copies source into destination (unless they are the same buffer), then turns every '\' of

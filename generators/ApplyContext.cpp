@@ -145,6 +145,8 @@ void BuildGeneratorContext(ApplyContext* context, const GeneratorContextSource& 
 	AddChord(context, source.fChord, source.fScale, source, kChordTags);
 	if (source.fScale != nullptr) {
 		int32 count = source.fScale->CountIntervals();
+		// The scale's root: its intervals stand above it.
+		context->Add('ScRt', ((source.fScale->GetRoot() % 12) + 12) % 12);
 		context->Add('SclN', count);
 		for (int32 k = 0; k < count; k++) {
 			if (!context->Add(ContextTag('Sc00', k), source.fScale->IntervalAt(k)))

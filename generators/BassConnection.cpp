@@ -20,6 +20,7 @@ struct ConnectionHarmony {
 	int32 fTargetKey;
 	int32 fScaleCount;
 	int16 fScale[kMaxContextScaleNotes];
+	int32 fScaleRoot;
 };
 
 int8 ClampOffset(int32 offset)
@@ -57,6 +58,7 @@ void ReadHarmony(const uint32* tags, const uint32* values, ConnectionHarmony* ha
 	if (count > kMaxContextScaleNotes)
 		count = kMaxContextScaleNotes;
 	harmony->fScaleCount = count;
+	harmony->fScaleRoot = GetContextInt(tags, values, 'ScRt');
 	for (int32 i = 0; i < count; i++)
 		harmony->fScale[i] = ClampKey(GetContextInt(tags, values, ContextTag('Sc00', i)));
 }
@@ -66,7 +68,7 @@ void TargetFromBase(const ConnectionHarmony& harmony, bool bass, int32 baseKey, 
 	int8* index, int8* offset)
 {
 	ScaleStepOffsetBetweenKeys(ClampKey(harmony.fTargetKey), bass, ClampKey(baseKey), flags,
-		index, offset, harmony.fScaleCount, harmony.fScale);
+		index, offset, harmony.fScaleCount, harmony.fScale, harmony.fScaleRoot);
 }
 
 PhraseEvent MakeLeadIn(int32 start, uint32 flags, int8 index, int32 offset)

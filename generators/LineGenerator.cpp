@@ -99,7 +99,7 @@ int32 PitchClass(int32 key)
 // The pitch classes of count context entries base, base + 1, ...; the default mask when the
 // context gives no count.
 void BuildMask(const uint32* tags, const uint32* values, uint32 countTag, uint32 base,
-	const bool* fallback, bool* mask)
+	int32 root, const bool* fallback, bool* mask)
 {
 	int32 count = GetContextInt(tags, values, countTag);
 	if (count < 1) {
@@ -112,7 +112,7 @@ void BuildMask(const uint32* tags, const uint32* values, uint32 countTag, uint32
 	if (count > kApplyContextCapacity)
 		count = kApplyContextCapacity;
 	for (int32 i = 0; i < count; i++)
-		mask[PitchClass(GetContextInt(tags, values, ContextTag(base, i)))] = true;
+		mask[PitchClass(root + GetContextInt(tags, values, ContextTag(base, i)))] = true;
 }
 
 // The value of a parameter's first envelope point, kept within [low, high] and truncated.
@@ -314,8 +314,10 @@ int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags,
 
 	bool scaleMask[kPitchClasses];
 	bool chordMask[kPitchClasses];
-	BuildMask(tags, values, 'SclN', 'Sc00', kCMajorMask, scaleMask);
-	BuildMask(tags, values, 'ChdN', 'Ch00', kCTriadMask, chordMask);
+	// Scale notes are intervals above the scale's root; chord notes are pitches.
+	int32 scaleRoot = GetContextInt(tags, values, 'ScRt');
+	BuildMask(tags, values, 'SclN', 'Sc00', scaleRoot, kCMajorMask, scaleMask);
+	BuildMask(tags, values, 'ChdN', 'Ch00', 0, kCTriadMask, chordMask);
 
 	// The line's ends, earlier first, as keys the phrase can hold.
 	const ModificatorParam& lineParam = self->fParams[kLineParamLine];

@@ -250,8 +250,9 @@ int32 PhraseDB::ParseRecord(DBRecord* record, RecordFile* reader)
 		result = _ParseGenerator(phrase.get(), reader, generatorName);
 	else
 		result = _ParseNotePhrase(phrase.get(), reader);
+	// A phrase this program cannot read (no name, an unknown generator) must survive a save.
 	if (result != kParseKeep)
-		return kParseDrop;
+		return kParseFailed;
 
 	if (!record->fTags->Has("group"))
 		record->fTags->Set("group", kUserPhraseGroup);

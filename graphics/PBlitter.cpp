@@ -191,9 +191,15 @@ PImageBuffer* ReadBMP(const char* path, void** pixels, int32* width, int32* heig
 {
 	if (path == nullptr)
 		return nullptr;
-	FILE* file = fopen(PlatToSystemPath(path).c_str(), "rb");
-	if (file == nullptr)
+	// Opened through the platform so that only a regular file is read.
+	int fd = -1;
+	if (PlatOpenFile(PlatToSystemPath(path).c_str(), kPlatRead, kPlatMustExist, &fd) != kPlatOpened)
 		return nullptr;
+	FILE* file = fdopen(fd, "rb");
+	if (file == nullptr) {
+		PlatCloseFile(fd);
+		return nullptr;
+	}
 	PImageBuffer* image = nullptr;
 	uint8 fileHeader[kFileHeaderSize];
 	uint8 info[kHeaderBlockSize] = {};

@@ -21,6 +21,9 @@ constexpr int32 kChordNoOctave = -1;
 constexpr int32 kChordNothingSaved = -10;
 // The octave a chord sounds in when one is switched on.
 constexpr int32 kChordDefaultOctave = 5;
+// What a stored chord can hold: octaves up to this, keys and intervals within plus or minus this.
+constexpr int32 kChordHighestOctave = 10;
+constexpr int32 kChordLimitKey = 127;
 
 // Kinds.
 constexpr int32 kKeyboardChord = 0;

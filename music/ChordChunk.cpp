@@ -1,6 +1,7 @@
 // The "chrd" chunk of a chord: version 4 is written; versions 1 to 4 are read.
 #include "Chord.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "music/ChunkStream.h"
@@ -96,10 +97,14 @@ status_t Chord::ReadChunk(ChunkStream* stream)
 	} else
 		fScaleDegree = flag != 0 ? 1 : 0;
 
-	fBass = (int16)readInt();
+	// Keys, intervals and octaves from a file are bounded to what a chord can be, so that no
+	// pitch made from them leaves its width.
+	auto readKey = [&readInt]() { return (int16)std::clamp(readInt(), -kChordLimitKey, kChordLimitKey); };
+	fBass = readKey();
 	if (version >= 3) {
-		fRoot = (int16)readInt();
-		fOctave = readInt();
+		fRoot = readKey();
+		int32 octave = readInt();
+		fOctave = octave < 0 ? kChordNoOctave : std::min(octave, kChordHighestOctave);
 	}
 
 	// Every stored interval is read so that the fields after them stay in place; only the
@@ -109,9 +114,9 @@ status_t Chord::ReadChunk(ChunkStream* stream)
 		count = 0;
 	int32 kept = 0;
 	for (int32 i = 0; i < count && stream->Position() + 4 <= payloadEnd; i++) {
-		int32 value = readInt();
+		int16 value = readKey();
 		if (kept < kChordMaxNotes)
-			fIntervals[kept++] = (int16)value;
+			fIntervals[kept++] = value;
 	}
 	fNoteCount = kept;
 
@@ -134,7 +139,7 @@ status_t Chord::ReadChunk(ChunkStream* stream)
 		ReadPattern(stream, readInt(), payloadEnd, fInversion);
 	}
 	if (version >= 4) {
-		fSavedOctave = readInt();
+		fSavedOctave = std::clamp(readInt(), kChordNothingSaved, kChordHighestOctave);
 		ReadPattern(stream, readInt(), payloadEnd, fSavedInversion);
 	}
 	stream->EndChunk(-1);

@@ -118,7 +118,7 @@ int32 ChordDB::ParseRecord(DBRecord* record, RecordFile* reader)
 	if (reader->GetString("name", chord->fName) != P_OK
 		|| reader->GetString("shortname", chord->fShortNames) != P_OK) {
 		delete chord;
-		return kParseDrop;
+		return kParseFailed;
 	}
 	int32 kind = kKeyboardChord;
 	if (reader->GetInt("kind", &kind) != P_OK)

@@ -2,6 +2,7 @@
 #include "ChordProgressionDB.h"
 
 #include <cstring>
+#include <string>
 
 #include "framework/PStringUtils.h"
 #include "music/AttributeList.h"
@@ -21,6 +22,35 @@ const char* StoredChordName(const Chord& chord, Chord* scratch)
 {
 	*scratch = chord;
 	return scratch->GetDisplayName(kNotationProgression, nullptr, true, true);
+}
+
+// Whether a chord read back from a symbol means the chord that was written.
+bool ReadsBackAs(const char* symbol, const Chord& chord)
+{
+	if (symbol == nullptr || symbol[0] == '\0')
+		return false;
+	Chord check;
+	check.ParseSymbol(symbol);
+	return check.IsIdentical(chord) && check.GetRoot() == chord.GetRoot()
+		&& check.IsScaleDegree() == chord.IsScaleDegree();
+}
+
+// The symbol a chord of a record is written as: one that reads back as the same chord. Its
+// display name with the octave when the symbol grammar reads that back, else without the octave
+// (which no symbol can carry), else the symbol it was read from (a quality not loaded now).
+std::string WrittenSymbol(const Chord& chord, const char* readSymbol)
+{
+	Chord scratch = chord;
+	std::string withOctave = scratch.GetDisplayName(kNotationProgression, nullptr, true, true);
+	if (ReadsBackAs(withOctave.c_str(), chord))
+		return withOctave;
+	scratch = chord;
+	std::string plain = scratch.GetDisplayName(kNotationProgression, nullptr, true, false);
+	if (ReadsBackAs(plain.c_str(), chord))
+		return plain;
+	if (ReadsBackAs(readSymbol, chord))
+		return readSymbol;
+	return withOctave;
 }
 
 }  // namespace
@@ -64,15 +94,18 @@ int32 ChordProgressionDB::ParseRecord(DBRecord* record, RecordFile* reader)
 	ChordProgression* progression = new ChordProgression();
 	if (reader->GetString("name", progression->fName) != P_OK) {
 		delete progression;
-		return kParseDrop;
+		return kParseFailed;
 	}
 
 	Chord working;
 	char symbol[kSymbolSize];
+	std::vector<std::string> symbols;
 	for (int32 i = 0; reader->GetString("chords", symbol, sizeof(symbol), i) == P_OK; i++) {
 		working.ParseSymbol(symbol);
 		progression->AddChord(working);
+		symbols.push_back(symbol);
 	}
+	fReadSymbols[progression] = std::move(symbols);
 
 	if (strcmp(progression->fName, "*") == 0) {
 		progression->fName[0] = '\0';
@@ -98,9 +131,14 @@ void ChordProgressionDB::WriteRecord(DBRecord* record, RecordFile* writer)
 	const ChordProgression* progression = (const ChordProgression*)record->fPayload;
 	if (progression != nullptr) {
 		writer->AddString("name", progression->fName);
-		Chord scratch;
-		for (int32 i = 0; i < progression->CountChords(); i++)
-			writer->AddString("chords", StoredChordName(*progression->ChordAt(i), &scratch));
+		auto read = fReadSymbols.find(progression);
+		for (int32 i = 0; i < progression->CountChords(); i++) {
+			const char* symbol = nullptr;
+			if (read != fReadSymbols.end() && (size_t)i < read->second.size())
+				symbol = read->second[(size_t)i].c_str();
+			writer->AddString("chords",
+				WrittenSymbol(*progression->ChordAt(i), symbol).c_str());
+		}
 	}
 	if (record->fTags != nullptr) {
 		record->fTags->Remove("name");
@@ -117,6 +155,7 @@ void ChordProgressionDB::WriteHeader(RecordFile* writer)
 
 void ChordProgressionDB::DeletePayload(DBRecord* record)
 {
+	fReadSymbols.erase((const ChordProgression*)record->fPayload);
 	delete (ChordProgression*)record->fPayload;
 	record->fPayload = nullptr;
 }
@@ -155,6 +194,7 @@ status_t ChordProgressionDB::RemoveProgression(ChordProgression* progression)
 	if (record == nullptr)
 		return P_NOT_FOUND;
 	RemoveRecord(record);
+	fReadSymbols.erase(progression);
 	record->fPayload = nullptr;
 	delete record;
 	return P_OK;

@@ -1,6 +1,10 @@
 // The database of chord progressions, stored with one chord symbol per chord.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "music/Database.h"
 
 class ChordProgression;
@@ -29,6 +33,11 @@ public:
 
 	// The sort key stored as "complexity": chord count, then notes, then initial.
 	static int32 ComputeComplexity(const ChordProgression& progression);
+
+private:
+	// The chord symbols each loaded progression was read from: a chord whose quality is not
+	// loaded now is written back as it was read.
+	std::unordered_map<const ChordProgression*, std::vector<std::string>> fReadSymbols;
 };
 
 extern ChordProgressionDB* gChordProgressionDB;

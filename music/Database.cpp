@@ -252,6 +252,8 @@ void Database::_LoadSingleFile()
 		int32 result = ParseRecord(record, &line);
 		if (result != kParseKeep) {
 			_DiscardRecord(record);
+			if (result == kParseFailed)
+				_MarkFileDamaged(fileIndex);
 			if (result == kParseStop) {
 				_MarkFileDamaged(fileIndex);
 				break;
@@ -338,6 +340,8 @@ status_t Database::LoadFile(const char* path)
 		int32 result = ParseRecord(record, &line);
 		if (result != kParseKeep) {
 			_DiscardRecord(record);
+			if (result == kParseFailed)
+				_MarkFileDamaged(fileIndex);
 			if (result == kParseStop) {
 				_MarkFileDamaged(fileIndex);
 				break;

@@ -32,6 +32,9 @@ constexpr uint32 kDBScrambled = 0x2000;    // folder files are written scrambled
 constexpr int32 kParseKeep = 0;
 constexpr int32 kParseStop = -1;
 constexpr int32 kParseDrop = -2;
+// The line could not be read as a record: it is left out, reading goes on, and the file is never
+// saved over, so that the line is not lost.
+constexpr int32 kParseFailed = -3;
 
 // Called after every change with the database and the owner given at registration.
 typedef void (*DatabaseListener)(Database* database, void* owner);

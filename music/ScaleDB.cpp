@@ -64,7 +64,7 @@ int32 ScaleDB::ParseRecord(DBRecord* record, RecordFile* reader)
 	Scale* scale = new Scale();
 	if (reader->GetString("name", scale->fName) != P_OK) {
 		delete scale;
-		return kParseDrop;
+		return kParseFailed;
 	}
 
 	int16 intervals[kScaleMaxIntervals];

@@ -1,7 +1,10 @@
 // Transposition by inversion over key sets and scale degrees.
 #include "KeyInversion.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/PIntegerMath.h"
 #include "music/Chord.h"
@@ -61,27 +64,32 @@ void TransposeByInversion(int32 mode, int32 amount, int32 count, int16* keys, bo
 	amount = ClampTransposeAmount(amount);
 	if (amount == 0 || mode == 0 || skip || count < 1 || keys == nullptr)
 		return;
+	// Worked in a width that keys moved by octaves cannot leave, then brought back.
+	std::vector<int32> wide(keys, keys + count);
+	auto lowestOf = [&wide]() { return std::min_element(wide.begin(), wide.end()); };
+	auto highestOf = [&wide]() { return std::max_element(wide.begin(), wide.end()); };
 	if (amount < 0) {
-		int32 target = keys[IndexOfHighestKey(count, keys)] + amount;
+		int32 target = *highestOf() + amount;
 		for (;;) {
-			int32 highest = IndexOfHighestKey(count, keys);
-			if (keys[highest] <= target)
+			auto highest = highestOf();
+			if (*highest <= target)
 				break;
-			int32 lowest = keys[IndexOfLowestKey(count, keys)];
-			while (keys[highest] >= lowest)
-				keys[highest] = (int16)(keys[highest] - 12);
+			int32 lowest = *lowestOf();
+			// Whole octaves at once: the highest key goes just below the lowest.
+			*highest -= 12 * ((*highest - lowest) / 12 + 1);
 		}
 	} else {
-		int32 target = keys[IndexOfLowestKey(count, keys)] + amount;
+		int32 target = *lowestOf() + amount;
 		for (;;) {
-			int32 lowest = IndexOfLowestKey(count, keys);
-			if (keys[lowest] >= target)
+			auto lowest = lowestOf();
+			if (*lowest >= target)
 				break;
-			int32 highest = keys[IndexOfHighestKey(count, keys)];
-			while (keys[lowest] <= highest)
-				keys[lowest] = (int16)(keys[lowest] + 12);
+			int32 highest = *highestOf();
+			*lowest += 12 * ((highest - *lowest) / 12 + 1);
 		}
 	}
+	for (int32 i = 0; i < count; i++)
+		keys[i] = (int16)std::clamp(wide[(size_t)i], (int32)INT16_MIN, (int32)INT16_MAX);
 	if (mode == 2)
 		qsort(keys, (size_t)count, sizeof(int16), CompareInt16);
 }

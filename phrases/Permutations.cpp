@@ -1,10 +1,16 @@
-// Factorial table, permutation and combination arithmetic, random k-of-n selection.
+// Factorial table, permutation and combination arithmetic, random k-of-n selection, and the
+// enumerator of scored item orders.
 #include "Permutations.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "ProgramRandom.h"
+#include "framework/PRandom.h"
 
 namespace {
 
@@ -250,4 +256,240 @@ void RandomSelectionExcluding(int32 k, const int32* values, int32 n, int32* out,
 	RandomSelection(candidates.data(), count, k, out, false);
 	if (countOut != nullptr)
 		*countOut = k;
+}
+
+// Permutations
+
+namespace {
+
+int ComparePermutationRows(const Permutations::Row* a, const Permutations::Row* b)
+{
+	bool aRising = a->fStepSum >= 0;
+	bool bRising = b->fStepSum >= 0;
+	if (aRising != bRising)
+		return aRising ? -1 : 1;
+	if (a->fStepScore != b->fStepScore) {
+		bool lower = a->fStepScore < b->fStepScore;
+		return (lower == aRising) ? -1 : 1;
+	}
+	return a->fRank < b->fRank ? -1 : (a->fRank > b->fRank ? 1 : 0);
+}
+
+} // namespace
+
+Permutations::Permutations()
+	:
+	fCount(0),
+	fHasEqualLabels(false),
+	fRows(nullptr),
+	fRowCount(0)
+{
+	InitFactorials(12);
+	memset(fLabels, 0, sizeof(fLabels));
+	memset(fClasses, 0, sizeof(fClasses));
+	_Reset();
+}
+
+Permutations::~Permutations()
+{
+	free(fRows);
+}
+
+void Permutations::_Reset()
+{
+	free(fRows);
+	fRows = nullptr;
+	fRowCount = 0;
+	fSorted.clear();
+	fLeastStep = 1000000;
+	fGreatestStep = 0;
+	fLeastNeighbour = 1000000;
+	fGreatestNeighbour = 0;
+}
+
+bool Permutations::SetCount(int32 n)
+{
+	if (n < 0 || n > kMaxPermutationItems)
+		return false;
+	_Reset();
+	fCount = n;
+	for (int32 i = 0; i < n; i++) {
+		fLabels[i] = i + 1;
+		fClasses[i] = i + 1;
+	}
+	fHasEqualLabels = false;
+	return true;
+}
+
+bool Permutations::SetItems(int32 n, const int32* labels)
+{
+	if (n < 0 || n > kMaxPermutationItems || (n > 0 && labels == nullptr))
+		return false;
+	_Reset();
+	fCount = n;
+	fHasEqualLabels = false;
+	for (int32 i = 0; i < n; i++) {
+		fLabels[i] = labels[i];
+		fClasses[i] = i + 1;
+		for (int32 j = i - 1; j >= 0; j--) {
+			if (fLabels[j] == fLabels[i]) {
+				fClasses[i] = fClasses[j];
+				fHasEqualLabels = true;
+				break;
+			}
+		}
+	}
+	return true;
+}
+
+void Permutations::Enumerate(bool canonicalOnly)
+{
+	_Reset();
+	int32 n = fCount;
+	if (n < 1)
+		return;
+	int32 total = Factorial(n);
+	fRows = static_cast<Row*>(malloc(sizeof(Row) * size_t(total)));
+	if (fRows == nullptr)
+		return;
+	// Keys seen so far: an order that reads the same classes as a stored one is dropped. A
+	// hash set in place of a scan of every stored row keeps ten items with equal labels fast.
+	std::unordered_set<uint64> keys;
+	int32 order[kMaxPermutationItems + 1];
+	for (int32 i = 0; i <= n; i++)
+		order[i] = i;
+	bool more = true;
+	for (int32 rank = 0; rank < total && more; rank++) {
+		if (rank > 0) {
+			NextPermutation(n, order, &more);
+			if (!more)
+				break;
+		}
+		if (canonicalOnly) {
+			int32 largest = 0;
+			bool canonical = true;
+			for (int32 p = 1; p <= n && canonical; p++) {
+				int32 label = fLabels[order[p] - 1];
+				if (label > largest + 1)
+					canonical = false;
+				else if (label > largest)
+					largest = label;
+			}
+			if (!canonical)
+				continue;
+		}
+		uint64 key = 0;
+		for (int32 p = 1; p <= n; p++)
+			key = (key << 4) | uint64(fClasses[order[p] - 1] & 0xF);
+		if (fHasEqualLabels && !keys.insert(key).second)
+			continue;
+		Row& row = fRows[fRowCount++];
+		row.fKey = key;
+		row.fRank = rank;
+		int32 stepSum = 0;
+		int32 stepScore = 0;
+		int32 neighbours = 0;
+		for (int32 p = 2; p <= n; p++) {
+			int32 step = order[p] - order[p - 1];
+			stepSum += step;
+			stepScore += step < 0 ? -step : step;
+			if (fLabels[order[p] - 1] == fLabels[order[p - 1] - 1])
+				neighbours++;
+		}
+		row.fStepSum = int16(stepSum);
+		row.fStepScore = int16(stepScore);
+		row.fNeighbourScore = int16(neighbours);
+		if (stepScore < fLeastStep)
+			fLeastStep = stepScore;
+		if (stepScore > fGreatestStep)
+			fGreatestStep = stepScore;
+		if (neighbours < fLeastNeighbour)
+			fLeastNeighbour = neighbours;
+		if (neighbours > fGreatestNeighbour)
+			fGreatestNeighbour = neighbours;
+	}
+	fSorted.reserve(size_t(fRowCount));
+	for (int32 i = 0; i < fRowCount; i++)
+		fSorted.push_back(&fRows[i]);
+	std::stable_sort(fSorted.begin(), fSorted.end(),
+		[](const Row* a, const Row* b) { return ComparePermutationRows(a, b) < 0; });
+}
+
+void Permutations::GetRow(int32 index, int32* out) const
+{
+	if (out == nullptr || index < 0 || index >= CountRows())
+		return;
+	int32 order[kMaxPermutationItems + 1];
+	UnrankPermutation(fCount, fSorted[size_t(index)]->fRank, order);
+	for (int32 p = 0; p < fCount; p++)
+		out[p] = fLabels[order[p + 1] - 1];
+}
+
+int32 Permutations::_CountRows(bool byStep, int32 score) const
+{
+	int32 count = 0;
+	for (const Row* row : fSorted) {
+		if ((byStep ? row->fStepScore : row->fNeighbourScore) == score)
+			count++;
+	}
+	return count;
+}
+
+int32 Permutations::_NthRow(bool byStep, int32 score, int32 k) const
+{
+	if (k < 0)
+		return -1;
+	for (size_t i = 0; i < fSorted.size(); i++) {
+		if ((byStep ? fSorted[i]->fStepScore : fSorted[i]->fNeighbourScore) == score && k-- == 0)
+			return int32(i);
+	}
+	return -1;
+}
+
+int32 Permutations::CountRowsInStepClass(int32 stepClass) const
+{
+	return _CountRows(true, fLeastStep + stepClass);
+}
+
+void Permutations::GetRowInStepClass(int32 stepClass, int32 k, int32* out) const
+{
+	int32 index = _NthRow(true, fLeastStep + stepClass, k);
+	if (index >= 0)
+		GetRow(index, out);
+}
+
+void Permutations::PickRandomInStepClass(int32 stepClass, int32* out) const
+{
+	int32 count = CountRowsInStepClass(stepClass);
+	if (count < 1)
+		return;
+	int32 k = int32(RandomFloat() * float(count));
+	if (k >= count)
+		k = count - 1;
+	GetRowInStepClass(stepClass, k, out);
+}
+
+int32 Permutations::CountRowsInClass(int32 neighbourClass) const
+{
+	return _CountRows(false, fLeastNeighbour + neighbourClass);
+}
+
+void Permutations::GetRowInClass(int32 neighbourClass, int32 k, int32* out) const
+{
+	int32 index = _NthRow(false, fLeastNeighbour + neighbourClass, k);
+	if (index >= 0)
+		GetRow(index, out);
+}
+
+void Permutations::PickRandomInClass(int32 neighbourClass, int32* out) const
+{
+	if (neighbourClass >= CountClasses())
+		neighbourClass = CountClasses() - 1;
+	int32 count = CountRowsInClass(neighbourClass);
+	if (count < 1)
+		return;
+	int32 k = int32(RandomFloat() * float(count));
+	if (k >= count)
+		k = count - 1;
+	GetRowInClass(neighbourClass, k, out);
 }

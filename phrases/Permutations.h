@@ -2,6 +2,8 @@
 // Arrays called 1-based hold their items in entries 1..n; entry 0 is scratch.
 #pragma once
 
+#include <vector>
+
 #include "framework/PTypes.h"
 
 // Factorials
@@ -44,3 +46,68 @@ void RandomSelection(const int32* values, int32 n, int32 k, int32* out, bool shu
 // of them as RandomSelection does and reports the number picked.
 void RandomSelectionExcluding(int32 k, const int32* values, int32 n, int32* out, int32* countOut,
 	const int32* excluded, int32 excludedCount);
+
+// Every order of up to ten labelled items, with orders that read the same labels dropped, scored
+// by how far adjacent items jump (step score) and how many equal labels stand side by side
+// (neighbour score), sorted, and handed out by score class and index or at random.
+constexpr int32 kMaxPermutationItems = 10;
+
+class Permutations {
+public:
+	Permutations();
+	~Permutations();
+
+	Permutations(const Permutations&) = delete;
+	Permutations& operator=(const Permutations&) = delete;
+
+	// n items labelled 1..n; false (nothing changed) for a count outside 0..10.
+	bool SetCount(int32 n);
+	// n labels, item 1 first; false (nothing changed) for a count outside 0..10.
+	bool SetItems(int32 n, const int32* labels);
+	int32 GetCount() const { return fCount; }
+
+	// Builds and sorts the rows; with canonicalOnly, only orders whose labels introduce 1, 2, 3 ...
+	// in turn are kept.
+	void Enumerate(bool canonicalOnly);
+	int32 CountRows() const { return int32(fSorted.size()); }
+	// Writes the n labels in the order of the index-th sorted row; nothing out of range.
+	void GetRow(int32 index, int32* out) const;
+
+	// Classes by step score (least first).
+	int32 CountStepClasses() const { return fGreatestStep - fLeastStep + 1; }
+	int32 CountRowsInStepClass(int32 stepClass) const;
+	void GetRowInStepClass(int32 stepClass, int32 k, int32* out) const;
+	void PickRandomInStepClass(int32 stepClass, int32* out) const;
+
+	// Classes by neighbour score (least first).
+	int32 CountClasses() const { return fGreatestNeighbour - fLeastNeighbour + 1; }
+	int32 CountRowsInClass(int32 neighbourClass) const;
+	void GetRowInClass(int32 neighbourClass, int32 k, int32* out) const;
+	// A class at or past the last is taken as the last.
+	void PickRandomInClass(int32 neighbourClass, int32* out) const;
+
+	struct Row {
+		uint64 fKey;
+		int32 fRank;
+		int16 fStepSum;
+		int16 fStepScore;
+		int16 fNeighbourScore;
+	};
+
+private:
+	void _Reset();
+	int32 _NthRow(bool byStep, int32 score, int32 k) const;
+	int32 _CountRows(bool byStep, int32 score) const;
+
+	int32 fCount;
+	int32 fLeastStep;
+	int32 fGreatestStep;
+	int32 fLeastNeighbour;
+	int32 fGreatestNeighbour;
+	int32 fLabels[16];
+	int32 fClasses[16];
+	bool fHasEqualLabels;
+	Row* fRows;
+	int32 fRowCount;
+	std::vector<const Row*> fSorted;
+};

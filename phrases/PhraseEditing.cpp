@@ -164,7 +164,7 @@ int32 Phrase::TrimToBeats()
 	int32 first;
 	int32 last;
 	FindFirstAndLastEvent(&first, &last);
-	int32 start = SnapTickDown(fEvents[0].fStart, kTicksPerBeat);
+	int32 start = SnapTickDown(fEvents[first].fStart, kTicksPerBeat);
 	int32 end = SnapTickUp(fEvents[last].End(), kTicksPerBeat);
 	fLength = end - start;
 	ShiftEventsFrom(0, -start);

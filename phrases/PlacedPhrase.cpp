@@ -254,7 +254,7 @@ void PlacedPhrase::SetCustomLength(int32 ticks)
 	}
 	if (ticks < 1)
 		return;
-	fCustomLength = ticks;
+	fCustomLength = ticks < kMaxPlacementTicks ? ticks : kMaxPlacementTicks;
 	if (fResizeMode == kResizeRegenerate && fSource.IsGenerator()) {
 		// The generator makes the phrase at the new length; nothing is left to fit.
 		fSource.AddFlags(kPhraseRegenerate);

@@ -61,6 +61,9 @@ constexpr int16 kNoKeyRecorded = 255;
 constexpr int32 kSoundingSlotsStep = 10;
 // Event indexes the sounding-note table can hold: 0 .. 65534.
 constexpr int32 kMaxSoundingEventIndex = 0xFFFE;
+// No song is longer: positions, lengths and custom lengths (ticks) stay within it, whatever a
+// file holds.
+constexpr int32 kMaxPlacementTicks = 0x7FFFFF;
 
 // No lock of its own: the owning track renders and edits its placements under its lock.
 class PlacedPhrase {
@@ -176,6 +179,8 @@ public:
 	int16 ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond);
 	// Ticks on the track; the sounding records carry over to the next window.
 	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer);
+	// Whether a note-on written by RenderMidi still owes its note-off.
+	bool HasSoundingNotes() const;
 	int32 GetSoundingKey(int32 eventIndex) const;
 	void SetSoundingKey(int32 eventIndex, int16 key);
 	int32 CountSoundingSlots() const { return fSoundingCount; }

@@ -2,6 +2,9 @@
 // anticipated notes.
 #include "PlacedPhrase.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/PIntegerMath.h"
 
 #include "TickGrid.h"
@@ -88,19 +91,28 @@ int32 DetectBeatLength(const Phrase& phrase)
 	int32 count = phrase.CountEvents();
 	if (count < 1)
 		return 0;
-	int32 onsets[kMaxOnsets];
+	// Onsets are found in start order, whatever order the events are in.
+	std::vector<int32> starts((size_t)count);
+	for (int32 i = 0; i < count; i++)
+		starts[(size_t)i] = phrase.GetEvent(i)->fStart;
+	std::sort(starts.begin(), starts.end());
+	int64 onsets[kMaxOnsets];
 	int32 onsetCount = 0;
-	onsets[onsetCount++] = phrase.GetEvent(0)->fStart;
+	onsets[onsetCount++] = starts[0];
 	for (int32 i = 1; i < count && onsetCount < kMaxOnsets; i++) {
-		int32 start = phrase.GetEvent(i)->fStart;
-		if (start - phrase.GetEvent(i - 1)->fStart > kOnsetGap)
+		int32 start = starts[(size_t)i];
+		if ((int64)start - starts[(size_t)i - 1] > kOnsetGap)
 			onsets[onsetCount++] = start;
 	}
 
 	IntervalCluster clusters[kMaxOnsets];
 	int32 clusterCount = 0;
 	for (int32 i = 1; i < onsetCount; i++) {
-		int32 interval = onsets[i] - onsets[i - 1];
+		// Longer intervals than a bar of the longest beat say nothing of the tempo.
+		int64 gap = onsets[i] - onsets[i - 1];
+		if (gap > 64 * kLongestBeat)
+			continue;
+		int32 interval = (int32)gap;
 		int32 joined = -1;
 		for (int32 c = 0; c < clusterCount && joined < 0; c++) {
 			int32 mean = clusters[c].fSum / clusters[c].fCount;
@@ -123,6 +135,8 @@ int32 DetectBeatLength(const Phrase& phrase)
 	if (chosen < 0 || clusters[chosen].fCount < 2)
 		return 0;
 	int32 beat = clusters[chosen].fSum / clusters[chosen].fCount;
+	if (beat < 1)
+		return 0;
 	while (beat > kLongestBeat)
 		beat /= 2;
 	while (beat < kShortestBeat)
@@ -140,11 +154,13 @@ bool ConvertTempo(Phrase* phrase)
 	// lies just below 1.28, so 100 ticks become 127.
 	const float factor = (float)kTicksPerBeat / (float)beat;
 	auto scaled = [factor](int32 ticks) { return (int32)((double)ticks * (double)factor); };
+	// The earliest note stays where it is; the others follow it.
 	int32 first = phrase->GetEvent(0)->fStart;
+	for (int32 i = 1; i < phrase->CountEvents(); i++)
+		first = std::min(first, phrase->GetEvent(i)->fStart);
 	for (int32 i = 0; i < phrase->CountEvents(); i++) {
 		PhraseEvent* event = phrase->GetEvent(i);
-		if (i > 0)
-			event->fStart = first + scaled(event->fStart - first);
+		event->fStart = first + scaled(event->fStart - first);
 		// An open-ended note stays open: its placement closes it.
 		if (event->fLength != -1)
 			event->fLength = scaled(event->fLength);

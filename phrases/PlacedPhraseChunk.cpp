@@ -2,6 +2,8 @@
 // as nested "pdef" chunks and one "ctrl" chunk per attached variation. Versions 1 to 4 are read.
 #include "PlacedPhrase.h"
 
+#include <algorithm>
+
 #include <atomic>
 
 #include "music/ChunkStream.h"
@@ -145,9 +147,10 @@ status_t PlacedPhrase::ReadChunk(ChunkStream* stream)
 	if (version < kFirstVersion || version > kCurrentVersion)
 		return P_ERROR;
 
-	fPosition = chunk.ReadInt32();
-	fLength = chunk.ReadInt32();
-	fCustomLength = chunk.ReadInt32();
+	// Bounded to what a song can be, so that no fitting or rendering runs away on them.
+	fPosition = std::clamp(chunk.ReadInt32(), -kMaxPlacementTicks, kMaxPlacementTicks);
+	fLength = std::clamp(chunk.ReadInt32(), 0, kMaxPlacementTicks);
+	fCustomLength = std::clamp(chunk.ReadInt32(), 0, kMaxPlacementTicks);
 	if (fCustomLength == fLength)
 		fCustomLength = 0;
 	fResizeMode = chunk.ReadInt32();

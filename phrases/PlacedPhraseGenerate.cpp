@@ -50,6 +50,26 @@ bool SameNotes(const Phrase& a, const Phrase& b)
 	return true;
 }
 
+// Whatever a generator wrote (a group across the phrase end, a hand-edited rhythm longer than
+// its placement), its events start inside the phrase, end by its end and last at least a tick.
+void KeepEventsInside(Phrase* phrase, int32 length)
+{
+	if (length < 1)
+		return;
+	for (int32 i = 0; i < phrase->CountEvents();) {
+		PhraseEvent* event = phrase->GetEvent(i);
+		if (event->fStart < 0 || event->fStart >= length) {
+			phrase->RemoveEvent(i);
+			continue;
+		}
+		if (event->fLength < 1)
+			event->fLength = 1;
+		if ((int64)event->fStart + event->fLength > length)
+			event->fLength = length - event->fStart;
+		i++;
+	}
+}
+
 }  // namespace
 
 bool PlacedPhrase::_IsLinePhrase() const
@@ -67,8 +87,10 @@ void PlacedPhrase::_RefreshOriginalRendered(bool originalAhead)
 void PlacedPhrase::_ApplyGenerators(const uint32* tags, const uint32* values)
 {
 	Modificator* rhythm = fSource.GetRhythmGenerator();
-	if (rhythm != nullptr)
+	if (rhythm != nullptr) {
 		rhythm->Apply(this, tags, values);
+		KeepEventsInside(&fSource, GetLength());
+	}
 	Modificator* generator = fSource.GetGenerator();
 	PlacementGeneratorService* service = GetPlacementGeneratorService();
 	if (fTrack != nullptr && fTrack->Kind() == kTrackKindPercussion) {
@@ -76,6 +98,7 @@ void PlacedPhrase::_ApplyGenerators(const uint32* tags, const uint32* values)
 			service->ApplyDummyGenerator(generator, this);
 	} else
 		generator->Apply(this, tags, values);
+	KeepEventsInside(&fSource, GetLength());
 }
 
 void PlacedPhrase::_RunGenerators(const uint32* tags, const uint32* values)

@@ -8,6 +8,16 @@ namespace {
 // Events that end this close to the phrase end or later are held in the sustain mode.
 constexpr int32 kSustainMargin = 16;
 
+// The length that makes an event starting at start end at end, in ticks that cannot overflow;
+// at least one tick.
+int32 LengthTo(int32 start, int64 end)
+{
+	int64 length = end - start;
+	if (length < 1)
+		return 1;
+	return length > INT32_MAX ? INT32_MAX : (int32)length;
+}
+
 void CutAt(Phrase* phrase, int32 length)
 {
 	for (int32 i = 0; i < phrase->CountEvents();) {
@@ -17,7 +27,7 @@ void CutAt(Phrase* phrase, int32 length)
 			continue;
 		}
 		if ((int64)event->fStart + event->fLength > length)
-			event->fLength = length - event->fStart;
+			event->fLength = LengthTo(event->fStart, length);
 		i++;
 	}
 }
@@ -40,14 +50,22 @@ void Stretch(Phrase* phrase, int32 from, int32 to)
 		event->fStart = ScaledTicks(event->fStart, factor);
 		event->fLength = ScaledTicks(event->fLength, factor);
 		if ((int64)event->fStart + event->fLength > to)
-			event->fLength = to - event->fStart;
+			event->fLength = LengthTo(event->fStart, to);
 	}
 }
 
 void Repeat(Phrase* phrase, int32 period, int32 length)
 {
 	int32 count = phrase->CountEvents();
-	for (int64 offset = period; offset < length; offset += period) {
+	if (count < 1 || period < 1)
+		return;
+	// No more copies than a placement can sound; the room is taken once.
+	int64 repeats = ((int64)length - 1) / period;
+	int64 room = (int64)(kMaxSoundingEventIndex + 1) - count;
+	if (repeats * count > room)
+		repeats = room / count;
+	phrase->ReserveEvents((int32)(repeats * count));
+	for (int64 offset = period; offset <= repeats * period; offset += period) {
 		for (int32 i = 0; i < count; i++) {
 			PhraseEvent copy = *phrase->GetEvent(i);
 			int64 start = copy.fStart + offset;
@@ -66,7 +84,7 @@ void Sustain(Phrase* phrase, int32 period, int32 length)
 	for (int32 i = 0; i < phrase->CountEvents(); i++) {
 		PhraseEvent* event = phrase->GetEvent(i);
 		if ((int64)event->fStart + event->fLength >= (int64)period - kSustainMargin)
-			event->fLength = length - event->fStart;
+			event->fLength = LengthTo(event->fStart, length);
 	}
 }
 
@@ -76,7 +94,7 @@ void PlacedPhrase::ApplyCustomLength()
 {
 	int32 length = GetLength();
 	fRendered.SetLength(length);
-	int32 custom = fCustomLength;
+	int32 custom = fCustomLength < kMaxPlacementTicks ? fCustomLength : kMaxPlacementTicks;
 	if (fResizeMode == kResizeOff || custom < 1 || custom == length || fLink != nullptr) {
 		fCustomLength = fRendered.Length();
 		return;

@@ -117,13 +117,19 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
 		SetSoundingKey(i, -1);
 	}
 
+	// Variations (strumming, swing, humanising) leave the copy out of start order: every event
+	// is looked at, not only those up to the first past the window.
 	for (int32 i = 0; i < count; i++) {
 		const PhraseEvent& event = *fRendered.GetEvent(i);
 		int64 start = (int64)fPosition + event.fStart;
 		if (start >= to)
-			break;
+			continue;
 		bool playable = event.fKey >= 0 && event.fKey <= 127;
 		if (playable && start >= from) {
+			// The event was moved and is starting again while its earlier note sounds.
+			int32 previous = GetSoundingKey(i);
+			if (previous >= 0 && previous <= 127)
+				buffer->AddAtTick((int32)start, kNoteOff, 0, (uint16)previous);
 			buffer->AddAtTick((int32)start, kNoteOn, (uint32)NoteOnVelocity(event.fLevel),
 				(uint16)event.fKey);
 			SetSoundingKey(i, event.fKey);
@@ -138,4 +144,13 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
 			SetSoundingKey(i, -1);
 		}
 	}
+}
+
+bool PlacedPhrase::HasSoundingNotes() const
+{
+	for (int32 i = 0; i < fSoundingCount; i++) {
+		if (fSoundingSlots[i] != kFreeSlot)
+			return true;
+	}
+	return false;
 }

@@ -6,7 +6,7 @@
 #include "PhraseEvent.h"
 
 bool ScaleStepOffsetBetweenKeys(int16 target, bool bass, int16 fromKey, uint32* flags,
-	int8* index, int8* offset, int32 intervalCount, const int16* intervals)
+	int8* index, int8* offset, int32 intervalCount, const int16* intervals, int32 root)
 {
 	*index = 0;
 	if (intervalCount < 1 || intervals == nullptr) {
@@ -15,6 +15,7 @@ bool ScaleStepOffsetBetweenKeys(int16 target, bool bass, int16 fromKey, uint32* 
 		return true;
 	}
 	Scale scale("noname", intervalCount, intervals);
+	scale.SetRoot(((root % 12) + 12) % 12);
 	*flags = (bass ? kEventBassForm : kEventChordForm) | kEventOffsetScaleSteps;
 	*offset = 0;
 	if (target == fromKey)

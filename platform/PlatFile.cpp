@@ -1,8 +1,10 @@
 // Files, folders and paths over POSIX calls.
 #include "PlatFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "PlatTime.h"
 
 std::string PlatToSystemPath(const char* path)
 {
@@ -63,7 +67,9 @@ PlatOpenResult PlatOpenFile(const char* path, PlatFileAccess access, PlatFileCre
 	if (creation == kPlatCreateOrTruncate)
 		flags |= O_CREAT;
 	// Emptying waits until the sharing lock is held, so that a refused open changes nothing.
-	int handle = open(path, flags, 0666);
+	// Opening without waiting keeps a pipe or a device from blocking here; the file is then
+	// checked to be a regular one.
+	int handle = open(path, flags | O_NONBLOCK, 0666);
 	if (handle < 0)
 		return ClassifyFailure(path, errno);
 
@@ -76,13 +82,22 @@ PlatOpenResult PlatOpenFile(const char* path, PlatFileAccess access, PlatFileCre
 		close(handle);
 		return kPlatIsDirectory;
 	}
-	// Readers share the file; a writer holds it alone.
-	int lock = (access == kPlatRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
-	if (S_ISREG(info.st_mode) && flock(handle, lock) != 0) {
+	if (!S_ISREG(info.st_mode)) {
 		close(handle);
 		return kPlatRefused;
 	}
-	if (creation != kPlatMustExist && S_ISREG(info.st_mode) && ftruncate(handle, 0) != 0) {
+	int status = fcntl(handle, F_GETFL);
+	if (status < 0 || fcntl(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
+		close(handle);
+		return kPlatRefused;
+	}
+	// Readers share the file; a writer holds it alone.
+	int lock = (access == kPlatRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
+	if (flock(handle, lock) != 0) {
+		close(handle);
+		return kPlatRefused;
+	}
+	if (creation != kPlatMustExist && ftruncate(handle, 0) != 0) {
 		close(handle);
 		return kPlatRefused;
 	}
@@ -202,21 +217,100 @@ bool PlatRename(const char* from, const char* to)
 	return rename(from, to) == 0;
 }
 
+static std::string FolderOf(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool PlatBeginReplacement(const char* path, PlatReplacement* replacement)
+{
+	if (path == nullptr || path[0] == '\0' || replacement == nullptr)
+		return false;
+	PlatAbandonReplacement(replacement);
+	const std::string target(path);
+	struct stat old;
+	bool keepMode = lstat(path, &old) == 0 && S_ISREG(old.st_mode);
+	static std::atomic<uint32_t> sCounter{0};
+	for (int attempt = 0; attempt < 100; attempt++) {
+		// A name nobody can have prepared: exclusive creation fails on any entry, a link included.
+		uint64_t mix = (uint64_t)PlatMonotonicMicroseconds() * 0x9E3779B97F4A7C15ull
+			^ ((uint64_t)getpid() << 32) ^ sCounter.fetch_add(1);
+		char suffix[32];
+		snprintf(suffix, sizeof(suffix), ".%08x.tmp", (unsigned)(mix ^ (mix >> 29)));
+		std::string temporary = target + suffix;
+		int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (fd < 0) {
+			if (errno == EEXIST || errno == EINTR)
+				continue;
+			return false;
+		}
+		if (keepMode)
+			(void)fchmod(fd, old.st_mode & 07777);
+		replacement->fd = fd;
+		replacement->temporary = temporary;
+		replacement->target = target;
+		return true;
+	}
+	return false;
+}
+
+bool PlatCommitReplacement(PlatReplacement* replacement)
+{
+	if (replacement == nullptr || replacement->fd < 0)
+		return false;
+	bool ok = fsync(replacement->fd) == 0;
+	ok = close(replacement->fd) == 0 && ok;
+	replacement->fd = -1;
+	// Whatever is in the way (a folder) stays; rename never follows a link at the target.
+	ok = ok && PlatRenameDurably(replacement->temporary.c_str(), replacement->target.c_str());
+	if (!ok)
+		unlink(replacement->temporary.c_str());
+	replacement->temporary.clear();
+	replacement->target.clear();
+	return ok;
+}
+
+bool PlatRenameDurably(const char* from, const char* to)
+{
+	if (rename(from, to) != 0)
+		return false;
+	int folder = open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder >= 0) {
+		(void)fsync(folder);
+		close(folder);
+	}
+	return true;
+}
+
+void PlatAbandonReplacement(PlatReplacement* replacement)
+{
+	if (replacement == nullptr)
+		return;
+	if (replacement->fd >= 0) {
+		close(replacement->fd);
+		replacement->fd = -1;
+	}
+	if (!replacement->temporary.empty())
+		unlink(replacement->temporary.c_str());
+	replacement->temporary.clear();
+	replacement->target.clear();
+}
+
 bool PlatReplaceFile(const char* path, const void* data, size_t size)
 {
 	if (path == nullptr || path[0] == '\0' || (data == nullptr && size > 0))
 		return false;
-	const std::string temporary = std::string(path) + ".tmp";
-	int fd = -1;
-	if (PlatOpenFile(temporary.c_str(), kPlatWrite, kPlatCreateOrTruncate, &fd) != kPlatOpened)
+	PlatReplacement replacement;
+	if (!PlatBeginReplacement(path, &replacement))
 		return false;
-	bool ok = (size == 0 || PlatWriteFile(fd, data, size) == (int64_t)size) && PlatSyncFile(fd);
-	PlatCloseFile(fd);
-	if (ok)
-		ok = PlatRename(temporary.c_str(), path);
-	if (!ok)
-		PlatRemoveFile(temporary.c_str());
-	return ok;
+	if (size > 0 && PlatWriteFile(replacement.fd, data, size) != (int64_t)size) {
+		PlatAbandonReplacement(&replacement);
+		return false;
+	}
+	return PlatCommitReplacement(&replacement);
 }
 
 std::string PlatRealPath(const char* path)

@@ -24,7 +24,7 @@ enum PlatOpenResult {
 	kPlatRefused,  // it exists but cannot be opened so (rights, another writer holds it)
 };
 
-// Opens a regular file. Other openers may read it at the same time, but only one opener (and no
+// Opens a regular file; anything else (a pipe, a device) is refused without waiting on it. Other openers may read it at the same time, but only one opener (and no
 // reader beside it) may hold it with write access: a conflicting open is refused, before anything
 // is emptied.
 PlatOpenResult PlatOpenFile(const char* path, PlatFileAccess access, PlatFileCreation creation,
@@ -49,9 +49,24 @@ bool PlatMakeDirectory(const char* path);
 bool PlatRemoveFile(const char* path);
 bool PlatRemoveDirectory(const char* path);
 bool PlatRename(const char* from, const char* to);
-// Replaces the file at path by one holding exactly data: writes "<path>.tmp", flushes it to
-// disk and renames it over path, so the old file stays whole until the new one is complete.
-// False, with the temporary file removed and the old file untouched, when any step fails.
+// A new file being written beside the one it will replace: a fresh name of its own in the same
+// folder, created exclusively and never through a link, with the permission bits of the file it
+// replaces. Open for reading and writing.
+struct PlatReplacement {
+	int fd = -1;
+	std::string temporary;
+	std::string target;
+};
+bool PlatBeginReplacement(const char* path, PlatReplacement* replacement);
+// Flushes the new file to disk, closes it, renames it over the target and flushes the folder, so
+// the old file stays whole until the new one is complete. False, with the new file removed and the
+// old one untouched, when any step fails. The replacement is empty afterwards.
+bool PlatCommitReplacement(PlatReplacement* replacement);
+// Renames from over to and flushes the folder that holds them.
+bool PlatRenameDurably(const char* from, const char* to);
+// Closes and removes the new file; the old one stays as it was.
+void PlatAbandonReplacement(PlatReplacement* replacement);
+// Replaces the file at path by one holding exactly data, through one replacement as above.
 bool PlatReplaceFile(const char* path, const void* data, size_t size);
 // The canonical absolute path; empty when the path does not resolve.
 std::string PlatRealPath(const char* path);

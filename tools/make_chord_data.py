@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the shipped chord data: data/DB/Chords.mvCHRD (the chord qualities with their aliases)
-and data/DB/GuitarChords.mvDAT (a fingering for every root, quality and alias, and for the triads
-over their third and fifth).
+"""The shipped chord data: data/DB/Chords.mvCHRD (the chord qualities with their aliases) and
+the guitar chord table GuitarChords.mvDAT (a fingering for every root, quality and alias, and for
+the triads over their third and fifth), which the build makes from the chord file:
+
+    python3 tools/make_chord_data.py chords
+        writes data/DB/Chords.mvCHRD from the list below;
+    python3 tools/make_chord_data.py guitar <Chords.mvCHRD> <GuitarChords.mvDAT>
+        writes the guitar table for the qualities of a chord file.
 
 The fingerings are searched, not typed in: for each chord the script tries every hand position
 of four frets (with open strings) on a six-string guitar in standard tuning and keeps the
 playable shape that sounds the bass lowest, holds every needed chord tone and nothing else, and
-lies lowest on the neck with the most strings. Run it from anywhere:
-
-    python3 tools/make_chord_data.py
+lies lowest on the neck with the most strings. A quality with more tones than a hand can hold
+gets no fingering.
 """
 
 import itertools
 import os
+import re
 import struct
 import sys
 
@@ -55,6 +60,34 @@ CHORDS = [
     ("7th Sharp 9th", "7#9", [0, 4, 7, 10, 15], "Altered"),
     ("7th Sharp 11th", "7#11", [0, 4, 7, 10, 18], "Altered"),
     ("9th Suspended 4th", "9sus4", [0, 5, 7, 10, 14], "Altered"),
+    ("Minor Six Nine", "m69,m6add9", [0, 3, 7, 9, 14], "Sixths"),
+    ("7th Suspended 2nd", "7sus2", [0, 2, 7, 10], "Sevenths"),
+    ("Major 7th Flat 5th", "maj7b5", [0, 4, 6, 11], "Sevenths"),
+    ("Minor 7th Sharp 5th", "m7#5", [0, 3, 8, 10], "Sevenths"),
+    ("Minor Major 9th", "mMaj9,mM9", [0, 3, 7, 11, 14], "Extended"),
+    ("Minor Added 11th", "madd11", [0, 3, 7, 17], "Added Tones"),
+    ("Suspended 2nd and 4th", "sus24,sus2sus4", [0, 2, 5, 7], "Added Tones"),
+    ("Added 4th", "add4", [0, 4, 5, 7], "Added Tones"),
+    ("Major 11th", "maj11", [0, 4, 7, 11, 14, 17], "Extended"),
+    ("9th Sharp 11th", "9#11", [0, 4, 7, 10, 14, 18], "Extended"),
+    ("Major 7th Sharp 11th", "maj7#11", [0, 4, 7, 11, 18], "Extended"),
+    ("Major 9th Sharp 11th", "maj9#11", [0, 4, 7, 11, 14, 18], "Extended"),
+    ("Minor 13th", "m13", [0, 3, 7, 10, 14, 21], "Extended"),
+    ("13th Suspended 4th", "13sus4", [0, 5, 7, 10, 14, 21], "Extended"),
+    ("Minor 9th Flat 5th", "m9b5", [0, 3, 6, 10, 14], "Extended"),
+    ("7th Flat 13th", "7b13", [0, 4, 7, 10, 20], "Altered"),
+    ("13th Flat 9th", "13b9", [0, 4, 7, 10, 13, 21], "Altered"),
+    ("13th Sharp 11th", "13#11", [0, 4, 7, 10, 14, 18, 21], "Altered"),
+    ("7th Flat 9th Flat 13th", "7b9b13", [0, 4, 7, 10, 13, 20], "Altered"),
+    ("7th Sharp 9th Flat 13th", "7#9b13", [0, 4, 7, 10, 15, 20], "Altered"),
+    ("7th Sharp 5th Flat 9th", "7#5b9,aug7b9", [0, 4, 8, 10, 13], "Altered"),
+    ("7th Sharp 5th Sharp 9th", "7#5#9,aug7#9", [0, 4, 8, 10, 15], "Altered"),
+    ("7th Flat 5th Flat 9th", "7b5b9", [0, 4, 6, 10, 13], "Altered"),
+    ("7th Flat 5th Sharp 9th", "7b5#9", [0, 4, 6, 10, 15], "Altered"),
+    ("9th Flat 5th", "9b5", [0, 4, 6, 10, 14], "Altered"),
+    ("9th Sharp 5th", "9#5,aug9", [0, 4, 8, 10, 14], "Altered"),
+    ("7th Flat 9th Sharp 11th", "7b9#11", [0, 4, 7, 10, 13, 18], "Altered"),
+    ("Altered Dominant", "7alt,alt", [0, 4, 10, 13, 15, 18, 20], "Altered"),
 ]
 
 # The chords that also get fingerings over their third and fifth.
@@ -70,13 +103,20 @@ SPAN = 4
 
 
 def optional_classes(intervals):
-    """Chord tones a guitarist may leave out of a large chord: the fifth, then the ninth."""
+    """Chord tones a guitarist may leave out of a large chord: the fifth, then the ninth; of a
+    chord of six tones or more everything but the root, the third, the seventh and the top
+    tension."""
     classes = sorted({i % 12 for i in intervals})
     optional = set()
     if len(classes) >= 5 and 7 in classes:
         optional.add(7)
     if len(classes) >= 6 and 2 in classes:
         optional.add(2)
+    if len(classes) >= 6:
+        kept = {0, intervals[-1] % 12}
+        kept |= {c for c in classes if c in (3, 4)} or {c for c in classes if c in (2, 5)}
+        kept |= {c for c in classes if c in (10, 11)}
+        optional |= set(classes) - kept
     return optional
 
 
@@ -142,14 +182,31 @@ def names_for(pitch_class):
     return names
 
 
-def guitar_entries():
+def read_chord_file(path):
+    """The qualities of a chord file: (name, aliases, intervals) per record."""
+    chords = []
+    with open(path, "rb") as source:
+        text = source.read().decode("utf-8", "replace")
+    for line in text.splitlines():
+        if line.startswith("#") or "notes=" not in line:
+            continue
+        name = re.search(r'name="([^"]*)"', line)
+        aliases = re.search(r'shortname="([^"]*)"', line)
+        notes = re.search(r"notes=([-0-9, ]+)", line)
+        if not name or not aliases or not notes:
+            continue
+        intervals = [int(n) for n in notes.group(1).replace(" ", "").split(",") if n]
+        chords.append((name.group(1), aliases.group(1), intervals))
+    return chords
+
+
+def guitar_entries(chords):
     entries = {}
-    for name, aliases, intervals, _ in CHORDS:
+    for name, aliases, intervals in chords:
         alias_list = aliases.split(",")
         for root in range(12):
             frets = find_fingering(root, intervals, root)
             if frets is None:
-                print("no fingering for %s on %s" % (name, SHARP_NAMES[root]), file=sys.stderr)
                 continue
             for notation in (SHARP_NAMES, FLAT_NAMES):
                 for alias in alias_list:
@@ -169,9 +226,9 @@ def guitar_entries():
     return sorted(entries.items(), key=lambda item: (item[0][0], item[0]))
 
 
-def write_guitar_table(path):
+def write_guitar_table(chord_file, path):
     data = bytearray()
-    entries = guitar_entries()
+    entries = guitar_entries(read_chord_file(chord_file))
     for symbol, frets in entries:
         data += symbol.encode("ascii") + b"\0"
         data += struct.pack("6b", *frets)
@@ -200,11 +257,18 @@ def write_file(path, data):
 
 
 def main():
-    os.makedirs(DB_DIR, exist_ok=True)
-    write_chord_database(os.path.join(DB_DIR, "Chords.mvCHRD"))
-    count = write_guitar_table(os.path.join(DB_DIR, "GuitarChords.mvDAT"))
-    print("%d chords, %d guitar fingerings" % (len(CHORDS), count))
+    if len(sys.argv) == 2 and sys.argv[1] == "chords":
+        os.makedirs(DB_DIR, exist_ok=True)
+        write_chord_database(os.path.join(DB_DIR, "Chords.mvCHRD"))
+        print("%d chords" % len(CHORDS))
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == "guitar":
+        count = write_guitar_table(sys.argv[2], sys.argv[3])
+        print("%d guitar fingerings" % count)
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

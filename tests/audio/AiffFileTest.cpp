@@ -80,7 +80,7 @@ TEST(AiffFileTest, WritesThePlainLayout)
 	std::vector<int16_t> samples = Ramp16(1000, 2);
 	for (int i = 0; i < 2000; i += 397)
 		EXPECT_EQ((int16_t)Big16(bytes, 54 + 2 * (size_t)i), samples[(size_t)i]) << i;
-	EXPECT_FALSE(PathExists(TemporaryPathFor(path.c_str())));
+	EXPECT_EQ(CountTemporaries(folder.Path()), 0);
 
 	std::string rate48 = folder.File("48.aiff");
 	WriteAiff(rate48, 1, 48000, 10);
@@ -339,7 +339,7 @@ TEST(AiffFileTest, DamagedFilesGiveClearStatuses)
 		{"other form", Form("8SVX", {}), -2, false},
 		{"no chunks", Form("AIFF", {}), 0, false},
 		{"odd rate", Form("AIFF", oddRate.Bytes()), 0, true},
-		{"short common", Form("AIFF", shortCommon.Bytes()), 0, true},
+		{"short common", Form("AIFF", shortCommon.Bytes()), -2, false},
 	};
 	for (const Case& c : cases) {
 		WriteBytes(path, c.bytes);

@@ -49,6 +49,18 @@ private:
 	std::string fPath;
 };
 
+// How many temporary files a writer left in the folder.
+inline int CountTemporaries(const std::string& folder)
+{
+	int count = 0;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+		if (entry.path().extension() == ".tmp")
+			count++;
+	}
+	return count;
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::string& path)
 {
 	std::vector<uint8_t> bytes;

@@ -134,7 +134,7 @@ TEST(RawFileTest, WritesThroughATemporaryFileAndReadsFrames)
 		EXPECT_STREQ(file.Path(), path.c_str());
 	}
 	EXPECT_EQ(ReadBytes(path).size(), 12u);
-	EXPECT_FALSE(PathExists(TemporaryPathFor(path.c_str())));
+	EXPECT_EQ(audiotest::CountTemporaries(folder.Path()), 0);
 
 	RawFile reader(path.c_str(), RawFile::kRead);
 	ASSERT_EQ(reader.InitCheck(), 0);
@@ -176,7 +176,7 @@ TEST(RawFileTest, AbortDeletesTheFile)
 		EXPECT_EQ(file.InitCheck(), -1);
 	}
 	EXPECT_EQ(ReadBytes(path).size(), 4u);
-	EXPECT_FALSE(PathExists(TemporaryPathFor(path.c_str())));
+	EXPECT_EQ(audiotest::CountTemporaries(folder.Path()), 0);
 
 	RawFile opened(path.c_str(), RawFile::kReadWrite);
 	ASSERT_EQ(opened.InitCheck(), 0);

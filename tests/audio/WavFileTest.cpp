@@ -72,7 +72,7 @@ TEST(WavFileTest, WritesTheHeaderSizesAndSamples)
 	EXPECT_EQ(Little32(bytes, 40), 4000u);
 	std::vector<int16_t> samples = Ramp16(1000, 2);
 	EXPECT_EQ(memcmp(bytes.data() + 44, samples.data(), 4000), 0);
-	EXPECT_FALSE(PathExists(TemporaryPathFor(path.c_str())));
+	EXPECT_EQ(CountTemporaries(folder.Path()), 0);
 
 	std::string empty = folder.File("empty.wav");
 	WriteStereoFile(empty, 0);
@@ -295,6 +295,8 @@ TEST(WavFileTest, DamagedFilesGiveClearStatuses)
 		{"header only", ByteBuilder(false).Text("RIFF").U32(4).Text("WAVE").Bytes(), 0},
 		{"huge fmt", ByteBuilder(false).Text("RIFF").U32(100).Text("WAVE").Text("fmt ")
 			.U32(0xFFFFFFFF).Zeros(16).Bytes(), 0},
+		{"short fmt", ByteBuilder(false).Text("RIFF").U32(36).Text("WAVE").Text("fmt ").U32(8)
+			.U16(1).U16(2).U32(44100).Text("data").U32(4).Zeros(4).Bytes(), -2},
 	};
 	for (const Case& c : cases) {
 		WriteBytes(path, c.bytes);
@@ -361,12 +363,11 @@ TEST(WavFileTest, NewFilesReplaceTheOldOneOnlyWhenFinished)
 		EXPECT_EQ(file.InitCheck(), 0);
 	}
 	EXPECT_EQ(ReadBytes(path), old);
-	EXPECT_FALSE(PathExists(TemporaryPathFor(path.c_str())));
+	EXPECT_EQ(CountTemporaries(folder.Path()), 0);
 
 	// A file that cannot be created says so and leaves the old one alone.
-	ASSERT_TRUE(CreateFolder(TemporaryPathFor(path.c_str()).c_str()));
 	{
-		SoundFile file(path.c_str(), kSoundFileTypeWav, kSoundFileCreate);
+		SoundFile file((path + "/inner.wav").c_str(), kSoundFileTypeWav, kSoundFileCreate);
 		EXPECT_EQ(file.InitCheck(), -1);
 		EXPECT_EQ(file.SetFormat(MakeFormat(1, 2, 16, 44100)), -1);
 	}

@@ -268,7 +268,8 @@ TEST_F(CompositionFileTest, RefusedFilesAreReported)
 	std::string path = PathOf("Wrong.mvCOMP");
 	WriteFile(path, std::string("\x10\0\0\0RIFFxxxxxxxx", 16));
 	EXPECT_EQ(-1, composition.Load(path.c_str()));
-	EXPECT_STREQ(path.c_str(), composition.FilePath());
+	// A save must never write this composition over the file that was refused.
+	EXPECT_EQ(nullptr, composition.FilePath());
 	EXPECT_STREQ("Kept", composition.Name());
 	EXPECT_EQ(1, composition.CountTracks());
 
@@ -314,6 +315,43 @@ TEST_F(CompositionFileTest, DamagedFilesNeverCrashOrOverwrite)
 	}
 	EXPECT_EQ(good, ReadFile(path));
 	EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST_F(CompositionFileTest, FileCutShortIsRefused)
+{
+	Composition original;
+	BuildRichComposition(&original);
+	std::string path = PathOf("Song.mvCOMP");
+	ASSERT_EQ(0, original.Save(path.c_str()));
+	std::string whole = ReadFile(path);
+	ASSERT_GT(original.CountTracks(), 1);
+
+	// Its size says more than is there: loading half the tracks would let a save lose the rest.
+	for (size_t keep : {whole.size() - 1, whole.size() - 40, whole.size() / 2}) {
+		WriteFile(path, whole.substr(0, keep));
+		Composition loaded;
+		EXPECT_NE(P_OK, loaded.Load(path.c_str())) << keep;
+		EXPECT_EQ(nullptr, loaded.FilePath()) << keep;
+	}
+	WriteFile(path, whole);
+	Composition loaded;
+	EXPECT_EQ(P_OK, loaded.Load(path.c_str()));
+	EXPECT_EQ(original.CountTracks(), loaded.CountTracks());
+}
+
+TEST_F(CompositionFileTest, ReferenceToAUnitItLiesInIsRefused)
+{
+	Composition original;
+	BuildRichComposition(&original);
+	StructureUnit* verse = original.RootUnit()->ChildAt(0);
+	ASSERT_NE(nullptr, verse);
+	StructureUnit* reference = new StructureUnit;
+	reference->SetName("/.Verse1");
+	verse->AppendChild(reference);
+	std::string path = PathOf("Song.mvCOMP");
+	ASSERT_EQ(0, original.Save(path.c_str()));
+	Composition loaded;
+	EXPECT_NE(P_OK, loaded.Load(path.c_str()));
 }
 
 TEST_F(CompositionFileTest, FragmentOnlyFileLoadsEmpty)
@@ -469,21 +507,15 @@ TEST_F(CompositionFileTest, FailedSaveLeavesTheOldFileWhole)
 	BuildRichComposition(&composition);
 	std::string path = PathOf("Song.mvCOMP");
 	ASSERT_EQ(0, composition.Save(path.c_str()));
-	std::string good = ReadFile(path);
 	composition.SetName("Changed");
-
-	// The temporary file beside it cannot be made.
-	std::filesystem::create_directories(path + ".tmp");
-	EXPECT_EQ(-1, composition.Save(path.c_str()));
-	EXPECT_EQ(good, ReadFile(path));
-	std::filesystem::remove(path + ".tmp");
 
 	// The target cannot be replaced: nothing is left behind.
 	std::string folder = PathOf("Folder.mvCOMP");
 	std::filesystem::create_directories(folder + "/inside");
 	EXPECT_EQ(-1, composition.Save(folder.c_str()));
 	EXPECT_TRUE(std::filesystem::is_directory(folder));
-	EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+	for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+		EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 
 	ASSERT_EQ(0, composition.Save(path.c_str()));
 	Composition loaded;

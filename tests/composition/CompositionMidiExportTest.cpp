@@ -20,16 +20,12 @@
 #include "phrases/PlacedPhrase.h"
 
 #include "PlacementTestSupport.h"
+#include "framework/TempFolder.h"
 
 namespace {
 
 typedef std::vector<uint8> Bytes;
 
-std::string TempPath(const char* leaf)
-{
-	const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-	return testing::TempDir() + "melvanta_compexport_" + info->name() + "_" + leaf;
-}
 
 Bytes ReadBytes(const std::string& path)
 {
@@ -62,6 +58,11 @@ Bytes NameEvent(const char* name)
 
 class CompositionExportTest : public testing::Test {
 protected:
+	// Every test writes in a folder of its own, removed with what is in it when the test ends.
+	std::string TempPath(const char* leaf) const { return fFolder / leaf; }
+
+	TempFolder fFolder;
+
 	void SetUp() override
 	{
 		composition.SetName("Song");

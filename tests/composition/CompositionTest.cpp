@@ -417,3 +417,42 @@ TEST(CompositionTest, DetachedInstancesSurviveTheComposition)
 }
 
 }  // namespace
+
+TEST(CompositionTest, MelodicGeneralMidiTracksNeverGetThePercussionChannel)
+{
+	Composition composition;
+	Instrument piano = MidiInstrument();
+	piano.fFunctions &= ~(uint32)kInstrumentPercussion;
+	Instrument drums = MidiInstrument();
+	drums.fFunctions |= kInstrumentPercussion;
+	for (int32 i = 0; i < 12; i++) {
+		Track* track = composition.AddTrack(&piano);
+		EXPECT_NE(10, track->MidiChannel()) << i;
+	}
+	EXPECT_EQ(10, composition.AddTrack(&drums)->MidiChannel());
+	EXPECT_NE(10, composition.FindFreeMidiChannel(kInstrumentKindMIDI, "", nullptr));
+}
+
+TEST(CompositionTest, AnEditInvalidatesEveryCachedRangeItTouches)
+{
+	Composition composition;
+	compositiontest::BuildSong(&composition);
+	composition.AddTrack(nullptr);
+	// The song and a preview range, rendered in turn: both are cached.
+	composition.RenderAll(0, 2048);
+	composition.RenderAll(0, 1024);
+	EXPECT_EQ(1, composition.RenderAll(0, 2048));
+	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+
+	// An edit inside both; rendering one of them must not leave the other served stale.
+	composition.TrackAt(0)->Invalidate(0, 512);
+	EXPECT_NE(1, composition.RenderAll(0, 2048));
+	EXPECT_NE(1, composition.RenderAll(0, 1024));
+	EXPECT_EQ(1, composition.RenderAll(0, 2048));
+	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+
+	// An edit outside the other cached range leaves it cached.
+	composition.TrackAt(0)->Invalidate(1500, 1600);
+	EXPECT_NE(1, composition.RenderAll(0, 2048));
+	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+}

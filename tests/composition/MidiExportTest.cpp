@@ -11,6 +11,7 @@
 #include "composition/EventBuffer.h"
 #include "composition/MidiExport.h"
 #include "composition/MidiFile.h"
+#include "framework/TempFolder.h"
 #include "music/Instrument.h"
 
 namespace {
@@ -32,11 +33,13 @@ int32 WriteFakeTrack(int32 index, void* cookie)
 	return 0;
 }
 
-std::string TempPath(const char* leaf)
-{
-	const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-	return testing::TempDir() + "melvanta_midiexport_" + info->name() + "_" + leaf;
-}
+// Every test writes in a folder of its own, removed with what is in it when the test ends.
+class MidiExportTest : public testing::Test {
+protected:
+	std::string TempPath(const char* leaf) const { return fFolder / leaf; }
+
+	TempFolder fFolder;
+};
 
 Bytes ReadBytes(const std::string& path)
 {
@@ -61,7 +64,7 @@ void AppendTrack(Bytes* file, const Bytes& body)
 
 }  // namespace
 
-TEST(MidiExportTest, WritesConductorAndTrackBytes)
+TEST_F(MidiExportTest, WritesConductorAndTrackBytes)
 {
 	FakeTrack bass{"Bass", 2, 33, {}};
 	bass.events.AddAtTick(100, kTrackEventNoteOn, 100, 40);
@@ -112,7 +115,7 @@ TEST(MidiExportTest, WritesConductorAndTrackBytes)
 	EXPECT_EQ(nullptr, Mf_putc);
 }
 
-TEST(MidiExportTest, TempoOfUnsetRootIs500000Microseconds)
+TEST_F(MidiExportTest, TempoOfUnsetRootIs500000Microseconds)
 {
 	std::vector<FakeTrack*> tracks;
 	std::string path = TempPath("empty.mid");
@@ -128,7 +131,7 @@ TEST(MidiExportTest, TempoOfUnsetRootIs500000Microseconds)
 	EXPECT_EQ((Bytes{0x00, 0xFF, 0x03, 0x00}), Bytes(bytes.begin() + 22, bytes.begin() + 26));
 }
 
-TEST(MidiExportTest, Conversions)
+TEST_F(MidiExportTest, Conversions)
 {
 	EXPECT_EQ(96, MidiExportTicks(256));
 	EXPECT_EQ(37, MidiExportTicks(100));
@@ -158,7 +161,7 @@ TEST(MidiExportTest, Conversions)
 	EXPECT_EQ(0, MidiExportProgram(nullptr, kMidiPercussionChannel));
 }
 
-TEST(MidiExportTest, UnwritablePathFailsAndKeepsExistingFile)
+TEST_F(MidiExportTest, UnwritablePathFailsAndKeepsExistingFile)
 {
 	std::vector<FakeTrack*> tracks;
 	std::string missing = TempPath("no_such_folder") + "/song.mid";
@@ -180,7 +183,7 @@ TEST(MidiExportTest, UnwritablePathFailsAndKeepsExistingFile)
 		kMidiExportText, 4, 4));
 }
 
-TEST(MidiExportTest, DataBytesStayBelow128AndOtherKindsAreSkipped)
+TEST_F(MidiExportTest, DataBytesStayBelow128AndOtherKindsAreSkipped)
 {
 	FakeTrack lead{"Lead", 0, -1, {}};
 	lead.events.AddAtTick(0, kTrackEventNoteOn, 0, 60);

@@ -94,8 +94,9 @@ TEST_F(UnitTreeTest, PathsAndResolution)
 	StructureUnit* twice = AddUnit(root, "././Verse1");
 	EXPECT_EQ(twice->Resolve(), nullptr);
 
+	// A reference to the line it lies in would hold a copy of itself.
 	StructureUnit* dot = AddUnit(Line(verse2, 0), ".");
-	EXPECT_EQ(dot->Resolve(), Line(verse2, 0));
+	EXPECT_EQ(dot->Resolve(), nullptr);
 
 	EXPECT_EQ(root->Resolve("Verse3"), nullptr);
 	EXPECT_EQ(root->Resolve("verse1"), nullptr);
@@ -282,4 +283,40 @@ TEST_F(UnitTreeTest, DebugDumpListsTheTree)
 	char small[8] = "";
 	verse2->DebugDump(small, sizeof(small), 0);
 	EXPECT_EQ(strlen(small), sizeof(small) - 1);
+}
+
+TEST_F(UnitTreeTest, ReferencesToTheUnitsTheyLieInResolveToNothing)
+{
+	structure.UpdateStructure();
+	const int32 length = structure.SongLength();
+	struct Case {
+		StructureUnit* parent;
+		const char* name;
+	} cases[] = {
+		{Line(verse1, 0), "/.Verse1"},  // the root, through the "." rule
+		{Line(verse1, 0), "/"},
+		{verse1, "/Verse1"},
+		{Line(verse1, 1), "/Verse1/Line2"},
+		{verse2, ".."},
+	};
+	for (const Case& c : cases) {
+		StructureUnit* reference = AddUnit(c.parent, c.name);
+		EXPECT_TRUE(reference->NamesItsOwnAncestor()) << c.name;
+		EXPECT_EQ(reference->Resolve(), nullptr) << c.name;
+		reference->RebuildReferenceChildren();
+		EXPECT_EQ(reference->CountChildren(), 0) << c.name;
+		c.parent->RemoveChild(reference);
+		delete reference;
+	}
+	structure.UpdateStructure();
+	structure.UpdateStructure();
+	EXPECT_EQ(structure.SongLength(), length);
+
+	// Renaming a unit into such a reference is refused; a reference elsewhere is made.
+	StructureUnit* repeat = AddUnit(verse2, "./Line1");
+	repeat->SetName("/Verse2");
+	EXPECT_STREQ(repeat->Name(), "./Line1");
+	repeat->SetName("/Verse1/Line2");
+	EXPECT_STREQ(repeat->Name(), "/Verse1/Line2");
+	EXPECT_EQ(repeat->Resolve(), Line(verse1, 1));
 }

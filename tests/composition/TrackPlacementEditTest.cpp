@@ -12,6 +12,7 @@
 #include "music/Scale.h"
 
 #include "PlacementTestSupport.h"
+#include "framework/TempFolder.h"
 
 using namespace placementtest;
 
@@ -190,8 +191,9 @@ TEST_F(LineTest, ConversionToRelativeNeedsAChord)
 
 TEST_F(LineTest, ChordsFromAPlacementBecomeFragments)
 {
-	std::string path = testing::TempDir() + "melvanta_placement_chords_"
-		+ std::to_string(getpid()) + ".mvCHRD";
+	// The folder outlives the database, which may save itself when it goes.
+	TempFolder folder;
+	std::string path = folder / "Chords.mvCHRD";
 	{
 		std::ofstream out(path, std::ios::binary);
 		out << "#Chord Database\r\n"
@@ -222,7 +224,6 @@ TEST_F(LineTest, ChordsFromAPlacementBecomeFragments)
 
 	track->ExtractChordsFromPhrase(kRelativeChordSemitones, placement, true, 48);
 	gChordDB = saved;
-	std::remove(path.c_str());
 
 	document.structure.UpdateStructure();
 	StructureUnit* line = verse->ChildAt(0);

@@ -342,3 +342,86 @@ TEST_F(RepeatedVerseTest, ReplacingTheGroupPhraseReachesEveryLinkedCopy)
 	EXPECT_EQ(768, ghost->GetCustomLength());
 	EXPECT_EQ(768, track->PhraseAt(1)->GetCustomLength());
 }
+
+namespace {
+
+// Every link a placement on the track holds names a placement still on it.
+std::string DanglingLinks(Track* track)
+{
+	std::string dangling;
+	for (int32 i = 0; i < track->CountPhrases(); i++) {
+		PlacedPhrase* link = track->PhraseAt(i)->GetLinkedOriginal();
+		if (link != nullptr && !track->HasPhrase(link))
+			dangling += std::to_string(track->PhraseAt(i)->GetPosition()) + " ";
+	}
+	return dangling;
+}
+
+// A source at 0, a repeat of it at 1024 and a repeat of that repeat at the given position.
+struct RepeatChain {
+	PlacedPhrase* source;
+	PlacedPhrase* first;
+	PlacedPhrase* second;
+};
+
+RepeatChain PlaceRepeatChain(Track* track, int32 secondPosition)
+{
+	RepeatChain chain;
+	chain.source = MakePlacement("Riff", 512, {{0, 128}, {256, 128}});
+	EXPECT_NE(0, track->AddPhrase(chain.source, 0));
+	chain.first = new PlacedPhrase(*chain.source);
+	EXPECT_NE(0, track->AddPhrase(chain.first, 1024));
+	EXPECT_TRUE(chain.first->SetLinkedOriginal(chain.source, kLinkRepeat));
+	chain.second = new PlacedPhrase(*chain.source);
+	EXPECT_NE(0, track->AddPhrase(chain.second, secondPosition));
+	EXPECT_TRUE(chain.second->SetLinkedOriginal(chain.first, kLinkRepeat));
+	return chain;
+}
+
+}  // namespace
+
+TEST_F(PlainSongTest, RemovingAPlacementLeavesNoLinkToIt)
+{
+	{
+		// A repeat that goes hands its own repeats to the placement it repeated.
+		RepeatChain chain = PlaceRepeatChain(track, 2048);
+		EXPECT_EQ(chain.first, track->RemovePhrase(chain.first, false, true));
+		delete chain.first;
+		EXPECT_EQ("", DanglingLinks(track));
+		EXPECT_EQ(chain.source, chain.second->RepeatSource());
+		EXPECT_EQ(nullptr, track->RemovePhrase(chain.source, true, true));
+		EXPECT_EQ(0, track->CountPhrases());
+	}
+	{
+		// A source that goes takes every repeat of its group, however chained.
+		RepeatChain chain = PlaceRepeatChain(track, 2048);
+		EXPECT_EQ(nullptr, track->RemovePhrase(chain.source, true, true));
+		EXPECT_EQ("", DanglingLinks(track));
+		EXPECT_EQ(0, track->CountPhrases());
+	}
+	{
+		// Validation removing a repeat past the song's end leaves its repeats linked soundly.
+		RepeatChain chain = PlaceRepeatChain(track, 2048);
+		chain.first->SetPosition(5000);
+		EXPECT_EQ(P_OK, track->ValidatePlacements());
+		EXPECT_EQ("", DanglingLinks(track));
+		EXPECT_EQ(chain.source, chain.second->RepeatSource());
+		EXPECT_EQ(2, track->CountPhrases());
+	}
+}
+
+TEST_F(PlainSongTest, PlacementsAtOnePositionKeepTheirOrderOnTheTrack)
+{
+	PlacedPhrase* a = MakePlacement("A", 512, {{0, 128}});
+	PlacedPhrase* b = MakePlacement("B", 512, {{0, 128}});
+	// Appended against the order of their addresses, so that an address tie would swap them.
+	PlacedPhrase* first = a < b ? b : a;
+	PlacedPhrase* second = a < b ? a : b;
+	track->AppendPhrase(first);
+	track->AppendPhrase(second);
+	for (int32 pass = 0; pass < 3; pass++) {
+		track->SortPhrases();
+		EXPECT_EQ(first, track->PhraseAt(0));
+		EXPECT_EQ(second, track->PhraseAt(1));
+	}
+}

@@ -534,3 +534,25 @@ TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
 	}
 	EXPECT_GE(checked, 15);
 }
+
+TEST_F(TrackRenderTest, NoteLongerThanItsPlacementEndsInALaterWindow)
+{
+	fTrack->AppendPhrase(NewPlacement(0, kBeat, { ChordNote(0, 4 * kBeat, 0) }));
+	fTrack->InvalidateAll();
+	std::vector<Note> notes;
+	for (int32 from = 0; from < 8 * kBeat; from += 2 * kBeat) {
+		fTrack->Render(from, from + 2 * kBeat, &fBuffer);
+		for (const Note& note : NotesOf(fBuffer))
+			notes.push_back(note);
+	}
+	int32 ons = 0;
+	int32 offs = 0;
+	for (const Note& note : notes) {
+		if (note.kind == 0x90)
+			ons++;
+		else if (note.kind == 0x80)
+			offs++;
+	}
+	EXPECT_EQ(1, ons);
+	EXPECT_EQ(1, offs);
+}

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -556,4 +559,82 @@ TEST(ContextLooperDeathTest, QuitEndsAsynchronousDelivery)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(exit(QuitEndsAsynchronousDelivery() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A context of its own looper whose first message holds that looper until the gate opens.
+class GatedContext : public Context {
+public:
+	GatedContext(const char* name, TestLatch* gate) : Context(nullptr, name, true), fGate(gate) {}
+
+	bool MessageReceived(PMessage*) override
+	{
+		if (fReceived.fetch_add(1) == 0)
+			(void)fGate->Wait();
+		return true;
+	}
+
+	int32 Received() const { return fReceived.load(); }
+
+private:
+	TestLatch* fGate;
+	std::atomic<int32> fReceived{0};
+};
+
+}  // namespace
+
+TEST(ContextPublishTest, NoLockIsHeldWhileAPublicationWaitsOnAFullLooper)
+{
+	TestLatch gate;
+	Context publisher(nullptr, "publisher", false);
+	GatedContext listener("slow listener", &gate);
+	listener.SubscribeEvent("Fill", nullptr, nullptr);
+	// Enough publications to fill the listener's port twice over: this thread waits.
+	constexpr int32 kPublications = 12000;
+	std::thread flood([&] {
+		for (int32 i = 0; i < kPublications; i++)
+			publisher.PublishEvent("Fill", nullptr, nullptr, i, nullptr, false);
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+	// Meanwhile other threads still make contexts and register events.
+	auto other = std::async(std::launch::async, [] {
+		Context made(nullptr, "made meanwhile", false);
+		return made.RegisterEvent("Meanwhile") != nullptr;
+	});
+	bool ready = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+	gate.Open();
+	flood.join();
+	ASSERT_TRUE(ready) << "a publication waiting on a full looper held the context lock";
+	EXPECT_TRUE(other.get());
+	listener.Looper()->PostWhat(kSync);
+	for (int32 i = 0; i < 10000 && listener.Received() < kPublications + 1; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_EQ(listener.Received(), kPublications + 1);
+}
+
+namespace {
+
+bool QuitBeforeFirstUseEndsDelivery()
+{
+	Context::QuitContextLooper();
+	Recorder recorder;
+	Subscriber subscriber{&recorder, "s"};
+	Context publisher(nullptr, "publisher", false);
+	Context listener(nullptr, "listener", false);
+	listener.SubscribeEvent("SongChanged", RecordEvent, &subscriber);
+	publisher.PublishEventAsync("SongChanged", nullptr, nullptr, 1, nullptr, false);
+	if (listener.PostWhat(kPlay, true))
+		return false;
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	return recorder.Calls().empty();
+}
+
+}  // namespace
+
+TEST(ContextLooperDeathTest, QuitBeforeFirstUseEndsAsynchronousDelivery)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(exit(QuitBeforeFirstUseEndsDelivery() ? 0 : 1), testing::ExitedWithCode(0), "");
 }

@@ -361,3 +361,29 @@ TEST_F(PFileTest, RenameAndMoveReopenTheEntry)
 	EXPECT_TRUE(folder.IsDirectory());
 	EXPECT_TRUE(fFolder.Exists("renamed/new.txt"));
 }
+
+TEST_F(PFileTest, NamesHoldingABackslashNeverLeaveTheirFolder)
+{
+	// On this system '\' is an ordinary byte of a name, but the program's paths use it as the
+	// separator: a name like "..\victim" must never become a step out of the folder.
+	std::filesystem::create_directories(fFolder / "history/sub");
+	std::filesystem::create_directories(fFolder / "victim");
+	fFolder.WriteFile("victim/precious", "keep");
+	fFolder.WriteFile("history/..\\victim", "bait");
+	fFolder.WriteFile("history/sub/..\\..\\victim", "bait");
+	fFolder.WriteFile("history/plain", "1");
+
+	PFile history((fFolder / "history").c_str(), P_FILE_READ_WRITE);
+	// A listing hands out no name the program could not address as one component.
+	EXPECT_EQ(List(&history, nullptr), (Names{"plain", "sub"}));
+	EXPECT_EQ(history.RemoveContents(nullptr), P_OK);
+	EXPECT_TRUE(std::filesystem::is_empty(fFolder / "history"));
+	EXPECT_EQ(fFolder.ReadFile("victim/precious"), "keep");
+
+	// Entries are made by one-component names only.
+	EXPECT_EQ(history.CreateDirectoryIn("..\\victim\\made", nullptr), P_ERROR);
+	EXPECT_EQ(history.CreateFileIn("..\\outside.txt", nullptr), P_ERROR);
+	EXPECT_EQ(history.CreateFileIn("..", nullptr), P_ERROR);
+	EXPECT_FALSE(fFolder.Exists("victim/made"));
+	EXPECT_FALSE(fFolder.Exists("outside.txt"));
+}

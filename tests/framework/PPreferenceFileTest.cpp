@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
+#include "framework/PFile.h"
 #include "framework/PMessage.h"
 
 namespace {
@@ -185,6 +187,7 @@ TEST(PPreferenceFileTest, MissingAndDamagedFilesReadAsEmptyAndLoseNothing)
 	{
 		PPreferenceFile settings("settings", folder.Path().c_str(), false);
 		EXPECT_TRUE(settings.CurrentMessage()->IsEmpty());
+		EXPECT_EQ(settings.InitCheck(), P_OK);
 		EXPECT_EQ(settings.Load(), P_NOT_FOUND);
 	}
 
@@ -192,6 +195,8 @@ TEST(PPreferenceFileTest, MissingAndDamagedFilesReadAsEmptyAndLoseNothing)
 	folder.WriteFile("settings", damaged);
 	{
 		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		// The program learns that what the user had could not be read.
+		EXPECT_NE(settings.InitCheck(), P_OK);
 		EXPECT_TRUE(settings.CurrentMessage()->IsEmpty());
 		EXPECT_EQ(settings.CurrentMessage()->what, P_PREFERENCES_WHAT);
 		EXPECT_EQ(settings.GetInt32("volume", 3), 3);
@@ -221,10 +226,11 @@ TEST(PPreferenceFileTest, FailedSaveLeavesTheOldFileAndPersistentValues)
 		settings.SetInt32("volume", 1, true);
 	}
 	const std::string before = folder.ReadFile("settings");
-	// Something in the way of the temporary file: the save cannot start.
-	std::filesystem::create_directory(folder / "settings.tmp");
 	{
 		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		// Another writer holds the file: the save must not pass over it.
+		PFile holder((folder / "settings").c_str(), P_FILE_READ_WRITE);
+		ASSERT_EQ(holder.InitCheck(), P_OK);
 		settings.SetInt32("volume", 2, false);
 		EXPECT_EQ(settings.Save(), P_ERROR);
 		EXPECT_EQ(settings.PersistentMessage()->GetInt32("volume"), 1);
@@ -335,4 +341,40 @@ TEST(PPreferenceFileTest, WithoutAFolderTheFileLiesInTheUserSettingsFolder)
 	}
 	unsetenv("MELVANTA_HOME");
 	EXPECT_TRUE(folder.Exists("settings/prefs"));
+}
+
+TEST(PPreferenceFileTest, FileThatCouldNotBeReadIsNeverSavedOver)
+{
+	TempFolder folder;
+	{
+		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		settings.SetInt32("volume", 1, true);
+	}
+	const std::string before = folder.ReadFile("settings");
+	{
+		// Another opener holds the file while it is read, then lets it go before the save.
+		auto holder = std::make_unique<PFile>((folder / "settings").c_str(), P_FILE_READ_WRITE);
+		ASSERT_EQ(holder->InitCheck(), P_OK);
+		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		EXPECT_NE(settings.InitCheck(), P_OK);
+		EXPECT_TRUE(settings.CurrentMessage()->IsEmpty());
+		holder.reset();
+		settings.SetInt32("other", 2, true);
+		EXPECT_EQ(settings.Save(), P_ERROR);
+		// Once read, it may be saved.
+		EXPECT_EQ(settings.Load(), P_OK);
+		EXPECT_EQ(settings.InitCheck(), P_OK);
+		EXPECT_EQ(settings.GetInt32("volume", 0), 1);
+	}
+	PMessage stored;
+	ASSERT_TRUE(ReadStored(folder, "settings", &stored));
+	EXPECT_EQ(stored.GetInt32("volume"), 1);
+	{
+		auto holder = std::make_unique<PFile>((folder / "settings").c_str(), P_FILE_READ_WRITE);
+		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		holder.reset();
+		settings.SetInt32("volume", 5, true);
+	}
+	ASSERT_TRUE(ReadStored(folder, "settings", &stored));
+	EXPECT_EQ(stored.GetInt32("volume"), 1);
 }

@@ -143,7 +143,7 @@ TEST(ApplyContextTest, ChordScaleAndEndUnitEntriesInOrder)
 	BuildGeneratorContext(&context, source);
 
 	std::vector<uint32> expected = {'Sign', 'Temp', 'Posi', 'Leng', 'ChdN', 'ChBa', 'Ch00',
-		'Ch01', 'Ch02', 'CtBa', 'Ct00', 'Ct01', 'Ct02', 'SclN', 'Sc00', 'Sc01', 'Sc02', 'Sc03',
+		'Ch01', 'Ch02', 'CtBa', 'Ct00', 'Ct01', 'Ct02', 'ScRt', 'SclN', 'Sc00', 'Sc01', 'Sc02', 'Sc03',
 		'Sc04', 'Sc05', 'Sc06', 'ChdC', 'CLNu', 'CLBa', 'CL00', 'CL01', 'CL02', 'CTBa', 'CT00',
 		'CT01', 'CT02', 'LEnd', 'VEnd'};
 	EXPECT_EQ(Tags(context), expected);
@@ -235,7 +235,7 @@ TEST(ApplyContextTest, CompareInt16KeysSortsSignedKeys)
 // A guitar voicing can hold more notes than the chord it voices: the context lists them all.
 TEST(ApplyContextTest, GuitarVoicingNotesAllEnterTheContext)
 {
-	std::string path = std::string(MELVANTA_SOURCE_DIR) + "/data/DB/GuitarChords.mvDAT";
+	std::string path = std::string(MELVANTA_BUILD_DIR) + "/data/DB/GuitarChords.mvDAT";
 	GuitarChordDB database(path.c_str());
 	ASSERT_EQ(database.InitCheck(), 0);
 	struct Installed {

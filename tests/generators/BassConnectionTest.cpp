@@ -273,3 +273,33 @@ TEST(BassConnectionTest, ShortPlacementsAndEmptyCutsStayBounded)
 	Connect(&late, MakeContext(52, 48), kBassConnectTwoNotes, kBassConnectConverge);
 	EXPECT_EQ(Offsets(late), (std::vector<int32>{4, 4}));
 }
+
+TEST(BassConnectionTest, ScaleStepsStandOnTheScalesRoot)
+{
+	// From the root a fifth up is four scale steps in A minor, F# major, D dorian and E-flat
+	// major, as C3 to G3 in C major; F# and E-flat major are not on a scale built on C.
+	struct Key {
+		int32 root;
+		std::vector<int32> intervals;
+	};
+	const Key keys[] = {{9, {0, 2, 3, 5, 7, 8, 10}}, {6, {0, 2, 4, 5, 7, 9, 11}},
+		{2, {0, 2, 3, 5, 7, 9, 10}}, {3, {0, 2, 4, 5, 7, 9, 11}}};
+	for (const Key& key : keys) {
+		ApplyContext context;
+		context.Add('CtBa', 36 + key.root);
+		context.Add('Ct00', 48 + key.root);
+		context.Add('ScRt', key.root);
+		context.Add('SclN', 7);
+		context.AddIndexed('Sc00', 7, key.intervals.data());
+		context.Add('Xnot', 43 + key.root);
+		context.Add('Xflg', 0x11);
+		context.Add('Xidx', 0);
+		context.Add('Xofs', 0);
+		Phrase phrase;
+		FillLine(&phrase, 0);
+		Connect(&phrase, context, kBassConnectOneNote, kBassConnectConverge);
+		ASSERT_EQ(phrase.CountEvents(), 5) << key.root;
+		EXPECT_EQ(phrase.GetEvent(4)->fFlags, 0xC0u) << key.root;
+		EXPECT_EQ(phrase.GetEvent(4)->fOffset, 3) << key.root;
+	}
+}

@@ -20,6 +20,8 @@
 #include "generators/GeneratorServices.h"
 #include "generators/ParamDefinition.h"
 #include "generators/PhraseDB.h"
+#include "generators/PseudoGenerators.h"
+#include "generators/RhythmGeneratorContract.h"
 #include "generators/VariationRegistry.h"
 #include "music/ArticulationDB.h"
 #include "music/Chord.h"
@@ -71,10 +73,10 @@ public:
 	}
 
 	// The context a track builds for the placement at tick 0.
-	void Build(ApplyContext* context, PlacedPhrase* placement)
+	void Build(ApplyContext* context, PlacedPhrase* placement, int32 beatsPerBar = 4)
 	{
 		GeneratorContextSource source;
-		source.fBeatsPerBar = 4;
+		source.fBeatsPerBar = beatsPerBar;
 		source.fTempo = 120.0f;
 		source.fPosition = 0;
 		source.fLength = placement->GetEffectiveLength();
@@ -368,6 +370,41 @@ TEST_F(GeneratorLayerTest, EveryShippedPhraseAndPresetPlaysOverACMajorBar)
 	}
 }
 
+// Whatever length and meter a preset is placed on, every note it plays lies inside the placement.
+TEST_F(GeneratorLayerTest, EveryShippedPresetFitsItsPlacement)
+{
+	struct Fit {
+		int32 length;
+		int32 beatsPerBar;
+	};
+	// A beat, a bar of 3/4, of 4/4 and of 7/8 (seven eighths), and 64 bars of 4/4.
+	const Fit fits[] = {{256, 4}, {768, 3}, {1024, 4}, {896, 7}, {64 * 1024, 4}};
+	CMajorBar bar;
+	for (int32 i = 0; i < gPhraseDB->CountRecords(); i++) {
+		const Phrase* phrase = gPhraseDB->PhraseAt(i);
+		if (gPhraseDB->RecordAt(i)->fBuiltIn || !phrase->IsGenerator())
+			continue;
+		for (const Fit& fit : fits) {
+			SCOPED_TRACE(std::string(phrase->Name()) + " over " + std::to_string(fit.length));
+			PlacedPhrase placement;
+			placement.SetPhrase(*phrase);
+			placement.SetLength(fit.length);
+			ApplyContext context;
+			bar.Build(&context, &placement, fit.beatsPerBar);
+			placement.Generate(context.fTags, context.fValues);
+			const Phrase* rendered = placement.GetRendered();
+			int32 length = placement.GetEffectiveLength();
+			for (int32 e = 0; e < rendered->CountEvents(); e++) {
+				const PhraseEvent* note = rendered->GetEvent(e);
+				EXPECT_GE(note->fStart, 0);
+				EXPECT_LT(note->fStart, length);
+				EXPECT_GT(note->fLength, 0) << note->fStart;
+				EXPECT_LE(note->fStart + note->fLength, length) << note->fStart;
+			}
+		}
+	}
+}
+
 TEST_F(GeneratorLayerTest, EveryPresetStoredInACompositionGeneratesTheSameNotes)
 {
 	// A generator phrase in a composition is stored as a "pdef" chunk and read back through
@@ -636,5 +673,42 @@ TEST_F(GeneratorLayerTest, TwoThreadsGeneratingTheSameSeedAtOnceGetTheSamePhrase
 	for (size_t i = 0; i < presets.size(); i++) {
 		EXPECT_EQ(differingA[i], 0) << presets[i]->Name();
 		EXPECT_EQ(differingB[i], 0) << presets[i]->Name();
+	}
+}
+
+TEST_F(GeneratorLayerTest, GeneratedNotesStartInsideTheirPhraseAndLastAtLeastATick)
+{
+	// A hand-edited rhythm longer than the placement it ends up on.
+	PlacedPhrase played;
+	played.GetPhrase()->SetLength(1280);
+	for (int32 start : {0, 256, 512, 1024})
+		played.GetPhrase()->AddEvent(MakeRhythmEvent(start, 128, kEventGenerated, kAccentStrong));
+	Modificator manual;
+	DefineManualEditing(&manual);
+	StoreRhythmInModificator(&manual, &played);
+
+	std::vector<const Modificator*> rhythms = {&manual};
+	for (int32 i = 0; i < gPhraseDB->CountRhythmGenerators(); i++)
+		rhythms.push_back(gPhraseDB->RhythmGeneratorAt(i)->GetGenerator());
+	CMajorBar bar;
+	// A bar of 3/4 ends inside a triplet group; 700 ticks end off the beat.
+	for (int32 length : {768, 700}) {
+		for (const Phrase* generator : NoteGeneratorPhrases()) {
+			for (const Modificator* rhythm : rhythms) {
+				SCOPED_TRACE(std::string(generator->Name()) + " / " + rhythm->GetName() + " / "
+					+ std::to_string(length));
+				Phrase phrase;
+				phrase.CopyFrom(*generator);
+				phrase.AdoptRhythmGenerator(new Modificator(*rhythm));
+				phrase.SetLength(length);
+				PlacedPhrase placement;
+				for (const PhraseEvent& note : GenerateOverBar(phrase, &bar, &placement)) {
+					EXPECT_GE(note.fStart, 0);
+					EXPECT_LT(note.fStart, length);
+					EXPECT_GE(note.fLength, 1) << note.fStart;
+					EXPECT_LE(note.End(), length) << note.fStart;
+				}
+			}
+		}
 	}
 }

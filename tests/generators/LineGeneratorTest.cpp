@@ -286,3 +286,33 @@ TEST_F(LineGeneratorTest, StoredLineOutsideTheKeyRange)
 	ASSERT_EQ(out.size(), 1u);
 	EXPECT_EQ(out[0].fLength, 128);
 }
+
+TEST_F(LineGeneratorTest, NearestScaleNotesInEveryKey)
+{
+	// Scale notes stand on the scale's root: A minor is not C minor, F# major is not C major.
+	struct Key {
+		int32 root;
+		std::vector<int32> intervals;
+		int32 from;
+		std::vector<int32> keys;
+	};
+	const Key keys[] = {
+		{9, {0, 2, 3, 5, 7, 8, 10}, 57, {57, 59, 60, 62, 64, 65, 67, 69}},
+		{6, {0, 2, 4, 5, 7, 9, 11}, 66, {66, 68, 70, 71, 73, 75, 77, 78}},
+		{2, {0, 2, 3, 5, 7, 9, 10}, 62, {62, 64, 65, 67, 69, 71, 72, 74}},
+	};
+	for (const Key& key : keys) {
+		ApplyContext context;
+		context.Add('Sign', 4);
+		context.Add('ScRt', key.root);
+		context.Add('SclN', (int32)key.intervals.size());
+		for (size_t k = 0; k < key.intervals.size(); k++)
+			context.Add(ContextTag('Sc00', (int32)k), key.intervals[k]);
+		SetLine(0, (float)key.from, 512, (float)(key.from + 12));
+		std::vector<PhraseEvent> out = Generate(&context);
+		std::vector<int32> played;
+		for (const PhraseEvent& event : out)
+			played.push_back(event.fIndex);
+		EXPECT_EQ(key.keys, played) << "root " << key.root;
+	}
+}

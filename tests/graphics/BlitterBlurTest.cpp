@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -193,6 +194,11 @@ TEST(BMPTest, ReadBackTopRowFirst)
 TEST(BMPTest, ReadRefusesDamagedFiles)
 {
 	EXPECT_EQ(ReadBMP(TempPath("none.bmp").c_str(), nullptr, nullptr, nullptr, nullptr), nullptr);
+	// A pipe where an image is expected is refused at once, not waited on.
+	const std::string pipe = TempPath("pipe.bmp");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	EXPECT_EQ(ReadBMP(pipe.c_str(), nullptr, nullptr, nullptr, nullptr), nullptr);
+	remove(pipe.c_str());
 	const std::string path = TempPath("bad.bmp");
 	const uint32 pixels[4] = {};
 	ASSERT_TRUE(WriteBMP32(path.c_str(), 2, 2, pixels));

@@ -88,6 +88,34 @@ TEST_F(ChordDatabaseTest, ParsesRecordsAndDropsIncompleteOnes)
 	EXPECT_EQ(database->ChordAt(1)->GetKind(), kKeyboardChord);
 }
 
+TEST_F(ChordDatabaseTest, FileWithLinesThatDidNotParseIsNeverSavedOver)
+{
+	std::string utf16;
+	for (char c : std::string("name=\"Open\"; shortname=\"o\"; notes=0,4,7; \r\n")) {
+		utf16 += c;
+		utf16 += '\0';
+	}
+	const std::string cases[] = {
+		// One record line lacks what a chord needs: it would vanish at the next save.
+		"name=\"Open\"; shortname=\"o\"; notes=0,4,7; \r\n"
+		"shortname=\"x\"; notes=0,4; \r\n",
+		// Nothing parses (another encoding): only the built-in chords would be written.
+		"\xff\xfe" + utf16,
+	};
+	for (const std::string& text : cases) {
+		fPath = fFolder.File("Chords.mvCHRD");
+		recordtest::WriteBytes(fPath, text);
+		fDatabase = std::make_unique<ChordDB>(fPath.c_str());
+		gChordDB = fDatabase.get();
+		ChordDB* database = gChordDB;
+		database->SetModified(true);
+		EXPECT_EQ(database->Save(), -1);
+		fDatabase.reset();
+		gChordDB = nullptr;
+		EXPECT_EQ(recordtest::ReadBytes(fPath), text);
+	}
+}
+
 TEST_F(ChordDatabaseTest, SavesWhatItLoaded)
 {
 	ChordDB* database = Load(

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RecordTestSupport.h"
 #include "TheoryTestSupport.h"
@@ -139,4 +140,37 @@ TEST_F(ChordProgressionDBTest, LookupAddRemoveAndMove)
 	ASSERT_EQ(P_OK, database->RemoveProgression(added));
 	EXPECT_EQ(1, database->CountProgressions());
 	delete added;
+}
+
+TEST_F(ChordProgressionDBTest, WhatWasReadIsWrittenBackMeaningTheSame)
+{
+	// "m7b5" is no quality of the loaded chords; the octave comes from the program.
+	std::unique_ptr<ChordProgressionDB> database = Open(
+		"name=\"Odd\"; chords=\"IIm7b5\",\"V\",\"Am\"; \r\n");
+	ChordProgression* odd = database->ProgressionAt(0);
+	ASSERT_EQ(3, odd->CountChords());
+	odd->ChordAt(1)->SetOctave(4);
+	odd->ChordAt(2)->SetOctave(3);
+	std::vector<Chord> before;
+	for (int32 i = 0; i < odd->CountChords(); i++)
+		before.push_back(*odd->ChordAt(i));
+	ASSERT_EQ(P_OK, database->Save());
+	std::string first = ReadBytes(fPath);
+	EXPECT_NE(std::string::npos, first.find("\"IIm7b5\"")) << first;
+	ASSERT_EQ(P_OK, database->Save());
+	EXPECT_EQ(first, ReadBytes(fPath));
+
+	database.reset();
+	database = std::make_unique<ChordProgressionDB>(fPath.c_str());
+	ASSERT_EQ(1, database->CountProgressions());
+	const ChordProgression* again = database->ProgressionAt(0);
+	ASSERT_EQ(3, again->CountChords());
+	for (int32 i = 0; i < 3; i++) {
+		EXPECT_TRUE(again->ChordAt(i)->IsIdentical(before[(size_t)i])) << i;
+		EXPECT_EQ(before[(size_t)i].GetRoot(), again->ChordAt(i)->GetRoot()) << i;
+		EXPECT_EQ(before[(size_t)i].IsScaleDegree(), again->ChordAt(i)->IsScaleDegree()) << i;
+	}
+	// Written again, the file stays as it was.
+	ASSERT_EQ(P_OK, database->Save());
+	EXPECT_EQ(first, ReadBytes(fPath));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <vector>
 
 #include "music/ChunkStream.h"
@@ -628,4 +629,37 @@ TEST(ChordTest, DamagedChunkReadsSafely)
 		EXPECT_TRUE(ChunkStream::SameTag(tag, "next")) << damaged;
 		EXPECT_EQ(size, 4) << damaged;
 	}
+}
+
+TEST(ChordTest, ChunkValuesAreBoundedToWhatAChordCanBe)
+{
+	std::vector<uint8> payload;
+	PutInt(payload, 3);
+	PutString(payload, "Major");
+	PutString(payload, "");
+	PutInt(payload, 0);            // kind
+	PutInt(payload, 0);            // scale-degree flag
+	PutInt(payload, 2000000000);   // bass
+	PutInt(payload, -2000000000);  // root
+	PutInt(payload, 1000000000);   // octave
+	PutInt(payload, 3);
+	PutInt(payload, 0);
+	PutInt(payload, 40000);
+	PutInt(payload, -40000);
+	PutInt(payload, 0);  // reserved
+	PutInt(payload, 1);  // pattern length
+	payload.push_back(0);
+	std::vector<uint8> bytes = MakeChunk("chrd", payload);
+	ChunkStream in(bytes.data(), (int32)bytes.size());
+	Chord read;
+	ASSERT_EQ(read.ReadChunk(&in), 0);
+	EXPECT_LE(read.GetOctave(), 10);
+	EXPECT_LE(std::abs(read.GetRoot()), 127);
+	EXPECT_LE(std::abs(read.GetBass()), 127);
+	for (int32 i = 0; i < read.GetNoteCount(); i++)
+		EXPECT_LE(std::abs(read.IntervalAt(i)), 127) << i;
+	// Pitches from such a chord are still keys.
+	const int16* pitches = read.ComputePitches();
+	for (int32 i = 0; i < read.CountComputedPitches(); i++)
+		EXPECT_LE(std::abs(pitches[i]), 32767 - 12) << i;
 }

@@ -21,7 +21,7 @@ inline std::string ShippedChordFile()
 
 inline std::string ShippedGuitarFile()
 {
-	return std::string(MELVANTA_SOURCE_DIR) + "/data/DB/GuitarChords.mvDAT";
+	return std::string(MELVANTA_BUILD_DIR) + "/data/DB/GuitarChords.mvDAT";
 }
 
 const char* const kSmallChordFile =

@@ -82,7 +82,7 @@ TEST_F(InstrumentDBTest, GeneralMIDIFinders)
 
 	EXPECT_STREQ("Violin", database->FindGMInstrument(40)->fName);
 	EXPECT_STREQ("Acoustic Piano", database->FindGMInstrument(200)->fName);
-	EXPECT_STREQ("Bass Drum", database->FindGMPercussion(36)->fName);
+	EXPECT_STREQ("Bass Drum 1", database->FindGMPercussion(36)->fName);
 	EXPECT_STREQ("Side Stick", database->FindGMPercussion(10)->fName);
 	EXPECT_STREQ("Acoustic Piano", database->GetDefaultInstrument()->fName);
 	EXPECT_STREQ("Piano", database->GetDefaultInstrument()->fCategory);
@@ -96,7 +96,7 @@ TEST_F(InstrumentDBTest, GeneralMIDIFinders)
 	EXPECT_STREQ("Acoustic Bass Drum", database->FindInstrument("GeneralMIDIPercussion", nullptr)->fName);
 	EXPECT_STREQ("Side Stick", database->FindPercussionKit("GeneralMIDI")->fName);
 	EXPECT_STREQ("Acoustic Piano", database->FindByProgram(999, "GeneralMIDI")->fName);
-	EXPECT_STREQ("Bright Piano", database->FindByProgram(1, nullptr)->fName);
+	EXPECT_STREQ("Bright Acoustic Piano", database->FindByProgram(1, nullptr)->fName);
 
 	const Instrument* violin = database->FindGMInstrument(40);
 	EXPECT_EQ(database->RecordAt(40), violin->fRecord);

@@ -58,7 +58,6 @@ TEST_F(ScaleDBTest, StepListsBecomeIntervalsAndAreSavedAsNotes)
 	std::unique_ptr<ScaleDB> database = Open(
 		"name=\"Steps\"; intervals=2,2,1,2,2,2,1; mood=bright; \r\n"
 		"name=\"Short\"; intervals=3,4; \r\n"
-		"notes=0,1,2; \r\n"
 		"name=\"Twelve\"; intervals=1,1,1,1,1,1,1,1,1,1,1,1,1,1; \r\n");
 	ASSERT_EQ(3, database->CountScales());
 
@@ -88,6 +87,11 @@ TEST_F(ScaleDBTest, StepListsBecomeIntervalsAndAreSavedAsNotes)
 	ASSERT_EQ(3, again.CountScales());
 	EXPECT_TRUE(again.ScaleAt(0)->Equals(Scale("Steps", 7, major)));
 	EXPECT_EQ(2, again.ScaleAt(1)->CountIntervals());
+
+	// A line that is no scale is left out, and the file that held it is never saved over.
+	database = Open("name=\"Steps\"; intervals=2,2,1,2,2,2,1; \r\nnotes=0,1,2; \r\n");
+	EXPECT_EQ(1, database->CountScales());
+	EXPECT_EQ(P_ERROR, database->Save());
 }
 
 TEST_F(ScaleDBTest, LookupsByName)

@@ -73,3 +73,17 @@ TEST(KeyInversionTest, ApplyInversionToKeysRevoicesByDegrees)
 }
 
 }  // namespace
+
+TEST(KeyInversionTest, KeysNearTheLimitsOfTheirWidthEnd)
+{
+	for (int32 mode : { 1, 2 }) {
+		for (int32 amount : { 30, -30, kMaxTransposeAmount, -kMaxTransposeAmount }) {
+			std::vector<int16> high = Transposed(mode, amount, { 32700, 32767 });
+			std::vector<int16> low = Transposed(mode, amount, { -32768, -32700 });
+			std::vector<int16> wide = Transposed(mode, amount, { -32768, 32767 });
+			EXPECT_EQ(high.size(), 2u);
+			EXPECT_EQ(low.size(), 2u);
+			EXPECT_EQ(wide.size(), 2u);
+		}
+	}
+}

@@ -1,6 +1,7 @@
 // Beat alignment, tempo detection and anticipations of placed phrases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "phrases/PlacedPhrase.h"
@@ -136,4 +137,23 @@ TEST(PlacedPhraseBeatsTest, MarksNotesPlayedJustBeforeABeat)
 	placement->MarkAnticipations();
 	EXPECT_EQ(phrase.GetEvent(0)->fGridOffset, -40);
 	EXPECT_EQ(phrase.GetEvent(3)->fGridOffset, -1);
+}
+
+TEST(PlacedPhraseBeatsTest, TempoOfNotesOutOfStartOrder)
+{
+	// The same notes in another order convert to the same starts.
+	auto sorted = PlaceStarts({0, 300, 600, 900}, 50);
+	sorted->DetectAndConvertTempo();
+	std::vector<int32> expected = Starts(*sorted->GetPhrase());
+	auto shuffled = PlaceStarts({900, 0, 600, 300}, 50);
+	shuffled->DetectAndConvertTempo();
+	std::vector<int32> starts = Starts(*shuffled->GetPhrase());
+	std::sort(starts.begin(), starts.end());
+	EXPECT_EQ(starts, expected);
+	EXPECT_EQ(shuffled->GetLength(), sorted->GetLength());
+
+	// Starts going back and forth give no beat, and the detection ends.
+	auto alternating = PlaceStarts({0, 100, 0, 100, 0, 100, 0, 100}, 50);
+	alternating->DetectAndConvertTempo();
+	EXPECT_EQ(alternating->GetPhrase()->CountEvents(), 8);
 }

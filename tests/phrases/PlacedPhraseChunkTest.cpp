@@ -610,3 +610,23 @@ TEST_F(PlacedPhraseChunkTest, TruncatedChunksReadAsZeros)
 }
 
 }  // namespace
+
+TEST_F(PlacedPhraseChunkTest, PositionsAndLengthsAreBoundedToWhatASongCanBe)
+{
+	Phrase phrase;
+	phrase.SetLength(1024);
+	PlacedPhrase placement(&phrase);
+	placement.SetCustomLength(2048);
+	ChunkStream stream;
+	placement.WriteChunk(&stream);
+	// Position, length and custom length as a damaged file may hold them.
+	const int32 damaged[] = { INT32_MIN, 0x7FFFFFFF, 0x7FFFFFFF };
+	for (int32 i = 0; i < 3; i++)
+		memcpy(const_cast<uint8*>(stream.Buffer()) + 12 + 4 * i, &damaged[i], 4);
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	PlacedPhrase read;
+	ASSERT_EQ(read.ReadChunk(&reader), P_OK);
+	EXPECT_GE(read.GetPosition(), -kMaxPlacementTicks);
+	EXPECT_LE(read.GetLength(), kMaxPlacementTicks);
+	EXPECT_LE(read.GetCustomLength(), kMaxPlacementTicks);
+}

@@ -133,3 +133,18 @@ TEST(PlacedPhraseLengthTest, PhrasesWithoutLengthAreOnlyCut)
 }
 
 }  // namespace
+
+TEST(PlacedPhraseLengthTest, HugeCustomLengthsEndAndGiveSoundLengths)
+{
+	for (int32 mode : { kResizeScale, kResizeRepeat, kResizeSustain }) {
+		int32 length = 0;
+		std::vector<Span> spans = Fitted(mode, 0x7FFFFFFF, { { -100, 200 }, { 100, 100 },
+			{ 1000, 24 } }, &length);
+		EXPECT_LE(length, kMaxPlacementTicks) << mode;
+		EXPECT_LE(spans.size(), (size_t)kMaxSoundingEventIndex + 1) << mode;
+		for (const Span& span : spans) {
+			EXPECT_GE(span.length, 1) << mode;
+			EXPECT_LE((int64)span.start + span.length, (int64)kMaxPlacementTicks) << mode;
+		}
+	}
+}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "PhraseTestSupport.h"
@@ -174,3 +176,60 @@ TEST(PlacedPhraseMidiTest, SoundingTable)
 }
 
 }  // namespace
+
+namespace {
+
+// Each key's note-ons and note-offs, checked to pair up in order: "" when they do.
+std::string UnpairedNotes(const std::vector<SinkEvent>& events)
+{
+	std::map<uint16, int32> sounding;
+	std::string faults;
+	for (const SinkEvent& event : events) {
+		if (event.fStatus == 144) {
+			if (sounding[event.fKey]++ > 0)
+				faults += "twice on " + std::to_string(event.fKey) + "; ";
+		} else if (event.fStatus == 128) {
+			if (sounding[event.fKey]-- < 1)
+				faults += "off without on " + std::to_string(event.fKey) + "; ";
+		}
+	}
+	for (const auto& [key, count] : sounding) {
+		if (count != 0)
+			faults += "left sounding " + std::to_string(key) + "; ";
+	}
+	return faults;
+}
+
+}  // namespace
+
+TEST(PlacedPhraseMidiTest, EveryNoteOnGetsExactlyOneNoteOff)
+{
+	{
+		// A copy out of start order (as strumming, swing and humanising leave it), rendered in
+		// successive windows, plays every note.
+		PlacedPhrase placement;
+		Phrase* rendered = placement.GetRendered();
+		rendered->AddEvent(KeyedNote(0, 50, 60));
+		rendered->AddEvent(KeyedNote(0, 50, 64));
+		rendered->AddEvent(KeyedNote(0, 50, 67));
+		rendered->GetEvent(0)->fStart = 600;
+		rendered->GetEvent(2)->fStart = 300;
+		std::vector<SinkEvent> events = RenderWindows(&placement, { 0, 256, 512, 1024 });
+		EXPECT_EQ(events.size(), 6u);
+		EXPECT_EQ(UnpairedNotes(events), "");
+	}
+	{
+		// An event moved later and rendered again while its note sounds: the old note ends.
+		PlacedPhrase placement;
+		Phrase* rendered = placement.GetRendered();
+		rendered->AddEvent(KeyedNote(0, 1000, 60));
+		RecordingSink sink;
+		placement.RenderMidi(0, 256, &sink);
+		rendered->GetEvent(0)->fStart = 512;
+		rendered->GetEvent(0)->fKey = 62;
+		placement.RenderMidi(256, 768, &sink);
+		placement.RenderMidi(768, 2048, &sink);
+		EXPECT_EQ(sink.fEvents.size(), 4u);
+		EXPECT_EQ(UnpairedNotes(sink.fEvents), "");
+	}
+}

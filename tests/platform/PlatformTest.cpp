@@ -1,10 +1,18 @@
 // Tests of the host-system layer: paths, clocks, the handle table and mapping views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "framework/TempFolder.h"
 
 #include "platform/PlatFile.h"
 #include "platform/PlatObjects.h"
@@ -110,4 +118,87 @@ TEST(PlatformFiles, ReplaceFileIsAllOrNothing)
 	PlatRemoveFile(path.c_str());
 	PlatRemoveDirectory(blocked.c_str());
 	PlatRemoveDirectory(folder.c_str());
+}
+
+static std::vector<std::string> NamesIn(const std::string& folder)
+{
+	std::vector<std::string> names;
+	PlatDirectory listing;
+	std::string name;
+	bool isDirectory = false;
+	if (listing.Open(folder.c_str())) {
+		while (listing.Next(&name, &isDirectory)) {
+			if (name != "." && name != "..")
+				names.push_back(name);
+		}
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+TEST(PlatformFiles, ReplaceFileNeverWritesThroughALinkAndKeepsPermissions)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	const std::string path = folder / "data";
+	folder.WriteFile("victim", "keep me");
+	folder.WriteFile("data", "old");
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	// A link planted where a fixed temporary name would be must not be followed.
+	ASSERT_TRUE(PlatMakeSymbolicLink((folder / "victim").c_str(), (path + ".tmp").c_str()));
+
+	ASSERT_TRUE(PlatReplaceFile(path.c_str(), "new", 3));
+	EXPECT_EQ(folder.ReadFile("data"), "new");
+	EXPECT_EQ(folder.ReadFile("victim"), "keep me");
+	struct stat info;
+	ASSERT_EQ(stat(path.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0640u);
+	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"data", "data.tmp", "victim"}));
+}
+
+TEST(PlatformFiles, ReplacementWrittenInStepsLeavesNothingBehind)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	const std::string path = folder / "sound";
+	folder.WriteFile("sound", "old");
+
+	PlatReplacement kept;
+	ASSERT_TRUE(PlatBeginReplacement(path.c_str(), &kept));
+	EXPECT_EQ(PlatWriteFile(kept.fd, "fresh", 5), 5);
+	EXPECT_EQ(folder.ReadFile("sound"), "old");
+	EXPECT_TRUE(PlatCommitReplacement(&kept));
+	EXPECT_EQ(folder.ReadFile("sound"), "fresh");
+
+	PlatReplacement dropped;
+	ASSERT_TRUE(PlatBeginReplacement(path.c_str(), &dropped));
+	EXPECT_EQ(PlatWriteFile(dropped.fd, "x", 1), 1);
+	PlatAbandonReplacement(&dropped);
+	EXPECT_EQ(folder.ReadFile("sound"), "fresh");
+	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"sound"}));
+}
+
+TEST(PlatformFiles, OnlyRegularFilesOpenForReading)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	const std::string fifo = folder / "pipe";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	auto opening = std::async(std::launch::async, [&] {
+		int fd = -1;
+		PlatOpenResult result = PlatOpenFile(fifo.c_str(), kPlatRead, kPlatMustExist, &fd);
+		PlatCloseFile(fd);
+		return result;
+	});
+	if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+		// Release the blocked open so that the test ends.
+		int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+		opening.wait();
+		close(writer);
+		FAIL() << "opening a pipe for reading blocked";
+	}
+	EXPECT_EQ(opening.get(), kPlatRefused);
+	int fd = -1;
+	EXPECT_EQ(PlatOpenFile("/dev/null", kPlatRead, kPlatMustExist, &fd), kPlatRefused);
+	EXPECT_EQ(fd, -1);
 }
