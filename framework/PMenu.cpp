@@ -1,6 +1,8 @@
 // The popup menu item model: entries, display texts, item strings, marks and lookups.
 #include "PMenu.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,10 +19,22 @@ char* CopyText(const char* text)
 	return strdup(text != nullptr ? text : "");
 }
 
+std::atomic<PMenuPresenter*> sPresenter { nullptr };
+
 // Modifiers given to items that have no shortcut.
 constexpr uint32 kNoShortcutModifiers = kMenuAlt;
 
 }  // namespace
+
+void SetMenuPresenter(PMenuPresenter* presenter)
+{
+	sPresenter.store(presenter);
+}
+
+PMenuPresenter* MenuPresenter()
+{
+	return sPresenter.load();
+}
 
 // #pragma mark - PMenuItem
 
@@ -138,6 +152,18 @@ PMenuItem* PMenuItem::SetMessage(const PMessage* message)
 	return this;
 }
 
+PRect PMenuItem::Frame(PRect* out) const
+{
+	PRect frame(0, 0, 0, 0);
+	PMenuPresenter* presenter = MenuPresenter();
+	PRect laidOut;
+	if (fMenu != nullptr && presenter != nullptr && presenter->ItemFrame(fMenu, this, &laidOut))
+		frame = laidOut;
+	if (out != nullptr)
+		*out = frame;
+	return frame;
+}
+
 // #pragma mark - PMenu
 
 PMenu::PMenu(const char* items)
@@ -153,6 +179,26 @@ PMenu::~PMenu()
 	for (int32 i = 0; i < fItems.CountItems(); i++)
 		delete ItemAt(i);
 	fItems.MakeEmpty();
+}
+
+PMenuItem* PMenu::Go(PPoint where, PLooper* window)
+{
+	PMenuPresenter* presenter = MenuPresenter();
+	if (presenter == nullptr)
+		return nullptr;
+	const PPoint whole(std::trunc(where.x), std::trunc(where.y));
+	PMenuItem* chosen = presenter->Track(this, whole, window);
+	if (chosen == nullptr)
+		return nullptr;
+	// Only what this menu reaches counts: a presenter's stray answer is no choice.
+	return FindCommand(chosen->CommandId()) == chosen ? chosen : nullptr;
+}
+
+void PMenu::Close() const
+{
+	PMenuPresenter* presenter = MenuPresenter();
+	if (presenter != nullptr)
+		presenter->Close(this);
 }
 
 PMenu* PMenu::AddItem(PMenuItem* item, int32 index)

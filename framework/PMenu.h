@@ -4,10 +4,33 @@
 #include <cstddef>
 
 #include "PList.h"
+#include "PPoint.h"
+#include "PRect.h"
 #include "PTypes.h"
 
+class PLooper;
 class PMenu;
 class PMessage;
+class PMenuItem;
+
+// The user-interface layer shows menus: it installs one presenter at start-up. Without one a
+// menu cannot open, and Go returns null.
+class PMenuPresenter {
+public:
+	virtual ~PMenuPresenter() = default;
+	// Shows the menu with its left-top at the screen point, owned by window (a window's looper,
+	// or null for the active window), until it closes; the chosen plain item or null.
+	virtual PMenuItem* Track(PMenu* menu, PPoint where, PLooper* window) = 0;
+	// The item's rectangle as the menu lays it out, relative to the menu's first item; false
+	// when the presenter cannot tell.
+	virtual bool ItemFrame(const PMenu* menu, const PMenuItem* item, PRect* frame) = 0;
+	// From any thread: closes the menu without a choice when it is open.
+	virtual void Close(const PMenu* /*menu*/) {}
+};
+
+// Installs the presenter (null removes it); the previous one stays with its owner.
+void SetMenuPresenter(PMenuPresenter* presenter);
+PMenuPresenter* MenuPresenter();
 
 // Modifier bits of a shortcut.
 constexpr uint32 kMenuShift = 1;
@@ -48,6 +71,9 @@ public:
 	uint32 Modifiers() const { return fModifiers; }
 	int32 CommandId() const { return fCommandId; }
 	bool IsSeparator() const { return fSeparator; }
+	// The item's rectangle relative to the first item of its menu, (0, 0, 0, 0) when the item is
+	// in no menu or the menu cannot be laid out. Returns out.
+	PRect Frame(PRect* out) const;
 
 private:
 	friend class PMenu;
@@ -77,6 +103,13 @@ public:
 
 	PMenu(const PMenu&) = delete;
 	PMenu& operator=(const PMenu&) = delete;
+
+	// Opens the menu modally at a screen point (truncated to whole pixels) and returns the chosen
+	// plain item of this menu or of two levels of its submenus, or null when the menu was
+	// cancelled. Posts nothing and changes no marks.
+	PMenuItem* Go(PPoint where, PLooper* window = nullptr);
+	// From any thread: closes the menu when it is open; Go then returns null.
+	void Close() const;
 
 	// Building. A negative index appends; the menu owns the item.
 	PMenu* AddItem(PMenuItem* item, int32 index = -1);

@@ -17,6 +17,10 @@ class ClockedDevice;
 class Composition;
 class CSoundOut;
 class FrameRingBuffer;
+class Instrument;
+class PlacedPhrase;
+class Track;
+class VstInstance;
 class PLooper;
 class PThread;
 class PlatRealtimeSignal;
@@ -221,6 +225,42 @@ public:
 	static constexpr const char* kDeviceErrorFormat = "Error When Setting Audio Device:\n%s\n";
 	// The reason of the last failed OpenDevice, "" when none.
 	const char* LastError() const { return fLastError; }
+
+	// --- Live instrument dispatch and previews (AudioRendererLive.cpp; any thread) ---
+	// Into a plug-in's timed list at time 0 (the start of the next block), under its event lock;
+	// nothing when the lock cannot be taken or no plug-in event service is installed.
+	static void VstNoteOn(VstInstance* instance, int32 channel, int32 key, int32 velocity);
+	static void VstNoteOff(VstInstance* instance, int32 channel, int32 key, int32 velocity);
+	static void VstController(VstInstance* instance, int32 channel, int32 controller, int32 value);
+	static void VstPitchBend(VstInstance* instance, int32 channel, int32 value);
+	static void VstChannelPressure(VstInstance* instance, int32 channel, int32 value);
+	static void VstBankProgram(VstInstance* instance, int32 channel, int32 program, int32 bankMSB,
+		int32 bankLSB);
+	// Re-bases every instrument's timed queue at now; program changes to the MIDI tracks.
+	void ResetInstrumentQueues(Composition* composition);
+	void ResetInstrument(Instrument* instrument, int32 channel);
+	// Channels are 1-16. A velocity of 0 plays 64, above 127 plays 127. The articulation word
+	// holds a key-switch key (bits 24-31) and a controller (bits 8-15) with its value (bits
+	// 0-7); 128 or more in a key or controller byte means none.
+	void PreviewTrackNote(Track* track, int32 startTick, int32 lengthTicks, int32 key,
+		int32 velocity, uint32 articulation);
+	void PlayPreview(Track* track, int32 lengthTicks, int32 key, int32 velocity,
+		uint32 articulation);
+	void PreviewNote(float tempo, Instrument* instrument, int32 channel, int32 startTick,
+		int32 lengthTicks, int32 key, int32 velocity, uint32 articulation);
+	// A note on now without its note off; StopPreviewNotes ends it.
+	void StartPreviewNote(Instrument* instrument, int32 channel, int32 key, int32 velocity,
+		uint32 articulation);
+	void PreviewPhraseOnTrack(Track* track, PlacedPhrase* placement, bool unused);
+	void StopTrackNotes(Track* track);
+	// Controller 123 now; every later event queued for the instrument is dropped.
+	void StopInstrumentNotes(Instrument* instrument, int32 channel);
+	void StopPreviewNotes(Instrument* instrument, int32 channel);
+	void StopCompositionNotes(Composition* composition);
+	// Controllers 123 and 120 on every instrument and MIDI channel; later events dropped.
+	void AllSoundOff(Composition* composition);
+	// Frames from now at the tempo (beats per minute; 120 when not above 0) for the ticks.
+	uint64 PreviewTime(uint64 now, float tempo, int32 ticks) const;
 
 	// The driver layer, for the settings page (channel counts and names).
 	AsioHost* DriverHost() const { return fAsioHost.get(); }

@@ -1,0 +1,216 @@
+// The timed MIDI scheduler.
+#include "EventScheduler.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/PlatThread.h"
+#include "platform/PlatTime.h"
+
+namespace {
+
+constexpr int64 kTimerDueNanoseconds = 100000000;
+constexpr int64 kTimerPeriodNanoseconds = 1000000;
+
+void
+AddNanoseconds(timespec* time, int64 nanoseconds)
+{
+	int64 total = time->tv_nsec + nanoseconds;
+	time->tv_sec += total / 1000000000;
+	time->tv_nsec = total % 1000000000;
+}
+
+}  // namespace
+
+
+EventScheduler::EventScheduler(bool startTimer)
+	:
+	fClockSource(nullptr),
+	fClockFunction(nullptr),
+	fTimer(),
+	fTimerRunning(false),
+	fEnabled(true),
+	fStatus(P_OK),
+	fLock(true)
+{
+	fPending.Reserve(kSlotCount);
+	for (ScheduledEvent& slot : fSlots)
+		slot = ScheduledEvent{kFreeTime, nullptr, nullptr, {0, 0, 0, 0}};
+	if (startTimer) {
+		fTimerRunning = PlatThreadCreate(&_TimerMain, this, &fTimer);
+		if (!fTimerRunning)
+			fStatus = P_ERROR;
+	}
+}
+
+
+EventScheduler::~EventScheduler()
+{
+	fEnabled.store(false);
+	if (fTimerRunning)
+		PlatThreadJoin(fTimer);
+}
+
+
+void*
+EventScheduler::_TimerMain(void* argument)
+{
+	EventScheduler* scheduler = (EventScheduler*)argument;
+	timespec next;
+	clock_gettime(CLOCK_MONOTONIC, &next);
+	AddNanoseconds(&next, kTimerDueNanoseconds);
+	while (scheduler->fEnabled.load()) {
+		while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+		}
+		if (!scheduler->fEnabled.load())
+			break;
+		scheduler->Dispatch();
+		AddNanoseconds(&next, kTimerPeriodNanoseconds);
+		// After a long stall the timer picks up from now instead of firing a burst.
+		timespec now;
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		if (now.tv_sec > next.tv_sec + 1) {
+			next = now;
+			AddNanoseconds(&next, kTimerPeriodNanoseconds);
+		}
+	}
+	return nullptr;
+}
+
+
+uint64
+EventScheduler::Clock() const
+{
+	const std::atomic<uint64>* source = fClockSource.load();
+	if (source != nullptr)
+		return source->load(std::memory_order_acquire);
+	SchedulerClockFunc function = fClockFunction.load();
+	return function != nullptr ? function() : 0;
+}
+
+
+bool
+EventScheduler::Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user,
+	uint8 byte0, uint8 byte1, uint8 byte2, uint8 byte3)
+{
+	uint64 due = absolute ? time : time + Clock();
+	// A time that reads as free would be lost; keep it just short of that.
+	if ((int32)(due >> 32) < 0)
+		due = 0x7FFFFFFFFFFFFFFFull;
+
+	// Claiming the slot and queueing it happen in one hold, so no other caller can take the
+	// same slot or see it half made.
+	PlatMutexLocker locker(fLock);
+	int32 index = FindFreeSlot();
+	if (index < 0)
+		return false;
+	ScheduledEvent* slot = &fSlots[index];
+	*slot = ScheduledEvent{due, callback, user, {byte0, byte1, byte2, byte3}};
+
+	// After every entry of the same time: the first entry later than due.
+	int32 low = 0;
+	int32 high = fPending.CountItems();
+	while (low < high) {
+		int32 middle = (low + high) / 2;
+		const ScheduledEvent* other = (const ScheduledEvent*)fPending.ItemAt(middle);
+		if ((int64)other->fTime > (int64)due)
+			high = middle;
+		else
+			low = middle + 1;
+	}
+	fPending.AddItemAt(slot, low);
+	return true;
+}
+
+
+void
+EventScheduler::CancelAfter(uint64 time)
+{
+	PlatMutexLocker locker(fLock);
+	for (ScheduledEvent& slot : fSlots) {
+		if (!_IsFree(slot) && slot.fTime > time)
+			slot.fTime = kFreeTime;
+	}
+	for (int32 i = fPending.CountItems() - 1; i >= 0; i--) {
+		const ScheduledEvent* slot = (const ScheduledEvent*)fPending.ItemAt(i);
+		if (_IsFree(*slot) || slot->fTime > time)
+			fPending.RemoveItemAt(i);
+	}
+}
+
+
+void
+EventScheduler::Reset()
+{
+	PlatMutexLocker locker(fLock);
+	for (ScheduledEvent& slot : fSlots)
+		slot.fTime = kFreeTime;
+	fPending.MakeEmpty();
+}
+
+
+void
+EventScheduler::Dispatch()
+{
+	if (!fEnabled.load())
+		return;
+	uint64 now = Clock();
+	PlatMutexLocker locker(fLock);
+	while (!fPending.IsEmpty()) {
+		ScheduledEvent* slot = (ScheduledEvent*)fPending.ItemAt(0);
+		if (slot->fTime > now)
+			break;
+		if (slot->fCallback == nullptr) {
+			Reset();
+			break;
+		}
+		slot->fCallback(slot);
+		slot->fTime = kFreeTime;
+		fPending.RemoveItem(slot);
+	}
+}
+
+
+int32
+EventScheduler::FindFreeSlot() const
+{
+	for (int32 i = 0; i < kSlotCount; i++) {
+		if (_IsFree(fSlots[i]))
+			return i;
+	}
+	return -1;
+}
+
+
+int32
+EventScheduler::CountPending()
+{
+	PlatMutexLocker locker(fLock);
+	return fPending.CountItems();
+}
+
+
+bool
+EventScheduler::PendingAt(int32 index, ScheduledEvent* entry)
+{
+	PlatMutexLocker locker(fLock);
+	const ScheduledEvent* slot = (const ScheduledEvent*)fPending.ItemAt(index);
+	if (slot == nullptr || entry == nullptr)
+		return false;
+	*entry = *slot;
+	return true;
+}
+
+
+uint64
+EventScheduler::HighResolutionCounter()
+{
+	return (uint64)PlatMonotonicMicroseconds();
+}
+
+
+uint64
+EventScheduler::HighResolutionFrequency()
+{
+	return 1000000;
+}

@@ -1,0 +1,79 @@
+// The timed MIDI scheduler: a fixed table of timed entries run in time order by a 1 ms timer
+// against the audio engine's device clock.
+#pragma once
+
+#include <atomic>
+
+#include <pthread.h>
+
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+#include "platform/PlatMutex.h"
+
+struct ScheduledEvent;
+// Runs on the scheduler's timer thread with the scheduler lock held.
+typedef void (*ScheduledEventFunc)(ScheduledEvent* event);
+typedef uint64 (*SchedulerClockFunc)();
+
+struct ScheduledEvent {
+	// All bits set: free. A slot counts as free whenever the upper half, read signed, is negative.
+	uint64 fTime;
+	// Null marks a flush entry: reaching it drops every entry still waiting.
+	ScheduledEventFunc fCallback;
+	void* fUser;
+	uint8 fBytes[4];  // for MIDI: status, channel, data 1, data 2
+};
+
+class EventScheduler {
+public:
+	static constexpr int32 kSlotCount = 1024;
+	static constexpr uint64 kFreeTime = ~(uint64)0;
+
+	// With startTimer false nothing dispatches but explicit Dispatch calls (tests).
+	explicit EventScheduler(bool startTimer = true);
+	~EventScheduler();
+
+	EventScheduler(const EventScheduler&) = delete;
+	EventScheduler& operator=(const EventScheduler&) = delete;
+
+	// 0 while the timer runs; -1 when it could not be started.
+	status_t InitCheck() const { return fStatus; }
+
+	// The device clock, read without a lock (only the device callback writes it).
+	void SetClockSource(const std::atomic<uint64>* clock) { fClockSource.store(clock); }
+	void SetClockFunction(SchedulerClockFunc function) { fClockFunction.store(function); }
+	uint64 Clock() const;
+
+	// A relative time is added to Clock(). False when every slot is in use (nothing is added).
+	bool Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user,
+		uint8 byte0, uint8 byte1, uint8 byte2, uint8 byte3);
+	// Frees every entry later than the time.
+	void CancelAfter(uint64 time);
+	// Frees every slot and empties the pending list.
+	void Reset();
+	// Runs every due entry; the timer's callback.
+	void Dispatch();
+	// The first free slot in index order, or -1.
+	int32 FindFreeSlot() const;
+	int32 CountPending();
+	// A copy of the index-th waiting entry in time order; false out of range.
+	bool PendingAt(int32 index, ScheduledEvent* entry);
+
+	// Clock functions offered with the scheduler: a monotonic microsecond counter and its rate.
+	static uint64 HighResolutionCounter();
+	static uint64 HighResolutionFrequency();
+
+private:
+	static void* _TimerMain(void* argument);
+	static bool _IsFree(const ScheduledEvent& slot) { return (int32)(slot.fTime >> 32) < 0; }
+
+	std::atomic<const std::atomic<uint64>*> fClockSource;
+	std::atomic<SchedulerClockFunc> fClockFunction;
+	pthread_t fTimer;
+	bool fTimerRunning;
+	std::atomic<bool> fEnabled;
+	status_t fStatus;
+	mutable PlatMutex fLock;
+	PList fPending;
+	ScheduledEvent fSlots[kSlotCount];
+};

@@ -1,0 +1,758 @@
+// The process's MIDI ports, senders and input path.
+#include "MidiDevices.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "AudioRenderer.h"
+#include "SoundFontManager.h"
+#include "composition/Track.h"
+#include "framework/PLooper.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "music/Instrument.h"
+#include "platform/PlatAlsaSeq.h"
+#include "platform/PlatJackMidi.h"
+#include "platform/PlatThread.h"
+#include "platform/PlatTime.h"
+
+namespace {
+
+constexpr const char* kThroughPortName = "Midi Through";
+constexpr int32 kFirstRecordCapacity = 2048;
+// A recording never grows past this many bytes (a million pairs).
+constexpr int32 kMaxRecordCapacity = 8 * 1024 * 1024;
+
+// The input target: the armed track's instrument and channel, or the default instrument.
+std::atomic<Instrument*> sTarget{nullptr};
+std::atomic<int32> sTargetChannel{0};
+std::atomic<Instrument*> sDefaultInstrument{nullptr};
+std::atomic<MidiDevices*> sDevices{nullptr};
+
+uint32
+PackMessage(uint8 status, uint8 data1, uint8 data2)
+{
+	return (uint32)status | ((uint32)(data1 & 0x7F) << 8) | ((uint32)(data2 & 0x7F) << 16);
+}
+
+}  // namespace
+
+
+MidiDevices*
+MidiDevices::Get()
+{
+	static MidiDevices* sObject = [] {
+		MidiDevices* devices = new MidiDevices(true);
+		PlatJackMidi* jack = new PlatJackMidi("Melvanta", nullptr);
+		if (jack->IsConnected())
+			devices->AddBackend(jack);
+		else
+			delete jack;
+		if (PlatAlsaSeq::IsAvailable()) {
+			PlatAlsaSeq* alsa = new PlatAlsaSeq("Melvanta");
+			if (alsa->IsConnected())
+				devices->AddBackend(alsa);
+			else
+				delete alsa;
+		}
+		sDevices.store(devices);
+		return devices;
+	}();
+	return sObject;
+}
+
+
+MidiDevices::MidiDevices(bool startTimer)
+	:
+	fOutputId(-1),
+	fInputId(-1),
+	fPortLock(true),
+	fInputStartTime(0),
+	fHeldNotes{},
+	fPositionSource(nullptr),
+	fRecording(false),
+	fRestartAtFirstEvent(false),
+	fRecordCapacity(0),
+	fRecordBuffer(nullptr),
+	fRecordCount(0),
+	fRecordStartTime(0),
+	fSilenceTimeout(0),
+	fNoInputTimeout(0),
+	fLastEventTime(0),
+	fRecordTimer(),
+	fRecordTimerRunning(false),
+	fHeldNoteCount(0),
+	fTargetLooper(nullptr),
+	fRecordMode(0),
+	fSyncInfo{},
+	fSyncParameters{},
+	fListenerCount(0),
+	fListeners{},
+	fQuit(false),
+	fScheduler(new EventScheduler(startTimer)),
+	fTrailingArea{}
+{
+	MidiDevices* expected = nullptr;
+	sDevices.compare_exchange_strong(expected, this);
+}
+
+
+MidiDevices::~MidiDevices()
+{
+	Close();
+	{
+		PlatMutexLocker locker(fPortLock);
+		fInput.reset();
+		fOutput.reset();
+	}
+	for (int32 i = 0; i < fBackends.CountItems(); i++)
+		delete (PlatMidiBackend*)fBackends.ItemAt(i);
+	fBackends.MakeEmpty();
+	if (sDevices.load() == this)
+		sDevices.store(nullptr);
+}
+
+
+void
+MidiDevices::AddBackend(PlatMidiBackend* backend)
+{
+	if (backend != nullptr)
+		fBackends.AddItem(backend);
+}
+
+
+void
+MidiDevices::Close()
+{
+	fRecording.store(false);
+	{
+		PlatMutexLocker locker(fPortLock);
+		fInput.reset();
+		fInputId = -1;
+	}
+	StopSync();
+	fQuit.store(true);
+	if (fRecordTimerRunning) {
+		PlatThreadJoin(fRecordTimer);
+		fRecordTimerRunning = false;
+	}
+	fScheduler.reset(new EventScheduler(false));
+	PlatMutexLocker locker(fRecordLock);
+	free(fRecordBuffer);
+	fRecordBuffer = nullptr;
+	fRecordCapacity = 0;
+	fRecordCount = 0;
+}
+
+
+// #pragma mark - Ports
+
+
+int32
+MidiDevices::_CountDevices(bool outputs)
+{
+	int32 count = 0;
+	for (int32 i = 0; i < fBackends.CountItems(); i++) {
+		PlatMidiBackend* backend = (PlatMidiBackend*)fBackends.ItemAt(i);
+		count += outputs ? backend->CountOutputs() : backend->CountInputs();
+	}
+	return count;
+}
+
+
+bool
+MidiDevices::_FindDevice(bool outputs, int32 deviceId, PlatMidiBackend** backend, int32* index)
+{
+	if (deviceId < 0)
+		return false;
+	int32 rest = deviceId;
+	for (int32 i = 0; i < fBackends.CountItems(); i++) {
+		PlatMidiBackend* candidate = (PlatMidiBackend*)fBackends.ItemAt(i);
+		int32 count = outputs ? candidate->CountOutputs() : candidate->CountInputs();
+		if (rest < count) {
+			*backend = candidate;
+			*index = rest;
+			return true;
+		}
+		rest -= count;
+	}
+	return false;
+}
+
+
+bool
+MidiDevices::_DeviceName(bool outputs, int32 deviceId, char* name)
+{
+	PlatMidiBackend* backend = nullptr;
+	int32 index = 0;
+	if (!_FindDevice(outputs, deviceId, &backend, &index))
+		return false;
+	return outputs ? backend->OutputName(index, name, kMidiDeviceNameSize)
+		: backend->InputName(index, name, kMidiDeviceNameSize);
+}
+
+
+status_t
+MidiDevices::OpenOut(int32 deviceId)
+{
+	PlatMutexLocker locker(fPortLock);
+	if (fOutput != nullptr && fOutputId == deviceId)
+		return P_OK;
+	fOutput.reset();
+	fOutputId = -1;
+	PlatMidiBackend* backend = nullptr;
+	int32 index = 0;
+	if (!_FindDevice(true, deviceId, &backend, &index))
+		return P_ERROR;
+	fOutput.reset(backend->OpenOutput(index));
+	if (fOutput == nullptr)
+		return P_ERROR;
+	fOutputId = deviceId;
+	return P_OK;
+}
+
+
+status_t
+MidiDevices::SelectOutByName(const char* name)
+{
+	if (name == nullptr)
+		return P_ERROR;
+	if (strcmp(name, "None") == 0) {
+		PlatMutexLocker locker(fPortLock);
+		fOutput.reset();
+		fOutputId = -1;
+		return P_OK;
+	}
+	int32 count = _CountDevices(true);
+	for (int32 id = 0; id < count; id++) {
+		char deviceName[kMidiDeviceNameSize];
+		if (_DeviceName(true, id, deviceName) && strcmp(deviceName, name) == 0)
+			return OpenOut(id);
+	}
+	return P_ERROR;
+}
+
+
+status_t
+MidiDevices::OpenIn(int32 deviceId)
+{
+	PlatMutexLocker locker(fPortLock);
+	if (fInput != nullptr && fInputId == deviceId)
+		return P_OK;
+	fInput.reset();
+	fInputId = -1;
+	PlatMidiBackend* backend = nullptr;
+	int32 index = 0;
+	if (!_FindDevice(false, deviceId, &backend, &index))
+		return P_ERROR;
+	memset(fHeldNotes, 0, sizeof(fHeldNotes));
+	fHeldNoteCount.store(0);
+	fInput.reset(backend->OpenInput(index, &_InputCallback, this));
+	if (fInput == nullptr)
+		return P_ERROR;
+	fInputId = deviceId;
+	fInputStartTime = NowMilliseconds();
+	return P_OK;
+}
+
+
+status_t
+MidiDevices::SelectInByName(const char* name)
+{
+	if (name == nullptr)
+		return P_ERROR;
+	int32 count = _CountDevices(false);
+	for (int32 id = 0; id < count; id++) {
+		char deviceName[kMidiDeviceNameSize];
+		if (_DeviceName(false, id, deviceName) && strcmp(deviceName, name) == 0)
+			return OpenIn(id);
+	}
+	return P_ERROR;
+}
+
+
+int32
+MidiDevices::ListOuts(PList* list)
+{
+	if (list == nullptr)
+		return 0;
+	int32 count = _CountDevices(true);
+	for (int32 id = 0; id < count; id++) {
+		MidiDeviceEntry* entry = new (std::nothrow) MidiDeviceEntry{id, {}};
+		if (entry == nullptr)
+			break;
+		if (!_DeviceName(true, id, entry->fName) || !list->AddItem(entry))
+			delete entry;
+	}
+	return list->CountItems();
+}
+
+
+int32
+MidiDevices::ListIns(PList* list)
+{
+	if (list == nullptr)
+		return 0;
+	int32 count = _CountDevices(false);
+	for (int32 id = 0; id < count; id++) {
+		MidiDeviceEntry* entry = new (std::nothrow) MidiDeviceEntry{id, {}};
+		if (entry == nullptr)
+			break;
+		if (!_DeviceName(false, id, entry->fName) || !list->AddItem(entry))
+			delete entry;
+	}
+	return list->CountItems();
+}
+
+
+void
+MidiDevices::FirstInName(char* name)
+{
+	if (name == nullptr)
+		return;
+	if (!_DeviceName(false, 0, name))
+		name[0] = '\0';
+}
+
+
+void
+MidiDevices::DefaultOutName(char* name)
+{
+	if (name == nullptr)
+		return;
+	if (!_DeviceName(true, 0, name)) {
+		StrCopy(name, "None", kMidiDeviceNameSize);
+		return;
+	}
+	if (strstr(name, kThroughPortName) == nullptr)
+		return;
+	// The through port only passes the messages on; never play into it unasked.
+	if (_CountDevices(true) < 2 || !_DeviceName(true, 1, name))
+		StrCopy(name, "None", kMidiDeviceNameSize);
+}
+
+
+// #pragma mark - Senders
+
+
+void
+MidiDevices::SendShortMessage(uint32 message)
+{
+	PlatMutexLocker locker(fPortLock);
+	if (fOutput != nullptr)
+		fOutput->Send(message);
+}
+
+
+void
+MidiDevices::SendNoteOn(int32 channel, int32 key, int32 velocity)
+{
+	SendShortMessage(PackMessage((uint8)(0x90 + (channel & 15)), (uint8)key, (uint8)velocity));
+}
+
+
+void
+MidiDevices::SendNoteOff(int32 channel, int32 key, int32 velocity)
+{
+	SendShortMessage(PackMessage((uint8)(0x80 + (channel & 15)), (uint8)key, (uint8)velocity));
+}
+
+
+void
+MidiDevices::SendController(int32 channel, int32 controller, int32 value)
+{
+	SendShortMessage(PackMessage((uint8)(0xB0 + (channel & 15)), (uint8)controller,
+		(uint8)value));
+}
+
+
+void
+MidiDevices::SendProgramChange(int32 channel, int32 program)
+{
+	SendShortMessage(PackMessage((uint8)(0xC0 + (channel & 15)), (uint8)program, 0));
+}
+
+
+void
+MidiDevices::SendPitchBend(int32 channel, int32 value)
+{
+	SendShortMessage(PackMessage((uint8)(0xE0 + (channel & 15)), (uint8)(value & 127),
+		(uint8)((value >> 7) & 127)));
+}
+
+
+void
+MidiDevices::SendChannelPressure(int32 channel, int32 value)
+{
+	SendShortMessage(PackMessage((uint8)(0xD0 + (channel & 15)), (uint8)(value & 127), 0));
+}
+
+
+void
+MidiDevices::SendScheduledMessage(ScheduledEvent* event)
+{
+	MidiDevices* devices = (MidiDevices*)event->fUser;
+	if (devices == nullptr)
+		return;
+	uint8 status = (uint8)((event->fBytes[0] & 0xF0) | (event->fBytes[1] & 0x0F));
+	devices->SendShortMessage(PackMessage(status, event->fBytes[2], event->fBytes[3]));
+}
+
+
+// #pragma mark - Input
+
+
+uint32
+MidiDevices::NowMilliseconds()
+{
+	return (uint32)(PlatMonotonicMicroseconds() / 1000);
+}
+
+
+void
+MidiDevices::_InputCallback(void* cookie, uint32 message)
+{
+	MidiDevices* self = (MidiDevices*)cookie;
+	if ((message & 0xF0) >= 0xF0)
+		return;
+	// A note-on without velocity is a note-off on the same channel.
+	if ((message & 0xF0) == 0x90 && (message & 0x7F0000) == 0)
+		message = (message & ~0xF0u) | 0x80;
+	self->HandleInput(message, (int64)(NowMilliseconds() - self->fRecordStartTime.load()));
+}
+
+
+void
+MidiDevices::HandleInput(uint32 message, int64 time)
+{
+	uint8 status = (uint8)(message & 0xF0);
+	uint8 data1 = (uint8)((message >> 8) & 0x7F);
+	uint8 data2 = (uint8)((message >> 16) & 0x7F);
+	if (time == -1)
+		time = (int64)(NowMilliseconds() - fRecordStartTime.load());
+	bool isNote = status == 0x80 || status == 0x90;
+	bool noteOff = status == 0x80 || (status == 0x90 && data2 == 0);
+
+	if (fRecording.load()) {
+		bool record = isNote || (fRecordMode == 1 && !fRestartAtFirstEvent);
+		if (noteOff && fHeldNotes[data1] == 0)
+			record = false;
+		if (record) {
+			if (fRestartAtFirstEvent) {
+				fRecordStartTime.store(NowMilliseconds());
+				time = 0;
+				fRestartAtFirstEvent = false;
+			}
+			AddRecordedEvent((uint32)time, message);
+		}
+	}
+
+	if (noteOff) {
+		// Only a key that is held lowers the count.
+		if (fHeldNotes[data1] != 0) {
+			fHeldNotes[data1] = 0;
+			fHeldNoteCount.fetch_sub(1);
+		}
+	} else if (status == 0x90) {
+		if (fHeldNotes[data1] == 0)
+			fHeldNoteCount.fetch_add(1);
+		fHeldNotes[data1] = 1;
+	}
+
+	bool consumed = false;
+	for (int32 i = 0; i < fListenerCount; i++) {
+		if (fListeners[i].fCallback != nullptr && fListeners[i].fCallback(fListeners[i].fCookie))
+			consumed = true;
+	}
+	if (!consumed)
+		_PlayThrough(noteOff && status == 0x90 ? (uint8)0x80 : status, data1, data2);
+}
+
+
+void
+MidiDevices::_PlayThrough(uint8 status, uint8 data1, uint8 data2)
+{
+	Instrument* target = sTarget.load();
+	int32 channel = sTargetChannel.load();
+	Instrument* instrument = target != nullptr ? target : sDefaultInstrument.load();
+	if (instrument == nullptr)
+		return;
+	int32 bend = data1 | (data2 << 7);
+	if (target == nullptr) {
+		// The default instrument plays on channel 0, a SoundFont on its own channel.
+		channel = 0;
+		if (instrument->fKind == kInstrumentKindSoundFont && instrument->Channel() >= 1
+			&& instrument->Channel() <= 16)
+			channel = instrument->Channel() - 1;
+	}
+
+	VstInstance* vst = instrument->GetVstInstance();
+	if (vst != nullptr) {
+		switch (status) {
+			case 0x90:
+				AudioRenderer::VstNoteOn(vst, channel, data1, data2);
+				break;
+			case 0x80:
+				AudioRenderer::VstNoteOff(vst, channel, data1, data2);
+				break;
+			case 0xB0:
+				if (target != nullptr)
+					AudioRenderer::VstController(vst, channel, data1, data2);
+				break;
+			case 0xE0:
+				if (target != nullptr)
+					AudioRenderer::VstPitchBend(vst, channel, bend);
+				break;
+			case 0xD0:
+				if (target != nullptr)
+					AudioRenderer::VstChannelPressure(vst, channel, data1);
+				break;
+		}
+		return;
+	}
+	if (instrument->fKind == kInstrumentKindSoundFont) {
+		SoundFontManager* synth = SoundFontManager::Instance();
+		int32 font = instrument->fSoundFontId;
+		switch (status) {
+			case 0x90:
+				synth->NoteOn(font, channel, data1, data2);
+				break;
+			case 0x80:
+				synth->NoteOff(font, channel, data1);
+				break;
+			case 0xB0:
+				synth->ControlChange(font, channel, data1, data2);
+				break;
+			case 0xE0:
+				synth->PitchBend(font, channel, bend);
+				break;
+			case 0xD0:
+				synth->ChannelPressure(font, channel, data1);
+				break;
+		}
+		return;
+	}
+	if (instrument->fKind == kInstrumentKindVST)
+		return;
+	switch (status) {
+		case 0x90:
+			SendNoteOn(channel, data1, data2);
+			break;
+		case 0x80:
+			SendNoteOff(channel, data1, data2);
+			break;
+		case 0xB0:
+			SendController(channel, data1, data2);
+			break;
+		case 0xE0:
+			SendPitchBend(channel, bend);
+			break;
+		case 0xD0:
+			if (target != nullptr)
+				SendChannelPressure(channel, data1);
+			break;
+	}
+}
+
+
+void
+MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
+{
+	for (int32 i = 0; i < fListenerCount; i++) {
+		if (fListeners[i].fCallback == listener && fListeners[i].fCookie == cookie)
+			return;
+	}
+	for (int32 i = 0; i < fListenerCount; i++) {
+		if (fListeners[i].fCallback == nullptr) {
+			fListeners[i] = Listener{listener, cookie};
+			return;
+		}
+	}
+	if (fListenerCount < kMaxMidiInputListeners)
+		fListeners[fListenerCount++] = Listener{listener, cookie};
+}
+
+
+void
+MidiDevices::ReleaseHeldNotes()
+{
+	if (fHeldNoteCount.load() <= 0)
+		return;
+	for (int32 key = 0; key < 128; key++) {
+		if (fHeldNotes[key] > 0)
+			_PlayThrough(0x80, (uint8)key, 0);
+	}
+}
+
+
+// #pragma mark - Recording
+
+
+void
+MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int32 silenceTimeout,
+	int32 noInputTimeout)
+{
+	{
+		PlatMutexLocker locker(fRecordLock);
+		fRecordCount = 0;
+		fRecordStartTime.store(NowMilliseconds());
+		fTargetLooper.store(target);
+		fLastEventTime.store(0);
+		fRestartAtFirstEvent = restartAtFirstEvent;
+		fSilenceTimeout = silenceTimeout;
+		fNoInputTimeout = noInputTimeout;
+		memset(fHeldNotes, 0, sizeof(fHeldNotes));
+		fHeldNoteCount.store(0);
+	}
+	fRecording.store(true);
+	if (!fRecordTimerRunning) {
+		fQuit.store(false);
+		fRecordTimerRunning = PlatThreadCreate(&_RecordTimerMain, this, &fRecordTimer);
+	}
+}
+
+
+void
+MidiDevices::AddRecordedEvent(uint32 time, uint32 message)
+{
+	PlatMutexLocker locker(fRecordLock);
+	if (fRecordBuffer == nullptr) {
+		fRecordBuffer = (uint32*)malloc(kFirstRecordCapacity);
+		if (fRecordBuffer == nullptr)
+			return;
+		fRecordCapacity = kFirstRecordCapacity;
+	}
+	if ((int64)fRecordCount * 8 >= fRecordCapacity) {
+		if (fRecordCapacity >= kMaxRecordCapacity)
+			return;
+		uint32* grown = (uint32*)malloc((size_t)fRecordCapacity * 2);
+		if (grown == nullptr)
+			return;
+		memcpy(grown, fRecordBuffer, (size_t)fRecordCount * 8);
+		free(fRecordBuffer);
+		fRecordBuffer = grown;
+		fRecordCapacity *= 2;
+	}
+	fRecordBuffer[fRecordCount * 2] = time;
+	fRecordBuffer[fRecordCount * 2 + 1] = message;
+	fRecordCount++;
+	fLastEventTime.store(time + fRecordStartTime.load());
+}
+
+
+void
+MidiDevices::RecordedEventAt(int32 index, int32* time, int32* message) const
+{
+	bool valid = index >= 0 && index < fRecordCount && fRecordBuffer != nullptr;
+	if (time != nullptr)
+		*time = valid ? (int32)fRecordBuffer[index * 2] : -1;
+	if (message != nullptr)
+		*message = valid ? (int32)fRecordBuffer[index * 2 + 1] : -1;
+}
+
+
+void
+MidiDevices::TakeRecording(int32* count, uint32** pairs)
+{
+	PlatMutexLocker locker(fRecordLock);
+	uint32* copy = nullptr;
+	if (fRecordCount > 0 && fRecordBuffer != nullptr) {
+		copy = new (std::nothrow) uint32[(size_t)fRecordCount * 2];
+		if (copy != nullptr)
+			memcpy(copy, fRecordBuffer, (size_t)fRecordCount * 8);
+	}
+	if (count != nullptr)
+		*count = copy != nullptr ? fRecordCount : 0;
+	if (pairs != nullptr)
+		*pairs = copy;
+	else
+		delete[] copy;
+	fRecordCount = 0;
+	fRecordStartTime.store(NowMilliseconds());
+	fLastEventTime.store(0);
+	memset(fHeldNotes, 0, sizeof(fHeldNotes));
+	fHeldNoteCount.store(0);
+}
+
+
+void*
+MidiDevices::_RecordTimerMain(void* argument)
+{
+	MidiDevices* self = (MidiDevices*)argument;
+	while (!self->fQuit.load()) {
+		PlatSleepMilliseconds(200);
+		if (!self->fQuit.load())
+			self->_CheckTimeouts();
+	}
+	return nullptr;
+}
+
+
+void
+MidiDevices::_CheckTimeouts()
+{
+	if (!fRecording.load())
+		return;
+	uint32 now = NowMilliseconds();
+	bool held = fHeldNoteCount.load() > 0;
+	uint32 last = fLastEventTime.load();
+	bool silence = fSilenceTimeout > 0 && last != 0 && !held
+		&& (int32)(now - (last + (uint32)fSilenceTimeout * 1000)) > 0;
+	bool noInput = fNoInputTimeout > 0 && fRecordCount == 0 && !held
+		&& (int32)(now - (fRecordStartTime.load() + (uint32)fNoInputTimeout * 1000)) > 0;
+	PLooper* target = fTargetLooper.load();
+	if ((silence || noInput) && target != nullptr) {
+		PMessage message(kMidiRecordTimeoutWhat);
+		message.AddPointer("lParam", this);
+		target->PostMessage(&message);
+	}
+}
+
+
+void
+MidiDevices::SetSyncInfo(uint32 syncWord, uint32 latency)
+{
+	fSyncInfo[0] = syncWord;
+	fSyncInfo[1] = latency;
+}
+
+
+void
+MidiDevices::SetSyncParameters(uint32 a, uint32 b, uint32 c)
+{
+	fSyncParameters[0] = a;
+	fSyncParameters[1] = b;
+	fSyncParameters[2] = c;
+}
+
+
+// #pragma mark - Input target
+
+
+void
+SetMidiInputTarget(Track* track, void* /*unused*/, Instrument* defaultInstrument)
+{
+	if (defaultInstrument != nullptr)
+		sDefaultInstrument.store(defaultInstrument);
+	if (track == nullptr) {
+		sTarget.store(nullptr);
+		sTargetChannel.store(0);
+		return;
+	}
+	MidiDevices* devices = sDevices.load();
+	if (devices != nullptr)
+		devices->ReleaseHeldNotes();
+	sTarget.store(track->GetInstrumentRecord());
+	sTargetChannel.store(track->MidiChannel() >= 1 ? track->MidiChannel() - 1 : 0);
+}
+
+
+Instrument*
+GetMidiInputTarget(int32* channel)
+{
+	Instrument* target = sTarget.load();
+	if (channel != nullptr)
+		*channel = target != nullptr ? sTargetChannel.load() : 0;
+	return target != nullptr ? target : sDefaultInstrument.load();
+}

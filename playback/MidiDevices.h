@@ -1,0 +1,171 @@
+// The process's MIDI ports: one output and one input among the system's MIDI ports (JACK MIDI,
+// the ALSA sequencer, or a backend a test installs), the short-message senders, the timed
+// scheduler, the input path that plays incoming notes through the armed track's instrument,
+// the input listeners and the recording with its "MIDITimer" time-outs.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include <pthread.h>
+
+#include "EventScheduler.h"
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+#include "platform/PlatMidiPort.h"
+#include "platform/PlatMutex.h"
+
+class Instrument;
+class PLooper;
+class Track;
+
+// Posted to the recording's target looper when a time-out has passed; "lParam" holds the
+// MidiDevices object as a pointer field.
+constexpr uint32 kMidiRecordTimeoutWhat = 12754;
+constexpr int32 kMidiDeviceNameSize = 64;
+constexpr int32 kMaxMidiInputListeners = 7;
+
+// One entry of ListOuts and ListIns.
+struct MidiDeviceEntry {
+	int32 fId;
+	char fName[kMidiDeviceNameSize];
+};
+
+typedef bool (*MidiInputListener)(void* cookie);
+
+class MidiDevices {
+public:
+	// The process's object, made on the first call with the system's backends (JACK MIDI when a
+	// server runs, the ALSA sequencer when the system has one).
+	static MidiDevices* Get();
+
+	// Without backends; tests add theirs. startTimer as for the scheduler.
+	explicit MidiDevices(bool startTimer = true);
+	~MidiDevices();
+
+	MidiDevices(const MidiDevices&) = delete;
+	MidiDevices& operator=(const MidiDevices&) = delete;
+
+	// Takes ownership; device ids count through the backends in the order added.
+	void AddBackend(PlatMidiBackend* backend);
+	// Stops recording and input, ends "MIDITimer", stops the scheduler.
+	void Close();
+	EventScheduler* Scheduler() { return fScheduler.get(); }
+
+	// Ports
+	[[nodiscard]] status_t OpenOut(int32 deviceId);
+	// "None" closes the output.
+	[[nodiscard]] status_t SelectOutByName(const char* name);
+	[[nodiscard]] status_t OpenIn(int32 deviceId);
+	[[nodiscard]] status_t SelectInByName(const char* name);
+	int32 OutputId() const { return fOutputId; }
+	int32 InputId() const { return fInputId; }
+	// Append new MidiDeviceEntry records (the caller deletes them); the list's count.
+	int32 ListOuts(PList* list);
+	int32 ListIns(PList* list);
+	// name holds kMidiDeviceNameSize characters.
+	void FirstInName(char* name);
+	// Output 0, unless it is the system's through port ("Midi Through"): then output 1, or
+	// "None" when there is no other.
+	void DefaultOutName(char* name);
+
+	// Senders (any thread); lost without notice while no output is open.
+	void SendNoteOn(int32 channel, int32 key, int32 velocity);
+	void SendNoteOff(int32 channel, int32 key, int32 velocity);
+	void SendController(int32 channel, int32 controller, int32 value);
+	void SendProgramChange(int32 channel, int32 program);
+	void SendPitchBend(int32 channel, int32 value);
+	void SendChannelPressure(int32 channel, int32 value);
+	void SendShortMessage(uint32 message);
+	// The scheduler's callback: the slot's bytes (status, channel, data 1, data 2) on the output
+	// of the MidiDevices in the slot's user pointer.
+	static void SendScheduledMessage(ScheduledEvent* event);
+
+	// Input. time is in milliseconds of the recording clock, -1 for now.
+	void HandleInput(uint32 message, int64 time);
+	void AddInputListener(MidiInputListener listener, void* cookie);
+	const uint8* HeldNotes() const { return fHeldNotes; }
+	int32 HeldNoteCount() const { return fHeldNoteCount.load(); }
+	// Note-offs for every held key to the present input target (SetMidiInputTarget).
+	void ReleaseHeldNotes();
+
+	// Recording
+	void SetRecordControllers(int32 mode) { fRecordMode = mode; }
+	void StartRecording(PLooper* target, bool restartAtFirstEvent, int32 silenceTimeout,
+		int32 noInputTimeout);
+	void EndRecording() { fRecording.store(false); }
+	bool IsRecording() const { return fRecording.load(); }
+	void AddRecordedEvent(uint32 time, uint32 message);
+	int32 RecordedEventCount() const { return fRecordCount; }
+	// -1 and -1 for an index out of range.
+	void RecordedEventAt(int32 index, int32* time, int32* message) const;
+	// Hands over a copy of the pairs (new uint32[2 * count], time then message; null when none)
+	// and starts the buffer afresh.
+	void TakeRecording(int32* count, uint32** pairs);
+	// The recording clock: milliseconds of the monotonic clock.
+	static uint32 NowMilliseconds();
+
+	// External synchronisation: stored, never active.
+	void SetSyncInfo(uint32 syncWord, uint32 latency);
+	void SetPositionSource(void* source) { fPositionSource = source; }
+	status_t StartSync() { return P_OK; }
+	void SetSyncPosition(int32 tick) { (void)tick; }
+	void StopSync() {}
+	bool IsSyncActive() const { return false; }
+	void SetSyncParameters(uint32 a, uint32 b, uint32 c);
+	void* TrailingArea() { return fTrailingArea; }
+
+private:
+	struct Listener {
+		MidiInputListener fCallback;
+		void* fCookie;
+	};
+
+	static void _InputCallback(void* cookie, uint32 message);
+	static void* _RecordTimerMain(void* argument);
+	void _CheckTimeouts();
+	bool _FindDevice(bool outputs, int32 deviceId, PlatMidiBackend** backend, int32* index);
+	bool _DeviceName(bool outputs, int32 deviceId, char* name);
+	int32 _CountDevices(bool outputs);
+	void _PlayThrough(uint8 status, uint8 data1, uint8 data2);
+
+	PList fBackends;
+	int32 fOutputId;
+	int32 fInputId;
+	std::unique_ptr<PlatMidiOutput> fOutput;
+	std::unique_ptr<PlatMidiInput> fInput;
+	PlatMutex fPortLock;
+	uint32 fInputStartTime;
+	uint8 fHeldNotes[128];
+	void* fPositionSource;
+
+	std::atomic<bool> fRecording;
+	bool fRestartAtFirstEvent;
+	int32 fRecordCapacity;
+	uint32* fRecordBuffer;
+	int32 fRecordCount;
+	std::atomic<uint32> fRecordStartTime;
+	int32 fSilenceTimeout;
+	int32 fNoInputTimeout;
+	std::atomic<uint32> fLastEventTime;
+	pthread_t fRecordTimer;
+	bool fRecordTimerRunning;
+	std::atomic<int32> fHeldNoteCount;
+	std::atomic<PLooper*> fTargetLooper;
+	int32 fRecordMode;
+	PlatMutex fRecordLock;
+
+	uint32 fSyncInfo[2];
+	uint32 fSyncParameters[3];
+	int32 fListenerCount;
+	Listener fListeners[kMaxMidiInputListeners];
+	std::atomic<bool> fQuit;
+	std::unique_ptr<EventScheduler> fScheduler;
+	uint8 fTrailingArea[512];
+};
+
+// The armed track whose instrument plays MIDI input (null: none), and the instrument that plays
+// it when no track is armed. Held notes are released on the old target first.
+void SetMidiInputTarget(Track* track, void* unused, Instrument* defaultInstrument);
+// The target instrument and its zero-based channel, else the default instrument and channel 0.
+Instrument* GetMidiInputTarget(int32* channel);

@@ -1,0 +1,562 @@
+// The song player.
+#include "RTSongRenderer.h"
+
+#include <new>
+
+#include "AudioRenderer.h"
+#include "InstrumentOutputs.h"
+#include "MidiDevices.h"
+#include "PluginEvents.h"
+#include "composition/Composition.h"
+#include "composition/EventBuffer.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "music/Chord.h"
+#include "music/Instrument.h"
+
+namespace {
+
+uint8
+TrackChannel(const Track* track)
+{
+	uint8 channel = track->MidiChannel();
+	return channel >= 1 && channel <= 16 ? (uint8)(channel - 1) : 0;
+}
+
+}  // namespace
+
+
+RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
+	bool finishWhenStopped, bool callbacksEnabled)
+	:
+	fBlockCountdown(0),
+	fComposition(composition),
+	fWindowStartTick(-1),
+	fWindowStartSample(-1),
+	fWindowEndSample(-1),
+	fStartSample(0),
+	fSongPosition(0),
+	fLastBlockStart(0),
+	fPendingStartSample(-1),
+	fCurrentTick(0),
+	fCurrentTickValid(false),
+	fWindowLength(kWindowTicks),
+	fStartTick(0),
+	fEndTick(-1),
+	fEndSample(0),
+	fLoopStartTick(0),
+	fLoop(false),
+	fOrigin(0),
+	fStarting(false),
+	fQuietStart(false),
+	fFinishWhenStopped(finishWhenStopped),
+	fPlaying(false),
+	fReportedPlayState(false),
+	fStopBlockPending(false),
+	fStopRampPending(false),
+	fOwnsComposition(ownsComposition),
+	fRampLeft(0.0f),
+	fRampRight(0.0f),
+	fCallbacksEnabled(callbacksEnabled),
+	fStartCallback(nullptr),
+	fEndCallback(nullptr),
+	fUserData(nullptr)
+{
+}
+
+
+RTSongRenderer::~RTSongRenderer()
+{
+	if (fOwnsComposition)
+		delete fComposition;
+	// A composition still waiting in the queue stays its creator's.
+	fNextQueue.MakeEmpty();
+	for (int32 i = 0; i < fPendingChords.CountItems(); i++)
+		delete (Chord*)fPendingChords.ItemAt(i);
+	fPendingChords.MakeEmpty();
+}
+
+
+bool
+RTSongRenderer::HasPlayStateChanged()
+{
+	bool playing = IsPlaying();
+	bool changed = playing != fReportedPlayState;
+	fReportedPlayState = playing;
+	return changed;
+}
+
+
+void
+RTSongRenderer::SetCallbacks(StartCallback start, EndCallback end, void* userData)
+{
+	fStartCallback = start;
+	fEndCallback = end;
+	fUserData = userData;
+}
+
+
+// #pragma mark - Positions
+
+
+uint64
+RTSongRenderer::_SongEndSample() const
+{
+	if (fComposition == nullptr)
+		return 0;
+	int64 time = fComposition->TickToTime(fComposition->SongLength());
+	return time > 0 ? (uint64)time : 0;
+}
+
+
+uint64
+RTSongRenderer::_EndSample() const
+{
+	if (fComposition == nullptr)
+		return 0;
+	if (fEndTick < 0)
+		return _SongEndSample();
+	int64 time = fComposition->TickToTime(fEndTick);
+	return time > 0 ? (uint64)time : 0;
+}
+
+
+float
+RTSongRenderer::_StartTempo(int32 tick)
+{
+	StructureUnit* unit = fComposition != nullptr ? fComposition->UnitAt(tick, -1) : nullptr;
+	return unit != nullptr ? unit->InheritedTempo() : 120.0f;
+}
+
+
+void
+RTSongRenderer::_CallStartCallback(int32 tick, float tempo)
+{
+	if (fStartCallback != nullptr && fCallbacksEnabled)
+		fStartCallback(tick, tempo, fUserData);
+}
+
+
+void
+RTSongRenderer::UpdateCurrentTick()
+{
+	if (fComposition == nullptr)
+		return;
+	fCurrentTick = fComposition->TimeToTick((int64)(fStartSample + fLastBlockStart - fOrigin));
+	fCurrentTickValid = true;
+}
+
+
+void
+RTSongRenderer::UpdateSamplePositions()
+{
+	if (fComposition == nullptr)
+		return;
+	fPendingStartSample = fComposition->TickToTime(fCurrentTick);
+	fEndSample = _EndSample();
+	fQuietStart = true;
+	fStarting.store(true);
+}
+
+
+void
+RTSongRenderer::GetPosition(uint64 engineTime, uint64* songSample, int32* tick, float* tempo,
+	int32* beatsPerBar)
+{
+	uint64 song = fStartSample + engineTime - fOrigin;
+	int32 at = fComposition != nullptr ? fComposition->TimeToTick((int64)song) : 0;
+	if (songSample != nullptr)
+		*songSample = song;
+	if (tick != nullptr)
+		*tick = at;
+	if (tempo != nullptr)
+		*tempo = fComposition != nullptr ? fComposition->TempoAt(at) : 120.0f;
+	if (beatsPerBar != nullptr)
+		*beatsPerBar = fComposition != nullptr ? fComposition->BeatsPerBarAt(at) : 4;
+}
+
+
+bool
+RTSongRenderer::GetPosition(uint64 engineTime, AudioSourcePosition* position)
+{
+	if (position == nullptr || fComposition == nullptr)
+		return false;
+	GetPosition(engineTime, &position->songSample, &position->tick, &position->tempo,
+		&position->beatsPerBar);
+	position->playing = IsPlaying();
+	position->playStateChanged = HasPlayStateChanged();
+	return true;
+}
+
+
+// #pragma mark - Transport
+
+
+void
+RTSongRenderer::_ResetNoteTables()
+{
+	for (int32 i = 0; i < fComposition->CountTracks(); i++)
+		fComposition->TrackAt(i)->ResetNoteTables();
+}
+
+
+void
+RTSongRenderer::Start(int32 startTick, int32 loopStartTick, int32 endTick, bool loop)
+{
+	if (fComposition != nullptr) {
+		_ResetNoteTables();
+		fComposition->RenderAll(0, fWindowLength, 0, true);
+	}
+	fStartTick = startTick;
+	fLoopStartTick = loopStartTick;
+	fEndTick = endTick;
+	fEndSample = _EndSample();
+	fLoop = loop;
+	fQuietStart = true;
+	fStarting.store(true);
+	fPlaying.store(true);
+	if (fStartCallback != nullptr && fCallbacksEnabled)
+		_CallStartCallback(startTick, _StartTempo(startTick));
+}
+
+
+void
+RTSongRenderer::Locate(int32 tick)
+{
+	fStartTick = tick;
+	fQuietStart = false;
+	fStarting.store(true);
+	if (IsPlaying() && fStartCallback != nullptr && fCallbacksEnabled)
+		_CallStartCallback(tick, _StartTempo(tick));
+}
+
+
+void
+RTSongRenderer::SetRange(int32 startTick, int32 endTick)
+{
+	fStartTick = startTick;
+	fEndTick = endTick;
+	fEndSample = _EndSample();
+}
+
+
+void
+RTSongRenderer::SetEnd(int32 endTick, bool loop)
+{
+	fEndTick = endTick;
+	fLoop = loop;
+	fEndSample = _EndSample();
+}
+
+
+void
+RTSongRenderer::QueueNext(Composition* composition)
+{
+	Composition* waiting = (Composition*)fNextQueue.RemoveItemAt(0);
+	fNextQueue.MakeEmpty();
+	if (waiting != nullptr && waiting != composition)
+		delete waiting;
+	if (composition != nullptr)
+		fNextQueue.AddItem(composition);
+}
+
+
+void
+RTSongRenderer::QueueChordChange(const Chord& chord)
+{
+	Chord* copy = new (std::nothrow) Chord;
+	if (copy == nullptr)
+		return;
+	copy->CopyFrom(chord);
+	if (!fPendingChords.AddItem(copy))
+		delete copy;
+}
+
+
+void
+RTSongRenderer::RequestStop()
+{
+	fPlaying.store(false);
+	fStopBlockPending.store(true);
+	fStopRampPending.store(true);
+}
+
+
+void
+RTSongRenderer::PlayNextOrStop()
+{
+	Chord* chord = (Chord*)fPendingChords.ItemAt(0);
+	if (chord != nullptr && fComposition != nullptr && fComposition->RootUnit() != nullptr) {
+		fComposition->RootUnit()->fChord.CopyFrom(*chord);
+		if (fComposition->CountTracks() > 0)
+			fComposition->TrackAt(0)->Invalidate(0, kSongEndTick);
+		fPendingChords.RemoveItemAt(0);
+		delete chord;
+		fStartTick = 0;
+		fEndTick = -1;
+		fEndSample = _SongEndSample();
+		fQuietStart = false;
+		fStarting.store(true);
+		return;
+	}
+	Composition* next = (Composition*)fNextQueue.ItemAt(0);
+	if (next == nullptr) {
+		RequestStop();
+		if (fEndCallback != nullptr && fCallbacksEnabled)
+			fEndCallback(fUserData);
+		return;
+	}
+	// The notes of the composition that ends are silenced before it goes: the next one may
+	// play on other channels.
+	if (fComposition != nullptr && fComposition != next) {
+		_AllNotesOff(fComposition, fLastBlockStart, false, false);
+		if (fOwnsComposition)
+			delete fComposition;
+	}
+	fStartTick = 0;
+	fEndTick = -1;
+	fQuietStart = false;
+	fComposition = next;
+	fEndSample = _SongEndSample();
+	fNextQueue.MakeEmpty();
+	fStarting.store(true);
+}
+
+
+// #pragma mark - Rendering
+
+
+void
+RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock,
+	bool rebaseSynth)
+{
+	if (composition == nullptr)
+		return;
+	PluginEventService* plugins = GetPluginEventService();
+	for (int32 i = 0; i < composition->CountTracks(); i++) {
+		Track* track = composition->TrackAt(i);
+		// Muted tracks too: a track muted while its note sounded must not keep it sounding.
+		uint8 channel = TrackChannel(track);
+		const Instrument* instrument = track->GetInstrument();
+		VstInstance* vst = instrument->GetVstInstance();
+		if (instrument->fKind == kInstrumentKindVST) {
+			if (vst == nullptr)
+				continue;
+			if (inBlock) {
+				EventBuffer* list = plugins != nullptr ? plugins->BlockList(vst) : nullptr;
+				if (list != nullptr)
+					list->AddAtTime(blockStart, 0xB0, 0, 123, channel);
+			} else
+				AudioRenderer::VstController(vst, channel, 123, 0);
+		} else if (instrument->fKind == kInstrumentKindSoundFont) {
+			SynthEventSink* synth = SynthOutput();
+			if (rebaseSynth)
+				synth->SetEventTimeBase(blockStart);
+			synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
+		} else if (instrument->fKind != kInstrumentKindAudio) {
+			MidiDevices* midi = MidiOutput();
+			EventScheduler* scheduler = midi->Scheduler();
+			if (scheduler != nullptr)
+				scheduler->Schedule(scheduler->Clock(), true, &MidiDevices::SendScheduledMessage,
+					midi, 0xB0, channel, 123, 0);
+		}
+	}
+}
+
+
+void
+RTSongRenderer::RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition,
+	uint64* blockEnd)
+{
+	_ResetNoteTables();
+	_AllNotesOff(fComposition, blockStart, true, true);
+	fOrigin = blockStart;
+	fWindowStartTick = -1;
+	fStartTick = fLoopStartTick;
+	int64 start = fComposition->TickToTime(fStartTick);
+	fStartSample = start > 0 ? (uint64)start : 0;
+	*songPosition = fStartSample;
+	*blockEnd = fStartSample + (uint64)frames;
+	fWindowStartSample = -1;
+	_CallStartCallback(fStartTick, fComposition->TempoAt(fStartTick));
+}
+
+
+void
+RTSongRenderer::_ChooseWindow(int64 songTime)
+{
+	if (fWindowStartTick >= 0
+		&& fComposition->IsTimeInTickRange(songTime, fWindowStartTick + kWindowTicks,
+			fWindowStartTick + 2 * kWindowTicks))
+		fWindowStartTick += kWindowTicks;
+	else {
+		int32 tick = fComposition->TimeToTick(songTime);
+		if (tick < 0)
+			tick = 0;
+		fWindowStartTick = tick - tick % kWindowTicks;
+	}
+	fWindowStartSample = fComposition->TickToTime(fWindowStartTick);
+	fWindowEndSample = fComposition->TickToTime(fWindowStartTick + kWindowTicks);
+	int32 renderEnd = fWindowStartTick + kWindowTicks;
+	if (fEndTick >= 0 && fEndTick < renderEnd)
+		renderEnd = fEndTick;
+	fComposition->RenderAll(fWindowStartTick, renderEnd, 0, true);
+}
+
+
+void
+RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time)
+{
+	TrackEvent* event = buffer->EventAt(index);
+	uint8 channel = TrackChannel(track);
+	const Instrument* instrument = track->GetInstrument();
+	if (instrument->fKind == kInstrumentKindVST) {
+		VstInstance* vst = instrument->GetVstInstance();
+		PluginEventService* plugins = GetPluginEventService();
+		EventBuffer* list = vst != nullptr && plugins != nullptr ? plugins->BlockList(vst) : nullptr;
+		if (list != nullptr)
+			list->AddAtTime(time, event->fKind, (uint8)event->fValue, (uint8)event->fKey, channel);
+		return;
+	}
+	if (instrument->fKind == kInstrumentKindAudio)
+		return;
+	if (event->fKind == kTrackEventNoteOn)
+		event->fKind = 0x90;
+	else if (event->fKind == kTrackEventNoteOff)
+		event->fKind = 0x80;
+	if (instrument->fKind == kInstrumentKindSoundFont) {
+		SynthOutput()->QueueEvent(time, event->fKind, channel, (uint8)event->fKey,
+			(uint8)event->fValue);
+		return;
+	}
+	MidiDevices* midi = MidiOutput();
+	EventScheduler* scheduler = midi->Scheduler();
+	if (scheduler != nullptr)
+		scheduler->Schedule(time, true, &MidiDevices::SendScheduledMessage, midi, event->fKind,
+			channel, (uint8)event->fKey, (uint8)event->fValue);
+}
+
+
+void
+RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
+{
+	uint64 blockEnd = blockStart + (uint64)frames;
+	for (int32 i = 0; i < fComposition->CountTracks(); i++) {
+		Track* track = fComposition->TrackAt(i);
+		if (track->IsMuted())
+			continue;
+		EventBuffer* buffer = track->CurrentEventBuffer();
+		int32 count = buffer->CountEvents();
+		for (int32 index = 0; index < count; index++) {
+			TrackEvent* event = buffer->EventAt(index);
+			uint64 time;
+			if (newWindow) {
+				time = fOrigin + (uint64)fComposition->TickToTime(event->fTick) - fStartSample;
+				event->fTime = time;
+			} else
+				time = event->fTime;
+			if (time >= blockStart && time < blockEnd)
+				_DispatchEvent(track, buffer, index, time);
+		}
+	}
+}
+
+
+void
+RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/, float* /*left*/,
+	float* /*right*/)
+{
+	if (fStopBlockPending.load()) {
+		_AllNotesOff(fComposition, blockStart, true, false);
+		MidiDevices* midi = fComposition != nullptr ? MidiOutput() : nullptr;
+		EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
+		if (scheduler != nullptr)
+			scheduler->Schedule(scheduler->Clock(), true, nullptr, nullptr, 0, 0, 0, 0);
+		fStopBlockPending.store(false);
+		if (fFinishWhenStopped)
+			SetFinished();
+		return;
+	}
+	if (fBlockCountdown > 0)
+		fBlockCountdown--;
+	if (!IsPlaying() || fComposition == nullptr)
+		return;
+	fLastBlockStart = blockStart;
+
+	if (fStarting.load()) {
+		if (!fQuietStart) {
+			_ResetNoteTables();
+			_AllNotesOff(fComposition, blockStart, true, false);
+		}
+		fOrigin = blockStart;
+		int64 start = fComposition->TickToTime(fStartTick);
+		fStartSample = start > 0 ? (uint64)start : 0;
+		if (fPendingStartSample >= 0) {
+			fStartSample = (uint64)fPendingStartSample;
+			fPendingStartSample = -1;
+			fSongPosition = fStartSample;
+			fCurrentTickValid = false;
+		}
+		fWindowStartSample = -1;
+		SynthOutput()->SetEventTimeBase(blockStart);
+		fWindowStartTick = -1;
+		fStarting.store(false);
+	}
+
+	uint64 position = fStartSample + blockStart - fOrigin;
+	uint64 blockEnd = position + (uint64)frames;
+	fSongPosition = position;
+
+	if ((int64)position >= (int64)fEndSample) {
+		if (!fLoop) {
+			PlayNextOrStop();
+			return;
+		}
+		RestartLoop(blockStart, frames, &position, &blockEnd);
+		fSongPosition = position;
+	}
+
+	bool newWindow = false;
+	if (fWindowStartSample < 0 || (int64)position < fWindowStartSample
+		|| (int64)position >= fWindowEndSample) {
+		_ChooseWindow((int64)position);
+		newWindow = true;
+	}
+	_Dispatch(blockStart, frames, newWindow);
+
+	// The block reaches into the next beat: its events that fall into this block go out too.
+	if ((int64)blockEnd >= fWindowEndSample) {
+		_ChooseWindow((int64)blockEnd);
+		_Dispatch(blockStart, frames, true);
+	}
+}
+
+
+void
+RTSongRenderer::PostBlock(uint64 blockStart, int32 frames, float* mix)
+{
+	if (fStopRampPending.load()) {
+		int32 count = frames < kStopRampFrames ? frames : kStopRampFrames;
+		for (int32 i = 0; i < count; i++) {
+			mix[i * 2] += fRampLeft;
+			mix[i * 2 + 1] += fRampRight;
+			fRampLeft *= 0.9f;
+			fRampRight *= 0.9f;
+		}
+		fStopRampPending.store(false);
+		return;
+	}
+	if (!IsPlaying() || fComposition == nullptr)
+		return;
+	int32 count = frames >= 1 ? frames : 480;
+	float lastLeft = mix[(count - 1) * 2];
+	float lastRight = mix[(count - 1) * 2 + 1];
+	uint64 songTime = fStartSample + blockStart - fOrigin;
+	for (int32 i = 0; i < fComposition->CountTracks(); i++) {
+		Track* track = fComposition->TrackAt(i);
+		if (!track->IsMuted() && track->Kind() == 3)
+			track->MixAudio(songTime, mix, count);
+	}
+	fRampLeft = mix[(count - 1) * 2] - lastLeft;
+	fRampRight = mix[(count - 1) * 2 + 1] - lastRight;
+}

@@ -1,0 +1,124 @@
+// The song player: an audio source that turns a composition's rendered event buffers into
+// instrument events at the engine's sample times, one beat ahead, with loops, a queued next
+// composition, pending chord changes and a stop that silences every instrument.
+#pragma once
+
+#include <atomic>
+
+#include "AudioSource.h"
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+
+class Chord;
+class Composition;
+class EventBuffer;
+class Track;
+
+class RTSongRenderer : public AudioSource {
+public:
+	typedef void (*StartCallback)(int32 tick, float tempo, void* userData);
+	typedef void (*EndCallback)(void* userData);
+
+	static constexpr int32 kWindowTicks = 256;
+	// Frames of the fade of the audio tracks after a stop.
+	static constexpr int32 kStopRampFrames = 40;
+
+	RTSongRenderer(Composition* composition, bool ownsComposition, bool finishWhenStopped,
+		bool callbacksEnabled);
+	~RTSongRenderer() override;
+
+	void SetComposition(Composition* composition) { fComposition = composition; }
+	Composition* GetComposition() const { return fComposition; }
+	void SetId(uintptr_t id) { SetSourceId(id); }
+	uintptr_t Id() const { return SourceId(); }
+
+	bool IsPlaying() const { return fPlaying.load(std::memory_order_acquire); }
+	// True once after the playing flag changed since the previous call.
+	bool HasPlayStateChanged();
+	void SetCallbacks(StartCallback start, EndCallback end, void* userData);
+	void SetCallbacksEnabled(bool enabled) { fCallbacksEnabled = enabled; }
+	bool CallbacksEnabled() const { return fCallbacksEnabled; }
+	void SetFinishWhenStopped(bool finish) { fFinishWhenStopped = finish; }
+	// The song position (song sample time) the next start may begin from.
+	void SetStartSample(uint64 sample) { fSongPosition = sample; }
+	int32 EndTick() const { return fEndTick; }
+	int32 BlockCountdown() const { return fBlockCountdown; }
+	int32* BlockCountdownAddress() { return &fBlockCountdown; }
+
+	// Transport (user-interface threads, or the render thread through the engine)
+	// A negative end tick plays to the song's end.
+	void Start(int32 startTick, int32 loopStartTick, int32 endTick, bool loop);
+	void Locate(int32 tick);
+	void SetRange(int32 startTick, int32 endTick);
+	void SetEnd(int32 endTick, bool loop);
+	void UpdateCurrentTick();
+	int32 CurrentTick() const { return fCurrentTick; }
+	bool IsCurrentTickValid() const { return fCurrentTickValid; }
+	// After a tempo change: the run goes on at the same tick without all-notes-off.
+	void UpdateSamplePositions();
+	// Plays the composition when the current one ends; one already waiting is deleted.
+	void QueueNext(Composition* composition);
+	void QueueChordChange(const Chord& chord);
+	void PlayNextOrStop();
+	void RequestStop();
+	void GetPosition(uint64 engineTime, uint64* songSample, int32* tick, float* tempo,
+		int32* beatsPerBar);
+
+	// AudioSource (render thread, renderer lock held)
+	void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left, float* right)
+		override;
+	void PostBlock(uint64 blockStart, int32 frames, float* mix) override;
+	void StopPlaying() override { PlayNextOrStop(); }
+	void SwitchComposition(Composition* composition) override { SetComposition(composition); }
+	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override;
+
+private:
+	void RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition, uint64* blockEnd);
+	// Controller 123 on every track's instrument at the block start. Outside a block (inBlock
+	// false) a plug-in gets it through its timed list.
+	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock,
+		bool rebaseSynth);
+	void _ResetNoteTables();
+	uint64 _SongEndSample() const;
+	uint64 _EndSample() const;
+	void _ChooseWindow(int64 songTime);
+	void _Dispatch(uint64 blockStart, int32 frames, bool newWindow);
+	void _DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time);
+	void _CallStartCallback(int32 tick, float tempo);
+	float _StartTempo(int32 tick);
+
+	int32 fBlockCountdown;
+	Composition* fComposition;
+	int32 fWindowStartTick;
+	int64 fWindowStartSample;
+	int64 fWindowEndSample;
+	uint64 fStartSample;
+	uint64 fSongPosition;
+	uint64 fLastBlockStart;
+	int64 fPendingStartSample;
+	int32 fCurrentTick;
+	bool fCurrentTickValid;
+	int32 fWindowLength;
+	int32 fStartTick;
+	int32 fEndTick;
+	uint64 fEndSample;
+	int32 fLoopStartTick;
+	bool fLoop;
+	uint64 fOrigin;
+	std::atomic<bool> fStarting;
+	bool fQuietStart;
+	bool fFinishWhenStopped;
+	std::atomic<bool> fPlaying;
+	bool fReportedPlayState;
+	std::atomic<bool> fStopBlockPending;
+	std::atomic<bool> fStopRampPending;
+	bool fOwnsComposition;
+	PList fNextQueue;
+	PList fPendingChords;
+	float fRampLeft;
+	float fRampRight;
+	bool fCallbacksEnabled;
+	StartCallback fStartCallback;
+	EndCallback fEndCallback;
+	void* fUserData;
+};

@@ -1,0 +1,165 @@
+// The built-in SoundFont synthesizer over FluidSynth: loaded fonts with use counts, the user's
+// bank list, preset walks, immediate and timed events, and block rendering in 64-frame slices.
+#pragma once
+
+#include <atomic>
+
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+#include "AudioBlockProcessor.h"
+#include "InstrumentOutputs.h"
+#include "music/SoundSourceServices.h"
+#include "platform/PlatMutex.h"
+#include "SynthEventQueue.h"
+
+class PMessage;
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+// Debian's General MIDI SoundFont, the default instrument source.
+constexpr const char* kDefaultGMSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+constexpr int32 kSoundFontChannels = 32;
+constexpr int32 kSynthSliceFrames = 64;
+constexpr int32 kInstrumentFileLimit = 262144;
+
+// Progress of ScanAndGenerate: (files found, presets so far, cookie).
+typedef void (*SoundFontProgressFunc)(int32 files, int32 presets, void* cookie);
+
+class SoundFontManager : public SoundFontService, public SynthEventTarget,
+	public AudioBlockProcessor, public SynthEventSink {
+public:
+	// The process-wide manager, made (and installed as the instrument layer's SoundFont
+	// service) on the first call; later calls ignore the arguments. A gain or rate of 0 takes
+	// the defaults (0.2, 48000 Hz).
+	static SoundFontManager* Instance(float gain = 0.0f, bool reverb = false, bool chorus = false,
+		const PMessage* settings = nullptr, int32 sampleRate = 0);
+
+	// Reads the bank lists from the settings ("path", "name", "info"). cpuCores > 1 lets the
+	// synthesizer render with worker threads of its own.
+	SoundFontManager(float gain, bool reverb, bool chorus, const PMessage* settings,
+		int32 sampleRate, int32 cpuCores = 1);
+	~SoundFontManager() override;
+
+	SoundFontManager(const SoundFontManager&) = delete;
+	SoundFontManager& operator=(const SoundFontManager&) = delete;
+
+	bool HasSynthesizer() const { return fSynth != nullptr; }
+
+	// Settings
+	status_t SetReverb(bool on);
+	status_t SetChorus(bool on);
+	status_t SetGain(float gain);
+	// Re-creates the synthesizer at the rate and loads its fonts again; font ids, the channels'
+	// programs and the queue's timing stay as they were.
+	status_t SetSampleRate(int32 rate);
+	int32 SampleRate() const { return fSampleRate; }
+	void SaveToPrefs(PMessage* settings) const;
+
+	// Folders and banks
+	int32 AddPath(const char* folder, bool onlyWhenAbsent) override;
+	const char* PathAt(int32 index) override;
+	int32 CountBanks() const { return fBankPaths.CountItems(); }
+	const char* BankPathAt(int32 index) const;
+	const char* BankNameAt(int32 index) const;
+	const char* BankInfoAt(int32 index) const;
+	void RemoveBank(const char* path);
+	// Loads each bank's instrument file into the instrument database, then refreshes its views.
+	void RegisterInstruments();
+
+	// Fonts. Ids are the manager's own and survive a re-created synthesizer.
+	int32 LoadBank(int32 folderIndex, const char* fileName) override;
+	int32 LoadFont(const char* path);
+	void UnloadFont(int32 fontId) override;
+	int32 UseCount(int32 fontId) const;
+	// The font's file name without folder; empty for an unknown id.
+	void FontName(int32 fontId, char* name, int32 size) const;
+	int32 CountPresets(int32 fontId);
+	bool StartPresets(int32 fontId);
+	// name holds at least 64 characters.
+	bool NextPreset(int32 fontId, char* name, int32* program, int32* bank);
+	// A bank below 0 selects bank 0.
+	void SelectProgram(int32 fontId, int32 preset, int32 bank, int32 channel) override;
+
+	// Immediate events (any thread)
+	void NoteOn(int32 fontId, int32 channel, int32 key, int32 velocity);
+	void NoteOff(int32 fontId, int32 channel, int32 key);
+	void ControlChange(int32 fontId, int32 channel, int32 controller, int32 value) override;
+	void PitchBend(int32 fontId, int32 channel, int32 value);
+	void ChannelPressure(int32 fontId, int32 channel, int32 value);
+	// Controller 123, then 120.
+	void AllSoundOff(int32 channel) override;
+
+	// Timed events, in engine sample time (only the low 32 bits count).
+	bool QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2) override;
+	void DropEventsAfter(uint64 time) override { fQueue.DropAfter(time); }
+	void ClearEventQueue() { fQueue.Clear(); }
+	void SetEventTimeBase(uint64 time) override { fQueue.SetTimeBase(this, time); }
+	SynthEventQueue* Queue() { return &fQueue; }
+
+	// Render thread: writes the frames as interleaved float stereo over the buffer, draining the
+	// queue before every 64-frame slice. Silence while the synthesizer is being replaced.
+	int32 Render(float* buffer, int32 frames);
+	// The engine's synthesizer stage: renders the block over the mix.
+	void ProcessBlock(AudioBlock& block) override { Render(block.mix, block.frames); }
+	float PeakLeft() const { return fPeakLeft; }
+	float PeakRight() const { return fPeakRight; }
+	void ResetPeaks() { fPeakLeft = fPeakRight = 0.0f; }
+
+	// SoundFont files and instrument files
+	// Appends (new char[]) the full path of every SoundFont in the folder and depth levels below.
+	void ScanFolder(PList* list, const char* folder, int32 depth);
+	// The number of presets of all fonts found; the banks added go into the list (new char[]).
+	int32 ScanAndGenerate(const char* folder, PList* added, SoundFontProgressFunc progress,
+		void* cookie);
+	int32 GenerateInstrumentFile(const char* path);
+	// Into the instrument database's folder, or the folder given (tests).
+	[[nodiscard]] status_t WriteInstrumentFile(int32 fontId, const char* path,
+		const char* folder = nullptr);
+	// The text WriteInstrumentFile writes; its length, or -1 past the size limit.
+	int32 BuildInstrumentText(int32 fontId, const char* path, char* text, int32 size);
+
+	// SynthEventTarget, for the queue's drain on the render thread.
+	uint32 SampleCounter() const override { return (uint32)fFrames.load(std::memory_order_relaxed); }
+	void PlayNoteOn(int32 channel, int32 key, int32 velocity) override;
+	void PlayNoteOff(int32 channel, int32 key) override;
+	void PlayControlChange(int32 channel, int32 controller, int32 value) override;
+	void PlayAllSoundOff(int32 channel) override;
+	void PlayPitchBend(int32 channel, int32 value) override;
+
+private:
+	struct LoadedFont;
+	struct ChannelProgram {
+		int32 fFontId;
+		int32 fPreset;
+		int32 fBank;
+	};
+
+	fluid_synth_t* _CreateSynth();
+	LoadedFont* _FindFont(int32 fontId) const;
+	int32 _SynthFontId(int32 fontId) const;
+	void _ReadBanks(const PMessage* settings);
+
+	fluid_synth_t* fSynth;
+	fluid_settings_t* fSettings;
+	// Held while the synthesizer is used or replaced; the render thread only tries it.
+	mutable PlatMutex fSynthLock;
+	PList fFonts;
+	PList fFolders;
+	PList fBankPaths;
+	PList fBankNames;
+	PList fBankInfos;
+	float fPeakLeft;
+	float fPeakRight;
+	int32 fSampleRate;
+	int32 fNextFontId;
+	// Frames rendered (the queue's clock) and frames the present synthesizer has rendered.
+	std::atomic<uint64> fFrames;
+	uint64 fSynthFrames;
+	ChannelProgram fPrograms[kSoundFontChannels];
+	SynthEventQueue fQueue;
+};
+
+// The category, function bits and chord value of a preset name from the keyword table.
+void CategoryFromName(const char* name, void* unused, int32* function, char* category,
+	int32 categorySize, int32* chord);

@@ -1,0 +1,127 @@
+// The built-in synthesizer's timed event queue.
+#include "SynthEventQueue.h"
+
+#include <atomic>
+
+SynthEventQueue::SynthEventQueue()
+	:
+	fEntries{},
+	fRead(0),
+	fWrite(0),
+	fBaseTime(0),
+	fSynthBase(0)
+{
+}
+
+
+void
+SynthEventQueue::Clear()
+{
+	PlatMutexLocker locker(fLock);
+	fRead = 0;
+	fWrite = 0;
+}
+
+
+void
+SynthEventQueue::SetTimeBase(const SynthEventTarget* target, uint64 engineTime)
+{
+	uint32 synthBase = target != nullptr ? target->SampleCounter() : 0;
+	std::atomic_ref<uint32>(fBaseTime).store((uint32)engineTime, std::memory_order_relaxed);
+	std::atomic_ref<uint32>(fSynthBase).store(synthBase, std::memory_order_relaxed);
+}
+
+
+uint32
+SynthEventQueue::_Convert(uint64 engineTime) const
+{
+	uint32 base = std::atomic_ref<uint32>(const_cast<uint32&>(fBaseTime))
+		.load(std::memory_order_relaxed);
+	uint32 synthBase = std::atomic_ref<uint32>(const_cast<uint32&>(fSynthBase))
+		.load(std::memory_order_relaxed);
+	return (uint32)engineTime - base + synthBase;
+}
+
+
+void
+SynthEventQueue::DropAfter(uint64 engineTime)
+{
+	PlatMutexLocker locker(fLock);
+	uint32 time = _Convert(engineTime);
+	while (fWrite != fRead && SynthTimeIsLater(fEntries[_Previous(fWrite)].fTime, time))
+		fWrite = _Previous(fWrite);
+}
+
+
+bool
+SynthEventQueue::Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 data1, uint8 data2)
+{
+	PlatMutexLocker locker(fLock);
+	uint32 time = _Convert(engineTime);
+	int32 count = fWrite - fRead;
+	if (count < 0)
+		count += kRingSize;
+	if (count >= kRingSize - 1)
+		return false;
+
+	int32 position = fRead;
+	while (position != fWrite && !SynthTimeIsLater(fEntries[position].fTime, time))
+		position = _Next(position);
+
+	// Move the later entries one place forward, from the newest back to the position.
+	for (int32 index = fWrite; index != position;) {
+		int32 previous = _Previous(index);
+		fEntries[index] = fEntries[previous];
+		index = previous;
+	}
+	fEntries[position] = Entry{time, status, channel, data1, data2};
+	fWrite = _Next(fWrite);
+	return true;
+}
+
+
+void
+SynthEventQueue::Drain(SynthEventTarget* target)
+{
+	if (target == nullptr)
+		return;
+	uint32 now = target->SampleCounter();
+	fLock.Lock();
+	while (fRead != fWrite && !SynthTimeIsLater(fEntries[fRead].fTime, now)) {
+		Entry entry = fEntries[fRead];
+		fRead = _Next(fRead);
+		fLock.Unlock();
+		int32 channel = entry.fChannel;
+		switch (entry.fStatus) {
+			case 0x90:
+				target->PlayNoteOn(channel, entry.fData1, entry.fData2);
+				break;
+			case 0x80:
+				target->PlayNoteOff(channel, entry.fData1);
+				break;
+			case 0xB0:
+				if (entry.fData1 == 120)
+					target->PlayAllSoundOff(channel);
+				else
+					target->PlayControlChange(channel, entry.fData1, entry.fData2);
+				break;
+			case 0xE0:
+				target->PlayPitchBend(channel, entry.fData2 * 128 + entry.fData1);
+				break;
+			default:
+				// Program changes and pressure are not timed through the queue.
+				break;
+		}
+		fLock.Lock();
+	}
+	fLock.Unlock();
+}
+
+
+int32
+SynthEventQueue::CountEntries()
+{
+	PlatMutexLocker locker(fLock);
+	int32 count = fWrite - fRead;
+	return count < 0 ? count + kRingSize : count;
+}

@@ -1,0 +1,73 @@
+// The built-in synthesizer's timed event queue: a fixed ring of MIDI events kept in time order,
+// drained at the start of every 64-frame slice the synthesizer renders.
+#pragma once
+
+#include "framework/PTypes.h"
+#include "platform/PlatMutex.h"
+
+// What the queue plays its due events into; the SoundFont manager's synthesizer, or a recorder
+// in tests.
+class SynthEventTarget {
+public:
+	virtual ~SynthEventTarget() = default;
+
+	// The synthesizer's own sample counter: frames rendered since it was made.
+	virtual uint32 SampleCounter() const = 0;
+	virtual void PlayNoteOn(int32 channel, int32 key, int32 velocity) = 0;
+	virtual void PlayNoteOff(int32 channel, int32 key) = 0;
+	virtual void PlayControlChange(int32 channel, int32 controller, int32 value) = 0;
+	// Every voice of the channel stops at once.
+	virtual void PlayAllSoundOff(int32 channel) = 0;
+	virtual void PlayPitchBend(int32 channel, int32 value) = 0;
+};
+
+class SynthEventQueue {
+public:
+	static constexpr int32 kRingSize = 1024;
+
+	struct Entry {
+		uint32 fTime;  // in the synthesizer's sample counter
+		uint8 fStatus;
+		uint8 fChannel;
+		uint8 fData1;
+		uint8 fData2;
+	};
+
+	SynthEventQueue();
+
+	SynthEventQueue(const SynthEventQueue&) = delete;
+	SynthEventQueue& operator=(const SynthEventQueue&) = delete;
+
+	void Clear();
+	// Lines the engine time up with the synthesizer's counter as it is now. Any thread.
+	void SetTimeBase(const SynthEventTarget* target, uint64 engineTime);
+	// Removes every entry later than the engine time.
+	void DropAfter(uint64 engineTime);
+	// In time order, after entries of the same time; false when the ring is full.
+	bool Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 data1, uint8 data2);
+	// Render thread: plays every entry whose time the target's counter has reached, with the lock
+	// released while each entry plays. Never allocates.
+	void Drain(SynthEventTarget* target);
+
+	int32 CountEntries();
+
+private:
+	uint32 _Convert(uint64 engineTime) const;
+	static int32 _Next(int32 index) { return index + 1 == kRingSize ? 0 : index + 1; }
+	static int32 _Previous(int32 index) { return index == 0 ? kRingSize - 1 : index - 1; }
+
+	PlatMutex fLock;
+	Entry fEntries[kRingSize];
+	int32 fRead;
+	int32 fWrite;
+	// Written without the lock by the re-basing; read under it.
+	uint32 fBaseTime;
+	uint32 fSynthBase;
+};
+
+// Queue times compare by their signed 32-bit difference so that order survives the counter's
+// wrap (about 24.8 hours at 48 kHz).
+inline bool SynthTimeIsLater(uint32 a, uint32 b)
+{
+	return (int32)(a - b) > 0;
+}

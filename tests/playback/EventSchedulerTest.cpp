@@ -1,0 +1,113 @@
+// The MIDI scheduler: equal-time order, flush, cancel, a full table and the clock before it is
+// attached.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <vector>
+
+#include "playback/EventScheduler.h"
+
+namespace {
+
+std::vector<int32> gRan;
+
+void
+Record(ScheduledEvent* event)
+{
+	gRan.push_back(event->fBytes[2]);
+}
+
+class EventSchedulerTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		gRan.clear();
+		fScheduler.SetClockSource(&fClock);
+	}
+
+	std::atomic<uint64> fClock{0};
+	EventScheduler fScheduler{false};
+};
+
+}  // namespace
+
+
+TEST_F(EventSchedulerTest, EqualTimesRunInSchedulingOrderAndLaterOnesWait)
+{
+	fClock = 1000;
+	ASSERT_TRUE(fScheduler.Schedule(2000, true, Record, nullptr, 0x90, 0, 1, 0));
+	ASSERT_TRUE(fScheduler.Schedule(1500, true, Record, nullptr, 0x90, 0, 2, 0));
+	ASSERT_TRUE(fScheduler.Schedule(1500, true, Record, nullptr, 0x90, 0, 3, 0));
+	ASSERT_TRUE(fScheduler.Schedule(1500, true, Record, nullptr, 0x90, 0, 4, 0));
+	ASSERT_TRUE(fScheduler.Schedule(100, false, Record, nullptr, 0x90, 0, 5, 0));
+	fScheduler.Dispatch();
+	EXPECT_TRUE(gRan.empty());
+	fClock = 1500;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{5, 2, 3, 4}));
+	fClock = 5000;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{5, 2, 3, 4, 1}));
+	EXPECT_EQ(fScheduler.CountPending(), 0);
+	EXPECT_EQ(fScheduler.FindFreeSlot(), 0);
+}
+
+
+TEST_F(EventSchedulerTest, FlushLetsEarlierEntriesOutAndDropsTheRest)
+{
+	ASSERT_TRUE(fScheduler.Schedule(4000, true, Record, nullptr, 0x80, 0, 9, 0));
+	ASSERT_TRUE(fScheduler.Schedule(100, true, Record, nullptr, 0xB0, 0, 1, 0));
+	ASSERT_TRUE(fScheduler.Schedule(100, true, Record, nullptr, 0xB0, 1, 2, 0));
+	ASSERT_TRUE(fScheduler.Schedule(100, true, nullptr, nullptr, 0, 0, 0, 0));
+	ASSERT_TRUE(fScheduler.Schedule(100, true, Record, nullptr, 0xB0, 1, 3, 0));
+	fClock = 100;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{1, 2}));
+	EXPECT_EQ(fScheduler.CountPending(), 0);
+	fClock = 10000;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{1, 2}));
+}
+
+
+TEST_F(EventSchedulerTest, CancelAfterKeepsEntriesDueNow)
+{
+	fClock = 500;
+	ASSERT_TRUE(fScheduler.Schedule(500, true, Record, nullptr, 0, 0, 1, 0));
+	ASSERT_TRUE(fScheduler.Schedule(501, true, Record, nullptr, 0, 0, 2, 0));
+	ASSERT_TRUE(fScheduler.Schedule(9000, true, Record, nullptr, 0, 0, 3, 0));
+	fScheduler.CancelAfter(fScheduler.Clock());
+	EXPECT_EQ(fScheduler.CountPending(), 1);
+	fClock = 100000;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{1}));
+}
+
+
+TEST_F(EventSchedulerTest, FullTableRefusesTheNextEntry)
+{
+	for (int32 i = 0; i < EventScheduler::kSlotCount; i++)
+		ASSERT_TRUE(fScheduler.Schedule(10, true, Record, nullptr, 0, 0, 1, 0));
+	EXPECT_FALSE(fScheduler.Schedule(10, true, Record, nullptr, 0, 0, 2, 0));
+	fClock = 10;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan.size(), (size_t)EventScheduler::kSlotCount);
+	EXPECT_EQ(gRan.back(), 1);
+}
+
+
+TEST(EventSchedulerTimerTest, WithoutAClockOnlyTimeZeroRuns)
+{
+	gRan.clear();
+	EventScheduler scheduler;
+	ASSERT_EQ(scheduler.InitCheck(), P_OK);
+	ASSERT_TRUE(scheduler.Schedule(0, true, Record, nullptr, 0, 0, 1, 0));
+	ASSERT_TRUE(scheduler.Schedule(5, true, Record, nullptr, 0, 0, 2, 0));
+	for (int32 i = 0; i < 100 && scheduler.CountPending() > 1; i++)
+		usleep(10000);
+	EXPECT_EQ(scheduler.CountPending(), 1);
+	scheduler.Reset();
+	ASSERT_EQ(gRan, (std::vector<int32>{1}));
+}

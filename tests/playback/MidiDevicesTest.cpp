@@ -1,0 +1,347 @@
+// MIDI devices: the default output, the input path (held notes, recording, listeners,
+// play-through), the recording time-out, and MIDI out and in through JACK MIDI with
+// device-clocked timing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "composition/Track.h"
+#include "framework/PLooper.h"
+#include "framework/PMessage.h"
+#include "platform/PlatAlsaSeq.h"
+#include "platform/PlatJackMidi.h"
+#include "platform/PlatMidiLoopback.h"
+#include "platform/PlatTime.h"
+#include "playback/MidiDevices.h"
+
+#include "EngineTestSupport.h"
+#include "SongTestSupport.h"
+
+namespace {
+
+uint32
+Message(uint8 status, uint8 data1, uint8 data2)
+{
+	return status | (data1 << 8) | (data2 << 16);
+}
+
+// Output 0 only records (so nothing played through comes back); input 0 is injected.
+class MidiInputTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		loopback = new PlatMidiLoopback({"Synth", "Second"});
+		devices.AddBackend(loopback);
+		ASSERT_EQ(devices.SelectOutByName("Second"), P_OK);
+		ASSERT_EQ(devices.OpenIn(0), P_OK);
+		instrument.fKind = kInstrumentKindMIDI;
+		SetMidiInputTarget(nullptr, nullptr, &instrument);
+	}
+	void TearDown() override { SetMidiInputTarget(nullptr, nullptr, nullptr); }
+
+	PlatMidiLoopback* loopback = nullptr;
+	MidiDevices devices{false};
+	Instrument instrument;
+};
+
+}  // namespace
+
+
+TEST(MidiDevicesTest, DefaultOutputSkipsTheThroughPort)
+{
+	struct Case {
+		std::vector<const char*> outputs;
+		const char* expected;
+	};
+	const Case cases[] = {
+		{{"Midi Through:Midi Through Port-0", "USB Keys:USB Keys MIDI 1"}, "USB Keys:USB Keys MIDI 1"},
+		{{"Midi Through:Midi Through Port-0"}, "None"},
+		{{"USB Keys:USB Keys MIDI 1", "Midi Through:Midi Through Port-0"}, "USB Keys:USB Keys MIDI 1"},
+		{{}, "None"},
+	};
+	for (const Case& test : cases) {
+		MidiDevices devices(false);
+		devices.AddBackend(new PlatMidiLoopback(test.outputs));
+		char name[kMidiDeviceNameSize];
+		devices.DefaultOutName(name);
+		EXPECT_STREQ(name, test.expected);
+	}
+
+	MidiDevices devices(false);
+	devices.AddBackend(new PlatMidiLoopback({"A", "B"}));
+	devices.AddBackend(new PlatMidiLoopback({"C"}));
+	PList list;
+	EXPECT_EQ(devices.ListOuts(&list), 3);
+	EXPECT_STREQ(((MidiDeviceEntry*)list.ItemAt(2))->fName, "C");
+	EXPECT_EQ(((MidiDeviceEntry*)list.ItemAt(2))->fId, 2);
+	for (int32 i = 0; i < list.CountItems(); i++)
+		delete (MidiDeviceEntry*)list.ItemAt(i);
+	EXPECT_EQ(devices.SelectOutByName("C"), P_OK);
+	EXPECT_EQ(devices.OutputId(), 2);
+	EXPECT_EQ(devices.SelectOutByName("Z"), P_ERROR);
+	EXPECT_EQ(devices.SelectOutByName("None"), P_OK);
+	EXPECT_EQ(devices.OutputId(), -1);
+}
+
+
+TEST_F(MidiInputTest, VelocityZeroIsANoteOffAndUnheldNoteOffsAreIgnored)
+{
+	devices.StartRecording(nullptr, false, 0, 0);
+	loopback->Inject(Message(0x94, 60, 100));
+	EXPECT_EQ(devices.HeldNoteCount(), 1);
+	loopback->Inject(Message(0x94, 60, 0));
+	EXPECT_EQ(devices.HeldNoteCount(), 0);
+	EXPECT_EQ(devices.HeldNotes()[60], 0);
+	// A release of a key that is not held: neither recorded nor counted.
+	loopback->Inject(Message(0x84, 61, 0));
+	EXPECT_EQ(devices.HeldNoteCount(), 0);
+	// System messages are ignored.
+	loopback->Inject(0xF8);
+
+	ASSERT_EQ(devices.RecordedEventCount(), 2);
+	int32 time = 0;
+	int32 message = 0;
+	devices.RecordedEventAt(1, &time, &message);
+	EXPECT_EQ((uint32)message, Message(0x84, 60, 0));
+	devices.RecordedEventAt(-1, &time, &message);
+	EXPECT_EQ(time, -1);
+	EXPECT_EQ(message, -1);
+	devices.RecordedEventAt(2, &time, &message);
+	EXPECT_EQ(message, -1);
+	// Played through the default instrument on channel 0.
+	EXPECT_EQ(loopback->Sent(),
+		(std::vector<uint32>{Message(0x90, 60, 100), Message(0x80, 60, 0), Message(0x80, 61, 0)}));
+
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	devices.TakeRecording(&count, &pairs);
+	ASSERT_EQ(count, 2);
+	EXPECT_EQ(pairs[1], Message(0x94, 60, 100));
+	delete[] pairs;
+	EXPECT_EQ(devices.RecordedEventCount(), 0);
+}
+
+
+TEST_F(MidiInputTest, ControllersAreRecordedOnlyInRecordEverythingMode)
+{
+	struct Case {
+		int32 mode;
+		bool waitForFirst;
+		int32 recorded;
+	};
+	for (const Case& test : {Case{0, false, 0}, Case{1, false, 1}, Case{1, true, 0}}) {
+		devices.SetRecordControllers(test.mode);
+		devices.StartRecording(nullptr, test.waitForFirst, 0, 0);
+		loopback->Inject(Message(0xB0, 7, 90));
+		EXPECT_EQ(devices.RecordedEventCount(), test.recorded) << test.mode;
+		devices.EndRecording();
+	}
+	// Played through every time.
+	EXPECT_EQ(loopback->Sent().size(), 3u);
+}
+
+
+TEST_F(MidiInputTest, ListenersAreKeptOnceUpToSevenAndCanConsumeInput)
+{
+	static std::atomic<int32> sCalls;
+	sCalls = 0;
+	auto count = [](void*) {
+		sCalls++;
+		return false;
+	};
+	int32 cookies[9];
+	for (int32 i = 0; i < 9; i++)
+		devices.AddInputListener(count, &cookies[i < 8 ? i : 0]);
+	loopback->Inject(Message(0x90, 60, 1));
+	EXPECT_EQ(sCalls.load(), 7);
+	EXPECT_EQ(loopback->Sent().size(), 1u);
+
+	MidiDevices consuming(false);
+	PlatMidiLoopback* port = new PlatMidiLoopback({"In", "Out"});
+	consuming.AddBackend(port);
+	ASSERT_EQ(consuming.OpenIn(0), P_OK);
+	ASSERT_EQ(consuming.OpenOut(1), P_OK);
+	consuming.AddInputListener([](void*) { return true; }, nullptr);
+	port->Inject(Message(0x90, 60, 1));
+	EXPECT_TRUE(port->Sent().empty());
+}
+
+
+TEST_F(MidiInputTest, ChangingTheTargetReleasesHeldNotesOnTheOldOne)
+{
+	loopback->Inject(Message(0x90, 64, 100));
+	loopback->Inject(Message(0x90, 67, 100));
+	std::unique_ptr<Composition> song = songtest::MakeSong(1);
+	Track* track = songtest::AddNoteTrack(song.get(), kInstrumentKindMIDI, 3, {}, 256);
+	SetMidiInputTarget(track, nullptr, nullptr);
+	std::vector<uint32> sent = loopback->Sent();
+	ASSERT_EQ(sent.size(), 4u);
+	EXPECT_EQ(sent[2], Message(0x80, 64, 0));
+	EXPECT_EQ(sent[3], Message(0x80, 67, 0));
+	// The armed track's channel from now on.
+	loopback->Inject(Message(0xE0, 0, 64));
+	EXPECT_EQ(loopback->Sent().back(), Message(0xE2, 0, 64));
+	int32 channel = -1;
+	EXPECT_EQ(GetMidiInputTarget(&channel), track->GetInstrumentRecord());
+	EXPECT_EQ(channel, 2);
+}
+
+
+TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
+{
+	struct Target {
+		std::atomic<int64> postedAt{0};
+		std::atomic<void*> pointer{nullptr};
+	} target;
+	PLooper looper("record target");
+	looper.AddHandler(kMidiRecordTimeoutWhat,
+		[](void* cookie, PMessage* message) {
+			Target* self = (Target*)cookie;
+			void* pointer = nullptr;
+			if (self->postedAt.load() == 0 && message->FindPointer("lParam", &pointer) == P_OK) {
+				self->pointer.store(pointer);
+				self->postedAt.store(PlatMonotonicMicroseconds());
+			}
+			return true;
+		},
+		&target);
+	looper.Run();
+
+	MidiDevices devices(false);
+	devices.StartRecording(&looper, false, 1, 0);
+	devices.HandleInput(Message(0x90, 60, 100), -1);
+	// A held key keeps the recording open past the time-out.
+	PlatSleepMilliseconds(1500);
+	EXPECT_EQ(target.postedAt.load(), 0);
+	devices.HandleInput(Message(0x80, 60, 0), -1);
+	int64 released = PlatMonotonicMicroseconds();
+	ASSERT_TRUE(WaitUntil([&] { return target.postedAt.load() != 0; }, 3000000));
+	int64 delay = target.postedAt.load() - released;
+	EXPECT_GE(delay, 1000000);
+	EXPECT_LE(delay, 1300000);
+	EXPECT_EQ(target.pointer.load(), &devices);
+	devices.Close();
+	looper.Quit();
+}
+
+
+namespace {
+
+// A second JACK client of our own stands in for a hardware port.
+struct Received {
+	std::mutex lock;
+	std::vector<uint32> messages;
+	std::vector<int64> times;
+};
+
+void
+ReceivePeer(void* cookie, uint32 message)
+{
+	Received* received = (Received*)cookie;
+	std::lock_guard<std::mutex> guard(received->lock);
+	received->messages.push_back(message);
+	received->times.push_back(PlatMonotonicMicroseconds());
+}
+
+int32
+IndexOfOutput(PlatMidiBackend* backend, const std::string& name)
+{
+	char text[kPlatMidiNameSize];
+	for (int32 i = 0; i < backend->CountOutputs(); i++) {
+		if (backend->OutputName(i, text, sizeof(text)) && name == text)
+			return i;
+	}
+	return -1;
+}
+
+int32
+IndexOfInput(PlatMidiBackend* backend, const std::string& name)
+{
+	char text[kPlatMidiNameSize];
+	for (int32 i = 0; i < backend->CountInputs(); i++) {
+		if (backend->InputName(i, text, sizeof(text)) && name == text)
+			return i;
+	}
+	return -1;
+}
+
+}  // namespace
+
+
+TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
+{
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server == nullptr || server[0] == '\0')
+		GTEST_SKIP() << "MELVANTA_TEST_JACK_SERVER is not set (start tools/test-services.sh)";
+	std::string ownName = "melvanta-devices-" + std::to_string(getpid());
+	PlatJackMidi* ours = new PlatJackMidi(ownName.c_str(), server);
+	ASSERT_TRUE(ours->IsConnected());
+	PlatJackMidi peer(("melvanta-peer-" + std::to_string(getpid())).c_str(), server);
+	ASSERT_TRUE(peer.IsConnected());
+
+	MidiDevices devices(true);
+	devices.AddBackend(ours);
+	std::atomic<uint64> clock{1000};
+	devices.Scheduler()->SetClockSource(&clock);
+	ASSERT_EQ(devices.SelectOutByName(peer.InputPortName().c_str()), P_OK);
+	ASSERT_EQ(devices.SelectInByName(peer.OutputPortName().c_str()), P_OK);
+
+	Received atPeer;
+	std::unique_ptr<PlatMidiInput> peerIn(peer.OpenInput(
+		IndexOfInput(&peer, ours->OutputPortName()), &ReceivePeer, &atPeer));
+	ASSERT_NE(peerIn, nullptr);
+	std::unique_ptr<PlatMidiOutput> peerOut(peer.OpenOutput(
+		IndexOfOutput(&peer, ours->InputPortName())));
+	ASSERT_NE(peerOut, nullptr);
+
+	// Scheduled for device time 48000: nothing leaves while the clock stands before it.
+	ASSERT_TRUE(devices.Scheduler()->Schedule(48000, true, &MidiDevices::SendScheduledMessage,
+		&devices, 0x90, 3, 72, 99));
+	PlatSleepMilliseconds(200);
+	{
+		std::lock_guard<std::mutex> guard(atPeer.lock);
+		EXPECT_TRUE(atPeer.messages.empty());
+	}
+	int64 released = PlatMonotonicMicroseconds();
+	clock = 48000;
+	ASSERT_TRUE(WaitUntil([&] {
+		std::lock_guard<std::mutex> guard(atPeer.lock);
+		return !atPeer.messages.empty();
+	}, 2000000));
+	{
+		std::lock_guard<std::mutex> guard(atPeer.lock);
+		EXPECT_EQ(atPeer.messages[0], Message(0x93, 72, 99));
+		// One timer tick plus one JACK period (256 frames at 48 kHz) and scheduling slack.
+		EXPECT_LT(atPeer.times[0] - released, 100000);
+	}
+
+	// Input: recorded with the held-note table updated.
+	devices.StartRecording(nullptr, false, 0, 0);
+	ASSERT_TRUE(peerOut->Send(Message(0x91, 48, 80)));
+	ASSERT_TRUE(WaitUntil([&] { return devices.RecordedEventCount() == 1; }, 2000000));
+	int32 time = 0;
+	int32 message = 0;
+	devices.RecordedEventAt(0, &time, &message);
+	EXPECT_EQ((uint32)message, Message(0x91, 48, 80));
+	EXPECT_EQ(devices.HeldNotes()[48], 1);
+	devices.Close();
+}
+
+
+TEST(AlsaSeqTest, ListsPortsByNameWithoutNumbers)
+{
+	if (!PlatAlsaSeq::IsAvailable())
+		GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq is missing)";
+	PlatAlsaSeq seq("melvanta-test");
+	ASSERT_TRUE(seq.IsConnected());
+	char name[kPlatMidiNameSize];
+	for (int32 i = 0; i < seq.CountOutputs(); i++) {
+		ASSERT_TRUE(seq.OutputName(i, name, sizeof(name)));
+		// "client:port" by names: no "14:0" style numbers.
+		EXPECT_FALSE(name[0] >= '0' && name[0] <= '9') << name;
+	}
+}

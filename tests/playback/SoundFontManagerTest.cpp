@@ -1,0 +1,324 @@
+// The SoundFont manager: use counts and presets on Debian's GM font, the rendering slices and
+// queue timing, sample-rate changes, the keyword table and byte-exact instrument files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/PList.h"
+#include "framework/PMessage.h"
+#include "framework/TempFolder.h"
+#include "music/Instrument.h"
+#include "playback/SoundFontImage.h"
+#include "playback/SoundFontManager.h"
+
+namespace {
+
+bool
+HaveGMFont()
+{
+	std::ifstream file(kDefaultGMSoundFont);
+	return file.good();
+}
+
+#define REQUIRE_GM_FONT() \
+	if (!HaveGMFont()) \
+		GTEST_SKIP() << "Debian's FluidR3_GM.sf2 (fluid-soundfont-gm) is not installed"
+
+std::string
+ReadFile(const std::string& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+// A font of presets over one short tone, written into the folder.
+std::string
+WriteFixtureFont(const TempFolder& folder, const std::string& leaf,
+	const std::vector<SoundFontPresetSpec>& presets)
+{
+	std::vector<int16> tone(4800);
+	for (size_t i = 0; i < tone.size(); i++)
+		tone[i] = (int16)(20000.0 * std::sin(2.0 * M_PI * 440.0 * (double)i / 48000.0));
+	std::vector<uint8> image;
+	EXPECT_TRUE(BuildSoundFontImage("Fixture", presets.data(), (int32)presets.size(),
+		tone.data(), (int32)tone.size(), 48000, &image));
+	std::string path = folder / leaf;
+	std::ofstream(path, std::ios::binary).write((const char*)image.data(),
+		(std::streamsize)image.size());
+	return path;
+}
+
+// The first frame (of the left channel) whose level passes the threshold, or -1.
+int64
+FirstLoudFrame(const std::vector<float>& stereo, float threshold = 1e-4f)
+{
+	for (size_t i = 0; i < stereo.size() / 2; i++) {
+		if (std::fabs(stereo[i * 2]) > threshold)
+			return (int64)i;
+	}
+	return -1;
+}
+
+}  // namespace
+
+
+TEST(SoundFontManagerTest, SharesLoadedFontsByUseCount)
+{
+	REQUIRE_GM_FONT();
+	SoundFontManager manager(0.5f, false, false, nullptr, 48000);
+	ASSERT_TRUE(manager.HasSynthesizer());
+	int32 first = manager.LoadFont(kDefaultGMSoundFont);
+	ASSERT_GE(first, 0);
+	EXPECT_EQ(manager.LoadFont(kDefaultGMSoundFont), first);
+	EXPECT_EQ(manager.UseCount(first), 2);
+	manager.UnloadFont(first);
+	EXPECT_EQ(manager.UseCount(first), 1);
+	char name[64];
+	manager.FontName(first, name, sizeof(name));
+	EXPECT_STREQ(name, "FluidR3_GM.sf2");
+	manager.UnloadFont(first);
+	EXPECT_EQ(manager.UseCount(first), 0);
+	manager.FontName(first, name, sizeof(name));
+	EXPECT_STREQ(name, "");
+	manager.UnloadFont(12345);
+	EXPECT_EQ(manager.LoadFont("/no/such/font.sf2"), -1);
+}
+
+
+TEST(SoundFontManagerTest, WalksTheGMPresets)
+{
+	REQUIRE_GM_FONT();
+	SoundFontManager manager(0.5f, false, false, nullptr, 48000);
+	int32 font = manager.LoadFont(kDefaultGMSoundFont);
+	ASSERT_GE(font, 0);
+	int32 count = manager.CountPresets(font);
+	EXPECT_GT(count, 128);
+	ASSERT_TRUE(manager.StartPresets(font));
+	char name[64];
+	int32 program = -1;
+	int32 bank = -1;
+	bool sawPiano = false;
+	bool sawDrums = false;
+	int32 walked = 0;
+	while (manager.NextPreset(font, name, &program, &bank)) {
+		walked++;
+		if (program == 0 && bank == 0)
+			sawPiano = strstr(name, "Piano") != nullptr;
+		if (bank == 128)
+			sawDrums = true;
+	}
+	EXPECT_EQ(walked, count);
+	EXPECT_TRUE(sawPiano);
+	EXPECT_TRUE(sawDrums);
+	EXPECT_FALSE(manager.StartPresets(font + 100));
+}
+
+
+TEST(SoundFontManagerTest, QueuedNoteSoundsAtItsSliceAndBankMinusOneIsBankZero)
+{
+	TempFolder folder;
+	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", 0, 0}});
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	int32 font = manager.LoadFont(path.c_str());
+	ASSERT_GE(font, 0);
+	manager.SelectProgram(font, 0, -1, 2);
+
+	// An engine block of 480 frames that starts at engine time 48000; the note is due at 48200,
+	// so it starts on the 64-frame boundary at or after it: 48000 + 256.
+	manager.SetEventTimeBase(48000);
+	ASSERT_TRUE(manager.QueueEvent(48200, 0x90, 2, 69, 127));
+	std::vector<float> block(480 * 2);
+	manager.Render(block.data(), 480);
+	// The synthesizer's interpolation takes a few frames to rise; nothing sounds before the slice.
+	EXPECT_GE(FirstLoudFrame(block), 256);
+	EXPECT_LT(FirstLoudFrame(block), 256 + 8);
+	EXPECT_GT(manager.PeakLeft(), 0.01f);
+
+	// A note-off and an all-sound-off bring it down; nothing is left ringing.
+	ASSERT_TRUE(manager.QueueEvent(48480, 0xB0, 2, 120, 0));
+	for (int32 i = 0; i < 4; i++)
+		manager.Render(block.data(), 480);
+	EXPECT_EQ(FirstLoudFrame(block), -1);
+}
+
+
+TEST(SoundFontManagerTest, SampleRateChangeKeepsFontsProgramsAndTiming)
+{
+	TempFolder folder;
+	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", 7, 0}});
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	int32 font = manager.LoadFont(path.c_str());
+	ASSERT_GE(font, 0);
+	manager.SelectProgram(font, 7, 0, 0);
+	std::vector<float> block(100 * 2);
+	manager.Render(block.data(), 100);
+
+	ASSERT_EQ(manager.SetSampleRate(44100), P_OK);
+	EXPECT_EQ(manager.SampleRate(), 44100);
+	EXPECT_EQ(manager.UseCount(font), 1);
+	EXPECT_EQ(manager.CountPresets(font), 1);
+	// The counter runs on: an event queued for engine time 200 after re-basing at 100 is due
+	// 100 frames later, on the first slice of the new synthesizer at or after that.
+	manager.SetEventTimeBase(100);
+	ASSERT_TRUE(manager.QueueEvent(228, 0x90, 0, 69, 127));
+	std::vector<float> next(256 * 2);
+	manager.Render(next.data(), 256);
+	EXPECT_GE(FirstLoudFrame(next), 128);
+	EXPECT_LT(FirstLoudFrame(next), 128 + 8);
+	EXPECT_EQ(manager.SetSampleRate(5), P_BAD_VALUE);
+}
+
+
+TEST(SoundFontManagerTest, CategoryFromNameFollowsTheKeywordTable)
+{
+	struct Case {
+		const char* fName;
+		const char* fCategory;
+		int32 fFunction;
+		int32 fChord;
+	};
+	const Case cases[] = {
+		{"Acoustic Grand Piano", "Piano", 19, 0},
+		{"Distortion Guitar", "Guitar", 19, 2},
+		{"Nylon Guitar", "Guitar", 19, 1},
+		{"French Horn", "Brass", 19, 0},
+		{"English Horn", "Brass", 19, 0},
+		{"Deep Bass", "Guitar", 4, 0},
+		{"EP 1", "Piano", 19, 0},
+		{"Soft ep", "Piano", 19, 0},
+		{"Deep", "", 0, 0},
+		{"Epic", "", 0, 0},
+		{"Music Box", "Chromatic Percussion", 19, 0},
+		{"Tenor Sax", "Reed", 1, 0},
+		{"Standard Drums", "Percussive", 8, 0},
+		{"Synth Strings", "Ensemble", 2, 0},
+		{"Violin", "Strings", 17, 0},
+		{"Sweep Pad", "Synth Pad", 2, 0},
+		{"Crystal", "Synth Pad", 2, 0},
+		{"FX 3", "Sound Effects", 32, 0},
+		{"", "", 0, 0},
+	};
+	for (const Case& test : cases) {
+		int32 function = -1;
+		int32 chord = -1;
+		char category[64] = "x";
+		CategoryFromName(test.fName, nullptr, &function, category, sizeof(category), &chord);
+		EXPECT_STREQ(category, test.fCategory) << test.fName;
+		EXPECT_EQ(function, test.fFunction) << test.fName;
+		EXPECT_EQ(chord, test.fChord) << test.fName;
+	}
+}
+
+
+TEST(SoundFontManagerTest, InstrumentFileIsWrittenByteExact)
+{
+	TempFolder folder;
+	// Latin-1 é in the name and a quote. (The synthesizer names an unnamed preset itself.)
+	std::string path = WriteFixtureFont(folder, "fixture.sf2",
+		{{"Distortion Guitar", 30, 0}, {"Caf\xE9 \"Piano\"", 1, 0}, {"Deep Bass", 5, 8}});
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	int32 font = manager.LoadFont(path.c_str());
+	ASSERT_GE(font, 0);
+	ASSERT_EQ(manager.WriteInstrumentFile(font, path.c_str(), folder.Path().c_str()), P_OK);
+
+	// The synthesizer walks presets in bank, then program order.
+	std::string expected = "#Instruments generated from Soundfont \"fixture.sf2\" programs:\r\n"
+		"#format: name=<name>; kind=<MIDI|VSTI|SF2>; program=<prg>; category=<cat>; "
+		"function=<fn>;\r\n"
+		"name=\"Cafe 'Piano'\"; _file=\"" + path + "\"; kind=SF2; _program=1; _bank=0; "
+		"category=\"Piano\"; function=19; \r\n"
+		"name=\"Distortion Guitar\"; _file=\"" + path + "\"; kind=SF2; _program=30; _bank=0; "
+		"category=\"Guitar\"; function=19; _chord=2\r\n"
+		"name=\"Deep Bass\"; _file=\"" + path + "\"; kind=SF2; _program=5; _bank=8; "
+		"category=\"Guitar\"; function=4; \r\n";
+	EXPECT_EQ(ReadFile(folder / "fixture.sf2.mvINST"), expected);
+
+	char small[64];
+	EXPECT_EQ(manager.BuildInstrumentText(font, path.c_str(), small, sizeof(small)), -1);
+}
+
+
+TEST(SoundFontManagerTest, ScanFindsFontsThreeLevelsDownAndGeneratesBanksOnce)
+{
+	TempFolder folder;
+	std::string deep = folder.Path();
+	const std::vector<SoundFontPresetSpec> presets = {{"Lead", 0, 0}, {"Pad", 1, 0}};
+	WriteFixtureFont(folder, "top.sf2", presets);
+	for (int32 level = 1; level <= 5; level++) {
+		deep += "/level" + std::to_string(level);
+		std::filesystem::create_directory(deep);
+		std::string leaf = deep.substr(folder.Path().size() + 1) + "/font" + std::to_string(level)
+			+ ".SF2";
+		WriteFixtureFont(folder, leaf, presets);
+	}
+	WriteFixtureFont(folder, "odd.sF2", presets);
+	std::ofstream(folder / "fake.sf2") << "not a soundfont";
+	std::filesystem::create_directory(folder / ".hidden");
+	WriteFixtureFont(folder, ".hidden/hidden.sf2", presets);
+
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	PList found;
+	manager.ScanFolder(&found, folder.Path().c_str(), 3);
+	std::vector<std::string> leaves;
+	for (int32 i = 0; i < found.CountItems(); i++) {
+		leaves.push_back(GetFileNamePart((const char*)found.ItemAt(i)));
+		delete[] (char*)found.ItemAt(i);
+	}
+	std::sort(leaves.begin(), leaves.end());
+	EXPECT_EQ(leaves, (std::vector<std::string>{"font1.SF2", "font2.SF2", "font3.SF2",
+		"top.sf2"}));
+
+	struct Progress {
+		std::vector<std::pair<int32, int32>> fCalls;
+	} progress;
+	auto record = [](int32 files, int32 presetCount, void* cookie) {
+		((Progress*)cookie)->fCalls.emplace_back(files, presetCount);
+	};
+	PList added;
+	EXPECT_EQ(manager.ScanAndGenerate(folder.Path().c_str(), &added, record, &progress), 8);
+	EXPECT_EQ(added.CountItems(), 4);
+	EXPECT_EQ(manager.CountBanks(), 4);
+	EXPECT_EQ(progress.fCalls.front(), std::make_pair(4, 0));
+	EXPECT_EQ(progress.fCalls.back(), std::make_pair(4, 8));
+	EXPECT_STREQ(manager.BankInfoAt(0) + 0, std::string("2 presets in ").append(
+		manager.BankPathAt(0)).substr(0, strlen(manager.BankInfoAt(0))).c_str());
+	for (int32 i = 0; i < added.CountItems(); i++)
+		delete[] (char*)added.ItemAt(i);
+	added.MakeEmpty();
+
+	// A second scan adds nothing, and says so.
+	EXPECT_EQ(manager.ScanAndGenerate(folder.Path().c_str(), &added, nullptr, nullptr), 0);
+	EXPECT_EQ(added.CountItems(), 0);
+
+	PMessage settings('pref');
+	manager.SaveToPrefs(&settings);
+	SoundFontManager restored(1.0f, false, false, &settings, 48000);
+	ASSERT_EQ(restored.CountBanks(), 4);
+	EXPECT_STREQ(restored.BankPathAt(2), manager.BankPathAt(2));
+	restored.RemoveBank(std::string(manager.BankPathAt(2)).c_str());
+	EXPECT_EQ(restored.CountBanks(), 3);
+}
+
+
+TEST(SoundFontManagerTest, BuiltClickFontLoadsAndClicks)
+{
+	TempFolder folder;
+	std::string path = folder / kClickSoundFontName;
+	ASSERT_EQ(EnsureClickSoundFont(path.c_str()), P_OK);
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	int32 font = manager.LoadFont(path.c_str());
+	ASSERT_GE(font, 0);
+	EXPECT_EQ(manager.CountPresets(font), 2);
+	manager.SelectProgram(font, 1, 0, 9);
+	manager.NoteOn(font, 9, 76, 127);
+	std::vector<float> block(960 * 2);
+	manager.Render(block.data(), 960);
+	EXPECT_GE(FirstLoudFrame(block), 0);
+}

@@ -1,0 +1,309 @@
+// Menu fields and value selectors in a headless window: menus chosen by script, the wheel,
+// held arrows with auto-repeat, the value menu and typing in place.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ControlsTestSupport.h"
+#include "framework/PMenu.h"
+#include "platform/PlatTime.h"
+#include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIMenuSelector.h"
+#include "ui/controls/UIPopupMenu.h"
+
+namespace {
+
+constexpr uint32 kChoiceA = FourCC('c', 'h', 'o', 'A');
+constexpr uint32 kChoiceB = FourCC('c', 'h', 'o', 'B');
+constexpr uint32 kChanged = FourCC('c', 'h', 'n', 'g');
+
+struct ControlFixture : testing::Test {
+	void SetUp() override
+	{
+		PinControlTestFonts();
+		SetMenuPresenter(nullptr);
+		UIPopupMenu::ClearChoices();
+		UIPopupMenu::SetHeadless(true);
+	}
+	void TearDown() override
+	{
+		UIPopupMenu::ClearChoices();
+		UIPopupMenu::SetHeadless(false);
+	}
+
+	template <typename T>
+	T* Attach(T* element, PRect frame)
+	{
+		window->RootElement()->AddChild(element);
+		element->MoveTo(frame.LeftTop(), false);
+		element->ResizeTo(frame.Width(), frame.Height(), false);
+		return element;
+	}
+
+	// A point inside the value box of a button-like control.
+	PPoint InBox(UIButton* button, float fromRight = -1)
+	{
+		float x, y, w, h;
+		button->MenuArrowRect(&x, &y, &w, &h);
+		const PRect f = button->Frame();
+		const float right = std::min(f.left + x + w, f.right);
+		const float px = fromRight >= 0 ? right - fromRight : f.left + x + 4;
+		return PPoint(px, f.top + y + 4);
+	}
+
+	void Click(PPoint p, int32 clicks = 1, uint32 buttons = 1)
+	{
+		window.Press((int32)p.x, (int32)p.y, buttons, clicks);
+		window.Release((int32)p.x, (int32)p.y);
+		window.Idle();
+	}
+
+	void Key(int32 key)
+	{
+		PlatEvent event;
+		event.type = kPlatEventKeyDown;
+		event.key = key;
+		window.Native()->Inject(event);
+		window.Idle();
+	}
+
+	HeadlessWindow window;
+};
+
+std::atomic<int64> sCallbackAt { 0 };
+std::atomic<int32> sCallbacks { 0 };
+
+void RecordCallback(UIMenuField*, PMenuItem*)
+{
+	sCallbackAt.store(PlatMonotonicMicroseconds());
+	sCallbacks++;
+}
+
+}  // namespace
+
+TEST_F(ControlFixture, MenuFieldChoosesMarksAndPostsTheEntryMessage)
+{
+	PMenu* menu = new PMenu();
+	menu->AddItem(new PMenuItem("A", kChoiceA));
+	menu->AddItem(new PMenuItem("B", kChoiceB));
+	UIMenuField* field = Attach(new UIMenuField(PRect(), "f", "Mode:", "Select", -1, menu, 3, nullptr),
+		PRect(10, 10, 260, 34));
+	PostedMessages posted(window.Get(), kChoiceB);
+	UIPopupMenu::QueueChoice("B");
+	Click(InBox(field));
+	EXPECT_STREQ(field->Label(), "B");
+	EXPECT_TRUE(menu->ItemAt(1)->IsMarked());
+	EXPECT_FALSE(menu->ItemAt(0)->IsMarked());
+	EXPECT_EQ(posted.Count(), 1);
+	// A cancelled menu changes nothing; a press outside the value box opens nothing.
+	UIPopupMenu::QueueChoice("");
+	Click(InBox(field));
+	EXPECT_STREQ(field->Label(), "B");
+	UIPopupMenu::QueueChoice("A");
+	Click(PPoint(12, 12));
+	EXPECT_EQ(UIPopupMenu::CountQueuedChoices(), 1);
+	UIPopupMenu::ClearChoices();
+
+	// With a callback the entry's message is not posted; the callback comes 100 ms later.
+	field->SetCallback(RecordCallback);
+	sCallbacks = 0;
+	UIPopupMenu::QueueChoice("B");
+	const int64 before = PlatMonotonicMicroseconds();
+	Click(InBox(field));
+	EXPECT_EQ(sCallbacks.load(), 1);
+	EXPECT_GE(sCallbackAt.load() - before, 100000);
+	EXPECT_EQ(posted.Count(), 1);
+}
+
+TEST_F(ControlFixture, MenuFieldListLabels)
+{
+	UIMenuField toggles(PRect(0, 0, 100, 20), "t", nullptr, "Select", -1, nullptr, 0x1800, nullptr);
+	toggles.Menu()->AddItems("A|B|\xAE" "C");
+	toggles.Choose(toggles.Menu()->ItemAt(0));
+	EXPECT_STREQ(toggles.Label(), "A");
+	toggles.Choose(toggles.Menu()->ItemAt(1));
+	EXPECT_STREQ(toggles.Label(), "A, B");
+	toggles.Choose(toggles.Menu()->ItemAt(2));
+	EXPECT_STREQ(toggles.Label(), "A, B, \xC2\xAE" "C");
+	toggles.Choose(toggles.Menu()->ItemAt(0));
+	toggles.Choose(toggles.Menu()->ItemAt(1));
+	toggles.Choose(toggles.Menu()->ItemAt(2));
+	EXPECT_STREQ(toggles.Label(), "Select");
+
+	UIMenuField leading(PRect(0, 0, 100, 20), "l", nullptr, "x", -1, nullptr, 0x6000, nullptr);
+	leading.Menu()->AddItems("a|b|-|c");
+	leading.UpdateLabelFromMarked();
+	EXPECT_STREQ(leading.Label(), "(2) a, b");
+	leading.Menu()->RemoveAllItems();
+	leading.Menu()->AddItems("-|c");
+	leading.UpdateLabelFromMarked();
+	EXPECT_STREQ(leading.Label(), "<none>");
+	UIMenuField bare(PRect(0, 0, 100, 20), "b", nullptr, "x", -1, nullptr, 0x2000, nullptr);
+	bare.UpdateLabelFromMarked();
+	EXPECT_STREQ(bare.Label(), "");
+
+	UIMenuField marked(PRect(0, 0, 100, 20), "m", nullptr, "x", -1, nullptr, 3, nullptr);
+	marked.UpdateLabelFromMarked();
+	EXPECT_STREQ(marked.Label(), "Select");
+	marked.Menu()->AddItems("\xC2\xAE" "D|E");
+	marked.Menu()->ItemAt(0)->SetMarked(true);
+	marked.UpdateLabelFromMarked();
+	EXPECT_STREQ(marked.Label(), "\xC2\xAE" "D");
+}
+
+TEST_F(ControlFixture, SelectorWheelStepsAndAlwaysNotifies)
+{
+	UIMenuSelector* s = Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
+	s->SetIntRange(0, 10, 1, false);
+	s->SetIntValue(9);
+	PMessage change(kChanged);
+	s->SetMessage(&change);
+	PostedMessages posted(window.Get(), kChanged);
+	const PPoint screen = window->ConvertToScreen(InBox(s));
+	auto wheel = [&](int32 delta) {
+		PlatEvent event;
+		event.type = kPlatEventWheel;
+		event.x = (int32)screen.x;
+		event.y = (int32)screen.y;
+		event.delta = delta;
+		window.Native()->Inject(event);
+		window.Native()->WaitUntilIdle();
+		window.Idle();
+	};
+	wheel(120);
+	EXPECT_EQ(s->IntValue(), 10);
+	EXPECT_STREQ(s->Label(), "10");
+	wheel(120);
+	EXPECT_EQ(s->IntValue(), 10);
+	EXPECT_EQ(posted.Count(), 2);
+	wheel(-240);
+	EXPECT_EQ(s->IntValue(), 9);
+	EXPECT_EQ(s->HighlightedSpinArrow(), 0);
+	// A wheel turn outside the value box is ignored.
+	const PPoint outside = window->ConvertToScreen(PPoint(300, 200));
+	PlatEvent event;
+	event.type = kPlatEventWheel;
+	event.x = (int32)outside.x;
+	event.y = (int32)outside.y;
+	event.delta = 120;
+	window.Native()->Inject(event);
+	window.Idle();
+	EXPECT_EQ(posted.Count(), 3);
+}
+
+TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
+{
+	UIMenuSelector* s = Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
+	s->SetIntRange(0, 1000, 1, false);
+	s->SetIntValue(100);
+	PMessage change(kChanged);
+	s->SetMessage(&change);
+	PostedMessages posted(window.Get(), kChanged);
+	float x, y, w, h;
+	s->MenuArrowRect(&x, &y, &w, &h);
+	const PPoint upper = InBox(s, 5);
+	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 1);
+	window.Inject(kPlatEventMouseDown, (int32)upper.x, (int32)upper.y, 1, 1);
+	// Steps come at 0, 400 and 600 ms, then ever faster.
+	std::this_thread::sleep_for(std::chrono::milliseconds(690));
+	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 0);
+	window.Release((int32)upper.x, (int32)upper.y);
+	for (int32 i = 0; i < 100 && posted.Count() == 0; i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		window.Idle();
+	}
+	EXPECT_GE(s->IntValue(), 103);
+	EXPECT_LE(s->IntValue(), 104);
+	EXPECT_EQ(posted.Count(), 1);
+	EXPECT_EQ(s->HighlightedSpinArrow(), 0);
+
+	// At the end of the range a held arrow changes nothing and tells nobody.
+	s->SetIntValue(1000);
+	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 0);
+	window.Press((int32)upper.x, (int32)upper.y);
+	window.Release((int32)upper.x, (int32)upper.y);
+	for (int32 i = 0; i < 20; i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		window.Idle();
+	}
+	EXPECT_EQ(s->IntValue(), 1000);
+	EXPECT_EQ(posted.Count(), 1);
+}
+
+namespace {
+
+std::atomic<int32> sSelectorCallbacks { 0 };
+
+void SelectorCallback(UIMenuSelector*, int32)
+{
+	sSelectorCallbacks++;
+}
+
+}  // namespace
+
+TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
+{
+	UIMenuSelector* s = Attach(new UIMenuSelector("", "", nullptr, 0x8A, SelectorCallback), PRect(10, 10, 150, 34));
+	s->AddItem("one", 1, nullptr);
+	s->AddItem("two", 2, nullptr);
+	s->AddItem("three", 3, nullptr);
+	s->SelectItemByIntValue(1);
+	sSelectorCallbacks = 0;
+	UIPopupMenu::QueueChoice("three");
+	window.Press((int32)InBox(s).x, (int32)InBox(s).y);
+	for (int32 i = 0; i < 100 && sSelectorCallbacks.load() == 0; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	window.Release((int32)InBox(s).x, (int32)InBox(s).y);
+	EXPECT_EQ(s->IntValue(), 3);
+	EXPECT_STREQ(s->Label(), "three");
+	EXPECT_EQ(sSelectorCallbacks.load(), 1);
+
+	UIMenuSelector* n = Attach(new UIMenuSelector("Note", "", nullptr, 0xA, SelectorCallback), PRect(10, 50, 200, 74));
+	n->SetIntRange(0, 127, 1, false);
+	n->SetIntValue(60);
+	EXPECT_STREQ(n->Label(), "Note: 60");
+	sSelectorCallbacks = 0;
+	// The window counts a second press near the first as a double click.
+	Click(InBox(n));
+	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
+	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_TRUE(n->IsEditing());
+	Key('7');
+	Key('2');
+	Key(kPlatKeyReturn);
+	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	window.Release((int32)InBox(n).x, (int32)InBox(n).y);
+	window.Idle();
+	EXPECT_EQ(n->IntValue(), 72);
+	EXPECT_EQ(sSelectorCallbacks.load(), 1);
+
+	// Escape leaves the value and tells nobody.
+	Click(InBox(n));
+	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
+	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	Key('9');
+	Key(kPlatKeyEscape);
+	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	window.Idle();
+	EXPECT_EQ(n->IntValue(), 72);
+	EXPECT_EQ(sSelectorCallbacks.load(), 1);
+
+	// A selector destroyed while its edit box is open: the box closes, nothing is touched after.
+	Click(InBox(n));
+	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
+	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_TRUE(n->IsEditing());
+	ASSERT_TRUE(window->LockHierarchy());
+	window->RootElement()->RemoveChild(n);
+	window->UnlockHierarchy();
+	delete n;
+	window.Idle();
+	EXPECT_EQ(sSelectorCallbacks.load(), 1);
+}

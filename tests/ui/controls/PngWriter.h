@@ -1,0 +1,47 @@
+// Writes a 32-bit bitmap as an RGBA PNG file, for pictures of the controls that people look at.
+#pragma once
+
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "graphics/PBitmap.h"
+
+// True when the whole file was written.
+inline bool WritePng(const PBitmap& bitmap, const char* path)
+{
+	const int32 w = bitmap.Width();
+	const int32 h = bitmap.Height();
+	if (bitmap.Pixels() == nullptr || w < 1 || h < 1)
+		return false;
+	FILE* file = fopen(path, "wb");
+	if (file == nullptr)
+		return false;
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+	if (info == nullptr || setjmp(png_jmpbuf(png))) {
+		png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+		fclose(file);
+		return false;
+	}
+	png_init_io(png, file);
+	png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_write_info(png, info);
+	std::vector<png_byte> row((size_t)w * 4);
+	for (int32 y = 0; y < h; y++) {
+		for (int32 x = 0; x < w; x++) {
+			const uint32 p = bitmap.Pixels()[(size_t)y * w + x];
+			row[(size_t)x * 4 + 0] = (png_byte)(p >> 16);
+			row[(size_t)x * 4 + 1] = (png_byte)(p >> 8);
+			row[(size_t)x * 4 + 2] = (png_byte)p;
+			// The window shows every pixel opaque, whatever alpha the drawing left.
+			row[(size_t)x * 4 + 3] = 255;
+		}
+		png_write_row(png, row.data());
+	}
+	png_write_end(png, nullptr);
+	png_destroy_write_struct(&png, &info);
+	return fclose(file) == 0;
+}

@@ -1,0 +1,145 @@
+// Popup menus on a real X server, driven through XTest: hover opens a submenu, a click chooses,
+// Escape and a press outside cancel.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "ControlsTestSupport.h"
+#include "framework/PMenu.h"
+#include "ui/controls/UIMenuTracker.h"
+#include "ui/controls/UIPopupMenu.h"
+
+namespace {
+
+struct X11Popup : testing::Test {
+	void SetUp() override
+	{
+		const char* name = getenv("MELVANTA_TEST_DISPLAY");
+		if (name == nullptr || name[0] == '\0')
+			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to open menus on";
+		display = XOpenDisplay(name);
+		if (display == nullptr)
+			GTEST_SKIP() << "cannot open display " << name;
+		PinControlTestFonts();
+		UIPopupMenu::SetHeadless(false);
+		UIPopupMenu::SetDisplayName(name);
+		UIPopupMenu::ClearChoices();
+		SetMenuPresenter(nullptr);
+		UIControlsInit();
+		edit.AddItem(new PMenuItem("Cut", nullptr));
+		edit.AddItem(new PMenuItem("Copy", nullptr));
+		top.AddItem(new PMenuItem("File", nullptr));
+		top.AddSubmenu("Edit", &edit);
+	}
+
+	void TearDown() override
+	{
+		if (display != nullptr)
+			XCloseDisplay(display);
+		UIPopupMenu::SetDisplayName(nullptr);
+		SetMenuPresenter(nullptr);
+	}
+
+	void WaitOpen(const PMenu* menu)
+	{
+		for (int32 i = 0; i < 300 && UIPopupMenu::OpenMenu() != menu; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		// Let the windows map and take their grabs.
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	}
+
+	void MoveTo(PPoint p)
+	{
+		XTestFakeMotionEvent(display, -1, (int)p.x, (int)p.y, 0);
+		XFlush(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(120));
+	}
+
+	void Click(PPoint p)
+	{
+		MoveTo(p);
+		XTestFakeButtonEvent(display, 1, True, 0);
+		XTestFakeButtonEvent(display, 1, False, 0);
+		XFlush(display);
+	}
+
+	void Key(KeySym sym)
+	{
+		const KeyCode code = XKeysymToKeycode(display, sym);
+		XTestFakeKeyEvent(display, code, True, 0);
+		XTestFakeKeyEvent(display, code, False, 0);
+		XFlush(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(60));
+	}
+
+	// The centre of an item as the menu lays it out at where.
+	PPoint ItemCentre(const PMenu* menu, PPoint where, int32 index)
+	{
+		std::vector<PRect> items;
+		UIMenuTracker::LayOut(menu, nullptr, nullptr, &items);
+		const PRect r = items[(size_t)index];
+		return PPoint(where.x + (r.left + r.right) / 2, where.y + (r.top + r.bottom) / 2);
+	}
+
+	Display* display = nullptr;
+	PMenu edit, top;
+};
+
+}  // namespace
+
+TEST_F(X11Popup, HoverOpensSubmenuAndClickChooses)
+{
+	const PPoint where(200, 200);
+	auto result = std::async(std::launch::async, [&] { return top.Go(where); });
+	WaitOpen(&top);
+	const PPoint editItem = ItemCentre(&top, where, 1);
+	MoveTo(editItem);
+	float w = 0;
+	UIMenuTracker::LayOut(&top, &w, nullptr, nullptr);
+	// The submenu opens beside its entry, its top item level with the entry.
+	const PPoint sub(where.x + w - 2, editItem.y - 10);
+	const PPoint copy = ItemCentre(&edit, PPoint(sub.x, where.y + (editItem.y - where.y) - 10), 1);
+	MoveTo(PPoint(copy.x, editItem.y));
+	Click(PPoint(copy.x, copy.y));
+	ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(result.get(), edit.ItemAt(1));
+}
+
+TEST_F(X11Popup, KeysChooseAndEscapeOrOutsidePressCancel)
+{
+	const PPoint where(300, 300);
+	auto keyed = std::async(std::launch::async, [&] { return top.Go(where); });
+	WaitOpen(&top);
+	Key(XK_Down);
+	Key(XK_Down);
+	Key(XK_Right);
+	Key(XK_Down);
+	Key(XK_Return);
+	ASSERT_EQ(keyed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(keyed.get(), edit.ItemAt(1));
+
+	auto escaped = std::async(std::launch::async, [&] { return top.Go(where); });
+	WaitOpen(&top);
+	Key(XK_Escape);
+	ASSERT_EQ(escaped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(escaped.get(), nullptr);
+
+	auto outside = std::async(std::launch::async, [&] { return top.Go(where); });
+	WaitOpen(&top);
+	Click(PPoint(50, 50));
+	ASSERT_EQ(outside.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(outside.get(), nullptr);
+
+	// Close from another thread ends an open menu.
+	auto closed = std::async(std::launch::async, [&] { return top.Go(where); });
+	WaitOpen(&top);
+	top.Close();
+	ASSERT_EQ(closed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(closed.get(), nullptr);
+}

@@ -1,0 +1,238 @@
+// The in-place edit box: the modal edit loop driven through a scripted host, its outcomes, the
+// copy back into the caller's buffer, callbacks and the clipboard.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "framework/PSystem.h"
+#include "ui/core/EditBox.h"
+#include "ui/core/UIClipboard.h"
+
+namespace {
+
+class ScriptedHost : public EditBoxHost {
+public:
+	bool refuse = false;
+
+	bool AttachEditBox(UIEditBox* box) override
+	{
+		if (refuse)
+			return false;
+		std::lock_guard<std::mutex> hold(fLock);
+		fBox = box;
+		fAttached++;
+		fChanged.notify_all();
+		return true;
+	}
+	void DetachEditBox(UIEditBox* box) override
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (fBox == box)
+			fBox = nullptr;
+	}
+	void InvalidateEditBox(UIEditBox*, PRect) override {}
+	PPoint ScreenToHost(PPoint screen) override { return PPoint(screen.x - 100, screen.y - 50); }
+
+	// Waits for the n-th box to open.
+	UIEditBox* WaitForBox(int32 n = 1)
+	{
+		std::unique_lock<std::mutex> hold(fLock);
+		fChanged.wait_for(hold, std::chrono::seconds(10), [&] { return fAttached >= n && fBox != nullptr; });
+		return fBox;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	UIEditBox* fBox = nullptr;
+	int32 fAttached = 0;
+};
+
+struct Calls {
+	int32 enter = 0;
+	int32 change = 0;
+	uint32 thread = 0;
+	std::string textAtEnter;
+};
+
+void OnEnter(EditBoxRequest* request, void* cookie)
+{
+	Calls* calls = (Calls*)cookie;
+	calls->enter++;
+	calls->thread = CurrentThreadId();
+	calls->textAtEnter = request->Buffer();
+}
+
+void OnChange(EditBoxRequest*, void* cookie)
+{
+	((Calls*)cookie)->change++;
+}
+
+// Runs OpenEditBox on a thread of its own, as a mouse-down thread would.
+class EditRun {
+public:
+	EditRun(ScriptedHost* host, char* buffer, int32 capacity, uint32 flags, Calls* calls)
+	{
+		EditBoxRequest* request = new EditBoxRequest(PRect(0, 0, 120, 20), buffer, capacity, flags, OnEnter,
+			OnChange, calls);
+		request->SetHost(host);
+		fRequest = request;
+		fThread = std::thread([this, request] {
+			fThreadId = CurrentThreadId();
+			fOutcome = OpenEditBox(request);
+		});
+	}
+	int32 Join()
+	{
+		fThread.join();
+		return fOutcome;
+	}
+	EditBoxRequest* Request() const { return fRequest; }
+	uint32 ThreadId() const { return fThreadId; }
+
+private:
+	std::thread fThread;
+	EditBoxRequest* fRequest;
+	int32 fOutcome = -2;
+	uint32 fThreadId = 0;
+};
+
+} // namespace
+
+TEST(EditBoxTest, EnterAcceptsTheTypedTextOnTheBoxThread)
+{
+	ScriptedHost host;
+	char buffer[kEditBoxFieldCapacity + 1] = "old";
+	Calls calls;
+	EditRun run(&host, buffer, kEditBoxFieldCapacity, kEditBoxFieldFlags, &calls);
+	UIEditBox* box = host.WaitForBox();
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(box->Text(), "old");
+	// Opened with everything selected: typing replaces it.
+	box->PostText("n\xC3\xA9");
+	box->PostText("w");
+	box->PostKey(kKeyEnter, 0);
+	EXPECT_EQ(run.Join(), 0);
+	EXPECT_STREQ(buffer, "n\xC3\xA9w");
+	EXPECT_EQ(calls.enter, 1);
+	EXPECT_EQ(calls.change, 2);
+	EXPECT_EQ(calls.textAtEnter, "n\xC3\xA9w");
+	EXPECT_EQ(calls.thread, run.ThreadId());
+}
+
+TEST(EditBoxTest, OutcomesOfEscapeFocusAndClose)
+{
+	struct Case {
+		const char* name;
+		int32 outcome;
+	};
+	for (const Case& c : {Case{"escape", -1}, Case{"focus", 0}, Case{"close", 0}, Case{"escape-then-close", -1}}) {
+		ScriptedHost host;
+		char buffer[32] = "";
+		Calls calls;
+		EditRun run(&host, buffer, sizeof(buffer), kEditBoxRenameFlags, &calls);
+		UIEditBox* box = host.WaitForBox();
+		ASSERT_NE(box, nullptr);
+		box->PostText("typed");
+		const std::string name = c.name;
+		if (name == "escape" || name == "escape-then-close")
+			box->PostKey(kKeyEscape, 0);
+		if (name == "focus")
+			box->PostFocusLost();
+		if (name == "close" || name == "escape-then-close")
+			CloseEditBox(run.Request());
+		EXPECT_EQ(run.Join(), c.outcome) << c.name;
+		EXPECT_STREQ(buffer, "typed") << c.name;
+		EXPECT_EQ(calls.enter, 0) << c.name;
+	}
+}
+
+TEST(EditBoxTest, CopyBackHonoursTheCapacityAtACharacter)
+{
+	ScriptedHost host;
+	char buffer[kEditBoxRenameCapacity + 8];
+	memset(buffer, '#', sizeof(buffer));
+	buffer[0] = '\0';
+	Calls calls;
+	EditRun run(&host, buffer, kEditBoxRenameCapacity, kEditBoxRenameFlags, &calls);
+	UIEditBox* box = host.WaitForBox();
+	ASSERT_NE(box, nullptr);
+	box->PostText(std::string(200, 'x').c_str());
+	box->PostKey(kKeyEnter, 0);
+	EXPECT_EQ(run.Join(), 0);
+	EXPECT_EQ(strlen(buffer), 126u);
+	EXPECT_EQ(buffer[kEditBoxRenameCapacity], '#');
+
+	// 125 bytes then a two-byte character: it does not fit into the last byte.
+	ScriptedHost second;
+	buffer[0] = '\0';
+	EditRun cut(&second, buffer, kEditBoxRenameCapacity, kEditBoxRenameFlags, &calls);
+	box = second.WaitForBox();
+	ASSERT_NE(box, nullptr);
+	box->PostText((std::string(125, 'y') + "\xC3\xA9").c_str());
+	box->PostKey(kKeyEnter, 0);
+	EXPECT_EQ(cut.Join(), 0);
+	EXPECT_EQ(strlen(buffer), 125u);
+}
+
+TEST(EditBoxTest, FailsAtOnceWithoutAHostThatTakesIt)
+{
+	char buffer[16] = "keep";
+	EditBoxRequest* orphan = new EditBoxRequest(PRect(0, 0, 10, 10), buffer, sizeof(buffer), 1, nullptr,
+		nullptr, nullptr);
+	EXPECT_EQ(OpenEditBox(orphan), -1);
+	ScriptedHost host;
+	host.refuse = true;
+	EditBoxRequest* refused = new EditBoxRequest(PRect(0, 0, 10, 10), buffer, sizeof(buffer), 1, nullptr,
+		nullptr, nullptr);
+	refused->SetHost(&host);
+	EXPECT_EQ(OpenEditBox(refused), -1);
+	EXPECT_STREQ(buffer, "keep");
+	EXPECT_FALSE(CloseEditBox(nullptr));
+}
+
+TEST(EditBoxTest, ScreenRequestsOpenInTheActiveHost)
+{
+	ScriptedHost host;
+	SetActiveEditBoxHost(&host);
+	char buffer[16] = "";
+	EditBoxRequest* request = new EditBoxRequest(PRect(110.7f, 60.2f, 210, 80), buffer, sizeof(buffer), 1,
+		nullptr, nullptr, nullptr);
+	std::thread edit([&] { EXPECT_EQ(OpenEditBox(request), 0); });
+	UIEditBox* box = host.WaitForBox();
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(box->Frame(), PRect(10, 10, 109, 29));
+	box->PostKey(kKeyEnter, 0);
+	edit.join();
+	ClearActiveEditBoxHost(&host);
+}
+
+TEST(EditBoxTest, TextCopiedInOneBoxPastesIntoAnother)
+{
+	ScriptedHost host;
+	char first[32] = "copy me";
+	char second[32] = "x";
+	Calls calls;
+	EditRun one(&host, first, sizeof(first), kEditBoxRenameFlags, &calls);
+	UIEditBox* box = host.WaitForBox(1);
+	ASSERT_NE(box, nullptr);
+	box->PostKey('A', kModifierControl);
+	box->PostKey('X', kModifierControl);
+	box->PostKey(kKeyEnter, 0);
+	EXPECT_EQ(one.Join(), 0);
+	EXPECT_STREQ(first, "");
+	EXPECT_EQ(ClipboardText(), "copy me");
+
+	EditRun two(&host, second, sizeof(second), kEditBoxSingleLine, &calls);
+	box = host.WaitForBox(2);
+	ASSERT_NE(box, nullptr);
+	box->PostKey('V', kModifierControl);
+	box->PostKey(kKeyEnter, 0);
+	EXPECT_EQ(two.Join(), 0);
+	EXPECT_STREQ(second, "xcopy me");
+}

@@ -1,0 +1,42 @@
+// A stereo level meter: two segmented bars on a 30 dB scale with falling hold marks.
+#pragma once
+
+#include "UIPeakLevels.h"
+#include "framework/PColor.h"
+#include "ui/core/UIElement.h"
+#include "ui/core/UITheme.h"
+
+class PText2;
+
+class UIAudioPeakView : public UIElement {
+public:
+	static constexpr int32 kScaleLabels = 11;
+
+	// A preferred size of 0 or less asks for 200 x 18.
+	UIAudioPeakView(PRect frame, const char* name, float preferredWidth, float preferredHeight);
+	~UIAudioPeakView() override;
+
+	void Draw(PBitmap* target) override;
+	void CalcPreferredSize() override;
+
+	// From the meter thread: raises the shown levels; the caller invalidates.
+	void SetLevels(float left, float right) { fLevels.SetLevels(left, right); }
+	UIPeakLevels::Snapshot Levels() const { return fLevels.Current(); }
+	// Draws at a given time (microseconds of the monotonic clock); Draw uses the clock itself.
+	void DrawAt(PBitmap* target, int64 now);
+	PRect MeterRect() const;
+
+private:
+	UIPeakLevels fLevels;
+	PColor fBackground;
+	PColor fSegment;
+	PColor fHold;
+	PText2* fLeftLabel;
+	PText2* fRightLabel;
+	PText2* fUnitLabel;
+	PText2** fScale;
+	float fLabelWidth;
+	float fLabelHeight;
+	float fPreferredWidth;
+	float fPreferredHeight;
+};

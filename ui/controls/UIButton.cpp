@@ -1,0 +1,619 @@
+// The button's data, construction, mouse behaviour, preferred size and setters.
+#include "UIButton.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "UIButtonFace.h"
+#include "framework/PMessage.h"
+#include "graphics/PDirectRenderer.h"
+#include "graphics/PFontManager.h"
+#include "graphics/PText2.h"
+#include "ui/core/UIColor.h"
+#include "ui/core/UIUtf8.h"
+#include "UIControlTheme.h"
+#include "ui/core/UIWindow.h"
+
+namespace {
+
+constexpr uint32 kBuildFlags = 0x48;
+constexpr uint32 kButtonElementFlags = 0xC004A;
+
+float LineHeight(PText2* text)
+{
+	PFont* font = text->Font();
+	PFont* own = nullptr;
+	if (font == nullptr)
+		font = own = PFontManager::Get()->GetFont("system", 0, 0, 0);
+	int32 a = 0, d = 0, l = 0;
+	if (font != nullptr)
+		font->GetHeight(&a, &d, &l);
+	if (own != nullptr)
+		own->Release();
+	return (float)(a + d + l);
+}
+
+float Ascent(PText2* text)
+{
+	PFont* font = text->Font();
+	PFont* own = nullptr;
+	if (font == nullptr)
+		font = own = PFontManager::Get()->GetFont("system", 0, 0, 0);
+	int32 a = 0;
+	if (font != nullptr)
+		font->GetHeight(&a, nullptr, nullptr);
+	if (own != nullptr)
+		own->Release();
+	return (float)a;
+}
+
+bool IsPaddedKind(uint32 alignment)
+{
+	const uint32 kind = alignment & 0x7F;
+	return kind == kAlignText || kind == kAlignImageBeforeText || kind == kAlignImageAfterText;
+}
+
+}  // namespace
+
+UIButton::UIButton(PRect frame, const char* name, const char* label, const PMessage* message,
+	ButtonPressCallback callback)
+	:
+	UIElement(frame, name, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
+	PInvoker(message),
+	fCallback(callback)
+{
+	_Init(label);
+	SetSizing(-1, -1, -1, -1, -2, 0);
+}
+
+UIButton::UIButton(const char* name, const char* label, uint32 what, ButtonPressCallback callback)
+	:
+	UIElement(PRect(0, 0, 1, 1), name, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
+	PInvoker(what),
+	fCallback(callback)
+{
+	_Init(label);
+	SetSizing(-1, -1, -1, -1, -2, 0);
+}
+
+UIButton::UIButton(const char* label, uint32 what, ButtonPressCallback callback)
+	:
+	UIButton(nullptr, label, what, callback)
+{
+}
+
+UIButton::UIButton(const char* label, const PMessage* message, ButtonPressCallback callback)
+	:
+	UIElement(PRect(0, 0, 1, 1), nullptr, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
+	PInvoker(message),
+	fCallback(callback)
+{
+	_Init(label);
+}
+
+void UIButton::_Init(const char* label)
+{
+	fStyle = kButtonInvokeOnRelease;
+	fAlignment = kAlignText;
+	fLabelText = nullptr;
+	fSecondText = nullptr;
+	fBoxX = fBoxY = fBoxWidth = fBoxHeight = 0;
+	fTextX = fTextY = -1;
+	fLabelWidth = fLabelHeight = 0;
+	fFixedWidth = -1;
+	fLabel = nullptr;
+	fSecondString = nullptr;
+	fLabelInline[0] = '\0';
+	fSecondInline[0] = '\0';
+	memset(fCornerTexts, 0, sizeof(fCornerTexts));
+	fCornerColors[0] = fCornerColors[1] = fCornerColors[2] = 0;
+	fValue = 0;
+	fPressed = false;
+	fSpinArrow = 0;
+	fHorizontalMargin = 30;
+	fVerticalMargin = 8;
+	fCustomFace = false;
+	fCustomOn = false;
+	fFaceColor = 0;
+	fFaceHSV = 0;
+	fOnColor = 0;
+	fCustomLabelColors = false;
+	fLabelColorOff = fLabelColorOn = 0;
+	fEdgeColor = 0;
+	fEdgeStyle = -1;
+	fCornerStyle = -1;
+	fBottomLineColor = 0;
+	fHoverColor = 0xFF477EC1;
+	fImages[0] = fImages[1] = fImages[2] = nullptr;
+	for (PDirectRenderer*& d : fDecorations)
+		d = nullptr;
+	fHovered = false;
+	SetFlags(kButtonElementFlags);
+	fLabelText = new PText2(label, nullptr, 0xFF000000);
+	SetLabel(label, true);
+}
+
+UIButton::~UIButton()
+{
+	_SetString(&fLabel, fLabelInline, nullptr);
+	_SetString(&fSecondString, fSecondInline, nullptr);
+	delete fLabelText;
+	delete fSecondText;
+	for (PDirectRenderer* d : fDecorations)
+		delete d;
+}
+
+void UIButton::_SetString(char** field, char* inlineBuffer, const char* text)
+{
+	if (*field != nullptr && *field != inlineBuffer)
+		free(*field);
+	*field = nullptr;
+	if (text == nullptr)
+		return;
+	const size_t length = strlen(text);
+	if (length < kInlineTextSize) {
+		memcpy(inlineBuffer, text, length + 1);
+		*field = inlineBuffer;
+	} else
+		*field = strdup(text);
+}
+
+// #pragma mark - Mouse
+
+void UIButton::_Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown, bool addressHandler)
+{
+	PMessage* message = Message();
+	if (message == nullptr)
+		return;
+	if (PInvoker::Target() == nullptr)
+		PInvoker::SetTarget(Window(), UIElement::Target());
+	if (addressHandler && message->HandlerObject() == nullptr)
+		message->SetHandlerObject(UIElement::Target());
+	message->AddInt32("state", fValue);
+	if (withPressFields) {
+		message->AddInt32("buttons", buttons);
+		message->AddInt32("modifiers", (int32)modifiers);
+	}
+	const bool withMouseDown = mouseDown >= 0;
+	if (withMouseDown)
+		message->AddBool("mousedown", mouseDown > 0);
+	(void)Invoke();
+	message->RemoveName("state");
+	if (withPressFields) {
+		message->RemoveName("buttons");
+		message->RemoveName("modifiers");
+	}
+	if (withMouseDown)
+		message->RemoveName("mousedown");
+}
+
+void UIButton::_RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers)
+{
+	UIWindow* window = Window();
+	bool handled = false;
+	if (fCallback != nullptr)
+		handled = fCallback(this, point, buttons, clicks, modifiers);
+	// The callback may have taken the button out of its window.
+	if (window == nullptr || !window->HasElement(this))
+		return;
+	if (!handled)
+		_Post(true, buttons, modifiers, 1, true);
+}
+
+void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+{
+	const bool blocked = ((modifiers & 2) != 0 && (fStyle & kButtonKeepOnControlClick) != 0)
+		|| (buttons == 2 && (fStyle & kButtonKeepOnRightClick) != 0);
+	if ((fStyle & kButtonInactive) != 0)
+		return;
+	if ((fStyle & kButtonToggle) != 0) {
+		if (!blocked) {
+			fPressed = false;
+			fValue = fValue + 1 > 1 ? 0 : fValue + 1;
+			Invalidate(true);
+		}
+		_RunPress(point, buttons, clicks, modifiers);
+		return;
+	}
+	if ((fStyle & kButtonRadio) != 0 && fValue > 0)
+		return;
+	if (!blocked) {
+		fPressed = true;
+		if ((fStyle & kButtonPressWithoutValue) == 0) {
+			fValue = 1;
+			Invalidate(true);
+		}
+	}
+	if ((fStyle & kButtonInvokeOnRelease) == 0 || (fStyle & kButtonInvokeBoth) != 0)
+		_RunPress(point, buttons, clicks, modifiers);
+}
+
+void UIButton::MouseUp(PPoint point)
+{
+	fPressed = false;
+	if ((fStyle & kButtonInvokeBoth) == 0 && (fStyle & (kButtonToggle | kButtonRadio | kButtonInactive)) != 0)
+		return;
+	if ((fStyle & kButtonToggle) == 0 && (fStyle & kButtonFollowPointer) == 0)
+		fValue = 0;
+	const bool report = (fStyle & kButtonInvokeBoth) != 0
+		|| ((fStyle & kButtonInvokeOnRelease) != 0 && ContainsPoint(point));
+	if (report) {
+		UIWindow* window = Window();
+		bool handled = false;
+		if (fCallback != nullptr)
+			handled = fCallback(this, point, 0, 0, 0);
+		if (window != nullptr && !window->HasElement(this))
+			return;
+		if (!handled) {
+			PMessage* message = Message();
+			const bool address = (fStyle & kButtonInvokeBoth) != 0 || message == nullptr
+				|| message->Callback() == nullptr;
+			_Post(false, 0, 0, 0, address);
+		}
+	}
+	Invalidate(false);
+}
+
+void UIButton::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* /*drag*/)
+{
+	if ((fStyle & kButtonHover) != 0 && (transit == 2 || transit == 3)) {
+		fHovered = transit == 2;
+		Invalidate(false);
+	}
+	if ((fStyle & kButtonRadio) != 0 || (fStyle & kButtonToggle) != 0)
+		return;
+	if (transit == 3 && fValue == 1) {
+		fValue = 0;
+		Invalidate(false);
+		if ((fStyle & kButtonInvokeBoth) != 0)
+			_Post(false, 0, 0, -1, false);
+	} else if (transit == 2 && fValue == 0 && (fPressed || (fStyle & kButtonFollowPointer) != 0)) {
+		fValue = 1;
+		Invalidate(false);
+		if ((fStyle & kButtonInvokeBoth) != 0)
+			_Post(false, 0, 0, -1, false);
+	}
+}
+
+void UIButton::Hide()
+{
+	fHovered = false;
+	UIElement::Hide();
+}
+
+void UIButton::SetEnabled(bool enabled)
+{
+	UIElement::SetEnabled(enabled);
+}
+
+// #pragma mark - Size
+
+void UIButton::CalcPreferredSize()
+{
+	const float H = LineHeight(fLabelText);
+	const float A = Ascent(fLabelText);
+	if (fAlignment == kAlignCheckBox) {
+		const float s = std::floor(H - 1);
+		fBoxX = 1, fBoxY = 3, fBoxWidth = s, fBoxHeight = s;
+	} else if (fAlignment == kAlignMenuField || fAlignment == kAlignValueSelector) {
+		float x = fFixedWidth > 0 ? fFixedWidth : 0;
+		if (fSecondText != nullptr) {
+			x = 0;
+			if (fSecondString != nullptr && fSecondString[0] != '\0') {
+				int32 w = 0;
+				fSecondText->GetPreferredSize(&w, nullptr);
+				x = (float)w + 10;
+			}
+			if (fFixedWidth > 0 && x < fFixedWidth)
+				x = fFixedWidth;
+		}
+		fBoxX = x, fBoxY = 0, fBoxWidth = 0, fBoxHeight = 0;
+	} else
+		fBoxX = fBoxY = fBoxWidth = fBoxHeight = 0;
+
+	int32 lw = 0, lh = 0;
+	fLabelText->GetRotatedSize(&lw, &lh);
+	fLabelWidth = (float)lw;
+	fLabelHeight = (float)lh;
+
+	float W = 0, Hc = 0;
+	if (fAlignment == kAlignCheckBox) {
+		fTextX = std::floor(1.5f * H);
+		fTextY = 1;
+		W = fTextX + fLabelWidth + 1;
+		Hc = std::max(fTextY + fLabelHeight + 3, fBoxY + fBoxHeight);
+	} else if (fAlignment == kAlignMenuField || fAlignment == kAlignValueSelector) {
+		fTextX = 8;
+		fTextY = -1;
+		fBoxWidth = fLabelWidth + 2 * A + 8;
+		fBoxHeight = H + 6;
+		W = fBoxX + fBoxWidth;
+		Hc = H + 6;
+	} else if ((fAlignment & ~kAlignNoFace) == kAlignImageOnly) {
+		W = fImages[0] != nullptr ? (float)fImages[0]->Width() : 1;
+		Hc = fImages[0] != nullptr ? (float)fImages[0]->Height() : 1;
+	} else {
+		fTextX = -1;
+		fTextY = -1;
+		fVerticalMargin = H + 6 - fLabelHeight;
+		W = fLabelWidth;
+		Hc = fLabelHeight;
+	}
+
+	float minW, maxW, minH, maxH;
+	GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
+	if ((fStyle & kButtonStretchBox) != 0 || (W > maxW && fAlignment != kAlignCheckBox))
+		fBoxWidth = maxW - fBoxX;
+
+	if (W > 1 || Hc > 1) {
+		const bool padded = IsPaddedKind(fAlignment);
+		const uint32 flags = Flags();
+		if ((flags & 0x40000) != 0)
+			minW = padded ? W + 10 : W;
+		if ((flags & 0x80000) != 0)
+			minH = padded ? Hc + 4 : Hc;
+		if ((flags & 0x100000) != 0)
+			maxW = padded ? W + fHorizontalMargin : W;
+		if ((flags & 0x200000) != 0)
+			maxH = padded ? Hc + fVerticalMargin : Hc;
+		float pw = W, ph = Hc;
+		if ((fAlignment & 0x7F) == kAlignText) {
+			pw = W + fHorizontalMargin;
+			ph = Hc + fVerticalMargin;
+		}
+		pw = std::max(std::min(pw, maxW), minW);
+		ph = std::max(std::min(ph, maxH), minH);
+		SetSizeLimits(this, minW, maxW, minH, maxH);
+		SetPreferredSize(pw, ph);
+	} else {
+		const PRect f = Frame();
+		SetPreferredSize(f.Width(), f.Height());
+	}
+}
+
+void UIButton::_Fit(bool width, bool height, bool invalidate)
+{
+	float pw = 0, ph = 0;
+	GetPreferredSize(&pw, &ph);
+	const PRect f = Frame();
+	const float w = width ? pw : f.Width();
+	const float h = height ? ph : f.Height();
+	if (w != f.Width() || h != f.Height()) {
+		ResizeTo(w, h, invalidate);
+		if (invalidate && Window() != nullptr)
+			Window()->Relayout(0);
+	}
+}
+
+// #pragma mark - Setters
+
+UIButton* UIButton::SetValue(int32 value)
+{
+	fValue = value;
+	fPressed = false;
+	Invalidate(false);
+	return this;
+}
+
+UIButton* UIButton::SetLabel(const char* text, bool invalidate)
+{
+	if (text == nullptr) {
+		_SetString(&fLabel, fLabelInline, nullptr);
+		return this;
+	}
+	// A text may be set from a copy of itself.
+	char* copy = strdup(text);
+	_SetString(&fLabel, fLabelInline, copy);
+	free(copy);
+	fLabelText->SetText(fLabel);
+	CalcPreferredSize();
+	const uint32 flags = Flags();
+	if ((flags & (0x1000 | 0x2000)) == 0) {
+		if (invalidate)
+			Invalidate(false);
+		return this;
+	}
+	_Fit((flags & 0x1000) != 0, (flags & 0x2000) != 0, invalidate);
+	if (invalidate)
+		Invalidate(false);
+	return this;
+}
+
+UIButton* UIButton::SetSecondText(const char* text)
+{
+	const bool shown = (fStyle & (kButtonTwoLines | kButtonShowSecondText)) != 0;
+	if (text == nullptr) {
+		_SetString(&fSecondString, fSecondInline, nullptr);
+		if (shown) {
+			if (fSecondText == nullptr)
+				fSecondText = new PText2("", nullptr, 0xFF000000);
+			fSecondText->SetText("");
+		}
+		return this;
+	}
+	char* copy = strdup(text);
+	_SetString(&fSecondString, fSecondInline, copy);
+	free(copy);
+	if (shown) {
+		if (fSecondText == nullptr)
+			fSecondText = new PText2(fSecondString, nullptr, 0xFF000000);
+		else
+			fSecondText->SetText(fSecondString);
+	}
+	const uint32 flags = Flags();
+	if ((flags & (0x1000 | 0x2000)) != 0) {
+		CalcPreferredSize();
+		float pw = 0, ph = 0;
+		GetPreferredSize(&pw, &ph);
+		const PRect f = Frame();
+		ResizeTo((flags & 0x1000) != 0 ? pw : f.Width(), (flags & 0x2000) != 0 ? ph : f.Height(), true);
+		if (Window() != nullptr)
+			Window()->Relayout(0);
+	}
+	Invalidate(false);
+	return this;
+}
+
+UIButton* UIButton::SetShowSecondText(bool show)
+{
+	fStyle = show ? fStyle | kButtonTwoLines : fStyle & ~kButtonTwoLines;
+	return this;
+}
+
+UIButton* UIButton::SetCornerTexts(const char* text1, ColorCode colour1, const char* text2, ColorCode colour2,
+	const char* text3, ColorCode colour3)
+{
+	if (fSecondText == nullptr)
+		fSecondText = new PText2("", nullptr, 0xFF000000);
+	fStyle |= kButtonCornerTexts;
+	const char* texts[3] = { text1, text2, text3 };
+	const ColorCode colours[3] = { colour1, colour2, colour3 };
+	for (int32 i = 0; i < 3; i++) {
+		if (texts[i] == nullptr) {
+			fCornerTexts[i][0] = '\0';
+			continue;
+		}
+		CopyTextUtf8(fCornerTexts[i], texts[i], kCornerTextSize);
+		fCornerColors[i] = colours[i];
+	}
+	return this;
+}
+
+const char* UIButton::CornerText(int32 index) const
+{
+	return index >= 0 && index < 3 ? fCornerTexts[index] : nullptr;
+}
+
+UIButton* UIButton::SetFonts(PFont* labelFont, PFont* secondFont)
+{
+	fLabelText->SetFont(labelFont);
+	if (fSecondText != nullptr)
+		fSecondText->SetFont(secondFont != nullptr ? secondFont : labelFont);
+	return this;
+}
+
+UIButton* UIButton::SetImages(const PBitmap* normal, const PBitmap* on, const PBitmap* disabled)
+{
+	fImages[0] = normal;
+	fImages[1] = on;
+	fImages[2] = disabled;
+	return this;
+}
+
+UIButton* UIButton::SetFixedWidth(float width)
+{
+	fFixedWidth = width;
+	return this;
+}
+
+UIButton* UIButton::SetBottomLineColor(uint32 colour)
+{
+	fBottomLineColor = colour;
+	return this;
+}
+
+UIButton* UIButton::SetColor(uint32 colour)
+{
+	fCustomFace = true;
+	fFaceColor = colour;
+	fFaceHSV = PackedRGBToHSV(colour);
+	return this;
+}
+
+UIButton* UIButton::SetColorHSV(uint32 hsv)
+{
+	fCustomFace = true;
+	fFaceHSV = hsv;
+	fFaceColor = PackedHSVToRGB(hsv);
+	return this;
+}
+
+UIButton* UIButton::SetHue(uint8 hue)
+{
+	fCustomFace = true;
+	fFaceHSV = 0xFF000000 + (uint32)hue * 65536;
+	fFaceColor = PackedHSVToRGB(fFaceHSV);
+	return this;
+}
+
+UIButton* UIButton::SetOnColor(uint32 colour)
+{
+	fCustomOn = true;
+	fOnColor = colour;
+	return this;
+}
+
+UIButton* UIButton::SetHoverColor(uint32 colour)
+{
+	fHoverColor = colour;
+	return this;
+}
+
+UIButton* UIButton::SetLabelColors(ColorCode off, ColorCode on)
+{
+	fCustomLabelColors = true;
+	fLabelColorOff = off;
+	fLabelColorOn = on;
+	return this;
+}
+
+UIButton* UIButton::SetEdgeStyle(uint32 edgeColour, int32 edgeStyle, int32 cornerStyle)
+{
+	fEdgeColor = edgeColour;
+	fEdgeStyle = edgeStyle;
+	fCornerStyle = cornerStyle;
+	return this;
+}
+
+UIButton* UIButton::SetStyle(uint32 style)
+{
+	fStyle = style;
+	return this;
+}
+
+UIButton* UIButton::SetAlignment(uint32 alignment)
+{
+	fAlignment = alignment;
+	return this;
+}
+
+void UIButton::SetDecorations(PDirectRenderer* normal, PDirectRenderer* disabled, PDirectRenderer* on,
+	PDirectRenderer* disabledOn)
+{
+	PDirectRenderer* given[4] = { normal, disabled, on, disabledOn };
+	for (int32 i = 0; i < 4; i++) {
+		if (fDecorations[i] != given[i])
+			delete fDecorations[i];
+		fDecorations[i] = given[i];
+	}
+}
+
+void UIButton::MenuArrowRect(float* x, float* y, float* width, float* height) const
+{
+	const PRect f = Frame();
+	*x = fBoxX;
+	*y = fBoxY;
+	*width = fBoxWidth > 0 ? fBoxWidth : f.Width();
+	*height = fBoxHeight > 0 ? fBoxHeight : f.Height();
+}
+
+void UIButton::GetBoxRect(float* x, float* y, float* width, float* height) const
+{
+	*x = fBoxX;
+	*y = fBoxY;
+	*width = fBoxWidth;
+	*height = fBoxHeight;
+}
+
+void UIButton::GetTextOffset(float* x, float* y) const
+{
+	*x = fTextX;
+	*y = fTextY;
+}
+
+void UIButton::DrawFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour, uint32 radius,
+	uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed)
+{
+	DrawButtonFace(bitmap, face, edgeStyle, edgeColour, radius, faceColour, faceHSV, shading, pressed);
+}

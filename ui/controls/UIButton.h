@@ -1,0 +1,174 @@
+// The one button class: push, toggle, radio, image and hover buttons, and the base of check
+// boxes, menu fields and value selectors; it posts a copy of its message when pressed.
+#pragma once
+
+#include "framework/PInvoker.h"
+#include "ui/core/UIElement.h"
+#include "ui/core/UITheme.h"
+
+class PBitmap;
+class PDirectRenderer;
+class PFont;
+class PText2;
+class UIButton;
+
+// Returns true when it handled the press; the button then posts nothing.
+typedef bool (*ButtonPressCallback)(UIButton* button, PPoint point, int32 buttons, int32 clicks,
+	uint32 modifiers);
+
+// Style bits.
+enum : uint32 {
+	kButtonToggle = 0x1,
+	kButtonInvokeOnRelease = 0x4,
+	kButtonInvokeBoth = 0x8,
+	kButtonFollowPointer = 0x10,
+	kButtonRadio = 0x20,
+	kButtonPressWithoutValue = 0x40,
+	kButtonInactive = 0x80,
+	kButtonTwoLines = 0x100,
+	kButtonShowSecondText = 0x200,
+	kButtonStretchBox = 0x400,
+	kButtonCornerTexts = 0x800,
+	kButtonKeepOnRightClick = 0x1000,
+	kButtonKeepOnControlClick = 0x2000,
+	kButtonHover = 0x4000,
+	kButtonSubmenuMarker = 0x8000
+};
+
+// Alignment codes: the kind in the low bits, then image, label, no face, left and right text.
+enum : uint32 {
+	kAlignImage = 0x10,
+	kAlignLabel = 0x20,
+	kAlignNoFace = 0x80,
+	kAlignTextLeft = 0x100,
+	kAlignTextRight = 0x200,
+	kAlignText = 0x21,
+	kAlignImageOnly = 0x14,
+	kAlignImageLeftArrow = 0x17,
+	kAlignCheckBox = 0x33,
+	kAlignImageBeforeText = 0x35,
+	kAlignImageAfterText = 0x36,
+	kAlignMenuField = 0x27,
+	kAlignValueSelector = 0x28
+};
+
+class UIButton : public UIElement, public PInvoker {
+public:
+	static constexpr size_t kInlineTextSize = 64;
+	static constexpr size_t kCornerTextSize = 64;
+
+	UIButton(PRect frame, const char* name, const char* label, const PMessage* message,
+		ButtonPressCallback callback = nullptr);
+	UIButton(const char* name, const char* label, uint32 what, ButtonPressCallback callback = nullptr);
+	UIButton(const char* label, uint32 what, ButtonPressCallback callback = nullptr);
+	UIButton(const char* label, const PMessage* message, ButtonPressCallback callback = nullptr);
+	~UIButton() override;
+
+	// Element hooks
+	void Draw(PBitmap* target) override;
+	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseUp(PPoint point) override;
+	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
+	void CalcPreferredSize() override;
+	void Hide() override;
+	void SetEnabled(bool enabled) override;
+
+	// State
+	UIButton* SetValue(int32 value);
+	int32 Value() const { return fValue; }
+	bool IsPressed() const { return fPressed; }
+
+	// Texts
+	UIButton* SetLabel(const char* text, bool invalidate = true);
+	const char* Label() const { return fLabel; }
+	UIButton* SetSecondText(const char* text);
+	const char* SecondText() const { return fSecondString; }
+	UIButton* SetShowSecondText(bool show);
+	UIButton* SetCornerTexts(const char* text1, ColorCode colour1, const char* text2, ColorCode colour2,
+		const char* text3, ColorCode colour3);
+	const char* CornerText(int32 index) const;
+	UIButton* SetFonts(PFont* labelFont, PFont* secondFont);
+	PText2* LabelText() const { return fLabelText; }
+
+	// Looks
+	UIButton* SetImages(const PBitmap* normal, const PBitmap* on, const PBitmap* disabled);
+	UIButton* SetFixedWidth(float width);
+	UIButton* SetBottomLineColor(uint32 colour);
+	UIButton* SetColor(uint32 colour);
+	UIButton* SetColorHSV(uint32 hsv);
+	UIButton* SetHue(uint8 hue);
+	UIButton* SetOnColor(uint32 colour);
+	UIButton* SetHoverColor(uint32 colour);
+	UIButton* SetLabelColors(ColorCode off, ColorCode on);
+	UIButton* SetEdgeStyle(uint32 edgeColour, int32 edgeStyle, int32 cornerStyle);
+	UIButton* SetStyle(uint32 style);
+	uint32 Style() const { return fStyle; }
+	UIButton* SetAlignment(uint32 alignment);
+	uint32 Alignment() const { return fAlignment; }
+	// The button owns the four from then on (a second call frees the previous four).
+	void SetDecorations(PDirectRenderer* normal, PDirectRenderer* disabled, PDirectRenderer* on,
+		PDirectRenderer* disabledOn);
+	PDirectRenderer* DecorationAt(int32 index) const { return fDecorations[index]; }
+	// The value box relative to the frame's left-top (the frame's size where none is set).
+	void MenuArrowRect(float* x, float* y, float* width, float* height) const;
+	void SetHighlightedSpinArrow(int32 arrow) { fSpinArrow = arrow; }
+	int32 HighlightedSpinArrow() const { return fSpinArrow; }
+	bool IsHovered() const { return fHovered; }
+
+	// Face
+	static void DrawFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour, uint32 radius,
+		uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed);
+
+	// Box and text placement as computed by CalcPreferredSize.
+	void GetBoxRect(float* x, float* y, float* width, float* height) const;
+	void GetTextOffset(float* x, float* y) const;
+
+protected:
+	// Posts the held message with state fields added for this posting and removed after it;
+	// mouseDown -1 leaves "mousedown" out.
+	void _Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown, bool addressHandler);
+	void _RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
+
+private:
+	void _Init(const char* label);
+	void _SetString(char** field, char* inlineBuffer, const char* text);
+	void _Fit(bool width, bool height, bool invalidate);
+
+	uint32 fStyle;
+	uint32 fAlignment;
+	PText2* fLabelText;
+	PText2* fSecondText;
+	float fBoxX, fBoxY, fBoxWidth, fBoxHeight;
+	float fTextX, fTextY;
+	float fLabelWidth, fLabelHeight;
+	float fFixedWidth;
+	char* fLabel;
+	char* fSecondString;
+	char fLabelInline[kInlineTextSize];
+	char fSecondInline[kInlineTextSize];
+	char fCornerTexts[3][kCornerTextSize];
+	ColorCode fCornerColors[3];
+	int32 fValue;
+	bool fPressed;
+	int32 fSpinArrow;
+	float fHorizontalMargin;
+	float fVerticalMargin;
+	bool fCustomFace;
+	bool fCustomOn;
+	uint32 fFaceColor;
+	uint32 fFaceHSV;
+	uint32 fOnColor;
+	bool fCustomLabelColors;
+	ColorCode fLabelColorOff, fLabelColorOn;
+	uint32 fEdgeColor;
+	int32 fEdgeStyle;
+	int32 fCornerStyle;
+	uint32 fBottomLineColor;
+	uint32 fHoverColor;
+	const PBitmap* fImages[3];
+	PDirectRenderer* fDecorations[4];
+	ButtonPressCallback fCallback;
+	bool fHovered;
+
+	friend class UIButtonDrawing;
+};

@@ -1,0 +1,49 @@
+// Keeps a control alive while a press handler waits in its popup menu or edit box, and tells that
+// handler when the control was destroyed meanwhile.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "framework/PTypes.h"
+
+class UIControlGuard {
+public:
+	// The shared part outlives the control: a handler keeps it to learn of the destruction.
+	struct State {
+		std::mutex lock;
+		std::condition_variable idle;
+		int32 busy = 0;
+		std::thread::id busyThread;
+		bool destroyed = false;
+	};
+
+	// Marks a handler as waiting; ends with the scope.
+	class Busy {
+	public:
+		explicit Busy(const std::shared_ptr<State>& state);
+		~Busy();
+		Busy(const Busy&) = delete;
+		Busy& operator=(const Busy&) = delete;
+		// True once the control's destructor has run or is waiting for this handler.
+		bool Destroyed() const;
+
+	private:
+		std::shared_ptr<State> fState;
+	};
+
+	UIControlGuard() : fState(std::make_shared<State>()) {}
+	const std::shared_ptr<State>& Shared() const { return fState; }
+
+	// First thing in the control's destructor.
+	void MarkDestroyed();
+	// After the control closed its menu or box: waits until no handler is busy, unless the
+	// calling thread is the busy handler itself.
+	void WaitIdle();
+	bool IsBusy() const;
+
+private:
+	std::shared_ptr<State> fState;
+};

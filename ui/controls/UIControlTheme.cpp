@@ -1,0 +1,46 @@
+// The theme a control draws with: the window's, once one is attached to it, else the default.
+#include "UIControlTheme.h"
+
+#include <atomic>
+
+#include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
+
+namespace {
+
+std::atomic<WindowThemeLookup> sLookup { nullptr };
+
+const UITheme& DefaultTheme()
+{
+	static const UITheme sTheme;
+	return sTheme;
+}
+
+}  // namespace
+
+void SetWindowThemeLookup(WindowThemeLookup lookup)
+{
+	sLookup.store(lookup);
+}
+
+const UITheme& ThemeOf(const UIWindow* window)
+{
+	WindowThemeLookup lookup = sLookup.load();
+	const UITheme* theme = lookup != nullptr && window != nullptr ? lookup(window) : nullptr;
+	return theme != nullptr ? *theme : DefaultTheme();
+}
+
+uint32 ResolveControlColor(const UIWindow* window, ColorCode code, uint32 reference)
+{
+	if (window != nullptr && UIGetWindowServices().resolveColor != nullptr)
+		return window->ResolveColor(code, reference);
+	return ThemeOf(window).Resolve(code, reference);
+}
+
+void SetSizeLimits(UIElement* element, float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+	float cross = 0;
+	element->GetSizing(nullptr, nullptr, nullptr, nullptr, nullptr, &cross);
+	// A policy below -3 is not stored: the element keeps its own.
+	element->SetSizing(minWidth, maxWidth, minHeight, maxHeight, -4, cross);
+}

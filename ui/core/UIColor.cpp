@@ -1,0 +1,101 @@
+// Colour arithmetic on 32-bit colour words.
+#include "UIColor.h"
+
+#include "framework/PColor.h"
+
+namespace {
+
+uint32 HSVWordToRGB(uint32 alpha, uint32 hue, uint32 saturation, uint32 value)
+{
+	uint8 r, g, b;
+	HSVToRGB((uint8)hue, (uint8)saturation, (uint8)value, &r, &g, &b);
+	return (alpha << 24) | ((uint32)r << 16) | ((uint32)g << 8) | b;
+}
+
+// The saturation tests compare unsigned sums before anything is stored in a byte.
+uint32 RaisedSaturation(uint32 s, uint32 amount)
+{
+	return s + amount <= 255 ? s + amount : 255;
+}
+
+uint32 ColourWithSaturation(uint32 colour, uint32 saturation)
+{
+	uint8 h, s, v;
+	RGBToHSV((uint8)(colour >> 16), (uint8)(colour >> 8), (uint8)colour, &h, &s, &v);
+	(void)s;
+	return HSVWordToRGB(colour >> 24, h, saturation & 0xFF, v);
+}
+
+} // namespace
+
+uint32 BlendColor(uint32 base, uint32 over)
+{
+	const uint32 t = over >> 24;
+	const uint32 k = 256 - t;
+	const uint32 r = ((((base >> 16) & 0xFF) * k + ((over >> 16) & 0xFF) * t) >> 8) & 0xFF;
+	const uint32 g = ((((base >> 8) & 0xFF) * k + ((over >> 8) & 0xFF) * t) >> 8) & 0xFF;
+	const uint32 b = (((base & 0xFF) * k + (over & 0xFF) * t) >> 8) & 0xFF;
+	return (base & 0xFF000000) | (r << 16) | (g << 8) | b;
+}
+
+uint32 BlendColorAlpha(uint32 base, uint32 over, uint32 alpha)
+{
+	const uint32 blended = BlendColor(base, over);
+	if (alpha == 0xFFFFFFFF)
+		return blended;
+	return (blended & 0x00FFFFFF) | ((alpha & 0xFF) << 24);
+}
+
+uint32 ModulateAlpha(uint32 colour, uint32 factor)
+{
+	const uint32 a = colour >> 24;
+	if (a == 255)
+		return (colour & 0x00FFFFFF) | ((factor & 0xFF) << 24);
+	return (colour & 0x00FFFFFF) | ((((a * factor) >> 8) & 0xFF) << 24);
+}
+
+uint32 SaturateColor(uint32 colour, uint32 amount)
+{
+	uint8 h, s, v;
+	RGBToHSV((uint8)(colour >> 16), (uint8)(colour >> 8), (uint8)colour, &h, &s, &v);
+	return HSVWordToRGB(colour >> 24, h, RaisedSaturation(s, amount), v);
+}
+
+uint32 SetSaturation(uint32 colour, uint32 saturation)
+{
+	return ColourWithSaturation(colour, saturation);
+}
+
+uint32 HSVToRGBMoreSaturated(uint32 hsv, uint32 amount)
+{
+	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, RaisedSaturation((hsv >> 8) & 0xFF, amount), hsv & 0xFF);
+}
+
+uint32 HSVToRGBLessSaturated(uint32 hsv, uint32 amount)
+{
+	const uint32 s = (hsv >> 8) & 0xFF;
+	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, s >= amount ? s - amount : 0, hsv & 0xFF);
+}
+
+uint32 HSVToRGBWithSaturation(uint32 hsv, uint32 saturation)
+{
+	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, saturation & 0xFF, hsv & 0xFF);
+}
+
+uint32 HSVToRGBSaturationCapped(uint32 hsv, uint32 maximum)
+{
+	const uint32 s = (hsv >> 8) & 0xFF;
+	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, s > maximum ? maximum : s, hsv & 0xFF);
+}
+
+uint32 PackedRGBToHSV(uint32 colour)
+{
+	uint8 h, s, v;
+	RGBToHSV((uint8)(colour >> 16), (uint8)(colour >> 8), (uint8)colour, &h, &s, &v);
+	return (colour & 0xFF000000) | ((uint32)h << 16) | ((uint32)s << 8) | v;
+}
+
+uint32 PackedHSVToRGB(uint32 hsv)
+{
+	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, (hsv >> 8) & 0xFF, hsv & 0xFF);
+}
