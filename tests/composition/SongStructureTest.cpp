@@ -279,3 +279,21 @@ TEST(SongStructureLayout, UnitAtFindsWhatAskingEveryChildFinds)
 			ASSERT_EQ(structure.UnitAt(tick, depth), UnitByWalking(tick, root, depth)) << tick;
 	}
 }
+
+TEST(SongStructureLayout, LengthsTooLongForTheirWidthStayBounded)
+{
+	RecordingStructure structure;
+	StructureUnit* root = structure.RootUnit();
+	// Fragments and repetitions that together pass what 32 bits hold.
+	StructureUnit* verse = AddVerse(root, "Verse1", {{1 << 30, 1 << 30}, {1 << 30}});
+	for (int32 i = 0; i < 4; i++)
+		AddUnit(root, "./Verse1");
+	(void)verse;
+	structure.InvalidateStructure();
+	structure.UpdateStructure();
+	EXPECT_GT(structure.SongLength(), 0);
+	structure.LayoutUnitsToBeats(nullptr);
+	EXPECT_GT(root->fLength, 0);
+	for (int32 i = 0; i < root->CountChildren(); i++)
+		EXPECT_GE(root->ChildAt(i)->fStart, 0) << i;
+}
