@@ -158,11 +158,6 @@ int64 EndOf(const PhraseEvent& event)
 	return (int64)event.fStart + event.fLength;
 }
 
-bool SameRelativeNote(const PhraseEvent& a, const PhraseEvent& b)
-{
-	return a.fIndex == b.fIndex && a.fOffset == b.fOffset && a.fFlags == b.fFlags;
-}
-
 // Chains of notes that each start where the one before ends, with the same relative note.
 // Each note, in order, takes in the next later note that starts where it now ends, looking on
 // from the last one it took; the notes taken in are removed. The candidates are found by
