@@ -269,9 +269,16 @@ void OtherSeeds(const std::string& scratch)
 		Write("message", "native", image);
 	Write("message", "swapped", SwappedMessage());
 
-	for (const char* leaf : {"Chords.mvCHRD", "Scales.mvSCAL", "ChordProgressions.mvCHPR",
-			 "Phrases.mvPHRS", "GeneralMIDI.mvINST", "GeneralMIDI.mvCTRL"})
-		CopyFile("records", std::string(MELVANTA_SOURCE_DIR) + "/data/DB/" + leaf, leaf);
+	// Behind the byte that chooses the database that reads them.
+	const std::pair<uint8, const char*> records[] = {{0, "Chords.mvCHRD"},
+		{1, "ChordProgressions.mvCHPR"}, {2, "Scales.mvSCAL"}, {3, "Phrases.mvPHRS"},
+		{4, "GeneralMIDI.mvINST"}};
+	for (const auto& [selector, leaf] : records) {
+		Bytes bytes{selector};
+		Bytes file = ReadAll(std::string(MELVANTA_SOURCE_DIR) + "/data/DB/" + leaf);
+		bytes.insert(bytes.end(), file.begin(), file.end());
+		Write("records", leaf, bytes);
+	}
 
 	const char* symbols[] = {"C", "Am7", "F#m7b5/C", "Bb13#11", "G7alt", "IIm7", "V/V",
 		"Ebmaj9", "Dsus2", "E7#9", "A69", "Cm(maj7)"};

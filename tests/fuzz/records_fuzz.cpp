@@ -51,24 +51,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	AttributeList tags;
 	tags.Parse(text.c_str());
 
-	// The typed databases read the bytes as their file; none may save over it.
-	std::string chordPath = fuzz::WriteFile("Chords.mvCHRD", data, size);
-	auto chords = std::make_unique<ChordDB>(chordPath.c_str());
-	chords->SetFlag(kDBNoAutoSave, true);
-	gChordDB = chords.get();
-	{
-		ChordProgressionDB progressions(
-			fuzz::WriteFile("ChordProgressions.mvCHPR", data, size).c_str());
-		progressions.SetFlag(kDBNoAutoSave, true);
-		ScaleDB scales(fuzz::WriteFile("Scales.mvSCAL", data, size).c_str());
-		scales.SetFlag(kDBNoAutoSave, true);
-		PhraseDB phrases(fuzz::WriteFile("Phrases.mvPHRS", data, size).c_str());
-		phrases.SetFlag(kDBNoAutoSave, true);
-		std::string folder = fuzz::Folder() + "/instruments";
-		fuzz::WriteFile("instruments/GeneralMIDI.mvINST", data, size);
-		InstrumentDB instruments(folder.c_str());
-		instruments.SetFlag(kDBNoAutoSave, true);
-		instruments.InitAndLoad();
+	// One typed database, chosen by the first byte, reads the bytes as its file; none may save
+	// over it.
+	if (size < 1)
+		return 0;
+	static std::unique_ptr<ChordDB> shippedChords = [] {
+		auto database = std::make_unique<ChordDB>(fuzz::ShippedData("Chords.mvCHRD").c_str());
+		database->SetFlag(kDBNoAutoSave, true);
+		return database;
+	}();
+	gChordDB = shippedChords.get();
+	const uint8_t* body = data + 1;
+	size_t length = size - 1;
+	switch (data[0] % 5) {
+		case 0: {
+			ChordDB chords(fuzz::WriteFile("Chords.mvCHRD", body, length).c_str());
+			chords.SetFlag(kDBNoAutoSave, true);
+			break;
+		}
+		case 1: {
+			ChordProgressionDB progressions(
+				fuzz::WriteFile("ChordProgressions.mvCHPR", body, length).c_str());
+			progressions.SetFlag(kDBNoAutoSave, true);
+			break;
+		}
+		case 2: {
+			ScaleDB scales(fuzz::WriteFile("Scales.mvSCAL", body, length).c_str());
+			scales.SetFlag(kDBNoAutoSave, true);
+			break;
+		}
+		case 3: {
+			PhraseDB phrases(fuzz::WriteFile("Phrases.mvPHRS", body, length).c_str());
+			phrases.SetFlag(kDBNoAutoSave, true);
+			break;
+		}
+		case 4: {
+			fuzz::WriteFile("instruments/GeneralMIDI.mvINST", body, length);
+			InstrumentDB instruments((fuzz::Folder() + "/instruments").c_str());
+			instruments.SetFlag(kDBNoAutoSave, true);
+			instruments.InitAndLoad();
+			break;
+		}
 	}
 	gChordDB = nullptr;
 	return 0;

@@ -3,13 +3,16 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "framework/PMessage.h"
 #include "ui/core/UITheme.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	std::string path = fuzz::WriteFile("theme.mvUI", data, size);
 	UITheme theme;
-	if (theme.ReadFile(path.c_str()) == P_OK)
-		(void)theme.WriteFile((fuzz::Folder() + "/copy.mvUI").c_str());
+	if (theme.ReadFile(path.c_str()) == P_OK) {
+		PMessage message;
+		(void)theme.Write(&message);
+	}
 	return 0;
 }
