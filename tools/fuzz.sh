@@ -2,7 +2,8 @@
 # Builds every fuzz target with clang's fuzzing engine and runs each for a time budget (seconds,
 # default 60), as many at once as there are cores. An input that crashes, hangs (10 s) or takes
 # more than 2 GB is kept under tests/fuzz/crashes/<target>/, where the test script runs it again
-# as a regression test. The corpora grow under build/fuzz/corpus/.
+# as a regression test. The corpora grow under build/fuzz/corpus/. MELVANTA_FUZZ_JOBS sets how many
+# run at once.
 #
 #     tools/fuzz.sh [seconds]
 set -euo pipefail
@@ -18,7 +19,8 @@ cmake --build "$build" -j "$(nproc)"
 
 "$build/tests/fuzz/make_fuzz_seeds" "$build/seeds" >/dev/null
 mkdir -p "$build/logs"
-targets=$(cd "$build/tests/fuzz" && ls -1 ./*_fuzz | sed 's|^\./||; s|_fuzz$||')
+# MELVANTA_FUZZ_TARGETS (blank-separated) runs some targets only.
+targets=${MELVANTA_FUZZ_TARGETS:-$(cd "$build/tests/fuzz" && ls -1 ./*_fuzz | sed 's|^\./||; s|_fuzz$||')}
 
 run_target() {
   local target=$1 build=$2 seconds=$3
