@@ -1,10 +1,13 @@
 // Exporting the composition, or one of its tracks, as a Standard MIDI File.
 #include "Composition.h"
 
+#include <vector>
+
 #include "framework/PLocker.h"
 
 #include "MidiExport.h"
 #include "StructureUnit.h"
+#include "TempoMap.h"
 #include "Track.h"
 
 namespace {
@@ -12,6 +15,23 @@ namespace {
 // -1 while the whole composition is written, else the one track written; one file is written
 // at a time.
 int32 sExportTrackIndex = -1;
+
+// Any rate does: only the ticks, tempi and meters of the map are written.
+constexpr int32 kTempoMapSampleRate = 44100;
+
+// Every change of tempo and meter of the song, in tick order.
+std::vector<MidiTempoChange> TempoChangesOf(StructureUnit* root)
+{
+	TempoMap map;
+	map.Build(root, kTempoMapSampleRate, TempoMap::kNormalSpeed);
+	std::vector<MidiTempoChange> changes;
+	TempoSegment segment;
+	for (int32 i = 0; map.GetSegment(i, &segment); i++) {
+		changes.push_back({segment.fStartTick, MidiExportTempo(segment.fTempo),
+			MidiExportNumerator(segment.fBeatsPerBar)});
+	}
+	return changes;
+}
 
 }  // namespace
 
@@ -22,9 +42,10 @@ status_t Composition::ExportMidi(const char* path)
 	UpdateStructure();
 	sExportTrackIndex = -1;
 	StructureUnit* root = RootUnit();
+	std::vector<MidiTempoChange> changes = TempoChangesOf(root);
 	status_t result = WriteMidiFile(path, 1, CountTracks(), MidiExportTempo(root->fTempo),
 		WriteMidiTrackCallback, this, Name(), kMidiExportText,
-		MidiExportNumerator(root->fBeatsPerBar), 4);
+		MidiExportNumerator(root->fBeatsPerBar), 4, changes.data(), (int32)changes.size());
 	return result;
 }
 
@@ -36,9 +57,10 @@ status_t Composition::ExportMidiTrack(const char* path, int32 trackIndex)
 	UpdateStructure();
 	sExportTrackIndex = trackIndex;
 	StructureUnit* root = RootUnit();
+	std::vector<MidiTempoChange> changes = TempoChangesOf(root);
 	status_t result = WriteMidiFile(path, 1, 1, MidiExportTempo(root->fTempo),
 		WriteMidiTrackCallback, this, Name(), kMidiExportText,
-		MidiExportNumerator(root->fBeatsPerBar), 4);
+		MidiExportNumerator(root->fBeatsPerBar), 4, changes.data(), (int32)changes.size());
 	sExportTrackIndex = -1;
 	return result;
 }

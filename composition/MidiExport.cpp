@@ -13,6 +13,7 @@ namespace {
 
 constexpr int32 kMetaText = 2;
 constexpr int32 kMetaTrackName = 3;
+constexpr int32 kMetaTempo = 0x51;
 constexpr int32 kMetaTimeSignature = 0x58;
 constexpr int32 kClocksPerClick = 24;
 constexpr int32 kThirtySecondsPerQuarter = 8;
@@ -42,6 +43,8 @@ struct ExportState {
 	const char* text = nullptr;
 	int32 numerator = kDefaultNumerator;
 	int32 denominator = 4;
+	const MidiTempoChange* changes = nullptr;
+	int32 changeCount = 0;
 };
 
 ExportState sExport;
@@ -63,16 +66,50 @@ void WriteTextEvent(int32 type, const char* text)
 	MidiWriteMetaEvent(0, type, reinterpret_cast<const uint8*>(text), (int32)strlen(text));
 }
 
+void WriteTimeSignature(int32 deltaTime, int32 numerator)
+{
+	const uint8 timeSignature[4] = {(uint8)numerator,
+		(uint8)MidiDenominatorPower(sExport.denominator), (uint8)kClocksPerClick,
+		(uint8)kThirtySecondsPerQuarter};
+	MidiWriteMetaEvent(deltaTime, kMetaTimeSignature, timeSignature, 4);
+}
+
+void WriteTempo(int32 deltaTime, int32 tempo)
+{
+	int32 microseconds = kMicrosecondsPerMinute / (tempo >= 1 ? tempo : 1);
+	const uint8 bytes[3] = {(uint8)(microseconds >> 16), (uint8)(microseconds >> 8),
+		(uint8)microseconds};
+	MidiWriteMetaEvent(deltaTime, kMetaTempo, bytes, 3);
+}
+
 int32 WriteConductorTrack()
 {
 	WriteTextEvent(kMetaTrackName, sExport.name);
 	WriteTextEvent(kMetaText, sExport.text);
-	const uint8 timeSignature[4] = {(uint8)sExport.numerator,
-		(uint8)MidiDenominatorPower(sExport.denominator), (uint8)kClocksPerClick,
-		(uint8)kThirtySecondsPerQuarter};
-	MidiWriteMetaEvent(0, kMetaTimeSignature, timeSignature, 4);
-	int32 tempo = sExport.tempo >= 1 ? sExport.tempo : 1;
-	MidiWriteTempo(kMicrosecondsPerMinute / tempo);
+	if (sExport.changes == nullptr || sExport.changeCount < 1) {
+		WriteTimeSignature(0, sExport.numerator);
+		int32 tempo = sExport.tempo >= 1 ? sExport.tempo : 1;
+		MidiWriteTempo(kMicrosecondsPerMinute / tempo);
+		return 1;
+	}
+	// Every change of the tempo map at its own time, so that the file lasts as the song does.
+	int32 previous = 0;
+	for (int32 i = 0; i < sExport.changeCount; i++) {
+		const MidiTempoChange& change = sExport.changes[i];
+		int32 time = MidiExportTicks(change.tick > 0 ? change.tick : 0);
+		if (time < previous)
+			time = previous;
+		int32 delta = time - previous;
+		if (i == 0 || change.numerator != sExport.changes[i - 1].numerator) {
+			WriteTimeSignature(delta, change.numerator);
+			delta = 0;
+		}
+		if (i == 0 || change.tempo != sExport.changes[i - 1].tempo)
+			WriteTempo(delta, change.tempo);
+		else if (delta > 0)
+			continue;
+		previous = time;
+	}
 	return 1;
 }
 
@@ -179,7 +216,7 @@ void WriteMidiTrackEvents(const char* name, int32 channelIndex, int32 program,
 
 status_t WriteMidiFile(const char* path, int32 /*format*/, int32 trackCount, int32 tempo,
 	MidiExportTrackCallback callback, void* cookie, const char* name, const char* text,
-	int32 numerator, int32 denominator)
+	int32 numerator, int32 denominator, const MidiTempoChange* changes, int32 changeCount)
 {
 	if (path == nullptr || path[0] == '\0' || trackCount < 0)
 		return P_ERROR;
@@ -194,6 +231,8 @@ status_t WriteMidiFile(const char* path, int32 /*format*/, int32 trackCount, int
 	sExport.text = text;
 	sExport.numerator = numerator;
 	sExport.denominator = denominator;
+	sExport.changes = changes;
+	sExport.changeCount = changeCount;
 
 	int32 (*oldPutc)(uint8) = Mf_putc;
 	int32 (*oldWriteTrack)(int32) = Mf_writetrack;

@@ -23,9 +23,20 @@ typedef int32 (*MidiExportTrackCallback)(int32 track, void* cookie);
 // minute); track i of the composition is filled by callback(i, cookie). The file is assembled in
 // memory and saved through a temporary file, so a failure leaves an existing file as it was.
 // One file is written at a time. 0, or -1 when the file could not be written.
+// A change of tempo or meter the conductor track writes at its time: a composition tick, whole
+// beats per minute (as MidiExportTempo gives them) and beats per bar.
+struct MidiTempoChange {
+	int32 tick;
+	int32 tempo;
+	int32 numerator;
+};
+
+// With changes (in tick order) the conductor track writes each of them at its tick in place of
+// the one tempo and numerator given.
 [[nodiscard]] status_t WriteMidiFile(const char* path, int32 format, int32 trackCount,
 	int32 tempo, MidiExportTrackCallback callback, void* cookie, const char* name,
-	const char* text, int32 numerator, int32 denominator);
+	const char* text, int32 numerator, int32 denominator,
+	const MidiTempoChange* changes = nullptr, int32 changeCount = 0);
 
 // The writer's track hook while WriteMidiFile runs: track 0 is the conductor track, the others
 // go to the callback with track - 1.

@@ -386,15 +386,17 @@ void ReadTrackEvents()
 		}
 
 		bool running = (c & 0x80) == 0;
-		if (!running) {
-			status = c;
-		} else if (status == 0) {
+		if (running && status == 0) {
 			MidiReportError("unexpected running status");
 			continue;
 		}
+		// Only channel messages set the running status: a meta or system event between two
+		// channel messages leaves it as it was, as other readers take it.
+		if (!running && c <= 0xEF)
+			status = c;
 
 		bool complete = true;
-		if (status >= 0x80 && status <= 0xEF) {
+		if (running || c <= 0xEF) {
 			complete = ReadChannelEvent(status, running ? c : -1);
 		} else if (c == 0xFF) {
 			complete = ReadMetaEvent();

@@ -2,6 +2,7 @@
 // layout in ticks, lookups by tick and the collections of units.
 #include "SongStructure.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,15 @@ constexpr int32 kUnresolvedReferenceLength = 4096;
 // reference to one of its own ancestors cannot recurse without end.
 constexpr int32 kMaxReferenceLevels = 16;
 
+// No layout runs past this: starts and lengths summed from it cannot overflow 32 bits.
+constexpr int64 kLongestLayout = INT32_MAX / 2;
+
+// A sum of lengths, saturated at the longest layout.
+int32 AddLength(int64 sum, int64 length)
+{
+	return (int32)std::clamp<int64>(sum + length, -kLongestLayout, kLongestLayout);
+}
+
 // The content length of a unit as the length check counts it, without changing the tree.
 int32 CountedLength(StructureUnit* unit, int32 level)
 {
@@ -28,16 +38,16 @@ int32 CountedLength(StructureUnit* unit, int32 level)
 	for (int32 i = 0; i < unit->CountChildren(); i++) {
 		StructureUnit* child = unit->ChildAt(i);
 		if (child->IsReal()) {
-			sum += CountedLength(child, level);
+			sum = AddLength(sum, CountedLength(child, level));
 			continue;
 		}
 		StructureUnit* target = child->Resolve();
 		if (target == nullptr)
-			sum += kUnresolvedReferenceLength;
+			sum = AddLength(sum, kUnresolvedReferenceLength);
 		else if (target->fLength > 0 || level >= kMaxReferenceLevels)
-			sum += target->fLength;
+			sum = AddLength(sum, target->fLength);
 		else
-			sum += CountedLength(target, level + 1);
+			sum = AddLength(sum, CountedLength(target, level + 1));
 	}
 	return sum;
 }
@@ -193,7 +203,7 @@ int32 SongStructure::_ComputeLengths(StructureUnit* unit)
 			delete child;
 			continue;
 		}
-		sum += length;
+		sum = AddLength(sum, length);
 		i++;
 	}
 	return sum;
@@ -232,6 +242,7 @@ void SongStructure::_Layout(StructureUnit* unit, bool toBeats)
 
 	int32 sum = 0;
 	int32 count = children->CountItems();
+	bool rising = true;
 	for (int32 i = 0; i < count; i++) {
 		StructureUnit* child = (StructureUnit*)children->ItemAt(i);
 		if (child->fName[0] == '\0') {
@@ -245,17 +256,20 @@ void SongStructure::_Layout(StructureUnit* unit, bool toBeats)
 		}
 		child->fOwner = this;
 		child->fDepth = unit->fDepth + 1;
-		child->fStart = unit->fStart + sum;
+		child->fStart = AddLength(unit->fStart, sum);
 		_Layout(child, toBeats);
-		sum += child->fLength;
+		rising = rising && child->fLength >= 0;
+		sum = AddLength(sum, child->fLength);
 	}
 	if (toBeats && unit->fDepth < kUnitDepthFragment && count > 0
 		&& sum % kUnitTicksPerBeat != 0) {
 		int32 padding = kUnitTicksPerBeat - sum % kUnitTicksPerBeat;
-		((StructureUnit*)children->ItemAt(count - 1))->fLength += padding;
-		sum += padding;
+		StructureUnit* last = (StructureUnit*)children->ItemAt(count - 1);
+		last->fLength = AddLength(last->fLength, padding);
+		sum = AddLength(sum, padding);
 	}
 	unit->fLength = sum;
+	unit->fLaidOutChildren = rising ? count : -1;
 }
 
 // #pragma mark - Lookups
@@ -268,8 +282,27 @@ StructureUnit* FindUnitAt(int32 tick, StructureUnit* unit, int32 depth)
 		return unit;
 	if (unit->CountChildren() == 0)
 		return unit;
+	int32 count = unit->CountChildren();
+	if (unit->fLaidOutChildren == count && count > 8) {
+		// As laid out, one child follows the other: the one that holds the tick is the last
+		// that starts at or before it, when the one after it starts later.
+		int32 low = 0;
+		int32 high = count;
+		while (low < high) {
+			int32 middle = low + (high - low) / 2;
+			if (unit->ChildAt(middle)->fStart <= tick)
+				low = middle + 1;
+			else
+				high = middle;
+		}
+		if (low > 0 && (low == count || unit->ChildAt(low)->fStart > tick)) {
+			StructureUnit* answer = FindUnitAt(tick, unit->ChildAt(low - 1), depth);
+			if (answer != nullptr)
+				return answer;
+		}
+	}
 	StructureUnit* found = nullptr;
-	for (int32 i = 0; i < unit->CountChildren(); i++) {
+	for (int32 i = 0; i < count; i++) {
 		StructureUnit* answer = FindUnitAt(tick, unit->ChildAt(i), depth);
 		if (answer != nullptr)
 			found = answer;

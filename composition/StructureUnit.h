@@ -168,6 +168,9 @@ public:
 	// Working register of the voice leading, on the root.
 	Chord fPreviousChord;
 	std::unique_ptr<PList> fChildren;
+	// The number of children when the last layout found their starts rising one after the
+	// other (every length at least 0), else -1: lookups by tick then search the children.
+	int32 fLaidOutChildren = -1;
 
 private:
 	StructureUnit* _ResolvePath(const char* path, int32 hops);

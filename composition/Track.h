@@ -332,6 +332,9 @@ public:
 	//   earlier window.
 	void PrepareWindows();
 	[[nodiscard]] bool RenderWindow(int32 from, int32 to, EventBuffer* buffer);
+	// On by default: a placement across many structure units re-runs its variations only until
+	// they give the same result twice. Off, every unit runs them in full; the tests compare.
+	static void SetUnitPassShortcut(bool enabled) { sUnitPassShortcut = enabled; }
 	void GeneratePhrases(int32 from, int32 to);
 	void RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer);
 	// For an audio track: adds its audio phrases for the block into the interleaved stereo mix.
@@ -425,6 +428,7 @@ private:
 	// Each placement's rendered copy before the track-wide envelopes, so that they apply once
 	// to fresh notes whether or not the placement was regenerated in this render.
 	std::unordered_map<const PlacedPhrase*, std::unique_ptr<Phrase>> fBeforeTrackWide;
+	static bool sUnitPassShortcut;
 	// The lane events of a render, merged into its buffer after the notes.
 	EventBuffer fLaneEvents;
 	// For each placement in list order, the latest end of it and every placement before it, as

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "music/Chord.h"
@@ -13,6 +14,7 @@
 #include "phrases/NoteResolution.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "phrases/ProgramRandom.h"
 #include "phrases/TrackMagnet.h"
 
 #include "SongStructure.h"
@@ -50,6 +52,8 @@ UnitEnd(const StructureUnit* unit)
 }
 
 }	// namespace
+
+bool Track::sUnitPassShortcut = true;
 
 // #pragma mark - Helpers
 
@@ -206,10 +210,57 @@ Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* live
 	Scale scale;
 	_ChooseChord(unit, liveChord, &chord, &scale);
 
+	// Every unit re-runs the variations over the whole phrase and takes the events of its own
+	// window from that pass. When the second pass gives what the first gave and leaves the
+	// placement as the first left it (same events, variation shift, key range, custom length
+	// and random state), the passes no longer change anything: the later units take their
+	// window's events from the kept pass, found in start order, which keeps the whole render
+	// linear in the placement's length.
+	bool shortcut = sUnitPassShortcut && resetShift && amounts == nullptr;
+	bool steady = false;
+	Phrase firstPass;
+	std::vector<int32> byStart;
+	size_t nextInOrder = 0;
+	int32 lastWindowTo = INT32_MIN;
+	int32 passShift = 0;
+	uint32 passRandom = 0;
+	int32 passCustomLength = 0;
+
 	int32 t = position;
 	int32 unitIndex = 0;
 	while (t < end && unit != nullptr) {
 		Phrase* rendered = placement->GetRendered();
+		int32 stepFrom = unit->fStart - position;
+		int32 stepTo = UnitEnd(unit) - position;
+		if (steady && stepFrom >= lastWindowTo) {
+			int32 count = firstPass.CountEvents();
+			const PhraseEvent* fresh = firstPass.Events();
+			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepFrom)
+				nextInOrder++;
+			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepTo) {
+				int32 i = byStart[nextInOrder++];
+				if (i < count && i < rendered->CountEvents())
+					rendered->Events()[i] = fresh[i];
+			}
+			lastWindowTo = stepTo;
+			int32 windowStart = std::max(position, unit->fStart);
+			int32 windowEnd = std::min(end, UnitEnd(unit));
+			Chord resolveChord(chord);
+			placement->ResolveNotes(windowStart - position, windowEnd - windowStart,
+				&resolveChord, &scale, true, false, false);
+			unitIndex++;
+			t = UnitEnd(unit);
+			if (t >= end)
+				break;
+			unit = fOwner->Structure()->UnitAt(t);
+			if (unit == nullptr)
+				break;
+			_ChooseChord(unit, liveChord, &chord, &scale);
+			continue;
+		}
+		steady = false;
+		int16 lowBefore = placement->GetLowestKey();
+		int16 highBefore = placement->GetHighestKey();
 		fScratch.CopyFrom(*rendered);
 		rendered->CopyFrom(saved);
 		if (resetShift)
@@ -217,6 +268,33 @@ Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* live
 		placement->ApplyVariations(tags, values);
 		placement->ApplyCustomLength();
 		_ApplyTrackEnvelopes(placement, tags, values);
+
+		if (shortcut && unitIndex == 0) {
+			firstPass.CopyFrom(*rendered);
+			passShift = placement->GetVariationTranspose();
+			passRandom = GetRandomSeed();
+			passCustomLength = placement->GetCustomLength();
+		} else if (shortcut && unitIndex == 1) {
+			steady = rendered->CountEvents() == firstPass.CountEvents()
+				&& rendered->CountEvents() == fScratch.CountEvents()
+				&& rendered->Length() == firstPass.Length()
+				&& (rendered->CountEvents() == 0
+					|| memcmp(rendered->Events(), firstPass.Events(),
+						sizeof(PhraseEvent) * (size_t)rendered->CountEvents()) == 0)
+				&& placement->GetVariationTranspose() == passShift && GetRandomSeed() == passRandom
+				&& placement->GetCustomLength() == passCustomLength
+				&& placement->GetLowestKey() == lowBefore && placement->GetHighestKey() == highBefore;
+			if (steady) {
+				byStart.resize((size_t)firstPass.CountEvents());
+				for (int32 i = 0; i < firstPass.CountEvents(); i++)
+					byStart[(size_t)i] = i;
+				const PhraseEvent* fresh = firstPass.Events();
+				std::stable_sort(byStart.begin(), byStart.end(),
+					[fresh](int32 a, int32 b) { return fresh[a].fStart < fresh[b].fStart; });
+				nextInOrder = 0;
+				lastWindowTo = stepTo;
+			}
+		}
 
 		// Events of this unit's window come from the fresh pass; earlier windows keep what
 		// they were resolved to.
@@ -550,8 +628,9 @@ Track::PrepareWindows()
 	if (fKind == kTrackKindAudio)
 		return;
 	// A render without a buffer regenerates what is dirty; over the whole song it leaves
-	// nothing dirty.
-	Render(INT32_MIN, INT32_MAX, nullptr);
+	// nothing dirty. A clean track keeps its key range as it is.
+	if (fDirty)
+		Render(INT32_MIN, INT32_MAX, nullptr);
 	if (!Lock())
 		return;
 	_IndexWindows();

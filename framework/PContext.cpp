@@ -115,7 +115,9 @@ Context::~Context()
 		if (locker.IsLocked())
 			_Registry()->RemoveItem(this);
 	}
-	// Nobody finds this context any more; those who found it before finish first.
+	// Nobody finds this context any more; those who found it before finish first, except the
+	// publications of this very thread (a subscriber deleting it), which simply leave it out.
+	_ForgetDeliveriesOnThisThread(this);
 	while (fDeliveries.load(std::memory_order_acquire) > 0)
 		std::this_thread::yield();
 

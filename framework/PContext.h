@@ -136,6 +136,8 @@ private:
 	static bool _IsRegistered(const Context* context);
 	static PLooper* _SharedLooper(bool create);
 	static bool _SharedLooperHandler(void* cookie, PMessage* message);
+	// Drops what publications in progress on the calling thread owe the context.
+	static void _ForgetDeliveriesOnThisThread(Context* context);
 
 	PMessage* fState;
 	bool fOwnsState;

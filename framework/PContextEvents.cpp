@@ -26,6 +26,21 @@ std::mutex& SharedLooperLock()
 }
 bool sSharedLooperQuit = false;
 
+// A context a publication found and still owes a post (or, with no message, a context kept for
+// the publication it sends), counted in the context's deliveries.
+struct Delivery {
+	Context* target;
+	std::unique_ptr<PMessage> message;
+};
+
+// The publications in progress on this thread, innermost first: a context deleted on this
+// thread during one of them (by a subscriber) drops what they owe it rather than waiting.
+struct Publication {
+	std::vector<Delivery> deliveries;
+	Publication* outer = nullptr;
+};
+thread_local Publication* tPublications = nullptr;
+
 // Whether text begins with the first length characters of prefix.
 bool BeginsWith(const char* text, const char* prefix, size_t length)
 {
@@ -206,15 +221,16 @@ void Context::PublishEvent(const char* event, const char* objectName, void* obje
 
 	// A post to a looper may wait for room in its port: those posts are made after the lock is
 	// let go, each target kept from being torn down by its count of deliveries.
-	struct Delivery {
-		Context* target;
-		std::unique_ptr<PMessage> message;
-	};
-	std::vector<Delivery> deliveries;
+	Publication publication;
+	publication.outer = tPublications;
+	tPublications = &publication;
+	std::vector<Delivery>& deliveries = publication.deliveries;
 	{
 		PAutoLocker locker(_GlobalLock());
-		if (!locker.IsLocked())
+		if (!locker.IsLocked()) {
+			tPublications = publication.outer;
 			return;
+		}
 
 		// Subscribers may make or delete contexts: the count is read again every time.
 		PList* registry = _Registry();
@@ -250,9 +266,26 @@ void Context::PublishEvent(const char* event, const char* objectName, void* obje
 			deliveries.push_back(Delivery{context, std::move(message)});
 		}
 	}
+	// No subscriber runs on this thread from here on.
+	tPublications = publication.outer;
 	for (Delivery& delivery : deliveries) {
+		if (delivery.target == nullptr)
+			continue;
 		(void)delivery.target->fLooper->PostMessage(delivery.message.get());
 		delivery.target->fDeliveries.fetch_sub(1, std::memory_order_acq_rel);
+	}
+}
+
+void Context::_ForgetDeliveriesOnThisThread(Context* context)
+{
+	for (Publication* publication = tPublications; publication != nullptr;
+		publication = publication->outer) {
+		for (Delivery& delivery : publication->deliveries) {
+			if (delivery.target == context) {
+				delivery.target = nullptr;
+				context->fDeliveries.fetch_sub(1, std::memory_order_acq_rel);
+			}
+		}
 	}
 }
 
@@ -363,14 +396,21 @@ bool Context::_SharedLooperHandler(void*, PMessage* message)
 
 		// The sender, found registered, is kept from being torn down until its publication is
 		// done; the publication itself must run without the lock held.
+		Publication hold;
 		{
 			PAutoLocker locker(_GlobalLock());
 			if (!locker.IsLocked() || !_IsRegistered(sender))
 				return true;
 			sender->fDeliveries.fetch_add(1, std::memory_order_acq_rel);
+			hold.deliveries.push_back(Delivery{sender, nullptr});
 		}
+		hold.outer = tPublications;
+		tPublications = &hold;
 		sender->PublishEvent(event, objectName, object, state, hasData ? &data : nullptr, includeSelf);
-		sender->fDeliveries.fetch_sub(1, std::memory_order_acq_rel);
+		tPublications = hold.outer;
+		// A subscriber may have deleted the sender meanwhile; it dropped the hold then.
+		if (hold.deliveries[0].target != nullptr)
+			sender->fDeliveries.fetch_sub(1, std::memory_order_acq_rel);
 		return true;
 	}
 

@@ -280,19 +280,16 @@ void PFontManager::GetStringWidth(const char* text, int32 length, PFont* font, i
 {
 	if (text == nullptr || font == nullptr || !fSurfaceLock.Lock())
 		return;
-	const int32 whole = (int32)strlen(text);
-	int32 signs = 0;
-	for (const char* sign : { "\xC2\xA9", "\xC2\xAE" }) {
-		const char* found = strstr(text, sign);
-		if (found != nullptr && found < text + length)
-			signs++;
-	}
-	int32 n = length - signs;
-	if (n < 1 || n > whole)
-		n = whole;
+	// The glyphs drawing would draw: the same bytes, decoded the same way.
+	const int32 byteCount = length > 0 ? (int32)strnlen(text, (size_t)length) : (int32)strlen(text);
 	int32 w = 0, h = 0;
-	if (font->fNative != nullptr)
-		font->fNative->MeasureBytes(text, n, &w, &h);
+	if (font->fNative != nullptr) {
+		int32 count = 0, units = 0;
+		if (font->fAngle == 0 && DecodeUTF8(text, byteCount, fCodePoints, kMaxTextUnits, &count, &units))
+			font->fNative->MeasureCodePoints(fCodePoints, count, &w, &h);
+		else
+			font->fNative->MeasureBytes(text, byteCount, &w, &h);
+	}
 	if (width != nullptr)
 		*width = w;
 	if (height != nullptr)
@@ -311,6 +308,11 @@ void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 w
 		return;
 	if (width < 1 || height < 1)
 		return;
+	// The surface and the code points are shared by every caller: drawing holds their lock,
+	// whether or not the caller took it already.
+	PAutoLocker surfaceLocker(&fSurfaceLock);
+	if (!surfaceLocker.IsLocked())
+		return;
 	const int32 byteCount = length > 0 ? (int32)strnlen(text, (size_t)length) : (int32)strlen(text);
 	const bool subpixelMode = !fLegacy && (font->fFlags & kFontGreyscale) == 0;
 	const uint32 a = colour >> 24;
@@ -320,21 +322,20 @@ void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 w
 	const PTextSurface surface = { fSurface, kSurfaceWidth, kSurfaceHeight };
 	const int32 block[4] = { 0, 0, width, height };
 	PNativeFont* native = font->fNative;
-	// Code points of the text; the shared buffer of the surface, used under the surface lock.
-	static uint32 sCodePoints[kMaxTextUnits];
+	uint32* codePoints = fCodePoints;
 	switch (font->fAngle) {
 		case 0: {
 			int32 count = 0, units = 0;
-			if (!DecodeUTF8(text, byteCount, sCodePoints, kMaxTextUnits, &count, &units))
+			if (!DecodeUTF8(text, byteCount, codePoints, kMaxTextUnits, &count, &units))
 				return;
 			if (subpixelMode) {
 				// Only the character cells get painted, so leftovers of earlier text must go
 				// whenever the cells may not cover the block as measured.
 				if (units != length)
 					memset(fSurface, 0, sizeof(uint32) * kSurfaceWidth * kSurfaceHeight);
-				native->Draw(sCodePoints, count, surface, 0, 0, foreground, background, nullptr);
+				native->Draw(codePoints, count, surface, 0, 0, foreground, background, nullptr);
 			} else
-				native->Draw(sCodePoints, count, surface, 0, 0, foreground, background, block);
+				native->Draw(codePoints, count, surface, 0, 0, foreground, background, block);
 			break;
 		}
 		case 90:
@@ -343,10 +344,10 @@ void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 w
 			// Rotated text goes byte by byte, as single-byte characters.
 			const int32 count = byteCount < kMaxTextUnits ? byteCount : kMaxTextUnits;
 			for (int32 i = 0; i < count; i++)
-				sCodePoints[i] = (uint8)text[i];
+				codePoints[i] = (uint8)text[i];
 			const int32 rx = font->fAngle == 90 ? 0 : width;
 			const int32 ry = font->fAngle == 270 ? 0 : height;
-			native->Draw(sCodePoints, count, surface, rx, ry, foreground, background, block);
+			native->Draw(codePoints, count, surface, rx, ry, foreground, background, block);
 			break;
 		}
 		default:

@@ -105,6 +105,8 @@ private:
 
 	PList fFonts;
 	PLocker fSurfaceLock;
+	// Code points of the text being measured or drawn; used under the surface lock only.
+	uint32 fCodePoints[kMaxTextUnits];
 	PLocker fFontListLock;
 	uint32* fSurface;
 	uint8 fLegacy;

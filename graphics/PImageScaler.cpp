@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "PBitmapDraw.h"
 #include "PResample.h"
@@ -343,6 +344,16 @@ PRect CopyBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, 
 	return drawn;
 }
 
+// Whether free factors make the scaler take one of its ratio kernels rather than bilinear
+// interpolation (the choices ScaleImage makes for kScaleFree).
+static bool IsRatioKernelScale(float scaleX, float scaleY)
+{
+	if (scaleX != scaleY)
+		return false;
+	return scaleX == 2.0f || scaleX == 1.0f || (scaleX >= 0.666f && scaleX <= 0.667f)
+		|| scaleX == 0.5f || (scaleX >= 0.333f && scaleX <= 0.334f) || scaleX == 0.25f;
+}
+
 PRect DrawBitmapScaled(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode)
 {
 	uint32* in;
@@ -364,6 +375,23 @@ PRect DrawBitmapScaled(const PBitmap& destination, const PBitmap& source, PRect 
 	const int32 sourceHeight = sourceArea.IntegerHeight();
 	if (sourceWidth == targetWidth && sourceHeight == targetHeight) {
 		DrawBitmap(destination, source, target, mode == 1 ? 1 : 0);
+		return drawn;
+	}
+	const float factorX = (float)targetWidth / sourceWidth;
+	const float factorY = (float)targetHeight / sourceHeight;
+	if (!IsRatioKernelScale(factorX, factorY)) {
+		// Only the part the clip shows is scaled, into a block of its size, then drawn 1:1: a
+		// huge rectangle over a small bitmap costs what the bitmap shows.
+		const int32 windowX = (int32)(drawn.left - target.left);
+		const int32 windowY = (int32)(drawn.top - target.top);
+		const int32 windowWidth = drawn.IntegerWidth();
+		const int32 windowHeight = drawn.IntegerHeight();
+		std::vector<uint32> window((size_t)windowWidth * windowHeight);
+		ScaleBilinearWindow(in, source.Width() * 4, sourceWidth, sourceHeight, 255 | kScaleReplace,
+			window.data(), windowWidth * 4, windowX, windowY, windowWidth, windowHeight, factorX,
+			factorY);
+		const PBitmap block(drawn, 4, window.data());
+		DrawBitmap(destination, block, drawn, mode == 1 ? 1 : 0);
 		return drawn;
 	}
 	// Scaled whole into a scratch block, then drawn 1:1 so that the clip applies exactly.

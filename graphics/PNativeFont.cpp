@@ -275,6 +275,17 @@ void PNativeFont::MeasureBytes(const char* text, int32 n, int32* width, int32* h
 		*height = fAscent + fDescent;
 }
 
+void PNativeFont::MeasureCodePoints(const uint32* codePoints, int32 count, int32* width, int32* height)
+{
+	int32 total = 0;
+	for (int32 i = 0; codePoints != nullptr && i < count; i++)
+		total += _Advance(codePoints[i]);
+	if (width != nullptr)
+		*width = total;
+	if (height != nullptr)
+		*height = fAscent + fDescent;
+}
+
 void PNativeFont::Draw(const uint32* codePoints, int32 count, const PTextSurface& surface, int32 x, int32 y,
 	uint32 textColour, uint32 backgroundColour, const int32* opaqueRect)
 {

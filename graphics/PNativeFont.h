@@ -42,6 +42,8 @@ public:
 	void GetMetrics(int32* ascent, int32* descent, int32* leading) const;
 	// Extent of n bytes, each byte one Latin-1 character: summed advances and the cell height.
 	void MeasureBytes(const char* text, int32 n, int32* width, int32* height);
+	// The advance of count code points, as Draw lays them out, and the cell height.
+	void MeasureCodePoints(const uint32* codePoints, int32 count, int32* width, int32* height);
 	// Draws code points with the cell's top-left at (x, y), rotated by the escapement about that
 	// point. When opaqueRect is given (left, top, right, bottom) it is first filled with the
 	// background and drawing is clipped to it; otherwise only the character cells are painted.

@@ -46,10 +46,19 @@ void ScaleBilinear(const uint32* source, int32 sourceStride, int32 sourceWidth, 
 	uint32 flags, uint32* destination, int32 destinationStride, int32 destinationWidth,
 	int32 destinationHeight, float factorX, float factorY)
 {
+	ScaleBilinearWindow(source, sourceStride, sourceWidth, sourceHeight, flags, destination,
+		destinationStride, 0, 0, destinationWidth, destinationHeight, factorX, factorY);
+}
+
+void ScaleBilinearWindow(const uint32* source, int32 sourceStride, int32 sourceWidth,
+	int32 sourceHeight, uint32 flags, uint32* destination, int32 destinationStride, int32 windowX,
+	int32 windowY, int32 destinationWidth, int32 destinationHeight, float factorX, float factorY)
+{
 	const uint32 opacity = flags & 0xFF;
 	if (opacity == 0 || source == nullptr || destination == nullptr)
 		return;
-	if (sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1)
+	if (sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1
+		|| windowX < 0 || windowY < 0)
 		return;
 	if (!(factorX > 0) || !(factorY > 0))
 		return;
@@ -58,7 +67,8 @@ void ScaleBilinear(const uint32* source, int32 sourceStride, int32 sourceWidth, 
 	const int64 stepX = (int64)std::min(rawStepX, 2147483647.0);
 	const int64 stepY = (int64)std::min(rawStepY, 2147483647.0);
 	const bool replace = (flags & kScaleReplace) != 0;
-	int64 y = 0;
+	// The window's first sample lies where the whole image's walk would have brought it.
+	int64 y = stepY * windowY;
 	for (int32 j = 0; j < destinationHeight; j++, y += stepY) {
 		const int32 upper = (int32)std::min<int64>(y >> 16, sourceHeight - 1);
 		const int32 lower = std::min(upper + 1, sourceHeight - 1);
@@ -66,7 +76,7 @@ void ScaleBilinear(const uint32* source, int32 sourceStride, int32 sourceWidth, 
 		const uint32* upperRow = RowAt(source, sourceStride, upper);
 		const uint32* lowerRow = RowAt(source, sourceStride, lower);
 		uint32* out = RowAt(destination, destinationStride, j);
-		int64 x = 0;
+		int64 x = stepX * windowX;
 		for (int32 i = 0; i < destinationWidth; i++, x += stepX) {
 			const int32 left = (int32)std::min<int64>(x >> 16, sourceWidth - 1);
 			const int32 right = std::min(left + 1, sourceWidth - 1);

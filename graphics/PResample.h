@@ -11,6 +11,11 @@ constexpr uint32 kScaleReplace = 0x1000;
 void ScaleBilinear(const uint32* source, int32 sourceStride, int32 sourceWidth, int32 sourceHeight,
 	uint32 flags, uint32* destination, int32 destinationStride, int32 destinationWidth,
 	int32 destinationHeight, float factorX, float factorY);
+// The same scaling, but only the window of windowWidth x windowHeight pixels at (windowX,
+// windowY) of the whole scaled image is computed, into a destination block of that size.
+void ScaleBilinearWindow(const uint32* source, int32 sourceStride, int32 sourceWidth,
+	int32 sourceHeight, uint32 flags, uint32* destination, int32 destinationStride, int32 windowX,
+	int32 windowY, int32 windowWidth, int32 windowHeight, float factorX, float factorY);
 // Averages every source pixel a destination pixel covers (1/256-pixel coverage at the edges)
 // and replaces the destination with it.
 void ScaleAreaAverage(const uint32* source, int32 sourceStride, int32 sourceWidth, int32 sourceHeight,

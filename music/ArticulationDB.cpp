@@ -2,6 +2,7 @@
 // sets, controllers, groups and articulations.
 #include "ArticulationDB.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -148,7 +149,9 @@ int32 ArticulationDB::ParseRecord(DBRecord* record, RecordFile* reader)
 	articulation->fSwitch = kNoArticulationSwitch;
 	char key[32];
 	if (reader->GetString("keyswitch", key) == P_OK) {
-		int32 note = key[0] >= '0' && key[0] <= '9' ? atoi(key) : ParseNoteName(key);
+		// A number out of range saturates rather than overflows.
+		int32 note = key[0] >= '0' && key[0] <= '9'
+			? (int32)std::min(strtol(key, nullptr, 10), 127L) : ParseNoteName(key);
 		articulation->fSwitch = (articulation->fSwitch & 0x00FFFFFF) | ((uint32)(uint8)note << 24);
 	}
 	int32 controller = 0;

@@ -1,6 +1,7 @@
 // Note-name tables and the conversions between MIDI pitches and names.
 #include "NoteNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,10 @@
 int32 gChordNotation = 0;
 
 namespace {
+
+// The octaves a note name may give: one below the lowest key to two above the highest.
+constexpr long kLowestNamedOctave = -2;
+constexpr long kHighestNamedOctave = 11;
 
 const char* const kSharpNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A",
 	"A#", "B" };
@@ -79,8 +84,9 @@ int16 ParseNoteName(const char* text)
 		pitchClass--;
 		text++;
 	}
-	int32 octave = atoi(text);
-	return (int16)(pitchClass + octave * 12 + 12);
+	// strtol saturates where atoi would overflow; no octave lies beyond these.
+	long octave = std::clamp(strtol(text, nullptr, 10), kLowestNamedOctave, kHighestNamedOctave);
+	return (int16)(pitchClass + (int32)octave * 12 + 12);
 }
 
 bool IsBlackKey(int32 pitchClass)

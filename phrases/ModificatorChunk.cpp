@@ -120,8 +120,12 @@ void Modificator::_ReadParam(ChunkStream* stream, int32 param)
 		definition.fFlags |= kParamRecordArmed;
 	else
 		definition.fFlags &= ~(uint32)kParamRecordArmed;
-	// A parameter read back always keeps its stored seed.
-	definition.fFlags |= kParamSeedFixed;
+	// The seed is fixed as it was stored, so that what was read is written back the same; a
+	// seed left free draws a new one at the next generation, as it would have before the save.
+	if ((mode & kModeSeedFixed) != 0)
+		definition.fFlags |= kParamSeedFixed;
+	else
+		definition.fFlags &= ~(uint32)kParamSeedFixed;
 	definition.fSeed = (uint32)stream->ReadInt32();
 	stream->ReadFloat(&definition.fRangeLow1);
 	stream->ReadFloat(&definition.fRangeHigh1);

@@ -214,8 +214,11 @@ void Phrase::ReserveEvents(int32 count)
 	int32 available = fEvents == fInlineEvents ? kPhraseInlineEvents : fCapacity;
 	if (fEventCount + count <= available)
 		return;
-	int32 capacity = fEvents == fInlineEvents ? fEventCount + count + kPhraseEventGrowStep
-		: fCapacity + count + kPhraseEventGrowStep;
+	// Grown by half again at least, so that appending one event at a time stays linear.
+	int64 wanted = (int64)fEventCount + count + kPhraseEventGrowStep;
+	if (fEvents != fInlineEvents)
+		wanted = std::max(wanted, (int64)fCapacity + fCapacity / 2);
+	int32 capacity = (int32)std::min<int64>(wanted, INT32_MAX);
 	PhraseEvent* grown = new PhraseEvent[(size_t)capacity];
 	memcpy((void*)grown, fEvents, sizeof(PhraseEvent) * (size_t)fEventCount);
 	if (fEvents != fInlineEvents)

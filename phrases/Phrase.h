@@ -19,6 +19,8 @@ constexpr int32 kPhraseAudioFileNameSize = 1024;
 constexpr int32 kPhraseInlineEvents = 20;
 // Heap event arrays grow by this many slots beyond each need.
 constexpr int32 kPhraseEventGrowStep = 80;
+// No song is longer: phrase lengths and event times (ticks) read from files stay within it.
+constexpr int32 kMaxPhraseTicks = 0x7FFFFF;
 
 // Phrase flags
 enum {

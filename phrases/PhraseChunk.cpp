@@ -2,6 +2,7 @@
 // with only its generators' settings, version 3 with the path and tempo of its audio.
 #include "Phrase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,12 @@
 #include "PhraseServices.h"
 
 namespace {
+
+// Ticks from a file, held between lowest and the longest song.
+int32 BoundedTicks(int32 ticks, int32 lowest)
+{
+	return std::clamp(ticks, lowest, kMaxPhraseTicks);
+}
 
 constexpr int32 kVersionPlain = 1;
 constexpr int32 kVersionGenerator = 2;
@@ -154,7 +161,7 @@ status_t Phrase::ReadChunk(ChunkStream* stream)
 		else {
 			stream->ReadString(fName);
 			stream->ReadString(fGroup);
-			fLength = stream->ReadInt32();
+			fLength = BoundedTicks(stream->ReadInt32(), 0);
 			fRequiredParamCount = stream->ReadInt32();
 			_ReadEvents(stream, version, payloadEnd);
 		}
@@ -179,9 +186,10 @@ void Phrase::_ReadEvents(ChunkStream* stream, int32 version, int32 payloadEnd)
 		ReserveEvents(count);
 	for (int32 i = 0; i < count; i++) {
 		PhraseEvent event;
-		event.fStart = stream->ReadInt32();
-		event.fGridOffset = stream->ReadInt32();
-		event.fLength = stream->ReadInt32();
+		event.fStart = BoundedTicks(stream->ReadInt32(), -kMaxPhraseTicks);
+		event.fGridOffset = BoundedTicks(stream->ReadInt32(), -kMaxPhraseTicks);
+		// -1 is an open end, which the placement closes.
+		event.fLength = BoundedTicks(stream->ReadInt32(), -1);
 		event.fIndex = (int8)stream->ReadInt32();
 		event.fOffset = (int8)stream->ReadInt32();
 		event.fFlags = (uint32)stream->ReadInt32();
@@ -219,7 +227,7 @@ status_t Phrase::_ReadGenerator(ChunkStream* stream, int32 payloadEnd)
 
 	SetName(generatorName);
 	stream->ReadString(fGroup);
-	fLength = stream->ReadInt32();
+	fLength = BoundedTicks(stream->ReadInt32(), 0);
 	fRequiredParamCount = stream->ReadInt32();
 	fFlags = (uint32)stream->ReadInt32() | kPhraseRegenerate;
 
@@ -263,7 +271,7 @@ void Phrase::_ReadAudio(ChunkStream* stream)
 {
 	stream->ReadString(fName);
 	stream->ReadString(fGroup);
-	fLength = stream->ReadInt32();
+	fLength = BoundedTicks(stream->ReadInt32(), 0);
 	fRequiredParamCount = stream->ReadInt32();
 	int32 word = stream->ReadInt32();
 	float tempo;

@@ -63,7 +63,7 @@ constexpr int32 kSoundingSlotsStep = 10;
 constexpr int32 kMaxSoundingEventIndex = 0xFFFE;
 // No song is longer: positions, lengths and custom lengths (ticks) stay within it, whatever a
 // file holds.
-constexpr int32 kMaxPlacementTicks = 0x7FFFFF;
+constexpr int32 kMaxPlacementTicks = kMaxPhraseTicks;
 
 // No lock of its own: the owning track renders and edits its placements under its lock.
 class PlacedPhrase {
@@ -276,6 +276,8 @@ private:
 	Phrase fEdit;
 	PlacedPhrase* fLink;
 	uint8 fLinkKind;
+	// Links a whole list at once, with its own check against rings.
+	friend void RestorePlacementLinks(const PList& placements);
 	int32 fSavedIdentity;
 	int32 fSavedLinkIdentity;
 	// The identity this placement is written with when it was not read; drawn on first write.

@@ -3,7 +3,6 @@
 #include "PlacedPhrase.h"
 
 #include <algorithm>
-
 #include <atomic>
 #include <climits>
 

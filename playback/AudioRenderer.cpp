@@ -21,6 +21,7 @@ const char* const kOldDriverApiName = "ASIO";
 const char* const kOldWaveApiName = "Windows MME";
 
 static std::atomic<AudioRenderer*> sEngine{nullptr};
+static std::atomic<AudioRenderer::EngineHook> sEngineHook{nullptr};
 
 // Tries of the renderer lock before a block goes out as silence, and the pause between them.
 static constexpr int32 kLockTries = 4;
@@ -53,6 +54,8 @@ AudioRenderer::AudioRenderer()
 	fRenderedBlocks(0),
 	fSilentBlocks(0),
 	fDroppedBlocks(0),
+	fFirstSource(nullptr),
+	fSourceCount(0),
 	fProcessorCount(0),
 	fRetiredWrite(0),
 	fRetiredRead(0),
@@ -62,6 +65,7 @@ AudioRenderer::AudioRenderer()
 	fPeakRight(0.0f)
 {
 	fAsioDriverName[0] = '\0';
+	fListedDriverName[0] = '\0';
 	fWaveDeviceName[0] = '\0';
 	fLastError[0] = '\0';
 	memset(fProcessors, 0, sizeof(fProcessors));
@@ -76,6 +80,7 @@ AudioRenderer::AudioRenderer()
 	fAsioTarget = AsioProcessTarget{_AsioProcess, this};
 	fOwnClock.reset(new ClockedDevice());
 	fReaperSignal.reset(new PlatRealtimeSignal());
+	fRequestSignal.reset(new PlatRealtimeSignal());
 
 	sEngine.store(this, std::memory_order_release);
 
@@ -83,10 +88,17 @@ AudioRenderer::AudioRenderer()
 	fThread->Resume();
 	fReaper.reset(new PThread("AudioReaper", _ReaperMain, 10, this));
 	fReaper->Resume();
+
+	EngineHook hook = sEngineHook.load(std::memory_order_acquire);
+	if (hook != nullptr)
+		hook(this, true);
 }
 
 AudioRenderer::~AudioRenderer()
 {
+	EngineHook hook = sEngineHook.load(std::memory_order_acquire);
+	if (hook != nullptr)
+		hook(this, false);
 	fQuit.store(true, std::memory_order_release);
 	CloseDevice();
 	_StopOwnClock();
@@ -97,6 +109,7 @@ AudioRenderer::~AudioRenderer()
 	}
 	fAsioHost->Command(kAsioShutDown);
 	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+	fRequestSignal->Signal();
 	int32 exitCode = 0;
 	fThread->WaitFor(&exitCode);
 	fReaperSignal->Signal();
@@ -112,6 +125,11 @@ AudioRenderer::~AudioRenderer()
 AudioRenderer* AudioRenderer::Engine()
 {
 	return sEngine.load(std::memory_order_acquire);
+}
+
+void AudioRenderer::SetEngineHook(EngineHook hook)
+{
+	sEngineHook.store(hook, std::memory_order_release);
 }
 
 // #pragma mark - Gain and meters
@@ -151,26 +169,33 @@ AudioSource* AudioRenderer::AddSource(AudioSource* source, uintptr_t id)
 	RenderLocker locker(fLock);
 	if (!locker.IsLocked())
 		return source;
-	fSources.AddItem(source);
 	source->SetSourceId(id);
+	fSources.AddItem(source);
+	_SourcesChanged();
 	return source;
 }
 
 void AudioRenderer::RemoveSource(AudioSource* source)
 {
 	RenderLocker locker(fLock);
-	if (locker.IsLocked())
-		fSources.RemoveItem(source);
+	if (locker.IsLocked() && fSources.RemoveItem(source))
+		_SourcesChanged();
 }
 
-AudioSource* AudioRenderer::SourceAt(int32 index) const
+AudioSource* AudioRenderer::SourceAt(int32 index)
 {
+	if (index == 0)
+		return fFirstSource.load(std::memory_order_acquire);
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return nullptr;
 	return (AudioSource*)fSources.ItemAt(index);
 }
 
-int32 AudioRenderer::CountSources() const
+void AudioRenderer::_SourcesChanged()
 {
-	return fSources.CountItems();
+	fFirstSource.store((AudioSource*)fSources.ItemAt(0), std::memory_order_release);
+	fSourceCount.store(fSources.CountItems(), std::memory_order_release);
 }
 
 AudioSource* AudioRenderer::FindSource(uintptr_t id)
@@ -211,8 +236,10 @@ void AudioRenderer::SwitchSourceComposition(int32 index, Composition* compositio
 void AudioRenderer::ClearSources()
 {
 	RenderLocker locker(fLock);
-	if (locker.IsLocked())
+	if (locker.IsLocked()) {
 		fSources.MakeEmpty();
+		_SourcesChanged();
+	}
 }
 
 bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
@@ -221,6 +248,30 @@ bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
 	if (source == nullptr || position == nullptr)
 		return false;
 	return source->GetPosition(DeviceClock(), position);
+}
+
+void AudioRenderer::GetTimeInfo(bool wantPpq, EngineTimeInfo* info)
+{
+	if (info == nullptr)
+		return;
+	*info = EngineTimeInfo();
+	info->sampleRate = (double)SampleRate();
+	AudioSourcePosition position;
+	int32 tick = 0;
+	if (GetSongPosition(&position)) {
+		info->samplePosition = (double)position.songSample;
+		info->tempo = position.tempo;
+		info->numerator = position.beatsPerBar;
+		tick = position.tick;
+		info->ppqPosition = (double)((float)tick * 0.00390625f);
+		info->ppqValid = true;
+		info->playing = position.playing;
+		info->playStateChanged = position.playStateChanged;
+	}
+	if (wantPpq) {
+		info->ppqPosition = (double)((float)tick * 0.00390625f);
+		info->ppqValid = true;
+	}
 }
 
 // #pragma mark - Block processors
@@ -270,6 +321,7 @@ int32 AudioRenderer::_TakeDeviceFrames(int32 frames)
 {
 	fDeviceClock.fetch_add((uint64)frames, std::memory_order_acq_rel);
 	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+	fRequestSignal->Signal();
 
 	// Stale frames of a previous device go before anything is played.
 	if (fFlushFifo.exchange(false, std::memory_order_acq_rel))
@@ -338,10 +390,15 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 	(void)inputs;
 	(void)inputCount;
 	(void)samplePosition;
-	if (fClosing.load(std::memory_order_acquire))
+	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr || frames <= 0)
 		return;
-	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr)
+	// While the driver is being stopped the engine is left alone; the driver still plays silence
+	// rather than what its arrays held last.
+	if (fClosing.load(std::memory_order_acquire)) {
+		memset(outputs[0], 0, (size_t)frames * sizeof(float));
+		memset(outputs[1], 0, (size_t)frames * sizeof(float));
 		return;
+	}
 	DeviceCallback(outputs[0], outputs[1], frames);
 }
 
@@ -391,7 +448,8 @@ bool AudioRenderer::_WaitForRequest()
 			return false;
 		}
 		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-		PlatSleepMilliseconds(1);
+		// Looks again after 1 ms at the latest; a device request wakes it at once.
+		fRequestSignal->Wait(1000);
 		pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
 	}
 	return !fQuit.load(std::memory_order_acquire);
@@ -429,6 +487,16 @@ void AudioRenderer::_RenderOneBlock()
 		return;
 	}
 
+	_MixBlock(blockStart, frames);
+	if (fFifo->Write(fMix.get(), frames) != P_OK)
+		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
+	fLock.Unlock();
+}
+
+// Renderer lock held: sources, processors, post step, gain and meters into the mix buffer.
+void AudioRenderer::_MixBlock(uint64 blockStart, int32 frames)
+{
 	AudioBlock block{blockStart, frames, SampleRate(), fMix.get(), fLeftScratch.get(),
 		fRightScratch.get(), kMaxBlockFrames};
 	for (int32 i = 0; i < fProcessorCount; i++)
@@ -444,6 +512,7 @@ void AudioRenderer::_RenderOneBlock()
 			// With the hand-over full the source waits in the list, silent, for a later block.
 			if (_RetireSource(source)) {
 				fSources.RemoveItemAt(i);
+				_SourcesChanged();
 				continue;
 			}
 			i++;
@@ -460,10 +529,24 @@ void AudioRenderer::_RenderOneBlock()
 		((AudioSource*)fSources.ItemAt(i))->PostBlock(blockStart, frames, fMix.get());
 
 	_ApplyGainAndMeters(frames);
-	if (fFifo->Write(fMix.get(), frames) != P_OK)
-		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
+{
+	if (destination == nullptr || frames < 1 || frames > kMaxBlockFrames)
+		return P_BAD_VALUE;
+	if (IsDeviceOpen() || fOwnClock->IsRunning())
+		return P_ERROR;
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return P_ERROR;
+	uint64 blockStart = DeviceClock();
+	fDeviceClock.store(blockStart + (uint64)frames, std::memory_order_release);
+	fLastBlockStart.store(blockStart, std::memory_order_release);
+	_MixBlock(blockStart, frames);
+	memcpy(destination, fMix.get(), (size_t)frames * 8);
 	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fLock.Unlock();
+	return P_OK;
 }
 
 // Render thread: the renderer lock is held elsewhere; the device still gets its frames.

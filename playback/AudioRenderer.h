@@ -39,8 +39,29 @@ extern const char* const kWaveApiName;       // "ALSA"
 extern const char* const kOldDriverApiName;  // "ASIO"
 extern const char* const kOldWaveApiName;    // "Windows MME"
 
+// The time information plug-ins ask for, from source 0 (the song player) at the device clock.
+struct EngineTimeInfo {
+	double samplePosition = 0.0;  // song sample time
+	double sampleRate = 0.0;
+	double ppqPosition = 0.0;     // quarter notes: tick ÷ 256
+	double tempo = 120.0;
+	int32 numerator = 4;
+	int32 denominator = 4;
+	bool tempoValid = true;
+	bool timeSignatureValid = true;
+	bool ppqValid = false;
+	bool playing = false;
+	bool playStateChanged = false;
+};
+
 class AudioRenderer {
 public:
+	// Called with the engine at the end of its construction (created true) and at the start of
+	// its destruction (false), on the thread that makes or deletes it: where the MIDI scheduler
+	// attaches to the device clock and lets go of it.
+	typedef void (*EngineHook)(AudioRenderer* engine, bool created);
+	static void SetEngineHook(EngineHook hook);
+
 	// Sizes fixed at construction; nothing on the render path allocates.
 	static constexpr int32 kMaxBlockFrames = 192000;
 	static constexpr int32 kFifoFrames = 128000;
@@ -97,9 +118,10 @@ public:
 	AudioSource* AddSource(AudioSource* source, const void* key) { return AddSource(source, (uintptr_t)key); }
 	// Takes the source off the list; it is not deleted.
 	void RemoveSource(AudioSource* source);
-	// Without the lock: callers on other threads use it for source 0 (the song player) only.
-	AudioSource* SourceAt(int32 index) const;
-	int32 CountSources() const;
+	// Source 0 (the song player) is read without the lock; other indices take it.
+	AudioSource* SourceAt(int32 index);
+	// Without the lock.
+	int32 CountSources() const { return fSourceCount.load(std::memory_order_acquire); }
 	AudioSource* FindSource(uintptr_t id);
 	AudioSource* FindSource(const void* key) { return FindSource((uintptr_t)key); }
 	// AudioSource::StopPlaying on that source, when it exists.
@@ -110,6 +132,10 @@ public:
 	void ClearSources();
 	// Source 0's position at the current device clock; false without a source 0 or position.
 	bool GetSongPosition(AudioSourcePosition* position);
+	// Any thread (plug-ins ask from the render thread): tempo and time signature always, the
+	// song position and transport from source 0 when it has one; with wantPpq the quarter-note
+	// position is valid (0 without a source).
+	void GetTimeInfo(bool wantPpq, EngineTimeInfo* info);
 
 	// --- Block processors (any thread except the render thread; under the renderer lock) ---
 	// At most kMaxBlockProcessors; P_BAD_VALUE for null or a full table, P_ERROR when the lock
@@ -135,6 +161,12 @@ public:
 	static int32 LatencyTrim(int32* trimCounter, int32 fill, int32 frames);
 	// The same as a ClockedDevice fill function; cookie is the engine.
 	static void ClockedDeviceFill(void* engine, float* left, float* right, int32 frames);
+
+	// Any thread but the render thread, only while no device runs (and so no block is asked
+	// for): renders one block of frames frames at the device clock, exactly as the render thread
+	// would, into destination (frames interleaved stereo floats) instead of the FIFO, and moves
+	// the clock on. For offline rendering, tests and measurements. P_ERROR while a device runs.
+	[[nodiscard]] status_t RenderOffline(float* destination, int32 frames);
 
 	// --- Statistics (any thread) ---
 	int32 Underruns() const { return fUnderruns.load(std::memory_order_relaxed); }
@@ -244,9 +276,12 @@ private:
 	bool _WaitForRequest();
 	void _RenderOneBlock();
 	void _RenderSilence(uint64 blockStart, int32 frames);
+	void _MixBlock(uint64 blockStart, int32 frames);
 	void _ApplyGainAndMeters(int32 frames);
 	int32 _TakeDeviceFrames(int32 frames);
 	bool _RetireSource(AudioSource* source);
+	// Renderer lock held: after every change of the source list.
+	void _SourcesChanged();
 	void _DeleteRetired();
 	// The last error: text followed by detail.
 	void _SetError(const char* text, const char* detail = nullptr);
@@ -276,7 +311,8 @@ private:
 	int32 fAsioDriverIndex;
 	int32 fBufferFrames;
 	int32 fAsioSampleRate;
-	char fAsioDriverName[kDriverNameSize];
+	char fAsioDriverName[kDriverNameSize];  // the driver opened last
+	char fListedDriverName[kDriverNameSize];  // ApiDeviceName's answer
 	std::unique_ptr<CSoundOut> fWaveOut;
 	char fWaveDeviceName[kWaveDeviceNameSize];
 	std::unique_ptr<AsioHost> fAsioHost;
@@ -308,6 +344,9 @@ private:
 
 	// Sources and processors, guarded by fLock.
 	PList fSources;
+	// Copies of the list's first item and count, for readers without the lock.
+	std::atomic<AudioSource*> fFirstSource;
+	std::atomic<int32> fSourceCount;
 	ProcessorSlot fProcessors[kMaxBlockProcessors];
 	int32 fProcessorCount;
 	RenderLock fLock;
@@ -323,6 +362,7 @@ private:
 	// The render thread.
 	std::atomic<bool> fQuit;
 	std::atomic<int32> fPendingRequests;
+	std::unique_ptr<PlatRealtimeSignal> fRequestSignal;
 	std::unique_ptr<PThread> fThread;
 
 	std::atomic<float> fPeakLeft;

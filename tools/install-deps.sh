@@ -30,6 +30,11 @@ fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps.sh: these packages are missing: ${missing[*]}" >&2
+    echo "install-deps.sh: installing them needs root: run this as root, or install sudo first." >&2
+    exit 1
+  fi
   SUDO="sudo"
 fi
 

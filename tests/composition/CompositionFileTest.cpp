@@ -354,6 +354,35 @@ TEST_F(CompositionFileTest, ReferenceToAUnitItLiesInIsRefused)
 	EXPECT_NE(P_OK, loaded.Load(path.c_str()));
 }
 
+TEST_F(CompositionFileTest, DamagedFilesLoadAndRenderWithinBounds)
+{
+	Composition original;
+	BuildRichComposition(&original);
+	std::string path = PathOf("Song.mvCOMP");
+	ASSERT_EQ(0, original.Save(path.c_str()));
+	std::string plain = ReadFile(path);
+	RecordFile::Scramble(&plain[0], (int32)plain.size());
+
+	// Damaged copies: every value read from them is bounded before it drives the layout or a
+	// render, so each one loads or is refused, and renders, without undefined behaviour.
+	std::string damagedPath = PathOf("Damaged.mvCOMP");
+	uint32 seed = 2024;
+	for (int32 round = 0; round < 2000; round++) {
+		std::string bytes = plain;
+		for (int32 flip = 0; flip < 3; flip++) {
+			seed = seed * 1103515245u + 12345u;
+			size_t at = 8 + (seed >> 8) % (bytes.size() - 8);
+			seed = seed * 1103515245u + 12345u;
+			const char extremes[] = {'\x7F', '\x80', '\xFF', '\x00', '\x40'};
+			bytes[at] = (seed & 0x100) != 0 ? extremes[(seed >> 9) % 5] : (char)(seed >> 16);
+		}
+		WriteFile(damagedPath, bytes);
+		Composition composition;
+		if (composition.Load(damagedPath.c_str()) == P_OK)
+			(void)composition.RenderAll(0, 16 * kBeat);
+	}
+}
+
 TEST_F(CompositionFileTest, FragmentOnlyFileLoadsEmpty)
 {
 	std::string path = PathOf("Bare.mvCOMP");

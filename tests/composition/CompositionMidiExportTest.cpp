@@ -174,3 +174,77 @@ TEST_F(CompositionExportTest, LoudNotesAndScaledLanesExportAsDataBytes)
 	ASSERT_GT(bodies[1].size(), head.size());
 	EXPECT_EQ(head, Bytes(bodies[1].begin(), bodies[1].begin() + (long)head.size()));
 }
+
+namespace {
+
+struct MetaEvent {
+	uint32 time;
+	uint8 type;
+	Bytes data;
+
+	bool operator==(const MetaEvent& other) const
+	{
+		return time == other.time && type == other.type && data == other.data;
+	}
+};
+
+// The meta events of a track body with their absolute times.
+std::vector<MetaEvent> MetaEventsOf(const Bytes& body)
+{
+	std::vector<MetaEvent> events;
+	uint32 time = 0;
+	size_t at = 0;
+	auto varLen = [&]() {
+		uint32 value = 0;
+		while (at < body.size()) {
+			uint8 byte = body[at++];
+			value = (value << 7) | (byte & 0x7F);
+			if ((byte & 0x80) == 0)
+				break;
+		}
+		return value;
+	};
+	while (at < body.size()) {
+		time += varLen();
+		if (at + 2 > body.size() || body[at] != 0xFF)
+			break;
+		uint8 type = body[at + 1];
+		at += 2;
+		uint32 length = varLen();
+		if (at + length > body.size())
+			break;
+		events.push_back({time, type, Bytes(body.begin() + (long)at, body.begin() + (long)(at + length))});
+		at += length;
+	}
+	return events;
+}
+
+}  // namespace
+
+TEST_F(CompositionExportTest, EveryTempoAndMeterChangeIsWrittenAtItsTick)
+{
+	StructureUnit* verse2 = placementtest::AddVerse(composition.RootUnit(), "Verse2", {{1024}});
+	verse2->fTempo = 140.0f;
+	verse2->fBeatsPerBar = 4;
+	composition.InvalidateStructure();
+	composition.UpdateStructure();
+	ASSERT_EQ(1536, verse2->fStart);
+	std::string path = TempPath("tempi.mid");
+	ASSERT_EQ(P_OK, composition.ExportMidi(path.c_str()));
+	std::vector<Bytes> bodies = TrackBodies(ReadBytes(path));
+	ASSERT_FALSE(bodies.empty());
+
+	std::vector<MetaEvent> timing;
+	for (const MetaEvent& event : MetaEventsOf(bodies[0])) {
+		if (event.type == 0x51 || event.type == 0x58)
+			timing.push_back(event);
+	}
+	// 60000000 / 90 and / 140 microseconds per quarter; 1536 ticks are 576 in the file.
+	std::vector<MetaEvent> expected = {
+		{0, 0x58, {3, 2, 24, 8}},
+		{0, 0x51, {0x0A, 0x2C, 0x2A}},
+		{576, 0x58, {4, 2, 24, 8}},
+		{576, 0x51, {0x06, 0x8A, 0x1B}},
+	};
+	EXPECT_EQ(expected, timing);
+}

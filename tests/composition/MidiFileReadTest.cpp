@@ -77,6 +77,34 @@ TEST_F(MidiFileTest, ReportsEveryItemOfAValidFile)
 	EXPECT_EQ(expected, gLog);
 }
 
+TEST_F(MidiFileTest, RunningStatusGoesOnAfterMetaAndSystemEvents)
+{
+	// Other readers accept a channel message after a meta or system-exclusive event under the
+	// status before it; dropping it would leave the note sounding.
+	Bytes track = {
+		0x00, 0x90, 0x3C, 0x64,
+		0x00, 0xFF, 0x01, 0x01, 'x',
+		0x10, 0x3C, 0x00,
+		0x00, 0xF0, 0x01, 0xF7,
+		0x10, 0x3E, 0x40,
+		0x00, 0xFF, 0x2F, 0x00,
+	};
+	ReadBytes(Concat({Chunk("MThd", {0x00, 0x00, 0x00, 0x01, 0x00, 0x60}), Chunk("MTrk", track)}));
+	EXPECT_EQ(Texts{}, gErrors);
+	Texts expected = {
+		"header 0 1 96 @0",
+		"trackstart @0",
+		"noteon 0 60 100 @0",
+		"text 1 [78] @0",
+		"noteon 0 60 0 @16",
+		"sysex [f0 f7] @16",
+		"noteon 0 62 64 @32",
+		"endoftrack @32",
+		"trackend @32",
+	};
+	EXPECT_EQ(expected, gLog);
+}
+
 TEST_F(MidiFileTest, SysexContinuationIsMergedOnlyWithTheMergeFlag)
 {
 	Bytes track = {
@@ -151,9 +179,9 @@ TEST_F(MidiFileTest, DamagedFilesGiveClearErrors)
 		{"data byte at the start of a track",
 			Concat({header, Chunk("MTrk", {0x00, 0x3C, 0x00, 0x90, 0x3C, 0x64})}),
 			{"unexpected running status"}, {head, start, note, end}},
-		{"running status after a meta event",
+		{"running status after a meta event with no channel message before it",
 			Concat({header, Chunk("MTrk", {0x00, 0xFF, 0x01, 0x00, 0x00, 0x3C})}),
-			{"unexpected byte: 0x3c"}, {head, start, "text 1 [] @0", end}},
+			{"unexpected running status"}, {head, start, "text 1 [] @0", end}},
 		{"system common byte", Concat({header, Chunk("MTrk", {0x00, 0xF4})}),
 			{"unexpected byte: 0xf4"}, {head, start, end}},
 		{"track longer than the data",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "StructureTestSupport.h"
 #include "framework/PLocker.h"
@@ -239,4 +240,60 @@ TEST(SongStructureBasics, ExchangeRootUnitsMovesOwnership)
 	EXPECT_EQ(first.RootUnit()->Owner(), &first);
 	EXPECT_NE(second.UnitAt(0), nullptr);
 	EXPECT_EQ(first.UnitAt(0), nullptr);
+}
+
+namespace {
+
+// The unit at a tick by asking every child, the last that holds it winning.
+StructureUnit* UnitByWalking(int32 tick, StructureUnit* unit, int32 depth)
+{
+	if (unit == nullptr || tick < unit->fStart || tick >= unit->fStart + unit->fLength)
+		return nullptr;
+	if ((depth >= 0 && unit->fDepth == depth) || unit->CountChildren() == 0)
+		return unit;
+	StructureUnit* found = nullptr;
+	for (int32 i = 0; i < unit->CountChildren(); i++) {
+		StructureUnit* answer = UnitByWalking(tick, unit->ChildAt(i), depth);
+		if (answer != nullptr)
+			found = answer;
+	}
+	return found != nullptr ? found : unit;
+}
+
+}  // namespace
+
+TEST(SongStructureLayout, UnitAtFindsWhatAskingEveryChildFinds)
+{
+	// Lines of many fragments, some of no length, so that the children are searched.
+	RecordingStructure structure;
+	StructureUnit* root = structure.RootUnit();
+	std::vector<int32> lengths;
+	for (int32 i = 0; i < 40; i++)
+		lengths.push_back(i % 7 == 3 ? 0 : 64 * (1 + i % 5));
+	for (int32 v = 0; v < 12; v++)
+		AddVerse(root, "", { lengths, { 256, 0, 512 } });
+	structure.UpdateStructure();
+	ASSERT_GT(root->CountChildren(), 8);
+	for (int32 depth : { -1, 1, 2, 3 }) {
+		for (int32 tick = -16; tick < root->fLength + 16; tick += 16)
+			ASSERT_EQ(structure.UnitAt(tick, depth), UnitByWalking(tick, root, depth)) << tick;
+	}
+}
+
+TEST(SongStructureLayout, LengthsTooLongForTheirWidthStayBounded)
+{
+	RecordingStructure structure;
+	StructureUnit* root = structure.RootUnit();
+	// Fragments and repetitions that together pass what 32 bits hold.
+	StructureUnit* verse = AddVerse(root, "Verse1", {{1 << 30, 1 << 30}, {1 << 30}});
+	for (int32 i = 0; i < 4; i++)
+		AddUnit(root, "./Verse1");
+	(void)verse;
+	structure.InvalidateStructure();
+	structure.UpdateStructure();
+	EXPECT_GT(structure.SongLength(), 0);
+	structure.LayoutUnitsToBeats(nullptr);
+	EXPECT_GT(root->fLength, 0);
+	for (int32 i = 0; i < root->CountChildren(); i++)
+		EXPECT_GE(root->ChildAt(i)->fStart, 0) << i;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "composition/EventBuffer.h"
 #include "composition/TempoMap.h"
 #include "generators/ApplyContext.h"
+#include "generators/VariationRegistry.h"
 #include "music/RecordFile.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
+#include "phrases/ProgramRandom.h"
 
 #include "TrackTestSupport.h"
 
@@ -363,28 +366,6 @@ TEST_F(TrackRenderTest, MorphingPlacementRendersLastBetweenItsNeighbours)
 	EXPECT_EQ(kTransposeOff, morph->GetTransposeMode());
 }
 
-TEST_F(TrackRenderTest, NoteLongerThanItsPlacementEndsInALaterWindow)
-{
-	fTrack->AppendPhrase(NewPlacement(0, kBeat, { ChordNote(0, 4 * kBeat, 0) }));
-	fTrack->InvalidateAll();
-	std::vector<Note> notes;
-	for (int32 from = 0; from < 8 * kBeat; from += 2 * kBeat) {
-		fTrack->Render(from, from + 2 * kBeat, &fBuffer);
-		for (const Note& note : NotesOf(fBuffer))
-			notes.push_back(note);
-	}
-	int32 ons = 0;
-	int32 offs = 0;
-	for (const Note& note : notes) {
-		if (note.kind == 0x90)
-			ons++;
-		else if (note.kind == 0x80)
-			offs++;
-	}
-	EXPECT_EQ(1, ons);
-	EXPECT_EQ(1, offs);
-}
-
 namespace {
 
 std::vector<std::vector<uint32>>
@@ -502,4 +483,76 @@ TEST_F(TrackWindowTest, WindowsGiveWhatRenderGivesWithoutRegenerating)
 	player.join();
 	fTrack->Unlock();
 	EXPECT_EQ(window.CountEvents(), 0);
+}
+
+TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
+{
+	// One placement across eight units of changing chords, with each built variation in turn
+	// (seeds fixed, so that both renders draw alike) and the track's own envelopes; the notes
+	// and events must not depend on whether the later units re-run the variations.
+	std::vector<Chord> chords;
+	for (int32 i = 0; i < 8; i++)
+		chords.push_back(i % 2 == 0 ? ChordOfKeys({ 60, 64, 67 }) : ChordOfKeys({ 57, 60, 64 }));
+	std::vector<PhraseEvent> notes;
+	for (int32 i = 0; i < 64; i++)
+		notes.push_back(ChordNote(i * kBeat / 4, kBeat / 4, (int8)(i % 3), 0.5f + 0.005f * i));
+	int32 checked = 0;
+	for (int32 row = 0; row < CountVariationRows(); row++) {
+		if (VariationRowAt(row)->fDefine == nullptr)
+			continue;
+		Modificator variation;
+		VariationRowAt(row)->fDefine(&variation);
+		for (int32 p = 0; p < kModificatorMaxParams; p++) {
+			variation.fParams[p].fSeed = 1234 + (uint32)p;
+			variation.fParams[p].fFlags |= kParamSeedFixed;
+		}
+		std::vector<std::vector<PhraseEvent>> rendered;
+		std::vector<std::vector<std::vector<uint32>>> events;
+		for (bool shortcut : { false, true }) {
+			FakeOwner owner;
+			BuildSong(&owner.fStructure, chords, 2 * kBeat);
+			Track* track = owner.AddTrack();
+			PlacedPhrase* placement = NewPlacement(0, 16 * kBeat, notes);
+			(void)placement->AddVariation(variation, 0);
+			track->AppendPhrase(placement);
+			track->InvalidateAll();
+			Track::SetUnitPassShortcut(shortcut);
+			SetRandomSeed(77);
+			EventBuffer buffer;
+			track->Render(0, kTrackRangeEnd, &buffer);
+			Track::SetUnitPassShortcut(true);
+			const Phrase* phrase = placement->GetRendered();
+			rendered.emplace_back(phrase->Events(), phrase->Events() + phrase->CountEvents());
+			events.push_back(EventsOf(buffer));
+		}
+		const char* name = VariationRowAt(row)->fName;
+		ASSERT_EQ(rendered[0].size(), rendered[1].size()) << name;
+		EXPECT_EQ(memcmp(rendered[0].data(), rendered[1].data(),
+					  sizeof(PhraseEvent) * rendered[0].size()), 0) << name;
+		EXPECT_EQ(events[0], events[1]) << name;
+		checked++;
+	}
+	EXPECT_GE(checked, 15);
+}
+
+TEST_F(TrackRenderTest, NoteLongerThanItsPlacementEndsInALaterWindow)
+{
+	fTrack->AppendPhrase(NewPlacement(0, kBeat, { ChordNote(0, 4 * kBeat, 0) }));
+	fTrack->InvalidateAll();
+	std::vector<Note> notes;
+	for (int32 from = 0; from < 8 * kBeat; from += 2 * kBeat) {
+		fTrack->Render(from, from + 2 * kBeat, &fBuffer);
+		for (const Note& note : NotesOf(fBuffer))
+			notes.push_back(note);
+	}
+	int32 ons = 0;
+	int32 offs = 0;
+	for (const Note& note : notes) {
+		if (note.kind == 0x90)
+			ons++;
+		else if (note.kind == 0x80)
+			offs++;
+	}
+	EXPECT_EQ(1, ons);
+	EXPECT_EQ(1, offs);
 }

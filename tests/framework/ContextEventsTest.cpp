@@ -638,3 +638,38 @@ TEST(ContextLooperDeathTest, QuitBeforeFirstUseEndsAsynchronousDelivery)
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(exit(QuitBeforeFirstUseEndsDelivery() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// A subscriber that deletes the context its cookie names, during the publication.
+void DeleteNamedContext(void* cookie, Context*, void*, int32, PMessage*)
+{
+	Context** target = static_cast<Context**>(cookie);
+	delete *target;
+	*target = nullptr;
+}
+
+}  // namespace
+
+TEST(ContextPublishTest, ASubscriberMayDeleteAContextThePublicationStillOwesAMessage)
+{
+	Context publisher(nullptr, "publisher", false);
+	Context* doomed = new MessageContext(nullptr, "doomed", true);
+	doomed->SubscribeEvent("Go", nullptr, nullptr);
+	Context deleter(nullptr, "deleter", false);
+	deleter.SubscribeEvent("Go", DeleteNamedContext, &doomed);
+	auto publishing = std::async(std::launch::async, [&] {
+		publisher.PublishEvent("Go", nullptr, nullptr, 0, nullptr, false);
+	});
+	ASSERT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+		<< "deleting a context during a publication waited on that publication";
+	EXPECT_EQ(doomed, nullptr);
+
+	// The shared looper's publication for a sender that a subscriber deletes ends as well.
+	Context* sender = new Context(nullptr, "doomed sender", false);
+	Context remover(nullptr, "remover", false);
+	remover.SubscribeEvent("Gone", DeleteNamedContext, &sender);
+	sender->PublishEventAsync("Gone", nullptr, nullptr, 0, nullptr, false);
+	ASSERT_TRUE(SyncContextLooper());
+	EXPECT_EQ(sender, nullptr);
+}

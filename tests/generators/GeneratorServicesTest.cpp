@@ -57,6 +57,7 @@ TEST(GeneratorServicesTest, StoredVariationsRoundTripAndUnknownOnesAreSteppedOve
 	stored->AddEnvelopePoint(1, 1024, 0.25f);
 	stored->fParams[0].fFlags |= kParamRecordArmed;
 	stored->fParams[1].fSeed = 1234;
+	stored->fParams[1].fFlags |= kParamSeedFixed;
 	stored->fParams[1].fRangeHigh2 = 0.5f;
 	stored->fParams[1].fLaneHeight = 96;
 	std::unique_ptr<Modificator> unknown(NewSwing());

@@ -72,12 +72,19 @@ TEST_F(ShippedRoundTripTest, FolderDatabasesReadBackUnchanged)
 	InstrumentDB instruments(fFolder.Path().c_str());
 	instruments.SetFlag(kDBNoAutoSave, true);
 	instruments.InitAndLoad();
+	// Every file is written again, as if each had been edited.
+	ASSERT_GE(instruments.CountRecords(), 128 + 47);
+	for (int32 i = 0; i < instruments.CountRecords(); i++)
+		instruments.SetRecordFileDirty(instruments.RecordAt(i), true);
 	ASSERT_EQ(P_OK, instruments.Save());
 	EXPECT_TRUE(ReadBytes(fFolder.File("GeneralMIDI.mvINST")) == Shipped("GeneralMIDI.mvINST"));
 	EXPECT_TRUE(ReadBytes(fFolder.File("GeneralMIDIPercussion.mvINST"))
 		== Shipped("GeneralMIDIPercussion.mvINST"));
 	ArticulationDB articulations(fFolder.Path().c_str());
 	articulations.SetFlag(kDBNoAutoSave, true);
+	ASSERT_GT(articulations.CountRecords(), 0);
+	for (int32 i = 0; i < articulations.CountRecords(); i++)
+		articulations.SetRecordFileDirty(articulations.RecordAt(i), true);
 	ASSERT_EQ(P_OK, articulations.Save());
 	EXPECT_TRUE(ReadBytes(fFolder.File("GeneralMIDI.mvCTRL")) == Shipped("GeneralMIDI.mvCTRL"));
 }

@@ -7,8 +7,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CanvasTestSupport.h"
@@ -125,13 +127,16 @@ TEST_F(FontTest, MetricsAreCachedWithALeadingOfAtLeastTwo)
 	font->Release();
 }
 
-TEST_F(FontTest, StringWidthCountsTheTwoSigns)
+TEST_F(FontTest, StringWidthMeasuresDecodedGlyphsAsDrawingDoes)
 {
 	PFont* font = fManager->GetFont("system", 0, 0, 0);
+	// Accented letters of this face advance as far as their plain ones: one glyph each, not
+	// one per byte.
+	EXPECT_EQ(Width("Caf\xC3\xA9 na\xC3\xAFve", 12, font), Width("Cafe naive", 10, font));
 	const char* text = "ab\xC2\xA9";
-	EXPECT_EQ(Width(text, 4, font), Width("ab\xC2", 3, font));
+	EXPECT_EQ(Width(text, 4, font), Width(text, 0, font));
 	EXPECT_EQ(Width(text, 2, font), Width("ab", 2, font));
-	EXPECT_EQ(Width(text, 0, font), Width(text, 4, font) + Width("\xA9", 1, font));
+	EXPECT_GT(Width(text, 4, font), Width("ab", 2, font));
 	EXPECT_GT(Width("ab", 2, font), Width("a", 1, font));
 	int32 h = 0;
 	fManager->GetStringWidth("x", 1, font, nullptr, &h);
@@ -312,4 +317,38 @@ TEST_F(FontTest, CoverageIsTheRasterisersGreyLevel)
 	font->Release();
 	FT_Done_Face(face);
 	FT_Done_FreeType(library);
+}
+
+TEST_F(FontTest, TextDrawnFromSeveralThreadsWithoutTheirLockComesOutWhole)
+{
+	PFont* font = fManager->GetFont("system", 0, 0, 0);
+	const char* texts[2] = {"Melvanta \xC3\xA9t\xC3\xA9", "IIIIIIIIIIII"};
+	struct Job {
+		int32 w = 0;
+		int32 h = 0;
+		std::vector<uint32> reference;
+	} jobs[2];
+	for (int32 t = 0; t < 2; t++) {
+		fManager->GetStringWidth(texts[t], (int32)strlen(texts[t]), font, &jobs[t].w, &jobs[t].h);
+		Canvas canvas(jobs[t].w, jobs[t].h, 0xFFFFFFFF);
+		fManager->DrawText(texts[t], (int32)strlen(texts[t]), font, jobs[t].w, jobs[t].h, 0xFF000000,
+			&canvas.bitmap, 0, 0);
+		jobs[t].reference = canvas.pixels;
+	}
+	std::atomic<int32> mismatches{0};
+	auto draw = [&](int32 t) {
+		for (int32 round = 0; round < 200; round++) {
+			Canvas canvas(jobs[t].w, jobs[t].h, 0xFFFFFFFF);
+			fManager->DrawText(texts[t], (int32)strlen(texts[t]), font, jobs[t].w, jobs[t].h,
+				0xFF000000, &canvas.bitmap, 0, 0);
+			if (canvas.pixels != jobs[t].reference)
+				mismatches++;
+		}
+	};
+	std::thread first(draw, 0);
+	std::thread second(draw, 1);
+	first.join();
+	second.join();
+	EXPECT_EQ(mismatches.load(), 0);
+	font->Release();
 }

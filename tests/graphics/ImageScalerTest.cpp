@@ -381,3 +381,31 @@ TEST(CopyStridedTest, StepsEachSideByItsOwnStep)
 	FillWords(words, 3, 0xABCDEF01);
 	EXPECT_EQ(words[2], 0xABCDEF01u);
 }
+
+TEST(DrawBitmapScaledTest, OnlyWhatTheClipShowsIsScaled)
+{
+	std::vector<uint32> source(7 * 5);
+	for (size_t i = 0; i < source.size(); i++)
+		source[i] = 0xFF000000u | (uint32)(i * 0x0703F1u);
+	const PBitmap from(PRect(0, 0, 7, 5), 4, (void*)source.data());
+
+	// The whole stretch, and a small destination that sees a window of it.
+	std::vector<uint32> whole(500 * 500, 0);
+	const PBitmap wholeTarget(PRect(0, 0, 500, 500), 4, whole.data());
+	DrawBitmapScaled(wholeTarget, from, PRect(0, 0, 500, 500), 0);
+	std::vector<uint32> window(40 * 30, 0);
+	const PBitmap windowTarget(PRect(0, 0, 40, 30), 4, window.data());
+	EXPECT_EQ(DrawBitmapScaled(windowTarget, from, PRect(-200, -150, 300, 350), 0),
+		PRect(0, 0, 40, 30));
+	for (int32 y = 0; y < 30; y++) {
+		for (int32 x = 0; x < 40; x++)
+			ASSERT_EQ(window[(size_t)y * 40 + x], whole[(size_t)(y + 150) * 500 + x + 200]) << x << "," << y;
+	}
+
+	// A huge rectangle over a small bitmap costs what the bitmap shows, not the rectangle.
+	std::vector<uint32> small(100 * 100, 0);
+	const PBitmap smallTarget(PRect(0, 0, 100, 100), 4, small.data());
+	EXPECT_EQ(DrawBitmapScaled(smallTarget, from, PRect(0, 0, 16000, 16000), 0), PRect(0, 0, 100, 100));
+	EXPECT_EQ(small[0], source[0]);
+	EXPECT_EQ(small[99 * 100 + 99] >> 24, 0xFFu);
+}

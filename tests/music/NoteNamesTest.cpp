@@ -67,6 +67,13 @@ TEST_F(NoteNamesTest, ParsesNames)
 	for (const auto& c : cases)
 		EXPECT_EQ(ParseNoteName(c.text), c.pitch) << c.text;
 
+	// Octaves beyond any key, as a damaged file may hold them, stay within the widest octaves.
+	for (const char* text : { "C2147483647", "C-2147483648", "G99999999999999999999", "A-999999" }) {
+		int16 pitch = ParseNoteName(text);
+		EXPECT_GE(pitch, -12) << text;
+		EXPECT_LE(pitch, 12 * 12 + 11) << text;
+	}
+
 	for (int32 pitch = 0; pitch < 128; pitch++) {
 		EXPECT_EQ(ParseNoteName(NameWithOctave(pitch).c_str()), pitch);
 		SetChordNotation(1);

@@ -308,13 +308,14 @@ TEST_F(ModificatorTest, ChunkRoundTrip)
 	EXPECT_EQ(read.fLaneHeight, 96);
 	EXPECT_EQ(Ticks(target, 1), Ticks(fModificator, fEnvelope));
 	EXPECT_EQ(target.GetParamValue(1, 150), fModificator.GetParamValue(fEnvelope, 150));
-	// The seed of a parameter stored unfixed is kept fixed after reading.
-	EXPECT_NE(target.fParams[0].fFlags & kParamSeedFixed, 0u);
+	// A parameter stored with its seed not fixed reads back so: what was read is written back.
+	EXPECT_EQ(target.fParams[0].fFlags & kParamSeedFixed, 0u);
 	EXPECT_NE(target.fParams[0].fFlags & kParamConstant, 0u);
 	EXPECT_EQ(target.GetParamValue(0, 0), 0.5f);
 
 	ChunkStream again;
 	target.WriteChunk(&again);
+	EXPECT_EQ(Bytes(again), Bytes(written));
 	ChunkStream third;
 	Modificator copy(target);
 	ChunkStream reread(again.Buffer(), again.Position());

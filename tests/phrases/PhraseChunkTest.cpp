@@ -571,3 +571,35 @@ TEST_F(PhraseChunkTest, AGeneratorAudioPhraseIsWrittenAsAGenerator)
 }
 
 }  // namespace
+
+TEST_F(PhraseChunkTest, LengthsAndTimesFromAFileAreBoundedToASong)
+{
+	Phrase phrase;
+	phrase.SetLength(777777);
+	phrase.AddEvent(MakeEvent(555555, 333333));
+	ChunkStream stream;
+	phrase.WriteChunk(&stream);
+	// The three values as a damaged file may hold them.
+	std::vector<uint8> bytes(stream.Buffer(), stream.Buffer() + stream.Position());
+	const int32 found[] = {777777, 555555, 333333};
+	const int32 damaged[] = {INT32_MAX, INT32_MAX, INT32_MAX};
+	for (int32 i = 0; i < 3; i++) {
+		bool replaced = false;
+		for (size_t at = 8; at + 4 <= bytes.size() && !replaced; at++) {
+			int32 word;
+			memcpy(&word, &bytes[at], 4);
+			if (word == found[i]) {
+				memcpy(&bytes[at], &damaged[i], 4);
+				replaced = true;
+			}
+		}
+		ASSERT_TRUE(replaced) << i;
+	}
+	ChunkStream reader(bytes.data(), (int32)bytes.size());
+	Phrase read;
+	ASSERT_EQ(read.ReadChunk(&reader), P_OK);
+	EXPECT_LE(read.Length(), kMaxPhraseTicks);
+	ASSERT_EQ(read.CountEvents(), 1);
+	EXPECT_LE((int64)read.GetEvent(0)->fStart + read.GetEvent(0)->fLength, (int64)2 * kMaxPhraseTicks);
+	EXPECT_LE(read.GetEvent(0)->End(), 2 * kMaxPhraseTicks);
+}

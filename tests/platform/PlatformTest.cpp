@@ -15,6 +15,7 @@
 #include "framework/TempFolder.h"
 
 #include "platform/PlatFile.h"
+#include "platform/PlatLibrary.h"
 #include "platform/PlatObjects.h"
 #include "platform/PlatTime.h"
 
@@ -198,6 +199,15 @@ TEST(PlatformFiles, OnlyRegularFilesOpenForReading)
 		FAIL() << "opening a pipe for reading blocked";
 	}
 	EXPECT_EQ(opening.get(), kPlatRefused);
+	// A plug-in named by a pipe is not handed to the loader, which would wait on it.
+	auto loading = std::async(std::launch::async, [&] { return PlatLibraryOpen(fifo.c_str()); });
+	if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+		int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+		loading.wait();
+		close(writer);
+		FAIL() << "loading a pipe as a library blocked";
+	}
+	EXPECT_EQ(loading.get(), nullptr);
 	int fd = -1;
 	EXPECT_EQ(PlatOpenFile("/dev/null", kPlatRead, kPlatMustExist, &fd), kPlatRefused);
 	EXPECT_EQ(fd, -1);
