@@ -82,6 +82,8 @@ enum PlatEventType : int32_t {
 	kPlatEventActivated,      // active 1 or 0
 	kPlatEventDrop,           // x, y client; text: the dropped files' paths, one per line
 	kPlatEventUser,           // code: a message number handed to PlatWindow::PostUserEvent
+	kPlatEventMinimized,      // active 1 when the window was minimized, 0 when it came back
+	kPlatEventZoomed,         // active 1 when the window was maximized, 0 when it came back
 };
 
 struct PlatEvent {
@@ -151,6 +153,8 @@ public:
 	// Paints the pending update area on the window thread before it returns; from the window
 	// thread it paints at once. A caller must not hold a lock that painting takes.
 	virtual void PaintNow() = 0;
+	// Returns once the display has carried out every copy asked for so far.
+	virtual void Sync() {}
 
 	// Geometry. Requests are queued to the window thread and never wait for it.
 	virtual void Show(bool activate) = 0;
