@@ -57,10 +57,8 @@ UIMenuField::UIMenuField(PRect frame, const char* name, const char* secondText, 
 UIMenuField::~UIMenuField()
 {
 	fGuard.MarkDestroyed();
-	if (fGuard.IsBusy())
-		fMenu->Close();
 	// The menu stays until the press that opened it has let go of it.
-	fGuard.WaitIdle();
+	fGuard.WaitIdle([](void* cookie) { ((UIMenuField*)cookie)->fMenu->Close(); }, this);
 	delete fMenu;
 }
 

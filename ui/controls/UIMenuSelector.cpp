@@ -52,13 +52,16 @@ UIMenuSelector::UIMenuSelector(const char* name, const char* shortName, PMenu* m
 UIMenuSelector::~UIMenuSelector()
 {
 	fGuard.MarkDestroyed();
-	if (fEditOpen)
-		CloseEditBox(fEditRequest);
-	if (fGuard.IsBusy())
-		fMenu->Close();
 	// The press handler may still be waiting in the edit box or a menu; it leaves without
 	// touching the selector once it sees the mark.
-	fGuard.WaitIdle();
+	fGuard.WaitIdle(
+		[](void* cookie) {
+			UIMenuSelector* self = (UIMenuSelector*)cookie;
+			if (self->fEditOpen)
+				CloseEditBox(self->fEditRequest);
+			self->fMenu->Close();
+		},
+		this);
 	delete fMenu;
 	delete fChangeMessage;
 }

@@ -90,13 +90,17 @@ void UITextControl::_Init(PRect frame, const char* label)
 UITextControl::~UITextControl()
 {
 	fGuard.MarkDestroyed();
-	if (fEditOpen && fRequest != nullptr)
-		CloseEditBox(fRequest);
 	if (fEditOpen && Window() != nullptr)
 		Window()->RemoveObserver(this);
 	// The press thread may still be inside the box; it leaves without touching the control
 	// once it sees the mark, and the buffer it edits stays until then.
-	fGuard.WaitIdle();
+	fGuard.WaitIdle(
+		[](void* cookie) {
+			UITextControl* self = (UITextControl*)cookie;
+			if (self->fRequest != nullptr)
+				CloseEditBox(self->fRequest);
+		},
+		this);
 	delete fText;
 	delete fLabel;
 	delete[] fBuffer;

@@ -17,6 +17,7 @@
 #include "platform/PlatWindow.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
+#include "XInputLock.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	XServer x(name);
 	if (x.display == nullptr)
 		GTEST_SKIP() << "cannot open display " << name;
+	XInputLock lock(x.display);
+	ASSERT_TRUE(lock.Held()) << "another test kept the pointer for a minute";
 	PinControlTestFonts();
 	UIPopupMenu::SetHeadless(false);
 	UIPopupMenu::ClearChoices();

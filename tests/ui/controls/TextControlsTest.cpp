@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,7 +84,8 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen(); }));
 	Key('A');
 	Key('B');
-	EXPECT_STREQ(field->Text(), "ab");  // the live text while the box is open
+	// The live text while the box is open; the box takes each key on its own thread.
+	EXPECT_TRUE(WaitFor([&] { return strcmp(field->Text(), "ab") == 0; })) << field->Text();
 	Key(kPlatKeyReturn);
 	ASSERT_TRUE(WaitFor([&] { return !field->IsPressed(); }));
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
@@ -281,7 +284,9 @@ TEST_F(TextFixture, LinksLightUpAndOpenOrPost)
 
 TEST_F(TextFixture, PeakMeterSegmentsAndHold)
 {
-	UIAudioPeakView* meter = Attach(new UIAudioPeakView(PRect(0, 0, 250, 40), "", 250, 40));
+	// Detached: a window would repaint it on its own clock meanwhile.
+	std::unique_ptr<UIAudioPeakView> owned(new UIAudioPeakView(PRect(0, 0, 250, 40), "", 250, 40));
+	UIAudioPeakView* meter = owned.get();
 	const PRect r = meter->MeterRect();
 	const int32 cells = (r.IntegerWidth() - 1) >> 2;
 	ASSERT_EQ(cells, 58);
