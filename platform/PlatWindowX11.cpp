@@ -385,6 +385,9 @@ bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title
 	classHint.res_class = const_cast<char*>("Melvanta");
 	XSetClassHint(fDisplay, fWindow, &classHint);
 	fDeleteAtom = XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
+	long pid = (long)getpid();
+	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_PID", False), XA_CARDINAL, 32,
+		PropModeReplace, (const unsigned char*)&pid, 1);
 	fWMStateAtom = XInternAtom(fDisplay, "WM_STATE", False);
 	fNetStateAtom = XInternAtom(fDisplay, "_NET_WM_STATE", False);
 	fMaximizedAtoms[0] = XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
