@@ -98,9 +98,9 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	int32 helpMode = kHelpModeNone;
 	int32 helpWords[2] = {0, 0};
 	UIElement* statusElement = nullptr;
-	bool helpVisible = false;
+	std::atomic<bool> helpVisible{false};
 	int32 helpCounter = 0;
-	UILayer* tipLayer = nullptr;
+	std::atomic<UILayer*> tipLayer{nullptr};
 	PPoint tipPoint;
 	PPoint tipPosition;
 
@@ -271,8 +271,7 @@ void OpenTip(UIWindowRecord* record, PPoint position, const char* text)
 void CloseTip(UIWindowRecord* record, bool immediately)
 {
 	UIWindow* window = record->window;
-	UILayer* layer = record->tipLayer;
-	record->tipLayer = nullptr;
+	UILayer* layer = record->tipLayer.exchange(nullptr);
 	if (layer == nullptr || !window->LockHierarchy())
 		return;
 	if (window->HasLayer(layer)) {
@@ -600,11 +599,12 @@ void ShowHelpText(UIWindow* window, const char* text, PPoint point)
 		return;
 	if (record->helpMode == kHelpModeStatus && record->statusElement != nullptr && sStatusSetter != nullptr)
 		sStatusSetter(record->statusElement, text != nullptr ? text : "");
-	if (record->helpMode == kHelpModeTips && record->tipLayer == nullptr && !record->helpVisible) {
+	const bool open = record->helpMode == kHelpModeTips && record->tipLayer == nullptr && !record->helpVisible;
+	record->helpVisible = true;
+	if (open) {
 		record->tipPoint = point;
 		OpenTip(record, PPoint(point.x + 16, point.y + 16), text != nullptr ? text : "");
 	}
-	record->helpVisible = true;
 }
 
 void HideHelpTip(UIWindow* window, bool immediately)
@@ -626,9 +626,12 @@ bool IsHelpTipVisible(UIWindow* window)
 UIElement* HelpTipElement(UIWindow* window)
 {
 	UIWindowRecord* record = RecordOf(window);
-	if (record == nullptr || record->tipLayer == nullptr || !window->HasLayer(record->tipLayer))
+	UILayer* layer = record != nullptr ? record->tipLayer.load() : nullptr;
+	if (layer == nullptr || !window->LockHierarchy())
 		return nullptr;
-	return record->tipLayer->element;
+	UIElement* element = window->HasLayer(layer) ? layer->element : nullptr;
+	window->UnlockHierarchy();
+	return element;
 }
 
 // #pragma mark - drags
