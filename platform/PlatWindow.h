@@ -151,6 +151,8 @@ public:
 	// Paints the pending update area on the window thread before it returns; from the window
 	// thread it paints at once. A caller must not hold a lock that painting takes.
 	virtual void PaintNow() = 0;
+	// Returns once the display has carried out every copy asked for so far.
+	virtual void Sync() {}
 
 	// Geometry. Requests are queued to the window thread and never wait for it.
 	virtual void Show(bool activate) = 0;

@@ -1,12 +1,1177 @@
-// The X11 native window.
+// The X11 native window: a window thread with its own display connection that waits on the
+// connection and on a wake-up pipe, turns X events into window events and carries out requests
+// queued by other threads; the back buffer goes to the window through MIT-SHM or XPutImage.
 #include "PlatWindowX11.h"
 
-PlatWindow* PlatWindowX11Create(const char*)
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
+
+namespace {
+
+std::once_flag sInitOnce;
+// The last X error code any connection reported; errors never end the process.
+std::atomic<int> sLastError(0);
+
+int RecordError(Display*, XErrorEvent* error)
 {
-	return nullptr;
+	sLastError.store(error->error_code);
+	return 0;
 }
 
-bool PlatX11ScreenSize(const char*, int32_t*, int32_t*)
+void InitX11()
 {
-	return false;
+	std::call_once(sInitOnce, [] {
+		XInitThreads();
+		XSetErrorHandler(RecordError);
+	});
+}
+
+// Milliseconds within which a second press of the same button is a double click.
+constexpr Time kDoubleClickTime = 400;
+
+int32_t KeyFromKeysym(KeySym keysym)
+{
+	if (keysym >= XK_a && keysym <= XK_z)
+		return (int32_t)('A' + (keysym - XK_a));
+	if (keysym >= XK_A && keysym <= XK_Z)
+		return (int32_t)keysym;
+	if (keysym >= XK_0 && keysym <= XK_9)
+		return (int32_t)keysym;
+	if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
+		return kPlatKeyPad0 + (int32_t)(keysym - XK_KP_0);
+	if (keysym >= XK_F1 && keysym <= XK_F12)
+		return kPlatKeyF1 + (int32_t)(keysym - XK_F1);
+	switch (keysym) {
+		case XK_BackSpace: return kPlatKeyBack;
+		case XK_Tab:
+		case XK_ISO_Left_Tab: return kPlatKeyTab;
+		case XK_Return:
+		case XK_KP_Enter: return kPlatKeyReturn;
+		case XK_Pause: return kPlatKeyPause;
+		case XK_Escape: return kPlatKeyEscape;
+		case XK_space: return kPlatKeySpace;
+		case XK_Prior:
+		case XK_KP_Prior: return kPlatKeyPageUp;
+		case XK_Next:
+		case XK_KP_Next: return kPlatKeyPageDown;
+		case XK_End:
+		case XK_KP_End: return kPlatKeyEnd;
+		case XK_Home:
+		case XK_KP_Home: return kPlatKeyHome;
+		case XK_Left:
+		case XK_KP_Left: return kPlatKeyLeft;
+		case XK_Up:
+		case XK_KP_Up: return kPlatKeyUp;
+		case XK_Right:
+		case XK_KP_Right: return kPlatKeyRight;
+		case XK_Down:
+		case XK_KP_Down: return kPlatKeyDown;
+		case XK_Print: return kPlatKeySnapshot;
+		case XK_Insert:
+		case XK_KP_Insert: return kPlatKeyInsert;
+		case XK_Delete:
+		case XK_KP_Delete: return kPlatKeyDelete;
+		case XK_KP_Multiply: return kPlatKeyMultiply;
+		case XK_KP_Add: return kPlatKeyAdd;
+		case XK_KP_Subtract: return kPlatKeySubtract;
+		case XK_KP_Decimal: return kPlatKeyDecimal;
+		case XK_KP_Divide: return kPlatKeyDivide;
+		case XK_Num_Lock: return kPlatKeyNumLock;
+		case XK_Scroll_Lock: return kPlatKeyScrollLock;
+		case XK_Caps_Lock: return kPlatKeyCapsLock;
+		case XK_Shift_L:
+		case XK_Shift_R: return kPlatKeyShift;
+		case XK_Control_L:
+		case XK_Control_R: return kPlatKeyControl;
+		case XK_Alt_L:
+		case XK_Alt_R:
+		case XK_Meta_L:
+		case XK_Meta_R:
+		case XK_ISO_Level3_Shift: return kPlatKeyAlt;
+		case XK_Super_L: return kPlatKeyLeftSuper;
+		case XK_Super_R: return kPlatKeyRightSuper;
+		case XK_Menu: return kPlatKeyMenu;
+		// Punctuation keys carry the numbers of the keyboard layout the key codes come from.
+		case XK_semicolon: return 186;
+		case XK_equal: return 187;
+		case XK_comma: return 188;
+		case XK_minus: return 189;
+		case XK_period: return 190;
+		case XK_slash: return 191;
+		case XK_grave: return 192;
+		case XK_bracketleft: return 219;
+		case XK_backslash: return 220;
+		case XK_bracketright: return 221;
+		case XK_apostrophe: return 222;
+		default: return 0;
+	}
+}
+
+uint32_t ButtonsFromState(unsigned int state)
+{
+	uint32_t buttons = 0;
+	if (state & Button1Mask)
+		buttons |= kPlatButtonLeft;
+	if (state & Button3Mask)
+		buttons |= kPlatButtonRight;
+	if (state & Button2Mask)
+		buttons |= kPlatButtonMiddle;
+	return buttons;
+}
+
+uint32_t ButtonBit(unsigned int button)
+{
+	switch (button) {
+		case Button1: return kPlatButtonLeft;
+		case Button2: return kPlatButtonMiddle;
+		case Button3: return kPlatButtonRight;
+		default: return 0;
+	}
+}
+
+const unsigned int kCursorGlyphs[kPlatCursorShapes] = {XC_left_ptr, XC_sb_h_double_arrow, XC_sb_v_double_arrow,
+	XC_fleur, XC_pencil, XC_watch, XC_hand2};
+
+class PlatWindowX11 : public PlatWindow {
+public:
+	explicit PlatWindowX11(const char* displayName) : fDisplayName(displayName != nullptr ? displayName : "") {}
+	~PlatWindowX11() override { Close(); }
+
+	int32_t Open(const PlatWindowSpec& spec, PlatWindowProc* proc, const char* threadName) override;
+	void Start() override;
+	void Close() override;
+	bool IsWindowThread() const override { return std::this_thread::get_id() == fThreadId; }
+
+	uint32_t* AllocateBackBuffer(int32_t width, int32_t height, int32_t* stride) override;
+	void CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+	void InvalidateNative(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+	void PaintNow() override;
+	void Sync() override;
+
+	void Show(bool activate) override;
+	void Hide() override;
+	bool IsVisible() const override { return fVisible.load(); }
+	bool IsActive() const override { return fActive.load(); }
+	bool IsMinimized() const override { return false; }
+	void Activate() override;
+	void Restore() override { Show(true); }
+	void MoveClientTo(int32_t x, int32_t y) override;
+	void ResizeClientTo(int32_t width, int32_t height) override;
+	bool GetClientGeometry(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const override;
+	void SetTitle(const char* title) override;
+	void GetTitle(char* buffer, size_t size) const override;
+	void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override;
+	void SetUserChanges(bool move, bool width, bool height) override;
+
+	void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const override;
+	uint32_t ModifierKeys() const override;
+	void SetCursorShape(int32_t shape) override;
+	void PostUserEvent(int32_t code) override;
+
+	Display* NativeDisplay() const { return fDisplay; }
+	Window NativeWindow() const { return fWindow; }
+
+private:
+	void _Thread(PlatWindowSpec spec, std::string title, std::string className);
+	bool _Create(const PlatWindowSpec& spec, const std::string& title, const std::string& className);
+	void _Destroy();
+	void _Queue(std::function<void()> work);
+	void _Wake();
+	void _RunRequests();
+	void _HandleEvent(XEvent& event);
+	void _KeyEvent(XKeyEvent& key, bool down);
+	void _Deliver(const PlatEvent& event);
+	void _PaintPending();
+	void _ApplyHints();
+	void _FreeImage();
+
+	std::string fDisplayName;
+	Display* fDisplay = nullptr;
+	Window fWindow = 0;
+	Window fRoot = 0;
+	GC fGC = nullptr;
+	XIM fIM = nullptr;
+	XIC fIC = nullptr;
+	Atom fDeleteAtom = 0;
+	Cursor fCursors[kPlatCursorShapes] = {};
+	PlatWindowProc* fProc = nullptr;
+	char fThreadName[16] = {};
+	std::thread fThread;
+	std::thread::id fThreadId;
+	int fWakePipe[2] = {-1, -1};
+
+	mutable std::mutex fMutex;
+	std::condition_variable fCondition;
+	std::deque<std::function<void()>> fRequests;
+	bool fStarted = false;
+	bool fStop = false;
+	bool fEnded = true;
+	int32_t fOpenResult = 1;  // 1 while the thread is still making the window
+	int32_t fUpdateLeft = 0, fUpdateTop = 0, fUpdateRight = -1, fUpdateBottom = -1;
+	bool fPaintQueued = false;
+
+	// Geometry as last known; written by the window thread and by requests.
+	int32_t fX = 0, fY = 0, fWidth = 0, fHeight = 0;
+	int32_t fReportedWidth = -1, fReportedHeight = -1;
+	int32_t fReportedX = INT32_MIN, fReportedY = INT32_MIN;
+	int32_t fMinWidth = -1, fMinHeight = -1, fMaxWidth = -1, fMaxHeight = -1;
+	bool fUserMove = true, fUserWidth = true, fUserHeight = true;
+	std::atomic<bool> fVisible{false};
+	std::atomic<bool> fActive{false};
+	bool fMapped = false;
+	char fTitle[1024] = {};
+
+	// Back buffer.
+	XImage* fImage = nullptr;
+	XShmSegmentInfo fShm = {};
+	bool fUseShm = false;
+	bool fImageIsShm = false;
+	int32_t fBufferWidth = 0, fBufferHeight = 0;
+
+	// Double clicks.
+	unsigned int fLastButton = 0;
+	Time fLastPressTime = 0;
+};
+
+int32_t PlatWindowX11::Open(const PlatWindowSpec& spec, PlatWindowProc* proc, const char* threadName)
+{
+	InitX11();
+	if (proc == nullptr)
+		return -1;
+	if (pipe2(fWakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+		return -1;
+	fProc = proc;
+	snprintf(fThreadName, sizeof(fThreadName), "%s", threadName != nullptr ? threadName : "window");
+	snprintf(fTitle, sizeof(fTitle), "%s", spec.title != nullptr ? spec.title : "");
+	std::string title = fTitle;
+	std::string className = spec.className != nullptr ? spec.className : "";
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fOpenResult = 1;
+		fEnded = false;
+		fStop = false;
+	}
+	fThread = std::thread([this, spec, title, className] { _Thread(spec, title, className); });
+	fThreadId = fThread.get_id();
+	std::unique_lock<std::mutex> lock(fMutex);
+	fCondition.wait(lock, [this] { return fOpenResult != 1; });
+	if (fOpenResult != 0) {
+		lock.unlock();
+		fThread.join();
+		return -1;
+	}
+	lock.unlock();
+	PlatWindowRegister(this);
+	return 0;
+}
+
+void PlatWindowX11::Start()
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fStarted = true;
+	fCondition.notify_all();
+	if (fWakePipe[1] >= 0) {
+		char byte = 1;
+		(void)!write(fWakePipe[1], &byte, 1);
+	}
+}
+
+void PlatWindowX11::Close()
+{
+	PlatWindowUnregister(this);
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fStop = true;
+		fCondition.notify_all();
+	}
+	_Wake();
+	if (IsWindowThread())
+		return;
+	if (fThread.joinable())
+		fThread.join();
+	for (int& fd : fWakePipe) {
+		if (fd >= 0)
+			close(fd);
+		fd = -1;
+	}
+}
+
+void PlatWindowX11::_Wake()
+{
+	if (fWakePipe[1] >= 0) {
+		char byte = 1;
+		(void)!write(fWakePipe[1], &byte, 1);
+	}
+}
+
+void PlatWindowX11::_Queue(std::function<void()> work)
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		if (fEnded)
+			return;
+		fRequests.push_back(std::move(work));
+	}
+	_Wake();
+}
+
+bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title, const std::string& className)
+{
+	fDisplay = XOpenDisplay(fDisplayName.empty() ? nullptr : fDisplayName.c_str());
+	if (fDisplay == nullptr)
+		return false;
+	int screen = DefaultScreen(fDisplay);
+	Visual* visual = DefaultVisual(fDisplay, screen);
+	if (DefaultDepth(fDisplay, screen) != 24 || visual->red_mask != 0xFF0000 || visual->blue_mask != 0xFF) {
+		// The back buffer's pixels go to the screen unconverted.
+		XCloseDisplay(fDisplay);
+		fDisplay = nullptr;
+		return false;
+	}
+	fRoot = RootWindow(fDisplay, screen);
+	XSetWindowAttributes attributes = {};
+	attributes.background_pixel = WhitePixel(fDisplay, screen);
+	attributes.bit_gravity = NorthWestGravity;
+	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
+		| KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
+	unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
+	fX = spec.x;
+	fY = spec.y;
+	fWidth = std::max(1, spec.width);
+	fHeight = std::max(1, spec.height);
+	fWindow = XCreateWindow(fDisplay, fRoot, fX, fY, (unsigned)fWidth, (unsigned)fHeight, 0, CopyFromParent,
+		InputOutput, CopyFromParent, mask, &attributes);
+	if (fWindow == 0) {
+		XCloseDisplay(fDisplay);
+		fDisplay = nullptr;
+		return false;
+	}
+	XStoreName(fDisplay, fWindow, title.c_str());
+	Atom utf8 = XInternAtom(fDisplay, "UTF8_STRING", False);
+	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+		(const unsigned char*)title.c_str(), (int)title.size());
+	XClassHint classHint;
+	classHint.res_name = const_cast<char*>(className.c_str());
+	classHint.res_class = const_cast<char*>("Melvanta");
+	XSetClassHint(fDisplay, fWindow, &classHint);
+	fDeleteAtom = XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
+	XSetWMProtocols(fDisplay, fWindow, &fDeleteAtom, 1);
+
+	Atom typeAtom = XInternAtom(fDisplay, "_NET_WM_WINDOW_TYPE", False);
+	Atom type = XInternAtom(fDisplay,
+		spec.popup ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+				   : (spec.toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"),
+		False);
+	XChangeProperty(fDisplay, fWindow, typeAtom, XA_ATOM, 32, PropModeReplace, (const unsigned char*)&type, 1);
+	Atom states[3];
+	int stateCount = 0;
+	if (spec.noTaskbar)
+		states[stateCount++] = XInternAtom(fDisplay, "_NET_WM_STATE_SKIP_TASKBAR", False);
+	if (spec.popup)
+		states[stateCount++] = XInternAtom(fDisplay, "_NET_WM_STATE_ABOVE", False);
+	if (stateCount > 0) {
+		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_STATE", False), XA_ATOM, 32,
+			PropModeReplace, (const unsigned char*)states, stateCount);
+	}
+	if (spec.popup) {
+		XWMHints hints = {};
+		hints.flags = InputHint;
+		hints.input = False;
+		XSetWMHints(fDisplay, fWindow, &hints);
+	}
+	if (spec.parent != nullptr) {
+		auto* parent = static_cast<PlatWindowX11*>(spec.parent);
+		if (parent->fWindow != 0)
+			XSetTransientForHint(fDisplay, fWindow, parent->fWindow);
+	}
+	_ApplyHints();
+
+	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
+	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+	if (fIM != nullptr) {
+		fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fWindow,
+			XNFocusWindow, fWindow, nullptr);
+	}
+	int major, minor;
+	Bool pixmaps;
+	fUseShm = XShmQueryVersion(fDisplay, &major, &minor, &pixmaps) && getenv("MELVANTA_NO_SHM") == nullptr;
+	for (int32_t i = 0; i < kPlatCursorShapes; i++)
+		fCursors[i] = XCreateFontCursor(fDisplay, kCursorGlyphs[i]);
+	XSync(fDisplay, False);
+	return true;
+}
+
+void PlatWindowX11::_ApplyHints()
+{
+	XSizeHints* hints = XAllocSizeHints();
+	if (hints == nullptr)
+		return;
+	hints->flags = PPosition | USPosition | PWinGravity;
+	hints->x = fX;
+	hints->y = fY;
+	hints->win_gravity = StaticGravity;
+	int32_t minWidth = fMinWidth, maxWidth = fMaxWidth, minHeight = fMinHeight, maxHeight = fMaxHeight;
+	if (!fUserWidth)
+		minWidth = maxWidth = fWidth;
+	if (!fUserHeight)
+		minHeight = maxHeight = fHeight;
+	if (minWidth > 0 || minHeight > 0) {
+		hints->flags |= PMinSize;
+		hints->min_width = std::max(1, minWidth);
+		hints->min_height = std::max(1, minHeight);
+	}
+	if (maxWidth > 0 || maxHeight > 0) {
+		hints->flags |= PMaxSize;
+		hints->max_width = maxWidth > 0 ? maxWidth : 32767;
+		hints->max_height = maxHeight > 0 ? maxHeight : 32767;
+	}
+	XSetWMNormalHints(fDisplay, fWindow, hints);
+	XFree(hints);
+}
+
+void PlatWindowX11::_FreeImage()
+{
+	if (fImage == nullptr)
+		return;
+	if (fImageIsShm) {
+		XShmDetach(fDisplay, &fShm);
+		XSync(fDisplay, False);
+		fImage->data = nullptr;
+		XDestroyImage(fImage);
+		shmdt(fShm.shmaddr);
+		fShm = {};
+	} else {
+		XDestroyImage(fImage);  // frees the pixels too
+	}
+	fImage = nullptr;
+	fImageIsShm = false;
+}
+
+void PlatWindowX11::_Destroy()
+{
+	if (fDisplay == nullptr)
+		return;
+	XLockDisplay(fDisplay);
+	_FreeImage();
+	for (Cursor& cursor : fCursors) {
+		if (cursor != 0)
+			XFreeCursor(fDisplay, cursor);
+		cursor = 0;
+	}
+	if (fIC != nullptr)
+		XDestroyIC(fIC);
+	if (fIM != nullptr)
+		XCloseIM(fIM);
+	fIC = nullptr;
+	fIM = nullptr;
+	if (fGC != nullptr)
+		XFreeGC(fDisplay, fGC);
+	fGC = nullptr;
+	if (fWindow != 0)
+		XDestroyWindow(fDisplay, fWindow);
+	fWindow = 0;
+	XSync(fDisplay, False);
+	XUnlockDisplay(fDisplay);
+	XCloseDisplay(fDisplay);
+	fDisplay = nullptr;
+}
+
+void PlatWindowX11::_Thread(PlatWindowSpec spec, std::string title, std::string className)
+{
+	pthread_setname_np(pthread_self(), fThreadName);
+	bool created = _Create(spec, title, className);
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fOpenResult = created ? 0 : -1;
+		if (!created)
+			fEnded = true;
+		fCondition.notify_all();
+	}
+	if (!created)
+		return;
+
+	for (;;) {
+		{
+			std::unique_lock<std::mutex> lock(fMutex);
+			if (fStop)
+				break;
+		}
+		_RunRequests();
+		bool started;
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			started = fStarted;
+		}
+		XLockDisplay(fDisplay);
+		int pending = started ? XPending(fDisplay) : 0;
+		XUnlockDisplay(fDisplay);
+		if (pending > 0) {
+			XEvent event;
+			XLockDisplay(fDisplay);
+			XNextEvent(fDisplay, &event);
+			bool filtered = XFilterEvent(&event, None);
+			XUnlockDisplay(fDisplay);
+			if (!filtered)
+				_HandleEvent(event);
+			continue;
+		}
+		pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakePipe[0], POLLIN, 0}};
+		(void)poll(fds, started ? 2 : 1, started ? 100 : 10);
+		if (fds[1].revents & POLLIN) {
+			char buffer[64];
+			while (read(fWakePipe[0], buffer, sizeof(buffer)) > 0) {
+			}
+		}
+	}
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fEnded = true;
+		fRequests.clear();
+		fCondition.notify_all();
+	}
+	_Destroy();
+}
+
+void PlatWindowX11::_RunRequests()
+{
+	for (;;) {
+		std::function<void()> work;
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			if (fRequests.empty() || !fStarted)
+				return;
+			work = std::move(fRequests.front());
+			fRequests.pop_front();
+		}
+		work();
+	}
+}
+
+void PlatWindowX11::_Deliver(const PlatEvent& event)
+{
+	if (fProc != nullptr)
+		fProc->WindowEvent(event);
+}
+
+void PlatWindowX11::_HandleEvent(XEvent& event)
+{
+	PlatEvent out;
+	switch (event.type) {
+		case Expose:
+			InvalidateNative(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+				event.xexpose.y + event.xexpose.height);
+			break;
+		case ButtonPress: {
+			unsigned int button = event.xbutton.button;
+			if (button == Button4 || button == Button5) {
+				out.type = kPlatEventWheel;
+				out.x = event.xbutton.x_root;
+				out.y = event.xbutton.y_root;
+				out.delta = button == Button4 ? 120 : -120;
+			} else if (ButtonBit(button) != 0) {
+				out.type = kPlatEventMouseDown;
+				out.x = event.xbutton.x;
+				out.y = event.xbutton.y;
+				out.buttons = ButtonsFromState(event.xbutton.state) | ButtonBit(button);
+				out.clicks = button == fLastButton && event.xbutton.time - fLastPressTime < kDoubleClickTime ? 2 : 1;
+				fLastButton = out.clicks == 2 ? 0 : button;
+				fLastPressTime = event.xbutton.time;
+			} else {
+				break;
+			}
+			if (event.xbutton.state & ShiftMask)
+				out.modifiers |= kPlatModShift;
+			if (event.xbutton.state & ControlMask)
+				out.modifiers |= kPlatModControl;
+			_Deliver(out);
+			break;
+		}
+		case ButtonRelease:
+			if (ButtonBit(event.xbutton.button) == 0)
+				break;
+			out.type = kPlatEventMouseUp;
+			out.x = event.xbutton.x;
+			out.y = event.xbutton.y;
+			_Deliver(out);
+			break;
+		case MotionNotify: {
+			XEvent next;
+			XLockDisplay(fDisplay);
+			while (XCheckTypedWindowEvent(fDisplay, fWindow, MotionNotify, &next))
+				event = next;
+			XUnlockDisplay(fDisplay);
+			out.type = kPlatEventMouseMoved;
+			out.x = event.xmotion.x;
+			out.y = event.xmotion.y;
+			out.buttons = ButtonsFromState(event.xmotion.state);
+			_Deliver(out);
+			break;
+		}
+		case LeaveNotify:
+			if (event.xcrossing.mode == NotifyNormal && ButtonsFromState(event.xcrossing.state) == 0) {
+				out.type = kPlatEventMouseMoved;
+				out.x = -8192;
+				out.y = -8192;
+				_Deliver(out);
+			}
+			break;
+		case KeyPress:
+			_KeyEvent(event.xkey, true);
+			break;
+		case KeyRelease: {
+			// A release followed at once by a press of the same key is the keyboard's repeat.
+			XLockDisplay(fDisplay);
+			bool repeat = false;
+			if (XEventsQueued(fDisplay, QueuedAfterReading) > 0) {
+				XEvent next;
+				XPeekEvent(fDisplay, &next);
+				repeat = next.type == KeyPress && next.xkey.keycode == event.xkey.keycode
+					&& next.xkey.time == event.xkey.time;
+			}
+			XUnlockDisplay(fDisplay);
+			if (!repeat)
+				_KeyEvent(event.xkey, false);
+			break;
+		}
+		case ClientMessage:
+			if ((Atom)event.xclient.data.l[0] == fDeleteAtom) {
+				out.type = kPlatEventClose;
+				_Deliver(out);
+			}
+			break;
+		case FocusIn:
+		case FocusOut:
+			if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
+				break;
+			fActive.store(event.type == FocusIn);
+			if (fIC != nullptr) {
+				if (event.type == FocusIn)
+					XSetICFocus(fIC);
+				else
+					XUnsetICFocus(fIC);
+			}
+			out.type = kPlatEventActivated;
+			out.active = event.type == FocusIn ? 1 : 0;
+			_Deliver(out);
+			break;
+		case MapNotify:
+			fMapped = true;
+			break;
+		case UnmapNotify:
+			fMapped = false;
+			break;
+		case ConfigureNotify: {
+			int x = 0, y = 0;
+			Window child;
+			XLockDisplay(fDisplay);
+			XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &x, &y, &child);
+			XUnlockDisplay(fDisplay);
+			const int32_t width = event.xconfigure.width;
+			const int32_t height = event.xconfigure.height;
+			{
+				std::lock_guard<std::mutex> lock(fMutex);
+				fX = x;
+				fY = y;
+				fWidth = width;
+				fHeight = height;
+			}
+			if (width != fReportedWidth || height != fReportedHeight) {
+				fReportedWidth = width;
+				fReportedHeight = height;
+				out.type = kPlatEventResized;
+				out.width = width;
+				out.height = height;
+				_Deliver(out);
+			}
+			if (x != fReportedX || y != fReportedY) {
+				fReportedX = x;
+				fReportedY = y;
+				PlatEvent moved;
+				moved.type = kPlatEventMoved;
+				moved.x = x;
+				moved.y = y;
+				_Deliver(moved);
+			}
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+void PlatWindowX11::_KeyEvent(XKeyEvent& key, bool down)
+{
+	PlatEvent out;
+	out.type = down ? kPlatEventKeyDown : kPlatEventKeyUp;
+	XLockDisplay(fDisplay);
+	KeySym keysym = XLookupKeysym(&key, 0);
+	if (down) {
+		KeySym typed = 0;
+		Status status = 0;
+		int length = 0;
+		if (fIC != nullptr)
+			length = Xutf8LookupString(fIC, &key, out.text, (int)sizeof(out.text) - 1, &typed, &status);
+		else
+			length = XLookupString(&key, out.text, (int)sizeof(out.text) - 1, &typed, nullptr);
+		if (length < 0 || status == XBufferOverflow)
+			length = 0;
+		out.text[length] = '\0';
+	}
+	XUnlockDisplay(fDisplay);
+	out.key = KeyFromKeysym(keysym);
+	if (out.key == 0)
+		return;
+	out.system = (key.state & Mod1Mask) != 0 || out.key == kPlatKeyAlt;
+	_Deliver(out);
+}
+
+// #pragma mark - back buffer and painting
+
+uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32_t* stride)
+{
+	if (fDisplay == nullptr || width <= 0 || height <= 0)
+		return nullptr;
+	XLockDisplay(fDisplay);
+	_FreeImage();
+	int screen = DefaultScreen(fDisplay);
+	Visual* visual = DefaultVisual(fDisplay, screen);
+	if (fUseShm) {
+		fImage = XShmCreateImage(fDisplay, visual, 24, ZPixmap, nullptr, &fShm, (unsigned)width, (unsigned)height);
+		if (fImage != nullptr) {
+			fShm.shmid = shmget(IPC_PRIVATE, (size_t)fImage->bytes_per_line * (size_t)height, IPC_CREAT | 0600);
+			if (fShm.shmid >= 0) {
+				fShm.shmaddr = fImage->data = (char*)shmat(fShm.shmid, nullptr, 0);
+				fShm.readOnly = False;
+				sLastError.store(0);
+				bool attached = fShm.shmaddr != (char*)-1 && XShmAttach(fDisplay, &fShm);
+				XSync(fDisplay, False);
+				// Marked for removal at once: the segment goes when both sides detach.
+				shmctl(fShm.shmid, IPC_RMID, nullptr);
+				if (attached && sLastError.load() == 0) {
+					fImageIsShm = true;
+				} else {
+					if (fShm.shmaddr != (char*)-1)
+						shmdt(fShm.shmaddr);
+					fUseShm = false;
+				}
+			} else {
+				fUseShm = false;
+			}
+			if (!fImageIsShm) {
+				fImage->data = nullptr;
+				XDestroyImage(fImage);
+				fImage = nullptr;
+				fShm = {};
+			}
+		} else {
+			fUseShm = false;
+		}
+	}
+	if (fImage == nullptr) {
+		char* pixels = (char*)calloc((size_t)width * (size_t)height, 4);
+		if (pixels != nullptr) {
+			fImage = XCreateImage(fDisplay, visual, 24, ZPixmap, 0, pixels, (unsigned)width, (unsigned)height, 32,
+				width * 4);
+			if (fImage == nullptr)
+				free(pixels);
+		}
+	}
+	uint32_t* result = nullptr;
+	if (fImage != nullptr) {
+		fBufferWidth = width;
+		fBufferHeight = height;
+		if (stride != nullptr)
+			*stride = fImage->bytes_per_line;
+		result = (uint32_t*)fImage->data;
+	}
+	XUnlockDisplay(fDisplay);
+	return result;
+}
+
+void PlatWindowX11::CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+	if (fDisplay == nullptr || fImage == nullptr)
+		return;
+	left = std::max(left, 0);
+	top = std::max(top, 0);
+	right = std::min(right, fBufferWidth);
+	bottom = std::min(bottom, fBufferHeight);
+	if (right <= left || bottom <= top)
+		return;
+	XLockDisplay(fDisplay);
+	if (fImageIsShm) {
+		XShmPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top, (unsigned)(right - left),
+			(unsigned)(bottom - top), False);
+	} else {
+		XPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top, (unsigned)(right - left),
+			(unsigned)(bottom - top));
+	}
+	XFlush(fDisplay);
+	XUnlockDisplay(fDisplay);
+	if (!IsWindowThread())
+		_Wake();
+}
+
+void PlatWindowX11::Sync()
+{
+	if (fDisplay == nullptr)
+		return;
+	XLockDisplay(fDisplay);
+	XSync(fDisplay, False);
+	XUnlockDisplay(fDisplay);
+	if (!IsWindowThread())
+		_Wake();
+}
+
+void PlatWindowX11::InvalidateNative(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	if (right <= left || bottom <= top || fEnded)
+		return;
+	if (fUpdateRight < fUpdateLeft || fUpdateBottom < fUpdateTop) {
+		fUpdateLeft = left;
+		fUpdateTop = top;
+		fUpdateRight = right;
+		fUpdateBottom = bottom;
+	} else {
+		fUpdateLeft = std::min(fUpdateLeft, left);
+		fUpdateTop = std::min(fUpdateTop, top);
+		fUpdateRight = std::max(fUpdateRight, right);
+		fUpdateBottom = std::max(fUpdateBottom, bottom);
+	}
+	if (!fPaintQueued) {
+		fPaintQueued = true;
+		fRequests.push_back([this] { _PaintPending(); });
+		if (fWakePipe[1] >= 0) {
+			char byte = 1;
+			(void)!write(fWakePipe[1], &byte, 1);
+		}
+	}
+}
+
+void PlatWindowX11::_PaintPending()
+{
+	PlatEvent event;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fPaintQueued = false;
+		if (fUpdateRight < fUpdateLeft || fUpdateBottom < fUpdateTop)
+			return;
+		event.type = kPlatEventPaint;
+		event.x = fUpdateLeft;
+		event.y = fUpdateTop;
+		event.width = fUpdateRight - fUpdateLeft;
+		event.height = fUpdateBottom - fUpdateTop;
+		fUpdateLeft = fUpdateTop = 0;
+		fUpdateRight = fUpdateBottom = -1;
+	}
+	_Deliver(event);
+}
+
+void PlatWindowX11::PaintNow()
+{
+	if (IsWindowThread()) {
+		_PaintPending();
+		return;
+	}
+	std::unique_lock<std::mutex> lock(fMutex);
+	if (fEnded || !fStarted)
+		return;
+	bool done = false;
+	fRequests.push_front([this, &done] {
+		_PaintPending();
+		std::lock_guard<std::mutex> inner(fMutex);
+		done = true;
+		fCondition.notify_all();
+	});
+	if (fWakePipe[1] >= 0) {
+		char byte = 1;
+		(void)!write(fWakePipe[1], &byte, 1);
+	}
+	fCondition.wait(lock, [this, &done] { return done || fEnded; });
+}
+
+// #pragma mark - geometry and state
+
+void PlatWindowX11::Show(bool activate)
+{
+	fVisible.store(true);
+	_Queue([this, activate] {
+		XLockDisplay(fDisplay);
+		XMapRaised(fDisplay, fWindow);
+		if (activate)
+			XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::Hide()
+{
+	fVisible.store(false);
+	_Queue([this] {
+		XLockDisplay(fDisplay);
+		XUnmapWindow(fDisplay, fWindow);
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::Activate()
+{
+	_Queue([this] {
+		XLockDisplay(fDisplay);
+		XRaiseWindow(fDisplay, fWindow);
+		if (fMapped)
+			XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::MoveClientTo(int32_t x, int32_t y)
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fX = x;
+		fY = y;
+	}
+	_Queue([this, x, y] {
+		XLockDisplay(fDisplay);
+		XMoveWindow(fDisplay, fWindow, x, y);
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::ResizeClientTo(int32_t width, int32_t height)
+{
+	width = std::max(1, width);
+	height = std::max(1, height);
+	_Queue([this, width, height] {
+		XLockDisplay(fDisplay);
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			fWidth = width;
+			fHeight = height;
+		}
+		_ApplyHints();
+		XResizeWindow(fDisplay, fWindow, (unsigned)width, (unsigned)height);
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+bool PlatWindowX11::GetClientGeometry(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	if (fEnded)
+		return false;
+	if (x != nullptr)
+		*x = fX;
+	if (y != nullptr)
+		*y = fY;
+	if (width != nullptr)
+		*width = fWidth;
+	if (height != nullptr)
+		*height = fHeight;
+	return true;
+}
+
+void PlatWindowX11::SetTitle(const char* title)
+{
+	std::string text = title != nullptr ? title : "";
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		snprintf(fTitle, sizeof(fTitle), "%s", text.c_str());
+	}
+	_Queue([this, text] {
+		XLockDisplay(fDisplay);
+		XStoreName(fDisplay, fWindow, text.c_str());
+		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_NAME", False),
+			XInternAtom(fDisplay, "UTF8_STRING", False), 8, PropModeReplace, (const unsigned char*)text.c_str(),
+			(int)text.size());
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::GetTitle(char* buffer, size_t size) const
+{
+	if (buffer == nullptr || size == 0)
+		return;
+	std::lock_guard<std::mutex> lock(fMutex);
+	snprintf(buffer, size, "%s", fTitle);
+}
+
+void PlatWindowX11::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+{
+	_Queue([this, minWidth, minHeight, maxWidth, maxHeight] {
+		fMinWidth = minWidth;
+		fMinHeight = minHeight;
+		fMaxWidth = maxWidth;
+		fMaxHeight = maxHeight;
+		XLockDisplay(fDisplay);
+		_ApplyHints();
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::SetUserChanges(bool move, bool width, bool height)
+{
+	_Queue([this, move, width, height] {
+		fUserMove = move;
+		fUserWidth = width;
+		fUserHeight = height;
+		XLockDisplay(fDisplay);
+		_ApplyHints();
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const
+{
+	int rootX = 0, rootY = 0, x = 0, y = 0;
+	unsigned int mask = 0;
+	Window root, child;
+	if (fDisplay != nullptr && fWindow != 0) {
+		XLockDisplay(fDisplay);
+		XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
+		XUnlockDisplay(fDisplay);
+	}
+	if (clientX != nullptr)
+		*clientX = x;
+	if (clientY != nullptr)
+		*clientY = y;
+	if (buttons != nullptr)
+		*buttons = ButtonsFromState(mask);
+}
+
+uint32_t PlatWindowX11::ModifierKeys() const
+{
+	if (fDisplay == nullptr || fWindow == 0)
+		return 0;
+	char keys[32];
+	int rootX, rootY, x, y;
+	unsigned int mask = 0;
+	Window root, child;
+	XLockDisplay(fDisplay);
+	XQueryKeymap(fDisplay, keys);
+	XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
+	auto down = [&](KeySym keysym) {
+		KeyCode code = XKeysymToKeycode(fDisplay, keysym);
+		return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+	};
+	uint32_t modifiers = 0;
+	if (down(XK_Shift_L))
+		modifiers |= kPlatModShift | kPlatModLeftShift;
+	if (down(XK_Shift_R))
+		modifiers |= kPlatModShift | kPlatModRightShift;
+	if (down(XK_Control_L))
+		modifiers |= kPlatModControl | kPlatModLeftControl;
+	if (down(XK_Control_R))
+		modifiers |= kPlatModControl | kPlatModRightControl;
+	if (down(XK_Alt_L))
+		modifiers |= kPlatModAlt | kPlatModLeftAlt;
+	if (down(XK_Alt_R) || down(XK_ISO_Level3_Shift))
+		modifiers |= kPlatModAlt | kPlatModRightAlt;
+	if (down(XK_Super_L))
+		modifiers |= kPlatModSuper | kPlatModLeftSuper;
+	if (down(XK_Super_R))
+		modifiers |= kPlatModSuper | kPlatModRightSuper;
+	XUnlockDisplay(fDisplay);
+	if (mask & LockMask)
+		modifiers |= kPlatModCapsLock;
+	if (mask & Mod2Mask)
+		modifiers |= kPlatModNumLock;
+	return modifiers;
+}
+
+void PlatWindowX11::SetCursorShape(int32_t shape)
+{
+	if (shape < 0 || shape >= kPlatCursorShapes)
+		return;
+	_Queue([this, shape] {
+		XLockDisplay(fDisplay);
+		if (fCursors[shape] != 0)
+			XDefineCursor(fDisplay, fWindow, fCursors[shape]);
+		XFlush(fDisplay);
+		XUnlockDisplay(fDisplay);
+	});
+}
+
+void PlatWindowX11::PostUserEvent(int32_t code)
+{
+	_Queue([this, code] {
+		PlatEvent event;
+		event.type = kPlatEventUser;
+		event.code = code;
+		_Deliver(event);
+	});
+}
+
+}  // namespace
+
+PlatWindow* PlatWindowX11Create(const char* displayName)
+{
+	InitX11();
+	return new PlatWindowX11(displayName);
+}
+
+bool PlatX11ScreenSize(const char* displayName, int32_t* width, int32_t* height)
+{
+	InitX11();
+	static std::mutex sMutex;
+	static std::map<std::string, std::pair<int32_t, int32_t>> sSizes;
+	std::string name = displayName != nullptr ? displayName : (getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "");
+	std::lock_guard<std::mutex> lock(sMutex);
+	auto found = sSizes.find(name);
+	if (found == sSizes.end()) {
+		Display* display = XOpenDisplay(displayName);
+		if (display == nullptr)
+			return false;
+		int screen = DefaultScreen(display);
+		found = sSizes.emplace(name, std::make_pair((int32_t)DisplayWidth(display, screen),
+			(int32_t)DisplayHeight(display, screen))).first;
+		XCloseDisplay(display);
+	}
+	*width = found->second.first;
+	*height = found->second.second;
+	return true;
+}
+
+bool PlatX11WindowHandles(PlatWindow* window, void** display, unsigned long* nativeWindow)
+{
+	auto* x11 = dynamic_cast<PlatWindowX11*>(window);
+	if (x11 == nullptr)
+		return false;
+	*display = x11->NativeDisplay();
+	*nativeWindow = x11->NativeWindow();
+	return true;
 }

@@ -10,3 +10,6 @@
 PlatWindow* PlatWindowX11Create(const char* displayName);
 // The default screen's size; false when the display cannot be opened.
 bool PlatX11ScreenSize(const char* displayName, int32_t* width, int32_t* height);
+// The X display connection and window id behind an X11 window (for tests and screen captures);
+// false for a window of another backend.
+bool PlatX11WindowHandles(PlatWindow* window, void** display, unsigned long* nativeWindow);

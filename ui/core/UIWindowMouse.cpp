@@ -13,6 +13,8 @@ namespace {
 
 // Milliseconds of the last mouse move, 0 for none; read and cleared by the help timer.
 std::atomic<uint32> sHoverTimeStamp(0);
+// Set while a "MouseDown" thread runs.
+std::atomic<bool> sMouseDownThreadRunning(false);
 
 // Distance in pixels within which a second press still counts as a double click.
 constexpr float kDoubleClickDistance = 5;
@@ -38,8 +40,10 @@ int32 MouseDownThreadMain(void* argument)
 	SetThreadName("MouseDown");
 	PlatSetCurrentThreadName("MouseDown");
 	MouseDownRequest* request = static_cast<MouseDownRequest*>(argument);
+	sMouseDownThreadRunning.store(true);
 	request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
 		request->modifiers);
+	sMouseDownThreadRunning.store(false);
 	UIWindow* window = request->window;
 	delete request;
 	window->EndPendingWork();
@@ -47,6 +51,16 @@ int32 MouseDownThreadMain(void* argument)
 }
 
 }  // namespace
+
+bool IsMouseDownThreadRunning()
+{
+	return sMouseDownThreadRunning.load();
+}
+
+void ClearMouseDownThreadFlag()
+{
+	sMouseDownThreadRunning.store(false);
+}
 
 void CancelHelpHover()
 {

@@ -116,6 +116,8 @@ void UIWindow::CreateBackBuffer(int32 width, int32 height)
 		return;
 	if (width <= fAllocatedWidth && height <= fAllocatedHeight)
 		return;
+	// No composite or copy may use the old pixels while they are replaced.
+	PAutoLocker locker(&fHierarchyLock);
 	if (!(fFlags & UI_WINDOW_EXACT_BACK_BITMAP)) {
 		width = std::max(width, kMinimumBackWidth);
 		height = std::max(height, kMinimumBackHeight);

@@ -1,0 +1,248 @@
+// Smoke tests against a real X server (MELVANTA_TEST_DISPLAY, an Xvfb that the test script
+// starts): placement, painting compared with a screen capture, real input through XTest,
+// resizing, closing, and many windows from several threads.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "framework/PSystem.h"
+#include "platform/PlatWindowX11.h"
+#include "UITestSupport.h"
+
+// libXext keeps one extension record per process for MIT-SHM that the leak checker does not
+// always see as reachable.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:XextCreateExtension\nleak:XextAddDisplay\n";
+}
+
+namespace {
+
+const char* TestDisplay()
+{
+	const char* display = getenv("MELVANTA_TEST_DISPLAY");
+	return display != nullptr && display[0] != '\0' ? display : nullptr;
+}
+
+#define REQUIRE_DISPLAY()                                                                  \
+	if (TestDisplay() == nullptr)                                                          \
+		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+
+int32 CountThreads()
+{
+	int32 count = 0;
+	if (DIR* dir = opendir("/proc/self/task")) {
+		while (dirent* entry = readdir(dir))
+			count += entry->d_name[0] != '.' ? 1 : 0;
+		closedir(dir);
+	}
+	return count;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int32 milliseconds = 5000)
+{
+	for (int32 i = 0; i < milliseconds / 5; i++) {
+		if (condition())
+			return true;
+		(void)SnoozeMicroseconds(5000);
+	}
+	return condition();
+}
+
+// A connection of the test's own, as another client of the server.
+class TestConnection {
+public:
+	TestConnection()
+	{
+		PlatWindowSetBackend(kPlatWindowX11, TestDisplay());
+		int32_t w, h;
+		PlatScreenSize(&w, &h);  // initialises Xlib for threads before the first connection
+		fDisplay = XOpenDisplay(TestDisplay());
+	}
+	~TestConnection()
+	{
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+	}
+	Display* Get() const { return fDisplay; }
+
+	int32 CountTopWindows()
+	{
+		Window root, parent, *children = nullptr;
+		unsigned int count = 0;
+		XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count);
+		if (children != nullptr)
+			XFree(children);
+		return (int32)count;
+	}
+	bool Viewable(Window window)
+	{
+		XWindowAttributes attributes;
+		return XGetWindowAttributes(fDisplay, window, &attributes) && attributes.map_state == IsViewable;
+	}
+
+private:
+	Display* fDisplay = nullptr;
+};
+
+Window NativeId(UIWindow* window)
+{
+	void* display = nullptr;
+	unsigned long id = 0;
+	(void)PlatX11WindowHandles(window->NativeWindow(), &display, &id);
+	return (Window)id;
+}
+
+// Number of client pixels whose colour differs between the capture and the back bitmap.
+int32 CaptureDifferences(TestConnection& connection, UIWindow* window, int32 width, int32 height)
+{
+	XImage* capture = XGetImage(connection.Get(), NativeId(window), 0, 0, (unsigned)width, (unsigned)height,
+		AllPlanes, ZPixmap);
+	if (capture == nullptr)
+		return -1;
+	int32 differences = 0;
+	if (window->LockHierarchy()) {
+		PBitmap* back = window->BackView();
+		for (int32 y = 0; y < height; y++) {
+			for (int32 x = 0; x < width; x++) {
+				uint32 expected = back->GetPixel((float)x, (float)y) & 0xFFFFFF;
+				differences += (XGetPixel(capture, x, y) & 0xFFFFFF) != expected ? 1 : 0;
+			}
+		}
+		window->UnlockHierarchy();
+	}
+	XDestroyImage(capture);
+	return differences;
+}
+
+std::atomic<int32> sDeleted(0);
+
+}  // namespace
+
+TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
+{
+	REQUIRE_DISPLAY();
+	TestConnection connection;
+	ASSERT_NE(connection.Get(), nullptr);
+	const int32 windowsBefore = connection.CountTopWindows();
+	sDeleted = 0;
+	UIWindowServices services = {};
+	services.windowDeleting = [](UIWindow*) { sDeleted++; };
+	UISetWindowServices(services);
+
+	auto* window = new UIWindow(PRect(200, 150, 520, 390), "x11", "Melvanta X11", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	auto* element = new RecordingElement(PRect(20, 20, 80, 60), "button", UI_FLAG_MOUSE_DOWN | UI_FLAG_DRAWS,
+		0xFF3060C0);
+	window->RootElement()->AddChild(element);
+	struct KeyTrap {
+		std::atomic<int32> key{0};
+		static bool Handler(void* cookie, PMessage* message)
+		{
+			static_cast<KeyTrap*>(cookie)->key = message->GetInt32("key");
+			return true;
+		}
+	} keys;
+	(void)window->AddHandler(UI_MSG_KEY_DOWN, KeyTrap::Handler, &keys);
+	window->Show();
+	Window id = NativeId(window);
+	ASSERT_TRUE(WaitFor([&] { return connection.Viewable(id); }));
+
+	int x = 0, y = 0;
+	Window child;
+	XTranslateCoordinates(connection.Get(), id, DefaultRootWindow(connection.Get()), 0, 0, &x, &y, &child);
+	EXPECT_EQ(x, 200);
+	EXPECT_EQ(y, 150);
+	EXPECT_TRUE(WaitFor([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
+
+	// A real click at the element.
+	XTestFakeMotionEvent(connection.Get(), DefaultScreen(connection.Get()), x + 30, y + 30, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 1, True, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 1, False, CurrentTime);
+	XFlush(connection.Get());
+	EXPECT_TRUE(WaitFor([&] { return element->Count("up 30,30") == 1; }));
+	EXPECT_EQ(element->Count("down 30,30 b1 c1"), 1);
+
+	// A real key press reaches the looper as the toolkit's key code.
+	window->Activate();
+	XSync(connection.Get(), False);
+	(void)SnoozeMicroseconds(100000);
+	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), True, CurrentTime);
+	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), False, CurrentTime);
+	XFlush(connection.Get());
+	EXPECT_TRUE(WaitFor([&] { return keys.key.load() == UI_KEY_ENTER; }));
+
+	window->ResizeTo(400, 300);
+	EXPECT_TRUE(WaitFor([&] {
+		XWindowAttributes attributes;
+		return XGetWindowAttributes(connection.Get(), id, &attributes) && attributes.width == 400
+			&& attributes.height == 300;
+	}));
+	EXPECT_EQ(window->ClientRect(), PRect(0, 0, 400, 300));
+
+	// The window manager's close request.
+	XEvent close = {};
+	close.xclient.type = ClientMessage;
+	close.xclient.window = id;
+	close.xclient.message_type = XInternAtom(connection.Get(), "WM_PROTOCOLS", False);
+	close.xclient.format = 32;
+	close.xclient.data.l[0] = (long)XInternAtom(connection.Get(), "WM_DELETE_WINDOW", False);
+	XSendEvent(connection.Get(), id, False, NoEventMask, &close);
+	XFlush(connection.Get());
+	EXPECT_TRUE(WaitFor([] { return sDeleted.load() == 1; }));
+	EXPECT_TRUE(WaitFor([&] { return connection.CountTopWindows() == windowsBefore; }));
+	UISetWindowServices(UIWindowServices{});
+}
+
+TEST(UIWindowX11, TenWindowsFromSeveralThreadsLeaveNothingBehind)
+{
+	REQUIRE_DISPLAY();
+	TestConnection connection;
+	ASSERT_NE(connection.Get(), nullptr);
+	const int32 windowsBefore = connection.CountTopWindows();
+	const int32 threadsBefore = CountThreads();
+	std::atomic<int32> shown(0);
+	std::vector<std::thread> threads;
+	for (int32 t = 0; t < 5; t++) {
+		threads.emplace_back([t, &shown] {
+			for (int32 i = 0; i < 2; i++) {
+				auto* window = new UIWindow(PRect(40.0f * t, 40.0f * i, 40.0f * t + 200, 40.0f * i + 150), "many",
+					"Many", 1, 0);
+				if (window->InitCheck() == P_OK) {
+					window->Show();
+					window->InvalidateAll();
+					window->UpdateNow();
+					shown++;
+				}
+				window->Quit();
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(shown.load(), 10);
+	EXPECT_EQ(CountThreads(), threadsBefore);
+	EXPECT_TRUE(WaitFor([&] { return connection.CountTopWindows() == windowsBefore; }));
+}
+
+TEST(UIWindowX11, RefusedDisplayIsReportedToTheCreator)
+{
+	REQUIRE_DISPLAY();
+	PlatWindowSetBackend(kPlatWindowX11, ":987654");
+	auto* window = new UIWindow(PRect(0, 0, 100, 100), "refused", "Refused", 1, 0);
+	EXPECT_NE(window->InitCheck(), P_OK);
+	window->Quit();
+	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+}
