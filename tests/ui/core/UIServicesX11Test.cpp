@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "UITestSupport.h"
+#include "X11InputLock.h"
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
 #include "ui/core/EditBox.h"
@@ -127,6 +128,8 @@ TEST(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 {
 	if (TestDisplay() == nullptr)
 		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
 	InstallToolkitServices();
 	User user;
 	ASSERT_TRUE(user.IsValid());
@@ -155,6 +158,8 @@ TEST(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
 {
 	if (TestDisplay() == nullptr)
 		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
 	InstallToolkitServices();
 	User user;
 	ASSERT_TRUE(user.IsValid());
@@ -175,6 +180,7 @@ TEST(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
 	user.Click((int32)screen.left + 40, (int32)screen.top + 30);
 	ASSERT_TRUE(WaitUntil([&] { return first->fOpen.load(); }));
 	window->Activate();
+	ASSERT_TRUE(WaitUntil([&] { return window->IsActive(); }));
 	(void)SnoozeMicroseconds(100000);
 	user.Type(XK_n);
 	user.Type(XK_eacute);

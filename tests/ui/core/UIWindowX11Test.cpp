@@ -19,6 +19,7 @@
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
 #include "UITestSupport.h"
+#include "X11InputLock.h"
 
 // libXext keeps one extension record per process for MIT-SHM that the leak checker does not
 // always see as reachable.
@@ -134,6 +135,8 @@ std::atomic<int32> sDeleted(0);
 TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 {
 	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
 	TestConnection connection;
 	ASSERT_NE(connection.Get(), nullptr);
 	const int32 windowsBefore = connection.CountTopWindows();
@@ -209,6 +212,8 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 TEST(UIWindowX11, TenWindowsFromSeveralThreadsLeaveNothingBehind)
 {
 	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
 	TestConnection connection;
 	ASSERT_NE(connection.Get(), nullptr);
 	const int32 windowsBefore = connection.CountTopWindows();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "XdndTestSource.h"
+#include "X11InputLock.h"
 #include "framework/PMessage.h"
 #include "ui/core/UIDragData.h"
 #include "ui/core/UIXdnd.h"
@@ -96,6 +97,8 @@ TEST(UIXdndTest, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 	const char* display = getenv("MELVANTA_TEST_DISPLAY");
 	if (display == nullptr || display[0] == '\0')
 		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to drop on";
+	X11InputLock turn(display);
+	ASSERT_TRUE(turn.IsHeld());
 	TargetWindow target(display);
 	ASSERT_TRUE(target.IsValid());
 	XdndTestSource source(display);
