@@ -1,7 +1,8 @@
 // The toolkit's services on a real X server (MELVANTA_TEST_DISPLAY, an Xvfb that the test script
 // starts), driven by real input through XTest: an alert answered by a click on its second
 // button, text typed into an edit box arriving as UTF-8, and text copied in one edit box pasted
-// into another through the X11 clipboard.
+// into another through the X11 clipboard, and a file dropped by another program arriving as
+// '_DRP' with its path.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -11,10 +12,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "UITestSupport.h"
-#include "X11InputLock.h"
+#include "platform/X11InputLock.h"
+#include "platform/XdndTestSource.h"
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
 #include "ui/core/EditBox.h"
@@ -202,4 +206,54 @@ TEST(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
 
 	window->Quit();
 	SetClipboardBackend(nullptr);
+}
+
+TEST(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
+{
+	if (TestDisplay() == nullptr)
+		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	InstallToolkitServices();
+	User user;
+	ASSERT_TRUE(user.IsValid());
+	UIWindow* window = new UIWindow(PRect(300, 200, 700, 400), "drop", "Drop here", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	struct Drops {
+		std::mutex lock;
+		std::string file;
+		PPoint point;
+		std::atomic<bool> seen{false};
+	} drops;
+	ASSERT_EQ(window->AddHandler(UI_MSG_FILES_DROPPED,
+				  [](void* cookie, PMessage* message) {
+					  Drops* d = static_cast<Drops*>(cookie);
+					  std::lock_guard<std::mutex> hold(d->lock);
+					  const char* file = message->GetString("file", 0);
+					  d->file = file != nullptr ? file : "";
+					  (void)message->FindPoint("drop_point", &d->point);
+					  d->seen = true;
+					  return true;
+				  },
+				  &drops),
+		P_OK);
+	window->Show();
+	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
+	void* display = nullptr;
+	unsigned long id = 0;
+	ASSERT_TRUE(PlatX11WindowHandles(window->NativeWindow(), &display, &id));
+
+	XdndTestSource source(TestDisplay());
+	ASSERT_TRUE(source.IsValid());
+	bool accepted = false;
+	ASSERT_TRUE(source.DragAndDrop((Window)id, 40, 50, "file:///tmp/caf%C3%A9%20take.mid\r\n", &accepted));
+	EXPECT_TRUE(accepted);
+	ASSERT_TRUE(WaitUntil([&] { return drops.seen.load(); }));
+	{
+		std::lock_guard<std::mutex> hold(drops.lock);
+		EXPECT_EQ(drops.file, "/tmp/caf\xC3\xA9 take.mid");
+		EXPECT_EQ(drops.point.x, 40);
+		EXPECT_EQ(drops.point.y, 50);
+	}
+	window->Quit();
 }

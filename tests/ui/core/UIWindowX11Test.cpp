@@ -19,7 +19,7 @@
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
 #include "UITestSupport.h"
-#include "X11InputLock.h"
+#include "platform/X11InputLock.h"
 
 // libXext keeps one extension record per process for MIT-SHM that the leak checker does not
 // always see as reachable.

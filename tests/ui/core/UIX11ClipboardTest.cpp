@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "ui/core/UIX11Clipboard.h"
-#include "X11InputLock.h"
+#include "platform/X11InputLock.h"
 
 namespace {
 
