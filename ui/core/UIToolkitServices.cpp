@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int32 kRecordSlot = 0;
+// One record holds every service of a window; it lives in the theme's slot.
+constexpr int32 kRecordSlot = UI_SLOT_THEME;
 constexpr ptime_t kAnimationPeriod = 25000;
 constexpr int64 kTipAnimation = 300000;
 constexpr int32 kHelpRequestCode = 0x6E1F;

@@ -117,6 +117,14 @@ struct UIWindowServices {
 	bool (*windowEvent)(UIWindow* window, const PlatEvent& event);
 };
 void UISetWindowServices(const UIWindowServices& services);
+// Where each service keeps its per-window state (UIWindow::ServiceSlot).
+enum : int32 {
+	UI_SLOT_THEME = 0,
+	UI_SLOT_ANIMATIONS = 1,
+	UI_SLOT_HELP = 2,
+	UI_SLOT_DRAG = 3,
+	UI_SLOT_EDIT_BOX = 4,
+};
 const UIWindowServices& UIGetWindowServices();
 // Makes the root element every new window starts with (a plain white element without it).
 void UISetRootFactory(UIElement* (*factory)(PRect frame));
@@ -265,6 +273,8 @@ public:
 	UILayer* AddLayer(UIElement* element, PPoint position, float alpha, uint32 anchor,
 		bool sizeToPreferred, uint32 pageMask, bool modal, bool clickThrough, bool movable,
 		bool resizable, bool dismissOnOutsidePress);
+	// The removals take no lock of their own: callers on other threads hold the hierarchy lock
+	// (and take the animation lock, if any, only inside it).
 	void RemoveLayer(UILayer* layer, bool deleteElement);
 	void RemoveLayerAt(int32 index, bool deleteElement);
 	void RemoveLayerOf(UIElement* element, bool deleteElement);
@@ -287,10 +297,13 @@ public:
 	void MoveLayerTo(UILayer* layer, PPoint position);
 	void ResizeLayerTo(UILayer* layer, float width, float height);
 
-	// Colours: a plain colour comes back unchanged unless a theme service resolves it.
+	// Colours: a plain colour comes back unchanged unless a theme service resolves it. The theme
+	// itself, animations, help tips, drags and edit boxes are services of their own; the window
+	// only calls their hooks and keeps their state in its slots.
 	uint32 ResolveColor(uint32 code, uint32 reference = 0) const;
 
-	// Storage for the toolkit's services (theme, animations, help tips, drags); not owned.
+	// Storage for the toolkit's services (UI_SLOT_*); not owned, released by their own
+	// windowDeleting hook.
 	void* ServiceSlot(int32 index) const;
 	void SetServiceSlot(int32 index, void* data);
 	// The element whose help was shown last (the help request does not repeat it).

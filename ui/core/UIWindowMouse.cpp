@@ -15,6 +15,8 @@ namespace {
 std::atomic<uint32> sHoverTimeStamp(0);
 // Set while a "MouseDown" thread runs.
 std::atomic<bool> sMouseDownThreadRunning(false);
+// True on a "MouseDown" thread: a window quit from there must not wait for the thread itself.
+thread_local bool tOnPressThread = false;
 
 // Distance in pixels within which a second press still counts as a double click.
 constexpr float kDoubleClickDistance = 5;
@@ -40,9 +42,18 @@ int32 MouseDownThreadMain(void* argument)
 	SetThreadName("MouseDown");
 	PlatSetCurrentThreadName("MouseDown");
 	MouseDownRequest* request = static_cast<MouseDownRequest*>(argument);
+	tOnPressThread = true;
 	sMouseDownThreadRunning.store(true);
-	request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
-		request->modifiers);
+	// The element may have left the window since the press was dispatched.
+	bool present = false;
+	if (request->window->LockHierarchy()) {
+		present = request->window->HasElement(request->element);
+		request->window->UnlockHierarchy();
+	}
+	if (present) {
+		request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
+			request->modifiers);
+	}
 	sMouseDownThreadRunning.store(false);
 	UIWindow* window = request->window;
 	delete request;
@@ -51,6 +62,11 @@ int32 MouseDownThreadMain(void* argument)
 }
 
 }  // namespace
+
+bool UIWindowOnPressThread()
+{
+	return tOnPressThread;
+}
 
 bool IsMouseDownThreadRunning()
 {

@@ -159,6 +159,14 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 			(void)PostMessage(&message);
 			break;
 		}
+		case kPlatEventMinimized:
+			(void)PostWhat(UI_MSG_MINIMIZE);
+			break;
+		case kPlatEventZoomed:
+			// The coming size change lays the window out.
+			fProgrammaticClientResize.store(false);
+			(void)PostWhat(UI_MSG_ZOOM);
+			break;
 		case kPlatEventUser:
 			if (event.code == kHelpRequestCode)
 				_HelpRequest();

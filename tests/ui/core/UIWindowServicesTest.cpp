@@ -25,9 +25,11 @@ TEST(UIWindowServices, HelpRequestShowsAnElementsHelpOnce)
 	UISetWindowServices(services);
 	HeadlessWindow window;
 	RecordingElement* element = window.AddRecording(PRect(0, 0, 50, 50), "tempo", 0);
-	element->SetHelpText("Tempo");
 	RecordingElement* other = window.AddRecording(PRect(60, 0, 90, 50), "other", 0);
+	ASSERT_TRUE(window->LockHierarchy());
+	element->SetHelpText("Tempo");
 	other->SetHelpText("Other");
+	window->UnlockHierarchy();
 	window.Native()->Inject([] {
 		PlatEvent active;
 		active.type = kPlatEventActivated;
