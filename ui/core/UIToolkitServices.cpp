@@ -172,12 +172,14 @@ bool UILayerAnimation::Step(void* cookie, int64 elapsed)
 	if (elapsed >= motion.duration) {
 		if (record->removeAtEnd) {
 			const bool deleteElement = record->deleteElement;
-			delete record;
-			if (!window->LockHierarchy())
+			if (!window->LockHierarchy()) {
+				delete record;
 				return false;
+			}
 			if (layer->modal)
 				dirty = window->ClientRect();
-			// The window's removal also drops this animation's entry.
+			// The window's removal drops this animation's entry and releases this record with
+			// it: nothing of the record is touched afterwards.
 			window->RemoveLayerOf(element, deleteElement);
 			window->InvalidateRect(dirty, 1, nullptr);
 			window->UnlockHierarchy();
