@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "UIToolkitServices.h"
+
 namespace {
 
 std::atomic<void (*)()> sShutdownHook(nullptr);
@@ -11,7 +13,9 @@ std::atomic<void (*)()> sShutdownHook(nullptr);
 
 int32 UIInit()
 {
-	// Windows open their own native connection when they are created: nothing to prepare here.
+	// Windows open their own native connection when they are created; the toolkit's services
+	// (theme, animations, help tips, edit boxes, drags) join every window from the start.
+	InstallToolkitServices();
 	return 0;
 }
 

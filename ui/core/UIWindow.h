@@ -112,6 +112,9 @@ struct UIWindowServices {
 	bool (*keyEvent)(UIWindow* window, const PlatEvent& event);
 	// Blocking questions: buttons 0 OK/Cancel, 1 Yes/No, 2 Yes/No/Cancel; the answer's index.
 	int32 (*ask)(UIWindow* window, int32 buttons, const char* title, const char* text);
+	// Window thread: the first look at every native event (an open edit box takes the keys and
+	// the presses inside it); true when the service consumed the event.
+	bool (*windowEvent)(UIWindow* window, const PlatEvent& event);
 };
 void UISetWindowServices(const UIWindowServices& services);
 // Where each service keeps its per-window state (UIWindow::ServiceSlot).

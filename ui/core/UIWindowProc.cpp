@@ -99,6 +99,8 @@ int32 AskYesNoCancel(UIWindow* window, const char* title, const char* text)
 
 void UIWindow::WindowEvent(const PlatEvent& event)
 {
+	if (UIGetWindowServices().windowEvent != nullptr && UIGetWindowServices().windowEvent(this, event))
+		return;
 	switch (event.type) {
 		case kPlatEventPaint:
 			_PaintEvent(event);

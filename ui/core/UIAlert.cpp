@@ -1,0 +1,237 @@
+// The modal alert window: its element tree, the wait for an answer and the two handlers.
+#include "UIAlert.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "UIBackground.h"
+#include "UICursor.h"
+#include "UIElement.h"
+#include "UIRasterGraphics.h"
+#include "UIToolkitServices.h"
+#include "UIWindow.h"
+#include "framework/PLooper.h"
+#include "framework/PMessage.h"
+#include "framework/PSemaphore.h"
+
+namespace {
+
+constexpr uint32 kFirstButtonWhat = FourCC('m', 's', 'g', '1');
+constexpr uint32 kButtonFace = 0xFFB4B4B4;
+
+std::mutex sAlertLock;
+UIAlertParts* sParts = nullptr;
+std::deque<int32> sAnswers;
+UIAlertShownHook sShownHook = nullptr;
+
+char* CopyOrNull(const char* text)
+{
+	if (text == nullptr)
+		return nullptr;
+	const size_t length = strlen(text);
+	char* copy = new char[length + 1];
+	memcpy(copy, text, length + 1);
+	return copy;
+}
+
+// A fixed spacer of the margins and gaps.
+UIElement* Spacer(float width, float height, float policy)
+{
+	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height, policy, 0);
+}
+
+} // namespace
+
+UIAlertParts* CoreAlertParts();
+
+UIAlertParts* AlertPartsInUse()
+{
+	std::lock_guard<std::mutex> hold(sAlertLock);
+	return sParts != nullptr ? sParts : CoreAlertParts();
+}
+
+void SetAlertParts(UIAlertParts* parts)
+{
+	std::lock_guard<std::mutex> hold(sAlertLock);
+	sParts = parts;
+}
+
+void PushAlertAnswer(int32 answer)
+{
+	std::lock_guard<std::mutex> hold(sAlertLock);
+	sAnswers.push_back(answer);
+}
+
+void ClearAlertAnswers()
+{
+	std::lock_guard<std::mutex> hold(sAlertLock);
+	sAnswers.clear();
+}
+
+void SetAlertShownHook(UIAlertShownHook hook)
+{
+	std::lock_guard<std::mutex> hold(sAlertLock);
+	sShownHook = hook;
+}
+
+UIAlert::UIAlert(const char* title, const char* text, uint32 flags, const char* button1, const char* button2,
+	const char* button3, const char* button4, const char* button5)
+	: fTitle(CopyOrNull(title)), fText(CopyOrNull(text)), fFlags(flags)
+{
+	const char* labels[kMaxButtons] = {button1, button2, button3, button4, button5};
+	for (int32 i = 0; i < kMaxButtons; i++)
+		fLabels[i] = CopyOrNull(labels[i]);
+}
+
+UIAlert::~UIAlert()
+{
+	delete[] fTitle;
+	delete[] fText;
+	for (char* label : fLabels)
+		delete[] label;
+}
+
+UIElement* UIAlert::_BuildTree()
+{
+	UIAlertParts* parts = AlertPartsInUse();
+
+	UIBackground* root = new UIBackground(PRect(0, 0, 100, 100), "root", kColorBase, 0);
+	root->SetLayoutMode(1);
+	root->SetSpacing(0);
+	root->AddChild(Spacer(16, 1, 0), -1, true);
+	const uint32* icon = AlertIconPixels(fFlags);
+	if (icon != nullptr) {
+		root->AddChild(new UIRasterGraphics(PRect(0, 0, 32, 48), "", icon, kAlertIconSize, kAlertIconSize, true,
+			PPoint(0, 16), PRect(), -1, -1, false, 0), -1, true);
+		root->AddChild(Spacer(8, 1, 0), -1, true);
+	}
+	UIElement* column = new UIElement(2, nullptr, 0, 0);
+	column->SetSpacing(0);
+	root->AddChild(column, -1, true);
+	root->AddChild(Spacer(16, 1, 0), -1, true);
+
+	column->AddChild(Spacer(1, 16, -2), -1, true);
+	column->AddChild(parts->MakeText(fText != nullptr ? fText : "", kColorOnReference), -1, true);
+	column->AddChild(Spacer(1, 16, -2), -1, true);
+
+	UIElement* row = new UIElement(1, nullptr, 0, 0);
+	row->SetSizing(10, 3000, 10, 3000, -2, 1);
+	row->SetSpacing(8);
+	float widest = 0, highest = 0;
+	UIElement* buttons[kMaxButtons] = {};
+	for (int32 i = 0; i < kMaxButtons; i++) {
+		if (i > 0 && fLabels[i] == nullptr)
+			continue;
+		PMessage message(kFirstButtonWhat + (uint32)i);
+		UIElement* button = parts->MakeButton(fLabels[i], &message, kButtonFace);
+		button->SetSizing(10, 300, 10, 300, -2, 0);
+		row->AddChild(button, -1, true);
+		button->CalcPreferredSize();
+		float w = 0, h = 0;
+		button->GetPreferredSize(&w, &h);
+		widest = w > widest ? w : widest;
+		highest = h > highest ? h : highest;
+		buttons[i] = button;
+	}
+	if ((fFlags & kAlertSameSizeButtons) != 0) {
+		float width = 0, height = 0;
+		AlertButtonSize(widest, highest, &width, &height);
+		for (UIElement* button : buttons) {
+			if (button != nullptr)
+				button->SetSizing(width, width, height, height, -2, 0);
+		}
+	}
+	column->AddChild(row, -1, true);
+	column->AddChild(Spacer(1, 16, -2), -1, true);
+	return root;
+}
+
+int32 UIAlert::Go(UIWindow* parent)
+{
+	UIWindow* window = new UIWindow(PRect(100, 100, 200, 200), "alert", fTitle, 1, 0);
+	if (window->InitCheck() != P_OK) {
+		delete window;
+		delete this;
+		return -1;
+	}
+	window->AddHandler(P_ANY_WHAT, MessageHandler, this);
+	window->AddHandler(P_QUIT_REQUESTED, QuitRequestHandler, this);
+	if (parent != nullptr)
+		CopyWindowTheme(window, parent);
+	UIElement* root = _BuildTree();
+	window->SetRootElement(root, 0, 1);
+
+	int32 result = -1;
+	fResult = &result;
+	fSemaphore = new PSemaphore("alrtsem", 0);
+
+	root->CalcSizeLimits(true);
+	float w = 0, h = 0;
+	root->GetPreferredSize(&w, &h);
+	const PRect screen = GetScreenFrame();
+	window->MoveTo(PPoint(std::floor((screen.Width() - w) * 0.5f), std::floor((screen.Height() - h) * 0.5f)));
+	fWindow = window;
+	window->Show();
+	window->Activate();
+
+	UIAlertShownHook hook;
+	bool scripted = false;
+	int32 answer = -1;
+	{
+		std::lock_guard<std::mutex> hold(sAlertLock);
+		hook = sShownHook;
+		if (!sAnswers.empty()) {
+			scripted = true;
+			answer = sAnswers.front();
+			sAnswers.pop_front();
+		}
+	}
+	if (hook != nullptr)
+		hook(window);
+	if (scripted) {
+		if (answer >= 0 && answer < kMaxButtons)
+			(void)window->PostWhat(kFirstButtonWhat + (uint32)answer);
+		else
+			(void)window->PostWhat(P_QUIT_REQUESTED);
+	}
+	// No time limit: only an answer ends the wait.
+	status_t waited;
+	do
+		waited = fSemaphore->Acquire(P_INFINITE_TIMEOUT);
+	while (waited == P_TIMED_OUT);
+
+	fWindow = nullptr;
+	window->Quit();
+	// The window's looper has ended: nothing releases the semaphore any more.
+	delete fSemaphore;
+	delete this;
+	return result;
+}
+
+bool UIAlert::MessageHandler(void* cookie, PMessage* message)
+{
+	UIAlert* alert = (UIAlert*)cookie;
+	if (alert->fWindow == nullptr)
+		return true;
+	if (message->what >= kFirstButtonWhat && message->what < kFirstButtonWhat + kMaxButtons) {
+		*alert->fResult = (int32)(message->what - kFirstButtonWhat);
+		alert->fSemaphore->Release(1);
+		return true;
+	}
+	bool active = false;
+	if (message->what == FourCC('_', 'A', 'C', 'T') && (message->FindBool("active", &active) != P_OK || !active))
+		alert->fWindow->Activate();
+	return true;
+}
+
+bool UIAlert::QuitRequestHandler(void* cookie, PMessage*)
+{
+	UIAlert* alert = (UIAlert*)cookie;
+	if ((alert->fFlags & kAlertMayClose) == 0)
+		return false;
+	*alert->fResult = -1;
+	alert->fSemaphore->Release(1);
+	return true;
+}

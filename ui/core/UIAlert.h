@@ -1,0 +1,64 @@
+// The toolkit's modal question box: a small window with an optional icon, a text and one to five
+// buttons; Go blocks until a button is pressed and answers its index, or -1 for an allowed close.
+#pragma once
+
+#include "UIAlertIcons.h"
+#include "framework/PTypes.h"
+
+class PMessage;
+class PSemaphore;
+class UIElement;
+class UIWindow;
+
+// The text label and the buttons of alerts. The controls install theirs; until then the core's
+// own plain ones are used.
+class UIAlertParts {
+public:
+	virtual ~UIAlertParts() = default;
+	// A text label in the default font with the colour code.
+	virtual UIElement* MakeText(const char* text, uint32 colourCode) = 0;
+	// A push button that posts a copy of message to its window when pressed, with its preferred
+	// size computed from the label.
+	virtual UIElement* MakeButton(const char* label, const PMessage* message, uint32 faceColour) = 0;
+};
+void SetAlertParts(UIAlertParts* parts);
+// The installed parts, or the core's own.
+UIAlertParts* AlertPartsInUse();
+
+// Scripted answers, taken in order by the next alerts: each alert still opens, then the answer
+// presses that button (-1 closes the window). Used by headless runs and the tests.
+void PushAlertAnswer(int32 answer);
+void ClearAlertAnswers();
+// Called with every alert window once it is shown (tests look at it); null for none.
+typedef void (*UIAlertShownHook)(UIWindow* window);
+void SetAlertShownHook(UIAlertShownHook hook);
+
+class UIAlert {
+public:
+	static constexpr int32 kMaxButtons = 5;
+
+	UIAlert(const char* title, const char* text, uint32 flags, const char* button1, const char* button2 = nullptr,
+		const char* button3 = nullptr, const char* button4 = nullptr, const char* button5 = nullptr);
+	virtual ~UIAlert();
+
+	UIAlert(const UIAlert&) = delete;
+	UIAlert& operator=(const UIAlert&) = delete;
+
+	// Shows the alert, waits for the answer, deletes the alert and returns the answer: 0 to 4
+	// for the button pressed, -1 for a close that flag 0x20 allows, -1 when no window opens.
+	int32 Go(UIWindow* parent);
+
+	static bool MessageHandler(void* alert, PMessage* message);
+	static bool QuitRequestHandler(void* alert, PMessage* message);
+
+private:
+	UIElement* _BuildTree();
+
+	char* fTitle;
+	char* fText;
+	char* fLabels[kMaxButtons];
+	uint32 fFlags;
+	PSemaphore* fSemaphore = nullptr;
+	int32* fResult = nullptr;
+	UIWindow* fWindow = nullptr;
+};

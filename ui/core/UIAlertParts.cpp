@@ -1,0 +1,116 @@
+// The core's own plain text label and push button, used by alerts until the controls install
+// theirs.
+#include <cstring>
+#include <memory>
+
+#include "UIAlert.h"
+#include "UIElement.h"
+#include "UITheme.h"
+#include "UIWindow.h"
+#include "framework/PMessage.h"
+#include "graphics/PBitmapDraw.h"
+#include "graphics/PFontManager.h"
+#include "graphics/PText2.h"
+
+namespace {
+
+// Text in the default font, drawn at the frame's left-top.
+class UIAlertText : public UIElement {
+public:
+	UIAlertText(const char* text, uint32 colourCode)
+		: UIElement(PRect(0, 0, -1, -1), nullptr, 0x40, 1, 4096, 1, 4096, 0, 0),
+		  fText(text, nullptr, 0xFF000000),
+		  fColourCode(colourCode)
+	{
+	}
+
+	void CalcPreferredSize() override
+	{
+		int32 w = 0, h = 0;
+		fText.GetPreferredSize(&w, &h);
+		SetPreferredSize((float)w, (float)h);
+	}
+
+	void Draw(PBitmap* bitmap) override
+	{
+		UIWindow* window = Window();
+		const uint32 base = window != nullptr ? window->ResolveColor(kColorBase, 0) : 0xFFFFFFFF;
+		fText.SetColor(window != nullptr ? window->ResolveColor(fColourCode, base) : 0xFF000000);
+		fText.Draw(bitmap, Frame().LeftTop(), 1);
+	}
+
+private:
+	PText2 fText;
+	uint32 fColourCode;
+};
+
+// A face with its label centred; a press inside followed by a release inside posts the message.
+class UIAlertButton : public UIElement {
+public:
+	UIAlertButton(const char* label, const PMessage* message, uint32 face)
+		: UIElement(PRect(0, 0, -1, -1), nullptr, 0x48, 1, 4096, 1, 4096, 0, 0),
+		  fText(label != nullptr ? label : "", nullptr, 0xFF000000),
+		  fMessage(new PMessage(*message)),
+		  fFace(face)
+	{
+	}
+
+	void CalcPreferredSize() override
+	{
+		int32 w = 0, h = 0;
+		fText.GetPreferredSize(&w, &h);
+		SetPreferredSize((float)w + 24, (float)h + 10);
+	}
+
+	void Draw(PBitmap* bitmap) override
+	{
+		const PRect f = Frame();
+		FillRect(bitmap, f, 0, fPressed ? 0xFF909090 : fFace);
+		FillRect(bitmap, PRect(f.left, f.top, f.right, f.top + 1), 1, 0xA0FFFFFF);
+		FillRect(bitmap, PRect(f.left, f.bottom - 1, f.right, f.bottom), 1, 0xA0000000);
+		FillRect(bitmap, PRect(f.left, f.top, f.left + 1, f.bottom), 1, 0xA0FFFFFF);
+		FillRect(bitmap, PRect(f.right - 1, f.top, f.right, f.bottom), 1, 0xA0000000);
+		int32 w = 0, h = 0;
+		fText.GetPreferredSize(&w, &h);
+		fText.Draw(bitmap, PPoint(std::floor(f.left + (f.Width() - w) * 0.5f), std::floor(f.top + (f.Height() - h) * 0.5f)), 1);
+	}
+
+	void MouseDown(PPoint, uint32, uint32, uint32) override
+	{
+		fPressed = true;
+		Invalidate(false);
+	}
+
+	void MouseUp(PPoint point) override
+	{
+		const bool inside = fPressed && Frame().Contains(point);
+		fPressed = false;
+		Invalidate(false);
+		UIWindow* window = Window();
+		if (inside && window != nullptr)
+			window->PostMessage(fMessage.get());
+	}
+
+private:
+	PText2 fText;
+	std::unique_ptr<PMessage> fMessage;
+	uint32 fFace;
+	bool fPressed = false;
+};
+
+class CoreParts : public UIAlertParts {
+public:
+	UIElement* MakeText(const char* text, uint32 colourCode) override { return new UIAlertText(text, colourCode); }
+	UIElement* MakeButton(const char* label, const PMessage* message, uint32 face) override
+	{
+		return new UIAlertButton(label, message, face);
+	}
+};
+
+} // namespace
+
+UIAlertParts* CoreAlertParts()
+{
+	static CoreParts sCore;
+	return &sCore;
+}

@@ -1,0 +1,118 @@
+// The process-wide help timer and the placement of help tips.
+#include "UIHelpTimer.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "UIWindow.h"
+#include "framework/PSystem.h"
+#include "framework/PThread.h"
+
+namespace {
+
+std::mutex sTargetLock;
+std::vector<UIHelpTarget*> sTargets;
+
+std::mutex sTimerLock;
+std::unique_ptr<PThread> sTimer;
+std::atomic<bool> sQuit{false};
+
+uint32 NowMilliseconds()
+{
+	return (uint32)(SystemTimeMicroseconds() / 1000);
+}
+
+int32 HelpTimerThreadMain(void*)
+{
+	SetThreadName("HelpTimer");
+	while (!sQuit.load()) {
+		if (HelpRestIsDue(NowMilliseconds())) {
+			// Under the lock, so that a window that leaves is never called afterwards.
+			std::lock_guard<std::mutex> hold(sTargetLock);
+			for (UIHelpTarget* target : sTargets) {
+				if (target->IsActiveTarget()) {
+					target->HelpRequested();
+					break;
+				}
+			}
+		}
+		SnoozeMicroseconds(kHelpPollMicroseconds);
+	}
+	return 0;
+}
+
+} // namespace
+
+void AddHelpTarget(UIHelpTarget* target)
+{
+	std::lock_guard<std::mutex> hold(sTargetLock);
+	sTargets.push_back(target);
+}
+
+void RemoveHelpTarget(UIHelpTarget* target)
+{
+	std::lock_guard<std::mutex> hold(sTargetLock);
+	for (size_t i = 0; i < sTargets.size(); i++) {
+		if (sTargets[i] == target) {
+			sTargets.erase(sTargets.begin() + (ptrdiff_t)i);
+			return;
+		}
+	}
+}
+
+bool HelpRestIsOver(uint32 stamp, uint32 now)
+{
+	return stamp != 0 && (uint32)(now - stamp) > kHelpRestMilliseconds;
+}
+
+bool HelpRestIsDue(uint32 now)
+{
+	if (!HelpRestIsOver(HelpHoverTimeStamp(), now))
+		return false;
+	CancelHelpHover();
+	return true;
+}
+
+void StartHelpTimer()
+{
+	std::lock_guard<std::mutex> hold(sTimerLock);
+	if (sTimer != nullptr)
+		return;
+	sQuit.store(false);
+	sTimer.reset(new PThread("HelpTimer", HelpTimerThreadMain, 10, nullptr));
+	if (sTimer->InitCheck() != P_OK || sTimer->Resume() != P_OK)
+		sTimer.reset();
+}
+
+void StopHelpTimer()
+{
+	std::lock_guard<std::mutex> hold(sTimerLock);
+	if (sTimer == nullptr)
+		return;
+	sQuit.store(true);
+	int32 code = 0;
+	(void)sTimer->WaitFor(&code);
+	sTimer.reset();
+}
+
+bool IsHelpTimerRunning()
+{
+	std::lock_guard<std::mutex> hold(sTimerLock);
+	return sTimer != nullptr;
+}
+
+PPoint PlaceHelpTip(PPoint where, float width, float height, float clientWidth, float clientHeight)
+{
+	PPoint p = where;
+	if (p.x < 0)
+		p.x = 0;
+	if (p.y < 0)
+		p.y = 0;
+	if (p.x + width > clientWidth)
+		p.x = clientWidth - width;
+	if (p.y + height > clientHeight)
+		p.y = clientHeight - height;
+	return p;
+}
