@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "ui/core/UIElement.h"
+#include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
 namespace {
@@ -26,7 +27,7 @@ void SetWindowThemeLookup(WindowThemeLookup lookup)
 const UITheme& ThemeOf(const UIWindow* window)
 {
 	WindowThemeLookup lookup = sLookup.load();
-	const UITheme* theme = lookup != nullptr && window != nullptr ? lookup(window) : nullptr;
+	const UITheme* theme = lookup != nullptr && window != nullptr ? lookup(window) : WindowTheme(window);
 	return theme != nullptr ? *theme : DefaultTheme();
 }
 

@@ -6,7 +6,8 @@
 
 class UIWindow;
 
-// Installed by whoever keeps the windows' themes; null falls back to the default theme.
+// Replaces the windows' own themes (tests); null uses each window's theme, and the default
+// theme for a window that has none.
 typedef const UITheme* (*WindowThemeLookup)(const UIWindow* window);
 void SetWindowThemeLookup(WindowThemeLookup lookup);
 

@@ -13,7 +13,7 @@
 #include "ui/core/UIColor.h"
 #include "ui/core/UIUtf8.h"
 #include "UIControlTheme.h"
-#include "UIWindowEditHost.h"
+#include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
 namespace {
@@ -319,8 +319,6 @@ void UITextControl::Draw(PBitmap* target)
 			FillRect(target, PRect(F.right - 1, F.top + d, F.right, F.bottom), 1, c[2].ToARGB());
 		}
 	}
-	if (fEditOpen)
-		UIWindowEditHost::For(window)->DrawBox(target);
 }
 
 void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/, uint32 /*modifiers*/)
@@ -337,8 +335,9 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 	box.InsetBy(2, 2);
 	EditBoxRequest* request = new EditBoxRequest(box, fBuffer, (int32)kBufferSize - 1, kEditBoxFieldFlags,
 		OnEditEnter, OnEditChanged, this);
-	request->SetHost(UIWindowEditHost::For(window));
+	request->SetHost(EditBoxHostOf(window));
 	fRequest = request;
+	AllowHelp(window, false);
 	fEditOpen = true;
 	window->AddObserver(this, true, false);
 	int32 result;
@@ -356,6 +355,7 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 		}
 		fEditOpen = false;
 		window->RemoveObserver(this);
+		AllowHelp(window, true);
 		fPressed = false;
 		InvalidateRect(grown, false, 0);
 		window->UpdateNow();

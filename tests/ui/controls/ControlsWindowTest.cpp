@@ -17,7 +17,7 @@
 #include "platform/PlatWindow.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
-#include "XInputLock.h"
+#include "platform/X11InputLock.h"
 
 namespace {
 
@@ -116,8 +116,8 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	XServer x(name);
 	if (x.display == nullptr)
 		GTEST_SKIP() << "cannot open display " << name;
-	XInputLock lock(x.display);
-	ASSERT_TRUE(lock.Held()) << "another test kept the pointer for a minute";
+	X11InputLock lock(name);
+	ASSERT_TRUE(lock.IsHeld()) << "another test kept the pointer for a minute";
 	PinControlTestFonts();
 	UIPopupMenu::SetHeadless(false);
 	UIPopupMenu::ClearChoices();
@@ -178,7 +178,7 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	// The text field takes typed text.
 	const PRect textField = controls.text->FieldRect();
 	x.Click(screen(PPoint(textField.left + 8, textField.top + 6)));
-	ASSERT_TRUE(WaitFor([&] { return controls.text->IsEditOpen(); }));
+	ASSERT_TRUE(WaitFor([&] { return controls.text->IsEditOpen() && window->CountLayers() > 0; }));
 	x.Key(XK_h);
 	x.Key(XK_i);
 	x.Key(XK_Return);

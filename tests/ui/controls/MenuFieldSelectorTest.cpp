@@ -60,11 +60,14 @@ struct ControlFixture : testing::Test {
 		window.Idle();
 	}
 
-	void Key(int32 key)
+	// A key as the native window reports it, with the text it types.
+	void Key(int32 key, const char* text = nullptr)
 	{
 		PlatEvent event;
 		event.type = kPlatEventKeyDown;
 		event.key = key;
+		if (text != nullptr)
+			snprintf(event.text, sizeof(event.text), "%s", text);
 		window.Native()->Inject(event);
 		window.Idle();
 	}
@@ -268,11 +271,12 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	// The window counts a second press near the first as a double click.
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
-	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+	// The box is shown once its layer is in the window; keys before that go elsewhere.
+	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_TRUE(n->IsEditing());
-	Key('7');
-	Key('2');
+	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
+	Key('7', "7");
+	Key('2', "2");
 	Key(kPlatKeyReturn);
 	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -284,9 +288,10 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	// Escape leaves the value and tells nobody.
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
-	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+	// The box is shown once its layer is in the window; keys before that go elsewhere.
+	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	Key('9');
+	Key('9', "9");
 	Key(kPlatKeyEscape);
 	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -297,9 +302,10 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	// A selector destroyed while its edit box is open: the box closes, nothing is touched after.
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
-	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+	// The box is shown once its layer is in the window; keys before that go elsewhere.
+	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_TRUE(n->IsEditing());
+	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(n);
 	window->UnlockHierarchy();

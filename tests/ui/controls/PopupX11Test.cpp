@@ -15,7 +15,7 @@
 #include "framework/PMenu.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
-#include "XInputLock.h"
+#include "platform/X11InputLock.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ struct X11Popup : testing::Test {
 		display = XOpenDisplay(name);
 		if (display == nullptr)
 			GTEST_SKIP() << "cannot open display " << name;
-		lock = std::make_unique<XInputLock>(display);
-		ASSERT_TRUE(lock->Held()) << "another test kept the pointer for a minute";
+		lock = std::make_unique<X11InputLock>(name);
+		ASSERT_TRUE(lock->IsHeld()) << "another test kept the pointer for a minute";
 		PinControlTestFonts();
 		UIPopupMenu::SetHeadless(false);
 		UIPopupMenu::SetDisplayName(name);
@@ -93,7 +93,7 @@ struct X11Popup : testing::Test {
 	}
 
 	Display* display = nullptr;
-	std::unique_ptr<XInputLock> lock;
+	std::unique_ptr<X11InputLock> lock;
 	PMenu edit, top;
 };
 

@@ -33,11 +33,14 @@ struct TextFixture : testing::Test {
 		return element;
 	}
 
-	void Key(int32 key)
+	// A key as the native window reports it, with the text it types.
+	void Key(int32 key, const char* text = nullptr)
 	{
 		PlatEvent event;
 		event.type = kPlatEventKeyDown;
 		event.key = key;
+		if (text != nullptr)
+			snprintf(event.text, sizeof(event.text), "%s", text);
 		window.Native()->Inject(event);
 		window.Idle();
 	}
@@ -81,9 +84,9 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	PostedMessages posted(window.Get(), kTyped);
 	const PRect f = field->FieldRect();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen(); }));
-	Key('A');
-	Key('B');
+	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window->CountLayers() > 0; }));
+	Key('A', "a");
+	Key('B', "b");
 	// The live text while the box is open; the box takes each key on its own thread.
 	EXPECT_TRUE(WaitFor([&] { return strcmp(field->Text(), "ab") == 0; })) << field->Text();
 	Key(kPlatKeyReturn);
@@ -102,10 +105,11 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	EXPECT_EQ(element, field);
 
 	// Escape keeps the previous text; the messages sent while typing stay sent.
+	window.Idle();
 	posted.Clear();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen(); }));
-	Key('X');
+	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window->CountLayers() > 0; }));
+	Key('X', "x");
 	Key(kPlatKeyEscape);
 	ASSERT_TRUE(WaitFor([&] { return !field->IsPressed(); }));
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
@@ -114,10 +118,11 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	EXPECT_EQ(posted.Count(), 1);
 
 	// A press elsewhere in the window accepts the text without an Enter message.
+	window.Idle();
 	posted.Clear();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen(); }));
-	Key('C');
+	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window->CountLayers() > 0; }));
+	Key('C', "c");
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
 	window.Press(300, 200);
 	window.Release(300, 200);
@@ -168,7 +173,7 @@ TEST_F(TextFixture, FieldGeometryAndDestructionWhileOpen)
 	labelled->SetEnabled(true);
 
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return labelled->IsEditOpen(); }));
+	ASSERT_TRUE(WaitFor([&] { return labelled->IsEditOpen() && window->CountLayers() > 0; }));
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(labelled);
 	window->UnlockHierarchy();
