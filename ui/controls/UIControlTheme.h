@@ -1,15 +1,10 @@
-// The theme a control draws with: the window's, once one is attached to it, else the default.
+// The theme a control draws with: its window's, or the default for a window without one.
 #pragma once
 
 #include "framework/PTypes.h"
 #include "ui/core/UITheme.h"
 
 class UIWindow;
-
-// Replaces the windows' own themes (tests); null uses each window's theme, and the default
-// theme for a window that has none.
-typedef const UITheme* (*WindowThemeLookup)(const UIWindow* window);
-void SetWindowThemeLookup(WindowThemeLookup lookup);
 
 const UITheme& ThemeOf(const UIWindow* window);
 // The window's colour resolution when one is installed, else the theme's own.

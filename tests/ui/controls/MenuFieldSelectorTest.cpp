@@ -313,3 +313,40 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	window.Idle();
 	EXPECT_EQ(sSelectorCallbacks.load(), 1);
 }
+
+TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
+{
+	PMenu* menu = new PMenu("Mode: Fast|Mode: Slow|Off");
+	UIMenuSelector* s = Attach(new UIMenuSelector("Mode", "M", menu, 0, nullptr), PRect(10, 10, 200, 34));
+	s->SelectMenuIndex(1);
+	// The name before the colon is taken off the entry, the short name put before it.
+	EXPECT_STREQ(s->Label(), "M:  Slow");
+	EXPECT_TRUE(menu->ItemAt(1)->IsMarked());
+	// Without flag 0x8 a left press shows the next entry, wrapping at the end.
+	Click(InBox(s));
+	EXPECT_EQ(s->SelectedMenuIndex(), 2);
+	EXPECT_STREQ(s->Label(), "M: Off");
+	Click(InBox(s));
+	EXPECT_EQ(s->SelectedMenuIndex(), 0);
+
+	UIMenuSelector list("", "", nullptr, 0x8, nullptr);
+	list.AddItem("a", 1, nullptr);
+	list.AddItem("-", 0, nullptr);
+	list.AddItem("-b", 2, nullptr);
+	list.AddItem("c", 3, "C");
+	list.SelectItemByIntValue(3);
+	EXPECT_STREQ(list.Label(), "C");
+	list.RebuildMenu();
+	ASSERT_EQ(list.Menu()->CountItems(), 4);
+	EXPECT_TRUE(list.Menu()->ItemAt(1)->IsSeparator());
+	EXPECT_FALSE(list.Menu()->ItemAt(2)->IsEnabled());
+	EXPECT_STREQ(list.Menu()->ItemAt(2)->Label(), "b");
+	EXPECT_TRUE(list.Menu()->ItemAt(3)->IsMarked());
+	// Not stale: only the mark moves.
+	PMenu* before = list.Menu();
+	list.SelectItemByIntValue(1);
+	list.RebuildMenu();
+	EXPECT_EQ(list.Menu(), before);
+	EXPECT_TRUE(list.Menu()->ItemAt(0)->IsMarked());
+	EXPECT_FALSE(list.Menu()->ItemAt(3)->IsMarked());
+}
