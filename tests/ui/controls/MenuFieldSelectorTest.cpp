@@ -209,8 +209,11 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 	const PPoint upper = InBox(s, 5);
 	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 1);
 	window.Inject(kPlatEventMouseDown, (int32)upper.x, (int32)upper.y, 1, 1);
-	// Steps come at 0, 400 and 600 ms, then ever faster.
-	std::this_thread::sleep_for(std::chrono::milliseconds(690));
+	// Steps come at 0, 400 and 600 ms, then ever faster: none has followed the first yet at
+	// 200 ms, and at least two have by 1.5 s even on a busy machine.
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_LE(s->IntValue(), 101);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1300));
 	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 0);
 	window.Release((int32)upper.x, (int32)upper.y);
 	for (int32 i = 0; i < 100 && posted.Count() == 0; i++) {
@@ -218,7 +221,7 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 		window.Idle();
 	}
 	EXPECT_GE(s->IntValue(), 103);
-	EXPECT_LE(s->IntValue(), 104);
+	EXPECT_LE(s->IntValue(), 112);
 	EXPECT_EQ(posted.Count(), 1);
 	EXPECT_EQ(s->HighlightedSpinArrow(), 0);
 

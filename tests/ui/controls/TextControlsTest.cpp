@@ -194,9 +194,14 @@ TEST_F(TextFixture, LabelsFollowTheirText)
 	EXPECT_EQ(text->Frame().Width(), first.Width());
 	text->SetText("Hello, wider world");
 	EXPECT_GT(text->Frame().Width(), first.Width());
+	// Read after the window's own relayout, under its lock, as its layout pass writes the limits.
+	window.Idle();
 	float minW = 0, maxW = 0;
+	ASSERT_TRUE(window->LockHierarchy());
 	text->GetSizing(&minW, &maxW, nullptr, nullptr, nullptr, nullptr);
-	EXPECT_EQ(minW, text->Frame().Width());
+	const float shownWidth = text->Frame().Width();
+	window->UnlockHierarchy();
+	EXPECT_EQ(minW, shownWidth);
 	EXPECT_EQ(maxW, 4096);
 	text->SetFixedSize(200, 0);
 	text->CalcPreferredSize();
