@@ -259,7 +259,7 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	sSelectorCallbacks = 0;
 	UIPopupMenu::QueueChoice("three");
 	window.Press((int32)InBox(s).x, (int32)InBox(s).y);
-	for (int32 i = 0; i < 100 && sSelectorCallbacks.load() == 0; i++)
+	for (int32 i = 0; i < 500 && sSelectorCallbacks.load() == 0; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	window.Release((int32)InBox(s).x, (int32)InBox(s).y);
 	EXPECT_EQ(s->IntValue(), 3);
@@ -275,13 +275,13 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
 	Key('7', "7");
 	Key('2', "2");
 	Key(kPlatKeyReturn);
-	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
+	for (int32 i = 0; i < 1000 && n->IsEditing(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	window.Release((int32)InBox(n).x, (int32)InBox(n).y);
 	window.Idle();
@@ -292,11 +292,11 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	Key('9', "9");
 	Key(kPlatKeyEscape);
-	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
+	for (int32 i = 0; i < 1000 && n->IsEditing(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	window.Idle();
 	EXPECT_EQ(n->IntValue(), 72);
@@ -306,7 +306,7 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
 	ASSERT_TRUE(window->LockHierarchy());

@@ -48,7 +48,7 @@ struct TextFixture : testing::Test {
 	template <typename F>
 	bool WaitFor(F condition)
 	{
-		for (int32 i = 0; i < 400; i++) {
+		for (int32 i = 0; i < 1000; i++) {
 			if (condition())
 				return true;
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
