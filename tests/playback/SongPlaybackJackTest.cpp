@@ -62,10 +62,11 @@ private:
 		self->fWritten.store(at + count);
 	}
 
-	PlatJackClient fClient;
 	std::unique_ptr<float[]> fLeft;
 	int64 fCapacity;
 	std::atomic<int64> fWritten{0};
+	// Last, so that it is closed (its process callback ended) before the buffer goes.
+	PlatJackClient fClient;
 };
 
 class Notices : public PLooper {
