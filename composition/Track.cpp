@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "composition/Composition.h"
 #include "framework/PColor.h"
 #include "framework/PStringUtils.h"
 #include "generators/VariationCreators.h"
@@ -237,7 +238,11 @@ Track::SetInstrument(const Instrument* instrument)
 		fBorrowed = 0;
 	}
 
-	const char* error = fInstrument.Load(instrument, this, fID);
+	// The plug-in host files the instance under the composition, which is what the document
+	// looks for when it writes and reads plug-in states.
+	const ::Composition* document = dynamic_cast<const ::Composition*>(fOwner);
+	const void* owner = document != nullptr ? static_cast<const void*>(document) : fOwner;
+	const char* error = fInstrument.Load(instrument, owner, fID);
 	_ApplyInstrumentError(error);
 	if (fName[0] == '\0')
 		CopyText(fName, instrument->fName);

@@ -11,8 +11,11 @@
 
 namespace {
 
+constexpr int32_t kMaxSide = 16384;
+
 std::mutex sDisplayNameLock;
 char sDisplayName[256];
+unsigned long sOwnerWindow = 0;
 
 int
 _IgnoreXError(Display*, XErrorEvent*)
@@ -21,6 +24,13 @@ _IgnoreXError(Display*, XErrorEvent*)
 }
 
 }  // namespace
+
+void
+PlatEditorWindow::SetOwnerWindow(uintptr_t window)
+{
+	std::lock_guard<std::mutex> lock(sDisplayNameLock);
+	sOwnerWindow = (unsigned long)window;
+}
 
 void
 PlatEditorWindow::SetDisplayName(const char* name)
@@ -38,9 +48,11 @@ PlatEditorWindow*
 PlatEditorWindow::Create(const char* title, int32_t width, int32_t height)
 {
 	char name[sizeof(sDisplayName)];
+	unsigned long owner = 0;
 	{
 		std::lock_guard<std::mutex> lock(sDisplayNameLock);
 		memcpy(name, sDisplayName, sizeof(name));
+		owner = sOwnerWindow;
 	}
 	Display* display = XOpenDisplay(name[0] != '\0' ? name : nullptr);
 	if (display == nullptr)
@@ -63,6 +75,8 @@ PlatEditorWindow::Create(const char* title, int32_t width, int32_t height)
 	}
 	Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(display, window, &deleteAtom, 1);
+	if (owner != 0)
+		XSetTransientForHint(display, window, (Window)owner);
 	PlatEditorWindow* editor = new PlatEditorWindow(display, window, deleteAtom);
 	editor->SetTitle(title);
 	XSync(display, False);
@@ -160,8 +174,13 @@ PlatEditorWindow::GetOuterSize(int32_t* width, int32_t* height)
 void
 PlatEditorWindow::ResizeClient(int32_t width, int32_t height)
 {
+	// The size comes from a plug-in: nothing below a pixel, nothing past any screen.
 	if (width < 1 || height < 1)
 		return;
+	if (width > kMaxSide)
+		width = kMaxSide;
+	if (height > kMaxSide)
+		height = kMaxSide;
 	XResizeWindow(fDisplay, fWindow, (unsigned)width, (unsigned)height);
 	XSync(fDisplay, False);
 }

@@ -10,6 +10,8 @@ class PlatEditorWindow {
 public:
 	// The X display editor windows open on; null (the default) uses $DISPLAY.
 	static void SetDisplayName(const char* name);
+	// The window new editor windows stay in front of (the program's main window); 0 for none.
+	static void SetOwnerWindow(uintptr_t window);
 	// A hidden window with that client size; null when no display can be opened.
 	static PlatEditorWindow* Create(const char* title, int32_t width, int32_t height);
 	~PlatEditorWindow();

@@ -16,6 +16,8 @@
 #include "music/Instrument.h"
 #include "music/InstrumentDB.h"
 #include "music/RecordFile.h"
+#include "playback/AudioRenderer.h"
+#include "playback/VstBlockProcessor.h"
 #include "playback/VstHostServices.h"
 #include "playback/VstInstance.h"
 #include "playback/VstInstrumentFile.h"
@@ -95,7 +97,9 @@ VstHost::VstHost(const PMessage* settings)
 	fGuiRunning(false),
 	fSampleRate(48000),
 	fBlockSize(512),
-	fTimeInfoCallback(nullptr)
+	fTimeInfoCallback(nullptr),
+	fEditorsEnabled(true),
+	fEngine(nullptr)
 {
 	fLastAlert[0] = '\0';
 	if (settings != nullptr) {
@@ -112,6 +116,7 @@ VstHost::VstHost(const PMessage* settings)
 
 VstHost::~VstHost()
 {
+	AttachToEngine(nullptr);
 	StopGuiThread();
 	if (GetPluginHostService() == fPluginService.get())
 		SetPluginHostService(nullptr);
@@ -249,11 +254,18 @@ VstHost::_FillInfo(VstInstance* instance, int32* presets, char* info, size_t inf
 bool
 VstHost::AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID)
 {
+	return _AddPlugin(path, progress, cookie, uniqueID, false);
+}
+
+bool
+VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
+	bool probed)
+{
 	if (path == nullptr || FindPlugin(path) >= 0)
 		return false;
 	// A plug-in that crashes while it loads or opens takes only the probing process down.
 	VstProbeResult probe;
-	int32 probeStatus = ProbeInChild(path, &probe);
+	int32 probeStatus = probed ? kVstStatusLoaded : ProbeInChild(path, &probe);
 	if (probeStatus != kVstStatusLoaded) {
 		_Alert(probeStatus, _FileNamePart(path));
 		return false;
@@ -396,11 +408,12 @@ VstHost::CreateInstance(const char* path, bool registerInstance, const void* own
 		return nullptr;
 	const char* fileName = _FileNamePart(resolved);
 	{
-		PAutoLocker locker(&fInstanceLock);
+		RenderLocker locker(fInstanceLock);
 		if (locker.IsLocked() && _FindLiveByFileName(fileName) != nullptr)
 			ownerTag = kVstSharedOwnerTag;
 	}
-	VstInstance* instance = CreateOnGuiThread(resolved, kVstLoadInstrument);
+	VstInstance* instance = CreateOnGuiThread(resolved,
+		fEditorsEnabled ? kVstLoadInstrument : (kVstLoadInstrument | kVstLoadNoEditor));
 	if (instance == nullptr) {
 		_Alert(kVstStatusMissing, fileName);
 		return nullptr;
@@ -437,7 +450,7 @@ VstHost::GetInstance(const char* path, bool registerInstance, const void* owner,
 			ownerTag = kVstSharedOwnerTag;
 		}
 		if (share) {
-			PAutoLocker locker(&fInstanceLock);
+			RenderLocker locker(fInstanceLock);
 			if (locker.IsLocked()) {
 				VstInstance* live = _FindLiveByFileName(fileName);
 				if (live != nullptr) {
@@ -448,7 +461,8 @@ VstHost::GetInstance(const char* path, bool registerInstance, const void* owner,
 		}
 	}
 
-	uint32 flags = registerInstance ? kVstLoadInstrument : (kVstLoadInstrument | kVstLoadNoEditor);
+	uint32 flags = registerInstance && fEditorsEnabled ? kVstLoadInstrument
+		: (kVstLoadInstrument | kVstLoadNoEditor);
 	VstInstance* instance = CreateOnGuiThread(resolved, flags);
 	if (instance == nullptr) {
 		_Alert(kVstStatusMissing, fileName);
@@ -469,7 +483,7 @@ VstHost::GetInstance(const char* path, bool registerInstance, const void* owner,
 void
 VstHost::AddInstanceEntry(VstInstance* instance, const void* owner, int32 ownerTag, bool counted)
 {
-	PAutoLocker locker(&fInstanceLock);
+	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
 		return;
 	fLiveInstances.AddItem(new LiveEntry{instance, counted ? 1 : 0, owner, ownerTag});
@@ -482,8 +496,10 @@ VstHost::ReleaseInstance(VstInstance* instance)
 		return;
 	LiveEntry* entry = _FindEntry(instance);
 	if (entry == nullptr) {
-		DeleteOnGuiThread(instance);
+		// Never in the list, so the render thread cannot reach it: deleted without holding the
+		// lock the render thread needs.
 		fInstanceLock.Unlock();
+		DeleteOnGuiThread(instance);
 		return;
 	}
 	if (--entry->useCount > 0) {
@@ -499,7 +515,7 @@ VstHost::ReleaseInstance(VstInstance* instance)
 void
 VstHost::AddRef(VstInstance* instance)
 {
-	PAutoLocker locker(&fInstanceLock);
+	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
 		return;
 	LiveEntry* entry = _FindEntry(instance);
@@ -523,14 +539,14 @@ VstHost::GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const
 bool
 VstHost::HasInstance(VstInstance* instance)
 {
-	PAutoLocker locker(&fInstanceLock);
+	RenderLocker locker(fInstanceLock);
 	return locker.IsLocked() && _FindEntry(instance) != nullptr;
 }
 
 int32
 VstHost::UseCount(VstInstance* instance)
 {
-	PAutoLocker locker(&fInstanceLock);
+	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
 		return -1;
 	LiveEntry* entry = _FindEntry(instance);
@@ -540,7 +556,7 @@ VstHost::UseCount(VstInstance* instance)
 int32
 VstHost::InstanceNumber(const VstInstance* instance, const void* owner)
 {
-	PAutoLocker locker(&fInstanceLock);
+	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked() || instance == nullptr)
 		return 0;
 	int32 matches = 0;
@@ -563,7 +579,7 @@ VstHost::AddRefInstancesOfComposition(Composition* composition)
 {
 	if (composition == nullptr)
 		return;
-	PAutoLocker locker(&fInstanceLock);
+	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
 		return;
 	for (int32 i = 0; i < fLiveInstances.CountItems(); i++) {
@@ -600,4 +616,35 @@ VstHost::PrepareInstance(VstInstance* instance)
 {
 	instance->SetTimeInfoCallback(fTimeInfoCallback);
 	instance->SetSampleRateAndBlockSize(fSampleRate, fBlockSize);
+}
+
+void
+VstHost::AttachToEngine(AudioRenderer* engine)
+{
+	if (fEngine != nullptr && fProcessor != nullptr)
+		fEngine->RemoveBlockProcessor(fProcessor.get());
+	fEngine = nullptr;
+	if (engine == nullptr) {
+		fProcessor.reset();
+		return;
+	}
+	if (fProcessor == nullptr)
+		fProcessor = std::make_unique<VstBlockProcessor>(this);
+	if (engine->AddBlockProcessor(fProcessor.get(), kAudioStagePlugins) != P_OK)
+		return;
+	fEngine = engine;
+	SetRenderFormat(engine->SampleRate(), engine->BlockFrames(), VstBlockProcessor::TimeInfoCallback);
+	PrepareAllInstances();
+}
+
+void
+VstHost::PrepareAllInstances()
+{
+	if (fEngine != nullptr)
+		SetRenderFormat(fEngine->SampleRate(), fEngine->BlockFrames(), fTimeInfoCallback);
+	RenderLocker locker(fInstanceLock);
+	if (!locker.IsLocked())
+		return;
+	for (int32 i = 0; i < fLiveInstances.CountItems(); i++)
+		PrepareInstance(static_cast<LiveEntry*>(fLiveInstances.ItemAt(i))->instance);
 }

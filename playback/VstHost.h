@@ -10,6 +10,7 @@
 #include "framework/PLocker.h"
 #include "framework/PTypes.h"
 #include "platform/PlatMutex.h"
+#include "playback/RenderLock.h"
 #include "playback/VstInterface.h"
 
 class PMessage;
@@ -17,7 +18,9 @@ class PThread;
 class VstInstance;
 class VstPluginHostService;
 class VstCompositionHost;
+class AudioRenderer;
 class Composition;
+class VstBlockProcessor;
 
 // Reports one step of a long operation (a text per plug-in program written).
 typedef void (*VstProgressFunction)(void* cookie, const char* text);
@@ -102,6 +105,8 @@ public:
 	// The folders searched by default: each of $VST_PATH (separated by ':'), ~/.vst,
 	// /usr/lib/vst and /usr/local/lib/vst, in the program's path form.
 	static void DefaultFolders(PList* folders);
+	// The first default folder that exists, in the program's path form; empty when none does.
+	static void FindDefaultVSTFolder(char* folder, size_t size);
 	// Scans the default folders and the user's own (path strings), probes every plug-in found
 	// in a child process, registers those that load and stores the list in the settings
 	// (when given). The number of plug-ins newly registered.
@@ -128,10 +133,21 @@ public:
 	void AddRefInstancesOfComposition(Composition* composition);
 	void CompositionLoadedHook(Composition* composition) { (void)composition; }
 	[[nodiscard]] bool LockInstances() { return fInstanceLock.Lock(); }
+	// The render thread's form: never waits.
+	[[nodiscard]] bool TryLockInstances() { return fInstanceLock.TryLock(); }
 	void UnlockInstances() { fInstanceLock.Unlock(); }
 	// The rate and block size new instances are prepared for.
 	void SetRenderFormat(int32 sampleRate, int32 blockSize, VstTimeInfoCallback callback);
 	void PrepareInstance(VstInstance* instance);
+	// Installs the plug-in processing into the engine and prepares new instances for its rate
+	// and block length; a null engine takes it out again. Not on the render thread.
+	void AttachToEngine(AudioRenderer* engine);
+	// Prepares every live instance again after the engine's rate or block length changed.
+	void PrepareAllInstances();
+	// The main window, which editor windows stay in front of; 0 for none.
+	void SetMainWindowHandle(uintptr_t window);
+	// Without editors (no display to show them on) instances are made without editor windows.
+	void SetEditorsEnabled(bool enabled) { fEditorsEnabled = enabled; }
 	// The text of the last load failure told to the user.
 	const char* LastAlert() const { return fLastAlert; }
 
@@ -174,9 +190,12 @@ private:
 	bool _IsGuiThread() const;
 	void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
 	void _Register(const char* path, const char* name, const char* info);
+	// Probed: the child-process probe has passed already.
+	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
+		bool probed);
 
 	uint64 fGuiThreadId;
-	PLocker fInstanceLock;
+	RenderLock fInstanceLock;
 	PList fScanList;
 	PList fScanStatus;
 	int32 fCursor;
@@ -205,8 +224,11 @@ private:
 	int32 fSampleRate;
 	int32 fBlockSize;
 	VstTimeInfoCallback fTimeInfoCallback;
+	bool fEditorsEnabled;
 	char fLastAlert[512];
 
+	AudioRenderer* fEngine;
+	std::unique_ptr<VstBlockProcessor> fProcessor;
 	std::unique_ptr<VstPluginHostService> fPluginService;
 	std::unique_ptr<VstCompositionHost> fCompositionService;
 };

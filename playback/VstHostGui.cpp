@@ -112,6 +112,19 @@ VstHost::StopGuiThread()
 		int32 code = 0;
 		(void)fGuiThread->WaitFor(&code);
 		fGuiThread.reset();
+		// Nothing ticks or shows editors any more: their threads end too.
+		for (;;) {
+			VstInstance* instance = nullptr;
+			{
+				PAutoLocker locker(&fEditorListLock);
+				EditorThread* editor = static_cast<EditorThread*>(fEditorThreads.ItemAt(0));
+				if (editor != nullptr)
+					instance = editor->instance;
+			}
+			if (instance == nullptr)
+				break;
+			_StopEditorThread(instance);
+		}
 	}
 }
 
@@ -263,7 +276,7 @@ VstHost::_Serve(Request* request)
 void
 VstHost::_CloseEditorWindow(VstInstance* instance)
 {
-	PlatEditorWindow* window = instance->fEditorWindow;
+	PlatEditorWindow* window = instance->EditorWindow();
 	if (window == nullptr)
 		return;
 	{
@@ -290,7 +303,7 @@ VstHost::_CloseEditorWindow(VstInstance* instance)
 void
 VstHost::_HandleCloseRequest(VstInstance* instance)
 {
-	PlatEditorWindow* window = instance->fEditorWindow;
+	PlatEditorWindow* window = instance->EditorWindow();
 	bool wasOpen = false;
 	{
 		PAutoLocker locker(&fEditorListLock);
@@ -312,7 +325,7 @@ VstHost::_PumpEditorEvents()
 {
 	for (int32 i = 0; i < fEditorInstances.CountItems(); i++) {
 		VstInstance* instance = static_cast<VstInstance*>(fEditorInstances.ItemAt(i));
-		PlatEditorWindow* window = instance->fEditorWindow;
+		PlatEditorWindow* window = instance->EditorWindow();
 		if (window == nullptr)
 			continue;
 		bool closed = false;
@@ -335,7 +348,7 @@ VstHost::_PumpEditorEvents()
 void
 VstHost::_StartEditorThread(VstInstance* instance)
 {
-	if (instance->fEditorWindow == nullptr)
+	if (instance->EditorWindow() == nullptr)
 		return;
 	EditorThread* running = nullptr;
 	{
@@ -348,8 +361,8 @@ VstHost::_StartEditorThread(VstInstance* instance)
 	}
 	if (running != nullptr && !running->stop.load()) {
 		// Asked twice before the first showing took effect.
-		instance->fEditorWindow->Raise();
-		instance->fEditorWindow->SetTitle(instance->EditorTitle());
+		instance->EditorWindow()->Raise();
+		instance->EditorWindow()->SetTitle(instance->EditorTitle());
 		return;
 	}
 	_StopEditorThread(instance);
@@ -397,7 +410,7 @@ VstHost::_EditorThreadMain(void* argument)
 	EditorThread* editor = static_cast<EditorThread*>(argument);
 	VstHost* host = editor->host;
 	VstInstance* instance = editor->instance;
-	PlatEditorWindow* window = instance->fEditorWindow;
+	PlatEditorWindow* window = instance->EditorWindow();
 	{
 		PAutoLocker dispatch(&host->fGuiDispatchLock);
 		window->Raise();
@@ -470,8 +483,11 @@ VstHost::OpenEditor(VstInstance* instance)
 	{
 		PAutoLocker locker(&fEditorListLock);
 		if (locker.IsLocked() && fOpenEditors.HasItem(instance)) {
-			instance->fEditorWindow->Raise();
-			instance->fEditorWindow->SetTitle(instance->EditorTitle());
+			PlatEditorWindow* window = instance->EditorWindow();
+			if (window != nullptr) {
+				window->Raise();
+				window->SetTitle(instance->EditorTitle());
+			}
 			return 0;
 		}
 	}
@@ -500,6 +516,12 @@ VstHost::CloseEditor(VstInstance* instance)
 	(void)_Post(&request, true);
 }
 
+void
+VstHost::SetMainWindowHandle(uintptr_t window)
+{
+	PlatEditorWindow::SetOwnerWindow(window);
+}
+
 bool
 VstHost::IsEditorOpen(VstInstance* instance)
 {
@@ -510,14 +532,15 @@ VstHost::IsEditorOpen(VstInstance* instance)
 void
 VstHost::ResizeEditor(VstInstance* instance, int32 width, int32 height)
 {
-	if (instance == nullptr || instance->fEditorWindow == nullptr)
+	PlatEditorWindow* window = instance != nullptr ? instance->EditorWindow() : nullptr;
+	if (window == nullptr)
 		return;
 	int32 clientWidth = 0;
 	int32 clientHeight = 0;
 	int32 outerWidth = 0;
 	int32 outerHeight = 0;
-	if (!instance->fEditorWindow->GetClientSize(&clientWidth, &clientHeight)
-		|| !instance->fEditorWindow->GetOuterSize(&outerWidth, &outerHeight))
+	if (!window->GetClientSize(&clientWidth, &clientHeight)
+		|| !window->GetOuterSize(&outerWidth, &outerHeight))
 		return;
-	instance->fEditorWindow->ResizeClient(width, height);
+	window->ResizeClient(width, height);
 }

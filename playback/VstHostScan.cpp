@@ -155,6 +155,23 @@ VstHost::DefaultFolders(PList* folders)
 	folders->AddItem(strdup(_ProgramPath("/usr/local/lib/vst").c_str()));
 }
 
+void
+VstHost::FindDefaultVSTFolder(char* folder, size_t size)
+{
+	if (folder == nullptr || size == 0)
+		return;
+	folder[0] = '\0';
+	PList folders;
+	DefaultFolders(&folders);
+	for (int32 i = 0; i < folders.CountItems(); i++) {
+		const char* candidate = static_cast<const char*>(folders.ItemAt(i));
+		if (folder[0] == '\0'
+			&& PlatEntryKindOf(PlatToSystemPath(candidate).c_str()) == kPlatDirectoryEntry)
+			StrCopy(folder, candidate, size);
+		free(folders.ItemAt(i));
+	}
+}
+
 int32
 VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults)
 {
@@ -193,7 +210,7 @@ VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool with
 		int32 status = ProbeInChild(path, &probe);
 		fScanStatus.RemoveItemAt(i);
 		fScanStatus.AddItemAt(reinterpret_cast<void*>((intptr_t)status), i);
-		if (status == kVstStatusLoaded && probe.isInstrument && AddPlugin(path, nullptr, nullptr, nullptr))
+		if (status == kVstStatusLoaded && probe.isInstrument && _AddPlugin(path, nullptr, nullptr, nullptr, true))
 			added++;
 	}
 	if (settings != nullptr) {

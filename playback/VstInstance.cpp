@@ -1,11 +1,13 @@
 // Loading, opening and closing a plug-in; programs, parameters and the state block.
 #include "VstInstance.h"
 
+#include <atomic>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "framework/PApplication.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
@@ -15,8 +17,9 @@
 
 namespace {
 
-// Only the GUI thread (and a probing child process) loads plug-ins.
-VstInstance* sLoadingInstance = nullptr;
+// Only the GUI thread (and a probing child process) loads plug-ins; the host callback reads it
+// on whatever thread a plug-in calls from.
+std::atomic<VstInstance*> sLoadingInstance{nullptr};
 
 struct EntryCall {
 	VstEntryProc entry;
@@ -97,7 +100,7 @@ struct NameScratch {
 VstInstance*
 VstInstance::LoadingInstance()
 {
-	return sLoadingInstance;
+	return sLoadingInstance.load();
 }
 
 VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags)
@@ -265,17 +268,26 @@ VstInstance::_ProbeMidiProgramNames()
 void
 VstInstance::_OpenEditorWindow()
 {
-	fEditorWindow = PlatEditorWindow::Create("VSTi Editor", 100, 100);
-	if (fEditorWindow == nullptr)
+	PlatEditorWindow* window = PlatEditorWindow::Create("VSTi Editor", 100, 100);
+	if (window == nullptr)
 		return;
+	fEditorWindow = window;
 	ERect* rect = nullptr;
 	bool ok = _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect)
 		&& _DispatchGuarded(this, kVstEffEditOpen, 0, 0,
-			reinterpret_cast<void*>(fEditorWindow->NativeHandle()))
+			reinterpret_cast<void*>(window->NativeHandle()))
 		&& _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect);
 	if (!ok) {
-		fprintf(stderr, "%s crashed during opening the editor window. Please contact support.\n",
-			fFileName);
+		char text[kVstFileNameSize + 96];
+		snprintf(text, sizeof(text),
+			"%s crashed during opening the editor window. Please contact support.", fFileName);
+		if (gApplication != nullptr) {
+			PMessage alert('Alrt');
+			alert.AddString("msg", text);
+			alert.AddString("title", "Exception in VSTi plug-in");
+			(void)gApplication->PostMessage(&alert);
+		} else
+			fprintf(stderr, "%s\n", text);
 		sleep(2);
 		rect = nullptr;
 	}
@@ -285,7 +297,7 @@ VstInstance::_OpenEditorWindow()
 		width = rect->right - rect->left;
 		height = rect->bottom - rect->top;
 	}
-	fEditorWindow->ResizeClient(width, height);
+	window->ResizeClient(width, height);
 }
 
 VstInstance::~VstInstance()
@@ -301,6 +313,9 @@ VstInstance::~VstInstance()
 	}
 	RemoveListener(nullptr, nullptr);
 	fLibrary.Unload();
+	// A late call without an effect must not find a deleted instance.
+	VstInstance* self = this;
+	sLoadingInstance.compare_exchange_strong(self, nullptr);
 	free(fStateBlock);
 	free(fZeroBuffer);
 	free(fDiscardBuffer);
@@ -328,8 +343,10 @@ VstInstance::GetProgram(char* name)
 {
 	int32 program = (int32)Dispatch(kVstEffGetProgram);
 	if (name != nullptr) {
+		// A plug-in that writes no name leaves the caller's text as it was.
 		NameScratch scratch;
-		StrCopy(scratch.text, name, sizeof(scratch.text));
+		size_t length = strnlen(name, kVstNameSize - 1);
+		memcpy(scratch.text, name, length);
 		Dispatch(kVstEffGetProgramName, 0, 0, scratch.text);
 		scratch.CopyTo(name, kVstNameSize);
 	}

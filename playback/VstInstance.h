@@ -2,6 +2,7 @@
 // block and its listeners.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "composition/EventBuffer.h"
@@ -114,8 +115,8 @@ public:
 
 	// Editor
 	int32 OpenEditor();
-	bool HasEditorWindow() const { return fEditorWindow != nullptr; }
-	PlatEditorWindow* EditorWindow() const { return fEditorWindow; }
+	bool HasEditorWindow() const { return fEditorWindow.load() != nullptr; }
+	PlatEditorWindow* EditorWindow() const { return fEditorWindow.load(); }
 	void SetEditorTitle(const char* title);
 	const char* EditorTitle() const { return fEditorTitle; }
 
@@ -133,7 +134,7 @@ public:
 	int32 BlockSize() const { return fBlockSize; }
 	void Resume();
 	void Suspend();
-	bool IsResumed() const { return fResumed; }
+	bool IsResumed() const { return fResumed.load(std::memory_order_relaxed); }
 	intptr_t ProcessEvents(VstEvents* events);
 	// The output array holds kVstOutputPointers entries; outputs 2 and up are pointed at the
 	// instance's discard buffer, every input at its zero buffer. Render thread.
@@ -158,11 +159,11 @@ public:
 		int32 frames);
 
 	// Mixer
-	float OutputGain() const { return fOutputGain; }
-	void SetOutputGain(float gain) { fOutputGain = gain; }
-	// Raised by the renderer, read and reset by the meter thread.
-	float fPeakLeft;
-	float fPeakRight;
+	float OutputGain() const { return fOutputGain.load(std::memory_order_relaxed); }
+	void SetOutputGain(float gain) { fOutputGain.store(gain, std::memory_order_relaxed); }
+	// Raised by the renderer, read and reset by the meter thread; single words, no lock.
+	std::atomic<float> fPeakLeft;
+	std::atomic<float> fPeakRight;
 	UIAudioPeakView* MeterView() const { return fMeterView; }
 	void SetMeterView(UIAudioPeakView* view) { fMeterView = view; }
 
@@ -225,15 +226,17 @@ private:
 	int32 fBlockSize;
 	float fSampleRate;
 	int32 fCurrentProgram;
-	bool fResumed;
+	// Written by whoever prepares or stops the plug-in, read by the render thread.
+	std::atomic<bool> fResumed;
 	char fFileName[kVstFileNameSize];
 	UIAudioPeakView* fMeterView;
-	float fOutputGain;
+	std::atomic<float> fOutputGain;
 	VstTimeInfoCallback fTimeInfoCallback;
 	VstTimeInfo fTimeInfo;
 	int32 fStatus;
 	PSharedLibrary fLibrary;
-	PlatEditorWindow* fEditorWindow;
+	// Made and destroyed on the GUI thread, looked at from others.
+	std::atomic<PlatEditorWindow*> fEditorWindow;
 	AEffect* fEffect;
 	PList fListeners;
 	char fEditorTitle[kVstNameSize];

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <atomic>
 #include <string>
 
 #include "framework/PStringUtils.h"
@@ -59,6 +60,8 @@ _Append(std::string* text, const char* format, ...)
 		text->append(line, (size_t)length < sizeof(line) ? (size_t)length : sizeof(line) - 1);
 }
 
+std::atomic<VstProgramClassifier> sClassifier{nullptr};
+
 void
 _Report(VstProgressFunction progress, void* cookie, const char* text)
 {
@@ -67,6 +70,12 @@ _Report(VstProgressFunction progress, void* cookie, const char* text)
 }
 
 }  // namespace
+
+void
+SetVstProgramClassifier(VstProgramClassifier classifier)
+{
+	sClassifier = classifier;
+}
 
 void
 CleanProgramName(char* name)
@@ -129,11 +138,16 @@ WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool mult
 			char name[kProgramNameSize];
 			StrCopy(name, buffer);
 			CleanProgramName(name);
-			const char* category = "";
+			char category[kProgramNameSize] = "";
 			int32 functions = 0;
 			int32 chord = 0;
 			if (!_IsMeaningful(name) || strcasecmp(name, "empty") == 0 || strcmp(name, "<empty>") == 0)
 				snprintf(name, sizeof(name), "Preset #%d", (int)i);
+			else if (VstProgramClassifier classify = sClassifier.load(); classify != nullptr) {
+				classify(name, nullptr, &functions, category, (int32)sizeof(category), &chord);
+				category[sizeof(category) - 1] = '\0';
+				CleanProgramName(category);
+			}
 			snprintf(progressText, sizeof(progressText), "%s (%d/%d) %s", fileName, (int)i + 1,
 				(int)programs, name);
 			_Report(progress, cookie, progressText);

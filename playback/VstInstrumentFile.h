@@ -13,6 +13,12 @@ class VstInstance;
 status_t WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool multiChannel,
 	VstProgressFunction progress, void* cookie);
 
+// The category text, function bits and chord value guessed from a program name (the SoundFont
+// manager's keyword table); without one, programs get an empty category, function 0, chord 0.
+typedef void (*VstProgramClassifier)(const char* name, void* unused, int32* functions,
+	char* category, int32 categorySize, int32* chord);
+void SetVstProgramClassifier(VstProgramClassifier classifier);
+
 // Makes a program name safe for a quoted record value: folded to ASCII (a double quote becomes a
 // single one), backslashes turned into slashes, control characters into blanks.
 void CleanProgramName(char* name);

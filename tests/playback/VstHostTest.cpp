@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -212,6 +213,12 @@ TEST_F(VstHostTest, FailedLoadsAreToldAndLeaveNoInstance)
 	EXPECT_EQ(fHost->CreateInstance(missing.c_str(), true, nullptr, 1, true), nullptr);
 	EXPECT_STREQ(fHost->LastAlert(),
 		"Error when instantiating plug-in \"no_such_plugin.so\".\nPlease contact support.");
+	// Added by hand, a plug-in that crashes when opened is caught by its probe.
+	std::string crashingOpen = TestPluginPath("melvanta_test_instrument_crash_open");
+	EXPECT_FALSE(fHost->AddPlugin(crashingOpen.c_str(), nullptr, nullptr, nullptr));
+	EXPECT_STREQ(fHost->LastAlert(), "Plug-in \"melvanta_test_instrument_crash_open.so\" crashed "
+		"during instantiation.\nPlease contact support.");
+	EXPECT_EQ(fHost->CountPlugins(), 0);
 	// A bare name nobody knows is never opened.
 	EXPECT_EQ(fHost->CreateInstance("unknown.so", true, nullptr, 1, true), nullptr);
 	EXPECT_EQ(fHost->CountInstances(), 0);
@@ -277,6 +284,23 @@ TEST(VstHostScanTest, DefaultFoldersComeFromVstPathHomeAndTheSystem)
 	EXPECT_EQ(found, expected);
 }
 
+TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
+{
+	TempFolder folder;
+	const char* oldPath = getenv("VST_PATH");
+	std::string savedPath = oldPath != nullptr ? oldPath : "";
+	setenv("VST_PATH", ("/nonexistent/vst:" + folder.Path()).c_str(), 1);
+	char found[kVstScanPathLength + 1];
+	VstHost::FindDefaultVSTFolder(found, sizeof(found));
+	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
+	std::string expected = folder.Path();
+	for (char& c : expected) {
+		if (c == '/')
+			c = '\\';
+	}
+	EXPECT_EQ(std::string(found), expected);
+}
+
 TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 {
 	TempFolder plugins;
@@ -312,4 +336,38 @@ TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 	EXPECT_STREQ(result.effectName, "Test Instrument");
 	EXPECT_EQ(result.programs, 3);
 	EXPECT_TRUE(result.isInstrument);
+}
+
+TEST_F(VstHostTest, ScanOfTheSystemFoldersRegistersTheInstrumentsOnly)
+{
+	const char* kars = "/usr/lib/vst/Kars-vst.so";
+	if (access(kars, R_OK) != 0)
+		GTEST_SKIP() << kars << " is not installed (Debian package dpf-plugins-vst)";
+	const char* oldPath = getenv("VST_PATH");
+	const char* oldHome = getenv("HOME");
+	std::string savedPath = oldPath != nullptr ? oldPath : "";
+	std::string savedHome = oldHome != nullptr ? oldHome : "";
+	unsetenv("VST_PATH");
+	setenv("HOME", fFolder.Path().c_str(), 1);
+	PMessage settings('vsti');
+	int32 added = fHost->ScanAndRegister(nullptr, &settings, true);
+	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
+	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+
+	EXPECT_GE(added, 1);
+	int32 karsIndex = fHost->FindPlugin("Kars-vst.so");
+	ASSERT_GE(karsIndex, 0);
+	EXPECT_STREQ(fHost->RegisteredPathAt(karsIndex), "\\usr\\lib\\vst\\Kars-vst.so");
+	for (int32 i = 0; i < fHost->CountScannedPlugins(); i++) {
+		std::string path = fHost->PluginPathAt(i);
+		if (path.ends_with("3BandEQ-vst.so")) {
+			EXPECT_EQ(fHost->ScanStatusAt(i), kVstStatusIsEffect);
+		}
+	}
+	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);
+	bool stored = false;
+	for (int32 i = 0; settings.GetString("path", i) != nullptr; i++)
+		stored = stored || strcmp(settings.GetString("path", i), "\\usr\\lib\\vst\\Kars-vst.so") == 0;
+	EXPECT_TRUE(stored);
+	EXPECT_TRUE(std::filesystem::exists(fFolder / "Kars-vst.so.mvINST"));
 }

@@ -1,0 +1,118 @@
+// Plug-in processing inside the engine's block, and the time information plug-ins ask for.
+#include "VstBlockProcessor.h"
+
+#include <string.h>
+
+#include "playback/AudioRenderer.h"
+#include "playback/AudioSource.h"
+#include "playback/VstHost.h"
+
+VstBlockProcessor::VstBlockProcessor(VstHost* host)
+	:
+	fHost(host),
+	fLocked(false),
+	fPool(std::make_unique<VstEventPool>())
+{
+	memset(fInputs, 0, sizeof(fInputs));
+	memset(fOutputs, 0, sizeof(fOutputs));
+}
+
+VstBlockProcessor::~VstBlockProcessor() = default;
+
+// Render thread.
+void
+VstBlockProcessor::BeginBlock(const AudioBlock& block)
+{
+	// A user-interface thread holding the list gets this block without plug-ins, never a wait.
+	fLocked = fHost->TryLockInstances();
+	if (!fLocked)
+		return;
+	for (int32 i = 0;; i++) {
+		VstInstance* instance = fHost->GetInstanceAt(i, nullptr, nullptr);
+		if (instance == nullptr)
+			break;
+		instance->BlockList()->Clear();
+		instance->BlockList()->SetStartTime(block.start);
+	}
+}
+
+// Render thread.
+void
+VstBlockProcessor::ProcessBlock(AudioBlock& block)
+{
+	if (!fLocked)
+		return;
+	for (int32 i = 0;; i++) {
+		VstInstance* instance = fHost->GetInstanceAt(i, nullptr, nullptr);
+		if (instance == nullptr)
+			break;
+		if (instance->IsResumed())
+			_RenderInstance(instance, block);
+	}
+	fLocked = false;
+	fHost->UnlockInstances();
+}
+
+// Render thread.
+void
+VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block)
+{
+	float gain = instance->OutputGain();
+	float peakLeft = instance->fPeakLeft.load(std::memory_order_relaxed);
+	float peakRight = instance->fPeakRight.load(std::memory_order_relaxed);
+	int32 done = 0;
+	while (done < block.frames) {
+		int32 frames = block.frames - done;
+		if (frames > kVstMaxBlockFrames)
+			frames = kVstMaxBlockFrames;
+		fOutputs[0] = block.left;
+		fOutputs[1] = block.right;
+		memset(block.left, 0, sizeof(float) * (size_t)frames);
+		memset(block.right, 0, sizeof(float) * (size_t)frames);
+		instance->RenderBlock(fPool.get(), block.start + (uint64)done, fInputs, fOutputs, frames);
+		// A block longer than a plug-in call gets the song's events with its first part.
+		instance->BlockList()->Clear();
+		float* mix = block.mix + 2 * done;
+		for (int32 f = 0; f < frames; f++) {
+			float left = block.left[f] * gain;
+			float right = block.right[f] * gain;
+			mix[2 * f] += left;
+			mix[2 * f + 1] += right;
+			if (left > peakLeft)
+				peakLeft = left;
+			if (right > peakRight)
+				peakRight = right;
+		}
+		done += frames;
+	}
+	instance->fPeakLeft.store(peakLeft, std::memory_order_relaxed);
+	instance->fPeakRight.store(peakRight, std::memory_order_relaxed);
+}
+
+void
+VstBlockProcessor::TimeInfoCallback(VstTimeInfo* info, int32 filterFlags)
+{
+	AudioRenderer* engine = AudioRenderer::Engine();
+	info->sampleRate = engine != nullptr ? engine->SampleRate() : 48000.0;
+	info->tempo = 120.0;
+	info->timeSigNumerator = 4;
+	info->timeSigDenominator = 4;
+	info->flags = kVstTempoValid | kVstTimeSigValid;
+	if (engine == nullptr)
+		return;
+	AudioSource* player = engine->SourceAt(0);
+	AudioSourcePosition position;
+	if (player == nullptr || !player->GetPosition(engine->LastBlockStart(), &position))
+		return;
+	info->samplePos = (double)position.songSample;
+	if (position.tempo > 0.0f)
+		info->tempo = position.tempo;
+	if (position.beatsPerBar > 0)
+		info->timeSigNumerator = position.beatsPerBar;
+	if (position.playing)
+		info->flags |= kVstTransportPlaying;
+	if ((filterFlags & kVstPpqPosValid) != 0) {
+		info->ppqPos = position.tick / 256.0;
+		info->flags |= kVstPpqPosValid;
+	}
+}
