@@ -748,6 +748,13 @@ SetMidiInputTarget(Track* track, void* /*unused*/, Instrument* defaultInstrument
 }
 
 
+void
+SetMidiInputDefaultInstrument(Instrument* instrument)
+{
+	sDefaultInstrument.store(instrument);
+}
+
+
 Instrument*
 GetMidiInputTarget(int32* channel)
 {

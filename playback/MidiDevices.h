@@ -167,5 +167,7 @@ private:
 // The armed track whose instrument plays MIDI input (null: none), and the instrument that plays
 // it when no track is armed. Held notes are released on the old target first.
 void SetMidiInputTarget(Track* track, void* unused, Instrument* defaultInstrument);
+// Replaces the default instrument, also by none (its owner is going away).
+void SetMidiInputDefaultInstrument(Instrument* instrument);
 // The target instrument and its zero-based channel, else the default instrument and channel 0.
 Instrument* GetMidiInputTarget(int32* channel);

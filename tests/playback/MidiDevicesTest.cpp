@@ -41,7 +41,11 @@ protected:
 		instrument.fKind = kInstrumentKindMIDI;
 		SetMidiInputTarget(nullptr, nullptr, &instrument);
 	}
-	void TearDown() override { SetMidiInputTarget(nullptr, nullptr, nullptr); }
+	void TearDown() override
+	{
+		SetMidiInputTarget(nullptr, nullptr, nullptr);
+		SetMidiInputDefaultInstrument(nullptr);
+	}
 
 	PlatMidiLoopback* loopback = nullptr;
 	MidiDevices devices{false};
