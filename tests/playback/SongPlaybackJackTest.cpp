@@ -207,7 +207,7 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	ASSERT_GE(font, 0);
 	synth.SelectProgram(font, 0, 0, 0);    // piano
 	synth.SelectProgram(font, 33, 0, 1);   // finger bass
-	synth.SelectProgram(font, 11, 0, 2);   // vibraphone
+	synth.SelectProgram(font, 13, 0, 2);   // xylophone: a sharp attack on every eighth
 	MidiDevices midi(false);
 	SetInstrumentOutputs(&synth, &midi);
 	ASSERT_EQ(engine.AddBlockProcessor(&synth, kAudioStageSynthesizer), P_OK);
