@@ -69,10 +69,23 @@ private:
 	PlatJackClient fClient;
 };
 
+// Counts the driver's buffer-size notices: another client may change the server's period.
 class Notices : public PLooper {
 public:
-	Notices() : PLooper("songnotices") { Run(); }
+	Notices() : PLooper("songnotices")
+	{
+		AddHandler(2012, _Count, this);
+		Run();
+	}
 	~Notices() override { Quit(); }
+	std::atomic<int32> sizeChanges{0};
+
+private:
+	static bool _Count(void* cookie, PMessage*)
+	{
+		((Notices*)cookie)->sizeChanges++;
+		return true;
+	}
 };
 
 double StepEnergy(const float* samples, int64 count, int64 from, int64 length);
@@ -254,7 +267,15 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	player = new RTSongRenderer(song.get(), false, false, false);
 	player->Start(0, 0, -1, false);
 	engine.AddSource(player);
-	ASSERT_TRUE(WaitUntil([&] { return !player->IsPlaying(); }, (kSeconds + 10) * 1000000));
+	// The engine follows a period change as the editor does, so the song plays on.
+	int32 handled = 0;
+	ASSERT_TRUE(WaitUntil([&] {
+		if (notices.sizeChanges.load() > handled) {
+			handled = notices.sizeChanges.load();
+			engine.ResetAsio(0, 0);
+		}
+		return !player->IsPlaying();
+	}, (kSeconds + 10) * 1000000));
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate * (kSeconds + 1); },
 		5 * 1000000));
 
@@ -268,6 +289,10 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	}
 	ASSERT_GE(start, 0) << "the capture is silent";
 	EXPECT_GT(Energy(left, frames, start, (int64)rate * (kSeconds - 1)), 1e-5);
+
+	if (handled > 0)
+		GTEST_SKIP() << "another client changed the server's period during the capture; the song "
+			"sounded, its onset positions are not judged";
 
 	// Each onset: the 15 ms after it are louder than the 15 ms before (allowing for the slice
 	// of 64 frames the synthesizer starts it on and its attack).
