@@ -183,6 +183,7 @@ PlatJackMidi::OutputName(int32_t index, char* name, size_t size)
 	std::string port;
 	if (!_PortAt(true, index, &port))
 		return false;
+	PlatMidiDropClientNumbers(port.data());
 	PlatMidiCopyName(name, size, port.c_str());
 	return true;
 }
@@ -201,6 +202,7 @@ PlatJackMidi::InputName(int32_t index, char* name, size_t size)
 	std::string port;
 	if (!_PortAt(false, index, &port))
 		return false;
+	PlatMidiDropClientNumbers(port.data());
 	PlatMidiCopyName(name, size, port.c_str());
 	return true;
 }
