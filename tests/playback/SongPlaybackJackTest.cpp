@@ -254,33 +254,47 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	ASSERT_GT(onsets.size(), 20u);
 	ASSERT_EQ(*onsets.begin(), 0);
 
-	Capture capture(rate * (kSeconds + 4));
-	ASSERT_TRUE(capture.Open(server));
 	char ports[2][32];
 	engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
 	engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
-	ASSERT_EQ(capture.Client().Connect(ports[0], capture.Client().InputPortName(0)), 0);
-	ASSERT_EQ(capture.Client().Connect(ports[1], capture.Client().InputPortName(1)), 0);
-	ASSERT_TRUE(WaitUntil([&] { return engine.RenderedBlocks() > 10; }));
 
-	engine.ResetStatistics();
-	player = new RTSongRenderer(song.get(), false, false, false);
-	player->Start(0, 0, -1, false);
-	engine.AddSource(player);
-	// The engine follows a period change as the editor does, so the song plays on.
+	// Another test on the same server may change its period meanwhile; the engine follows it as
+	// the editor does, and the song is played again until one capture ran undisturbed.
+	std::unique_ptr<Capture> capture;
 	int32 handled = 0;
-	ASSERT_TRUE(WaitUntil([&] {
-		if (notices.sizeChanges.load() > handled) {
-			handled = notices.sizeChanges.load();
-			engine.ResetAsio(0, 0);
+	bool undisturbed = false;
+	for (int32 attempt = 0; attempt < 3 && !undisturbed; attempt++) {
+		if (player != nullptr) {
+			engine.RemoveSource(player);
+			delete player;
+			player = nullptr;
+			PlatSleepMilliseconds(2000);
 		}
-		return !player->IsPlaying();
-	}, (kSeconds + 10) * 1000000));
-	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate * (kSeconds + 1); },
-		5 * 1000000));
+		capture.reset();
+		capture.reset(new Capture(rate * (kSeconds + 4)));
+		ASSERT_TRUE(capture->Open(server));
+		ASSERT_EQ(capture->Client().Connect(ports[0], capture->Client().InputPortName(0)), 0);
+		ASSERT_EQ(capture->Client().Connect(ports[1], capture->Client().InputPortName(1)), 0);
+		ASSERT_TRUE(WaitUntil([&] { return engine.RenderedBlocks() > 10; }));
+		int32 before = notices.sizeChanges.load();
+		engine.ResetStatistics();
+		player = new RTSongRenderer(song.get(), false, false, false);
+		player->Start(0, 0, -1, false);
+		engine.AddSource(player);
+		ASSERT_TRUE(WaitUntil([&] {
+			if (notices.sizeChanges.load() > handled) {
+				handled = notices.sizeChanges.load();
+				engine.ResetAsio(0, 0);
+			}
+			return !player->IsPlaying();
+		}, (kSeconds + 10) * 1000000));
+		ASSERT_TRUE(WaitUntil([&] { return capture->Frames() >= rate * (kSeconds + 1); },
+			5 * 1000000));
+		undisturbed = notices.sizeChanges.load() == before;
+	}
 
-	const float* left = capture.Left();
-	int64 frames = capture.Frames();
+	const float* left = capture->Left();
+	int64 frames = capture->Frames();
 	// The song starts at the first sound the capture holds.
 	int64 start = -1;
 	for (int64 i = 0; i < frames && start < 0; i++) {
@@ -289,10 +303,9 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	}
 	ASSERT_GE(start, 0) << "the capture is silent";
 	EXPECT_GT(Energy(left, frames, start, (int64)rate * (kSeconds - 1)), 1e-5);
-
-	if (handled > 0)
-		GTEST_SKIP() << "another client changed the server's period during the capture; the song "
-			"sounded, its onset positions are not judged";
+	if (!undisturbed)
+		GTEST_SKIP() << "other clients kept changing the server's period; the song sounded, its "
+			"onset positions are not judged";
 
 	// Each onset: the 15 ms after it are louder than the 15 ms before (allowing for the slice
 	// of 64 frames the synthesizer starts it on and its attack).
