@@ -21,6 +21,7 @@ const char* const kOldDriverApiName = "ASIO";
 const char* const kOldWaveApiName = "Windows MME";
 
 static std::atomic<AudioRenderer*> sEngine{nullptr};
+static std::atomic<AudioRenderer::EngineHook> sEngineHook{nullptr};
 
 // Tries of the renderer lock before a block goes out as silence, and the pause between them.
 static constexpr int32 kLockTries = 4;
@@ -64,6 +65,7 @@ AudioRenderer::AudioRenderer()
 	fPeakRight(0.0f)
 {
 	fAsioDriverName[0] = '\0';
+	fListedDriverName[0] = '\0';
 	fWaveDeviceName[0] = '\0';
 	fLastError[0] = '\0';
 	memset(fProcessors, 0, sizeof(fProcessors));
@@ -86,10 +88,17 @@ AudioRenderer::AudioRenderer()
 	fThread->Resume();
 	fReaper.reset(new PThread("AudioReaper", _ReaperMain, 10, this));
 	fReaper->Resume();
+
+	EngineHook hook = sEngineHook.load(std::memory_order_acquire);
+	if (hook != nullptr)
+		hook(this, true);
 }
 
 AudioRenderer::~AudioRenderer()
 {
+	EngineHook hook = sEngineHook.load(std::memory_order_acquire);
+	if (hook != nullptr)
+		hook(this, false);
 	fQuit.store(true, std::memory_order_release);
 	CloseDevice();
 	_StopOwnClock();
@@ -116,6 +125,11 @@ AudioRenderer::~AudioRenderer()
 AudioRenderer* AudioRenderer::Engine()
 {
 	return sEngine.load(std::memory_order_acquire);
+}
+
+void AudioRenderer::SetEngineHook(EngineHook hook)
+{
+	sEngineHook.store(hook, std::memory_order_release);
 }
 
 // #pragma mark - Gain and meters
@@ -236,6 +250,30 @@ bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
 	return source->GetPosition(DeviceClock(), position);
 }
 
+void AudioRenderer::GetTimeInfo(bool wantPpq, EngineTimeInfo* info)
+{
+	if (info == nullptr)
+		return;
+	*info = EngineTimeInfo();
+	info->sampleRate = (double)SampleRate();
+	AudioSourcePosition position;
+	int32 tick = 0;
+	if (GetSongPosition(&position)) {
+		info->samplePosition = (double)position.songSample;
+		info->tempo = position.tempo;
+		info->numerator = position.beatsPerBar;
+		tick = position.tick;
+		info->ppqPosition = (double)((float)tick * 0.00390625f);
+		info->ppqValid = true;
+		info->playing = position.playing;
+		info->playStateChanged = position.playStateChanged;
+	}
+	if (wantPpq) {
+		info->ppqPosition = (double)((float)tick * 0.00390625f);
+		info->ppqValid = true;
+	}
+}
+
 // #pragma mark - Block processors
 
 status_t AudioRenderer::AddBlockProcessor(AudioBlockProcessor* processor, int32 stage)
@@ -352,10 +390,15 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 	(void)inputs;
 	(void)inputCount;
 	(void)samplePosition;
-	if (fClosing.load(std::memory_order_acquire))
+	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr || frames <= 0)
 		return;
-	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr)
+	// While the driver is being stopped the engine is left alone; the driver still plays silence
+	// rather than what its arrays held last.
+	if (fClosing.load(std::memory_order_acquire)) {
+		memset(outputs[0], 0, (size_t)frames * sizeof(float));
+		memset(outputs[1], 0, (size_t)frames * sizeof(float));
 		return;
+	}
 	DeviceCallback(outputs[0], outputs[1], frames);
 }
 

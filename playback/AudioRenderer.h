@@ -39,8 +39,29 @@ extern const char* const kWaveApiName;       // "ALSA"
 extern const char* const kOldDriverApiName;  // "ASIO"
 extern const char* const kOldWaveApiName;    // "Windows MME"
 
+// The time information plug-ins ask for, from source 0 (the song player) at the device clock.
+struct EngineTimeInfo {
+	double samplePosition = 0.0;  // song sample time
+	double sampleRate = 0.0;
+	double ppqPosition = 0.0;     // quarter notes: tick ÷ 256
+	double tempo = 120.0;
+	int32 numerator = 4;
+	int32 denominator = 4;
+	bool tempoValid = true;
+	bool timeSignatureValid = true;
+	bool ppqValid = false;
+	bool playing = false;
+	bool playStateChanged = false;
+};
+
 class AudioRenderer {
 public:
+	// Called with the engine at the end of its construction (created true) and at the start of
+	// its destruction (false), on the thread that makes or deletes it: where the MIDI scheduler
+	// attaches to the device clock and lets go of it.
+	typedef void (*EngineHook)(AudioRenderer* engine, bool created);
+	static void SetEngineHook(EngineHook hook);
+
 	// Sizes fixed at construction; nothing on the render path allocates.
 	static constexpr int32 kMaxBlockFrames = 192000;
 	static constexpr int32 kFifoFrames = 128000;
@@ -111,6 +132,10 @@ public:
 	void ClearSources();
 	// Source 0's position at the current device clock; false without a source 0 or position.
 	bool GetSongPosition(AudioSourcePosition* position);
+	// Any thread (plug-ins ask from the render thread): tempo and time signature always, the
+	// song position and transport from source 0 when it has one; with wantPpq the quarter-note
+	// position is valid (0 without a source).
+	void GetTimeInfo(bool wantPpq, EngineTimeInfo* info);
 
 	// --- Block processors (any thread except the render thread; under the renderer lock) ---
 	// At most kMaxBlockProcessors; P_BAD_VALUE for null or a full table, P_ERROR when the lock
@@ -286,7 +311,8 @@ private:
 	int32 fAsioDriverIndex;
 	int32 fBufferFrames;
 	int32 fAsioSampleRate;
-	char fAsioDriverName[kDriverNameSize];
+	char fAsioDriverName[kDriverNameSize];  // the driver opened last
+	char fListedDriverName[kDriverNameSize];  // ApiDeviceName's answer
 	std::unique_ptr<CSoundOut> fWaveOut;
 	char fWaveDeviceName[kWaveDeviceNameSize];
 	std::unique_ptr<AsioHost> fAsioHost;

@@ -84,9 +84,10 @@ const char* AudioRenderer::ApiDeviceName(int32 apiIndex, int32 deviceIndex)
 	if (name == nullptr || deviceIndex < 0)
 		return nullptr;
 	if (IsDriverApi(name)) {
-		if (fAsioHost->Command(kAsioDriverName, deviceIndex, (intptr_t)fAsioDriverName) != 0)
+		// Listing leaves the name of the open driver (DeviceText) as it is.
+		if (fAsioHost->Command(kAsioDriverName, deviceIndex, (intptr_t)fListedDriverName) != 0)
 			return nullptr;
-		return fAsioDriverName;
+		return fListedDriverName;
 	}
 	if (deviceIndex >= fWaveOut->CountDevices())
 		return nullptr;
@@ -121,12 +122,12 @@ status_t AudioRenderer::OpenDevice(const char* apiName, const char* deviceName, 
 		int32 count = fAsioHost->Command(kAsioDriverCount);
 		int32 chosen = -1;
 		for (int32 i = 0; i < count && chosen < 0; i++) {
-			fAsioHost->Command(kAsioDriverName, i, (intptr_t)fAsioDriverName);
-			if (deviceName[0] == '\0' || strcmp(fAsioDriverName, deviceName) == 0)
+			fAsioHost->Command(kAsioDriverName, i, (intptr_t)fListedDriverName);
+			if (deviceName[0] == '\0' || strcmp(fListedDriverName, deviceName) == 0)
 				chosen = i;
 		}
 		if (chosen >= 0)
-			return _OpenDriver(chosen, sampleRate, milliseconds, channelPair, start, fAsioDriverName);
+			return _OpenDriver(chosen, sampleRate, milliseconds, channelPair, start, fListedDriverName);
 		_SetError("There is no JACK server named ", deviceName);
 	} else if (IsDriverApi(apiName)) {
 		_SetError("No JACK server is running.");

@@ -20,6 +20,7 @@ ClockedDevice::ClockedDevice()
 	fPeriods(0),
 	fLatePeriods(0)
 {
+	fWake.reset(new PlatRealtimeSignal());
 }
 
 ClockedDevice::~ClockedDevice()
@@ -44,6 +45,9 @@ status_t ClockedDevice::Start(int32 sampleRate, int32 periodFrames, FillFunc fil
 	fFillCookie = fillCookie;
 	fPeriods.store(0, std::memory_order_relaxed);
 	fLatePeriods.store(0, std::memory_order_relaxed);
+	// A wake-up left from the last Stop would cut the first period short.
+	while (fWake->Wait(0)) {
+	}
 	fRunning.store(true, std::memory_order_release);
 	if (!paced)
 		return P_OK;
@@ -60,6 +64,7 @@ void ClockedDevice::Stop()
 {
 	fRunning.store(false, std::memory_order_release);
 	if (fThread) {
+		fWake->Signal();
 		int32 exitCode = 0;
 		fThread->WaitFor(&exitCode);
 		fThread.reset();
@@ -110,7 +115,9 @@ int32 ClockedDevice::_ThreadMain(void* argument)
 			period = 0;
 			continue;
 		}
-		PlatSleepUntilMonotonic(deadline);
+		// Stop cuts the wait short.
+		if (deadline > now)
+			device->fWake->Wait(deadline - now);
 	}
 	return 0;
 }

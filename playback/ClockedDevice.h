@@ -9,6 +9,7 @@
 #include "framework/PTypes.h"
 
 class PThread;
+class PlatRealtimeSignal;
 
 class ClockedDevice {
 public:
@@ -43,7 +44,8 @@ public:
 	int64 Periods() const { return fPeriods.load(std::memory_order_relaxed); }
 	int64 LatePeriods() const { return fLatePeriods.load(std::memory_order_relaxed); }
 
-	static constexpr int32 kMaxPeriodFrames = 16384;
+	// The longest block "Audio Disabled" can imply (16 bits).
+	static constexpr int32 kMaxPeriodFrames = 65536;
 
 private:
 	static int32 _ThreadMain(void* device);
@@ -52,6 +54,7 @@ private:
 	std::unique_ptr<float[]> fLeft;
 	std::unique_ptr<float[]> fRight;
 	std::unique_ptr<PThread> fThread;
+	std::unique_ptr<PlatRealtimeSignal> fWake;
 	FillFunc fFill;
 	void* fFillCookie;
 	std::atomic<CaptureFunc> fCapture;

@@ -9,9 +9,33 @@ melvanta_services_stop() {
   return 0
 }
 
+# JACK keeps at most eight servers in its shared registry and frees a slot only when a server of
+# the same name registers again; our servers have a new name each run, so the slots of test
+# servers that are gone (killed runs) are freed here. Only dead test servers of this user.
+melvanta_jack_reclaim() {
+  command -v python3 >/dev/null 2>&1 || return 0
+  [ -w /dev/shm/jack-shm-registry ] || return 0
+  python3 - <<'EOF' 2>/dev/null || true
+import os, struct
+path, servers, entry, first = "/dev/shm/jack-shm-registry", 8, 264, 24
+prefix = ("jack-%d:melvanta-test-" % os.getuid()).encode()
+with open(path, "r+b") as registry:
+    header = registry.read(first + servers * entry)
+    if len(header) < first + servers * entry or header[:4] != b"KCAJ" or struct.unpack_from("<i", header, 16)[0] != first + servers * entry:
+        raise SystemExit
+    for i in range(servers):
+        offset = first + i * entry
+        pid = struct.unpack_from("<i", header, offset)[0]
+        if pid > 0 and header[offset + 4:offset + 4 + len(prefix)] == prefix and not os.path.exists("/proc/%d" % pid):
+            registry.seek(offset)
+            registry.write(b"\0" * entry)
+EOF
+}
+
 melvanta_services_start() {
   melvanta_services_dir=$(mktemp -d "${TMPDIR:-/tmp}/melvanta-services.XXXXXX")
   trap melvanta_services_stop EXIT
+  melvanta_jack_reclaim
 
   # A JACK server on its dummy backend: paced like a sound card, without one.
   local jack_name="melvanta-test-$$-$RANDOM"

@@ -18,9 +18,10 @@ cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300
 
 # The thread sanitizer over the framework and the layers above it that are used from several
-# threads (generators and renders run on the audio and user-interface threads).
+# threads (generators and renders run on the audio and user-interface threads; the audio engine
+# and its devices).
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=thread \
-  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition" -DMELVANTA_BENCH=OFF >/dev/null
+  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback" -DMELVANTA_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
 # Newer kernels randomise mappings more than this ThreadSanitizer expects; run without it.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300

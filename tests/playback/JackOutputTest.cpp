@@ -144,6 +144,22 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	EXPECT_EQ(rate, 48000);
 	EXPECT_EQ(block, 256);
 
+	// The command table on the server: its buffer size is the only one, its rate cannot be
+	// changed from a client.
+	AsioHost* host = engine.DriverHost();
+	EXPECT_EQ(host->Command(kAsioBufferSize, 0, 1), 256);
+	EXPECT_EQ(host->Command(kAsioBufferSize, 0, 2), 256);
+	EXPECT_EQ(host->Command(kAsioBufferSize, 0, 3), 0);
+	float driverRate = 0.0f;
+	host->Command(kAsioSampleRate, 44100, 0);
+	host->Command(kAsioSampleRate, 0, (intptr_t)&driverRate);
+	EXPECT_EQ(driverRate, 48000.0f);
+	int32 inputs = -1;
+	int32 outputs = -1;
+	EXPECT_EQ(host->Command(kAsioChannelCounts, (intptr_t)&inputs, (intptr_t)&outputs), 0);
+	EXPECT_EQ(inputs, 2);  // the dummy backend's two capture and two playback ports
+	EXPECT_EQ(outputs, 2);
+
 	const int64 seconds = 4;
 	// Kept to the end of the process, as the engine keeps its own client (closing a JACK client
 	// cancels its thread, which the sanitizer runtimes do not survive reliably).
@@ -168,26 +184,33 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	} else {
 		ASSERT_TRUE(WaitUntil([&] { return engine.DeviceClock() >= (uint64)(rate * seconds); }, (seconds + 10) * 1000000));
 	}
-	// The thread sanitizer slows every thread several times over; the render thread keeps one
-	// period of headroom, so there an underrun says nothing about the engine.
-	if (kCaptureInProcess) {
-		EXPECT_EQ(engine.Underruns(), 0);
-	}
 	EXPECT_EQ(engine.DroppedBlocks(), 0);
 
-	// Frame for frame, except where the server itself reported a missed cycle: there the stream
-	// may jump by whole cycles (a client that ran late), never by anything else.
+	// Frame for frame. A machine too busy for the server shows as cycles the server reports as
+	// missed: there the stream may jump by whole cycles (a client ran late) or go silent for a
+	// moment (the render thread ran late, counted as an underrun), then go on in order. Anything
+	// else, or any gap while the server missed nothing, is a fault of the engine.
 	int64 captured = capture.Frames();
 	int32 xruns = capture.Client().Xruns();
+	int32 underruns = engine.Underruns();
 	int64 first = FirstSound(capture.Left(), captured);
 	ASSERT_TRUE(first >= 0 || !kCaptureInProcess);
 	int64 compared = 0;
 	int64 jumps = 0;
+	int64 gaps = 0;
 	int64 position = 0;
 	for (int64 i = first; first >= 0 && i < captured; i++, compared++) {
 		float expected = SineSource::SampleAt(position, rate);
 		if (capture.Left()[i] == expected && capture.Right()[i] == -expected) {
 			position++;
+			continue;
+		}
+		if (capture.Left()[i] == 0.0f && capture.Right()[i] == 0.0f) {
+			int64 end = i;
+			while (end < captured && end - i < block && capture.Left()[end] == 0.0f && capture.Right()[end] == 0.0f)
+				end++;
+			gaps++;
+			i = end - 1;
 			continue;
 		}
 		int64 resumed = -1;
@@ -199,15 +222,24 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 			if (matches)
 				resumed = candidate;
 		}
-		if (resumed < 0 || ++jumps > xruns) {
-			ADD_FAILURE() << "frame " << position << ": " << capture.Left()[i] << " for " << expected << "; "
-						  << jumps << " jumps, " << xruns << " server xruns";
+		if (resumed < 0) {
+			ADD_FAILURE() << "frame " << position << ": " << capture.Left()[i] << " for " << expected;
 			break;
 		}
+		jumps++;
 		position = resumed + 1;
 	}
-	if (jumps > 0)
-		printf("The server missed %d cycles; the stream resumed in order each time.\n", (int)xruns);
+	if (kCaptureInProcess) {
+		if (xruns == 0) {
+			EXPECT_EQ(underruns, 0);
+			EXPECT_EQ(jumps + gaps, 0);
+		} else {
+			EXPECT_LE(jumps, xruns);
+			EXPECT_LE(gaps, underruns + xruns);
+			printf("The server missed %d cycles (%d underruns); the stream went on in order after each.\n",
+				(int)xruns, (int)underruns);
+		}
+	}
 	if (kCaptureInProcess) {
 		EXPECT_GE(compared, rate * (seconds - 1));
 	}
