@@ -141,6 +141,30 @@ struct Result {
 	double peak;
 };
 
+// The song player alone, its events queued but not synthesized: its share of the time.
+double
+PlayerAlone(Composition* song)
+{
+	SoundFontManager synth(0.2f, false, false, nullptr, kRate, 1);
+	MidiDevices midi(false);
+	SetInstrumentOutputs(&synth, &midi);
+	Clock::time_point start = Clock::now();
+	RTSongRenderer player(song, false, false, false);
+	player.Start(0, 0, -1, false);
+	std::vector<float> mix((size_t)kBlockFrames * 2);
+	uint64 block = 0;
+	while (player.IsPlaying()) {
+		player.RenderBlock(block, kBlockFrames, mix.data(), nullptr, nullptr);
+		synth.ClearEventQueue();
+		player.PostBlock(block, kBlockFrames, mix.data());
+		block += kBlockFrames;
+	}
+	double seconds = Seconds(start);
+	SetInstrumentOutputs(nullptr, nullptr);
+	return seconds;
+}
+
+
 Result
 RenderWithPlayer(Composition* song, int32 cores)
 {
@@ -233,10 +257,20 @@ main()
 	printf("song: %d channels, %d bars, %.1f s at %d Hz, blocks of %d frames\n", kChannels, kBars,
 		songSeconds, kRate, kBlockFrames);
 
+	// Each side is measured twice, alternating, and its better time counts: the machine is
+	// shared, and the load changes between runs.
 	double oneCore = 0.0;
 	for (int32 cores : {1, threads}) {
-		double commandLine = RenderWithCommandLine(midiPath, wavePath, cores);
-		Result player = RenderWithPlayer(song.get(), cores);
+		double commandLine = -1.0;
+		Result player{1e30, 1e30, 0.0};
+		for (int32 round = 0; round < 2; round++) {
+			double line = RenderWithCommandLine(midiPath, wavePath, cores);
+			if (line > 0 && (commandLine < 0 || line < commandLine))
+				commandLine = line;
+			Result result = RenderWithPlayer(song.get(), cores);
+			if (result.total < player.total)
+				player = result;
+		}
 		if (cores == 1)
 			oneCore = player.total;
 		printf("%d core%s: song player + FluidSynth %.3f s (render %.3f s, %.0fx real time, peak "
@@ -249,6 +283,8 @@ main()
 				"(target < 1.0x)\n", cores, oneCore / commandLine);
 		}
 	}
+	printf("the song player alone (windows rendered, events queued, nothing synthesized): %.3f s\n",
+		PlayerAlone(song.get()));
 	std::filesystem::remove_all(folder);
 	return 0;
 }
