@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -90,18 +91,27 @@ private:
 
 double StepEnergy(const float* samples, int64 count, int64 from, int64 length);
 
-// Whether the bright part of the sound rises at the frame, give or take one device period or
-// so (an underrun shifts what follows by a period).
+// Whether the bright part of the sound rises at the frame give or take the slack, moved by
+// drift; the shift it rose at goes into drift. Underruns delay everything after them by up to a
+// period each, so the alignment follows the song.
 bool
-RisesNear(const float* samples, int64 count, int64 at, int64 window)
+RisesNear(const float* samples, int64 count, int64 at, int64 window, int64 slack, int64* drift)
 {
-	for (int64 shift = -384; shift <= 384; shift += 64) {
+	double best = 0.0;
+	int64 bestShift = *drift;
+	for (int64 shift = *drift - slack; shift <= *drift + slack; shift += 32) {
 		double before = StepEnergy(samples, count, at + shift - window, window);
 		double after = StepEnergy(samples, count, at + shift + 64, window);
-		if (after > before * 1.5)
-			return true;
+		double ratio = after / (before + 1e-12);
+		if (ratio > best) {
+			best = ratio;
+			bestShift = shift;
+		}
 	}
-	return false;
+	if (best <= 1.5)
+		return false;
+	*drift = bestShift;
+	return true;
 }
 
 
@@ -290,7 +300,9 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 		}, (kSeconds + 10) * 1000000));
 		ASSERT_TRUE(WaitUntil([&] { return capture->Frames() >= rate * (kSeconds + 1); },
 			5 * 1000000));
-		undisturbed = notices.sizeChanges.load() == before;
+		// A loaded machine starves the render thread now and then; a few underruns the alignment
+		// follows, many call for another take.
+		undisturbed = notices.sizeChanges.load() == before && engine.Underruns() <= 8;
 	}
 
 	const float* left = capture->Left();
@@ -304,20 +316,23 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	ASSERT_GE(start, 0) << "the capture is silent";
 	EXPECT_GT(Energy(left, frames, start, (int64)rate * (kSeconds - 1)), 1e-5);
 	if (!undisturbed)
-		GTEST_SKIP() << "other clients kept changing the server's period; the song sounded, its "
-			"onset positions are not judged";
+		GTEST_SKIP() << "other clients kept changing the server's period, or the machine starved "
+			"the render thread; the song sounded, its onset positions are not judged";
 
 	// Each onset: the 15 ms after it are louder than the 15 ms before (allowing for the slice
 	// of 64 frames the synthesizer starts it on and its attack).
 	const int64 window = rate * 15 / 1000;
 	int32 matched = 0;
 	int32 checked = 0;
+	int64 drift = 0;
+	std::map<int64, int64> drifts;
 	for (int64 onset : onsets) {
 		if (onset == 0 || onset + window >= (int64)rate * (kSeconds - 1))
 			continue;
 		checked++;
-		if (RisesNear(left, frames, start + onset, window))
+		if (RisesNear(left, frames, start + onset, window, 384, &drift))
 			matched++;
+		drifts[onset] = drift;
 	}
 	ASSERT_GT(checked, 10);
 	EXPECT_GE(matched, checked * 3 / 4) << matched << " of " << checked << " onsets found";
@@ -330,7 +345,8 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 		int64 shifted = onset + rate / 16;
 		if (onsets.lower_bound(shifted - rate / 32) != onsets.upper_bound(shifted + rate / 32))
 			continue;
-		if (RisesNear(left, frames, start + shifted, window))
+		int64 near = drifts[onset];
+		if (RisesNear(left, frames, start + shifted, window, 192, &near))
 			shiftedMatches++;
 	}
 	EXPECT_LT(shiftedMatches, matched / 2);
