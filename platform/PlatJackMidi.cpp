@@ -8,11 +8,29 @@
 
 #include "PlatThread.h"
 
-namespace {
+bool
+PlatMidiMessageRing::Write(uint32_t message)
+{
+	uint32_t write = fWrite.load(std::memory_order_relaxed);
+	uint32_t next = (write + 1) % kSize;
+	if (next == fRead.load(std::memory_order_acquire))
+		return false;
+	fMessages[write] = message;
+	fWrite.store(next, std::memory_order_release);
+	return true;
+}
 
-constexpr size_t kRingBytes = 4096 * sizeof(uint32_t);
 
-}  // namespace
+bool
+PlatMidiMessageRing::Read(uint32_t* message)
+{
+	uint32_t read = fRead.load(std::memory_order_relaxed);
+	if (read == fWrite.load(std::memory_order_acquire))
+		return false;
+	*message = fMessages[read];
+	fRead.store((read + 1) % kSize, std::memory_order_release);
+	return true;
+}
 
 
 class PlatJackMidi::Output : public PlatMidiOutput {
@@ -58,8 +76,6 @@ PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName)
 	fClient(nullptr),
 	fOutPort(nullptr),
 	fInPort(nullptr),
-	fOutRing(nullptr),
-	fInRing(nullptr),
 	fInSignal(),
 	fInThread(),
 	fInThreadRunning(false),
@@ -75,11 +91,9 @@ PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName)
 		: jack_client_open(clientName, (jack_options_t)options, &status);
 	if (client == nullptr)
 		return;
-	fOutRing = jack_ringbuffer_create(kRingBytes);
-	fInRing = jack_ringbuffer_create(kRingBytes);
 	fOutPort = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
 	fInPort = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-	if (fOutRing == nullptr || fInRing == nullptr || fOutPort == nullptr || fInPort == nullptr
+	if (fOutPort == nullptr || fInPort == nullptr
 		|| jack_set_process_callback(client, &_Process, this) != 0) {
 		jack_client_close(client);
 		return;
@@ -105,10 +119,6 @@ PlatJackMidi::~PlatJackMidi()
 		PlatThreadJoin(fInThread);
 	}
 	sem_destroy(&fInSignal);
-	if (fOutRing != nullptr)
-		jack_ringbuffer_free(fOutRing);
-	if (fInRing != nullptr)
-		jack_ringbuffer_free(fInRing);
 }
 
 
@@ -183,6 +193,7 @@ PlatJackMidi::OutputName(int32_t index, char* name, size_t size)
 	std::string port;
 	if (!_PortAt(true, index, &port))
 		return false;
+	PlatMidiDropClientNumbers(port.data());
 	PlatMidiCopyName(name, size, port.c_str());
 	return true;
 }
@@ -201,6 +212,7 @@ PlatJackMidi::InputName(int32_t index, char* name, size_t size)
 	std::string port;
 	if (!_PortAt(false, index, &port))
 		return false;
+	PlatMidiDropClientNumbers(port.data());
 	PlatMidiCopyName(name, size, port.c_str());
 	return true;
 }
@@ -248,11 +260,9 @@ PlatJackMidi::_Send(uint32_t message)
 {
 	if (fClient == nullptr || PlatMidiMessageLength((uint8_t)message) == 0)
 		return false;
+	// Many senders share the ring's one writing end.
 	PlatMutexLocker locker(fSendLock);
-	if (jack_ringbuffer_write_space(fOutRing) < sizeof(message))
-		return false;
-	jack_ringbuffer_write(fOutRing, (const char*)&message, sizeof(message));
-	return true;
+	return fOutRing.Write(message);
 }
 
 
@@ -264,8 +274,7 @@ PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 	void* out = jack_port_get_buffer(self->fOutPort, frames);
 	jack_midi_clear_buffer(out);
 	uint32_t message;
-	while (jack_ringbuffer_read_space(self->fOutRing) >= sizeof(message)) {
-		jack_ringbuffer_read(self->fOutRing, (char*)&message, sizeof(message));
+	while (self->fOutRing.Read(&message)) {
 		uint8_t bytes[3] = {(uint8_t)message, (uint8_t)(message >> 8), (uint8_t)(message >> 16)};
 		int32_t length = PlatMidiMessageLength(bytes[0]);
 		if (jack_midi_event_write(out, 0, bytes, (size_t)length) != 0)
@@ -282,10 +291,8 @@ PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 		uint32_t packed = 0;
 		for (size_t b = 0; b < event.size; b++)
 			packed |= (uint32_t)event.buffer[b] << (8 * b);
-		if (jack_ringbuffer_write_space(self->fInRing) >= sizeof(packed)) {
-			jack_ringbuffer_write(self->fInRing, (const char*)&packed, sizeof(packed));
+		if (self->fInRing.Write(packed))
 			received = true;
-		}
 	}
 	if (received)
 		sem_post(&self->fInSignal);
@@ -303,8 +310,7 @@ PlatJackMidi::_InputMain(void* argument)
 		if (self->fQuit.load())
 			break;
 		uint32_t message;
-		while (jack_ringbuffer_read_space(self->fInRing) >= sizeof(message)) {
-			jack_ringbuffer_read(self->fInRing, (char*)&message, sizeof(message));
+		while (self->fInRing.Read(&message)) {
 			PlatMutexLocker locker(self->fReceiveLock);
 			if (self->fReceive != nullptr)
 				self->fReceive(self->fCookie, message);

@@ -7,12 +7,25 @@
 #include <string>
 
 #include <jack/jack.h>
-#include <jack/ringbuffer.h>
 #include <pthread.h>
 #include <semaphore.h>
 
 #include "PlatMidiPort.h"
 #include "PlatMutex.h"
+
+// Short messages between one writer and one reader thread, without locks.
+class PlatMidiMessageRing {
+public:
+	static constexpr uint32_t kSize = 4096;
+
+	bool Write(uint32_t message);
+	bool Read(uint32_t* message);
+
+private:
+	uint32_t fMessages[kSize] = {};
+	std::atomic<uint32_t> fRead{0};
+	std::atomic<uint32_t> fWrite{0};
+};
 
 class PlatJackMidi : public PlatMidiBackend {
 public:
@@ -54,10 +67,10 @@ private:
 	jack_port_t* fOutPort;
 	jack_port_t* fInPort;
 	// Outgoing messages: many senders (under the send lock), one reader (the process callback).
-	jack_ringbuffer_t* fOutRing;
+	PlatMidiMessageRing fOutRing;
 	PlatMutex fSendLock;
 	// Incoming messages: written by the process callback, read by the input thread.
-	jack_ringbuffer_t* fInRing;
+	PlatMidiMessageRing fInRing;
 	sem_t fInSignal;
 	pthread_t fInThread;
 	bool fInThreadRunning;

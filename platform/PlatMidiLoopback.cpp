@@ -110,17 +110,26 @@ PlatMidiLoopback::Sent()
 void
 PlatMidiLoopback::Inject(uint32_t message)
 {
-	PlatMutexLocker locker(fLock);
-	if (fReceive != nullptr)
-		fReceive(fCookie, message);
+	// The receiver is called without the lock, as a device's input thread calls it.
+	PlatMidiReceiveFunc receive;
+	void* cookie;
+	{
+		PlatMutexLocker locker(fLock);
+		receive = fReceive;
+		cookie = fCookie;
+	}
+	if (receive != nullptr)
+		receive(cookie, message);
 }
 
 
 void
 PlatMidiLoopback::_Send(int32_t index, uint32_t message)
 {
-	PlatMutexLocker locker(fLock);
-	fSent.push_back(message);
-	if (index == 0 && fReceive != nullptr)
-		fReceive(fCookie, message);
+	{
+		PlatMutexLocker locker(fLock);
+		fSent.push_back(message);
+	}
+	if (index == 0)
+		Inject(message);
 }

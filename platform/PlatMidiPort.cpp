@@ -36,3 +36,25 @@ PlatMidiCopyName(char* name, size_t size, const char* source)
 		memcpy(name, source, length);
 	name[length] = '\0';
 }
+
+
+void
+PlatMidiDropClientNumbers(char* name)
+{
+	if (name == nullptr)
+		return;
+	char* out = name;
+	for (const char* in = name; *in != '\0';) {
+		if (in[0] == ' ' && in[1] == '[' && in[2] >= '0' && in[2] <= '9') {
+			const char* end = in + 2;
+			while (*end >= '0' && *end <= '9')
+				end++;
+			if (*end == ']') {
+				in = end + 1;
+				continue;
+			}
+		}
+		*out++ = *in++;
+	}
+	*out = '\0';
+}

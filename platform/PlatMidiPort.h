@@ -42,5 +42,9 @@ public:
 // a real-time byte, 0 for what is not a short message.
 int32_t PlatMidiMessageLength(uint8_t status);
 
+// In place: drops the ALSA client numbers a bridge puts into port names (" [14]"), so that a
+// stored name still finds its port after the system numbered its clients anew.
+void PlatMidiDropClientNumbers(char* name);
+
 // Copies the name into the buffer, cut to size - 1 bytes and always terminated.
 void PlatMidiCopyName(char* name, size_t size, const char* source);

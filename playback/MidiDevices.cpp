@@ -67,9 +67,9 @@ MidiDevices::MidiDevices(bool startTimer)
 	:
 	fOutputId(-1),
 	fInputId(-1),
-	fPortLock(true),
+	fOutputLock(true),
+	fInputLock(true),
 	fInputStartTime(0),
-	fHeldNotes{},
 	fPositionSource(nullptr),
 	fRecording(false),
 	fRestartAtFirstEvent(false),
@@ -93,6 +93,7 @@ MidiDevices::MidiDevices(bool startTimer)
 	fScheduler(new EventScheduler(startTimer)),
 	fTrailingArea{}
 {
+	_ClearHeldNotes();
 	MidiDevices* expected = nullptr;
 	sDevices.compare_exchange_strong(expected, this);
 }
@@ -102,8 +103,11 @@ MidiDevices::~MidiDevices()
 {
 	Close();
 	{
-		PlatMutexLocker locker(fPortLock);
+		PlatMutexLocker locker(fInputLock);
 		fInput.reset();
+	}
+	{
+		PlatMutexLocker locker(fOutputLock);
 		fOutput.reset();
 	}
 	for (int32 i = 0; i < fBackends.CountItems(); i++)
@@ -127,7 +131,7 @@ MidiDevices::Close()
 {
 	fRecording.store(false);
 	{
-		PlatMutexLocker locker(fPortLock);
+		PlatMutexLocker locker(fInputLock);
 		fInput.reset();
 		fInputId = -1;
 	}
@@ -196,7 +200,7 @@ MidiDevices::_DeviceName(bool outputs, int32 deviceId, char* name)
 status_t
 MidiDevices::OpenOut(int32 deviceId)
 {
-	PlatMutexLocker locker(fPortLock);
+	PlatMutexLocker locker(fOutputLock);
 	if (fOutput != nullptr && fOutputId == deviceId)
 		return P_OK;
 	fOutput.reset();
@@ -219,7 +223,7 @@ MidiDevices::SelectOutByName(const char* name)
 	if (name == nullptr)
 		return P_ERROR;
 	if (strcmp(name, "None") == 0) {
-		PlatMutexLocker locker(fPortLock);
+		PlatMutexLocker locker(fOutputLock);
 		fOutput.reset();
 		fOutputId = -1;
 		return P_OK;
@@ -237,7 +241,8 @@ MidiDevices::SelectOutByName(const char* name)
 status_t
 MidiDevices::OpenIn(int32 deviceId)
 {
-	PlatMutexLocker locker(fPortLock);
+	// Not the output lock: the input thread sends play-through while it holds its own lock.
+	PlatMutexLocker locker(fInputLock);
 	if (fInput != nullptr && fInputId == deviceId)
 		return P_OK;
 	fInput.reset();
@@ -246,7 +251,7 @@ MidiDevices::OpenIn(int32 deviceId)
 	int32 index = 0;
 	if (!_FindDevice(false, deviceId, &backend, &index))
 		return P_ERROR;
-	memset(fHeldNotes, 0, sizeof(fHeldNotes));
+	_ClearHeldNotes();
 	fHeldNoteCount.store(0);
 	fInput.reset(backend->OpenInput(index, &_InputCallback, this));
 	if (fInput == nullptr)
@@ -339,7 +344,7 @@ MidiDevices::DefaultOutName(char* name)
 void
 MidiDevices::SendShortMessage(uint32 message)
 {
-	PlatMutexLocker locker(fPortLock);
+	PlatMutexLocker locker(fOutputLock);
 	if (fOutput != nullptr)
 		fOutput->Send(message);
 }
@@ -434,30 +439,33 @@ MidiDevices::HandleInput(uint32 message, int64 time)
 	bool isNote = status == 0x80 || status == 0x90;
 	bool noteOff = status == 0x80 || (status == 0x90 && data2 == 0);
 
-	if (fRecording.load()) {
-		bool record = isNote || (fRecordMode == 1 && !fRestartAtFirstEvent);
-		if (noteOff && fHeldNotes[data1] == 0)
-			record = false;
-		if (record) {
-			if (fRestartAtFirstEvent) {
-				fRecordStartTime.store(NowMilliseconds());
-				time = 0;
-				fRestartAtFirstEvent = false;
-			}
-			AddRecordedEvent((uint32)time, message);
-		}
-	}
-
+	// The held notes change first (a recorded event then finds them up to date); the recording
+	// judges a note-off by whether its key was held before it.
+	bool wasHeld = fHeldNotes[data1].load(std::memory_order_relaxed) != 0;
 	if (noteOff) {
 		// Only a key that is held lowers the count.
-		if (fHeldNotes[data1] != 0) {
-			fHeldNotes[data1] = 0;
+		if (wasHeld) {
+			fHeldNotes[data1].store(0, std::memory_order_relaxed);
 			fHeldNoteCount.fetch_sub(1);
 		}
 	} else if (status == 0x90) {
-		if (fHeldNotes[data1] == 0)
+		if (!wasHeld)
 			fHeldNoteCount.fetch_add(1);
-		fHeldNotes[data1] = 1;
+		fHeldNotes[data1].store(1, std::memory_order_relaxed);
+	}
+
+	if (fRecording.load()) {
+		bool record = isNote || (fRecordMode.load() == 1 && !fRestartAtFirstEvent.load());
+		if (noteOff && !wasHeld)
+			record = false;
+		if (record) {
+			if (fRestartAtFirstEvent.load()) {
+				fRecordStartTime.store(NowMilliseconds());
+				time = 0;
+				fRestartAtFirstEvent.store(false);
+			}
+			AddRecordedEvent((uint32)time, message);
+		}
 	}
 
 	bool consumed = false;
@@ -575,12 +583,30 @@ MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
 
 
 void
+MidiDevices::_ClearHeldNotes()
+{
+	for (std::atomic<uint8>& key : fHeldNotes)
+		key.store(0, std::memory_order_relaxed);
+}
+
+
+void
+MidiDevices::CopyHeldNotes(uint8* keys) const
+{
+	if (keys == nullptr)
+		return;
+	for (int32 key = 0; key < 128; key++)
+		keys[key] = fHeldNotes[key].load(std::memory_order_relaxed);
+}
+
+
+void
 MidiDevices::ReleaseHeldNotes()
 {
 	if (fHeldNoteCount.load() <= 0)
 		return;
 	for (int32 key = 0; key < 128; key++) {
-		if (fHeldNotes[key] > 0)
+		if (fHeldNotes[key].load(std::memory_order_relaxed) > 0)
 			_PlayThrough(0x80, (uint8)key, 0);
 	}
 }
@@ -602,7 +628,7 @@ MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int32 sil
 		fRestartAtFirstEvent = restartAtFirstEvent;
 		fSilenceTimeout = silenceTimeout;
 		fNoInputTimeout = noInputTimeout;
-		memset(fHeldNotes, 0, sizeof(fHeldNotes));
+		_ClearHeldNotes();
 		fHeldNoteCount.store(0);
 	}
 	fRecording.store(true);
@@ -623,20 +649,21 @@ MidiDevices::AddRecordedEvent(uint32 time, uint32 message)
 			return;
 		fRecordCapacity = kFirstRecordCapacity;
 	}
-	if ((int64)fRecordCount * 8 >= fRecordCapacity) {
+	if ((int64)fRecordCount.load() * 8 >= fRecordCapacity) {
 		if (fRecordCapacity >= kMaxRecordCapacity)
 			return;
 		uint32* grown = (uint32*)malloc((size_t)fRecordCapacity * 2);
 		if (grown == nullptr)
 			return;
-		memcpy(grown, fRecordBuffer, (size_t)fRecordCount * 8);
+		memcpy(grown, fRecordBuffer, (size_t)fRecordCount.load() * 8);
 		free(fRecordBuffer);
 		fRecordBuffer = grown;
 		fRecordCapacity *= 2;
 	}
-	fRecordBuffer[fRecordCount * 2] = time;
-	fRecordBuffer[fRecordCount * 2 + 1] = message;
-	fRecordCount++;
+	int32 count = fRecordCount.load();
+	fRecordBuffer[count * 2] = time;
+	fRecordBuffer[count * 2 + 1] = message;
+	fRecordCount.store(count + 1);
 	fLastEventTime.store(time + fRecordStartTime.load());
 }
 
@@ -644,7 +671,8 @@ MidiDevices::AddRecordedEvent(uint32 time, uint32 message)
 void
 MidiDevices::RecordedEventAt(int32 index, int32* time, int32* message) const
 {
-	bool valid = index >= 0 && index < fRecordCount && fRecordBuffer != nullptr;
+	PlatMutexLocker locker(fRecordLock);
+	bool valid = index >= 0 && index < fRecordCount.load() && fRecordBuffer != nullptr;
 	if (time != nullptr)
 		*time = valid ? (int32)fRecordBuffer[index * 2] : -1;
 	if (message != nullptr)
@@ -657,13 +685,14 @@ MidiDevices::TakeRecording(int32* count, uint32** pairs)
 {
 	PlatMutexLocker locker(fRecordLock);
 	uint32* copy = nullptr;
-	if (fRecordCount > 0 && fRecordBuffer != nullptr) {
-		copy = new (std::nothrow) uint32[(size_t)fRecordCount * 2];
+	int32 recorded = fRecordCount.load();
+	if (recorded > 0 && fRecordBuffer != nullptr) {
+		copy = new (std::nothrow) uint32[(size_t)recorded * 2];
 		if (copy != nullptr)
-			memcpy(copy, fRecordBuffer, (size_t)fRecordCount * 8);
+			memcpy(copy, fRecordBuffer, (size_t)recorded * 8);
 	}
 	if (count != nullptr)
-		*count = copy != nullptr ? fRecordCount : 0;
+		*count = copy != nullptr ? recorded : 0;
 	if (pairs != nullptr)
 		*pairs = copy;
 	else
@@ -671,7 +700,7 @@ MidiDevices::TakeRecording(int32* count, uint32** pairs)
 	fRecordCount = 0;
 	fRecordStartTime.store(NowMilliseconds());
 	fLastEventTime.store(0);
-	memset(fHeldNotes, 0, sizeof(fHeldNotes));
+	_ClearHeldNotes();
 	fHeldNoteCount.store(0);
 }
 
@@ -697,10 +726,12 @@ MidiDevices::_CheckTimeouts()
 	uint32 now = NowMilliseconds();
 	bool held = fHeldNoteCount.load() > 0;
 	uint32 last = fLastEventTime.load();
-	bool silence = fSilenceTimeout > 0 && last != 0 && !held
-		&& (int32)(now - (last + (uint32)fSilenceTimeout * 1000)) > 0;
-	bool noInput = fNoInputTimeout > 0 && fRecordCount == 0 && !held
-		&& (int32)(now - (fRecordStartTime.load() + (uint32)fNoInputTimeout * 1000)) > 0;
+	int32 silenceTimeout = fSilenceTimeout.load();
+	int32 noInputTimeout = fNoInputTimeout.load();
+	bool silence = silenceTimeout > 0 && last != 0 && !held
+		&& (int32)(now - (last + (uint32)silenceTimeout * 1000)) > 0;
+	bool noInput = noInputTimeout > 0 && fRecordCount.load() == 0 && !held
+		&& (int32)(now - (fRecordStartTime.load() + (uint32)noInputTimeout * 1000)) > 0;
 	PLooper* target = fTargetLooper.load();
 	if ((silence || noInput) && target != nullptr) {
 		PMessage message(kMidiRecordTimeoutWhat);
@@ -745,6 +776,13 @@ SetMidiInputTarget(Track* track, void* /*unused*/, Instrument* defaultInstrument
 		devices->ReleaseHeldNotes();
 	sTarget.store(track->GetInstrumentRecord());
 	sTargetChannel.store(track->MidiChannel() >= 1 ? track->MidiChannel() - 1 : 0);
+}
+
+
+void
+SetMidiInputDefaultInstrument(Instrument* instrument)
+{
+	sDefaultInstrument.store(instrument);
 }
 
 

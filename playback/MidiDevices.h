@@ -84,19 +84,25 @@ public:
 	// Input. time is in milliseconds of the recording clock, -1 for now.
 	void HandleInput(uint32 message, int64 time);
 	void AddInputListener(MidiInputListener listener, void* cookie);
-	const uint8* HeldNotes() const { return fHeldNotes; }
+	// The keys held on the input (1 held, 0 not), read without a lock.
+	uint8 HeldNote(int32 key) const
+	{
+		return key >= 0 && key < 128 ? fHeldNotes[key].load(std::memory_order_relaxed) : 0;
+	}
+	// Copies all 128 into keys.
+	void CopyHeldNotes(uint8* keys) const;
 	int32 HeldNoteCount() const { return fHeldNoteCount.load(); }
 	// Note-offs for every held key to the present input target (SetMidiInputTarget).
 	void ReleaseHeldNotes();
 
 	// Recording
-	void SetRecordControllers(int32 mode) { fRecordMode = mode; }
+	void SetRecordControllers(int32 mode) { fRecordMode.store(mode); }
 	void StartRecording(PLooper* target, bool restartAtFirstEvent, int32 silenceTimeout,
 		int32 noInputTimeout);
 	void EndRecording() { fRecording.store(false); }
 	bool IsRecording() const { return fRecording.load(); }
 	void AddRecordedEvent(uint32 time, uint32 message);
-	int32 RecordedEventCount() const { return fRecordCount; }
+	int32 RecordedEventCount() const { return fRecordCount.load(); }
 	// -1 and -1 for an index out of range.
 	void RecordedEventAt(int32 index, int32* time, int32* message) const;
 	// Hands over a copy of the pairs (new uint32[2 * count], time then message; null when none)
@@ -134,26 +140,30 @@ private:
 	int32 fInputId;
 	std::unique_ptr<PlatMidiOutput> fOutput;
 	std::unique_ptr<PlatMidiInput> fInput;
-	PlatMutex fPortLock;
+	// The output port and the input port each have a lock of their own: the input thread plays
+	// through to the output while its backend holds the input's receive lock.
+	PlatMutex fOutputLock;
+	PlatMutex fInputLock;
 	uint32 fInputStartTime;
-	uint8 fHeldNotes[128];
+	std::atomic<uint8> fHeldNotes[128];
+	void _ClearHeldNotes();
 	void* fPositionSource;
 
 	std::atomic<bool> fRecording;
-	bool fRestartAtFirstEvent;
+	std::atomic<bool> fRestartAtFirstEvent;
 	int32 fRecordCapacity;
 	uint32* fRecordBuffer;
-	int32 fRecordCount;
+	std::atomic<int32> fRecordCount;
 	std::atomic<uint32> fRecordStartTime;
-	int32 fSilenceTimeout;
-	int32 fNoInputTimeout;
+	std::atomic<int32> fSilenceTimeout;
+	std::atomic<int32> fNoInputTimeout;
 	std::atomic<uint32> fLastEventTime;
 	pthread_t fRecordTimer;
 	bool fRecordTimerRunning;
 	std::atomic<int32> fHeldNoteCount;
 	std::atomic<PLooper*> fTargetLooper;
-	int32 fRecordMode;
-	PlatMutex fRecordLock;
+	std::atomic<int32> fRecordMode;
+	mutable PlatMutex fRecordLock;
 
 	uint32 fSyncInfo[2];
 	uint32 fSyncParameters[3];
@@ -167,5 +177,7 @@ private:
 // The armed track whose instrument plays MIDI input (null: none), and the instrument that plays
 // it when no track is armed. Held notes are released on the old target first.
 void SetMidiInputTarget(Track* track, void* unused, Instrument* defaultInstrument);
+// Replaces the default instrument, also by none (its owner is going away).
+void SetMidiInputDefaultInstrument(Instrument* instrument);
 // The target instrument and its zero-based channel, else the default instrument and channel 0.
 Instrument* GetMidiInputTarget(int32* channel);

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Released before every all-notes-off: a held pedal would keep the released notes sounding.
+constexpr uint8 kSustainController = 64;
+
 uint8
 TrackChannel(const Track* track)
 {
@@ -41,6 +44,7 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fCurrentTick(0),
 	fCurrentTickValid(false),
 	fWindowLength(kWindowTicks),
+	fRenderedIndex(-1),
 	fStartTick(0),
 	fEndTick(-1),
 	fEndSample(0),
@@ -344,21 +348,30 @@ RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, bool i
 				continue;
 			if (inBlock) {
 				EventBuffer* list = plugins != nullptr ? plugins->BlockList(vst) : nullptr;
-				if (list != nullptr)
+				if (list != nullptr) {
+					list->AddAtTime(blockStart, 0xB0, 0, kSustainController, channel);
 					list->AddAtTime(blockStart, 0xB0, 0, 123, channel);
-			} else
+				}
+			} else {
+				AudioRenderer::VstController(vst, channel, kSustainController, 0);
 				AudioRenderer::VstController(vst, channel, 123, 0);
+			}
 		} else if (instrument->fKind == kInstrumentKindSoundFont) {
 			SynthEventSink* synth = SynthOutput();
 			if (rebaseSynth)
 				synth->SetEventTimeBase(blockStart);
+			synth->QueueEvent(blockStart, 0xB0, channel, kSustainController, 0);
 			synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
 		} else if (instrument->fKind != kInstrumentKindAudio) {
 			MidiDevices* midi = MidiOutput();
 			EventScheduler* scheduler = midi->Scheduler();
-			if (scheduler != nullptr)
-				scheduler->Schedule(scheduler->Clock(), true, &MidiDevices::SendScheduledMessage,
-					midi, 0xB0, channel, 123, 0);
+			if (scheduler == nullptr)
+				continue;
+			uint64 now = scheduler->Clock();
+			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
+				kSustainController, 0);
+			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
+				123, 0);
 		}
 	}
 }
@@ -401,6 +414,7 @@ RTSongRenderer::_ChooseWindow(int64 songTime)
 	if (fEndTick >= 0 && fEndTick < renderEnd)
 		renderEnd = fEndTick;
 	fComposition->RenderAll(fWindowStartTick, renderEnd, 0, true);
+	fRenderedIndex = fComposition->RenderBufferIndex();
 }
 
 
@@ -519,6 +533,12 @@ RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/, flo
 	bool newWindow = false;
 	if (fWindowStartSample < 0 || (int64)position < fWindowStartSample
 		|| (int64)position >= fWindowEndSample) {
+		_ChooseWindow((int64)position);
+		newWindow = true;
+	}
+	// A render from another thread (an export, an editor) may have switched the current
+	// buffers since: their cached times are not this window's.
+	if (fComposition->RenderBufferIndex() != fRenderedIndex) {
 		_ChooseWindow((int64)position);
 		newWindow = true;
 	}

@@ -99,6 +99,8 @@ private:
 	int32 fCurrentTick;
 	bool fCurrentTickValid;
 	int32 fWindowLength;
+	// The composition's render buffer index the cached event times belong to.
+	int32 fRenderedIndex;
 	int32 fStartTick;
 	int32 fEndTick;
 	uint64 fEndSample;

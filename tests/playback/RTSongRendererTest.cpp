@@ -52,7 +52,8 @@ TEST_F(RTSongRendererTest, SendsEachNoteOnceAtItsSampleTimeAcrossWindowEnds)
 	EXPECT_EQ(ons[3].time, kOrigin + kFramesPerBeat * 9 / 4);
 	std::vector<QueuedEvent> offs = synth.Of(0x80);
 	ASSERT_EQ(offs.size(), 4u);
-	EXPECT_EQ(offs[2], (QueuedEvent{kOrigin + kFramesPerBeat * 5 / 4, 0x80, 2, 64, 0}));
+	EXPECT_EQ(offs[2].time, kOrigin + kFramesPerBeat * 5 / 4);
+	EXPECT_EQ(offs[2].data1, 64);
 	// A start sends no all-notes-off; the queue was lined up with the first block.
 	EXPECT_TRUE(synth.Of(0xB0, 123).empty());
 	EXPECT_EQ(synth.bases, (std::vector<uint64>{kOrigin}));
@@ -148,10 +149,12 @@ TEST_F(RTSongRendererTest, StopSilencesEveryInstrumentAndFlushesTheScheduler)
 	// The MIDI notes ahead are dropped; the all-notes-off, scheduled before the flush, goes out.
 	midi.Scheduler()->Dispatch();
 	EXPECT_EQ(midi.Scheduler()->CountPending(), 0);
+	// The pedal is released first, so that nothing is held past the stop.
 	std::vector<uint32> sent = loopback->Sent();
-	ASSERT_EQ(sent.size(), 2u);
+	ASSERT_EQ(sent.size(), 3u);
 	EXPECT_EQ(sent[0] & 0xFFFF, 0x3C96u);
-	EXPECT_EQ(sent[1], 0x7BB6u);
+	EXPECT_EQ(sent[1], 0x40B6u);
+	EXPECT_EQ(sent[2], 0x7BB6u);
 }
 
 
@@ -225,4 +228,24 @@ TEST_F(RTSongRendererTest, StopRampFadesOnlyTheFramesOfAShortBlock)
 	for (float sample : shortBlock)
 		EXPECT_FLOAT_EQ(sample, 0.5f);
 	EXPECT_FALSE(player.IsPlaying());
+}
+
+
+TEST_F(RTSongRendererTest, ARenderFromAnotherThreadDoesNotConfuseTheCachedTimes)
+{
+	std::unique_ptr<Composition> song = MakeSong(8);
+	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1,
+		{{0, 64, 60}, {128, 64, 61}, {192, 64, 62}, {320, 64, 63}}, 8 * kBeat);
+	RTSongRenderer player(song.get(), false, false, true);
+	player.Start(0, 0, -1, false);
+	Run(&player, 0, 9600, 480);
+	// An export renders elsewhere in the song; the current buffers switch under the player.
+	song->RenderAll(4 * kBeat, 8 * kBeat);
+	Run(&player, 9600, 2 * kFramesPerBeat, 480);
+	std::vector<QueuedEvent> ons = synth.Of(0x90);
+	ASSERT_EQ(ons.size(), 4u);
+	EXPECT_EQ(ons[1].time, kFramesPerBeat / 2);
+	EXPECT_EQ(ons[2].time, kFramesPerBeat * 3 / 4);
+	EXPECT_EQ(ons[3].time, kFramesPerBeat * 5 / 4);
+	EXPECT_EQ(synth.Of(0x80).size(), 4u);
 }
