@@ -82,11 +82,12 @@ private:
 		self->fWritten.store(at + count);
 	}
 
-	PlatJackClient fClient;
 	std::unique_ptr<float[]> fLeft;
 	std::unique_ptr<float[]> fRight;
 	int64 fCapacity;
 	std::atomic<int64> fWritten{0};
+	// Last, so that it closes first: its process callback writes into the buffers above.
+	PlatJackClient fClient;
 };
 
 class NoticeCounter : public PLooper {
