@@ -47,6 +47,7 @@ PlatJackClient::PlatJackClient()
 	fPending(0),
 	fNoticeRunning(false),
 	fServerGone(false),
+	fXruns(0),
 	fNoticeThread(),
 	fHasNoticeThread(false)
 {
@@ -87,6 +88,8 @@ int32_t PlatJackClient::Open(const char* clientName, const char* serverName, Pro
 	jack_set_buffer_size_callback(client, _BufferSize, this);
 	jack_set_sample_rate_callback(client, _SampleRate, this);
 	jack_on_shutdown(client, _Shutdown, this);
+	jack_set_xrun_callback(client, _Xrun, this);
+	fXruns.store(0);
 
 	fNoticeRunning.store(true);
 	fHasNoticeThread = PlatThreadCreate(_NoticeThread, this, &fNoticeThread);
@@ -317,6 +320,12 @@ void PlatJackClient::_Shutdown(void* argument)
 	PlatJackClient* client = (PlatJackClient*)argument;
 	client->fServerGone.store(true);
 	client->_Post(kNoticeShutdown);
+}
+
+int PlatJackClient::_Xrun(void* argument)
+{
+	((PlatJackClient*)argument)->fXruns.fetch_add(1);
+	return 0;
 }
 
 void PlatJackClient::_Post(uint32_t notice)

@@ -41,6 +41,8 @@ public:
 	// Deactivates, unregisters the ports and leaves the server.
 	void Close();
 	bool IsOpen() const { return fClient != nullptr; }
+	// The server shut down under the open client.
+	bool IsServerGone() const { return fServerGone.load(); }
 	const char* LastError() const { return fLastError; }
 
 	uint32_t SampleRate() const;
@@ -71,6 +73,8 @@ public:
 	// Connects output outputIndex to the physical playback port physicalIndex; 0 or -1.
 	int32_t ConnectToPhysical(int32_t outputIndex, int32_t physicalIndex);
 
+	// Cycles the server reported as missed (by any client) since the client opened.
+	int32_t Xruns() const { return fXruns.load(); }
 	// The name the server gave the client (it adds a number when the name is taken).
 	const char* ClientName() const;
 	// Frames the server has processed (its frame clock).
@@ -81,6 +85,7 @@ private:
 	static int _BufferSize(uint32_t frames, void* argument);
 	static int _SampleRate(uint32_t rate, void* argument);
 	static void _Shutdown(void* argument);
+	static int _Xrun(void* argument);
 	static void* _NoticeThread(void* argument);
 	void _Post(uint32_t notice);
 
@@ -98,6 +103,7 @@ private:
 	std::atomic<uint32_t> fPending;
 	std::atomic<bool> fNoticeRunning;
 	std::atomic<bool> fServerGone;
+	std::atomic<int32_t> fXruns;
 	PlatRealtimeSignal fNoticeSignal;
 	pthread_t fNoticeThread;
 	bool fHasNoticeThread;

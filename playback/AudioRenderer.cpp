@@ -53,6 +53,8 @@ AudioRenderer::AudioRenderer()
 	fRenderedBlocks(0),
 	fSilentBlocks(0),
 	fDroppedBlocks(0),
+	fFirstSource(nullptr),
+	fSourceCount(0),
 	fProcessorCount(0),
 	fRetiredWrite(0),
 	fRetiredRead(0),
@@ -76,6 +78,7 @@ AudioRenderer::AudioRenderer()
 	fAsioTarget = AsioProcessTarget{_AsioProcess, this};
 	fOwnClock.reset(new ClockedDevice());
 	fReaperSignal.reset(new PlatRealtimeSignal());
+	fRequestSignal.reset(new PlatRealtimeSignal());
 
 	sEngine.store(this, std::memory_order_release);
 
@@ -97,6 +100,7 @@ AudioRenderer::~AudioRenderer()
 	}
 	fAsioHost->Command(kAsioShutDown);
 	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+	fRequestSignal->Signal();
 	int32 exitCode = 0;
 	fThread->WaitFor(&exitCode);
 	fReaperSignal->Signal();
@@ -151,26 +155,33 @@ AudioSource* AudioRenderer::AddSource(AudioSource* source, uintptr_t id)
 	RenderLocker locker(fLock);
 	if (!locker.IsLocked())
 		return source;
-	fSources.AddItem(source);
 	source->SetSourceId(id);
+	fSources.AddItem(source);
+	_SourcesChanged();
 	return source;
 }
 
 void AudioRenderer::RemoveSource(AudioSource* source)
 {
 	RenderLocker locker(fLock);
-	if (locker.IsLocked())
-		fSources.RemoveItem(source);
+	if (locker.IsLocked() && fSources.RemoveItem(source))
+		_SourcesChanged();
 }
 
-AudioSource* AudioRenderer::SourceAt(int32 index) const
+AudioSource* AudioRenderer::SourceAt(int32 index)
 {
+	if (index == 0)
+		return fFirstSource.load(std::memory_order_acquire);
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return nullptr;
 	return (AudioSource*)fSources.ItemAt(index);
 }
 
-int32 AudioRenderer::CountSources() const
+void AudioRenderer::_SourcesChanged()
 {
-	return fSources.CountItems();
+	fFirstSource.store((AudioSource*)fSources.ItemAt(0), std::memory_order_release);
+	fSourceCount.store(fSources.CountItems(), std::memory_order_release);
 }
 
 AudioSource* AudioRenderer::FindSource(uintptr_t id)
@@ -211,8 +222,10 @@ void AudioRenderer::SwitchSourceComposition(int32 index, Composition* compositio
 void AudioRenderer::ClearSources()
 {
 	RenderLocker locker(fLock);
-	if (locker.IsLocked())
+	if (locker.IsLocked()) {
 		fSources.MakeEmpty();
+		_SourcesChanged();
+	}
 }
 
 bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
@@ -270,6 +283,7 @@ int32 AudioRenderer::_TakeDeviceFrames(int32 frames)
 {
 	fDeviceClock.fetch_add((uint64)frames, std::memory_order_acq_rel);
 	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+	fRequestSignal->Signal();
 
 	// Stale frames of a previous device go before anything is played.
 	if (fFlushFifo.exchange(false, std::memory_order_acq_rel))
@@ -391,7 +405,8 @@ bool AudioRenderer::_WaitForRequest()
 			return false;
 		}
 		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-		PlatSleepMilliseconds(1);
+		// Looks again after 1 ms at the latest; a device request wakes it at once.
+		fRequestSignal->Wait(1000);
 		pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
 	}
 	return !fQuit.load(std::memory_order_acquire);
@@ -429,6 +444,16 @@ void AudioRenderer::_RenderOneBlock()
 		return;
 	}
 
+	_MixBlock(blockStart, frames);
+	if (fFifo->Write(fMix.get(), frames) != P_OK)
+		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
+	fLock.Unlock();
+}
+
+// Renderer lock held: sources, processors, post step, gain and meters into the mix buffer.
+void AudioRenderer::_MixBlock(uint64 blockStart, int32 frames)
+{
 	AudioBlock block{blockStart, frames, SampleRate(), fMix.get(), fLeftScratch.get(),
 		fRightScratch.get(), kMaxBlockFrames};
 	for (int32 i = 0; i < fProcessorCount; i++)
@@ -444,6 +469,7 @@ void AudioRenderer::_RenderOneBlock()
 			// With the hand-over full the source waits in the list, silent, for a later block.
 			if (_RetireSource(source)) {
 				fSources.RemoveItemAt(i);
+				_SourcesChanged();
 				continue;
 			}
 			i++;
@@ -460,10 +486,24 @@ void AudioRenderer::_RenderOneBlock()
 		((AudioSource*)fSources.ItemAt(i))->PostBlock(blockStart, frames, fMix.get());
 
 	_ApplyGainAndMeters(frames);
-	if (fFifo->Write(fMix.get(), frames) != P_OK)
-		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
+{
+	if (destination == nullptr || frames < 1 || frames > kMaxBlockFrames)
+		return P_BAD_VALUE;
+	if (IsDeviceOpen() || fOwnClock->IsRunning())
+		return P_ERROR;
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return P_ERROR;
+	uint64 blockStart = DeviceClock();
+	fDeviceClock.store(blockStart + (uint64)frames, std::memory_order_release);
+	fLastBlockStart.store(blockStart, std::memory_order_release);
+	_MixBlock(blockStart, frames);
+	memcpy(destination, fMix.get(), (size_t)frames * 8);
 	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fLock.Unlock();
+	return P_OK;
 }
 
 // Render thread: the renderer lock is held elsewhere; the device still gets its frames.

@@ -97,9 +97,10 @@ public:
 	AudioSource* AddSource(AudioSource* source, const void* key) { return AddSource(source, (uintptr_t)key); }
 	// Takes the source off the list; it is not deleted.
 	void RemoveSource(AudioSource* source);
-	// Without the lock: callers on other threads use it for source 0 (the song player) only.
-	AudioSource* SourceAt(int32 index) const;
-	int32 CountSources() const;
+	// Source 0 (the song player) is read without the lock; other indices take it.
+	AudioSource* SourceAt(int32 index);
+	// Without the lock.
+	int32 CountSources() const { return fSourceCount.load(std::memory_order_acquire); }
 	AudioSource* FindSource(uintptr_t id);
 	AudioSource* FindSource(const void* key) { return FindSource((uintptr_t)key); }
 	// AudioSource::StopPlaying on that source, when it exists.
@@ -135,6 +136,12 @@ public:
 	static int32 LatencyTrim(int32* trimCounter, int32 fill, int32 frames);
 	// The same as a ClockedDevice fill function; cookie is the engine.
 	static void ClockedDeviceFill(void* engine, float* left, float* right, int32 frames);
+
+	// Any thread but the render thread, only while no device runs (and so no block is asked
+	// for): renders one block of frames frames at the device clock, exactly as the render thread
+	// would, into destination (frames interleaved stereo floats) instead of the FIFO, and moves
+	// the clock on. For offline rendering, tests and measurements. P_ERROR while a device runs.
+	[[nodiscard]] status_t RenderOffline(float* destination, int32 frames);
 
 	// --- Statistics (any thread) ---
 	int32 Underruns() const { return fUnderruns.load(std::memory_order_relaxed); }
@@ -244,9 +251,12 @@ private:
 	bool _WaitForRequest();
 	void _RenderOneBlock();
 	void _RenderSilence(uint64 blockStart, int32 frames);
+	void _MixBlock(uint64 blockStart, int32 frames);
 	void _ApplyGainAndMeters(int32 frames);
 	int32 _TakeDeviceFrames(int32 frames);
 	bool _RetireSource(AudioSource* source);
+	// Renderer lock held: after every change of the source list.
+	void _SourcesChanged();
 	void _DeleteRetired();
 	// The last error: text followed by detail.
 	void _SetError(const char* text, const char* detail = nullptr);
@@ -308,6 +318,9 @@ private:
 
 	// Sources and processors, guarded by fLock.
 	PList fSources;
+	// Copies of the list's first item and count, for readers without the lock.
+	std::atomic<AudioSource*> fFirstSource;
+	std::atomic<int32> fSourceCount;
 	ProcessorSlot fProcessors[kMaxBlockProcessors];
 	int32 fProcessorCount;
 	RenderLock fLock;
@@ -323,6 +336,7 @@ private:
 	// The render thread.
 	std::atomic<bool> fQuit;
 	std::atomic<int32> fPendingRequests;
+	std::unique_ptr<PlatRealtimeSignal> fRequestSignal;
 	std::unique_ptr<PThread> fThread;
 
 	std::atomic<float> fPeakLeft;

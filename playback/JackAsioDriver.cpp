@@ -5,25 +5,68 @@
 #include <cstring>
 #include <new>
 
+#include "platform/PlatMutex.h"
 #include "platform/PlatTime.h"
+
+// The driver attached to the shared client's callbacks, and the hand-over between the process
+// thread and a driver that detaches: the process thread marks itself busy before it looks at
+// the driver, a detaching driver clears it before it waits for the mark to go.
+static std::atomic<JackAsioDriver*> sAttached{nullptr};
+static std::atomic<bool> sProcessBusy{false};
+// Closed while ports are registered or unregistered: the process thread then leaves them alone.
+static std::atomic<bool> sPortsOpen{true};
+// Serialises notice delivery with detaching.
+static PlatMutex sNoticeMutex;
+static PlatMutex sClientMutex;
+static PlatJackClient* sClient = nullptr;
+static char sClientServer[64];
+
+// The command thread: no process cycle touches the ports until OpenPorts.
+static void ClosePorts()
+{
+	sPortsOpen.store(false);
+	while (sProcessBusy.load())
+		PlatSleepMilliseconds(0);
+}
+
+static void OpenPorts()
+{
+	sPortsOpen.store(true);
+}
+
+PlatJackClient& JackAsioDriver::SharedClient(const char* serverName)
+{
+	PlatMutexLocker locker(sClientMutex);
+	if (sClient == nullptr)
+		sClient = new PlatJackClient();
+	if (serverName == nullptr || serverName[0] == '\0')
+		serverName = PlatJackDefaultServerName();
+	if (!sClient->IsOpen() || sClient->IsServerGone() || strcmp(sClientServer, serverName) != 0) {
+		// Another server, or the server went away: only then is the client closed.
+		sClient->Close();
+		if (sClient->Open("Melvanta", serverName, _Process, _Notice, nullptr) == 0)
+			snprintf(sClientServer, sizeof(sClientServer), "%s", serverName);
+	}
+	return *sClient;
+}
 
 JackAsioDriver::JackAsioDriver(const char* serverName)
 	:
+	fClient(SharedClient(serverName)),
 	fChannelCount(0),
 	fBufferSize(0),
 	fCallbacks(nullptr),
 	fIndex(0),
-	fSamplePosition(0)
+	fSamplePosition(0),
+	fAttached(false)
 {
 	memset(fChannels, 0, sizeof(fChannels));
-	fClient.Open("Melvanta", serverName, _Process, _Notice, this);
 }
 
 JackAsioDriver::~JackAsioDriver()
 {
 	Stop();
 	DisposeBuffers();
-	fClient.Close();
 }
 
 bool JackAsioDriver::Init(void* systemReference)
@@ -91,12 +134,18 @@ status_t JackAsioDriver::CreateBuffers(AsioBufferInfo* infos, int32 count, int32
 		else
 			outputs++;
 	}
-	if (inputs > PlatJackClient::kMaxPorts || outputs > PlatJackClient::kMaxPorts
-		|| fClient.RegisterPorts(inputs, outputs) != 0)
+	if (inputs > PlatJackClient::kMaxPorts || outputs > PlatJackClient::kMaxPorts)
+		return -1;
+	ClosePorts();
+	int32 registered = fClient.RegisterPorts(inputs, outputs);
+	OpenPorts();
+	if (registered != 0)
 		return -1;
 	fStorage.reset(new (std::nothrow) float[(size_t)count * 2 * bufferSize]());
 	if (!fStorage) {
+		ClosePorts();
 		fClient.UnregisterPorts();
+		OpenPorts();
 		return -1;
 	}
 	int32 input = 0;
@@ -152,20 +201,40 @@ status_t JackAsioDriver::Start()
 		if (!fChannels[i].isInput)
 			fClient.ConnectToPhysical(fChannels[i].port, fChannels[i].channelNum);
 	}
+	JackAsioDriver* expected = nullptr;
+	if (!sAttached.compare_exchange_strong(expected, this) && expected != this)
+		return -1;
+	fAttached = true;
 	return 0;
+}
+
+// Returns once no process cycle is inside this driver.
+void JackAsioDriver::_Detach()
+{
+	if (!fAttached)
+		return;
+	PlatMutexLocker locker(sNoticeMutex);
+	JackAsioDriver* expected = this;
+	sAttached.compare_exchange_strong(expected, nullptr);
+	while (sProcessBusy.load())
+		PlatSleepMilliseconds(0);
+	fAttached = false;
 }
 
 status_t JackAsioDriver::Stop()
 {
-	fClient.Deactivate();
+	_Detach();
 	return 0;
 }
 
 status_t JackAsioDriver::DisposeBuffers()
 {
-	if (fClient.IsActive())
-		fClient.Deactivate();
-	fClient.UnregisterPorts();
+	_Detach();
+	if (fChannelCount > 0) {
+		ClosePorts();
+		fClient.UnregisterPorts();
+		OpenPorts();
+	}
 	fCallbacks = nullptr;
 	fChannelCount = 0;
 	fStorage.reset();
@@ -181,11 +250,30 @@ status_t JackAsioDriver::GetSamplePosition(int64* position, int64* systemTime)
 	return 0;
 }
 
-// JACK's process thread. A cycle of another length than the buffers (the server changed it and
-// the host has not re-opened yet) plays silence.
-void JackAsioDriver::_Process(void* argument, uint32_t frames)
+// JACK's process thread: the attached driver's cycle; without one the ports stay silent.
+void JackAsioDriver::_Process(void*, uint32_t frames)
 {
-	JackAsioDriver* driver = (JackAsioDriver*)argument;
+	sProcessBusy.store(true);
+	JackAsioDriver* driver = sAttached.load();
+	if (!sPortsOpen.load()) {
+		// Ports are changing; this one cycle keeps what the ports hold.
+	} else if (driver != nullptr) {
+		driver->_ProcessCycle(frames);
+	} else if (sClient != nullptr) {
+		for (int32 i = 0; i < sClient->CountOutputs(); i++) {
+			float* out = sClient->OutputBuffer(i, frames);
+			if (out != nullptr)
+				memset(out, 0, (size_t)frames * sizeof(float));
+		}
+	}
+	sProcessBusy.store(false);
+}
+
+// A cycle of another length than the buffers (the server changed it and the host has not
+// re-opened yet) plays silence.
+void JackAsioDriver::_ProcessCycle(uint32_t frames)
+{
+	JackAsioDriver* driver = this;
 	const AsioCallbacks* callbacks = driver->fCallbacks;
 	bool usable = callbacks != nullptr && (int32)frames == driver->fBufferSize;
 	int32 index = driver->fIndex;
@@ -219,10 +307,13 @@ void JackAsioDriver::_Process(void* argument, uint32_t frames)
 	}
 }
 
-// The client's notice thread.
-void JackAsioDriver::_Notice(void* argument, uint32_t notices)
+// The client's notice thread: to the attached driver's host.
+void JackAsioDriver::_Notice(void*, uint32_t notices)
 {
-	JackAsioDriver* driver = (JackAsioDriver*)argument;
+	PlatMutexLocker locker(sNoticeMutex);
+	JackAsioDriver* driver = sAttached.load();
+	if (driver == nullptr)
+		return;
 	const AsioCallbacks* callbacks = driver->fCallbacks;
 	if (callbacks == nullptr)
 		return;
@@ -241,10 +332,10 @@ JackDriverList::JackDriverList()
 	snprintf(fServerName, sizeof(fServerName), "%s", PlatJackDefaultServerName());
 	fLastError[0] = '\0';
 	// Listed only when the server answers now.
-	JackAsioDriver probe(fServerName);
-	fAvailable = probe.InitCheck() == P_OK;
+	PlatJackClient& client = JackAsioDriver::SharedClient(fServerName);
+	fAvailable = client.IsOpen();
 	if (!fAvailable)
-		snprintf(fLastError, sizeof(fLastError), "%s", probe.LastError());
+		snprintf(fLastError, sizeof(fLastError), "%s", client.LastError());
 }
 
 JackDriverList::~JackDriverList() = default;

@@ -1,5 +1,10 @@
 // The JACK server as a driver of the low-latency path: the process callback is the buffer switch
 // with direct processing; shutdown, buffer-size and sample-rate changes become driver messages.
+//
+// The process keeps one JACK client per server from its first use to its end: stopping a driver
+// only detaches it from the client's callbacks. Deactivating a JACK client cancels its process
+// thread asynchronously, which can leave a lock of the sanitizer runtimes held forever; an idle
+// client costs the server nothing.
 #pragma once
 
 #include <atomic>
@@ -16,6 +21,8 @@ public:
 
 	status_t InitCheck() const { return fClient.IsOpen() ? P_OK : P_ERROR; }
 	const char* LastError() const { return fClient.LastError(); }
+	// The process's client of that server, opened on first use; never closed.
+	static PlatJackClient& SharedClient(const char* serverName);
 
 	bool Init(void* systemReference) override;
 	status_t GetChannels(int32* inputs, int32* outputs) override;
@@ -35,8 +42,10 @@ public:
 	status_t GetSamplePosition(int64* position, int64* systemTime) override;
 
 private:
-	static void _Process(void* driver, uint32_t frames);
-	static void _Notice(void* driver, uint32_t notices);
+	static void _Process(void* unused, uint32_t frames);
+	static void _Notice(void* unused, uint32_t notices);
+	void _ProcessCycle(uint32_t frames);
+	void _Detach();
 
 	struct Channel {
 		int32 channelNum;
@@ -45,7 +54,7 @@ private:
 		float* halves[2];
 	};
 
-	PlatJackClient fClient;
+	PlatJackClient& fClient;
 	Channel fChannels[64];
 	int32 fChannelCount;
 	int32 fBufferSize;
@@ -53,6 +62,7 @@ private:
 	std::atomic<const AsioCallbacks*> fCallbacks;
 	int32 fIndex;
 	std::atomic<int64> fSamplePosition;
+	bool fAttached;
 };
 
 // The one driver: the server named by JACK_DEFAULT_SERVER, else the default server; listed only
