@@ -167,6 +167,18 @@ void EventBuffer::RemoveAt(int32 index)
 	fCount--;
 }
 
+void EventBuffer::RemoveFirst(int32 count)
+{
+	if (count <= 0)
+		return;
+	if (count >= fCount) {
+		fCount = 0;
+		return;
+	}
+	memmove(&fEvents[0], &fEvents[count], sizeof(TrackEvent) * (size_t)(fCount - count));
+	fCount -= count;
+}
+
 void EventBuffer::TruncateAfter(uint64 time)
 {
 	while (fCount > 0 && fEvents[fCount - 1].fTime > time)

@@ -30,6 +30,8 @@ public:
 
 	// Removing. An index outside the buffer is ignored.
 	void RemoveAt(int32 index);
+	// Removes the first count events with one move (a plug-in's drained events).
+	void RemoveFirst(int32 count);
 	// Drops events from the end while their sample time is later than time.
 	void TruncateAfter(uint64 time);
 	// The storage stays for the next render.

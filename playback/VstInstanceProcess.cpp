@@ -88,8 +88,7 @@ VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 frames)
 			pool->block.events[count++] = record;
 			due++;
 		}
-		for (int32 i = due - 1; i >= 0; i--)
-			fTimedList.RemoveAt(i);
+		fTimedList.RemoveFirst(due);
 		fEventLock.Unlock();
 	}
 

@@ -322,6 +322,24 @@ TEST_F(VstDrainTest, MoreThanFiveHundredEventsWaitForTheNextBlock)
 	EXPECT_EQ(fInstance->TimedList()->CountEvents(), 0);
 }
 
+TEST_F(VstDrainTest, BlockListEventsPastThePoolWaitInTheTimedList)
+{
+	for (int32 i = 0; i < 450; i++)
+		ASSERT_TRUE(fInstance->AddTimedEvent(0, 0xB0, 1, 7, 0));
+	EventBuffer* block = fInstance->BlockList();
+	block->SetStartTime(1000);
+	for (int32 i = 0; i < 100; i++)
+		block->AddAtTime(1000 + (uint64)i, kTrackEventNoteOn, 100, (uint8)i, 1);
+	EXPECT_EQ(fInstance->DrainEvents(fPool.get(), 1000, 256), kVstMaxBlockEvents);
+	EXPECT_EQ(At(499).midiData[1], 49);
+	block->Clear();
+	block->SetStartTime(1256);
+	ASSERT_EQ(fInstance->DrainEvents(fPool.get(), 1256, 256), 50);
+	EXPECT_EQ(At(0).midiData[0], 0x91);
+	EXPECT_EQ(At(0).midiData[1], 50);
+	EXPECT_EQ(At(0).deltaFrames, 0);
+}
+
 TEST_F(VstDrainTest, RenderBlockDeliversEventsThenProcesses)
 {
 	fInstance->SetSampleRateAndBlockSize(44100, 256);
