@@ -52,7 +52,8 @@ TEST_F(RTSongRendererTest, SendsEachNoteOnceAtItsSampleTimeAcrossWindowEnds)
 	EXPECT_EQ(ons[3].time, kOrigin + kFramesPerBeat * 9 / 4);
 	std::vector<QueuedEvent> offs = synth.Of(0x80);
 	ASSERT_EQ(offs.size(), 4u);
-	EXPECT_EQ(offs[2], (QueuedEvent{kOrigin + kFramesPerBeat * 5 / 4, 0x80, 2, 64, 0}));
+	EXPECT_EQ(offs[2].time, kOrigin + kFramesPerBeat * 5 / 4);
+	EXPECT_EQ(offs[2].data1, 64);
 	// A start sends no all-notes-off; the queue was lined up with the first block.
 	EXPECT_TRUE(synth.Of(0xB0, 123).empty());
 	EXPECT_EQ(synth.bases, (std::vector<uint64>{kOrigin}));

@@ -52,6 +52,8 @@ inline Track* AddNoteTrack(Composition* composition, int32 kind, uint8 channel,
 		event.fIndex = (int16)note.key;
 		event.fFlags = kEventAbsoluteForm;
 		event.fLevel = 0.8f;
+		// Full accent: the track's "Expression" scales the level by it.
+		event.fLevelCode = 127;
 		phrase.AddEvent(event);
 	}
 	PlacedPhrase* placement = new PlacedPhrase(&phrase);
