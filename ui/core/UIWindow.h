@@ -82,6 +82,15 @@ int32 TranslateVirtualKey(int32 virtualKey);
 uint32 GetModifierKeys();
 // Sets the hover time stamp of the help tips to 0.
 void CancelHelpHover();
+// True while a "MouseDown" thread runs a press; the press handlers may clear it early.
+bool IsMouseDownThreadRunning();
+void ClearMouseDownThreadFlag();
+// Questions to the user, on the calling thread until answered (through the installed ask
+// service; without one the cautious answer comes back at once). AskOkCancel: 0 OK, 1 otherwise;
+// AskYesNo: 0 Yes, 1 otherwise; AskYesNoCancel: 0 Yes, 1 No, 2 otherwise.
+int32 AskOkCancel(UIWindow* window, const char* title, const char* text);
+int32 AskYesNo(UIWindow* window, const char* title, const char* text);
+int32 AskYesNoCancel(UIWindow* window, const char* title, const char* text);
 // The hover time stamp: milliseconds of the last mouse move, 0 for none.
 uint32 HelpHoverTimeStamp();
 
@@ -98,6 +107,11 @@ struct UIWindowServices {
 	void (*removeAnimationsFor)(UIWindow* window, UILayer* layer);
 	uint32 (*resolveColor)(const UIWindow* window, uint32 code, uint32 reference);
 	PMessage* (*dragMessage)(UIWindow* window);  // the drag over the window, or null
+	// Window thread, before a key becomes a message; true keeps it from the looper (an open
+	// edit box takes its keys and their text this way).
+	bool (*keyEvent)(UIWindow* window, const PlatEvent& event);
+	// Blocking questions: buttons 0 OK/Cancel, 1 Yes/No, 2 Yes/No/Cancel; the answer's index.
+	int32 (*ask)(UIWindow* window, int32 buttons, const char* title, const char* text);
 	// Window thread: the first look at every native event (an open edit box takes the keys and
 	// the presses inside it); true when the service consumed the event.
 	bool (*windowEvent)(UIWindow* window, const PlatEvent& event);
@@ -148,7 +162,9 @@ public:
 	bool IsMinimized() const;
 	bool IsActive() const;
 	const char* Title();
+	// Any thread: the window thread sets the native title (the text is copied).
 	void SetTitle(const char* title);
+	void PostToWindowThread(const char* title) { SetTitle(title); }
 	uint32 Tag() const { return fTag; }
 	UIWindow* SetTag(uint32 tag);
 	int32 Look() const { return fLook; }
