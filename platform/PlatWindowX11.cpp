@@ -695,6 +695,12 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 		case MapNotify:
 			fMapped = true;
 			break;
+		case MappingNotify:
+			// Another client changed the keyboard: key codes must be looked up anew.
+			XLockDisplay(fDisplay);
+			XRefreshKeyboardMapping(&event.xmapping);
+			XUnlockDisplay(fDisplay);
+			break;
 		case UnmapNotify:
 			fMapped = false;
 			break;
@@ -799,9 +805,13 @@ void PlatWindowX11::_KeyEvent(XKeyEvent& key, bool down)
 	}
 	XUnlockDisplay(fDisplay);
 	out.key = KeyFromKeysym(keysym);
-	if (out.key == 0)
+	// A key without a code of its own (an accented letter) still brings its text.
+	if (out.key == 0 && out.text[0] == '\0')
 		return;
 	out.system = (key.state & Mod1Mask) != 0 || out.key == kPlatKeyAlt;
+	// The modifiers held when the key was pressed, for those who read the key later.
+	out.modifiers = ((key.state & ShiftMask) ? (uint32_t)kPlatModShift : 0u)
+		| ((key.state & ControlMask) ? (uint32_t)kPlatModControl : 0u) | ((key.state & Mod1Mask) ? (uint32_t)kPlatModAlt : 0u);
 	_Deliver(out);
 }
 
