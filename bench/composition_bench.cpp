@@ -9,6 +9,9 @@
 
 #include "CompositionBenchSupport.h"
 #include "composition/EventBuffer.h"
+#include "generators/VariationRegistry.h"
+#include "music/ChunkStream.h"
+#include "phrases/PhraseEvent.h"
 #include "composition/TempoMap.h"
 #include "framework/PList.h"
 
@@ -167,6 +170,102 @@ void ReportLinearity(const bench::SongParts& parts, const char* label, int32 pla
 		bench::PeakMemoryMiB());
 }
 
+// Links of 20,000 placements read from a file, each repeating the one after it, and the
+// effective length of every placement of that chain.
+void ReportLinks()
+{
+	constexpr int32 kPlacements = 20000;
+	Phrase phrase;
+	phrase.SetLength(bench::kBar);
+	ChunkStream stream;
+	{
+		std::vector<std::unique_ptr<PlacedPhrase>> written;
+		for (int32 i = 0; i < kPlacements; i++)
+			written.push_back(std::make_unique<PlacedPhrase>(&phrase));
+		for (int32 i = 0; i + 1 < kPlacements; i++)
+			(void)written[(size_t)i]->SetLinkedOriginal(written[(size_t)i + 1].get(), 1);
+		for (auto& placement : written)
+			placement->WriteChunk(&stream);
+	}
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	std::vector<std::unique_ptr<PlacedPhrase>> read;
+	PList list;
+	for (int32 i = 0; i < kPlacements; i++) {
+		read.push_back(std::make_unique<PlacedPhrase>());
+		if (read.back()->ReadChunk(&reader) != P_OK)
+			break;
+		list.AddItem(read.back().get());
+	}
+	double start = bench::Seconds();
+	RestorePlacementLinks(list);
+	double links = (bench::Seconds() - start) * 1000.0;
+	start = bench::Seconds();
+	int32 length = read.front()->GetEffectiveLength();
+	double lengths = (bench::Seconds() - start) * 1000.0;
+	benchmark::DoNotOptimize(length);
+	std::printf("RestorePlacementLinks of %d chained placements: %.2f ms   target < 100 ms: %s; "
+				"the effective length at the head of the chain: %.3f ms\n\n",
+		(int)list.CountItems(), links, links < 100.0 ? "met" : "MISSED", lengths);
+}
+
+// A track of 1,024 one-bar placements added one by one, each add validating the list.
+void ReportTrackBuilding(const bench::SongParts& parts)
+{
+	Composition composition;
+	bench::BuildStructure(&composition, 1024);
+	double start = bench::Seconds();
+	bench::AddTracks(&composition, parts, 1, 1024, 1, 0);
+	double ms = (bench::Seconds() - start) * 1000.0;
+	std::printf("building a track of %d placements: %.2f ms   target < 20 ms: %s\n\n",
+		(int)composition.TrackAt(0)->CountPhrases(), ms, ms < 20.0 ? "met" : "MISSED");
+}
+
+// MIDI Echo and Join Notes on one placement of n notes: time per note at 1,000 and 16,000.
+void ReportNoteVariations()
+{
+	std::printf("%-12s %8s %12s %14s\n", "variation", "notes", "ms", "us per note");
+	for (int which = 0; which < 2; which++) {
+		double first = 0;
+		double last = 0;
+		for (int32 notes : {1000, 4000, 16000}) {
+			Modificator variation;
+			if (which == 0)
+				DefineMidiEcho(&variation);
+			else
+				DefineJoinNotes(&variation);
+			PlacedPhrase placement;
+			double best = 1e9;
+			for (int round = 0; round < 3; round++) {
+				Phrase* rendered = placement.GetRendered();
+				rendered->MakeEmpty();
+				rendered->SetLength(notes * 64);
+				for (int32 i = 0; i < notes; i++) {
+					PhraseEvent note;
+					note.fStart = i * 64;
+					note.fLength = which == 0 ? 48 : 64;
+					note.fFlags = kEventChordForm;
+					note.fIndex = (int8)(which == 0 ? i % 3 : i / 4 % 3);
+					note.fLevel = 1.0f;
+					rendered->AddEvent(note);
+				}
+				double start = bench::Seconds();
+				(void)variation.Apply(&placement, nullptr, nullptr);
+				best = std::min(best, bench::Seconds() - start);
+			}
+			double perNote = best * 1e6 / notes;
+			if (first == 0)
+				first = perNote;
+			last = perNote;
+			std::printf("%-12s %8d %12.2f %14.3f\n", which == 0 ? "MIDI Echo" : "Join Notes", notes,
+				best * 1000.0, perNote);
+		}
+		// Sixteen times the notes: n log n costs about 1.4 times as much per note, n squared 16.
+		std::printf("time per note at 16,000 against 1,000: %.2fx   target <= 2x (n log n): %s\n",
+			last / first, last / first <= 2.0 ? "met" : "MISSED");
+	}
+	std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -181,6 +280,9 @@ int main(int argc, char** argv)
 		ReportSong(parts, databaseMiB);
 		ReportLinearity(parts, "one track, one placement as long as the song:", 0, 0);
 		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4, 64);
+		ReportTrackBuilding(parts);
+		ReportNoteVariations();
+		ReportLinks();
 		DeleteDatabases();
 	}
 	benchmark::Initialize(&argc, argv);

@@ -4,6 +4,8 @@
 #include "Track.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "framework/PApplication.h"
 #include "music/Chord.h"
@@ -447,12 +449,18 @@ status_t Track::ValidatePlacements()
 		fPhrasesUnsorted = 0;
 	}
 
+	// The list's order does not change in this loop: each placement's index is looked up once.
+	std::unordered_map<const PlacedPhrase*, int32> indexes;
+	indexes.reserve((size_t)fPhrases.CountItems());
+	for (int32 i = fPhrases.CountItems() - 1; i >= 0; i--)
+		indexes[PhraseAt(i)] = i;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* ghost = PhraseAt(i);
 		if (ghost->GhostOriginal() == nullptr)
 			continue;
 		PlacedPhrase* root = ghost->RootOriginal();
-		int32 rootIndex = fPhrases.IndexOf(root);
+		auto found = root != nullptr ? indexes.find(root) : indexes.end();
+		int32 rootIndex = found != indexes.end() ? found->second : -1;
 		if (root == nullptr || rootIndex < 0) {
 			// Its source left the track: it keeps playing its own notes.
 			(void)ghost->SetLinkedOriginal(nullptr, kLinkGhost);
@@ -473,12 +481,21 @@ status_t Track::ValidatePlacements()
 	int32 removed = 0;
 	bool reasons[3] = {false, false, false};
 	PList snapshot(fPhrases);
+	// What is still on the track; a removal (which may take others with it) refreshes it.
+	std::unordered_set<const PlacedPhrase*> present;
+	auto refresh = [&]() {
+		present.clear();
+		for (int32 i = 0; i < fPhrases.CountItems(); i++)
+			present.insert(PhraseAt(i));
+	};
+	refresh();
 	for (int32 s = 0; s < snapshot.CountItems(); s++) {
 		PlacedPhrase* placement = static_cast<PlacedPhrase*>(snapshot.ItemAt(s));
-		if (!HasPhrase(placement))
+		if (present.count(placement) == 0)
 			continue;
 		if (songLength >= 0 && placement->GetPosition() > songLength) {
 			(void)RemovePhrase(placement, true, false);
+			refresh();
 			continue;
 		}
 		if (placement->RepeatSource() != nullptr || !IsMorpher(placement))
@@ -501,6 +518,7 @@ status_t Track::ValidatePlacements()
 			reasons[reason] = true;
 			removed++;
 			(void)RemovePhrase(placement, true, false);
+			refresh();
 		}
 	}
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "framework/PList.h"
@@ -96,11 +99,134 @@ void EchoNote(PhraseEvent* note, const EchoSettings& settings, bool scaleLevel,
 		note->fLength = settings.fDelay;
 }
 
+// The notes that PhraseEvent::IsSameNote pairs have equal keys here; -1 for a note that it
+// pairs with no other, and -2 for one whose form bits make the pairing one-sided.
+int64 SameNoteKey(const PhraseEvent& event)
+{
+	uint32 forms = event.fFlags & (kEventChordForm | kEventBassForm | kEventAbsoluteForm);
+	if (forms == 0)
+		return -1;
+	if ((forms & (forms - 1)) != 0)
+		return -2;
+	if (forms == kEventBassForm)
+		return 1;
+	if (forms == kEventAbsoluteForm)
+		return 2 + ((int64)(uint8)event.fIndex << 8);
+	uint32 unit = event.fOffset != 0 ? event.fFlags & kEventOffsetUnitMask : 0;
+	return 3 + ((int64)(uint8)event.fIndex << 8) + ((int64)(uint8)event.fOffset << 16)
+		+ ((int64)unit << 24);
+}
+
+// InsertEventMerging of every echo in turn, done at once. In a phrase in start order the first
+// equal note sounding at an echo's start is the latest equal note that starts at or before it,
+// and the next one is the earliest that starts after it, as long as equal notes never overlap;
+// merging keeps it so. An echo goes after every event that starts at or before it. False, with
+// nothing changed, for a phrase that is not like that.
+bool MergeEchoes(Phrase* phrase, std::vector<PhraseEvent>* echoes, int32 minimumLength)
+{
+	int32 count = phrase->CountEvents();
+	const PhraseEvent* events = count > 0 ? phrase->GetEvent(0) : nullptr;
+	for (int32 i = 1; i < count; i++) {
+		if (events[i].fStart < events[i - 1].fStart)
+			return false;
+	}
+	for (const PhraseEvent& echo : *echoes) {
+		if (SameNoteKey(echo) == -2)
+			return false;
+	}
+
+	// Per equal note, its notes by (start, order of placing): originals first, echoes after.
+	struct Slot {
+		bool echo;
+		int32 index;
+	};
+	std::vector<PhraseEvent> notes(events, events + count);
+	std::map<int64, std::map<std::pair<int32, int64>, Slot>> byNote;
+	for (int32 i = 0; i < count; i++) {
+		int64 key = SameNoteKey(notes[(size_t)i]);
+		if (key == -2)
+			return false;
+		if (key == -1)
+			continue;
+		auto& line = byNote[key];
+		auto placed = line.emplace(std::make_pair(notes[(size_t)i].fStart, (int64)i), Slot{false, i});
+		auto after = std::next(placed.first);
+		if (placed.first != line.begin()) {
+			const PhraseEvent& before = notes[(size_t)std::prev(placed.first)->second.index];
+			if (before.End() > notes[(size_t)i].fStart)
+				return false;
+		}
+		if (after != line.end() && notes[(size_t)i].End() > notes[(size_t)after->second.index].fStart)
+			return false;
+	}
+
+	// The echoes as placed in the phrase; later echoes may still shorten them there, while the
+	// caller's list keeps the length each had when it was placed.
+	std::vector<PhraseEvent>& added = *echoes;
+	std::vector<PhraseEvent> placed(added);
+	std::vector<bool> kept(added.size(), false);
+	auto eventOf = [&](const Slot& slot) -> PhraseEvent& {
+		return slot.echo ? placed[(size_t)slot.index] : notes[(size_t)slot.index];
+	};
+	for (size_t e = 0; e < added.size(); e++) {
+		PhraseEvent copy = added[e];
+		int64 key = SameNoteKey(copy);
+		if (key == -1) {
+			kept[e] = true;
+			continue;
+		}
+		auto& line = byNote[key];
+		auto next = line.upper_bound(std::make_pair(copy.fStart, INT64_MAX));
+		if (next != line.begin()) {
+			PhraseEvent& sounding = eventOf(std::prev(next)->second);
+			if (sounding.fStart <= copy.fStart && copy.fStart < sounding.End()) {
+				if (copy.fStart - sounding.fStart < minimumLength)
+					continue;
+				sounding.fLength = copy.fStart - sounding.fStart;
+			}
+		}
+		if (next != line.end()) {
+			const PhraseEvent& following = eventOf(next->second);
+			if (following.fStart < copy.End())
+				copy.fLength = following.fStart - copy.fStart;
+		}
+		added[e].fLength = copy.fLength;
+		placed[e] = copy;
+		kept[e] = true;
+		line.emplace(std::make_pair(copy.fStart, (int64)count + (int64)e), Slot{true, (int32)e});
+	}
+
+	// The echoes by start, in their order at equal starts, each after the phrase's own events
+	// that start at or before it.
+	std::vector<int32> order;
+	for (size_t e = 0; e < added.size(); e++) {
+		if (kept[e])
+			order.push_back((int32)e);
+	}
+	std::stable_sort(order.begin(), order.end(),
+		[&](int32 a, int32 b) { return placed[(size_t)a].fStart < placed[(size_t)b].fStart; });
+	std::vector<PhraseEvent> merged;
+	merged.reserve(notes.size() + order.size());
+	size_t n = 0;
+	for (int32 e : order) {
+		while (n < notes.size() && notes[n].fStart <= placed[(size_t)e].fStart)
+			merged.push_back(notes[n++]);
+		merged.push_back(placed[(size_t)e]);
+	}
+	while (n < notes.size())
+		merged.push_back(notes[n++]);
+
+	phrase->ReserveEvents((int32)order.size());
+	for (size_t e = 0; e < order.size(); e++)
+		phrase->AddEvent(merged[0]);
+	for (size_t i = 0; i < merged.size(); i++)
+		*phrase->GetEvent((int32)i) = merged[i];
+	return true;
+}
+
 void InsertEchoes(Phrase* phrase, std::vector<PhraseEvent>* echoes, int32 minimumLength)
 {
-	phrase->ReserveEvents((int32)echoes->size());
-	for (PhraseEvent& echo : *echoes)
-		phrase->InsertEventMerging(&echo, minimumLength);
+	InsertEchoEvents(phrase, echoes, minimumLength);
 }
 
 void EchoPlacement(const Modificator* self, PlacedPhrase* placement, int32 delayItem)
@@ -140,6 +266,17 @@ void EchoTrackPlacement(const Modificator* self, PlacedPhrase* placement, int32 
 }
 
 }  // namespace
+
+void InsertEchoEvents(Phrase* phrase, std::vector<PhraseEvent>* echoes, int32 minimumLength)
+{
+	if (phrase == nullptr || echoes == nullptr || echoes->empty())
+		return;
+	if (MergeEchoes(phrase, echoes, minimumLength))
+		return;
+	phrase->ReserveEvents((int32)echoes->size());
+	for (PhraseEvent& echo : *echoes)
+		phrase->InsertEventMerging(&echo, minimumLength);
+}
 
 int32 EchoDelayOfItem(int32 item)
 {

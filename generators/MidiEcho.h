@@ -3,9 +3,13 @@
 // declared with the variation registry.
 #pragma once
 
+#include <vector>
+
 #include "framework/PTypes.h"
+#include "phrases/PhraseEvent.h"
 
 class Modificator;
+class Phrase;
 
 // Parameter indexes.
 enum {
@@ -25,3 +29,8 @@ int32 EchoDelayOfItem(int32 item);
 // A placement, or a track's list of placements when the variation's list flag is set; the
 // context is not used.
 int32 ApplyMidiEcho(Modificator* self, void* target, const uint32* tags, const uint32* values);
+
+// Inserts the echoes into the phrase as Phrase::InsertEventMerging would, one after another in
+// their order (each echo's length is updated the same way), in n log n time when the phrase is
+// in start order and no two of its equal notes overlap, as rendered phrases are.
+void InsertEchoEvents(Phrase* phrase, std::vector<PhraseEvent>* echoes, int32 minimumLength);

@@ -2,7 +2,11 @@
 #include "NoteOperations.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "framework/PList.h"
@@ -160,20 +164,51 @@ bool SameRelativeNote(const PhraseEvent& a, const PhraseEvent& b)
 }
 
 // Chains of notes that each start where the one before ends, with the same relative note.
+// Each note, in order, takes in the next later note that starts where it now ends, looking on
+// from the last one it took; the notes taken in are removed. The candidates are found by
+// relative note and start instead of by walking the rest of the phrase for every note.
 void JoinPlacementNotes(Phrase* phrase)
 {
-	for (int32 i = 0; i < phrase->CountEvents() - 1; i++) {
-		for (int32 j = i + 1; j < phrase->CountEvents();) {
-			PhraseEvent* first = phrase->GetEvent(i);
-			const PhraseEvent* next = phrase->GetEvent(j);
-			if (next->fStart == EndOf(*first) && SameRelativeNote(*first, *next)) {
-				first->fLength = ClampTicks((int64)next->fStart - first->fStart + next->fLength);
-				phrase->RemoveEvent(j);
-			} else {
-				j++;
-			}
+	int32 count = phrase->CountEvents();
+	if (count < 2)
+		return;
+	typedef std::tuple<int32, int32, uint32, int32> NoteAt;  // index, offset, flags, start
+	std::map<NoteAt, std::set<int32>> positions;
+	for (int32 i = 0; i < count; i++) {
+		const PhraseEvent* event = phrase->GetEvent(i);
+		positions[NoteAt(event->fIndex, event->fOffset, event->fFlags, event->fStart)].insert(i);
+	}
+	std::vector<bool> removed((size_t)count, false);
+	for (int32 i = 0; i < count; i++) {
+		if (removed[(size_t)i])
+			continue;
+		PhraseEvent* first = phrase->GetEvent(i);
+		int32 from = i;
+		while (true) {
+			int64 end = EndOf(*first);
+			if (end < INT32_MIN || end > INT32_MAX)
+				break;
+			auto found = positions.find(NoteAt(first->fIndex, first->fOffset, first->fFlags, (int32)end));
+			if (found == positions.end())
+				break;
+			auto next = found->second.upper_bound(from);
+			if (next == found->second.end())
+				break;
+			int32 j = *next;
+			found->second.erase(next);
+			const PhraseEvent* taken = phrase->GetEvent(j);
+			first->fLength = ClampTicks((int64)taken->fStart - first->fStart + taken->fLength);
+			removed[(size_t)j] = true;
+			from = j;
 		}
 	}
+	int32 kept = 0;
+	for (int32 i = 0; i < count; i++) {
+		if (!removed[(size_t)i])
+			*phrase->GetEvent(kept++) = *phrase->GetEvent(i);
+	}
+	while (phrase->CountEvents() > kept)
+		phrase->RemoveEvent(phrase->CountEvents() - 1);
 }
 
 // Joins resolved notes of the same key that overlap or touch, also across placements.

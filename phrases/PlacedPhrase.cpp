@@ -2,6 +2,8 @@
 #include "PlacedPhrase.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 #include "music/VariableTable.h"
 
@@ -168,18 +170,49 @@ PlacedPhrase* PlacedPhrase::RootOriginal() const
 
 void RestorePlacementLinks(const PList& placements)
 {
-	for (int32 i = 0; i < placements.CountItems(); i++) {
+	int32 count = placements.CountItems();
+	// The first placement of the list with each saved identity.
+	std::unordered_map<int32, int32> byIdentity;
+	byIdentity.reserve((size_t)count);
+	bool unlinked = true;
+	for (int32 j = 0; j < count; j++) {
+		const PlacedPhrase* placement = (const PlacedPhrase*)placements.ItemAt(j);
+		byIdentity.emplace(placement->GetSavedIdentity(), j);
+		unlinked = unlinked && placement->fLink == nullptr;
+	}
+	// The links made so far as a forest over the list, each placement's tree named by its
+	// root, found with path halving. A link closes a ring exactly when the original's chain
+	// leads to the placement, which, as the placement links nothing yet, is when the placement
+	// is the root of the original's tree: the same refusal as SetLinkedOriginal's walk.
+	std::vector<int32> parent((size_t)count);
+	for (int32 i = 0; i < count; i++)
+		parent[(size_t)i] = i;
+	auto root = [&](int32 at) {
+		while (parent[(size_t)at] != at) {
+			parent[(size_t)at] = parent[(size_t)parent[(size_t)at]];
+			at = parent[(size_t)at];
+		}
+		return at;
+	};
+	for (int32 i = 0; i < count; i++) {
 		PlacedPhrase* placement = (PlacedPhrase*)placements.ItemAt(i);
 		int32 wanted = placement->GetSavedLinkIdentity();
 		if (wanted == 0)
 			continue;
-		for (int32 j = 0; j < placements.CountItems(); j++) {
-			PlacedPhrase* original = (PlacedPhrase*)placements.ItemAt(j);
-			if (original->GetSavedIdentity() == wanted) {
-				(void)placement->SetLinkedOriginal(original, placement->GetLinkKind());
-				break;
-			}
+		auto found = byIdentity.find(wanted);
+		if (found == byIdentity.end())
+			continue;
+		PlacedPhrase* original = (PlacedPhrase*)placements.ItemAt(found->second);
+		if (!unlinked) {
+			// Links that were there before may lead anywhere: each is checked by walking.
+			(void)placement->SetLinkedOriginal(original, placement->GetLinkKind());
+			continue;
 		}
+		if (root(found->second) == i)
+			continue;
+		placement->fLink = original;
+		placement->fLinkKind = placement->GetLinkKind() != 0 ? kLinkRepeat : kLinkGhost;
+		parent[(size_t)i] = found->second;
 	}
 }
 
@@ -202,13 +235,15 @@ int32 PlacedPhrase::SetLength(int32 ticks)
 
 int32 PlacedPhrase::GetEffectiveLength()
 {
-	if (fLink != nullptr)
-		return fLink->GetEffectiveLength();
-	if (fCustomLength < 1)
-		return GetLength();
-	if (fResizeMode != kResizeOff)
-		return fCustomLength;
-	return GetLength();
+	// A linked placement lasts as long as the original at the end of its chain.
+	PlacedPhrase* original = this;
+	while (original->fLink != nullptr)
+		original = original->fLink;
+	if (original->fCustomLength < 1)
+		return original->GetLength();
+	if (original->fResizeMode != kResizeOff)
+		return original->fCustomLength;
+	return original->GetLength();
 }
 
 void PlacedPhrase::SetCustomLength(int32 ticks)

@@ -276,6 +276,8 @@ private:
 	Phrase fEdit;
 	PlacedPhrase* fLink;
 	uint8 fLinkKind;
+	// Links a whole list at once, with its own check against rings.
+	friend void RestorePlacementLinks(const PList& placements);
 	int32 fSavedIdentity;
 	int32 fSavedLinkIdentity;
 	// The identity this placement is written with when it was not read; drawn on first write.

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "phrases/Phrase.h"
 
 #include "generators/VariationRegistry.h"
 #include "NoteVariationTesting.h"
@@ -227,4 +231,65 @@ TEST(MidiEchoTest, OnePlacementReadsItsPositionAndTheDelayItemAtZero)
 		starts.push_back(placement.GetRendered()->GetEvent(i)->fStart);
 	EXPECT_EQ(starts, (std::vector<int32>{0, 256, 512, 512, 768, 768, 1024, 1280}));
 	EXPECT_EQ(placement.GetRendered()->Length(), 1024 + 3 * 256);
+}
+
+TEST(MidiEchoTest, InsertingEchoesAtOnceMatchesInsertingThemOneByOne)
+{
+	// Phrases in start order with notes of the three forms (and none), equal notes apart or
+	// touching, echoes on a grid that makes them meet sounding notes, earlier echoes and the
+	// minimum length; every few rounds an unsorted phrase or overlapping equal notes, which
+	// take the one-by-one way.
+	uint32 state = 7;
+	auto next = [&](uint32 range) {
+		state = state * 1103515245u + 12345u;
+		return (int32)((state >> 16) % range);
+	};
+	const uint32 kForms[] = {kEventChordForm, kEventBassForm, kEventAbsoluteForm, 0};
+	for (int round = 0; round < 300; round++) {
+		Phrase phrase;
+		int32 tick = 0;
+		int32 count = next(40);
+		for (int32 i = 0; i < count; i++) {
+			PhraseEvent note;
+			note.fStart = tick;
+			// Most rounds: notes no longer than the step to the next, so equal notes never
+			// overlap and the echoes go in at once.
+			bool apart = round % 4 != 0;
+			note.fLength = apart ? 16 * (1 + next(2)) : 16 * (1 + next(6));
+			note.fFlags = kForms[next(4)];
+			note.fIndex = (int8)next(3);
+			note.fOffset = (int8)(next(5) == 0 ? 1 : 0);
+			note.fLevel = 1.0f;
+			phrase.AddEvent(note);
+			tick += apart ? 32 + 16 * next(3) : 16 * next(4);
+		}
+		if (round % 7 == 3 && count > 2)
+			std::swap(*phrase.GetEvent(0), *phrase.GetEvent(count - 1));
+		std::vector<PhraseEvent> echoes;
+		for (int32 i = 0; i < count; i++) {
+			for (int32 r = 1; r <= next(4); r++) {
+				PhraseEvent echo = *phrase.GetEvent(i);
+				echo.fStart += 16 * r * (1 + next(3));
+				echo.fLevel = 0.5f;
+				echoes.push_back(echo);
+			}
+		}
+		int32 minimum = round % 2 == 0 ? 32 : 0;
+		Phrase expected;
+		expected.CopyFrom(phrase);
+		std::vector<PhraseEvent> expectedEchoes = echoes;
+		for (PhraseEvent& echo : expectedEchoes)
+			expected.InsertEventMerging(&echo, minimum);
+		InsertEchoEvents(&phrase, &echoes, minimum);
+		ASSERT_EQ(phrase.CountEvents(), expected.CountEvents()) << round;
+		for (int32 i = 0; i < expected.CountEvents(); i++) {
+			ASSERT_EQ(phrase.GetEvent(i)->fStart, expected.GetEvent(i)->fStart) << round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fLength, expected.GetEvent(i)->fLength) << round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fFlags, expected.GetEvent(i)->fFlags) << round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fIndex, expected.GetEvent(i)->fIndex) << round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fLevel, expected.GetEvent(i)->fLevel) << round << " " << i;
+		}
+		for (size_t e = 0; e < echoes.size(); e++)
+			ASSERT_EQ(echoes[e].fLength, expectedEchoes[e].fLength) << round << " " << e;
+	}
 }

@@ -298,3 +298,62 @@ TEST(NoteOperationsTest, PermuteChordNotes)
 	EXPECT_EQ(placement.GetRendered()->GetEvent(12)->fIndex, 12);
 	EXPECT_EQ(placement.GetRendered()->GetEvent(13)->fIndex, 13);
 }
+
+namespace {
+
+// Join Notes on one placement as a walk over the rest of the phrase for every note: what the
+// variation must give, however it finds the notes.
+void JoinByWalking(Phrase* phrase)
+{
+	for (int32 i = 0; i < phrase->CountEvents() - 1; i++) {
+		for (int32 j = i + 1; j < phrase->CountEvents();) {
+			PhraseEvent* first = phrase->GetEvent(i);
+			const PhraseEvent* next = phrase->GetEvent(j);
+			if (next->fStart == (int64)first->fStart + first->fLength && next->fIndex == first->fIndex
+				&& next->fOffset == first->fOffset && next->fFlags == first->fFlags) {
+				first->fLength = next->fStart - first->fStart + next->fLength;
+				phrase->RemoveEvent(j);
+			} else {
+				j++;
+			}
+		}
+	}
+}
+
+}  // namespace
+
+TEST(NoteOperationsTest, JoinNotesMatchesWalkingTheWholePhrase)
+{
+	// Unsorted runs of a few relative notes on a coarse grid, so that chains, branches and
+	// notes passed over before they would fit all occur.
+	uint32 state = 99;
+	auto next = [&](uint32 range) {
+		state = state * 1103515245u + 12345u;
+		return (int32)((state >> 16) % range);
+	};
+	for (int round = 0; round < 300; round++) {
+		std::vector<PhraseEvent> notes;
+		int32 count = 1 + next(60);
+		for (int32 i = 0; i < count; i++) {
+			PhraseEvent note = Note(next(16) * 32, 32 * (1 + next(3)));
+			note.fIndex = (int8)next(2);
+			if (next(4) == 0)
+				note.fFlags |= kEventSelected;
+			notes.push_back(note);
+		}
+		PlacedPhrase placement;
+		FillRendered(&placement, 1024, notes);
+		Phrase expected;
+		expected.CopyFrom(*placement.GetRendered());
+		JoinByWalking(&expected);
+		Variation(DefineJoinNotes).Apply(&placement);
+		const Phrase* joined = placement.GetRendered();
+		ASSERT_EQ(joined->CountEvents(), expected.CountEvents()) << round;
+		for (int32 i = 0; i < expected.CountEvents(); i++) {
+			ASSERT_EQ(joined->GetEvent(i)->fStart, expected.GetEvent(i)->fStart) << round;
+			ASSERT_EQ(joined->GetEvent(i)->fLength, expected.GetEvent(i)->fLength) << round;
+			ASSERT_EQ(joined->GetEvent(i)->fIndex, expected.GetEvent(i)->fIndex) << round;
+			ASSERT_EQ(joined->GetEvent(i)->fFlags, expected.GetEvent(i)->fFlags) << round;
+		}
+	}
+}

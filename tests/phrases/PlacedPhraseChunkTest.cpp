@@ -322,6 +322,66 @@ TEST_F(PlacedPhraseChunkTest, DamagedLinksStayUnlinked)
 	EXPECT_EQ(read[0]->GetEffectiveLength(), 1024);
 }
 
+TEST_F(PlacedPhraseChunkTest, LinksOfAWholeListAreRestoredAsLinkingOneByOneWould)
+{
+	// Long chains named out of order, rings of every size, self links, duplicate identities
+	// and names of nobody; the links must be those that linking in list order with
+	// SetLinkedOriginal gives.
+	uint32 state = 5;
+	auto next = [&](uint32 range) {
+		state = state * 1103515245u + 12345u;
+		return (int32)((state >> 16) % range);
+	};
+	for (int round = 0; round < 40; round++) {
+		int32 count = 2 + next(300);
+		Phrase phrase;
+		ChunkStream stream;
+		std::vector<int32> identities;
+		for (int32 i = 0; i < count; i++) {
+			int32 identity = 1 + next((uint32)count);
+			int32 wanted = next(6) == 0 ? 0 : (round % 2 == 0 ? identity % count + 1 : 1 + next((uint32)count + 3));
+			WriteOldChunk(&stream, { 3, 0, 1024, 0, 0, 0, next(2) + 1, identity, wanted, 0, 0, 0, 0, -1 },
+				&phrase);
+		}
+		ChunkStream reader(stream.Buffer(), stream.Position());
+		ChunkStream again(stream.Buffer(), stream.Position());
+		std::vector<std::unique_ptr<PlacedPhrase>> read;
+		std::vector<std::unique_ptr<PlacedPhrase>> expected;
+		PList list;
+		for (int32 i = 0; i < count; i++) {
+			read.push_back(std::make_unique<PlacedPhrase>());
+			ASSERT_EQ(read.back()->ReadChunk(&reader), P_OK);
+			list.AddItem(read.back().get());
+			expected.push_back(std::make_unique<PlacedPhrase>());
+			ASSERT_EQ(expected.back()->ReadChunk(&again), P_OK);
+		}
+		for (int32 i = 0; i < count; i++) {
+			int32 wanted = expected[(size_t)i]->GetSavedLinkIdentity();
+			for (int32 j = 0; j < count && wanted != 0; j++) {
+				if (expected[(size_t)j]->GetSavedIdentity() == wanted) {
+					(void)expected[(size_t)i]->SetLinkedOriginal(expected[(size_t)j].get(),
+						expected[(size_t)i]->GetLinkKind());
+					break;
+				}
+			}
+		}
+		RestorePlacementLinks(list);
+		for (int32 i = 0; i < count; i++) {
+			int32 want = -1;
+			int32 got = -1;
+			for (int32 j = 0; j < count; j++) {
+				if (expected[(size_t)i]->GetLinkedOriginal() == expected[(size_t)j].get())
+					want = j;
+				if (read[(size_t)i]->GetLinkedOriginal() == read[(size_t)j].get())
+					got = j;
+			}
+			ASSERT_EQ(got, want) << round << " " << i;
+			ASSERT_EQ(read[(size_t)i]->GetLinkKind(), expected[(size_t)i]->GetLinkKind());
+			ASSERT_EQ(read[(size_t)i]->GetEffectiveLength(), expected[(size_t)i]->GetEffectiveLength());
+		}
+	}
+}
+
 TEST_F(PlacedPhraseChunkTest, CustomLengthEqualToTheLengthReadsAsNone)
 {
 	Phrase phrase;
