@@ -5,7 +5,12 @@ target_compile_options(melvanta_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wsuggest-override
   -Wimplicit-fallthrough -Wformat=2 -Wno-multichar)
 
-if(MELVANTA_SANITIZE STREQUAL "address")
+if(MELVANTA_FUZZ)
+  # Every library is instrumented for the fuzzing engine; the targets link the engine itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(MELVANTA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(MELVANTA_SANITIZE STREQUAL "thread")

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <climits>
 
 #include "music/ChunkStream.h"
 #include "music/ModificatorDB.h"
@@ -93,10 +94,13 @@ int32 PlacedPhrase::_StreamIdentity()
 	if (fSavedIdentity != 0)
 		return fSavedIdentity;
 	if (fStreamIdentity == 0) {
-		int32 identity = sLastIdentity.fetch_add(1) + 1;
-		// Identity 0 means "unlinked": wrapping around skips it.
-		if (identity == 0)
-			identity = sLastIdentity.fetch_add(1) + 1;
+		// Identities are positive (0 means "unlinked"); a file may have raised the counter to
+		// the top of the range, from where it starts again at 1 instead of overflowing.
+		int32 last = sLastIdentity.load();
+		int32 identity;
+		do {
+			identity = last > 0 && last < INT32_MAX ? last + 1 : 1;
+		} while (!sLastIdentity.compare_exchange_weak(last, identity));
 		fStreamIdentity = identity;
 	}
 	return fStreamIdentity;

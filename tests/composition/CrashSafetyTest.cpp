@@ -1,0 +1,121 @@
+// Saves survive being killed at any moment: a child process saves a composition, its history
+// and the settings in a loop and is killed again and again; after every kill the files hold the
+// previous or the new state and read back whole.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "composition/Composition.h"
+#include "composition/History.h"
+#include "composition/StructureUnit.h"
+#include "framework/PPreferenceFile.h"
+#include "framework/TempFolder.h"
+
+namespace {
+
+constexpr int32 kKills = 200;
+const float kTempi[] = {100.0f, 140.0f};
+
+void BuildSong(Composition* song, float tempo)
+{
+	StructureUnit* root = song->RootUnit();
+	if (root->CountChildren() == 0) {
+		StructureUnit* verse = new StructureUnit();
+		verse->SetName("Verse1");
+		root->AppendChild(verse);
+		StructureUnit* line = new StructureUnit();
+		line->SetName("Line1");
+		line->fLength = 16 * 256;
+		verse->AppendChild(line);
+		for (int32 i = 0; i < 8; i++)
+			song->AddTrack(nullptr);
+	}
+	root->fTempo = tempo;
+	song->InvalidateStructure();
+	song->UpdateStructure();
+}
+
+// The child: saves the song, stores a version and writes the settings, alternating between two
+// states, until it is killed.
+[[noreturn]] void SaveForever(const std::string& folder)
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	std::string path = folder + "/song.mvCOMP";
+	Composition song;
+	History history;
+	history.SetBaseFolder(folder.c_str());
+	history.Open(path.c_str());
+	PPreferenceFile settings("settings", folder.c_str(), false);
+	for (uint32 round = 0;; round++) {
+		float tempo = kTempi[round % 2];
+		BuildSong(&song, tempo);
+		(void)song.Save(path.c_str());
+		(void)history.StoreComposition("edit", &song);
+		settings.SetInt32("round", int32(round % 2), true);
+		(void)settings.Save();
+	}
+}
+
+}  // namespace
+
+TEST(CrashSafetyTest, KilledSavesLeaveTheOldOrTheNewFile)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	std::string path = folder.Path() + "/song.mvCOMP";
+	{
+		// A first state of every file, as the program would have left it.
+		Composition song;
+		BuildSong(&song, kTempi[0]);
+		ASSERT_EQ(P_OK, song.Save(path.c_str()));
+		History history;
+		history.SetBaseFolder(folder.Path().c_str());
+		history.Open(path.c_str());
+		ASSERT_EQ(P_OK, history.StoreComposition("first", &song));
+		history.Close();
+		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		settings.SetInt32("round", 0, true);
+		ASSERT_EQ(P_OK, settings.Save());
+	}
+
+	std::mt19937 random(12345);
+	for (int32 kill = 0; kill < kKills; kill++) {
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0)
+			SaveForever(folder.Path());
+		usleep(useconds_t(1000 + random() % 20000));
+		::kill(child, SIGKILL);
+		int status = 0;
+		ASSERT_EQ(child, waitpid(child, &status, 0));
+
+		Composition song;
+		ASSERT_EQ(P_OK, song.Load(path.c_str())) << "kill " << kill;
+		float tempo = song.RootUnit()->fTempo;
+		EXPECT_TRUE(tempo == kTempi[0] || tempo == kTempi[1]) << tempo;
+		EXPECT_EQ(8, song.CountTracks()) << "kill " << kill;
+
+		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		ASSERT_EQ(P_OK, settings.InitCheck()) << "kill " << kill;
+		int32 round = settings.GetInt32("round", -1);
+		EXPECT_TRUE(round == 0 || round == 1) << round;
+
+		History history;
+		history.SetBaseFolder(folder.Path().c_str());
+		history.Open(path.c_str());
+		ASSERT_GT(history.CountVersions(), 0) << "kill " << kill;
+		Composition version;
+		EXPECT_EQ(P_OK, history.GoToVersion(history.CurrentVersionID(), &version)) << "kill " << kill;
+		history.Close();
+	}
+	// Temporary files left by a kill are never taken for the real ones, and the real ones stay.
+	EXPECT_TRUE(std::filesystem::exists(path));
+	EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/settings"));
+}
