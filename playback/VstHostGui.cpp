@@ -140,9 +140,11 @@ bool
 VstHost::_Post(Request* request, bool wait)
 {
 	if (tOnGuiThread) {
-		// The GUI thread would wait for itself: it serves its own request at once.
+		// The GUI thread would wait for itself: it serves its own request at once. A request
+		// that is waited for lives on the caller's stack; only one posted without waiting was
+		// made for the queue to delete.
 		_Serve(request);
-		if (request->done == nullptr)
+		if (!wait)
 			delete request;
 		return true;
 	}
