@@ -15,6 +15,7 @@
 #include "UIColor.h"
 #include "UIElement.h"
 #include "UIFilePanel.h"
+#include "UIFilePanelWindow.h"
 #include "UIHelpTimer.h"
 #include "UILayer.h"
 #include "UIRoundedBackground.h"
@@ -479,6 +480,7 @@ void InstallToolkitServices()
 	services.ask = AskQuestion;
 	UISetWindowServices(services);
 	SetFilePanelReplaceQuestion(AskToReplace);
+	InstallFilePanelWindows();
 	// A new window's root is opaque white and asks for the size the window was made with.
 	UISetRootFactory([](PRect frame) -> UIElement* {
 		UIBackground* root = new UIBackground(frame, "root", 0xFFFFFFFF, 0);
