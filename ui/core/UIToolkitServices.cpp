@@ -21,6 +21,7 @@
 #include "UIRoundedBackground.h"
 #include "UITheme.h"
 #include "UIWindow.h"
+#include "UIX11Clipboard.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
@@ -488,6 +489,24 @@ void InstallToolkitServices()
 		return root;
 	});
 	StartHelpTimer();
+}
+
+bool UseX11Clipboard(const char* displayName)
+{
+	// Made once and kept until the process ends: edit boxes may paste at any time.
+	static std::mutex sLock;
+	static UIX11Clipboard* sClipboard = nullptr;
+	std::lock_guard<std::mutex> hold(sLock);
+	if (sClipboard == nullptr) {
+		UIX11Clipboard* clipboard = new UIX11Clipboard(displayName);
+		if (clipboard->InitCheck() != P_OK) {
+			delete clipboard;
+			return false;
+		}
+		sClipboard = clipboard;
+	}
+	SetClipboardBackend(sClipboard);
+	return true;
 }
 
 EditBoxHost* EditBoxHostOf(UIWindow* window)
