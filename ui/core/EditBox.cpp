@@ -112,15 +112,22 @@ int32 OpenEditBox(EditBoxRequest* request)
 	box->fText.SetText(request->fBuffer != nullptr && request->fCapacity > 0 ? request->fBuffer : "");
 	if ((request->fFlags & kEditBoxSelectOnOpen) != 0)
 		box->fText.SelectAll();
-	if (!host->AttachEditBox(box)) {
-		delete box;
-		delete request;
-		return -1;
-	}
+	// Registered before the host shows it, so that a close asked for as soon as the box can be
+	// seen is never lost; a close before the loop runs waits in the box's queue.
 	{
 		std::lock_guard<std::mutex> hold(sOpenLock);
 		request->fBox = box;
 		sOpenRequests.AddItem(request);
+	}
+	if (!host->AttachEditBox(box)) {
+		{
+			std::lock_guard<std::mutex> hold(sOpenLock);
+			sOpenRequests.RemoveItem(request);
+			request->fBox = nullptr;
+		}
+		delete box;
+		delete request;
+		return -1;
 	}
 	box->_Invalidate();
 	box->_Run();

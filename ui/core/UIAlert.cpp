@@ -233,5 +233,7 @@ bool UIAlert::QuitRequestHandler(void* cookie, PMessage*)
 		return false;
 	*alert->fResult = -1;
 	alert->fSemaphore->Release(1);
-	return true;
+	// Go closes the window itself once it wakes: a window that quit on its own here could be
+	// gone before Go asks it to quit.
+	return false;
 }

@@ -15,11 +15,13 @@
 #include "UIColor.h"
 #include "UIElement.h"
 #include "UIFilePanel.h"
+#include "UIFilePanelWindow.h"
 #include "UIHelpTimer.h"
 #include "UILayer.h"
 #include "UIRoundedBackground.h"
 #include "UITheme.h"
 #include "UIWindow.h"
+#include "UIX11Clipboard.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
@@ -479,6 +481,7 @@ void InstallToolkitServices()
 	services.ask = AskQuestion;
 	UISetWindowServices(services);
 	SetFilePanelReplaceQuestion(AskToReplace);
+	InstallFilePanelWindows();
 	// A new window's root is opaque white and asks for the size the window was made with.
 	UISetRootFactory([](PRect frame) -> UIElement* {
 		UIBackground* root = new UIBackground(frame, "root", 0xFFFFFFFF, 0);
@@ -486,6 +489,24 @@ void InstallToolkitServices()
 		return root;
 	});
 	StartHelpTimer();
+}
+
+bool UseX11Clipboard(const char* displayName)
+{
+	// Made once and kept until the process ends: edit boxes may paste at any time.
+	static std::mutex sLock;
+	static UIX11Clipboard* sClipboard = nullptr;
+	std::lock_guard<std::mutex> hold(sLock);
+	if (sClipboard == nullptr) {
+		UIX11Clipboard* clipboard = new UIX11Clipboard(displayName);
+		if (clipboard->InitCheck() != P_OK) {
+			delete clipboard;
+			return false;
+		}
+		sClipboard = clipboard;
+	}
+	SetClipboardBackend(sClipboard);
+	return true;
 }
 
 EditBoxHost* EditBoxHostOf(UIWindow* window)
