@@ -2,6 +2,7 @@
 // voice leading and the two display colours.
 #include "Chord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +131,8 @@ int32 Chord::ParseInversionPattern(const char* text, uint8* out)
 		int32 countAt = at++;
 		int32 count = 0;
 		while (true) {
-			int32 offset = atoi(p);
+			// Octave offsets are signed bytes; strtol saturates where atoi would overflow.
+			int32 offset = (int32)std::clamp(strtol(p, nullptr, 10), -128L, 127L);
 			if (at < kLast) {
 				out[at++] = (uint8)(int8)offset;
 				count++;
