@@ -302,7 +302,8 @@ void UIList::MouseMoved(PPoint point, uint32 transit, PMessage* drag)
 
 void UIList::AttachedToWindow()
 {
-	if (Parent() != nullptr && Parent()->Window() != nullptr)
+	// The element core links the window before the parent, so the window alone decides here.
+	if (Window() != nullptr)
 		_InstallDropHandler();
 }
 
