@@ -39,6 +39,8 @@ UIList::UIList(PRect frame, const char* name, uint32 listFlags, UIListCallback c
 	  fOverlayRow(nullptr),
 	  fPlacedValid(false),
 	  fViewStamp(0),
+	  fPlacedWidth(0),
+	  fContentRows(0),
 	  fHandlerWindow(nullptr)
 {
 	SetFlags((listFlags & UI_LIST_DROP_TARGET) != 0 ? 0xCA : 0xC8);
@@ -55,11 +57,15 @@ UIList::~UIList()
 		fOverlayDismissHook(this, fOverlay);
 		fOverlay = nullptr;
 	}
-	// The records of content rows are not elements of the tree; the content elements go with
-	// the element's children.
+	// Rows outside the view are not in the element tree: they go here. Rows in the view go with
+	// the element's children, except the records of content rows, which are never elements.
 	for (int32 i = 0; i < fRows.CountItems(); i++) {
 		UIListItem* row = ItemAt(i);
-		if (row->fContent != nullptr) {
+		if (!row->fInView) {
+			delete row->fContent;
+			row->fContent = nullptr;
+			delete row;
+		} else if (row->fContent != nullptr) {
 			row->fContent = nullptr;
 			delete row;
 		}
@@ -128,14 +134,12 @@ UIListItem* UIList::AddItem(UIListItem* row, int32 index, UIListItem* parent)
 	row->fList = this;
 	fPlacedValid = false;
 
+	// The row joins the element tree when the placement puts it into the view.
 	UIElement* shown = row->Shown();
 	shown->CalcPreferredSize();
 	float w, h;
 	shown->GetPreferredSize(&w, &h);
-	shown->ResizeTo(w, h, true);
-	(void)AddChild(shown, -1, fAutoUpdate);
-	// Hidden until the placement puts it into the view.
-	shown->SetHideCount(HideCount() + 1);
+	shown->ResizeTo(w, h, false);
 	if (fAutoUpdate && Window() != nullptr)
 		Relayout(false);
 	return row;
@@ -160,6 +164,7 @@ void UIList::_TakeOutOfView(UIListItem* row)
 		if (it != fInView.end())
 			fInView.erase(it);
 		row->fInView = false;
+		(void)RemoveChild(row->Shown(), false);
 	}
 	if (fOverlayRow == row)
 		fOverlayRow = nullptr;
@@ -180,17 +185,14 @@ void UIList::_RemoveOne(UIListItem* row, bool withChildren)
 		fDropIndex = -1;
 	if (fLastDropIndex >= fRows.CountItems())
 		fLastDropIndex = -1;
-	UIElement* content = row->fContent;
-	if (content != nullptr) {
-		(void)RemoveChild(content, false);
-		delete content;
-		row->fContent = nullptr;
-		delete row;
-	} else {
-		(void)RemoveChild(row, false);
-		delete row;
-	}
+	const int32 hadChildren = row->fChildCount;
+	delete row->fContent;
+	row->fContent = nullptr;
+	delete row;
 	// Children of the removed row: removed with it, or made top rows that keep their level.
+	// A row that never had children has none to look for.
+	if (hadChildren == 0)
+		return;
 	for (int32 i = 0; i < fRows.CountItems();) {
 		UIListItem* other = ItemAt(i);
 		if (other->fParentItem != row) {
@@ -231,8 +233,15 @@ void UIList::RemoveItemByElement(UIElement* content)
 
 void UIList::RemoveAllItems()
 {
+	// From the end, so that no removal shifts the rows behind it, and with one relayout at the
+	// end; the list ends empty as if row 0 had been removed until none was left.
+	const bool autoUpdate = fAutoUpdate;
+	fAutoUpdate = false;
 	while (fRows.CountItems() > 0)
-		RemoveItem(ItemAt(0), true);
+		RemoveItem(ItemAt(fRows.CountItems() - 1), true);
+	fAutoUpdate = autoUpdate;
+	if (autoUpdate)
+		Relayout(false);
 }
 
 void UIList::SortItems(int (*compare)(const void*, const void*))
@@ -454,24 +463,30 @@ void UIList::Relayout(bool force)
 		return;
 	UIWindow* window = Window();
 	const bool locked = window != nullptr && window->LockHierarchy();
-	const PRect F = Frame();
-	const float width = F.Width();
-	const int32 hidden = HideCount() + 1;
+	const float width = Frame().Width();
+	if (!force && fPlacedValid && width == fPlacedWidth && fContentRows == 0) {
+		// Rows, tree and spacing as at the last placement: only the view is placed again.
+		_PlaceView();
+		Invalidate(false);
+		if (locked)
+			window->UnlockHierarchy();
+		return;
+	}
 
 	// Every tree-visible row gets its top in the content; only content rows are measured and
 	// laid out here, plain rows keep their height.
 	fPlaced.clear();
+	fPlaced.reserve((size_t)fRows.CountItems());
+	fContentRows = 0;
 	float y = 0;
 	const int32 count = fRows.CountItems();
 	for (int32 i = 0; i < count; i++) {
 		UIListItem* row = ItemAt(i);
-		UIElement* shown = row->Shown();
-		if (!row->fVisible) {
-			if (shown->HideCount() != hidden)
-				shown->SetHideCount(hidden);
+		if (!row->fVisible)
 			continue;
-		}
+		UIElement* shown = row->Shown();
 		if (row->fContent != nullptr) {
+			fContentRows++;
 			shown->CalcSizeLimits(true);
 			float w, h;
 			shown->GetPreferredSize(&w, &h);
@@ -487,8 +502,21 @@ void UIList::Relayout(bool force)
 	y -= fRowGap;
 	SetContentRect(PRect(0, 0, width, y), 1, 1);
 	fPlacedValid = true;
+	fPlacedWidth = width;
+	_PlaceView();
+	Invalidate(false);
+	if (locked)
+		window->UnlockHierarchy();
+	if (window != nullptr && window != fHandlerWindow)
+		_InstallDropHandler();
+}
 
-	// The rows inside the view are placed and shown; those that left it are hidden.
+void UIList::_PlaceView()
+{
+	// The rows inside the view join the element tree and are placed; those that left it leave
+	// the tree, so neither drawing nor hit tests visit rows that cannot be seen.
+	const PRect F = Frame();
+	const float width = F.Width();
 	const float shift = _Shift();
 	const float shiftX = _ShiftX();
 	const float viewTop = shift, viewBottom = shift + F.Height();
@@ -504,30 +532,26 @@ void UIList::Relayout(bool force)
 	for (UIListItem* row : fInView) {
 		if (row->fViewStamp != stamp) {
 			row->fInView = false;
-			UIElement* shown = row->Shown();
-			if (shown->HideCount() != hidden)
-				shown->SetHideCount(hidden);
+			(void)RemoveChild(row->Shown(), false);
 		}
 	}
-	const int32 own = HideCount();
 	for (UIListItem* row : view) {
 		UIElement* shown = row->Shown();
 		const float top = F.top + row->fContentTop - shift;
+		const float height = shown->Frame().Height();
+		if (!row->fInView) {
+			(void)AddChild(shown, -1, false);
+			row->fInView = true;
+		}
 		if (row->fContent == nullptr) {
 			shown->MoveTo(PPoint(F.left - shiftX, top), false);
-			shown->ResizeTo(width, shown->Frame().Height(), true);
-		} else
+			shown->ResizeTo(width, height, true);
+		} else {
 			shown->MoveTo(PPoint(F.left - shiftX + fContentIndent + fLevelIndent * (float)row->fLevel, top), false);
-		if (shown->HideCount() != own)
-			shown->SetHideCount(own);
-		row->fInView = true;
+			shown->ResizeTo(shown->Frame().Width(), height, true);
+		}
 	}
 	fInView.swap(view);
-	Invalidate(false);
-	if (locked)
-		window->UnlockHierarchy();
-	if (window != nullptr && window != fHandlerWindow)
-		_InstallDropHandler();
 }
 
 void UIList::Layout(float, float, bool invalidate)
@@ -582,8 +606,19 @@ void UIList::CalcSizeLimits(bool recursive)
 void UIList::ScrollTo(PPoint offset)
 {
 	UIElement::ScrollTo(offset);
-	if (fAutoUpdate)
+	if (!fAutoUpdate)
+		return;
+	if (!fPlacedValid) {
 		Relayout(false);
+		return;
+	}
+	// Nothing changed but the offset: only the rows of the view move.
+	UIWindow* window = Window();
+	const bool locked = window != nullptr && window->LockHierarchy();
+	_PlaceView();
+	Invalidate(false);
+	if (locked)
+		window->UnlockHierarchy();
 }
 
 void UIList::ScrollToItem(UIListItem* row)

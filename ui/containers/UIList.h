@@ -82,6 +82,9 @@ public:
 	UIListItem* AddElement(UIElement* content, int32 index = -1, UIListItem* parent = nullptr);
 	UIListItem* AddString(const char* text, int32 index = -1, UIListItem* parent = nullptr);
 	void RemoveItem(UIListItem* row, bool withChildren);
+	// A row's height changed outside the list's own operations: the next relayout measures
+	// every row again (a forced relayout always does).
+	void InvalidatePlacement() { fPlacedValid = false; }
 	void RemoveItemByElement(UIElement* content);
 	void RemoveAllItems();
 	void SortItems(int (*compare)(const void*, const void*));
@@ -147,7 +150,7 @@ public:
 	ColorCode BackgroundColor() const { return fBackground; }
 	void SetBackgroundColor(ColorCode colour) { fBackground = colour; }
 	PColor MarkerColor() const { return fMarkerColor; }
-	// Rows shown in the view now (the rest are hidden until scrolled to).
+	// Rows shown in the view now; only they are in the element tree.
 	int32 CountRowsInView() const { return (int32)fInView.size(); }
 
 	// Whether a pointer names a live row of some list (rows of a drag are checked with it).
@@ -163,6 +166,7 @@ private:
 	void _InvalidateMarker();
 	void _RemoveOne(UIListItem* row, bool withChildren);
 	void _TakeOutOfView(UIListItem* row);
+	void _PlaceView();
 	float _Shift() const;
 	float _ShiftX() const;
 	void _MoveRow(int32 from, int32 to);
@@ -203,5 +207,7 @@ private:
 	std::vector<UIListItem*> fInView;
 	bool fPlacedValid;
 	uint32 fViewStamp;
+	float fPlacedWidth;
+	int32 fContentRows;
 	UIWindow* fHandlerWindow;
 };

@@ -202,6 +202,7 @@ void UIStringItem::_SizeUpdate(bool preferred)
 		h = nh;
 	ResizeTo(w, h, true);
 	if (UIList* list = List()) {
+		list->InvalidatePlacement();
 		list->CalcSizeLimits(false);
 		float pw, ph;
 		list->GetPreferredSize(&pw, &ph);

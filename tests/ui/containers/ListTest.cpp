@@ -535,12 +535,14 @@ TEST(ListInWindow, HundredThousandRowsShowOnlyTheView)
 	group->Layout(216, 200, false);
 	EXPECT_EQ(list->GetContentRect(nullptr, nullptr).bottom, 100000 * 20 - 2);
 	EXPECT_LE(list->CountRowsInView(), 11);
-	EXPECT_FALSE(list->ItemAt(0)->IsHidden());
-	EXPECT_TRUE(list->ItemAt(50)->IsHidden());
+	// Only the rows of the view are in the element tree.
+	EXPECT_LE(list->CountChildren(), 11);
+	EXPECT_EQ(list->ItemAt(0)->Parent(), list);
+	EXPECT_EQ(list->ItemAt(50)->Parent(), nullptr);
 	list->ScrollTo(PPoint(0, 1000000));
 	EXPECT_LE(list->CountRowsInView(), 11);
-	EXPECT_TRUE(list->ItemAt(0)->IsHidden());
-	EXPECT_FALSE(list->ItemAt(50000)->IsHidden());
+	EXPECT_EQ(list->ItemAt(0)->Parent(), nullptr);
+	EXPECT_EQ(list->ItemAt(50000)->Parent(), list);
 	EXPECT_EQ(list->ItemAt(50000)->Frame().top, 0);
 	EXPECT_EQ(list->ItemAtPoint(PPoint(10, 5), UIList::kAnyParent), 50000);
 	// The wheel over a row reaches the bar.
