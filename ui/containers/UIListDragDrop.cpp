@@ -397,6 +397,9 @@ bool UIList::_HandleDrop(PMessage* message)
 	}
 	if (rows.CountItems() == 0 && message->what != kDropFilesWhat)
 		return false;
+	// The marker as it stands at the drop point itself, so that a drag whose moves never
+	// reached the list still lands where it was let go.
+	MouseMoved(point, UI_TRANSIT_INSIDE, message);
 	if (message->what == kListDragWhat && source == this) {
 		if (fLastDropIndex >= 0) {
 			int32 target = fDropAfter ? fLastDropIndex + 1 : fLastDropIndex;

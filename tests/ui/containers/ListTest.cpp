@@ -549,3 +549,91 @@ TEST(ListInWindow, HundredThousandRowsShowOnlyTheView)
 	list->ItemAt(50000)->MouseWheel(PPoint(10, 5), -5, 0);
 	EXPECT_EQ(list->ScrollOffset().y, 1000005);
 }
+
+// #pragma mark - rows under the mouse
+
+namespace {
+
+struct RowMouseFixture : testing::Test {
+	void SetUp() override
+	{
+		InstallServicesOnce();
+		sReports.clear();
+		window = std::make_unique<HeadlessWindow>(PRect(100, 100, 500, 400));
+		list = new UIList(PRect(0, 0, 200, 200), "list", UI_LIST_DRAG_ROWS | UI_LIST_DROP_TARGET, Record);
+		(*window)->RootElement()->AddChild(list);
+		list->ResizeTo(200, 200, false);
+		for (const char* n : {"0", "1", "2", "3", "4", "5"})
+			list->AddItem(new Row(n));
+		list->Relayout(true);
+	}
+	std::string Order() const
+	{
+		std::string order;
+		for (int32 i = 0; i < list->CountItems(); i++)
+			order += list->ItemAt(i)->Name();
+		return order;
+	}
+	void Click(int32 x, int32 y, uint32 buttons = 1, int32 clicks = 1)
+	{
+		window->Native()->SetPointer(x, y, buttons);
+		window->Inject(kPlatEventMouseDown, x, y, buttons, clicks);
+		window->Native()->SetPointer(x, y, 0);
+		window->Inject(kPlatEventMouseUp, x, y);
+		window->Idle();
+	}
+	std::unique_ptr<HeadlessWindow> window;
+	UIList* list = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RowMouseFixture, ClicksSelectReportAndToggleTheExpander)
+{
+	list->SetListFlags(UI_LIST_DROP_TARGET);  // no drags: the notice goes out at once
+	Click(50, 20);  // row 1
+	EXPECT_EQ(sReports, (Reports {{2, 1}}));
+	EXPECT_TRUE(list->ItemAt(1)->IsSelected());
+	sReports.clear();
+	Click(50, 20, 2);  // secondary: code 4, the selection stays
+	EXPECT_EQ(sReports, (Reports {{4, 1}}));
+	sReports.clear();
+	Click(50, 20);
+	Click(50, 20, 1, 2);
+	EXPECT_EQ(sReports.back(), std::make_pair(1, 1));
+	// The expander of a row with children toggles it and leaves the selection alone.
+	Row* child = new Row("c");
+	list->AddItem(child, -1, list->ItemAt(2));
+	list->Relayout(true);
+	sReports.clear();
+	Click(5, 36 + 4);  // row 2 at top 36: the box (2, 2, 9, 9) from the row's left
+	EXPECT_FALSE(list->ItemAt(2)->IsExpanded());
+	EXPECT_EQ(sReports, (Reports {{6, 2}}));
+	EXPECT_TRUE(list->ItemAt(1)->IsSelected());
+}
+
+TEST_F(RowMouseFixture, AHeldRowIsDraggedToANewPlace)
+{
+	// Row 1 (18..34) held for longer than the hold time, then let go over the lower half of
+	// row 4 (72..88): it moves after row 4.
+	window->Native()->SetPointer(50, 24, 1);
+	window->Inject(kPlatEventMouseDown, 50, 24, 1, 1);
+	(void)SnoozeMicroseconds(400000);
+	window->Native()->SetPointer(50, 86, 0);
+	window->Inject(kPlatEventMouseUp, 50, 86);
+	window->Idle();
+	EXPECT_TRUE(WaitFor([&] { return Order() == "023415"; }));
+	EXPECT_EQ(Order(), "023415");
+	// A drag that ends where it began counts as a click: the notice is delivered.
+	sReports.clear();
+	window->Native()->SetPointer(50, 6, 1);
+	window->Inject(kPlatEventMouseDown, 50, 6, 1, 1);
+	(void)SnoozeMicroseconds(400000);
+	window->Native()->SetPointer(52, 8, 0);
+	window->Inject(kPlatEventMouseUp, 52, 8);
+	window->Idle();
+	EXPECT_FALSE(sReports.empty());
+	// A quick click delivers at once and drags nothing.
+	Click(50, 42);
+	EXPECT_EQ(Order(), "023415");
+}
