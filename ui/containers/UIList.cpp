@@ -61,6 +61,7 @@ UIList::~UIList()
 	// the element's children, except the records of content rows, which are never elements.
 	for (int32 i = 0; i < fRows.CountItems(); i++) {
 		UIListItem* row = ItemAt(i);
+		_RowLeft(row);
 		if (!row->fInView) {
 			delete row->fContent;
 			row->fContent = nullptr;
@@ -132,6 +133,7 @@ UIListItem* UIList::AddItem(UIListItem* row, int32 index, UIListItem* parent)
 	else
 		fRows.AddItemAt(row, at);
 	row->fList = this;
+	_RowJoined(row);
 	fPlacedValid = false;
 
 	// The row joins the element tree when the placement puts it into the view.
@@ -176,6 +178,7 @@ void UIList::_RemoveOne(UIListItem* row, bool withChildren)
 	if (index < 0)
 		return;
 	fRows.RemoveItemAt(index);
+	_RowLeft(row);
 	fPlacedValid = false;
 	_TakeOutOfView(row);
 	UIListItem* parent = row->fParentItem;

@@ -176,6 +176,8 @@ private:
 	static bool _DispatchDrop(void* cookie, PMessage* message);
 	static void _RegisterLiveList(UIList* list);
 	static void _UnregisterLiveList(UIList* list);
+	static void _RowJoined(const UIListItem* row);
+	static void _RowLeft(const UIListItem* row);
 
 	uint32 fListFlags;
 	bool fAutoUpdate;

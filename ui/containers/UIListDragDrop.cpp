@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "UIList.h"
@@ -18,6 +19,8 @@ namespace {
 
 std::recursive_mutex sLiveLock;
 std::vector<UIList*> sLiveLists;
+// Every row that some live list holds, so that a pointer from a drag is checked at once.
+std::unordered_set<const void*> sLiveRows;
 
 bool IsLive(const UIList* list)
 {
@@ -43,11 +46,21 @@ UIList* UIList::ListOfLiveRow(const void* row)
 	if (row == nullptr)
 		return nullptr;
 	std::lock_guard<std::recursive_mutex> lock(sLiveLock);
-	for (UIList* list : sLiveLists) {
-		if (list->fRows.HasItem(const_cast<void*>(row)))
-			return list;
-	}
-	return nullptr;
+	if (sLiveRows.count(row) == 0)
+		return nullptr;
+	return static_cast<const UIListItem*>(row)->List();
+}
+
+void UIList::_RowJoined(const UIListItem* row)
+{
+	std::lock_guard<std::recursive_mutex> lock(sLiveLock);
+	sLiveRows.insert(row);
+}
+
+void UIList::_RowLeft(const UIListItem* row)
+{
+	std::lock_guard<std::recursive_mutex> lock(sLiveLock);
+	sLiveRows.erase(row);
 }
 
 // #pragma mark - clicks
