@@ -6,6 +6,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -34,18 +39,67 @@ const char* TestDisplay()
 	return display != nullptr && display[0] != '\0' ? display : nullptr;
 }
 
+// A display of this test's own: XTest moves the one pointer of a server, and other tests drive
+// the shared display at the same time. Started only when X testing is asked for.
+class PrivateServer {
+public:
+	PrivateServer()
+	{
+		int fds[2];
+		if (pipe(fds) != 0)
+			return;
+		fPid = fork();
+		if (fPid == 0) {
+			close(fds[0]);
+			const std::string fd = std::to_string(fds[1]);
+			const int devnull = open("/dev/null", O_WRONLY);
+			if (devnull >= 0) {
+				dup2(devnull, 1);
+				dup2(devnull, 2);
+			}
+			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+				(char*)nullptr);
+			_exit(127);
+		}
+		close(fds[1]);
+		char buffer[32] = {};
+		ssize_t got = fPid > 0 ? read(fds[0], buffer, sizeof(buffer) - 1) : -1;
+		close(fds[0]);
+		if (got > 0) {
+			const int number = atoi(buffer);
+			fName = ":" + std::to_string(number);
+		}
+	}
+	~PrivateServer()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			(void)waitpid(fPid, nullptr, 0);
+		}
+	}
+	PrivateServer(const PrivateServer&) = delete;
+	PrivateServer& operator=(const PrivateServer&) = delete;
+	const char* Name() const { return fName.empty() ? nullptr : fName.c_str(); }
+
+private:
+	pid_t fPid = -1;
+	std::string fName;
+};
+
 struct ContainersX11 : testing::Test {
 	void SetUp() override
 	{
 		if (TestDisplay() == nullptr)
 			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+		server = std::make_unique<PrivateServer>();
+		const char* displayName = server->Name() != nullptr ? server->Name() : TestDisplay();
 		PNativeFont::SetFaceFile("Segoe UI", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		PNativeFont::SetFaceFile("Tahoma", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		InstallServicesOnce();
-		PlatWindowSetBackend(kPlatWindowX11, TestDisplay());
+		PlatWindowSetBackend(kPlatWindowX11, displayName);
 		int32_t w, h;
 		PlatScreenSize(&w, &h);
-		display = XOpenDisplay(TestDisplay());
+		display = XOpenDisplay(displayName);
 		ASSERT_NE(display, nullptr);
 		window = new UIWindow(PRect(40, 40, 540, 440), "containers", "Containers", 1, 0x33);
 		ASSERT_EQ(window->InitCheck(), P_OK);
@@ -85,6 +139,7 @@ struct ContainersX11 : testing::Test {
 		if (display != nullptr)
 			XCloseDisplay(display);
 		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+		server.reset();
 	}
 	// The window's own layout may have run: the test's frames are put back.
 	void Place()
@@ -114,6 +169,7 @@ struct ContainersX11 : testing::Test {
 	}
 	std::string Name(int32 index) const { return static_cast<UIStringItem*>(list->ItemAt(index))->Text(); }
 
+	std::unique_ptr<PrivateServer> server;
 	Display* display = nullptr;
 	UIWindow* window = nullptr;
 	UIList* list = nullptr;

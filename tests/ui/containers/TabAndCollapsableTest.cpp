@@ -106,7 +106,10 @@ TEST_F(TabFixture, SelectionTellsTabsInOrderThenTheGroup)
 TEST_F(TabFixture, ClicksHitTabsByTheirAlpha)
 {
 	Canvas canvas(500, 300);
+	// Drawing belongs under the hierarchy lock: the window paints on its own thread.
+	ASSERT_TRUE((*window)->LockHierarchy());
 	group->Draw(&canvas.bitmap);
+	(*window)->UnlockHierarchy();
 	const PRect second = group->TabAt(1)->renderer->Bounds();
 	const float midY = second.top + second.Height() / 2;
 	EXPECT_EQ(group->TabAtPoint(PPoint(second.left + second.Width() / 2, midY)), 1);
@@ -120,7 +123,9 @@ TEST_F(TabFixture, ClicksHitTabsByTheirAlpha)
 	// The selected tab's image lies over the line under the bar.
 	PRect selected = group->TabAt(1)->renderer->Bounds();
 	Canvas after(500, 300);
+	ASSERT_TRUE((*window)->LockHierarchy());
 	group->Draw(&after.bitmap);
+	(*window)->UnlockHierarchy();
 	EXPECT_NE(after.At((int32)(selected.left + selected.Width() / 2), (int32)selected.bottom - 1), 0u);
 }
 
@@ -185,10 +190,12 @@ TEST(CollapsableView, TriangleTogglesAndSizeFollows)
 	// Drawing: the expanded triangle's black outline row and a disabled title colour.
 	Canvas canvas(300, 300);
 	view->SetBackgroundColor(0xFFFFFFFF);
+	ASSERT_TRUE(window->LockHierarchy());
 	view->Draw(&canvas.bitmap);
 	EXPECT_EQ(canvas.At((int32)corner.x + 1, (int32)corner.y + 4), 0xFF000000u);
 	EXPECT_EQ(canvas.At((int32)corner.x + 5, (int32)corner.y + 6), 0xFFAABBFFu);
 	view->SetEnabled(false);
 	view->Draw(&canvas.bitmap);
+	window->UnlockHierarchy();
 	EXPECT_EQ(view->TitleColor(), 0xFF808080u);
 }
