@@ -163,6 +163,9 @@ protected:
 	// Quits the thread when it still runs and waits for it to end. Derived destructors call it
 	// first so that the thread never dispatches into a half-destroyed object.
 	void StopThread();
+	// The looper lock itself, for derived loopers whose other threads must still release a hold
+	// they took before quitting began (Unlock does nothing once quitting).
+	PLocker* LooperLock() const { return fLock.get(); }
 
 private:
 	friend struct PLooperRun;

@@ -82,6 +82,8 @@ enum PlatEventType : int32_t {
 	kPlatEventActivated,      // active 1 or 0
 	kPlatEventDrop,           // x, y client; text: the dropped files' paths, one per line
 	kPlatEventUser,           // code: a message number handed to PlatWindow::PostUserEvent
+	kPlatEventMinimized,      // active 1 when the window was minimized, 0 when it came back
+	kPlatEventZoomed,         // active 1 when the window was maximized, 0 when it came back
 };
 
 struct PlatEvent {

@@ -176,7 +176,7 @@ public:
 	void Hide() override;
 	bool IsVisible() const override { return fVisible.load(); }
 	bool IsActive() const override { return fActive.load(); }
-	bool IsMinimized() const override { return false; }
+	bool IsMinimized() const override { return fMinimized.load(); }
 	void Activate() override;
 	void Restore() override { Show(true); }
 	void MoveClientTo(int32_t x, int32_t y) override;
@@ -208,6 +208,7 @@ private:
 	void _PaintPending();
 	void _ApplyHints();
 	void _FreeImage();
+	void _StateChanged();
 
 	std::string fDisplayName;
 	Display* fDisplay = nullptr;
@@ -242,6 +243,11 @@ private:
 	bool fUserMove = true, fUserWidth = true, fUserHeight = true;
 	std::atomic<bool> fVisible{false};
 	std::atomic<bool> fActive{false};
+	std::atomic<bool> fMinimized{false};
+	bool fMaximized = false;
+	Atom fWMStateAtom = 0;
+	Atom fNetStateAtom = 0;
+	Atom fMaximizedAtoms[2] = {};
 	bool fMapped = false;
 	char fTitle[1024] = {};
 
@@ -357,7 +363,7 @@ bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title
 	attributes.background_pixel = WhitePixel(fDisplay, screen);
 	attributes.bit_gravity = NorthWestGravity;
 	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
-		| KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
+		| KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask | PropertyChangeMask;
 	unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
 	fX = spec.x;
 	fY = spec.y;
@@ -379,6 +385,13 @@ bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title
 	classHint.res_class = const_cast<char*>("Melvanta");
 	XSetClassHint(fDisplay, fWindow, &classHint);
 	fDeleteAtom = XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
+	long pid = (long)getpid();
+	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_PID", False), XA_CARDINAL, 32,
+		PropModeReplace, (const unsigned char*)&pid, 1);
+	fWMStateAtom = XInternAtom(fDisplay, "WM_STATE", False);
+	fNetStateAtom = XInternAtom(fDisplay, "_NET_WM_STATE", False);
+	fMaximizedAtoms[0] = XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+	fMaximizedAtoms[1] = XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
 	XSetWMProtocols(fDisplay, fWindow, &fDeleteAtom, 1);
 
 	Atom typeAtom = XInternAtom(fDisplay, "_NET_WM_WINDOW_TYPE", False);
@@ -678,6 +691,10 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			out.active = event.type == FocusIn ? 1 : 0;
 			_Deliver(out);
 			break;
+		case PropertyNotify:
+			if (event.xproperty.atom == fWMStateAtom || event.xproperty.atom == fNetStateAtom)
+				_StateChanged();
+			break;
 		case MapNotify:
 			fMapped = true;
 			break;
@@ -720,6 +737,48 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 		}
 		default:
 			break;
+	}
+}
+
+// The window manager minimized, restored or maximized the window.
+void PlatWindowX11::_StateChanged()
+{
+	bool minimized = false;
+	bool maximized = false;
+	Atom type;
+	int format;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	XLockDisplay(fDisplay);
+	if (XGetWindowProperty(fDisplay, fWindow, fWMStateAtom, 0, 2, False, AnyPropertyType, &type, &format, &count,
+			&after, &data) == Success && data != nullptr) {
+		minimized = format == 32 && count >= 1 && ((long*)data)[0] == IconicState;
+		XFree(data);
+	}
+	data = nullptr;
+	if (XGetWindowProperty(fDisplay, fWindow, fNetStateAtom, 0, 32, False, XA_ATOM, &type, &format, &count, &after,
+			&data) == Success && data != nullptr) {
+		int found = 0;
+		for (unsigned long i = 0; i < count && format == 32; i++) {
+			Atom state = ((Atom*)data)[i];
+			found += state == fMaximizedAtoms[0] || state == fMaximizedAtoms[1] ? 1 : 0;
+		}
+		maximized = found == 2;
+		XFree(data);
+	}
+	XUnlockDisplay(fDisplay);
+	PlatEvent out;
+	if (minimized != fMinimized.load()) {
+		fMinimized.store(minimized);
+		out.type = kPlatEventMinimized;
+		out.active = minimized ? 1 : 0;
+		_Deliver(out);
+	}
+	if (maximized != fMaximized) {
+		fMaximized = maximized;
+		out.type = kPlatEventZoomed;
+		out.active = maximized ? 1 : 0;
+		_Deliver(out);
 	}
 }
 

@@ -31,7 +31,9 @@ melvanta_services_start() {
   # An X server in memory on a display number it chooses itself.
   if command -v Xvfb >/dev/null 2>&1; then
     exec 3>"$melvanta_services_dir/display"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$melvanta_services_dir/xvfb.log" 2>&1 &
+    # -noreset: the server would otherwise reset, refusing new connections for a moment, each
+    # time its last client leaves, which parallel tests do all the time.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$melvanta_services_dir/xvfb.log" 2>&1 &
     melvanta_xvfb_pid=$!
     exec 3>&-
     local i

@@ -147,6 +147,13 @@ bool UIWindow::Lock()
 
 void UIWindow::Unlock()
 {
+	// A press thread that took the lock before the window began quitting must still give it back,
+	// or the looper thread waiting for it would never end.
+	PLocker* lock = LooperLock();
+	if (IsQuitting() && lock != nullptr && lock->IsLockedByCurrentThread()) {
+		lock->Unlock();
+		return;
+	}
 	PLooper::Unlock();
 }
 

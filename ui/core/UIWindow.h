@@ -82,6 +82,15 @@ int32 TranslateVirtualKey(int32 virtualKey);
 uint32 GetModifierKeys();
 // Sets the hover time stamp of the help tips to 0.
 void CancelHelpHover();
+// True while a "MouseDown" thread runs a press; the press handlers may clear it early.
+bool IsMouseDownThreadRunning();
+void ClearMouseDownThreadFlag();
+// Questions to the user, on the calling thread until answered (through the installed ask
+// service; without one the cautious answer comes back at once). AskOkCancel: 0 OK, 1 otherwise;
+// AskYesNo: 0 Yes, 1 otherwise; AskYesNoCancel: 0 Yes, 1 No, 2 otherwise.
+int32 AskOkCancel(UIWindow* window, const char* title, const char* text);
+int32 AskYesNo(UIWindow* window, const char* title, const char* text);
+int32 AskYesNoCancel(UIWindow* window, const char* title, const char* text);
 // The hover time stamp: milliseconds of the last mouse move, 0 for none.
 uint32 HelpHoverTimeStamp();
 
@@ -98,11 +107,24 @@ struct UIWindowServices {
 	void (*removeAnimationsFor)(UIWindow* window, UILayer* layer);
 	uint32 (*resolveColor)(const UIWindow* window, uint32 code, uint32 reference);
 	PMessage* (*dragMessage)(UIWindow* window);  // the drag over the window, or null
+	// Window thread, before a key becomes a message; true keeps it from the looper (an open
+	// edit box takes its keys and their text this way).
+	bool (*keyEvent)(UIWindow* window, const PlatEvent& event);
+	// Blocking questions: buttons 0 OK/Cancel, 1 Yes/No, 2 Yes/No/Cancel; the answer's index.
+	int32 (*ask)(UIWindow* window, int32 buttons, const char* title, const char* text);
 	// Window thread: the first look at every native event (an open edit box takes the keys and
 	// the presses inside it); true when the service consumed the event.
 	bool (*windowEvent)(UIWindow* window, const PlatEvent& event);
 };
 void UISetWindowServices(const UIWindowServices& services);
+// Where each service keeps its per-window state (UIWindow::ServiceSlot).
+enum : int32 {
+	UI_SLOT_THEME = 0,
+	UI_SLOT_ANIMATIONS = 1,
+	UI_SLOT_HELP = 2,
+	UI_SLOT_DRAG = 3,
+	UI_SLOT_EDIT_BOX = 4,
+};
 const UIWindowServices& UIGetWindowServices();
 // Makes the root element every new window starts with (a plain white element without it).
 void UISetRootFactory(UIElement* (*factory)(PRect frame));
@@ -148,7 +170,9 @@ public:
 	bool IsMinimized() const;
 	bool IsActive() const;
 	const char* Title();
+	// Any thread: the window thread sets the native title (the text is copied).
 	void SetTitle(const char* title);
+	void PostToWindowThread(const char* title) { SetTitle(title); }
 	uint32 Tag() const { return fTag; }
 	UIWindow* SetTag(uint32 tag);
 	int32 Look() const { return fLook; }
@@ -249,6 +273,8 @@ public:
 	UILayer* AddLayer(UIElement* element, PPoint position, float alpha, uint32 anchor,
 		bool sizeToPreferred, uint32 pageMask, bool modal, bool clickThrough, bool movable,
 		bool resizable, bool dismissOnOutsidePress);
+	// The removals take no lock of their own: callers on other threads hold the hierarchy lock
+	// (and take the animation lock, if any, only inside it).
 	void RemoveLayer(UILayer* layer, bool deleteElement);
 	void RemoveLayerAt(int32 index, bool deleteElement);
 	void RemoveLayerOf(UIElement* element, bool deleteElement);
@@ -271,10 +297,13 @@ public:
 	void MoveLayerTo(UILayer* layer, PPoint position);
 	void ResizeLayerTo(UILayer* layer, float width, float height);
 
-	// Colours: a plain colour comes back unchanged unless a theme service resolves it.
+	// Colours: a plain colour comes back unchanged unless a theme service resolves it. The theme
+	// itself, animations, help tips, drags and edit boxes are services of their own; the window
+	// only calls their hooks and keeps their state in its slots.
 	uint32 ResolveColor(uint32 code, uint32 reference = 0) const;
 
-	// Storage for the toolkit's services (theme, animations, help tips, drags); not owned.
+	// Storage for the toolkit's services (UI_SLOT_*); not owned, released by their own
+	// windowDeleting hook.
 	void* ServiceSlot(int32 index) const;
 	void SetServiceSlot(int32 index, void* data);
 	// The element whose help was shown last (the help request does not repeat it).

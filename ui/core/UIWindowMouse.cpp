@@ -13,6 +13,10 @@ namespace {
 
 // Milliseconds of the last mouse move, 0 for none; read and cleared by the help timer.
 std::atomic<uint32> sHoverTimeStamp(0);
+// Set while a "MouseDown" thread runs.
+std::atomic<bool> sMouseDownThreadRunning(false);
+// True on a "MouseDown" thread: a window quit from there must not wait for the thread itself.
+thread_local bool tOnPressThread = false;
 
 // Distance in pixels within which a second press still counts as a double click.
 constexpr float kDoubleClickDistance = 5;
@@ -38,8 +42,19 @@ int32 MouseDownThreadMain(void* argument)
 	SetThreadName("MouseDown");
 	PlatSetCurrentThreadName("MouseDown");
 	MouseDownRequest* request = static_cast<MouseDownRequest*>(argument);
-	request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
-		request->modifiers);
+	tOnPressThread = true;
+	sMouseDownThreadRunning.store(true);
+	// The element may have left the window since the press was dispatched.
+	bool present = false;
+	if (request->window->LockHierarchy()) {
+		present = request->window->HasElement(request->element);
+		request->window->UnlockHierarchy();
+	}
+	if (present) {
+		request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
+			request->modifiers);
+	}
+	sMouseDownThreadRunning.store(false);
 	UIWindow* window = request->window;
 	delete request;
 	window->EndPendingWork();
@@ -47,6 +62,21 @@ int32 MouseDownThreadMain(void* argument)
 }
 
 }  // namespace
+
+bool UIWindowOnPressThread()
+{
+	return tOnPressThread;
+}
+
+bool IsMouseDownThreadRunning()
+{
+	return sMouseDownThreadRunning.load();
+}
+
+void ClearMouseDownThreadFlag()
+{
+	sMouseDownThreadRunning.store(false);
+}
 
 void CancelHelpHover()
 {

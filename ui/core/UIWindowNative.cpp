@@ -16,6 +16,7 @@
 #include "UILayer.h"
 
 UIElement* UIWindowMakeRoot(PRect frame);
+bool UIWindowOnPressThread();
 
 namespace {
 
@@ -292,17 +293,20 @@ struct UIWindowCloser {
 	}
 };
 
-// Ends the window thread, the looper thread (unless called on it) and waits for the pending
-// work. The window thread goes first, so that no new press starts once the looper is gone.
+// Ends the window thread, waits for the pending work, then ends the looper thread (unless
+// called on it). The window thread goes first, so that no new press starts; the press threads
+// end before the looper, whose thread may be waiting for the lock one of them holds.
 void UIWindow::_StopThreads(bool waitForLooper)
 {
 	fRunningFlag.store(false);
 	if (fNative != nullptr)
 		fNative->Close();
+	{
+		std::unique_lock<std::mutex> lock(fPendingMutex);
+		fPendingCondition.wait(lock, [this] { return fPendingWork <= 0; });
+	}
 	if (waitForLooper)
 		StopThread();
-	std::unique_lock<std::mutex> lock(fPendingMutex);
-	fPendingCondition.wait(lock, [this] { return fPendingWork <= 0; });
 }
 
 void UIWindow::Quit()
@@ -314,7 +318,8 @@ void UIWindow::Quit()
 	fRunningFlag.store(false);
 	const bool onLooper = IsRunning() && CurrentThreadId() == ThreadId();
 	const bool onWindowThread = fNative != nullptr && fNative->IsWindowThread();
-	if (onLooper || onWindowThread) {
+	// A press thread holds the looper lock and is pending work itself: it cannot wait either.
+	if (onLooper || onWindowThread || UIWindowOnPressThread()) {
 		if (onLooper)
 			PLooper::Quit();
 		PThread closer("window closer", UIWindowCloser::Main, P_LOOPER_PRIORITY, this);

@@ -3,6 +3,7 @@
 #include "UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PImageScaler.h"
@@ -70,8 +71,19 @@ void UIWindow::AddDirtyRect(PRect rect)
 
 void UIWindow::UpdateNow()
 {
-	if (fNative != nullptr)
-		fNative->PaintNow();
+	if (fNative == nullptr)
+		return;
+	if (!fNative->IsWindowThread() && fHierarchyLock.IsLockedByCurrentThread()) {
+		// Waiting for the window thread here would wait for this lock: paint on this thread.
+		PRect dirty = fDirtyRect;
+		if (fCompositeNeeded && dirty.IsValid()) {
+			Composite(dirty);
+			fNative->CopyToScreen((int32)dirty.left, (int32)dirty.top, (int32)std::ceil(dirty.right),
+				(int32)std::ceil(dirty.bottom));
+		}
+		return;
+	}
+	fNative->PaintNow();
 }
 
 void UIWindow::_PaintEvent(const PlatEvent& event)

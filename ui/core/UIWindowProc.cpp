@@ -2,6 +2,7 @@
 // posted to the window's looper; keys are translated to the toolkit's key codes.
 #include "UIWindow.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/PMessage.h"
@@ -68,6 +69,34 @@ uint32 GetModifierKeys()
 	return PlatModifierKeys();
 }
 
+namespace {
+
+int32 Ask(UIWindow* window, int32 buttons, const char* title, const char* text, int32 cautious)
+{
+	if (UIGetWindowServices().ask != nullptr)
+		return UIGetWindowServices().ask(window, buttons, title, text);
+	fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
+	return cautious;
+}
+
+}  // namespace
+
+int32 AskOkCancel(UIWindow* window, const char* title, const char* text)
+{
+	return Ask(window, 0, title, text, 1) == 0 ? 0 : 1;
+}
+
+int32 AskYesNo(UIWindow* window, const char* title, const char* text)
+{
+	return Ask(window, 1, title, text, 1) == 0 ? 0 : 1;
+}
+
+int32 AskYesNoCancel(UIWindow* window, const char* title, const char* text)
+{
+	int32 answer = Ask(window, 2, title, text, 2);
+	return answer == 0 || answer == 1 ? answer : 2;
+}
+
 void UIWindow::WindowEvent(const PlatEvent& event)
 {
 	if (UIGetWindowServices().windowEvent != nullptr && UIGetWindowServices().windowEvent(this, event))
@@ -130,6 +159,14 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 			(void)PostMessage(&message);
 			break;
 		}
+		case kPlatEventMinimized:
+			(void)PostWhat(UI_MSG_MINIMIZE);
+			break;
+		case kPlatEventZoomed:
+			// The coming size change lays the window out.
+			fProgrammaticClientResize.store(false);
+			(void)PostWhat(UI_MSG_ZOOM);
+			break;
 		case kPlatEventUser:
 			if (event.code == kHelpRequestCode)
 				_HelpRequest();
@@ -143,6 +180,8 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 
 void UIWindow::_KeyEvent(const PlatEvent& event)
 {
+	if (UIGetWindowServices().keyEvent != nullptr && UIGetWindowServices().keyEvent(this, event))
+		return;
 	const bool down = event.type == kPlatEventKeyDown;
 	PMessage message(down ? UI_MSG_KEY_DOWN : UI_MSG_KEY_UP);
 	if (IsModifierKey(event.key, event.system))

@@ -307,11 +307,11 @@ TEST(UIWindowKeys, KeysBecomeMessagesWithTranslatedCodes)
 	EXPECT_EQ(messages[0].GetInt32("key"), 'Q');
 }
 
-TEST(UIWindowKeys, DroppedFilesAndActivationArePosted)
+TEST(UIWindowKeys, DroppedFilesActivationAndWindowStatesArePosted)
 {
 	HeadlessWindow window;
 	MessageTrap trap;
-	trap.Install(window.Get(), {UI_MSG_FILES_DROPPED, UI_MSG_ACTIVATED});
+	trap.Install(window.Get(), {UI_MSG_FILES_DROPPED, UI_MSG_ACTIVATED, UI_MSG_MINIMIZE, UI_MSG_ZOOM});
 	PlatEvent drop;
 	drop.type = kPlatEventDrop;
 	drop.x = 12;
@@ -322,9 +322,17 @@ TEST(UIWindowKeys, DroppedFilesAndActivationArePosted)
 	active.type = kPlatEventActivated;
 	active.active = 1;
 	window.Native()->Inject(active);
+	for (int32 type : {(int32)kPlatEventMinimized, (int32)kPlatEventZoomed}) {
+		PlatEvent state;
+		state.type = type;
+		state.active = 1;
+		window.Native()->Inject(state);
+	}
 	window.Idle();
 	std::vector<PMessage> messages = trap.Take();
-	ASSERT_EQ(messages.size(), 2u);
+	ASSERT_EQ(messages.size(), 4u);
+	EXPECT_EQ(messages[2].what, UI_MSG_MINIMIZE);
+	EXPECT_EQ(messages[3].what, UI_MSG_ZOOM);
 	EXPECT_EQ(messages[0].GetPoint("drop_point"), PPoint(12, 34));
 	EXPECT_STREQ(messages[0].GetString("file", 0), "/tmp/a b.mid");
 	EXPECT_STREQ(messages[0].GetString("file", 1), "/tmp/c.wav");

@@ -191,7 +191,9 @@ TEST(UIWindowLayers, LayersBlendOverTheTreeByTheirAlphaAndPage)
 	EXPECT_NEAR((int)(blended & 0xFF), 128, 1);
 
 	// A layer of another page is not drawn.
+	ASSERT_TRUE(window->LockHierarchy());
 	layer->pageMask = 2;
+	window->UnlockHierarchy();
 	window->SetPageMask(1);
 	window.Idle();
 	EXPECT_EQ(window.Native()->ScreenPixel(45, 45), kWhite);
@@ -213,7 +215,9 @@ TEST(UIWindowLayers, LayersBlendOverTheTreeByTheirAlphaAndPage)
 	EXPECT_EQ(grey & 0xFF, (grey >> 16) & 0xFF);
 	EXPECT_NE(grey, kRed);
 
+	ASSERT_TRUE(window->LockHierarchy());
 	window->RemoveLayer(layer, true);
+	window->UnlockHierarchy();
 	EXPECT_FALSE(window->HasLayer(layer));
 	EXPECT_EQ(window->CountLayers(), 1);
 }

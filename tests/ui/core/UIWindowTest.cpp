@@ -5,10 +5,12 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/PHandler.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PSystem.h"
 #include "framework/TempFolder.h"
@@ -46,6 +48,25 @@ TEST(UIWindowLife, CreationFailureIsReportedWithoutWaiting)
 	EXPECT_FALSE(window->LockHierarchy());
 	window->Show();
 	window->Quit();
+}
+
+TEST(UIWindowLife, ShowRunsOnceAndTitlesAreCut)
+{
+	HeadlessWindow window(PRect(0, 0, 200, 100), 0, "shown", false);
+	EXPECT_TRUE(window->IsHidden());
+	window->Show();
+	EXPECT_FALSE(window->IsHidden());
+	EXPECT_EQ(window->Run(), 0);
+	window->Hide();
+	EXPECT_TRUE(window->IsHidden());
+	window->Show();
+	EXPECT_FALSE(window->IsHidden());
+	std::string longTitle(1500, 't');
+	window->SetTitle(longTitle.c_str());
+	EXPECT_EQ(strlen(window->Title()), 1023u);
+	window->SetTitle("Tempo");
+	EXPECT_STREQ(window->Title(), "Tempo");
+	EXPECT_EQ(window->SetTag(7)->Tag(), 7u);
 }
 
 TEST(UIWindowLife, QuitFromAnotherThreadLeavesNoThreadBehind)
@@ -135,6 +156,40 @@ TEST(UIWindowLife, CloseWaitsForPressThreadsBeforeDeleting)
 	UISetWindowServices(UIWindowServices{});
 }
 
+TEST(UIWindowLife, QuitFromAPressThreadWhileTheLooperWaitsForItsLock)
+{
+	static std::atomic<bool> sDeleted;
+	static std::atomic<int32> sHandled;
+	sDeleted = false;
+	sHandled = 0;
+	UIWindowServices services = {};
+	services.windowDeleting = [](UIWindow*) { sDeleted = true; };
+	UISetWindowServices(services);
+	struct Quitter : UIElement {
+		Quitter() : UIElement(PRect(0, 0, 50, 50), "q", UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0) {}
+		void MouseDown(PPoint, uint32, uint32, uint32) override
+		{
+			// The looper thread now waits for the lock this press holds.
+			(void)Window()->PostWhat(FourCC('w', 'a', 'i', 't'));
+			(void)SnoozeMicroseconds(20000);
+			Window()->Quit();
+			(void)SnoozeMicroseconds(20000);
+		}
+	};
+	HeadlessWindow window;
+	(void)window->AddHandler(FourCC('w', 'a', 'i', 't'), [](void*, PMessage*) {
+		sHandled++;
+		return true;
+	}, nullptr);
+	window->RootElement()->AddChild(new Quitter);
+	window.Inject(kPlatEventMouseDown, 10, 10, 1);
+	window.Forget();
+	for (int32 i = 0; i < 3000 && !sDeleted.load(); i++)
+		(void)SnoozeMicroseconds(1000);
+	EXPECT_TRUE(sDeleted.load());
+	UISetWindowServices(UIWindowServices{});
+}
+
 TEST(UIWindowLife, CloseHidesWithFlagAndStoresTheFrame)
 {
 	TempFolder folder;
@@ -196,6 +251,42 @@ TEST(UIWindowGeometry, MoveResizeAndConversions)
 	window.Native()->GetSizeLimits(&minWidth, &minHeight, &maxWidth, &maxHeight);
 	EXPECT_EQ(maxWidth, (int32)GetScreenFrame().Width());
 	EXPECT_EQ(maxHeight, -1);
+}
+
+TEST(UIWindowGeometry, MovingFromTheLooperNeverWaitsForTheWindowThread)
+{
+	HeadlessWindow window;
+	RecordingElement* element = window.AddRecording(PRect(0, 0, 50, 50), "e", UI_FLAG_MOUSE_DOWN);
+	// The looper's handler holds the looper lock while a press on the window thread waits for it.
+	struct Handler {
+		UIWindow* window;
+		PlatWindowHeadless* native;
+		std::atomic<bool> done{false};
+		static bool Run(void* cookie, PMessage*)
+		{
+			auto* self = static_cast<Handler*>(cookie);
+			PlatEvent press;
+			press.type = kPlatEventMouseDown;
+			press.x = press.y = 10;
+			press.buttons = 1;
+			press.clicks = 1;
+			self->native->Inject(press);
+			(void)SnoozeMicroseconds(30000);
+			self->window->ResizeTo(300, 200);
+			self->window->MoveTo(PPoint(50, 60));
+			self->window->Relayout(0);
+			self->done = true;
+			return true;
+		}
+	} handler{window.Get(), window.Native()};
+	(void)window->AddHandler(FourCC('m', 'v', 'r', 's'), Handler::Run, &handler);
+	(void)window->PostWhat(FourCC('m', 'v', 'r', 's'));
+	for (int32 i = 0; i < 3000 && !handler.done.load(); i++)
+		(void)SnoozeMicroseconds(1000);
+	ASSERT_TRUE(handler.done.load());
+	window.Idle();
+	EXPECT_EQ(element->Count("down 10,10"), 1);
+	EXPECT_EQ(window->ScreenClientRect().LeftTop(), PPoint(50, 60));
 }
 
 TEST(UIWindowGeometry, UserChangesFollowTheFlagsAndSizeChangesAreReported)
@@ -304,14 +395,18 @@ TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 		{"other page", 1, 0, false, 4},
 	};
 	for (const Case& c : cases) {
+		ASSERT_TRUE(window->LockHierarchy());
 		layerB->alpha = c.alpha;
 		layerB->alphaChange = c.alphaChange;
 		layerB->clickThrough = c.clickThrough;
 		layerB->pageMask = c.pageMask;
+		window->UnlockHierarchy();
 		window->SetPageMask(1);
 		EXPECT_EQ(window->FindElementAt(PPoint(305, 105), false, true), a) << c.name;
 	}
+	ASSERT_TRUE(window->LockHierarchy());
 	window->RemoveLayer(layerB, true);
+	window->UnlockHierarchy();
 
 	// A modal layer that an outside press dismisses: the press goes nowhere else.
 	UIElement* modal = Box(PRect(0, 0, 10, 10), "modal", 0);
@@ -320,7 +415,9 @@ TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 	EXPECT_EQ(window->FindElementAt(PPoint(15, 15), false, true), nullptr);
 	EXPECT_FALSE(window->HasLayer(modalLayer));
 	EXPECT_EQ(window->FindElementAt(PPoint(15, 15), false, true), parent);
+	ASSERT_TRUE(window->LockHierarchy());
 	window->RemoveLayer(layerA, true);
+	window->UnlockHierarchy();
 }
 
 TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
@@ -337,9 +434,18 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		{-30, -30, false, true, 4096, PRect(130, 120, 230, 200)},
 		{-10, -10, true, true, 110, PRect(100, 100, 210, 200)},
 	};
+	struct Target : PHandler {
+		std::atomic<int32> moved{0};
+		bool MessageReceived(PMessage* message) override
+		{
+			moved += message->what == UI_MSG_LAYER_MOVED && message->GetPointer("layer") != nullptr ? 1 : 0;
+			return true;
+		}
+	} target;
 	for (const Case& c : cases) {
 		UIElement* panel = Box(PRect(0, 0, 100, 80), "panel", 0);
 		panel->SetSizing(50, c.maxSize, 50, c.maxSize, 0, 0);
+		panel->SetTarget(&target);
 		UILayer* layer = window->AddLayer(panel, PPoint(100, 100), 1, 0, false, 0, false, false, c.movable,
 			c.resizable, false);
 		PlatWindowHeadless* native = window.Native();
@@ -352,9 +458,43 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		native->SetPointer(x + 30, y + 20, 0);
 		window.Idle();
 		EXPECT_EQ(panel->Frame(), c.expected) << c.pressX;
+		ASSERT_TRUE(window->LockHierarchy());
 		window->RemoveLayer(layer, true);
+		window->UnlockHierarchy();
 		EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 	}
+	EXPECT_EQ(target.moved.load(), 4);
+}
+
+TEST(UIWindowLife, AddedChildrenTakeTheWindowsDefaultInsets)
+{
+	HeadlessWindow window;
+	window->SetDefaultInsets(1, 2, 3, 4);
+	UIElement* child = Box(PRect(0, 0, 10, 10), "child", 0);
+	child->SetInsets(9, 9, 9, 9);
+	window->RootElement()->AddChild(child);
+	float insets[4];
+	child->GetInsets(&insets[0], &insets[1], &insets[2], &insets[3]);
+	EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{1, 2, 3, 4}));
+	UIElement detached(UI_LAYOUT_ROW, "detached", 0, 0);
+	UIElement* kept = Box(PRect(0, 0, 10, 10), "kept", 0);
+	kept->SetInsets(9, 9, 9, 9);
+	detached.AddChild(kept);
+	kept->GetInsets(&insets[0], nullptr, nullptr, nullptr);
+	EXPECT_EQ(insets[0], 9);
+}
+
+TEST(UIWindowLife, QuestionsWithoutAnAskerGiveTheCautiousAnswer)
+{
+	EXPECT_EQ(AskOkCancel(nullptr, "Delete", "Delete the version?"), 1);
+	EXPECT_EQ(AskYesNo(nullptr, "Replace", "Replace it?"), 1);
+	EXPECT_EQ(AskYesNoCancel(nullptr, "Composition Changed", "Save it?"), 2);
+	UIWindowServices services = {};
+	services.ask = [](UIWindow*, int32 buttons, const char*, const char*) { return buttons == 2 ? 7 : 0; };
+	UISetWindowServices(services);
+	EXPECT_EQ(AskOkCancel(nullptr, "t", "x"), 0);
+	EXPECT_EQ(AskYesNoCancel(nullptr, "t", "x"), 2);
+	UISetWindowServices(UIWindowServices{});
 }
 
 TEST(UICursor, ShapesAreRememberedOneDeep)

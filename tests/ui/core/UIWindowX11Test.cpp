@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -78,14 +81,28 @@ public:
 	}
 	Display* Get() const { return fDisplay; }
 
+	// Top-level windows of this process (other test processes share the server).
 	int32 CountTopWindows()
 	{
 		Window root, parent, *children = nullptr;
 		unsigned int count = 0;
 		XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count);
+		Atom pidAtom = XInternAtom(fDisplay, "_NET_WM_PID", False);
+		int32 own = 0;
+		for (unsigned int i = 0; i < count; i++) {
+			Atom type;
+			int format;
+			unsigned long items = 0, after = 0;
+			unsigned char* data = nullptr;
+			if (XGetWindowProperty(fDisplay, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+					&after, &data) == Success && data != nullptr) {
+				own += items == 1 && *(long*)data == (long)getpid() ? 1 : 0;
+				XFree(data);
+			}
+		}
 		if (children != nullptr)
 			XFree(children);
-		return (int32)count;
+		return own;
 	}
 	bool Viewable(Window window)
 	{
@@ -137,6 +154,7 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	TestConnection connection;
 	ASSERT_NE(connection.Get(), nullptr);
 	const int32 windowsBefore = connection.CountTopWindows();
+	ASSERT_EQ(windowsBefore, 0);
 	sDeleted = 0;
 	UIWindowServices services = {};
 	services.windowDeleting = [](UIWindow*) { sDeleted++; };
@@ -165,6 +183,7 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	XTranslateCoordinates(connection.Get(), id, DefaultRootWindow(connection.Get()), 0, 0, &x, &y, &child);
 	EXPECT_EQ(x, 200);
 	EXPECT_EQ(y, 150);
+	EXPECT_EQ(connection.CountTopWindows(), 1);
 	EXPECT_TRUE(WaitFor([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
 
 	// A real click at the element.
@@ -174,6 +193,15 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	XFlush(connection.Get());
 	EXPECT_TRUE(WaitFor([&] { return element->Count("up 30,30") == 1; }));
 	EXPECT_EQ(element->Count("down 30,30 b1 c1"), 1);
+	// The wheel away from the user, and a right click (X's button 3).
+	XTestFakeButtonEvent(connection.Get(), 4, True, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 4, False, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 3, True, CurrentTime);
+	XTestFakeButtonEvent(connection.Get(), 3, False, CurrentTime);
+	XFlush(connection.Get());
+	EXPECT_TRUE(WaitFor([&] { return element->Count("up 30,30") == 2; }));
+	EXPECT_EQ(element->Count("wheel 30,30 5.00"), 1);
+	EXPECT_EQ(element->Count("down 30,30 b2"), 1);
 
 	// A real key press reaches the looper as the toolkit's key code.
 	window->Activate();
