@@ -12,9 +12,11 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +31,8 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+
+#include "PlatXdnd.h"
 
 namespace {
 
@@ -156,7 +160,7 @@ uint32_t ButtonBit(unsigned int button)
 const unsigned int kCursorGlyphs[kPlatCursorShapes] = {XC_left_ptr, XC_sb_h_double_arrow, XC_sb_v_double_arrow,
 	XC_fleur, XC_pencil, XC_watch, XC_hand2};
 
-class PlatWindowX11 : public PlatWindow {
+class PlatWindowX11 : public PlatWindow, private PlatXdndListener {
 public:
 	explicit PlatWindowX11(const char* displayName) : fDisplayName(displayName != nullptr ? displayName : "") {}
 	~PlatWindowX11() override { Close(); }
@@ -209,8 +213,13 @@ private:
 	void _ApplyHints();
 	void _FreeImage();
 	void _StateChanged();
+	// Files dropped from other programs (XDND), on the window thread.
+	void XdndMoved(int32_t x, int32_t y, const std::vector<std::string>* paths) override;
+	void XdndLeft() override {}
+	void XdndDropped(int32_t x, int32_t y, const std::vector<std::string>& paths) override;
 
 	std::string fDisplayName;
+	std::unique_ptr<PlatXdndTarget> fXdnd;
 	Display* fDisplay = nullptr;
 	Window fWindow = 0;
 	Window fRoot = 0;
@@ -393,6 +402,7 @@ bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title
 	fMaximizedAtoms[0] = XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
 	fMaximizedAtoms[1] = XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
 	XSetWMProtocols(fDisplay, fWindow, &fDeleteAtom, 1);
+	fXdnd.reset(new PlatXdndTarget(fDisplay, fWindow, this));
 
 	Atom typeAtom = XInternAtom(fDisplay, "_NET_WM_WINDOW_TYPE", False);
 	Atom type = XInternAtom(fDisplay,
@@ -488,6 +498,7 @@ void PlatWindowX11::_Destroy()
 {
 	if (fDisplay == nullptr)
 		return;
+	fXdnd.reset();
 	XLockDisplay(fDisplay);
 	_FreeImage();
 	for (Cursor& cursor : fCursors) {
@@ -592,6 +603,8 @@ void PlatWindowX11::_Deliver(const PlatEvent& event)
 
 void PlatWindowX11::_HandleEvent(XEvent& event)
 {
+	if (fXdnd != nullptr && fXdnd->HandleEvent(event))
+		return;
 	PlatEvent out;
 	switch (event.type) {
 		case Expose:
@@ -698,6 +711,12 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 		case MapNotify:
 			fMapped = true;
 			break;
+		case MappingNotify:
+			// Another client changed the keyboard: key codes must be looked up anew.
+			XLockDisplay(fDisplay);
+			XRefreshKeyboardMapping(&event.xmapping);
+			XUnlockDisplay(fDisplay);
+			break;
 		case UnmapNotify:
 			fMapped = false;
 			break;
@@ -738,6 +757,33 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 		default:
 			break;
 	}
+}
+
+void PlatWindowX11::XdndMoved(int32_t, int32_t, const std::vector<std::string>*)
+{
+}
+
+void PlatWindowX11::XdndDropped(int32_t x, int32_t y, const std::vector<std::string>& paths)
+{
+	// One path a line: paths holding a line break, and those beyond the text's room, stay out.
+	PlatEvent out;
+	out.type = kPlatEventDrop;
+	out.x = x;
+	out.y = y;
+	size_t used = 0;
+	for (const std::string& path : paths) {
+		if (path.empty() || path.find('\n') != std::string::npos)
+			continue;
+		const size_t needed = path.size() + (used > 0 ? 1 : 0);
+		if (used + needed >= sizeof(out.text))
+			break;
+		if (used > 0)
+			out.text[used++] = '\n';
+		memcpy(out.text + used, path.data(), path.size());
+		used += path.size();
+	}
+	out.text[used] = '\0';
+	_Deliver(out);
 }
 
 // The window manager minimized, restored or maximized the window.
@@ -802,9 +848,13 @@ void PlatWindowX11::_KeyEvent(XKeyEvent& key, bool down)
 	}
 	XUnlockDisplay(fDisplay);
 	out.key = KeyFromKeysym(keysym);
-	if (out.key == 0)
+	// A key without a code of its own (an accented letter) still brings its text.
+	if (out.key == 0 && out.text[0] == '\0')
 		return;
 	out.system = (key.state & Mod1Mask) != 0 || out.key == kPlatKeyAlt;
+	// The modifiers held when the key was pressed, for those who read the key later.
+	out.modifiers = ((key.state & ShiftMask) ? (uint32_t)kPlatModShift : 0u)
+		| ((key.state & ControlMask) ? (uint32_t)kPlatModControl : 0u) | ((key.state & Mod1Mask) ? (uint32_t)kPlatModAlt : 0u);
 	_Deliver(out);
 }
 

@@ -19,7 +19,7 @@ constexpr const char* kDragUriListType = "text/uri-list";
 
 // Bounds of what a drop may bring.
 constexpr size_t kMaxDragImageBytes = 16 * 1024 * 1024;
-constexpr size_t kMaxDroppedFiles = 4096;
+constexpr size_t kMaxDroppedFiles = 4096;      // as the platform's uri-list reader
 constexpr size_t kMaxDroppedPathBytes = 4096;
 
 // The image of a message to drag: a header (magic, this process's id, the message's size) and
@@ -37,7 +37,8 @@ std::string FileUriFromPath(const std::string& systemPath);
 // at most kMaxDroppedPathBytes each.
 std::vector<std::string> PathsFromUriList(const char* text, size_t length);
 
-// '_DRP' with one "file" string per path (program paths, '\').
+// '_DRP' with one "file" string per path, in the system's form as the window's own drops
+// carry them (their bytes unchanged).
 void MakeDropFilesMessage(const std::vector<std::string>& systemPaths, PMessage* message);
 // The drop message for what a drag brought: the program's message when image decodes, else
 // '_DRP' from a uri-list, else 'UNKN'.

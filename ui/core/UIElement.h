@@ -201,6 +201,16 @@ public:
 	UIElement* ScrollBar(bool vertical) const { return vertical ? fVerticalScrollBar : fHorizontalScrollBar; }
 
 protected:
+	// The effective limits alone, for subclasses that measure themselves (the declared limits
+	// stay as they are).
+	void SetEffectiveLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+	{
+		fMinWidth = minWidth;
+		fMaxWidth = maxWidth;
+		fMinHeight = minHeight;
+		fMaxHeight = maxHeight;
+	}
+
 	// Sets the window link of element and its whole subtree, parents first; an element that
 	// gets a window for the first time receives AttachedToWindow.
 	friend void SetWindowRecursive(UIElement* element, UIWindow* window);

@@ -42,7 +42,8 @@ void UIRasterGraphics::Draw(PBitmap* target)
 void UIRasterGraphics::CalcPreferredSize()
 {
 	SetPreferredSize(fPreferredWidth, fPreferredHeight);
-	float minWidth = -1, maxWidth = -1, minHeight = -1, maxHeight = -1;
+	float minWidth, maxWidth, minHeight, maxHeight;
+	GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
 	const uint32 flags = Flags();
 	if ((flags & 0x40000) != 0)
 		minWidth = fPreferredWidth;
@@ -52,8 +53,6 @@ void UIRasterGraphics::CalcPreferredSize()
 		maxWidth = fPreferredWidth;
 	if ((flags & 0x200000) != 0)
 		maxHeight = fPreferredHeight;
-	float policy = 0, weight = 0;
-	GetSizing(nullptr, nullptr, nullptr, nullptr, &policy, &weight);
-	SetSizing(minWidth, maxWidth, minHeight, maxHeight, policy, weight);
+	SetEffectiveLimits(minWidth, maxWidth, minHeight, maxHeight);
 	SetContentRect(PRect(0, 0, fPreferredWidth, fPreferredHeight), 1.0f, 1.0f);
 }

@@ -2,6 +2,9 @@
 #include "UIToolkitServices.h"
 
 #include <atomic>
+#include <clocale>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,18 +14,22 @@
 #include "UIBackground.h"
 #include "UIColor.h"
 #include "UIElement.h"
+#include "UIFilePanel.h"
+#include "UIFilePanelWindow.h"
 #include "UIHelpTimer.h"
 #include "UILayer.h"
 #include "UIRoundedBackground.h"
 #include "UITheme.h"
 #include "UIWindow.h"
+#include "UIX11Clipboard.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
 
 namespace {
 
-constexpr int32 kRecordSlot = 0;
+// One record holds every service of a window; it lives in the theme's slot.
+constexpr int32 kRecordSlot = UI_SLOT_THEME;
 constexpr ptime_t kAnimationPeriod = 25000;
 constexpr int64 kTipAnimation = 300000;
 constexpr int32 kHelpRequestCode = 0x6E1F;
@@ -98,9 +105,9 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	int32 helpMode = kHelpModeNone;
 	int32 helpWords[2] = {0, 0};
 	UIElement* statusElement = nullptr;
-	bool helpVisible = false;
+	std::atomic<bool> helpVisible{false};
 	int32 helpCounter = 0;
-	UILayer* tipLayer = nullptr;
+	std::atomic<UILayer*> tipLayer{nullptr};
 	PPoint tipPoint;
 	PPoint tipPosition;
 
@@ -167,12 +174,14 @@ bool UILayerAnimation::Step(void* cookie, int64 elapsed)
 	if (elapsed >= motion.duration) {
 		if (record->removeAtEnd) {
 			const bool deleteElement = record->deleteElement;
-			delete record;
-			if (!window->LockHierarchy())
+			if (!window->LockHierarchy()) {
+				delete record;
 				return false;
+			}
 			if (layer->modal)
 				dirty = window->ClientRect();
-			// The window's removal also drops this animation's entry.
+			// The window's removal drops this animation's entry and releases this record with
+			// it: nothing of the record is touched afterwards.
 			window->RemoveLayerOf(element, deleteElement);
 			window->InvalidateRect(dirty, 1, nullptr);
 			window->UnlockHierarchy();
@@ -271,8 +280,7 @@ void OpenTip(UIWindowRecord* record, PPoint position, const char* text)
 void CloseTip(UIWindowRecord* record, bool immediately)
 {
 	UIWindow* window = record->window;
-	UILayer* layer = record->tipLayer;
-	record->tipLayer = nullptr;
+	UILayer* layer = record->tipLayer.exchange(nullptr);
 	if (layer == nullptr || !window->LockHierarchy())
 		return;
 	if (window->HasLayer(layer)) {
@@ -384,7 +392,9 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 		return false;
 	switch (event.type) {
 		case kPlatEventKeyDown: {
-			const uint32 modifiers = window->NativeWindow() != nullptr ? window->NativeWindow()->ModifierKeys() : 0;
+			// The modifiers that came with the key, else the keyboard's state now.
+			const uint32 modifiers = event.modifiers
+				| (window->NativeWindow() != nullptr ? window->NativeWindow()->ModifierKeys() : 0);
 			const int32 key = TranslateVirtualKey(event.key);
 			const bool command = (modifiers & (kPlatModControl | kPlatModAlt)) != 0;
 			const bool printable = event.text[0] != '\0' && (uint8)event.text[0] >= 0x20 && event.text[0] != 0x7F;
@@ -413,12 +423,49 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 	}
 }
 
+// The window's blocking questions as alerts: 0 OK/Cancel, 1 Yes/No, 2 Yes/No/Cancel. Closing
+// the window answers Cancel where there is one.
+int32 AskQuestion(UIWindow* window, int32 buttons, const char* title, const char* text)
+{
+	UIAlert* alert;
+	int32 cancel = -1;
+	switch (buttons) {
+		case 0:
+			alert = new UIAlert(title, text, kAlertIconWarning | kAlertMayClose, "OK", "Cancel");
+			cancel = 1;
+			break;
+		case 1:
+			alert = new UIAlert(title, text, kAlertIconWarning, "Yes", "No");
+			break;
+		default:
+			alert = new UIAlert(title, text, kAlertIconWarning | kAlertMayClose, "Yes", "No", "Cancel");
+			cancel = 2;
+			break;
+	}
+	const int32 answer = alert->Go(window);
+	return answer < 0 ? cancel : answer;
+}
+
+// Saving over an existing file asks first; Yes replaces it.
+bool AskToReplace(const char* path, UIWindow* parent)
+{
+	const char* name = strrchr(path, '\\');
+	std::string text = std::string("\"") + (name != nullptr ? name + 1 : path)
+		+ "\" already exists.\nDo you want to replace it?";
+	return AskYesNo(parent, "Replace file", text.c_str()) == 0;
+}
+
 } // namespace
 
 // #pragma mark - installation
 
 void InstallToolkitServices()
 {
+	// Typed text reaches the edit boxes as UTF-8 only in a UTF-8 character locale; the numeric
+	// and other categories stay as they are.
+	const char* ctype = setlocale(LC_CTYPE, "");
+	if (ctype == nullptr || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
+		(void)setlocale(LC_CTYPE, "C.UTF-8");
 	UIWindowServices services = {};
 	services.windowCreated = WindowCreated;
 	services.windowQuitting = WindowQuitting;
@@ -431,7 +478,10 @@ void InstallToolkitServices()
 	services.resolveColor = ResolveWindowColor;
 	services.dragMessage = WindowDragMessage;
 	services.windowEvent = FilterWindowEvent;
+	services.ask = AskQuestion;
 	UISetWindowServices(services);
+	SetFilePanelReplaceQuestion(AskToReplace);
+	InstallFilePanelWindows();
 	// A new window's root is opaque white and asks for the size the window was made with.
 	UISetRootFactory([](PRect frame) -> UIElement* {
 		UIBackground* root = new UIBackground(frame, "root", 0xFFFFFFFF, 0);
@@ -439,6 +489,24 @@ void InstallToolkitServices()
 		return root;
 	});
 	StartHelpTimer();
+}
+
+bool UseX11Clipboard(const char* displayName)
+{
+	// Made once and kept until the process ends: edit boxes may paste at any time.
+	static std::mutex sLock;
+	static UIX11Clipboard* sClipboard = nullptr;
+	std::lock_guard<std::mutex> hold(sLock);
+	if (sClipboard == nullptr) {
+		UIX11Clipboard* clipboard = new UIX11Clipboard(displayName);
+		if (clipboard->InitCheck() != P_OK) {
+			delete clipboard;
+			return false;
+		}
+		sClipboard = clipboard;
+	}
+	SetClipboardBackend(sClipboard);
+	return true;
 }
 
 EditBoxHost* EditBoxHostOf(UIWindow* window)
@@ -600,11 +668,12 @@ void ShowHelpText(UIWindow* window, const char* text, PPoint point)
 		return;
 	if (record->helpMode == kHelpModeStatus && record->statusElement != nullptr && sStatusSetter != nullptr)
 		sStatusSetter(record->statusElement, text != nullptr ? text : "");
-	if (record->helpMode == kHelpModeTips && record->tipLayer == nullptr && !record->helpVisible) {
+	const bool open = record->helpMode == kHelpModeTips && record->tipLayer == nullptr && !record->helpVisible;
+	record->helpVisible = true;
+	if (open) {
 		record->tipPoint = point;
 		OpenTip(record, PPoint(point.x + 16, point.y + 16), text != nullptr ? text : "");
 	}
-	record->helpVisible = true;
 }
 
 void HideHelpTip(UIWindow* window, bool immediately)
@@ -626,9 +695,12 @@ bool IsHelpTipVisible(UIWindow* window)
 UIElement* HelpTipElement(UIWindow* window)
 {
 	UIWindowRecord* record = RecordOf(window);
-	if (record == nullptr || record->tipLayer == nullptr || !window->HasLayer(record->tipLayer))
+	UILayer* layer = record != nullptr ? record->tipLayer.load() : nullptr;
+	if (layer == nullptr || !window->LockHierarchy())
 		return nullptr;
-	return record->tipLayer->element;
+	UIElement* element = window->HasLayer(layer) ? layer->element : nullptr;
+	window->UnlockHierarchy();
+	return element;
 }
 
 // #pragma mark - drags

@@ -18,6 +18,10 @@ struct UITheme;
 // Installs the window hooks and the root factory (a white UIBackground), and starts the help
 // timer; once, before the first window opens. UIInit calls it.
 void InstallToolkitServices();
+// Hands the edit boxes' clipboard to the X11 CLIPBOARD selection of that display (null:
+// $DISPLAY) for the rest of the process; false when the display cannot be opened. Called by
+// whoever chooses the X11 window backend.
+bool UseX11Clipboard(const char* displayName);
 
 // The window's edit box host: a request given it opens in that window at the rect, in the
 // window's own coordinates (an element's frame). Null for a window made before the services.

@@ -12,6 +12,8 @@
 #include "framework/PSystem.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIClipboard.h"
+#include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -235,4 +237,118 @@ TEST(EditBoxTest, TextCopiedInOneBoxPastesIntoAnother)
 	box->PostKey(kKeyEnter, 0);
 	EXPECT_EQ(two.Join(), 0);
 	EXPECT_STREQ(second, "xcopy me");
+}
+
+// #pragma mark - in a window
+
+#include "UITestSupport.h"
+#include "ui/core/UILayer.h"
+#include "ui/core/UIToolkitServices.h"
+
+namespace {
+
+// A field that opens its box over its own frame on a press, on a press thread of its own.
+class FieldElement : public UIElement {
+public:
+	explicit FieldElement(PRect frame)
+		: UIElement(frame, "field", UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
+			  4096, 1, 4096, 0, 0)
+	{
+	}
+	void MouseDown(PPoint, uint32, uint32, uint32) override
+	{
+		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer), kEditBoxFieldFlags, nullptr,
+			nullptr, nullptr);
+		request->SetHost(EditBoxHostOf(Window()));
+		// The window keeps handling messages while the box is open.
+		Window()->Unlock();
+		fOutcome = OpenEditBox(request);
+		fDone = true;
+	}
+
+	char fBuffer[64] = "start";
+	std::atomic<int32> fOutcome{-2};
+	std::atomic<bool> fDone{false};
+};
+
+void Key(PlatWindowHeadless* native, int32 key, const char* text = "")
+{
+	PlatEvent event;
+	event.type = kPlatEventKeyDown;
+	event.key = key;
+	snprintf(event.text, sizeof(event.text), "%s", text);
+	native->Inject(event);
+	event.type = kPlatEventKeyUp;
+	native->Inject(event);
+}
+
+bool WaitFor(const std::atomic<bool>& flag)
+{
+	for (int32 i = 0; i < 1000 && !flag; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	return flag;
+}
+
+} // namespace
+
+TEST(EditBoxWindowTest, TypedTextArrivesAsUtf8AndEnterAccepts)
+{
+	InstallToolkitServices();
+	HeadlessWindow window;
+	FieldElement* field = new FieldElement(PRect(20, 30, 220, 52));
+	window->RootElement()->AddChild(field);
+	window.Idle();
+	window.Press(40, 40);
+	window.Release(40, 40);
+	for (int32 i = 0; i < 500 && window->CountLayers() == 0; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_EQ(window->CountLayers(), 1);
+	// The box opens in the field's own window at the field's own frame.
+	EXPECT_EQ(window->LayerAt(0)->element->Frame(), PRect(20, 30, 220, 52));
+	Key(window.Native(), 'N', "n");
+	Key(window.Native(), 'E', "\xC3\xA9");
+	Key(window.Native(), 'W', "w");
+	Key(window.Native(), kPlatKeyBack);
+	Key(window.Native(), 'W', "W");
+	window.Idle();
+	// The box draws itself over the field: white behind the text.
+	EXPECT_EQ(window.Native()->ScreenPixel(218, 50), 0xFFFFFFFFu);
+	Key(window.Native(), kPlatKeyReturn, "\r");
+	ASSERT_TRUE(WaitFor(field->fDone));
+	EXPECT_EQ(field->fOutcome, 0);
+	EXPECT_STREQ(field->fBuffer, "n\xC3\xA9W");
+	window.Idle();
+	EXPECT_EQ(window->CountLayers(), 0);
+}
+
+TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
+{
+	InstallToolkitServices();
+	HeadlessWindow window;
+	FieldElement* field = new FieldElement(PRect(20, 30, 220, 52));
+	window->RootElement()->AddChild(field);
+	window.Idle();
+	window.Press(40, 40);
+	window.Release(40, 40);
+	for (int32 i = 0; i < 500 && window->CountLayers() == 0; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	Key(window.Native(), 'X', "x");
+	// A press inside the box stays with the box.
+	window.Press(100, 40);
+	window.Release(100, 40);
+	window.Idle();
+	EXPECT_FALSE(field->fDone);
+	window.Press(300, 200);
+	window.Release(300, 200);
+	ASSERT_TRUE(WaitFor(field->fDone));
+	EXPECT_EQ(field->fOutcome, 0);
+	EXPECT_STREQ(field->fBuffer, "x");
+
+	// A second box, then the window goes: the box ends, and the window waits for it.
+	field->fDone = false;
+	window.Press(40, 40);
+	window.Release(40, 40);
+	for (int32 i = 0; i < 500 && window->CountLayers() == 0; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_EQ(window->CountLayers(), 1);
 }

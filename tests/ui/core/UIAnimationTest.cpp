@@ -103,3 +103,72 @@ TEST(UIAnimationTest, LayerMotionArithmetic)
 	motion.duration = 0;
 	EXPECT_DOUBLE_EQ(motion.Progress(0), 1.0);
 }
+
+TEST(UIAnimationTest, ReplacedAndRemovedAnimationsReleaseTheirCookies)
+{
+	static int32 sReleased = 0;
+	sReleased = 0;
+	auto release = [](void*) { sReleased++; };
+	int layer = 0;
+	Recorder a, b, c;
+	{
+		UIAnimationList list;
+		list.Add(Record, 0, 1000, &a, &layer, release);
+		list.Add(Record, 500, 1000, &b, &layer, release);  // replaces the first
+		EXPECT_EQ(sReleased, 1);
+		UIAnimation* entry = list.Add(Record, 0, 0, &c, nullptr, release);
+		list.Remove(entry);
+		EXPECT_EQ(sReleased, 2);
+		// A finished animation's step owns its cookie: nothing is released for it.
+		list.Step(5000);
+		EXPECT_EQ(sReleased, 2);
+		list.Add(Record, 0, 1000, &a, &layer, release);
+	}
+	EXPECT_EQ(sReleased, 3);  // the list's end releases what is left
+}
+
+// #pragma mark - layer animations in a window
+
+#include "UITestSupport.h"
+#include "framework/PSystem.h"
+#include "ui/core/UILayer.h"
+#include "ui/core/UIToolkitServices.h"
+
+TEST(UILayerAnimationTest, ALateThreadStillEndsAtTheTargetAndRemovesTheLayer)
+{
+	InstallToolkitServices();
+	HeadlessWindow window;
+	UIElement* panel = new UIElement(PRect(0, 0, 40, 30), "panel", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0);
+	UILayer* layer = window->AddLayer(panel, PPoint(10, 10), 0, 0, false, 0, false, false, false, false, false);
+	ASSERT_NE(layer, nullptr);
+	// Started 0.4 s ago for 0.3 s: the next step is the last, with elapsed exactly 0.3 s.
+	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() - 400000, 300000, true, 0, 1, true, false,
+		PRect(10, 10, 18, 18), PRect(10, 10, 110, 60), false, false, true);
+	StepWindowAnimations(window.Get());
+	ASSERT_TRUE(window->HasLayer(layer));
+	EXPECT_EQ(layer->alpha, 1);
+	EXPECT_EQ(panel->Frame(), PRect(10, 10, 110, 60));
+	EXPECT_FALSE(layer->animating);
+	EXPECT_EQ(CountWindowAnimations(window.Get()), 0);
+
+	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() - 400000, 300000, true, 1, 0, false, false, PRect(),
+		PRect(), true, true, false);
+	StepWindowAnimations(window.Get());
+	EXPECT_FALSE(window->HasLayer(layer));
+}
+
+TEST(UILayerAnimationTest, RemovingALayerRemovesItsAnimations)
+{
+	InstallToolkitServices();
+	HeadlessWindow window;
+	UIElement* panel = new UIElement(PRect(0, 0, 40, 30), "panel", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0);
+	UILayer* layer = window->AddLayer(panel, PPoint(10, 10), 0, 0, false, 0, false, false, false, false, false);
+	ASSERT_NE(layer, nullptr);
+	AnimateLayer(window.Get(), layer, 300000, true, 0, 1, false, false, PRect(), PRect(), false, false, false);
+	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() + 1000000, 300000, true, 1, 0, false, false, PRect(),
+		PRect(), true, true, false);
+	EXPECT_EQ(CountWindowAnimations(window.Get()), 2);
+	window->RemoveLayer(layer, true);
+	EXPECT_EQ(CountWindowAnimations(window.Get()), 0);
+	StepWindowAnimations(window.Get());
+}

@@ -79,8 +79,8 @@ TEST(UIDragDataTest, DropMessagesAndDraggingOut)
 	PMessage drop;
 	MakeDropMessage(kDragUriListType, list.data(), list.size(), &drop);
 	EXPECT_EQ(drop.what, kDropFilesWhat);
-	EXPECT_STREQ(drop.GetString("file", 0), "\\a\\one");
-	EXPECT_STREQ(drop.GetString("file", 2), "\\c\\three");
+	EXPECT_STREQ(drop.GetString("file", 0), "/a/one");
+	EXPECT_STREQ(drop.GetString("file", 2), "/c/three");
 	MakeDropMessage("text/plain", "hello", 5, &drop);
 	EXPECT_EQ(drop.what, kDropUnknownWhat);
 

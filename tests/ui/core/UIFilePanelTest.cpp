@@ -54,6 +54,8 @@ protected:
 		fRoot = Program(fFolder.Path());
 		sQuestions = 0;
 		SetFilePanelReplaceQuestion(AnswerReplace);
+		// Only scripted answers here: no panel window opens.
+		SetFilePanelRunner(nullptr);
 	}
 	void TearDown() override
 	{
@@ -231,4 +233,83 @@ TEST_F(FilePanelTest, ListingHidesHiddenEntriesAndKeepsBytes)
 	EXPECT_EQ(list.CountItems(), 1);
 	EXPECT_EQ(list.Read((fRoot + "\\song.mvCOMP").c_str(), nullptr, false), P_NOT_A_DIRECTORY);
 	EXPECT_EQ(list.CountItems(), 0);
+}
+
+// #pragma mark - the drawn panel
+
+#include "UITestSupport.h"
+#include "ui/core/UIFilePanelWindow.h"
+#include "ui/core/UIToolkitServices.h"
+
+namespace {
+
+void DoubleClickRow(UIWindow* window, int32 row)
+{
+	UIElement* list = window->FindElement(kFilePanelListName);
+	const PRect f = list->Frame();
+	PlatEvent event;
+	event.x = (int32)f.left + 20;
+	event.y = (int32)(f.top + kFilePanelHeaderHeight + row * kFilePanelRowHeight + kFilePanelRowHeight / 2);
+	PlatWindowHeadless* native = static_cast<PlatWindowHeadless*>(window->NativeWindow());
+	for (int32 clicks = 1; clicks <= 2; clicks++) {
+		event.type = kPlatEventMouseDown;
+		event.buttons = 1;
+		event.clicks = clicks;
+		native->Inject(event);
+		event.type = kPlatEventMouseUp;
+		event.buttons = 0;
+		native->Inject(event);
+	}
+	native->WaitUntilIdle();
+}
+
+std::vector<std::string> sRows;
+int32 sEnterRow = -1;
+int32 sTakeRow = -1;
+bool sCancel = false;
+
+void ReadRowsAndAnswer(UIWindow* window)
+{
+	static_cast<PlatWindowHeadless*>(window->NativeWindow())->WaitUntilIdle();
+	if (sEnterRow >= 0)
+		DoubleClickRow(window, sEnterRow);
+	if (sTakeRow >= 0)
+		DoubleClickRow(window, sTakeRow);
+	if (sCancel)
+		(void)window->PostWhat(kFilePanelCancel);
+}
+
+} // namespace
+
+TEST_F(FilePanelTest, TheDrawnPanelOpensFoldersAndTakesAFile)
+{
+	InstallToolkitServices();
+	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+	std::filesystem::create_directory(fFolder / "sub");
+	fFolder.WriteFile("sub/c.sf2", "x");
+	fFolder.WriteFile("a.sf2", "x");
+	fFolder.WriteFile("b.txt", "x");
+	fFolder.WriteFile(".hidden.sf2", "x");
+	SetFilePanelShownHook(ReadRowsAndAnswer);
+	// Rows: "..", "sub\", "a.sf2" (b.txt is filtered out, .hidden.sf2 hidden); inside sub:
+	// "..", "c.sf2".
+	sEnterRow = 1;
+	sTakeRow = 1;
+	UIFilePanel panel(0, fRoot.c_str(), nullptr, "Select a soundfont to add", nullptr, nullptr, nullptr);
+	panel.SetFilter("Soundfont Files (*.sf2):*.sf2:All Files:*.*");
+	EXPECT_EQ(panel.Go(nullptr), 0);
+	EXPECT_EQ(std::string(panel.Path()), fRoot + "\\sub\\c.sf2");
+
+	// The filter leaves b.txt out: the third row is a.sf2, not b.txt.
+	sEnterRow = -1;
+	sTakeRow = 2;
+	EXPECT_EQ(panel.Go(nullptr), 0);
+	EXPECT_EQ(std::string(panel.Path()), fRoot + "\\a.sf2");
+
+	sTakeRow = -1;
+	sCancel = true;
+	EXPECT_EQ(panel.Go(nullptr), -1);
+	SetFilePanelShownHook(nullptr);
+	SetFilePanelRunner(nullptr);
+	sCancel = false;
 }

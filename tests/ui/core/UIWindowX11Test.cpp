@@ -22,6 +22,7 @@
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
 #include "UITestSupport.h"
+#include "platform/X11InputLock.h"
 
 // libXext keeps one extension record per process for MIT-SHM that the leak checker does not
 // always see as reachable.
@@ -151,6 +152,8 @@ std::atomic<int32> sDeleted(0);
 TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 {
 	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
 	TestConnection connection;
 	ASSERT_NE(connection.Get(), nullptr);
 	const int32 windowsBefore = connection.CountTopWindows();
@@ -237,6 +240,8 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 TEST(UIWindowX11, TenWindowsFromSeveralThreadsLeaveNothingBehind)
 {
 	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
 	TestConnection connection;
 	ASSERT_NE(connection.Get(), nullptr);
 	const int32 windowsBefore = connection.CountTopWindows();

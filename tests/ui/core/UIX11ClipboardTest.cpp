@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ui/core/UIX11Clipboard.h"
+#include "platform/X11InputLock.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ TEST(UIX11ClipboardTest, CopiedTextReachesOtherProgramsAndTheirsPastesHere)
 	const char* display = TestDisplay();
 	if (display == nullptr)
 		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server for the clipboard";
+	X11InputLock turn(display);
+	ASSERT_TRUE(turn.IsHeld());
 	UIX11Clipboard clipboard(display);
 	ASSERT_EQ(clipboard.InitCheck(), P_OK);
 	OtherProgram other(display);

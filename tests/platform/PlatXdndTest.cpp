@@ -1,5 +1,5 @@
-// Files dropped from another program through XDND, on a real X server (Xvfb): the drop arrives
-// as '_DRP' with the file's path and the drop point in window coordinates.
+// Files dropped from another program through XDND, on a real X server (Xvfb): the drop brings
+// the file's path and the drop point in window coordinates.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -8,33 +8,32 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
+#include "X11InputLock.h"
 #include "XdndTestSource.h"
-#include "framework/PMessage.h"
-#include "ui/core/UIDragData.h"
-#include "ui/core/UIXdnd.h"
+#include "platform/PlatXdnd.h"
 
 namespace {
 
-class Recorder : public UIXdndListener {
+class Recorder : public PlatXdndListener {
 public:
-	void XdndMoved(PPoint where, const PMessage*) override
-	{
-		moves++;
-		lastMove = where;
-	}
+	void XdndMoved(int32_t, int32_t, const std::vector<std::string>*) override { moves++; }
 	void XdndLeft() override { leaves++; }
-	void XdndDropped(PMessage* message) override
+	void XdndDropped(int32_t x, int32_t y, const std::vector<std::string>& list) override
 	{
-		drop.reset(message);
-		dropped = true;
+		paths = list;
+		dropX = x;
+		dropY = y;
+		this->dropped = true;
 	}
 
-	int32 moves = 0;
-	int32 leaves = 0;
-	PPoint lastMove;
-	std::unique_ptr<PMessage> drop;
+	std::atomic<int32_t> moves{0};
+	std::atomic<int32_t> leaves{0};
+	std::vector<std::string> paths;
+	int32_t dropX = -1, dropY = -1;
 	std::atomic<bool> dropped{false};
 };
 
@@ -47,7 +46,7 @@ public:
 			return;
 		fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 100, 100, 300, 200, 0, 0, 0xFFFFFF);
 		XMapWindow(fDisplay, fWindow);
-		fTarget.reset(new UIXdndTarget(fDisplay, fWindow, &fRecorder));
+		fTarget.reset(new PlatXdndTarget(fDisplay, fWindow, &fRecorder));
 		XSync(fDisplay, False);
 		fThread = std::thread([this] { Serve(); });
 	}
@@ -84,18 +83,20 @@ private:
 	Display* fDisplay;
 	Window fWindow = None;
 	Recorder fRecorder;
-	std::unique_ptr<UIXdndTarget> fTarget;
+	std::unique_ptr<PlatXdndTarget> fTarget;
 	std::atomic<bool> fQuit{false};
 	std::thread fThread;
 };
 
 } // namespace
 
-TEST(UIXdndTest, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
+TEST(PlatXdndTest, AFileDroppedFromAnotherProgramArrivesWithItsPath)
 {
 	const char* display = getenv("MELVANTA_TEST_DISPLAY");
 	if (display == nullptr || display[0] == '\0')
 		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to drop on";
+	X11InputLock turn(display);
+	ASSERT_TRUE(turn.IsHeld());
 	TargetWindow target(display);
 	ASSERT_TRUE(target.IsValid());
 	XdndTestSource source(display);
@@ -104,24 +105,21 @@ TEST(UIXdndTest, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 	bool accepted = false;
 	ASSERT_TRUE(source.DragAndDrop(target.Id(), 50, 60, "file:///tmp/dropped%20song.mid\r\n", &accepted));
 	EXPECT_TRUE(accepted);
-	for (int32 i = 0; i < 500 && !target.Seen().dropped; i++)
+	for (int i = 0; i < 500 && !target.Seen().dropped; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	ASSERT_TRUE(target.Seen().dropped);
-	const PMessage* drop = target.Seen().drop.get();
-	EXPECT_EQ(drop->what, kDropFilesWhat);
-	EXPECT_STREQ(drop->GetString("file", 0), "\\tmp\\dropped song.mid");
-	PPoint point;
-	ASSERT_EQ(drop->FindPoint("drop_point", &point), P_OK);
-	EXPECT_EQ(point.x, 50);
-	EXPECT_EQ(point.y, 60);
-	EXPECT_GE(target.Seen().moves, 1);
+	ASSERT_EQ(target.Seen().paths.size(), 1u);
+	EXPECT_EQ(target.Seen().paths[0], "/tmp/dropped song.mid");
+	EXPECT_EQ(target.Seen().dropX, 50);
+	EXPECT_EQ(target.Seen().dropY, 60);
+	EXPECT_GE(target.Seen().moves.load(), 1);
 
-	// Something that is no file arrives as 'UNKN' and is refused.
+	// Something that is no file brings no path and is refused.
 	target.Seen().dropped = false;
 	ASSERT_TRUE(source.DragAndDrop(target.Id(), 10, 10, "http://example.com/\r\n", &accepted));
-	for (int32 i = 0; i < 500 && !target.Seen().dropped; i++)
+	for (int i = 0; i < 500 && !target.Seen().dropped; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	ASSERT_TRUE(target.Seen().dropped);
 	EXPECT_FALSE(accepted);
-	EXPECT_EQ(target.Seen().drop->what, kDropUnknownWhat);
+	EXPECT_TRUE(target.Seen().paths.empty());
 }

@@ -1,42 +1,38 @@
 // The receiving side of drag and drop from other programs on X11 (the XDND protocol, version 5):
 // a window announces itself, follows a drag over it, fetches the dragged data (file URI lists)
-// and hands the drop on as a '_DRP' message. The program's own drags never travel this way.
+// and hands the dropped paths on. The program's own drags never travel this way.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <memory>
-
-#include "framework/PPoint.h"
-#include "framework/PTypes.h"
-
-class PMessage;
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // Called on the thread that handles the window's X events.
-class UIXdndListener {
+class PlatXdndListener {
 public:
-	virtual ~UIXdndListener() = default;
-	// The drag is over the window at where (window coordinates); dragMessage is null until the
-	// data has arrived. The message stays the target's.
-	virtual void XdndMoved(PPoint where, const PMessage* dragMessage) = 0;
+	virtual ~PlatXdndListener() = default;
+	// The drag is over the window at (x, y), window coordinates; paths is null until the data
+	// has arrived, then the dragged files' system paths (empty when it brought none).
+	virtual void XdndMoved(int32_t x, int32_t y, const std::vector<std::string>* paths) = 0;
 	virtual void XdndLeft() = 0;
-	// The drop: the message ('_DRP' with "file" strings, or 'UNKN') with "drop_point" added.
-	// The listener takes it.
-	virtual void XdndDropped(PMessage* message) = 0;
+	// The drop at (x, y) with the files' system paths, empty for data that held no file.
+	virtual void XdndDropped(int32_t x, int32_t y, const std::vector<std::string>& paths) = 0;
 };
 
-class UIXdndTarget {
+class PlatXdndTarget {
 public:
 	static constexpr long kVersion = 5;
 	// Largest dragged data read, in bytes.
 	static constexpr long kMaxDataBytes = 4 * 1024 * 1024;
 
 	// Marks the window XdndAware. The display and window must outlive the target.
-	UIXdndTarget(Display* display, Window window, UIXdndListener* listener);
-	~UIXdndTarget();
+	PlatXdndTarget(Display* display, Window window, PlatXdndListener* listener);
+	~PlatXdndTarget();
 
-	UIXdndTarget(const UIXdndTarget&) = delete;
-	UIXdndTarget& operator=(const UIXdndTarget&) = delete;
+	PlatXdndTarget(const PlatXdndTarget&) = delete;
+	PlatXdndTarget& operator=(const PlatXdndTarget&) = delete;
 
 	// True when the event was part of a drag (and has been handled).
 	bool HandleEvent(const XEvent& event);
@@ -51,11 +47,11 @@ private:
 	void _Deliver();
 	void _Reset();
 	void _Send(Window to, Atom type, long l1, long l2, long l3, long l4);
-	PPoint _ToWindow(int32 rootX, int32 rootY);
+	void _ToWindow(int32_t rootX, int32_t rootY);
 
 	Display* fDisplay;
 	Window fWindow;
-	UIXdndListener* fListener;
+	PlatXdndListener* fListener;
 	Atom fAware, fEnter, fPosition, fStatus, fLeave, fDropAtom, fFinished, fSelection, fTypeList,
 		fActionCopy, fUriList, fProperty;
 
@@ -64,6 +60,7 @@ private:
 	bool fAccepts = false;
 	bool fRequested = false;
 	bool fDropPending = false;
-	PPoint fLastPoint;
-	std::unique_ptr<PMessage> fDragMessage;
+	int32_t fLastX = 0, fLastY = 0;
+	bool fHasData = false;
+	std::vector<std::string> fPaths;
 };

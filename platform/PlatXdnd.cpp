@@ -1,12 +1,11 @@
 // The XDND drop target.
-#include "UIXdnd.h"
+#include "PlatXdnd.h"
 
 #include <X11/Xatom.h>
 
 #include <cstring>
 
-#include "UIDragData.h"
-#include "framework/PMessage.h"
+#include "PlatUriList.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ Atom Intern(Display* display, const char* name)
 
 } // namespace
 
-UIXdndTarget::UIXdndTarget(Display* display, Window window, UIXdndListener* listener)
+PlatXdndTarget::PlatXdndTarget(Display* display, Window window, PlatXdndListener* listener)
 	: fDisplay(display), fWindow(window), fListener(listener)
 {
 	fAware = Intern(display, "XdndAware");
@@ -30,25 +29,26 @@ UIXdndTarget::UIXdndTarget(Display* display, Window window, UIXdndListener* list
 	fSelection = Intern(display, "XdndSelection");
 	fTypeList = Intern(display, "XdndTypeList");
 	fActionCopy = Intern(display, "XdndActionCopy");
-	fUriList = Intern(display, kDragUriListType);
+	fUriList = Intern(display, "text/uri-list");
 	fProperty = Intern(display, "MELVANTA_XDND_DATA");
 	const long version = kVersion;
 	XChangeProperty(display, window, fAware, XA_ATOM, 32, PropModeReplace, (const unsigned char*)&version, 1);
 }
 
-UIXdndTarget::~UIXdndTarget() = default;
+PlatXdndTarget::~PlatXdndTarget() = default;
 
-void UIXdndTarget::_Reset()
+void PlatXdndTarget::_Reset()
 {
 	fSource = None;
 	fSourceVersion = 0;
 	fAccepts = false;
 	fRequested = false;
 	fDropPending = false;
-	fDragMessage.reset();
+	fHasData = false;
+	fPaths.clear();
 }
 
-bool UIXdndTarget::HandleEvent(const XEvent& event)
+bool PlatXdndTarget::HandleEvent(const XEvent& event)
 {
 	if (event.type == SelectionNotify) {
 		if (event.xselection.requestor != fWindow || event.xselection.selection != fSelection)
@@ -73,7 +73,7 @@ bool UIXdndTarget::HandleEvent(const XEvent& event)
 	return true;
 }
 
-void UIXdndTarget::_Enter(const XClientMessageEvent& message)
+void PlatXdndTarget::_Enter(const XClientMessageEvent& message)
 {
 	_Reset();
 	fSource = (Window)message.data.l[0];
@@ -82,7 +82,7 @@ void UIXdndTarget::_Enter(const XClientMessageEvent& message)
 		fSourceVersion = kVersion;
 	// Up to three types travel in the message; more are listed on the source window.
 	if ((message.data.l[1] & 1) == 0) {
-		for (int32 i = 2; i <= 4; i++)
+		for (int i = 2; i <= 4; i++)
 			fAccepts = fAccepts || (Atom)message.data.l[i] == fUriList;
 		return;
 	}
@@ -100,20 +100,21 @@ void UIXdndTarget::_Enter(const XClientMessageEvent& message)
 		XFree(data);
 }
 
-PPoint UIXdndTarget::_ToWindow(int32 rootX, int32 rootY)
+void PlatXdndTarget::_ToWindow(int32_t rootX, int32_t rootY)
 {
 	int x = 0, y = 0;
 	Window child = None;
 	XTranslateCoordinates(fDisplay, DefaultRootWindow(fDisplay), fWindow, rootX, rootY, &x, &y, &child);
-	return PPoint((float)x, (float)y);
+	fLastX = x;
+	fLastY = y;
 }
 
-void UIXdndTarget::_Position(const XClientMessageEvent& message)
+void PlatXdndTarget::_Position(const XClientMessageEvent& message)
 {
 	if (fSource == None || (Window)message.data.l[0] != fSource)
 		return;
 	const long packed = message.data.l[2];
-	fLastPoint = _ToWindow((int32)((packed >> 16) & 0xFFFF), (int32)(packed & 0xFFFF));
+	_ToWindow((int32_t)((packed >> 16) & 0xFFFF), (int32_t)(packed & 0xFFFF));
 	// The data is fetched once, at the first position, so that elements see the files while
 	// the drag moves over them.
 	if (fAccepts && !fRequested) {
@@ -123,21 +124,21 @@ void UIXdndTarget::_Position(const XClientMessageEvent& message)
 	}
 	// Files are copied from other programs, never moved: a move would have them delete theirs.
 	_Send(fSource, fStatus, fAccepts ? 3 : 2, 0, 0, fAccepts ? (long)fActionCopy : None);
-	fListener->XdndMoved(fLastPoint, fDragMessage.get());
+	fListener->XdndMoved(fLastX, fLastY, fHasData ? &fPaths : nullptr);
 }
 
-void UIXdndTarget::_Leave()
+void PlatXdndTarget::_Leave()
 {
 	_Reset();
 	fListener->XdndLeft();
 }
 
-void UIXdndTarget::_Drop(const XClientMessageEvent& message)
+void PlatXdndTarget::_Drop(const XClientMessageEvent& message)
 {
 	if (fSource == None || (Window)message.data.l[0] != fSource)
 		return;
 	fDropPending = true;
-	if (fDragMessage != nullptr || !fAccepts)
+	if (fHasData || !fAccepts)
 		_Deliver();
 	else if (!fRequested) {
 		fRequested = true;
@@ -146,11 +147,11 @@ void UIXdndTarget::_Drop(const XClientMessageEvent& message)
 	}
 }
 
-void UIXdndTarget::_DataArrived(const XSelectionEvent& event)
+void PlatXdndTarget::_DataArrived(const XSelectionEvent& event)
 {
 	if (fSource == None)
 		return;
-	std::unique_ptr<PMessage> message(new PMessage(kDropUnknownWhat));
+	std::vector<std::string> paths;
 	if (event.property != None) {
 		Atom type = None;
 		int format = 0;
@@ -159,29 +160,29 @@ void UIXdndTarget::_DataArrived(const XSelectionEvent& event)
 		// Data beyond the bound (or sent in increments) is not taken: the drop brings nothing.
 		if (XGetWindowProperty(fDisplay, fWindow, event.property, 0, kMaxDataBytes / 4, True, AnyPropertyType, &type,
 				&format, &count, &after, &data) == Success && data != nullptr && format == 8 && after == 0)
-			MakeDropMessage(kDragUriListType, data, count, message.get());
+			paths = PlatPathsFromUriList((const char*)data, count);
 		if (data != nullptr)
 			XFree(data);
 	}
-	fDragMessage = std::move(message);
+	fPaths = std::move(paths);
+	fHasData = true;
 	if (fDropPending)
 		_Deliver();
 	else
-		fListener->XdndMoved(fLastPoint, fDragMessage.get());
+		fListener->XdndMoved(fLastX, fLastY, &fPaths);
 }
 
-void UIXdndTarget::_Deliver()
+void PlatXdndTarget::_Deliver()
 {
-	PMessage* drop = fDragMessage != nullptr ? fDragMessage.release() : new PMessage(kDropUnknownWhat);
-	drop->AddPoint("drop_point", fLastPoint);
+	const std::vector<std::string> paths = std::move(fPaths);
 	const Window source = fSource;
-	const bool accepted = drop->what == kDropFilesWhat;
+	const bool accepted = !paths.empty();
 	_Reset();
 	_Send(source, fFinished, accepted ? 1 : 0, accepted ? (long)fActionCopy : None, 0, 0);
-	fListener->XdndDropped(drop);
+	fListener->XdndDropped(fLastX, fLastY, paths);
 }
 
-void UIXdndTarget::_Send(Window to, Atom type, long l1, long l2, long l3, long l4)
+void PlatXdndTarget::_Send(Window to, Atom type, long l1, long l2, long l3, long l4)
 {
 	XEvent event;
 	memset(&event, 0, sizeof(event));
