@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "UIBorder.h"
+#include "ui/core/UIBorder.h"
 #include "UIScrollbar.h"
 #include "graphics/PBitmapDraw.h"
 #include "ui/core/UIWindow.h"
@@ -134,7 +134,7 @@ PRect UIScrollGroup::VisibleRect() const
 {
 	PRect r = Frame();
 	if (fBorder != nullptr)
-		r.InsetBy((float)fBorder->Width(), (float)fBorder->Width());
+		r.InsetBy((float)fBorder->LineCount(), (float)fBorder->LineCount());
 	const float ht = _HorizontalThickness(), vt = _VerticalThickness();
 	if (fHorizontalPosition == 1)
 		r.top += ht;
@@ -154,7 +154,7 @@ void UIScrollGroup::Arrange(PRect r)
 	if (fBorder != nullptr) {
 		fBorder->MoveTo(r.LeftTop(), false);
 		fBorder->ResizeTo(r.Width(), r.Height(), false);
-		r.InsetBy((float)fBorder->Width(), (float)fBorder->Width());
+		r.InsetBy((float)fBorder->LineCount(), (float)fBorder->LineCount());
 	}
 	const bool viewport = (fScrollFlags & UI_SCROLL_VIEWPORT) != 0;
 	const float ht = _HorizontalThickness(), vt = _VerticalThickness();
@@ -297,7 +297,7 @@ void UIScrollGroup::CalcSizeLimits(bool recursive)
 			if (fHorizontalPosition != 0)
 				gMinH += ht, gMaxH += ht, gPh += ht;
 			if (fBorder != nullptr) {
-				const float b = 2.0f * (float)fBorder->Width();
+				const float b = 2.0f * (float)fBorder->LineCount();
 				gMinW += b, gMaxW += b, gPw += b, gMinH += b, gMaxH += b, gPh += b;
 			}
 		}

@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "ContainersTestSupport.h"
-#include "ui/containers/UIBorder.h"
+#include "ui/core/UIBorder.h"
 #include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UIScrollbar.h"
 
 TEST(ScrollGroup, BorderAndRightBar)
 {
 	auto* target = new ScrolledElement(PRect(0, 0, 10, 10));
-	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000);
+	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(0, 0, 0), PColor(0, 0, 0), PColor(0, 0, 0), PColor(0, 0, 0));
 	UIScrollGroup group(PRect(0, 0, 200, 100), "scroller", 0, 2, target, border);
 	group.Layout(200, 100, false);
 	EXPECT_EQ(border->Frame(), PRect(0, 0, 200, 100));
@@ -60,7 +60,7 @@ TEST(ScrollGroup, SizeLimitsAddBarAndBorder)
 {
 	auto* target = new ScrolledElement(PRect(0, 0, 120, 80));
 	target->SetSizing(50, 300, 40, 200, 0, 0);
-	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, 0, 0, 0, 0);
+	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(), PColor(), PColor(), PColor());
 	UIScrollGroup group(PRect(0, 0, 200, 100), "g", 0, 2, target, border);
 	group.CalcSizeLimits(false);
 	float minW, maxW, minH, maxH, pw, ph;
