@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ui/core/UIColor.h"
-#include "UICornerMasks.h"
+#include "ui/core/UICornerMasks.h"
 #include "framework/PColor.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PGradient.h"

@@ -1,6 +1,8 @@
 // Keeps a control alive while a press handler waits in its popup menu or edit box.
 #include "UIControlGuard.h"
 
+#include <chrono>
+
 UIControlGuard::Busy::Busy(const std::shared_ptr<State>& state)
 	:
 	fState(state)
@@ -31,12 +33,19 @@ void UIControlGuard::MarkDestroyed()
 	fState->destroyed = true;
 }
 
-void UIControlGuard::WaitIdle()
+void UIControlGuard::WaitIdle(void (*close)(void* cookie), void* cookie)
 {
 	std::unique_lock<std::mutex> lock(fState->lock);
 	if (fState->busy > 0 && fState->busyThread == std::this_thread::get_id())
 		return;
-	fState->idle.wait(lock, [this] { return fState->busy == 0; });
+	while (fState->busy > 0) {
+		if (close != nullptr) {
+			lock.unlock();
+			close(cookie);
+			lock.lock();
+		}
+		fState->idle.wait_for(lock, std::chrono::milliseconds(10), [this] { return fState->busy == 0; });
+	}
 }
 
 bool UIControlGuard::IsBusy() const

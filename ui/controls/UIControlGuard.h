@@ -39,9 +39,10 @@ public:
 
 	// First thing in the control's destructor.
 	void MarkDestroyed();
-	// After the control closed its menu or box: waits until no handler is busy, unless the
-	// calling thread is the busy handler itself.
-	void WaitIdle();
+	// Waits until no handler is busy, unless the calling thread is the busy handler itself.
+	// close runs first and again every few milliseconds while a handler stays busy: a box or
+	// menu that was only about to open when the control went away is closed once it is open.
+	void WaitIdle(void (*close)(void* cookie) = nullptr, void* cookie = nullptr);
 	bool IsBusy() const;
 
 private:

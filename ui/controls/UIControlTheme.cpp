@@ -1,14 +1,11 @@
-// The theme a control draws with: the window's, once one is attached to it, else the default.
+// The theme a control draws with: its window's, or the default for a window without one.
 #include "UIControlTheme.h"
 
-#include <atomic>
-
 #include "ui/core/UIElement.h"
+#include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
 namespace {
-
-std::atomic<WindowThemeLookup> sLookup { nullptr };
 
 const UITheme& DefaultTheme()
 {
@@ -18,15 +15,9 @@ const UITheme& DefaultTheme()
 
 }  // namespace
 
-void SetWindowThemeLookup(WindowThemeLookup lookup)
-{
-	sLookup.store(lookup);
-}
-
 const UITheme& ThemeOf(const UIWindow* window)
 {
-	WindowThemeLookup lookup = sLookup.load();
-	const UITheme* theme = lookup != nullptr && window != nullptr ? lookup(window) : nullptr;
+	const UITheme* theme = WindowTheme(window);
 	return theme != nullptr ? *theme : DefaultTheme();
 }
 

@@ -1,14 +1,10 @@
-// The theme a control draws with: the window's, once one is attached to it, else the default.
+// The theme a control draws with: its window's, or the default for a window without one.
 #pragma once
 
 #include "framework/PTypes.h"
 #include "ui/core/UITheme.h"
 
 class UIWindow;
-
-// Installed by whoever keeps the windows' themes; null falls back to the default theme.
-typedef const UITheme* (*WindowThemeLookup)(const UIWindow* window);
-void SetWindowThemeLookup(WindowThemeLookup lookup);
 
 const UITheme& ThemeOf(const UIWindow* window);
 // The window's colour resolution when one is installed, else the theme's own.

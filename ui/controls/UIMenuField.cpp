@@ -10,6 +10,7 @@
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+#include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIUtf8.h"
 #include "ui/core/UIWindow.h"
 
@@ -57,10 +58,8 @@ UIMenuField::UIMenuField(PRect frame, const char* name, const char* secondText, 
 UIMenuField::~UIMenuField()
 {
 	fGuard.MarkDestroyed();
-	if (fGuard.IsBusy())
-		fMenu->Close();
 	// The menu stays until the press that opened it has let go of it.
-	fGuard.WaitIdle();
+	fGuard.WaitIdle([](void* cookie) { ((UIMenuField*)cookie)->fMenu->Close(); }, this);
 	delete fMenu;
 }
 
@@ -106,9 +105,11 @@ void UIMenuField::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
 	PMenuItem* chosen = nullptr;
 	{
 		UIControlGuard::Busy busy(fGuard.Shared());
+		AllowHelp(window, false);
 		chosen = fMenu->Go(where, window);
 		if (busy.Destroyed())
 			return;
+		AllowHelp(window, true);
 	}
 	if (chosen != nullptr)
 		Choose(chosen);

@@ -10,7 +10,7 @@
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
-#include "UIWindowEditHost.h"
+#include "ui/core/UIToolkitServices.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIUtf8.h"
 #include "ui/core/UIWindow.h"
@@ -52,13 +52,16 @@ UIMenuSelector::UIMenuSelector(const char* name, const char* shortName, PMenu* m
 UIMenuSelector::~UIMenuSelector()
 {
 	fGuard.MarkDestroyed();
-	if (fEditOpen)
-		CloseEditBox(fEditRequest);
-	if (fGuard.IsBusy())
-		fMenu->Close();
 	// The press handler may still be waiting in the edit box or a menu; it leaves without
 	// touching the selector once it sees the mark.
-	fGuard.WaitIdle();
+	fGuard.WaitIdle(
+		[](void* cookie) {
+			UIMenuSelector* self = (UIMenuSelector*)cookie;
+			if (self->fEditOpen)
+				CloseEditBox(self->fEditRequest);
+			self->fMenu->Close();
+		},
+		this);
 	delete fMenu;
 	delete fChangeMessage;
 }
@@ -394,7 +397,7 @@ void UIMenuSelector::_OpenEditBox()
 	box.InsetBy(2, 2);
 	EditBoxRequest* request = new EditBoxRequest(box, buffer, kEditBoxFieldCapacity, kEditBoxFieldFlags, nullptr,
 		nullptr, this);
-	request->SetHost(UIWindowEditHost::For(window));
+	request->SetHost(EditBoxHostOf(window));
 	fEditRequest = request;
 	fEditOpen = true;
 	std::shared_ptr<UIControlGuard::State> life = fGuard.Shared();
@@ -526,13 +529,6 @@ void UIMenuSelector::MouseWheel(PPoint point, float delta, uint32 /*modifiers*/)
 	SnoozeMicroseconds(kWheelPause);
 	SetHighlightedSpinArrow(0);
 	Invalidate(false);
-}
-
-void UIMenuSelector::Draw(PBitmap* target)
-{
-	UIButton::Draw(target);
-	if (fEditOpen && Window() != nullptr)
-		UIWindowEditHost::For(Window())->DrawBox(target);
 }
 
 void UIMenuSelector::MouseUp(PPoint /*point*/)

@@ -33,7 +33,6 @@ public:
 		MenuSelectorCallback callback, int32 unused = 0);
 	~UIMenuSelector() override;
 
-	void Draw(PBitmap* target) override;
 	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
 	void MouseUp(PPoint point) override;
 	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;

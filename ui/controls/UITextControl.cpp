@@ -13,7 +13,7 @@
 #include "ui/core/UIColor.h"
 #include "ui/core/UIUtf8.h"
 #include "UIControlTheme.h"
-#include "UIWindowEditHost.h"
+#include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
 namespace {
@@ -90,13 +90,17 @@ void UITextControl::_Init(PRect frame, const char* label)
 UITextControl::~UITextControl()
 {
 	fGuard.MarkDestroyed();
-	if (fEditOpen && fRequest != nullptr)
-		CloseEditBox(fRequest);
 	if (fEditOpen && Window() != nullptr)
 		Window()->RemoveObserver(this);
 	// The press thread may still be inside the box; it leaves without touching the control
 	// once it sees the mark, and the buffer it edits stays until then.
-	fGuard.WaitIdle();
+	fGuard.WaitIdle(
+		[](void* cookie) {
+			UITextControl* self = (UITextControl*)cookie;
+			if (self->fRequest != nullptr)
+				CloseEditBox(self->fRequest);
+		},
+		this);
 	delete fText;
 	delete fLabel;
 	delete[] fBuffer;
@@ -315,8 +319,6 @@ void UITextControl::Draw(PBitmap* target)
 			FillRect(target, PRect(F.right - 1, F.top + d, F.right, F.bottom), 1, c[2].ToARGB());
 		}
 	}
-	if (fEditOpen)
-		UIWindowEditHost::For(window)->DrawBox(target);
 }
 
 void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/, uint32 /*modifiers*/)
@@ -333,8 +335,9 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 	box.InsetBy(2, 2);
 	EditBoxRequest* request = new EditBoxRequest(box, fBuffer, (int32)kBufferSize - 1, kEditBoxFieldFlags,
 		OnEditEnter, OnEditChanged, this);
-	request->SetHost(UIWindowEditHost::For(window));
+	request->SetHost(EditBoxHostOf(window));
 	fRequest = request;
+	AllowHelp(window, false);
 	fEditOpen = true;
 	window->AddObserver(this, true, false);
 	int32 result;
@@ -352,6 +355,7 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 		}
 		fEditOpen = false;
 		window->RemoveObserver(this);
+		AllowHelp(window, true);
 		fPressed = false;
 		InvalidateRect(grown, false, 0);
 		window->UpdateNow();

@@ -69,6 +69,7 @@ TEST_F(ButtonFixture, DefaultButtonPostsOnceAtReleaseInside)
 	// The held message never keeps the posting's fields.
 	EXPECT_FALSE(button->Message()->GetNameInfo("state", nullptr, nullptr) == 0);
 
+	window.Idle();
 	posted.Clear();
 	window.Press(20, 20);
 	window.Release(300, 200);
@@ -91,6 +92,7 @@ TEST_F(ButtonFixture, LeavingAndReturningWhilePressed)
 	EXPECT_EQ(posted.Count(), 1);
 
 	plain->SetStyle(kButtonInvokeBoth);
+	window.Idle();
 	posted.Clear();
 	window.Press(20, 20);
 	window.Move(300, 200, 1);
@@ -127,6 +129,7 @@ TEST_F(ButtonFixture, TogglesRadiosAndBlockedPresses)
 
 	// A right click keeps the state with 0x1000 but still reports, with its button.
 	toggle->SetStyle(0x1001);
+	window.Idle();
 	posted.Clear();
 	window.Press(20, 20, 2);
 	window.Release(20, 20);
@@ -137,6 +140,7 @@ TEST_F(ButtonFixture, TogglesRadiosAndBlockedPresses)
 
 	// A radio button that is on ignores presses; 0x1020 reports at press.
 	toggle->SetStyle(0x1020);
+	window.Idle();
 	posted.Clear();
 	window.Press(20, 20);
 	window.Release(20, 20);

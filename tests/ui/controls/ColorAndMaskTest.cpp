@@ -3,7 +3,7 @@
 
 #include "ControlsTestSupport.h"
 #include "ui/controls/UIButtonFace.h"
-#include "ui/controls/UICornerMasks.h"
+#include "ui/core/UICornerMasks.h"
 
 namespace {
 

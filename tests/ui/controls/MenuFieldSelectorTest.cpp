@@ -60,11 +60,14 @@ struct ControlFixture : testing::Test {
 		window.Idle();
 	}
 
-	void Key(int32 key)
+	// A key as the native window reports it, with the text it types.
+	void Key(int32 key, const char* text = nullptr)
 	{
 		PlatEvent event;
 		event.type = kPlatEventKeyDown;
 		event.key = key;
+		if (text != nullptr)
+			snprintf(event.text, sizeof(event.text), "%s", text);
 		window.Native()->Inject(event);
 		window.Idle();
 	}
@@ -206,8 +209,11 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 	const PPoint upper = InBox(s, 5);
 	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 1);
 	window.Inject(kPlatEventMouseDown, (int32)upper.x, (int32)upper.y, 1, 1);
-	// Steps come at 0, 400 and 600 ms, then ever faster.
-	std::this_thread::sleep_for(std::chrono::milliseconds(690));
+	// Steps come at 0, 400 and 600 ms, then ever faster: none has followed the first yet at
+	// 200 ms, and at least two have by 1.5 s even on a busy machine.
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_LE(s->IntValue(), 101);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1300));
 	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 0);
 	window.Release((int32)upper.x, (int32)upper.y);
 	for (int32 i = 0; i < 100 && posted.Count() == 0; i++) {
@@ -215,7 +221,7 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 		window.Idle();
 	}
 	EXPECT_GE(s->IntValue(), 103);
-	EXPECT_LE(s->IntValue(), 104);
+	EXPECT_LE(s->IntValue(), 112);
 	EXPECT_EQ(posted.Count(), 1);
 	EXPECT_EQ(s->HighlightedSpinArrow(), 0);
 
@@ -268,11 +274,12 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	// The window counts a second press near the first as a double click.
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
-	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+	// The box is shown once its layer is in the window; keys before that go elsewhere.
+	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_TRUE(n->IsEditing());
-	Key('7');
-	Key('2');
+	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
+	Key('7', "7");
+	Key('2', "2");
 	Key(kPlatKeyReturn);
 	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -284,9 +291,10 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	// Escape leaves the value and tells nobody.
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
-	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+	// The box is shown once its layer is in the window; keys before that go elsewhere.
+	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	Key('9');
+	Key('9', "9");
 	Key(kPlatKeyEscape);
 	for (int32 i = 0; i < 200 && n->IsEditing(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -297,13 +305,51 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	// A selector destroyed while its edit box is open: the box closes, nothing is touched after.
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
-	for (int32 i = 0; i < 200 && !n->IsEditing(); i++)
+	// The box is shown once its layer is in the window; keys before that go elsewhere.
+	for (int32 i = 0; i < 400 && !(n->IsEditing() && window->CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_TRUE(n->IsEditing());
+	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(n);
 	window->UnlockHierarchy();
 	delete n;
 	window.Idle();
 	EXPECT_EQ(sSelectorCallbacks.load(), 1);
+}
+
+TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
+{
+	PMenu* menu = new PMenu("Mode: Fast|Mode: Slow|Off");
+	UIMenuSelector* s = Attach(new UIMenuSelector("Mode", "M", menu, 0, nullptr), PRect(10, 10, 200, 34));
+	s->SelectMenuIndex(1);
+	// The name before the colon is taken off the entry, the short name put before it.
+	EXPECT_STREQ(s->Label(), "M:  Slow");
+	EXPECT_TRUE(menu->ItemAt(1)->IsMarked());
+	// Without flag 0x8 a left press shows the next entry, wrapping at the end.
+	Click(InBox(s));
+	EXPECT_EQ(s->SelectedMenuIndex(), 2);
+	EXPECT_STREQ(s->Label(), "M: Off");
+	Click(InBox(s));
+	EXPECT_EQ(s->SelectedMenuIndex(), 0);
+
+	UIMenuSelector list("", "", nullptr, 0x8, nullptr);
+	list.AddItem("a", 1, nullptr);
+	list.AddItem("-", 0, nullptr);
+	list.AddItem("-b", 2, nullptr);
+	list.AddItem("c", 3, "C");
+	list.SelectItemByIntValue(3);
+	EXPECT_STREQ(list.Label(), "C");
+	list.RebuildMenu();
+	ASSERT_EQ(list.Menu()->CountItems(), 4);
+	EXPECT_TRUE(list.Menu()->ItemAt(1)->IsSeparator());
+	EXPECT_FALSE(list.Menu()->ItemAt(2)->IsEnabled());
+	EXPECT_STREQ(list.Menu()->ItemAt(2)->Label(), "b");
+	EXPECT_TRUE(list.Menu()->ItemAt(3)->IsMarked());
+	// Not stale: only the mark moves.
+	PMenu* before = list.Menu();
+	list.SelectItemByIntValue(1);
+	list.RebuildMenu();
+	EXPECT_EQ(list.Menu(), before);
+	EXPECT_TRUE(list.Menu()->ItemAt(0)->IsMarked());
+	EXPECT_FALSE(list.Menu()->ItemAt(3)->IsMarked());
 }

@@ -8,11 +8,13 @@
 
 #include "graphics/PBitmap.h"
 
-// True when the whole file was written.
-inline bool WritePng(const PBitmap& bitmap, const char* path)
+// True when the whole file was written. The picture is the bitmap's top-left width x height
+// pixels (the whole bitmap for 0).
+inline bool WritePng(const PBitmap& bitmap, const char* path, int32 width = 0, int32 height = 0)
 {
-	const int32 w = bitmap.Width();
-	const int32 h = bitmap.Height();
+	const int32 stride = bitmap.Width();
+	const int32 w = width > 0 && width < bitmap.Width() ? width : bitmap.Width();
+	const int32 h = height > 0 && height < bitmap.Height() ? height : bitmap.Height();
 	if (bitmap.Pixels() == nullptr || w < 1 || h < 1)
 		return false;
 	FILE* file = fopen(path, "wb");
@@ -32,7 +34,7 @@ inline bool WritePng(const PBitmap& bitmap, const char* path)
 	std::vector<png_byte> row((size_t)w * 4);
 	for (int32 y = 0; y < h; y++) {
 		for (int32 x = 0; x < w; x++) {
-			const uint32 p = bitmap.Pixels()[(size_t)y * w + x];
+			const uint32 p = bitmap.Pixels()[(size_t)y * stride + x];
 			row[(size_t)x * 4 + 0] = (png_byte)(p >> 16);
 			row[(size_t)x * 4 + 1] = (png_byte)(p >> 8);
 			row[(size_t)x * 4 + 2] = (png_byte)p;

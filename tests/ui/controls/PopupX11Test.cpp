@@ -8,12 +8,14 @@
 
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "ControlsTestSupport.h"
 #include "framework/PMenu.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
+#include "platform/X11InputLock.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ struct X11Popup : testing::Test {
 		display = XOpenDisplay(name);
 		if (display == nullptr)
 			GTEST_SKIP() << "cannot open display " << name;
+		lock = std::make_unique<X11InputLock>(name);
+		ASSERT_TRUE(lock->IsHeld()) << "another test kept the pointer for a minute";
 		PinControlTestFonts();
 		UIPopupMenu::SetHeadless(false);
 		UIPopupMenu::SetDisplayName(name);
@@ -40,6 +44,7 @@ struct X11Popup : testing::Test {
 
 	void TearDown() override
 	{
+		lock.reset();
 		if (display != nullptr)
 			XCloseDisplay(display);
 		UIPopupMenu::SetDisplayName(nullptr);
@@ -88,6 +93,7 @@ struct X11Popup : testing::Test {
 	}
 
 	Display* display = nullptr;
+	std::unique_ptr<X11InputLock> lock;
 	PMenu edit, top;
 };
 
