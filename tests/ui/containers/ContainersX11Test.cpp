@@ -92,7 +92,17 @@ struct ContainersX11 : testing::Test {
 		if (TestDisplay() == nullptr)
 			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
 		server = std::make_unique<PrivateServer>();
-		const char* displayName = server->Name() != nullptr ? server->Name() : TestDisplay();
+		const char* displayName = TestDisplay();
+		// The own server when it answers (it may lose a race for its number under load), else
+		// the shared one.
+		for (int32 i = 0; server->Name() != nullptr && i < 40; i++) {
+			if (Display* probe = XOpenDisplay(server->Name())) {
+				XCloseDisplay(probe);
+				displayName = server->Name();
+				break;
+			}
+			(void)SnoozeMicroseconds(50000);
+		}
 		PNativeFont::SetFaceFile("Segoe UI", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		PNativeFont::SetFaceFile("Tahoma", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		InstallServicesOnce();
