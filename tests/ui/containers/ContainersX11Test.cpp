@@ -18,6 +18,7 @@
 #include "graphics/PDirectRenderer.h"
 #include "graphics/PNativeFont.h"
 #include "platform/PlatWindowX11.h"
+#include "platform/X11InputLock.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
 #include "ui/containers/UIScrollGroup.h"
@@ -106,6 +107,9 @@ struct ContainersX11 : testing::Test {
 		PNativeFont::SetFaceFile("Segoe UI", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		PNativeFont::SetFaceFile("Tahoma", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		InstallServicesOnce();
+		// On the shared server the test waits for its turn at the pointer.
+		if (displayName == TestDisplay())
+			turn = std::make_unique<X11InputLock>(displayName);
 		PlatWindowSetBackend(kPlatWindowX11, displayName);
 		int32_t w, h;
 		PlatScreenSize(&w, &h);
@@ -149,6 +153,7 @@ struct ContainersX11 : testing::Test {
 		if (display != nullptr)
 			XCloseDisplay(display);
 		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+		turn.reset();
 		server.reset();
 	}
 	// The window's own layout may have run: the test's frames are put back.
@@ -180,6 +185,7 @@ struct ContainersX11 : testing::Test {
 	std::string Name(int32 index) const { return static_cast<UIStringItem*>(list->ItemAt(index))->Text(); }
 
 	std::unique_ptr<PrivateServer> server;
+	std::unique_ptr<X11InputLock> turn;
 	Display* display = nullptr;
 	UIWindow* window = nullptr;
 	UIList* list = nullptr;
