@@ -143,6 +143,8 @@ public:
 	void GetSizing(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight,
 		float* sizingPolicy, float* crossAlignment) const;
 	void GetDeclaredSizing(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
+	// The effective limits alone, for containers that compute them (declared ones unchanged).
+	void SetEffectiveSizing(float minWidth, float maxWidth, float minHeight, float maxHeight);
 	UIElement* SetPreferredSize(float width, float height);
 	void GetPreferredSize(float* width, float* height) const;
 	UIElement* SetInsets(float left, float top, float right, float bottom);

@@ -1,0 +1,255 @@
+// Containers on a real X server (MELVANTA_TEST_DISPLAY): a list of 10,000 rows in a scroll group
+// scrolled by the wheel and by dragging the thumb, a row dragged to a new place, and a tab
+// switched by a click, all through XTest.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ContainersTestSupport.h"
+#include "graphics/PDirectRenderer.h"
+#include "graphics/PNativeFont.h"
+#include "platform/PlatWindowX11.h"
+#include "platform/X11InputLock.h"
+#include "ui/containers/UIList.h"
+#include "ui/containers/UIListItem.h"
+#include "ui/containers/UIScrollGroup.h"
+#include "ui/containers/UIScrollbar.h"
+#include "ui/containers/UIStringItem.h"
+#include "ui/containers/UITabGroup.h"
+
+// libXext keeps one extension record per process that the leak checker does not always see.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:XextCreateExtension\nleak:XextAddDisplay\n";
+}
+
+namespace {
+
+const char* TestDisplay()
+{
+	const char* display = getenv("MELVANTA_TEST_DISPLAY");
+	return display != nullptr && display[0] != '\0' ? display : nullptr;
+}
+
+// A display of this test's own: XTest moves the one pointer of a server, and other tests drive
+// the shared display at the same time. Started only when X testing is asked for.
+class PrivateServer {
+public:
+	PrivateServer()
+	{
+		int fds[2];
+		if (pipe(fds) != 0)
+			return;
+		fPid = fork();
+		if (fPid == 0) {
+			close(fds[0]);
+			const std::string fd = std::to_string(fds[1]);
+			const int devnull = open("/dev/null", O_WRONLY);
+			if (devnull >= 0) {
+				dup2(devnull, 1);
+				dup2(devnull, 2);
+			}
+			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+				(char*)nullptr);
+			_exit(127);
+		}
+		close(fds[1]);
+		char buffer[32] = {};
+		ssize_t got = fPid > 0 ? read(fds[0], buffer, sizeof(buffer) - 1) : -1;
+		close(fds[0]);
+		if (got > 0) {
+			const int number = atoi(buffer);
+			fName = ":" + std::to_string(number);
+		}
+	}
+	~PrivateServer()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			(void)waitpid(fPid, nullptr, 0);
+		}
+	}
+	PrivateServer(const PrivateServer&) = delete;
+	PrivateServer& operator=(const PrivateServer&) = delete;
+	const char* Name() const { return fName.empty() ? nullptr : fName.c_str(); }
+
+private:
+	pid_t fPid = -1;
+	std::string fName;
+};
+
+struct ContainersX11 : testing::Test {
+	void SetUp() override
+	{
+		if (TestDisplay() == nullptr)
+			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+		server = std::make_unique<PrivateServer>();
+		const char* displayName = TestDisplay();
+		// The own server when it answers (it may lose a race for its number under load), else
+		// the shared one.
+		for (int32 i = 0; server->Name() != nullptr && i < 40; i++) {
+			if (Display* probe = XOpenDisplay(server->Name())) {
+				XCloseDisplay(probe);
+				displayName = server->Name();
+				break;
+			}
+			(void)SnoozeMicroseconds(50000);
+		}
+		PNativeFont::SetFaceFile("Segoe UI", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+		PNativeFont::SetFaceFile("Tahoma", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+		InstallServicesOnce();
+		// On the shared server the test waits for its turn at the pointer.
+		if (displayName == TestDisplay())
+			turn = std::make_unique<X11InputLock>(displayName);
+		PlatWindowSetBackend(kPlatWindowX11, displayName);
+		int32_t w, h;
+		PlatScreenSize(&w, &h);
+		display = XOpenDisplay(displayName);
+		ASSERT_NE(display, nullptr);
+		window = new UIWindow(PRect(40, 40, 540, 440), "containers", "Containers", 1, 0x33);
+		ASSERT_EQ(window->InitCheck(), P_OK);
+
+		list = new UIList(PRect(0, 0, 200, 300), "list", UI_LIST_DRAG_ROWS | UI_LIST_DROP_TARGET | 0x3, nullptr);
+		group = new UIScrollGroup(PRect(0, 0, 216, 300), "scroller", 0, 2, list, nullptr);
+		group->ScrollBar(true)->SetSteps(23, 0, 0);
+		group->ScrollBar(true)->SetStyle(0);
+		tabs = new UITabGroup(PRect(250, 0, 490, 200), "tabgroup2", UI_TABS_WRAP);
+		for (const char* name : {"Song", "Mixer", "Phrases"}) {
+			UIElement* page = new UIElement(PRect(0, 0, 10, 10), name, 0, 1, 4096, 1, 4096, 0, 0);
+			tabs->AddTab(name, page);
+		}
+		(void)window->LockHierarchy();
+		UIElement* root = window->RootElement();
+		root->AddChild(group);
+		root->AddChild(tabs);
+		list->SetAutoUpdate(false);
+		char text[32];
+		for (int32 i = 0; i < 10000; i++) {
+			snprintf(text, sizeof(text), "Row %d", i);
+			list->AddString(text);
+		}
+		list->SetAutoUpdate(true);
+		window->UnlockHierarchy();
+		window->Show();
+		Place();
+		ASSERT_TRUE(WaitFor([&] { return !window->IsHidden(); }));
+		(void)SnoozeMicroseconds(300000);
+		Place();
+		origin = window->ScreenClientRect().LeftTop();
+	}
+	void TearDown() override
+	{
+		if (window != nullptr)
+			window->Quit();
+		if (display != nullptr)
+			XCloseDisplay(display);
+		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+		turn.reset();
+		server.reset();
+	}
+	// The window's own layout may have run: the test's frames are put back.
+	void Place()
+	{
+		(void)window->LockHierarchy();
+		group->MoveTo(PPoint(0, 0), false);
+		group->ResizeTo(216, 300, false);
+		group->Layout(216, 300, false);
+		tabs->MoveTo(PPoint(250, 0), false);
+		tabs->ResizeTo(240, 200, false);
+		tabs->Layout(240, 200, false);
+		window->UnlockHierarchy();
+		window->InvalidateAll();
+		window->UpdateNow();
+	}
+	void MoveTo(float x, float y)
+	{
+		XTestFakeMotionEvent(display, -1, (int)(origin.x + x), (int)(origin.y + y), 0);
+		XFlush(display);
+		(void)SnoozeMicroseconds(80000);
+	}
+	void Button(unsigned int button, bool down)
+	{
+		XTestFakeButtonEvent(display, button, down ? True : False, 0);
+		XFlush(display);
+		(void)SnoozeMicroseconds(60000);
+	}
+	std::string Name(int32 index) const { return static_cast<UIStringItem*>(list->ItemAt(index))->Text(); }
+
+	std::unique_ptr<PrivateServer> server;
+	std::unique_ptr<X11InputLock> turn;
+	Display* display = nullptr;
+	UIWindow* window = nullptr;
+	UIList* list = nullptr;
+	UIScrollGroup* group = nullptr;
+	UITabGroup* tabs = nullptr;
+	PPoint origin;
+};
+
+}  // namespace
+
+TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
+{
+	// The wheel: each notch toward the user moves 5 pixels down.
+	MoveTo(100, 100);
+	for (int32 i = 0; i < 4; i++) {
+		Button(5, true);
+		Button(5, false);
+	}
+	ASSERT_TRUE(WaitFor([&] { return list->ScrollOffset().y == 20; }));
+	Button(4, true);
+	Button(4, false);
+	ASSERT_TRUE(WaitFor([&] { return list->ScrollOffset().y == 15; }));
+
+	// The thumb, dragged 100 pixels down, scrolls far into the content.
+	UIScrollbar* bar = group->ScrollBar(true);
+	const PRect thumb = bar->ThumbZone();
+	ASSERT_TRUE(thumb.IsValid());
+	MoveTo(thumb.left + 4, thumb.top + 4);
+	Button(1, true);
+	for (int32 step = 1; step <= 10; step++)
+		MoveTo(thumb.left + 4, thumb.top + 4 + 10 * step);
+	Button(1, false);
+	ASSERT_TRUE(WaitFor([&] { return !bar->IsBusy(); }));
+	EXPECT_GT(list->ScrollOffset().y, 30000);
+	EXPECT_LE(list->CountRowsInView(), 300 / 14 + 2);
+
+	// Back to the top, then row 1 is held and dropped below row 4.
+	(void)window->LockHierarchy();
+	list->ScrollTo(PPoint(0, 0));
+	window->UnlockHierarchy();
+	window->InvalidateAll();
+	window->UpdateNow();
+	const std::string moved = Name(1);
+	const PRect r1 = list->RowFrame(1), r4 = list->RowFrame(4);
+	MoveTo(60, r1.top + r1.Height() / 2);
+	Button(1, true);
+	// Held well past the hold time, counted from when the press reached the row.
+	ASSERT_TRUE(WaitFor([&] { return list->ItemAt(1)->IsSelected(); }));
+	(void)SnoozeMicroseconds(600000);
+	MoveTo(60, r4.bottom - 2);
+	Button(1, false);
+	ASSERT_TRUE(WaitFor([&] { return Name(4) == moved; })) << Name(0) << "|" << Name(1) << "|" << Name(2) << "|"
+		<< Name(3) << "|" << Name(4) << "|" << Name(5) << " last drop " << list->LastDropIndex()
+		<< " offset " << list->ScrollOffset().y << " selected " << list->CurrentSelection(0);
+	EXPECT_EQ(Name(1), "Row 2");
+
+	// A click on the second tab switches to it.
+	PDirectRenderer* renderer = tabs->TabAt(1)->renderer;
+	ASSERT_NE(renderer, nullptr);
+	const PRect tab = renderer->Bounds();
+	MoveTo(250 + tab.left + tab.Width() / 2, tab.top + tab.Height() / 2);
+	Button(1, true);
+	Button(1, false);
+	ASSERT_TRUE(WaitFor([&] { return tabs->SelectedIndex() == 1; }));
+	EXPECT_TRUE(tabs->TabAt(0)->content->IsHidden());
+	EXPECT_FALSE(tabs->TabAt(1)->content->IsHidden());
+}
