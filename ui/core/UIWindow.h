@@ -18,7 +18,7 @@
 class PMessage;
 class PPreferenceFile;
 class UIElement;
-struct EditBoxRequest;
+class EditBoxRequest;
 struct UILayer;
 class UIWindow;
 
