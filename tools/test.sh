@@ -18,7 +18,7 @@ cmake --build build/asan -j "$jobs"
 # Tests that follow a real clock (the JACK server, the X server, plug-in editors) run after the
 # others, one at a time, so that a machine busy with the rest cannot make them miss their time; one
 # that fails is run once more, since a busy machine can still delay a real server.
-clocked='Jack|X11|Xvfb|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd'
+clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd'
 ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300 -E "$clocked"
 ctest --test-dir build/asan -j 1 --output-on-failure --timeout 300 --repeat until-pass:2 -R "$clocked"
 
