@@ -111,7 +111,7 @@ public:
 };
 
 // How a native window is to look (the toolkit's looks and flags, decoded).
-struct PlatWindowSpec {
+struct PlatWindowSetup {
 	int32_t x = 0, y = 0, width = 0, height = 0;  // client area, screen coordinates
 	const char* title = "";
 	const char* className = "";
@@ -135,7 +135,7 @@ public:
 	// Creates the native window on a new window thread named threadName and waits until that
 	// thread has made it or failed; 0, or -1 when the window could not be made (the thread has
 	// then ended). Events reach proc on the window thread once Start has been called.
-	virtual int32_t Open(const PlatWindowSpec& spec, PlatWindowProc* proc, const char* threadName) = 0;
+	virtual int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName) = 0;
 	// Lets events reach the window procedure.
 	virtual void Start() = 0;
 	// Ends the window thread and waits for it (not from the window thread itself: then it only

@@ -33,17 +33,17 @@ void PlatWindowHeadless::FailNextOpen()
 	sFailNextOpen.store(true);
 }
 
-int32_t PlatWindowHeadless::Open(const PlatWindowSpec& spec, PlatWindowProc* proc, const char* threadName)
+int32_t PlatWindowHeadless::Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName)
 {
 	if (sFailNextOpen.exchange(false) || proc == nullptr)
 		return -1;
 	std::unique_lock<std::mutex> lock(fMutex);
 	fProc = proc;
-	fX = spec.x;
-	fY = spec.y;
-	fWidth = std::max(0, spec.width);
-	fHeight = std::max(0, spec.height);
-	snprintf(fTitle, sizeof(fTitle), "%s", spec.title != nullptr ? spec.title : "");
+	fX = setup.x;
+	fY = setup.y;
+	fWidth = std::max(0, setup.width);
+	fHeight = std::max(0, setup.height);
+	snprintf(fTitle, sizeof(fTitle), "%s", setup.title != nullptr ? setup.title : "");
 	snprintf(fThreadName, sizeof(fThreadName), "%s", threadName != nullptr ? threadName : "window");
 	fStop = false;
 	fEnded = false;

@@ -16,7 +16,7 @@ public:
 	PlatWindowHeadless();
 	~PlatWindowHeadless() override;
 
-	int32_t Open(const PlatWindowSpec& spec, PlatWindowProc* proc, const char* threadName) override;
+	int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName) override;
 	void Start() override;
 	void Close() override;
 	bool IsWindowThread() const override;

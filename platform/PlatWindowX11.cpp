@@ -165,7 +165,7 @@ public:
 	explicit PlatWindowX11(const char* displayName) : fDisplayName(displayName != nullptr ? displayName : "") {}
 	~PlatWindowX11() override { Close(); }
 
-	int32_t Open(const PlatWindowSpec& spec, PlatWindowProc* proc, const char* threadName) override;
+	int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName) override;
 	void Start() override;
 	void Close() override;
 	bool IsWindowThread() const override { return std::this_thread::get_id() == fThreadId; }
@@ -200,8 +200,8 @@ public:
 	Window NativeWindow() const { return fWindow; }
 
 private:
-	void _Thread(PlatWindowSpec spec, std::string title, std::string className);
-	bool _Create(const PlatWindowSpec& spec, const std::string& title, const std::string& className);
+	void _Thread(PlatWindowSetup setup, std::string title, std::string className);
+	bool _Create(const PlatWindowSetup& setup, const std::string& title, const std::string& className);
 	void _Destroy();
 	void _Queue(std::function<void()> work);
 	void _Wake();
@@ -272,7 +272,7 @@ private:
 	Time fLastPressTime = 0;
 };
 
-int32_t PlatWindowX11::Open(const PlatWindowSpec& spec, PlatWindowProc* proc, const char* threadName)
+int32_t PlatWindowX11::Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName)
 {
 	InitX11();
 	if (proc == nullptr)
@@ -281,16 +281,16 @@ int32_t PlatWindowX11::Open(const PlatWindowSpec& spec, PlatWindowProc* proc, co
 		return -1;
 	fProc = proc;
 	snprintf(fThreadName, sizeof(fThreadName), "%s", threadName != nullptr ? threadName : "window");
-	snprintf(fTitle, sizeof(fTitle), "%s", spec.title != nullptr ? spec.title : "");
+	snprintf(fTitle, sizeof(fTitle), "%s", setup.title != nullptr ? setup.title : "");
 	std::string title = fTitle;
-	std::string className = spec.className != nullptr ? spec.className : "";
+	std::string className = setup.className != nullptr ? setup.className : "";
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		fOpenResult = 1;
 		fEnded = false;
 		fStop = false;
 	}
-	fThread = std::thread([this, spec, title, className] { _Thread(spec, title, className); });
+	fThread = std::thread([this, setup, title, className] { _Thread(setup, title, className); });
 	fThreadId = fThread.get_id();
 	std::unique_lock<std::mutex> lock(fMutex);
 	fCondition.wait(lock, [this] { return fOpenResult != 1; });
@@ -354,7 +354,7 @@ void PlatWindowX11::_Queue(std::function<void()> work)
 	_Wake();
 }
 
-bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title, const std::string& className)
+bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& title, const std::string& className)
 {
 	fDisplay = XOpenDisplay(fDisplayName.empty() ? nullptr : fDisplayName.c_str());
 	if (fDisplay == nullptr)
@@ -374,10 +374,10 @@ bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title
 	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
 		| KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask | PropertyChangeMask;
 	unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
-	fX = spec.x;
-	fY = spec.y;
-	fWidth = std::max(1, spec.width);
-	fHeight = std::max(1, spec.height);
+	fX = setup.x;
+	fY = setup.y;
+	fWidth = std::max(1, setup.width);
+	fHeight = std::max(1, setup.height);
 	fWindow = XCreateWindow(fDisplay, fRoot, fX, fY, (unsigned)fWidth, (unsigned)fHeight, 0, CopyFromParent,
 		InputOutput, CopyFromParent, mask, &attributes);
 	if (fWindow == 0) {
@@ -406,28 +406,28 @@ bool PlatWindowX11::_Create(const PlatWindowSpec& spec, const std::string& title
 
 	Atom typeAtom = XInternAtom(fDisplay, "_NET_WM_WINDOW_TYPE", False);
 	Atom type = XInternAtom(fDisplay,
-		spec.popup ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
-				   : (spec.toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"),
+		setup.popup ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+				   : (setup.toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"),
 		False);
 	XChangeProperty(fDisplay, fWindow, typeAtom, XA_ATOM, 32, PropModeReplace, (const unsigned char*)&type, 1);
 	Atom states[3];
 	int stateCount = 0;
-	if (spec.noTaskbar)
+	if (setup.noTaskbar)
 		states[stateCount++] = XInternAtom(fDisplay, "_NET_WM_STATE_SKIP_TASKBAR", False);
-	if (spec.popup)
+	if (setup.popup)
 		states[stateCount++] = XInternAtom(fDisplay, "_NET_WM_STATE_ABOVE", False);
 	if (stateCount > 0) {
 		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_STATE", False), XA_ATOM, 32,
 			PropModeReplace, (const unsigned char*)states, stateCount);
 	}
-	if (spec.popup) {
+	if (setup.popup) {
 		XWMHints hints = {};
 		hints.flags = InputHint;
 		hints.input = False;
 		XSetWMHints(fDisplay, fWindow, &hints);
 	}
-	if (spec.parent != nullptr) {
-		auto* parent = static_cast<PlatWindowX11*>(spec.parent);
+	if (setup.parent != nullptr) {
+		auto* parent = static_cast<PlatWindowX11*>(setup.parent);
 		if (parent->fWindow != 0)
 			XSetTransientForHint(fDisplay, fWindow, parent->fWindow);
 	}
@@ -524,10 +524,10 @@ void PlatWindowX11::_Destroy()
 	fDisplay = nullptr;
 }
 
-void PlatWindowX11::_Thread(PlatWindowSpec spec, std::string title, std::string className)
+void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::string className)
 {
 	pthread_setname_np(pthread_self(), fThreadName);
-	bool created = _Create(spec, title, className);
+	bool created = _Create(setup, title, className);
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		fOpenResult = created ? 0 : -1;

@@ -74,7 +74,7 @@ private:
 
 
 bool
-BuildSoundFontImage(const char* fontName, const SoundFontPresetSpec* presets, int32 count,
+BuildSoundFontImage(const char* fontName, const SoundFontPresetEntry* presets, int32 count,
 	const int16* sample, int32 frames, int32 sampleRate, std::vector<uint8>* image)
 {
 	if (image == nullptr || presets == nullptr || sample == nullptr || count < 1
@@ -194,7 +194,7 @@ BuildClickSoundFont(std::vector<uint8>* image)
 		double t = (double)i / kRate;
 		sample[i] = (int16)(28000.0 * std::exp(-t * 400.0) * std::sin(2.0 * M_PI * 2000.0 * t));
 	}
-	const SoundFontPresetSpec presets[] = {{"Click", 0, 0}, {"Accent Click", 1, 0}};
+	const SoundFontPresetEntry presets[] = {{"Click", 0, 0}, {"Accent Click", 1, 0}};
 	return BuildSoundFontImage("Melvanta Click", presets, 2, sample, kFrames, kRate, image);
 }
 

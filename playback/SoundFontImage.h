@@ -5,7 +5,7 @@
 
 #include "framework/PTypes.h"
 
-struct SoundFontPresetSpec {
+struct SoundFontPresetEntry {
 	const char* fName;  // at most 20 bytes are stored
 	int32 fProgram;
 	int32 fBank;
@@ -13,7 +13,7 @@ struct SoundFontPresetSpec {
 
 // A SoundFont whose presets all play the one mono sample (16-bit, at the rate) unlooped; false
 // when the counts are out of range.
-bool BuildSoundFontImage(const char* fontName, const SoundFontPresetSpec* presets, int32 count,
+bool BuildSoundFontImage(const char* fontName, const SoundFontPresetEntry* presets, int32 count,
 	const int16* sample, int32 frames, int32 sampleRate, std::vector<uint8>* image);
 
 // The metronome's click: presets "Click" (program 0) and "Accent Click" (program 1) of bank 0,

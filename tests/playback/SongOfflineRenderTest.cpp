@@ -23,7 +23,7 @@ TEST(SongOfflineRenderTest, NoteSoundsFromItsSliceThroughTheEngine)
 	for (size_t i = 0; i < tone.size(); i++)
 		tone[i] = (int16)(20000.0 * std::sin(2.0 * M_PI * 440.0 * (double)i / kRate));
 	std::vector<uint8> image;
-	const SoundFontPresetSpec preset[] = {{"Tone", 0, 0}};
+	const SoundFontPresetEntry preset[] = {{"Tone", 0, 0}};
 	ASSERT_TRUE(BuildSoundFontImage("Tone", preset, 1, tone.data(), (int32)tone.size(), kRate,
 		&image));
 	std::string path = folder / "tone.sf2";

@@ -41,7 +41,7 @@ ReadFile(const std::string& path)
 // A font of presets over one short tone, written into the folder.
 std::string
 WriteFixtureFont(const TempFolder& folder, const std::string& leaf,
-	const std::vector<SoundFontPresetSpec>& presets)
+	const std::vector<SoundFontPresetEntry>& presets)
 {
 	std::vector<int16> tone(4800);
 	for (size_t i = 0; i < tone.size(); i++)
@@ -249,7 +249,7 @@ TEST(SoundFontManagerTest, ScanFindsFontsThreeLevelsDownAndGeneratesBanksOnce)
 {
 	TempFolder folder;
 	std::string deep = folder.Path();
-	const std::vector<SoundFontPresetSpec> presets = {{"Lead", 0, 0}, {"Pad", 1, 0}};
+	const std::vector<SoundFontPresetEntry> presets = {{"Lead", 0, 0}, {"Pad", 1, 0}};
 	WriteFixtureFont(folder, "top.sf2", presets);
 	for (int32 level = 1; level <= 5; level++) {
 		deep += "/level" + std::to_string(level);

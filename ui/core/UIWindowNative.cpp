@@ -40,24 +40,24 @@ void UIWindow::_CreateNativeWindow(PRect frame, const char* name, const char* ti
 	else
 		snprintf(className, sizeof(className), "Window_%ld", (long)counter);
 
-	PlatWindowSpec spec;
-	spec.x = (int32)frame.left;
-	spec.y = (int32)frame.top;
-	spec.width = std::max(1, (int32)frame.right - (int32)frame.left);
-	spec.height = std::max(1, (int32)frame.bottom - (int32)frame.top);
-	spec.title = title != nullptr ? title : "";
-	spec.className = className;
+	PlatWindowSetup setup;
+	setup.x = (int32)frame.left;
+	setup.y = (int32)frame.top;
+	setup.width = std::max(1, (int32)frame.right - (int32)frame.left);
+	setup.height = std::max(1, (int32)frame.bottom - (int32)frame.top);
+	setup.title = title != nullptr ? title : "";
+	setup.className = className;
 	const bool toolPopup = (fFlags & UI_WINDOW_TOOL_POPUP) != 0;
-	spec.popup = toolPopup || fLook == 3;
-	spec.decorated = !spec.popup;
-	spec.toolWindow = fLook == 3 || fLook == 5;
-	spec.noTaskbar = toolPopup || fLook == 3 || fLook == 5;
-	spec.resizable = (fFlags & (UI_WINDOW_RESIZE_WIDTH | UI_WINDOW_RESIZE_HEIGHT)) != 0;
-	spec.mainWindow = (fFlags & UI_WINDOW_MAIN) != 0;
-	spec.parent = toolPopup ? nullptr : sMainNativeWindow.load();
+	setup.popup = toolPopup || fLook == 3;
+	setup.decorated = !setup.popup;
+	setup.toolWindow = fLook == 3 || fLook == 5;
+	setup.noTaskbar = toolPopup || fLook == 3 || fLook == 5;
+	setup.resizable = (fFlags & (UI_WINDOW_RESIZE_WIDTH | UI_WINDOW_RESIZE_HEIGHT)) != 0;
+	setup.mainWindow = (fFlags & UI_WINDOW_MAIN) != 0;
+	setup.parent = toolPopup ? nullptr : sMainNativeWindow.load();
 
 	fNative.reset(PlatWindowCreate());
-	if (fNative == nullptr || fNative->Open(spec, this, "window creator") != 0) {
+	if (fNative == nullptr || fNative->Open(setup, this, "window creator") != 0) {
 		// The display refused the window: the thread has ended, and the window stays inert.
 		fInitStatus = P_ERROR;
 		fRunningFlag.store(false);
@@ -66,9 +66,9 @@ void UIWindow::_CreateNativeWindow(PRect frame, const char* name, const char* ti
 	}
 	fNative->SetUserChanges((fFlags & UI_WINDOW_MOVABLE) != 0, (fFlags & UI_WINDOW_RESIZE_WIDTH) != 0,
 		(fFlags & UI_WINDOW_RESIZE_HEIGHT) != 0);
-	fClientWidth.store(spec.width);
-	fClientHeight.store(spec.height);
-	CreateBackBuffer(spec.width, spec.height);
+	fClientWidth.store(setup.width);
+	fClientHeight.store(setup.height);
+	CreateBackBuffer(setup.width, setup.height);
 	if (fPixels == nullptr) {
 		fInitStatus = P_ERROR;
 		fRunningFlag.store(false);

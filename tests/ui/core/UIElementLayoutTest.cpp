@@ -8,7 +8,7 @@
 
 namespace {
 
-struct ChildSpec {
+struct ChildSetup {
 	float policy;
 	float preferredWidth, preferredHeight;
 	float minWidth, maxWidth;
@@ -16,22 +16,22 @@ struct ChildSpec {
 	int32 layoutMode = UI_LAYOUT_NONE;
 };
 
-UIElement* MakeChild(const ChildSpec& spec)
+UIElement* MakeChild(const ChildSetup& setup)
 {
 	// The frame carries the preferred size through the measuring pass.
-	auto* child = new UIElement(PRect(0, 0, spec.preferredWidth, spec.preferredHeight), "c",
-		UI_FLAG_PREFER_FRAME, spec.minWidth, spec.maxWidth, spec.minHeight, spec.maxHeight, spec.policy, 0);
-	child->SetPreferredSize(spec.preferredWidth, spec.preferredHeight);
-	child->SetLayoutMode(spec.layoutMode);
+	auto* child = new UIElement(PRect(0, 0, setup.preferredWidth, setup.preferredHeight), "c",
+		UI_FLAG_PREFER_FRAME, setup.minWidth, setup.maxWidth, setup.minHeight, setup.maxHeight, setup.policy, 0);
+	child->SetPreferredSize(setup.preferredWidth, setup.preferredHeight);
+	child->SetLayoutMode(setup.layoutMode);
 	return child;
 }
 
-std::vector<PRect> LayOutRow(const std::vector<ChildSpec>& specs, float width = 300, float height = 40)
+std::vector<PRect> LayOutRow(const std::vector<ChildSetup>& specs, float width = 300, float height = 40)
 {
 	UIElement row(UI_LAYOUT_ROW, "row", 0, 0);
 	row.ResizeTo(width, height, false);
-	for (const ChildSpec& spec : specs)
-		row.AddChild(MakeChild(spec));
+	for (const ChildSetup& setup : specs)
+		row.AddChild(MakeChild(setup));
 	row.Layout(width, height, true);
 	std::vector<PRect> frames;
 	for (int32 i = 0; i < row.CountChildren(); i++)
@@ -45,7 +45,7 @@ TEST(UIElementLayout, RowWorkedExamples)
 {
 	struct Example {
 		const char* name;
-		std::vector<ChildSpec> children;
+		std::vector<ChildSetup> children;
 		std::vector<PRect> frames;
 	} examples[] = {
 		{"proportional with a maximum",
