@@ -896,6 +896,12 @@ void History::_ReadIndex()
 		fSlots[0].entry.branch = largest + 1;
 		repaired = true;
 	}
+	// A header that names a version no record holds (the program ended before the record
+	// reached the file) goes back to the newest recorded version.
+	if (records > 1 && IndexOfVersion(fSlots[0].entry.id) < 0) {
+		fSlots[0].entry.id = fSlots[records - 1].entry.id;
+		repaired = true;
+	}
 	if (repaired)
 		_WriteWholeIndex();
 }
@@ -925,14 +931,12 @@ void History::_AppendIndex() const
 	int64 fileSize = file.GetSize();
 	int32 stored = fileSize > 0 ? (int32)(fileSize / kHistoryEntrySize) : 0;
 	uint8 record[kHistoryEntrySize];
-	fSlots[0].entry.Encode(record);
-	if (stored < 1) {
-		(void)file.WriteAt(0, record, kHistoryEntrySize);
-		stored = 1;
-	} else
-		(void)file.WriteAt(0, record, 8);
-	for (int32 i = stored; i < fCount; i++) {
+	// The new records first, the header naming the current version last, so that a header on
+	// disk never names a version whose record is not there yet.
+	for (int32 i = stored < 1 ? 1 : stored; i < fCount; i++) {
 		fSlots[i].entry.Encode(record);
 		(void)file.WriteAt((int64)i * kHistoryEntrySize, record, kHistoryEntrySize);
 	}
+	fSlots[0].entry.Encode(record);
+	(void)file.WriteAt(0, record, stored < 1 ? kHistoryEntrySize : 8);
 }
