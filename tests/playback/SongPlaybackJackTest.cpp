@@ -318,6 +318,13 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	if (!undisturbed)
 		GTEST_SKIP() << "other clients kept changing the server's period, or the machine starved "
 			"the render thread; the song sounded, its onset positions are not judged";
+#ifdef __SANITIZE_THREAD__
+	// The two clients of one process hand port buffers over through the server's own wake-ups,
+	// which the thread sanitizer cannot see, and under it the synthesizer renders far slower
+	// than real time: the capture sounds, but its timing says nothing.
+	GTEST_SKIP() << "under the thread sanitizer the song sounded; its onset positions are judged "
+		"in the other builds";
+#endif
 
 	// Each onset: the 15 ms after it are louder than the 15 ms before (allowing for the slice
 	// of 64 frames the synthesizer starts it on and its attack).
