@@ -24,7 +24,7 @@ static int32 Interleave(int16* destination, int32 bytes, const int16* const* cha
 	int32 frames = bytes / (2 * channelCount);
 	for (int32 i = 0; i < frames; i++) {
 		for (int32 c = 0; c < channelCount; c++)
-			destination[i * channelCount + c] = channels[c] != nullptr ? channels[c][i] : 0;
+			destination[i * channelCount + c] = channels[c] != nullptr ? channels[c][i] : (int16)0;
 	}
 	return frames;
 }

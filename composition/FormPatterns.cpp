@@ -191,7 +191,7 @@ void MakeCataloguePattern(int32 number, uint8* pattern, int32 total, int32 overl
 		int32 letters[16];
 		int32 variants[16];
 		int32 steps = ParseCycle(entry.fCycle, letters, variants, 16);
-		for (int32 i = 0; writer.Add(letters[i % steps], variants[i % steps]); i++) {
+		for (int32 i = 0; steps > 0 && writer.Add(letters[i % steps], variants[i % steps]); i++) {
 		}
 	}
 	int32 count = writer.Steps();

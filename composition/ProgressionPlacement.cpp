@@ -51,7 +51,7 @@ int32 NeighbourOf(int32 index)
 // 4/4: powers of two beats, squeezed by merging neighbours when the song is short for them.
 void LengthsInDuple(const ChordProgression* progression, int32 count, int32 beats, int32* lengths)
 {
-	float weights[kMaxPlacedChords];
+	float weights[kMaxPlacedChords] = {};
 	InitWeights(progression, count, weights);
 	if (count > beats)
 		return;
@@ -93,7 +93,7 @@ void LengthsInDuple(const ChordProgression* progression, int32 count, int32 beat
 // 3/4: multiples of three beats, squeezed into pairs of 2 + 1 (or halves) when short.
 void LengthsInTriple(const ChordProgression* progression, int32 count, int32 beats, int32* lengths)
 {
-	float weights[kMaxPlacedChords];
+	float weights[kMaxPlacedChords] = {};
 	InitWeights(progression, count, weights);
 	if (count >= beats)
 		return;
@@ -173,7 +173,7 @@ void PlaceProgressionOnStructure(const ChordProgression* progression, StructureU
 	if (length < 0)
 		length = 0;
 
-	int32 lengths[kMaxPlacedChords];
+	int32 lengths[kMaxPlacedChords] = {};
 	for (int32 i = 0; i < count; i++)
 		lengths[i] = 1;
 	int32 meter = unit->InheritedBeatsPerBar();
@@ -244,7 +244,7 @@ void PlaceProgressionOnSections(const ChordProgression* progression, StructureUn
 {
 	if (progression == nullptr || unit == nullptr || unit->Children() == nullptr)
 		return;
-	StructureUnit* sections[kMaxPlacedChords];
+	StructureUnit* sections[kMaxPlacedChords] = {};
 	int32 sectionCount = 0;
 	for (int32 i = 0; i < unit->CountChildren() && sectionCount < kMaxPlacedChords; i++) {
 		StructureUnit* child = unit->ChildAt(i);
@@ -260,7 +260,7 @@ void PlaceProgressionOnSections(const ChordProgression* progression, StructureUn
 		return;
 	}
 
-	float shares[kMaxPlacedChords];
+	float shares[kMaxPlacedChords] = {};
 	if (chords == sectionCount) {
 		for (int32 s = 0; s < sectionCount; s++)
 			shares[s] = 1.0f;
@@ -279,9 +279,9 @@ void PlaceProgressionOnSections(const ChordProgression* progression, StructureUn
 			shares[drawn] += 1.0f;
 		}
 	} else {
-		float weights[kMaxPlacedChords];
+		float weights[kMaxPlacedChords] = {};
 		InitWeights(progression, chords, weights);
-		int32 sectionsOf[kMaxPlacedChords];
+		int32 sectionsOf[kMaxPlacedChords] = {};
 		for (int32 c = 0; c < chords; c++)
 			sectionsOf[c] = 1;
 		for (int32 left = sectionCount - chords; left > 0; left--)

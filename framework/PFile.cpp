@@ -105,7 +105,8 @@ static void RemoveSystemContents(const std::string& folder, int depth)
 		}
 	}
 	for (const std::string& name : names) {
-		std::string path = folder + "/" + name;
+		std::string path = folder;
+		path.append("/").append(name);
 		// A link is removed itself: following it could empty a folder outside this one. Pipes,
 		// sockets and devices hold no data of ours and are not opened either.
 		PlatEntryKind kind = PlatLinkKindOf(path.c_str());

@@ -18,6 +18,9 @@
 
 namespace {
 
+// Posted messages travel through the port as their address.
+constexpr size_t kPointerRecordSize = sizeof(void*);
+
 // The receive buffer grows in steps of this many bytes.
 constexpr size_t kBufferStep = 4096;
 // A flattened answer larger than this cannot pass a port ring in one record.
@@ -303,8 +306,8 @@ void PLooper::_DropPending()
 		if (fPort->Read(&code, buffer.get(), bufferSize, &dataSize, 0) != P_OK)
 			break;
 		PMessage* message = nullptr;
-		if (code == P_RECORD_POINTER && dataSize == sizeof(message)) {
-			memcpy(&message, buffer.get(), sizeof(message));
+		if (code == P_RECORD_POINTER && dataSize == kPointerRecordSize) {
+			memcpy(&message, buffer.get(), kPointerRecordSize);
 			if (Posted().Take(message))
 				Discard(message);
 		}
@@ -545,9 +548,9 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 		if (replyPort->Read(&code, buffer.get(), bufferSize, &dataSize, P_INFINITE_TIMEOUT) == P_OK) {
 			if (code == P_RECORD_FLAT) {
 				result = reply->Unflatten(buffer.get(), dataSize);
-			} else if (code == P_RECORD_POINTER && dataSize == sizeof(PMessage*)) {
+			} else if (code == P_RECORD_POINTER && dataSize == kPointerRecordSize) {
 				PMessage* answer = nullptr;
-				memcpy(&answer, buffer.get(), sizeof(answer));
+				memcpy(&answer, buffer.get(), kPointerRecordSize);
 				if (Posted().Take(answer)) {
 					*reply = *answer;
 					delete answer;
@@ -563,13 +566,13 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 status_t PLooper::_PostCopy(PMessage* copy)
 {
 	if (CurrentThreadId() != fThreadId || fRun == nullptr)
-		return fPort->Write(P_RECORD_POINTER, &copy, sizeof(copy), P_INFINITE_TIMEOUT);
+		return fPort->Write(P_RECORD_POINTER, &copy, kPointerRecordSize, P_INFINITE_TIMEOUT);
 
 	// On the looper's own thread nobody else would empty a full port: posts that find no room
 	// wait in the thread's own queue, behind the ones already waiting there.
 	PLooperRun* run = fRun;
 	if (run->overflow.empty()) {
-		status_t status = fPort->Write(P_RECORD_POINTER, &copy, sizeof(copy), 0);
+		status_t status = fPort->Write(P_RECORD_POINTER, &copy, kPointerRecordSize, 0);
 		if (status != P_TIMED_OUT)
 			return status;
 	}
@@ -744,7 +747,7 @@ int32 PLooper::_LooperThread(void* argument)
 		// a count behind that later writers spin through.
 		if (!run.overflow.empty()) {
 			PMessage* next = run.overflow.front();
-			if (looper->fPort->Write(P_RECORD_POINTER, &next, sizeof(next), 0) == P_OK)
+			if (looper->fPort->Write(P_RECORD_POINTER, &next, kPointerRecordSize, 0) == P_OK)
 				run.overflow.pop_front();
 		}
 		ptime_t wait = run.overflow.empty() ? P_INFINITE_TIMEOUT : kOverflowPoll;
@@ -801,8 +804,8 @@ int32 PLooper::_LooperThread(void* argument)
 				fromBytes = true;
 				break;
 			case P_RECORD_POINTER:
-				if (dataSize == sizeof(message)) {
-					memcpy(&message, buffer.get(), sizeof(message));
+				if (dataSize == kPointerRecordSize) {
+					memcpy(&message, buffer.get(), kPointerRecordSize);
 					if (!Posted().Take(message))
 						message = nullptr;
 				}

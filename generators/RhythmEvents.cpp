@@ -146,7 +146,8 @@ int32 ScaleIndex(int32 n, float x)
 int32 RoundFraction(int32 n, float x)
 {
 	float product = x * (float)n;
-	return (int32)((double)product + 0.5);
+	// Kept as written: generated phrases depend on this exact rounding of non-negative values.
+	return (int32)((double)product + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 // #pragma mark - Array operations

@@ -123,6 +123,7 @@ public:
 		if (count < 1)
 			return false;
 		std::vector<Stretch> parts;
+		parts.reserve((size_t)count);
 		for (int32 i = 0; i < count; i++)
 			parts.push_back(FromRecord(best[i]));
 		stretches->erase(stretches->begin() + (std::ptrdiff_t)index);

@@ -524,7 +524,8 @@ void PlatWindowX11::_Destroy()
 	fDisplay = nullptr;
 }
 
-void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::string className)
+// The window thread's own copies of what it was opened with.
+void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::string className)  // NOLINT(performance-unnecessary-value-param)
 {
 	pthread_setname_np(pthread_self(), fThreadName);
 	bool created = _Create(setup, title, className);
@@ -902,6 +903,8 @@ uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32
 	}
 	if (fImage == nullptr) {
 		char* pixels = (char*)calloc((size_t)width * (size_t)height, 4);
+		// The image owns the pixels from here on and frees them with itself.
+		// NOLINTBEGIN(clang-analyzer-unix.Malloc)
 		if (pixels != nullptr) {
 			fImage = XCreateImage(fDisplay, visual, 24, ZPixmap, 0, pixels, (unsigned)width, (unsigned)height, 32,
 				width * 4);
@@ -910,6 +913,7 @@ uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32
 		}
 	}
 	uint32_t* result = nullptr;
+	// NOLINTEND(clang-analyzer-unix.Malloc)
 	if (fImage != nullptr) {
 		fBufferWidth = width;
 		fBufferHeight = height;

@@ -151,7 +151,7 @@ status_t AudioRenderer::_OpenDriver(int32 driverIndex, int32 sampleRate, int32 m
 
 	if (channelPair < 0 || channelPair > 15)
 		channelPair = 0;
-	fAsioHost->Command(kAsioChannelMasks, 0, (intptr_t)(3u << (2 * channelPair)));
+	fAsioHost->Command(kAsioChannelMasks, 0, (intptr_t)3 << (2 * channelPair));
 	fAsioDriverIndex = driverIndex;
 	float rate = 0.0f;
 	fAsioHost->Command(kAsioSampleRate, 0, (intptr_t)&rate);

@@ -153,8 +153,10 @@ VstHost::_Post(Request* request, bool wait)
 		request->done = &done;
 	{
 		PlatMutexLocker locker(fQueueLock);
-		if (!fGuiRunning.load())
+		if (!fGuiRunning.load()) {
+			request->done = nullptr;
 			return false;
+		}
 		fQueue.AddItem(request);
 		fQueueCondition.Broadcast();
 	}

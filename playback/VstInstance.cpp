@@ -13,6 +13,7 @@
 #include "framework/PStringUtils.h"
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatFaultGuard.h"
+#include "platform/PlatTime.h"
 #include "playback/VstHost.h"
 
 namespace {
@@ -288,7 +289,7 @@ VstInstance::_OpenEditorWindow()
 			(void)gApplication->PostMessage(&alert);
 		} else
 			fprintf(stderr, "%s\n", text);
-		sleep(2);
+		PlatSleepMilliseconds(2000);
 		rect = nullptr;
 	}
 	int32 width = 200;

@@ -32,3 +32,7 @@ cmake --build build/tsan -j "$jobs"
 setarch "$(uname -m)" -R ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -E "$clocked"
 setarch "$(uname -m)" -R ctest --test-dir build/tsan -j 1 --output-on-failure --timeout 300 \
   --repeat until-pass:2 -R "$clocked"
+
+# Static analysis of the program's sources (the checks and the reasons for those left out are in
+# .clang-tidy); any finding fails the run.
+tools/lint.sh

@@ -463,9 +463,10 @@ void InstallToolkitServices()
 {
 	// Typed text reaches the edit boxes as UTF-8 only in a UTF-8 character locale; the numeric
 	// and other categories stay as they are.
-	const char* ctype = setlocale(LC_CTYPE, "");
+	// Called at start-up, before the program starts threads of its own.
+	const char* ctype = setlocale(LC_CTYPE, "");  // NOLINT(concurrency-mt-unsafe)
 	if (ctype == nullptr || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
-		(void)setlocale(LC_CTYPE, "C.UTF-8");
+		(void)setlocale(LC_CTYPE, "C.UTF-8");  // NOLINT(concurrency-mt-unsafe)
 	UIWindowServices services = {};
 	services.windowCreated = WindowCreated;
 	services.windowQuitting = WindowQuitting;

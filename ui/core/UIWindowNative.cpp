@@ -136,7 +136,7 @@ void UIWindow::CreateBackBuffer(int32 width, int32 height)
 			"Please contact us about this problem.\n");
 		if (fPixels == nullptr)
 			return;
-		exit(-1);
+		exit(-1);  // NOLINT(concurrency-mt-unsafe): no memory for the window; the program ends
 	}
 	fPixels = pixels;
 	fAllocatedWidth = allocatedWidth;
