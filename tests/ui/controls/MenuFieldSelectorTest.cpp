@@ -325,11 +325,18 @@ TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
 	// The name before the colon is taken off the entry, the short name put before it.
 	EXPECT_STREQ(s->Label(), "M:  Slow");
 	EXPECT_TRUE(menu->ItemAt(1)->IsMarked());
-	// Without flag 0x8 a left press shows the next entry, wrapping at the end.
-	Click(InBox(s));
+	// Without flag 0x8 a left press shows the next entry, wrapping at the end. Selectors take
+	// presses on a thread of their own: wait for it to have handled the press.
+	auto clickAndWaitFor = [&](int32 index) {
+		Click(InBox(s));
+		for (int32 i = 0; i < 1000 && s->SelectedMenuIndex() != index; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		window.Idle();
+	};
+	clickAndWaitFor(2);
 	EXPECT_EQ(s->SelectedMenuIndex(), 2);
 	EXPECT_STREQ(s->Label(), "M: Off");
-	Click(InBox(s));
+	clickAndWaitFor(0);
 	EXPECT_EQ(s->SelectedMenuIndex(), 0);
 
 	UIMenuSelector list("", "", nullptr, 0x8, nullptr);
