@@ -23,7 +23,8 @@ AVList::AVList(const AVList& other)
 	int32 capacity = other.fCount > 0 ? other.fCount + kDefaultCapacity : kDefaultCapacity;
 	if (GrowTo(capacity) && other.fCount > 0) {
 		// GrowTo succeeded, so fItems holds room for the copy.
-		memcpy(fItems, other.fItems, sizeof(void*) * (size_t)other.fCount);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
+		// NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker)
+		memcpy(fItems, other.fItems, sizeof(void*) * (size_t)other.fCount);
 		fCount = other.fCount;
 	}
 }

@@ -209,7 +209,9 @@ status_t AiffFile::SetFormat(const SoundFormat& format)
 	uint32 commonSize = kPlainCommonSize;
 	if (aifc) {
 		static const char kName[] = "not compressed";
-		memcpy(common + 18, "NONE", 4);  // NOLINT(bugprone-not-null-terminated-result): a 4-byte tag
+		// A 4-byte tag, not a text.
+		// NOLINTNEXTLINE(bugprone-not-null-terminated-result)
+		memcpy(common + 18, "NONE", 4);
 		common[22] = (uint8)(sizeof(kName) - 1);
 		memcpy(common + 23, kName, sizeof(kName) - 1);
 		commonSize = kAifcCommonSize;

@@ -30,6 +30,7 @@ void CollectFormPatterns(PList* list, int32 total, int32 overlap, int32 letterCo
 	int32 variantCount);
 // The catalogue: FormPattern1 .. FormPattern43, in twelve groups by letter and variant count.
 constexpr int32 kFormPatternCount = 43;
+// clang-format off
 #define MELVANTA_FORM_PATTERNS(X) \
 	X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) \
 	X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) \
@@ -39,6 +40,7 @@ constexpr int32 kFormPatternCount = 43;
 		int32 variantCount, const int32* lengths);
 MELVANTA_FORM_PATTERNS(MELVANTA_FORM_PATTERN)
 #undef MELVANTA_FORM_PATTERN
+// clang-format on
 // The catalogue maker of that number (1 .. kFormPatternCount); null out of range.
 FormPatternMaker FormPatternAt(int32 number);
 // A pattern with at least one step of every letter and of every variant where they fit.

@@ -170,5 +170,7 @@ void PickRandomNoteSubset(int32 keep, int32 total, int32* positions)
 			list[i] = list[i + 1];
 	}
 	for (int32 i = 0; i < keep; i++)
-		positions[i] = list[i];  // NOLINT(clang-analyzer-core.uninitialized.Assign): entries 0..total-1 are set above
+		// Entries 0..total-1 of the list are set above.
+		// NOLINTNEXTLINE(clang-analyzer-core.uninitialized.Assign)
+		positions[i] = list[i];
 }

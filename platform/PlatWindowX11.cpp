@@ -525,7 +525,8 @@ void PlatWindowX11::_Destroy()
 }
 
 // The window thread's own copies of what it was opened with.
-void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::string className)  // NOLINT(performance-unnecessary-value-param)
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
+void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::string className)
 {
 	pthread_setname_np(pthread_self(), fThreadName);
 	bool created = _Create(setup, title, className);

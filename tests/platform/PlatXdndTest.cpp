@@ -1,5 +1,8 @@
 // Files dropped from another program through XDND, on a real X server (Xvfb): the drop brings
 // the file's path and the drop point in window coordinates.
+// gtest comes before the X11 headers that platform/PlatXdnd.h brings, whose macros it would trip
+// over.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -15,6 +18,7 @@
 #include "X11InputLock.h"
 #include "XdndTestSource.h"
 #include "platform/PlatXdnd.h"
+// clang-format on
 
 namespace {
 

@@ -26,7 +26,9 @@ void Over(uint32* pixel, uint32 colour, float coverage)
 {
 	if (coverage <= 0)
 		return;
-	const uint32 a = (uint32)(coverage * (colour >> 24) + 0.5f);  // NOLINT(bugprone-incorrect-roundings): non-negative
+	// Non-negative values: adding one half rounds them.
+	// NOLINTNEXTLINE(bugprone-incorrect-roundings)
+	const uint32 a = (uint32)(coverage * (colour >> 24) + 0.5f);
 	const uint32 d = *pixel;
 	const uint32 da = d >> 24;
 	const uint32 outA = a + da * (255 - a) / 255;

@@ -1,5 +1,7 @@
 // The edit boxes' clipboard on a real X server (Xvfb): text copied here is offered as the
 // CLIPBOARD selection to other programs, and text another program owns is pasted here.
+// The X11 headers come after gtest, whose names their macros would break.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -14,6 +16,7 @@
 
 #include "ui/core/UIX11Clipboard.h"
 #include "platform/X11InputLock.h"
+// clang-format on
 
 namespace {
 
