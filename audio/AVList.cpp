@@ -4,21 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-AVList::AVList(int32 capacity)
-	:
-	fItems(nullptr),
-	fCapacity(0),
-	fCount(0)
+AVList::AVList(int32 capacity) : fItems(nullptr), fCapacity(0), fCount(0)
 {
 	if (!GrowTo(capacity < 1 ? kDefaultCapacity : capacity))
 		fCapacity = 0;
 }
 
-AVList::AVList(const AVList& other)
-	:
-	fItems(nullptr),
-	fCapacity(0),
-	fCount(0)
+AVList::AVList(const AVList& other) : fItems(nullptr), fCapacity(0), fCount(0)
 {
 	int32 capacity = other.fCount > 0 ? other.fCount + kDefaultCapacity : kDefaultCapacity;
 	if (GrowTo(capacity) && other.fCount > 0) {

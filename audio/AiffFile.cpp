@@ -6,9 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "framework/PStringUtils.h"
+
 #include "FileHelpers.h"
 #include "WavFile.h"
-#include "framework/PStringUtils.h"
 
 static constexpr uint32 kTagAiff = PackTag("AIFF");
 static constexpr uint32 kTagAifc = PackTag("AIFC");
@@ -26,8 +27,7 @@ static constexpr uint32 kAifcVersion = 0xA2805140;
 static constexpr uint32 kPlainCommonSize = 18;
 static constexpr uint32 kAifcCommonSize = 38;
 
-AiffFile::AiffFile(const char* path, int32 mode)
-	:
+AiffFile::AiffFile(const char* path, int32 mode) :
 	SoundFileBase(true),
 	fForm(nullptr),
 	fCommChunk(nullptr),
@@ -130,8 +130,8 @@ void AiffFile::_ReadFormat()
 	fFormat.channels = (int16)ReadBigEndian16(common);
 	fFormat.bitsPerSample = (int16)ReadBigEndian16(common + 6);
 	double rate = ExtendedToDouble(common + 8);
-	fFormat.sampleRate = (std::isfinite(rate) && rate > 0.0 && rate < 4294967296.0)
-		? (uint32)rate : 0;
+	fFormat.sampleRate =
+		(std::isfinite(rate) && rate > 0.0 && rate < 4294967296.0) ? (uint32)rate : 0;
 	fHasFormat = true;
 	if (fFormat.format != kSampleFormatPCM)
 		fStatus = kSoundFileUnsupported;
@@ -178,7 +178,7 @@ status_t AiffFile::SetFormat(const SoundFormat& format)
 	fInfoList = nullptr;
 	fRoot = fChunks.AddChunk(kTagFile, kTagFile, 0, nullptr);
 	fForm = fRoot != nullptr ? fChunks.AddChunk(kTagForm, aifc ? kTagAifc : kTagAiff, 0, fRoot)
-		: nullptr;
+							 : nullptr;
 	if (fForm == nullptr)
 		return P_ERROR;
 	fAifc = aifc;
@@ -218,10 +218,9 @@ status_t AiffFile::SetFormat(const SoundFormat& format)
 	}
 	uint8 soundHeader[8] = {};
 	fCommChunk = fChunks.AddChunk(kTagCommon, 0, commonSize, fForm, common, commonSize);
-	fSoundChunk = fCommChunk != nullptr
-		? fChunks.AddChunk(kTagSound, 0, sizeof(soundHeader), fForm, soundHeader,
-			sizeof(soundHeader))
-		: nullptr;
+	fSoundChunk = fCommChunk != nullptr ? fChunks.AddChunk(kTagSound, 0, sizeof(soundHeader), fForm,
+					  soundHeader, sizeof(soundHeader))
+										: nullptr;
 	if (fSoundChunk == nullptr) {
 		fChunks.MakeEmpty();
 		_ForgetChunks();

@@ -1,7 +1,6 @@
 // Byte swapping, endian reads and writes in buffers, and machine-order reads from files.
 #include "ByteOrder.h"
 
-
 #include "platform/PlatFile.h"
 
 void SwapInt16Array(const void* source, void* destination, int64 count)

@@ -120,5 +120,6 @@ bool ReplaceFileWith(const char* path, const char* temporaryPath)
 {
 	if (path == nullptr || temporaryPath == nullptr)
 		return false;
-	return PlatRenameDurably(PlatToSystemPath(temporaryPath).c_str(), PlatToSystemPath(path).c_str());
+	return PlatRenameDurably(PlatToSystemPath(temporaryPath).c_str(),
+		PlatToSystemPath(path).c_str());
 }

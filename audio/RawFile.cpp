@@ -1,11 +1,11 @@
 // Raw frame files: reading at a frame position and appending whole frames.
 #include "RawFile.h"
 
-#include "FileHelpers.h"
 #include "platform/PlatFile.h"
 
-RawFile::RawFile(const char* path, int32 mode)
-	:
+#include "FileHelpers.h"
+
+RawFile::RawFile(const char* path, int32 mode) :
 	fHandle(-1),
 	fMode(kRead),
 	fStatus(P_OK),

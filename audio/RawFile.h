@@ -9,7 +9,11 @@
 class RawFile {
 public:
 	// Open modes.
-	enum { kRead = 0, kCreate = 1, kReadWrite = 2 };
+	enum {
+		kRead = 0,
+		kCreate = 1,
+		kReadWrite = 2
+	};
 
 	// Opens at once when a path is given; without one the status is 0 and nothing is open.
 	RawFile(const char* path = nullptr, int32 mode = kRead);

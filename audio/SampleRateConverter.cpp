@@ -8,10 +8,7 @@
 
 #include <libresample.h>
 
-SampleRateConverter::SampleRateConverter(double factor)
-	:
-	fHandle(nullptr),
-	fFactor(factor)
+SampleRateConverter::SampleRateConverter(double factor) : fHandle(nullptr), fFactor(factor)
 {
 	if (std::isfinite(factor) && factor > 0.0)
 		fHandle = resample_open(1, factor, factor);
@@ -50,10 +47,10 @@ int64 SampleRateConverter::Convert(const float* input, int64 inputCount, float* 
 		if (outputLength <= 0)
 			break;
 		int used = 0;
-		int result = resample_process(fHandle, fFactor,
-			source != nullptr ? source + inputPosition : nullptr, inputLength,
-			inputPosition + inputLength >= inputCount ? 1 : 0, &used, output + outputPosition,
-			outputLength);
+		int result =
+			resample_process(fHandle, fFactor, source != nullptr ? source + inputPosition : nullptr,
+				inputLength, inputPosition + inputLength >= inputCount ? 1 : 0, &used,
+				output + outputPosition, outputLength);
 		if (result < 0)
 			break;
 		inputPosition += used;

@@ -6,8 +6,7 @@
 
 #include "FileHelpers.h"
 
-ChunkTree::ChunkTree(bool bigEndian, bool formContainers)
-	:
+ChunkTree::ChunkTree(bool bigEndian, bool formContainers) :
 	fList(AVList::kDefaultCapacity),
 	fBigEndian(bigEndian),
 	fFormContainers(formContainers)

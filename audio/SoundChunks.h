@@ -4,9 +4,10 @@
 
 #include <memory>
 
+#include "framework/PTypes.h"
+
 #include "AVList.h"
 #include "ByteOrder.h"
-#include "framework/PTypes.h"
 
 // Tags used by both formats and the root pseudo-chunk.
 constexpr uint32 kTagFile = PackTag("FILE");

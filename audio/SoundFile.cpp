@@ -6,8 +6,7 @@
 #include "AiffFile.h"
 #include "WavFile.h"
 
-SoundFile::SoundFile(const char* path, int32 type, int32 mode)
-	:
+SoundFile::SoundFile(const char* path, int32 type, int32 mode) :
 	fType(type),
 	fStatus(kSoundFileUnknownType)
 {

@@ -4,9 +4,10 @@
 
 #include <memory>
 
+#include "framework/PTypes.h"
+
 #include "SoundFileBase.h"
 #include "SoundFormat.h"
-#include "framework/PTypes.h"
 
 // File types.
 enum {

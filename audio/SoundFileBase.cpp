@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "FileHelpers.h"
 #include "platform/PlatFile.h"
+
+#include "FileHelpers.h"
 
 // Sample bytes a file may take, leaving room below 4 GB for headers and texts.
 static constexpr int64 kMaxSampleBytes = 0xFFFFFFFFLL - 0x1000000LL;
 
-SoundFileBase::SoundFileBase(bool bigEndian)
-	:
+SoundFileBase::SoundFileBase(bool bigEndian) :
 	fHandle(-1),
 	fMode(kSoundFileRead),
 	fChunks(bigEndian, bigEndian),
@@ -172,8 +172,7 @@ bool SoundFileBase::_ParseChunk(SoundChunk* parent, int64 position, bool inInfoL
 	if (FileSeek(fHandle, position, 0) < 0 || FileRead(fHandle, header, 8) != 8)
 		return false;
 	uint32 tag = ReadLittleEndian32(header);
-	uint32 declaredSize = fBigEndian ? ReadBigEndian32(header + 4)
-		: ReadLittleEndian32(header + 4);
+	uint32 declaredSize = fBigEndian ? ReadBigEndian32(header + 4) : ReadLittleEndian32(header + 4);
 	int64 size = (int64)declaredSize + (declaredSize & 1);
 	uint32 storedSize = size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : (uint32)size;
 	int64 dataOffset = position + 8;
@@ -184,8 +183,8 @@ bool SoundFileBase::_ParseChunk(SoundChunk* parent, int64 position, bool inInfoL
 		if (FileRead(fHandle, header + 8, 4) != 4)
 			return false;
 		uint32 formType = ReadLittleEndian32(header + 8);
-		SoundChunk* container = fChunks.AppendReadChunk(tag, formType, storedSize, dataOffset,
-			parent);
+		SoundChunk* container =
+			fChunks.AppendReadChunk(tag, formType, storedSize, dataOffset, parent);
 		if (container == nullptr)
 			return false;
 		if (top) {

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "framework/PTypes.h"
+
 #include "SoundChunks.h"
 #include "SoundFormat.h"
-#include "framework/PTypes.h"
 
 // Open modes of the sound files.
 enum {

@@ -104,8 +104,8 @@ void EncodingToWavRecord(const SoundEncodingFormat& format, WavFormatRecord* rec
 {
 	if (record == nullptr)
 		return;
-	FillWavRecord(record, WavCodeOfEncoding(format.encoding), format.channels,
-		format.bitsPerSample, format.sampleRate);
+	FillWavRecord(record, WavCodeOfEncoding(format.encoding), format.channels, format.bitsPerSample,
+		format.sampleRate);
 }
 
 void WavRecordToBytes(const WavFormatRecord& record, uint8* bytes)

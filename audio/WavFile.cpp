@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FileHelpers.h"
 #include "framework/PStringUtils.h"
+
+#include "FileHelpers.h"
 
 static constexpr uint32 kTagWave = PackTag("WAVE");
 static constexpr uint32 kTagFormat = PackTag("fmt ");
 static constexpr uint32 kTagData = PackTag("data");
 
-WavFile::WavFile(const char* path, int32 mode)
-	:
+WavFile::WavFile(const char* path, int32 mode) :
 	SoundFileBase(false),
 	fRiff(nullptr),
 	fFormatChunk(nullptr),
@@ -69,7 +69,7 @@ void WavFile::_ReadFormat()
 	uint8 bytes[kWavFormatRecordSize] = {};
 	memcpy(bytes, fFormatChunk->data.get(),
 		fFormatChunk->dataSize < (uint32)kWavFormatRecordSize ? fFormatChunk->dataSize
-															: (uint32)kWavFormatRecordSize);
+															  : (uint32)kWavFormatRecordSize);
 	WavFormatRecord record;
 	WavRecordFromBytes(bytes, &record);
 	WavRecordToDescriptor(record, &fFormat);

@@ -2,13 +2,13 @@
 // process and a temporary folder that is removed again.
 #pragma once
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace bench {
 

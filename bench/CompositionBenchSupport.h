@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "BenchSupport.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -24,6 +23,8 @@
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
+
+#include "BenchSupport.h"
 
 namespace bench {
 

@@ -78,7 +78,8 @@ Figures MeasureBlocks(AudioRenderer& engine, int32 frames)
 void BlockCost()
 {
 	printf("Block cost of the renderer (%d blocks each, %d Hz)\n", kTimedBlocks, kRate);
-	printf("%-8s %-16s %10s %10s %10s %12s\n", "frames", "sources", "median us", "p99 us", "period us", "p99/period");
+	printf("%-8s %-16s %10s %10s %10s %12s\n", "frames", "sources", "median us", "p99 us",
+		"period us", "p99/period");
 	for (int32 frames : {64, 128, 256}) {
 		for (int32 scenario = 0; scenario < 2; scenario++) {
 			AudioRenderer engine;
@@ -94,8 +95,9 @@ void BlockCost()
 			Figures figures = MeasureBlocks(engine, frames);
 			engine.ClearSources();
 			double period = frames * 1000000.0 / kRate;
-			printf("%-8d %-16s %10.2f %10.2f %10.1f %11.1f%%", (int)frames, scenario == 0 ? "32 silent" : "1 sine",
-				figures.median, figures.p99, period, 100.0 * figures.p99 / period);
+			printf("%-8d %-16s %10.2f %10.2f %10.1f %11.1f%%", (int)frames,
+				scenario == 0 ? "32 silent" : "1 sine", figures.median, figures.p99, period,
+				100.0 * figures.p99 / period);
 			if (frames == 64)
 				printf("   target < 25%%: %s", figures.p99 < 0.25 * period ? "met" : "NOT MET");
 			printf("\n");
@@ -111,14 +113,16 @@ void Underruns()
 	if (seconds < 1 || seconds > 3600)
 		seconds = 60;
 	if (server == nullptr || server[0] == '\0') {
-		printf("Underruns under the dummy JACK server: skipped (MELVANTA_TEST_JACK_SERVER is unset)\n");
+		printf(
+			"Underruns under the dummy JACK server: skipped (MELVANTA_TEST_JACK_SERVER is unset)\n");
 		return;
 	}
 	setenv("JACK_DEFAULT_SERVER", server, 1);
 	AudioRenderer engine;
 	engine.InitAsio(nullptr);
 	if (engine.OpenDevice("JACK", server, 0, 0, 0, true) != P_OK) {
-		printf("Underruns under the dummy JACK server: the server did not open (%s)\n", engine.LastError());
+		printf("Underruns under the dummy JACK server: the server did not open (%s)\n",
+			engine.LastError());
 		return;
 	}
 	SineSource sine;
@@ -131,11 +135,12 @@ void Underruns()
 	uint64 startClock = engine.DeviceClock();
 	PlatSleepMilliseconds((int64)seconds * 1000);
 	uint64 played = engine.DeviceClock() - startClock;
-	printf("Underruns under the dummy JACK server (%d Hz, %d frames, %d s, one sine):\n", (int)engine.SampleRate(),
-		(int)engine.BlockFrames(), (int)seconds);
+	printf("Underruns under the dummy JACK server (%d Hz, %d frames, %d s, one sine):\n",
+		(int)engine.SampleRate(), (int)engine.BlockFrames(), (int)seconds);
 	printf("  frames played %llu (%.1f s), blocks rendered %lld\n", (unsigned long long)played,
 		(double)played / engine.SampleRate(), (long long)engine.RenderedBlocks());
-	printf("  underruns %d (target 0), missing frames %d, silent blocks %lld, dropped blocks %lld, trimmed %d\n",
+	printf(
+		"  underruns %d (target 0), missing frames %d, silent blocks %lld, dropped blocks %lld, trimmed %d\n",
 		(int)engine.Underruns(), (int)engine.MissingFrames(), (long long)engine.SilentBlocks(),
 		(long long)engine.DroppedBlocks(), (int)engine.TrimmedBuffers());
 	engine.CloseDevice();

@@ -1,15 +1,15 @@
 // Loading a 10-second stereo WAV at 44.1 kHz into an audio phrase resampled to 48 kHz, with the
 // audio's own duration handled per second of work (above 1 the load is faster than real time).
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "audio/SoundFile.h"
 #include "phrases/Phrase.h"
@@ -49,7 +49,8 @@ bool WriteTestFile(const std::string& path)
 void BM_LoadAndResampleStereoWav(benchmark::State& state)
 {
 	std::string path = (std::filesystem::temp_directory_path()
-		/ ("melvanta-audio-bench-" + std::to_string(getpid()) + ".wav")).string();
+		/ ("melvanta-audio-bench-" + std::to_string(getpid()) + ".wav"))
+						   .string();
 	if (!WriteTestFile(path)) {
 		state.SkipWithError("cannot write the test file");
 		return;
@@ -70,8 +71,8 @@ void BM_LoadAndResampleStereoWav(benchmark::State& state)
 	std::error_code ignored;
 	std::filesystem::remove(path, ignored);
 	state.counters["output_frames"] = frames;
-	state.counters["audio_seconds_per_second"] = benchmark::Counter(kSeconds,
-		benchmark::Counter::kIsIterationInvariantRate);
+	state.counters["audio_seconds_per_second"] =
+		benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Chord recognition over the shipped chord database, the voice-leading search and the distance
 // between pitch lists of different lengths, in chords per second.
-#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <string>
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
+#include <benchmark/benchmark.h>
 
 #include "music/Chord.h"
 #include "music/ChordDB.h"
@@ -35,9 +35,9 @@ ChordDB* ShippedChords()
 void BM_FindChordByNotes(benchmark::State& state)
 {
 	ChordDB* database = ShippedChords();
-	const uint8 chords[][5] = { { 52, 55, 60, 64, 0 }, { 45, 60, 64, 67, 71 },
-		{ 50, 57, 65, 72, 0 }, { 43, 59, 65, 74, 0 }, { 61, 62, 63, 64, 0 } };
-	const int32 counts[] = { 4, 5, 4, 4, 4 };
+	const uint8 chords[][5] = {{52, 55, 60, 64, 0}, {45, 60, 64, 67, 71}, {50, 57, 65, 72, 0},
+		{43, 59, 65, 74, 0}, {61, 62, 63, 64, 0}};
+	const int32 counts[] = {4, 5, 4, 4, 4};
 	Chord out;
 	for (auto _ : state) {
 		for (int32 i = 0; i < 5; i++)
@@ -50,8 +50,8 @@ BENCHMARK(BM_FindChordByNotes);
 // Switching voice leading on searches 8 octaves times up to 6 patterns.
 void BM_SetVoiceLeading(benchmark::State& state)
 {
-	const int16 seventh[4] = { 0, 4, 7, 10 };
-	const int16 ninth[5] = { 0, 3, 7, 10, 14 };
+	const int16 seventh[4] = {0, 4, 7, 10};
+	const int16 ninth[5] = {0, 3, 7, 10, 14};
 	Chord previous;
 	previous.Set("Dominant 7th", 4, seventh, kKeyboardChord, kChordNoBass);
 	previous.SetRoot(7);

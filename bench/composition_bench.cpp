@@ -3,17 +3,18 @@
 // 256 and 1,024 bars, with and without a dense controller lane; each beside its target. Then
 // tempo-map conversions as the song player makes them and event-buffer insertion in render
 // order and out of order.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 
-#include "CompositionBenchSupport.h"
+#include <benchmark/benchmark.h>
+
 #include "composition/EventBuffer.h"
+#include "composition/TempoMap.h"
+#include "framework/PList.h"
 #include "generators/VariationRegistry.h"
 #include "music/ChunkStream.h"
 #include "phrases/PhraseEvent.h"
-#include "composition/TempoMap.h"
-#include "framework/PList.h"
+
+#include "CompositionBenchSupport.h"
 
 namespace {
 
@@ -134,8 +135,10 @@ void ReportSong(const bench::SongParts& parts, double databaseMiB)
 	}
 	std::printf("RenderAll 32 tracks x 100 bars, cold:     %8.2f ms   target < %.0f ms: %s\n", cold,
 		kColdTargetMs, cold < kColdTargetMs ? "met" : "MISSED");
-	std::printf("RenderAll after one edit (mean / worst):  %8.2f / %.2f ms   target < %.0f ms: %s\n",
-		sumEdit / kEdits, worstEdit, kEditTargetMs, worstEdit < kEditTargetMs ? "met" : "MISSED");
+	std::
+		printf("RenderAll after one edit (mean / worst):  %8.2f / %.2f ms   target < %.0f ms: %s\n",
+			sumEdit / kEdits, worstEdit, kEditTargetMs,
+			worstEdit < kEditTargetMs ? "met" : "MISSED");
 	std::printf("song memory above the databases %.1f MiB, peak memory %.1f MiB\n\n", memory,
 		bench::PeakMemoryMiB());
 }
@@ -153,8 +156,8 @@ void ReportLinearity(const bench::SongParts& parts, const char* label, int32 pla
 		for (int round = 0; round < 2; round++) {
 			Composition composition;
 			bench::BuildStructure(&composition, bars);
-			bench::AddTracks(&composition, parts, 1, bars, placementBars == 0 ? bars : placementBars,
-				lanePoint);
+			bench::AddTracks(&composition, parts, 1, bars,
+				placementBars == 0 ? bars : placementBars, lanePoint);
 			best = std::min(best, RenderMs(&composition));
 		}
 		double perBar = best * 1000.0 / bars;
@@ -279,7 +282,8 @@ int main(int argc, char** argv)
 			databaseMiB, parts.generators.size(), parts.variations.size());
 		ReportSong(parts, databaseMiB);
 		ReportLinearity(parts, "one track, one placement as long as the song:", 0, 0);
-		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4, 64);
+		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4,
+			64);
 		ReportTrackBuilding(parts);
 		ReportNoteVariations();
 		ReportLinks();

@@ -2,26 +2,27 @@
 // typed chord database of 1,000 to 20,000 records, whose time per record must not grow with the
 // file; then loading, field lookup and saving of a large record-text database, and chunk stream
 // writing and reading, with records and bytes per second. Peak memory beside the figures.
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "BenchSupport.h"
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
 #include "generators/GeneratorServices.h"
 #include "music/ArticulationDB.h"
 #include "music/AttributeList.h"
 #include "music/ChordDB.h"
+#include "music/ChunkStream.h"
+#include "music/Database.h"
 #include "music/DatabaseRegistry.h"
 #include "music/FileRecordDB.h"
 #include "music/GuitarChordDB.h"
-#include "music/ChunkStream.h"
-#include "music/Database.h"
 #include "music/RecordFile.h"
+
+#include "BenchSupport.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ constexpr int32 kRecordCount = 20000;
 // A database that keeps every line as tags and names the record after its "name" tag.
 class BenchDB : public Database {
 public:
-	BenchDB(const char* path, uint32 flags)
-		:
-		Database(path, flags)
-	{
-		InitAndLoad();
-	}
+	BenchDB(const char* path, uint32 flags) : Database(path, flags) { InitAndLoad(); }
 
 	~BenchDB() override { Close(); }
 
@@ -252,8 +248,8 @@ std::string ChordFile(const bench::TempFolder& folder, int32 count)
 	std::string path = folder.File("Chords" + std::to_string(count) + ".mvCHRD");
 	std::string text = "#Chord Database\r\n";
 	for (int32 i = 0; i < count; i++) {
-		text += "name=\"Chord " + std::to_string(i) + "\"; shortname=\"c" + std::to_string(i)
-			+ ",k" + std::to_string(i) + "\"; notes=0," + std::to_string(3 + i % 2) + ",7,"
+		text += "name=\"Chord " + std::to_string(i) + "\"; shortname=\"c" + std::to_string(i) + ",k"
+			+ std::to_string(i) + "\"; notes=0," + std::to_string(3 + i % 2) + ",7,"
 			+ std::to_string(10 + i % 2) + "; group=Generated/Set" + std::to_string(i % 16)
 			+ "; mood=dark; \r\n";
 	}
@@ -304,8 +300,8 @@ void ReportChordLoads()
 			walkBest * 1000.0, bench::PeakMemoryMiB());
 	}
 	double growth = lastPerRecord / firstPerRecord;
-	std::printf("time per record at 20,000 against 1,000: %.2fx   target <= %.1fx: %s\n\n",
-		growth, kPerRecordGrowthTarget, growth <= kPerRecordGrowthTarget ? "met" : "MISSED");
+	std::printf("time per record at 20,000 against 1,000: %.2fx   target <= %.1fx: %s\n\n", growth,
+		kPerRecordGrowthTarget, growth <= kPerRecordGrowthTarget ? "met" : "MISSED");
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // Every registered generator making 64 bars of 4/4 at 120 BPM over a C major chord with its
 // default parameters, and the built variations applied one after another, and each alone, to a
 // phrase of 1,000 notes. Generators and variations that are not built yet are left out.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "framework/PList.h"
 #include "generators/ApplyContext.h"
@@ -160,8 +160,7 @@ int main(int argc, char** argv)
 
 	for (int32 i = 0; i < database->CountRhythmGenerators(); i++) {
 		const Phrase* generator = database->RhythmGeneratorAt(i);
-		benchmark::RegisterBenchmark(
-			(std::string("Generate64Bars/") + generator->Name()).c_str(),
+		benchmark::RegisterBenchmark((std::string("Generate64Bars/") + generator->Name()).c_str(),
 			[generator](benchmark::State& state) { BM_RhythmGenerator(state, generator); })
 			->Unit(benchmark::kMicrosecond);
 	}
@@ -170,8 +169,7 @@ int main(int argc, char** argv)
 		if (!database->RecordAt(i)->fBuiltIn || generator == nullptr || !generator->IsGenerator()
 			|| generator->GetGenerator() == nullptr)
 			continue;
-		benchmark::RegisterBenchmark(
-			(std::string("Generate64Bars/") + generator->Name()).c_str(),
+		benchmark::RegisterBenchmark((std::string("Generate64Bars/") + generator->Name()).c_str(),
 			[generator](benchmark::State& state) { BM_NoteGenerator(state, generator); })
 			->Unit(benchmark::kMicrosecond);
 	}
@@ -187,13 +185,15 @@ int main(int argc, char** argv)
 		sVariations.push_back(std::move(variation));
 	}
 	size_t count = sVariations.size();
-	benchmark::RegisterBenchmark(
-		(std::string("VariationChain1000Notes/") + std::to_string(count) + " variations").c_str(),
+	benchmark::RegisterBenchmark((std::string("VariationChain1000Notes/") + std::to_string(count)
+									 + " variations")
+									 .c_str(),
 		[count](benchmark::State& state) { BM_Variations(state, 0, count); })
 		->Unit(benchmark::kMicrosecond);
 	for (size_t i = 0; i < count; i++) {
-		benchmark::RegisterBenchmark(
-			(std::string("Variation1000Notes/") + sVariations[i]->GetName()).c_str(),
+		benchmark::RegisterBenchmark((std::string("Variation1000Notes/")
+										 + sVariations[i]->GetName())
+										 .c_str(),
 			[i](benchmark::State& state) { BM_Variations(state, i, i + 1); })
 			->Unit(benchmark::kMicrosecond);
 	}

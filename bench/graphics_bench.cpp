@@ -1,8 +1,8 @@
 // Speed of the drawing primitives: rectangle fills, 1:1 and scaled blits, bitmap blends,
 // image scaling, blur and text drawing, in pixels per second.
-#include <benchmark/benchmark.h>
-
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "PBitmapDraw.h"
 #include "PBlitter.h"
@@ -19,9 +19,9 @@ constexpr int32 kWidth = 1024;
 constexpr int32 kHeight = 768;
 
 struct Surface {
-	Surface(int32 w, int32 h, uint32 fill)
-		: pixels((size_t)w * h, fill),
-		  bitmap(PRect(0, 0, (float)w, (float)h), 4, pixels.data())
+	Surface(int32 w, int32 h, uint32 fill) :
+		pixels((size_t)w * h, fill),
+		bitmap(PRect(0, 0, (float)w, (float)h), 4, pixels.data())
 	{
 	}
 
@@ -61,8 +61,8 @@ void BM_BlitCopy(benchmark::State& state)
 {
 	Surface from(kWidth, kHeight, 0xFF102030), to(kWidth, kHeight, 0);
 	for (auto _ : state) {
-		Blit(false, from.pixels.data(), kWidth * 4, kWidth, kHeight, to.pixels.data(), kWidth * 4, kWidth,
-			kHeight, 255);
+		Blit(false, from.pixels.data(), kWidth * 4, kWidth, kHeight, to.pixels.data(), kWidth * 4,
+			kWidth, kHeight, 255);
 		benchmark::ClobberMemory();
 	}
 	Pixels(state, (int64)kWidth * kHeight);
@@ -74,8 +74,8 @@ void BM_BlitBlend(benchmark::State& state)
 	Surface from(kWidth, kHeight, 0x80102030), to(kWidth, kHeight, 0xFF000000);
 	const int32 opacity = (int32)state.range(0);
 	for (auto _ : state) {
-		Blit(true, from.pixels.data(), kWidth * 4, kWidth, kHeight, to.pixels.data(), kWidth * 4, kWidth,
-			kHeight, opacity);
+		Blit(true, from.pixels.data(), kWidth * 4, kWidth, kHeight, to.pixels.data(), kWidth * 4,
+			kWidth, kHeight, opacity);
 		benchmark::ClobberMemory();
 	}
 	Pixels(state, (int64)kWidth * kHeight);
@@ -86,8 +86,8 @@ void BM_BlitScaled(benchmark::State& state)
 {
 	Surface from(kWidth / 2, kHeight / 2, 0x80102030), to(kWidth, kHeight, 0xFF000000);
 	for (auto _ : state) {
-		Blit(false, from.pixels.data(), kWidth * 2, kWidth / 2, kHeight / 2, to.pixels.data(), kWidth * 4, kWidth,
-			kHeight, 255);
+		Blit(false, from.pixels.data(), kWidth * 2, kWidth / 2, kHeight / 2, to.pixels.data(),
+			kWidth * 4, kWidth, kHeight, 255);
 		benchmark::ClobberMemory();
 	}
 	Pixels(state, (int64)kWidth * kHeight);
@@ -131,8 +131,8 @@ void BM_LinearGradient(benchmark::State& state)
 {
 	Surface s(kWidth, kHeight, 0);
 	for (auto _ : state) {
-		FillLinearGradient(s.bitmap, PRect(0, 0, kWidth, kHeight), PPoint(0, 0), PColor(0xFF000000u),
-			PPoint(0, kHeight), PColor(0xFFFFFFFFu));
+		FillLinearGradient(s.bitmap, PRect(0, 0, kWidth, kHeight), PPoint(0, 0),
+			PColor(0xFF000000u), PPoint(0, kHeight), PColor(0xFFFFFFFFu));
 		benchmark::ClobberMemory();
 	}
 	Pixels(state, (int64)kWidth * kHeight);
@@ -146,14 +146,14 @@ void BM_ScaleImage(benchmark::State& state)
 	Surface from(kWidth, kHeight, 0xFF102030), to(kWidth, kHeight, 0);
 	const int32 w = kWidth / 2, h = kHeight / 2;
 	for (auto _ : state) {
-		ScaleImage(mode, quality, false, from.pixels.data(), kWidth * 4, kWidth, kHeight, to.pixels.data(),
-			kWidth * 4, w, h, 0.5f, 0.5f, 255);
+		ScaleImage(mode, quality, false, from.pixels.data(), kWidth * 4, kWidth, kHeight,
+			to.pixels.data(), kWidth * 4, w, h, 0.5f, 0.5f, 255);
 		benchmark::ClobberMemory();
 	}
 	Pixels(state, (int64)w * h);
 }
 // Half by the ratio kernels (sample, smooth), then the area average and bilinear paths.
-BENCHMARK(BM_ScaleImage)->Args({ 50, 0 })->Args({ 50, 1 })->Args({ -1, 10 })->Args({ -2, 1 });
+BENCHMARK(BM_ScaleImage)->Args({50, 0})->Args({50, 1})->Args({-1, 10})->Args({-2, 1});
 
 void BM_BlurRect(benchmark::State& state)
 {
@@ -201,6 +201,6 @@ void BM_TextMeasure(benchmark::State& state)
 }
 BENCHMARK(BM_TextMeasure);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -1,9 +1,9 @@
 // Chord matching against the shipped chord database, chord extraction from a played phrase of
 // sixteen bars, and the automatic transposition of a placement, with items per second.
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "framework/PList.h"
 #include "music/Chord.h"
@@ -92,8 +92,8 @@ void BM_FindChordCandidates(benchmark::State& state)
 	for (auto _ : state) {
 		int32 keys[kKeyTableSize] = {};
 		keys[48] = keys[60] = keys[64] = keys[67] = keys[70] = 1;
-		benchmark::DoNotOptimize(FindChordCandidates(keys, kChordMatchListMode, 48,
-			database.get(), result.get()));
+		benchmark::DoNotOptimize(
+			FindChordCandidates(keys, kChordMatchListMode, 48, database.get(), result.get()));
 	}
 	state.SetItemsProcessed(state.iterations());
 }

@@ -1,8 +1,8 @@
 // Storing versions of a composition in the history as editing does: a whole serialisation per
 // store, and parameter drags that replace their previous version.
-#include <benchmark/benchmark.h>
-
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "composition/Composition.h"
 #include "composition/History.h"

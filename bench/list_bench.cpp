@@ -34,7 +34,8 @@ struct Figures {
 Figures Measure(UIWindow* window, int32 rows)
 {
 	UIList* list = new UIList(PRect(0, 0, 400, 1080), "list", 0x6, nullptr);
-	UIScrollGroup* group = new UIScrollGroup(PRect(0, 0, 416, 1080), "scroller", 0, 2, list, nullptr);
+	UIScrollGroup* group =
+		new UIScrollGroup(PRect(0, 0, 416, 1080), "scroller", 0, 2, list, nullptr);
 	group->ScrollBar(true)->SetSteps(23, 0, 0);
 	(void)window->LockHierarchy();
 	window->RootElement()->AddChild(group);
@@ -71,7 +72,8 @@ Figures Measure(UIWindow* window, int32 rows)
 		draw.push_back((SystemTimeMicroseconds() - start) / 1000.0);
 		window->UnlockHierarchy();
 	}
-	Figures figures {Median(scroll), Median(layout), Median(full), Median(draw), list->CountRowsInView()};
+	Figures figures{Median(scroll), Median(layout), Median(full), Median(draw),
+		list->CountRowsInView()};
 	(void)window->LockHierarchy();
 	window->RootElement()->RemoveChild(group);
 	window->UnlockHierarchy();
@@ -91,15 +93,17 @@ int main()
 	window->Show();
 	const Figures small = Measure(window, 1000);
 	const Figures big = Measure(window, 100000);
-	printf("list of 100,000 rows in a 1080-pixel scroll group (%d rows shown), median of %d:\n", big.shown, kRounds);
-	printf("  relayout after a scroll  %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n", big.scrollRelayout,
-		kTargetMs, small.scrollRelayout);
-	printf("  relayout by the group    %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n", big.layoutPass,
-		kTargetMs, small.layoutPass);
-	printf("  forced full relayout     %8.3f ms   (measures every row; after rows change)  (1,000 rows: %.3f ms)\n",
+	printf("list of 100,000 rows in a 1080-pixel scroll group (%d rows shown), median of %d:\n",
+		big.shown, kRounds);
+	printf("  relayout after a scroll  %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n",
+		big.scrollRelayout, kTargetMs, small.scrollRelayout);
+	printf("  relayout by the group    %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n",
+		big.layoutPass, kTargetMs, small.layoutPass);
+	printf(
+		"  forced full relayout     %8.3f ms   (measures every row; after rows change)  (1,000 rows: %.3f ms)\n",
 		big.fullRelayout, small.fullRelayout);
-	printf("  one full draw            %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n", big.draw, kTargetMs,
-		small.draw);
+	printf("  one full draw            %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n",
+		big.draw, kTargetMs, small.draw);
 	window->Quit();
 	return 0;
 }

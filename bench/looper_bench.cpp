@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSupport.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PPort.h"
+
+#include "BenchSupport.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ double Throughput(int posters, Counter* counter, PostFunction post)
 	for (std::thread& thread : threads)
 		thread.join();
 	counter->WaitFor(total);
-	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	double seconds =
+		std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	return (double)kPerPoster * posters / seconds;
 }
 
@@ -153,7 +155,8 @@ int main(int argc, char** argv)
 		"ratio", "target", "result");
 	bool allMet = true;
 	for (int posters : {1, 4, 8}) {
-		if (getenv("MELVANTA_BENCH_POSTERS") != nullptr && atoi(getenv("MELVANTA_BENCH_POSTERS")) != posters)
+		if (getenv("MELVANTA_BENCH_POSTERS") != nullptr
+			&& atoi(getenv("MELVANTA_BENCH_POSTERS")) != posters)
 			continue;
 		// The two sides take turns, so that a load on the machine falls on both alike; the
 		// best round of each counts.
@@ -164,15 +167,17 @@ int main(int argc, char** argv)
 		for (int round = 0; round < kRounds; round++) {
 			if (std::strcmp(only, "looper") != 0) {
 				BaselineQueue queue(&baselineCounter);
-				baseline = std::max(baseline, Throughput(posters, &baselineCounter,
-					[&](const PMessage* message) { queue.Post(message); }));
+				baseline = std::max(baseline,
+					Throughput(posters, &baselineCounter,
+						[&](const PMessage* message) { queue.Post(message); }));
 			}
 			if (std::strcmp(only, "baseline") != 0) {
 				PLooper looper("bench");
 				(void)looper.AddHandler(kWhat, CountMessage, &looperCounter);
 				looper.Run();
-				looperRate = std::max(looperRate, Throughput(posters, &looperCounter,
-					[&](const PMessage* message) { (void)looper.PostMessage(message); }));
+				looperRate = std::max(looperRate,
+					Throughput(posters, &looperCounter,
+						[&](const PMessage* message) { (void)looper.PostMessage(message); }));
 				looper.Quit();
 			}
 		}

@@ -1,8 +1,8 @@
 // Flatten plus unflatten time of a 20-field message of mixed types, with copy and lookup for scale.
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "framework/PMessage.h"
 
@@ -47,7 +47,8 @@ void BM_FlattenUnflatten20Fields(benchmark::State& state)
 	PMessage read;
 	for (auto _ : state) {
 		size_t size = message.FlattenedSize();
-		if (message.Flatten(buffer.data(), size) != P_OK || read.Unflatten(buffer.data(), size) != P_OK) {
+		if (message.Flatten(buffer.data(), size) != P_OK
+			|| read.Unflatten(buffer.data(), size) != P_OK) {
 			state.SkipWithError("flatten or unflatten failed");
 			break;
 		}

@@ -1,8 +1,8 @@
 // Resolution of a 1,000-event relative phrase under a chord and a scale, followed by writing its
 // note events window by window, with events per second.
-#include <benchmark/benchmark.h>
-
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "music/Chord.h"
 #include "music/Scale.h"
@@ -22,7 +22,7 @@ public:
 
 	void AddAtTick(int32 tick, uint8 status, uint32 value, uint16 key) override
 	{
-		fEvents.push_back({ tick, status, value, key });
+		fEvents.push_back({tick, status, value, key});
 	}
 
 	struct Event {
@@ -39,11 +39,15 @@ public:
 void FillRelativePhrase(Phrase* phrase)
 {
 	const uint32 forms[] = {
-		kEventChordForm, kEventScaleForm, kEventExtendedForm, kEventBassForm,
-		kEventSemitoneForm, kEventChordForm | kEventFromTop,
+		kEventChordForm,
+		kEventScaleForm,
+		kEventExtendedForm,
+		kEventBassForm,
+		kEventSemitoneForm,
+		kEventChordForm | kEventFromTop,
 	};
-	const uint32 offsets[] = { 0, kEventOffsetSemitones, kEventOffsetOntoScale,
-		kEventOffsetScaleSteps };
+	const uint32 offsets[] = {0, kEventOffsetSemitones, kEventOffsetOntoScale,
+		kEventOffsetScaleSteps};
 	phrase->SetLength(kEventCount * kEventSpacing);
 	for (int32 i = 0; i < kEventCount; i++) {
 		PhraseEvent event;
@@ -66,8 +70,8 @@ void BM_ResolveAndRenderMidi(benchmark::State& state)
 	PlacedPhrase placement(&phrase);
 	placement.SetTranspose(3, kTransposePhrase);
 	placement.Generate(nullptr, nullptr);
-	const int16 keys[4] = { 57, 60, 64, 67 };
-	const int16 major[7] = { 0, 2, 4, 5, 7, 9, 11 };
+	const int16 keys[4] = {57, 60, 64, 67};
+	const int16 major[7] = {0, 2, 4, 5, 7, 9, 11};
 	Scale scale("Ionian", 7, major);
 	CountingSink sink;
 	int32 end = phrase.Length() + 4 * kEventSpacing;
@@ -82,8 +86,8 @@ void BM_ResolveAndRenderMidi(benchmark::State& state)
 		benchmark::DoNotOptimize(sink.fEvents.data());
 	}
 	state.SetItemsProcessed(state.iterations() * kEventCount);
-	state.counters["events_per_second"] = benchmark::Counter(
-		(double)state.iterations() * kEventCount, benchmark::Counter::kIsRate);
+	state.counters["events_per_second"] =
+		benchmark::Counter((double)state.iterations() * kEventCount, benchmark::Counter::kIsRate);
 	state.counters["midi_events"] = (double)sink.fEvents.size();
 }
 

@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "CompositionBenchSupport.h"
 #include "composition/EventBuffer.h"
+
+#include "CompositionBenchSupport.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ int main()
 
 	PrintWalk("player windows (TryRenderWindow):", WalkWindows(&song, buffers, 0, false, false),
 		WalkWindows(&song, buffers, 999, false, false));
-	PrintWalk("player windows, an edit during the walk:", WalkWindows(&song, buffers, 0, true, false),
-		WalkWindows(&song, buffers, 999, true, false));
+	PrintWalk("player windows, an edit during the walk:",
+		WalkWindows(&song, buffers, 0, true, false), WalkWindows(&song, buffers, 999, true, false));
 	(void)song.PrepareWindows();
 	PrintWalk("windows through RenderAll:", WalkWindows(&song, buffers, 0, false, true),
 		WalkWindows(&song, buffers, 999, false, true));
@@ -134,7 +135,8 @@ int main()
 		while (bench::Seconds() < until) {
 			double begin = bench::Seconds();
 			if (player) {
-				if (!song.TryRenderWindow(from, from + kWindow, buffers.data(), (int32)buffers.size()))
+				if (!song.TryRenderWindow(from, from + kWindow, buffers.data(),
+						(int32)buffers.size()))
 					silent++;
 			} else
 				(void)song.RenderAll(from, from + kWindow);
@@ -146,7 +148,8 @@ int main()
 		stop = true;
 		editor.join();
 		std::printf("%-44s longest window %.3f ms over %d windows (%d silent)   < %.1f ms: %s\n",
-			player ? "audio side while the editor re-renders:" : "RenderAll windows while the editor re-renders:",
+			player ? "audio side while the editor re-renders:"
+				   : "RenderAll windows while the editor re-renders:",
 			longest, windows, silent, kWorstTargetMs, longest < kWorstTargetMs ? "met" : "MISSED");
 	}
 

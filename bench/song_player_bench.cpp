@@ -2,10 +2,6 @@
 // beside the fluidsynth command line rendering the same song's MIDI export with the same
 // SoundFont (fluidsynth -F), both measured in this run: once on one core, once with FluidSynth's
 // own worker threads. Target: at most 1.0x on one core; faster than fluidsynth -F with threads.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +10,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
@@ -41,8 +41,7 @@ constexpr int32 kChannels = 16;
 
 typedef std::chrono::steady_clock Clock;
 
-double
-Seconds(Clock::time_point from)
+double Seconds(Clock::time_point from)
 {
 	return std::chrono::duration<double>(Clock::now() - from).count();
 }
@@ -51,8 +50,7 @@ Seconds(Clock::time_point from)
 const int32 kPrograms[kChannels] = {0, 33, 48, 24, 4, 56, 73, 11, 40, 0, 19, 65, 89, 46, 61, 81};
 
 // One bar of notes for the channel: chords, bass, arpeggios and a drum pattern by turns.
-void
-AddBarNotes(Phrase* phrase, int32 channel)
+void AddBarNotes(Phrase* phrase, int32 channel)
 {
 	auto note = [&](int32 start, int32 length, int32 key, float level) {
 		PhraseEvent event;
@@ -97,8 +95,7 @@ AddBarNotes(Phrase* phrase, int32 channel)
 	}
 }
 
-std::unique_ptr<Composition>
-MakeSong()
+std::unique_ptr<Composition> MakeSong()
 {
 	SetAudioSampleRate(kRate);
 	std::unique_ptr<Composition> song(new Composition);
@@ -142,8 +139,7 @@ struct Result {
 };
 
 // The song player alone, its events queued but not synthesized: its share of the time.
-double
-PlayerAlone(Composition* song)
+double PlayerAlone(Composition* song)
 {
 	SoundFontManager synth(0.2f, false, false, nullptr, kRate, 1);
 	MidiDevices midi(false);
@@ -165,8 +161,7 @@ PlayerAlone(Composition* song)
 }
 
 
-Result
-RenderWithPlayer(Composition* song, int32 cores)
+Result RenderWithPlayer(Composition* song, int32 cores)
 {
 	Clock::time_point start = Clock::now();
 	SoundFontManager synth(0.2f, false, false, nullptr, kRate, cores);
@@ -204,8 +199,7 @@ RenderWithPlayer(Composition* song, int32 cores)
 	return Result{Seconds(start), render, peak};
 }
 
-double
-RenderWithCommandLine(const std::string& midiPath, const std::string& wavePath, int32 cores)
+double RenderWithCommandLine(const std::string& midiPath, const std::string& wavePath, int32 cores)
 {
 	std::string rate = std::to_string(kRate);
 	std::string coreSetting = "synth.cpu-cores=" + std::to_string(cores);
@@ -230,8 +224,7 @@ RenderWithCommandLine(const std::string& midiPath, const std::string& wavePath, 
 }  // namespace
 
 
-int
-main()
+int main()
 {
 	if (access(kDefaultGMSoundFont, R_OK) != 0) {
 		printf("song_player_bench: %s is missing (fluid-soundfont-gm)\n", kDefaultGMSoundFont);
@@ -274,13 +267,14 @@ main()
 		if (cores == 1)
 			oneCore = player.total;
 		printf("%d core%s: song player + FluidSynth %.3f s (render %.3f s, %.0fx real time, peak "
-			"%.2f); fluidsynth -F %.3f s; ratio %.2fx (target %s)\n", cores, cores > 1 ? "s" : "",
-			player.total, player.render, songSeconds / player.render, player.peak, commandLine,
-			commandLine > 0 ? player.total / commandLine : 0.0,
+			   "%.2f); fluidsynth -F %.3f s; ratio %.2fx (target %s)\n",
+			cores, cores > 1 ? "s" : "", player.total, player.render, songSeconds / player.render,
+			player.peak, commandLine, commandLine > 0 ? player.total / commandLine : 0.0,
 			cores == 1 ? "<= 1.0x" : "< 1.0x");
 		if (cores > 1 && commandLine > 0) {
 			printf("song player on one core against fluidsynth -F on %d threads: %.2fx "
-				"(target < 1.0x)\n", cores, oneCore / commandLine);
+				   "(target < 1.0x)\n",
+				cores, oneCore / commandLine);
 		}
 	}
 	printf("the song player alone (windows rendered, events queued, nothing synthesized): %.3f s\n",

@@ -24,7 +24,11 @@ using Clock = std::chrono::steady_clock;
 // The window's whole client area, redrawn opaque on every composite.
 class FullFrame : public UIElement {
 public:
-	FullFrame() : UIElement(PRect(0, 0, kWidth, kHeight), "frame", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0) {}
+	FullFrame() :
+		UIElement(PRect(0, 0, kWidth, kHeight), "frame", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1,
+			4096, 1, 4096, 0, 0)
+	{
+	}
 	void Draw(PBitmap* target) override { FillRect(target, Frame(), 0, fColour++ | 0xFF000000); }
 
 private:
@@ -42,7 +46,8 @@ double MemcpyMicroseconds()
 			source[(size_t)i] = (uint32)i;
 			memcpy(destination.data(), source.data(), source.size() * 4);
 		}
-		double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
+		double us =
+			std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
 		best = us < best ? us : best;
 	}
 	if (destination[1] == 0x5A5A5A5A)
@@ -61,7 +66,8 @@ double FillMicroseconds()
 		auto start = Clock::now();
 		for (int32 i = 0; i < kFrames; i++)
 			FillRect(&bitmap, bitmap.Frame(), 0, 0xFF000000 | (uint32)i);
-		double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
+		double us =
+			std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
 		best = us < best ? us : best;
 	}
 	return best;
@@ -90,7 +96,8 @@ double CompositeMicroseconds(PlatWindowBackend backend, const char* display)
 			window->InvalidateRect(all, 1, nullptr);
 			native->Sync();
 		}
-		double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
+		double us =
+			std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
 		best = us < best ? us : best;
 	}
 	window->Quit();
@@ -113,16 +120,19 @@ void Report(const char* name, double us, double memcpyUs)
 int main()
 {
 	double memcpyUs = MemcpyMicroseconds();
-	printf("%-34s %9.1f us  (baseline, %d x %d x 4 bytes)\n", "memcpy of one frame", memcpyUs, kWidth, kHeight);
+	printf("%-34s %9.1f us  (baseline, %d x %d x 4 bytes)\n", "memcpy of one frame", memcpyUs,
+		kWidth, kHeight);
 	double fillUs = FillMicroseconds();
-	printf("%-34s %9.1f us  %5.2fx memcpy  (part of every composite)\n", "fill of one frame", fillUs,
-		fillUs / memcpyUs);
-	Report("composite + copy, headless screen", CompositeMicroseconds(kPlatWindowHeadless, nullptr), memcpyUs);
+	printf("%-34s %9.1f us  %5.2fx memcpy  (part of every composite)\n", "fill of one frame",
+		fillUs, fillUs / memcpyUs);
+	Report("composite + copy, headless screen", CompositeMicroseconds(kPlatWindowHeadless, nullptr),
+		memcpyUs);
 	const char* display = getenv("MELVANTA_TEST_DISPLAY");
 	if (display == nullptr || display[0] == '\0')
 		display = getenv("DISPLAY");
 	if (display != nullptr && display[0] != '\0')
-		Report("composite + copy, X11 window", CompositeMicroseconds(kPlatWindowX11, display), memcpyUs);
+		Report("composite + copy, X11 window", CompositeMicroseconds(kPlatWindowX11, display),
+			memcpyUs);
 	else
 		printf("%-34s skipped (no X server named)\n", "composite + copy, X11 window");
 	return 0;

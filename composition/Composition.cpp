@@ -9,6 +9,7 @@
 #include "music/Instrument.h"
 #include "music/InstrumentDB.h"
 #include "music/SoundSourceServices.h"
+
 #include "CompositionServices.h"
 #include "StructureUnit.h"
 #include "Track.h"
@@ -38,8 +39,7 @@ bool SameText(const char* a, const char* b)
 
 }  // namespace
 
-Composition::Composition(const char* path)
-	:
+Composition::Composition(const char* path) :
 	fLiveChordInput(false),
 	fNextTrackID(0),
 	fPhraseEnvelopeMode(0),
@@ -239,8 +239,7 @@ int32 Composition::CountGroupedTracks() const
 	return count;
 }
 
-uint8 Composition::FindFreeMidiChannel(int32 kind, const char* plugin,
-	const VstInstance* instance)
+uint8 Composition::FindFreeMidiChannel(int32 kind, const char* plugin, const VstInstance* instance)
 {
 	bool used[kChannelCount + 1] = {};
 	switch (kind) {

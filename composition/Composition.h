@@ -10,6 +10,7 @@
 #include "framework/PLocker.h"
 #include "framework/PTypes.h"
 #include "phrases/Modificator.h"
+
 #include "SongStructure.h"
 #include "TempoMap.h"
 #include "TrackOwner.h"

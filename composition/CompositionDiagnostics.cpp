@@ -10,6 +10,7 @@
 
 #include "music/Instrument.h"
 #include "music/WholeFile.h"
+
 #include "CompositionServices.h"
 #include "StructureUnit.h"
 #include "Track.h"
@@ -106,7 +107,8 @@ status_t Composition::RenderToMidiByteStream(uint8** buffer, int32* length)
 			Track* track = TrackAt(i);
 			uint8 channel = (uint8)((track->MidiChannel() - 1) & 0x0F);
 			uint8 program = track->MidiChannel() == kPercussionChannel
-				? 0 : (uint8)track->GetInstrument()->fProgram;
+				? 0
+				: (uint8)track->GetInstrument()->fProgram;
 			PutRecord(out + written, 0, 2, (uint8)(0xC0 | channel), program, 0);
 			written += kRecordSize;
 		}
@@ -126,8 +128,7 @@ status_t Composition::RenderToMidiByteStream(uint8** buffer, int32* length)
 			int32 best = -1;
 			int32 bestTick = kSongEndTick;
 			for (int32 t = 0; t < count; t++) {
-				const TrackEvent* event
-					= merged[t]->CurrentEventBuffer()->EventAt(positions[t]);
+				const TrackEvent* event = merged[t]->CurrentEventBuffer()->EventAt(positions[t]);
 				if (event != nullptr && event->fTick < bestTick) {
 					best = t;
 					bestTick = event->fTick;
@@ -138,7 +139,8 @@ status_t Composition::RenderToMidiByteStream(uint8** buffer, int32* length)
 			const TrackEvent* event = merged[best]->CurrentEventBuffer()->EventAt(positions[best]);
 			positions[best]++;
 			uint8 status = event->fKind == kTrackEventNoteOn ? 0x90
-				: event->fKind == kTrackEventNoteOff ? 0x80 : event->fKind;
+				: event->fKind == kTrackEventNoteOff         ? 0x80
+															 : event->fKind;
 			uint8 channel = (uint8)((merged[best]->MidiChannel() - 1) & 0x0F);
 			PutRecord(out + written, (uint32)ToExportTicks((int64)event->fTick - previous), 3,
 				(uint8)(status | channel), (uint8)event->fKey, (uint8)event->fValue);

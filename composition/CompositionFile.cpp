@@ -14,6 +14,7 @@
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "phrases/ChunkSkip.h"
+
 #include "CompositionServices.h"
 #include "StructureUnit.h"
 #include "Track.h"
@@ -297,7 +298,8 @@ status_t Composition::_ReadChunks(ChunkStream* stream)
 	// would let the next save replace the whole with the part.
 	int32 header = (stream->Position() + 3) & ~3;
 	uint32 declared = (uint32)stream->Buffer()[header] | ((uint32)stream->Buffer()[header + 1] << 8)
-		| ((uint32)stream->Buffer()[header + 2] << 16) | ((uint32)stream->Buffer()[header + 3] << 24);
+		| ((uint32)stream->Buffer()[header + 2] << 16)
+		| ((uint32)stream->Buffer()[header + 3] << 24);
 	if (declared > (uint32)(stream->Limit() - header))
 		return P_ERROR;
 

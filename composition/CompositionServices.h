@@ -20,8 +20,7 @@ public:
 	// The index-th live instance in the host's order with its owner (the composition it was
 	// created for, or null) and user ID (the track ID it was created for, -1 for an instance
 	// shared by several tracks); null past the end. Either output may be null.
-	virtual VstInstance* GetInstanceAt(int32 index, const Composition** owner,
-		int32* userID) = 0;
+	virtual VstInstance* GetInstanceAt(int32 index, const Composition** owner, int32* userID) = 0;
 	// A new instance of the named plug-in for the composition with use count 1; null when it
 	// cannot be created (the host reports that to the user itself). The name is a bare file
 	// name, looked up among the plug-ins the host knows, never opened as a path.

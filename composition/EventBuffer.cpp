@@ -25,12 +25,7 @@ uint64 TimeOf(const TrackEvent& event)
 
 }  // namespace
 
-EventBuffer::EventBuffer()
-	:
-	fStartTime(0),
-	fCapacity(0),
-	fCount(0),
-	fEvents(nullptr)
+EventBuffer::EventBuffer() : fStartTime(0), fCapacity(0), fCount(0), fEvents(nullptr)
 {
 	fEvents = new (std::nothrow) TrackEvent[kInitialCapacity];
 	if (fEvents != nullptr)

@@ -1,12 +1,13 @@
 // Filling structure lines from song-form patterns.
 #include "FormFill.h"
 
-#include "StructureUnit.h"
-#include "Track.h"
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/ProgramRandom.h"
+
+#include "StructureUnit.h"
+#include "Track.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ int32 LetterLength(const FillRequest& request, int32 letter)
 	return request.fLengths[letter - 1];
 }
 
-void FillLine(StructureUnit* line, const FillRequest& request, int32 lowestKey,
-	int32 transposeMode)
+void FillLine(StructureUnit* line, const FillRequest& request, int32 lowestKey, int32 transposeMode)
 {
 	Track* track = request.fTrack;
 	PlacedPhrase* firsts[kMaxFormFillLetters + 1] = {};
@@ -163,7 +163,7 @@ bool UsableRequest(const FillRequest& request)
 	return true;
 }
 
-} // namespace
+}  // namespace
 
 void ReadFormText(const char* text, int32 length, int32 overlap, int32 letterCount,
 	int32 variantCount, const int32* lengths, uint8* pattern)

@@ -3,8 +3,9 @@
 // variations, and each placement may be transposed at random or fitted under a key.
 #pragma once
 
-#include "FormPatterns.h"
 #include "framework/PTypes.h"
+
+#include "FormPatterns.h"
 
 class Modificator;
 class Phrase;

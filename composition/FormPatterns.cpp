@@ -13,8 +13,8 @@ constexpr int32 kMaxRandomPositions = 64;
 // The exact-fill search gives up after this many tries and fills at random instead.
 constexpr int32 kMaxSearchTries = 100000;
 
-const int32 kLetterPermutations[6][3] = {
-	{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+const int32 kLetterPermutations[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1},
+	{2, 1, 0}};
 
 // A random integer in [0, m): (low 15 bits / 32767) x m, the value m itself taken as m - 1.
 int32 RandomBelow(int32 m)
@@ -35,8 +35,8 @@ int32 LengthOf(const int32* lengths, int32 letterCount, int32 letter)
 // Writes steps under the step rule.
 class StepWriter {
 public:
-	StepWriter(uint8* pattern, int32 total, int32 overlap, int32 letterCount, const int32* lengths)
-		:
+	StepWriter(uint8* pattern, int32 total, int32 overlap, int32 letterCount,
+		const int32* lengths) :
 		fPattern(pattern),
 		fTotal(total),
 		fOverlap(overlap),
@@ -233,7 +233,7 @@ void MakeCataloguePattern(int32 number, uint8* pattern, int32 total, int32 overl
 	}
 }
 
-} // namespace
+}  // namespace
 
 #define MELVANTA_FORM_PATTERN(N) \
 	void FormPattern##N(uint8* pattern, int32 total, int32 overlap, int32 letterCount, \

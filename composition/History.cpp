@@ -60,8 +60,7 @@ History& TheHistory()
 	return sHistory;
 }
 
-History::History()
-	:
+History::History() :
 	fRememberedVersion(-1),
 	fFirstTemporaryID(0),
 	fCapacity(0),
@@ -474,8 +473,8 @@ int32 History::IndexOfVersion(int32 id) const
 	return -1;
 }
 
-void History::GetLocalTimeBytes(uint8* year, uint8* month, uint8* day, uint8* hour,
-	uint8* minute, uint8* second) const
+void History::GetLocalTimeBytes(uint8* year, uint8* month, uint8* day, uint8* hour, uint8* minute,
+	uint8* second) const
 {
 	HistoryTime now;
 	_Now(&now);

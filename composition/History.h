@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/PTypes.h"
+
 #include "HistoryEntry.h"
 
 class Composition;
@@ -14,7 +15,7 @@ constexpr int32 kHistoryPathSize = 1024;
 
 // The local time as the entries store it.
 struct HistoryTime {
-	uint8 year;  // year - 1900
+	uint8 year;   // year - 1900
 	uint8 month;  // 1..12
 	uint8 day;
 	uint8 hour;
@@ -81,8 +82,7 @@ public:
 	int32 CountVersions() const;
 	// The n-th version from 0, as stored (year - 1900, month from 1).
 	status_t GetVersionInfo(int32 n, int32* year, int32* month, int32* day, int32* hour,
-		int32* minute, int32* second, const char** description, int32* id,
-		int32* branch) const;
+		int32* minute, int32* second, const char** description, int32* id, int32* branch) const;
 	int32 CurrentVersionID() const;
 	int32 LastVersionID() const;
 	// The entry index (from 1), -1 when absent.

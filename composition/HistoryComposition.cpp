@@ -8,6 +8,7 @@
 
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
+
 #include "Composition.h"
 
 status_t History::StoreComposition(const char* description, Composition* composition)

@@ -21,7 +21,7 @@ struct HistoryEntry {
 	// Meaningful in memory only; stored as it is and cleared when the index is read.
 	uint32 dataReference;
 	uint8 flags;
-	uint8 year;  // year - 1900
+	uint8 year;   // year - 1900
 	uint8 month;  // 1..12
 	uint8 day;
 	uint8 hour;

@@ -33,10 +33,10 @@ struct MidiTempoChange {
 
 // With changes (in tick order) the conductor track writes each of them at its tick in place of
 // the one tempo and numerator given.
-[[nodiscard]] status_t WriteMidiFile(const char* path, int32 format, int32 trackCount,
-	int32 tempo, MidiExportTrackCallback callback, void* cookie, const char* name,
-	const char* text, int32 numerator, int32 denominator,
-	const MidiTempoChange* changes = nullptr, int32 changeCount = 0);
+[[nodiscard]] status_t WriteMidiFile(const char* path, int32 format, int32 trackCount, int32 tempo,
+	MidiExportTrackCallback callback, void* cookie, const char* name, const char* text,
+	int32 numerator, int32 denominator, const MidiTempoChange* changes = nullptr,
+	int32 changeCount = 0);
 
 // The writer's track hook while WriteMidiFile runs: track 0 is the conductor track, the others
 // go to the callback with track - 1.

@@ -36,8 +36,8 @@ extern void (*Mf_text)(int32 type, int32 length, const uint8* bytes);
 extern void (*Mf_endoftrack)();
 // Microseconds per quarter note.
 extern void (*Mf_tempo)(int32 microseconds);
-extern void (*Mf_smpte)(int32 hours, int32 minutes, int32 seconds, int32 frames,
-	int32 fractionalFrames);
+extern void (
+	*Mf_smpte)(int32 hours, int32 minutes, int32 seconds, int32 frames, int32 fractionalFrames);
 // The denominator as a power of two.
 extern void (*Mf_timesig)(int32 numerator, int32 denominatorPower, int32 clocksPerClick,
 	int32 thirtySecondsPerQuarter);

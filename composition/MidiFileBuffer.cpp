@@ -13,11 +13,7 @@ constexpr int32 kLargestFile = 0x7FFFFFFF / 2;
 
 }  // namespace
 
-MidiFileBuffer::MidiFileBuffer()
-	:
-	fCapacity(0),
-	fSize(0),
-	fPosition(0)
+MidiFileBuffer::MidiFileBuffer() : fCapacity(0), fSize(0), fPosition(0)
 {
 }
 

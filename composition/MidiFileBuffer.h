@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/PTypes.h"
+
 #include "MidiFileHandle.h"
 
 class MidiFileBuffer : public MidiFileHandle {

@@ -51,7 +51,12 @@ constexpr int32 kMetaSequencerSpecific = 0x7F;
 
 const char kTrackOverrunError[] = "event runs past the end of its track chunk";
 
-enum TagResult { kTagMatched, kTagDiffers, kTagEnd, kTagTruncated };
+enum TagResult {
+	kTagMatched,
+	kTagDiffers,
+	kTagEnd,
+	kTagTruncated
+};
 
 // Bytes still to be read in the current chunk.
 int32 sToBeRead = 0;
@@ -185,8 +190,9 @@ void AddToMessage(uint8 byte)
 {
 	if (sMessageCount >= sMessageCapacity) {
 		int32 grow = sMessageCapacity > kMessageGrowStep ? sMessageCapacity : kMessageGrowStep;
-		uint8* bigger = sMessageCapacity <= kLargestMessage
-			? new (std::nothrow) uint8[(size_t)(sMessageCapacity + grow)] : nullptr;
+		uint8* bigger = sMessageCapacity <= kLargestMessage ? new (std::nothrow)
+							uint8[(size_t)(sMessageCapacity + grow)]
+															: nullptr;
 		if (bigger == nullptr) {
 			if (!sMessageFailed)
 				MidiReportError("malloc error!");

@@ -39,7 +39,7 @@ bool SeenBefore(const std::vector<int32>& labels, size_t index)
 	return false;
 }
 
-} // namespace
+}  // namespace
 
 void PickFormSequence(int32* out, int32 n, float variety, float repetition)
 {
@@ -68,7 +68,8 @@ void PickFormSequence(int32* out, int32 n, float variety, float repetition)
 	permutations.Enumerate(true);
 	if (permutations.CountRows() == 0)
 		return;
-	int32 chosen = int32(float(permutations.CountClasses()) * (repetition < 0.0f ? 0.0f : repetition));
+	int32 chosen =
+		int32(float(permutations.CountClasses()) * (repetition < 0.0f ? 0.0f : repetition));
 	permutations.PickRandomInClass(chosen, out);
 }
 
@@ -106,7 +107,8 @@ void BuildNestedFormText(char* text, size_t textSize, ExpressionList* top, Expre
 			append(part);
 			std::vector<int32> bottomLabels(size_t(NextCount(bottom)));
 			if (!bottomLabels.empty())
-				PickFormSequence(bottomLabels.data(), int32(bottomLabels.size()), variety, repetition);
+				PickFormSequence(bottomLabels.data(), int32(bottomLabels.size()), variety,
+					repetition);
 			for (int32 z : bottomLabels) {
 				snprintf(part, sizeof(part), "%c%c%c ", x, y, LetterOf(z));
 				append(part);

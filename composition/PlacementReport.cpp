@@ -11,8 +11,8 @@ void FormatPlacementRemovalReport(int32 count, bool noMorphSource, bool twoMorph
 	if (out == nullptr || outSize == 0)
 		return;
 	char head[96];
-	snprintf(head, sizeof(head), "%d phrase%s removed for the following reason(s):\n",
-		(int)count, count == 1 ? " was" : "s were");
+	snprintf(head, sizeof(head), "%d phrase%s removed for the following reason(s):\n", (int)count,
+		count == 1 ? " was" : "s were");
 	std::string text = head;
 	if (noMorphSource)
 		text += "- no source phrase found for Phrase Morpher\n";

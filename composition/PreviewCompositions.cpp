@@ -2,16 +2,17 @@
 // chord, a scale or a progression before using it.
 #include "PreviewCompositions.h"
 
-#include "Composition.h"
-#include "StructureUnit.h"
-#include "Track.h"
 #include "music/Chord.h"
 #include "music/ChordProgression.h"
 #include "music/Instrument.h"
 #include "music/Scale.h"
 #include "phrases/Phrase.h"
-#include "phrases/PlacementServices.h"
 #include "phrases/PlacedPhrase.h"
+#include "phrases/PlacementServices.h"
+
+#include "Composition.h"
+#include "StructureUnit.h"
+#include "Track.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void FillChordPhrase(Phrase* phrase, bool guitarChords)
 	}
 }
 
-} // namespace
+}  // namespace
 
 int32 KeyAtOrAbove(int16 key, int16 floor)
 {
@@ -172,7 +173,8 @@ Composition* Composition::CreateInstrumentPreview(const Instrument* instrument, 
 			if (strum)
 				track->SetKind(kTrackKindGuitarChords);
 			for (int32 i = 0; i < 6; i++)
-				phrase.AddEvent(PreviewEvent(strum ? kStrumTicks * i : 0, 1024, kChordNoteInChord, i, 0));
+				phrase.AddEvent(
+					PreviewEvent(strum ? kStrumTicks * i : 0, 1024, kChordNoteInChord, i, 0));
 		} else if ((functions & kInstrumentPercussion) != 0) {
 			static const int32 kStarts[] = {0, 256, 512, 768, 896, 1024, 1152};
 			for (int32 start : kStarts)
@@ -227,8 +229,8 @@ Composition* Composition::CreateScaleRunPreview(const Scale& scale, const Instru
 	if (n > 0)
 		phrase.AddEvent(PreviewEvent(128 * n, 128, kSemitoneIndex, scale.IntervalAt(0) + 12, 60));
 	for (int32 i = 0; i < n; i++) {
-		phrase.AddEvent(PreviewEvent(128 * (n + 1 + i), 128, kSemitoneIndex,
-			scale.IntervalAt(n - 1 - i), 60));
+		phrase.AddEvent(
+			PreviewEvent(128 * (n + 1 + i), 128, kSemitoneIndex, scale.IntervalAt(n - 1 - i), 60));
 	}
 	Track* track = composition->AddTrack(instrument, instrument != nullptr);
 	track->SetName(kPreviewTrackName);
@@ -237,9 +239,8 @@ Composition* Composition::CreateScaleRunPreview(const Scale& scale, const Instru
 }
 
 Composition* Composition::CreateProgressionPreview(const ChordProgression& progression,
-	const Composition* source, const Instrument* chordInstrument,
-	const Instrument* bassInstrument, int32 mode, int16 bassFloor, bool guitarChords,
-	bool rootPosition, const Scale* scale)
+	const Composition* source, const Instrument* chordInstrument, const Instrument* bassInstrument,
+	int32 mode, int16 bassFloor, bool guitarChords, bool rootPosition, const Scale* scale)
 {
 	if (mode == 0)
 		mode = 1;
@@ -286,8 +287,8 @@ Composition* Composition::CreateProgressionPreview(const ChordProgression& progr
 			continue;
 		}
 		Chord chord = *progression.ChordAt(i);
-		int32 notes = chord.GetNoteCount() < kPreviewChordNotes ? chord.GetNoteCount()
-			: kPreviewChordNotes;
+		int32 notes =
+			chord.GetNoteCount() < kPreviewChordNotes ? chord.GetNoteCount() : kPreviewChordNotes;
 		Phrase voiced;
 		voiced.SetLength(kProgressionChordTicks);
 		for (int32 j = 0; j < notes; j++) {
@@ -305,8 +306,8 @@ Composition* Composition::CreateProgressionPreview(const ChordProgression& progr
 		for (int32 i = 0; i < count; i++) {
 			PhraseEvent* event = bassPhrase.GetEvent(0);
 			event->fFlags = kAbsoluteKey;
-			int32 key = KeyAtOrAbove(int16(progression.ChordAt(i)->GetBassPitch(&root->fScale)),
-				bassFloor);
+			int32 key =
+				KeyAtOrAbove(int16(progression.ChordAt(i)->GetBassPitch(&root->fScale)), bassFloor);
 			event->fIndex = int8(key < 0 ? 0 : (key > 127 ? 127 : key));
 			Place(bass, bassPhrase, kProgressionChordTicks * i);
 		}

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "SongStructure.h"
-#include "StructureUnit.h"
 #include "music/ChordProgression.h"
 #include "phrases/ProgramRandom.h"
+
+#include "SongStructure.h"
+#include "StructureUnit.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void StructureChanged(StructureUnit* unit)
 	owner->UpdateStructure();
 }
 
-} // namespace
+}  // namespace
 
 void PlaceProgressionOnStructure(const ChordProgression* progression, StructureUnit* unit,
 	int32 beats, int32, int32)
@@ -364,7 +365,7 @@ int32 PickRandomExtreme(float* weights, int32 n, bool highest)
 	return -1;
 }
 
-} // namespace
+}  // namespace
 
 int32 PickRandomHighestWeight(float* weights, int32 n)
 {
@@ -390,7 +391,8 @@ void ChooseByNoisyWeight(int32* out, int32 k, int32 n, int32 m, const float* wei
 	for (int32 j = 0; j < k; j++) {
 		int32 best = -1;
 		for (int32 i = 0; i < n; i++) {
-			if (scores[size_t(i)] > -100.0f && (best < 0 || scores[size_t(i)] > scores[size_t(best)]))
+			if (scores[size_t(i)] > -100.0f
+				&& (best < 0 || scores[size_t(i)] > scores[size_t(best)]))
 				best = i;
 		}
 		out[j] = best;

@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "StructureUnit.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "music/Chord.h"
+
+#include "StructureUnit.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ int32 CountedLength(StructureUnit* unit, int32 level)
 
 }  // namespace
 
-SongStructure::SongStructure()
-	:
+SongStructure::SongStructure() :
 	fRootUnit(std::make_unique<StructureUnit>()),
 	fCachedUnit(nullptr),
 	fStructureLock(nullptr),
@@ -261,8 +261,7 @@ void SongStructure::_Layout(StructureUnit* unit, bool toBeats)
 		rising = rising && child->fLength >= 0;
 		sum = AddLength(sum, child->fLength);
 	}
-	if (toBeats && unit->fDepth < kUnitDepthFragment && count > 0
-		&& sum % kUnitTicksPerBeat != 0) {
+	if (toBeats && unit->fDepth < kUnitDepthFragment && count > 0 && sum % kUnitTicksPerBeat != 0) {
 		int32 padding = kUnitTicksPerBeat - sum % kUnitTicksPerBeat;
 		StructureUnit* last = (StructureUnit*)children->ItemAt(count - 1);
 		last->fLength = AddLength(last->fLength, padding);
@@ -420,7 +419,8 @@ void SongStructure::CollectDistinctChords(PList* list)
 			const Chord* listed = (const Chord*)list->ItemAt(j);
 			known = listed->GetNoteCount() == chord->GetNoteCount()
 				&& memcmp(listed->Intervals(), chord->Intervals(),
-					(size_t)chord->GetNoteCount() * sizeof(int16)) == 0;
+					   (size_t)chord->GetNoteCount() * sizeof(int16))
+					== 0;
 		}
 		if (!known)
 			list->AddItem(new Chord(*chord));

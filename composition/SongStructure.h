@@ -123,8 +123,7 @@ private:
 	int32 _ComputeLengths(StructureUnit* unit);
 	void _Layout(StructureUnit* unit, bool toBeats);
 	void _CollectLeaves(StructureUnit* unit, PList* list);
-	void _CollectResolvedLeaves(StructureUnit* unit, PList* list, bool withReferences,
-		int32 level);
+	void _CollectResolvedLeaves(StructureUnit* unit, PList* list, bool withReferences, int32 level);
 	void _CollectOccurrences(StructureUnit* at, StructureUnit* unit, PList* list);
 	void _TakeOut(StructureUnit* unit, PList* detached);
 	int32 _ConvertChords(StructureUnit* unit, bool toRelative, int32* failures);

@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
-#include "StructureUnit.h"
 #include "framework/PStringUtils.h"
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/Scale.h"
+
+#include "StructureUnit.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void SongStructure::FindPreviousScale(StructureUnit* unit, Scale* out)
 void SongStructure::GetPrecedingChords(StructureUnit* unit, Chord* first, Chord* second,
 	Chord* third)
 {
-	Chord* outputs[3] = { third, second, first };
+	Chord* outputs[3] = {third, second, first};
 	for (Chord* out : outputs) {
 		if (out != nullptr) {
 			out->SetName("");
@@ -101,7 +102,7 @@ int32 SongStructure::_ConvertChords(StructureUnit* unit, bool toRelative, int32*
 	int32 converted = 0;
 	bool counted = unit->IsReal();
 	for (StructureUnit* parent = unit->fParent; parent != nullptr && counted;
-			parent = parent->fParent)
+		 parent = parent->fParent)
 		counted = parent->IsReal();
 	if (unit->fChord.Exists()) {
 		const Scale* scale = unit->InheritedScale();
@@ -147,8 +148,8 @@ status_t SongStructure::ChordsToRelative(char* report, size_t reportSize, int32 
 	return UnitChordsToRelative(fRootUnit.get(), report, reportSize, passThrough);
 }
 
-status_t SongStructure::UnitChordsToRelative(StructureUnit* unit, char* report,
-	size_t reportSize, int32)
+status_t SongStructure::UnitChordsToRelative(StructureUnit* unit, char* report, size_t reportSize,
+	int32)
 {
 	if (unit == nullptr)
 		unit = fRootUnit.get();
@@ -221,10 +222,10 @@ void SongStructure::_FitChords(StructureUnit* unit, const Scale& scale)
 		int32 count;
 	};
 	static const Tension kTensions[] = {
-		{ 7, { 10, 11, 0 }, 2 },
-		{ 9, { 13, 14, 15 }, 3 },
-		{ 11, { 16, 17, 18 }, 3 },
-		{ 13, { 19, 20, 21 }, 3 },
+		{7, {10, 11, 0}, 2},
+		{9, {13, 14, 15}, 3},
+		{11, {16, 17, 18}, 3},
+		{13, {19, 20, 21}, 3},
 	};
 	int32 rootPitch = chord.GetRootPitch(&scale);
 	for (const Tension& tension : kTensions) {

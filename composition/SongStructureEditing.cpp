@@ -2,8 +2,9 @@
 // range, and removing or detaching units together with their sibling references.
 #include "SongStructure.h"
 
-#include "StructureUnit.h"
 #include "framework/PList.h"
+
+#include "StructureUnit.h"
 
 status_t SongStructure::InsertFragmentAt(int32 tick, StructureUnit* fragment)
 {

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SongStructure.h"
 #include "framework/PStringUtils.h"
+
+#include "SongStructure.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ constexpr int32 kMaxResolveHops = 256;
 
 }  // namespace
 
-StructureUnit::StructureUnit()
-	:
+StructureUnit::StructureUnit() :
 	fParent(nullptr),
 	fDepth(0),
 	fOwner(nullptr),
@@ -73,8 +73,8 @@ char* StructureUnit::GetPath(char* buffer, size_t bufferSize) const
 	}
 	const StructureUnit* chain[64];
 	int32 count = 0;
-	for (const StructureUnit* unit = this; unit != nullptr && unit->fParent != nullptr
-			&& count < 64; unit = unit->fParent)
+	for (const StructureUnit* unit = this;
+		 unit != nullptr && unit->fParent != nullptr && count < 64; unit = unit->fParent)
 		chain[count++] = unit;
 	for (int32 i = count - 1; i >= 0; i--) {
 		StrAppend(buffer, "/", bufferSize);
@@ -466,8 +466,7 @@ void StructureUnit::MakeUniqueChildName(char* out, size_t outSize, const char* b
 					break;
 			}
 			break;
-		case kUnitDepthLine:
-		{
+		case kUnitDepthLine: {
 			bool found = false;
 			for (char letter = 'A'; letter <= 'Z'; letter++) {
 				candidate[0] = letter;

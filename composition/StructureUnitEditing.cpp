@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SongStructure.h"
 #include "framework/PStringUtils.h"
+
+#include "SongStructure.h"
 
 // Every tree edit leaves the owner's structure up to date.
 void StructureUnit::_Changed(bool layoutToo)
@@ -185,7 +186,8 @@ void StructureUnit::DetachReference()
 
 	StructureUnit* copy = CopyTree(target);
 	const char* base = fDepth == kUnitDepthVerse ? "New Verse"
-		: fDepth == kUnitDepthLine ? "New Line" : "New";
+		: fDepth == kUnitDepthLine               ? "New Line"
+												 : "New";
 	char name[kUnitNameSize];
 	StrCopy(name, base);
 	for (int32 n = 1; parent->HasChildNamed(name); n++)

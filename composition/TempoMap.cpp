@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "framework/PList.h"
+
 #include "StructureUnit.h"
 
 namespace {
@@ -106,9 +107,7 @@ void VisitUnit(const TempoStructure& structure, StructureUnit* unit, PList* segm
 // Keeps a rebuild from releasing the segment list while a conversion reads it.
 class TempoMap::ReadGuard {
 public:
-	explicit ReadGuard(const TempoMap& map)
-		:
-		fMap(map)
+	explicit ReadGuard(const TempoMap& map) : fMap(map)
 	{
 		fMap.fReaders.fetch_add(1);
 		fList = fMap.fSegments.load();
@@ -160,11 +159,7 @@ int32 StructureUnitTempoReader::InheritedBeatsPerBar(StructureUnit* unit) const
 	return unit->InheritedBeatsPerBar();
 }
 
-TempoMap::TempoMap()
-	:
-	fSegments(nullptr),
-	fReaders(0),
-	fRemembered(-1)
+TempoMap::TempoMap() : fSegments(nullptr), fReaders(0), fRemembered(-1)
 {
 }
 
@@ -256,15 +251,17 @@ int64 TempoMap::TickToTime(int32 tick) const
 	for (int32 i = 0; i < count; i++) {
 		const TempoSegment& segment = *SegmentAt(segments, i);
 		if (segment.fStartTick <= tick && tick < EndTick(segment)) {
-			return (int64)((double)segment.fStartTime + SamplesForTicks(segment.fSamplesPerSecond,
-				(int64)tick - segment.fStartTick, segment.fTempo));
+			return (int64)((double)segment.fStartTime
+				+ SamplesForTicks(segment.fSamplesPerSecond, (int64)tick - segment.fStartTick,
+					segment.fTempo));
 		}
 	}
 
 	const TempoSegment& first = *SegmentAt(segments, 0);
 	if (tick < first.fStartTick) {
-		return (int64)((double)first.fStartTime - SamplesForTicks(first.fSamplesPerSecond,
-			(int64)first.fStartTick - tick, first.fTempo));
+		return (int64)((double)first.fStartTime
+			- SamplesForTicks(first.fSamplesPerSecond, (int64)first.fStartTick - tick,
+				first.fTempo));
 	}
 	const TempoSegment& last = *SegmentAt(segments, count - 1);
 	return (int64)((double)last.fStartTime + (double)last.fSampleLength

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "framework/PTypes.h"
+
 #include "TempoSegment.h"
 
 class PList;
@@ -54,8 +55,7 @@ public:
 
 	// Building from the tree below root (null empties the map) at the device sample rate and
 	// the playback speed factor. The units below the third level are not visited.
-	void Build(const TempoStructure& structure, StructureUnit* root, int32 sampleRate,
-		int32 speed);
+	void Build(const TempoStructure& structure, StructureUnit* root, int32 sampleRate, int32 speed);
 	void Build(StructureUnit* root, int32 sampleRate, int32 speed);
 	// Fills in the sample fields of a list of TempoSegment pointers in song order; the number
 	// of segments.

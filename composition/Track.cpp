@@ -33,8 +33,7 @@ constexpr uint8 kColourSaturation = 40;
 constexpr uint8 kColourValue = 245;
 constexpr int32 kColourHueStep = 39;
 
-void
-CopyText(char* target, size_t size, const char* text)
+void CopyText(char* target, size_t size, const char* text)
 {
 	if (size == 0)
 		return;
@@ -45,27 +44,23 @@ CopyText(char* target, size_t size, const char* text)
 }
 
 template <size_t N>
-void
-CopyText(char (&target)[N], const char* text)
+void CopyText(char (&target)[N], const char* text)
 {
 	CopyText(target, N, text);
 }
 
-void
-InitVelocityLane(MIDIController* lane)
+void InitVelocityLane(MIDIController* lane)
 {
 	lane->SetMessageType(0x90, 1, 0, kVelocityLaneName);
 	lane->fDefinition.fFlags |= kParamDiscreteEvents | kParamSharedTicks | kParamRecordArmed;
 }
 
-Modificator*
-NewFirstEnvelope(bool audio)
+Modificator* NewFirstEnvelope(bool audio)
 {
 	return audio ? NewAudioGain() : NewExpression();
 }
 
-void
-InitPhraseEnvelope(Modificator* envelope)
+void InitPhraseEnvelope(Modificator* envelope)
 {
 	CopyText(envelope->fName, kPhraseEnvelopeName);
 	envelope->fCount = 1;
@@ -75,8 +70,7 @@ InitPhraseEnvelope(Modificator* envelope)
 }
 
 // Moves item within list from index to index + step when both lie inside.
-void
-MoveItem(PList* list, void* item, int32 step)
+void MoveItem(PList* list, void* item, int32 step)
 {
 	int32 index = list->IndexOf(item);
 	if (index < 0)
@@ -88,22 +82,19 @@ MoveItem(PList* list, void* item, int32 step)
 	list->AddItemAt(item, target);
 }
 
-}	// namespace
+}  // namespace
 
-void
-SetTrackServices(TrackServices* services)
+void SetTrackServices(TrackServices* services)
 {
 	sTrackServices = services;
 }
 
-TrackServices*
-GetTrackServices()
+TrackServices* GetTrackServices()
 {
 	return sTrackServices;
 }
 
-Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool borrowed)
-	:
+Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool borrowed) :
 	fChannel(kInstrumentNoChannel),
 	fChannelAssigned(0),
 	fID(id),
@@ -183,8 +174,8 @@ Track::Track(int32 id, const Instrument* instrument, TrackOwner* owner, bool bor
 		&blue);
 	fColour = 0xFF000000u | ((uint32)red << 16) | ((uint32)green << 8) | blue;
 
-	fEnvelopes.AddItem(NewFirstEnvelope(instrument != nullptr
-		&& instrument->fKind == kInstrumentKindAudio));
+	fEnvelopes.AddItem(
+		NewFirstEnvelope(instrument != nullptr && instrument->fKind == kInstrumentKindAudio));
 	InitPhraseEnvelope(&fPhraseEnvelope);
 }
 
@@ -204,8 +195,7 @@ Track::~Track()
 	}
 }
 
-void
-Track::DetachAllPhrases()
+void Track::DetachAllPhrases()
 {
 	fPhrases.MakeEmpty();
 	fDeferred.MakeEmpty();
@@ -214,8 +204,7 @@ Track::DetachAllPhrases()
 
 // #pragma mark - Instrument and channel
 
-void
-Track::SetInstrument(const Instrument* instrument)
+void Track::SetInstrument(const Instrument* instrument)
 {
 	fChannel = kInstrumentNoChannel;
 	if (instrument != nullptr) {
@@ -249,8 +238,7 @@ Track::SetInstrument(const Instrument* instrument)
 		CopyText(fName, instrument->fName);
 }
 
-void
-Track::_ApplyInstrumentError(const char* error)
+void Track::_ApplyInstrumentError(const char* error)
 {
 	if (error == nullptr)
 		return;
@@ -260,8 +248,8 @@ Track::_ApplyInstrumentError(const char* error)
 	if (sTrackServices != nullptr)
 		sTrackServices->ShowWarning(kPluginWarningTitle, error);
 	fInstrument.Unload();
-	const Instrument* first = gInstrumentDB != nullptr
-		? gInstrumentDB->GetInstrumentInGroup(nullptr, 0) : nullptr;
+	const Instrument* first =
+		gInstrumentDB != nullptr ? gInstrumentDB->GetInstrumentInGroup(nullptr, 0) : nullptr;
 	if (first != nullptr) {
 		fInstrument = *first;
 		// A database record holds no loaded source; make sure the copy releases none.
@@ -271,8 +259,7 @@ Track::_ApplyInstrumentError(const char* error)
 	fInstrument.SetChannelPointer(&fChannel);
 }
 
-void
-Track::AttachInstrumentForLoad(const Instrument* instrument)
+void Track::AttachInstrumentForLoad(const Instrument* instrument)
 {
 	fInstrument.SetChannelPointer(&fChannel);
 	if (instrument == nullptr)
@@ -284,8 +271,7 @@ Track::AttachInstrumentForLoad(const Instrument* instrument)
 		CopyText(fName, instrument->fName);
 }
 
-void
-Track::SetMidiChannel(uint8 channel)
+void Track::SetMidiChannel(uint8 channel)
 {
 	if (channel != 0) {
 		fChannel = channel;
@@ -296,22 +282,22 @@ Track::SetMidiChannel(uint8 channel)
 
 // #pragma mark - Identity and appearance
 
-void
-Track::SetName(const char* name)
+void Track::SetName(const char* name)
 {
 	CopyText(fName, name);
 }
 
-const char*
-Track::DisplayName()
+const char* Track::DisplayName()
 {
-	const char* plugin = fInstrument.fKind == kInstrumentKindVST
-		|| fInstrument.fKind == kInstrumentKindSoundFont ? fInstrument.fFileName : "";
+	const char* plugin =
+		fInstrument.fKind == kInstrumentKindVST || fInstrument.fKind == kInstrumentKindSoundFont
+		? fInstrument.fFileName
+		: "";
 	gVariableTable.Set("plugin", plugin);
 
 	char preset[kTrackNameSize];
-	VstInstance* instance = fInstrument.fKind == kInstrumentKindVST
-		? fInstrument.fVstInstance : nullptr;
+	VstInstance* instance =
+		fInstrument.fKind == kInstrumentKindVST ? fInstrument.fVstInstance : nullptr;
 	if (instance != nullptr && sTrackServices != nullptr
 		&& sTrackServices->CountPrograms(instance) < 2 && fInstrument.fChunkFile[0] == '\0') {
 		const char* instanceName = sTrackServices->InstanceName(instance);
@@ -330,14 +316,12 @@ Track::DisplayName()
 	return fDisplayName;
 }
 
-void
-Track::SetGroupDisplayFlag(uint8 value)
+void Track::SetGroupDisplayFlag(uint8 value)
 {
 	fGroupDisplay = fID == kMetronomeTrackID ? 1 : value;
 }
 
-bool
-Track::IsInGroupTrack() const
+bool Track::IsInGroupTrack() const
 {
 	if (fKind == kTrackKindPercussion)
 		return false;
@@ -346,8 +330,7 @@ Track::IsInGroupTrack() const
 
 // #pragma mark - Mute, solo, arming, automation
 
-void
-Track::SetSolo(bool on, PList* changed)
+void Track::SetSolo(bool on, PList* changed)
 {
 	if (on) {
 		if (fSolo)
@@ -395,16 +378,14 @@ Track::SetSolo(bool on, PList* changed)
 	fSolo = 0;
 }
 
-void
-Track::SetInputArmed(bool on)
+void Track::SetInputArmed(bool on)
 {
 	fInputArmed = on ? 1 : 0;
 	if (sTrackServices != nullptr)
 		sTrackServices->SetMidiInputTarget(on ? this : nullptr, on ? &fInstrument : nullptr);
 }
 
-void
-Track::SetRecordAutomation(bool on)
+void Track::SetRecordAutomation(bool on)
 {
 	if ((fRecordAutomation != 0) == on)
 		return;
@@ -428,8 +409,7 @@ Track::SetRecordAutomation(bool on)
 	fRecordAutomation = on ? 1 : 0;
 }
 
-bool
-Track::UpdateRecordAutomationFlag()
+bool Track::UpdateRecordAutomationFlag()
 {
 	bool armed = false;
 	for (int32 i = 0; i < fControllerLanes.CountItems() && !armed; i++)
@@ -443,8 +423,7 @@ Track::UpdateRecordAutomationFlag()
 	return armed;
 }
 
-bool
-Track::HasAutomatableLanes() const
+bool Track::HasAutomatableLanes() const
 {
 	const uint32 fixed = kParamConstant | kParamHidden;
 	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
@@ -463,8 +442,7 @@ Track::HasAutomatableLanes() const
 
 // #pragma mark - Lock and invalidation
 
-void
-Track::Invalidate(int32 from, int32 to)
+void Track::Invalidate(int32 from, int32 to)
 {
 	if (fDirty) {
 		if (from < fDirtyFrom)
@@ -478,28 +456,24 @@ Track::Invalidate(int32 from, int32 to)
 	fDirty = 1;
 }
 
-void
-Track::RequestSortAndValidate(bool unsorted)
+void Track::RequestSortAndValidate(bool unsorted)
 {
 	fPhrasesUnsorted = unsorted ? 1 : 0;
 	ValidatePhrases();
 }
 
-void
-Track::ValidatePhrases()
+void Track::ValidatePhrases()
 {
 	(void)ValidatePlacements();
 }
 
-void
-Track::ResetNoteTables()
+void Track::ResetNoteTables()
 {
 	fBuffers[0].ResetNoteTable();
 	fBuffers[1].ResetNoteTable();
 }
 
-EventBuffer*
-Track::CurrentEventBuffer()
+EventBuffer* Track::CurrentEventBuffer()
 {
 	if (fOwner == nullptr)
 		return &fBuffers[0];
@@ -508,14 +482,12 @@ Track::CurrentEventBuffer()
 
 // #pragma mark - Envelopes
 
-Modificator*
-Track::EnvelopeAt(int32 index) const
+Modificator* Track::EnvelopeAt(int32 index) const
 {
 	return static_cast<Modificator*>(fEnvelopes.ItemAt(index));
 }
 
-Modificator*
-Track::FindEnvelope(const char* name) const
+Modificator* Track::FindEnvelope(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
@@ -527,15 +499,13 @@ Track::FindEnvelope(const char* name) const
 	return nullptr;
 }
 
-bool
-Track::IsLastEnvelope(const Modificator* envelope) const
+bool Track::IsLastEnvelope(const Modificator* envelope) const
 {
 	int32 count = fEnvelopes.CountItems();
 	return count > 0 && fEnvelopes.ItemAt(count - 1) == envelope;
 }
 
-void
-Track::InsertEnvelope(Modificator* envelope, int32 index)
+void Track::InsertEnvelope(Modificator* envelope, int32 index)
 {
 	if (envelope == nullptr)
 		return;
@@ -545,49 +515,42 @@ Track::InsertEnvelope(Modificator* envelope, int32 index)
 		fEnvelopes.AddItemAt(envelope, index);
 }
 
-void
-Track::RemoveEnvelope(Modificator* envelope)
+void Track::RemoveEnvelope(Modificator* envelope)
 {
 	fEnvelopes.RemoveItem(envelope);
 }
 
-void
-Track::MoveEnvelopeUp(Modificator* envelope)
+void Track::MoveEnvelopeUp(Modificator* envelope)
 {
 	MoveItem(&fEnvelopes, envelope, -1);
 }
 
-void
-Track::MoveEnvelopeDown(Modificator* envelope)
+void Track::MoveEnvelopeDown(Modificator* envelope)
 {
 	MoveItem(&fEnvelopes, envelope, 1);
 }
 
-void
-Track::CopyGlobalPhraseEnvelope()
+void Track::CopyGlobalPhraseEnvelope()
 {
 	const Modificator* global = fOwner != nullptr ? fOwner->GlobalPhraseEnvelope() : nullptr;
 	if (global != nullptr)
 		fPhraseEnvelope = *global;
 }
 
-void
-Track::ResetPhraseEnvelope()
+void Track::ResetPhraseEnvelope()
 {
 	fPhraseEnvelope.ClearEnvelope(0);
 	fHasOwnPhraseEnvelope = 0;
 }
 
-const Modificator*
-Track::EffectivePhraseEnvelope() const
+const Modificator* Track::EffectivePhraseEnvelope() const
 {
 	if (fHasOwnPhraseEnvelope)
 		return &fPhraseEnvelope;
 	return fOwner != nullptr ? fOwner->GlobalPhraseEnvelope() : nullptr;
 }
 
-void
-Track::_DeleteEnvelopes()
+void Track::_DeleteEnvelopes()
 {
 	for (int32 i = 0; i < fEnvelopes.CountItems(); i++)
 		delete EnvelopeAt(i);
@@ -596,48 +559,41 @@ Track::_DeleteEnvelopes()
 
 // #pragma mark - Controller lanes
 
-MIDIController*
-Track::ControllerLaneAt(int32 index) const
+MIDIController* Track::ControllerLaneAt(int32 index) const
 {
 	return static_cast<MIDIController*>(fControllerLanes.ItemAt(index));
 }
 
-bool
-Track::IsLastControllerLane(const MIDIController* lane) const
+bool Track::IsLastControllerLane(const MIDIController* lane) const
 {
 	int32 count = fControllerLanes.CountItems();
 	return count > 0 && fControllerLanes.ItemAt(count - 1) == lane;
 }
 
-void
-Track::MoveControllerLaneUp(MIDIController* lane)
+void Track::MoveControllerLaneUp(MIDIController* lane)
 {
 	MoveItem(&fControllerLanes, lane, -1);
 }
 
-void
-Track::MoveControllerLaneDown(MIDIController* lane)
+void Track::MoveControllerLaneDown(MIDIController* lane)
 {
 	MoveItem(&fControllerLanes, lane, 1);
 }
 
-MIDIController*
-Track::AppendControllerLane(MIDIController* lane)
+MIDIController* Track::AppendControllerLane(MIDIController* lane)
 {
 	if (lane != nullptr)
 		fControllerLanes.AddItem(lane);
 	return lane;
 }
 
-void
-Track::RemoveControllerLane(MIDIController* lane)
+void Track::RemoveControllerLane(MIDIController* lane)
 {
 	fControllerLanes.RemoveItem(lane);
 }
 
-MIDIController*
-Track::AddControllerLane(int32 number, int32 defaultValue, const char* name, int32 status,
-	int32 byteCount)
+MIDIController* Track::AddControllerLane(int32 number, int32 defaultValue, const char* name,
+	int32 status, int32 byteCount)
 {
 	MIDIController* lane = new MIDIController();
 	if (number >= 0 && number <= 127)
@@ -647,15 +603,13 @@ Track::AddControllerLane(int32 number, int32 defaultValue, const char* name, int
 	return AppendControllerLane(lane);
 }
 
-MIDIController*
-Track::RemoveControllerLaneByNumber(int32 number, int32 status)
+MIDIController* Track::RemoveControllerLaneByNumber(int32 number, int32 status)
 {
 	bool byStatus = number == -1 || number == 255;
 	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
 		MIDIController* lane = ControllerLaneAt(i);
-		bool match = byStatus
-			? lane->GetControllerNumber() == -1 && lane->GetStatus() == status
-			: lane->GetControllerNumber() == number;
+		bool match = byStatus ? lane->GetControllerNumber() == -1 && lane->GetStatus() == status
+							  : lane->GetControllerNumber() == number;
 		if (match) {
 			fControllerLanes.RemoveItemAt(i);
 			return lane;
@@ -664,8 +618,7 @@ Track::RemoveControllerLaneByNumber(int32 number, int32 status)
 	return nullptr;
 }
 
-void
-Track::_DeleteControllerLanes()
+void Track::_DeleteControllerLanes()
 {
 	for (int32 i = 0; i < fControllerLanes.CountItems(); i++)
 		delete ControllerLaneAt(i);
@@ -674,8 +627,7 @@ Track::_DeleteControllerLanes()
 
 // #pragma mark - Articulations
 
-void
-Track::SetControllerSet(int32 set)
+void Track::SetControllerSet(int32 set)
 {
 	fControllerSet = set;
 	fControllerGroup = 0;
@@ -683,16 +635,14 @@ Track::SetControllerSet(int32 set)
 	fLastSentArticulation = -1;
 }
 
-void
-Track::SetControllerGroup(int32 group)
+void Track::SetControllerGroup(int32 group)
 {
 	fControllerGroup = group;
 	fArticulation = 0;
 	fLastSentArticulation = -1;
 }
 
-void
-Track::SetArticulation(int32 articulation, int32 lastSent)
+void Track::SetArticulation(int32 articulation, int32 lastSent)
 {
 	fArticulation = articulation;
 	fLastSentArticulation = lastSent;
@@ -700,14 +650,12 @@ Track::SetArticulation(int32 articulation, int32 lastSent)
 
 // #pragma mark - Placements
 
-PlacedPhrase*
-Track::PhraseAt(int32 index) const
+PlacedPhrase* Track::PhraseAt(int32 index) const
 {
 	return static_cast<PlacedPhrase*>(fPhrases.ItemAt(index));
 }
 
-PlacedPhrase*
-Track::AppendPhrase(PlacedPhrase* placement)
+PlacedPhrase* Track::AppendPhrase(PlacedPhrase* placement)
 {
 	if (placement == nullptr)
 		return nullptr;
@@ -720,8 +668,7 @@ Track::AppendPhrase(PlacedPhrase* placement)
 
 namespace {
 
-int
-ComparePlacements(const void* a, const void* b)
+int ComparePlacements(const void* a, const void* b)
 {
 	const PlacedPhrase* first = *static_cast<PlacedPhrase* const*>(a);
 	const PlacedPhrase* second = *static_cast<PlacedPhrase* const*>(b);
@@ -735,21 +682,18 @@ ComparePlacements(const void* a, const void* b)
 	return 0;
 }
 
-}	// namespace
+}  // namespace
 
-void
-Track::SortPhrases()
+void Track::SortPhrases()
 {
 	// Ties keep their order on the track, so that the same composition always sorts (and is
 	// saved) the same way.
 	void** items = fPhrases.Items();
-	std::stable_sort(items, items + fPhrases.CountItems(), [](void* a, void* b) {
-		return ComparePlacements(&a, &b) < 0;
-	});
+	std::stable_sort(items, items + fPhrases.CountItems(),
+		[](void* a, void* b) { return ComparePlacements(&a, &b) < 0; });
 }
 
-void
-Track::ResetPhraseOverrides()
+void Track::ResetPhraseOverrides()
 {
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
@@ -760,8 +704,7 @@ Track::ResetPhraseOverrides()
 	}
 }
 
-void
-Track::CommitPhraseEdits()
+void Track::CommitPhraseEdits()
 {
 	if (fKind == kTrackKindAudio)
 		return;

@@ -51,8 +51,7 @@ const char* const kAudioGroup = "File";
 const char* const kAudioName = "Audio";
 const char* const kNoGroup = "Group";
 
-void
-TopGroup(const Instrument& instrument, char* out, size_t size)
+void TopGroup(const Instrument& instrument, char* out, size_t size)
 {
 	const char* path = instrument.fRecord != nullptr ? instrument.fRecord->fGroupPath : kNoGroup;
 	size_t length = 0;
@@ -62,8 +61,7 @@ TopGroup(const Instrument& instrument, char* out, size_t size)
 	out[length] = '\0';
 }
 
-bool
-NextTagIs(ChunkStream* stream, const char* tag)
+bool NextTagIs(ChunkStream* stream, const char* tag)
 {
 	if (stream->Position() >= stream->Limit() - 3)
 		return false;
@@ -72,8 +70,7 @@ NextTagIs(ChunkStream* stream, const char* tag)
 	return stream->PeekChunk(found, &size) != nullptr && ChunkStream::SameTag(found, tag);
 }
 
-void
-ReleaseDetached(const DetachedInstance& detached)
+void ReleaseDetached(const DetachedInstance& detached)
 {
 	if (detached.fInstance != nullptr && GetPluginHostService() != nullptr)
 		GetPluginHostService()->ReleaseInstance(detached.fInstance);
@@ -81,10 +78,9 @@ ReleaseDetached(const DetachedInstance& detached)
 		GetSoundFontService()->UnloadFont(detached.fSoundFontId);
 }
 
-}	// namespace
+}  // namespace
 
-status_t
-Track::WriteChunk(ChunkStream* stream)
+status_t Track::WriteChunk(ChunkStream* stream)
 {
 	if (stream == nullptr)
 		return P_ERROR;
@@ -155,7 +151,8 @@ Track::WriteChunk(ChunkStream* stream)
 		// The number this write gives the instance, shared by every track using it and by its
 		// "vsti" chunk; never an address, which would differ from run to run.
 		stream->WriteInt32(fInstrument.fKind == kInstrumentKindVST && fOwner != nullptr
-			? fOwner->InstanceFileHandle(fInstrument.fVstInstance) : 0);
+				? fOwner->InstanceFileHandle(fInstrument.fVstInstance)
+				: 0);
 		stream->WriteInt32(fControllerSet);
 		stream->WriteInt32(fControllerGroup);
 		stream->WriteInt32(fArticulation);
@@ -178,8 +175,7 @@ Track::WriteChunk(ChunkStream* stream)
 		fPhraseEnvelope.WriteChunk(&envelope);
 		constexpr int32 kHeader = 8;
 		if (envelope.Position() >= kHeader) {
-			stream->BeginChunk("ctrp", envelope.Buffer() + kHeader,
-				envelope.Position() - kHeader);
+			stream->BeginChunk("ctrp", envelope.Buffer() + kHeader, envelope.Position() - kHeader);
 		}
 	}
 
@@ -187,8 +183,7 @@ Track::WriteChunk(ChunkStream* stream)
 	return P_OK;
 }
 
-status_t
-Track::ReadChunk(ChunkStream* stream)
+status_t Track::ReadChunk(ChunkStream* stream)
 {
 	if (stream == nullptr)
 		return P_ERROR;
@@ -222,8 +217,8 @@ Track::ReadChunk(ChunkStream* stream)
 	fNoteShading = ((flags & kFlagShading0Clear) ? 0 : 1) | ((flags & kFlagShading1Clear) ? 0 : 2);
 	if (fNoteShading == 3)
 		fNoteShading = 2;
-	fPhraseShading = ((flags & kFlagPhraseShading0Clear) ? 0 : 1)
-		| ((flags & kFlagPhraseShading1Clear) ? 0 : 2);
+	fPhraseShading =
+		((flags & kFlagPhraseShading0Clear) ? 0 : 1) | ((flags & kFlagPhraseShading1Clear) ? 0 : 2);
 	if (fPhraseShading > 2)
 		fPhraseShading = 1;
 	fPhraseNames = ((flags & kFlagNames0Clear) ? 0 : 1) | ((flags & kFlagNames1Clear) ? 0 : 2);
@@ -240,12 +235,11 @@ Track::ReadChunk(ChunkStream* stream)
 	fKind = chunk.ReadInt32();
 	chunk.ReadString(fName);
 
-	DetachedInstance detached = { fID, nullptr, -1 };
+	DetachedInstance detached = {fID, nullptr, -1};
 	bool hasDetached = false;
 	if (fDetachedInstances != nullptr) {
 		for (int32 i = 0; i < fDetachedInstances->CountItems(); i++) {
-			DetachedInstance* entry = static_cast<DetachedInstance*>(
-				fDetachedInstances->ItemAt(i));
+			DetachedInstance* entry = static_cast<DetachedInstance*>(fDetachedInstances->ItemAt(i));
 			if (entry != nullptr && entry->fTrackID == fID) {
 				detached = *entry;
 				fDetachedInstances->RemoveItemAt(i);
@@ -306,8 +300,7 @@ Track::ReadChunk(ChunkStream* stream)
 	return P_OK;
 }
 
-void
-Track::_ReadHeader(ChunkStream* chunk, int32 version, int32 storedChannel,
+void Track::_ReadHeader(ChunkStream* chunk, int32 version, int32 storedChannel,
 	DetachedInstance* detached, bool hasDetached)
 {
 	char group[kGroupSize];
@@ -387,8 +380,7 @@ Track::_ReadHeader(ChunkStream* chunk, int32 version, int32 storedChannel,
 		fInstrument.fNote = percussionNote;
 }
 
-void
-Track::_RestoreDetachedSource(const DetachedInstance* detached)
+void Track::_RestoreDetachedSource(const DetachedInstance* detached)
 {
 	PluginHostService* host = GetPluginHostService();
 	int32 channel = fChannel > 0 ? fChannel - 1 : 0;

@@ -14,16 +14,14 @@ namespace {
 
 constexpr int32 kEndUnitLead = 128;
 
-bool
-EndsWith(int32 end, const StructureUnit* unit)
+bool EndsWith(int32 end, const StructureUnit* unit)
 {
 	return unit != nullptr && end == unit->fStart + unit->fLength;
 }
 
-}	// namespace
+}  // namespace
 
-void
-Track::BuildGeneratorContext(const uint32** tags, const uint32** values, StructureUnit* unit,
+void Track::BuildGeneratorContext(const uint32** tags, const uint32** values, StructureUnit* unit,
 	StructureUnit* endUnit, PlacedPhrase* placement)
 {
 	GeneratorContextSource source;
@@ -87,8 +85,7 @@ Track::BuildGeneratorContext(const uint32** tags, const uint32** values, Structu
 		*values = fContext.fValues;
 }
 
-void
-Track::BuildContextForPlacement(PlacedPhrase* placement, const uint32** tags,
+void Track::BuildContextForPlacement(PlacedPhrase* placement, const uint32** tags,
 	const uint32** values)
 {
 	StructureUnit* unit = nullptr;
@@ -102,8 +99,7 @@ Track::BuildContextForPlacement(PlacedPhrase* placement, const uint32** tags,
 	BuildGeneratorContext(tags, values, unit, endUnit, placement);
 }
 
-bool
-Track::ChordAndScaleAt(int32 tick, Chord* chord, Scale* scale)
+bool Track::ChordAndScaleAt(int32 tick, Chord* chord, Scale* scale)
 {
 	if (fOwner == nullptr)
 		return false;

@@ -21,10 +21,10 @@ const char* const kExpressionName = "Expression";
 constexpr float kExpressionToVelocity = 1.27f;
 constexpr int32 kMaxTransposeSteps = 48;
 
-}	// namespace
+}  // namespace
 
-float
-Track::_EventVelocity(const Modificator* expression, int32 tick, const PhraseEvent& event) const
+float Track::_EventVelocity(const Modificator* expression, int32 tick,
+	const PhraseEvent& event) const
 {
 	int8 level = event.fLevelCode;
 	if (level >= 0)
@@ -34,8 +34,7 @@ Track::_EventVelocity(const Modificator* expression, int32 tick, const PhraseEve
 	return (float)RhythmLevelToVelocity(level);
 }
 
-void
-Track::BuildVelocityLane()
+void Track::BuildVelocityLane()
 {
 	if (fVelocityLane == nullptr) {
 		fVelocityLane.reset(new MIDIController());
@@ -55,8 +54,7 @@ Track::BuildVelocityLane()
 	}
 }
 
-void
-Track::CommitVelocityLane(int32 from, int32 to)
+void Track::CommitVelocityLane(int32 from, int32 to)
 {
 	if (fVelocityLane == nullptr)
 		return;
@@ -116,8 +114,7 @@ Track::CommitVelocityLane(int32 from, int32 to)
 		InvalidateAll();
 }
 
-void
-Track::BuildControllerSetMenu(PMenu* menu, uint32 what) const
+void Track::BuildControllerSetMenu(PMenu* menu, uint32 what) const
 {
 	if (menu == nullptr)
 		return;
@@ -134,7 +131,8 @@ Track::BuildControllerSetMenu(PMenu* menu, uint32 what) const
 		int32 status = 0;
 		int32 byteCount = 0;
 		if (gArticulationDB->GetController(i, fControllerSet, &name, &number, &defaultValue,
-				&status, &byteCount) == 0) {
+				&status, &byteCount)
+			== 0) {
 			break;
 		}
 		PMessage message(what);
@@ -152,13 +150,12 @@ Track::BuildControllerSetMenu(PMenu* menu, uint32 what) const
 		added++;
 	}
 	if (added == 0) {
-		menu->AddItem((new PMenuItem("No Controllers In Controller Set", nullptr))
-			->SetEnabled(false));
+		menu->AddItem(
+			(new PMenuItem("No Controllers In Controller Set", nullptr))->SetEnabled(false));
 	}
 }
 
-void
-Track::InterpolateTranspositions(int32 first, int32 last, int32 mode)
+void Track::InterpolateTranspositions(int32 first, int32 last, int32 mode)
 {
 	if (first < 0)
 		first = 0;
@@ -218,8 +215,8 @@ Track::InterpolateTranspositions(int32 first, int32 last, int32 mode)
 		placement->SetTranspose(chosen, mode);
 		Invalidate(from, to);
 
-		PlacedPhrase* source = placement->RepeatSource() != nullptr
-			? placement->RepeatSource() : placement;
+		PlacedPhrase* source =
+			placement->RepeatSource() != nullptr ? placement->RepeatSource() : placement;
 		for (int32 r = 0; r < fPhrases.CountItems(); r++) {
 			PlacedPhrase* other = PhraseAt(r);
 			if (other != placement && (other == source || other->RepeatSource() == source)) {

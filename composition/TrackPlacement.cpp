@@ -174,8 +174,7 @@ PlacedPhrase* Track::CollectRepeatGroup(PlacedPhrase* placement, PList* output) 
 	return source;
 }
 
-PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
-	bool revalidate)
+PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement, bool revalidate)
 {
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
@@ -504,8 +503,7 @@ status_t Track::ValidatePlacements()
 		PlacedPhrase* from = nullptr;
 		for (int32 i = 0; i < index && from == nullptr; i++) {
 			PlacedPhrase* earlier = PhraseAt(i);
-			if (earlier->RepeatSource() == nullptr
-				&& EndOf(earlier) == placement->GetPosition()) {
+			if (earlier->RepeatSource() == nullptr && EndOf(earlier) == placement->GetPosition()) {
 				from = earlier;
 			}
 		}

@@ -236,7 +236,8 @@ void Track::ConvertPhraseToRelative(int32 mode, PlacedPhrase* placement)
 	for (int32 i = 0; i < phrase->CountEvents(); i++) {
 		PhraseEvent* event = phrase->GetEvent(i);
 		int32 gridTime = placement->GetPosition() + event->GridPosition();
-		if (unit == nullptr || gridTime < unit->fStart || gridTime >= unit->fStart + unit->fLength) {
+		if (unit == nullptr || gridTime < unit->fStart
+			|| gridTime >= unit->fStart + unit->fLength) {
 			unit = structure->UnitAt(placement->GetPosition() + event->fStart);
 			if (unit == nullptr)
 				continue;
@@ -275,8 +276,7 @@ void Track::ExtractChordsFromPhrase(int32 mode, PlacedPhrase* placement, bool me
 	int32 beatInBar = (placement->GetPosition() / kUnitTicksPerBeat) % beatsPerBar;
 
 	PList chords;
-	placement->FitNotesToChords(beatsPerBar, beatInBar, gChordDB, &chords, mergeEqual,
-		bassLimit);
+	placement->FitNotesToChords(beatsPerBar, beatInBar, gChordDB, &chords, mergeEqual, bassLimit);
 
 	for (int32 i = 0; i < fOwner->CountTracks(); i++) {
 		if (fOwner->TrackAt(i) != nullptr)

@@ -28,37 +28,33 @@ constexpr int32 kEndUnitLead = 128;
 constexpr int32 kNextNoteDefaultKey = 60;
 constexpr uint16 kNoBass = 0xFFFF;
 
-void
-SetDefaultChord(Chord* chord)
+void SetDefaultChord(Chord* chord)
 {
-	static const int16 kMajorTriad[3] = { 0, 4, 7 };
+	static const int16 kMajorTriad[3] = {0, 4, 7};
 	chord->Set("Major", 3, kMajorTriad, 0, (int32)(int16)kNoBass);
 	chord->fRoot = 0;
 }
 
 // The highest key of a placement's rendered notes; the default key without any.
-int32
-TopRenderedKey(const PlacedPhrase* placement)
+int32 TopRenderedKey(const PlacedPhrase* placement)
 {
 	if (placement == nullptr || placement->GetRendered()->CountEvents() == 0)
 		return kNextNoteDefaultKey;
 	return placement->GetRendered()->GetHighestKey();
 }
 
-int32
-UnitEnd(const StructureUnit* unit)
+int32 UnitEnd(const StructureUnit* unit)
 {
 	return unit->fStart + unit->fLength;
 }
 
-}	// namespace
+}  // namespace
 
 bool Track::sUnitPassShortcut = true;
 
 // #pragma mark - Helpers
 
-bool
-Track::_IsAffected(PlacedPhrase* placement, int32 length) const
+bool Track::_IsAffected(PlacedPhrase* placement, int32 length) const
 {
 	int32 start = placement->GetPosition();
 	int32 end = start + length;
@@ -69,8 +65,7 @@ Track::_IsAffected(PlacedPhrase* placement, int32 length) const
 	return fDirtyFrom <= start && fDirtyTo >= end;
 }
 
-void
-Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale)
+void Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale)
 {
 	const Scale* inheritedScale = unit != nullptr ? unit->InheritedScale() : nullptr;
 	bool hasScale = inheritedScale != nullptr;
@@ -96,8 +91,7 @@ Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, S
 	}
 }
 
-void
-Track::_ApplyTrackEnvelopes(PlacedPhrase* placement, const uint32* tags, const uint32* values)
+void Track::_ApplyTrackEnvelopes(PlacedPhrase* placement, const uint32* tags, const uint32* values)
 {
 	for (int32 i = 0; i < fEnvelopes.CountItems(); i++) {
 		Modificator* envelope = EnvelopeAt(i);
@@ -108,8 +102,7 @@ Track::_ApplyTrackEnvelopes(PlacedPhrase* placement, const uint32* tags, const u
 	}
 }
 
-void
-Track::_WidenKeyRange(PlacedPhrase* placement)
+void Track::_WidenKeyRange(PlacedPhrase* placement)
 {
 	// A placement that resolved no key leaves the track's range as it is.
 	if (placement->GetLowestKey() > placement->GetHighestKey())
@@ -117,8 +110,7 @@ Track::_WidenKeyRange(PlacedPhrase* placement)
 	placement->ExtendKeyRange(&fLowestKey, &fHighestKey);
 }
 
-bool
-Track::_FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
+bool Track::_FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
 	uint32* flags, int32* noteIndex, int32* offset, bool regenerate)
 {
 	*key = 0;
@@ -168,9 +160,8 @@ Track::_FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChor
 	if (rendered->CountEvents() > 0) {
 		PhraseEvent first = rendered->Events()[0];
 		Chord voiced(chord);
-		int32 resolved = ResolveEventKey(&first, &voiced, &scale,
-			fKind != kTrackKindGuitarChords, false, next->GetTransposeMode(),
-			next->GetTranspose());
+		int32 resolved = ResolveEventKey(&first, &voiced, &scale, fKind != kTrackKindGuitarChords,
+			false, next->GetTransposeMode(), next->GetTranspose());
 		*key = resolved;
 	} else
 		*key = kNextNoteDefaultKey;
@@ -182,8 +173,8 @@ Track::_FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChor
 	int32 windowEnd = std::min(nextEnd, UnitEnd(unit));
 	if (windowEnd > windowStart) {
 		Chord resolveChord(chord);
-		next->ResolveNotes(windowStart - nextStart, windowEnd - windowStart, &resolveChord,
-			&scale, true, false, false);
+		next->ResolveNotes(windowStart - nextStart, windowEnd - windowStart, &resolveChord, &scale,
+			true, false, false);
 	}
 	if (rendered->CountEvents() > 0) {
 		const PhraseEvent& first = rendered->Events()[0];
@@ -194,8 +185,7 @@ Track::_FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChor
 	return true;
 }
 
-void
-Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* liveChord,
+void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* liveChord,
 	const uint32* tags, const uint32* values, bool resetShift, const std::vector<int32>* amounts)
 {
 	int32 position = placement->GetPosition();
@@ -246,8 +236,8 @@ Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* live
 			int32 windowStart = std::max(position, unit->fStart);
 			int32 windowEnd = std::min(end, UnitEnd(unit));
 			Chord resolveChord(chord);
-			placement->ResolveNotes(windowStart - position, windowEnd - windowStart,
-				&resolveChord, &scale, true, false, false);
+			placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &resolveChord,
+				&scale, true, false, false);
 			unitIndex++;
 			t = UnitEnd(unit);
 			if (t >= end)
@@ -280,10 +270,12 @@ Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* live
 				&& rendered->Length() == firstPass.Length()
 				&& (rendered->CountEvents() == 0
 					|| memcmp(rendered->Events(), firstPass.Events(),
-						sizeof(PhraseEvent) * (size_t)rendered->CountEvents()) == 0)
+						   sizeof(PhraseEvent) * (size_t)rendered->CountEvents())
+						== 0)
 				&& placement->GetVariationTranspose() == passShift && GetRandomSeed() == passRandom
 				&& placement->GetCustomLength() == passCustomLength
-				&& placement->GetLowestKey() == lowBefore && placement->GetHighestKey() == highBefore;
+				&& placement->GetLowestKey() == lowBefore
+				&& placement->GetHighestKey() == highBefore;
 			if (steady) {
 				byStart.resize((size_t)firstPass.CountEvents());
 				for (int32 i = 0; i < firstPass.CountEvents(); i++)
@@ -336,8 +328,7 @@ Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord* live
 
 // #pragma mark - Render
 
-void
-Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
+void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 {
 	(void)flag;
 	if (fKind == kTrackKindAudio)
@@ -402,7 +393,8 @@ Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 			uint32 nextFlags = 0;
 			int32 nextIndex = 0;
 			int32 nextOffset = 0;
-			if ((phraseFlags & kPhraseGenerator) != 0 && (phraseFlags & kPhraseNeedsNextChord) != 0) {
+			if ((phraseFlags & kPhraseGenerator) != 0
+				&& (phraseFlags & kPhraseNeedsNextChord) != 0) {
 				_FindNextNote(i, placement, liveChord, &nextKey, &nextFlags, &nextIndex,
 					&nextOffset, true);
 			}
@@ -444,8 +436,7 @@ Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 	Unlock();
 }
 
-void
-Track::_RenderDeferred(PlacedPhrase* placement, const Chord* liveChord)
+void Track::_RenderDeferred(PlacedPhrase* placement, const Chord* liveChord)
 {
 	if (fOwner == nullptr)
 		return;
@@ -524,8 +515,7 @@ Track::_RenderDeferred(PlacedPhrase* placement, const Chord* liveChord)
 	_WidenKeyRange(placement);
 }
 
-void
-Track::_ApplyTrackWideEnvelopes(const PList& regenerated)
+void Track::_ApplyTrackWideEnvelopes(const PList& regenerated)
 {
 	bool any = false;
 	for (int32 i = 0; i < fEnvelopes.CountItems() && !any; i++)
@@ -568,8 +558,7 @@ Track::_ApplyTrackWideEnvelopes(const PList& regenerated)
 	}
 }
 
-void
-Track::_UpdateDirtyRange(int32 from, int32 to)
+void Track::_UpdateDirtyRange(int32 from, int32 to)
 {
 	if (from <= fDirtyFrom && to >= fDirtyTo) {
 		fDirty = 0;
@@ -583,8 +572,7 @@ Track::_UpdateDirtyRange(int32 from, int32 to)
 		fDirtyTo = from;
 }
 
-void
-Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
+void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 {
 	// The lane events are merged in after the notes, in the order they would have had if
 	// written first: inserting every note in front of a dense lane's later events would move
@@ -607,8 +595,7 @@ Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 	_IndexWindows();
 }
 
-void
-Track::_IndexWindows()
+void Track::_IndexWindows()
 {
 	int32 count = fPhrases.CountItems();
 	fWindowEnds.resize((size_t)count);
@@ -622,8 +609,7 @@ Track::_IndexWindows()
 	}
 }
 
-void
-Track::PrepareWindows()
+void Track::PrepareWindows()
 {
 	if (fKind == kTrackKindAudio)
 		return;
@@ -637,8 +623,7 @@ Track::PrepareWindows()
 	Unlock();
 }
 
-bool
-Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
+bool Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
 {
 	if (buffer == nullptr)
 		return false;
@@ -682,8 +667,7 @@ Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
 
 // #pragma mark - Editing copies
 
-void
-Track::GeneratePhrases(int32 from, int32 to)
+void Track::GeneratePhrases(int32 from, int32 to)
 {
 	if (fKind == kTrackKindAudio)
 		return;
@@ -717,8 +701,8 @@ Track::GeneratePhrases(int32 from, int32 to)
 			if (unit == nullptr)
 				continue;
 		}
-		StructureUnit* endUnit = structure->UnitAt(position + placement->GetEffectiveLength()
-			- kEndUnitLead);
+		StructureUnit* endUnit =
+			structure->UnitAt(position + placement->GetEffectiveLength() - kEndUnitLead);
 
 		int32 nextKey = 0;
 		uint32 nextFlags = 0;
@@ -744,8 +728,8 @@ Track::GeneratePhrases(int32 from, int32 to)
 			_ChooseChord(unit, nullptr, &chord, &scale);
 			int32 windowStart = std::max(position, unit->fStart);
 			int32 windowEnd = std::min(end, UnitEnd(unit));
-			placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &chord,
-				&scale, true, true, true);
+			placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &chord, &scale,
+				true, true, true);
 			t = UnitEnd(unit);
 			if (t >= end)
 				break;
@@ -758,8 +742,7 @@ Track::GeneratePhrases(int32 from, int32 to)
 
 // #pragma mark - Controller lanes and audio
 
-void
-Track::RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer)
+void Track::RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer)
 {
 	if (buffer == nullptr)
 		return;
@@ -786,8 +769,7 @@ Track::RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer)
 	}
 }
 
-void
-Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
+void Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
 {
 	// As RenderControllerLanes, from the first point of the window on: lane points are kept
 	// in tick order.
@@ -825,8 +807,7 @@ Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
 	}
 }
 
-void
-Track::MixAudio(uint64 time, float* buffer, int32 frames)
+void Track::MixAudio(uint64 time, float* buffer, int32 frames)
 {
 	if (buffer == nullptr || frames <= 0 || fOwner == nullptr)
 		return;
@@ -854,8 +835,8 @@ Track::MixAudio(uint64 time, float* buffer, int32 frames)
 	int64 blockEnd = (int64)time + frames;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
-		PlacedPhrase* audio = placement->RootOriginal() != nullptr
-			? placement->RootOriginal() : placement;
+		PlacedPhrase* audio =
+			placement->RootOriginal() != nullptr ? placement->RootOriginal() : placement;
 		int64 start = tempoMap->TickToTime(placement->GetPosition());
 		if (start > blockEnd)
 			break;

@@ -170,7 +170,7 @@ status_t LanguageTable::LoadFolder(const char* folder)
 
 	char entry[P_FILE_NAME_SIZE];
 	for (status_t status = directory.GetFirstEntry(entry, nullptr, nullptr); status == P_OK;
-		status = directory.GetNextEntry(entry, nullptr)) {
+		 status = directory.GetNextEntry(entry, nullptr)) {
 		const char* open = strchr(entry, '(');
 		const char* close = strchr(entry, ')');
 		if (open == nullptr || close == nullptr || close < open + 2)

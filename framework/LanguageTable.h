@@ -22,10 +22,10 @@ struct LanguageText {
 struct LanguageEntry {
 	int32 tagCode;
 	int32 nameCode;
-	char* tag;   // owned: the text between the first "(" and the first ")"
-	char* name;  // owned: the text before the "(", without the blanks in front of it
-	char* path;  // owned: the folder, '\' and the file name
-	PList texts; // of LanguageText, in file order; empty until loaded
+	char* tag;    // owned: the text between the first "(" and the first ")"
+	char* name;   // owned: the text before the "(", without the blanks in front of it
+	char* path;   // owned: the folder, '\' and the file name
+	PList texts;  // of LanguageText, in file order; empty until loaded
 };
 
 // Created, loaded and deleted on the application's looper thread; the lookups are meant for

@@ -34,8 +34,7 @@ bool IgnoreMessage(void*, PMessage*)
 // The application passes 1 as its owner, which means none.
 static PLooper* const kNoOwner = reinterpret_cast<PLooper*>(1);
 
-PApplication::PApplication(const char* signature)
-	:
+PApplication::PApplication(const char* signature) :
 	PLooper(signature, kNoOwner, P_LOOPER_PRIORITY),
 	fMainThreadId(0),
 	fMainLoop(new PMainLoop)

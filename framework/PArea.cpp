@@ -1,8 +1,9 @@
 // Shared memory areas over the process's handle table and memory views.
 #include "PArea.h"
 
-#include "PSystem.h"
 #include "platform/PlatObjects.h"
+
+#include "PSystem.h"
 
 static int64 MakeAreaId(uint32 processId, uint32 handle)
 {
@@ -19,8 +20,7 @@ static bool ArgumentsValid(void** address, int32 addressMode, int32 protection)
 	return protection == P_READ_AREA || protection == P_READ_WRITE_AREA;
 }
 
-PArea::PArea(const char* name, void** address, int32 addressMode, int64 size, int32 protection)
-	:
+PArea::PArea(const char* name, void** address, int32 addressMode, int64 size, int32 protection) :
 	fId(0),
 	fStatus(P_BAD_VALUE),
 	fAddress(nullptr),
@@ -40,7 +40,7 @@ PArea::PArea(const char* name, void** address, int32 addressMode, int64 size, in
 	}
 	fMapping = PlatLookupMapping(handle);
 	void* view = fMapping ? fMapping->MapView(addressMode == P_EXACT_ADDRESS ? *address : nullptr,
-								addressMode == P_EXACT_ADDRESS, protection == P_READ_WRITE_AREA)
+					 addressMode == P_EXACT_ADDRESS, protection == P_READ_WRITE_AREA)
 						  : nullptr;
 	if (view == nullptr) {
 		PlatCloseHandle(handle);
@@ -57,8 +57,7 @@ PArea::PArea(const char* name, void** address, int32 addressMode, int64 size, in
 		*address = view;
 }
 
-PArea::PArea(int64 id, const char* name, void** address, int32 addressMode, int32 protection)
-	:
+PArea::PArea(int64 id, const char* name, void** address, int32 addressMode, int32 protection) :
 	fId(0),
 	fStatus(P_BAD_VALUE),
 	fAddress(nullptr),
@@ -69,8 +68,7 @@ PArea::PArea(int64 id, const char* name, void** address, int32 addressMode, int3
 	_Map(id, address, addressMode, protection);
 }
 
-PArea::PArea(int64 id)
-	:
+PArea::PArea(int64 id) :
 	fId(0),
 	fStatus(P_BAD_VALUE),
 	fAddress(nullptr),

@@ -42,14 +42,15 @@ int32 Min3(int32 a, int32 b, int32 c)
 	return m < c ? m : c;
 }
 
-} // namespace
+}  // namespace
 
 status_t PColor::Archive(PMessage* message) const
 {
 	if (message == nullptr)
 		return P_BAD_VALUE;
 	if (message->AddInt16("red", red) == nullptr || message->AddInt16("green", green) == nullptr
-		|| message->AddInt16("blue", blue) == nullptr || message->AddInt16("alpha", alpha) == nullptr)
+		|| message->AddInt16("blue", blue) == nullptr
+		|| message->AddInt16("alpha", alpha) == nullptr)
 		return P_BAD_VALUE;
 	return P_OK;
 }
@@ -96,12 +97,36 @@ void HSVToRGB(uint8 hue, uint8 saturation, uint8 value, uint8* red, uint8* green
 	const float t = (float)((double)vf * (1.0 - (double)sf * (1.0 - f)));
 	float r, g, b;
 	switch (sector) {
-		case 1: r = q; g = vf; b = p; break;
-		case 2: r = p; g = vf; b = t; break;
-		case 3: r = p; g = q; b = vf; break;
-		case 4: r = t; g = p; b = vf; break;
-		case 5: r = vf; g = p; b = q; break;
-		default: r = vf; g = t; b = p; break;
+		case 1:
+			r = q;
+			g = vf;
+			b = p;
+			break;
+		case 2:
+			r = p;
+			g = vf;
+			b = t;
+			break;
+		case 3:
+			r = p;
+			g = q;
+			b = vf;
+			break;
+		case 4:
+			r = t;
+			g = p;
+			b = vf;
+			break;
+		case 5:
+			r = vf;
+			g = p;
+			b = q;
+			break;
+		default:
+			r = vf;
+			g = t;
+			b = p;
+			break;
 	}
 	*red = TruncByte((double)r * 255.0);
 	*green = TruncByte((double)g * 255.0);
@@ -121,7 +146,8 @@ void RGBToHLS(uint8 red, uint8 green, uint8 blue, uint8* hue, uint8* lightness, 
 	}
 	const int32 delta = max - min;
 	// The second divisor is 511, not 510: kept so stored colours convert as they always did.
-	const float s = l < 128 ? (float)(255.0 * delta / (max + min)) : (float)(255.0 * delta / (511 - max - min));
+	const float s =
+		l < 128 ? (float)(255.0 * delta / (max + min)) : (float)(255.0 * delta / (511 - max - min));
 	*hue = TruncByte(HueFromChannels(red, green, blue, max, delta));
 	*saturation = TruncByte(s);
 }

@@ -13,10 +13,15 @@ struct PColor {
 	uint8 blue = 0;
 
 	constexpr PColor() = default;
-	constexpr PColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) : alpha(a), red(r), green(g), blue(b) {}
+	constexpr PColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) : alpha(a), red(r), green(g), blue(b)
+	{
+	}
 	// From a 0xAARRGGBB word.
-	constexpr PColor(uint32 argb)
-		: alpha((uint8)(argb >> 24)), red((uint8)(argb >> 16)), green((uint8)(argb >> 8)), blue((uint8)argb)
+	constexpr PColor(uint32 argb) :
+		alpha((uint8)(argb >> 24)),
+		red((uint8)(argb >> 16)),
+		green((uint8)(argb >> 8)),
+		blue((uint8)argb)
 	{
 	}
 

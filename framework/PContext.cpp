@@ -75,8 +75,7 @@ Context* Context::FindByName(const char* name)
 
 // #pragma mark - construction
 
-Context::Context(Context* parent, const char* name, bool ownLooper)
-	:
+Context::Context(Context* parent, const char* name, bool ownLooper) :
 	fState(nullptr),
 	fOwnsState(true),
 	fParent(parent),
@@ -327,7 +326,9 @@ void Context::Dump(int32 indent, FILE* stream) const
 	if (stream == nullptr)
 		return;
 	char prefix[kDumpIndentWidth * kMaxDumpIndent + 1];
-	int32 blanks = (indent < 0 ? 0 : indent > kMaxDumpIndent ? kMaxDumpIndent : indent)
+	int32 blanks = (indent < 0                       ? 0
+						   : indent > kMaxDumpIndent ? kMaxDumpIndent
+													 : indent)
 		* kDumpIndentWidth;
 	memset(prefix, ' ', (size_t)blanks);
 	prefix[blanks] = '\0';

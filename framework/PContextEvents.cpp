@@ -115,8 +115,8 @@ void Context::UnsubscribeEvent(const char* pattern)
 		return;
 	PAutoLocker locker(_GlobalLock());
 	for (int32 i = 0; i < fSubscriptions.CountItems(); i++) {
-		ContextSubscription* subscription
-			= static_cast<ContextSubscription*>(fSubscriptions.ItemAt(i));
+		ContextSubscription* subscription =
+			static_cast<ContextSubscription*>(fSubscriptions.ItemAt(i));
 		if (strcmp(subscription->pattern, pattern) == 0) {
 			fSubscriptions.RemoveItemAt(i);
 			delete subscription;
@@ -128,8 +128,8 @@ void Context::UnsubscribeEvent(const char* pattern)
 bool Context::GetSubscriptionName(int32 index, char* name, size_t size) const
 {
 	PAutoLocker locker(_GlobalLock());
-	const ContextSubscription* subscription
-		= static_cast<const ContextSubscription*>(fSubscriptions.ItemAt(index));
+	const ContextSubscription* subscription =
+		static_cast<const ContextSubscription*>(fSubscriptions.ItemAt(index));
 	if (subscription == nullptr)
 		return false;
 	if (name != nullptr)
@@ -155,8 +155,8 @@ bool Context::MatchSubscription(const char* key, ContextEventFunc* function, voi
 	const char* matched = nullptr;
 
 	for (int32 i = 0; i < fSubscriptions.CountItems() && found == nullptr; i++) {
-		const ContextSubscription* subscription
-			= static_cast<const ContextSubscription*>(fSubscriptions.ItemAt(i));
+		const ContextSubscription* subscription =
+			static_cast<const ContextSubscription*>(fSubscriptions.ItemAt(i));
 		if (strcmp(subscription->pattern, key) == 0) {
 			found = subscription;
 			matched = key;
@@ -167,8 +167,8 @@ bool Context::MatchSubscription(const char* key, ContextEventFunc* function, voi
 	}
 
 	for (int32 i = 0; i < fSubscriptions.CountItems() && found == nullptr; i++) {
-		const ContextSubscription* subscription
-			= static_cast<const ContextSubscription*>(fSubscriptions.ItemAt(i));
+		const ContextSubscription* subscription =
+			static_cast<const ContextSubscription*>(fSubscriptions.ItemAt(i));
 		const char* pattern = subscription->pattern;
 		if (slash == nullptr) {
 			// A sub-event subscription takes its main event.
@@ -279,7 +279,7 @@ void Context::PublishEvent(const char* event, const char* objectName, void* obje
 void Context::_ForgetDeliveriesOnThisThread(Context* context)
 {
 	for (Publication* publication = tPublications; publication != nullptr;
-		publication = publication->outer) {
+		 publication = publication->outer) {
 		for (Delivery& delivery : publication->deliveries) {
 			if (delivery.target == context) {
 				delivery.target = nullptr;
@@ -325,7 +325,8 @@ bool Context::PostMessage(PMessage* message, bool async)
 	message->ReplacePointer("sending_context", this);
 	// A message posted again keeps the what code it was first posted with.
 	int32 originalWhat = 0;
-	if (message->what != P_CONTEXT_MESSAGE || message->FindInt32("original_what", &originalWhat) != P_OK) {
+	if (message->what != P_CONTEXT_MESSAGE
+		|| message->FindInt32("original_what", &originalWhat) != P_OK) {
 		message->ReplaceInt32("original_what", (int32)message->what);
 		message->what = P_CONTEXT_MESSAGE;
 	}
@@ -406,7 +407,8 @@ bool Context::_SharedLooperHandler(void*, PMessage* message)
 		}
 		hold.outer = tPublications;
 		tPublications = &hold;
-		sender->PublishEvent(event, objectName, object, state, hasData ? &data : nullptr, includeSelf);
+		sender->PublishEvent(event, objectName, object, state, hasData ? &data : nullptr,
+			includeSelf);
 		tPublications = hold.outer;
 		// A subscriber may have deleted the sender meanwhile; it dropped the hold then.
 		if (hold.deliveries[0].target != nullptr)

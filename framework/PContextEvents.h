@@ -11,8 +11,8 @@ class PMessage;
 
 // Called as function(cookie, publishing context, object, state, data or null) on the
 // publishing thread, with the global context lock held.
-typedef void (*ContextEventFunc)(void* cookie, Context* publisher, void* object, int32 state,
-	PMessage* data);
+typedef void (
+	*ContextEventFunc)(void* cookie, Context* publisher, void* object, int32 state, PMessage* data);
 
 // An event delivered as a message to a subscriber without a function, and an asynchronous
 // publication on its way to the shared context looper.

@@ -16,8 +16,7 @@ constexpr const char* kChangeSuffix = "_changed";
 
 // #pragma mark - binding
 
-ContextSharedData::ContextSharedData()
-	:
+ContextSharedData::ContextSharedData() :
 	fType(P_INT32_TYPE),
 	fValue(nullptr),
 	fGetter(nullptr),
@@ -30,16 +29,14 @@ ContextSharedData::ContextSharedData()
 	fChangeEvent[0] = '\0';
 }
 
-ContextSharedData::ContextSharedData(Context* owner, const char* name, uint32 type, void* value)
-	:
+ContextSharedData::ContextSharedData(Context* owner, const char* name, uint32 type, void* value) :
 	ContextSharedData()
 {
 	Bind(owner, name, type, value);
 }
 
 ContextSharedData::ContextSharedData(Context* owner, const char* name, uint32 type,
-	ContextSharedDataGetter getter, void* cookie)
-	:
+	ContextSharedDataGetter getter, void* cookie) :
 	ContextSharedData()
 {
 	BindGetter(owner, name, type, getter, cookie);
@@ -123,7 +120,7 @@ int64 ContextSharedData::_ReadValue() const
 	if (fType == P_POINTER_TYPE) {
 		void* pointer = nullptr;
 		memcpy(&pointer, address, sizeof(pointer));
-		return (int64)reinterpret_cast<intptr_t>(pointer);
+		return (int64) reinterpret_cast<intptr_t>(pointer);
 	}
 	if (fType == P_INT64_TYPE) {
 		int64 value = 0;
@@ -239,7 +236,8 @@ ContextSharedData* Context::FindSharedData(const char* name) const
 
 bool Context::GetSharedDataName(int32 index, char* name, size_t size) const
 {
-	const ContextSharedData* item = static_cast<const ContextSharedData*>(fSharedData.ItemAt(index));
+	const ContextSharedData* item =
+		static_cast<const ContextSharedData*>(fSharedData.ItemAt(index));
 	if (item == nullptr)
 		return false;
 	if (name != nullptr)

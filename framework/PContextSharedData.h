@@ -22,8 +22,8 @@ public:
 	ContextSharedData();
 	// Bind and BindGetter at construction.
 	ContextSharedData(Context* owner, const char* name, uint32 type, void* value);
-	ContextSharedData(Context* owner, const char* name, uint32 type,
-		ContextSharedDataGetter getter, void* cookie);
+	ContextSharedData(Context* owner, const char* name, uint32 type, ContextSharedDataGetter getter,
+		void* cookie);
 	// Leaves the owner's list while the owner lives.
 	~ContextSharedData();
 
@@ -33,8 +33,8 @@ public:
 	// Binding appends the item to the owner's shared data (leaving a previous owner's). The
 	// item never owns an outside variable.
 	void Bind(Context* owner, const char* name, uint32 type, void* value);
-	void BindGetter(Context* owner, const char* name, uint32 type,
-		ContextSharedDataGetter getter, void* cookie);
+	void BindGetter(Context* owner, const char* name, uint32 type, ContextSharedDataGetter getter,
+		void* cookie);
 	// The value goes into the item's own storage.
 	void BindInt32(Context* owner, const char* name, int32 value);
 	void BindInt64(Context* owner, const char* name, int64 value);

@@ -1,9 +1,9 @@
 // The program entry: the command-line word scanner, the '_ARG' message and the start sequence.
 #include "PEntry.h"
 
-#include <unistd.h>
-
 #include <cstring>
+
+#include <unistd.h>
 
 #include "PApplication.h"
 #include "PMessage.h"

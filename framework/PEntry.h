@@ -42,8 +42,8 @@ void GetProgramFilePath(char* path, size_t size);
 
 // Hooks of the layers above the framework that the start sequence calls.
 struct PEntryHooks {
-	int32 (*uiInit)();                            // 0 on success
-	int32 (*runApplication)(PApplication* app);   // returns the process status once quit
+	int32 (*uiInit)();                           // 0 on success
+	int32 (*runApplication)(PApplication* app);  // returns the process status once quit
 };
 
 // The whole start sequence: start-up hooks, the application object, '_ARG' when there are

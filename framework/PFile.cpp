@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "PStringUtils.h"
 #include "platform/PlatFile.h"
+
+#include "PStringUtils.h"
 
 void PathToBackslashes(char* text)
 {
@@ -82,7 +83,8 @@ static std::unique_ptr<char[]> CopyText(const char* text)
 // of either form, not empty, not "." or "..".
 static bool IsOneComponent(const char* name)
 {
-	if (name == nullptr || name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+	if (name == nullptr || name[0] == '\0' || std::strcmp(name, ".") == 0
+		|| std::strcmp(name, "..") == 0)
 		return false;
 	return std::strpbrk(name, "\\/") == nullptr;
 }
@@ -416,7 +418,8 @@ status_t PFile::_ListNext(char* name, bool* isDirectory)
 		// A name holding the program's separator cannot be addressed as one entry: it is skipped.
 		if (entry == "." || entry == ".." || entry.find('\\') != std::string::npos)
 			continue;
-		if (entry.size() > (size_t)P_PATH_LENGTH || !PathMatchesWildcard(entry.c_str(), fPattern.get()))
+		if (entry.size() > (size_t)P_PATH_LENGTH
+			|| !PathMatchesWildcard(entry.c_str(), fPattern.get()))
 			continue;
 		StrCopy(name, entry.c_str(), P_FILE_NAME_SIZE);
 		if (isDirectory != nullptr)
@@ -505,9 +508,11 @@ status_t PFile::Rename(const char* leaf)
 
 	std::string path(fPath.get());
 	size_t slash = path.rfind('\\');
-	std::string renamed = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + leaf;
+	std::string renamed =
+		(slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + leaf;
 	PathToBackslashes(renamed.data());
-	if (!PlatRename(PlatToSystemPath(path.c_str()).c_str(), PlatToSystemPath(renamed.c_str()).c_str()))
+	if (!PlatRename(PlatToSystemPath(path.c_str()).c_str(),
+			PlatToSystemPath(renamed.c_str()).c_str()))
 		return P_ERROR;
 	return _Reopen(renamed.c_str());
 }
@@ -526,7 +531,8 @@ status_t PFile::MoveTo(const char* folder)
 	target += "\\";
 	target += Leaf();
 	std::string path(fPath.get());
-	if (!PlatRename(PlatToSystemPath(path.c_str()).c_str(), PlatToSystemPath(target.c_str()).c_str()))
+	if (!PlatRename(PlatToSystemPath(path.c_str()).c_str(),
+			PlatToSystemPath(target.c_str()).c_str()))
 		return P_ERROR;
 	return _Reopen(target.c_str());
 }

@@ -38,7 +38,10 @@ struct PFileHandle {
 
 class PFile {
 public:
-	enum { kFile = 0, kDirectory = 1 };
+	enum {
+		kFile = 0,
+		kDirectory = 1
+	};
 
 	// An entry that was never opened (status -1).
 	PFile();

@@ -4,25 +4,21 @@
 #include "PLooper.h"
 #include "PMessage.h"
 
-PInvoker::PInvoker(const PMessage* message)
-	:
+PInvoker::PInvoker(const PMessage* message) :
 	fMessage(message != nullptr ? new PMessage(*message) : nullptr),
 	fTarget(nullptr),
 	fHandler(nullptr)
 {
 }
 
-PInvoker::PInvoker(uint32 what)
-	:
+PInvoker::PInvoker(uint32 what) :
 	fMessage(what != 0 ? new PMessage(what) : nullptr),
 	fTarget(nullptr),
 	fHandler(nullptr)
 {
 }
 
-PInvoker::PInvoker(int32 what)
-	:
-	PInvoker((uint32)what)
+PInvoker::PInvoker(int32 what) : PInvoker((uint32)what)
 {
 }
 

@@ -7,28 +7,16 @@
 
 #include "PStringUtils.h"
 
-PList::PList()
-	:
-	fItems(fInline),
-	fCapacity(0),
-	fCount(0)
+PList::PList() : fItems(fInline), fCapacity(0), fCount(0)
 {
 }
 
-PList::PList(const PList& other)
-	:
-	fItems(fInline),
-	fCapacity(0),
-	fCount(0)
+PList::PList(const PList& other) : fItems(fInline), fCapacity(0), fCount(0)
 {
 	_CopyFrom(other);
 }
 
-PList::PList(PList&& other) noexcept
-	:
-	fItems(fInline),
-	fCapacity(0),
-	fCount(0)
+PList::PList(PList&& other) noexcept : fItems(fInline), fCapacity(0), fCount(0)
 {
 	_StealFrom(other);
 }

@@ -6,8 +6,7 @@
 #include "PStringUtils.h"
 #include "PSystem.h"
 
-PLocker::PLocker(const char* name)
-	:
+PLocker::PLocker(const char* name) :
 	fLockCount(0),
 	fOwner(0),
 	fDepth(0),

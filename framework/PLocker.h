@@ -5,8 +5,9 @@
 #include <atomic>
 #include <cstddef>
 
-#include "PTypes.h"
 #include "platform/PlatMutex.h"
+
+#include "PTypes.h"
 
 class PLocker {
 public:

@@ -142,8 +142,7 @@ struct PLooperRun {
 
 // #pragma mark - construction
 
-PLooper::PLooper(const char* name, PLooper* owner, int32 priority)
-	:
+PLooper::PLooper(const char* name, PLooper* owner, int32 priority) :
 	fThreadId(0),
 	fQuitting(false),
 	fPosting(0),
@@ -156,8 +155,7 @@ PLooper::PLooper(const char* name, PLooper* owner, int32 priority)
 	_Init(name, nullptr, owner, priority);
 }
 
-PLooper::PLooper(const PMessage* archive)
-	:
+PLooper::PLooper(const PMessage* archive) :
 	fThreadId(0),
 	fQuitting(false),
 	fPosting(0),
@@ -493,8 +491,8 @@ void PLooper::DispatchMessage(PMessage* message, bool)
 	// Read the live list each time: a handler may add or remove entries while we walk it.
 	for (int32 i = 0; i < fHandlers.CountItems(); i++) {
 		PLooperHandler* entry = static_cast<PLooperHandler*>(fHandlers.ItemAt(i));
-		if ((entry->what == message->what || entry->what == P_ANY_WHAT) && entry->function != nullptr
-			&& entry->function(entry->cookie, message))
+		if ((entry->what == message->what || entry->what == P_ANY_WHAT)
+			&& entry->function != nullptr && entry->function(entry->cookie, message))
 			return;
 	}
 }
@@ -545,7 +543,8 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 		std::unique_ptr<uint8[]> buffer(new uint8[bufferSize]);
 		uint32 code = 0;
 		size_t dataSize = 0;
-		if (replyPort->Read(&code, buffer.get(), bufferSize, &dataSize, P_INFINITE_TIMEOUT) == P_OK) {
+		if (replyPort->Read(&code, buffer.get(), bufferSize, &dataSize, P_INFINITE_TIMEOUT)
+			== P_OK) {
 			if (code == P_RECORD_FLAT) {
 				result = reply->Unflatten(buffer.get(), dataSize);
 			} else if (code == P_RECORD_POINTER && dataSize == kPointerRecordSize) {
@@ -604,9 +603,9 @@ status_t PLooper::PostWhatTo(uint32 what, PHandler* handler)
 }
 
 status_t PLooper::PostTypedMessage(uint32 what, const char* name1, PTypedValue value1,
-	const char* name2, PTypedValue value2, const char* name3, PTypedValue value3,
-	const char* name4, PTypedValue value4, const char* name5, PTypedValue value5,
-	const char* name6, PTypedValue value6, const char* name7, PTypedValue value7)
+	const char* name2, PTypedValue value2, const char* name3, PTypedValue value3, const char* name4,
+	PTypedValue value4, const char* name5, PTypedValue value5, const char* name6,
+	PTypedValue value6, const char* name7, PTypedValue value7)
 {
 	PMessage message;
 	BuildTypedMessage(&message, what, name1, value1, name2, value2, name3, value3, name4, value4,
@@ -616,9 +615,9 @@ status_t PLooper::PostTypedMessage(uint32 what, const char* name1, PTypedValue v
 
 status_t PLooper::PostTypedMessageWithCallback(uint32 what, bool (*callback)(void*, PMessage*),
 	void* cookie, const char* name1, PTypedValue value1, const char* name2, PTypedValue value2,
-	const char* name3, PTypedValue value3, const char* name4, PTypedValue value4,
-	const char* name5, PTypedValue value5, const char* name6, PTypedValue value6,
-	const char* name7, PTypedValue value7)
+	const char* name3, PTypedValue value3, const char* name4, PTypedValue value4, const char* name5,
+	PTypedValue value5, const char* name6, PTypedValue value6, const char* name7,
+	PTypedValue value7)
 {
 	PMessage message;
 	BuildTypedMessage(&message, what, name1, value1, name2, value2, name3, value3, name4, value4,
@@ -635,8 +634,14 @@ static void AddTypedPair(PMessage* message, const char* name, PTypedValue value)
 		char kind;
 	};
 	static const Prefix kPrefixes[] = {
-		{"s:", 's'}, {"b:", 'b'}, {"p:", 'p'}, {"f:", 'f'}, {"i:", 'l'}, {"i32:", 'l'},
-		{"i16:", 'h'}, {"i8:", 'c'},
+		{"s:", 's'},
+		{"b:", 'b'},
+		{"p:", 'p'},
+		{"f:", 'f'},
+		{"i:", 'l'},
+		{"i32:", 'l'},
+		{"i16:", 'h'},
+		{"i8:", 'c'},
 	};
 	for (const Prefix& prefix : kPrefixes) {
 		size_t length = strlen(prefix.text);

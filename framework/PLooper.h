@@ -35,12 +35,12 @@ constexpr uint32 P_QUIT_REQUESTED = FourCC('_', 'Q', 'R', 'Q');
 constexpr uint32 P_OWNER_QUIT = FourCC('P', 'Q', 'U', 'I');
 
 // Record codes on a looper's port.
-constexpr uint32 P_RECORD_POINTER = FourCC('M', 'S', 'G', 'P');   // address of a posted copy
-constexpr uint32 P_RECORD_FLAT = FourCC('M', 'S', 'G', 'G');      // a flattened message
-constexpr uint32 P_RECORD_AREA_MSG = FourCC('M', 'S', 'G', 'A');  // area id, answer port id
-constexpr uint32 P_RECORD_AREA_DONE = FourCC('A', 'R', 'E', 'A'); // area id, once read
-constexpr uint32 P_RECORD_DEST_URL = FourCC('R', 'U', 'R', 'L');  // text for the next message
-constexpr uint32 P_RECORD_QUIT = FourCC('X', 'X', 'X', '!');      // ends the looper thread
+constexpr uint32 P_RECORD_POINTER = FourCC('M', 'S', 'G', 'P');    // address of a posted copy
+constexpr uint32 P_RECORD_FLAT = FourCC('M', 'S', 'G', 'G');       // a flattened message
+constexpr uint32 P_RECORD_AREA_MSG = FourCC('M', 'S', 'G', 'A');   // area id, answer port id
+constexpr uint32 P_RECORD_AREA_DONE = FourCC('A', 'R', 'E', 'A');  // area id, once read
+constexpr uint32 P_RECORD_DEST_URL = FourCC('R', 'U', 'R', 'L');   // text for the next message
+constexpr uint32 P_RECORD_QUIT = FourCC('X', 'X', 'X', '!');       // ends the looper thread
 
 // The framework priority of every looper thread of the program.
 constexpr int32 P_LOOPER_PRIORITY = 10;
@@ -58,8 +58,8 @@ public:
 	{
 	}
 	template <typename T>
-	PTypedValue(T value) requires(std::is_integral_v<T> || std::is_enum_v<T>)
-		: fBits(static_cast<uintptr_t>(static_cast<intptr_t>(value)))
+	PTypedValue(T value) requires(std::is_integral_v<T> || std::is_enum_v<T>) :
+		fBits(static_cast<uintptr_t>(static_cast<intptr_t>(value)))
 	{
 	}
 
@@ -127,7 +127,8 @@ public:
 	// message the call waits until the looper has dispatched the copy and answers with it as
 	// the handlers left it (or -1 when it was never dispatched); asking for a reply on the
 	// looper's own thread would wait forever and fails at once with -1.
-	status_t PostMessage(const PMessage* message, const void* unused = nullptr, PMessage* reply = nullptr);
+	status_t PostMessage(const PMessage* message, const void* unused = nullptr,
+		PMessage* reply = nullptr);
 	status_t PostWhat(uint32 what, const void* unused = nullptr, PMessage* reply = nullptr);
 	// Names the handler object in the message unless it names one or a callback already.
 	status_t PostMessageTo(PMessage* message, PHandler* handler);

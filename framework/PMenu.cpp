@@ -19,7 +19,7 @@ char* CopyText(const char* text)
 	return strdup(text != nullptr ? text : "");
 }
 
-std::atomic<PMenuPresenter*> sPresenter { nullptr };
+std::atomic<PMenuPresenter*> sPresenter{nullptr};
 
 // Modifiers given to items that have no shortcut.
 constexpr uint32 kNoShortcutModifiers = kMenuAlt;
@@ -38,8 +38,7 @@ PMenuPresenter* MenuPresenter()
 
 // #pragma mark - PMenuItem
 
-PMenuItem::PMenuItem(const char* label, const PMessage* message, char shortcut, uint32 modifiers)
-	:
+PMenuItem::PMenuItem(const char* label, const PMessage* message, char shortcut, uint32 modifiers) :
 	fLabel(CopyText(label)),
 	fDisplayText(nullptr),
 	fShortcut(shortcut),
@@ -55,22 +54,19 @@ PMenuItem::PMenuItem(const char* label, const PMessage* message, char shortcut, 
 	_BuildDisplayText(true);
 }
 
-PMenuItem::PMenuItem(const char* label, uint32 what, char shortcut, uint32 modifiers)
-	:
+PMenuItem::PMenuItem(const char* label, uint32 what, char shortcut, uint32 modifiers) :
 	PMenuItem(label, (const PMessage*)nullptr, shortcut, modifiers)
 {
 	if (what != 0)
 		fMessage = new PMessage(what);
 }
 
-PMenuItem::PMenuItem(const char* label, std::nullptr_t, char shortcut, uint32 modifiers)
-	:
+PMenuItem::PMenuItem(const char* label, std::nullptr_t, char shortcut, uint32 modifiers) :
 	PMenuItem(label, (const PMessage*)nullptr, shortcut, modifiers)
 {
 }
 
-PMenuItem::PMenuItem(const char* label, PMenu* submenu)
-	:
+PMenuItem::PMenuItem(const char* label, PMenu* submenu) :
 	PMenuItem(label, (const PMessage*)nullptr, 0, 0)
 {
 	fSubmenu = submenu;
@@ -166,9 +162,7 @@ PRect PMenuItem::Frame(PRect* out) const
 
 // #pragma mark - PMenu
 
-PMenu::PMenu(const char* items)
-	:
-	fSupermenu(nullptr)
+PMenu::PMenu(const char* items) : fSupermenu(nullptr)
 {
 	if (items != nullptr)
 		AddItems(items);

@@ -285,7 +285,8 @@ PMessageField* PMessage::_NewEntry(const char* name, uint32 type, int32 index)
 		}
 	}
 	if (position < fFieldCount)
-		memmove(fFields + position + 1, fFields + position, sizeof(PMessageField) * (fFieldCount - position));
+		memmove(fFields + position + 1, fFields + position,
+			sizeof(PMessageField) * (fFieldCount - position));
 	PMessageField& field = fFields[position];
 	field.type = type;
 	field.hash = hash;
@@ -302,7 +303,8 @@ void PMessage::_RemoveAt(uint32 position)
 	if (position >= fFieldCount)
 		return;
 	_ReleaseValue(fFields[position]);
-	memmove(fFields + position, fFields + position + 1, sizeof(PMessageField) * (fFieldCount - position - 1));
+	memmove(fFields + position, fFields + position + 1,
+		sizeof(PMessageField) * (fFieldCount - position - 1));
 	fFieldCount--;
 }
 
@@ -317,7 +319,8 @@ uint32 PMessage::HashName(const char* name)
 	size_t length = strlen(name);
 	size_t i = 0;
 	for (; i + 4 <= length; i += 4)
-		hash += (uint32)bytes[i] | ((uint32)bytes[i + 1] << 8) | ((uint32)bytes[i + 2] << 16) | ((uint32)bytes[i + 3] << 24);
+		hash += (uint32)bytes[i] | ((uint32)bytes[i + 1] << 8) | ((uint32)bytes[i + 2] << 16)
+			| ((uint32)bytes[i + 3] << 24);
 	uint32 last = 0;
 	for (size_t shift = 0; i < length; i++, shift += 8)
 		last |= (uint32)bytes[i] << shift;
@@ -343,7 +346,8 @@ PMessageField* PMessage::FindFieldIn(const char* name, uint32 type, int32 index)
 	return nullptr;
 }
 
-PMessageField* PMessage::InsertField(const char* name, uint32 type, int32 index, size_t size, const void* data)
+PMessageField* PMessage::InsertField(const char* name, uint32 type, int32 index, size_t size,
+	const void* data)
 {
 	if (!ValidName(name) || type == P_ANY_TYPE || size > UINT32_MAX)
 		return nullptr;
@@ -382,7 +386,8 @@ PMessageField* PMessage::InsertField(const char* name, uint32 type, int32 index,
 	return field;
 }
 
-PMessageField* PMessage::ReplaceField(const char* name, uint32 type, int32 index, size_t size, const void* data)
+PMessageField* PMessage::ReplaceField(const char* name, uint32 type, int32 index, size_t size,
+	const void* data)
 {
 	if (!ValidName(name) || type == P_ANY_TYPE || size > UINT32_MAX)
 		return nullptr;
@@ -408,7 +413,8 @@ PMessageField* PMessage::ReplaceField(const char* name, uint32 type, int32 index
 	return field;
 }
 
-PMessageField* PMessage::_InsertAdopted(const char* name, int32 index, uint32 sizeWord, PMessage* message)
+PMessageField* PMessage::_InsertAdopted(const char* name, int32 index, uint32 sizeWord,
+	PMessage* message)
 {
 	PMessageField* field = ValidName(name) ? _NewEntry(name, P_MESSAGE_TYPE, index) : nullptr;
 	if (field == nullptr) {
@@ -425,7 +431,8 @@ PMessage* PMessage::_Add(const char* name, uint32 type, const void* data, size_t
 	return InsertField(name, type, index, size, data) != nullptr ? this : nullptr;
 }
 
-PMessage* PMessage::_Replace(const char* name, uint32 type, const void* data, size_t size, int32 index)
+PMessage* PMessage::_Replace(const char* name, uint32 type, const void* data, size_t size,
+	int32 index)
 {
 	return ReplaceField(name, type, index, size, data) != nullptr ? this : nullptr;
 }
@@ -513,7 +520,8 @@ PMessage* PMessage::AddColor(const char* name, PColor color, int32 index)
 	return _Add(name, P_RGB_COLOR_TYPE, &color, sizeof(color), index);
 }
 
-PMessage* PMessage::AddData(const char* name, uint32 type, const void* data, size_t size, int32 index)
+PMessage* PMessage::AddData(const char* name, uint32 type, const void* data, size_t size,
+	int32 index)
 {
 	if (type == P_MESSAGE_TYPE)
 		size = kAddMessageSizeWord;
@@ -590,7 +598,8 @@ PMessage* PMessage::ReplaceColor(const char* name, PColor color, int32 index)
 	return _Replace(name, P_RGB_COLOR_TYPE, &color, sizeof(color), index);
 }
 
-PMessage* PMessage::ReplaceData(const char* name, uint32 type, const void* data, size_t size, int32 index)
+PMessage* PMessage::ReplaceData(const char* name, uint32 type, const void* data, size_t size,
+	int32 index)
 {
 	if (type == P_MESSAGE_TYPE)
 		size = kReplaceMessageSizeWord;
@@ -680,7 +689,8 @@ status_t PMessage::FindColor(const char* name, PColor* color, int32 index) const
 	return _Find(name, P_RGB_COLOR_TYPE, color, sizeof(PColor), index);
 }
 
-status_t PMessage::FindData(const char* name, uint32 type, const void** data, int32* size, int32 index) const
+status_t PMessage::FindData(const char* name, uint32 type, const void** data, int32* size,
+	int32 index) const
 {
 	const PMessageField* field = FindFieldIn(name, type, index);
 	if (field == nullptr)
@@ -692,7 +702,8 @@ status_t PMessage::FindData(const char* name, uint32 type, const void** data, in
 	return P_OK;
 }
 
-status_t PMessage::FindData(const char* name, uint32 type, const void** data, uint32* size, int32 index) const
+status_t PMessage::FindData(const char* name, uint32 type, const void** data, uint32* size,
+	int32 index) const
 {
 	int32 stored = 0;
 	status_t status = FindData(name, type, data, &stored, index);
@@ -701,7 +712,8 @@ status_t PMessage::FindData(const char* name, uint32 type, const void** data, ui
 	return status;
 }
 
-status_t PMessage::FindData(const char* name, uint32 type, const void** data, size_t* size, int32 index) const
+status_t PMessage::FindData(const char* name, uint32 type, const void** data, size_t* size,
+	int32 index) const
 {
 	int32 stored = 0;
 	status_t status = FindData(name, type, data, &stored, index);
@@ -710,7 +722,8 @@ status_t PMessage::FindData(const char* name, uint32 type, const void** data, si
 	return status;
 }
 
-status_t PMessage::FindData(const char* name, uint32 type, const void** data, int64* size, int32 index) const
+status_t PMessage::FindData(const char* name, uint32 type, const void** data, int64* size,
+	int32 index) const
 {
 	int32 stored = 0;
 	status_t status = FindData(name, type, data, &stored, index);
@@ -830,14 +843,16 @@ int32 PMessage::CountNames(uint32 type) const
 			continue;
 		bool seen = false;
 		for (uint32 j = 0; j < i && !seen; j++)
-			seen = TypeMatches(fFields[j].type, type) && SameName(fFields[j], field.hash, field.name);
+			seen =
+				TypeMatches(fFields[j].type, type) && SameName(fFields[j], field.hash, field.name);
 		if (!seen)
 			names++;
 	}
 	return names;
 }
 
-status_t PMessage::GetInfo(uint32 type, int32 index, const char** name, uint32* foundType, int32* count) const
+status_t PMessage::GetInfo(uint32 type, int32 index, const char** name, uint32* foundType,
+	int32* count) const
 {
 	if (index < 0)
 		return P_ERROR;
@@ -848,7 +863,8 @@ status_t PMessage::GetInfo(uint32 type, int32 index, const char** name, uint32* 
 			continue;
 		bool seen = false;
 		for (uint32 j = 0; j < i && !seen; j++)
-			seen = TypeMatches(fFields[j].type, type) && SameName(fFields[j], field.hash, field.name);
+			seen =
+				TypeMatches(fFields[j].type, type) && SameName(fFields[j], field.hash, field.name);
 		if (seen)
 			continue;
 		if (names++ < index)

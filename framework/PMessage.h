@@ -110,7 +110,8 @@ public:
 	PMessage* AddMessage(const char* name, const PMessage* message, int32 index = -1);
 	PMessage* AddColor(const char* name, PColor color, int32 index = -1);
 	// Raw bytes of any type but 'ANYT'. For 'MSGG' data is a PMessage, as FindData hands out.
-	PMessage* AddData(const char* name, uint32 type, const void* data, size_t size, int32 index = -1);
+	PMessage* AddData(const char* name, uint32 type, const void* data, size_t size,
+		int32 index = -1);
 
 	// Replace: replaces the index-th value of that name and type, or appends a new field when
 	// there is none (or the index is negative). Same results as Add.
@@ -127,7 +128,8 @@ public:
 	PMessage* ReplacePointer(const char* name, const void* pointer, int32 index = 0);
 	PMessage* ReplaceMessage(const char* name, const PMessage* message, int32 index = 0);
 	PMessage* ReplaceColor(const char* name, PColor color, int32 index = 0);
-	PMessage* ReplaceData(const char* name, uint32 type, const void* data, size_t size, int32 index = 0);
+	PMessage* ReplaceData(const char* name, uint32 type, const void* data, size_t size,
+		int32 index = 0);
 
 	// Find: 0, or -1 when there is no such value (the out argument is then untouched).
 	// An index of -1 means the first value, as 0 does.
@@ -156,12 +158,17 @@ public:
 	status_t FindMessage(const char* name, PMessage* message, int32 index = 0) const;
 	status_t FindColor(const char* name, PColor* color, int32 index = 0) const;
 	// The address and size of the stored bytes (for 'MSGG' the nested PMessage); type may be 'ANYT'.
-	status_t FindData(const char* name, uint32 type, const void** data, int32* size, int32 index = 0) const;
-	status_t FindData(const char* name, uint32 type, const void** data, uint32* size, int32 index = 0) const;
-	status_t FindData(const char* name, uint32 type, const void** data, size_t* size, int32 index = 0) const;
-	status_t FindData(const char* name, uint32 type, const void** data, int64* size, int32 index = 0) const;
+	status_t FindData(const char* name, uint32 type, const void** data, int32* size,
+		int32 index = 0) const;
+	status_t FindData(const char* name, uint32 type, const void** data, uint32* size,
+		int32 index = 0) const;
+	status_t FindData(const char* name, uint32 type, const void** data, size_t* size,
+		int32 index = 0) const;
+	status_t FindData(const char* name, uint32 type, const void** data, int64* size,
+		int32 index = 0) const;
 	// For callers that want the address only.
-	status_t FindData(const char* name, uint32 type, const void** data, std::nullptr_t, int32 index = 0) const
+	status_t FindData(const char* name, uint32 type, const void** data, std::nullptr_t,
+		int32 index = 0) const
 	{
 		return FindData(name, type, data, static_cast<int32*>(nullptr), index);
 	}
@@ -189,14 +196,18 @@ public:
 	int32 CountNames(uint32 type) const;
 	// The index-th distinct name among the fields whose type matches, the type of its first
 	// matching field and the count of its fields of that type. Out pointers may be null.
-	status_t GetInfo(uint32 type, int32 index, const char** name, uint32* foundType, int32* count) const;
+	status_t GetInfo(uint32 type, int32 index, const char** name, uint32* foundType,
+		int32* count) const;
 	// The type of the first field of that name and the count of its fields of that type.
 	status_t GetNameInfo(const char* name, uint32* foundType, int32* count) const;
 
 	// Inspection: all fields in table order, the table's capacity and the data area's fill.
 	int32 CountFields() const { return (int32)fFieldCount; }
 	const PMessageField* FieldAt(int32 index) const;
-	uint32 FieldCapacity() const { return fFields == fInlineFields ? kInlineFields : fHeapCapacity; }
+	uint32 FieldCapacity() const
+	{
+		return fFields == fInlineFields ? kInlineFields : fHeapCapacity;
+	}
 	uint32 DataAreaUsed() const { return fDataUsed; }
 	bool IsInDataArea(const void* address) const;
 
@@ -222,9 +233,11 @@ public:
 		return FindFieldIn(name, type, index);
 	}
 	// Add semantics; null for a bad name or when memory runs out.
-	PMessageField* InsertField(const char* name, uint32 type, int32 index, size_t size, const void* data);
+	PMessageField* InsertField(const char* name, uint32 type, int32 index, size_t size,
+		const void* data);
 	// Replace semantics; null for a bad name or when memory runs out.
-	PMessageField* ReplaceField(const char* name, uint32 type, int32 index, size_t size, const void* data);
+	PMessageField* ReplaceField(const char* name, uint32 type, int32 index, size_t size,
+		const void* data);
 
 private:
 	void _Init();
@@ -242,7 +255,8 @@ private:
 	PMessage* _Replace(const char* name, uint32 type, const void* data, size_t size, int32 index);
 	status_t _Find(const char* name, uint32 type, void* out, size_t size, int32 index) const;
 	// Adds a nested message that the caller hands over; deletes it when that fails.
-	PMessageField* _InsertAdopted(const char* name, int32 index, uint32 sizeWord, PMessage* message);
+	PMessageField* _InsertAdopted(const char* name, int32 index, uint32 sizeWord,
+		PMessage* message);
 	// Image writing and bounded reading; depth counts the nesting of the image being read.
 	status_t _FlattenInto(uint8* start, uint8* end, size_t sizeWord) const;
 	status_t _UnflattenFrom(const uint8* start, const uint8* end, int32 depth);

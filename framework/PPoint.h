@@ -8,8 +8,14 @@ struct PPoint {
 	constexpr PPoint() = default;
 	constexpr PPoint(float px, float py) : x(px), y(py) {}
 
-	constexpr PPoint operator+(const PPoint& other) const { return PPoint(x + other.x, y + other.y); }
-	constexpr PPoint operator-(const PPoint& other) const { return PPoint(x - other.x, y - other.y); }
+	constexpr PPoint operator+(const PPoint& other) const
+	{
+		return PPoint(x + other.x, y + other.y);
+	}
+	constexpr PPoint operator-(const PPoint& other) const
+	{
+		return PPoint(x - other.x, y - other.y);
+	}
 	constexpr PPoint operator*(float factor) const { return PPoint(x * factor, y * factor); }
 	constexpr bool operator==(const PPoint& other) const { return x == other.x && y == other.y; }
 	constexpr bool operator!=(const PPoint& other) const { return !(*this == other); }

@@ -65,8 +65,8 @@ PPort::PPort(int64 id) : fHeader(nullptr), fStatus(P_ERROR), fClosed(false)
 	fReader = std::make_unique<PSemaphore>(header->reader[0], header->reader[1], header->reader[2]);
 	fWriter = std::make_unique<PSemaphore>(header->writer[0], header->writer[1], header->writer[2]);
 	fLocker = std::make_unique<PSemaphore>(header->locker[0], header->locker[1], header->locker[2]);
-	if (fReader->InitCheck() != P_OK || fWriter->InitCheck() != P_OK
-		|| fLocker->InitCheck() != P_OK || header->areaSize != P_PORT_AREA_SIZE) {
+	if (fReader->InitCheck() != P_OK || fWriter->InitCheck() != P_OK || fLocker->InitCheck() != P_OK
+		|| header->areaSize != P_PORT_AREA_SIZE) {
 		_Forget();
 		return;
 	}

@@ -6,9 +6,10 @@
 #include <new>
 #include <string>
 
-#include "PFile.h"
 #include "platform/PlatFile.h"
 #include "platform/PlatUserFolder.h"
+
+#include "PFile.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ bool SameValue(uint32 type, const void* a, uint32 sizeA, const void* b, uint32 s
 
 }  // namespace
 
-PPreferenceFile::PPreferenceFile(const char* name, const char* folder, bool createFolder)
-	:
+PPreferenceFile::PPreferenceFile(const char* name, const char* folder, bool createFolder) :
 	fCurrent(P_PREFERENCES_WHAT),
 	fPersistent(P_PREFERENCES_WHAT)
 {
@@ -114,7 +114,8 @@ void PPreferenceFile::_CreateFolder()
 			continue;
 		size_t cut = prefix.rfind('\\');
 		std::string parent = cut == std::string::npos ? std::string(".")
-			: cut == 0 ? std::string("\\") : prefix.substr(0, cut);
+			: cut == 0                                ? std::string("\\")
+													  : prefix.substr(0, cut);
 		std::string leaf = cut == std::string::npos ? prefix : prefix.substr(cut + 1);
 		if (leaf.empty())
 			continue;
@@ -208,7 +209,8 @@ void PPreferenceFile::ValueChanged(const char*)
 
 // #pragma mark - values
 
-void PPreferenceFile::_Set(const char* name, uint32 type, const void* data, size_t size, bool persist)
+void PPreferenceFile::_Set(const char* name, uint32 type, const void* data, size_t size,
+	bool persist)
 {
 	if (name == nullptr)
 		return;
@@ -364,7 +366,7 @@ void PPreferenceFile::NotifyChanges()
 		const void* value = nullptr;
 		uint32 size = 0;
 		for (int32 index = 0; fCurrent.FindData(nameCopy, type, &value, &size, index) == P_OK;
-			index++) {
+			 index++) {
 			const void* old = nullptr;
 			uint32 oldSize = 0;
 			if (fSnapshot.FindData(nameCopy, type, &old, &oldSize, index) != P_OK)

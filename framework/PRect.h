@@ -14,8 +14,13 @@ struct PRect {
 
 	constexpr PRect() = default;
 	constexpr PRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
-	constexpr PRect(PPoint leftTop, PPoint rightBottom)
-		: left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
+	constexpr PRect(PPoint leftTop, PPoint rightBottom) :
+		left(leftTop.x),
+		top(leftTop.y),
+		right(rightBottom.x),
+		bottom(rightBottom.y)
+	{
+	}
 
 	// Corners
 	constexpr PPoint LeftTop() const { return PPoint(left, top); }

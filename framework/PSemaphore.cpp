@@ -1,11 +1,11 @@
 // Counting semaphores over the process's handle table.
 #include "PSemaphore.h"
 
-#include "PSystem.h"
 #include "platform/PlatObjects.h"
 
-PSemaphore::PSemaphore(const char* name, int32 initialCount)
-	:
+#include "PSystem.h"
+
+PSemaphore::PSemaphore(const char* name, int32 initialCount) :
 	fProcessId(CurrentProcessId()),
 	fSemaphore(0),
 	fEvent(0),
@@ -26,8 +26,7 @@ PSemaphore::PSemaphore(const char* name, int32 initialCount)
 	fStatus = P_OK;
 }
 
-PSemaphore::PSemaphore(uint32 processId, uint32 semaphoreHandle, uint32 eventHandle)
-	:
+PSemaphore::PSemaphore(uint32 processId, uint32 semaphoreHandle, uint32 eventHandle) :
 	fProcessId(CurrentProcessId()),
 	fSemaphore(0),
 	fEvent(0),
@@ -37,9 +36,10 @@ PSemaphore::PSemaphore(uint32 processId, uint32 semaphoreHandle, uint32 eventHan
 	// Semaphores are shared only inside this process.
 	if (processId != fProcessId)
 		return;
-	std::shared_ptr<PlatSemaphoreObject> bySemaphore
-		= PlatLookupSemaphore(semaphoreHandle, kPlatSemaphoreHandle);
-	std::shared_ptr<PlatSemaphoreObject> byEvent = PlatLookupSemaphore(eventHandle, kPlatEventHandle);
+	std::shared_ptr<PlatSemaphoreObject> bySemaphore =
+		PlatLookupSemaphore(semaphoreHandle, kPlatSemaphoreHandle);
+	std::shared_ptr<PlatSemaphoreObject> byEvent =
+		PlatLookupSemaphore(eventHandle, kPlatEventHandle);
 	if (!bySemaphore || bySemaphore != byEvent)
 		return;
 	fObject = std::move(bySemaphore);

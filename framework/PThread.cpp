@@ -1,10 +1,11 @@
 // Framework threads over native threads: a start gate stands in for creation suspended.
 #include "PThread.h"
 
-#include "PSystem.h"
 #include "platform/PlatMutex.h"
 #include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
+
+#include "PSystem.h"
 
 int32 MapThreadPriority(int32 priority)
 {
@@ -23,7 +24,11 @@ int32 MapThreadPriority(int32 priority)
 
 // Shared by the object and its thread, so that either may go first.
 struct PThreadState {
-	enum Gate { kClosed, kOpen, kAbandoned };
+	enum Gate {
+		kClosed,
+		kOpen,
+		kAbandoned
+	};
 
 	PlatMutex mutex;
 	PlatCondition condition;
@@ -81,8 +86,7 @@ static void* ThreadBody(void* argument)
 	return nullptr;
 }
 
-PThread::PThread(const char* name, PThreadEntry entry, int32 priority, void* argument)
-	:
+PThread::PThread(const char* name, PThreadEntry entry, int32 priority, void* argument) :
 	fId(P_BAD_THREAD_ID),
 	fProcessId(CurrentProcessId()),
 	fStatus(P_BAD_VALUE)

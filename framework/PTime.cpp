@@ -51,7 +51,8 @@ SplitTime Split(int64 value, int32 code, float rate)
 	if (code == P_TIMECODE_HUNDREDTHS)
 		split.last = CutToInt64((double)micros * kHundredthsFactor + 0.05);
 	else
-		split.last = CutToInt64((double)PTime::FrameRate(code, rate) * (double)micros * kFramesFactor + 0.05);
+		split.last = CutToInt64(
+			(double)PTime::FrameRate(code, rate) * (double)micros * kFramesFactor + 0.05);
 	return split;
 }
 
@@ -98,16 +99,12 @@ size_t FinishText(int written, size_t size)
 
 }  // namespace
 
-PTime::PTime(const char* timecode, float rate)
-	:
-	fValue(0)
+PTime::PTime(const char* timecode, float rate) : fValue(0)
 {
 	SetFromTimecode(timecode, rate);
 }
 
-PTime::PTime(int64 frames, int32 code, float rate)
-	:
-	fValue(0)
+PTime::PTime(int64 frames, int32 code, float rate) : fValue(0)
 {
 	SetFromFrames(frames, code, rate);
 }
@@ -191,8 +188,8 @@ uint32 PTime::PackedTimecode(int32 code, float rate) const
 		return 0;
 	SplitTime split = Split(fValue, code, rate);
 	uint32 hours = split.hours > 255 ? 255 : (uint32)split.hours;
-	return (hours << 24) | (((uint32)split.minutes & 0xFF) << 16) | (((uint32)split.seconds & 0xFF) << 8)
-		| ((uint32)split.last & 0xFF);
+	return (hours << 24) | (((uint32)split.minutes & 0xFF) << 16)
+		| (((uint32)split.seconds & 0xFF) << 8) | ((uint32)split.last & 0xFF);
 }
 
 size_t PTime::ToTimecodeText(char* buffer, size_t size, int32 code, float rate) const
@@ -202,10 +199,14 @@ size_t PTime::ToTimecodeText(char* buffer, size_t size, int32 code, float rate) 
 	int written;
 	SplitTime split = Split(fValue < 0 ? 0 : fValue, code, rate);
 	if (fValue < 0 || split.hours > 99 || !KnownCode(code)) {
-		written = snprintf(buffer, size, "%s", code == P_TIMECODE_HUNDREDTHS ? "--:--:--.--" : "--:--:--:--");
+		written = snprintf(buffer, size, "%s",
+			code == P_TIMECODE_HUNDREDTHS ? "--:--:--.--" : "--:--:--:--");
 	} else {
-		written = snprintf(buffer, size, code == P_TIMECODE_HUNDREDTHS ? "%02lld:%02lld:%02lld.%02lld" : "%02lld:%02lld:%02lld:%02lld",
-			(long long)split.hours, (long long)split.minutes, (long long)split.seconds, (long long)split.last);
+		written = snprintf(buffer, size,
+			code == P_TIMECODE_HUNDREDTHS ? "%02lld:%02lld:%02lld.%02lld"
+										  : "%02lld:%02lld:%02lld:%02lld",
+			(long long)split.hours, (long long)split.minutes, (long long)split.seconds,
+			(long long)split.last);
 	}
 	return FinishText(written, size);
 }
@@ -223,10 +224,11 @@ size_t PTime::ToDurationText(char* buffer, size_t size) const
 	auto plural = [](long long n) { return n >= 2 ? "s" : ""; };
 	int written;
 	if (hours > 0) {
-		written = snprintf(buffer, size, "%lld hour%s %lld min%s %lld sec%s", hours, plural(hours), minutes,
-			plural(minutes), seconds, plural(seconds));
+		written = snprintf(buffer, size, "%lld hour%s %lld min%s %lld sec%s", hours, plural(hours),
+			minutes, plural(minutes), seconds, plural(seconds));
 	} else if (minutes > 0) {
-		written = snprintf(buffer, size, "%lld min%s %lld sec%s", minutes, plural(minutes), seconds, plural(seconds));
+		written = snprintf(buffer, size, "%lld min%s %lld sec%s", minutes, plural(minutes), seconds,
+			plural(seconds));
 	} else {
 		written = snprintf(buffer, size, "%lld sec%s", seconds, plural(seconds));
 	}

@@ -23,16 +23,16 @@ typedef int32 status_t;
 constexpr status_t P_OK = 0;
 constexpr status_t P_ERROR = -1;
 constexpr status_t P_GENERAL_ERROR = (status_t)0x80000000;
-constexpr status_t P_BAD_VALUE = (status_t)0x80000006;     // an argument is out of its range
-constexpr status_t P_TIMED_OUT = (status_t)0x8000000A;     // a wait ran out of time
-constexpr status_t P_NO_INIT = (status_t)0x80000011;       // the object never became usable
-constexpr status_t P_DELETED = (status_t)0x80000012;       // the object has been deleted
+constexpr status_t P_BAD_VALUE = (status_t)0x80000006;  // an argument is out of its range
+constexpr status_t P_TIMED_OUT = (status_t)0x8000000A;  // a wait ran out of time
+constexpr status_t P_NO_INIT = (status_t)0x80000011;    // the object never became usable
+constexpr status_t P_DELETED = (status_t)0x80000012;    // the object has been deleted
 constexpr status_t P_STARTUP_FAILED = (status_t)0x80000013;
-constexpr status_t P_BAD_SEM = (status_t)0x80001001;       // no semaphore handle
+constexpr status_t P_BAD_SEM = (status_t)0x80001001;  // no semaphore handle
 constexpr status_t P_BAD_THREAD_ID = (status_t)0x80001101;
 constexpr status_t P_NO_MORE_THREADS = (status_t)0x80001102;
 constexpr status_t P_BAD_THREAD_STATE = (status_t)0x80001103;
-constexpr status_t P_NOT_FOUND = (status_t)0x80006002;     // no such file or directory
+constexpr status_t P_NOT_FOUND = (status_t)0x80006002;  // no such file or directory
 constexpr status_t P_IS_A_DIRECTORY = (status_t)0x80006004;
 constexpr status_t P_NOT_A_DIRECTORY = (status_t)0x80006005;
 
@@ -42,5 +42,6 @@ constexpr ptime_t P_INFINITE_TIMEOUT = 0xFFFFFFFF;
 // Builds a four-character code the way the compiler builds 'ABCD'.
 constexpr uint32 FourCC(char a, char b, char c, char d)
 {
-	return ((uint32)(uint8)a << 24) | ((uint32)(uint8)b << 16) | ((uint32)(uint8)c << 8) | (uint32)(uint8)d;
+	return ((uint32)(uint8)a << 24) | ((uint32)(uint8)b << 16) | ((uint32)(uint8)c << 8)
+		| (uint32)(uint8)d;
 }

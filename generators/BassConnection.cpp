@@ -67,8 +67,8 @@ void ReadHarmony(const uint32* tags, const uint32* values, ConnectionHarmony* ha
 void TargetFromBase(const ConnectionHarmony& harmony, bool bass, int32 baseKey, uint32* flags,
 	int8* index, int8* offset)
 {
-	ScaleStepOffsetBetweenKeys(ClampKey(harmony.fTargetKey), bass, ClampKey(baseKey), flags,
-		index, offset, harmony.fScaleCount, harmony.fScale, harmony.fScaleRoot);
+	ScaleStepOffsetBetweenKeys(ClampKey(harmony.fTargetKey), bass, ClampKey(baseKey), flags, index,
+		offset, harmony.fScaleCount, harmony.fScale, harmony.fScaleRoot);
 }
 
 PhraseEvent MakeLeadIn(int32 start, uint32 flags, int8 index, int32 offset)
@@ -170,7 +170,7 @@ void ConnectBassToNextPhrase(Phrase* phrase, int32 notes, int32 connect, int32 d
 	ReadHarmony(tags, values, &harmony);
 	bool bassForm = notes != kNotesAllChordNotes;
 	int32 baseKey = bassForm ? ContextIntOr(tags, values, 'CTBa', 'CtBa')
-		: ContextIntOr(tags, values, 'CT00', 'Ct00');
+							 : ContextIntOr(tags, values, 'CT00', 'Ct00');
 	uint32 flags = 0;
 	int8 index = 0;
 	int8 offset = 0;
@@ -181,8 +181,8 @@ void ConnectBassToNextPhrase(Phrase* phrase, int32 notes, int32 connect, int32 d
 		int32 start = length - kBassLeadInLength;
 		phrase->ClipToLength(start, false);
 		int32 last = LastOffset(phrase, target);
-		phrase->InsertEvent(MakeLeadIn(start, flags, index,
-			OneNoteOffset(direction, last, target)), true);
+		phrase->InsertEvent(MakeLeadIn(start, flags, index, OneNoteOffset(direction, last, target)),
+			true);
 		return;
 	}
 	if (connect != kBassConnectTwoNotes)
@@ -194,8 +194,8 @@ void ConnectBassToNextPhrase(Phrase* phrase, int32 notes, int32 connect, int32 d
 	// The midpoint between the target seen from the end chord and from the placement's own
 	// chord, in the form of the line's last note.
 	int32 count = phrase->CountEvents();
-	bool lastIsBass = count > 0 ? (phrase->GetEvent(count - 1)->fFlags & kEventBassForm) != 0
-		: bassForm;
+	bool lastIsBass =
+		count > 0 ? (phrase->GetEvent(count - 1)->fFlags & kEventBassForm) != 0 : bassForm;
 	uint32 ownFlags = 0;
 	int8 ownIndex = 0;
 	int8 ownOffset = 0;

@@ -225,8 +225,7 @@ void Alternate(PhraseEvent* events, int32 count)
 			break;
 		int32 end = RunEnd(events, count, second);
 		BassCandidate first = {events[start].fFlags, events[start].fIndex, events[start].fOffset};
-		BassCandidate next = {events[second].fFlags, events[second].fIndex,
-			events[second].fOffset};
+		BassCandidate next = {events[second].fFlags, events[second].fIndex, events[second].fOffset};
 		for (int32 i = start; i < second; i++)
 			GiveCandidate(&events[i], next);
 		for (int32 i = second; i < end; i++)
@@ -259,8 +258,8 @@ void AssignNotes(Phrase* phrase, const BassCandidate* candidates, int32 candidat
 		case kBassMoveDownUp: {
 			int32 middle = MiddleEvent(events, count, length);
 			bool upFirst = globalMove == kBassMoveUpDown;
-			int32 last = AssignSpread(events, 0, middle + 1, candidates, 0, candidateCount,
-				!upFirst);
+			int32 last =
+				AssignSpread(events, 0, middle + 1, candidates, 0, candidateCount, !upFirst);
 			int32 rest = count - 1 - middle;
 			if (rest < 1)
 				break;
@@ -294,8 +293,8 @@ void TransposeDown(Phrase* phrase, int32 octaves, int32 scaleNotes)
 		return;
 	for (int32 i = 0; i < phrase->CountEvents(); i++) {
 		PhraseEvent* event = phrase->GetEvent(i);
-		int64 steps = (event->fFlags & kEventOffsetScaleSteps) != 0
-			? (int64)octaves * scaleNotes : (int64)octaves * 12;
+		int64 steps = (event->fFlags & kEventOffsetScaleSteps) != 0 ? (int64)octaves * scaleNotes
+																	: (int64)octaves * 12;
 		event->fOffset = ClampOffset((int64)event->fOffset - steps);
 	}
 }
@@ -365,8 +364,8 @@ int32 BuildBassCandidates(int32 notes, int32 chordNotes, int32 scaleNotes,
 
 Modificator* DefineBassGenerator(Phrase* phrase)
 {
-	Modificator* generator
-		= BeginRhythmGeneratorDefinition(phrase, kBassGeneratorName, ApplyBassGenerator);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, kBassGeneratorName, ApplyBassGenerator);
 	if (generator == nullptr)
 		return nullptr;
 	for (const BassParamDefinition& param : kBassParams) {
@@ -377,8 +376,7 @@ Modificator* DefineBassGenerator(Phrase* phrase)
 	return generator;
 }
 
-int32 ApplyBassGenerator(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyBassGenerator(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	PlacedPhrase* placement = static_cast<PlacedPhrase*>(target);
 	if (self == nullptr || placement == nullptr || self->fCount < kBassParamCount)

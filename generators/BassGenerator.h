@@ -52,5 +52,4 @@ int32 BuildBassCandidates(int32 notes, int32 chordNotes, int32 scaleNotes,
 
 // The apply function: target is one PlacedPhrase; tags and values are a generator context or
 // null.
-int32 ApplyBassGenerator(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplyBassGenerator(Modificator* self, void* target, const uint32* tags, const uint32* values);

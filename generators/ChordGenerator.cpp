@@ -17,8 +17,8 @@ namespace {
 const char* const kChordGeneratorName = "Chord Generator";
 
 // A chord note past the chord's last note stays silent instead of wrapping an octave up.
-constexpr uint32 kVoicedChordNoteFlags
-	= kEventGenerated | kEventStrict | kEventOffsetSemitones | kEventChordForm;
+constexpr uint32 kVoicedChordNoteFlags =
+	kEventGenerated | kEventStrict | kEventOffsetSemitones | kEventChordForm;
 constexpr uint32 kVoicedBassFlags = kEventGenerated | kEventBassForm | kEventOffsetSemitones;
 
 constexpr int32 kVoicingNotes = 7;
@@ -37,16 +37,19 @@ struct Voicing {
 };
 
 const Voicing kVoicings[kExtensionCount] = {
-	{6, {{false, 0, 0}, {false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0},
-		{false, 5, 0}}},
-	{7, {{true, 0, -12}, {false, 0, 0}, {false, 2, 0}, {false, 1, 12}, {false, 3, 0},
-		{false, 4, 0}, {false, 5, 0}}},
-	{7, {{true, 0, -24}, {false, 1, -12}, {false, 0, 0}, {false, 1, 12}, {false, 3, 0},
-		{false, 4, 0}, {false, 5, 0}}},
-	{7, {{true, 0, -24}, {false, 2, -12}, {false, 1, 0}, {false, 2, 0}, {false, 3, 0},
-		{false, 4, 0}, {false, 5, 0}}},
-	{7, {{true, 0, -12}, {false, 2, -12}, {false, 1, 0}, {false, 0, 12}, {false, 3, 0},
-		{false, 4, 0}, {false, 5, 0}}},
+	{6, {{false, 0, 0}, {false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0}}},
+	{7,
+		{{true, 0, -12}, {false, 0, 0}, {false, 2, 0}, {false, 1, 12}, {false, 3, 0}, {false, 4, 0},
+			{false, 5, 0}}},
+	{7,
+		{{true, 0, -24}, {false, 1, -12}, {false, 0, 0}, {false, 1, 12}, {false, 3, 0},
+			{false, 4, 0}, {false, 5, 0}}},
+	{7,
+		{{true, 0, -24}, {false, 2, -12}, {false, 1, 0}, {false, 2, 0}, {false, 3, 0},
+			{false, 4, 0}, {false, 5, 0}}},
+	{7,
+		{{true, 0, -12}, {false, 2, -12}, {false, 1, 0}, {false, 0, 12}, {false, 3, 0},
+			{false, 4, 0}, {false, 5, 0}}},
 };
 
 PhraseEvent MakeVoicedNote(const RhythmSlot& entry, const VoicedNote& note)
@@ -84,28 +87,28 @@ int32 BuildNoteEntries(const Phrase* phrase, RhythmSlot* entries, bool keepLengt
 
 Modificator* DefineChordGenerator(Phrase* phrase)
 {
-	Modificator* generator
-		= BeginRhythmGeneratorDefinition(phrase, kChordGeneratorName, ApplyChordGenerator);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, kChordGeneratorName, ApplyChordGenerator);
 	if (generator == nullptr)
 		return nullptr;
-	DefineParam(generator, {"extension",
-		"Extension|None|Extension 1|Extension 2|Extension 3|Extension 4", kParamKindMenu, 0.0f,
-		4.0f, 0.0f, "", kParamConstant, 0x39,
-		"Specify special arrangement of notes.\n(B=bass; 0,1,2,3...=chord notes, lowest is 0\n"
-		"transposition in octaves are in brackets)\n- None: only chord notes are used.\n"
-		"- Extension1: B(-1), 0, 2, 1(+1)\n- Extension2: B(-2), 1(-1), 0, 2\n"
-		"- Extension3: B(-2), 2(-1), 1, 2\n- Extension4: B(-1), 2(-1), 1, 0(+1)"});
-	DefineParam(generator, {"notelengths",
-		"Note Lengths|Note On Until Next Event|Equal Lengths - Shortest Interval|"
-		"Equal Lengths - 1 Beat|Equal Lengths - 1/2 Beat|Equal Lengths - 1/4 Beat|"
-		"Equal Lengths - 1/8 Beat|Equal Lengths - 1/16 Beat",
-		kParamKindMenu, 0.0f, 6.0f, 0.0f, "", kParamConstant, 0x39,
-		"Specify note lengths to be used."});
+	DefineParam(generator,
+		{"extension", "Extension|None|Extension 1|Extension 2|Extension 3|Extension 4",
+			kParamKindMenu, 0.0f, 4.0f, 0.0f, "", kParamConstant, 0x39,
+			"Specify special arrangement of notes.\n(B=bass; 0,1,2,3...=chord notes, lowest is 0\n"
+			"transposition in octaves are in brackets)\n- None: only chord notes are used.\n"
+			"- Extension1: B(-1), 0, 2, 1(+1)\n- Extension2: B(-2), 1(-1), 0, 2\n"
+			"- Extension3: B(-2), 2(-1), 1, 2\n- Extension4: B(-1), 2(-1), 1, 0(+1)"});
+	DefineParam(generator,
+		{"notelengths",
+			"Note Lengths|Note On Until Next Event|Equal Lengths - Shortest Interval|"
+			"Equal Lengths - 1 Beat|Equal Lengths - 1/2 Beat|Equal Lengths - 1/4 Beat|"
+			"Equal Lengths - 1/8 Beat|Equal Lengths - 1/16 Beat",
+			kParamKindMenu, 0.0f, 6.0f, 0.0f, "", kParamConstant, 0x39,
+			"Specify note lengths to be used."});
 	return generator;
 }
 
-int32 ApplyChordGenerator(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyChordGenerator(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)tags;
 	(void)values;

@@ -18,8 +18,8 @@ namespace {
 const char* const kFingerpickingGeneratorName = "Fingerpicking Generator";
 
 // Negative indexes count down from the chord's top note.
-constexpr uint32 kPickedNoteFlags
-	= kEventGenerated | kEventFromTop | kEventOffsetSemitones | kEventChordForm;
+constexpr uint32 kPickedNoteFlags =
+	kEventGenerated | kEventFromTop | kEventOffsetSemitones | kEventChordForm;
 
 // Pattern bytes: the basses in the top bits, a 1-based string number in the low six.
 constexpr uint8 kFirstBass = 0x80;
@@ -253,28 +253,31 @@ void PickLargestWeights(int32 n, float* weights, int32 k, int32* out)
 
 Modificator* DefineFingerpickingGenerator(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase,
-		kFingerpickingGeneratorName, ApplyFingerpickingGenerator);
+	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, kFingerpickingGeneratorName,
+		ApplyFingerpickingGenerator);
 	if (generator == nullptr)
 		return nullptr;
-	DefineParam(generator, {"speed",
-		"Speed|Slow (Once Per Beat)|Fast (Twice Per Beat)|Travis Picking (Twice Per Beat)",
-		kParamKindMenu, 0.0f, 2.0f, 1.0f, "", kParamConstant, 0x39,
-		"Picking happens on every beat (Slow) or twice in a beat (Fast).\n"
-		"Travis picking plays a steady bass pattern\nwith the thumb alternating between two "
-		"bass notes.\nThis choice changes the 'Strings To Use' setting:\none note besides the "
-		"bass becomes the second bass note,\nfor example 'Bass+Top 3' becomes "
-		"'Bass1+Bass2+Top 2'."});
-	DefineParam(generator, {"strings",
-		"Strings To Use|Bass+Top 2|Bass+Top 3|Bass+Top 4|Bottom 3|Bottom 4|Bottom 5|"
-		"Bass+Random 2|Bass+Random 3|Bass+Random 4",
-		kParamKindMenu, 0.0f, 8.0f, 4.0f, "", kParamConstant, 0x39,
-		"Specify the number of strings to use."});
-	DefineParam(generator, {"pinch", "Add Pinch|None|Once|Sometimes|Always", kParamKindMenu, 0.0f,
-		4.0f, 0.0f, "", kParamConstant, 0x39,
-		"Adding a pinch means plucking down another note\nat the same time you pluck down the "
-		"bass note.\nWhen enabled, another note is allowed to play\nbesides the bass note (once "
-		"or twice)."});
+	DefineParam(generator,
+		{"speed",
+			"Speed|Slow (Once Per Beat)|Fast (Twice Per Beat)|Travis Picking (Twice Per Beat)",
+			kParamKindMenu, 0.0f, 2.0f, 1.0f, "", kParamConstant, 0x39,
+			"Picking happens on every beat (Slow) or twice in a beat (Fast).\n"
+			"Travis picking plays a steady bass pattern\nwith the thumb alternating between two "
+			"bass notes.\nThis choice changes the 'Strings To Use' setting:\none note besides the "
+			"bass becomes the second bass note,\nfor example 'Bass+Top 3' becomes "
+			"'Bass1+Bass2+Top 2'."});
+	DefineParam(generator,
+		{"strings",
+			"Strings To Use|Bass+Top 2|Bass+Top 3|Bass+Top 4|Bottom 3|Bottom 4|Bottom 5|"
+			"Bass+Random 2|Bass+Random 3|Bass+Random 4",
+			kParamKindMenu, 0.0f, 8.0f, 4.0f, "", kParamConstant, 0x39,
+			"Specify the number of strings to use."});
+	DefineParam(generator,
+		{"pinch", "Add Pinch|None|Once|Sometimes|Always", kParamKindMenu, 0.0f, 4.0f, 0.0f, "",
+			kParamConstant, 0x39,
+			"Adding a pinch means plucking down another note\nat the same time you pluck down the "
+			"bass note.\nWhen enabled, another note is allowed to play\nbesides the bass note (once "
+			"or twice)."});
 	return generator;
 }
 
@@ -311,8 +314,7 @@ int32 ApplyFingerpickingGenerator(Modificator* self, void* target, const uint32*
 	PlaceBasses(pattern.get(), slots, speed, basses, beatsPerBar);
 	if (stringCount > 0)
 		FillStringOrder(order.get(), slots, stringCount);
-	bool repeatFour
-		= DrawFraction() < 0.34f && speed == kPickingFast && beatsPerBar == 4;
+	bool repeatFour = DrawFraction() < 0.34f && speed == kPickingFast && beatsPerBar == 4;
 
 	int32 placed = 0;
 	for (int32 i = 0; i < slots; i++) {

@@ -141,8 +141,7 @@ void RegisterGeneratorRows(PhraseDB* database, const GeneratorRow* rows, int32 c
 		Phrase* phrase = new Phrase;
 		phrase->SetName(row.fName);
 		phrase->SetGroup(row.fRhythm ? kRhythmGeneratorPhraseGroup : kGeneratorPhraseGroup);
-		phrase->SetRhythmGeneratorName(row.fRhythmGenerator != nullptr ? row.fRhythmGenerator
-			: "");
+		phrase->SetRhythmGeneratorName(row.fRhythmGenerator != nullptr ? row.fRhythmGenerator : "");
 		phrase->SetExplanation(row.fExplanation);
 		phrase->SetFlags(row.fFlags);
 		phrase->SetLength(row.fLength);

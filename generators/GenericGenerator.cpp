@@ -68,53 +68,58 @@ int32 NoteSource(const RhythmSlot* entries, int32 index)
 
 Modificator* DefineGenericGenerator(Phrase* phrase)
 {
-	Modificator* generator
-		= BeginRhythmGeneratorDefinition(phrase, kGenericGeneratorName, ApplyGenericGenerator);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, kGenericGeneratorName, ApplyGenericGenerator);
 	if (generator == nullptr)
 		return nullptr;
 
-	int32 notes = DefineParam(generator, {"chordscalenotes", "Note Usage", kParamKindTwoValues,
-		0.0f, 100.0f, 80.0f, "%.0f", kParamConstant, 0x39,
-		"Specify the proportion of chord and scale notes."});
+	int32 notes = DefineParam(generator,
+		{"chordscalenotes", "Note Usage", kParamKindTwoValues, 0.0f, 100.0f, 80.0f, "%.0f",
+			kParamConstant, 0x39, "Specify the proportion of chord and scale notes."});
 	SetParamCaption(generator, notes, 0, "Chord Notes: %.0f %%");
 	SetParamCaption(generator, notes, 1, "Scale Notes: %.0f %%");
 
-	int32 repetition = DefineParam(generator, {"noterepetition", "Note Repetition",
-		kParamKindThreeValues, 0.0f, 100.0f, 0.0f, "%.0f", kParamConstant, 0x39,
-		"Specify how notes are repeated. It is possible\nto repeat the last or second last "
-		"note."});
+	int32 repetition = DefineParam(generator,
+		{"noterepetition", "Note Repetition", kParamKindThreeValues, 0.0f, 100.0f, 0.0f, "%.0f",
+			kParamConstant, 0x39,
+			"Specify how notes are repeated. It is possible\nto repeat the last or second last "
+			"note."});
 	generator->SetParamPoints(repetition, 0.0f, 20.0f, 80.0f);
 	SetParamCaption(generator, repetition, 3, "Repeat Last Note: %.0f %%");
 	SetParamCaption(generator, repetition, 4, "Other");
 	SetParamCaption(generator, repetition, 5, "Repeat Next To Last: %.0f %%");
 	SetParamCaption(generator, repetition, 6, "Other");
 
-	int32 polyphony = DefineParam(generator, {"polyphonyprop", "Polyphony Proportions",
-		kParamKindThreeValues, 0.0f, 100.0f, 30.0f, "%.0f", kParamConstant, 0x39,
-		"Specify polyphony.\nFull polyphony means using all chord notes.\nPartial polyphony is "
-		"between 1 and full."});
+	int32 polyphony = DefineParam(generator,
+		{"polyphonyprop", "Polyphony Proportions", kParamKindThreeValues, 0.0f, 100.0f, 30.0f,
+			"%.0f", kParamConstant, 0x39,
+			"Specify polyphony.\nFull polyphony means using all chord notes.\nPartial polyphony is "
+			"between 1 and full."});
 	generator->SetParamPoints(polyphony, 30.0f, 40.0f, 30.0f);
 	SetParamCaption(generator, polyphony, 3, "Full Polyphony: %.0f %%");
 	SetParamCaption(generator, polyphony, 4, "Mono+Partial: %.0f %%");
 	SetParamCaption(generator, polyphony, 5, "Monophonic Notes: %.0f %%");
 	SetParamCaption(generator, polyphony, 6, "Full+Partial: %.0f %%");
 
-	DefineParam(generator, {"allowedpartialpoly", "Allowed Partial Polyphony|2|3|4",
-		kParamKindBitMenu, 0.0f, 7.0f, 1.0f, "", kParamConstant, 0x39,
-		"Specify the partial polyphony to be used.\nThis is an optional setting."});
-	DefineParam(generator, {"noteselectionhints",
-		"Note Selection Hints|Include Bass Note|Include Chord Highest Note|"
-		"Include Note Below Chord Highest|Include Note Above Chord Highest",
-		kParamKindBitMenu, 0.0f, 15.0f, 0.0f, "", kParamConstant, 0x39,
-		"Specify special notes to be included in the generated phrase.\nThis is an optional "
-		"setting."});
-	DefineParam(generator, {"notelengths",
-		"Note Lengths|Note On Until Next Event|Equal Lengths - Shortest Interval|"
-		"Equal Lengths - 1 Beat|Equal Lengths - 1/2 Beat|Equal Lengths - 1/4 Beat|"
-		"Equal Lengths - 1/8 Beat|Equal Lengths - 1/16 Beat",
-		kParamKindMenu, 0.0f, 6.0f, 0.0f, "", kParamConstant, 0x39,
-		"Specify the note lengths in the phrase.\nNotes can last until the next event,\nor can "
-		"have equal lengths."});
+	DefineParam(generator,
+		{"allowedpartialpoly", "Allowed Partial Polyphony|2|3|4", kParamKindBitMenu, 0.0f, 7.0f,
+			1.0f, "", kParamConstant, 0x39,
+			"Specify the partial polyphony to be used.\nThis is an optional setting."});
+	DefineParam(generator,
+		{"noteselectionhints",
+			"Note Selection Hints|Include Bass Note|Include Chord Highest Note|"
+			"Include Note Below Chord Highest|Include Note Above Chord Highest",
+			kParamKindBitMenu, 0.0f, 15.0f, 0.0f, "", kParamConstant, 0x39,
+			"Specify special notes to be included in the generated phrase.\nThis is an optional "
+			"setting."});
+	DefineParam(generator,
+		{"notelengths",
+			"Note Lengths|Note On Until Next Event|Equal Lengths - Shortest Interval|"
+			"Equal Lengths - 1 Beat|Equal Lengths - 1/2 Beat|Equal Lengths - 1/4 Beat|"
+			"Equal Lengths - 1/8 Beat|Equal Lengths - 1/16 Beat",
+			kParamKindMenu, 0.0f, 6.0f, 0.0f, "", kParamConstant, 0x39,
+			"Specify the note lengths in the phrase.\nNotes can last until the next event,\nor can "
+			"have equal lengths."});
 	return generator;
 }
 

@@ -25,8 +25,8 @@ constexpr int32 kTripletTicks = 170;
 
 // Simple Intervals: ticks per choice; choice 0 is one bar of the context's meter.
 const int32 kSimpleIntervalTicks[] = {0, 768, 512, 256, 128, 64, 32, 16};
-constexpr int32 kSimpleIntervalChoices
-	= (int32)(sizeof(kSimpleIntervalTicks) / sizeof(kSimpleIntervalTicks[0]));
+constexpr int32 kSimpleIntervalChoices =
+	(int32)(sizeof(kSimpleIntervalTicks) / sizeof(kSimpleIntervalTicks[0]));
 
 // Toggle Intervals: a grid of 16-tick cells whose counters the toggles raise; odd counts sound.
 constexpr int32 kToggleCellTicks = 16;
@@ -46,7 +46,8 @@ enum {
 	kParamBeats = 3,
 };
 
-const char* const kDivisionDescription = "Specify the number of events to put\nin the interval "
+const char* const kDivisionDescription =
+	"Specify the number of events to put\nin the interval "
 	"specified below.\nE.g. dividing 4 beats into 3 and 5 will\nresult in a polyrhythm.";
 
 }  // namespace
@@ -55,18 +56,17 @@ const char* const kDivisionDescription = "Specify the number of events to put\ni
 
 Modificator* DefineTripletRhythm(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Triplet Rhythm",
-		ApplyTripletRhythm);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, "Triplet Rhythm", ApplyTripletRhythm);
 	if (generator == nullptr)
 		return nullptr;
-	DefineParam(generator, {"shuffle", "Shuffle (Remove Center Note)", kParamKindCheckBox, 0.0f,
-		1.0f, 0.0f, "", kParamConstant, kGeneratorStyle,
-		"Remove the center note from triplet rhythm."});
+	DefineParam(generator,
+		{"shuffle", "Shuffle (Remove Center Note)", kParamKindCheckBox, 0.0f, 1.0f, 0.0f, "",
+			kParamConstant, kGeneratorStyle, "Remove the center note from triplet rhythm."});
 	return generator;
 }
 
-int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)tags;
 	(void)values;
@@ -83,11 +83,11 @@ int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags,
 		int32 start = (int32)t;
 		phrase->AddEvent(MakeRhythmEvent(start, kTripletTicks, kEventGenerated, kAccentStrong));
 		if (!shuffle) {
-			phrase->AddEvent(MakeRhythmEvent(start + kTripletTicks, kTripletTicks,
-				kEventGenerated, kAccentStrong));
+			phrase->AddEvent(MakeRhythmEvent(start + kTripletTicks, kTripletTicks, kEventGenerated,
+				kAccentStrong));
 		}
-		phrase->AddEvent(MakeRhythmEvent(start + 2 * kTripletTicks, kTripletTicks,
-			kEventGenerated, kAccentStrong));
+		phrase->AddEvent(MakeRhythmEvent(start + 2 * kTripletTicks, kTripletTicks, kEventGenerated,
+			kAccentStrong));
 	}
 	return 0;
 }
@@ -96,14 +96,15 @@ int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags,
 
 Modificator* DefineSimpleIntervals(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Simple Intervals",
-		ApplySimpleIntervals);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, "Simple Intervals", ApplySimpleIntervals);
 	if (generator == nullptr)
 		return nullptr;
-	DefineParam(generator, {"interval",
-		"Interval|Measure|3 Beats|2 Beats|1 Beat|Half Beat|Quarter Beat|1/8 Beat|1/16 Beat",
-		kParamKindMenu, 0.0f, 7.0f, 3.0f, "", kParamConstant, kGeneratorStyle,
-		"Interval to insert events to."});
+	DefineParam(generator,
+		{"interval",
+			"Interval|Measure|3 Beats|2 Beats|1 Beat|Half Beat|Quarter Beat|1/8 Beat|1/16 Beat",
+			kParamKindMenu, 0.0f, 7.0f, 3.0f, "", kParamConstant, kGeneratorStyle,
+			"Interval to insert events to."});
 	return generator;
 }
 
@@ -117,15 +118,15 @@ int32 ApplySimpleIntervals(Modificator* self, void* target, const uint32* tags,
 	int32 choice = GetParamInt(self, 0, placement->GetPosition());
 	if (choice < 0 || choice >= kSimpleIntervalChoices)
 		choice = 0;
-	int64 interval = choice == 0 ? (int64)ContextBeatsPerBar(tags, values) * 256
-		: kSimpleIntervalTicks[choice];
+	int64 interval =
+		choice == 0 ? (int64)ContextBeatsPerBar(tags, values) * 256 : kSimpleIntervalTicks[choice];
 
 	Phrase* phrase = placement->GetPhrase();
 	phrase->MakeEmpty();
 	for (int64 t = 0; t < length; t += interval) {
 		int64 eventLength = t + interval > length ? length - t : interval;
-		phrase->AddEvent(MakeRhythmEvent((int32)t, (int32)eventLength, kEventGenerated,
-			kAccentStrong));
+		phrase->AddEvent(
+			MakeRhythmEvent((int32)t, (int32)eventLength, kEventGenerated, kAccentStrong));
 	}
 	return 0;
 }
@@ -134,8 +135,8 @@ int32 ApplySimpleIntervals(Modificator* self, void* target, const uint32* tags,
 
 Modificator* DefineToggleIntervals(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Toggle Intervals",
-		ApplyToggleIntervals);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, "Toggle Intervals", ApplyToggleIntervals);
 	if (generator == nullptr)
 		return nullptr;
 	struct Toggle {
@@ -153,9 +154,9 @@ Modificator* DefineToggleIntervals(Phrase* phrase)
 		{"toggle1p16", "Toggle 1/16 Beats"},
 	};
 	for (int32 i = 0; i < kToggleCount; i++) {
-		DefineParam(generator, {toggles[i].fKey, toggles[i].fLabel, kParamKindCheckBox, 0.0f,
-			1.0f, i == kToggleBeatParam ? 1.0f : 0.0f, "%.0f", kParamConstant,
-			kGeneratorStyle});
+		DefineParam(generator,
+			{toggles[i].fKey, toggles[i].fLabel, kParamKindCheckBox, 0.0f, 1.0f,
+				i == kToggleBeatParam ? 1.0f : 0.0f, "%.0f", kParamConstant, kGeneratorStyle});
 	}
 	return generator;
 }
@@ -217,8 +218,8 @@ int32 ApplyToggleIntervals(Modificator* self, void* target, const uint32* tags,
 		while (c + run < cellCount && (cells[c + run] & 1) != 0)
 			run++;
 		int32 eventLength = run * kToggleCellTicks < cap ? run * kToggleCellTicks : cap;
-		phrase->AddEvent(MakeRhythmEvent(c * kToggleCellTicks, eventLength, kToggleEventFlags,
-			kAccentStrong));
+		phrase->AddEvent(
+			MakeRhythmEvent(c * kToggleCellTicks, eventLength, kToggleEventFlags, kAccentStrong));
 		c += eventLength / kToggleCellTicks;
 	}
 	return 0;
@@ -228,8 +229,7 @@ int32 ApplyToggleIntervals(Modificator* self, void* target, const uint32* tags,
 
 Modificator* DefinePolyrhythm(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Polyrhythm",
-		ApplyPolyrhythm);
+	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Polyrhythm", ApplyPolyrhythm);
 	if (generator == nullptr)
 		return nullptr;
 	const char* const keys[] = {"div1", "div2", "div3"};
@@ -237,16 +237,17 @@ Modificator* DefinePolyrhythm(Phrase* phrase)
 	// Division 3 starts below its minimum: off.
 	const float defaults[] = {2.0f, 3.0f, 0.0f};
 	for (int32 i = 0; i < 3; i++) {
-		DefineParam(generator, {keys[i], labels[i], kParamKindSlider, 1.0f, 16.0f, defaults[i],
-			"%.0f", kParamConstant, kCountStyle, kDivisionDescription, {"IGNORE", "", "16"}});
+		DefineParam(generator,
+			{keys[i], labels[i], kParamKindSlider, 1.0f, 16.0f, defaults[i], "%.0f", kParamConstant,
+				kCountStyle, kDivisionDescription, {"IGNORE", "", "16"}});
 	}
-	DefineParam(generator, {"beats", "Beats", kParamKindSlider, 1.0f, 16.0f, 4.0f, "%.0f",
-		kParamConstant, kCountStyle, "Number of beats to divide.", {"1", "", "16"}});
+	DefineParam(generator,
+		{"beats", "Beats", kParamKindSlider, 1.0f, 16.0f, 4.0f, "%.0f", kParamConstant, kCountStyle,
+			"Number of beats to divide.", {"1", "", "16"}});
 	return generator;
 }
 
-int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)tags;
 	(void)values;
@@ -277,8 +278,7 @@ int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags,
 	if (steps[0] < 2)
 		return 0;
 
-	static const int8 kTrainLevels[kPolyrhythmTrains] = {kAccentStrong, kAccentMedium,
-		kAccentWeak};
+	static const int8 kTrainLevels[kPolyrhythmTrains] = {kAccentStrong, kAccentMedium, kAccentWeak};
 	int64 next[kPolyrhythmTrains] = {0, 0, 0};
 	int64 t = 0;
 	int32 source = 0;

@@ -9,11 +9,9 @@
 class Modificator;
 
 // Apply functions: target is one PlacedPhrase; tags and values are a generator context or null.
-int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplyTripletRhythm(Modificator* self, void* target, const uint32* tags, const uint32* values);
 int32 ApplySimpleIntervals(Modificator* self, void* target, const uint32* tags,
 	const uint32* values);
 int32 ApplyToggleIntervals(Modificator* self, void* target, const uint32* tags,
 	const uint32* values);
-int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags, const uint32* values);

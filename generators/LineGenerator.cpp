@@ -21,8 +21,8 @@ namespace {
 const char* const kLineGeneratorName = "LineGen";
 
 constexpr uint32 kLineNoteFlags = kEventAbsoluteForm | kEventGenerated | kEventOffsetSemitones;
-constexpr uint32 kLineScaleStepFlags
-	= kEventAbsoluteForm | kEventGenerated | kEventOffsetScaleSteps;
+constexpr uint32 kLineScaleStepFlags =
+	kEventAbsoluteForm | kEventGenerated | kEventOffsetScaleSteps;
 
 // The default line: an octave up from C3 over two beats.
 constexpr float kDefaultLineStartKey = 48.0f;
@@ -66,10 +66,10 @@ constexpr int32 kTransposeByScaleSteps = 1;
 // The minimum note lengths of the "Snap To" length choices, from 2 beats down.
 const int32 kLengthGrid[] = {512, 256, 128, 64, 32, 16, 8};
 
-const bool kCMajorMask[kPitchClasses]
-	= {true, false, true, false, true, true, false, true, false, true, false, true};
-const bool kCTriadMask[kPitchClasses]
-	= {true, false, false, false, true, false, false, true, false, false, false, false};
+const bool kCMajorMask[kPitchClasses] = {true, false, true, false, true, true, false, true, false,
+	true, false, true};
+const bool kCTriadMask[kPitchClasses] = {true, false, false, false, true, false, false, true, false,
+	false, false, false};
 
 float LimitLineValue(float value)
 {
@@ -98,8 +98,8 @@ int32 PitchClass(int32 key)
 
 // The pitch classes of count context entries base, base + 1, ...; the default mask when the
 // context gives no count.
-void BuildMask(const uint32* tags, const uint32* values, uint32 countTag, uint32 base,
-	int32 root, const bool* fallback, bool* mask)
+void BuildMask(const uint32* tags, const uint32* values, uint32 countTag, uint32 base, int32 root,
+	const bool* fallback, bool* mask)
 {
 	int32 count = GetContextInt(tags, values, countTag);
 	if (count < 1) {
@@ -181,8 +181,8 @@ bool LineTickAtValue(float value, int32 t0, int32 t1, float y0, float y1, int32*
 {
 	if (y0 == y1)
 		return false;
-	double offset = ((double)t1 - (double)t0) * ((double)value - (double)y0)
-		/ ((double)y1 - (double)y0);
+	double offset =
+		((double)t1 - (double)t0) * ((double)value - (double)y0) / ((double)y1 - (double)y0);
 	double result = (double)t0 + offset;
 	if (result >= (double)INT32_MAX)
 		*tick = INT32_MAX;
@@ -201,8 +201,8 @@ bool LineValueAtTick(int32 tick, int32 t0, int32 t1, float y0, float y1, float* 
 		*value = y0;
 		return true;
 	}
-	*value = (float)((double)y0
-		+ ((double)y1 - (double)y0) * (double)(tick - t0) / (double)(t1 - t0));
+	*value =
+		(float)((double)y0 + ((double)y1 - (double)y0) * (double)(tick - t0) / (double)(t1 - t0));
 	return true;
 }
 
@@ -268,38 +268,43 @@ int32 SnapLineTick(int32 tick, int32 snap)
 
 Modificator* DefineLineGenerator(Phrase* phrase)
 {
-	Modificator* generator
-		= BeginRhythmGeneratorDefinition(phrase, kLineGeneratorName, ApplyLineGenerator);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, kLineGeneratorName, ApplyLineGenerator);
 	if (generator == nullptr)
 		return nullptr;
-	int32 line = DefineParam(generator, {"line", "Line", kParamKindSlider, 0.0f, 127.0f,
-		kDefaultLineStartKey, "", kParamHidden, 0, ""});
+	int32 line = DefineParam(generator,
+		{"line", "Line", kParamKindSlider, 0.0f, 127.0f, kDefaultLineStartKey, "", kParamHidden, 0,
+			""});
 	generator->AddEnvelopePoint(line, kDefaultLineEndTick, kDefaultLineEndKey);
-	DefineParam(generator, {"hsnap",
-		"Snap|No Snap|1 Beat|1 Beat Offset By Half Beat|Triplet (2/3 Beat)|Half Beat|"
-		"Quarter Beat|1/8 Beat|1/16 Beat|1/32 Beat",
-		kParamKindMenu, 0.0f, 9.0f, 0.0f, "", kParamConstant, 0x39,
-		"Interval to insert events to."});
-	DefineParam(generator, {"vsnap", "Note Usage|Semitones|Nearest Scale Note|Nearest Chord Note",
-		kParamKindMenu, 0.0f, 2.0f, 1.0f, "", kParamConstant, 0x39,
-		"Note filtering; use only scale or chord notes\nImportant: if the line crosses more than "
-		"one\nchords, the first chord will be used!"});
-	DefineParam(generator, {"nlen",
-		"Note Length|Until Next Note|No Snap|Snap To 2 Beats|Snap To 1 Beat|Snap To Half Beat|"
-		"Snap To Quarter Beat|Snap To 1/8 Beat|Snap To 1/16 Beat|Snap To 1/32 Beat",
-		kParamKindMenu, 0.0f, 9.0f, 1.0f, "", kParamConstant, 0x39,
-		"Note length control. 'Snap' values are the minimum note lengths as well."});
-	DefineParam(generator, {"xpose", "Transpose Every 2nd Note|By Semitones:|By Scale Notes:",
-		kParamKindMenu, 0.0f, 1.0f, 1.0f, "", kParamConstant, 0x39,
-		"You can transpose every other note by the amount specified."});
-	DefineParam(generator, {"xamount", "Transpose", kParamKindSlider, -12.0f, 12.0f, 0.0f, "%.0f",
-		kParamConstant | kParamNarrowSlider, 0x1, "Amount to transpose every second note.",
-		{"-12", "0", "+12"}});
+	DefineParam(generator,
+		{"hsnap",
+			"Snap|No Snap|1 Beat|1 Beat Offset By Half Beat|Triplet (2/3 Beat)|Half Beat|"
+			"Quarter Beat|1/8 Beat|1/16 Beat|1/32 Beat",
+			kParamKindMenu, 0.0f, 9.0f, 0.0f, "", kParamConstant, 0x39,
+			"Interval to insert events to."});
+	DefineParam(generator,
+		{"vsnap", "Note Usage|Semitones|Nearest Scale Note|Nearest Chord Note", kParamKindMenu,
+			0.0f, 2.0f, 1.0f, "", kParamConstant, 0x39,
+			"Note filtering; use only scale or chord notes\nImportant: if the line crosses more than "
+			"one\nchords, the first chord will be used!"});
+	DefineParam(generator,
+		{"nlen",
+			"Note Length|Until Next Note|No Snap|Snap To 2 Beats|Snap To 1 Beat|Snap To Half Beat|"
+			"Snap To Quarter Beat|Snap To 1/8 Beat|Snap To 1/16 Beat|Snap To 1/32 Beat",
+			kParamKindMenu, 0.0f, 9.0f, 1.0f, "", kParamConstant, 0x39,
+			"Note length control. 'Snap' values are the minimum note lengths as well."});
+	DefineParam(generator,
+		{"xpose", "Transpose Every 2nd Note|By Semitones:|By Scale Notes:", kParamKindMenu, 0.0f,
+			1.0f, 1.0f, "", kParamConstant, 0x39,
+			"You can transpose every other note by the amount specified."});
+	DefineParam(generator,
+		{"xamount", "Transpose", kParamKindSlider, -12.0f, 12.0f, 0.0f, "%.0f",
+			kParamConstant | kParamNarrowSlider, 0x1, "Amount to transpose every second note.",
+			{"-12", "0", "+12"}});
 	return generator;
 }
 
-int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	PlacedPhrase* placement = static_cast<PlacedPhrase*>(target);
 	if (self == nullptr || placement == nullptr || self->fCount <= kLineParamTransposeAmount)

@@ -23,8 +23,7 @@ constexpr int32 kLineMaxSteps = 129;
 
 // Apply function: target is one PlacedPhrase; tags and values are a generator context or null.
 // Replaces the source phrase's events and sets its length, which it returns.
-int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags, const uint32* values);
 
 // The points (tick, key) where the line from (t0, y0) to (t1, y1), t0 <= t1, reaches each key
 // between its rounded ends: the first point is (t0, rounded y0); none when both ends round to the

@@ -28,12 +28,23 @@ constexpr int32 kTrackMinimumLength = 0;
 
 // Ticks of the "delay" items before "Use Slider:".
 const int32 kDelayTicks[kEchoDelayFromSlider] = {
-	512, 384, 256, 192, 170, 128, 85, 64, 51, 42, 32, 16,
+	512,
+	384,
+	256,
+	192,
+	170,
+	128,
+	85,
+	64,
+	51,
+	42,
+	32,
+	16,
 };
 
-const char* const kDelayLabel
-	= "Delay|2 Beats|1.5 Beats|1 Beat|3/4 Beat|2/3 Beat|1/2 Beat|1/3 Beat|1/4 Beat|1/5 Beat|"
-	  "1/6 Beat|1/8 Beat|1/16 Beat|Use Slider:";
+const char* const kDelayLabel =
+	"Delay|2 Beats|1.5 Beats|1 Beat|3/4 Beat|2/3 Beat|1/2 Beat|1/3 Beat|1/4 Beat|1/5 Beat|"
+	"1/6 Beat|1/8 Beat|1/16 Beat|Use Slider:";
 
 constexpr uint32 kEchoParamFlags = kParamPublishTrackChange | kParamConstant;
 constexpr uint32 kEchoSliderStyle = 0x1F;
@@ -61,16 +72,16 @@ EchoSettings ReadSettings(const Modificator* self, int32 delayItem, int32 tick)
 {
 	EchoSettings settings;
 	if (delayItem == kEchoDelayFromSlider) {
-		settings.fDelay
-			= (int32)(GetClampedParamValue(self, kEchoSliderDelayParam, tick) * kTicksPerBeat);
+		settings.fDelay =
+			(int32)(GetClampedParamValue(self, kEchoSliderDelayParam, tick) * kTicksPerBeat);
 	} else {
 		settings.fDelay = EchoDelayOfItem(delayItem);
 	}
 	settings.fRepetitions = GetParamInt(self, kEchoRepetitionsParam, tick);
 	settings.fDecay = GetClampedParamValue(self, kEchoDecayParam, tick) / 100.0f;
 	float swing = GetClampedParamValue(self, kEchoSwingParam, tick);
-	settings.fSwing = (int32)((float)settings.fDelay / kTicksPerBeat * swing / 100.0f
-		* kTicksPerBeat);
+	settings.fSwing =
+		(int32)((float)settings.fDelay / kTicksPerBeat * swing / 100.0f * kTicksPerBeat);
 	return settings;
 }
 
@@ -149,14 +160,16 @@ bool MergeEchoes(Phrase* phrase, std::vector<PhraseEvent>* echoes, int32 minimum
 		if (key == -1)
 			continue;
 		auto& line = byNote[key];
-		auto placed = line.emplace(std::make_pair(notes[(size_t)i].fStart, (int64)i), Slot{false, i});
+		auto placed =
+			line.emplace(std::make_pair(notes[(size_t)i].fStart, (int64)i), Slot{false, i});
 		auto after = std::next(placed.first);
 		if (placed.first != line.begin()) {
 			const PhraseEvent& before = notes[(size_t)std::prev(placed.first)->second.index];
 			if (before.End() > notes[(size_t)i].fStart)
 				return false;
 		}
-		if (after != line.end() && notes[(size_t)i].End() > notes[(size_t)after->second.index].fStart)
+		if (after != line.end()
+			&& notes[(size_t)i].End() > notes[(size_t)after->second.index].fStart)
 			return false;
 	}
 

@@ -52,13 +52,13 @@ const ChordNotePair kSwapPairs[] = {
 
 constexpr int32 kSwapPairCount = (int32)(sizeof(kSwapPairs) / sizeof(kSwapPairs[0]));
 
-const char* const kSelectionLabel
-	= "Selection|All|Note At Index:|Event At Index:|Before Time:|After Time:|Even Beats|"
-	  "Odd Beats|Random Note|Random Time|Shortest Note|Longest Note|All Shortest Notes|"
-	  "All Longest Notes|Notes On Whole Beats|Notes Between Beats";
+const char* const kSelectionLabel =
+	"Selection|All|Note At Index:|Event At Index:|Before Time:|After Time:|Even Beats|"
+	"Odd Beats|Random Note|Random Time|Shortest Note|Longest Note|All Shortest Notes|"
+	"All Longest Notes|Notes On Whole Beats|Notes Between Beats";
 
-const char* const kSwapLabel
-	= "Selection|First-Second|First-Third|First-Last|Second-Third|Second-Last|Third-Last";
+const char* const kSwapLabel =
+	"Selection|First-Second|First-Third|First-Last|Second-Third|Second-Last|Third-Last";
 
 bool IsList(const Modificator* self)
 {
@@ -68,9 +68,9 @@ bool IsList(const Modificator* self)
 // The two parameters of "Remove Note" and "Double Note".
 void DefineSelectionParams(Modificator* modificator)
 {
-	ParamSetup selection = {"selection", kSelectionLabel, kParamKindMenu, 0.0f, 14.0f, 1.0f,
-		"%.0f", kParamPublishTrackChange | kParamChoiceWithSlider | kParamConstant,
-		kParamStyleSetConstant, "Note selection\nThere are several ways\nnotes can be selected."};
+	ParamSetup selection = {"selection", kSelectionLabel, kParamKindMenu, 0.0f, 14.0f, 1.0f, "%.0f",
+		kParamPublishTrackChange | kParamChoiceWithSlider | kParamConstant, kParamStyleSetConstant,
+		"Note selection\nThere are several ways\nnotes can be selected."};
 	ParamSetup parameter = {"parameter", "Parameter", kParamKindSlider, 0.0f, 32.0f, 0.0f, "%.0f",
 		kParamPublishTrackChange | kParamConstant, kParamStyleSetConstant,
 		"Index or time depending on the\nnote selection condition.", {"0", "", "32"}};
@@ -183,7 +183,8 @@ void JoinPlacementNotes(Phrase* phrase)
 			int64 end = EndOf(*first);
 			if (end < INT32_MIN || end > INT32_MAX)
 				break;
-			auto found = positions.find(NoteAt(first->fIndex, first->fOffset, first->fFlags, (int32)end));
+			auto found =
+				positions.find(NoteAt(first->fIndex, first->fOffset, first->fFlags, (int32)end));
 			if (found == positions.end())
 				break;
 			auto next = found->second.upper_bound(from);
@@ -223,7 +224,8 @@ void JoinTrackNotes(const PList& placements)
 					continue;
 				}
 				if (EndOf(*next) > EndOf(*first))
-					first->fLength = ClampTicks((int64)next->fStart - first->fStart + next->fLength);
+					first->fLength =
+						ClampTicks((int64)next->fStart - first->fStart + next->fLength);
 				phrase->RemoveEvent(j);
 			}
 
@@ -408,8 +410,7 @@ int32 ApplyJoinNotes(Modificator* self, void* target, const uint32* tags, const 
 	return 0;
 }
 
-int32 ApplySwapChordNotes(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplySwapChordNotes(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	if (self == nullptr)
 		return 0;
@@ -419,8 +420,8 @@ int32 ApplySwapChordNotes(Modificator* self, void* target, const uint32* tags,
 	for (int32 p = 0; p < placements.CountItems(); p++) {
 		PlacedPhrase* placement = (PlacedPhrase*)placements.ItemAt(p);
 		int32 item = GetParamInt(self, kSelectionParam, placement->GetPosition());
-		const ChordNotePair& pair
-			= item >= 0 && item < kSwapPairCount ? kSwapPairs[item] : kSwapPairs[0];
+		const ChordNotePair& pair =
+			item >= 0 && item < kSwapPairCount ? kSwapPairs[item] : kSwapPairs[0];
 		SwapChordNotes(placement->GetRendered(), chordNotes, pair);
 	}
 	return 0;

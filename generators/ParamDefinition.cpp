@@ -56,8 +56,7 @@ int32 DefineParam(Modificator* modificator, const ParamSetup& setup)
 
 void SetParamCaption(Modificator* modificator, int32 param, int32 caption, const char* text)
 {
-	if (param < 0 || param >= kModificatorMaxParams || caption < 0
-		|| caption >= kParamCaptionCount)
+	if (param < 0 || param >= kModificatorMaxParams || caption < 0 || caption >= kParamCaptionCount)
 		return;
 	StrCopy(modificator->fParams[param].fCaptions[caption], text != nullptr ? text : "");
 }

@@ -36,14 +36,11 @@ const char* GroupForPhrase(const Phrase* phrase, const char* group)
 
 }  // namespace
 
-PhraseDB::PhraseDB(const char* path)
-	:
-	PhraseDB(path, nullptr, -1)
+PhraseDB::PhraseDB(const char* path) : PhraseDB(path, nullptr, -1)
 {
 }
 
-PhraseDB::PhraseDB(const char* path, const GeneratorRow* rows, int32 count)
-	:
+PhraseDB::PhraseDB(const char* path, const GeneratorRow* rows, int32 count) :
 	Database(path, kPhraseDBFlags)
 {
 	if (gPhraseDB == nullptr)

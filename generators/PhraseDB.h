@@ -52,8 +52,8 @@ public:
 	Phrase* PhraseAt(int32 index) const;
 	// Appends every phrase with (flags & mask) == value whose required parameter count and
 	// length match (0 on either side matches anything); 0 when the list is then not empty.
-	[[nodiscard]] status_t FindPhrasesByFlags(uint32 value, uint32 mask, int32 params,
-		int32 length, PList* list) const;
+	[[nodiscard]] status_t FindPhrasesByFlags(uint32 value, uint32 mask, int32 params, int32 length,
+		PList* list) const;
 
 	// Rhythm generators, in registration order; the database keeps ownership.
 	void AddRhythmGenerator(Phrase* phrase);
@@ -88,7 +88,6 @@ Database* CreatePhraseDatabase(const char* path);
 // the database in record order, each item carrying 'Gene' with "name"; the rhythm-generator
 // menu lists "Manual Editing", a separator and the rhythm generators, each carrying 'RGen'
 // with "name" and, when pointerField is given, that pointer. The item named current is marked.
-void BuildGeneratorMenu(PMenu* menu, const char* current, PMessageCallback callback,
-	void* cookie);
+void BuildGeneratorMenu(PMenu* menu, const char* current, PMessageCallback callback, void* cookie);
 void BuildRhythmGeneratorMenu(PMenu* menu, const char* current, const char* pointerField,
 	const void* pointer, PMessageCallback callback, void* cookie);

@@ -24,8 +24,7 @@ PMenuItem* NewItem(const char* label, const char* current, PMessage* message)
 
 }  // namespace
 
-void BuildGeneratorMenu(PMenu* menu, const char* current, PMessageCallback callback,
-	void* cookie)
+void BuildGeneratorMenu(PMenu* menu, const char* current, PMessageCallback callback, void* cookie)
 {
 	if (menu == nullptr)
 		return;

@@ -23,11 +23,11 @@ constexpr uint32 kDefaultNoteFlags = kEventChordForm | kEventOffsetSemitones;
 constexpr int32 kDefaultNoteLength = 256;
 
 const char* const kHeaderTitle = "Phrase Database";
-const char* const kHeaderFormat
-	= "format: name=<name>; length=<length>; params=<num parameters required>; "
-	  "startbeat=<list of event startbeats>; notelength=<list of event lengths>; "
-	  "noteindex=<list of event note indexes>; noteoffset=<list of event note offsets>; "
-	  "level=<list of event rhythm levels (1=max, 2=less..>;";
+const char* const kHeaderFormat =
+	"format: name=<name>; length=<length>; params=<num parameters required>; "
+	"startbeat=<list of event startbeats>; notelength=<list of event lengths>; "
+	"noteindex=<list of event note indexes>; noteoffset=<list of event note offsets>; "
+	"level=<list of event rhythm levels (1=max, 2=less..>;";
 
 // The keys a record of each kind writes.
 const char* const kCommonKeys[] = {"name", "length", "_params", "explanation"};

@@ -118,8 +118,7 @@ Modificator* DefineMirrorHorizontally(Modificator* modificator)
 
 // #pragma mark - Apply functions
 
-int32 ApplyDoublePhrase(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyDoublePhrase(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)tags;
 	(void)values;
@@ -127,8 +126,7 @@ int32 ApplyDoublePhrase(Modificator* self, void* target, const uint32* tags,
 	return 0;
 }
 
-int32 ApplyTriplePhrase(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyTriplePhrase(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)tags;
 	(void)values;

@@ -14,9 +14,7 @@ void TriplePhraseEvents(Phrase* phrase);
 void MirrorPhraseEvents(Phrase* phrase);
 
 // A placement (a list is taken placement by placement); the context is not used.
-int32 ApplyDoublePhrase(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
-int32 ApplyTriplePhrase(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplyDoublePhrase(Modificator* self, void* target, const uint32* tags, const uint32* values);
+int32 ApplyTriplePhrase(Modificator* self, void* target, const uint32* tags, const uint32* values);
 int32 ApplyMirrorHorizontally(Modificator* self, void* target, const uint32* tags,
 	const uint32* values);

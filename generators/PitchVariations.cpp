@@ -55,9 +55,8 @@ Modificator* DefineTranspose(Modificator* modificator)
 {
 	BeginVariation(modificator, "Transpose", ApplyTranspose);
 	DefineVariationParam(modificator,
-		{"transpose", "Transpose", kParamKindSlider, -36.0f, 36.0f, 0.0f, "%.0f", 0x1000001,
-			0x3B, "Transposes notes with the specified\nnumber of semitones.",
-			{"-36", "0", "+36"}},
+		{"transpose", "Transpose", kParamKindSlider, -36.0f, 36.0f, 0.0f, "%.0f", 0x1000001, 0x3B,
+			"Transposes notes with the specified\nnumber of semitones.", {"-36", "0", "+36"}},
 		kLane);
 	return modificator;
 }
@@ -70,8 +69,8 @@ Modificator* DefineLimitNoteRange(Modificator* modificator)
 			"Lowest note in the range.", {"C-1", "", "G9"}},
 		kLane);
 	DefineVariationParam(modificator,
-		{"rangehi", "Highest Note", kParamKindSlider, 0.0f, 127.0f, 127.0f, "%s", 0x1000001,
-			0x1F, "Highest note in the range.", {"C-1", "", "G9"}},
+		{"rangehi", "Highest Note", kParamKindSlider, 0.0f, 127.0f, 127.0f, "%s", 0x1000001, 0x1F,
+			"Highest note in the range.", {"C-1", "", "G9"}},
 		kLane);
 	DefineVariationParam(modificator,
 		{"rangemode", "Out-of-range Notes|Remove|Transpose", kParamKindMenu, 0.0f, 1.0f, 1.0f,

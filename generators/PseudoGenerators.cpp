@@ -41,8 +41,7 @@ void DefineDummyGenerator(Modificator* modificator)
 	BeginDefinition(modificator, kDummyGeneratorName, ApplyDummyGenerator);
 }
 
-int32 ApplyManualEditing(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyManualEditing(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)tags;
 	(void)values;
@@ -67,8 +66,7 @@ int32 ApplyManualEditing(Modificator* self, void* target, const uint32* tags,
 	return 0;
 }
 
-int32 ApplyDummyGenerator(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyDummyGenerator(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)self;
 	(void)tags;

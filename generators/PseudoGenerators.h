@@ -17,8 +17,7 @@ void DefineManualEditing(Modificator* modificator);
 void DefineDummyGenerator(Modificator* modificator);
 
 // Apply functions; the context is not used. The target is one PlacedPhrase.
-int32 ApplyManualEditing(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplyManualEditing(Modificator* self, void* target, const uint32* tags, const uint32* values);
 int32 ApplyDummyGenerator(Modificator* self, void* target, const uint32* tags,
 	const uint32* values);
 

@@ -34,8 +34,8 @@ enum {
 // Grid hints by the "phints" choice.
 const uint32 kGenericHintMasks[] = {0, kHintHalfBeats, kHintHalfBeats | kHintQuarterBeats,
 	kHintHalfBeats | kHintQuarterBeats | kHintEighthBeats};
-constexpr int32 kGenericHintChoices
-	= (int32)(sizeof(kGenericHintMasks) / sizeof(kGenericHintMasks[0]));
+constexpr int32 kGenericHintChoices =
+	(int32)(sizeof(kGenericHintMasks) / sizeof(kGenericHintMasks[0]));
 
 // Probabilistic Rhythm
 enum {
@@ -45,8 +45,8 @@ enum {
 };
 
 const int32 kProbabilisticIntervals[] = {256, 128, 64};
-constexpr int32 kProbabilisticIntervalChoices
-	= (int32)(sizeof(kProbabilisticIntervals) / sizeof(kProbabilisticIntervals[0]));
+constexpr int32 kProbabilisticIntervalChoices =
+	(int32)(sizeof(kProbabilisticIntervals) / sizeof(kProbabilisticIntervals[0]));
 // Even fully "expected" weights keep this share of chance.
 constexpr float kLargestRandomness = 0.96f;
 constexpr float kFirstSlotWeight = 2.0f;
@@ -56,19 +56,19 @@ constexpr float kMediumWeight = 0.4f;
 // Metric weights per meter (3 and 4 beats) and interval; other meters use a formula.
 const float kCycle3Beat[] = {0.8f, 0.5f, 0.4f};
 const float kCycle3Half[] = {0.8f, 0.3f, 0.5f, 0.3f, 0.4f, 0.3f};
-const float kCycle3Quarter[] = {0.8f, 0.2f, 0.3f, 0.2f, 0.5f, 0.2f, 0.3f, 0.2f, 0.4f, 0.2f,
-	0.3f, 0.2f};
+const float kCycle3Quarter[] = {0.8f, 0.2f, 0.3f, 0.2f, 0.5f, 0.2f, 0.3f, 0.2f, 0.4f, 0.2f, 0.3f,
+	0.2f};
 const float kCycle4Beat[] = {0.8f, 0.5f, 0.6f, 0.5f};
 const float kCycle4Half[] = {0.8f, 0.4f, 0.5f, 0.4f, 0.6f, 0.4f, 0.5f, 0.0f};
-const float kCycle4Quarter[] = {0.8f, 0.3f, 0.4f, 0.3f, 0.5f, 0.3f, 0.4f, 0.3f, 0.6f, 0.3f,
-	0.4f, 0.3f, 0.5f, 0.3f, 0.0f, 0.0f};
+const float kCycle4Quarter[] = {0.8f, 0.3f, 0.4f, 0.3f, 0.5f, 0.3f, 0.4f, 0.3f, 0.6f, 0.3f, 0.4f,
+	0.3f, 0.5f, 0.3f, 0.0f, 0.0f};
 
 struct WeightCycle {
 	const float* fWeights;
 	int32 fCount;
 };
 
-template<int32 N>
+template <int32 N>
 WeightCycle CycleOf(const float (&weights)[N])
 {
 	return {weights, N};
@@ -197,7 +197,7 @@ int32 NextCursor(const IntervalList& list, int32 mode, int32 cursor, int32 lengt
 	for (int32 tries = 0; tries < kCursorTries; tries++) {
 		float u = DrawFraction();
 		int32 candidate = mode == kModeRandomWeighted ? list.IndexAtTick(ScaleIndex(length, u))
-			: ScaleIndex(list.fCount, u);
+													  : ScaleIndex(list.fCount, u);
 		if (list.fLengths[candidate] >= kSmallestSplit)
 			return candidate;
 	}
@@ -221,27 +221,28 @@ int32 EventCount(float density, int32 units)
 
 Modificator* DefineGenericRhythm(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Generic Rhythm",
-		ApplyGenericRhythm);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, "Generic Rhythm", ApplyGenericRhythm);
 	if (generator == nullptr)
 		return nullptr;
-	DefineParam(generator, {"density", "Density", kParamKindSlider, 0.0f, 4.0f, 1.0f, "%.2f",
-		kParamConstant, kDensityStyle,
-		"Specify events per beat.\n200%% means 2 events per one beat.", {"0", "200%", "400%"}});
-	DefineParam(generator, {"phints",
-		"Note Placement Hints|Whole Beats Only|Allow 1/2 Beat|Allow 1/2 & 1/4 Beat|"
-		"Allow 1/2 & 1/4 & 1/8",
-		kParamKindMenu, 0.0f, 3.0f, 1.0f, "", kParamConstant, kGeneratorStyle,
-		"Specify the intervals where note events can occur."});
-	DefineParam(generator, {"stresslevels",
-		"Musical Stress Levels|1 (Strong)|2 (Strong-Weak)|3 (Strong-Medium-Weak)",
-		kParamKindMenu, 0.0f, 2.0f, 0.0f, "", kParamConstant, kGeneratorStyle,
-		"Specify the number of stress levels to use."});
+	DefineParam(generator,
+		{"density", "Density", kParamKindSlider, 0.0f, 4.0f, 1.0f, "%.2f", kParamConstant,
+			kDensityStyle, "Specify events per beat.\n200%% means 2 events per one beat.",
+			{"0", "200%", "400%"}});
+	DefineParam(generator,
+		{"phints",
+			"Note Placement Hints|Whole Beats Only|Allow 1/2 Beat|Allow 1/2 & 1/4 Beat|"
+			"Allow 1/2 & 1/4 & 1/8",
+			kParamKindMenu, 0.0f, 3.0f, 1.0f, "", kParamConstant, kGeneratorStyle,
+			"Specify the intervals where note events can occur."});
+	DefineParam(generator,
+		{"stresslevels", "Musical Stress Levels|1 (Strong)|2 (Strong-Weak)|3 (Strong-Medium-Weak)",
+			kParamKindMenu, 0.0f, 2.0f, 0.0f, "", kParamConstant, kGeneratorStyle,
+			"Specify the number of stress levels to use."});
 	return generator;
 }
 
-int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	PlacedPhrase* placement = RhythmTargetPlacement(self, target);
 	if (placement == nullptr)
@@ -281,20 +282,22 @@ int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags,
 
 Modificator* DefineProbabilisticRhythm(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Probabilistic Rhythm",
-		ApplyProbabilisticRhythm);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, "Probabilistic Rhythm", ApplyProbabilisticRhythm);
 	if (generator == nullptr)
 		return nullptr;
-	DefineParam(generator, {"interval", "Interval|One Beat|Half Beat|Quarter Beat",
-		kParamKindMenu, 0.0f, 2.0f, 1.0f, "", kParamConstant, kGeneratorStyle,
-		"Interval to place events to."});
-	DefineParam(generator, {"density", "Density", kParamKindSlider, 0.0f, 1.0f, 0.8f, "%.2f",
-		kParamConstant, kSliderStyle,
-		"Density is the number of notes per interval.\nThe interval is specified above.",
-		{"0", "", "100%"}});
-	DefineParam(generator, {"randomness", "Randomness", kParamKindSlider, 0.0f, 1.0f, 0.8f,
-		"%.2f", kReleaseSeeds, kSliderStyle, "Distribution of notes from random to expected.",
-		{"RANDOM", "", "EXPECTED"}});
+	DefineParam(generator,
+		{"interval", "Interval|One Beat|Half Beat|Quarter Beat", kParamKindMenu, 0.0f, 2.0f, 1.0f,
+			"", kParamConstant, kGeneratorStyle, "Interval to place events to."});
+	DefineParam(generator,
+		{"density", "Density", kParamKindSlider, 0.0f, 1.0f, 0.8f, "%.2f", kParamConstant,
+			kSliderStyle,
+			"Density is the number of notes per interval.\nThe interval is specified above.",
+			{"0", "", "100%"}});
+	DefineParam(generator,
+		{"randomness", "Randomness", kParamKindSlider, 0.0f, 1.0f, 0.8f, "%.2f", kReleaseSeeds,
+			kSliderStyle, "Distribution of notes from random to expected.",
+			{"RANDOM", "", "EXPECTED"}});
 	return generator;
 }
 
@@ -328,7 +331,7 @@ int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* ta
 	WeightCycle cycle = MetricCycle(beatsPerBar, intervalChoice);
 	for (int32 i = 0; i < slotCount; i++) {
 		weights[i] = cycle.fWeights != nullptr ? cycle.fWeights[i % cycle.fCount]
-			: OtherMeterWeight(beatsPerBar, i);
+											   : OtherMeterWeight(beatsPerBar, i);
 	}
 
 	self->SeedRandom(kProbabilisticRandomness);
@@ -344,7 +347,8 @@ int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* ta
 		if (i < 0)
 			break;
 		int8 level = weights[i] > kStrongWeight ? kAccentStrong
-			: weights[i] > kMediumWeight ? kAccentMedium : kAccentWeak;
+			: weights[i] > kMediumWeight        ? kAccentMedium
+												: kAccentWeak;
 		phrase->InsertEvent(MakeRhythmEvent(i * interval, 0, 0, level), false);
 		weights[i] = -1.0f;
 	}
@@ -356,26 +360,25 @@ int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* ta
 
 Modificator* DefineSubdivision(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Subdivision",
-		ApplySubdivision);
+	Modificator* generator =
+		BeginRhythmGeneratorDefinition(phrase, "Subdivision", ApplySubdivision);
 	if (generator == nullptr)
 		return nullptr;
-	DefineParam(generator, {"mode",
-		"Mode|Random Weighted Subdivision|Random Subdivision|Successive Subdivision",
-		kParamKindMenu, 0.0f, 2.0f, 0.0f, "", kParamConstant, kGeneratorStyle,
-		"Subdivision mode. 'Successive' means that after\na subdivision, the new subdivision "
-		"occurs at the\nleft of right side of the division place.\nWhen the smallest allowed "
-		"interval (1/8th beat)\nis achieved, subdivision will continue with the longest "
-		"interval.\n'Random' selects a time inverval randomly.\n'Random Weighted' selects a "
-		"position randomly\nand uses the interval that belongs to the position."});
-	DefineParam(generator, {"numsub", "Number of subdivisions", kParamKindSlider, 1.0f, 32.0f,
-		6.0f, "%.0f", kReleaseSeeds, kSliderStyle, "Specify the number of subdivisions.",
-		{"1", "", "32"}});
+	DefineParam(generator,
+		{"mode", "Mode|Random Weighted Subdivision|Random Subdivision|Successive Subdivision",
+			kParamKindMenu, 0.0f, 2.0f, 0.0f, "", kParamConstant, kGeneratorStyle,
+			"Subdivision mode. 'Successive' means that after\na subdivision, the new subdivision "
+			"occurs at the\nleft of right side of the division place.\nWhen the smallest allowed "
+			"interval (1/8th beat)\nis achieved, subdivision will continue with the longest "
+			"interval.\n'Random' selects a time inverval randomly.\n'Random Weighted' selects a "
+			"position randomly\nand uses the interval that belongs to the position."});
+	DefineParam(generator,
+		{"numsub", "Number of subdivisions", kParamKindSlider, 1.0f, 32.0f, 6.0f, "%.0f",
+			kReleaseSeeds, kSliderStyle, "Specify the number of subdivisions.", {"1", "", "32"}});
 	return generator;
 }
 
-int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags,
-	const uint32* values)
+int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags, const uint32* values)
 {
 	(void)tags;
 	(void)values;

@@ -10,10 +10,8 @@
 class Modificator;
 
 // Apply functions: target is one PlacedPhrase; tags and values are a generator context or null.
-int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags, const uint32* values);
 int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* tags,
 	const uint32* values);
 // Reads no context.
-int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags,
-	const uint32* values);
+int32 ApplySubdivision(Modificator* self, void* target, const uint32* tags, const uint32* values);

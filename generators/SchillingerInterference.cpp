@@ -43,8 +43,8 @@ struct Train {
 
 Modificator* DefineSchillingerInterference(Phrase* phrase)
 {
-	Modificator* generator = BeginRhythmGeneratorDefinition(phrase,
-		"Schillinger's Interference", ApplySchillingerInterference);
+	Modificator* generator = BeginRhythmGeneratorDefinition(phrase, "Schillinger's Interference",
+		ApplySchillingerInterference);
 	if (generator == nullptr)
 		return nullptr;
 
@@ -68,18 +68,19 @@ Modificator* DefineSchillingerInterference(Phrase* phrase)
 	const float durationDefaults[] = {3.0f, 2.0f, 0.0f};
 	for (int32 i = 0; i < kTrainCount; i++) {
 		// Each duration opens a row of the panel that its phase closes.
-		DefineParam(generator, {durationKeys[i], durationLabels[i], kParamKindSlider,
-			durationMinimums[i], 16.0f, durationDefaults[i], "%.0f",
-			kParamConstant | kParamOpenRow, kCountStyle, durationDescriptions[i],
-			{durationLeftCaptions[i], "", "16"}});
-		DefineParam(generator, {phaseKeys[i], phaseLabels[i], kParamKindSlider, 0.0f, 16.0f,
-			0.0f, "%.0f", kParamConstant | kParamCloseRow, kCountStyle, phaseDescriptions[i],
-			{"0", "", "16"}});
+		DefineParam(generator,
+			{durationKeys[i], durationLabels[i], kParamKindSlider, durationMinimums[i], 16.0f,
+				durationDefaults[i], "%.0f", kParamConstant | kParamOpenRow, kCountStyle,
+				durationDescriptions[i], {durationLeftCaptions[i], "", "16"}});
+		DefineParam(generator,
+			{phaseKeys[i], phaseLabels[i], kParamKindSlider, 0.0f, 16.0f, 0.0f, "%.0f",
+				kParamConstant | kParamCloseRow, kCountStyle, phaseDescriptions[i],
+				{"0", "", "16"}});
 	}
 
-	DefineParam(generator, {"pulsewidth", "Pulse Width|One Beat|Half Beat|Quarter Beat",
-		kParamKindMenu, 0.0f, 2.0f, 0.0f, "", kParamConstant, kGeneratorStyle,
-		"Pulse interval"});
+	DefineParam(generator,
+		{"pulsewidth", "Pulse Width|One Beat|Half Beat|Quarter Beat", kParamKindMenu, 0.0f, 2.0f,
+			0.0f, "", kParamConstant, kGeneratorStyle, "Pulse interval"});
 
 	struct Accent {
 		const char* fKey;
@@ -96,8 +97,9 @@ Modificator* DefineSchillingerInterference(Phrase* phrase)
 			"Specify what happens when there are\n3 pulses occuring at a given time."},
 	};
 	for (const Accent& accent : accents) {
-		DefineParam(generator, {accent.fKey, accent.fLabel, kParamKindMenu, 0.0f, 3.0f,
-			accent.fDefault, "", kParamConstant, kGeneratorStyle, accent.fDescription});
+		DefineParam(generator,
+			{accent.fKey, accent.fLabel, kParamKindMenu, 0.0f, 3.0f, accent.fDefault, "",
+				kParamConstant, kGeneratorStyle, accent.fDescription});
 	}
 	return generator;
 }
@@ -135,8 +137,8 @@ int32 ApplySchillingerInterference(Modificator* self, void* target, const uint32
 		return 0;
 	trains[0].fOn = true;
 	trains[1].fOn = !trains[1].SameAs(trains[0]);
-	trains[2].fOn = trains[2].fDuration > 0 && !trains[2].SameAs(trains[0])
-		&& !trains[2].SameAs(trains[1]);
+	trains[2].fOn =
+		trains[2].fDuration > 0 && !trains[2].SameAs(trains[0]) && !trains[2].SameAs(trains[1]);
 
 	for (int64 k = 0; k * width < length; k++) {
 		int32 hits = 0;
@@ -146,8 +148,7 @@ int32 ApplySchillingerInterference(Modificator* self, void* target, const uint32
 		}
 		// A "No Event" accent still writes its position, at rhythm level 0.
 		if (hits > 0) {
-			phrase->InsertEvent(MakeRhythmEvent((int32)(k * width), 0, 0, levels[hits - 1]),
-				false);
+			phrase->InsertEvent(MakeRhythmEvent((int32)(k * width), 0, 0, levels[hits - 1]), false);
 		}
 	}
 	SetEventLengthsToNext(phrase, length);

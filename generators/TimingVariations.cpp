@@ -151,9 +151,8 @@ void StaccatoLegatoPlacement(Modificator* self, void* target, int32 which)
 		int32 time = VariationTrackTick(position, event->fStart);
 		float v = GetClampedParamValue(self, kStaccatoLegatoParam, time);
 		if (v < 0.0f) {
-			event->fLength = TruncateTicks(
-				(double)event->fLength + (double)((float)(event->fLength - kStaccatoLength) * v
-					/ 100.0f));
+			event->fLength = TruncateTicks((double)event->fLength
+				+ (double)((float)(event->fLength - kStaccatoLength) * v / 100.0f));
 		} else if (v > 0.0f) {
 			int64 end;
 			int64 from;
@@ -225,8 +224,9 @@ void StrumPlacement(Modificator* self, PlacedPhrase* placement)
 			i++;
 			continue;
 		}
-		float v = GetClampedParamValue(self, kStrummingParam,
-			VariationTrackTick(position, first->fStart)) * kStrummingScale;
+		float v =
+			GetClampedParamValue(self, kStrummingParam, VariationTrackTick(position, first->fStart))
+			* kStrummingScale;
 		if (v == 0.0f) {
 			i++;
 			continue;
@@ -371,8 +371,8 @@ Modificator* DefineStrumming(Modificator* modificator)
 {
 	BeginVariation(modificator, "Strumming", ApplyStrumming);
 	DefineVariationParam(modificator,
-		{"strumming", "Strumming", kParamKindSlider, -100.0f, 100.0f, 0.0f, "%.0f", 0x1000001,
-			0x1F, "Apply up or down strumming", {"DOWN", "", "UP"}},
+		{"strumming", "Strumming", kParamKindSlider, -100.0f, 100.0f, 0.0f, "%.0f", 0x1000001, 0x1F,
+			"Apply up or down strumming", {"DOWN", "", "UP"}},
 		kLane);
 	return modificator;
 }
@@ -385,8 +385,7 @@ Modificator* DefineQuantize(Modificator* modificator)
 			"Quantize To|Beat|Half Beat|Quarter Beat|Eighth Beat|Sixteenth Beat|Duplets|Triplets|"
 			"Eighth Note Triplets|Quadruplets|Quintuplets 5:3|Quintuplets 5:4|Septuplets "
 			"7:4|Septuplets 7:6",
-			kParamKindMenu, 0.0f, 12.0f, 0.0f, "%.0f", 0x1000001, 0x1,
-			"Interval to quantize to."},
+			kParamKindMenu, 0.0f, 12.0f, 0.0f, "%.0f", 0x1000001, 0x1, "Interval to quantize to."},
 		0);
 	DefineVariationParam(modificator,
 		{"amount", "Amount", kParamKindSlider, 0.0f, 100.0f, 100.0f, "%.0f", 0x1000001, 0x3,

@@ -30,12 +30,9 @@ const VariationInfo kVariationInfos[] = {
 		"Randomly swaps chord notes.\nOnly chord relative notes are affected,\nscale relative or "
 		"absolute notes are untouched.",
 		0, kModificatorDefaultColour},
-	{"Double Phrase", "Double the phrase keeping the same length.", 0,
-		kModificatorDefaultColour},
-	{"Triple Phrase", "Triple the phrase keeping the same length.", 0,
-		kModificatorDefaultColour},
-	{"Mirror Horizontally", "The phrase is mirrored horizontally.", 0,
-		kModificatorDefaultColour},
+	{"Double Phrase", "Double the phrase keeping the same length.", 0, kModificatorDefaultColour},
+	{"Triple Phrase", "Triple the phrase keeping the same length.", 0, kModificatorDefaultColour},
+	{"Mirror Horizontally", "The phrase is mirrored horizontally.", 0, kModificatorDefaultColour},
 	{"Quantize", "Snaps the notes to the nearest\nwhole/half/quater/etc beat.",
 		kModificatorTrackWide, kModificatorDefaultColour},
 	{"Humanize",
@@ -43,7 +40,8 @@ const VariationInfo kVariationInfos[] = {
 		0, kModificatorDefaultColour},
 	{"Strumming", "Simulates guitar strumming by offseting\nnotes that begin at the same time.", 0,
 		kModificatorDefaultColour},
-	{"Swing", "Delays every 2nd and 4th interval specified\nby 'division' with the amount "
+	{"Swing",
+		"Delays every 2nd and 4th interval specified\nby 'division' with the amount "
 		"specified.",
 		kModificatorTrackWide, kModificatorDefaultColour},
 	{"Staccato-Legato",

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "framework/PTypes.h"
-
 #include "phrases/Modificator.h"
 
 #include "GeneratorSupport.h"

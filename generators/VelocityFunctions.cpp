@@ -41,8 +41,8 @@ float VelocityWaveFallingRamp(float position)
 	return 1.0f - 2.0f * position;
 }
 
-float EvaluateVelocityFunction(int32 tick, int32 function, float p1, float p2, float p3,
-	float p4, int32 length)
+float EvaluateVelocityFunction(int32 tick, int32 function, float p1, float p2, float p3, float p4,
+	int32 length)
 {
 	float x = (float)tick / 256.0f;
 	float u = p3 + x * p1;
@@ -50,8 +50,7 @@ float EvaluateVelocityFunction(int32 tick, int32 function, float p1, float p2, f
 	float offset = 2.0f * p4;
 	switch (function) {
 		case kVelocitySine:
-			return (float)(offset
-				+ p2 * std::sin(kTwoPi * p3 + (double)(kTwoPiSingle * x * p1)));
+			return (float)(offset + p2 * std::sin(kTwoPi * p3 + (double)(kTwoPiSingle * x * p1)));
 		case kVelocityTriangle:
 			return offset + p2 * VelocityWaveTriangle(phase);
 		case kVelocitySawtooth:

@@ -23,8 +23,8 @@ float VelocityWaveFallingRamp(float position);
 
 // The function value w at a tick (256 per beat) for the function item, frequency p1 (per
 // beat), amplitude p2, phase p3 and offset p4 over a length in ticks; 0 for an unknown item.
-float EvaluateVelocityFunction(int32 tick, int32 function, float p1, float p2, float p3,
-	float p4, int32 length);
+float EvaluateVelocityFunction(int32 tick, int32 function, float p1, float p2, float p3, float p4,
+	int32 length);
 // Bends y by the linearity: 0 leaves it, negative keeps low values low longer, positive raises
 // them.
 float ApplyLinearityCurve(float y, float linearity);

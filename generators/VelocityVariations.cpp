@@ -185,19 +185,17 @@ Modificator* DefineExpression(Modificator* modificator)
 {
 	BeginVariation(modificator, "Expression", ApplyExpression);
 	DefineVariationParam(modificator,
-		{"expression", "Expression", kParamKindSlider, 0.0f, 100.0f, 90.0f, "%.0f", 0x1000001,
-			0x1F, "Note on expression from 0 (silence) to 100.", {"0", "", "100"}},
+		{"expression", "Expression", kParamKindSlider, 0.0f, 100.0f, 90.0f, "%.0f", 0x1000001, 0x1F,
+			"Note on expression from 0 (silence) to 100.", {"0", "", "100"}},
 		kLane);
 	DefineVariationParam(modificator,
-		{"strong", "Strong Accent", kParamKindSlider, 0.0f, 100.0f, 100.0f, "%.0f", 0x1000001,
-			0x1F,
+		{"strong", "Strong Accent", kParamKindSlider, 0.0f, 100.0f, 100.0f, "%.0f", 0x1000001, 0x1F,
 			"Expression used for strong accent notes.\nThe rhythm generators create "
 			"strong/middle/weak\naccent notes.",
 			{"0", "", "100"}},
 		kLane);
 	DefineVariationParam(modificator,
-		{"middle", "Medium Accent", kParamKindSlider, 0.0f, 100.0f, 80.0f, "%.0f", 0x1000001,
-			0x1F,
+		{"middle", "Medium Accent", kParamKindSlider, 0.0f, 100.0f, 80.0f, "%.0f", 0x1000001, 0x1F,
 			"Expression used for medium accent notes.\nThe rhythm generators create "
 			"strong/medium/weak\naccent notes.",
 			{"0", "", "100"}},

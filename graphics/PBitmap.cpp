@@ -7,22 +7,23 @@ namespace {
 
 PRect SnapOutward(PRect rect, PPoint origin)
 {
-	return PRect(std::floor(rect.left - origin.x) + origin.x, std::floor(rect.top - origin.y) + origin.y,
-		std::ceil(rect.right - origin.x) + origin.x, std::ceil(rect.bottom - origin.y) + origin.y);
+	return PRect(std::floor(rect.left - origin.x) + origin.x,
+		std::floor(rect.top - origin.y) + origin.y, std::ceil(rect.right - origin.x) + origin.x,
+		std::ceil(rect.bottom - origin.y) + origin.y);
 }
 
-} // namespace
+}  // namespace
 
-PBitmap::PBitmap(PRect frame, int32 bytesPerPixel, void* pixels)
-	: PBitmap(frame, frame, bytesPerPixel, pixels)
+PBitmap::PBitmap(PRect frame, int32 bytesPerPixel, void* pixels) :
+	PBitmap(frame, frame, bytesPerPixel, pixels)
 {
 }
 
-PBitmap::PBitmap(PRect frame, PRect bounds, int32 bytesPerPixel, void* pixels)
-	: fOrigin(frame.LeftTop()),
-	  fBounds(bounds),
-	  fBytesPerPixel(bytesPerPixel),
-	  fPixels(pixels)
+PBitmap::PBitmap(PRect frame, PRect bounds, int32 bytesPerPixel, void* pixels) :
+	fOrigin(frame.LeftTop()),
+	fBounds(bounds),
+	fBytesPerPixel(bytesPerPixel),
+	fPixels(pixels)
 {
 	if (frame.IsValid()) {
 		fWidth = frame.IntegerWidth();
@@ -73,7 +74,8 @@ PRect PBitmap::ClipRectToPixels(PRect rect, uint32** address, int32* rowSkip) co
 	PRect result = Frame() & SnapOutward(rect, fOrigin) & SnapOutward(fBounds, fOrigin);
 	if (!result.IsValid())
 		return result;
-	const int64 offset = (int64)(int32)(result.top - fOrigin.y) * fWidth + (int32)(result.left - fOrigin.x);
+	const int64 offset =
+		(int64)(int32)(result.top - fOrigin.y) * fWidth + (int32)(result.left - fOrigin.x);
 	if (address != nullptr)
 		*address = (uint32*)fPixels + offset;
 	if (rowSkip != nullptr)

@@ -7,7 +7,11 @@
 
 namespace {
 
-enum TileAxes { kTileBoth, kTileAcross, kTileDown };
+enum TileAxes {
+	kTileBoth,
+	kTileAcross,
+	kTileDown
+};
 
 int32 PositiveModulo(int32 value, int32 period)
 {
@@ -15,7 +19,8 @@ int32 PositiveModulo(int32 value, int32 period)
 	return result < 0 ? result + period : result;
 }
 
-PRect DrawTiled(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode, TileAxes axes)
+PRect DrawTiled(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode,
+	TileAxes axes)
 {
 	const PRect area = rect & destination.Bounds() & destination.Frame();
 	if (!area.IsValid())
@@ -64,7 +69,7 @@ PRect DrawTiled(const PBitmap& destination, const PBitmap& source, PRect rect, i
 	return area;
 }
 
-} // namespace
+}  // namespace
 
 PRect FillRect(const PBitmap& bitmap, PRect rect, int32 mode, uint32 colour)
 {

@@ -24,8 +24,9 @@ inline PRect GreyOutRect(const PBitmap* bitmap, PRect rect, int32 level)
 PRect DrawBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode);
 inline PRect DrawBitmap(const PBitmap* destination, const PBitmap* source, PRect rect, int32 mode)
 {
-	return destination != nullptr && source != nullptr ? DrawBitmap(*destination, *source, rect, mode)
-													   : PRect();
+	return destination != nullptr && source != nullptr
+		? DrawBitmap(*destination, *source, rect, mode)
+		: PRect();
 }
 // Where the source, its left-top at rect's left-top, and the destination both have pixels
 // inside rect: the first pixel of that area on each side and its size in pixels.

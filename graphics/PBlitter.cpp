@@ -9,8 +9,8 @@
 #include <string>
 
 #include "PImageScaler.h"
-#include "PlatFile.h"
 #include "PResample.h"
+#include "PlatFile.h"
 
 namespace {
 
@@ -95,24 +95,26 @@ bool WriteBMP(const char* path, int32 width, int32 height, const void* pixels, i
 	return PlatReplaceFile(PlatToSystemPath(path).c_str(), bytes.get(), fileSize);
 }
 
-} // namespace
+}  // namespace
 
-void Blit(bool useSourceAlpha, const uint32* source, int32 sourceStride, int32 sourceWidth, int32 sourceHeight,
-	uint32* destination, int32 destinationStride, int32 destinationWidth, int32 destinationHeight,
-	int32 opacity)
+void Blit(bool useSourceAlpha, const uint32* source, int32 sourceStride, int32 sourceWidth,
+	int32 sourceHeight, uint32* destination, int32 destinationStride, int32 destinationWidth,
+	int32 destinationHeight, int32 opacity)
 {
 	if (opacity < 1)
 		return;
 	if (sourceWidth == destinationWidth && sourceHeight == destinationHeight) {
-		CopyImageRows(useSourceAlpha, opacity, source, sourceStride, sourceWidth, sourceHeight, destination,
-			destinationStride, destinationWidth, destinationHeight);
+		CopyImageRows(useSourceAlpha, opacity, source, sourceStride, sourceWidth, sourceHeight,
+			destination, destinationStride, destinationWidth, destinationHeight);
 		return;
 	}
 	if (sourceWidth < 1 || sourceHeight < 1)
 		return;
-	const uint32 flags = (uint32)(opacity > 255 ? 255 : opacity) | (useSourceAlpha ? 0 : kScaleReplace);
-	ScaleBilinear(source, sourceStride, sourceWidth, sourceHeight, flags, destination, destinationStride,
-		destinationWidth, destinationHeight, (float)destinationWidth / (float)sourceWidth,
+	const uint32 flags =
+		(uint32)(opacity > 255 ? 255 : opacity) | (useSourceAlpha ? 0 : kScaleReplace);
+	ScaleBilinear(source, sourceStride, sourceWidth, sourceHeight, flags, destination,
+		destinationStride, destinationWidth, destinationHeight,
+		(float)destinationWidth / (float)sourceWidth,
 		(float)destinationHeight / (float)sourceHeight);
 }
 
@@ -178,16 +180,17 @@ bool WriteBMP24(const char* path, int32 width, int32 height, const void* pixels)
 	return WriteBMP(path, width, height, pixels, 24);
 }
 
-PImageBuffer::PImageBuffer(int32 width, int32 height, int32 bitsPerPixel)
-	: fWidth(width),
-	  fHeight(height),
-	  fBitsPerPixel(bitsPerPixel),
-	  fRowBytes(PaddedRowBytes(width, bitsPerPixel)),
-	  fBits(new (std::nothrow) uint8[(size_t)fRowBytes * (size_t)height])
+PImageBuffer::PImageBuffer(int32 width, int32 height, int32 bitsPerPixel) :
+	fWidth(width),
+	fHeight(height),
+	fBitsPerPixel(bitsPerPixel),
+	fRowBytes(PaddedRowBytes(width, bitsPerPixel)),
+	fBits(new (std::nothrow) uint8[(size_t)fRowBytes * (size_t)height])
 {
 }
 
-PImageBuffer* ReadBMP(const char* path, void** pixels, int32* width, int32* height, int32* bitsPerPixel)
+PImageBuffer* ReadBMP(const char* path, void** pixels, int32* width, int32* height,
+	int32* bitsPerPixel)
 {
 	if (path == nullptr)
 		return nullptr;
@@ -218,8 +221,9 @@ PImageBuffer* ReadBMP(const char* path, void** pixels, int32* width, int32* heig
 		const uint32 compression = Get32(info + 16);
 		const uint32 coloursUsed = Get32(info + 32);
 		// Uncompressed 24- or 32-bit images only (32-bit ones may declare bit-field masks).
-		const bool headerOk = infoBytes >= (size_t)kInfoHeaderSize && headerSize >= (uint32)kInfoHeaderSize
-			&& headerSize <= (uint32)kHeaderBlockSize && planes == 1 && (bits == 24 || bits == 32)
+		const bool headerOk = infoBytes >= (size_t)kInfoHeaderSize
+			&& headerSize >= (uint32)kInfoHeaderSize && headerSize <= (uint32)kHeaderBlockSize
+			&& planes == 1 && (bits == 24 || bits == 32)
 			&& (compression == 0 || (compression == 3 && bits == 32)) && coloursUsed <= 256 && w > 0
 			&& w <= kMaxDimension && h != 0 && h >= -kMaxDimension && h <= kMaxDimension;
 		if (headerOk) {

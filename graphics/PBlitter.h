@@ -7,9 +7,9 @@
 
 // Equal sizes copy 1:1 (blending by the source alpha when asked), other sizes scale bilinearly.
 // Strides are in bytes; an opacity below 1 draws nothing.
-void Blit(bool useSourceAlpha, const uint32* source, int32 sourceStride, int32 sourceWidth, int32 sourceHeight,
-	uint32* destination, int32 destinationStride, int32 destinationWidth, int32 destinationHeight,
-	int32 opacity);
+void Blit(bool useSourceAlpha, const uint32* source, int32 sourceStride, int32 sourceWidth,
+	int32 sourceHeight, uint32* destination, int32 destinationStride, int32 destinationWidth,
+	int32 destinationHeight, int32 opacity);
 
 // Exchanges row i with row count - 1 - i.
 void FlipRowsVertically(void* pixels, int32 rowBytes, int32 rowCount);
@@ -49,4 +49,5 @@ private:
 // Reads an uncompressed 24- or 32-bit BMP file. Null when the file cannot be read or its header
 // does not describe an image the file holds. The caller deletes the result; outputs (each may
 // be null) are the pixels, width, height and bits per pixel.
-PImageBuffer* ReadBMP(const char* path, void** pixels, int32* width, int32* height, int32* bitsPerPixel);
+PImageBuffer* ReadBMP(const char* path, void** pixels, int32* width, int32* height,
+	int32* bitsPerPixel);

@@ -32,7 +32,8 @@ inline uint32 Output(uint32 a, uint32 b, int32 count)
 }
 
 // One line of length pixels, read and written with the given steps in pixels.
-void BlurLine(uint32* out, int64 outStep, const uint32* in, int64 inStep, int32 length, int32 window)
+void BlurLine(uint32* out, int64 outStep, const uint32* in, int64 inStep, int32 length,
+	int32 window)
 {
 	if (length < 1)
 		return;
@@ -86,10 +87,10 @@ void BlurLine(uint32* out, int64 outStep, const uint32* in, int64 inStep, int32 
 	}
 }
 
-} // namespace
+}  // namespace
 
-void BlurRows(uint32* destination, int32 destinationStride, const uint32* source, int32 width, int32 height,
-	int32 sourceStride, int32 window)
+void BlurRows(uint32* destination, int32 destinationStride, const uint32* source, int32 width,
+	int32 height, int32 sourceStride, int32 window)
 {
 	if (destination == nullptr || source == nullptr)
 		return;
@@ -112,8 +113,8 @@ void BlurColumns(uint32* destination, int32 destinationStride, const uint32* sou
 		BlurLine(destination + x, destinationStride, source + x, sourceStride, height, window);
 }
 
-void BlurBlock(uint32* destination, int32 destinationStride, const uint32* source, int32 width, int32 height,
-	int32 sourceStride, int32 window)
+void BlurBlock(uint32* destination, int32 destinationStride, const uint32* source, int32 width,
+	int32 height, int32 sourceStride, int32 window)
 {
 	if (destination == nullptr || source == nullptr || width < 1 || height < 1)
 		return;

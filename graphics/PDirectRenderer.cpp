@@ -50,23 +50,20 @@ void DeleteBitmapWithPixels(PBitmap* bitmap)
 {
 	if (bitmap == nullptr)
 		return;
-	delete[] (uint8*)bitmap->Pixels();
+	delete[](uint8*) bitmap->Pixels();
 	delete bitmap;
 }
 
-} // namespace
+}  // namespace
 
-PDirectRenderer::PDirectRenderer(PRect bounds)
-	: fItemCount(0),
-	  fItems(),
-	  fBounds(bounds)
+PDirectRenderer::PDirectRenderer(PRect bounds) : fItemCount(0), fItems(), fBounds(bounds)
 {
 }
 
-PDirectRenderer::PDirectRenderer(const PDirectRenderer& other)
-	: fItemCount(other.fItemCount),
-	  fItems(),
-	  fBounds(other.fBounds)
+PDirectRenderer::PDirectRenderer(const PDirectRenderer& other) :
+	fItemCount(other.fItemCount),
+	fItems(),
+	fBounds(other.fBounds)
 {
 	memcpy(fItems, other.fItems, sizeof(fItems));
 	for (int32 i = 0; i < fItemCount; i++) {
@@ -104,7 +101,8 @@ RenderItem* PDirectRenderer::_NewItem(int32 kind, uint32 colour, int32 mode)
 	return item;
 }
 
-void PDirectRenderer::_SetCoordinates(RenderItem* item, const float* offsets, const uint16* codes, int32 count)
+void PDirectRenderer::_SetCoordinates(RenderItem* item, const float* offsets, const uint16* codes,
+	int32 count)
 {
 	for (int32 i = 0; i < count; i++) {
 		item->offsets[i] = offsets[i];
@@ -112,43 +110,44 @@ void PDirectRenderer::_SetCoordinates(RenderItem* item, const float* offsets, co
 	}
 }
 
-int32 PDirectRenderer::AddPixel(float x1, uint16 cx1, float y1, uint16 cy1, uint32 colour, int32 mode)
+int32 PDirectRenderer::AddPixel(float x1, uint16 cx1, float y1, uint16 cy1, uint32 colour,
+	int32 mode)
 {
 	RenderItem* item = _NewItem(kRenderPixel, colour, mode);
 	if (item == nullptr)
 		return 0;
-	const float offsets[2] = { x1, y1 };
-	const uint16 codes[2] = { cx1, cy1 };
+	const float offsets[2] = {x1, y1};
+	const uint16 codes[2] = {cx1, cy1};
 	_SetCoordinates(item, offsets, codes, 2);
 	return fItemCount++;
 }
 
-int32 PDirectRenderer::AddHorizontalLine(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
-	uint32 colour, int32 mode)
+int32 PDirectRenderer::AddHorizontalLine(float x1, uint16 cx1, float y1, uint16 cy1, float x2,
+	uint16 cx2, uint32 colour, int32 mode)
 {
 	RenderItem* item = _NewItem(kRenderHorizontalLine, colour, mode);
 	if (item == nullptr)
 		return 0;
-	const float offsets[4] = { x1, y1, x2, y1 + 1 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy1 };
+	const float offsets[4] = {x1, y1, x2, y1 + 1};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy1};
 	_SetCoordinates(item, offsets, codes, 4);
 	return fItemCount++;
 }
 
-int32 PDirectRenderer::AddVerticalLine(float x1, uint16 cx1, float y1, uint16 cy1, float y2, uint16 cy2,
-	uint32 colour, int32 mode)
+int32 PDirectRenderer::AddVerticalLine(float x1, uint16 cx1, float y1, uint16 cy1, float y2,
+	uint16 cy2, uint32 colour, int32 mode)
 {
 	RenderItem* item = _NewItem(kRenderVerticalLine, colour, mode);
 	if (item == nullptr)
 		return 0;
-	const float offsets[4] = { x1, y1, x1 + 1, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx1, cy2 };
+	const float offsets[4] = {x1, y1, x1 + 1, y2};
+	const uint16 codes[4] = {cx1, cy1, cx1, cy2};
 	_SetCoordinates(item, offsets, codes, 4);
 	return fItemCount++;
 }
 
-int32 PDirectRenderer::_AddFour(int32 kind, const float* offsets, const uint16* codes, uint32 colour,
-	int32 mode)
+int32 PDirectRenderer::_AddFour(int32 kind, const float* offsets, const uint16* codes,
+	uint32 colour, int32 mode)
 {
 	RenderItem* item = _NewItem(kind, colour, mode);
 	if (item == nullptr)
@@ -157,71 +156,71 @@ int32 PDirectRenderer::_AddFour(int32 kind, const float* offsets, const uint16* 
 	return fItemCount++;
 }
 
-int32 PDirectRenderer::AddLine(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2, float y2,
-	uint16 cy2, uint32 colour, int32 mode)
+int32 PDirectRenderer::AddLine(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
+	float y2, uint16 cy2, uint32 colour, int32 mode)
 {
-	const float offsets[4] = { x1, y1, x2, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy2 };
+	const float offsets[4] = {x1, y1, x2, y2};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy2};
 	return _AddFour(kRenderLine, offsets, codes, colour, mode);
 }
 
-int32 PDirectRenderer::AddFrame(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2, float y2,
-	uint16 cy2, uint32 colour, int32 mode)
+int32 PDirectRenderer::AddFrame(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
+	float y2, uint16 cy2, uint32 colour, int32 mode)
 {
-	const float offsets[4] = { x1, y1, x2, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy2 };
+	const float offsets[4] = {x1, y1, x2, y2};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy2};
 	return _AddFour(kRenderFrame, offsets, codes, colour, mode);
 }
 
-int32 PDirectRenderer::AddRect(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2, float y2,
-	uint16 cy2, uint32 colour, int32 mode)
+int32 PDirectRenderer::AddRect(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
+	float y2, uint16 cy2, uint32 colour, int32 mode)
 {
-	const float offsets[4] = { x1, y1, x2, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy2 };
+	const float offsets[4] = {x1, y1, x2, y2};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy2};
 	return _AddFour(kRenderRect, offsets, codes, colour, mode);
 }
 
-int32 PDirectRenderer::AddText(float x1, uint16 cx1, float y1, uint16 cy1, uint32 colour, const char* text,
-	PFont* font, int32 mode)
+int32 PDirectRenderer::AddText(float x1, uint16 cx1, float y1, uint16 cy1, uint32 colour,
+	const char* text, PFont* font, int32 mode)
 {
 	RenderItem* item = _NewItem(kRenderText, colour, mode);
 	if (item == nullptr)
 		return 0;
-	const float offsets[2] = { x1, y1 };
-	const uint16 codes[2] = { cx1, cy1 };
+	const float offsets[2] = {x1, y1};
+	const uint16 codes[2] = {cx1, cy1};
 	_SetCoordinates(item, offsets, codes, 2);
 	item->object = new PText2(text, font, colour);
 	return fItemCount++;
 }
 
-int32 PDirectRenderer::AddBitmap(float x1, uint16 cx1, float y1, uint16 cy1, const PBitmap* bitmap, bool copy,
-	int32 mode)
+int32 PDirectRenderer::AddBitmap(float x1, uint16 cx1, float y1, uint16 cy1, const PBitmap* bitmap,
+	bool copy, int32 mode)
 {
 	if (bitmap == nullptr)
 		return 0;
 	RenderItem* item = _NewItem(kRenderBitmap, copy ? 1 : 0, mode);
 	if (item == nullptr)
 		return 0;
-	const float offsets[2] = { x1, y1 };
-	const uint16 codes[2] = { cx1, cy1 };
+	const float offsets[2] = {x1, y1};
+	const uint16 codes[2] = {cx1, cy1};
 	_SetCoordinates(item, offsets, codes, 2);
 	item->object = copy ? CopyBitmapWithPixels(*bitmap) : (void*)bitmap;
 	return fItemCount++;
 }
 
-int32 PDirectRenderer::AddLinearGradient(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
-	float y2, uint16 cy2, uint32 colour1, uint32 colour2, float x3, uint16 cx3, float y3, uint16 cy3, float x4,
-	uint16 cx4, float y4, uint16 cy4, int32 mode)
+int32 PDirectRenderer::AddLinearGradient(float x1, uint16 cx1, float y1, uint16 cy1, float x2,
+	uint16 cx2, float y2, uint16 cy2, uint32 colour1, uint32 colour2, float x3, uint16 cx3,
+	float y3, uint16 cy3, float x4, uint16 cx4, float y4, uint16 cy4, int32 mode)
 {
 	RenderItem* item = _NewItem(kRenderLinearGradient, colour1, mode);
 	if (item == nullptr)
 		return 0;
-	const float offsets[4] = { x1, y1, x2, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy2 };
+	const float offsets[4] = {x1, y1, x2, y2};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy2};
 	_SetCoordinates(item, offsets, codes, 4);
 	item->colour2 = colour2;
-	const float secondOffsets[4] = { x3, y3, x4, y4 };
-	const uint16 secondCodes[4] = { cx3, cy3, cx4, cy4 };
+	const float secondOffsets[4] = {x3, y3, x4, y4};
+	const uint16 secondCodes[4] = {cx3, cy3, cx4, cy4};
 	for (int32 i = 0; i < 4; i++) {
 		item->secondOffsets[i] = secondOffsets[i];
 		item->secondCodes[i] = secondCodes[i];
@@ -242,32 +241,34 @@ int32 PDirectRenderer::_AddFourColours(int32 kind, const float* offsets, const u
 	return fItemCount++;
 }
 
-int32 PDirectRenderer::AddEdges(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2, float y2,
-	uint16 cy2, uint32 colour1, uint32 colour2, uint32 colour3, uint32 colour4, int32 mode)
+int32 PDirectRenderer::AddEdges(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
+	float y2, uint16 cy2, uint32 colour1, uint32 colour2, uint32 colour3, uint32 colour4,
+	int32 mode)
 {
-	const float offsets[4] = { x1, y1, x2, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy2 };
-	const uint32 colours[4] = { colour1, colour2, colour3, colour4 };
+	const float offsets[4] = {x1, y1, x2, y2};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy2};
+	const uint32 colours[4] = {colour1, colour2, colour3, colour4};
 	return _AddFourColours(kRenderEdges, offsets, codes, colours, mode);
 }
 
-int32 PDirectRenderer::AddCorners(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2, float y2,
-	uint16 cy2, uint32 colour1, uint32 colour2, uint32 colour3, uint32 colour4, int32 mode)
+int32 PDirectRenderer::AddCorners(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
+	float y2, uint16 cy2, uint32 colour1, uint32 colour2, uint32 colour3, uint32 colour4,
+	int32 mode)
 {
-	const float offsets[4] = { x1, y1, x2, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy2 };
-	const uint32 colours[4] = { colour1, colour2, colour3, colour4 };
+	const float offsets[4] = {x1, y1, x2, y2};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy2};
+	const uint32 colours[4] = {colour1, colour2, colour3, colour4};
 	return _AddFourColours(kRenderCorners, offsets, codes, colours, mode);
 }
 
-int32 PDirectRenderer::AddGradientTrapezoid(float x1, uint16 cx1, float y1, uint16 cy1, float x2, uint16 cx2,
-	float y2, uint16 cy2, uint32 colour1, uint32 colour2, float slant, int32 mode)
+int32 PDirectRenderer::AddGradientTrapezoid(float x1, uint16 cx1, float y1, uint16 cy1, float x2,
+	uint16 cx2, float y2, uint16 cy2, uint32 colour1, uint32 colour2, float slant, int32 mode)
 {
 	RenderItem* item = _NewItem(kRenderGradientTrapezoid, colour1, mode);
 	if (item == nullptr)
 		return 0;
-	const float offsets[4] = { x1, y1, x2, y2 };
-	const uint16 codes[4] = { cx1, cy1, cx2, cy2 };
+	const float offsets[4] = {x1, y1, x2, y2};
+	const uint16 codes[4] = {cx1, cy1, cx2, cy2};
 	_SetCoordinates(item, offsets, codes, 4);
 	item->colour2 = colour2;
 	item->secondOffsets[0] = slant;
@@ -276,7 +277,8 @@ int32 PDirectRenderer::AddGradientTrapezoid(float x1, uint16 cx1, float y1, uint
 
 // Resolution
 
-float PDirectRenderer::_Resolve(const RenderItem* self, bool vertical, float offset, uint16 code) const
+float PDirectRenderer::_Resolve(const RenderItem* self, bool vertical, float offset,
+	uint16 code) const
 {
 	float start;
 	float end;
@@ -308,8 +310,8 @@ float PDirectRenderer::_Resolve(const RenderItem* self, bool vertical, float off
 	}
 }
 
-void PDirectRenderer::_ResolvePair(RenderItem* item, bool vertical, const uint16* codes, const float* offsets,
-	float* out)
+void PDirectRenderer::_ResolvePair(RenderItem* item, bool vertical, const uint16* codes,
+	const float* offsets, float* out)
 {
 	// codes, offsets and out hold (first x, first y, second x, second y).
 	const int32 first = vertical ? 1 : 0;
@@ -361,8 +363,10 @@ void PDirectRenderer::ResolveAnchors()
 			}
 			case kRenderLinearGradient:
 				// "Itself" still names the first set: _Resolve reads item->resolved.
-				_ResolvePair(item, false, item->secondCodes, item->secondOffsets, item->secondResolved);
-				_ResolvePair(item, true, item->secondCodes, item->secondOffsets, item->secondResolved);
+				_ResolvePair(item, false, item->secondCodes, item->secondOffsets,
+					item->secondResolved);
+				_ResolvePair(item, true, item->secondCodes, item->secondOffsets,
+					item->secondResolved);
 				break;
 			default:
 				break;
@@ -428,7 +432,8 @@ void* PDirectRenderer::FindItemObject(int32 kind, int32 n) const
 void PDirectRenderer::SetItemText(const char* text, int32 index)
 {
 	for (int32 i = 0; i < fItemCount; i++) {
-		if ((index < 0 || i == index) && fItems[i].kind == kRenderText && fItems[i].object != nullptr)
+		if ((index < 0 || i == index) && fItems[i].kind == kRenderText
+			&& fItems[i].object != nullptr)
 			((PText2*)fItems[i].object)->SetText(text);
 	}
 	ResolveAnchors();
@@ -437,7 +442,8 @@ void PDirectRenderer::SetItemText(const char* text, int32 index)
 void PDirectRenderer::SetItemFont(PFont* font, int32 index)
 {
 	for (int32 i = 0; i < fItemCount; i++) {
-		if ((index < 0 || i == index) && fItems[i].kind == kRenderText && fItems[i].object != nullptr)
+		if ((index < 0 || i == index) && fItems[i].kind == kRenderText
+			&& fItems[i].object != nullptr)
 			((PText2*)fItems[i].object)->SetFont(font);
 	}
 }
@@ -490,7 +496,8 @@ void PDirectRenderer::_DrawItem(const RenderItem& item, const PBitmap* target)
 			if (item.object != nullptr) {
 				const PBitmap* bitmap = (const PBitmap*)item.object;
 				const PRect valid = bitmap->Bounds();
-				DrawBitmap(*target, *bitmap, PRect(x1, y1, x1 + valid.Width(), y1 + valid.Height()), mode);
+				DrawBitmap(*target, *bitmap, PRect(x1, y1, x1 + valid.Width(), y1 + valid.Height()),
+					mode);
 			}
 			break;
 		case kRenderEdges:
@@ -506,7 +513,8 @@ void PDirectRenderer::_DrawItem(const RenderItem& item, const PBitmap* target)
 			FillRect(*target, PRect(x1, y2 - 1, x1 + 1, y2), mode, item.colour4);
 			break;
 		case kRenderGradientTrapezoid:
-			FillGradientTrapezoid(target, x1, y1, x2, y2, c, item.colour2, item.secondOffsets[0], mode);
+			FillGradientTrapezoid(target, x1, y1, x2, y2, c, item.colour2, item.secondOffsets[0],
+				mode);
 			break;
 		default:
 			break;

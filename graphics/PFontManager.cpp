@@ -23,15 +23,15 @@ struct LogicalFont {
 };
 
 constexpr LogicalFont kLogicalFonts[] = {
-	{ "system", "Segoe UI", "Tahoma", 12, 11, 0, 0, 0 },
-	{ "systembold", "Segoe UI", "Tahoma", 12, 11, 0, kFontBold, 0 },
-	{ "systemcond", "Segoe UI", "Segoe UI", 12, 12, 5, 0, 0 },
-	{ "systemnonaa", "Tahoma", "Tahoma", 12, 12, 0, 0, kFontGreyscale },
-	{ "systemfixed", "Courier", "Courier", 12, 12, 0, 0, 0 },
+	{"system", "Segoe UI", "Tahoma", 12, 11, 0, 0, 0},
+	{"systembold", "Segoe UI", "Tahoma", 12, 11, 0, kFontBold, 0},
+	{"systemcond", "Segoe UI", "Segoe UI", 12, 12, 5, 0, 0},
+	{"systemnonaa", "Tahoma", "Tahoma", 12, 12, 0, 0, kFontGreyscale},
+	{"systemfixed", "Courier", "Courier", 12, 12, 0, 0, 0},
 };
 
 // The faces of the last resorts: the default interface font and the system font.
-constexpr const char* kFallbackFaces[] = { "Sans", "DejaVu Sans" };
+constexpr const char* kFallbackFaces[] = {"Sans", "DejaVu Sans"};
 
 constexpr int32 kQualityDefault = 0;
 constexpr int32 kQualityAntialiased = 4;
@@ -55,7 +55,8 @@ int32 MulDiv(int32 a, int32 b, int32 c)
 
 // UTF-8 to code points, counting the UTF-16 units they need. Malformed bytes become U+FFFD, as
 // the native converter makes them. False when more than maxUnits units would be needed.
-bool DecodeUTF8(const char* text, int32 length, uint32* codePoints, int32 maxUnits, int32* count, int32* units)
+bool DecodeUTF8(const char* text, int32 length, uint32* codePoints, int32 maxUnits, int32* count,
+	int32* units)
 {
 	const uint8* p = (const uint8*)text;
 	const uint8* end = p + length;
@@ -100,7 +101,7 @@ bool DecodeUTF8(const char* text, int32 length, uint32* codePoints, int32 maxUni
 	return true;
 }
 
-} // namespace
+}  // namespace
 
 // PFont
 
@@ -141,10 +142,10 @@ PFontManager* PFontManager::Get()
 	return sManager;
 }
 
-PFontManager::PFontManager()
-	: fSurface(new uint32[(size_t)kSurfaceWidth * kSurfaceHeight]()),
-	  fLegacy(0),
-	  fFatalErrorHook(nullptr)
+PFontManager::PFontManager() :
+	fSurface(new uint32[(size_t)kSurfaceWidth * kSurfaceHeight]()),
+	fLegacy(0),
+	fFatalErrorHook(nullptr)
 {
 }
 
@@ -153,8 +154,8 @@ PFontManager::~PFontManager()
 	delete[] fSurface;
 }
 
-PNativeFont* PFontManager::_CreateNative(const char* face, int32 pixelHeight, int32 width, int32 angle,
-	int32 flags, int32 quality)
+PNativeFont* PFontManager::_CreateNative(const char* face, int32 pixelHeight, int32 width,
+	int32 angle, int32 flags, int32 quality)
 {
 	PNativeFontRequest request;
 	request.face = face;
@@ -203,8 +204,8 @@ PFont* PFontManager::GetFont(const char* name, int32 flags, float size, int32 an
 		creationFlags |= logical->creationFlags | logical->storedFlags;
 		storedFlags |= logical->storedFlags;
 	}
-	const int32 quality
-		= (fLegacy || (creationFlags & kFontGreyscale) != 0) ? kQualityAntialiased : kQualityDefault;
+	const int32 quality =
+		(fLegacy || (creationFlags & kFontGreyscale) != 0) ? kQualityAntialiased : kQualityDefault;
 	PNativeFont* native = _CreateNative(face, pixels, width, angle, creationFlags, quality);
 	if (native == nullptr)
 		native = _CreateNative("Arial", pixels, 0, angle, creationFlags, kQualityAntialiased);
@@ -276,7 +277,8 @@ void PFontManager::GetFontMetrics(PFont* font, int32* ascent, int32* descent, in
 	fSurfaceLock.Unlock();
 }
 
-void PFontManager::GetStringWidth(const char* text, int32 length, PFont* font, int32* width, int32* height)
+void PFontManager::GetStringWidth(const char* text, int32 length, PFont* font, int32* width,
+	int32* height)
 {
 	if (text == nullptr || font == nullptr || !fSurfaceLock.Lock())
 		return;
@@ -285,7 +287,8 @@ void PFontManager::GetStringWidth(const char* text, int32 length, PFont* font, i
 	int32 w = 0, h = 0;
 	if (font->fNative != nullptr) {
 		int32 count = 0, units = 0;
-		if (font->fAngle == 0 && DecodeUTF8(text, byteCount, fCodePoints, kMaxTextUnits, &count, &units))
+		if (font->fAngle == 0
+			&& DecodeUTF8(text, byteCount, fCodePoints, kMaxTextUnits, &count, &units))
 			font->fNative->MeasureCodePoints(fCodePoints, count, &w, &h);
 		else
 			font->fNative->MeasureBytes(text, byteCount, &w, &h);
@@ -319,8 +322,8 @@ void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 w
 	const uint32 background = subpixelMode ? 0x000000 : 0xFFFFFF;
 	const uint32 level = subpixelMode ? a : 255 - a;
 	const uint32 foreground = level << 16 | level << 8 | level;
-	const PTextSurface surface = { fSurface, kSurfaceWidth, kSurfaceHeight };
-	const int32 block[4] = { 0, 0, width, height };
+	const PTextSurface surface = {fSurface, kSurfaceWidth, kSurfaceHeight};
+	const int32 block[4] = {0, 0, width, height};
 	PNativeFont* native = font->fNative;
 	uint32* codePoints = fCodePoints;
 	switch (font->fAngle) {
@@ -359,12 +362,15 @@ void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 w
 	for (int32 row = 0; row < blockHeight; row++) {
 		uint32* p = fSurface + (int64)row * kSurfaceWidth;
 		for (int32 column = 0; column < blockWidth; column++) {
-			const uint32 coverage = subpixelMode ? (p[column] >> 8) & 0xFF : 255 - (p[column] & 0xFF);
+			const uint32 coverage =
+				subpixelMode ? (p[column] >> 8) & 0xFF : 255 - (p[column] & 0xFF);
 			p[column] = coverage << 24 | rgb;
 		}
 	}
 	const PPoint origin = target->Origin();
-	const PBitmap source(PRect(origin.x, origin.y, origin.x + kSurfaceWidth, origin.y + kSurfaceHeight),
+	const PBitmap source(PRect(origin.x, origin.y, origin.x + kSurfaceWidth,
+							 origin.y + kSurfaceHeight),
 		PRect(origin.x, origin.y, origin.x + width, origin.y + height), 4, fSurface);
-	DrawBitmap(*target, source, PRect((float)x, (float)y, (float)(x + width), (float)(y + height)), 1);
+	DrawBitmap(*target, source, PRect((float)x, (float)y, (float)(x + width), (float)(y + height)),
+		1);
 }

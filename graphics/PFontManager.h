@@ -45,7 +45,7 @@ private:
 	PFont() = default;
 	~PFont();
 
-	std::atomic<int32> fReferences { 1 };
+	std::atomic<int32> fReferences{1};
 	char fName[kNameSize] = {};
 	int32 fFlags = 0;
 	int32 fAngle = 0;
@@ -81,8 +81,8 @@ public:
 	void GetStringWidth(const char* text, int32 length, PFont* font, int32* width, int32* height);
 	// Draws the string's block of width x height with its top-left at (x, y) of the target.
 	// The caller holds the surface lock. A length of 0 or less runs to the terminating zero.
-	void DrawText(const char* text, int32 length, PFont* font, int32 width, int32 height, uint32 colour,
-		const PBitmap* target, int32 x, int32 y);
+	void DrawText(const char* text, int32 length, PFont* font, int32 width, int32 height,
+		uint32 colour, const PBitmap* target, int32 x, int32 y);
 
 	[[nodiscard]] bool LockSurface() { return fSurfaceLock.Lock(); }
 	void UnlockSurface() { fSurfaceLock.Unlock(); }
@@ -100,8 +100,8 @@ private:
 	PFontManager();
 	~PFontManager();
 
-	PNativeFont* _CreateNative(const char* face, int32 pixelHeight, int32 width, int32 angle, int32 flags,
-		int32 quality);
+	PNativeFont* _CreateNative(const char* face, int32 pixelHeight, int32 width, int32 angle,
+		int32 flags, int32 quality);
 
 	PList fFonts;
 	PLocker fSurfaceLock;

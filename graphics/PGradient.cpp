@@ -24,9 +24,10 @@ int32 PositiveModulo(int32 value, int32 period)
 	return result < 0 ? result + period : result;
 }
 
-} // namespace
+}  // namespace
 
-PRect FillLinearGradient(const PBitmap& target, PRect rect, PPoint p1, PColor c1, PPoint p2, PColor c2)
+PRect FillLinearGradient(const PBitmap& target, PRect rect, PPoint p1, PColor c1, PPoint p2,
+	PColor c2)
 {
 	uint32* pixels;
 	const PRect clipped = target.ClipRectToPixels(rect, &pixels, nullptr);
@@ -83,8 +84,8 @@ void FillGradientTrapezoid(const PBitmap* target, float left, float top, float r
 	if (target == nullptr)
 		return;
 	// Edges at infinity or not numbers give no shape to step along.
-	if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)
-		|| !std::isfinite(slant))
+	if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right)
+		|| !std::isfinite(bottom) || !std::isfinite(slant))
 		return;
 	const float span = bottom - top;
 	if (!(span >= 1) || span > 1e7f)
@@ -94,8 +95,10 @@ void FillGradientTrapezoid(const PBitmap* target, float left, float top, float r
 	int32 cg = (int32)((colour1 >> 8) & 0xFF) << 16;
 	int32 cb = (int32)(colour1 & 0xFF) << 16;
 	// Differences may be negative: scale by multiplying rather than shifting.
-	const int32 stepR = ((((int32)(colour2 >> 16) & 0xFF) - ((int32)(colour1 >> 16) & 0xFF)) * 65536) / height;
-	const int32 stepG = ((((int32)(colour2 >> 8) & 0xFF) - ((int32)(colour1 >> 8) & 0xFF)) * 65536) / height;
+	const int32 stepR =
+		((((int32)(colour2 >> 16) & 0xFF) - ((int32)(colour1 >> 16) & 0xFF)) * 65536) / height;
+	const int32 stepG =
+		((((int32)(colour2 >> 8) & 0xFF) - ((int32)(colour1 >> 8) & 0xFF)) * 65536) / height;
 	const int32 stepB = ((((int32)colour2 & 0xFF) - ((int32)colour1 & 0xFF)) * 65536) / height;
 	const float slope = slant / span;
 	float l = left + slant;
@@ -137,8 +140,8 @@ void FillGradientTrapezoid(const PBitmap* target, float left, float top, float r
 	}
 }
 
-PRect FillDotPattern(const PBitmap& target, PRect rect, PColor background, PColor dot1, PColor dot2, int32 cell,
-	int32 style, int32 stagger)
+PRect FillDotPattern(const PBitmap& target, PRect rect, PColor background, PColor dot1, PColor dot2,
+	int32 cell, int32 style, int32 stagger)
 {
 	if (cell <= 0)
 		return PRect();
@@ -157,8 +160,8 @@ PRect FillDotPattern(const PBitmap& target, PRect rect, PColor background, PColo
 	if (period <= 0)
 		return PRect();
 	uint32* pixels;
-	const PRect clipped
-		= target.ClipRectToPixels(rect & target.Bounds() & target.Frame(), &pixels, nullptr);
+	const PRect clipped =
+		target.ClipRectToPixels(rect & target.Bounds() & target.Frame(), &pixels, nullptr);
 	if (!clipped.IsValid())
 		return clipped;
 	const uint32 back = background.ToARGB();
@@ -168,8 +171,8 @@ PRect FillDotPattern(const PBitmap& target, PRect rect, PColor background, PColo
 	const bool twoPixels = style >= 3;
 	const bool secondRow = style >= 2;
 	// Styles below 3 use only the first pixel of each.
-	uint32 first[2] = { c1, c1 };
-	uint32 second[2] = { c2, c2 };
+	uint32 first[2] = {c1, c1};
+	uint32 second[2] = {c2, c2};
 	if (style == 3)
 		second[0] = c1;
 	else if (style == 4) {
@@ -184,7 +187,8 @@ PRect FillDotPattern(const PBitmap& target, PRect rect, PColor background, PColo
 	bool shifted = PositiveModulo(startY, 2 * period) >= period;
 	for (int32 y = 0; y < height; y++) {
 		uint32* row = pixels + (int64)y * target.Width();
-		const uint32* colours = position == 0 ? first : (position == 1 && secondRow ? second : nullptr);
+		const uint32* colours =
+			position == 0 ? first : (position == 1 && secondRow ? second : nullptr);
 		if (colours == nullptr)
 			FillSpan(row, back, width);
 		else {

@@ -31,8 +31,8 @@ inline uint32 Combine(uint32 a, uint32 b, uint32 c, uint32 d, int32 wa)
 {
 	uint32 result = 0;
 	for (int32 shift = 0; shift < 32; shift += 8) {
-		const uint32 sum = ((a >> shift) & 0xFF) * wa + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF)
-			+ (wa == 2 ? 0 : ((d >> shift) & 0xFF));
+		const uint32 sum = ((a >> shift) & 0xFF) * wa + ((b >> shift) & 0xFF)
+			+ ((c >> shift) & 0xFF) + (wa == 2 ? 0 : ((d >> shift) & 0xFF));
 		result |= (sum >> 2) << shift;
 	}
 	return result;
@@ -50,8 +50,8 @@ inline uint32 Fade(uint32 destination, uint32 source, uint32 opacity)
 }
 
 // One destination row of a fixed-ratio kernel from one source row.
-void RatioRow(int32 ratio, bool smooth, bool blend, const uint32* in, int32 sourceWidth, uint32* out,
-	int32 width)
+void RatioRow(int32 ratio, bool smooth, bool blend, const uint32* in, int32 sourceWidth,
+	uint32* out, int32 width)
 {
 	const int32 last = sourceWidth - 1;
 	auto at = [&](int64 index) { return in[index < last ? index : last]; };
@@ -89,7 +89,8 @@ void RatioRow(int32 ratio, bool smooth, bool blend, const uint32* in, int32 sour
 				break;
 			}
 			case 50:
-				value = smooth ? Average2(at(2 * (int64)i), at(2 * (int64)i + 1)) : at(2 * (int64)i);
+				value =
+					smooth ? Average2(at(2 * (int64)i), at(2 * (int64)i + 1)) : at(2 * (int64)i);
 				break;
 			case 33: {
 				const int64 j = 3 * (int64)i;
@@ -110,12 +111,18 @@ void RatioRow(int32 ratio, bool smooth, bool blend, const uint32* in, int32 sour
 int64 RatioSourceRow(int32 ratio, int32 j)
 {
 	switch (ratio) {
-		case 200: return j >> 1;
-		case 75: return (int64)(j / 3) * 4 + j % 3;
-		case 66: return (int64)(j / 2) * 3 + (j & 1);
-		case 50: return 2 * (int64)j;
-		case 33: return 3 * (int64)j;
-		default: return 4 * (int64)j;
+		case 200:
+			return j >> 1;
+		case 75:
+			return (int64)(j / 3) * 4 + j % 3;
+		case 66:
+			return (int64)(j / 2) * 3 + (j & 1);
+		case 50:
+			return 2 * (int64)j;
+		case 33:
+			return 3 * (int64)j;
+		default:
+			return 4 * (int64)j;
 	}
 }
 
@@ -124,14 +131,15 @@ bool IsKernelRatio(int32 ratio)
 	return ratio == 200 || ratio == 75 || ratio == 66 || ratio == 50 || ratio == 33 || ratio == 25;
 }
 
-} // namespace
+}  // namespace
 
 uint32 KernelBlend(uint32 d, uint32 s, uint32 a)
 {
 	// Two channels per 32-bit word in 16-bit lanes: each lane's sum stays below 65536.
 	const uint32 na = 256 - a;
 	const uint32 redBlue = ((((s & 0x00FF00FF) * a + (d & 0x00FF00FF) * na)) >> 8) & 0x00FF00FF;
-	const uint32 alphaGreen = (((s >> 8) & 0x00FF00FF) * a + ((d >> 8) & 0x00FF00FF) * na) & 0xFF00FF00;
+	const uint32 alphaGreen =
+		(((s >> 8) & 0x00FF00FF) * a + ((d >> 8) & 0x00FF00FF) * na) & 0xFF00FF00;
 	return alphaGreen | redBlue;
 }
 
@@ -154,8 +162,8 @@ void BlendColorSpanPacked(uint32* pixels, int32 n, uint32 colour)
 		pixels[i] = KernelBlend(pixels[i], colour, a);
 }
 
-void ComputeScaledSize(int32 mode, int32 sourceWidth, int32 sourceHeight, int32* width, int32* height,
-	int32 alignment)
+void ComputeScaledSize(int32 mode, int32 sourceWidth, int32 sourceHeight, int32* width,
+	int32* height, int32 alignment)
 {
 	int32 w = sourceWidth;
 	int32 h = sourceHeight;
@@ -165,13 +173,20 @@ void ComputeScaledSize(int32 mode, int32 sourceWidth, int32 sourceHeight, int32*
 		w = (int32)((float)sourceHeight * 2.35f);
 	auto scale = [mode](int32 x) {
 		switch (mode & 255) {
-			case 200: return x * 2;
-			case 75: return (x >> 2) + (x >> 1);
-			case 66: return (2 * x) / 3;
-			case 50: return x >> 1;
-			case 33: return x / 3;
-			case 25: return x >> 2;
-			default: return x;
+			case 200:
+				return x * 2;
+			case 75:
+				return (x >> 2) + (x >> 1);
+			case 66:
+				return (2 * x) / 3;
+			case 50:
+				return x >> 1;
+			case 33:
+				return x / 3;
+			case 25:
+				return x >> 2;
+			default:
+				return x;
 		}
 	};
 	w = scale(w);
@@ -191,9 +206,9 @@ void ComputeScaledSize(int32 mode, int32 sourceWidth, int32 sourceHeight, int32*
 		*height = h;
 }
 
-void CopyImageRows(bool blend, int32 opacity, const uint32* source, int32 sourceStride, int32 sourceWidth,
-	int32 sourceHeight, uint32* destination, int32 destinationStride, int32 destinationWidth,
-	int32 destinationHeight)
+void CopyImageRows(bool blend, int32 opacity, const uint32* source, int32 sourceStride,
+	int32 sourceWidth, int32 sourceHeight, uint32* destination, int32 destinationStride,
+	int32 destinationWidth, int32 destinationHeight)
 {
 	if (opacity < 1 || source == nullptr || destination == nullptr)
 		return;
@@ -291,7 +306,8 @@ void ScaleImage(int32 mode, int32 quality, bool blend, const uint32* source, int
 			int64 accumulator = 0;
 			int64 row = 0;
 			for (int32 j = 0; j < height; j++) {
-				const uint32* in = RowAt(source, sourceStride, std::min<int64>(row, sourceHeight - 1));
+				const uint32* in =
+					RowAt(source, sourceStride, std::min<int64>(row, sourceHeight - 1));
 				uint32* out = RowAt(destination, destinationStride, j);
 				int64 x = 0;
 				for (int32 i = 0; i < width; i++, x += stepX)
@@ -303,15 +319,15 @@ void ScaleImage(int32 mode, int32 quality, bool blend, const uint32* source, int
 			return;
 		}
 		if (quality != 1 && destinationWidth < sourceWidth) {
-			ScaleAreaAverage(source, sourceStride, sourceWidth, sourceHeight, destination, destinationStride,
-				destinationWidth, destinationHeight);
+			ScaleAreaAverage(source, sourceStride, sourceWidth, sourceHeight, destination,
+				destinationStride, destinationWidth, destinationHeight);
 			return;
 		}
 		const float factorX = freeFactors ? scaleX : (float)targetWidth / (float)sourceWidth;
 		const float factorY = freeFactors ? scaleY : (float)targetHeight / (float)sourceHeight;
 		const uint32 flags = (uint32)std::min(opacity, 255) | (blend ? 0 : kScaleReplace);
-		ScaleBilinear(source, sourceStride, sourceWidth, sourceHeight, flags, destination, destinationStride,
-			destinationWidth, destinationHeight, factorX, factorY);
+		ScaleBilinear(source, sourceStride, sourceWidth, sourceHeight, flags, destination,
+			destinationStride, destinationWidth, destinationHeight, factorX, factorY);
 		return;
 	}
 	if (mode == kScaleCopy) {
@@ -339,8 +355,7 @@ PRect CopyBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, 
 	if (overlap.fSource == nullptr)
 		return drawn;
 	CopyImageRows(mode == 1, 255, overlap.fSource, source.Width() * 4, overlap.fWidth,
-		overlap.fHeight, overlap.fTarget, destination.Width() * 4, overlap.fWidth,
-		overlap.fHeight);
+		overlap.fHeight, overlap.fTarget, destination.Width() * 4, overlap.fWidth, overlap.fHeight);
 	return drawn;
 }
 
@@ -396,16 +411,17 @@ PRect DrawBitmapScaled(const PBitmap& destination, const PBitmap& source, PRect 
 	}
 	// Scaled whole into a scratch block, then drawn 1:1 so that the clip applies exactly.
 	uint32* scratch = new uint32[(size_t)targetWidth * targetHeight]();
-	ScaleImage(kScaleFree, 1, false, in, source.Width() * 4, sourceWidth, sourceHeight, scratch, targetWidth * 4,
-		targetWidth, targetHeight, (float)targetWidth / sourceWidth, (float)targetHeight / sourceHeight, 255);
+	ScaleImage(kScaleFree, 1, false, in, source.Width() * 4, sourceWidth, sourceHeight, scratch,
+		targetWidth * 4, targetWidth, targetHeight, (float)targetWidth / sourceWidth,
+		(float)targetHeight / sourceHeight, 255);
 	const PBitmap block(target, 4, scratch);
 	DrawBitmap(destination, block, target, mode == 1 ? 1 : 0);
 	delete[] scratch;
 	return drawn;
 }
 
-void CopyStrided(const void* source, int32 sourceStep, void* destination, int32 destinationStep, int32 count,
-	int32 elementSize)
+void CopyStrided(const void* source, int32 sourceStep, void* destination, int32 destinationStep,
+	int32 count, int32 elementSize)
 {
 	if (source == nullptr || destination == nullptr || elementSize < 1)
 		return;

@@ -26,12 +26,12 @@ void ScaleImage(int32 mode, int32 quality, bool blend, const uint32* source, int
 	int32 sourceWidth, int32 sourceHeight, uint32* destination, int32 destinationStride,
 	int32 destinationWidth, int32 destinationHeight, float scaleX, float scaleY, int32 opacity);
 // Target size of a ratio mode; alignment 2, 4 or 8 rounds both down to that multiple.
-void ComputeScaledSize(int32 mode, int32 sourceWidth, int32 sourceHeight, int32* width, int32* height,
-	int32 alignment);
+void ComputeScaledSize(int32 mode, int32 sourceWidth, int32 sourceHeight, int32* width,
+	int32* height, int32 alignment);
 // The 1:1 copy: min of the heights rows of min of the widths pixels, copied, faded or blended.
-void CopyImageRows(bool blend, int32 opacity, const uint32* source, int32 sourceStride, int32 sourceWidth,
-	int32 sourceHeight, uint32* destination, int32 destinationStride, int32 destinationWidth,
-	int32 destinationHeight);
+void CopyImageRows(bool blend, int32 opacity, const uint32* source, int32 sourceStride,
+	int32 sourceWidth, int32 sourceHeight, uint32* destination, int32 destinationStride,
+	int32 destinationWidth, int32 destinationHeight);
 // Same call under the name the window compositor uses.
 inline void BlitUnscaled(bool blend, int32 opacity, const uint32* source, int32 sourceStride,
 	int32 sourceWidth, int32 sourceHeight, uint32* destination, int32 destinationStride,
@@ -46,14 +46,16 @@ PRect CopyBitmap(const PBitmap& destination, const PBitmap& source, PRect rect, 
 // The source's drawable area stretched into rect (bilinear), clipped to the destination; mode 1
 // blends by the source alpha. Returns the part of rect drawn.
 PRect DrawBitmapScaled(const PBitmap& destination, const PBitmap& source, PRect rect, int32 mode);
-inline PRect DrawBitmapScaled(const PBitmap* destination, const PBitmap* source, PRect rect, int32 mode)
+inline PRect DrawBitmapScaled(const PBitmap* destination, const PBitmap* source, PRect rect,
+	int32 mode)
 {
-	return destination != nullptr && source != nullptr ? DrawBitmapScaled(*destination, *source, rect, mode)
-													   : PRect();
+	return destination != nullptr && source != nullptr
+		? DrawBitmapScaled(*destination, *source, rect, mode)
+		: PRect();
 }
 // count elements of elementSize bytes, each side stepping by its own step in bytes.
-void CopyStrided(const void* source, int32 sourceStep, void* destination, int32 destinationStep, int32 count,
-	int32 elementSize);
+void CopyStrided(const void* source, int32 sourceStep, void* destination, int32 destinationStep,
+	int32 count, int32 elementSize);
 
 // Spans of the kernel blend (s x a + d x (256 - a)) >> 8 on every channel.
 void FillWords(uint32* pixels, int32 n, uint32 colour);

@@ -46,7 +46,7 @@ void EnterClip(const PRect& r, PPoint& first, const PPoint& second)
 }
 
 struct PixelBox {
-	int32 left, top, right, bottom; // right and bottom exclusive
+	int32 left, top, right, bottom;  // right and bottom exclusive
 };
 
 bool ClipSegment(const PRect& r, PPoint& first, PPoint& second)
@@ -118,7 +118,7 @@ bool ClipSegment(const PRect& r, PPoint& first, PPoint& second)
 	return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ClipLine(PRect r, PPoint& first, PPoint& second)
 {
@@ -132,7 +132,8 @@ bool ClipLine(PRect r, PPoint& first, PPoint& second)
 	return Inside(r, first) && Inside(r, second);
 }
 
-void DrawLine(const PBitmap& destination, PRect clip, PPoint start, PPoint end, int32 mode, uint32 colour)
+void DrawLine(const PBitmap& destination, PRect clip, PPoint start, PPoint end, int32 mode,
+	uint32 colour)
 {
 	if (mode != 0 && mode != 1)
 		return;
@@ -153,8 +154,8 @@ void DrawLine(const PBitmap& destination, PRect clip, PPoint start, PPoint end, 
 	if (!allowed.IsValid())
 		return;
 	const PPoint origin = destination.Origin();
-	const PixelBox box = { (int32)(allowed.left - origin.x), (int32)(allowed.top - origin.y),
-		(int32)(allowed.right - origin.x), (int32)(allowed.bottom - origin.y) };
+	const PixelBox box = {(int32)(allowed.left - origin.x), (int32)(allowed.top - origin.y),
+		(int32)(allowed.right - origin.x), (int32)(allowed.bottom - origin.y)};
 	uint32* const pixels = destination.Pixels();
 	const int32 stride = destination.Width();
 	auto plot = [&](int32 column, int32 row) {

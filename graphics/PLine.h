@@ -7,4 +7,5 @@
 bool ClipLine(PRect clip, PPoint& first, PPoint& second);
 // Mode 0 writes the colour, mode 1 blends it (also when opaque), any other mode draws nothing.
 // Both end pixels are drawn; nothing is drawn outside the bitmap's frame and valid bounds.
-void DrawLine(const PBitmap& destination, PRect clip, PPoint start, PPoint end, int32 mode, uint32 colour);
+void DrawLine(const PBitmap& destination, PRect clip, PPoint start, PPoint end, int32 mode,
+	uint32 colour);

@@ -1,8 +1,9 @@
 // FreeType faces located through fontconfig, measured and drawn into a 32-bit text surface.
 #include "PNativeFont.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+
+#include <fontconfig/fontconfig.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -34,11 +35,11 @@ struct FaceAlias {
 };
 
 constexpr FaceAlias kFaceAliases[] = {
-	{ "Segoe UI", "DejaVu Sans" },
-	{ "Tahoma", "DejaVu Sans" },
-	{ "Courier", "Liberation Mono" },
-	{ "Courier New", "Liberation Mono" },
-	{ "Arial", "Liberation Sans" },
+	{"Segoe UI", "DejaVu Sans"},
+	{"Tahoma", "DejaVu Sans"},
+	{"Courier", "Liberation Mono"},
+	{"Courier New", "Liberation Mono"},
+	{"Arial", "Liberation Sans"},
 };
 
 const char* FamilyFor(const char* face)
@@ -85,7 +86,8 @@ bool FindFontFile(const PNativeFontRequest& request, FoundFile* found)
 	if (pattern == nullptr)
 		return false;
 	FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)FamilyFor(face.c_str()));
-	FcPatternAddInteger(pattern, FC_WEIGHT, request.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+	FcPatternAddInteger(pattern, FC_WEIGHT,
+		request.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
 	FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
 	FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
 	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -113,7 +115,7 @@ bool FindFontFile(const PNativeFontRequest& request, FoundFile* found)
 	return ok;
 }
 
-} // namespace
+}  // namespace
 
 struct PNativeFont::Face {
 	FT_Face face = nullptr;
@@ -167,7 +169,8 @@ PNativeFont* PNativeFont::Create(const PNativeFontRequest& request)
 	const int32 unitsPerEm = face->units_per_EM;
 	int32 widthPixels = pixelHeight;
 	if (request.averageWidth > 0 && os2 != nullptr && os2->xAvgCharWidth > 0)
-		widthPixels = std::max<int32>(1, Scale(unitsPerEm, request.averageWidth, os2->xAvgCharWidth));
+		widthPixels =
+			std::max<int32>(1, Scale(unitsPerEm, request.averageWidth, os2->xAvgCharWidth));
 	if (FT_Set_Pixel_Sizes(face, (FT_UInt)widthPixels, (FT_UInt)pixelHeight) != 0) {
 		std::lock_guard<std::mutex> locker(sLibraryLock);
 		FT_Done_Face(face);
@@ -192,11 +195,14 @@ PNativeFont* PNativeFont::Create(const PNativeFontRequest& request)
 	font->fAscent = Scale(ascentUnits, pixelHeight, unitsPerEm);
 	font->fDescent = Scale(descentUnits, pixelHeight, unitsPerEm);
 	if (hhea != nullptr) {
-		const int32 gap = hhea->Line_Gap - ((ascentUnits + descentUnits) - (hhea->Ascender - hhea->Descender));
+		const int32 gap =
+			hhea->Line_Gap - ((ascentUnits + descentUnits) - (hhea->Ascender - hhea->Descender));
 		font->fLeading = std::max(0, Scale(gap, pixelHeight, unitsPerEm));
 	}
-	font->fUnderlinePosition = std::max(1, Scale(-face->underline_position, pixelHeight, unitsPerEm));
-	font->fUnderlineThickness = std::max(1, Scale(face->underline_thickness, pixelHeight, unitsPerEm));
+	font->fUnderlinePosition =
+		std::max(1, Scale(-face->underline_position, pixelHeight, unitsPerEm));
+	font->fUnderlineThickness =
+		std::max(1, Scale(face->underline_thickness, pixelHeight, unitsPerEm));
 	if (os2 != nullptr && os2->version != 0xFFFF) {
 		font->fStrikePosition = Scale(os2->yStrikeoutPosition, pixelHeight, unitsPerEm);
 		font->fStrikeThickness = std::max(1, Scale(os2->yStrikeoutSize, pixelHeight, unitsPerEm));
@@ -275,7 +281,8 @@ void PNativeFont::MeasureBytes(const char* text, int32 n, int32* width, int32* h
 		*height = fAscent + fDescent;
 }
 
-void PNativeFont::MeasureCodePoints(const uint32* codePoints, int32 count, int32* width, int32* height)
+void PNativeFont::MeasureCodePoints(const uint32* codePoints, int32 count, int32* width,
+	int32* height)
 {
 	int32 total = 0;
 	for (int32 i = 0; codePoints != nullptr && i < count; i++)
@@ -286,8 +293,8 @@ void PNativeFont::MeasureCodePoints(const uint32* codePoints, int32 count, int32
 		*height = fAscent + fDescent;
 }
 
-void PNativeFont::Draw(const uint32* codePoints, int32 count, const PTextSurface& surface, int32 x, int32 y,
-	uint32 textColour, uint32 backgroundColour, const int32* opaqueRect)
+void PNativeFont::Draw(const uint32* codePoints, int32 count, const PTextSurface& surface, int32 x,
+	int32 y, uint32 textColour, uint32 backgroundColour, const int32* opaqueRect)
 {
 	if (surface.pixels == nullptr || count < 0)
 		return;
@@ -347,10 +354,22 @@ void PNativeFont::Draw(const uint32* codePoints, int32 count, const PTextSurface
 		for (int32 u = 0; u < cellWidth; u++) {
 			int32 sx, sy;
 			switch (quarterTurns) {
-				case 1: sx = x + v; sy = y - u - 1; break;
-				case 2: sx = x - u - 1; sy = y - v - 1; break;
-				case 3: sx = x - v - 1; sy = y + u; break;
-				default: sx = x + u; sy = y + v; break;
+				case 1:
+					sx = x + v;
+					sy = y - u - 1;
+					break;
+				case 2:
+					sx = x - u - 1;
+					sy = y - v - 1;
+					break;
+				case 3:
+					sx = x - v - 1;
+					sy = y + u;
+					break;
+				default:
+					sx = x + u;
+					sy = y + v;
+					break;
 			}
 			if (sx < clipLeft || sx >= clipRight || sy < clipTop || sy >= clipBottom)
 				continue;

@@ -6,10 +6,10 @@
 // What a font is created from, in the terms the font layer asks for.
 struct PNativeFontRequest {
 	const char* face = nullptr;
-	int32 pixelHeight = 12;   // character (em) height
-	int32 averageWidth = 0;   // 0 for the face's own proportions
-	int32 escapement = 0;     // tenths of a degree
-	int32 weight = 400;       // 700 is bold
+	int32 pixelHeight = 12;  // character (em) height
+	int32 averageWidth = 0;  // 0 for the face's own proportions
+	int32 escapement = 0;    // tenths of a degree
+	int32 weight = 400;      // 700 is bold
 	bool italic = false;
 	bool underline = false;
 	bool strikeOut = false;

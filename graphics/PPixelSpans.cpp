@@ -42,7 +42,7 @@ uint32 TransformPixel(const int32* factors, const int32* coefficients, int32 ent
 	return Pack(alpha, red, green, blue);
 }
 
-} // namespace
+}  // namespace
 
 uint32 BlendConstantColor(uint32 d, uint32 colour)
 {
@@ -142,7 +142,8 @@ void CopySpanTiled(uint32* destination, int32 n, const uint32* sourceRow, int32 
 	for (int32 i = 0; i < n; i++) {
 		const uint32 s = sourceRow[index];
 		if (mode == 1)
-			destination[i] = packed ? BlendSourceAlpha(destination[i], s) : BlendSourceAlphaPlain(destination[i], s);
+			destination[i] = packed ? BlendSourceAlpha(destination[i], s)
+									: BlendSourceAlphaPlain(destination[i], s);
 		else if ((s >> 24) != 0)
 			destination[i] = s;
 		if (++index == period)
@@ -175,7 +176,8 @@ void DrawHLineMasked(uint32* row, float x0, float x1, int32 mode, uint32 colour,
 	}
 }
 
-void CompositeSpan(uint32* destination, int32 n, const uint32* source1, const uint32* source2, int32 level)
+void CompositeSpan(uint32* destination, int32 n, const uint32* source1, const uint32* source2,
+	int32 level)
 {
 	if (level == 0 || level == 255)
 		return;
@@ -194,7 +196,8 @@ void CompositeSpan(uint32* destination, int32 n, const uint32* source1, const ui
 			}
 			uint32 channels[4];
 			for (int32 c = 0; c < 4; c++)
-				channels[c] = ClampByte((Channel(p, c * 8) * (255 - b) + Channel(q, c * 8) * b) >> 8);
+				channels[c] =
+					ClampByte((Channel(p, c * 8) * (255 - b) + Channel(q, c * 8) * b) >> 8);
 			if (level == -2)
 				channels[3] = ClampByte(b + (((255 - b) * Channel(p, 24)) >> 8));
 			destination[i] = Pack(channels[3], channels[2], channels[1], channels[0]);
@@ -203,7 +206,8 @@ void CompositeSpan(uint32* destination, int32 n, const uint32* source1, const ui
 		// Levels outside 1..254 still run through 16-bit lanes that saturate when packed.
 		uint32 channels[4];
 		for (int32 c = 0; c < 4; c++) {
-			const int64 mixed = ((int64)Channel(p, c * 8) * level + (int64)Channel(q, c * 8) * (255 - level)) >> 8;
+			const int64 mixed =
+				((int64)Channel(p, c * 8) * level + (int64)Channel(q, c * 8) * (255 - level)) >> 8;
 			channels[c] = ClampByte(mixed);
 		}
 		destination[i] = Pack(channels[3], channels[2], channels[1], channels[0]);
@@ -223,14 +227,16 @@ void ColorTransformSpan(const int32* factors, const int32* coefficients, const u
 	uint32* destination, int32 lead, int32 bodyEnd, int32 total)
 {
 	for (int32 i = 0; i < total; i++)
-		destination[i] = TransformPixel(factors, coefficients, TransformEntry(i, lead, bodyEnd), source[i]);
+		destination[i] =
+			TransformPixel(factors, coefficients, TransformEntry(i, lead, bodyEnd), source[i]);
 }
 
 void ColorTransformBlendSpan(const int32* factors, const int32* coefficients, const uint32* source,
 	uint32* destination, int32 lead, int32 bodyEnd, int32 total)
 {
 	for (int32 i = 0; i < total; i++) {
-		const uint32 t = TransformPixel(factors, coefficients, TransformEntry(i, lead, bodyEnd), source[i]);
+		const uint32 t =
+			TransformPixel(factors, coefficients, TransformEntry(i, lead, bodyEnd), source[i]);
 		const uint32 d = destination[i];
 		const uint32 a = t >> 24;
 		const uint32 na = 256 - a;

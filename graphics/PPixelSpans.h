@@ -32,7 +32,8 @@ void GreySpan(uint32* pixels, int32 n);
 void DrawHLineMasked(uint32* row, float x0, float x1, int32 mode, uint32 colour, uint32 mask);
 // Level 0 or 255: nothing; -1: alpha composite of source2 over source1; -2: the same with the
 // alpha accumulated; any other level L: cross-fade L x source1 + (255 - L) x source2.
-void CompositeSpan(uint32* destination, int32 n, const uint32* source1, const uint32* source2, int32 level);
+void CompositeSpan(uint32* destination, int32 n, const uint32* source1, const uint32* source2,
+	int32 level);
 // destination[i] = source[p >> 18], p a 14.18 fixed-point position growing by step.
 void SampleRowNearest(const uint32* source, uint32* destination, int32 n, uint32 step);
 

@@ -40,7 +40,7 @@ inline uint32 Mix(uint32 q, uint32 d, uint32 a)
 	return result;
 }
 
-} // namespace
+}  // namespace
 
 void ScaleBilinear(const uint32* source, int32 sourceStride, int32 sourceWidth, int32 sourceHeight,
 	uint32 flags, uint32* destination, int32 destinationStride, int32 destinationWidth,
@@ -99,7 +99,7 @@ namespace {
 struct Piece {
 	int32 index;
 	int32 coverage;
-	int32 kind; // 0 first, 1 whole, 2 partial last
+	int32 kind;  // 0 first, 1 whole, 2 partial last
 };
 
 // Weight of one piece: the covered area halved, less 1, except for whole pixels.
@@ -120,13 +120,13 @@ int32 PieceWeight(const Piece& row, const Piece& column)
 
 // Splits one footprint of `extent` 1/256 units starting at index with `first` coverage into
 // pieces; returns how many and where the next footprint starts.
-int32 SplitFootprint(int32 index, int32 first, int32 extent, int32 limit, Piece* pieces, int32 maxPieces,
-	int32* nextIndex, int32* nextFirst)
+int32 SplitFootprint(int32 index, int32 first, int32 extent, int32 limit, Piece* pieces,
+	int32 maxPieces, int32* nextIndex, int32* nextFirst)
 {
 	int32 count = 0;
 	// A footprint smaller than what is left of the first pixel stays inside it.
 	if (extent <= first) {
-		pieces[count++] = { std::min(index, limit), extent, 0 };
+		pieces[count++] = {std::min(index, limit), extent, 0};
 		if (extent == first) {
 			*nextIndex = index + 1;
 			*nextFirst = 256;
@@ -136,16 +136,16 @@ int32 SplitFootprint(int32 index, int32 first, int32 extent, int32 limit, Piece*
 		}
 		return count;
 	}
-	pieces[count++] = { std::min(index, limit), first, 0 };
+	pieces[count++] = {std::min(index, limit), first, 0};
 	int32 rest = extent - first;
 	int32 at = index + 1;
 	while (rest > 255 && count < maxPieces - 1) {
-		pieces[count++] = { std::min(at, limit), 256, 1 };
+		pieces[count++] = {std::min(at, limit), 256, 1};
 		rest -= 256;
 		at++;
 	}
 	if (rest > 0) {
-		pieces[count++] = { std::min(at, limit), rest, 2 };
+		pieces[count++] = {std::min(at, limit), rest, 2};
 		*nextIndex = at;
 		*nextFirst = 256 - rest;
 	} else {
@@ -155,10 +155,11 @@ int32 SplitFootprint(int32 index, int32 first, int32 extent, int32 limit, Piece*
 	return count;
 }
 
-} // namespace
+}  // namespace
 
-void ScaleAreaAverage(const uint32* source, int32 sourceStride, int32 sourceWidth, int32 sourceHeight,
-	uint32* destination, int32 destinationStride, int32 destinationWidth, int32 destinationHeight)
+void ScaleAreaAverage(const uint32* source, int32 sourceStride, int32 sourceWidth,
+	int32 sourceHeight, uint32* destination, int32 destinationStride, int32 destinationWidth,
+	int32 destinationHeight)
 {
 	if (source == nullptr || destination == nullptr)
 		return;
@@ -195,15 +196,15 @@ void ScaleAreaAverage(const uint32* source, int32 sourceStride, int32 sourceWidt
 	int32 rowFraction = 0;
 	for (int32 j = 0; j < destinationHeight; j++) {
 		int32 unusedIndex, unusedFirst;
-		const int32 rowCount = SplitFootprint(sourceRow, 256 - rowFraction, band, sourceHeight - 1, rows,
-			kMaxPieces, &unusedIndex, &unusedFirst);
+		const int32 rowCount = SplitFootprint(sourceRow, 256 - rowFraction, band, sourceHeight - 1,
+			rows, kMaxPieces, &unusedIndex, &unusedFirst);
 		uint32* out = RowAt(destination, destinationStride, j);
 		int32 column = 0;
 		int32 columnFirst = 256;
 		for (int32 i = 0; i < destinationWidth; i++) {
-			const int32 columnCount = SplitFootprint(column, columnFirst, xs, sourceWidth - 1, columns,
-				kMaxPieces, &column, &columnFirst);
-			int64 sums[4] = { 0, 0, 0, 0 };
+			const int32 columnCount = SplitFootprint(column, columnFirst, xs, sourceWidth - 1,
+				columns, kMaxPieces, &column, &columnFirst);
+			int64 sums[4] = {0, 0, 0, 0};
 			for (int32 r = 0; r < rowCount; r++) {
 				const uint32* in = RowAt(source, sourceStride, rows[r].index);
 				for (int32 c = 0; c < columnCount; c++) {

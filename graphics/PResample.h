@@ -18,5 +18,6 @@ void ScaleBilinearWindow(const uint32* source, int32 sourceStride, int32 sourceW
 	int32 windowY, int32 windowWidth, int32 windowHeight, float factorX, float factorY);
 // Averages every source pixel a destination pixel covers (1/256-pixel coverage at the edges)
 // and replaces the destination with it.
-void ScaleAreaAverage(const uint32* source, int32 sourceStride, int32 sourceWidth, int32 sourceHeight,
-	uint32* destination, int32 destinationStride, int32 destinationWidth, int32 destinationHeight);
+void ScaleAreaAverage(const uint32* source, int32 sourceStride, int32 sourceWidth,
+	int32 sourceHeight, uint32* destination, int32 destinationStride, int32 destinationWidth,
+	int32 destinationHeight);

@@ -17,19 +17,19 @@ bool IsBreak(char c)
 	return c == '\r' || c == '\n';
 }
 
-} // namespace
+}  // namespace
 
-PText2::PText2(const char* text, PFont* font, uint32 colour)
-	: fText(fInline),
-	  fHeapText(nullptr),
-	  fColor(colour),
-	  fFont(nullptr),
-	  fLaidOut(0),
-	  fLineCount(0),
-	  fTextWidth(0),
-	  fTextHeight(0),
-	  fPreferredWidth(-1),
-	  fPreferredHeight(-1)
+PText2::PText2(const char* text, PFont* font, uint32 colour) :
+	fText(fInline),
+	fHeapText(nullptr),
+	fColor(colour),
+	fFont(nullptr),
+	fLaidOut(0),
+	fLineCount(0),
+	fTextWidth(0),
+	fTextHeight(0),
+	fPreferredWidth(-1),
+	fPreferredHeight(-1)
 {
 	fInline[0] = '\0';
 	_SetTextStorage(text);
@@ -40,8 +40,7 @@ PText2::PText2(const char* text, PFont* font, uint32 colour)
 		fFont = DefaultFont(0);
 }
 
-PText2::PText2(const PText2& other)
-	: PText2(other.fText, other.fFont, other.fColor)
+PText2::PText2(const PText2& other) : PText2(other.fText, other.fFont, other.fColor)
 {
 }
 
@@ -144,7 +143,7 @@ void PText2::Layout()
 	fTextHeight = 0;
 	if (fFont == nullptr) {
 		for (int32 i = 0; i < fLineCount; i++)
-			fLines[i] = { 0, 0, 0, 0, fLines[i].text, fLines[i].length };
+			fLines[i] = {0, 0, 0, 0, fLines[i].text, fLines[i].length};
 		fLaidOut = 1;
 		return;
 	}
@@ -231,8 +230,8 @@ PRect PText2::Draw(const PBitmap* target, PPoint where, int32 /*flag*/)
 			continue;
 		if (!manager->LockSurface())
 			continue;
-		manager->DrawText(line.text, line.length, fFont, line.width, line.height, fColor, target, x + line.x,
-			y + line.y);
+		manager->DrawText(line.text, line.length, fFont, line.width, line.height, fColor, target,
+			x + line.x, y + line.y);
 		manager->UnlockSurface();
 	}
 	int32 width, height;

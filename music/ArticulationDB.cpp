@@ -57,8 +57,7 @@ struct ArticulationDB::Group {
 	int32 fId;
 };
 
-ArticulationDB::ArticulationDB(const char* folder)
-	:
+ArticulationDB::ArticulationDB(const char* folder) :
 	Database(folder, kPattern, kArticulationDBFlags)
 {
 	fCurrentSet[0] = '\0';
@@ -151,7 +150,8 @@ int32 ArticulationDB::ParseRecord(DBRecord* record, RecordFile* reader)
 	if (reader->GetString("keyswitch", key) == P_OK) {
 		// A number out of range saturates rather than overflows.
 		int32 note = key[0] >= '0' && key[0] <= '9'
-			? (int32)std::min(strtol(key, nullptr, 10), 127L) : ParseNoteName(key);
+			? (int32)std::min(strtol(key, nullptr, 10), 127L)
+			: ParseNoteName(key);
 		articulation->fSwitch = (articulation->fSwitch & 0x00FFFFFF) | ((uint32)(uint8)note << 24);
 	}
 	int32 controller = 0;

@@ -1,8 +1,8 @@
 // The menu of controller sets offered for a track.
-#include "ArticulationDB.h"
-
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
+
+#include "ArticulationDB.h"
 
 void ArticulationDB::BuildControllerSetMenu(PMenu* menu, uint32 what, int32 currentSetId) const
 {

@@ -33,8 +33,7 @@ bool IsControl(char c)
 
 // #pragma mark - AttributeItem
 
-AttributeItem::AttributeItem(const char* key, const char* value)
-	:
+AttributeItem::AttributeItem(const char* key, const char* value) :
 	fValue(fInlineValue),
 	fInline(true)
 {
@@ -235,11 +234,11 @@ std::string AttributeList::_WrittenValue(const char* value)
 	std::string plain(value);
 	if (plain.empty())
 		return plain;
-	bool special = IsBlank(value[0]) || strchr(value, ';') != nullptr
-		|| strchr(value, '"') != nullptr;
+	bool special =
+		IsBlank(value[0]) || strchr(value, ';') != nullptr || strchr(value, '"') != nullptr;
 	if (!special)
 		return plain;
-	const std::string forms[] = { plain, "\"" + plain + "\"", "\"" + plain };
+	const std::string forms[] = {plain, "\"" + plain + "\"", "\"" + plain};
 	for (const std::string& form : forms) {
 		if (ReadsBackAs(form, value))
 			return form;

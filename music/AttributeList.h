@@ -32,8 +32,16 @@ struct AttributeItem {
 
 // One element of the condition array of AttributeList::EvaluateFilter.
 struct FilterCondition {
-	enum { kOr = 0, kAnd = 1 };
-	enum { kHas = 0, kHasNot = 1, kEquals = 2, kNotEquals = 3 };
+	enum {
+		kOr = 0,
+		kAnd = 1
+	};
+	enum {
+		kHas = 0,
+		kHasNot = 1,
+		kEquals = 2,
+		kNotEquals = 3
+	};
 
 	int32 fCombine;
 	int32 fTest;

@@ -11,8 +11,8 @@ namespace {
 
 // Consonance weight of two notes by their distance in semitones; the octave entry is never
 // selected because the distance is taken modulo 12.
-const float kPairWeights[13] = { 1.0f, 0.1f, 0.3f, 0.5f, 0.6f, 0.55f, 0.2f, 0.85f, 0.25f, 0.5f,
-	0.2f, 0.1f, 1.0f };
+const float kPairWeights[13] = {1.0f, 0.1f, 0.3f, 0.5f, 0.6f, 0.55f, 0.2f, 0.85f, 0.25f, 0.5f, 0.2f,
+	0.1f, 1.0f};
 
 // The tension sets of HasTension and SetTension, in the order SetTension tries them.
 struct TensionSet {
@@ -22,10 +22,10 @@ struct TensionSet {
 };
 
 const TensionSet kTensions[] = {
-	{ 7, { 10, 11, 0 }, 2 },
-	{ 9, { 14, 13, 15 }, 3 },
-	{ 11, { 17, 16, 18 }, 3 },
-	{ 13, { 20, 19, 21 }, 3 },
+	{7, {10, 11, 0}, 2},
+	{9, {14, 13, 15}, 3},
+	{11, {17, 16, 18}, 3},
+	{13, {20, 19, 21}, 3},
 };
 
 const TensionSet* FindTension(int32 degree)
@@ -125,7 +125,7 @@ Chord& Chord::Set(const char* name, int32 count, const int16* notes, int32 kind,
 	if (strcmp(fName, "tmp") == 0) {
 		StrCopy(fName, "Major");
 		StrCopy(fShortNames, ",M,Maj");
-		static const int16 kMajorTriad[3] = { 0, 4, 7 };
+		static const int16 kMajorTriad[3] = {0, 4, 7};
 		fNoteCount = 3;
 		memcpy(fIntervals, kMajorTriad, sizeof(kMajorTriad));
 		fKind = kKeyboardChord;
@@ -177,7 +177,7 @@ void Chord::SetFromNoteList(const char* name, int16 n1, int16 n2, int16 n3, int1
 	int16 n6, int16 n7)
 {
 	StrCopy(fName, name);
-	const int16 notes[7] = { n1, n2, n3, n4, n5, n6, n7 };
+	const int16 notes[7] = {n1, n2, n3, n4, n5, n6, n7};
 	fNoteCount = 0;
 	for (int16 note : notes) {
 		if (note != 255)
@@ -355,8 +355,7 @@ bool Chord::IsIdentical(const Chord& other) const
 
 bool Chord::HasSameRootAndName(const Chord& other) const
 {
-	return PitchClass(GetRoot()) == PitchClass(other.GetRoot())
-		&& strcmp(fName, other.fName) == 0;
+	return PitchClass(GetRoot()) == PitchClass(other.GetRoot()) && strcmp(fName, other.fName) == 0;
 }
 
 bool Chord::ContainsNotesOf(const Chord& other) const

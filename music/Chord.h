@@ -31,7 +31,7 @@ constexpr int32 kKeyboardChord = 0;
 constexpr int32 kGuitarChord = 1;
 
 // Status values and bits. The display names set the bits on scale-degree chords.
-constexpr int32 kChordStatusNotInScale = 3;       // after a failed MakeScaleRelative
+constexpr int32 kChordStatusNotInScale = 3;  // after a failed MakeScaleRelative
 constexpr int32 kChordStatusOutsideScale = 0x1;
 constexpr int32 kChordStatusNotHeptatonic = 0x4;
 constexpr int32 kChordStatusNoTonality = 0x8;
@@ -68,8 +68,8 @@ public:
 	// The notes with name, root and octave; keeps this chord's inversion, voice leading, status.
 	void CopyNotesFrom(const Chord& other);
 	// Up to seven intervals; arguments equal to 255 are skipped.
-	void SetFromNoteList(const char* name, int16 n1, int16 n2 = 255, int16 n3 = 255,
-		int16 n4 = 255, int16 n5 = 255, int16 n6 = 255, int16 n7 = 255);
+	void SetFromNoteList(const char* name, int16 n1, int16 n2 = 255, int16 n3 = 255, int16 n4 = 255,
+		int16 n5 = 255, int16 n6 = 255, int16 n7 = 255);
 	// Replaces the intervals (at most 32 are taken) and recomputes the consonance.
 	void SetIntervals(int32 count, const int16* intervals);
 

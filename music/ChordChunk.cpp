@@ -99,7 +99,9 @@ status_t Chord::ReadChunk(ChunkStream* stream)
 
 	// Keys, intervals and octaves from a file are bounded to what a chord can be, so that no
 	// pitch made from them leaves its width.
-	auto readKey = [&readInt]() { return (int16)std::clamp(readInt(), -kChordLimitKey, kChordLimitKey); };
+	auto readKey = [&readInt]() {
+		return (int16)std::clamp(readInt(), -kChordLimitKey, kChordLimitKey);
+	};
 	fBass = readKey();
 	if (version >= 3) {
 		fRoot = readKey();

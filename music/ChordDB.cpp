@@ -95,8 +95,7 @@ void SetChordNamingConvention(ChordDB* database, int32 value)
 		database->SetNamingConvention(value);
 }
 
-ChordDB::ChordDB(const char* path)
-	:
+ChordDB::ChordDB(const char* path) :
 	Database(path, kChordDBFlags),
 	fNamingConvention(kChordDefaultNamingConvention)
 {
@@ -155,8 +154,7 @@ void ChordDB::WriteRecord(DBRecord* record, RecordFile* writer)
 			writer->AddInt("notes", chord->fIntervals[i]);
 	}
 	if (record->fTags != nullptr) {
-		static const char* const kTypedKeys[] = { "name", "shortname", "notes", "kind",
-			"_harmony" };
+		static const char* const kTypedKeys[] = {"name", "shortname", "notes", "kind", "_harmony"};
 		for (const char* key : kTypedKeys)
 			record->fTags->Remove(key);
 	}
@@ -167,7 +165,7 @@ void ChordDB::WriteHeader(RecordFile* writer)
 {
 	writer->AddComment("Chord Database");
 	writer->AddComment("format: name=<name>; shortname=<short name>; [kind=0(keyboard chord, "
-		"DEFAULT) or 1(guitar chord)]; notes=<list of notes, lowest is 0>}");
+					   "DEFAULT) or 1(guitar chord)]; notes=<list of notes, lowest is 0>}");
 }
 
 void ChordDB::DeletePayload(DBRecord* record)
@@ -221,7 +219,7 @@ status_t ChordDB::FindChordByNotes(const uint8* notes, int32 count, Chord* out,
 	if (!allowPitchClassMatch)
 		return P_ERROR;
 
-	bool played[12] = { false };
+	bool played[12] = {false};
 	int32 distinct = 0;
 	for (int32 i = 0; i < count; i++) {
 		if (!played[notes[i] % 12]) {
@@ -331,8 +329,7 @@ void ChordDB::_NameNewChord(const uint8* notes, int32 count, Chord* out) const
 	char part[kNoteNameSize];
 	text[0] = '\0';
 	switch (fNamingConvention) {
-		case kChordNamingNewChord:
-		{
+		case kChordNamingNewChord: {
 			StrCopy(out->fName, "New Chord");
 			StrCopy(out->fShortNames, "new");
 			if (FindRecordByName("New Chord") == nullptr)

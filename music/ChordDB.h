@@ -12,10 +12,10 @@ class Scale;
 
 // How chords made from unrecognised notes are named.
 enum {
-	kChordNamingNewChord = 0,    // "New Chord", "New Chord 1", ...
-	kChordNamingNotesOctave = 1, // C4E4G4
-	kChordNamingNotes = 2,       // CEG
-	kChordNamingIntervals = 3    // +4+7
+	kChordNamingNewChord = 0,     // "New Chord", "New Chord 1", ...
+	kChordNamingNotesOctave = 1,  // C4E4G4
+	kChordNamingNotes = 2,        // CEG
+	kChordNamingIntervals = 3     // +4+7
 };
 constexpr int32 kChordDefaultNamingConvention = kChordNamingIntervals;
 

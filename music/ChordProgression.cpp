@@ -18,9 +18,7 @@ ChordProgression::ChordProgression()
 	fName[0] = '\0';
 }
 
-ChordProgression::ChordProgression(const ChordProgression& other)
-	:
-	ChordProgression()
+ChordProgression::ChordProgression(const ChordProgression& other) : ChordProgression()
 {
 	CopyFrom(&other);
 }
@@ -78,8 +76,7 @@ void ChordProgression::RemoveChordAt(int32 index)
 	delete (Chord*)fChords.RemoveItemAt(index);
 }
 
-void ChordProgression::SplitAt(ChordProgression* first, ChordProgression* second,
-	int32 index) const
+void ChordProgression::SplitAt(ChordProgression* first, ChordProgression* second, int32 index) const
 {
 	int32 count = CountChords();
 	if (count < 2) {

@@ -55,9 +55,7 @@ std::string WrittenSymbol(const Chord& chord, const char* readSymbol)
 
 }  // namespace
 
-ChordProgressionDB::ChordProgressionDB(const char* path)
-	:
-	Database(path, kProgressionDBFlags)
+ChordProgressionDB::ChordProgressionDB(const char* path) : Database(path, kProgressionDBFlags)
 {
 	InitAndLoad();
 }
@@ -136,8 +134,7 @@ void ChordProgressionDB::WriteRecord(DBRecord* record, RecordFile* writer)
 			const char* symbol = nullptr;
 			if (read != fReadSymbols.end() && (size_t)i < read->second.size())
 				symbol = read->second[(size_t)i].c_str();
-			writer->AddString("chords",
-				WrittenSymbol(*progression->ChordAt(i), symbol).c_str());
+			writer->AddString("chords", WrittenSymbol(*progression->ChordAt(i), symbol).c_str());
 		}
 	}
 	if (record->fTags != nullptr) {
@@ -162,8 +159,7 @@ void ChordProgressionDB::DeletePayload(DBRecord* record)
 
 // #pragma mark - Lookups and changes
 
-status_t ChordProgressionDB::GetProgressionByName(const char* name,
-	ChordProgression* out) const
+status_t ChordProgressionDB::GetProgressionByName(const char* name, ChordProgression* out) const
 {
 	if (name == nullptr)
 		return P_ERROR;

@@ -20,7 +20,7 @@ uint16 MaskOf(const Chord* chord)
 	return uint16(chord->GetPitchClassMask() & 0xFFF);
 }
 
-} // namespace
+}  // namespace
 
 int CompareIntDescending(const void* a, const void* b)
 {
@@ -36,8 +36,8 @@ const ChordSequenceRecord* ChordSequenceTable(int32* count)
 }
 
 int32 SuggestChordsFromTable(const ChordSequenceRecord* table, int32 tableCount,
-	const uint16* context, int32 contextCount, int32 capacity, ChordSuggestion* out,
-	int32* total, int32* maximum)
+	const uint16* context, int32 contextCount, int32 capacity, ChordSuggestion* out, int32* total,
+	int32* maximum)
 {
 	int32 found = 0;
 	int32 sum = 0;

@@ -43,5 +43,5 @@ const ChordSequenceRecord* ChordSequenceTable(int32* count);
 // The scan over any table (the built-in one goes through the functions above): context holds
 // contextCount masks (1 to 3), the current chord last.
 int32 SuggestChordsFromTable(const ChordSequenceRecord* table, int32 tableCount,
-	const uint16* context, int32 contextCount, int32 capacity, ChordSuggestion* out,
-	int32* total, int32* maximum);
+	const uint16* context, int32 contextCount, int32 capacity, ChordSuggestion* out, int32* total,
+	int32* maximum);

@@ -10,14 +10,14 @@
 
 namespace {
 
-const char* const kUpperNumerals[12] = { "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX",
-	"X", "XI", "XII" };
-const char* const kLowerNumerals[12] = { "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix",
-	"x", "xi", "xii" };
-const char* const kMajorFunctions[12] = { "T", "Sp", "Dp/Tkp", "S", "D", "Tp", "D/7", "!VIII",
-	"!IX", "!X", "!XI", "!XII" };
-const char* const kMinorFunctions[12] = { "T", "sP", "dP", "S", "D", "tP", "D/7", "!VIII",
-	"!IX", "!X", "!XI", "!XII" };
+const char* const kUpperNumerals[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X",
+	"XI", "XII"};
+const char* const kLowerNumerals[12] = {"i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x",
+	"xi", "xii"};
+const char* const kMajorFunctions[12] = {"T", "Sp", "Dp/Tkp", "S", "D", "Tp", "D/7", "!VIII", "!IX",
+	"!X", "!XI", "!XII"};
+const char* const kMinorFunctions[12] = {"T", "sP", "dP", "S", "D", "tP", "D/7", "!VIII", "!IX",
+	"!X", "!XI", "!XII"};
 
 int32 DegreeIndex(int32 degree)
 {
@@ -183,8 +183,7 @@ char* Chord::_BuildDisplayName(int32 mode, const Scale* scale, bool withBass, bo
 	} else {
 		int32 degree = DegreeIndex(fRoot);
 		switch (notation) {
-			case kNotationNoteNames:
-			{
+			case kNotationNoteNames: {
 				int32 pitch = scale->GetRoot() + scale->IntervalAt(fRoot);
 				bool octave = HasOctave() && (withOctave || isLong);
 				AppendPart(text, "(", 1);
@@ -196,8 +195,7 @@ char* Chord::_BuildDisplayName(int32 mode, const Scale* scale, bool withBass, bo
 				break;
 			}
 			case kNotationRoman:
-			case kNotationProgression:
-			{
+			case kNotationProgression: {
 				AppendPart(text, kUpperNumerals[degree], strlen(kUpperNumerals[degree]));
 				bool octave = HasOctave() && (isLong ? octaveBit : withOctave);
 				if (octave)
@@ -207,8 +205,7 @@ char* Chord::_BuildDisplayName(int32 mode, const Scale* scale, bool withBass, bo
 				break;
 			}
 			case kNotationRomanCased:
-			case kNotationFunction:
-			{
+			case kNotationFunction: {
 				fStatus &= ~(kChordStatusNotHeptatonic | kChordStatusOutsideScale);
 				if (!scale->IsHeptatonic())
 					fStatus |= kChordStatusNotHeptatonic;
@@ -218,7 +215,7 @@ char* Chord::_BuildDisplayName(int32 mode, const Scale* scale, bool withBass, bo
 				if (notation == kNotationRomanCased) {
 					int32 quality = scale->GetChordQuality(*this);
 					root = quality == 1 || quality == 2 ? kLowerNumerals[degree]
-						: kUpperNumerals[degree];
+														: kUpperNumerals[degree];
 				} else {
 					int32 tonality = scale->GetTonality();
 					if (tonality == -1)

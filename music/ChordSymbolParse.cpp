@@ -16,12 +16,30 @@ struct Numeral {
 
 // Longer numerals before their prefixes, so that the first match is the whole numeral.
 const Numeral kNumerals[] = {
-	{ "iii", 3, true }, { "III", 3, false }, { "xii", 12, true }, { "XII", 12, false },
-	{ "viii", 8, true }, { "VIII", 8, false }, { "vii", 7, true }, { "VII", 7, false },
-	{ "xi", 11, true }, { "XI", 11, false }, { "vi", 6, true }, { "VI", 6, false },
-	{ "iv", 4, true }, { "IV", 4, false }, { "ix", 9, true }, { "IX", 9, false },
-	{ "ii", 2, true }, { "II", 2, false }, { "i", 1, true }, { "I", 1, false },
-	{ "x", 10, true }, { "X", 10, false }, { "v", 5, true }, { "V", 5, false },
+	{"iii", 3, true},
+	{"III", 3, false},
+	{"xii", 12, true},
+	{"XII", 12, false},
+	{"viii", 8, true},
+	{"VIII", 8, false},
+	{"vii", 7, true},
+	{"VII", 7, false},
+	{"xi", 11, true},
+	{"XI", 11, false},
+	{"vi", 6, true},
+	{"VI", 6, false},
+	{"iv", 4, true},
+	{"IV", 4, false},
+	{"ix", 9, true},
+	{"IX", 9, false},
+	{"ii", 2, true},
+	{"II", 2, false},
+	{"i", 1, true},
+	{"I", 1, false},
+	{"x", 10, true},
+	{"X", 10, false},
+	{"v", 5, true},
+	{"V", 5, false},
 };
 
 const Numeral* MatchNumeral(const char* text)
@@ -44,7 +62,7 @@ bool EndsQuality(char c)
 // 0..11 (Cb is B, B# is C); -1 when text does not start with a note letter.
 int32 ParseNoteLetter(const char** text)
 {
-	static const int32 kLetterClass[7] = { 9, 11, 0, 2, 4, 5, 7 };  // A B C D E F G
+	static const int32 kLetterClass[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
 	const char* p = *text;
 	if (*p < 'A' || *p > 'G')
 		return -1;
@@ -109,11 +127,12 @@ void Chord::ParseSymbol(const char* text)
 	} else if (first == 'i' || first == 'I' || first == 'v' || first == 'V' || first == 'x'
 		|| first == 'X') {
 		const Numeral* numeral = MatchNumeral(text);
-		const char* end = ReadQuality(text + strlen(numeral->text), quality, sizeof(quality),
-			&tooLong);
+		const char* end =
+			ReadQuality(text + strlen(numeral->text), quality, sizeof(quality), &tooLong);
 		// A lower-case numeral always stands for the minor chord.
 		const Chord* found = numeral->lower ? FindChordWithAlias("m")
-			: tooLong ? nullptr : FindChordWithAlias(quality);
+			: tooLong                       ? nullptr
+											: FindChordWithAlias(quality);
 		if (found != nullptr) {
 			CopyFrom(*found);
 			fScaleDegree = 1;

@@ -22,11 +22,11 @@ struct LeadingPattern {
 };
 
 const LeadingPattern kLeadingPatterns[] = {
-	{ 3, { 1, 0, 0 }, 0 },
-	{ 3, { 1, 1, 0 }, 0 },
-	{ 3, { 0, 1, 0 }, 0 },
-	{ 4, { 1, 1, 1, 0 }, 3 },
-	{ 5, { 1, 1, 1, 1, 0 }, 4 },
+	{3, {1, 0, 0}, 0},
+	{3, {1, 1, 0}, 0},
+	{3, {0, 1, 0}, 0},
+	{4, {1, 1, 1, 0}, 3},
+	{5, {1, 1, 1, 1, 0}, 4},
 };
 
 constexpr int32 kNoDistance = 100000000;
@@ -171,7 +171,7 @@ void Chord::FormatInversionPattern(const uint8* pattern, char* out, size_t outSi
 		return;
 	int32 raised;
 	if (IsNamedInversion(pattern, &raised)) {
-		static const char* const kNames[3] = { "1st inv", "2nd inv", "3rd inv" };
+		static const char* const kNames[3] = {"1st inv", "2nd inv", "3rd inv"};
 		StrCopy(out, kNames[raised - 1], outSize);
 		return;
 	}
@@ -292,12 +292,12 @@ void Chord::SetVoiceLeading(bool on, const Chord* previous, const Scale* scale)
 
 	int32 bestDistance = kNoDistance;
 	int32 bestOctave = 0;
-	uint8 bestPattern[kInversionPatternSize] = { 0 };
+	uint8 bestPattern[kInversionPatternSize] = {0};
 	bool found = false;
 	uint8 candidate[kInversionPatternSize];
 	for (int32 octave = 0; octave <= 7; octave++) {
-		for (int32 choice = -1; choice < (int32)(sizeof(kLeadingPatterns)
-				/ sizeof(kLeadingPatterns[0])); choice++) {
+		for (int32 choice = -1;
+			 choice < (int32)(sizeof(kLeadingPatterns) / sizeof(kLeadingPatterns[0])); choice++) {
 			if (choice < 0)
 				candidate[0] = 0;
 			else {
@@ -405,8 +405,7 @@ int32 VoiceLeadingDistance(const PList* first, const PList* second, int32* signe
 		firstPitches[i] = (int16)PitchFromItem(first, i);
 	for (int32 i = 0; i < secondCount; i++)
 		secondPitches[i] = (int16)PitchFromItem(second, i);
-	return VoiceLeadingDistance(firstPitches, firstCount, secondPitches, secondCount,
-		signedTotal);
+	return VoiceLeadingDistance(firstPitches, firstCount, secondPitches, secondCount, signedTotal);
 }
 
 int32 CountCommonPitchClasses(const Chord* first, const Chord* second)

@@ -26,17 +26,11 @@ int32 AlignUp(int32 value)
 
 }  // namespace
 
-ChunkStream::ChunkStream()
-	:
-	fBuffer(nullptr),
-	fLimit(0),
-	fPosition(0),
-	fExternal(false)
+ChunkStream::ChunkStream() : fBuffer(nullptr), fLimit(0), fPosition(0), fExternal(false)
 {
 }
 
-ChunkStream::ChunkStream(const void* buffer, int32 size)
-	:
+ChunkStream::ChunkStream(const void* buffer, int32 size) :
 	fBuffer((uint8*)buffer),
 	fLimit(buffer != nullptr && size > 0 ? size : 0),
 	fPosition(0),

@@ -21,9 +21,9 @@ namespace {
 DatabaseFontHook sFontHook = nullptr;
 bool sFontsFetched = false;
 
-const char* const kHeaderComment
-	= "This is a database file. Feel free to edit it in a text editor as long as you know what "
-	  "you are doing.";
+const char* const kHeaderComment =
+	"This is a database file. Feel free to edit it in a text editor as long as you know what "
+	"you are doing.";
 const char* const kCommonPrefix = "COMMON ";
 constexpr size_t kCommonPrefixLength = 7;
 
@@ -87,8 +87,7 @@ void SetDatabaseFontHook(DatabaseFontHook hook)
 
 // #pragma mark - DBRecord
 
-DBRecord::DBRecord()
-	:
+DBRecord::DBRecord() :
 	fPayload(nullptr),
 	fFileIndex(-1),
 	fSerial(0),
@@ -211,7 +210,7 @@ void Database::_LoadFolder()
 	bool isDirectory = false;
 	const char* pattern = fPattern[0] != '\0' ? fPattern : nullptr;
 	for (status_t status = folder.GetFirstEntry(name, pattern, &isDirectory); status == 0;
-			status = folder.GetNextEntry(name, &isDirectory)) {
+		 status = folder.GetNextEntry(name, &isDirectory)) {
 		if (!isDirectory)
 			names.push_back(name);
 	}
@@ -234,7 +233,8 @@ void Database::_LoadSingleFile()
 			// Saving would replace what could not be read with what little was loaded.
 			fBaseDamaged = true;
 			fLoadError = true;
-			DebugOutput("Database file ", fPath, " could not be read; it will not be saved over.\n");
+			DebugOutput("Database file ", fPath,
+				" could not be read; it will not be saved over.\n");
 		}
 		return;
 	}
@@ -259,8 +259,8 @@ void Database::_LoadSingleFile()
 				break;
 			}
 		} else {
-			const char* group = record->fTags != nullptr ? record->fTags->GetValue("group")
-				: nullptr;
+			const char* group =
+				record->fTags != nullptr ? record->fTags->GetValue("group") : nullptr;
 			if (group != nullptr)
 				StrCopy(record->fGroupPath, group);
 			AddRecord(record);
@@ -326,8 +326,7 @@ status_t Database::LoadFile(const char* path)
 		if ((size_t)(end - current) >= kCommonPrefixLength
 			&& strncmp(current, kCommonPrefix, kCommonPrefixLength) == 0) {
 			delete common;
-			common = new AttributeList(
-				std::string(current + kCommonPrefixLength, end).c_str());
+			common = new AttributeList(std::string(current + kCommonPrefixLength, end).c_str());
 			if (reader.NextRecord() != 0)
 				break;
 			continue;

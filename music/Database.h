@@ -17,16 +17,16 @@ constexpr int32 kGroupPathSize = 256;
 constexpr int32 kFilePatternSize = 128;
 
 // Database flags.
-constexpr uint32 kDBFolder = 0x1;          // the path is a folder; every matching file is read
-constexpr uint32 kDBGroupByFile = 0x2;     // group paths begin with the file's name
-constexpr uint32 kDBCutExtension = 0x8;    // no effect of its own
-constexpr uint32 kDBDisplayMask = 0x70;    // display options of the browser
-constexpr uint32 kDBGroupTag = 0x80;       // "group" is offered as a tag name
-constexpr uint32 kDBNoAutoSave = 0x100;    // Close and SaveIfModified do not save
+constexpr uint32 kDBFolder = 0x1;        // the path is a folder; every matching file is read
+constexpr uint32 kDBGroupByFile = 0x2;   // group paths begin with the file's name
+constexpr uint32 kDBCutExtension = 0x8;  // no effect of its own
+constexpr uint32 kDBDisplayMask = 0x70;  // display options of the browser
+constexpr uint32 kDBGroupTag = 0x80;     // "group" is offered as a tag name
+constexpr uint32 kDBNoAutoSave = 0x100;  // Close and SaveIfModified do not save
 constexpr uint32 kDBModified = 0x200;
-constexpr uint32 kDBRecordPerFile = 0x400; // one record per file, read by the subclass
-constexpr uint32 kDBHeaderWritten = 0x1000; // cleared before each file's header is written
-constexpr uint32 kDBScrambled = 0x2000;    // folder files are written scrambled
+constexpr uint32 kDBRecordPerFile = 0x400;   // one record per file, read by the subclass
+constexpr uint32 kDBHeaderWritten = 0x1000;  // cleared before each file's header is written
+constexpr uint32 kDBScrambled = 0x2000;      // folder files are written scrambled
 
 // What ParseRecord tells the loader.
 constexpr int32 kParseKeep = 0;

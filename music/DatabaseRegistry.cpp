@@ -66,8 +66,8 @@ void InitDatabases(const char* applicationFolder)
 	EnsureBasicChord("Minor", "m,min", 3);
 
 	gGuitarChordDB = new GuitarChordDB(PathIn(applicationFolder, "DB\\GuitarChords.mvDAT").c_str());
-	gChordProgressionDB
-		= new ChordProgressionDB(PathIn(applicationFolder, "DB\\ChordProgressions.mvCHPR").c_str());
+	gChordProgressionDB =
+		new ChordProgressionDB(PathIn(applicationFolder, "DB\\ChordProgressions.mvCHPR").c_str());
 
 	gScaleDB = new ScaleDB(PathIn(applicationFolder, "DB\\Scales.mvSCAL").c_str());
 	const int16 major[7] = {0, 2, 4, 5, 7, 9, 11};

@@ -23,10 +23,9 @@ bool IsBlank(char c)
 	return c == ' ' || c == '\t';
 }
 
-} // namespace
+}  // namespace
 
-DelimitedTextFile::DelimitedTextFile(const char* path, bool write)
-	:
+DelimitedTextFile::DelimitedTextFile(const char* path, bool write) :
 	fBuffer(nullptr),
 	fLength(0),
 	fCursor(0),

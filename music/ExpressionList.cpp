@@ -50,7 +50,7 @@ bool FormatTakesOne(const char* format, bool floating)
 	return conversions == 1;
 }
 
-} // namespace
+}  // namespace
 
 // The format was checked to take exactly one value of the kind passed.
 #pragma GCC diagnostic push
@@ -89,8 +89,7 @@ char* ExpressionItem::Text(char* out) const
 }
 #pragma GCC diagnostic pop
 
-ExpressionList::ExpressionList()
-	:
+ExpressionList::ExpressionList() :
 	fFreeEntry(false),
 	fIntegerEntry(false),
 	fIntMinimum(0),

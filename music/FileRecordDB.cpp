@@ -46,9 +46,7 @@ void FileRecordName(const char* path, char* out, size_t outSize)
 
 // #pragma mark - IdeaDB
 
-IdeaDB::IdeaDB(const char* folder)
-	:
-	Database(folder, "*.mvIDEA", kFileRecordFlags)
+IdeaDB::IdeaDB(const char* folder) : Database(folder, "*.mvIDEA", kFileRecordFlags)
 {
 	InitAndLoad();
 }
@@ -95,9 +93,7 @@ DBRecord* IdeaDB::AddIdea(const ChunkStream* stream, const char* name)
 
 // #pragma mark - SongTemplateDB
 
-SongTemplateDB::SongTemplateDB(const char* folder)
-	:
-	Database(folder, "*.mvCOMP", kFileRecordFlags)
+SongTemplateDB::SongTemplateDB(const char* folder) : Database(folder, "*.mvCOMP", kFileRecordFlags)
 {
 	InitAndLoad();
 }

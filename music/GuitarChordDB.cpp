@@ -26,10 +26,7 @@ int32 SectionOf(char letter)
 
 }  // namespace
 
-GuitarChordDB::GuitarChordDB(const char* path)
-	:
-	fTable(nullptr),
-	fSize(0)
+GuitarChordDB::GuitarChordDB(const char* path) : fTable(nullptr), fSize(0)
 {
 	for (int32& start : fSections)
 		start = 0;

@@ -8,7 +8,7 @@ class Chord;
 
 constexpr int32 kGuitarStrings = 6;
 // Open-string MIDI pitches from the lowest string: E, A, D, G, B, E.
-constexpr int16 kGuitarOpenStrings[kGuitarStrings] = { 40, 45, 50, 55, 59, 64 };
+constexpr int16 kGuitarOpenStrings[kGuitarStrings] = {40, 45, 50, 55, 59, 64};
 
 // The file is a plain run of entries without header or count: a NUL-terminated chord symbol
 // (such as Am7 or D/F#) and six signed fret bytes, lowest string first, negative for a string

@@ -17,12 +17,12 @@ struct FunctionName {
 };
 
 const FunctionName kFunctionNames[kInstrumentFunctionCount] = {
-	{ "Solo", kInstrumentSolo },
-	{ "Harmony", kInstrumentHarmony },
-	{ "Bass", kInstrumentBass },
-	{ "Percussion", kInstrumentPercussion },
-	{ "Arpeggiated", kInstrumentArpeggiated },
-	{ "Sound FX", kInstrumentSoundFX },
+	{"Solo", kInstrumentSolo},
+	{"Harmony", kInstrumentHarmony},
+	{"Bass", kInstrumentBass},
+	{"Percussion", kInstrumentPercussion},
+	{"Arpeggiated", kInstrumentArpeggiated},
+	{"Sound FX", kInstrumentSoundFX},
 };
 
 }  // namespace
@@ -32,8 +32,7 @@ uint8* DefaultInstrumentChannel()
 	return &sDefaultChannel;
 }
 
-Instrument::Instrument()
-	:
+Instrument::Instrument() :
 	fRecord(nullptr),
 	fFunctions(0),
 	fChordType(0),

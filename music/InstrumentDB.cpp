@@ -29,9 +29,25 @@ constexpr int32 kPercussionBank = 128;
 
 // Keys the Instrument keeps itself, in the order they are taken out of a record's tags.
 const char* const kTypedKeys[] = {
-	"name", "kind", "_program", "category", "function", "_chord", "_lowestnote",
-	"_highestnote", "_polyphony", "_bending", "_wave", "_envlength", "_file", "_chunk",
-	"_chunkchn", "_bank", "_midibankmsb", "_midibanklsb", "_note",
+	"name",
+	"kind",
+	"_program",
+	"category",
+	"function",
+	"_chord",
+	"_lowestnote",
+	"_highestnote",
+	"_polyphony",
+	"_bending",
+	"_wave",
+	"_envlength",
+	"_file",
+	"_chunk",
+	"_chunkchn",
+	"_bank",
+	"_midibankmsb",
+	"_midibanklsb",
+	"_note",
 };
 
 // The folder part of a path: everything before its file-name part, without the separator;
@@ -82,9 +98,7 @@ struct InstrumentDB::PluginEntry {
 	std::unique_ptr<RecordFile> fLine;
 };
 
-InstrumentDB::InstrumentDB(const char* folder)
-	:
-	Database(folder, kPattern, kInstrumentDBFlags)
+InstrumentDB::InstrumentDB(const char* folder) : Database(folder, kPattern, kInstrumentDBFlags)
 {
 	InitAndLoad();
 }
@@ -167,8 +181,8 @@ int32 InstrumentDB::ParseRecord(DBRecord* record, RecordFile* reader)
 		}
 		StrCopy(instrument->fFileName, GetFileNamePart(path));
 		SoundFontService* soundFonts = GetSoundFontService();
-		instrument->fSourceIndex = soundFonts != nullptr
-			? soundFonts->AddPath(folder.c_str(), false) : -1;
+		instrument->fSourceIndex =
+			soundFonts != nullptr ? soundFonts->AddPath(folder.c_str(), false) : -1;
 	}
 
 	instrument->fChunkChannel = 1;
@@ -213,8 +227,8 @@ void InstrumentDB::_WriteFileValue(const Instrument* instrument, RecordFile* wri
 {
 	if (instrument->fKind == kInstrumentKindVST) {
 		PluginHostService* host = GetPluginHostService();
-		const char* pluginPath = host != nullptr ? host->PluginPathAt(instrument->fSourceIndex)
-			: nullptr;
+		const char* pluginPath =
+			host != nullptr ? host->PluginPathAt(instrument->fSourceIndex) : nullptr;
 		// A plug-in the host does not list keeps its bare file name, which reads back.
 		writer->AddString("_file", pluginPath != nullptr ? pluginPath : instrument->fFileName);
 	} else if (instrument->fKind == kInstrumentKindSoundFont) {
@@ -271,7 +285,7 @@ void InstrumentDB::WriteHeader(RecordFile* writer)
 {
 	writer->AddComment("Instrument Database");
 	writer->AddComment("format: _name=<name>; kind=<MIDI|VSTI|SF2>; _program=<prg>; "
-		"category=<cat>; function=<fn>;");
+					   "category=<cat>; function=<fn>;");
 }
 
 void InstrumentDB::DeletePayload(DBRecord* record)
@@ -290,8 +304,8 @@ void InstrumentDB::RemoveTypedKeys(AttributeList* tags)
 
 void InstrumentDB::StoreTypedKeys(DBRecord* record)
 {
-	const Instrument* instrument = record != nullptr ? (const Instrument*)record->fPayload
-		: nullptr;
+	const Instrument* instrument =
+		record != nullptr ? (const Instrument*)record->fPayload : nullptr;
 	if (instrument == nullptr)
 		return;
 	if (record->fTags == nullptr)
@@ -442,8 +456,8 @@ const char* InstrumentDB::FindSoundFontGroup()
 		if (group == nullptr)
 			continue;
 		DBRecord* first = RecordInGroup(0, group, true);
-		const Instrument* instrument = first != nullptr ? (const Instrument*)first->fPayload
-			: nullptr;
+		const Instrument* instrument =
+			first != nullptr ? (const Instrument*)first->fPayload : nullptr;
 		if (instrument != nullptr && instrument->fKind == kInstrumentKindSoundFont
 			&& CountRecordsInGroup(group, true) >= kFullSoundFontSize) {
 			return group;
@@ -520,8 +534,8 @@ void InstrumentDB::RemoveInstrumentsOfSource(const char* fileName)
 void InstrumentDB::_SoundFontPath(const Instrument* instrument, char* out, size_t outSize) const
 {
 	SoundFontService* soundFonts = GetSoundFontService();
-	const char* folder = soundFonts != nullptr ? soundFonts->PathAt(instrument->fSourceIndex)
-		: nullptr;
+	const char* folder =
+		soundFonts != nullptr ? soundFonts->PathAt(instrument->fSourceIndex) : nullptr;
 	if (folder != nullptr)
 		snprintf(out, outSize, "%s\\%s", folder, instrument->fFileName);
 	else
@@ -553,8 +567,8 @@ void InstrumentDB::RemoveSoundFontFile(const char* path)
 	}
 }
 
-DBRecord* InstrumentDB::AddVstiInstrument(const char* pluginFileName, const void* data,
-	int32 size, const char* displayName, int32 channel)
+DBRecord* InstrumentDB::AddVstiInstrument(const char* pluginFileName, const void* data, int32 size,
+	const char* displayName, int32 channel)
 {
 	if (pluginFileName == nullptr || displayName == nullptr)
 		return nullptr;

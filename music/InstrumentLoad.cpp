@@ -15,7 +15,7 @@ namespace {
 
 // The channels of the four previews (chord, scale, rhythm, bass) on a SoundFont: the
 // synthesizer's last four, so that they never disturb the tracks.
-uint8 sPreviewChannels[4] = { 31, 30, 29, 28 };
+uint8 sPreviewChannels[4] = {31, 30, 29, 28};
 
 // Shared by every instrument; valid until the next failure.
 char sLoadError[256];
@@ -85,8 +85,8 @@ const char* Instrument::Load(const Instrument* source, const void* owner, int32 
 			// The same plug-in: its instance stays, only program and bank change.
 			instance = fVstInstance;
 		} else {
-			instance = host != nullptr
-				? host->GetInstance(source->fFileName, true, owner, ownerId) : nullptr;
+			instance = host != nullptr ? host->GetInstance(source->fFileName, true, owner, ownerId)
+									   : nullptr;
 			if (instance == nullptr)
 				return _CannotLoad(source->fFileName);
 			if (fVstInstance != nullptr && host != nullptr)
@@ -102,18 +102,16 @@ const char* Instrument::Load(const Instrument* source, const void* owner, int32 
 	Unload();
 	_CopyDescription(*source);
 	switch (fKind) {
-		case kInstrumentKindVST:
-		{
-			VstInstance* instance = host != nullptr
-				? host->GetInstance(fFileName, true, owner, ownerId) : nullptr;
+		case kInstrumentKindVST: {
+			VstInstance* instance =
+				host != nullptr ? host->GetInstance(fFileName, true, owner, ownerId) : nullptr;
 			if (instance == nullptr)
 				return _CannotLoad(fFileName);
 			_SelectProgram(instance, *source);
 			fVstInstance = instance;
 			break;
 		}
-		case kInstrumentKindSoundFont:
-		{
+		case kInstrumentKindSoundFont: {
 			if (owner == nullptr && ownerId <= -1 && ownerId >= -4)
 				fChannel = &sPreviewChannels[-ownerId - 1];
 			SoundFontService* soundFonts = GetSoundFontService();
@@ -130,8 +128,7 @@ const char* Instrument::Load(const Instrument* source, const void* owner, int32 
 	return nullptr;
 }
 
-const char* Instrument::LoadSoundFont(const Instrument* source, const void* owner,
-	int32 ownerId)
+const char* Instrument::LoadSoundFont(const Instrument* source, const void* owner, int32 ownerId)
 {
 	(void)owner;
 	(void)ownerId;
@@ -180,7 +177,8 @@ const char* Instrument::LoadVstPlugin(const char* plugin, const void* owner, int
 
 	PluginHostService* host = GetPluginHostService();
 	VstInstance* instance = host != nullptr
-		? host->CreateInstance(pluginName.c_str(), true, owner, ownerId, 1) : nullptr;
+		? host->CreateInstance(pluginName.c_str(), true, owner, ownerId, 1)
+		: nullptr;
 	if (instance == nullptr)
 		return _CannotLoad(pluginName.c_str());
 
@@ -212,8 +210,7 @@ const char* Instrument::LoadVstPlugin(const char* plugin, const void* owner, int
 	return result;
 }
 
-const char* Instrument::AttachVstInstance(VstInstance* instance, const void* owner,
-	int32 ownerId)
+const char* Instrument::AttachVstInstance(VstInstance* instance, const void* owner, int32 ownerId)
 {
 	(void)owner;
 	(void)ownerId;
@@ -226,7 +223,8 @@ const char* Instrument::AttachVstInstance(VstInstance* instance, const void* own
 	PluginHostService* host = GetPluginHostService();
 	const char* fileName = host != nullptr ? host->InstanceFileName(instance) : nullptr;
 	const Instrument* record = gInstrumentDB != nullptr && fileName != nullptr
-		? gInstrumentDB->GetInstrumentInGroup(fileName, 0) : nullptr;
+		? gInstrumentDB->GetInstrumentInGroup(fileName, 0)
+		: nullptr;
 	if (record == nullptr) {
 		fVstInstance = nullptr;
 		_ClearNames();

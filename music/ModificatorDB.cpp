@@ -25,9 +25,7 @@ ModificatorService* GetModificatorService()
 	return sService;
 }
 
-ModificatorDB::ModificatorDB(const char* folder)
-	:
-	Database(folder, "*.lua", kModificatorDBFlags)
+ModificatorDB::ModificatorDB(const char* folder) : Database(folder, "*.lua", kModificatorDBFlags)
 {
 	if (sService != nullptr)
 		sService->RegisterBuiltinVariations(this);

@@ -15,10 +15,10 @@ namespace {
 constexpr long kLowestNamedOctave = -2;
 constexpr long kHighestNamedOctave = 11;
 
-const char* const kSharpNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A",
-	"A#", "B" };
-const char* const kFlatNames[12] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb",
-	"B" };
+const char* const kSharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#",
+	"B"};
+const char* const kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb",
+	"B"};
 
 int32 PitchClassOf(int32 pitch)
 {
@@ -26,7 +26,7 @@ int32 PitchClassOf(int32 pitch)
 	return pitchClass < 0 ? pitchClass + 12 : pitchClass;
 }
 
-} // namespace
+}  // namespace
 
 void SetChordNotation(int32 notation)
 {
@@ -68,7 +68,7 @@ int16 ParseNoteName(const char* text)
 {
 	if (text == nullptr)
 		return 12;
-	static const int32 kLetterClass[7] = { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
+	static const int32 kLetterClass[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
 	int32 pitchClass = 0;
 	char letter = *text;
 	if (letter >= 'a' && letter <= 'z')

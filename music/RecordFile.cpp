@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
 #include <string>
+
+#include <locale.h>
 
 #include "framework/PStringUtils.h"
 #include "platform/PlatFile.h"
@@ -426,7 +427,8 @@ const char* RecordFile::_ValueItem(const char* key, int32 index) const
 		return nullptr;
 	size_t length = strlen(key);
 	const char* value = field[length] == '=' && strncmp(field, key, length) == 0
-		? field + length + 1 : field + length + 2;
+		? field + length + 1
+		: field + length + 2;
 	if (index <= 0)
 		return value;
 	const char* end = GetRecordEnd();

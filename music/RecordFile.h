@@ -19,7 +19,13 @@ public:
 	static constexpr uint8 kScrambleKey = 0xB7;
 
 	// Date and time forms of AddDateTime.
-	enum { kDate = 0, kDateHourMinute, kDateTime, kHourMinute, kHourMinuteSecond };
+	enum {
+		kDate = 0,
+		kDateHourMinute,
+		kDateTime,
+		kHourMinute,
+		kHourMinuteSecond
+	};
 
 	// With write set a writer for path; otherwise the reader of the whole file (a byte-order
 	// mark is skipped, a scrambled text descrambled, leading comment lines passed over).

@@ -15,7 +15,7 @@
 
 namespace {
 
-const int16 kMajorIntervals[] = { 0, 2, 4, 5, 7, 9, 11 };
+const int16 kMajorIntervals[] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int32 kScaleChunkVersion = 1;
 
 // Pitches fold into their class from -120 upward; below that the class is still kept in 0..11.
@@ -27,19 +27,14 @@ inline int32 PitchClass(int32 pitch)
 
 }  // namespace
 
-Scale::Scale()
-	:
-	fRoot(0),
-	fCount(0)
+Scale::Scale() : fRoot(0), fCount(0)
 {
 	fName[0] = '\0';
 	memset(fIntervals, 0, sizeof(fIntervals));
 	fDisplayName[0] = '\0';
 }
 
-Scale::Scale(const char* name, int32 count, const int16* intervals)
-	:
-	Scale()
+Scale::Scale(const char* name, int32 count, const int16* intervals) : Scale()
 {
 	if (name != nullptr)
 		StrCopy(fName, name);

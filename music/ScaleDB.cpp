@@ -43,9 +43,7 @@ void DeleteScales(PList* list)
 
 }  // namespace
 
-ScaleDB::ScaleDB(const char* path)
-	:
-	Database(path, kScaleDBFlags)
+ScaleDB::ScaleDB(const char* path) : Database(path, kScaleDBFlags)
 {
 	InitAndLoad();
 }
@@ -159,8 +157,7 @@ DBRecord* ScaleDB::AddScale(const Scale& scale, const char* group)
 
 // #pragma mark - Finders
 
-void ScaleDB::FindBestScale(const int64* histogram, Scale* out,
-	const int32* rootPreference) const
+void ScaleDB::FindBestScale(const int64* histogram, Scale* out, const int32* rootPreference) const
 {
 	if (histogram == nullptr)
 		return;

@@ -19,8 +19,8 @@ public:
 	virtual VstInstance* GetInstance(const char* plugin, bool registerInstance, const void* owner,
 		int32 ownerId) = 0;
 	// Always a new instance; otherwise as GetInstance.
-	virtual VstInstance* CreateInstance(const char* plugin, bool registerInstance, const void* owner,
-		int32 ownerId, int32 flag) = 0;
+	virtual VstInstance* CreateInstance(const char* plugin, bool registerInstance,
+		const void* owner, int32 ownerId, int32 flag) = 0;
 	// Gives one use back; the host deletes the instance after its last use.
 	virtual void ReleaseInstance(VstInstance* instance) = 0;
 	// Counts one more use of a live instance; an unknown instance is ignored.
@@ -40,7 +40,8 @@ public:
 		int32 channel) = 0;
 	// Restores a stored state block; anything but P_OK means the plug-in did not take it. The
 	// data stays the caller's and is freed when the call returns.
-	[[nodiscard]] virtual status_t SetState(VstInstance* instance, const void* data, size_t size) = 0;
+	[[nodiscard]] virtual status_t SetState(VstInstance* instance, const void* data,
+		size_t size) = 0;
 };
 
 // Implemented by the playback layer's SoundFont manager.

@@ -14,9 +14,7 @@ constexpr size_t kMaxBracedName = 127;
 
 }  // namespace
 
-VariableTable::VariableTable()
-	:
-	fCount(0)
+VariableTable::VariableTable() : fCount(0)
 {
 	memset(fEntries, 0, sizeof(fEntries));
 }

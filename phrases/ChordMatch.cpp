@@ -118,8 +118,7 @@ void ScanDatabase(const ChordDB* database, const int32* classes, int32 classCoun
 	}
 }
 
-void MakeCandidateChord(const ChordDB* database, const Candidate& candidate, int32 bass,
-	Chord* out)
+void MakeCandidateChord(const ChordDB* database, const Candidate& candidate, int32 bass, Chord* out)
 {
 	*out = *database->ChordAt(candidate.fChordIndex);
 	out->SetRoot(candidate.fRoot);
@@ -128,12 +127,7 @@ void MakeCandidateChord(const ChordDB* database, const Candidate& candidate, int
 
 }  // namespace
 
-ChordMatchResult::ChordMatchResult()
-	:
-	fStart(0),
-	fLength(0),
-	fFailures(0),
-	fScoreSum(0)
+ChordMatchResult::ChordMatchResult() : fStart(0), fLength(0), fFailures(0), fScoreSum(0)
 {
 	ClearCounts();
 	for (int32 i = 0; i < kChordMatchListSize; i++) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "framework/PTypes.h"
-
 #include "music/Chord.h"
 
 class ChordDB;

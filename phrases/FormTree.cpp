@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Permutations.h"
-#include "ProgramRandom.h"
 #include "framework/PStringUtils.h"
 
-FormNode::FormNode()
-	:
-	fLink(nullptr)
+#include "Permutations.h"
+#include "ProgramRandom.h"
+
+FormNode::FormNode() : fLink(nullptr)
 {
 	fLabel[0] = '\0';
 }
@@ -129,10 +128,10 @@ void StripDigits(const char* text, char* out, size_t outSize)
 	out[length] = '\0';
 }
 
-} // namespace
+}  // namespace
 
-void GenerateFormLevel(PList* nodes, int32 n, float variety, float repetition,
-	float classPosition, float rowChoice, int32 mode)
+void GenerateFormLevel(PList* nodes, int32 n, float variety, float repetition, float classPosition,
+	float rowChoice, int32 mode)
 {
 	if (nodes == nullptr || n < 1)
 		return;
@@ -213,10 +212,10 @@ void GenerateFormLevel(PList* nodes, int32 n, float variety, float repetition,
 
 void BuildFormTree(PList* nodes, int32 length, int32 level, const FormLevelParameters& parameters)
 {
-	if (nodes == nullptr || level < 0 || parameters.fEnabled == nullptr || parameters.fVariety == nullptr
-		|| parameters.fRepetition == nullptr || parameters.fClassPosition == nullptr
-		|| parameters.fRowChoice == nullptr || parameters.fMode == nullptr
-		|| parameters.fLevelCount < 1 || length < 2)
+	if (nodes == nullptr || level < 0 || parameters.fEnabled == nullptr
+		|| parameters.fVariety == nullptr || parameters.fRepetition == nullptr
+		|| parameters.fClassPosition == nullptr || parameters.fRowChoice == nullptr
+		|| parameters.fMode == nullptr || parameters.fLevelCount < 1 || length < 2)
 		return;
 	int32 last = parameters.fLevelCount - 1;
 	// Levels above 30 have no unit length in 32 bits.
@@ -311,7 +310,7 @@ void FlattenInto(PList* out, const PList* nodes, const char* prefix)
 	}
 }
 
-} // namespace
+}  // namespace
 
 void FlattenForm(PList* out, const PList* nodes, const char* prefix, bool rename)
 {
@@ -337,7 +336,8 @@ void FlattenForm(PList* out, const PList* nodes, const char* prefix, bool rename
 			continue;
 		const char* text = static_cast<const char*>(originals.ItemAt(i));
 		size_t length = strlen(text);
-		bool qualifies = length > 2 || (length == 2 && isupper(static_cast<unsigned char>(text[1])));
+		bool qualifies =
+			length > 2 || (length == 2 && isupper(static_cast<unsigned char>(text[1])));
 		if (!qualifies)
 			continue;
 		char name[4] = {letter, '\0', '\0', '\0'};

@@ -73,8 +73,7 @@ float RaisedCosine(float x)
 
 // #pragma mark - Construction
 
-MIDIController::MIDIController()
-	:
+MIDIController::MIDIController() :
 	fControllerNumber(0),
 	fStatus(kStatusControlChange),
 	fByteCount(2),
@@ -102,8 +101,7 @@ MIDIController::MIDIController()
 	fEnvelope.fPoints = fEnvelope.fInlinePoints;
 }
 
-MIDIController::MIDIController(const MIDIController& other)
-	:
+MIDIController::MIDIController(const MIDIController& other) :
 	fControllerNumber(other.fControllerNumber),
 	fStatus(other.fStatus),
 	fByteCount(other.fByteCount),
@@ -344,7 +342,8 @@ int32 MIDIController::AddPoint(int32 tick, float value, int32 extra, int16 flagW
 		}
 	}
 	if (index < count)
-		memmove(points + index + 1, points + index, sizeof(EnvelopePoint) * (size_t)(count - index));
+		memmove(points + index + 1, points + index,
+			sizeof(EnvelopePoint) * (size_t)(count - index));
 	points[index].fTick = tick;
 	points[index].fValue = value;
 	points[index].fExtra = extra;
@@ -371,7 +370,8 @@ void MIDIController::_RemoveAt(int32 index)
 	if (index < 0 || index >= count)
 		return;
 	EnvelopePoint* points = fEnvelope.fPoints;
-	memmove(points + index, points + index + 1, sizeof(EnvelopePoint) * (size_t)(count - index - 1));
+	memmove(points + index, points + index + 1,
+		sizeof(EnvelopePoint) * (size_t)(count - index - 1));
 	fEnvelope.fCount = count - 1;
 }
 
@@ -389,8 +389,7 @@ int32 MIDIController::RemovePointsBetween(int32 t1, bool t1Inclusive, int32 t2, 
 {
 	const EnvelopePoint* points = fEnvelope.fPoints;
 	int32 k = 0;
-	while (k < fEnvelope.fCount
-		&& (t1Inclusive ? points[k].fTick < t1 : points[k].fTick <= t1))
+	while (k < fEnvelope.fCount && (t1Inclusive ? points[k].fTick < t1 : points[k].fTick <= t1))
 		k++;
 	while (k < fEnvelope.fCount && fEnvelope.fCount > 1) {
 		int32 tick = points[k].fTick;

@@ -107,10 +107,10 @@ public:
 	// it); the scale forms scale the distance from centre.
 	void OffsetSelectedValues(const PList* selection, float delta, int32 a, int32 b, int32 c,
 		int32 d);
-	void ScaleSelectedValues(const PList* selection, float factor, float centre, int32 a,
-		int32 b, int32 c, int32 d);
-	void UnscaleSelectedValues(const PList* selection, float factor, float centre, int32 a,
-		int32 b, int32 c, int32 d);
+	void ScaleSelectedValues(const PList* selection, float factor, float centre, int32 a, int32 b,
+		int32 c, int32 d);
+	void UnscaleSelectedValues(const PList* selection, float factor, float centre, int32 a, int32 b,
+		int32 c, int32 d);
 
 	// Persistence: the "mctr" chunk and the "cont" record. The label is not stored: a lane
 	// reads back with its preset name.

@@ -54,8 +54,7 @@ float DrawValue(float low, float high, const char* format)
 
 }  // namespace
 
-Modificator::Modificator()
-	:
+Modificator::Modificator() :
 	fCount(0),
 	fFlags(0),
 	fColour(kModificatorDefaultColour),
@@ -69,9 +68,7 @@ Modificator::Modificator()
 	fDescription[0] = '\0';
 }
 
-Modificator::Modificator(const Modificator& other)
-	:
-	Modificator()
+Modificator::Modificator(const Modificator& other) : Modificator()
 {
 	Assign(other);
 }
@@ -461,13 +458,13 @@ int32 Modificator::RandomizeValues()
 		if (envelope.fPoints == nullptr || envelope.fCapacity < needed)
 			continue;
 		EnvelopePoint* points = envelope.fPoints;
-		points[0].fValue = DrawValue(definition.fRangeLow1, definition.fRangeHigh1,
-			definition.fFormat);
+		points[0].fValue =
+			DrawValue(definition.fRangeLow1, definition.fRangeHigh1, definition.fFormat);
 		if (kind == kParamKindTwoValues)
 			points[1].fValue = definition.fMaximum - points[0].fValue;
 		else if (kind == kParamKindThreeValues) {
-			points[1].fValue = DrawValue(definition.fRangeLow2, definition.fRangeHigh2,
-				definition.fFormat);
+			points[1].fValue =
+				DrawValue(definition.fRangeLow2, definition.fRangeHigh2, definition.fFormat);
 			points[2].fValue = definition.fMaximum - points[0].fValue - points[1].fValue;
 		}
 	}

@@ -162,8 +162,11 @@ int32 ResolveEventKey(PhraseEvent* event, Chord* chord, const Scale* scale, bool
 	context.fExtendedCount = 0;
 
 	int32 index = event->fIndex;
-	bool scaleForm = (event->fFlags & (kEventChordForm | kEventSemitoneForm | kEventBassForm
-		| kEventAbsoluteForm)) == 0 && (event->fFlags & kEventScaleForm) != 0;
+	bool scaleForm =
+		(event->fFlags
+			& (kEventChordForm | kEventSemitoneForm | kEventBassForm | kEventAbsoluteForm))
+			== 0
+		&& (event->fFlags & kEventScaleForm) != 0;
 	if (scaleForm && applyTranspose)
 		index = InversionIndexForKey(index, scale, transposeMode, transposeAmount);
 

@@ -9,8 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ProgramRandom.h"
 #include "framework/PRandom.h"
+
+#include "ProgramRandom.h"
 
 namespace {
 
@@ -275,14 +276,9 @@ int ComparePermutationRows(const Permutations::Row* a, const Permutations::Row* 
 	return a->fRank < b->fRank ? -1 : (a->fRank > b->fRank ? 1 : 0);
 }
 
-} // namespace
+}  // namespace
 
-Permutations::Permutations()
-	:
-	fCount(0),
-	fHasEqualLabels(false),
-	fRows(nullptr),
-	fRowCount(0)
+Permutations::Permutations() : fCount(0), fHasEqualLabels(false), fRows(nullptr), fRowCount(0)
 {
 	InitFactorials(12);
 	memset(fLabels, 0, sizeof(fLabels));

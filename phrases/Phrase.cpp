@@ -10,8 +10,7 @@
 
 #include "Modificator.h"
 
-Phrase::Phrase()
-	:
+Phrase::Phrase() :
 	fLength(0),
 	fExplanation(nullptr),
 	fFlags(0),
@@ -90,8 +89,8 @@ Phrase& Phrase::Assign(const Phrase& source, bool copyGenerators)
 	StrCopy(fRhythmGeneratorName, source.fRhythmGeneratorName);
 
 	int32 count = source.fEventCount;
-	if (source.fEvents == source.fInlineEvents || (fEvents == fInlineEvents
-			&& count <= kPhraseInlineEvents)) {
+	if (source.fEvents == source.fInlineEvents
+		|| (fEvents == fInlineEvents && count <= kPhraseInlineEvents)) {
 		if (fEvents != fInlineEvents)
 			delete[] fEvents;
 		fEvents = fInlineEvents;
@@ -308,8 +307,7 @@ void Phrase::RemoveEvent(int32 index)
 		return;
 	int32 after = fEventCount - index - 1;
 	if (after > 0) {
-		memmove((void*)&fEvents[index], &fEvents[index + 1],
-			sizeof(PhraseEvent) * (size_t)after);
+		memmove((void*)&fEvents[index], &fEvents[index + 1], sizeof(PhraseEvent) * (size_t)after);
 	}
 	fEventCount--;
 }

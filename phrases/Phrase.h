@@ -47,7 +47,7 @@ inline void AddIndexItem(PList* list, int32 index)
 
 inline int32 IndexItemAt(const PList& list, int32 position)
 {
-	return (int32)reinterpret_cast<intptr_t>(list.ItemAt(position));
+	return (int32) reinterpret_cast<intptr_t>(list.ItemAt(position));
 }
 
 // No lock of its own: the owner serialises access (a track's placements under its lock).
@@ -245,4 +245,3 @@ private:
 	Modificator* fGenerator;
 	Modificator* fRhythmGenerator;
 };
-

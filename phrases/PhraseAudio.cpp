@@ -53,7 +53,7 @@ bool EndsWithNoCase(const char* text, const char* suffix)
 int32 SoundFileTypeOf(const char* path)
 {
 	return EndsWithNoCase(path, "aif") || EndsWithNoCase(path, "aiff") ? kSoundFileTypeAiff
-		: kSoundFileTypeWav;
+																	   : kSoundFileTypeWav;
 }
 
 bool UsableTempo(float tempo)
@@ -188,7 +188,8 @@ status_t Phrase::LoadAudioFile(float tempo)
 			std::unique_ptr<float[]> right = ExtractChannel(raw.get(), frames, 2, 1);
 			if (!left || !right
 				|| SampleRateConverter::ConvertStereo(factor, left.get(), right.get(), frames,
-					&samples, &outFrames) != P_OK) {
+					   &samples, &outFrames)
+					!= P_OK) {
 				return P_ERROR;
 			}
 		}

@@ -90,7 +90,8 @@ status_t Phrase::WriteChunk(ChunkStream* stream)
 	int32 start = stream->Position();
 	stream->BeginChunk("pdef", nullptr, 0);
 	int32 version = (fFlags & kPhraseGenerator) != 0 ? kVersionGenerator
-		: (fFlags & kPhraseAudio) != 0 ? kVersionAudio : kVersionCurrent;
+		: (fFlags & kPhraseAudio) != 0               ? kVersionAudio
+													 : kVersionCurrent;
 	stream->WriteInt32(version);
 	stream->WriteString(fName);
 	stream->WriteString(fGroup);
@@ -106,8 +107,8 @@ status_t Phrase::WriteChunk(ChunkStream* stream)
 	} else if (version == kVersionAudio) {
 		// The tempo plus one half, so that a reader cutting it to a whole number finds the
 		// tempo used. Without frames the tempo the audio was last asked for is kept.
-		float tempo = std::isfinite(fAudioTempo) && fAudioTempo > 0.0f ? fAudioTempo
-			: kFallbackTempo;
+		float tempo =
+			std::isfinite(fAudioTempo) && fAudioTempo > 0.0f ? fAudioTempo : kFallbackTempo;
 		if (fFrames > 0) {
 			int64 rate = OutputSampleRate();
 			int64 numerator = (int64)fLength * rate * 60 + (int64)fFrames * 128;
@@ -176,7 +177,8 @@ status_t Phrase::ReadChunk(ChunkStream* stream)
 void Phrase::_ReadEvents(ChunkStream* stream, int32 version, int32 payloadEnd)
 {
 	int32 recordSize = version == kVersionCurrent ? kRecordSizeV5
-		: version == kVersionLinked ? kRecordSizeV4 : kRecordSizeV1;
+		: version == kVersionLinked               ? kRecordSizeV4
+												  : kRecordSizeV1;
 	int32 count = stream->ReadInt32();
 	// A damaged count cannot make more records than the payload holds.
 	int32 available = (payloadEnd - stream->Position()) / recordSize;

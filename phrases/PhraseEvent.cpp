@@ -6,8 +6,7 @@
 
 static_assert(std::is_trivially_copyable_v<PhraseEvent>, "events are moved as raw bytes");
 
-PhraseEvent::PhraseEvent()
-	:
+PhraseEvent::PhraseEvent() :
 	fStart(0),
 	fGridOffset(0),
 	fLength(0),

@@ -18,8 +18,7 @@ constexpr int32 kDefaultTransposeMode = kTransposePhrase;
 
 }  // namespace
 
-PlacedPhrase::PlacedPhrase(const Phrase* phrase)
-	:
+PlacedPhrase::PlacedPhrase(const Phrase* phrase) :
 	fRelativeMode(kDefaultRelativeMode),
 	fLink(nullptr),
 	fLinkKind(kLinkGhost),
@@ -56,9 +55,7 @@ PlacedPhrase::PlacedPhrase(const Phrase* phrase)
 	InitSoundingNotes();
 }
 
-PlacedPhrase::PlacedPhrase(const PlacedPhrase& other)
-	:
-	PlacedPhrase(nullptr)
+PlacedPhrase::PlacedPhrase(const PlacedPhrase& other) : PlacedPhrase(nullptr)
 {
 	fSource.CopyFrom(other.fSource);
 	_CopySettings(other);

@@ -61,8 +61,7 @@ void ResetPartitionBuffer(ChordMatchResult* buffer)
 class ChordFitter {
 public:
 	ChordFitter(PlacedPhrase* placement, const ChordDB* database, int16 bassLimit,
-		int32 beatOffset)
-		:
+		int32 beatOffset) :
 		fPlacement(placement),
 		fDatabase(database),
 		fBassLimit(bassLimit),
@@ -242,7 +241,8 @@ bool PlacedPhrase::DetectChordInRange(int32 from, int32 to, int16 bassLimit,
 		const PhraseEvent* event = fSource.GetEvent(i);
 		int32 grid = event->GridPosition();
 		bool inside = grid >= from && grid < to;
-		bool carried = grid < from && (int64)grid + event->fLength >= (int64)from + kCarriedIntoWindow;
+		bool carried =
+			grid < from && (int64)grid + event->fLength >= (int64)from + kCarriedIntoWindow;
 		if (!inside && !carried)
 			continue;
 		// Only absolute notes name their keys; a chord cannot be read from relative ones.

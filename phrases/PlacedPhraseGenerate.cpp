@@ -41,9 +41,8 @@ bool SameNotes(const Phrase& a, const Phrase& b)
 	for (int32 i = 0; i < a.CountEvents(); i++) {
 		const PhraseEvent* x = a.GetEvent(i);
 		const PhraseEvent* y = b.GetEvent(i);
-		if (x->fStart != y->fStart || x->fLength != y->fLength
-			|| x->fLevelCode != y->fLevelCode || x->fIndex != y->fIndex
-			|| x->fOffset != y->fOffset || x->fOctave != y->fOctave
+		if (x->fStart != y->fStart || x->fLength != y->fLength || x->fLevelCode != y->fLevelCode
+			|| x->fIndex != y->fIndex || x->fOffset != y->fOffset || x->fOctave != y->fOctave
 			|| (x->fFlags & kEventFormMask) != (y->fFlags & kEventFormMask))
 			return false;
 	}
@@ -226,8 +225,7 @@ void PlacedPhrase::DetachGenerator()
 	fSource.RemoveGenerators();
 }
 
-void PlacedPhrase::PrepareRender(const uint32* tags, const uint32* values,
-	PlacementMagnet* magnet)
+void PlacedPhrase::PrepareRender(const uint32* tags, const uint32* values, PlacementMagnet* magnet)
 {
 	Generate(tags, values);
 	fVariationTranspose = 0;

@@ -67,7 +67,7 @@ int32 ChooseBracket(const Bracket& lower, const Bracket& upper, float target)
 // The (key, amount) search shared by the top-key choosers. measure runs the trial at an amount
 // and returns the highest key 0..127, 0 when none, which ends the search at once: then false,
 // with the last trial amount in force.
-template<typename Measure>
+template <typename Measure>
 bool SearchTopKey(int32 measured, float target, Measure measure, int32* result)
 {
 	Bracket lower;
@@ -121,13 +121,12 @@ bool RunTrial(PlacedPhrase* placement, int32 amount, int32 mode)
 		return false;
 	if ((placement->GetPhrase()->Flags() & kPhraseRegenerate) != 0)
 		placement->Generate(nullptr, nullptr);
-	placement->ResolveNotes(0, placement->GetEffectiveLength(), &chord, &scale, true, false,
-		false);
+	placement->ResolveNotes(0, placement->GetEffectiveLength(), &chord, &scale, true, false, false);
 	return true;
 }
 
-DistanceMeasure MeasureDistance(const Phrase& previous, const Phrase& current,
-	const PList& last, const PList& first)
+DistanceMeasure MeasureDistance(const Phrase& previous, const Phrase& current, const PList& last,
+	const PList& first)
 {
 	DistanceMeasure measure = {0, 0};
 	for (int32 k = 0; k < first.CountItems(); k++) {
@@ -186,11 +185,14 @@ int32 PlacedPhrase::AutoTransposeToTopKey(float target, int32 mode)
 		return 0;
 	int32 lastTried = 0;
 	int32 result;
-	bool found = SearchTopKey(measured, target, [&](int32 amount) {
-		lastTried = amount;
-		RunTrial(this, amount, mode);
-		return fRendered.GetHighestKey();
-	}, &result);
+	bool found = SearchTopKey(
+		measured, target,
+		[&](int32 amount) {
+			lastTried = amount;
+			RunTrial(this, amount, mode);
+			return fRendered.GetHighestKey();
+		},
+		&result);
 	if (!found)
 		return 0;
 	// Leaves the placement resolved at the chosen amount (a line's pitch line follows).

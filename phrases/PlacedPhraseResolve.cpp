@@ -70,8 +70,7 @@ void PlacedPhrase::ResolveNotes(int32 from, int32 length, Chord* chord, const Sc
 	int16 bass = (int16)chord->GetBassPitch(scale);
 	if (applyTranspose) {
 		ApplyTranspose(chordCount, chord->fVoiced);
-		ApplyInversionToKeys(fTransposeMode, fTransposeAmount, degrees.fCount,
-			degrees.fIntervals);
+		ApplyInversionToKeys(fTransposeMode, fTransposeAmount, degrees.fCount, degrees.fIntervals);
 		ApplyTranspose(1, &bass);
 	}
 
@@ -135,7 +134,7 @@ int16 PlacedPhrase::ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyon
 		return 0;
 	if ((event->fFlags & kEventAbsoluteForm) != 0)
 		return (int16)(fTransposeMode != kTransposeOff ? event->fIndex + fTransposeAmount
-			: event->fIndex);
+													   : event->fIndex);
 	if (fTrack == nullptr)
 		return 0;
 	Chord chord;

@@ -16,7 +16,7 @@ bool IsHarmonicTrack(const HarmonyUnit& unit, int32 track)
 }
 
 // Calls visit for every placement of the harmonic tracks that reaches the unit, in track order.
-template<typename Visit>
+template <typename Visit>
 void ForEachPlacementInUnit(HarmonyUnit* unit, Visit visit)
 {
 	int64 start = unit->UnitStart();
@@ -68,9 +68,8 @@ void ConvertRangeToAbsolute(HarmonyUnit* unit, int32, const Chord& chord)
 {
 	if (unit == nullptr)
 		return;
-	ForEachPlacementInUnit(unit, [](int32, PlacedPhrase* placement) {
-		placement->ConvertToAbsolute();
-	});
+	ForEachPlacementInUnit(unit,
+		[](int32, PlacedPhrase* placement) { placement->ConvertToAbsolute(); });
 	unit->SetUnitChord(chord);
 	ForEachPlacementInUnit(unit, [unit](int32 track, PlacedPhrase* placement) {
 		unit->ConvertPhraseToRelative(track, placement->GetRelativeMode(), placement);

@@ -31,8 +31,7 @@ void WriteAbsolute(int32 key, uint32* flags, int8* index, int8* offset)
 
 bool IsHarmonicInterval(int32 semitones)
 {
-	return semitones == 0 || semitones == 5 || semitones == -5 || semitones == 7
-		|| semitones == -7;
+	return semitones == 0 || semitones == 5 || semitones == -5 || semitones == 7 || semitones == -7;
 }
 
 }  // namespace
@@ -89,8 +88,8 @@ void ConvertKeyToChordNote(int32 key, int32 chordIndex, bool fromTop, const Scal
 		WriteAbsolute(key, flags, index, offset);
 		return;
 	}
-	int32 tone = fromTop ? chord->GetPitchFromTop(chordIndex, scale)
-		: chord->GetPitch(chordIndex, scale);
+	int32 tone =
+		fromTop ? chord->GetPitchFromTop(chordIndex, scale) : chord->GetPitch(chordIndex, scale);
 	// The from-top bit stays with the note, so that a negative index keeps counting down from
 	// the highest tone whichever unit the offset has.
 	uint32 top = fromTop ? (uint32)kEventFromTop : 0;

@@ -5,8 +5,8 @@
 
 #include "PhraseEvent.h"
 
-bool ScaleStepOffsetBetweenKeys(int16 target, bool bass, int16 fromKey, uint32* flags,
-	int8* index, int8* offset, int32 intervalCount, const int16* intervals, int32 root)
+bool ScaleStepOffsetBetweenKeys(int16 target, bool bass, int16 fromKey, uint32* flags, int8* index,
+	int8* offset, int32 intervalCount, const int16* intervals, int32 root)
 {
 	*index = 0;
 	if (intervalCount < 1 || intervals == nullptr) {

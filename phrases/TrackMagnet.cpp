@@ -16,8 +16,7 @@ constexpr int32 kNoDistance = 1000000;
 
 }  // namespace
 
-TrackMagnet::TrackMagnet(const PList* placements, const Modificator* envelope)
-	:
+TrackMagnet::TrackMagnet(const PList* placements, const Modificator* envelope) :
 	fPlacements(placements),
 	fEnvelope(envelope)
 {
@@ -29,8 +28,7 @@ void TrackMagnet::ApplyMagnet(PlacedPhrase* placement)
 		return;
 	switch (placement->MagnetMode()) {
 		case kMagnetEnvelopeTopKey:
-		case kMagnetEnvelopeAverage:
-		{
+		case kMagnetEnvelopeAverage: {
 			if (fEnvelope == nullptr)
 				return;
 			float target = fEnvelope->GetParamValue(0, placement->GetPosition());
@@ -41,8 +39,7 @@ void TrackMagnet::ApplyMagnet(PlacedPhrase* placement)
 			return;
 		}
 		case kMagnetMinimizeDistance:
-		case kMagnetAverageHeight:
-		{
+		case kMagnetAverageHeight: {
 			if (fPlacements == nullptr)
 				return;
 			int32 index = fPlacements->IndexOf(placement);

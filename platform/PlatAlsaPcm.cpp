@@ -37,7 +37,8 @@ int32_t PlatAlsaListPlaybackDevices(PlatAlsaDevice* devices, int32_t maxDevices)
 	QuietenAlsa();
 	int32_t count = 0;
 	CopyLine(devices[0].name, sizeof(devices[0].name), "default");
-	CopyLine(devices[0].description, sizeof(devices[0].description), "Default output of the system");
+	CopyLine(devices[0].description, sizeof(devices[0].description),
+		"Default output of the system");
 	count = 1;
 
 	void** hints = nullptr;
@@ -88,8 +89,7 @@ bool PlatAlsaTestFormat(const char* name, uint32_t rate, uint32_t channels)
 	return accepted;
 }
 
-PlatAlsaPcm::PlatAlsaPcm()
-	:
+PlatAlsaPcm::PlatAlsaPcm() :
 	fPcm(nullptr),
 	fChannels(2),
 	fRate(0),
@@ -147,7 +147,8 @@ int32_t PlatAlsaPcm::Open(const char* name, uint32_t rate, uint32_t channels, ui
 			threshold = buffer;
 		ok = snd_pcm_sw_params_current(pcm, sw) >= 0
 			&& snd_pcm_sw_params_set_start_threshold(pcm, sw, threshold) >= 0
-			&& snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0 && snd_pcm_sw_params(pcm, sw) >= 0;
+			&& snd_pcm_sw_params_set_avail_min(pcm, sw, period) >= 0
+			&& snd_pcm_sw_params(pcm, sw) >= 0;
 	}
 	if (hw != nullptr)
 		snd_pcm_hw_params_free(hw);
@@ -176,8 +177,8 @@ void PlatAlsaPcm::Close()
 	fPcm = nullptr;
 }
 
-int32_t PlatAlsaPcm::Write(const int16_t* samples, uint32_t frames, const std::atomic<bool>* keepGoing,
-	bool* waited)
+int32_t PlatAlsaPcm::Write(const int16_t* samples, uint32_t frames,
+	const std::atomic<bool>* keepGoing, bool* waited)
 {
 	if (waited != nullptr)
 		*waited = false;
@@ -190,7 +191,8 @@ int32_t PlatAlsaPcm::Write(const int16_t* samples, uint32_t frames, const std::a
 	while (written < frames) {
 		if (keepGoing != nullptr && !keepGoing->load(std::memory_order_acquire))
 			break;
-		snd_pcm_sframes_t result = snd_pcm_writei(pcm, samples + (size_t)written * fChannels, frames - written);
+		snd_pcm_sframes_t result =
+			snd_pcm_writei(pcm, samples + (size_t)written * fChannels, frames - written);
 		if (result == -EAGAIN) {
 			if (waited != nullptr)
 				*waited = true;

@@ -28,7 +28,8 @@ public:
 
 	// 16-bit interleaved; the rate, period and period count asked for are approached, and what
 	// the device settled on is read back. 0, or -1 with LastError set.
-	int32_t Open(const char* name, uint32_t rate, uint32_t channels, uint32_t periodFrames, uint32_t periods);
+	int32_t Open(const char* name, uint32_t rate, uint32_t channels, uint32_t periodFrames,
+		uint32_t periods);
 	void Close();
 	bool IsOpen() const { return fPcm != nullptr; }
 	uint32_t Rate() const { return fRate; }
@@ -39,7 +40,8 @@ public:
 	// Writes all frames, waiting for room in steps of at most 20 ms while *keepGoing holds; an
 	// underrun is recovered and counted. The frames written (fewer when stopped), or -1 when the
 	// device failed. *waited tells whether the call had to wait for the device.
-	int32_t Write(const int16_t* samples, uint32_t frames, const std::atomic<bool>* keepGoing, bool* waited);
+	int32_t Write(const int16_t* samples, uint32_t frames, const std::atomic<bool>* keepGoing,
+		bool* waited);
 	// Drops what is queued and makes the device ready for new writes.
 	void DropAndPrepare();
 	int32_t Underruns() const { return fUnderruns; }

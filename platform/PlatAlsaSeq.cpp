@@ -48,15 +48,13 @@ private:
 };
 
 
-bool
-PlatAlsaSeq::IsAvailable()
+bool PlatAlsaSeq::IsAvailable()
 {
 	return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
 
-PlatAlsaSeq::PlatAlsaSeq(const char* clientName)
-	:
+PlatAlsaSeq::PlatAlsaSeq(const char* clientName) :
 	fSeq(nullptr),
 	fOutPort(-1),
 	fInPort(-1),
@@ -105,15 +103,13 @@ PlatAlsaSeq::~PlatAlsaSeq()
 }
 
 
-std::vector<PlatAlsaSeq::PortAddress>
-PlatAlsaSeq::_ListPorts(bool writable)
+std::vector<PlatAlsaSeq::PortAddress> PlatAlsaSeq::_ListPorts(bool writable)
 {
 	std::vector<PortAddress> ports;
 	if (fSeq == nullptr)
 		return ports;
-	unsigned int wanted = writable
-		? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
-		: SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+	unsigned int wanted = writable ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
+								   : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
 	int own = snd_seq_client_id(fSeq);
 	snd_seq_client_info_t* client;
 	snd_seq_port_info_t* port;
@@ -142,15 +138,13 @@ PlatAlsaSeq::_ListPorts(bool writable)
 }
 
 
-int32_t
-PlatAlsaSeq::CountOutputs()
+int32_t PlatAlsaSeq::CountOutputs()
 {
 	return (int32_t)_ListPorts(true).size();
 }
 
 
-bool
-PlatAlsaSeq::OutputName(int32_t index, char* name, size_t size)
+bool PlatAlsaSeq::OutputName(int32_t index, char* name, size_t size)
 {
 	std::vector<PortAddress> ports = _ListPorts(true);
 	if (index < 0 || index >= (int32_t)ports.size())
@@ -160,15 +154,13 @@ PlatAlsaSeq::OutputName(int32_t index, char* name, size_t size)
 }
 
 
-int32_t
-PlatAlsaSeq::CountInputs()
+int32_t PlatAlsaSeq::CountInputs()
 {
 	return (int32_t)_ListPorts(false).size();
 }
 
 
-bool
-PlatAlsaSeq::InputName(int32_t index, char* name, size_t size)
+bool PlatAlsaSeq::InputName(int32_t index, char* name, size_t size)
 {
 	std::vector<PortAddress> ports = _ListPorts(false);
 	if (index < 0 || index >= (int32_t)ports.size())
@@ -178,8 +170,7 @@ PlatAlsaSeq::InputName(int32_t index, char* name, size_t size)
 }
 
 
-PlatMidiOutput*
-PlatAlsaSeq::OpenOutput(int32_t index)
+PlatMidiOutput* PlatAlsaSeq::OpenOutput(int32_t index)
 {
 	std::vector<PortAddress> ports = _ListPorts(true);
 	if (index < 0 || index >= (int32_t)ports.size())
@@ -192,8 +183,7 @@ PlatAlsaSeq::OpenOutput(int32_t index)
 }
 
 
-PlatMidiInput*
-PlatAlsaSeq::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie)
+PlatMidiInput* PlatAlsaSeq::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie)
 {
 	std::vector<PortAddress> ports = _ListPorts(false);
 	if (receive == nullptr || index < 0 || index >= (int32_t)ports.size())
@@ -215,8 +205,7 @@ PlatAlsaSeq::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie)
 }
 
 
-bool
-PlatAlsaSeq::_Send(uint32_t message)
+bool PlatAlsaSeq::_Send(uint32_t message)
 {
 	int32_t length = PlatMidiMessageLength((uint8_t)message);
 	if (fSeq == nullptr || length == 0)
@@ -236,8 +225,7 @@ PlatAlsaSeq::_Send(uint32_t message)
 }
 
 
-void*
-PlatAlsaSeq::_InputMain(void* argument)
+void* PlatAlsaSeq::_InputMain(void* argument)
 {
 	PlatAlsaSeq* self = (PlatAlsaSeq*)argument;
 	int count = snd_seq_poll_descriptors_count(self->fSeq, POLLIN);

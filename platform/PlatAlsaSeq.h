@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include <alsa/asoundlib.h>
 #include <pthread.h>
+
+#include <alsa/asoundlib.h>
 
 #include "PlatMidiPort.h"
 #include "PlatMutex.h"

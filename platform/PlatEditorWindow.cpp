@@ -2,12 +2,13 @@
 // different editors never share one.
 #include "PlatEditorWindow.h"
 
+#include <mutex>
+
+#include <string.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <mutex>
-#include <string.h>
 
 namespace {
 
@@ -17,23 +18,20 @@ std::mutex sDisplayNameLock;
 char sDisplayName[256];
 unsigned long sOwnerWindow = 0;
 
-int
-_IgnoreXError(Display*, XErrorEvent*)
+int _IgnoreXError(Display*, XErrorEvent*)
 {
 	return 0;
 }
 
 }  // namespace
 
-void
-PlatEditorWindow::SetOwnerWindow(uintptr_t window)
+void PlatEditorWindow::SetOwnerWindow(uintptr_t window)
 {
 	std::lock_guard<std::mutex> lock(sDisplayNameLock);
 	sOwnerWindow = (unsigned long)window;
 }
 
-void
-PlatEditorWindow::SetDisplayName(const char* name)
+void PlatEditorWindow::SetDisplayName(const char* name)
 {
 	std::lock_guard<std::mutex> lock(sDisplayNameLock);
 	if (name == nullptr)
@@ -44,8 +42,7 @@ PlatEditorWindow::SetDisplayName(const char* name)
 	}
 }
 
-PlatEditorWindow*
-PlatEditorWindow::Create(const char* title, int32_t width, int32_t height)
+PlatEditorWindow* PlatEditorWindow::Create(const char* title, int32_t width, int32_t height)
 {
 	char name[sizeof(sDisplayName)];
 	unsigned long owner = 0;
@@ -83,8 +80,8 @@ PlatEditorWindow::Create(const char* title, int32_t width, int32_t height)
 	return editor;
 }
 
-PlatEditorWindow::PlatEditorWindow(_XDisplay* display, unsigned long window, unsigned long deleteAtom)
-	:
+PlatEditorWindow::PlatEditorWindow(_XDisplay* display, unsigned long window,
+	unsigned long deleteAtom) :
 	fDisplay(display),
 	fWindow(window),
 	fDeleteAtom(deleteAtom),
@@ -98,32 +95,28 @@ PlatEditorWindow::~PlatEditorWindow()
 	XCloseDisplay(fDisplay);
 }
 
-void
-PlatEditorWindow::Show()
+void PlatEditorWindow::Show()
 {
 	XMapWindow(fDisplay, fWindow);
 	XFlush(fDisplay);
 	fShown = true;
 }
 
-void
-PlatEditorWindow::Hide()
+void PlatEditorWindow::Hide()
 {
 	XUnmapWindow(fDisplay, fWindow);
 	XFlush(fDisplay);
 	fShown = false;
 }
 
-void
-PlatEditorWindow::Raise()
+void PlatEditorWindow::Raise()
 {
 	XMapRaised(fDisplay, fWindow);
 	XFlush(fDisplay);
 	fShown = true;
 }
 
-void
-PlatEditorWindow::SetTitle(const char* title)
+void PlatEditorWindow::SetTitle(const char* title)
 {
 	const char* text = title != nullptr ? title : "";
 	XStoreName(fDisplay, fWindow, text);
@@ -134,8 +127,7 @@ PlatEditorWindow::SetTitle(const char* title)
 	XFlush(fDisplay);
 }
 
-bool
-PlatEditorWindow::GetTitle(char* buffer, int32_t size)
+bool PlatEditorWindow::GetTitle(char* buffer, int32_t size)
 {
 	if (buffer == nullptr || size < 1)
 		return false;
@@ -148,8 +140,7 @@ PlatEditorWindow::GetTitle(char* buffer, int32_t size)
 	return true;
 }
 
-bool
-PlatEditorWindow::GetClientSize(int32_t* width, int32_t* height)
+bool PlatEditorWindow::GetClientSize(int32_t* width, int32_t* height)
 {
 	XWindowAttributes attributes;
 	if (XGetWindowAttributes(fDisplay, fWindow, &attributes) == 0)
@@ -159,8 +150,7 @@ PlatEditorWindow::GetClientSize(int32_t* width, int32_t* height)
 	return true;
 }
 
-bool
-PlatEditorWindow::GetOuterSize(int32_t* width, int32_t* height)
+bool PlatEditorWindow::GetOuterSize(int32_t* width, int32_t* height)
 {
 	XWindowAttributes attributes;
 	if (XGetWindowAttributes(fDisplay, fWindow, &attributes) == 0)
@@ -171,8 +161,7 @@ PlatEditorWindow::GetOuterSize(int32_t* width, int32_t* height)
 	return true;
 }
 
-void
-PlatEditorWindow::ResizeClient(int32_t width, int32_t height)
+void PlatEditorWindow::ResizeClient(int32_t width, int32_t height)
 {
 	// The size comes from a plug-in: nothing below a pixel, nothing past any screen.
 	if (width < 1 || height < 1)
@@ -185,8 +174,7 @@ PlatEditorWindow::ResizeClient(int32_t width, int32_t height)
 	XSync(fDisplay, False);
 }
 
-bool
-PlatEditorWindow::ProcessEvents()
+bool PlatEditorWindow::ProcessEvents()
 {
 	bool closeRequested = false;
 	while (XPending(fDisplay) > 0) {
@@ -198,8 +186,7 @@ PlatEditorWindow::ProcessEvents()
 	return closeRequested;
 }
 
-void
-PlatEditorWindow::Sync()
+void PlatEditorWindow::Sync()
 {
 	XSync(fDisplay, False);
 }

@@ -16,8 +16,7 @@ thread_local sigjmp_buf* tJumpTarget = nullptr;
 struct sigaction sPrevious[kSignalCount];
 pthread_once_t sInstallOnce = PTHREAD_ONCE_INIT;
 
-void
-_FaultHandler(int signal, siginfo_t* info, void* context)
+void _FaultHandler(int signal, siginfo_t* info, void* context)
 {
 	if (tJumpTarget != nullptr) {
 		sigjmp_buf* target = tJumpTarget;
@@ -46,8 +45,7 @@ _FaultHandler(int signal, siginfo_t* info, void* context)
 	raise(signal);
 }
 
-void
-_Install()
+void _Install()
 {
 	struct sigaction action;
 	memset(&action, 0, sizeof(action));
@@ -60,8 +58,7 @@ _Install()
 
 }  // namespace
 
-bool
-PlatRunGuarded(void (*body)(void* argument), void* argument)
+bool PlatRunGuarded(void (*body)(void* argument), void* argument)
 {
 	pthread_once(&sInstallOnce, _Install);
 	sigjmp_buf target;

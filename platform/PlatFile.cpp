@@ -337,7 +337,9 @@ bool PlatMakeSymbolicLink(const char* target, const char* path)
 	return symlink(target, path) == 0;
 }
 
-PlatDirectory::PlatDirectory() : fDir(nullptr) {}
+PlatDirectory::PlatDirectory() : fDir(nullptr)
+{
+}
 
 PlatDirectory::~PlatDirectory()
 {

@@ -10,7 +10,11 @@
 std::string PlatToSystemPath(const char* path);
 void PlatFromSystemPath(char* path);
 
-enum PlatFileAccess { kPlatRead, kPlatWrite, kPlatReadWrite };
+enum PlatFileAccess {
+	kPlatRead,
+	kPlatWrite,
+	kPlatReadWrite
+};
 enum PlatFileCreation {
 	kPlatMustExist,
 	kPlatCreateOrTruncate,
@@ -39,7 +43,13 @@ int64_t PlatFileSize(int fd);
 bool PlatTruncateFile(int fd, int64_t size);
 bool PlatSyncFile(int fd);
 
-enum PlatEntryKind { kPlatNoEntry, kPlatFileEntry, kPlatDirectoryEntry, kPlatLinkEntry, kPlatOtherEntry };
+enum PlatEntryKind {
+	kPlatNoEntry,
+	kPlatFileEntry,
+	kPlatDirectoryEntry,
+	kPlatLinkEntry,
+	kPlatOtherEntry
+};
 // Follows symbolic links.
 PlatEntryKind PlatEntryKindOf(const char* path);
 // Does not follow a final symbolic link: a link is kPlatLinkEntry.

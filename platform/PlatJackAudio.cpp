@@ -33,8 +33,7 @@ const char* PlatJackDefaultServerName()
 	return "default";
 }
 
-PlatJackClient::PlatJackClient()
-	:
+PlatJackClient::PlatJackClient() :
 	fClient(nullptr),
 	fOutputCount(0),
 	fInputCount(0),
@@ -72,8 +71,8 @@ int32_t PlatJackClient::Open(const char* clientName, const char* serverName, Pro
 	jack_client_t* client = jack_client_open(clientName != nullptr ? clientName : "Melvanta",
 		(jack_options_t)(JackNoStartServer | JackServerName), &status, serverName);
 	if (client == nullptr) {
-		snprintf(fLastError, sizeof(fLastError), "The JACK server \"%s\" is not running (status 0x%x).",
-			serverName, (unsigned)status);
+		snprintf(fLastError, sizeof(fLastError),
+			"The JACK server \"%s\" is not running (status 0x%x).", serverName, (unsigned)status);
 		return -1;
 	}
 	fClient = client;
@@ -149,13 +148,15 @@ int32_t PlatJackClient::CountPhysicalPorts(bool playback) const
 
 int32_t PlatJackClient::RegisterPorts(int32_t inputs, int32_t outputs)
 {
-	if (fClient == nullptr || inputs < 0 || outputs < 0 || inputs > kMaxPorts || outputs > kMaxPorts)
+	if (fClient == nullptr || inputs < 0 || outputs < 0 || inputs > kMaxPorts
+		|| outputs > kMaxPorts)
 		return -1;
 	UnregisterPorts();
 	char name[32];
 	for (int32_t i = 0; i < inputs; i++) {
 		snprintf(name, sizeof(name), "in_%d", (int)(i + 1));
-		fInputs[i] = jack_port_register((jack_client_t*)fClient, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+		fInputs[i] = jack_port_register((jack_client_t*)fClient, name, JACK_DEFAULT_AUDIO_TYPE,
+			JackPortIsInput, 0);
 		if (fInputs[i] == nullptr) {
 			UnregisterPorts();
 			return -1;
@@ -164,7 +165,8 @@ int32_t PlatJackClient::RegisterPorts(int32_t inputs, int32_t outputs)
 	}
 	for (int32_t i = 0; i < outputs; i++) {
 		snprintf(name, sizeof(name), "out_%d", (int)(i + 1));
-		fOutputs[i] = jack_port_register((jack_client_t*)fClient, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+		fOutputs[i] = jack_port_register((jack_client_t*)fClient, name, JACK_DEFAULT_AUDIO_TYPE,
+			JackPortIsOutput, 0);
 		if (fOutputs[i] == nullptr) {
 			UnregisterPorts();
 			return -1;
@@ -233,7 +235,8 @@ int32_t PlatJackClient::Activate(bool connect)
 		JackPortIsPhysical | JackPortIsInput);
 	if (ports != nullptr) {
 		for (int32_t i = 0; i < fOutputCount && ports[i] != nullptr; i++)
-			jack_connect((jack_client_t*)fClient, jack_port_name((jack_port_t*)fOutputs[i]), ports[i]);
+			jack_connect((jack_client_t*)fClient, jack_port_name((jack_port_t*)fOutputs[i]),
+				ports[i]);
 		jack_free(ports);
 	}
 	return 0;

@@ -36,8 +36,8 @@ public:
 
 	// Connects to the named server (null: PlatJackDefaultServerName) without starting one. 0, or
 	// -1 with LastError set.
-	int32_t Open(const char* clientName, const char* serverName, ProcessFunc process, NoticeFunc notice,
-		void* cookie);
+	int32_t Open(const char* clientName, const char* serverName, ProcessFunc process,
+		NoticeFunc notice, void* cookie);
 	// Deactivates, unregisters the ports and leaves the server.
 	void Close();
 	bool IsOpen() const { return fClient != nullptr; }

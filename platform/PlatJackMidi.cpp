@@ -8,8 +8,7 @@
 
 #include "PlatThread.h"
 
-bool
-PlatMidiMessageRing::Write(uint32_t message)
+bool PlatMidiMessageRing::Write(uint32_t message)
 {
 	uint32_t write = fWrite.load(std::memory_order_relaxed);
 	uint32_t next = (write + 1) % kSize;
@@ -21,8 +20,7 @@ PlatMidiMessageRing::Write(uint32_t message)
 }
 
 
-bool
-PlatMidiMessageRing::Read(uint32_t* message)
+bool PlatMidiMessageRing::Read(uint32_t* message)
 {
 	uint32_t read = fRead.load(std::memory_order_relaxed);
 	if (read == fWrite.load(std::memory_order_acquire))
@@ -71,8 +69,7 @@ private:
 };
 
 
-PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName)
-	:
+PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName) :
 	fClient(nullptr),
 	fOutPort(nullptr),
 	fInPort(nullptr),
@@ -122,29 +119,25 @@ PlatJackMidi::~PlatJackMidi()
 }
 
 
-std::string
-PlatJackMidi::OutputPortName() const
+std::string PlatJackMidi::OutputPortName() const
 {
 	return fOutPort != nullptr && fClient != nullptr ? jack_port_name(fOutPort) : "";
 }
 
 
-std::string
-PlatJackMidi::InputPortName() const
+std::string PlatJackMidi::InputPortName() const
 {
 	return fInPort != nullptr && fClient != nullptr ? jack_port_name(fInPort) : "";
 }
 
 
-uint32_t
-PlatJackMidi::SampleRate() const
+uint32_t PlatJackMidi::SampleRate() const
 {
 	return fClient != nullptr ? jack_get_sample_rate(fClient) : 0;
 }
 
 
-bool
-PlatJackMidi::_PortAt(bool wantInputs, int32_t index, std::string* name)
+bool PlatJackMidi::_PortAt(bool wantInputs, int32_t index, std::string* name)
 {
 	if (fClient == nullptr || index < 0)
 		return false;
@@ -169,8 +162,7 @@ PlatJackMidi::_PortAt(bool wantInputs, int32_t index, std::string* name)
 }
 
 
-int32_t
-PlatJackMidi::_CountPorts(bool wantInputs)
+int32_t PlatJackMidi::_CountPorts(bool wantInputs)
 {
 	int32_t count = 0;
 	std::string name;
@@ -180,15 +172,13 @@ PlatJackMidi::_CountPorts(bool wantInputs)
 }
 
 
-int32_t
-PlatJackMidi::CountOutputs()
+int32_t PlatJackMidi::CountOutputs()
 {
 	return _CountPorts(true);
 }
 
 
-bool
-PlatJackMidi::OutputName(int32_t index, char* name, size_t size)
+bool PlatJackMidi::OutputName(int32_t index, char* name, size_t size)
 {
 	std::string port;
 	if (!_PortAt(true, index, &port))
@@ -199,15 +189,13 @@ PlatJackMidi::OutputName(int32_t index, char* name, size_t size)
 }
 
 
-int32_t
-PlatJackMidi::CountInputs()
+int32_t PlatJackMidi::CountInputs()
 {
 	return _CountPorts(false);
 }
 
 
-bool
-PlatJackMidi::InputName(int32_t index, char* name, size_t size)
+bool PlatJackMidi::InputName(int32_t index, char* name, size_t size)
 {
 	std::string port;
 	if (!_PortAt(false, index, &port))
@@ -218,8 +206,7 @@ PlatJackMidi::InputName(int32_t index, char* name, size_t size)
 }
 
 
-PlatMidiOutput*
-PlatJackMidi::OpenOutput(int32_t index)
+PlatMidiOutput* PlatJackMidi::OpenOutput(int32_t index)
 {
 	std::string target;
 	if (!_PortAt(true, index, &target))
@@ -232,8 +219,7 @@ PlatJackMidi::OpenOutput(int32_t index)
 }
 
 
-PlatMidiInput*
-PlatJackMidi::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie)
+PlatMidiInput* PlatJackMidi::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie)
 {
 	std::string source;
 	if (receive == nullptr || !_PortAt(false, index, &source))
@@ -255,8 +241,7 @@ PlatJackMidi::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie
 }
 
 
-bool
-PlatJackMidi::_Send(uint32_t message)
+bool PlatJackMidi::_Send(uint32_t message)
 {
 	if (fClient == nullptr || PlatMidiMessageLength((uint8_t)message) == 0)
 		return false;
@@ -267,8 +252,7 @@ PlatJackMidi::_Send(uint32_t message)
 
 
 // JACK's process thread: never allocates, never locks.
-int
-PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
+int PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 {
 	PlatJackMidi* self = (PlatJackMidi*)argument;
 	void* out = jack_port_get_buffer(self->fOutPort, frames);
@@ -300,8 +284,7 @@ PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 }
 
 
-void*
-PlatJackMidi::_InputMain(void* argument)
+void* PlatJackMidi::_InputMain(void* argument)
 {
 	PlatJackMidi* self = (PlatJackMidi*)argument;
 	while (true) {

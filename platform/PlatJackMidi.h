@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include <jack/jack.h>
 #include <pthread.h>
 #include <semaphore.h>
+
+#include <jack/jack.h>
 
 #include "PlatMidiPort.h"
 #include "PlatMutex.h"

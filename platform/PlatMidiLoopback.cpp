@@ -31,8 +31,7 @@ private:
 };
 
 
-PlatMidiLoopback::PlatMidiLoopback(std::vector<const char*> outputNames)
-	:
+PlatMidiLoopback::PlatMidiLoopback(std::vector<const char*> outputNames) :
 	fLock(true),
 	fNames(std::move(outputNames)),
 	fReceive(nullptr),
@@ -44,15 +43,13 @@ PlatMidiLoopback::PlatMidiLoopback(std::vector<const char*> outputNames)
 PlatMidiLoopback::~PlatMidiLoopback() = default;
 
 
-int32_t
-PlatMidiLoopback::CountOutputs()
+int32_t PlatMidiLoopback::CountOutputs()
 {
 	return (int32_t)fNames.size();
 }
 
 
-bool
-PlatMidiLoopback::OutputName(int32_t index, char* name, size_t size)
+bool PlatMidiLoopback::OutputName(int32_t index, char* name, size_t size)
 {
 	if (index < 0 || index >= (int32_t)fNames.size())
 		return false;
@@ -61,15 +58,13 @@ PlatMidiLoopback::OutputName(int32_t index, char* name, size_t size)
 }
 
 
-int32_t
-PlatMidiLoopback::CountInputs()
+int32_t PlatMidiLoopback::CountInputs()
 {
 	return fNames.empty() ? 0 : 1;
 }
 
 
-bool
-PlatMidiLoopback::InputName(int32_t index, char* name, size_t size)
+bool PlatMidiLoopback::InputName(int32_t index, char* name, size_t size)
 {
 	if (index != 0 || fNames.empty())
 		return false;
@@ -78,8 +73,7 @@ PlatMidiLoopback::InputName(int32_t index, char* name, size_t size)
 }
 
 
-PlatMidiOutput*
-PlatMidiLoopback::OpenOutput(int32_t index)
+PlatMidiOutput* PlatMidiLoopback::OpenOutput(int32_t index)
 {
 	if (index < 0 || index >= (int32_t)fNames.size())
 		return nullptr;
@@ -87,8 +81,7 @@ PlatMidiLoopback::OpenOutput(int32_t index)
 }
 
 
-PlatMidiInput*
-PlatMidiLoopback::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie)
+PlatMidiInput* PlatMidiLoopback::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie)
 {
 	if (index != 0 || fNames.empty() || receive == nullptr)
 		return nullptr;
@@ -99,16 +92,14 @@ PlatMidiLoopback::OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* co
 }
 
 
-std::vector<uint32_t>
-PlatMidiLoopback::Sent()
+std::vector<uint32_t> PlatMidiLoopback::Sent()
 {
 	PlatMutexLocker locker(fLock);
 	return fSent;
 }
 
 
-void
-PlatMidiLoopback::Inject(uint32_t message)
+void PlatMidiLoopback::Inject(uint32_t message)
 {
 	// The receiver is called without the lock, as a device's input thread calls it.
 	PlatMidiReceiveFunc receive;
@@ -123,8 +114,7 @@ PlatMidiLoopback::Inject(uint32_t message)
 }
 
 
-void
-PlatMidiLoopback::_Send(int32_t index, uint32_t message)
+void PlatMidiLoopback::_Send(int32_t index, uint32_t message)
 {
 	{
 		PlatMutexLocker locker(fLock);

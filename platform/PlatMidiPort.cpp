@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-int32_t
-PlatMidiMessageLength(uint8_t status)
+int32_t PlatMidiMessageLength(uint8_t status)
 {
 	if (status < 0x80)
 		return 0;
@@ -24,8 +23,7 @@ PlatMidiMessageLength(uint8_t status)
 }
 
 
-void
-PlatMidiCopyName(char* name, size_t size, const char* source)
+void PlatMidiCopyName(char* name, size_t size, const char* source)
 {
 	if (name == nullptr || size == 0)
 		return;
@@ -38,8 +36,7 @@ PlatMidiCopyName(char* name, size_t size, const char* source)
 }
 
 
-void
-PlatMidiDropClientNumbers(char* name)
+void PlatMidiDropClientNumbers(char* name)
 {
 	if (name == nullptr)
 		return;

@@ -10,7 +10,8 @@ PlatMutex::PlatMutex(bool recursive)
 {
 	pthread_mutexattr_t attributes;
 	pthread_mutexattr_init(&attributes);
-	pthread_mutexattr_settype(&attributes, recursive ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_DEFAULT);
+	pthread_mutexattr_settype(&attributes,
+		recursive ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_DEFAULT);
 	pthread_mutex_init(&fMutex, &attributes);
 	pthread_mutexattr_destroy(&attributes);
 }

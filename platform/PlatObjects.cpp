@@ -1,15 +1,14 @@
 // The process's handle table of semaphores, their deleted events and memory mappings.
 #include "PlatObjects.h"
 
+#include <unordered_map>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <unordered_map>
-
 #include "PlatTime.h"
 
-PlatSemaphoreObject::PlatSemaphoreObject(int32_t initialCount, int32_t maxCount)
-	:
+PlatSemaphoreObject::PlatSemaphoreObject(int32_t initialCount, int32_t maxCount) :
 	fCount(initialCount),
 	fMaxCount(maxCount),
 	fWaiters(0),
@@ -60,7 +59,8 @@ PlatSemaphoreObject::WaitResult PlatSemaphoreObject::Acquire(int64_t timeoutMicr
 			return kAcquired;
 	}
 
-	int64_t deadline = timeoutMicroseconds > 0 ? PlatMonotonicMicroseconds() + timeoutMicroseconds : 0;
+	int64_t deadline =
+		timeoutMicroseconds > 0 ? PlatMonotonicMicroseconds() + timeoutMicroseconds : 0;
 	PlatMutexLocker locker(fMutex);
 	// Counted before the last look at the count: a release either sees this waiter and wakes it
 	// under the mutex, or comes before the look and is seen by it.

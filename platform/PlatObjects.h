@@ -17,7 +17,11 @@ typedef uint32_t PlatHandle;
 // single atomic operations; only a thread that must wait takes the mutex.
 class PlatSemaphoreObject {
 public:
-	enum WaitResult { kAcquired, kTimedOut, kDeleted };
+	enum WaitResult {
+		kAcquired,
+		kTimedOut,
+		kDeleted
+	};
 
 	PlatSemaphoreObject(int32_t initialCount, int32_t maxCount);
 
@@ -65,7 +69,11 @@ private:
 	size_t fSize;
 };
 
-enum PlatHandleKind { kPlatSemaphoreHandle, kPlatEventHandle, kPlatMappingHandle };
+enum PlatHandleKind {
+	kPlatSemaphoreHandle,
+	kPlatEventHandle,
+	kPlatMappingHandle
+};
 
 // Creates a semaphore and its deleted event under two new handles; false when the table is full.
 bool PlatCreateSemaphore(int32_t initialCount, int32_t maxCount, PlatHandle* semaphore,

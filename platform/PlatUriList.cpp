@@ -2,6 +2,7 @@
 #include "PlatUriList.h"
 
 #include <cstring>
+
 #include <strings.h>
 
 namespace {
@@ -62,7 +63,7 @@ bool PathFromUri(const std::string& uri, std::string* path)
 	return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string PlatFileUriFromPath(const std::string& systemPath)
 {
@@ -70,8 +71,8 @@ std::string PlatFileUriFromPath(const std::string& systemPath)
 	std::string uri = "file://";
 	for (const char c : systemPath) {
 		const unsigned char b = (unsigned char)c;
-		const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '/'
-			|| b == '-' || b == '_' || b == '.' || b == '~';
+		const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')
+			|| (b >= '0' && b <= '9') || b == '/' || b == '-' || b == '_' || b == '.' || b == '~';
 		if (plain)
 			uri.push_back(c);
 		else {
@@ -105,4 +106,3 @@ std::vector<std::string> PlatPathsFromUriList(const char* text, size_t length)
 	}
 	return paths;
 }
-

@@ -66,24 +66,28 @@ enum : uint32_t {
 };
 
 // Mouse button bits: 1 left, 2 right, 4 middle.
-enum : uint32_t { kPlatButtonLeft = 1, kPlatButtonRight = 2, kPlatButtonMiddle = 4 };
+enum : uint32_t {
+	kPlatButtonLeft = 1,
+	kPlatButtonRight = 2,
+	kPlatButtonMiddle = 4
+};
 
 enum PlatEventType : int32_t {
-	kPlatEventPaint = 1,      // rect: the native update area to copy from the back buffer
-	kPlatEventMouseDown,      // x, y client; buttons held; clicks 1 or 2; modifiers 1, 2
-	kPlatEventMouseUp,        // x, y client
-	kPlatEventMouseMoved,     // x, y client; buttons held
-	kPlatEventWheel,          // x, y screen; modifiers; delta in native units (120 a notch)
-	kPlatEventKeyDown,        // key (PlatKey); text: the characters typed, UTF-8
-	kPlatEventKeyUp,          // key
-	kPlatEventClose,          // the user asked to close the window
-	kPlatEventResized,        // width, height: the new client size
-	kPlatEventMoved,          // x, y: the client area's new screen position
-	kPlatEventActivated,      // active 1 or 0
-	kPlatEventDrop,           // x, y client; text: the dropped files' paths, one per line
-	kPlatEventUser,           // code: a message number handed to PlatWindow::PostUserEvent
-	kPlatEventMinimized,      // active 1 when the window was minimized, 0 when it came back
-	kPlatEventZoomed,         // active 1 when the window was maximized, 0 when it came back
+	kPlatEventPaint = 1,   // rect: the native update area to copy from the back buffer
+	kPlatEventMouseDown,   // x, y client; buttons held; clicks 1 or 2; modifiers 1, 2
+	kPlatEventMouseUp,     // x, y client
+	kPlatEventMouseMoved,  // x, y client; buttons held
+	kPlatEventWheel,       // x, y screen; modifiers; delta in native units (120 a notch)
+	kPlatEventKeyDown,     // key (PlatKey); text: the characters typed, UTF-8
+	kPlatEventKeyUp,       // key
+	kPlatEventClose,       // the user asked to close the window
+	kPlatEventResized,     // width, height: the new client size
+	kPlatEventMoved,       // x, y: the client area's new screen position
+	kPlatEventActivated,   // active 1 or 0
+	kPlatEventDrop,        // x, y client; text: the dropped files' paths, one per line
+	kPlatEventUser,        // code: a message number handed to PlatWindow::PostUserEvent
+	kPlatEventMinimized,   // active 1 when the window was minimized, 0 when it came back
+	kPlatEventZoomed,      // active 1 when the window was maximized, 0 when it came back
 };
 
 struct PlatEvent {
@@ -115,13 +119,13 @@ struct PlatWindowSetup {
 	int32_t x = 0, y = 0, width = 0, height = 0;  // client area, screen coordinates
 	const char* title = "";
 	const char* className = "";
-	bool decorated = true;     // caption and border
+	bool decorated = true;  // caption and border
 	bool resizable = false;
-	bool toolWindow = false;   // _NET_WM tool window
-	bool popup = false;        // no activation, above others
+	bool toolWindow = false;  // _NET_WM tool window
+	bool popup = false;       // no activation, above others
 	bool noTaskbar = false;
 	bool mainWindow = false;
-	void* parent = nullptr;    // another PlatWindow, or null
+	void* parent = nullptr;  // another PlatWindow, or null
 };
 
 // Cursor shapes of PlatWindow::SetCursorShape: 0 arrow, 1 west-east, 2 north-south, 3 size-all,
@@ -135,7 +139,8 @@ public:
 	// Creates the native window on a new window thread named threadName and waits until that
 	// thread has made it or failed; 0, or -1 when the window could not be made (the thread has
 	// then ended). Events reach proc on the window thread once Start has been called.
-	virtual int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName) = 0;
+	virtual int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc,
+		const char* threadName) = 0;
 	// Lets events reach the window procedure.
 	virtual void Start() = 0;
 	// Ends the window thread and waits for it (not from the window thread itself: then it only
@@ -167,10 +172,12 @@ public:
 	virtual void MoveClientTo(int32_t x, int32_t y) = 0;
 	virtual void ResizeClientTo(int32_t width, int32_t height) = 0;
 	// The client area's screen position and size as last known; false without a native window.
-	virtual bool GetClientGeometry(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const = 0;
+	virtual bool GetClientGeometry(int32_t* x, int32_t* y, int32_t* width,
+		int32_t* height) const = 0;
 	virtual void SetTitle(const char* title) = 0;
 	virtual void GetTitle(char* buffer, size_t size) const = 0;
-	virtual void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) = 0;
+	virtual void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth,
+		int32_t maxHeight) = 0;
 	// Whether the user may move the window and change its width and height.
 	virtual void SetUserChanges(bool move, bool width, bool height) = 0;
 
@@ -182,7 +189,10 @@ public:
 	virtual void PostUserEvent(int32_t code) = 0;
 };
 
-enum PlatWindowBackend : int32_t { kPlatWindowHeadless = 0, kPlatWindowX11 = 1 };
+enum PlatWindowBackend : int32_t {
+	kPlatWindowHeadless = 0,
+	kPlatWindowX11 = 1
+};
 
 // The backend new windows get, and for X11 the display name (null: $DISPLAY). Set before the
 // first window opens; the first X11 use calls XInitThreads.

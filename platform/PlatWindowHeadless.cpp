@@ -33,7 +33,8 @@ void PlatWindowHeadless::FailNextOpen()
 	sFailNextOpen.store(true);
 }
 
-int32_t PlatWindowHeadless::Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName)
+int32_t PlatWindowHeadless::Open(const PlatWindowSetup& setup, PlatWindowProc* proc,
+	const char* threadName)
 {
 	if (sFailNextOpen.exchange(false) || proc == nullptr)
 		return -1;
@@ -365,7 +366,8 @@ void PlatWindowHeadless::InjectUserMove(int32_t x, int32_t y)
 	_Queue(std::move(request));
 }
 
-bool PlatWindowHeadless::GetClientGeometry(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const
+bool PlatWindowHeadless::GetClientGeometry(int32_t* x, int32_t* y, int32_t* width,
+	int32_t* height) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	if (fEnded)
@@ -395,7 +397,8 @@ void PlatWindowHeadless::GetTitle(char* buffer, size_t size) const
 	snprintf(buffer, size, "%s", fTitle);
 }
 
-void PlatWindowHeadless::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+void PlatWindowHeadless::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth,
+	int32_t maxHeight)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	fMinWidth = minWidth;
@@ -501,7 +504,8 @@ void PlatWindowHeadless::HoldPaints(bool hold)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	fPaintsHeld = hold;
-	if (!hold && !fPaintQueued && fUpdateRight >= fUpdateLeft && fUpdateBottom >= fUpdateTop && !fEnded) {
+	if (!hold && !fPaintQueued && fUpdateRight >= fUpdateLeft && fUpdateBottom >= fUpdateTop
+		&& !fEnded) {
 		fPaintQueued = true;
 		auto request = std::make_unique<Request>();
 		request->paint = true;

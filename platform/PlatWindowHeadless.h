@@ -16,7 +16,8 @@ public:
 	PlatWindowHeadless();
 	~PlatWindowHeadless() override;
 
-	int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName) override;
+	int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc,
+		const char* threadName) override;
 	void Start() override;
 	void Close() override;
 	bool IsWindowThread() const override;
@@ -38,7 +39,8 @@ public:
 	bool GetClientGeometry(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const override;
 	void SetTitle(const char* title) override;
 	void GetTitle(char* buffer, size_t size) const override;
-	void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override;
+	void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth,
+		int32_t maxHeight) override;
 	void SetUserChanges(bool move, bool width, bool height) override;
 
 	void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const override;
@@ -63,7 +65,8 @@ public:
 	uint32_t ScreenPixel(int32_t x, int32_t y) const;
 	int32_t CopyCount() const;
 	int32_t PaintCount() const;
-	void GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth, int32_t* maxHeight) const;
+	void GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth,
+		int32_t* maxHeight) const;
 	bool WindowThreadRunning() const;
 
 	// The next Open fails as a display that refuses the window would.

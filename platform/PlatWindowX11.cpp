@@ -70,68 +70,111 @@ int32_t KeyFromKeysym(KeySym keysym)
 	if (keysym >= XK_F1 && keysym <= XK_F12)
 		return kPlatKeyF1 + (int32_t)(keysym - XK_F1);
 	switch (keysym) {
-		case XK_BackSpace: return kPlatKeyBack;
+		case XK_BackSpace:
+			return kPlatKeyBack;
 		case XK_Tab:
-		case XK_ISO_Left_Tab: return kPlatKeyTab;
+		case XK_ISO_Left_Tab:
+			return kPlatKeyTab;
 		case XK_Return:
-		case XK_KP_Enter: return kPlatKeyReturn;
-		case XK_Pause: return kPlatKeyPause;
-		case XK_Escape: return kPlatKeyEscape;
-		case XK_space: return kPlatKeySpace;
+		case XK_KP_Enter:
+			return kPlatKeyReturn;
+		case XK_Pause:
+			return kPlatKeyPause;
+		case XK_Escape:
+			return kPlatKeyEscape;
+		case XK_space:
+			return kPlatKeySpace;
 		case XK_Prior:
-		case XK_KP_Prior: return kPlatKeyPageUp;
+		case XK_KP_Prior:
+			return kPlatKeyPageUp;
 		case XK_Next:
-		case XK_KP_Next: return kPlatKeyPageDown;
+		case XK_KP_Next:
+			return kPlatKeyPageDown;
 		case XK_End:
-		case XK_KP_End: return kPlatKeyEnd;
+		case XK_KP_End:
+			return kPlatKeyEnd;
 		case XK_Home:
-		case XK_KP_Home: return kPlatKeyHome;
+		case XK_KP_Home:
+			return kPlatKeyHome;
 		case XK_Left:
-		case XK_KP_Left: return kPlatKeyLeft;
+		case XK_KP_Left:
+			return kPlatKeyLeft;
 		case XK_Up:
-		case XK_KP_Up: return kPlatKeyUp;
+		case XK_KP_Up:
+			return kPlatKeyUp;
 		case XK_Right:
-		case XK_KP_Right: return kPlatKeyRight;
+		case XK_KP_Right:
+			return kPlatKeyRight;
 		case XK_Down:
-		case XK_KP_Down: return kPlatKeyDown;
-		case XK_Print: return kPlatKeySnapshot;
+		case XK_KP_Down:
+			return kPlatKeyDown;
+		case XK_Print:
+			return kPlatKeySnapshot;
 		case XK_Insert:
-		case XK_KP_Insert: return kPlatKeyInsert;
+		case XK_KP_Insert:
+			return kPlatKeyInsert;
 		case XK_Delete:
-		case XK_KP_Delete: return kPlatKeyDelete;
-		case XK_KP_Multiply: return kPlatKeyMultiply;
-		case XK_KP_Add: return kPlatKeyAdd;
-		case XK_KP_Subtract: return kPlatKeySubtract;
-		case XK_KP_Decimal: return kPlatKeyDecimal;
-		case XK_KP_Divide: return kPlatKeyDivide;
-		case XK_Num_Lock: return kPlatKeyNumLock;
-		case XK_Scroll_Lock: return kPlatKeyScrollLock;
-		case XK_Caps_Lock: return kPlatKeyCapsLock;
+		case XK_KP_Delete:
+			return kPlatKeyDelete;
+		case XK_KP_Multiply:
+			return kPlatKeyMultiply;
+		case XK_KP_Add:
+			return kPlatKeyAdd;
+		case XK_KP_Subtract:
+			return kPlatKeySubtract;
+		case XK_KP_Decimal:
+			return kPlatKeyDecimal;
+		case XK_KP_Divide:
+			return kPlatKeyDivide;
+		case XK_Num_Lock:
+			return kPlatKeyNumLock;
+		case XK_Scroll_Lock:
+			return kPlatKeyScrollLock;
+		case XK_Caps_Lock:
+			return kPlatKeyCapsLock;
 		case XK_Shift_L:
-		case XK_Shift_R: return kPlatKeyShift;
+		case XK_Shift_R:
+			return kPlatKeyShift;
 		case XK_Control_L:
-		case XK_Control_R: return kPlatKeyControl;
+		case XK_Control_R:
+			return kPlatKeyControl;
 		case XK_Alt_L:
 		case XK_Alt_R:
 		case XK_Meta_L:
 		case XK_Meta_R:
-		case XK_ISO_Level3_Shift: return kPlatKeyAlt;
-		case XK_Super_L: return kPlatKeyLeftSuper;
-		case XK_Super_R: return kPlatKeyRightSuper;
-		case XK_Menu: return kPlatKeyMenu;
+		case XK_ISO_Level3_Shift:
+			return kPlatKeyAlt;
+		case XK_Super_L:
+			return kPlatKeyLeftSuper;
+		case XK_Super_R:
+			return kPlatKeyRightSuper;
+		case XK_Menu:
+			return kPlatKeyMenu;
 		// Punctuation keys carry the numbers of the keyboard layout the key codes come from.
-		case XK_semicolon: return 186;
-		case XK_equal: return 187;
-		case XK_comma: return 188;
-		case XK_minus: return 189;
-		case XK_period: return 190;
-		case XK_slash: return 191;
-		case XK_grave: return 192;
-		case XK_bracketleft: return 219;
-		case XK_backslash: return 220;
-		case XK_bracketright: return 221;
-		case XK_apostrophe: return 222;
-		default: return 0;
+		case XK_semicolon:
+			return 186;
+		case XK_equal:
+			return 187;
+		case XK_comma:
+			return 188;
+		case XK_minus:
+			return 189;
+		case XK_period:
+			return 190;
+		case XK_slash:
+			return 191;
+		case XK_grave:
+			return 192;
+		case XK_bracketleft:
+			return 219;
+		case XK_backslash:
+			return 220;
+		case XK_bracketright:
+			return 221;
+		case XK_apostrophe:
+			return 222;
+		default:
+			return 0;
 	}
 }
 
@@ -150,22 +193,30 @@ uint32_t ButtonsFromState(unsigned int state)
 uint32_t ButtonBit(unsigned int button)
 {
 	switch (button) {
-		case Button1: return kPlatButtonLeft;
-		case Button2: return kPlatButtonMiddle;
-		case Button3: return kPlatButtonRight;
-		default: return 0;
+		case Button1:
+			return kPlatButtonLeft;
+		case Button2:
+			return kPlatButtonMiddle;
+		case Button3:
+			return kPlatButtonRight;
+		default:
+			return 0;
 	}
 }
 
-const unsigned int kCursorGlyphs[kPlatCursorShapes] = {XC_left_ptr, XC_sb_h_double_arrow, XC_sb_v_double_arrow,
-	XC_fleur, XC_pencil, XC_watch, XC_hand2};
+const unsigned int kCursorGlyphs[kPlatCursorShapes] = {XC_left_ptr, XC_sb_h_double_arrow,
+	XC_sb_v_double_arrow, XC_fleur, XC_pencil, XC_watch, XC_hand2};
 
 class PlatWindowX11 : public PlatWindow, private PlatXdndListener {
 public:
-	explicit PlatWindowX11(const char* displayName) : fDisplayName(displayName != nullptr ? displayName : "") {}
+	explicit PlatWindowX11(const char* displayName) :
+		fDisplayName(displayName != nullptr ? displayName : "")
+	{
+	}
 	~PlatWindowX11() override { Close(); }
 
-	int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName) override;
+	int32_t Open(const PlatWindowSetup& setup, PlatWindowProc* proc,
+		const char* threadName) override;
 	void Start() override;
 	void Close() override;
 	bool IsWindowThread() const override { return std::this_thread::get_id() == fThreadId; }
@@ -188,7 +239,8 @@ public:
 	bool GetClientGeometry(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const override;
 	void SetTitle(const char* title) override;
 	void GetTitle(char* buffer, size_t size) const override;
-	void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override;
+	void SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth,
+		int32_t maxHeight) override;
 	void SetUserChanges(bool move, bool width, bool height) override;
 
 	void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const override;
@@ -201,7 +253,8 @@ public:
 
 private:
 	void _Thread(PlatWindowSetup setup, std::string title, std::string className);
-	bool _Create(const PlatWindowSetup& setup, const std::string& title, const std::string& className);
+	bool _Create(const PlatWindowSetup& setup, const std::string& title,
+		const std::string& className);
 	void _Destroy();
 	void _Queue(std::function<void()> work);
 	void _Wake();
@@ -272,7 +325,8 @@ private:
 	Time fLastPressTime = 0;
 };
 
-int32_t PlatWindowX11::Open(const PlatWindowSetup& setup, PlatWindowProc* proc, const char* threadName)
+int32_t PlatWindowX11::Open(const PlatWindowSetup& setup, PlatWindowProc* proc,
+	const char* threadName)
 {
 	InitX11();
 	if (proc == nullptr)
@@ -354,14 +408,16 @@ void PlatWindowX11::_Queue(std::function<void()> work)
 	_Wake();
 }
 
-bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& title, const std::string& className)
+bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& title,
+	const std::string& className)
 {
 	fDisplay = XOpenDisplay(fDisplayName.empty() ? nullptr : fDisplayName.c_str());
 	if (fDisplay == nullptr)
 		return false;
 	int screen = DefaultScreen(fDisplay);
 	Visual* visual = DefaultVisual(fDisplay, screen);
-	if (DefaultDepth(fDisplay, screen) != 24 || visual->red_mask != 0xFF0000 || visual->blue_mask != 0xFF) {
+	if (DefaultDepth(fDisplay, screen) != 24 || visual->red_mask != 0xFF0000
+		|| visual->blue_mask != 0xFF) {
 		// The back buffer's pixels go to the screen unconverted.
 		XCloseDisplay(fDisplay);
 		fDisplay = nullptr;
@@ -371,15 +427,16 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixel = WhitePixel(fDisplay, screen);
 	attributes.bit_gravity = NorthWestGravity;
-	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
-		| KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask | PropertyChangeMask;
+	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
+		| KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask
+		| PropertyChangeMask;
 	unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
 	fX = setup.x;
 	fY = setup.y;
 	fWidth = std::max(1, setup.width);
 	fHeight = std::max(1, setup.height);
-	fWindow = XCreateWindow(fDisplay, fRoot, fX, fY, (unsigned)fWidth, (unsigned)fHeight, 0, CopyFromParent,
-		InputOutput, CopyFromParent, mask, &attributes);
+	fWindow = XCreateWindow(fDisplay, fRoot, fX, fY, (unsigned)fWidth, (unsigned)fHeight, 0,
+		CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
 	if (fWindow == 0) {
 		XCloseDisplay(fDisplay);
 		fDisplay = nullptr;
@@ -387,8 +444,8 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 	}
 	XStoreName(fDisplay, fWindow, title.c_str());
 	Atom utf8 = XInternAtom(fDisplay, "UTF8_STRING", False);
-	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-		(const unsigned char*)title.c_str(), (int)title.size());
+	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_NAME", False), utf8, 8,
+		PropModeReplace, (const unsigned char*)title.c_str(), (int)title.size());
 	XClassHint classHint;
 	classHint.res_name = const_cast<char*>(className.c_str());
 	classHint.res_class = const_cast<char*>("Melvanta");
@@ -406,10 +463,12 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 
 	Atom typeAtom = XInternAtom(fDisplay, "_NET_WM_WINDOW_TYPE", False);
 	Atom type = XInternAtom(fDisplay,
-		setup.popup ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
-				   : (setup.toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"),
+		setup.popup
+			? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+			: (setup.toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"),
 		False);
-	XChangeProperty(fDisplay, fWindow, typeAtom, XA_ATOM, 32, PropModeReplace, (const unsigned char*)&type, 1);
+	XChangeProperty(fDisplay, fWindow, typeAtom, XA_ATOM, 32, PropModeReplace,
+		(const unsigned char*)&type, 1);
 	Atom states[3];
 	int stateCount = 0;
 	if (setup.noTaskbar)
@@ -417,8 +476,8 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 	if (setup.popup)
 		states[stateCount++] = XInternAtom(fDisplay, "_NET_WM_STATE_ABOVE", False);
 	if (stateCount > 0) {
-		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_STATE", False), XA_ATOM, 32,
-			PropModeReplace, (const unsigned char*)states, stateCount);
+		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_STATE", False), XA_ATOM,
+			32, PropModeReplace, (const unsigned char*)states, stateCount);
 	}
 	if (setup.popup) {
 		XWMHints hints = {};
@@ -436,12 +495,13 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
 	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
 	if (fIM != nullptr) {
-		fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fWindow,
-			XNFocusWindow, fWindow, nullptr);
+		fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+			fWindow, XNFocusWindow, fWindow, nullptr);
 	}
 	int major, minor;
 	Bool pixmaps;
-	fUseShm = XShmQueryVersion(fDisplay, &major, &minor, &pixmaps) && getenv("MELVANTA_NO_SHM") == nullptr;
+	fUseShm = XShmQueryVersion(fDisplay, &major, &minor, &pixmaps)
+		&& getenv("MELVANTA_NO_SHM") == nullptr;
 	for (int32_t i = 0; i < kPlatCursorShapes; i++)
 		fCursors[i] = XCreateFontCursor(fDisplay, kCursorGlyphs[i]);
 	XSync(fDisplay, False);
@@ -457,7 +517,8 @@ void PlatWindowX11::_ApplyHints()
 	hints->x = fX;
 	hints->y = fY;
 	hints->win_gravity = StaticGravity;
-	int32_t minWidth = fMinWidth, maxWidth = fMaxWidth, minHeight = fMinHeight, maxHeight = fMaxHeight;
+	int32_t minWidth = fMinWidth, maxWidth = fMaxWidth, minHeight = fMinHeight,
+			maxHeight = fMaxHeight;
 	if (!fUserWidth)
 		minWidth = maxWidth = fWidth;
 	if (!fUserHeight)
@@ -610,8 +671,8 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 	PlatEvent out;
 	switch (event.type) {
 		case Expose:
-			InvalidateNative(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-				event.xexpose.y + event.xexpose.height);
+			InvalidateNative(event.xexpose.x, event.xexpose.y,
+				event.xexpose.x + event.xexpose.width, event.xexpose.y + event.xexpose.height);
 			break;
 		case ButtonPress: {
 			unsigned int button = event.xbutton.button;
@@ -625,7 +686,10 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 				out.x = event.xbutton.x;
 				out.y = event.xbutton.y;
 				out.buttons = ButtonsFromState(event.xbutton.state) | ButtonBit(button);
-				out.clicks = button == fLastButton && event.xbutton.time - fLastPressTime < kDoubleClickTime ? 2 : 1;
+				out.clicks =
+					button == fLastButton && event.xbutton.time - fLastPressTime < kDoubleClickTime
+					? 2
+					: 1;
 				fLastButton = out.clicks == 2 ? 0 : button;
 				fLastPressTime = event.xbutton.time;
 			} else {
@@ -660,7 +724,8 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			break;
 		}
 		case LeaveNotify:
-			if (event.xcrossing.mode == NotifyNormal && ButtonsFromState(event.xcrossing.state) == 0) {
+			if (event.xcrossing.mode == NotifyNormal
+				&& ButtonsFromState(event.xcrossing.state) == 0) {
 				out.type = kPlatEventMouseMoved;
 				out.x = -8192;
 				out.y = -8192;
@@ -798,14 +863,18 @@ void PlatWindowX11::_StateChanged()
 	unsigned long count = 0, after = 0;
 	unsigned char* data = nullptr;
 	XLockDisplay(fDisplay);
-	if (XGetWindowProperty(fDisplay, fWindow, fWMStateAtom, 0, 2, False, AnyPropertyType, &type, &format, &count,
-			&after, &data) == Success && data != nullptr) {
+	if (XGetWindowProperty(fDisplay, fWindow, fWMStateAtom, 0, 2, False, AnyPropertyType, &type,
+			&format, &count, &after, &data)
+			== Success
+		&& data != nullptr) {
 		minimized = format == 32 && count >= 1 && ((long*)data)[0] == IconicState;
 		XFree(data);
 	}
 	data = nullptr;
-	if (XGetWindowProperty(fDisplay, fWindow, fNetStateAtom, 0, 32, False, XA_ATOM, &type, &format, &count, &after,
-			&data) == Success && data != nullptr) {
+	if (XGetWindowProperty(fDisplay, fWindow, fNetStateAtom, 0, 32, False, XA_ATOM, &type, &format,
+			&count, &after, &data)
+			== Success
+		&& data != nullptr) {
 		int found = 0;
 		for (unsigned long i = 0; i < count && format == 32; i++) {
 			Atom state = ((Atom*)data)[i];
@@ -841,7 +910,8 @@ void PlatWindowX11::_KeyEvent(XKeyEvent& key, bool down)
 		Status status = 0;
 		int length = 0;
 		if (fIC != nullptr)
-			length = Xutf8LookupString(fIC, &key, out.text, (int)sizeof(out.text) - 1, &typed, &status);
+			length =
+				Xutf8LookupString(fIC, &key, out.text, (int)sizeof(out.text) - 1, &typed, &status);
 		else
 			length = XLookupString(&key, out.text, (int)sizeof(out.text) - 1, &typed, nullptr);
 		if (length < 0 || status == XBufferOverflow)
@@ -856,7 +926,8 @@ void PlatWindowX11::_KeyEvent(XKeyEvent& key, bool down)
 	out.system = (key.state & Mod1Mask) != 0 || out.key == kPlatKeyAlt;
 	// The modifiers held when the key was pressed, for those who read the key later.
 	out.modifiers = ((key.state & ShiftMask) ? (uint32_t)kPlatModShift : 0u)
-		| ((key.state & ControlMask) ? (uint32_t)kPlatModControl : 0u) | ((key.state & Mod1Mask) ? (uint32_t)kPlatModAlt : 0u);
+		| ((key.state & ControlMask) ? (uint32_t)kPlatModControl : 0u)
+		| ((key.state & Mod1Mask) ? (uint32_t)kPlatModAlt : 0u);
 	_Deliver(out);
 }
 
@@ -871,9 +942,11 @@ uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32
 	int screen = DefaultScreen(fDisplay);
 	Visual* visual = DefaultVisual(fDisplay, screen);
 	if (fUseShm) {
-		fImage = XShmCreateImage(fDisplay, visual, 24, ZPixmap, nullptr, &fShm, (unsigned)width, (unsigned)height);
+		fImage = XShmCreateImage(fDisplay, visual, 24, ZPixmap, nullptr, &fShm, (unsigned)width,
+			(unsigned)height);
 		if (fImage != nullptr) {
-			fShm.shmid = shmget(IPC_PRIVATE, (size_t)fImage->bytes_per_line * (size_t)height, IPC_CREAT | 0600);
+			fShm.shmid = shmget(IPC_PRIVATE, (size_t)fImage->bytes_per_line * (size_t)height,
+				IPC_CREAT | 0600);
 			if (fShm.shmid >= 0) {
 				fShm.shmaddr = fImage->data = (char*)shmat(fShm.shmid, nullptr, 0);
 				fShm.readOnly = False;
@@ -907,8 +980,8 @@ uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32
 		// The image owns the pixels from here on and frees them with itself.
 		// NOLINTBEGIN(clang-analyzer-unix.Malloc)
 		if (pixels != nullptr) {
-			fImage = XCreateImage(fDisplay, visual, 24, ZPixmap, 0, pixels, (unsigned)width, (unsigned)height, 32,
-				width * 4);
+			fImage = XCreateImage(fDisplay, visual, 24, ZPixmap, 0, pixels, (unsigned)width,
+				(unsigned)height, 32, width * 4);
 			if (fImage == nullptr)
 				free(pixels);
 		}
@@ -1127,8 +1200,8 @@ void PlatWindowX11::SetTitle(const char* title)
 		XLockDisplay(fDisplay);
 		XStoreName(fDisplay, fWindow, text.c_str());
 		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_NAME", False),
-			XInternAtom(fDisplay, "UTF8_STRING", False), 8, PropModeReplace, (const unsigned char*)text.c_str(),
-			(int)text.size());
+			XInternAtom(fDisplay, "UTF8_STRING", False), 8, PropModeReplace,
+			(const unsigned char*)text.c_str(), (int)text.size());
 		XFlush(fDisplay);
 		XUnlockDisplay(fDisplay);
 	});
@@ -1142,7 +1215,8 @@ void PlatWindowX11::GetTitle(char* buffer, size_t size) const
 	snprintf(buffer, size, "%s", fTitle);
 }
 
-void PlatWindowX11::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+void PlatWindowX11::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth,
+	int32_t maxHeight)
 {
 	_Queue([this, minWidth, minHeight, maxWidth, maxHeight] {
 		fMinWidth = minWidth;
@@ -1263,7 +1337,9 @@ bool PlatX11ScreenSize(const char* displayName, int32_t* width, int32_t* height)
 	InitX11();
 	static std::mutex sMutex;
 	static std::map<std::string, std::pair<int32_t, int32_t>> sSizes;
-	std::string name = displayName != nullptr ? displayName : (getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "");
+	std::string name = displayName != nullptr
+		? displayName
+		: (getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "");
 	std::lock_guard<std::mutex> lock(sMutex);
 	auto found = sSizes.find(name);
 	if (found == sSizes.end()) {
@@ -1271,8 +1347,11 @@ bool PlatX11ScreenSize(const char* displayName, int32_t* width, int32_t* height)
 		if (display == nullptr)
 			return false;
 		int screen = DefaultScreen(display);
-		found = sSizes.emplace(name, std::make_pair((int32_t)DisplayWidth(display, screen),
-			(int32_t)DisplayHeight(display, screen))).first;
+		found = sSizes
+					.emplace(name,
+						std::make_pair((int32_t)DisplayWidth(display, screen),
+							(int32_t)DisplayHeight(display, screen)))
+					.first;
 		XCloseDisplay(display);
 	}
 	*width = found->second.first;

@@ -1,9 +1,9 @@
 // The XDND drop target.
 #include "PlatXdnd.h"
 
-#include <X11/Xatom.h>
-
 #include <cstring>
+
+#include <X11/Xatom.h>
 
 #include "PlatUriList.h"
 
@@ -14,10 +14,12 @@ Atom Intern(Display* display, const char* name)
 	return XInternAtom(display, name, False);
 }
 
-} // namespace
+}  // namespace
 
-PlatXdndTarget::PlatXdndTarget(Display* display, Window window, PlatXdndListener* listener)
-	: fDisplay(display), fWindow(window), fListener(listener)
+PlatXdndTarget::PlatXdndTarget(Display* display, Window window, PlatXdndListener* listener) :
+	fDisplay(display),
+	fWindow(window),
+	fListener(listener)
 {
 	fAware = Intern(display, "XdndAware");
 	fEnter = Intern(display, "XdndEnter");
@@ -32,7 +34,8 @@ PlatXdndTarget::PlatXdndTarget(Display* display, Window window, PlatXdndListener
 	fUriList = Intern(display, "text/uri-list");
 	fProperty = Intern(display, "MELVANTA_XDND_DATA");
 	const long version = kVersion;
-	XChangeProperty(display, window, fAware, XA_ATOM, 32, PropModeReplace, (const unsigned char*)&version, 1);
+	XChangeProperty(display, window, fAware, XA_ATOM, 32, PropModeReplace,
+		(const unsigned char*)&version, 1);
 }
 
 PlatXdndTarget::~PlatXdndTarget() = default;
@@ -56,7 +59,8 @@ bool PlatXdndTarget::HandleEvent(const XEvent& event)
 		_DataArrived(event.xselection);
 		return true;
 	}
-	if (event.type != ClientMessage || event.xclient.window != fWindow || event.xclient.format != 32)
+	if (event.type != ClientMessage || event.xclient.window != fWindow
+		|| event.xclient.format != 32)
 		return false;
 	const XClientMessageEvent& message = event.xclient;
 	if (message.message_type == fEnter)
@@ -90,8 +94,10 @@ void PlatXdndTarget::_Enter(const XClientMessageEvent& message)
 	int format = 0;
 	unsigned long count = 0, after = 0;
 	unsigned char* data = nullptr;
-	if (XGetWindowProperty(fDisplay, fSource, fTypeList, 0, 256, False, XA_ATOM, &type, &format, &count, &after,
-			&data) == Success && data != nullptr && format == 32) {
+	if (XGetWindowProperty(fDisplay, fSource, fTypeList, 0, 256, False, XA_ATOM, &type, &format,
+			&count, &after, &data)
+			== Success
+		&& data != nullptr && format == 32) {
 		const Atom* types = (const Atom*)data;
 		for (unsigned long i = 0; i < count; i++)
 			fAccepts = fAccepts || types[i] == fUriList;
@@ -104,7 +110,8 @@ void PlatXdndTarget::_ToWindow(int32_t rootX, int32_t rootY)
 {
 	int x = 0, y = 0;
 	Window child = None;
-	XTranslateCoordinates(fDisplay, DefaultRootWindow(fDisplay), fWindow, rootX, rootY, &x, &y, &child);
+	XTranslateCoordinates(fDisplay, DefaultRootWindow(fDisplay), fWindow, rootX, rootY, &x, &y,
+		&child);
 	fLastX = x;
 	fLastY = y;
 }
@@ -158,8 +165,10 @@ void PlatXdndTarget::_DataArrived(const XSelectionEvent& event)
 		unsigned long count = 0, after = 0;
 		unsigned char* data = nullptr;
 		// Data beyond the bound (or sent in increments) is not taken: the drop brings nothing.
-		if (XGetWindowProperty(fDisplay, fWindow, event.property, 0, kMaxDataBytes / 4, True, AnyPropertyType, &type,
-				&format, &count, &after, &data) == Success && data != nullptr && format == 8 && after == 0)
+		if (XGetWindowProperty(fDisplay, fWindow, event.property, 0, kMaxDataBytes / 4, True,
+				AnyPropertyType, &type, &format, &count, &after, &data)
+				== Success
+			&& data != nullptr && format == 8 && after == 0)
 			paths = PlatPathsFromUriList((const char*)data, count);
 		if (data != nullptr)
 			XFree(data);

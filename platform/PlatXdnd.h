@@ -3,11 +3,11 @@
 // and hands the dropped paths on. The program's own drags never travel this way.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 // Called on the thread that handles the window's X events.
 class PlatXdndListener {

@@ -72,7 +72,8 @@ struct AsioCallbacks {
 	void (*bufferSwitch)(void* cookie, int32 index, bool directProcess);
 	void (*sampleRateDidChange)(void* cookie, double rate);
 	int32 (*asioMessage)(void* cookie, int32 selector, int32 value, void* message, double* option);
-	AsioTime* (*bufferSwitchTimeInfo)(void* cookie, AsioTime* time, int32 index, bool directProcess);
+	AsioTime* (
+		*bufferSwitchTimeInfo)(void* cookie, AsioTime* time, int32 index, bool directProcess);
 };
 
 // One loaded driver. Status results: 0 for success, negative for failure.
@@ -82,7 +83,8 @@ public:
 
 	virtual bool Init(void* systemReference) = 0;
 	virtual status_t GetChannels(int32* inputs, int32* outputs) = 0;
-	virtual status_t GetBufferSize(int32* minimum, int32* maximum, int32* preferred, int32* granularity) = 0;
+	virtual status_t GetBufferSize(int32* minimum, int32* maximum, int32* preferred,
+		int32* granularity) = 0;
 	virtual status_t SetSampleRate(double rate) = 0;
 	virtual status_t GetSampleRate(double* rate) = 0;
 	virtual status_t OutputReady() = 0;

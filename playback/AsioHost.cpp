@@ -6,13 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "AsioSampleConversion.h"
-#include "JackAsioDriver.h"
 #include "framework/PLooper.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
 #include "platform/PlatAudioClock.h"
 #include "platform/PlatTime.h"
+
+#include "AsioSampleConversion.h"
+#include "JackAsioDriver.h"
 
 static void CopyName(char* destination, size_t size, const char* text)
 {
@@ -39,12 +40,14 @@ static void HostSampleRateDidChange(void* cookie, double rate)
 	((AsioHost*)cookie)->SampleRateDidChange(rate);
 }
 
-static int32 HostAsioMessage(void* cookie, int32 selector, int32 value, void* message, double* option)
+static int32 HostAsioMessage(void* cookie, int32 selector, int32 value, void* message,
+	double* option)
 {
 	return ((AsioHost*)cookie)->AsioMessage(selector, value, message, option);
 }
 
-static AsioTime* HostBufferSwitchTimeInfo(void* cookie, AsioTime* time, int32 index, bool directProcess)
+static AsioTime* HostBufferSwitchTimeInfo(void* cookie, AsioTime* time, int32 index,
+	bool directProcess)
 {
 	return ((AsioHost*)cookie)->BufferSwitchTimeInfo(time, index, directProcess);
 }
@@ -54,8 +57,7 @@ static AsioDriverList* MakeJackDriverList(void*)
 	return new JackDriverList();
 }
 
-AsioHost::AsioHost()
-	:
+AsioHost::AsioHost() :
 	fFactory(MakeJackDriverList),
 	fFactoryCookie(nullptr),
 	fDriver(nullptr),
@@ -269,8 +271,12 @@ int32 AsioHost::_OpenDriver(int32 index)
 		ok = false;
 	}
 	if (ok) {
-		fInputChannels = fInputChannels < 0 ? 0 : fInputChannels > kMaxChannels ? kMaxChannels : fInputChannels;
-		fOutputChannels = fOutputChannels < 0 ? 0 : fOutputChannels > kMaxChannels ? kMaxChannels : fOutputChannels;
+		fInputChannels = fInputChannels < 0 ? 0
+			: fInputChannels > kMaxChannels ? kMaxChannels
+											: fInputChannels;
+		fOutputChannels = fOutputChannels < 0 ? 0
+			: fOutputChannels > kMaxChannels  ? kMaxChannels
+											  : fOutputChannels;
 		int32 preferred = 0;
 		if (fDriver->GetBufferSize(&fMinimumSize, &fMaximumSize, &preferred, &fGranularity) != 0) {
 			_Alert("getBufferSize failed", "ASIO Error");
@@ -279,7 +285,8 @@ int32 AsioHost::_OpenDriver(int32 index)
 			// The wanted size is kept only when it is one of the sizes the driver allows.
 			bool allowed = false;
 			if (fGranularity > 0 && fMinimumSize < fMaximumSize) {
-				for (int32 size = fMinimumSize; size <= fMaximumSize && !allowed; size += fGranularity)
+				for (int32 size = fMinimumSize; size <= fMaximumSize && !allowed;
+					 size += fGranularity)
 					allowed = size == fBufferSize;
 			}
 			if (!allowed)
@@ -333,7 +340,8 @@ int32 AsioHost::_CreateBuffers()
 		if (result != 0)
 			break;
 	}
-	fFloats.reset(new (std::nothrow) float[(size_t)(fWantedInputs + fWantedOutputs) * fBufferSize]());
+	fFloats.reset(
+		new (std::nothrow) float[(size_t)(fWantedInputs + fWantedOutputs) * fBufferSize]());
 	if (!fFloats)
 		return -1;
 	for (int32 i = 0; i < fWantedInputs; i++)
@@ -391,7 +399,8 @@ void AsioHost::_ShutDown()
 void AsioHost::BufferSwitch(int32 index, bool directProcess)
 {
 	AsioTime time{0, 0, 0};
-	if (fDriver != nullptr && fDriver->GetSamplePosition(&time.samplePosition, &time.systemTime) == 0)
+	if (fDriver != nullptr
+		&& fDriver->GetSamplePosition(&time.samplePosition, &time.systemTime) == 0)
 		time.flags = kAsioSystemTimeValid | kAsioSamplePositionValid;
 	BufferSwitchTimeInfo(&time, index, directProcess);
 }
@@ -417,15 +426,16 @@ void AsioHost::_ProcessBuffers(int32 index)
 		return;
 	}
 	for (int32 i = 0; i < fWantedInputs; i++)
-		AsioInputToFloat(fChannelInfos[i].type, fBufferInfos[i].buffers[index], fInputFloats[i], fBufferSize);
+		AsioInputToFloat(fChannelInfos[i].type, fBufferInfos[i].buffers[index], fInputFloats[i],
+			fBufferSize);
 	if (fTarget.process != nullptr) {
-		fTarget.process(fTarget.cookie, fInputFloats, fOutputFloats, fWantedInputs, fWantedOutputs, fBufferSize,
-			fSamplePosition);
+		fTarget.process(fTarget.cookie, fInputFloats, fOutputFloats, fWantedInputs, fWantedOutputs,
+			fBufferSize, fSamplePosition);
 	}
 	for (int32 i = 0; i < fWantedOutputs; i++) {
 		int32 slot = fWantedInputs + i;
-		FloatToAsioOutput(fChannelInfos[slot].type, fOutputFloats[i], fBufferInfos[slot].buffers[index],
-			fBufferSize);
+		FloatToAsioOutput(fChannelInfos[slot].type, fOutputFloats[i],
+			fBufferInfos[slot].buffers[index], fBufferSize);
 	}
 	fDriver->OutputReady();
 	fSamplePosition += fBufferSize;
@@ -509,5 +519,6 @@ void AsioHost::_Alert(const char* text, const char* title)
 {
 	CopyName(fLastError, sizeof(fLastError), text);
 	if (fNoticeTarget != nullptr)
-		fNoticeTarget->PostTypedMessage(FourCC('A', 'l', 'r', 't'), "s:msg", text, "s:title", title);
+		fNoticeTarget->PostTypedMessage(FourCC('A', 'l', 'r', 't'), "s:msg", text, "s:title",
+			title);
 }

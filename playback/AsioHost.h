@@ -6,8 +6,9 @@
 #include <atomic>
 #include <memory>
 
-#include "AsioDriver.h"
 #include "framework/PTypes.h"
+
+#include "AsioDriver.h"
 
 class PLooper;
 class PThread;
@@ -15,20 +16,20 @@ class PlatRealtimeSignal;
 
 // Command codes.
 enum {
-	kAsioInit = 0,            // (AsioProcessTarget*, PLooper* notice target)
-	kAsioOpenDriver = 1,      // (driver index)
-	kAsioCloseDriver = 2,     // stop and dispose
+	kAsioInit = 0,         // (AsioProcessTarget*, PLooper* notice target)
+	kAsioOpenDriver = 1,   // (driver index)
+	kAsioCloseDriver = 2,  // stop and dispose
 	kAsioStream = 3,
 	kAsioStopStream = 4,
 	kAsioShutDown = 5,
 	kAsioControlPanel = 6,
 	kAsioDriverCount = 7,
-	kAsioDriverName = 8,      // (index, char[kAsioDriverNameSize])
-	kAsioBufferSize = 9,      // (size, selector)
-	kAsioSampleRate = 10,     // (rate, float*)
-	kAsioChannelCounts = 13,  // (int32* inputs, int32* outputs)
+	kAsioDriverName = 8,          // (index, char[kAsioDriverNameSize])
+	kAsioBufferSize = 9,          // (size, selector)
+	kAsioSampleRate = 10,         // (rate, float*)
+	kAsioChannelCounts = 13,      // (int32* inputs, int32* outputs)
 	kAsioOutputChannelName = 14,  // (channel, char[32])
-	kAsioChannelMasks = 15,   // (input mask, output mask)
+	kAsioChannelMasks = 15,       // (input mask, output mask)
 	kAsioInputChannelName = 16,   // (channel, char[32])
 	kAsioClearRequests = 17,
 };

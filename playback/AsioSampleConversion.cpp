@@ -55,7 +55,8 @@ void AsioInputToFloat(int32 type, const void* source, float* destination, int32 
 			for (int32 i = 0; i < n; i++) {
 				int32 value = (int32)(((uint32)bytes[3 * i] << 8) | ((uint32)bytes[3 * i + 1] << 16)
 					| ((uint32)bytes[3 * i + 2] << 24));
-				destination[i] = (float)(value * (double)(1.0f / 256.0f) * (double)(1.0f / 8388608.0f));
+				destination[i] =
+					(float)(value * (double)(1.0f / 256.0f) * (double)(1.0f / 8388608.0f));
 			}
 			break;
 		case kAsioInt32LSB:

@@ -8,7 +8,7 @@
 // scratch arrays of frames floats for an instrument's separate outputs, zeroed at block start and
 // free for any processor to overwrite.
 struct AudioBlock {
-	uint64 start;      // engine sample time of the block's first frame
+	uint64 start;  // engine sample time of the block's first frame
 	int32 frames;
 	int32 sampleRate;
 	float* mix;

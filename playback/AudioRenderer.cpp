@@ -6,14 +6,15 @@
 #include <cstring>
 #include <new>
 
-#include "CSoundOut.h"
-#include "ClockedDevice.h"
-#include "FrameRingBuffer.h"
-#include "SampleConversion.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
 #include "platform/PlatAudioClock.h"
 #include "platform/PlatTime.h"
+
+#include "CSoundOut.h"
+#include "ClockedDevice.h"
+#include "FrameRingBuffer.h"
+#include "SampleConversion.h"
 
 const char* const kDriverApiName = "JACK";
 const char* const kWaveApiName = "ALSA";
@@ -27,8 +28,7 @@ static std::atomic<AudioRenderer::EngineHook> sEngineHook{nullptr};
 static constexpr int32 kLockTries = 4;
 static constexpr int64 kLockRetryMicroseconds = 200;
 
-AudioRenderer::AudioRenderer()
-	:
+AudioRenderer::AudioRenderer() :
 	fDeviceOpen(false),
 	fSuspended(false),
 	fOutputApi(kOutputApiNone),
@@ -384,13 +384,14 @@ void AudioRenderer::DeviceCallback(float* left, float* right, int32 frames)
 	}
 }
 
-void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCount, int32 outputCount,
-	int32 frames, int64 samplePosition)
+void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCount,
+	int32 outputCount, int32 frames, int64 samplePosition)
 {
 	(void)inputs;
 	(void)inputCount;
 	(void)samplePosition;
-	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr || frames <= 0)
+	if (outputs == nullptr || outputCount < 2 || outputs[0] == nullptr || outputs[1] == nullptr
+		|| frames <= 0)
 		return;
 	// While the driver is being stopped the engine is left alone; the driver still plays silence
 	// rather than what its arrays held last.
@@ -428,7 +429,8 @@ void AudioRenderer::ClockedDeviceFill(void* engine, float* left, float* right, i
 void AudioRenderer::_AsioProcess(void* engine, float** inputs, float** outputs, int32 inputCount,
 	int32 outputCount, int32 frames, int64 samplePosition)
 {
-	((AudioRenderer*)engine)->AsioCallback(inputs, outputs, inputCount, outputCount, frames, samplePosition);
+	((AudioRenderer*)engine)
+		->AsioCallback(inputs, outputs, inputCount, outputCount, frames, samplePosition);
 }
 
 void AudioRenderer::_MmeFill(void* engine, int16* buffer, int32 frames)
@@ -518,7 +520,8 @@ void AudioRenderer::_MixBlock(uint64 blockStart, int32 frames)
 			i++;
 			continue;
 		}
-		source->RenderBlock(blockStart, frames, fMix.get(), fLeftScratch.get(), fRightScratch.get());
+		source->RenderBlock(blockStart, frames, fMix.get(), fLeftScratch.get(),
+			fRightScratch.get());
 		i++;
 	}
 
@@ -587,10 +590,12 @@ void AudioRenderer::_ApplyGainAndMeters(int32 frames)
 	}
 	// The meter thread may have reset a peak meanwhile; only raise what is there now.
 	float current = fPeakLeft.load(std::memory_order_relaxed);
-	while (peakLeft > current && !fPeakLeft.compare_exchange_weak(current, peakLeft, std::memory_order_relaxed)) {
+	while (peakLeft > current
+		&& !fPeakLeft.compare_exchange_weak(current, peakLeft, std::memory_order_relaxed)) {
 	}
 	current = fPeakRight.load(std::memory_order_relaxed);
-	while (peakRight > current && !fPeakRight.compare_exchange_weak(current, peakRight, std::memory_order_relaxed)) {
+	while (peakRight > current
+		&& !fPeakRight.compare_exchange_weak(current, peakRight, std::memory_order_relaxed)) {
 	}
 }
 

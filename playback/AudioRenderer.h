@@ -6,12 +6,13 @@
 #include <atomic>
 #include <memory>
 
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+
 #include "AsioHost.h"
 #include "AudioBlockProcessor.h"
 #include "AudioSource.h"
 #include "RenderLock.h"
-#include "framework/PList.h"
-#include "framework/PTypes.h"
 
 class ClockedDevice;
 class Composition;
@@ -43,7 +44,7 @@ extern const char* const kOldWaveApiName;    // "Windows MME"
 struct EngineTimeInfo {
 	double samplePosition = 0.0;  // song sample time
 	double sampleRate = 0.0;
-	double ppqPosition = 0.0;     // quarter notes: tick ÷ 256
+	double ppqPosition = 0.0;  // quarter notes: tick ÷ 256
 	double tempo = 120.0;
 	int32 numerator = 4;
 	int32 denominator = 4;
@@ -115,7 +116,10 @@ public:
 	// Appends and gives the id; returns the source, also when the lock could not be taken (then
 	// it was not added).
 	AudioSource* AddSource(AudioSource* source, uintptr_t id = 0);
-	AudioSource* AddSource(AudioSource* source, const void* key) { return AddSource(source, (uintptr_t)key); }
+	AudioSource* AddSource(AudioSource* source, const void* key)
+	{
+		return AddSource(source, (uintptr_t)key);
+	}
 	// Takes the source off the list; it is not deleted.
 	void RemoveSource(AudioSource* source);
 	// Source 0 (the song player) is read without the lock; other indices take it.
@@ -311,7 +315,7 @@ private:
 	int32 fAsioDriverIndex;
 	int32 fBufferFrames;
 	int32 fAsioSampleRate;
-	char fAsioDriverName[kDriverNameSize];  // the driver opened last
+	char fAsioDriverName[kDriverNameSize];    // the driver opened last
 	char fListedDriverName[kDriverNameSize];  // ApiDeviceName's answer
 	std::unique_ptr<CSoundOut> fWaveOut;
 	char fWaveDeviceName[kWaveDeviceNameSize];

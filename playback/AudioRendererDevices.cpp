@@ -127,7 +127,8 @@ status_t AudioRenderer::OpenDevice(const char* apiName, const char* deviceName, 
 				chosen = i;
 		}
 		if (chosen >= 0)
-			return _OpenDriver(chosen, sampleRate, milliseconds, channelPair, start, fListedDriverName);
+			return _OpenDriver(chosen, sampleRate, milliseconds, channelPair, start,
+				fListedDriverName);
 		_SetError("There is no JACK server named ", deviceName);
 	} else if (IsDriverApi(apiName)) {
 		_SetError("No JACK server is running.");
@@ -142,8 +143,8 @@ status_t AudioRenderer::OpenDevice(const char* apiName, const char* deviceName, 
 	return P_ERROR;
 }
 
-status_t AudioRenderer::_OpenDriver(int32 driverIndex, int32 sampleRate, int32 milliseconds, int32 channelPair,
-	bool start, const char* driverName)
+status_t AudioRenderer::_OpenDriver(int32 driverIndex, int32 sampleRate, int32 milliseconds,
+	int32 channelPair, bool start, const char* driverName)
 {
 	char name[kDriverNameSize];
 	CopyText(name, sizeof(name), driverName);

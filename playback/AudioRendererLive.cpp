@@ -2,9 +2,6 @@
 // and phrases timed from the device clock, and the silencing of instruments.
 #include "AudioRenderer.h"
 
-#include "InstrumentOutputs.h"
-#include "MidiDevices.h"
-#include "PluginEvents.h"
 #include "composition/Composition.h"
 #include "composition/EventBuffer.h"
 #include "composition/Track.h"
@@ -13,6 +10,10 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+
+#include "InstrumentOutputs.h"
+#include "MidiDevices.h"
+#include "PluginEvents.h"
 
 namespace {
 
@@ -27,16 +28,14 @@ struct LiveEvent {
 	uint8 data2;
 };
 
-uint8
-ZeroBased(int32 channel)
+uint8 ZeroBased(int32 channel)
 {
 	return channel >= 1 && channel <= 16 ? (uint8)(channel - 1) : 0;
 }
 
 
 // Into the plug-in's timed list under one hold of its event lock.
-void
-AddTimedEvents(VstInstance* instance, uint8 channel, const LiveEvent* events, int32 count)
+void AddTimedEvents(VstInstance* instance, uint8 channel, const LiveEvent* events, int32 count)
 {
 	PluginEventService* plugins = GetPluginEventService();
 	if (instance == nullptr || plugins == nullptr)
@@ -46,13 +45,14 @@ AddTimedEvents(VstInstance* instance, uint8 channel, const LiveEvent* events, in
 	if (lock == nullptr || list == nullptr || !lock->Lock())
 		return;
 	for (int32 i = 0; i < count; i++)
-		list->AddAtTime(events[i].time, events[i].status, events[i].data2, events[i].data1, channel);
+		list->AddAtTime(events[i].time, events[i].status, events[i].data2, events[i].data1,
+			channel);
 	lock->Unlock();
 }
 
 
-void
-DeliverEvents(const Instrument* instrument, uint8 channel, const LiveEvent* events, int32 count)
+void DeliverEvents(const Instrument* instrument, uint8 channel, const LiveEvent* events,
+	int32 count)
 {
 	if (instrument == nullptr)
 		return;
@@ -80,8 +80,7 @@ DeliverEvents(const Instrument* instrument, uint8 channel, const LiveEvent* even
 
 
 // The key switch and the controller of an articulation word, at the time; the count added.
-int32
-ArticulationEvents(uint32 articulation, uint64 time, LiveEvent* events)
+int32 ArticulationEvents(uint32 articulation, uint64 time, LiveEvent* events)
 {
 	int32 count = 0;
 	uint32 keySwitch = articulation >> 24;
@@ -94,8 +93,7 @@ ArticulationEvents(uint32 articulation, uint64 time, LiveEvent* events)
 }
 
 
-uint8
-PreviewVelocity(int32 velocity)
+uint8 PreviewVelocity(int32 velocity)
 {
 	if (velocity == 0)
 		return 64;
@@ -110,49 +108,44 @@ PreviewVelocity(int32 velocity)
 // #pragma mark - Plug-in live messages
 
 
-void
-AudioRenderer::VstNoteOn(VstInstance* instance, int32 channel, int32 key, int32 velocity)
+void AudioRenderer::VstNoteOn(VstInstance* instance, int32 channel, int32 key, int32 velocity)
 {
 	LiveEvent event{0, 0x90, (uint8)(key & 127), (uint8)(velocity & 127)};
 	AddTimedEvents(instance, (uint8)(channel & 15), &event, 1);
 }
 
 
-void
-AudioRenderer::VstNoteOff(VstInstance* instance, int32 channel, int32 key, int32 velocity)
+void AudioRenderer::VstNoteOff(VstInstance* instance, int32 channel, int32 key, int32 velocity)
 {
 	LiveEvent event{0, 0x80, (uint8)(key & 127), (uint8)(velocity & 127)};
 	AddTimedEvents(instance, (uint8)(channel & 15), &event, 1);
 }
 
 
-void
-AudioRenderer::VstController(VstInstance* instance, int32 channel, int32 controller, int32 value)
+void AudioRenderer::VstController(VstInstance* instance, int32 channel, int32 controller,
+	int32 value)
 {
 	LiveEvent event{0, 0xB0, (uint8)(controller & 127), (uint8)(value & 127)};
 	AddTimedEvents(instance, (uint8)(channel & 15), &event, 1);
 }
 
 
-void
-AudioRenderer::VstPitchBend(VstInstance* instance, int32 channel, int32 value)
+void AudioRenderer::VstPitchBend(VstInstance* instance, int32 channel, int32 value)
 {
 	LiveEvent event{0, 0xE0, (uint8)(value & 127), (uint8)((value >> 7) & 127)};
 	AddTimedEvents(instance, (uint8)(channel & 15), &event, 1);
 }
 
 
-void
-AudioRenderer::VstChannelPressure(VstInstance* instance, int32 channel, int32 value)
+void AudioRenderer::VstChannelPressure(VstInstance* instance, int32 channel, int32 value)
 {
 	LiveEvent event{0, 0xD0, (uint8)(value & 127), 0};
 	AddTimedEvents(instance, (uint8)(channel & 15), &event, 1);
 }
 
 
-void
-AudioRenderer::VstBankProgram(VstInstance* instance, int32 channel, int32 program, int32 bankMSB,
-	int32 bankLSB)
+void AudioRenderer::VstBankProgram(VstInstance* instance, int32 channel, int32 program,
+	int32 bankMSB, int32 bankLSB)
 {
 	const LiveEvent events[] = {
 		{0, 0xB0, 0, (uint8)(bankMSB & 127)},
@@ -166,8 +159,7 @@ AudioRenderer::VstBankProgram(VstInstance* instance, int32 channel, int32 progra
 // #pragma mark - Re-basing
 
 
-void
-AudioRenderer::ResetInstrumentQueues(Composition* composition)
+void AudioRenderer::ResetInstrumentQueues(Composition* composition)
 {
 	uint64 now = DeviceClock();
 	if (composition == nullptr)
@@ -175,8 +167,8 @@ AudioRenderer::ResetInstrumentQueues(Composition* composition)
 	PluginEventService* plugins = GetPluginEventService();
 	for (int32 i = 0; i < composition->CountTracks(); i++) {
 		VstInstance* instance = composition->TrackAt(i)->GetInstrument()->GetVstInstance();
-		PLocker* lock = instance != nullptr && plugins != nullptr ? plugins->EventLock(instance)
-			: nullptr;
+		PLocker* lock =
+			instance != nullptr && plugins != nullptr ? plugins->EventLock(instance) : nullptr;
 		if (lock != nullptr && lock->Lock()) {
 			plugins->TimedList(instance)->SetStartTime(now);
 			lock->Unlock();
@@ -194,16 +186,15 @@ AudioRenderer::ResetInstrumentQueues(Composition* composition)
 }
 
 
-void
-AudioRenderer::ResetInstrument(Instrument* instrument, int32 channel)
+void AudioRenderer::ResetInstrument(Instrument* instrument, int32 channel)
 {
 	uint64 now = DeviceClock();
 	if (instrument == nullptr)
 		return;
 	VstInstance* instance = instrument->GetVstInstance();
 	PluginEventService* plugins = GetPluginEventService();
-	PLocker* lock = instance != nullptr && plugins != nullptr ? plugins->EventLock(instance)
-		: nullptr;
+	PLocker* lock =
+		instance != nullptr && plugins != nullptr ? plugins->EventLock(instance) : nullptr;
 	if (lock != nullptr && lock->Lock()) {
 		plugins->TimedList(instance)->SetStartTime(now);
 		lock->Unlock();
@@ -217,8 +208,7 @@ AudioRenderer::ResetInstrument(Instrument* instrument, int32 channel)
 // #pragma mark - Previews
 
 
-uint64
-AudioRenderer::PreviewTime(uint64 now, float tempo, int32 ticks) const
+uint64 AudioRenderer::PreviewTime(uint64 now, float tempo, int32 ticks) const
 {
 	// An empty tempo map answers 0 BPM: the preview plays at 120 instead of dividing by zero.
 	if (!(tempo > 0.0f))
@@ -228,8 +218,7 @@ AudioRenderer::PreviewTime(uint64 now, float tempo, int32 ticks) const
 }
 
 
-void
-AudioRenderer::PreviewTrackNote(Track* track, int32 startTick, int32 lengthTicks, int32 key,
+void AudioRenderer::PreviewTrackNote(Track* track, int32 startTick, int32 lengthTicks, int32 key,
 	int32 velocity, uint32 articulation)
 {
 	if (track == nullptr)
@@ -247,8 +236,7 @@ AudioRenderer::PreviewTrackNote(Track* track, int32 startTick, int32 lengthTicks
 }
 
 
-void
-AudioRenderer::PlayPreview(Track* track, int32 lengthTicks, int32 key, int32 velocity,
+void AudioRenderer::PlayPreview(Track* track, int32 lengthTicks, int32 key, int32 velocity,
 	uint32 articulation)
 {
 	if (track == nullptr)
@@ -258,8 +246,7 @@ AudioRenderer::PlayPreview(Track* track, int32 lengthTicks, int32 key, int32 vel
 }
 
 
-void
-AudioRenderer::PreviewNote(float tempo, Instrument* instrument, int32 channel, int32 startTick,
+void AudioRenderer::PreviewNote(float tempo, Instrument* instrument, int32 channel, int32 startTick,
 	int32 lengthTicks, int32 key, int32 velocity, uint32 articulation)
 {
 	if (instrument == nullptr)
@@ -281,9 +268,8 @@ AudioRenderer::PreviewNote(float tempo, Instrument* instrument, int32 channel, i
 }
 
 
-void
-AudioRenderer::StartPreviewNote(Instrument* instrument, int32 channel, int32 key, int32 velocity,
-	uint32 articulation)
+void AudioRenderer::StartPreviewNote(Instrument* instrument, int32 channel, int32 key,
+	int32 velocity, uint32 articulation)
 {
 	uint64 now = DeviceClock();
 	LiveEvent events[kMaxLiveEvents];
@@ -293,8 +279,7 @@ AudioRenderer::StartPreviewNote(Instrument* instrument, int32 channel, int32 key
 }
 
 
-void
-AudioRenderer::PreviewPhraseOnTrack(Track* track, PlacedPhrase* placement, bool /*unused*/)
+void AudioRenderer::PreviewPhraseOnTrack(Track* track, PlacedPhrase* placement, bool /*unused*/)
 {
 	if (track == nullptr || placement == nullptr)
 		return;
@@ -309,8 +294,8 @@ AudioRenderer::PreviewPhraseOnTrack(Track* track, PlacedPhrase* placement, bool 
 	// event.
 	PluginEventService* plugins = GetPluginEventService();
 	VstInstance* instance = instrument->GetVstInstance();
-	PLocker* lock = instance != nullptr && plugins != nullptr ? plugins->EventLock(instance)
-		: nullptr;
+	PLocker* lock =
+		instance != nullptr && plugins != nullptr ? plugins->EventLock(instance) : nullptr;
 	bool locked = lock != nullptr && lock->Lock();
 	if (instrument->fKind == kInstrumentKindVST && !locked)
 		return;
@@ -325,7 +310,10 @@ AudioRenderer::PreviewPhraseOnTrack(Track* track, PlacedPhrase* placement, bool 
 		int32 velocity = (int32)(event->fLevel * 127.0f);
 		const LiveEvent pair[] = {
 			{PreviewTime(now, tempo, event->fStart > 0 ? event->fStart : 0), 0x90,
-				(uint8)event->fKey, (uint8)(velocity < 0 ? 0 : velocity > 127 ? 127 : velocity)},
+				(uint8)event->fKey,
+				(uint8)(velocity < 0     ? 0
+						: velocity > 127 ? 127
+										 : velocity)},
 			{PreviewTime(now, tempo, (event->fStart > 0 ? event->fStart : 0) + length), 0x80,
 				(uint8)event->fKey, 0},
 		};
@@ -344,8 +332,7 @@ AudioRenderer::PreviewPhraseOnTrack(Track* track, PlacedPhrase* placement, bool 
 // #pragma mark - Silencing
 
 
-void
-AudioRenderer::StopTrackNotes(Track* track)
+void AudioRenderer::StopTrackNotes(Track* track)
 {
 	if (track == nullptr)
 		return;
@@ -360,8 +347,7 @@ AudioRenderer::StopTrackNotes(Track* track)
 }
 
 
-void
-AudioRenderer::StopInstrumentNotes(Instrument* instrument, int32 channel)
+void AudioRenderer::StopInstrumentNotes(Instrument* instrument, int32 channel)
 {
 	if (instrument == nullptr)
 		return;
@@ -370,8 +356,8 @@ AudioRenderer::StopInstrumentNotes(Instrument* instrument, int32 channel)
 	if (instrument->fKind == kInstrumentKindVST) {
 		VstInstance* instance = instrument->GetVstInstance();
 		PluginEventService* plugins = GetPluginEventService();
-		PLocker* lock = instance != nullptr && plugins != nullptr ? plugins->EventLock(instance)
-			: nullptr;
+		PLocker* lock =
+			instance != nullptr && plugins != nullptr ? plugins->EventLock(instance) : nullptr;
 		if (lock == nullptr || !lock->Lock())
 			return;
 		EventBuffer* list = plugins->TimedList(instance);
@@ -394,15 +380,13 @@ AudioRenderer::StopInstrumentNotes(Instrument* instrument, int32 channel)
 }
 
 
-void
-AudioRenderer::StopPreviewNotes(Instrument* instrument, int32 channel)
+void AudioRenderer::StopPreviewNotes(Instrument* instrument, int32 channel)
 {
 	StopInstrumentNotes(instrument, channel);
 }
 
 
-void
-AudioRenderer::StopCompositionNotes(Composition* composition)
+void AudioRenderer::StopCompositionNotes(Composition* composition)
 {
 	if (composition == nullptr)
 		return;
@@ -418,8 +402,7 @@ AudioRenderer::StopCompositionNotes(Composition* composition)
 }
 
 
-void
-AudioRenderer::AllSoundOff(Composition* composition)
+void AudioRenderer::AllSoundOff(Composition* composition)
 {
 	uint64 now = DeviceClock();
 	PluginEventService* plugins = GetPluginEventService();

@@ -11,7 +11,7 @@ class Composition;
 struct AudioSourcePosition {
 	uint64 songSample = 0;  // song sample time of the engine time asked for
 	int32 tick = 0;
-	float tempo = 120.0f;   // beats per minute
+	float tempo = 120.0f;  // beats per minute
 	int32 beatsPerBar = 4;
 	bool playing = false;
 	bool playStateChanged = false;  // since the previous call
@@ -29,7 +29,8 @@ public:
 	// hand the block's events to the instruments. Writes no audio into mix (the synthesizer
 	// writes the whole block over it). blockStart is engine sample time; mix holds frames
 	// interleaved stereo floats, left and right frames floats each.
-	virtual void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left, float* right) = 0;
+	virtual void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left,
+		float* right) = 0;
 	// Render thread, under the renderer lock, after every instrument has rendered: add audio.
 	virtual void PostBlock(uint64 blockStart, int32 frames, float* mix) = 0;
 

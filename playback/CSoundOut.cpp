@@ -31,8 +31,7 @@ int32 ProbeSampleRate(const char* deviceName, WaveFormatTest test, int32 channel
 	return 0;
 }
 
-CSoundOut::CSoundOut(int32 bitsPerSample)
-	:
+CSoundOut::CSoundOut(int32 bitsPerSample) :
 	fBufferCount(2),
 	fFramesPerBuffer(1200),
 	fBytesPerSample(bitsPerSample / 8),
@@ -93,8 +92,8 @@ int32 CSoundOut::FramesForLatency(int32 rate, int32 milliseconds)
 	return (int32)frames;
 }
 
-status_t CSoundOut::OpenByName(const char* deviceName, int32 rate, int32 milliseconds, FillFunc fill,
-	void* cookie, int32 bufferCount)
+status_t CSoundOut::OpenByName(const char* deviceName, int32 rate, int32 milliseconds,
+	FillFunc fill, void* cookie, int32 bufferCount)
 {
 	fLastError[0] = '\0';
 	if (deviceName == nullptr || InitCheck() != P_OK) {
@@ -108,7 +107,8 @@ status_t CSoundOut::OpenByName(const char* deviceName, int32 rate, int32 millise
 			index = i;
 	}
 	if (index < 0) {
-		snprintf(fLastError, sizeof(fLastError), "There is no output device \"%.100s\".", deviceName);
+		snprintf(fLastError, sizeof(fLastError), "There is no output device \"%.100s\".",
+			deviceName);
 		return P_ERROR;
 	}
 	if (rate < 1 || rate > 768000) {
@@ -122,29 +122,32 @@ status_t CSoundOut::OpenByName(const char* deviceName, int32 rate, int32 millise
 	return P_OK;
 }
 
-bool CSoundOut::Start(const char* deviceName, int32 rate, int32 framesPerBuffer, FillFunc fill, void* cookie,
-	int32 bufferCount)
+bool CSoundOut::Start(const char* deviceName, int32 rate, int32 framesPerBuffer, FillFunc fill,
+	void* cookie, int32 bufferCount)
 {
 	Close();
 	if (bufferCount < kMinBuffers)
 		bufferCount = kMinBuffers;
 	if (bufferCount > kMaxBuffers)
 		bufferCount = kMaxBuffers;
-	if (framesPerBuffer < 1 || framesPerBuffer > kMaxFramesPerBuffer || rate < 1 || InitCheck() != P_OK) {
+	if (framesPerBuffer < 1 || framesPerBuffer > kMaxFramesPerBuffer || rate < 1
+		|| InitCheck() != P_OK) {
 		snprintf(fLastError, sizeof(fLastError), "Unusable output format.");
 		return false;
 	}
 	fFill = fill;
 	fCookie = cookie;
 	fBufferCount = bufferCount;
-	if (fPcm.Open(deviceName, (uint32_t)rate, 2, (uint32_t)framesPerBuffer, (uint32_t)bufferCount) != 0) {
+	if (fPcm.Open(deviceName, (uint32_t)rate, 2, (uint32_t)framesPerBuffer, (uint32_t)bufferCount)
+		!= 0) {
 		snprintf(fLastError, sizeof(fLastError), "%s", fPcm.LastError());
 		return false;
 	}
 	// The device may settle on another period; the buffers follow what it plays.
 	int32 period = (int32)fPcm.PeriodFrames();
 	if (period < 1 || period > kMaxFramesPerBuffer) {
-		snprintf(fLastError, sizeof(fLastError), "The device asked for periods of %d frames.", (int)period);
+		snprintf(fLastError, sizeof(fLastError), "The device asked for periods of %d frames.",
+			(int)period);
 		fPcm.Close();
 		return false;
 	}
@@ -260,7 +263,8 @@ void CSoundOut::_Refill()
 			anchor = PlatMonotonicMicroseconds();
 			periodsSinceAnchor = 0;
 		} else if (++periodsSinceAnchor > fBufferCount) {
-			PlatSleepUntilMonotonic(anchor + (periodsSinceAnchor - fBufferCount) * periodMicroseconds);
+			PlatSleepUntilMonotonic(
+				anchor + (periodsSinceAnchor - fBufferCount) * periodMicroseconds);
 		}
 	}
 }

@@ -55,11 +55,11 @@ public:
 
 	// Only a device of the list opens (a name from a settings file never reaches ALSA unchecked).
 	// Rate below 1: probed, else 48000. 0, or -1 with LastError set.
-	[[nodiscard]] status_t OpenByName(const char* deviceName, int32 rate, int32 milliseconds, FillFunc fill,
-		void* cookie, int32 bufferCount);
+	[[nodiscard]] status_t OpenByName(const char* deviceName, int32 rate, int32 milliseconds,
+		FillFunc fill, void* cookie, int32 bufferCount);
 	// Opens the device, fills and writes every buffer, starts the refill thread.
-	[[nodiscard]] bool Start(const char* deviceName, int32 rate, int32 framesPerBuffer, FillFunc fill,
-		void* cookie, int32 bufferCount);
+	[[nodiscard]] bool Start(const char* deviceName, int32 rate, int32 framesPerBuffer,
+		FillFunc fill, void* cookie, int32 bufferCount);
 	// Signals the refill thread, joins it and closes the device; safe when nothing is open.
 	void Close();
 	void Pause();

@@ -8,8 +8,7 @@
 #include "platform/PlatAudioClock.h"
 #include "platform/PlatTime.h"
 
-ClockedDevice::ClockedDevice()
-	:
+ClockedDevice::ClockedDevice() :
 	fFill(nullptr),
 	fFillCookie(nullptr),
 	fCapture(nullptr),
@@ -90,7 +89,8 @@ void ClockedDevice::_Period()
 	fFill(fFillCookie, fLeft.get(), fRight.get(), fPeriodFrames);
 	CaptureFunc capture = fCapture.load(std::memory_order_acquire);
 	if (capture != nullptr)
-		capture(fCaptureCookie.load(std::memory_order_acquire), fLeft.get(), fRight.get(), fPeriodFrames);
+		capture(fCaptureCookie.load(std::memory_order_acquire), fLeft.get(), fRight.get(),
+			fPeriodFrames);
 	fPeriods.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -27,8 +27,8 @@ public:
 
 	// Caller's thread. Buffers for periodFrames (1 .. kMaxPeriodFrames) are made here; with
 	// paced false no thread runs and Step drives the device. 0, or P_BAD_VALUE.
-	[[nodiscard]] status_t Start(int32 sampleRate, int32 periodFrames, FillFunc fill, void* fillCookie,
-		bool paced = true);
+	[[nodiscard]] status_t Start(int32 sampleRate, int32 periodFrames, FillFunc fill,
+		void* fillCookie, bool paced = true);
 	// Signals the thread and joins it; safe when not started.
 	void Stop();
 	// Caller's thread, unpaced devices only: one period now.

@@ -12,8 +12,7 @@ namespace {
 constexpr int64 kTimerDueNanoseconds = 100000000;
 constexpr int64 kTimerPeriodNanoseconds = 1000000;
 
-void
-AddNanoseconds(timespec* time, int64 nanoseconds)
+void AddNanoseconds(timespec* time, int64 nanoseconds)
 {
 	int64 total = time->tv_nsec + nanoseconds;
 	time->tv_sec += total / 1000000000;
@@ -23,8 +22,7 @@ AddNanoseconds(timespec* time, int64 nanoseconds)
 }  // namespace
 
 
-EventScheduler::EventScheduler(bool startTimer)
-	:
+EventScheduler::EventScheduler(bool startTimer) :
 	fClockSource(nullptr),
 	fClockFunction(nullptr),
 	fTimer(),
@@ -52,8 +50,7 @@ EventScheduler::~EventScheduler()
 }
 
 
-void*
-EventScheduler::_TimerMain(void* argument)
+void* EventScheduler::_TimerMain(void* argument)
 {
 	EventScheduler* scheduler = (EventScheduler*)argument;
 	timespec next;
@@ -78,8 +75,7 @@ EventScheduler::_TimerMain(void* argument)
 }
 
 
-uint64
-EventScheduler::Clock() const
+uint64 EventScheduler::Clock() const
 {
 	const std::atomic<uint64>* source = fClockSource.load();
 	if (source != nullptr)
@@ -89,8 +85,7 @@ EventScheduler::Clock() const
 }
 
 
-bool
-EventScheduler::Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user,
+bool EventScheduler::Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user,
 	uint8 byte0, uint8 byte1, uint8 byte2, uint8 byte3)
 {
 	uint64 due = absolute ? time : time + Clock();
@@ -123,8 +118,7 @@ EventScheduler::Schedule(uint64 time, bool absolute, ScheduledEventFunc callback
 }
 
 
-void
-EventScheduler::CancelAfter(uint64 time)
+void EventScheduler::CancelAfter(uint64 time)
 {
 	PlatMutexLocker locker(fLock);
 	for (ScheduledEvent& slot : fSlots) {
@@ -139,8 +133,7 @@ EventScheduler::CancelAfter(uint64 time)
 }
 
 
-void
-EventScheduler::Reset()
+void EventScheduler::Reset()
 {
 	PlatMutexLocker locker(fLock);
 	for (ScheduledEvent& slot : fSlots)
@@ -149,8 +142,7 @@ EventScheduler::Reset()
 }
 
 
-void
-EventScheduler::Dispatch()
+void EventScheduler::Dispatch()
 {
 	if (!fEnabled.load())
 		return;
@@ -171,8 +163,7 @@ EventScheduler::Dispatch()
 }
 
 
-int32
-EventScheduler::FindFreeSlot() const
+int32 EventScheduler::FindFreeSlot() const
 {
 	for (int32 i = 0; i < kSlotCount; i++) {
 		if (_IsFree(fSlots[i]))
@@ -182,16 +173,14 @@ EventScheduler::FindFreeSlot() const
 }
 
 
-int32
-EventScheduler::CountPending()
+int32 EventScheduler::CountPending()
 {
 	PlatMutexLocker locker(fLock);
 	return fPending.CountItems();
 }
 
 
-bool
-EventScheduler::PendingAt(int32 index, ScheduledEvent* entry)
+bool EventScheduler::PendingAt(int32 index, ScheduledEvent* entry)
 {
 	PlatMutexLocker locker(fLock);
 	const ScheduledEvent* slot = (const ScheduledEvent*)fPending.ItemAt(index);
@@ -202,15 +191,13 @@ EventScheduler::PendingAt(int32 index, ScheduledEvent* entry)
 }
 
 
-uint64
-EventScheduler::HighResolutionCounter()
+uint64 EventScheduler::HighResolutionCounter()
 {
 	return (uint64)PlatMonotonicMicroseconds();
 }
 
 
-uint64
-EventScheduler::HighResolutionFrequency()
+uint64 EventScheduler::HighResolutionFrequency()
 {
 	return 1000000;
 }

@@ -45,8 +45,8 @@ public:
 	uint64 Clock() const;
 
 	// A relative time is added to Clock(). False when every slot is in use (nothing is added).
-	bool Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user,
-		uint8 byte0, uint8 byte1, uint8 byte2, uint8 byte3);
+	bool Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user, uint8 byte0,
+		uint8 byte1, uint8 byte2, uint8 byte3);
 	// Frees every entry later than the time.
 	void CancelAfter(uint64 time);
 	// Frees every slot and empties the pending list.

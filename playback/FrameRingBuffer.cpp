@@ -6,8 +6,7 @@
 
 #include "SampleConversion.h"
 
-FrameRingBuffer::FrameRingBuffer(int32 initialFrames, int32 maximumFrames, int32 frameSize)
-	:
+FrameRingBuffer::FrameRingBuffer(int32 initialFrames, int32 maximumFrames, int32 frameSize) :
 	fFrameSize(frameSize > 0 ? frameSize : 0),
 	fMaximumFrames(maximumFrames > initialFrames ? maximumFrames : initialFrames),
 	fCapacity(initialFrames > 0 ? initialFrames : 0),
@@ -105,7 +104,8 @@ status_t FrameRingBuffer::Write(const void* source, int32 frames)
 	const uint8* bytes = (const uint8*)source;
 	memcpy(_FrameAt(writeIndex), bytes, (size_t)first * fFrameSize);
 	if (first < frames)
-		memcpy(fStorage.get(), bytes + (size_t)first * fFrameSize, (size_t)(frames - first) * fFrameSize);
+		memcpy(fStorage.get(), bytes + (size_t)first * fFrameSize,
+			(size_t)(frames - first) * fFrameSize);
 	fWriteIndex.store(writeIndex + (uint64)frames, std::memory_order_release);
 	return P_OK;
 }
@@ -131,7 +131,8 @@ status_t FrameRingBuffer::ReadInto(void* destination, int32 frames, int32* count
 	if (taken > 0) {
 		memcpy(bytes, _FrameAt(readIndex), (size_t)first * fFrameSize);
 		if (first < taken)
-			memcpy(bytes + (size_t)first * fFrameSize, fStorage.get(), (size_t)(taken - first) * fFrameSize);
+			memcpy(bytes + (size_t)first * fFrameSize, fStorage.get(),
+				(size_t)(taken - first) * fFrameSize);
 		fReadIndex.store(readIndex + (uint64)taken, std::memory_order_release);
 	}
 	_CountRead(taken);

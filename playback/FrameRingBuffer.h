@@ -73,7 +73,10 @@ public:
 
 private:
 	uint8* _FrameAt(uint64 index) const;
-	int32 _Held(uint64 readIndex, uint64 writeIndex) const { return (int32)(writeIndex - readIndex); }
+	int32 _Held(uint64 readIndex, uint64 writeIndex) const
+	{
+		return (int32)(writeIndex - readIndex);
+	}
 	void _CountRead(int32 frames);
 
 	const int32 fFrameSize;

@@ -14,24 +14,21 @@ std::atomic<MidiDevices*> sMidi{nullptr};
 }  // namespace
 
 
-void
-SetInstrumentOutputs(SynthEventSink* synth, MidiDevices* midi)
+void SetInstrumentOutputs(SynthEventSink* synth, MidiDevices* midi)
 {
 	sSynth.store(synth);
 	sMidi.store(midi);
 }
 
 
-SynthEventSink*
-SynthOutput()
+SynthEventSink* SynthOutput()
 {
 	SynthEventSink* synth = sSynth.load();
 	return synth != nullptr ? synth : SoundFontManager::Instance();
 }
 
 
-MidiDevices*
-MidiOutput()
+MidiDevices* MidiOutput()
 {
 	MidiDevices* midi = sMidi.load();
 	return midi != nullptr ? midi : MidiDevices::Get();

@@ -50,8 +50,7 @@ PlatJackClient& JackAsioDriver::SharedClient(const char* serverName)
 	return *sClient;
 }
 
-JackAsioDriver::JackAsioDriver(const char* serverName)
-	:
+JackAsioDriver::JackAsioDriver(const char* serverName) :
 	fClient(SharedClient(serverName)),
 	fChannelCount(0),
 	fBufferSize(0),
@@ -88,7 +87,8 @@ status_t JackAsioDriver::GetChannels(int32* inputs, int32* outputs)
 	return 0;
 }
 
-status_t JackAsioDriver::GetBufferSize(int32* minimum, int32* maximum, int32* preferred, int32* granularity)
+status_t JackAsioDriver::GetBufferSize(int32* minimum, int32* maximum, int32* preferred,
+	int32* granularity)
 {
 	if (!fClient.IsOpen())
 		return -1;
@@ -186,7 +186,8 @@ status_t JackAsioDriver::GetChannelInfo(AsioChannelInfo* info)
 			continue;
 		info->isActive = 1;
 		snprintf(info->name, sizeof(info->name), "%s",
-			channel.isInput ? fClient.InputPortName(channel.port) : fClient.OutputPortName(channel.port));
+			channel.isInput ? fClient.InputPortName(channel.port)
+							: fClient.OutputPortName(channel.port));
 	}
 	return 0;
 }
@@ -320,14 +321,13 @@ void JackAsioDriver::_Notice(void*, uint32_t notices)
 	if ((notices & PlatJackClient::kNoticeShutdown) != 0)
 		callbacks->asioMessage(callbacks->cookie, kAsioResetRequest, 0, nullptr, nullptr);
 	if ((notices & PlatJackClient::kNoticeBufferSize) != 0)
-		callbacks->asioMessage(callbacks->cookie, kAsioBufferSizeChange, (int32)driver->fClient.BufferSize(), nullptr,
-			nullptr);
+		callbacks->asioMessage(callbacks->cookie, kAsioBufferSizeChange,
+			(int32)driver->fClient.BufferSize(), nullptr, nullptr);
 	if ((notices & PlatJackClient::kNoticeSampleRate) != 0)
 		callbacks->sampleRateDidChange(callbacks->cookie, (double)driver->fClient.SampleRate());
 }
 
-JackDriverList::JackDriverList()
-	: fAvailable(false)
+JackDriverList::JackDriverList() : fAvailable(false)
 {
 	snprintf(fServerName, sizeof(fServerName), "%s", PlatJackDefaultServerName());
 	fLastError[0] = '\0';

@@ -10,8 +10,9 @@
 #include <atomic>
 #include <memory>
 
-#include "AsioDriver.h"
 #include "platform/PlatJackAudio.h"
+
+#include "AsioDriver.h"
 
 class JackAsioDriver : public AsioDriver {
 public:
@@ -27,7 +28,8 @@ public:
 	bool Init(void* systemReference) override;
 	status_t GetChannels(int32* inputs, int32* outputs) override;
 	// The server's size is the only one: minimum, maximum and preferred are all of it.
-	status_t GetBufferSize(int32* minimum, int32* maximum, int32* preferred, int32* granularity) override;
+	status_t GetBufferSize(int32* minimum, int32* maximum, int32* preferred,
+		int32* granularity) override;
 	// The server's rate is fixed; asking for another fails.
 	status_t SetSampleRate(double rate) override;
 	status_t GetSampleRate(double* rate) override;

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "AudioRenderer.h"
-#include "SoundFontManager.h"
 #include "composition/Track.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
@@ -16,6 +14,9 @@
 #include "platform/PlatJackMidi.h"
 #include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
+
+#include "AudioRenderer.h"
+#include "SoundFontManager.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ std::atomic<int32> sTargetChannel{0};
 std::atomic<Instrument*> sDefaultInstrument{nullptr};
 std::atomic<MidiDevices*> sDevices{nullptr};
 
-uint32
-PackMessage(uint8 status, uint8 data1, uint8 data2)
+uint32 PackMessage(uint8 status, uint8 data1, uint8 data2)
 {
 	return (uint32)status | ((uint32)(data1 & 0x7F) << 8) | ((uint32)(data2 & 0x7F) << 16);
 }
@@ -39,8 +39,7 @@ PackMessage(uint8 status, uint8 data1, uint8 data2)
 }  // namespace
 
 
-MidiDevices*
-MidiDevices::Get()
+MidiDevices* MidiDevices::Get()
 {
 	static MidiDevices* sObject = [] {
 		MidiDevices* devices = new MidiDevices(true);
@@ -63,8 +62,7 @@ MidiDevices::Get()
 }
 
 
-MidiDevices::MidiDevices(bool startTimer)
-	:
+MidiDevices::MidiDevices(bool startTimer) :
 	fOutputId(-1),
 	fInputId(-1),
 	fOutputLock(true),
@@ -118,16 +116,14 @@ MidiDevices::~MidiDevices()
 }
 
 
-void
-MidiDevices::AddBackend(PlatMidiBackend* backend)
+void MidiDevices::AddBackend(PlatMidiBackend* backend)
 {
 	if (backend != nullptr)
 		fBackends.AddItem(backend);
 }
 
 
-void
-MidiDevices::Close()
+void MidiDevices::Close()
 {
 	fRecording.store(false);
 	{
@@ -153,8 +149,7 @@ MidiDevices::Close()
 // #pragma mark - Ports
 
 
-int32
-MidiDevices::_CountDevices(bool outputs)
+int32 MidiDevices::_CountDevices(bool outputs)
 {
 	int32 count = 0;
 	for (int32 i = 0; i < fBackends.CountItems(); i++) {
@@ -165,8 +160,7 @@ MidiDevices::_CountDevices(bool outputs)
 }
 
 
-bool
-MidiDevices::_FindDevice(bool outputs, int32 deviceId, PlatMidiBackend** backend, int32* index)
+bool MidiDevices::_FindDevice(bool outputs, int32 deviceId, PlatMidiBackend** backend, int32* index)
 {
 	if (deviceId < 0)
 		return false;
@@ -185,20 +179,18 @@ MidiDevices::_FindDevice(bool outputs, int32 deviceId, PlatMidiBackend** backend
 }
 
 
-bool
-MidiDevices::_DeviceName(bool outputs, int32 deviceId, char* name)
+bool MidiDevices::_DeviceName(bool outputs, int32 deviceId, char* name)
 {
 	PlatMidiBackend* backend = nullptr;
 	int32 index = 0;
 	if (!_FindDevice(outputs, deviceId, &backend, &index))
 		return false;
 	return outputs ? backend->OutputName(index, name, kMidiDeviceNameSize)
-		: backend->InputName(index, name, kMidiDeviceNameSize);
+				   : backend->InputName(index, name, kMidiDeviceNameSize);
 }
 
 
-status_t
-MidiDevices::OpenOut(int32 deviceId)
+status_t MidiDevices::OpenOut(int32 deviceId)
 {
 	PlatMutexLocker locker(fOutputLock);
 	if (fOutput != nullptr && fOutputId == deviceId)
@@ -217,8 +209,7 @@ MidiDevices::OpenOut(int32 deviceId)
 }
 
 
-status_t
-MidiDevices::SelectOutByName(const char* name)
+status_t MidiDevices::SelectOutByName(const char* name)
 {
 	if (name == nullptr)
 		return P_ERROR;
@@ -238,8 +229,7 @@ MidiDevices::SelectOutByName(const char* name)
 }
 
 
-status_t
-MidiDevices::OpenIn(int32 deviceId)
+status_t MidiDevices::OpenIn(int32 deviceId)
 {
 	// Not the output lock: the input thread sends play-through while it holds its own lock.
 	PlatMutexLocker locker(fInputLock);
@@ -262,8 +252,7 @@ MidiDevices::OpenIn(int32 deviceId)
 }
 
 
-status_t
-MidiDevices::SelectInByName(const char* name)
+status_t MidiDevices::SelectInByName(const char* name)
 {
 	if (name == nullptr)
 		return P_ERROR;
@@ -277,8 +266,7 @@ MidiDevices::SelectInByName(const char* name)
 }
 
 
-int32
-MidiDevices::ListOuts(PList* list)
+int32 MidiDevices::ListOuts(PList* list)
 {
 	if (list == nullptr)
 		return 0;
@@ -294,8 +282,7 @@ MidiDevices::ListOuts(PList* list)
 }
 
 
-int32
-MidiDevices::ListIns(PList* list)
+int32 MidiDevices::ListIns(PList* list)
 {
 	if (list == nullptr)
 		return 0;
@@ -311,8 +298,7 @@ MidiDevices::ListIns(PList* list)
 }
 
 
-void
-MidiDevices::FirstInName(char* name)
+void MidiDevices::FirstInName(char* name)
 {
 	if (name == nullptr)
 		return;
@@ -321,8 +307,7 @@ MidiDevices::FirstInName(char* name)
 }
 
 
-void
-MidiDevices::DefaultOutName(char* name)
+void MidiDevices::DefaultOutName(char* name)
 {
 	if (name == nullptr)
 		return;
@@ -341,8 +326,7 @@ MidiDevices::DefaultOutName(char* name)
 // #pragma mark - Senders
 
 
-void
-MidiDevices::SendShortMessage(uint32 message)
+void MidiDevices::SendShortMessage(uint32 message)
 {
 	PlatMutexLocker locker(fOutputLock);
 	if (fOutput != nullptr)
@@ -350,52 +334,44 @@ MidiDevices::SendShortMessage(uint32 message)
 }
 
 
-void
-MidiDevices::SendNoteOn(int32 channel, int32 key, int32 velocity)
+void MidiDevices::SendNoteOn(int32 channel, int32 key, int32 velocity)
 {
 	SendShortMessage(PackMessage((uint8)(0x90 + (channel & 15)), (uint8)key, (uint8)velocity));
 }
 
 
-void
-MidiDevices::SendNoteOff(int32 channel, int32 key, int32 velocity)
+void MidiDevices::SendNoteOff(int32 channel, int32 key, int32 velocity)
 {
 	SendShortMessage(PackMessage((uint8)(0x80 + (channel & 15)), (uint8)key, (uint8)velocity));
 }
 
 
-void
-MidiDevices::SendController(int32 channel, int32 controller, int32 value)
+void MidiDevices::SendController(int32 channel, int32 controller, int32 value)
 {
-	SendShortMessage(PackMessage((uint8)(0xB0 + (channel & 15)), (uint8)controller,
-		(uint8)value));
+	SendShortMessage(PackMessage((uint8)(0xB0 + (channel & 15)), (uint8)controller, (uint8)value));
 }
 
 
-void
-MidiDevices::SendProgramChange(int32 channel, int32 program)
+void MidiDevices::SendProgramChange(int32 channel, int32 program)
 {
 	SendShortMessage(PackMessage((uint8)(0xC0 + (channel & 15)), (uint8)program, 0));
 }
 
 
-void
-MidiDevices::SendPitchBend(int32 channel, int32 value)
+void MidiDevices::SendPitchBend(int32 channel, int32 value)
 {
 	SendShortMessage(PackMessage((uint8)(0xE0 + (channel & 15)), (uint8)(value & 127),
 		(uint8)((value >> 7) & 127)));
 }
 
 
-void
-MidiDevices::SendChannelPressure(int32 channel, int32 value)
+void MidiDevices::SendChannelPressure(int32 channel, int32 value)
 {
 	SendShortMessage(PackMessage((uint8)(0xD0 + (channel & 15)), (uint8)(value & 127), 0));
 }
 
 
-void
-MidiDevices::SendScheduledMessage(ScheduledEvent* event)
+void MidiDevices::SendScheduledMessage(ScheduledEvent* event)
 {
 	MidiDevices* devices = (MidiDevices*)event->fUser;
 	if (devices == nullptr)
@@ -408,15 +384,13 @@ MidiDevices::SendScheduledMessage(ScheduledEvent* event)
 // #pragma mark - Input
 
 
-uint32
-MidiDevices::NowMilliseconds()
+uint32 MidiDevices::NowMilliseconds()
 {
 	return (uint32)(PlatMonotonicMicroseconds() / 1000);
 }
 
 
-void
-MidiDevices::_InputCallback(void* cookie, uint32 message)
+void MidiDevices::_InputCallback(void* cookie, uint32 message)
 {
 	MidiDevices* self = (MidiDevices*)cookie;
 	if ((message & 0xF0) >= 0xF0)
@@ -428,8 +402,7 @@ MidiDevices::_InputCallback(void* cookie, uint32 message)
 }
 
 
-void
-MidiDevices::HandleInput(uint32 message, int64 time)
+void MidiDevices::HandleInput(uint32 message, int64 time)
 {
 	uint8 status = (uint8)(message & 0xF0);
 	uint8 data1 = (uint8)((message >> 8) & 0x7F);
@@ -478,8 +451,7 @@ MidiDevices::HandleInput(uint32 message, int64 time)
 }
 
 
-void
-MidiDevices::_PlayThrough(uint8 status, uint8 data1, uint8 data2)
+void MidiDevices::_PlayThrough(uint8 status, uint8 data1, uint8 data2)
 {
 	Instrument* target = sTarget.load();
 	int32 channel = sTargetChannel.load();
@@ -564,8 +536,7 @@ MidiDevices::_PlayThrough(uint8 status, uint8 data1, uint8 data2)
 }
 
 
-void
-MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
+void MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
 {
 	for (int32 i = 0; i < fListenerCount; i++) {
 		if (fListeners[i].fCallback == listener && fListeners[i].fCookie == cookie)
@@ -582,16 +553,14 @@ MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
 }
 
 
-void
-MidiDevices::_ClearHeldNotes()
+void MidiDevices::_ClearHeldNotes()
 {
 	for (std::atomic<uint8>& key : fHeldNotes)
 		key.store(0, std::memory_order_relaxed);
 }
 
 
-void
-MidiDevices::CopyHeldNotes(uint8* keys) const
+void MidiDevices::CopyHeldNotes(uint8* keys) const
 {
 	if (keys == nullptr)
 		return;
@@ -600,8 +569,7 @@ MidiDevices::CopyHeldNotes(uint8* keys) const
 }
 
 
-void
-MidiDevices::ReleaseHeldNotes()
+void MidiDevices::ReleaseHeldNotes()
 {
 	if (fHeldNoteCount.load() <= 0)
 		return;
@@ -615,8 +583,7 @@ MidiDevices::ReleaseHeldNotes()
 // #pragma mark - Recording
 
 
-void
-MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int32 silenceTimeout,
+void MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int32 silenceTimeout,
 	int32 noInputTimeout)
 {
 	{
@@ -639,8 +606,7 @@ MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int32 sil
 }
 
 
-void
-MidiDevices::AddRecordedEvent(uint32 time, uint32 message)
+void MidiDevices::AddRecordedEvent(uint32 time, uint32 message)
 {
 	PlatMutexLocker locker(fRecordLock);
 	if (fRecordBuffer == nullptr) {
@@ -668,8 +634,7 @@ MidiDevices::AddRecordedEvent(uint32 time, uint32 message)
 }
 
 
-void
-MidiDevices::RecordedEventAt(int32 index, int32* time, int32* message) const
+void MidiDevices::RecordedEventAt(int32 index, int32* time, int32* message) const
 {
 	PlatMutexLocker locker(fRecordLock);
 	bool valid = index >= 0 && index < fRecordCount.load() && fRecordBuffer != nullptr;
@@ -680,8 +645,7 @@ MidiDevices::RecordedEventAt(int32 index, int32* time, int32* message) const
 }
 
 
-void
-MidiDevices::TakeRecording(int32* count, uint32** pairs)
+void MidiDevices::TakeRecording(int32* count, uint32** pairs)
 {
 	PlatMutexLocker locker(fRecordLock);
 	uint32* copy = nullptr;
@@ -705,8 +669,7 @@ MidiDevices::TakeRecording(int32* count, uint32** pairs)
 }
 
 
-void*
-MidiDevices::_RecordTimerMain(void* argument)
+void* MidiDevices::_RecordTimerMain(void* argument)
 {
 	MidiDevices* self = (MidiDevices*)argument;
 	while (!self->fQuit.load()) {
@@ -718,8 +681,7 @@ MidiDevices::_RecordTimerMain(void* argument)
 }
 
 
-void
-MidiDevices::_CheckTimeouts()
+void MidiDevices::_CheckTimeouts()
 {
 	if (!fRecording.load())
 		return;
@@ -741,16 +703,14 @@ MidiDevices::_CheckTimeouts()
 }
 
 
-void
-MidiDevices::SetSyncInfo(uint32 syncWord, uint32 latency)
+void MidiDevices::SetSyncInfo(uint32 syncWord, uint32 latency)
 {
 	fSyncInfo[0] = syncWord;
 	fSyncInfo[1] = latency;
 }
 
 
-void
-MidiDevices::SetSyncParameters(uint32 a, uint32 b, uint32 c)
+void MidiDevices::SetSyncParameters(uint32 a, uint32 b, uint32 c)
 {
 	fSyncParameters[0] = a;
 	fSyncParameters[1] = b;
@@ -761,8 +721,7 @@ MidiDevices::SetSyncParameters(uint32 a, uint32 b, uint32 c)
 // #pragma mark - Input target
 
 
-void
-SetMidiInputTarget(Track* track, void* /*unused*/, Instrument* defaultInstrument)
+void SetMidiInputTarget(Track* track, void* /*unused*/, Instrument* defaultInstrument)
 {
 	if (defaultInstrument != nullptr)
 		sDefaultInstrument.store(defaultInstrument);
@@ -779,15 +738,13 @@ SetMidiInputTarget(Track* track, void* /*unused*/, Instrument* defaultInstrument
 }
 
 
-void
-SetMidiInputDefaultInstrument(Instrument* instrument)
+void SetMidiInputDefaultInstrument(Instrument* instrument)
 {
 	sDefaultInstrument.store(instrument);
 }
 
 
-Instrument*
-GetMidiInputTarget(int32* channel)
+Instrument* GetMidiInputTarget(int32* channel)
 {
 	Instrument* target = sTarget.load();
 	if (channel != nullptr)

@@ -9,11 +9,12 @@
 
 #include <pthread.h>
 
-#include "EventScheduler.h"
 #include "framework/PList.h"
 #include "framework/PTypes.h"
 #include "platform/PlatMidiPort.h"
 #include "platform/PlatMutex.h"
+
+#include "EventScheduler.h"
 
 class Instrument;
 class PLooper;

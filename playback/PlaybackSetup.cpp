@@ -1,12 +1,13 @@
 // Wiring of the instruments into the audio engine, and the default SoundFonts.
 #include "PlaybackSetup.h"
 
+#include "platform/PlatFile.h"
+#include "platform/PlatUserFolder.h"
+
 #include "AudioRenderer.h"
 #include "MidiDevices.h"
 #include "SoundFontImage.h"
 #include "SoundFontManager.h"
-#include "platform/PlatFile.h"
-#include "platform/PlatUserFolder.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ constexpr const char* kDebianDefaultGM = "/usr/share/sounds/sf2/default-GM.sf2";
 }  // namespace
 
 
-status_t
-AttachInstrumentsToEngine(AudioRenderer* engine, MidiDevices* midi, SoundFontManager* synth)
+status_t AttachInstrumentsToEngine(AudioRenderer* engine, MidiDevices* midi,
+	SoundFontManager* synth)
 {
 	if (engine == nullptr)
 		return P_BAD_VALUE;
@@ -33,8 +34,7 @@ AttachInstrumentsToEngine(AudioRenderer* engine, MidiDevices* midi, SoundFontMan
 }
 
 
-void
-DetachInstrumentsFromEngine(AudioRenderer* engine, MidiDevices* midi, SoundFontManager* synth)
+void DetachInstrumentsFromEngine(AudioRenderer* engine, MidiDevices* midi, SoundFontManager* synth)
 {
 	if (engine == nullptr)
 		return;
@@ -48,8 +48,7 @@ DetachInstrumentsFromEngine(AudioRenderer* engine, MidiDevices* midi, SoundFontM
 }
 
 
-std::string
-FindDefaultSoundFont()
+std::string FindDefaultSoundFont()
 {
 	std::string user = PlatUserDataFolder();
 	if (!user.empty()) {
@@ -67,8 +66,7 @@ FindDefaultSoundFont()
 }
 
 
-std::string
-EnsureUserClickSoundFont()
+std::string EnsureUserClickSoundFont()
 {
 	std::string user = PlatUserDataFolder();
 	if (user.empty())

@@ -13,8 +13,8 @@ class SoundFontManager;
 
 // The process's MIDI devices and synthesizer unless others are given. P_ERROR when the engine
 // refuses the synthesizer.
-[[nodiscard]] status_t AttachInstrumentsToEngine(AudioRenderer* engine,
-	MidiDevices* midi = nullptr, SoundFontManager* synth = nullptr);
+[[nodiscard]] status_t AttachInstrumentsToEngine(AudioRenderer* engine, MidiDevices* midi = nullptr,
+	SoundFontManager* synth = nullptr);
 void DetachInstrumentsFromEngine(AudioRenderer* engine, MidiDevices* midi = nullptr,
 	SoundFontManager* synth = nullptr);
 

@@ -29,15 +29,13 @@ std::atomic<PluginEventService*> sService{nullptr};
 }  // namespace
 
 
-void
-SetPluginEventService(PluginEventService* service)
+void SetPluginEventService(PluginEventService* service)
 {
 	sService.store(service, std::memory_order_release);
 }
 
 
-PluginEventService*
-GetPluginEventService()
+PluginEventService* GetPluginEventService()
 {
 	PluginEventService* service = sService.load(std::memory_order_acquire);
 	return service != nullptr ? service : &sInstanceEvents;

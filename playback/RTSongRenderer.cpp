@@ -3,10 +3,6 @@
 
 #include <new>
 
-#include "AudioRenderer.h"
-#include "InstrumentOutputs.h"
-#include "MidiDevices.h"
-#include "PluginEvents.h"
 #include "composition/Composition.h"
 #include "composition/EventBuffer.h"
 #include "composition/StructureUnit.h"
@@ -14,13 +10,17 @@
 #include "music/Chord.h"
 #include "music/Instrument.h"
 
+#include "AudioRenderer.h"
+#include "InstrumentOutputs.h"
+#include "MidiDevices.h"
+#include "PluginEvents.h"
+
 namespace {
 
 // Released before every all-notes-off: a held pedal would keep the released notes sounding.
 constexpr uint8 kSustainController = 64;
 
-uint8
-TrackChannel(const Track* track)
+uint8 TrackChannel(const Track* track)
 {
 	uint8 channel = track->MidiChannel();
 	return channel >= 1 && channel <= 16 ? (uint8)(channel - 1) : 0;
@@ -30,8 +30,7 @@ TrackChannel(const Track* track)
 
 
 RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
-	bool finishWhenStopped, bool callbacksEnabled)
-	:
+	bool finishWhenStopped, bool callbacksEnabled) :
 	fBlockCountdown(0),
 	fComposition(composition),
 	fWindowStartTick(-1),
@@ -81,8 +80,7 @@ RTSongRenderer::~RTSongRenderer()
 }
 
 
-bool
-RTSongRenderer::HasPlayStateChanged()
+bool RTSongRenderer::HasPlayStateChanged()
 {
 	bool playing = IsPlaying();
 	bool changed = playing != fReportedPlayState;
@@ -91,8 +89,7 @@ RTSongRenderer::HasPlayStateChanged()
 }
 
 
-void
-RTSongRenderer::SetCallbacks(StartCallback start, EndCallback end, void* userData)
+void RTSongRenderer::SetCallbacks(StartCallback start, EndCallback end, void* userData)
 {
 	fStartCallback = start;
 	fEndCallback = end;
@@ -103,8 +100,7 @@ RTSongRenderer::SetCallbacks(StartCallback start, EndCallback end, void* userDat
 // #pragma mark - Positions
 
 
-uint64
-RTSongRenderer::_SongEndSample() const
+uint64 RTSongRenderer::_SongEndSample() const
 {
 	if (fComposition == nullptr)
 		return 0;
@@ -113,8 +109,7 @@ RTSongRenderer::_SongEndSample() const
 }
 
 
-uint64
-RTSongRenderer::_EndSample() const
+uint64 RTSongRenderer::_EndSample() const
 {
 	if (fComposition == nullptr)
 		return 0;
@@ -125,24 +120,21 @@ RTSongRenderer::_EndSample() const
 }
 
 
-float
-RTSongRenderer::_StartTempo(int32 tick)
+float RTSongRenderer::_StartTempo(int32 tick)
 {
 	StructureUnit* unit = fComposition != nullptr ? fComposition->UnitAt(tick, -1) : nullptr;
 	return unit != nullptr ? unit->InheritedTempo() : 120.0f;
 }
 
 
-void
-RTSongRenderer::_CallStartCallback(int32 tick, float tempo)
+void RTSongRenderer::_CallStartCallback(int32 tick, float tempo)
 {
 	if (fStartCallback != nullptr && fCallbacksEnabled)
 		fStartCallback(tick, tempo, fUserData);
 }
 
 
-void
-RTSongRenderer::UpdateCurrentTick()
+void RTSongRenderer::UpdateCurrentTick()
 {
 	if (fComposition == nullptr)
 		return;
@@ -151,8 +143,7 @@ RTSongRenderer::UpdateCurrentTick()
 }
 
 
-void
-RTSongRenderer::UpdateSamplePositions()
+void RTSongRenderer::UpdateSamplePositions()
 {
 	if (fComposition == nullptr)
 		return;
@@ -163,8 +154,7 @@ RTSongRenderer::UpdateSamplePositions()
 }
 
 
-void
-RTSongRenderer::GetPosition(uint64 engineTime, uint64* songSample, int32* tick, float* tempo,
+void RTSongRenderer::GetPosition(uint64 engineTime, uint64* songSample, int32* tick, float* tempo,
 	int32* beatsPerBar)
 {
 	uint64 song = fStartSample + engineTime - fOrigin;
@@ -180,8 +170,7 @@ RTSongRenderer::GetPosition(uint64 engineTime, uint64* songSample, int32* tick, 
 }
 
 
-bool
-RTSongRenderer::GetPosition(uint64 engineTime, AudioSourcePosition* position)
+bool RTSongRenderer::GetPosition(uint64 engineTime, AudioSourcePosition* position)
 {
 	if (position == nullptr || fComposition == nullptr)
 		return false;
@@ -196,16 +185,14 @@ RTSongRenderer::GetPosition(uint64 engineTime, AudioSourcePosition* position)
 // #pragma mark - Transport
 
 
-void
-RTSongRenderer::_ResetNoteTables()
+void RTSongRenderer::_ResetNoteTables()
 {
 	for (int32 i = 0; i < fComposition->CountTracks(); i++)
 		fComposition->TrackAt(i)->ResetNoteTables();
 }
 
 
-void
-RTSongRenderer::Start(int32 startTick, int32 loopStartTick, int32 endTick, bool loop)
+void RTSongRenderer::Start(int32 startTick, int32 loopStartTick, int32 endTick, bool loop)
 {
 	if (fComposition != nullptr) {
 		_ResetNoteTables();
@@ -224,8 +211,7 @@ RTSongRenderer::Start(int32 startTick, int32 loopStartTick, int32 endTick, bool 
 }
 
 
-void
-RTSongRenderer::Locate(int32 tick)
+void RTSongRenderer::Locate(int32 tick)
 {
 	fStartTick = tick;
 	fQuietStart = false;
@@ -235,8 +221,7 @@ RTSongRenderer::Locate(int32 tick)
 }
 
 
-void
-RTSongRenderer::SetRange(int32 startTick, int32 endTick)
+void RTSongRenderer::SetRange(int32 startTick, int32 endTick)
 {
 	fStartTick = startTick;
 	fEndTick = endTick;
@@ -244,8 +229,7 @@ RTSongRenderer::SetRange(int32 startTick, int32 endTick)
 }
 
 
-void
-RTSongRenderer::SetEnd(int32 endTick, bool loop)
+void RTSongRenderer::SetEnd(int32 endTick, bool loop)
 {
 	fEndTick = endTick;
 	fLoop = loop;
@@ -253,8 +237,7 @@ RTSongRenderer::SetEnd(int32 endTick, bool loop)
 }
 
 
-void
-RTSongRenderer::QueueNext(Composition* composition)
+void RTSongRenderer::QueueNext(Composition* composition)
 {
 	Composition* waiting = (Composition*)fNextQueue.RemoveItemAt(0);
 	fNextQueue.MakeEmpty();
@@ -265,8 +248,7 @@ RTSongRenderer::QueueNext(Composition* composition)
 }
 
 
-void
-RTSongRenderer::QueueChordChange(const Chord& chord)
+void RTSongRenderer::QueueChordChange(const Chord& chord)
 {
 	Chord* copy = new (std::nothrow) Chord;
 	if (copy == nullptr)
@@ -277,8 +259,7 @@ RTSongRenderer::QueueChordChange(const Chord& chord)
 }
 
 
-void
-RTSongRenderer::RequestStop()
+void RTSongRenderer::RequestStop()
 {
 	fPlaying.store(false);
 	fStopBlockPending.store(true);
@@ -286,8 +267,7 @@ RTSongRenderer::RequestStop()
 }
 
 
-void
-RTSongRenderer::PlayNextOrStop()
+void RTSongRenderer::PlayNextOrStop()
 {
 	Chord* chord = (Chord*)fPendingChords.ItemAt(0);
 	if (chord != nullptr && fComposition != nullptr && fComposition->RootUnit() != nullptr) {
@@ -330,8 +310,7 @@ RTSongRenderer::PlayNextOrStop()
 // #pragma mark - Rendering
 
 
-void
-RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock,
+void RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock,
 	bool rebaseSynth)
 {
 	if (composition == nullptr)
@@ -377,8 +356,7 @@ RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, bool i
 }
 
 
-void
-RTSongRenderer::RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition,
+void RTSongRenderer::RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition,
 	uint64* blockEnd)
 {
 	_ResetNoteTables();
@@ -395,8 +373,7 @@ RTSongRenderer::RestartLoop(uint64 blockStart, int32 frames, uint64* songPositio
 }
 
 
-void
-RTSongRenderer::_ChooseWindow(int64 songTime)
+void RTSongRenderer::_ChooseWindow(int64 songTime)
 {
 	if (fWindowStartTick >= 0
 		&& fComposition->IsTimeInTickRange(songTime, fWindowStartTick + kWindowTicks,
@@ -418,8 +395,7 @@ RTSongRenderer::_ChooseWindow(int64 songTime)
 }
 
 
-void
-RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time)
+void RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time)
 {
 	TrackEvent* event = buffer->EventAt(index);
 	uint8 channel = TrackChannel(track);
@@ -427,7 +403,8 @@ RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 index, u
 	if (instrument->fKind == kInstrumentKindVST) {
 		VstInstance* vst = instrument->GetVstInstance();
 		PluginEventService* plugins = GetPluginEventService();
-		EventBuffer* list = vst != nullptr && plugins != nullptr ? plugins->BlockList(vst) : nullptr;
+		EventBuffer* list =
+			vst != nullptr && plugins != nullptr ? plugins->BlockList(vst) : nullptr;
 		if (list != nullptr)
 			list->AddAtTime(time, event->fKind, (uint8)event->fValue, (uint8)event->fKey, channel);
 		return;
@@ -451,8 +428,7 @@ RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 index, u
 }
 
 
-void
-RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
+void RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
 {
 	uint64 blockEnd = blockStart + (uint64)frames;
 	for (int32 i = 0; i < fComposition->CountTracks(); i++) {
@@ -476,8 +452,7 @@ RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
 }
 
 
-void
-RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/, float* /*left*/,
+void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/, float* /*left*/,
 	float* /*right*/)
 {
 	if (fStopBlockPending.load()) {
@@ -552,8 +527,7 @@ RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/, flo
 }
 
 
-void
-RTSongRenderer::PostBlock(uint64 blockStart, int32 frames, float* mix)
+void RTSongRenderer::PostBlock(uint64 blockStart, int32 frames, float* mix)
 {
 	if (fStopRampPending.load()) {
 		int32 count = frames < kStopRampFrames ? frames : kStopRampFrames;

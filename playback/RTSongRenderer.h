@@ -5,9 +5,10 @@
 
 #include <atomic>
 
-#include "AudioSource.h"
 #include "framework/PList.h"
 #include "framework/PTypes.h"
+
+#include "AudioSource.h"
 
 class Chord;
 class Composition;
@@ -65,8 +66,8 @@ public:
 		int32* beatsPerBar);
 
 	// AudioSource (render thread, renderer lock held)
-	void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left, float* right)
-		override;
+	void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left,
+		float* right) override;
 	void PostBlock(uint64 blockStart, int32 frames, float* mix) override;
 	void StopPlaying() override { PlayNextOrStop(); }
 	void SwitchComposition(Composition* composition) override { SetComposition(composition); }
@@ -76,8 +77,7 @@ private:
 	void RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition, uint64* blockEnd);
 	// Controller 123 on every track's instrument at the block start. Outside a block (inBlock
 	// false) a plug-in gets it through its timed list.
-	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock,
-		bool rebaseSynth);
+	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock, bool rebaseSynth);
 	void _ResetNoteTables();
 	uint64 _SongEndSample() const;
 	uint64 _EndSample() const;

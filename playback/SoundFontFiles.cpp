@@ -1,7 +1,5 @@
 // The SoundFont manager's files: folder scans, bank generation and the instrument files that
 // put a SoundFont's presets into the instrument database.
-#include "SoundFontManager.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -18,13 +16,14 @@
 #include "music/WholeFile.h"
 #include "platform/PlatFile.h"
 
+#include "SoundFontManager.h"
+
 namespace {
 
 // Longest path shown in a bank's info text; longer ones keep their start and end.
 constexpr size_t kInfoPathLength = 60;
 
-bool
-HasSoundFontExtension(const char* name)
+bool HasSoundFontExtension(const char* name)
 {
 	size_t length = strlen(name);
 	if (length < 4)
@@ -35,8 +34,7 @@ HasSoundFontExtension(const char* name)
 }
 
 
-void
-ShortenPath(const char* path, char* out, size_t size)
+void ShortenPath(const char* path, char* out, size_t size)
 {
 	size_t length = strlen(path);
 	if (length <= kInfoPathLength || size <= kInfoPathLength) {
@@ -49,8 +47,7 @@ ShortenPath(const char* path, char* out, size_t size)
 }
 
 
-char*
-CopyText(const char* text)
+char* CopyText(const char* text)
 {
 	size_t length = strlen(text);
 	char* copy = new (std::nothrow) char[length + 1];
@@ -68,54 +65,113 @@ struct CategoryKeyword {
 };
 
 const CategoryKeyword kCategoryKeywords[] = {
-	{"piano", "Piano", 19, 0}, {"rhode", "Piano", 19, 0}, {"clavi", "Piano", 19, 0},
-	{"celesta", "Chromatic Percussion", 19, 0}, {"glocken", "Chromatic Percussion", 19, 0},
-	{"box", "Chromatic Percussion", 19, 0}, {"vibraph", "Chromatic Percussion", 19, 0},
-	{"xyloph", "Chromatic Percussion", 19, 0}, {"marimba", "Chromatic Percussion", 19, 0},
-	{"tubular", "Chromatic Percussion", 19, 0}, {"dulcimer", "Chromatic Percussion", 19, 0},
+	{"piano", "Piano", 19, 0},
+	{"rhode", "Piano", 19, 0},
+	{"clavi", "Piano", 19, 0},
+	{"celesta", "Chromatic Percussion", 19, 0},
+	{"glocken", "Chromatic Percussion", 19, 0},
+	{"box", "Chromatic Percussion", 19, 0},
+	{"vibraph", "Chromatic Percussion", 19, 0},
+	{"xyloph", "Chromatic Percussion", 19, 0},
+	{"marimba", "Chromatic Percussion", 19, 0},
+	{"tubular", "Chromatic Percussion", 19, 0},
+	{"dulcimer", "Chromatic Percussion", 19, 0},
 	{"clave", "Chromatic Percussion", 19, 0},
-	{"organ", "Organ", 19, 0}, {"hammond", "Organ", 19, 0}, {"accordion", "Organ", 19, 0},
+	{"organ", "Organ", 19, 0},
+	{"hammond", "Organ", 19, 0},
+	{"accordion", "Organ", 19, 0},
 	{"harmonica", "Organ", 19, 0},
-	{"overdrive", "Guitar", 19, 2}, {"distort", "Guitar", 19, 2}, {"guitar", "Guitar", 19, 1},
-	{"violins", "Strings", 19, 0}, {"violin", "Strings", 17, 0}, {"violas", "Strings", 19, 0},
-	{"viola", "Strings", 17, 0}, {"celli", "Strings", 19, 0}, {"cello", "Strings", 17, 0},
-	{"marcato", "Strings", 19, 0}, {"arco", "Strings", 19, 0},
-	{"contrabass", "Strings", 17, 0}, {"harp", "Strings", 19, 0},
-	{"timpani", "Ensemble", 8, 0}, {"ensemble", "Ensemble", 2, 0}, {"ooh", "Ensemble", 19, 0},
-	{"choir", "Ensemble", 2, 0}, {"aah", "Ensemble", 19, 0}, {"voice", "Ensemble", 19, 0},
-	{"hit", "Ensemble", 32, 0}, {"orchestr", "Ensemble", 2, 0}, {"pizz", "Ensemble", 2, 0},
+	{"overdrive", "Guitar", 19, 2},
+	{"distort", "Guitar", 19, 2},
+	{"guitar", "Guitar", 19, 1},
+	{"violins", "Strings", 19, 0},
+	{"violin", "Strings", 17, 0},
+	{"violas", "Strings", 19, 0},
+	{"viola", "Strings", 17, 0},
+	{"celli", "Strings", 19, 0},
+	{"cello", "Strings", 17, 0},
+	{"marcato", "Strings", 19, 0},
+	{"arco", "Strings", 19, 0},
+	{"contrabass", "Strings", 17, 0},
+	{"harp", "Strings", 19, 0},
+	{"timpani", "Ensemble", 8, 0},
+	{"ensemble", "Ensemble", 2, 0},
+	{"ooh", "Ensemble", 19, 0},
+	{"choir", "Ensemble", 2, 0},
+	{"aah", "Ensemble", 19, 0},
+	{"voice", "Ensemble", 19, 0},
+	{"hit", "Ensemble", 32, 0},
+	{"orchestr", "Ensemble", 2, 0},
+	{"pizz", "Ensemble", 2, 0},
 	{"quartet", "Ensemble", 19, 0},
-	{"brass", "Brass", 19, 0}, {"trombone", "Brass", 19, 0}, {"tuba", "Brass", 17, 0},
-	{"horns", "Brass", 19, 0}, {"horn", "Brass", 19, 0}, {"trumpets", "Brass", 19, 0},
+	{"brass", "Brass", 19, 0},
+	{"trombone", "Brass", 19, 0},
+	{"tuba", "Brass", 17, 0},
+	{"horns", "Brass", 19, 0},
+	{"horn", "Brass", 19, 0},
+	{"trumpets", "Brass", 19, 0},
 	{"trumpet", "Brass", 17, 0},
-	{"sax", "Reed", 1, 0}, {"oboe", "Reed", 1, 0}, {"horn", "Reed", 3, 0},
-	{"bassoon", "Reed", 1, 0}, {"clarinet", "Reed", 1, 0},
-	{"piccolo", "Pipe", 1, 0}, {"flute", "Pipe", 1, 0}, {"recorder", "Pipe", 1, 0},
-	{"blow", "Pipe", 1, 0}, {"ocarina", "Pipe", 1, 0}, {"shakuh", "Pipe", 1, 0},
+	{"sax", "Reed", 1, 0},
+	{"oboe", "Reed", 1, 0},
+	{"horn", "Reed", 3, 0},
+	{"bassoon", "Reed", 1, 0},
+	{"clarinet", "Reed", 1, 0},
+	{"piccolo", "Pipe", 1, 0},
+	{"flute", "Pipe", 1, 0},
+	{"recorder", "Pipe", 1, 0},
+	{"blow", "Pipe", 1, 0},
+	{"ocarina", "Pipe", 1, 0},
+	{"shakuh", "Pipe", 1, 0},
 	{"whistle", "Pipe", 1, 0},
-	{"bell", "Percussive", 33, 0}, {"drum", "Percussive", 8, 0}, {"agogo", "Percussive", 8, 0},
-	{"woodbloc", "Percussive", 8, 0}, {"cymbal", "Percussive", 8, 0},
-	{"blocks", "Percussive", 8, 0}, {"snare", "Percussive", 8, 0}, {"rim", "Percussive", 8, 0},
-	{"kick", "Percussive", 8, 0}, {"tom", "Percussive", 8, 0}, {"cabasa", "Percussive", 8, 0},
-	{"bongo", "Percussive", 8, 0}, {"timbale", "Percussive", 8, 0},
-	{"wood bloc", "Percussive", 8, 0}, {"guiro", "Percussive", 8, 0},
-	{"conga", "Percussive", 8, 0}, {"cuica", "Percussive", 8, 0},
-	{"maracas", "Percussive", 8, 0}, {"triangle", "Percussive", 8, 0},
-	{"hi-hat", "Percussive", 8, 0}, {"hihat", "Percussive", 8, 0},
-	{"stick", "Percussive", 8, 0}, {"tambourin", "Percussive", 8, 0},
-	{"telepho", "Sound Effects", 32, 0}, {"noise", "Sound Effects", 32, 0},
-	{"breath", "Sound Effects", 32, 0}, {"explosi", "Sound Effects", 32, 0},
-	{"seashore", "Sound Effects", 32, 0}, {"bird", "Sound Effects", 32, 0},
-	{"tweet", "Sound Effects", 32, 0}, {"helicopter", "Sound Effects", 32, 0},
-	{"applaus", "Sound Effects", 32, 0}, {"gunshot", "Sound Effects", 32, 0},
-	{"horror", "Sound Effects", 32, 0}, {"wah", "Sound Effects", 32, 0},
-	{"gun", "Sound Effects", 32, 0}, {"atmos", "Sound Effects", 32, 0},
-	{"clap", "Sound Effects", 32, 0}, {"crash", "Sound Effects", 32, 0},
-	{"crowd", "Sound Effects", 32, 0}, {"scratch", "Sound Effects", 32, 0},
-	{"sci-fi", "Sound Effects", 32, 0}, {"scifi", "Sound Effects", 32, 0},
-	{"bass", "Guitar", 4, 0}, {"fretless", "Guitar", 4, 0},
+	{"bell", "Percussive", 33, 0},
+	{"drum", "Percussive", 8, 0},
+	{"agogo", "Percussive", 8, 0},
+	{"woodbloc", "Percussive", 8, 0},
+	{"cymbal", "Percussive", 8, 0},
+	{"blocks", "Percussive", 8, 0},
+	{"snare", "Percussive", 8, 0},
+	{"rim", "Percussive", 8, 0},
+	{"kick", "Percussive", 8, 0},
+	{"tom", "Percussive", 8, 0},
+	{"cabasa", "Percussive", 8, 0},
+	{"bongo", "Percussive", 8, 0},
+	{"timbale", "Percussive", 8, 0},
+	{"wood bloc", "Percussive", 8, 0},
+	{"guiro", "Percussive", 8, 0},
+	{"conga", "Percussive", 8, 0},
+	{"cuica", "Percussive", 8, 0},
+	{"maracas", "Percussive", 8, 0},
+	{"triangle", "Percussive", 8, 0},
+	{"hi-hat", "Percussive", 8, 0},
+	{"hihat", "Percussive", 8, 0},
+	{"stick", "Percussive", 8, 0},
+	{"tambourin", "Percussive", 8, 0},
+	{"telepho", "Sound Effects", 32, 0},
+	{"noise", "Sound Effects", 32, 0},
+	{"breath", "Sound Effects", 32, 0},
+	{"explosi", "Sound Effects", 32, 0},
+	{"seashore", "Sound Effects", 32, 0},
+	{"bird", "Sound Effects", 32, 0},
+	{"tweet", "Sound Effects", 32, 0},
+	{"helicopter", "Sound Effects", 32, 0},
+	{"applaus", "Sound Effects", 32, 0},
+	{"gunshot", "Sound Effects", 32, 0},
+	{"horror", "Sound Effects", 32, 0},
+	{"wah", "Sound Effects", 32, 0},
+	{"gun", "Sound Effects", 32, 0},
+	{"atmos", "Sound Effects", 32, 0},
+	{"clap", "Sound Effects", 32, 0},
+	{"crash", "Sound Effects", 32, 0},
+	{"crowd", "Sound Effects", 32, 0},
+	{"scratch", "Sound Effects", 32, 0},
+	{"sci-fi", "Sound Effects", 32, 0},
+	{"scifi", "Sound Effects", 32, 0},
+	{"bass", "Guitar", 4, 0},
+	{"fretless", "Guitar", 4, 0},
 	{"lead", "Synth Lead", 17, 0},
-	{"pad", "Synth Pad", 2, 0}, {"crystal", "Synth Pad", 2, 0}, {"dream", "Synth Pad", 3, 0},
+	{"pad", "Synth Pad", 2, 0},
+	{"crystal", "Synth Pad", 2, 0},
+	{"dream", "Synth Pad", 3, 0},
 	{"fx", "Sound Effects", 32, 0},
 	{"string", "Ensemble", 2, 0},
 };
@@ -125,8 +181,7 @@ static_assert(sizeof(kCategoryKeywords) / sizeof(kCategoryKeywords[0]) == 109);
 }  // namespace
 
 
-void
-CategoryFromName(const char* name, void* /*unused*/, int32* function, char* category,
+void CategoryFromName(const char* name, void* /*unused*/, int32* function, char* category,
 	int32 categorySize, int32* chord)
 {
 	char lower[128];
@@ -168,8 +223,7 @@ CategoryFromName(const char* name, void* /*unused*/, int32* function, char* cate
 }
 
 
-void
-SoundFontManager::ScanFolder(PList* list, const char* folder, int32 depth)
+void SoundFontManager::ScanFolder(PList* list, const char* folder, int32 depth)
 {
 	if (list == nullptr || folder == nullptr)
 		return;
@@ -179,7 +233,7 @@ SoundFontManager::ScanFolder(PList* list, const char* folder, int32 depth)
 	char name[P_FILE_NAME_SIZE + 1];
 	bool isDirectory = false;
 	for (status_t status = directory.GetFirstEntry(name, nullptr, &isDirectory); status == P_OK;
-			status = directory.GetNextEntry(name, &isDirectory)) {
+		 status = directory.GetNextEntry(name, &isDirectory)) {
 		char path[P_PATH_LENGTH + 1];
 		if (snprintf(path, sizeof(path), "%s\\%s", folder, name) >= (int)sizeof(path))
 			continue;
@@ -201,9 +255,8 @@ SoundFontManager::ScanFolder(PList* list, const char* folder, int32 depth)
 }
 
 
-int32
-SoundFontManager::ScanAndGenerate(const char* folder, PList* added, SoundFontProgressFunc progress,
-	void* cookie)
+int32 SoundFontManager::ScanAndGenerate(const char* folder, PList* added,
+	SoundFontProgressFunc progress, void* cookie)
 {
 	PList found;
 	ScanFolder(&found, folder, 3);
@@ -229,8 +282,7 @@ SoundFontManager::ScanAndGenerate(const char* folder, PList* added, SoundFontPro
 }
 
 
-int32
-SoundFontManager::GenerateInstrumentFile(const char* path)
+int32 SoundFontManager::GenerateInstrumentFile(const char* path)
 {
 	if (path == nullptr)
 		return 0;
@@ -266,8 +318,8 @@ SoundFontManager::GenerateInstrumentFile(const char* path)
 	std::string besideFont = std::string(path) + ".mvINST";
 	bool exists = FileExists(besideFont.c_str());
 	if (!exists && gInstrumentDB != nullptr && gInstrumentDB->GetFolder() != nullptr) {
-		std::string inDatabase = std::string(gInstrumentDB->GetFolder()) + "\\"
-			+ GetFileNamePart(path) + ".mvINST";
+		std::string inDatabase =
+			std::string(gInstrumentDB->GetFolder()) + "\\" + GetFileNamePart(path) + ".mvINST";
 		exists = FileExists(inDatabase.c_str());
 	}
 	if (!exists && gInstrumentDB != nullptr)
@@ -277,8 +329,7 @@ SoundFontManager::GenerateInstrumentFile(const char* path)
 }
 
 
-int32
-SoundFontManager::BuildInstrumentText(int32 fontId, const char* path, char* text, int32 size)
+int32 SoundFontManager::BuildInstrumentText(int32 fontId, const char* path, char* text, int32 size)
 {
 	if (path == nullptr || text == nullptr || size < 1)
 		return -1;
@@ -294,11 +345,13 @@ SoundFontManager::BuildInstrumentText(int32 fontId, const char* path, char* text
 		}
 	};
 	char line[1024];
-	append(line, snprintf(line, sizeof(line),
-		"#Instruments generated from Soundfont \"%s\" programs:\r\n", GetFileNamePart(path)));
-	append(line, snprintf(line, sizeof(line),
-		"#format: name=<name>; kind=<MIDI|VSTI|SF2>; program=<prg>; category=<cat>; "
-		"function=<fn>;\r\n"));
+	append(line,
+		snprintf(line, sizeof(line), "#Instruments generated from Soundfont \"%s\" programs:\r\n",
+			GetFileNamePart(path)));
+	append(line,
+		snprintf(line, sizeof(line),
+			"#format: name=<name>; kind=<MIDI|VSTI|SF2>; program=<prg>; category=<cat>; "
+			"function=<fn>;\r\n"));
 	if (!StartPresets(fontId))
 		return length;
 	char name[64];
@@ -314,21 +367,24 @@ SoundFontManager::BuildInstrumentText(int32 fontId, const char* path, char* text
 		else
 			CategoryFromName(name, nullptr, &function, category, sizeof(category), &chord);
 		if (chord != 0) {
-			append(line, snprintf(line, sizeof(line), "name=\"%s\"; _file=\"%s\"; kind=SF2; "
-				"_program=%d; _bank=%d; category=\"%s\"; function=%d; _chord=%d\r\n", name, path,
-				(int)program, (int)bank, category, (int)function, (int)chord));
+			append(line,
+				snprintf(line, sizeof(line),
+					"name=\"%s\"; _file=\"%s\"; kind=SF2; "
+					"_program=%d; _bank=%d; category=\"%s\"; function=%d; _chord=%d\r\n",
+					name, path, (int)program, (int)bank, category, (int)function, (int)chord));
 		} else {
-			append(line, snprintf(line, sizeof(line), "name=\"%s\"; _file=\"%s\"; kind=SF2; "
-				"_program=%d; _bank=%d; category=\"%s\"; function=%d; \r\n", name, path,
-				(int)program, (int)bank, category, (int)function));
+			append(line,
+				snprintf(line, sizeof(line),
+					"name=\"%s\"; _file=\"%s\"; kind=SF2; "
+					"_program=%d; _bank=%d; category=\"%s\"; function=%d; \r\n",
+					name, path, (int)program, (int)bank, category, (int)function));
 		}
 	}
 	return length;
 }
 
 
-status_t
-SoundFontManager::WriteInstrumentFile(int32 fontId, const char* path, const char* folder)
+status_t SoundFontManager::WriteInstrumentFile(int32 fontId, const char* path, const char* folder)
 {
 	if (path == nullptr)
 		return P_BAD_VALUE;

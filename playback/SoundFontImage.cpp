@@ -73,8 +73,7 @@ private:
 }  // namespace
 
 
-bool
-BuildSoundFontImage(const char* fontName, const SoundFontPresetEntry* presets, int32 count,
+bool BuildSoundFontImage(const char* fontName, const SoundFontPresetEntry* presets, int32 count,
 	const int16* sample, int32 frames, int32 sampleRate, std::vector<uint8>* image)
 {
 	if (image == nullptr || presets == nullptr || sample == nullptr || count < 1
@@ -183,8 +182,7 @@ BuildSoundFontImage(const char* fontName, const SoundFontPresetEntry* presets, i
 }
 
 
-bool
-BuildClickSoundFont(std::vector<uint8>* image)
+bool BuildClickSoundFont(std::vector<uint8>* image)
 {
 	// 12 ms of a 2 kHz tone that dies away quickly.
 	constexpr int32 kRate = 48000;
@@ -199,8 +197,7 @@ BuildClickSoundFont(std::vector<uint8>* image)
 }
 
 
-status_t
-EnsureClickSoundFont(const char* path)
+status_t EnsureClickSoundFont(const char* path)
 {
 	if (path == nullptr)
 		return P_BAD_VALUE;
@@ -209,6 +206,6 @@ EnsureClickSoundFont(const char* path)
 	std::vector<uint8> image;
 	if (!BuildClickSoundFont(&image))
 		return P_ERROR;
-	return SaveWholeFile(path, image.data(), (int32)image.size()) == (int32)image.size()
-		? P_OK : P_ERROR;
+	return SaveWholeFile(path, image.data(), (int32)image.size()) == (int32)image.size() ? P_OK
+																						 : P_ERROR;
 }

@@ -19,8 +19,7 @@ namespace {
 constexpr float kDefaultGain = 0.2f;
 constexpr int32 kDefaultSampleRate = 48000;
 
-char*
-CopyText(const char* text)
+char* CopyText(const char* text)
 {
 	size_t length = strlen(text);
 	char* copy = new (std::nothrow) char[length + 1];
@@ -30,17 +29,15 @@ CopyText(const char* text)
 }
 
 
-void
-FreeTexts(PList* list)
+void FreeTexts(PList* list)
 {
 	for (int32 i = 0; i < list->CountItems(); i++)
-		delete[] (char*)list->ItemAt(i);
+		delete[](char*) list->ItemAt(i);
 	list->MakeEmpty();
 }
 
 
-int32
-FindTextIgnoringCase(const PList* list, const char* text)
+int32 FindTextIgnoringCase(const PList* list, const char* text)
 {
 	for (int32 i = 0; i < list->CountItems(); i++) {
 		if (strcasecmp((const char*)list->ItemAt(i), text) == 0)
@@ -50,8 +47,7 @@ FindTextIgnoringCase(const PList* list, const char* text)
 }
 
 
-bool
-ValidChannel(int32 channel)
+bool ValidChannel(int32 channel)
 {
 	return channel >= 0 && channel < kSoundFontChannels;
 }
@@ -67,13 +63,12 @@ struct SoundFontManager::LoadedFont {
 };
 
 
-SoundFontManager*
-SoundFontManager::Instance(float gain, bool reverb, bool chorus, const PMessage* settings,
-	int32 sampleRate)
+SoundFontManager* SoundFontManager::Instance(float gain, bool reverb, bool chorus,
+	const PMessage* settings, int32 sampleRate)
 {
 	static SoundFontManager* sManager = [&] {
-		SoundFontManager* manager = new SoundFontManager(gain, reverb, chorus, settings,
-			sampleRate);
+		SoundFontManager* manager =
+			new SoundFontManager(gain, reverb, chorus, settings, sampleRate);
 		SetSoundFontService(manager);
 		return manager;
 	}();
@@ -82,8 +77,7 @@ SoundFontManager::Instance(float gain, bool reverb, bool chorus, const PMessage*
 
 
 SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const PMessage* settings,
-	int32 sampleRate, int32 cpuCores)
-	:
+	int32 sampleRate, int32 cpuCores) :
 	fSynth(nullptr),
 	fSettings(nullptr),
 	fSynthLock(true),
@@ -131,16 +125,14 @@ SoundFontManager::~SoundFontManager()
 }
 
 
-fluid_synth_t*
-SoundFontManager::_CreateSynth()
+fluid_synth_t* SoundFontManager::_CreateSynth()
 {
 	fSynthFrames = 0;
 	return new_fluid_synth(fSettings);
 }
 
 
-void
-SoundFontManager::_ReadBanks(const PMessage* settings)
+void SoundFontManager::_ReadBanks(const PMessage* settings)
 {
 	if (settings == nullptr)
 		return;
@@ -171,8 +163,7 @@ SoundFontManager::_ReadBanks(const PMessage* settings)
 // #pragma mark - Settings
 
 
-status_t
-SoundFontManager::SetReverb(bool on)
+status_t SoundFontManager::SetReverb(bool on)
 {
 	if (fSynth == nullptr)
 		return P_ERROR;
@@ -182,8 +173,7 @@ SoundFontManager::SetReverb(bool on)
 }
 
 
-status_t
-SoundFontManager::SetChorus(bool on)
+status_t SoundFontManager::SetChorus(bool on)
 {
 	if (fSynth == nullptr)
 		return P_ERROR;
@@ -193,8 +183,7 @@ SoundFontManager::SetChorus(bool on)
 }
 
 
-status_t
-SoundFontManager::SetGain(float gain)
+status_t SoundFontManager::SetGain(float gain)
 {
 	if (fSynth == nullptr)
 		return P_ERROR;
@@ -205,8 +194,7 @@ SoundFontManager::SetGain(float gain)
 }
 
 
-status_t
-SoundFontManager::SetSampleRate(int32 rate)
+status_t SoundFontManager::SetSampleRate(int32 rate)
 {
 	if (fSettings == nullptr || rate < 8000 || rate > 192000)
 		return P_BAD_VALUE;
@@ -237,8 +225,7 @@ SoundFontManager::SetSampleRate(int32 rate)
 }
 
 
-void
-SoundFontManager::SaveToPrefs(PMessage* settings) const
+void SoundFontManager::SaveToPrefs(PMessage* settings) const
 {
 	if (settings == nullptr)
 		return;
@@ -254,8 +241,7 @@ SoundFontManager::SaveToPrefs(PMessage* settings) const
 // #pragma mark - Folders and banks
 
 
-int32
-SoundFontManager::AddPath(const char* folder, bool onlyWhenAbsent)
+int32 SoundFontManager::AddPath(const char* folder, bool onlyWhenAbsent)
 {
 	if (folder == nullptr)
 		return -1;
@@ -271,50 +257,44 @@ SoundFontManager::AddPath(const char* folder, bool onlyWhenAbsent)
 }
 
 
-const char*
-SoundFontManager::PathAt(int32 index)
+const char* SoundFontManager::PathAt(int32 index)
 {
 	return (const char*)fFolders.ItemAt(index);
 }
 
 
-const char*
-SoundFontManager::BankPathAt(int32 index) const
+const char* SoundFontManager::BankPathAt(int32 index) const
 {
 	return (const char*)fBankPaths.ItemAt(index);
 }
 
 
-const char*
-SoundFontManager::BankNameAt(int32 index) const
+const char* SoundFontManager::BankNameAt(int32 index) const
 {
 	return (const char*)fBankNames.ItemAt(index);
 }
 
 
-const char*
-SoundFontManager::BankInfoAt(int32 index) const
+const char* SoundFontManager::BankInfoAt(int32 index) const
 {
 	return (const char*)fBankInfos.ItemAt(index);
 }
 
 
-void
-SoundFontManager::RemoveBank(const char* path)
+void SoundFontManager::RemoveBank(const char* path)
 {
 	if (path == nullptr)
 		return;
 	int32 index = FindTextIgnoringCase(&fBankPaths, path);
 	if (index < 0)
 		return;
-	delete[] (char*)fBankPaths.RemoveItemAt(index);
-	delete[] (char*)fBankNames.RemoveItemAt(index);
-	delete[] (char*)fBankInfos.RemoveItemAt(index);
+	delete[](char*) fBankPaths.RemoveItemAt(index);
+	delete[](char*) fBankNames.RemoveItemAt(index);
+	delete[](char*) fBankInfos.RemoveItemAt(index);
 }
 
 
-void
-SoundFontManager::RegisterInstruments()
+void SoundFontManager::RegisterInstruments()
 {
 	if (gInstrumentDB == nullptr)
 		return;
@@ -327,8 +307,7 @@ SoundFontManager::RegisterInstruments()
 // #pragma mark - Fonts
 
 
-SoundFontManager::LoadedFont*
-SoundFontManager::_FindFont(int32 fontId) const
+SoundFontManager::LoadedFont* SoundFontManager::_FindFont(int32 fontId) const
 {
 	for (int32 i = 0; i < fFonts.CountItems(); i++) {
 		LoadedFont* font = (LoadedFont*)fFonts.ItemAt(i);
@@ -339,16 +318,14 @@ SoundFontManager::_FindFont(int32 fontId) const
 }
 
 
-int32
-SoundFontManager::_SynthFontId(int32 fontId) const
+int32 SoundFontManager::_SynthFontId(int32 fontId) const
 {
 	LoadedFont* font = _FindFont(fontId);
 	return font != nullptr ? font->fSynthId : -1;
 }
 
 
-int32
-SoundFontManager::LoadBank(int32 folderIndex, const char* fileName)
+int32 SoundFontManager::LoadBank(int32 folderIndex, const char* fileName)
 {
 	const char* folder = PathAt(folderIndex);
 	if (folder == nullptr || fileName == nullptr)
@@ -360,8 +337,7 @@ SoundFontManager::LoadBank(int32 folderIndex, const char* fileName)
 }
 
 
-int32
-SoundFontManager::LoadFont(const char* path)
+int32 SoundFontManager::LoadFont(const char* path)
 {
 	if (path == nullptr || fSynth == nullptr)
 		return -1;
@@ -392,8 +368,7 @@ SoundFontManager::LoadFont(const char* path)
 }
 
 
-void
-SoundFontManager::UnloadFont(int32 fontId)
+void SoundFontManager::UnloadFont(int32 fontId)
 {
 	PlatMutexLocker locker(fSynthLock);
 	LoadedFont* font = _FindFont(fontId);
@@ -411,8 +386,7 @@ SoundFontManager::UnloadFont(int32 fontId)
 }
 
 
-int32
-SoundFontManager::UseCount(int32 fontId) const
+int32 SoundFontManager::UseCount(int32 fontId) const
 {
 	PlatMutexLocker locker(fSynthLock);
 	LoadedFont* font = _FindFont(fontId);
@@ -420,16 +394,15 @@ SoundFontManager::UseCount(int32 fontId) const
 }
 
 
-void
-SoundFontManager::FontName(int32 fontId, char* name, int32 size) const
+void SoundFontManager::FontName(int32 fontId, char* name, int32 size) const
 {
 	if (name == nullptr || size < 1)
 		return;
 	name[0] = '\0';
 	PlatMutexLocker locker(fSynthLock);
 	int32 synthId = _SynthFontId(fontId);
-	fluid_sfont_t* font = fSynth != nullptr && synthId >= 0
-		? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
+	fluid_sfont_t* font =
+		fSynth != nullptr && synthId >= 0 ? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
 	const char* fontPath = font != nullptr ? fluid_sfont_get_name(font) : nullptr;
 	if (fontPath == nullptr)
 		return;
@@ -440,8 +413,7 @@ SoundFontManager::FontName(int32 fontId, char* name, int32 size) const
 }
 
 
-int32
-SoundFontManager::CountPresets(int32 fontId)
+int32 SoundFontManager::CountPresets(int32 fontId)
 {
 	int32 count = 0;
 	char name[64];
@@ -455,13 +427,12 @@ SoundFontManager::CountPresets(int32 fontId)
 }
 
 
-bool
-SoundFontManager::StartPresets(int32 fontId)
+bool SoundFontManager::StartPresets(int32 fontId)
 {
 	PlatMutexLocker locker(fSynthLock);
 	int32 synthId = _SynthFontId(fontId);
-	fluid_sfont_t* font = fSynth != nullptr && synthId >= 0
-		? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
+	fluid_sfont_t* font =
+		fSynth != nullptr && synthId >= 0 ? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
 	if (font == nullptr)
 		return false;
 	fluid_sfont_iteration_start(font);
@@ -469,13 +440,12 @@ SoundFontManager::StartPresets(int32 fontId)
 }
 
 
-bool
-SoundFontManager::NextPreset(int32 fontId, char* name, int32* program, int32* bank)
+bool SoundFontManager::NextPreset(int32 fontId, char* name, int32* program, int32* bank)
 {
 	PlatMutexLocker locker(fSynthLock);
 	int32 synthId = _SynthFontId(fontId);
-	fluid_sfont_t* font = fSynth != nullptr && synthId >= 0
-		? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
+	fluid_sfont_t* font =
+		fSynth != nullptr && synthId >= 0 ? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
 	fluid_preset_t* preset = font != nullptr ? fluid_sfont_iteration_next(font) : nullptr;
 	if (preset == nullptr)
 		return false;
@@ -490,8 +460,7 @@ SoundFontManager::NextPreset(int32 fontId, char* name, int32* program, int32* ba
 }
 
 
-void
-SoundFontManager::SelectProgram(int32 fontId, int32 preset, int32 bank, int32 channel)
+void SoundFontManager::SelectProgram(int32 fontId, int32 preset, int32 bank, int32 channel)
 {
 	if (!ValidChannel(channel))
 		return;
@@ -508,40 +477,35 @@ SoundFontManager::SelectProgram(int32 fontId, int32 preset, int32 bank, int32 ch
 // #pragma mark - Immediate events
 
 
-void
-SoundFontManager::NoteOn(int32 /*fontId*/, int32 channel, int32 key, int32 velocity)
+void SoundFontManager::NoteOn(int32 /*fontId*/, int32 channel, int32 key, int32 velocity)
 {
 	PlatMutexLocker locker(fSynthLock);
 	PlayNoteOn(channel, key, velocity);
 }
 
 
-void
-SoundFontManager::NoteOff(int32 /*fontId*/, int32 channel, int32 key)
+void SoundFontManager::NoteOff(int32 /*fontId*/, int32 channel, int32 key)
 {
 	PlatMutexLocker locker(fSynthLock);
 	PlayNoteOff(channel, key);
 }
 
 
-void
-SoundFontManager::ControlChange(int32 /*fontId*/, int32 channel, int32 controller, int32 value)
+void SoundFontManager::ControlChange(int32 /*fontId*/, int32 channel, int32 controller, int32 value)
 {
 	PlatMutexLocker locker(fSynthLock);
 	PlayControlChange(channel, controller, value);
 }
 
 
-void
-SoundFontManager::PitchBend(int32 /*fontId*/, int32 channel, int32 value)
+void SoundFontManager::PitchBend(int32 /*fontId*/, int32 channel, int32 value)
 {
 	PlatMutexLocker locker(fSynthLock);
 	PlayPitchBend(channel, value);
 }
 
 
-void
-SoundFontManager::ChannelPressure(int32 /*fontId*/, int32 channel, int32 value)
+void SoundFontManager::ChannelPressure(int32 /*fontId*/, int32 channel, int32 value)
 {
 	PlatMutexLocker locker(fSynthLock);
 	if (fSynth != nullptr && ValidChannel(channel))
@@ -549,8 +513,7 @@ SoundFontManager::ChannelPressure(int32 /*fontId*/, int32 channel, int32 value)
 }
 
 
-void
-SoundFontManager::AllSoundOff(int32 channel)
+void SoundFontManager::AllSoundOff(int32 channel)
 {
 	PlatMutexLocker locker(fSynthLock);
 	PlayControlChange(channel, 123, 0);
@@ -558,8 +521,8 @@ SoundFontManager::AllSoundOff(int32 channel)
 }
 
 
-bool
-SoundFontManager::QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2)
+bool SoundFontManager::QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1,
+	uint8 data2)
 {
 	return fQueue.Insert(time, status, channel, data1, data2);
 }
@@ -568,8 +531,7 @@ SoundFontManager::QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 dat
 // #pragma mark - Playing (the synthesizer lock is held)
 
 
-void
-SoundFontManager::PlayNoteOn(int32 channel, int32 key, int32 velocity)
+void SoundFontManager::PlayNoteOn(int32 channel, int32 key, int32 velocity)
 {
 	if (fSynth == nullptr || !ValidChannel(channel))
 		return;
@@ -580,16 +542,14 @@ SoundFontManager::PlayNoteOn(int32 channel, int32 key, int32 velocity)
 }
 
 
-void
-SoundFontManager::PlayNoteOff(int32 channel, int32 key)
+void SoundFontManager::PlayNoteOff(int32 channel, int32 key)
 {
 	if (fSynth != nullptr && ValidChannel(channel))
 		fluid_synth_noteoff(fSynth, channel, key & 127);
 }
 
 
-void
-SoundFontManager::PlayControlChange(int32 channel, int32 controller, int32 value)
+void SoundFontManager::PlayControlChange(int32 channel, int32 controller, int32 value)
 {
 	if (fSynth == nullptr || !ValidChannel(channel))
 		return;
@@ -600,16 +560,14 @@ SoundFontManager::PlayControlChange(int32 channel, int32 controller, int32 value
 }
 
 
-void
-SoundFontManager::PlayAllSoundOff(int32 channel)
+void SoundFontManager::PlayAllSoundOff(int32 channel)
 {
 	if (fSynth != nullptr && ValidChannel(channel))
 		fluid_synth_all_sounds_off(fSynth, channel);
 }
 
 
-void
-SoundFontManager::PlayPitchBend(int32 channel, int32 value)
+void SoundFontManager::PlayPitchBend(int32 channel, int32 value)
 {
 	if (fSynth != nullptr && ValidChannel(channel))
 		fluid_synth_pitch_bend(fSynth, channel, value & 0x3FFF);
@@ -619,8 +577,7 @@ SoundFontManager::PlayPitchBend(int32 channel, int32 value)
 // #pragma mark - Rendering
 
 
-int32
-SoundFontManager::Render(float* buffer, int32 frames)
+int32 SoundFontManager::Render(float* buffer, int32 frames)
 {
 	if (buffer == nullptr || frames < 1)
 		return 0;

@@ -6,10 +6,11 @@
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
-#include "AudioBlockProcessor.h"
-#include "InstrumentOutputs.h"
 #include "music/SoundSourceServices.h"
 #include "platform/PlatMutex.h"
+
+#include "AudioBlockProcessor.h"
+#include "InstrumentOutputs.h"
 #include "SynthEventQueue.h"
 
 class PMessage;
@@ -26,8 +27,11 @@ constexpr int32 kInstrumentFileLimit = 262144;
 // Progress of ScanAndGenerate: (files found, presets so far, cookie).
 typedef void (*SoundFontProgressFunc)(int32 files, int32 presets, void* cookie);
 
-class SoundFontManager : public SoundFontService, public SynthEventTarget,
-	public AudioBlockProcessor, public SynthEventSink {
+class SoundFontManager :
+	public SoundFontService,
+	public SynthEventTarget,
+	public AudioBlockProcessor,
+	public SynthEventSink {
 public:
 	// The process-wide manager, made (and installed as the instrument layer's SoundFont
 	// service) on the first call; later calls ignore the arguments. A gain or rate of 0 takes
@@ -120,7 +124,10 @@ public:
 	int32 BuildInstrumentText(int32 fontId, const char* path, char* text, int32 size);
 
 	// SynthEventTarget, for the queue's drain on the render thread.
-	uint32 SampleCounter() const override { return (uint32)fFrames.load(std::memory_order_relaxed); }
+	uint32 SampleCounter() const override
+	{
+		return (uint32)fFrames.load(std::memory_order_relaxed);
+	}
 	void PlayNoteOn(int32 channel, int32 key, int32 velocity) override;
 	void PlayNoteOff(int32 channel, int32 key) override;
 	void PlayControlChange(int32 channel, int32 controller, int32 value) override;

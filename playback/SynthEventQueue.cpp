@@ -3,19 +3,12 @@
 
 #include <atomic>
 
-SynthEventQueue::SynthEventQueue()
-	:
-	fEntries{},
-	fRead(0),
-	fWrite(0),
-	fBaseTime(0),
-	fSynthBase(0)
+SynthEventQueue::SynthEventQueue() : fEntries{}, fRead(0), fWrite(0), fBaseTime(0), fSynthBase(0)
 {
 }
 
 
-void
-SynthEventQueue::Clear()
+void SynthEventQueue::Clear()
 {
 	PlatMutexLocker locker(fLock);
 	fRead = 0;
@@ -23,8 +16,7 @@ SynthEventQueue::Clear()
 }
 
 
-void
-SynthEventQueue::SetTimeBase(const SynthEventTarget* target, uint64 engineTime)
+void SynthEventQueue::SetTimeBase(const SynthEventTarget* target, uint64 engineTime)
 {
 	uint32 synthBase = target != nullptr ? target->SampleCounter() : 0;
 	std::atomic_ref<uint32>(fBaseTime).store((uint32)engineTime, std::memory_order_relaxed);
@@ -32,19 +24,17 @@ SynthEventQueue::SetTimeBase(const SynthEventTarget* target, uint64 engineTime)
 }
 
 
-uint32
-SynthEventQueue::_Convert(uint64 engineTime) const
+uint32 SynthEventQueue::_Convert(uint64 engineTime) const
 {
-	uint32 base = std::atomic_ref<uint32>(const_cast<uint32&>(fBaseTime))
-		.load(std::memory_order_relaxed);
-	uint32 synthBase = std::atomic_ref<uint32>(const_cast<uint32&>(fSynthBase))
-		.load(std::memory_order_relaxed);
+	uint32 base =
+		std::atomic_ref<uint32>(const_cast<uint32&>(fBaseTime)).load(std::memory_order_relaxed);
+	uint32 synthBase =
+		std::atomic_ref<uint32>(const_cast<uint32&>(fSynthBase)).load(std::memory_order_relaxed);
 	return (uint32)engineTime - base + synthBase;
 }
 
 
-void
-SynthEventQueue::DropAfter(uint64 engineTime)
+void SynthEventQueue::DropAfter(uint64 engineTime)
 {
 	PlatMutexLocker locker(fLock);
 	uint32 time = _Convert(engineTime);
@@ -53,8 +43,8 @@ SynthEventQueue::DropAfter(uint64 engineTime)
 }
 
 
-bool
-SynthEventQueue::Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 data1, uint8 data2)
+bool SynthEventQueue::Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 data1,
+	uint8 data2)
 {
 	PlatMutexLocker locker(fLock);
 	uint32 time = _Convert(engineTime);
@@ -80,8 +70,7 @@ SynthEventQueue::Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 da
 }
 
 
-void
-SynthEventQueue::Drain(SynthEventTarget* target)
+void SynthEventQueue::Drain(SynthEventTarget* target)
 {
 	if (target == nullptr)
 		return;
@@ -118,8 +107,7 @@ SynthEventQueue::Drain(SynthEventTarget* target)
 }
 
 
-int32
-SynthEventQueue::CountEntries()
+int32 SynthEventQueue::CountEntries()
 {
 	PlatMutexLocker locker(fLock);
 	int32 count = fWrite - fRead;

@@ -7,8 +7,7 @@
 #include "playback/AudioSource.h"
 #include "playback/VstHost.h"
 
-VstBlockProcessor::VstBlockProcessor(VstHost* host)
-	:
+VstBlockProcessor::VstBlockProcessor(VstHost* host) :
 	fHost(host),
 	fLocked(false),
 	fPool(std::make_unique<VstEventPool>())
@@ -20,8 +19,7 @@ VstBlockProcessor::VstBlockProcessor(VstHost* host)
 VstBlockProcessor::~VstBlockProcessor() = default;
 
 // Render thread.
-void
-VstBlockProcessor::BeginBlock(const AudioBlock& block)
+void VstBlockProcessor::BeginBlock(const AudioBlock& block)
 {
 	// A user-interface thread holding the list gets this block without plug-ins, never a wait.
 	fLocked = fHost->TryLockInstances();
@@ -37,8 +35,7 @@ VstBlockProcessor::BeginBlock(const AudioBlock& block)
 }
 
 // Render thread.
-void
-VstBlockProcessor::ProcessBlock(AudioBlock& block)
+void VstBlockProcessor::ProcessBlock(AudioBlock& block)
 {
 	if (!fLocked)
 		return;
@@ -54,8 +51,7 @@ VstBlockProcessor::ProcessBlock(AudioBlock& block)
 }
 
 // Render thread.
-void
-VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block)
+void VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block)
 {
 	float gain = instance->OutputGain();
 	float peakLeft = instance->fPeakLeft.load(std::memory_order_relaxed);
@@ -89,8 +85,7 @@ VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block)
 	instance->fPeakRight.store(peakRight, std::memory_order_relaxed);
 }
 
-void
-VstBlockProcessor::TimeInfoCallback(VstTimeInfo* info, int32 filterFlags)
+void VstBlockProcessor::TimeInfoCallback(VstTimeInfo* info, int32 filterFlags)
 {
 	AudioRenderer* engine = AudioRenderer::Engine();
 	info->sampleRate = engine != nullptr ? engine->SampleRate() : 48000.0;

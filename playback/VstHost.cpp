@@ -3,6 +3,7 @@
 #include "VstHost.h"
 
 #include <atomic>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,22 +35,19 @@ namespace {
 // Read by the host callback on any thread.
 std::atomic<VstHost*> sHost{nullptr};
 
-char*
-_CopyText(const char* text)
+char* _CopyText(const char* text)
 {
 	return strdup(text != nullptr ? text : "");
 }
 
-void
-_FreeTexts(PList* list)
+void _FreeTexts(PList* list)
 {
 	for (int32 i = 0; i < list->CountItems(); i++)
 		free(list->ItemAt(i));
 	list->MakeEmpty();
 }
 
-const char*
-_FileNamePart(const char* path)
+const char* _FileNamePart(const char* path)
 {
 	const char* name = strrchr(path, '\\');
 	if (name == nullptr)
@@ -57,16 +55,14 @@ _FileNamePart(const char* path)
 	return name != nullptr ? name + 1 : path;
 }
 
-bool
-_IsAbsolute(const char* path)
+bool _IsAbsolute(const char* path)
 {
 	return path[0] == '\\' || path[0] == '/';
 }
 
 }  // namespace
 
-VstHost*
-VstHost::Instance(const PMessage* settings)
+VstHost* VstHost::Instance(const PMessage* settings)
 {
 	VstHost* host = sHost.load();
 	if (host == nullptr) {
@@ -77,20 +73,17 @@ VstHost::Instance(const PMessage* settings)
 	return host;
 }
 
-VstHost*
-VstHost::Existing()
+VstHost* VstHost::Existing()
 {
 	return sHost.load();
 }
 
-void
-VstHost::_SetExisting(VstHost* host)
+void VstHost::_SetExisting(VstHost* host)
 {
 	sHost = host;
 }
 
-VstHost::VstHost(const PMessage* settings)
-	:
+VstHost::VstHost(const PMessage* settings) :
 	fGuiThreadId(0),
 	fCursor(0),
 	fQuit(false),
@@ -109,7 +102,8 @@ VstHost::VstHost(const PMessage* settings)
 				break;
 			const char* name = settings->GetString("name", i);
 			const char* info = settings->GetString("info", i);
-			_Register(path, name != nullptr ? name : "<unnamed>", info != nullptr ? info : "<no info>");
+			_Register(path, name != nullptr ? name : "<unnamed>",
+				info != nullptr ? info : "<no info>");
 		}
 	}
 }
@@ -134,16 +128,14 @@ VstHost::~VstHost()
 
 // Registered plug-ins
 
-void
-VstHost::_Register(const char* path, const char* name, const char* info)
+void VstHost::_Register(const char* path, const char* name, const char* info)
 {
 	fPluginPaths.AddItem(_CopyText(path));
 	fPluginNames.AddItem(_CopyText(name));
 	fPluginInfos.AddItem(_CopyText(info));
 }
 
-void
-VstHost::SavePluginList(PMessage* settings) const
+void VstHost::SavePluginList(PMessage* settings) const
 {
 	if (settings == nullptr)
 		return;
@@ -155,26 +147,22 @@ VstHost::SavePluginList(PMessage* settings) const
 		settings->AddString("info", static_cast<const char*>(fPluginInfos.ItemAt(i)));
 }
 
-const char*
-VstHost::RegisteredPathAt(int32 index) const
+const char* VstHost::RegisteredPathAt(int32 index) const
 {
 	return static_cast<const char*>(fPluginPaths.ItemAt(index));
 }
 
-const char*
-VstHost::RegisteredNameAt(int32 index) const
+const char* VstHost::RegisteredNameAt(int32 index) const
 {
 	return static_cast<const char*>(fPluginNames.ItemAt(index));
 }
 
-const char*
-VstHost::RegisteredInfoAt(int32 index) const
+const char* VstHost::RegisteredInfoAt(int32 index) const
 {
 	return static_cast<const char*>(fPluginInfos.ItemAt(index));
 }
 
-void
-VstHost::RemovePluginByName(const char* path)
+void VstHost::RemovePluginByName(const char* path)
 {
 	if (path == nullptr)
 		return;
@@ -188,8 +176,7 @@ VstHost::RemovePluginByName(const char* path)
 	}
 }
 
-int32
-VstHost::FindPlugin(const char* nameOrPath) const
+int32 VstHost::FindPlugin(const char* nameOrPath) const
 {
 	if (nameOrPath == nullptr)
 		return -1;
@@ -203,14 +190,12 @@ VstHost::FindPlugin(const char* nameOrPath) const
 	return -1;
 }
 
-const char*
-VstHost::PluginPathByName(const char* nameOrPath) const
+const char* VstHost::PluginPathByName(const char* nameOrPath) const
 {
 	return RegisteredPathAt(FindPlugin(nameOrPath));
 }
 
-bool
-VstHost::GetSelectedPluginInfo(char* name, char* info, char* path, void* unused)
+bool VstHost::GetSelectedPluginInfo(char* name, char* info, char* path, void* unused)
 {
 	(void)unused;
 	if (fCursor < 0 || fCursor >= fPluginPaths.CountItems())
@@ -225,8 +210,7 @@ VstHost::GetSelectedPluginInfo(char* name, char* info, char* path, void* unused)
 	return true;
 }
 
-void
-VstHost::RegisterInstrumentFiles()
+void VstHost::RegisterInstrumentFiles()
 {
 	if (gInstrumentDB == nullptr)
 		return;
@@ -235,8 +219,7 @@ VstHost::RegisterInstrumentFiles()
 	gInstrumentDB->RefreshViews();
 }
 
-void
-VstHost::_FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize)
+void VstHost::_FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize)
 {
 	int32 count = instance->CountPrograms();
 	if (instance->UsesMidiProgramNames()) {
@@ -251,15 +234,14 @@ VstHost::_FillInfo(VstInstance* instance, int32* presets, char* info, size_t inf
 		count > 1 ? "s" : "");
 }
 
-bool
-VstHost::AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID)
+bool VstHost::AddPlugin(const char* path, VstProgressFunction progress, void* cookie,
+	int32* uniqueID)
 {
 	return _AddPlugin(path, progress, cookie, uniqueID, false);
 }
 
-bool
-VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
-	bool probed)
+bool VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* cookie,
+	int32* uniqueID, bool probed)
 {
 	if (path == nullptr || FindPlugin(path) >= 0)
 		return false;
@@ -285,8 +267,7 @@ VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* cookie
 	return true;
 }
 
-bool
-VstHost::AddPluginWithOptions(const char* path, VstPluginOptions* options)
+bool VstHost::AddPluginWithOptions(const char* path, VstPluginOptions* options)
 {
 	if (path == nullptr || options == nullptr || FindPlugin(path) >= 0)
 		return false;
@@ -314,8 +295,7 @@ VstHost::AddPluginWithOptions(const char* path, VstPluginOptions* options)
 	return true;
 }
 
-void
-VstHost::FinishAddPluginWithOptions(bool accepted, VstPluginOptions* options)
+void VstHost::FinishAddPluginWithOptions(bool accepted, VstPluginOptions* options)
 {
 	if (options == nullptr)
 		return;
@@ -339,8 +319,7 @@ VstHost::FinishAddPluginWithOptions(bool accepted, VstPluginOptions* options)
 
 // Live instances
 
-bool
-VstHost::_ResolvePath(const char* path, char* resolved, size_t size) const
+bool VstHost::_ResolvePath(const char* path, char* resolved, size_t size) const
 {
 	if (path == nullptr || path[0] == '\0')
 		return false;
@@ -348,7 +327,8 @@ VstHost::_ResolvePath(const char* path, char* resolved, size_t size) const
 		StrCopy(resolved, path, size);
 		return true;
 	}
-	const char* stored = gInstrumentDB != nullptr ? gInstrumentDB->GetVstiPluginEntry(path) : nullptr;
+	const char* stored =
+		gInstrumentDB != nullptr ? gInstrumentDB->GetVstiPluginEntry(path) : nullptr;
 	if (stored == nullptr || !_IsAbsolute(stored))
 		stored = PluginPathByName(path);
 	if (stored == nullptr || !_IsAbsolute(stored))
@@ -357,8 +337,7 @@ VstHost::_ResolvePath(const char* path, char* resolved, size_t size) const
 	return true;
 }
 
-VstHost::LiveEntry*
-VstHost::_FindEntry(const VstInstance* instance) const
+VstHost::LiveEntry* VstHost::_FindEntry(const VstInstance* instance) const
 {
 	for (int32 i = 0; i < fLiveInstances.CountItems(); i++) {
 		LiveEntry* entry = static_cast<LiveEntry*>(fLiveInstances.ItemAt(i));
@@ -368,8 +347,7 @@ VstHost::_FindEntry(const VstInstance* instance) const
 	return nullptr;
 }
 
-VstInstance*
-VstHost::_FindLiveByFileName(const char* fileName) const
+VstInstance* VstHost::_FindLiveByFileName(const char* fileName) const
 {
 	for (int32 i = 0; i < fLiveInstances.CountItems(); i++) {
 		LiveEntry* entry = static_cast<LiveEntry*>(fLiveInstances.ItemAt(i));
@@ -379,8 +357,7 @@ VstHost::_FindLiveByFileName(const char* fileName) const
 	return nullptr;
 }
 
-void
-VstHost::_Alert(int32 status, const char* fileName)
+void VstHost::_Alert(int32 status, const char* fileName)
 {
 	if (status == kVstStatusCrashed) {
 		snprintf(fLastAlert, sizeof(fLastAlert),
@@ -399,9 +376,8 @@ VstHost::_Alert(int32 status, const char* fileName)
 	}
 }
 
-VstInstance*
-VstHost::CreateInstance(const char* path, bool registerInstance, const void* owner, int32 ownerTag,
-	bool counted)
+VstInstance* VstHost::CreateInstance(const char* path, bool registerInstance, const void* owner,
+	int32 ownerTag, bool counted)
 {
 	char resolved[kVstScanPathLength + 1];
 	if (!_ResolvePath(path, resolved, sizeof(resolved)))
@@ -430,8 +406,8 @@ VstHost::CreateInstance(const char* path, bool registerInstance, const void* own
 	return instance;
 }
 
-VstInstance*
-VstHost::GetInstance(const char* path, bool registerInstance, const void* owner, int32 ownerTag)
+VstInstance* VstHost::GetInstance(const char* path, bool registerInstance, const void* owner,
+	int32 ownerTag)
 {
 	char resolved[kVstScanPathLength + 1];
 	if (!_ResolvePath(path, resolved, sizeof(resolved)))
@@ -442,10 +418,11 @@ VstHost::GetInstance(const char* path, bool registerInstance, const void* owner,
 	// live shared instance must never be deleted under its tracks.
 	if (registerInstance) {
 		bool share = false;
-		const RecordFile* line = gInstrumentDB != nullptr ? gInstrumentDB->GetVstiPluginLine(fileName)
-			: nullptr;
+		const RecordFile* line =
+			gInstrumentDB != nullptr ? gInstrumentDB->GetVstiPluginLine(fileName) : nullptr;
 		int32 createNew = 1;
-		if (line != nullptr && line->GetInt("create_new_instance", &createNew) == P_OK && createNew == 0) {
+		if (line != nullptr && line->GetInt("create_new_instance", &createNew) == P_OK
+			&& createNew == 0) {
 			share = true;
 			ownerTag = kVstSharedOwnerTag;
 		}
@@ -462,7 +439,7 @@ VstHost::GetInstance(const char* path, bool registerInstance, const void* owner,
 	}
 
 	uint32 flags = registerInstance && fEditorsEnabled ? kVstLoadInstrument
-		: (kVstLoadInstrument | kVstLoadNoEditor);
+													   : (kVstLoadInstrument | kVstLoadNoEditor);
 	VstInstance* instance = CreateOnGuiThread(resolved, flags);
 	if (instance == nullptr) {
 		_Alert(kVstStatusMissing, fileName);
@@ -480,8 +457,8 @@ VstHost::GetInstance(const char* path, bool registerInstance, const void* owner,
 	return instance;
 }
 
-void
-VstHost::AddInstanceEntry(VstInstance* instance, const void* owner, int32 ownerTag, bool counted)
+void VstHost::AddInstanceEntry(VstInstance* instance, const void* owner, int32 ownerTag,
+	bool counted)
 {
 	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
@@ -489,8 +466,7 @@ VstHost::AddInstanceEntry(VstInstance* instance, const void* owner, int32 ownerT
 	fLiveInstances.AddItem(new LiveEntry{instance, counted ? 1 : 0, owner, ownerTag});
 }
 
-void
-VstHost::ReleaseInstance(VstInstance* instance)
+void VstHost::ReleaseInstance(VstInstance* instance)
 {
 	if (instance == nullptr || !fInstanceLock.Lock())
 		return;
@@ -512,8 +488,7 @@ VstHost::ReleaseInstance(VstInstance* instance)
 	DeleteOnGuiThread(instance);
 }
 
-void
-VstHost::AddRef(VstInstance* instance)
+void VstHost::AddRef(VstInstance* instance)
 {
 	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
@@ -523,8 +498,7 @@ VstHost::AddRef(VstInstance* instance)
 		entry->useCount++;
 }
 
-VstInstance*
-VstHost::GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const
+VstInstance* VstHost::GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const
 {
 	LiveEntry* entry = static_cast<LiveEntry*>(fLiveInstances.ItemAt(index));
 	if (entry == nullptr)
@@ -536,15 +510,13 @@ VstHost::GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const
 	return entry->instance;
 }
 
-bool
-VstHost::HasInstance(VstInstance* instance)
+bool VstHost::HasInstance(VstInstance* instance)
 {
 	RenderLocker locker(fInstanceLock);
 	return locker.IsLocked() && _FindEntry(instance) != nullptr;
 }
 
-int32
-VstHost::UseCount(VstInstance* instance)
+int32 VstHost::UseCount(VstInstance* instance)
 {
 	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
@@ -553,8 +525,7 @@ VstHost::UseCount(VstInstance* instance)
 	return entry != nullptr ? entry->useCount : -1;
 }
 
-int32
-VstHost::InstanceNumber(const VstInstance* instance, const void* owner)
+int32 VstHost::InstanceNumber(const VstInstance* instance, const void* owner)
 {
 	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked() || instance == nullptr)
@@ -574,8 +545,7 @@ VstHost::InstanceNumber(const VstInstance* instance, const void* owner)
 	return matches >= 2 ? position : 0;
 }
 
-void
-VstHost::AddRefInstancesOfComposition(Composition* composition)
+void VstHost::AddRefInstancesOfComposition(Composition* composition)
 {
 	if (composition == nullptr)
 		return;
@@ -601,8 +571,7 @@ VstHost::AddRefInstancesOfComposition(Composition* composition)
 	}
 }
 
-void
-VstHost::SetRenderFormat(int32 sampleRate, int32 blockSize, VstTimeInfoCallback callback)
+void VstHost::SetRenderFormat(int32 sampleRate, int32 blockSize, VstTimeInfoCallback callback)
 {
 	if (sampleRate > 0)
 		fSampleRate = sampleRate;
@@ -611,15 +580,13 @@ VstHost::SetRenderFormat(int32 sampleRate, int32 blockSize, VstTimeInfoCallback 
 	fTimeInfoCallback = callback;
 }
 
-void
-VstHost::PrepareInstance(VstInstance* instance)
+void VstHost::PrepareInstance(VstInstance* instance)
 {
 	instance->SetTimeInfoCallback(fTimeInfoCallback);
 	instance->SetSampleRateAndBlockSize(fSampleRate, fBlockSize);
 }
 
-void
-VstHost::AttachToEngine(AudioRenderer* engine)
+void VstHost::AttachToEngine(AudioRenderer* engine)
 {
 	if (fEngine != nullptr && fProcessor != nullptr)
 		fEngine->RemoveBlockProcessor(fProcessor.get());
@@ -633,12 +600,12 @@ VstHost::AttachToEngine(AudioRenderer* engine)
 	if (engine->AddBlockProcessor(fProcessor.get(), kAudioStagePlugins) != P_OK)
 		return;
 	fEngine = engine;
-	SetRenderFormat(engine->SampleRate(), engine->BlockFrames(), VstBlockProcessor::TimeInfoCallback);
+	SetRenderFormat(engine->SampleRate(), engine->BlockFrames(),
+		VstBlockProcessor::TimeInfoCallback);
 	PrepareAllInstances();
 }
 
-void
-VstHost::PrepareAllInstances()
+void VstHost::PrepareAllInstances()
 {
 	if (fEngine != nullptr)
 		SetRenderFormat(fEngine->SampleRate(), fEngine->BlockFrames(), fTimeInfoCallback);

@@ -24,8 +24,7 @@ constexpr const char* kCapabilities[] = {
 	"supplyIdle",
 };
 
-intptr_t
-_CanDo(const char* text)
+intptr_t _CanDo(const char* text)
 {
 	if (text == nullptr)
 		return 0;
@@ -36,8 +35,7 @@ _CanDo(const char* text)
 	return 0;
 }
 
-VstTimeInfo*
-_FillTimeInfo(VstInstance* instance, int32 filterFlags)
+VstTimeInfo* _FillTimeInfo(VstInstance* instance, int32 filterFlags)
 {
 	VstTimeInfo* info = instance->TimeInfo();
 	memset(info, 0, sizeof(*info));
@@ -59,8 +57,7 @@ _FillTimeInfo(VstInstance* instance, int32 filterFlags)
 	return info;
 }
 
-void
-_ProgramChangeNotice(VstInstance* instance)
+void _ProgramChangeNotice(VstInstance* instance)
 {
 	if (instance == nullptr || instance->Effect() == nullptr)
 		return;
@@ -71,9 +68,8 @@ _ProgramChangeNotice(VstInstance* instance)
 
 }  // namespace
 
-intptr_t
-VstHost::HostCallback(AEffect* effect, int32 opcode, int32 index, intptr_t value, void* ptr,
-	float opt)
+intptr_t VstHost::HostCallback(AEffect* effect, int32 opcode, int32 index, intptr_t value,
+	void* ptr, float opt)
 {
 	(void)opt;
 	VstInstance* instance = nullptr;
@@ -103,8 +99,7 @@ VstHost::HostCallback(AEffect* effect, int32 opcode, int32 index, intptr_t value
 			if (effect != nullptr && effect->dispatcher != nullptr)
 				effect->dispatcher(effect, kVstEffIdle, 0, 0, nullptr, 0.0f);
 			return 0;
-		case kVstHostSizeWindow:
-		{
+		case kVstHostSizeWindow: {
 			VstHost* host = Existing();
 			if (host != nullptr && instance != nullptr)
 				host->ResizeEditor(instance, index, (int32)value);

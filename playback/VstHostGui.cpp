@@ -50,8 +50,7 @@ struct VstHost::EditorThread {
 	std::atomic<bool> tickPending;
 	std::atomic<bool> stop;
 
-	EditorThread(VstHost* owner, VstInstance* editorInstance)
-		:
+	EditorThread(VstHost* owner, VstInstance* editorInstance) :
 		host(owner),
 		instance(editorInstance),
 		ticks("vst editor ticks", 0),
@@ -61,8 +60,7 @@ struct VstHost::EditorThread {
 	}
 };
 
-status_t
-VstHost::Start()
+status_t VstHost::Start()
 {
 	if (fGuiThread != nullptr)
 		return fGuiRunning.load() ? P_OK : P_ERROR;
@@ -94,8 +92,7 @@ VstHost::Start()
 	return P_OK;
 }
 
-void
-VstHost::StopGuiThread()
+void VstHost::StopGuiThread()
 {
 	fQuit = true;
 	if (fTimerThread != nullptr) {
@@ -128,16 +125,14 @@ VstHost::StopGuiThread()
 	}
 }
 
-bool
-VstHost::_IsGuiThread() const
+bool VstHost::_IsGuiThread() const
 {
 	return tOnGuiThread;
 }
 
 // Queues the request; with wait, returns once it was served. False when the GUI thread is not
 // there to serve it.
-bool
-VstHost::_Post(Request* request, bool wait)
+bool VstHost::_Post(Request* request, bool wait)
 {
 	if (tOnGuiThread) {
 		// The GUI thread would wait for itself: it serves its own request at once. A request
@@ -167,15 +162,13 @@ VstHost::_Post(Request* request, bool wait)
 	return request->served;
 }
 
-int32
-VstHost::_GuiThreadMain(void* host)
+int32 VstHost::_GuiThreadMain(void* host)
 {
 	static_cast<VstHost*>(host)->_GuiLoop();
 	return 0;
 }
 
-void
-VstHost::_GuiLoop()
+void VstHost::_GuiLoop()
 {
 	tOnGuiThread = true;
 	{
@@ -232,12 +225,10 @@ VstHost::_GuiLoop()
 	fprintf(stderr, "GUI event loop exited.\n");
 }
 
-void
-VstHost::_Serve(Request* request)
+void VstHost::_Serve(Request* request)
 {
 	switch (request->what) {
-		case kRequestCreate:
-		{
+		case kRequestCreate: {
 			VstInstance* instance = nullptr;
 			{
 				PAutoLocker dispatch(&fGuiDispatchLock);
@@ -249,8 +240,7 @@ VstHost::_Serve(Request* request)
 			request->served = true;
 			break;
 		}
-		case kRequestDelete:
-		{
+		case kRequestDelete: {
 			VstInstance* instance = request->instance;
 			if (instance != nullptr) {
 				_CloseEditorWindow(instance);
@@ -277,8 +267,7 @@ VstHost::_Serve(Request* request)
 
 // GUI thread: takes the editor out of the open lists, ends its thread, closes the plug-in's
 // editor and destroys the window.
-void
-VstHost::_CloseEditorWindow(VstInstance* instance)
+void VstHost::_CloseEditorWindow(VstInstance* instance)
 {
 	PlatEditorWindow* window = instance->EditorWindow();
 	if (window == nullptr)
@@ -304,8 +293,7 @@ VstHost::_CloseEditorWindow(VstInstance* instance)
 
 // GUI thread: the user closed the window. It is hidden, not destroyed; the plug-in's editor stays
 // open inside it.
-void
-VstHost::_HandleCloseRequest(VstInstance* instance)
+void VstHost::_HandleCloseRequest(VstInstance* instance)
 {
 	PlatEditorWindow* window = instance->EditorWindow();
 	bool wasOpen = false;
@@ -324,8 +312,7 @@ VstHost::_HandleCloseRequest(VstInstance* instance)
 	instance->NotifyListeners('VstC', false);
 }
 
-void
-VstHost::_PumpEditorEvents()
+void VstHost::_PumpEditorEvents()
 {
 	for (int32 i = 0; i < fEditorInstances.CountItems(); i++) {
 		VstInstance* instance = static_cast<VstInstance*>(fEditorInstances.ItemAt(i));
@@ -349,8 +336,7 @@ VstHost::_PumpEditorEvents()
 }
 
 // GUI thread.
-void
-VstHost::_StartEditorThread(VstInstance* instance)
+void VstHost::_StartEditorThread(VstInstance* instance)
 {
 	if (instance->EditorWindow() == nullptr)
 		return;
@@ -384,8 +370,7 @@ VstHost::_StartEditorThread(VstInstance* instance)
 }
 
 // GUI thread: ends the editor thread of the instance, if any, and waits for it.
-void
-VstHost::_StopEditorThread(VstInstance* instance)
+void VstHost::_StopEditorThread(VstInstance* instance)
 {
 	EditorThread* editor = nullptr;
 	{
@@ -408,8 +393,7 @@ VstHost::_StopEditorThread(VstInstance* instance)
 	delete editor;
 }
 
-int32
-VstHost::_EditorThreadMain(void* argument)
+int32 VstHost::_EditorThreadMain(void* argument)
 {
 	EditorThread* editor = static_cast<EditorThread*>(argument);
 	VstHost* host = editor->host;
@@ -441,8 +425,7 @@ VstHost::_EditorThreadMain(void* argument)
 	return 0;
 }
 
-int32
-VstHost::_TimerThread(void* argument)
+int32 VstHost::_TimerThread(void* argument)
 {
 	VstHost* host = static_cast<VstHost*>(argument);
 	while (!host->fQuit.load()) {
@@ -461,8 +444,7 @@ VstHost::_TimerThread(void* argument)
 	return 0;
 }
 
-VstInstance*
-VstHost::CreateOnGuiThread(const char* path, uint32 loadFlags)
+VstInstance* VstHost::CreateOnGuiThread(const char* path, uint32 loadFlags)
 {
 	Request request = {kRequestCreate, path, loadFlags, nullptr, nullptr, false};
 	if (!_Post(&request, true) || !request.served)
@@ -470,8 +452,7 @@ VstHost::CreateOnGuiThread(const char* path, uint32 loadFlags)
 	return request.instance;
 }
 
-void
-VstHost::DeleteOnGuiThread(VstInstance* instance)
+void VstHost::DeleteOnGuiThread(VstInstance* instance)
 {
 	if (instance == nullptr)
 		return;
@@ -479,8 +460,7 @@ VstHost::DeleteOnGuiThread(VstInstance* instance)
 	(void)_Post(&request, true);
 }
 
-int32
-VstHost::OpenEditor(VstInstance* instance)
+int32 VstHost::OpenEditor(VstInstance* instance)
 {
 	if (instance == nullptr || !instance->HasEditor() || !instance->HasEditorWindow())
 		return -1;
@@ -503,8 +483,7 @@ VstHost::OpenEditor(VstInstance* instance)
 	return 0;
 }
 
-void
-VstHost::CloseEditor(VstInstance* instance)
+void VstHost::CloseEditor(VstInstance* instance)
 {
 	if (instance == nullptr || !instance->HasEditorWindow())
 		return;
@@ -520,21 +499,18 @@ VstHost::CloseEditor(VstInstance* instance)
 	(void)_Post(&request, true);
 }
 
-void
-VstHost::SetMainWindowHandle(uintptr_t window)
+void VstHost::SetMainWindowHandle(uintptr_t window)
 {
 	PlatEditorWindow::SetOwnerWindow(window);
 }
 
-bool
-VstHost::IsEditorOpen(VstInstance* instance)
+bool VstHost::IsEditorOpen(VstInstance* instance)
 {
 	PAutoLocker locker(&fEditorListLock);
 	return locker.IsLocked() && fOpenEditors.HasItem(instance);
 }
 
-void
-VstHost::ResizeEditor(VstInstance* instance, int32 width, int32 height)
+void VstHost::ResizeEditor(VstInstance* instance, int32 width, int32 height)
 {
 	PlatEditorWindow* window = instance != nullptr ? instance->EditorWindow() : nullptr;
 	if (window == nullptr)

@@ -2,6 +2,8 @@
 // crashes while it loads or opens is reported and the scan goes on.
 #include "VstHost.h"
 
+#include <string>
+
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,8 +11,6 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <string>
 
 #include "framework/PFile.h"
 #include "framework/PMessage.h"
@@ -23,8 +23,7 @@ namespace {
 
 constexpr const char* kPluginSuffix = ".so";
 
-bool
-_HasPluginSuffix(const char* name)
+bool _HasPluginSuffix(const char* name)
 {
 	size_t length = strlen(name);
 	size_t suffix = strlen(kPluginSuffix);
@@ -32,8 +31,7 @@ _HasPluginSuffix(const char* name)
 }
 
 // The folder in the program's form, with '\'.
-std::string
-_ProgramPath(const char* systemPath)
+std::string _ProgramPath(const char* systemPath)
 {
 	std::string path(systemPath);
 	for (char& c : path) {
@@ -45,8 +43,7 @@ _ProgramPath(const char* systemPath)
 	return path;
 }
 
-bool
-_ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
+bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
 {
 	uint8* bytes = static_cast<uint8*>(buffer);
 	size_t done = 0;
@@ -72,8 +69,7 @@ _ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
 
 }  // namespace
 
-void
-VstHost::ScanDirectory(const char* folder, int32 depth)
+void VstHost::ScanDirectory(const char* folder, int32 depth)
 {
 	if (folder == nullptr || folder[0] == '\0')
 		return;
@@ -83,7 +79,7 @@ VstHost::ScanDirectory(const char* folder, int32 depth)
 	char name[P_FILE_NAME_SIZE];
 	bool isFolder = false;
 	for (status_t status = directory.GetFirstEntry(name, "*", &isFolder); status == P_OK;
-		status = directory.GetNextEntry(name, &isFolder)) {
+		 status = directory.GetNextEntry(name, &isFolder)) {
 		std::string path(folder);
 		path += '\\';
 		path += name;
@@ -103,8 +99,7 @@ VstHost::ScanDirectory(const char* folder, int32 depth)
 	}
 }
 
-void
-VstHost::ClearPluginList()
+void VstHost::ClearPluginList()
 {
 	for (int32 i = 0; i < fScanList.CountItems(); i++)
 		free(fScanList.ItemAt(i));
@@ -112,22 +107,19 @@ VstHost::ClearPluginList()
 	fScanStatus.MakeEmpty();
 }
 
-const char*
-VstHost::PluginPathAt(int32 index) const
+const char* VstHost::PluginPathAt(int32 index) const
 {
 	return static_cast<const char*>(fScanList.ItemAt(index));
 }
 
-int32
-VstHost::ScanStatusAt(int32 index) const
+int32 VstHost::ScanStatusAt(int32 index) const
 {
 	if (index < 0 || index >= fScanStatus.CountItems())
 		return kVstStatusMissing;
-	return (int32)reinterpret_cast<intptr_t>(fScanStatus.ItemAt(index));
+	return (int32) reinterpret_cast<intptr_t>(fScanStatus.ItemAt(index));
 }
 
-void
-VstHost::DefaultFolders(PList* folders)
+void VstHost::DefaultFolders(PList* folders)
 {
 	if (folders == nullptr)
 		return;
@@ -155,8 +147,7 @@ VstHost::DefaultFolders(PList* folders)
 	folders->AddItem(strdup(_ProgramPath("/usr/local/lib/vst").c_str()));
 }
 
-void
-VstHost::FindDefaultVSTFolder(char* folder, size_t size)
+void VstHost::FindDefaultVSTFolder(char* folder, size_t size)
 {
 	if (folder == nullptr || size == 0)
 		return;
@@ -172,8 +163,7 @@ VstHost::FindDefaultVSTFolder(char* folder, size_t size)
 	}
 }
 
-int32
-VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults)
+int32 VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults)
 {
 	ClearPluginList();
 	PList folders;
@@ -210,7 +200,8 @@ VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool with
 		int32 status = ProbeInChild(path, &probe);
 		fScanStatus.RemoveItemAt(i);
 		fScanStatus.AddItemAt(reinterpret_cast<void*>((intptr_t)status), i);
-		if (status == kVstStatusLoaded && probe.isInstrument && _AddPlugin(path, nullptr, nullptr, nullptr, true))
+		if (status == kVstStatusLoaded && probe.isInstrument
+			&& _AddPlugin(path, nullptr, nullptr, nullptr, true))
 			added++;
 	}
 	if (settings != nullptr) {
@@ -220,8 +211,7 @@ VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, bool with
 	return added;
 }
 
-int32
-VstHost::ProbeInChild(const char* path, VstProbeResult* result)
+int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 {
 	if (path == nullptr || result == nullptr)
 		return kVstStatusMissing;

@@ -11,8 +11,7 @@ namespace {
 
 // The composition names plug-ins by file name only; any folder part is dropped so that a file
 // cannot make the host open a path of its choosing.
-const char*
-_BareName(const char* plugin)
+const char* _BareName(const char* plugin)
 {
 	if (plugin == nullptr)
 		return nullptr;
@@ -24,75 +23,65 @@ _BareName(const char* plugin)
 
 }  // namespace
 
-VstInstance*
-VstPluginHostService::GetInstance(const char* plugin, bool registerInstance, const void* owner,
-	int32 ownerId)
+VstInstance* VstPluginHostService::GetInstance(const char* plugin, bool registerInstance,
+	const void* owner, int32 ownerId)
 {
 	return fHost->GetInstance(plugin, registerInstance, owner, ownerId);
 }
 
-VstInstance*
-VstPluginHostService::CreateInstance(const char* plugin, bool registerInstance, const void* owner,
-	int32 ownerId, int32 flag)
+VstInstance* VstPluginHostService::CreateInstance(const char* plugin, bool registerInstance,
+	const void* owner, int32 ownerId, int32 flag)
 {
 	return fHost->CreateInstance(plugin, registerInstance, owner, ownerId, flag != 0);
 }
 
-void
-VstPluginHostService::ReleaseInstance(VstInstance* instance)
+void VstPluginHostService::ReleaseInstance(VstInstance* instance)
 {
 	fHost->ReleaseInstance(instance);
 }
 
-void
-VstPluginHostService::AddRef(VstInstance* instance)
+void VstPluginHostService::AddRef(VstInstance* instance)
 {
 	fHost->AddRef(instance);
 }
 
-int32
-VstPluginHostService::FindPlugin(const char* pathOrName)
+int32 VstPluginHostService::FindPlugin(const char* pathOrName)
 {
 	return fHost->FindPlugin(pathOrName);
 }
 
-const char*
-VstPluginHostService::PluginPathAt(int32 index)
+const char* VstPluginHostService::PluginPathAt(int32 index)
 {
 	return fHost->RegisteredPathAt(index);
 }
 
-const char*
-VstPluginHostService::InstanceFileName(VstInstance* instance)
+const char* VstPluginHostService::InstanceFileName(VstInstance* instance)
 {
 	return instance != nullptr ? instance->Name() : nullptr;
 }
 
-void
-VstPluginHostService::SetProgram(VstInstance* instance, int32 program)
+void VstPluginHostService::SetProgram(VstInstance* instance, int32 program)
 {
 	if (instance != nullptr)
 		instance->SetProgram(program);
 }
 
-void
-VstPluginHostService::SendBankProgram(VstInstance* instance, int32 program, int32 bankMSB,
+void VstPluginHostService::SendBankProgram(VstInstance* instance, int32 program, int32 bankMSB,
 	int32 bankLSB, int32 channel)
 {
 	if (instance != nullptr)
 		instance->SendBankProgram(program, bankMSB, bankLSB, channel);
 }
 
-status_t
-VstPluginHostService::SetState(VstInstance* instance, const void* data, size_t size)
+status_t VstPluginHostService::SetState(VstInstance* instance, const void* data, size_t size)
 {
 	if (instance == nullptr || size > 0x7FFFFFFF)
 		return P_BAD_VALUE;
 	return instance->SetState(data, (int32)size);
 }
 
-VstInstance*
-VstCompositionHost::GetInstanceAt(int32 index, const Composition** owner, int32* userID)
+VstInstance* VstCompositionHost::GetInstanceAt(int32 index, const Composition** owner,
+	int32* userID)
 {
 	const void* anyOwner = nullptr;
 	VstInstance* instance = fHost->GetInstanceAt(index, &anyOwner, userID);
@@ -101,8 +90,8 @@ VstCompositionHost::GetInstanceAt(int32 index, const Composition** owner, int32*
 	return instance;
 }
 
-VstInstance*
-VstCompositionHost::CreateInstance(const char* plugin, const Composition* owner, int32 userID)
+VstInstance* VstCompositionHost::CreateInstance(const char* plugin, const Composition* owner,
+	int32 userID)
 {
 	const char* name = _BareName(plugin);
 	if (name == nullptr || name[0] == '\0')
@@ -111,27 +100,23 @@ VstCompositionHost::CreateInstance(const char* plugin, const Composition* owner,
 	return fHost->CreateInstance(name, true, owner, userID, false);
 }
 
-const char*
-VstCompositionHost::InstanceFileName(VstInstance* instance)
+const char* VstCompositionHost::InstanceFileName(VstInstance* instance)
 {
 	return instance != nullptr ? instance->Name() : nullptr;
 }
 
-float
-VstCompositionHost::OutputGain(VstInstance* instance)
+float VstCompositionHost::OutputGain(VstInstance* instance)
 {
 	return instance != nullptr ? instance->OutputGain() : 0.0f;
 }
 
-void
-VstCompositionHost::SetOutputGain(VstInstance* instance, float gain)
+void VstCompositionHost::SetOutputGain(VstInstance* instance, float gain)
 {
 	if (instance != nullptr)
 		instance->SetOutputGain(gain);
 }
 
-bool
-VstCompositionHost::GetState(VstInstance* instance, void** block, int32* size)
+bool VstCompositionHost::GetState(VstInstance* instance, void** block, int32* size)
 {
 	if (instance == nullptr || block == nullptr || size == nullptr)
 		return false;
@@ -148,53 +133,45 @@ VstCompositionHost::GetState(VstInstance* instance, void** block, int32* size)
 	return true;
 }
 
-void
-VstCompositionHost::SetState(VstInstance* instance, const void* block, int32 size)
+void VstCompositionHost::SetState(VstInstance* instance, const void* block, int32 size)
 {
 	if (instance != nullptr && size > 0)
 		(void)instance->SetState(block, size);
 }
 
-int32
-VstCompositionHost::RememberedHandle(VstInstance* instance)
+int32 VstCompositionHost::RememberedHandle(VstInstance* instance)
 {
 	return instance != nullptr ? instance->ChunkId() : 0;
 }
 
-void
-VstCompositionHost::SetRememberedHandle(VstInstance* instance, int32 handle)
+void VstCompositionHost::SetRememberedHandle(VstInstance* instance, int32 handle)
 {
 	if (instance != nullptr)
 		instance->SetChunkId(handle);
 }
 
-bool
-VstCompositionHost::IsRestored(VstInstance* instance)
+bool VstCompositionHost::IsRestored(VstInstance* instance)
 {
 	return instance != nullptr && instance->IsRestored();
 }
 
-void
-VstCompositionHost::SetRestored(VstInstance* instance, bool restored)
+void VstCompositionHost::SetRestored(VstInstance* instance, bool restored)
 {
 	if (instance != nullptr)
 		instance->SetRestored(restored);
 }
 
-void
-VstCompositionHost::AddRefInstancesOfComposition(Composition* composition)
+void VstCompositionHost::AddRefInstancesOfComposition(Composition* composition)
 {
 	fHost->AddRefInstancesOfComposition(composition);
 }
 
-void
-VstCompositionHost::CompositionLoadedHook(Composition* composition)
+void VstCompositionHost::CompositionLoadedHook(Composition* composition)
 {
 	fHost->CompositionLoadedHook(composition);
 }
 
-int32
-VstCompositionHost::InstanceOrdinal(const VstInstance* instance, const Composition* owner)
+int32 VstCompositionHost::InstanceOrdinal(const VstInstance* instance, const Composition* owner)
 {
 	return fHost->InstanceNumber(instance, owner);
 }

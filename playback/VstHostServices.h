@@ -33,7 +33,8 @@ public:
 	explicit VstCompositionHost(VstHost* host) : fHost(host) {}
 
 	VstInstance* GetInstanceAt(int32 index, const Composition** owner, int32* userID) override;
-	VstInstance* CreateInstance(const char* plugin, const Composition* owner, int32 userID) override;
+	VstInstance* CreateInstance(const char* plugin, const Composition* owner,
+		int32 userID) override;
 	const char* InstanceFileName(VstInstance* instance) override;
 	float OutputGain(VstInstance* instance) override;
 	void SetOutputGain(VstInstance* instance, float gain) override;

@@ -2,6 +2,7 @@
 #include "VstInstance.h"
 
 #include <atomic>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,8 +29,7 @@ struct EntryCall {
 	bool threw;
 };
 
-void
-_CallEntry(void* argument)
+void _CallEntry(void* argument)
 {
 	EntryCall* call = static_cast<EntryCall*>(argument);
 	try {
@@ -48,8 +48,7 @@ struct DispatchCall {
 	bool threw;
 };
 
-void
-_CallDispatch(void* argument)
+void _CallDispatch(void* argument)
 {
 	DispatchCall* call = static_cast<DispatchCall*>(argument);
 	try {
@@ -60,15 +59,13 @@ _CallDispatch(void* argument)
 }
 
 // True when the call ran to its end without a fault or an exception.
-bool
-_DispatchGuarded(VstInstance* instance, int32 opcode, int32 index, intptr_t value, void* ptr)
+bool _DispatchGuarded(VstInstance* instance, int32 opcode, int32 index, intptr_t value, void* ptr)
 {
 	DispatchCall call = {instance, opcode, index, value, ptr, false};
 	return PlatRunGuarded(_CallDispatch, &call) && !call.threw;
 }
 
-void
-_FileNameOf(const char* path, char* out, size_t outSize)
+void _FileNameOf(const char* path, char* out, size_t outSize)
 {
 	const char* name = strrchr(path, '\\');
 	if (name == nullptr)
@@ -76,8 +73,7 @@ _FileNameOf(const char* path, char* out, size_t outSize)
 	StrCopy(out, name != nullptr ? name + 1 : path, outSize);
 }
 
-int32
-_NormalisedVstVersion(intptr_t answer)
+int32 _NormalisedVstVersion(intptr_t answer)
 {
 	if (answer == 2 || answer >= 2000)
 		return answer > 0x7FFFFFFF ? 0x7FFFFFFF : (int32)answer;
@@ -98,14 +94,12 @@ struct NameScratch {
 
 }  // namespace
 
-VstInstance*
-VstInstance::LoadingInstance()
+VstInstance* VstInstance::LoadingInstance()
 {
 	return sLoadingInstance.load();
 }
 
-VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags)
-	:
+VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags) :
 	fPeakLeft(0.0f),
 	fPeakRight(0.0f),
 	fVstVersion(1),
@@ -156,8 +150,7 @@ VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags)
 	_Load(libraryPath, loadFlags);
 }
 
-void
-VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
+void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 {
 	if (fLibrary.Load(libraryPath) != P_OK)
 		return;
@@ -226,8 +219,7 @@ VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 		_OpenEditorWindow();
 }
 
-void
-VstInstance::_ReadNames()
+void VstInstance::_ReadNames()
 {
 	NameScratch effectName;
 	Dispatch(kVstEffGetEffectName, 0, 0, effectName.text);
@@ -250,8 +242,7 @@ VstInstance::_ReadNames()
 	fProgramsAreChunks = (fFlags & kVstFlagProgramChunks) != 0;
 }
 
-void
-VstInstance::_ProbeMidiProgramNames()
+void VstInstance::_ProbeMidiProgramNames()
 {
 	fUsesMidiProgramNames = false;
 	if (fNumPrograms > 1)
@@ -266,8 +257,7 @@ VstInstance::_ProbeMidiProgramNames()
 		fUsesMidiProgramNames = true;
 }
 
-void
-VstInstance::_OpenEditorWindow()
+void VstInstance::_OpenEditorWindow()
 {
 	PlatEditorWindow* window = PlatEditorWindow::Create("VSTi Editor", 100, 100);
 	if (window == nullptr)
@@ -322,16 +312,14 @@ VstInstance::~VstInstance()
 	free(fDiscardBuffer);
 }
 
-intptr_t
-VstInstance::Dispatch(int32 opcode, int32 index, intptr_t value, void* ptr, float opt)
+intptr_t VstInstance::Dispatch(int32 opcode, int32 index, intptr_t value, void* ptr, float opt)
 {
 	if (fEffect == nullptr || fEffect->dispatcher == nullptr)
 		return 0;
 	return fEffect->dispatcher(fEffect, opcode, index, value, ptr, opt);
 }
 
-void
-VstInstance::BindEffect(AEffect* effect)
+void VstInstance::BindEffect(AEffect* effect)
 {
 	if (fEffect == nullptr && fLibrary.IsLoaded())
 		fEffect = effect;
@@ -339,8 +327,7 @@ VstInstance::BindEffect(AEffect* effect)
 
 // Programs
 
-int32
-VstInstance::GetProgram(char* name)
+int32 VstInstance::GetProgram(char* name)
 {
 	int32 program = (int32)Dispatch(kVstEffGetProgram);
 	if (name != nullptr) {
@@ -354,15 +341,13 @@ VstInstance::GetProgram(char* name)
 	return program;
 }
 
-void
-VstInstance::SetProgram(int32 program)
+void VstInstance::SetProgram(int32 program)
 {
 	Dispatch(kVstEffSetProgram, 0, program);
 	fCurrentProgram = program;
 }
 
-void
-VstInstance::GetProgramNameIndexed(int32 program, char* name)
+void VstInstance::GetProgramNameIndexed(int32 program, char* name)
 {
 	if (fNumPrograms <= 0) {
 		StrCopy(name, "Default", kVstNameSize);
@@ -377,8 +362,7 @@ VstInstance::GetProgramNameIndexed(int32 program, char* name)
 	scratch.CopyTo(name, kVstNameSize);
 }
 
-bool
-VstInstance::GetMidiProgramName(int32 program, int32 channel, MidiProgramName* record,
+bool VstInstance::GetMidiProgramName(int32 program, int32 channel, MidiProgramName* record,
 	char* categoryPath)
 {
 	if (record == nullptr)
@@ -411,8 +395,7 @@ VstInstance::GetMidiProgramName(int32 program, int32 channel, MidiProgramName* r
 	return true;
 }
 
-void
-VstInstance::SendBankProgram(int32 program, int32 bankMSB, int32 bankLSB, int32 channel)
+void VstInstance::SendBankProgram(int32 program, int32 bankMSB, int32 bankLSB, int32 channel)
 {
 	PAutoLocker locker(&fEventLock);
 	if (!locker.IsLocked())
@@ -423,8 +406,7 @@ VstInstance::SendBankProgram(int32 program, int32 bankMSB, int32 bankLSB, int32 
 	fTimedList.AddAtTime(0, 0xC0, 0, (uint8)program, ch);
 }
 
-bool
-VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel)
+bool VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel)
 {
 	PAutoLocker locker(&fEventLock);
 	if (!locker.IsLocked())
@@ -435,8 +417,7 @@ VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key, uint
 
 // Parameters
 
-float
-VstInstance::GetParameterInfo(int32 index, char* name, char* label, char* display)
+float VstInstance::GetParameterInfo(int32 index, char* name, char* label, char* display)
 {
 	char properties[256];
 	memset(properties, 0, sizeof(properties));
@@ -455,8 +436,7 @@ VstInstance::GetParameterInfo(int32 index, char* name, char* label, char* displa
 	return fEffect->getParameter(fEffect, index);
 }
 
-void
-VstInstance::SetParameterByName(const char* name, float value, int32 hint)
+void VstInstance::SetParameterByName(const char* name, float value, int32 hint)
 {
 	if (name == nullptr || fEffect == nullptr || fEffect->setParameter == nullptr)
 		return;
@@ -481,8 +461,7 @@ VstInstance::SetParameterByName(const char* name, float value, int32 hint)
 
 // State
 
-int32
-VstInstance::GetState(void** block)
+int32 VstInstance::GetState(void** block)
 {
 	if (block == nullptr)
 		return 0;
@@ -522,8 +501,7 @@ VstInstance::GetState(void** block)
 	return size;
 }
 
-status_t
-VstInstance::SetState(const void* block, int32 size)
+status_t VstInstance::SetState(const void* block, int32 size)
 {
 	if (block == nullptr || size <= 0)
 		return P_BAD_VALUE;
@@ -558,21 +536,18 @@ VstInstance::SetState(const void* block, int32 size)
 
 // Editor and listeners
 
-int32
-VstInstance::OpenEditor()
+int32 VstInstance::OpenEditor()
 {
 	VstHost* host = VstHost::Existing();
 	return host != nullptr ? host->OpenEditor(this) : -1;
 }
 
-void
-VstInstance::SetEditorTitle(const char* title)
+void VstInstance::SetEditorTitle(const char* title)
 {
 	StrCopy(fEditorTitle, title);
 }
 
-void
-VstInstance::AddListener(PLooper* looper, void* cookie)
+void VstInstance::AddListener(PLooper* looper, void* cookie)
 {
 	for (int32 i = 0; i < fListeners.CountItems(); i++) {
 		Listener* listener = static_cast<Listener*>(fListeners.ItemAt(i));
@@ -582,8 +557,7 @@ VstInstance::AddListener(PLooper* looper, void* cookie)
 	fListeners.AddItem(new Listener{looper, cookie});
 }
 
-void
-VstInstance::RemoveListener(PLooper* looper, void* cookie)
+void VstInstance::RemoveListener(PLooper* looper, void* cookie)
 {
 	if (looper == nullptr) {
 		for (int32 i = 0; i < fListeners.CountItems(); i++)
@@ -601,8 +575,7 @@ VstInstance::RemoveListener(PLooper* looper, void* cookie)
 	}
 }
 
-void
-VstInstance::NotifyListeners(uint32 what, bool withCookie)
+void VstInstance::NotifyListeners(uint32 what, bool withCookie)
 {
 	if (fListeners.IsEmpty())
 		return;

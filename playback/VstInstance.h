@@ -26,8 +26,8 @@ enum : uint32 {
 // Load status.
 enum : int32 {
 	kVstStatusLoaded = 0,
-	kVstStatusMissing = -1,   // no library, entry point, effect record or magic
-	kVstStatusCrashed = -2,   // the entry point raised a fault
+	kVstStatusMissing = -1,  // no library, entry point, effect record or magic
+	kVstStatusCrashed = -2,  // the entry point raised a fault
 	kVstStatusIsInstrument = -3,
 	kVstStatusIsEffect = -4,
 };

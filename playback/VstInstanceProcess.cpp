@@ -6,8 +6,7 @@
 
 namespace {
 
-uint8
-_StatusByte(const TrackEvent& event)
+uint8 _StatusByte(const TrackEvent& event)
 {
 	uint8 channel = event.fChannel & 0x0F;
 	if (event.fKind == kTrackEventNoteOn)
@@ -19,8 +18,7 @@ _StatusByte(const TrackEvent& event)
 
 }  // namespace
 
-void
-VstInstance::SetSampleRateAndBlockSize(int32 sampleRate, int32 blockSize)
+void VstInstance::SetSampleRateAndBlockSize(int32 sampleRate, int32 blockSize)
 {
 	if (blockSize > 0)
 		fBlockSize = blockSize;
@@ -32,28 +30,24 @@ VstInstance::SetSampleRateAndBlockSize(int32 sampleRate, int32 blockSize)
 	Resume();
 }
 
-void
-VstInstance::Resume()
+void VstInstance::Resume()
 {
 	Dispatch(kVstEffMainsChanged, 0, 1);
 	fResumed = true;
 }
 
-void
-VstInstance::Suspend()
+void VstInstance::Suspend()
 {
 	fResumed = false;
 	Dispatch(kVstEffMainsChanged, 0, 0);
 }
 
-intptr_t
-VstInstance::ProcessEvents(VstEvents* events)
+intptr_t VstInstance::ProcessEvents(VstEvents* events)
 {
 	return Dispatch(kVstEffProcessEvents, 0, 0, events);
 }
 
-void
-VstInstance::_SetMidiBytes(VstMidiEvent* record, const TrackEvent& event, bool blockList) const
+void VstInstance::_SetMidiBytes(VstMidiEvent* record, const TrackEvent& event, bool blockList) const
 {
 	record->midiData[0] = _StatusByte(event);
 	record->midiData[1] = (uint8)(event.fKey & 0xFF);
@@ -63,8 +57,7 @@ VstInstance::_SetMidiBytes(VstMidiEvent* record, const TrackEvent& event, bool b
 }
 
 // Render thread.
-int32
-VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 frames)
+int32 VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 frames)
 {
 	int32 count = 0;
 	uint64 blockEnd = blockStart + (uint64)(frames > 0 ? frames : 0);
@@ -83,7 +76,8 @@ VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 frames)
 				record->deltaFrames = 0;
 				record->flags = kVstMidiEventIsRealtime;
 			} else
-				record->deltaFrames = event->fTime > blockStart ? (int32)(event->fTime - blockStart) : 0;
+				record->deltaFrames =
+					event->fTime > blockStart ? (int32)(event->fTime - blockStart) : 0;
 			_SetMidiBytes(record, *event, false);
 			pool->block.events[count++] = record;
 			due++;
@@ -117,7 +111,8 @@ VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 frames)
 			const TrackEvent* event = fBlockList.EventAt(index);
 			uint64 time = event->fTime > blockEnd ? event->fTime : blockEnd;
 			uint8 value = (event->fKind == kTrackEventNoteOff || (event->fKind & 0xF0) == 0x80)
-				? 0 : (uint8)event->fValue;
+				? 0
+				: (uint8)event->fValue;
 			fTimedList.AddAtTime(time, event->fKind, value, (uint8)event->fKey, event->fChannel);
 		}
 		fEventLock.Unlock();
@@ -128,8 +123,7 @@ VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 frames)
 }
 
 // Render thread.
-void
-VstInstance::ProcessReplacing(float** inputs, float** outputs, int32 frames)
+void VstInstance::ProcessReplacing(float** inputs, float** outputs, int32 frames)
 {
 	if (fEffect == nullptr || fEffect->processReplacing == nullptr || frames <= 0)
 		return;
@@ -145,9 +139,8 @@ VstInstance::ProcessReplacing(float** inputs, float** outputs, int32 frames)
 }
 
 // Render thread.
-void
-VstInstance::RenderBlock(VstEventPool* pool, uint64 blockStart, float** inputs, float** outputs,
-	int32 frames)
+void VstInstance::RenderBlock(VstEventPool* pool, uint64 blockStart, float** inputs,
+	float** outputs, int32 frames)
 {
 	if (DrainEvents(pool, blockStart, frames) > 0)
 		ProcessEvents(pool->block.Events());

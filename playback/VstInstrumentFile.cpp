@@ -1,13 +1,13 @@
 // The instrument file of a plug-in: a header naming the library and one line per program.
 #include "VstInstrumentFile.h"
 
+#include <atomic>
+#include <string>
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
-
-#include <atomic>
-#include <string>
 
 #include "framework/PStringUtils.h"
 #include "music/InstrumentDB.h"
@@ -23,8 +23,7 @@ constexpr size_t kProgramNameSize = 128;
 // A plug-in that names MIDI programs without end is cut here.
 constexpr int32 kMaxMidiPrograms = 16384;
 
-bool
-_IsMeaningful(const char* name)
+bool _IsMeaningful(const char* name)
 {
 	for (const char* p = name; *p != '\0'; p++) {
 		if ((uint8)*p > 32 && *p != '-')
@@ -34,8 +33,7 @@ _IsMeaningful(const char* name)
 }
 
 // Quotes, control characters and a final backslash would end or break the quoted value.
-bool
-_FitsRecordText(const char* text)
+bool _FitsRecordText(const char* text)
 {
 	for (const char* p = text; *p != '\0'; p++) {
 		if (*p == '"' || (uint8)*p < 32)
@@ -45,11 +43,9 @@ _FitsRecordText(const char* text)
 	return length == 0 || text[length - 1] != '\\';
 }
 
-void
-_Append(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void _Append(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-void
-_Append(std::string* text, const char* format, ...)
+void _Append(std::string* text, const char* format, ...)
 {
 	char line[2048];
 	va_list args;
@@ -62,8 +58,7 @@ _Append(std::string* text, const char* format, ...)
 
 std::atomic<VstProgramClassifier> sClassifier{nullptr};
 
-void
-_Report(VstProgressFunction progress, void* cookie, const char* text)
+void _Report(VstProgressFunction progress, void* cookie, const char* text)
 {
 	if (progress != nullptr && cookie != nullptr)
 		progress(cookie, text);
@@ -71,14 +66,12 @@ _Report(VstProgressFunction progress, void* cookie, const char* text)
 
 }  // namespace
 
-void
-SetVstProgramClassifier(VstProgramClassifier classifier)
+void SetVstProgramClassifier(VstProgramClassifier classifier)
 {
 	sClassifier = classifier;
 }
 
-void
-CleanProgramName(char* name)
+void CleanProgramName(char* name)
 {
 	FoldToAscii(name);
 	for (char* p = name; *p != '\0'; p++) {
@@ -91,8 +84,7 @@ CleanProgramName(char* name)
 	}
 }
 
-status_t
-WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool multiChannel,
+status_t WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool multiChannel,
 	VstProgressFunction progress, void* cookie)
 {
 	if (libraryPath == nullptr || instance == nullptr || !_FitsRecordText(libraryPath))
@@ -109,13 +101,13 @@ WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool mult
 		"vstiplugin=\"%s\"; create_new_instance=%d; preset_selection=0; sort=0; group=0;\r\n",
 		libraryPath, multiChannel ? 0 : 1);
 	text += "#format: name=<name>; kind=<MIDI|VSTI|SF2>; _program=<prg>; category=<cat>; "
-		"function=<fn>; \r\n";
+			"function=<fn>; \r\n";
 
 	char progressText[512];
 	if (instance->UsesMidiProgramNames()) {
 		MidiProgramName record;
-		for (int32 i = 0; i < kMaxMidiPrograms && instance->GetMidiProgramName(i, 0, &record, nullptr);
-			i++) {
+		for (int32 i = 0;
+			 i < kMaxMidiPrograms && instance->GetMidiProgramName(i, 0, &record, nullptr); i++) {
 			char name[kProgramNameSize];
 			if (record.name[0] == '\0')
 				snprintf(name, sizeof(name), "Program #%d", (int)i);
@@ -141,7 +133,8 @@ WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool mult
 			char category[kProgramNameSize] = "";
 			int32 functions = 0;
 			int32 chord = 0;
-			if (!_IsMeaningful(name) || strcasecmp(name, "empty") == 0 || strcmp(name, "<empty>") == 0)
+			if (!_IsMeaningful(name) || strcasecmp(name, "empty") == 0
+				|| strcmp(name, "<empty>") == 0)
 				snprintf(name, sizeof(name), "Preset #%d", (int)i);
 			else if (VstProgramClassifier classify = sClassifier.load(); classify != nullptr) {
 				classify(name, nullptr, &functions, category, (int32)sizeof(category), &chord);

@@ -12,8 +12,7 @@
 
 namespace {
 
-const char*
-_KindText(int32 kind)
+const char* _KindText(int32 kind)
 {
 	if (kind == kInstrumentKindVST)
 		return "VSTi";
@@ -22,14 +21,12 @@ _KindText(int32 kind)
 	return "SF2";
 }
 
-bool
-_TakesPart(const void* entryOwner, int32 ownerTag, const void* openComposition)
+bool _TakesPart(const void* entryOwner, int32 ownerTag, const void* openComposition)
 {
 	return entryOwner == openComposition && ownerTag < 0;
 }
 
-void
-_AddInstanceItems(PMenu* menu, VstHost* host, const void* openComposition)
+void _AddInstanceItems(PMenu* menu, VstHost* host, const void* openComposition)
 {
 	if (!host->LockInstances())
 		return;
@@ -57,7 +54,8 @@ _AddInstanceItems(PMenu* menu, VstHost* host, const void* openComposition)
 			VstInstance* other = host->GetInstanceAt(j, &otherOwner, &otherTag);
 			if (other == nullptr)
 				break;
-			if (!_TakesPart(otherOwner, otherTag, openComposition) || other->UniqueID() != instance->UniqueID())
+			if (!_TakesPart(otherOwner, otherTag, openComposition)
+				|| other->UniqueID() != instance->UniqueID())
 				continue;
 			int32 number = host->InstanceNumber(other, openComposition);
 			if (number >= 1)
@@ -78,8 +76,7 @@ _AddInstanceItems(PMenu* menu, VstHost* host, const void* openComposition)
 
 }  // namespace
 
-int32
-BuildVSTiInstanceMenu(PMenu* menu, bool withInstances, const void* openComposition)
+int32 BuildVSTiInstanceMenu(PMenu* menu, bool withInstances, const void* openComposition)
 {
 	if (menu == nullptr)
 		return 0;
@@ -91,7 +88,8 @@ BuildVSTiInstanceMenu(PMenu* menu, bool withInstances, const void* openCompositi
 	int32 groups = gInstrumentDB->GetGroupCount();
 	for (int32 i = 0; i < groups; i++) {
 		const char* group = gInstrumentDB->GetGroupName(i);
-		const Instrument* first = group != nullptr ? gInstrumentDB->GetInstrumentInGroup(group, 0) : nullptr;
+		const Instrument* first =
+			group != nullptr ? gInstrumentDB->GetInstrumentInGroup(group, 0) : nullptr;
 		if (first == nullptr)
 			continue;
 		char label[512];
@@ -103,15 +101,16 @@ BuildVSTiInstanceMenu(PMenu* menu, bool withInstances, const void* openCompositi
 	return groups;
 }
 
-int32
-BuildInstrumentGroupMenu(PMenu* menu, PMessageCallback callback, void* cookie, const char* selected)
+int32 BuildInstrumentGroupMenu(PMenu* menu, PMessageCallback callback, void* cookie,
+	const char* selected)
 {
 	if (menu == nullptr || gInstrumentDB == nullptr)
 		return 0;
 	int32 groups = gInstrumentDB->GetGroupCount();
 	for (int32 i = 0; i < groups; i++) {
 		const char* group = gInstrumentDB->GetGroupName(i);
-		const Instrument* first = group != nullptr ? gInstrumentDB->GetInstrumentInGroup(group, 0) : nullptr;
+		const Instrument* first =
+			group != nullptr ? gInstrumentDB->GetInstrumentInGroup(group, 0) : nullptr;
 		if (first == nullptr || first->fKind != kInstrumentKindSoundFont)
 			continue;
 		char label[512];
@@ -130,8 +129,8 @@ BuildInstrumentGroupMenu(PMenu* menu, PMessageCallback callback, void* cookie, c
 	return groups;
 }
 
-int32
-BuildVSTiPresetMenu(PMenu* menu, const char* group, const char* currentPreset, bool withAddItem)
+int32 BuildVSTiPresetMenu(PMenu* menu, const char* group, const char* currentPreset,
+	bool withAddItem)
 {
 	if (menu == nullptr)
 		return 0;

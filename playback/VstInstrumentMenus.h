@@ -16,4 +16,5 @@ int32 BuildInstrumentGroupMenu(PMenu* menu, PMessageCallback callback, void* coo
 	const char* selected);
 // The group's instruments ('TRPr'), the first of the current preset's name marked; with the add
 // item first "Add Current VSTi State As New Preset" ('VSTa') and a separator. 0.
-int32 BuildVSTiPresetMenu(PMenu* menu, const char* group, const char* currentPreset, bool withAddItem);
+int32 BuildVSTiPresetMenu(PMenu* menu, const char* group, const char* currentPreset,
+	bool withAddItem);

@@ -10,13 +10,13 @@
 
 struct AEffect;
 
-typedef intptr_t (*VstHostCallbackProc)(AEffect* effect, int32 opcode, int32 index,
-	intptr_t value, void* ptr, float opt);
-typedef intptr_t (*VstDispatcherProc)(AEffect* effect, int32 opcode, int32 index,
-	intptr_t value, void* ptr, float opt);
+typedef intptr_t (*VstHostCallbackProc)(AEffect* effect, int32 opcode, int32 index, intptr_t value,
+	void* ptr, float opt);
+typedef intptr_t (*VstDispatcherProc)(AEffect* effect, int32 opcode, int32 index, intptr_t value,
+	void* ptr, float opt);
 typedef void (*VstProcessProc)(AEffect* effect, float** inputs, float** outputs, int32 frames);
-typedef void (*VstProcessDoubleProc)(AEffect* effect, double** inputs, double** outputs,
-	int32 frames);
+typedef void (
+	*VstProcessDoubleProc)(AEffect* effect, double** inputs, double** outputs, int32 frames);
 typedef void (*VstSetParameterProc)(AEffect* effect, int32 index, float value);
 typedef float (*VstGetParameterProc)(AEffect* effect, int32 index);
 // The library's entry point ("VSTPluginMain" or "main").

@@ -1,7 +1,8 @@
 // The process entry of Melvanta.
-#include "App.h"
 #include "framework/PEntry.h"
 #include "ui/core/UIInit.h"
+
+#include "App.h"
 
 int main(int argc, char** argv)
 {

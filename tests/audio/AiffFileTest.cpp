@@ -1,17 +1,17 @@
 // Tests of AIFF and AIFC reading and writing: the written layout, big-endian samples exchanged in
 // little-endian order, compression types, texts, 80-bit rates and damaged files.
 #include "AiffFile.h"
-#include "SoundFile.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "AudioTestSupport.h"
 #include "FileHelpers.h"
+#include "SoundFile.h"
 
 using namespace audiotest;
 
@@ -40,7 +40,11 @@ std::vector<uint8_t> Form(const char* formType, const std::vector<uint8_t>& chun
 std::vector<uint8_t> Common(uint16_t channels, uint16_t bits, double rate, const char* type)
 {
 	ByteBuilder chunk(true);
-	chunk.Text("COMM").U32(type != nullptr ? 24 : 18).U16(channels).U32(2).U16(bits)
+	chunk.Text("COMM")
+		.U32(type != nullptr ? 24 : 18)
+		.U16(channels)
+		.U32(2)
+		.U16(bits)
 		.Raw(Extended(rate));
 	if (type != nullptr)
 		chunk.Text(type).U16(0);
@@ -99,8 +103,13 @@ TEST(AiffFileTest, RoundTripsSamplesInLittleEndianOrder)
 		int bits;
 		uint32 rate;
 	} cases[] = {
-		{1, 16, 44100}, {2, 16, 44100}, {1, 16, 48000}, {2, 16, 48000}, {1, 8, 8000},
-		{2, 24, 96000}, {1, 32, 44100},
+		{1, 16, 44100},
+		{2, 16, 44100},
+		{1, 16, 48000},
+		{2, 16, 48000},
+		{1, 8, 8000},
+		{2, 24, 96000},
+		{1, 32, 44100},
 	};
 	TempFolder folder;
 	for (const Case& c : cases) {
@@ -114,8 +123,8 @@ TEST(AiffFileTest, RoundTripsSamplesInLittleEndianOrder)
 			SoundFile file(path.c_str(), kSoundFileTypeAiff, kSoundFileCreate);
 			ASSERT_EQ(file.SetFormat(MakeFormat(1, c.channels, c.bits, c.rate)), 0);
 			ASSERT_EQ(file.WriteFrames(samples.data(), 33), 0);
-			ASSERT_EQ(file.WriteFrames(samples.data() + 33 * c.channels * sampleBytes,
-				frames - 33), 0);
+			ASSERT_EQ(file.WriteFrames(samples.data() + 33 * c.channels * sampleBytes, frames - 33),
+				0);
 		}
 		std::vector<uint8_t> bytes = ReadBytes(path);
 		// Each sample is stored with its bytes reversed.
@@ -272,8 +281,15 @@ TEST(AiffFileTest, TextsUseTheAiffTagsAfterTheSamples)
 
 	// A comment chunk is held but not counted among the texts.
 	ByteBuilder chunks(true);
-	chunks.Raw(Common(1, 16, 8000, nullptr)).Text("COMT").U32(2).Text("zz")
-		.Text("ANNO").U32(3).Text("abc").Raw({0}).Raw(Sound({1, 2}));
+	chunks.Raw(Common(1, 16, 8000, nullptr))
+		.Text("COMT")
+		.U32(2)
+		.Text("zz")
+		.Text("ANNO")
+		.U32(3)
+		.Text("abc")
+		.Raw({0})
+		.Raw(Sound({1, 2}));
 	WriteBytes(path, Form("AIFF", chunks.Bytes()));
 	SoundFile made(path.c_str(), kSoundFileTypeAiff, kSoundFileRead);
 	ASSERT_EQ(made.InitCheck(), 0);
@@ -324,8 +340,7 @@ TEST(AiffFileTest, DamagedFilesGiveClearStatuses)
 
 	// A rate that is no frame rate, and a common chunk too short for its fields.
 	ByteBuilder oddRate(true);
-	oddRate.Text("COMM").U32(18).U16(1).U32(0).U16(16).Raw(Extended(-5.0))
-		.Raw(Sound({1, 2}));
+	oddRate.Text("COMM").U32(18).U16(1).U32(0).U16(16).Raw(Extended(-5.0)).Raw(Sound({1, 2}));
 	ByteBuilder shortCommon(true);
 	shortCommon.Text("COMM").U32(4).U16(1).U16(0).Raw(Sound({1, 2}));
 	struct Case {

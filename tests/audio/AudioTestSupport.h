@@ -2,8 +2,6 @@
 // whole-file reads and writes through the C library, and small files written through SoundFile.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "SoundFile.h"
 #include "SoundFormat.h"

@@ -1,11 +1,12 @@
 // Tests of the tag and byte-order helpers and of the sound files' pointer list.
-#include "AVList.h"
 #include "ByteOrder.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "AVList.h"
 
 namespace {
 

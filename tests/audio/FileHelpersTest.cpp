@@ -1,16 +1,16 @@
 // Tests of the file wrappers, the 16-bit interleave and mix helpers, and raw frame files.
 #include "FileHelpers.h"
-#include "RawFile.h"
-#include "SampleInterleave.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "AudioTestSupport.h"
+#include "RawFile.h"
+#include "SampleInterleave.h"
 
 using audiotest::PathExists;
 using audiotest::ReadBytes;

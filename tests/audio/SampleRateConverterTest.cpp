@@ -1,16 +1,16 @@
 // Tests of the sample-rate converter: output length and pitch of converted sines, stereo
 // interleaving, and the path an audio phrase takes from a 16-bit file to the output rate.
 #include "SampleRateConverter.h"
-#include "SoundFile.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "AudioTestSupport.h"
+#include "SoundFile.h"
 
 using namespace audiotest;
 
@@ -108,8 +108,9 @@ TEST(SampleRateConverterTest, ConvertsStereoIntoInterleavedFrames)
 	std::vector<float> right = Sine(2000.0, 44100.0, 22050, 0.25);
 	std::unique_ptr<float[]> output;
 	int64 frames = 0;
-	ASSERT_EQ(SampleRateConverter::ConvertStereo(factor, left.data(), right.data(), 22050,
-		&output, &frames), 0);
+	ASSERT_EQ(SampleRateConverter::ConvertStereo(factor, left.data(), right.data(), 22050, &output,
+				  &frames),
+		0);
 	ASSERT_TRUE(output);
 	EXPECT_NEAR((double)frames, 24000.0, 2.0);
 	EXPECT_NEAR(MeasureFrequency(output.get(), frames, 48000.0, 2, 0), 500.0, 0.5);
@@ -117,10 +118,12 @@ TEST(SampleRateConverterTest, ConvertsStereoIntoInterleavedFrames)
 
 	// No input still gives one (silent) frame.
 	ASSERT_EQ(SampleRateConverter::ConvertStereo(factor, left.data(), right.data(), 0, &output,
-		&frames), 0);
+				  &frames),
+		0);
 	EXPECT_EQ(frames, 1);
 	EXPECT_EQ(SampleRateConverter::ConvertStereo(factor, nullptr, right.data(), 10, &output,
-		&frames), -1);
+				  &frames),
+		-1);
 }
 
 // The audio phrases' path: a 16-bit file at 44.1 kHz read whole, scaled to floats and converted
@@ -182,8 +185,7 @@ TEST(SampleRateConverterTest, LoadsSixteenBitFilesAtTheOutputRate)
 			int64 capacity = SampleRateConverter::OutputCapacity(count, factor);
 			std::vector<float> output((size_t)capacity);
 			SampleRateConverter converter(factor);
-			int64 converted = converter.Convert(channels[0].data(), count, output.data(),
-				capacity);
+			int64 converted = converter.Convert(channels[0].data(), count, output.data(), capacity);
 			EXPECT_NEAR((double)converted, (double)expected, 2.0) << c.leaf;
 			EXPECT_NEAR(MeasureFrequency(output.data(), converted, outputRate), 750.0, 0.5)
 				<< c.leaf;
@@ -191,7 +193,8 @@ TEST(SampleRateConverterTest, LoadsSixteenBitFilesAtTheOutputRate)
 			std::unique_ptr<float[]> output;
 			int64 converted = 0;
 			ASSERT_EQ(SampleRateConverter::ConvertStereo(factor, channels[0].data(),
-				channels[1].data(), count, &output, &converted), 0);
+						  channels[1].data(), count, &output, &converted),
+				0);
 			EXPECT_NEAR((double)converted, (double)expected, 2.0) << c.leaf;
 			EXPECT_NEAR(MeasureFrequency(output.get(), converted, outputRate, 2, 1), 750.0, 0.5)
 				<< c.leaf;

@@ -1,14 +1,14 @@
 // Tests of the format descriptor conversions, the media-format comparisons and the chunk tree.
-#include "SoundChunks.h"
 #include "SoundFormat.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "AudioTestSupport.h"
 #include "FileHelpers.h"
+#include "SoundChunks.h"
 
 TEST(SoundFormatTest, WavRecordOfStereo16BitAt44100)
 {

@@ -1,16 +1,16 @@
 // Tests of WAV reading and writing through the sound-file facade: the written layout, texts,
 // round trips of the common formats, damaged files and the temporary-file rule of new files.
-#include "SoundFile.h"
 #include "WavFile.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "AudioTestSupport.h"
 #include "FileHelpers.h"
+#include "SoundFile.h"
 
 using namespace audiotest;
 
@@ -34,7 +34,13 @@ std::vector<uint8_t> FormatChunk(uint16_t code, uint16_t channels, uint32_t rate
 {
 	ByteBuilder chunk(false);
 	uint16_t align = (uint16_t)(channels * ((bits + 7) / 8));
-	chunk.Text("fmt ").U32(16).U16(code).U16(channels).U32(rate).U32(rate * align).U16(align)
+	chunk.Text("fmt ")
+		.U32(16)
+		.U16(code)
+		.U16(channels)
+		.U32(rate)
+		.U32(rate * align)
+		.U16(align)
 		.U16(bits);
 	return chunk.Bytes();
 }
@@ -141,8 +147,14 @@ TEST(WavFileTest, RoundTripsCommonFormats)
 		int bits;
 		uint32 rate;
 	} cases[] = {
-		{1, 1, 16, 44100}, {1, 2, 16, 44100}, {1, 1, 16, 48000}, {1, 2, 16, 48000},
-		{1, 1, 8, 22050}, {1, 2, 24, 96000}, {3, 2, 32, 48000}, {2, 2, 16, 44100},
+		{1, 1, 16, 44100},
+		{1, 2, 16, 44100},
+		{1, 1, 16, 48000},
+		{1, 2, 16, 48000},
+		{1, 1, 8, 22050},
+		{1, 2, 24, 96000},
+		{3, 2, 32, 48000},
+		{2, 2, 16, 44100},
 	};
 	TempFolder folder;
 	for (const Case& c : cases) {
@@ -212,8 +224,16 @@ TEST(WavFileTest, ReadsHandMadeLayouts)
 	// Odd sizes are walked rounded up to even, but the pad byte after odd sample data is no
 	// sample; a chunk before "fmt " is skipped.
 	ByteBuilder chunks(false);
-	chunks.Text("junk").U32(3).Raw({9, 9, 9, 0}).Raw(FormatChunk(1, 1, 8000, 8))
-		.Raw(DataChunk(5, 6)).Text("LIST").U32(4 + 8 + 2).Text("INFO").Text("INAM").U32(1)
+	chunks.Text("junk")
+		.U32(3)
+		.Raw({9, 9, 9, 0})
+		.Raw(FormatChunk(1, 1, 8000, 8))
+		.Raw(DataChunk(5, 6))
+		.Text("LIST")
+		.U32(4 + 8 + 2)
+		.Text("INFO")
+		.Text("INAM")
+		.U32(1)
 		.Raw({'x', 0});
 	WriteBytes(path, Riff(chunks.Bytes()));
 	{
@@ -230,8 +250,16 @@ TEST(WavFileTest, ReadsHandMadeLayouts)
 
 	// The extensible format: a longer "fmt " whose first 16 bytes count; not supported.
 	ByteBuilder extensible(false);
-	extensible.Text("fmt ").U32(40).U16(0xFFFE).U16(2).U32(44100).U32(176400).U16(4).U16(16)
-		.Zeros(24).Raw(DataChunk(4, 4));
+	extensible.Text("fmt ")
+		.U32(40)
+		.U16(0xFFFE)
+		.U16(2)
+		.U32(44100)
+		.U32(176400)
+		.U16(4)
+		.U16(16)
+		.Zeros(24)
+		.Raw(DataChunk(4, 4));
 	WriteBytes(path, Riff(extensible.Bytes()));
 	{
 		SoundFile reader(path.c_str(), kSoundFileTypeWav, kSoundFileRead);
@@ -256,9 +284,22 @@ TEST(WavFileTest, ReadsHandMadeLayouts)
 	// Texts in a file's info list, one without its closing zero; other lists are skipped.
 	ByteBuilder texts(false);
 	texts.Raw(FormatChunk(1, 1, 8000, 8))
-		.Text("LIST").U32(4 + 8 + 4).Text("adtl").Text("labl").U32(4).Text("xxxx")
-		.Text("LIST").U32(4 + 8 + 4 + 8 + 2).Text("INFO").Text("IART").U32(4).Text("Anna")
-		.Text("ICMT").U32(2).Text("ok").Raw(DataChunk(2, 2));
+		.Text("LIST")
+		.U32(4 + 8 + 4)
+		.Text("adtl")
+		.Text("labl")
+		.U32(4)
+		.Text("xxxx")
+		.Text("LIST")
+		.U32(4 + 8 + 4 + 8 + 2)
+		.Text("INFO")
+		.Text("IART")
+		.U32(4)
+		.Text("Anna")
+		.Text("ICMT")
+		.U32(2)
+		.Text("ok")
+		.Raw(DataChunk(2, 2));
 	WriteBytes(path, Riff(texts.Bytes()));
 	{
 		SoundFile reader(path.c_str(), kSoundFileTypeWav, kSoundFileRead);
@@ -280,8 +321,7 @@ TEST(WavFileTest, DamagedFilesGiveClearStatuses)
 	std::string path = folder.File("bad.wav");
 	EXPECT_EQ(SoundFile(path.c_str(), kSoundFileTypeWav, kSoundFileRead).InitCheck(), -1);
 	EXPECT_EQ(SoundFile(nullptr, kSoundFileTypeWav, kSoundFileRead).InitCheck(), 0);
-	EXPECT_EQ(SoundFile(folder.Path().c_str(), kSoundFileTypeWav, kSoundFileRead).InitCheck(),
-		-1);
+	EXPECT_EQ(SoundFile(folder.Path().c_str(), kSoundFileTypeWav, kSoundFileRead).InitCheck(), -1);
 
 	struct Case {
 		const char* what;
@@ -293,10 +333,31 @@ TEST(WavFileTest, DamagedFilesGiveClearStatuses)
 		{"other form", ByteBuilder(false).Text("RIFF").U32(4).Text("AVI ").Bytes(), -2},
 		{"aiff", ByteBuilder(true).Text("FORM").U32(4).Text("AIFF").Bytes(), -2},
 		{"header only", ByteBuilder(false).Text("RIFF").U32(4).Text("WAVE").Bytes(), 0},
-		{"huge fmt", ByteBuilder(false).Text("RIFF").U32(100).Text("WAVE").Text("fmt ")
-			.U32(0xFFFFFFFF).Zeros(16).Bytes(), 0},
-		{"short fmt", ByteBuilder(false).Text("RIFF").U32(36).Text("WAVE").Text("fmt ").U32(8)
-			.U16(1).U16(2).U32(44100).Text("data").U32(4).Zeros(4).Bytes(), -2},
+		{"huge fmt",
+			ByteBuilder(false)
+				.Text("RIFF")
+				.U32(100)
+				.Text("WAVE")
+				.Text("fmt ")
+				.U32(0xFFFFFFFF)
+				.Zeros(16)
+				.Bytes(),
+			0},
+		{"short fmt",
+			ByteBuilder(false)
+				.Text("RIFF")
+				.U32(36)
+				.Text("WAVE")
+				.Text("fmt ")
+				.U32(8)
+				.U16(1)
+				.U16(2)
+				.U32(44100)
+				.Text("data")
+				.U32(4)
+				.Zeros(4)
+				.Bytes(),
+			-2},
 	};
 	for (const Case& c : cases) {
 		WriteBytes(path, c.bytes);
@@ -372,8 +433,9 @@ TEST(WavFileTest, NewFilesReplaceTheOldOneOnlyWhenFinished)
 		EXPECT_EQ(file.SetFormat(MakeFormat(1, 2, 16, 44100)), -1);
 	}
 	EXPECT_EQ(ReadBytes(path), old);
-	EXPECT_EQ(SoundFile(folder.File("no/folder.wav").c_str(), kSoundFileTypeWav,
-		kSoundFileCreate).InitCheck(), -1);
+	EXPECT_EQ(SoundFile(folder.File("no/folder.wav").c_str(), kSoundFileTypeWav, kSoundFileCreate)
+				  .InitCheck(),
+		-1);
 }
 
 TEST(WavFileTest, ModesAndTypesAreEnforced)

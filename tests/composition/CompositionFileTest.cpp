@@ -2,21 +2,21 @@
 // plug-in states, and damaged files that must be refused without harm.
 #include "composition/Composition.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "composition/History.h"
-#include "generators/GeneratorServices.h"
-#include "generators/VariationRegistry.h"
-#include "music/Database.h"
-#include "music/InstrumentDB.h"
-#include "music/ModificatorDB.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "generators/GeneratorServices.h"
+#include "generators/VariationRegistry.h"
 #include "music/ChunkStream.h"
+#include "music/Database.h"
 #include "music/Instrument.h"
+#include "music/InstrumentDB.h"
+#include "music/ModificatorDB.h"
 #include "music/RecordFile.h"
 #include "phrases/MIDIController.h"
 #include "phrases/PlacedPhrase.h"
@@ -31,9 +31,8 @@ using compositiontest::kBeat;
 using compositiontest::ReadFile;
 using compositiontest::WriteFile;
 
-const char* const kInstrumentFile
-	= "name=\"Acoustic Piano\"; kind=\"MIDI\"; _program=0; \r\n"
-	  "name=\"Strings\"; kind=\"MIDI\"; _program=48; \r\n";
+const char* const kInstrumentFile = "name=\"Acoustic Piano\"; kind=\"MIDI\"; _program=0; \r\n"
+									"name=\"Strings\"; kind=\"MIDI\"; _program=48; \r\n";
 
 class CompositionFileTest : public compositiontest::FolderTest {
 protected:
@@ -136,8 +135,10 @@ protected:
 	static std::string FragChunk(const char* child)
 	{
 		Composition source;
-		compositiontest::AddUnit(
-			compositiontest::AddUnit(compositiontest::AddUnit(source.RootUnit(), child), "Line1"),
+		compositiontest::AddUnit(compositiontest::AddUnit(compositiontest::AddUnit(source
+																					   .RootUnit(),
+															  child),
+									 "Line1"),
 			"A", 4 * kBeat);
 		ChunkStream stream;
 		(void)source.RootUnit()->WriteChunk(&stream);
@@ -397,8 +398,8 @@ TEST_F(CompositionFileTest, FragmentOnlyFileLoadsEmpty)
 	EXPECT_FLOAT_EQ(72.0f, value);
 
 	// Anything else after the tree ends the reading with success.
-	std::string other = OuterChunk(2, "Other", true, FragChunk("Verse1")
-		+ std::string("\x0c\0\0\0junkxxxx", 12));
+	std::string other =
+		OuterChunk(2, "Other", true, FragChunk("Verse1") + std::string("\x0c\0\0\0junkxxxx", 12));
 	WriteFile(path, other);
 	ASSERT_EQ(0, composition.Load(path.c_str()));
 	EXPECT_STREQ("Other", composition.Name());
@@ -421,8 +422,8 @@ TEST_F(CompositionFileTest, PluginStatesAreWrittenAndRestored)
 	ASSERT_EQ(0, original.WriteChunks(&with));
 	EXPECT_GT(with.Position(), without.Position());
 	std::string bytes((const char*)with.Buffer(), (size_t)with.Position());
-	EXPECT_EQ(std::string::npos, std::string((const char*)without.Buffer(),
-		(size_t)without.Position()).find("vsti"));
+	EXPECT_EQ(std::string::npos,
+		std::string((const char*)without.Buffer(), (size_t)without.Position()).find("vsti"));
 	EXPECT_NE(std::string::npos, bytes.find("synth state"));
 	EXPECT_EQ(std::string::npos, bytes.find("not ours"));
 
@@ -516,8 +517,9 @@ TEST_F(CompositionFileTest, PluginChunksNameBareFileNamesOnly)
 		ChunkStream nested;
 		(void)Modificator(*composition.GlobalPhraseEnvelope()).WriteChunk(&nested);
 		nested.AppendChunk("vsti", vsti);
-		std::string file = OuterChunk(2, "Plug-ins", true, FragChunk("Verse1")
-			+ std::string((const char*)nested.Buffer(), (size_t)nested.Position()));
+		std::string file = OuterChunk(2, "Plug-ins", true,
+			FragChunk("Verse1")
+				+ std::string((const char*)nested.Buffer(), (size_t)nested.Position()));
 
 		ChunkStream reader(file.data(), (int32)file.size());
 		ASSERT_EQ(0, composition.ReadChunks(&reader));
@@ -543,7 +545,8 @@ TEST_F(CompositionFileTest, FailedSaveLeavesTheOldFileWhole)
 	std::filesystem::create_directories(folder + "/inside");
 	EXPECT_EQ(-1, composition.Save(folder.c_str()));
 	EXPECT_TRUE(std::filesystem::is_directory(folder));
-	for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+	for (const auto& entry :
+		std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
 		EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 
 	ASSERT_EQ(0, composition.Save(path.c_str()));
@@ -652,8 +655,8 @@ TEST_F(CompositionFileTest, DiagnosticsListTheRenderedEvents)
 	compositiontest::BuildSong(&composition);
 	Track* track = composition.AddTrack(nullptr);
 	track->SetMidiChannel(2);
-	PlacedPhrase* placement = placementtest::MakePlacement("notes", 4 * kBeat,
-		{{0, kBeat}, {2 * kBeat, kBeat}});
+	PlacedPhrase* placement =
+		placementtest::MakePlacement("notes", 4 * kBeat, {{0, kBeat}, {2 * kBeat, kBeat}});
 	ASSERT_NE(0, track->AddPhrase(placement, 0));
 	composition.AddTrack(nullptr)->SetMuted(true);
 

@@ -1,7 +1,7 @@
 // Exporting a composition: one file track per composition track after the conductor track,
 // muted tracks left empty, the percussion channel without a program change, and the export of
 // one track.
-#include <gtest/gtest.h>
+#include "composition/Composition.h"
 
 #include <cstring>
 #include <fstream>
@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "composition/Composition.h"
+#include <gtest/gtest.h>
+
 #include "composition/MidiExport.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/TempFolder.h"
 #include "music/Instrument.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 
 #include "PlacementTestSupport.h"
-#include "framework/TempFolder.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ std::vector<MetaEvent> MetaEventsOf(const Bytes& body)
 		uint32 length = varLen();
 		if (at + length > body.size())
 			break;
-		events.push_back({time, type, Bytes(body.begin() + (long)at, body.begin() + (long)(at + length))});
+		events.push_back(
+			{time, type, Bytes(body.begin() + (long)at, body.begin() + (long)(at + length))});
 		at += length;
 	}
 	return events;

@@ -1,11 +1,12 @@
 // The composition-wide placement operations: repeat copies that follow a structure edit, the
 // deletion of a time range, selection marks, taking over another composition's contents and
 // the lengths of audio placements.
-#include <gtest/gtest.h>
+#include "composition/Composition.h"
 
 #include <vector>
 
-#include "composition/Composition.h"
+#include <gtest/gtest.h>
+
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "music/Instrument.h"

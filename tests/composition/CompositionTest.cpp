@@ -2,14 +2,14 @@
 // render cache and the hand-over of plug-in instances.
 #include "composition/Composition.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/CompositionServices.h"
 #include "composition/EventBuffer.h"
@@ -77,8 +77,11 @@ TEST(CompositionTest, TempoMapFollowsTheSampleRateAndSpeed)
 	SetAudioSampleRate(48000);
 	Composition composition;
 	composition.RootUnit()->fTempo = 120.0f;
-	compositiontest::AddUnit(compositiontest::AddUnit(compositiontest::AddUnit(
-		composition.RootUnit(), "Verse1"), "Line1"), "A", 8 * compositiontest::kBeat);
+	compositiontest::AddUnit(compositiontest::AddUnit(compositiontest::AddUnit(composition
+																				   .RootUnit(),
+														  "Verse1"),
+								 "Line1"),
+		"A", 8 * compositiontest::kBeat);
 	composition.InvalidateStructure();
 	composition.UpdateStructure();
 	EXPECT_EQ(24000, composition.TickToTime(compositiontest::kBeat));
@@ -88,8 +91,8 @@ TEST(CompositionTest, TempoMapFollowsTheSampleRateAndSpeed)
 	EXPECT_TRUE(composition.IsTempoMapDirty());
 	composition.UpdateStructure();
 	EXPECT_EQ(12000, composition.TickToTime(compositiontest::kBeat));
-	EXPECT_TRUE(composition.IsTimeInTickRange(12000, compositiontest::kBeat,
-		2 * compositiontest::kBeat));
+	EXPECT_TRUE(
+		composition.IsTimeInTickRange(12000, compositiontest::kBeat, 2 * compositiontest::kBeat));
 	SetAudioSampleRate(kDefaultAudioSampleRate);
 }
 
@@ -216,8 +219,8 @@ TEST(CompositionTest, RendersFromTwoThreadsAreSerialised)
 		Track* track = composition.AddTrack(nullptr);
 		track->SetMidiChannel((uint8)(t + 1));
 		for (int32 bar = 0; bar < 6; bar++) {
-			PlacedPhrase* placement = placementtest::MakePlacement("notes", 4 * kBeat,
-				{{0, kBeat}, {2 * kBeat, kBeat}});
+			PlacedPhrase* placement =
+				placementtest::MakePlacement("notes", 4 * kBeat, {{0, kBeat}, {2 * kBeat, kBeat}});
 			ASSERT_NE(0, track->AddPhrase(placement, bar * 4 * kBeat));
 		}
 	}
@@ -271,8 +274,8 @@ TEST(CompositionTest, PlayerWindowsNeverWaitForTheEditor)
 		Track* track = composition.AddTrack(nullptr);
 		track->SetMidiChannel((uint8)(t + 1));
 		for (int32 bar = 0; bar < 4; bar++) {
-			PlacedPhrase* placement = placementtest::MakePlacement("notes", 4 * kBeat,
-				{{0, kBeat}, {2 * kBeat, kBeat}});
+			PlacedPhrase* placement =
+				placementtest::MakePlacement("notes", 4 * kBeat, {{0, kBeat}, {2 * kBeat, kBeat}});
 			ASSERT_NE(0, track->AddPhrase(placement, bar * 4 * kBeat));
 		}
 	}
@@ -306,8 +309,9 @@ TEST(CompositionTest, StructureEditsWaitForTheRenderLock)
 	}
 	Track* track = composition.AddTrack(nullptr);
 	for (int32 bar = 0; bar < 4; bar++) {
-		ASSERT_NE(0, track->AddPhrase(placementtest::MakePlacement("notes", 4 * kBeat,
-			{{0, kBeat}}), bar * 4 * kBeat));
+		ASSERT_NE(0,
+			track->AddPhrase(placementtest::MakePlacement("notes", 4 * kBeat, {{0, kBeat}}),
+				bar * 4 * kBeat));
 	}
 
 	// The document's own changes of the tree take the lock themselves.
@@ -331,8 +335,11 @@ TEST(CompositionTest, StructureEditsWaitForTheRenderLock)
 		{
 			PAutoLocker locker(composition.RenderLocker());
 			std::string name = "Added" + std::to_string(i);
-			compositiontest::AddUnit(compositiontest::AddUnit(compositiontest::AddUnit(
-				composition.RootUnit(), name.c_str()), "Line1"), "A", 4 * kBeat);
+			compositiontest::
+				AddUnit(compositiontest::AddUnit(compositiontest::AddUnit(composition.RootUnit(),
+													 name.c_str()),
+							"Line1"),
+					"A", 4 * kBeat);
 			composition.InvalidateStructure();
 			composition.UpdateStructure();
 		}
@@ -352,11 +359,18 @@ TEST(CompositionTest, SharedInstancesAreDescribedOncePerInstance)
 	VstInstance* shared = host.AddInstance("Synth.so", &composition, -1);
 	VstInstance* single = host.AddInstance("Keys.so", &composition, 4);
 	Instrument plugin = MidiInstrument();
-	struct { const char* name; VstInstance* instance; int32 kind; } tracks[] = {
-		{ "A", shared, kInstrumentKindVST }, { "B", single, kInstrumentKindVST },
-		{ "C", shared, kInstrumentKindVST }, { "D", shared, kInstrumentKindVST },
-		{ "E", shared, kInstrumentKindVST }, { "F", single, kInstrumentKindMIDI },
-		{ "G", nullptr, kInstrumentKindVST },
+	struct {
+		const char* name;
+		VstInstance* instance;
+		int32 kind;
+	} tracks[] = {
+		{"A", shared, kInstrumentKindVST},
+		{"B", single, kInstrumentKindVST},
+		{"C", shared, kInstrumentKindVST},
+		{"D", shared, kInstrumentKindVST},
+		{"E", shared, kInstrumentKindVST},
+		{"F", single, kInstrumentKindMIDI},
+		{"G", nullptr, kInstrumentKindVST},
 	};
 	for (const auto& entry : tracks) {
 		Track* track = composition.AddTrack(&plugin);

@@ -2,15 +2,15 @@
 // fresh folder per test.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
 
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
@@ -60,8 +60,7 @@ public:
 		return _InstanceAt(index);
 	}
 
-	VstInstance* CreateInstance(const char* plugin, const Composition* owner,
-		int32 userID) override
+	VstInstance* CreateInstance(const char* plugin, const Composition* owner, int32 userID) override
 	{
 		created.push_back(plugin);
 		for (const std::string& failing : fFailing) {
@@ -124,10 +123,7 @@ public:
 private:
 	static constexpr int32 kSlots = 16;
 
-	VstInstance* _InstanceAt(int32 index)
-	{
-		return reinterpret_cast<VstInstance*>(&fSlots[index]);
-	}
+	VstInstance* _InstanceAt(int32 index) { return reinterpret_cast<VstInstance*>(&fSlots[index]); }
 	int32 _IndexOf(VstInstance* instance) const
 	{
 		return (int32)(reinterpret_cast<const char*>(instance) - fSlots);

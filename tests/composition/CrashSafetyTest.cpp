@@ -1,16 +1,16 @@
 // Saves survive being killed at any moment: a child process saves a composition, its history
 // and the settings in a loop and is killed again and again; after every kill the files hold the
 // previous or the new state and read back whole.
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <random>
+#include <string>
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <random>
-#include <string>
+#include <gtest/gtest.h>
 
 #include "composition/Composition.h"
 #include "composition/History.h"
@@ -112,7 +112,8 @@ TEST(CrashSafetyTest, KilledSavesLeaveTheOldOrTheNewFile)
 		history.Open(path.c_str());
 		ASSERT_GT(history.CountVersions(), 0) << "kill " << kill;
 		Composition version;
-		EXPECT_EQ(P_OK, history.GoToVersion(history.CurrentVersionID(), &version)) << "kill " << kill;
+		EXPECT_EQ(P_OK, history.GoToVersion(history.CurrentVersionID(), &version))
+			<< "kill " << kill;
 		history.Close();
 	}
 	// Temporary files left by a kill are never taken for the real ones, and the real ones stay.

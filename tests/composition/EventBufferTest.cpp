@@ -38,9 +38,10 @@ TEST(EventBufferTest, NoteOffGoesBeforeEventsAtItsTick)
 	buffer.AddAtTick(-10, 0x80, 0, 59);
 	// Out of order between two ticks: after the events not later than it.
 	buffer.AddAtTick(100, 0x90, 90, 64);
-	ExpectTicks(buffer, {{-10, 0x80, 59}, {0, 0x90, 60}, {100, 0x90, 64}, {256, 0x80, 61},
-		{256, kTrackEventNoteOff, 60}, {256, kTrackEventNoteOn, 62}, {256, 0xB0, 7},
-		{256, 0xB0, 8}});
+	ExpectTicks(buffer,
+		{{-10, 0x80, 59}, {0, 0x90, 60}, {100, 0x90, 64}, {256, 0x80, 61},
+			{256, kTrackEventNoteOff, 60}, {256, kTrackEventNoteOn, 62}, {256, 0xB0, 7},
+			{256, 0xB0, 8}});
 	EXPECT_EQ(100u, buffer.EventAt(1)->fValue);
 }
 

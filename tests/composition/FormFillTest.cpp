@@ -1,11 +1,12 @@
 // Tests of filling structure lines from song-form patterns and pattern texts.
-#include <gtest/gtest.h>
+#include "composition/FormFill.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "composition/Composition.h"
-#include "composition/FormFill.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "phrases/Modificator.h"

@@ -1,11 +1,12 @@
 // Tests of song-form patterns: the step rule, the catalogue, random patterns, text and
 // relabelling.
-#include <gtest/gtest.h>
+#include "composition/FormPatterns.h"
 
 #include <string>
 #include <vector>
 
-#include "composition/FormPatterns.h"
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "phrases/ProgramRandom.h"
 

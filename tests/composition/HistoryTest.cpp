@@ -2,15 +2,15 @@
 // versions, the last-session marker and moving an untitled history to a file.
 #include "composition/History.h"
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -75,8 +75,9 @@ protected:
 		std::vector<int32> ids;
 		for (int32 n = 0; n < fHistory.CountVersions(); n++) {
 			int32 id = 0;
-			EXPECT_EQ(0, fHistory.GetVersionInfo(n, nullptr, nullptr, nullptr, nullptr, nullptr,
-				nullptr, nullptr, &id, nullptr));
+			EXPECT_EQ(0,
+				fHistory.GetVersionInfo(n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+					nullptr, &id, nullptr));
 			ids.push_back(id);
 		}
 		return ids;
@@ -86,8 +87,9 @@ protected:
 	{
 		int32 n = fHistory.IndexOfVersion(id) - 1;
 		int32 branch = -1;
-		EXPECT_EQ(0, fHistory.GetVersionInfo(n, nullptr, nullptr, nullptr, nullptr, nullptr,
-			nullptr, nullptr, nullptr, &branch));
+		EXPECT_EQ(0,
+			fHistory.GetVersionInfo(n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+				nullptr, nullptr, &branch));
 		return branch;
 	}
 
@@ -282,7 +284,7 @@ TEST_F(HistoryTest, DeleteVersionTreeRemovesLaterVersionsAndTheirBranches)
 	fHistory.Open(fSongPath.c_str());
 	StoreMainLine();  // 1..5
 	ASSERT_EQ(0, fHistory.SelectVersion(4, nullptr, nullptr));
-	ASSERT_EQ(0, Store("from 4"));  // 6, forked from 4
+	ASSERT_EQ(0, Store("from 4"));   // 6, forked from 4
 	ASSERT_EQ(0, Store("after 6"));  // 7
 	ASSERT_EQ(0, fHistory.SelectVersion(3, nullptr, nullptr));
 	ASSERT_EQ(0, Store("from 3"));  // 8, forked from 3
@@ -389,8 +391,9 @@ TEST_F(HistoryTest, DescriptionsAreCutAndRenamed)
 	std::string longText(100, 'x');
 	ASSERT_EQ(0, Store(longText));
 	const char* description = nullptr;
-	ASSERT_EQ(0, fHistory.GetVersionInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-		&description, nullptr, nullptr));
+	ASSERT_EQ(0,
+		fHistory.GetVersionInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+			&description, nullptr, nullptr));
 	EXPECT_EQ(std::string(63, 'x'), description);
 
 	fHistory.RenameVersion(1, "Renamed");
@@ -398,11 +401,13 @@ TEST_F(HistoryTest, DescriptionsAreCutAndRenamed)
 	fHistory.RenameVersion(1, nullptr);
 	History reopened;
 	reopened.Open(fSongPath.c_str());
-	ASSERT_EQ(0, reopened.GetVersionInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-		&description, nullptr, nullptr));
+	ASSERT_EQ(0,
+		reopened.GetVersionInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+			&description, nullptr, nullptr));
 	EXPECT_STREQ("Renamed", description);
-	EXPECT_EQ(-1, reopened.GetVersionInfo(1, nullptr, nullptr, nullptr, nullptr, nullptr,
-		nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(-1,
+		reopened.GetVersionInfo(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+			nullptr, nullptr));
 }
 
 TEST_F(HistoryTest, DamagedIndexIsReadSafely)
@@ -433,8 +438,9 @@ TEST_F(HistoryTest, DamagedIndexIsReadSafely)
 	second.Open(fSongPath.c_str());
 	EXPECT_EQ(4, second.LastVersionID() + 1);
 	const char* description = nullptr;
-	ASSERT_EQ(0, fHistory.GetVersionInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-		&description, nullptr, nullptr));
+	ASSERT_EQ(0,
+		fHistory.GetVersionInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+			&description, nullptr, nullptr));
 	EXPECT_EQ(63u, strlen(description));
 	ASSERT_EQ(0, Store("new"));
 	EXPECT_EQ(4, fHistory.CurrentVersionID());

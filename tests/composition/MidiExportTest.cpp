@@ -1,6 +1,6 @@
 // The MIDI export: exact bytes of a small exported file, the conversions of tempo, meter, time
 // and program, and the safe save.
-#include <gtest/gtest.h>
+#include "composition/MidiExport.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "composition/EventBuffer.h"
-#include "composition/MidiExport.h"
 #include "composition/MidiFile.h"
 #include "framework/TempFolder.h"
 #include "music/Instrument.h"
@@ -57,8 +58,8 @@ void AppendTrack(Bytes* file, const Bytes& body)
 {
 	AppendText(file, "MTrk");
 	uint32 length = (uint32)body.size();
-	file->insert(file->end(), {(uint8)(length >> 24), (uint8)(length >> 16), (uint8)(length >> 8),
-		(uint8)length});
+	file->insert(file->end(),
+		{(uint8)(length >> 24), (uint8)(length >> 16), (uint8)(length >> 8), (uint8)length});
 	file->insert(file->end(), body.begin(), body.end());
 }
 
@@ -76,8 +77,9 @@ TEST_F(MidiExportTest, WritesConductorAndTrackBytes)
 	std::vector<FakeTrack*> tracks = {&bass, &drums};
 
 	std::string path = TempPath("song.mid");
-	ASSERT_EQ(P_OK, WriteMidiFile(path.c_str(), 0, 2, MidiExportTempo(90.7f), WriteFakeTrack,
-		&tracks, "Song", kMidiExportText, MidiExportNumerator(3), 4));
+	ASSERT_EQ(P_OK,
+		WriteMidiFile(path.c_str(), 0, 2, MidiExportTempo(90.7f), WriteFakeTrack, &tracks, "Song",
+			kMidiExportText, MidiExportNumerator(3), 4));
 
 	Bytes expected;
 	AppendText(&expected, "MThd");
@@ -119,8 +121,9 @@ TEST_F(MidiExportTest, TempoOfUnsetRootIs500000Microseconds)
 {
 	std::vector<FakeTrack*> tracks;
 	std::string path = TempPath("empty.mid");
-	ASSERT_EQ(P_OK, WriteMidiFile(path.c_str(), 1, 0, MidiExportTempo(0.0f), WriteFakeTrack,
-		&tracks, nullptr, kMidiExportText, MidiExportNumerator(0), 4));
+	ASSERT_EQ(P_OK,
+		WriteMidiFile(path.c_str(), 1, 0, MidiExportTempo(0.0f), WriteFakeTrack, &tracks, nullptr,
+			kMidiExportText, MidiExportNumerator(0), 4));
 	Bytes bytes = ReadBytes(path);
 	ASSERT_EQ(14u + 8u + 4u + 35u + 8u + 7u + 4u, bytes.size());
 	EXPECT_EQ(1, bytes[11]);
@@ -165,8 +168,9 @@ TEST_F(MidiExportTest, UnwritablePathFailsAndKeepsExistingFile)
 {
 	std::vector<FakeTrack*> tracks;
 	std::string missing = TempPath("no_such_folder") + "/song.mid";
-	EXPECT_EQ(P_ERROR, WriteMidiFile(missing.c_str(), 1, 0, 120, WriteFakeTrack, &tracks, "A",
-		kMidiExportText, 4, 4));
+	EXPECT_EQ(P_ERROR,
+		WriteMidiFile(missing.c_str(), 1, 0, 120, WriteFakeTrack, &tracks, "A", kMidiExportText, 4,
+			4));
 	EXPECT_TRUE(ReadBytes(missing).empty());
 
 	std::string path = TempPath("keep.mid");
@@ -174,13 +178,14 @@ TEST_F(MidiExportTest, UnwritablePathFailsAndKeepsExistingFile)
 		std::ofstream out(path, std::ios::binary);
 		out << "old";
 	}
-	ASSERT_EQ(P_OK, WriteMidiFile(path.c_str(), 1, 0, 120, WriteFakeTrack, &tracks, "A",
-		kMidiExportText, 4, 4));
+	ASSERT_EQ(P_OK,
+		WriteMidiFile(path.c_str(), 1, 0, 120, WriteFakeTrack, &tracks, "A", kMidiExportText, 4,
+			4));
 	Bytes written = ReadBytes(path);
 	ASSERT_GE(written.size(), 4u);
 	EXPECT_EQ('M', written[0]);
-	EXPECT_EQ(P_ERROR, WriteMidiFile(nullptr, 1, 0, 120, WriteFakeTrack, &tracks, "A",
-		kMidiExportText, 4, 4));
+	EXPECT_EQ(P_ERROR,
+		WriteMidiFile(nullptr, 1, 0, 120, WriteFakeTrack, &tracks, "A", kMidiExportText, 4, 4));
 }
 
 TEST_F(MidiExportTest, DataBytesStayBelow128AndOtherKindsAreSkipped)
@@ -195,8 +200,9 @@ TEST_F(MidiExportTest, DataBytesStayBelow128AndOtherKindsAreSkipped)
 	lead.events.AddAtTick(768, kTrackEventNoteOff, 0, 60);
 	std::vector<FakeTrack*> tracks = {&lead};
 	std::string path = TempPath("clamped.mid");
-	ASSERT_EQ(P_OK, WriteMidiFile(path.c_str(), 1, 1, 120, WriteFakeTrack, &tracks, "A",
-		kMidiExportText, 4, 4));
+	ASSERT_EQ(P_OK,
+		WriteMidiFile(path.c_str(), 1, 1, 120, WriteFakeTrack, &tracks, "A", kMidiExportText, 4,
+			4));
 
 	Bytes body = {0x00, 0xFF, 0x03, 4};
 	AppendText(&body, "Lead");

@@ -2,11 +2,11 @@
 // and callbacks that log every reported item and error as text.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/MidiFile.h"
 #include "composition/MidiFileBuffer.h"
@@ -88,9 +88,7 @@ inline void InstallLoggingCallbacks()
 	Mf_text = [](int32 t, int32 n, const uint8* m) { LogBytes("text", t, n, m); };
 	Mf_endoftrack = []() { Log("endoftrack"); };
 	Mf_tempo = [](int32 t) { Log("tempo", {t}); };
-	Mf_smpte = [](int32 h, int32 m, int32 s, int32 f, int32 ff) {
-		Log("smpte", {h, m, s, f, ff});
-	};
+	Mf_smpte = [](int32 h, int32 m, int32 s, int32 f, int32 ff) { Log("smpte", {h, m, s, f, ff}); };
 	Mf_timesig = [](int32 n, int32 d, int32 c, int32 b) { Log("timesig", {n, d, c, b}); };
 	Mf_keysig = [](int32 s, int32 m) { Log("keysig", {s, m}); };
 	Mf_seqspecific = [](int32 n, const uint8* m) { LogBytes("seqspecific", -1, n, m); };
@@ -131,8 +129,9 @@ inline Bytes Chunk(const char* tag, const Bytes& body, int64 length = -1)
 
 inline Bytes Header(uint16 format, uint16 tracks, uint16 division)
 {
-	return Chunk("MThd", {(uint8)(format >> 8), (uint8)format, (uint8)(tracks >> 8), (uint8)tracks,
-		(uint8)(division >> 8), (uint8)division});
+	return Chunk("MThd",
+		{(uint8)(format >> 8), (uint8)format, (uint8)(tracks >> 8), (uint8)tracks,
+			(uint8)(division >> 8), (uint8)division});
 }
 
 class MidiFileTest : public testing::Test {

@@ -2,12 +2,13 @@
 // numbers, error reports, the safe save and a round trip through the reader.
 #include "composition/MidiFile.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
-#include "MidiFileTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/TempFolder.h"
+
+#include "MidiFileTestSupport.h"
 
 namespace miditest {
 namespace {
@@ -35,15 +36,64 @@ int32 WriteSmallTrack(int32 track)
 }
 
 const Bytes kSmallFile = {
-	'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
-	'M', 'T', 'r', 'k', 0, 0, 0, 17,
-	0x00, 0xFF, 0x03, 0x02, 'H', 'i',
-	0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
-	0x01, 0xFF, 0x2F, 0x00,
-	'M', 'T', 'r', 'k', 0, 0, 0, 11,
-	0x00, 0x90, 0x3C, 0x64,
-	0x60, 0xC9, 0x05,
-	0x00, 0xFF, 0x2F, 0x00,
+	'M',
+	'T',
+	'h',
+	'd',
+	0,
+	0,
+	0,
+	6,
+	0,
+	1,
+	0,
+	2,
+	0,
+	96,
+	'M',
+	'T',
+	'r',
+	'k',
+	0,
+	0,
+	0,
+	17,
+	0x00,
+	0xFF,
+	0x03,
+	0x02,
+	'H',
+	'i',
+	0x00,
+	0xFF,
+	0x51,
+	0x03,
+	0x07,
+	0xA1,
+	0x20,
+	0x01,
+	0xFF,
+	0x2F,
+	0x00,
+	'M',
+	'T',
+	'r',
+	'k',
+	0,
+	0,
+	0,
+	11,
+	0x00,
+	0x90,
+	0x3C,
+	0x64,
+	0x60,
+	0xC9,
+	0x05,
+	0x00,
+	0xFF,
+	0x2F,
+	0x00,
 };
 
 class MidiWriteTest : public MidiFileTest {
@@ -91,9 +141,10 @@ TEST_F(MidiWriteTest, ReadsBackWhatItWrote)
 	mf_write(1, 2, 96, &fBuffer);
 	ReadBytes(SinkBytes(fBuffer));
 	EXPECT_EQ(Texts{}, gErrors);
-	EXPECT_EQ((Texts{"header 1 2 96 @0", "trackstart @0", "text 3 [48 69] @0",
-		"tempo 500000 @0", "endoftrack @1", "trackend @1", "trackstart @0",
-		"noteon 0 60 100 @0", "program 9 5 @96", "endoftrack @96", "trackend @96"}), gLog);
+	EXPECT_EQ((Texts{"header 1 2 96 @0", "trackstart @0", "text 3 [48 69] @0", "tempo 500000 @0",
+				  "endoftrack @1", "trackend @1", "trackstart @0", "noteon 0 60 100 @0",
+				  "program 9 5 @96", "endoftrack @96", "trackend @96"}),
+		gLog);
 }
 
 TEST_F(MidiWriteTest, WritesVariableLengthNumbersAndFixedWidthValues)
@@ -238,7 +289,8 @@ TEST_F(MidiWriteTest, ReportsEveryFailureAndGoesOn)
 	Mf_writetrack = WriteOneNote;
 	EXPECT_EQ(2, mf_write(1, 2, 96, nullptr));
 	EXPECT_EQ((Texts{"error seeking during final stage of write",
-		"error seeking during final stage of write"}), gErrors);
+				  "error seeking during final stage of write"}),
+		gErrors);
 	EXPECT_EQ(14 + 2 * (8 + 4 + 4), fBuffer.Size());
 	EXPECT_EQ(0, fBuffer.Data()[21]);
 

@@ -1,11 +1,12 @@
 // Tests of arrangement picking, nested form texts and repetition maps.
-#include <gtest/gtest.h>
+#include "composition/NestedForms.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "composition/NestedForms.h"
+#include <gtest/gtest.h>
+
 #include "framework/PRandom.h"
 #include "music/ExpressionList.h"
 
@@ -47,7 +48,8 @@ TEST(NestedFormsTest, NestedFormText)
 	char text[1024];
 	BuildNestedFormText(text, sizeof(text), &top, &middle, &bottom, 0.999f, 0.0f);
 	EXPECT_STREQ("A [AA [AAA AAB ] AB [ABA ABB ] ] B [BA [BAA BAB ] BB [BBA BBB ] ] "
-		"C [CA [CAA CAB ] CB [CBA CBB ] ] ", text);
+				 "C [CA [CAA CAB ] CB [CBA CBB ] ] ",
+		text);
 	top.Clear();
 	top.InsertInt(3, 1, nullptr, -1);
 	BuildNestedFormText(text, sizeof(text), &top, &middle, &bottom, 0.3f, 0.0f);
@@ -85,7 +87,8 @@ TEST(NestedFormsTest, RepetitionMaps)
 	const float repetition2[] = {0.0f, 0.0f};
 	const int32 sizes2[] = {2, 4};
 	BuildRepetitionMap(song.data(), 16, 2, variety2, repetition2, sizes2);
-	EXPECT_EQ((std::vector<int32>{0, 0, -2, -2, 0, 0, -2, -2, -8, -8, -8, -8, -8, -8, -8, -8}), song);
+	EXPECT_EQ((std::vector<int32>{0, 0, -2, -2, 0, 0, -2, -2, -8, -8, -8, -8, -8, -8, -8, -8}),
+		song);
 	std::vector<int32> one(1, 5);
 	BuildRepetitionMap(one.data(), 0, 1, variety, none, sizes);
 	EXPECT_EQ(0, one[0]);

@@ -2,10 +2,10 @@
 // and helpers that make phrases and placements.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/SongStructure.h"
 #include "composition/StructureUnit.h"

@@ -1,11 +1,12 @@
 // Tests of the preview compositions: what each factory builds, and that each renders.
-#include <gtest/gtest.h>
+#include "composition/PreviewCompositions.h"
 
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "composition/Composition.h"
-#include "composition/PreviewCompositions.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "music/Chord.h"
@@ -60,8 +61,8 @@ Chord Triad(int32 root, int16 third)
 TEST(PreviewCompositionsTest, PhrasePreviewRepeatsThePhrase)
 {
 	Phrase phrase;
-	Owned preview(Composition::CreatePhrasePreview(&phrase, 0.0f, nullptr, nullptr, nullptr, 3,
-		false));
+	Owned preview(
+		Composition::CreatePhrasePreview(&phrase, 0.0f, nullptr, nullptr, nullptr, 3, false));
 	EXPECT_STREQ("phrase", preview->Name());
 	EXPECT_FLOAT_EQ(120.0f, preview->RootUnit()->fTempo);
 	EXPECT_EQ(3072, preview->RootUnit()->fLength);
@@ -72,8 +73,8 @@ TEST(PreviewCompositionsTest, PhrasePreviewRepeatsThePhrase)
 	EXPECT_STREQ("Major", preview->RootUnit()->fChord.GetName());
 
 	Instrument guitar;
-	Owned strummed(Composition::CreatePhrasePreview(&phrase, 90.0f, nullptr, nullptr, &guitar, 1,
-		true));
+	Owned strummed(
+		Composition::CreatePhrasePreview(&phrase, 90.0f, nullptr, nullptr, &guitar, 1, true));
 	EXPECT_FLOAT_EQ(90.0f, strummed->RootUnit()->fTempo);
 	EXPECT_EQ(2, strummed->TrackAt(0)->Kind());
 }

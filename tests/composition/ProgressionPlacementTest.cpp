@@ -1,12 +1,13 @@
 // Tests of laying chord progressions over the structure: beat layouts per meter, fragment names,
 // division over sections and assignment to existing children.
-#include <gtest/gtest.h>
+#include "composition/ProgressionPlacement.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "composition/Composition.h"
-#include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"
 #include "music/Chord.h"
 #include "music/ChordProgression.h"
@@ -93,7 +94,8 @@ TEST_F(PlacementTest, FourFourLayouts)
 		std::vector<int32> beats = Beats(line);
 		ASSERT_EQ(3u, beats.size());
 		EXPECT_EQ(10, beats[0] + beats[1] + beats[2]);
-		bool merged = beats[0] + beats[1] == 4 || (beats[0] == 4 && (beats[1] == 2 || beats[1] == 3));
+		bool merged =
+			beats[0] + beats[1] == 4 || (beats[0] == 4 && (beats[1] == 2 || beats[1] == 3));
 		EXPECT_TRUE(merged) << beats[0] << " " << beats[1] << " " << beats[2];
 	}
 

@@ -2,30 +2,32 @@
 // conversions, refitting to a scale and the live chord.
 #include "composition/SongStructure.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "StructureTestSupport.h"
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/Database.h"
 #include "music/Scale.h"
 
+#include "StructureTestSupport.h"
+
 using namespace structuretest;
 
 namespace {
 
-const char* const kChordRecords
-	= "#Chord Database\r\n"
-	  "name=\"Major\"; shortname=\",M\"; notes=0,4,7; group=Triads; \r\n"
-	  "name=\"Minor\"; shortname=\"m\"; notes=0,3,7; group=Triads; \r\n"
-	  "name=\"Diminished\"; shortname=\"dim\"; notes=0,3,6; group=Triads; \r\n"
-	  "name=\"Seventh\"; shortname=\"7\"; notes=0,4,7,10; group=Sevenths; \r\n";
+const char* const kChordRecords =
+	"#Chord Database\r\n"
+	"name=\"Major\"; shortname=\",M\"; notes=0,4,7; group=Triads; \r\n"
+	"name=\"Minor\"; shortname=\"m\"; notes=0,3,7; group=Triads; \r\n"
+	"name=\"Diminished\"; shortname=\"dim\"; notes=0,3,6; group=Triads; \r\n"
+	"name=\"Seventh\"; shortname=\"7\"; notes=0,4,7,10; group=Sevenths; \r\n";
 
 // A small chord database installed as the global one while the fixture lives.
 class GlobalChordDatabase {
@@ -70,7 +72,7 @@ class StructureChordTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		verse = AddVerse(structure.RootUnit(), "Verse1", { { 256, 256, 256, 256 } });
+		verse = AddVerse(structure.RootUnit(), "Verse1", {{256, 256, 256, 256}});
 		line = verse->ChildAt(0);
 		verse->fScale = Scale("Major", 0, nullptr);
 		structure.UpdateStructure();
@@ -130,10 +132,10 @@ TEST_F(StructureChordTest, InvalidationReappliesTheRootsVoiceLeading)
 
 TEST_F(StructureChordTest, NeighbouringScales)
 {
-	StructureUnit* verse2 = AddVerse(structure.RootUnit(), "Verse2", { { 256, 256 } });
+	StructureUnit* verse2 = AddVerse(structure.RootUnit(), "Verse2", {{256, 256}});
 	verse2->fScale = Scale("Major", 0, nullptr);
 	verse2->fScale.SetRoot(7);
-	AddVerse(structure.RootUnit(), "Verse3", { { 256 } });
+	AddVerse(structure.RootUnit(), "Verse3", {{256}});
 	structure.InvalidateStructure();
 
 	Scale out;
@@ -170,7 +172,7 @@ TEST_F(StructureChordTest, PrecedingChords)
 
 	// The first unit of the song has nothing before it.
 	structure.GetPrecedingChords(Fragment(0), &first, &second, &third);
-	for (const Chord* chord : { &first, &second, &third }) {
+	for (const Chord* chord : {&first, &second, &third}) {
 		EXPECT_FALSE(chord->Exists());
 		EXPECT_EQ(chord->GetNoteCount(), 0);
 	}
@@ -189,8 +191,9 @@ TEST_F(StructureChordTest, ConversionToRelativeReportsWhatDidNotFit)
 	SetChord(Fragment(1), "Major", 6, 0, 4, 7);
 	char report[256] = "old";
 	EXPECT_EQ(structure.ChordsToRelative(report, sizeof(report)), P_ERROR);
-	EXPECT_STREQ(report, "1 chord could not be converted to relative\n"
-						 "because it does not fit in the scale.");
+	EXPECT_STREQ(report,
+		"1 chord could not be converted to relative\n"
+		"because it does not fit in the scale.");
 	EXPECT_TRUE(Fragment(0)->fChord.IsScaleDegree());
 	EXPECT_FALSE(Fragment(1)->fChord.IsScaleDegree());
 	EXPECT_EQ(Fragment(1)->fChord.GetRoot(), 6);
@@ -198,8 +201,9 @@ TEST_F(StructureChordTest, ConversionToRelativeReportsWhatDidNotFit)
 
 	SetChord(Fragment(2), "Major", 1, 0, 4, 7);
 	EXPECT_EQ(structure.UnitChordsToRelative(line, report, sizeof(report)), P_ERROR);
-	EXPECT_STREQ(report, "2 chords could not be converted to relative\n"
-						 "because they do not fit in the scale.");
+	EXPECT_STREQ(report,
+		"2 chords could not be converted to relative\n"
+		"because they do not fit in the scale.");
 
 	Fragment(1)->fChord = Chord();
 	Fragment(2)->fChord = Chord();

@@ -22,8 +22,8 @@ protected:
 	void SetUp() override
 	{
 		root = structure.RootUnit();
-		verse1 = AddVerse(root, "Verse1", { { 1024, 1024 }, { 1024 } });
-		verse2 = AddVerse(root, "Verse2", { { 1024 } });
+		verse1 = AddVerse(root, "Verse1", {{1024, 1024}, {1024}});
+		verse2 = AddVerse(root, "Verse2", {{1024}});
 		structure.UpdateStructure();
 	}
 

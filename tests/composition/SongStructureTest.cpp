@@ -1,14 +1,15 @@
 // The song structure: dirty flags, lengths and layout, lookups by tick and collections.
 #include "composition/SongStructure.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
-#include "StructureTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PLocker.h"
 #include "music/Chord.h"
+
+#include "StructureTestSupport.h"
 
 using namespace structuretest;
 
@@ -37,7 +38,7 @@ TEST(SongStructureBasics, NewStructureHasANamedRootAndDirtyFlags)
 TEST(SongStructureBasics, InvalidationReachesTheTracksAndDropsTheCache)
 {
 	RecordingStructure structure;
-	AddVerse(structure.RootUnit(), "Verse1", { { 1024 } });
+	AddVerse(structure.RootUnit(), "Verse1", {{1024}});
 	ASSERT_NE(structure.UnitAt(10), nullptr);
 	EXPECT_NE(structure.CachedUnit(), nullptr);
 	structure.invalidatedRanges.clear();
@@ -58,7 +59,7 @@ TEST(SongStructureBasics, ChangesUnderAStructureLockNeedItHeld)
 	RecordingStructure structure;
 	structure.SetStructureLock(&lock);
 	EXPECT_EQ(structure.StructureLock(), &lock);
-	AddVerse(structure.RootUnit(), "Verse1", { { 1024, 512 } });
+	AddVerse(structure.RootUnit(), "Verse1", {{1024, 512}});
 	{
 		PAutoLocker locker(&lock);
 		ASSERT_TRUE(locker.IsLocked());
@@ -75,10 +76,10 @@ TEST(SongStructureLayout, StartsLengthsAndDefaultNames)
 {
 	RecordingStructure structure;
 	StructureUnit* root = structure.RootUnit();
-	StructureUnit* verse = AddVerse(root, "", { { 1024, 512 }, { 256 } });
+	StructureUnit* verse = AddVerse(root, "", {{1024, 512}, {256}});
 	verse->ChildAt(0)->SetName("");
 	verse->ChildAt(0)->ChildAt(1)->SetName("");
-	AddVerse(root, "", { { 768 } });
+	AddVerse(root, "", {{768}});
 	structure.UpdateStructure();
 	EXPECT_EQ(ChildSpans(root), "Verse1:0:7 Verse2:7:3");
 	EXPECT_EQ(ChildSpans(verse), "Line1:0:6 Line2:6:1");
@@ -91,9 +92,9 @@ TEST(SongStructureLayout, LayoutToBeatsPadsOnlyWhereNeeded)
 {
 	RecordingStructure structure;
 	StructureUnit* root = structure.RootUnit();
-	StructureUnit* verse = AddVerse(root, "Verse1", { { 1024 }, { 1024 }, { 768 } });
-	StructureUnit* even = AddVerse(root, "Verse2", { { 1000, 24 } });
-	StructureUnit* odd = AddVerse(root, "Verse3", { { 1000 } });
+	StructureUnit* verse = AddVerse(root, "Verse1", {{1024}, {1024}, {768}});
+	StructureUnit* even = AddVerse(root, "Verse2", {{1000, 24}});
+	StructureUnit* odd = AddVerse(root, "Verse3", {{1000}});
 	structure.UpdateStructure();
 	EXPECT_EQ(odd->fLength, 1000);
 
@@ -110,9 +111,9 @@ TEST(SongStructureLayout, EmptyUnitsDisappearAndUnresolvedReferencesCount4096)
 {
 	RecordingStructure structure;
 	StructureUnit* root = structure.RootUnit();
-	StructureUnit* verse = AddVerse(root, "Verse1", { { 1024, 0 } });
+	StructureUnit* verse = AddVerse(root, "Verse1", {{1024, 0}});
 	AddUnit(root, "./Nowhere");
-	AddVerse(root, "Empty", { {} });
+	AddVerse(root, "Empty", {{}});
 	EXPECT_EQ(structure.ComputeUnitLengths(), 1024 + 4096);
 	EXPECT_EQ(ChildNames(root), "Verse1 ./Nowhere");
 	EXPECT_EQ(ChildNames(verse->ChildAt(0)), "A");
@@ -121,7 +122,7 @@ TEST(SongStructureLayout, EmptyUnitsDisappearAndUnresolvedReferencesCount4096)
 
 	// The reference to a verse not laid out yet counts what the verse holds.
 	RecordingStructure fresh;
-	AddVerse(fresh.RootUnit(), "Verse1", { { 512 } });
+	AddVerse(fresh.RootUnit(), "Verse1", {{512}});
 	AddUnit(fresh.RootUnit(), "./Verse1");
 	fresh.UpdateStructure();
 	EXPECT_EQ(ChildSpans(fresh.RootUnit()), "Verse1:0:2 ./Verse1:2:2");
@@ -131,8 +132,8 @@ TEST(SongStructureLookup, UnitAtDepthsClampingAndCache)
 {
 	RecordingStructure structure;
 	StructureUnit* root = structure.RootUnit();
-	StructureUnit* verse1 = AddVerse(root, "Verse1", { { 1024, 1024 } });
-	StructureUnit* verse2 = AddVerse(root, "Verse2", { { 1024 } });
+	StructureUnit* verse1 = AddVerse(root, "Verse1", {{1024, 1024}});
+	StructureUnit* verse2 = AddVerse(root, "Verse2", {{1024}});
 	StructureUnit* b = verse1->ChildAt(0)->ChildAt(1);
 
 	EXPECT_EQ(structure.UnitAt(1024), b);
@@ -147,7 +148,7 @@ TEST(SongStructureLookup, UnitAtDepthsClampingAndCache)
 	EXPECT_EQ(structure.UnitAtClamped(-50), verse1->ChildAt(0)->ChildAt(0));
 
 	// Without an update the lookup sees the layout as it stands.
-	AddVerse(root, "Verse3", { { 1024 } });
+	AddVerse(root, "Verse3", {{1024}});
 	structure.InvalidateStructure();
 	EXPECT_EQ(structure.UnitAtNoUpdate(3072), nullptr);
 	EXPECT_NE(structure.UnitAt(3072), nullptr);
@@ -162,8 +163,8 @@ TEST(SongStructureCollect, LeavesResolvedLeavesAndOccurrences)
 {
 	RecordingStructure structure;
 	StructureUnit* root = structure.RootUnit();
-	StructureUnit* verse1 = AddVerse(root, "Verse1", { { 512, 512 } });
-	AddVerse(root, "Verse2", { { 256 } });
+	StructureUnit* verse1 = AddVerse(root, "Verse1", {{512, 512}});
+	AddVerse(root, "Verse2", {{256}});
 	StructureUnit* repeat = verse1->Duplicate();
 	StructureUnit* a = verse1->ChildAt(0)->ChildAt(0);
 	StructureUnit* b = verse1->ChildAt(0)->ChildAt(1);
@@ -202,7 +203,7 @@ TEST(SongStructureCollect, LeavesResolvedLeavesAndOccurrences)
 TEST(SongStructureCollect, ReferenceToItsOwnAncestorDoesNotRecurseForever)
 {
 	RecordingStructure structure;
-	StructureUnit* verse = AddVerse(structure.RootUnit(), "Verse1", { { 512 } });
+	StructureUnit* verse = AddVerse(structure.RootUnit(), "Verse1", {{512}});
 	AddUnit(verse, "../Verse1");
 	structure.UpdateStructure();
 	PList resolved;
@@ -214,7 +215,7 @@ TEST(SongStructureCollect, ReferenceToItsOwnAncestorDoesNotRecurseForever)
 TEST(SongStructureCollect, DistinctChords)
 {
 	RecordingStructure structure;
-	StructureUnit* verse = AddVerse(structure.RootUnit(), "Verse1", { { 256, 256, 256, 256 } });
+	StructureUnit* verse = AddVerse(structure.RootUnit(), "Verse1", {{256, 256, 256, 256}});
 	StructureUnit* line = verse->ChildAt(0);
 	line->ChildAt(0)->fChord.SetFromNoteList("Major", 0, 4, 7);
 	line->ChildAt(1)->fChord.SetFromNoteList("Minor", 0, 3, 7);
@@ -232,7 +233,7 @@ TEST(SongStructureBasics, ExchangeRootUnitsMovesOwnership)
 {
 	RecordingStructure first;
 	RecordingStructure second;
-	AddVerse(first.RootUnit(), "Verse1", { { 512 } });
+	AddVerse(first.RootUnit(), "Verse1", {{512}});
 	StructureUnit* oldRoot = first.RootUnit();
 	first.ExchangeRootUnits(&second);
 	EXPECT_EQ(second.RootUnit(), oldRoot);
@@ -271,10 +272,10 @@ TEST(SongStructureLayout, UnitAtFindsWhatAskingEveryChildFinds)
 	for (int32 i = 0; i < 40; i++)
 		lengths.push_back(i % 7 == 3 ? 0 : 64 * (1 + i % 5));
 	for (int32 v = 0; v < 12; v++)
-		AddVerse(root, "", { lengths, { 256, 0, 512 } });
+		AddVerse(root, "", {lengths, {256, 0, 512}});
 	structure.UpdateStructure();
 	ASSERT_GT(root->CountChildren(), 8);
-	for (int32 depth : { -1, 1, 2, 3 }) {
+	for (int32 depth : {-1, 1, 2, 3}) {
 		for (int32 tick = -16; tick < root->fLength + 16; tick += 16)
 			ASSERT_EQ(structure.UnitAt(tick, depth), UnitByWalking(tick, root, depth)) << tick;
 	}

@@ -2,10 +2,10 @@
 // it, and helpers that build small trees.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/SongStructure.h"
 #include "composition/StructureUnit.h"
@@ -20,7 +20,7 @@ class RecordingStructure : public SongStructure {
 public:
 	void DeleteTimeRange(int32 firstTick, int32 length) override
 	{
-		deletedRanges.push_back({ firstTick, length });
+		deletedRanges.push_back({firstTick, length});
 	}
 
 	void UpdateRepeatCopies() override { repeatCopyUpdates++; }
@@ -36,7 +36,7 @@ public:
 protected:
 	void InvalidateTrackRange(int32 firstTick, int32 endTick) override
 	{
-		invalidatedRanges.push_back({ firstTick, endTick });
+		invalidatedRanges.push_back({firstTick, endTick});
 	}
 };
 
@@ -59,7 +59,7 @@ inline StructureUnit* AddVerse(StructureUnit* root, const char* name,
 		std::string lineName = "Line" + std::to_string(i + 1);
 		StructureUnit* line = AddUnit(verse, lineName.c_str());
 		for (size_t j = 0; j < lines[i].size(); j++) {
-			char fragmentName[2] = { (char)('A' + j), '\0' };
+			char fragmentName[2] = {(char)('A' + j), '\0'};
 			AddUnit(line, fragmentName, lines[i][j]);
 		}
 	}

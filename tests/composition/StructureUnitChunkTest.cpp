@@ -1,15 +1,16 @@
 // The "frag" chunk: round trips, references, older versions and damaged data.
 #include "composition/StructureUnit.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "StructureTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "composition/SongStructure.h"
 #include "music/ChunkStream.h"
+
+#include "StructureTestSupport.h"
 
 using namespace structuretest;
 
@@ -42,7 +43,7 @@ TEST(StructureUnitChunk, RoundTripKeepsFieldsAndRealChildren)
 {
 	RecordingStructure structure;
 	StructureUnit* root = structure.RootUnit();
-	StructureUnit* verse = AddVerse(root, "Verse1", { { 1024, 512 } });
+	StructureUnit* verse = AddVerse(root, "Verse1", {{1024, 512}});
 	verse->fTempo = 97.5f;
 	verse->fBeatsPerBar = 3;
 	verse->fChordNaming = 2;
@@ -117,12 +118,12 @@ TEST(StructureUnitChunk, OldWholeNumberTempoAndNewFloatReadAlike)
 		std::vector<int32> rest;
 	};
 	const Case cases[] = {
-		{ 1, 96, { 4, 1024 } },
-		{ 2, 96, { 4, 1024, 3 } },
-		{ 3, FloatBits(96.0f), { 4, 1024, 3, 1, 0, 0, 0, 0 } },
+		{1, 96, {4, 1024}},
+		{2, 96, {4, 1024, 3}},
+		{3, FloatBits(96.0f), {4, 1024, 3, 1, 0, 0, 0, 0}},
 	};
 	for (const Case& c : cases) {
-		std::vector<int32> words = { c.tempoWord };
+		std::vector<int32> words = {c.tempoWord};
 		words.insert(words.end(), c.rest.begin(), c.rest.end());
 		std::vector<uint8> bytes = HandMadeChunk(c.version, "A", words);
 		ChunkStream in(bytes.data(), (int32)bytes.size());
@@ -138,7 +139,7 @@ TEST(StructureUnitChunk, OldWholeNumberTempoAndNewFloatReadAlike)
 
 TEST(StructureUnitChunk, WrongTagVersionOrChildFails)
 {
-	std::vector<uint8> badVersion = HandMadeChunk(4, "A", { 0, 4, 1024 });
+	std::vector<uint8> badVersion = HandMadeChunk(4, "A", {0, 4, 1024});
 	ChunkStream first(badVersion.data(), (int32)badVersion.size());
 	StructureUnit a;
 	EXPECT_EQ(a.ReadChunk(&first), P_ERROR);
@@ -157,7 +158,7 @@ TEST(StructureUnitChunk, WrongTagVersionOrChildFails)
 	nested.WriteInt32(3);
 	nested.WriteString("Verse1");
 	nested.WriteString("");
-	for (int32 word : { FloatBits(0.0f), 0, 0, -1, 0, 0, 0, 0, 0 })
+	for (int32 word : {FloatBits(0.0f), 0, 0, -1, 0, 0, 0, 0, 0})
 		nested.WriteInt32(word);
 	int32 child = nested.Position();
 	nested.BeginChunk("frag", nullptr, 0);
@@ -176,8 +177,8 @@ TEST(StructureUnitChunk, WrongTagVersionOrChildFails)
 TEST(StructureUnitChunk, TruncatedAndUnknownContentIsSkipped)
 {
 	// A chunk cut inside its fields reads what is there.
-	std::vector<uint8> bytes = HandMadeChunk(3, "A", { FloatBits(100.0f), 4, 1024, 0, 0, 0, 0,
-		0, 0 });
+	std::vector<uint8> bytes =
+		HandMadeChunk(3, "A", {FloatBits(100.0f), 4, 1024, 0, 0, 0, 0, 0, 0});
 	bytes.resize(bytes.size() - 12);
 	bytes[0] = (uint8)bytes.size();
 	ChunkStream cut(bytes.data(), (int32)bytes.size());
@@ -191,7 +192,7 @@ TEST(StructureUnitChunk, TruncatedAndUnknownContentIsSkipped)
 	out.WriteInt32(3);
 	out.WriteString("Verse1");
 	out.WriteString("");
-	for (int32 word : { FloatBits(0.0f), 0, 0, -1, 0, 0, 0, 0, 0 })
+	for (int32 word : {FloatBits(0.0f), 0, 0, -1, 0, 0, 0, 0, 0})
 		out.WriteInt32(word);
 	out.BeginChunk("zzzz", "abcd", 4);
 	int32 child = out.Position();
@@ -223,7 +224,7 @@ std::vector<uint8> NestedChunks(int32 levels, int32* nextChunk)
 		out.WriteInt32(3);
 		out.WriteString("X");
 		out.WriteString("");
-		for (int32 word : { FloatBits(0.0f), 0, 1024, -1, 0, 0, 0, 0, 0 })
+		for (int32 word : {FloatBits(0.0f), 0, 1024, -1, 0, 0, 0, 0, 0})
 			out.WriteInt32(word);
 	}
 	for (int32 i = (int32)starts.size() - 1; i >= 0; i--)
@@ -242,7 +243,7 @@ TEST(StructureUnitChunk, NestingBelowTheFragmentsIsRefused)
 	const struct {
 		int32 levels;
 		status_t result;
-	} cases[] = { { 4, P_OK }, { 5, P_ERROR }, { 200, P_ERROR } };
+	} cases[] = {{4, P_OK}, {5, P_ERROR}, {200, P_ERROR}};
 	for (const auto& c : cases) {
 		int32 next = 0;
 		std::vector<uint8> bytes = NestedChunks(c.levels, &next);
@@ -259,7 +260,7 @@ TEST(StructureUnitChunk, WriterStopsAtTheFragmentLevel)
 	// A unit hung below a fragment is left out; the fragment keeps its laid-out length.
 	RecordingStructure structure;
 	StructureUnit* root = structure.RootUnit();
-	StructureUnit* verse = AddVerse(root, "Verse1", { { 1024 } });
+	StructureUnit* verse = AddVerse(root, "Verse1", {{1024}});
 	StructureUnit* fragment = verse->ChildAt(0)->ChildAt(0);
 	AddUnit(fragment, "Deeper", 512);
 	structure.UpdateStructure();

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "StructureTestSupport.h"
 #include "composition/SongStructure.h"
+
+#include "StructureTestSupport.h"
 
 using namespace structuretest;
 
@@ -17,8 +18,8 @@ protected:
 	void SetUp() override
 	{
 		root = structure.RootUnit();
-		verse1 = AddVerse(root, "Verse1", { { 1024, 1024 }, { 1024 } });
-		verse2 = AddVerse(root, "Verse2", { { 1024 } });
+		verse1 = AddVerse(root, "Verse1", {{1024, 1024}, {1024}});
+		verse2 = AddVerse(root, "Verse2", {{1024}});
 		structure.UpdateStructure();
 	}
 
@@ -155,7 +156,7 @@ TEST_F(UnitEditTest, CanRemoveKeepsOneRealPath)
 	EXPECT_TRUE(Fragment(verse2, 0, 0)->CanRemove());
 
 	RecordingStructure single;
-	StructureUnit* verse = AddVerse(single.RootUnit(), "Verse1", { { 1024 } });
+	StructureUnit* verse = AddVerse(single.RootUnit(), "Verse1", {{1024}});
 	StructureUnit* repeat = AddUnit(single.RootUnit(), "./Verse1");
 	EXPECT_FALSE(verse->CanRemove());
 	EXPECT_FALSE(verse->ChildAt(0)->ChildAt(0)->CanRemove());

@@ -1,14 +1,15 @@
 // Structure units: paths and references, inheritance, copies, naming and subtree queries.
 #include "composition/StructureUnit.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "StructureTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "composition/SongStructure.h"
+
+#include "StructureTestSupport.h"
 
 using namespace structuretest;
 
@@ -20,8 +21,8 @@ protected:
 	void SetUp() override
 	{
 		root = structure.RootUnit();
-		verse1 = AddVerse(root, "Verse1", { { 1024, 1024 }, { 768 } });
-		verse2 = AddVerse(root, "Verse2", { { 512 } });
+		verse1 = AddVerse(root, "Verse1", {{1024, 1024}, {768}});
+		verse2 = AddVerse(root, "Verse2", {{512}});
 	}
 
 	StructureUnit* Line(StructureUnit* verse, int32 index) { return verse->ChildAt(index); }
@@ -185,7 +186,7 @@ TEST_F(UnitTreeTest, UniqueChildNames)
 	line->MakeUniqueChildName(name, sizeof(name));
 	EXPECT_STREQ(name, "C");
 	for (char letter = 'C'; letter <= 'Z'; letter++) {
-		char text[2] = { letter, '\0' };
+		char text[2] = {letter, '\0'};
 		AddUnit(line, text, kBeat);
 	}
 	line->MakeUniqueChildName(name, sizeof(name));
@@ -278,8 +279,9 @@ TEST_F(UnitTreeTest, DebugDumpListsTheTree)
 	structure.UpdateStructure();
 	char text[1024] = "";
 	verse2->DebugDump(text, sizeof(text), 1);
-	EXPECT_STREQ(text, "  Verse2 (pos=11, len=2)\n    Line1 (pos=11, len=2)\n"
-					   "      A (pos=11, len=2)\n");
+	EXPECT_STREQ(text,
+		"  Verse2 (pos=11, len=2)\n    Line1 (pos=11, len=2)\n"
+		"      A (pos=11, len=2)\n");
 	char small[8] = "";
 	verse2->DebugDump(small, sizeof(small), 0);
 	EXPECT_EQ(strlen(small), sizeof(small) - 1);

@@ -2,13 +2,13 @@
 // playback speed, both conversions with the remembered segment, and rebuilds under readers.
 #include "composition/TempoMap.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/StructureUnit.h"
 #include "framework/PList.h"
@@ -88,8 +88,7 @@ struct SegmentRow {
 	int32 beatsPerBar;
 };
 
-void SetSegments(TempoMap* map, const std::vector<SegmentRow>& rows, int32 rate,
-	int32 speed = 1)
+void SetSegments(TempoMap* map, const std::vector<SegmentRow>& rows, int32 rate, int32 speed = 1)
 {
 	PList* segments = new PList;
 	for (const SegmentRow& row : rows) {
@@ -182,9 +181,8 @@ TEST(TempoMapTest, BuildsSegmentsFromTheFirstThreeLevels)
 	TempoMap map;
 	map.Build(tree, Handle(root), 48000, 1);
 	ASSERT_EQ(4, map.CountSegments());
-	const SegmentRow expected[] = {
-		{0, 1024, 100.0f, 4}, {1024, 1024, 140.0f, 4}, {2048, 2048, 100.0f, 4},
-		{4096, 4096, 100.0f, 3}};
+	const SegmentRow expected[] = {{0, 1024, 100.0f, 4}, {1024, 1024, 140.0f, 4},
+		{2048, 2048, 100.0f, 4}, {4096, 4096, 100.0f, 3}};
 	StructureUnit* units[] = {Handle(root), Handle(fragment), Handle(verse1->children[1]),
 		Handle(verse2)};
 	int64 time = 0;
@@ -342,7 +340,8 @@ TEST(TempoMapTest, RebuildsWhileAnotherThreadConverts)
 		}
 	});
 	for (int32 i = 0; i < 300; i++)
-		SetSegments(&map, {{0, 2048, 120.0f, 4}, {2048, 2048, 60.0f, 4}}, 48000, i % 2 == 0 ? 2 : 1);
+		SetSegments(&map, {{0, 2048, 120.0f, 4}, {2048, 2048, 60.0f, 4}}, 48000,
+			i % 2 == 0 ? 2 : 1);
 	stop = true;
 	reader.join();
 	EXPECT_EQ(0, wrong.load());

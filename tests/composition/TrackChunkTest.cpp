@@ -2,11 +2,11 @@
 // damaged input.
 #include "composition/Track.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/PStringUtils.h"
 #include "generators/GeneratorServices.h"
@@ -25,9 +25,8 @@ using namespace tracktest;
 
 namespace {
 
-const char* const kInstrumentFile
-	= "name=\"Acoustic Piano\"; kind=\"MIDI\"; _program=0; \r\n"
-	  "name=\"Strings\"; kind=\"MIDI\"; _program=48; \r\n";
+const char* const kInstrumentFile = "name=\"Acoustic Piano\"; kind=\"MIDI\"; _program=0; \r\n"
+									"name=\"Strings\"; kind=\"MIDI\"; _program=48; \r\n";
 
 class TrackChunkTest : public testing::Test {
 protected:
@@ -45,7 +44,7 @@ protected:
 		fInstruments->InitAndLoad();
 		gInstrumentDB = fInstruments.get();
 
-		BuildSong(&fOwner.fStructure, { ChordOfKeys({ 60, 64, 67 }) }, 16 * kBeat);
+		BuildSong(&fOwner.fStructure, {ChordOfKeys({60, 64, 67})}, 16 * kBeat);
 	}
 
 	void TearDown() override
@@ -54,7 +53,10 @@ protected:
 		gModificatorDB = nullptr;
 	}
 
-	const Instrument* Strings() const { return fInstruments->FindInstrument("GeneralMIDI", "Strings"); }
+	const Instrument* Strings() const
+	{
+		return fInstruments->FindInstrument("GeneralMIDI", "Strings");
+	}
 
 	// A track read back from the bytes the stream holds.
 	std::unique_ptr<Track> ReadBack(const ChunkStream& stream, status_t* result)
@@ -72,8 +74,7 @@ protected:
 };
 
 // The first part of a hand-made header up to the instrument name.
-void
-WriteHeaderStart(ChunkStream* stream, int32 version, int32 channel, const char* group,
+void WriteHeaderStart(ChunkStream* stream, int32 version, int32 channel, const char* group,
 	const char* name)
 {
 	stream->WriteInt32(version);
@@ -88,7 +89,7 @@ WriteHeaderStart(ChunkStream* stream, int32 version, int32 channel, const char* 
 	stream->WriteString(name);
 }
 
-}	// namespace
+}  // namespace
 
 TEST_F(TrackChunkTest, TrackRoundTripsWithItsOptionsAndSubChunks)
 {
@@ -114,7 +115,7 @@ TEST_F(TrackChunkTest, TrackRoundTripsWithItsOptionsAndSubChunks)
 	track.VelocityLane()->fDefinition.fLaneHeight = 33;
 	track.GetInstrumentRecord()->fNote = 38;
 
-	PlacedPhrase* first = track.AppendPhrase(NewPlacement(0, kBeat, { ChordNote(0, 128, 0) }));
+	PlacedPhrase* first = track.AppendPhrase(NewPlacement(0, kBeat, {ChordNote(0, 128, 0)}));
 	PlacedPhrase* ghost = track.AppendPhrase(NewPlacement(4 * kBeat, kBeat, {}));
 	ASSERT_TRUE(ghost->SetLinkedOriginal(first, kLinkGhost));
 	ASSERT_EQ(1, track.CountEnvelopes());
@@ -208,7 +209,7 @@ TEST_F(TrackChunkTest, VersionOneChunkFindsItsInstrumentAndKeepsItsChannel)
 
 TEST_F(TrackChunkTest, MissingInstrumentFallsBackToItsGroupThenTheDefault)
 {
-	for (const char* group : { "GeneralMIDI", "Gone" }) {
+	for (const char* group : {"GeneralMIDI", "Gone"}) {
 		ChunkStream stream;
 		int32 start = stream.Position();
 		stream.BeginChunk("trak", nullptr, 0);
@@ -295,7 +296,7 @@ TEST_F(TrackChunkTest, DamagedChunksAreRefused)
 		ReadBack(stream, &result);
 		EXPECT_EQ(P_ERROR, result);
 	}
-	for (int32 version : { 0, 5 }) {
+	for (int32 version : {0, 5}) {
 		ChunkStream stream;
 		stream.BeginChunk("trak", nullptr, 0);
 		WriteHeaderStart(&stream, version, 1, "GeneralMIDI", "Strings");
@@ -359,7 +360,7 @@ public:
 	std::vector<VstInstance*> fReleased;
 };
 
-}	// namespace
+}  // namespace
 
 TEST_F(TrackChunkTest, DetachedInstanceOfAnotherTrackStaysAndAnUnusableOneIsReleased)
 {
@@ -369,7 +370,7 @@ TEST_F(TrackChunkTest, DetachedInstanceOfAnotherTrackStaysAndAnUnusableOneIsRele
 	VstInstance* mine = reinterpret_cast<VstInstance*>(&slots[0]);
 	VstInstance* other = reinterpret_cast<VstInstance*>(&slots[1]);
 
-	for (const char* group : { "GeneralMIDI", "Gone" }) {
+	for (const char* group : {"GeneralMIDI", "Gone"}) {
 		host.fReleased.clear();
 		ChunkStream stream;
 		stream.BeginChunk("trak", nullptr, 0);
@@ -379,8 +380,8 @@ TEST_F(TrackChunkTest, DetachedInstanceOfAnotherTrackStaysAndAnUnusableOneIsRele
 		stream.EndChunk(0);
 
 		PList detached;
-		detached.AddItem(new DetachedInstance{ 99, other, -1 });
-		detached.AddItem(new DetachedInstance{ 12, mine, -1 });
+		detached.AddItem(new DetachedInstance{99, other, -1});
+		detached.AddItem(new DetachedInstance{12, mine, -1});
 		std::unique_ptr<Track> track(new Track(-1, nullptr, &fOwner, false));
 		track->SetDetachedInstances(&detached);
 		ChunkStream reader(stream.Buffer(), stream.Position());
@@ -405,10 +406,10 @@ TEST_F(TrackChunkTest, PluginInstanceIsNamedByTheNumberOfTheWriteNotItsAddress)
 	alignas(8) static char sInstances[2][8];
 	VstInstance* other = reinterpret_cast<VstInstance*>(sInstances[0]);
 	VstInstance* shared = reinterpret_cast<VstInstance*>(sInstances[1]);
-	fOwner.fFileInstances = { other, shared };
+	fOwner.fFileInstances = {other, shared};
 
 	std::vector<int32> handles;
-	for (VstInstance* instance : { shared, shared, other, (VstInstance*)nullptr }) {
+	for (VstInstance* instance : {shared, shared, other, (VstInstance*)nullptr}) {
 		Track* track = fOwner.AddTrack(Strings());
 		track->GetInstrumentRecord()->fKind = kInstrumentKindVST;
 		track->GetInstrumentRecord()->fVstInstance = instance;
@@ -422,5 +423,5 @@ TEST_F(TrackChunkTest, PluginInstanceIsNamedByTheNumberOfTheWriteNotItsAddress)
 		handles.push_back(read->StoredInstanceHandle());
 	}
 	// Tracks sharing an instance carry the same number; no instance gives 0.
-	EXPECT_EQ((std::vector<int32>{ 2, 2, 1, 0 }), handles);
+	EXPECT_EQ((std::vector<int32>{2, 2, 1, 0}), handles);
 }

@@ -1,18 +1,19 @@
 // Reshaping placements: split and glue, anchoring to lines across structure edits, relative
 // notes, and the range edits under the track lock.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
+
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "framework/TempFolder.h"
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/Scale.h"
 
 #include "PlacementTestSupport.h"
-#include "framework/TempFolder.h"
 
 using namespace placementtest;
 
@@ -197,8 +198,8 @@ TEST_F(LineTest, ChordsFromAPlacementBecomeFragments)
 	{
 		std::ofstream out(path, std::ios::binary);
 		out << "#Chord Database\r\n"
-			"name=\"Major\"; shortname=\",M,Maj\"; notes=0,4,7; group=Triads; \r\n"
-			"name=\"Minor\"; shortname=\"m,min\"; notes=0,3,7; group=Triads; \r\n";
+			   "name=\"Major\"; shortname=\",M,Maj\"; notes=0,4,7; group=Triads; \r\n"
+			   "name=\"Minor\"; shortname=\"m,min\"; notes=0,3,7; group=Triads; \r\n";
 	}
 	ChordDB database(path.c_str());
 	ChordDB* saved = gChordDB;

@@ -1,8 +1,8 @@
 // Putting placements on a track and taking them off: repeat copies, ghosts, ranges, fills,
 // repeat-copy upkeep and validation.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "composition/PlacementReport.h"
 #include "phrases/Modificator.h"
@@ -157,8 +157,7 @@ TEST_F(PlainSongTest, RemovingARangeKeepsWhatOnlyTouchesOrSpansIt)
 		Track* lane = document.AddTrack();
 		PlacedPhrase* placement = Place(lane, "P", entry.length, entry.position);
 		lane->RemovePhrasesInRange(256, 512);
-		EXPECT_EQ(entry.kept, lane->HasPhrase(placement))
-			<< entry.position << "+" << entry.length;
+		EXPECT_EQ(entry.kept, lane->HasPhrase(placement)) << entry.position << "+" << entry.length;
 	}
 }
 
@@ -280,11 +279,13 @@ TEST(PlacementReportTest, CountsAndReasons)
 	char text[256];
 	FormatPlacementRemovalReport(1, true, false, text, sizeof(text));
 	EXPECT_STREQ("1 phrase was removed for the following reason(s):\n"
-		"- no source phrase found for Phrase Morpher\n", text);
+				 "- no source phrase found for Phrase Morpher\n",
+		text);
 	FormatPlacementRemovalReport(3, true, true, text, sizeof(text));
 	EXPECT_STREQ("3 phrases were removed for the following reason(s):\n"
-		"- no source phrase found for Phrase Morpher\n"
-		"- two Phrase Morphers one after the other is not allowed\n", text);
+				 "- no source phrase found for Phrase Morpher\n"
+				 "- two Phrase Morphers one after the other is not allowed\n",
+		text);
 	char small[8];
 	FormatPlacementRemovalReport(2, false, true, small, sizeof(small));
 	EXPECT_STREQ("2 phras", small);

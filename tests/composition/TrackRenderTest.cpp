@@ -2,12 +2,12 @@
 // context, track-wide envelopes, controller lanes and the dirty range.
 #include "composition/Track.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/EventBuffer.h"
 #include "composition/TempoMap.h"
@@ -35,8 +35,7 @@ struct GeneratorLog {
 GeneratorLog sLog;
 
 // Writes one chord-root note of a beat and records what the context said about the next note.
-int32
-RecordingGenerator(Modificator*, void* target, const uint32* tags, const uint32* values)
+int32 RecordingGenerator(Modificator*, void* target, const uint32* tags, const uint32* values)
 {
 	sLog.calls++;
 	sLog.hadNextNote = HasContextTag(tags, kTagNextNote);
@@ -48,8 +47,7 @@ RecordingGenerator(Modificator*, void* target, const uint32* tags, const uint32*
 }
 
 // Halves the level of every rendered note of every placement of the list.
-int32
-HalveLevels(Modificator*, void* target, const uint32*, const uint32*)
+int32 HalveLevels(Modificator*, void* target, const uint32*, const uint32*)
 {
 	PList* placements = static_cast<PList*>(target);
 	for (int32 i = 0; i < placements->CountItems(); i++) {
@@ -60,8 +58,7 @@ HalveLevels(Modificator*, void* target, const uint32*, const uint32*)
 	return 0;
 }
 
-PlacedPhrase*
-NewGeneratorPlacement(int32 position, uint32 extraFlags)
+PlacedPhrase* NewGeneratorPlacement(int32 position, uint32 extraFlags)
 {
 	PlacedPhrase* placement = NewPlacement(position, kBeat, {});
 	Phrase* phrase = placement->GetPhrase();
@@ -79,13 +76,12 @@ struct Note {
 	uint16 key;
 };
 
-std::vector<Note>
-NotesOf(const EventBuffer& buffer)
+std::vector<Note> NotesOf(const EventBuffer& buffer)
 {
 	std::vector<Note> notes;
 	for (int32 i = 0; i < buffer.CountEvents(); i++) {
 		const TrackEvent* event = buffer.EventAt(i);
-		notes.push_back({ event->fTick, event->fKind, event->fValue, event->fKey });
+		notes.push_back({event->fTick, event->fKind, event->fValue, event->fKey});
 	}
 	return notes;
 }
@@ -95,8 +91,8 @@ protected:
 	void SetUp() override
 	{
 		sLog = GeneratorLog();
-		BuildSong(&fOwner.fStructure,
-			{ ChordOfKeys({ 60, 64, 67 }), ChordOfKeys({ 65, 69, 72 }) }, 4 * kBeat);
+		BuildSong(&fOwner.fStructure, {ChordOfKeys({60, 64, 67}), ChordOfKeys({65, 69, 72})},
+			4 * kBeat);
 		fTrack = fOwner.AddTrack();
 		// Without variations of its own the track's output is the resolved notes as they are.
 		fTrack->RemoveEnvelope(fExpression = fTrack->EnvelopeAt(0));
@@ -110,7 +106,7 @@ protected:
 	EventBuffer fBuffer;
 };
 
-}	// namespace
+}  // namespace
 
 TEST_F(TrackRenderTest, DirtyRangeShrinksByWhatEachRenderCovered)
 {
@@ -164,11 +160,11 @@ TEST_F(TrackRenderTest, CleanRangeReusesTheRenderedNotes)
 TEST_F(TrackRenderTest, EachUnitResolvesItsWindowWithItsOwnChord)
 {
 	PlacedPhrase* placement = fTrack->AppendPhrase(NewPlacement(0, 8 * kBeat,
-		{ ChordNote(0, kBeat, 0), ChordNote(4 * kBeat, kBeat, 0), ChordNote(5 * kBeat, kBeat, 2) }));
+		{ChordNote(0, kBeat, 0), ChordNote(4 * kBeat, kBeat, 0), ChordNote(5 * kBeat, kBeat, 2)}));
 	fTrack->InvalidateAll();
 	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
 
-	EXPECT_EQ((std::vector<int32>{ 60, 65, 72 }), RenderedKeys(placement));
+	EXPECT_EQ((std::vector<int32>{60, 65, 72}), RenderedKeys(placement));
 	EXPECT_EQ(60, fTrack->LowestRenderedKey());
 	EXPECT_EQ(72, fTrack->HighestRenderedKey());
 
@@ -185,18 +181,18 @@ TEST_F(TrackRenderTest, EachUnitResolvesItsWindowWithItsOwnChord)
 
 TEST_F(TrackRenderTest, PlacementsOutsideTheStructureAreSkippedUnlessBeforeTheSong)
 {
-	PlacedPhrase* beyond = fTrack->AppendPhrase(NewPlacement(20 * kBeat, kBeat,
-		{ ChordNote(0, kBeat, 2) }));
+	PlacedPhrase* beyond =
+		fTrack->AppendPhrase(NewPlacement(20 * kBeat, kBeat, {ChordNote(0, kBeat, 2)}));
 	fTrack->InvalidateAll();
 	fTrack->Render(0, kTrackRangeEnd, nullptr);
 	EXPECT_EQ(kNoKeyRecorded, fTrack->HighestRenderedKey());
 	EXPECT_TRUE(RenderedKeys(beyond).empty());
 
-	PlacedPhrase* before = fTrack->AppendPhrase(NewPlacement(-kBeat, 2 * kBeat,
-		{ ChordNote(kBeat, kBeat, 1) }));
+	PlacedPhrase* before =
+		fTrack->AppendPhrase(NewPlacement(-kBeat, 2 * kBeat, {ChordNote(kBeat, kBeat, 1)}));
 	fTrack->InvalidateAll();
 	fTrack->Render(-kBeat, kTrackRangeEnd, nullptr);
-	EXPECT_EQ((std::vector<int32>{ 64 }), RenderedKeys(before));
+	EXPECT_EQ((std::vector<int32>{64}), RenderedKeys(before));
 	EXPECT_EQ(64, fTrack->HighestRenderedKey());
 }
 
@@ -219,7 +215,7 @@ TEST_F(TrackRenderTest, FollowingNoteReachesTheGeneratorContext)
 TEST_F(TrackRenderTest, FollowingNoteIsTheResolvedFirstNoteOfTheNextPhrase)
 {
 	fTrack->AppendPhrase(NewGeneratorPlacement(3 * kBeat, kPhraseNeedsNextChord));
-	fTrack->AppendPhrase(NewPlacement(4 * kBeat, kBeat, { ChordNote(0, kBeat, 1) }));
+	fTrack->AppendPhrase(NewPlacement(4 * kBeat, kBeat, {ChordNote(0, kBeat, 1)}));
 	fTrack->InvalidateAll();
 	fTrack->Render(0, kTrackRangeEnd, nullptr);
 	EXPECT_TRUE(sLog.hadNextNote);
@@ -232,9 +228,9 @@ TEST_F(TrackRenderTest, TrackWideEnvelopesApplyOnceAcrossPartialRenders)
 	halve->fFlags = kModificatorTrackWide;
 	halve->fApply = HalveLevels;
 	fTrack->InsertEnvelope(halve, -1);
-	PlacedPhrase* first = fTrack->AppendPhrase(NewPlacement(0, kBeat, { ChordNote(0, kBeat, 0) }));
-	PlacedPhrase* second = fTrack->AppendPhrase(NewPlacement(4 * kBeat, kBeat,
-		{ ChordNote(0, kBeat, 0) }));
+	PlacedPhrase* first = fTrack->AppendPhrase(NewPlacement(0, kBeat, {ChordNote(0, kBeat, 0)}));
+	PlacedPhrase* second =
+		fTrack->AppendPhrase(NewPlacement(4 * kBeat, kBeat, {ChordNote(0, kBeat, 0)}));
 
 	fTrack->InvalidateAll();
 	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
@@ -282,8 +278,8 @@ TEST_F(TrackRenderTest, ControllerLanesSendClampedBytes)
 
 TEST_F(TrackRenderTest, AudioTracksRenderNothingAndEditCopiesResolvePerUnit)
 {
-	PlacedPhrase* placement = fTrack->AppendPhrase(NewPlacement(0, 8 * kBeat,
-		{ ChordNote(0, kBeat, 0), ChordNote(4 * kBeat, kBeat, 0) }));
+	PlacedPhrase* placement = fTrack->AppendPhrase(
+		NewPlacement(0, 8 * kBeat, {ChordNote(0, kBeat, 0), ChordNote(4 * kBeat, kBeat, 0)}));
 	fTrack->InvalidateAll();
 	fTrack->GeneratePhrases(0, kTrackRangeEnd);
 	const Phrase* edit = placement->GetEditCopy();
@@ -314,7 +310,7 @@ TEST_F(TrackRenderTest, AudioPlacementsMixFromWhereTheyStart)
 	fOwner.fTempoMap = &tempoMap;
 	fTrack->SetKind(kTrackKindAudio);
 
-	const float samples[16] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+	const float samples[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 	PlacedPhrase* placement = fTrack->AppendPhrase(NewPlacement(kBeat, kBeat, {}));
 	ASSERT_EQ(P_OK, placement->GetPhrase()->SetAudioBuffer(samples, 8));
 	fTrack->RequestSortAndValidate(true);
@@ -345,11 +341,11 @@ TEST_F(TrackRenderTest, AudioPlacementsMixFromWhereTheyStart)
 
 TEST_F(TrackRenderTest, MorphingPlacementRendersLastBetweenItsNeighbours)
 {
-	fTrack->AppendPhrase(NewPlacement(2 * kBeat, 2 * kBeat, { ChordNote(0, kBeat, 0) }));
-	PlacedPhrase* morph = fTrack->AppendPhrase(NewGeneratorPlacement(4 * kBeat,
-		kPhraseSecondPass | kPhraseMorpher | kPhraseMorphOption));
+	fTrack->AppendPhrase(NewPlacement(2 * kBeat, 2 * kBeat, {ChordNote(0, kBeat, 0)}));
+	PlacedPhrase* morph = fTrack->AppendPhrase(
+		NewGeneratorPlacement(4 * kBeat, kPhraseSecondPass | kPhraseMorpher | kPhraseMorphOption));
 	morph->SetLength(2 * kBeat);
-	fTrack->AppendPhrase(NewPlacement(6 * kBeat, kBeat, { ChordNote(0, kBeat, 2) }));
+	fTrack->AppendPhrase(NewPlacement(6 * kBeat, kBeat, {ChordNote(0, kBeat, 2)}));
 	morph->SetTranspose(0, kTransposeOff);
 
 	fTrack->InvalidateAll();
@@ -368,13 +364,12 @@ TEST_F(TrackRenderTest, MorphingPlacementRendersLastBetweenItsNeighbours)
 
 namespace {
 
-std::vector<std::vector<uint32>>
-EventsOf(const EventBuffer& buffer)
+std::vector<std::vector<uint32>> EventsOf(const EventBuffer& buffer)
 {
 	std::vector<std::vector<uint32>> events;
 	for (int32 i = 0; i < buffer.CountEvents(); i++) {
 		const TrackEvent* event = buffer.EventAt(i);
-		events.push_back({ (uint32)event->fTick, event->fKind, event->fValue, event->fKey });
+		events.push_back({(uint32)event->fTick, event->fKind, event->fValue, event->fKey});
 	}
 	return events;
 }
@@ -405,7 +400,7 @@ protected:
 			notes.push_back(ChordNote(i * kBeat / 2, kBeat / 2, (int8)(i % 3)));
 		track->AppendPhrase(NewPlacement(0, 4 * kBeat, notes));
 		track->AppendPhrase(NewPlacement(4 * kBeat, 4 * kBeat, notes));
-		track->AppendPhrase(NewPlacement(2 * kBeat, 6 * kBeat, { ChordNote(0, 5 * kBeat, 1) }));
+		track->AppendPhrase(NewPlacement(2 * kBeat, 6 * kBeat, {ChordNote(0, 5 * kBeat, 1)}));
 		MIDIController* lane = track->AddControllerLane(7, 100, "Volume", 0xB0, 3);
 		RecordFile record;
 		(void)record.AppendRaw("cont=7; cflags=0; trkh=40; ");
@@ -438,11 +433,11 @@ protected:
 	EventBuffer fReference;
 };
 
-}	// namespace
+}  // namespace
 
 TEST_F(TrackWindowTest, RenderWritesLaneEventsInTheOrderOfWritingThemFirst)
 {
-	for (auto [from, to] : { std::pair<int32, int32>{ 0, kTrackRangeEnd }, { 300, 1500 } }) {
+	for (auto [from, to] : {std::pair<int32, int32>{0, kTrackRangeEnd}, {300, 1500}}) {
 		fTrack->Render(from, to, &fBuffer);
 		ASSERT_GT(fBuffer.CountEvents(), 50);
 		fTwin->Render(from, to, nullptr);
@@ -492,7 +487,7 @@ TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
 	// and events must not depend on whether the later units re-run the variations.
 	std::vector<Chord> chords;
 	for (int32 i = 0; i < 8; i++)
-		chords.push_back(i % 2 == 0 ? ChordOfKeys({ 60, 64, 67 }) : ChordOfKeys({ 57, 60, 64 }));
+		chords.push_back(i % 2 == 0 ? ChordOfKeys({60, 64, 67}) : ChordOfKeys({57, 60, 64}));
 	std::vector<PhraseEvent> notes;
 	for (int32 i = 0; i < 64; i++)
 		notes.push_back(ChordNote(i * kBeat / 4, kBeat / 4, (int8)(i % 3), 0.5f + 0.005f * i));
@@ -508,7 +503,7 @@ TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
 		}
 		std::vector<std::vector<PhraseEvent>> rendered;
 		std::vector<std::vector<std::vector<uint32>>> events;
-		for (bool shortcut : { false, true }) {
+		for (bool shortcut : {false, true}) {
 			FakeOwner owner;
 			BuildSong(&owner.fStructure, chords, 2 * kBeat);
 			Track* track = owner.AddTrack();
@@ -528,7 +523,9 @@ TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
 		const char* name = VariationRowAt(row)->fName;
 		ASSERT_EQ(rendered[0].size(), rendered[1].size()) << name;
 		EXPECT_EQ(memcmp(rendered[0].data(), rendered[1].data(),
-					  sizeof(PhraseEvent) * rendered[0].size()), 0) << name;
+					  sizeof(PhraseEvent) * rendered[0].size()),
+			0)
+			<< name;
 		EXPECT_EQ(events[0], events[1]) << name;
 		checked++;
 	}
@@ -537,7 +534,7 @@ TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
 
 TEST_F(TrackRenderTest, NoteLongerThanItsPlacementEndsInALaterWindow)
 {
-	fTrack->AppendPhrase(NewPlacement(0, kBeat, { ChordNote(0, 4 * kBeat, 0) }));
+	fTrack->AppendPhrase(NewPlacement(0, kBeat, {ChordNote(0, 4 * kBeat, 0)}));
 	fTrack->InvalidateAll();
 	std::vector<Note> notes;
 	for (int32 from = 0; from < 8 * kBeat; from += 2 * kBeat) {

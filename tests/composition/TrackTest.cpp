@@ -1,11 +1,11 @@
 // The track's data: channels and instruments, envelopes and lanes, solo, invalidation, names.
 #include "composition/Track.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "framework/PColor.h"
 #include "framework/PMenu.h"
@@ -81,7 +81,7 @@ protected:
 	FakeServices fServices;
 };
 
-}	// namespace
+}  // namespace
 
 TEST_F(TrackTest, NewTrackHasItsDefaults)
 {
@@ -302,8 +302,8 @@ TEST_F(TrackTest, ControllerLanesAreAddedAndRemovedByNumberOrStatus)
 
 	EXPECT_EQ(nullptr, track.RemoveControllerLaneByNumber(7, 0));
 	EXPECT_EQ(nullptr, track.RemoveControllerLaneByNumber(255, 0xA0));
-	std::unique_ptr<MIDIController> removed(track.RemoveControllerLaneByNumber(255,
-		kStatusPitchBend));
+	std::unique_ptr<MIDIController> removed(
+		track.RemoveControllerLaneByNumber(255, kStatusPitchBend));
 	EXPECT_EQ(bend, removed.get());
 	EXPECT_EQ(1, track.CountControllerLanes());
 }
@@ -371,14 +371,14 @@ TEST_F(TrackTest, TheMetronomeTrackStaysHidden)
 
 TEST_F(TrackTest, VelocityLaneFollowsTheNotesAndWritesEditsBack)
 {
-	BuildSong(&fOwner.fStructure, { ChordOfKeys({ 60, 64, 67 }) }, 4 * kBeat);
+	BuildSong(&fOwner.fStructure, {ChordOfKeys({60, 64, 67})}, 4 * kBeat);
 	Track* track = fOwner.AddTrack();
 	PhraseEvent strong = ChordNote(0, 128, 0);
 	strong.fLevelCode = -1;
 	PhraseEvent explicitVelocity = ChordNote(256, 128, 1);
 	explicitVelocity.fLevelCode = 90;
-	PlacedPhrase* placement = track->AppendPhrase(NewPlacement(0, 4 * kBeat,
-		{ strong, explicitVelocity }));
+	PlacedPhrase* placement =
+		track->AppendPhrase(NewPlacement(0, 4 * kBeat, {strong, explicitVelocity}));
 	placement->GetEditCopy()->CopyFrom(*placement->GetPhrase());
 
 	std::unique_ptr<Modificator> expression(track->EnvelopeAt(0));
@@ -417,12 +417,12 @@ TEST_F(TrackTest, ControllerSetMenuWithoutASetSaysSo)
 
 TEST_F(TrackTest, InterpolatedTranspositionsFollowTheLineBetweenTheOuterPlacements)
 {
-	BuildSong(&fOwner.fStructure, { ChordOfKeys({ 60, 64, 67 }) }, 16 * kBeat);
+	BuildSong(&fOwner.fStructure, {ChordOfKeys({60, 64, 67})}, 16 * kBeat);
 	Track* track = fOwner.AddTrack();
 	std::vector<PlacedPhrase*> placements;
 	for (int32 i = 0; i < 3; i++) {
-		placements.push_back(track->AppendPhrase(NewPlacement(i * 4 * kBeat, kBeat,
-			{ ChordNote(0, kBeat, 0) })));
+		placements.push_back(
+			track->AppendPhrase(NewPlacement(i * 4 * kBeat, kBeat, {ChordNote(0, kBeat, 0)})));
 	}
 	placements[2]->SetTranspose(12, kTransposeNotes);
 	track->InvalidateAll();

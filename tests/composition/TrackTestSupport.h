@@ -2,10 +2,10 @@
 // helpers that build units, chords and placed phrases.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/SongStructure.h"
 #include "composition/StructureUnit.h"
@@ -88,7 +88,7 @@ inline Chord ChordOfKeys(std::vector<int16> keys)
 
 inline Scale MajorScale()
 {
-	static const int16 kIntervals[7] = { 0, 2, 4, 5, 7, 9, 11 };
+	static const int16 kIntervals[7] = {0, 2, 4, 5, 7, 9, 11};
 	return Scale("Ionian", 7, kIntervals);
 }
 
@@ -116,7 +116,7 @@ inline void BuildSong(SongStructure* structure, const std::vector<Chord>& chords
 	StructureUnit* verse = AddUnit(root, "Verse1", 0);
 	StructureUnit* line = AddUnit(verse, "Line1", 0);
 	for (size_t i = 0; i < chords.size(); i++) {
-		char name[2] = { (char)('A' + i), '\0' };
+		char name[2] = {(char)('A' + i), '\0'};
 		AddUnit(line, name, length, &chords[i]);
 	}
 	structure->InvalidateStructure();
@@ -158,4 +158,4 @@ inline std::vector<int32> RenderedKeys(PlacedPhrase* placement)
 	return keys;
 }
 
-}	// namespace tracktest
+}  // namespace tracktest

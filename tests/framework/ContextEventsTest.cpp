@@ -1,9 +1,5 @@
 // Tests of named events: the two matching passes, synchronous publication to functions and as
 // 'Evnt' messages, and the shared "ContextLooper" for asynchronous publications and messages.
-#include "framework/PContextEvents.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,16 +7,20 @@
 #include <cstring>
 #include <future>
 #include <memory>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "LooperTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PContext.h"
+#include "framework/PContextEvents.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+
+#include "LooperTestSupport.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ public:
 	bool WaitFor(size_t count)
 	{
 		std::unique_lock<std::mutex> locker(fLock);
-		return fWake.wait_for(locker, std::chrono::seconds(30), [&] { return fCalls.size() >= count; });
+		return fWake.wait_for(locker, std::chrono::seconds(30),
+			[&] { return fCalls.size() >= count; });
 	}
 
 private:
@@ -93,8 +94,8 @@ std::vector<std::string> Labels(Recorder* recorder)
 // A subscriber without function: keeps a copy of every message it receives.
 class MessageContext : public Context {
 public:
-	MessageContext(Context* parent, const char* name, bool ownLooper = false)
-		: Context(parent, name, ownLooper)
+	MessageContext(Context* parent, const char* name, bool ownLooper = false) :
+		Context(parent, name, ownLooper)
 	{
 	}
 
@@ -110,7 +111,8 @@ public:
 	bool WaitFor(size_t count)
 	{
 		std::unique_lock<std::mutex> locker(fLock);
-		return fWake.wait_for(locker, std::chrono::seconds(30), [&] { return fMessages.size() >= count; });
+		return fWake.wait_for(locker, std::chrono::seconds(30),
+			[&] { return fMessages.size() >= count; });
 	}
 
 	std::vector<PMessage> Messages()
@@ -191,7 +193,8 @@ TEST(ContextMatchTest, TwoPassRules)
 			"TrackPropertiesChanged", 0},
 		{{"songeditor:TrackPropertiesChanged"}, "songeditor:TrackPropertiesChanged/MuteSoloChanged",
 			true, "songeditor:TrackPropertiesChanged/MuteSoloChanged", 0},
-		{{"TrackContentsChanged"}, "songeditor:TrackPropertiesChanged/MuteSoloChanged", false, "", 0},
+		{{"TrackContentsChanged"}, "songeditor:TrackPropertiesChanged/MuteSoloChanged", false, "",
+			0},
 		// A sub-event subscription takes the main event.
 		{{"TrackPropertiesChanged/MuteSoloChanged"}, "songeditor:TrackPropertiesChanged", true,
 			"TrackPropertiesChanged", 0},
@@ -658,9 +661,8 @@ TEST(ContextPublishTest, ASubscriberMayDeleteAContextThePublicationStillOwesAMes
 	doomed->SubscribeEvent("Go", nullptr, nullptr);
 	Context deleter(nullptr, "deleter", false);
 	deleter.SubscribeEvent("Go", DeleteNamedContext, &doomed);
-	auto publishing = std::async(std::launch::async, [&] {
-		publisher.PublishEvent("Go", nullptr, nullptr, 0, nullptr, false);
-	});
+	auto publishing = std::async(std::launch::async,
+		[&] { publisher.PublishEvent("Go", nullptr, nullptr, 0, nullptr, false); });
 	ASSERT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready)
 		<< "deleting a context during a publication waited on that publication";
 	EXPECT_EQ(doomed, nullptr);

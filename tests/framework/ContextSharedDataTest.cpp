@@ -1,13 +1,12 @@
 // Tests of shared context values: the three ways of binding, lookup by name, change events and
 // the lifetimes of items and their owners.
-#include "framework/PContextSharedData.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PContext.h"
+#include "framework/PContextSharedData.h"
 #include "framework/PMessage.h"
 
 namespace {

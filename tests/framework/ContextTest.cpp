@@ -1,20 +1,20 @@
 // Tests of the context tree: state taken from and stored into ancestors, the typed state
 // getters and setters, child lookup, the registry, handlers, the own looper and the dump.
-#include "framework/PContext.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "LooperTestSupport.h"
+#include <gtest/gtest.h>
+
+#include "framework/PContext.h"
 #include "framework/PContextSharedData.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+
+#include "LooperTestSupport.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Tests of the program entry: the command-line word scanner and the '_ARG' message.
-#include "framework/PEntry.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PApplication.h"
+#include "framework/PEntry.h"
 #include "framework/PMessage.h"
 
 namespace {

@@ -1,15 +1,16 @@
 // Tests of the language tables: the folder scan, the file reader, lookups and the stored selection.
 #include "framework/LanguageTable.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include <gtest/gtest.h>
+
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
+
+#include "TempFolder.h"
 
 namespace {
 
@@ -88,19 +89,18 @@ TEST_F(LanguageTableTest, SelectionByNameOrTagComparesTheFirstWordUpperCase)
 TEST_F(LanguageTableTest, FileFormatCommentsEscapesAndLineEnds)
 {
 	// The numbers ascend, as lookups need.
-	LoadOne(
-		"-4 \"back\\\\slash\\q\"\n"
-		"no number \"zero\"\n"
-		"// 5 \"commented out\"\r\n"
-		"1 \"a\\tb\"\r\n"
-		"  +2 \"say \\\"hi\\\"\" trailing words\r"
-		"3\"line\\nbreak\"\n"
-		"\n"
-		"   \t\r\n"
-		"  // 6 \"indented comment\"\n"
-		"6\n"
-		"7 \"taken by six\"\n"
-		"8 \"unterminated");
+	LoadOne("-4 \"back\\\\slash\\q\"\n"
+			"no number \"zero\"\n"
+			"// 5 \"commented out\"\r\n"
+			"1 \"a\\tb\"\r\n"
+			"  +2 \"say \\\"hi\\\"\" trailing words\r"
+			"3\"line\\nbreak\"\n"
+			"\n"
+			"   \t\r\n"
+			"  // 6 \"indented comment\"\n"
+			"6\n"
+			"7 \"taken by six\"\n"
+			"8 \"unterminated");
 	EXPECT_STREQ(fTable.GetText(1), "a\tb");
 	EXPECT_STREQ(fTable.GetText(2), "say \"hi\"");
 	EXPECT_STREQ(fTable.GetText(3), "line\nbreak");

@@ -28,7 +28,8 @@ public:
 	bool WaitFor(int seconds)
 	{
 		std::unique_lock<std::mutex> locker(fLock);
-		return fWake.wait_for(locker, std::chrono::seconds(seconds), [this] { return fCount == 0; });
+		return fWake.wait_for(locker, std::chrono::seconds(seconds),
+			[this] { return fCount == 0; });
 	}
 
 private:

@@ -1,14 +1,15 @@
 // Tests of the application object: start messages, quitting, the main loop and its work queue.
 #include "framework/PApplication.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "LooperTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PEntry.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+
+#include "LooperTestSupport.h"
 
 namespace {
 

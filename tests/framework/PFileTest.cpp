@@ -1,15 +1,15 @@
 // Tests of file-system entries: open modes, reading and writing, folders, listings and removal.
 #include "framework/PFile.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "TempFolder.h"
 
@@ -24,7 +24,7 @@ protected:
 		std::set<std::string> names;
 		char name[P_FILE_NAME_SIZE];
 		for (status_t status = directory->GetFirstEntry(name, pattern, nullptr); status == P_OK;
-			status = directory->GetNextEntry(name, nullptr))
+			 status = directory->GetNextEntry(name, nullptr))
 			names.insert(name);
 		return names;
 	}
@@ -245,7 +245,8 @@ TEST_F(PFileTest, ListingSkipsDotEntriesAndMatchesPatternsWithoutCase)
 	fFolder.WriteFile("a1.txt", "");
 	fFolder.WriteFile("a22.txt", "");
 	std::filesystem::create_directory(fFolder / "Sub");
-	EXPECT_EQ(List(&folder, nullptr), (Names{"Chords.mvCHRD", "Scales.MVSCAL", "a1.txt", "a22.txt", "Sub"}));
+	EXPECT_EQ(List(&folder, nullptr),
+		(Names{"Chords.mvCHRD", "Scales.MVSCAL", "a1.txt", "a22.txt", "Sub"}));
 	EXPECT_EQ(List(&folder, "*"), List(&folder, nullptr));
 	// As on the system the patterns come from, "*.*" means every name.
 	EXPECT_EQ(List(&folder, "*.*"), List(&folder, nullptr));

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "LooperTestSupport.h"
 #include "framework/PHandler.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
+
+#include "LooperTestSupport.h"
 
 namespace {
 

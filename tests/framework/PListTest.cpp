@@ -1,9 +1,9 @@
 // Tests of the pointer list: inline slots, growth in steps of 128, every operation, sorting, swapping.
 #include "PList.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Tests of the framework lock: names, recursion, ownership and release of waiters on destruction.
 #include "framework/PLocker.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

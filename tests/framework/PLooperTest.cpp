@@ -1,8 +1,6 @@
 // Tests of loopers: naming, handler order, routing, quitting, posting threads and port records.
 #include "framework/PLooper.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,12 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "LooperTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PArea.h"
 #include "framework/PHandler.h"
 #include "framework/PMessage.h"
 #include "framework/PPort.h"
 #include "framework/PSystem.h"
+
+#include "LooperTestSupport.h"
 
 namespace {
 
@@ -224,7 +225,8 @@ TEST_F(LooperTest, DispatchHoldsTheLooperLock)
 		PLooper* looper;
 		std::atomic<bool> locked{false};
 	} probe{fLooper.get()};
-	fLooper->AddHandler(kPlay,
+	fLooper->AddHandler(
+		kPlay,
 		[](void* cookie, PMessage*) {
 			Probe* self = static_cast<Probe*>(cookie);
 			self->locked = self->looper->IsLocked();
@@ -246,7 +248,8 @@ TEST_F(LooperTest, PostedMessageIsACopy)
 	struct Seen {
 		int32 value = 0;
 	} seen;
-	fLooper->AddHandler(kPlay,
+	fLooper->AddHandler(
+		kPlay,
 		[](void* cookie, PMessage* message) {
 			static_cast<Seen*>(cookie)->value = message->GetInt32("v");
 			return true;
@@ -288,7 +291,8 @@ TEST(LooperQuitTest, QuitRequestsFollowTheQuitFieldOrTheNewestHandler)
 		PLooper looper("quitter");
 		bool answer = c.handler == 1;
 		if (c.handler >= 0) {
-			looper.AddHandler(P_QUIT_REQUESTED,
+			looper.AddHandler(
+				P_QUIT_REQUESTED,
 				[](void* cookie, PMessage* message) {
 					return message->what == P_QUIT_REQUESTED && *static_cast<bool*>(cookie);
 				},
@@ -332,7 +336,8 @@ TEST(LooperQuitTest, QuitFromAHandlerReturnsAndEndsTheThreadAfterThatDispatch)
 	};
 	PLooper looper("self quit");
 	State state{&looper, {}, TestLatch()};
-	looper.AddHandler(kPlay,
+	looper.AddHandler(
+		kPlay,
 		[](void* cookie, PMessage* message) {
 			State* self = static_cast<State*>(cookie);
 			self->trace.Add("play " + std::to_string(message->GetInt32("n")));
@@ -377,7 +382,8 @@ TEST(LooperQuitTest, DeletingFromItsOwnHandlerIsDeferredToTheEndOfTheDispatch)
 	};
 	CountedLooper* looper = new CountedLooper(&destroyed);
 	State state{looper, TestLatch()};
-	looper->AddHandler(kPlay,
+	looper->AddHandler(
+		kPlay,
 		[](void* cookie, PMessage* message) {
 			State* self = static_cast<State*>(cookie);
 			self->calls++;
@@ -437,7 +443,8 @@ struct GatedLooper {
 
 	GatedLooper()
 	{
-		looper.AddHandler(kPlay,
+		looper.AddHandler(
+			kPlay,
 			[](void* cookie, PMessage*) {
 				GatedLooper* self = static_cast<GatedLooper*>(cookie);
 				if (self->dispatched++ == 0) {
@@ -480,19 +487,23 @@ TEST(LooperQuitTest, QuitEndsWithAFullPortAndFreesBlockedPosters)
 				} while (flood && !stop.load());
 			});
 		}
-		EXPECT_TRUE(EndsWithin(30, [&] {
-			std::thread opener([&] {
-				std::this_thread::sleep_for(std::chrono::milliseconds(20));
-				gated.gate.Open();
-			});
-			gated.looper.Quit();
-			opener.join();
-		})) << "flood " << flood;
+		EXPECT_TRUE(EndsWithin(30,
+			[&] {
+				std::thread opener([&] {
+					std::this_thread::sleep_for(std::chrono::milliseconds(20));
+					gated.gate.Open();
+				});
+				gated.looper.Quit();
+				opener.join();
+			}))
+			<< "flood " << flood;
 		stop = true;
-		EXPECT_TRUE(EndsWithin(30, [&] {
-			for (std::thread& poster : posters)
-				poster.join();
-		})) << "flood " << flood;
+		EXPECT_TRUE(EndsWithin(30,
+			[&] {
+				for (std::thread& poster : posters)
+					poster.join();
+			}))
+			<< "flood " << flood;
 		EXPECT_TRUE(gated.looper.IsQuitting());
 		// Nothing behind the quit was dispatched.
 		EXPECT_EQ(gated.dispatched.load(), 1) << "flood " << flood;
@@ -505,7 +516,8 @@ TEST(LooperQuitTest, AHandlerQuittingItsLooperWithAFullPortEndsTheThread)
 		PLooper looper{"self quit full"};
 		TestLatch done;
 	} state;
-	state.looper.AddHandler(kPlay,
+	state.looper.AddHandler(
+		kPlay,
 		[](void* cookie, PMessage*) {
 			State* self = static_cast<State*>(cookie);
 			PPort port(self->looper.PortId());
@@ -540,7 +552,8 @@ TEST(LooperQuitTest, AThreadHoldingTheLockAcrossQuitIsNeitherDeadlockedNorLeftHo
 	for (const Case& c : cases) {
 		std::atomic<int> dispatched{0};
 		PLooper looper("held");
-		looper.AddHandler(kPlay,
+		looper.AddHandler(
+			kPlay,
 			[](void* cookie, PMessage*) {
 				(*static_cast<std::atomic<int>*>(cookie))++;
 				return true;
@@ -589,7 +602,8 @@ TEST(LooperPostingTest, SeveralThreadsKeepTheirOwnOrderAndLoseNothing)
 		last = -1;
 
 	PLooper looper("many posters");
-	looper.AddHandler(kPlay,
+	looper.AddHandler(
+		kPlay,
 		[](void* cookie, PMessage* message) {
 			State* self = static_cast<State*>(cookie);
 			int32 thread = message->GetInt32("thread");
@@ -631,7 +645,8 @@ TEST(LooperPostingTest, PostingToItselfWithAFullPortNeitherBlocksNorLoses)
 	};
 	PLooper looper("self poster");
 	State state{&looper, {}, TestLatch()};
-	looper.AddHandler(kStop,
+	looper.AddHandler(
+		kStop,
 		[](void* cookie, PMessage*) {
 			State* self = static_cast<State*>(cookie);
 			for (int32 i = 0; i < kPosts; i++) {
@@ -642,7 +657,8 @@ TEST(LooperPostingTest, PostingToItselfWithAFullPortNeitherBlocksNorLoses)
 			return true;
 		},
 		&state);
-	looper.AddHandler(kPlay,
+	looper.AddHandler(
+		kPlay,
 		[](void* cookie, PMessage* message) {
 			State* self = static_cast<State*>(cookie);
 			self->seen.push_back(message->GetInt32("n"));
@@ -663,7 +679,8 @@ TEST(LooperPostingTest, PostingToItselfWithAFullPortNeitherBlocksNorLoses)
 TEST(LooperPostingTest, ReplyCarriesWhatTheHandlerAdded)
 {
 	PLooper looper("answering");
-	looper.AddHandler(kPlay,
+	looper.AddHandler(
+		kPlay,
 		[](void*, PMessage* message) {
 			message->AddInt32("answer", message->GetInt32("question") * 2);
 			return true;
@@ -689,7 +706,8 @@ TEST(LooperPostingTest, ReplyOnTheLoopersOwnThreadFailsAtOnce)
 	};
 	PLooper looper("reply self");
 	State state{&looper};
-	looper.AddHandler(kPlay,
+	looper.AddHandler(
+		kPlay,
 		[](void* cookie, PMessage*) {
 			State* self = static_cast<State*>(cookie);
 			PMessage reply;
@@ -755,11 +773,13 @@ protected:
 	void SetUp() override
 	{
 		LooperTest::SetUp();
-		fLooper->AddHandler(P_ANY_WHAT,
+		fLooper->AddHandler(
+			P_ANY_WHAT,
 			[](void* cookie, PMessage* message) {
 				TestTrace* trace = static_cast<TestTrace*>(cookie);
 				const char* url = message->GetString("__desturl");
-				trace->Add(std::to_string(message->GetInt32("n")) + (url ? std::string(" ") + url : ""));
+				trace->Add(
+					std::to_string(message->GetInt32("n")) + (url ? std::string(" ") + url : ""));
 				return true;
 			},
 			&fTrace);
@@ -772,7 +792,8 @@ protected:
 	{
 		std::vector<uint8> image(message.FlattenedSize());
 		ASSERT_EQ(message.Flatten(image.data(), image.size()), P_OK);
-		ASSERT_EQ(fPort->Write(P_RECORD_FLAT, image.data(), image.size(), P_INFINITE_TIMEOUT), P_OK);
+		ASSERT_EQ(fPort->Write(P_RECORD_FLAT, image.data(), image.size(), P_INFINITE_TIMEOUT),
+			P_OK);
 	}
 
 	std::unique_ptr<PPort> fPort;
@@ -795,7 +816,8 @@ TEST_F(LooperRecordTest, PointerRecordsAreHonouredOnlyForPostedMessages)
 	PMessage* address = &stranger;
 	ASSERT_EQ(fPort->Write(P_RECORD_POINTER, &address, sizeof(address), P_INFINITE_TIMEOUT), P_OK);
 	uint32 shortAddress = 0x1000;
-	ASSERT_EQ(fPort->Write(P_RECORD_POINTER, &shortAddress, sizeof(shortAddress), P_INFINITE_TIMEOUT),
+	ASSERT_EQ(fPort->Write(P_RECORD_POINTER, &shortAddress, sizeof(shortAddress),
+				  P_INFINITE_TIMEOUT),
 		P_OK);
 	PMessage posted = Numbered(1);
 	ASSERT_EQ(fLooper->PostMessage(&posted), P_OK);
@@ -832,7 +854,8 @@ TEST_F(LooperRecordTest, AreaRecordsAreTakenOnlyFromThisProcess)
 	int64 record[2] = {foreignArea, answer.Id()};
 	ASSERT_EQ(fPort->Write(P_RECORD_AREA_MSG, record, sizeof(record), P_INFINITE_TIMEOUT), P_OK);
 	int64 foreignAnswer[2] = {area.Id(), answer.Id() ^ ((int64)1 << 40)};
-	ASSERT_EQ(fPort->Write(P_RECORD_AREA_MSG, foreignAnswer, sizeof(foreignAnswer), P_INFINITE_TIMEOUT),
+	ASSERT_EQ(fPort->Write(P_RECORD_AREA_MSG, foreignAnswer, sizeof(foreignAnswer),
+				  P_INFINITE_TIMEOUT),
 		P_OK);
 	ASSERT_TRUE(WaitForLooper(fLooper.get()));
 	EXPECT_EQ(answer.NextMessageSize(0), -1);

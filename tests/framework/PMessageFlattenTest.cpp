@@ -1,12 +1,12 @@
 // Tests of the flattened message image: layout, round trips, the other byte order, damaged images.
 #include "PMessage.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

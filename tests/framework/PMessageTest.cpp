@@ -1,11 +1,11 @@
 // Tests of the in-memory message: typed fields, storage rules, table growth, copies, removal.
 #include "PMessage.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

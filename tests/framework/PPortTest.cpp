@@ -1,12 +1,12 @@
 // Tests of message ports, shared areas and semaphores: the ring, waiting, deletion and ids.
 #include "framework/PPort.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/PArea.h"
 #include "framework/PSemaphore.h"
@@ -115,12 +115,14 @@ TEST(PAreaTest, SizesAddressesAndProtections)
 	EXPECT_EQ((uint32)((uint64)one.Id() >> 32), CurrentProcessId());
 
 	EXPECT_EQ(PArea("zero", nullptr, P_ANY_ADDRESS, 0, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
-	EXPECT_EQ(PArea(nullptr, nullptr, P_ANY_ADDRESS, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
+	EXPECT_EQ(PArea(nullptr, nullptr, P_ANY_ADDRESS, 1, P_READ_WRITE_AREA).InitCheck(),
+		P_BAD_VALUE);
 	EXPECT_EQ(PArea("area", nullptr, 2, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
 	EXPECT_EQ(PArea("protection", nullptr, P_ANY_ADDRESS, 1, 3).InitCheck(), P_BAD_VALUE);
 	void* odd = reinterpret_cast<void*>(0x12340);
 	EXPECT_EQ(PArea("odd", &odd, P_EXACT_ADDRESS, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
-	EXPECT_EQ(PArea("none", nullptr, P_EXACT_ADDRESS, 1, P_READ_WRITE_AREA).InitCheck(), P_BAD_VALUE);
+	EXPECT_EQ(PArea("none", nullptr, P_EXACT_ADDRESS, 1, P_READ_WRITE_AREA).InitCheck(),
+		P_BAD_VALUE);
 	EXPECT_EQ(PArea("big", nullptr, P_ANY_ADDRESS, 65537, P_READ_WRITE_AREA).Size(), 131072);
 }
 
@@ -291,7 +293,8 @@ TEST(PPortTest, ManyWritersUnderContentionLoseNothingAndKeepTheirOrder)
 			for (uint32 i = 0; i < kRecords; i++) {
 				memcpy(record.data(), &i, sizeof(i));
 				size_t size = sizeof(i) + (i * 37 + (uint32)w) % 290;
-				ASSERT_EQ(mine.Write(kCode + (uint32)w, record.data(), size, P_INFINITE_TIMEOUT), P_OK);
+				ASSERT_EQ(mine.Write(kCode + (uint32)w, record.data(), size, P_INFINITE_TIMEOUT),
+					P_OK);
 			}
 		});
 	}

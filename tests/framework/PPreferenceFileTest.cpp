@@ -1,19 +1,20 @@
 // Tests of the settings file: what reaches the disk, folder creation, damaged files and snapshots.
 #include "framework/PPreferenceFile.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include "framework/PFile.h"
 #include "framework/PMessage.h"
+
+#include "TempFolder.h"
 
 namespace {
 
@@ -153,7 +154,8 @@ TEST(PPreferenceFileTest, NameAfterABackslashNamesTheFile)
 	{
 		PPreferenceFile settings("a\\b", folder.Path().c_str(), false);
 		settings.SetInt32("x", 1, true);
-		EXPECT_EQ(std::string(settings.Path()).substr(std::string(settings.Path()).size() - 2), "\\b");
+		EXPECT_EQ(std::string(settings.Path()).substr(std::string(settings.Path()).size() - 2),
+			"\\b");
 	}
 	EXPECT_TRUE(folder.Exists("b"));
 	EXPECT_FALSE(folder.Exists("a"));

@@ -1,9 +1,9 @@
 // Tests of the universal random generator: seeding rules, the published sequence, the range.
 #include "PRandom.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

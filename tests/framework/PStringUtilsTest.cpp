@@ -1,9 +1,9 @@
 // Tests of the case-insensitive comparisons and the terminating copy helpers.
 #include "PStringUtils.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 TEST(PStringUtilsTest, CompareNoCase)
 {

@@ -2,13 +2,13 @@
 // and loaded libraries.
 #include "framework/PSystem.h"
 
-#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 #include <time.h>
 #include <unistd.h>
 
-#include <thread>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "framework/PSharedLibrary.h"
 

@@ -1,9 +1,9 @@
 // Tests of framework threads: suspended creation, resuming, waiting, killing and priorities.
 #include "framework/PThread.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+
+#include <gtest/gtest.h>
 
 #include "framework/PSystem.h"
 
@@ -32,10 +32,18 @@ TEST(PThreadTest, PriorityMapping)
 		int32 mapped;
 	};
 	const Case cases[] = {
-		{-5, P_PRIORITY_LOWEST}, {5, P_PRIORITY_LOWEST}, {6, P_PRIORITY_BELOW_NORMAL},
-		{7, P_PRIORITY_BELOW_NORMAL}, {8, P_PRIORITY_NORMAL}, {10, P_PRIORITY_NORMAL},
-		{11, P_PRIORITY_ABOVE_NORMAL}, {15, P_PRIORITY_ABOVE_NORMAL}, {16, P_PRIORITY_HIGHEST},
-		{110, P_PRIORITY_HIGHEST}, {111, P_PRIORITY_TIME_CRITICAL}, {120, P_PRIORITY_TIME_CRITICAL},
+		{-5, P_PRIORITY_LOWEST},
+		{5, P_PRIORITY_LOWEST},
+		{6, P_PRIORITY_BELOW_NORMAL},
+		{7, P_PRIORITY_BELOW_NORMAL},
+		{8, P_PRIORITY_NORMAL},
+		{10, P_PRIORITY_NORMAL},
+		{11, P_PRIORITY_ABOVE_NORMAL},
+		{15, P_PRIORITY_ABOVE_NORMAL},
+		{16, P_PRIORITY_HIGHEST},
+		{110, P_PRIORITY_HIGHEST},
+		{111, P_PRIORITY_TIME_CRITICAL},
+		{120, P_PRIORITY_TIME_CRITICAL},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(MapThreadPriority(c.priority), c.mapped) << c.priority;

@@ -1,9 +1,9 @@
 // Tests of time values: timecode parsing, frame conversions, the packed word and the texts.
 #include "PTime.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -73,8 +73,10 @@ TEST(PTimeTest, FrameConversions)
 
 	EXPECT_EQ(PTime((int64)25, P_TIMECODE_25, 0).Value(), 1000000);
 	EXPECT_EQ(PTime((int64)1, P_TIMECODE_30, 0).Value(), 33333);
-	EXPECT_EQ(PTime((int64)30, P_TIMECODE_2997_ALT, 0).Value(), PTime((int64)30, P_TIMECODE_2997, 0).Value());
-	EXPECT_EQ(PTime((int64)30, P_TIMECODE_2997, 0).Value(), (int64)(30 * 1000000.0 / (double)29.97f + 0.05));
+	EXPECT_EQ(PTime((int64)30, P_TIMECODE_2997_ALT, 0).Value(),
+		PTime((int64)30, P_TIMECODE_2997, 0).Value());
+	EXPECT_EQ(PTime((int64)30, P_TIMECODE_2997, 0).Value(),
+		(int64)(30 * 1000000.0 / (double)29.97f + 0.05));
 	PTime unchanged(77);
 	EXPECT_FALSE(unchanged.SetFromFrames(10, -1, 0));
 	EXPECT_FALSE(unchanged.SetFromFrames(10, P_TIMECODE_CUSTOM, 0));

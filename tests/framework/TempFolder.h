@@ -1,14 +1,14 @@
 // A fresh folder per test under the test temporary folder, removed with everything in it.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
 
 class TempFolder {
 public:

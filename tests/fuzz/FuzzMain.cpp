@@ -15,7 +15,8 @@ namespace {
 int RunFile(const std::filesystem::path& path)
 {
 	std::ifstream in(path, std::ios::binary);
-	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+		std::istreambuf_iterator<char>());
 	// A copy of exactly the input's size, so that a read past its end is caught.
 	uint8_t* copy = new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)];
 	std::copy(bytes.begin(), bytes.end(), copy);
@@ -24,7 +25,7 @@ int RunFile(const std::filesystem::path& path)
 	return 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

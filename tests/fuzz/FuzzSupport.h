@@ -2,22 +2,22 @@
 // removed when the process ends, and the shipped databases the readers look things up in.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace fuzz {
 
 inline const std::string& Folder()
 {
 	static const std::string folder = [] {
-		std::string pattern = std::filesystem::temp_directory_path().string()
-			+ "/melvanta-fuzz-XXXXXX";
+		std::string pattern =
+			std::filesystem::temp_directory_path().string() + "/melvanta-fuzz-XXXXXX";
 		if (mkdtemp(pattern.data()) == nullptr)
 			abort();
 		std::string made = pattern;
@@ -51,4 +51,4 @@ inline std::string ShippedData(const char* leaf)
 	return std::string(MELVANTA_SOURCE_DIR) + "/data/DB/" + leaf;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -280,8 +280,8 @@ void OtherSeeds(const std::string& scratch)
 		Write("records", leaf, bytes);
 	}
 
-	const char* symbols[] = {"C", "Am7", "F#m7b5/C", "Bb13#11", "G7alt", "IIm7", "V/V",
-		"Ebmaj9", "Dsus2", "E7#9", "A69", "Cm(maj7)"};
+	const char* symbols[] = {"C", "Am7", "F#m7b5/C", "Bb13#11", "G7alt", "IIm7", "V/V", "Ebmaj9",
+		"Dsus2", "E7#9", "A69", "Cm(maj7)"};
 	for (int32 i = 0; i < int32(sizeof(symbols) / sizeof(symbols[0])); i++)
 		Write("chord_symbol", "symbol" + std::to_string(i), symbols[i], strlen(symbols[i]));
 
@@ -291,7 +291,7 @@ void OtherSeeds(const std::string& scratch)
 	for (int32 bits : {24, 32}) {
 		std::string path = scratch + "/image" + std::to_string(bits) + ".bmp";
 		bool written = bits == 24 ? WriteBMP24(path.c_str(), 4, 3, pixels)
-			: WriteBMP32(path.c_str(), 4, 3, pixels);
+								  : WriteBMP32(path.c_str(), 4, 3, pixels);
 		if (written)
 			CopyFile("bmp", path, "image" + std::to_string(bits) + ".bmp");
 	}
@@ -315,8 +315,9 @@ void OtherSeeds(const std::string& scratch)
 	if (theme.WriteFile(themePath.c_str()) == P_OK)
 		CopyFile("theme", themePath, "default.mvUI");
 	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(
-			 std::string(MELVANTA_SOURCE_DIR) + "/data/Themes", error)) {
+	for (const auto& entry :
+		std::filesystem::directory_iterator(std::string(MELVANTA_SOURCE_DIR) + "/data/Themes",
+			error)) {
 		if (entry.is_regular_file())
 			CopyFile("theme", entry.path().string(), entry.path().filename().string());
 	}
@@ -324,11 +325,12 @@ void OtherSeeds(const std::string& scratch)
 	Bytes drag;
 	if (EncodeDragMessage(&message, &drag))
 		Write("drag", "message", drag);
-	const char uris[] = "# dropped\r\nfile:///home/user/Song%20One.mid\r\nfile://localhost/tmp/a.wav\r\n";
+	const char uris[] =
+		"# dropped\r\nfile:///home/user/Song%20One.mid\r\nfile://localhost/tmp/a.wav\r\n";
 	Write("drag", "uris", uris, strlen(uris));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "graphics/PBlitter.h"
+
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

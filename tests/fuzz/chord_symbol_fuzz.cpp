@@ -3,10 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/Scale.h"
+
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "generators/GeneratorServices.h"
+
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	for (int32 n = 0; n < count && n < 8; n++) {
 		int32 year, month, day, hour, minute, second, id, branch;
 		const char* description = nullptr;
-		(void)history.GetVersionInfo(n, &year, &month, &day, &hour, &minute, &second,
-			&description, &id, &branch);
+		(void)history.GetVersionInfo(n, &year, &month, &day, &hour, &minute, &second, &description,
+			&id, &branch);
 	}
 	uint8* bytes = nullptr;
 	int32 length = 0;

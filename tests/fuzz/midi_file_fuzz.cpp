@@ -22,7 +22,7 @@ void Touch(int32 length, const uint8* bytes)
 		sSeen += bytes[i];
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "generators/GeneratorServices.h"
 #include "generators/PhraseDB.h"
 #include "music/AttributeList.h"
@@ -13,6 +12,8 @@
 #include "music/InstrumentDB.h"
 #include "music/RecordFile.h"
 #include "music/ScaleDB.h"
+
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void WalkRecords(const char* text, size_t size)
 	}
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

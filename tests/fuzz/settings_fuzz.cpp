@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "framework/LanguageTable.h"
 #include "framework/PPreferenceFile.h"
+
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

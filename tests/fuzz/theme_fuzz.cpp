@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "framework/PMessage.h"
 #include "ui/core/UITheme.h"
+
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

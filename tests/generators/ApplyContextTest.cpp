@@ -1,10 +1,10 @@
 // Tests of the generator context: the accessors, the capacity limit and the builder's entries.
 #include "generators/ApplyContext.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "music/Chord.h"
 #include "music/GuitarChordDB.h"
@@ -142,8 +142,8 @@ TEST(ApplyContextTest, ChordScaleAndEndUnitEntriesInOrder)
 	ApplyContext context;
 	BuildGeneratorContext(&context, source);
 
-	std::vector<uint32> expected = {'Sign', 'Temp', 'Posi', 'Leng', 'ChdN', 'ChBa', 'Ch00',
-		'Ch01', 'Ch02', 'CtBa', 'Ct00', 'Ct01', 'Ct02', 'ScRt', 'SclN', 'Sc00', 'Sc01', 'Sc02', 'Sc03',
+	std::vector<uint32> expected = {'Sign', 'Temp', 'Posi', 'Leng', 'ChdN', 'ChBa', 'Ch00', 'Ch01',
+		'Ch02', 'CtBa', 'Ct00', 'Ct01', 'Ct02', 'ScRt', 'SclN', 'Sc00', 'Sc01', 'Sc02', 'Sc03',
 		'Sc04', 'Sc05', 'Sc06', 'ChdC', 'CLNu', 'CLBa', 'CL00', 'CL01', 'CL02', 'CTBa', 'CT00',
 		'CT01', 'CT02', 'LEnd', 'VEnd'};
 	EXPECT_EQ(Tags(context), expected);

@@ -1,9 +1,9 @@
 // Tests of the lead-in notes that join a bass line to the next phrase's first note.
 #include "generators/BassConnection.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/ApplyContext.h"
 #include "generators/RhythmEvents.h"
@@ -177,12 +177,11 @@ TEST(BassConnectionTest, TwoNotesUseTheMidpointOfBothChords)
 		{kBassConnectOpposite, 4, 56, 40, 4, 4},
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(testing::Message() << c.direction << " from " << c.last << " over "
-			<< c.endBass << "/" << c.ownBass);
+		SCOPED_TRACE(testing::Message()
+			<< c.direction << " from " << c.last << " over " << c.endBass << "/" << c.ownBass);
 		Phrase phrase;
 		FillLine(&phrase, c.last);
-		Connect(&phrase, MakeContext(60, c.ownBass, c.endBass), kBassConnectTwoNotes,
-			c.direction);
+		Connect(&phrase, MakeContext(60, c.ownBass, c.endBass), kBassConnectTwoNotes, c.direction);
 		ASSERT_EQ(phrase.CountEvents(), 5);
 		EXPECT_EQ(phrase.GetEvent(2)->fLength, 256);
 		EXPECT_EQ(phrase.GetEvent(3)->fStart, kLength - 256);
@@ -244,8 +243,7 @@ TEST(BassConnectionTest, ScaleStepsAndChordNoteTargets)
 	EXPECT_EQ(phrase.GetEvent(4)->fFlags, 0x11u);
 	EXPECT_EQ(phrase.GetEvent(4)->fOffset, -1);
 	FillLine(&phrase, 0);
-	Connect(&phrase, MakeContext(55, 36, 50, true), kBassConnectOneNote, kBassConnectConverge,
-		5);
+	Connect(&phrase, MakeContext(55, 36, 50, true), kBassConnectOneNote, kBassConnectConverge, 5);
 	EXPECT_EQ(phrase.GetEvent(4)->fFlags, 0x41u);
 	EXPECT_EQ(phrase.GetEvent(4)->fOffset, -3);
 }

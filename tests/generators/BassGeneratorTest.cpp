@@ -2,9 +2,9 @@
 // connection and transposition.
 #include "generators/BassGenerator.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/ApplyContext.h"
 #include "generators/BassConnection.h"
@@ -34,8 +34,8 @@ struct Note {
 
 void PrintTo(const Note& note, std::ostream* out)
 {
-	*out << "(0x" << std::hex << note.flags << std::dec << ", " << note.index << ", "
-		<< note.offset << ")";
+	*out << "(0x" << std::hex << note.flags << std::dec << ", " << note.index << ", " << note.offset
+		 << ")";
 }
 
 // The generator with fixed seeds, so that every random choice repeats.
@@ -190,16 +190,19 @@ TEST(BassCandidatesTest, CandidateListsLowestFirst)
 		{4, 0, 0, {{kBass, 0, 0}, {kBass, 0, 7}, {kBass, 0, 12}}},
 		{5, 0, 0, {{kChord, 0, 0}, {kChord, 1, 0}, {kChord, 2, 0}, {kChord, 3, 0}}},
 		{5, 3, 0, {{kChord, 0, 0}, {kChord, 1, 0}, {kChord, 2, 0}}},
-		{6, 0, 7, {{kBassSteps, 0, 0}, {kBassSteps, 0, 1}, {kBassSteps, 0, 2}, {kBassSteps, 0, 3},
-			{kBassSteps, 0, 4}, {kBassSteps, 0, 5}, {kBassSteps, 0, 6}, {kBass, 0, 12}}},
-		{6, 0, 5, {{kBassSteps, 0, 0}, {kBassSteps, 0, 1}, {kBassSteps, 0, 2}, {kBassSteps, 0, 3},
-			{kBassSteps, 0, 4}, {kBass, 0, 12}}},
+		{6, 0, 7,
+			{{kBassSteps, 0, 0}, {kBassSteps, 0, 1}, {kBassSteps, 0, 2}, {kBassSteps, 0, 3},
+				{kBassSteps, 0, 4}, {kBassSteps, 0, 5}, {kBassSteps, 0, 6}, {kBass, 0, 12}}},
+		{6, 0, 5,
+			{{kBassSteps, 0, 0}, {kBassSteps, 0, 1}, {kBassSteps, 0, 2}, {kBassSteps, 0, 3},
+				{kBassSteps, 0, 4}, {kBass, 0, 12}}},
 		{7, 9, 0, {{kChord, 0, 0}, {kChord, 1, 0}}},
-		{11, 0, 0, {{kChord, 0, 0}, {kChord, 1, 0}, {kChord, 2, 0}, {kChord, 3, 0}, {kChord, 4, 0},
-			{kChord, 5, 0}}},
+		{11, 0, 0,
+			{{kChord, 0, 0}, {kChord, 1, 0}, {kChord, 2, 0}, {kChord, 3, 0}, {kChord, 4, 0},
+				{kChord, 5, 0}}},
 		{12, 0, 0, {{0x211, -3, 0}, {0x211, -2, 0}, {0x211, -1, 0}}},
-		{14, 0, 0, {{0x211, -5, 0}, {0x211, -4, 0}, {0x211, -3, 0}, {0x211, -2, 0},
-			{0x211, -1, 0}}},
+		{14, 0, 0,
+			{{0x211, -5, 0}, {0x211, -4, 0}, {0x211, -3, 0}, {0x211, -2, 0}, {0x211, -1, 0}}},
 		{0, 0, 0, {{kBass, 0, 0}}},
 		{99, 0, 0, {{kBass, 0, 0}}},
 	};
@@ -269,8 +272,8 @@ TEST_F(BassGeneratorTest, OneEventGetsTheFirstCandidate)
 		BassCandidate candidates[kBassMaxCandidates];
 		BuildBassCandidates(notes, 3, 7, candidates);
 		ASSERT_EQ(Notes().size(), 1u);
-		EXPECT_EQ(Notes()[0], (Note{candidates[0].fFlags, candidates[0].fIndex,
-			candidates[0].fOffset}));
+		EXPECT_EQ(Notes()[0],
+			(Note{candidates[0].fFlags, candidates[0].fIndex, candidates[0].fOffset}));
 		bool chordNote = notes == 5 || notes >= 7;
 		EXPECT_EQ(Notes()[0].flags & 0x80, chordNote ? 0u : 0x80u);
 	}

@@ -1,10 +1,10 @@
 // The bass-line presets shipped in "DB\Phrases.mvPHRS": each loads as a copy of the bass
 // generator with its stored values and seeds, and generates the same line on every run.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/ApplyContext.h"
 #include "generators/BassGenerator.h"
@@ -59,8 +59,8 @@ std::vector<GeneratedNote> Generate(const Phrase& preset)
 	const Phrase* phrase = placement.GetPhrase();
 	for (int32 i = 0; i < phrase->CountEvents(); i++) {
 		const PhraseEvent* event = phrase->GetEvent(i);
-		notes.push_back({event->fStart, event->fLength, event->fFlags, event->fIndex,
-			event->fOffset});
+		notes.push_back(
+			{event->fStart, event->fLength, event->fFlags, event->fIndex, event->fOffset});
 	}
 	return notes;
 }
@@ -101,7 +101,8 @@ TEST(BassPresetsTest, PresetsLoadAndRepeatTheirLines)
 		for (const GeneratedNote& note : first) {
 			EXPECT_LT(note.start, preset->Length());
 			EXPECT_TRUE(note.flags == 0x90 || note.flags == 0xC0 || note.flags == 0x11
-				|| note.flags == 0x211 || note.flags == 0x41) << std::hex << note.flags;
+				|| note.flags == 0x211 || note.flags == 0x41)
+				<< std::hex << note.flags;
 		}
 		EXPECT_EQ(Generate(*preset), first);
 	}

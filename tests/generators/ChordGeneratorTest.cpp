@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "NoteGeneratorTestSupport.h"
 #include "generators/GeneratorRegistry.h"
 #include "generators/RhythmEvents.h"
 #include "music/Chord.h"
 #include "music/Scale.h"
+
+#include "NoteGeneratorTestSupport.h"
 
 using namespace notegentest;
 

@@ -2,14 +2,15 @@
 // order of its random draws.
 #include "generators/FingerpickingGenerator.h"
 
-#include <gtest/gtest.h>
-
 #include <set>
 
-#include "NoteGeneratorTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "generators/GeneratorRegistry.h"
 #include "generators/RhythmEvents.h"
 #include "phrases/ProgramRandom.h"
+
+#include "NoteGeneratorTestSupport.h"
 
 using namespace notegentest;
 
@@ -220,8 +221,8 @@ TEST_F(FingerpickingTest, Pinches)
 		std::vector<Slot> slots = Generate(2.0f, 2.0f, c.pinch, 1024, 4, 5);
 		ASSERT_EQ(slots.size(), 8u);
 		for (size_t i = 0; i < 8; i++) {
-			EXPECT_EQ(slots[i].string != -100, c.strings[i]) << "pinch " << c.pinch << " slot "
-				<< i;
+			EXPECT_EQ(slots[i].string != -100, c.strings[i])
+				<< "pinch " << c.pinch << " slot " << i;
 		}
 	}
 }
@@ -272,8 +273,8 @@ TEST_F(FingerpickingTest, DrawOrderOfFastPicking)
 				EXPECT_EQ(slots[i].string, -100);
 				continue;
 			}
-			int32 expectedString = basses == 2 ? 2
-				: (placed % 2 == 0 ? firstString : 3 - firstString);
+			int32 expectedString =
+				basses == 2 ? 2 : (placed % 2 == 0 ? firstString : 3 - firstString);
 			EXPECT_EQ(slots[i].string, expectedString) << "slot " << i;
 			placed++;
 		}

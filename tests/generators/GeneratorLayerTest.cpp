@@ -2,8 +2,6 @@
 // their order, every shipped phrase and preset generating over a plain C major bar and coming
 // back unchanged from a composition's chunk, generators and variations fed values outside their
 // definitions, and the random generator's state kept apart per thread.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/PList.h"
 #include "generators/ApplyContext.h"
@@ -43,16 +43,15 @@ using recordtest::WriteBytes;
 
 namespace {
 
-const char* const kRhythmGenerators[] = {"Schillinger's Interference", "Subdivision",
-	"Polyrhythm", "Triplet Rhythm", "Generic Rhythm", "Probabilistic Rhythm", "Simple Intervals",
+const char* const kRhythmGenerators[] = {"Schillinger's Interference", "Subdivision", "Polyrhythm",
+	"Triplet Rhythm", "Generic Rhythm", "Probabilistic Rhythm", "Simple Intervals",
 	"Toggle Intervals"};
 const char* const kNoteGenerators[] = {"Chord Generator", "Generic Generator", "Bass Generator",
 	"Fingerpicking Generator", "Line"};
-const char* const kVariations[] = {"Remove Note", "Double Note", "Join Notes",
-	"Swap Chord Notes", "Permute Chord Notes", "Double Phrase", "Triple Phrase",
-	"Mirror Horizontally", "Quantize", "Humanize", "Strumming", "Swing", "Staccato-Legato",
-	"Transpose", "Expression", "Limit Note Range", "Velocity Generator", "MIDI Echo",
-	"Audio Gain"};
+const char* const kVariations[] = {"Remove Note", "Double Note", "Join Notes", "Swap Chord Notes",
+	"Permute Chord Notes", "Double Phrase", "Triple Phrase", "Mirror Horizontally", "Quantize",
+	"Humanize", "Strumming", "Swing", "Staccato-Legato", "Transpose", "Expression",
+	"Limit Note Range", "Velocity Generator", "MIDI Echo", "Audio Gain"};
 
 const int16 kMajorTriad[] = {0, 4, 7};
 const int16 kMajorScale[] = {0, 2, 4, 5, 7, 9, 11};
@@ -63,9 +62,7 @@ constexpr int32 kAnyLengthTicks = 2048;
 // A C major chord in C major, one 4/4 unit as long as the placement.
 class CMajorBar {
 public:
-	CMajorBar()
-		:
-		fScale("Major", 7, kMajorScale)
+	CMajorBar() : fScale("Major", 7, kMajorScale)
 	{
 		fChord.Set("Major", 3, kMajorTriad, kKeyboardChord, -1);
 		fChord.SetRoot(0);
@@ -116,9 +113,9 @@ bool SameNotes(const std::vector<PhraseEvent>& a, const std::vector<PhraseEvent>
 	if (a.size() != b.size())
 		return false;
 	for (size_t i = 0; i < a.size(); i++) {
-		if (a[i].fStart != b[i].fStart || a[i].fLength != b[i].fLength
-			|| a[i].fIndex != b[i].fIndex || a[i].fOffset != b[i].fOffset
-			|| a[i].fFlags != b[i].fFlags || a[i].fLevelCode != b[i].fLevelCode)
+		if (a[i].fStart != b[i].fStart || a[i].fLength != b[i].fLength || a[i].fIndex != b[i].fIndex
+			|| a[i].fOffset != b[i].fOffset || a[i].fFlags != b[i].fFlags
+			|| a[i].fLevelCode != b[i].fLevelCode)
 			return false;
 	}
 	return true;
@@ -266,8 +263,7 @@ TEST_F(GeneratorLayerTest, StartUpRegistersTheGeneratorsAndVariationsInTheirOrde
 		rows.push_back(GeneratorRowAt(i)->fName);
 	std::vector<std::string> expectedRows(std::begin(kRhythmGenerators),
 		std::end(kRhythmGenerators));
-	expectedRows.insert(expectedRows.end(), std::begin(kNoteGenerators),
-		std::end(kNoteGenerators));
+	expectedRows.insert(expectedRows.end(), std::begin(kNoteGenerators), std::end(kNoteGenerators));
 	EXPECT_EQ(rows, expectedRows);
 	std::vector<std::string> variationRows;
 	std::vector<std::string> wiredVariations;
@@ -276,8 +272,8 @@ TEST_F(GeneratorLayerTest, StartUpRegistersTheGeneratorsAndVariationsInTheirOrde
 		if (VariationRowAt(i)->fDefine != nullptr)
 			wiredVariations.push_back(VariationRowAt(i)->fName);
 	}
-	EXPECT_EQ(variationRows, std::vector<std::string>(std::begin(kVariations),
-		std::end(kVariations)));
+	EXPECT_EQ(variationRows,
+		std::vector<std::string>(std::begin(kVariations), std::end(kVariations)));
 
 	// What start-up made of them.
 	std::vector<std::string> rhythm;
@@ -322,8 +318,7 @@ TEST_F(GeneratorLayerTest, EveryShippedPhraseAndPresetPlaysOverACMajorBar)
 		SCOPED_TRACE(phrase->Name());
 		if (!gPhraseDB->RecordAt(i)->fBuiltIn) {
 			fromFile++;
-			EXPECT_NE(text.find(std::string("name=\"") + phrase->Name() + "\""),
-				std::string::npos);
+			EXPECT_NE(text.find(std::string("name=\"") + phrase->Name() + "\""), std::string::npos);
 		}
 		if (phrase->IsGenerator()) {
 			presets++;
@@ -507,8 +502,8 @@ TEST_F(GeneratorLayerTest, StoredValuesOutsideTheDefinitionAreKeptInside)
 	// Every rhythm generator under a note generator that takes one.
 	const Phrase* carrier = nullptr;
 	for (const Phrase* generator : generators)
-		carrier = carrier == nullptr && generator->GetRhythmGenerator() != nullptr ? generator
-			: carrier;
+		carrier =
+			carrier == nullptr && generator->GetRhythmGenerator() != nullptr ? generator : carrier;
 	ASSERT_NE(carrier, nullptr);
 	int32 rhythms = gPhraseDB->CountRhythmGenerators();
 	for (int32 i = 0; i < rhythms; i++) {
@@ -564,8 +559,7 @@ TEST_F(GeneratorLayerTest, EveryVariationTakesEmptyGeneratedAndOutOfRangeInput)
 	for (int32 t = 0; t < templates.CountItems(); t++) {
 		const Modificator* definition = (const Modificator*)templates.ItemAt(t);
 		SCOPED_TRACE(definition->GetName());
-		for (int32 round = -1; round < (int32)(sizeof(extremes) / sizeof(extremes[0]));
-			round++) {
+		for (int32 round = -1; round < (int32)(sizeof(extremes) / sizeof(extremes[0])); round++) {
 			SCOPED_TRACE(round);
 			Modificator variation(*definition);
 			if (round >= 0)

@@ -2,13 +2,12 @@
 // reading their generators by name, and the phrase database made at start-up.
 #include "generators/GeneratorServices.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "GeneratorTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PStringUtils.h"
 #include "generators/ParamDefinition.h"
 #include "generators/PhraseDB.h"
@@ -25,6 +24,8 @@
 #include "phrases/PlacedPhrase.h"
 #include "phrases/PlacementServices.h"
 
+#include "GeneratorTestSupport.h"
+
 using recordtest::ReadBytes;
 using recordtest::TempFolder;
 using recordtest::WriteBytes;
@@ -35,8 +36,8 @@ Modificator* NewSwing()
 {
 	Modificator* swing = new Modificator;
 	BeginDefinition(swing, "Test Swing", generatortest::ApplyNothing);
-	DefineParam(swing, {"amount", "Amount", kParamKindSlider, 0.0f, 100.0f, 50.0f, "%.0f",
-		kParamConstant, 0x1F});
+	DefineParam(swing,
+		{"amount", "Amount", kParamKindSlider, 0.0f, 100.0f, 50.0f, "%.0f", kParamConstant, 0x1F});
 	DefineParam(swing, {"curve", "Curve", kParamKindSlider, 0.0f, 1.0f, 0.0f, "%.2f", 0, 0x1F});
 	return swing;
 }

@@ -25,12 +25,14 @@ inline Modificator* DefineStandIn(Phrase* phrase)
 {
 	Modificator* generator = phrase->GetGenerator();
 	BeginDefinition(generator, phrase->Name(), ApplyNothing);
-	DefineParam(generator, {"interval", "Interval|Beat|Half|Quarter", kParamKindMenu, 0.0f, 2.0f,
-		0.0f, "", kParamConstant, 0x39});
-	DefineParam(generator, {"amount", "Amount", kParamKindSlider, 0.0f, 1.0f, 0.5f, "%.2f",
-		kParamConstant, 0x39});
-	DefineParam(generator, {"depth", "Depth", kParamKindSlider, 0.0f, 8.0f, 1.0f, "%.0f",
-		kParamConstant | kParamHidden, 0x39});
+	DefineParam(generator,
+		{"interval", "Interval|Beat|Half|Quarter", kParamKindMenu, 0.0f, 2.0f, 0.0f, "",
+			kParamConstant, 0x39});
+	DefineParam(generator,
+		{"amount", "Amount", kParamKindSlider, 0.0f, 1.0f, 0.5f, "%.2f", kParamConstant, 0x39});
+	DefineParam(generator,
+		{"depth", "Depth", kParamKindSlider, 0.0f, 8.0f, 1.0f, "%.0f",
+			kParamConstant | kParamHidden, 0x39});
 	return generator;
 }
 

@@ -2,14 +2,15 @@
 // feed the note-choice stages, repetition links and reproducibility.
 #include "generators/GenericGenerator.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
 
-#include "NoteGeneratorTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "generators/GeneratorRegistry.h"
 #include "generators/RhythmEvents.h"
 #include "phrases/ProgramRandom.h"
+
+#include "NoteGeneratorTestSupport.h"
 
 using namespace notegentest;
 

@@ -1,9 +1,9 @@
 // Tests of "Triplet Rhythm", "Simple Intervals", "Toggle Intervals" and "Polyrhythm".
 #include "generators/IntervalRhythmGenerators.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "RhythmGeneratorTesting.h"
 
@@ -92,12 +92,12 @@ TEST_F(IntervalRhythmTest, EmptyOrNegativeLengthsLeaveNoEvents)
 TEST_F(IntervalRhythmTest, SimpleIntervalsStepByTheChosenInterval)
 {
 	Define(DefineSimpleIntervals);
-	EXPECT_EQ(Summarize(Run(1024)), (Events{{0, 256, -1}, {256, 256, -1}, {512, 256, -1},
-		{768, 256, -1}}));
+	EXPECT_EQ(Summarize(Run(1024)),
+		(Events{{0, 256, -1}, {256, 256, -1}, {512, 256, -1}, {768, 256, -1}}));
 
 	Generator()->SetParamConstant(0, 3.0f);
-	EXPECT_EQ(Summarize(Run(900)), (Events{{0, 256, -1}, {256, 256, -1}, {512, 256, -1},
-		{768, 132, -1}}));
+	EXPECT_EQ(Summarize(Run(900)),
+		(Events{{0, 256, -1}, {256, 256, -1}, {512, 256, -1}, {768, 132, -1}}));
 
 	// "Measure" follows the context's meter, four beats without one.
 	Generator()->SetParamConstant(0, 0.0f);
@@ -157,8 +157,8 @@ TEST_F(IntervalRhythmTest, PolyrhythmTwoAgainstThree)
 {
 	Define(DefinePolyrhythm);
 	const Phrase& phrase = Run(1024);
-	EXPECT_EQ(Summarize(phrase), (Events{{0, 341, -1}, {341, 171, -2}, {512, 170, -1},
-		{682, 342, -2}}));
+	EXPECT_EQ(Summarize(phrase),
+		(Events{{0, 341, -1}, {341, 171, -2}, {512, 170, -1}, {682, 342, -2}}));
 	EXPECT_EQ(phrase.GetEvent(0)->fFlags, 0u);
 }
 
@@ -182,8 +182,8 @@ TEST_F(IntervalRhythmTest, PolyrhythmSingleTrainAndClampedDivisions)
 	Define(DefinePolyrhythm);
 	Generator()->SetParamConstant(0, 1.0f);
 	Generator()->SetParamConstant(1, 1.0f);
-	EXPECT_EQ(Summarize(Run(4096)), (Events{{0, 1024, -1}, {1024, 1024, -1}, {2048, 1024, -1},
-		{3072, 1024, -1}}));
+	EXPECT_EQ(Summarize(Run(4096)),
+		(Events{{0, 1024, -1}, {1024, 1024, -1}, {2048, 1024, -1}, {3072, 1024, -1}}));
 
 	// Divisions and beats below 1 (a damaged file) count as 1.
 	Generator()->SetParamConstant(0, 0.0f);

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "NoteGeneratorTestSupport.h"
 #include "generators/GeneratorRegistry.h"
+
+#include "NoteGeneratorTestSupport.h"
 
 using namespace notegentest;
 
@@ -241,8 +242,13 @@ TEST_F(LineGeneratorTest, NoteLengths)
 	};
 	// The semitone line steps 42 ticks, with the first gap 42 and the last 512 - 469 = 43.
 	const Case cases[] = {
-		{0.0f, 42, 43}, {1.0f, 42, 42}, {2.0f, 512, 512}, {4.0f, 128, 128}, {6.0f, 32, 32},
-		{8.0f, 40, 40}, {9.0f, 40, 40},
+		{0.0f, 42, 43},
+		{1.0f, 42, 42},
+		{2.0f, 512, 512},
+		{4.0f, 128, 128},
+		{6.0f, 32, 32},
+		{8.0f, 40, 40},
+		{9.0f, 40, 40},
 	};
 	for (const Case& c : cases) {
 		Set(kLineParamNoteLength, c.nlen);

@@ -1,15 +1,15 @@
 // Tests of "MIDI Echo" on one placement and on a track's list of placements.
 #include "generators/MidiEcho.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "phrases/Phrase.h"
+#include <gtest/gtest.h>
 
 #include "generators/VariationRegistry.h"
+#include "phrases/Phrase.h"
+
 #include "NoteVariationTesting.h"
 
 using namespace notevariationtest;
@@ -108,8 +108,7 @@ TEST(MidiEchoTest, NoRepetitionsChangeNothing)
 	FillRendered(&placement, 1024, {Note(0, 512), Note(256, 512, 64)});
 	Variation echo = Echo({{kEchoRepetitionsParam, 0.0f}});
 	echo.Apply(&placement);
-	EXPECT_EQ(TimesOf(placement.GetRendered()),
-		(std::vector<NoteTimes>{{0, 512}, {256, 512}}));
+	EXPECT_EQ(TimesOf(placement.GetRendered()), (std::vector<NoteTimes>{{0, 512}, {256, 512}}));
 	EXPECT_EQ(placement.GetRendered()->Length(), 1024);
 
 	echo.ApplyToList({&placement});
@@ -202,8 +201,7 @@ TEST(MidiEchoTest, StoredValuesOutsideTheirRangeAreLimited)
 	// Values from a damaged file: the repetitions stay at most 16, the decay at least 0.
 	PlacedPhrase placement;
 	FillRendered(&placement, 1024, {Note(0, 64)});
-	Echo({{kEchoRepetitionsParam, 1.0e9f}, {kEchoDecayParam, -50.0f},
-		{kEchoDelayParam, -3.0f}})
+	Echo({{kEchoRepetitionsParam, 1.0e9f}, {kEchoDecayParam, -50.0f}, {kEchoDelayParam, -3.0f}})
 		.Apply(&placement);
 	const Phrase* rendered = placement.GetRendered();
 	ASSERT_EQ(rendered->CountEvents(), 17);
@@ -283,11 +281,16 @@ TEST(MidiEchoTest, InsertingEchoesAtOnceMatchesInsertingThemOneByOne)
 		InsertEchoEvents(&phrase, &echoes, minimum);
 		ASSERT_EQ(phrase.CountEvents(), expected.CountEvents()) << round;
 		for (int32 i = 0; i < expected.CountEvents(); i++) {
-			ASSERT_EQ(phrase.GetEvent(i)->fStart, expected.GetEvent(i)->fStart) << round << " " << i;
-			ASSERT_EQ(phrase.GetEvent(i)->fLength, expected.GetEvent(i)->fLength) << round << " " << i;
-			ASSERT_EQ(phrase.GetEvent(i)->fFlags, expected.GetEvent(i)->fFlags) << round << " " << i;
-			ASSERT_EQ(phrase.GetEvent(i)->fIndex, expected.GetEvent(i)->fIndex) << round << " " << i;
-			ASSERT_EQ(phrase.GetEvent(i)->fLevel, expected.GetEvent(i)->fLevel) << round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fStart, expected.GetEvent(i)->fStart)
+				<< round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fLength, expected.GetEvent(i)->fLength)
+				<< round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fFlags, expected.GetEvent(i)->fFlags)
+				<< round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fIndex, expected.GetEvent(i)->fIndex)
+				<< round << " " << i;
+			ASSERT_EQ(phrase.GetEvent(i)->fLevel, expected.GetEvent(i)->fLevel)
+				<< round << " " << i;
 		}
 		for (size_t e = 0; e < echoes.size(); e++)
 			ASSERT_EQ(echoes[e].fLength, expectedEchoes[e].fLength) << round << " " << e;

@@ -1,12 +1,10 @@
 // The four note generators of this folder as the registry builds them at start-up.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "GeneratorTestSupport.h"
-#include "NoteGeneratorTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "generators/GeneratorServices.h"
 #include "generators/LineGenerator.h"
 #include "generators/PhraseDB.h"
@@ -14,6 +12,9 @@
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
+
+#include "GeneratorTestSupport.h"
+#include "NoteGeneratorTestSupport.h"
 
 using generatortest::RhythmListScope;
 using recordtest::TempFolder;
@@ -116,8 +117,8 @@ TEST(NoteGeneratorRegistryTest, ShippedPresetsGenerateTheSameNotesEveryTime)
 	PhraseDB database(path.c_str());
 	database.SetFlag(kDBNoAutoSave, true);
 
-	const char* const generators[]
-		= {"Chord Generator", "Generic Generator", "Fingerpicking Generator", "LineGen"};
+	const char* const generators[] = {"Chord Generator", "Generic Generator",
+		"Fingerpicking Generator", "LineGen"};
 	ApplyContext context = notegentest::MakeContext(4, {60, 64, 67}, {0, 2, 4, 5, 7, 9, 11});
 	int32 presets = 0;
 	for (int32 i = 0; i < database.CountRecords(); i++) {

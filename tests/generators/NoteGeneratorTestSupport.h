@@ -2,10 +2,10 @@
 // rhythm events, a small generator context and fixed seeds.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/ApplyContext.h"
 #include "phrases/Modificator.h"
@@ -81,9 +81,9 @@ inline bool SameOutput(const std::vector<PhraseEvent>& a, const std::vector<Phra
 	if (a.size() != b.size())
 		return false;
 	for (size_t i = 0; i < a.size(); i++) {
-		if (a[i].fStart != b[i].fStart || a[i].fLength != b[i].fLength
-			|| a[i].fFlags != b[i].fFlags || a[i].fIndex != b[i].fIndex
-			|| a[i].fOffset != b[i].fOffset || a[i].fLevelCode != b[i].fLevelCode)
+		if (a[i].fStart != b[i].fStart || a[i].fLength != b[i].fLength || a[i].fFlags != b[i].fFlags
+			|| a[i].fIndex != b[i].fIndex || a[i].fOffset != b[i].fOffset
+			|| a[i].fLevelCode != b[i].fLevelCode)
 			return false;
 	}
 	return true;

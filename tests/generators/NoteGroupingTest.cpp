@@ -1,9 +1,9 @@
 // Tests of grouping events by length, the lightest-pair search and the random candidate subset.
 #include "generators/NoteGrouping.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "phrases/ProgramRandom.h"
 

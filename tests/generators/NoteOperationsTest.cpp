@@ -2,15 +2,16 @@
 // Notes".
 #include "generators/NoteOperations.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/ApplyContext.h"
 #include "generators/NoteSelection.h"
 #include "generators/VariationRegistry.h"
 #include "phrases/ProgramRandom.h"
+
 #include "NoteVariationTesting.h"
 
 using namespace notevariationtest;
@@ -52,10 +53,10 @@ ApplyContext ChordContext(int32 notes)
 
 TEST(NoteOperationsTest, Definitions)
 {
-	const char* const label
-		= "Selection|All|Note At Index:|Event At Index:|Before Time:|After Time:|Even Beats|"
-		  "Odd Beats|Random Note|Random Time|Shortest Note|Longest Note|All Shortest Notes|"
-		  "All Longest Notes|Notes On Whole Beats|Notes Between Beats";
+	const char* const label =
+		"Selection|All|Note At Index:|Event At Index:|Before Time:|After Time:|Even Beats|"
+		"Odd Beats|Random Note|Random Time|Shortest Note|Longest Note|All Shortest Notes|"
+		"All Longest Notes|Notes On Whole Beats|Notes Between Beats";
 	Modificator* (*const selecting[])(Modificator*) = {DefineRemoveNote, DefineDoubleNote};
 	for (auto define : selecting) {
 		Modificator variation;
@@ -217,13 +218,11 @@ TEST(NoteOperationsTest, SwapChordNotes)
 	};
 	const Case cases[] = {
 		// "First-Last" on a triad (no context: three notes).
-		{2.0f, 0,
-			{{-1, top}, {1, 0x1}, {0, 0x1}, {3, 0x1}, {0, 0x1}, {0, 0x2}, {0, 0x4000}}},
+		{2.0f, 0, {{-1, top}, {1, 0x1}, {0, 0x1}, {3, 0x1}, {0, 0x1}, {0, 0x2}, {0, 0x4000}}},
 		{0.0f, 0, {{1, 0x1}, {0, 0x1}, {2, 0x1}, {3, 0x1}, {-1, top}, {0, 0x2}, {0, 0x4000}}},
 		{3.0f, 0, {{0, 0x1}, {2, 0x1}, {1, 0x1}, {3, 0x1}, {-1, top}, {0, 0x2}, {0, 0x4000}}},
 		// A four-note chord: its top is index 3.
-		{2.0f, 4,
-			{{-1, top}, {1, 0x1}, {2, 0x1}, {0, 0x1}, {0, 0x1}, {0, 0x2}, {0, 0x4000}}},
+		{2.0f, 4, {{-1, top}, {1, 0x1}, {2, 0x1}, {0, 0x1}, {0, 0x1}, {0, 0x2}, {0, 0x4000}}},
 		// Beyond the menu reads as its last item, "Third-Last".
 		{9.0f, 0, {{0, 0x1}, {1, 0x1}, {-1, top}, {3, 0x1}, {2, 0x1}, {0, 0x2}, {0, 0x4000}}},
 	};
@@ -259,8 +258,8 @@ TEST(NoteOperationsTest, PermuteChordNotes)
 		EXPECT_EQ(after, GetRandomSeed());
 
 		const Phrase* rendered = placement.GetRendered();
-		std::vector<int32> mapped = {rendered->GetEvent(0)->fIndex,
-			rendered->GetEvent(1)->fIndex, rendered->GetEvent(2)->fIndex};
+		std::vector<int32> mapped = {rendered->GetEvent(0)->fIndex, rendered->GetEvent(1)->fIndex,
+			rendered->GetEvent(2)->fIndex};
 		std::vector<int32> sorted = mapped;
 		std::sort(sorted.begin(), sorted.end());
 		EXPECT_EQ(sorted, (std::vector<int32>{0, 1, 2})) << seed;
@@ -309,8 +308,9 @@ void JoinByWalking(Phrase* phrase)
 		for (int32 j = i + 1; j < phrase->CountEvents();) {
 			PhraseEvent* first = phrase->GetEvent(i);
 			const PhraseEvent* next = phrase->GetEvent(j);
-			if (next->fStart == (int64)first->fStart + first->fLength && next->fIndex == first->fIndex
-				&& next->fOffset == first->fOffset && next->fFlags == first->fFlags) {
+			if (next->fStart == (int64)first->fStart + first->fLength
+				&& next->fIndex == first->fIndex && next->fOffset == first->fOffset
+				&& next->fFlags == first->fFlags) {
 				first->fLength = next->fStart - first->fStart + next->fLength;
 				phrase->RemoveEvent(j);
 			} else {

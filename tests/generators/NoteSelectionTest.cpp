@@ -1,12 +1,13 @@
 // Tests of the note selection criteria.
 #include "generators/NoteSelection.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/RhythmEvents.h"
 #include "phrases/ProgramRandom.h"
+
 #include "NoteVariationTesting.h"
 
 using namespace notevariationtest;
@@ -26,8 +27,8 @@ void FillFixture(PlacedPhrase* placement, int32 position = 0)
 {
 	PhraseEvent late = Note(260, 256);
 	late.fGridOffset = 4;
-	FillRendered(placement,
-		1024, {Note(0, 128), Note(128, 64), late, Note(512, 64), Note(768, 256), Note(768, 32)},
+	FillRendered(placement, 1024,
+		{Note(0, 128), Note(128, 64), late, Note(512, 64), Note(768, 256), Note(768, 32)},
 		position);
 }
 

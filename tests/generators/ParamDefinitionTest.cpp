@@ -1,9 +1,9 @@
 // Tests of filling parameter definitions and of reading values within them.
 #include "generators/ParamDefinition.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "framework/PStringUtils.h"
 #include "phrases/Modificator.h"
@@ -77,7 +77,8 @@ TEST(ParamDefinitionTest, ValuesAreKeptWithinTheirDefinition)
 		{Param(kParamKindFunctionDisplay, 0, 0), NAN, 0.0f},
 	};
 	for (const Case& c : cases)
-		EXPECT_EQ(ClampParamValue(c.param, c.value), c.expected) << c.param.fLabel << " " << c.value;
+		EXPECT_EQ(ClampParamValue(c.param, c.value), c.expected)
+			<< c.param.fLabel << " " << c.value;
 	EXPECT_EQ(ParamItemCount(Param(kParamKindMenu, 0, 0, interval)), 4);
 }
 
@@ -85,12 +86,12 @@ TEST(ParamDefinitionTest, IntegerReadsTruncateWithinTheDefinition)
 {
 	Modificator modificator;
 	BeginDefinition(&modificator, "Test", nullptr);
-	DefineParam(&modificator, {"interval", "Interval|A|B|C", kParamKindMenu, 0.0f, 2.0f, 1.0f,
-		"", 0, 0x39});
-	DefineParam(&modificator, {"count", "Count", kParamKindSlider, -4.0f, 4.0f, -2.7f, "%.0f",
-		kParamConstant, 0x1});
-	DefineParam(&modificator, {"free", "Free", kParamKindNone, 0.0f, 0.0f, 3e20f, "", kParamConstant,
-		0x1});
+	DefineParam(&modificator,
+		{"interval", "Interval|A|B|C", kParamKindMenu, 0.0f, 2.0f, 1.0f, "", 0, 0x39});
+	DefineParam(&modificator,
+		{"count", "Count", kParamKindSlider, -4.0f, 4.0f, -2.7f, "%.0f", kParamConstant, 0x1});
+	DefineParam(&modificator,
+		{"free", "Free", kParamKindNone, 0.0f, 0.0f, 3e20f, "", kParamConstant, 0x1});
 	modificator.AddEnvelopePoint(0, 256, 2.9f);
 	modificator.AddEnvelopePoint(0, 512, 40.0f);
 	EXPECT_EQ(GetParamInt(&modificator, 0, 0), 1);

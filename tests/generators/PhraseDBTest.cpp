@@ -2,13 +2,12 @@
 // replacing phrases, lookups and menus.
 #include "generators/PhraseDB.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "GeneratorTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
@@ -18,6 +17,8 @@
 #include "music/RecordTestSupport.h"
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
+
+#include "GeneratorTestSupport.h"
 
 using generatortest::RhythmListScope;
 using recordtest::ReadBytes;
@@ -39,8 +40,8 @@ protected:
 		InstallGeneratorServices();
 		// The database's own file does not exist: it is where Save writes.
 		fRows = generatortest::StandInRows();
-		fDatabase = std::make_unique<PhraseDB>(fFolder.File("Phrases.mvPHRS").c_str(),
-			fRows.data(), (int32)fRows.size());
+		fDatabase = std::make_unique<PhraseDB>(fFolder.File("Phrases.mvPHRS").c_str(), fRows.data(),
+			(int32)fRows.size());
 	}
 
 	void TearDown() override { fDatabase->SetFlag(kDBNoAutoSave, true); }
@@ -281,8 +282,9 @@ TEST_F(PhraseDBTest, GeneratorRecordsRoundTrip)
 	EXPECT_EQ(text.find("_startbeat"), std::string::npos) << text;
 
 	// Read by a database that knows the same generators.
-	std::unique_ptr<PhraseDB> reloaded = std::make_unique<PhraseDB>(
-		fFolder.File("Phrases.mvPHRS").c_str(), fRows.data(), (int32)fRows.size());
+	std::unique_ptr<PhraseDB> reloaded =
+		std::make_unique<PhraseDB>(fFolder.File("Phrases.mvPHRS").c_str(), fRows.data(),
+			(int32)fRows.size());
 	reloaded->SetFlag(kDBNoAutoSave, true);
 	DBRecord* record = reloaded->FindRecordByName("Walking");
 	ASSERT_NE(record, nullptr);

@@ -1,11 +1,12 @@
 // Tests of "Double Phrase", "Triple Phrase" and "Mirror Horizontally".
 #include "generators/PhraseOperations.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "generators/VariationRegistry.h"
+
 #include "NoteVariationTesting.h"
 
 using namespace notevariationtest;
@@ -79,8 +80,8 @@ TEST(PhraseOperationsTest, Transforms)
 
 TEST(PhraseOperationsTest, EmptyPhraseStaysEmpty)
 {
-	Modificator* (*const defines[])(Modificator*)
-		= {DefineDoublePhrase, DefineTriplePhrase, DefineMirrorHorizontally};
+	Modificator* (*const defines[])(
+		Modificator*) = {DefineDoublePhrase, DefineTriplePhrase, DefineMirrorHorizontally};
 	for (auto define : defines) {
 		PlacedPhrase placement;
 		FillRendered(&placement, 1024, {});

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "generators/VariationRegistry.h"
-
 #include "generators/VariationTestSupport.h"
 
 using variationtest::ApplyToList;

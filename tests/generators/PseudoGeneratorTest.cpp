@@ -1,15 +1,14 @@
 // Tests of the "Manual Editing" and "Dummy" pseudo-generators, of capturing a rhythm and of
 // the first steps every apply function shares.
-#include "generators/PseudoGenerators.h"
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 #include "framework/PList.h"
 #include "framework/PStringUtils.h"
 #include "generators/ApplyContext.h"
 #include "generators/GeneratorSupport.h"
+#include "generators/PseudoGenerators.h"
 #include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 

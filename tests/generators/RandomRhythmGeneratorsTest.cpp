@@ -1,12 +1,12 @@
 // Tests of "Generic Rhythm", "Probabilistic Rhythm" and "Subdivision".
 #include "generators/RandomRhythmGenerators.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/RhythmEvents.h"
 #include "phrases/ProgramRandom.h"
@@ -360,9 +360,8 @@ TEST_F(RandomRhythmTest, SubdivisionCursorByMode)
 			FixSeed(kSubCount, seed);
 			// Successive mode moves on only above one half.
 			bool second = mode == 2 ? FirstDraw(seed) > 0.5f : high;
-			Events expected = second
-				? Events{{0, 512, -1}, {512, 256, -1}, {768, 256, -1}}
-				: Events{{0, 256, -1}, {256, 256, -1}, {512, 512, -1}};
+			Events expected = second ? Events{{0, 512, -1}, {512, 256, -1}, {768, 256, -1}}
+									 : Events{{0, 256, -1}, {256, 256, -1}, {512, 512, -1}};
 			EXPECT_EQ(Summarize(Run(1024)), expected) << mode << " " << high;
 		}
 	}

@@ -1,12 +1,12 @@
 // Tests of the rhythm slot stages and their numeric helpers.
 #include "generators/RhythmEvents.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "phrases/Phrase.h"
 #include "phrases/ProgramRandom.h"
@@ -16,17 +16,14 @@ namespace {
 // count + kRhythmSlotSpare zeroed slots, as the generators hold them.
 class Slots {
 public:
-	explicit Slots(int32 count)
-		:
+	explicit Slots(int32 count) :
 		fCount(count),
 		fSlots(new RhythmSlot[(size_t)(count + kRhythmSlotSpare)])
 	{
 		memset(fSlots.get(), 0, sizeof(RhythmSlot) * (size_t)(count + kRhythmSlotSpare));
 	}
 
-	Slots(std::initializer_list<int32> starts)
-		:
-		Slots((int32)starts.size())
+	Slots(std::initializer_list<int32> starts) : Slots((int32)starts.size())
 	{
 		int32 i = 0;
 		for (int32 start : starts)
@@ -119,8 +116,9 @@ TEST(RhythmEventsTest, ASeedRepeatsEveryStage)
 		ChooseNotes(count, slots.Get(), 2048, 0.5f, kHintBassNote | kHintTopNote, 3);
 		std::vector<int32> fingerprint;
 		for (int32 i = 0; i < count; i++) {
-			fingerprint.insert(fingerprint.end(), {slots[i].fStart, slots[i].fLink,
-				slots[i].fPolyphony, slots[i].fLength, slots[i].fNoteCount});
+			fingerprint.insert(fingerprint.end(),
+				{slots[i].fStart, slots[i].fLink, slots[i].fPolyphony, slots[i].fLength,
+					slots[i].fNoteCount});
 			for (int32 n = 0; n < slots[i].fNoteCount; n++)
 				fingerprint.push_back(slots[i].fNoteIndexes[n] * 100 + slots[i].fNoteOffsets[n]);
 		}

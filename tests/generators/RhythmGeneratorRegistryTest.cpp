@@ -1,19 +1,20 @@
 // The eight rhythm generators as the phrase database registers them at start-up.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "GeneratorTestSupport.h"
-#include "RhythmGeneratorTesting.h"
+#include <gtest/gtest.h>
+
 #include "generators/GeneratorServices.h"
 #include "generators/PhraseDB.h"
 #include "music/RecordTestSupport.h"
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
+
+#include "GeneratorTestSupport.h"
+#include "RhythmGeneratorTesting.h"
 
 TEST(RhythmGeneratorRegistryTest, TheEightRhythmGeneratorsExistInTheirOrder)
 {

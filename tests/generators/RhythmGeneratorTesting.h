@@ -2,10 +2,10 @@
 // it to a placement of a given length and reads back the events it wrote.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "generators/ApplyContext.h"
 #include "generators/GeneratorRegistry.h"
@@ -27,8 +27,7 @@ struct RhythmEventSummary {
 
 inline std::ostream& operator<<(std::ostream& out, const RhythmEventSummary& event)
 {
-	return out << "{" << event.fStart << ", " << event.fLength << ", " << event.fRhythmLevel
-		<< "}";
+	return out << "{" << event.fStart << ", " << event.fLength << ", " << event.fRhythmLevel << "}";
 }
 
 inline std::vector<RhythmEventSummary> Summarize(const Phrase& phrase)

@@ -1,9 +1,9 @@
 // Tests of "Schillinger's Interference".
 #include "generators/SchillingerInterference.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "RhythmGeneratorTesting.h"
 
@@ -38,8 +38,8 @@ TEST_F(SchillingerTest, Definition)
 	Modificator* generator = Generator();
 	EXPECT_STREQ(generator->GetName(), "Schillinger's Interference");
 	ASSERT_EQ(generator->fCount, 10);
-	const char* const keys[] = {"duration1", "phase1", "duration2", "phase2", "duration3",
-		"phase3", "pulsewidth", "onep", "twop", "threep"};
+	const char* const keys[] = {"duration1", "phase1", "duration2", "phase2", "duration3", "phase3",
+		"pulsewidth", "onep", "twop", "threep"};
 	const float defaults[] = {3, 0, 2, 0, 0, 0, 0, 3, 2, 1};
 	for (int32 i = 0; i < 10; i++) {
 		EXPECT_STREQ(generator->fParams[i].fKey, keys[i]);
@@ -54,8 +54,8 @@ TEST_F(SchillingerTest, Definition)
 
 TEST_F(SchillingerTest, DefaultsMakeThreeAgainstTwo)
 {
-	EXPECT_EQ(Summarize(Run(1536)), (Events{{0, 512, -2}, {512, 256, -3}, {768, 256, -3},
-		{1024, 512, -3}}));
+	EXPECT_EQ(Summarize(Run(1536)),
+		(Events{{0, 512, -2}, {512, 256, -3}, {768, 256, -3}, {1024, 512, -3}}));
 	EXPECT_EQ(fPlacement.GetPhrase()->GetEvent(0)->fFlags, 0u);
 }
 
@@ -72,8 +72,7 @@ TEST_F(SchillingerTest, ThreeTrainsAndPhases)
 	std::vector<int32> levels;
 	for (const RhythmEventSummary& event : Summarize(Run(8 * 256)))
 		levels.push_back(event.fRhythmLevel);
-	EXPECT_EQ(Starts(*fPlacement.GetPhrase()),
-		(std::vector<int32>{0, 512, 768, 1024, 1536}));
+	EXPECT_EQ(Starts(*fPlacement.GetPhrase()), (std::vector<int32>{0, 512, 768, 1024, 1536}));
 	EXPECT_EQ(levels, (std::vector<int32>{-1, -3, -3, -2, -2}));
 
 	// A phase beyond the pulse index counts modulo the duration: d = 3, p = 5 hits 2, 5, 8.
@@ -90,8 +89,8 @@ TEST_F(SchillingerTest, PulseGridAndLastPulse)
 	Set(kDuration1, 1.0f);
 	Set(kDuration2, 1.0f);
 	Set(kPulseWidth, 1.0f);
-	EXPECT_EQ(Summarize(Run(512)), (Events{{0, 128, -3}, {128, 128, -3}, {256, 128, -3},
-		{384, 128, -3}}));
+	EXPECT_EQ(Summarize(Run(512)),
+		(Events{{0, 128, -3}, {128, 128, -3}, {256, 128, -3}, {384, 128, -3}}));
 	// A pulse at the phrase end is not written; the last event lasts until the end.
 	Set(kPulseWidth, 2.0f);
 	EXPECT_EQ(Summarize(Run(190)), (Events{{0, 64, -3}, {64, 64, -3}, {128, 62, -3}}));
@@ -101,8 +100,8 @@ TEST_F(SchillingerTest, NoEventAccentKeepsThePositionAtLevelZero)
 {
 	Set(kOnePulse, 0.0f);
 	Set(kTwoPulses, 1.0f);
-	EXPECT_EQ(Summarize(Run(1536)), (Events{{0, 512, -1}, {512, 256, 0}, {768, 256, 0},
-		{1024, 512, 0}}));
+	EXPECT_EQ(Summarize(Run(1536)),
+		(Events{{0, 512, -1}, {512, 256, 0}, {768, 256, 0}, {1024, 512, 0}}));
 }
 
 TEST_F(SchillingerTest, StoredValuesOutsideTheDefinitionAreClamped)

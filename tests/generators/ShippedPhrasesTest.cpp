@@ -1,12 +1,12 @@
 // The shipped phrase database "DB\Phrases.mvPHRS" loads completely, its records are browsable
 // and playable, and saving writes them back unchanged. A copy is read, so that the tree is never
 // written.
-#include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "generators/GeneratorServices.h"
 #include "generators/PhraseDB.h"
@@ -47,8 +47,7 @@ bool SameEvents(const Phrase& a, const Phrase& b)
 		const PhraseEvent* x = a.GetEvent(i);
 		const PhraseEvent* y = b.GetEvent(i);
 		if (x->fStart != y->fStart || x->fLength != y->fLength || x->fIndex != y->fIndex
-			|| x->fOffset != y->fOffset || x->fFlags != y->fFlags
-			|| x->fLevelCode != y->fLevelCode)
+			|| x->fOffset != y->fOffset || x->fFlags != y->fFlags || x->fLevelCode != y->fLevelCode)
 			return false;
 	}
 	return true;

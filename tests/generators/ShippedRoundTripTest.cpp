@@ -1,9 +1,9 @@
 // Every shipped database file is in the form the program writes: loading a copy and saving it
 // gives the same bytes, so starting and quitting never rewrites what was shipped.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "generators/GeneratorServices.h"
 #include "generators/PhraseDB.h"
@@ -29,9 +29,9 @@ class ShippedRoundTripTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		for (const char* leaf : {"Chords.mvCHRD", "ChordProgressions.mvCHPR", "Scales.mvSCAL",
-				 "GeneralMIDI.mvINST", "GeneralMIDIPercussion.mvINST", "GeneralMIDI.mvCTRL",
-				 "Phrases.mvPHRS"})
+		for (const char* leaf :
+			{"Chords.mvCHRD", "ChordProgressions.mvCHPR", "Scales.mvSCAL", "GeneralMIDI.mvINST",
+				"GeneralMIDIPercussion.mvINST", "GeneralMIDI.mvCTRL", "Phrases.mvPHRS"})
 			WriteBytes(fFolder.File(leaf), Shipped(leaf));
 		fChords = std::make_unique<ChordDB>(fFolder.File("Chords.mvCHRD").c_str());
 		fChords->SetFlag(kDBNoAutoSave, true);
@@ -45,8 +45,9 @@ protected:
 	{
 		database->SetFlag(kDBNoAutoSave, true);
 		ASSERT_EQ(P_OK, database->Save()) << leaf;
-		EXPECT_TRUE(ReadBytes(fFolder.File(leaf)) == Shipped(leaf)) << leaf << " is not in the "
-			"form the program writes";
+		EXPECT_TRUE(ReadBytes(fFolder.File(leaf)) == Shipped(leaf)) << leaf
+																	<< " is not in the "
+																	   "form the program writes";
 	}
 
 	TempFolder fFolder;

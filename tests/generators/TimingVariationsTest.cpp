@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "generators/VariationRegistry.h"
-#include "phrases/ProgramRandom.h"
-
 #include "generators/VariationTestSupport.h"
+#include "phrases/ProgramRandom.h"
 
 using variationtest::ApplyToList;
 using variationtest::MakePlacement;
@@ -103,8 +102,7 @@ TEST(SwingTest, BeatDivisionDelaysTheSecondAndFourthBeat)
 	Modificator variation = Defined(DefineSwing);
 	variation.SetParamConstant(1, 50);
 	// Starts 0, 128, 256, 512, 768 and, with a grid offset of 4, 260 (grid position 256).
-	auto placement = MakePlacement(1024, 1024,
-		{{0}, {128}, {256}, {512}, {768}, {260, 64, 60, 4}});
+	auto placement = MakePlacement(1024, 1024, {{0}, {128}, {256}, {512}, {768}, {260, 64, 60, 4}});
 	variation.Apply(placement.get(), nullptr, nullptr);
 	const int32 expected[] = {0, 128, 320, 512, 832, 324};
 	for (int32 i = 0; i < 6; i++) {
@@ -175,8 +173,8 @@ TEST(StrummingTest, ChordNotesFollowEachOtherUpOrDown)
 		Modificator variation = Defined(DefineStrumming);
 		variation.SetParamConstant(0, c.fValue);
 		// G, C, E stored in that order, then a single note.
-		auto placement = MakePlacement(0, 1024,
-			{{256, 64, 67}, {256, 64, 60}, {256, 64, 64}, {512, 64, 62}});
+		auto placement =
+			MakePlacement(0, 1024, {{256, 64, 67}, {256, 64, 60}, {256, 64, 64}, {512, 64, 62}});
 		variation.Apply(placement.get(), nullptr, nullptr);
 		EXPECT_EQ(RenderedAt(*placement, 0).fStart, 256 + c.fG) << c.fValue;
 		EXPECT_EQ(RenderedAt(*placement, 1).fStart, 256 + c.fC) << c.fValue;

@@ -1,11 +1,11 @@
 // Tests of the variation catalogue, the definitions of the built variations and the creators.
 #include "generators/VariationDefinition.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "generators/GeneratorServices.h"
 #include "generators/VariationCreators.h"
@@ -72,7 +72,7 @@ TEST(VariationCatalogueTest, FollowsTheRegistrationOrder)
 	EXPECT_EQ(FindVariationInfo("swing"), nullptr);
 	// The text ends with a blank.
 	EXPECT_TRUE(std::string(FindVariationInfo("Limit Note Range")->fDescription)
-			.ends_with("into the range "));
+					.ends_with("into the range "));
 }
 
 TEST(VariationDefinitionTest, BuiltVariationsMatchTheCatalogue)
@@ -122,8 +122,8 @@ TEST(VariationDefinitionTest, CreatorsMakeDefinedVariations)
 		Modificator* (*fNew)();
 		const char* fName;
 	};
-	const Creator creators[] = {{NewStaccatoLegato, "Staccato-Legato"},
-		{NewTranspose, "Transpose"}, {NewStrumming, "Strumming"}, {NewSwing, "Swing"}};
+	const Creator creators[] = {{NewStaccatoLegato, "Staccato-Legato"}, {NewTranspose, "Transpose"},
+		{NewStrumming, "Strumming"}, {NewSwing, "Swing"}};
 	for (const Creator& creator : creators) {
 		std::unique_ptr<Modificator> variation(creator.fNew());
 		EXPECT_STREQ(variation->GetName(), creator.fName);

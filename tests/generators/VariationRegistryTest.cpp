@@ -1,11 +1,11 @@
 // Tests of the variation registry and the variation menu.
 #include "generators/VariationRegistry.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/PMenu.h"
 #include "framework/PStringUtils.h"
@@ -45,10 +45,7 @@ public:
 	StandInService() { SetModificatorService(this); }
 	~StandInService() override { SetModificatorService(nullptr); }
 
-	const char* NameOf(const Modificator* modificator) override
-	{
-		return modificator->GetName();
-	}
+	const char* NameOf(const Modificator* modificator) override { return modificator->GetName(); }
 
 	void Delete(Modificator* modificator) override { delete modificator; }
 

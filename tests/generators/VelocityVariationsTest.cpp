@@ -1,16 +1,15 @@
 // Tests of "Expression", "Velocity Generator", "Audio Gain" and the velocity functions.
 #include "generators/VelocityVariations.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "generators/VariationRegistry.h"
+#include "generators/VariationTestSupport.h"
 #include "generators/VelocityFunctions.h"
 #include "phrases/PlacementServices.h"
 #include "phrases/ProgramRandom.h"
-
-#include "generators/VariationTestSupport.h"
 
 using variationtest::ApplyToList;
 using variationtest::MakePlacement;

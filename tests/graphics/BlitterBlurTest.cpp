@@ -1,18 +1,19 @@
 // Tests of the blitter, pixel-format conversions, BMP files and the box blur.
-#include "PBitmapDraw.h"
-#include "PBlitter.h"
-#include "PBoxBlur.h"
-#include "PImageScaler.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PBitmapDraw.h"
+#include "PBlitter.h"
+#include "PBoxBlur.h"
+#include "PImageScaler.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::vector<uint8> ReadAll(const std::string& path)
 
 uint32 Get32(const std::vector<uint8>& b, size_t at)
 {
-	return (uint32)b[at] | (uint32)b[at + 1] << 8 | (uint32)b[at + 2] << 16 | (uint32)b[at + 3] << 24;
+	return (uint32)b[at] | (uint32)b[at + 1] << 8 | (uint32)b[at + 2] << 16
+		| (uint32)b[at + 3] << 24;
 }
 
 uint32 Grey(int v)
@@ -39,12 +41,12 @@ uint32 Grey(int v)
 	return (uint32)v * 0x01010101u;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BlitTest, EqualSizesCopyOrFade)
 {
-	const uint32 source[2] = { 0x80FFFFFF, 0x12345678 };
-	uint32 target[2] = { 0xFF000000, 0 };
+	const uint32 source[2] = {0x80FFFFFF, 0x12345678};
+	uint32 target[2] = {0xFF000000, 0};
 	Blit(false, source, 8, 2, 1, target, 8, 2, 1, 255);
 	EXPECT_EQ(target[0], 0x80FFFFFFu);
 	EXPECT_EQ(target[1], 0x12345678u);
@@ -59,7 +61,7 @@ TEST(BlitTest, EqualSizesCopyOrFade)
 
 TEST(BlitTest, OtherSizesScaleBilinearly)
 {
-	const uint32 source[2] = { Grey(0), Grey(100) };
+	const uint32 source[2] = {Grey(0), Grey(100)};
 	uint32 target[4] = {};
 	Blit(false, source, 8, 2, 1, target, 16, 4, 1, 255);
 	EXPECT_EQ(target[1], Grey(50));
@@ -68,7 +70,7 @@ TEST(BlitTest, OtherSizesScaleBilinearly)
 
 TEST(PixelFormatTest, ExpandAndPack)
 {
-	const uint8 bytes[3] = { 0x11, 0x22, 0x33 };
+	const uint8 bytes[3] = {0x11, 0x22, 0x33};
 	uint32 word = 0;
 	ExpandRGB24ToRGB32(bytes, &word, 1, false);
 	EXPECT_EQ(word, 0x00332211u);
@@ -84,17 +86,18 @@ TEST(PixelFormatTest, ExpandAndPack)
 	EXPECT_EQ(buffer[0], 0xFF030201u);
 	EXPECT_EQ(buffer[5], 0xFF121110u);
 
-	const uint32 words[5] = { 0xAA112233, 0xBB445566, 0xCC778899, 0xDDAABBCC, 0xEE010203 };
+	const uint32 words[5] = {0xAA112233, 0xBB445566, 0xCC778899, 0xDDAABBCC, 0xEE010203};
 	uint8 packed[15] = {};
 	PackRGB32ToRGB24(words, packed, 5);
-	const uint8 expected[15] = { 0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0x99, 0x88, 0x77, 0xCC, 0xBB, 0xAA, 3, 2, 1 };
+	const uint8 expected[15] = {0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0x99, 0x88, 0x77, 0xCC, 0xBB,
+		0xAA, 3, 2, 1};
 	for (int i = 0; i < 15; i++)
 		EXPECT_EQ(packed[i], expected[i]) << i;
 }
 
 TEST(PixelFormatTest, FlipRows)
 {
-	uint32 rows[3] = { 1, 2, 3 };
+	uint32 rows[3] = {1, 2, 3};
 	FlipRowsVertically(rows, 4, 3);
 	EXPECT_EQ(rows[0], 3u);
 	EXPECT_EQ(rows[1], 2u);
@@ -111,7 +114,7 @@ TEST(PixelFormatTest, FlipRows)
 TEST(BMPTest, Write32StoresTheBottomRowFirst)
 {
 	const std::string path = TempPath("a.bmp");
-	uint32 pixels[4] = { 0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004 };
+	uint32 pixels[4] = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
 	ASSERT_TRUE(WriteBMP32(path.c_str(), 2, 2, pixels));
 	EXPECT_EQ(pixels[0], 0xFF000001u);
 	EXPECT_EQ(pixels[3], 0xFF000004u);
@@ -137,7 +140,7 @@ TEST(BMPTest, Write32StoresTheBottomRowFirst)
 TEST(BMPTest, Write24PadsRows)
 {
 	const std::string path = TempPath("b.bmp");
-	const uint8 pixels[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+	const uint8 pixels[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 	ASSERT_TRUE(WriteBMP24(path.c_str(), 3, 1, pixels));
 	const std::vector<uint8> file = ReadAll(path);
 	ASSERT_EQ(file.size(), 54u + 12u);
@@ -164,7 +167,7 @@ TEST(BMPTest, WritersRefuseBadArgumentsAndUnwritablePaths)
 TEST(BMPTest, ReadBackTopRowFirst)
 {
 	const std::string path = TempPath("d.bmp");
-	const uint32 pixels[6] = { 1, 2, 3, 4, 5, 6 };
+	const uint32 pixels[6] = {1, 2, 3, 4, 5, 6};
 	ASSERT_TRUE(WriteBMP32(path.c_str(), 3, 2, pixels));
 	void* bits = nullptr;
 	int32 w = 0, h = 0, depth = 0;
@@ -179,7 +182,7 @@ TEST(BMPTest, ReadBackTopRowFirst)
 	delete image;
 
 	const std::string path24 = TempPath("e.bmp");
-	const uint8 rgb[6] = { 1, 2, 3, 4, 5, 6 };
+	const uint8 rgb[6] = {1, 2, 3, 4, 5, 6};
 	ASSERT_TRUE(WriteBMP24(path24.c_str(), 1, 2, rgb));
 	image = ReadBMP(path24.c_str(), &bits, nullptr, nullptr, &depth);
 	ASSERT_NE(image, nullptr);
@@ -206,14 +209,16 @@ TEST(BMPTest, ReadRefusesDamagedFiles)
 	{
 		std::vector<uint8> wrong = file;
 		wrong[0] = 'X';
-		std::ofstream(path, std::ios::binary).write((const char*)wrong.data(), (std::streamsize)wrong.size());
+		std::ofstream(path, std::ios::binary)
+			.write((const char*)wrong.data(), (std::streamsize)wrong.size());
 		EXPECT_EQ(ReadBMP(path.c_str(), nullptr, nullptr, nullptr, nullptr), nullptr);
 	}
 	{
 		// Claims far more rows than the file holds.
 		std::vector<uint8> tall = file;
 		tall[22] = 0xFF;
-		std::ofstream(path, std::ios::binary).write((const char*)tall.data(), (std::streamsize)tall.size());
+		std::ofstream(path, std::ios::binary)
+			.write((const char*)tall.data(), (std::streamsize)tall.size());
 		EXPECT_EQ(ReadBMP(path.c_str(), nullptr, nullptr, nullptr, nullptr), nullptr);
 	}
 	{
@@ -239,7 +244,7 @@ TEST(BoxBlurTest, EdgeCountsAndShrinkingWindows)
 {
 	// Pixels 0, 0, 240, 0, 0 with W = 4 (counts 3, 4, 4, 3, 2): every window but the last
 	// holds the 240. Alpha and red: 120 x floor(65536 / c) x 2, bits 16-23; green and blue even.
-	const std::vector<uint32> line = { 0, 0, Grey(240), 0, 0 };
+	const std::vector<uint32> line = {0, 0, Grey(240), 0, 0};
 	std::vector<uint32> out(5, 0);
 	BlurRows(out.data(), 5, line.data(), 5, 1, 5, 4);
 	EXPECT_EQ(out[0], 0x4F4F4E4Eu);
@@ -264,8 +269,8 @@ TEST(BoxBlurTest, WideWindowsOnLongLinesKeepTheirLevel)
 {
 	// A window above 255 counts as 255 before it is compared with the line, so no sum holds more
 	// than 254 pixels and the channels never carry into each other.
-	for (int32 length : { 256, 300, 600 }) {
-		for (int32 window : { 256, 400, 1000 }) {
+	for (int32 length : {256, 300, 600}) {
+		for (int32 window : {256, 400, 1000}) {
 			const std::vector<uint32> line((size_t)length, Grey(250));
 			std::vector<uint32> out((size_t)length, 0);
 			BlurRows(out.data(), length, line.data(), length, 1, length, window);
@@ -362,7 +367,7 @@ std::vector<uint8> MakeBMP(const BMPHeader& h, size_t dataBytes)
 	return file;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BMPTest, ReadChecksTheHeaderAgainstTheFile)
 {
@@ -372,31 +377,33 @@ TEST(BMPTest, ReadChecksTheHeaderAgainstTheFile)
 		size_t dataBytes;
 		bool readable;
 	} cases[] = {
-		{ { 3, 2, 24, 1, 0, 0, 40 }, 24, true },
-		{ { 3, -2, 32, 1, 0, 0, 40 }, 24, true },
-		{ { 3, 2, 24, 1, 0, 0, 40 }, 23, false },
-		{ { 3, 2, 32, 1, 0, 0, 40 }, 23, false },
-		{ { 3, 2, 8, 1, 0, 0, 40 }, 24, false },
-		{ { 3, 2, 16, 1, 0, 0, 40 }, 24, false },
-		{ { 3, 2, 0, 1, 0, 0, 40 }, 24, false },
-		{ { 0, 2, 32, 1, 0, 0, 40 }, 24, false },
-		{ { -3, 2, 32, 1, 0, 0, 40 }, 24, false },
-		{ { 3, 0, 32, 1, 0, 0, 40 }, 24, false },
-		{ { 3, (int32)0x80000000, 32, 1, 0, 0, 40 }, 24, false },
-		{ { 0x7FFFFFFF, 0x7FFFFFFF, 32, 1, 0, 0, 40 }, 24, false },
-		{ { 0x10000, 0x10000, 32, 1, 0, 0, 40 }, 24, false },
-		{ { 3, 2, 32, 0, 0, 0, 40 }, 24, false },
-		{ { 3, 2, 32, 1, 1, 0, 40 }, 24, false },
-		{ { 3, 2, 32, 1, 0, 100000, 40 }, 24, false },
-		{ { 3, 2, 32, 1, 0, 0, 12 }, 24, false },
+		{{3, 2, 24, 1, 0, 0, 40}, 24, true},
+		{{3, -2, 32, 1, 0, 0, 40}, 24, true},
+		{{3, 2, 24, 1, 0, 0, 40}, 23, false},
+		{{3, 2, 32, 1, 0, 0, 40}, 23, false},
+		{{3, 2, 8, 1, 0, 0, 40}, 24, false},
+		{{3, 2, 16, 1, 0, 0, 40}, 24, false},
+		{{3, 2, 0, 1, 0, 0, 40}, 24, false},
+		{{0, 2, 32, 1, 0, 0, 40}, 24, false},
+		{{-3, 2, 32, 1, 0, 0, 40}, 24, false},
+		{{3, 0, 32, 1, 0, 0, 40}, 24, false},
+		{{3, (int32)0x80000000, 32, 1, 0, 0, 40}, 24, false},
+		{{0x7FFFFFFF, 0x7FFFFFFF, 32, 1, 0, 0, 40}, 24, false},
+		{{0x10000, 0x10000, 32, 1, 0, 0, 40}, 24, false},
+		{{3, 2, 32, 0, 0, 0, 40}, 24, false},
+		{{3, 2, 32, 1, 1, 0, 40}, 24, false},
+		{{3, 2, 32, 1, 0, 100000, 40}, 24, false},
+		{{3, 2, 32, 1, 0, 0, 12}, 24, false},
 	};
 	for (const Case& c : cases) {
 		const std::vector<uint8> file = MakeBMP(c.header, c.dataBytes);
-		std::ofstream(path, std::ios::binary).write((const char*)file.data(), (std::streamsize)file.size());
+		std::ofstream(path, std::ios::binary)
+			.write((const char*)file.data(), (std::streamsize)file.size());
 		void* bits = nullptr;
 		int32 w = -1, h = -1, depth = -1;
 		PImageBuffer* image = ReadBMP(path.c_str(), &bits, &w, &h, &depth);
-		EXPECT_EQ(image != nullptr, c.readable) << c.header.width << "x" << c.header.height << "x" << c.header.bits;
+		EXPECT_EQ(image != nullptr, c.readable)
+			<< c.header.width << "x" << c.header.height << "x" << c.header.bits;
 		if (image == nullptr) {
 			// Nothing is reported for a refused file.
 			EXPECT_EQ(bits, nullptr);

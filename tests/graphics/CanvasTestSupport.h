@@ -9,9 +9,9 @@
 #include "PBitmap.h"
 
 struct Canvas {
-	Canvas(int32 w, int32 h, uint32 fill = 0, PPoint origin = PPoint())
-		: pixels((size_t)w * h, fill),
-		  bitmap(PRect(origin.x, origin.y, origin.x + w, origin.y + h), 4, pixels.data())
+	Canvas(int32 w, int32 h, uint32 fill = 0, PPoint origin = PPoint()) :
+		pixels((size_t)w * h, fill),
+		bitmap(PRect(origin.x, origin.y, origin.x + w, origin.y + h), 4, pixels.data())
 	{
 	}
 
@@ -31,7 +31,7 @@ struct Canvas {
 		for (int32 y = 0; y < bitmap.Height(); y++)
 			for (int32 x = 0; x < bitmap.Width(); x++)
 				if (At(x, y) != fill)
-					drawn.insert({ x, y });
+					drawn.insert({x, y});
 		return drawn;
 	}
 

@@ -1,14 +1,13 @@
 // Tests of retained drawing lists: anchor resolution, item kinds, copies and extents.
-#include "PDirectRenderer.h"
-#include "PFontManager.h"
-#include "PText2.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "CanvasTestSupport.h"
 #include "FontTestSupport.h"
+#include "PDirectRenderer.h"
+#include "PFontManager.h"
+#include "PText2.h"
 
 namespace {
 
@@ -17,12 +16,13 @@ const float* Resolved(PDirectRenderer& list, int32 index)
 	return list.ItemAt(index)->resolved;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DirectRendererTest, AnchorsAgainstTheBounds)
 {
 	PDirectRenderer list(PRect(10, 20, 110, 70));
-	list.AddRect(-5, kAnchorEnd, 0, kAnchorCentre, 0, kAnchorPercent | 25, 0, kAnchorPercent | 100, 1, 0);
+	list.AddRect(-5, kAnchorEnd, 0, kAnchorCentre, 0, kAnchorPercent | 25, 0, kAnchorPercent | 100,
+		1, 0);
 	list.ResolveAnchors();
 	EXPECT_FLOAT_EQ(Resolved(list, 0)[0], 105);
 	EXPECT_FLOAT_EQ(Resolved(list, 0)[1], 45);
@@ -35,9 +35,11 @@ TEST(DirectRendererTest, AnchorsOnOtherItemsAndOnItself)
 	PDirectRenderer list;
 	list.AddRect(5, 0, 0, 0, 20, 0, 10, 0, 1, 0);
 	// Starts 2 right of item 0's right edge; ends at the bounds' right.
-	EXPECT_EQ(list.AddRect(2, kAnchorEnd | AnchorItem(0), 0, 0, 0, kAnchorEnd, 0, kAnchorEnd, 1, 0), 1);
+	EXPECT_EQ(list.AddRect(2, kAnchorEnd | AnchorItem(0), 0, 0, 0, kAnchorEnd, 0, kAnchorEnd, 1, 0),
+		1);
 	// Hangs 4 pixels left of its own right edge.
-	list.AddRect(-4, kAnchorEnd | kAnchorSelf, 0, 0, 0, kAnchorEnd, 3, kAnchorStart | kAnchorSelf, 1, 0);
+	list.AddRect(-4, kAnchorEnd | kAnchorSelf, 0, 0, 0, kAnchorEnd, 3, kAnchorStart | kAnchorSelf,
+		1, 0);
 	// A reference past the last item falls back to the bounds.
 	list.AddPixel(1, AnchorItem(20), 0, 0, 1, 0);
 	list.SetBounds(PRect(0, 0, 100, 50));
@@ -97,7 +99,7 @@ TEST(DirectRendererTest, LinesFramesEdgesAndCorners)
 	edges.ResolveAnchors();
 	Canvas e(4, 4, 9);
 	edges.Draw(&e.bitmap);
-	const uint32 expected[16] = { 5, 1, 1, 6, 4, 9, 9, 2, 4, 9, 9, 2, 8, 3, 3, 7 };
+	const uint32 expected[16] = {5, 1, 1, 6, 4, 9, 9, 2, 4, 9, 9, 2, 8, 3, 3, 7};
 	for (int32 i = 0; i < 16; i++)
 		EXPECT_EQ(e.pixels[i], expected[i]) << i;
 }
@@ -119,8 +121,8 @@ TEST(DirectRendererTest, BlendedFrameBlendsItsCornersTwice)
 TEST(DirectRendererTest, LineGradientAndTrapezoidItems)
 {
 	PDirectRenderer list(PRect(0, 0, 10, 4));
-	list.AddLinearGradient(0, 0, 0, 0, 0, kAnchorEnd, 0, kAnchorEnd, 0xFF000000, 0xFFFFFFFF, 0, 0, 0, 0, 0,
-		kAnchorEnd | kAnchorSelf, 0, 0, 0);
+	list.AddLinearGradient(0, 0, 0, 0, 0, kAnchorEnd, 0, kAnchorEnd, 0xFF000000, 0xFFFFFFFF, 0, 0,
+		0, 0, 0, kAnchorEnd | kAnchorSelf, 0, 0, 0);
 	list.AddLine(0, 0, 3, 0, 9, 0, 3, 0, 0xFF0000FF, 0);
 	list.ResolveAnchors();
 	// The second set's "itself" means the first set: x4 = the item's x2.
@@ -132,7 +134,8 @@ TEST(DirectRendererTest, LineGradientAndTrapezoidItems)
 	EXPECT_EQ(c.At(5, 3), 0xFF0000FFu);
 
 	PDirectRenderer tab(PRect(0, 0, 6, 4));
-	tab.AddGradientTrapezoid(1, 0, 0, 0, -1, kAnchorEnd, 0, kAnchorEnd, 0xFF000000, 0xFFFF0000, 0, 0);
+	tab.AddGradientTrapezoid(1, 0, 0, 0, -1, kAnchorEnd, 0, kAnchorEnd, 0xFF000000, 0xFFFF0000, 0,
+		0);
 	tab.ResolveAnchors();
 	Canvas t(6, 4);
 	tab.Draw(&t.bitmap);
@@ -143,7 +146,7 @@ TEST(DirectRendererTest, LineGradientAndTrapezoidItems)
 
 TEST(DirectRendererTest, BitmapItemsCentredCopiedAndShared)
 {
-	uint32 pixels[4] = { 0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004 };
+	uint32 pixels[4] = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
 	const PBitmap image(PRect(0, 0, 2, 2), 4, pixels);
 	PDirectRenderer* list = new PDirectRenderer(PRect(0, 0, 6, 6));
 	list->AddBitmap(0, kAnchorCentre, 0, kAnchorCentre, &image, true, 0);

@@ -1,10 +1,10 @@
 // Tests of the font table: logical fonts, sharing, metrics, extents and text drawn by coverage.
-#include "PFontManager.h"
-#include "PPixelSpans.h"
+#include <ft2build.h>
 
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
+#include "PFontManager.h"
+#include "PPixelSpans.h"
 #include FT_FREETYPE_H
 
 #include <atomic>
@@ -46,7 +46,7 @@ protected:
 	PFontManager* fManager = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FontTest, LogicalSizesAtNinetySixDotsPerInch)
 {
@@ -222,7 +222,8 @@ TEST_F(FontTest, BlocksOutsideTheValidBoundsTouchNothing)
 	Draw("Other", font, 0xFFFFFFFF, canvas.bitmap, -60, 0);
 	Draw("Other", font, 0xFFFFFFFF, canvas.bitmap, 0, -30);
 	EXPECT_EQ(canvas.pixels, before);
-	EXPECT_EQ(std::vector<uint32>(fManager->SurfacePixels(), fManager->SurfacePixels() + 64), surface);
+	EXPECT_EQ(std::vector<uint32>(fManager->SurfacePixels(), fManager->SurfacePixels() + 64),
+		surface);
 	font->Release();
 }
 
@@ -261,7 +262,7 @@ void RecordFatal(const char* message, const char* title)
 	sFatalTitle = title;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(FontTest, FallbacksAndTheFatalError)
 {
@@ -271,7 +272,7 @@ TEST_F(FontTest, FallbacksAndTheFatalError)
 	EXPECT_STREQ(fallback->Name(), "Unloadable");
 	fallback->Release();
 
-	for (const char* face : { "Arial", "Sans", "DejaVu Sans" })
+	for (const char* face : {"Arial", "Sans", "DejaVu Sans"})
 		PNativeFont::SetFaceFile(face, "/nonexistent/face.ttf");
 	fManager->SetFatalErrorHook(RecordFatal);
 	EXPECT_EQ(fManager->GetFont("Unloadable", 0, 9, 0), nullptr);
@@ -309,7 +310,8 @@ TEST_F(FontTest, CoverageIsTheRasterisersGreyLevel)
 			const int32 x = face->glyph->bitmap_left + gx;
 			const int32 y = ascent - face->glyph->bitmap_top + gy;
 			const uint32 coverage = glyph.buffer[gy * glyph.pitch + gx];
-			EXPECT_EQ(surface[(size_t)y * PFontManager::kSurfaceWidth + x] >> 24, coverage) << gx << "," << gy;
+			EXPECT_EQ(surface[(size_t)y * PFontManager::kSurfaceWidth + x] >> 24, coverage)
+				<< gx << "," << gy;
 			compared++;
 		}
 	}
@@ -331,8 +333,8 @@ TEST_F(FontTest, TextDrawnFromSeveralThreadsWithoutTheirLockComesOutWhole)
 	for (int32 t = 0; t < 2; t++) {
 		fManager->GetStringWidth(texts[t], (int32)strlen(texts[t]), font, &jobs[t].w, &jobs[t].h);
 		Canvas canvas(jobs[t].w, jobs[t].h, 0xFFFFFFFF);
-		fManager->DrawText(texts[t], (int32)strlen(texts[t]), font, jobs[t].w, jobs[t].h, 0xFF000000,
-			&canvas.bitmap, 0, 0);
+		fManager->DrawText(texts[t], (int32)strlen(texts[t]), font, jobs[t].w, jobs[t].h,
+			0xFF000000, &canvas.bitmap, 0, 0);
 		jobs[t].reference = canvas.pixels;
 	}
 	std::atomic<int32> mismatches{0};

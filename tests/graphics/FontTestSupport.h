@@ -4,7 +4,8 @@
 #include "PNativeFont.h"
 
 inline constexpr const char* kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* kLiberationMonoFile = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
+inline constexpr const char* kLiberationMonoFile =
+	"/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
 
 inline void PinTestFonts()
 {

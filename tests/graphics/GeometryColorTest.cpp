@@ -1,9 +1,9 @@
 // Tests of points, rectangles, colours, their archives and the RGB, HSV and HLS conversions.
+#include <gtest/gtest.h>
+
 #include "PColor.h"
 #include "PMessage.h"
 #include "PRect.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Triple {
 	uint8 a, b, c;
 };
 
-} // namespace
+}  // namespace
 
 TEST(PointTest, ArithmeticAndComparison)
 {
@@ -150,12 +150,12 @@ TEST(ColorConversionTest, RGBToHSV)
 	const struct {
 		Triple rgb, hsv;
 	} cases[] = {
-		{ { 255, 0, 0 }, { 0, 255, 255 } },
-		{ { 0, 255, 0 }, { 85, 255, 255 } },
-		{ { 0, 0, 255 }, { 170, 255, 255 } },
-		{ { 255, 0, 128 }, { 233, 255, 255 } },
-		{ { 128, 128, 128 }, { 0, 0, 128 } },
-		{ { 0, 0, 0 }, { 0, 0, 0 } },
+		{{255, 0, 0}, {0, 255, 255}},
+		{{0, 255, 0}, {85, 255, 255}},
+		{{0, 0, 255}, {170, 255, 255}},
+		{{255, 0, 128}, {233, 255, 255}},
+		{{128, 128, 128}, {0, 0, 128}},
+		{{0, 0, 0}, {0, 0, 0}},
 	};
 	for (const auto& c : cases) {
 		Triple out;
@@ -180,12 +180,12 @@ TEST(ColorConversionTest, HSVToRGB)
 	const struct {
 		Triple hsv, rgb;
 	} cases[] = {
-		{ { 255, 255, 255 }, { 255, 0, 0 } },
-		{ { 0, 255, 255 }, { 255, 0, 0 } },
-		{ { 85, 255, 255 }, { 0, 255, 0 } },
-		{ { 170, 255, 255 }, { 0, 0, 255 } },
+		{{255, 255, 255}, {255, 0, 0}},
+		{{0, 255, 255}, {255, 0, 0}},
+		{{85, 255, 255}, {0, 255, 0}},
+		{{170, 255, 255}, {0, 0, 255}},
 		// A track colour: hue 39, saturation 40, value 245.
-		{ { 39, 40, 245 }, { 245, 241, 206 } },
+		{{39, 40, 245}, {245, 241, 206}},
 	};
 	for (const auto& c : cases) {
 		Triple out;

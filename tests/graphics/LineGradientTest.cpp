@@ -1,15 +1,14 @@
 // Tests of clipped line drawing, linear gradients, gradient trapezoids and dot patterns.
-#include "PBitmapDraw.h"
-#include "PGradient.h"
-#include "PLine.h"
-
-#include <gtest/gtest.h>
-
 #include <set>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "CanvasTestSupport.h"
+#include "PBitmapDraw.h"
+#include "PGradient.h"
+#include "PLine.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ Points DrawOne(PPoint a, PPoint b, int32 mode = 0, int32 size = 100)
 	return c.Drawn();
 }
 
-} // namespace
+}  // namespace
 
 TEST(ClipLineTest, Cases)
 {
@@ -64,24 +63,29 @@ TEST(DrawLineTest, HorizontalAcrossTheWholeBitmap)
 {
 	const Points drawn = DrawOne(PPoint(-10, 50), PPoint(200, 50));
 	ASSERT_EQ(drawn.size(), 100u);
-	EXPECT_TRUE(drawn.count({ 0, 50 }));
-	EXPECT_TRUE(drawn.count({ 99, 50 }));
+	EXPECT_TRUE(drawn.count({0, 50}));
+	EXPECT_TRUE(drawn.count({99, 50}));
 }
 
 TEST(DrawLineTest, ShapesFromTheStepper)
 {
-	EXPECT_EQ(DrawOne(PPoint(3, 3), PPoint(3, 3)), (Points { { 3, 3 } }));
+	EXPECT_EQ(DrawOne(PPoint(3, 3), PPoint(3, 3)), (Points{{3, 3}}));
 	EXPECT_EQ(DrawOne(PPoint(10, 5), PPoint(0, 5)), DrawOne(PPoint(0, 5), PPoint(10, 5)));
 	EXPECT_EQ(DrawOne(PPoint(0, 5), PPoint(10, 5)).size(), 11u);
-	EXPECT_EQ(DrawOne(PPoint(0, 0), PPoint(4, 4)), (Points { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 } }));
-	EXPECT_EQ(DrawOne(PPoint(0, 0), PPoint(4, 2)), (Points { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 4, 2 } }));
+	EXPECT_EQ(DrawOne(PPoint(0, 0), PPoint(4, 4)),
+		(Points{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}));
+	EXPECT_EQ(DrawOne(PPoint(0, 0), PPoint(4, 2)),
+		(Points{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));
 	// Steep down: D = dy - 2dx = 0 at the start moves straight down.
-	EXPECT_EQ(DrawOne(PPoint(0, 0), PPoint(2, 4)), (Points { { 0, 0 }, { 0, 1 }, { 1, 2 }, { 1, 3 }, { 2, 4 } }));
+	EXPECT_EQ(DrawOne(PPoint(0, 0), PPoint(2, 4)),
+		(Points{{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}));
 	// Shallow up from (0, 4): D = dx + 2dy = 0 moves right first.
-	EXPECT_EQ(DrawOne(PPoint(0, 4), PPoint(4, 2)), (Points { { 0, 4 }, { 1, 4 }, { 2, 3 }, { 3, 3 }, { 4, 2 } }));
+	EXPECT_EQ(DrawOne(PPoint(0, 4), PPoint(4, 2)),
+		(Points{{0, 4}, {1, 4}, {2, 3}, {3, 3}, {4, 2}}));
 	// Steep up.
-	EXPECT_EQ(DrawOne(PPoint(0, 4), PPoint(2, 0)), (Points { { 0, 4 }, { 1, 3 }, { 1, 2 }, { 2, 1 }, { 2, 0 } }));
-	EXPECT_EQ(DrawOne(PPoint(5, 9), PPoint(5, 6)), (Points { { 5, 6 }, { 5, 7 }, { 5, 8 }, { 5, 9 } }));
+	EXPECT_EQ(DrawOne(PPoint(0, 4), PPoint(2, 0)),
+		(Points{{0, 4}, {1, 3}, {1, 2}, {2, 1}, {2, 0}}));
+	EXPECT_EQ(DrawOne(PPoint(5, 9), PPoint(5, 6)), (Points{{5, 6}, {5, 7}, {5, 8}, {5, 9}}));
 }
 
 TEST(DrawLineTest, ModesAndClipping)
@@ -107,8 +111,8 @@ TEST(DrawLineTest, ModesAndClipping)
 TEST(LinearGradientTest, HorizontalBlackToWhite)
 {
 	Canvas c(10, 1);
-	const PRect filled = FillLinearGradient(c.bitmap, PRect(0, 0, 10, 1), PPoint(0, 0), ColorBlack, PPoint(10, 0),
-		ColorWhite);
+	const PRect filled = FillLinearGradient(c.bitmap, PRect(0, 0, 10, 1), PPoint(0, 0), ColorBlack,
+		PPoint(10, 0), ColorWhite);
 	EXPECT_EQ(filled, PRect(0, 0, 10, 1));
 	EXPECT_EQ(c.At(0, 0), 0xFF0C0C0Cu);
 	EXPECT_EQ(c.At(9, 0), 0xFFF2F2F2u);
@@ -117,14 +121,15 @@ TEST(LinearGradientTest, HorizontalBlackToWhite)
 TEST(LinearGradientTest, BeyondTheEndPointsAndVertical)
 {
 	Canvas c(20, 4);
-	FillLinearGradient(c.bitmap, PRect(0, 0, 20, 4), PPoint(5, 0), PColor(10, 20, 30), PPoint(15, 0),
-		PColor(200, 100, 50, 7));
+	FillLinearGradient(c.bitmap, PRect(0, 0, 20, 4), PPoint(5, 0), PColor(10, 20, 30),
+		PPoint(15, 0), PColor(200, 100, 50, 7));
 	EXPECT_EQ(c.At(0, 0), 0xFF0A141Eu);
 	EXPECT_EQ(c.At(4, 3), 0xFF0A141Eu);
 	EXPECT_EQ(c.At(15, 0), 0xFFC86432u);
 	EXPECT_EQ(c.At(19, 2), 0xFFC86432u);
 	Canvas v(1, 4);
-	FillLinearGradient(&v.bitmap, PRect(0, 0, 1, 4), PPoint(0, 0), PColor(0, 0, 0), PPoint(0, 4), PColor(0, 0, 255));
+	FillLinearGradient(&v.bitmap, PRect(0, 0, 1, 4), PPoint(0, 0), PColor(0, 0, 0), PPoint(0, 4),
+		PColor(0, 0, 255));
 	// t = 0.125, 0.375, ...: blue (255 x 8192) >> 16 = 31.
 	EXPECT_EQ(v.At(0, 0), 0xFF00001Fu);
 	EXPECT_EQ(v.At(0, 3), 0xFF0000DFu);
@@ -133,11 +138,12 @@ TEST(LinearGradientTest, BeyondTheEndPointsAndVertical)
 TEST(LinearGradientTest, TranslucentFirstColourBlends)
 {
 	Canvas c(4, 1, 0x00FFFFFF);
-	FillLinearGradient(c.bitmap, PRect(0, 0, 4, 1), PPoint(10, 0), PColor(0, 0, 0, 128), PPoint(20, 0),
-		PColor(0, 0, 0));
+	FillLinearGradient(c.bitmap, PRect(0, 0, 4, 1), PPoint(10, 0), PColor(0, 0, 0, 128),
+		PPoint(20, 0), PColor(0, 0, 0));
 	EXPECT_EQ(c.At(0, 0), 0xFF7F7F7Fu);
 	Canvas same(2, 2);
-	FillLinearGradient(same.bitmap, PRect(0, 0, 2, 2), PPoint(1, 1), PColor(1, 2, 3), PPoint(1, 1), PColor(9, 9, 9));
+	FillLinearGradient(same.bitmap, PRect(0, 0, 2, 2), PPoint(1, 1), PColor(1, 2, 3), PPoint(1, 1),
+		PColor(9, 9, 9));
 	EXPECT_EQ(same.At(1, 1), 0xFF010203u);
 }
 
@@ -145,7 +151,7 @@ TEST(TrapezoidTest, PlainVerticalGradientWithWhiteLeftColumn)
 {
 	Canvas c(6, 4);
 	FillGradientTrapezoid(&c.bitmap, 1, 0, 5, 4, 0xFF000000, 0xFFFF0000, 0, 0);
-	const uint32 reds[4] = { 0, 63, 127, 191 };
+	const uint32 reds[4] = {0, 63, 127, 191};
 	for (int32 y = 0; y < 4; y++) {
 		EXPECT_EQ(c.At(1, y), 0xFFFFFFFFu) << y;
 		EXPECT_EQ(c.At(2, y), 0xFF000000u | reds[y] << 16) << y;
@@ -176,8 +182,9 @@ TEST(TrapezoidTest, SlantedEdgesTakeCoverage)
 TEST(DotPatternTest, OnePixelDotsEveryCell)
 {
 	Canvas c(8, 8);
-	FillDotPattern(c.bitmap, PRect(0, 0, 8, 8), PColor(0, 0, 1), PColor(0xFF0000FFu), PColor(0xFF00FF00u), 4, 1, 0);
-	EXPECT_EQ(c.Drawn(0xFF000001), (Points { { 0, 0 }, { 4, 0 }, { 0, 4 }, { 4, 4 } }));
+	FillDotPattern(c.bitmap, PRect(0, 0, 8, 8), PColor(0, 0, 1), PColor(0xFF0000FFu),
+		PColor(0xFF00FF00u), 4, 1, 0);
+	EXPECT_EQ(c.Drawn(0xFF000001), (Points{{0, 0}, {4, 0}, {0, 4}, {4, 4}}));
 	EXPECT_EQ(c.At(0, 4), 0xFF0000FFu);
 }
 
@@ -185,7 +192,8 @@ TEST(DotPatternTest, StaggerAndTwoPixelStyles)
 {
 	Canvas c(8, 4);
 	// Stagger 1: period 2, shift 2; style 4: (c1, mid) then (mid, c2).
-	FillDotPattern(c.bitmap, PRect(0, 0, 8, 4), PColor(0, 0, 0), PColor(0xFF0000FEu), PColor(0xFF00FE00u), 4, 4, 1);
+	FillDotPattern(c.bitmap, PRect(0, 0, 8, 4), PColor(0, 0, 0), PColor(0xFF0000FEu),
+		PColor(0xFF00FE00u), 4, 4, 1);
 	const uint32 mid = 0xFF007F7F;
 	EXPECT_EQ(c.At(0, 0), 0xFF0000FEu);
 	EXPECT_EQ(c.At(1, 0), mid);
@@ -197,8 +205,12 @@ TEST(DotPatternTest, StaggerAndTwoPixelStyles)
 	EXPECT_EQ(c.At(0, 2), 0xFF000000u);
 	EXPECT_EQ(c.At(3, 3), 0xFF00FE00u);
 	Canvas t(4, 4, 5);
-	EXPECT_FALSE(FillDotPattern(t.bitmap, PRect(0, 0, 4, 4), ColorBlack, ColorWhite, ColorWhite, 0, 1, 0).IsValid());
-	EXPECT_FALSE(FillDotPattern(t.bitmap, PRect(0, 0, 4, 4), ColorBlack, ColorWhite, ColorWhite, 3, 1, 2).IsValid());
+	EXPECT_FALSE(
+		FillDotPattern(t.bitmap, PRect(0, 0, 4, 4), ColorBlack, ColorWhite, ColorWhite, 0, 1, 0)
+			.IsValid());
+	EXPECT_FALSE(
+		FillDotPattern(t.bitmap, PRect(0, 0, 4, 4), ColorBlack, ColorWhite, ColorWhite, 3, 1, 2)
+			.IsValid());
 	EXPECT_TRUE(t.Drawn(5).empty());
 }
 

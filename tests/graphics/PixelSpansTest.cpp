@@ -1,14 +1,13 @@
 // Tests of the pixel-buffer view, the span primitives and the rectangle operations over them.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CanvasTestSupport.h"
 #include "PBitmap.h"
 #include "PBitmapDraw.h"
 #include "PPixelSpans.h"
 #include "PSystem.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "CanvasTestSupport.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ void ExpectRect(const PRect& r, float l, float t, float rr, float b)
 	EXPECT_FLOAT_EQ(r.bottom, b);
 }
 
-} // namespace
+}  // namespace
 
 TEST(BitmapTest, ConstructionAndGeometry)
 {
@@ -148,7 +147,7 @@ TEST(FillRectTest, MaskedFillChangesOnlyTheMaskBits)
 
 TEST(SpanTest, ConstantColourBlend)
 {
-	uint32 p[3] = { 0xFF000000, 0x00000000, 0x12345678 };
+	uint32 p[3] = {0xFF000000, 0x00000000, 0x12345678};
 	BlendSpan(p, 0x80FFFFFF, 2);
 	EXPECT_EQ(p[0], 0xFF7F7F7Fu);
 	EXPECT_EQ(p[1], 0x807F7F7Fu);
@@ -168,7 +167,7 @@ TEST(SpanTest, ConstantColourBlend)
 TEST(SpanTest, FillSpanIgnoresNullAndShortCounts)
 {
 	FillSpan(nullptr, 1, 10);
-	uint32 p[2] = { 5, 5 };
+	uint32 p[2] = {5, 5};
 	FillSpan(p, 1, 0);
 	BlendSpan(p, 0x80000000, -1);
 	EXPECT_EQ(p[0], 5u);
@@ -178,14 +177,14 @@ TEST(SpanTest, FillSpanIgnoresNullAndShortCounts)
 
 TEST(SpanTest, CopySpanModes)
 {
-	uint32 d[2] = { 0xFF00FF00, 0xFF00FF00 };
-	const uint32 s[2] = { 0x00FF0000, 0x01FF0000 };
+	uint32 d[2] = {0xFF00FF00, 0xFF00FF00};
+	const uint32 s[2] = {0x00FF0000, 0x01FF0000};
 	CopySpan(d, s, 2, 0);
 	EXPECT_EQ(d[0], 0xFF00FF00u);
 	EXPECT_EQ(d[1], 0x01FF0000u);
 
-	uint32 b[3] = { 0xFF000000, 0xFF123456, 0xFF123456 };
-	const uint32 t[3] = { 0x80FFFFFF, 0x00FFFFFF, 0xFFABCDEF };
+	uint32 b[3] = {0xFF000000, 0xFF123456, 0xFF123456};
+	const uint32 t[3] = {0x80FFFFFF, 0x00FFFFFF, 0xFFABCDEF};
 	CopySpan(b, t, 3, 1);
 	EXPECT_EQ(b[0], 0xFF808080u);
 	EXPECT_EQ(b[1], 0xFF123456u);
@@ -200,28 +199,30 @@ TEST(SpanTest, PlainSourceAlphaBlend)
 	struct {
 		uint32 destination, source, expected;
 	} cases[] = {
-		{ 0xFF000000, 0x80FFFFFF, 0xFF7F7F7F },
-		{ 0x00000000, 0x80FFFFFF, 0x807F7F7F },
-		{ 0xFF123456, 0x00FFFFFF, 0xFF123456 },
-		{ 0x40123456, 0x00FFFFFF, 0x40123456 },
-		{ 0x00000000, 0xFFABCDEF, 0xFFABCDEF },
+		{0xFF000000, 0x80FFFFFF, 0xFF7F7F7F},
+		{0x00000000, 0x80FFFFFF, 0x807F7F7F},
+		{0xFF123456, 0x00FFFFFF, 0xFF123456},
+		{0x40123456, 0x00FFFFFF, 0x40123456},
+		{0x00000000, 0xFFABCDEF, 0xFFABCDEF},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(BlendSourceAlphaPlain(c.destination, c.source), c.expected) << std::hex << c.source;
+		EXPECT_EQ(BlendSourceAlphaPlain(c.destination, c.source), c.expected)
+			<< std::hex << c.source;
 	// The copies use whichever form the processor test picks.
 	uint32 d = 0xFF000000;
 	const uint32 s = 0x80FFFFFF;
 	CopySpan(&d, &s, 1, 1);
-	EXPECT_EQ(d, CpuHasMMX() ? BlendSourceAlpha(0xFF000000, s) : BlendSourceAlphaPlain(0xFF000000, s));
+	EXPECT_EQ(d,
+		CpuHasMMX() ? BlendSourceAlpha(0xFF000000, s) : BlendSourceAlphaPlain(0xFF000000, s));
 }
 
 TEST(SpanTest, TiledCopyWrapsAtThePeriod)
 {
-	const uint32 tile[4] = { 0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003 };
-	for (int32 mode : { 0, 1 }) {
+	const uint32 tile[4] = {0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003};
+	for (int32 mode : {0, 1}) {
 		uint32 d[6] = {};
 		CopySpanTiled(d, 6, tile, 4, 3, mode);
-		const uint32 expected[6] = { 3, 0, 1, 2, 3, 0 };
+		const uint32 expected[6] = {3, 0, 1, 2, 3, 0};
 		for (int32 i = 0; i < 6; i++)
 			EXPECT_EQ(d[i], 0xFF000000u | expected[i]) << "mode " << mode << " index " << i;
 	}
@@ -229,7 +230,7 @@ TEST(SpanTest, TiledCopyWrapsAtThePeriod)
 
 TEST(SpanTest, GreySpan)
 {
-	uint32 p[3] = { 0x00FF0000, 0xFFFFFFFF, 0x8000FF00 };
+	uint32 p[3] = {0x00FF0000, 0xFFFFFFFF, 0x8000FF00};
 	GreySpan(p, 3);
 	EXPECT_EQ(p[0], 0xFF4B4B4Bu);
 	EXPECT_EQ(p[1], 0xFFFFFFFFu);
@@ -264,9 +265,9 @@ TEST(SpanTest, HorizontalLineMasked)
 
 TEST(SpanTest, CompositeLevels)
 {
-	const uint32 p[2] = { 0xFF000000, 0x40FF0000 };
-	const uint32 q[2] = { 0x80FFFFFF, 0x00000000 };
-	uint32 d[2] = { 1, 1 };
+	const uint32 p[2] = {0xFF000000, 0x40FF0000};
+	const uint32 q[2] = {0x80FFFFFF, 0x00000000};
+	uint32 d[2] = {1, 1};
 	CompositeSpan(d, 2, p, q, 0);
 	CompositeSpan(d, 2, p, q, 255);
 	EXPECT_EQ(d[0], 1u);
@@ -284,11 +285,11 @@ TEST(SpanTest, CompositeLevels)
 
 TEST(SpanTest, SampleRowNearest)
 {
-	const uint32 s[4] = { 10, 11, 12, 13 };
+	const uint32 s[4] = {10, 11, 12, 13};
 	uint32 d[6] = {};
 	// A step of 0.75 source pixels.
 	SampleRowNearest(s, d, 6, 3u << 16);
-	const uint32 expected[6] = { 10, 10, 11, 12, 13, 13 };
+	const uint32 expected[6] = {10, 10, 11, 12, 13, 13};
 	for (int32 i = 0; i < 6; i++)
 		EXPECT_EQ(d[i], expected[i]) << i;
 }
@@ -296,13 +297,28 @@ TEST(SpanTest, SampleRowNearest)
 TEST(SpanTest, ColorTransformSections)
 {
 	// lead 1, body end 3, total 4: entries 0, 1, 1, 2.
-	const int32 factors[3] = { 32768, 16384, 65536 };
+	const int32 factors[3] = {32768, 16384, 65536};
 	const int32 coefficients[18] = {
-		0, 65536, 0, 65536, 0, 65536,
-		10, 32768, 20, 0, 300, 0,
-		0, 131072, 0, 65536, 0, 65536,
+		0,
+		65536,
+		0,
+		65536,
+		0,
+		65536,
+		10,
+		32768,
+		20,
+		0,
+		300,
+		0,
+		0,
+		131072,
+		0,
+		65536,
+		0,
+		65536,
 	};
-	const uint32 source[4] = { 0x80402010, 0x80402010, 0xFF402010, 0x80C02010 };
+	const uint32 source[4] = {0x80402010, 0x80402010, 0xFF402010, 0x80C02010};
 	uint32 out[4] = {};
 	ColorTransformSpan(factors, coefficients, source, out, 1, 3, 4);
 	EXPECT_EQ(out[0], 0x80402010u);
@@ -310,8 +326,8 @@ TEST(SpanTest, ColorTransformSections)
 	EXPECT_EQ(out[2], 0x7F2A14FFu);
 	EXPECT_EQ(out[3] & 0x00FF0000, 0x00FF0000u);
 
-	uint32 blended[1] = { 0xFF000000 };
-	const uint32 one[1] = { 0x80FF0000 };
+	uint32 blended[1] = {0xFF000000};
+	const uint32 one[1] = {0x80FF0000};
 	ColorTransformBlendSpan(factors, coefficients, one, blended, 1, 1, 1);
 	// a' = 128: red (128 x 255) >> 8 = 127, alpha (128 x 255 + 255 x 128) >> 8 = 255.
 	EXPECT_EQ(blended[0], 0xFF7F0000u);
@@ -368,7 +384,7 @@ TEST(DrawBitmapTest, TiledStartsAtThePhaseOfTheClip)
 TEST(DrawBitmapTest, TiledAcrossAndDown)
 {
 	Canvas tile(2, 2);
-	tile.pixels = { 0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004 };
+	tile.pixels = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
 	{
 		Canvas target(5, 5);
 		DrawBitmapTiledX(target.bitmap, tile.bitmap, PRect(0, 0, 5, 5), 0);

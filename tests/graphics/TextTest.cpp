@@ -1,13 +1,12 @@
 // Tests of text objects: splitting at line breaks, layout from the font's metrics, drawing by lines.
-#include "PFontManager.h"
-#include "PText2.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "FontTestSupport.h"
+#include "PFontManager.h"
+#include "PText2.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ protected:
 	PFont* fFont = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TextTest, LineBreaksAndBlankLines)
 {
@@ -51,7 +50,12 @@ TEST_F(TextTest, LineBreaksAndBlankLines)
 		const char* text;
 		int32 lines;
 	} cases[] = {
-		{ "a\nb", 2 }, { "a\r\n\r\nb", 2 }, { "a\n", 1 }, { "", 1 }, { "\nabc", 2 }, { "a\n\rb\r\nc", 3 },
+		{"a\nb", 2},
+		{"a\r\n\r\nb", 2},
+		{"a\n", 1},
+		{"", 1},
+		{"\nabc", 2},
+		{"a\n\rb\r\nc", 3},
 	};
 	for (const auto& c : cases) {
 		PText2 t(c.text, fFont, 0);
@@ -83,7 +87,7 @@ TEST_F(TextTest, LinesAreDrawnOnePitchApart)
 	const std::vector<uint32> together = Render("Ab\nCd\nEf", PPoint(5.7f, 3.9f));
 	std::vector<uint32> apart(80 * 80, 0xFF000000);
 	const PBitmap bitmap(PRect(0, 0, 80, 80), 4, apart.data());
-	const char* lines[3] = { "Ab", "Cd", "Ef" };
+	const char* lines[3] = {"Ab", "Cd", "Ef"};
 	for (int32 i = 0; i < 3; i++) {
 		PText2 t(lines[i], fFont, 0xFFFFFFFF);
 		t.Draw(&bitmap, PPoint(5, (float)(3 + 17 * i)));

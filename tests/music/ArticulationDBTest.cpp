@@ -2,14 +2,15 @@
 // saving per file and the controller-set menu.
 #include "music/ArticulationDB.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
+
+#include "RecordTestSupport.h"
 
 using recordtest::ReadBytes;
 using recordtest::TempFolder;
@@ -17,20 +18,19 @@ using recordtest::WriteBytes;
 
 namespace {
 
-const char* const kStrings
-	= "# Controller and articulation definitions\r\n"
-	  "controllerset=\"Strings\"; \r\n"
-	  "controller={name=\"Volume\"; num=7; default=100; },{name=\"Bend\"; num=200; status=224; "
-	  "numbytes=3; default=8192; },{name=\"Pressure\"; status=208; },{name=\"Nothing\"; }; \r\n"
-	  "group=\"Bowing\"; articulation=\"Legato\"; keyswitch=C2; \r\n"
-	  "group=\"Bowing\"; articulation=\"Spiccato\"; keyswitch=36; ctrl=1; ctrlval=64; \r\n"
-	  "group=\"Mutes\"; articulation=\"Con sordino\"; ctrl=20; \r\n"
-	  "group=\"Bowing\"; articulation=\"Tremolo\"; keyswitch=D#2; \r\n";
+const char* const kStrings =
+	"# Controller and articulation definitions\r\n"
+	"controllerset=\"Strings\"; \r\n"
+	"controller={name=\"Volume\"; num=7; default=100; },{name=\"Bend\"; num=200; status=224; "
+	"numbytes=3; default=8192; },{name=\"Pressure\"; status=208; },{name=\"Nothing\"; }; \r\n"
+	"group=\"Bowing\"; articulation=\"Legato\"; keyswitch=C2; \r\n"
+	"group=\"Bowing\"; articulation=\"Spiccato\"; keyswitch=36; ctrl=1; ctrlval=64; \r\n"
+	"group=\"Mutes\"; articulation=\"Con sordino\"; ctrl=20; \r\n"
+	"group=\"Bowing\"; articulation=\"Tremolo\"; keyswitch=D#2; \r\n";
 
-const char* const kBrass
-	= "controllerset=\"Brass\"; \r\n"
-	  "controller={name=\"Breath\"; num=2; default=0; }; \r\n"
-	  "group=\"Tone\"; articulation=\"Open\"; keyswitch=C1; \r\n";
+const char* const kBrass = "controllerset=\"Brass\"; \r\n"
+						   "controller={name=\"Breath\"; num=2; default=0; }; \r\n"
+						   "group=\"Tone\"; articulation=\"Open\"; keyswitch=C1; \r\n";
 
 class ArticulationDBTest : public testing::Test {
 protected:
@@ -81,7 +81,7 @@ TEST_F(ArticulationDBTest, SetsControllersAndArticulations)
 
 	// The groups as the records meet them: Bowing, Mutes, Bowing again.
 	int32 groupId = 0;
-	const char* expected[] = { "Bowing", "Mutes", "Bowing" };
+	const char* expected[] = {"Bowing", "Mutes", "Bowing"};
 	for (int32 i = 0; i < 3; i++) {
 		ASSERT_EQ(1, database->GetArticulationGroup(i, setId, &name, &groupId));
 		EXPECT_STREQ(expected[i], name);
@@ -104,14 +104,15 @@ TEST_F(ArticulationDBTest, SetsControllersAndArticulations)
 	EXPECT_EQ(0, database->GetArticulation(3, setId, bowing, &name, &id, &word));
 
 	// A controller without its value changes nothing.
-	ASSERT_EQ(1, database->GetArticulation(0, setId, (int32)PMessage::HashName("Mutes"), &name,
-		&id, &word));
+	ASSERT_EQ(1,
+		database->GetArticulation(0, setId, (int32)PMessage::HashName("Mutes"), &name, &id, &word));
 	EXPECT_EQ(kNoArticulationSwitch, word);
 }
 
 TEST_F(ArticulationDBTest, GeneralMIDISetInAnyCase)
 {
-	WriteBytes(fFolder.File("A.mvCTRL"), "controllerset=\"Other\"; \r\ncontrollerset=\"generalmidi\"; \r\n");
+	WriteBytes(fFolder.File("A.mvCTRL"),
+		"controllerset=\"Other\"; \r\ncontrollerset=\"generalmidi\"; \r\n");
 	std::unique_ptr<ArticulationDB> database = Open();
 	EXPECT_EQ((int32)PMessage::HashName("generalmidi"), database->FindGeneralMIDISet());
 
@@ -169,18 +170,21 @@ TEST_F(ArticulationDBTest, EachFileKeepsItsOwnSetWhenSaved)
 
 	std::string brass = ReadBytes(fFolder.File("Brass.mvCTRL"));
 	std::string strings = ReadBytes(fFolder.File("Strings.mvCTRL"));
-	EXPECT_EQ(0u, brass.find("# Controller and articulation definitions\r\n"
-		"controllerset=\"Brass\"; \r\ncontroller={name=\"Breath\"; num=2; default=0; }; \r\n"
-		"group=\"Tone\"; articulation=\"Open\"; keyswitch=\"C1\"; \r\n"));
+	EXPECT_EQ(0u,
+		brass.find(
+			"# Controller and articulation definitions\r\n"
+			"controllerset=\"Brass\"; \r\ncontroller={name=\"Breath\"; num=2; default=0; }; \r\n"
+			"group=\"Tone\"; articulation=\"Open\"; keyswitch=\"C1\"; \r\n"));
 	EXPECT_EQ(std::string::npos, brass.find("Volume"));
 	EXPECT_NE(std::string::npos, strings.find("controllerset=\"Strings\"; \r\n"));
-	EXPECT_NE(std::string::npos, strings.find(
-		"{name=\"Bend\"; status=224; numbytes=3; default=8192; }"));
+	EXPECT_NE(std::string::npos,
+		strings.find("{name=\"Bend\"; status=224; numbytes=3; default=8192; }"));
 	EXPECT_EQ(std::string::npos, strings.find("Breath"));
-	EXPECT_NE(std::string::npos, strings.find(
-		"group=\"Bowing\"; articulation=\"Spiccato\"; keyswitch=\"C2\"; ctrl=1; ctrlval=64; "));
-	EXPECT_NE(std::string::npos, strings.find(
-		"group=\"Mutes\"; articulation=\"Con sordino\"; \r\n"));
+	EXPECT_NE(std::string::npos,
+		strings.find(
+			"group=\"Bowing\"; articulation=\"Spiccato\"; keyswitch=\"C2\"; ctrl=1; ctrlval=64; "));
+	EXPECT_NE(std::string::npos,
+		strings.find("group=\"Mutes\"; articulation=\"Con sordino\"; \r\n"));
 
 	// What was written reads back the same.
 	database.reset();
@@ -220,7 +224,7 @@ TEST_F(ArticulationDBTest, ControllerSetMenu)
 	EXPECT_EQ(0, id);
 
 	// No set, or one that does not exist: "None" is marked.
-	for (int32 current : { -1, 0, 12345 }) {
+	for (int32 current : {-1, 0, 12345}) {
 		database->BuildControllerSetMenu(&menu, 'ctrl', current);
 		EXPECT_TRUE(menu.ItemAt(0)->IsMarked()) << current;
 		EXPECT_FALSE(menu.ItemAt(1)->IsMarked()) << current;

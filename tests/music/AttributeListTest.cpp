@@ -2,10 +2,10 @@
 // splitter and the {variable} table.
 #include "music/AttributeList.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "framework/PStringUtils.h"
 #include "music/VariableTable.h"

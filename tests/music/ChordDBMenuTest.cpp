@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ChordTestSupport.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "music/Chord.h"
 #include "music/Scale.h"
+
+#include "ChordTestSupport.h"
 
 using chordtest::ChordDatabaseTest;
 

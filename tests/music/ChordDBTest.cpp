@@ -2,16 +2,17 @@
 // played notes, chords made from notes and the listings.
 #include "music/ChordDB.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
 
-#include "ChordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "music/AttributeList.h"
 #include "music/Chord.h"
 #include "music/Scale.h"
+
+#include "ChordTestSupport.h"
 
 using chordtest::ChordDatabaseTest;
 using chordtest::kSmallChordFile;
@@ -72,12 +73,12 @@ TEST_F(ChordDatabaseTest, LoadsTheShippedChords)
 
 TEST_F(ChordDatabaseTest, ParsesRecordsAndDropsIncompleteOnes)
 {
-	ChordDB* database = Load(
-		"#Chord Database\r\n"
-		"name=\"Open\"; shortname=\"o\"; kind=1; notes=40,45,50; mood=dark; \r\n"
-		"name=\"No Alias\"; notes=0,4; \r\n"
-		"shortname=\"x\"; notes=0,4; \r\n"
-		"name=\"Fifth\"; shortname=\"5\"; notes=0,7; \r\n");
+	ChordDB* database =
+		Load("#Chord Database\r\n"
+			 "name=\"Open\"; shortname=\"o\"; kind=1; notes=40,45,50; mood=dark; \r\n"
+			 "name=\"No Alias\"; notes=0,4; \r\n"
+			 "shortname=\"x\"; notes=0,4; \r\n"
+			 "name=\"Fifth\"; shortname=\"5\"; notes=0,7; \r\n");
 	ASSERT_EQ(database->CountChords(), 2);
 	Chord* open = database->ChordAt(0);
 	EXPECT_STREQ(open->GetName(), "Open");
@@ -118,10 +119,10 @@ TEST_F(ChordDatabaseTest, FileWithLinesThatDidNotParseIsNeverSavedOver)
 
 TEST_F(ChordDatabaseTest, SavesWhatItLoaded)
 {
-	ChordDB* database = Load(
-		"#Chord Database\r\n"
-		"name=\"Open\"; shortname=\"o\"; kind=1; notes=40,45,50; mood=dark; \r\n"
-		"name=\"Major\"; shortname=\",M,Maj\"; notes=0,4,7; group=Triads; \r\n");
+	ChordDB* database =
+		Load("#Chord Database\r\n"
+			 "name=\"Open\"; shortname=\"o\"; kind=1; notes=40,45,50; mood=dark; \r\n"
+			 "name=\"Major\"; shortname=\",M,Maj\"; notes=0,4,7; group=Triads; \r\n");
 	ASSERT_EQ(database->Save(), 0);
 	std::string text = recordtest::ReadBytes(fPath);
 	EXPECT_EQ(text.rfind("#Chord Database\r\n#format: name=<name>; shortname=<short name>; ", 0),
@@ -167,7 +168,7 @@ TEST_F(ChordDatabaseTest, GetChordByNameIgnoresCase)
 TEST_F(ChordDatabaseTest, RecognisesTheExactShape)
 {
 	ChordDB* database = Load(kSmallChordFile);
-	const uint8 notes[3] = { 60, 64, 67 };
+	const uint8 notes[3] = {60, 64, 67};
 	Chord out;
 	ASSERT_EQ(database->FindChordByNotes(notes, 3, &out, false), 0);
 	EXPECT_STREQ(out.GetName(), "Major");
@@ -175,7 +176,7 @@ TEST_F(ChordDatabaseTest, RecognisesTheExactShape)
 	EXPECT_EQ(out.GetOctave(), 5);
 	EXPECT_FALSE(out.HasInversion());
 
-	const uint8 minor[3] = { 57, 60, 64 };
+	const uint8 minor[3] = {57, 60, 64};
 	ASSERT_EQ(database->FindChordByNotes(minor, 3, &out, false), 0);
 	EXPECT_STREQ(out.GetName(), "Minor");
 	EXPECT_EQ(out.GetRoot(), 9);
@@ -185,7 +186,7 @@ TEST_F(ChordDatabaseTest, RecognisesTheExactShape)
 TEST_F(ChordDatabaseTest, RecognisesInversionsByPitchClass)
 {
 	ChordDB* database = Load(kSmallChordFile);
-	const uint8 inverted[3] = { 52, 55, 60 };
+	const uint8 inverted[3] = {52, 55, 60};
 	Chord out;
 	out.SetName("keep");
 	EXPECT_EQ(database->FindChordByNotes(inverted, 3, &out, false), -1);
@@ -195,25 +196,24 @@ TEST_F(ChordDatabaseTest, RecognisesInversionsByPitchClass)
 	EXPECT_STREQ(out.GetName(), "Major");
 	EXPECT_EQ(out.GetRoot(), 0);
 	EXPECT_EQ(out.GetOctave(), 4);
-	EXPECT_EQ(Bytes(out.GetInversionPattern()), (std::vector<uint8>{ 1, 1, 1, 0, 1, 0, 0 }));
-	EXPECT_EQ(Voicing(out), (std::vector<int16>{ 52, 55, 60 }));
+	EXPECT_EQ(Bytes(out.GetInversionPattern()), (std::vector<uint8>{1, 1, 1, 0, 1, 0, 0}));
+	EXPECT_EQ(Voicing(out), (std::vector<int16>{52, 55, 60}));
 
 	// A doubled root: the mean offset -1/4 rounds to 0, so the octave stays.
-	const uint8 doubled[4] = { 48, 60, 64, 67 };
+	const uint8 doubled[4] = {48, 60, 64, 67};
 	ASSERT_EQ(database->FindChordByNotes(doubled, 4, &out, true), 0);
-	EXPECT_EQ(Bytes(out.GetInversionPattern()),
-		(std::vector<uint8>{ 2, 0xFF, 0, 1, 0, 1, 0, 0 }));
+	EXPECT_EQ(Bytes(out.GetInversionPattern()), (std::vector<uint8>{2, 0xFF, 0, 1, 0, 1, 0, 0}));
 	EXPECT_EQ(out.GetOctave(), 5);
-	EXPECT_EQ(Voicing(out), (std::vector<int16>{ 48, 60, 64, 67 }));
+	EXPECT_EQ(Voicing(out), (std::vector<int16>{48, 60, 64, 67}));
 
 	// Second inversion of D minor spread wide: the voicing gives the played notes back.
-	const uint8 spread[4] = { 45, 62, 65, 77 };
+	const uint8 spread[4] = {45, 62, 65, 77};
 	ASSERT_EQ(database->FindChordByNotes(spread, 4, &out, true), 0);
 	EXPECT_STREQ(out.GetName(), "Minor");
 	EXPECT_EQ(out.GetRoot(), 2);
-	EXPECT_EQ(Voicing(out), (std::vector<int16>{ 45, 62, 65, 77 }));
+	EXPECT_EQ(Voicing(out), (std::vector<int16>{45, 62, 65, 77}));
 
-	const uint8 cluster[3] = { 60, 61, 62 };
+	const uint8 cluster[3] = {60, 61, 62};
 	EXPECT_EQ(database->FindChordByNotes(cluster, 3, &out, true), -1);
 	EXPECT_EQ(database->FindChordByNotes(inverted, 1, &out, true), -1);
 }
@@ -242,12 +242,11 @@ TEST_F(ChordDatabaseTest, NamesUnknownChordsByTheNamingConvention)
 {
 	ChordDB* database = Load(kSmallChordFile);
 	EXPECT_EQ(database->GetNamingConvention(), 3);
-	const uint8 notes[4] = { 60, 63, 66, 70 };
+	const uint8 notes[4] = {60, 63, 66, 70};
 	struct {
 		int32 convention;
 		const char* name;
-	} cases[] = { { 3, "+3+6+10" }, { 2, "CD#F#A#" }, { 1, "C4D#4F#4A#4" },
-		{ 0, "New Chord" } };
+	} cases[] = {{3, "+3+6+10"}, {2, "CD#F#A#"}, {1, "C4D#4F#4A#4"}, {0, "New Chord"}};
 	for (const auto& c : cases) {
 		SetChordNamingConvention(database, c.convention);
 		Chord out;
@@ -277,7 +276,7 @@ TEST_F(ChordDatabaseTest, NumbersNewChordsAndStoresThem)
 {
 	ChordDB* database = Load(kSmallChordFile);
 	SetChordNamingConvention(database, 0);
-	const uint8 first[3] = { 62, 63, 64 };
+	const uint8 first[3] = {62, 63, 64};
 	Chord out;
 	database->FindOrCreateChordFromNotes(first, 3, &out, true, true, false);
 	EXPECT_STREQ(out.GetName(), "New Chord");
@@ -295,7 +294,7 @@ TEST_F(ChordDatabaseTest, NumbersNewChordsAndStoresThem)
 	EXPECT_FALSE(((Chord*)record->fPayload)->HasOctave());
 	EXPECT_TRUE(database->IsModified());
 
-	const uint8 second[3] = { 50, 51, 53 };
+	const uint8 second[3] = {50, 51, 53};
 	database->FindOrCreateChordFromNotes(second, 3, &out, true, false, false);
 	EXPECT_STREQ(out.GetName(), "New Chord 1");
 	EXPECT_STREQ(out.GetShortNames(), "new1");
@@ -314,7 +313,7 @@ TEST_F(ChordDatabaseTest, NumbersNewChordsAndStoresThem)
 TEST_F(ChordDatabaseTest, CreatesFromKeysAndChords)
 {
 	ChordDB* database = Load(kSmallChordFile);
-	uint8 keys[128] = { 0 };
+	uint8 keys[128] = {0};
 	keys[67] = 1;
 	keys[71] = 1;
 	keys[74] = 1;

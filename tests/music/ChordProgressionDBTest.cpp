@@ -2,17 +2,18 @@
 // additions, removal and moving between groups.
 #include "music/ChordProgressionDB.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "RecordTestSupport.h"
-#include "TheoryTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "music/AttributeList.h"
 #include "music/Chord.h"
 #include "music/ChordProgression.h"
+
+#include "RecordTestSupport.h"
+#include "TheoryTestSupport.h"
 
 using recordtest::ReadBytes;
 using recordtest::TempFolder;
@@ -22,11 +23,7 @@ namespace {
 
 class ChordProgressionDBTest : public testing::Test {
 protected:
-	ChordProgressionDBTest()
-		:
-		fChords(fFolder)
-	{
-	}
+	ChordProgressionDBTest() : fChords(fFolder) {}
 
 	std::unique_ptr<ChordProgressionDB> Open(const char* text)
 	{
@@ -44,12 +41,12 @@ protected:
 
 TEST_F(ChordProgressionDBTest, RecordsGetNamesCountsAndComplexity)
 {
-	std::unique_ptr<ChordProgressionDB> database = Open(
-		"#Chord Progression Database\r\n"
-		"name=\"*\"; chords=\"I\",\"IV\",\"V\"; \r\n"
-		"name=\"Blues\"; chords=\"C\",\"F\",\"G\"; group=Basic; \r\n"
-		"chords=\"C\"; \r\n"
-		"name=\"Odd\"; chords=\"C\",\"Cxyz\"; \r\n");
+	std::unique_ptr<ChordProgressionDB> database =
+		Open("#Chord Progression Database\r\n"
+			 "name=\"*\"; chords=\"I\",\"IV\",\"V\"; \r\n"
+			 "name=\"Blues\"; chords=\"C\",\"F\",\"G\"; group=Basic; \r\n"
+			 "chords=\"C\"; \r\n"
+			 "name=\"Odd\"; chords=\"C\",\"Cxyz\"; \r\n");
 	ASSERT_EQ(3, database->CountProgressions());
 
 	const ChordProgression* numerals = database->ProgressionAt(0);
@@ -84,12 +81,13 @@ TEST_F(ChordProgressionDBTest, ComplexityOfShortNames)
 
 TEST_F(ChordProgressionDBTest, SavedRecordsReadBack)
 {
-	std::unique_ptr<ChordProgressionDB> database = Open(
-		"name=\"Turn\"; chords=\"Am\",\"F/A\",\"IV\"; mood=calm; \r\n");
+	std::unique_ptr<ChordProgressionDB> database =
+		Open("name=\"Turn\"; chords=\"Am\",\"F/A\",\"IV\"; mood=calm; \r\n");
 	ASSERT_EQ(P_OK, database->Save());
 	std::string text = ReadBytes(fPath);
-	EXPECT_EQ(0u, text.find("#Chord Progression Database\r\n#format: name=<name>; "
-		"chords=<list of chords with short names>;\r\n"));
+	EXPECT_EQ(0u,
+		text.find("#Chord Progression Database\r\n#format: name=<name>; "
+				  "chords=<list of chords with short names>;\r\n"));
 	EXPECT_NE(std::string::npos, text.find("name=\"Turn\"; chords="));
 	EXPECT_NE(std::string::npos, text.find("mood=calm; "));
 	EXPECT_NE(std::string::npos, text.find("chordcount=3; "));
@@ -111,8 +109,8 @@ TEST_F(ChordProgressionDBTest, SavedRecordsReadBack)
 
 TEST_F(ChordProgressionDBTest, LookupAddRemoveAndMove)
 {
-	std::unique_ptr<ChordProgressionDB> database = Open(
-		"name=\"Pop\"; chords=\"I\",\"V\",\"vi\",\"IV\"; \r\n");
+	std::unique_ptr<ChordProgressionDB> database =
+		Open("name=\"Pop\"; chords=\"I\",\"V\",\"vi\",\"IV\"; \r\n");
 	ChordProgression copy;
 	copy.SetName("Keep");
 	EXPECT_EQ(P_ERROR, database->GetProgressionByName("Jazz", &copy));
@@ -145,8 +143,8 @@ TEST_F(ChordProgressionDBTest, LookupAddRemoveAndMove)
 TEST_F(ChordProgressionDBTest, WhatWasReadIsWrittenBackMeaningTheSame)
 {
 	// "m7b5" is no quality of the loaded chords; the octave comes from the program.
-	std::unique_ptr<ChordProgressionDB> database = Open(
-		"name=\"Odd\"; chords=\"IIm7b5\",\"V\",\"Am\"; \r\n");
+	std::unique_ptr<ChordProgressionDB> database =
+		Open("name=\"Odd\"; chords=\"IIm7b5\",\"V\",\"Am\"; \r\n");
 	ChordProgression* odd = database->ProgressionAt(0);
 	ASSERT_EQ(3, odd->CountChords());
 	odd->ChordAt(1)->SetOctave(4);

@@ -2,14 +2,15 @@
 // chunk.
 #include "music/ChordProgression.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include <string>
+#include "music/Chord.h"
+#include "music/ChunkStream.h"
 
 #include "RecordTestSupport.h"
 #include "TheoryTestSupport.h"
-#include "music/Chord.h"
-#include "music/ChunkStream.h"
 
 using theorytest::MakeChord;
 
@@ -75,8 +76,13 @@ TEST(ChordProgressionTest, SplitAt)
 		const char* first;
 		const char* second;
 	} cases[] = {
-		{ 4, -1, "01", "23" }, { 4, 0, "0", "123" }, { 4, 3, "012", "3" }, { 5, -1, "01", "234" },
-		{ 4, 9, "0123", "" }, { 1, 0, "0", "0" }, { 0, -1, "", "" },
+		{4, -1, "01", "23"},
+		{4, 0, "0", "123"},
+		{4, 3, "012", "3"},
+		{5, -1, "01", "234"},
+		{4, 9, "0123", ""},
+		{1, 0, "0", "0"},
+		{0, -1, "", ""},
 	};
 	for (const auto& c : cases) {
 		ChordProgression progression = MakeProgression("P", c.count);
@@ -98,7 +104,7 @@ TEST(ChordProgressionTest, FormatChordNamesOfScaleDegrees)
 	progression.FormatChordNames(names, sizeof(names));
 	EXPECT_STREQ("", names);
 
-	const char* const symbols[] = { "I", "vi", "IV", "V" };
+	const char* const symbols[] = {"I", "vi", "IV", "V"};
 	for (const char* symbol : symbols) {
 		Chord chord;
 		chord.ParseSymbol(symbol);

@@ -1,6 +1,6 @@
 // Tests of next-chord suggestions: the matching and merging rules over a small table, the
 // built-in table in a major and a minor key, and the table's generator.
-#include <gtest/gtest.h>
+#include "music/Chord.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "framework/TempFolder.h"
-#include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/ChordSuggestions.h"
 
@@ -155,11 +156,12 @@ TEST(ChordSuggestionTableTest, GeneratorReproducesTheTable)
 {
 	TempFolder folder;
 	std::string output = folder / "table.inc";
-	std::string command = std::string("\"") + MELVANTA_SUGGESTION_TOOL + "\" \"" MELVANTA_SOURCE_DIR
-		"/data/DB\" \"" + output + "\"";
+	std::string command = std::string("\"") + MELVANTA_SUGGESTION_TOOL
+		+ "\" \"" MELVANTA_SOURCE_DIR "/data/DB\" \"" + output + "\"";
 	ASSERT_EQ(0, system(command.c_str()));
 	std::string made = ReadWhole(output);
-	std::string shipped = ReadWhole(std::string(MELVANTA_SOURCE_DIR) + "/tools/ChordSuggestionTable.inc");
+	std::string shipped =
+		ReadWhole(std::string(MELVANTA_SOURCE_DIR) + "/tools/ChordSuggestionTable.inc");
 	ASSERT_FALSE(made.empty());
 	EXPECT_TRUE(made == shipped) << "run tools/make_chord_suggestions to refresh the table";
 }

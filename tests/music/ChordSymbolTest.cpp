@@ -1,13 +1,14 @@
 // Tests of chord texts: aliases, symbols, symbol parsing and the display names in every notation.
 #include "music/Chord.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 
-#include "ChordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "music/Scale.h"
+
+#include "ChordTestSupport.h"
 
 using chordtest::ChordDatabaseTest;
 
@@ -62,7 +63,7 @@ TEST(ChordSymbolTest, HasShortNameComparesEachAlias)
 
 TEST(ChordSymbolTest, SymbolUsesTheAliasAndTheBass)
 {
-	const int16 minor[3] = { 0, 3, 7 };
+	const int16 minor[3] = {0, 3, 7};
 	Chord chord;
 	chord.Set("Minor", 3, minor, kKeyboardChord, kChordNoBass);
 	chord.SetShortNames("m,min");
@@ -97,19 +98,19 @@ TEST_F(ChordDatabaseTest, ParsesLetterSymbols)
 		int32 root;
 		int32 bass;
 	} cases[] = {
-		{ "  Am7", "Minor 7th", 9, -1 },
-		{ "F#m/C#", "Minor", 6, 1 },
-		{ "Bb", "Major", 10, -1 },
-		{ "C", "Major", 0, -1 },
-		{ "D/F#", "Major", 2, 6 },
-		{ "Ebmaj7;", "Major 7th", 3, -1 },
-		{ "Gsus4 and more", "Suspended 4th", 7, -1 },
-		{ "m7", "Minor 7th", 0, -1 },
-		{ "G7/x", "Dominant 7th", 7, -1 },
+		{"  Am7", "Minor 7th", 9, -1},
+		{"F#m/C#", "Minor", 6, 1},
+		{"Bb", "Major", 10, -1},
+		{"C", "Major", 0, -1},
+		{"D/F#", "Major", 2, 6},
+		{"Ebmaj7;", "Major 7th", 3, -1},
+		{"Gsus4 and more", "Suspended 4th", 7, -1},
+		{"m7", "Minor 7th", 0, -1},
+		{"G7/x", "Dominant 7th", 7, -1},
 		// Folded into the octave: C flat is B, B sharp is C.
-		{ "Cbm", "Minor", 11, -1 },
-		{ "B#", "Major", 0, -1 },
-		{ "A/Cb", "Major", 9, 11 },
+		{"Cbm", "Minor", 11, -1},
+		{"B#", "Major", 0, -1},
+		{"A/Cb", "Major", 9, 11},
 	};
 	for (const auto& c : cases) {
 		Chord chord = Parsed(c.symbol);
@@ -140,17 +141,17 @@ TEST_F(ChordDatabaseTest, ParsesRomanNumerals)
 		int32 degree;
 		int32 bass;
 	} cases[] = {
-		{ "vi", "Minor", 5, -1 },
-		{ "vi7", "Minor", 5, -1 },
-		{ "V/V", "Major", 4, 4 },
-		{ "IV/iii", "Major", 3, 2 },
-		{ "V7", "Dominant 7th", 4, -1 },
-		{ "VII", "Major", 6, -1 },
-		{ "viim7b5", "Minor", 6, -1 },
-		{ "iii", "Minor", 2, -1 },
-		{ "XII", "Major", 11, -1 },
-		{ "ix", "Minor", 8, -1 },
-		{ "Imaj7", "Major 7th", 0, -1 },
+		{"vi", "Minor", 5, -1},
+		{"vi7", "Minor", 5, -1},
+		{"V/V", "Major", 4, 4},
+		{"IV/iii", "Major", 3, 2},
+		{"V7", "Dominant 7th", 4, -1},
+		{"VII", "Major", 6, -1},
+		{"viim7b5", "Minor", 6, -1},
+		{"iii", "Minor", 2, -1},
+		{"XII", "Major", 11, -1},
+		{"ix", "Minor", 8, -1},
+		{"Imaj7", "Major 7th", 0, -1},
 	};
 	for (const auto& c : cases) {
 		Chord chord = Parsed(c.symbol);
@@ -164,7 +165,7 @@ TEST_F(ChordDatabaseTest, ParsesRomanNumerals)
 TEST_F(ChordDatabaseTest, UnknownSymbolsGiveNoNotes)
 {
 	Load();
-	const char* const kSymbols[] = { "-5", "+", "7", "Cxyz", "IVxyz", " \t+3" };
+	const char* const kSymbols[] = {"-5", "+", "7", "Cxyz", "IVxyz", " \t+3"};
 	for (const char* symbol : kSymbols) {
 		Chord chord = Parsed(symbol);
 		EXPECT_EQ(chord.GetNoteCount(), 0) << symbol;
@@ -183,7 +184,7 @@ TEST(ChordSymbolTest, ParsingWithoutADatabaseGivesNoNotes)
 
 TEST(ChordSymbolTest, DisplayNameOfANormalChord)
 {
-	const int16 minor[3] = { 0, 3, 7 };
+	const int16 minor[3] = {0, 3, 7};
 	Chord chord;
 	chord.Set("Minor", 3, minor, kKeyboardChord, kChordNoBass);
 	chord.SetShortNames("m7,min7");
@@ -214,7 +215,7 @@ TEST(ChordSymbolTest, DisplayNameOfANormalChord)
 TEST(ChordSymbolTest, DisplayNameOfADegreeInEveryNotation)
 {
 	Scale cMajor = MakeScale("Major", {});
-	Chord chord = DegreeChord("Dominant 7th", "7,dom7", { 0, 4, 7, 10 }, 4);
+	Chord chord = DegreeChord("Dominant 7th", "7,dom7", {0, 4, 7, 10}, 4);
 	EXPECT_STREQ(chord.GetDisplayName(15, &cMajor, true, true), "V7");
 	EXPECT_STREQ(chord.GetDisplayName(1, nullptr, true, true), "V7");
 	EXPECT_STREQ(chord.GetDisplayName(0, &cMajor, true, true), "(G 7)");
@@ -233,11 +234,11 @@ TEST(ChordSymbolTest, DisplayNameOfADegreeInEveryNotation)
 TEST(ChordSymbolTest, CasedNumeralsAndStatusBits)
 {
 	Scale cMajor = MakeScale("Major", {});
-	Chord minor = DegreeChord("Minor", "m", { 0, 3, 7 }, 1);
+	Chord minor = DegreeChord("Minor", "m", {0, 3, 7}, 1);
 	EXPECT_STREQ(minor.GetDisplayName(2, &cMajor, false, false), "iim");
 	EXPECT_EQ(minor.GetStatus() & (kChordStatusOutsideScale | kChordStatusNotHeptatonic), 0);
 
-	Chord major = DegreeChord("Major", "", { 0, 4, 7 }, 1);
+	Chord major = DegreeChord("Major", "", {0, 4, 7}, 1);
 	EXPECT_STREQ(major.GetDisplayName(2, &cMajor, false, false), "II");
 	EXPECT_NE(major.GetStatus() & kChordStatusOutsideScale, 0);
 	EXPECT_STREQ(major.GetDisplayName(2, &cMajor, false, false), "II");
@@ -247,10 +248,10 @@ TEST(ChordSymbolTest, CasedNumeralsAndStatusBits)
 	major.GetDisplayName(2, &dMajor, false, false);
 	EXPECT_EQ(major.GetStatus() & kChordStatusOutsideScale, 0);
 
-	Chord dim = DegreeChord("Diminished", "dim", { 0, 3, 6 }, 6);
+	Chord dim = DegreeChord("Diminished", "dim", {0, 3, 6}, 6);
 	EXPECT_STREQ(dim.GetDisplayName(2, &cMajor, false, false), "viidim");
 
-	Scale pentatonic = MakeScale("Pentatonic", { 0, 2, 4, 7, 9 });
+	Scale pentatonic = MakeScale("Pentatonic", {0, 2, 4, 7, 9});
 	major.GetDisplayName(2, &pentatonic, false, false);
 	EXPECT_NE(major.GetStatus() & kChordStatusNotHeptatonic, 0);
 }
@@ -258,9 +259,9 @@ TEST(ChordSymbolTest, CasedNumeralsAndStatusBits)
 TEST(ChordSymbolTest, FunctionSymbols)
 {
 	Scale cMajor = MakeScale("Major", {});
-	Scale aMinor = MakeScale("Minor", { 0, 2, 3, 5, 7, 8, 10 }, 9);
-	Scale wholeTone = MakeScale("Whole Tone", { 0, 2, 4, 6, 8, 10 });
-	Chord minor = DegreeChord("Minor", "m", { 0, 3, 7 }, 1);
+	Scale aMinor = MakeScale("Minor", {0, 2, 3, 5, 7, 8, 10}, 9);
+	Scale wholeTone = MakeScale("Whole Tone", {0, 2, 4, 6, 8, 10});
+	Chord minor = DegreeChord("Minor", "m", {0, 3, 7}, 1);
 	EXPECT_STREQ(minor.GetDisplayName(3, &cMajor, false, false), "Spm");
 	EXPECT_EQ(minor.GetStatus() & kChordStatusNoTonality, 0);
 	EXPECT_STREQ(minor.GetDisplayName(3, &aMinor, false, false), "sPm");
@@ -276,7 +277,7 @@ TEST(ChordSymbolTest, FunctionSymbols)
 TEST(ChordSymbolTest, LongDisplayNames)
 {
 	Scale cMajor = MakeScale("Major", {});
-	Chord minor = DegreeChord("Minor", "m", { 0, 3, 7 }, 1);
+	Chord minor = DegreeChord("Minor", "m", {0, 3, 7}, 1);
 	minor.SetInversion(1);
 	EXPECT_STREQ(minor.GetLongDisplayName(0, &cMajor), "(D Minor [1st inv])");
 	minor.ClearInversion();
@@ -295,7 +296,7 @@ TEST(ChordSymbolTest, LongDisplayNames)
 TEST(ChordSymbolTest, LongTextsAreCutToTheBuffer)
 {
 	Chord chord;
-	const int16 notes[2] = { 0, 7 };
+	const int16 notes[2] = {0, 7};
 	chord.Set(std::string(40, 'n').c_str(), 2, notes, kKeyboardChord, kChordNoBass);
 	chord.SetShortNames(std::string(63, 'a').c_str());
 	chord.SetBass(3);

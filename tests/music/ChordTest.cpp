@@ -2,19 +2,19 @@
 // consonance and the "chrd" chunk.
 #include "music/Chord.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "music/ChunkStream.h"
 #include "music/Scale.h"
 
 namespace {
 
-const int16 kMajorTriad[3] = { 0, 4, 7 };
-const int16 kMinorTriad[3] = { 0, 3, 7 };
+const int16 kMajorTriad[3] = {0, 4, 7};
+const int16 kMinorTriad[3] = {0, 3, 7};
 
 Chord MakeChord(const char* name, std::vector<int16> notes, int32 root = 0,
 	int32 octave = kChordNoOctave)
@@ -84,7 +84,7 @@ TEST(ChordTest, NewChordHasNoNotesBassOrOctave)
 
 TEST(ChordTest, SetWithTmpAlwaysGivesTheMajorTriad)
 {
-	const int16 notes[4] = { 0, 1, 2, 3 };
+	const int16 notes[4] = {0, 1, 2, 3};
 	Chord chord;
 	chord.Set("tmp", 4, notes, kGuitarChord, 5);
 	EXPECT_STREQ(chord.GetName(), "Major");
@@ -103,7 +103,7 @@ TEST(ChordTest, SetWithTmpAlwaysGivesTheMajorTriad)
 
 TEST(ChordTest, SetNormalisesAbsoluteNotes)
 {
-	const int16 notes[3] = { 62, 65, 69 };
+	const int16 notes[3] = {62, 65, 69};
 	Chord chord;
 	chord.Set("D minor", 3, notes, kKeyboardChord, 0xFFFF, true);
 	EXPECT_EQ(chord.GetOctave(), 5);
@@ -117,7 +117,7 @@ TEST(ChordTest, SetNormalisesAbsoluteNotes)
 
 TEST(ChordTest, SetClearsVoicingAndScaleDegreeState)
 {
-	Chord chord = MakeChord("Major", { 0, 4, 7 }, 3, 4);
+	Chord chord = MakeChord("Major", {0, 4, 7}, 3, 4);
 	chord.SetInversion(1);
 	chord.fScaleDegree = 1;
 	chord.fSavedOctave = 4;
@@ -138,9 +138,9 @@ TEST(ChordTest, SetClearsVoicingAndScaleDegreeState)
 
 TEST(ChordTest, CopyNotesFromKeepsOwnVoicing)
 {
-	Chord source = MakeChord("Minor", { 0, 3, 7 }, 9, 4);
+	Chord source = MakeChord("Minor", {0, 3, 7}, 9, 4);
 	source.SetInversion(2);
-	Chord target = MakeChord("Major", { 0, 4, 7 });
+	Chord target = MakeChord("Major", {0, 4, 7});
 	target.SetInversion(1);
 	target.fStatus = 3;
 	target.CopyNotesFrom(source);
@@ -167,7 +167,7 @@ TEST(ChordTest, SetFromNoteListSkipsUnusedArguments)
 
 TEST(ChordTest, RootBassAndOctaveSetters)
 {
-	Chord chord = MakeChord("Major", { 0, 4, 7 }, 0, 3);
+	Chord chord = MakeChord("Major", {0, 4, 7}, 0, 3);
 	chord.SetRoot(26);
 	EXPECT_EQ(chord.GetRoot(), 2);
 	EXPECT_EQ(chord.GetOctave(), 2);
@@ -192,20 +192,20 @@ TEST(ChordTest, RootBassAndOctaveSetters)
 
 TEST(ChordTest, ComputesPitchesAroundMiddleCOrInTheOctave)
 {
-	Chord chord = MakeChord("Minor", { 0, 3, 7 }, 4);
-	EXPECT_EQ(Pitches(chord), (std::vector<int16>{ 64, 67, 71 }));
+	Chord chord = MakeChord("Minor", {0, 3, 7}, 4);
+	EXPECT_EQ(Pitches(chord), (std::vector<int16>{64, 67, 71}));
 	chord.SetOctave(3);
-	EXPECT_EQ(Pitches(chord), (std::vector<int16>{ 40, 43, 47 }));
+	EXPECT_EQ(Pitches(chord), (std::vector<int16>{40, 43, 47}));
 }
 
 TEST(ChordTest, GetPitchContinuesBelowByOctaves)
 {
-	Chord chord = MakeChord("Minor", { 0, 3, 7 }, 4);
+	Chord chord = MakeChord("Minor", {0, 3, 7}, 4);
 	struct {
 		int32 index;
 		int32 pitch;
-	} cases[] = { { 0, 64 }, { 2, 71 }, { 3, 60 }, { 10, 60 }, { -1, 59 }, { -3, 52 },
-		{ -4, 47 }, { -6, 40 }, { -7, 35 } };
+	} cases[] = {{0, 64}, {2, 71}, {3, 60}, {10, 60}, {-1, 59}, {-3, 52}, {-4, 47}, {-6, 40},
+		{-7, 35}};
 	for (const auto& c : cases)
 		EXPECT_EQ(chord.GetPitch(c.index), c.pitch) << "index " << c.index;
 
@@ -221,17 +221,17 @@ TEST(ChordTest, GetPitchContinuesBelowByOctaves)
 
 TEST(ChordTest, GuitarChordPitchesAreTheStoredNotes)
 {
-	const int16 notes[5] = { 45, 52, 57, 60, 64 };
+	const int16 notes[5] = {45, 52, 57, 60, 64};
 	Chord chord;
 	chord.Set("Am", 5, notes, kGuitarChord, kChordNoBass);
 	chord.SetRoot(9);
 	chord.SetOctave(2);
-	EXPECT_EQ(Pitches(chord), (std::vector<int16>{ 45, 52, 57, 60, 64 }));
+	EXPECT_EQ(Pitches(chord), (std::vector<int16>{45, 52, 57, 60, 64}));
 }
 
 TEST(ChordTest, RootAndBassPitches)
 {
-	Chord chord = MakeChord("Major", { 0, 4, 7 }, 7);
+	Chord chord = MakeChord("Major", {0, 4, 7}, 7);
 	EXPECT_EQ(chord.GetRootPitch(), 67);
 	EXPECT_EQ(chord.GetBassPitch(), 67);
 	chord.SetBass(2);
@@ -248,10 +248,10 @@ TEST(ChordTest, RootAndBassPitches)
 TEST(ChordTest, ScaleDegreeChordResolvesThroughTheScale)
 {
 	Scale gMajor = MajorScale(7);
-	Chord chord = MakeChord("Minor", { 0, 3, 7 }, 5);
+	Chord chord = MakeChord("Minor", {0, 3, 7}, 5);
 	chord.fScaleDegree = 1;
 	// Degree 5 of G major is E, nine semitones above the G above middle C.
-	EXPECT_EQ(Pitches(chord, &gMajor), (std::vector<int16>{ 76, 79, 83 }));
+	EXPECT_EQ(Pitches(chord, &gMajor), (std::vector<int16>{76, 79, 83}));
 	EXPECT_EQ(chord.GetRootPitch(&gMajor), 76);
 	EXPECT_EQ(chord.GetRootPitch(nullptr), 5);
 	chord.SetBass(0);
@@ -267,16 +267,16 @@ TEST(ChordTest, ScaleDegreeChordResolvesThroughTheScale)
 TEST(ChordTest, ScaleDegreePastTheScaleIsClampedAndKept)
 {
 	Scale cMajor = MajorScale(0);
-	Chord chord = MakeChord("Major", { 0, 4, 7 }, 9);
+	Chord chord = MakeChord("Major", {0, 4, 7}, 9);
 	chord.fScaleDegree = 1;
-	EXPECT_EQ(Pitches(chord, &cMajor), (std::vector<int16>{ 71, 75, 78 }));
+	EXPECT_EQ(Pitches(chord, &cMajor), (std::vector<int16>{71, 75, 78}));
 	EXPECT_EQ(chord.GetRoot(), 6);
 }
 
 TEST(ChordTest, MakeAbsoluteAndMakeScaleRelative)
 {
 	Scale dMajor = MajorScale(2);
-	Chord chord = MakeChord("Minor", { 0, 3, 7 }, 4);  // E minor, degree 1 of D major
+	Chord chord = MakeChord("Minor", {0, 3, 7}, 4);  // E minor, degree 1 of D major
 	EXPECT_EQ(chord.MakeScaleRelative(&dMajor), 1);
 	EXPECT_TRUE(chord.IsScaleDegree());
 	EXPECT_EQ(chord.GetRoot(), 1);
@@ -287,7 +287,7 @@ TEST(ChordTest, MakeAbsoluteAndMakeScaleRelative)
 	EXPECT_EQ(chord.GetRoot(), 4);
 
 	// The root of A minor lies in D major, but its C does not.
-	Chord outside = MakeChord("Minor", { 0, 3, 7 }, 9);
+	Chord outside = MakeChord("Minor", {0, 3, 7}, 9);
 	EXPECT_EQ(outside.MakeScaleRelative(&dMajor), 0);
 	EXPECT_EQ(outside.GetStatus(), kChordStatusNotInScale);
 	EXPECT_FALSE(outside.IsScaleDegree());
@@ -295,7 +295,7 @@ TEST(ChordTest, MakeAbsoluteAndMakeScaleRelative)
 
 	// The root is not reduced: degree 6 of B major is A sharp, 11 + 11.
 	Scale bMajor = MajorScale(11);
-	Chord degree = MakeChord("Diminished", { 0, 3, 6 }, 6);
+	Chord degree = MakeChord("Diminished", {0, 3, 6}, 6);
 	degree.fScaleDegree = 1;
 	degree.MakeAbsolute(&bMajor);
 	EXPECT_EQ(degree.GetRoot(), 22);
@@ -304,61 +304,61 @@ TEST(ChordTest, MakeAbsoluteAndMakeScaleRelative)
 TEST(ChordTest, ScaleContainsChordAndQuality)
 {
 	Scale cMajor = MajorScale(0);
-	EXPECT_TRUE(cMajor.ContainsChord(MakeChord("Major", { 0, 4, 7 }, 7)));
-	EXPECT_FALSE(cMajor.ContainsChord(MakeChord("Major", { 0, 4, 7 }, 2)));
+	EXPECT_TRUE(cMajor.ContainsChord(MakeChord("Major", {0, 4, 7}, 7)));
+	EXPECT_FALSE(cMajor.ContainsChord(MakeChord("Major", {0, 4, 7}, 2)));
 	EXPECT_TRUE(cMajor.ContainsChord(Chord()));
-	Chord degree = MakeChord("Minor", { 0, 3, 7 }, 1);
+	Chord degree = MakeChord("Minor", {0, 3, 7}, 1);
 	degree.fScaleDegree = 1;
 	EXPECT_TRUE(cMajor.ContainsChord(degree));
 
-	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("M", { 0, 4, 7 })), 0);
-	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("m", { 0, 3, 7 })), 1);
-	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("dim", { 0, 3, 6 })), 2);
-	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("sus", { 0, 5, 7 })), 3);
-	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("5", { 0, 7 })), 3);
+	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("M", {0, 4, 7})), 0);
+	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("m", {0, 3, 7})), 1);
+	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("dim", {0, 3, 6})), 2);
+	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("sus", {0, 5, 7})), 3);
+	EXPECT_EQ(cMajor.GetChordQuality(MakeChord("5", {0, 7})), 3);
 }
 
 // #pragma mark - Comparisons and intervals
 
 TEST(ChordTest, Comparisons)
 {
-	Chord major = MakeChord("Major", { 0, 4, 7 }, 2);
-	Chord same = MakeChord("Major", { 0, 4, 7 }, 2);
-	Chord seventh = MakeChord("Dominant 7th", { 0, 4, 7, 10 }, 2);
+	Chord major = MakeChord("Major", {0, 4, 7}, 2);
+	Chord same = MakeChord("Major", {0, 4, 7}, 2);
+	Chord seventh = MakeChord("Dominant 7th", {0, 4, 7, 10}, 2);
 	EXPECT_TRUE(major.HasSameNotes(same));
 	EXPECT_TRUE(major.IsIdentical(same));
 	same.SetBass(6);
 	EXPECT_TRUE(major.HasSameNotes(same));
 	EXPECT_FALSE(major.IsIdentical(same));
-	EXPECT_FALSE(major.HasSameNotes(MakeChord("Major", { 0, 4, 7 }, 3)));
+	EXPECT_FALSE(major.HasSameNotes(MakeChord("Major", {0, 4, 7}, 3)));
 
-	EXPECT_TRUE(major.HasSameRootAndName(MakeChord("Major", { 0, 3, 7 }, 14)));
-	EXPECT_FALSE(major.HasSameRootAndName(MakeChord("major", { 0, 4, 7 }, 2)));
+	EXPECT_TRUE(major.HasSameRootAndName(MakeChord("Major", {0, 3, 7}, 14)));
+	EXPECT_FALSE(major.HasSameRootAndName(MakeChord("major", {0, 4, 7}, 2)));
 
 	EXPECT_TRUE(seventh.ContainsNotesOf(major));
 	EXPECT_FALSE(major.ContainsNotesOf(seventh));
 	EXPECT_TRUE(major.ContainsNotesOf(Chord()));
-	EXPECT_TRUE(seventh.ContainsNotesOf(MakeChord("x", { 0, 10 }, 5)));
+	EXPECT_TRUE(seventh.ContainsNotesOf(MakeChord("x", {0, 10}, 5)));
 
 	EXPECT_TRUE(seventh.BeginsWithNotesOf(major));
-	EXPECT_FALSE(seventh.BeginsWithNotesOf(MakeChord("Major", { 0, 4, 7 }, 3)));
+	EXPECT_FALSE(seventh.BeginsWithNotesOf(MakeChord("Major", {0, 4, 7}, 3)));
 	EXPECT_FALSE(major.BeginsWithNotesOf(seventh));
 
 	int32 extra = -1;
-	EXPECT_TRUE(MakeChord("9", { 0, 4, 7, 10, 14 }).ContainsChordShape(
-		MakeChord("add9", { 0, 4, 2 }), &extra));
+	EXPECT_TRUE(
+		MakeChord("9", {0, 4, 7, 10, 14}).ContainsChordShape(MakeChord("add9", {0, 4, 2}), &extra));
 	EXPECT_EQ(extra, 2);
 	EXPECT_FALSE(major.ContainsChordShape(same));
 }
 
 TEST(ChordTest, IntervalEditsKeepTheListAscending)
 {
-	Chord chord = MakeChord("Major", { 0, 4, 7 });
+	Chord chord = MakeChord("Major", {0, 4, 7});
 	EXPECT_EQ(chord.AddInterval(2), 0);
 	EXPECT_EQ(chord.AddInterval(14), 0);
 	EXPECT_EQ(chord.AddInterval(4), 0);
 	ASSERT_EQ(chord.GetNoteCount(), 5);
-	const int16 expected[5] = { 0, 2, 4, 7, 14 };
+	const int16 expected[5] = {0, 2, 4, 7, 14};
 	EXPECT_EQ(memcmp(chord.Intervals(), expected, sizeof(expected)), 0);
 	chord.RemoveInterval(4);
 	chord.RemoveInterval(5);
@@ -374,7 +374,7 @@ TEST(ChordTest, IntervalEditsKeepTheListAscending)
 
 TEST(ChordTest, FindIntervalAndPitchIndex)
 {
-	Chord chord = MakeChord("Major", { 0, 4, 7, 14 }, 2);
+	Chord chord = MakeChord("Major", {0, 4, 7, 14}, 2);
 	EXPECT_EQ(chord.FindIntervalIndex(14), 3);
 	EXPECT_EQ(chord.FindIntervalIndex(16), 1);
 	EXPECT_EQ(chord.FindIntervalIndex(-5), 2);
@@ -387,15 +387,15 @@ TEST(ChordTest, FindIntervalAndPitchIndex)
 
 TEST(ChordTest, PitchClassMask)
 {
-	EXPECT_EQ(MakeChord("Major", { 0, 4, 7 }).GetPitchClassMask(), 0x890u);
+	EXPECT_EQ(MakeChord("Major", {0, 4, 7}).GetPitchClassMask(), 0x890u);
 	// D F# A: bits 9, 5 and 2.
-	EXPECT_EQ(MakeChord("Major", { 0, 4, 7 }, 2).GetPitchClassMask(), 0x224u);
+	EXPECT_EQ(MakeChord("Major", {0, 4, 7}, 2).GetPitchClassMask(), 0x224u);
 	EXPECT_EQ(Chord().GetPitchClassMask(), 0u);
 }
 
 TEST(ChordTest, TensionsAndHighestDegree)
 {
-	Chord chord = MakeChord("9", { 0, 4, 7, 10, 14 });
+	Chord chord = MakeChord("9", {0, 4, 7, 10, 14});
 	EXPECT_TRUE(chord.HasTension(7));
 	EXPECT_TRUE(chord.HasTension(9));
 	EXPECT_FALSE(chord.HasTension(11));
@@ -414,21 +414,20 @@ TEST(ChordTest, TensionsAndHighestDegree)
 	struct {
 		std::vector<int16> notes;
 		int32 degree;
-	} cases[] = { { { 0, 4, 7 }, 5 }, { { 0, 4, 9 }, 6 }, { { 0, 4, 7, 10 }, 7 },
-		{ { 0, 12 }, 8 }, { { 0, 4, 7, 14 }, 9 }, { { 0, 17 }, 11 }, { { 0, 21 }, 13 },
-		{ { 0, 23 }, 0 } };
+	} cases[] = {{{0, 4, 7}, 5}, {{0, 4, 9}, 6}, {{0, 4, 7, 10}, 7}, {{0, 12}, 8},
+		{{0, 4, 7, 14}, 9}, {{0, 17}, 11}, {{0, 21}, 13}, {{0, 23}, 0}};
 	for (const auto& c : cases)
 		EXPECT_EQ(MakeChord("x", c.notes).GetHighestDegree(), c.degree);
 }
 
 TEST(ChordTest, Consonance)
 {
-	EXPECT_FLOAT_EQ(MakeChord("Major", { 0, 4, 7 }).GetConsonance(), (0.6f + 0.85f + 0.5f) / 3);
+	EXPECT_FLOAT_EQ(MakeChord("Major", {0, 4, 7}).GetConsonance(), (0.6f + 0.85f + 0.5f) / 3);
 	// Octaves count as unisons.
-	EXPECT_FLOAT_EQ(MakeChord("x", { 0, 12 }).GetConsonance(), 1.0f);
-	EXPECT_FLOAT_EQ(MakeChord("x", { 0, 1 }).GetConsonance(), 0.1f);
+	EXPECT_FLOAT_EQ(MakeChord("x", {0, 12}).GetConsonance(), 1.0f);
+	EXPECT_FLOAT_EQ(MakeChord("x", {0, 1}).GetConsonance(), 0.1f);
 	// Without a pair of notes a chord counts as fully consonant, never 0/0.
-	EXPECT_FLOAT_EQ(MakeChord("x", { 0 }).GetConsonance(), 1.0f);
+	EXPECT_FLOAT_EQ(MakeChord("x", {0}).GetConsonance(), 1.0f);
 	EXPECT_FLOAT_EQ(MakeChord("x", {}).GetConsonance(), 1.0f);
 }
 
@@ -436,7 +435,7 @@ TEST(ChordTest, Consonance)
 
 TEST(ChordTest, ChunkRoundTripsEveryStoredField)
 {
-	Chord chord = MakeChord("Minor 7th", { 0, 3, 7, 10 }, 9, 4);
+	Chord chord = MakeChord("Minor 7th", {0, 3, 7, 10}, 9, 4);
 	chord.SetShortNames("m7,min7");
 	chord.SetBass(7);
 	chord.fScaleDegree = 1;
@@ -471,7 +470,7 @@ TEST(ChordTest, ChunkRoundTripsEveryStoredField)
 
 TEST(ChordTest, ChunkKeepsTextBytesAsTheyAre)
 {
-	Chord chord = MakeChord("Dur \xC3\xA9t\xC3\xA9", { 0, 4, 7 });
+	Chord chord = MakeChord("Dur \xC3\xA9t\xC3\xA9", {0, 4, 7});
 	chord.SetShortNames(",\xE9");
 	ChunkStream out;
 	ASSERT_EQ(chord.WriteChunk(&out), 0);
@@ -534,7 +533,7 @@ TEST(ChordTest, ChunkReadsVersionOneWithTheChordsOwnRoot)
 	PutInt(payload, 7);
 	std::vector<uint8> bytes = MakeChunk("chrd", payload);
 	ChunkStream in(bytes.data(), (int32)bytes.size());
-	Chord read = MakeChord("x", { 0 }, 5, 3);
+	Chord read = MakeChord("x", {0}, 5, 3);
 	read.SetInversion(1);
 	ASSERT_EQ(read.ReadChunk(&in), 0);
 	EXPECT_EQ(read.GetRoot(), 5);
@@ -545,18 +544,18 @@ TEST(ChordTest, ChunkReadsVersionOneWithTheChordsOwnRoot)
 
 TEST(ChordTest, ChunkRejectsWrongTagOrVersion)
 {
-	Chord chord = MakeChord("Major", { 0, 4, 7 });
+	Chord chord = MakeChord("Major", {0, 4, 7});
 	ChunkStream out;
 	ASSERT_EQ(chord.WriteChunk(&out), 0);
 	std::vector<uint8> wrongTag(out.Buffer(), out.Buffer() + out.Position());
 	for (int i = 0; i < 4; i++)
-		wrongTag.at(4 + i) = (uint8)"scal"[i];
+		wrongTag.at(4 + i) = (uint8) "scal"[i];
 	std::vector<uint8> wrongVersion(out.Buffer(), out.Buffer() + out.Position());
 	wrongVersion[8] = 5;
 
-	for (std::vector<uint8>* bytes : { &wrongTag, &wrongVersion }) {
+	for (std::vector<uint8>* bytes : {&wrongTag, &wrongVersion}) {
 		ChunkStream in(bytes->data(), (int32)bytes->size());
-		Chord read = MakeChord("Minor", { 0, 3, 7 }, 2);
+		Chord read = MakeChord("Minor", {0, 3, 7}, 2);
 		EXPECT_EQ(read.ReadChunk(&in), -1);
 		EXPECT_STREQ(read.GetName(), "Minor");
 		EXPECT_EQ(read.IntervalAt(1), 3);
@@ -605,12 +604,12 @@ TEST(ChordTest, DamagedChunkReadsSafely)
 
 	// Counts and pattern lengths beyond the chunk stop at its end: the chunk after it is
 	// still found where it lies.
-	for (int32 damaged : { 0, 1 }) {
+	for (int32 damaged : {0, 1}) {
 		std::vector<uint8> fields;
 		PutInt(fields, 4);
 		PutString(fields, "Major");
 		PutString(fields, "");
-		for (int32 value : { 0, 0, -1, 0, -1 })
+		for (int32 value : {0, 0, -1, 0, -1})
 			PutInt(fields, value);
 		PutInt(fields, damaged != 0 ? 1000000 : 2);
 		PutInt(fields, 0);
@@ -618,7 +617,7 @@ TEST(ChordTest, DamagedChunkReadsSafely)
 		PutInt(fields, 0);
 		PutInt(fields, damaged != 0 ? 0 : 500000);
 		std::vector<uint8> stream = MakeChunk("chrd", fields);
-		std::vector<uint8> next = MakeChunk("next", { 1, 2, 3, 4 });
+		std::vector<uint8> next = MakeChunk("next", {1, 2, 3, 4});
 		stream.insert(stream.end(), next.begin(), next.end());
 		ChunkStream both(stream.data(), (int32)stream.size());
 		Chord chord;

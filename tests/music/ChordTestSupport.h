@@ -1,15 +1,16 @@
 // A chord database of the test's own, loaded from a fresh folder and installed as the global one.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "music/ChordDB.h"
 #include "music/NoteNames.h"
+
+#include "RecordTestSupport.h"
 
 namespace chordtest {
 

@@ -2,11 +2,11 @@
 // note, voice leading, the voice-leading distance and the two colours.
 #include "music/Chord.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/PList.h"
 
@@ -51,10 +51,9 @@ int32 Distance(std::vector<int16> first, std::vector<int16> second, int32* total
 
 TEST(ChordVoicingTest, SetInversionRaisesTheLowestNotes)
 {
-	Chord chord = MakeChord({ 0, 4, 7 });
+	Chord chord = MakeChord({0, 4, 7});
 	chord.SetInversion(1);
-	EXPECT_EQ(PatternBytes(chord.GetInversionPattern()),
-		(std::vector<uint8>{ 1, 1, 1, 0, 1, 0, 0 }));
+	EXPECT_EQ(PatternBytes(chord.GetInversionPattern()), (std::vector<uint8>{1, 1, 1, 0, 1, 0, 0}));
 	char text[kChordTextSize];
 	chord.GetInversionText(text, sizeof(text));
 	EXPECT_STREQ(text, "1st inv");
@@ -79,15 +78,15 @@ TEST(ChordVoicingTest, PatternTextForms)
 		std::vector<uint8> pattern;
 		const char* text;
 	} cases[] = {
-		{ { 0 }, "" },
-		{ { 1, 1, 0 }, "1st inv" },
-		{ { 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0 }, "1st inv" },
-		{ { 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0 }, "3rd inv" },
-		{ { 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0 }, "1;0;0;0;0;0" },
-		{ { 1, 0, 1, 1, 1, 0, 0 }, "0;1;0" },
-		{ { 2, 0, 1, 1, 0, 1, 0, 0 }, "0,1;0;0" },
-		{ { 2, 1, 2, 1, 0, 0 }, "1,2;0" },
-		{ { 1, 0xFF, 1, 0, 0 }, "-1;0" },
+		{{0}, ""},
+		{{1, 1, 0}, "1st inv"},
+		{{1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0}, "1st inv"},
+		{{1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0}, "3rd inv"},
+		{{1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0}, "1;0;0;0;0;0"},
+		{{1, 0, 1, 1, 1, 0, 0}, "0;1;0"},
+		{{2, 0, 1, 1, 0, 1, 0, 0}, "0,1;0;0"},
+		{{2, 1, 2, 1, 0, 0}, "1,2;0"},
+		{{1, 0xFF, 1, 0, 0}, "-1;0"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(PatternText(c.pattern), c.text);
@@ -99,13 +98,13 @@ TEST(ChordVoicingTest, ParsesPatternTexts)
 		const char* text;
 		std::vector<uint8> bytes;
 	} cases[] = {
-		{ "[1,2;0]", { 2, 1, 2, 1, 0, 0 } },
-		{ "[1;0;0]", { 1, 1, 1, 0, 1, 0, 0 } },
-		{ "1, 2 ;-1", { 2, 1, 2, 1, 0xFF, 0 } },
+		{"[1,2;0]", {2, 1, 2, 1, 0, 0}},
+		{"[1;0;0]", {1, 1, 1, 0, 1, 0, 0}},
+		{"1, 2 ;-1", {2, 1, 2, 1, 0xFF, 0}},
 		// Only the leading number of a named inversion is read.
-		{ "1st inv", { 1, 1, 0 } },
-		{ "", { 0 } },
-		{ "[]", { 0 } },
+		{"1st inv", {1, 1, 0}},
+		{"", {0}},
+		{"[]", {0}},
 	};
 	for (const auto& c : cases) {
 		uint8 out[kInversionPatternSize];
@@ -135,35 +134,35 @@ TEST(ChordVoicingTest, LongPatternTextStaysInItsBuffer)
 
 TEST(ChordVoicingTest, AppliesThePattern)
 {
-	Chord chord = MakeChord({ 0, 4, 7 }, 0, 4);
-	EXPECT_EQ(Voicing(chord), (std::vector<int16>{ 48, 52, 55 }));
+	Chord chord = MakeChord({0, 4, 7}, 0, 4);
+	EXPECT_EQ(Voicing(chord), (std::vector<int16>{48, 52, 55}));
 	chord.SetInversion(1);
-	EXPECT_EQ(Voicing(chord), (std::vector<int16>{ 52, 55, 60 }));
+	EXPECT_EQ(Voicing(chord), (std::vector<int16>{52, 55, 60}));
 
 	// Doubled root, and a note without a group that does not sound.
-	const uint8 doubled[] = { 2, 0, 1, 1, 0, 1, 0, 0 };
+	const uint8 doubled[] = {2, 0, 1, 1, 0, 1, 0, 0};
 	chord.SetInversionPattern(doubled);
-	EXPECT_EQ(Voicing(chord), (std::vector<int16>{ 48, 52, 55, 60 }));
-	const uint8 twoNotes[] = { 1, 0, 1, 0xFF, 0 };
+	EXPECT_EQ(Voicing(chord), (std::vector<int16>{48, 52, 55, 60}));
+	const uint8 twoNotes[] = {1, 0, 1, 0xFF, 0};
 	chord.SetInversionPattern(twoNotes);
-	EXPECT_EQ(Voicing(chord), (std::vector<int16>{ 40, 48 }));
+	EXPECT_EQ(Voicing(chord), (std::vector<int16>{40, 48}));
 
 	// Groups past the chord's notes add nothing.
-	const uint8 extra[] = { 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0 };
+	const uint8 extra[] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0};
 	chord.SetInversionPattern(extra);
-	EXPECT_EQ(Voicing(chord), (std::vector<int16>{ 48, 52, 55 }));
+	EXPECT_EQ(Voicing(chord), (std::vector<int16>{48, 52, 55}));
 }
 
 TEST(ChordVoicingTest, FindsTheNearestVoicedNote)
 {
-	Chord chord = MakeChord({ 0, 4, 7 });  // 60, 64, 67
+	Chord chord = MakeChord({0, 4, 7});  // 60, 64, 67
 	struct {
 		int32 pitch;
 		int32 index;
 		int32 offset;
 		int32 octave;
-	} cases[] = { { 66, 2, -1, 0 }, { 76, 1, 0, 1 }, { 60, 0, 0, 0 }, { 48, 0, 0, -1 },
-		{ 61, 0, 1, 0 }, { 70, 0, -2, 1 }, { 71, 0, -1, 1 } };
+	} cases[] = {{66, 2, -1, 0}, {76, 1, 0, 1}, {60, 0, 0, 0}, {48, 0, 0, -1}, {61, 0, 1, 0},
+		{70, 0, -2, 1}, {71, 0, -1, 1}};
 	for (const auto& c : cases) {
 		int8 offset = 99;
 		int8 octave = 99;
@@ -186,22 +185,22 @@ TEST(ChordVoicingTest, FindsTheNearestVoicedNote)
 TEST(ChordVoicingTest, DistanceOfEqualAndUnequalLists)
 {
 	int32 total = 0;
-	EXPECT_EQ(Distance({ 60, 64, 67 }, { 59, 62, 67 }, &total), 3);
+	EXPECT_EQ(Distance({60, 64, 67}, {59, 62, 67}, &total), 3);
 	EXPECT_EQ(total, -3);
 	// The choices (58, 61), (58, 66) and (61, 66): the last moves less but its signed total is
 	// not smaller, so (58, 66) stays.
-	EXPECT_EQ(Distance({ 60, 64 }, { 58, 61, 66 }, &total), 4);
+	EXPECT_EQ(Distance({60, 64}, {58, 61, 66}, &total), 4);
 	EXPECT_EQ(total, 0);
-	EXPECT_EQ(Distance({ 58, 61, 66 }, { 60, 64 }, &total), 4);
-	EXPECT_EQ(Distance({}, { 60, 64 }, &total), 0);
+	EXPECT_EQ(Distance({58, 61, 66}, {60, 64}, &total), 4);
+	EXPECT_EQ(Distance({}, {60, 64}, &total), 0);
 	EXPECT_EQ(total, 0);
 	EXPECT_EQ(Distance({}, {}, nullptr), 0);
 
 	PList first;
 	PList second;
-	for (intptr_t pitch : { 60, 64, 67 })
+	for (intptr_t pitch : {60, 64, 67})
 		first.AddItem((void*)pitch);
-	for (intptr_t pitch : { 59, 62, 67 })
+	for (intptr_t pitch : {59, 62, 67})
 		second.AddItem((void*)pitch);
 	EXPECT_EQ(VoiceLeadingDistance(&first, &second, &total), 3);
 	EXPECT_EQ(total, -3);
@@ -209,9 +208,9 @@ TEST(ChordVoicingTest, DistanceOfEqualAndUnequalLists)
 
 TEST(ChordVoicingTest, VoiceLeadingPicksTheClosestVoicingAndRestores)
 {
-	Chord previous = MakeChord({ 0, 4, 7 });  // 60, 64, 67
+	Chord previous = MakeChord({0, 4, 7});  // 60, 64, 67
 	previous.ComputeVoicing(nullptr);
-	Chord g = MakeChord({ 0, 4, 7 }, 7, 3);    // 43, 47, 50
+	Chord g = MakeChord({0, 4, 7}, 7, 3);  // 43, 47, 50
 	g.SetInversion(2);
 
 	g.SetVoiceLeading(true, &previous, nullptr);
@@ -219,7 +218,7 @@ TEST(ChordVoicingTest, VoiceLeadingPicksTheClosestVoicingAndRestores)
 	EXPECT_EQ(g.fSavedOctave, 3);
 	// G B D nearest to C E G: B, D, G (59, 62, 67), octave 4 with the first inversion.
 	EXPECT_EQ(g.GetOctave(), 4);
-	EXPECT_EQ(Voicing(g), (std::vector<int16>{ 59, 62, 67 }));
+	EXPECT_EQ(Voicing(g), (std::vector<int16>{59, 62, 67}));
 	EXPECT_EQ(g.GetVoiceLeadingDistance(previous), 3);
 
 	// Switching on again changes nothing.
@@ -240,9 +239,9 @@ TEST(ChordVoicingTest, VoiceLeadingPicksTheClosestVoicingAndRestores)
 TEST(ChordVoicingTest, VoiceLeadingAgainstTheSameChordKeepsRootPosition)
 {
 	// Against itself, root position in the chord's own octave moves nothing.
-	Chord previous = MakeChord({ 0, 4, 7 }, 0, 5);
+	Chord previous = MakeChord({0, 4, 7}, 0, 5);
 	previous.ComputeVoicing(nullptr);
-	Chord chord = MakeChord({ 0, 4, 7 }, 0, 2);
+	Chord chord = MakeChord({0, 4, 7}, 0, 2);
 	chord.SetInversion(1);
 	chord.SetVoiceLeading(true, &previous, nullptr);
 	EXPECT_EQ(chord.GetOctave(), 5);
@@ -251,9 +250,9 @@ TEST(ChordVoicingTest, VoiceLeadingAgainstTheSameChordKeepsRootPosition)
 
 TEST(ChordVoicingTest, CopyFromKeepsTheSavedVoicingAndCopyNotesFromDoesNot)
 {
-	Chord previous = MakeChord({ 0, 4, 7 });
+	Chord previous = MakeChord({0, 4, 7});
 	previous.ComputeVoicing(nullptr);
-	Chord chord = MakeChord({ 0, 3, 7 }, 9, 3);
+	Chord chord = MakeChord({0, 3, 7}, 9, 3);
 	chord.SetVoiceLeading(true, &previous, nullptr);
 	Chord copy;
 	copy.CopyFrom(chord);
@@ -266,8 +265,8 @@ TEST(ChordVoicingTest, CopyFromKeepsTheSavedVoicingAndCopyNotesFromDoesNot)
 TEST(ChordVoicingTest, CountsCommonPitchClasses)
 {
 	// Each note of the first chord counts once; the roots play no part.
-	Chord doubled = MakeChord({ 0, 4, 12 }, 2);
-	Chord fifth = MakeChord({ 0, 7 }, 5);
+	Chord doubled = MakeChord({0, 4, 12}, 2);
+	Chord fifth = MakeChord({0, 7}, 5);
 	EXPECT_EQ(CountCommonPitchClasses(&doubled, &fifth), 2);
 	EXPECT_EQ(CountCommonPitchClasses(&fifth, &doubled), 1);
 	EXPECT_EQ(CountCommonPitchClasses(&doubled, nullptr), 0);
@@ -281,15 +280,15 @@ TEST(ChordVoicingTest, IntervalStackColours)
 		std::vector<int16> notes;
 		uint32 color;
 	} cases[] = {
-		{ { 0, 4, 7 }, 0xFFFFCCCC },      // major: red 300 capped
-		{ { 0, 3, 7 }, 0xFFAACCFF },      // minor: blue
-		{ { 0, 3, 6 }, 0xFFFFFFCC },      // diminished: red and green
-		{ { 0, 4, 8 }, 0xFFAAFFFF },      // augmented: green and blue
-		{ { 0, 5, 7 }, 0xFFAAFFCC },      // suspended: green
-		{ { 0, 7, 12 }, 0xFFFFFFFF },     // fifth and fourth: not counted
-		{ { 0, 4 }, 0xFFFFFFFF },         // fewer than three notes
-		{ { 0, 1, 2 }, 0xFFAACCCC },      // counted only
-		{ { 0, 4, 7, 10 }, 0xFFFFE6CC },  // 4,3 then 3,3: red and green by half
+		{{0, 4, 7}, 0xFFFFCCCC},      // major: red 300 capped
+		{{0, 3, 7}, 0xFFAACCFF},      // minor: blue
+		{{0, 3, 6}, 0xFFFFFFCC},      // diminished: red and green
+		{{0, 4, 8}, 0xFFAAFFFF},      // augmented: green and blue
+		{{0, 5, 7}, 0xFFAAFFCC},      // suspended: green
+		{{0, 7, 12}, 0xFFFFFFFF},     // fifth and fourth: not counted
+		{{0, 4}, 0xFFFFFFFF},         // fewer than three notes
+		{{0, 1, 2}, 0xFFAACCCC},      // counted only
+		{{0, 4, 7, 10}, 0xFFFFE6CC},  // 4,3 then 3,3: red and green by half
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(MakeChord(c.notes).GetColor(), c.color) << std::hex << c.color;
@@ -297,11 +296,11 @@ TEST(ChordVoicingTest, IntervalStackColours)
 
 TEST(ChordVoicingTest, ConsonanceGrey)
 {
-	Chord major = MakeChord({ 0, 4, 7 });  // 0.65
+	Chord major = MakeChord({0, 4, 7});  // 0.65
 	EXPECT_EQ(major.GetHarmonyColor(), 0xFFEBEBEBu);
-	EXPECT_EQ(MakeChord({ 0, 1 }).GetHarmonyColor(), 0xFF404040u);
-	EXPECT_EQ(MakeChord({ 0, 7 }).GetHarmonyColor(), 0xFFFFFFFFu);
+	EXPECT_EQ(MakeChord({0, 1}).GetHarmonyColor(), 0xFF404040u);
+	EXPECT_EQ(MakeChord({0, 7}).GetHarmonyColor(), 0xFFFFFFFFu);
 	// A single note is taken as consonant; a chord never set has consonance 0.
-	EXPECT_EQ(MakeChord({ 0 }).GetHarmonyColor(), 0xFFFFFFFFu);
+	EXPECT_EQ(MakeChord({0}).GetHarmonyColor(), 0xFFFFFFFFu);
 	EXPECT_EQ(Chord().GetHarmonyColor(), 0xFF404040u);
 }

@@ -1,11 +1,11 @@
 // Tests of the chunk stream: framing, alignment, field encodings and bounded reading.
 #include "music/ChunkStream.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,11 +2,10 @@
 // and scales, saving and what stays after deletion.
 #include "music/DatabaseRegistry.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "music/ArticulationDB.h"
 #include "music/ChordDB.h"
@@ -16,6 +15,8 @@
 #include "music/InstrumentDB.h"
 #include "music/ModificatorDB.h"
 #include "music/ScaleDB.h"
+
+#include "RecordTestSupport.h"
 
 using recordtest::ReadBytes;
 using recordtest::TempFolder;

@@ -2,17 +2,18 @@
 // saving, groups, tag names, listeners, views and the one-record-per-file mode.
 #include "music/Database.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "framework/PStringUtils.h"
 #include "music/AttributeList.h"
 #include "music/RecordFile.h"
+
+#include "RecordTestSupport.h"
 
 using recordtest::Exists;
 using recordtest::ReadBytes;
@@ -21,24 +22,17 @@ using recordtest::WriteBytes;
 
 namespace {
 
-const char* const kHeader
-	= "#This is a database file. Feel free to edit it in a text editor as long as you know what "
-	  "you are doing.\r\n";
+const char* const kHeader =
+	"#This is a database file. Feel free to edit it in a text editor as long as you know what "
+	"you are doing.\r\n";
 
 // A database whose records take their name from the "name" tag; a "stop" tag stops the file,
 // a "drop" tag drops the line. The payload is a counted integer.
 class TestDB : public Database {
 public:
-	TestDB(const char* path, uint32 flags)
-		:
-		Database(path, flags)
-	{
-		InitAndLoad();
-	}
+	TestDB(const char* path, uint32 flags) : Database(path, flags) { InitAndLoad(); }
 
-	TestDB(const char* folder, const char* pattern, uint32 flags)
-		:
-		Database(folder, pattern, flags)
+	TestDB(const char* folder, const char* pattern, uint32 flags) : Database(folder, pattern, flags)
 	{
 		InitAndLoad();
 	}
@@ -181,8 +175,9 @@ TEST(DatabaseTest, SingleFileSaveRoundTrip)
 		builtIn->fBuiltIn = true;
 		ASSERT_EQ(database.Save(), 0);
 		EXPECT_TRUE(database.IsModified());
-		EXPECT_EQ(ReadBytes(path), std::string(kHeader)
-			+ "name=Major; kind=1; favourite; \r\nname=Minor; note=\"C; E\"; \r\n");
+		EXPECT_EQ(ReadBytes(path),
+			std::string(kHeader)
+				+ "name=Major; kind=1; favourite; \r\nname=Minor; note=\"C; E\"; \r\n");
 		EXPECT_FALSE(Exists(path + ".tmp"));
 	}
 	TestDB again(path.c_str(), 0);

@@ -1,10 +1,11 @@
 // Tests of the semicolon-separated table reader and writer and its cursor readers.
-#include <gtest/gtest.h>
+#include "music/DelimitedTextFile.h"
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "framework/TempFolder.h"
-#include "music/DelimitedTextFile.h"
 
 TEST(DelimitedTextFileTest, ReadsRowsOfNumbersAndQuotedTexts)
 {

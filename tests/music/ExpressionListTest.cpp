@@ -1,11 +1,12 @@
 // Tests of expression lists: the four selection modes, item texts and descriptions.
-#include <gtest/gtest.h>
+#include "music/ExpressionList.h"
 
 #include <algorithm>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "framework/PRandom.h"
-#include "music/ExpressionList.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 // Tests of the idea and song-template databases: one record per file, named after the file.
 #include "music/FileRecordDB.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "music/AttributeList.h"
 #include "music/ChunkStream.h"
+
+#include "RecordTestSupport.h"
 
 using recordtest::ReadBytes;
 using recordtest::TempFolder;
@@ -38,7 +39,7 @@ TEST(FileRecordDBTest, TemplatesAreNamedAfterTheirFiles)
 	SongTemplateDB database(folder.Path().c_str());
 
 	// Only the last extension is cut.
-	EXPECT_EQ((std::vector<std::string> { "Ballad", "Pop.Song" }), RecordNames(database));
+	EXPECT_EQ((std::vector<std::string>{"Ballad", "Pop.Song"}), RecordNames(database));
 	for (int32 i = 0; i < database.CountRecords(); i++) {
 		const DBRecord* record = database.RecordAt(i);
 		EXPECT_STREQ(database.FileAt(record->fFileIndex), (const char*)record->fPayload);
@@ -98,8 +99,11 @@ TEST(FileRecordDBTest, RecordNames)
 		const char* path;
 		const char* name;
 	} cases[] = {
-		{ "C:\\a/b\\c.d.mvCOMP", "c.d" }, { "a/b.mvIDEA", "b" }, { "plain", "plain" },
-		{ "C:\\x\\.hidden", "" }, { "C:\\a\\very-long-template-name.mvCOMP", "very-long-templ" },
+		{"C:\\a/b\\c.d.mvCOMP", "c.d"},
+		{"a/b.mvIDEA", "b"},
+		{"plain", "plain"},
+		{"C:\\x\\.hidden", ""},
+		{"C:\\a\\very-long-template-name.mvCOMP", "very-long-templ"},
 	};
 	for (const auto& c : cases) {
 		FileRecordName(c.path, name, sizeof(name));

@@ -2,16 +2,17 @@
 // lookups, the guitar form of a chord and the shipped table.
 #include "music/GuitarChordDB.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ChordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "music/Chord.h"
 #include "music/RecordFile.h"
 #include "music/Scale.h"
+
+#include "ChordTestSupport.h"
 
 using chordtest::ChordDatabaseTest;
 
@@ -34,13 +35,13 @@ std::string TableBytes(std::initializer_list<Entry> entries)
 }
 
 const std::initializer_list<Entry> kEntries = {
-	{ "Am", { -1, 0, 2, 2, 1, 0 } },
-	{ "A", { -1, 0, 2, 2, 2, 0 } },
-	{ "C", { -1, 3, 2, 0, 1, 0 } },
-	{ "C/E", { 0, 3, 2, 0, 1, 0 } },
-	{ "Em", { 0, 2, 2, 0, 0, 0 } },
-	{ "G", { 3, 2, 0, 0, 0, 3 } },
-	{ "H7", { -1, 2, 1, 2, 0, 2 } },
+	{"Am", {-1, 0, 2, 2, 1, 0}},
+	{"A", {-1, 0, 2, 2, 2, 0}},
+	{"C", {-1, 3, 2, 0, 1, 0}},
+	{"C/E", {0, 3, 2, 0, 1, 0}},
+	{"Em", {0, 2, 2, 0, 0, 0}},
+	{"G", {3, 2, 0, 0, 0, 3}},
+	{"H7", {-1, 2, 1, 2, 0, 2}},
 };
 
 std::vector<int16> Notes(const Chord& chord)
@@ -81,7 +82,7 @@ TEST_F(GuitarTableTest, LooksUpFingerings)
 	chord.SetName("kept");
 	chord.SetRoot(9);
 	ASSERT_EQ(table->GetChord("Am", &chord), 0);
-	EXPECT_EQ(Notes(chord), (std::vector<int16>{ 45, 52, 57, 60, 64 }));
+	EXPECT_EQ(Notes(chord), (std::vector<int16>{45, 52, 57, 60, 64}));
 	EXPECT_EQ(chord.GetKind(), kGuitarChord);
 	EXPECT_EQ(chord.GetOctave(), 5);
 	EXPECT_FALSE(chord.HasBass());
@@ -91,9 +92,9 @@ TEST_F(GuitarTableTest, LooksUpFingerings)
 	const int16* pitches = chord.ComputePitches();
 	EXPECT_EQ(pitches[4], 64);
 
-	for (const char* symbol : { "A", "C", "C/E", "Em", "G", "H7" })
+	for (const char* symbol : {"A", "C", "C/E", "Em", "G", "H7"})
 		EXPECT_EQ(table->GetChord(symbol, &chord), 0) << symbol;
-	for (const char* symbol : { "am", "Bb", "D", "", "7" })
+	for (const char* symbol : {"am", "Bb", "D", "", "7"})
 		EXPECT_EQ(table->GetChord(symbol, &chord), -1) << symbol;
 
 	ASSERT_EQ(table->GetChordAt(5, &chord), 0);
@@ -111,14 +112,14 @@ TEST_F(GuitarTableTest, ReadsScrambledTables)
 	GuitarChordDB* table = LoadTable(bytes);
 	Chord chord;
 	ASSERT_EQ(table->GetChord("C/E", &chord), 0);
-	EXPECT_EQ(Notes(chord), (std::vector<int16>{ 40, 48, 52, 55, 60, 64 }));
+	EXPECT_EQ(Notes(chord), (std::vector<int16>{40, 48, 52, 55, 60, 64}));
 }
 
 TEST_F(GuitarTableTest, MissingSectionsAndDamagedTables)
 {
 	// No B and no D to F: the letters after a missing one are still found.
-	GuitarChordDB* table = LoadTable(TableBytes({ { "A", { -1, 0, 2, 2, 2, 0 } },
-		{ "C", { -1, 3, 2, 0, 1, 0 } }, { "G", { 3, 2, 0, 0, 0, 3 } } }));
+	GuitarChordDB* table = LoadTable(TableBytes(
+		{{"A", {-1, 0, 2, 2, 2, 0}}, {"C", {-1, 3, 2, 0, 1, 0}}, {"G", {3, 2, 0, 0, 0, 3}}}));
 	Chord chord;
 	EXPECT_EQ(table->GetChord("C", &chord), 0);
 	EXPECT_EQ(table->GetChord("G", &chord), 0);
@@ -202,8 +203,7 @@ TEST_F(GuitarTableTest, ShippedTableFingersEveryShippedChord)
 				// Every string sounds a chord tone, the lowest the root.
 				EXPECT_EQ(guitar.IntervalAt(0) % 12, root) << symbol;
 				for (int32 i = 0; i < guitar.GetNoteCount(); i++) {
-					EXPECT_GE(chord.FindIntervalIndex(guitar.IntervalAt(i) - root), 0)
-						<< symbol;
+					EXPECT_GE(chord.FindIntervalIndex(guitar.IntervalAt(i) - root), 0) << symbol;
 				}
 			}
 		}

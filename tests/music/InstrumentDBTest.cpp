@@ -2,17 +2,18 @@
 // finders, the instrument files of SoundFonts and plug-ins, and stored plug-in states.
 #include "music/InstrumentDB.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "RecordTestSupport.h"
-#include "SoundSourceDoubles.h"
+#include <gtest/gtest.h>
+
 #include "music/AttributeList.h"
 #include "music/Instrument.h"
 #include "music/RecordFile.h"
+
+#include "RecordTestSupport.h"
+#include "SoundSourceDoubles.h"
 
 using recordtest::Exists;
 using recordtest::ReadBytes;
@@ -25,14 +26,11 @@ namespace {
 
 class InstrumentDBTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		fHost.fPaths.push_back("C:\\Plugins\\Synth.dll");
-	}
+	void SetUp() override { fHost.fPaths.push_back("C:\\Plugins\\Synth.dll"); }
 
 	void CopyGeneralMIDI()
 	{
-		for (const char* leaf : { "GeneralMIDI.mvINST", "GeneralMIDIPercussion.mvINST" }) {
+		for (const char* leaf : {"GeneralMIDI.mvINST", "GeneralMIDIPercussion.mvINST"}) {
 			WriteBytes(fFolder.File(leaf),
 				ReadBytes(std::string(MELVANTA_SOURCE_DIR) + "/data/DB/" + leaf));
 		}
@@ -93,7 +91,8 @@ TEST_F(InstrumentDBTest, GeneralMIDIFinders)
 	EXPECT_STREQ("Gunshot", database->GetInstrumentInGroup("GeneralMIDI", 127)->fName);
 	EXPECT_EQ(nullptr, database->GetInstrumentInGroup("GeneralMIDI", 128));
 	EXPECT_EQ(nullptr, database->FindInstrument("GeneralMIDI", "Bass Drum"));
-	EXPECT_STREQ("Acoustic Bass Drum", database->FindInstrument("GeneralMIDIPercussion", nullptr)->fName);
+	EXPECT_STREQ("Acoustic Bass Drum",
+		database->FindInstrument("GeneralMIDIPercussion", nullptr)->fName);
 	EXPECT_STREQ("Side Stick", database->FindPercussionKit("GeneralMIDI")->fName);
 	EXPECT_STREQ("Acoustic Piano", database->FindByProgram(999, "GeneralMIDI")->fName);
 	EXPECT_STREQ("Bright Acoustic Piano", database->FindByProgram(1, nullptr)->fName);
@@ -196,14 +195,16 @@ TEST_F(InstrumentDBTest, PluginLinesAndPluginRecordsRoundTrip)
 	database->SetRecordFileDirty(database->RecordAt(0), true);
 	ASSERT_EQ(P_OK, database->Save());
 	std::string text = ReadBytes(fFolder.File("Synth.dll.mvINST"));
-	EXPECT_EQ(0u, text.find("#Instrument Database\r\n#format: _name=<name>; "
-		"kind=<MIDI|VSTI|SF2>; _program=<prg>; category=<cat>; function=<fn>;\r\n"
-		"vstiplugin=\"C:\\Plugins\\Synth.dll\"; create_new_instance=1; "));
+	EXPECT_EQ(0u,
+		text.find("#Instrument Database\r\n#format: _name=<name>; "
+				  "kind=<MIDI|VSTI|SF2>; _program=<prg>; category=<cat>; function=<fn>;\r\n"
+				  "vstiplugin=\"C:\\Plugins\\Synth.dll\"; create_new_instance=1; "));
 	EXPECT_EQ(text.find("vstiplugin="), text.rfind("vstiplugin="));
 	EXPECT_EQ(std::string::npos, text.find("_polyphony"));
 	EXPECT_NE(std::string::npos, text.find("mood=dark; "));
-	EXPECT_NE(std::string::npos, text.find("kind=\"VSTICHUNK\"; _chunk=\"Synth-State.mvVSTI\"; "
-		"_chunkchn=4; "));
+	EXPECT_NE(std::string::npos,
+		text.find("kind=\"VSTICHUNK\"; _chunk=\"Synth-State.mvVSTI\"; "
+				  "_chunkchn=4; "));
 
 	database.reset();
 	database = Open();
@@ -253,8 +254,10 @@ TEST_F(InstrumentDBTest, SoundFontRecords)
 	std::unique_ptr<InstrumentDB> database = Open();
 	std::string text;
 	for (int32 i = 0; i < 127; i++) {
-		text += "name=\"Preset " + std::to_string(i) + "\"; kind=\"SF2\"; _file=\"Full.sf2\"; "
-			"_program=" + std::to_string(i) + "; _bank=" + (i == 126 ? "128" : "0") + "; \r\n";
+		text += "name=\"Preset " + std::to_string(i)
+			+ "\"; kind=\"SF2\"; _file=\"Full.sf2\"; "
+			  "_program="
+			+ std::to_string(i) + "; _bank=" + (i == 126 ? "128" : "0") + "; \r\n";
 	}
 	text += "name=\"No file\"; kind=\"SF2\"; \r\n";
 	text += "name=\"Kit\"; kind=\"SF2\"; _file=\"E:\\Fonts\\Full.sf2\"; _bank=128; \r\n";
@@ -379,8 +382,9 @@ TEST_F(InstrumentDBTest, StoredPluginStatesBecomeRecords)
 	ASSERT_EQ(P_OK, database->Save());
 	std::string text = ReadBytes(fFolder.File("Synth.dll.mvINST"));
 	size_t pluginLine = text.find("vstiplugin=");
-	size_t record = text.find("name=\"Lead 2 (VSTi)\"; _file=\"C:\\Plugins\\Synth.dll\"; "
-		"kind=\"VSTICHUNK\"; _chunk=\"Synth-Lead 2 (VSTi).mvVSTI\"; _chunkchn=5; ");
+	size_t record =
+		text.find("name=\"Lead 2 (VSTi)\"; _file=\"C:\\Plugins\\Synth.dll\"; "
+				  "kind=\"VSTICHUNK\"; _chunk=\"Synth-Lead 2 (VSTi).mvVSTI\"; _chunkchn=5; ");
 	ASSERT_NE(std::string::npos, pluginLine);
 	ASSERT_NE(std::string::npos, record);
 	EXPECT_LT(pluginLine, record);

@@ -2,16 +2,17 @@
 // SoundFont synthesizer.
 #include "music/Instrument.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
-#include "RecordTestSupport.h"
-#include "SoundSourceDoubles.h"
+#include <gtest/gtest.h>
+
 #include "framework/PStringUtils.h"
 #include "music/InstrumentDB.h"
 #include "music/WholeFile.h"
+
+#include "RecordTestSupport.h"
+#include "SoundSourceDoubles.h"
 
 using recordtest::TempFolder;
 using recordtest::WriteBytes;
@@ -20,12 +21,12 @@ using soundtest::FakeSoundFonts;
 
 namespace {
 
-const char* const kPluginFile
-	= "vstiplugin=\"C:\\Plugins\\Synth.dll\"; create_new_instance=0; preset_selection=0; "
-	  "sort=0; group=0; \r\n"
-	  "name=\"Lead\"; kind=\"VSTICHUNK\"; _chunk=\"Synth-Lead.mvVSTI\"; _chunkchn=3; "
-	  "_program=0; \r\n"
-	  "name=\"Pad\"; kind=\"VSTI\"; _program=4; \r\n";
+const char* const kPluginFile =
+	"vstiplugin=\"C:\\Plugins\\Synth.dll\"; create_new_instance=0; preset_selection=0; "
+	"sort=0; group=0; \r\n"
+	"name=\"Lead\"; kind=\"VSTICHUNK\"; _chunk=\"Synth-Lead.mvVSTI\"; _chunkchn=3; "
+	"_program=0; \r\n"
+	"name=\"Pad\"; kind=\"VSTI\"; _program=4; \r\n";
 
 Instrument PluginSource(const char* file, int32 program)
 {
@@ -158,13 +159,14 @@ TEST_F(InstrumentLoadTest, SoundFontPreviewsPlayOnTheLastChannels)
 	const struct {
 		int32 ownerId;
 		int32 channel;
-	} previews[] = { { -1, 31 }, { -2, 30 }, { -3, 29 }, { -4, 28 } };
+	} previews[] = {{-1, 31}, {-2, 30}, {-3, 29}, {-4, 28}};
 	for (const auto& preview : previews) {
 		Instrument instrument;
 		ASSERT_EQ(nullptr, instrument.Load(&source, nullptr, preview.ownerId));
 		EXPECT_EQ(preview.channel, instrument.Channel());
 		EXPECT_EQ("load 0 Piano.sf2\nselect 100 3 8 ch " + std::to_string(preview.channel - 1)
-			+ "\n", fSoundFonts.TakeLog());
+				+ "\n",
+			fSoundFonts.TakeLog());
 		instrument.Unload();
 		EXPECT_EQ("unload 100\n", fSoundFonts.TakeLog());
 	}
@@ -261,8 +263,7 @@ TEST_F(InstrumentLoadTest, LargeStatesAreRestoredAndFailuresReported)
 	fHost.fRefuseState = true;
 	WriteBytes(fFolder.File("Synth-Lead.mvVSTI"), "STATE");
 	EXPECT_STREQ("Cannot restore the stored state of Synth.dll", instrument.Load(lead, this, 8));
-	EXPECT_EQ("release Synth.dll\ncreate Synth.dll 8 1\nstate Synth.dll STATE\n",
-		fHost.TakeLog());
+	EXPECT_EQ("release Synth.dll\ncreate Synth.dll 8 1\nstate Synth.dll STATE\n", fHost.TakeLog());
 	EXPECT_NE(nullptr, instrument.GetVstInstance());
 	EXPECT_EQ(1, channel);
 

@@ -36,8 +36,8 @@ TEST(InstrumentTest, Defaults)
 
 TEST(InstrumentTest, FunctionNames)
 {
-	const char* const names[] = { "Solo", "Harmony", "Bass", "Percussion", "Arpeggiated",
-		"Sound FX" };
+	const char* const names[] = {"Solo", "Harmony", "Bass", "Percussion", "Arpeggiated",
+		"Sound FX"};
 	for (int32 i = 0; i < 6; i++) {
 		int32 bit = 0;
 		EXPECT_STREQ(names[i], InstrumentFunctionName(i, &bit));

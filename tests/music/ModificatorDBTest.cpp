@@ -1,13 +1,14 @@
 // Tests of the variation database against a stand-in for the generators layer.
 #include "music/ModificatorDB.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
+
+#include "RecordTestSupport.h"
 
 using recordtest::TempFolder;
 using recordtest::WriteBytes;
@@ -39,7 +40,7 @@ public:
 
 	void RegisterBuiltinVariations(ModificatorDB* database) override
 	{
-		for (const char* name : { "Swing", "Humanize", "Quantize" })
+		for (const char* name : {"Swing", "Humanize", "Quantize"})
 			database->AddModificator(new Modificator(name));
 	}
 

@@ -1,9 +1,9 @@
 // Tests of note names: sharp and flat spelling, octave numbers, parsing and the helpers.
 #include "music/NoteNames.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -62,13 +62,13 @@ TEST_F(NoteNamesTest, ParsesNames)
 	struct {
 		const char* text;
 		int16 pitch;
-	} cases[] = { { "c#3", 49 }, { "G", 19 }, { "C4", 60 }, { "Bb3", 58 }, { "C#-1", 1 },
-		{ "a4", 69 }, { "H2", 36 }, { "Cb4", 59 }, { "", 12 } };
+	} cases[] = {{"c#3", 49}, {"G", 19}, {"C4", 60}, {"Bb3", 58}, {"C#-1", 1}, {"a4", 69},
+		{"H2", 36}, {"Cb4", 59}, {"", 12}};
 	for (const auto& c : cases)
 		EXPECT_EQ(ParseNoteName(c.text), c.pitch) << c.text;
 
 	// Octaves beyond any key, as a damaged file may hold them, stay within the widest octaves.
-	for (const char* text : { "C2147483647", "C-2147483648", "G99999999999999999999", "A-999999" }) {
+	for (const char* text : {"C2147483647", "C-2147483648", "G99999999999999999999", "A-999999"}) {
 		int16 pitch = ParseNoteName(text);
 		EXPECT_GE(pitch, -12) << text;
 		EXPECT_LE(pitch, 12 * 12 + 11) << text;

@@ -2,12 +2,12 @@
 // escapes, line ends, comments, folding, scrambling and the safe file write.
 #include "music/RecordFile.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "RecordTestSupport.h"
 
@@ -19,8 +19,7 @@ namespace {
 
 // A reader over one record line held by the test.
 struct Line {
-	explicit Line(const char* text)
-		:
+	explicit Line(const char* text) :
 		fText(text),
 		fReader(fText.c_str(), fText.c_str() + fText.size())
 	{
@@ -372,8 +371,8 @@ TEST(RecordFileTest, EveryLineEndForm)
 	TempFolder folder;
 	const char* forms[] = {"\n", "\r\n", "\n\r", "\r"};
 	for (const char* end : forms) {
-		std::string text = std::string("#comment") + end + "a=1; " + end + "#inner" + end
-			+ "a=2; " + end + end + "a=3; ";
+		std::string text = std::string("#comment") + end + "a=1; " + end + "#inner" + end + "a=2; "
+			+ end + end + "a=3; ";
 		std::string path = folder.File("lines.txt");
 		WriteBytes(path, text);
 		RecordFile reader(path.c_str(), false);

@@ -1,15 +1,15 @@
 // Fresh folders and whole-file helpers for the record, chunk and database tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace recordtest {
 

@@ -2,18 +2,19 @@
 // histogram, chord and progression; and the scale operations that need the databases.
 #include "music/ScaleDB.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
-#include "RecordTestSupport.h"
-#include "TheoryTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "music/AttributeList.h"
 #include "music/Chord.h"
 #include "music/ChordProgression.h"
 #include "music/Scale.h"
+
+#include "RecordTestSupport.h"
+#include "TheoryTestSupport.h"
 
 using recordtest::ReadBytes;
 using recordtest::TempFolder;
@@ -22,12 +23,11 @@ using theorytest::MakeChord;
 
 namespace {
 
-const char* const kScaleFile
-	= "#Scale Database\r\n"
-	  "name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
-	  "name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
-	  "name=\"Pentatonic\"; notes=0,2,4,7,9; \r\n"
-	  "name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n";
+const char* const kScaleFile = "#Scale Database\r\n"
+							   "name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
+							   "name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
+							   "name=\"Pentatonic\"; notes=0,2,4,7,9; \r\n"
+							   "name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n";
 
 class ScaleDBTest : public testing::Test {
 protected:
@@ -55,15 +55,15 @@ protected:
 
 TEST_F(ScaleDBTest, StepListsBecomeIntervalsAndAreSavedAsNotes)
 {
-	std::unique_ptr<ScaleDB> database = Open(
-		"name=\"Steps\"; intervals=2,2,1,2,2,2,1; mood=bright; \r\n"
-		"name=\"Short\"; intervals=3,4; \r\n"
-		"name=\"Twelve\"; intervals=1,1,1,1,1,1,1,1,1,1,1,1,1,1; \r\n");
+	std::unique_ptr<ScaleDB> database =
+		Open("name=\"Steps\"; intervals=2,2,1,2,2,2,1; mood=bright; \r\n"
+			 "name=\"Short\"; intervals=3,4; \r\n"
+			 "name=\"Twelve\"; intervals=1,1,1,1,1,1,1,1,1,1,1,1,1,1; \r\n");
 	ASSERT_EQ(3, database->CountScales());
 
 	const Scale* steps = database->ScaleAt(0);
 	ASSERT_EQ(7, steps->CountIntervals());
-	const int16 major[] = { 0, 2, 4, 5, 7, 9, 11 };
+	const int16 major[] = {0, 2, 4, 5, 7, 9, 11};
 	for (int32 i = 0; i < 7; i++)
 		EXPECT_EQ(major[i], steps->IntervalAt(i));
 	// A step list that never reaches the octave loses its last sum.
@@ -75,8 +75,9 @@ TEST_F(ScaleDBTest, StepListsBecomeIntervalsAndAreSavedAsNotes)
 
 	ASSERT_EQ(P_OK, database->Save());
 	std::string text = ReadBytes(fPath);
-	EXPECT_EQ(0u, text.find("#Scale Database\r\n#format: name=<scale name>; "
-		"[notes=<list of notes 0..11]|[intervals=<list of intervals>]\r\n"));
+	EXPECT_EQ(0u,
+		text.find("#Scale Database\r\n#format: name=<scale name>; "
+				  "[notes=<list of notes 0..11]|[intervals=<list of intervals>]\r\n"));
 	EXPECT_NE(std::string::npos,
 		text.find("name=\"Steps\"; notes=0,2,4,5,7,9,11; mood=bright; \r\n"));
 	EXPECT_EQ(std::string::npos, text.find("; intervals="));
@@ -121,10 +122,10 @@ TEST_F(ScaleDBTest, LookupsByName)
 TEST_F(ScaleDBTest, AddScaleNamesGroupsAndIgnoresTinyScales)
 {
 	std::unique_ptr<ScaleDB> database = Open(kScaleFile);
-	const int16 one[] = { 0 };
+	const int16 one[] = {0};
 	EXPECT_EQ(nullptr, database->AddScale(Scale("One", 1, one), "Mine"));
 
-	const int16 fifth[] = { 0, 7 };
+	const int16 fifth[] = {0, 7};
 	DBRecord* record = database->AddScale(Scale(nullptr, 2, fifth), "Mine");
 	ASSERT_NE(nullptr, record);
 	EXPECT_STREQ("New Scale", record->fName);
@@ -185,7 +186,8 @@ TEST_F(ScaleDBTest, BestScaleForAHistogram)
 	database->FindBestScale(heavy, &best, preferC);
 	EXPECT_TRUE(best.IsValid());
 
-	std::unique_ptr<ScaleDB> none = Open("name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n");
+	std::unique_ptr<ScaleDB> none =
+		Open("name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n");
 	none->FindBestScale(histogram, &best, nullptr);
 	EXPECT_FALSE(best.IsValid());
 }
@@ -201,8 +203,12 @@ TEST_F(ScaleDBTest, ScalesThatHoldAChord)
 		const char* name;
 		int32 root;
 	} expected[] = {
-		{ "Major", 0 }, { "Major", 5 }, { "Major", 7 }, { "Minor", 2 }, { "Minor", 4 },
-		{ "Minor", 9 },
+		{"Major", 0},
+		{"Major", 5},
+		{"Major", 7},
+		{"Minor", 2},
+		{"Minor", 4},
+		{"Minor", 9},
 	};
 	ASSERT_EQ(6, list.CountItems());
 	for (int32 i = 0; i < 6; i++) {
@@ -242,7 +248,7 @@ TEST_F(ScaleDBTest, ScalesThatHoldAProgression)
 	const struct {
 		const char* name;
 		int32 root;
-	} expected[] = { { "Major", 0 }, { "Major", 7 }, { "Minor", 4 }, { "Minor", 9 } };
+	} expected[] = {{"Major", 0}, {"Major", 7}, {"Minor", 4}, {"Minor", 9}};
 	ASSERT_EQ(4, list.CountItems());
 	for (int32 i = 0; i < 4; i++) {
 		EXPECT_STREQ(expected[i].name, ((Scale*)list.ItemAt(i))->GetName());
@@ -263,10 +269,10 @@ TEST_F(ScaleDBTest, ScalesThatHoldAProgression)
 TEST_F(ScaleDBTest, TonicChordComesFromTheChordDatabase)
 {
 	theorytest::GlobalChords chords(fFolder);
-	const int16 major[] = { 0, 2, 4, 5, 7, 9, 11 };
-	const int16 minor[] = { 0, 2, 3, 5, 7, 8, 10 };
-	const int16 wholeTone[] = { 0, 2, 4, 6, 8, 10 };
-	const int16 diminished[] = { 0, 3, 6, 9 };
+	const int16 major[] = {0, 2, 4, 5, 7, 9, 11};
+	const int16 minor[] = {0, 2, 3, 5, 7, 8, 10};
+	const int16 wholeTone[] = {0, 2, 4, 6, 8, 10};
+	const int16 diminished[] = {0, 3, 6, 9};
 
 	Chord chord;
 	Scale g("Major", 7, major);

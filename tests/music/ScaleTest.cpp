@@ -2,10 +2,10 @@
 // the full name and the "scal" chunk.
 #include "music/Scale.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <type_traits>
+
+#include <gtest/gtest.h>
 
 #include "music/ChunkStream.h"
 #include "music/NoteNames.h"
@@ -16,9 +16,9 @@ namespace {
 static_assert(std::is_trivially_copyable_v<Scale>);
 static_assert(sizeof(Scale) == 128);
 
-const int16 kMajor[] = { 0, 2, 4, 5, 7, 9, 11 };
-const int16 kMinor[] = { 0, 2, 3, 5, 7, 8, 10 };
-const int16 kWholeTone[] = { 0, 2, 4, 6, 8, 10 };
+const int16 kMajor[] = {0, 2, 4, 5, 7, 9, 11};
+const int16 kMinor[] = {0, 2, 3, 5, 7, 8, 10};
+const int16 kWholeTone[] = {0, 2, 4, 6, 8, 10};
 
 Scale MakeScale(const char* name, const int16* intervals, int32 count, int32 root)
 {
@@ -41,7 +41,7 @@ TEST(ScaleTest, DefaultScaleIsEmptyAndInvalid)
 
 TEST(ScaleTest, ReservedNamesOverrideTheIntervals)
 {
-	const int16 triad[] = { 0, 3, 7 };
+	const int16 triad[] = {0, 3, 7};
 	Scale major("Major", 3, triad);
 	ASSERT_EQ(7, major.CountIntervals());
 	for (int32 i = 0; i < 7; i++)
@@ -81,14 +81,14 @@ TEST(ScaleTest, ContainsDegreeAndIntervalTests)
 TEST(ScaleTest, TriadsAndTonality)
 {
 	Scale cMajor = MakeScale("Major", kMajor, 7, 0);
-	const int32 expected[] = { 1, 2, 2, 1, 1, 2, 4 };
+	const int32 expected[] = {1, 2, 2, 1, 1, 2, 4};
 	for (int32 degree = 0; degree < 7; degree++)
 		EXPECT_EQ(expected[degree], cMajor.GetTriadOnDegree(degree)) << degree;
 	EXPECT_EQ(0, cMajor.GetTriadOnDegree(7));
 
 	uint8 qualities[7];
 	cMajor.TriadQualities(qualities);
-	const uint8 expectedQualities[] = { 0, 1, 1, 0, 0, 1, 2 };
+	const uint8 expectedQualities[] = {0, 1, 1, 0, 0, 1, 2};
 	EXPECT_EQ(0, memcmp(expectedQualities, qualities, 7));
 
 	Scale wholeTone = MakeScale("Whole Tone", kWholeTone, 6, 0);
@@ -121,7 +121,7 @@ TEST(ScaleTest, NearestNoteFoldsAndRebuildsThePitch)
 	EXPECT_EQ(45, 9 + 60 + aMinor.IntervalAt(0) + offset + 12 * octave);
 
 	// Between two notes equally far the one below wins.
-	const int16 third[] = { 0, 4 };
+	const int16 third[] = {0, 4};
 	Scale open = MakeScale("Third", third, 2, 0);
 	EXPECT_EQ(0, open.NearestNote(62, &offset, nullptr));
 	EXPECT_EQ(2, offset);
@@ -135,8 +135,14 @@ TEST(ScaleTest, StepsBetweenPitches)
 		int32 to;
 		int32 steps;
 	} const cases[] = {
-		{ 60, 64, 2 }, { 64, 60, -2 }, { 60, 63, 1 }, { 60, 76, 9 }, { 76, 60, -9 },
-		{ 60, 60, 0 }, { 60, 84, 14 }, { 61, 62, 1 },
+		{60, 64, 2},
+		{64, 60, -2},
+		{60, 63, 1},
+		{60, 76, 9},
+		{76, 60, -9},
+		{60, 60, 0},
+		{60, 84, 14},
+		{61, 62, 1},
 	};
 	for (const auto& c : cases) {
 		int8 steps = 99;

@@ -1,13 +1,12 @@
 // Tests of the shipped databases: every scale, progression, instrument and controller set of
 // data/DB reads as meant (copies are read, so that saving never touches the tree).
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "music/ArticulationDB.h"
 #include "music/AttributeList.h"
 #include "music/Chord.h"
@@ -19,6 +18,8 @@
 #include "music/InstrumentDB.h"
 #include "music/Scale.h"
 #include "music/ScaleDB.h"
+
+#include "RecordTestSupport.h"
 
 using recordtest::ReadBytes;
 using recordtest::TempFolder;
@@ -97,7 +98,7 @@ TEST(ShippedDataTest, ProgressionsUseKnownChords)
 		EXPECT_EQ(12, blues.CountChords());
 		ChordProgression andalusian;
 		ASSERT_EQ(P_OK, database.GetProgressionByName("Andalusian", &andalusian));
-		const int32 degrees[] = { 0, 6, 5, 4 };
+		const int32 degrees[] = {0, 6, 5, 4};
 		for (int32 c = 0; c < 4; c++)
 			EXPECT_EQ(degrees[c], andalusian.ChordAt(c)->GetRoot());
 		EXPECT_STREQ("Minor", andalusian.ChordAt(0)->GetName());
@@ -178,7 +179,8 @@ TEST(ShippedDataTest, ChordQualitiesAndTheirGuitarTable)
 	GuitarChordDB guitar(MELVANTA_BUILD_DIR "/data/DB/GuitarChords.mvDAT");
 	ASSERT_EQ(P_OK, guitar.InitCheck());
 	EXPECT_GT(guitar.CountEntries(), 1500);
-	for (const char* symbol : {"C", "Am7", "F#m7b5", "Bb7#9", "Dsus2", "E7b9", "D/F#", "Gmaj7#11"}) {
+	for (const char* symbol :
+		{"C", "Am7", "F#m7b5", "Bb7#9", "Dsus2", "E7b9", "D/F#", "Gmaj7#11"}) {
 		Chord chord;
 		EXPECT_EQ(P_OK, guitar.GetChord(symbol, &chord)) << symbol;
 	}

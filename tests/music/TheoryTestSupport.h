@@ -2,23 +2,24 @@
 // installed as the global one for the running test.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
-#include "RecordTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 
+#include "RecordTestSupport.h"
+
 namespace theorytest {
 
-const char* const kChordFile
-	= "#Chord Database\r\n"
-	  "name=\"Major\"; shortname=\",M,Maj\"; notes=0,4,7; group=Triads; \r\n"
-	  "name=\"Minor\"; shortname=\"m,min\"; notes=0,3,7; group=Triads; \r\n"
-	  "name=\"Diminished\"; shortname=\"dim\"; notes=0,3,6; group=Triads; \r\n"
-	  "name=\"Seventh\"; shortname=\"7\"; notes=0,4,7,10; group=Sevenths; \r\n";
+const char* const kChordFile =
+	"#Chord Database\r\n"
+	"name=\"Major\"; shortname=\",M,Maj\"; notes=0,4,7; group=Triads; \r\n"
+	"name=\"Minor\"; shortname=\"m,min\"; notes=0,3,7; group=Triads; \r\n"
+	"name=\"Diminished\"; shortname=\"dim\"; notes=0,3,6; group=Triads; \r\n"
+	"name=\"Seventh\"; shortname=\"7\"; notes=0,4,7,10; group=Sevenths; \r\n";
 
 // Installs a chord database of major, minor, diminished and seventh chords as gChordDB while it lives.
 class GlobalChords {

@@ -1,13 +1,13 @@
 // The chord matcher: pitch classes, the split-off bass, best and list modes, and calls from
 // several threads at once.
-#include <gtest/gtest.h>
+#include "phrases/ChordMatch.h"
 
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "phrases/ChordMatch.h"
+#include <gtest/gtest.h>
 
 #include "HarmonyTestSupport.h"
 

@@ -1,12 +1,13 @@
 // Tests of song-form trees: one level's segments, variants, recursion and flattening.
-#include <gtest/gtest.h>
+#include "phrases/FormTree.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PRandom.h"
-#include "phrases/FormTree.h"
 #include "phrases/ProgramRandom.h"
 
 namespace {

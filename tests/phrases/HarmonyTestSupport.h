@@ -2,16 +2,17 @@
 // fresh folder, a track that answers one chord and scale, and placements of absolute notes.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "music/Chord.h"
 #include "music/ChordDB.h"

@@ -2,10 +2,10 @@
 // and the "mctr" chunk and "cont" record.
 #include "phrases/MIDIController.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/PList.h"
 #include "music/ChunkStream.h"
@@ -19,10 +19,7 @@ struct Point {
 	int32 tick;
 	float value;
 
-	bool operator==(const Point& other) const
-	{
-		return tick == other.tick && value == other.value;
-	}
+	bool operator==(const Point& other) const { return tick == other.tick && value == other.value; }
 };
 
 std::ostream& operator<<(std::ostream& out, const Point& point)
@@ -281,8 +278,7 @@ TEST(MIDIControllerTest, AddPointReplacesOrSharesTicksAndGrows)
 
 	lane.fDefinition.fFlags |= kParamSharedTicks;
 	EXPECT_EQ(lane.AddPoint(50, 8.0f, 0, 0), 2);
-	EXPECT_EQ(Points(lane),
-		(std::vector<Point>{{0, 0.0f}, {50, 6.0f}, {50, 8.0f}, {100, 7.0f}}));
+	EXPECT_EQ(Points(lane), (std::vector<Point>{{0, 0.0f}, {50, 6.0f}, {50, 8.0f}, {100, 7.0f}}));
 
 	// Past the twenty inline points the storage moves to the heap and keeps every point.
 	MIDIController many;
@@ -351,13 +347,11 @@ TEST(MIDIControllerTest, PointLookupAndRunValues)
 	EXPECT_EQ(lane.IndexOfPointAt(150), -1);
 
 	EXPECT_EQ(lane.SetPointsValue(100, 9.0f, 2), 1);
-	EXPECT_EQ(Points(lane),
-		(std::vector<Point>{{0, 0.0f}, {100, 9.0f}, {100, 9.0f}, {200, 3.0f}}));
+	EXPECT_EQ(Points(lane), (std::vector<Point>{{0, 0.0f}, {100, 9.0f}, {100, 9.0f}, {200, 3.0f}}));
 	EXPECT_EQ(lane.SetPointsValue(200, 5.0f, 99), 3);
 	EXPECT_EQ(lane.ValueAt(0), 0.0f);
 	EXPECT_EQ(lane.SetPointsValue(150, 7.0f, 0), 0);
-	EXPECT_EQ(Points(lane),
-		(std::vector<Point>{{0, 0.0f}, {100, 9.0f}, {100, 9.0f}, {200, 5.0f}}));
+	EXPECT_EQ(Points(lane), (std::vector<Point>{{0, 0.0f}, {100, 9.0f}, {100, 9.0f}, {200, 5.0f}}));
 }
 
 TEST(MIDIControllerTest, LinearValuesAndRamps)
@@ -375,8 +369,9 @@ TEST(MIDIControllerTest, LinearValuesAndRamps)
 	MIDIController ramp;
 	MakeEnvelope(&ramp, 5.0f, {{30, 1.0f}, {128, 1.0f}, {300, 1.0f}});
 	ramp.DrawLinearRamp(256, 100.0f, 0, 0.0f, 64);
-	EXPECT_EQ(Points(ramp), (std::vector<Point>{{0, 0.0f}, {64, 25.0f}, {128, 50.0f},
-		{192, 75.0f}, {256, 100.0f}, {300, 1.0f}}));
+	EXPECT_EQ(Points(ramp),
+		(std::vector<Point>{{0, 0.0f}, {64, 25.0f}, {128, 50.0f}, {192, 75.0f}, {256, 100.0f},
+			{300, 1.0f}}));
 
 	MIDIController keepFirst;
 	keepFirst.fDefinition.fFlags = 0;
@@ -401,8 +396,8 @@ TEST(MIDIControllerTest, ClampAndSelect)
 	MIDIController lane;
 	MakeEnvelope(&lane, -5.0f, {{100, 50.0f}, {200, 150.0f}, {300, 200.0f}});
 	lane.ClampValues(0, 200, 0.0f, 127.0f);
-	EXPECT_EQ(Points(lane), (std::vector<Point>{{0, 0.0f}, {100, 50.0f}, {200, 127.0f},
-		{300, 200.0f}}));
+	EXPECT_EQ(Points(lane),
+		(std::vector<Point>{{0, 0.0f}, {100, 50.0f}, {200, 127.0f}, {300, 200.0f}}));
 	PList selection;
 	lane.SelectPointsInRect(&selection, 50, 300, 40.0f, 130.0f);
 	ASSERT_EQ(selection.CountItems(), 2);

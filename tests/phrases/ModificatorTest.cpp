@@ -2,18 +2,19 @@
 // and the "ctrl" chunk.
 #include "phrases/Modificator.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ModificatorTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PStringUtils.h"
 #include "music/ChunkStream.h"
 #include "music/ModificatorDB.h"
 #include "phrases/ProgramRandom.h"
+
+#include "ModificatorTestSupport.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(ModificatorTest, CopiesAreDeep)
 TEST_F(ModificatorTest, ApplyCallsTheFunction)
 {
 	fModificator.fApply = [](Modificator* self, void* target, const uint32* tags,
-		const uint32*) -> int32 {
+							  const uint32*) -> int32 {
 		*(int32*)target = self->fCount + (tags != nullptr ? 100 : 0);
 		return 7;
 	};

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "phrases/PlacedPhrase.h"
+
 #include "PhraseTestSupport.h"
 #include "PlacedPhraseTestSupport.h"
-#include "phrases/PlacedPhrase.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
 		return fLastEvent.fKey;
 	}
 
-	Chord fChord = ChordOfKeys({ 60, 64, 67 });
+	Chord fChord = ChordOfKeys({60, 64, 67});
 	Scale fScale = MajorScale();
 	FakeTrack* fTrack = nullptr;
 	int32 fAmount = 0;
@@ -50,8 +51,15 @@ TEST_F(ResolutionTest, ChordTonesWrapByOctaves)
 		int32 key;
 	};
 	const Case cases[] = {
-		{ 0, 0, 60 }, { 3, 0, 72 }, { 4, 0, 76 }, { -1, 0, 55 }, { -3, 0, 48 }, { -4, 0, 43 },
-		{ -1, kEventFromTop, 67 }, { -4, kEventFromTop, 55 }, { -7, kEventFromTop, 43 },
+		{0, 0, 60},
+		{3, 0, 72},
+		{4, 0, 76},
+		{-1, 0, 55},
+		{-3, 0, 48},
+		{-4, 0, 43},
+		{-1, kEventFromTop, 67},
+		{-4, kEventFromTop, 55},
+		{-7, kEventFromTop, 43},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(Resolve(Note(kEventChordForm | c.extra, c.index)), c.key)
@@ -68,7 +76,7 @@ TEST_F(ResolutionTest, StrictIndexesPastTheEnd)
 	EXPECT_EQ(Resolve(Note(kEventChordForm | kEventStrict, 3), true), 72);
 	EXPECT_NE(fLastEvent.fFlags & kEventResolvedBeyond, 0u);
 	// A chord spanning an octave gets one more octave beyond its end.
-	fChord = ChordOfKeys({ 60, 64, 67, 72 });
+	fChord = ChordOfKeys({60, 64, 67, 72});
 	EXPECT_EQ(Resolve(Note(kEventChordForm | kEventStrict, 4), true), 84);
 	EXPECT_EQ(Resolve(Note(kEventChordForm | kEventStrict, 2), true), 67);
 	EXPECT_EQ(fLastEvent.fFlags & kEventResolvedBeyond, 0u);
@@ -279,8 +287,8 @@ TEST_F(ResolutionTest, ResolveEventKeyInContext)
 
 TEST(RhythmLevelTest, LevelCodesGiveVelocities)
 {
-	const int8 codes[] = { 0, 1, 90, 127, -1, -2, -3, -4, -128 };
-	const int32 velocities[] = { 0, 1, 90, 127, 100, 80, 60, 40, 40 };
+	const int8 codes[] = {0, 1, 90, 127, -1, -2, -3, -4, -128};
+	const int32 velocities[] = {0, 1, 90, 127, 100, 80, 60, 40, 40};
 	for (size_t i = 0; i < sizeof(codes); i++)
 		EXPECT_EQ(RhythmLevelToVelocity(codes[i]), velocities[i]) << (int)codes[i];
 }

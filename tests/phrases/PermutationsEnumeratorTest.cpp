@@ -1,11 +1,12 @@
 // Tests of the enumerator of scored item orders.
-#include <gtest/gtest.h>
+#include "phrases/Permutations.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PRandom.h"
-#include "phrases/Permutations.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Audio phrases: WAV and AIFF files written by the tests (sound and damaged), resampling to the
 // output rate, lengths at a tempo, the overview, mixing, the "pdef" round trip and the plain
 // fixed-point converters.
-#include <gtest/gtest.h>
+#include "phrases/Phrase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "music/ChunkStream.h"
 #include "phrases/AudioSampleConverters.h"
-#include "phrases/Phrase.h"
 #include "phrases/PhraseServices.h"
 #include "tests/framework/TempFolder.h"
 
@@ -180,7 +181,7 @@ void ExpectUntouchedWithoutAudio(const Phrase& phrase)
 
 TEST_F(PhraseAudioTest, FileAtTheOutputRateKeepsItsFramesAndScalesSamples)
 {
-	std::vector<int16> samples = { 0, 16384, -32768, 32767, -1, 1 };
+	std::vector<int16> samples = {0, 16384, -32768, 32767, -1, 1};
 	std::string path = Write("take.wav", MakeWav({1, 2, 48000, 16}, samples));
 	Phrase phrase;
 	phrase.SetFlags(0x100 | 0x40);
@@ -224,7 +225,8 @@ TEST_F(PhraseAudioTest, MonoAt44100IsResampledTo48000)
 {
 	std::vector<int16> samples(44100);
 	for (size_t i = 0; i < samples.size(); i++)
-		samples[i] = (int16)(16000.0 * std::sin(2.0 * std::numbers::pi * 441.0 * (double)i / 44100.0));
+		samples[i] =
+			(int16)(16000.0 * std::sin(2.0 * std::numbers::pi * 441.0 * (double)i / 44100.0));
 	std::string path = Write("sine.wav", MakeWav({1, 1, 44100, 16}, samples));
 	Phrase phrase;
 	ASSERT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_OK);
@@ -269,7 +271,7 @@ TEST_F(PhraseAudioTest, WithoutAnAudioOutputTheDefaultRateIsUsed)
 
 TEST_F(PhraseAudioTest, AiffSamplesAreBigEndianInTheFile)
 {
-	std::vector<int16> samples = { 0x0102, -2, 32767, -32768 };
+	std::vector<int16> samples = {0x0102, -2, 32767, -32768};
 	std::string path = Write("order.aiff", MakeAiff(2, 48000, samples));
 	Phrase phrase;
 	ASSERT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_OK);
@@ -390,7 +392,7 @@ TEST_F(PhraseAudioTest, UnusableFilesLeaveThePhraseWithoutAudio)
 		ExpectUntouchedWithoutAudio(phrase);
 	}
 
-	for (std::string path : { fFolder / "missing.wav", fFolder.Path() }) {
+	for (std::string path : {fFolder / "missing.wav", fFolder.Path()}) {
 		Phrase phrase;
 		MakeMarkedPhrase(&phrase);
 		EXPECT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_ERROR) << path;
@@ -560,7 +562,7 @@ TEST_F(PhraseRenderTest, PositionsAreClippedToTheAudio)
 	EXPECT_EQ(out[2 * 50], 0.0f);
 
 	std::fill(out.begin(), out.end(), 7.0f);
-	for (int64 position : { (int64)300, (int64)-256, (int64)-1000, (int64)1 << 40 })
+	for (int64 position : {(int64)300, (int64)-256, (int64)-1000, (int64)1 << 40})
 		fPhrase.RenderAudio(position, out.data(), 256, 1.0f, 1.0f);
 	fPhrase.RenderAudio(0, out.data(), 0, 1.0f, 1.0f);
 	for (float value : out)
@@ -571,7 +573,7 @@ TEST_F(PhraseRenderTest, GainsRampOrScaleAndAddToTheBlock)
 {
 	std::vector<float> out(2 * 4, 1.0f);
 	fPhrase.RenderAudio(0, out.data(), 4, 0.0f, 1.0f);
-	const float ramp[] = { 0.0f, 0.25f, 0.5f, 0.75f };
+	const float ramp[] = {0.0f, 0.25f, 0.5f, 0.75f};
 	for (int32 i = 0; i < 4; i++) {
 		EXPECT_FLOAT_EQ(out[2 * i], 1.0f + ramp[i] * (float)(i + 1)) << i;
 		EXPECT_FLOAT_EQ(out[2 * i + 1], 1.0f - ramp[i] * (float)(i + 1)) << i;
@@ -585,17 +587,17 @@ TEST_F(PhraseRenderTest, GainsRampOrScaleAndAddToTheBlock)
 
 TEST_F(PhraseAudioTest, MonoAudioSoundsOnBothSides)
 {
-	std::string path = Write("mono.wav", MakeWav({1, 1, 48000, 16}, { 8192, -16384 }));
+	std::string path = Write("mono.wav", MakeWav({1, 1, 48000, 16}, {8192, -16384}));
 	Phrase phrase;
 	ASSERT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_OK);
 	std::vector<float> out(4, 0.0f);
 	phrase.RenderAudio(0, out.data(), 2, 1.0f, 1.0f);
-	EXPECT_EQ(out, (std::vector<float>{ 0.25f, 0.25f, -0.5f, -0.5f }));
+	EXPECT_EQ(out, (std::vector<float>{0.25f, 0.25f, -0.5f, -0.5f}));
 }
 
 TEST(AudioSampleConvertersTest, StepThroughTheSourceInFixedPoint)
 {
-	const int16 stereo[] = { 1, -1, 2, -2, 3, -3, 4, -4 };
+	const int16 stereo[] = {1, -1, 2, -2, 3, -3, 4, -4};
 	float out[32] = {};
 	// Twice the rate: every source frame twice; values are not scaled.
 	ASSERT_EQ(ConvertStereo16ToFloat(stereo, 4, 22050, out, sizeof(out), 44100), 8);
@@ -609,7 +611,7 @@ TEST(AudioSampleConvertersTest, StepThroughTheSourceInFixedPoint)
 	ASSERT_EQ(ConvertStereo16ToFloat(stereo, 4, 48000, out, sizeof(out), 24000), 2);
 	EXPECT_EQ(out[2], 3.0f);
 
-	const int16 mono[] = { 5, 6 };
+	const int16 mono[] = {5, 6};
 	ASSERT_EQ(ConvertMono16ToFloat(mono, 2, 48000, out, sizeof(out), 48000), 2);
 	EXPECT_EQ(out[0], 5.0f);
 	EXPECT_EQ(out[1], 5.0f);
@@ -621,20 +623,20 @@ TEST(AudioSampleConvertersTest, StepThroughTheSourceInFixedPoint)
 
 TEST(AudioSampleConvertersTest, ResamplingInPlaceMatchesSeparateBuffers)
 {
-	const int16 source[] = { 1, -1, 2, -2, 3, -3, 4, -4, 5, -5 };
+	const int16 source[] = {1, -1, 2, -2, 3, -3, 4, -4, 5, -5};
 	struct {
 		int32 sourceRate;
 		int32 destinationRate;
-	} cases[] = { {22050, 44100}, {44100, 48000}, {48000, 48000}, {48000, 32000} };
+	} cases[] = {{22050, 44100}, {44100, 48000}, {48000, 48000}, {48000, 32000}};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.destinationRate);
 		int16 apart[64] = {};
 		int16 inPlace[64] = {};
 		memcpy(inPlace, source, sizeof(source));
-		int32 count = ResampleStereo16(source, 5, c.sourceRate, apart, sizeof(apart),
-			c.destinationRate);
-		int32 countInPlace = ResampleStereo16(inPlace, 5, c.sourceRate, inPlace,
-			sizeof(inPlace), c.destinationRate);
+		int32 count =
+			ResampleStereo16(source, 5, c.sourceRate, apart, sizeof(apart), c.destinationRate);
+		int32 countInPlace =
+			ResampleStereo16(inPlace, 5, c.sourceRate, inPlace, sizeof(inPlace), c.destinationRate);
 		ASSERT_GT(countInPlace, 0);
 		ASSERT_LE(countInPlace, count);
 		for (int32 i = 0; i < 2 * countInPlace; i++)

@@ -2,17 +2,18 @@
 // through the installed generator service, audio phrases, and damaged chunks.
 #include "phrases/Phrase.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
 
-#include "ModificatorTestSupport.h"
-#include "PhraseTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PStringUtils.h"
 #include "music/ChunkStream.h"
 #include "phrases/Modificator.h"
 #include "phrases/PhraseServices.h"
+
+#include "ModificatorTestSupport.h"
+#include "PhraseTestSupport.h"
 
 namespace {
 
@@ -155,8 +156,9 @@ TEST_F(PhraseChunkTest, OrdinaryPhraseLayout)
 	EXPECT_EQ(Word(stream, 25), 2);
 
 	const int32 record = 29 + 60;
-	const int32 expected[15] = {-32, -32, 300, -3, 5, (int32)(kEventScaleForm
-		| kEventOffsetScaleSteps | kEventCachedKey), 100, 1, -2, 3, 12, 0, 67, -1000, -2};
+	const int32 expected[15] = {-32, -32, 300, -3, 5,
+		(int32)(kEventScaleForm | kEventOffsetScaleSteps | kEventCachedKey), 100, 1, -2, 3, 12, 0,
+		67, -1000, -2};
 	for (int32 i = 0; i < 15; i++) {
 		if (i == 11)
 			continue;
@@ -600,6 +602,7 @@ TEST_F(PhraseChunkTest, LengthsAndTimesFromAFileAreBoundedToASong)
 	ASSERT_EQ(read.ReadChunk(&reader), P_OK);
 	EXPECT_LE(read.Length(), kMaxPhraseTicks);
 	ASSERT_EQ(read.CountEvents(), 1);
-	EXPECT_LE((int64)read.GetEvent(0)->fStart + read.GetEvent(0)->fLength, (int64)2 * kMaxPhraseTicks);
+	EXPECT_LE((int64)read.GetEvent(0)->fStart + read.GetEvent(0)->fLength,
+		(int64)2 * kMaxPhraseTicks);
 	EXPECT_LE(read.GetEvent(0)->End(), 2 * kMaxPhraseTicks);
 }

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PhraseTestSupport.h"
 #include "phrases/Modificator.h"
 #include "phrases/ScaleSteps.h"
+
+#include "PhraseTestSupport.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "PhraseTestSupport.h"
 #include "phrases/Modificator.h"
+
+#include "PhraseTestSupport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Beat alignment, tempo detection and anticipations of placed phrases.
-#include <gtest/gtest.h>
+#include "phrases/PlacedPhrase.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "phrases/PlacedPhrase.h"
+#include <gtest/gtest.h>
 
 #include "HarmonyTestSupport.h"
 

@@ -1,15 +1,16 @@
 // Chord extraction from the notes of a placement: windows, bars, partitions and joining.
-#include <gtest/gtest.h>
+#include "phrases/PlacedPhrase.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "phrases/ChordMatch.h"
 #include "phrases/Modificator.h"
 #include "phrases/PhraseServices.h"
-#include "phrases/PlacedPhrase.h"
 
 #include "HarmonyTestSupport.h"
 
@@ -28,8 +29,8 @@ std::vector<std::string> Fit(PlacedPhrase* placement, const ChordDB* database, i
 	for (int32 i = 0; i < output.CountItems(); i++) {
 		FittedChord* fitted = (FittedChord*)output.ItemAt(i);
 		found.push_back(std::string(fitted->fChord.GetName()) + "@"
-			+ std::to_string(fitted->fChord.GetRoot()) + " " + std::to_string(fitted->fStart)
-			+ "+" + std::to_string(fitted->fLength));
+			+ std::to_string(fitted->fChord.GetRoot()) + " " + std::to_string(fitted->fStart) + "+"
+			+ std::to_string(fitted->fLength));
 		delete fitted;
 	}
 	return found;
@@ -80,8 +81,9 @@ TEST(PlacedPhraseChordsTest, StretchesFollowTheBarsOfTheSong)
 {
 	SmallChordDB database;
 	// Two beats from the last beat of a bar: one beat in each bar.
-	auto late = Place({{0, 256, 60}, {0, 256, 64}, {0, 256, 67},
-		{256, 256, 65}, {256, 256, 69}, {256, 256, 72}}, 512, 768);
+	auto late = Place({{0, 256, 60}, {0, 256, 64}, {0, 256, 67}, {256, 256, 65}, {256, 256, 69},
+						  {256, 256, 72}},
+		512, 768);
 	EXPECT_EQ(Fit(late.get(), database.Get(), 3),
 		(std::vector<std::string>{"Major@0 0+1", "Major@5 1+1"}));
 
@@ -97,16 +99,18 @@ TEST(PlacedPhraseChordsTest, ImperfectBarJoinsAPerfectNeighbourThatCoversIt)
 {
 	SmallChordDB database;
 	// C E alone has an extra note in every chord; C E G covers both bars perfectly.
-	auto placement = Place({{0, 1024, 60}, {0, 1024, 64},
-		{1024, 1024, 60}, {1024, 1024, 64}, {1024, 1024, 67}}, 2048);
+	auto placement =
+		Place({{0, 1024, 60}, {0, 1024, 64}, {1024, 1024, 60}, {1024, 1024, 64}, {1024, 1024, 67}},
+			2048);
 	EXPECT_EQ(Fit(placement.get(), database.Get(), 0), (std::vector<std::string>{"Major@0 0+8"}));
 }
 
 TEST(PlacedPhraseChordsTest, BarOfManyPitchClassesIsSplitAtBeats)
 {
 	SmallChordDB database;
-	auto placement = Place({{0, 512, 60}, {0, 512, 64}, {0, 512, 67},
-		{512, 512, 65}, {512, 512, 69}, {512, 512, 72}}, 1024);
+	auto placement = Place({{0, 512, 60}, {0, 512, 64}, {0, 512, 67}, {512, 512, 65},
+							   {512, 512, 69}, {512, 512, 72}},
+		1024);
 	EXPECT_EQ(Fit(placement.get(), database.Get(), 0),
 		(std::vector<std::string>{"Major@0 0+2", "Major@5 2+2"}));
 }
@@ -129,8 +133,9 @@ TEST(PlacedPhraseChordsTest, BarsLongerThanThePartLimitStayWhole)
 TEST(PlacedPhraseChordsTest, EqualNeighboursMergeOnRequest)
 {
 	SmallChordDB database;
-	auto placement = Place({{0, 1024, 60}, {0, 1024, 64}, {0, 1024, 67},
-		{1024, 1024, 64}, {1024, 1024, 67}, {1024, 1024, 72}}, 2048);
+	auto placement = Place({{0, 1024, 60}, {0, 1024, 64}, {0, 1024, 67}, {1024, 1024, 64},
+							   {1024, 1024, 67}, {1024, 1024, 72}},
+		2048);
 	EXPECT_EQ(Fit(placement.get(), database.Get(), 0), (std::vector<std::string>{"Major@0 0+8"}));
 	EXPECT_EQ(Fit(placement.get(), database.Get(), 0, false),
 		(std::vector<std::string>{"Major@0 0+4", "Major@0 4+4"}));
@@ -140,8 +145,9 @@ TEST(PlacedPhraseChordsTest, AnticipatedNotesBelongToTheNextBar)
 {
 	SmallChordDB database;
 	// F A C played 20 ticks before the second bar counts for it, not for the first.
-	auto placement = Place({{0, 1000, 60}, {0, 1000, 64}, {0, 1000, 67},
-		{1004, 1044, 65}, {1004, 1044, 69}, {1004, 1044, 72}}, 2048);
+	auto placement = Place({{0, 1000, 60}, {0, 1000, 64}, {0, 1000, 67}, {1004, 1044, 65},
+							   {1004, 1044, 69}, {1004, 1044, 72}},
+		2048);
 	EXPECT_EQ(Fit(placement.get(), database.Get(), 0),
 		(std::vector<std::string>{"Major@0 0+4", "Major@5 4+4"}));
 	EXPECT_EQ(placement->GetPhrase()->GetEvent(3)->fGridOffset, -20);

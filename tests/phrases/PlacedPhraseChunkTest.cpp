@@ -2,20 +2,21 @@
 // the older versions, attached variations and damaged chunks.
 #include "phrases/PlacedPhrase.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ModificatorTestSupport.h"
-#include "PhraseTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "music/ChunkStream.h"
 #include "music/ModificatorDB.h"
 #include "phrases/Modificator.h"
 #include "phrases/PhraseServices.h"
+
+#include "ModificatorTestSupport.h"
+#include "PhraseTestSupport.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
 	void Delete(Modificator* modificator) override { delete modificator; }
 	void RegisterBuiltinVariations(ModificatorDB* database) override
 	{
-		const char* names[] = { "Swing", "Humanize" };
+		const char* names[] = {"Swing", "Humanize"};
 		for (const char* name : names) {
 			Modificator* variation = new Modificator;
 			DefineModificator(variation, name);
@@ -131,8 +132,7 @@ protected:
 	}
 
 	// A version 1 to 3 chunk: the words as listed, then the phrase when given.
-	static void WriteOldChunk(ChunkStream* stream, const std::vector<int32>& words,
-		Phrase* phrase)
+	static void WriteOldChunk(ChunkStream* stream, const std::vector<int32>& words, Phrase* phrase)
 	{
 		int32 start = stream->Position();
 		stream->BeginChunk("phrs", nullptr, 0);
@@ -155,7 +155,7 @@ TEST_F(PlacedPhraseChunkTest, Layout)
 	EXPECT_EQ(placement->WriteChunk(&stream), P_OK);
 	EXPECT_EQ(memcmp(stream.Buffer() + 4, "phrs", 4), 0);
 	EXPECT_EQ(WordAt(stream, 0), stream.Position());
-	const int32 expected[] = { 4, 4096, 1024, 1536, kResizeRepeat, -5, kTransposeNotes };
+	const int32 expected[] = {4, 4096, 1024, 1536, kResizeRepeat, -5, kTransposeNotes};
 	for (int32 i = 0; i < 7; i++)
 		EXPECT_EQ(WordAt(stream, 8 + 4 * i), expected[i]) << i;
 	EXPECT_NE(WordAt(stream, 8 + 28), 0);
@@ -261,7 +261,7 @@ TEST_F(PlacedPhraseChunkTest, GhostLinksAreRestoredByIdentity)
 	ASSERT_TRUE(repeat.SetLinkedOriginal(&original, kLinkRepeat));
 
 	ChunkStream first;
-	PlacedPhrase* written[] = { &other, &ghost, &original, &repeat };
+	PlacedPhrase* written[] = {&other, &ghost, &original, &repeat};
 	for (PlacedPhrase* placement : written)
 		placement->WriteChunk(&first);
 
@@ -299,12 +299,12 @@ TEST_F(PlacedPhraseChunkTest, GhostLinksAreRestoredByIdentity)
 TEST_F(PlacedPhraseChunkTest, DamagedLinksStayUnlinked)
 {
 	// a names b and b names a; c names itself; d names nobody.
-	const int32 identities[][2] = { { 1, 2 }, { 2, 1 }, { 3, 3 }, { 4, 99 } };
+	const int32 identities[][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 99}};
 	Phrase phrase;
 	ChunkStream stream;
 	for (const auto& identity : identities) {
-		WriteOldChunk(&stream, { 3, 0, 1024, 0, 0, 0, 2, identity[0], identity[1], 0, 0, 0, 0,
-			-1 }, &phrase);
+		WriteOldChunk(&stream, {3, 0, 1024, 0, 0, 0, 2, identity[0], identity[1], 0, 0, 0, 0, -1},
+			&phrase);
 	}
 	ChunkStream reader(stream.Buffer(), stream.Position());
 	std::vector<std::unique_ptr<PlacedPhrase>> read;
@@ -339,9 +339,11 @@ TEST_F(PlacedPhraseChunkTest, LinksOfAWholeListAreRestoredAsLinkingOneByOneWould
 		std::vector<int32> identities;
 		for (int32 i = 0; i < count; i++) {
 			int32 identity = 1 + next((uint32)count);
-			int32 wanted = next(6) == 0 ? 0 : (round % 2 == 0 ? identity % count + 1 : 1 + next((uint32)count + 3));
-			WriteOldChunk(&stream, { 3, 0, 1024, 0, 0, 0, next(2) + 1, identity, wanted, 0, 0, 0, 0, -1 },
-				&phrase);
+			int32 wanted = next(6) == 0
+				? 0
+				: (round % 2 == 0 ? identity % count + 1 : 1 + next((uint32)count + 3));
+			WriteOldChunk(&stream,
+				{3, 0, 1024, 0, 0, 0, next(2) + 1, identity, wanted, 0, 0, 0, 0, -1}, &phrase);
 		}
 		ChunkStream reader(stream.Buffer(), stream.Position());
 		ChunkStream again(stream.Buffer(), stream.Position());
@@ -377,7 +379,8 @@ TEST_F(PlacedPhraseChunkTest, LinksOfAWholeListAreRestoredAsLinkingOneByOneWould
 			}
 			ASSERT_EQ(got, want) << round << " " << i;
 			ASSERT_EQ(read[(size_t)i]->GetLinkKind(), expected[(size_t)i]->GetLinkKind());
-			ASSERT_EQ(read[(size_t)i]->GetEffectiveLength(), expected[(size_t)i]->GetEffectiveLength());
+			ASSERT_EQ(read[(size_t)i]->GetEffectiveLength(),
+				expected[(size_t)i]->GetEffectiveLength());
 		}
 	}
 }
@@ -410,19 +413,19 @@ TEST_F(PlacedPhraseChunkTest, OlderVersions)
 
 	ChunkStream stream;
 	// Version 3: links words, no modes.
-	WriteOldChunk(&stream, { 3, 100, 512, 0, 1, 2, 1, 7, 0, 0, 21, 22, 23, 4 }, &phrase);
+	WriteOldChunk(&stream, {3, 100, 512, 0, 1, 2, 1, 7, 0, 0, 21, 22, 23, 4}, &phrase);
 	// Version 2 with counts A = 2 and B = 1: three words skipped.
 	int32 start = stream.Position();
 	stream.BeginChunk("phrs", nullptr, 0);
-	const int32 words2[] = { 2, 200, 512, 0, 0, 0, 2, 2, 1, 8, 0, 3, -9, 31, 32, 33, 5,
-		0x70646566, 0x70646566, 0x70646566 };
+	const int32 words2[] = {2, 200, 512, 0, 0, 0, 2, 2, 1, 8, 0, 3, -9, 31, 32, 33, 5, 0x70646566,
+		0x70646566, 0x70646566};
 	for (int32 word : words2)
 		stream.WriteInt32(word);
 	phrase.WriteChunk(&stream);
 	edit.WriteChunk(&stream);
 	stream.EndChunk(start);
 	// Version 1: counts, identities, one ignored word, then the counted words.
-	WriteOldChunk(&stream, { 1, 300, 512, 768, 2, 0, 2, 1, 0, 9, 0, 0, -9, 0x1234 }, &phrase);
+	WriteOldChunk(&stream, {1, 300, 512, 768, 2, 0, 2, 1, 0, 9, 0, 0, -9, 0x1234}, &phrase);
 
 	ChunkStream reader(stream.Buffer(), stream.Position());
 	PlacedPhrase v3;
@@ -496,17 +499,17 @@ TEST_F(PlacedPhraseChunkTest, EveryPhraseVersionRoundTripsOnceRead)
 		} else {
 			stream->WriteInt32(2);
 			for (int32 event = 0; event < 2; event++) {
-				const int32 common[] = { event * 256, 0, 128, event, -1, 0x41, 2 };
+				const int32 common[] = {event * 256, 0, 128, event, -1, 0x41, 2};
 				for (int32 word : common)
 					stream->WriteInt32(word);
 				if (version >= 4) {
-					const int32 marks[] = { 3, 4, 5, 6 };
+					const int32 marks[] = {3, 4, 5, 6};
 					for (int32 word : marks)
 						stream->WriteInt32(word);
 				}
 				stream->WriteFloat(0.5f);
 				if (version == 5) {
-					const int32 keys[] = { 60, 62, 1 };
+					const int32 keys[] = {60, 62, 1};
 					for (int32 word : keys)
 						stream->WriteInt32(word);
 				}
@@ -519,7 +522,7 @@ TEST_F(PlacedPhraseChunkTest, EveryPhraseVersionRoundTripsOnceRead)
 		ChunkStream stream;
 		int32 start = stream.Position();
 		stream.BeginChunk("phrs", nullptr, 0);
-		const int32 words[] = { 4, 0, 1024, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, -1, 2, 0, 0, 0 };
+		const int32 words[] = {4, 0, 1024, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, -1, 2, 0, 0, 0};
 		for (int32 word : words)
 			stream.WriteInt32(word);
 		phraseChunk(&stream, version);
@@ -550,14 +553,13 @@ TEST_F(PlacedPhraseChunkTest, RefusedChunks)
 	Phrase phrase;
 	ChunkStream stream;
 	// An unlinked placement without its phrase.
-	WriteOldChunk(&stream, { 3, 0, 0, 0, 0, 0, 2, 5, 0, 0, 0, 0, 0, -1 }, nullptr);
+	WriteOldChunk(&stream, {3, 0, 0, 0, 0, 0, 2, 5, 0, 0, 0, 0, 0, -1}, nullptr);
 	// Versions outside 1..4.
-	WriteOldChunk(&stream, { 5, 0, 0 }, &phrase);
-	WriteOldChunk(&stream, { 0, 0, 0 }, &phrase);
+	WriteOldChunk(&stream, {5, 0, 0}, &phrase);
+	WriteOldChunk(&stream, {0, 0, 0}, &phrase);
 	// Counts far beyond the payload stop at its end.
-	WriteOldChunk(&stream, { 1, 0, 0, 0, 0, 0, 2, 0x7FFFFFFF, 0x7FFFFFFF, 5, 0, 0, 0 },
-		&phrase);
-	WriteOldChunk(&stream, { 2, 0, 0, 0, 0, 0, 2, -4, -4, 5, 0, 0, 0, 0, 0, 0, -1 }, &phrase);
+	WriteOldChunk(&stream, {1, 0, 0, 0, 0, 0, 2, 0x7FFFFFFF, 0x7FFFFFFF, 5, 0, 0, 0}, &phrase);
+	WriteOldChunk(&stream, {2, 0, 0, 0, 0, 0, 2, -4, -4, 5, 0, 0, 0, 0, 0, 0, -1}, &phrase);
 	stream.BeginChunk("pdef", nullptr, 0);
 
 	ChunkStream reader(stream.Buffer(), stream.Position());
@@ -620,7 +622,7 @@ TEST_F(PlacedPhraseChunkTest, PositionsAndLengthsAreBoundedToWhatASongCanBe)
 	ChunkStream stream;
 	placement.WriteChunk(&stream);
 	// Position, length and custom length as a damaged file may hold them.
-	const int32 damaged[] = { INT32_MIN, 0x7FFFFFFF, 0x7FFFFFFF };
+	const int32 damaged[] = {INT32_MIN, 0x7FFFFFFF, 0x7FFFFFFF};
 	for (int32 i = 0; i < 3; i++)
 		memcpy(const_cast<uint8*>(stream.Buffer()) + 12 + 4 * i, &damaged[i], 4);
 	ChunkStream reader(stream.Buffer(), stream.Position());

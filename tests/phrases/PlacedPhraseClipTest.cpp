@@ -2,11 +2,12 @@
 // making the rendered notes the placement's own phrase.
 #include "phrases/PlacedPhrase.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "phrases/Modificator.h"
+
 #include "PhraseTestSupport.h"
 #include "PlacedPhraseTestSupport.h"
 
@@ -23,8 +24,10 @@ PlacedPhrase PlacementOf(const std::vector<PhraseEvent>& events, int32 length)
 
 TEST(PlacedPhraseClipTest, ClipToLengthCutsBothEnds)
 {
-	PlacedPhrase placement = PlacementOf({MakeEvent(-100, 60), MakeEvent(-100, 300),
-		MakeEvent(500, 100), MakeEvent(1000, 100), MakeEvent(1024, 10)}, 1024);
+	PlacedPhrase placement =
+		PlacementOf({MakeEvent(-100, 60), MakeEvent(-100, 300), MakeEvent(500, 100),
+						MakeEvent(1000, 100), MakeEvent(1024, 10)},
+			1024);
 	EXPECT_TRUE(placement.ClipToLength());
 	EXPECT_EQ(Starts(*placement.GetPhrase()), (std::vector<int32>{0, 500, 1000}));
 	EXPECT_EQ(Lengths(*placement.GetPhrase()), (std::vector<int32>{200, 100, 24}));
@@ -57,8 +60,9 @@ TEST(PlacedPhraseClipTest, ConvertToAbsoluteResolvesInContext)
 	lostCache.fCachedKey = -1000;
 	PhraseEvent strict = MakeEvent(300, 100, kEventChordForm | kEventStrict, 5);
 	PhraseEvent absolute = MakeKeyEvent(400, 100, 70);
-	PlacedPhrase placement = PlacementOf({cached, lostCache, MakeEvent(200, 100,
-		kEventChordForm, 1), strict, absolute}, 1024);
+	PlacedPhrase placement =
+		PlacementOf({cached, lostCache, MakeEvent(200, 100, kEventChordForm, 1), strict, absolute},
+			1024);
 	placement.SetTrack(&track);
 	placement.SetTranspose(2, 2);
 	int32 invalidations = track.fInvalidations;
@@ -87,8 +91,8 @@ TEST(PlacedPhraseClipTest, ConvertToAbsoluteResolvesInContext)
 
 TEST(PlacedPhraseClipTest, ConvertToAbsoluteKeepsNotesWithoutHarmony)
 {
-	PlacedPhrase placement = PlacementOf({MakeEvent(0, 100, kEventChordForm, 1),
-		MakeKeyEvent(100, 100, 60)}, 512);
+	PlacedPhrase placement =
+		PlacementOf({MakeEvent(0, 100, kEventChordForm, 1), MakeKeyEvent(100, 100, 60)}, 512);
 	placement.SetTranspose(3, 2);
 	placement.ConvertToAbsolute();
 	const Phrase& source = *placement.GetPhrase();
@@ -117,8 +121,7 @@ TEST(PlacedPhraseClipTest, MakeRenderedTakesThePlayableRenderedNotes)
 	Phrase phrase;
 	phrase.SetLength(1024);
 	phrase.SetName("Bass Generator");
-	phrase.SetFlags(kPhraseGenerator | kPhraseHasRhythmGenerator | kPhraseLine
-		| kPhraseRegenerate);
+	phrase.SetFlags(kPhraseGenerator | kPhraseHasRhythmGenerator | kPhraseLine | kPhraseRegenerate);
 	PlacedPhrase placement(&phrase);
 	Modificator variation;
 	placement.AddVariation(variation, -1);

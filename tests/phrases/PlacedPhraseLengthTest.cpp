@@ -1,9 +1,9 @@
 // Tests of fitting a placement's rendered copy to its custom length by the resize modes.
 #include "phrases/PlacedPhrase.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "PhraseTestSupport.h"
 
@@ -23,7 +23,7 @@ std::vector<Span> Spans(const Phrase& phrase)
 {
 	std::vector<Span> spans;
 	for (int32 i = 0; i < phrase.CountEvents(); i++)
-		spans.push_back({ phrase.GetEvent(i)->fStart, phrase.GetEvent(i)->fLength });
+		spans.push_back({phrase.GetEvent(i)->fStart, phrase.GetEvent(i)->fLength});
 	return spans;
 }
 
@@ -50,35 +50,33 @@ using Spans_ = std::vector<Span>;
 TEST(PlacedPhraseLengthTest, Scale)
 {
 	int32 length = 0;
-	EXPECT_EQ(Fitted(kResizeScale, 1536, { { 100, 100 }, { 1000, 100 } }, &length),
-		(Spans_{ { 150, 150 }, { 1500, 36 } }));
+	EXPECT_EQ(Fitted(kResizeScale, 1536, {{100, 100}, {1000, 100}}, &length),
+		(Spans_{{150, 150}, {1500, 36}}));
 	EXPECT_EQ(length, 1536);
-	EXPECT_EQ(Fitted(kResizeScale, 512, { { 100, 101 } }), (Spans_{ { 50, 50 } }));
+	EXPECT_EQ(Fitted(kResizeScale, 512, {{100, 101}}), (Spans_{{50, 50}}));
 }
 
 TEST(PlacedPhraseLengthTest, Repeat)
 {
-	EXPECT_EQ(Fitted(kResizeRepeat, 1536, { { 0, 256 }, { 512, 768 } }),
-		(Spans_{ { 0, 256 }, { 512, 768 }, { 1024, 256 } }));
-	EXPECT_EQ(Fitted(kResizeRepeat, 3072, { { 0, 256 }, { 512, 768 } }),
-		(Spans_{ { 0, 256 }, { 512, 768 }, { 1024, 256 }, { 1536, 768 }, { 2048, 256 },
-			{ 2560, 512 } }));
-	EXPECT_EQ(Fitted(kResizeRepeat, 600, { { 0, 256 }, { 512, 768 }, { 700, 10 } }),
-		(Spans_{ { 0, 256 }, { 512, 88 } }));
+	EXPECT_EQ(Fitted(kResizeRepeat, 1536, {{0, 256}, {512, 768}}),
+		(Spans_{{0, 256}, {512, 768}, {1024, 256}}));
+	EXPECT_EQ(Fitted(kResizeRepeat, 3072, {{0, 256}, {512, 768}}),
+		(Spans_{{0, 256}, {512, 768}, {1024, 256}, {1536, 768}, {2048, 256}, {2560, 512}}));
+	EXPECT_EQ(Fitted(kResizeRepeat, 600, {{0, 256}, {512, 768}, {700, 10}}),
+		(Spans_{{0, 256}, {512, 88}}));
 }
 
 TEST(PlacedPhraseLengthTest, Sustain)
 {
-	EXPECT_EQ(Fitted(kResizeSustain, 2048, { { 768, 240 }, { 500, 500 } }),
-		(Spans_{ { 768, 1280 }, { 500, 500 } }));
-	EXPECT_EQ(Fitted(kResizeSustain, 512, { { 256, 512 }, { 512, 100 } }),
-		(Spans_{ { 256, 256 } }));
+	EXPECT_EQ(Fitted(kResizeSustain, 2048, {{768, 240}, {500, 500}}),
+		(Spans_{{768, 1280}, {500, 500}}));
+	EXPECT_EQ(Fitted(kResizeSustain, 512, {{256, 512}, {512, 100}}), (Spans_{{256, 256}}));
 }
 
 TEST(PlacedPhraseLengthTest, RegenerateCutsOnly)
 {
-	EXPECT_EQ(Fitted(kResizeRegenerate, 2048, { { 768, 512 }, { 0, 4000 } }),
-		(Spans_{ { 768, 512 }, { 0, 2048 } }));
+	EXPECT_EQ(Fitted(kResizeRegenerate, 2048, {{768, 512}, {0, 4000}}),
+		(Spans_{{768, 512}, {0, 2048}}));
 }
 
 TEST(PlacedPhraseLengthTest, OffModeKeepsTheNotesAndTakesTheLength)
@@ -90,7 +88,7 @@ TEST(PlacedPhraseLengthTest, OffModeKeepsTheNotesAndTakesTheLength)
 	placement.SetCustomLength(1536);
 	placement.Generate(nullptr, nullptr);
 	placement.ApplyCustomLength();
-	EXPECT_EQ(Spans(*placement.GetRendered()), (Spans_{ { 900, 500 } }));
+	EXPECT_EQ(Spans(*placement.GetRendered()), (Spans_{{900, 500}}));
 	EXPECT_EQ(placement.GetCustomLength(), 1024);
 	EXPECT_EQ(placement.GetRendered()->Length(), 1024);
 }
@@ -113,7 +111,7 @@ TEST(PlacedPhraseLengthTest, LinkedPlacementsAreNeverRefitted)
 	ghost.SetCustomLength(512);
 	ghost.Generate(nullptr, nullptr);
 	ghost.ApplyCustomLength();
-	EXPECT_EQ(Spans(*ghost.GetRendered()), (Spans_{ { 0, 256 }, { 1024, 256 } }));
+	EXPECT_EQ(Spans(*ghost.GetRendered()), (Spans_{{0, 256}, {1024, 256}}));
 	EXPECT_EQ(ghost.GetCustomLength(), 2048);
 }
 
@@ -128,7 +126,7 @@ TEST(PlacedPhraseLengthTest, PhrasesWithoutLengthAreOnlyCut)
 		placement.SetCustomLength(512);
 		placement.Generate(nullptr, nullptr);
 		placement.ApplyCustomLength();
-		EXPECT_EQ(Spans(*placement.GetRendered()), (Spans_{ { 0, 300 } })) << mode;
+		EXPECT_EQ(Spans(*placement.GetRendered()), (Spans_{{0, 300}})) << mode;
 	}
 }
 
@@ -136,10 +134,10 @@ TEST(PlacedPhraseLengthTest, PhrasesWithoutLengthAreOnlyCut)
 
 TEST(PlacedPhraseLengthTest, HugeCustomLengthsEndAndGiveSoundLengths)
 {
-	for (int32 mode : { kResizeScale, kResizeRepeat, kResizeSustain }) {
+	for (int32 mode : {kResizeScale, kResizeRepeat, kResizeSustain}) {
 		int32 length = 0;
-		std::vector<Span> spans = Fitted(mode, 0x7FFFFFFF, { { -100, 200 }, { 100, 100 },
-			{ 1000, 24 } }, &length);
+		std::vector<Span> spans =
+			Fitted(mode, 0x7FFFFFFF, {{-100, 200}, {100, 100}, {1000, 24}}, &length);
 		EXPECT_LE(length, kMaxPlacementTicks) << mode;
 		EXPECT_LE(spans.size(), (size_t)kMaxSoundingEventIndex + 1) << mode;
 		for (const Span& span : spans) {

@@ -1,12 +1,13 @@
 // The magnet and the automatic transpose choosers, over placements of absolute notes (whose
 // keys move by exactly the transpose amount) on a track with one chord and scale.
-#include <gtest/gtest.h>
+#include "phrases/PlacedPhrase.h"
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "phrases/Modificator.h"
-#include "phrases/PlacedPhrase.h"
 #include "phrases/TrackMagnet.h"
 
 #include "HarmonyTestSupport.h"

@@ -1,12 +1,12 @@
 // Tests of writing a placement's resolved notes as note events, window after window.
 #include "phrases/PlacedPhrase.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "PhraseTestSupport.h"
 #include "PlacedPhraseTestSupport.h"
@@ -39,20 +39,20 @@ TEST(PlacedPhraseMidiTest, NotesAcrossSuccessiveWindows)
 	rendered->AddEvent(KeyedNote(400, 100, 128));
 	rendered->AddEvent(KeyedNote(900, 50, 67));
 
-	std::vector<SinkEvent> events = RenderWindows(&placement, { 900, 1500, 2100 });
+	std::vector<SinkEvent> events = RenderWindows(&placement, {900, 1500, 2100});
 	std::vector<SinkEvent> expected = {
-		{ 1000, 144, 63, 60 },
-		{ 1100, 128, 63, 60 },
-		{ 1200, 144, 127, 64 },
-		{ 1800, 128, 127, 64 },
-		{ 1900, 144, 127, 67 },
-		{ 1950, 128, 127, 67 },
+		{1000, 144, 63, 60},
+		{1100, 128, 63, 60},
+		{1200, 144, 127, 64},
+		{1800, 128, 127, 64},
+		{1900, 144, 127, 67},
+		{1950, 128, 127, 67},
 	};
 	EXPECT_EQ(events, expected);
 	EXPECT_EQ(placement.GetSoundingKey(1), -1);
 
 	// Nothing more comes out of later windows.
-	EXPECT_TRUE(RenderWindows(&placement, { 2100, 4000 }).empty());
+	EXPECT_TRUE(RenderWindows(&placement, {2100, 4000}).empty());
 }
 
 TEST(PlacedPhraseMidiTest, ANoteThatEndedBeforeTheWindowStopsAtItsStart)
@@ -66,7 +66,7 @@ TEST(PlacedPhraseMidiTest, ANoteThatEndedBeforeTheWindowStopsAtItsStart)
 	// The window holding the note's end was skipped (a jump in playback).
 	placement.RenderMidi(1024, 2048, &sink);
 	ASSERT_EQ(sink.fEvents.size(), 2u);
-	EXPECT_EQ(sink.fEvents[1], (SinkEvent{ 1024, 128, 127, 60 }));
+	EXPECT_EQ(sink.fEvents[1], (SinkEvent{1024, 128, 127, 60}));
 	EXPECT_EQ(placement.GetSoundingKey(0), -1);
 }
 
@@ -89,9 +89,9 @@ TEST(PlacedPhraseMidiTest, SoundingNotesEndWhateverTheNextPassResolved)
 	placement.RenderMidi(256, 512, &sink);
 	placement.RenderMidi(512, 1024, &sink);
 	std::vector<SinkEvent> expected = {
-		{ 256, 128, 0, 67 },
-		{ 300, 128, 127, 60 },
-		{ 600, 128, 127, 64 },
+		{256, 128, 0, 67},
+		{300, 128, 127, 60},
+		{600, 128, 127, 64},
 	};
 	EXPECT_EQ(sink.fEvents, expected);
 	EXPECT_EQ(placement.GetSoundingKey(0), -1);
@@ -106,13 +106,20 @@ TEST(PlacedPhraseMidiTest, VelocitiesStayDataBytes)
 		uint32 off;
 	};
 	const Case cases[] = {
-		{ 0.005f, 1, 0 }, { 0.0f, 1, 0 }, { -0.5f, 1, 0 }, { 0.5f, 63, 63 }, { 1.0f, 127, 127 },
-		{ 1.5f, 127, 127 }, { 1000.0f, 127, 127 }, { NAN, 1, 0 }, { INFINITY, 127, 127 },
+		{0.005f, 1, 0},
+		{0.0f, 1, 0},
+		{-0.5f, 1, 0},
+		{0.5f, 63, 63},
+		{1.0f, 127, 127},
+		{1.5f, 127, 127},
+		{1000.0f, 127, 127},
+		{NAN, 1, 0},
+		{INFINITY, 127, 127},
 	};
 	for (const Case& c : cases) {
 		PlacedPhrase placement;
 		placement.GetRendered()->AddEvent(KeyedNote(0, 100, 60, c.level));
-		std::vector<SinkEvent> events = RenderWindows(&placement, { 0, 256 });
+		std::vector<SinkEvent> events = RenderWindows(&placement, {0, 256});
 		ASSERT_EQ(events.size(), 2u);
 		EXPECT_EQ(events[0].fValue, c.on) << c.level;
 		EXPECT_EQ(events[1].fValue, c.off) << c.level;
@@ -124,12 +131,12 @@ TEST(PlacedPhraseMidiTest, NotesWithoutLengthStillEndAfterTheyBegin)
 	PlacedPhrase placement;
 	placement.GetRendered()->AddEvent(KeyedNote(10, 0, 60));
 	placement.GetRendered()->AddEvent(KeyedNote(20, -1, 62));
-	std::vector<SinkEvent> events = RenderWindows(&placement, { 0, 256 });
+	std::vector<SinkEvent> events = RenderWindows(&placement, {0, 256});
 	std::vector<SinkEvent> expected = {
-		{ 10, 144, 127, 60 },
-		{ 11, 128, 127, 60 },
-		{ 20, 144, 127, 62 },
-		{ 21, 128, 127, 62 },
+		{10, 144, 127, 60},
+		{11, 128, 127, 60},
+		{20, 144, 127, 62},
+		{21, 128, 127, 62},
 	};
 	EXPECT_EQ(events, expected);
 }
@@ -214,7 +221,7 @@ TEST(PlacedPhraseMidiTest, EveryNoteOnGetsExactlyOneNoteOff)
 		rendered->AddEvent(KeyedNote(0, 50, 67));
 		rendered->GetEvent(0)->fStart = 600;
 		rendered->GetEvent(2)->fStart = 300;
-		std::vector<SinkEvent> events = RenderWindows(&placement, { 0, 256, 512, 1024 });
+		std::vector<SinkEvent> events = RenderWindows(&placement, {0, 256, 512, 1024});
 		EXPECT_EQ(events.size(), 6u);
 		EXPECT_EQ(UnpairedNotes(events), "");
 	}

@@ -2,17 +2,18 @@
 // the order of one render pass.
 #include "phrases/PlacedPhrase.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "music/VariableTable.h"
+#include "phrases/Modificator.h"
+
 #include "ModificatorTestSupport.h"
 #include "PhraseTestSupport.h"
 #include "PlacedPhraseTestSupport.h"
-#include "music/VariableTable.h"
-#include "phrases/Modificator.h"
 
 namespace {
 
@@ -105,14 +106,14 @@ class RecordingMagnet : public PlacementMagnet {
 public:
 	void ApplyMagnet(PlacedPhrase* placement) override
 	{
-		sCalls.push_back("magnet " + std::to_string(placement->GetRendered()->CountEvents())
-			+ " " + std::to_string(placement->GetRendered()->GetEvent(0)->fLevel));
+		sCalls.push_back("magnet " + std::to_string(placement->GetRendered()->CountEvents()) + " "
+			+ std::to_string(placement->GetRendered()->GetEvent(0)->fLevel));
 	}
 };
 
 TEST_F(PlacedPhraseTest, ANewPlacementHoldsThePhraseInSourceAndEditCopy)
 {
-	auto phrase = NotePhrase(1024, { { 0, 256 }, { 512, 256 } });
+	auto phrase = NotePhrase(1024, {{0, 256}, {512, 256}});
 	PlacedPhrase placement(phrase.get());
 	EXPECT_EQ(placement.GetPhrase()->CountEvents(), 2);
 	EXPECT_EQ(placement.GetEditCopy()->CountEvents(), 2);
@@ -131,7 +132,7 @@ TEST_F(PlacedPhraseTest, ANewPlacementHoldsThePhraseInSourceAndEditCopy)
 
 TEST_F(PlacedPhraseTest, CopiesKeepGhostLinksOnly)
 {
-	auto phrase = NotePhrase(1024, { { 0, 256 } });
+	auto phrase = NotePhrase(1024, {{0, 256}});
 	PlacedPhrase original(phrase.get());
 	Modificator swing;
 	DefineModificator(&swing, "Swing");
@@ -260,10 +261,10 @@ TEST_F(PlacedPhraseTest, GenerateRunsRhythmThenGenerator)
 {
 	auto phrase = GeneratorPhrase(0, true);
 	PlacedPhrase placement(phrase.get());
-	const uint32 tags[] = { 1, 0 };
-	const uint32 values[] = { 4, 0 };
+	const uint32 tags[] = {1, 0};
+	const uint32 values[] = {4, 0};
 	placement.Generate(tags, values);
-	EXPECT_EQ(sCalls, (std::vector<std::string>{ "Triplet Rhythm", "Chord Generator" }));
+	EXPECT_EQ(sCalls, (std::vector<std::string>{"Triplet Rhythm", "Chord Generator"}));
 	EXPECT_EQ(sLastTags, tags);
 	EXPECT_EQ(placement.GetRendered()->CountEvents(), 2);
 	EXPECT_EQ(placement.GetRendered()->GetGenerator(), nullptr);
@@ -302,7 +303,7 @@ TEST_F(PlacedPhraseTest, GenerateOnATrack)
 	sCalls.clear();
 	placement.GetPhrase()->AddFlags(kPhraseRegenerate);
 	placement.Generate(nullptr, nullptr);
-	EXPECT_EQ(sCalls, (std::vector<std::string>{ "Dummy" }));
+	EXPECT_EQ(sCalls, (std::vector<std::string>{"Dummy"}));
 	EXPECT_EQ(placement.GetRendered()->GetEvent(0)->fFlags,
 		(uint32)(kEventChordForm | kEventOffsetSemitones));
 	SetPlacementGeneratorService(nullptr);
@@ -317,7 +318,7 @@ TEST_F(PlacedPhraseTest, GenerateOnATrack)
 
 TEST_F(PlacedPhraseTest, LinkedPlacementsTakeTheOriginalsNotes)
 {
-	auto phrase = NotePhrase(1024, { { 0, 256 } });
+	auto phrase = NotePhrase(1024, {{0, 256}});
 	phrase->GetEvent(0)->fLevel = 0.3f;
 	PlacedPhrase original(phrase.get());
 	original.SetPosition(4096);
@@ -342,16 +343,16 @@ TEST_F(PlacedPhraseTest, LinkedPlacementsTakeTheOriginalsNotes)
 	lineGhost.GetPhrase()->ClearFlags(kPhraseRegenerate);
 	sCalls.clear();
 	lineGhost.Generate(nullptr, nullptr);
-	EXPECT_EQ(sCalls, (std::vector<std::string>{ "Chord Generator" }));
+	EXPECT_EQ(sCalls, (std::vector<std::string>{"Chord Generator"}));
 	EXPECT_EQ(lineGhost.GetRendered()->CountEvents(), 2);
 }
 
 TEST_F(PlacedPhraseTest, BuildEditCopyClosesOpenNotes)
 {
-	auto phrase = NotePhrase(1024, { { 0, -1 }, { 300, 100 }, { 200, 50 }, { 800, -1 } });
+	auto phrase = NotePhrase(1024, {{0, -1}, {300, 100}, {200, 50}, {800, -1}});
 	PlacedPhrase placement(phrase.get());
 	placement.BuildEditCopy(nullptr, nullptr);
-	EXPECT_EQ(Lengths(*placement.GetEditCopy()), (std::vector<int32>{ 200, 100, 50, 224 }));
+	EXPECT_EQ(Lengths(*placement.GetEditCopy()), (std::vector<int32>{200, 100, 50, 224}));
 	// The source keeps its open notes.
 	EXPECT_EQ(placement.GetPhrase()->GetEvent(0)->fLength, -1);
 
@@ -382,25 +383,25 @@ TEST_F(PlacedPhraseTest, CommitEditedNotes)
 	EXPECT_EQ(placement.GetPhrase()->GetEvent(1)->fIndex, 1);
 
 	// An ordinary phrase is refitted to whole beats around its notes.
-	auto riff = NotePhrase(1024, { { 300, 400 } });
+	auto riff = NotePhrase(1024, {{300, 400}});
 	PlacedPhrase ordinary(riff.get());
 	ordinary.SetPosition(1024);
 	ordinary.BuildEditCopy(nullptr, nullptr);
 	EXPECT_FALSE(ordinary.CommitEditedNotes(false));
 	EXPECT_EQ(ordinary.GetPosition(), 1280);
 	EXPECT_EQ(ordinary.GetLength(), 512);
-	EXPECT_EQ(Starts(*ordinary.GetPhrase()), (std::vector<int32>{ 44 }));
+	EXPECT_EQ(Starts(*ordinary.GetPhrase()), (std::vector<int32>{44}));
 }
 
 TEST_F(PlacedPhraseTest, FitToEditedNotesKeepingThePosition)
 {
-	auto riff = NotePhrase(256, { { 300, 400 } });
+	auto riff = NotePhrase(256, {{300, 400}});
 	PlacedPhrase placement(riff.get());
 	placement.SetPosition(1024);
 	placement.FitToEditedNotes(true);
 	EXPECT_EQ(placement.GetPosition(), 1024);
 	EXPECT_EQ(placement.GetEditCopy()->Length(), 512);
-	EXPECT_EQ(Starts(*placement.GetEditCopy()), (std::vector<int32>{ 300 }));
+	EXPECT_EQ(Starts(*placement.GetEditCopy()), (std::vector<int32>{300}));
 
 	PlacedPhrase empty;
 	empty.SetPosition(77);
@@ -480,7 +481,7 @@ TEST_F(PlacedPhraseTest, ARenderPassRunsMagnetBeforeVariationsAndLengthLast)
 	RecordingMagnet magnet;
 
 	placement.PrepareRender(nullptr, nullptr, &magnet);
-	EXPECT_EQ(sCalls, (std::vector<std::string>{ "Chord Generator", "Louder 2" }));
+	EXPECT_EQ(sCalls, (std::vector<std::string>{"Chord Generator", "Louder 2"}));
 	EXPECT_EQ(placement.GetVariationTranspose(), 0);
 	EXPECT_EQ(placement.GetRendered()->CountEvents(), 4);
 
@@ -491,8 +492,8 @@ TEST_F(PlacedPhraseTest, ARenderPassRunsMagnetBeforeVariationsAndLengthLast)
 	magnetic.SetMagnetMode(1);
 	sCalls.clear();
 	magnetic.PrepareRender(nullptr, nullptr, &magnet);
-	EXPECT_EQ(sCalls, (std::vector<std::string>{ "Chord Generator", "magnet 2 1.000000",
-		"Louder 2" }));
+	EXPECT_EQ(sCalls,
+		(std::vector<std::string>{"Chord Generator", "magnet 2 1.000000", "Louder 2"}));
 }
 
 TEST_F(PlacedPhraseTest, TransposeSetter)
@@ -528,7 +529,7 @@ TEST_F(PlacedPhraseTest, KeyRanges)
 	placement.GetRendered()->AddEvent(MakeEvent(0, 10, kEventSemitoneForm, 50));
 	placement.GetRendered()->AddEvent(MakeEvent(0, 10, kEventSemitoneForm, 70));
 	placement.ResetKeyRange();
-	Chord chord = ChordOfKeys({ 60 });
+	Chord chord = ChordOfKeys({60});
 	Scale scale = MajorScale();
 	placement.ResolveNotes(0, 100, &chord, &scale, false, false, false);
 	int16 lowest = kNoKeyRecorded;
@@ -547,7 +548,7 @@ TEST_F(PlacedPhraseTest, KeyRanges)
 	EXPECT_EQ(lowest, 40);
 	EXPECT_EQ(highest, 90);
 
-	const int16 keys[] = { 64, 60, 72, 60, 72 };
+	const int16 keys[] = {64, 60, 72, 60, 72};
 	int32 index = -1;
 	EXPECT_EQ(LowestKey(5, keys, &index), 60);
 	EXPECT_EQ(index, 1);
@@ -560,7 +561,7 @@ TEST_F(PlacedPhraseTest, KeyRanges)
 
 TEST_F(PlacedPhraseTest, NameLengthVariablesAndEventMarks)
 {
-	auto riff = NotePhrase(1000, { { 0, 10 } });
+	auto riff = NotePhrase(1000, {{0, 10}});
 	riff->GetEvent(0)->fLinkWord = 4;
 	riff->GetEvent(0)->fConnectionWords[1] = 9;
 	PlacedPhrase placement(riff.get());

@@ -20,7 +20,7 @@ inline Chord ChordOfKeys(std::vector<int16> keys)
 
 inline Scale MajorScale(int32 root = 0)
 {
-	static const int16 kIntervals[7] = { 0, 2, 4, 5, 7, 9, 11 };
+	static const int16 kIntervals[7] = {0, 2, 4, 5, 7, 9, 11};
 	Scale scale("Ionian", 7, kIntervals);
 	scale.SetRoot(root);
 	return scale;
@@ -30,7 +30,10 @@ inline Scale MajorScale(int32 root = 0)
 class FakeTrack : public PlacementTrack {
 public:
 	int32 Kind() const override { return fKind; }
-	const Instrument* GetInstrument() const override { return fHasInstrument ? &fInstrument : nullptr; }
+	const Instrument* GetInstrument() const override
+	{
+		return fHasInstrument ? &fInstrument : nullptr;
+	}
 	void BuildContextForPlacement(PlacedPhrase* placement, const uint32** tags,
 		const uint32** values) override
 	{
@@ -55,10 +58,10 @@ public:
 	bool fHasInstrument = false;
 	Instrument fInstrument;
 	bool fHasHarmony = true;
-	Chord fChord = ChordOfKeys({ 60, 64, 67 });
+	Chord fChord = ChordOfKeys({60, 64, 67});
 	Scale fScale = MajorScale();
-	uint32 fTags[2] = { FourCC('b', 'p', 'b', ' '), 0 };
-	uint32 fValues[2] = { 4, 0 };
+	uint32 fTags[2] = {FourCC('b', 'p', 'b', ' '), 0};
+	uint32 fValues[2] = {4, 0};
 	PlacedPhrase* fContextPlacement = nullptr;
 	int32 fContextCalls = 0;
 	int32 fAskedTick = -1;
@@ -84,7 +87,7 @@ class RecordingSink : public NoteEventSink {
 public:
 	void AddAtTick(int32 tick, uint8 status, uint32 value, uint16 key) override
 	{
-		SinkEvent event = { tick, status, value, key };
+		SinkEvent event = {tick, status, value, key};
 		size_t at = 0;
 		if (status == 128) {
 			while (at < fEvents.size() && fEvents[at].fTick < tick)

@@ -1,12 +1,12 @@
 // Tests of transposition by inversion: key sets, scale degrees, the transpose fields of a
 // placement and the chord keys moved with their bass.
-#include "phrases/KeyInversion.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
+#include "phrases/KeyInversion.h"
 #include "phrases/Modificator.h"
+
 #include "PlacedPhraseTestSupport.h"
 
 namespace {

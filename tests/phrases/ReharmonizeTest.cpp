@@ -1,12 +1,13 @@
 // Reharmonising a structure unit: the candidates for what sounds in it, and replacing its chord.
-#include <gtest/gtest.h>
+#include "phrases/Reharmonize.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "phrases/ChordMatch.h"
 #include "phrases/PlacedPhrase.h"
-#include "phrases/Reharmonize.h"
 
 #include "HarmonyTestSupport.h"
 
@@ -41,12 +42,10 @@ public:
 	{
 		return fTracks[(size_t)track].placements[(size_t)index];
 	}
-	void ConvertPhraseToRelative(int32 track, int32 relativeMode,
-		PlacedPhrase* placement) override
+	void ConvertPhraseToRelative(int32 track, int32 relativeMode, PlacedPhrase* placement) override
 	{
-		fLog.push_back("relative " + std::to_string(track) + " mode "
-			+ std::to_string(relativeMode) + " first key "
-			+ std::to_string(placement->GetPhrase()->GetEvent(0)->fIndex));
+		fLog.push_back("relative " + std::to_string(track) + " mode " + std::to_string(relativeMode)
+			+ " first key " + std::to_string(placement->GetPhrase()->GetEvent(0)->fIndex));
 	}
 	void InvalidateTrack(int32 track) override
 	{
@@ -111,10 +110,11 @@ TEST(ReharmonizeTest, ReplacingTheChordFreezesAndReRelatesTheNotes)
 	ConvertRangeToAbsolute(&unit, 0, minor);
 	EXPECT_EQ(inside->GetTranspose(), 0);
 	EXPECT_EQ(after->GetPhrase()->GetEvent(0)->fIndex, 60);
-	EXPECT_EQ(unit.fLog, (std::vector<std::string>{
-		"chord Minor",
-		"relative 0 mode 1 first key 65",
-		"invalidate 0",
-		"invalidate 1",
-	}));
+	EXPECT_EQ(unit.fLog,
+		(std::vector<std::string>{
+			"chord Minor",
+			"relative 0 mode 1 first key 65",
+			"invalidate 0",
+			"invalidate 1",
+		}));
 }

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PlacedPhraseTestSupport.h"
 #include "phrases/NoteResolution.h"
 #include "phrases/PhraseEvent.h"
+
+#include "PlacedPhraseTestSupport.h"
 
 namespace {
 
@@ -27,13 +28,13 @@ Converted Convert(int32 mode, int32 key, const Scale* scale, Chord* chord)
 TEST(RelativeNoteConversionTest, ChordModes)
 {
 	Scale major = MajorScale();
-	Chord root = ChordOfKeys({ 60 });
+	Chord root = ChordOfKeys({60});
 	Converted fourth = Convert(kRelativeChordScaleOrSemitones, 65, &major, &root);
 	EXPECT_EQ(fourth.flags, 0x11u);
 	EXPECT_EQ(fourth.index, 0);
 	EXPECT_EQ(fourth.offset, 5);
 
-	Chord triad = ChordOfKeys({ 60, 64, 67 });
+	Chord triad = ChordOfKeys({60, 64, 67});
 	Converted second = Convert(kRelativeChordScaleOrSemitones, 62, &major, &triad);
 	EXPECT_EQ(second.flags, 0x41u);
 	EXPECT_EQ(second.index, 0);
@@ -68,7 +69,7 @@ TEST(RelativeNoteConversionTest, TheSecondScaleDecidesMembershipAndSteps)
 {
 	Scale major = MajorScale();
 	Scale dMajor = MajorScale(2);
-	Chord triad = ChordOfKeys({ 60, 64, 67 });
+	Chord triad = ChordOfKeys({60, 64, 67});
 	Converted out;
 	ConvertKeyToRelativeNoteEx(kRelativeChordScaleSteps, 61, &major, &dMajor, &triad, &out.flags,
 		&out.index, &out.offset, &out.octave);
@@ -85,18 +86,18 @@ TEST(RelativeNoteConversionTest, TheSecondScaleDecidesMembershipAndSteps)
 // Every key converted in every mode resolves back to itself under the same harmony.
 TEST(RelativeNoteConversionTest, ConvertedKeysResolveBack)
 {
-	Scale scales[2] = { MajorScale(), MajorScale(9) };
+	Scale scales[2] = {MajorScale(), MajorScale(9)};
 	for (Scale& scale : scales) {
 		for (int32 mode = 0; mode <= kRelativeChordScaleSteps; mode++) {
 			for (int32 key = 36; key <= 96; key++) {
-				Chord chord = ChordOfKeys({ 57, 60, 64 });
+				Chord chord = ChordOfKeys({57, 60, 64});
 				Converted note = Convert(mode, key, &scale, &chord);
 				PhraseEvent event;
 				event.fFlags = note.flags;
 				event.fIndex = note.index;
 				event.fOffset = note.offset;
 				event.fOctave = note.octave;
-				Chord again = ChordOfKeys({ 57, 60, 64 });
+				Chord again = ChordOfKeys({57, 60, 64});
 				EXPECT_EQ(ResolveEventKey(&event, &again, &scale, false, false, 0, 0), key)
 					<< "mode " << mode << " key " << key << " root " << scale.GetRoot();
 			}
@@ -107,7 +108,7 @@ TEST(RelativeNoteConversionTest, ConvertedKeysResolveBack)
 TEST(RelativeNoteConversionTest, ConvertKeyToChordNote)
 {
 	Scale major = MajorScale();
-	Chord triad = ChordOfKeys({ 60, 64, 67 });
+	Chord triad = ChordOfKeys({60, 64, 67});
 	uint32 flags = 0;
 	int8 index = 0;
 	int8 offset = 0;

@@ -2,9 +2,9 @@
 // arithmetic, phrase source ids and the small integer helpers.
 #include "phrases/TickGrid.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "phrases/Permutations.h"
 #include "phrases/PhraseSourceId.h"

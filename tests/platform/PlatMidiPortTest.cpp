@@ -1,9 +1,9 @@
 // Port names without the system's client numbers, and the lengths of short messages.
-#include <gtest/gtest.h>
+#include "platform/PlatMidiPort.h"
 
 #include <string>
 
-#include "platform/PlatMidiPort.h"
+#include <gtest/gtest.h>
 
 TEST(PlatMidiPortTest, ClientNumbersLeaveTheNames)
 {
@@ -27,8 +27,16 @@ TEST(PlatMidiPortTest, ClientNumbersLeaveTheNames)
 TEST(PlatMidiPortTest, ShortMessageLengths)
 {
 	const std::pair<uint8_t, int32_t> cases[] = {
-		{0x90, 3}, {0x80, 3}, {0xB5, 3}, {0xE0, 3}, {0xC3, 2}, {0xD0, 2}, {0xF8, 1}, {0xF2, 3},
-		{0xF0, 0}, {0x40, 0},
+		{0x90, 3},
+		{0x80, 3},
+		{0xB5, 3},
+		{0xE0, 3},
+		{0xC3, 2},
+		{0xD0, 2},
+		{0xF8, 1},
+		{0xF2, 3},
+		{0xF0, 0},
+		{0x40, 0},
 	};
 	for (const auto& test : cases)
 		EXPECT_EQ(PlatMidiMessageLength(test.first), test.second) << (int)test.first;

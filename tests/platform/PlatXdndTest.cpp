@@ -48,7 +48,8 @@ public:
 	{
 		if (fDisplay == nullptr)
 			return;
-		fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 100, 100, 300, 200, 0, 0, 0xFFFFFF);
+		fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 100, 100, 300, 200, 0,
+			0, 0xFFFFFF);
 		XMapWindow(fDisplay, fWindow);
 		fTarget.reset(new PlatXdndTarget(fDisplay, fWindow, &fRecorder));
 		XSync(fDisplay, False);
@@ -92,7 +93,7 @@ private:
 	std::thread fThread;
 };
 
-} // namespace
+}  // namespace
 
 TEST(PlatXdndTest, AFileDroppedFromAnotherProgramArrivesWithItsPath)
 {
@@ -107,7 +108,8 @@ TEST(PlatXdndTest, AFileDroppedFromAnotherProgramArrivesWithItsPath)
 	ASSERT_TRUE(source.IsValid());
 
 	bool accepted = false;
-	ASSERT_TRUE(source.DragAndDrop(target.Id(), 50, 60, "file:///tmp/dropped%20song.mid\r\n", &accepted));
+	ASSERT_TRUE(
+		source.DragAndDrop(target.Id(), 50, 60, "file:///tmp/dropped%20song.mid\r\n", &accepted));
 	EXPECT_TRUE(accepted);
 	for (int i = 0; i < 500 && !target.Seen().dropped; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));

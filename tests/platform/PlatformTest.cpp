@@ -1,6 +1,4 @@
 // Tests of the host-system layer: paths, clocks, the handle table and mapping views.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -12,8 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/TempFolder.h"
+#include <gtest/gtest.h>
 
+#include "framework/TempFolder.h"
 #include "platform/PlatFile.h"
 #include "platform/PlatLibrary.h"
 #include "platform/PlatObjects.h"

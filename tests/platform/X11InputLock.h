@@ -4,10 +4,10 @@
 // server grab, and a test that ends or dies gives it back with its connection.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <thread>
+
+#include <X11/Xlib.h>
 
 class X11InputLock {
 public:
@@ -22,7 +22,8 @@ public:
 			XGrabServer(fDisplay);
 			const bool free = XGetSelectionOwner(fDisplay, fTurn) == None;
 			if (free) {
-				fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
+				fWindow =
+					XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
 				XSetSelectionOwner(fDisplay, fTurn, fWindow, CurrentTime);
 			}
 			XUngrabServer(fDisplay);

@@ -2,13 +2,14 @@
 // URI list and drags it onto a window at a point, answering the target's data request.
 #pragma once
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <poll.h>
-
 #include <chrono>
 #include <cstring>
 #include <string>
+
+#include <poll.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 class XdndTestSource {
 public:
@@ -38,7 +39,8 @@ public:
 		XSetSelectionOwner(fDisplay, fSelection, fWindow, CurrentTime);
 		int rootX = 0, rootY = 0;
 		Window child = None;
-		XTranslateCoordinates(fDisplay, target, DefaultRootWindow(fDisplay), x, y, &rootX, &rootY, &child);
+		XTranslateCoordinates(fDisplay, target, DefaultRootWindow(fDisplay), x, y, &rootX, &rootY,
+			&child);
 		Send(target, "XdndEnter", 5L << 24, (long)fUriList, 0, 0);
 		Send(target, "XdndPosition", 0, ((long)rootX << 16) | rootY, CurrentTime,
 			(long)XInternAtom(fDisplay, "XdndActionCopy", False));
@@ -95,8 +97,8 @@ private:
 				reply.xselection.time = request.time;
 				reply.xselection.property = None;
 				if (request.target == fUriList) {
-					XChangeProperty(fDisplay, request.requestor, request.property, fUriList, 8, PropModeReplace,
-						(const unsigned char*)fData.data(), (int)fData.size());
+					XChangeProperty(fDisplay, request.requestor, request.property, fUriList, 8,
+						PropModeReplace, (const unsigned char*)fData.data(), (int)fData.size());
 					reply.xselection.property = request.property;
 				}
 				XSendEvent(fDisplay, request.requestor, False, NoEventMask, &reply);

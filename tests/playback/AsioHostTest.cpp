@@ -1,17 +1,19 @@
 // The driver layer against a fake driver: its command table, buffer-size negotiation, channel
 // selection, the buffer switch, driver messages and notices, and the sample conversions.
-#include <gtest/gtest.h>
+#include "playback/AsioHost.h"
 
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "FakeAsioDriver.h"
-#include "EngineTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
-#include "playback/AsioHost.h"
 #include "playback/AsioSampleConversion.h"
+
+#include "EngineTestSupport.h"
+#include "FakeAsioDriver.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ struct ProcessLog {
 	int32 outputs = 0;
 };
 
-void Process(void* cookie, float**, float** outputs, int32, int32 outputCount, int32 frames, int64 position)
+void Process(void* cookie, float**, float** outputs, int32, int32 outputCount, int32 frames,
+	int64 position)
 {
 	ProcessLog* log = (ProcessLog*)cookie;
 	for (int32 channel = 0; channel < outputCount; channel++) {
@@ -82,7 +85,8 @@ private:
 				std::lock_guard<std::mutex> guard(self->fMutex);
 				const char* text = message->GetString("msg", 0);
 				const char* title = message->GetString("title", 0);
-				self->fAlert = std::string(text != nullptr ? text : "") + "|" + (title != nullptr ? title : "");
+				self->fAlert = std::string(text != nullptr ? text : "") + "|"
+					+ (title != nullptr ? title : "");
 				self->fAlerts++;
 				break;
 			}
@@ -120,7 +124,8 @@ TEST_F(AsioHostTest, WantedBufferSizeIsKeptOnlyWhenTheDriverAllowsIt)
 		int32 wanted;
 		int32 granularity;
 		int32 used;
-	} cases[] = {{256, 64, 256}, {250, 64, 512}, {256, -1, 512}, {64, 64, 64}, {2048, 64, 2048}, {4096, 64, 512}};
+	} cases[] = {{256, 64, 256}, {250, 64, 512}, {256, -1, 512}, {64, 64, 64}, {2048, 64, 2048},
+		{4096, 64, 512}};
 	for (const Case& c : cases) {
 		fSetup.granularity = c.granularity;
 		Init();
@@ -252,9 +257,10 @@ TEST_F(AsioHostTest, DriverMessagesAreAnsweredAndNoticesPosted)
 		int32 selector;
 		int32 value;
 		int32 answer;
-	} cases[] = {{kAsioSelectorSupported, kAsioSupportsTimeCode, 0}, {kAsioSelectorSupported, kAsioResetRequest, 1},
-		{kAsioSelectorSupported, 1, 0}, {kAsioEngineVersion, 99, 2}, {kAsioResyncRequest, 0, 1},
-		{kAsioSupportsTimeCode, 0, 0}, {42, 0, 0}};
+	} cases[] = {{kAsioSelectorSupported, kAsioSupportsTimeCode, 0},
+		{kAsioSelectorSupported, kAsioResetRequest, 1}, {kAsioSelectorSupported, 1, 0},
+		{kAsioEngineVersion, 99, 2}, {kAsioResyncRequest, 0, 1}, {kAsioSupportsTimeCode, 0, 0},
+		{42, 0, 0}};
 	for (const Case& c : cases)
 		EXPECT_EQ(fHost.AsioMessage(c.selector, c.value, nullptr, nullptr), c.answer) << c.selector;
 
@@ -286,7 +292,8 @@ TEST(AsioSampleConversionTest, OutputsClampBeforeIntegerConversion)
 		uint8 out[8];
 		memset(out, 0xAA, sizeof(out));
 		FloatToAsioOutput(c.type, &c.sample, out, 1);
-		EXPECT_EQ(std::vector<uint8>(out, out + c.bytes.size()), c.bytes) << c.type << " " << c.sample;
+		EXPECT_EQ(std::vector<uint8>(out, out + c.bytes.size()), c.bytes)
+			<< c.type << " " << c.sample;
 	}
 	// An unknown type leaves the buffer alone.
 	uint8 untouched[4] = {1, 2, 3, 4};

@@ -2,12 +2,12 @@
 // or add a fixed signal.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/PlatTime.h"
 #include "playback/AudioRenderer.h"
@@ -34,8 +34,10 @@ inline bool WaitForRenderer(AudioRenderer& engine, int64 blocks)
 // to the mix in PostBlock, and may finish itself during a chosen render.
 class RecordingSource : public AudioSource {
 public:
-	explicit RecordingSource(std::atomic<int32>* deletions = nullptr, float level = 0.0f)
-		: fDeletions(deletions), fLevel(level), fFinishAtRender(-1)
+	explicit RecordingSource(std::atomic<int32>* deletions = nullptr, float level = 0.0f) :
+		fDeletions(deletions),
+		fLevel(level),
+		fFinishAtRender(-1)
 	{
 	}
 	~RecordingSource() override
@@ -44,7 +46,8 @@ public:
 			fDeletions->fetch_add(1);
 	}
 
-	void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left, float* right) override
+	void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left,
+		float* right) override
 	{
 		(void)mix;
 		(void)left;

@@ -1,20 +1,19 @@
 // The MIDI scheduler: equal-time order, flush, cancel, a full table and the clock before it is
 // attached.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
+#include "playback/EventScheduler.h"
 
 #include <atomic>
 #include <vector>
 
-#include "playback/EventScheduler.h"
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
 std::vector<int32> gRan;
 
-void
-Record(ScheduledEvent* event)
+void Record(ScheduledEvent* event)
 {
 	gRan.push_back(event->fBytes[2]);
 }

@@ -34,7 +34,8 @@ public:
 		*outputs = fSetup.outputs;
 		return 0;
 	}
-	status_t GetBufferSize(int32* minimum, int32* maximum, int32* preferred, int32* granularity) override
+	status_t GetBufferSize(int32* minimum, int32* maximum, int32* preferred,
+		int32* granularity) override
 	{
 		*minimum = fSetup.minimum;
 		*maximum = fSetup.maximum;
@@ -71,7 +72,8 @@ public:
 	status_t GetChannelInfo(AsioChannelInfo* info) override
 	{
 		info->type = info->isInput ? kAsioFloat32LSB : fSetup.outputType;
-		snprintf(info->name, sizeof(info->name), "%s %d", info->isInput ? "In" : "Out", (int)info->channel + 1);
+		snprintf(info->name, sizeof(info->name), "%s %d", info->isInput ? "In" : "Out",
+			(int)info->channel + 1);
 		return 0;
 	}
 	status_t Start() override { return 0; }
@@ -152,7 +154,10 @@ public:
 	static inline FakeAsioDriver* sLastDriver = nullptr;
 
 	// A factory for AsioHost::SetDriverListFactory; cookie is a FakeDriverSetup.
-	static AsioDriverList* Make(void* cookie) { return new FakeDriverList(*(FakeDriverSetup*)cookie); }
+	static AsioDriverList* Make(void* cookie)
+	{
+		return new FakeDriverList(*(FakeDriverSetup*)cookie);
+	}
 
 private:
 	FakeDriverSetup fSetup;

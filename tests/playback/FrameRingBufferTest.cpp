@@ -1,9 +1,9 @@
 // The output frame FIFO: counts at empty and full, growth, wrap-around and the conversions.
-#include <gtest/gtest.h>
+#include "playback/FrameRingBuffer.h"
 
 #include <vector>
 
-#include "playback/FrameRingBuffer.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(FrameRingBufferTest, FramesAcrossTheWrapComeOutInOrder)
 	std::vector<float> scratch(8);
 	int32 count = 0;
 	ring.ReadInto(scratch.data(), 3, &count);  // read index 3, write index 4
-	std::vector<float> second = Frames(4, 5);   // the free space is split by the end
+	std::vector<float> second = Frames(4, 5);  // the free space is split by the end
 	ASSERT_EQ(ring.Write(second.data(), 5), P_OK);
 	EXPECT_EQ(ring.CountReadable(), 6);
 	EXPECT_EQ(ring.CountContiguousReadable(), 3);
@@ -101,8 +101,13 @@ TEST(FrameRingBufferTest, Int16ConversionClampsBeforeConverting)
 		float sample;
 		int16 expected;
 	} cases[] = {
-		{0.5f, 16383}, {-1.0f, -32767}, {1.0f, 32767}, {0.0f, 0},
-		{1.1f, 32767}, {-3.0f, -32767}, {1e30f, 32767},
+		{0.5f, 16383},
+		{-1.0f, -32767},
+		{1.0f, 32767},
+		{0.0f, 0},
+		{1.1f, 32767},
+		{-3.0f, -32767},
+		{1e30f, 32767},
 	};
 	FrameRingBuffer ring(16, 16, 8);
 	for (const Case& c : cases) {

@@ -1,18 +1,19 @@
 // The driver path on a real JACK server (its dummy backend, started by the test script): a sine
 // played through the render thread and captured by a second client, frame for frame, and the
 // server changing its buffer size while it plays.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "EngineTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "platform/PlatJackAudio.h"
 #include "playback/AudioRenderer.h"
+
+#include "EngineTestSupport.h"
 
 namespace {
 
@@ -53,12 +54,17 @@ private:
 // A second JACK client recording what reaches its two inputs.
 class Capture {
 public:
-	explicit Capture(int64 frames) : fLeft(new float[frames]()), fRight(new float[frames]()), fCapacity(frames) {}
+	explicit Capture(int64 frames) :
+		fLeft(new float[frames]()),
+		fRight(new float[frames]()),
+		fCapacity(frames)
+	{
+	}
 
 	bool Open(const char* server)
 	{
-		return fClient.Open("MelvantaCapture", server, _Process, nullptr, this) == 0 && fClient.RegisterPorts(2, 0) == 0
-			&& fClient.Activate(false) == 0;
+		return fClient.Open("MelvantaCapture", server, _Process, nullptr, this) == 0
+			&& fClient.RegisterPorts(2, 0) == 0 && fClient.Activate(false) == 0;
 	}
 	PlatJackClient& Client() { return fClient; }
 	int64 Frames() const { return fWritten.load(); }
@@ -130,7 +136,8 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 {
 	const char* server = TestServer();
 	if (server == nullptr)
-		GTEST_SKIP() << "No JACK server: MELVANTA_TEST_JACK_SERVER is unset (tools/test.sh starts one).";
+		GTEST_SKIP()
+			<< "No JACK server: MELVANTA_TEST_JACK_SERVER is unset (tools/test.sh starts one).";
 	setenv("JACK_DEFAULT_SERVER", server, 1);
 
 	NoticeCounter notices;
@@ -171,8 +178,10 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 		char ports[2][32];
 		engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
 		engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
-		ASSERT_EQ(capture.Client().Connect(ports[0], capture.Client().InputPortName(0)), 0) << ports[0];
-		ASSERT_EQ(capture.Client().Connect(ports[1], capture.Client().InputPortName(1)), 0) << ports[1];
+		ASSERT_EQ(capture.Client().Connect(ports[0], capture.Client().InputPortName(0)), 0)
+			<< ports[0];
+		ASSERT_EQ(capture.Client().Connect(ports[1], capture.Client().InputPortName(1)), 0)
+			<< ports[1];
 	}
 
 	// Settle, then start the sine with the statistics cleared.
@@ -181,9 +190,11 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	engine.ResetStatistics();
 	engine.AddSource(sine);
 	if (kCaptureInProcess) {
-		ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate * seconds; }, (seconds + 10) * 1000000));
+		ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate * seconds; },
+			(seconds + 10) * 1000000));
 	} else {
-		ASSERT_TRUE(WaitUntil([&] { return engine.DeviceClock() >= (uint64)(rate * seconds); }, (seconds + 10) * 1000000));
+		ASSERT_TRUE(WaitUntil([&] { return engine.DeviceClock() >= (uint64)(rate * seconds); },
+			(seconds + 10) * 1000000));
 	}
 	EXPECT_EQ(engine.DroppedBlocks(), 0);
 
@@ -208,7 +219,8 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 		}
 		if (capture.Left()[i] == 0.0f && capture.Right()[i] == 0.0f) {
 			int64 end = i;
-			while (end < captured && end - i < block && capture.Left()[end] == 0.0f && capture.Right()[end] == 0.0f)
+			while (end < captured && end - i < block && capture.Left()[end] == 0.0f
+				&& capture.Right()[end] == 0.0f)
 				end++;
 			gaps++;
 			i = end - 1;
@@ -224,7 +236,8 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 				resumed = candidate;
 		}
 		if (resumed < 0) {
-			ADD_FAILURE() << "frame " << position << ": " << capture.Left()[i] << " for " << expected;
+			ADD_FAILURE() << "frame " << position << ": " << capture.Left()[i] << " for "
+						  << expected;
 			break;
 		}
 		jumps++;
@@ -237,7 +250,8 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 		} else {
 			EXPECT_LE(jumps, xruns);
 			EXPECT_LE(gaps, underruns + xruns);
-			printf("The server missed %d cycles (%d underruns); the stream went on in order after each.\n",
+			printf(
+				"The server missed %d cycles (%d underruns); the stream went on in order after each.\n",
 				(int)xruns, (int)underruns);
 		}
 	}

@@ -1,8 +1,8 @@
 // Live dispatch and previews: velocities, lengths at the tempo, articulation, phrase previews,
 // stopping, and MIDI input reaching a plug-in's timed list.
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/EventBuffer.h"
 #include "framework/PLocker.h"
@@ -66,7 +66,9 @@ TEST_F(LiveDispatchTest, PreviewNoteVelocityAndLengthAtTheTempo)
 		uint64 end;
 	};
 	const Case cases[] = {
-		{120.0f, 0, 64, 24000}, {120.0f, 200, 127, 24000}, {60.0f, 90, 90, 48000},
+		{120.0f, 0, 64, 24000},
+		{120.0f, 200, 127, 24000},
+		{60.0f, 90, 90, 48000},
 		// An empty tempo map answers 0: the preview plays at 120.
 		{0.0f, 90, 90, 24000},
 	};
@@ -84,9 +86,11 @@ TEST_F(LiveDispatchTest, PreviewNoteVelocityAndLengthAtTheTempo)
 TEST_F(LiveDispatchTest, ArticulationSendsKeySwitchAndControllerFirst)
 {
 	// Key switch 24, controller 1 with value 70, at the start tick (half a beat later).
-	engine.PreviewNote(120.0f, &synthInstrument, 1, 128, 256, 60, 100, (24u << 24) | (1u << 8) | 70);
-	EXPECT_EQ(synth.events, (std::vector<QueuedEvent>{{12000, 0x90, 0, 24, 100},
-		{12000, 0xB0, 0, 1, 70}, {12000, 0x90, 0, 60, 100}, {36000, 0x80, 0, 60, 0}}));
+	engine.PreviewNote(120.0f, &synthInstrument, 1, 128, 256, 60, 100,
+		(24u << 24) | (1u << 8) | 70);
+	EXPECT_EQ(synth.events,
+		(std::vector<QueuedEvent>{{12000, 0x90, 0, 24, 100}, {12000, 0xB0, 0, 1, 70},
+			{12000, 0x90, 0, 60, 100}, {36000, 0x80, 0, 60, 0}}));
 	synth.events.clear();
 	// 128 or more in a byte means none.
 	engine.PreviewNote(120.0f, &synthInstrument, 1, 0, 256, 60, 100, (200u << 24) | (128u << 8));
@@ -97,8 +101,8 @@ TEST_F(LiveDispatchTest, ArticulationSendsKeySwitchAndControllerFirst)
 TEST_F(LiveDispatchTest, PhrasePreviewSkipsNegativeKeysAndKeepsTiming)
 {
 	std::unique_ptr<Composition> song = MakeSong(4);
-	Track* track = AddNoteTrack(song.get(), kInstrumentKindMIDI, 2,
-		{{0, 128, 60}, {256, 128, 62}}, 4 * kBeat);
+	Track* track =
+		AddNoteTrack(song.get(), kInstrumentKindMIDI, 2, {{0, 128, 60}, {256, 128, 62}}, 4 * kBeat);
 	song->RenderAll(0, 4 * kBeat);
 	PlacedPhrase* placement = track->PhraseAt(0);
 	ASSERT_NE(placement, nullptr);

@@ -1,13 +1,15 @@
 // MIDI devices: the default output, the input path (held notes, recording, listeners,
 // play-through), the recording time-out, and MIDI out and in through JACK MIDI with
 // device-clocked timing.
-#include <gtest/gtest.h>
+#include "playback/MidiDevices.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/Track.h"
 #include "framework/PLooper.h"
@@ -16,15 +18,13 @@
 #include "platform/PlatJackMidi.h"
 #include "platform/PlatMidiLoopback.h"
 #include "platform/PlatTime.h"
-#include "playback/MidiDevices.h"
 
 #include "EngineTestSupport.h"
 #include "SongTestSupport.h"
 
 namespace {
 
-uint32
-Message(uint8 status, uint8 data1, uint8 data2)
+uint32 Message(uint8 status, uint8 data1, uint8 data2)
 {
 	return status | (data1 << 8) | (data2 << 16);
 }
@@ -62,9 +62,11 @@ TEST(MidiDevicesTest, DefaultOutputSkipsTheThroughPort)
 		const char* expected;
 	};
 	const Case cases[] = {
-		{{"Midi Through:Midi Through Port-0", "USB Keys:USB Keys MIDI 1"}, "USB Keys:USB Keys MIDI 1"},
+		{{"Midi Through:Midi Through Port-0", "USB Keys:USB Keys MIDI 1"},
+			"USB Keys:USB Keys MIDI 1"},
 		{{"Midi Through:Midi Through Port-0"}, "None"},
-		{{"USB Keys:USB Keys MIDI 1", "Midi Through:Midi Through Port-0"}, "USB Keys:USB Keys MIDI 1"},
+		{{"USB Keys:USB Keys MIDI 1", "Midi Through:Midi Through Port-0"},
+			"USB Keys:USB Keys MIDI 1"},
 		{{}, "None"},
 	};
 	for (const Case& test : cases) {
@@ -202,7 +204,8 @@ TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 		std::atomic<void*> pointer{nullptr};
 	} target;
 	PLooper looper("record target");
-	looper.AddHandler(kMidiRecordTimeoutWhat,
+	looper.AddHandler(
+		kMidiRecordTimeoutWhat,
 		[](void* cookie, PMessage* message) {
 			Target* self = (Target*)cookie;
 			void* pointer = nullptr;
@@ -242,8 +245,7 @@ struct Received {
 	std::vector<int64> times;
 };
 
-void
-ReceivePeer(void* cookie, uint32 message)
+void ReceivePeer(void* cookie, uint32 message)
 {
 	Received* received = (Received*)cookie;
 	std::lock_guard<std::mutex> guard(received->lock);
@@ -251,8 +253,7 @@ ReceivePeer(void* cookie, uint32 message)
 	received->times.push_back(PlatMonotonicMicroseconds());
 }
 
-int32
-IndexOfOutput(PlatMidiBackend* backend, const std::string& name)
+int32 IndexOfOutput(PlatMidiBackend* backend, const std::string& name)
 {
 	char text[kPlatMidiNameSize];
 	for (int32 i = 0; i < backend->CountOutputs(); i++) {
@@ -262,8 +263,7 @@ IndexOfOutput(PlatMidiBackend* backend, const std::string& name)
 	return -1;
 }
 
-int32
-IndexOfInput(PlatMidiBackend* backend, const std::string& name)
+int32 IndexOfInput(PlatMidiBackend* backend, const std::string& name)
 {
 	char text[kPlatMidiNameSize];
 	for (int32 i = 0; i < backend->CountInputs(); i++) {
@@ -295,11 +295,11 @@ TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
 	ASSERT_EQ(devices.SelectInByName(peer.OutputPortName().c_str()), P_OK);
 
 	Received atPeer;
-	std::unique_ptr<PlatMidiInput> peerIn(peer.OpenInput(
-		IndexOfInput(&peer, ours->OutputPortName()), &ReceivePeer, &atPeer));
+	std::unique_ptr<PlatMidiInput> peerIn(
+		peer.OpenInput(IndexOfInput(&peer, ours->OutputPortName()), &ReceivePeer, &atPeer));
 	ASSERT_NE(peerIn, nullptr);
-	std::unique_ptr<PlatMidiOutput> peerOut(peer.OpenOutput(
-		IndexOfOutput(&peer, ours->InputPortName())));
+	std::unique_ptr<PlatMidiOutput> peerOut(
+		peer.OpenOutput(IndexOfOutput(&peer, ours->InputPortName())));
 	ASSERT_NE(peerOut, nullptr);
 
 	// Scheduled for device time 48000: nothing leaves while the clock stands before it.
@@ -312,10 +312,12 @@ TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
 	}
 	int64 released = PlatMonotonicMicroseconds();
 	clock = 48000;
-	ASSERT_TRUE(WaitUntil([&] {
-		std::lock_guard<std::mutex> guard(atPeer.lock);
-		return !atPeer.messages.empty();
-	}, 2000000));
+	ASSERT_TRUE(WaitUntil(
+		[&] {
+			std::lock_guard<std::mutex> guard(atPeer.lock);
+			return !atPeer.messages.empty();
+		},
+		2000000));
 	{
 		std::lock_guard<std::mutex> guard(atPeer.lock);
 		// It left once the clock reached its time (within the wait above), never before.

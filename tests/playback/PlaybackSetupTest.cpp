@@ -1,15 +1,17 @@
 // The instruments wired into the engine, and where the default SoundFonts come from.
-#include <gtest/gtest.h>
+#include "playback/PlaybackSetup.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "EngineTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/TempFolder.h"
 #include "playback/MidiDevices.h"
-#include "playback/PlaybackSetup.h"
 #include "playback/SoundFontManager.h"
+
+#include "EngineTestSupport.h"
 
 TEST(PlaybackSetupTest, SchedulerFollowsTheEngineClockAndTheSynthesizerRenders)
 {

@@ -1,13 +1,14 @@
 // The song player over a real composition, driven block by block as the engine would: events at
 // their sample times across window ends, loops, locate, stop, queue-next, chord changes and the
 // stop ramp.
-#include <gtest/gtest.h>
+#include "playback/RTSongRenderer.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "music/Chord.h"
-#include "playback/RTSongRenderer.h"
 
 #include "SongTestSupport.h"
 
@@ -134,7 +135,8 @@ TEST_F(RTSongRendererTest, StopSilencesEveryInstrumentAndFlushesTheScheduler)
 	AddNoteTrack(song.get(), kInstrumentKindMIDI, 7, {{0, 128, 60}, {256, 128, 62}}, 8 * kBeat);
 	RTSongRenderer player(song.get(), false, true, true);
 	bool ended = false;
-	player.SetCallbacks(nullptr, [](void* flag) { *(bool*)flag = true; }, &ended);
+	player.SetCallbacks(
+		nullptr, [](void* flag) { *(bool*)flag = true; }, &ended);
 	player.Start(0, 0, -1, false);
 	clock = kOrigin;
 	Run(&player, kOrigin, kOrigin + 24000, 480);

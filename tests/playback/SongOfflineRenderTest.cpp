@@ -1,10 +1,10 @@
 // The song player and the synthesizer inside the engine, rendered block by block on the engine's
 // own clock: a note sounds from the 64-frame slice at or after its sample time.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/TempFolder.h"
 #include "playback/AudioRenderer.h"
@@ -24,11 +24,11 @@ TEST(SongOfflineRenderTest, NoteSoundsFromItsSliceThroughTheEngine)
 		tone[i] = (int16)(20000.0 * std::sin(2.0 * M_PI * 440.0 * (double)i / kRate));
 	std::vector<uint8> image;
 	const SoundFontPresetEntry preset[] = {{"Tone", 0, 0}};
-	ASSERT_TRUE(BuildSoundFontImage("Tone", preset, 1, tone.data(), (int32)tone.size(), kRate,
-		&image));
+	ASSERT_TRUE(
+		BuildSoundFontImage("Tone", preset, 1, tone.data(), (int32)tone.size(), kRate, &image));
 	std::string path = folder / "tone.sf2";
-	std::ofstream(path, std::ios::binary).write((const char*)image.data(),
-		(std::streamsize)image.size());
+	std::ofstream(path, std::ios::binary)
+		.write((const char*)image.data(), (std::streamsize)image.size());
 
 	AudioRenderer engine;
 	ASSERT_EQ(engine.SampleRate(), kRate);

@@ -1,8 +1,6 @@
 // The whole road: a composition of generator phrases on General MIDI instruments played for ten
 // seconds by the song player through FluidSynth and the engine on the dummy JACK server, captured
 // by a second client; the capture sounds, and its onsets lie where the composition puts notes.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,8 +12,8 @@
 #include <memory>
 #include <set>
 
-#include "EngineTestSupport.h"
-#include "SongTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PLooper.h"
 #include "framework/TempFolder.h"
 #include "generators/GeneratorServices.h"
@@ -30,6 +28,9 @@
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "playback/SoundFontManager.h"
+
+#include "EngineTestSupport.h"
+#include "SongTestSupport.h"
 
 using namespace songtest;
 
@@ -94,8 +95,7 @@ double StepEnergy(const float* samples, int64 count, int64 from, int64 length);
 // Whether the bright part of the sound rises at the frame give or take the slack, moved by
 // drift; the shift it rose at goes into drift. Underruns delay everything after them by up to a
 // period each, so the alignment follows the song.
-bool
-RisesNear(const float* samples, int64 count, int64 at, int64 window, int64 slack, int64* drift)
+bool RisesNear(const float* samples, int64 count, int64 at, int64 window, int64 slack, int64* drift)
 {
 	double best = 0.0;
 	int64 bestShift = *drift;
@@ -116,8 +116,7 @@ RisesNear(const float* samples, int64 count, int64 at, int64 window, int64 slack
 
 
 // Mean square of the frames [from, from + length).
-double
-Energy(const float* samples, int64 count, int64 from, int64 length)
+double Energy(const float* samples, int64 count, int64 from, int64 length)
 {
 	double sum = 0.0;
 	int64 n = 0;
@@ -128,8 +127,7 @@ Energy(const float* samples, int64 count, int64 from, int64 length)
 
 
 // Mean square of the frame-to-frame steps: the bright part of the sound, where attacks show.
-double
-StepEnergy(const float* samples, int64 count, int64 from, int64 length)
+double StepEnergy(const float* samples, int64 count, int64 from, int64 length)
 {
 	double sum = 0.0;
 	int64 n = 0;
@@ -172,8 +170,7 @@ private:
 };
 
 // Places copies of the preset one after the other over the song.
-Track*
-AddGeneratorTrack(Composition* song, const char* preset, uint8 channel, int32 songTicks)
+Track* AddGeneratorTrack(Composition* song, const char* preset, uint8 channel, int32 songTicks)
 {
 	Phrase phrase;
 	if (gPhraseDB == nullptr || gPhraseDB->CopyPhraseByName(preset, &phrase) != P_OK) {
@@ -214,7 +211,8 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	const int16 triad[] = {0, 4, 7};
 	song->RootUnit()->fChord.Set("Major", 3, triad, kKeyboardChord, -1);
 	song->RootUnit()->fChord.SetRoot(0);
-	ASSERT_NE(AddGeneratorTrack(song.get(), "Block Chords On Beats", 1, songBeats * kBeat), nullptr);
+	ASSERT_NE(AddGeneratorTrack(song.get(), "Block Chords On Beats", 1, songBeats * kBeat),
+		nullptr);
 	ASSERT_NE(AddGeneratorTrack(song.get(), "Root Pulse", 2, songBeats * kBeat), nullptr);
 	ASSERT_NE(AddGeneratorTrack(song.get(), "Broken Chord Eighths", 3, songBeats * kBeat), nullptr);
 
@@ -228,9 +226,9 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	SoundFontManager synth(0.6f, false, false, nullptr, rate);
 	int32 font = synth.LoadFont(kDefaultGMSoundFont);
 	ASSERT_GE(font, 0);
-	synth.SelectProgram(font, 0, 0, 0);    // piano
-	synth.SelectProgram(font, 33, 0, 1);   // finger bass
-	synth.SelectProgram(font, 13, 0, 2);   // xylophone: a sharp attack on every eighth
+	synth.SelectProgram(font, 0, 0, 0);   // piano
+	synth.SelectProgram(font, 33, 0, 1);  // finger bass
+	synth.SelectProgram(font, 13, 0, 2);  // xylophone: a sharp attack on every eighth
 	MidiDevices midi(false);
 	SetInstrumentOutputs(&synth, &midi);
 	ASSERT_EQ(engine.AddBlockProcessor(&synth, kAudioStageSynthesizer), P_OK);
@@ -291,15 +289,17 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 		player = new RTSongRenderer(song.get(), false, false, false);
 		player->Start(0, 0, -1, false);
 		engine.AddSource(player);
-		ASSERT_TRUE(WaitUntil([&] {
-			if (notices.sizeChanges.load() > handled) {
-				handled = notices.sizeChanges.load();
-				engine.ResetAsio(0, 0);
-			}
-			return !player->IsPlaying();
-		}, (kSeconds + 10) * 1000000));
-		ASSERT_TRUE(WaitUntil([&] { return capture->Frames() >= rate * (kSeconds + 1); },
-			5 * 1000000));
+		ASSERT_TRUE(WaitUntil(
+			[&] {
+				if (notices.sizeChanges.load() > handled) {
+					handled = notices.sizeChanges.load();
+					engine.ResetAsio(0, 0);
+				}
+				return !player->IsPlaying();
+			},
+			(kSeconds + 10) * 1000000));
+		ASSERT_TRUE(
+			WaitUntil([&] { return capture->Frames() >= rate * (kSeconds + 1); }, 5 * 1000000));
 		// A loaded machine starves the render thread now and then; a few underruns the alignment
 		// follows, many call for another take.
 		undisturbed = notices.sizeChanges.load() == before && engine.Underruns() <= 8;
@@ -317,13 +317,13 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	EXPECT_GT(Energy(left, frames, start, (int64)rate * (kSeconds - 1)), 1e-5);
 	if (!undisturbed)
 		GTEST_SKIP() << "other clients kept changing the server's period, or the machine starved "
-			"the render thread; the song sounded, its onset positions are not judged";
+						"the render thread; the song sounded, its onset positions are not judged";
 #ifdef __SANITIZE_THREAD__
 	// The two clients of one process hand port buffers over through the server's own wake-ups,
 	// which the thread sanitizer cannot see, and under it the synthesizer renders far slower
 	// than real time: the capture sounds, but its timing says nothing.
 	GTEST_SKIP() << "under the thread sanitizer the song sounded; its onset positions are judged "
-		"in the other builds";
+					"in the other builds";
 #endif
 
 	// Each onset: the 15 ms after it are louder than the 15 ms before (allowing for the slice

@@ -2,11 +2,11 @@
 // place of the synthesizer's queue, and MIDI devices on the in-process loopback.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
@@ -102,11 +102,10 @@ struct QueuedEvent {
 	}
 };
 
-inline std::ostream&
-operator<<(std::ostream& out, const QueuedEvent& event)
+inline std::ostream& operator<<(std::ostream& out, const QueuedEvent& event)
 {
 	return out << "{" << event.time << " " << std::hex << (int)event.status << std::dec << " ch"
-		<< (int)event.channel << " " << (int)event.data1 << " " << (int)event.data2 << "}";
+			   << (int)event.channel << " " << (int)event.data1 << " " << (int)event.data2 << "}";
 }
 
 class RecordingSynth : public SynthEventSink {

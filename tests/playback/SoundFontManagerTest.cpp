@@ -1,6 +1,6 @@
 // The SoundFont manager: use counts and presets on Debian's GM font, the rendering slices and
 // queue timing, sample-rate changes, the keyword table and byte-exact instrument files.
-#include <gtest/gtest.h>
+#include "playback/SoundFontManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PList.h"
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
 #include "music/Instrument.h"
 #include "playback/SoundFontImage.h"
-#include "playback/SoundFontManager.h"
 
 namespace {
 
-bool
-HaveGMFont()
+bool HaveGMFont()
 {
 	std::ifstream file(kDefaultGMSoundFont);
 	return file.good();
@@ -27,10 +27,9 @@ HaveGMFont()
 
 #define REQUIRE_GM_FONT() \
 	if (!HaveGMFont()) \
-		GTEST_SKIP() << "Debian's FluidR3_GM.sf2 (fluid-soundfont-gm) is not installed"
+	GTEST_SKIP() << "Debian's FluidR3_GM.sf2 (fluid-soundfont-gm) is not installed"
 
-std::string
-ReadFile(const std::string& path)
+std::string ReadFile(const std::string& path)
 {
 	std::ifstream file(path, std::ios::binary);
 	std::stringstream text;
@@ -39,25 +38,23 @@ ReadFile(const std::string& path)
 }
 
 // A font of presets over one short tone, written into the folder.
-std::string
-WriteFixtureFont(const TempFolder& folder, const std::string& leaf,
+std::string WriteFixtureFont(const TempFolder& folder, const std::string& leaf,
 	const std::vector<SoundFontPresetEntry>& presets)
 {
 	std::vector<int16> tone(4800);
 	for (size_t i = 0; i < tone.size(); i++)
 		tone[i] = (int16)(20000.0 * std::sin(2.0 * M_PI * 440.0 * (double)i / 48000.0));
 	std::vector<uint8> image;
-	EXPECT_TRUE(BuildSoundFontImage("Fixture", presets.data(), (int32)presets.size(),
-		tone.data(), (int32)tone.size(), 48000, &image));
+	EXPECT_TRUE(BuildSoundFontImage("Fixture", presets.data(), (int32)presets.size(), tone.data(),
+		(int32)tone.size(), 48000, &image));
 	std::string path = folder / leaf;
-	std::ofstream(path, std::ios::binary).write((const char*)image.data(),
-		(std::streamsize)image.size());
+	std::ofstream(path, std::ios::binary)
+		.write((const char*)image.data(), (std::streamsize)image.size());
 	return path;
 }
 
 // The first frame (of the left channel) whose level passes the threshold, or -1.
-int64
-FirstLoudFrame(const std::vector<float>& stereo, float threshold = 1e-4f)
+int64 FirstLoudFrame(const std::vector<float>& stereo, float threshold = 1e-4f)
 {
 	for (size_t i = 0; i < stereo.size() / 2; i++) {
 		if (std::fabs(stereo[i * 2]) > threshold)
@@ -229,15 +226,22 @@ TEST(SoundFontManagerTest, InstrumentFileIsWrittenByteExact)
 	ASSERT_EQ(manager.WriteInstrumentFile(font, path.c_str(), folder.Path().c_str()), P_OK);
 
 	// The synthesizer walks presets in bank, then program order.
-	std::string expected = "#Instruments generated from Soundfont \"fixture.sf2\" programs:\r\n"
+	std::string expected =
+		"#Instruments generated from Soundfont \"fixture.sf2\" programs:\r\n"
 		"#format: name=<name>; kind=<MIDI|VSTI|SF2>; program=<prg>; category=<cat>; "
 		"function=<fn>;\r\n"
-		"name=\"Cafe 'Piano'\"; _file=\"" + path + "\"; kind=SF2; _program=1; _bank=0; "
-		"category=\"Piano\"; function=19; \r\n"
-		"name=\"Distortion Guitar\"; _file=\"" + path + "\"; kind=SF2; _program=30; _bank=0; "
-		"category=\"Guitar\"; function=19; _chord=2\r\n"
-		"name=\"Deep Bass\"; _file=\"" + path + "\"; kind=SF2; _program=5; _bank=8; "
-		"category=\"Guitar\"; function=4; \r\n";
+		"name=\"Cafe 'Piano'\"; _file=\""
+		+ path
+		+ "\"; kind=SF2; _program=1; _bank=0; "
+		  "category=\"Piano\"; function=19; \r\n"
+		  "name=\"Distortion Guitar\"; _file=\""
+		+ path
+		+ "\"; kind=SF2; _program=30; _bank=0; "
+		  "category=\"Guitar\"; function=19; _chord=2\r\n"
+		  "name=\"Deep Bass\"; _file=\""
+		+ path
+		+ "\"; kind=SF2; _program=5; _bank=8; "
+		  "category=\"Guitar\"; function=4; \r\n";
 	EXPECT_EQ(ReadFile(folder / "fixture.sf2.mvINST"), expected);
 
 	char small[64];
@@ -254,8 +258,8 @@ TEST(SoundFontManagerTest, ScanFindsFontsThreeLevelsDownAndGeneratesBanksOnce)
 	for (int32 level = 1; level <= 5; level++) {
 		deep += "/level" + std::to_string(level);
 		std::filesystem::create_directory(deep);
-		std::string leaf = deep.substr(folder.Path().size() + 1) + "/font" + std::to_string(level)
-			+ ".SF2";
+		std::string leaf =
+			deep.substr(folder.Path().size() + 1) + "/font" + std::to_string(level) + ".SF2";
 		WriteFixtureFont(folder, leaf, presets);
 	}
 	WriteFixtureFont(folder, "odd.sF2", presets);
@@ -269,11 +273,10 @@ TEST(SoundFontManagerTest, ScanFindsFontsThreeLevelsDownAndGeneratesBanksOnce)
 	std::vector<std::string> leaves;
 	for (int32 i = 0; i < found.CountItems(); i++) {
 		leaves.push_back(GetFileNamePart((const char*)found.ItemAt(i)));
-		delete[] (char*)found.ItemAt(i);
+		delete[](char*) found.ItemAt(i);
 	}
 	std::sort(leaves.begin(), leaves.end());
-	EXPECT_EQ(leaves, (std::vector<std::string>{"font1.SF2", "font2.SF2", "font3.SF2",
-		"top.sf2"}));
+	EXPECT_EQ(leaves, (std::vector<std::string>{"font1.SF2", "font2.SF2", "font3.SF2", "top.sf2"}));
 
 	struct Progress {
 		std::vector<std::pair<int32, int32>> fCalls;
@@ -287,10 +290,13 @@ TEST(SoundFontManagerTest, ScanFindsFontsThreeLevelsDownAndGeneratesBanksOnce)
 	EXPECT_EQ(manager.CountBanks(), 4);
 	EXPECT_EQ(progress.fCalls.front(), std::make_pair(4, 0));
 	EXPECT_EQ(progress.fCalls.back(), std::make_pair(4, 8));
-	EXPECT_STREQ(manager.BankInfoAt(0) + 0, std::string("2 presets in ").append(
-		manager.BankPathAt(0)).substr(0, strlen(manager.BankInfoAt(0))).c_str());
+	EXPECT_STREQ(manager.BankInfoAt(0) + 0,
+		std::string("2 presets in ")
+			.append(manager.BankPathAt(0))
+			.substr(0, strlen(manager.BankInfoAt(0)))
+			.c_str());
 	for (int32 i = 0; i < added.CountItems(); i++)
-		delete[] (char*)added.ItemAt(i);
+		delete[](char*) added.ItemAt(i);
 	added.MakeEmpty();
 
 	// A second scan adds nothing, and says so.

@@ -1,10 +1,10 @@
 // The synthesizer queue: time order, drops, the statuses it plays and the counter's wrap.
-#include <gtest/gtest.h>
+#include "playback/SynthEventQueue.h"
 
 #include <string>
 #include <vector>
 
-#include "playback/SynthEventQueue.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -130,8 +130,7 @@ TEST(SynthEventQueueTest, DropAfterWorksAcrossTheRingEndAndAFullRingRefuses)
 	EXPECT_EQ(queue.CountEntries(), 3);
 	target.fCounter = 1000;
 	queue.Drain(&target);
-	EXPECT_EQ(target.fPlayed,
-		(std::vector<std::string>{"on 0 0 1", "on 0 1 1", "on 0 2 1"}));
+	EXPECT_EQ(target.fPlayed, (std::vector<std::string>{"on 0 0 1", "on 0 1 1", "on 0 2 1"}));
 
 	for (int32 i = 0; i < SynthEventQueue::kRingSize - 1; i++)
 		ASSERT_TRUE(queue.Insert(2000, 0x90, 0, 1, 1));

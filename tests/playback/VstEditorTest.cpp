@@ -1,19 +1,20 @@
 // Plug-in editors under a real X server: the window made at load, showing through an editor
 // thread with idle ticks, resizing from the plug-in, the close button and deletion.
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "VstTestSupport.h"
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
 #include "framework/LooperTestSupport.h"
 #include "platform/PlatEditorWindow.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
+
+#include "EngineTestSupport.h"
+#include "VstTestSupport.h"
 
 // Last: Xlib defines names such as Status as macros.
 #include <X11/Xlib.h>
@@ -26,7 +27,8 @@ protected:
 	{
 		const char* display = getenv("MELVANTA_TEST_DISPLAY");
 		if (display == nullptr || display[0] == '\0')
-			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set (start Xvfb with tools/test-services.sh)";
+			GTEST_SKIP()
+				<< "MELVANTA_TEST_DISPLAY is not set (start Xvfb with tools/test-services.sh)";
 		// An X server resets itself when its last client leaves; it takes connections again
 		// a moment later.
 		ASSERT_TRUE(WaitUntil([&] { return (fDisplay = XOpenDisplay(display)) != nullptr; }))
@@ -87,7 +89,8 @@ struct ClosedLog {
 
 TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 {
-	VstInstance* instance = fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(instance, nullptr);
 	ASSERT_TRUE(instance->HasEditorWindow());
 	PlatEditorWindow* window = instance->EditorWindow();
@@ -122,7 +125,9 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 	EXPECT_TRUE(WaitUntil([&] { return fPlugin->editorIdles >= 2; }));
 
 	// The plug-in asks for another size.
-	EXPECT_EQ(VstHost::HostCallback(instance->Effect(), kVstHostSizeWindow, 640, 480, nullptr, 0.0f), 1);
+	EXPECT_EQ(VstHost::HostCallback(instance->Effect(), kVstHostSizeWindow, 640, 480, nullptr,
+				  0.0f),
+		1);
 	ASSERT_TRUE(window->GetClientSize(&width, &height));
 	EXPECT_EQ(width, 640);
 	EXPECT_EQ(height, 480);
@@ -161,14 +166,16 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 
 TEST_F(VstEditorTest, ProbesAndPluginsWithoutEditorOpenNone)
 {
-	VstInstance* probe = fHost->GetInstance(TestInstrumentPath().c_str(), false, nullptr, kVstProbeOwnerTag);
+	VstInstance* probe =
+		fHost->GetInstance(TestInstrumentPath().c_str(), false, nullptr, kVstProbeOwnerTag);
 	ASSERT_NE(probe, nullptr);
 	EXPECT_FALSE(probe->HasEditorWindow());
 	EXPECT_EQ(probe->OpenEditor(), -1);
 	fHost->ReleaseInstance(probe);
 
 	fPlugin->config.flags &= ~kVstFlagHasEditor;
-	VstInstance* plain = fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	VstInstance* plain =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(plain, nullptr);
 	EXPECT_FALSE(plain->HasEditorWindow());
 	EXPECT_EQ(plain->OpenEditor(), -1);
@@ -178,7 +185,8 @@ TEST_F(VstEditorTest, ProbesAndPluginsWithoutEditorOpenNone)
 
 TEST_F(VstEditorTest, CloseEditorDestroysTheWindow)
 {
-	VstInstance* instance = fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(instance, nullptr);
 	ASSERT_EQ(instance->OpenEditor(), 0);
 	ASSERT_TRUE(WaitUntil([&] { return fHost->IsEditorOpen(instance); }));

@@ -1,21 +1,23 @@
 // The host callback as plug-ins see it: identity, capabilities, timing and program notices.
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include "playback/VstHost.h"
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "VstTestSupport.h"
+#include <string.h>
+
+#include <gtest/gtest.h>
+
 #include "framework/LooperTestSupport.h"
-#include "playback/VstHost.h"
 #include "playback/VstInstance.h"
+
+#include "VstTestSupport.h"
 
 namespace {
 
-intptr_t
-Call(AEffect* effect, int32 opcode, int32 index = 0, intptr_t value = 0, void* ptr = nullptr)
+intptr_t Call(AEffect* effect, int32 opcode, int32 index = 0, intptr_t value = 0,
+	void* ptr = nullptr)
 {
 	return VstHost::HostCallback(effect, opcode, index, value, ptr, 0.0f);
 }

@@ -1,21 +1,23 @@
 // The plug-in registry: the registered list and its settings, the scan and its probes, shared
 // and use-counted live instances, and the GUI thread's requests.
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
+#include "playback/VstHost.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "VstTestSupport.h"
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
 #include "music/InstrumentDB.h"
-#include "playback/VstHost.h"
 #include "playback/VstInstance.h"
+
+#include "VstTestSupport.h"
 
 namespace {
 
@@ -44,9 +46,10 @@ protected:
 	// Registers the instrument's plug-in line with the sharing rule given.
 	void WritePluginLine(const std::string& path, int createNew)
 	{
-		std::string text = "vstiplugin=\"" + path + "\"; create_new_instance="
-			+ std::to_string(createNew) + "; preset_selection=0; sort=0; group=0;\r\n"
-			+ "name=\"Lead\"; _file=\"" + path + "\"; kind=VSTI; _program=0; category=\"\"; function=0;\r\n";
+		std::string text = "vstiplugin=\"" + path
+			+ "\"; create_new_instance=" + std::to_string(createNew)
+			+ "; preset_selection=0; sort=0; group=0;\r\n" + "name=\"Lead\"; _file=\"" + path
+			+ "\"; kind=VSTI; _program=0; category=\"\"; function=0;\r\n";
 		fFolder.WriteFile("melvanta_test_instrument.so.mvINST", text);
 		ASSERT_EQ(fInstruments->ImportInstrumentFile(path.c_str(), false), 1);
 	}
@@ -154,7 +157,8 @@ TEST_F(VstHostTest, SharedPluginGivesOneInstanceCountedPerUse)
 	EXPECT_TRUE(first->IsResumed());
 
 	// A probe never gets the live instance, so deleting the probe leaves it alone.
-	VstInstance* probe = fHost->GetInstance(TestInstrumentPath().c_str(), false, nullptr, kVstProbeOwnerTag);
+	VstInstance* probe =
+		fHost->GetInstance(TestInstrumentPath().c_str(), false, nullptr, kVstProbeOwnerTag);
 	ASSERT_NE(probe, nullptr);
 	EXPECT_NE(probe, first);
 	fHost->ReleaseInstance(probe);
@@ -175,7 +179,8 @@ TEST_F(VstHostTest, UnsharedPluginGivesNumberedInstances)
 	int otherOwner = 0;
 	VstInstance* first = fHost->GetInstance(TestInstrumentPath().c_str(), true, &owner, 3);
 	VstInstance* second = fHost->GetInstance(TestInstrumentPath().c_str(), true, &owner, 4);
-	VstInstance* alone = fHost->CreateInstance(TestInstrumentPath().c_str(), true, &otherOwner, 9, true);
+	VstInstance* alone =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, &otherOwner, 9, true);
 	ASSERT_NE(first, nullptr);
 	ASSERT_NE(second, nullptr);
 	ASSERT_NE(alone, nullptr);
@@ -206,7 +211,8 @@ TEST_F(VstHostTest, FailedLoadsAreToldAndLeaveNoInstance)
 
 	std::string crashing = TestPluginPath("melvanta_test_instrument_crash_load");
 	EXPECT_EQ(fHost->GetInstance(crashing.c_str(), true, nullptr, 1), nullptr);
-	EXPECT_STREQ(fHost->LastAlert(), "Plug-in \"melvanta_test_instrument_crash_load.so\" crashed "
+	EXPECT_STREQ(fHost->LastAlert(),
+		"Plug-in \"melvanta_test_instrument_crash_load.so\" crashed "
 		"during instantiation.\nPlease contact support.");
 
 	std::string missing = TestPluginPath("no_such_plugin");
@@ -216,7 +222,8 @@ TEST_F(VstHostTest, FailedLoadsAreToldAndLeaveNoInstance)
 	// Added by hand, a plug-in that crashes when opened is caught by its probe.
 	std::string crashingOpen = TestPluginPath("melvanta_test_instrument_crash_open");
 	EXPECT_FALSE(fHost->AddPlugin(crashingOpen.c_str(), nullptr, nullptr, nullptr));
-	EXPECT_STREQ(fHost->LastAlert(), "Plug-in \"melvanta_test_instrument_crash_open.so\" crashed "
+	EXPECT_STREQ(fHost->LastAlert(),
+		"Plug-in \"melvanta_test_instrument_crash_open.so\" crashed "
 		"during instantiation.\nPlease contact support.");
 	EXPECT_EQ(fHost->CountPlugins(), 0);
 	// A bare name nobody knows is never opened.
@@ -240,7 +247,8 @@ TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 	namespace fs = std::filesystem;
 	for (const char* sub : {"x/y/z", ".cache"})
 		fs::create_directories(fs::path(folder.Path()) / sub);
-	for (const char* file : {"A.so", "x/B.so", "x/y/C.so", "x/y/z/D.so", "E.SO", "x/F.so.txt", ".cache/G.so"})
+	for (const char* file :
+		{"A.so", "x/B.so", "x/y/C.so", "x/y/z/D.so", "E.SO", "x/F.so.txt", ".cache/G.so"})
 		folder.WriteFile(file, "");
 	fs::create_directories(fs::path(folder.Path()) / "H.so");
 
@@ -255,7 +263,8 @@ TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 	for (int32 i = 0; i < host.CountScannedPlugins(); i++)
 		found.push_back(host.PluginPathAt(i));
 	std::sort(found.begin(), found.end());
-	std::vector<std::string> expected = {root + "\\A.so", root + "\\x\\B.so", root + "\\x\\y\\C.so"};
+	std::vector<std::string> expected = {root + "\\A.so", root + "\\x\\B.so",
+		root + "\\x\\y\\C.so"};
 	EXPECT_EQ(found, expected);
 	host.ClearPluginList();
 	EXPECT_EQ(host.CountScannedPlugins(), 0);
@@ -306,7 +315,7 @@ TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 	TempFolder plugins;
 	namespace fs = std::filesystem;
 	for (const char* name : {"melvanta_test_instrument", "melvanta_test_instrument_crash_load",
-		"melvanta_test_instrument_crash_open"})
+			 "melvanta_test_instrument_crash_open"})
 		fs::copy_file(TestPluginPath(name), fs::path(plugins.Path()) / (std::string(name) + ".so"));
 	std::string root = plugins.Path();
 	for (char& c : root) {
@@ -330,7 +339,8 @@ TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 	EXPECT_EQ(settings.GetString("path", 1), nullptr);
 
 	VstProbeResult result;
-	EXPECT_EQ(VstHost::ProbeInChild((root + "\\melvanta_test_instrument_crash_open.so").c_str(), &result),
+	EXPECT_EQ(VstHost::ProbeInChild((root + "\\melvanta_test_instrument_crash_open.so").c_str(),
+				  &result),
 		kVstStatusCrashed);
 	ASSERT_EQ(VstHost::ProbeInChild(TestInstrumentPath().c_str(), &result), kVstStatusLoaded);
 	EXPECT_STREQ(result.effectName, "Test Instrument");
@@ -367,7 +377,8 @@ TEST_F(VstHostTest, ScanOfTheSystemFoldersRegistersTheInstrumentsOnly)
 	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);
 	bool stored = false;
 	for (int32 i = 0; settings.GetString("path", i) != nullptr; i++)
-		stored = stored || strcmp(settings.GetString("path", i), "\\usr\\lib\\vst\\Kars-vst.so") == 0;
+		stored =
+			stored || strcmp(settings.GetString("path", i), "\\usr\\lib\\vst\\Kars-vst.so") == 0;
 	EXPECT_TRUE(stored);
 	EXPECT_TRUE(std::filesystem::exists(fFolder / "Kars-vst.so.mvINST"));
 }

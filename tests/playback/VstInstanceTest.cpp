@@ -1,19 +1,20 @@
 // The plug-in instance against the project's test instrument: loading and its status codes,
 // names, programs, the state block, the event drain and processing.
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include "playback/VstInstance.h"
 
 #include <memory>
 #include <vector>
 
+#include <string.h>
+
+#include <gtest/gtest.h>
+
 #include "VstTestSupport.h"
-#include "playback/VstInstance.h"
 
 namespace {
 
-std::unique_ptr<VstInstance>
-Load(const std::string& path, uint32 flags = kVstLoadInstrument | kVstLoadNoEditor)
+std::unique_ptr<VstInstance> Load(const std::string& path,
+	uint32 flags = kVstLoadInstrument | kVstLoadNoEditor)
 {
 	return std::make_unique<VstInstance>(path.c_str(), flags);
 }
@@ -39,7 +40,8 @@ TEST(VstInstanceTest, LoadStatusFollowsEntryPointMagicAndKind)
 		{"melvanta_test_instrument", true, false, kVstLoadEffect, 0},
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(std::string(c.plugin) + (c.effect ? " effect" : "") + (c.badMagic ? " magic" : ""));
+		SCOPED_TRACE(
+			std::string(c.plugin) + (c.effect ? " effect" : "") + (c.badMagic ? " magic" : ""));
 		TestPluginHandle plugin(TestPluginPath(c.plugin));
 		if (plugin.Get() != nullptr) {
 			if (c.effect)

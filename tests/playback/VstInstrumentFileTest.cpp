@@ -1,13 +1,14 @@
 // The instrument file written for a plug-in, and the instance, group and preset menus.
-#include <gtest/gtest.h>
-
-#include <string.h>
+#include "playback/VstInstrumentFile.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "VstTestSupport.h"
+#include <string.h>
+
+#include <gtest/gtest.h>
+
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
@@ -15,8 +16,9 @@
 #include "music/InstrumentDB.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
-#include "playback/VstInstrumentFile.h"
 #include "playback/VstInstrumentMenus.h"
+
+#include "VstTestSupport.h"
 
 namespace {
 
@@ -65,15 +67,20 @@ TEST_F(VstInstrumentFileTest, OneLinePerProgramWithPlaceholderNames)
 	strcpy(fPlugin->config.programNames[0], "Warm \"Pad\"");
 	std::vector<std::string> lines = WriteAndReadLines(false);
 	ASSERT_EQ(lines.size(), 7u);
-	EXPECT_EQ(lines[0], std::string("#Instruments generated from VSTi plugin \"") + kPath + "\" programs:");
+	EXPECT_EQ(lines[0],
+		std::string("#Instruments generated from VSTi plugin \"") + kPath + "\" programs:");
 	EXPECT_EQ(lines[1], "#format: vstiplugin=\"name.dll\";");
-	EXPECT_EQ(lines[2], std::string("vstiplugin=\"") + kPath
-		+ "\"; create_new_instance=1; preset_selection=0; sort=0; group=0;");
-	EXPECT_EQ(lines[3], "#format: name=<name>; kind=<MIDI|VSTI|SF2>; _program=<prg>; category=<cat>; function=<fn>; ");
-	EXPECT_EQ(lines[4], std::string("name=\"Warm 'Pad'\"; _file=\"") + kPath
-		+ "\"; kind=VSTI; _program=0; category=\"\"; function=0;");
-	EXPECT_EQ(lines[5], std::string("name=\"Preset #1\"; _file=\"") + kPath
-		+ "\"; kind=VSTI; _program=1; category=\"\"; function=0;");
+	EXPECT_EQ(lines[2],
+		std::string("vstiplugin=\"") + kPath
+			+ "\"; create_new_instance=1; preset_selection=0; sort=0; group=0;");
+	EXPECT_EQ(lines[3],
+		"#format: name=<name>; kind=<MIDI|VSTI|SF2>; _program=<prg>; category=<cat>; function=<fn>; ");
+	EXPECT_EQ(lines[4],
+		std::string("name=\"Warm 'Pad'\"; _file=\"") + kPath
+			+ "\"; kind=VSTI; _program=0; category=\"\"; function=0;");
+	EXPECT_EQ(lines[5],
+		std::string("name=\"Preset #1\"; _file=\"") + kPath
+			+ "\"; kind=VSTI; _program=1; category=\"\"; function=0;");
 	EXPECT_NE(lines[6].find("name=\"Init\";"), std::string::npos);
 
 	// The database reads it back: the plug-in line and three instruments.
@@ -98,7 +105,8 @@ TEST_F(VstInstrumentFileTest, NamesThatWouldBreakTheRecordAreCleaned)
 	EXPECT_EQ(lines[6].rfind("name=\"Preset #2\";", 0), 0u);
 
 	VstInstance instance(TestInstrumentPath().c_str(), kVstLoadInstrument | kVstLoadNoEditor);
-	EXPECT_EQ(WriteVstInstrumentFile("\\vst\\bad\".so", &instance, false, nullptr, nullptr), P_BAD_VALUE);
+	EXPECT_EQ(WriteVstInstrumentFile("\\vst\\bad\".so", &instance, false, nullptr, nullptr),
+		P_BAD_VALUE);
 	gInstrumentDB = nullptr;
 	EXPECT_EQ(WriteVstInstrumentFile(kPath, &instance, false, nullptr, nullptr), P_NO_INIT);
 }
@@ -115,8 +123,9 @@ TEST_F(VstInstrumentFileTest, MidiProgramNamesGiveTheirBanksAndReportProgress)
 	};
 	ASSERT_EQ(WriteVstInstrumentFile(kPath, &instance, false, progress, &reports), P_OK);
 	std::string text = fFolder.ReadFile("melvanta_test_instrument.so.mvINST");
-	EXPECT_NE(text.find(std::string("name=\"Bass 'Deep'\"; _file=\"") + kPath
-		+ "\"; kind=VSTI; _program=10; _midibankmsb=1; _midibanklsb=0; category=\"\"; function=0; \r\n"),
+	EXPECT_NE(
+		text.find(std::string("name=\"Bass 'Deep'\"; _file=\"") + kPath
+			+ "\"; kind=VSTI; _program=10; _midibankmsb=1; _midibanklsb=0; category=\"\"; function=0; \r\n"),
 		std::string::npos);
 	EXPECT_NE(text.find("name=\"Program #1\";"), std::string::npos);
 	ASSERT_EQ(reports.size(), 2u);
@@ -125,7 +134,8 @@ TEST_F(VstInstrumentFileTest, MidiProgramNamesGiveTheirBanksAndReportProgress)
 
 TEST_F(VstInstrumentFileTest, PresetAndGroupMenus)
 {
-	fFolder.WriteFile("Drums.mvINST", "name=\"Kit\"; kind=SF2; _file=\"Drums.sf2\"; _program=0; \r\n");
+	fFolder.WriteFile("Drums.mvINST",
+		"name=\"Kit\"; kind=SF2; _file=\"Drums.sf2\"; _program=0; \r\n");
 	fFolder.WriteFile("Leads.mvINST",
 		"name=\"Saw\"; kind=MIDI; _program=81; \r\nname=\"Saw\"; kind=MIDI; _program=82; \r\n");
 	ASSERT_EQ(fInstruments->ImportInstrumentFile("Drums", false), 1);
@@ -165,9 +175,12 @@ TEST_F(VstInstrumentFileTest, InstanceMenuNumbersSharedInstancesOfTheOpenComposi
 	ASSERT_EQ(host.Start(), P_OK);
 	int composition = 0;
 	int other = 0;
-	VstInstance* first = host.CreateInstance(TestInstrumentPath().c_str(), true, &composition, -1, true);
-	VstInstance* second = host.CreateInstance(TestInstrumentPath().c_str(), true, &composition, -1, true);
-	VstInstance* elsewhere = host.CreateInstance(TestInstrumentPath().c_str(), true, &other, -1, true);
+	VstInstance* first =
+		host.CreateInstance(TestInstrumentPath().c_str(), true, &composition, -1, true);
+	VstInstance* second =
+		host.CreateInstance(TestInstrumentPath().c_str(), true, &composition, -1, true);
+	VstInstance* elsewhere =
+		host.CreateInstance(TestInstrumentPath().c_str(), true, &other, -1, true);
 	ASSERT_NE(first, nullptr);
 	ASSERT_NE(second, nullptr);
 	ASSERT_NE(elsewhere, nullptr);
@@ -195,19 +208,20 @@ TEST_F(VstInstrumentFileTest, InstanceMenuNumbersSharedInstancesOfTheOpenComposi
 
 TEST_F(VstInstrumentFileTest, ProgramsAreClassifiedWhenAClassifierIsInstalled)
 {
-	SetVstProgramClassifier([](const char* name, void*, int32* functions, char* category, int32 size,
-		int32* chord) {
-		if (strcmp(name, "Init") == 0) {
-			snprintf(category, (size_t)size, "Pads");
-			*functions = 2;
-			*chord = 5;
-		}
-	});
+	SetVstProgramClassifier(
+		[](const char* name, void*, int32* functions, char* category, int32 size, int32* chord) {
+			if (strcmp(name, "Init") == 0) {
+				snprintf(category, (size_t)size, "Pads");
+				*functions = 2;
+				*chord = 5;
+			}
+		});
 	std::vector<std::string> lines = WriteAndReadLines(false);
 	SetVstProgramClassifier(nullptr);
 	ASSERT_EQ(lines.size(), 7u);
-	EXPECT_EQ(lines[6], std::string("name=\"Init\"; _file=\"") + kPath
-		+ "\"; kind=VSTI; _program=2; category=\"Pads\"; function=2; _chord=5");
+	EXPECT_EQ(lines[6],
+		std::string("name=\"Init\"; _file=\"") + kPath
+			+ "\"; kind=VSTI; _program=2; category=\"Pads\"; function=2; _chord=5");
 	// Placeholder names are not classified.
 	EXPECT_NE(lines[5].find("category=\"\"; function=0;"), std::string::npos);
 }

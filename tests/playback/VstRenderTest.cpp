@@ -1,22 +1,23 @@
 // Plug-ins inside the audio engine: events reach them in the block, their output is mixed with
 // its gain; and a Debian instrument plug-in plays a note through the engine.
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <math.h>
 #include <stdio.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <gtest/gtest.h>
 
-#include "EngineTestSupport.h"
-#include "VstTestSupport.h"
 #include "playback/AudioRenderer.h"
 #include "playback/AudioSource.h"
 #include "playback/ClockedDevice.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
+
+#include "EngineTestSupport.h"
+#include "VstTestSupport.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_EQ(fDevice.Start(48000, fEngine.BlockFrames(), AudioRenderer::ClockedDeviceFill,
-			&fEngine, false), P_OK);
+					  &fEngine, false),
+			P_OK);
 		fDevice.SetCapture(_Capture, this);
 		fHost = std::make_unique<VstHost>(nullptr);
 		fHost->SetEditorsEnabled(false);
@@ -76,7 +78,8 @@ protected:
 TEST_F(VstRenderTest, InstancesRenderIntoTheMixWithTheirGain)
 {
 	TestPluginHandle plugin;
-	VstInstance* instance = fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(instance, nullptr);
 	EXPECT_FLOAT_EQ(plugin->sampleRate, (float)fEngine.SampleRate());
 	EXPECT_EQ(plugin->blockSize, fEngine.BlockFrames());
@@ -125,10 +128,11 @@ public:
 TEST_F(VstRenderTest, TimeInfoFollowsTheSongPlayer)
 {
 	TestPluginHandle plugin;
-	VstInstance* instance = fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(instance, nullptr);
-	auto* info = reinterpret_cast<VstTimeInfo*>(
-		VstHost::HostCallback(instance->Effect(), kVstHostGetTime, 0, kVstPpqPosValid, nullptr, 0.0f));
+	auto* info = reinterpret_cast<VstTimeInfo*>(VstHost::HostCallback(instance->Effect(),
+		kVstHostGetTime, 0, kVstPpqPosValid, nullptr, 0.0f));
 	// No song player yet: the defaults, at the engine's rate.
 	EXPECT_EQ(info->sampleRate, (double)fEngine.SampleRate());
 	EXPECT_EQ(info->tempo, 120.0);
@@ -136,14 +140,15 @@ TEST_F(VstRenderTest, TimeInfoFollowsTheSongPlayer)
 
 	PositionSource player;
 	fEngine.AddSource(&player);
-	info = reinterpret_cast<VstTimeInfo*>(
-		VstHost::HostCallback(instance->Effect(), kVstHostGetTime, 0, kVstPpqPosValid, nullptr, 0.0f));
+	info = reinterpret_cast<VstTimeInfo*>(VstHost::HostCallback(instance->Effect(), kVstHostGetTime,
+		0, kVstPpqPosValid, nullptr, 0.0f));
 	EXPECT_EQ(info->samplePos, 4800.0);
 	EXPECT_EQ(info->ppqPos, 2.0);
 	EXPECT_EQ(info->tempo, 90.0);
 	EXPECT_EQ(info->timeSigNumerator, 3);
 	EXPECT_EQ(info->timeSigDenominator, 4);
-	EXPECT_EQ(info->flags, kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying | kVstPpqPosValid);
+	EXPECT_EQ(info->flags,
+		kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying | kVstPpqPosValid);
 	fEngine.RemoveSource(&player);
 	fHost->ReleaseInstance(instance);
 }
@@ -151,7 +156,8 @@ TEST_F(VstRenderTest, TimeInfoFollowsTheSongPlayer)
 TEST_F(VstRenderTest, HeldInstanceListGivesABlockWithoutPluginsNotAStall)
 {
 	TestPluginHandle plugin;
-	VstInstance* instance = fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(instance, nullptr);
 	ASSERT_TRUE(fHost->LockInstances());
 	Step(3);

@@ -1,13 +1,12 @@
 // The host as the lower layers use it: instruments load their plug-in through it, and a
 // composition file stores and restores its instances and their state.
-#include <gtest/gtest.h>
-
-#include <string.h>
-
 #include <memory>
 #include <string>
 
-#include "VstTestSupport.h"
+#include <string.h>
+
+#include <gtest/gtest.h>
+
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
 #include "composition/Track.h"
@@ -17,6 +16,8 @@
 #include "music/SoundSourceServices.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
+
+#include "VstTestSupport.h"
 
 namespace {
 

@@ -1,21 +1,19 @@
 // Shared pieces of the plug-in host tests: the test instruments' paths and their control block.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "framework/PSharedLibrary.h"
 #include "plugin/TestPluginControl.h"
 
-inline std::string
-TestPluginPath(const char* name)
+inline std::string TestPluginPath(const char* name)
 {
 	return std::string(MELVANTA_TEST_PLUGIN_DIR) + "/" + name + ".so";
 }
 
-inline std::string
-TestInstrumentPath()
+inline std::string TestInstrumentPath()
 {
 	return TestPluginPath("melvanta_test_instrument");
 }
@@ -28,7 +26,8 @@ public:
 	{
 		if (fLibrary.Load(path.c_str()) != P_OK)
 			return;
-		auto reset = reinterpret_cast<TestPluginControlProc>(fLibrary.FindSymbol("TestPluginResetControl"));
+		auto reset =
+			reinterpret_cast<TestPluginControlProc>(fLibrary.FindSymbol("TestPluginResetControl"));
 		if (reset != nullptr)
 			fControl = reset();
 	}

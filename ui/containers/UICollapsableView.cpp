@@ -11,17 +11,17 @@
 #include "ui/core/UITheme.h"
 #include "ui/core/UIWindow.h"
 
-UICollapsableView::UICollapsableView(const char* name, bool expanded, const char* title, PFont* font,
-	uint32 titleColour, uint32 flags)
-	: UIElement(PRect(), name, flags | 0x48, 1, 4096, 1, 4096, 0, 0),
-	  fExpanded(expanded),
-	  fHideChildrenPending(!expanded),
-	  fIndent(23),
-	  fTitle(new PText2(title != nullptr ? title : "", font, titleColour)),
-	  fBackground(0),
-	  fTitleHeight(0),
-	  fTitleWidth(0),
-	  fExtra {0, 0}
+UICollapsableView::UICollapsableView(const char* name, bool expanded, const char* title,
+	PFont* font, uint32 titleColour, uint32 flags) :
+	UIElement(PRect(), name, flags | 0x48, 1, 4096, 1, 4096, 0, 0),
+	fExpanded(expanded),
+	fHideChildrenPending(!expanded),
+	fIndent(23),
+	fTitle(new PText2(title != nullptr ? title : "", font, titleColour)),
+	fBackground(0),
+	fTitleHeight(0),
+	fTitleWidth(0),
+	fExtra{0, 0}
 {
 	SetLayoutMode(UI_LAYOUT_COLLAPSABLE);
 	SetSizing(-1, -1, -1, -1, UI_SIZE_FIXED, 0);
@@ -132,7 +132,9 @@ void UICollapsableView::Draw(PBitmap* bitmap)
 		colour = Window() != nullptr ? Window()->ResolveColor(kColorOnBase, 0) : 0xFF000000;
 	fTitle->SetColor(colour);
 	const PPoint scroll = ScrollOffset();
-	fTitle->Draw(bitmap, PPoint(L + kTitleOffset - std::floor(scroll.x + 0.499f), T - std::floor(scroll.y + 0.499f)));
+	fTitle->Draw(bitmap,
+		PPoint(L + kTitleOffset - std::floor(scroll.x + 0.499f),
+			T - std::floor(scroll.y + 0.499f)));
 }
 
 void UICollapsableView::MouseDown(PPoint point, uint32, uint32, uint32)
@@ -141,7 +143,8 @@ void UICollapsableView::MouseDown(PPoint point, uint32, uint32, uint32)
 	if (window == nullptr || !window->Lock())
 		return;
 	const PRect F = Frame();
-	if (point.x >= F.left && point.x < F.left + kTriangleBox && point.y >= F.top && point.y < F.top + kTriangleBox)
+	if (point.x >= F.left && point.x < F.left + kTriangleBox && point.y >= F.top
+		&& point.y < F.top + kTriangleBox)
 		SetExpanded(!fExpanded);
 	window->Unlock();
 }
@@ -212,7 +215,8 @@ void UICollapsableView::CalcSizeLimits(bool recursive)
 	float gMinW, gMaxW, gMinH, gMaxH, gPw, gPh;
 	GetSizing(&gMinW, &gMaxW, &gMinH, &gMaxH, nullptr, nullptr);
 	GetPreferredSize(&gPw, &gPh);
-	float minW = 0, maxW = 0, smallMaxW = 100000, prefW = 0, minH = 0, maxH = 0, smallMaxH = 100000, prefH = 0;
+	float minW = 0, maxW = 0, smallMaxW = 100000, prefW = 0, minH = 0, maxH = 0, smallMaxH = 100000,
+		  prefH = 0;
 	const int32 n = fExpanded ? CountChildren() : 0;
 	for (int32 i = 0; i < n; i++) {
 		UIElement* child = ChildAt(i);
@@ -260,12 +264,14 @@ void UICollapsableView::CalcSizeLimits(bool recursive)
 			gMaxH = std::max(gMaxH, th);
 		} else {
 			gMinW = std::max(minW + fIndent, titleLine);
-			const float childMax = (Flags() & UI_FLAG_MAX_WIDTH_SMALLEST) != 0 ? std::max(smallMaxW, minW) : maxW;
+			const float childMax =
+				(Flags() & UI_FLAG_MAX_WIDTH_SMALLEST) != 0 ? std::max(smallMaxW, minW) : maxW;
 			gMaxW = std::max(childMax + fIndent, titleLine);
 			gPw = std::max(prefW + fIndent, titleLine);
 			gMinH = minH + th + spacing;
-			gMaxH = (Flags() & UI_FLAG_MAX_HEIGHT_SMALLEST) != 0 ? std::max(smallMaxH + th + spacing, gMinH)
-																: maxH + th + spacing;
+			gMaxH = (Flags() & UI_FLAG_MAX_HEIGHT_SMALLEST) != 0
+				? std::max(smallMaxH + th + spacing, gMinH)
+				: maxH + th + spacing;
 			gPh = prefH + th + spacing;
 		}
 		LayoutChildren(0, 0, gPw, gPh, false);

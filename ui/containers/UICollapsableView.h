@@ -14,8 +14,8 @@ public:
 	static constexpr float kTriangleBox = 13;
 	static constexpr float kTitleOffset = 23;
 
-	UICollapsableView(const char* name, bool expanded, const char* title, PFont* font, uint32 titleColour,
-		uint32 flags);
+	UICollapsableView(const char* name, bool expanded, const char* title, PFont* font,
+		uint32 titleColour, uint32 flags);
 	~UICollapsableView() override;
 
 	void Draw(PBitmap* bitmap) override;

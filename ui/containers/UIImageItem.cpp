@@ -5,23 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "UIList.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 
-UIImageItem::UIImageItem(const char* text, PBitmap* image, bool owned, float verticalAlignment)
-	: UIListItem(nullptr),
-	  fText(new PText2(text != nullptr ? text : "", nullptr, 0xFF000000)),
-	  fTextColor(0, 0, 0),
-	  fSelectedTextColor(0, 0, 0),
-	  fBackground(0xFFFFFFFF),
-	  fSelection(0xFFD2D2D2),
-	  fTextTop(0),
-	  fImage(image),
-	  fImageOwned(owned),
-	  fAlignment(verticalAlignment)
+#include "UIList.h"
+
+UIImageItem::UIImageItem(const char* text, PBitmap* image, bool owned, float verticalAlignment) :
+	UIListItem(nullptr),
+	fText(new PText2(text != nullptr ? text : "", nullptr, 0xFF000000)),
+	fTextColor(0, 0, 0),
+	fSelectedTextColor(0, 0, 0),
+	fBackground(0xFFFFFFFF),
+	fSelection(0xFFD2D2D2),
+	fTextTop(0),
+	fImage(image),
+	fImageOwned(owned),
+	fAlignment(verticalAlignment)
 {
 	SetFlags(Flags() | UI_FLAG_DRAWS | 0x40000 | 0x80000 | 0x100000 | 0x200000);
 }
@@ -53,8 +54,8 @@ void UIImageItem::SetText(const char* text)
 		int32 w = 0, h = 0;
 		fText->GetRotatedSize(&w, &h);
 		CalcPreferredSize();
-		ResizeTo((Flags() & 0x1000) != 0 ? (float)w : Frame().Width(), (Flags() & 0x2000) != 0 ? (float)h : Frame().Height(),
-			true);
+		ResizeTo((Flags() & 0x1000) != 0 ? (float)w : Frame().Width(),
+			(Flags() & 0x2000) != 0 ? (float)h : Frame().Height(), true);
 		if (UIList* list = List()) {
 			list->InvalidatePlacement();
 			list->CalcSizeLimits(false);
@@ -148,7 +149,8 @@ void UIImageItem::CalcPreferredSize()
 		font->GetHeight(&ascent, &descent, &leading);
 		L = (float)(ascent - descent + leading);
 	}
-	const float width = List() != nullptr ? List()->GetContentRect(nullptr, nullptr).Width() : (float)tw;
+	const float width =
+		List() != nullptr ? List()->GetContentRect(nullptr, nullptr).Width() : (float)tw;
 	float height = (float)th + 1 + std::floor(0.4f * L);
 	if (fImage != nullptr && fImage->Bounds().Height() + 2 > height)
 		height = fImage->Bounds().Height() + 2;

@@ -2,8 +2,9 @@
 // whole row.
 #pragma once
 
-#include "UIListItem.h"
 #include "framework/PColor.h"
+
+#include "UIListItem.h"
 
 class PText2;
 

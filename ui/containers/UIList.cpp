@@ -5,43 +5,44 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIListItem.h"
-#include "UIStringItem.h"
 #include "graphics/PBitmapDraw.h"
 #include "ui/core/UIWindow.h"
 
+#include "UIListItem.h"
+#include "UIStringItem.h"
+
 UIListItem* const UIList::kAnyParent = reinterpret_cast<UIListItem*>(~(uintptr_t)0);
 
-UIList::UIList(PRect frame, const char* name, uint32 listFlags, UIListCallback callback)
-	: UIElement(frame, name, 0x48, 1, 4096, 1, 4096, 0, 0),
-	  fListFlags(listFlags),
-	  fAutoUpdate(true),
-	  fCallback(callback),
-	  fBackground(kColorList),
-	  fMarkerColor(0, 0, 0, 255),
-	  fInitialWidth(frame.Width()),
-	  fInitialHeight(frame.Height()),
-	  fContentIndent(12),
-	  fLevelIndent(12),
-	  fRowGap(2),
-	  fDropIndex(-1),
-	  fLastDropIndex(-1),
-	  fDropAfter(false),
-	  fDragPreviewHook(nullptr),
-	  fDragMessageHook(nullptr),
-	  fDropHook(nullptr),
-	  fMoveHook(nullptr),
-	  fPendingCode(-1),
-	  fPendingIndex(0),
-	  fOverlayHook(nullptr),
-	  fOverlayDismissHook(nullptr),
-	  fOverlay(nullptr),
-	  fOverlayRow(nullptr),
-	  fPlacedValid(false),
-	  fViewStamp(0),
-	  fPlacedWidth(0),
-	  fContentRows(0),
-	  fHandlerWindow(nullptr)
+UIList::UIList(PRect frame, const char* name, uint32 listFlags, UIListCallback callback) :
+	UIElement(frame, name, 0x48, 1, 4096, 1, 4096, 0, 0),
+	fListFlags(listFlags),
+	fAutoUpdate(true),
+	fCallback(callback),
+	fBackground(kColorList),
+	fMarkerColor(0, 0, 0, 255),
+	fInitialWidth(frame.Width()),
+	fInitialHeight(frame.Height()),
+	fContentIndent(12),
+	fLevelIndent(12),
+	fRowGap(2),
+	fDropIndex(-1),
+	fLastDropIndex(-1),
+	fDropAfter(false),
+	fDragPreviewHook(nullptr),
+	fDragMessageHook(nullptr),
+	fDropHook(nullptr),
+	fMoveHook(nullptr),
+	fPendingCode(-1),
+	fPendingIndex(0),
+	fOverlayHook(nullptr),
+	fOverlayDismissHook(nullptr),
+	fOverlay(nullptr),
+	fOverlayRow(nullptr),
+	fPlacedValid(false),
+	fViewStamp(0),
+	fPlacedWidth(0),
+	fContentRows(0),
+	fHandlerWindow(nullptr)
 {
 	SetFlags((listFlags & UI_LIST_DROP_TARGET) != 0 ? 0xCA : 0xC8);
 	SetLayoutMode(UI_LAYOUT_LIST);
@@ -304,7 +305,8 @@ void UIList::UpdateVisibility(UIListItem*)
 		// The walk ends at a top row; a cycle of parents (never made by the list) ends after
 		// as many steps as there are rows.
 		int32 steps = 0;
-		for (UIListItem* up = row->fParentItem; up != nullptr && steps <= count; up = up->fParentItem, steps++) {
+		for (UIListItem* up = row->fParentItem; up != nullptr && steps <= count;
+			 up = up->fParentItem, steps++) {
 			if (!up->fExpanded) {
 				visible = false;
 				break;
@@ -523,9 +525,10 @@ void UIList::_PlaceView()
 	const float shift = _Shift();
 	const float shiftX = _ShiftX();
 	const float viewTop = shift, viewBottom = shift + F.Height();
-	auto first = std::partition_point(fPlaced.begin(), fPlaced.end(), [this, viewTop](UIListItem* row) {
-		return row->fContentTop + row->Shown()->Frame().Height() + fRowGap <= viewTop;
-	});
+	auto first =
+		std::partition_point(fPlaced.begin(), fPlaced.end(), [this, viewTop](UIListItem* row) {
+			return row->fContentTop + row->Shown()->Frame().Height() + fRowGap <= viewTop;
+		});
 	const uint32 stamp = ++fViewStamp;
 	std::vector<UIListItem*> view;
 	for (auto it = first; it != fPlaced.end() && (*it)->fContentTop < viewBottom; ++it) {
@@ -550,7 +553,10 @@ void UIList::_PlaceView()
 			shown->MoveTo(PPoint(F.left - shiftX, top), false);
 			shown->ResizeTo(width, height, true);
 		} else {
-			shown->MoveTo(PPoint(F.left - shiftX + fContentIndent + fLevelIndent * (float)row->fLevel, top), false);
+			shown->MoveTo(PPoint(F.left - shiftX + fContentIndent
+								  + fLevelIndent * (float)row->fLevel,
+							  top),
+				false);
 			shown->ResizeTo(shown->Frame().Width(), height, true);
 		}
 	}
@@ -591,7 +597,8 @@ void UIList::CalcSizeLimits(bool recursive)
 		maxH = std::min(maxH, dMaxH);
 		child->SetEffectiveSizing(minW, maxW, minH, maxH);
 		child->GetPreferredSize(&pw, &ph);
-		child->SetPreferredSize(std::min(std::max(pw, minW), maxW), std::min(std::max(ph, minH), maxH));
+		child->SetPreferredSize(std::min(std::max(pw, minW), maxW),
+			std::min(std::max(ph, minH), maxH));
 	}
 	float pw = recursive ? fInitialWidth : Frame().Width();
 	float ph = recursive ? fInitialHeight : Frame().Height();

@@ -45,8 +45,8 @@ enum : int32 {
 constexpr uint32 kListDragWhat = FourCC('U', 'I', 'l', 'i');
 
 typedef void (*UIListCallback)(UIList* list, int32 code, int32 index);
-typedef void (*UIListDragPreviewHook)(UIList* list, UIListItem* row, PBitmap* image, bool* ownsPixels,
-	PPoint* hotSpot, PPoint point);
+typedef void (*UIListDragPreviewHook)(UIList* list, UIListItem* row, PBitmap* image,
+	bool* ownsPixels, PPoint* hotSpot, PPoint point);
 typedef void (*UIListDragMessageHook)(UIList* list, UIListItem* row, PMessage* message);
 typedef void (*UIListDropHook)(UIList* list, PPoint dropPoint, PList* rows, PMessage* message);
 typedef void (*UIListMoveHook)(UIList* list, UIListItem* row, int32 destination);

@@ -2,18 +2,20 @@
 // overlay beside the selected row, background presses, the drop marker that follows a drag of
 // rows, drops and moving rows. Drops reach lists through one handler per window that passes
 // them to the live lists attached to that window.
-#include <unistd.h>
+#include "UIList.h"
 
 #include <algorithm>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
 
-#include "UIList.h"
-#include "UIListItem.h"
+#include <unistd.h>
+
 #include "framework/PMessage.h"
 #include "ui/core/UIDragData.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIListItem.h"
 
 namespace {
 
@@ -279,7 +281,8 @@ void UIList::MouseMoved(PPoint point, uint32 transit, PMessage* drag)
 		_InvalidateMarker();
 		fDropIndex = -1;
 	}
-	const bool files = (fListFlags & UI_LIST_ACCEPT_FILES) != 0 && (fListFlags & UI_LIST_DROP_TARGET) != 0;
+	const bool files =
+		(fListFlags & UI_LIST_ACCEPT_FILES) != 0 && (fListFlags & UI_LIST_DROP_TARGET) != 0;
 	if (drag != nullptr && inside && (fListFlags & UI_LIST_DROP_TARGET) != 0
 		&& (drag->what == kListDragWhat || (drag->what == kDropFilesWhat && files))) {
 		UIListItem* restriction = kAnyParent;
@@ -376,7 +379,8 @@ bool UIList::HandleDrop(void* cookie, PMessage* message)
 
 bool UIList::_HandleDrop(PMessage* message)
 {
-	const bool files = (fListFlags & UI_LIST_ACCEPT_FILES) != 0 && (fListFlags & UI_LIST_DROP_TARGET) != 0;
+	const bool files =
+		(fListFlags & UI_LIST_ACCEPT_FILES) != 0 && (fListFlags & UI_LIST_DROP_TARGET) != 0;
 	if (message->what != kListDragWhat && !(message->what == kDropFilesWhat && files))
 		return false;
 	PPoint point;

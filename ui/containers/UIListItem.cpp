@@ -1,13 +1,12 @@
 // The list row: state, selection, clicks and drags, and the shared decorations.
 #include "UIListItem.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "UIList.h"
+#include <unistd.h>
+
 #include "framework/PColor.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
@@ -17,31 +16,35 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
-UIListItem::UIListItem(UIList* list) : UIListItem(list, nullptr) {}
+#include "UIList.h"
 
-UIListItem::UIListItem(UIList* list, UIElement* content)
-	: UIElement(PRect(0, 0, 1, 1), "li", UI_FLAG_MOUSE_DOWN, 1, 4096, 1, 4096, 0, 0),
-	  fContent(content),
-	  fParentItem(nullptr),
-	  fList(list),
-	  fLevel(0),
-	  fSelected(false),
-	  fItemEnabled(true),
-	  fExpanded(true),
-	  fVisible(true),
-	  fSelectable(true),
-	  fDragMode(0),
-	  fSelectionMode(0),
-	  fChildCount(0),
-	  fData(nullptr),
-	  fTag(nullptr),
-	  fTagOwned(false),
-	  fExpanderBox(2, 2, 9, 9),
-	  fExpanderStyle(0),
-	  fInMouseDown(false),
-	  fInView(false),
-	  fViewStamp(0),
-	  fContentTop(0)
+UIListItem::UIListItem(UIList* list) : UIListItem(list, nullptr)
+{
+}
+
+UIListItem::UIListItem(UIList* list, UIElement* content) :
+	UIElement(PRect(0, 0, 1, 1), "li", UI_FLAG_MOUSE_DOWN, 1, 4096, 1, 4096, 0, 0),
+	fContent(content),
+	fParentItem(nullptr),
+	fList(list),
+	fLevel(0),
+	fSelected(false),
+	fItemEnabled(true),
+	fExpanded(true),
+	fVisible(true),
+	fSelectable(true),
+	fDragMode(0),
+	fSelectionMode(0),
+	fChildCount(0),
+	fData(nullptr),
+	fTag(nullptr),
+	fTagOwned(false),
+	fExpanderBox(2, 2, 9, 9),
+	fExpanderStyle(0),
+	fInMouseDown(false),
+	fInView(false),
+	fViewStamp(0),
+	fContentTop(0)
 {
 }
 
@@ -290,10 +293,14 @@ void UIListItem::DrawDecorations(PBitmap* bitmap, PRect row)
 		const float X = row.left + std::trunc(fExpanderBox.left);
 		const float Y = row.top + std::trunc(fExpanderBox.top);
 		const float W = std::trunc(fExpanderBox.Width()), H = std::trunc(fExpanderBox.Height());
-		auto bar = [bitmap](float l, float t, float r, float b, uint32 c) { FillRect(bitmap, PRect(l, t, r, b), 1, c); };
+		auto bar = [bitmap](float l, float t, float r, float b, uint32 c) {
+			FillRect(bitmap, PRect(l, t, r, b), 1, c);
+		};
 		if (fExpanderStyle == 0) {
-			const uint32 list = window != nullptr ? window->ResolveColor(kColorList, 0) : 0xFFFFFFFF;
-			const uint32 c = ColorBrightness(list) > 110 ? PColor(0, 0, 240).ToARGB() : PColor(140, 140, 240).ToARGB();
+			const uint32 list =
+				window != nullptr ? window->ResolveColor(kColorList, 0) : 0xFFFFFFFF;
+			const uint32 c = ColorBrightness(list) > 110 ? PColor(0, 0, 240).ToARGB()
+														 : PColor(140, 140, 240).ToARGB();
 			if (fExpanded) {
 				for (int32 i = 0; i < 5; i++)
 					bar(X + i, Y + 3 + i, X + 9 - i, Y + 4 + i, c);

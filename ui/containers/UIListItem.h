@@ -9,11 +9,15 @@
 class UIList;
 
 // Drag modes (low two bits): anywhere, not at all, among siblings only.
-enum : int32 { UI_DRAG_ANYWHERE = 0, UI_DRAG_NEVER = 1, UI_DRAG_SIBLINGS = 2 };
+enum : int32 {
+	UI_DRAG_ANYWHERE = 0,
+	UI_DRAG_NEVER = 1,
+	UI_DRAG_SIBLINGS = 2
+};
 
 class UIListItem : public UIElement {
 public:
-	static constexpr int32 kHoldRounds = 25;      // of 10 ms before a press becomes a drag
+	static constexpr int32 kHoldRounds = 25;  // of 10 ms before a press becomes a drag
 	static constexpr float kClickSlop = 10;
 
 	explicit UIListItem(UIList* list);

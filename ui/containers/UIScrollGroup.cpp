@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
-#include "ui/core/UIBorder.h"
-#include "UIScrollbar.h"
 #include "graphics/PBitmapDraw.h"
+#include "ui/core/UIBorder.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIScrollbar.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ int32 Normalised(int32 position)
 }
 
 // Limits brought within the declared ones and the preferred size within the limits.
-void ClampToDeclared(UIElement* element, float* minW, float* maxW, float* minH, float* maxH, float* prefW,
-	float* prefH)
+void ClampToDeclared(UIElement* element, float* minW, float* maxW, float* minH, float* maxH,
+	float* prefW, float* prefH)
 {
 	float dMinW, dMaxW, dMinH, dMaxH;
 	element->GetDeclaredSizing(&dMinW, &dMaxW, &dMinH, &dMaxH);
@@ -31,22 +32,22 @@ void ClampToDeclared(UIElement* element, float* minW, float* maxW, float* minH, 
 
 }  // namespace
 
-UIScrollGroup::UIScrollGroup(PRect frame, const char* name, int32 horizontalPosition, int32 verticalPosition,
-	UIElement* target, UIBorder* border)
-	: UIElement(frame, name, 0x48, 1, 4096, 1, 4096, 0, 0),
-	  fHorizontalPosition(horizontalPosition),
-	  fVerticalPosition(verticalPosition),
-	  fScrollFlags(0),
-	  fHorizontal(nullptr),
-	  fVertical(nullptr),
-	  fBorder(border),
-	  fTarget(target),
-	  fBackground(0),
-	  fAccessoryA(nullptr),
-	  fAccessoryB(nullptr),
-	  fAccessoryC(nullptr),
-	  fAccessoryWidth(0),
-	  fLastScrollOffset(-1, -1)
+UIScrollGroup::UIScrollGroup(PRect frame, const char* name, int32 horizontalPosition,
+	int32 verticalPosition, UIElement* target, UIBorder* border) :
+	UIElement(frame, name, 0x48, 1, 4096, 1, 4096, 0, 0),
+	fHorizontalPosition(horizontalPosition),
+	fVerticalPosition(verticalPosition),
+	fScrollFlags(0),
+	fHorizontal(nullptr),
+	fVertical(nullptr),
+	fBorder(border),
+	fTarget(target),
+	fBackground(0),
+	fAccessoryA(nullptr),
+	fAccessoryB(nullptr),
+	fAccessoryC(nullptr),
+	fAccessoryWidth(0),
+	fLastScrollOffset(-1, -1)
 {
 	SetFlags(UI_FLAG_DRAWS | UI_FLAG_CLIPS_CHILDREN);
 	SetLayoutMode(UI_LAYOUT_SCROLL_GROUP);
@@ -231,7 +232,8 @@ void UIScrollGroup::Arrange(PRect r)
 				const float a = fAccessoryA->Frame().Width();
 				fAccessoryB->MoveTo(LB + PPoint(a + 2, 0), true);
 				if (fAccessoryC != nullptr)
-					fAccessoryC->MoveTo(LB + PPoint(a + 2 + fAccessoryB->Frame().Width() + 2, 0), true);
+					fAccessoryC->MoveTo(LB + PPoint(a + 2 + fAccessoryB->Frame().Width() + 2, 0),
+						true);
 			}
 		}
 		if (!viewport && fTarget != nullptr) {
@@ -314,7 +316,8 @@ void UIScrollGroup::Draw(PBitmap* bitmap)
 	const float ht = _HorizontalThickness(), vt = _VerticalThickness();
 	UIWindow* window = Window();
 	if (fBackground != 0 && fHorizontalPosition != 0 && fVerticalPosition != 0) {
-		const uint32 colour = window != nullptr ? window->ResolveColor(fBackground, 0) : fBackground;
+		const uint32 colour =
+			window != nullptr ? window->ResolveColor(fBackground, 0) : fBackground;
 		const int32 h = fHorizontalPosition == 1 ? 1 : 2, v = fVerticalPosition == 1 ? 1 : 2;
 		PRect corner;
 		if (h == 1 && v == 1)

@@ -31,7 +31,10 @@ public:
 	UIScrollbar* ScrollBar(bool vertical) const { return vertical ? fVertical : fHorizontal; }
 	UIElement* ScrolledElement() const { return fTarget; }
 	UIBorder* Border() const { return fBorder; }
-	int32 BarPosition(bool vertical) const { return vertical ? fVerticalPosition : fHorizontalPosition; }
+	int32 BarPosition(bool vertical) const
+	{
+		return vertical ? fVerticalPosition : fHorizontalPosition;
+	}
 	void SetBarPosition(bool vertical, int32 position);
 	uint32 ScrollFlags() const { return fScrollFlags; }
 	void SetScrollFlags(uint32 flags);

@@ -29,7 +29,8 @@ constexpr uint8 kGlyphAlpha[kGlyphSize][kGlyphSize] = {
 
 // The glyph as an uncompressed 32-bit image with an 18-byte header; the bitmap keeps using it.
 // Placed 2 bytes past a 4-byte boundary so that the pixels are aligned words.
-alignas(4) uint8 sGlyphStorage[PBitmap::kTGAPixelAlignmentOffset + 18 + kGlyphSize * kGlyphSize * 4];
+alignas(
+	4) uint8 sGlyphStorage[PBitmap::kTGAPixelAlignmentOffset + 18 + kGlyphSize * kGlyphSize * 4];
 uint8* const sGlyphImage = sGlyphStorage + PBitmap::kTGAPixelAlignmentOffset;
 PBitmap* sMagnifier = nullptr;
 
@@ -57,26 +58,26 @@ void CreateMagnifier()
 }  // namespace
 
 UIScrollbar::UIScrollbar(PRect frame, const char* name, int32 orientation, UIElement* target,
-	float thickness, float minimumResizeLength)
-	: UIElement(frame, name, 0x8000048, 1, 4096, 1, 4096, 0, 0),
-	  fTarget(target),
-	  fLinked(nullptr),
-	  fOrientation(orientation),
-	  fThickness(thickness),
-	  fLineStep(0.1f),
-	  fStepIncrement(0.1f),
-	  fMaximumStep(0),
-	  fCurrentStep(0.1f),
-	  fMinimumResizeLength(minimumResizeLength),
-	  fArrowRepeat(10000),
-	  fPageRepeat(100000),
-	  fInitialDelay(200000),
-	  fBusy(false),
-	  fStyle(1),
-	  fViewportMode(false),
-	  fZoomHandler(nullptr),
-	  fZoomCookie(nullptr),
-	  fResizing(false)
+	float thickness, float minimumResizeLength) :
+	UIElement(frame, name, 0x8000048, 1, 4096, 1, 4096, 0, 0),
+	fTarget(target),
+	fLinked(nullptr),
+	fOrientation(orientation),
+	fThickness(thickness),
+	fLineStep(0.1f),
+	fStepIncrement(0.1f),
+	fMaximumStep(0),
+	fCurrentStep(0.1f),
+	fMinimumResizeLength(minimumResizeLength),
+	fArrowRepeat(10000),
+	fPageRepeat(100000),
+	fInitialDelay(200000),
+	fBusy(false),
+	fStyle(1),
+	fViewportMode(false),
+	fZoomHandler(nullptr),
+	fZoomCookie(nullptr),
+	fResizing(false)
 {
 }
 

@@ -10,7 +10,8 @@ class PBitmap;
 
 // Called while the user resizes a zoom thumb: the content width that would make the visible
 // part fill the resized thumb, -1 as the height, the cookie, and whether the view's start stays.
-typedef void (*ScrollbarZoomHandler)(float contentWidth, float contentHeight, void* cookie, bool keepStart);
+typedef void (
+	*ScrollbarZoomHandler)(float contentWidth, float contentHeight, void* cookie, bool keepStart);
 
 // Style bits.
 enum : uint32 {
@@ -25,8 +26,8 @@ class UIScrollbar : public UIElement {
 public:
 	static constexpr float kResizeHandle = 12;
 
-	UIScrollbar(PRect frame, const char* name, int32 orientation, UIElement* target, float thickness,
-		float minimumResizeLength);
+	UIScrollbar(PRect frame, const char* name, int32 orientation, UIElement* target,
+		float thickness, float minimumResizeLength);
 	~UIScrollbar() override;
 
 	void Draw(PBitmap* bitmap) override;

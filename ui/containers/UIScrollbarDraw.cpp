@@ -127,8 +127,8 @@ void UIScrollbar::Draw(PBitmap* bitmap)
 	thumb.top += 1;
 	thumb.bottom -= 1;
 	fThumbZone = thumb;
-	FillLinearGradient(bitmap, thumb, thumb.LeftTop(), PColor(s.highlight), PPoint(thumb.right, thumb.top),
-		PColor(s.shade));
+	FillLinearGradient(bitmap, thumb, thumb.LeftTop(), PColor(s.highlight),
+		PPoint(thumb.right, thumb.top), PColor(s.shade));
 	if ((fStyle & UI_SCROLLBAR_ZOOM_THUMB) != 0 && MagnifierImage() != nullptr) {
 		DrawBitmapScaled(bitmap, MagnifierImage(),
 			PRect(thumb.left + 1, thumb.top + 1, thumb.left + 15, thumb.top + 15), 1);

@@ -73,8 +73,8 @@ void UIScrollbar::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32)
 	fBusy = true;
 	{
 		LooperUnlock unlock(Window());
-		if ((fStyle & UI_SCROLLBAR_ZOOM_THUMB) != 0 && fThumbZone.IsValid() && fThumbZone.Contains(point)
-			&& (_InHandle(point, true) || _InHandle(point, false))) {
+		if ((fStyle & UI_SCROLLBAR_ZOOM_THUMB) != 0 && fThumbZone.IsValid()
+			&& fThumbZone.Contains(point) && (_InHandle(point, true) || _InHandle(point, false))) {
 			bool far = _InHandle(point, true);
 			fResizing = true;
 			if (!IsVertical())

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIList.h"
 #include "framework/PColor.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIList.h"
 
 namespace {
 
@@ -59,17 +60,17 @@ private:
 
 }  // namespace
 
-UIStringItem::UIStringItem(const char* text)
-	: UIListItem(nullptr),
-	  fText(new PText2(text != nullptr ? text : "", nullptr, 0xFF000000)),
-	  fTextColor(kColorOnReference),
-	  fSelectedTextColor(kColorOnReference),
-	  fBackground(0),
-	  fSelectionColor(kColorListSelection),
-	  fTextTop(0),
-	  fColumnOffset(0),
-	  fColumnText(nullptr),
-	  fColumnTop(0)
+UIStringItem::UIStringItem(const char* text) :
+	UIListItem(nullptr),
+	fText(new PText2(text != nullptr ? text : "", nullptr, 0xFF000000)),
+	fTextColor(kColorOnReference),
+	fSelectedTextColor(kColorOnReference),
+	fBackground(0),
+	fSelectionColor(kColorListSelection),
+	fTextTop(0),
+	fColumnOffset(0),
+	fColumnText(nullptr),
+	fColumnTop(0)
 {
 	SetFlags(Flags() | UI_FLAG_DRAWS | kSizeFlags | UI_FLAG_HAS_HELP);
 }
@@ -114,8 +115,9 @@ void UIStringItem::Draw(PBitmap* bitmap)
 			fill = window != nullptr ? window->ResolveColor(fSelectionColor, 0) : fSelectionColor;
 			FillRect(bitmap, R, 0, fill);
 		}
-		colour = window != nullptr ? window->ResolveColor(fSelectedTextColor, fSelectionColor != 0 ? fill : 0)
-								   : fSelectedTextColor;
+		colour = window != nullptr
+			? window->ResolveColor(fSelectedTextColor, fSelectionColor != 0 ? fill : 0)
+			: fSelectedTextColor;
 	}
 	fText->SetColor(colour);
 	if (fColumnText != nullptr)
@@ -249,15 +251,15 @@ void UIStringItem::SetBackgroundColors(uint32 background, ColorCode selection)
 
 // #pragma mark - check box rows
 
-UIStringCheckBoxItem::UIStringCheckBoxItem(const char* text, UIElement* checkBox)
-	: UIListItem(nullptr),
-	  fText(new PText2(text != nullptr ? text : "", nullptr, 0xFF000000)),
-	  fCheckBox(checkBox),
-	  fTextColor(0, 0, 0),
-	  fSelectedTextColor(0, 0, 0),
-	  fBackground(0xFFFFFFFF),
-	  fSelection(0xFFD2D2D2),
-	  fTextTop(0)
+UIStringCheckBoxItem::UIStringCheckBoxItem(const char* text, UIElement* checkBox) :
+	UIListItem(nullptr),
+	fText(new PText2(text != nullptr ? text : "", nullptr, 0xFF000000)),
+	fCheckBox(checkBox),
+	fTextColor(0, 0, 0),
+	fSelectedTextColor(0, 0, 0),
+	fBackground(0xFFFFFFFF),
+	fSelection(0xFFD2D2D2),
+	fTextTop(0)
 {
 	SetFlags(Flags() | UI_FLAG_DRAWS | kSizeFlags);
 	if (checkBox != nullptr)
@@ -295,7 +297,8 @@ void UIStringCheckBoxItem::Draw(PBitmap* bitmap)
 	float content = 12, level = 12;
 	if (List() != nullptr)
 		List()->GetSpacing(&content, &level, nullptr);
-	fText->Draw(bitmap, Frame().LeftTop() + PPoint(16 + content + level * (float)Level(), fTextTop));
+	fText->Draw(bitmap,
+		Frame().LeftTop() + PPoint(16 + content + level * (float)Level(), fTextTop));
 	DrawDecorations(bitmap, R);
 }
 
@@ -323,7 +326,8 @@ void UIStringCheckBoxItem::SetFont(PFont* font)
 	Invalidate(false);
 }
 
-void UIStringCheckBoxItem::SetColors(PColor text, PColor selectedText, uint32 background, uint32 selection)
+void UIStringCheckBoxItem::SetColors(PColor text, PColor selectedText, uint32 background,
+	uint32 selection)
 {
 	fTextColor = text;
 	fSelectedTextColor = selectedText;

@@ -2,15 +2,19 @@
 // what lies under the row, with the whole text as help tip when it does not fit.
 #pragma once
 
-#include "UIListItem.h"
 #include "framework/PColor.h"
 #include "ui/core/UITheme.h"
+
+#include "UIListItem.h"
 
 class PFont;
 class PText2;
 
 // Element flags of text rows: the width or the height follows the text.
-enum : uint32 { UI_FLAG_WIDTH_FOLLOWS_TEXT = 0x1000, UI_FLAG_HEIGHT_FOLLOWS_TEXT = 0x2000 };
+enum : uint32 {
+	UI_FLAG_WIDTH_FOLLOWS_TEXT = 0x1000,
+	UI_FLAG_HEIGHT_FOLLOWS_TEXT = 0x2000
+};
 
 class UIStringItem : public UIListItem {
 public:

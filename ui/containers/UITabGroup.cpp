@@ -23,23 +23,23 @@ char* CopyLabel(const char* label, const UIElement* page)
 
 }  // namespace
 
-UITabGroup::UITabGroup(PRect frame, const char* name, uint32 styleFlags)
-	: UIElement(frame, name, 0x48, 1, 4096, 1, 4096, 0, 0),
-	  fStyle(styleFlags),
-	  fSelected(0),
-	  fTabHeight(0),
-	  fLastRowWidth(0),
-	  fRowCount(1),
-	  fBackground(0),
-	  fBuilder(BuildTabRenderer),
-	  fSelectionCallback(nullptr),
-	  fLineColor(120, 120, 120, 128),
-	  fUnselectedFill(200, 200, 200, 255),
-	  fSelectedFill(220, 220, 220, 255),
-	  fUnselectedText(0xDED232),
-	  fSelectedText(0xDED132),
-	  fThemeWindow(nullptr),
-	  fLastThemeBase(0)
+UITabGroup::UITabGroup(PRect frame, const char* name, uint32 styleFlags) :
+	UIElement(frame, name, 0x48, 1, 4096, 1, 4096, 0, 0),
+	fStyle(styleFlags),
+	fSelected(0),
+	fTabHeight(0),
+	fLastRowWidth(0),
+	fRowCount(1),
+	fBackground(0),
+	fBuilder(BuildTabRenderer),
+	fSelectionCallback(nullptr),
+	fLineColor(120, 120, 120, 128),
+	fUnselectedFill(200, 200, 200, 255),
+	fSelectedFill(220, 220, 220, 255),
+	fUnselectedText(0xDED232),
+	fSelectedText(0xDED132),
+	fThemeWindow(nullptr),
+	fLastThemeBase(0)
 {
 	SetLayoutMode(UI_LAYOUT_TAB_GROUP);
 }
@@ -78,7 +78,8 @@ uint32 UITabGroup::_Resolve(uint32 code) const
 
 // #pragma mark - tabs
 
-void UITabGroup::AddTab(const char* label, UIElement* page, int32 index, TabActivationCallback activation)
+void UITabGroup::AddTab(const char* label, UIElement* page, int32 index,
+	TabActivationCallback activation)
 {
 	if (page == nullptr)
 		return;
@@ -259,8 +260,8 @@ void UITabGroup::GetColors(PColor* unselectedFill, PColor* selectedFill, PColor*
 		*selectedText = fSelectedText;
 }
 
-PDirectRenderer* UITabGroup::BuildTabRenderer(UITabGroup* group, const char* label, float* advance, float width,
-	float height, bool selected, TabRecord* record)
+PDirectRenderer* UITabGroup::BuildTabRenderer(UITabGroup* group, const char* label, float* advance,
+	float width, float height, bool selected, TabRecord* record)
 {
 	PColor unselectedFill, selectedFill, unselectedText, selectedText;
 	group->GetColors(&unselectedFill, &selectedFill, &unselectedText, &selectedText);
@@ -315,8 +316,8 @@ void UITabGroup::LayoutTabs(PRect frame)
 		PRect b = tab->renderer->Bounds();
 		if (b.Height() < maxHeight || (equal && b.Width() < maxWidth)) {
 			delete tab->renderer;
-			tab->renderer = fBuilder(this, tab->label, &tab->advance, equal ? maxWidth : -1, maxHeight,
-				i == fSelected, tab);
+			tab->renderer = fBuilder(this, tab->label, &tab->advance, equal ? maxWidth : -1,
+				maxHeight, i == fSelected, tab);
 			_FreeImage(tab);
 		}
 	}
@@ -446,7 +447,8 @@ void UITabGroup::MouseDown(PPoint point, uint32, uint32, uint32)
 
 void UITabGroup::CalcSizeLimits(bool recursive)
 {
-	float minW = 0, minH = 0, maxW = 0, maxH = 0, smallMaxW = 100000, smallMaxH = 100000, prefW = 0, prefH = 0;
+	float minW = 0, minH = 0, maxW = 0, maxH = 0, smallMaxW = 100000, smallMaxH = 100000, prefW = 0,
+		  prefH = 0;
 	const int32 children = CountChildren();
 	for (int32 i = 0; i < children; i++) {
 		UIElement* child = ChildAt(i);

@@ -43,8 +43,8 @@ struct TabRecord {
 	uint32* pixels = nullptr;
 };
 
-typedef PDirectRenderer* (*TabRendererBuilder)(UITabGroup* group, const char* label, float* advance, float width,
-	float height, bool selected, TabRecord* record);
+typedef PDirectRenderer* (*TabRendererBuilder)(UITabGroup* group, const char* label, float* advance,
+	float width, float height, bool selected, TabRecord* record);
 
 // Threads: owners on the window's looper thread; MouseDown on the window thread with the looper
 // lock; SelectTab and LayoutTabs take the hierarchy lock while the group is in a window.
@@ -60,7 +60,8 @@ public:
 	void Layout(float width, float height, bool invalidate) override;
 	void CalcSizeLimits(bool recursive) override;
 
-	void AddTab(const char* label, UIElement* page, int32 index = -1, TabActivationCallback activation = nullptr);
+	void AddTab(const char* label, UIElement* page, int32 index = -1,
+		TabActivationCallback activation = nullptr);
 	void RemoveTab(int32 index);
 	void SetTabLabel(int32 index, const char* label);
 	void SetTabContent(int32 index, UIElement* page);
@@ -83,7 +84,8 @@ public:
 	PColor LineColor() const { return fLineColor; }
 	uint32 StyleFlags() const { return fStyle; }
 	void SetStyleFlags(uint32 flags);
-	void GetColors(PColor* unselectedFill, PColor* selectedFill, PColor* unselectedText, PColor* selectedText) const;
+	void GetColors(PColor* unselectedFill, PColor* selectedFill, PColor* unselectedText,
+		PColor* selectedText) const;
 
 	void LayoutTabs(PRect frame);
 	float TabHeight() const { return fTabHeight; }
@@ -92,8 +94,8 @@ public:
 	// The tab under the point (window coordinates) by the alpha of its image, -1 for none.
 	int32 TabAtPoint(PPoint point) const;
 
-	static PDirectRenderer* BuildTabRenderer(UITabGroup* group, const char* label, float* advance, float width,
-		float height, bool selected, TabRecord* record);
+	static PDirectRenderer* BuildTabRenderer(UITabGroup* group, const char* label, float* advance,
+		float width, float height, bool selected, TabRecord* record);
 
 private:
 	uint32 _Resolve(uint32 code) const;

@@ -6,18 +6,19 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PText2.h"
 #include "platform/PlatTime.h"
-#include "UIControlTheme.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIControlTheme.h"
 
 namespace {
 
-const char* const kScaleTexts[UIAudioPeakView::kScaleLabels] = { "0", "-3", "-6", "-9", "-12", "-15", "-18",
-	"-21", "-24", "-27", "-\xE2\x88\x9E" };
+const char* const kScaleTexts[UIAudioPeakView::kScaleLabels] = {"0", "-3", "-6", "-9", "-12", "-15",
+	"-18", "-21", "-24", "-27", "-\xE2\x88\x9E"};
 
 }  // namespace
 
-UIAudioPeakView::UIAudioPeakView(PRect frame, const char* name, float preferredWidth, float preferredHeight)
-	:
+UIAudioPeakView::UIAudioPeakView(PRect frame, const char* name, float preferredWidth,
+	float preferredHeight) :
 	UIElement(frame, name, 0x40, 1, 4096, 1, 4096, 0, 0),
 	fBackground(0, 0, 0, 255),
 	fSegment(0, 178, 0, 255),
@@ -57,7 +58,8 @@ PRect UIAudioPeakView::MeterRect() const
 
 void UIAudioPeakView::CalcPreferredSize()
 {
-	SetPreferredSize(fPreferredWidth > 0 ? fPreferredWidth : 200, fPreferredHeight > 0 ? fPreferredHeight : 18);
+	SetPreferredSize(fPreferredWidth > 0 ? fPreferredWidth : 200,
+		fPreferredHeight > 0 ? fPreferredHeight : 18);
 	float minW, maxW, minH, maxH;
 	GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
 	const uint32 flags = Flags();
@@ -86,18 +88,20 @@ void UIAudioPeakView::DrawAt(PBitmap* target, int64 now)
 		FillRect(target, PRect(r.left, top, right, bottom), 0, fBackground.ToARGB());
 		const int32 n = LitSegments(level, cells);
 		for (int32 i = 0; i < n; i++)
-			FillRect(target, PRect(r.left + 4 * (float)i, top, r.left + 4 * (float)i + 3, bottom), 0,
-				fSegment.ToARGB());
+			FillRect(target, PRect(r.left + 4 * (float)i, top, r.left + 4 * (float)i + 3, bottom),
+				0, fSegment.ToARGB());
 		const float x = r.left + 4 * (float)HoldSegment(hold, cells);
 		FillRect(target, PRect(x, top, x + 3, bottom), 0, fHold.ToARGB());
 	};
 	if (cells >= 1 && barH >= 0) {
 		bar(levels.leftLevel, levels.leftHold, t, t + (float)barH + 1);
-		FillRect(target, PRect(r.left, t + (float)barH + 1, right, t + (float)barH + 2), 1, fBackground.ToARGB());
+		FillRect(target, PRect(r.left, t + (float)barH + 1, right, t + (float)barH + 2), 1,
+			fBackground.ToARGB());
 		bar(levels.rightLevel, levels.rightHold, t + (float)barH + 2, t + 2 * (float)barH + 2);
 	}
 
-	const uint32 base = Window() != nullptr ? ResolveControlColor(Window(), kColorBase, 0) : 0xFFFFFFFF;
+	const uint32 base =
+		Window() != nullptr ? ResolveControlColor(Window(), kColorBase, 0) : 0xFFFFFFFF;
 	FillRect(target, PRect(f.left, f.top, r.left, f.bottom), 0, base);
 	FillRect(target, PRect(r.left, t + 2 * (float)barH + 2, f.right, f.bottom), 0, base);
 	const float centre = std::floor(((float)barH - fLabelHeight) * 0.5f);
@@ -106,6 +110,7 @@ void UIAudioPeakView::DrawAt(PBitmap* target, int64 now)
 	fUnitLabel->Draw(target, PPoint(f.left + 1, r.bottom + 1), 1);
 	for (int32 i = 0; i < kScaleLabels; i++) {
 		const float fraction = 1.0f - 0.1f * (float)i;
-		fScale[i]->Draw(target, PPoint(r.left + std::floor(fraction * (r.Width() - fLabelWidth)), r.bottom + 1), 1);
+		fScale[i]->Draw(target,
+			PPoint(r.left + std::floor(fraction * (r.Width() - fLabelWidth)), r.bottom + 1), 1);
 	}
 }

@@ -1,10 +1,11 @@
 // A stereo level meter: two segmented bars on a 30 dB scale with falling hold marks.
 #pragma once
 
-#include "UIPeakLevels.h"
 #include "framework/PColor.h"
 #include "ui/core/UIElement.h"
 #include "ui/core/UITheme.h"
+
+#include "UIPeakLevels.h"
 
 class PText2;
 

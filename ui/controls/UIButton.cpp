@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "UIButtonFace.h"
 #include "framework/PMessage.h"
 #include "graphics/PDirectRenderer.h"
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIUtf8.h"
-#include "UIControlTheme.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIButtonFace.h"
+#include "UIControlTheme.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ bool IsPaddedKind(uint32 alignment)
 }  // namespace
 
 UIButton::UIButton(PRect frame, const char* name, const char* label, const PMessage* message,
-	ButtonPressCallback callback)
-	:
+	ButtonPressCallback callback) :
 	UIElement(frame, name, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
 	PInvoker(message),
 	fCallback(callback)
@@ -67,8 +67,7 @@ UIButton::UIButton(PRect frame, const char* name, const char* label, const PMess
 	SetSizing(-1, -1, -1, -1, -2, 0);
 }
 
-UIButton::UIButton(const char* name, const char* label, uint32 what, ButtonPressCallback callback)
-	:
+UIButton::UIButton(const char* name, const char* label, uint32 what, ButtonPressCallback callback) :
 	UIElement(PRect(0, 0, 1, 1), name, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
 	PInvoker(what),
 	fCallback(callback)
@@ -77,14 +76,12 @@ UIButton::UIButton(const char* name, const char* label, uint32 what, ButtonPress
 	SetSizing(-1, -1, -1, -1, -2, 0);
 }
 
-UIButton::UIButton(const char* label, uint32 what, ButtonPressCallback callback)
-	:
+UIButton::UIButton(const char* label, uint32 what, ButtonPressCallback callback) :
 	UIButton(nullptr, label, what, callback)
 {
 }
 
-UIButton::UIButton(const char* label, const PMessage* message, ButtonPressCallback callback)
-	:
+UIButton::UIButton(const char* label, const PMessage* message, ButtonPressCallback callback) :
 	UIElement(PRect(0, 0, 1, 1), nullptr, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
 	PInvoker(message),
 	fCallback(callback)
@@ -161,7 +158,8 @@ void UIButton::_SetString(char** field, char* inlineBuffer, const char* text)
 
 // #pragma mark - Mouse
 
-void UIButton::_Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown, bool addressHandler)
+void UIButton::_Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
+	bool addressHandler)
 {
 	PMessage* message = Message();
 	if (message == nullptr)
@@ -232,7 +230,8 @@ void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 void UIButton::MouseUp(PPoint point)
 {
 	fPressed = false;
-	if ((fStyle & kButtonInvokeBoth) == 0 && (fStyle & (kButtonToggle | kButtonRadio | kButtonInactive)) != 0)
+	if ((fStyle & kButtonInvokeBoth) == 0
+		&& (fStyle & (kButtonToggle | kButtonRadio | kButtonInactive)) != 0)
 		return;
 	if ((fStyle & kButtonToggle) == 0 && (fStyle & kButtonFollowPointer) == 0)
 		fValue = 0;
@@ -447,7 +446,8 @@ UIButton* UIButton::SetSecondText(const char* text)
 		float pw = 0, ph = 0;
 		GetPreferredSize(&pw, &ph);
 		const PRect f = Frame();
-		ResizeTo((flags & 0x1000) != 0 ? pw : f.Width(), (flags & 0x2000) != 0 ? ph : f.Height(), true);
+		ResizeTo((flags & 0x1000) != 0 ? pw : f.Width(), (flags & 0x2000) != 0 ? ph : f.Height(),
+			true);
 		if (Window() != nullptr)
 			Window()->Relayout(0);
 	}
@@ -461,14 +461,14 @@ UIButton* UIButton::SetShowSecondText(bool show)
 	return this;
 }
 
-UIButton* UIButton::SetCornerTexts(const char* text1, ColorCode colour1, const char* text2, ColorCode colour2,
-	const char* text3, ColorCode colour3)
+UIButton* UIButton::SetCornerTexts(const char* text1, ColorCode colour1, const char* text2,
+	ColorCode colour2, const char* text3, ColorCode colour3)
 {
 	if (fSecondText == nullptr)
 		fSecondText = new PText2("", nullptr, 0xFF000000);
 	fStyle |= kButtonCornerTexts;
-	const char* texts[3] = { text1, text2, text3 };
-	const ColorCode colours[3] = { colour1, colour2, colour3 };
+	const char* texts[3] = {text1, text2, text3};
+	const ColorCode colours[3] = {colour1, colour2, colour3};
 	for (int32 i = 0; i < 3; i++) {
 		if (texts[i] == nullptr) {
 			fCornerTexts[i][0] = '\0';
@@ -578,10 +578,10 @@ UIButton* UIButton::SetAlignment(uint32 alignment)
 	return this;
 }
 
-void UIButton::SetDecorations(PDirectRenderer* normal, PDirectRenderer* disabled, PDirectRenderer* on,
-	PDirectRenderer* disabledOn)
+void UIButton::SetDecorations(PDirectRenderer* normal, PDirectRenderer* disabled,
+	PDirectRenderer* on, PDirectRenderer* disabledOn)
 {
-	PDirectRenderer* given[4] = { normal, disabled, on, disabledOn };
+	PDirectRenderer* given[4] = {normal, disabled, on, disabledOn};
 	for (int32 i = 0; i < 4; i++) {
 		if (fDecorations[i] != given[i])
 			delete fDecorations[i];
@@ -612,8 +612,9 @@ void UIButton::GetTextOffset(float* x, float* y) const
 	*y = fTextY;
 }
 
-void UIButton::DrawFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour, uint32 radius,
-	uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed)
+void UIButton::DrawFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour,
+	uint32 radius, uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed)
 {
-	DrawButtonFace(bitmap, face, edgeStyle, edgeColour, radius, faceColour, faceHSV, shading, pressed);
+	DrawButtonFace(bitmap, face, edgeStyle, edgeColour, radius, faceColour, faceHSV, shading,
+		pressed);
 }

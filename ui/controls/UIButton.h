@@ -59,7 +59,8 @@ public:
 
 	UIButton(PRect frame, const char* name, const char* label, const PMessage* message,
 		ButtonPressCallback callback = nullptr);
-	UIButton(const char* name, const char* label, uint32 what, ButtonPressCallback callback = nullptr);
+	UIButton(const char* name, const char* label, uint32 what,
+		ButtonPressCallback callback = nullptr);
 	UIButton(const char* label, uint32 what, ButtonPressCallback callback = nullptr);
 	UIButton(const char* label, const PMessage* message, ButtonPressCallback callback = nullptr);
 	~UIButton() override;
@@ -84,8 +85,8 @@ public:
 	UIButton* SetSecondText(const char* text);
 	const char* SecondText() const { return fSecondString; }
 	UIButton* SetShowSecondText(bool show);
-	UIButton* SetCornerTexts(const char* text1, ColorCode colour1, const char* text2, ColorCode colour2,
-		const char* text3, ColorCode colour3);
+	UIButton* SetCornerTexts(const char* text1, ColorCode colour1, const char* text2,
+		ColorCode colour2, const char* text3, ColorCode colour3);
 	const char* CornerText(int32 index) const;
 	UIButton* SetFonts(PFont* labelFont, PFont* secondFont);
 	PText2* LabelText() const { return fLabelText; }
@@ -116,8 +117,8 @@ public:
 	bool IsHovered() const { return fHovered; }
 
 	// Face
-	static void DrawFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour, uint32 radius,
-		uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed);
+	static void DrawFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour,
+		uint32 radius, uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed);
 
 	// Box and text placement as computed by CalcPreferredSize.
 	void GetBoxRect(float* x, float* y, float* width, float* height) const;
@@ -126,7 +127,8 @@ public:
 protected:
 	// Posts the held message with state fields added for this posting and removed after it;
 	// mouseDown -1 leaves "mousedown" out.
-	void _Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown, bool addressHandler);
+	void _Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
+		bool addressHandler);
 	void _RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
 
 private:

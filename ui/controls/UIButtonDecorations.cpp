@@ -13,7 +13,8 @@ uint32 WithAlpha(uint32 colour, uint32 alpha)
 	return (colour & 0x00FFFFFF) | alpha << 24;
 }
 
-void VerticalLine(PDirectRenderer* r, float x, float fromRow, float toRow, uint32 colour, int32 mode)
+void VerticalLine(PDirectRenderer* r, float x, float fromRow, float toRow, uint32 colour,
+	int32 mode)
 {
 	r->AddVerticalLine(x, kAnchorStart, fromRow, kAnchorStart, toRow, kAnchorStart, colour, mode);
 }

@@ -1,8 +1,9 @@
 // Hands the state pictures to a button.
 #include "UIButtonDecorations.h"
 
-#include "UIButton.h"
 #include "graphics/PDirectRenderer.h"
+
+#include "UIButton.h"
 
 UIButton* SetTriangleDecorations(UIButton* button, uint32 normalColour, uint32 onColour)
 {

@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "UITruncate.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PDirectRenderer.h"
 #include "graphics/PImageScaler.h"
 #include "graphics/PText2.h"
 #include "ui/core/UIColor.h"
-#include "UIControlTheme.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIControlTheme.h"
+#include "UITruncate.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void UIButton::Draw(PBitmap* target)
 	// 1. Colours
 	uint32 face = fCustomFace ? fFaceColor : theme.buttonShade;
 	const uint32 faceHSV = fCustomFace ? fFaceHSV : theme.button;
-	uint32 on = fCustomOn ? fOnColor : BlendColorAlpha(face, theme.firstOverlayColor, theme.firstOverlayAlpha);
+	uint32 on = fCustomOn ? fOnColor
+						  : BlendColorAlpha(face, theme.firstOverlayColor, theme.firstOverlayAlpha);
 	if ((fStyle & kButtonHover) != 0 && fHovered) {
 		PPoint mouse;
 		uint32 buttons = 0;
@@ -102,12 +104,15 @@ void UIButton::Draw(PBitmap* target)
 
 	// 4. Truncation, from the full label every time
 	if (!exact33 && (fAlignment & kAlignLabel) != 0 && fLabel != nullptr) {
-		const float m = fAlignment == kAlignMenuField ? 10 : fAlignment == kAlignValueSelector ? 20 : 0;
+		const float m = fAlignment == kAlignMenuField ? 10
+			: fAlignment == kAlignValueSelector       ? 20
+													  : 0;
 		if (lx + fLabelWidth >= B.Width() - m) {
 			const size_t size = strlen(fLabel) + 12;
 			char* buffer = (char*)malloc(size);
 			if (buffer != nullptr) {
-				TruncateToWidth(fLabelText, fLabel, buffer, size, (int32)(B.Width() - lx - m), false);
+				TruncateToWidth(fLabelText, fLabel, buffer, size, (int32)(B.Width() - lx - m),
+					false);
 				fLabelText->SetText(buffer);
 				free(buffer);
 			}
@@ -171,20 +176,23 @@ void UIButton::Draw(PBitmap* target)
 	// 7. Text colours, from what lies under the control before it is painted
 	uint32 labelColour, secondColour;
 	if (exact33) {
-		labelColour = fCustomLabelColors
-			? fLabelColorOff
-			: ResolveControlColor(window, kColorOnReference, target->GetPixel(PPoint(B.left + lx, B.top + ly)));
+		labelColour = fCustomLabelColors ? fLabelColorOff
+										 : ResolveControlColor(window, kColorOnReference,
+											 target->GetPixel(PPoint(B.left + lx, B.top + ly)));
 		secondColour = 0xFF000000;
 	} else if (field) {
-		labelColour = ResolveControlColor(window, fCustomLabelColors ? fLabelColorOff : theme.buttonText, 0);
-		secondColour = ResolveControlColor(window, kColorOnReference, target->GetPixel(PPoint(F.left + sx, F.top + sy)));
+		labelColour =
+			ResolveControlColor(window, fCustomLabelColors ? fLabelColorOff : theme.buttonText, 0);
+		secondColour = ResolveControlColor(window, kColorOnReference,
+			target->GetPixel(PPoint(F.left + sx, F.top + sy)));
 	} else {
 		if (fCustomLabelColors) {
 			if (fValue != 0)
 				labelColour = ResolveControlColor(window, fLabelColorOn, 0);
 			else
-				labelColour = fLabelColorOff != 0 ? ResolveControlColor(window, fLabelColorOff, 0)
-												  : ResolveControlColor(window, theme.buttonText, 0);
+				labelColour = fLabelColorOff != 0
+					? ResolveControlColor(window, fLabelColorOff, 0)
+					: ResolveControlColor(window, theme.buttonText, 0);
 		} else
 			labelColour = ResolveControlColor(window, theme.buttonText, 0);
 		secondColour = labelColour;
@@ -199,7 +207,8 @@ void UIButton::Draw(PBitmap* target)
 		decoration->SetBounds(enabled ? B : F);
 		decoration->Draw(target);
 	} else {
-		uint32 stateEdge = edgeColour, stateFace = face, stateLabel = labelColour, stateSecond = secondColour;
+		uint32 stateEdge = edgeColour, stateFace = face, stateLabel = labelColour,
+			   stateSecond = secondColour;
 		uint32 arrowColour = labelColour, context = face, hsv = faceHSV;
 		bool pressed = false, corners = true;
 		const PBitmap* image = fImages[0];
@@ -244,13 +253,15 @@ void UIButton::Draw(PBitmap* target)
 
 		// 9. Face
 		if ((fAlignment & kAlignNoFace) == 0)
-			DrawFace(target, B, edgeStyle, stateEdge, corner, stateFace, hsv, theme.buttonShading, pressed);
+			DrawFace(target, B, edgeStyle, stateEdge, corner, stateFace, hsv, theme.buttonShading,
+				pressed);
 
 		// 10. Texts
 		if ((fAlignment & kAlignLabel) != 0) {
 			fLabelText->SetColor(stateLabel);
 			fLabelText->Draw(target, PPoint(B.left + lx, B.top + ly), 1);
-			if (fSecondText != nullptr && (fStyle & (kButtonTwoLines | kButtonShowSecondText)) != 0) {
+			if (fSecondText != nullptr
+				&& (fStyle & (kButtonTwoLines | kButtonShowSecondText)) != 0) {
 				fSecondText->SetColor(stateSecond);
 				fSecondText->Draw(target, PPoint(F.left + sx, F.top + sy), 1);
 			}
@@ -279,7 +290,8 @@ void UIButton::Draw(PBitmap* target)
 				w = (float)fImages[1]->Width();
 				h = (float)fImages[1]->Height();
 				// On a dark button shade the light tick reads better.
-				if (ResolveControlColor(window, kColorOnButton, 0) == 0xFFFFFFFF && fImages[0] != nullptr)
+				if (ResolveControlColor(window, kColorOnButton, 0) == 0xFFFFFFFF
+					&& fImages[0] != nullptr)
 					drawn = fImages[0];
 			}
 			DrawBitmapScaled(target, drawn, PRect(ix, iy, ix + w, iy + h), 1);
@@ -289,8 +301,8 @@ void UIButton::Draw(PBitmap* target)
 		if ((fAlignment & 0xF) == 7) {
 			const float cy = std::floor((B.top + B.bottom) * 0.5f) - 2;
 			for (int32 i = 0; i < 4; i++)
-				Span(target, B.right - 10 + (float)i, cy + (float)i, B.right - 3 - (float)i, cy + (float)i + 1,
-					arrowColour);
+				Span(target, B.right - 10 + (float)i, cy + (float)i, B.right - 3 - (float)i,
+					cy + (float)i + 1, arrowColour);
 		}
 	}
 
@@ -318,7 +330,8 @@ void UIButton::Draw(PBitmap* target)
 		float n = 2 * s + 1;
 		float x = B.right - s - 4;
 		float y = B.top + Half(B.Height()) - s;
-		const bool dark = ResolveControlColor(window, kColorOnReference, target->GetPixel(PPoint(B.right - 4, B.top + 4)))
+		const bool dark = ResolveControlColor(window, kColorOnReference,
+							  target->GetPixel(PPoint(B.right - 4, B.top + 4)))
 			== 0xFF000000;
 		const uint32 edge = dark ? 0x8E000000 : 0xDDFFFFFF;
 		const uint32 fill = dark ? 0x26000000 : 0xAAFFFFFF;

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "ui/core/UIColor.h"
-#include "ui/core/UICornerMasks.h"
 #include "framework/PColor.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PGradient.h"
+#include "ui/core/UIColor.h"
+#include "ui/core/UICornerMasks.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ void OverlayColours(uint32 face, int32 shading, uint32* top, uint32* bottom)
 
 Shades GlossShades(uint32 face, uint32 faceHSV, int32 shading, bool lowered)
 {
-	static constexpr int32 kValues[3][4] = { { 246, 102, 198, 102 }, { 230, 86, 166, 70 }, { 214, 70, 134, 38 } };
+	static constexpr int32 kValues[3][4] = {{246, 102, 198, 102}, {230, 86, 166, 70},
+		{214, 70, 134, 38}};
 	const uint32 hsv = faceHSV != 0 ? faceHSV : PackedRGBToHSV(face);
 	const uint8 h = (uint8)(hsv >> 16);
 	const uint8 s = (uint8)(hsv >> 8);
@@ -45,16 +46,18 @@ Shades GlossShades(uint32 face, uint32 faceHSV, int32 shading, bool lowered)
 		HSVToRGB(h, s, (uint8)(v[i] - (lowered ? 16 : 0)), &r, &g, &b);
 		out[i] = (face & 0xFF000000) | (uint32)r << 16 | (uint32)g << 8 | b;
 	}
-	return { out[0], out[1], out[2], out[3] };
+	return {out[0], out[1], out[2], out[3]};
 }
 
-void Gradient(const PBitmap* bitmap, PRect piece, float left, float top, uint32 from, float bottom, uint32 to)
+void Gradient(const PBitmap* bitmap, PRect piece, float left, float top, uint32 from, float bottom,
+	uint32 to)
 {
-	FillLinearGradient(bitmap, piece, PPoint(left, top), PColor(from), PPoint(left, bottom), PColor(to));
+	FillLinearGradient(bitmap, piece, PPoint(left, top), PColor(from), PPoint(left, bottom),
+		PColor(to));
 }
 
-void DrawRounded(const PBitmap* bitmap, float L, float T, float R, float B, uint32 edgeStyle, uint32 edgeColour,
-	uint32 radius, uint32 face, uint32 faceHSV, int32 shading, bool pressed)
+void DrawRounded(const PBitmap* bitmap, float L, float T, float R, float B, uint32 edgeStyle,
+	uint32 edgeColour, uint32 radius, uint32 face, uint32 faceHSV, int32 shading, bool pressed)
 {
 	const float r = (float)radius;
 	const PRect middle(L, T + r, R, B - r);
@@ -110,8 +113,8 @@ void DrawRounded(const PBitmap* bitmap, float L, float T, float R, float B, uint
 	}
 }
 
-void DrawSquare(const PBitmap* bitmap, float L, float T, float R, float B, uint32 edgeStyle, uint32 edgeColour,
-	uint32 face, uint32 faceHSV, int32 shading)
+void DrawSquare(const PBitmap* bitmap, float L, float T, float R, float B, uint32 edgeStyle,
+	uint32 edgeColour, uint32 face, uint32 faceHSV, int32 shading)
 {
 	if (edgeStyle >= 1) {
 		FillRect(bitmap, PRect(L, T, R, T + 1), 1, edgeColour);
@@ -145,15 +148,15 @@ void DrawSquare(const PBitmap* bitmap, float L, float T, float R, float B, uint3
 
 }  // namespace
 
-void DrawButtonFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour, uint32 radius,
-	uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed)
+void DrawButtonFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour,
+	uint32 radius, uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed)
 {
 	if (bitmap == nullptr)
 		return;
 	if (radius > 0)
-		DrawRounded(bitmap, face.left, face.top, face.right, face.bottom, edgeStyle, edgeColour, radius, faceColour,
-			faceHSV, shading, pressed);
+		DrawRounded(bitmap, face.left, face.top, face.right, face.bottom, edgeStyle, edgeColour,
+			radius, faceColour, faceHSV, shading, pressed);
 	else
-		DrawSquare(bitmap, face.left, face.top, face.right, face.bottom, edgeStyle, edgeColour, faceColour,
-			faceHSV, shading);
+		DrawSquare(bitmap, face.left, face.top, face.right, face.bottom, edgeStyle, edgeColour,
+			faceColour, faceHSV, shading);
 }

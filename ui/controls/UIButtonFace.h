@@ -21,5 +21,5 @@ enum {
 // square corners; radius 0 square, 1 softened corner pixels, 2-8 and 16 masked, anything else
 // leaves the corner squares alone. faceHSV 0 derives the gloss hue and saturation from
 // faceColour; pressed darkens the rounded gloss styles.
-void DrawButtonFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour, uint32 radius,
-	uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed);
+void DrawButtonFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour,
+	uint32 radius, uint32 faceColour, uint32 faceHSV, int32 shading, bool pressed);

@@ -3,23 +3,21 @@
 
 #include "UICheckBoxImages.h"
 
-UICheckBox::UICheckBox(const char* name, const char* label, uint32 what, ButtonPressCallback callback)
-	:
+UICheckBox::UICheckBox(const char* name, const char* label, uint32 what,
+	ButtonPressCallback callback) :
 	UIButton(name, label, what, callback)
 {
 	_Setup();
 }
 
-UICheckBox::UICheckBox(const char* label, uint32 what, ButtonPressCallback callback)
-	:
+UICheckBox::UICheckBox(const char* label, uint32 what, ButtonPressCallback callback) :
 	UIButton(label, what, callback)
 {
 	_Setup();
 }
 
 UICheckBox::UICheckBox(PRect frame, const char* name, const char* label, const PMessage* message,
-	ButtonPressCallback callback)
-	:
+	ButtonPressCallback callback) :
 	UIButton(frame, name, label, message, callback)
 {
 	_Setup();

@@ -5,7 +5,8 @@
 
 class UICheckBox : public UIButton {
 public:
-	UICheckBox(const char* name, const char* label, uint32 what, ButtonPressCallback callback = nullptr);
+	UICheckBox(const char* name, const char* label, uint32 what,
+		ButtonPressCallback callback = nullptr);
 	UICheckBox(const char* label, uint32 what, ButtonPressCallback callback = nullptr);
 	UICheckBox(PRect frame, const char* name, const char* label, const PMessage* message,
 		ButtonPressCallback callback = nullptr);

@@ -3,9 +3,7 @@
 
 #include <chrono>
 
-UIControlGuard::Busy::Busy(const std::shared_ptr<State>& state)
-	:
-	fState(state)
+UIControlGuard::Busy::Busy(const std::shared_ptr<State>& state) : fState(state)
 {
 	std::lock_guard<std::mutex> lock(fState->lock);
 	fState->busy++;
@@ -44,7 +42,8 @@ void UIControlGuard::WaitIdle(void (*close)(void* cookie), void* cookie)
 			close(cookie);
 			lock.lock();
 		}
-		fState->idle.wait_for(lock, std::chrono::milliseconds(10), [this] { return fState->busy == 0; });
+		fState->idle.wait_for(lock, std::chrono::milliseconds(10),
+			[this] { return fState->busy == 0; });
 	}
 }
 

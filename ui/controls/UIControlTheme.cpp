@@ -28,7 +28,8 @@ uint32 ResolveControlColor(const UIWindow* window, ColorCode code, uint32 refere
 	return ThemeOf(window).Resolve(code, reference);
 }
 
-void SetSizeLimits(UIElement* element, float minWidth, float maxWidth, float minHeight, float maxHeight)
+void SetSizeLimits(UIElement* element, float minWidth, float maxWidth, float minHeight,
+	float maxHeight)
 {
 	float cross = 0;
 	element->GetSizing(nullptr, nullptr, nullptr, nullptr, nullptr, &cross);

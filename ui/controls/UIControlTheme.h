@@ -12,4 +12,5 @@ uint32 ResolveControlColor(const UIWindow* window, ColorCode code, uint32 refere
 
 // Sets the four size limits of an element and keeps its sizing policy and alignment.
 class UIElement;
-void SetSizeLimits(UIElement* element, float minWidth, float maxWidth, float minHeight, float maxHeight);
+void SetSizeLimits(UIElement* element, float minWidth, float maxWidth, float minHeight,
+	float maxHeight);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "UIPopupMenu.h"
 #include "framework/PLooper.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
@@ -13,6 +12,8 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIUtf8.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIPopupMenu.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ std::string ReencodeSigns(const char* label)
 	std::string out;
 	for (size_t i = 0; label[i] != '\0'; i++) {
 		const unsigned char c = (unsigned char)label[i];
-		if ((c == 0xAE || c == 0xB2 || c == 0xA9) && (i == 0 || (unsigned char)label[i - 1] != 0xC2))
+		if ((c == 0xAE || c == 0xB2 || c == 0xA9)
+			&& (i == 0 || (unsigned char)label[i - 1] != 0xC2))
 			out += (char)0xC2;
 		out += (char)c;
 	}
@@ -33,16 +35,16 @@ std::string ReencodeSigns(const char* label)
 
 }  // namespace
 
-UIMenuField::UIMenuField(PRect frame, const char* name, const char* secondText, const char* label, float width,
-	PMenu* menu, uint32 flags, MenuFieldCallback callback)
-	:
+UIMenuField::UIMenuField(PRect frame, const char* name, const char* secondText, const char* label,
+	float width, PMenu* menu, uint32 flags, MenuFieldCallback callback) :
 	UIButton(frame, name, label, nullptr, nullptr),
 	fMenu(menu != nullptr ? menu : new PMenu()),
 	fFlags(flags),
 	fCallback(callback)
 {
 	UIPopupMenu::Install();
-	SetStyle((flags & kMenuFieldStretch) != 0 ? kButtonShowSecondText | kButtonStretchBox : kButtonShowSecondText);
+	SetStyle((flags & kMenuFieldStretch) != 0 ? kButtonShowSecondText | kButtonStretchBox
+											  : kButtonShowSecondText);
 	SetAlignment(kAlignMenuField);
 	UIButton::SetSecondText(secondText);
 	SetFlags(Flags() | 0x1000 | 0x2000);
@@ -76,7 +78,8 @@ MenuFieldCallback UIMenuField::GetCallback(MenuFieldCallback* out) const
 	return fCallback;
 }
 
-void UIMenuField::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/, uint32 /*modifiers*/)
+void UIMenuField::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
+	uint32 /*modifiers*/)
 {
 	UIWindow* window = Window();
 	if (window == nullptr)
@@ -86,7 +89,8 @@ void UIMenuField::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
 	float x, y, w, h;
 	MenuArrowRect(&x, &y, &w, &h);
 	if ((fFlags & kMenuFieldWholeFieldOpens) == 0) {
-		if (!(point.x >= f.left + x && point.x < f.left + x + w && point.y >= f.top + y && point.y < f.top + y + h))
+		if (!(point.x >= f.left + x && point.x < f.left + x + w && point.y >= f.top + y
+				&& point.y < f.top + y + h))
 			return;
 	}
 	float offset = 0;

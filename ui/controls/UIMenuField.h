@@ -30,8 +30,8 @@ public:
 
 	// A null menu gives a new empty one; the field owns the menu either way. width -1 lets the
 	// label decide.
-	UIMenuField(PRect frame, const char* name, const char* secondText, const char* label, float width,
-		PMenu* menu, uint32 flags, MenuFieldCallback callback);
+	UIMenuField(PRect frame, const char* name, const char* secondText, const char* label,
+		float width, PMenu* menu, uint32 flags, MenuFieldCallback callback);
 	~UIMenuField() override;
 
 	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;

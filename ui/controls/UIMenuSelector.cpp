@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "UIPopupMenu.h"
 #include "framework/PLooper.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
-#include "ui/core/UIToolkitServices.h"
 #include "ui/core/EditBox.h"
+#include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIUtf8.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIPopupMenu.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ constexpr size_t kEditBufferSize = 4096;
 }  // namespace
 
 UIMenuSelector::UIMenuSelector(const char* name, const char* shortName, PMenu* menu, uint32 flags,
-	MenuSelectorCallback callback, int32 /*unused*/)
-	:
+	MenuSelectorCallback callback, int32 /*unused*/) :
 	UIButton(PRect(0, 0, 1, 1), nullptr, name, nullptr, nullptr),
 	fShownMenuIndex(0),
 	fMenuLabelsPrefixed(false),
@@ -74,7 +74,8 @@ void UIMenuSelector::SetIntRange(int32 minimum, int32 maximum, int32 step, bool 
 	_UpdateLabel();
 }
 
-void UIMenuSelector::SetFloatRange(float minimum, float maximum, float step, const char* format, bool snap)
+void UIMenuSelector::SetFloatRange(float minimum, float maximum, float step, const char* format,
+	bool snap)
 {
 	fModel.SetFloatRange(minimum, maximum, step, format, snap);
 	fFlags |= kSelectorEditOnDoubleClick;
@@ -334,7 +335,8 @@ void UIMenuSelector::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint
 				(void)window->PostMessageTo(item->Message(), UIElement::Target());
 			return;
 		}
-		if (fModel.Kind() == kSelectorIntItems || fModel.Kind() == kSelectorFloatItems || fModel.CountItems() > 0)
+		if (fModel.Kind() == kSelectorIntItems || fModel.Kind() == kSelectorFloatItems
+			|| fModel.CountItems() > 0)
 			_ValueMenu();
 		return;
 	}
@@ -395,8 +397,8 @@ void UIMenuSelector::_OpenEditBox()
 	buffer[0] = '\0';
 	PRect box = Frame();
 	box.InsetBy(2, 2);
-	EditBoxRequest* request = new EditBoxRequest(box, buffer, kEditBoxFieldCapacity, kEditBoxFieldFlags, nullptr,
-		nullptr, this);
+	EditBoxRequest* request = new EditBoxRequest(box, buffer, kEditBoxFieldCapacity,
+		kEditBoxFieldFlags, nullptr, nullptr, this);
 	request->SetHost(EditBoxHostOf(window));
 	fEditRequest = request;
 	fEditOpen = true;

@@ -58,7 +58,7 @@ void TextSize(const std::string& text, int32* width, int32* height)
 void DrawTick(const PBitmap* bitmap, float x, float y, uint32 colour)
 {
 	// An eight-pixel check mark, two pixels thick: down three, then up five.
-	static constexpr int8 kRows[8] = { 4, 5, 6, 5, 4, 3, 2, 1 };
+	static constexpr int8 kRows[8] = {4, 5, 6, 5, 4, 3, 2, 1};
 	for (int32 i = 0; i < 8; i++) {
 		const float column = x + (float)i;
 		const float row = y + (float)kRows[i];
@@ -69,14 +69,14 @@ void DrawTick(const PBitmap* bitmap, float x, float y, uint32 colour)
 void DrawArrow(const PBitmap* bitmap, float x, float centre, uint32 colour)
 {
 	for (int32 i = 0; i < 4; i++)
-		FillRect(bitmap, PRect(x + (float)i, centre - 3 + (float)i, x + (float)i + 1, centre + 4 - (float)i), 1, colour);
+		FillRect(bitmap,
+			PRect(x + (float)i, centre - 3 + (float)i, x + (float)i + 1, centre + 4 - (float)i), 1,
+			colour);
 }
 
 }  // namespace
 
-UIMenuTracker::UIMenuTracker(PMenu* menu, PPoint where, PRect screen)
-	:
-	fScreen(screen)
+UIMenuTracker::UIMenuTracker(PMenu* menu, PPoint where, PRect screen) : fScreen(screen)
 {
 	if (menu == nullptr) {
 		fDone = true;
@@ -85,7 +85,8 @@ UIMenuTracker::UIMenuTracker(PMenu* menu, PPoint where, PRect screen)
 	_Open(menu, where, where.x);
 }
 
-void UIMenuTracker::LayOut(const PMenu* menu, float* width, float* height, std::vector<PRect>* items)
+void UIMenuTracker::LayOut(const PMenu* menu, float* width, float* height,
+	std::vector<PRect>* items)
 {
 	float labelWidth = 0;
 	float shortcutWidth = 0;
@@ -107,7 +108,8 @@ void UIMenuTracker::LayOut(const PMenu* menu, float* width, float* height, std::
 		shortcutWidth = std::max(shortcutWidth, (float)sw);
 		heights.push_back((float)std::max(h, sh) + kItemPadding);
 	}
-	float w = kMarkColumn + labelWidth + (shortcutWidth > 0 ? kShortcutGap + shortcutWidth : 0) + kArrowColumn;
+	float w = kMarkColumn + labelWidth + (shortcutWidth > 0 ? kShortcutGap + shortcutWidth : 0)
+		+ kArrowColumn;
 	w = std::max(w, kMinimumWidth) + 2 * kBorder;
 	if (items != nullptr)
 		items->clear();
@@ -219,9 +221,11 @@ bool UIMenuTracker::_Highlight(int32 levelIndex, int32 index, bool openSubmenu)
 {
 	Level& level = fLevels[(size_t)levelIndex];
 	const bool changed = level.highlighted != index || (int32)fLevels.size() != levelIndex + 1;
-	PMenu* shownSubmenu = (int32)fLevels.size() > levelIndex + 1 ? fLevels[(size_t)levelIndex + 1].menu : nullptr;
+	PMenu* shownSubmenu =
+		(int32)fLevels.size() > levelIndex + 1 ? fLevels[(size_t)levelIndex + 1].menu : nullptr;
 	const PMenuItem* item = level.menu->ItemAt(index);
-	if (shownSubmenu != nullptr && item != nullptr && item->Submenu() == shownSubmenu && level.highlighted == index)
+	if (shownSubmenu != nullptr && item != nullptr && item->Submenu() == shownSubmenu
+		&& level.highlighted == index)
 		return false;
 	level.highlighted = index;
 	_CloseAbove(levelIndex);
@@ -256,7 +260,8 @@ bool UIMenuTracker::_Activate(int32 levelIndex)
 	if (item == nullptr || item->IsSeparator() || !item->IsEnabled())
 		return false;
 	if (item->Submenu() != nullptr) {
-		if ((int32)fLevels.size() == levelIndex + 1 && _Highlight(levelIndex, level.highlighted, true)) {
+		if ((int32)fLevels.size() == levelIndex + 1
+			&& _Highlight(levelIndex, level.highlighted, true)) {
 			Level& opened = fLevels.back();
 			opened.highlighted = _Step(opened, -1, 1);
 		}

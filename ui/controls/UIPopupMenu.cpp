@@ -1,11 +1,6 @@
 // Shows popup menus as our own X11 popup windows, or runs queued choices headlessly.
 #include "UIPopupMenu.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <poll.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "UIMenuTracker.h"
+#include <poll.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
 #include "graphics/PBitmap.h"
 #include "platform/PlatTime.h"
+
+#include "UIMenuTracker.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ std::deque<std::string> sChoices;
 std::string sDisplayName;
 bool sHaveDisplayName = false;
 bool sHeadless = false;
-std::atomic<const PMenu*> sOpenMenu { nullptr };
-std::atomic<bool> sCloseRequested { false };
+std::atomic<const PMenu*> sOpenMenu{nullptr};
+std::atomic<bool> sCloseRequested{false};
 
 // A release this soon after opening, without a press in the menu or a move, belongs to the
 // press that opened it.
@@ -42,16 +44,31 @@ UIPopupMenu* Presenter()
 int32 KeyCodeFor(KeySym sym)
 {
 	switch (sym) {
-		case XK_Up: case XK_KP_Up: return UIMenuTracker::kKeyUp;
-		case XK_Down: case XK_KP_Down: return UIMenuTracker::kKeyDown;
-		case XK_Left: case XK_KP_Left: return UIMenuTracker::kKeyLeft;
-		case XK_Right: case XK_KP_Right: return UIMenuTracker::kKeyRight;
-		case XK_Home: return UIMenuTracker::kKeyHome;
-		case XK_End: return UIMenuTracker::kKeyEnd;
-		case XK_Escape: return UIMenuTracker::kKeyEscape;
-		case XK_Return: case XK_KP_Enter: return UIMenuTracker::kKeyEnter;
-		case XK_space: return UIMenuTracker::kKeySpace;
-		default: return 0;
+		case XK_Up:
+		case XK_KP_Up:
+			return UIMenuTracker::kKeyUp;
+		case XK_Down:
+		case XK_KP_Down:
+			return UIMenuTracker::kKeyDown;
+		case XK_Left:
+		case XK_KP_Left:
+			return UIMenuTracker::kKeyLeft;
+		case XK_Right:
+		case XK_KP_Right:
+			return UIMenuTracker::kKeyRight;
+		case XK_Home:
+			return UIMenuTracker::kKeyHome;
+		case XK_End:
+			return UIMenuTracker::kKeyEnd;
+		case XK_Escape:
+			return UIMenuTracker::kKeyEscape;
+		case XK_Return:
+		case XK_KP_Enter:
+			return UIMenuTracker::kKeyEnter;
+		case XK_space:
+			return UIMenuTracker::kKeySpace;
+		default:
+			return 0;
 	}
 }
 
@@ -83,7 +100,8 @@ public:
 			_Pop();
 		for (int32 i = 0; i < tracker.CountLevels(); i++) {
 			const UIMenuTracker::Level& level = tracker.LevelAt(i);
-			if (i < (int32)fWindows.size() && (fWindows[(size_t)i].menu != level.menu
+			if (i < (int32)fWindows.size()
+				&& (fWindows[(size_t)i].menu != level.menu
 					|| fWindows[(size_t)i].frame.left != level.frame.left
 					|| fWindows[(size_t)i].frame.top != level.frame.top)) {
 				while ((int32)fWindows.size() > i)
@@ -109,8 +127,8 @@ public:
 		PBitmap bitmap(PRect(0, 0, (float)width, (float)height), 4, pixels.data());
 		UIMenuTracker::DrawLevel(&bitmap, level);
 		XImage* image = XCreateImage(fDisplay, DefaultVisual(fDisplay, DefaultScreen(fDisplay)),
-			(unsigned)DefaultDepth(fDisplay, DefaultScreen(fDisplay)), ZPixmap, 0, (char*)pixels.data(),
-			(unsigned)width, (unsigned)height, 32, width * 4);
+			(unsigned)DefaultDepth(fDisplay, DefaultScreen(fDisplay)), ZPixmap, 0,
+			(char*)pixels.data(), (unsigned)width, (unsigned)height, 32, width * 4);
 		if (image == nullptr)
 			return;
 		GC gc = XCreateGC(fDisplay, w.window, 0, nullptr);
@@ -136,16 +154,16 @@ private:
 		XSetWindowAttributes attributes;
 		attributes.override_redirect = True;
 		attributes.background_pixel = 0xF2F2F2;
-		attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
-			| KeyPressMask;
+		attributes.event_mask =
+			ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
 		const int32 screen = DefaultScreen(fDisplay);
 		LevelWindow w;
 		w.menu = level.menu;
 		w.frame = level.frame;
 		w.window = XCreateWindow(fDisplay, RootWindow(fDisplay, screen), (int)level.frame.left,
 			(int)level.frame.top, (unsigned)std::max(1, level.frame.IntegerWidth()),
-			(unsigned)std::max(1, level.frame.IntegerHeight()), 0, CopyFromParent, InputOutput, CopyFromParent,
-			CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+			(unsigned)std::max(1, level.frame.IntegerHeight()), 0, CopyFromParent, InputOutput,
+			CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
 		XStoreName(fDisplay, w.window, "Melvanta menu");
 		XMapRaised(fDisplay, w.window);
 		fWindows.push_back(w);
@@ -165,14 +183,14 @@ bool Grab(Display* display, Window window)
 {
 	for (int32 attempt = 0; attempt < 50; attempt++) {
 		const int pointer = XGrabPointer(display, window, True,
-			ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
-			CurrentTime);
+			ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+			None, None, CurrentTime);
 		if (pointer == GrabSuccess) {
 			XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
 			return true;
 		}
 		XSync(display, False);
-		struct timespec pause = { 0, 10000000 };
+		struct timespec pause = {0, 10000000};
 		nanosleep(&pause, nullptr);
 	}
 	return false;
@@ -244,7 +262,8 @@ bool UIPopupMenu::ItemFrame(const PMenu* menu, const PMenuItem* item, PRect* fra
 		return false;
 	const PRect first = items.front();
 	const PRect r = items[(size_t)index];
-	*frame = PRect(r.left - first.left, r.top - first.top, r.right - first.left, r.bottom - first.top);
+	*frame =
+		PRect(r.left - first.left, r.top - first.top, r.right - first.left, r.bottom - first.top);
 	return true;
 }
 
@@ -324,7 +343,8 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where)
 	if (display == nullptr)
 		return nullptr;
 	const int32 screen = DefaultScreen(display);
-	const PRect area(0, 0, (float)DisplayWidth(display, screen), (float)DisplayHeight(display, screen));
+	const PRect area(0, 0, (float)DisplayWidth(display, screen),
+		(float)DisplayHeight(display, screen));
 	UIMenuTracker tracker(menu, where, area);
 	PMenuItem* chosen = nullptr;
 	{
@@ -342,7 +362,7 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where)
 				break;
 			}
 			if (XPending(display) == 0) {
-				struct pollfd fd = { ConnectionNumber(display), POLLIN, 0 };
+				struct pollfd fd = {ConnectionNumber(display), POLLIN, 0};
 				poll(&fd, 1, kPollMilliseconds);
 				if (XPending(display) == 0)
 					continue;
@@ -372,7 +392,8 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where)
 					const bool fresh = PlatMonotonicMicroseconds() - opened < kOpeningRelease;
 					if (!pressedInside && (!moved || fresh))
 						break;
-					tracker.MouseUp(PPoint((float)event.xbutton.x_root, (float)event.xbutton.y_root));
+					tracker.MouseUp(
+						PPoint((float)event.xbutton.x_root, (float)event.xbutton.y_root));
 					break;
 				}
 				case KeyPress: {

@@ -11,10 +11,12 @@
 
 namespace {
 
-const char* const kSharpNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-const char* const kFlatNames[12] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
-const char* const kRomanNumerals[12] = { "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI",
-	"XII" };
+const char* const kSharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#",
+	"B"};
+const char* const kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb",
+	"B"};
+const char* const kRomanNumerals[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X",
+	"XI", "XII"};
 
 const char* PitchName(int32 pitchClass, bool flats)
 {
@@ -73,8 +75,7 @@ bool IsFloatFormat(const char* format)
 	return conversions == 1;
 }
 
-UISelectorModel::UISelectorModel()
-	:
+UISelectorModel::UISelectorModel() :
 	fKind(kSelectorPlainMenu),
 	fIntMinimum(0),
 	fIntMaximum(0),
@@ -106,7 +107,8 @@ void UISelectorModel::SetIntRange(int32 minimum, int32 maximum, int32 step, bool
 	fSelected = 0;
 }
 
-void UISelectorModel::SetFloatRange(float minimum, float maximum, float step, const char* format, bool snap)
+void UISelectorModel::SetFloatRange(float minimum, float maximum, float step, const char* format,
+	bool snap)
 {
 	fKind = kSelectorFloatRange;
 	fFloatMinimum = minimum;
@@ -119,7 +121,8 @@ void UISelectorModel::SetFloatRange(float minimum, float maximum, float step, co
 	fSelected = 0;
 }
 
-bool UISelectorModel::_Append(const char* label, int32 intValue, float floatValue, const char* shortLabel)
+bool UISelectorModel::_Append(const char* label, int32 intValue, float floatValue,
+	const char* shortLabel)
 {
 	if (fItemCount >= kMaxItems)
 		return false;
@@ -300,8 +303,10 @@ bool UISelectorModel::SetValueFromText(const char* text)
 		const long long value = strtoll(text, &end, 10);
 		if (end == text)
 			return false;
-		SetIntValue(ClampInt(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value, fIntMinimum,
-			fIntMaximum));
+		SetIntValue(ClampInt(value < INT32_MIN ? INT32_MIN
+				: value > INT32_MAX            ? INT32_MAX
+											   : value,
+			fIntMinimum, fIntMaximum));
 		return true;
 	}
 	if (fKind == kSelectorFloatRange) {

@@ -7,8 +7,9 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PText2.h"
 #include "ui/core/UIColor.h"
-#include "UIControlTheme.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIControlTheme.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ bool IsDark(uint32 pixel)
 
 }  // namespace
 
-UIString::UIString(PRect frame, const char* name, const char* text, PFont* font, ColorCode colour)
-	:
+UIString::UIString(PRect frame, const char* name, const char* text, PFont* font, ColorCode colour) :
 	UIElement(frame, name, kStringFlags, 1, 4096, 1, 4096, 0, 0),
 	fText(new PText2(text, font, colour)),
 	fColor(colour),
@@ -33,15 +33,13 @@ UIString::UIString(PRect frame, const char* name, const char* text, PFont* font,
 	_Init();
 }
 
-UIString::UIString(const char* text, PFont* font, ColorCode colour)
-	:
+UIString::UIString(const char* text, PFont* font, ColorCode colour) :
 	UIString(PRect(0, 0, 64, 10), nullptr, text, font, colour)
 {
 }
 
-UIString::UIString(const char* text, ColorCode colour, int32 style, uint32 secondColour, PFont* font,
-	uint32 flags)
-	:
+UIString::UIString(const char* text, ColorCode colour, int32 style, uint32 secondColour,
+	PFont* font, uint32 flags) :
 	UIElement(PRect(0, 0, 64, 10), nullptr, flags | 0x40, 1, 4096, 1, 4096, 0, 0),
 	fText(new PText2(text, font, colour)),
 	fColor(colour),

@@ -18,7 +18,8 @@ class UIString : public UIElement {
 public:
 	UIString(PRect frame, const char* name, const char* text, PFont* font, ColorCode colour);
 	UIString(const char* text, PFont* font, ColorCode colour);
-	UIString(const char* text, ColorCode colour, int32 style, uint32 secondColour, PFont* font, uint32 flags);
+	UIString(const char* text, ColorCode colour, int32 style, uint32 secondColour, PFont* font,
+		uint32 flags);
 	~UIString() override;
 
 	void Draw(PBitmap* target) override;

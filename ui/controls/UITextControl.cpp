@@ -11,15 +11,17 @@
 #include "graphics/PText2.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIColor.h"
-#include "ui/core/UIUtf8.h"
-#include "UIControlTheme.h"
 #include "ui/core/UIToolkitServices.h"
+#include "ui/core/UIUtf8.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIControlTheme.h"
 
 namespace {
 
 constexpr uint32 kTextControlFlags = 0xC0242;
-const PColor kNormalEdges[4] = { PColor(0x40000000), PColor(0x40000000), PColor(0x80FFFFFF), PColor(0x80FFFFFF) };
+const PColor kNormalEdges[4] = {PColor(0x40000000), PColor(0x40000000), PColor(0x80FFFFFF),
+	PColor(0x80FFFFFF)};
 const PColor kActiveEdge(0, 0, 250, 255);
 
 float FontLineHeight(PText2* text)
@@ -38,9 +40,8 @@ float FontLineHeight(PText2* text)
 
 }  // namespace
 
-UITextControl::UITextControl(PRect frame, const char* name, const char* label, float divider, uint32 flags,
-	const PMessage* message)
-	:
+UITextControl::UITextControl(PRect frame, const char* name, const char* label, float divider,
+	uint32 flags, const PMessage* message) :
 	UIElement(frame, name, kTextControlFlags, 1, 4096, 1, 4096, 0, 0),
 	fDivider(divider),
 	fEnterHook(nullptr),
@@ -51,9 +52,8 @@ UITextControl::UITextControl(PRect frame, const char* name, const char* label, f
 	_Init(frame, label);
 }
 
-UITextControl::UITextControl(PRect frame, const char* name, const char* label, float divider, uint32 flags,
-	TextControlHook enterHook, TextControlHook changeHook)
-	:
+UITextControl::UITextControl(PRect frame, const char* name, const char* label, float divider,
+	uint32 flags, TextControlHook enterHook, TextControlHook changeHook) :
 	UIElement(frame, name, kTextControlFlags, 1, 4096, 1, 4096, 0, 0),
 	fDivider(divider),
 	fEnterHook(enterHook),
@@ -83,7 +83,8 @@ void UITextControl::_Init(PRect frame, const char* label)
 	fLineHeight = FontLineHeight(fLabel) + 6 + ((fFlags & kTextFieldEdges) != 0 ? 2 : 0);
 	fLabelAbove = (fFlags & kTextFieldLabelAbove) != 0 ? 1 : 0;
 	fFieldWidth = std::max(frame.Width(), 10.0f);
-	fFieldHeight = (fFlags & kTextFieldLineHeight) != 0 ? fLineHeight : std::max(frame.Height(), fLineHeight);
+	fFieldHeight =
+		(fFlags & kTextFieldLineHeight) != 0 ? fLineHeight : std::max(frame.Height(), fLineHeight);
 	Relayout();
 }
 
@@ -128,7 +129,8 @@ PRect UITextControl::_FieldRect(float d, float labelHeight) const
 	const PRect F = Frame();
 	const float b = (fFlags & kTextFieldEdges) != 0 ? 1 : 0;
 	if (fLabelAbove == 0)
-		return PRect(F.left + d + b, F.top + b, F.left + d + b + F.Width() - d - 2 * b, F.top + b + F.Height() - 2 * b);
+		return PRect(F.left + d + b, F.top + b, F.left + d + b + F.Width() - d - 2 * b,
+			F.top + b + F.Height() - 2 * b);
 	const float divider = fLabel != nullptr ? labelHeight + 8 : 0;
 	return PRect(F.left + b, F.top + divider + b, F.left + b + F.Width() - 2 * b,
 		F.top + divider + b + F.Height() - divider - 2 * b);
@@ -170,8 +172,9 @@ void UITextControl::CalcPreferredSize()
 	float curMinW, curMaxW, curMinH, curMaxH;
 	GetSizing(&curMinW, &curMaxW, &curMinH, &curMaxH, nullptr, nullptr);
 	const uint32 flags = Flags();
-	SetSizeLimits(this, (flags & 0x40000) != 0 ? minW : curMinW, (flags & 0x100000) != 0 ? pw : curMaxW,
-		(flags & 0x80000) != 0 ? minH : curMinH, (flags & 0x200000) != 0 ? ph : curMaxH);
+	SetSizeLimits(this, (flags & 0x40000) != 0 ? minW : curMinW,
+		(flags & 0x100000) != 0 ? pw : curMaxW, (flags & 0x80000) != 0 ? minH : curMinH,
+		(flags & 0x200000) != 0 ? ph : curMaxH);
 	SetPreferredSize(pw, ph);
 }
 
@@ -241,11 +244,11 @@ void UITextControl::SetEdgeColors(bool active, PColor left, PColor top, PColor r
 	set[0] = left, set[1] = top, set[2] = right, set[3] = bottom;
 }
 
-void UITextControl::SetEdgeColors(bool active, const PColor* left, const PColor* top, const PColor* right,
-	const PColor* bottom)
+void UITextControl::SetEdgeColors(bool active, const PColor* left, const PColor* top,
+	const PColor* right, const PColor* bottom)
 {
 	PColor* set = fEdges[active ? 1 : 0];
-	const PColor* given[4] = { left, top, right, bottom };
+	const PColor* given[4] = {left, top, right, bottom};
 	for (int32 i = 0; i < 4; i++) {
 		if (given[i] != nullptr)
 			set[i] = *given[i];
@@ -290,10 +293,12 @@ void UITextControl::Draw(PBitmap* target)
 	float lh = 0;
 	float d = _Divider(&lh);
 	const float b = (fFlags & kTextFieldEdges) != 0 ? 1 : 0;
-	uint32 labelColour = ResolveControlColor(window, kColorOnReference, target->GetPixel(PPoint(F.left + 1, F.top + 2)));
+	uint32 labelColour = ResolveControlColor(window, kColorOnReference,
+		target->GetPixel(PPoint(F.left + 1, F.top + 2)));
 	const bool enabled = IsEnabled();
 	if (!enabled)
-		labelColour = BlendColorAlpha(labelColour, theme.secondOverlayColor, theme.secondOverlayAlpha);
+		labelColour =
+			BlendColorAlpha(labelColour, theme.secondOverlayColor, theme.secondOverlayAlpha);
 	if (fLabel != nullptr) {
 		fLabel->SetColor(labelColour);
 		fLabel->Draw(target, PPoint(F.left, F.top + 3 + b), 1);
@@ -321,10 +326,12 @@ void UITextControl::Draw(PBitmap* target)
 	}
 }
 
-void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/, uint32 /*modifiers*/)
+void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
+	uint32 /*modifiers*/)
 {
 	UIWindow* window = Window();
-	if (window == nullptr || !fField.Contains(point) || (fFlags & kTextFieldReadOnly) != 0 || fEditOpen)
+	if (window == nullptr || !fField.Contains(point) || (fFlags & kTextFieldReadOnly) != 0
+		|| fEditOpen)
 		return;
 	fPressed = true;
 	PRect grown = fField;
@@ -333,8 +340,8 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 	CopyTextUtf8(fBuffer, Text(), kBufferSize);
 	PRect box = fField;
 	box.InsetBy(2, 2);
-	EditBoxRequest* request = new EditBoxRequest(box, fBuffer, (int32)kBufferSize - 1, kEditBoxFieldFlags,
-		OnEditEnter, OnEditChanged, this);
+	EditBoxRequest* request = new EditBoxRequest(box, fBuffer, (int32)kBufferSize - 1,
+		kEditBoxFieldFlags, OnEditEnter, OnEditChanged, this);
 	request->SetHost(EditBoxHostOf(window));
 	fRequest = request;
 	AllowHelp(window, false);
@@ -362,7 +369,8 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 	}
 }
 
-void UITextControl::MouseDownElsewhere(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/, uint32 /*modifiers*/)
+void UITextControl::MouseDownElsewhere(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
+	uint32 /*modifiers*/)
 {
 	if (!Frame().Contains(point) && fEditOpen && fRequest != nullptr)
 		CloseEditBox(fRequest);

@@ -2,9 +2,10 @@
 // field, and every typed change and Enter is posted.
 #pragma once
 
-#include "UIControlGuard.h"
 #include "framework/PColor.h"
 #include "ui/core/UIElement.h"
+
+#include "UIControlGuard.h"
 
 class EditBoxRequest;
 class PMessage;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "graphics/PFontManager.h"
-#include "ui/core/UIUtf8.h"
 #include "graphics/PText2.h"
+#include "ui/core/UIUtf8.h"
 
 namespace {
 
@@ -25,14 +25,15 @@ int32 Width(PFont* font, const std::string& text)
 	if (text.empty())
 		return 0;
 	int32 width = 0;
-	PFontManager::Get()->GetStringWidth(text.c_str(), (int32)text.size() + 2, font, &width, nullptr);
+	PFontManager::Get()->GetStringWidth(text.c_str(), (int32)text.size() + 2, font, &width,
+		nullptr);
 	return width;
 }
 
 }  // namespace
 
-int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_t size, int32 maxWidth,
-	bool keepEnd)
+int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_t size,
+	int32 maxWidth, bool keepEnd)
 {
 	if (destination == nullptr || size == 0)
 		return 1;
@@ -64,8 +65,8 @@ int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_
 	const size_t room = size > kEllipsisLength ? size - kEllipsisLength - 1 : 0;
 
 	auto fits = [&](size_t k) {
-		const std::string part = keepEnd ? whole.substr(offsets[characters - k])
-										 : whole.substr(0, offsets[k]);
+		const std::string part =
+			keepEnd ? whole.substr(offsets[characters - k]) : whole.substr(0, offsets[k]);
 		return Width(font, part) + e <= maxWidth;
 	};
 	// Widths grow with every character, so the first that does not fit is found by halving.
@@ -81,7 +82,9 @@ int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_
 	size_t keep = low;
 	if (!keepEnd && keep >= characters)
 		keep = characters - 1;
-	auto bytes = [&](size_t k) { return keepEnd ? whole.size() - offsets[characters - k] : offsets[k]; };
+	auto bytes = [&](size_t k) {
+		return keepEnd ? whole.size() - offsets[characters - k] : offsets[k];
+	};
 	while (keep > 0 && bytes(keep) > room)
 		keep--;
 

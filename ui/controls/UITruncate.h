@@ -11,6 +11,5 @@ class PText2;
 // by whole UTF-8 characters so that it is narrower than maxWidth, with "..." in place of the
 // cut: after the kept start, or before the kept end with keepEnd. A source that fits is
 // copied. A destination too small for the result keeps fewer characters. Returns 1.
-int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_t size, int32 maxWidth,
-	bool keepEnd);
-
+int32 TruncateToWidth(PText2* text, const char* source, char* destination, size_t size,
+	int32 maxWidth, bool keepEnd);

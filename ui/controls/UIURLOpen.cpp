@@ -1,13 +1,13 @@
 // Opening web pages and mail drafts with the desktop's handler, never through a shell.
 #include "UIURLOpen.h"
 
-#include <spawn.h>
-#include <strings.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
+
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -28,7 +28,7 @@ int32 SpawnDetached(const char* const* argv)
 	return 0;
 }
 
-std::atomic<URLLauncher> sLauncher { nullptr };
+std::atomic<URLLauncher> sLauncher{nullptr};
 
 bool StartsWith(const char* text, const char* prefix)
 {
@@ -39,10 +39,12 @@ bool StartsWith(const char* text, const char* prefix)
 void AppendEncoded(std::string* out, const char* text, const char* alsoAllowed)
 {
 	static const char kHex[] = "0123456789ABCDEF";
-	for (const unsigned char* p = (const unsigned char*)(text != nullptr ? text : ""); *p != 0; p++) {
+	for (const unsigned char* p = (const unsigned char*)(text != nullptr ? text : ""); *p != 0;
+		 p++) {
 		const unsigned char c = *p;
-		const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-			|| strchr("-._~", c) != nullptr || (alsoAllowed != nullptr && strchr(alsoAllowed, c) != nullptr);
+		const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+			|| (c >= '0' && c <= '9') || strchr("-._~", c) != nullptr
+			|| (alsoAllowed != nullptr && strchr(alsoAllowed, c) != nullptr);
 		if (plain && c != 0) {
 			*out += (char)c;
 			continue;
@@ -99,7 +101,7 @@ int32 OpenURL(const char* url)
 {
 	if (!IsOpenableURL(url))
 		return -1;
-	const char* argv[] = { "xdg-open", url, nullptr };
+	const char* argv[] = {"xdg-open", url, nullptr};
 	URLLauncher launcher = sLauncher.load();
 	return launcher != nullptr ? launcher(argv) : SpawnDetached(argv);
 }

@@ -3,12 +3,13 @@
 
 #include <cstring>
 
-#include "UIURLOpen.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "graphics/PText2.h"
-#include "UIControlTheme.h"
 #include "ui/core/UIWindow.h"
+
+#include "UIControlTheme.h"
+#include "UIURLOpen.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ constexpr uint32 kLinkFlags = 0xC304A;
 
 }  // namespace
 
-UIURLString::UIURLString(PRect frame, const char* name, const char* text, PFont* font, ColorCode /*colour*/,
-	uint32 flags)
-	:
+UIURLString::UIURLString(PRect frame, const char* name, const char* text, PFont* font,
+	ColorCode /*colour*/, uint32 flags) :
 	UIElement(frame, name, flags | 0x4A, 1, 4096, 1, 4096, 0, 0),
 	fText(new PText2(text, font, 0xFF000000)),
 	fBackground(0),
@@ -30,8 +30,8 @@ UIURLString::UIURLString(PRect frame, const char* name, const char* text, PFont*
 	SetSizing(-1, -1, -1, -1, -2, 0);
 }
 
-UIURLString::UIURLString(const char* text, const PMessage* message, PFont* font, ColorCode /*colour*/)
-	:
+UIURLString::UIURLString(const char* text, const PMessage* message, PFont* font,
+	ColorCode /*colour*/) :
 	UIElement(PRect(0, 0, 1, 1), nullptr, kLinkFlags, 1, 4096, 1, 4096, 0, 0),
 	fText(new PText2(text, font, 0xFF000000)),
 	fBackground(0),
@@ -63,13 +63,15 @@ void UIURLString::Draw(PBitmap* target)
 	if (window == nullptr || target == nullptr)
 		return;
 	const PRect f = Frame();
-	const uint32 colour = fHovered ? fHoverColor
-								   : ResolveControlColor(window, fNormalColor, target->GetPixel(f.LeftTop()));
+	const uint32 colour = fHovered
+		? fHoverColor
+		: ResolveControlColor(window, fNormalColor, target->GetPixel(f.LeftTop()));
 	fText->SetColor(colour);
 	fText->Draw(target, f.LeftTop(), 1);
 }
 
-void UIURLString::MouseDown(PPoint /*point*/, uint32 /*buttons*/, uint32 /*clicks*/, uint32 /*modifiers*/)
+void UIURLString::MouseDown(PPoint /*point*/, uint32 /*buttons*/, uint32 /*clicks*/,
+	uint32 /*modifiers*/)
 {
 	if (!fHovered)
 		return;
@@ -97,8 +99,9 @@ void UIURLString::CalcPreferredSize()
 	float minW, maxW, minH, maxH;
 	GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
 	const uint32 flags = Flags();
-	SetSizeLimits(this, (flags & 0x40000) != 0 ? (float)w : minW, (flags & 0x100000) != 0 ? (float)w : maxW,
-		(flags & 0x80000) != 0 ? (float)h : minH, (flags & 0x200000) != 0 ? (float)h : maxH);
+	SetSizeLimits(this, (flags & 0x40000) != 0 ? (float)w : minW,
+		(flags & 0x100000) != 0 ? (float)w : maxW, (flags & 0x80000) != 0 ? (float)h : minH,
+		(flags & 0x200000) != 0 ? (float)h : maxH);
 	SetPreferredSize((float)w, (float)h);
 }
 
@@ -109,8 +112,8 @@ void UIURLString::_Fit()
 		int32 w = 0, h = 0;
 		fText->GetRotatedSize(&w, &h);
 		const PRect f = Frame();
-		ResizeTo((Flags() & 0x1000) != 0 ? (float)w : f.Width(), (Flags() & 0x2000) != 0 ? (float)h : f.Height(),
-			true);
+		ResizeTo((Flags() & 0x1000) != 0 ? (float)w : f.Width(),
+			(Flags() & 0x2000) != 0 ? (float)h : f.Height(), true);
 		if (Window() != nullptr)
 			Window()->Relayout(0);
 	}

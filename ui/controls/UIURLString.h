@@ -11,7 +11,8 @@ class PText2;
 
 class UIURLString : public UIElement {
 public:
-	UIURLString(PRect frame, const char* name, const char* text, PFont* font, ColorCode colour, uint32 flags);
+	UIURLString(PRect frame, const char* name, const char* text, PFont* font, ColorCode colour,
+		uint32 flags);
 	UIURLString(const char* text, const PMessage* message, PFont* font, ColorCode colour);
 	~UIURLString() override;
 

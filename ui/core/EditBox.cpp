@@ -6,13 +6,14 @@
 #include <atomic>
 #include <cstring>
 
-#include "UIClipboard.h"
-#include "UITheme.h"
-#include "UIUtf8.h"
 #include "framework/PList.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PFontManager.h"
+
+#include "UIClipboard.h"
+#include "UITheme.h"
+#include "UIUtf8.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ EditBoxHost* ActiveHost()
 	return sActiveHost;
 }
 
-} // namespace
+}  // namespace
 
 void SetActiveEditBoxHost(EditBoxHost* host)
 {
@@ -56,14 +57,14 @@ void ClearActiveEditBoxHost(EditBoxHost* host)
 // #pragma mark - EditBoxRequest
 
 EditBoxRequest::EditBoxRequest(PRect rect, char* buffer, int32 capacity, uint32 flags,
-	EditBoxCallback enterCallback, EditBoxCallback changeCallback, void* cookie)
-	: fBuffer(buffer),
-	  fCapacity(capacity),
-	  fRect(rect),
-	  fEnterCallback(enterCallback),
-	  fChangeCallback(changeCallback),
-	  fFlags(flags),
-	  fCookie(cookie)
+	EditBoxCallback enterCallback, EditBoxCallback changeCallback, void* cookie) :
+	fBuffer(buffer),
+	fCapacity(capacity),
+	fRect(rect),
+	fEnterCallback(enterCallback),
+	fChangeCallback(changeCallback),
+	fFlags(flags),
+	fCookie(cookie)
 {
 }
 
@@ -96,7 +97,8 @@ int32 OpenEditBox(EditBoxRequest* request)
 	if (host == nullptr) {
 		host = ActiveHost();
 		if (host != nullptr) {
-			const PPoint leftTop = host->ScreenToHost(PPoint((float)(int32)frame.left, (float)(int32)frame.top));
+			const PPoint leftTop =
+				host->ScreenToHost(PPoint((float)(int32)frame.left, (float)(int32)frame.top));
 			frame = PRect(leftTop.x, leftTop.y, leftTop.x + (float)(int32)frame.Width(),
 				leftTop.y + (float)(int32)frame.Height());
 		}
@@ -109,7 +111,8 @@ int32 OpenEditBox(EditBoxRequest* request)
 
 	UIEditBox* box = new UIEditBox(request, frame, sNextBoxId.fetch_add(1));
 	box->fHost = host;
-	box->fText.SetText(request->fBuffer != nullptr && request->fCapacity > 0 ? request->fBuffer : "");
+	box->fText.SetText(
+		request->fBuffer != nullptr && request->fCapacity > 0 ? request->fBuffer : "");
 	if ((request->fFlags & kEditBoxSelectOnOpen) != 0)
 		box->fText.SelectAll();
 	// Registered before the host shows it, so that a close asked for as soon as the box can be
@@ -160,8 +163,11 @@ bool CloseEditBox(EditBoxRequest* request)
 
 // #pragma mark - UIEditBox
 
-UIEditBox::UIEditBox(EditBoxRequest* request, PRect frame, int32 id)
-	: fRequest(request), fFrame(frame), fFlags(request->fFlags), fId(id)
+UIEditBox::UIEditBox(EditBoxRequest* request, PRect frame, int32 id) :
+	fRequest(request),
+	fFrame(frame),
+	fFlags(request->fFlags),
+	fId(id)
 {
 }
 
@@ -400,7 +406,8 @@ void UIEditBox::Draw(const PBitmap* bitmap, const UITheme* theme)
 	const float top = std::floor(fFrame.top + (fFrame.Height() - lineHeight) * 0.5f);
 
 	if (fText.HasSelection()) {
-		const uint32 selection = theme != nullptr ? theme->Resolve(kColorListSelection, 0) : 0xFF9DB8E8;
+		const uint32 selection =
+			theme != nullptr ? theme->Resolve(kColorListSelection, 0) : 0xFF9DB8E8;
 		FillRect(clipped,
 			PRect(left + (float)widthOf(fText.SelectionStart()), top,
 				left + (float)widthOf(fText.SelectionEnd()), top + lineHeight),

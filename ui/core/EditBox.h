@@ -8,10 +8,11 @@
 #include <mutex>
 #include <string>
 
-#include "UIEditText.h"
 #include "framework/PPoint.h"
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
+
+#include "UIEditText.h"
 
 class EditBoxRequest;
 class PBitmap;
@@ -58,8 +59,8 @@ public:
 	// rect is in screen coordinates unless a host is set; buffer holds capacity bytes, its text is
 	// the initial text and receives the edited text (capacity - 1 bytes at most, cut at a whole
 	// character, always terminated).
-	EditBoxRequest(PRect rect, char* buffer, int32 capacity, uint32 flags, EditBoxCallback enterCallback,
-		EditBoxCallback changeCallback, void* cookie);
+	EditBoxRequest(PRect rect, char* buffer, int32 capacity, uint32 flags,
+		EditBoxCallback enterCallback, EditBoxCallback changeCallback, void* cookie);
 	~EditBoxRequest();
 
 	EditBoxRequest(const EditBoxRequest&) = delete;
@@ -137,7 +138,13 @@ private:
 	friend int32 OpenEditBox(EditBoxRequest* request);
 	friend bool CloseEditBox(EditBoxRequest* request);
 
-	enum EventKind { kEventKey, kEventText, kEventMouseDown, kEventFocusLost, kEventClose };
+	enum EventKind {
+		kEventKey,
+		kEventText,
+		kEventMouseDown,
+		kEventFocusLost,
+		kEventClose
+	};
 	struct Event {
 		EventKind kind;
 		int32 key = 0;

@@ -6,15 +6,16 @@
 #include <deque>
 #include <mutex>
 
+#include "framework/PLooper.h"
+#include "framework/PMessage.h"
+#include "framework/PSemaphore.h"
+
 #include "UIBackground.h"
 #include "UICursor.h"
 #include "UIElement.h"
 #include "UIRasterGraphics.h"
 #include "UIToolkitServices.h"
 #include "UIWindow.h"
-#include "framework/PLooper.h"
-#include "framework/PMessage.h"
-#include "framework/PSemaphore.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ UIElement* Spacer(float width, float height, float policy)
 	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height, policy, 0);
 }
 
-} // namespace
+}  // namespace
 
 UIAlertParts* CoreAlertParts();
 
@@ -76,9 +77,11 @@ void SetAlertShownHook(UIAlertShownHook hook)
 	sShownHook = hook;
 }
 
-UIAlert::UIAlert(const char* title, const char* text, uint32 flags, const char* button1, const char* button2,
-	const char* button3, const char* button4, const char* button5)
-	: fTitle(CopyOrNull(title)), fText(CopyOrNull(text)), fFlags(flags)
+UIAlert::UIAlert(const char* title, const char* text, uint32 flags, const char* button1,
+	const char* button2, const char* button3, const char* button4, const char* button5) :
+	fTitle(CopyOrNull(title)),
+	fText(CopyOrNull(text)),
+	fFlags(flags)
 {
 	const char* labels[kMaxButtons] = {button1, button2, button3, button4, button5};
 	for (int32 i = 0; i < kMaxButtons; i++)
@@ -103,8 +106,9 @@ UIElement* UIAlert::_BuildTree()
 	root->AddChild(Spacer(16, 1, 0), -1, true);
 	const uint32* icon = AlertIconPixels(fFlags);
 	if (icon != nullptr) {
-		root->AddChild(new UIRasterGraphics(PRect(0, 0, 32, 48), "", icon, kAlertIconSize, kAlertIconSize, true,
-			PPoint(0, 16), PRect(), -1, -1, false, 0), -1, true);
+		root->AddChild(new UIRasterGraphics(PRect(0, 0, 32, 48), "", icon, kAlertIconSize,
+						   kAlertIconSize, true, PPoint(0, 16), PRect(), -1, -1, false, 0),
+			-1, true);
 		root->AddChild(Spacer(8, 1, 0), -1, true);
 	}
 	UIElement* column = new UIElement(2, nullptr, 0, 0);
@@ -171,7 +175,8 @@ int32 UIAlert::Go(UIWindow* parent)
 	float w = 0, h = 0;
 	root->GetPreferredSize(&w, &h);
 	const PRect screen = GetScreenFrame();
-	window->MoveTo(PPoint(std::floor((screen.Width() - w) * 0.5f), std::floor((screen.Height() - h) * 0.5f)));
+	window->MoveTo(
+		PPoint(std::floor((screen.Width() - w) * 0.5f), std::floor((screen.Height() - h) * 0.5f)));
 	fWindow = window;
 	window->Show();
 	window->Activate();
@@ -221,7 +226,8 @@ bool UIAlert::MessageHandler(void* cookie, PMessage* message)
 		return true;
 	}
 	bool active = false;
-	if (message->what == FourCC('_', 'A', 'C', 'T') && (message->FindBool("active", &active) != P_OK || !active))
+	if (message->what == FourCC('_', 'A', 'C', 'T')
+		&& (message->FindBool("active", &active) != P_OK || !active))
 		alert->fWindow->Activate();
 	return true;
 }

@@ -2,8 +2,9 @@
 // buttons; Go blocks until a button is pressed and answers its index, or -1 for an allowed close.
 #pragma once
 
-#include "UIAlertIcons.h"
 #include "framework/PTypes.h"
+
+#include "UIAlertIcons.h"
 
 class PMessage;
 class PSemaphore;
@@ -19,7 +20,8 @@ public:
 	virtual UIElement* MakeText(const char* text, uint32 colourCode) = 0;
 	// A push button that posts a copy of message to its window when pressed, with its preferred
 	// size computed from the label.
-	virtual UIElement* MakeButton(const char* label, const PMessage* message, uint32 faceColour) = 0;
+	virtual UIElement* MakeButton(const char* label, const PMessage* message,
+		uint32 faceColour) = 0;
 };
 void SetAlertParts(UIAlertParts* parts);
 // The installed parts, or the core's own.
@@ -37,8 +39,9 @@ class UIAlert {
 public:
 	static constexpr int32 kMaxButtons = 5;
 
-	UIAlert(const char* title, const char* text, uint32 flags, const char* button1, const char* button2 = nullptr,
-		const char* button3 = nullptr, const char* button4 = nullptr, const char* button5 = nullptr);
+	UIAlert(const char* title, const char* text, uint32 flags, const char* button1,
+		const char* button2 = nullptr, const char* button3 = nullptr, const char* button4 = nullptr,
+		const char* button5 = nullptr);
 	virtual ~UIAlert();
 
 	UIAlert(const UIAlert&) = delete;

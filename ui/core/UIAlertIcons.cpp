@@ -115,7 +115,7 @@ void DrawIcons()
 	DrawBulb(sIcons[3]);
 }
 
-} // namespace
+}  // namespace
 
 const uint32* AlertIconPixels(uint32 flags)
 {

@@ -1,26 +1,28 @@
 // The core's own plain text label and push button, used by alerts until the controls install
 // theirs.
+#include "UIAlert.h"
+
 #include <cstring>
 #include <memory>
 
-#include "UIAlert.h"
-#include "UIElement.h"
-#include "UITheme.h"
-#include "UIWindow.h"
 #include "framework/PMessage.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
+
+#include "UIElement.h"
+#include "UITheme.h"
+#include "UIWindow.h"
 
 namespace {
 
 // Text in the default font, drawn at the frame's left-top.
 class UIAlertText : public UIElement {
 public:
-	UIAlertText(const char* text, uint32 colourCode)
-		: UIElement(PRect(0, 0, -1, -1), nullptr, 0x40, 1, 4096, 1, 4096, 0, 0),
-		  fText(text, nullptr, 0xFF000000),
-		  fColourCode(colourCode)
+	UIAlertText(const char* text, uint32 colourCode) :
+		UIElement(PRect(0, 0, -1, -1), nullptr, 0x40, 1, 4096, 1, 4096, 0, 0),
+		fText(text, nullptr, 0xFF000000),
+		fColourCode(colourCode)
 	{
 	}
 
@@ -47,11 +49,11 @@ private:
 // A face with its label centred; a press inside followed by a release inside posts the message.
 class UIAlertButton : public UIElement {
 public:
-	UIAlertButton(const char* label, const PMessage* message, uint32 face)
-		: UIElement(PRect(0, 0, -1, -1), nullptr, 0x48, 1, 4096, 1, 4096, 0, 0),
-		  fText(label != nullptr ? label : "", nullptr, 0xFF000000),
-		  fMessage(new PMessage(*message)),
-		  fFace(face)
+	UIAlertButton(const char* label, const PMessage* message, uint32 face) :
+		UIElement(PRect(0, 0, -1, -1), nullptr, 0x48, 1, 4096, 1, 4096, 0, 0),
+		fText(label != nullptr ? label : "", nullptr, 0xFF000000),
+		fMessage(new PMessage(*message)),
+		fFace(face)
 	{
 	}
 
@@ -72,7 +74,10 @@ public:
 		FillRect(bitmap, PRect(f.right - 1, f.top, f.right, f.bottom), 1, 0xA0000000);
 		int32 w = 0, h = 0;
 		fText.GetPreferredSize(&w, &h);
-		fText.Draw(bitmap, PPoint(std::floor(f.left + (f.Width() - w) * 0.5f), std::floor(f.top + (f.Height() - h) * 0.5f)), 1);
+		fText.Draw(bitmap,
+			PPoint(std::floor(f.left + (f.Width() - w) * 0.5f),
+				std::floor(f.top + (f.Height() - h) * 0.5f)),
+			1);
 	}
 
 	void MouseDown(PPoint, uint32, uint32, uint32) override
@@ -100,14 +105,17 @@ private:
 
 class CoreParts : public UIAlertParts {
 public:
-	UIElement* MakeText(const char* text, uint32 colourCode) override { return new UIAlertText(text, colourCode); }
+	UIElement* MakeText(const char* text, uint32 colourCode) override
+	{
+		return new UIAlertText(text, colourCode);
+	}
 	UIElement* MakeButton(const char* label, const PMessage* message, uint32 face) override
 	{
 		return new UIAlertButton(label, message, face);
 	}
 };
 
-} // namespace
+}  // namespace
 
 UIAlertParts* CoreAlertParts()
 {

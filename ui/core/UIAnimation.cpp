@@ -29,8 +29,8 @@ int32 UIAnimationList::_IndexOf(const UIAnimation* entry) const
 	return -1;
 }
 
-UIAnimation* UIAnimationList::Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie, const void* key,
-	UIAnimationRelease release)
+UIAnimation* UIAnimationList::Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie,
+	const void* key, UIAnimationRelease release)
 {
 	PAutoLocker hold(&fLock);
 	if (!hold.IsLocked() || step == nullptr)
@@ -45,7 +45,8 @@ UIAnimation* UIAnimationList::Add(UIAnimationStep step, int64 start, uint32 dura
 	if (key != nullptr) {
 		for (size_t i = 0; i < fEntries.size();) {
 			UIAnimation* other = fEntries[i];
-			if (other->key == key && other->end != 0 && other->start <= start && start < other->end) {
+			if (other->key == key && other->end != 0 && other->start <= start
+				&& start < other->end) {
 				_Discard(other);
 				fEntries.erase(fEntries.begin() + (ptrdiff_t)i);
 			} else
@@ -153,6 +154,6 @@ PRect UILayerMotion::RectAt(int64 elapsed) const
 	auto edge = [t](float from, float to) {
 		return std::floor((float)((double)from + 0.5 + ((double)to - (double)from) * t));
 	};
-	return PRect(edge(rectFrom.left, rectTo.left), edge(rectFrom.top, rectTo.top), edge(rectFrom.right, rectTo.right),
-		edge(rectFrom.bottom, rectTo.bottom));
+	return PRect(edge(rectFrom.left, rectTo.left), edge(rectFrom.top, rectTo.top),
+		edge(rectFrom.right, rectTo.right), edge(rectFrom.bottom, rectTo.bottom));
 }

@@ -36,8 +36,8 @@ public:
 
 	// Adds an animation starting at start (duration 0: no end); null when the list's lock is
 	// being destroyed. Running animations of the same key whose span holds start are removed.
-	UIAnimation* Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie, const void* key,
-		UIAnimationRelease release = nullptr);
+	UIAnimation* Add(UIAnimationStep step, int64 start, uint32 duration, void* cookie,
+		const void* key, UIAnimationRelease release = nullptr);
 	// Removes and deletes the entry; nothing when it is not listed (any more).
 	void Remove(UIAnimation* entry);
 	// Removes and deletes every animation of the key (their cookies released); returns how many.

@@ -1,11 +1,12 @@
 // The filled element and its window grip.
 #include "UIBackground.h"
 
+#include "framework/PSystem.h"
+
+#include "UICursor.h"
 #include "UIPanelDrawing.h"
 #include "UIToolkitServices.h"
 #include "UIWindow.h"
-#include "UICursor.h"
-#include "framework/PSystem.h"
 
 namespace {
 
@@ -13,31 +14,33 @@ constexpr uint32 kBackgroundFlags = 0x40;
 constexpr float kGripArea = 16;
 constexpr ptime_t kGripPoll = 5000;
 
-} // namespace
+}  // namespace
 
-UIBackground::UIBackground(PRect frame, const char* name, ColorCode colour, int32 fillMode)
-	: UIElement(frame, name, kBackgroundFlags, 1, 4096, 1, 4096, 0, 0),
-	  fFillMode(fillMode),
-	  fKind(kFillSolid),
-	  fFirstColor(colour)
+UIBackground::UIBackground(PRect frame, const char* name, ColorCode colour, int32 fillMode) :
+	UIElement(frame, name, kBackgroundFlags, 1, 4096, 1, 4096, 0, 0),
+	fFillMode(fillMode),
+	fKind(kFillSolid),
+	fFirstColor(colour)
 {
 }
 
-UIBackground::UIBackground(const char* name, ColorCode colour, int32 fillMode)
-	: UIBackground(PRect(0, 0, 100, 100), name, colour, fillMode)
+UIBackground::UIBackground(const char* name, ColorCode colour, int32 fillMode) :
+	UIBackground(PRect(0, 0, 100, 100), name, colour, fillMode)
 {
 }
 
-UIBackground::UIBackground(ColorCode colour, int32 fillMode) : UIBackground(PRect(0, 0, 100, 100), "", colour, fillMode)
+UIBackground::UIBackground(ColorCode colour, int32 fillMode) :
+	UIBackground(PRect(0, 0, 100, 100), "", colour, fillMode)
 {
 }
 
-UIBackground::UIBackground(PRect frame, const char* name, ColorCode from, ColorCode to, bool vertical)
-	: UIElement(frame, name, kBackgroundFlags, 1, 4096, 1, 4096, 0, 0),
-	  fFillMode(0),
-	  fKind(vertical ? kFillVertical : kFillHorizontal),
-	  fFirstColor(from),
-	  fSecondColor(to)
+UIBackground::UIBackground(PRect frame, const char* name, ColorCode from, ColorCode to,
+	bool vertical) :
+	UIElement(frame, name, kBackgroundFlags, 1, 4096, 1, 4096, 0, 0),
+	fFillMode(0),
+	fKind(vertical ? kFillVertical : kFillHorizontal),
+	fFirstColor(from),
+	fSecondColor(to)
 {
 }
 
@@ -109,7 +112,8 @@ void UIBackground::MouseDown(PPoint point, uint32, uint32, uint32)
 				window->ResizeTo(w, h);
 				window->InvalidateRect(window->ClientRect(), 1, nullptr);
 			} else
-				window->MoveTo(PPoint(clientOrigin.x + mouse.x - press.x, clientOrigin.y + mouse.y - press.y));
+				window->MoveTo(
+					PPoint(clientOrigin.x + mouse.x - press.x, clientOrigin.y + mouse.y - press.y));
 			handled = mouse;
 		}
 		SnoozeMicroseconds(kGripPoll);

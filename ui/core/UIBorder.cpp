@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
+#include "graphics/PBitmap.h"
+
 #include "UIPanelDrawing.h"
 #include "UIToolkitServices.h"
 #include "UIWindow.h"
-#include "graphics/PBitmap.h"
 
 namespace {
 
@@ -14,20 +15,22 @@ constexpr uint32 kBorderFlags = UI_FLAG_DRAWS;
 
 std::vector<PColor> CopyList(const PColor* colours, int32 n)
 {
-	return colours != nullptr && n > 0 ? std::vector<PColor>(colours, colours + n) : std::vector<PColor>();
+	return colours != nullptr && n > 0 ? std::vector<PColor>(colours, colours + n)
+									   : std::vector<PColor>();
 }
 
-} // namespace
+}  // namespace
 
-UIBorder::UIBorder(PRect frame, const char* name, int32 n, PColor colour)
-	: UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
+UIBorder::UIBorder(PRect frame, const char* name, int32 n, PColor colour) :
+	UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
 {
 	_Init(kBorderBands, n);
 	fColor = colour;
 }
 
-UIBorder::UIBorder(PRect frame, const char* name, int32 n, PColor left, PColor top, PColor right, PColor bottom)
-	: UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
+UIBorder::UIBorder(PRect frame, const char* name, int32 n, PColor left, PColor top, PColor right,
+	PColor bottom) :
+	UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
 {
 	_Init(kBorderRings, n);
 	fSides[0] = left;
@@ -37,8 +40,8 @@ UIBorder::UIBorder(PRect frame, const char* name, int32 n, PColor left, PColor t
 }
 
 UIBorder::UIBorder(PRect frame, const char* name, int32 n, const PColor* left, const PColor* top,
-	const PColor* right, const PColor* bottom)
-	: UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
+	const PColor* right, const PColor* bottom) :
+	UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
 {
 	_Init(kBorderRingLists, n);
 	fLists[0] = CopyList(left, fCount);
@@ -52,9 +55,9 @@ UIBorder::UIBorder(PRect frame, const char* name, int32 n, const PColor* left, c
 	}
 }
 
-UIBorder::UIBorder(PRect frame, const char* name, int32 n, int32 orientation, const PColor* lines, float startInset,
-	float endInset, UIElement* overlay)
-	: UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
+UIBorder::UIBorder(PRect frame, const char* name, int32 n, int32 orientation, const PColor* lines,
+	float startInset, float endInset, UIElement* overlay) :
+	UIElement(frame, name, kBorderFlags, 1, 4096, 1, 4096, 0, 0)
 {
 	_Init(kBorderLineStack, n);
 	fOrientation = orientation;
@@ -91,13 +94,14 @@ void UIBorder::Draw(PBitmap* target)
 		case kBorderRingLists: {
 			if (fCount == 0)
 				break;
-			const PColor* lists[4] = {fLists[0].data(), fLists[1].data(), fLists[2].data(), fLists[3].data()};
+			const PColor* lists[4] = {fLists[0].data(), fLists[1].data(), fLists[2].data(),
+				fLists[3].data()};
 			DrawBorderRings(target, frame, kBorderRingLists, fCount, nullptr, lists, theme);
 			break;
 		}
 		default: {
-			DrawLineStack(target, frame, (int32)fLines.size(), fOrientation, fLines.data(), fStartInset, fEndInset,
-				theme);
+			DrawLineStack(target, frame, (int32)fLines.size(), fOrientation, fLines.data(),
+				fStartInset, fEndInset, theme);
 			if (fOverlay != nullptr && fOverlay->Window() == Window()) {
 				const PRect bounds = target->Bounds();
 				const PRect clip = bounds & frame;

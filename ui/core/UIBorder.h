@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "UIElement.h"
 #include "framework/PColor.h"
+
+#include "UIElement.h"
 
 // The layout mode of a framing border: only UIBorder understands it.
 constexpr int32 UI_LAYOUT_BORDER = 202;
@@ -15,15 +16,16 @@ public:
 	// Kind 0: n-pixel bands in one plain colour.
 	UIBorder(PRect frame, const char* name, int32 n, PColor colour);
 	// Kind 1: n rings with one colour per side.
-	UIBorder(PRect frame, const char* name, int32 n, PColor left, PColor top, PColor right, PColor bottom);
+	UIBorder(PRect frame, const char* name, int32 n, PColor left, PColor top, PColor right,
+		PColor bottom);
 	// Kind 2: n rings, entry i of each side's list for ring i (0 outermost). The lists are
 	// copied; each must hold n colours.
-	UIBorder(PRect frame, const char* name, int32 n, const PColor* left, const PColor* top, const PColor* right,
-		const PColor* bottom);
+	UIBorder(PRect frame, const char* name, int32 n, const PColor* left, const PColor* top,
+		const PColor* right, const PColor* bottom);
 	// Kind 3: n lines stacked from the top (orientation 0) or the left edge; overlay, when it
 	// belongs to the border's window, is drawn over the lines inside the frame (not owned).
-	UIBorder(PRect frame, const char* name, int32 n, int32 orientation, const PColor* lines, float startInset,
-		float endInset, UIElement* overlay);
+	UIBorder(PRect frame, const char* name, int32 n, int32 orientation, const PColor* lines,
+		float startInset, float endInset, UIElement* overlay);
 	~UIBorder() override;
 
 	void Draw(PBitmap* target) override;

@@ -9,7 +9,7 @@ std::mutex sClipboardLock;
 std::string sClipboardText;
 UIClipboardBackend* sClipboardBackend = nullptr;
 
-} // namespace
+}  // namespace
 
 void SetClipboardBackend(UIClipboardBackend* backend)
 {

@@ -26,7 +26,7 @@ uint32 ColourWithSaturation(uint32 colour, uint32 saturation)
 	return HSVWordToRGB(colour >> 24, h, saturation & 0xFF, v);
 }
 
-} // namespace
+}  // namespace
 
 uint32 BlendColor(uint32 base, uint32 over)
 {
@@ -68,7 +68,8 @@ uint32 SetSaturation(uint32 colour, uint32 saturation)
 
 uint32 HSVToRGBMoreSaturated(uint32 hsv, uint32 amount)
 {
-	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, RaisedSaturation((hsv >> 8) & 0xFF, amount), hsv & 0xFF);
+	return HSVWordToRGB(hsv >> 24, (hsv >> 16) & 0xFF, RaisedSaturation((hsv >> 8) & 0xFF, amount),
+		hsv & 0xFF);
 }
 
 uint32 HSVToRGBLessSaturated(uint32 hsv, uint32 amount)

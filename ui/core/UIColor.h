@@ -26,5 +26,6 @@ uint32 PackedHSVToRGB(uint32 hsv);
 // (76 R + 152 G + 28 B) >> 8, on 0..255; alpha is ignored.
 inline uint32 ColorBrightness(uint32 colour)
 {
-	return (76 * ((colour >> 16) & 0xFF) + 152 * ((colour >> 8) & 0xFF) + 28 * (colour & 0xFF)) >> 8;
+	return (76 * ((colour >> 16) & 0xFF) + 152 * ((colour >> 8) & 0xFF) + 28 * (colour & 0xFF))
+		>> 8;
 }

@@ -1,9 +1,9 @@
 // Constant coverage masks of rounded corners and the routines that paint and cut them.
 #include "UICornerMasks.h"
 
-#include "ui/core/UIColor.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
+#include "ui/core/UIColor.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ void PaintRow(const PBitmap* bitmap, const uint8* mask, int32 width, int32 heigh
 	}
 }
 
-void DrawCorner(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, uint32 colour, float x,
-	float y, Orientation o)
+void DrawCorner(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, uint32 colour,
+	float x, float y, Orientation o)
 {
 	if (bitmap == nullptr || mask == nullptr || width <= 0 || height <= 0)
 		return;
@@ -163,8 +163,8 @@ void DrawCorner(const PBitmap* bitmap, const uint8* mask, int32 width, int32 hei
 	}
 }
 
-void Paint(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, const uint32* rowColours,
-	float x, float y, Orientation o)
+void Paint(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	const uint32* rowColours, float x, float y, Orientation o)
 {
 	if (bitmap == nullptr || mask == nullptr || rowColours == nullptr || width <= 0 || height <= 0)
 		return;
@@ -172,15 +172,16 @@ void Paint(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, 
 		PaintRow(bitmap, mask, width, height, o, rowColours[r], x, y, r);
 }
 
-void ApplyMask(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, float x, float y,
-	Orientation o)
+void ApplyMask(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, float x,
+	float y, Orientation o)
 {
 	if (bitmap == nullptr || mask == nullptr || width <= 0 || height <= 0)
 		return;
 	for (int32 r = 0; r < height; r++) {
 		for (int32 c = 0; c < width; c++) {
 			uint32* pixel = nullptr;
-			const PRect one = bitmap->ClipRectToPixels(PRect(x + c, y + r, x + c + 1, y + r + 1), &pixel, nullptr);
+			const PRect one = bitmap->ClipRectToPixels(PRect(x + c, y + r, x + c + 1, y + r + 1),
+				&pixel, nullptr);
 			if (!HasPixels(one) || pixel == nullptr)
 				continue;
 			const uint32 m = MaskByte(mask, width, height, o, c, r);
@@ -190,17 +191,19 @@ void ApplyMask(const PBitmap* bitmap, const uint8* mask, int32 width, int32 heig
 	}
 }
 
-constexpr Orientation kTopLeft { false, false };
-constexpr Orientation kBottomLeft { true, false };
-constexpr Orientation kTopRight { false, true };
-constexpr Orientation kBottomRight { true, true };
+constexpr Orientation kTopLeft{false, false};
+constexpr Orientation kBottomLeft{true, false};
+constexpr Orientation kTopRight{false, true};
+constexpr Orientation kBottomRight{true, true};
 
 }  // namespace
 
-const uint8* const CornerFillMasks[kCornerMaskRadiusLimit] = { nullptr, nullptr, kFill2, kFill3, kFill4,
-	kFill5, kFill6, kFill7, kFill8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kFill16 };
-const uint8* const CornerEdgeMasks[kCornerMaskRadiusLimit] = { nullptr, nullptr, kEdge2, kEdge3, kEdge4,
-	kEdge5, kEdge6, kEdge7, kEdge8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kEdge16 };
+const uint8* const CornerFillMasks[kCornerMaskRadiusLimit] = {nullptr, nullptr, kFill2, kFill3,
+	kFill4, kFill5, kFill6, kFill7, kFill8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+	nullptr, kFill16};
+const uint8* const CornerEdgeMasks[kCornerMaskRadiusLimit] = {nullptr, nullptr, kEdge2, kEdge3,
+	kEdge4, kEdge5, kEdge6, kEdge7, kEdge8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+	nullptr, kEdge16};
 
 const uint8* CornerFillMask(int32 radius)
 {
@@ -212,42 +215,50 @@ const uint8* CornerEdgeMask(int32 radius)
 	return radius >= 0 && radius < kCornerMaskRadiusLimit ? CornerEdgeMasks[radius] : nullptr;
 }
 
-void DrawMaskedCorner(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour, float x, float y)
+void DrawMaskedCorner(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour, float x,
+	float y)
 {
 	DrawCorner(b, m, w, h, colour, x, y, kTopLeft);
 }
 
-void DrawMaskedCornerFlipV(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour, float x, float y)
+void DrawMaskedCornerFlipV(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour,
+	float x, float y)
 {
 	DrawCorner(b, m, w, h, colour, x, y, kBottomLeft);
 }
 
-void DrawMaskedCornerFlipH(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour, float x, float y)
+void DrawMaskedCornerFlipH(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour,
+	float x, float y)
 {
 	DrawCorner(b, m, w, h, colour, x, y, kTopRight);
 }
 
-void DrawMaskedCornerFlipHV(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour, float x, float y)
+void DrawMaskedCornerFlipHV(const PBitmap* b, const uint8* m, int32 w, int32 h, uint32 colour,
+	float x, float y)
 {
 	DrawCorner(b, m, w, h, colour, x, y, kBottomRight);
 }
 
-void PaintMask(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours, float x, float y)
+void PaintMask(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours, float x,
+	float y)
 {
 	Paint(b, m, w, h, colours, x, y, kTopLeft);
 }
 
-void PaintMaskFlipV(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours, float x, float y)
+void PaintMaskFlipV(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours,
+	float x, float y)
 {
 	Paint(b, m, w, h, colours, x, y, kBottomLeft);
 }
 
-void PaintMaskFlipH(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours, float x, float y)
+void PaintMaskFlipH(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours,
+	float x, float y)
 {
 	Paint(b, m, w, h, colours, x, y, kTopRight);
 }
 
-void PaintMaskFlipHV(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours, float x, float y)
+void PaintMaskFlipHV(const PBitmap* b, const uint8* m, int32 w, int32 h, const uint32* colours,
+	float x, float y)
 {
 	Paint(b, m, w, h, colours, x, y, kBottomRight);
 }

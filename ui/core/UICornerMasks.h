@@ -21,18 +21,18 @@ const uint8* CornerEdgeMask(int32 radius);
 // Blends colour with the mask bytes as alpha. A colour of 0 takes each row's colour from the
 // pixel beside the mask (right of it, or left of it for the FlipH forms), made opaque; the
 // corner stops at the first row whose sample lies outside the bitmap.
-void DrawMaskedCorner(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, uint32 colour,
-	float x, float y);
-void DrawMaskedCornerFlipV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, uint32 colour,
-	float x, float y);
-void DrawMaskedCornerFlipH(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, uint32 colour,
-	float x, float y);
-void DrawMaskedCornerFlipHV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, uint32 colour,
-	float x, float y);
+void DrawMaskedCorner(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	uint32 colour, float x, float y);
+void DrawMaskedCornerFlipV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	uint32 colour, float x, float y);
+void DrawMaskedCornerFlipH(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	uint32 colour, float x, float y);
+void DrawMaskedCornerFlipHV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	uint32 colour, float x, float y);
 
 // As DrawMaskedCorner with one colour per painted row, counted from the top of the area.
-void PaintMask(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, const uint32* rowColours,
-	float x, float y);
+void PaintMask(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	const uint32* rowColours, float x, float y);
 void PaintMaskFlipV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
 	const uint32* rowColours, float x, float y);
 void PaintMaskFlipH(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
@@ -42,8 +42,11 @@ void PaintMaskFlipHV(const PBitmap* bitmap, const uint8* mask, int32 width, int3
 
 // Scales the alpha of the pixels already there by mask / 256; pixels outside the bitmap's
 // drawable area are skipped.
-void ApplyAlphaMask(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, float x, float y);
-void ApplyAlphaMaskFlipV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, float x, float y);
-void ApplyAlphaMaskFlipH(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, float x, float y);
-void ApplyAlphaMaskFlipHV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, float x,
+void ApplyAlphaMask(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height, float x,
 	float y);
+void ApplyAlphaMaskFlipV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	float x, float y);
+void ApplyAlphaMaskFlipH(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	float x, float y);
+void ApplyAlphaMaskFlipHV(const PBitmap* bitmap, const uint8* mask, int32 width, int32 height,
+	float x, float y);

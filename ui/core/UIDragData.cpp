@@ -2,6 +2,7 @@
 #include "UIDragData.h"
 
 #include <cstring>
+
 #include <strings.h>
 
 #include "framework/PMessage.h"
@@ -26,7 +27,7 @@ uint32 GetWord(const uint8* in)
 	return value;
 }
 
-} // namespace
+}  // namespace
 
 bool EncodeDragMessage(const PMessage* message, std::vector<uint8>* image)
 {

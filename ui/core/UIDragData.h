@@ -19,7 +19,7 @@ constexpr const char* kDragUriListType = "text/uri-list";
 
 // Bounds of what a drop may bring.
 constexpr size_t kMaxDragImageBytes = 16 * 1024 * 1024;
-constexpr size_t kMaxDroppedFiles = 4096;      // as the platform's uri-list reader
+constexpr size_t kMaxDroppedFiles = 4096;  // as the platform's uri-list reader
 constexpr size_t kMaxDroppedPathBytes = 4096;
 
 // The image of a message to drag: a header (magic, this process's id, the message's size) and

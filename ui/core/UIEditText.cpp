@@ -10,10 +10,11 @@ namespace {
 bool IsWordByte(char c)
 {
 	const uint8 b = (uint8)c;
-	return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+	return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')
+		|| b == '_';
 }
 
-} // namespace
+}  // namespace
 
 void UIEditText::SetText(const char* text)
 {
@@ -123,7 +124,8 @@ UIEditText::KeyResult UIEditText::HandleKey(int32 key, uint32 modifiers)
 				_Move(SelectionStart(), false);
 				return kKeyMoved;
 			}
-			_Move(control ? _PreviousWord(fCaret) : Utf8PreviousBoundary(data, length, fCaret), shift);
+			_Move(control ? _PreviousWord(fCaret) : Utf8PreviousBoundary(data, length, fCaret),
+				shift);
 			return kKeyMoved;
 		case kKeyRight:
 			if (HasSelection() && !shift) {
@@ -144,7 +146,8 @@ UIEditText::KeyResult UIEditText::HandleKey(int32 key, uint32 modifiers)
 			if (!HasSelection()) {
 				if (fCaret == 0)
 					return kKeyIgnored;
-				fAnchor = control ? _PreviousWord(fCaret) : Utf8PreviousBoundary(data, length, fCaret);
+				fAnchor =
+					control ? _PreviousWord(fCaret) : Utf8PreviousBoundary(data, length, fCaret);
 			}
 			DeleteSelection();
 			return kKeyEdited;

@@ -30,7 +30,14 @@ public:
 	static constexpr size_t kMaxBytes = 64 * 1024;
 
 	// What a key did, so that the box knows whether to redraw or to tell its owner.
-	enum KeyResult { kKeyIgnored, kKeyMoved, kKeyEdited, kKeyCopy, kKeyCut, kKeyPaste };
+	enum KeyResult {
+		kKeyIgnored,
+		kKeyMoved,
+		kKeyEdited,
+		kKeyCopy,
+		kKeyCut,
+		kKeyPaste
+	};
 
 	UIEditText() = default;
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "framework/PStringUtils.h"
+
 #include "UIWindow.h"
 
 UIElement::UIElement(PRect frame, const char* name, uint32 flags, float minWidth, float maxWidth,
-	float minHeight, float maxHeight, float sizingPolicy, float crossAlignment)
-	:
+	float minHeight, float maxHeight, float sizingPolicy, float crossAlignment) :
 	fTarget(nullptr),
 	fWindow(nullptr),
 	fParent(nullptr),
@@ -59,8 +59,7 @@ UIElement::UIElement(PRect frame, const char* name, uint32 flags, float minWidth
 	_CopyName(name);
 }
 
-UIElement::UIElement(int32 layoutMode, const char* name, float sizingPolicy, float crossAlignment)
-	:
+UIElement::UIElement(int32 layoutMode, const char* name, float sizingPolicy, float crossAlignment) :
 	UIElement(PRect(0, 0, 1, 1), name, 0, 1, 4096, 1, 4096, sizingPolicy, crossAlignment)
 {
 	fLayoutMode = layoutMode;
@@ -87,16 +86,36 @@ void UIElement::_CopyName(const char* name)
 
 // #pragma mark - virtual operations with empty bases
 
-void UIElement::AttachedToWindow() {}
-void UIElement::Draw(PBitmap*) {}
-void UIElement::MouseDown(PPoint, uint32, uint32, uint32) {}
-void UIElement::MouseUp(PPoint) {}
-void UIElement::MouseMoved(PPoint, uint32, PMessage*) {}
-void UIElement::MouseWheel(PPoint, float, uint32) {}
-void UIElement::MouseMovedElsewhere(PPoint) {}
-void UIElement::MouseDownElsewhere(PPoint, uint32, uint32, uint32) {}
-void UIElement::PrepareHelpText(PPoint) {}
-void UIElement::Notice(uint32) {}
+void UIElement::AttachedToWindow()
+{
+}
+void UIElement::Draw(PBitmap*)
+{
+}
+void UIElement::MouseDown(PPoint, uint32, uint32, uint32)
+{
+}
+void UIElement::MouseUp(PPoint)
+{
+}
+void UIElement::MouseMoved(PPoint, uint32, PMessage*)
+{
+}
+void UIElement::MouseWheel(PPoint, float, uint32)
+{
+}
+void UIElement::MouseMovedElsewhere(PPoint)
+{
+}
+void UIElement::MouseDownElsewhere(PPoint, uint32, uint32, uint32)
+{
+}
+void UIElement::PrepareHelpText(PPoint)
+{
+}
+void UIElement::Notice(uint32)
+{
+}
 
 void UIElement::CalcPreferredSize()
 {
@@ -156,11 +175,11 @@ UIElement* UIElement::AddChild(UIElement* child, int32 index, bool relayout)
 
 UIElement* UIElement::AddChildren(UIElement* c1, UIElement* c2, UIElement* c3, UIElement* c4,
 	UIElement* c5, UIElement* c6, UIElement* c7, UIElement* c8, UIElement* c9, UIElement* c10,
-	UIElement* c11, UIElement* c12, UIElement* c13, UIElement* c14, UIElement* c15,
-	UIElement* c16, UIElement* c17, UIElement* c18)
+	UIElement* c11, UIElement* c12, UIElement* c13, UIElement* c14, UIElement* c15, UIElement* c16,
+	UIElement* c17, UIElement* c18)
 {
-	UIElement* children[] = {c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15,
-		c16, c17, c18};
+	UIElement* children[] = {c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16,
+		c17, c18};
 	for (UIElement* child : children) {
 		if (child != nullptr)
 			(void)AddChild(child, -1, false);

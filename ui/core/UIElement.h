@@ -15,12 +15,12 @@ class UIWindow;
 
 // Element flags that the element core and the window test; subclasses use further bits.
 enum : uint32 {
-	UI_FLAG_MOUSE_MOVED = 0x2,           // hit by moves
-	UI_FLAG_MOUSE_DOWN = 0x8,            // hit by presses and the wheel
+	UI_FLAG_MOUSE_MOVED = 0x2,  // hit by moves
+	UI_FLAG_MOUSE_DOWN = 0x8,   // hit by presses and the wheel
 	UI_FLAG_HAS_HELP = 0x10,
 	UI_FLAG_DRAWS = 0x40,
 	UI_FLAG_CLIPS_CHILDREN = 0x80,
-	UI_FLAG_PRESS_THREAD = 0x200,        // presses run on a "MouseDown" thread of their own
+	UI_FLAG_PRESS_THREAD = 0x200,  // presses run on a "MouseDown" thread of their own
 	UI_FLAG_PREFER_MAXIMUM = 0x10000,
 	UI_FLAG_PREFER_FRAME = 0x20000,
 	UI_FLAG_MAX_WIDTH_SMALLEST = 0x1000000,
@@ -30,7 +30,12 @@ enum : uint32 {
 };
 
 // Layout modes; values above UI_LAYOUT_GRID belong to subclasses that arrange their own children.
-enum : int32 { UI_LAYOUT_NONE = 0, UI_LAYOUT_ROW = 1, UI_LAYOUT_COLUMN = 2, UI_LAYOUT_GRID = 3 };
+enum : int32 {
+	UI_LAYOUT_NONE = 0,
+	UI_LAYOUT_ROW = 1,
+	UI_LAYOUT_COLUMN = 2,
+	UI_LAYOUT_GRID = 3
+};
 
 // Sizing policies below 0 (a value above 0 is a weight).
 constexpr float UI_SIZE_PROPORTIONAL = 0;
@@ -39,7 +44,11 @@ constexpr float UI_SIZE_FIXED = -2;
 constexpr float UI_SIZE_TAB_STOP = -3;
 
 // Mouse transit codes of MouseMoved.
-enum : int32 { UI_TRANSIT_INSIDE = 1, UI_TRANSIT_ENTERED = 2, UI_TRANSIT_EXITED = 3 };
+enum : int32 {
+	UI_TRANSIT_INSIDE = 1,
+	UI_TRANSIT_ENTERED = 2,
+	UI_TRANSIT_EXITED = 3
+};
 
 // Notices the element core sends.
 constexpr uint32 UI_NOTICE_REMOVED = FourCC('R', 'e', 'm', 'o');
@@ -118,7 +127,10 @@ public:
 	void RemoveAllChildren(bool relayout = false);
 	UIElement* FindChild(const char* name) const;
 	bool HasDescendant(const UIElement* element) const;
-	UIElement* ChildAt(int32 index) const { return static_cast<UIElement*>(fChildren.ItemAt(index)); }
+	UIElement* ChildAt(int32 index) const
+	{
+		return static_cast<UIElement*>(fChildren.ItemAt(index));
+	}
 	int32 CountChildren() const { return fChildren.CountItems(); }
 	int32 CountLayoutChildren() const;
 	UIElement* Parent() const { return fParent; }
@@ -142,7 +154,8 @@ public:
 		float sizingPolicy, float crossAlignment);
 	void GetSizing(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight,
 		float* sizingPolicy, float* crossAlignment) const;
-	void GetDeclaredSizing(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
+	void GetDeclaredSizing(float* minWidth, float* maxWidth, float* minHeight,
+		float* maxHeight) const;
 	// The effective limits alone, for containers that compute them (declared ones unchanged).
 	void SetEffectiveSizing(float minWidth, float maxWidth, float minHeight, float maxHeight);
 	UIElement* SetPreferredSize(float width, float height);
@@ -198,7 +211,10 @@ public:
 	void SetViewportRect(PRect viewport, float zoomX, float zoomY);
 	void ScrollViewportTo(PPoint offset);
 	UIElement* SetScrollBars(UIElement* horizontal, UIElement* vertical);
-	UIElement* ScrollBar(bool vertical) const { return vertical ? fVerticalScrollBar : fHorizontalScrollBar; }
+	UIElement* ScrollBar(bool vertical) const
+	{
+		return vertical ? fVerticalScrollBar : fHorizontalScrollBar;
+	}
 
 protected:
 	// The effective limits alone, for subclasses that measure themselves (the declared limits

@@ -28,9 +28,13 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 	const double spacing = fSpacing;
 	const int32 count = fChildren.CountItems();
 
-	auto prefMain = [row](const UIElement* c) { return (double)(row ? c->fPreferredWidth : c->fPreferredHeight); };
-	auto minMain = [row](const UIElement* c) { return (double)(row ? c->fMinWidth : c->fMinHeight); };
-	auto maxMain = [row](const UIElement* c) { return (double)(row ? c->fMaxWidth : c->fMaxHeight); };
+	auto prefMain = [row](const UIElement* c) {
+		return (double)(row ? c->fPreferredWidth : c->fPreferredHeight);
+	};
+	auto minMain = [row](
+					   const UIElement* c) { return (double)(row ? c->fMinWidth : c->fMinHeight); };
+	auto maxMain = [row](
+					   const UIElement* c) { return (double)(row ? c->fMaxWidth : c->fMaxHeight); };
 
 	// Pass A: totals.
 	const int32 n = CountLayoutChildren();

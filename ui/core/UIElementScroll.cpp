@@ -82,7 +82,8 @@ void UIElement::SetViewportRect(PRect viewport, float zoomX, float zoomY)
 	fZoomY = zoomY;
 	ClampViewport();
 	Invalidate(false);
-	if (fHorizontalScrollBar != nullptr && (old.left != viewport.left || old.right != viewport.right))
+	if (fHorizontalScrollBar != nullptr
+		&& (old.left != viewport.left || old.right != viewport.right))
 		fHorizontalScrollBar->Invalidate(false);
 	if (fVerticalScrollBar != nullptr && (old.top != viewport.top || old.bottom != viewport.bottom))
 		fVerticalScrollBar->Invalidate(false);

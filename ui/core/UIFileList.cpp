@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+
 #include <strings.h>
 
 #include "framework/PFile.h"
@@ -13,7 +14,7 @@ namespace {
 // Longest single pattern looked at; longer ones match nothing.
 constexpr size_t kMaxPatternLength = 255;
 
-} // namespace
+}  // namespace
 
 bool UIFileList::Matches(const char* name, const char* patterns)
 {

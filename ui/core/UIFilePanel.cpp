@@ -6,14 +6,15 @@
 #include <deque>
 #include <mutex>
 
-#include "UIFileList.h"
-#include "UIUtf8.h"
 #include "framework/PList.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
 #include "platform/PlatFile.h"
+
+#include "UIFileList.h"
+#include "UIUtf8.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ PlatEntryKind KindOf(const std::string& programPath)
 	return PlatEntryKindOf(PlatToSystemPath(programPath.c_str()).c_str());
 }
 
-} // namespace
+}  // namespace
 
 void SetFilePanelRunner(UIFilePanelRunner* runner)
 {
@@ -64,14 +65,14 @@ void ClearFilePanelAnswers()
 }
 
 UIFilePanel::UIFilePanel(uint32 mode, const char* folder, const char* fileName, const char* title,
-	PLooper* replyLooper, const PMessage* replyMessage, UIFilePanelCallback callback)
-	: fMode(mode),
-	  fFolder(folder != nullptr ? folder : ""),
-	  fFileName(fileName != nullptr ? fileName : ""),
-	  fTitle(title != nullptr ? title : ""),
-	  fReplyLooper(replyLooper),
-	  fReplyMessage(replyMessage != nullptr ? new PMessage(*replyMessage) : nullptr),
-	  fCallback(callback)
+	PLooper* replyLooper, const PMessage* replyMessage, UIFilePanelCallback callback) :
+	fMode(mode),
+	fFolder(folder != nullptr ? folder : ""),
+	fFileName(fileName != nullptr ? fileName : ""),
+	fTitle(title != nullptr ? title : ""),
+	fReplyLooper(replyLooper),
+	fReplyMessage(replyMessage != nullptr ? new PMessage(*replyMessage) : nullptr),
+	fCallback(callback)
 {
 	CopyTextUtf8(fPath, fFolder.c_str(), sizeof(fPath));
 	memset(fFilter, 0, sizeof(fFilter));
@@ -186,7 +187,8 @@ bool UIFilePanel::AcceptAnswer(const UIFilePanelAnswer& answer, UIWindow* parent
 	if (!IsSave())
 		return kind == kPlatFileEntry;
 	// The folder it goes into must exist; an existing file is replaced only when the user says so.
-	if (KindOf(ParentFolder(answer.path.c_str())) != kPlatDirectoryEntry || kind == kPlatDirectoryEntry)
+	if (KindOf(ParentFolder(answer.path.c_str())) != kPlatDirectoryEntry
+		|| kind == kPlatDirectoryEntry)
 		return false;
 	if (kind == kPlatNoEntry)
 		return true;

@@ -22,7 +22,7 @@ typedef void (*UIFilePanelCallback)(UIFilePanel* panel, int32 result);
 
 // Mode bits.
 constexpr uint32 kFilePanelSave = 0x1;
-constexpr uint32 kFilePanelFolder = 0x4;    // ignored together with 0x2
+constexpr uint32 kFilePanelFolder = 0x4;  // ignored together with 0x2
 constexpr uint32 kFilePanelMultiple = 0x8;
 
 // What a dialog answers: a path (folder and names for a multiple choice) or a cancel.
@@ -59,8 +59,8 @@ public:
 	static constexpr size_t kPathSize = 4096;
 	static constexpr size_t kFilterSize = 512;
 
-	UIFilePanel(uint32 mode, const char* folder, const char* fileName, const char* title, PLooper* replyLooper,
-		const PMessage* replyMessage, UIFilePanelCallback callback);
+	UIFilePanel(uint32 mode, const char* folder, const char* fileName, const char* title,
+		PLooper* replyLooper, const PMessage* replyMessage, UIFilePanelCallback callback);
 	virtual ~UIFilePanel();
 
 	UIFilePanel(const UIFilePanel&) = delete;

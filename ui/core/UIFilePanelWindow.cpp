@@ -9,6 +9,10 @@
 #include <mutex>
 #include <string>
 
+#include "framework/PMessage.h"
+#include "graphics/PBitmapDraw.h"
+#include "graphics/PText2.h"
+
 #include "EditBox.h"
 #include "UIAlert.h"
 #include "UIBackground.h"
@@ -19,9 +23,6 @@
 #include "UIToolkitServices.h"
 #include "UIUtf8.h"
 #include "UIWindow.h"
-#include "framework/PMessage.h"
-#include "graphics/PBitmapDraw.h"
-#include "graphics/PText2.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ struct PanelRun {
 
 	int32 CountRows() const { return list.CountItems() + (hasParent ? 1 : 0); }
 	// The entry of a row; null for "..".
-	const UIFileEntry* EntryOfRow(int32 row) const { return list.ItemAt(hasParent ? row - 1 : row); }
+	const UIFileEntry* EntryOfRow(int32 row) const
+	{
+		return list.ItemAt(hasParent ? row - 1 : row);
+	}
 
 	// Hierarchy lock held by the caller when the window draws.
 	void Read()
@@ -75,11 +79,14 @@ struct PanelRun {
 		result.result = 0;
 		const UIFileEntry* entry = selected >= 0 ? EntryOfRow(selected) : nullptr;
 		if (panel->IsFolder())
-			result.path = entry != nullptr && entry->isFolder ? JoinPath(folder.c_str(), entry->name.c_str()) : folder;
+			result.path = entry != nullptr && entry->isFolder
+				? JoinPath(folder.c_str(), entry->name.c_str())
+				: folder;
 		else if (entry != nullptr && !entry->isFolder && !panel->IsSave())
 			result.path = JoinPath(folder.c_str(), entry->name.c_str());
 		else if (!fileName.empty())
-			result.path = fileName.find('\\') == 0 ? fileName : JoinPath(folder.c_str(), fileName.c_str());
+			result.path =
+				fileName.find('\\') == 0 ? fileName : JoinPath(folder.c_str(), fileName.c_str());
 		else
 			return;
 		// An open panel stays open for a file that is not there; a save panel's replace question
@@ -110,10 +117,10 @@ void DrawText(PBitmap* target, const char* text, float x, float y, uint32 colour
 // file, the wheel scrolls.
 class UIFileBrowser : public UIElement {
 public:
-	explicit UIFileBrowser(PanelRun* run)
-		: UIElement(PRect(0, 0, 440, 260), kFilePanelListName, UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN, 200, 4096, 120,
-			  4096, 1, 0),
-		  fRun(run)
+	explicit UIFileBrowser(PanelRun* run) :
+		UIElement(PRect(0, 0, 440, 260), kFilePanelListName, UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN,
+			200, 4096, 120, 4096, 1, 0),
+		fRun(run)
 	{
 	}
 
@@ -124,7 +131,8 @@ public:
 		const PRect f = Frame();
 		const UITheme* theme = WindowTheme(Window());
 		FillRect(target, f, 0, 0xFFFFFFFF);
-		FillRect(target, PRect(f.left, f.top, f.right, f.top + kFilePanelHeaderHeight), 0, 0xFFE4E4E4);
+		FillRect(target, PRect(f.left, f.top, f.right, f.top + kFilePanelHeaderHeight), 0,
+			0xFFE4E4E4);
 		DrawText(target, fRun->folder.c_str(), f.left + 4, f.top + 3, 0xFF000000);
 		const int32 visible = VisibleRows();
 		for (int32 i = 0; i < visible; i++) {
@@ -137,8 +145,10 @@ public:
 					theme != nullptr ? theme->listSelectionShade | 0xFF000000 : 0xFF9DB8E8);
 			}
 			const UIFileEntry* entry = fRun->EntryOfRow(row);
-			const std::string name = entry == nullptr ? ".." : (entry->isFolder ? entry->name + "\\" : entry->name);
-			DrawText(target, name.c_str(), f.left + 6, top + 2, entry != nullptr && entry->isFolder ? 0xFF203080 : 0xFF000000);
+			const std::string name =
+				entry == nullptr ? ".." : (entry->isFolder ? entry->name + "\\" : entry->name);
+			DrawText(target, name.c_str(), f.left + 6, top + 2,
+				entry != nullptr && entry->isFolder ? 0xFF203080 : 0xFF000000);
 		}
 		FillRect(target, PRect(f.left, f.top, f.right, f.top + 1), 0, 0xFF808080);
 		FillRect(target, PRect(f.left, f.bottom - 1, f.right, f.bottom), 0, 0xFF808080);
@@ -149,7 +159,8 @@ public:
 		const PRect f = Frame();
 		if (point.y < f.top + kFilePanelHeaderHeight)
 			return;
-		const int32 row = fRun->scroll + (int32)((point.y - f.top - kFilePanelHeaderHeight) / kFilePanelRowHeight);
+		const int32 row = fRun->scroll
+			+ (int32)((point.y - f.top - kFilePanelHeaderHeight) / kFilePanelRowHeight);
 		if (row < 0 || row >= fRun->CountRows())
 			return;
 		fRun->selected = row;
@@ -179,7 +190,8 @@ public:
 private:
 	int32 VisibleRows() const
 	{
-		const int32 rows = (int32)((Frame().Height() - kFilePanelHeaderHeight) / kFilePanelRowHeight);
+		const int32 rows =
+			(int32)((Frame().Height() - kFilePanelHeaderHeight) / kFilePanelRowHeight);
 		return rows > 0 ? rows : 0;
 	}
 
@@ -189,10 +201,10 @@ private:
 // The typed file name: a press opens an edit box over it.
 class UINameField : public UIElement {
 public:
-	explicit UINameField(PanelRun* run)
-		: UIElement(PRect(0, 0, 200, 24), kFilePanelNameField, UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD,
-			  80, 4096, 24, 24, 1, 0),
-		  fRun(run)
+	explicit UINameField(PanelRun* run) :
+		UIElement(PRect(0, 0, 200, 24), kFilePanelNameField,
+			UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD, 80, 4096, 24, 24, 1, 0),
+		fRun(run)
 	{
 	}
 
@@ -210,8 +222,8 @@ public:
 	{
 		char buffer[UIFilePanel::kPathSize];
 		CopyTextUtf8(buffer, fRun->fileName.c_str(), sizeof(buffer));
-		EditBoxRequest* request = new EditBoxRequest(Frame(), buffer, sizeof(buffer), kEditBoxFieldFlags, nullptr,
-			nullptr, nullptr);
+		EditBoxRequest* request = new EditBoxRequest(Frame(), buffer, sizeof(buffer),
+			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
 		request->SetHost(EditBoxHostOf(Window()));
 		UIWindow* window = Window();
 		window->Unlock();
@@ -270,7 +282,8 @@ public:
 		run.panel = panel;
 		run.folder = panel->InitialFolder()[0] != '\0' ? panel->InitialFolder() : "\\";
 		run.fileName = panel->InitialFileName();
-		const char* title = panel->Title()[0] != '\0' ? panel->Title() : (panel->IsSave() ? "Save" : "Open");
+		const char* title =
+			panel->Title()[0] != '\0' ? panel->Title() : (panel->IsSave() ? "Save" : "Open");
 		UIWindow* window = new UIWindow(PRect(0, 0, 480, 360), "filepanel", title, 1, 0x33);
 		if (window->InitCheck() != P_OK) {
 			delete window;
@@ -295,14 +308,16 @@ public:
 		PMessage ok(kFilePanelOK), cancel(kFilePanelCancel), filter(kFilePanelNextFilter);
 		const std::string filterLabel = FilterLabel(panel);
 		UIElement* buttons[3] = {parts->MakeButton(filterLabel.c_str(), &filter, 0xFFB4B4B4),
-			parts->MakeButton("OK", &ok, 0xFFB4B4B4), parts->MakeButton("Cancel", &cancel, 0xFFB4B4B4)};
+			parts->MakeButton("OK", &ok, 0xFFB4B4B4),
+			parts->MakeButton("Cancel", &cancel, 0xFFB4B4B4)};
 		for (UIElement* button : buttons)
 			button->SetSizing(10, 300, 10, 300, UI_SIZE_FIXED, 0);
 		row->AddChildren(new UINameField(&run), buttons[0], buttons[1], buttons[2]);
 		root->AddChildren(new UIFileBrowser(&run), row);
 		window->SetRootElement(root, false, true);
 		const PRect screen = GetScreenFrame();
-		window->MoveTo(PPoint(std::floor((screen.Width() - 480) * 0.5f), std::floor((screen.Height() - 360) * 0.5f)));
+		window->MoveTo(PPoint(std::floor((screen.Width() - 480) * 0.5f),
+			std::floor((screen.Height() - 360) * 0.5f)));
 		window->Show();
 		window->Activate();
 
@@ -324,7 +339,7 @@ public:
 	}
 };
 
-} // namespace
+}  // namespace
 
 void InstallFilePanelWindows()
 {

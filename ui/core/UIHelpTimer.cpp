@@ -6,9 +6,10 @@
 #include <mutex>
 #include <vector>
 
-#include "UIWindow.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
+
+#include "UIWindow.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int32 HelpTimerThreadMain(void*)
 	return 0;
 }
 
-} // namespace
+}  // namespace
 
 void AddHelpTarget(UIHelpTarget* target)
 {

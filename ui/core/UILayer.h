@@ -8,7 +8,10 @@
 class UIElement;
 
 // Anchor bits of UIWindow::AddLayer: the position names the right or the bottom edge.
-enum : uint32 { UI_LAYER_ANCHOR_RIGHT = 1, UI_LAYER_ANCHOR_BOTTOM = 8 };
+enum : uint32 {
+	UI_LAYER_ANCHOR_RIGHT = 1,
+	UI_LAYER_ANCHOR_BOTTOM = 8
+};
 
 // Owned by the window's layer list; guarded by the window's hierarchy lock.
 struct UILayer {

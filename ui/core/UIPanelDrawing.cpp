@@ -1,10 +1,11 @@
 // Fills, edges, grips, borders and rounded bodies of the panel elements.
 #include "UIPanelDrawing.h"
 
-#include "UICornerMasks.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PGradient.h"
+
+#include "UICornerMasks.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void Line(const PBitmap* bitmap, float l, float t, float r, float b, uint32 colo
 	FillRect(bitmap, PRect(l, t, r, b), 1, colour);
 }
 
-} // namespace
+}  // namespace
 
 void DrawPanelFill(const PBitmap* bitmap, PRect frame, int32 kind, int32 fillMode, ColorCode first,
 	ColorCode second, const UITheme* theme)
@@ -71,8 +72,9 @@ void DrawBorderRings(const PBitmap* bitmap, PRect f, int32 kind, int32 n, const 
 	}
 	if (kind == kBorderRings && colours == nullptr)
 		return;
-	if (kind == kBorderRingLists && (lists == nullptr || lists[0] == nullptr || lists[1] == nullptr
-			|| lists[2] == nullptr || lists[3] == nullptr))
+	if (kind == kBorderRingLists
+		&& (lists == nullptr || lists[0] == nullptr || lists[1] == nullptr || lists[2] == nullptr
+			|| lists[3] == nullptr))
 		return;
 	// Side order of the colours: left, top, right, bottom.
 	auto colour = [&](int32 side, int32 d) {
@@ -147,7 +149,8 @@ void DrawRoundedBorder(const PBitmap* bitmap, PRect f, int32 r, int32 style, uin
 	const float inset = edge != nullptr ? (float)r : 0;
 	const bool bevel = style == kRoundedBevelBorder;
 	Line(bitmap, f.left + inset, f.top, f.right - inset, f.top + 1, bevel ? kGripLight : colour);
-	Line(bitmap, f.left + inset, f.bottom - 1, f.right - inset, f.bottom, bevel ? kGripDark : colour);
+	Line(bitmap, f.left + inset, f.bottom - 1, f.right - inset, f.bottom,
+		bevel ? kGripDark : colour);
 	Line(bitmap, f.left, f.top + inset, f.left + 1, f.bottom - inset, bevel ? kGripLight : colour);
 	Line(bitmap, f.right - 1, f.top + inset, f.right, f.bottom - inset, bevel ? kGripDark : colour);
 	if (edge == nullptr)

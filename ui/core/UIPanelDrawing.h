@@ -3,10 +3,11 @@
 // Colour codes are resolved through the theme of the window drawn into.
 #pragma once
 
-#include "UITheme.h"
 #include "framework/PColor.h"
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
+
+#include "UITheme.h"
 
 class PBitmap;
 
@@ -40,8 +41,8 @@ void DrawBorderRings(const PBitmap* bitmap, PRect frame, int32 kind, int32 n, co
 	const PColor* const* lists, const UITheme* theme);
 // Kind 3: n parallel one-pixel lines from the top edge (orientation 0) or the left edge (any
 // other), keeping startInset and endInset free at their ends; lines[i] is line i's colour.
-void DrawLineStack(const PBitmap* bitmap, PRect frame, int32 n, int32 orientation, const PColor* lines,
-	float startInset, float endInset, const UITheme* theme);
+void DrawLineStack(const PBitmap* bitmap, PRect frame, int32 n, int32 orientation,
+	const PColor* lines, float startInset, float endInset, const UITheme* theme);
 
 // Border styles of the rounded body.
 constexpr int32 kRoundedNoBorder = 0;
@@ -54,4 +55,5 @@ void MakeColorRamp(uint32* out, int32 count, uint32 from, uint32 to);
 // square).
 void CutRoundedCorners(const PBitmap* bitmap, PRect frame, int32 radius);
 // The outline of the rounded body in the given style; the border colour is used as stored.
-void DrawRoundedBorder(const PBitmap* bitmap, PRect frame, int32 radius, int32 style, uint32 colour);
+void DrawRoundedBorder(const PBitmap* bitmap, PRect frame, int32 radius, int32 style,
+	uint32 colour);

@@ -10,16 +10,17 @@ namespace {
 // Draws, and ties all four limits to the preferred size.
 constexpr uint32 kRasterFlags = 0x3C0040;
 
-} // namespace
+}  // namespace
 
-UIRasterGraphics::UIRasterGraphics(PRect frame, const char* name, const uint32* pixels, int32 width, int32 height,
-	bool share, PPoint offset, PRect sourceRect, int32 targetWidth, int32 targetHeight, bool colourKey,
-	uint32 keyColour)
-	: UIElement(frame, name, kRasterFlags, 1, 4096, 1, 4096, 0, 0),
-	  fOffset(offset),
-	  fImage(pixels, width, height, share, sourceRect, targetWidth, targetHeight, colourKey, keyColour),
-	  fPreferredWidth(frame.Width()),
-	  fPreferredHeight(frame.Height())
+UIRasterGraphics::UIRasterGraphics(PRect frame, const char* name, const uint32* pixels, int32 width,
+	int32 height, bool share, PPoint offset, PRect sourceRect, int32 targetWidth,
+	int32 targetHeight, bool colourKey, uint32 keyColour) :
+	UIElement(frame, name, kRasterFlags, 1, 4096, 1, 4096, 0, 0),
+	fOffset(offset),
+	fImage(pixels, width, height, share, sourceRect, targetWidth, targetHeight, colourKey,
+		keyColour),
+	fPreferredWidth(frame.Width()),
+	fPreferredHeight(frame.Height())
 {
 }
 
@@ -36,7 +37,8 @@ void UIRasterGraphics::Draw(PBitmap* target)
 	const PRect frame = Frame();
 	const float left = frame.left + dx + fOffset.x;
 	const float top = frame.top + dy + fOffset.y;
-	DrawBitmapScaled(target, image, PRect(left, top, left + image->Width(), top + image->Height()), 1);
+	DrawBitmapScaled(target, image, PRect(left, top, left + image->Width(), top + image->Height()),
+		1);
 }
 
 void UIRasterGraphics::CalcPreferredSize()

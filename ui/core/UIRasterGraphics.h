@@ -10,8 +10,9 @@
 class UIRasterGraphics : public UIElement {
 public:
 	// See UIRasterImage for how the pixels are taken over.
-	UIRasterGraphics(PRect frame, const char* name, const uint32* pixels, int32 width, int32 height, bool share,
-		PPoint offset, PRect sourceRect, int32 targetWidth, int32 targetHeight, bool colourKey, uint32 keyColour);
+	UIRasterGraphics(PRect frame, const char* name, const uint32* pixels, int32 width, int32 height,
+		bool share, PPoint offset, PRect sourceRect, int32 targetWidth, int32 targetHeight,
+		bool colourKey, uint32 keyColour);
 	~UIRasterGraphics() override;
 
 	void Draw(PBitmap* target) override;

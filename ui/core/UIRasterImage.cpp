@@ -16,8 +16,8 @@ void SetColorKeyAlpha(uint32 key, uint8 alpha, uint32* pixels, int32 count)
 	}
 }
 
-UIRasterImage::UIRasterImage(const uint32* pixels, int32 width, int32 height, bool share, PRect sourceRect,
-	int32 targetWidth, int32 targetHeight, bool colourKey, uint32 keyColour)
+UIRasterImage::UIRasterImage(const uint32* pixels, int32 width, int32 height, bool share,
+	PRect sourceRect, int32 targetWidth, int32 targetHeight, bool colourKey, uint32 keyColour)
 {
 	if (pixels == nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
 		return;
@@ -52,7 +52,8 @@ UIRasterImage::UIRasterImage(const uint32* pixels, int32 width, int32 height, bo
 		SetColorKeyAlpha(keyColour, 0, const_cast<uint32*>(pixels), width * height);
 
 	const PRect frame(0, 0, (float)imageWidth, (float)imageHeight);
-	const bool resample = (targetWidth >= 1 && targetWidth != partWidth) || (targetHeight >= 1 && targetHeight != partHeight);
+	const bool resample = (targetWidth >= 1 && targetWidth != partWidth)
+		|| (targetHeight >= 1 && targetHeight != partHeight);
 	const uint32* start = pixels + (size_t)top * width + left;
 	if (!resample && share && !cropped) {
 		fBitmap.reset(new PBitmap(frame, 4, const_cast<uint32*>(pixels)));
@@ -61,10 +62,11 @@ UIRasterImage::UIRasterImage(const uint32* pixels, int32 width, int32 height, bo
 	fOwned.reset(new uint32[(size_t)imageWidth * imageHeight]);
 	if (!resample) {
 		for (int32 row = 0; row < imageHeight; row++)
-			memcpy(fOwned.get() + (size_t)row * imageWidth, start + (size_t)row * width, (size_t)imageWidth * 4);
+			memcpy(fOwned.get() + (size_t)row * imageWidth, start + (size_t)row * width,
+				(size_t)imageWidth * 4);
 	} else {
-		ScaleImage(kScaleAutomatic, 10, false, start, width * 4, partWidth, partHeight, fOwned.get(), imageWidth * 4,
-			imageWidth, imageHeight, 1.0f, 1.0f, 255);
+		ScaleImage(kScaleAutomatic, 10, false, start, width * 4, partWidth, partHeight,
+			fOwned.get(), imageWidth * 4, imageWidth, imageHeight, 1.0f, 1.0f, 255);
 	}
 	fBitmap.reset(new PBitmap(frame, 4, fOwned.get()));
 }

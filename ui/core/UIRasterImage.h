@@ -21,8 +21,8 @@ public:
 	// the whole picture (a rect reaching outside it is cut to it); a target side below 1 for the
 	// source's. With share and neither crop nor resampling the caller's array is shown in place
 	// and must outlive the image. The colour key changes the caller's array.
-	UIRasterImage(const uint32* pixels, int32 width, int32 height, bool share, PRect sourceRect, int32 targetWidth,
-		int32 targetHeight, bool colourKey, uint32 keyColour);
+	UIRasterImage(const uint32* pixels, int32 width, int32 height, bool share, PRect sourceRect,
+		int32 targetWidth, int32 targetHeight, bool colourKey, uint32 keyColour);
 	~UIRasterImage();
 
 	UIRasterImage(const UIRasterImage&) = delete;

@@ -9,32 +9,34 @@ namespace {
 
 constexpr uint32 kRoundedFlags = 0x40;
 
-} // namespace
+}  // namespace
 
-UIRoundedBackground::UIRoundedBackground(PRect frame, const char* name, ColorCode from, ColorCode to, bool vertical)
-	: UIElement(frame, name, kRoundedFlags, 1, 4096, 1, 4096, 0, 0),
-	  fFillMode(0),
-	  fKind(vertical ? kFillVertical : kFillHorizontal),
-	  fFirstColor(from),
-	  fSecondColor(to)
+UIRoundedBackground::UIRoundedBackground(PRect frame, const char* name, ColorCode from,
+	ColorCode to, bool vertical) :
+	UIElement(frame, name, kRoundedFlags, 1, 4096, 1, 4096, 0, 0),
+	fFillMode(0),
+	fKind(vertical ? kFillVertical : kFillHorizontal),
+	fFirstColor(from),
+	fSecondColor(to)
 {
 }
 
-UIRoundedBackground::UIRoundedBackground(PRect frame, const char* name, ColorCode colour, int32 fillMode)
-	: UIElement(frame, name, kRoundedFlags, 1, 4096, 1, 4096, 0, 0),
-	  fFillMode(fillMode),
-	  fKind(kFillSolid),
-	  fFirstColor(colour)
+UIRoundedBackground::UIRoundedBackground(PRect frame, const char* name, ColorCode colour,
+	int32 fillMode) :
+	UIElement(frame, name, kRoundedFlags, 1, 4096, 1, 4096, 0, 0),
+	fFillMode(fillMode),
+	fKind(kFillSolid),
+	fFirstColor(colour)
 {
 }
 
-UIRoundedBackground::UIRoundedBackground(const char* name, ColorCode colour, int32 fillMode)
-	: UIRoundedBackground(PRect(0, 0, 100, 100), name, colour, fillMode)
+UIRoundedBackground::UIRoundedBackground(const char* name, ColorCode colour, int32 fillMode) :
+	UIRoundedBackground(PRect(0, 0, 100, 100), name, colour, fillMode)
 {
 }
 
-UIRoundedBackground::UIRoundedBackground(ColorCode colour, int32 fillMode)
-	: UIRoundedBackground(PRect(0, 0, 100, 100), "", colour, fillMode)
+UIRoundedBackground::UIRoundedBackground(ColorCode colour, int32 fillMode) :
+	UIRoundedBackground(PRect(0, 0, 100, 100), "", colour, fillMode)
 {
 }
 

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "UIColor.h"
 #include "framework/PMessage.h"
 #include "platform/PlatFile.h"
+
+#include "UIColor.h"
 
 const char* const UITheme::kPresetNames[kPresetCount] = {"Default", "Light Brown", "Blue Sky",
 	"Old Light Grey", "Dark Grey Rounded", "Very Dark 1", "Very Dark 2"};
@@ -72,7 +73,7 @@ int32 ReadKey(const PMessage* message, const char* key, int32 defaultValue)
 	return value;
 }
 
-} // namespace
+}  // namespace
 
 uint32 AdaptiveShade(uint32 hue, uint32 saturation, uint32 brightness)
 {
@@ -201,8 +202,9 @@ status_t UITheme::Write(PMessage* message) const
 		const char* key;
 		int32 value;
 	} fields[] = {{"uibase", (int32)base}, {"uibutn", (int32)button}, {"uiedgc", (int32)edgeColor},
-		{"uiedge", edge}, {"uicorn", corner}, {"uibtxt", (int32)buttonText}, {"uiwork", (int32)work},
-		{"uibshd", buttonShading}, {"uilist", (int32)list}, {"uilsel", (int32)listSelection}};
+		{"uiedge", edge}, {"uicorn", corner}, {"uibtxt", (int32)buttonText},
+		{"uiwork", (int32)work}, {"uibshd", buttonShading}, {"uilist", (int32)list},
+		{"uilsel", (int32)listSelection}};
 	for (const auto& field : fields) {
 		if (message->AddInt32(field.key, field.value, -1) == nullptr)
 			return P_BAD_VALUE;

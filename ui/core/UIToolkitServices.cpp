@@ -4,10 +4,14 @@
 #include <atomic>
 #include <clocale>
 #include <cstring>
-#include <string>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "framework/PMessage.h"
+#include "framework/PSystem.h"
+#include "framework/PThread.h"
 
 #include "EditBox.h"
 #include "UIAlert.h"
@@ -22,9 +26,6 @@
 #include "UITheme.h"
 #include "UIWindow.h"
 #include "UIX11Clipboard.h"
-#include "framework/PMessage.h"
-#include "framework/PSystem.h"
-#include "framework/PThread.h"
 
 namespace {
 
@@ -39,10 +40,11 @@ UIHelpStatusSetter sStatusSetter = nullptr;
 // The layer element that shows an open edit box.
 class UIEditBoxElement : public UIElement {
 public:
-	UIEditBoxElement(UIEditBox* box, UIWindow* window)
-		: UIElement(box->Frame(), "editbox", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0),
-		  fBox(box),
-		  fWindowOfBox(window)
+	UIEditBoxElement(UIEditBox* box, UIWindow* window) :
+		UIElement(box->Frame(), "editbox", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096,
+			0, 0),
+		fBox(box),
+		fWindowOfBox(window)
 	{
 	}
 	void Draw(PBitmap* target) override { fBox->Draw(target, WindowTheme(fWindowOfBox)); }
@@ -62,8 +64,8 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		if (openBox != nullptr || closing || !window->IsRunning())
 			return false;
 		UIEditBoxElement* element = new UIEditBoxElement(box, window);
-		UILayer* layer = window->AddLayer(element, box->Frame().LeftTop(), 1, 0, false, 0, false, false, false,
-			false, false);
+		UILayer* layer = window->AddLayer(element, box->Frame().LeftTop(), 1, 0, false, 0, false,
+			false, false, false, false);
 		if (layer == nullptr) {
 			delete element;
 			return false;
@@ -83,7 +85,10 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		boxLayer = nullptr;
 		window->EndPendingWork();
 	}
-	void InvalidateEditBox(UIEditBox*, PRect rect) override { window->InvalidateRect(rect, 0, nullptr); }
+	void InvalidateEditBox(UIEditBox*, PRect rect) override
+	{
+		window->InvalidateRect(rect, 0, nullptr);
+	}
 	PPoint ScreenToHost(PPoint screen) override { return window->ConvertFromScreen(screen); }
 
 	// UIHelpTarget, from the help timer.
@@ -124,7 +129,8 @@ std::vector<UIWindowRecord*> sRecords;
 
 UIWindowRecord* RecordOf(const UIWindow* window)
 {
-	return window != nullptr ? static_cast<UIWindowRecord*>(window->ServiceSlot(kRecordSlot)) : nullptr;
+	return window != nullptr ? static_cast<UIWindowRecord*>(window->ServiceSlot(kRecordSlot))
+							 : nullptr;
 }
 
 // #pragma mark - layer animations
@@ -250,7 +256,8 @@ void OpenTip(UIWindowRecord* record, PPoint position, const char* text)
 	root->SetBorder(0x80FFFFFF, 2);
 	root->SetLayoutMode(UI_LAYOUT_COLUMN);
 	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
-	row->AddChildren(Spacer(4, 1, 0), AlertPartsInUse()->MakeText(text, 0xFF000000), Spacer(4, 1, 0));
+	row->AddChildren(Spacer(4, 1, 0), AlertPartsInUse()->MakeText(text, 0xFF000000),
+		Spacer(4, 1, 0));
 	root->AddChildren(Spacer(1, 2, UI_SIZE_FIXED), row, Spacer(1, 2, UI_SIZE_FIXED));
 	if (!window->LockHierarchy()) {
 		delete root;
@@ -263,7 +270,8 @@ void OpenTip(UIWindowRecord* record, PPoint position, const char* text)
 	root->Layout(root->Frame().Width(), root->Frame().Height(), true);
 	const PRect client = window->ClientRect();
 	const PPoint p = PlaceHelpTip(position, w, h, client.Width(), client.Height());
-	UILayer* layer = window->AddLayer(root, p, 0, 0, false, window->PageMask(), false, true, true, true, false);
+	UILayer* layer =
+		window->AddLayer(root, p, 0, 0, false, window->PageMask(), false, true, true, true, false);
 	window->UnlockHierarchy();
 	if (layer == nullptr) {
 		delete root;
@@ -273,8 +281,8 @@ void OpenTip(UIWindowRecord* record, PPoint position, const char* text)
 	record->tipPosition = p;
 	const PRect frame = root->Frame();
 	AnimateLayerAt(window, layer, SystemTimeMicroseconds(), kTipAnimation, true, 0, 1, true, true,
-		PRect(p.x, p.y, p.x + 8, p.y + 8), PRect(p.x, p.y, p.x + frame.Width(), p.y + frame.Height()), false, false,
-		true);
+		PRect(p.x, p.y, p.x + 8, p.y + 8),
+		PRect(p.x, p.y, p.x + frame.Width(), p.y + frame.Height()), false, false, true);
 }
 
 void CloseTip(UIWindowRecord* record, bool immediately)
@@ -290,8 +298,8 @@ void CloseTip(UIWindowRecord* record, bool immediately)
 			const PPoint p = record->tipPosition;
 			const PRect frame = layer->element->Frame();
 			AnimateLayer(window, layer, kTipAnimation, true, layer->alpha, 0, true, true,
-				PRect(p.x, p.y, p.x + frame.Width(), p.y + frame.Height()), PRect(p.x, p.y, p.x + 8, p.y + 8), true,
-				true, true);
+				PRect(p.x, p.y, p.x + frame.Width(), p.y + frame.Height()),
+				PRect(p.x, p.y, p.x + 8, p.y + 8), true, true, true);
 		}
 	}
 	window->UnlockHierarchy();
@@ -361,7 +369,8 @@ void RemoveLayerAnimations(UIWindow* window, UILayer* layer)
 bool HelpTipShown(UIWindow* window, PPoint* shownAt)
 {
 	UIWindowRecord* record = RecordOf(window);
-	if (record == nullptr || !record->helpVisible || record->helpMode != kHelpModeTips || record->tipLayer == nullptr)
+	if (record == nullptr || !record->helpVisible || record->helpMode != kHelpModeTips
+		|| record->tipLayer == nullptr)
 		return false;
 	if (shownAt != nullptr)
 		*shownAt = record->tipPoint;
@@ -397,7 +406,8 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 				| (window->NativeWindow() != nullptr ? window->NativeWindow()->ModifierKeys() : 0);
 			const int32 key = TranslateVirtualKey(event.key);
 			const bool command = (modifiers & (kPlatModControl | kPlatModAlt)) != 0;
-			const bool printable = event.text[0] != '\0' && (uint8)event.text[0] >= 0x20 && event.text[0] != 0x7F;
+			const bool printable =
+				event.text[0] != '\0' && (uint8)event.text[0] >= 0x20 && event.text[0] != 0x7F;
 			if (printable && !command)
 				box->PostText(event.text);
 			else
@@ -438,7 +448,8 @@ int32 AskQuestion(UIWindow* window, int32 buttons, const char* title, const char
 			alert = new UIAlert(title, text, kAlertIconWarning, "Yes", "No");
 			break;
 		default:
-			alert = new UIAlert(title, text, kAlertIconWarning | kAlertMayClose, "Yes", "No", "Cancel");
+			alert =
+				new UIAlert(title, text, kAlertIconWarning | kAlertMayClose, "Yes", "No", "Cancel");
 			cancel = 2;
 			break;
 	}
@@ -455,7 +466,7 @@ bool AskToReplace(const char* path, UIWindow* parent)
 	return AskYesNo(parent, "Replace file", text.c_str()) == 0;
 }
 
-} // namespace
+}  // namespace
 
 // #pragma mark - installation
 
@@ -561,7 +572,8 @@ void DeriveWindowThemeColors(UIWindow* window)
 
 // #pragma mark - animations
 
-UIAnimation* AddWindowAnimationAt(UIWindow* window, UIAnimationStep step, int64 start, uint32 duration, void* cookie)
+UIAnimation* AddWindowAnimationAt(UIWindow* window, UIAnimationStep step, int64 start,
+	uint32 duration, void* cookie)
 {
 	UIWindowRecord* record = RecordOf(window);
 	if (record == nullptr)
@@ -572,7 +584,8 @@ UIAnimation* AddWindowAnimationAt(UIWindow* window, UIAnimationStep step, int64 
 	return entry;
 }
 
-UIAnimation* AddWindowAnimation(UIWindow* window, UIAnimationStep step, uint32 duration, void* cookie)
+UIAnimation* AddWindowAnimation(UIWindow* window, UIAnimationStep step, uint32 duration,
+	void* cookie)
 {
 	return AddWindowAnimationAt(window, step, SystemTimeMicroseconds(), duration, cookie);
 }
@@ -583,9 +596,9 @@ void RemoveWindowAnimation(UIWindow* window, UIAnimation* entry)
 		record->animations.Remove(entry);
 }
 
-void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duration, bool fade, float alphaFrom,
-	float alphaTo, bool move, bool relayout, PRect rectFrom, PRect rectTo, bool removeAtEnd, bool deleteElement,
-	bool easeOut)
+void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duration, bool fade,
+	float alphaFrom, float alphaTo, bool move, bool relayout, PRect rectFrom, PRect rectTo,
+	bool removeAtEnd, bool deleteElement, bool easeOut)
 {
 	UIWindowRecord* record = RecordOf(window);
 	if (record == nullptr || layer == nullptr)
@@ -606,18 +619,20 @@ void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duratio
 	animation->deleteElement = deleteElement;
 	layer->animating = true;
 	if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation, layer,
-			UILayerAnimation::Release) == nullptr) {
+			UILayerAnimation::Release)
+		== nullptr) {
 		delete animation;
 		return;
 	}
 	StartAnimationThread(record);
 }
 
-void AnimateLayer(UIWindow* window, UILayer* layer, int64 duration, bool fade, float alphaFrom, float alphaTo,
-	bool move, bool relayout, PRect rectFrom, PRect rectTo, bool removeAtEnd, bool deleteElement, bool easeOut)
+void AnimateLayer(UIWindow* window, UILayer* layer, int64 duration, bool fade, float alphaFrom,
+	float alphaTo, bool move, bool relayout, PRect rectFrom, PRect rectTo, bool removeAtEnd,
+	bool deleteElement, bool easeOut)
 {
-	AnimateLayerAt(window, layer, SystemTimeMicroseconds(), duration, fade, alphaFrom, alphaTo, move, relayout,
-		rectFrom, rectTo, removeAtEnd, deleteElement, easeOut);
+	AnimateLayerAt(window, layer, SystemTimeMicroseconds(), duration, fade, alphaFrom, alphaTo,
+		move, relayout, rectFrom, rectTo, removeAtEnd, deleteElement, easeOut);
 }
 
 void StepWindowAnimations(UIWindow* window)
@@ -667,9 +682,11 @@ void ShowHelpText(UIWindow* window, const char* text, PPoint point)
 	UIWindowRecord* record = RecordOf(window);
 	if (record == nullptr || record->helpCounter < 0)
 		return;
-	if (record->helpMode == kHelpModeStatus && record->statusElement != nullptr && sStatusSetter != nullptr)
+	if (record->helpMode == kHelpModeStatus && record->statusElement != nullptr
+		&& sStatusSetter != nullptr)
 		sStatusSetter(record->statusElement, text != nullptr ? text : "");
-	const bool open = record->helpMode == kHelpModeTips && record->tipLayer == nullptr && !record->helpVisible;
+	const bool open =
+		record->helpMode == kHelpModeTips && record->tipLayer == nullptr && !record->helpVisible;
 	record->helpVisible = true;
 	if (open) {
 		record->tipPoint = point;
@@ -723,7 +740,8 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap*, PPoint
 	std::lock_guard<std::mutex> hold(sRecordsLock);
 	for (UIWindowRecord* record : sRecords) {
 		UIWindow* target = record->window;
-		if (target->IsHidden() || !target->IsRunning() || !target->ScreenClientRect().Contains(screen))
+		if (target->IsHidden() || !target->IsRunning()
+			|| !target->ScreenClientRect().Contains(screen))
 			continue;
 		PMessage drop(*message);
 		drop.AddPoint("drop_point", target->ConvertFromScreen(screen));

@@ -3,10 +3,11 @@
 // service slot when it is made and loses it when it is deleted.
 #pragma once
 
-#include "UIAnimation.h"
 #include "framework/PPoint.h"
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
+
+#include "UIAnimation.h"
 
 class PBitmap;
 class PMessage;
@@ -44,16 +45,18 @@ void DeriveWindowThemeColors(UIWindow* window);
 // #pragma mark - animations
 
 // Adds an animation (duration 0: no end) and starts the window's "anim" thread when it has none.
-UIAnimation* AddWindowAnimation(UIWindow* window, UIAnimationStep step, uint32 duration, void* cookie);
-UIAnimation* AddWindowAnimationAt(UIWindow* window, UIAnimationStep step, int64 start, uint32 duration,
+UIAnimation* AddWindowAnimation(UIWindow* window, UIAnimationStep step, uint32 duration,
 	void* cookie);
+UIAnimation* AddWindowAnimationAt(UIWindow* window, UIAnimationStep step, int64 start,
+	uint32 duration, void* cookie);
 void RemoveWindowAnimation(UIWindow* window, UIAnimation* entry);
 // Fades and moves a layer's element; with removeAtEnd the layer goes at the last step.
-void AnimateLayer(UIWindow* window, UILayer* layer, int64 duration, bool fade, float alphaFrom, float alphaTo,
-	bool move, bool relayout, PRect rectFrom, PRect rectTo, bool removeAtEnd, bool deleteElement, bool easeOut);
-void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duration, bool fade, float alphaFrom,
-	float alphaTo, bool move, bool relayout, PRect rectFrom, PRect rectTo, bool removeAtEnd, bool deleteElement,
-	bool easeOut);
+void AnimateLayer(UIWindow* window, UILayer* layer, int64 duration, bool fade, float alphaFrom,
+	float alphaTo, bool move, bool relayout, PRect rectFrom, PRect rectTo, bool removeAtEnd,
+	bool deleteElement, bool easeOut);
+void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duration, bool fade,
+	float alphaFrom, float alphaTo, bool move, bool relayout, PRect rectFrom, PRect rectTo,
+	bool removeAtEnd, bool deleteElement, bool easeOut);
 // Runs the due animations once now, under the hierarchy lock, as the "anim" thread does.
 void StepWindowAnimations(UIWindow* window);
 int32 CountWindowAnimations(UIWindow* window);

@@ -24,7 +24,7 @@ size_t SequenceLength(uint8 lead)
 	return 1;
 }
 
-} // namespace
+}  // namespace
 
 size_t Utf8CutLength(const char* text, size_t length, size_t limit)
 {

@@ -8,6 +8,7 @@
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "graphics/PBitmapDraw.h"
+
 #include "UICursor.h"
 #include "UIElement.h"
 #include "UILayer.h"
@@ -22,8 +23,8 @@ UIElement* (*sRootFactory)(PRect frame) = nullptr;
 // size the window was made with.
 class UIPlainRoot : public UIElement {
 public:
-	explicit UIPlainRoot(PRect frame)
-		: UIElement(frame, "root", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0)
+	explicit UIPlainRoot(PRect frame) :
+		UIElement(frame, "root", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0)
 	{
 	}
 	void Draw(PBitmap* target) override { FillRect(target, Frame(), 0, 0xFFFFFFFF); }
@@ -64,8 +65,7 @@ UIElement* UIWindowMakeRoot(PRect frame)
 // #pragma mark - construction
 
 UIWindow::UIWindow(PRect frame, const char* name, const char* title, int32 look, uint32 flags,
-	PPreferenceFile* settings)
-	:
+	PPreferenceFile* settings) :
 	PLooper(name, nullptr, P_LOOPER_PRIORITY),
 	fInitStatus(P_NO_INIT),
 	fPixels(nullptr),
@@ -333,7 +333,8 @@ void UIWindow::DrawTree(UIElement* element, PRect clip, PBitmap* bitmap)
 		PRect childClip = clip;
 		if (clips) {
 			childClip = r;
-			if (fChildClip.IsValid() && (fChildClipElement == nullptr || fChildClipElement == child))
+			if (fChildClip.IsValid()
+				&& (fChildClipElement == nullptr || fChildClipElement == child))
 				childClip = r & fChildClip;
 		}
 		DrawTree(child, childClip, bitmap);
@@ -388,8 +389,10 @@ void UIWindow::ClearTargetsIn(const UIElement* element)
 {
 	if (element == nullptr)
 		return;
-	bool pressedIn = fPressed != nullptr && (fPressed == element || element->HasDescendant(fPressed));
-	bool hoveredIn = fHovered != nullptr && (fHovered == element || element->HasDescendant(fHovered));
+	bool pressedIn =
+		fPressed != nullptr && (fPressed == element || element->HasDescendant(fPressed));
+	bool hoveredIn =
+		fHovered != nullptr && (fHovered == element || element->HasDescendant(fHovered));
 	if (pressedIn || hoveredIn)
 		ClearTargets();
 }

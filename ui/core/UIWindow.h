@@ -40,18 +40,18 @@ enum : uint32 {
 };
 
 // Messages the window posts to its own looper, and requests it handles.
-constexpr uint32 UI_MSG_ACTIVATED = FourCC('_', 'A', 'C', 'T');     // bool "active"
+constexpr uint32 UI_MSG_ACTIVATED = FourCC('_', 'A', 'C', 'T');  // bool "active"
 constexpr uint32 UI_MSG_ZOOM = FourCC('_', 'W', 'Z', 'M');
 constexpr uint32 UI_MSG_MINIMIZE = FourCC('_', 'W', 'M', 'N');
-constexpr uint32 UI_MSG_KEY_DOWN = FourCC('_', 'K', 'Y', 'D');      // int32 "key", "modifiers"
+constexpr uint32 UI_MSG_KEY_DOWN = FourCC('_', 'K', 'Y', 'D');  // int32 "key", "modifiers"
 constexpr uint32 UI_MSG_KEY_UP = FourCC('_', 'K', 'Y', 'U');
 constexpr uint32 UI_MSG_MODIFIERS_CHANGED = FourCC('_', 'M', 'C', 'H');  // int32 "modifiers"
-constexpr uint32 UI_MSG_FILES_DROPPED = FourCC('_', 'D', 'R', 'P');  // point "drop_point", "file"s
-constexpr uint32 UI_MSG_WINDOW_MOVED = FourCC('_', 'W', 'M', 'V');  // point "position"
+constexpr uint32 UI_MSG_FILES_DROPPED = FourCC('_', 'D', 'R', 'P');   // point "drop_point", "file"s
+constexpr uint32 UI_MSG_WINDOW_MOVED = FourCC('_', 'W', 'M', 'V');    // point "position"
 constexpr uint32 UI_MSG_WINDOW_RESIZED = FourCC('_', 'W', 'R', 'S');  // int32 "width", "height"
 constexpr uint32 UI_MSG_RESIZE_REQUEST = FourCC('r', 'W', 'R', 'S');
 constexpr uint32 UI_MSG_MOVE_REQUEST = FourCC('r', 'W', 'M', 'V');
-constexpr uint32 UI_MSG_LAYER_MOVED = FourCC('l', 'a', 'y', 'M');    // pointer "layer"
+constexpr uint32 UI_MSG_LAYER_MOVED = FourCC('l', 'a', 'y', 'M');  // pointer "layer"
 constexpr uint32 UI_MSG_CALC_LIMITS = FourCC('c', 'a', 'l', 'c');
 
 // Key codes of '_KYD' and '_KYU' besides the character codes.
@@ -97,9 +97,9 @@ uint32 HelpHoverTimeStamp();
 // Services that other parts of the toolkit install (theme, animations, help tips, edit boxes,
 // drag and drop). Every hook may be null; the window then does without.
 struct UIWindowServices {
-	void (*windowCreated)(UIWindow* window);     // constructing thread, end of construction
-	void (*windowQuitting)(UIWindow* window);    // before the window's threads stop
-	void (*windowDeleting)(UIWindow* window);    // first thing in the destructor
+	void (*windowCreated)(UIWindow* window);   // constructing thread, end of construction
+	void (*windowQuitting)(UIWindow* window);  // before the window's threads stop
+	void (*windowDeleting)(UIWindow* window);  // first thing in the destructor
 	void (*hideHelpTip)(UIWindow* window, bool now);
 	bool (*helpTipVisible)(UIWindow* window, PPoint* shownAt);
 	void (*showHelpText)(UIWindow* window, const char* text, PPoint point);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/PMessage.h"
+
 #include "UICursor.h"
 #include "UIElement.h"
 
@@ -38,7 +39,8 @@ PRect UIWindow::ScreenClientRect() const
 	_ClientGeometry(&x, &y, nullptr, nullptr, &valid);
 	if (!valid)
 		return PRect();
-	return PRect((float)x, (float)y, (float)(x + fClientWidth.load()), (float)(y + fClientHeight.load()));
+	return PRect((float)x, (float)y, (float)(x + fClientWidth.load()),
+		(float)(y + fClientHeight.load()));
 }
 
 void UIWindow::MoveTo(PPoint screenPoint)
@@ -89,7 +91,8 @@ void UIWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, fl
 		limit(maxWidth, screen.Width()), limit(maxHeight, screen.Height()));
 }
 
-void UIWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
+void UIWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+	float* maxHeight) const
 {
 	if (minWidth != nullptr)
 		*minWidth = fMinWidth;
@@ -108,7 +111,8 @@ PPoint UIWindow::ConvertToScreen(PPoint point)
 	int32 x, y;
 	bool valid;
 	_ClientGeometry(&x, &y, nullptr, nullptr, &valid);
-	PPoint result = valid ? PPoint((float)((int32)point.x + x), (float)((int32)point.y + y)) : point;
+	PPoint result =
+		valid ? PPoint((float)((int32)point.x + x), (float)((int32)point.y + y)) : point;
 	Unlock();
 	return result;
 }
@@ -125,7 +129,8 @@ PPoint UIWindow::ConvertFromScreen(PPoint point)
 	int32 x, y;
 	bool valid;
 	_ClientGeometry(&x, &y, nullptr, nullptr, &valid);
-	PPoint result = valid ? PPoint((float)((int32)point.x - x), (float)((int32)point.y - y)) : point;
+	PPoint result =
+		valid ? PPoint((float)((int32)point.x - x), (float)((int32)point.y - y)) : point;
 	Unlock();
 	return result;
 }

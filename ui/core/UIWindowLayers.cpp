@@ -8,6 +8,7 @@
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+
 #include "UICursor.h"
 #include "UIElement.h"
 #include "UILayer.h"
@@ -91,9 +92,11 @@ UILayer* UIWindow::AddLayer(UIElement* element, PPoint position, float alpha, ui
 		position.x -= element->Frame().Width();
 	_LinkSubtree(element, this);
 	// Frames stay in window coordinates: the whole subtree moves by the position.
-	element->MoveTo(PPoint(element->Frame().left + position.x, element->Frame().top + position.y), false);
+	element->MoveTo(PPoint(element->Frame().left + position.x, element->Frame().top + position.y),
+		false);
 	InvalidateRect(PRect(position.x, position.y, position.x + element->Frame().Width(),
-		position.y + element->Frame().Height()), 0, nullptr);
+					   position.y + element->Frame().Height()),
+		0, nullptr);
 	UnlockHierarchy();
 	return layer;
 }
@@ -149,8 +152,8 @@ UILayer* UIWindow::FindLayer(const UIElement* element) const
 	return nullptr;
 }
 
-UIElement* UIWindow::GetLayerInfo(const UILayer* layer, PPoint* position, float* alpha, PBitmap** buffer,
-	bool* modal) const
+UIElement* UIWindow::GetLayerInfo(const UILayer* layer, PPoint* position, float* alpha,
+	PBitmap** buffer, bool* modal) const
 {
 	if (layer == nullptr)
 		return nullptr;
@@ -300,7 +303,8 @@ UIElement* UIWindow::FindElementAt(PPoint point, bool hover, bool press)
 	for (int32 i = fLayers.CountItems() - 1; i >= 0; i--) {
 		UILayer* layer = LayerAt(i);
 		if (layer->element == nullptr || layer->alpha < kHittableAlpha || layer->alphaChange < 0
-			|| layer->clickThrough || (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0)) {
+			|| layer->clickThrough
+			|| (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0)) {
 			continue;
 		}
 		_TreeSearch(layer->element, point, hover, press, 0, &result, &depth, visible);
@@ -346,7 +350,8 @@ void UIWindow::_DragLayer(UILayer* layer)
 	const float startHeight = element->Frame().Height();
 	PRect frame = element->Frame();
 	const bool resizing = layer->resizable && mouse.x > frame.right - kResizeCorner
-		&& mouse.y > frame.bottom - kResizeCorner && mouse.x < frame.right && mouse.y < frame.bottom;
+		&& mouse.y > frame.bottom - kResizeCorner && mouse.x < frame.right
+		&& mouse.y < frame.bottom;
 	bool cursorChanged = false;
 	if (resizing) {
 		(void)SetCursorShape(UI_CURSOR_SIZE_ALL);
@@ -363,8 +368,10 @@ void UIWindow::_DragLayer(UILayer* layer)
 			if (resizing) {
 				float minWidth, maxWidth, minHeight, maxHeight;
 				element->GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
-				float w = std::clamp(startWidth + mouse.x - start.x, minWidth, std::max(minWidth, maxWidth));
-				float h = std::clamp(startHeight + mouse.y - start.y, minHeight, std::max(minHeight, maxHeight));
+				float w = std::clamp(startWidth + mouse.x - start.x, minWidth,
+					std::max(minWidth, maxWidth));
+				float h = std::clamp(startHeight + mouse.y - start.y, minHeight,
+					std::max(minHeight, maxHeight));
 				ResizeLayerTo(layer, w, h);
 				element->Layout(element->Frame().Width(), element->Frame().Height(), true);
 			} else {

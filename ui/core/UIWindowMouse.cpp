@@ -7,6 +7,7 @@
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
 #include "platform/PlatThread.h"
+
 #include "UIElement.h"
 
 namespace {
@@ -107,7 +108,8 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	PPoint point((float)x, (float)y);
 	if (fNative != nullptr && (fNative->ModifierKeys() & kPlatModAlt))
 		modifiers |= kPlatModAlt;
-	if (point.x < fLastPressPoint.x - kDoubleClickDistance || point.x > fLastPressPoint.x + kDoubleClickDistance
+	if (point.x < fLastPressPoint.x - kDoubleClickDistance
+		|| point.x > fLastPressPoint.x + kDoubleClickDistance
 		|| point.y < fLastPressPoint.y - kDoubleClickDistance
 		|| point.y > fLastPressPoint.y + kDoubleClickDistance) {
 		clicks = 1;

@@ -11,6 +11,7 @@
 #include "framework/PPreferenceFile.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
+
 #include "UICursor.h"
 #include "UIElement.h"
 #include "UILayer.h"
@@ -64,8 +65,8 @@ void UIWindow::_CreateNativeWindow(PRect frame, const char* name, const char* ti
 		fNative.reset();
 		return;
 	}
-	fNative->SetUserChanges((fFlags & UI_WINDOW_MOVABLE) != 0, (fFlags & UI_WINDOW_RESIZE_WIDTH) != 0,
-		(fFlags & UI_WINDOW_RESIZE_HEIGHT) != 0);
+	fNative->SetUserChanges((fFlags & UI_WINDOW_MOVABLE) != 0,
+		(fFlags & UI_WINDOW_RESIZE_WIDTH) != 0, (fFlags & UI_WINDOW_RESIZE_HEIGHT) != 0);
 	fClientWidth.store(setup.width);
 	fClientHeight.store(setup.height);
 	CreateBackBuffer(setup.width, setup.height);
@@ -132,7 +133,8 @@ void UIWindow::CreateBackBuffer(int32 width, int32 height)
 	int32 stride = 0;
 	uint32* pixels = fNative->AllocateBackBuffer(allocatedWidth, allocatedHeight, &stride);
 	if (pixels == nullptr) {
-		fprintf(stderr, "Window bitmap allocation failed.\nProgram will quit.\n"
+		fprintf(stderr,
+			"Window bitmap allocation failed.\nProgram will quit.\n"
 			"Please contact us about this problem.\n");
 		if (fPixels == nullptr)
 			return;
@@ -143,8 +145,9 @@ void UIWindow::CreateBackBuffer(int32 width, int32 height)
 	fAllocatedHeight = allocatedHeight;
 	fBackStride = stride;
 	fByteSize = allocatedWidth * allocatedHeight * 4;
-	fBackView = std::make_unique<PBitmap>(PRect(0, 0, (float)allocatedWidth, (float)allocatedHeight), 4,
-		pixels);
+	fBackView =
+		std::make_unique<PBitmap>(PRect(0, 0, (float)allocatedWidth, (float)allocatedHeight), 4,
+			pixels);
 }
 
 void UIWindow::GetBackBufferSize(int32* width, int32* height) const

@@ -7,6 +7,7 @@
 
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PImageScaler.h"
+
 #include "UIElement.h"
 #include "UILayer.h"
 
@@ -38,9 +39,11 @@ void UIWindow::InvalidateRect(PRect rect, int32 mode, UIElement*)
 			JoinRect(&fDirtyRect, rect);
 			Composite(rect);
 			if (rect.IsValid())
-				fNative->CopyToScreen((int32)rect.left, (int32)rect.top, (int32)rect.right, (int32)rect.bottom);
+				fNative->CopyToScreen((int32)rect.left, (int32)rect.top, (int32)rect.right,
+					(int32)rect.bottom);
 		} else if (rect.IsValid()) {
-			fNative->CopyToScreen((int32)rect.left, (int32)rect.top, (int32)rect.right, (int32)rect.bottom);
+			fNative->CopyToScreen((int32)rect.left, (int32)rect.top, (int32)rect.right,
+				(int32)rect.bottom);
 		}
 	}
 	UnlockHierarchy();
@@ -53,8 +56,8 @@ void UIWindow::InvalidateAll()
 	fCompositeNeeded = true;
 	fDirtyRect = ClientRect();
 	if (fDirtyRect.IsValid()) {
-		fNative->InvalidateNative((int32)fDirtyRect.left, (int32)fDirtyRect.top, (int32)fDirtyRect.right,
-			(int32)fDirtyRect.bottom);
+		fNative->InvalidateNative((int32)fDirtyRect.left, (int32)fDirtyRect.top,
+			(int32)fDirtyRect.right, (int32)fDirtyRect.bottom);
 	}
 	UnlockHierarchy();
 }
@@ -78,8 +81,8 @@ void UIWindow::UpdateNow()
 		PRect dirty = fDirtyRect;
 		if (fCompositeNeeded && dirty.IsValid()) {
 			Composite(dirty);
-			fNative->CopyToScreen((int32)dirty.left, (int32)dirty.top, (int32)std::ceil(dirty.right),
-				(int32)std::ceil(dirty.bottom));
+			fNative->CopyToScreen((int32)dirty.left, (int32)dirty.top,
+				(int32)std::ceil(dirty.right), (int32)std::ceil(dirty.bottom));
 		}
 		return;
 	}
@@ -140,9 +143,10 @@ void UIWindow::Composite(PRect rect)
 		const int32 height = std::min(c.IntegerHeight(), layer->buffer.Height() - sourceY);
 		if (width < 1 || height < 1 || sourceX < 0 || sourceY < 0)
 			continue;
-		const uint32* source = layer->bufferPixels + (size_t)sourceY * layer->buffer.Width() + sourceX;
+		const uint32* source =
+			layer->bufferPixels + (size_t)sourceY * layer->buffer.Width() + sourceX;
 		uint32* destination = fPixels + (size_t)(int32)c.top * fAllocatedWidth + (int32)c.left;
-		CopyImageRows(false, (int32)(layer->alpha * 255), source, layer->buffer.Width() * 4, width, height,
-			destination, fAllocatedWidth * 4, width, height);
+		CopyImageRows(false, (int32)(layer->alpha * 255), source, layer->buffer.Width() * 4, width,
+			height, destination, fAllocatedWidth * 4, width, height);
 	}
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/PMessage.h"
+
 #include "UIElement.h"
 
 namespace {
@@ -37,25 +38,44 @@ bool IsModifierKey(int32 key, bool system)
 int32 TranslateVirtualKey(int32 virtualKey)
 {
 	switch (virtualKey) {
-		case kPlatKeyReturn: return UI_KEY_ENTER;
-		case kPlatKeyPause: return UI_KEY_PAUSE;
-		case kPlatKeyPageUp: return UI_KEY_PAGE_UP;
-		case kPlatKeyPageDown: return UI_KEY_PAGE_DOWN;
-		case kPlatKeyEnd: return UI_KEY_END;
-		case kPlatKeyHome: return UI_KEY_HOME;
-		case kPlatKeyLeft: return UI_KEY_LEFT;
-		case kPlatKeyUp: return UI_KEY_UP;
-		case kPlatKeyRight: return UI_KEY_RIGHT;
-		case kPlatKeyDown: return UI_KEY_DOWN;
-		case kPlatKeyPrint: return UI_KEY_PRINT;
-		case kPlatKeyInsert: return UI_KEY_INSERT;
-		case kPlatKeyDelete: return UI_KEY_DELETE;
-		case kPlatKeyMultiply: return '*';
-		case kPlatKeyAdd: return '+';
-		case kPlatKeySubtract: return '-';
-		case kPlatKeyDecimal: return '.';
-		case kPlatKeyDivide: return '/';
-		case kPlatKeyScrollLock: return UI_KEY_SCROLL_LOCK;
+		case kPlatKeyReturn:
+			return UI_KEY_ENTER;
+		case kPlatKeyPause:
+			return UI_KEY_PAUSE;
+		case kPlatKeyPageUp:
+			return UI_KEY_PAGE_UP;
+		case kPlatKeyPageDown:
+			return UI_KEY_PAGE_DOWN;
+		case kPlatKeyEnd:
+			return UI_KEY_END;
+		case kPlatKeyHome:
+			return UI_KEY_HOME;
+		case kPlatKeyLeft:
+			return UI_KEY_LEFT;
+		case kPlatKeyUp:
+			return UI_KEY_UP;
+		case kPlatKeyRight:
+			return UI_KEY_RIGHT;
+		case kPlatKeyDown:
+			return UI_KEY_DOWN;
+		case kPlatKeyPrint:
+			return UI_KEY_PRINT;
+		case kPlatKeyInsert:
+			return UI_KEY_INSERT;
+		case kPlatKeyDelete:
+			return UI_KEY_DELETE;
+		case kPlatKeyMultiply:
+			return '*';
+		case kPlatKeyAdd:
+			return '+';
+		case kPlatKeySubtract:
+			return '-';
+		case kPlatKeyDecimal:
+			return '.';
+		case kPlatKeyDivide:
+			return '/';
+		case kPlatKeyScrollLock:
+			return UI_KEY_SCROLL_LOCK;
 		default:
 			break;
 	}
@@ -99,7 +119,8 @@ int32 AskYesNoCancel(UIWindow* window, const char* title, const char* text)
 
 void UIWindow::WindowEvent(const PlatEvent& event)
 {
-	if (UIGetWindowServices().windowEvent != nullptr && UIGetWindowServices().windowEvent(this, event))
+	if (UIGetWindowServices().windowEvent != nullptr
+		&& UIGetWindowServices().windowEvent(this, event))
 		return;
 	switch (event.type) {
 		case kPlatEventPaint:
@@ -129,7 +150,8 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 			DispatchMouseMoved(event.x, event.y, event.buttons);
 			break;
 		case kPlatEventWheel:
-			DispatchMouseWheel(event.x, event.y, event.modifiers & (kPlatModShift | kPlatModControl),
+			DispatchMouseWheel(event.x, event.y,
+				event.modifiers & (kPlatModShift | kPlatModControl),
 				(float)((double)event.delta * 5.0 / 120.0));
 			break;
 		case kPlatEventResized:

@@ -1,11 +1,12 @@
 // The CLIPBOARD selection served and read on a display connection of its own.
 #include "UIX11Clipboard.h"
 
-#include <X11/Xatom.h>
-#include <poll.h>
-
 #include <chrono>
 #include <cstring>
+
+#include <poll.h>
+
+#include <X11/Xatom.h>
 
 UIX11Clipboard::UIX11Clipboard(const char* displayName)
 {
@@ -55,7 +56,8 @@ bool UIX11Clipboard::GetText(std::string* text)
 	}
 	fReadRequested = true;
 	fReadDone = false;
-	const bool answered = fChanged.wait_for(hold, std::chrono::milliseconds(kAnswerMilliseconds), [this] { return fReadDone; });
+	const bool answered = fChanged.wait_for(hold, std::chrono::milliseconds(kAnswerMilliseconds),
+		[this] { return fReadDone; });
 	fReadRequested = false;
 	if (!answered || !fReadOk)
 		return false;
@@ -88,8 +90,8 @@ void UIX11Clipboard::_Answer(const XSelectionRequestEvent& request)
 				(const unsigned char*)targets, 3);
 			reply.xselection.property = property;
 		} else if (request.target == fUtf8 || request.target == XA_STRING) {
-			XChangeProperty(fDisplay, request.requestor, property, request.target, 8, PropModeReplace,
-				(const unsigned char*)text.data(), (int)text.size());
+			XChangeProperty(fDisplay, request.requestor, property, request.target, 8,
+				PropModeReplace, (const unsigned char*)text.data(), (int)text.size());
 			reply.xselection.property = property;
 		}
 	}
@@ -146,9 +148,11 @@ void UIX11Clipboard::_Serve()
 				int format = 0;
 				unsigned long count = 0, after = 0;
 				unsigned char* data = nullptr;
-				if (XGetWindowProperty(fDisplay, fWindow, event.xselection.property, 0, kMaxTextBytes / 4, True,
-						AnyPropertyType, &type, &format, &count, &after, &data) == Success && data != nullptr
-					&& format == 8 && after == 0) {
+				if (XGetWindowProperty(fDisplay, fWindow, event.xselection.property, 0,
+						kMaxTextBytes / 4, True, AnyPropertyType, &type, &format, &count, &after,
+						&data)
+						== Success
+					&& data != nullptr && format == 8 && after == 0) {
 					text.assign((const char*)data, strnlen((const char*)data, count));
 					ok = true;
 				}

@@ -2,15 +2,16 @@
 // on a display connection and thread of its own, and read from other programs on request.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "UIClipboard.h"
+#include <X11/Xlib.h>
+
 #include "framework/PTypes.h"
+
+#include "UIClipboard.h"
 
 class UIX11Clipboard : public UIClipboardBackend {
 public:

@@ -1,13 +1,13 @@
 // Tests of the application start: the whole program run from the entry to its exit status.
 #include "App.h"
 
-#include <gtest/gtest.h>
+#include <string>
 
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
+#include <gtest/gtest.h>
 
 #include "framework/PApplication.h"
 #include "framework/PEntry.h"

@@ -13,8 +13,7 @@ bool sConfigured = false;
 AEffect sEffects[64];
 int32_t sNextEffect = 0;
 
-void
-_DefaultConfig()
+void _DefaultConfig()
 {
 	if (sConfigured)
 		return;
@@ -44,22 +43,20 @@ _DefaultConfig()
 		sControl.chunk[i] = (uint8_t)(0xA0 + i);
 }
 
-void
-_Record(int32_t opcode, int32_t index, intptr_t value, float opt)
+void _Record(int32_t opcode, int32_t index, intptr_t value, float opt)
 {
 	if (sControl.callCount < kTestMaxCalls)
 		sControl.calls[sControl.callCount++] = {opcode, index, value, opt};
 }
 
-void
-_CopyName(void* ptr, const char* text)
+void _CopyName(void* ptr, const char* text)
 {
 	if (ptr != nullptr)
 		strcpy(static_cast<char*>(ptr), text);
 }
 
-intptr_t
-_Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+	float opt)
 {
 	(void)effect;
 	_Record(opcode, index, value, opt);
@@ -81,11 +78,10 @@ _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void
 		case kVstEffSetProgramName:
 			strncpy(sControl.programNameSet, static_cast<const char*>(ptr), kTestNameSize - 1);
 			return 0;
-		case kVstEffGetProgramName:
-		{
+		case kVstEffGetProgramName: {
 			int32_t program = sControl.currentProgram;
-			_CopyName(ptr, program >= 0 && program < kTestMaxPrograms ? config.programNames[program]
-				: "");
+			_CopyName(ptr,
+				program >= 0 && program < kTestMaxPrograms ? config.programNames[program] : "");
 			return 0;
 		}
 		case kVstEffGetParamLabel:
@@ -106,8 +102,7 @@ _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void
 		case kVstEffMainsChanged:
 			sControl.resumed = value != 0;
 			return 0;
-		case kVstEffEditGetRect:
-		{
+		case kVstEffEditGetRect: {
 			static ERect rect;
 			rect = {0, 0, config.editorHeight, config.editorWidth};
 			*static_cast<ERect**>(ptr) = &rect;
@@ -130,8 +125,7 @@ _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void
 			sControl.chunkSetSize = (int32_t)value;
 			memcpy(sControl.chunkSet, ptr, value < kTestChunkSize ? (size_t)value : kTestChunkSize);
 			return 0;
-		case kVstEffProcessEvents:
-		{
+		case kVstEffProcessEvents: {
 			sControl.processEventsCalls++;
 			VstEvents* events = static_cast<VstEvents*>(ptr);
 			for (int32_t i = 0; i < events->numEvents; i++) {
@@ -149,7 +143,8 @@ _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void
 		case kVstEffGetProgramNameIndexed:
 			if (!config.indexedNames)
 				return 0;
-			_CopyName(ptr, index >= 0 && index < kTestMaxPrograms ? config.programNames[index] : "");
+			_CopyName(ptr,
+				index >= 0 && index < kTestMaxPrograms ? config.programNames[index] : "");
 			return 1;
 		case kVstEffGetEffectName:
 			_CopyName(ptr, config.effectName);
@@ -161,12 +156,13 @@ _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void
 			_CopyName(ptr, config.product);
 			return 1;
 		case kVstEffCanDo:
-			return config.midiPrograms > 0 && strcmp(static_cast<const char*>(ptr), "midiProgramNames") == 0
-				? 1 : 0;
+			return config.midiPrograms > 0
+					&& strcmp(static_cast<const char*>(ptr), "midiProgramNames") == 0
+				? 1
+				: 0;
 		case kVstEffGetVstVersion:
 			return config.vstVersion;
-		case kVstEffGetMidiProgramName:
-		{
+		case kVstEffGetMidiProgramName: {
 			MidiProgramName* record = static_cast<MidiProgramName*>(ptr);
 			int32_t program = record->thisProgramIndex;
 			if (program >= 0 && program < config.midiPrograms) {
@@ -178,8 +174,7 @@ _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void
 			}
 			return config.midiPrograms;
 		}
-		case kVstEffGetMidiProgramCategory:
-		{
+		case kVstEffGetMidiProgramCategory: {
 			MidiProgramCategory* category = static_cast<MidiProgramCategory*>(ptr);
 			if (category->thisCategoryIndex == 1) {
 				strcpy(category->name, "Bass");
@@ -195,21 +190,18 @@ _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void
 	}
 }
 
-void
-_SetParameter(AEffect*, int32_t index, float value)
+void _SetParameter(AEffect*, int32_t index, float value)
 {
 	if (index >= 0 && index < kTestMaxParams)
 		sControl.params[index] = value;
 }
 
-float
-_GetParameter(AEffect*, int32_t index)
+float _GetParameter(AEffect*, int32_t index)
 {
 	return index >= 0 && index < kTestMaxParams ? sControl.params[index] : 0.0f;
 }
 
-void
-_ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames)
+void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames)
 {
 	sControl.processCalls++;
 	sControl.lastFrames = frames;
@@ -236,8 +228,7 @@ _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t fram
 	}
 }
 
-[[maybe_unused]] AEffect*
-_Entry(VstHostCallbackProc host)
+[[maybe_unused]] AEffect* _Entry(VstHostCallbackProc host)
 {
 #ifdef TEST_PLUGIN_CRASH_ON_LOAD
 	*(volatile int*)nullptr = 1;
@@ -275,15 +266,13 @@ _Entry(VstHostCallbackProc host)
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) TestPluginControl*
-TestPluginControlBlock()
+extern "C" __attribute__((visibility("default"))) TestPluginControl* TestPluginControlBlock()
 {
 	_DefaultConfig();
 	return &sControl;
 }
 
-extern "C" __attribute__((visibility("default"))) TestPluginControl*
-TestPluginResetControl()
+extern "C" __attribute__((visibility("default"))) TestPluginControl* TestPluginResetControl()
 {
 	memset(&sControl, 0, sizeof(sControl));
 	sConfigured = false;
@@ -293,16 +282,14 @@ TestPluginResetControl()
 
 #if defined(TEST_PLUGIN_NO_ENTRY)
 #elif defined(TEST_PLUGIN_MAIN_ONLY)
-extern "C" __attribute__((visibility("default"))) AEffect* TestPluginMain(VstHostCallbackProc host)
-	__asm__("main");
-AEffect*
-TestPluginMain(VstHostCallbackProc host)
+extern "C" __attribute__((visibility("default"))) AEffect* TestPluginMain(
+	VstHostCallbackProc host) __asm__("main");
+AEffect* TestPluginMain(VstHostCallbackProc host)
 {
 	return _Entry(host);
 }
 #else
-extern "C" __attribute__((visibility("default"))) AEffect*
-VSTPluginMain(VstHostCallbackProc host)
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(VstHostCallbackProc host)
 {
 	return _Entry(host);
 }

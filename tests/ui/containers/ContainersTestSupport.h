@@ -12,7 +12,11 @@
 #include "ui/core/UIToolkitServices.h"
 
 struct Canvas {
-	Canvas(int32 w, int32 h, uint32 fill = 0) : pixels((size_t)w * h, fill), bitmap(PRect(0, 0, w, h), 4, pixels.data()) {}
+	Canvas(int32 w, int32 h, uint32 fill = 0) :
+		pixels((size_t)w * h, fill),
+		bitmap(PRect(0, 0, w, h), 4, pixels.data())
+	{
+	}
 	uint32 At(int32 x, int32 y) const { return pixels[(size_t)y * bitmap.Width() + x]; }
 	std::vector<uint32> pixels;
 	PBitmap bitmap;
@@ -21,7 +25,10 @@ struct Canvas {
 // An element whose content scrolls; every offset it is given is kept.
 class ScrolledElement : public UIElement {
 public:
-	explicit ScrolledElement(PRect frame) : UIElement(frame, "scrolled", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0) {}
+	explicit ScrolledElement(PRect frame) :
+		UIElement(frame, "scrolled", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0)
+	{
+	}
 	void ScrollTo(PPoint offset) override
 	{
 		UIElement::ScrollTo(offset);

@@ -1,20 +1,18 @@
 // Containers on a real X server (MELVANTA_TEST_DISPLAY): a list of 10,000 rows in a scroll group
 // scrolled by the wheel and by dragging the thumb, a row dragged to a new place, and a tab
 // switched by a click, all through XTest.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include <cstdlib>
+#include <string>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <string>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
-#include "ContainersTestSupport.h"
 #include "graphics/PDirectRenderer.h"
 #include "graphics/PNativeFont.h"
 #include "platform/PlatWindowX11.h"
@@ -25,6 +23,8 @@
 #include "ui/containers/UIScrollbar.h"
 #include "ui/containers/UIStringItem.h"
 #include "ui/containers/UITabGroup.h"
+
+#include "ContainersTestSupport.h"
 
 // libXext keeps one extension record per process that the leak checker does not always see.
 extern "C" const char* __lsan_default_suppressions()
@@ -58,8 +58,8 @@ public:
 				dup2(devnull, 1);
 				dup2(devnull, 2);
 			}
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-				(char*)nullptr);
+			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+				"-nolisten", "tcp", (char*)nullptr);
 			_exit(127);
 		}
 		close(fds[1]);
@@ -118,7 +118,8 @@ struct ContainersX11 : testing::Test {
 		window = new UIWindow(PRect(40, 40, 540, 440), "containers", "Containers", 1, 0x33);
 		ASSERT_EQ(window->InitCheck(), P_OK);
 
-		list = new UIList(PRect(0, 0, 200, 300), "list", UI_LIST_DRAG_ROWS | UI_LIST_DROP_TARGET | 0x3, nullptr);
+		list = new UIList(PRect(0, 0, 200, 300), "list",
+			UI_LIST_DRAG_ROWS | UI_LIST_DROP_TARGET | 0x3, nullptr);
 		group = new UIScrollGroup(PRect(0, 0, 216, 300), "scroller", 0, 2, list, nullptr);
 		group->ScrollBar(true)->SetSteps(23, 0, 0);
 		group->ScrollBar(true)->SetStyle(0);
@@ -182,7 +183,10 @@ struct ContainersX11 : testing::Test {
 		XFlush(display);
 		(void)SnoozeMicroseconds(60000);
 	}
-	std::string Name(int32 index) const { return static_cast<UIStringItem*>(list->ItemAt(index))->Text(); }
+	std::string Name(int32 index) const
+	{
+		return static_cast<UIStringItem*>(list->ItemAt(index))->Text();
+	}
 
 	std::unique_ptr<PrivateServer> server;
 	std::unique_ptr<X11InputLock> turn;
@@ -237,9 +241,10 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	(void)SnoozeMicroseconds(600000);
 	MoveTo(60, r4.bottom - 2);
 	Button(1, false);
-	ASSERT_TRUE(WaitFor([&] { return Name(4) == moved; })) << Name(0) << "|" << Name(1) << "|" << Name(2) << "|"
-		<< Name(3) << "|" << Name(4) << "|" << Name(5) << " last drop " << list->LastDropIndex()
-		<< " offset " << list->ScrollOffset().y << " selected " << list->CurrentSelection(0);
+	ASSERT_TRUE(WaitFor([&] { return Name(4) == moved; }))
+		<< Name(0) << "|" << Name(1) << "|" << Name(2) << "|" << Name(3) << "|" << Name(4) << "|"
+		<< Name(5) << " last drop " << list->LastDropIndex() << " offset " << list->ScrollOffset().y
+		<< " selected " << list->CurrentSelection(0);
 	EXPECT_EQ(Name(1), "Row 2");
 
 	// A click on the second tab switches to it.

@@ -1,17 +1,18 @@
 // Text rows and image rows: sizes, placement of the texts, colours against what lies under the
 // row, help tips, drag images.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 
-#include "ContainersTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "graphics/PFontManager.h"
 #include "graphics/PNativeFont.h"
 #include "graphics/PText2.h"
 #include "ui/containers/UIImageItem.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIStringItem.h"
+
+#include "ContainersTestSupport.h"
 
 namespace {
 

@@ -1,23 +1,28 @@
 // Lists: the tree of rows, visibility, placement inside the view, the selection rules, the drop
 // marker, drops and moves.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <string>
 #include <utility>
 
-#include "ContainersTestSupport.h"
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
 #include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UIScrollbar.h"
+
+#include "ContainersTestSupport.h"
 
 namespace {
 
 // A row of a fixed height that remembers its name.
 class Row : public UIListItem {
 public:
-	Row(const char* name, float height = 16) : UIListItem(nullptr), fHeight(height) { SetName(name); }
+	Row(const char* name, float height = 16) : UIListItem(nullptr), fHeight(height)
+	{
+		SetName(name);
+	}
 	void CalcPreferredSize() override { SetPreferredSize(10, fHeight); }
 
 private:
@@ -75,7 +80,7 @@ struct ListFixture : testing::Test {
 		sReports.clear();
 	}
 
-	UIList list {PRect(0, 100, 200, 300), "list", 0, Record};
+	UIList list{PRect(0, 100, 200, 300), "list", 0, Record};
 };
 
 using Reports = std::vector<std::pair<int32, int32>>;
@@ -153,13 +158,13 @@ TEST_F(ListFixture, ExpansionDrivesVisibilityAndReports)
 	Add("G", A, 0);
 	list.SetItemExpanded(A, false);
 	EXPECT_EQ(Visible(), "AD");
-	EXPECT_EQ(sReports, (Reports {{6, 0}}));
+	EXPECT_EQ(sReports, (Reports{{6, 0}}));
 	list.SetItemExpanded(B, false);
 	list.SetItemExpanded(A, true);
 	EXPECT_EQ(Visible(), "ABGCED");
 	sReports.clear();
 	list.ExpandAll();
-	EXPECT_EQ(sReports, (Reports {{6, 0}}));
+	EXPECT_EQ(sReports, (Reports{{6, 0}}));
 	EXPECT_EQ(Visible(), "ABFGCED");
 	sReports.clear();
 	list.CollapseAll();
@@ -174,7 +179,7 @@ TEST_F(ListFixture, OwnerSelection)
 	list.SelectItemAt(1);
 	sReports.clear();
 	list.SelectAll();
-	EXPECT_EQ(sReports, (Reports {{2, 0}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}));
+	EXPECT_EQ(sReports, (Reports{{2, 0}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}));
 	sReports.clear();
 	list.DeselectAllExcept(-1);
 	EXPECT_EQ(sReports.size(), 6u);
@@ -223,7 +228,8 @@ TEST_F(ListFixture, PlacementStacksRowsAndRoundsTheOffset)
 	auto* content = new ScrolledElement(PRect(0, 0, 50, 20));
 	content->SetPreferredSize(50, 20);
 	list.ScrollTo(PPoint(0, 0));
-	UIListItem* wrapped = list.AddElement(content, -1, list.AddElement(new ScrolledElement(PRect(0, 0, 5, 5)), -1, list.ItemAt(0)));
+	UIListItem* wrapped = list.AddElement(content, -1,
+		list.AddElement(new ScrolledElement(PRect(0, 0, 5, 5)), -1, list.ItemAt(0)));
 	EXPECT_EQ(wrapped->Level(), 2);
 	list.Relayout(false);
 	EXPECT_EQ(list.RowFrame(list.IndexOf(wrapped)).left, 36);
@@ -280,7 +286,8 @@ TEST_F(ListFixture, ClickRulesPerSelectionMode)
 	for (const char* n : {"a", "b", "c", "d", "e", "f"})
 		Add(n);
 	for (const Case& c : cases) {
-		SCOPED_TRACE(testing::Message() << c.flags << " mode " << c.mode << " " << c.before << " click " << c.click);
+		SCOPED_TRACE(testing::Message()
+			<< c.flags << " mode " << c.mode << " " << c.before << " click " << c.click);
 		list.SetListFlags(c.flags);
 		for (int32 i = 0; i < 6; i++)
 			list.ItemAt(i)->SetSelectionMode(0);
@@ -331,7 +338,7 @@ TEST_F(ListFixture, ShiftRangeAndPendingNotice)
 	EXPECT_TRUE(sReports.empty());
 	list.DeliverPendingNotice();
 	list.DeliverPendingNotice();
-	EXPECT_EQ(sReports, (Reports {{2, 4}, {2, 4}}));
+	EXPECT_EQ(sReports, (Reports{{2, 4}, {2, 4}}));
 }
 
 TEST_F(ListFixture, BackgroundPress)
@@ -342,7 +349,7 @@ TEST_F(ListFixture, BackgroundPress)
 	Select("ac");
 	list.MouseDown(PPoint(5, 290), 1, 1, 0);
 	EXPECT_EQ(Selected(), "");
-	EXPECT_EQ(sReports, (Reports {{3, 0}, {3, 2}, {7, 0}}));
+	EXPECT_EQ(sReports, (Reports{{3, 0}, {3, 2}, {7, 0}}));
 }
 
 TEST_F(ListFixture, MoveItemsKeepsBlocksInOrder)
@@ -371,7 +378,7 @@ TEST_F(ListFixture, MoveItemsKeepsBlocksInOrder)
 	EXPECT_EQ(Order(), "ADEFBbc");
 	PList two;
 	two.AddItem(A);
-	two.AddItem(list.ItemAt(2));  // E
+	two.AddItem(list.ItemAt(2));     // E
 	list.MoveItems(&two, 4, false);  // before B: A and E keep their order
 	EXPECT_EQ(Order(), "DFAEBbc");
 	EXPECT_EQ(list.MoveItem(A, list.IndexOf(A), false), 0);
@@ -525,7 +532,8 @@ TEST(ListInWindow, HundredThousandRowsShowOnlyTheView)
 	InstallServicesOnce();
 	HeadlessWindow window(PRect(100, 100, 500, 400));
 	UIList* list = new UIList(PRect(0, 0, 200, 200), "list", 0, nullptr);
-	UIScrollGroup* group = new UIScrollGroup(PRect(0, 0, 216, 200), "scroller", 0, 2, list, nullptr);
+	UIScrollGroup* group =
+		new UIScrollGroup(PRect(0, 0, 216, 200), "scroller", 0, 2, list, nullptr);
 	window->RootElement()->AddChild(group);
 	group->ResizeTo(216, 200, false);
 	list->SetAutoUpdate(false);
@@ -560,7 +568,8 @@ struct RowMouseFixture : testing::Test {
 		InstallServicesOnce();
 		sReports.clear();
 		window = std::make_unique<HeadlessWindow>(PRect(100, 100, 500, 400));
-		list = new UIList(PRect(0, 0, 200, 200), "list", UI_LIST_DRAG_ROWS | UI_LIST_DROP_TARGET, Record);
+		list = new UIList(PRect(0, 0, 200, 200), "list", UI_LIST_DRAG_ROWS | UI_LIST_DROP_TARGET,
+			Record);
 		(*window)->RootElement()->AddChild(list);
 		list->ResizeTo(200, 200, false);
 		for (const char* n : {"0", "1", "2", "3", "4", "5"})
@@ -591,12 +600,12 @@ struct RowMouseFixture : testing::Test {
 TEST_F(RowMouseFixture, ClicksSelectReportAndToggleTheExpander)
 {
 	list->SetListFlags(UI_LIST_DROP_TARGET);  // no drags: the notice goes out at once
-	Click(50, 20);  // row 1
-	EXPECT_EQ(sReports, (Reports {{2, 1}}));
+	Click(50, 20);                            // row 1
+	EXPECT_EQ(sReports, (Reports{{2, 1}}));
 	EXPECT_TRUE(list->ItemAt(1)->IsSelected());
 	sReports.clear();
 	Click(50, 20, 2);  // secondary: code 4, the selection stays
-	EXPECT_EQ(sReports, (Reports {{4, 1}}));
+	EXPECT_EQ(sReports, (Reports{{4, 1}}));
 	sReports.clear();
 	Click(50, 20);
 	Click(50, 20, 1, 2);
@@ -608,7 +617,7 @@ TEST_F(RowMouseFixture, ClicksSelectReportAndToggleTheExpander)
 	sReports.clear();
 	Click(5, 36 + 4);  // row 2 at top 36: the box (2, 2, 9, 9) from the row's left
 	EXPECT_FALSE(list->ItemAt(2)->IsExpanded());
-	EXPECT_EQ(sReports, (Reports {{6, 2}}));
+	EXPECT_EQ(sReports, (Reports{{6, 2}}));
 	EXPECT_TRUE(list->ItemAt(1)->IsSelected());
 }
 

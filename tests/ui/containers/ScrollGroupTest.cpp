@@ -1,15 +1,17 @@
 // Scroll groups: arrangement by bar positions, size limits, bar positions and the corner fill.
 #include <gtest/gtest.h>
 
-#include "ContainersTestSupport.h"
-#include "ui/core/UIBorder.h"
 #include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UIScrollbar.h"
+#include "ui/core/UIBorder.h"
+
+#include "ContainersTestSupport.h"
 
 TEST(ScrollGroup, BorderAndRightBar)
 {
 	auto* target = new ScrolledElement(PRect(0, 0, 10, 10));
-	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(0, 0, 0), PColor(0, 0, 0), PColor(0, 0, 0), PColor(0, 0, 0));
+	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(0, 0, 0), PColor(0, 0, 0),
+		PColor(0, 0, 0), PColor(0, 0, 0));
 	UIScrollGroup group(PRect(0, 0, 200, 100), "scroller", 0, 2, target, border);
 	group.Layout(200, 100, false);
 	EXPECT_EQ(border->Frame(), PRect(0, 0, 200, 100));
@@ -48,7 +50,8 @@ TEST(ScrollGroup, BothBarsWithAccessoriesAndCornerFill)
 
 TEST(ScrollGroup, NoFillWithoutColourOrWithOneBar)
 {
-	UIScrollGroup group(PRect(0, 0, 400, 300), "g", 0, 2, new ScrolledElement(PRect(0, 0, 10, 10)), nullptr);
+	UIScrollGroup group(PRect(0, 0, 400, 300), "g", 0, 2, new ScrolledElement(PRect(0, 0, 10, 10)),
+		nullptr);
 	group.SetBackgroundColor(0xFF123456);
 	Canvas canvas(400, 300);
 	group.Draw(&canvas.bitmap);

@@ -1,18 +1,19 @@
 // Scroll bars: thumb geometry, pixels, and the tracking loops driven through a headless window.
 #include <gtest/gtest.h>
 
-#include "ContainersTestSupport.h"
 #include "ui/containers/UIScrollbar.h"
 #include "ui/core/UIColor.h"
+
+#include "ContainersTestSupport.h"
 
 namespace {
 
 // A horizontal bar over a target whose visible width is 100, with content 0..contentWidth.
 struct BarGeometry {
-	BarGeometry(float barWidth, float contentWidth, float offset = 0)
-		: target(PRect(0, 0, 100, 50)),
-		  bar(PRect(0, 50, barWidth, 66), "hscrollbar", 0, &target, 16, 16),
-		  canvas((int32)barWidth + 1, 70)
+	BarGeometry(float barWidth, float contentWidth, float offset = 0) :
+		target(PRect(0, 0, 100, 50)),
+		bar(PRect(0, 50, barWidth, 66), "hscrollbar", 0, &target, 16, 16),
+		canvas((int32)barWidth + 1, 70)
 	{
 		target.SetContentRect(PRect(0, 0, contentWidth, 50), 1, 1);
 		target.UIElement::ScrollTo(PPoint(offset, 0));
@@ -31,13 +32,13 @@ TEST(ScrollbarGeometry, ThumbFollowsProportionAndOffset)
 		float barWidth, content, offset;
 		float left, width;
 	} cases[] = {
-		{230, 400, 0, 15, 50},      // track 200, a quarter visible
-		{230, 400, 150, 90, 50},    // half way: 15 + 0.5 * 150
-		{230, 100, 0, 15, 200},     // content as large as the view: whole track
-		{230, 60, 0, 15, 200},      // smaller content
-		{230, 100000, 0, 15, 16},   // tiny proportion: the thickness
-		{230, 0, 0, 15, 200},       // no content: no division by zero, whole track
-		{20, 400, 150, 15, 16},     // track shorter than the thickness
+		{230, 400, 0, 15, 50},     // track 200, a quarter visible
+		{230, 400, 150, 90, 50},   // half way: 15 + 0.5 * 150
+		{230, 100, 0, 15, 200},    // content as large as the view: whole track
+		{230, 60, 0, 15, 200},     // smaller content
+		{230, 100000, 0, 15, 16},  // tiny proportion: the thickness
+		{230, 0, 0, 15, 200},      // no content: no division by zero, whole track
+		{20, 400, 150, 15, 16},    // track shorter than the thickness
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.barWidth << " " << c.content << " " << c.offset);
@@ -97,16 +98,16 @@ TEST(ScrollbarDrawing, PixelsOfAHorizontalBar)
 	const uint32 light = BlendColor(base, 0x30FFFFFF), highlight = BlendColor(base, 0x80FFFFFF);
 	const Canvas& c = g.canvas;
 	const int32 y0 = 50;
-	EXPECT_EQ(c.At(100, y0), dark);            // top line
-	EXPECT_EQ(c.At(100, y0 + 15), dark);       // bottom line
-	EXPECT_EQ(c.At(100, y0 + 14), light);      // line above it
-	EXPECT_EQ(c.At(120, y0 + 1), shade);       // shadow under the top line
-	EXPECT_EQ(c.At(1, y0 + 1), highlight);     // left box highlight
-	EXPECT_EQ(c.At(15, y0 + 5), dark);         // right edge of the left box
-	EXPECT_EQ(c.At(6, y0 + 7), dark);          // tip of the left triangle
-	EXPECT_EQ(c.At(9, y0 + 4), dark);          // its base column
+	EXPECT_EQ(c.At(100, y0), dark);               // top line
+	EXPECT_EQ(c.At(100, y0 + 15), dark);          // bottom line
+	EXPECT_EQ(c.At(100, y0 + 14), light);         // line above it
+	EXPECT_EQ(c.At(120, y0 + 1), shade);          // shadow under the top line
+	EXPECT_EQ(c.At(1, y0 + 1), highlight);        // left box highlight
+	EXPECT_EQ(c.At(15, y0 + 5), dark);            // right edge of the left box
+	EXPECT_EQ(c.At(6, y0 + 7), dark);             // tip of the left triangle
+	EXPECT_EQ(c.At(9, y0 + 4), dark);             // its base column
 	EXPECT_EQ(c.At(230 - 16 + 9, y0 + 7), dark);  // tip of the right triangle
-	EXPECT_EQ(c.At(230 - 16, y0 + 5), dark);   // left edge of the right box
+	EXPECT_EQ(c.At(230 - 16, y0 + 5), dark);      // left edge of the right box
 	// The thumb: its ends replace the box edge at the start, the zone is 14 high.
 	PRect zone = g.bar.ThumbZone();
 	EXPECT_EQ(zone, PRect(16, y0 + 1, 64, y0 + 15));
@@ -114,7 +115,7 @@ TEST(ScrollbarDrawing, PixelsOfAHorizontalBar)
 	EXPECT_EQ(c.At(64, y0 + 8), dark);
 	EXPECT_GT(ColorBrightness(c.At(30, y0 + 1)), ColorBrightness(c.At(30, y0 + 14)));  // gradient
 	EXPECT_GT(ColorBrightness(c.At(30, y0 + 1)), ColorBrightness(base));
-	EXPECT_EQ(c.At(150, y0 + 8), base);        // empty track
+	EXPECT_EQ(c.At(150, y0 + 8), base);  // empty track
 }
 
 TEST(ScrollbarDrawing, DisabledBarShowsNoThumbAndKeepsZone)
@@ -141,7 +142,7 @@ TEST(ScrollbarDrawing, VerticalBarZonesAndGlyph)
 	EXPECT_EQ(bar.EndArrowZone(), PRect(51, 214, 65, 229));
 	EXPECT_EQ(bar.ThumbZone(), PRect(51, 16, 65, 64));
 	const uint32 dark = BlendColor(0xFFC0C0C0, 0x80000000);
-	EXPECT_EQ(canvas.At(50 + 8, 6), dark);     // up tip
+	EXPECT_EQ(canvas.At(50 + 8, 6), dark);  // up tip
 	EXPECT_EQ(canvas.At(50 + 5, 9), dark);
 	EXPECT_EQ(canvas.At(50 + 8, 230 - 16 + 9), dark);  // down tip
 }
@@ -211,13 +212,14 @@ TEST_F(TrackingFixture, ArrowRepeatsAfterTheDelayAndStopsAtTheEnd)
 	SetOffset(100);
 	const ptime_t start = SystemTimeMicroseconds();
 	Press(208, 5);
-	ASSERT_TRUE(WaitFor([&] { return !target->Offsets().empty() && target->Offsets().back() == 0; }));
+	ASSERT_TRUE(
+		WaitFor([&] { return !target->Offsets().empty() && target->Offsets().back() == 0; }));
 	// The loop ends at the start with the button still held; the looper keeps working.
 	EXPECT_TRUE(WaitFor([&] { return !bar->IsBusy(); }));
 	Release(208, 5);
 	std::vector<float> offsets = target->Offsets();
 	std::vector<ptime_t> times = target->Times();
-	ASSERT_EQ(offsets, (std::vector<float> {77, 54, 31, 8, 0}));
+	ASSERT_EQ(offsets, (std::vector<float>{77, 54, 31, 8, 0}));
 	EXPECT_LT(times[0] - start, 150000);
 	EXPECT_GE(times[1] - times[0], 190000);
 	EXPECT_LT(times[2] - times[1], 150000);
@@ -250,7 +252,7 @@ TEST_F(TrackingFixture, GrowingStepsAreCapped)
 		steps.push_back(o[i] - last);
 		last = o[i];
 	}
-	EXPECT_EQ(steps, (std::vector<float> {1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4, 4}));
+	EXPECT_EQ(steps, (std::vector<float>{1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4, 4}));
 }
 
 TEST_F(TrackingFixture, DoubleClickJumpsOnlyWithStyleOne)
@@ -264,7 +266,7 @@ TEST_F(TrackingFixture, DoubleClickJumpsOnlyWithStyleOne)
 	ASSERT_TRUE(WaitFor([&] { return !target->Offsets().empty(); }));
 	window->Idle();
 	Release(208, 220);
-	EXPECT_EQ(target->Offsets(), (std::vector<float> {900}));  // 1000 - the frame's 100
+	EXPECT_EQ(target->Offsets(), (std::vector<float>{900}));  // 1000 - the frame's 100
 
 	Press(208, 220);
 	Release(208, 220);
@@ -288,7 +290,8 @@ TEST_F(TrackingFixture, ThumbDragFollowsThePointerAndFineModeMovesATenth)
 	PMessage reply;
 	EXPECT_EQ((*window)->PostWhat(FourCC('p', 'i', 'n', 'g'), nullptr, &reply), P_OK);
 	Hold(x, y + 50);
-	ASSERT_TRUE(WaitFor([&] { return !target->Offsets().empty() && target->ScrollOffset().y > 0; }));
+	ASSERT_TRUE(
+		WaitFor([&] { return !target->Offsets().empty() && target->ScrollOffset().y > 0; }));
 	(void)SnoozeMicroseconds(50000);
 	const float coarse = target->ScrollOffset().y;
 	Release(x, y + 50);

@@ -1,13 +1,14 @@
 // Tab groups (tabs, selection callbacks, wrap layout, hit test by alpha) and collapsible views.
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "ContainersTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "graphics/PDirectRenderer.h"
 #include "graphics/PNativeFont.h"
 #include "ui/containers/UICollapsableView.h"
 #include "ui/containers/UITabGroup.h"
+
+#include "ContainersTestSupport.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ struct TabFixture : testing::Test {
 		for (const char* name : {"Song", "Mixer", "Phrases", "Chords"}) {
 			pages.push_back(new ScrolledElement(PRect(0, 0, 10, 10)));
 			pages.back()->SetName(name);
-			group->AddTab(std::string(name) == "Mixer" ? nullptr : name, pages.back(), -1, OnActivate);
+			group->AddTab(std::string(name) == "Mixer" ? nullptr : name, pages.back(), -1,
+				OnActivate);
 		}
 		(*window)->RootElement()->AddChild(group);
 		group->ResizeTo(400, 200, false);
@@ -70,7 +72,8 @@ TEST_F(TabFixture, LabelsPagesAndWrapLayout)
 	// Consecutive tabs overlap by the slant.
 	TabRecord* first = group->TabAt(0);
 	TabRecord* second = group->TabAt(1);
-	EXPECT_EQ(second->renderer->Bounds().left, first->renderer->Bounds().Width() - UITabGroup::kSlant);
+	EXPECT_EQ(second->renderer->Bounds().left,
+		first->renderer->Bounds().Width() - UITabGroup::kSlant);
 	// Too narrow for one tab: every tab opens a row, the first one too.
 	group->LayoutTabs(PRect(0, 0, 20, 200));
 	EXPECT_EQ(group->RowCount(), 5);
@@ -126,7 +129,8 @@ TEST_F(TabFixture, ClicksHitTabsByTheirAlpha)
 	ASSERT_TRUE((*window)->LockHierarchy());
 	group->Draw(&after.bitmap);
 	(*window)->UnlockHierarchy();
-	EXPECT_NE(after.At((int32)(selected.left + selected.Width() / 2), (int32)selected.bottom - 1), 0u);
+	EXPECT_NE(after.At((int32)(selected.left + selected.Width() / 2), (int32)selected.bottom - 1),
+		0u);
 }
 
 TEST_F(TabFixture, RemovingTheSelectedFirstTabSelectsTheNext)

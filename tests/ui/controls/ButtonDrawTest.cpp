@@ -1,10 +1,9 @@
 // Button drawing probed pixel by pixel: faces in each state, check boxes, spin arrows, markers,
 // bottom lines, decorations and truncated labels.
-#include <gtest/gtest.h>
-
 #include <cstring>
 
-#include "ControlsTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 #include "ui/controls/UIButton.h"
@@ -13,6 +12,8 @@
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIControlTheme.h"
 #include "ui/core/UIColor.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ struct DrawFixture : testing::Test {
 	{
 		const UITheme& t = ThemeOf(window.Get());
 		TestCanvas canvas(200, 100, 0xFFFFFFFF);
-		DrawButtonFace(&canvas.bitmap, face, (uint32)t.edge, edge, (uint32)t.corner, colour, hsv, t.buttonShading,
-			pressed);
+		DrawButtonFace(&canvas.bitmap, face, (uint32)t.edge, edge, (uint32)t.corner, colour, hsv,
+			t.buttonShading, pressed);
 		return canvas;
 	}
 
@@ -57,25 +58,26 @@ TEST_F(DrawFixture, FaceColoursFollowTheState)
 	UIButton* button = Attach(new UIButton("Go", (uint32)1), PRect(10, 10, 110, 34));
 	const UITheme& t = ThemeOf(window.Get());
 	const PRect B(10, 10, 110, 34);
-	const PPoint probes[] = { PPoint(12, 12), PPoint(107, 31), PPoint(10, 20), PPoint(10, 10) };
+	const PPoint probes[] = {PPoint(12, 12), PPoint(107, 31), PPoint(10, 20), PPoint(10, 10)};
 	struct {
 		int32 value;
 		bool enabled;
 		uint32 edge, face;
 		bool pressed;
 	} states[] = {
-		{ 0, true, t.edgeShade, t.buttonShade, false },
-		{ 1, true, BlendColorAlpha(t.edgeShade, t.firstOverlayColor, t.firstOverlayAlpha),
-			BlendColorAlpha(t.buttonShade, t.firstOverlayColor, t.firstOverlayAlpha), true },
-		{ 0, false, BlendColorAlpha(t.edgeShade, t.secondOverlayColor, t.secondOverlayAlpha),
-			BlendColorAlpha(t.buttonShade, t.secondOverlayColor, t.secondOverlayAlpha), false },
+		{0, true, t.edgeShade, t.buttonShade, false},
+		{1, true, BlendColorAlpha(t.edgeShade, t.firstOverlayColor, t.firstOverlayAlpha),
+			BlendColorAlpha(t.buttonShade, t.firstOverlayColor, t.firstOverlayAlpha), true},
+		{0, false, BlendColorAlpha(t.edgeShade, t.secondOverlayColor, t.secondOverlayAlpha),
+			BlendColorAlpha(t.buttonShade, t.secondOverlayColor, t.secondOverlayAlpha), false},
 	};
 	for (auto s : states) {
 		button->SetValue(s.value);
 		button->SetEnabled(s.enabled);
 		TestCanvas drawn(200, 100, 0xFFFFFFFF);
 		DrawLocked(button, &drawn);
-		TestCanvas expected = ExpectedFace(B, s.edge, s.face, s.value == 0 && s.enabled ? t.button : 0, s.pressed);
+		TestCanvas expected =
+			ExpectedFace(B, s.edge, s.face, s.value == 0 && s.enabled ? t.button : 0, s.pressed);
 		for (PPoint p : probes)
 			EXPECT_EQ(drawn.At((int32)p.x, (int32)p.y), expected.At((int32)p.x, (int32)p.y))
 				<< s.value << s.enabled << " at " << p.x << "," << p.y;
@@ -87,7 +89,8 @@ TEST_F(DrawFixture, FaceColoursFollowTheState)
 	button->SetColor(0xFF4080C0)->SetBottomLineColor(0xFF000000);
 	TestCanvas custom(200, 100, 0xFFFFFFFF);
 	DrawLocked(button, &custom);
-	TestCanvas expected = ExpectedFace(B, t.edgeShade, 0xFF4080C0, PackedRGBToHSV(0xFF4080C0), false);
+	TestCanvas expected =
+		ExpectedFace(B, t.edgeShade, 0xFF4080C0, PackedRGBToHSV(0xFF4080C0), false);
 	EXPECT_EQ(custom.At(12, 12), expected.At(12, 12));
 	for (int32 x = 10; x < 110; x += 9)
 		EXPECT_EQ(custom.At(x, 33), 0xFF000000u);
@@ -135,7 +138,7 @@ TEST_F(DrawFixture, SpinArrowsMarkerAndDecorations)
 	EXPECT_EQ(canvas.At(x0 + 1, y0), 0xFF57E4FFu);
 	EXPECT_EQ(canvas.At(x0 + 7, y0 - 6), 0xFF57E4FFu);  // the seventh row, three pixels wide
 	EXPECT_NE(canvas.At(x0 + 8, y0 - 7), 0xFF57E4FFu);  // the tip is its edge pixel alone
-	EXPECT_NE(canvas.At(x0, y0), 0xFF57E4FFu);        // the left edge stays dark
+	EXPECT_NE(canvas.At(x0, y0), 0xFF57E4FFu);          // the left edge stays dark
 	EXPECT_NE(canvas.At(x0 + 1, y0 + 2), 0xFF57E4FFu);  // the lower arrow is not lit
 
 	UIButton* menu = Attach(new UIButton("More", (uint32)1), PRect(10, 50, 110, 74));
@@ -179,7 +182,8 @@ TEST_F(DrawFixture, LongLabelsAreShortenedEveryDrawing)
 	ASSERT_GT(strlen(shown), 3u);
 	EXPECT_EQ(strcmp(shown + strlen(shown) - 3, "..."), 0);
 	int32 w = 0;
-	PFontManager::Get()->GetStringWidth(shown, (int32)strlen(shown) + 2, button->LabelText()->Font(), &w, nullptr);
+	PFontManager::Get()->GetStringWidth(shown, (int32)strlen(shown) + 2,
+		button->LabelText()->Font(), &w, nullptr);
 	EXPECT_LE(w, 100);
 	EXPECT_STREQ(button->Label(), label);
 	// Widened, the full label comes back.

@@ -2,11 +2,12 @@
 // fields, label storage, preferred sizes.
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UICheckBox.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct ButtonFixture : testing::Test {
 	}
 
 	HeadlessWindow window;
-	PostedMessages posted { window.Get(), kWhat };
+	PostedMessages posted{window.Get(), kWhat};
 };
 
 float LineHeight()

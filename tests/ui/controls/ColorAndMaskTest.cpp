@@ -1,16 +1,29 @@
 // Corner masks and button faces, checked pixel by pixel.
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "ui/controls/UIButtonFace.h"
 #include "ui/core/UICornerMasks.h"
 
+#include "ControlsTestSupport.h"
+
 namespace {
 
-uint32 Red(uint32 c) { return (c >> 16) & 0xFF; }
-uint32 Green(uint32 c) { return (c >> 8) & 0xFF; }
-uint32 Blue(uint32 c) { return c & 0xFF; }
-uint32 Alpha(uint32 c) { return c >> 24; }
+uint32 Red(uint32 c)
+{
+	return (c >> 16) & 0xFF;
+}
+uint32 Green(uint32 c)
+{
+	return (c >> 8) & 0xFF;
+}
+uint32 Blue(uint32 c)
+{
+	return c & 0xFF;
+}
+uint32 Alpha(uint32 c)
+{
+	return c >> 24;
+}
 
 // The blend of FillRect's blend mode, for an expected pixel.
 uint32 Over(uint32 under, uint32 colour, uint32 a)
@@ -28,7 +41,7 @@ uint32 Over(uint32 under, uint32 colour, uint32 a)
 
 TEST(CornerMasks, TablesKeepTheirShape)
 {
-	for (int32 radius : { 2, 3, 4, 5, 6, 7, 8, 16 }) {
+	for (int32 radius : {2, 3, 4, 5, 6, 7, 8, 16}) {
 		const uint8* fill = CornerFillMask(radius);
 		const uint8* edge = CornerEdgeMask(radius);
 		ASSERT_NE(fill, nullptr);
@@ -57,7 +70,7 @@ TEST(CornerMasks, TablesKeepTheirShape)
 	}
 	EXPECT_EQ(full, 191);
 	EXPECT_EQ(empty, 212);
-	for (int32 radius : { 0, 1, 9, 15, 17, -1 })
+	for (int32 radius : {0, 1, 9, 15, 17, -1})
 		EXPECT_EQ(CornerFillMask(radius), nullptr);
 }
 
@@ -82,7 +95,7 @@ TEST(CornerMasks, DrawsEachOrientationWithMaskAsAlpha)
 	EXPECT_EQ(turned.At(2, 2), 0xFF000000u);
 
 	TestCanvas rows(2, 2, 0xFFFFFFFF);
-	const uint32 colours[2] = { 0xFFFF0000, 0xFF00FF00 };
+	const uint32 colours[2] = {0xFFFF0000, 0xFF00FF00};
 	PaintMaskFlipV(&rows.bitmap, CornerFillMask(2), 2, 2, colours, 0, 0);
 	EXPECT_EQ(rows.At(0, 0), Over(0xFFFFFFFF, 0xFFFF0000, 232));
 	EXPECT_EQ(rows.At(1, 0), 0xFFFF0000u);
@@ -136,7 +149,8 @@ TEST(CornerMasks, AlphaMaskScalesAlphaAndSkipsOutside)
 TEST(ButtonFace, SquareEdgesAndShadings)
 {
 	TestCanvas canvas(10, 10, 0xFFFFFFFF);
-	DrawButtonFace(&canvas.bitmap, PRect(0, 0, 10, 10), 2, 0xFF000000, 0, 0xFF808080, 0, kFaceFlat, false);
+	DrawButtonFace(&canvas.bitmap, PRect(0, 0, 10, 10), 2, 0xFF000000, 0, 0xFF808080, 0, kFaceFlat,
+		false);
 	EXPECT_EQ(canvas.At(0, 0), 0xFF000000u);
 	EXPECT_EQ(canvas.At(1, 1), 0xFF000000u);
 	EXPECT_EQ(canvas.At(2, 2), 0xFF808080u);
@@ -144,15 +158,18 @@ TEST(ButtonFace, SquareEdgesAndShadings)
 
 	// Styles outside 0 to 6 look like the strong gradient; the top is lighter than the bottom.
 	TestCanvas strong(10, 20, 0xFFFFFFFF), other(10, 20, 0xFFFFFFFF);
-	DrawButtonFace(&strong.bitmap, PRect(0, 0, 10, 20), 0, 0, 0, 0xFF808080, 0, kFaceStrongGradient, false);
+	DrawButtonFace(&strong.bitmap, PRect(0, 0, 10, 20), 0, 0, 0, 0xFF808080, 0, kFaceStrongGradient,
+		false);
 	DrawButtonFace(&other.bitmap, PRect(0, 0, 10, 20), 0, 0, 0, 0xFF808080, 0, 7, false);
 	EXPECT_EQ(strong.pixels, other.pixels);
 	EXPECT_GT(Red(strong.At(5, 0)), Red(strong.At(5, 19)));
 
 	// Square gloss: each half spans its own gradient, and pressing changes nothing.
 	TestCanvas gloss(10, 20, 0), pressed(10, 20, 0);
-	DrawButtonFace(&gloss.bitmap, PRect(0, 0, 10, 20), 0, 0, 0, 0xFF808080, 0, kFaceGlossLight, false);
-	DrawButtonFace(&pressed.bitmap, PRect(0, 0, 10, 20), 0, 0, 0, 0xFF808080, 0, kFaceGlossLight, true);
+	DrawButtonFace(&gloss.bitmap, PRect(0, 0, 10, 20), 0, 0, 0, 0xFF808080, 0, kFaceGlossLight,
+		false);
+	DrawButtonFace(&pressed.bitmap, PRect(0, 0, 10, 20), 0, 0, 0, 0xFF808080, 0, kFaceGlossLight,
+		true);
 	EXPECT_EQ(gloss.pixels, pressed.pixels);
 	// The upper half runs from 246 toward 102, the lower from 198 toward 102: a step at the middle.
 	EXPECT_GE(Red(gloss.At(0, 0)), 230u);
@@ -165,7 +182,8 @@ TEST(ButtonFace, RoundedCornersAndEdges)
 {
 	// Radius 1: corner pixels at alpha 80 of the face, edges stop one pixel short.
 	TestCanvas soft(8, 8, 0xFFFFFFFF);
-	DrawButtonFace(&soft.bitmap, PRect(0, 0, 8, 8), 1, 0xFF000000, 1, 0xFF0000FF, 0, kFaceLightGradient, false);
+	DrawButtonFace(&soft.bitmap, PRect(0, 0, 8, 8), 1, 0xFF000000, 1, 0xFF0000FF, 0,
+		kFaceLightGradient, false);
 	EXPECT_EQ(soft.At(0, 0), Over(0xFFFFFFFF, 0xFF0000FF, 80));
 	EXPECT_EQ(soft.At(7, 7), Over(0xFFFFFFFF, 0xFF0000FF, 80));
 	EXPECT_EQ(soft.At(1, 0), 0xFF000000u);
@@ -173,7 +191,8 @@ TEST(ButtonFace, RoundedCornersAndEdges)
 
 	// An unsupported radius leaves the corner squares untouched.
 	TestCanvas square(40, 40, 0xFF123456);
-	DrawButtonFace(&square.bitmap, PRect(0, 0, 40, 40), 1, 0xFF000000, 10, 0xFF808080, 0, kFaceFlat, false);
+	DrawButtonFace(&square.bitmap, PRect(0, 0, 40, 40), 1, 0xFF000000, 10, 0xFF808080, 0, kFaceFlat,
+		false);
 	EXPECT_EQ(square.At(9, 9), 0xFF123456u);
 	EXPECT_EQ(square.At(30, 30), 0xFF123456u);
 	EXPECT_EQ(square.At(10, 0), 0xFF000000u);
@@ -189,11 +208,14 @@ TEST(ButtonFace, RoundedCornersAndEdges)
 
 	// Rounded gloss is darker when pressed; flat is not.
 	TestCanvas up(20, 20, 0), down(20, 20, 0);
-	DrawButtonFace(&up.bitmap, PRect(0, 0, 20, 20), 0, 0, 4, 0xFF808080, 0, kFaceGlossMedium, false);
-	DrawButtonFace(&down.bitmap, PRect(0, 0, 20, 20), 0, 0, 4, 0xFF808080, 0, kFaceGlossMedium, true);
+	DrawButtonFace(&up.bitmap, PRect(0, 0, 20, 20), 0, 0, 4, 0xFF808080, 0, kFaceGlossMedium,
+		false);
+	DrawButtonFace(&down.bitmap, PRect(0, 0, 20, 20), 0, 0, 4, 0xFF808080, 0, kFaceGlossMedium,
+		true);
 	EXPECT_GT(Red(up.At(10, 5)), Red(down.At(10, 5)));
 	// A face hue given apart from the colour tints the gloss.
 	TestCanvas tinted(20, 20, 0);
-	DrawButtonFace(&tinted.bitmap, PRect(0, 0, 20, 20), 0, 0, 4, 0xFF808080, 0xFF00FF80, kFaceGlossMedium, false);
+	DrawButtonFace(&tinted.bitmap, PRect(0, 0, 20, 20), 0, 0, 4, 0xFF808080, 0xFF00FF80,
+		kFaceGlossMedium, false);
 	EXPECT_GT(Red(tinted.At(10, 5)), Blue(tinted.At(10, 5)));
 }

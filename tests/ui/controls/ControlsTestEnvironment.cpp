@@ -15,6 +15,7 @@ public:
 	}
 };
 
-testing::Environment* const sEnvironment = testing::AddGlobalTestEnvironment(new ControlsEnvironment);
+testing::Environment* const sEnvironment =
+	testing::AddGlobalTestEnvironment(new ControlsEnvironment);
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include "graphics/PNativeFont.h"
 
 struct TestCanvas {
-	TestCanvas(int32 w, int32 h, uint32 fill = 0, PPoint origin = PPoint())
-		: pixels((size_t)w * h, fill),
-		  bitmap(PRect(origin.x, origin.y, origin.x + w, origin.y + h), 4, pixels.data())
+	TestCanvas(int32 w, int32 h, uint32 fill = 0, PPoint origin = PPoint()) :
+		pixels((size_t)w * h, fill),
+		bitmap(PRect(origin.x, origin.y, origin.x + w, origin.y + h), 4, pixels.data())
 	{
 	}
 

@@ -42,7 +42,8 @@ struct ControlsWindow {
 	void Build(UIWindow* window)
 	{
 		PMessage pressed(kControlsPressed);
-		button = Place(window, new UIButton(PRect(), "button", "Press me", &pressed), PRect(10, 10, 110, 34));
+		button = Place(window, new UIButton(PRect(), "button", "Press me", &pressed),
+			PRect(10, 10, 110, 34));
 		toggle = Place(window, new UIButton("Toggle", (uint32)0), PRect(120, 10, 200, 34));
 		toggle->SetStyle(kButtonToggle)->SetValue(1);
 		check = Place(window, new UICheckBox("Loop", (uint32)0), PRect(210, 14, 290, 34));
@@ -55,18 +56,23 @@ struct ControlsWindow {
 		menu->AddItem(new PMenuItem("Minor", nullptr, 'M', kMenuCtrl));
 		submenu = new PMenu("Dorian|Lydian|-Locrian");
 		menu->AddSubmenu("Modes", submenu);
-		field = Place(window, new UIMenuField(PRect(), "field", "Scale:", "Select", -1, menu, 3, nullptr),
+		field = Place(window,
+			new UIMenuField(PRect(), "field", "Scale:", "Select", -1, menu, 3, nullptr),
 			PRect(10, 44, 250, 68));
 
-		selector = Place(window, new UIMenuSelector("Velocity", "", nullptr, 0xA, nullptr), PRect(10, 78, 250, 102));
+		selector = Place(window, new UIMenuSelector("Velocity", "", nullptr, 0xA, nullptr),
+			PRect(10, 78, 250, 102));
 		selector->SetIntRange(0, 127, 1, false);
 		selector->SetIntValue(100);
 
 		PMessage typed(kControlsTyped);
-		text = Place(window, new UITextControl(PRect(10, 112, 250, 134), "text", "Name", -1, 0x4E3, &typed),
+		text = Place(window,
+			new UITextControl(PRect(10, 112, 250, 134), "text", "Name", -1, 0x4E3, &typed),
 			PRect(10, 112, 250, 134));
-		label = Place(window, new UIString("A text label", nullptr, 0xFF000000), PRect(10, 146, 200, 160));
-		link = Place(window, new UIURLString(PRect(), "", "https://example.org", nullptr, 0xFF000000, 0xC3000),
+		label = Place(window, new UIString("A text label", nullptr, 0xFF000000),
+			PRect(10, 146, 200, 160));
+		link = Place(window,
+			new UIURLString(PRect(), "", "https://example.org", nullptr, 0xFF000000, 0xC3000),
 			PRect(10, 168, 200, 182));
 		meter = Place(window, new UIAudioPeakView(PRect(), "", 250, 40), PRect(10, 190, 260, 230));
 		meter->SetLevels(0.7f, 0.35f);

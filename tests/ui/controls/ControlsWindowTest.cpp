@@ -1,23 +1,24 @@
 // The window of every control: its picture written as a PNG under the build folder, and the same
 // window on a real X server driven by XTest clicks, wheel turns and keys.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "ControlsWindow.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
-#include "ControlsTestSupport.h"
-#include "ControlsWindow.h"
-#include "PngWriter.h"
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include "platform/PlatWindow.h"
+#include "platform/X11InputLock.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
-#include "platform/X11InputLock.h"
+
+#include "ControlsTestSupport.h"
+#include "PngWriter.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ TEST(ControlsWindowPicture, WritesOnePngOfTheBackBitmap)
 	ASSERT_NE(back, nullptr);
 	const std::string path = std::string(MELVANTA_BUILD_DIR) + "/controls-window.png";
 	const PRect client = window->ClientRect();
-	const bool written = WritePng(*back, path.c_str(), client.IntegerWidth(), client.IntegerHeight());
+	const bool written =
+		WritePng(*back, path.c_str(), client.IntegerWidth(), client.IntegerHeight());
 	// Something of every control is on the picture: the button face differs from the root's white.
 	const uint32 face = back->GetPixel(PPoint(12, 20));
 	window->UnlockHierarchy();
@@ -163,7 +165,9 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	x.MoveTo(PPoint(subLeft + 10, modes.y));
 	x.Click(PPoint(subLeft + Centre(subItems[1]).x, subTop + Centre(subItems[1]).y));
 	EXPECT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
-	EXPECT_TRUE(WaitFor([&] { return controls.field->Label() != nullptr && strcmp(controls.field->Label(), "Lydian") == 0; }));
+	EXPECT_TRUE(WaitFor([&] {
+		return controls.field->Label() != nullptr && strcmp(controls.field->Label(), "Lydian") == 0;
+	}));
 	EXPECT_TRUE(controls.submenu->ItemAt(1)->IsMarked());
 
 	// The value selector steps with the wheel.

@@ -1,16 +1,20 @@
 // The triangle and dot state pictures, drawn from their drawing lists.
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "graphics/PDirectRenderer.h"
 #include "ui/controls/UIButtonDecorations.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 
 uint32 Over(uint32 under, uint32 colour)
 {
 	const uint32 a = colour >> 24;
-	auto mix = [&](int32 shift) { return ((((256 - a) * ((under >> shift) & 0xFF)) + a * ((colour >> shift) & 0xFF)) >> 8) << shift; };
+	auto mix = [&](int32 shift) {
+		return ((((256 - a) * ((under >> shift) & 0xFF)) + a * ((colour >> shift) & 0xFF)) >> 8)
+			<< shift;
+	};
 	return 0xFF000000 | mix(16) | mix(8) | mix(0);
 }
 
@@ -39,7 +43,7 @@ TEST(Decorations, TriangleColumnsAndStates)
 	DrawAt(p.d[0], &canvas, 1, 1);
 	for (int32 y = 0; y < 9; y++)
 		EXPECT_EQ(canvas.At(1, 1 + y), 0xFF808080u) << y;
-	EXPECT_EQ(canvas.At(9, 5), 0xFF808080u);      // row 4 reaches x = 8
+	EXPECT_EQ(canvas.At(9, 5), 0xFF808080u);  // row 4 reaches x = 8
 	EXPECT_EQ(canvas.At(9, 4), 0xFFFFFFFFu);
 	EXPECT_EQ(canvas.At(2, 1), Over(0xFFFFFFFF, 0x80808080));  // half pixel above column 1
 	EXPECT_EQ(canvas.At(8, 4), Over(0xFFFFFFFF, 0x80808080));  // column 7, row 3

@@ -1,17 +1,18 @@
 // Menu fields and value selectors in a headless window: menus chosen by script, the wheel,
 // held arrows with auto-repeat, the value menu and typing in place.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "ControlsTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/PMenu.h"
 #include "platform/PlatTime.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/controls/UIPopupMenu.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ struct ControlFixture : testing::Test {
 	HeadlessWindow window;
 };
 
-std::atomic<int64> sCallbackAt { 0 };
-std::atomic<int32> sCallbacks { 0 };
+std::atomic<int64> sCallbackAt{0};
+std::atomic<int32> sCallbacks{0};
 
 void RecordCallback(UIMenuField*, PMenuItem*)
 {
@@ -91,8 +92,9 @@ TEST_F(ControlFixture, MenuFieldChoosesMarksAndPostsTheEntryMessage)
 	PMenu* menu = new PMenu();
 	menu->AddItem(new PMenuItem("A", kChoiceA));
 	menu->AddItem(new PMenuItem("B", kChoiceB));
-	UIMenuField* field = Attach(new UIMenuField(PRect(), "f", "Mode:", "Select", -1, menu, 3, nullptr),
-		PRect(10, 10, 260, 34));
+	UIMenuField* field =
+		Attach(new UIMenuField(PRect(), "f", "Mode:", "Select", -1, menu, 3, nullptr),
+			PRect(10, 10, 260, 34));
 	PostedMessages posted(window.Get(), kChoiceB);
 	UIPopupMenu::QueueChoice("B");
 	Click(InBox(field));
@@ -123,13 +125,16 @@ TEST_F(ControlFixture, MenuFieldChoosesMarksAndPostsTheEntryMessage)
 TEST_F(ControlFixture, MenuFieldListLabels)
 {
 	UIMenuField toggles(PRect(0, 0, 100, 20), "t", nullptr, "Select", -1, nullptr, 0x1800, nullptr);
-	toggles.Menu()->AddItems("A|B|\xAE" "C");
+	toggles.Menu()->AddItems("A|B|\xAE"
+							 "C");
 	toggles.Choose(toggles.Menu()->ItemAt(0));
 	EXPECT_STREQ(toggles.Label(), "A");
 	toggles.Choose(toggles.Menu()->ItemAt(1));
 	EXPECT_STREQ(toggles.Label(), "A, B");
 	toggles.Choose(toggles.Menu()->ItemAt(2));
-	EXPECT_STREQ(toggles.Label(), "A, B, \xC2\xAE" "C");
+	EXPECT_STREQ(toggles.Label(),
+		"A, B, \xC2\xAE"
+		"C");
 	toggles.Choose(toggles.Menu()->ItemAt(0));
 	toggles.Choose(toggles.Menu()->ItemAt(1));
 	toggles.Choose(toggles.Menu()->ItemAt(2));
@@ -150,15 +155,19 @@ TEST_F(ControlFixture, MenuFieldListLabels)
 	UIMenuField marked(PRect(0, 0, 100, 20), "m", nullptr, "x", -1, nullptr, 3, nullptr);
 	marked.UpdateLabelFromMarked();
 	EXPECT_STREQ(marked.Label(), "Select");
-	marked.Menu()->AddItems("\xC2\xAE" "D|E");
+	marked.Menu()->AddItems("\xC2\xAE"
+							"D|E");
 	marked.Menu()->ItemAt(0)->SetMarked(true);
 	marked.UpdateLabelFromMarked();
-	EXPECT_STREQ(marked.Label(), "\xC2\xAE" "D");
+	EXPECT_STREQ(marked.Label(),
+		"\xC2\xAE"
+		"D");
 }
 
 TEST_F(ControlFixture, SelectorWheelStepsAndAlwaysNotifies)
 {
-	UIMenuSelector* s = Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
+	UIMenuSelector* s =
+		Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
 	s->SetIntRange(0, 10, 1, false);
 	s->SetIntValue(9);
 	PMessage change(kChanged);
@@ -198,7 +207,8 @@ TEST_F(ControlFixture, SelectorWheelStepsAndAlwaysNotifies)
 
 TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 {
-	UIMenuSelector* s = Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
+	UIMenuSelector* s =
+		Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
 	s->SetIntRange(0, 1000, 1, false);
 	s->SetIntValue(100);
 	PMessage change(kChanged);
@@ -240,7 +250,7 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 
 namespace {
 
-std::atomic<int32> sSelectorCallbacks { 0 };
+std::atomic<int32> sSelectorCallbacks{0};
 
 void SelectorCallback(UIMenuSelector*, int32)
 {
@@ -251,7 +261,8 @@ void SelectorCallback(UIMenuSelector*, int32)
 
 TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 {
-	UIMenuSelector* s = Attach(new UIMenuSelector("", "", nullptr, 0x8A, SelectorCallback), PRect(10, 10, 150, 34));
+	UIMenuSelector* s =
+		Attach(new UIMenuSelector("", "", nullptr, 0x8A, SelectorCallback), PRect(10, 10, 150, 34));
 	s->AddItem("one", 1, nullptr);
 	s->AddItem("two", 2, nullptr);
 	s->AddItem("three", 3, nullptr);
@@ -266,7 +277,8 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	EXPECT_STREQ(s->Label(), "three");
 	EXPECT_EQ(sSelectorCallbacks.load(), 1);
 
-	UIMenuSelector* n = Attach(new UIMenuSelector("Note", "", nullptr, 0xA, SelectorCallback), PRect(10, 50, 200, 74));
+	UIMenuSelector* n = Attach(new UIMenuSelector("Note", "", nullptr, 0xA, SelectorCallback),
+		PRect(10, 50, 200, 74));
 	n->SetIntRange(0, 127, 1, false);
 	n->SetIntValue(60);
 	EXPECT_STREQ(n->Label(), "Note: 60");
@@ -320,7 +332,8 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
 {
 	PMenu* menu = new PMenu("Mode: Fast|Mode: Slow|Off");
-	UIMenuSelector* s = Attach(new UIMenuSelector("Mode", "M", menu, 0, nullptr), PRect(10, 10, 200, 34));
+	UIMenuSelector* s =
+		Attach(new UIMenuSelector("Mode", "M", menu, 0, nullptr), PRect(10, 10, 200, 34));
 	s->SelectMenuIndex(1);
 	// The name before the colon is taken off the entry, the short name put before it.
 	EXPECT_STREQ(s->Label(), "M:  Slow");

@@ -2,9 +2,10 @@
 // an installed presenter.
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "framework/PMenu.h"
 #include "ui/controls/UIMenuTracker.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct MenuFixture : testing::Test {
 	}
 
 	PMenu deep, edit, top;
-	PRect screen { 0, 0, 1000, 800 };
+	PRect screen{0, 0, 1000, 800};
 };
 
 }  // namespace

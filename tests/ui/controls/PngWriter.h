@@ -1,10 +1,10 @@
 // Writes a 32-bit bitmap as an RGBA PNG file, for pictures of the controls that people look at.
 #pragma once
 
-#include <png.h>
-
 #include <cstdio>
 #include <vector>
+
+#include <png.h>
 
 #include "graphics/PBitmap.h"
 
@@ -28,8 +28,8 @@ inline bool WritePng(const PBitmap& bitmap, const char* path, int32 width = 0, i
 		return false;
 	}
 	png_init_io(png, file);
-	png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(png, info);
 	std::vector<png_byte> row((size_t)w * 4);
 	for (int32 y = 0; y < h; y++) {

@@ -1,21 +1,21 @@
 // Popup menus on a real X server, driven through XTest: hover opens a submenu, a click chooses,
 // Escape and a press outside cancel.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
 
-#include "ControlsTestSupport.h"
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include "framework/PMenu.h"
+#include "platform/X11InputLock.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
-#include "platform/X11InputLock.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 

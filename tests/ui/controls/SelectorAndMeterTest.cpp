@@ -1,15 +1,16 @@
 // Value selector arithmetic, truncation of labels and the peak meter's levels.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 
-#include "ControlsTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 #include "ui/controls/UIPeakLevels.h"
 #include "ui/controls/UISelectorModel.h"
 #include "ui/controls/UITruncate.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -30,7 +31,11 @@ int32 TextWidth(PText2& text, const char* s)
 bool IsValidUtf8(const char* s)
 {
 	for (const unsigned char* p = (const unsigned char*)s; *p != 0;) {
-		int32 n = *p < 0x80 ? 1 : (*p >> 5) == 6 ? 2 : (*p >> 4) == 14 ? 3 : (*p >> 3) == 30 ? 4 : 0;
+		int32 n = *p < 0x80   ? 1
+			: (*p >> 5) == 6  ? 2
+			: (*p >> 4) == 14 ? 3
+			: (*p >> 3) == 30 ? 4
+							  : 0;
 		if (n == 0)
 			return false;
 		for (int32 i = 1; i < n; i++)
@@ -158,7 +163,8 @@ TEST(Truncate, KeepsStartOrEndAndHonoursTheBuffer)
 
 	TruncateToWidth(&text, longText, out, sizeof(out), 100, true);
 	EXPECT_EQ(std::string(out).substr(0, 3), "...");
-	EXPECT_EQ(std::string(longText).substr(strlen(longText) - (strlen(out) - 3)), std::string(out + 3));
+	EXPECT_EQ(std::string(longText).substr(strlen(longText) - (strlen(out) - 3)),
+		std::string(out + 3));
 
 	// Non-ASCII text is cut between characters and measured by characters.
 	std::string accents;
@@ -180,7 +186,7 @@ TEST(Truncate, KeepsStartOrEndAndHonoursTheBuffer)
 	TruncateToWidth(&text, longText, small, sizeof(small), 100, false);
 	EXPECT_LT(strlen(small), sizeof(small));
 	EXPECT_EQ(std::string(small).substr(strlen(small) - 3), "...");
-	char one[1] = { 'x' };
+	char one[1] = {'x'};
 	TruncateToWidth(&text, longText, one, 1, 100, true);
 	EXPECT_EQ(one[0], '\0');
 }

@@ -1,14 +1,13 @@
 // Text fields, text labels, links and the peak meter in a headless window.
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ControlsTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
 #include "ui/controls/UIAudioPeakView.h"
@@ -18,6 +17,8 @@
 #include "ui/controls/UIURLOpen.h"
 #include "ui/controls/UIURLString.h"
 #include "ui/core/UIColor.h"
+
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ struct TextFixture : testing::Test {
 TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 {
 	PMessage message(kTyped);
-	UITextControl* field = Attach(new UITextControl(PRect(10, 10, 210, 34), "t", "Name", -1, 0x4E3, &message));
+	UITextControl* field =
+		Attach(new UITextControl(PRect(10, 10, 210, 34), "t", "Name", -1, 0x4E3, &message));
 	PostedMessages posted(window.Get(), kTyped);
 	const PRect f = field->FieldRect();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
@@ -148,7 +150,8 @@ TEST_F(TextFixture, FieldGeometryAndDestructionWhileOpen)
 	fixed.GetPreferredSize(&pw, &ph);
 	EXPECT_EQ(ph, LineHeight());
 
-	UITextControl* labelled = Attach(new UITextControl(PRect(10, 10, 210, 34), "l", "Label", -1, 0x40, (PMessage*)nullptr));
+	UITextControl* labelled = Attach(
+		new UITextControl(PRect(10, 10, 210, 34), "l", "Label", -1, 0x40, (PMessage*)nullptr));
 	PText2 label("Label", nullptr, 0xFF000000);
 	int32 lw = 0;
 	label.GetRotatedSize(&lw, nullptr);
@@ -225,10 +228,12 @@ TEST_F(TextFixture, LabelsFollowTheirText)
 	text->SetEnabled(false);
 	DrawLocked(text, &canvas);
 	const UITheme& t = ThemeOf(window.Get());
-	EXPECT_EQ(text->Color(), BlendColorAlpha(0xFFFF0000, t.secondOverlayColor, t.secondOverlayAlpha));
+	EXPECT_EQ(text->Color(),
+		BlendColorAlpha(0xFFFF0000, t.secondOverlayColor, t.secondOverlayAlpha));
 
 	// A shadow label over a light background gets its shadow one pixel right and down.
-	UIString* shadow = Attach(new UIString("I", 0xFF000000, kStringShadow, 0xFFFF0000, nullptr, 0xC3000));
+	UIString* shadow =
+		Attach(new UIString("I", 0xFF000000, kStringShadow, 0xFFFF0000, nullptr, 0xC3000));
 	shadow->MoveTo(PPoint(50, 50), false);
 	TestCanvas light(300, 100, 0xFFFFFFFF), dark(300, 100, 0xFF000000);
 	DrawLocked(shadow, &light);
@@ -259,7 +264,8 @@ TEST_F(TextFixture, LinksLightUpAndOpenOrPost)
 {
 	sOpened.clear();
 	SetURLLauncher(RecordOpen);
-	UIURLString* mail = Attach(new UIURLString(PRect(10, 10, 200, 24), "", "me@host.org", nullptr, 0xFF000000, 0xC3000));
+	UIURLString* mail = Attach(
+		new UIURLString(PRect(10, 10, 200, 24), "", "me@host.org", nullptr, 0xFF000000, 0xC3000));
 	mail->CalcPreferredSize();
 	mail->ResizeTo(150, 14, false);
 	window.Press(20, 15);
@@ -277,7 +283,8 @@ TEST_F(TextFixture, LinksLightUpAndOpenOrPost)
 	EXPECT_FALSE(mail->IsHovered());
 
 	PMessage message(kTyped);
-	UIURLString* posting = Attach(new UIURLString("http://example.org", &message, nullptr, 0xFF000000));
+	UIURLString* posting =
+		Attach(new UIURLString("http://example.org", &message, nullptr, 0xFF000000));
 	posting->MoveTo(PPoint(10, 50), false);
 	posting->ResizeTo(150, 14, false);
 	PostedMessages posted(window.Get(), kTyped);

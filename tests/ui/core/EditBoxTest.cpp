@@ -1,19 +1,20 @@
 // The in-place edit box: the modal edit loop driven through a scripted host, its outcomes, the
 // copy back into the caller's buffer, callbacks and the clipboard.
-#include <gtest/gtest.h>
+#include "ui/core/EditBox.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "framework/PSystem.h"
-#include "ui/core/EditBox.h"
 #include "ui/core/UIClipboard.h"
-#include <atomic>
-#include <cstdio>
 
 namespace {
 
@@ -44,7 +45,8 @@ public:
 	UIEditBox* WaitForBox(int32 n = 1)
 	{
 		std::unique_lock<std::mutex> hold(fLock);
-		fChanged.wait_for(hold, std::chrono::seconds(10), [&] { return fAttached >= n && fBox != nullptr; });
+		fChanged.wait_for(hold, std::chrono::seconds(10),
+			[&] { return fAttached >= n && fBox != nullptr; });
 		return fBox;
 	}
 
@@ -80,8 +82,8 @@ class EditRun {
 public:
 	EditRun(ScriptedHost* host, char* buffer, int32 capacity, uint32 flags, Calls* calls)
 	{
-		EditBoxRequest* request = new EditBoxRequest(PRect(0, 0, 120, 20), buffer, capacity, flags, OnEnter,
-			OnChange, calls);
+		EditBoxRequest* request = new EditBoxRequest(PRect(0, 0, 120, 20), buffer, capacity, flags,
+			OnEnter, OnChange, calls);
 		request->SetHost(host);
 		fRequest = request;
 		fThread = std::thread([this, request] {
@@ -104,7 +106,7 @@ private:
 	uint32 fThreadId = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(EditBoxTest, EnterAcceptsTheTypedTextOnTheBoxThread)
 {
@@ -133,7 +135,8 @@ TEST(EditBoxTest, OutcomesOfEscapeFocusAndClose)
 		const char* name;
 		int32 outcome;
 	};
-	for (const Case& c : {Case{"escape", -1}, Case{"focus", 0}, Case{"close", 0}, Case{"escape-then-close", -1}}) {
+	for (const Case& c :
+		{Case{"escape", -1}, Case{"focus", 0}, Case{"close", 0}, Case{"escape-then-close", -1}}) {
 		ScriptedHost host;
 		char buffer[32] = "";
 		Calls calls;
@@ -185,13 +188,13 @@ TEST(EditBoxTest, CopyBackHonoursTheCapacityAtACharacter)
 TEST(EditBoxTest, FailsAtOnceWithoutAHostThatTakesIt)
 {
 	char buffer[16] = "keep";
-	EditBoxRequest* orphan = new EditBoxRequest(PRect(0, 0, 10, 10), buffer, sizeof(buffer), 1, nullptr,
-		nullptr, nullptr);
+	EditBoxRequest* orphan = new EditBoxRequest(PRect(0, 0, 10, 10), buffer, sizeof(buffer), 1,
+		nullptr, nullptr, nullptr);
 	EXPECT_EQ(OpenEditBox(orphan), -1);
 	ScriptedHost host;
 	host.refuse = true;
-	EditBoxRequest* refused = new EditBoxRequest(PRect(0, 0, 10, 10), buffer, sizeof(buffer), 1, nullptr,
-		nullptr, nullptr);
+	EditBoxRequest* refused = new EditBoxRequest(PRect(0, 0, 10, 10), buffer, sizeof(buffer), 1,
+		nullptr, nullptr, nullptr);
 	refused->SetHost(&host);
 	EXPECT_EQ(OpenEditBox(refused), -1);
 	EXPECT_STREQ(buffer, "keep");
@@ -203,8 +206,8 @@ TEST(EditBoxTest, ScreenRequestsOpenInTheActiveHost)
 	ScriptedHost host;
 	SetActiveEditBoxHost(&host);
 	char buffer[16] = "";
-	EditBoxRequest* request = new EditBoxRequest(PRect(110.7f, 60.2f, 210, 80), buffer, sizeof(buffer), 1,
-		nullptr, nullptr, nullptr);
+	EditBoxRequest* request = new EditBoxRequest(PRect(110.7f, 60.2f, 210, 80), buffer,
+		sizeof(buffer), 1, nullptr, nullptr, nullptr);
 	std::thread edit([&] { EXPECT_EQ(OpenEditBox(request), 0); });
 	UIEditBox* box = host.WaitForBox();
 	ASSERT_NE(box, nullptr);
@@ -241,24 +244,26 @@ TEST(EditBoxTest, TextCopiedInOneBoxPastesIntoAnother)
 
 // #pragma mark - in a window
 
-#include "UITestSupport.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "UITestSupport.h"
 
 namespace {
 
 // A field that opens its box over its own frame on a press, on a press thread of its own.
 class FieldElement : public UIElement {
 public:
-	explicit FieldElement(PRect frame)
-		: UIElement(frame, "field", UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
-			  4096, 1, 4096, 0, 0)
+	explicit FieldElement(PRect frame) :
+		UIElement(frame, "field",
+			UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
+			4096, 1, 4096, 0, 0)
 	{
 	}
 	void MouseDown(PPoint, uint32, uint32, uint32) override
 	{
-		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer), kEditBoxFieldFlags, nullptr,
-			nullptr, nullptr);
+		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer),
+			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
 		request->SetHost(EditBoxHostOf(Window()));
 		// The window keeps handling messages while the box is open.
 		Window()->Unlock();
@@ -289,7 +294,7 @@ bool WaitFor(const std::atomic<bool>& flag)
 	return flag;
 }
 
-} // namespace
+}  // namespace
 
 TEST(EditBoxWindowTest, TypedTextArrivesAsUtf8AndEnterAccepts)
 {

@@ -1,15 +1,17 @@
 // Alerts on headless windows: real presses on their buttons, scripted answers, equal button
 // widths, the icon, the close rule, the centred window and the parent's theme.
-#include <gtest/gtest.h>
+#include "ui/core/UIAlert.h"
 
 #include <atomic>
 #include <thread>
 
-#include "UITestSupport.h"
-#include "ui/core/UIAlert.h"
+#include <gtest/gtest.h>
+
 #include "ui/core/UIRasterGraphics.h"
-#include "ui/core/UIToolkitServices.h"
 #include "ui/core/UITheme.h"
+#include "ui/core/UIToolkitServices.h"
+
+#include "UITestSupport.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ struct Seen {
 	PRect screen;
 	const uint32* icon = nullptr;
 	uint32 base = 0;
-	int32 pressButton = -1;  // pressed through the window when 0 or more
+	int32 pressButton = -1;   // pressed through the window when 0 or more
 	bool closeFirst = false;  // asks the window to close before pressing
 };
 Seen sSeen;
@@ -83,7 +85,7 @@ protected:
 	}
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AlertTest, APressOnTheSecondButtonAnswersOne)
 {
@@ -96,8 +98,10 @@ TEST_F(AlertTest, APressOnTheSecondButtonAnswersOne)
 	EXPECT_LT(sSeen.buttons[1].right, sSeen.buttons[2].left);
 	EXPECT_EQ(sSeen.buttons[2].right, sSeen.client.right - 16);
 	// Centred on the 1920 x 1080 screen.
-	EXPECT_NEAR(sSeen.screen.left + sSeen.client.Width() / 2, 960, 1) << sSeen.screen.left << " " << sSeen.client.Width();
-	EXPECT_NEAR(sSeen.screen.top + sSeen.client.Height() / 2, 540, 1) << sSeen.screen.top << " " << sSeen.client.Height();
+	EXPECT_NEAR(sSeen.screen.left + sSeen.client.Width() / 2, 960, 1)
+		<< sSeen.screen.left << " " << sSeen.client.Width();
+	EXPECT_NEAR(sSeen.screen.top + sSeen.client.Height() / 2, 540, 1)
+		<< sSeen.screen.top << " " << sSeen.client.Height();
 	EXPECT_EQ(sSeen.icon, nullptr);
 }
 
@@ -127,7 +131,8 @@ TEST_F(AlertTest, EqualButtonsTakeTheWidestOr80)
 	EXPECT_EQ(sSeen.buttons[0].Height(), sSeen.buttons[1].Height());
 
 	PushAlertAnswer(0);
-	(void)(new UIAlert("t", "x", kAlertSameSizeButtons, "A rather long label that is wide", "B"))->Go(nullptr);
+	(void)(new UIAlert("t", "x", kAlertSameSizeButtons, "A rather long label that is wide", "B"))
+		->Go(nullptr);
 	ASSERT_EQ(sSeen.buttons.size(), 2u);
 	EXPECT_GT(sSeen.buttons[0].Width(), 100);
 	EXPECT_EQ(sSeen.buttons[1].Width(), sSeen.buttons[0].Width());

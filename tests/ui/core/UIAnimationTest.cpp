@@ -1,10 +1,10 @@
 // The animation list: start times, replacement, the exact last step, removal during a walk,
 // and the arithmetic of layer animations.
-#include <gtest/gtest.h>
+#include "ui/core/UIAnimation.h"
 
 #include <vector>
 
-#include "ui/core/UIAnimation.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,7 +24,7 @@ bool Record(void* cookie, int64 elapsed)
 	return r->goOn;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UIAnimationTest, StepsUntilTheEndWithOneExactLastStep)
 {
@@ -54,7 +54,7 @@ TEST(UIAnimationTest, ANewAnimationOfTheSameLayerReplacesTheRunningOne)
 	list.Add(Record, 0, 300000, &opening, &layer);
 	list.Add(Record, 400000, 300000, &later, &layer);  // starts after the new one: stays
 	list.Add(Record, 0, 300000, &unrelated, &other);
-	list.Add(Record, 0, 0, &endless, &layer);           // no end: never replaced
+	list.Add(Record, 0, 0, &endless, &layer);  // no end: never replaced
 	list.Add(Record, 150000, 300000, &closing, &layer);
 	EXPECT_EQ(list.CountItems(), 4);
 	list.Step(200000);
@@ -129,21 +129,24 @@ TEST(UIAnimationTest, ReplacedAndRemovedAnimationsReleaseTheirCookies)
 
 // #pragma mark - layer animations in a window
 
-#include "UITestSupport.h"
 #include "framework/PSystem.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "UITestSupport.h"
 
 TEST(UILayerAnimationTest, ALateThreadStillEndsAtTheTargetAndRemovesTheLayer)
 {
 	InstallToolkitServices();
 	HeadlessWindow window;
-	UIElement* panel = new UIElement(PRect(0, 0, 40, 30), "panel", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0);
-	UILayer* layer = window->AddLayer(panel, PPoint(10, 10), 0, 0, false, 0, false, false, false, false, false);
+	UIElement* panel =
+		new UIElement(PRect(0, 0, 40, 30), "panel", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0);
+	UILayer* layer =
+		window->AddLayer(panel, PPoint(10, 10), 0, 0, false, 0, false, false, false, false, false);
 	ASSERT_NE(layer, nullptr);
 	// Started 0.4 s ago for 0.3 s: the next step is the last, with elapsed exactly 0.3 s.
-	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() - 400000, 300000, true, 0, 1, true, false,
-		PRect(10, 10, 18, 18), PRect(10, 10, 110, 60), false, false, true);
+	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() - 400000, 300000, true, 0, 1, true,
+		false, PRect(10, 10, 18, 18), PRect(10, 10, 110, 60), false, false, true);
 	StepWindowAnimations(window.Get());
 	ASSERT_TRUE(window->HasLayer(layer));
 	EXPECT_EQ(layer->alpha, 1);
@@ -151,8 +154,8 @@ TEST(UILayerAnimationTest, ALateThreadStillEndsAtTheTargetAndRemovesTheLayer)
 	EXPECT_FALSE(layer->animating);
 	EXPECT_EQ(CountWindowAnimations(window.Get()), 0);
 
-	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() - 400000, 300000, true, 1, 0, false, false, PRect(),
-		PRect(), true, true, false);
+	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() - 400000, 300000, true, 1, 0,
+		false, false, PRect(), PRect(), true, true, false);
 	StepWindowAnimations(window.Get());
 	EXPECT_FALSE(window->HasLayer(layer));
 }
@@ -161,12 +164,15 @@ TEST(UILayerAnimationTest, RemovingALayerRemovesItsAnimations)
 {
 	InstallToolkitServices();
 	HeadlessWindow window;
-	UIElement* panel = new UIElement(PRect(0, 0, 40, 30), "panel", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0);
-	UILayer* layer = window->AddLayer(panel, PPoint(10, 10), 0, 0, false, 0, false, false, false, false, false);
+	UIElement* panel =
+		new UIElement(PRect(0, 0, 40, 30), "panel", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0);
+	UILayer* layer =
+		window->AddLayer(panel, PPoint(10, 10), 0, 0, false, 0, false, false, false, false, false);
 	ASSERT_NE(layer, nullptr);
-	AnimateLayer(window.Get(), layer, 300000, true, 0, 1, false, false, PRect(), PRect(), false, false, false);
-	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() + 1000000, 300000, true, 1, 0, false, false, PRect(),
-		PRect(), true, true, false);
+	AnimateLayer(window.Get(), layer, 300000, true, 0, 1, false, false, PRect(), PRect(), false,
+		false, false);
+	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() + 1000000, 300000, true, 1, 0,
+		false, false, PRect(), PRect(), true, true, false);
 	EXPECT_EQ(CountWindowAnimations(window.Get()), 2);
 	window->RemoveLayer(layer, true);
 	EXPECT_EQ(CountWindowAnimations(window.Get()), 0);

@@ -1,7 +1,7 @@
 // Colour arithmetic: blends, alpha scaling, saturation and brightness at their edges.
-#include <gtest/gtest.h>
-
 #include "ui/core/UIColor.h"
+
+#include <gtest/gtest.h>
 
 TEST(UIColorTest, BlendsKeepTheBaseAlphaAndTruncate)
 {
@@ -10,7 +10,8 @@ TEST(UIColorTest, BlendsKeepTheBaseAlphaAndTruncate)
 	EXPECT_EQ(BlendColor(0xFF000000, 0xFFFFFFFF), 0xFFFEFEFEu);
 	EXPECT_EQ(BlendColor(0xFFFFFFFF, 0xFF000000), 0xFF000000u);
 	EXPECT_EQ(BlendColor(0x10000000, 0xFFFFFFFF), 0x10FEFEFEu);
-	EXPECT_EQ(BlendColorAlpha(0x33102030, 0x80FFFFFF, 0xFFFFFFFF), BlendColor(0x33102030, 0x80FFFFFF));
+	EXPECT_EQ(BlendColorAlpha(0x33102030, 0x80FFFFFF, 0xFFFFFFFF),
+		BlendColor(0x33102030, 0x80FFFFFF));
 	EXPECT_EQ(BlendColorAlpha(0x33102030, 0x80FFFFFF, 0x80) >> 24, 0x80u);
 }
 

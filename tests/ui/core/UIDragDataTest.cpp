@@ -1,13 +1,14 @@
 // Drag payloads: process-stamped message images, file URI lists from other programs, and the
 // drop messages built from them.
-#include <gtest/gtest.h>
+#include "ui/core/UIDragData.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PMessage.h"
-#include "ui/core/UIDragData.h"
 
 TEST(UIDragDataTest, MessageImagesComeOnlyFromThisProcessAndWithTheirLength)
 {
@@ -33,8 +34,8 @@ TEST(UIDragDataTest, MessageImagesComeOnlyFromThisProcessAndWithTheirLength)
 	padded.push_back(0);
 	std::vector<uint8> damaged = image;
 	damaged[20] ^= 0xFF;
-	const Case cases[] = {{"foreign", foreign}, {"short", shortened}, {"padded", padded}, {"header only",
-		std::vector<uint8>(image.begin(), image.begin() + 12)}, {"empty", {}}};
+	const Case cases[] = {{"foreign", foreign}, {"short", shortened}, {"padded", padded},
+		{"header only", std::vector<uint8>(image.begin(), image.begin() + 12)}, {"empty", {}}};
 	for (const Case& c : cases) {
 		PMessage refused;
 		EXPECT_FALSE(DecodeDragMessage(c.bytes.data(), c.bytes.size(), &refused)) << c.name;

@@ -1,14 +1,15 @@
 // Drags between the program's own windows: the message stays in the process and arrives at the
 // window under the pointer with the drop point in that window's coordinates.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
 
-#include "UITestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/LooperTestSupport.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "UITestSupport.h"
 
 TEST(UIDragTest, AnInternalDragArrivesAtTheWindowUnderThePointer)
 {
@@ -21,7 +22,8 @@ TEST(UIDragTest, AnInternalDragArrivesAtTheWindowUnderThePointer)
 		PPoint point;
 		TestLatch latch;
 	} seen;
-	ASSERT_EQ(target->AddHandler(FourCC('D', 'R', 'p', 'h'),
+	ASSERT_EQ(target->AddHandler(
+				  FourCC('D', 'R', 'p', 'h'),
 				  [](void* cookie, PMessage* message) {
 					  Seen* s = static_cast<Seen*>(cookie);
 					  {

@@ -1,14 +1,15 @@
 // The edit box's text model: caret and selection over UTF-8, and the editing keys.
-#include <gtest/gtest.h>
+#include "ui/core/UIEditText.h"
 
 #include <string>
 
-#include "ui/core/UIEditText.h"
+#include <gtest/gtest.h>
 
 TEST(UIEditTextTest, CaretMovesByWholeCharacters)
 {
 	UIEditText text;
-	text.SetText("a\xC3\xA9" "b");
+	text.SetText("a\xC3\xA9"
+				 "b");
 	EXPECT_EQ(text.Caret(), 4u);
 	EXPECT_EQ(text.HandleKey(kKeyLeft, 0), UIEditText::kKeyMoved);
 	EXPECT_EQ(text.Caret(), 3u);

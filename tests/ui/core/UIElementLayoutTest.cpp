@@ -1,10 +1,10 @@
 // The two layout passes: the worked examples of rows, and the size limits of rows, columns and
 // grids, with their edge cases.
-#include <gtest/gtest.h>
+#include "ui/core/UIElement.h"
 
 #include <vector>
 
-#include "ui/core/UIElement.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,13 +20,15 @@ UIElement* MakeChild(const ChildSetup& setup)
 {
 	// The frame carries the preferred size through the measuring pass.
 	auto* child = new UIElement(PRect(0, 0, setup.preferredWidth, setup.preferredHeight), "c",
-		UI_FLAG_PREFER_FRAME, setup.minWidth, setup.maxWidth, setup.minHeight, setup.maxHeight, setup.policy, 0);
+		UI_FLAG_PREFER_FRAME, setup.minWidth, setup.maxWidth, setup.minHeight, setup.maxHeight,
+		setup.policy, 0);
 	child->SetPreferredSize(setup.preferredWidth, setup.preferredHeight);
 	child->SetLayoutMode(setup.layoutMode);
 	return child;
 }
 
-std::vector<PRect> LayOutRow(const std::vector<ChildSetup>& specs, float width = 300, float height = 40)
+std::vector<PRect> LayOutRow(const std::vector<ChildSetup>& specs, float width = 300,
+	float height = 40)
 {
 	UIElement row(UI_LAYOUT_ROW, "row", 0, 0);
 	row.ResizeTo(width, height, false);
@@ -51,11 +53,9 @@ TEST(UIElementLayout, RowWorkedExamples)
 		{"proportional with a maximum",
 			{{0, 50, 20, 1, 4096}, {0, 100, 20, 1, 80}, {0, 150, 20, 1, 4096}},
 			{PRect(0, 0, 51, 40), PRect(59, 0, 139, 40), PRect(147, 0, 300, 40)}},
-		{"weights",
-			{{1, 1, 20, 10, 4096}, {1, 1, 20, 10, 4096}, {1, 1, 20, 10, 4096}},
+		{"weights", {{1, 1, 20, 10, 4096}, {1, 1, 20, 10, 4096}, {1, 1, 20, 10, 4096}},
 			{PRect(0, 0, 95, 40), PRect(102, 0, 197, 40), PRect(205, 0, 300, 40)}},
-		{"fixed and weights",
-			{{-2, 50, 20, 1, 4096}, {1, 10, 20, 10, 4096}, {2, 10, 20, 10, 100}},
+		{"fixed and weights", {{-2, 50, 20, 1, 4096}, {1, 10, 20, 10, 4096}, {2, 10, 20, 10, 100}},
 			{PRect(0, 0, 50, 20), PRect(58, 0, 142, 40), PRect(150, 0, 250, 40)}},
 	};
 	for (const Example& example : examples)
@@ -159,8 +159,8 @@ TEST(UIElementSizeLimits, RowWorkedExample)
 		row.SetInsets(4, 2, 4, 2);
 		if (smallestHeight)
 			row.SetFlags(UI_FLAG_MAX_HEIGHT_SMALLEST);
-		row.AddChildren(MakeChild({-2, 60, 20, 1, 4096}), MakeChild({0, 100, 20, 10, 4096, 1, 4096}),
-			MakeChild({1, 20, 20, 20, 4096, 1, 30}));
+		row.AddChildren(MakeChild({-2, 60, 20, 1, 4096}),
+			MakeChild({0, 100, 20, 10, 4096, 1, 4096}), MakeChild({1, 20, 20, 20, 4096, 1, 30}));
 		row.CalcSizeLimits(true);
 		float minWidth, maxWidth, minHeight, maxHeight, w, h;
 		row.GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);

@@ -1,12 +1,13 @@
 // The element tree without a window: tree operations, notices, hide counts, geometry, sizing
 // accessors, scrolling and the mouse entry points.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PHandler.h"
+
 #include "UITestSupport.h"
 
 namespace {
@@ -147,8 +148,9 @@ TEST(UIElementTree, AttachedToWindowRunsOncePerElementParentsFirst)
 	HeadlessWindow window;
 	std::vector<std::string> order;
 	struct Attaching : UIElement {
-		Attaching(const char* name, std::vector<std::string>* order)
-			: UIElement(PRect(0, 0, 5, 5), name, 0, 1, 4096, 1, 4096, 0, 0), fOrder(order)
+		Attaching(const char* name, std::vector<std::string>* order) :
+			UIElement(PRect(0, 0, 5, 5), name, 0, 1, 4096, 1, 4096, 0, 0),
+			fOrder(order)
 		{
 		}
 		void AttachedToWindow() override { fOrder->push_back(Name()); }
@@ -272,7 +274,8 @@ TEST(UIElementInput, CallbacksRunFirstAndCanSwallowTheEvent)
 			return c->handled;
 		},
 		&calls);
-	EXPECT_EQ(element.Flags() & ~UI_FLAG_PREFER_FRAME, (uint32)(UI_FLAG_MOUSE_DOWN | UI_FLAG_MOUSE_MOVED));
+	EXPECT_EQ(element.Flags() & ~UI_FLAG_PREFER_FRAME,
+		(uint32)(UI_FLAG_MOUSE_DOWN | UI_FLAG_MOUSE_MOVED));
 
 	// Without a window only the press callback runs.
 	element.HandleMouseDown(PPoint(1, 1), 1, 1, 0);
@@ -321,9 +324,12 @@ TEST(UIElementScrolling, ContentRectClampsTheOffset)
 		PPoint offset;
 		PRect visible;
 	} cases[] = {
-		{PRect(0, 0, 1000, 400), PRect(0, 0, 200, 100), 2, PPoint(950, 10), PPoint(900, 10), PRect(900, 10, 1000, 60)},
-		{PRect(0, 0, 1000, 400), PRect(0, 0, 200, 100), 2, PPoint(-20, -5), PPoint(0, 0), PRect(0, 0, 100, 50)},
-		{PRect(0, 0, 50, 50), PRect(0, 0, 100, 100), 1, PPoint(30, 30), PPoint(0, 0), PRect(0, 0, 50, 50)},
+		{PRect(0, 0, 1000, 400), PRect(0, 0, 200, 100), 2, PPoint(950, 10), PPoint(900, 10),
+			PRect(900, 10, 1000, 60)},
+		{PRect(0, 0, 1000, 400), PRect(0, 0, 200, 100), 2, PPoint(-20, -5), PPoint(0, 0),
+			PRect(0, 0, 100, 50)},
+		{PRect(0, 0, 50, 50), PRect(0, 0, 100, 100), 1, PPoint(30, 30), PPoint(0, 0),
+			PRect(0, 0, 50, 50)},
 		{PRect(), PRect(0, 0, 100, 100), 1, PPoint(30, 40), PPoint(30, 40), PRect()},
 	};
 	for (const Case& c : cases) {

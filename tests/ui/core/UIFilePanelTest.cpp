@@ -1,12 +1,14 @@
 // The file panels: filter lists, path parts, scripted answers with their checks, the reply of an
 // asynchronous panel, and the folder listing.
-#include <gtest/gtest.h>
+#include "ui/core/UIFilePanel.h"
 
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "framework/LooperTestSupport.h"
 #include "framework/PList.h"
@@ -14,7 +16,6 @@
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
 #include "ui/core/UIFileList.h"
-#include "ui/core/UIFilePanel.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
 	std::string fRoot;
 };
 
-} // namespace
+}  // namespace
 
 TEST(UIFilePanelFilterTest, ColonsBecomeTheNameAndPatternList)
 {
@@ -125,8 +126,8 @@ TEST_F(FilePanelTest, OpenPanelTakesOnlyExistingFiles)
 
 TEST_F(FilePanelTest, SavePanelAsksBeforeReplacing)
 {
-	UIFilePanel panel(kFilePanelSave, fRoot.c_str(), "new.mvCOMP", "Save the composition", nullptr, nullptr,
-		nullptr);
+	UIFilePanel panel(kFilePanelSave, fRoot.c_str(), "new.mvCOMP", "Save the composition", nullptr,
+		nullptr, nullptr);
 	PushFilePanelAnswer(Chosen(fRoot + "\\new.mvCOMP"));
 	EXPECT_EQ(panel.Go(nullptr), 0);
 	EXPECT_EQ(sQuestions, 0);
@@ -147,7 +148,8 @@ TEST_F(FilePanelTest, MultipleChoiceGivesJoinedPaths)
 {
 	fFolder.WriteFile("a.sf2", "x");
 	fFolder.WriteFile("b.sf2", "x");
-	UIFilePanel panel(kFilePanelMultiple, fRoot.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+	UIFilePanel panel(kFilePanelMultiple, fRoot.c_str(), nullptr, nullptr, nullptr, nullptr,
+		nullptr);
 	PushFilePanelAnswer(Chosen(fRoot, {"a.sf2", "b.sf2", "song.mvCOMP"}));
 	ASSERT_EQ(panel.Go(nullptr), 0);
 	PList paths;
@@ -156,7 +158,7 @@ TEST_F(FilePanelTest, MultipleChoiceGivesJoinedPaths)
 	EXPECT_EQ(std::string((char*)paths.ItemAt(0)), fRoot + "\\a.sf2");
 	EXPECT_EQ(std::string((char*)paths.ItemAt(2)), fRoot + "\\song.mvCOMP");
 	for (int32 i = 0; i < paths.CountItems(); i++)
-		delete[] (char*)paths.ItemAt(i);
+		delete[](char*) paths.ItemAt(i);
 
 	PushFilePanelAnswer(Chosen(fRoot, {"a.sf2"}));
 	ASSERT_EQ(panel.Go(nullptr), 0);
@@ -164,7 +166,7 @@ TEST_F(FilePanelTest, MultipleChoiceGivesJoinedPaths)
 	panel.GetPaths(&one);
 	ASSERT_EQ(one.CountItems(), 1);
 	EXPECT_EQ(std::string((char*)one.ItemAt(0)), fRoot + "\\a.sf2");
-	delete[] (char*)one.ItemAt(0);
+	delete[](char*) one.ItemAt(0);
 }
 
 TEST_F(FilePanelTest, AsynchronousPanelsReply)
@@ -175,7 +177,8 @@ TEST_F(FilePanelTest, AsynchronousPanelsReply)
 		std::vector<std::string> lines;
 		int32 callbacks = 0;
 	} seen;
-	ASSERT_EQ(looper.AddHandler(FourCC('f', 'p', 'n', 'l'),
+	ASSERT_EQ(looper.AddHandler(
+				  FourCC('f', 'p', 'n', 'l'),
 				  [](void* cookie, PMessage* message) {
 					  Seen* s = (Seen*)cookie;
 					  std::lock_guard<std::mutex> hold(s->lock);
@@ -190,8 +193,9 @@ TEST_F(FilePanelTest, AsynchronousPanelsReply)
 	PMessage reply(FourCC('f', 'p', 'n', 'l'));
 
 	// Cancelling a save panel replies -1 with the initial file name; the callback runs too.
-	std::unique_ptr<UIFilePanel> save(new UIFilePanel(kFilePanelSave, fRoot.c_str(), "untitled.mvCOMP", nullptr,
-		&looper, &reply, [](UIFilePanel* panel, int32 result) { EXPECT_EQ(result, panel->Result()); }));
+	std::unique_ptr<UIFilePanel> save(
+		new UIFilePanel(kFilePanelSave, fRoot.c_str(), "untitled.mvCOMP", nullptr, &looper, &reply,
+			[](UIFilePanel* panel, int32 result) { EXPECT_EQ(result, panel->Result()); }));
 	PushFilePanelAnswer(UIFilePanelAnswer());
 	save->Show(nullptr);
 	save.reset();  // waits for the panel's thread
@@ -237,9 +241,10 @@ TEST_F(FilePanelTest, ListingHidesHiddenEntriesAndKeepsBytes)
 
 // #pragma mark - the drawn panel
 
-#include "UITestSupport.h"
 #include "ui/core/UIFilePanelWindow.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "UITestSupport.h"
 
 namespace {
 
@@ -249,7 +254,8 @@ void DoubleClickRow(UIWindow* window, int32 row)
 	const PRect f = list->Frame();
 	PlatEvent event;
 	event.x = (int32)f.left + 20;
-	event.y = (int32)(f.top + kFilePanelHeaderHeight + row * kFilePanelRowHeight + kFilePanelRowHeight / 2);
+	event.y = (int32)(f.top + kFilePanelHeaderHeight + row * kFilePanelRowHeight
+		+ kFilePanelRowHeight / 2);
 	PlatWindowHeadless* native = static_cast<PlatWindowHeadless*>(window->NativeWindow());
 	for (int32 clicks = 1; clicks <= 2; clicks++) {
 		event.type = kPlatEventMouseDown;
@@ -279,7 +285,7 @@ void ReadRowsAndAnswer(UIWindow* window)
 		(void)window->PostWhat(kFilePanelCancel);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(FilePanelTest, TheDrawnPanelOpensFoldersAndTakesAFile)
 {
@@ -295,7 +301,8 @@ TEST_F(FilePanelTest, TheDrawnPanelOpensFoldersAndTakesAFile)
 	// "..", "c.sf2".
 	sEnterRow = 1;
 	sTakeRow = 1;
-	UIFilePanel panel(0, fRoot.c_str(), nullptr, "Select a soundfont to add", nullptr, nullptr, nullptr);
+	UIFilePanel panel(0, fRoot.c_str(), nullptr, "Select a soundfont to add", nullptr, nullptr,
+		nullptr);
 	panel.SetFilter("Soundfont Files (*.sf2):*.sf2:All Files:*.*");
 	EXPECT_EQ(panel.Go(nullptr), 0);
 	EXPECT_EQ(std::string(panel.Path()), fRoot + "\\sub\\c.sf2");

@@ -1,13 +1,15 @@
 // Help tips: the two-second rest, requests only to the program's active window, the tip that
 // opens there under the element's text, and its placement inside the client area.
-#include <gtest/gtest.h>
+#include "ui/core/UIHelpTimer.h"
 
 #include <chrono>
 #include <thread>
 
-#include "UITestSupport.h"
-#include "ui/core/UIHelpTimer.h"
+#include <gtest/gtest.h>
+
 #include "ui/core/UIToolkitServices.h"
+
+#include "UITestSupport.h"
 
 TEST(UIHelpTimerTest, ARestIsOverAfterMoreThanTwoSeconds)
 {
@@ -16,11 +18,11 @@ TEST(UIHelpTimerTest, ARestIsOverAfterMoreThanTwoSeconds)
 		bool over;
 	};
 	const Case cases[] = {
-		{0, 50000, false},                    // no stamp: a press cleared it
-		{1000, 2900, false},                  // 1.9 s
-		{1000, 3000, false},                  // exactly 2 s
+		{0, 50000, false},    // no stamp: a press cleared it
+		{1000, 2900, false},  // 1.9 s
+		{1000, 3000, false},  // exactly 2 s
 		{1000, 3001, true},
-		{0xFFFFFF00u, 0x00000800u, true},     // across the wrap of the clock
+		{0xFFFFFF00u, 0x00000800u, true},  // across the wrap of the clock
 		{0xFFFFFF00u, 0x00000010u, false},
 	};
 	for (const Case& c : cases)
@@ -32,7 +34,8 @@ TEST(UIHelpTimerTest, RestingOverAnElementOpensItsTipInTheActiveWindow)
 	InstallToolkitServices();
 	HeadlessWindow window;
 	SetHelpMode(window.Get(), kHelpModeTips, 0, 0, nullptr);
-	RecordingElement* element = window.AddRecording(PRect(20, 20, 120, 60), "helpful", UI_FLAG_MOUSE_MOVED, 0xFF00FF00);
+	RecordingElement* element =
+		window.AddRecording(PRect(20, 20, 120, 60), "helpful", UI_FLAG_MOUSE_MOVED, 0xFF00FF00);
 	element->SetHelpText("Plays the phrase");
 	window.Native()->Activate();
 	window.Idle();

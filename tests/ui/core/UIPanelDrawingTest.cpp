@@ -1,17 +1,18 @@
 // Pixel checks of the panel drawing: fills and gradients, raised edges and grip dots, the border
 // kinds and the rounded body with its corners and outline.
+#include "ui/core/UIPanelDrawing.h"
+
 #include <gtest/gtest.h>
 
 #include "graphics/CanvasTestSupport.h"
 #include "graphics/PBitmapDraw.h"
-#include "ui/core/UIPanelDrawing.h"
 
 namespace {
 
 constexpr uint32 kWhite = 0xFFFFFFFF;
 constexpr uint32 kRed = 0xFFFF0000;
 
-} // namespace
+}  // namespace
 
 TEST(UIPanelDrawingTest, FillsResolveThemeCodesAndRunTheirWay)
 {
@@ -24,12 +25,14 @@ TEST(UIPanelDrawingTest, FillsResolveThemeCodesAndRunTheirWay)
 	EXPECT_EQ(canvas.At(5, 5), 0x00FFFFFFu);
 
 	Canvas vertical(4, 10);
-	DrawPanelFill(&vertical.bitmap, PRect(0, 0, 4, 10), kFillVertical, 0, 0xFF000000, kWhite, &theme);
+	DrawPanelFill(&vertical.bitmap, PRect(0, 0, 4, 10), kFillVertical, 0, 0xFF000000, kWhite,
+		&theme);
 	EXPECT_LT(vertical.At(0, 0) & 0xFF, 0x20u);
 	EXPECT_GT(vertical.At(0, 9) & 0xFF, 0xE0u);
 	EXPECT_EQ(vertical.At(0, 5), vertical.At(3, 5));
 	Canvas horizontal(10, 4);
-	DrawPanelFill(&horizontal.bitmap, PRect(0, 0, 10, 4), kFillHorizontal, 0, 0xFF000000, kWhite, &theme);
+	DrawPanelFill(&horizontal.bitmap, PRect(0, 0, 10, 4), kFillHorizontal, 0, 0xFF000000, kWhite,
+		&theme);
 	EXPECT_LT(horizontal.At(0, 0) & 0xFF, 0x20u);
 	EXPECT_GT(horizontal.At(9, 0) & 0xFF, 0xE0u);
 	EXPECT_EQ(horizontal.At(5, 0), horizontal.At(5, 3));
@@ -74,7 +77,8 @@ TEST(UIPanelDrawingTest, BorderKindsOnATenPixelFrame)
 
 	const PColor* lists[4] = {sides, sides, sides, sides};
 	Canvas full(10, 10);
-	DrawBorderRings(&full.bitmap, PRect(0, 0, 10, 10), kBorderRingLists, 1, nullptr, lists, nullptr);
+	DrawBorderRings(&full.bitmap, PRect(0, 0, 10, 10), kBorderRingLists, 1, nullptr, lists,
+		nullptr);
 	EXPECT_EQ(full.At(9, 0), kRed);
 	EXPECT_EQ(full.At(9, 9), kRed);
 

@@ -1,11 +1,10 @@
 // The panel elements in headless windows: backgrounds with their window grip, borders placing
 // and measuring their child, rounded backgrounds posting their click, and raster images.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 
-#include "UITestSupport.h"
+#include <gtest/gtest.h>
+
 #include "framework/LooperTestSupport.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIBorder.h"
@@ -14,6 +13,8 @@
 #include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UITheme.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "UITestSupport.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ T* Placed(T* element)
 	return element;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PanelTest, NewWindowsHaveAWhiteRootAndBackgroundsUseTheTheme)
 {
@@ -38,7 +39,8 @@ TEST_F(PanelTest, NewWindowsHaveAWhiteRootAndBackgroundsUseTheTheme)
 	EXPECT_NE(dynamic_cast<UIBackground*>(window->RootElement()), nullptr);
 	EXPECT_EQ(window.Native()->ScreenPixel(5, 5), 0xFFFFFFFFu);
 	UIBackground* base = Placed(new UIBackground(PRect(10, 10, 60, 40), "base", kColorBase, 0));
-	UIBackground* skipped = Placed(new UIBackground(PRect(70, 10, 120, 40), "skipped", kColorBase, 1));
+	UIBackground* skipped =
+		Placed(new UIBackground(PRect(70, 10, 120, 40), "skipped", kColorBase, 1));
 	window->RootElement()->AddChildren(base, skipped);
 	window->InvalidateAll();
 	window.Idle();
@@ -124,14 +126,16 @@ TEST_F(PanelTest, RoundedBackgroundsPostTheirClickAndRoundTheirCorners)
 {
 	HeadlessWindow window;
 	TestLatch clicked;
-	ASSERT_EQ(window->AddHandler(FourCC('c', 'l', 'o', 's'),
+	ASSERT_EQ(window->AddHandler(
+				  FourCC('c', 'l', 'o', 's'),
 				  [](void* latch, PMessage*) {
 					  static_cast<TestLatch*>(latch)->Open();
 					  return true;
 				  },
 				  &clicked),
 		P_OK);
-	UIRoundedBackground* body = Placed(new UIRoundedBackground(PRect(20, 20, 120, 80), "body", 0xFF3060C0, 0));
+	UIRoundedBackground* body =
+		Placed(new UIRoundedBackground(PRect(20, 20, 120, 80), "body", 0xFF3060C0, 0));
 	body->SetCornerRadius(8);
 	body->SetClickMessage(FourCC('c', 'l', 'o', 's'));
 	window->RootElement()->AddChild(body);
@@ -153,8 +157,8 @@ TEST_F(PanelTest, RasterImagesKeepTheirFrameAndDrawAtTheirOffset)
 {
 	HeadlessWindow window;
 	std::vector<uint32> icon(32 * 32, 0xFFFF0000);
-	UIRasterGraphics* image = new UIRasterGraphics(PRect(10, 10, 42, 58), "", icon.data(), 32, 32, true,
-		PPoint(0, 16), PRect(), -1, -1, false, 0);
+	UIRasterGraphics* image = new UIRasterGraphics(PRect(10, 10, 42, 58), "", icon.data(), 32, 32,
+		true, PPoint(0, 16), PRect(), -1, -1, false, 0);
 	window->RootElement()->AddChild(image);
 	image->CalcPreferredSize();
 	float minW, maxW, minH, maxH;

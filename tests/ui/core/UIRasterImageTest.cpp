@@ -1,10 +1,10 @@
 // Taking over a raster picture: shared in place, copied, cropped (within the picture),
 // resampled, and the colour key that changes the caller's array.
-#include <gtest/gtest.h>
+#include "ui/core/UIRasterImage.h"
 
 #include <vector>
 
-#include "ui/core/UIRasterImage.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,7 +21,7 @@ uint32 At(const PBitmap* b, int32 x, int32 y)
 	return b->Pixels()[(size_t)y * b->Width() + x];
 }
 
-} // namespace
+}  // namespace
 
 TEST(UIRasterImageTest, SharedCopiedAndCropped)
 {
@@ -32,7 +32,8 @@ TEST(UIRasterImageTest, SharedCopiedAndCropped)
 	pixels[9] = 0xFF123456;  // a later change shows through
 	EXPECT_EQ(At(shared.Bitmap(), 1, 1), 0xFF123456u);
 
-	UIRasterImage copied(pixels.data(), 8, 4, false, PRect(), 8, 4, false, 0);  // target = source: a copy
+	UIRasterImage copied(pixels.data(), 8, 4, false, PRect(), 8, 4, false,
+		0);  // target = source: a copy
 	EXPECT_TRUE(copied.OwnsPixels());
 	pixels[0] = 0;
 	EXPECT_EQ(At(copied.Bitmap(), 0, 0), 0xFF000000u);

@@ -3,12 +3,6 @@
 // button, text typed into an edit box arriving as UTF-8, and text copied in one edit box pasted
 // into another through the X11 clipboard, and a file dropped by another program arriving as
 // '_DRP' with its path.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -16,16 +10,22 @@
 #include <string>
 #include <thread>
 
-#include "UITestSupport.h"
-#include "platform/X11InputLock.h"
-#include "platform/XdndTestSource.h"
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
+#include "platform/X11InputLock.h"
+#include "platform/XdndTestSource.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIClipboard.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIX11Clipboard.h"
+
+#include "UITestSupport.h"
 
 namespace {
 
@@ -101,15 +101,16 @@ private:
 // A field that opens its edit box over its own frame when pressed.
 class Field : public UIElement {
 public:
-	explicit Field(PRect frame)
-		: UIElement(frame, "field", UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
-			  4096, 1, 4096, 0, 0)
+	explicit Field(PRect frame) :
+		UIElement(frame, "field",
+			UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
+			4096, 1, 4096, 0, 0)
 	{
 	}
 	void MouseDown(PPoint, uint32, uint32, uint32) override
 	{
-		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer), kEditBoxFieldFlags, nullptr,
-			nullptr, nullptr);
+		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer),
+			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
 		request->SetHost(EditBoxHostOf(Window()));
 		fOpen = true;
 		Window()->Unlock();
@@ -126,7 +127,7 @@ public:
 
 std::atomic<UIWindow*> sAlertWindow{nullptr};
 
-} // namespace
+}  // namespace
 
 TEST(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 {
@@ -140,7 +141,10 @@ TEST(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 	sAlertWindow = nullptr;
 	SetAlertShownHook([](UIWindow* window) { sAlertWindow = window; });
 	std::atomic<int32> answer{-2};
-	std::thread asking([&] { answer = (new UIAlert("Question", "Keep the take?", 0, "Keep", "Drop", "Later"))->Go(nullptr); });
+	std::thread asking([&] {
+		answer =
+			(new UIAlert("Question", "Keep the take?", 0, "Keep", "Drop", "Later"))->Go(nullptr);
+	});
 	ASSERT_TRUE(WaitUntil([] { return sAlertWindow.load() != nullptr; }));
 	UIWindow* window = sAlertWindow;
 	UIElement* root = window->RootElement();
@@ -151,7 +155,8 @@ TEST(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
 	(void)SnoozeMicroseconds(200000);
 	const PRect screen = window->ScreenClientRect();
-	user.Click((int32)(screen.left + (button.left + button.right) / 2), (int32)(screen.top + (button.top + button.bottom) / 2));
+	user.Click((int32)(screen.left + (button.left + button.right) / 2),
+		(int32)(screen.top + (button.top + button.bottom) / 2));
 	ASSERT_TRUE(WaitUntil([&] { return answer.load() != -2; }));
 	asking.join();
 	SetAlertShownHook(nullptr);
@@ -225,7 +230,8 @@ TEST(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 		PPoint point;
 		std::atomic<bool> seen{false};
 	} drops;
-	ASSERT_EQ(window->AddHandler(UI_MSG_FILES_DROPPED,
+	ASSERT_EQ(window->AddHandler(
+				  UI_MSG_FILES_DROPPED,
 				  [](void* cookie, PMessage* message) {
 					  Drops* d = static_cast<Drops*>(cookie);
 					  std::lock_guard<std::mutex> hold(d->lock);
@@ -246,7 +252,8 @@ TEST(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 	XdndTestSource source(TestDisplay());
 	ASSERT_TRUE(source.IsValid());
 	bool accepted = false;
-	ASSERT_TRUE(source.DragAndDrop((Window)id, 40, 50, "file:///tmp/caf%C3%A9%20take.mid\r\n", &accepted));
+	ASSERT_TRUE(
+		source.DragAndDrop((Window)id, 40, 50, "file:///tmp/caf%C3%A9%20take.mid\r\n", &accepted));
 	EXPECT_TRUE(accepted);
 	ASSERT_TRUE(WaitUntil([&] { return drops.seen.load(); }));
 	{

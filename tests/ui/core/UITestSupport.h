@@ -1,11 +1,11 @@
 // Headless windows for the element and window tests, and an element that records what it hears.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "framework/PMessage.h"
 #include "graphics/PBitmap.h"
@@ -17,11 +17,16 @@
 // Records every call it receives, in order, as short texts; safe from several threads.
 class RecordingElement : public UIElement {
 public:
-	RecordingElement(PRect frame, const char* name, uint32 flags = 0, uint32 colour = 0)
-		: UIElement(frame, name, flags | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0), fColour(colour)
+	RecordingElement(PRect frame, const char* name, uint32 flags = 0, uint32 colour = 0) :
+		UIElement(frame, name, flags | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0),
+		fColour(colour)
 	{
 	}
-	RecordingElement(int32 layoutMode, const char* name) : UIElement(layoutMode, name, 0, 0), fColour(0) {}
+	RecordingElement(int32 layoutMode, const char* name) :
+		UIElement(layoutMode, name, 0, 0),
+		fColour(0)
+	{
+	}
 
 	void Draw(PBitmap* target) override
 	{
@@ -31,8 +36,8 @@ public:
 	}
 	void MouseDown(PPoint p, uint32 buttons, uint32 clicks, uint32 modifiers) override
 	{
-		Log("down " + Point(p) + " b" + std::to_string(buttons) + " c" + std::to_string(clicks) + " m"
-			+ std::to_string(modifiers));
+		Log("down " + Point(p) + " b" + std::to_string(buttons) + " c" + std::to_string(clicks)
+			+ " m" + std::to_string(modifiers));
 		fDownThread = CurrentThreadName();
 		fLooperLocked = Window() != nullptr && Window()->IsLocked();
 	}
@@ -47,7 +52,10 @@ public:
 		snprintf(text, sizeof(text), "wheel %s %.2f m%u", Point(p).c_str(), delta, modifiers);
 		Log(text);
 	}
-	void MouseDownElsewhere(PPoint p, uint32, uint32, uint32) override { Log("downelsewhere " + Point(p)); }
+	void MouseDownElsewhere(PPoint p, uint32, uint32, uint32) override
+	{
+		Log("downelsewhere " + Point(p));
+	}
 	void MouseMovedElsewhere(PPoint p) override { Log("movedelsewhere " + Point(p)); }
 	void Notice(uint32 code) override
 	{
@@ -76,7 +84,10 @@ public:
 		return count;
 	}
 
-	static std::string Point(PPoint p) { return std::to_string((int)p.x) + "," + std::to_string((int)p.y); }
+	static std::string Point(PPoint p)
+	{
+		return std::to_string((int)p.x) + "," + std::to_string((int)p.y);
+	}
 	static std::string CurrentThreadName()
 	{
 		char name[32] = {};

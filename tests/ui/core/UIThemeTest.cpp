@@ -1,12 +1,13 @@
 // The theme: derived shades, colour codes, theme keys, presets and the shipped theme files.
-#include <gtest/gtest.h>
+#include "ui/core/UITheme.h"
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
 #include "ui/core/UIColor.h"
-#include "ui/core/UITheme.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ UITheme GreyBase(uint32 value)
 	return theme;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UIThemeTest, NewThemeIsLightBrownWithCornerOne)
 {
@@ -64,7 +65,7 @@ TEST(UIThemeTest, ResolvesCodes)
 		{0xDEFB40, 0, 0xFFBFBFBF},    // darkened by 64/256: (192 x 255) >> 8 = 191
 		{0xDEFA00, 0, 0xFFFFFFFF},
 		{0xDEFC40, 0, 0x40FFFFFF},
-		{0xDEA000, 0, 0xFF000000},    // button brightness 141 reads black
+		{0xDEA000, 0, 0xFF000000},           // button brightness 141 reads black
 		{0xDEAA00, 0xFF8C8C8C, 0xFFFFFFFF},  // reference brightness 140 reads white
 		{0xDEAA00, 0xFF8D8D8D, 0xFF000000},
 		{0xDED2FF, 0, 0xFFAAAAAA},
@@ -138,8 +139,8 @@ TEST(UIThemeTest, KeysRoundTripWithoutTheOverlays)
 	ASSERT_TRUE(source.SetPreset("Dark Grey Rounded"));
 	PMessage keys;
 	ASSERT_EQ(source.Write(&keys), P_OK);
-	const char* order[] = {"uibase", "uibutn", "uiedgc", "uiedge", "uicorn", "uibtxt", "uiwork", "uibshd",
-		"uilist", "uilsel"};
+	const char* order[] = {"uibase", "uibutn", "uiedgc", "uiedge", "uicorn", "uibtxt", "uiwork",
+		"uibshd", "uilist", "uilsel"};
 	for (const char* key : order) {
 		int32 value;
 		EXPECT_EQ(keys.FindInt32(key, &value), P_OK) << key;
@@ -162,7 +163,8 @@ TEST(UIThemeTest, ShippedPresetFilesMatchThePresets)
 		ASSERT_TRUE(preset.SetPreset(name));
 		UITheme fromFile;
 		fromFile.SetPreset("Blue Sky");
-		const std::string path = std::string(MELVANTA_SOURCE_DIR) + "/data/Themes/" + name + ".mvTHEM";
+		const std::string path =
+			std::string(MELVANTA_SOURCE_DIR) + "/data/Themes/" + name + ".mvTHEM";
 		ASSERT_EQ(fromFile.ReadFile(path.c_str()), P_OK) << path;
 		EXPECT_EQ(fromFile.base, preset.base) << name;
 		EXPECT_EQ(fromFile.button, preset.button) << name;

@@ -1,10 +1,10 @@
 // UTF-8 boundaries and fixed-buffer copies that never split a character.
-#include <gtest/gtest.h>
+#include "ui/core/UIUtf8.h"
 
 #include <cstring>
 #include <string>
 
-#include "ui/core/UIUtf8.h"
+#include <gtest/gtest.h>
 
 TEST(UIUtf8Test, CopiesCutAtAWholeCharacter)
 {
@@ -14,7 +14,8 @@ TEST(UIUtf8Test, CopiesCutAtAWholeCharacter)
 		size_t size;
 		size_t written;
 	};
-	const Case cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 3}, {6, 3}, {7, 6}, {10, 6}, {11, 10}, {64, 10}};
+	const Case cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 3}, {6, 3}, {7, 6}, {10, 6}, {11, 10},
+		{64, 10}};
 	for (const Case& c : cases) {
 		char buffer[64];
 		memset(buffer, 'x', sizeof(buffer));

@@ -1,14 +1,15 @@
 // Windows on the headless backend: presses, releases, moves, the wheel and keys reach the right
 // element or the looper with the right values and on the right thread.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/PSystem.h"
+
 #include "UITestSupport.h"
 
 namespace {
@@ -46,7 +47,8 @@ struct MessageTrap {
 TEST(UIWindowMouse, PressReachesDeepestElementOnWindowThreadUnderLooperLock)
 {
 	HeadlessWindow window;
-	RecordingElement* outer = window.AddRecording(PRect(10, 10, 110, 110), "outer", UI_FLAG_MOUSE_DOWN);
+	RecordingElement* outer =
+		window.AddRecording(PRect(10, 10, 110, 110), "outer", UI_FLAG_MOUSE_DOWN);
 	auto* inner = new RecordingElement(PRect(20, 20, 40, 40), "inner", UI_FLAG_MOUSE_DOWN);
 	outer->AddChild(inner);
 	auto* ignored = new RecordingElement(PRect(50, 50, 60, 60), "ignored", 0);
@@ -85,8 +87,8 @@ TEST(UIWindowMouse, DoubleClickFartherThanFivePixelsCountsAsSingle)
 	window.Press(61, 50, 1, 2);
 	window.Release(61, 50);
 	EXPECT_EQ(element->TakeLog(),
-		Log({"down 50,50 b1 c1 m0", "up 50,50", "down 55,50 b1 c2 m0", "up 55,50", "down 61,50 b1 c1 m0",
-			"up 61,50"}));
+		Log({"down 50,50 b1 c1 m0", "up 50,50", "down 55,50 b1 c2 m0", "up 55,50",
+			"down 61,50 b1 c1 m0", "up 61,50"}));
 }
 
 TEST(UIWindowMouse, AltIsAddedAndObserversHearPressesFirst)
@@ -196,7 +198,9 @@ TEST(UIWindowMouse, PressThreadElementsRunOnTheirOwnThreadWithTheirOwnPress)
 	window.Release(70, 80);
 	Log log = element->TakeLog();
 	std::sort(log.begin(), log.end());
-	EXPECT_EQ(log, Log({"down 10,20 b1 c1 m0", "down 70,80 b1 c1 m0", "tracked MouseDown", "tracked MouseDown"}));
+	EXPECT_EQ(log,
+		Log({"down 10,20 b1 c1 m0", "down 70,80 b1 c1 m0", "tracked MouseDown",
+			"tracked MouseDown"}));
 	EXPECT_TRUE(element->fLooperLocked);
 }
 
@@ -212,7 +216,8 @@ TEST(UIWindowMouse, MovesTrackEnteringInsideAndLeaving)
 	window.Move(80, 100);
 	window.Move(80, 20);
 	EXPECT_EQ(a->TakeLog(), Log({"moved 10,10 t2", "moved 70,10 t3"}));
-	EXPECT_EQ(b->TakeLog(), Log({"moved 70,10 t2", "moved 71,10 t1", "moved 80,100 t3", "moved 80,20 t2"}));
+	EXPECT_EQ(b->TakeLog(),
+		Log({"moved 70,10 t2", "moved 71,10 t1", "moved 80,100 t3", "moved 80,20 t2"}));
 
 	// A disabled element still becomes the hovered one but hears only its exit.
 	a->SetEnabled(false);
@@ -230,7 +235,8 @@ TEST(UIWindowMouse, WheelGoesToTheEnabledElementUnderThePointInClientCoordinates
 	struct Case {
 		int32 delta;
 		const char* expected;
-	} cases[] = {{120, "wheel 10,20 5.00 m0"}, {-120, "wheel 10,20 -5.00 m0"}, {60, "wheel 10,20 2.50 m0"}};
+	} cases[] = {{120, "wheel 10,20 5.00 m0"}, {-120, "wheel 10,20 -5.00 m0"},
+		{60, "wheel 10,20 2.50 m0"}};
 	for (const Case& c : cases) {
 		PlatEvent event;
 		event.type = kPlatEventWheel;
@@ -274,7 +280,8 @@ TEST(UIWindowKeys, KeysBecomeMessagesWithTranslatedCodes)
 		{kPlatKeyDown, false, 0, UI_MSG_KEY_DOWN, 31, 0},
 		{kPlatKeyPad0 + 3, false, 0, UI_MSG_KEY_DOWN, 99, 0},
 		{'A', false, kPlatModShift | kPlatModLeftShift, UI_MSG_KEY_DOWN, 65, 129},
-		{kPlatKeyShift, false, kPlatModShift | kPlatModLeftShift, UI_MSG_MODIFIERS_CHANGED, -1, 129},
+		{kPlatKeyShift, false, kPlatModShift | kPlatModLeftShift, UI_MSG_MODIFIERS_CHANGED, -1,
+			129},
 		{kPlatKeyScrollLock, false, 0, UI_MSG_MODIFIERS_CHANGED, -1, 0},
 		{kPlatKeyAlt, true, kPlatModAlt, UI_MSG_MODIFIERS_CHANGED, -1, 4},
 		{kPlatKeyF1 + 3, true, 0, UI_MSG_KEY_DOWN, 0x1004, 4},
@@ -311,7 +318,8 @@ TEST(UIWindowKeys, DroppedFilesActivationAndWindowStatesArePosted)
 {
 	HeadlessWindow window;
 	MessageTrap trap;
-	trap.Install(window.Get(), {UI_MSG_FILES_DROPPED, UI_MSG_ACTIVATED, UI_MSG_MINIMIZE, UI_MSG_ZOOM});
+	trap.Install(window.Get(),
+		{UI_MSG_FILES_DROPPED, UI_MSG_ACTIVATED, UI_MSG_MINIMIZE, UI_MSG_ZOOM});
 	PlatEvent drop;
 	drop.type = kPlatEventDrop;
 	drop.x = 12;

@@ -2,8 +2,9 @@
 // reaches the screen, the tree painter and the layers' blending.
 #include <gtest/gtest.h>
 
-#include "UITestSupport.h"
 #include "ui/core/UILayer.h"
+
+#include "UITestSupport.h"
 
 namespace {
 
@@ -19,8 +20,9 @@ uint32 BackPixel(UIWindow* window, int32 x, int32 y)
 // Paints its frame in a colour that the test changes without invalidating.
 class Swatch : public UIElement {
 public:
-	Swatch(PRect frame, uint32 colour)
-		: UIElement(frame, "swatch", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0), fColour(colour)
+	Swatch(PRect frame, uint32 colour) :
+		UIElement(frame, "swatch", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0),
+		fColour(colour)
 	{
 	}
 	void Draw(PBitmap* target) override
@@ -124,8 +126,8 @@ TEST(UIWindowPaint, DrawTreeSkipsHiddenAndMissedSubtreesAndClips)
 	auto* drawing = new Swatch(PRect(100, 100, 150, 150), kRed);
 	auto* sticking = new Swatch(PRect(10, 10, 20, 20), kBlue);  // outside its drawing parent
 	drawing->AddChild(sticking);
-	auto* container = new UIElement(PRect(100, 0, 150, 50), "container", UI_FLAG_PREFER_FRAME, 1, 4096, 1,
-		4096, 0, 0);
+	auto* container = new UIElement(PRect(100, 0, 150, 50), "container", UI_FLAG_PREFER_FRAME, 1,
+		4096, 1, 4096, 0, 0);
 	auto* inside = new Swatch(PRect(30, 30, 40, 40), kBlue);
 	container->AddChild(inside);
 	auto* clipper = new Swatch(PRect(0, 100, 50, 150), kRed);
@@ -181,8 +183,8 @@ TEST(UIWindowLayers, LayersBlendOverTheTreeByTheirAlphaAndPage)
 	HeadlessWindow window;
 	window.Idle();
 	auto* layerElement = new Swatch(PRect(0, 0, 20, 20), 0xFF000000);
-	UILayer* layer = window->AddLayer(layerElement, PPoint(40, 40), 0.5f, 0, false, 0, false, false, false,
-		false, false);
+	UILayer* layer = window->AddLayer(layerElement, PPoint(40, 40), 0.5f, 0, false, 0, false, false,
+		false, false, false);
 	ASSERT_NE(layer, nullptr);
 	EXPECT_EQ(layerElement->Frame(), PRect(40, 40, 60, 60));
 	window.Idle();
@@ -205,8 +207,8 @@ TEST(UIWindowLayers, LayersBlendOverTheTreeByTheirAlphaAndPage)
 	auto* tree = new Swatch(PRect(100, 100, 110, 110), kRed);
 	window->RootElement()->AddChild(tree);
 	auto* modal = new Swatch(PRect(0, 0, 5, 5), kBlue);
-	(void)window->AddLayer(modal, PPoint(0, 0), 1, UI_LAYER_ANCHOR_RIGHT | UI_LAYER_ANCHOR_BOTTOM, false, 0,
-		true, false, false, false, false);
+	(void)window->AddLayer(modal, PPoint(0, 0), 1, UI_LAYER_ANCHOR_RIGHT | UI_LAYER_ANCHOR_BOTTOM,
+		false, 0, true, false, false, false, false);
 	EXPECT_EQ(modal->Frame(), PRect(-5, -5, 0, 0));
 	window->InvalidateAll();
 	window.Idle();
@@ -226,7 +228,8 @@ TEST(UIWindowLayers, RenderingReusesTheBufferUnlessItMustGrow)
 {
 	HeadlessWindow window;
 	auto* element = new Swatch(PRect(0, 0, 40, 40), kRed);
-	UILayer* layer = window->AddLayer(element, PPoint(0, 0), 1, 0, false, 0, false, false, false, false, false);
+	UILayer* layer =
+		window->AddLayer(element, PPoint(0, 0), 1, 0, false, 0, false, false, false, false, false);
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RenderLayer(0);
 	uint32* first = layer->bufferPixels;

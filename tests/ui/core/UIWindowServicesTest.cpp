@@ -1,10 +1,11 @@
 // The window's side of the services that other parts of the toolkit install (help tips, edit
 // boxes), its own requests, and the invalidations and target clearing of tree changes.
-#include <gtest/gtest.h>
-
 #include <atomic>
 
+#include <gtest/gtest.h>
+
 #include "framework/PSystem.h"
+
 #include "UITestSupport.h"
 
 namespace {
@@ -72,7 +73,8 @@ TEST(UIWindowServices, PressClosesTheOpenEditBoxFirst)
 TEST(UIWindowServices, ResizeAndMoveRequestsAreConsumedUnlessPassedOn)
 {
 	for (bool pass : {false, true}) {
-		HeadlessWindow window(PRect(100, 100, 420, 340), pass ? UI_WINDOW_PASS_RESIZE_REQUESTS : 0u);
+		HeadlessWindow window(PRect(100, 100, 420, 340),
+			pass ? UI_WINDOW_PASS_RESIZE_REQUESTS : 0u);
 		struct Trap {
 			std::atomic<int32> resized{0};
 			static bool Handler(void* cookie, PMessage*)
@@ -100,7 +102,8 @@ TEST(UIWindowServices, ResizeAndMoveRequestsAreConsumedUnlessPassedOn)
 TEST(UIWindowServices, TreeChangesInvalidateOnlyOnChangeAndClearTargets)
 {
 	HeadlessWindow window;
-	RecordingElement* hovered = window.AddRecording(PRect(0, 0, 50, 50), "hovered", UI_FLAG_MOUSE_MOVED);
+	RecordingElement* hovered =
+		window.AddRecording(PRect(0, 0, 50, 50), "hovered", UI_FLAG_MOUSE_MOVED);
 	RecordingElement* unrelated = window.AddRecording(PRect(100, 100, 120, 120), "unrelated", 0);
 	window.Idle();
 	window.Native()->HoldPaints(true);
@@ -127,7 +130,8 @@ TEST(UIWindowServices, TreeChangesInvalidateOnlyOnChangeAndClearTargets)
 	ASSERT_EQ(window->RootElement()->RemoveChild(unrelated), 0);
 	EXPECT_EQ(window->HoveredElement(), hovered);
 	delete unrelated;
-	auto* holder = new UIElement(PRect(0, 0, 50, 50), "holder", UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0);
+	auto* holder =
+		new UIElement(PRect(0, 0, 50, 50), "holder", UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0);
 	ASSERT_EQ(window->RootElement()->RemoveChild(hovered), 0);
 	holder->AddChild(hovered);
 	window->RootElement()->AddChild(holder);

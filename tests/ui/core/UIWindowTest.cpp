@@ -1,22 +1,23 @@
 // The window object on the headless backend: creation and its failure, relayout, geometry and
 // screen placement, hit testing through layers, messages, cursors and closing.
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
 #include "framework/PHandler.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PSystem.h"
 #include "framework/TempFolder.h"
-#include "UITestSupport.h"
 #include "ui/core/UICursor.h"
 #include "ui/core/UILayer.h"
+
+#include "UITestSupport.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ TEST(UIWindowLife, QuitFromAnotherThreadLeavesNoThreadBehind)
 	int32 before = CountThreads();
 	{
 		HeadlessWindow window;
-		RecordingElement* element = window.AddRecording(PRect(0, 0, 50, 50), "e", UI_FLAG_MOUSE_DOWN);
+		RecordingElement* element =
+			window.AddRecording(PRect(0, 0, 50, 50), "e", UI_FLAG_MOUSE_DOWN);
 		window.Press(10, 10);
 		window.Release(10, 10);
 		EXPECT_EQ(element->Count("down"), 1);
@@ -91,7 +93,8 @@ TEST(UIWindowLife, TenWindowsFromSeveralThreads)
 	for (int32 t = 0; t < 5; t++) {
 		threads.emplace_back([t, &drawn] {
 			for (int32 i = 0; i < 2; i++) {
-				HeadlessWindow window(PRect(10.0f * t, 10.0f * i, 110.0f * (t + 1), 100.0f + 10 * i));
+				HeadlessWindow window(
+					PRect(10.0f * t, 10.0f * i, 110.0f * (t + 1), 100.0f + 10 * i));
 				window.AddRecording(PRect(0, 0, 20, 20), "e", UI_FLAG_DRAWS, 0xFF00FF00);
 				window.Idle();
 				drawn += window.Native()->ScreenPixel(5, 5) == 0xFF00FF00 ? 1 : 0;
@@ -120,7 +123,11 @@ TEST(UIWindowLife, CloseWaitsForPressThreadsBeforeDeleting)
 	UISetWindowServices(services);
 
 	struct Tracker : UIElement {
-		Tracker() : UIElement(PRect(0, 0, 50, 50), "t", UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0) {}
+		Tracker() :
+			UIElement(PRect(0, 0, 50, 50), "t", UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
+				4096, 1, 4096, 0, 0)
+		{
+		}
 		void MouseDown(PPoint, uint32, uint32, uint32) override
 		{
 			started = true;
@@ -166,7 +173,11 @@ TEST(UIWindowLife, QuitFromAPressThreadWhileTheLooperWaitsForItsLock)
 	services.windowDeleting = [](UIWindow*) { sDeleted = true; };
 	UISetWindowServices(services);
 	struct Quitter : UIElement {
-		Quitter() : UIElement(PRect(0, 0, 50, 50), "q", UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0) {}
+		Quitter() :
+			UIElement(PRect(0, 0, 50, 50), "q", UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
+				4096, 1, 4096, 0, 0)
+		{
+		}
 		void MouseDown(PPoint, uint32, uint32, uint32) override
 		{
 			// The looper thread now waits for the lock this press holds.
@@ -177,10 +188,13 @@ TEST(UIWindowLife, QuitFromAPressThreadWhileTheLooperWaitsForItsLock)
 		}
 	};
 	HeadlessWindow window;
-	(void)window->AddHandler(FourCC('w', 'a', 'i', 't'), [](void*, PMessage*) {
-		sHandled++;
-		return true;
-	}, nullptr);
+	(void)window->AddHandler(
+		FourCC('w', 'a', 'i', 't'),
+		[](void*, PMessage*) {
+			sHandled++;
+			return true;
+		},
+		nullptr);
 	window->RootElement()->AddChild(new Quitter);
 	window.Inject(kPlatEventMouseDown, 10, 10, 1);
 	window.Forget();
@@ -196,8 +210,8 @@ TEST(UIWindowLife, CloseHidesWithFlagAndStoresTheFrame)
 	ASSERT_TRUE(folder.IsValid());
 	auto settings = std::make_unique<PPreferenceFile>("window.prefs", folder.Path().c_str(), false);
 	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
-	auto* window = new UIWindow(PRect(100, 120, 400, 320), "stored", "Stored", 1, UI_WINDOW_CLOSE_HIDES,
-		settings.get());
+	auto* window = new UIWindow(PRect(100, 120, 400, 320), "stored", "Stored", 1,
+		UI_WINDOW_CLOSE_HIDES, settings.get());
 	window->Show();
 	auto* native = static_cast<PlatWindowHeadless*>(window->NativeWindow());
 	PlatEvent close;
@@ -306,7 +320,8 @@ TEST(UIWindowGeometry, UserChangesFollowTheFlagsAndSizeChangesAreReported)
 			std::vector<std::pair<int32, int32>> sizes;
 			static bool Handler(void* cookie, PMessage* message)
 			{
-				static_cast<Trap*>(cookie)->sizes.emplace_back(message->GetInt32("width"), message->GetInt32("height"));
+				static_cast<Trap*>(cookie)->sizes.emplace_back(message->GetInt32("width"),
+					message->GetInt32("height"));
 				return true;
 			}
 		} trap;
@@ -337,7 +352,8 @@ TEST(UIWindowGeometry, RelayoutSizesTheWindowToTheRootWithinTheScreen)
 	EXPECT_EQ(column->Frame(), PRect(0, 0, 2500, GetScreenFrame().Height() - 88));
 	// The size the system then reports is cut to the screen.
 	window.Idle();
-	EXPECT_EQ(window->ClientRect(), PRect(0, 0, GetScreenFrame().Width(), GetScreenFrame().Height() - 88));
+	EXPECT_EQ(window->ClientRect(),
+		PRect(0, 0, GetScreenFrame().Width(), GetScreenFrame().Height() - 88));
 
 	window->EnableUpdates(false, false, false);
 	column->SetSizing(300, -1, 100, -1, 0, 0);
@@ -353,8 +369,10 @@ TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 {
 	HeadlessWindow window;
 	UIElement* root = window->RootElement();
-	UIElement* parent = Box(PRect(0, 0, 100, 100), "parent", UI_FLAG_MOUSE_DOWN | UI_FLAG_TAKES_PRESS_ITSELF);
-	UIElement* child = Box(PRect(10, 10, 20, 20), "child", UI_FLAG_MOUSE_DOWN | UI_FLAG_MOUSE_MOVED);
+	UIElement* parent =
+		Box(PRect(0, 0, 100, 100), "parent", UI_FLAG_MOUSE_DOWN | UI_FLAG_TAKES_PRESS_ITSELF);
+	UIElement* child =
+		Box(PRect(10, 10, 20, 20), "child", UI_FLAG_MOUSE_DOWN | UI_FLAG_MOUSE_MOVED);
 	parent->AddChild(child);
 	UIElement* first = Box(PRect(200, 0, 250, 50), "first", UI_FLAG_MOUSE_DOWN);
 	UIElement* second = Box(PRect(200, 0, 250, 50), "second", UI_FLAG_MOUSE_DOWN);
@@ -370,8 +388,10 @@ TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 	UIElement* b = Box(PRect(0, 0, 40, 40), "b", 0);
 	UIElement* bButton = Box(PRect(0, 0, 10, 10), "bbutton", UI_FLAG_MOUSE_DOWN);
 	b->AddChild(bButton);
-	UILayer* layerA = window->AddLayer(a, PPoint(300, 100), 1, 0, false, 0, false, false, false, false, false);
-	UILayer* layerB = window->AddLayer(b, PPoint(300, 100), 1, 0, false, 0, false, false, false, false, false);
+	UILayer* layerA =
+		window->AddLayer(a, PPoint(300, 100), 1, 0, false, 0, false, false, false, false, false);
+	UILayer* layerB =
+		window->AddLayer(b, PPoint(300, 100), 1, 0, false, 0, false, false, false, false, false);
 	EXPECT_EQ(bButton->Frame(), PRect(300, 100, 310, 110));
 	EXPECT_EQ(window->FindElementAt(PPoint(305, 105), false, true), bButton);
 	EXPECT_EQ(window->FindElementAt(PPoint(330, 130), false, true), nullptr);
@@ -438,7 +458,9 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		std::atomic<int32> moved{0};
 		bool MessageReceived(PMessage* message) override
 		{
-			moved += message->what == UI_MSG_LAYER_MOVED && message->GetPointer("layer") != nullptr ? 1 : 0;
+			moved += message->what == UI_MSG_LAYER_MOVED && message->GetPointer("layer") != nullptr
+				? 1
+				: 0;
 			return true;
 		}
 	} target;
@@ -446,8 +468,8 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		UIElement* panel = Box(PRect(0, 0, 100, 80), "panel", 0);
 		panel->SetSizing(50, c.maxSize, 50, c.maxSize, 0, 0);
 		panel->SetTarget(&target);
-		UILayer* layer = window->AddLayer(panel, PPoint(100, 100), 1, 0, false, 0, false, false, c.movable,
-			c.resizable, false);
+		UILayer* layer = window->AddLayer(panel, PPoint(100, 100), 1, 0, false, 0, false, false,
+			c.movable, c.resizable, false);
 		PlatWindowHeadless* native = window.Native();
 		int32 x = 200 + c.pressX;
 		int32 y = 180 + c.pressY;
@@ -490,7 +512,9 @@ TEST(UIWindowLife, QuestionsWithoutAnAskerGiveTheCautiousAnswer)
 	EXPECT_EQ(AskYesNo(nullptr, "Replace", "Replace it?"), 1);
 	EXPECT_EQ(AskYesNoCancel(nullptr, "Composition Changed", "Save it?"), 2);
 	UIWindowServices services = {};
-	services.ask = [](UIWindow*, int32 buttons, const char*, const char*) { return buttons == 2 ? 7 : 0; };
+	services.ask = [](UIWindow*, int32 buttons, const char*, const char*) {
+		return buttons == 2 ? 7 : 0;
+	};
 	UISetWindowServices(services);
 	EXPECT_EQ(AskOkCancel(nullptr, "t", "x"), 0);
 	EXPECT_EQ(AskYesNoCancel(nullptr, "t", "x"), 2);

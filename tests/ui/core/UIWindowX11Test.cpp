@@ -1,18 +1,16 @@
 // Smoke tests against a real X server (MELVANTA_TEST_DISPLAY, an Xvfb that the test script
 // starts): placement, painting compared with a screen capture, real input through XTest,
 // resizing, closing, and many windows from several threads.
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,8 +19,9 @@
 
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
-#include "UITestSupport.h"
 #include "platform/X11InputLock.h"
+
+#include "UITestSupport.h"
 
 // libXext keeps one extension record per process for MIT-SHM that the leak checker does not
 // always see as reachable.
@@ -39,8 +38,8 @@ const char* TestDisplay()
 	return display != nullptr && display[0] != '\0' ? display : nullptr;
 }
 
-#define REQUIRE_DISPLAY()                                                                  \
-	if (TestDisplay() == nullptr)                                                          \
+#define REQUIRE_DISPLAY() \
+	if (TestDisplay() == nullptr) \
 		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
 
 int32 CountThreads()
@@ -95,8 +94,10 @@ public:
 			int format;
 			unsigned long items = 0, after = 0;
 			unsigned char* data = nullptr;
-			if (XGetWindowProperty(fDisplay, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-					&after, &data) == Success && data != nullptr) {
+			if (XGetWindowProperty(fDisplay, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+					&format, &items, &after, &data)
+					== Success
+				&& data != nullptr) {
 				own += items == 1 && *(long*)data == (long)getpid() ? 1 : 0;
 				XFree(data);
 			}
@@ -108,7 +109,8 @@ public:
 	bool Viewable(Window window)
 	{
 		XWindowAttributes attributes;
-		return XGetWindowAttributes(fDisplay, window, &attributes) && attributes.map_state == IsViewable;
+		return XGetWindowAttributes(fDisplay, window, &attributes)
+			&& attributes.map_state == IsViewable;
 	}
 
 private:
@@ -126,8 +128,8 @@ Window NativeId(UIWindow* window)
 // Number of client pixels whose colour differs between the capture and the back bitmap.
 int32 CaptureDifferences(TestConnection& connection, UIWindow* window, int32 width, int32 height)
 {
-	XImage* capture = XGetImage(connection.Get(), NativeId(window), 0, 0, (unsigned)width, (unsigned)height,
-		AllPlanes, ZPixmap);
+	XImage* capture = XGetImage(connection.Get(), NativeId(window), 0, 0, (unsigned)width,
+		(unsigned)height, AllPlanes, ZPixmap);
 	if (capture == nullptr)
 		return -1;
 	int32 differences = 0;
@@ -165,8 +167,8 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 
 	auto* window = new UIWindow(PRect(200, 150, 520, 390), "x11", "Melvanta X11", 1, 0x33);
 	ASSERT_EQ(window->InitCheck(), P_OK);
-	auto* element = new RecordingElement(PRect(20, 20, 80, 60), "button", UI_FLAG_MOUSE_DOWN | UI_FLAG_DRAWS,
-		0xFF3060C0);
+	auto* element = new RecordingElement(PRect(20, 20, 80, 60), "button",
+		UI_FLAG_MOUSE_DOWN | UI_FLAG_DRAWS, 0xFF3060C0);
 	window->RootElement()->AddChild(element);
 	struct KeyTrap {
 		std::atomic<int32> key{0};
@@ -183,14 +185,16 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 
 	int x = 0, y = 0;
 	Window child;
-	XTranslateCoordinates(connection.Get(), id, DefaultRootWindow(connection.Get()), 0, 0, &x, &y, &child);
+	XTranslateCoordinates(connection.Get(), id, DefaultRootWindow(connection.Get()), 0, 0, &x, &y,
+		&child);
 	EXPECT_EQ(x, 200);
 	EXPECT_EQ(y, 150);
 	EXPECT_EQ(connection.CountTopWindows(), 1);
 	EXPECT_TRUE(WaitFor([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
 
 	// A real click at the element.
-	XTestFakeMotionEvent(connection.Get(), DefaultScreen(connection.Get()), x + 30, y + 30, CurrentTime);
+	XTestFakeMotionEvent(connection.Get(), DefaultScreen(connection.Get()), x + 30, y + 30,
+		CurrentTime);
 	XTestFakeButtonEvent(connection.Get(), 1, True, CurrentTime);
 	XTestFakeButtonEvent(connection.Get(), 1, False, CurrentTime);
 	XFlush(connection.Get());
@@ -210,8 +214,10 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	window->Activate();
 	XSync(connection.Get(), False);
 	(void)SnoozeMicroseconds(100000);
-	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), True, CurrentTime);
-	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), False, CurrentTime);
+	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), True,
+		CurrentTime);
+	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), False,
+		CurrentTime);
 	XFlush(connection.Get());
 	EXPECT_TRUE(WaitFor([&] { return keys.key.load() == UI_KEY_ENTER; }));
 
@@ -251,8 +257,9 @@ TEST(UIWindowX11, TenWindowsFromSeveralThreadsLeaveNothingBehind)
 	for (int32 t = 0; t < 5; t++) {
 		threads.emplace_back([t, &shown] {
 			for (int32 i = 0; i < 2; i++) {
-				auto* window = new UIWindow(PRect(40.0f * t, 40.0f * i, 40.0f * t + 200, 40.0f * i + 150), "many",
-					"Many", 1, 0);
+				auto* window =
+					new UIWindow(PRect(40.0f * t, 40.0f * i, 40.0f * t + 200, 40.0f * i + 150),
+						"many", "Many", 1, 0);
 				if (window->InitCheck() == P_OK) {
 					window->Show();
 					window->InvalidateAll();

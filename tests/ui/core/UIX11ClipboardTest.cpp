@@ -53,8 +53,8 @@ public:
 		int format;
 		unsigned long count, after;
 		unsigned char* data = nullptr;
-		XGetWindowProperty(fDisplay, fWindow, property, 0, 4096, True, AnyPropertyType, &type, &format, &count, &after,
-			&data);
+		XGetWindowProperty(fDisplay, fWindow, property, 0, 4096, True, AnyPropertyType, &type,
+			&format, &count, &after, &data);
 		std::string text(data != nullptr ? (const char*)data : "", count);
 		if (data != nullptr)
 			XFree(data);
@@ -71,8 +71,8 @@ public:
 			if (!Next(SelectionRequest, &event))
 				return;
 			const XSelectionRequestEvent& request = event.xselectionrequest;
-			XChangeProperty(fDisplay, request.requestor, request.property, fUtf8, 8, PropModeReplace,
-				(const unsigned char*)text.data(), (int)text.size());
+			XChangeProperty(fDisplay, request.requestor, request.property, fUtf8, 8,
+				PropModeReplace, (const unsigned char*)text.data(), (int)text.size());
 			XEvent reply;
 			memset(&reply, 0, sizeof(reply));
 			reply.xselection.type = SelectionNotify;
@@ -114,7 +114,7 @@ private:
 	std::thread fServer;
 };
 
-} // namespace
+}  // namespace
 
 TEST(UIX11ClipboardTest, CopiedTextReachesOtherProgramsAndTheirsPastesHere)
 {
