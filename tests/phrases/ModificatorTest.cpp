@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/PStringUtils.h"
+#include "framework/TempFolder.h"
 #include "music/ChunkStream.h"
 #include "music/ModificatorDB.h"
 #include "phrases/ProgramRandom.h"
@@ -425,8 +426,8 @@ public:
 
 TEST_F(ModificatorTest, ReadModificatorChunkCopiesTheNamedTemplate)
 {
-	std::string folder = testing::TempDir() + "modificator_templates_"
-		+ testing::UnitTest::GetInstance()->current_test_info()->name();
+	TempFolder temp;
+	std::string folder = temp.Path();
 	TemplateService service;
 	SetModificatorService(&service);
 	auto database = std::make_unique<ModificatorDB>(folder.c_str());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/PList.h"
+#include "framework/TempFolder.h"
 #include "music/ChunkStream.h"
 #include "music/ModificatorDB.h"
 #include "phrases/Modificator.h"
@@ -79,10 +80,8 @@ class PlacedPhraseChunkTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		std::string folder = testing::TempDir() + "placed_phrase_chunk_"
-			+ testing::UnitTest::GetInstance()->current_test_info()->name();
 		SetModificatorService(&fVariations);
-		fDatabase = std::make_unique<ModificatorDB>(folder.c_str());
+		fDatabase = std::make_unique<ModificatorDB>(fFolder.Path().c_str());
 		gModificatorDB = fDatabase.get();
 		SetPhraseGeneratorService(&fGenerators);
 	}
@@ -145,6 +144,7 @@ protected:
 
 	VariationService fVariations;
 	ChordGeneratorService fGenerators;
+	TempFolder fFolder;
 	std::unique_ptr<ModificatorDB> fDatabase;
 };
 

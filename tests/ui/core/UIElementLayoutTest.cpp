@@ -27,12 +27,12 @@ UIElement* MakeChild(const ChildSetup& setup)
 	return child;
 }
 
-std::vector<PRect> LayOutRow(const std::vector<ChildSetup>& specs, float width = 300,
+std::vector<PRect> LayOutRow(const std::vector<ChildSetup>& children, float width = 300,
 	float height = 40)
 {
 	UIElement row(UI_LAYOUT_ROW, "row", 0, 0);
 	row.ResizeTo(width, height, false);
-	for (const ChildSetup& setup : specs)
+	for (const ChildSetup& setup : children)
 		row.AddChild(MakeChild(setup));
 	row.Layout(width, height, true);
 	std::vector<PRect> frames;
