@@ -588,17 +588,12 @@ void UIList::CalcSizeLimits(bool recursive)
 				child->SetPreferredSize(child->Frame().Width(), child->Frame().Height());
 		} else
 			child->CalcSizeLimits(recursive);
-		float minW, maxW, minH, maxH, dMinW, dMaxW, dMinH, dMaxH, pw, ph;
+		float minW, maxW, minH, maxH, pw, ph;
 		child->GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
-		child->GetDeclaredSizing(&dMinW, &dMaxW, &dMinH, &dMaxH);
-		minW = std::min(std::max(minW, dMinW), dMaxW);
-		minH = std::min(std::max(minH, dMinH), dMaxH);
-		maxW = std::min(maxW, dMaxW);
-		maxH = std::min(maxH, dMaxH);
-		child->SetEffectiveSizing(minW, maxW, minH, maxH);
 		child->GetPreferredSize(&pw, &ph);
-		child->SetPreferredSize(std::min(std::max(pw, minW), maxW),
-			std::min(std::max(ph, minH), maxH));
+		child->ClampToDeclaredSizing(&minW, &maxW, &minH, &maxH, &pw, &ph);
+		child->SetEffectiveSizing(minW, maxW, minH, maxH);
+		child->SetPreferredSize(pw, ph);
 	}
 	float pw = recursive ? fInitialWidth : Frame().Width();
 	float ph = recursive ? fInitialHeight : Frame().Height();

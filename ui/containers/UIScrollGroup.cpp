@@ -16,20 +16,6 @@ int32 Normalised(int32 position)
 	return position == 0 || position == 1 ? position : 2;
 }
 
-// Limits brought within the declared ones and the preferred size within the limits.
-void ClampToDeclared(UIElement* element, float* minW, float* maxW, float* minH, float* maxH,
-	float* prefW, float* prefH)
-{
-	float dMinW, dMaxW, dMinH, dMaxH;
-	element->GetDeclaredSizing(&dMinW, &dMaxW, &dMinH, &dMaxH);
-	*minW = std::min(std::max(*minW, dMinW), dMaxW);
-	*minH = std::min(std::max(*minH, dMinH), dMaxH);
-	*maxW = std::min(*maxW, dMaxW);
-	*maxH = std::min(*maxH, dMaxH);
-	*prefW = std::min(std::max(*prefW, *minW), *maxW);
-	*prefH = std::min(std::max(*prefH, *minH), *maxH);
-}
-
 }  // namespace
 
 UIScrollGroup::UIScrollGroup(PRect frame, const char* name, int32 horizontalPosition,
@@ -281,7 +267,7 @@ void UIScrollGroup::CalcSizeLimits(bool recursive)
 	}
 	float minW, maxW, minH, maxH;
 	T->GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
-	ClampToDeclared(T, &minW, &maxW, &minH, &maxH, &pw, &ph);
+	T->ClampToDeclaredSizing(&minW, &maxW, &minH, &maxH, &pw, &ph);
 	T->SetEffectiveSizing(minW, maxW, minH, maxH);
 	T->SetPreferredSize(pw, ph);
 
@@ -304,7 +290,7 @@ void UIScrollGroup::CalcSizeLimits(bool recursive)
 			}
 		}
 	}
-	ClampToDeclared(this, &gMinW, &gMaxW, &gMinH, &gMaxH, &gPw, &gPh);
+	ClampToDeclaredSizing(&gMinW, &gMaxW, &gMinH, &gMaxH, &gPw, &gPh);
 	SetEffectiveSizing(gMinW, gMaxW, gMinH, gMaxH);
 	SetPreferredSize(gPw, gPh);
 }

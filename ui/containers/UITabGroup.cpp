@@ -459,17 +459,11 @@ void UITabGroup::CalcSizeLimits(bool recursive)
 				child->SetPreferredSize(child->Frame().Width(), child->Frame().Height());
 		} else
 			child->CalcSizeLimits(recursive);
-		float cMinW, cMaxW, cMinH, cMaxH, policy, dMinW, dMaxW, dMinH, dMaxH, pw, ph;
+		float cMinW, cMaxW, cMinH, cMaxH, policy, pw, ph;
 		child->GetSizing(&cMinW, &cMaxW, &cMinH, &cMaxH, &policy, nullptr);
-		child->GetDeclaredSizing(&dMinW, &dMaxW, &dMinH, &dMaxH);
-		cMinW = std::min(std::max(cMinW, dMinW), dMaxW);
-		cMinH = std::min(std::max(cMinH, dMinH), dMaxH);
-		cMaxW = std::min(cMaxW, dMaxW);
-		cMaxH = std::min(cMaxH, dMaxH);
-		child->SetEffectiveSizing(cMinW, cMaxW, cMinH, cMaxH);
 		child->GetPreferredSize(&pw, &ph);
-		pw = std::min(std::max(pw, cMinW), cMaxW);
-		ph = std::min(std::max(ph, cMinH), cMaxH);
+		child->ClampToDeclaredSizing(&cMinW, &cMaxW, &cMinH, &cMaxH, &pw, &ph);
+		child->SetEffectiveSizing(cMinW, cMaxW, cMinH, cMaxH);
 		child->SetPreferredSize(pw, ph);
 		if (policy == UI_SIZE_FIXED) {
 			cMinW = cMaxW = pw;

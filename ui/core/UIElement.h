@@ -158,6 +158,10 @@ public:
 		float* maxHeight) const;
 	// The effective limits alone, for containers that compute them (declared ones unchanged).
 	void SetEffectiveSizing(float minWidth, float maxWidth, float minHeight, float maxHeight);
+	// Brings measured limits within the declared ones and the preferred size within the limits;
+	// what containers do with each child's measure.
+	void ClampToDeclaredSizing(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight,
+		float* preferredWidth, float* preferredHeight) const;
 	UIElement* SetPreferredSize(float width, float height);
 	void GetPreferredSize(float* width, float* height) const;
 	UIElement* SetInsets(float left, float top, float right, float bottom);
