@@ -101,7 +101,10 @@ status_t PSemaphore::Release(int32 count)
 	}
 	if (count < 1)
 		return P_BAD_VALUE;
-	return fObject->Release(count) ? P_OK : P_ERROR;
+	// The waiter this wakes may destroy the semaphore as soon as it wakes: the object is held
+	// here until the release has finished with it.
+	std::shared_ptr<PlatSemaphoreObject> object = fObject;
+	return object->Release(count) ? P_OK : P_ERROR;
 }
 
 status_t PSemaphore::Delete()
