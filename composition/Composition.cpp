@@ -77,11 +77,11 @@ Composition::~Composition()
 
 void Composition::_InitGlobalEnvelope()
 {
-	snprintf(fGlobalEnvelope.fName, sizeof(fGlobalEnvelope.fName), "%s", kGlobalEnvelopeName);
+	fGlobalEnvelope.SetName(kGlobalEnvelopeName);
 	fGlobalEnvelope.fCount = 1;
-	fGlobalEnvelope.fParams[0].fKey[0] = '\0';
-	snprintf(fGlobalEnvelope.fParams[0].fLabel, sizeof(fGlobalEnvelope.fParams[0].fLabel), "%s",
-		kEnvelopeLabel);
+	ModificatorParam* param = fGlobalEnvelope.EditParamDefinition(0);
+	param->fKey[0] = '\0';
+	snprintf(param->fLabel, sizeof(param->fLabel), "%s", kEnvelopeLabel);
 	fGlobalEnvelope.SetParamConstant(0, kGlobalEnvelopeValue);
 }
 

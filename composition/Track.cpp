@@ -62,10 +62,11 @@ Modificator* NewFirstEnvelope(bool audio)
 
 void InitPhraseEnvelope(Modificator* envelope)
 {
-	CopyText(envelope->fName, kPhraseEnvelopeName);
+	envelope->SetName(kPhraseEnvelopeName);
 	envelope->fCount = 1;
-	envelope->fParams[0].fKey[0] = '\0';
-	CopyText(envelope->fParams[0].fLabel, kPhraseEnvelopeLabel);
+	ModificatorParam* param = envelope->EditParamDefinition(0);
+	param->fKey[0] = '\0';
+	CopyText(param->fLabel, kPhraseEnvelopeLabel);
 	envelope->ClearEnvelope(0);
 }
 
@@ -399,7 +400,7 @@ void Track::SetRecordAutomation(bool on)
 	for (int32 i = 0; i < fEnvelopes.CountItems(); i++) {
 		Modificator* envelope = EnvelopeAt(i);
 		for (int32 p = 0; p < envelope->fCount && p < kModificatorMaxParams; p++) {
-			ModificatorParam& param = envelope->fParams[p];
+			ModificatorParamState& param = envelope->fParams[p];
 			if (!on)
 				param.fFlags &= ~(uint32)kParamRecordArmed;
 			else if ((param.fFlags & kParamConstant) == 0)

@@ -392,7 +392,7 @@ int32 ApplyBassGenerator(Modificator* self, void* target, const uint32* tags, co
 	for (int32 i = 0; i < kBassRandomParams; i++) {
 		self->SeedRandom(i);
 		if (params[i] == 0)
-			params[i] = 1 + ScaleIndex((int32)self->fParams[i].fMaximum, DrawFraction());
+			params[i] = 1 + ScaleIndex((int32)self->ParamDefinition(i).fMaximum, DrawFraction());
 	}
 
 	Phrase* phrase = placement->GetPhrase();

@@ -65,7 +65,7 @@ int32 ReadChoice(const Modificator* generator, int32 param)
 	float value;
 	if (generator->GetEnvelopePoint(param, 0, &tick, &value) != 0)
 		value = 0.0f;
-	return (int32)ClampParamValue(generator->fParams[param], value);
+	return (int32)ClampParamValue(generator->ParamDefinition(param), value);
 }
 
 // The chord-relative indexes of the plucked strings for the string choice and bass count;

@@ -150,7 +150,7 @@ void RegisterGeneratorRows(PhraseDB* database, const GeneratorRow* rows, int32 c
 		if (strcmp(row.fName, kLineName) == 0) {
 			MakeLinePhrase(phrase, row.fDefine);
 			Modificator* line = phrase->GetGenerator();
-			if (line->fCount > 0 && line->fEnvelopes[0].fPoints != nullptr) {
+			if (line->fCount > 0 && line->Envelope(0).fPoints != nullptr) {
 				line->ClearEnvelope(0);
 				line->AddEnvelopePoint(0, 0, kLineStartKey);
 				line->AddEnvelopePoint(0, kLineEndTick, kLineEndKey);

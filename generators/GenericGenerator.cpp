@@ -35,7 +35,7 @@ float ReadShare(const Modificator* generator, int32 param, int32 point)
 	float value;
 	if (generator->GetEnvelopePoint(param, point, &tick, &value) != 0)
 		return 0.0f;
-	return ClampParamValue(generator->fParams[param], value) / kPercent;
+	return ClampParamValue(generator->ParamDefinition(param), value) / kPercent;
 }
 
 // The chord size the stages work with; a context with an empty or outsized chord is kept to what

@@ -135,7 +135,7 @@ int32 ReadChoice(const Modificator* generator, int32 param)
 	float value;
 	if (generator->GetEnvelopePoint(param, 0, &tick, &value) != 0)
 		value = 0.0f;
-	return (int32)ClampParamValue(generator->fParams[param], value);
+	return (int32)ClampParamValue(generator->ParamDefinition(param), value);
 }
 
 // A length snapped to the choice's grid, never shorter than the grid.
@@ -325,7 +325,7 @@ int32 ApplyLineGenerator(Modificator* self, void* target, const uint32* tags, co
 	BuildMask(tags, values, 'ChdN', 'Ch00', 0, kCTriadMask, chordMask);
 
 	// The line's ends, earlier first, as keys the phrase can hold.
-	const ModificatorParam& lineParam = self->fParams[kLineParamLine];
+	const ModificatorParam& lineParam = self->ParamDefinition(kLineParamLine);
 	int32 t0 = 0;
 	int32 t1 = 0;
 	float y0 = 0.0f;

@@ -301,7 +301,7 @@ int32 EchoDelayOfItem(int32 item)
 Modificator* DefineMidiEcho(Modificator* modificator)
 {
 	BeginDefinition(modificator, "MIDI Echo", ApplyMidiEcho);
-	StrCopy(modificator->fDescription, "Repeat notes delayed");
+	modificator->SetDescription("Repeat notes delayed");
 	modificator->fFlags = kModificatorTrackWide;
 	modificator->fColour = kEchoColour;
 

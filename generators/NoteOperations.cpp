@@ -87,7 +87,7 @@ void BeginVariation(Modificator* modificator, const char* name, const char* desc
 	uint32 flags, ModificatorApplyFunc apply)
 {
 	BeginDefinition(modificator, name, apply);
-	StrCopy(modificator->fDescription, description);
+	modificator->SetDescription(description);
 	modificator->fFlags = flags;
 }
 

@@ -19,7 +19,7 @@ constexpr float kLargestInt = 2147483520.0f;
 void BeginDefinition(Modificator* modificator, const char* name,
 	int32 (*apply)(Modificator*, void*, const uint32*, const uint32*))
 {
-	StrCopy(modificator->fName, name != nullptr ? name : "");
+	modificator->SetName(name);
 	modificator->fCount = 0;
 	modificator->fApply = apply;
 }
@@ -29,7 +29,7 @@ int32 DefineParam(Modificator* modificator, const ParamSetup& setup)
 	int32 index = modificator->fCount;
 	if (index < 0 || index >= kModificatorMaxParams)
 		return -1;
-	ModificatorParam& param = modificator->fParams[index];
+	ModificatorParam param;
 	memset(&param, 0, sizeof(param));
 	StrCopy(param.fKey, setup.fKey != nullptr ? setup.fKey : "");
 	StrCopy(param.fLabel, setup.fLabel != nullptr ? setup.fLabel : "");
@@ -49,6 +49,7 @@ int32 DefineParam(Modificator* modificator, const ParamSetup& setup)
 		if (setup.fCaptions[c] != nullptr)
 			StrCopy(param.fCaptions[c], setup.fCaptions[c]);
 	}
+	modificator->SetParamDefinition(index, param);
 	modificator->SetParamConstant(index, setup.fDefault);
 	modificator->fCount = index + 1;
 	return index;
@@ -58,7 +59,8 @@ void SetParamCaption(Modificator* modificator, int32 param, int32 caption, const
 {
 	if (param < 0 || param >= kModificatorMaxParams || caption < 0 || caption >= kParamCaptionCount)
 		return;
-	StrCopy(modificator->fParams[param].fCaptions[caption], text != nullptr ? text : "");
+	StrCopy(modificator->EditParamDefinition(param)->fCaptions[caption],
+		text != nullptr ? text : "");
 }
 
 int32 ParamItemCount(const ModificatorParam& param)
@@ -110,7 +112,8 @@ float GetClampedParamValue(const Modificator* modificator, int32 param, int32 ti
 {
 	if (param < 0 || param >= kModificatorMaxParams)
 		return 0.0f;
-	return ClampParamValue(modificator->fParams[param], modificator->GetParamValue(param, tick));
+	return ClampParamValue(modificator->ParamDefinition(param),
+		modificator->GetParamValue(param, tick));
 }
 
 int32 GetParamInt(const Modificator* modificator, int32 param, int32 tick)

@@ -104,13 +104,15 @@ void ApplyStoredParams(Modificator* generator, const RecordFile* reader, const c
 	char key[kKeySize];
 	for (int32 n = 0; reader->GetString(keyList, key, sizeof(key), n) == 0; n++) {
 		for (int32 i = 0; i < generator->fCount && i < kModificatorMaxParams; i++) {
-			ModificatorParam& param = generator->fParams[i];
-			if (strcmp(param.fKey, key) != 0)
+			if (strcmp(generator->ParamKey(i), key) != 0)
 				continue;
+			ModificatorParamState& param = generator->fParams[i];
 			float value = 0.0f;
-			ParamEnvelope& envelope = generator->fEnvelopes[i];
-			if (reader->GetFloat(valueList, &value, n) == 0 && envelope.fPoints != nullptr)
-				envelope.fPoints[0].fValue = ClampParamValue(param, value);
+			if (reader->GetFloat(valueList, &value, n) == 0
+				&& generator->Envelope(i).fPoints != nullptr) {
+				generator->EditEnvelope(i)->fPoints[0].fValue =
+					ClampParamValue(generator->ParamDefinition(i), value);
+			}
 			int32 seed = 0;
 			if (reader->GetInt(seedList, &seed, n) == 0)
 				param.fSeed = (uint32)seed;
@@ -130,9 +132,9 @@ void WriteParams(const Modificator* generator, RecordFile* writer, const char* c
 		count = kModificatorMaxParams;
 	(void)writer->AddInt(countKey, count);
 	for (int32 i = 0; i < count; i++) {
-		const ModificatorParam& param = generator->fParams[i];
-		const ParamEnvelope& envelope = generator->fEnvelopes[i];
-		(void)writer->AddString(keyList, param.fKey);
+		const ModificatorParamState& param = generator->fParams[i];
+		const ParamEnvelope& envelope = generator->Envelope(i);
+		(void)writer->AddString(keyList, generator->ParamKey(i));
 		(void)writer->AddInt(fixedList, (param.fFlags & kParamSeedFixed) != 0 ? 1 : 0);
 		(void)writer->AddInt(seedList, (int32)param.fSeed);
 		float value = envelope.fPoints != nullptr ? envelope.fPoints[0].fValue : 0.0f;

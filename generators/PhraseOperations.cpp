@@ -25,7 +25,7 @@ void DefinePhraseOperation(Modificator* modificator, const char* name, const cha
 	ModificatorApplyFunc apply)
 {
 	BeginDefinition(modificator, name, apply);
-	StrCopy(modificator->fDescription, description);
+	modificator->SetDescription(description);
 }
 
 // Appends a copy of each of the first count events, moved by offset.

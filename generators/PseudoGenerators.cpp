@@ -50,7 +50,7 @@ int32 ApplyManualEditing(Modificator* self, void* target, const uint32* tags, co
 		return 0;
 	Phrase* phrase = placement->GetPhrase();
 	phrase->MakeEmpty();
-	const ParamEnvelope& envelope = self->fEnvelopes[0];
+	const ParamEnvelope& envelope = self->Envelope(0);
 	if (self->fCount < 1 || envelope.fPoints == nullptr)
 		return 0;
 	for (int32 j = 0; j < envelope.fCount; j++) {

@@ -100,7 +100,7 @@ void BeginVariation(Modificator* modificator, const char* name, ModificatorApply
 		return;
 	BeginDefinition(modificator, name, apply);
 	const VariationInfo* info = FindVariationInfo(name);
-	StrCopy(modificator->fDescription, info != nullptr ? info->fDescription : "");
+	modificator->SetDescription(info != nullptr ? info->fDescription : "");
 	modificator->fFlags = info != nullptr ? info->fFlags : 0;
 	modificator->fColour = info != nullptr ? info->fColour : kModificatorDefaultColour;
 }

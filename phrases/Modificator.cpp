@@ -1,9 +1,11 @@
-// The Modificator object: construction, deep copy, parameter values, seeds and envelope editing.
+// The Modificator object: construction, copying, its definition, parameter values, seeds and
+// envelope editing.
 #include "Modificator.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "framework/PStringUtils.h"
 #include "framework/PSystem.h"
 
 #include "Phrase.h"
@@ -19,9 +21,22 @@ bool ValidParam(int32 param)
 	return param >= 0 && param < kModificatorMaxParams;
 }
 
+// What an envelope without storage and a parameter outside the definition read as.
+const ParamEnvelope kEmptyEnvelope = {};
+const ModificatorParam kEmptyParam = {};
+
 void ZeroEnvelope(ParamEnvelope* envelope)
 {
 	memset(envelope, 0, sizeof(ParamEnvelope));
+}
+
+void FreeEnvelope(ParamEnvelope* envelope)
+{
+	if (envelope == nullptr)
+		return;
+	if (!envelope->fInline && envelope->fPoints != nullptr)
+		delete[] envelope->fPoints;
+	delete envelope;
 }
 
 void UseInlineStorage(ParamEnvelope* envelope)
@@ -59,13 +74,12 @@ Modificator::Modificator() :
 	fFlags(0),
 	fColour(kModificatorDefaultColour),
 	fTransposeAmount(0),
-	fApply(nullptr)
+	fApply(nullptr),
+	fDefinition(nullptr)
 {
 	memset(fParams, 0, sizeof(fParams));
 	for (int32 i = 0; i < kModificatorMaxParams; i++)
-		ZeroEnvelope(&fEnvelopes[i]);
-	fName[0] = '\0';
-	fDescription[0] = '\0';
+		fEnvelopes[i] = nullptr;
 }
 
 Modificator::Modificator(const Modificator& other) : Modificator()
@@ -76,6 +90,8 @@ Modificator::Modificator(const Modificator& other) : Modificator()
 Modificator::~Modificator()
 {
 	_FreeEnvelopes();
+	if (fDefinition != nullptr)
+		fDefinition->ReleaseReference();
 }
 
 int32 Modificator::_DefinedCount() const
@@ -88,19 +104,20 @@ int32 Modificator::_DefinedCount() const
 void Modificator::_FreeEnvelopes()
 {
 	for (int32 i = 0; i < kModificatorMaxParams; i++) {
-		ParamEnvelope& envelope = fEnvelopes[i];
-		if (!envelope.fInline && envelope.fPoints != nullptr)
-			delete[] envelope.fPoints;
-		ZeroEnvelope(&envelope);
+		FreeEnvelope(fEnvelopes[i]);
+		fEnvelopes[i] = nullptr;
 	}
 }
 
 void Modificator::_CopyEnvelope(int32 param, const ParamEnvelope& source)
 {
-	ParamEnvelope& envelope = fEnvelopes[param];
-	ZeroEnvelope(&envelope);
+	FreeEnvelope(fEnvelopes[param]);
+	fEnvelopes[param] = nullptr;
 	if (source.fPoints == nullptr)
 		return;
+	fEnvelopes[param] = new ParamEnvelope;
+	ParamEnvelope& envelope = *fEnvelopes[param];
+	ZeroEnvelope(&envelope);
 	int32 count = source.fCount < 0 ? 0 : source.fCount;
 	if (source.fInline) {
 		if (count > kEnvelopeInlinePoints)
@@ -110,8 +127,11 @@ void Modificator::_CopyEnvelope(int32 param, const ParamEnvelope& source)
 		envelope.fCapacity = source.fCapacity;
 		memcpy(envelope.fInlinePoints, source.fPoints, sizeof(EnvelopePoint) * (size_t)count);
 	} else {
-		if (source.fCapacity < 1)
+		if (source.fCapacity < 1) {
+			delete fEnvelopes[param];
+			fEnvelopes[param] = nullptr;
 			return;
+		}
 		if (count > source.fCapacity)
 			count = source.fCapacity;
 		envelope.fPoints = new EnvelopePoint[(size_t)source.fCapacity];
@@ -128,14 +148,110 @@ Modificator& Modificator::Assign(const Modificator& source)
 	_FreeEnvelopes();
 	fColour = source.fColour;
 	fFlags = source.fFlags;
-	memcpy(fName, source.fName, sizeof(fName));
-	memcpy(fDescription, source.fDescription, sizeof(fDescription));
+	if (source.fDefinition != nullptr)
+		source.fDefinition->AcquireReference();
+	if (fDefinition != nullptr)
+		fDefinition->ReleaseReference();
+	fDefinition = source.fDefinition;
 	fCount = source._DefinedCount();
 	fApply = source.fApply;
 	memcpy(fParams, source.fParams, sizeof(fParams));
 	for (int32 i = 0; i < fCount; i++)
-		_CopyEnvelope(i, source.fEnvelopes[i]);
+		_CopyEnvelope(i, source.Envelope(i));
 	return *this;
+}
+
+// #pragma mark - Definition
+
+ModificatorDefinition* Modificator::_OwnDefinition()
+{
+	if (fDefinition == nullptr)
+		fDefinition = new ModificatorDefinition;
+	else if (fDefinition->IsShared()) {
+		ModificatorDefinition* own = new ModificatorDefinition(*fDefinition);
+		fDefinition->ReleaseReference();
+		fDefinition = own;
+	}
+	return fDefinition;
+}
+
+const char* Modificator::GetName() const
+{
+	return fDefinition != nullptr ? fDefinition->fName : "";
+}
+
+const char* Modificator::GetDescription() const
+{
+	return fDefinition != nullptr ? fDefinition->fDescription : "";
+}
+
+void Modificator::SetName(const char* name)
+{
+	StrCopy(_OwnDefinition()->fName, name != nullptr ? name : "");
+}
+
+void Modificator::SetDescription(const char* description)
+{
+	StrCopy(_OwnDefinition()->fDescription, description != nullptr ? description : "");
+}
+
+const ModificatorParam& Modificator::ParamDefinition(int32 param) const
+{
+	if (!ValidParam(param) || fDefinition == nullptr)
+		return kEmptyParam;
+	return fDefinition->fParams[param];
+}
+
+ModificatorParam Modificator::GetParam(int32 param) const
+{
+	ModificatorParam whole = ParamDefinition(param);
+	if (!ValidParam(param))
+		return whole;
+	const ModificatorParamState& state = fParams[param];
+	whole.fFlags = state.fFlags;
+	whole.fRangeLow1 = state.fRangeLow1;
+	whole.fRangeHigh1 = state.fRangeHigh1;
+	whole.fRangeLow2 = state.fRangeLow2;
+	whole.fRangeHigh2 = state.fRangeHigh2;
+	whole.fSeed = state.fSeed;
+	whole.fLaneHeight = state.fLaneHeight;
+	whole.fBoundControl = state.fBoundControl;
+	return whole;
+}
+
+const char* Modificator::ParamCaption(int32 param, int32 caption) const
+{
+	if (caption < 0 || caption >= kParamCaptionCount)
+		return "";
+	return ParamDefinition(param).fCaptions[caption];
+}
+
+void Modificator::SetParamDefinition(int32 param, const ModificatorParam& definition)
+{
+	if (!ValidParam(param))
+		return;
+	_OwnDefinition()->fParams[param] = definition;
+	ModificatorParamState& state = fParams[param];
+	state.fFlags = definition.fFlags;
+	state.fRangeLow1 = definition.fRangeLow1;
+	state.fRangeHigh1 = definition.fRangeHigh1;
+	state.fRangeLow2 = definition.fRangeLow2;
+	state.fRangeHigh2 = definition.fRangeHigh2;
+	state.fSeed = definition.fSeed;
+	state.fLaneHeight = definition.fLaneHeight;
+	state.fBoundControl = definition.fBoundControl;
+}
+
+ModificatorParam* Modificator::EditParamDefinition(int32 param)
+{
+	if (!ValidParam(param))
+		return nullptr;
+	return &_OwnDefinition()->fParams[param];
+}
+
+bool Modificator::SharesDefinitionWith(const Modificator& other) const
+{
+	return fDefinition != nullptr && fDefinition == other.fDefinition;
 }
 
 int32 Modificator::Apply(void* target, const uint32* tags, const uint32* values)
@@ -151,7 +267,7 @@ float Modificator::GetParamValue(int32 param, int32 tick) const
 {
 	if (!ValidParam(param))
 		return 0.0f;
-	const ParamEnvelope& envelope = fEnvelopes[param];
+	const ParamEnvelope& envelope = Envelope(param);
 	if (envelope.fPoints == nullptr)
 		return 0.0f;
 	const EnvelopePoint* points = envelope.fPoints;
@@ -173,7 +289,7 @@ float Modificator::GetParamValue(int32 param, int32 tick) const
 	}
 	if (low == nullptr)
 		return points[0].fValue;
-	if (high == nullptr || (fParams[param].fStyle & kParamStyleHold) != 0)
+	if (high == nullptr || (ParamDefinition(param).fStyle & kParamStyleHold) != 0)
 		return low->fValue;
 	double done = (double)(float)(tick - low->fTick);
 	double span = (double)(float)(high->fTick - low->fTick);
@@ -185,7 +301,7 @@ void Modificator::SetParamConstant(int32 param, float value)
 {
 	if (!ValidParam(param))
 		return;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *EditEnvelope(param);
 	UseInlineStorage(&envelope);
 	envelope.fCount = 1;
 	SetPoint(&envelope.fPoints[0], 0, value);
@@ -195,7 +311,7 @@ void Modificator::SetParamPoints(int32 param, float first, float second, float t
 {
 	if (!ValidParam(param))
 		return;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *EditEnvelope(param);
 	UseInlineStorage(&envelope);
 	envelope.fCount = 3;
 	SetPoint(&envelope.fPoints[0], 0, first);
@@ -207,14 +323,14 @@ void Modificator::SeedRandom(int32 param)
 {
 	if (!ValidParam(param))
 		return;
-	ModificatorParam& definition = fParams[param];
-	if ((definition.fFlags & kParamSeedFixed) == 0 || definition.fSeed == 0) {
+	ModificatorParamState& state = fParams[param];
+	if ((state.fFlags & kParamSeedFixed) == 0 || state.fSeed == 0) {
 		uint32 seed = Random() + (uint32)SystemTimeMicroseconds();
 		SetRandomSeed(seed);
-		definition.fSeed = seed;
-		definition.fFlags |= kParamSeedFixed;
+		state.fSeed = seed;
+		state.fFlags |= kParamSeedFixed;
 	} else
-		SetRandomSeed(definition.fSeed);
+		SetRandomSeed(state.fSeed);
 }
 
 int32 Modificator::SetSeedsFixed(bool fixed)
@@ -229,6 +345,24 @@ int32 Modificator::SetSeedsFixed(bool fixed)
 }
 
 // #pragma mark - Envelope editing
+
+const ParamEnvelope& Modificator::Envelope(int32 param) const
+{
+	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
+		return kEmptyEnvelope;
+	return *fEnvelopes[param];
+}
+
+ParamEnvelope* Modificator::EditEnvelope(int32 param)
+{
+	if (!ValidParam(param))
+		return nullptr;
+	if (fEnvelopes[param] == nullptr) {
+		fEnvelopes[param] = new ParamEnvelope;
+		ZeroEnvelope(fEnvelopes[param]);
+	}
+	return fEnvelopes[param];
+}
 
 void Modificator::_GrowEnvelope(ParamEnvelope* envelope)
 {
@@ -261,7 +395,7 @@ int32 Modificator::AddEnvelopePoint(int32 param, int32 tick, float value)
 {
 	if (!ValidParam(param))
 		return -1;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *EditEnvelope(param);
 	_GrowEnvelope(&envelope);
 	EnvelopePoint* points = envelope.fPoints;
 	for (int32 j = 0; j < envelope.fCount; j++) {
@@ -286,7 +420,7 @@ int32 Modificator::AppendEnvelopePoint(int32 param, int32 tick, float value)
 {
 	if (!ValidParam(param))
 		return -1;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *EditEnvelope(param);
 	_GrowEnvelope(&envelope);
 	SetPoint(&envelope.fPoints[envelope.fCount], tick, value);
 	envelope.fCount++;
@@ -295,28 +429,28 @@ int32 Modificator::AppendEnvelopePoint(int32 param, int32 tick, float value)
 
 status_t Modificator::GetEnvelopePoint(int32 param, int32 index, int32* tick, float* value) const
 {
-	if (!ValidParam(param) || fEnvelopes[param].fPoints == nullptr || index < 0
-		|| index >= fEnvelopes[param].fCount) {
+	const ParamEnvelope& envelope = Envelope(param);
+	if (envelope.fPoints == nullptr || index < 0 || index >= envelope.fCount) {
 		*tick = 0;
 		*value = 0.0f;
 		return P_ERROR;
 	}
-	*tick = fEnvelopes[param].fPoints[index].fTick;
-	*value = fEnvelopes[param].fPoints[index].fValue;
+	*tick = envelope.fPoints[index].fTick;
+	*value = envelope.fPoints[index].fValue;
 	return P_OK;
 }
 
 void Modificator::ClearEnvelope(int32 param)
 {
-	if (ValidParam(param))
-		fEnvelopes[param].fCount = 0;
+	if (ValidParam(param) && fEnvelopes[param] != nullptr)
+		fEnvelopes[param]->fCount = 0;
 }
 
 void Modificator::RemoveEnvelopePoint(int32 param, int32 index)
 {
-	if (!ValidParam(param))
+	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
 		return;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *fEnvelopes[param];
 	if (envelope.fPoints == nullptr)
 		return;
 	if (index < 0) {
@@ -329,9 +463,9 @@ void Modificator::RemoveEnvelopePoint(int32 param, int32 index)
 
 void Modificator::RemoveEnvelopePointsBetween(int32 param, int32 a, int32 b)
 {
-	if (!ValidParam(param))
+	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
 		return;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *fEnvelopes[param];
 	int32 low = a < b ? a : b;
 	int32 high = a < b ? b : a;
 	for (int32 j = 0; j < envelope.fCount;) {
@@ -345,39 +479,35 @@ void Modificator::RemoveEnvelopePointsBetween(int32 param, int32 a, int32 b)
 
 int32 Modificator::FirstEnvelopePoint(int32 param, float* value) const
 {
+	const ParamEnvelope& envelope = Envelope(param);
 	int32 best = -1;
-	if (ValidParam(param)) {
-		const ParamEnvelope& envelope = fEnvelopes[param];
-		for (int32 j = 0; j < envelope.fCount; j++) {
-			if (best < 0 || envelope.fPoints[j].fTick < envelope.fPoints[best].fTick)
-				best = j;
-		}
+	for (int32 j = 0; j < envelope.fCount; j++) {
+		if (best < 0 || envelope.fPoints[j].fTick < envelope.fPoints[best].fTick)
+			best = j;
 	}
 	if (value != nullptr)
-		*value = best < 0 ? 0.0f : fEnvelopes[param].fPoints[best].fValue;
-	return best < 0 ? 0 : fEnvelopes[param].fPoints[best].fTick;
+		*value = best < 0 ? 0.0f : envelope.fPoints[best].fValue;
+	return best < 0 ? 0 : envelope.fPoints[best].fTick;
 }
 
 int32 Modificator::LastEnvelopePoint(int32 param, float* value) const
 {
+	const ParamEnvelope& envelope = Envelope(param);
 	int32 best = -1;
-	if (ValidParam(param)) {
-		const ParamEnvelope& envelope = fEnvelopes[param];
-		for (int32 j = 0; j < envelope.fCount; j++) {
-			if (best < 0 || envelope.fPoints[j].fTick > envelope.fPoints[best].fTick)
-				best = j;
-		}
+	for (int32 j = 0; j < envelope.fCount; j++) {
+		if (best < 0 || envelope.fPoints[j].fTick > envelope.fPoints[best].fTick)
+			best = j;
 	}
 	if (value != nullptr)
-		*value = best < 0 ? 0.0f : fEnvelopes[param].fPoints[best].fValue;
-	return best < 0 ? 0 : fEnvelopes[param].fPoints[best].fTick;
+		*value = best < 0 ? 0.0f : envelope.fPoints[best].fValue;
+	return best < 0 ? 0 : envelope.fPoints[best].fTick;
 }
 
 int32 Modificator::RemovePointsPassedBy(int32 param, int32 index)
 {
-	if (!ValidParam(param))
+	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
 		return index;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *fEnvelopes[param];
 	if (index < 0 || index >= envelope.fCount)
 		return index;
 	int32 tick = envelope.fPoints[index].fTick;
@@ -398,9 +528,9 @@ int32 Modificator::RemovePointsPassedBy(int32 param, int32 index)
 
 int32 Modificator::ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta)
 {
-	if (!ValidParam(param))
+	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
 		return 0;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *fEnvelopes[param];
 	for (int32 j = 0; j < envelope.fCount; j++) {
 		if (envelope.fPoints[j].fTick > tick)
 			envelope.fPoints[j].fTick += delta;
@@ -410,9 +540,9 @@ int32 Modificator::ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta)
 
 void Modificator::CutEnvelopeAfter(int32 param, int32 tick, int32 length)
 {
-	if (!ValidParam(param))
+	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
 		return;
-	ParamEnvelope& envelope = fEnvelopes[param];
+	ParamEnvelope& envelope = *fEnvelopes[param];
 	int32 end = tick + length;
 	for (int32 j = 0; j < envelope.fCount;) {
 		int32 pointTick = envelope.fPoints[j].fTick;
@@ -431,15 +561,15 @@ void Modificator::CutEnvelopeAfter(int32 param, int32 tick, int32 length)
 int32 Modificator::CollapseRanges()
 {
 	for (int32 i = 0; i < _DefinedCount(); i++) {
-		const ParamEnvelope& envelope = fEnvelopes[i];
+		const ParamEnvelope& envelope = Envelope(i);
 		if (envelope.fPoints == nullptr)
 			continue;
-		ModificatorParam& definition = fParams[i];
-		definition.fRangeLow1 = envelope.fPoints[0].fValue;
-		definition.fRangeHigh1 = envelope.fPoints[0].fValue;
-		if (definition.fKind == kParamKindThreeValues && envelope.fCapacity > 1) {
-			definition.fRangeLow2 = envelope.fPoints[1].fValue;
-			definition.fRangeHigh2 = envelope.fPoints[1].fValue;
+		ModificatorParamState& state = fParams[i];
+		state.fRangeLow1 = envelope.fPoints[0].fValue;
+		state.fRangeHigh1 = envelope.fPoints[0].fValue;
+		if (ParamDefinition(i).fKind == kParamKindThreeValues && envelope.fCapacity > 1) {
+			state.fRangeLow2 = envelope.fPoints[1].fValue;
+			state.fRangeHigh2 = envelope.fPoints[1].fValue;
 		}
 	}
 	return fCount;
@@ -448,23 +578,22 @@ int32 Modificator::CollapseRanges()
 int32 Modificator::RandomizeValues()
 {
 	for (int32 i = 0; i < _DefinedCount(); i++) {
-		ModificatorParam& definition = fParams[i];
-		ParamEnvelope& envelope = fEnvelopes[i];
+		const ModificatorParam& definition = ParamDefinition(i);
+		const ModificatorParamState& state = fParams[i];
 		int32 kind = definition.fKind;
 		if (kind != kParamKindSlider && kind != kParamKindThreeValues
 			&& kind != kParamKindTwoValues)
 			continue;
 		int32 needed = kind == kParamKindThreeValues ? 3 : kind == kParamKindTwoValues ? 2 : 1;
+		const ParamEnvelope& envelope = Envelope(i);
 		if (envelope.fPoints == nullptr || envelope.fCapacity < needed)
 			continue;
-		EnvelopePoint* points = envelope.fPoints;
-		points[0].fValue =
-			DrawValue(definition.fRangeLow1, definition.fRangeHigh1, definition.fFormat);
+		EnvelopePoint* points = EditEnvelope(i)->fPoints;
+		points[0].fValue = DrawValue(state.fRangeLow1, state.fRangeHigh1, definition.fFormat);
 		if (kind == kParamKindTwoValues)
 			points[1].fValue = definition.fMaximum - points[0].fValue;
 		else if (kind == kParamKindThreeValues) {
-			points[1].fValue =
-				DrawValue(definition.fRangeLow2, definition.fRangeHigh2, definition.fFormat);
+			points[1].fValue = DrawValue(state.fRangeLow2, state.fRangeHigh2, definition.fFormat);
 			points[2].fValue = definition.fMaximum - points[0].fValue - points[1].fValue;
 		}
 	}

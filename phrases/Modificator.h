@@ -5,15 +5,13 @@
 
 #include "framework/PTypes.h"
 
+#include "ModificatorDefinition.h"
 #include "ModificatorParam.h"
 
 class ChunkStream;
 class Modificator;
 class Phrase;
 
-constexpr int32 kModificatorMaxParams = 20;
-constexpr int32 kModificatorNameSize = 64;
-constexpr int32 kModificatorDescriptionSize = 256;
 constexpr uint32 kModificatorDefaultColour = 0xFFDDDDFF;
 
 // Variation flag word
@@ -31,20 +29,51 @@ enum {
 typedef int32 (*ModificatorApplyFunc)(Modificator* self, void* target, const uint32* tags,
 	const uint32* values);
 
-// The definition fields are public: the define functions fill them directly. A Modificator owns
-// the heap point arrays of its envelopes and nothing else.
+// A Modificator shares its definition (name, description, parameter keys, labels, texts,
+// limits and captions) with the copies made of it; each copy keeps its own flag word, colour,
+// parameter states (flags, seeds, ranges, lane heights) and envelopes. Changing the definition
+// gives the Modificator a definition of its own first, so its copies and templates keep theirs.
+// An envelope takes storage only once it is given points. A Modificator owns its envelopes and
+// holds one reference to its definition; its apply function is a plain function pointer.
 class Modificator {
 public:
 	Modificator();
 	Modificator(const Modificator& other);
 	~Modificator();
 
-	// Deep copy; the transpose amount is not copied.
+	// Copies the flag word, colour, count, apply function, parameter states and envelopes and
+	// shares the definition; the transpose amount is not copied.
 	Modificator& Assign(const Modificator& source);
 	Modificator& operator=(const Modificator& source) { return Assign(source); }
 
-	const char* GetName() const { return fName; }
+	// Definition
+	const char* GetName() const;
+	const char* GetDescription() const;
 	uint32 GetColour() const { return fColour; }
+	void SetName(const char* name);
+	void SetDescription(const char* description);
+	// Parameter param as defined (parameter index below kModificatorMaxParams; an empty
+	// parameter otherwise). Its flags, seed, ranges and lane height are the defaults the
+	// definition gave; the Modificator's own are in fParams.
+	const ModificatorParam& ParamDefinition(int32 param) const;
+	// A whole copy of parameter param: its definition with the Modificator's own flags, seed,
+	// ranges, lane height and bound control.
+	ModificatorParam GetParam(int32 param) const;
+	const char* ParamKey(int32 param) const { return ParamDefinition(param).fKey; }
+	const char* ParamLabel(int32 param) const { return ParamDefinition(param).fLabel; }
+	const char* ParamDescription(int32 param) const { return ParamDefinition(param).fDescription; }
+	// Caption 0-based below kParamCaptionCount; "" otherwise.
+	const char* ParamCaption(int32 param, int32 caption) const;
+	// Defines slot param: the definition's fields are taken as they are and its flags, seed,
+	// ranges, lane height and bound control become the parameter's state. The count and the
+	// envelope stay as they are.
+	void SetParamDefinition(int32 param, const ModificatorParam& definition);
+	// The definition of param to change in place (a caption, a renamed label): the
+	// Modificator first takes a definition of its own when it shares one. Null for an index
+	// outside the parameters.
+	ModificatorParam* EditParamDefinition(int32 param);
+	// Whether both use one definition object.
+	bool SharesDefinitionWith(const Modificator& other) const;
 
 	// Calls the apply function; 0 without one.
 	int32 Apply(void* target, const uint32* tags, const uint32* values);
@@ -61,7 +90,12 @@ public:
 	// Sets or clears the seed-fixed flag of every defined parameter; returns the count.
 	int32 SetSeedsFixed(bool fixed);
 
-	// Envelope editing
+	// Envelopes
+	// Envelope param; an empty one without storage when it has none or param is outside.
+	const ParamEnvelope& Envelope(int32 param) const;
+	// Envelope param to change in place, made (empty, without storage) when it has none; null
+	// for an index outside the parameters.
+	ParamEnvelope* EditEnvelope(int32 param);
 	// Inserts in tick order, or replaces the value of the point at that tick; returns its index.
 	int32 AddEnvelopePoint(int32 param, int32 tick, float value);
 	// Appends without ordering; returns the index.
@@ -95,24 +129,27 @@ public:
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 
 	int32 fCount;
-	ModificatorParam fParams[kModificatorMaxParams];
-	ParamEnvelope fEnvelopes[kModificatorMaxParams];
+	ModificatorParamState fParams[kModificatorMaxParams];
 	uint32 fFlags;
 	uint32 fColour;
 	// Semitones last applied to a track's list; valid while kModificatorTransposeValid is set.
 	int32 fTransposeAmount;
-	char fName[kModificatorNameSize];
-	char fDescription[kModificatorDescriptionSize];
 	ModificatorApplyFunc fApply;
 
 private:
 	// The parameter count, kept inside the parameter arrays.
 	int32 _DefinedCount() const;
+	ModificatorDefinition* _OwnDefinition();
 	void _FreeEnvelopes();
 	void _CopyEnvelope(int32 param, const ParamEnvelope& source);
 	void _GrowEnvelope(ParamEnvelope* envelope);
 	void _RemovePoint(ParamEnvelope* envelope, int32 index);
 	void _ReadParam(ChunkStream* stream, int32 param);
+
+	// Null until something is defined: the empty definition.
+	ModificatorDefinition* fDefinition;
+	// Null until the envelope is given storage or points.
+	ParamEnvelope* fEnvelopes[kModificatorMaxParams];
 };
 
 // Reads the next "ctrl" chunk onto a new copy of the template its name names (the caller owns

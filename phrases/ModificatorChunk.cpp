@@ -32,34 +32,34 @@ status_t Modificator::WriteChunk(ChunkStream* stream) const
 	int32 start = stream->Position();
 	stream->BeginChunk("ctrl", nullptr, 0);
 	stream->WriteInt32(kChunkVersion);
-	stream->WriteString(fName);
+	stream->WriteString(GetName());
 	int32 count = _DefinedCount();
 	stream->WriteInt32(count);
 
 	// Each "cont" is written whole so that its size leaves out the padding after it.
 	ChunkStream payload;
 	for (int32 i = 0; i < count; i++) {
-		const ModificatorParam& definition = fParams[i];
-		const ParamEnvelope& envelope = fEnvelopes[i];
+		const ModificatorParamState& state = fParams[i];
+		const ParamEnvelope& envelope = Envelope(i);
 		int32 mode = 0;
-		if ((definition.fFlags & kParamSeedFixed) != 0)
+		if ((state.fFlags & kParamSeedFixed) != 0)
 			mode |= kModeSeedFixed;
-		if ((definition.fFlags & kParamConstant) == 0)
+		if ((state.fFlags & kParamConstant) == 0)
 			mode |= kModeEnvelope;
-		if ((definition.fFlags & kParamRecordArmed) != 0)
+		if ((state.fFlags & kParamRecordArmed) != 0)
 			mode |= kModeRecordArmed;
 		int32 pointCount = envelope.fPoints != nullptr ? envelope.fCount : 0;
 
 		payload.Reset();
 		payload.WriteInt32(kChunkVersion);
-		payload.WriteString(definition.fKey);
+		payload.WriteString(ParamKey(i));
 		payload.WriteInt32(mode);
-		payload.WriteInt32((int32)definition.fSeed);
-		payload.WriteFloat(definition.fRangeLow1);
-		payload.WriteFloat(definition.fRangeHigh1);
-		payload.WriteFloat(definition.fRangeLow2);
-		payload.WriteFloat(definition.fRangeHigh2);
-		payload.WriteInt32(definition.fLaneHeight);
+		payload.WriteInt32((int32)state.fSeed);
+		payload.WriteFloat(state.fRangeLow1);
+		payload.WriteFloat(state.fRangeHigh1);
+		payload.WriteFloat(state.fRangeLow2);
+		payload.WriteFloat(state.fRangeHigh2);
+		payload.WriteInt32(state.fLaneHeight);
 		payload.WriteInt32(pointCount);
 		for (int32 j = 0; j < pointCount; j++) {
 			payload.WriteFloat(envelope.fPoints[j].fValue);
@@ -97,7 +97,7 @@ status_t Modificator::ReadChunk(ChunkStream* stream)
 		stream->ReadInt32();
 		stream->ReadString(text, kStoredTextSize);
 		for (int32 i = 0; i < _DefinedCount(); i++) {
-			if (strcmp(text, fParams[i].fKey) == 0) {
+			if (strcmp(text, ParamKey(i)) == 0) {
 				_ReadParam(stream, i);
 				break;
 			}
@@ -110,35 +110,34 @@ status_t Modificator::ReadChunk(ChunkStream* stream)
 
 void Modificator::_ReadParam(ChunkStream* stream, int32 param)
 {
-	ModificatorParam& definition = fParams[param];
+	ModificatorParamState& state = fParams[param];
 	int32 mode = stream->ReadInt32();
 	if ((mode & kModeEnvelope) != 0)
-		definition.fFlags &= ~(uint32)kParamConstant;
+		state.fFlags &= ~(uint32)kParamConstant;
 	else
-		definition.fFlags |= kParamConstant;
+		state.fFlags |= kParamConstant;
 	if ((mode & kModeRecordArmed) != 0)
-		definition.fFlags |= kParamRecordArmed;
+		state.fFlags |= kParamRecordArmed;
 	else
-		definition.fFlags &= ~(uint32)kParamRecordArmed;
+		state.fFlags &= ~(uint32)kParamRecordArmed;
 	// The seed is fixed as it was stored, so that what was read is written back the same; a
 	// seed left free draws a new one at the next generation, as it would have before the save.
 	if ((mode & kModeSeedFixed) != 0)
-		definition.fFlags |= kParamSeedFixed;
+		state.fFlags |= kParamSeedFixed;
 	else
-		definition.fFlags &= ~(uint32)kParamSeedFixed;
-	definition.fSeed = (uint32)stream->ReadInt32();
-	stream->ReadFloat(&definition.fRangeLow1);
-	stream->ReadFloat(&definition.fRangeHigh1);
-	stream->ReadFloat(&definition.fRangeLow2);
-	stream->ReadFloat(&definition.fRangeHigh2);
-	definition.fLaneHeight = stream->ReadInt32();
+		state.fFlags &= ~(uint32)kParamSeedFixed;
+	state.fSeed = (uint32)stream->ReadInt32();
+	stream->ReadFloat(&state.fRangeLow1);
+	stream->ReadFloat(&state.fRangeHigh1);
+	stream->ReadFloat(&state.fRangeLow2);
+	stream->ReadFloat(&state.fRangeHigh2);
+	state.fLaneHeight = stream->ReadInt32();
 
 	int32 pointCount = stream->ReadInt32();
-	ParamEnvelope& envelope = fEnvelopes[param];
 	if (pointCount < 1) {
 		// The definition's default value stays as the only point.
-		if (envelope.fPoints != nullptr)
-			envelope.fCount = 1;
+		if (Envelope(param).fPoints != nullptr)
+			EditEnvelope(param)->fCount = 1;
 		return;
 	}
 	// A damaged count cannot read more points than the data holds.

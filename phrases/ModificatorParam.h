@@ -1,5 +1,5 @@
-// The parameter definition, value envelope and envelope point of a Modificator; controller
-// lanes reuse the same three types.
+// The parameter definition, parameter state, value envelope and envelope point of a Modificator;
+// controller lanes reuse the definition, envelope and point types.
 #pragma once
 
 #include "framework/PTypes.h"
@@ -93,6 +93,23 @@ struct ModificatorParam {
 	// Pixels of the parameter's envelope lane.
 	int32 fLaneHeight;
 	char fCaptions[kParamCaptionCount][kParamCaptionSize];
+	// The panel control showing the parameter; not owned, not stored.
+	void* fBoundControl;
+};
+
+// What each copy of a Modificator keeps of a parameter for itself: the fields of its
+// ModificatorParam that the user, the panels, the readers and the processors change. The rest
+// comes from the shared definition.
+struct ModificatorParamState {
+	uint32 fFlags;
+	float fRangeLow1;
+	float fRangeHigh1;
+	float fRangeLow2;
+	float fRangeHigh2;
+	// 0 until one is drawn.
+	uint32 fSeed;
+	// Pixels of the parameter's envelope lane.
+	int32 fLaneHeight;
 	// The panel control showing the parameter; not owned, not stored.
 	void* fBoundControl;
 };

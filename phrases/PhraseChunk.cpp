@@ -222,7 +222,7 @@ status_t Phrase::_ReadGenerator(ChunkStream* stream, int32 payloadEnd)
 		if (service != nullptr)
 			service->DefineDummyGenerator(dummy);
 		else
-			StrCopy(dummy->fName, kDummyGeneratorName);
+			dummy->SetName(kDummyGeneratorName);
 		AdoptGenerator(dummy);
 	} else if (service == nullptr || service->CopyPhraseByName(generatorName, this) != P_OK)
 		return P_ERROR;

@@ -15,11 +15,11 @@ void ShiftPitchLine(Modificator* generator, float semitones)
 {
 	if (generator == nullptr || generator->fCount < 1)
 		return;
-	ParamEnvelope& envelope = generator->fEnvelopes[0];
-	if (envelope.fPoints == nullptr)
+	if (generator->Envelope(0).fPoints == nullptr)
 		return;
-	for (int32 i = 0; i < envelope.fCount; i++)
-		envelope.fPoints[i].fValue += semitones;
+	ParamEnvelope* envelope = generator->EditEnvelope(0);
+	for (int32 i = 0; i < envelope->fCount; i++)
+		envelope->fPoints[i].fValue += semitones;
 }
 
 }  // namespace

@@ -185,8 +185,8 @@ TEST_F(CompositionFileTest, SavedSongLoadsBackEqual)
 	EXPECT_EQ(3, loaded.RootUnit()->CountChildren());
 	EXPECT_STREQ("/Verse1", loaded.RootUnit()->ChildAt(2)->Name());
 	EXPECT_EQ(original.SongLength(), loaded.SongLength());
-	EXPECT_EQ(2, loaded.GlobalPhraseEnvelope()->fEnvelopes[0].fCount);
-	EXPECT_EQ(2, loaded.TrackAt(0)->EnvelopeAt(0)->fEnvelopes[0].fCount);
+	EXPECT_EQ(2, loaded.GlobalPhraseEnvelope()->Envelope(0).fCount);
+	EXPECT_EQ(2, loaded.TrackAt(0)->EnvelopeAt(0)->Envelope(0).fCount);
 	// Apart from the seeds, which are fixed once read back, the bytes come back the same; a
 	// second round trip changes nothing at all.
 	std::string once = Serialised(&original);
@@ -236,7 +236,7 @@ TEST_F(CompositionFileTest, VersionOneFileKeepsTheDefaultViewSettings)
 	EXPECT_EQ(0, composition.CountTracks());
 	EXPECT_STREQ("Intro", composition.RootUnit()->ChildAt(0)->Name());
 	// The envelope was not in the file and stays as it was.
-	EXPECT_EQ(2, composition.GlobalPhraseEnvelope()->fEnvelopes[0].fCount);
+	EXPECT_EQ(2, composition.GlobalPhraseEnvelope()->Envelope(0).fCount);
 
 	WriteFile(path, OuterChunk(2, "New Song", true, FragChunk("Intro")));
 	ASSERT_EQ(0, composition.Load(path.c_str()));

@@ -56,7 +56,7 @@ TEST(CompositionTest, StartsWithTheDefaults)
 	const Modificator* envelope = composition.GlobalPhraseEnvelope();
 	EXPECT_STREQ("Global Phrase Envelope", envelope->GetName());
 	EXPECT_EQ(1, envelope->fCount);
-	EXPECT_STREQ("Envelope Segments", envelope->fParams[0].fLabel);
+	EXPECT_STREQ("Envelope Segments", envelope->GetParam(0).fLabel);
 	int32 tick = -1;
 	float value = 0.0f;
 	ASSERT_EQ(0, envelope->GetEnvelopePoint(0, 0, &tick, &value));

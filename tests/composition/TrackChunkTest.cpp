@@ -271,7 +271,7 @@ TEST_F(TrackChunkTest, UnknownVariationIsSteppedOverAndLaterOnesRead)
 {
 	Track track(1, Strings(), &fOwner, false);
 	Modificator* unknown = new Modificator();
-	StrCopy(unknown->fName, "No Such Variation");
+	unknown->SetName("No Such Variation");
 	track.InsertEnvelope(unknown, 0);
 	track.AddControllerLane(1, 0, nullptr, 0, 0);
 

@@ -183,7 +183,7 @@ TEST_F(TrackTest, EnvelopesMoveWithinTheList)
 	Modificator* first = track.EnvelopeAt(0);
 	Modificator* second = new Modificator();
 	Modificator* third = new Modificator();
-	StrCopy(third->fName, "Third");
+	third->SetName("Third");
 	track.InsertEnvelope(second, 5);
 	track.InsertEnvelope(third, -1);
 	track.InsertEnvelope(nullptr, 0);

@@ -156,7 +156,7 @@ TEST_F(BassGeneratorTest, Definition)
 		{"transpose", 4.0f, 2.0f, "Transpose|None|-1 Octave|-2 Octaves|-3 Octaves|-4 Octaves"},
 	};
 	for (int32 i = 0; i < kBassParamCount; i++) {
-		const ModificatorParam& param = fGenerator->fParams[i];
+		const ModificatorParam& param = fGenerator->GetParam(i);
 		SCOPED_TRACE(param.fKey);
 		EXPECT_STREQ(param.fKey, expected[i].key);
 		EXPECT_EQ(std::string(param.fLabel).rfind(expected[i].caption, 0), 0u);
@@ -168,10 +168,11 @@ TEST_F(BassGeneratorTest, Definition)
 		EXPECT_STREQ(param.fFormat, "");
 		EXPECT_EQ(fGenerator->GetParamValue(i, 0), expected[i].value);
 	}
-	EXPECT_STREQ(fGenerator->fParams[0].fDescription, "Select specific notes to use in the phrase");
-	EXPECT_STREQ(fGenerator->fParams[5].fDescription,
+	EXPECT_STREQ(fGenerator->GetParam(0).fDescription,
+		"Select specific notes to use in the phrase");
+	EXPECT_STREQ(fGenerator->GetParam(5).fDescription,
 		"Specify the number of octaves to transpose the notes.");
-	EXPECT_NE(std::string(fGenerator->fParams[0].fLabel).find("|Use Top 5 Guitar Chord Notes"),
+	EXPECT_NE(std::string(fGenerator->GetParam(0).fLabel).find("|Use Top 5 Guitar Chord Notes"),
 		std::string::npos);
 }
 

@@ -40,7 +40,7 @@ TEST_F(ChordGeneratorTest, Definition)
 	const char* keys[] = {"extension", "notelengths"};
 	const float maxima[] = {4.0f, 6.0f};
 	for (int32 i = 0; i < 2; i++) {
-		const ModificatorParam& param = fGenerator->fParams[i];
+		const ModificatorParam& param = fGenerator->GetParam(i);
 		EXPECT_STREQ(param.fKey, keys[i]);
 		EXPECT_EQ(param.fKind, kParamKindMenu);
 		EXPECT_EQ(param.fMaximum, maxima[i]);
@@ -48,7 +48,7 @@ TEST_F(ChordGeneratorTest, Definition)
 		EXPECT_EQ(param.fStyle, 0x39u);
 		EXPECT_EQ(fGenerator->GetParamValue(i, 0), 0.0f);
 	}
-	EXPECT_STREQ(fGenerator->fParams[0].fLabel,
+	EXPECT_STREQ(fGenerator->GetParam(0).fLabel,
 		"Extension|None|Extension 1|Extension 2|Extension 3|Extension 4");
 }
 

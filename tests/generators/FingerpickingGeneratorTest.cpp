@@ -88,13 +88,13 @@ TEST_F(FingerpickingTest, Definition)
 	const float maxima[] = {2.0f, 8.0f, 4.0f};
 	const float defaults[] = {1.0f, 4.0f, 0.0f};
 	for (int32 i = 0; i < 3; i++) {
-		EXPECT_STREQ(fGenerator->fParams[i].fKey, keys[i]);
-		EXPECT_EQ(fGenerator->fParams[i].fKind, kParamKindMenu);
-		EXPECT_EQ(fGenerator->fParams[i].fMaximum, maxima[i]);
+		EXPECT_STREQ(fGenerator->GetParam(i).fKey, keys[i]);
+		EXPECT_EQ(fGenerator->GetParam(i).fKind, kParamKindMenu);
+		EXPECT_EQ(fGenerator->GetParam(i).fMaximum, maxima[i]);
 		EXPECT_EQ(fGenerator->fParams[i].fFlags, 0x1u);
 		EXPECT_EQ(fGenerator->GetParamValue(i, 0), defaults[i]);
 	}
-	EXPECT_STREQ(fGenerator->fParams[2].fLabel, "Add Pinch|None|Once|Sometimes|Always");
+	EXPECT_STREQ(fGenerator->GetParam(2).fLabel, "Add Pinch|None|Once|Sometimes|Always");
 }
 
 TEST_F(FingerpickingTest, RandomWeightHelpers)

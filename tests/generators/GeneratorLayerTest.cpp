@@ -152,7 +152,7 @@ void ExpectInsideDefinition(const ModificatorParam& param, float value, const ch
 void SetEveryPoint(Modificator* modificator, float value)
 {
 	for (int32 i = 0; i < modificator->fCount; i++) {
-		ParamEnvelope& envelope = modificator->fEnvelopes[i];
+		ParamEnvelope& envelope = *modificator->EditEnvelope(i);
 		for (int32 j = 0; j < envelope.fCount && envelope.fPoints != nullptr; j++)
 			envelope.fPoints[j].fValue = value;
 	}
@@ -169,7 +169,7 @@ std::string RecordWithValues(const char* name, const Phrase& generator, const ch
 		std::string keys;
 		std::string values;
 		for (int32 i = 0; i < modificator->fCount; i++) {
-			keys += std::string(i > 0 ? "," : "") + "\"" + modificator->fParams[i].fKey + "\"";
+			keys += std::string(i > 0 ? "," : "") + "\"" + modificator->GetParam(i).fKey + "\"";
 			values += std::string(i > 0 ? "," : "") + value;
 		}
 		line += std::string("; _") + prefix + "ctrl=" + keys + "; _" + prefix + "val=" + values;
@@ -530,7 +530,7 @@ TEST_F(GeneratorLayerTest, StoredValuesOutsideTheDefinitionAreKeptInside)
 			if (processor == nullptr)
 				continue;
 			for (int32 p = 0; p < processor->fCount; p++) {
-				ExpectInsideDefinition(processor->fParams[p], processor->GetParamValue(p, 0),
+				ExpectInsideDefinition(processor->GetParam(p), processor->GetParamValue(p, 0),
 					processor->GetName());
 			}
 		}

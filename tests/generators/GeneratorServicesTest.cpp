@@ -62,7 +62,7 @@ TEST(GeneratorServicesTest, StoredVariationsRoundTripAndUnknownOnesAreSteppedOve
 	stored->fParams[1].fRangeHigh2 = 0.5f;
 	stored->fParams[1].fLaneHeight = 96;
 	std::unique_ptr<Modificator> unknown(NewSwing());
-	StrCopy(unknown->fName, "Retired Variation");
+	unknown->SetName("Retired Variation");
 
 	ChunkStream stream;
 	unknown->WriteChunk(&stream);
@@ -81,7 +81,7 @@ TEST(GeneratorServicesTest, StoredVariationsRoundTripAndUnknownOnesAreSteppedOve
 	EXPECT_EQ(read->fParams[1].fSeed, 1234u);
 	EXPECT_EQ(read->fParams[1].fRangeHigh2, 0.5f);
 	EXPECT_EQ(read->fParams[1].fLaneHeight, 96);
-	ASSERT_EQ(read->fEnvelopes[1].fCount, 3);
+	ASSERT_EQ(read->Envelope(1).fCount, 3);
 	EXPECT_EQ(read->GetParamValue(1, 768), 0.5f);
 	EXPECT_EQ(read->GetParamValue(0, 0), 50.0f);
 

@@ -65,8 +65,8 @@ TEST_F(GenericGeneratorTest, Definition)
 		{"notelengths", kParamKindMenu, 6.0f, 1, {0.0f}},
 	};
 	for (int32 i = 0; i < 6; i++) {
-		const ModificatorParam& param = fGenerator->fParams[i];
-		const ParamEnvelope& envelope = fGenerator->fEnvelopes[i];
+		const ModificatorParam& param = fGenerator->GetParam(i);
+		const ParamEnvelope& envelope = fGenerator->Envelope(i);
 		EXPECT_STREQ(param.fKey, params[i].key);
 		EXPECT_EQ(param.fKind, params[i].kind);
 		EXPECT_EQ(param.fMaximum, params[i].maximum);
@@ -78,10 +78,10 @@ TEST_F(GenericGeneratorTest, Definition)
 			EXPECT_EQ(envelope.fPoints[j].fValue, params[i].values[j]) << params[i].key;
 		}
 	}
-	EXPECT_STREQ(fGenerator->fParams[0].fCaptions[0], "Chord Notes: %.0f %%");
-	EXPECT_STREQ(fGenerator->fParams[0].fCaptions[1], "Scale Notes: %.0f %%");
-	EXPECT_STREQ(fGenerator->fParams[1].fCaptions[3], "Repeat Last Note: %.0f %%");
-	EXPECT_STREQ(fGenerator->fParams[2].fCaptions[6], "Full+Partial: %.0f %%");
+	EXPECT_STREQ(fGenerator->GetParam(0).fCaptions[0], "Chord Notes: %.0f %%");
+	EXPECT_STREQ(fGenerator->GetParam(0).fCaptions[1], "Scale Notes: %.0f %%");
+	EXPECT_STREQ(fGenerator->GetParam(1).fCaptions[3], "Repeat Last Note: %.0f %%");
+	EXPECT_STREQ(fGenerator->GetParam(2).fCaptions[6], "Full+Partial: %.0f %%");
 }
 
 TEST_F(GenericGeneratorTest, ChordSizeComesFromTheContext)

@@ -41,17 +41,17 @@ TEST_F(IntervalRhythmTest, DefinitionsCarryTheirNamesAndParameters)
 		ASSERT_NE(generator, nullptr);
 		EXPECT_STREQ(generator->GetName(), c.fName);
 		EXPECT_EQ(generator->fCount, c.fCount) << c.fName;
-		EXPECT_STREQ(generator->fParams[0].fKey, c.fFirstKey);
+		EXPECT_STREQ(generator->GetParam(0).fKey, c.fFirstKey);
 		EXPECT_NE(generator->fApply, nullptr);
 	}
 	Modificator* toggles = Define(DefineToggleIntervals);
-	EXPECT_STREQ(toggles->fParams[7].fKey, "toggle1p16");
+	EXPECT_STREQ(toggles->GetParam(7).fKey, "toggle1p16");
 	EXPECT_EQ(toggles->GetParamValue(kToggle1, 0), 1.0f);
 	EXPECT_EQ(toggles->GetParamValue(kToggle2, 0), 0.0f);
 	Modificator* poly = Define(DefinePolyrhythm);
 	EXPECT_EQ(poly->GetParamValue(2, 0), 0.0f);
-	EXPECT_STREQ(poly->fParams[0].fCaptions[0], "IGNORE");
-	EXPECT_EQ(poly->fParams[3].fMinimum, 1.0f);
+	EXPECT_STREQ(poly->GetParam(0).fCaptions[0], "IGNORE");
+	EXPECT_EQ(poly->GetParam(3).fMinimum, 1.0f);
 }
 
 TEST_F(IntervalRhythmTest, TripletsWithAndWithoutTheCenterNote)

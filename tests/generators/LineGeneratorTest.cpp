@@ -44,11 +44,11 @@ TEST_F(LineGeneratorTest, Definition)
 	EXPECT_STREQ(fGenerator->GetName(), "LineGen");
 	EXPECT_EQ(fGenerator->fApply, &ApplyLineGenerator);
 	ASSERT_EQ(fGenerator->fCount, 6);
-	const ModificatorParam& line = fGenerator->fParams[kLineParamLine];
+	const ModificatorParam& line = fGenerator->GetParam(kLineParamLine);
 	EXPECT_STREQ(line.fKey, "line");
 	EXPECT_EQ(line.fFlags, 0x40u);
 	EXPECT_EQ(line.fMaximum, 127.0f);
-	const ParamEnvelope& envelope = fGenerator->fEnvelopes[kLineParamLine];
+	const ParamEnvelope& envelope = fGenerator->Envelope(kLineParamLine);
 	ASSERT_EQ(envelope.fCount, 2);
 	EXPECT_TRUE(envelope.fInline);
 	EXPECT_EQ(envelope.fPoints[0].fTick, 0);
@@ -59,10 +59,10 @@ TEST_F(LineGeneratorTest, Definition)
 	const char* keys[] = {"line", "hsnap", "vsnap", "nlen", "xpose", "xamount"};
 	const float defaults[] = {48.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
 	for (int32 i = 0; i < 6; i++) {
-		EXPECT_STREQ(fGenerator->fParams[i].fKey, keys[i]);
-		EXPECT_EQ(fGenerator->fEnvelopes[i].fPoints[0].fValue, defaults[i]) << keys[i];
+		EXPECT_STREQ(fGenerator->GetParam(i).fKey, keys[i]);
+		EXPECT_EQ(fGenerator->Envelope(i).fPoints[0].fValue, defaults[i]) << keys[i];
 	}
-	const ModificatorParam& amount = fGenerator->fParams[kLineParamTransposeAmount];
+	const ModificatorParam& amount = fGenerator->GetParam(kLineParamTransposeAmount);
 	EXPECT_EQ(amount.fFlags, 0x1001u);
 	EXPECT_EQ(amount.fMinimum, -12.0f);
 	EXPECT_STREQ(amount.fFormat, "%.0f");

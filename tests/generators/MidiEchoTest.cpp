@@ -28,7 +28,7 @@ TEST(MidiEchoTest, Definition)
 	Modificator echo;
 	DefineMidiEcho(&echo);
 	EXPECT_STREQ(echo.GetName(), "MIDI Echo");
-	EXPECT_STREQ(echo.fDescription, "Repeat notes delayed");
+	EXPECT_STREQ(echo.GetDescription(), "Repeat notes delayed");
 	EXPECT_EQ(echo.fFlags, 0x1u);
 	EXPECT_EQ(echo.fColour, 0xFFCCE4CCu);
 	EXPECT_EQ(echo.fApply, &ApplyMidiEcho);
@@ -37,7 +37,7 @@ TEST(MidiEchoTest, Definition)
 	const float defaults[] = {5.0f, 0.5f, 4.0f, 90.0f, 0.0f};
 	const float maxima[] = {13.0f, 2.0f, 16.0f, 200.0f, 100.0f};
 	for (int32 i = 0; i < 5; i++) {
-		const ModificatorParam& param = echo.fParams[i];
+		const ModificatorParam& param = echo.GetParam(i);
 		EXPECT_STREQ(param.fKey, keys[i]);
 		EXPECT_EQ(param.fFlags, 0x1000001u);
 		EXPECT_EQ(param.fLaneHeight, 48);
@@ -45,12 +45,12 @@ TEST(MidiEchoTest, Definition)
 		EXPECT_EQ(echo.GetParamValue(i, 0), defaults[i]);
 		EXPECT_EQ(param.fStyle, i == 0 ? 0x1u : 0x1Fu);
 	}
-	EXPECT_STREQ(echo.fParams[0].fLabel,
+	EXPECT_STREQ(echo.GetParam(0).fLabel,
 		"Delay|2 Beats|1.5 Beats|1 Beat|3/4 Beat|2/3 Beat|1/2 Beat|1/3 Beat|1/4 Beat|1/5 Beat|"
 		"1/6 Beat|1/8 Beat|1/16 Beat|Use Slider:");
-	EXPECT_EQ(echo.fParams[0].fKind, kParamKindMenu);
-	EXPECT_STREQ(echo.fParams[3].fFormat, "%.0f %%");
-	EXPECT_STREQ(echo.fParams[4].fCaptions[1], "+1/4");
+	EXPECT_EQ(echo.GetParam(0).fKind, kParamKindMenu);
+	EXPECT_STREQ(echo.GetParam(3).fFormat, "%.0f %%");
+	EXPECT_STREQ(echo.GetParam(4).fCaptions[1], "+1/4");
 	EXPECT_EQ(EchoDelayOfItem(4), 170);
 	EXPECT_EQ(EchoDelayOfItem(11), 16);
 	EXPECT_EQ(EchoDelayOfItem(12), 0);

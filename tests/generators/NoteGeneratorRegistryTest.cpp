@@ -80,7 +80,7 @@ TEST(NoteGeneratorRegistryTest, RegisteredWithTheirRhythmsAndDefaults)
 	ASSERT_EQ(line->GetEnvelopePoint(kLineParamLine, 1, &tick, &value), 0);
 	EXPECT_EQ(tick, 512);
 	EXPECT_EQ(value, 72.0f);
-	EXPECT_EQ(line->fEnvelopes[kLineParamLine].fCount, 2);
+	EXPECT_EQ(line->Envelope(kLineParamLine).fCount, 2);
 }
 
 TEST(NoteGeneratorRegistryTest, RegisteredChordGeneratorPlaysEveryBeat)

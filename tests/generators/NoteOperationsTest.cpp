@@ -64,20 +64,20 @@ TEST(NoteOperationsTest, Definitions)
 		EXPECT_EQ(variation.fFlags, 0x1u);
 		EXPECT_EQ(variation.fColour, kModificatorDefaultColour);
 		ASSERT_EQ(variation.fCount, 2);
-		EXPECT_STREQ(variation.fParams[0].fKey, "selection");
-		EXPECT_STREQ(variation.fParams[0].fLabel, label);
+		EXPECT_STREQ(variation.GetParam(0).fKey, "selection");
+		EXPECT_STREQ(variation.GetParam(0).fLabel, label);
 		EXPECT_EQ(variation.fParams[0].fFlags, 0x1000081u);
-		EXPECT_EQ(variation.fParams[0].fMaximum, 14.0f);
+		EXPECT_EQ(variation.GetParam(0).fMaximum, 14.0f);
 		EXPECT_EQ(variation.GetParamValue(0, 0), 1.0f);
-		EXPECT_STREQ(variation.fParams[1].fKey, "parameter");
-		EXPECT_EQ(variation.fParams[1].fMaximum, 32.0f);
+		EXPECT_STREQ(variation.GetParam(1).fKey, "parameter");
+		EXPECT_EQ(variation.GetParam(1).fMaximum, 32.0f);
 		EXPECT_EQ(variation.fParams[0].fLaneHeight, 0);
 		EXPECT_EQ(variation.fParams[1].fLaneHeight, 0);
 	}
 	Modificator remove;
 	DefineRemoveNote(&remove);
 	EXPECT_STREQ(remove.GetName(), "Remove Note");
-	EXPECT_STREQ(remove.fDescription,
+	EXPECT_STREQ(remove.GetDescription(),
 		"Removes note(s) from the phrase. Specify the\nselection criteria and parameter (note "
 		"index or time).");
 	EXPECT_EQ(remove.fApply, &ApplyRemoveNote);
@@ -87,7 +87,7 @@ TEST(NoteOperationsTest, Definitions)
 	EXPECT_STREQ(swap.GetName(), "Swap Chord Notes");
 	EXPECT_EQ(swap.fFlags, 0u);
 	ASSERT_EQ(swap.fCount, 1);
-	EXPECT_STREQ(swap.fParams[0].fLabel,
+	EXPECT_STREQ(swap.GetParam(0).fLabel,
 		"Selection|First-Second|First-Third|First-Last|Second-Third|Second-Last|Third-Last");
 	EXPECT_EQ(swap.fParams[0].fFlags, 0x1000001u);
 

@@ -37,7 +37,7 @@ TEST(ParamDefinitionTest, DefiningFillsTheDefinitionAndItsValue)
 	EXPECT_STREQ(modificator.GetName(), "Test Generator");
 	EXPECT_EQ(modificator.fCount, 1);
 	EXPECT_EQ(modificator.Apply(nullptr, nullptr, nullptr), 7);
-	const ModificatorParam& param = modificator.fParams[0];
+	const ModificatorParam& param = modificator.GetParam(0);
 	EXPECT_STREQ(param.fKey, "div1");
 	EXPECT_STREQ(param.fDescription, "Events per span.");
 	EXPECT_STREQ(param.fCaptions[0], "IGNORE");
@@ -47,7 +47,7 @@ TEST(ParamDefinitionTest, DefiningFillsTheDefinitionAndItsValue)
 	EXPECT_EQ(param.fRangeHigh1, 16.0f);
 	EXPECT_EQ(modificator.GetParamValue(0, 5000), 2.0f);
 	SetParamCaption(&modificator, 0, 3, "split");
-	EXPECT_STREQ(modificator.fParams[0].fCaptions[3], "split");
+	EXPECT_STREQ(modificator.GetParam(0).fCaptions[3], "split");
 
 	for (int32 i = 1; i < kModificatorMaxParams; i++)
 		EXPECT_EQ(DefineParam(&modificator, setup), i);

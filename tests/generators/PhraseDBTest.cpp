@@ -121,10 +121,10 @@ TEST_F(PhraseDBTest, RegistryHoldsTheGeneratorsInOrder)
 	EXPECT_EQ(line->Length(), 1024);
 	EXPECT_EQ(line->GetRhythmGenerator(), nullptr);
 	const Modificator* drawn = line->GetGenerator();
-	ASSERT_EQ(drawn->fEnvelopes[0].fCount, 2);
-	EXPECT_EQ(drawn->fEnvelopes[0].fPoints[0].fValue, 60.0f);
-	EXPECT_EQ(drawn->fEnvelopes[0].fPoints[1].fTick, 512);
-	EXPECT_EQ(drawn->fEnvelopes[0].fPoints[1].fValue, 72.0f);
+	ASSERT_EQ(drawn->Envelope(0).fCount, 2);
+	EXPECT_EQ(drawn->Envelope(0).fPoints[0].fValue, 60.0f);
+	EXPECT_EQ(drawn->Envelope(0).fPoints[1].fTick, 512);
+	EXPECT_EQ(drawn->Envelope(0).fPoints[1].fValue, 72.0f);
 
 	// The registry is rebuilt at every start, never written.
 	std::string text = SaveText();
@@ -419,7 +419,7 @@ TEST_F(PhraseDBTest, PresetsNameTheirGeneratorByItsOwnName)
 {
 	// The registered "Line" phrase's generator goes by another name.
 	Phrase* line = Find("Line");
-	StrCopy(line->GetGenerator()->fName, "LineGen");
+	line->GetGenerator()->SetName("LineGen");
 	Phrase* preset = new Phrase;
 	preset->CopyFrom(*line);
 	preset->SetName("Rising Line");

@@ -31,7 +31,7 @@ TEST(PhraseOperationsTest, Definitions)
 		Modificator variation;
 		EXPECT_EQ(test.fDefine(&variation), &variation);
 		EXPECT_STREQ(variation.GetName(), test.fName);
-		EXPECT_STREQ(variation.fDescription, test.fDescription);
+		EXPECT_STREQ(variation.GetDescription(), test.fDescription);
 		EXPECT_EQ(variation.fFlags, 0u);
 		EXPECT_EQ(variation.fColour, kModificatorDefaultColour);
 		EXPECT_EQ(variation.fCount, 0);

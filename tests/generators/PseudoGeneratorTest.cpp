@@ -33,22 +33,22 @@ TEST(PseudoGeneratorTest, ManualEditingDefinition)
 	Modificator modificator;
 	modificator.fFlags = 0x8;
 	modificator.fColour = 0xFF112233;
-	StrCopy(modificator.fDescription, "kept");
+	modificator.SetDescription("kept");
 	DefineManualEditing(&modificator);
 	EXPECT_STREQ(modificator.GetName(), "Manual Editing");
 	ASSERT_EQ(modificator.fCount, 1);
-	const ModificatorParam& snap = modificator.fParams[0];
+	const ModificatorParam& snap = modificator.GetParam(0);
 	EXPECT_STREQ(snap.fKey, "snap");
 	EXPECT_STREQ(snap.fLabel, "Snap|1 Beat|Half Beat|Quarter Beat|1/8 Beat|1/16 Beat");
 	EXPECT_EQ(snap.fFlags, 0x41u);
 	EXPECT_EQ(snap.fStyle, 0x39u);
 	EXPECT_EQ(snap.fKind, kParamKindMenu);
 	EXPECT_EQ(snap.fMaximum, 4.0f);
-	EXPECT_EQ(modificator.fEnvelopes[0].fCount, 0);
+	EXPECT_EQ(modificator.Envelope(0).fCount, 0);
 	EXPECT_EQ(modificator.fApply, &ApplyManualEditing);
 	EXPECT_EQ(modificator.fFlags, 0x8u);
 	EXPECT_EQ(modificator.fColour, 0xFF112233u);
-	EXPECT_STREQ(modificator.fDescription, "kept");
+	EXPECT_STREQ(modificator.GetDescription(), "kept");
 
 	Modificator dummy;
 	DefineDummyGenerator(&dummy);
@@ -105,7 +105,7 @@ TEST(PseudoGeneratorTest, CapturingARhythmKeepsOnePointPerStart)
 	DefineManualEditing(&rhythm);
 	rhythm.AddEnvelopePoint(0, 999, 1.0f);
 	StoreRhythmInModificator(&rhythm, &placement);
-	ASSERT_EQ(rhythm.fEnvelopes[0].fCount, 2);
+	ASSERT_EQ(rhythm.Envelope(0).fCount, 2);
 	int32 tick = 0;
 	float value = 0.0f;
 	ASSERT_EQ(rhythm.GetEnvelopePoint(0, 0, &tick, &value), P_OK);
@@ -125,8 +125,8 @@ TEST(PseudoGeneratorTest, CapturingARhythmKeepsOnePointPerStart)
 	placement.GetRendered()->MakeEmpty();
 	AddEvent(placement.GetRendered(), 128, -1);
 	StoreRenderedRhythmInModificator(&rhythm, &placement);
-	ASSERT_EQ(rhythm.fEnvelopes[0].fCount, 1);
-	EXPECT_EQ(rhythm.fEnvelopes[0].fPoints[0].fTick, 128);
+	ASSERT_EQ(rhythm.Envelope(0).fCount, 1);
+	EXPECT_EQ(rhythm.Envelope(0).fPoints[0].fTick, 128);
 }
 
 TEST(PseudoGeneratorTest, DummyMakesEveryEventTheChordRoot)

@@ -83,21 +83,21 @@ TEST_F(RandomRhythmTest, Definitions)
 	Modificator* generic = Define(DefineGenericRhythm);
 	EXPECT_STREQ(generic->GetName(), "Generic Rhythm");
 	ASSERT_EQ(generic->fCount, 3);
-	EXPECT_EQ(generic->fParams[kGenericDensity].fStyle, 59u);
+	EXPECT_EQ(generic->GetParam(kGenericDensity).fStyle, 59u);
 	EXPECT_EQ(generic->GetParamValue(kGenericHints, 0), 1.0f);
-	EXPECT_STREQ(generic->fParams[kGenericDensity].fCaptions[1], "200%");
+	EXPECT_STREQ(generic->GetParam(kGenericDensity).fCaptions[1], "200%");
 
 	Modificator* probabilistic = Define(DefineProbabilisticRhythm);
 	EXPECT_STREQ(probabilistic->GetName(), "Probabilistic Rhythm");
 	ASSERT_EQ(probabilistic->fCount, 3);
-	EXPECT_STREQ(probabilistic->fParams[kProbRandomness].fKey, "randomness");
+	EXPECT_STREQ(probabilistic->GetParam(kProbRandomness).fKey, "randomness");
 	EXPECT_EQ(probabilistic->fParams[kProbRandomness].fFlags, 0x4000001u);
 	EXPECT_FLOAT_EQ(probabilistic->GetParamValue(kProbDensity, 0), 0.8f);
 
 	Modificator* subdivision = Define(DefineSubdivision);
 	EXPECT_STREQ(subdivision->GetName(), "Subdivision");
 	ASSERT_EQ(subdivision->fCount, 2);
-	EXPECT_STREQ(subdivision->fParams[kSubCount].fKey, "numsub");
+	EXPECT_STREQ(subdivision->GetParam(kSubCount).fKey, "numsub");
 	EXPECT_EQ(subdivision->GetParamValue(kSubCount, 0), 6.0f);
 }
 

@@ -42,13 +42,13 @@ TEST_F(SchillingerTest, Definition)
 		"pulsewidth", "onep", "twop", "threep"};
 	const float defaults[] = {3, 0, 2, 0, 0, 0, 0, 3, 2, 1};
 	for (int32 i = 0; i < 10; i++) {
-		EXPECT_STREQ(generator->fParams[i].fKey, keys[i]);
+		EXPECT_STREQ(generator->GetParam(i).fKey, keys[i]);
 		EXPECT_EQ(generator->GetParamValue(i, 0), defaults[i]) << keys[i];
 	}
 	EXPECT_EQ(generator->fParams[kDuration1].fFlags, 0x101u);
 	EXPECT_EQ(generator->fParams[kPhase3].fFlags, 0x201u);
-	EXPECT_EQ(generator->fParams[kDuration3].fMinimum, 0.0f);
-	EXPECT_STREQ(generator->fParams[kTwoPulses].fLabel,
+	EXPECT_EQ(generator->GetParam(kDuration3).fMinimum, 0.0f);
+	EXPECT_STREQ(generator->GetParam(kTwoPulses).fLabel,
 		"2 Pulses|No Event|Strong Accent|Medium Accent|Weak Accent");
 }
 

@@ -328,7 +328,7 @@ TEST(TimingVariationsTest, EnvelopesAreReadAtTrackTicks)
 	variation.SetParamConstant(1, 0);
 	variation.AddEnvelopePoint(1, 1023, 0);
 	variation.AddEnvelopePoint(1, 1024, 100);
-	variation.fParams[1].fStyle |= kParamStyleHold;
+	variation.EditParamDefinition(1)->fStyle |= kParamStyleHold;
 	auto early = MakePlacement(0, 1024, {{256}});
 	auto late = MakePlacement(1024, 1024, {{256}});
 	variation.Apply(early.get(), nullptr, nullptr);

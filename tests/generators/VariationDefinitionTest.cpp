@@ -41,17 +41,19 @@ const Expected kBuilt[] = {
 bool SameDefinition(const Modificator& a, const Modificator& b)
 {
 	if (a.fCount != b.fCount || a.fFlags != b.fFlags || a.fColour != b.fColour
-		|| strcmp(a.fName, b.fName) != 0 || strcmp(a.fDescription, b.fDescription) != 0
-		|| a.fApply != b.fApply)
+		|| strcmp(a.GetName(), b.GetName()) != 0
+		|| strcmp(a.GetDescription(), b.GetDescription()) != 0 || a.fApply != b.fApply)
 		return false;
 	for (int32 i = 0; i < a.fCount; i++) {
-		if (memcmp(&a.fParams[i], &b.fParams[i], sizeof(ModificatorParam)) != 0)
+		ModificatorParam first = a.GetParam(i);
+		ModificatorParam second = b.GetParam(i);
+		if (memcmp(&first, &second, sizeof(ModificatorParam)) != 0)
 			return false;
-		if (a.fEnvelopes[i].fCount != b.fEnvelopes[i].fCount)
+		if (a.Envelope(i).fCount != b.Envelope(i).fCount)
 			return false;
-		for (int32 j = 0; j < a.fEnvelopes[i].fCount; j++) {
-			const EnvelopePoint& p = a.fEnvelopes[i].fPoints[j];
-			const EnvelopePoint& q = b.fEnvelopes[i].fPoints[j];
+		for (int32 j = 0; j < a.Envelope(i).fCount; j++) {
+			const EnvelopePoint& p = a.Envelope(i).fPoints[j];
+			const EnvelopePoint& q = b.Envelope(i).fPoints[j];
 			if (p.fTick != q.fTick || p.fValue != q.fValue)
 				return false;
 		}
@@ -83,17 +85,17 @@ TEST(VariationDefinitionTest, BuiltVariationsMatchTheCatalogue)
 		const VariationInfo* info = FindVariationInfo(expected.fName);
 		ASSERT_NE(info, nullptr) << expected.fName;
 		EXPECT_STREQ(variation.GetName(), expected.fName);
-		EXPECT_STREQ(variation.fDescription, info->fDescription);
+		EXPECT_STREQ(variation.GetDescription(), info->fDescription);
 		EXPECT_EQ(variation.fFlags, expected.fFlags) << expected.fName;
 		EXPECT_EQ(variation.GetColour(), expected.fColour) << expected.fName;
 		EXPECT_EQ(variation.fCount, expected.fParams) << expected.fName;
 		EXPECT_NE(variation.fApply, nullptr);
 		for (int32 i = 0; i < variation.fCount; i++) {
-			const ModificatorParam& param = variation.fParams[i];
+			const ModificatorParam& param = variation.GetParam(i);
 			// Only the display curve follows its envelope from the start.
 			bool display = strcmp(param.fKey, "graf") == 0;
 			EXPECT_EQ((param.fFlags & kParamConstant) != 0, !display) << param.fKey;
-			EXPECT_EQ(variation.fEnvelopes[i].fCount, 1) << param.fKey;
+			EXPECT_EQ(variation.Envelope(i).fCount, 1) << param.fKey;
 			bool noLane = strcmp(expected.fName, "Quantize") == 0 && i == 0;
 			EXPECT_EQ(param.fLaneHeight, noLane ? 0 : 48) << param.fKey;
 		}
@@ -115,7 +117,7 @@ TEST(VariationDefinitionTest, CreatorsMakeDefinedVariations)
 
 	std::unique_ptr<Modificator> gain(NewAudioGain());
 	ASSERT_EQ(gain->fCount, 1);
-	EXPECT_STREQ(gain->fParams[0].fKey, "gain");
+	EXPECT_STREQ(gain->GetParam(0).fKey, "gain");
 	EXPECT_FLOAT_EQ(gain->GetParamValue(0, 0), 1.0f);
 
 	struct Creator {

@@ -25,7 +25,7 @@ int32 sDefineCalls = 0;
 Modificator* DefineStandInVariation(Modificator* modificator)
 {
 	const VariationRow* row = VariationRowAt(sDefineCalls++);
-	StrCopy(modificator->fName, row->fName);
+	modificator->SetName(row->fName);
 	if (strcmp(row->fName, "Audio Gain") == 0)
 		modificator->fFlags = 0x14;
 	return modificator;

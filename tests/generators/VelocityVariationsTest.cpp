@@ -250,7 +250,7 @@ TEST(VelocityGeneratorTest, TheTrackLengthDrivesTheLinearRamp)
 	Modificator variation = VelocityGenerator();
 	PlacementList empty;
 	ApplyToList(&variation, &empty);
-	EXPECT_EQ(variation.fEnvelopes[kDisplay].fCount, 129);
+	EXPECT_EQ(variation.Envelope(kDisplay).fCount, 129);
 }
 
 TEST(VelocityGeneratorTest, TheFirstApplicationDrawsTheDisplayCurve)
@@ -260,7 +260,7 @@ TEST(VelocityGeneratorTest, TheFirstApplicationDrawsTheDisplayCurve)
 	auto placement = MakePlacement(0, 1024, {{0}});
 	variation.Apply(placement.get(), nullptr, nullptr);
 	// Points every eighth beat over four beats, both ends included.
-	ASSERT_EQ(variation.fEnvelopes[kDisplay].fCount, 33);
+	ASSERT_EQ(variation.Envelope(kDisplay).fCount, 33);
 	int32 tick;
 	float value;
 	ASSERT_EQ(variation.GetEnvelopePoint(kDisplay, 0, &tick, &value), P_OK);
@@ -276,11 +276,11 @@ TEST(VelocityGeneratorTest, TheFirstApplicationDrawsTheDisplayCurve)
 	// Without a change the curve is left as it is.
 	variation.AddEnvelopePoint(kDisplay, 5000, 0.25f);
 	variation.Apply(placement.get(), nullptr, nullptr);
-	EXPECT_EQ(variation.fEnvelopes[kDisplay].fCount, 34);
+	EXPECT_EQ(variation.Envelope(kDisplay).fCount, 34);
 	// A change by the user draws it anew.
 	variation.fParams[kLinearity].fFlags |= kParamChangedByUser;
 	variation.Apply(placement.get(), nullptr, nullptr);
-	EXPECT_EQ(variation.fEnvelopes[kDisplay].fCount, 33);
+	EXPECT_EQ(variation.Envelope(kDisplay).fCount, 33);
 }
 
 TEST(VelocityGeneratorTest, NoiseRestartsFromTheSeedOnEveryRender)

@@ -22,7 +22,7 @@ namespace {
 std::vector<int32> Ticks(const Modificator& modificator, int32 param)
 {
 	std::vector<int32> ticks;
-	const ParamEnvelope& envelope = modificator.fEnvelopes[param];
+	const ParamEnvelope& envelope = modificator.Envelope(param);
 	for (int32 j = 0; j < envelope.fCount; j++)
 		ticks.push_back(envelope.fPoints[j].fTick);
 	return ticks;
@@ -63,7 +63,7 @@ TEST(ModificatorObjectTest, NewModificatorIsEmpty)
 	EXPECT_STREQ(modificator.GetName(), "");
 	EXPECT_EQ(modificator.fFlags, 0u);
 	EXPECT_EQ(modificator.Apply(nullptr, nullptr, nullptr), 0);
-	EXPECT_EQ(modificator.fEnvelopes[0].fPoints, nullptr);
+	EXPECT_EQ(modificator.Envelope(0).fPoints, nullptr);
 	EXPECT_EQ(modificator.GetParamValue(0, 0), 0.0f);
 }
 
@@ -73,7 +73,7 @@ TEST_F(ModificatorTest, ValuesAtATick)
 	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 256), 1.0f);
 	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 5000), 1.0f);
 	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, -10), 0.0f);
-	fModificator.fParams[fEnvelope].fStyle |= kParamStyleHold;
+	fModificator.EditParamDefinition(fEnvelope)->fStyle |= kParamStyleHold;
 	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 255), 0.0f);
 
 	// A constant parameter answers its first point, whatever else the envelope holds.
@@ -96,18 +96,18 @@ TEST_F(ModificatorTest, NegativeTicksNeverBecomeTheLowerPoint)
 TEST_F(ModificatorTest, AddingPointsKeepsTickOrderAndGrows)
 {
 	EXPECT_EQ(fModificator.AddEnvelopePoint(fEnvelope, 256, 0.75f), 1);
-	EXPECT_EQ(fModificator.fEnvelopes[fEnvelope].fCount, 2);
+	EXPECT_EQ(fModificator.Envelope(fEnvelope).fCount, 2);
 	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 256), 0.75f);
 	EXPECT_EQ(fModificator.AddEnvelopePoint(fEnvelope, 128, 0.5f), 1);
 	EXPECT_EQ(Ticks(fModificator, fEnvelope), (std::vector<int32>{0, 128, 256}));
 
 	for (int32 i = 3; i < 20; i++)
 		fModificator.AddEnvelopePoint(fEnvelope, i * 256, 0.0f);
-	EXPECT_TRUE(fModificator.fEnvelopes[fEnvelope].fInline);
+	EXPECT_TRUE(fModificator.Envelope(fEnvelope).fInline);
 	fModificator.AddEnvelopePoint(fEnvelope, 20 * 256, 0.0f);
-	EXPECT_FALSE(fModificator.fEnvelopes[fEnvelope].fInline);
-	EXPECT_EQ(fModificator.fEnvelopes[fEnvelope].fCapacity, 70);
-	EXPECT_EQ(fModificator.fEnvelopes[fEnvelope].fCount, 21);
+	EXPECT_FALSE(fModificator.Envelope(fEnvelope).fInline);
+	EXPECT_EQ(fModificator.Envelope(fEnvelope).fCapacity, 70);
+	EXPECT_EQ(fModificator.Envelope(fEnvelope).fCount, 21);
 	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 128), 0.5f);
 
 	EXPECT_EQ(fModificator.AppendEnvelopePoint(fEnvelope, 1, 2.0f), 21);
@@ -126,11 +126,11 @@ TEST_F(ModificatorTest, RemovingPoints)
 	fModificator.ClearEnvelope(fEnvelope);
 	for (int32 tick : {0, 100, 200, 300})
 		fModificator.AddEnvelopePoint(fEnvelope, tick, (float)tick);
-	fModificator.fEnvelopes[fEnvelope].fPoints[1].fTick = 250;
+	fModificator.EditEnvelope(fEnvelope)->fPoints[1].fTick = 250;
 	EXPECT_EQ(fModificator.RemovePointsPassedBy(fEnvelope, 1), 1);
 	EXPECT_EQ(Ticks(fModificator, fEnvelope), (std::vector<int32>{0, 250, 300}));
 
-	fModificator.fEnvelopes[fEnvelope].fPoints[2].fTick = 10;
+	fModificator.EditEnvelope(fEnvelope)->fPoints[2].fTick = 10;
 	EXPECT_EQ(fModificator.RemovePointsPassedBy(fEnvelope, 2), 1);
 	EXPECT_EQ(Ticks(fModificator, fEnvelope), (std::vector<int32>{0, 10}));
 
@@ -196,10 +196,10 @@ TEST_F(ModificatorTest, CopiesAreDeep)
 	EXPECT_EQ(copy.fFlags, (uint32)kModificatorTrackWide);
 	EXPECT_EQ(copy.fParams[9].fSeed, 77u);
 	EXPECT_EQ(copy.fTransposeAmount, 0);
-	EXPECT_TRUE(copy.fEnvelopes[fConstant].fInline);
-	EXPECT_EQ(copy.fEnvelopes[fConstant].fPoints, copy.fEnvelopes[fConstant].fInlinePoints);
-	EXPECT_NE(copy.fEnvelopes[fEnvelope].fPoints, fModificator.fEnvelopes[fEnvelope].fPoints);
-	EXPECT_EQ(copy.fEnvelopes[fEnvelope].fCapacity, fModificator.fEnvelopes[fEnvelope].fCapacity);
+	EXPECT_TRUE(copy.Envelope(fConstant).fInline);
+	EXPECT_EQ(copy.Envelope(fConstant).fPoints, copy.Envelope(fConstant).fInlinePoints);
+	EXPECT_NE(copy.Envelope(fEnvelope).fPoints, fModificator.Envelope(fEnvelope).fPoints);
+	EXPECT_EQ(copy.Envelope(fEnvelope).fCapacity, fModificator.Envelope(fEnvelope).fCapacity);
 	EXPECT_EQ(Ticks(copy, fEnvelope), Ticks(fModificator, fEnvelope));
 
 	fModificator.AddEnvelopePoint(fEnvelope, 128, 100.0f);
@@ -210,8 +210,8 @@ TEST_F(ModificatorTest, CopiesAreDeep)
 	DefineParam(&small, "amount", 0.25f);
 	copy.Assign(small);
 	EXPECT_EQ(copy.fCount, 1);
-	EXPECT_TRUE(copy.fEnvelopes[0].fInline);
-	EXPECT_EQ(copy.fEnvelopes[1].fPoints, nullptr);
+	EXPECT_TRUE(copy.Envelope(0).fInline);
+	EXPECT_EQ(copy.Envelope(1).fPoints, nullptr);
 	copy.Assign(copy);
 	EXPECT_EQ(copy.GetParamValue(0, 0), 0.25f);
 }
@@ -231,10 +231,10 @@ TEST_F(ModificatorTest, ApplyCallsTheFunction)
 
 TEST_F(ModificatorTest, RangesCollapseAndRandomize)
 {
-	ModificatorParam& param = fModificator.fParams[fConstant];
+	ModificatorParamState& param = fModificator.fParams[fConstant];
 	param.fRangeLow1 = 2.0f;
 	param.fRangeHigh1 = 4.0f;
-	StrCopy(param.fFormat, "%.0f");
+	StrCopy(fModificator.EditParamDefinition(fConstant)->fFormat, "%.0f");
 	SetRandomSeed(99);
 	EXPECT_EQ(fModificator.RandomizeValues(), 2);
 	float value = fModificator.GetParamValue(fConstant, 0);
@@ -243,13 +243,13 @@ TEST_F(ModificatorTest, RangesCollapseAndRandomize)
 	EXPECT_EQ(value, (float)(int32)value);
 
 	int32 pair = DefineParam(&fModificator, "share", 0.0f);
-	fModificator.fParams[pair].fKind = kParamKindTwoValues;
-	fModificator.fParams[pair].fMaximum = 10.0f;
+	fModificator.EditParamDefinition(pair)->fKind = kParamKindTwoValues;
+	fModificator.EditParamDefinition(pair)->fMaximum = 10.0f;
 	fModificator.fParams[pair].fRangeLow1 = 3.0f;
 	fModificator.fParams[pair].fRangeHigh1 = 3.0f;
 	fModificator.RandomizeValues();
-	EXPECT_EQ(fModificator.fEnvelopes[pair].fPoints[0].fValue, 3.0f);
-	EXPECT_EQ(fModificator.fEnvelopes[pair].fPoints[1].fValue, 7.0f);
+	EXPECT_EQ(fModificator.Envelope(pair).fPoints[0].fValue, 3.0f);
+	EXPECT_EQ(fModificator.Envelope(pair).fPoints[1].fValue, 7.0f);
 
 	EXPECT_EQ(fModificator.CollapseRanges(), 3);
 	EXPECT_EQ(param.fRangeLow1, value);
@@ -276,7 +276,7 @@ TEST_F(ModificatorTest, ChunkLayout)
 
 TEST_F(ModificatorTest, ChunkRoundTrip)
 {
-	ModificatorParam& param = fModificator.fParams[fEnvelope];
+	ModificatorParamState& param = fModificator.fParams[fEnvelope];
 	param.fFlags |= kParamRecordArmed | kParamSeedFixed;
 	param.fSeed = 0xDEADBEEF;
 	param.fRangeLow1 = 0.1f;
@@ -299,7 +299,7 @@ TEST_F(ModificatorTest, ChunkRoundTrip)
 	ASSERT_EQ(target.ReadChunk(&reader), P_OK);
 	EXPECT_EQ(reader.Position(), written.Position());
 
-	const ModificatorParam& read = target.fParams[1];
+	const ModificatorParam& read = target.GetParam(1);
 	EXPECT_EQ(read.fFlags & (kParamConstant | kParamRecordArmed | kParamSeedFixed),
 		(uint32)(kParamRecordArmed | kParamSeedFixed));
 	EXPECT_EQ(read.fSeed, 0xDEADBEEFu);
@@ -382,7 +382,7 @@ TEST_F(ModificatorTest, AParameterStoredWithoutPointsKeepsItsDefault)
 
 	ChunkStream reader(stream.Buffer(), stream.Position());
 	ASSERT_EQ(fModificator.ReadChunk(&reader), P_OK);
-	EXPECT_EQ(fModificator.fEnvelopes[fEnvelope].fCount, 1);
+	EXPECT_EQ(fModificator.Envelope(fEnvelope).fCount, 1);
 	EXPECT_NE(fModificator.fParams[fEnvelope].fFlags & kParamConstant, 0u);
 	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 500), 0.0f);
 }

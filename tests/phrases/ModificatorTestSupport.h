@@ -9,13 +9,14 @@ inline int32 DefineParam(Modificator* modificator, const char* key, float value,
 	uint32 flags = kParamConstant, uint32 style = 0x1F)
 {
 	int32 index = modificator->fCount;
-	ModificatorParam& param = modificator->fParams[index];
+	ModificatorParam param = {};
 	StrCopy(param.fKey, key);
 	StrCopy(param.fFormat, "%.2f");
 	param.fFlags = flags;
 	param.fStyle = style;
 	param.fMaximum = 1.0f;
 	param.fLaneHeight = 48;
+	modificator->SetParamDefinition(index, param);
 	modificator->SetParamConstant(index, value);
 	modificator->fCount = index + 1;
 	return index;
@@ -23,6 +24,6 @@ inline int32 DefineParam(Modificator* modificator, const char* key, float value,
 
 inline void DefineModificator(Modificator* modificator, const char* name)
 {
-	StrCopy(modificator->fName, name);
-	StrCopy(modificator->fDescription, "test processor");
+	modificator->SetName(name);
+	modificator->SetDescription("test processor");
 }

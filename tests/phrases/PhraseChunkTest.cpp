@@ -430,11 +430,11 @@ TEST_F(PhraseChunkTest, RhythmGeneratorChosenByName)
 {
 	Modificator manual;
 	fService.DefineManualEditing(&manual);
-	StrCopy(manual.fName, "manual EDITING");
+	manual.SetName("manual EDITING");
 	manual.fParams[0].fFlags = 0;
 	manual.AddEnvelopePoint(0, 256, 1.0f);
 	Modificator triplet(*fService.fTriplet.GetGenerator());
-	StrCopy(triplet.fName, "TRIPLET rhythm");
+	triplet.SetName("TRIPLET rhythm");
 	triplet.SetParamConstant(0, 0.66f);
 
 	struct {

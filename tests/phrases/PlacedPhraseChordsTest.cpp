@@ -159,13 +159,10 @@ class FakeGenerators : public PhraseGeneratorService {
 public:
 	status_t CopyPhraseByName(const char*, Phrase*) override { return -1; }
 	const Phrase* FindRhythmGenerator(const char*) override { return nullptr; }
-	void DefineDummyGenerator(Modificator* modificator) override
-	{
-		snprintf(modificator->fName, sizeof(modificator->fName), "Dummy");
-	}
+	void DefineDummyGenerator(Modificator* modificator) override { modificator->SetName("Dummy"); }
 	void DefineManualEditing(Modificator* modificator) override
 	{
-		snprintf(modificator->fName, sizeof(modificator->fName), "Manual Editing");
+		modificator->SetName("Manual Editing");
 		modificator->fCount = 1;
 	}
 };

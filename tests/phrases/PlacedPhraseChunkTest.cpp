@@ -233,7 +233,7 @@ TEST_F(PlacedPhraseChunkTest, GeneratorPhrasesRoundTrip)
 	// A generator this program lacks leaves the copy empty but the placement loads.
 	fGenerators.CopyPhraseByName("Chord Generator", &phrase);
 	phrase.SetName("Unknown Generator");
-	StrCopy(phrase.GetGenerator()->fName, "Unknown Generator");
+	phrase.GetGenerator()->SetName("Unknown Generator");
 	PlacedPhrase unknown(&phrase);
 	unknown.SetPosition(512);
 	ChunkStream missing;

@@ -517,7 +517,7 @@ TEST_F(PlacedPhraseTest, TransposeSetter)
 	EXPECT_EQ(moving.GetTranspose(), 3);
 	EXPECT_EQ(moving.GetTransposeMode(), kTransposeOff);
 	EXPECT_NE(moving.GetPhrase()->Flags() & kPhraseRegenerate, 0u);
-	const ParamEnvelope& pitch = moving.GetPhrase()->GetGenerator()->fEnvelopes[0];
+	const ParamEnvelope& pitch = moving.GetPhrase()->GetGenerator()->Envelope(0);
 	ASSERT_EQ(pitch.fCount, 3);
 	EXPECT_EQ(pitch.fPoints[0].fValue, 63.0f);
 	EXPECT_EQ(pitch.fPoints[2].fValue, 67.0f);

@@ -90,7 +90,7 @@ TEST(PlacedPhraseTransposeTest, SetTransposeMovesTheLineOfALineGenerator)
 	placement.SetTrack(&track);
 
 	placement.SetTranspose(3, 2);
-	const ParamEnvelope& pitch = placement.GetPhrase()->GetGenerator()->fEnvelopes[0];
+	const ParamEnvelope& pitch = placement.GetPhrase()->GetGenerator()->Envelope(0);
 	ASSERT_EQ(pitch.fCount, 2);
 	EXPECT_EQ(pitch.fPoints[0].fValue, 63.0f);
 	EXPECT_EQ(pitch.fPoints[1].fValue, 67.0f);
