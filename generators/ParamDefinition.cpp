@@ -19,6 +19,7 @@ constexpr float kLargestInt = 2147483520.0f;
 void BeginDefinition(Modificator* modificator, const char* name,
 	int32 (*apply)(Modificator*, void*, const uint32*, const uint32*))
 {
+	modificator->ClearParamDefinitions();
 	modificator->SetName(name);
 	modificator->fCount = 0;
 	modificator->fApply = apply;

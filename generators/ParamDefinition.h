@@ -27,8 +27,8 @@ struct ParamSetup {
 	const char* fCaptions[3] = {nullptr, nullptr, nullptr};
 };
 
-// Starts a definition: name, parameter count 0 and the apply function. The flag word, colour and
-// description stay as they are.
+// Starts a definition: name, parameter count 0 with no parameter definitions, and the apply
+// function. The flag word, colour, description, parameter states and envelopes stay as they are.
 void BeginDefinition(Modificator* modificator, const char* name,
 	int32 (*apply)(Modificator*, void*, const uint32*, const uint32*));
 // Appends a parameter with its one-point envelope (the default) and both random ranges set to

@@ -168,7 +168,7 @@ ModificatorDefinition* Modificator::_OwnDefinition()
 	if (fDefinition == nullptr)
 		fDefinition = new ModificatorDefinition;
 	else if (fDefinition->IsShared()) {
-		ModificatorDefinition* own = new ModificatorDefinition(*fDefinition);
+		ModificatorDefinition* own = new ModificatorDefinition(*fDefinition, true);
 		fDefinition->ReleaseReference();
 		fDefinition = own;
 	}
@@ -197,9 +197,9 @@ void Modificator::SetDescription(const char* description)
 
 const ModificatorParam& Modificator::ParamDefinition(int32 param) const
 {
-	if (!ValidParam(param) || fDefinition == nullptr)
-		return kEmptyParam;
-	return fDefinition->fParams[param];
+	const ModificatorParam* definition =
+		fDefinition != nullptr ? fDefinition->ParamAt(param) : nullptr;
+	return definition != nullptr ? *definition : kEmptyParam;
 }
 
 ModificatorParam Modificator::GetParam(int32 param) const
@@ -230,7 +230,7 @@ void Modificator::SetParamDefinition(int32 param, const ModificatorParam& defini
 {
 	if (!ValidParam(param))
 		return;
-	_OwnDefinition()->fParams[param] = definition;
+	*_OwnDefinition()->EditParam(param) = definition;
 	ModificatorParamState& state = fParams[param];
 	state.fFlags = definition.fFlags;
 	state.fRangeLow1 = definition.fRangeLow1;
@@ -246,7 +246,19 @@ ModificatorParam* Modificator::EditParamDefinition(int32 param)
 {
 	if (!ValidParam(param))
 		return nullptr;
-	return &_OwnDefinition()->fParams[param];
+	return _OwnDefinition()->EditParam(param);
+}
+
+void Modificator::ClearParamDefinitions()
+{
+	if (fDefinition == nullptr)
+		return;
+	if (fDefinition->IsShared()) {
+		ModificatorDefinition* own = new ModificatorDefinition(*fDefinition, false);
+		fDefinition->ReleaseReference();
+		fDefinition = own;
+	} else
+		fDefinition->ClearParams();
 }
 
 bool Modificator::SharesDefinitionWith(const Modificator& other) const

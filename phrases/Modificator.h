@@ -72,6 +72,9 @@ public:
 	// Modificator first takes a definition of its own when it shares one. Null for an index
 	// outside the parameters.
 	ModificatorParam* EditParamDefinition(int32 param);
+	// Forgets every parameter definition (each reads as empty) as a definition made anew
+	// starts; the name, description, count, states and envelopes stay.
+	void ClearParamDefinitions();
 	// Whether both use one definition object.
 	bool SharesDefinitionWith(const Modificator& other) const;
 
