@@ -30,13 +30,13 @@ void ZeroEnvelope(ParamEnvelope* envelope)
 	memset(envelope, 0, sizeof(ParamEnvelope));
 }
 
-void FreeEnvelope(ParamEnvelope* envelope)
+// A zeroed array of count envelopes.
+ParamEnvelope* NewEnvelopes(int32 count)
 {
-	if (envelope == nullptr)
-		return;
-	if (!envelope->fInline && envelope->fPoints != nullptr)
-		delete[] envelope->fPoints;
-	delete envelope;
+	ParamEnvelope* envelopes = new ParamEnvelope[(size_t)count];
+	for (int32 i = 0; i < count; i++)
+		ZeroEnvelope(&envelopes[i]);
+	return envelopes;
 }
 
 void UseInlineStorage(ParamEnvelope* envelope)
@@ -75,11 +75,11 @@ Modificator::Modificator() :
 	fColour(kModificatorDefaultColour),
 	fTransposeAmount(0),
 	fApply(nullptr),
-	fDefinition(nullptr)
+	fDefinition(nullptr),
+	fEnvelopes(nullptr),
+	fEnvelopeCount(0)
 {
 	memset(fParams, 0, sizeof(fParams));
-	for (int32 i = 0; i < kModificatorMaxParams; i++)
-		fEnvelopes[i] = nullptr;
 }
 
 Modificator::Modificator(const Modificator& other) : Modificator()
@@ -103,21 +103,29 @@ int32 Modificator::_DefinedCount() const
 
 void Modificator::_FreeEnvelopes()
 {
-	for (int32 i = 0; i < kModificatorMaxParams; i++) {
-		FreeEnvelope(fEnvelopes[i]);
-		fEnvelopes[i] = nullptr;
+	for (int32 i = 0; i < fEnvelopeCount; i++) {
+		ParamEnvelope& envelope = fEnvelopes[i];
+		if (!envelope.fInline && envelope.fPoints != nullptr)
+			delete[] envelope.fPoints;
 	}
+	delete[] fEnvelopes;
+	fEnvelopes = nullptr;
+	fEnvelopeCount = 0;
+}
+
+ParamEnvelope* Modificator::_StoredEnvelope(int32 param) const
+{
+	if (param < 0 || param >= fEnvelopeCount)
+		return nullptr;
+	return &fEnvelopes[param];
 }
 
 void Modificator::_CopyEnvelope(int32 param, const ParamEnvelope& source)
 {
-	FreeEnvelope(fEnvelopes[param]);
-	fEnvelopes[param] = nullptr;
+	// The slot is zeroed, as a new array's are.
+	ParamEnvelope& envelope = fEnvelopes[param];
 	if (source.fPoints == nullptr)
 		return;
-	fEnvelopes[param] = new ParamEnvelope;
-	ParamEnvelope& envelope = *fEnvelopes[param];
-	ZeroEnvelope(&envelope);
 	int32 count = source.fCount < 0 ? 0 : source.fCount;
 	if (source.fInline) {
 		if (count > kEnvelopeInlinePoints)
@@ -127,11 +135,8 @@ void Modificator::_CopyEnvelope(int32 param, const ParamEnvelope& source)
 		envelope.fCapacity = source.fCapacity;
 		memcpy(envelope.fInlinePoints, source.fPoints, sizeof(EnvelopePoint) * (size_t)count);
 	} else {
-		if (source.fCapacity < 1) {
-			delete fEnvelopes[param];
-			fEnvelopes[param] = nullptr;
+		if (source.fCapacity < 1)
 			return;
-		}
 		if (count > source.fCapacity)
 			count = source.fCapacity;
 		envelope.fPoints = new EnvelopePoint[(size_t)source.fCapacity];
@@ -156,8 +161,16 @@ Modificator& Modificator::Assign(const Modificator& source)
 	fCount = source._DefinedCount();
 	fApply = source.fApply;
 	memcpy(fParams, source.fParams, sizeof(fParams));
-	for (int32 i = 0; i < fCount; i++)
-		_CopyEnvelope(i, source.Envelope(i));
+	// Slots up to the last envelope with storage, in one array.
+	int32 used = fCount < source.fEnvelopeCount ? fCount : source.fEnvelopeCount;
+	while (used > 0 && source.fEnvelopes[used - 1].fPoints == nullptr)
+		used--;
+	if (used > 0) {
+		fEnvelopes = NewEnvelopes(used);
+		fEnvelopeCount = used;
+		for (int32 i = 0; i < used; i++)
+			_CopyEnvelope(i, source.fEnvelopes[i]);
+	}
 	return *this;
 }
 
@@ -360,20 +373,30 @@ int32 Modificator::SetSeedsFixed(bool fixed)
 
 const ParamEnvelope& Modificator::Envelope(int32 param) const
 {
-	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
-		return kEmptyEnvelope;
-	return *fEnvelopes[param];
+	const ParamEnvelope* envelope = _StoredEnvelope(param);
+	return envelope != nullptr ? *envelope : kEmptyEnvelope;
 }
 
 ParamEnvelope* Modificator::EditEnvelope(int32 param)
 {
 	if (!ValidParam(param))
 		return nullptr;
-	if (fEnvelopes[param] == nullptr) {
-		fEnvelopes[param] = new ParamEnvelope;
-		ZeroEnvelope(fEnvelopes[param]);
+	if (param >= fEnvelopeCount) {
+		// The envelopes move into a longer array; inline points move with their envelope.
+		int32 count = param + 1;
+		ParamEnvelope* grown = NewEnvelopes(count);
+		for (int32 i = 0; i < fEnvelopeCount; i++) {
+			ParamEnvelope& from = fEnvelopes[i];
+			ParamEnvelope& to = grown[i];
+			memcpy(&to, &from, sizeof(ParamEnvelope));
+			if (from.fPoints == from.fInlinePoints)
+				to.fPoints = to.fInlinePoints;
+		}
+		delete[] fEnvelopes;
+		fEnvelopes = grown;
+		fEnvelopeCount = count;
 	}
-	return fEnvelopes[param];
+	return &fEnvelopes[param];
 }
 
 void Modificator::_GrowEnvelope(ParamEnvelope* envelope)
@@ -454,15 +477,16 @@ status_t Modificator::GetEnvelopePoint(int32 param, int32 index, int32* tick, fl
 
 void Modificator::ClearEnvelope(int32 param)
 {
-	if (ValidParam(param) && fEnvelopes[param] != nullptr)
-		fEnvelopes[param]->fCount = 0;
+	ParamEnvelope* envelope = _StoredEnvelope(param);
+	if (envelope != nullptr)
+		envelope->fCount = 0;
 }
 
 void Modificator::RemoveEnvelopePoint(int32 param, int32 index)
 {
-	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
+	if (_StoredEnvelope(param) == nullptr)
 		return;
-	ParamEnvelope& envelope = *fEnvelopes[param];
+	ParamEnvelope& envelope = *_StoredEnvelope(param);
 	if (envelope.fPoints == nullptr)
 		return;
 	if (index < 0) {
@@ -475,9 +499,9 @@ void Modificator::RemoveEnvelopePoint(int32 param, int32 index)
 
 void Modificator::RemoveEnvelopePointsBetween(int32 param, int32 a, int32 b)
 {
-	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
+	if (_StoredEnvelope(param) == nullptr)
 		return;
-	ParamEnvelope& envelope = *fEnvelopes[param];
+	ParamEnvelope& envelope = *_StoredEnvelope(param);
 	int32 low = a < b ? a : b;
 	int32 high = a < b ? b : a;
 	for (int32 j = 0; j < envelope.fCount;) {
@@ -517,9 +541,9 @@ int32 Modificator::LastEnvelopePoint(int32 param, float* value) const
 
 int32 Modificator::RemovePointsPassedBy(int32 param, int32 index)
 {
-	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
+	if (_StoredEnvelope(param) == nullptr)
 		return index;
-	ParamEnvelope& envelope = *fEnvelopes[param];
+	ParamEnvelope& envelope = *_StoredEnvelope(param);
 	if (index < 0 || index >= envelope.fCount)
 		return index;
 	int32 tick = envelope.fPoints[index].fTick;
@@ -540,9 +564,9 @@ int32 Modificator::RemovePointsPassedBy(int32 param, int32 index)
 
 int32 Modificator::ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta)
 {
-	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
+	if (_StoredEnvelope(param) == nullptr)
 		return 0;
-	ParamEnvelope& envelope = *fEnvelopes[param];
+	ParamEnvelope& envelope = *_StoredEnvelope(param);
 	for (int32 j = 0; j < envelope.fCount; j++) {
 		if (envelope.fPoints[j].fTick > tick)
 			envelope.fPoints[j].fTick += delta;
@@ -552,9 +576,9 @@ int32 Modificator::ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta)
 
 void Modificator::CutEnvelopeAfter(int32 param, int32 tick, int32 length)
 {
-	if (!ValidParam(param) || fEnvelopes[param] == nullptr)
+	if (_StoredEnvelope(param) == nullptr)
 		return;
-	ParamEnvelope& envelope = *fEnvelopes[param];
+	ParamEnvelope& envelope = *_StoredEnvelope(param);
 	int32 end = tick + length;
 	for (int32 j = 0; j < envelope.fCount;) {
 		int32 pointTick = envelope.fPoints[j].fTick;

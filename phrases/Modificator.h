@@ -33,7 +33,7 @@ typedef int32 (*ModificatorApplyFunc)(Modificator* self, void* target, const uin
 // limits and captions) with the copies made of it; each copy keeps its own flag word, colour,
 // parameter states (flags, seeds, ranges, lane heights) and envelopes. Changing the definition
 // gives the Modificator a definition of its own first, so its copies and templates keep theirs.
-// An envelope takes storage only once it is given points. A Modificator owns its envelopes and
+// The envelopes live in one array that reaches only as far as the last one given points. A Modificator owns its envelopes and
 // holds one reference to its definition; its apply function is a plain function pointer.
 class Modificator {
 public:
@@ -94,7 +94,8 @@ public:
 	int32 SetSeedsFixed(bool fixed);
 
 	// Envelopes
-	// Envelope param; an empty one without storage when it has none or param is outside.
+	// Envelope param; an empty one without storage when it has none or param is outside. What
+	// these two return stays valid until a later parameter's envelope is given storage.
 	const ParamEnvelope& Envelope(int32 param) const;
 	// Envelope param to change in place, made (empty, without storage) when it has none; null
 	// for an index outside the parameters.
@@ -144,6 +145,8 @@ private:
 	int32 _DefinedCount() const;
 	ModificatorDefinition* _OwnDefinition();
 	void _FreeEnvelopes();
+	// Envelope param when it has a slot in the array, else null.
+	ParamEnvelope* _StoredEnvelope(int32 param) const;
 	void _CopyEnvelope(int32 param, const ParamEnvelope& source);
 	void _GrowEnvelope(ParamEnvelope* envelope);
 	void _RemovePoint(ParamEnvelope* envelope, int32 index);
@@ -151,8 +154,10 @@ private:
 
 	// Null until something is defined: the empty definition.
 	ModificatorDefinition* fDefinition;
-	// Null until the envelope is given storage or points.
-	ParamEnvelope* fEnvelopes[kModificatorMaxParams];
+	// Envelopes 0 .. fEnvelopeCount - 1 in one array, up to the last one given storage or
+	// points; null with none.
+	ParamEnvelope* fEnvelopes;
+	int32 fEnvelopeCount;
 };
 
 // Reads the next "ctrl" chunk onto a new copy of the template its name names (the caller owns
