@@ -101,6 +101,7 @@ namespace {
 
 constexpr double kColdTargetMs = 50.0;
 constexpr double kEditTargetMs = 5.0;
+constexpr double kMemoryTargetMiB = 40.0;
 constexpr double kPerBarGrowthTarget = 1.5;
 constexpr int32 kSongEnd = 0x7FFFFFF;
 
@@ -139,7 +140,9 @@ void ReportSong(const bench::SongParts& parts, double databaseMiB)
 		printf("RenderAll after one edit (mean / worst):  %8.2f / %.2f ms   target < %.0f ms: %s\n",
 			sumEdit / kEdits, worstEdit, kEditTargetMs,
 			worstEdit < kEditTargetMs ? "met" : "MISSED");
-	std::printf("song memory above the databases %.1f MiB, peak memory %.1f MiB\n\n", memory,
+	std::printf("song memory above the databases %.1f MiB   target < %.0f MiB: %s   peak memory "
+				"%.1f MiB\n\n",
+		memory, kMemoryTargetMiB, memory < kMemoryTargetMiB ? "met" : "MISSED",
 		bench::PeakMemoryMiB());
 }
 

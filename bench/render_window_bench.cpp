@@ -20,6 +20,8 @@ constexpr int32 kWindow = 256;
 constexpr int32 kWindows = 256;
 constexpr double kWorstTargetMs = 0.5;
 constexpr double kMemoryTargetMiB = 40.0;
+// Memory per bar of the long song against that of the short one: linear in the placements.
+constexpr double kMemoryGrowthTarget = 1.2;
 
 struct WindowFigures {
 	double mean = 0;
@@ -73,12 +75,14 @@ int main()
 	bench::LoadDatabases(folder, &parts);
 	double databaseMiB = bench::CurrentMemoryMiB();
 
+	double shortMiB = 0;
 	{
 		Composition song;
 		bench::BuildStructure(&song, 100);
 		bench::AddTracks(&song, parts, 32, 100, 4, 256);
 		(void)song.PrepareWindows();
 		double memory = bench::CurrentMemoryMiB() - databaseMiB;
+		shortMiB = memory;
 		std::printf("32 x 100 bars: %.1f MiB above the databases   target < %.0f MiB: %s   peak "
 					"memory %.1f MiB\n",
 			memory, kMemoryTargetMiB, memory < kMemoryTargetMiB ? "met" : "MISSED",
@@ -91,9 +95,13 @@ int main()
 	double start = bench::Seconds();
 	(void)song.PrepareWindows();
 	double prepare = (bench::Seconds() - start) * 1000.0;
-	std::printf("32 x 1,024 bars: %.1f MiB above the databases (peak memory %.1f MiB); the "
-				"editor's regeneration took %.0f ms\n\n",
-		bench::CurrentMemoryMiB() - databaseMiB, bench::PeakMemoryMiB(), prepare);
+	double longMiB = bench::CurrentMemoryMiB() - databaseMiB;
+	double growth = shortMiB > 0 ? (longMiB / 1024.0) / (shortMiB / 100.0) : 0;
+	std::printf("32 x 1,024 bars: %.1f MiB above the databases (peak memory %.1f MiB), per bar "
+				"%.2fx the 100-bar song's   target <= %.1fx: %s; the editor's regeneration took "
+				"%.0f ms\n\n",
+		longMiB, bench::PeakMemoryMiB(), growth, kMemoryGrowthTarget,
+		growth <= kMemoryGrowthTarget ? "met" : "MISSED", prepare);
 
 	std::vector<EventBuffer*> buffers;
 	for (int32 i = 0; i < song.CountTracks(); i++)
