@@ -33,8 +33,9 @@ typedef int32 (*ModificatorApplyFunc)(Modificator* self, void* target, const uin
 // limits and captions) with the copies made of it; each copy keeps its own flag word, colour,
 // parameter states (flags, seeds, ranges, lane heights) and envelopes. Changing the definition
 // gives the Modificator a definition of its own first, so its copies and templates keep theirs.
-// The envelopes live in one array that reaches only as far as the last one given points. A Modificator owns its envelopes and
-// holds one reference to its definition; its apply function is a plain function pointer.
+// The envelopes live in one array that reaches only as far as the last one given points. A
+// Modificator owns its envelopes and holds one reference to its definition; its apply function
+// is a plain function pointer.
 class Modificator {
 public:
 	Modificator();

@@ -216,6 +216,58 @@ TEST_F(ModificatorTest, CopiesAreDeep)
 	EXPECT_EQ(copy.GetParamValue(0, 0), 0.25f);
 }
 
+TEST_F(ModificatorTest, CopiesShareTheDefinitionUntilOneChangesIt)
+{
+	Modificator copy(fModificator);
+	EXPECT_TRUE(copy.SharesDefinitionWith(fModificator));
+	EXPECT_EQ(copy.ParamKey(fEnvelope), fModificator.ParamKey(fEnvelope));
+
+	// Values, seeds and flags are each copy's own and leave the definition shared.
+	copy.fParams[fConstant].fSeed = 5;
+	copy.fParams[fConstant].fFlags &= ~(uint32)kParamConstant;
+	copy.SetParamConstant(fConstant, 0.9f);
+	EXPECT_EQ(fModificator.fParams[fConstant].fSeed, 0u);
+	EXPECT_NE(fModificator.fParams[fConstant].fFlags & kParamConstant, 0u);
+	EXPECT_EQ(fModificator.GetParamValue(fConstant, 0), 0.5f);
+	EXPECT_TRUE(copy.SharesDefinitionWith(fModificator));
+
+	// A caption, a renamed label or a new name goes to the changed copy only.
+	StrCopy(copy.EditParamDefinition(fEnvelope)->fCaptions[1], "middle");
+	copy.SetName("Renamed Swing");
+	EXPECT_FALSE(copy.SharesDefinitionWith(fModificator));
+	EXPECT_STREQ(copy.ParamCaption(fEnvelope, 1), "middle");
+	EXPECT_STREQ(fModificator.ParamCaption(fEnvelope, 1), "");
+	EXPECT_STREQ(fModificator.GetName(), "Swing");
+	EXPECT_STREQ(copy.ParamKey(fEnvelope), "curve");
+	EXPECT_STREQ(copy.ParamCaption(fEnvelope, kParamCaptionCount), "");
+	EXPECT_STREQ(copy.ParamKey(kModificatorMaxParams), "");
+	EXPECT_EQ(copy.GetParam(fConstant).fSeed, 5u);
+	EXPECT_EQ(copy.ParamDefinition(fConstant).fSeed, 0u);
+}
+
+TEST_F(ModificatorTest, EnvelopesTakeStorageOnlyWhenGivenPoints)
+{
+	// Slot 12 beyond the count gets the first storage after the two defined envelopes: the
+	// inline points of those move with them.
+	EXPECT_EQ(fModificator.Envelope(12).fPoints, nullptr);
+	EXPECT_EQ(fModificator.AddEnvelopePoint(12, 64, 2.0f), 0);
+	const ParamEnvelope& constant = fModificator.Envelope(fConstant);
+	EXPECT_TRUE(constant.fInline);
+	EXPECT_EQ(constant.fPoints, constant.fInlinePoints);
+	EXPECT_EQ(fModificator.GetParamValue(fConstant, 0), 0.5f);
+	EXPECT_EQ(fModificator.GetParamValue(fEnvelope, 128), 0.5f);
+	EXPECT_EQ(fModificator.Envelope(12).fCapacity, 50);
+	EXPECT_EQ(fModificator.Envelope(11).fPoints, nullptr);
+	EXPECT_EQ(fModificator.Envelope(11).fCount, 0);
+
+	// A copy keeps storage only for the envelopes below its count.
+	Modificator copy(fModificator);
+	EXPECT_EQ(copy.Envelope(12).fPoints, nullptr);
+	EXPECT_EQ(Ticks(copy, fEnvelope), Ticks(fModificator, fEnvelope));
+	copy.AddEnvelopePoint(fEnvelope, 512, 4.0f);
+	EXPECT_EQ(Ticks(fModificator, fEnvelope), (std::vector<int32>{0, 256}));
+}
+
 TEST_F(ModificatorTest, ApplyCallsTheFunction)
 {
 	fModificator.fApply = [](Modificator* self, void* target, const uint32* tags,
