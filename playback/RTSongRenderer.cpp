@@ -93,6 +93,14 @@ void RTSongRenderer::SetComposition(Composition* composition)
 }
 
 
+void RTSongRenderer::SwitchComposition(Composition* composition)
+{
+	fComposition = composition;
+	if (composition != nullptr)
+		_PrepareBuffers(composition->CountTracks());
+}
+
+
 bool RTSongRenderer::HasPlayStateChanged()
 {
 	bool playing = IsPlaying();
@@ -326,6 +334,12 @@ void RTSongRenderer::RequestStop()
 
 void RTSongRenderer::PlayNextOrStop()
 {
+	_PlayNextOrStop(false);
+}
+
+
+void RTSongRenderer::_PlayNextOrStop(bool renderThread)
+{
 	Chord* chord = (Chord*)fPendingChords.ItemAt(0);
 	if (chord != nullptr && fComposition != nullptr && fComposition->RootUnit() != nullptr) {
 		fComposition->RootUnit()->fChord.CopyFrom(*chord);
@@ -353,7 +367,8 @@ void RTSongRenderer::PlayNextOrStop()
 	// The notes of the composition that ends are silenced before it goes: the next one may
 	// play on other channels.
 	if (fComposition != nullptr && fComposition != next) {
-		_AllNotesOff(fComposition, fLastBlockStart, false, false);
+		// On the render thread they go with the block, without waiting for any lock.
+		_AllNotesOff(fComposition, fLastBlockStart, renderThread, false);
 		if (fOwnsComposition)
 			delete fComposition;
 	}
@@ -399,18 +414,30 @@ void RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, b
 			SynthEventSink* synth = SynthOutput();
 			if (rebaseSynth)
 				synth->SetEventTimeBase(blockStart);
-			synth->QueueEvent(blockStart, 0xB0, channel, kSustainController, 0);
-			synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
+			if (inBlock) {
+				synth->PostEvent(blockStart, 0xB0, channel, kSustainController, 0);
+				synth->PostEvent(blockStart, 0xB0, channel, 123, 0);
+			} else {
+				synth->QueueEvent(blockStart, 0xB0, channel, kSustainController, 0);
+				synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
+			}
 		} else if (instrument->fKind != kInstrumentKindAudio) {
 			MidiDevices* midi = MidiOutput();
 			EventScheduler* scheduler = midi->Scheduler();
 			if (scheduler == nullptr)
 				continue;
 			uint64 now = scheduler->Clock();
-			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
-				kSustainController, 0);
-			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
-				123, 0);
+			if (inBlock) {
+				scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
+					kSustainController, 0);
+				scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel, 123,
+					0);
+			} else {
+				scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0,
+					channel, kSustainController, 0);
+				scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0,
+					channel, 123, 0);
+			}
 		}
 	}
 }
@@ -507,15 +534,15 @@ void RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 ind
 	else if (event->fKind == kTrackEventNoteOff)
 		event->fKind = 0x80;
 	if (instrument->fKind == kInstrumentKindSoundFont) {
-		SynthOutput()->QueueEvent(time, event->fKind, channel, (uint8)event->fKey,
+		SynthOutput()->PostEvent(time, event->fKind, channel, (uint8)event->fKey,
 			(uint8)event->fValue);
 		return;
 	}
 	MidiDevices* midi = MidiOutput();
 	EventScheduler* scheduler = midi->Scheduler();
 	if (scheduler != nullptr)
-		scheduler->Schedule(time, true, &MidiDevices::SendScheduledMessage, midi, event->fKind,
-			channel, (uint8)event->fKey, (uint8)event->fValue);
+		scheduler->Post(time, &MidiDevices::SendScheduledMessage, midi, event->fKind, channel,
+			(uint8)event->fKey, (uint8)event->fValue);
 }
 
 
@@ -560,7 +587,7 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 		MidiDevices* midi = fComposition != nullptr ? MidiOutput() : nullptr;
 		EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 		if (scheduler != nullptr)
-			scheduler->Schedule(scheduler->Clock(), true, nullptr, nullptr, 0, 0, 0, 0);
+			scheduler->Post(scheduler->Clock(), nullptr, nullptr, 0, 0, 0, 0);
 		fStopBlockPending.store(false);
 		if (fFinishWhenStopped)
 			SetFinished();
@@ -603,7 +630,7 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 
 	if ((int64)position >= (int64)fEndSample) {
 		if (!fLoop) {
-			PlayNextOrStop();
+			_PlayNextOrStop(true);
 			return;
 		}
 		RestartLoop(blockStart, frames, &position, &blockEnd);

@@ -100,15 +100,20 @@ public:
 		float* right) override;
 	void PostBlock(uint64 blockStart, int32 frames, float* mix) override;
 	void StopPlaying() override { PlayNextOrStop(); }
-	void SwitchComposition(Composition* composition) override { SetComposition(composition); }
+	// Under the engine's renderer lock: gives the composition its window buffers but leaves its
+	// regeneration to CompositionChanged, which the caller runs after letting go of the lock.
+	void SwitchComposition(Composition* composition) override;
 	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override;
 
 private:
 	void RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition, uint64* blockEnd);
-	// Controller 123 on every track's instrument at the block start. Outside a block (inBlock
-	// false) a plug-in gets it through its timed list.
+	// Controller 123 on every track's instrument at the block start. In a block (inBlock, the
+	// render thread) nothing waits for a lock: a plug-in gets it through its block list, the
+	// synthesizer and the MIDI scheduler through their render-thread queues; outside one a
+	// plug-in gets it through its timed list.
 	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock, bool rebaseSynth);
 	void _ResetNoteTables();
+	void _PlayNextOrStop(bool renderThread);
 	uint64 _SongEndSample() const;
 	uint64 _EndSample() const;
 	// Render thread: false when the window could not be rendered (tried again next block).
