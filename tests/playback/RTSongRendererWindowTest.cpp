@@ -49,18 +49,19 @@ protected:
 		}
 	}
 
-	// Holds the song's render lock on a thread of its own, as the editor does while it
-	// re-renders, until Release.
+	// Holds the song's render lock (or one track's lock) on a thread of its own, as the editor
+	// does while it re-renders (or regenerates the track), until Release.
 	class EditorHold {
 	public:
-		explicit EditorHold(Composition* song) :
-			fThread([this, song] {
-				bool locked = song->RenderLocker()->Lock();
+		explicit EditorHold(Composition* song) : EditorHold(song->RenderLocker()) {}
+		explicit EditorHold(PLocker* lock) :
+			fThread([this, lock] {
+				bool locked = lock->Lock();
 				fHeld.store(locked);
 				while (!fRelease.load())
 					std::this_thread::yield();
 				if (locked)
-					song->RenderLocker()->Unlock();
+					lock->Unlock();
 				fHeld.store(false);
 			})
 		{
@@ -186,6 +187,37 @@ TEST_F(RTSongRendererWindowTest, ABlockWhileTheEditorHoldsTheSongIsSilentAndTheN
 	EXPECT_EQ(ons[1].time, 4 * kFramesPerBeat);
 	ExpectNoHangingNote(synth.events);
 	EXPECT_TRUE(synth.Of(0xB0, 123).empty());
+}
+
+
+TEST_F(RTSongRendererWindowTest, ATrackTheEditorHoldsMissesAWindowWhileTheOthersPlayOn)
+{
+	std::unique_ptr<Composition> song = MakeSong(8);
+	Track* held = AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1,
+		{{192, 128, 60}, {300, 20, 62}}, 8 * kBeat);
+	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 2, {{300, 20, 70}}, 8 * kBeat);
+	RTSongRenderer player(song.get(), false, false, true);
+	player.Start(0, 0, -1, false);
+	uint64 before = kFramesPerBeat - 480;
+	Run(&player, 0, before, 480);
+	{
+		// The block that reaches into the second window renders it while the first track is
+		// held: that track's window stays empty, the other's plays.
+		EditorHold editor(held->Locker());
+		Run(&player, before, kFramesPerBeat * 3 / 2, 480);
+		EXPECT_TRUE(editor.IsHeld());
+	}
+	Run(&player, kFramesPerBeat * 3 / 2, 4 * kFramesPerBeat, 480);
+	EXPECT_EQ(player.SkippedWindows(), 0);
+	std::vector<QueuedEvent> other = synth.Of(0x90, 70);
+	ASSERT_EQ(other.size(), 1u);
+	EXPECT_EQ(other[0].time, kFramesPerBeat * 300 / 256);
+	// The held track's note-off comes with its next window; the note it missed never starts.
+	EXPECT_TRUE(synth.Of(0x90, 62).empty());
+	std::vector<QueuedEvent> offs = synth.Of(0x80, 60);
+	ASSERT_EQ(offs.size(), 1u);
+	EXPECT_EQ(offs[0].time, 2 * kFramesPerBeat);
+	ExpectNoHangingNote(synth.events);
 }
 
 
