@@ -242,6 +242,20 @@ void RTSongRenderer::CompositionChanged()
 }
 
 
+// Render thread, for a player that owns its composition (a preview, which no editor changes and
+// nobody else prepares) after it applied a pending chord: the small composition is regenerated
+// here, when its render lock is free; otherwise at a later block.
+void RTSongRenderer::_PrepareOwnComposition()
+{
+	PLocker* lock = fComposition->RenderLocker();
+	if (!lock->TryLock())
+		return;
+	(void)fComposition->PrepareWindows();
+	lock->Unlock();
+	fChangePending.store(false);
+}
+
+
 // #pragma mark - Transport
 
 
@@ -352,7 +366,7 @@ void RTSongRenderer::_PlayNextOrStop(bool renderThread)
 		fEndSample = _SongEndSample();
 		fQuietStart = false;
 		// The first track is dirty now: it stays out of the windows until the editor side has
-		// regenerated it.
+		// regenerated it (a player owning its composition does that itself).
 		fChangePending.store(true);
 		fStarting.store(true);
 		return;
@@ -636,6 +650,9 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 		RestartLoop(blockStart, frames, &position, &blockEnd);
 		fSongPosition = position;
 	}
+
+	if (fOwnsComposition && fChangePending.load())
+		_PrepareOwnComposition();
 
 	// The window buffers are the player's own: renders of other threads (an export, the
 	// editor) leave them and their cached times alone. While the editor holds the composition

@@ -88,7 +88,9 @@ public:
 	// thread.
 	void CompositionChanged();
 	// True when the render thread changed the composition itself (a pending chord applied at
-	// the end of a run) and the change waits for CompositionChanged.
+	// the end of a run) and the change waits for CompositionChanged. A player that owns its
+	// composition (a preview) regenerates it itself, on the render thread, once its render lock
+	// is free: no editor changes a preview.
 	bool NeedsCompositionChanged() const { return fChangePending.load(); }
 	// Since construction: windows that could not be rendered because the editor held the
 	// composition, and events dropped because a window buffer was full.
@@ -114,6 +116,7 @@ private:
 	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock, bool rebaseSynth);
 	void _ResetNoteTables();
 	void _PlayNextOrStop(bool renderThread);
+	void _PrepareOwnComposition();
 	uint64 _SongEndSample() const;
 	uint64 _EndSample() const;
 	// Render thread: false when the window could not be rendered (tried again next block).

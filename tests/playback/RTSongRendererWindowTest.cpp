@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "composition/EventBuffer.h"
+#include "music/Chord.h"
 
 #include "SongTestSupport.h"
 
@@ -280,4 +281,34 @@ TEST_F(RTSongRendererWindowTest, AnEditDuringPlaybackIsHeardOnceTheEditorSidePre
 	ASSERT_EQ(ons.size(), 1u);
 	EXPECT_EQ(ons[0].time, 8 * kFramesPerBeat);
 	ExpectNoHangingNote(synth.events);
+}
+
+
+TEST_F(RTSongRendererWindowTest, AChordAppliedAtTheEndOfARunIsPreparedBeforeTheTrackPlaysAgain)
+{
+	for (bool owned : {true, false}) {
+		SCOPED_TRACE(owned ? "a preview player" : "the editor's player");
+		synth.events.clear();
+		std::unique_ptr<Composition> song = MakeSong(2);
+		AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1, {{0, 64, 60}}, 2 * kBeat);
+		Composition* played = owned ? song.release() : song.get();
+		RTSongRenderer player(played, owned, false, true);
+		Chord chord;
+		chord.SetName("Dm");
+		player.QueueChordChange(chord);
+		player.Start(0, 0, -1, false);
+		Run(&player, 0, 48000 + 480, 480);
+		EXPECT_STREQ(played->RootUnit()->fChord.GetName(), "Dm");
+		if (!owned) {
+			// The editor's player leaves the regeneration to the editor side.
+			EXPECT_TRUE(player.NeedsCompositionChanged());
+			player.CompositionChanged();
+		}
+		Run(&player, 48480, 48480 + 24000, 480);
+		EXPECT_FALSE(player.NeedsCompositionChanged());
+		std::vector<QueuedEvent> ons = synth.Of(0x90);
+		ASSERT_EQ(ons.size(), 2u);
+		EXPECT_EQ(ons[1].time, 48480u);
+		ExpectNoHangingNote(synth.events);
+	}
 }
