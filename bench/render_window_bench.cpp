@@ -2,7 +2,8 @@
 // 256-tick window at the start and the end of the long song, rendered as the player does
 // (TryRenderWindow) and, for comparison, through RenderAll of the window, with and without an
 // edit made during the walk; and the longest time the audio side spends in a window while an
-// editor thread keeps re-rendering. Each beside its target.
+// editor thread keeps re-rendering; and the longest block of the song player itself (its
+// RenderBlock) while an editor thread edits and re-renders. Each beside its target.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,7 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
+#include "composition/CompositionServices.h"
 #include "composition/EventBuffer.h"
+#include "playback/InstrumentOutputs.h"
+#include "playback/MidiDevices.h"
+#include "playback/RTSongRenderer.h"
 
 #include "CompositionBenchSupport.h"
 
@@ -64,6 +71,95 @@ void PrintWalk(const char* label, const WindowFigures& first, const WindowFigure
 				"   worst < %.1f ms: %s\n",
 		label, first.mean, first.worst, last.mean, last.worst, kWorstTargetMs,
 		std::max(first.worst, last.worst) < kWorstTargetMs ? "met" : "MISSED");
+}
+
+// CPU time of the calling thread: a block's cost without the time the machine gave to others.
+double ThreadCpuMs()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6;
+}
+
+// The built-in synthesizer's queue stand-in: takes every event and keeps none.
+class DiscardingSynth : public SynthEventSink {
+public:
+	bool QueueEvent(uint64, uint8, uint8, uint8, uint8) override { return true; }
+	void DropEventsAfter(uint64) override {}
+	void SetEventTimeBase(uint64) override {}
+	void ControlChange(int32, int32, int32, int32) override {}
+	void AllSoundOff(int32) override {}
+};
+
+// The song player's blocks of 480 frames, back to back from bar startBar, while an editor
+// thread changes a track, has the player prepare the change and re-renders the whole song, over
+// and over. MIDI goes to a scheduler whose timer sends (to no port) at the player's clock.
+void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
+{
+	constexpr int32 kBlockFrames = 480;
+	SetAudioSampleRate(48000);
+	DiscardingSynth synth;
+	MidiDevices midi(true);
+	std::atomic<uint64> clock{0};
+	midi.Scheduler()->SetClockSource(&clock);
+	SetInstrumentOutputs(&synth, &midi);
+	{
+		RTSongRenderer player(song, false, false, false);
+		player.Start(startBar * bench::kBar, 0, -1, false);
+		std::vector<float> mix(kBlockFrames * 2, 0.0f);
+		// A first block outside the figures, as the engine's first one is.
+		player.RenderBlock(0, kBlockFrames, mix.data(), nullptr, nullptr);
+
+		std::atomic<bool> stop{false};
+		std::atomic<int32> edits{0};
+		std::thread editor([&] {
+			int32 bar = startBar;
+			while (!stop.load()) {
+				Track* track = song->TrackAt(bar % song->CountTracks());
+				track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
+				player.CompositionChanged();
+				(void)song->RenderAll(0, 1024 * bench::kBar);
+				edits++;
+				bar = startBar + (bar - startBar + 4) % 16;
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+		});
+		double longest = 0;
+		double longestCpu = 0;
+		double total = 0;
+		int32 blocks = 0;
+		std::vector<double> times;
+		times.reserve(20000);
+		uint64 blockStart = kBlockFrames;
+		double until = bench::Seconds() + 2.0;
+		while (bench::Seconds() < until) {
+			clock.store(blockStart);
+			double begin = bench::Seconds();
+			double beginCpu = ThreadCpuMs();
+			player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
+			double ms = (bench::Seconds() - begin) * 1000.0;
+			longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
+			longest = std::max(longest, ms);
+			times.push_back(ms);
+			total += ms;
+			blocks++;
+			blockStart += kBlockFrames;
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+		}
+		stop = true;
+		editor.join();
+		std::sort(times.begin(), times.end());
+		double p999 = times[(size_t)((double)(times.size() - 1) * 0.999)];
+		std::printf("player RenderBlock from bar %-5d while editing: longest %.3f ms (%.3f ms on "
+					"the CPU), 99.9%% under %.3f ms, mean %.4f ms over %d blocks (%d edits, %d "
+					"windows held up, %d events dropped)   longest < %.1f ms: %s\n",
+			startBar + 1, longest, longestCpu, p999, total / blocks, blocks, edits.load(),
+			player.SkippedWindows(), player.DroppedEvents(), kWorstTargetMs,
+			longest < kWorstTargetMs ? "met" : "MISSED");
+		player.RequestStop();
+		player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
+	}
+	SetInstrumentOutputs(nullptr, nullptr);
 }
 
 }  // namespace
@@ -163,6 +259,10 @@ int main()
 
 	for (EventBuffer* buffer : buffers)
 		delete buffer;
+
+	std::printf("\n");
+	for (int32 bar : {0, 999})
+		PlayerBlocksWhileEditing(&song, bar);
 	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());
 	DeleteDatabases();
 	return 0;

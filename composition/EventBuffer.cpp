@@ -25,7 +25,13 @@ uint64 TimeOf(const TrackEvent& event)
 
 }  // namespace
 
-EventBuffer::EventBuffer() : fStartTime(0), fCapacity(0), fCount(0), fEvents(nullptr)
+EventBuffer::EventBuffer() :
+	fStartTime(0),
+	fCapacity(0),
+	fCount(0),
+	fDropped(0),
+	fFixedCapacity(false),
+	fEvents(nullptr)
 {
 	fEvents = new (std::nothrow) TrackEvent[kInitialCapacity];
 	if (fEvents != nullptr)
@@ -44,10 +50,13 @@ void EventBuffer::DestroyEvents()
 	fEvents = nullptr;
 	fCapacity = 0;
 	fCount = 0;
+	fFixedCapacity = false;
 }
 
 bool EventBuffer::Grow()
 {
+	if (fFixedCapacity)
+		return false;
 	int32 capacity = fCapacity > 0 ? fCapacity * 2 : kInitialCapacity;
 	if (capacity <= fCapacity)
 		return false;
@@ -59,6 +68,26 @@ bool EventBuffer::Grow()
 	delete[] fEvents;
 	fEvents = events;
 	fCapacity = capacity;
+	return true;
+}
+
+bool EventBuffer::SetFixedCapacity(int32 capacity)
+{
+	if (capacity < 1)
+		return false;
+	if (capacity != fCapacity) {
+		TrackEvent* events = new (std::nothrow) TrackEvent[(size_t)capacity];
+		if (events == nullptr)
+			return false;
+		if (fCount > capacity)
+			fCount = capacity;
+		if (fCount > 0)
+			memcpy(events, fEvents, sizeof(TrackEvent) * (size_t)fCount);
+		delete[] fEvents;
+		fEvents = events;
+		fCapacity = capacity;
+	}
+	fFixedCapacity = true;
 	return true;
 }
 
@@ -84,8 +113,10 @@ int32 EventBuffer::_InsertionIndex(Stamp stamp, bool noteOff,
 
 TrackEvent* EventBuffer::_OpenSlot(int32 index)
 {
-	if (fCount >= fCapacity && !Grow())
+	if (fCount >= fCapacity && !Grow()) {
+		fDropped++;
 		return nullptr;
+	}
 	if (index < fCount) {
 		memmove(&fEvents[index + 1], &fEvents[index],
 			sizeof(TrackEvent) * (size_t)(fCount - index));
@@ -128,8 +159,10 @@ bool EventBuffer::MergeEarlier(const EventBuffer& earlier)
 	if (added == 0)
 		return true;
 	while (fCapacity - fCount < added) {
-		if (!Grow())
+		if (!Grow()) {
+			fDropped += added;
 			return false;
+		}
 	}
 	// From the back. At one tick, an event added later goes after the earlier ones there,
 	// except that a note-off goes before all of them: so a later note-off precedes the earlier

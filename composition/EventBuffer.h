@@ -36,10 +36,20 @@ public:
 	void TruncateAfter(uint64 time);
 	// The storage stays for the next render.
 	void Clear() { fCount = 0; }
-	// Frees the array; the next insertion allocates a new one.
+	// Frees the array; the next insertion allocates a new one (a fixed capacity is released).
 	void DestroyEvents();
-	// Doubles the capacity; false when no memory is left (the events stay as they were).
+	// Doubles the capacity; false when no memory is left or the capacity is fixed (the events
+	// stay as they were).
 	bool Grow();
+	// Any thread but a real-time one: gives the buffer room for capacity events and fixes it
+	// there, so that filling it never allocates (the song player's window buffers, filled on the
+	// render thread). What does not fit then is dropped and counted. False when no memory is
+	// left (the buffer is unchanged).
+	[[nodiscard]] bool SetFixedCapacity(int32 capacity);
+	bool HasFixedCapacity() const { return fFixedCapacity; }
+	// Events dropped because the buffer was full, since the last reset.
+	int32 DroppedEvents() const { return fDropped; }
+	void ResetDroppedEvents() { fDropped = 0; }
 	// Called by the track on the buffer it has just rendered.
 	void RenderFinished() {}
 
@@ -68,6 +78,8 @@ private:
 	uint64 fStartTime;
 	int32 fCapacity;
 	int32 fCount;
+	int32 fDropped;
+	bool fFixedCapacity;
 	TrackEvent* fEvents;
 	uint8 fNoteTable[kNoteTableSize];
 };

@@ -328,8 +328,11 @@ public:
 	//   placement and the first lane point of the window by search, so that its cost does not
 	//   grow with the song. It only tries the track's lock: false, with the buffer left empty
 	//   (silence for this track and block), when the editor holds it. The events are in the
-	//   order Render writes them. It allocates only when the buffer must grow beyond any
-	//   earlier window.
+	//   order Render writes them. Its notes keep their own sounding records in the placements
+	//   (kSoundingForPlayer), apart from Render's, so that renders of other threads never take
+	//   a note-off the player owes; a placement before the window whose notes still sound is
+	//   found in fSoundingPlacements. It allocates only when the buffer must grow beyond any
+	//   earlier window (never into a buffer of fixed capacity).
 	void PrepareWindows();
 	[[nodiscard]] bool RenderWindow(int32 from, int32 to, EventBuffer* buffer);
 	// On by default: a placement across many structure units re-runs its variations only until
@@ -353,6 +356,17 @@ private:
 	void _ApplyInstrumentError(const char* error);
 	float _EventVelocity(const Modificator* expression, int32 tick, const PhraseEvent& event) const;
 	bool _IsAffected(PlacedPhrase* placement, int32 length) const;
+	// RenderWindow's placements before its first one that still owe note-offs (see
+	// fSoundingPlacements).
+	struct SoundingPlacement {
+		PlacedPhrase* fPlacement;
+		int32 fIndex;
+	};
+	static constexpr int32 kMaxSoundingPlacements = 32;
+	static bool _KeepSounding(SoundingPlacement* list, int32* count, PlacedPhrase* placement,
+		int32 index);
+	void _RenderSoundingBefore(int32 first, int32 from, int32 to, EventBuffer* buffer,
+		SoundingPlacement* kept, int32* keptCount, bool* overflow);
 	void _ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale);
 	bool _FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
 		uint32* flags, int32* noteIndex, int32* offset, bool regenerate);
@@ -435,4 +449,13 @@ private:
 	// the last render or PrepareWindows found them; rising, so a window's first placement is
 	// found by search.
 	std::vector<int32> fWindowEnds;
+	// The placements before a window's first one that still had notes sounding after the last
+	// RenderWindow, in list order: a note longer than its placement, or one whose note-off fell
+	// in a window the player could not render, still gets its note-off from a later window.
+	// Each remembers its list index; the pointer is compared with the list, never followed,
+	// before the index is confirmed. When more are sounding than fit, the next window looks
+	// at every earlier placement.
+	SoundingPlacement fSoundingPlacements[kMaxSoundingPlacements] = {};
+	int32 fSoundingPlacementCount = 0;
+	bool fSoundingPlacementsOverflow = false;
 };

@@ -623,6 +623,57 @@ void Track::PrepareWindows()
 	Unlock();
 }
 
+// Appends a sounding placement to a window's list; false when the list is full.
+bool Track::_KeepSounding(SoundingPlacement* list, int32* count, PlacedPhrase* placement,
+	int32 index)
+{
+	if (*count >= kMaxSoundingPlacements)
+		return false;
+	list[(*count)++] = {placement, index};
+	return true;
+}
+
+void Track::_RenderSoundingBefore(int32 first, int32 from, int32 to, EventBuffer* buffer,
+	SoundingPlacement* kept, int32* keptCount, bool* overflow)
+{
+	int32 count = fPhrases.CountItems();
+	if (fSoundingPlacementsOverflow) {
+		// More were sounding than the list holds: every earlier placement is looked at once.
+		for (int32 i = 0; i < first && i < count; i++) {
+			PlacedPhrase* placement = PhraseAt(i);
+			if (!placement->HasSoundingNotes(kSoundingForPlayer))
+				continue;
+			if (!fDirty || !_IsAffected(placement, placement->GetEffectiveLength()))
+				placement->RenderMidi(from, to, buffer, kSoundingForPlayer);
+			if (placement->HasSoundingNotes(kSoundingForPlayer)
+				&& !_KeepSounding(kept, keptCount, placement, i))
+				*overflow = true;
+		}
+		return;
+	}
+	int32 previous = -1;
+	for (int32 n = 0; n < fSoundingPlacementCount; n++) {
+		PlacedPhrase* placement = fSoundingPlacements[n].fPlacement;
+		int32 index = fSoundingPlacements[n].fIndex;
+		if (index < 0 || index >= count || PhraseAt(index) != placement) {
+			// The list changed since; a placement no longer in it is never touched.
+			index = fPhrases.IndexOf(placement);
+			if (index < 0)
+				continue;
+		}
+		// From the first placement on, the window's own walk renders it; an index out of order
+		// after an edit is left to the next window rather than rendered twice.
+		if (index >= first || index <= previous)
+			continue;
+		previous = index;
+		if (!fDirty || !_IsAffected(placement, placement->GetEffectiveLength()))
+			placement->RenderMidi(from, to, buffer, kSoundingForPlayer);
+		if (placement->HasSoundingNotes(kSoundingForPlayer)
+			&& !_KeepSounding(kept, keptCount, placement, index))
+			*overflow = true;
+	}
+}
+
 bool Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
 {
 	if (buffer == nullptr)
@@ -643,6 +694,10 @@ bool Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
 		first = (int32)(std::lower_bound(fWindowEnds.begin(), fWindowEnds.end(), from)
 			- fWindowEnds.begin());
 	}
+	SoundingPlacement kept[kMaxSoundingPlacements];
+	int32 keptCount = 0;
+	bool overflow = false;
+	_RenderSoundingBefore(first, from, to, buffer, kept, &keptCount, &overflow);
 	for (int32 i = first; i < count; i++) {
 		PlacedPhrase* placement = PhraseAt(i);
 		int32 position = placement->GetPosition();
@@ -652,13 +707,20 @@ bool Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
 			continue;
 		}
 		int32 length = placement->GetEffectiveLength();
-		if (position + length < from)
+		// A note longer than its placement still gets its note-off in a later window.
+		if (position + length < from && !placement->HasSoundingNotes(kSoundingForPlayer))
 			continue;
-		// What an edit made dirty waits for the editor's regeneration.
-		if (fDirty && _IsAffected(placement, length))
-			continue;
-		placement->RenderMidi(from, to, buffer);
+		// What an edit made dirty waits for the editor's regeneration; its sounding notes are
+		// remembered, so that their note-offs follow it.
+		if (!fDirty || !_IsAffected(placement, length))
+			placement->RenderMidi(from, to, buffer, kSoundingForPlayer);
+		if (placement->HasSoundingNotes(kSoundingForPlayer)
+			&& !_KeepSounding(kept, &keptCount, placement, i))
+			overflow = true;
 	}
+	memcpy(fSoundingPlacements, kept, sizeof(SoundingPlacement) * (size_t)keptCount);
+	fSoundingPlacementCount = keptCount;
+	fSoundingPlacementsOverflow = overflow;
 	(void)buffer->MergeEarlier(fLaneEvents);
 	buffer->RenderFinished();
 	fLock.Unlock();

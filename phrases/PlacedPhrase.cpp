@@ -32,7 +32,7 @@ PlacedPhrase::PlacedPhrase(const Phrase* phrase) :
 	fTransposeAmount(0),
 	fTransposeMode(kDefaultTransposeMode),
 	fVariationTranspose(0),
-	fSoundingCount(0),
+	fSoundingCount{},
 	fMark(0),
 	fEditorRow(0),
 	fTrack(nullptr),
@@ -110,10 +110,12 @@ void PlacedPhrase::_CopySettings(const PlacedPhrase& other)
 
 void PlacedPhrase::InitSoundingNotes()
 {
-	fSoundingCount = kSoundingSlotsStep;
-	fSoundingSlots = std::make_unique<uint32[]>((size_t)fSoundingCount);
-	for (int32 i = 0; i < fSoundingCount; i++)
-		fSoundingSlots[i] = kFreeSlot;
+	for (int32 table = 0; table < kSoundingTableCount; table++) {
+		fSoundingCount[table] = kSoundingSlotsStep;
+		fSoundingSlots[table] = std::make_unique<uint32[]>((size_t)kSoundingSlotsStep);
+		for (int32 i = 0; i < kSoundingSlotsStep; i++)
+			fSoundingSlots[table][i] = kFreeSlot;
+	}
 }
 
 // #pragma mark - Fields

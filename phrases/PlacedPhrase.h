@@ -59,6 +59,14 @@ constexpr int16 kEmptyRangeLowest = 256;
 constexpr int16 kNoKeyRecorded = 255;
 
 constexpr int32 kSoundingSlotsStep = 10;
+// The sounding-note tables of a placement: one for the song player's windows, kept apart from
+// the one of every other render (the editor's, an export's), which would otherwise write the
+// note-offs the player still owes into its own buffer and leave the player's notes hanging.
+enum {
+	kSoundingForRender = 0,
+	kSoundingForPlayer = 1,
+	kSoundingTableCount = 2,
+};
 // Event indexes the sounding-note table can hold: 0 .. 65534.
 constexpr int32 kMaxSoundingEventIndex = 0xFFFE;
 // No song is longer: positions, lengths and custom lengths (ticks) stay within it, whatever a
@@ -177,13 +185,16 @@ public:
 	void ResolveNotes(int32 from, int32 length, Chord* chord, const Scale* scale,
 		bool applyTranspose, bool allowBeyond, bool useEditCopy);
 	int16 ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond);
-	// Ticks on the track; the sounding records carry over to the next window.
-	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer);
-	// Whether a note-on written by RenderMidi still owes its note-off.
-	bool HasSoundingNotes() const;
-	int32 GetSoundingKey(int32 eventIndex) const;
-	void SetSoundingKey(int32 eventIndex, int16 key);
-	int32 CountSoundingSlots() const { return fSoundingCount; }
+	// Ticks on the track; the sounding records of the table carry over to the next window.
+	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table = kSoundingForRender);
+	// Whether a note-on written by RenderMidi with the table still owes its note-off.
+	bool HasSoundingNotes(int32 table = kSoundingForRender) const;
+	int32 GetSoundingKey(int32 eventIndex, int32 table = kSoundingForRender) const;
+	void SetSoundingKey(int32 eventIndex, int16 key, int32 table = kSoundingForRender);
+	int32 CountSoundingSlots(int32 table = kSoundingForRender) const
+	{
+		return fSoundingCount[table & 1];
+	}
 
 	// Clipping and freezing the notes
 	// Cuts the source notes of an ordinary phrase to [0, length); true when anything changed.
@@ -290,8 +301,8 @@ private:
 	int32 fTransposeMode;
 	int32 fVariationTranspose;
 	PList fVariations;
-	int32 fSoundingCount;
-	std::unique_ptr<uint32[]> fSoundingSlots;
+	int32 fSoundingCount[kSoundingTableCount];
+	std::unique_ptr<uint32[]> fSoundingSlots[kSoundingTableCount];
 	uint8 fMark;
 	int32 fEditorRow;
 	PlacementTrack* fTrack;

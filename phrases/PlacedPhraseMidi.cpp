@@ -39,28 +39,33 @@ int64 NoteEnd(int64 start, const PhraseEvent& event)
 
 }  // namespace
 
-int32 PlacedPhrase::GetSoundingKey(int32 eventIndex) const
+int32 PlacedPhrase::GetSoundingKey(int32 eventIndex, int32 table) const
 {
 	if (eventIndex < 0 || eventIndex > kMaxSoundingEventIndex)
 		return -1;
-	for (int32 i = 0; i < fSoundingCount; i++) {
-		uint32 slot = fSoundingSlots[i];
+	table &= 1;
+	const uint32* slots = fSoundingSlots[table].get();
+	for (int32 i = 0; i < fSoundingCount[table]; i++) {
+		uint32 slot = slots[i];
 		if ((slot & kSlotIndexMask) == (uint32)eventIndex)
 			return (int32)(slot >> 16);
 	}
 	return -1;
 }
 
-void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key)
+void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 {
 	if (eventIndex < 0 || eventIndex > kMaxSoundingEventIndex)
 		return;
+	table &= 1;
+	uint32* slots = fSoundingSlots[table].get();
+	int32 slotCount = fSoundingCount[table];
 	uint32 entry = (uint32)eventIndex | ((uint32)(uint16)key << 16);
 	int32 firstFree = -1;
-	for (int32 i = 0; i < fSoundingCount; i++) {
-		uint32 slot = fSoundingSlots[i];
+	for (int32 i = 0; i < slotCount; i++) {
+		uint32 slot = slots[i];
 		if ((slot & kSlotIndexMask) == (uint32)eventIndex) {
-			fSoundingSlots[i] = key >= 0 ? entry : kFreeSlot;
+			slots[i] = key >= 0 ? entry : kFreeSlot;
 			return;
 		}
 		if (firstFree < 0 && slot == kFreeSlot)
@@ -69,23 +74,25 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key)
 	if (key < 0)
 		return;
 	if (firstFree >= 0) {
-		fSoundingSlots[firstFree] = entry;
+		slots[firstFree] = entry;
 		return;
 	}
-	int32 count = fSoundingCount + kSoundingSlotsStep;
+	int32 count = slotCount + kSoundingSlotsStep;
 	std::unique_ptr<uint32[]> grown = std::make_unique<uint32[]>((size_t)count);
-	memcpy(grown.get(), fSoundingSlots.get(), (size_t)fSoundingCount * sizeof(uint32));
-	for (int32 i = fSoundingCount; i < count; i++)
+	if (slotCount > 0)
+		memcpy(grown.get(), slots, (size_t)slotCount * sizeof(uint32));
+	for (int32 i = slotCount; i < count; i++)
 		grown[i] = kFreeSlot;
-	grown[fSoundingCount] = entry;
-	fSoundingSlots = std::move(grown);
-	fSoundingCount = count;
+	grown[slotCount] = entry;
+	fSoundingSlots[table] = std::move(grown);
+	fSoundingCount[table] = count;
 }
 
-void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
+void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table)
 {
 	if (buffer == nullptr)
 		return;
+	table &= 1;
 	int32 count = fRendered.CountEvents();
 	if (count > kMaxSoundingEventIndex + 1)
 		count = kMaxSoundingEventIndex + 1;
@@ -96,17 +103,18 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
 	// recorded index can be sounding.
 	int32 first = kMaxSoundingEventIndex + 1;
 	int32 last = -1;
-	for (int32 slot = 0; slot < fSoundingCount; slot++) {
-		if (fSoundingSlots[slot] == kFreeSlot)
+	const uint32* slots = fSoundingSlots[table].get();
+	for (int32 slot = 0; slot < fSoundingCount[table]; slot++) {
+		if (slots[slot] == kFreeSlot)
 			continue;
-		int32 index = (int32)(fSoundingSlots[slot] & kSlotIndexMask);
+		int32 index = (int32)(slots[slot] & kSlotIndexMask);
 		if (index < first)
 			first = index;
 		if (index > last)
 			last = index;
 	}
 	for (int32 i = first; i <= last; i++) {
-		int32 recorded = GetSoundingKey(i);
+		int32 recorded = GetSoundingKey(i, table);
 		if (recorded < 0)
 			continue;
 		const PhraseEvent* event = i < count ? fRendered.GetEvent(i) : nullptr;
@@ -114,7 +122,7 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
 			continue;
 		uint32 velocity = event != nullptr ? (uint32)VelocityOf(event->fLevel) : 0;
 		buffer->AddAtTick(from, kNoteOff, velocity, (uint16)recorded);
-		SetSoundingKey(i, -1);
+		SetSoundingKey(i, -1, table);
 	}
 
 	// Variations (strumming, swing, humanising) leave the copy out of start order: every event
@@ -127,29 +135,31 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer)
 		bool playable = event.fKey >= 0 && event.fKey <= 127;
 		if (playable && start >= from) {
 			// The event was moved and is starting again while its earlier note sounds.
-			int32 previous = GetSoundingKey(i);
+			int32 previous = GetSoundingKey(i, table);
 			if (previous >= 0 && previous <= 127)
 				buffer->AddAtTick((int32)start, kNoteOff, 0, (uint16)previous);
 			buffer->AddAtTick((int32)start, kNoteOn, (uint32)NoteOnVelocity(event.fLevel),
 				(uint16)event.fKey);
-			SetSoundingKey(i, event.fKey);
+			SetSoundingKey(i, event.fKey, table);
 		}
 		int64 end = NoteEnd(start, event);
 		if (end < from || end >= to)
 			continue;
-		int32 recorded = GetSoundingKey(i);
+		int32 recorded = GetSoundingKey(i, table);
 		if (recorded >= 0 && recorded <= 127) {
 			buffer->AddAtTick((int32)end, kNoteOff, (uint32)VelocityOf(event.fLevel),
 				(uint16)recorded);
-			SetSoundingKey(i, -1);
+			SetSoundingKey(i, -1, table);
 		}
 	}
 }
 
-bool PlacedPhrase::HasSoundingNotes() const
+bool PlacedPhrase::HasSoundingNotes(int32 table) const
 {
-	for (int32 i = 0; i < fSoundingCount; i++) {
-		if (fSoundingSlots[i] != kFreeSlot)
+	table &= 1;
+	const uint32* slots = fSoundingSlots[table].get();
+	for (int32 i = 0; i < fSoundingCount[table]; i++) {
+		if (slots[i] != kFreeSlot)
 			return true;
 	}
 	return false;

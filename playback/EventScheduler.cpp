@@ -29,7 +29,10 @@ EventScheduler::EventScheduler(bool startTimer) :
 	fTimerRunning(false),
 	fEnabled(true),
 	fStatus(P_OK),
-	fLock(true)
+	fLock(true),
+	fPosted{},
+	fPostedWrite(0),
+	fPostedRead(0)
 {
 	fPending.Reserve(kSlotCount);
 	for (ScheduledEvent& slot : fSlots)
@@ -85,22 +88,62 @@ uint64 EventScheduler::Clock() const
 }
 
 
+namespace {
+
+// A time that reads as free would be lost; keep it just short of that.
+uint64 DueTime(uint64 due)
+{
+	return (int32)(due >> 32) < 0 ? 0x7FFFFFFFFFFFFFFFull : due;
+}
+
+}  // namespace
+
+
 bool EventScheduler::Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user,
 	uint8 byte0, uint8 byte1, uint8 byte2, uint8 byte3)
 {
-	uint64 due = absolute ? time : time + Clock();
-	// A time that reads as free would be lost; keep it just short of that.
-	if ((int32)(due >> 32) < 0)
-		due = 0x7FFFFFFFFFFFFFFFull;
-
+	uint64 due = DueTime(absolute ? time : time + Clock());
 	// Claiming the slot and queueing it happen in one hold, so no other caller can take the
 	// same slot or see it half made.
 	PlatMutexLocker locker(fLock);
+	_TakePosted();
+	return _Insert(ScheduledEvent{due, callback, user, {byte0, byte1, byte2, byte3}});
+}
+
+
+// Render thread.
+bool EventScheduler::Post(uint64 time, ScheduledEventFunc callback, void* user, uint8 byte0,
+	uint8 byte1, uint8 byte2, uint8 byte3)
+{
+	uint32 write = fPostedWrite.load(std::memory_order_relaxed);
+	uint32 read = fPostedRead.load(std::memory_order_acquire);
+	if (write - read >= kPostedCount)
+		return false;
+	fPosted[write % kPostedCount] =
+		ScheduledEvent{DueTime(time), callback, user, {byte0, byte1, byte2, byte3}};
+	fPostedWrite.store(write + 1, std::memory_order_release);
+	return true;
+}
+
+
+void EventScheduler::_TakePosted()
+{
+	uint32 read = fPostedRead.load(std::memory_order_relaxed);
+	uint32 write = fPostedWrite.load(std::memory_order_acquire);
+	for (; read != write; read++)
+		(void)_Insert(fPosted[read % kPostedCount]);
+	fPostedRead.store(read, std::memory_order_release);
+}
+
+
+bool EventScheduler::_Insert(const ScheduledEvent& entry)
+{
 	int32 index = FindFreeSlot();
 	if (index < 0)
 		return false;
 	ScheduledEvent* slot = &fSlots[index];
-	*slot = ScheduledEvent{due, callback, user, {byte0, byte1, byte2, byte3}};
+	*slot = entry;
+	uint64 due = entry.fTime;
 
 	// After every entry of the same time: the first entry later than due.
 	int32 low = 0;
@@ -121,6 +164,7 @@ bool EventScheduler::Schedule(uint64 time, bool absolute, ScheduledEventFunc cal
 void EventScheduler::CancelAfter(uint64 time)
 {
 	PlatMutexLocker locker(fLock);
+	_TakePosted();
 	for (ScheduledEvent& slot : fSlots) {
 		if (!_IsFree(slot) && slot.fTime > time)
 			slot.fTime = kFreeTime;
@@ -136,6 +180,9 @@ void EventScheduler::CancelAfter(uint64 time)
 void EventScheduler::Reset()
 {
 	PlatMutexLocker locker(fLock);
+	// What was posted before the reset goes with the rest.
+	uint32 write = fPostedWrite.load(std::memory_order_acquire);
+	fPostedRead.store(write, std::memory_order_release);
 	for (ScheduledEvent& slot : fSlots)
 		slot.fTime = kFreeTime;
 	fPending.MakeEmpty();
@@ -148,6 +195,7 @@ void EventScheduler::Dispatch()
 		return;
 	uint64 now = Clock();
 	PlatMutexLocker locker(fLock);
+	_TakePosted();
 	while (!fPending.IsEmpty()) {
 		ScheduledEvent* slot = (ScheduledEvent*)fPending.ItemAt(0);
 		if (slot->fTime > now)
@@ -176,6 +224,7 @@ int32 EventScheduler::FindFreeSlot() const
 int32 EventScheduler::CountPending()
 {
 	PlatMutexLocker locker(fLock);
+	_TakePosted();
 	return fPending.CountItems();
 }
 
@@ -183,6 +232,7 @@ int32 EventScheduler::CountPending()
 bool EventScheduler::PendingAt(int32 index, ScheduledEvent* entry)
 {
 	PlatMutexLocker locker(fLock);
+	_TakePosted();
 	const ScheduledEvent* slot = (const ScheduledEvent*)fPending.ItemAt(index);
 	if (slot == nullptr || entry == nullptr)
 		return false;

@@ -47,6 +47,12 @@ public:
 	// A relative time is added to Clock(). False when every slot is in use (nothing is added).
 	bool Schedule(uint64 time, bool absolute, ScheduledEventFunc callback, void* user, uint8 byte0,
 		uint8 byte1, uint8 byte2, uint8 byte3);
+	// Render thread (one thread at a time): Schedule at an absolute time without taking the
+	// scheduler lock, which the timer holds while it sends. The entry waits in a single-producer
+	// queue and joins the table, in the order posted, when the lock is next taken (by the
+	// timer's next pass at the latest). False when that queue is full (the entry is lost).
+	bool Post(uint64 time, ScheduledEventFunc callback, void* user, uint8 byte0, uint8 byte1,
+		uint8 byte2, uint8 byte3);
 	// Frees every entry later than the time.
 	void CancelAfter(uint64 time);
 	// Frees every slot and empties the pending list.
@@ -66,6 +72,9 @@ public:
 private:
 	static void* _TimerMain(void* argument);
 	static bool _IsFree(const ScheduledEvent& slot) { return (int32)(slot.fTime >> 32) < 0; }
+	// With the lock held.
+	bool _Insert(const ScheduledEvent& entry);
+	void _TakePosted();
 
 	std::atomic<const std::atomic<uint64>*> fClockSource;
 	std::atomic<SchedulerClockFunc> fClockFunction;
@@ -76,4 +85,9 @@ private:
 	mutable PlatMutex fLock;
 	PList fPending;
 	ScheduledEvent fSlots[kSlotCount];
+	// Posted entries: written by the render thread, taken under the lock.
+	static constexpr uint32 kPostedCount = 1024;
+	ScheduledEvent fPosted[kPostedCount];
+	std::atomic<uint32> fPostedWrite;
+	std::atomic<uint32> fPostedRead;
 };

@@ -13,6 +13,11 @@ public:
 
 	// Engine sample time; false when the queue is full (the event is lost).
 	virtual bool QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2) = 0;
+	// Render thread: QueueEvent without waiting for a lock another thread may hold.
+	virtual bool PostEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2)
+	{
+		return QueueEvent(time, status, channel, data1, data2);
+	}
 	virtual void DropEventsAfter(uint64 time) = 0;
 	virtual void SetEventTimeBase(uint64 time) = 0;
 	// Immediate.

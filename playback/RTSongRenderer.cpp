@@ -43,7 +43,13 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fCurrentTick(0),
 	fCurrentTickValid(false),
 	fWindowLength(kWindowTicks),
-	fRenderedIndex(-1),
+	fWindowBuffers{},
+	fWindowBufferCount(0),
+	fMissedFromTick(-1),
+	fCatchUp(false),
+	fChangePending(false),
+	fSkippedWindows(0),
+	fDroppedEvents(0),
 	fStartTick(0),
 	fEndTick(-1),
 	fEndSample(0),
@@ -77,6 +83,21 @@ RTSongRenderer::~RTSongRenderer()
 	for (int32 i = 0; i < fPendingChords.CountItems(); i++)
 		delete (Chord*)fPendingChords.ItemAt(i);
 	fPendingChords.MakeEmpty();
+}
+
+
+void RTSongRenderer::SetComposition(Composition* composition)
+{
+	fComposition = composition;
+	CompositionChanged();
+}
+
+
+void RTSongRenderer::SwitchComposition(Composition* composition)
+{
+	fComposition = composition;
+	if (composition != nullptr)
+		_PrepareBuffers(composition->CountTracks());
 }
 
 
@@ -182,6 +203,59 @@ bool RTSongRenderer::GetPosition(uint64 engineTime, AudioSourcePosition* positio
 }
 
 
+// #pragma mark - Windows
+
+
+void RTSongRenderer::_PrepareBuffers(int32 tracks)
+{
+	PlatMutexLocker locker(fPrepareLock);
+	int32 count = fWindowBufferCount.load();
+	int32 wanted = tracks < kMaxWindowTracks ? tracks : kMaxWindowTracks;
+	for (; count < wanted; count++) {
+		std::unique_ptr<EventBuffer> buffer(new (std::nothrow) EventBuffer);
+		if (buffer == nullptr || !buffer->SetFixedCapacity(kWindowEventCapacity))
+			break;
+		fWindowBuffers[count] = buffer.get();
+		fWindowBufferStore[count] = std::move(buffer);
+	}
+	// The render thread sees a buffer only once it is made.
+	fWindowBufferCount.store(count, std::memory_order_release);
+}
+
+
+int32 RTSongRenderer::_WindowTrackCount() const
+{
+	int32 count = fWindowBufferCount.load(std::memory_order_acquire);
+	int32 tracks = fComposition != nullptr ? fComposition->CountTracks() : 0;
+	return tracks < count ? tracks : count;
+}
+
+
+void RTSongRenderer::CompositionChanged()
+{
+	Composition* composition = fComposition;
+	if (composition == nullptr)
+		return;
+	fChangePending.store(false);
+	(void)composition->PrepareWindows();
+	_PrepareBuffers(composition->CountTracks());
+}
+
+
+// Render thread, for a player that owns its composition (a preview, which no editor changes and
+// nobody else prepares) after it applied a pending chord: the small composition is regenerated
+// here, when its render lock is free; otherwise at a later block.
+void RTSongRenderer::_PrepareOwnComposition()
+{
+	PLocker* lock = fComposition->RenderLocker();
+	if (!lock->TryLock())
+		return;
+	(void)fComposition->PrepareWindows();
+	lock->Unlock();
+	fChangePending.store(false);
+}
+
+
 // #pragma mark - Transport
 
 
@@ -194,9 +268,10 @@ void RTSongRenderer::_ResetNoteTables()
 
 void RTSongRenderer::Start(int32 startTick, int32 loopStartTick, int32 endTick, bool loop)
 {
+	// The render thread renders no window before this has regenerated what is dirty.
 	if (fComposition != nullptr) {
 		_ResetNoteTables();
-		fComposition->RenderAll(0, fWindowLength, 0, true);
+		CompositionChanged();
 	}
 	fStartTick = startTick;
 	fLoopStartTick = loopStartTick;
@@ -243,8 +318,12 @@ void RTSongRenderer::QueueNext(Composition* composition)
 	fNextQueue.MakeEmpty();
 	if (waiting != nullptr && waiting != composition)
 		delete waiting;
-	if (composition != nullptr)
-		fNextQueue.AddItem(composition);
+	if (composition == nullptr)
+		return;
+	// Made ready here: the switch happens on the render thread.
+	(void)composition->PrepareWindows();
+	_PrepareBuffers(composition->CountTracks());
+	fNextQueue.AddItem(composition);
 }
 
 
@@ -269,6 +348,12 @@ void RTSongRenderer::RequestStop()
 
 void RTSongRenderer::PlayNextOrStop()
 {
+	_PlayNextOrStop(false);
+}
+
+
+void RTSongRenderer::_PlayNextOrStop(bool renderThread)
+{
 	Chord* chord = (Chord*)fPendingChords.ItemAt(0);
 	if (chord != nullptr && fComposition != nullptr && fComposition->RootUnit() != nullptr) {
 		fComposition->RootUnit()->fChord.CopyFrom(*chord);
@@ -280,6 +365,9 @@ void RTSongRenderer::PlayNextOrStop()
 		fEndTick = -1;
 		fEndSample = _SongEndSample();
 		fQuietStart = false;
+		// The first track is dirty now: it stays out of the windows until the editor side has
+		// regenerated it (a player owning its composition does that itself).
+		fChangePending.store(true);
 		fStarting.store(true);
 		return;
 	}
@@ -293,7 +381,8 @@ void RTSongRenderer::PlayNextOrStop()
 	// The notes of the composition that ends are silenced before it goes: the next one may
 	// play on other channels.
 	if (fComposition != nullptr && fComposition != next) {
-		_AllNotesOff(fComposition, fLastBlockStart, false, false);
+		// On the render thread they go with the block, without waiting for any lock.
+		_AllNotesOff(fComposition, fLastBlockStart, renderThread, false);
 		if (fOwnsComposition)
 			delete fComposition;
 	}
@@ -339,18 +428,30 @@ void RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, b
 			SynthEventSink* synth = SynthOutput();
 			if (rebaseSynth)
 				synth->SetEventTimeBase(blockStart);
-			synth->QueueEvent(blockStart, 0xB0, channel, kSustainController, 0);
-			synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
+			if (inBlock) {
+				synth->PostEvent(blockStart, 0xB0, channel, kSustainController, 0);
+				synth->PostEvent(blockStart, 0xB0, channel, 123, 0);
+			} else {
+				synth->QueueEvent(blockStart, 0xB0, channel, kSustainController, 0);
+				synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
+			}
 		} else if (instrument->fKind != kInstrumentKindAudio) {
 			MidiDevices* midi = MidiOutput();
 			EventScheduler* scheduler = midi->Scheduler();
 			if (scheduler == nullptr)
 				continue;
 			uint64 now = scheduler->Clock();
-			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
-				kSustainController, 0);
-			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
-				123, 0);
+			if (inBlock) {
+				scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
+					kSustainController, 0);
+				scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel, 123,
+					0);
+			} else {
+				scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0,
+					channel, kSustainController, 0);
+				scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0,
+					channel, 123, 0);
+			}
 		}
 	}
 }
@@ -363,6 +464,7 @@ void RTSongRenderer::RestartLoop(uint64 blockStart, int32 frames, uint64* songPo
 	_AllNotesOff(fComposition, blockStart, true, true);
 	fOrigin = blockStart;
 	fWindowStartTick = -1;
+	fMissedFromTick = -1;
 	fStartTick = fLoopStartTick;
 	int64 start = fComposition->TickToTime(fStartTick);
 	fStartSample = start > 0 ? (uint64)start : 0;
@@ -373,7 +475,8 @@ void RTSongRenderer::RestartLoop(uint64 blockStart, int32 frames, uint64* songPo
 }
 
 
-void RTSongRenderer::_ChooseWindow(int64 songTime)
+// Render thread.
+bool RTSongRenderer::_ChooseWindow(int64 songTime)
 {
 	if (fWindowStartTick >= 0
 		&& fComposition->IsTimeInTickRange(songTime, fWindowStartTick + kWindowTicks,
@@ -390,8 +493,37 @@ void RTSongRenderer::_ChooseWindow(int64 songTime)
 	int32 renderEnd = fWindowStartTick + kWindowTicks;
 	if (fEndTick >= 0 && fEndTick < renderEnd)
 		renderEnd = fEndTick;
-	fComposition->RenderAll(fWindowStartTick, renderEnd, 0, true);
-	fRenderedIndex = fComposition->RenderBufferIndex();
+
+	// Windows the editor kept from rendering are rendered again from their start, so that the
+	// note-offs in them are sent (late, at the block start); after too long a gap the notes
+	// that may still sound are silenced instead.
+	int32 from = fWindowStartTick;
+	fCatchUp = fMissedFromTick >= 0;
+	if (fCatchUp && fMissedFromTick < from) {
+		if (from - fMissedFromTick <= kMaxCatchUpTicks)
+			from = fMissedFromTick;
+		else {
+			_AllNotesOff(fComposition, fLastBlockStart, true, false);
+			fMissedFromTick = fWindowStartTick;
+		}
+	}
+	int32 count = _WindowTrackCount();
+	if (!fComposition->TryRenderWindow(from, renderEnd, fWindowBuffers, count)) {
+		if (fMissedFromTick < 0)
+			fMissedFromTick = fWindowStartTick;
+		fWindowStartSample = -1;
+		fSkippedWindows.fetch_add(1, std::memory_order_relaxed);
+		return false;
+	}
+	fMissedFromTick = -1;
+	int32 dropped = 0;
+	for (int32 i = 0; i < count; i++) {
+		dropped += fWindowBuffers[i]->DroppedEvents();
+		fWindowBuffers[i]->ResetDroppedEvents();
+	}
+	if (dropped > 0)
+		fDroppedEvents.fetch_add(dropped, std::memory_order_relaxed);
+	return true;
 }
 
 
@@ -416,26 +548,28 @@ void RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 ind
 	else if (event->fKind == kTrackEventNoteOff)
 		event->fKind = 0x80;
 	if (instrument->fKind == kInstrumentKindSoundFont) {
-		SynthOutput()->QueueEvent(time, event->fKind, channel, (uint8)event->fKey,
+		SynthOutput()->PostEvent(time, event->fKind, channel, (uint8)event->fKey,
 			(uint8)event->fValue);
 		return;
 	}
 	MidiDevices* midi = MidiOutput();
 	EventScheduler* scheduler = midi->Scheduler();
 	if (scheduler != nullptr)
-		scheduler->Schedule(time, true, &MidiDevices::SendScheduledMessage, midi, event->fKind,
-			channel, (uint8)event->fKey, (uint8)event->fValue);
+		scheduler->Post(time, &MidiDevices::SendScheduledMessage, midi, event->fKind, channel,
+			(uint8)event->fKey, (uint8)event->fValue);
 }
 
 
 void RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
 {
 	uint64 blockEnd = blockStart + (uint64)frames;
-	for (int32 i = 0; i < fComposition->CountTracks(); i++) {
+	bool catchUp = newWindow && fCatchUp;
+	int32 tracks = _WindowTrackCount();
+	for (int32 i = 0; i < tracks; i++) {
 		Track* track = fComposition->TrackAt(i);
 		if (track->IsMuted())
 			continue;
-		EventBuffer* buffer = track->CurrentEventBuffer();
+		EventBuffer* buffer = fWindowBuffers[i];
 		int32 count = buffer->CountEvents();
 		for (int32 index = 0; index < count; index++) {
 			TrackEvent* event = buffer->EventAt(index);
@@ -447,6 +581,13 @@ void RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
 				time = event->fTime;
 			if (time >= blockStart && time < blockEnd)
 				_DispatchEvent(track, buffer, index, time);
+			else if (catchUp && (int64)(time - blockStart) < 0) {
+				// Due in a window that was rendered late: a note-on would start out of time,
+				// but a note-off or a controller still belongs to the song.
+				bool noteOn = event->fKind == kTrackEventNoteOn || event->fKind == 0x90;
+				if (!noteOn)
+					_DispatchEvent(track, buffer, index, blockStart);
+			}
 		}
 	}
 }
@@ -460,7 +601,7 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 		MidiDevices* midi = fComposition != nullptr ? MidiOutput() : nullptr;
 		EventScheduler* scheduler = midi != nullptr ? midi->Scheduler() : nullptr;
 		if (scheduler != nullptr)
-			scheduler->Schedule(scheduler->Clock(), true, nullptr, nullptr, 0, 0, 0, 0);
+			scheduler->Post(scheduler->Clock(), nullptr, nullptr, 0, 0, 0, 0);
 		fStopBlockPending.store(false);
 		if (fFinishWhenStopped)
 			SetFinished();
@@ -476,7 +617,12 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 		if (!fQuietStart) {
 			_ResetNoteTables();
 			_AllNotesOff(fComposition, blockStart, true, false);
+		} else if (fMissedFromTick >= 0) {
+			// The windows missed before this start are not rendered again: their note-offs
+			// would be lost.
+			_AllNotesOff(fComposition, blockStart, true, false);
 		}
+		fMissedFromTick = -1;
 		fOrigin = blockStart;
 		int64 start = fComposition->TickToTime(fStartTick);
 		fStartSample = start > 0 ? (uint64)start : 0;
@@ -498,32 +644,31 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 
 	if ((int64)position >= (int64)fEndSample) {
 		if (!fLoop) {
-			PlayNextOrStop();
+			_PlayNextOrStop(true);
 			return;
 		}
 		RestartLoop(blockStart, frames, &position, &blockEnd);
 		fSongPosition = position;
 	}
 
+	if (fOwnsComposition && fChangePending.load())
+		_PrepareOwnComposition();
+
+	// The window buffers are the player's own: renders of other threads (an export, the
+	// editor) leave them and their cached times alone. While the editor holds the composition
+	// the block sends nothing new; the window is tried again at the next block.
 	bool newWindow = false;
 	if (fWindowStartSample < 0 || (int64)position < fWindowStartSample
 		|| (int64)position >= fWindowEndSample) {
-		_ChooseWindow((int64)position);
-		newWindow = true;
-	}
-	// A render from another thread (an export, an editor) may have switched the current
-	// buffers since: their cached times are not this window's.
-	if (fComposition->RenderBufferIndex() != fRenderedIndex) {
-		_ChooseWindow((int64)position);
+		if (!_ChooseWindow((int64)position))
+			return;
 		newWindow = true;
 	}
 	_Dispatch(blockStart, frames, newWindow);
 
 	// The block reaches into the next beat: its events that fall into this block go out too.
-	if ((int64)blockEnd >= fWindowEndSample) {
-		_ChooseWindow((int64)blockEnd);
+	if ((int64)blockEnd >= fWindowEndSample && _ChooseWindow((int64)blockEnd))
 		_Dispatch(blockStart, frames, true);
-	}
 }
 
 

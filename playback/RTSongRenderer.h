@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
+#include "platform/PlatMutex.h"
 
 #include "AudioSource.h"
 
@@ -21,6 +23,14 @@ public:
 	typedef void (*EndCallback)(void* userData);
 
 	static constexpr int32 kWindowTicks = 256;
+	// The player's window buffers: one per track, for at most this many tracks (later ones stay
+	// silent), each holding this many events (what does not fit is dropped and counted).
+	static constexpr int32 kMaxWindowTracks = 256;
+	static constexpr int32 kWindowEventCapacity = 4096;
+	// Windows the editor kept the player from rendering are rendered again with the next one, so
+	// that their note-offs are sent, when they lie at most this far back; a longer gap silences
+	// every instrument instead.
+	static constexpr int32 kMaxCatchUpTicks = 4 * kWindowTicks;
 	// Frames of the fade of the audio tracks after a stop.
 	static constexpr int32 kStopRampFrames = 40;
 
@@ -28,7 +38,8 @@ public:
 		bool callbacksEnabled);
 	~RTSongRenderer() override;
 
-	void SetComposition(Composition* composition) { fComposition = composition; }
+	// Prepares the composition's windows (see CompositionChanged); not the render thread.
+	void SetComposition(Composition* composition);
 	Composition* GetComposition() const { return fComposition; }
 	void SetId(uintptr_t id) { SetSourceId(id); }
 	uintptr_t Id() const { return SourceId(); }
@@ -65,23 +76,54 @@ public:
 	void GetPosition(uint64 engineTime, uint64* songSample, int32* tick, float* tempo,
 		int32* beatsPerBar);
 
+	// The editor's side of the windows. The render thread renders each window with
+	// Composition::TryRenderWindow: it never waits for the composition's render lock (when the
+	// editor holds it the block plays what is already scheduled, and the window is tried again
+	// at the next block) and never regenerates, so placements an edit made dirty stay out of the
+	// windows until the editor side has regenerated them. The rule: whoever changes the
+	// composition while it may play calls CompositionChanged after the change, on its own thread
+	// and with none of the composition's locks held; it regenerates what is dirty
+	// (Composition::PrepareWindows), indexes the placements for the windows and gives new tracks
+	// their window buffers. Start, SetComposition and QueueNext do it themselves. Not the render
+	// thread.
+	void CompositionChanged();
+	// True when the render thread changed the composition itself (a pending chord applied at
+	// the end of a run) and the change waits for CompositionChanged. A player that owns its
+	// composition (a preview) regenerates it itself, on the render thread, once its render lock
+	// is free: no editor changes a preview.
+	bool NeedsCompositionChanged() const { return fChangePending.load(); }
+	// Since construction: windows that could not be rendered because the editor held the
+	// composition, and events dropped because a window buffer was full.
+	int32 SkippedWindows() const { return fSkippedWindows.load(); }
+	int32 DroppedEvents() const { return fDroppedEvents.load(); }
+
 	// AudioSource (render thread, renderer lock held)
 	void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left,
 		float* right) override;
 	void PostBlock(uint64 blockStart, int32 frames, float* mix) override;
 	void StopPlaying() override { PlayNextOrStop(); }
-	void SwitchComposition(Composition* composition) override { SetComposition(composition); }
+	// Under the engine's renderer lock: gives the composition its window buffers but leaves its
+	// regeneration to CompositionChanged, which the caller runs after letting go of the lock.
+	void SwitchComposition(Composition* composition) override;
 	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override;
 
 private:
 	void RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition, uint64* blockEnd);
-	// Controller 123 on every track's instrument at the block start. Outside a block (inBlock
-	// false) a plug-in gets it through its timed list.
+	// Controller 123 on every track's instrument at the block start. In a block (inBlock, the
+	// render thread) nothing waits for a lock: a plug-in gets it through its block list, the
+	// synthesizer and the MIDI scheduler through their render-thread queues; outside one a
+	// plug-in gets it through its timed list.
 	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock, bool rebaseSynth);
 	void _ResetNoteTables();
+	void _PlayNextOrStop(bool renderThread);
+	void _PrepareOwnComposition();
 	uint64 _SongEndSample() const;
 	uint64 _EndSample() const;
-	void _ChooseWindow(int64 songTime);
+	// Render thread: false when the window could not be rendered (tried again next block).
+	bool _ChooseWindow(int64 songTime);
+	// Not the render thread.
+	void _PrepareBuffers(int32 tracks);
+	int32 _WindowTrackCount() const;
 	void _Dispatch(uint64 blockStart, int32 frames, bool newWindow);
 	void _DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time);
 	void _CallStartCallback(int32 tick, float tempo);
@@ -99,8 +141,19 @@ private:
 	int32 fCurrentTick;
 	bool fCurrentTickValid;
 	int32 fWindowLength;
-	// The composition's render buffer index the cached event times belong to.
-	int32 fRenderedIndex;
+	// The window buffers, owned, made before they are used; the render thread reads the first
+	// fWindowBufferCount.
+	std::unique_ptr<EventBuffer> fWindowBufferStore[kMaxWindowTracks];
+	EventBuffer* fWindowBuffers[kMaxWindowTracks];
+	std::atomic<int32> fWindowBufferCount;
+	PlatMutex fPrepareLock;
+	// The first tick of a window that could not be rendered; -1 = none.
+	int32 fMissedFromTick;
+	// The last rendered window took in missed windows: its events due before the block are late.
+	bool fCatchUp;
+	std::atomic<bool> fChangePending;
+	std::atomic<int32> fSkippedWindows;
+	std::atomic<int32> fDroppedEvents;
 	int32 fStartTick;
 	int32 fEndTick;
 	uint64 fEndSample;

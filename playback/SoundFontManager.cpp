@@ -528,6 +528,13 @@ bool SoundFontManager::QueueEvent(uint64 time, uint8 status, uint8 channel, uint
 }
 
 
+// Render thread.
+bool SoundFontManager::PostEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2)
+{
+	return fQueue.Post(time, status, channel, data1, data2);
+}
+
+
 // #pragma mark - Playing (the synthesizer lock is held)
 
 

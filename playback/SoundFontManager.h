@@ -96,6 +96,7 @@ public:
 
 	// Timed events, in engine sample time (only the low 32 bits count).
 	bool QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2) override;
+	bool PostEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2) override;
 	void DropEventsAfter(uint64 time) override { fQueue.DropAfter(time); }
 	void ClearEventQueue() { fQueue.Clear(); }
 	void SetEventTimeBase(uint64 time) override { fQueue.SetTimeBase(this, time); }

@@ -3,7 +3,15 @@
 
 #include <atomic>
 
-SynthEventQueue::SynthEventQueue() : fEntries{}, fRead(0), fWrite(0), fBaseTime(0), fSynthBase(0)
+SynthEventQueue::SynthEventQueue() :
+	fEntries{},
+	fRead(0),
+	fWrite(0),
+	fBaseTime(0),
+	fSynthBase(0),
+	fPosted{},
+	fPostedWrite(0),
+	fPostedRead(0)
 {
 }
 
@@ -11,6 +19,7 @@ SynthEventQueue::SynthEventQueue() : fEntries{}, fRead(0), fWrite(0), fBaseTime(
 void SynthEventQueue::Clear()
 {
 	PlatMutexLocker locker(fLock);
+	fPostedRead.store(fPostedWrite.load(std::memory_order_acquire), std::memory_order_release);
 	fRead = 0;
 	fWrite = 0;
 }
@@ -37,6 +46,7 @@ uint32 SynthEventQueue::_Convert(uint64 engineTime) const
 void SynthEventQueue::DropAfter(uint64 engineTime)
 {
 	PlatMutexLocker locker(fLock);
+	_TakePosted();
 	uint32 time = _Convert(engineTime);
 	while (fWrite != fRead && SynthTimeIsLater(fEntries[_Previous(fWrite)].fTime, time))
 		fWrite = _Previous(fWrite);
@@ -47,7 +57,37 @@ bool SynthEventQueue::Insert(uint64 engineTime, uint8 status, uint8 channel, uin
 	uint8 data2)
 {
 	PlatMutexLocker locker(fLock);
-	uint32 time = _Convert(engineTime);
+	_TakePosted();
+	return _Insert(Entry{_Convert(engineTime), status, channel, data1, data2});
+}
+
+
+// Render thread.
+bool SynthEventQueue::Post(uint64 engineTime, uint8 status, uint8 channel, uint8 data1, uint8 data2)
+{
+	uint32 write = fPostedWrite.load(std::memory_order_relaxed);
+	uint32 read = fPostedRead.load(std::memory_order_acquire);
+	if (write - read >= kPostedCount)
+		return false;
+	fPosted[write % kPostedCount] = Entry{_Convert(engineTime), status, channel, data1, data2};
+	fPostedWrite.store(write + 1, std::memory_order_release);
+	return true;
+}
+
+
+void SynthEventQueue::_TakePosted()
+{
+	uint32 read = fPostedRead.load(std::memory_order_relaxed);
+	uint32 write = fPostedWrite.load(std::memory_order_acquire);
+	for (; read != write; read++)
+		(void)_Insert(fPosted[read % kPostedCount]);
+	fPostedRead.store(read, std::memory_order_release);
+}
+
+
+bool SynthEventQueue::_Insert(const Entry& entry)
+{
+	uint32 time = entry.fTime;
 	int32 count = fWrite - fRead;
 	if (count < 0)
 		count += kRingSize;
@@ -64,7 +104,7 @@ bool SynthEventQueue::Insert(uint64 engineTime, uint8 status, uint8 channel, uin
 		fEntries[index] = fEntries[previous];
 		index = previous;
 	}
-	fEntries[position] = Entry{time, status, channel, data1, data2};
+	fEntries[position] = entry;
 	fWrite = _Next(fWrite);
 	return true;
 }
@@ -75,7 +115,9 @@ void SynthEventQueue::Drain(SynthEventTarget* target)
 	if (target == nullptr)
 		return;
 	uint32 now = target->SampleCounter();
-	fLock.Lock();
+	if (!fLock.TryLock())
+		return;
+	_TakePosted();
 	while (fRead != fWrite && !SynthTimeIsLater(fEntries[fRead].fTime, now)) {
 		Entry entry = fEntries[fRead];
 		fRead = _Next(fRead);
@@ -101,7 +143,8 @@ void SynthEventQueue::Drain(SynthEventTarget* target)
 				// Program changes and pressure are not timed through the queue.
 				break;
 		}
-		fLock.Lock();
+		if (!fLock.TryLock())
+			return;
 	}
 	fLock.Unlock();
 }
@@ -110,6 +153,7 @@ void SynthEventQueue::Drain(SynthEventTarget* target)
 int32 SynthEventQueue::CountEntries()
 {
 	PlatMutexLocker locker(fLock);
+	_TakePosted();
 	int32 count = fWrite - fRead;
 	return count < 0 ? count + kRingSize : count;
 }

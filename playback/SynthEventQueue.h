@@ -2,6 +2,8 @@
 // drained at the start of every 64-frame slice the synthesizer renders.
 #pragma once
 
+#include <atomic>
+
 #include "framework/PTypes.h"
 #include "platform/PlatMutex.h"
 
@@ -45,8 +47,14 @@ public:
 	void DropAfter(uint64 engineTime);
 	// In time order, after entries of the same time; false when the ring is full.
 	bool Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 data1, uint8 data2);
+	// Render thread (one thread at a time): Insert without taking the lock. The entry, its time
+	// converted now, waits in a single-producer queue and joins the ring, in the order posted,
+	// when the lock is next taken (by the next Drain at the latest). False when that queue is
+	// full (the entry is lost).
+	bool Post(uint64 engineTime, uint8 status, uint8 channel, uint8 data1, uint8 data2);
 	// Render thread: plays every entry whose time the target's counter has reached, with the lock
-	// released while each entry plays. Never allocates.
+	// released while each entry plays. Never allocates and never waits: while another thread
+	// holds the lock the due entries wait for the next slice.
 	void Drain(SynthEventTarget* target);
 
 	int32 CountEntries();
@@ -55,6 +63,9 @@ private:
 	uint32 _Convert(uint64 engineTime) const;
 	static int32 _Next(int32 index) { return index + 1 == kRingSize ? 0 : index + 1; }
 	static int32 _Previous(int32 index) { return index == 0 ? kRingSize - 1 : index - 1; }
+	// With the lock held.
+	bool _Insert(const Entry& entry);
+	void _TakePosted();
 
 	PlatMutex fLock;
 	Entry fEntries[kRingSize];
@@ -63,6 +74,11 @@ private:
 	// Written without the lock by the re-basing; read under it.
 	uint32 fBaseTime;
 	uint32 fSynthBase;
+	// Posted entries: written by the render thread, taken under the lock.
+	static constexpr uint32 kPostedCount = 1024;
+	Entry fPosted[kPostedCount];
+	std::atomic<uint32> fPostedWrite;
+	std::atomic<uint32> fPostedRead;
 };
 
 // Queue times compare by their signed 32-bit difference so that order survives the counter's

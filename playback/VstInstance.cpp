@@ -142,6 +142,9 @@ VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags) :
 	fFileName[0] = '\0';
 	fEditorTitle[0] = '\0';
 	memset(&fTimeInfo, 0, sizeof(fTimeInfo));
+	// The song player fills the block list on the render thread, where it must not grow: what
+	// does not fit in a block is dropped and counted.
+	(void)fBlockList.SetFixedCapacity(kVstBlockListCapacity);
 	fZeroBuffer = static_cast<float*>(calloc(kVstMaxBlockFrames, sizeof(float)));
 	fDiscardBuffer = static_cast<float*>(calloc(kVstMaxBlockFrames, sizeof(float)));
 	if (libraryPath == nullptr || fZeroBuffer == nullptr || fDiscardBuffer == nullptr)

@@ -36,6 +36,8 @@ enum : int32 {
 constexpr int32 kVstMaxBlockFrames = 22000;
 // Events one instance receives per block; later ones wait for the next block.
 constexpr int32 kVstMaxBlockEvents = 500;
+// Events the song player can hand one instance for one block.
+constexpr int32 kVstBlockListCapacity = 2048;
 // Input and output pointers the renderer's arrays hold; a plug-in with more channels than that
 // is not processed.
 constexpr int32 kVstOutputPointers = 128;

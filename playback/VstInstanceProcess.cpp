@@ -61,7 +61,9 @@ int32 VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 fram
 {
 	int32 count = 0;
 	uint64 blockEnd = blockStart + (uint64)(frames > 0 ? frames : 0);
-	if (fEventLock.Lock()) {
+	// The timed list is only tried: while a user-interface thread holds it its due events wait
+	// for the next block.
+	if (fEventLock.TryLock()) {
 		int32 due = 0;
 		int32 available = fTimedList.CountEvents();
 		while (due < available && count < kVstMaxBlockEvents) {
@@ -105,8 +107,9 @@ int32 VstInstance::DrainEvents(VstEventPool* pool, uint64 blockStart, int32 fram
 		_SetMidiBytes(record, *event, true);
 		pool->block.events[count++] = record;
 	}
-	// What did not fit waits in the timed list, as long as that needs no allocation here.
-	if (index < blockEvents && fEventLock.Lock()) {
+	// What did not fit waits in the timed list, as long as that needs no allocation here and
+	// the list is free.
+	if (index < blockEvents && fEventLock.TryLock()) {
 		for (; index < blockEvents && fTimedList.CountEvents() < fTimedList.Capacity(); index++) {
 			const TrackEvent* event = fBlockList.EventAt(index);
 			uint64 time = event->fTime > blockEnd ? event->fTime : blockEnd;

@@ -1,8 +1,9 @@
-// The MIDI scheduler: equal-time order, flush, cancel, a full table and the clock before it is
-// attached.
+// The MIDI scheduler: equal-time order, flush, cancel, a full table, the clock before it is
+// attached, and the render thread's posts while the timer holds the lock.
 #include "playback/EventScheduler.h"
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -109,4 +110,46 @@ TEST(EventSchedulerTimerTest, WithoutAClockOnlyTimeZeroRuns)
 	EXPECT_EQ(scheduler.CountPending(), 1);
 	scheduler.Reset();
 	ASSERT_EQ(gRan, (std::vector<int32>{1}));
+}
+
+
+TEST_F(EventSchedulerTest, PostNeverWaitsForTheTimerAndJoinsInPostedOrder)
+{
+	// The timer sends an entry while it holds the scheduler lock; the entry here keeps it until
+	// released.
+	static std::atomic<bool> sSending;
+	static std::atomic<bool> sRelease;
+	sSending = false;
+	sRelease = false;
+	ScheduledEventFunc slowSend = [](ScheduledEvent* event) {
+		sSending = true;
+		while (!sRelease.load())
+			usleep(100);
+		Record(event);
+	};
+	fClock = 1000;
+	ASSERT_TRUE(fScheduler.Schedule(1000, true, slowSend, nullptr, 0x90, 0, 1, 0));
+	ASSERT_TRUE(fScheduler.Schedule(3000, true, Record, nullptr, 0x90, 0, 2, 0));
+	std::thread timer([this] { fScheduler.Dispatch(); });
+	while (!sSending.load())
+		usleep(100);
+	// While the lock is held: each post returns at once (a waiting one would never return).
+	EXPECT_TRUE(fScheduler.Post(3000, Record, nullptr, 0x80, 0, 3, 0));
+	EXPECT_TRUE(fScheduler.Post(2000, Record, nullptr, 0x80, 0, 4, 0));
+	EXPECT_TRUE(fScheduler.Post(3000, Record, nullptr, 0x80, 0, 5, 0));
+	EXPECT_TRUE(sSending.load());
+	sRelease = true;
+	timer.join();
+	EXPECT_EQ(gRan, (std::vector<int32>{1}));
+	EXPECT_EQ(fScheduler.CountPending(), 4);
+	fClock = 5000;
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan, (std::vector<int32>{1, 4, 2, 3, 5}));
+
+	// A full queue of posts refuses; a reset drops what waits in it.
+	for (uint32 i = 0; i < 1024; i++)
+		ASSERT_TRUE(fScheduler.Post(9000, Record, nullptr, 0x80, 0, 6, 0));
+	EXPECT_FALSE(fScheduler.Post(9000, Record, nullptr, 0x80, 0, 7, 0));
+	fScheduler.Reset();
+	EXPECT_EQ(fScheduler.CountPending(), 0);
 }

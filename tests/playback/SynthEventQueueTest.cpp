@@ -1,4 +1,5 @@
-// The synthesizer queue: time order, drops, the statuses it plays and the counter's wrap.
+// The synthesizer queue: time order, drops, the statuses it plays, the counter's wrap and the
+// render thread's posts.
 #include "playback/SynthEventQueue.h"
 
 #include <string>
@@ -58,6 +59,33 @@ TEST(SynthEventQueueTest, DrainsDueEntriesInTimeOrderThenInsertionOrder)
 	queue.Drain(&target);
 	EXPECT_EQ(target.fPlayed,
 		(std::vector<std::string>{"on 0 1 100", "on 0 2 100", "off 0 9", "on 0 3 100"}));
+	EXPECT_EQ(queue.CountEntries(), 0);
+}
+
+
+TEST(SynthEventQueueTest, PostedEntriesJoinInTimeOrderWithTheTimeTheyWerePostedAt)
+{
+	SynthEventQueue queue;
+	RecordingTarget target;
+	queue.SetTimeBase(&target, 0);
+	ASSERT_TRUE(queue.Insert(200, 0x90, 0, 2, 100));
+	ASSERT_TRUE(queue.Post(200, 0x90, 0, 3, 100));
+	ASSERT_TRUE(queue.Post(100, 0x90, 0, 1, 100));
+	EXPECT_EQ(queue.CountEntries(), 3);
+	target.fCounter = 250;
+	queue.Drain(&target);
+	EXPECT_EQ(target.fPlayed, (std::vector<std::string>{"on 0 1 100", "on 0 2 100", "on 0 3 100"}));
+
+	// Posted after a re-basing, before the drain takes it: its time is the new base's.
+	target.fCounter = 1000;
+	queue.SetTimeBase(&target, 5000);
+	ASSERT_TRUE(queue.Post(5100, 0x80, 0, 1, 0));
+	target.fCounter = 1099;
+	queue.Drain(&target);
+	EXPECT_EQ(target.fPlayed.size(), 3u);
+	target.fCounter = 1100;
+	queue.Drain(&target);
+	EXPECT_EQ(target.fPlayed.back(), "off 0 1");
 	EXPECT_EQ(queue.CountEntries(), 0);
 }
 
