@@ -446,6 +446,18 @@ void PlatWindowHeadless::SetCursorShape(int32_t)
 {
 }
 
+void PlatWindowHeadless::SetPictureCursor(const PlatCursor* cursor)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fPictureCursor = cursor;
+}
+
+const PlatCursor* PlatWindowHeadless::ShownPictureCursor() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fPictureCursor;
+}
+
 void PlatWindowHeadless::PostUserEvent(int32_t code)
 {
 	auto request = std::make_unique<Request>();

@@ -46,6 +46,7 @@ public:
 	void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const override;
 	uint32_t ModifierKeys() const override;
 	void SetCursorShape(int32_t shape) override;
+	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
 
 	// For tests. Queues an event as the system would deliver it; mouse events also move the
@@ -68,6 +69,8 @@ public:
 	void GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth,
 		int32_t* maxHeight) const;
 	bool WindowThreadRunning() const;
+	// The picture cursor showing, null while the shape cursor is.
+	const PlatCursor* ShownPictureCursor() const;
 
 	// The next Open fails as a display that refuses the window would.
 	static void FailNextOpen();
@@ -106,6 +109,7 @@ private:
 	int32_t fPointerX = 0, fPointerY = 0;
 	uint32_t fButtons = 0;
 	uint32_t fModifiers = 0;
+	const PlatCursor* fPictureCursor = nullptr;
 
 	std::vector<uint32_t> fBack;
 	std::vector<uint32_t> fScreen;
