@@ -1,6 +1,7 @@
 // The drag cursor and the built-in arrow pointer.
 #include "UIDragCursor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,9 @@ PlatCursor* CreateDragCursor(const PBitmap* picture, int32 hotX, int32 hotY, boo
 	const int32 height = picture->Height();
 	if (width <= 0 || height <= 0 || width > PlatCursor::kMaxSide || height > PlatCursor::kMaxSide)
 		return nullptr;
+	// The hot spot lies inside the picture, and the arrow's tip on it.
+	hotX = std::clamp(hotX, 0, width - 1);
+	hotY = std::clamp(hotY, 0, height - 1);
 	std::vector<uint32> pixels(picture->Pixels(), picture->Pixels() + (size_t)width * height);
 	const PBitmap image(PRect(0, 0, (float)width, (float)height), 4, pixels.data());
 	if (roundCorners) {
@@ -103,6 +107,5 @@ PlatCursor* CreateDragCursor(const PBitmap* picture, int32 hotX, int32 hotY, boo
 				(float)(hotY + kDragArrowHeight)),
 			1);
 	}
-	PlatCursor* cursor = PlatCreateCursor(pixels.data(), width, height, hotX, hotY);
-	return cursor;
+	return PlatCreateCursor(pixels.data(), width, height, hotX, hotY);
 }

@@ -429,6 +429,7 @@ void RunDragSteps(UIWindowRecord* record)
 		switch (step.kind) {
 			case kDragEnter:
 				record->dragMessage = std::move(step.message);
+				window->ForgetMousePosition();
 				window->DispatchMouseMoved(x, y, kPlatButtonLeft);
 				break;
 			case kDragOver:
@@ -446,6 +447,7 @@ void RunDragSteps(UIWindowRecord* record)
 					record->dragMessage->AddPoint("drop_point", step.point);
 					(void)window->PostMessage(record->dragMessage.get());
 					record->dragMessage.reset();
+					window->ForgetMousePosition();
 				}
 				break;
 		}
@@ -483,6 +485,7 @@ bool FilterDragEvent(UIWindowRecord* record, const PlatEvent& event)
 				else
 					MakeDropFilesMessage(paths, message.get());
 				record->dragMessage = std::move(message);
+				window->ForgetMousePosition();
 			}
 			window->DispatchMouseMoved(event.x, event.y, event.buttons & 3);
 			return true;
@@ -493,6 +496,7 @@ bool FilterDragEvent(UIWindowRecord* record, const PlatEvent& event)
 		case kPlatEventDrop:
 			// The window posts the drop itself.
 			record->dragMessage.reset();
+			window->ForgetMousePosition();
 			return false;
 		default:
 			return false;
