@@ -55,7 +55,7 @@ using Sent = std::vector<std::string>;
 
 }  // namespace
 
-TEST(PlatXdndSourceTest, PositionsGoOneAtATimeAndAnAcceptedDropWaitsForTheFinish)
+TEST(PlatDragSourceStateTest, PositionsGoOneAtATimeAndAnAcceptedDropWaitsForTheFinish)
 {
 	FakeLink link;
 	PlatXdndSourceState state(&link);
@@ -84,7 +84,7 @@ TEST(PlatXdndSourceTest, PositionsGoOneAtATimeAndAnAcceptedDropWaitsForTheFinish
 	EXPECT_EQ(link.Take(), Sent{});
 }
 
-TEST(PlatXdndSourceTest, TargetsAreLeftWhenThePointerMovesOnAndRefusalsEndInALeave)
+TEST(PlatDragSourceStateTest, TargetsAreLeftWhenThePointerMovesOnAndRefusalsEndInALeave)
 {
 	struct Case {
 		const char* name;
@@ -130,7 +130,7 @@ TEST(PlatXdndSourceTest, TargetsAreLeftWhenThePointerMovesOnAndRefusalsEndInALea
 	}
 }
 
-TEST(PlatXdndSourceTest, WindowsOfOldVersionsAndEmptyScreenGetNothing)
+TEST(PlatDragSourceStateTest, WindowsOfOldVersionsAndEmptyScreenGetNothing)
 {
 	FakeLink link;
 	PlatXdndSourceState state(&link);
@@ -153,7 +153,7 @@ TEST(PlatXdndSourceTest, WindowsOfOldVersionsAndEmptyScreenGetNothing)
 	EXPECT_FALSE(silent.Accepted());
 }
 
-TEST(PlatXdndSourceTest, FileUrisEncodeEveryByteThatIsNotPlain)
+TEST(PlatDragSourceStateTest, FileUrisEncodeEveryByteThatIsNotPlain)
 {
 	const struct {
 		const char* path;
