@@ -221,6 +221,12 @@ public:
 	// Input state, read live from any thread.
 	virtual void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const = 0;
 	virtual uint32_t ModifierKeys() const = 0;
+	// Whether the key is held now (the keys a drag watches: Escape).
+	virtual bool IsKeyDown(int32_t key) const
+	{
+		(void)key;
+		return false;
+	}
 	virtual void SetCursorShape(int32_t shape) = 0;
 	// Shows the cursor over the window, and wherever the pointer goes while a button pressed in
 	// the window is held, until null brings back the shape cursor. Takes effect at once, from any

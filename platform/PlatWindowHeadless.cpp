@@ -446,6 +446,18 @@ void PlatWindowHeadless::SetCursorShape(int32_t)
 {
 }
 
+bool PlatWindowHeadless::IsKeyDown(int32_t key) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return key != 0 && key == fKeyDown;
+}
+
+void PlatWindowHeadless::SetKeyDown(int32_t key)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fKeyDown = key;
+}
+
 void PlatWindowHeadless::SetPictureCursor(const PlatCursor* cursor)
 {
 	std::lock_guard<std::mutex> lock(fMutex);

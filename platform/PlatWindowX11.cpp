@@ -246,6 +246,7 @@ public:
 
 	void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const override;
 	uint32_t ModifierKeys() const override;
+	bool IsKeyDown(int32_t key) const override;
 	void SetCursorShape(int32_t shape) override;
 	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
@@ -1323,6 +1324,18 @@ uint32_t PlatWindowX11::ModifierKeys() const
 	if (mask & Mod2Mask)
 		modifiers |= kPlatModNumLock;
 	return modifiers;
+}
+
+bool PlatWindowX11::IsKeyDown(int32_t key) const
+{
+	if (fDisplay == nullptr || key != kPlatKeyEscape)
+		return false;
+	char keys[32];
+	XLockDisplay(fDisplay);
+	XQueryKeymap(fDisplay, keys);
+	const KeyCode code = XKeysymToKeycode(fDisplay, XK_Escape);
+	XUnlockDisplay(fDisplay);
+	return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
 void PlatWindowX11::SetCursorShape(int32_t shape)

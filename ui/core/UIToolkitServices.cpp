@@ -926,6 +926,7 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 	// The pointer is followed until the button is let go.
 	UIWindowRecord* over = nullptr;
 	bool outside = false;
+	bool cancelled = false;
 	PPoint last(-1.0e9f, -1.0e9f);
 	for (;;) {
 		uint32 buttons = 0;
@@ -933,6 +934,14 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 		window->GetMouse(&point, &buttons);
 		const PPoint screen = window->ConvertToScreen(point);
 		const bool released = (buttons & kPlatButtonLeft) == 0;
+		// Escape calls the drag off: the window under it is left, nothing is dropped.
+		if (native != nullptr && native->IsKeyDown(kPlatKeyEscape)) {
+			cancelled = true;
+			std::lock_guard<std::mutex> hold(sRecordsLock);
+			if (over != nullptr && IsRecord(over))
+				PostDragStep(over, kDragLeave, nullptr, screen);
+			break;
+		}
 		if (cursor != nullptr && !cursorShown && native != nullptr) {
 			native->SetPictureCursor(cursor.get());
 			cursorShown = true;
@@ -967,7 +976,7 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 		(void)SnoozeMicroseconds(kDragPollPeriod);
 	}
 	if (out != nullptr) {
-		if (outside)
+		if (outside && !cancelled)
 			(void)out->Drop();
 		else
 			out->Cancel();

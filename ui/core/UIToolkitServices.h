@@ -91,7 +91,8 @@ UIElement* HelpTipElement(UIWindow* window);
 // the window's drag message, and the window under it at the release gets a copy with
 // "drop_point" posted. A file drag ('_DRP', its first "file" only; none: no drag) that leaves
 // the program's windows goes to other programs through the drag-out backend. The picture, when
-// given, becomes the cursor (CreateDragCursor) with the hot spot inside it.
+// given, becomes the cursor (CreateDragCursor) with the hot spot inside it. Escape calls the
+// drag off.
 void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture, PPoint hotSpot);
 // Files dragged out to other programs go through this backend; null (the start): they do not
 // leave the program.

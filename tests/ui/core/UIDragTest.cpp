@@ -251,3 +251,50 @@ TEST(UIDragTest, AFileDragLeavingTheProgramGoesToTheDragOutBackend)
 	EXPECT_EQ(third.Calls(), Log{});
 	SetDragOutBackend(nullptr);
 }
+
+TEST(UIDragTest, EscapeCallsTheDragOffWithoutADrop)
+{
+	InstallToolkitServices();
+	FakeDragOut out;
+	SetDragOutBackend(&out);
+	HeadlessWindow source(PRect(100, 100, 420, 340));
+	HeadlessWindow target(PRect(600, 100, 920, 340));
+	DragWatcher* watcher = new DragWatcher(PRect(0, 0, 200, 200));
+	target->RootElement()->AddChild(watcher);
+	std::atomic<int32> drops{0};
+	ASSERT_EQ(target->AddHandler(
+				  kDropFilesWhat,
+				  [](void* cookie, PMessage*) {
+					  (*static_cast<std::atomic<int32>*>(cookie))++;
+					  return true;
+				  },
+				  &drops),
+		P_OK);
+	PMessage files(kDropFilesWhat);
+	files.AddString("file", "\\music\\take.mid");
+	const std::string begin = "begin file:///music/take.mid\r\n";
+	for (const bool overTarget : {true, false}) {
+		SCOPED_TRACE(overTarget ? "over the program's window" : "outside the program");
+		source.Native()->SetKeyDown(0);
+		source.Native()->SetPointer(20, 20, 1);
+		std::thread drag([&] { StartDrag(source.Get(), &files, nullptr, PPoint()); });
+		if (overTarget) {
+			source.Native()->SetPointer(630 - 100, 140 - 100, 1);
+			EXPECT_TRUE(WaitUntil([&] {
+				target.Idle();
+				return watcher->TakeLog() == Log{"t2 _DRP 1"};
+			}));
+		} else {
+			source.Native()->SetPointer(700 - 100, 600 - 100, 1);
+			EXPECT_TRUE(WaitUntil([&] { return out.Calls().size() == 4; }));
+		}
+		source.Native()->SetKeyDown(kPlatKeyEscape);
+		drag.join();
+		target.Idle();
+		if (overTarget)
+			EXPECT_EQ(watcher->TakeLog(), Log{"t3"});
+	}
+	EXPECT_EQ(drops.load(), 0);
+	EXPECT_EQ(out.Calls(), (Log{begin, "cancel", begin, "move 700,600", "cancel"}));
+	SetDragOutBackend(nullptr);
+}
