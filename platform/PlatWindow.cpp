@@ -63,6 +63,45 @@ PlatWindow* PlatWindowCreate()
 	return new PlatWindowHeadless();
 }
 
+PlatCursor::PlatCursor(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
+	int32_t hotY)
+{
+	if (pixels == nullptr || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+		return;
+	fWidth = width;
+	fHeight = height;
+	fHotX = std::clamp(hotX, 0, width - 1);
+	fHotY = std::clamp(hotY, 0, height - 1);
+	fPixels.assign(pixels, pixels + (size_t)width * (size_t)height);
+}
+
+uint32_t PlatCursor::PixelAt(int32_t x, int32_t y) const
+{
+	if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
+		return 0;
+	return fPixels[(size_t)y * (size_t)fWidth + (size_t)x];
+}
+
+PlatCursor* PlatCreateCursor(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
+	int32_t hotY)
+{
+	if (pixels == nullptr || width <= 0 || height <= 0 || width > PlatCursor::kMaxSide
+		|| height > PlatCursor::kMaxSide)
+		return nullptr;
+	std::string display;
+	PlatWindowBackend backend;
+	{
+		std::lock_guard<std::mutex> lock(sMutex);
+		ChooseDefault();
+		backend = sBackend;
+		display = sDisplayName;
+	}
+	if (backend == kPlatWindowX11)
+		return PlatX11CreateCursor(display.empty() ? nullptr : display.c_str(), pixels, width,
+			height, hotX, hotY);
+	return new PlatCursor(pixels, width, height, hotX, hotY);
+}
+
 void PlatScreenSize(int32_t* width, int32_t* height)
 {
 	std::string display;

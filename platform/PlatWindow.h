@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Native keys, numbered as the toolkit's key translation expects them (letters and digits are
 // their upper-case character codes).
@@ -88,6 +89,10 @@ enum PlatEventType : int32_t {
 	kPlatEventUser,        // code: a message number handed to PlatWindow::PostUserEvent
 	kPlatEventMinimized,   // active 1 when the window was minimized, 0 when it came back
 	kPlatEventZoomed,      // active 1 when the window was maximized, 0 when it came back
+	// Another program drags over the window: x, y client; active 1 once its data has arrived,
+	// then text: the dragged files' paths, one per line (empty when it brings no file).
+	kPlatEventDragMoved,
+	kPlatEventDragLeft,  // that drag left the window or was given up
 };
 
 struct PlatEvent {
@@ -131,6 +136,38 @@ struct PlatWindowSetup {
 // Cursor shapes of PlatWindow::SetCursorShape: 0 arrow, 1 west-east, 2 north-south, 3 size-all,
 // 4 pencil, 5 wait, 6 open hand.
 constexpr int32_t kPlatCursorShapes = 7;
+
+// A cursor made from a picture: 0xAARRGGBB pixels with straight alpha, rows top first, and the
+// hot spot inside it. On X11 it is a native cursor as well.
+class PlatCursor {
+public:
+	static constexpr int32_t kMaxSide = 512;
+
+	// The picture is copied; the hot spot is moved inside it. Callers check Width() > 0.
+	PlatCursor(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX, int32_t hotY);
+	virtual ~PlatCursor() = default;
+	PlatCursor(const PlatCursor&) = delete;
+	PlatCursor& operator=(const PlatCursor&) = delete;
+
+	int32_t Width() const { return fWidth; }
+	int32_t Height() const { return fHeight; }
+	int32_t HotX() const { return fHotX; }
+	int32_t HotY() const { return fHotY; }
+	const uint32_t* Pixels() const { return fPixels.data(); }
+	// 0 outside the picture.
+	uint32_t PixelAt(int32_t x, int32_t y) const;
+	// The native cursor (an X cursor id), 0 where the backend has none.
+	virtual unsigned long NativeHandle() const { return 0; }
+
+protected:
+	int32_t fWidth = 0, fHeight = 0, fHotX = 0, fHotY = 0;
+	std::vector<uint32_t> fPixels;
+};
+
+// A cursor of the current backend from width x height pixels (copied); the hot spot is moved
+// inside the picture. Null for a picture that is empty or larger than kMaxSide on a side.
+PlatCursor* PlatCreateCursor(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
+	int32_t hotY);
 
 class PlatWindow {
 public:
@@ -184,7 +221,17 @@ public:
 	// Input state, read live from any thread.
 	virtual void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const = 0;
 	virtual uint32_t ModifierKeys() const = 0;
+	// Whether the key is held now (the keys a drag watches: Escape).
+	virtual bool IsKeyDown(int32_t key) const
+	{
+		(void)key;
+		return false;
+	}
 	virtual void SetCursorShape(int32_t shape) = 0;
+	// Shows the cursor over the window, and wherever the pointer goes while a button pressed in
+	// the window is held, until null brings back the shape cursor. Takes effect at once, from any
+	// thread; the cursor must stay alive while shown.
+	virtual void SetPictureCursor(const PlatCursor* cursor) { (void)cursor; }
 	// Queues an event of type kPlatEventUser with this code to the window thread.
 	virtual void PostUserEvent(int32_t code) = 0;
 };

@@ -446,6 +446,30 @@ void PlatWindowHeadless::SetCursorShape(int32_t)
 {
 }
 
+bool PlatWindowHeadless::IsKeyDown(int32_t key) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return key != 0 && key == fKeyDown;
+}
+
+void PlatWindowHeadless::SetKeyDown(int32_t key)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fKeyDown = key;
+}
+
+void PlatWindowHeadless::SetPictureCursor(const PlatCursor* cursor)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fPictureCursor = cursor;
+}
+
+const PlatCursor* PlatWindowHeadless::ShownPictureCursor() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fPictureCursor;
+}
+
 void PlatWindowHeadless::PostUserEvent(int32_t code)
 {
 	auto request = std::make_unique<Request>();

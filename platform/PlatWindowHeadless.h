@@ -45,7 +45,9 @@ public:
 
 	void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const override;
 	uint32_t ModifierKeys() const override;
+	bool IsKeyDown(int32_t key) const override;
 	void SetCursorShape(int32_t shape) override;
+	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
 
 	// For tests. Queues an event as the system would deliver it; mouse events also move the
@@ -57,6 +59,8 @@ public:
 	void InjectUserMove(int32_t x, int32_t y);
 	void SetPointer(int32_t clientX, int32_t clientY, uint32_t buttons);
 	void SetModifierKeys(uint32_t modifiers);
+	// The key IsKeyDown reports as held, 0 for none.
+	void SetKeyDown(int32_t key);
 	// While held, the native update area only grows; releasing queues one paint for all of it.
 	void HoldPaints(bool hold);
 	// Returns once the window thread has no event left and is not handling one.
@@ -68,6 +72,8 @@ public:
 	void GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth,
 		int32_t* maxHeight) const;
 	bool WindowThreadRunning() const;
+	// The picture cursor showing, null while the shape cursor is.
+	const PlatCursor* ShownPictureCursor() const;
 
 	// The next Open fails as a display that refuses the window would.
 	static void FailNextOpen();
@@ -106,6 +112,8 @@ private:
 	int32_t fPointerX = 0, fPointerY = 0;
 	uint32_t fButtons = 0;
 	uint32_t fModifiers = 0;
+	int32_t fKeyDown = 0;
+	const PlatCursor* fPictureCursor = nullptr;
 
 	std::vector<uint32_t> fBack;
 	std::vector<uint32_t> fScreen;

@@ -30,6 +30,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 
 #include "PlatXdnd.h"
@@ -245,7 +246,9 @@ public:
 
 	void GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const override;
 	uint32_t ModifierKeys() const override;
+	bool IsKeyDown(int32_t key) const override;
 	void SetCursorShape(int32_t shape) override;
+	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
 
 	Display* NativeDisplay() const { return fDisplay; }
@@ -268,7 +271,7 @@ private:
 	void _StateChanged();
 	// Files dropped from other programs (XDND), on the window thread.
 	void XdndMoved(int32_t x, int32_t y, const std::vector<std::string>* paths) override;
-	void XdndLeft() override {}
+	void XdndLeft() override;
 	void XdndDropped(int32_t x, int32_t y, const std::vector<std::string>& paths) override;
 
 	std::string fDisplayName;
@@ -826,30 +829,52 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 	}
 }
 
-void PlatWindowX11::XdndMoved(int32_t, int32_t, const std::vector<std::string>*)
+// Paths one a line into text; paths holding a line break, and those beyond its room, stay out.
+void PathLines(const std::vector<std::string>& paths, char* text, size_t size)
 {
-}
-
-void PlatWindowX11::XdndDropped(int32_t x, int32_t y, const std::vector<std::string>& paths)
-{
-	// One path a line: paths holding a line break, and those beyond the text's room, stay out.
-	PlatEvent out;
-	out.type = kPlatEventDrop;
-	out.x = x;
-	out.y = y;
 	size_t used = 0;
 	for (const std::string& path : paths) {
 		if (path.empty() || path.find('\n') != std::string::npos)
 			continue;
 		const size_t needed = path.size() + (used > 0 ? 1 : 0);
-		if (used + needed >= sizeof(out.text))
+		if (used + needed >= size)
 			break;
 		if (used > 0)
-			out.text[used++] = '\n';
-		memcpy(out.text + used, path.data(), path.size());
+			text[used++] = '\n';
+		memcpy(text + used, path.data(), path.size());
 		used += path.size();
 	}
-	out.text[used] = '\0';
+	text[used] = '\0';
+}
+
+void PlatWindowX11::XdndMoved(int32_t x, int32_t y, const std::vector<std::string>* paths)
+{
+	PlatEvent out;
+	out.type = kPlatEventDragMoved;
+	out.x = x;
+	out.y = y;
+	out.buttons = kPlatButtonLeft;
+	if (paths != nullptr) {
+		out.active = 1;
+		PathLines(*paths, out.text, sizeof(out.text));
+	}
+	_Deliver(out);
+}
+
+void PlatWindowX11::XdndLeft()
+{
+	PlatEvent out;
+	out.type = kPlatEventDragLeft;
+	_Deliver(out);
+}
+
+void PlatWindowX11::XdndDropped(int32_t x, int32_t y, const std::vector<std::string>& paths)
+{
+	PlatEvent out;
+	out.type = kPlatEventDrop;
+	out.x = x;
+	out.y = y;
+	PathLines(paths, out.text, sizeof(out.text));
 	_Deliver(out);
 }
 
@@ -1301,6 +1326,18 @@ uint32_t PlatWindowX11::ModifierKeys() const
 	return modifiers;
 }
 
+bool PlatWindowX11::IsKeyDown(int32_t key) const
+{
+	if (fDisplay == nullptr || key != kPlatKeyEscape)
+		return false;
+	char keys[32];
+	XLockDisplay(fDisplay);
+	XQueryKeymap(fDisplay, keys);
+	const KeyCode code = XKeysymToKeycode(fDisplay, XK_Escape);
+	XUnlockDisplay(fDisplay);
+	return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
 void PlatWindowX11::SetCursorShape(int32_t shape)
 {
 	if (shape < 0 || shape >= kPlatCursorShapes)
@@ -1314,6 +1351,21 @@ void PlatWindowX11::SetCursorShape(int32_t shape)
 	});
 }
 
+void PlatWindowX11::SetPictureCursor(const PlatCursor* cursor)
+{
+	if (fDisplay == nullptr || fWindow == 0)
+		return;
+	const int32_t shape = PlatCurrentCursorShape();
+	const Cursor native = cursor != nullptr ? (Cursor)cursor->NativeHandle() : 0;
+	XLockDisplay(fDisplay);
+	if (native != 0)
+		XDefineCursor(fDisplay, fWindow, native);
+	else if (shape >= 0 && shape < kPlatCursorShapes && fCursors[shape] != 0)
+		XDefineCursor(fDisplay, fWindow, fCursors[shape]);
+	XFlush(fDisplay);
+	XUnlockDisplay(fDisplay);
+}
+
 void PlatWindowX11::PostUserEvent(int32_t code)
 {
 	_Queue([this, code] {
@@ -1324,7 +1376,102 @@ void PlatWindowX11::PostUserEvent(int32_t code)
 	});
 }
 
+// A picture cursor whose X cursor lives on the process's cursor connection; X resources may be
+// used by every connection, so any window can show it.
+class PlatX11Cursor : public PlatCursor {
+public:
+	PlatX11Cursor(Display* display, const uint32_t* pixels, int32_t width, int32_t height,
+		int32_t hotX, int32_t hotY) :
+		PlatCursor(pixels, width, height, hotX, hotY),
+		fDisplay(display)
+	{
+		if (display == nullptr || fWidth == 0)
+			return;
+		std::lock_guard<std::mutex> hold(Lock());
+		int event = 0, error = 0;
+		XRenderPictFormat* format = XRenderQueryExtension(display, &event, &error)
+			? XRenderFindStandardFormat(display, PictStandardARGB32)
+			: nullptr;
+		if (format == nullptr)
+			return;
+		// Render takes premultiplied pixels.
+		std::vector<uint32_t> premultiplied(fPixels.size());
+		for (size_t i = 0; i < fPixels.size(); i++) {
+			const uint32_t p = fPixels[i];
+			const uint32_t a = p >> 24;
+			const uint32_t r = ((p >> 16) & 0xFF) * a / 255;
+			const uint32_t g = ((p >> 8) & 0xFF) * a / 255;
+			const uint32_t b = (p & 0xFF) * a / 255;
+			premultiplied[i] = a << 24 | r << 16 | g << 8 | b;
+		}
+		const Window root = DefaultRootWindow(display);
+		Pixmap pixmap = XCreatePixmap(display, root, (unsigned)fWidth, (unsigned)fHeight, 32);
+		GC gc = XCreateGC(display, pixmap, 0, nullptr);
+		XImage* image = XCreateImage(display, nullptr, 32, ZPixmap, 0, (char*)premultiplied.data(),
+			(unsigned)fWidth, (unsigned)fHeight, 32, fWidth * 4);
+		if (image != nullptr) {
+			XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, (unsigned)fWidth, (unsigned)fHeight);
+			image->data = nullptr;  // the vector keeps its pixels
+			XDestroyImage(image);
+			Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+			fCursor = XRenderCreateCursor(display, picture, (unsigned)fHotX, (unsigned)fHotY);
+			XRenderFreePicture(display, picture);
+		}
+		XFreeGC(display, gc);
+		XFreePixmap(display, pixmap);
+		XSync(display, False);
+	}
+	~PlatX11Cursor() override
+	{
+		if (fCursor == 0)
+			return;
+		std::lock_guard<std::mutex> hold(Lock());
+		XFreeCursor(fDisplay, fCursor);
+		XFlush(fDisplay);
+	}
+
+	unsigned long NativeHandle() const override { return fCursor; }
+
+	static std::mutex& Lock()
+	{
+		static std::mutex sLock;
+		return sLock;
+	}
+
+private:
+	Display* fDisplay;
+	Cursor fCursor = 0;
+};
+
 }  // namespace
+
+void PlatX11Init()
+{
+	InitX11();
+}
+
+PlatCursor* PlatX11CreateCursor(const char* displayName, const uint32_t* pixels, int32_t width,
+	int32_t height, int32_t hotX, int32_t hotY)
+{
+	InitX11();
+	// One connection per display name, kept for the process: a cursor lives as long as it.
+	static std::map<std::string, Display*> sDisplays;
+	Display* display = nullptr;
+	{
+		std::lock_guard<std::mutex> hold(PlatX11Cursor::Lock());
+		const std::string name = displayName != nullptr ? displayName : "";
+		auto found = sDisplays.find(name);
+		if (found == sDisplays.end())
+			found = sDisplays.emplace(name, XOpenDisplay(displayName)).first;
+		display = found->second;
+	}
+	PlatX11Cursor* cursor = new PlatX11Cursor(display, pixels, width, height, hotX, hotY);
+	if (cursor->Width() == 0) {
+		delete cursor;
+		return nullptr;
+	}
+	return cursor;
+}
 
 PlatWindow* PlatWindowX11Create(const char* displayName)
 {

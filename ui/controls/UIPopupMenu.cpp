@@ -17,8 +17,10 @@
 
 #include "graphics/PBitmap.h"
 #include "platform/PlatTime.h"
+#include "ui/core/UIToolkitServices.h"
 
 #include "UIMenuTracker.h"
+#include "UIString.h"
 
 namespace {
 
@@ -209,9 +211,21 @@ UIPopupMenu* UIPopupMenu::Get()
 	return Presenter();
 }
 
+namespace {
+
+// Help in a window's status text: the label shows the help text and lays itself out anew.
+void ShowStatusHelp(UIElement* element, const char* text)
+{
+	if (UIString* label = dynamic_cast<UIString*>(element))
+		label->SetText(text, true);
+}
+
+}  // namespace
+
 int32 UIControlsInit()
 {
 	UIPopupMenu::Install();
+	SetHelpStatusSetter(ShowStatusHelp);
 	return 0;
 }
 

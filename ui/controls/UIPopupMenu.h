@@ -34,5 +34,6 @@ private:
 	PMenuItem* _RunX11(PMenu* menu, PPoint where);
 };
 
-// Starts the controls layer: installs the menu presenter. Returns 0.
+// Starts the controls layer: installs the menu presenter and the setter that shows help texts
+// in a window's status label. Returns 0.
 int32 UIControlsInit();

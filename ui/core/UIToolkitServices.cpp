@@ -4,6 +4,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,11 +13,15 @@
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
+#include "platform/PlatWindow.h"
+#include "platform/PlatXdndSource.h"
 
 #include "EditBox.h"
 #include "UIAlert.h"
 #include "UIBackground.h"
 #include "UIColor.h"
+#include "UIDragCursor.h"
+#include "UIDragData.h"
 #include "UIElement.h"
 #include "UIFilePanel.h"
 #include "UIFilePanelWindow.h"
@@ -34,6 +39,23 @@ constexpr int32 kRecordSlot = UI_SLOT_THEME;
 constexpr ptime_t kAnimationPeriod = 25000;
 constexpr int64 kTipAnimation = 300000;
 constexpr int32 kHelpRequestCode = 0x6E1F;
+// A drag of the program's own passed over the window: its steps wait in the record.
+constexpr int32 kDragStepCode = 0x6E20;
+constexpr ptime_t kDragPollPeriod = 5000;
+constexpr size_t kMaxDragSteps = 256;
+
+enum DragStepKind : int32 {
+	kDragEnter,
+	kDragOver,
+	kDragLeave,
+	kDragDrop
+};
+
+struct DragStep {
+	DragStepKind kind;
+	std::unique_ptr<PMessage> message;  // the drag message, for an enter
+	PPoint point;                       // client coordinates
+};
 
 UIHelpStatusSetter sStatusSetter = nullptr;
 
@@ -121,7 +143,11 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	UILayer* boxLayer = nullptr;
 	bool closing = false;
 
+	// The drag over the window: read and written on the window thread only.
 	std::unique_ptr<PMessage> dragMessage;
+	std::mutex dragLock;
+	std::deque<DragStep> dragSteps;
+	std::string draggedOutPath;
 };
 
 std::mutex sRecordsLock;
@@ -388,6 +414,95 @@ PMessage* WindowDragMessage(UIWindow* window)
 	return record != nullptr ? record->dragMessage.get() : nullptr;
 }
 
+// Window thread: the drag steps of the program's own drags, in order.
+void RunDragSteps(UIWindowRecord* record)
+{
+	std::deque<DragStep> steps;
+	{
+		std::lock_guard<std::mutex> hold(record->dragLock);
+		steps.swap(record->dragSteps);
+	}
+	UIWindow* window = record->window;
+	for (DragStep& step : steps) {
+		const int32 x = (int32)step.point.x;
+		const int32 y = (int32)step.point.y;
+		switch (step.kind) {
+			case kDragEnter:
+				record->dragMessage = std::move(step.message);
+				window->ForgetMousePosition();
+				window->DispatchMouseMoved(x, y, kPlatButtonLeft);
+				break;
+			case kDragOver:
+				if (record->dragMessage != nullptr)
+					window->DispatchMouseMoved(x, y, kPlatButtonLeft);
+				break;
+			case kDragLeave:
+				if (record->dragMessage == nullptr)
+					break;
+				record->dragMessage.reset();
+				window->DispatchMouseMoved(-1, -1, 0);
+				break;
+			case kDragDrop:
+				if (record->dragMessage != nullptr) {
+					record->dragMessage->AddPoint("drop_point", step.point);
+					(void)window->PostMessage(record->dragMessage.get());
+					record->dragMessage.reset();
+					window->ForgetMousePosition();
+				}
+				break;
+		}
+	}
+}
+
+// Window thread: drags over the window, the program's own and other programs'. True when the
+// event is used up here.
+bool FilterDragEvent(UIWindowRecord* record, const PlatEvent& event)
+{
+	UIWindow* window = record->window;
+	switch (event.type) {
+		case kPlatEventUser:
+			if (event.code != kDragStepCode)
+				return false;
+			RunDragSteps(record);
+			return true;
+		case kPlatEventDragMoved:
+			// Another program's drag: its files once its data has arrived, until then none.
+			if (event.active != 0 && record->dragMessage == nullptr) {
+				std::vector<std::string> paths;
+				const char* line = event.text;
+				const char* end = event.text + strnlen(event.text, sizeof(event.text));
+				while (line < end && paths.size() < kMaxDroppedFiles) {
+					const char* stop = (const char*)memchr(line, '\n', (size_t)(end - line));
+					if (stop == nullptr)
+						stop = end;
+					if (stop > line)
+						paths.emplace_back(line, (size_t)(stop - line));
+					line = stop + 1;
+				}
+				auto message = std::make_unique<PMessage>();
+				if (paths.empty())
+					message->what = kDropUnknownWhat;
+				else
+					MakeDropFilesMessage(paths, message.get());
+				record->dragMessage = std::move(message);
+				window->ForgetMousePosition();
+			}
+			window->DispatchMouseMoved(event.x, event.y, event.buttons & 3);
+			return true;
+		case kPlatEventDragLeft:
+			record->dragMessage.reset();
+			window->DispatchMouseMoved(-1, -1, 0);
+			return true;
+		case kPlatEventDrop:
+			// The window posts the drop itself.
+			record->dragMessage.reset();
+			window->ForgetMousePosition();
+			return false;
+		default:
+			return false;
+	}
+}
+
 // An open edit box takes the keys and the presses inside it; a press elsewhere or the loss of
 // the activation accepts the edit, as a native box does when it loses the focus.
 bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
@@ -395,6 +510,8 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 	UIWindowRecord* record = RecordOf(window);
 	if (record == nullptr)
 		return false;
+	if (FilterDragEvent(record, event))
+		return true;
 	std::lock_guard<std::mutex> hold(record->boxLock);
 	UIEditBox* box = record->openBox;
 	if (box == nullptr)
@@ -723,29 +840,180 @@ UIElement* HelpTipElement(UIWindow* window)
 
 // #pragma mark - drags
 
-void StartDrag(UIWindow* window, const PMessage* message, const PBitmap*, PPoint)
+namespace {
+
+std::mutex sDragOutLock;
+PlatDragOut* sDragOut = nullptr;
+
+// Under sRecordsLock: the record of the program's shown window whose client area holds the
+// screen point.
+UIWindowRecord* RecordAt(PPoint screen)
+{
+	for (UIWindowRecord* record : sRecords) {
+		UIWindow* target = record->window;
+		if (!target->IsHidden() && target->IsRunning()
+			&& target->ScreenClientRect().Contains(screen))
+			return record;
+	}
+	return nullptr;
+}
+
+// Under sRecordsLock: whether the record still belongs to a window.
+bool IsRecord(const UIWindowRecord* record)
+{
+	for (const UIWindowRecord* known : sRecords) {
+		if (known == record)
+			return true;
+	}
+	return false;
+}
+
+// Under sRecordsLock: queues a step to the window's thread.
+void PostDragStep(UIWindowRecord* record, DragStepKind kind, const PMessage* message, PPoint screen)
+{
+	PlatWindow* native = record->window->NativeWindow();
+	if (native == nullptr)
+		return;
+	{
+		std::lock_guard<std::mutex> hold(record->dragLock);
+		// A window that stopped taking its steps does not gather them without end.
+		if (record->dragSteps.size() >= kMaxDragSteps && kind == kDragOver)
+			return;
+		DragStep step{kind, nullptr, record->window->ConvertFromScreen(screen)};
+		if (message != nullptr)
+			step.message = std::make_unique<PMessage>(*message);
+		record->dragSteps.push_back(std::move(step));
+	}
+	native->PostUserEvent(kDragStepCode);
+}
+
+}  // namespace
+
+void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture, PPoint hotSpot)
 {
 	if (window == nullptr || message == nullptr)
 		return;
-	// The pointer is followed until the button is let go; the drop goes to the program's window
-	// under it, never to another program.
-	uint32 buttons = 0;
-	PPoint point;
-	window->GetMouse(&point, &buttons);
-	while ((buttons & kPlatButtonLeft) != 0) {
-		SnoozeMicroseconds(5000);
+	UIWindowRecord* source = RecordOf(window);
+	// Only the first file of a file drag travels.
+	PMessage carried;
+	std::string uriList;
+	if (message->what == kDropFilesWhat) {
+		const char* file = message->GetString("file", 0);
+		if (file == nullptr || file[0] == '\0')
+			return;
+		uriList = DragOutUriList(message);
+		MakeDropFilesMessage(std::vector<std::string>{file}, &carried);
+		if (source != nullptr) {
+			std::lock_guard<std::mutex> hold(source->dragLock);
+			source->draggedOutPath = file;
+		}
+	} else {
+		carried = *message;
+	}
+	PlatWindow* native = window->NativeWindow();
+	std::unique_ptr<PlatCursor> cursor;
+	if (picture != nullptr)
+		cursor.reset(CreateDragCursor(picture, (int32)hotSpot.x, (int32)hotSpot.y, true, true));
+	bool cursorShown = false;
+
+	std::unique_lock<std::mutex> outHold(sDragOutLock, std::defer_lock);
+	PlatDragOut* out = nullptr;
+	if (!uriList.empty()) {
+		outHold.lock();
+		if (sDragOut != nullptr && sDragOut->Begin(uriList))
+			out = sDragOut;
+	}
+	// The pointer is followed until the button is let go.
+	UIWindowRecord* over = nullptr;
+	bool outside = false;
+	bool cancelled = false;
+	PPoint last(-1.0e9f, -1.0e9f);
+	for (;;) {
+		uint32 buttons = 0;
+		PPoint point;
 		window->GetMouse(&point, &buttons);
+		const PPoint screen = window->ConvertToScreen(point);
+		const bool released = (buttons & kPlatButtonLeft) == 0;
+		// Escape calls the drag off: the window under it is left, nothing is dropped.
+		if (native != nullptr && native->IsKeyDown(kPlatKeyEscape)) {
+			cancelled = true;
+			std::lock_guard<std::mutex> hold(sRecordsLock);
+			if (over != nullptr && IsRecord(over))
+				PostDragStep(over, kDragLeave, nullptr, screen);
+			break;
+		}
+		if (cursor != nullptr && !cursorShown && native != nullptr) {
+			native->SetPictureCursor(cursor.get());
+			cursorShown = true;
+		}
+		{
+			std::lock_guard<std::mutex> hold(sRecordsLock);
+			UIWindowRecord* under = RecordAt(screen);
+			if (over != nullptr && !IsRecord(over))
+				over = nullptr;
+			if (under != over) {
+				if (over != nullptr)
+					PostDragStep(over, kDragLeave, nullptr, screen);
+				if (under != nullptr)
+					PostDragStep(under, kDragEnter, &carried, screen);
+				over = under;
+			} else if (under != nullptr && screen != last) {
+				PostDragStep(under, kDragOver, nullptr, screen);
+			}
+			if (released && under != nullptr)
+				PostDragStep(under, kDragDrop, nullptr, screen);
+		}
+		if (out != nullptr) {
+			if (over == nullptr && (screen != last || !outside))
+				out->Move((int32)screen.x, (int32)screen.y);
+			else if (over != nullptr && outside)
+				out->Leave();
+			outside = over == nullptr;
+		}
+		last = screen;
+		if (released)
+			break;
+		(void)SnoozeMicroseconds(kDragPollPeriod);
 	}
-	const PPoint screen = window->ConvertToScreen(point);
-	std::lock_guard<std::mutex> hold(sRecordsLock);
-	for (UIWindowRecord* record : sRecords) {
-		UIWindow* target = record->window;
-		if (target->IsHidden() || !target->IsRunning()
-			|| !target->ScreenClientRect().Contains(screen))
-			continue;
-		PMessage drop(*message);
-		drop.AddPoint("drop_point", target->ConvertFromScreen(screen));
-		(void)target->PostMessage(&drop);
-		return;
+	if (out != nullptr) {
+		if (outside && !cancelled)
+			(void)out->Drop();
+		else
+			out->Cancel();
 	}
+	if (cursorShown)
+		native->SetPictureCursor(nullptr);
+}
+
+void SetDragOutBackend(PlatDragOut* backend)
+{
+	std::lock_guard<std::mutex> hold(sDragOutLock);
+	sDragOut = backend;
+}
+
+bool UseX11DragOut(const char* displayName)
+{
+	// Made once and kept until the process ends, as the clipboard is.
+	static std::mutex sLock;
+	static PlatXdndSource* sSource = nullptr;
+	std::lock_guard<std::mutex> hold(sLock);
+	if (sSource == nullptr) {
+		PlatXdndSource* created = new PlatXdndSource(displayName);
+		if (!created->InitCheck()) {
+			delete created;
+			return false;
+		}
+		sSource = created;
+	}
+	SetDragOutBackend(sSource);
+	return true;
+}
+
+std::string DraggedOutFilePath(UIWindow* window)
+{
+	UIWindowRecord* record = RecordOf(window);
+	if (record == nullptr)
+		return std::string();
+	std::lock_guard<std::mutex> hold(record->dragLock);
+	return record->draggedOutPath;
 }

@@ -3,6 +3,8 @@
 // service slot when it is made and loses it when it is deleted.
 #pragma once
 
+#include <string>
+
 #include "framework/PPoint.h"
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
@@ -11,6 +13,7 @@
 
 class PBitmap;
 class PMessage;
+class PlatDragOut;
 class UIElement;
 class UIWindow;
 struct UILayer;
@@ -83,7 +86,19 @@ UIElement* HelpTipElement(UIWindow* window);
 
 // #pragma mark - drags
 
-// Drags message between the program's own windows: follows the pointer on the calling thread
-// until the button is let go and posts a copy with "drop_point" to the window under it. Files
-// ('_DRP') are dragged the same way inside the program. Returns once the drag has ended.
+// Drags message from the window on the calling thread until the button is let go. Over the
+// program's windows the drag stays in the process: the element under the pointer sees a copy as
+// the window's drag message, and the window under it at the release gets a copy with
+// "drop_point" posted. A file drag ('_DRP', its first "file" only; none: no drag) that leaves
+// the program's windows goes to other programs through the drag-out backend. The picture, when
+// given, becomes the cursor (CreateDragCursor) with the hot spot inside it. Escape calls the
+// drag off.
 void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture, PPoint hotSpot);
+// Files dragged out to other programs go through this backend; null (the start): they do not
+// leave the program.
+void SetDragOutBackend(PlatDragOut* backend);
+// Makes the XDND source of that display (null: $DISPLAY) the drag-out backend for the rest of
+// the process; false when the display cannot be opened.
+bool UseX11DragOut(const char* displayName);
+// The path of the last file dragged out of the window, "" for none.
+std::string DraggedOutFilePath(UIWindow* window);

@@ -228,6 +228,8 @@ public:
 	void DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clicks, uint32 buttons);
 	void DispatchMouseUp(int32 x, int32 y);
 	void DispatchMouseMoved(int32 x, int32 y, uint32 buttons);
+	// The next move dispatch runs even at the last point (a drag message came or went there).
+	void ForgetMousePosition() { fLastMouseX = fLastMouseY = INT32_MIN; }
 	void DispatchMouseWheel(int32 screenX, int32 screenY, uint32 modifiers, float delta);
 	// The pointer in client coordinates and the buttons held (1 left, 2 right, 4 middle), read
 	// live. Any thread, no lock.

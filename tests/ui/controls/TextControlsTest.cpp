@@ -17,6 +17,7 @@
 #include "ui/controls/UIURLOpen.h"
 #include "ui/controls/UIURLString.h"
 #include "ui/core/UIColor.h"
+#include "ui/core/UIToolkitServices.h"
 
 #include "ControlsTestSupport.h"
 
@@ -337,4 +338,27 @@ TEST_F(TextFixture, PeakMeterSegmentsAndHold)
 	defaults.GetPreferredSize(&pw, &ph);
 	EXPECT_EQ(pw, 200);
 	EXPECT_EQ(ph, 18);
+}
+
+TEST_F(TextFixture, HelpTextsShowInTheStatusLabelOfModeOne)
+{
+	UIString* status = Attach(new UIString("Ready", nullptr, 0xFF000000));
+	SetHelpMode(window.Get(), kHelpModeStatus, 0, 0, status);
+	ShowHelpText(window.Get(), "Drag a phrase onto a track", PPoint(10, 10));
+	EXPECT_STREQ(status->Text(), "Drag a phrase onto a track");
+	EXPECT_TRUE(IsHelpTipVisible(window.Get()));
+	EXPECT_EQ(HelpTipElement(window.Get()), nullptr);
+	// Hiding leaves the text; suppressed help changes nothing.
+	HideHelpTip(window.Get(), true);
+	EXPECT_FALSE(IsHelpTipVisible(window.Get()));
+	EXPECT_STREQ(status->Text(), "Drag a phrase onto a track");
+	AllowHelp(window.Get(), false);
+	ShowHelpText(window.Get(), "Hidden", PPoint(10, 10));
+	EXPECT_STREQ(status->Text(), "Drag a phrase onto a track");
+	AllowHelp(window.Get(), true);
+	// A status element that is not a label is left alone.
+	UIElement* plain = Attach(new UIElement(PRect(0, 0, 10, 10), "plain", 0, 1, 10, 1, 10, 0, 0));
+	SetHelpMode(window.Get(), kHelpModeStatus, 0, 0, plain);
+	ShowHelpText(window.Get(), "Nowhere", PPoint(10, 10));
+	EXPECT_STREQ(status->Text(), "Drag a phrase onto a track");
 }

@@ -1,8 +1,8 @@
 // The toolkit's services on a real X server (MELVANTA_TEST_DISPLAY, an Xvfb that the test script
 // starts), driven by real input through XTest: an alert answered by a click on its second
 // button, text typed into an edit box arriving as UTF-8, and text copied in one edit box pasted
-// into another through the X11 clipboard, and a file dropped by another program arriving as
-// '_DRP' with its path.
+// into another through the X11 clipboard, a file dropped by another program arriving as
+// '_DRP' with its path, and a file dragged out of a window arriving at another program.
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -19,9 +19,12 @@
 #include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
 #include "platform/XdndTestSource.h"
+#include "platform/XdndTestTarget.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIClipboard.h"
+#include "ui/core/UIDragCursor.h"
+#include "ui/core/UIDragData.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIX11Clipboard.h"
 
@@ -67,6 +70,27 @@ public:
 	{
 		XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), screenX, screenY, CurrentTime);
 		XTestFakeButtonEvent(fDisplay, 1, True, CurrentTime);
+		XTestFakeButtonEvent(fDisplay, 1, False, CurrentTime);
+		XFlush(fDisplay);
+	}
+	void Press(int32 screenX, int32 screenY)
+	{
+		XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), screenX, screenY, CurrentTime);
+		XTestFakeButtonEvent(fDisplay, 1, True, CurrentTime);
+		XFlush(fDisplay);
+	}
+	// Moves the pointer there in steps, as a hand would.
+	void MoveTo(int32 fromX, int32 fromY, int32 toX, int32 toY)
+	{
+		for (int32 i = 1; i <= 10; i++) {
+			XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), fromX + (toX - fromX) * i / 10,
+				fromY + (toY - fromY) * i / 10, CurrentTime);
+			XFlush(fDisplay);
+			(void)SnoozeMicroseconds(30000);
+		}
+	}
+	void Release()
+	{
 		XTestFakeButtonEvent(fDisplay, 1, False, CurrentTime);
 		XFlush(fDisplay);
 	}
@@ -123,6 +147,30 @@ public:
 	std::atomic<int32> fOutcome{-2};
 	std::atomic<bool> fOpen{false};
 	std::atomic<int32> fDone{0};
+};
+
+// An element that drags a file out when pressed, with a picture for its cursor.
+class FileSource : public UIElement {
+public:
+	explicit FileSource(PRect frame) :
+		UIElement(frame, "files", UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME,
+			1, 4096, 1, 4096, 0, 0)
+	{
+	}
+	void MouseDown(PPoint, uint32, uint32, uint32) override
+	{
+		Window()->Unlock();
+		fStarted = true;
+		PMessage files(kDropFilesWhat);
+		files.AddString("file", "\\music\\caf\xC3\xA9 take.mid");
+		std::vector<uint32> pixels(32 * 24, 0xFF3366CC);
+		PBitmap picture(PRect(0, 0, 32, 24), 4, pixels.data());
+		StartDrag(Window(), &files, &picture, PPoint(4, 4));
+		fDone = true;
+	}
+
+	std::atomic<bool> fStarted{false};
+	std::atomic<bool> fDone{false};
 };
 
 std::atomic<UIWindow*> sAlertWindow{nullptr};
@@ -263,4 +311,47 @@ TEST(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 		EXPECT_EQ(drops.point.y, 50);
 	}
 	window->Quit();
+}
+
+TEST(UIServicesX11, AFileDraggedOutOfAWindowArrivesAtAnotherProgramsXdndTarget)
+{
+	if (TestDisplay() == nullptr)
+		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	InstallToolkitServices();
+	User user;
+	ASSERT_TRUE(user.IsValid());
+	ASSERT_TRUE(UseX11DragOut(TestDisplay()));
+	// The drag cursor is a native cursor here.
+	std::vector<uint32> pixels(16 * 16, 0xFF000000);
+	PBitmap picture(PRect(0, 0, 16, 16), 4, pixels.data());
+	std::unique_ptr<PlatCursor> cursor(CreateDragCursor(&picture, 1, 1, true, true));
+	ASSERT_NE(cursor, nullptr);
+	EXPECT_NE(cursor->NativeHandle(), 0u);
+
+	XdndTestTarget target(TestDisplay(), 760, 200, 200, 200);
+	ASSERT_TRUE(target.IsValid());
+	UIWindow* window = new UIWindow(PRect(300, 200, 600, 400), "dragout", "Drag out", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	FileSource* source = new FileSource(PRect(20, 20, 120, 120));
+	window->RootElement()->AddChild(source);
+	window->Show();
+	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
+	(void)SnoozeMicroseconds(200000);
+	const PRect screen = window->ScreenClientRect();
+	const int32 fromX = (int32)screen.left + 60;
+	const int32 fromY = (int32)screen.top + 60;
+	user.Press(fromX, fromY);
+	ASSERT_TRUE(WaitUntil([&] { return source->fStarted.load(); }));
+	user.MoveTo(fromX, fromY, 860, 300);
+	EXPECT_TRUE(WaitUntil([&] { return target.Positions() > 0; }));
+	user.Release();
+	std::string uriList;
+	ASSERT_TRUE(target.WaitForDrop(&uriList));
+	EXPECT_EQ(uriList, "file:///music/caf%C3%A9%20take.mid\r\n");
+	ASSERT_TRUE(WaitUntil([&] { return source->fDone.load(); }));
+	EXPECT_EQ(DraggedOutFilePath(window), "\\music\\caf\xC3\xA9 take.mid");
+	window->Quit();
+	SetDragOutBackend(nullptr);
 }
