@@ -3,13 +3,12 @@
 
 #include <cstring>
 #include <deque>
-#include <mutex>
-#include <unordered_set>
 
 #include "PApplication.h"
 #include "PArea.h"
 #include "PHandler.h"
 #include "PLocker.h"
+#include "PLooperCopies.h"
 #include "PMessage.h"
 #include "PPort.h"
 #include "PStringUtils.h"
@@ -30,49 +29,9 @@ constexpr ptime_t kOverflowPoll = 1000;
 // The destination text of 'RURL' records, the NUL included.
 constexpr size_t kDestinationSize = 256;
 
-// Every message copy posted by address and not yet taken by its looper. A 'MSGP' record is
-// honoured only for an address found here, so that no record can make a looper dispatch or
-// delete memory this process never posted. The set is split by address over several locks, so
-// that posters and loopers on many threads rarely meet on one.
-class PostedMessages {
-public:
-	void Add(PMessage* message)
-	{
-		Shard& shard = _ShardOf(message);
-		std::lock_guard<std::mutex> locker(shard.lock);
-		shard.messages.insert(message);
-	}
-
-	// True (and forgotten) when the message was posted and not taken yet.
-	bool Take(PMessage* message)
-	{
-		Shard& shard = _ShardOf(message);
-		std::lock_guard<std::mutex> locker(shard.lock);
-		return shard.messages.erase(message) != 0;
-	}
-
-private:
-	static constexpr size_t kShards = 64;
-
-	struct alignas(64) Shard {
-		std::mutex lock;
-		std::unordered_set<PMessage*> messages;
-	};
-
-	Shard& _ShardOf(PMessage* message)
-	{
-		uintptr_t bits = reinterpret_cast<uintptr_t>(message);
-		return fShards[(bits >> 4 ^ bits >> 12) % kShards];
-	}
-
-	Shard fShards[kShards];
-};
-
-PostedMessages& Posted()
+PPostedCopies& Posted()
 {
-	// Never destroyed: loopers may still post while the process exits.
-	static PostedMessages* sPosted = new PostedMessages;
-	return *sPosted;
+	return PPostedCopies::Registry();
 }
 
 // The process id half of a port or area id: only this process's objects are accepted.
@@ -198,6 +157,7 @@ void PLooper::_Init(const char* name, const char* lockName, PLooper* owner, int3
 {
 	fName[0] = '\0';
 	SetName(name);
+	fCopies.reset(new PCopyStore);
 	char lockText[P_LOOPER_NAME_LENGTH + 8];
 	if (lockName != nullptr)
 		StrCopy(lockText, lockName);
@@ -509,7 +469,7 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 	if (reply != nullptr && onOwnThread)
 		return P_ERROR;
 
-	PMessage* copy = new PMessage(*message);
+	PMessage* copy = fCopies->Copy(*message);
 	std::unique_ptr<PPort> replyPort;
 	if (reply != nullptr) {
 		replyPort.reset(new PPort(""));
@@ -520,7 +480,12 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 		copy->ReplaceInt64("__replyport", replyPort->Id());
 	}
 
-	Posted().Add(copy);
+	if (!Posted().Add(copy)) {
+		delete copy;
+		if (replyPort != nullptr)
+			(void)replyPort->Close();
+		return P_ERROR;
+	}
 	// Counted before the flag is read: a quit that finds no post counted knows that every later
 	// post sees the flag (see _DrainAfterQuit).
 	fPosting.fetch_add(1, std::memory_order_seq_cst);
@@ -831,12 +796,13 @@ int32 PLooper::_LooperThread(void* argument)
 		}
 		looper->DispatchMessage(message, true);
 		AnswerReply(message, true);
-		delete message;
 		if (run.deleted) {
 			// The looper was destroyed by the handler; only what it handed over is left.
+			delete message;
 			run.lock->Unlock();
 			return 0;
 		}
+		looper->fCopies->Recycle(message);
 		if (looper->IsQuitting()) {
 			// Unlock does nothing once quitting; the dispatch's own hold must still end.
 			looper->fLock->Unlock();

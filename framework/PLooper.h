@@ -10,6 +10,7 @@
 #include "PList.h"
 #include "PTypes.h"
 
+class PCopyStore;
 class PHandler;
 class PLocker;
 class PMessage;
@@ -184,6 +185,8 @@ private:
 	std::unique_ptr<PPort> fPort;
 	std::unique_ptr<PLocker> fLock;
 	std::unique_ptr<PThread> fThread;
+	// Memory of dispatched copies for the next posts; lives until the thread has ended.
+	std::unique_ptr<PCopyStore> fCopies;
 	uint32 fThreadId;
 	std::atomic<bool> fQuitting;
 	// Posts between their look at the quitting flag and the end of their write.

@@ -1,0 +1,128 @@
+// Tests of the posted-copy registry and of the looper's store of copy memory.
+#include "framework/PLooperCopies.h"
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/PMessage.h"
+
+namespace {
+
+// Addresses that were never allocated, only compared: many of them fall into one part of the
+// registry and share probe runs, which a take must keep reachable.
+PMessage* FakeAddress(uintptr_t index)
+{
+	return reinterpret_cast<PMessage*>((index + 1) * 16);
+}
+
+TEST(PostedCopiesTest, EveryAddedAddressIsTakenOnceThroughGrowthAndRemovals)
+{
+	PPostedCopies registry;
+	const uintptr_t kCount = 20000;
+	for (uintptr_t i = 0; i < kCount; i++)
+		ASSERT_TRUE(registry.Add(FakeAddress(i)));
+	EXPECT_FALSE(registry.Take(FakeAddress(kCount)));
+	EXPECT_FALSE(registry.Take(nullptr));
+
+	// Taken in a shuffled order: each removal moves later entries of its run back.
+	std::vector<uintptr_t> order(kCount);
+	for (uintptr_t i = 0; i < kCount; i++)
+		order[i] = i;
+	std::shuffle(order.begin(), order.end(), std::mt19937(7));
+	for (size_t n = 0; n < order.size(); n++) {
+		ASSERT_TRUE(registry.Take(FakeAddress(order[n]))) << n;
+		ASSERT_FALSE(registry.Take(FakeAddress(order[n]))) << n;
+		// The rest stays findable: look at a few of those not taken yet.
+		if (n % 997 == 0) {
+			for (size_t later = n + 1; later < order.size(); later += 1009) {
+				ASSERT_TRUE(registry.Take(FakeAddress(order[later])));
+				ASSERT_TRUE(registry.Add(FakeAddress(order[later])));
+			}
+		}
+	}
+	// Emptied, it takes new addresses again.
+	ASSERT_TRUE(registry.Add(FakeAddress(3)));
+	EXPECT_TRUE(registry.Take(FakeAddress(3)));
+}
+
+TEST(PostedCopiesTest, ThreadsAddingAndTakingTheirOwnAddressesNeverLoseOne)
+{
+	PPostedCopies registry;
+	constexpr int kThreads = 4;
+	constexpr uintptr_t kPerThread = 5000;
+	std::vector<std::thread> threads;
+	std::vector<int> failures(kThreads, 0);
+	for (int t = 0; t < kThreads; t++) {
+		threads.emplace_back([&, t] {
+			uintptr_t first = (uintptr_t)t * kPerThread;
+			for (uintptr_t i = 0; i < kPerThread; i++) {
+				if (!registry.Add(FakeAddress(first + i)))
+					failures[t]++;
+			}
+			for (uintptr_t i = 0; i < kPerThread; i++) {
+				if (!registry.Take(FakeAddress(first + i)))
+					failures[t]++;
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	for (int t = 0; t < kThreads; t++)
+		EXPECT_EQ(failures[t], 0) << t;
+}
+
+TEST(CopyStoreTest, ARecycledCopysMemoryHoldsTheNextCopyWhole)
+{
+	PCopyStore store;
+	PMessage original(FourCC('N', 'O', 'T', 'E'));
+	original.AddInt32("pitch", 60);
+	original.AddString("name", "a name longer than a field keeps inside itself");
+	PMessage nested(FourCC('N', 'E', 'S', 'T'));
+	nested.AddInt32("depth", 2);
+	original.AddMessage("nested", &nested);
+
+	PMessage* first = store.Copy(original);
+	ASSERT_NE(first, nullptr);
+	first->AddInt32("added by a handler", 1);
+	void* memory = first;
+	store.Recycle(first);
+	EXPECT_EQ(store.CountStored(), 1);
+
+	// The next copy reuses the memory and holds nothing of the message that was there.
+	PMessage* second = store.Copy(original);
+	EXPECT_EQ(static_cast<void*>(second), memory);
+	EXPECT_EQ(store.CountStored(), 0);
+	EXPECT_EQ(second->what, original.what);
+	EXPECT_EQ(second->GetInt32("pitch"), 60);
+	EXPECT_STREQ(second->GetString("name"), "a name longer than a field keeps inside itself");
+	int32 added = 0;
+	EXPECT_NE(second->FindInt32("added by a handler", &added), P_OK);
+	PMessage inner;
+	ASSERT_EQ(second->FindMessage("nested", &inner), P_OK);
+	EXPECT_EQ(inner.GetInt32("depth"), 2);
+	// A copy from the store is freed by delete like any other.
+	delete second;
+}
+
+TEST(CopyStoreTest, AFullStoreFreesWhatItCannotKeep)
+{
+	PCopyStore store;
+	PMessage original(FourCC('N', 'O', 'T', 'E'));
+	std::vector<PMessage*> copies;
+	for (int i = 0; i < 200; i++)
+		copies.push_back(store.Copy(original));
+	for (PMessage* copy : copies)
+		store.Recycle(copy);
+	EXPECT_GT(store.CountStored(), 0);
+	EXPECT_LT(store.CountStored(), 200);
+	// Plain heap messages go in too; what stays is freed with the store (the leak check sees it).
+	store.Recycle(new PMessage(original));
+	store.Recycle(nullptr);
+}
+
+}  // namespace
