@@ -26,6 +26,8 @@ constexpr size_t kBufferStep = 4096;
 constexpr size_t kMaxAnswerSize = 0x10000;
 // How long the looper thread sleeps at most while its own posts wait for room in its port.
 constexpr ptime_t kOverflowPoll = 1000;
+// How long a looper waits idle before it gives back the copy memory kept beyond the usual.
+constexpr ptime_t kIdleBeforeTrim = 200000;
 // The destination text of 'RURL' records, the NUL included.
 constexpr size_t kDestinationSize = 256;
 
@@ -301,6 +303,11 @@ status_t PLooper::Unarchive(const PMessage* archive)
 int64 PLooper::PortId() const
 {
 	return fPort != nullptr ? fPort->Id() : 0;
+}
+
+int32 PLooper::CopyStoreSize() const
+{
+	return fCopies->CountStored();
 }
 
 int32 PLooper::Run()
@@ -720,12 +727,20 @@ int32 PLooper::_LooperThread(void* argument)
 			if (looper->fPort->Write(P_RECORD_POINTER, &next, kPointerRecordSize, 0) == P_OK)
 				run.overflow.pop_front();
 		}
-		ptime_t wait = run.overflow.empty() ? P_INFINITE_TIMEOUT : kOverflowPoll;
+		ptime_t wait = P_INFINITE_TIMEOUT;
+		if (!run.overflow.empty())
+			wait = kOverflowPoll;
+		else if (looper->fCopies->CanTrim())
+			wait = kIdleBeforeTrim;
 		uint32 code = 0;
 		size_t dataSize = 0;
 		status_t status = port.Read(&code, buffer.get(), bufferSize, &dataSize, wait);
-		if (status == P_TIMED_OUT)
+		if (status == P_TIMED_OUT) {
+			// Idle after a backlog: the memory kept for it goes back.
+			if (wait == kIdleBeforeTrim)
+				looper->fCopies->Trim();
 			continue;
+		}
 		if (status != P_OK) {
 			if (port.InitCheck() != P_OK)
 				break;

@@ -116,6 +116,8 @@ public:
 	void SetUserData(void* data) { fUserData = data; }
 	void* UserData() const { return fUserData; }
 	PLooper* Owner() const { return fOwner; }
+	// Memory of dispatched copies kept for later posts; for inspection.
+	int32 CopyStoreSize() const;
 
 	// Handlers, asked newest first. Neither takes the lock: the looper's owner changes the list
 	// while no other thread dispatches through it.

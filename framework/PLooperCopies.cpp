@@ -118,19 +118,26 @@ bool PPostedCopies::Take(PMessage* message)
 
 // #pragma mark - the store
 
+PCopyStore::PCopyStore() : fBlocks(fFirst), fCapacity(kKept), fCount(0), fStored(0)
+{
+}
+
 PCopyStore::~PCopyStore()
 {
 	for (int32 i = 0; i < fCount; i++)
 		::operator delete(fBlocks[i]);
-	fCount = 0;
+	if (fBlocks != fFirst)
+		delete[] fBlocks;
 }
 
 PMessage* PCopyStore::Copy(const PMessage& message)
 {
 	void* block = nullptr;
-	if (fLock.try_lock()) {
-		if (fCount > 0)
+	if (fStored.load(std::memory_order_relaxed) > 0 && fLock.try_lock()) {
+		if (fCount > 0) {
 			block = fBlocks[--fCount];
+			fStored.store(fCount, std::memory_order_relaxed);
+		}
 		fLock.unlock();
 	}
 	if (block == nullptr)
@@ -146,19 +153,40 @@ void PCopyStore::Recycle(PMessage* message)
 	// The values go first, outside the lock; the memory then waits for a later copy.
 	message->~PMessage();
 	void* block = message;
-	if (fLock.try_lock()) {
-		if (fCount < kCapacity) {
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		if (fCount == fCapacity && fBlocks == fFirst) {
+			// Posters run ahead: the list grows once to its limit (or the block is freed when
+			// there is no memory for it).
+			void** larger = new (std::nothrow) void*[kLimit];
+			if (larger != nullptr) {
+				for (int32 i = 0; i < fCount; i++)
+					larger[i] = fFirst[i];
+				fBlocks = larger;
+				fCapacity = kLimit;
+			}
+		}
+		if (fCount < fCapacity) {
 			fBlocks[fCount++] = block;
 			block = nullptr;
+			fStored.store(fCount, std::memory_order_relaxed);
 		}
-		fLock.unlock();
 	}
 	if (block != nullptr)
 		::operator delete(block);
 }
 
-int32 PCopyStore::CountStored()
+void PCopyStore::Trim()
 {
 	std::lock_guard<std::mutex> locker(fLock);
-	return fCount;
+	while (fCount > kKept)
+		::operator delete(fBlocks[--fCount]);
+	if (fBlocks != fFirst) {
+		for (int32 i = 0; i < fCount; i++)
+			fFirst[i] = fBlocks[i];
+		delete[] fBlocks;
+		fBlocks = fFirst;
+		fCapacity = kKept;
+	}
+	fStored.store(fCount, std::memory_order_relaxed);
 }

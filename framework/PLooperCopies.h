@@ -2,6 +2,7 @@
 // and each looper's store of dispatched copies whose memory its next posts reuse.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -51,11 +52,14 @@ private:
 
 // A looper's store of the memory of copies it has dispatched: a post builds its copy in one of
 // them instead of asking the allocator, whose locks the posting thread (which allocates) and the
-// looper thread (which frees) would otherwise meet on for every message. Neither side ever
-// waits for the store: when another thread holds it, the copy is allocated or freed as usual.
+// looper thread (which frees) would otherwise meet on for every message. While posters run ahead
+// of their looper the store grows to the copies in flight (at most a port's worth), so that a
+// backlog, once worked off, is posted again without the allocator; the looper gives the memory
+// beyond the first few dozen back once it has been idle for a while (Trim). A poster never waits
+// for the store: when another thread holds it, the copy is allocated as usual.
 class PCopyStore {
 public:
-	PCopyStore() = default;
+	PCopyStore();
 	// Frees the stored memory.
 	~PCopyStore();
 
@@ -65,18 +69,29 @@ public:
 	// A heap copy of message, which delete frees like any other.
 	PMessage* Copy(const PMessage& message);
 	// Destroys a heap message (made by new or by Copy) and keeps its memory for a later copy,
-	// or frees it when the store is full or busy.
+	// or frees it when the store is full.
 	void Recycle(PMessage* message);
+	// True when the store keeps more than it keeps for good.
+	bool CanTrim() const { return fStored.load(std::memory_order_relaxed) > kKept; }
+	// Frees what the store holds beyond what it keeps for good.
+	void Trim();
 
 	// Memory kept right now; for inspection.
-	int32 CountStored();
+	int32 CountStored() const { return fStored.load(std::memory_order_relaxed); }
+
+	// Kept for good: enough for the copies in flight between a looper that keeps up and its
+	// posters. Each copy is a few kilobytes.
+	static constexpr int32 kKept = 64;
+	// The most kept at all: the records a port holds, and some posts under way.
+	static constexpr int32 kLimit = 5120 + 64;
 
 private:
-	// Enough for the copies in flight between a looper that keeps up and its posters; each copy
-	// is a few kilobytes.
-	static constexpr int32 kCapacity = 64;
-
 	std::mutex fLock;
-	void* fBlocks[kCapacity];
-	int32 fCount = 0;
+	// fFirst, or a list of kLimit entries while the store holds more than kKept.
+	void** fBlocks;
+	int32 fCapacity;
+	int32 fCount;
+	void* fFirst[kKept];
+	// fCount, for looks without the lock.
+	std::atomic<int32> fStored;
 };

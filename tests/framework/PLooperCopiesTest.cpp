@@ -2,6 +2,8 @@
 #include "framework/PLooperCopies.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/PLooper.h"
 #include "framework/PMessage.h"
 
 namespace {
@@ -109,20 +112,59 @@ TEST(CopyStoreTest, ARecycledCopysMemoryHoldsTheNextCopyWhole)
 	delete second;
 }
 
-TEST(CopyStoreTest, AFullStoreFreesWhatItCannotKeep)
+TEST(CopyStoreTest, TheStoreHoldsABacklogUpToItsLimitAndTrimsBackToWhatItKeeps)
 {
 	PCopyStore store;
 	PMessage original(FourCC('N', 'O', 'T', 'E'));
+	original.AddInt32("pitch", 60);
 	std::vector<PMessage*> copies;
-	for (int i = 0; i < 200; i++)
+	for (int32 i = 0; i < PCopyStore::kLimit + 3; i++)
 		copies.push_back(store.Copy(original));
 	for (PMessage* copy : copies)
 		store.Recycle(copy);
-	EXPECT_GT(store.CountStored(), 0);
-	EXPECT_LT(store.CountStored(), 200);
-	// Plain heap messages go in too; what stays is freed with the store (the leak check sees it).
+	EXPECT_EQ(store.CountStored(), PCopyStore::kLimit);
+	EXPECT_TRUE(store.CanTrim());
+	store.Trim();
+	EXPECT_EQ(store.CountStored(), PCopyStore::kKept);
+	EXPECT_FALSE(store.CanTrim());
+
+	// After the trim the store still hands out and takes back; plain heap messages go in too.
+	PMessage* again = store.Copy(original);
+	EXPECT_EQ(again->GetInt32("pitch"), 60);
+	store.Recycle(again);
 	store.Recycle(new PMessage(original));
 	store.Recycle(nullptr);
+	EXPECT_EQ(store.CountStored(), PCopyStore::kKept + 1);
+	// What stays is freed with the store (the leak check sees it).
+}
+
+TEST(LooperCopiesTest, ALooperIdleAfterABacklogGivesTheMemoryBack)
+{
+	PLooper looper("backlog");
+	std::atomic<int32> seen(0);
+	(void)looper.AddHandler(
+		P_ANY_WHAT,
+		[](void* cookie, PMessage*) {
+			static_cast<std::atomic<int32>*>(cookie)->fetch_add(1);
+			return true;
+		},
+		&seen);
+	// Posted before the thread runs: all of them wait in the port at once.
+	PMessage message(FourCC('N', 'O', 'T', 'E'));
+	const int32 kPosts = 1000;
+	for (int32 i = 0; i < kPosts; i++)
+		ASSERT_EQ(looper.PostMessage(&message), P_OK);
+	looper.Run();
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (seen.load() < kPosts && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_EQ(seen.load(), kPosts);
+	// A post now reuses memory the backlog left; once idle the looper trims the rest.
+	while (
+		looper.CopyStoreSize() > PCopyStore::kKept && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_LE(looper.CopyStoreSize(), PCopyStore::kKept);
+	looper.Quit();
 }
 
 }  // namespace
