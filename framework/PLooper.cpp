@@ -106,7 +106,6 @@ struct PLooperRun {
 PLooper::PLooper(const char* name, PLooper* owner, int32 priority) :
 	fThreadId(0),
 	fQuitting(false),
-	fPosting(0),
 	fRunning(false),
 	fPriority(priority),
 	fUserData(nullptr),
@@ -119,7 +118,6 @@ PLooper::PLooper(const char* name, PLooper* owner, int32 priority) :
 PLooper::PLooper(const PMessage* archive) :
 	fThreadId(0),
 	fQuitting(false),
-	fPosting(0),
 	fRunning(false),
 	fPriority(P_LOOPER_PRIORITY),
 	fUserData(nullptr),
@@ -240,7 +238,7 @@ void PLooper::_DrainAfterQuit()
 	// records gives it to them. Posts that look later fail at once.
 	while (true) {
 		_DropPending();
-		if (fPosting.load(std::memory_order_seq_cst) == 0)
+		if (fPosting.count.load(std::memory_order_seq_cst) == 0)
 			break;
 		SnoozeMicroseconds(200);
 	}
@@ -495,9 +493,9 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 	}
 	// Counted before the flag is read: a quit that finds no post counted knows that every later
 	// post sees the flag (see _DrainAfterQuit).
-	fPosting.fetch_add(1, std::memory_order_seq_cst);
+	fPosting.count.fetch_add(1, std::memory_order_seq_cst);
 	status_t status = IsQuitting() ? P_ERROR : _PostCopy(copy);
-	fPosting.fetch_sub(1, std::memory_order_seq_cst);
+	fPosting.count.fetch_sub(1, std::memory_order_seq_cst);
 	if (status != P_OK) {
 		if (Posted().Take(copy))
 			delete copy;

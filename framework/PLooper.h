@@ -191,8 +191,13 @@ private:
 	std::unique_ptr<PCopyStore> fCopies;
 	uint32 fThreadId;
 	std::atomic<bool> fQuitting;
-	// Posts between their look at the quitting flag and the end of their write.
-	std::atomic<int32> fPosting;
+	// Posts between their look at the quitting flag and the end of their write. On a cache line
+	// of its own: every post changes it, and the looper thread reads the fields around it for
+	// every message.
+	struct alignas(64) PostingCount {
+		std::atomic<int32> count{0};
+	};
+	PostingCount fPosting;
 	bool fRunning;
 	int32 fPriority;
 	void* fUserData;
