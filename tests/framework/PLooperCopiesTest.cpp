@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -136,6 +137,54 @@ TEST(CopyStoreTest, TheStoreHoldsABacklogUpToItsLimitAndTrimsBackToWhatItKeeps)
 	store.Recycle(nullptr);
 	EXPECT_EQ(store.CountStored(), PCopyStore::kKept + 1);
 	// What stays is freed with the store (the leak check sees it).
+}
+
+TEST(CopyStoreTest, PostingThreadsAndTheLooperThreadPassTheMemoryAround)
+{
+	// Copies made on several threads, recycled on one: every copy holds its own values and
+	// nothing is lost or freed twice (the sanitizers watch).
+	PCopyStore store;
+	constexpr int32 kThreads = 4;
+	constexpr int32 kPerThread = 3000;
+	std::mutex lock;
+	std::vector<PMessage*> made;
+	std::vector<std::thread> threads;
+	std::atomic<int32> wrong(0);
+	std::atomic<bool> done(false);
+	std::thread looper([&] {
+		while (true) {
+			std::vector<PMessage*> taken;
+			{
+				std::lock_guard<std::mutex> locker(lock);
+				taken.swap(made);
+			}
+			for (PMessage* copy : taken)
+				store.Recycle(copy);
+			if (taken.empty() && done.load())
+				break;
+			std::this_thread::yield();
+		}
+	});
+	for (int32 t = 0; t < kThreads; t++) {
+		threads.emplace_back([&, t] {
+			PMessage original(FourCC('N', 'O', 'T', 'E'));
+			original.AddInt32("value", 0);
+			for (int32 i = 0; i < kPerThread; i++) {
+				original.ReplaceInt32("value", t * kPerThread + i);
+				PMessage* copy = store.Copy(original);
+				if (copy->GetInt32("value") != t * kPerThread + i)
+					wrong++;
+				std::lock_guard<std::mutex> locker(lock);
+				made.push_back(copy);
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	done = true;
+	looper.join();
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_LE(store.CountStored(), PCopyStore::kLimit);
 }
 
 TEST(LooperCopiesTest, ALooperIdleAfterABacklogGivesTheMemoryBack)
