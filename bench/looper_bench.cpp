@@ -32,7 +32,7 @@ int MessagesPerRun(int posters)
 }
 // Runs of each side per thread count, after one run of each that warms the allocator and the
 // caches and is not counted.
-constexpr int kRuns = 9;
+constexpr int kRuns = 11;
 constexpr double kTargetRatio = 2.0;
 // The baseline holds as many messages as a looper port does (16 ring bytes per message).
 constexpr size_t kQueueCapacity = (size_t)P_PORT_RING_SIZE / 16;
