@@ -118,7 +118,7 @@ bool PPostedCopies::Take(PMessage* message)
 
 // #pragma mark - the store
 
-PCopyStore::PCopyStore() : fBlocks(fFirst), fCapacity(kKept), fCount(0), fStored(0)
+PCopyStore::PCopyStore() : fStored(0), fCount(0), fCapacity(kKept), fBlocks(fFirst)
 {
 }
 

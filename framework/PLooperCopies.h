@@ -86,12 +86,13 @@ public:
 	static constexpr int32 kLimit = 5120 + 64;
 
 private:
-	std::mutex fLock;
-	// fFirst, or a list of kLimit entries while the store holds more than kKept.
-	void** fBlocks;
-	int32 fCapacity;
-	int32 fCount;
-	void* fFirst[kKept];
+	// The lock and the counts share one cache line, which a post and a recycle touch anyway.
+	alignas(64) std::mutex fLock;
 	// fCount, for looks without the lock.
 	std::atomic<int32> fStored;
+	int32 fCount;
+	int32 fCapacity;
+	// fFirst, or a list of kLimit entries while the store holds more than kKept.
+	void** fBlocks;
+	void* fFirst[kKept];
 };
