@@ -3,13 +3,12 @@
 
 #include <cstring>
 #include <deque>
-#include <mutex>
-#include <unordered_set>
 
 #include "PApplication.h"
 #include "PArea.h"
 #include "PHandler.h"
 #include "PLocker.h"
+#include "PLooperCopies.h"
 #include "PMessage.h"
 #include "PPort.h"
 #include "PStringUtils.h"
@@ -27,52 +26,14 @@ constexpr size_t kBufferStep = 4096;
 constexpr size_t kMaxAnswerSize = 0x10000;
 // How long the looper thread sleeps at most while its own posts wait for room in its port.
 constexpr ptime_t kOverflowPoll = 1000;
+// How long a looper waits idle before it gives back the copy memory kept beyond the usual.
+constexpr ptime_t kIdleBeforeTrim = 200000;
 // The destination text of 'RURL' records, the NUL included.
 constexpr size_t kDestinationSize = 256;
 
-// Every message copy posted by address and not yet taken by its looper. A 'MSGP' record is
-// honoured only for an address found here, so that no record can make a looper dispatch or
-// delete memory this process never posted. The set is split by address over several locks, so
-// that posters and loopers on many threads rarely meet on one.
-class PostedMessages {
-public:
-	void Add(PMessage* message)
-	{
-		Shard& shard = _ShardOf(message);
-		std::lock_guard<std::mutex> locker(shard.lock);
-		shard.messages.insert(message);
-	}
-
-	// True (and forgotten) when the message was posted and not taken yet.
-	bool Take(PMessage* message)
-	{
-		Shard& shard = _ShardOf(message);
-		std::lock_guard<std::mutex> locker(shard.lock);
-		return shard.messages.erase(message) != 0;
-	}
-
-private:
-	static constexpr size_t kShards = 64;
-
-	struct alignas(64) Shard {
-		std::mutex lock;
-		std::unordered_set<PMessage*> messages;
-	};
-
-	Shard& _ShardOf(PMessage* message)
-	{
-		uintptr_t bits = reinterpret_cast<uintptr_t>(message);
-		return fShards[(bits >> 4 ^ bits >> 12) % kShards];
-	}
-
-	Shard fShards[kShards];
-};
-
-PostedMessages& Posted()
+PPostedCopies& Posted()
 {
-	// Never destroyed: loopers may still post while the process exits.
-	static PostedMessages* sPosted = new PostedMessages;
-	return *sPosted;
+	return PPostedCopies::Registry();
 }
 
 // The process id half of a port or area id: only this process's objects are accepted.
@@ -145,7 +106,6 @@ struct PLooperRun {
 PLooper::PLooper(const char* name, PLooper* owner, int32 priority) :
 	fThreadId(0),
 	fQuitting(false),
-	fPosting(0),
 	fRunning(false),
 	fPriority(priority),
 	fUserData(nullptr),
@@ -158,7 +118,6 @@ PLooper::PLooper(const char* name, PLooper* owner, int32 priority) :
 PLooper::PLooper(const PMessage* archive) :
 	fThreadId(0),
 	fQuitting(false),
-	fPosting(0),
 	fRunning(false),
 	fPriority(P_LOOPER_PRIORITY),
 	fUserData(nullptr),
@@ -198,6 +157,7 @@ void PLooper::_Init(const char* name, const char* lockName, PLooper* owner, int3
 {
 	fName[0] = '\0';
 	SetName(name);
+	fCopies.reset(new PCopyStore);
 	char lockText[P_LOOPER_NAME_LENGTH + 8];
 	if (lockName != nullptr)
 		StrCopy(lockText, lockName);
@@ -278,7 +238,7 @@ void PLooper::_DrainAfterQuit()
 	// records gives it to them. Posts that look later fail at once.
 	while (true) {
 		_DropPending();
-		if (fPosting.load(std::memory_order_seq_cst) == 0)
+		if (fPosting.count.load(std::memory_order_seq_cst) == 0)
 			break;
 		SnoozeMicroseconds(200);
 	}
@@ -341,6 +301,11 @@ status_t PLooper::Unarchive(const PMessage* archive)
 int64 PLooper::PortId() const
 {
 	return fPort != nullptr ? fPort->Id() : 0;
+}
+
+int32 PLooper::CopyStoreSize() const
+{
+	return fCopies->CountStored();
 }
 
 int32 PLooper::Run()
@@ -509,7 +474,7 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 	if (reply != nullptr && onOwnThread)
 		return P_ERROR;
 
-	PMessage* copy = new PMessage(*message);
+	PMessage* copy = fCopies->Copy(*message);
 	std::unique_ptr<PPort> replyPort;
 	if (reply != nullptr) {
 		replyPort.reset(new PPort(""));
@@ -520,12 +485,17 @@ status_t PLooper::PostMessage(const PMessage* message, const void*, PMessage* re
 		copy->ReplaceInt64("__replyport", replyPort->Id());
 	}
 
-	Posted().Add(copy);
+	if (!Posted().Add(copy)) {
+		delete copy;
+		if (replyPort != nullptr)
+			(void)replyPort->Close();
+		return P_ERROR;
+	}
 	// Counted before the flag is read: a quit that finds no post counted knows that every later
 	// post sees the flag (see _DrainAfterQuit).
-	fPosting.fetch_add(1, std::memory_order_seq_cst);
+	fPosting.count.fetch_add(1, std::memory_order_seq_cst);
 	status_t status = IsQuitting() ? P_ERROR : _PostCopy(copy);
-	fPosting.fetch_sub(1, std::memory_order_seq_cst);
+	fPosting.count.fetch_sub(1, std::memory_order_seq_cst);
 	if (status != P_OK) {
 		if (Posted().Take(copy))
 			delete copy;
@@ -755,12 +725,20 @@ int32 PLooper::_LooperThread(void* argument)
 			if (looper->fPort->Write(P_RECORD_POINTER, &next, kPointerRecordSize, 0) == P_OK)
 				run.overflow.pop_front();
 		}
-		ptime_t wait = run.overflow.empty() ? P_INFINITE_TIMEOUT : kOverflowPoll;
+		ptime_t wait = P_INFINITE_TIMEOUT;
+		if (!run.overflow.empty())
+			wait = kOverflowPoll;
+		else if (looper->fCopies->CanTrim())
+			wait = kIdleBeforeTrim;
 		uint32 code = 0;
 		size_t dataSize = 0;
 		status_t status = port.Read(&code, buffer.get(), bufferSize, &dataSize, wait);
-		if (status == P_TIMED_OUT)
+		if (status == P_TIMED_OUT) {
+			// Idle after a backlog: the memory kept for it goes back.
+			if (wait == kIdleBeforeTrim)
+				looper->fCopies->Trim();
 			continue;
+		}
 		if (status != P_OK) {
 			if (port.InitCheck() != P_OK)
 				break;
@@ -831,12 +809,13 @@ int32 PLooper::_LooperThread(void* argument)
 		}
 		looper->DispatchMessage(message, true);
 		AnswerReply(message, true);
-		delete message;
 		if (run.deleted) {
 			// The looper was destroyed by the handler; only what it handed over is left.
+			delete message;
 			run.lock->Unlock();
 			return 0;
 		}
+		looper->fCopies->Recycle(message);
 		if (looper->IsQuitting()) {
 			// Unlock does nothing once quitting; the dispatch's own hold must still end.
 			looper->fLock->Unlock();

@@ -10,6 +10,7 @@
 #include "PList.h"
 #include "PTypes.h"
 
+class PCopyStore;
 class PHandler;
 class PLocker;
 class PMessage;
@@ -115,6 +116,8 @@ public:
 	void SetUserData(void* data) { fUserData = data; }
 	void* UserData() const { return fUserData; }
 	PLooper* Owner() const { return fOwner; }
+	// Memory of dispatched copies kept for later posts; for inspection.
+	int32 CopyStoreSize() const;
 
 	// Handlers, asked newest first. Neither takes the lock: the looper's owner changes the list
 	// while no other thread dispatches through it.
@@ -184,10 +187,17 @@ private:
 	std::unique_ptr<PPort> fPort;
 	std::unique_ptr<PLocker> fLock;
 	std::unique_ptr<PThread> fThread;
+	// Memory of dispatched copies for the next posts; lives until the thread has ended.
+	std::unique_ptr<PCopyStore> fCopies;
 	uint32 fThreadId;
 	std::atomic<bool> fQuitting;
-	// Posts between their look at the quitting flag and the end of their write.
-	std::atomic<int32> fPosting;
+	// Posts between their look at the quitting flag and the end of their write. On a cache line
+	// of its own: every post changes it, and the looper thread reads the fields around it for
+	// every message.
+	struct alignas(64) PostingCount {
+		std::atomic<int32> count{0};
+	};
+	PostingCount fPosting;
 	bool fRunning;
 	int32 fPriority;
 	void* fUserData;

@@ -101,9 +101,9 @@ status_t PSemaphore::Release(int32 count)
 	}
 	if (count < 1)
 		return P_BAD_VALUE;
-	// The waiter this wakes may destroy the semaphore as soon as it wakes: the object is held
-	// here until the release has finished with it.
-	std::shared_ptr<PlatSemaphoreObject> object = fObject;
+	// The waiter this wakes may destroy this semaphore as soon as it wakes: nothing of it is
+	// read after the release, and the object itself outlives a release under way.
+	PlatSemaphoreObject* object = fObject.get();
 	return object->Release(count) ? P_OK : P_ERROR;
 }
 

@@ -10,6 +10,7 @@
 
 PlatSemaphoreObject::PlatSemaphoreObject(int32_t initialCount, int32_t maxCount) :
 	fCount(initialCount),
+	fReleasing(0),
 	fMaxCount(maxCount),
 	fWaiters(0),
 	fDeleted(false)
@@ -32,6 +33,15 @@ inline void SpinPause()
 }
 
 }  // namespace
+
+PlatSemaphoreObject::~PlatSemaphoreObject()
+{
+	// A release counts itself before it adds its count, and a waiter can only be gone with that
+	// count; so a release that woke the thread that now destroys the object is counted here
+	// until it has finished with the object.
+	while (fReleasing.load(std::memory_order_acquire) != 0)
+		PlatSleepMilliseconds(0);
+}
 
 bool PlatSemaphoreObject::_TryTake()
 {
@@ -90,10 +100,13 @@ PlatSemaphoreObject::WaitResult PlatSemaphoreObject::Acquire(int64_t timeoutMicr
 
 bool PlatSemaphoreObject::Release(int32_t count)
 {
+	fReleasing.fetch_add(1, std::memory_order_seq_cst);
 	int32_t current = fCount.load(std::memory_order_relaxed);
 	do {
-		if (count > fMaxCount - current)
+		if (count > fMaxCount - current) {
+			fReleasing.fetch_sub(1, std::memory_order_release);
 			return false;
+		}
 	} while (!fCount.compare_exchange_weak(current, current + count, std::memory_order_seq_cst));
 	if (fWaiters.load(std::memory_order_seq_cst) > 0) {
 		PlatMutexLocker locker(fMutex);
@@ -102,6 +115,8 @@ bool PlatSemaphoreObject::Release(int32_t count)
 		else
 			fCondition.Broadcast();
 	}
+	// The last touch of the object: it may be destroyed from here on.
+	fReleasing.fetch_sub(1, std::memory_order_release);
 	return true;
 }
 

@@ -24,6 +24,12 @@ public:
 	};
 
 	PlatSemaphoreObject(int32_t initialCount, int32_t maxCount);
+	// Waits for releases still under way: a waiter woken by one may drop the last reference to
+	// the semaphore before the release has returned.
+	~PlatSemaphoreObject();
+
+	PlatSemaphoreObject(const PlatSemaphoreObject&) = delete;
+	PlatSemaphoreObject& operator=(const PlatSemaphoreObject&) = delete;
 
 	// A negative timeout waits without limit; 0 only tries.
 	WaitResult Acquire(int64_t timeoutMicroseconds);
@@ -40,6 +46,8 @@ private:
 	PlatMutex fMutex;
 	PlatCondition fCondition;
 	std::atomic<int32_t> fCount;
+	// Releases under way; beside the count, whose cache line a release holds anyway.
+	std::atomic<int32_t> fReleasing;
 	const int32_t fMaxCount;
 	// Threads inside the waiting part of Acquire; a release wakes them only when there are any.
 	std::atomic<int32_t> fWaiters;

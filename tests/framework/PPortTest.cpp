@@ -2,6 +2,7 @@
 #include "framework/PPort.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -91,6 +92,28 @@ TEST(PSemaphoreTest, DeleteWakesEveryWaiterAndIsSeenThroughEveryObject)
 	EXPECT_EQ(attached[0]->Release(1), P_NO_INIT);
 	// The handles are gone: nothing attaches any more.
 	EXPECT_NE(PSemaphore(id.processId, id.semaphore, id.event).InitCheck(), P_OK);
+}
+
+TEST(PSemaphoreTest, AWaiterMayDestroyTheSemaphoreAsSoonAsItIsWoken)
+{
+	// The releasing thread is still inside Release when the waiter it woke destroys the
+	// semaphore; the address sanitizer sees any touch of the freed object.
+	for (int round = 0; round < 300; round++) {
+		auto* semaphore = new PSemaphore("request", 0);
+		std::atomic<bool> waiting{false};
+		std::thread waiter([&] {
+			waiting = true;
+			EXPECT_EQ(semaphore->Acquire(P_INFINITE_TIMEOUT), P_OK);
+			delete semaphore;
+		});
+		while (!waiting)
+			std::this_thread::yield();
+		// Some rounds find the waiter asleep, others still spinning.
+		if (round % 2 != 0)
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+		EXPECT_EQ(semaphore->Release(1), P_OK);
+		waiter.join();
+	}
 }
 
 TEST(PSemaphoreTest, OtherProcessesSemaphoresAreRefused)
