@@ -178,7 +178,12 @@ StructureUnit* StructureUnit::_ResolvePath(const char* path, int32 hops)
 
 Scale* StructureUnit::InheritedScale()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedScaleFrom(Resolve());
+}
+
+Scale* StructureUnit::InheritedScaleFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fScale.GetName()[0] != '\0')
 			return &unit->fScale;
 	}
@@ -205,7 +210,12 @@ int32 StructureUnit::InheritedBeatsPerBar()
 
 Chord* StructureUnit::InheritedChord()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedChordFrom(Resolve());
+}
+
+Chord* StructureUnit::InheritedChordFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fChord.Exists())
 			return &unit->fChord;
 	}

@@ -62,6 +62,9 @@ public:
 	int32 InheritedBeatsPerBar();
 	Chord* InheritedChord();
 	int32 InheritedChordNaming();
+	// The same from the unit this one resolved to (null gives null).
+	static Scale* InheritedScaleFrom(StructureUnit* resolved);
+	static Chord* InheritedChordFrom(StructureUnit* resolved);
 
 	// Children
 	// Null for a leaf (a unit that never had a child).

@@ -17,6 +17,7 @@
 #include "phrases/PlacementServices.h"
 
 #include "EventBuffer.h"
+#include "UnitResolver.h"
 
 class ChunkStream;
 class MIDIController;
@@ -435,4 +436,6 @@ private:
 	// the last render or PrepareWindows found them; rising, so a window's first placement is
 	// found by search.
 	std::vector<int32> fWindowEnds;
+	// Active while a render holds the track.
+	UnitResolver fUnitResolver;
 };

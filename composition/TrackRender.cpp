@@ -157,7 +157,9 @@ bool Track::_IsAffected(PlacedPhrase* placement, int32 length) const
 
 void Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale)
 {
-	const Scale* inheritedScale = unit != nullptr ? unit->InheritedScale() : nullptr;
+	StructureUnit* resolved = unit != nullptr ? fUnitResolver.Resolve(unit) : nullptr;
+	const Scale* inheritedScale =
+		unit != nullptr ? StructureUnit::InheritedScaleFrom(resolved) : nullptr;
 	bool hasScale = inheritedScale != nullptr;
 	if (hasScale)
 		*scale = *inheritedScale;
@@ -165,7 +167,8 @@ void Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* cho
 		*scale = Scale();
 
 	Chord base;
-	const Chord* inherited = unit != nullptr ? unit->InheritedChord() : nullptr;
+	const Chord* inherited =
+		unit != nullptr ? StructureUnit::InheritedChordFrom(resolved) : nullptr;
 	if (liveChord != nullptr)
 		base = *liveChord;
 	else if (inherited != nullptr && inherited->Exists())
@@ -433,6 +436,7 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 		return;
 	if (!Lock())
 		return;
+	fUnitResolver.Begin();
 
 	if (buffer != nullptr)
 		buffer->Clear();
@@ -531,6 +535,7 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 
 	if (buffer != nullptr)
 		buffer->RenderFinished();
+	fUnitResolver.End();
 	Unlock();
 }
 
@@ -771,6 +776,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		return;
 	if (!Lock())
 		return;
+	fUnitResolver.Begin();
 	fLowestKey = kNoKeyRecorded;
 	fHighestKey = kNoKeyRecorded;
 	if (fPhrasesUnsorted) {
@@ -835,6 +841,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		}
 		_WidenKeyRange(placement);
 	}
+	fUnitResolver.End();
 	Unlock();
 }
 

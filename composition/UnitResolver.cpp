@@ -1,0 +1,42 @@
+// Resolving structure units through an index of the first child of each name.
+#include "UnitResolver.h"
+
+#include <cstring>
+
+#include "StructureUnit.h"
+
+void UnitResolver::Begin()
+{
+	fActive = true;
+	fParent = nullptr;
+	fChildCount = 0;
+	fFirstByName.clear();
+}
+
+void UnitResolver::End()
+{
+	fActive = false;
+	fParent = nullptr;
+	fFirstByName.clear();
+}
+
+StructureUnit* UnitResolver::Resolve(StructureUnit* unit)
+{
+	if (unit == nullptr)
+		return nullptr;
+	StructureUnit* parent = unit->fParent;
+	// A reference, or a name that is a path of more than one step, goes the unit's own way.
+	if (!fActive || parent == nullptr || !unit->IsReal() || strchr(unit->fName, '/') != nullptr)
+		return unit->Resolve();
+	if (parent != fParent || parent->CountChildren() != fChildCount) {
+		fFirstByName.clear();
+		fParent = parent;
+		fChildCount = parent->CountChildren();
+		for (int32 i = 0; i < fChildCount; i++) {
+			StructureUnit* child = parent->ChildAt(i);
+			fFirstByName.emplace(std::string_view(child->fName), child);
+		}
+	}
+	auto found = fFirstByName.find(std::string_view(unit->fName));
+	return found != fFirstByName.end() ? found->second : nullptr;
+}
