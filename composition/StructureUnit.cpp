@@ -192,7 +192,12 @@ Scale* StructureUnit::InheritedScaleFrom(StructureUnit* resolved)
 
 float StructureUnit::InheritedTempo()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedTempoFrom(Resolve());
+}
+
+float StructureUnit::InheritedTempoFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fTempo > 0.0f)
 			return unit->fTempo;
 	}
@@ -201,7 +206,12 @@ float StructureUnit::InheritedTempo()
 
 int32 StructureUnit::InheritedBeatsPerBar()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedBeatsPerBarFrom(Resolve());
+}
+
+int32 StructureUnit::InheritedBeatsPerBarFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fBeatsPerBar >= 1)
 			return unit->fBeatsPerBar;
 	}

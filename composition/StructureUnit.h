@@ -65,6 +65,8 @@ public:
 	// The same from the unit this one resolved to (null gives null).
 	static Scale* InheritedScaleFrom(StructureUnit* resolved);
 	static Chord* InheritedChordFrom(StructureUnit* resolved);
+	static float InheritedTempoFrom(StructureUnit* resolved);
+	static int32 InheritedBeatsPerBarFrom(StructureUnit* resolved);
 
 	// Children
 	// Null for a leaf (a unit that never had a child).

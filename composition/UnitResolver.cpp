@@ -7,7 +7,7 @@
 
 void UnitResolver::Begin()
 {
-	fActive = true;
+	fThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 	fParent = nullptr;
 	fChildCount = 0;
 	fFirstByName.clear();
@@ -15,9 +15,9 @@ void UnitResolver::Begin()
 
 void UnitResolver::End()
 {
-	fActive = false;
 	fParent = nullptr;
 	fFirstByName.clear();
+	fThread.store(std::thread::id(), std::memory_order_relaxed);
 }
 
 StructureUnit* UnitResolver::Resolve(StructureUnit* unit)
@@ -26,7 +26,8 @@ StructureUnit* UnitResolver::Resolve(StructureUnit* unit)
 		return nullptr;
 	StructureUnit* parent = unit->fParent;
 	// A reference, or a name that is a path of more than one step, goes the unit's own way.
-	if (!fActive || parent == nullptr || !unit->IsReal() || strchr(unit->fName, '/') != nullptr)
+	bool active = fThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+	if (!active || parent == nullptr || !unit->IsReal() || strchr(unit->fName, '/') != nullptr)
 		return unit->Resolve();
 	if (parent != fParent || parent->CountChildren() != fChildCount) {
 		fFirstByName.clear();
