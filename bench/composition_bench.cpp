@@ -4,6 +4,8 @@
 // tempo-map conversions as the song player makes them and event-buffer insertion in render
 // order and out of order.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -223,11 +225,14 @@ void ReportTrackBuilding(const bench::SongParts& parts)
 		(int)composition.TrackAt(0)->CountPhrases(), ms, ms < 20.0 ? "met" : "MISSED");
 }
 
-// MIDI Echo and Join Notes on one placement of n notes: time per note at 1,000 and 16,000.
+// MIDI Echo and Join Notes on one placement of n notes, and Join Notes across a track of four
+// placements of n notes in all: time per note at 1,000 and 16,000.
 void ReportNoteVariations()
 {
+	constexpr int32 kTrackPlacements = 4;
+	const char* const labels[] = {"MIDI Echo", "Join Notes", "Join (track)"};
 	std::printf("%-12s %8s %12s %14s\n", "variation", "notes", "ms", "us per note");
-	for (int which = 0; which < 2; which++) {
+	for (int which = 0; which < 3; which++) {
 		double first = 0;
 		double last = 0;
 		for (int32 notes : {1000, 4000, 16000}) {
@@ -236,31 +241,49 @@ void ReportNoteVariations()
 				DefineMidiEcho(&variation);
 			else
 				DefineJoinNotes(&variation);
-			PlacedPhrase placement;
+			bool track = which == 2;
+			if (track)
+				variation.fFlags |= kModificatorTargetIsList;
+			int32 placementCount = track ? kTrackPlacements : 1;
+			int32 perPlacement = notes / placementCount;
+			std::vector<std::unique_ptr<PlacedPhrase>> placements;
+			PList list;
+			for (int32 p = 0; p < placementCount; p++) {
+				placements.push_back(std::make_unique<PlacedPhrase>());
+				placements.back()->SetPosition(p * perPlacement * 64);
+				list.AddItem(placements.back().get());
+			}
 			double best = 1e9;
 			for (int round = 0; round < 3; round++) {
-				Phrase* rendered = placement.GetRendered();
-				rendered->MakeEmpty();
-				rendered->SetLength(notes * 64);
-				for (int32 i = 0; i < notes; i++) {
-					PhraseEvent note;
-					note.fStart = i * 64;
-					note.fLength = which == 0 ? 48 : 64;
-					note.fFlags = kEventChordForm;
-					note.fIndex = (int8)(which == 0 ? i % 3 : i / 4 % 3);
-					note.fLevel = 1.0f;
-					rendered->AddEvent(note);
+				for (int32 p = 0; p < placementCount; p++) {
+					Phrase* rendered = placements[(size_t)p]->GetRendered();
+					rendered->MakeEmpty();
+					rendered->SetLength(perPlacement * 64);
+					for (int32 i = 0; i < perPlacement; i++) {
+						PhraseEvent note;
+						note.fStart = i * 64;
+						note.fLength = which == 0 ? 48 : 64;
+						note.fFlags = kEventChordForm;
+						note.fIndex = (int8)(which == 0 ? i % 3 : i / 4 % 3);
+						// Resolved keys in runs of four, which the track join takes together.
+						if (track)
+							note.fKey = (int16)(60 + i / 4 % 3);
+						note.fLevel = 1.0f;
+						rendered->AddEvent(note);
+					}
 				}
 				double start = bench::Seconds();
-				(void)variation.Apply(&placement, nullptr, nullptr);
+				if (track)
+					(void)variation.Apply(&list, nullptr, nullptr);
+				else
+					(void)variation.Apply(placements.front().get(), nullptr, nullptr);
 				best = std::min(best, bench::Seconds() - start);
 			}
 			double perNote = best * 1e6 / notes;
 			if (first == 0)
 				first = perNote;
 			last = perNote;
-			std::printf("%-12s %8d %12.2f %14.3f\n", which == 0 ? "MIDI Echo" : "Join Notes", notes,
-				best * 1000.0, perNote);
+			std::printf("%-12s %8d %12.2f %14.3f\n", labels[which], notes, best * 1000.0, perNote);
 		}
 		// Sixteen times the notes: n log n costs about 1.4 times as much per note, n squared 16.
 		std::printf("time per note at 16,000 against 1,000: %.2fx   target <= 2x (n log n): %s\n",
