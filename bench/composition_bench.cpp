@@ -213,16 +213,49 @@ void ReportLinks()
 		(int)list.CountItems(), links, links < 100.0 ? "met" : "MISSED", lengths);
 }
 
-// A track of 1,024 one-bar placements added one by one, each add validating the list.
+// A track of one-bar placements added one by one, each add validating the list: the whole
+// build, and the adding apart from making the placements (copies of a generator preset with a
+// variation), at 256 and 1,024 placements.
 void ReportTrackBuilding(const bench::SongParts& parts)
 {
-	Composition composition;
-	bench::BuildStructure(&composition, 1024);
-	double start = bench::Seconds();
-	bench::AddTracks(&composition, parts, 1, 1024, 1, 0);
-	double ms = (bench::Seconds() - start) * 1000.0;
-	std::printf("building a track of %d placements: %.2f ms   target < 20 ms: %s\n\n",
-		(int)composition.TrackAt(0)->CountPhrases(), ms, ms < 20.0 ? "met" : "MISSED");
+	double perPlacement[2] = {0, 0};
+	double total = 0;
+	double adding = 0;
+	int32 added = 0;
+	int32 run = 0;
+	for (int32 bars : {256, 1024}) {
+		Composition composition;
+		bench::BuildStructure(&composition, bars);
+		Track* track = composition.AddTrack(nullptr);
+		const Phrase* generator = parts.generators.front();
+		double start = bench::Seconds();
+		std::vector<PlacedPhrase*> placements;
+		for (int32 bar = 0; bar < bars; bar++) {
+			PlacedPhrase* placement = new PlacedPhrase(generator);
+			placement->SetLength(bench::kBar);
+			if (!parts.variations.empty())
+				(void)placement
+					->AddVariation(*parts.variations[(size_t)bar % parts.variations.size()], 0);
+			placements.push_back(placement);
+		}
+		double made = bench::Seconds();
+		for (int32 bar = 0; bar < bars; bar++) {
+			if (track->AddPhrase(placements[(size_t)bar], bar * bench::kBar) == 0)
+				delete placements[(size_t)bar];
+		}
+		double end = bench::Seconds();
+		perPlacement[run++] = (end - made) * 1e6 / bars;
+		total = (end - start) * 1000.0;
+		adding = (end - made) * 1000.0;
+		added = track->CountPhrases();
+	}
+	double growth = perPlacement[1] / perPlacement[0];
+	std::printf("building a track of %d placements: %.2f ms   target < 20 ms: %s\n", (int)added,
+		total, total < 20.0 ? "met" : "MISSED");
+	std::printf("  of which adding them: %.2f ms; us per placement at 256 / 1,024: %.2f / %.2f, "
+				"%.2fx   target <= %.1fx: %s\n\n",
+		adding, perPlacement[0], perPlacement[1], growth, kPerBarGrowthTarget,
+		growth <= kPerBarGrowthTarget ? "met" : "MISSED");
 }
 
 // MIDI Echo and Join Notes on one placement of n notes, and Join Notes across a track of four
