@@ -3,6 +3,7 @@
 #include "composition/Track.h"
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -662,10 +663,15 @@ struct LongSong {
 TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
 {
 	// Hashes of the rendered notes and written events of the long song, recorded from the
-	// render that walked every event of the placement for each unit.
+	// render that walked every event of the placement for each unit. A track envelope that moves
+	// notes makes the later units' notes differ from what the first pass over the placement
+	// left before them.
 	struct Case {
 		const char* variation;
 		uint64 hash;
+		const char* envelope = nullptr;
+		// The envelope's first parameter, when not 0.
+		float amount = 0.0f;
 	};
 	const Case cases[] = {
 		{nullptr, 0xfe6be7f7c261ff2full},
@@ -687,29 +693,45 @@ TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
 		{"Limit Note Range", 0xfe6be7f7c261ff2full},
 		{"Velocity Generator", 0xf908649c66a3f303ull},
 		{"MIDI Echo", 0xc77f0af49ae73528ull},
+		{nullptr, 0xccc172f290e479b5ull, "Quantize"},
+		{"Double Note", 0xcba0d7fa667312b3ull, "Quantize"},
+		{"Triple Phrase", 0xd72f48728929d63cull, "Quantize"},
+		{nullptr, 0x7fd3f55746d4c014ull, "Humanize", 60.0f},
+		{"Double Note", 0x13bd1dd26f78b90full, "Humanize", 100.0f},
+	};
+	auto define = [](const char* name, Modificator* variation) {
+		for (int32 row = 0; row < CountVariationRows(); row++) {
+			if (VariationRowAt(row)->fDefine != nullptr
+				&& strcmp(VariationRowAt(row)->fName, name) == 0)
+				VariationRowAt(row)->fDefine(variation);
+		}
+		for (int32 p = 0; p < kModificatorMaxParams; p++) {
+			variation->fParams[p].fSeed = 4321 + (uint32)p;
+			variation->fParams[p].fFlags |= kParamSeedFixed;
+		}
+		return variation->fApply != nullptr;
 	};
 	for (const Case& c : cases) {
 		Modificator variation;
-		if (c.variation != nullptr) {
-			for (int32 row = 0; row < CountVariationRows(); row++) {
-				if (VariationRowAt(row)->fDefine != nullptr
-					&& strcmp(VariationRowAt(row)->fName, c.variation) == 0)
-					VariationRowAt(row)->fDefine(&variation);
-			}
-			ASSERT_NE(variation.fApply, nullptr) << c.variation;
-			for (int32 p = 0; p < kModificatorMaxParams; p++) {
-				variation.fParams[p].fSeed = 4321 + (uint32)p;
-				variation.fParams[p].fFlags |= kParamSeedFixed;
-			}
-		}
+		if (c.variation != nullptr)
+			ASSERT_TRUE(define(c.variation, &variation)) << c.variation;
 		std::vector<std::vector<PhraseEvent>> rendered[2];
 		std::vector<std::vector<uint32>> events[2];
 		uint64 hashes[2];
 		for (bool shortcut : {false, true}) {
 			LongSong song(c.variation != nullptr ? &variation : nullptr);
+			if (c.envelope != nullptr) {
+				Modificator* envelope = new Modificator;
+				ASSERT_TRUE(define(c.envelope, envelope)) << c.envelope;
+				if (c.amount != 0.0f)
+					envelope->SetParamConstant(0, c.amount);
+				song.track->InsertEnvelope(envelope, 0);
+			}
 			hashes[shortcut] = song.RenderHash(shortcut, &rendered[shortcut], &events[shortcut]);
 		}
-		const char* name = c.variation != nullptr ? c.variation : "none";
+		std::string name = c.variation != nullptr ? c.variation : "none";
+		if (c.envelope != nullptr)
+			name += std::string(", envelope ") + c.envelope;
 		EXPECT_EQ(hashes[1], c.hash) << name;
 		EXPECT_EQ(hashes[0], hashes[1]) << name;
 		ASSERT_EQ(rendered[0].size(), rendered[1].size()) << name;
