@@ -234,7 +234,7 @@ public:
 			fSize <<= 1;
 		fLeast.assign(2 * (size_t)fSize, kGone);
 		for (int32 k = 0; k < count; k++)
-			fLeast[(size_t)(fSize + k)] = events[fOrder[(size_t)k]].fStart;
+			fLeast[(size_t)fSize + (size_t)k] = events[fOrder[(size_t)k]].fStart;
 		for (int32 node = fSize - 1; node >= 1; node--)
 			fLeast[(size_t)node] = std::min(fLeast[2 * (size_t)node], fLeast[2 * (size_t)node + 1]);
 	}
@@ -271,7 +271,7 @@ public:
 	void Take(int32 place)
 	{
 		fTaken[(size_t)fOrder[(size_t)place]] = 1;
-		size_t node = (size_t)(fSize + place);
+		size_t node = (size_t)fSize + (size_t)place;
 		fLeast[node] = kGone;
 		for (node >>= 1; node >= 1; node >>= 1)
 			fLeast[node] = std::min(fLeast[2 * node], fLeast[2 * node + 1]);
