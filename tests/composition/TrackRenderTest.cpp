@@ -2,6 +2,7 @@
 // context, track-wide envelopes, controller lanes and the dirty range.
 #include "composition/Track.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -658,6 +659,27 @@ struct LongSong {
 	Track* track = nullptr;
 };
 
+// Every field of each event (not the bytes that pad them), for comparing renders.
+std::vector<std::vector<int64>> FieldsOf(const std::vector<PhraseEvent>& events)
+{
+	std::vector<std::vector<int64>> fields;
+	for (const PhraseEvent& event : events) {
+		uint32 level;
+		memcpy(&level, &event.fLevel, sizeof(level));
+		std::vector<int64> row = {event.fStart, event.fGridOffset, event.fLength, level,
+			event.fFlags, event.fKey, event.fCachedKey, event.fLinkWord, event.fIndex,
+			event.fOffset, event.fOctave, event.fLevelCode, event.fHarmonyClass};
+		for (int32 word : event.fConnectionWords)
+			row.push_back(word);
+		for (uint8 mark : event.fEditorMarks)
+			row.push_back(mark);
+		for (void* word : event.fEditorWords)
+			row.push_back((int64)(intptr_t)word);
+		fields.push_back(row);
+	}
+	return fields;
+}
+
 }  // namespace
 
 TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
@@ -713,8 +735,9 @@ TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
 	};
 	for (const Case& c : cases) {
 		Modificator variation;
-		if (c.variation != nullptr)
+		if (c.variation != nullptr) {
 			ASSERT_TRUE(define(c.variation, &variation)) << c.variation;
+		}
 		std::vector<std::vector<PhraseEvent>> rendered[2];
 		std::vector<std::vector<uint32>> events[2];
 		uint64 hashes[2];
@@ -735,13 +758,8 @@ TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
 		EXPECT_EQ(hashes[1], c.hash) << name;
 		EXPECT_EQ(hashes[0], hashes[1]) << name;
 		ASSERT_EQ(rendered[0].size(), rendered[1].size()) << name;
-		for (size_t p = 0; p < rendered[0].size(); p++) {
-			ASSERT_EQ(rendered[0][p].size(), rendered[1][p].size()) << name << " " << p;
-			EXPECT_EQ(memcmp(rendered[0][p].data(), rendered[1][p].data(),
-						  sizeof(PhraseEvent) * rendered[0][p].size()),
-				0)
-				<< name << " " << p;
-		}
+		for (size_t p = 0; p < rendered[0].size(); p++)
+			EXPECT_EQ(FieldsOf(rendered[0][p]), FieldsOf(rendered[1][p])) << name << " " << p;
 		EXPECT_EQ(events[0], events[1]) << name;
 	}
 }
