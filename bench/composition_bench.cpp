@@ -287,7 +287,7 @@ void ReportNoteVariations()
 				list.AddItem(placements.back().get());
 			}
 			double best = 1e9;
-			for (int round = 0; round < 3; round++) {
+			for (int round = 0; round < 5; round++) {
 				for (int32 p = 0; p < placementCount; p++) {
 					Phrase* rendered = placements[(size_t)p]->GetRendered();
 					rendered->MakeEmpty();

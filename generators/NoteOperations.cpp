@@ -228,6 +228,12 @@ public:
 		fPlace.resize((size_t)count);
 		for (int32 k = 0; k < count; k++)
 			fPlace[(size_t)fOrder[(size_t)k]] = k;
+		fRunEnd.resize((size_t)count);
+		for (int32 k = count - 1; k >= 0; k--) {
+			bool last = k == count - 1
+				|| events[fOrder[(size_t)k]].fKey != events[fOrder[(size_t)k + 1]].fKey;
+			fRunEnd[(size_t)k] = last ? k + 1 : fRunEnd[(size_t)k + 1];
+		}
 		fTaken.assign((size_t)count, 0);
 		fSize = 1;
 		while (fSize < count)
@@ -241,8 +247,10 @@ public:
 
 	Phrase* GetPhrase() const { return fPhrase; }
 	bool IsTaken(int32 index) const { return fTaken[(size_t)index] != 0; }
-	// The place of an event in the key order, and the end of its key's run there.
+	// The place of an event in the key order, and the end of the run of its key there.
 	int32 PlaceOf(int32 index) const { return fPlace[(size_t)index]; }
+	int32 EndOfRunAt(int32 place) const { return fRunEnd[(size_t)place]; }
+	// The run of a key in the key order.
 	int32 EndOfKey(int16 key) const
 	{
 		const PhraseEvent* events = fPhrase->Events();
@@ -264,6 +272,9 @@ public:
 	{
 		if (from >= to)
 			return -1;
+		// Most often the next note of the key is the one.
+		if (fLeast[(size_t)fSize + (size_t)from] <= latest)
+			return from;
 		return _First(1, 0, fSize, from, to, latest);
 	}
 	int32 EventAt(int32 place) const { return fOrder[(size_t)place]; }
@@ -314,6 +325,8 @@ private:
 	// Event indexes by key, then by index; each event's place in that order.
 	std::vector<int32> fOrder;
 	std::vector<int32> fPlace;
+	// For each place, the end of the run of its key.
+	std::vector<int32> fRunEnd;
 	std::vector<uint8> fTaken;
 	int32 fSize = 1;
 	// A tree of least starts over the places; taken notes count as never starting.
@@ -352,7 +365,7 @@ void JoinTrackNotes(const PList& placements)
 			if (own->IsTaken(i))
 				continue;
 			PhraseEvent* first = &events[i];
-			int32 keyEnd = own->EndOfKey(first->fKey);
+			int32 keyEnd = own->EndOfRunAt(own->PlaceOf(i));
 			for (int32 from = own->PlaceOf(i) + 1;;) {
 				int32 place = own->FirstStartingBy(from, keyEnd, EndOf(*first));
 				if (place < 0)
