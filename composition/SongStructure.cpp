@@ -134,6 +134,8 @@ void SongStructure::UpdateStructure()
 		LayoutUnits();
 		fLayoutDirty = false;
 	}
+	if (changed)
+		fLayoutCount.fetch_add(1, std::memory_order_relaxed);
 	if (changed || fTempoMapDirty) {
 		BuildTempoMap();
 		fTempoMapDirty = false;

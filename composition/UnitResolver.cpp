@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "SongStructure.h"
 #include "StructureUnit.h"
 
 void UnitResolver::Begin()
@@ -29,10 +30,13 @@ StructureUnit* UnitResolver::Resolve(StructureUnit* unit)
 	bool active = fThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 	if (!active || parent == nullptr || !unit->IsReal() || strchr(unit->fName, '/') != nullptr)
 		return unit->Resolve();
-	if (parent != fParent || parent->CountChildren() != fChildCount) {
+	// A layout may name units that had no name: the index is made again after one.
+	uint32 layout = parent->fOwner != nullptr ? parent->fOwner->LayoutCount() : 0;
+	if (parent != fParent || parent->CountChildren() != fChildCount || layout != fLayout) {
 		fFirstByName.clear();
 		fParent = parent;
 		fChildCount = parent->CountChildren();
+		fLayout = layout;
 		for (int32 i = 0; i < fChildCount; i++) {
 			StructureUnit* child = parent->ChildAt(i);
 			fFirstByName.emplace(std::string_view(child->fName), child);

@@ -25,6 +25,8 @@ private:
 	std::atomic<std::thread::id> fThread{};
 	const StructureUnit* fParent = nullptr;
 	int32 fChildCount = 0;
+	// The owner's layout count when the index was made.
+	uint32 fLayout = 0;
 	// The first child of fParent of each name.
 	std::unordered_map<std::string_view, StructureUnit*> fFirstByName;
 };

@@ -5,6 +5,8 @@
 
 #include "composition/StructureUnit.h"
 
+#include "StructureTestSupport.h"
+
 namespace {
 
 StructureUnit* Child(StructureUnit* parent, const char* name)
@@ -55,6 +57,25 @@ TEST(UnitResolverTest, GivesWhatEachUnitResolvesToWhileActiveAndAsksTheUnitOther
 	// Inactive, a rename is seen at once.
 	line->ChildAt(0)->SetName("Z");
 	EXPECT_EQ(resolver.Resolve(line->ChildAt(2)), line->ChildAt(2));
+}
+
+TEST(UnitResolverTest, ALayoutThatNamesUnitsIsSeen)
+{
+	structuretest::RecordingStructure structure;
+	StructureUnit* line = Child(Child(structure.RootUnit(), "Verse1"), "Line1");
+	StructureUnit* first = Child(line, "");
+	StructureUnit* second = Child(line, "");
+	first->fLength = 1024;
+	second->fLength = 1024;
+	UnitResolver resolver;
+	resolver.Begin();
+	EXPECT_EQ(resolver.Resolve(second), first);
+	structure.InvalidateStructure();
+	structure.UpdateStructure();
+	ASSERT_STRNE(second->Name(), "");
+	EXPECT_EQ(resolver.Resolve(second), second);
+	EXPECT_EQ(resolver.Resolve(first), first);
+	resolver.End();
 }
 
 }  // namespace
