@@ -1,6 +1,8 @@
 // RenderAll of a song of 32 tracks x 100 bars (generator presets, variations, controller lanes)
 // from cold and after one edit, with peak memory; render time per bar of one track over 64,
-// 256 and 1,024 bars, with and without a dense controller lane; each beside its target. Then
+// 256 and 1,024 bars, with and without a dense controller lane; building a track of placements
+// added one by one; MIDI Echo and Join Notes (on a placement and across a track) at 1,000 to
+// 16,000 notes; restoring the links of 20,000 placements; each beside its target. Then
 // tempo-map conversions as the song player makes them and event-buffer insertion in render
 // order and out of order.
 #include <algorithm>
