@@ -1,9 +1,13 @@
 // RenderAll of a song of 32 tracks x 100 bars (generator presets, variations, controller lanes)
 // from cold and after one edit, with peak memory; render time per bar of one track over 64,
-// 256 and 1,024 bars, with and without a dense controller lane; each beside its target. Then
+// 256 and 1,024 bars, with and without a dense controller lane; building a track of placements
+// added one by one; MIDI Echo and Join Notes (on a placement and across a track) at 1,000 to
+// 16,000 notes; restoring the links of 20,000 placements; each beside its target. Then
 // tempo-map conversions as the song player makes them and event-buffer insertion in render
 // order and out of order.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -214,23 +218,59 @@ void ReportLinks()
 		(int)list.CountItems(), links, links < 100.0 ? "met" : "MISSED", lengths);
 }
 
-// A track of 1,024 one-bar placements added one by one, each add validating the list.
+// A track of one-bar placements added one by one, each add validating the list: the whole
+// build, and the adding apart from making the placements (copies of a generator preset with a
+// variation), at 256 and 1,024 placements.
 void ReportTrackBuilding(const bench::SongParts& parts)
 {
-	Composition composition;
-	bench::BuildStructure(&composition, 1024);
-	double start = bench::Seconds();
-	bench::AddTracks(&composition, parts, 1, 1024, 1, 0);
-	double ms = (bench::Seconds() - start) * 1000.0;
-	std::printf("building a track of %d placements: %.2f ms   target < 20 ms: %s\n\n",
-		(int)composition.TrackAt(0)->CountPhrases(), ms, ms < 20.0 ? "met" : "MISSED");
+	double perPlacement[2] = {0, 0};
+	double total = 0;
+	double adding = 0;
+	int32 added = 0;
+	int32 run = 0;
+	for (int32 bars : {256, 1024}) {
+		Composition composition;
+		bench::BuildStructure(&composition, bars);
+		Track* track = composition.AddTrack(nullptr);
+		const Phrase* generator = parts.generators.front();
+		double start = bench::Seconds();
+		std::vector<PlacedPhrase*> placements;
+		for (int32 bar = 0; bar < bars; bar++) {
+			PlacedPhrase* placement = new PlacedPhrase(generator);
+			placement->SetLength(bench::kBar);
+			if (!parts.variations.empty())
+				(void)placement
+					->AddVariation(*parts.variations[(size_t)bar % parts.variations.size()], 0);
+			placements.push_back(placement);
+		}
+		double made = bench::Seconds();
+		for (int32 bar = 0; bar < bars; bar++) {
+			if (track->AddPhrase(placements[(size_t)bar], bar * bench::kBar) == 0)
+				delete placements[(size_t)bar];
+		}
+		double end = bench::Seconds();
+		perPlacement[run++] = (end - made) * 1e6 / bars;
+		total = (end - start) * 1000.0;
+		adding = (end - made) * 1000.0;
+		added = track->CountPhrases();
+	}
+	double growth = perPlacement[1] / perPlacement[0];
+	std::printf("building a track of %d placements: %.2f ms   target < 20 ms: %s\n", (int)added,
+		total, total < 20.0 ? "met" : "MISSED");
+	std::printf("  of which adding them: %.2f ms; us per placement at 256 / 1,024: %.2f / %.2f, "
+				"%.2fx   target <= %.1fx: %s\n\n",
+		adding, perPlacement[0], perPlacement[1], growth, kPerBarGrowthTarget,
+		growth <= kPerBarGrowthTarget ? "met" : "MISSED");
 }
 
-// MIDI Echo and Join Notes on one placement of n notes: time per note at 1,000 and 16,000.
+// MIDI Echo and Join Notes on one placement of n notes, and Join Notes across a track of four
+// placements of n notes in all: time per note at 1,000 and 16,000.
 void ReportNoteVariations()
 {
+	constexpr int32 kTrackPlacements = 4;
+	const char* const labels[] = {"MIDI Echo", "Join Notes", "Join (track)"};
 	std::printf("%-12s %8s %12s %14s\n", "variation", "notes", "ms", "us per note");
-	for (int which = 0; which < 2; which++) {
+	for (int which = 0; which < 3; which++) {
 		double first = 0;
 		double last = 0;
 		for (int32 notes : {1000, 4000, 16000}) {
@@ -239,31 +279,49 @@ void ReportNoteVariations()
 				DefineMidiEcho(&variation);
 			else
 				DefineJoinNotes(&variation);
-			PlacedPhrase placement;
+			bool track = which == 2;
+			if (track)
+				variation.fFlags |= kModificatorTargetIsList;
+			int32 placementCount = track ? kTrackPlacements : 1;
+			int32 perPlacement = notes / placementCount;
+			std::vector<std::unique_ptr<PlacedPhrase>> placements;
+			PList list;
+			for (int32 p = 0; p < placementCount; p++) {
+				placements.push_back(std::make_unique<PlacedPhrase>());
+				placements.back()->SetPosition(p * perPlacement * 64);
+				list.AddItem(placements.back().get());
+			}
 			double best = 1e9;
-			for (int round = 0; round < 3; round++) {
-				Phrase* rendered = placement.GetRendered();
-				rendered->MakeEmpty();
-				rendered->SetLength(notes * 64);
-				for (int32 i = 0; i < notes; i++) {
-					PhraseEvent note;
-					note.fStart = i * 64;
-					note.fLength = which == 0 ? 48 : 64;
-					note.fFlags = kEventChordForm;
-					note.fIndex = (int8)(which == 0 ? i % 3 : i / 4 % 3);
-					note.fLevel = 1.0f;
-					rendered->AddEvent(note);
+			for (int round = 0; round < 5; round++) {
+				for (int32 p = 0; p < placementCount; p++) {
+					Phrase* rendered = placements[(size_t)p]->GetRendered();
+					rendered->MakeEmpty();
+					rendered->SetLength(perPlacement * 64);
+					for (int32 i = 0; i < perPlacement; i++) {
+						PhraseEvent note;
+						note.fStart = i * 64;
+						note.fLength = which == 0 ? 48 : 64;
+						note.fFlags = kEventChordForm;
+						note.fIndex = (int8)(which == 0 ? i % 3 : i / 4 % 3);
+						// Resolved keys in runs of four, which the track join takes together.
+						if (track)
+							note.fKey = (int16)(60 + i / 4 % 3);
+						note.fLevel = 1.0f;
+						rendered->AddEvent(note);
+					}
 				}
 				double start = bench::Seconds();
-				(void)variation.Apply(&placement, nullptr, nullptr);
+				if (track)
+					(void)variation.Apply(&list, nullptr, nullptr);
+				else
+					(void)variation.Apply(placements.front().get(), nullptr, nullptr);
 				best = std::min(best, bench::Seconds() - start);
 			}
 			double perNote = best * 1e6 / notes;
 			if (first == 0)
 				first = perNote;
 			last = perNote;
-			std::printf("%-12s %8d %12.2f %14.3f\n", which == 0 ? "MIDI Echo" : "Join Notes", notes,
-				best * 1000.0, perNote);
+			std::printf("%-12s %8d %12.2f %14.3f\n", labels[which], notes, best * 1000.0, perNote);
 		}
 		// Sixteen times the notes: n log n costs about 1.4 times as much per note, n squared 16.
 		std::printf("time per note at 16,000 against 1,000: %.2fx   target <= 2x (n log n): %s\n",

@@ -134,6 +134,8 @@ void SongStructure::UpdateStructure()
 		LayoutUnits();
 		fLayoutDirty = false;
 	}
+	if (changed)
+		fLayoutCount.fetch_add(1, std::memory_order_relaxed);
 	if (changed || fTempoMapDirty) {
 		BuildTempoMap();
 		fTempoMapDirty = false;
@@ -395,8 +397,14 @@ void SongStructure::_CollectOccurrences(StructureUnit* at, StructureUnit* unit, 
 		list->AddItem(at);
 		return;
 	}
-	for (int32 i = 0; i < at->CountChildren(); i++)
-		_CollectOccurrences(at->ChildAt(i), unit, list);
+	const PList* children = at->Children();
+	if (children == nullptr)
+		return;
+	// Every placement added walks the whole tree: read the child list directly.
+	void* const* items = children->Items();
+	int32 count = children->CountItems();
+	for (int32 i = 0; i < count; i++)
+		_CollectOccurrences(static_cast<StructureUnit*>(items[i]), unit, list);
 }
 
 StructureUnit* SongStructure::FindUnitByName(const char* name) const

@@ -29,6 +29,9 @@ public:
 	StructureUnit* RootUnit() const { return fRootUnit.get(); }
 	// The unit found by the last UnitAt or UnitAtClamped; null after any invalidation.
 	StructureUnit* CachedUnit() const { return fCachedUnit.load(std::memory_order_relaxed); }
+	// Counts the updates that rebuilt names or layout; what was read of the tree before a change
+	// of it is stale.
+	uint32 LayoutCount() const { return fLayoutCount.load(std::memory_order_relaxed); }
 	int32 SongLength() const;
 	int32 SongEnd() const;
 
@@ -132,6 +135,7 @@ private:
 	std::unique_ptr<StructureUnit> fRootUnit;
 	// Lookups by tick on any thread store it.
 	std::atomic<StructureUnit*> fCachedUnit;
+	std::atomic<uint32> fLayoutCount{0};
 	PLocker* fStructureLock;
 	const uint8* fHeldKeys;
 	bool fNamesDirty;

@@ -178,7 +178,12 @@ StructureUnit* StructureUnit::_ResolvePath(const char* path, int32 hops)
 
 Scale* StructureUnit::InheritedScale()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedScaleFrom(Resolve());
+}
+
+Scale* StructureUnit::InheritedScaleFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fScale.GetName()[0] != '\0')
 			return &unit->fScale;
 	}
@@ -187,7 +192,12 @@ Scale* StructureUnit::InheritedScale()
 
 float StructureUnit::InheritedTempo()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedTempoFrom(Resolve());
+}
+
+float StructureUnit::InheritedTempoFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fTempo > 0.0f)
 			return unit->fTempo;
 	}
@@ -196,7 +206,12 @@ float StructureUnit::InheritedTempo()
 
 int32 StructureUnit::InheritedBeatsPerBar()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedBeatsPerBarFrom(Resolve());
+}
+
+int32 StructureUnit::InheritedBeatsPerBarFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fBeatsPerBar >= 1)
 			return unit->fBeatsPerBar;
 	}
@@ -205,7 +220,12 @@ int32 StructureUnit::InheritedBeatsPerBar()
 
 Chord* StructureUnit::InheritedChord()
 {
-	for (StructureUnit* unit = Resolve(); unit != nullptr; unit = unit->fParent) {
+	return InheritedChordFrom(Resolve());
+}
+
+Chord* StructureUnit::InheritedChordFrom(StructureUnit* resolved)
+{
+	for (StructureUnit* unit = resolved; unit != nullptr; unit = unit->fParent) {
 		if (unit->fChord.Exists())
 			return &unit->fChord;
 	}

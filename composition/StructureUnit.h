@@ -62,6 +62,11 @@ public:
 	int32 InheritedBeatsPerBar();
 	Chord* InheritedChord();
 	int32 InheritedChordNaming();
+	// The same from the unit this one resolved to (null gives null).
+	static Scale* InheritedScaleFrom(StructureUnit* resolved);
+	static Chord* InheritedChordFrom(StructureUnit* resolved);
+	static float InheritedTempoFrom(StructureUnit* resolved);
+	static int32 InheritedBeatsPerBarFrom(StructureUnit* resolved);
 
 	// Children
 	// Null for a leaf (a unit that never had a child).

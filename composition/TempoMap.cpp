@@ -151,12 +151,12 @@ int32 StructureUnitTempoReader::Length(StructureUnit* unit) const
 
 float StructureUnitTempoReader::InheritedTempo(StructureUnit* unit) const
 {
-	return unit->InheritedTempo();
+	return StructureUnit::InheritedTempoFrom(fResolver.Resolve(unit));
 }
 
 int32 StructureUnitTempoReader::InheritedBeatsPerBar(StructureUnit* unit) const
 {
-	return unit->InheritedBeatsPerBar();
+	return StructureUnit::InheritedBeatsPerBarFrom(fResolver.Resolve(unit));
 }
 
 TempoMap::TempoMap() : fSegments(nullptr), fReaders(0), fRemembered(-1)
@@ -211,7 +211,9 @@ void TempoMap::Build(const TempoStructure& structure, StructureUnit* root, int32
 void TempoMap::Build(StructureUnit* root, int32 sampleRate, int32 speed)
 {
 	StructureUnitTempoReader reader;
+	reader.BeginReading();
 	Build(reader, root, sampleRate, speed);
+	reader.EndReading();
 }
 
 int32 TempoMap::ComputeTempoMapTimes(PList* segments, int32 sampleRate, int32 speed)

@@ -7,6 +7,7 @@
 #include "framework/PTypes.h"
 
 #include "TempoSegment.h"
+#include "UnitResolver.h"
 
 class PList;
 class StructureUnit;
@@ -36,6 +37,14 @@ public:
 	int32 Length(StructureUnit* unit) const override;
 	float InheritedTempo(StructureUnit* unit) const override;
 	int32 InheritedBeatsPerBar(StructureUnit* unit) const override;
+
+	// While a build reads the tree, which does not change under it: units resolve through an
+	// index of their parents' children.
+	void BeginReading() { fResolver.Begin(); }
+	void EndReading() { fResolver.End(); }
+
+private:
+	mutable UnitResolver fResolver;
 };
 
 // The conversions run on the audio thread, the "timeline" thread and user-interface threads

@@ -689,9 +689,11 @@ void Track::SortPhrases()
 {
 	// Ties keep their order on the track, so that the same composition always sorts (and is
 	// saved) the same way.
+	// A list in order, as one built by appending usually is, is left as it is.
 	void** items = fPhrases.Items();
-	std::stable_sort(items, items + fPhrases.CountItems(),
-		[](void* a, void* b) { return ComparePlacements(&a, &b) < 0; });
+	auto before = [](void* a, void* b) { return ComparePlacements(&a, &b) < 0; };
+	if (!std::is_sorted(items, items + fPhrases.CountItems(), before))
+		std::stable_sort(items, items + fPhrases.CountItems(), before);
 }
 
 void Track::ResetPhraseOverrides()

@@ -17,6 +17,7 @@
 #include "phrases/PlacementServices.h"
 
 #include "EventBuffer.h"
+#include "UnitResolver.h"
 
 class ChunkStream;
 class MIDIController;
@@ -449,6 +450,8 @@ private:
 	// the last render or PrepareWindows found them; rising, so a window's first placement is
 	// found by search.
 	std::vector<int32> fWindowEnds;
+	// Active while a render holds the track.
+	UnitResolver fUnitResolver;
 	// The placements before a window's first one that still had notes sounding after the last
 	// RenderWindow, in list order: a note longer than its placement, or one whose note-off fell
 	// in a window the player could not render, still gets its note-off from a later window.

@@ -30,28 +30,30 @@ void Track::BuildGeneratorContext(const uint32** tags, const uint32** values, St
 	Scale scale;
 	Scale endScale;
 	if (unit != nullptr && placement != nullptr) {
-		source.fBeatsPerBar = unit->InheritedBeatsPerBar();
-		source.fTempo = unit->InheritedTempo();
+		StructureUnit* resolved = fUnitResolver.Resolve(unit);
+		source.fBeatsPerBar = StructureUnit::InheritedBeatsPerBarFrom(resolved);
+		source.fTempo = StructureUnit::InheritedTempoFrom(resolved);
 		source.fPosition = placement->GetPosition();
 		source.fLength = placement->GetEffectiveLength();
 		source.fUnitStart = unit->fStart;
 		source.fUnitLength = unit->fLength;
-		const Chord* inherited = unit->InheritedChord();
+		const Chord* inherited = StructureUnit::InheritedChordFrom(resolved);
 		if (inherited != nullptr && inherited->Exists()) {
 			chord = *inherited;
 			source.fChord = &chord;
 		}
-		const Scale* inheritedScale = unit->InheritedScale();
+		const Scale* inheritedScale = StructureUnit::InheritedScaleFrom(resolved);
 		if (inheritedScale != nullptr) {
 			scale = *inheritedScale;
 			source.fScale = &scale;
 		}
 		if (endUnit != nullptr && endUnit != unit) {
-			const Chord* end = endUnit->InheritedChord();
+			StructureUnit* endResolved = fUnitResolver.Resolve(endUnit);
+			const Chord* end = StructureUnit::InheritedChordFrom(endResolved);
 			if (end != nullptr && end->Exists()) {
 				endChord = *end;
 				source.fEndChord = &endChord;
-				const Scale* endInherited = endUnit->InheritedScale();
+				const Scale* endInherited = StructureUnit::InheritedScaleFrom(endResolved);
 				if (endInherited != nullptr) {
 					endScale = *endInherited;
 					source.fEndScale = &endScale;
@@ -106,8 +108,9 @@ bool Track::ChordAndScaleAt(int32 tick, Chord* chord, Scale* scale)
 	StructureUnit* unit = fOwner->Structure()->UnitAt(tick < 0 ? 0 : tick);
 	if (unit == nullptr)
 		return false;
-	const Chord* inherited = unit->InheritedChord();
-	const Scale* inheritedScale = unit->InheritedScale();
+	StructureUnit* resolved = fUnitResolver.Resolve(unit);
+	const Chord* inherited = StructureUnit::InheritedChordFrom(resolved);
+	const Scale* inheritedScale = StructureUnit::InheritedScaleFrom(resolved);
 	if (inherited == nullptr || !inherited->Exists() || inheritedScale == nullptr)
 		return false;
 	if (chord != nullptr)

@@ -448,15 +448,20 @@ status_t Track::ValidatePlacements()
 		fPhrasesUnsorted = 0;
 	}
 
-	// The list's order does not change in this loop: each placement's index is looked up once.
+	// The list's order does not change in this loop: each placement's index is looked up once,
+	// in a table made when the first ghost needs it.
 	std::unordered_map<const PlacedPhrase*, int32> indexes;
-	indexes.reserve((size_t)fPhrases.CountItems());
-	for (int32 i = fPhrases.CountItems() - 1; i >= 0; i--)
-		indexes[PhraseAt(i)] = i;
+	bool indexed = false;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* ghost = PhraseAt(i);
 		if (ghost->GhostOriginal() == nullptr)
 			continue;
+		if (!indexed) {
+			indexes.reserve((size_t)fPhrases.CountItems());
+			for (int32 k = fPhrases.CountItems() - 1; k >= 0; k--)
+				indexes[PhraseAt(k)] = k;
+			indexed = true;
+		}
 		PlacedPhrase* root = ghost->RootOriginal();
 		auto found = root != nullptr ? indexes.find(root) : indexes.end();
 		int32 rootIndex = found != indexes.end() ? found->second : -1;
@@ -479,20 +484,32 @@ status_t Track::ValidatePlacements()
 	int32 songLength = fOwner != nullptr ? fOwner->Structure()->SongLength() : -1;
 	int32 removed = 0;
 	bool reasons[3] = {false, false, false};
-	PList snapshot(fPhrases);
-	// What is still on the track; a removal (which may take others with it) refreshes it.
+	// The list as it was, walked whatever the removals take out of it: the track's own list
+	// until the first removal, a copy of it taken just before that.
+	PList snapshot;
+	bool copied = false;
+	int32 snapshotCount = fPhrases.CountItems();
+	// What is still on the track once a removal (which may take others with it) was made; until
+	// then every placement of the snapshot is.
 	std::unordered_set<const PlacedPhrase*> present;
+	auto beforeRemoval = [&]() {
+		if (!copied) {
+			snapshot = fPhrases;
+			copied = true;
+		}
+	};
 	auto refresh = [&]() {
 		present.clear();
 		for (int32 i = 0; i < fPhrases.CountItems(); i++)
 			present.insert(PhraseAt(i));
 	};
-	refresh();
-	for (int32 s = 0; s < snapshot.CountItems(); s++) {
-		PlacedPhrase* placement = static_cast<PlacedPhrase*>(snapshot.ItemAt(s));
-		if (present.count(placement) == 0)
+	for (int32 s = 0; s < snapshotCount; s++) {
+		PlacedPhrase* placement =
+			static_cast<PlacedPhrase*>(copied ? snapshot.ItemAt(s) : fPhrases.ItemAt(s));
+		if (copied && present.count(placement) == 0)
 			continue;
 		if (songLength >= 0 && placement->GetPosition() > songLength) {
+			beforeRemoval();
 			(void)RemovePhrase(placement, true, false);
 			refresh();
 			continue;
@@ -515,6 +532,7 @@ status_t Track::ValidatePlacements()
 		if (reason != 0) {
 			reasons[reason] = true;
 			removed++;
+			beforeRemoval();
 			(void)RemovePhrase(placement, true, false);
 			refresh();
 		}

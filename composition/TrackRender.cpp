@@ -48,6 +48,96 @@ int32 UnitEnd(const StructureUnit* unit)
 	return unit->fStart + unit->fLength;
 }
 
+// The windows of a placement's steady run of units, each resolving only its own events. An
+// event keeps the start it had when the run began until a window takes it from the kept pass;
+// it then has the kept pass's start, which lies in the window that took it. So the events a
+// window resolves are found in two start orders: those not yet taken by the start they began
+// with, those taken by the kept pass's start, and, in both, those that start before the song.
+struct SteadyWindows {
+	// rendered as the run begins; byStart orders the kept pass's events (fresh) by start.
+	void Begin(const Phrase& rendered, const std::vector<int32>& byStart, const PhraseEvent* fresh,
+		int32 position)
+	{
+		int32 count = rendered.CountEvents();
+		fStarts.resize((size_t)count);
+		fByStart.resize((size_t)count);
+		for (int32 i = 0; i < count; i++) {
+			fStarts[(size_t)i] = rendered.Events()[i].fStart;
+			fByStart[(size_t)i] = i;
+		}
+		std::stable_sort(fByStart.begin(), fByStart.end(),
+			[this](int32 a, int32 b) { return fStarts[(size_t)a] < fStarts[(size_t)b]; });
+		fTaken.assign((size_t)count, 0);
+		fStamp.assign((size_t)count, 0);
+		int64 songStart = -(int64)position;
+		fBeforeSong = 0;
+		while (fBeforeSong < fByStart.size() && fStarts[fByStart[fBeforeSong]] < songStart)
+			fBeforeSong++;
+		fTakenBeforeSong = 0;
+		while (fTakenBeforeSong < byStart.size()
+			&& fresh[byStart[fTakenBeforeSong]].fStart < songStart)
+			fTakenBeforeSong++;
+	}
+
+	void Take(int32 index)
+	{
+		if (index < 0 || (size_t)index >= fTaken.size())
+			return;
+		fTaken[(size_t)index] = 1;
+		fTakenNow.push_back(index);
+	}
+
+	// The events ResolveNotes(from, length) would resolve now, ascending.
+	const std::vector<int32>& EventsOfWindow(const PlacedPhrase& placement, int32 from,
+		int32 length, const std::vector<int32>& byStart)
+	{
+		fSelected.clear();
+		fWindow++;
+		const PhraseEvent* events = placement.GetRendered()->Events();
+		int32 count = placement.GetRendered()->CountEvents();
+		auto consider = [&](int32 i) {
+			if (i < 0 || i >= count || (size_t)i >= fStamp.size() || fStamp[(size_t)i] == fWindow)
+				return;
+			if (!placement.ResolvesInWindow(events[i], from, length))
+				return;
+			fStamp[(size_t)i] = fWindow;
+			fSelected.push_back(i);
+		};
+		for (int32 i : fTakenNow)
+			consider(i);
+		auto first = std::lower_bound(fByStart.begin(), fByStart.end(), from,
+			[this](int32 i, int32 tick) { return fStarts[(size_t)i] < tick; });
+		int64 end = (int64)from + length;
+		for (auto at = first; at != fByStart.end() && fStarts[(size_t)*at] < end; ++at) {
+			if (fTaken[(size_t)*at] == 0)
+				consider(*at);
+		}
+		for (size_t k = 0; k < fBeforeSong; k++) {
+			if (fTaken[(size_t)fByStart[k]] == 0)
+				consider(fByStart[k]);
+		}
+		for (size_t k = 0; k < fTakenBeforeSong && k < byStart.size(); k++) {
+			int32 i = byStart[k];
+			if (i >= 0 && (size_t)i < fTaken.size() && fTaken[(size_t)i] != 0)
+				consider(i);
+		}
+		std::sort(fSelected.begin(), fSelected.end());
+		return fSelected;
+	}
+
+	// Starts as the run began, and the event indexes in that start order.
+	std::vector<int32> fStarts;
+	std::vector<int32> fByStart;
+	std::vector<uint8> fTaken;
+	std::vector<int32> fTakenNow;
+	std::vector<int32> fStamp;
+	std::vector<int32> fSelected;
+	int32 fWindow = 0;
+	// How many of each order start before the song.
+	size_t fBeforeSong = 0;
+	size_t fTakenBeforeSong = 0;
+};
+
 }  // namespace
 
 bool Track::sUnitPassShortcut = true;
@@ -67,7 +157,9 @@ bool Track::_IsAffected(PlacedPhrase* placement, int32 length) const
 
 void Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale)
 {
-	const Scale* inheritedScale = unit != nullptr ? unit->InheritedScale() : nullptr;
+	StructureUnit* resolved = unit != nullptr ? fUnitResolver.Resolve(unit) : nullptr;
+	const Scale* inheritedScale =
+		unit != nullptr ? StructureUnit::InheritedScaleFrom(resolved) : nullptr;
 	bool hasScale = inheritedScale != nullptr;
 	if (hasScale)
 		*scale = *inheritedScale;
@@ -75,7 +167,8 @@ void Track::_ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* cho
 		*scale = Scale();
 
 	Chord base;
-	const Chord* inherited = unit != nullptr ? unit->InheritedChord() : nullptr;
+	const Chord* inherited =
+		unit != nullptr ? StructureUnit::InheritedChordFrom(resolved) : nullptr;
 	if (liveChord != nullptr)
 		base = *liveChord;
 	else if (inherited != nullptr && inherited->Exists())
@@ -212,6 +305,7 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 	std::vector<int32> byStart;
 	size_t nextInOrder = 0;
 	int32 lastWindowTo = INT32_MIN;
+	SteadyWindows windows;
 	int32 passShift = 0;
 	uint32 passRandom = 0;
 	int32 passCustomLength = 0;
@@ -225,18 +319,25 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 		if (steady && stepFrom >= lastWindowTo) {
 			int32 count = firstPass.CountEvents();
 			const PhraseEvent* fresh = firstPass.Events();
+			if (windows.fByStart.empty() && rendered->CountEvents() > 0)
+				windows.Begin(*rendered, byStart, fresh, position);
+			windows.fTakenNow.clear();
 			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepFrom)
 				nextInOrder++;
 			while (nextInOrder < byStart.size() && fresh[byStart[nextInOrder]].fStart < stepTo) {
 				int32 i = byStart[nextInOrder++];
-				if (i < count && i < rendered->CountEvents())
+				if (i < count && i < rendered->CountEvents()) {
 					rendered->Events()[i] = fresh[i];
+					windows.Take(i);
+				}
 			}
 			lastWindowTo = stepTo;
 			int32 windowStart = std::max(position, unit->fStart);
 			int32 windowEnd = std::min(end, UnitEnd(unit));
 			Chord resolveChord(chord);
-			placement->ResolveNotes(windowStart - position, windowEnd - windowStart, &resolveChord,
+			const std::vector<int32>& selected = windows.EventsOfWindow(*placement,
+				windowStart - position, windowEnd - windowStart, byStart);
+			placement->ResolveEventsAt(selected.data(), (int32)selected.size(), &resolveChord,
 				&scale, true, false, false);
 			unitIndex++;
 			t = UnitEnd(unit);
@@ -335,6 +436,7 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 		return;
 	if (!Lock())
 		return;
+	fUnitResolver.Begin();
 
 	if (buffer != nullptr)
 		buffer->Clear();
@@ -433,6 +535,7 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 
 	if (buffer != nullptr)
 		buffer->RenderFinished();
+	fUnitResolver.End();
 	Unlock();
 }
 
@@ -735,6 +838,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		return;
 	if (!Lock())
 		return;
+	fUnitResolver.Begin();
 	fLowestKey = kNoKeyRecorded;
 	fHighestKey = kNoKeyRecorded;
 	if (fPhrasesUnsorted) {
@@ -799,6 +903,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		}
 		_WidenKeyRange(placement);
 	}
+	fUnitResolver.End();
 	Unlock();
 }
 

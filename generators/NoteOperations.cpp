@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/PList.h"
@@ -207,54 +210,203 @@ void JoinPlacementNotes(Phrase* phrase)
 		phrase->RemoveEvent(phrase->CountEvents() - 1);
 }
 
-// Joins resolved notes of the same key that overlap or touch, also across placements.
+// The rendered notes of one placement for joining across a track: the notes of each key in
+// event order, with the least start over every span of that order, so that the next note of a
+// key after a place in it that starts no later than a tick is found by search. Notes taken
+// into others leave it; the phrase keeps them until the join is over.
+class JoinIndex {
+public:
+	explicit JoinIndex(Phrase* phrase) : fPhrase(phrase)
+	{
+		int32 count = phrase->CountEvents();
+		const PhraseEvent* events = phrase->Events();
+		fOrder.resize((size_t)count);
+		for (int32 i = 0; i < count; i++)
+			fOrder[(size_t)i] = i;
+		std::stable_sort(fOrder.begin(), fOrder.end(),
+			[events](int32 a, int32 b) { return events[a].fKey < events[b].fKey; });
+		fPlace.resize((size_t)count);
+		for (int32 k = 0; k < count; k++)
+			fPlace[(size_t)fOrder[(size_t)k]] = k;
+		fRunEnd.resize((size_t)count);
+		for (int32 k = count - 1; k >= 0; k--) {
+			bool last = k == count - 1
+				|| events[fOrder[(size_t)k]].fKey != events[fOrder[(size_t)k + 1]].fKey;
+			fRunEnd[(size_t)k] = last ? k + 1 : fRunEnd[(size_t)k + 1];
+		}
+		fTaken.assign((size_t)count, 0);
+		fSize = 1;
+		while (fSize < count)
+			fSize <<= 1;
+		fLeast.assign(2 * (size_t)fSize, kGone);
+		for (int32 k = 0; k < count; k++)
+			fLeast[(size_t)fSize + (size_t)k] = events[fOrder[(size_t)k]].fStart;
+		for (int32 node = fSize - 1; node >= 1; node--)
+			fLeast[(size_t)node] = std::min(fLeast[2 * (size_t)node], fLeast[2 * (size_t)node + 1]);
+	}
+
+	Phrase* GetPhrase() const { return fPhrase; }
+	bool IsTaken(int32 index) const { return fTaken[(size_t)index] != 0; }
+	// The place of an event in the key order, and the end of the run of its key there.
+	int32 PlaceOf(int32 index) const { return fPlace[(size_t)index]; }
+	int32 EndOfRunAt(int32 place) const { return fRunEnd[(size_t)place]; }
+	// The run of a key in the key order.
+	int32 EndOfKey(int16 key) const
+	{
+		const PhraseEvent* events = fPhrase->Events();
+		return (int32)(std::upper_bound(fOrder.begin(), fOrder.end(), key,
+						   [events](int16 k, int32 i) { return k < events[i].fKey; })
+			- fOrder.begin());
+	}
+	int32 StartOfKey(int16 key) const
+	{
+		const PhraseEvent* events = fPhrase->Events();
+		return (int32)(std::lower_bound(fOrder.begin(), fOrder.end(), key,
+						   [events](int32 i, int16 k) { return events[i].fKey < k; })
+			- fOrder.begin());
+	}
+
+	// The first place in [from, to) whose note is not taken and starts no later than latest;
+	// -1 when none is.
+	int32 FirstStartingBy(int32 from, int32 to, int64 latest) const
+	{
+		if (from >= to)
+			return -1;
+		// Most often the next note of the key is the one.
+		if (fLeast[(size_t)fSize + (size_t)from] <= latest)
+			return from;
+		return _First(1, 0, fSize, from, to, latest);
+	}
+	int32 EventAt(int32 place) const { return fOrder[(size_t)place]; }
+
+	void Take(int32 place)
+	{
+		fTaken[(size_t)fOrder[(size_t)place]] = 1;
+		size_t node = (size_t)fSize + (size_t)place;
+		fLeast[node] = kGone;
+		for (node >>= 1; node >= 1; node >>= 1)
+			fLeast[node] = std::min(fLeast[2 * node], fLeast[2 * node + 1]);
+	}
+
+	// Closes the phrase up over the notes taken, keeping the order of the others.
+	void RemoveTaken()
+	{
+		int32 count = fPhrase->CountEvents();
+		PhraseEvent* events = fPhrase->Events();
+		int32 kept = 0;
+		for (int32 i = 0; i < count; i++) {
+			if (fTaken[(size_t)i] != 0)
+				continue;
+			if (kept != i)
+				memmove((void*)&events[kept], &events[i], sizeof(PhraseEvent));
+			kept++;
+		}
+		while (fPhrase->CountEvents() > kept)
+			fPhrase->RemoveEvent(fPhrase->CountEvents() - 1);
+	}
+
+private:
+	static constexpr int64 kGone = INT64_MAX;
+
+	int32 _First(int32 node, int32 low, int32 high, int32 from, int32 to, int64 latest) const
+	{
+		if (high <= from || to <= low || fLeast[(size_t)node] > latest)
+			return -1;
+		if (high - low == 1)
+			return low;
+		int32 middle = low + (high - low) / 2;
+		int32 found = _First(2 * node, low, middle, from, to, latest);
+		if (found >= 0)
+			return found;
+		return _First(2 * node + 1, middle, high, from, to, latest);
+	}
+
+	Phrase* fPhrase;
+	// Event indexes by key, then by index; each event's place in that order.
+	std::vector<int32> fOrder;
+	std::vector<int32> fPlace;
+	// For each place, the end of the run of its key.
+	std::vector<int32> fRunEnd;
+	std::vector<uint8> fTaken;
+	int32 fSize = 1;
+	// A tree of least starts over the places; taken notes count as never starting.
+	std::vector<int64> fLeast;
+};
+
+// Joins resolved notes of the same key that overlap or touch, also across placements. Each note,
+// in list and event order, takes in the later notes of its key in its own placement, in event
+// order, that start by its end as it grows; then, placement by following placement while they
+// start by its end, their notes of its key, in event order, that start by it. The notes are
+// found by search in each placement's key order instead of by walking the rest of the track for
+// every note.
 void JoinTrackNotes(const PList& placements)
 {
 	int32 count = placements.CountItems();
+	std::vector<std::unique_ptr<JoinIndex>> indexes;
+	std::unordered_map<const PlacedPhrase*, JoinIndex*> indexOf;
+	auto indexFor = [&](PlacedPhrase* placement) {
+		auto found = indexOf.find(placement);
+		if (found != indexOf.end())
+			return found->second;
+		indexes.push_back(std::make_unique<JoinIndex>(placement->GetRendered()));
+		indexOf[placement] = indexes.back().get();
+		return indexes.back().get();
+	};
+
 	for (int32 p = 0; p < count; p++) {
 		PlacedPhrase* placement = (PlacedPhrase*)placements.ItemAt(p);
-		Phrase* phrase = placement->GetRendered();
+		if (placement == nullptr)
+			continue;
+		JoinIndex* own = indexFor(placement);
+		PhraseEvent* events = own->GetPhrase()->Events();
+		int32 eventCount = own->GetPhrase()->CountEvents();
 		int64 position = placement->GetPosition();
-		for (int32 i = 0; i < phrase->CountEvents(); i++) {
-			for (int32 j = i + 1; j < phrase->CountEvents();) {
-				PhraseEvent* first = phrase->GetEvent(i);
-				const PhraseEvent* next = phrase->GetEvent(j);
-				if (next->fStart > EndOf(*first) || next->fKey != first->fKey) {
-					j++;
-					continue;
-				}
+		for (int32 i = 0; i < eventCount; i++) {
+			if (own->IsTaken(i))
+				continue;
+			PhraseEvent* first = &events[i];
+			int32 keyEnd = own->EndOfRunAt(own->PlaceOf(i));
+			for (int32 from = own->PlaceOf(i) + 1;;) {
+				int32 place = own->FirstStartingBy(from, keyEnd, EndOf(*first));
+				if (place < 0)
+					break;
+				const PhraseEvent* next = &events[own->EventAt(place)];
 				if (EndOf(*next) > EndOf(*first))
 					first->fLength =
 						ClampTicks((int64)next->fStart - first->fStart + next->fLength);
-				phrase->RemoveEvent(j);
+				own->Take(place);
+				from = place + 1;
 			}
 
-			PhraseEvent* first = phrase->GetEvent(i);
 			int64 firstStart = first->fStart + position;
 			int64 end = firstStart + first->fLength;
 			for (int32 q = p + 1; q < count; q++) {
 				PlacedPhrase* following = (PlacedPhrase*)placements.ItemAt(q);
-				if (following == placement)
+				if (following == placement || following == nullptr)
 					continue;
 				int64 followingPosition = following->GetPosition();
 				if (followingPosition > end)
 					break;
-				Phrase* other = following->GetRendered();
-				for (int32 f = 0; f < other->CountEvents();) {
-					const PhraseEvent* note = other->GetEvent(f);
+				JoinIndex* other = indexFor(following);
+				const PhraseEvent* otherEvents = other->GetPhrase()->Events();
+				int32 to = other->EndOfKey(first->fKey);
+				for (int32 from = other->StartOfKey(first->fKey);;) {
+					int32 place = other->FirstStartingBy(from, to, end - followingPosition);
+					if (place < 0)
+						break;
+					const PhraseEvent* note = &otherEvents[other->EventAt(place)];
 					int64 start = note->fStart + followingPosition;
-					if (start > end || note->fKey != first->fKey) {
-						f++;
-						continue;
-					}
 					if (start + note->fLength >= end)
 						first->fLength = ClampTicks(start - firstStart + note->fLength);
-					other->RemoveEvent(f);
+					other->Take(place);
 					end = firstStart + first->fLength;
+					from = place + 1;
 				}
 			}
 		}
 	}
+	for (std::unique_ptr<JoinIndex>& index : indexes)
+		index->RemoveTaken();
 }
 
 void SwapChordNotes(Phrase* phrase, int32 chordNotes, const ChordNotePair& pair)

@@ -184,6 +184,13 @@ public:
 	// Resolution and rendering. Ticks of from are relative to the placement.
 	void ResolveNotes(int32 from, int32 length, Chord* chord, const Scale* scale,
 		bool applyTranspose, bool allowBeyond, bool useEditCopy);
+	// The same for the events at indexes only (ascending, each once): what ResolveNotes does
+	// when they are the events of its window, without walking the others.
+	void ResolveEventsAt(const int32* indexes, int32 count, Chord* chord, const Scale* scale,
+		bool applyTranspose, bool allowBeyond, bool useEditCopy);
+	// Whether ResolveNotes(from, length, ...) resolves the event: it starts in the window, or
+	// starts before the song and sounds into it.
+	bool ResolvesInWindow(const PhraseEvent& event, int32 from, int32 length) const;
 	int16 ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond);
 	// Ticks on the track; the sounding records of the table carry over to the next window.
 	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table = kSoundingForRender);
@@ -277,6 +284,9 @@ private:
 	void _RunGenerators(const uint32* tags, const uint32* values);
 	void _ApplyGenerators(const uint32* tags, const uint32* values);
 	bool _IsDrumPlacement() const;
+	// Resolves the events at indexes when given, else every event in the window.
+	void _ResolveSelected(int32 from, int32 length, const int32* indexes, int32 count, Chord* chord,
+		const Scale* scale, bool applyTranspose, bool allowBeyond, bool useEditCopy);
 	bool _IsLinePhrase() const;
 	int32 _StreamIdentity();
 	void _ReadNested(ChunkStream* chunk, status_t* result);

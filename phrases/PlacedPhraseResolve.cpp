@@ -56,8 +56,28 @@ bool PlacedPhrase::_IsDrumPlacement() const
 	return instrument != nullptr && (instrument->fFunctions & kInstrumentPercussion) != 0;
 }
 
+bool PlacedPhrase::ResolvesInWindow(const PhraseEvent& event, int32 from, int32 length) const
+{
+	return InWindow(event, from, (int64)from + length, fPosition);
+}
+
 void PlacedPhrase::ResolveNotes(int32 from, int32 length, Chord* chord, const Scale* scale,
 	bool applyTranspose, bool allowBeyond, bool useEditCopy)
+{
+	_ResolveSelected(from, length, nullptr, 0, chord, scale, applyTranspose, allowBeyond,
+		useEditCopy);
+}
+
+void PlacedPhrase::ResolveEventsAt(const int32* indexes, int32 count, Chord* chord,
+	const Scale* scale, bool applyTranspose, bool allowBeyond, bool useEditCopy)
+{
+	if (indexes == nullptr)
+		return;
+	_ResolveSelected(0, 0, indexes, count, chord, scale, applyTranspose, allowBeyond, useEditCopy);
+}
+
+void PlacedPhrase::_ResolveSelected(int32 from, int32 length, const int32* indexes, int32 count,
+	Chord* chord, const Scale* scale, bool applyTranspose, bool allowBeyond, bool useEditCopy)
 {
 	if (chord == nullptr || scale == nullptr)
 		return;
@@ -97,9 +117,13 @@ void PlacedPhrase::ResolveNotes(int32 from, int32 length, Chord* chord, const Sc
 
 	Phrase* phrase = useEditCopy ? &fEdit : &fRendered;
 	int64 end = (int64)from + length;
-	for (int32 i = 0; i < phrase->CountEvents(); i++) {
-		PhraseEvent* event = phrase->GetEvent(i);
-		if (!InWindow(*event, from, end, fPosition))
+	int32 steps = indexes != nullptr ? count : phrase->CountEvents();
+	for (int32 step = 0; step < steps; step++) {
+		int32 i = indexes != nullptr ? indexes[step] : step;
+		if (i < 0 || i >= phrase->CountEvents())
+			continue;
+		PhraseEvent* event = phrase->Events() + i;
+		if (indexes == nullptr && !InWindow(*event, from, end, fPosition))
 			continue;
 		event->fFlags &= ~(uint32)kEventResolvedBeyond;
 		int32 key;

@@ -2,7 +2,9 @@
 // context, track-wide envelopes, controller lanes and the dirty range.
 #include "composition/Track.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -552,4 +554,212 @@ TEST_F(TrackRenderTest, NoteLongerThanItsPlacementEndsInALaterWindow)
 	}
 	EXPECT_EQ(1, ons);
 	EXPECT_EQ(1, offs);
+}
+
+namespace {
+
+constexpr int32 kBar = 4 * kBeat;
+constexpr int32 kLongSongBars = 192;
+
+uint64 HashInto(uint64 hash, uint32 value)
+{
+	for (int32 b = 0; b < 4; b++) {
+		hash ^= (value >> (8 * b)) & 0xFFu;
+		hash *= 1099511628211ull;
+	}
+	return hash;
+}
+
+// A song of one-bar units whose chords go round four, and a track of long placements over it:
+// an eight-bar phrase repeated to 120 bars, a three-bar phrase stretched to 40 bars and one
+// sustained to 24 bars, and one that starts two bars before the song; the notes of the
+// repeated phrase are written out of start order. Each placement carries the variation.
+struct LongSong {
+	explicit LongSong(const Modificator* variation)
+	{
+		StructureUnit* root = owner.fStructure.RootUnit();
+		root->fScale = MajorScale();
+		StructureUnit* line = AddUnit(AddUnit(root, "Verse1", 0), "Line1", 0);
+		const Chord chords[4] = {ChordOfKeys({60, 64, 67}), ChordOfKeys({57, 60, 64}),
+			ChordOfKeys({53, 57, 60}), ChordOfKeys({55, 59, 62, 65})};
+		for (int32 bar = 0; bar < kLongSongBars; bar++) {
+			char name[16];
+			snprintf(name, sizeof(name), "B%d", (int)bar);
+			AddUnit(line, name, kBar, &chords[bar % 4]);
+		}
+		owner.fStructure.InvalidateStructure();
+		owner.fStructure.UpdateStructure();
+		track = owner.AddTrack();
+
+		std::vector<PhraseEvent> repeated;
+		for (int32 i = 63; i >= 0; i--) {
+			PhraseEvent note = ChordNote(i * kBeat / 2, kBeat / 2 + (i % 3) * 64, (int8)(i % 4),
+				0.4f + 0.008f * (float)i);
+			if (i % 5 == 0)
+				note.fFlags = kEventScaleForm;
+			note.fOctave = (int8)(i % 7 == 0 ? 1 : 0);
+			repeated.push_back(note);
+		}
+		Add(0, 8 * kBar, repeated, 120 * kBar, kResizeRepeat, variation);
+		std::vector<PhraseEvent> stretched;
+		for (int32 i = 0; i < 24; i++)
+			stretched.push_back(ChordNote(i * kBeat / 2, kBeat / 2, (int8)(2 - i % 5)));
+		Add(120 * kBar, 3 * kBar, stretched, 40 * kBar, kResizeScale, variation);
+		Add(160 * kBar, 3 * kBar, stretched, 24 * kBar, kResizeSustain, variation);
+		Add(-2 * kBar, 6 * kBar, {ChordNote(0, 3 * kBar, 0), ChordNote(kBar, 2 * kBar, 1)}, 0,
+			kResizeOff, variation);
+		track->InvalidateAll();
+	}
+
+	void Add(int32 position, int32 length, const std::vector<PhraseEvent>& events, int32 custom,
+		int32 mode, const Modificator* variation)
+	{
+		PlacedPhrase* placement = NewPlacement(position, length, events);
+		placement->SetResizeMode(mode);
+		if (custom > 0)
+			placement->SetCustomLength(custom);
+		if (variation != nullptr)
+			(void)placement->AddVariation(*variation, 0);
+		track->AppendPhrase(placement);
+	}
+
+	// Renders the whole song; the rendered notes of every placement and the events written.
+	uint64 RenderHash(bool shortcut, std::vector<std::vector<PhraseEvent>>* rendered,
+		std::vector<std::vector<uint32>>* events)
+	{
+		Track::SetUnitPassShortcut(shortcut);
+		SetRandomSeed(77);
+		EventBuffer buffer;
+		track->Render(INT32_MIN / 2, kTrackRangeEnd, &buffer);
+		Track::SetUnitPassShortcut(true);
+		uint64 hash = 14695981039346656037ull;
+		for (int32 p = 0; p < track->CountPhrases(); p++) {
+			const Phrase* phrase = track->PhraseAt(p)->GetRendered();
+			rendered->emplace_back(phrase->Events(), phrase->Events() + phrase->CountEvents());
+			for (int32 i = 0; i < phrase->CountEvents(); i++) {
+				const PhraseEvent& event = phrase->Events()[i];
+				uint32 level;
+				memcpy(&level, &event.fLevel, sizeof(level));
+				for (uint32 field : {(uint32)event.fStart, (uint32)event.fLength, level,
+						 event.fFlags, (uint32)(uint16)event.fKey, (uint32)(uint8)event.fIndex,
+						 (uint32)(uint8)event.fOffset, (uint32)(uint8)event.fOctave,
+						 (uint32)event.fHarmonyClass})
+					hash = HashInto(hash, field);
+			}
+		}
+		*events = EventsOf(buffer);
+		for (const std::vector<uint32>& event : *events) {
+			for (uint32 field : event)
+				hash = HashInto(hash, field);
+		}
+		return hash;
+	}
+
+	FakeOwner owner;
+	Track* track = nullptr;
+};
+
+// Every field of each event (not the bytes that pad them), for comparing renders.
+std::vector<std::vector<int64>> FieldsOf(const std::vector<PhraseEvent>& events)
+{
+	std::vector<std::vector<int64>> fields;
+	for (const PhraseEvent& event : events) {
+		uint32 level;
+		memcpy(&level, &event.fLevel, sizeof(level));
+		std::vector<int64> row = {event.fStart, event.fGridOffset, event.fLength, level,
+			event.fFlags, event.fKey, event.fCachedKey, event.fLinkWord, event.fIndex,
+			event.fOffset, event.fOctave, event.fLevelCode, event.fHarmonyClass};
+		for (int32 word : event.fConnectionWords)
+			row.push_back(word);
+		for (uint8 mark : event.fEditorMarks)
+			row.push_back(mark);
+		for (void* word : event.fEditorWords)
+			row.push_back((int64)(intptr_t)word);
+		fields.push_back(row);
+	}
+	return fields;
+}
+
+}  // namespace
+
+TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
+{
+	// Hashes of the rendered notes and written events of the long song, recorded from the
+	// render that walked every event of the placement for each unit. A track envelope that moves
+	// notes makes the later units' notes differ from what the first pass over the placement
+	// left before them.
+	struct Case {
+		const char* variation;
+		uint64 hash;
+		const char* envelope = nullptr;
+		// The envelope's first parameter, when not 0.
+		float amount = 0.0f;
+	};
+	const Case cases[] = {
+		{nullptr, 0xfe6be7f7c261ff2full},
+		{"Remove Note", 0x6bd9c9e1916c60e1ull},
+		{"Double Note", 0x60cd3384c79456ull},
+		{"Join Notes", 0xfe6be7f7c261ff2full},
+		{"Swap Chord Notes", 0xaa8bd267d9ea6f27ull},
+		{"Permute Chord Notes", 0x77b72f4fd2a7299bull},
+		{"Double Phrase", 0xefba8b36b16d704dull},
+		{"Triple Phrase", 0x5f68c4fd5ddb4039ull},
+		{"Mirror Horizontally", 0xba2ce863859a0a10ull},
+		{"Quantize", 0x519fcec68010ebfaull},
+		{"Humanize", 0xfe6be7f7c261ff2full},
+		{"Strumming", 0xfe6be7f7c261ff2full},
+		{"Swing", 0xfe6be7f7c261ff2full},
+		{"Staccato-Legato", 0xfe6be7f7c261ff2full},
+		{"Transpose", 0xfe6be7f7c261ff2full},
+		{"Expression", 0xff5c8b04b95a04f3ull},
+		{"Limit Note Range", 0xfe6be7f7c261ff2full},
+		{"Velocity Generator", 0xf908649c66a3f303ull},
+		{"MIDI Echo", 0xc77f0af49ae73528ull},
+		{nullptr, 0xccc172f290e479b5ull, "Quantize"},
+		{"Double Note", 0xcba0d7fa667312b3ull, "Quantize"},
+		{"Triple Phrase", 0xd72f48728929d63cull, "Quantize"},
+		{nullptr, 0x7fd3f55746d4c014ull, "Humanize", 60.0f},
+		{"Double Note", 0x13bd1dd26f78b90full, "Humanize", 100.0f},
+	};
+	auto define = [](const char* name, Modificator* variation) {
+		for (int32 row = 0; row < CountVariationRows(); row++) {
+			if (VariationRowAt(row)->fDefine != nullptr
+				&& strcmp(VariationRowAt(row)->fName, name) == 0)
+				VariationRowAt(row)->fDefine(variation);
+		}
+		for (int32 p = 0; p < kModificatorMaxParams; p++) {
+			variation->fParams[p].fSeed = 4321 + (uint32)p;
+			variation->fParams[p].fFlags |= kParamSeedFixed;
+		}
+		return variation->fApply != nullptr;
+	};
+	for (const Case& c : cases) {
+		Modificator variation;
+		if (c.variation != nullptr) {
+			ASSERT_TRUE(define(c.variation, &variation)) << c.variation;
+		}
+		std::vector<std::vector<PhraseEvent>> rendered[2];
+		std::vector<std::vector<uint32>> events[2];
+		uint64 hashes[2];
+		for (bool shortcut : {false, true}) {
+			LongSong song(c.variation != nullptr ? &variation : nullptr);
+			if (c.envelope != nullptr) {
+				Modificator* envelope = new Modificator;
+				ASSERT_TRUE(define(c.envelope, envelope)) << c.envelope;
+				if (c.amount != 0.0f)
+					envelope->SetParamConstant(0, c.amount);
+				song.track->InsertEnvelope(envelope, 0);
+			}
+			hashes[shortcut] = song.RenderHash(shortcut, &rendered[shortcut], &events[shortcut]);
+		}
+		std::string name = c.variation != nullptr ? c.variation : "none";
+		if (c.envelope != nullptr)
+			name += std::string(", envelope ") + c.envelope;
+		EXPECT_EQ(hashes[1], c.hash) << name;
+		EXPECT_EQ(hashes[0], hashes[1]) << name;
+		ASSERT_EQ(rendered[0].size(), rendered[1].size()) << name;
+		for (size_t p = 0; p < rendered[0].size(); p++)
+			EXPECT_EQ(FieldsOf(rendered[0][p]), FieldsOf(rendered[1][p])) << name << " " << p;
+		EXPECT_EQ(events[0], events[1]) << name;
+	}
 }

@@ -3,6 +3,9 @@
 #include "generators/NoteOperations.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -354,6 +357,130 @@ TEST(NoteOperationsTest, JoinNotesMatchesWalkingTheWholePhrase)
 			ASSERT_EQ(joined->GetEvent(i)->fLength, expected.GetEvent(i)->fLength) << round;
 			ASSERT_EQ(joined->GetEvent(i)->fIndex, expected.GetEvent(i)->fIndex) << round;
 			ASSERT_EQ(joined->GetEvent(i)->fFlags, expected.GetEvent(i)->fFlags) << round;
+		}
+	}
+}
+
+namespace {
+
+int64 EndOfNote(const PhraseEvent& event)
+{
+	return (int64)event.fStart + event.fLength;
+}
+
+int32 ClampedTicks(int64 ticks)
+{
+	return (int32)std::clamp<int64>(ticks, INT32_MIN, INT32_MAX);
+}
+
+// Join Notes across a track as a walk over the rest of the track for every note: what the
+// variation must give, however it finds the notes.
+void JoinTrackByWalking(const std::vector<PlacedPhrase*>& placements)
+{
+	size_t count = placements.size();
+	for (size_t p = 0; p < count; p++) {
+		PlacedPhrase* placement = placements[p];
+		Phrase* phrase = placement->GetRendered();
+		int64 position = placement->GetPosition();
+		for (int32 i = 0; i < phrase->CountEvents(); i++) {
+			for (int32 j = i + 1; j < phrase->CountEvents();) {
+				PhraseEvent* first = phrase->GetEvent(i);
+				const PhraseEvent* next = phrase->GetEvent(j);
+				if (next->fStart > EndOfNote(*first) || next->fKey != first->fKey) {
+					j++;
+					continue;
+				}
+				if (EndOfNote(*next) > EndOfNote(*first))
+					first->fLength =
+						ClampedTicks((int64)next->fStart - first->fStart + next->fLength);
+				phrase->RemoveEvent(j);
+			}
+			PhraseEvent* first = phrase->GetEvent(i);
+			int64 firstStart = first->fStart + position;
+			int64 end = firstStart + first->fLength;
+			for (size_t q = p + 1; q < count; q++) {
+				PlacedPhrase* following = placements[q];
+				if (following == placement)
+					continue;
+				int64 followingPosition = following->GetPosition();
+				if (followingPosition > end)
+					break;
+				Phrase* other = following->GetRendered();
+				for (int32 f = 0; f < other->CountEvents();) {
+					const PhraseEvent* note = other->GetEvent(f);
+					int64 start = note->fStart + followingPosition;
+					if (start > end || note->fKey != first->fKey) {
+						f++;
+						continue;
+					}
+					if (start + note->fLength >= end)
+						first->fLength = ClampedTicks(start - firstStart + note->fLength);
+					other->RemoveEvent(f);
+					end = firstStart + first->fLength;
+				}
+			}
+		}
+	}
+}
+
+}  // namespace
+
+TEST(NoteOperationsTest, JoinNotesAcrossATrackMatchesWalkingTheWholeTrack)
+{
+	// Up to five placements, some overlapping, out of order or listed twice, of unsorted notes
+	// of a few keys on a coarse grid, some empty or reaching past the placement; and lengths
+	// near the limit of a tick count.
+	uint32 state = 7;
+	auto next = [&](uint32 range) {
+		state = state * 1103515245u + 12345u;
+		return (int32)((state >> 16) % range);
+	};
+	for (int round = 0; round < 400; round++) {
+		int32 placementCount = 1 + next(5);
+		std::vector<std::unique_ptr<PlacedPhrase>> owned[2];
+		std::vector<PlacedPhrase*> lists[2];
+		std::vector<int32> order;
+		for (int32 p = 0; p < placementCount; p++) {
+			std::vector<PhraseEvent> notes;
+			int32 notesCount = next(40);
+			for (int32 i = 0; i < notesCount; i++) {
+				int32 length = 32 * next(4);
+				if (round % 50 == 49 && next(8) == 0)
+					length = INT32_MAX - next(3) * 1000;
+				PhraseEvent note =
+					Note(next(24) * 32 - (next(10) == 0 ? 64 : 0), length, (int16)(60 + next(3)));
+				note.fIndex = (int8)i;
+				notes.push_back(note);
+			}
+			int32 position = p * 512 + (next(3) - 1) * 256;
+			for (int32 copy = 0; copy < 2; copy++) {
+				owned[copy].push_back(std::make_unique<PlacedPhrase>());
+				FillRendered(owned[copy].back().get(), 768, notes, position);
+			}
+			order.push_back(p);
+			if (next(6) == 0)
+				order.push_back(p);
+		}
+		if (next(4) == 0)
+			std::swap(order[0], order[order.size() - 1]);
+		PList list;
+		for (int32 p : order) {
+			lists[0].push_back(owned[0][(size_t)p].get());
+			list.AddItem(owned[1][(size_t)p].get());
+		}
+		JoinTrackByWalking(lists[0]);
+		Modificator join;
+		DefineJoinNotes(&join);
+		join.fFlags |= kModificatorTargetIsList;
+		(void)join.Apply(&list, nullptr, nullptr);
+		for (int32 p = 0; p < placementCount; p++) {
+			const Phrase* expected = owned[0][(size_t)p]->GetRendered();
+			const Phrase* joined = owned[1][(size_t)p]->GetRendered();
+			ASSERT_EQ(joined->CountEvents(), expected->CountEvents()) << round << " " << p;
+			EXPECT_EQ(memcmp(joined->Events(), expected->Events(),
+						  sizeof(PhraseEvent) * (size_t)expected->CountEvents()),
+				0)
+				<< round << " " << p;
 		}
 	}
 }
