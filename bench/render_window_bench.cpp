@@ -65,12 +65,18 @@ WindowFigures WalkWindows(Composition* composition, std::vector<EventBuffer*>& b
 	return figures;
 }
 
-void PrintWalk(const char* label, const WindowFigures& first, const WindowFigures& last)
+// The player's own windows are held to the target; the waiting RenderAll path is printed beside
+// them as the baseline it replaced.
+void PrintWalk(const char* label, const WindowFigures& first, const WindowFigures& last,
+	bool baseline = false)
 {
-	std::printf("%-44s bar 1: mean %.4f ms worst %.4f ms | bar 1,000: mean %.4f ms worst %.4f ms"
-				"   worst < %.1f ms: %s\n",
-		label, first.mean, first.worst, last.mean, last.worst, kWorstTargetMs,
-		std::max(first.worst, last.worst) < kWorstTargetMs ? "met" : "MISSED");
+	std::printf("%-44s bar 1: mean %.4f ms worst %.4f ms | bar 1,000: mean %.4f ms worst %.4f ms",
+		label, first.mean, first.worst, last.mean, last.worst);
+	if (baseline)
+		std::printf("   (baseline)\n");
+	else
+		std::printf("   worst < %.1f ms: %s\n", kWorstTargetMs,
+			std::max(first.worst, last.worst) < kWorstTargetMs ? "met" : "MISSED");
 }
 
 // CPU time of the calling thread: a block's cost without the time the machine gave to others.
@@ -211,9 +217,9 @@ int main()
 		WalkWindows(&song, buffers, 0, true, false), WalkWindows(&song, buffers, 999, true, false));
 	(void)song.PrepareWindows();
 	PrintWalk("windows through RenderAll:", WalkWindows(&song, buffers, 0, false, true),
-		WalkWindows(&song, buffers, 999, false, true));
+		WalkWindows(&song, buffers, 999, false, true), true);
 	PrintWalk("windows through RenderAll, an edit:", WalkWindows(&song, buffers, 0, true, true),
-		WalkWindows(&song, buffers, 999, true, true));
+		WalkWindows(&song, buffers, 999, true, true), true);
 
 	// The audio side against an editor that changes the song and re-renders it, again and again.
 	for (bool player : {true, false}) {
@@ -232,12 +238,14 @@ int main()
 			}
 		});
 		double longest = 0;
+		double longestCpu = 0;
 		int32 silent = 0;
 		int32 from = 0;
 		double until = bench::Seconds() + 1.5;
 		int32 windows = 0;
 		while (bench::Seconds() < until) {
 			double begin = bench::Seconds();
+			double beginCpu = ThreadCpuMs();
 			if (player) {
 				if (!song.TryRenderWindow(from, from + kWindow, buffers.data(),
 						(int32)buffers.size()))
@@ -245,16 +253,22 @@ int main()
 			} else
 				(void)song.RenderAll(from, from + kWindow);
 			longest = std::max(longest, (bench::Seconds() - begin) * 1000.0);
+			longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
 			from = (from + kWindow) % (1000 * bench::kBar);
 			windows++;
 			std::this_thread::sleep_for(std::chrono::microseconds(500));
 		}
 		stop = true;
 		editor.join();
-		std::printf("%-44s longest window %.3f ms over %d windows (%d silent)   < %.1f ms: %s\n",
+		std::printf("%-44s longest window %.3f ms (%.3f ms on the CPU) over %d windows (%d silent)",
 			player ? "audio side while the editor re-renders:"
 				   : "RenderAll windows while the editor re-renders:",
-			longest, windows, silent, kWorstTargetMs, longest < kWorstTargetMs ? "met" : "MISSED");
+			longest, longestCpu, windows, silent);
+		if (player)
+			std::printf("   < %.1f ms: %s\n", kWorstTargetMs,
+				longest < kWorstTargetMs ? "met" : "MISSED");
+		else
+			std::printf("   (baseline)\n");
 	}
 
 	for (EventBuffer* buffer : buffers)
