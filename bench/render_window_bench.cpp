@@ -15,6 +15,8 @@
 
 #include "composition/CompositionServices.h"
 #include "composition/EventBuffer.h"
+#include "framework/PThread.h"
+#include "platform/PlatThread.h"
 #include "playback/InstrumentOutputs.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
@@ -97,6 +99,25 @@ public:
 	void AllSoundOff(int32) override {}
 };
 
+// Runs work on a thread of the render thread's priority (real time where the system grants it),
+// as the engine's "AudioRenderer" thread runs; true when that priority was granted.
+template <typename Work>
+bool RunAtRenderPriority(Work work)
+{
+	bool granted = false;
+	std::thread thread([&] {
+		granted = PlatSetCurrentThreadPriority(P_PRIORITY_TIME_CRITICAL);
+		work();
+	});
+	thread.join();
+	return granted;
+}
+
+const char* PriorityText(bool granted)
+{
+	return granted ? "real-time priority" : "normal priority, real time not granted";
+}
+
 // The song player's blocks of 480 frames, back to back from bar startBar, while an editor
 // thread changes a track, has the player prepare the change and re-renders the whole song, over
 // and over. MIDI goes to a scheduler whose timer sends (to no port) at the player's clock.
@@ -137,30 +158,32 @@ void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 		std::vector<double> times;
 		times.reserve(20000);
 		uint64 blockStart = kBlockFrames;
-		double until = bench::Seconds() + 2.0;
-		while (bench::Seconds() < until) {
-			clock.store(blockStart);
-			double begin = bench::Seconds();
-			double beginCpu = ThreadCpuMs();
-			player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
-			double ms = (bench::Seconds() - begin) * 1000.0;
-			longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
-			longest = std::max(longest, ms);
-			times.push_back(ms);
-			total += ms;
-			blocks++;
-			blockStart += kBlockFrames;
-			std::this_thread::sleep_for(std::chrono::microseconds(200));
-		}
+		bool granted = RunAtRenderPriority([&] {
+			double until = bench::Seconds() + 2.0;
+			while (bench::Seconds() < until) {
+				clock.store(blockStart);
+				double begin = bench::Seconds();
+				double beginCpu = ThreadCpuMs();
+				player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
+				double ms = (bench::Seconds() - begin) * 1000.0;
+				longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
+				longest = std::max(longest, ms);
+				times.push_back(ms);
+				total += ms;
+				blocks++;
+				blockStart += kBlockFrames;
+				std::this_thread::sleep_for(std::chrono::microseconds(200));
+			}
+		});
 		stop = true;
 		editor.join();
 		std::sort(times.begin(), times.end());
 		double p999 = times[(size_t)((double)(times.size() - 1) * 0.999)];
 		std::printf("player RenderBlock from bar %-5d while editing: longest %.3f ms (%.3f ms on "
 					"the CPU), 99.9%% under %.3f ms, mean %.4f ms over %d blocks (%d edits, %d "
-					"windows held up, %d events dropped)   longest < %.1f ms: %s\n",
+					"windows held up, %d events dropped; %s)   longest < %.1f ms: %s\n",
 			startBar + 1, longest, longestCpu, p999, total / blocks, blocks, edits.load(),
-			player.SkippedWindows(), player.DroppedEvents(), kWorstTargetMs,
+			player.SkippedWindows(), player.DroppedEvents(), PriorityText(granted), kWorstTargetMs,
 			longest < kWorstTargetMs ? "met" : "MISSED");
 		player.RequestStop();
 		player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
@@ -241,29 +264,32 @@ int main()
 		double longestCpu = 0;
 		int32 silent = 0;
 		int32 from = 0;
-		double until = bench::Seconds() + 1.5;
 		int32 windows = 0;
-		while (bench::Seconds() < until) {
-			double begin = bench::Seconds();
-			double beginCpu = ThreadCpuMs();
-			if (player) {
-				if (!song.TryRenderWindow(from, from + kWindow, buffers.data(),
-						(int32)buffers.size()))
-					silent++;
-			} else
-				(void)song.RenderAll(from, from + kWindow);
-			longest = std::max(longest, (bench::Seconds() - begin) * 1000.0);
-			longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
-			from = (from + kWindow) % (1000 * bench::kBar);
-			windows++;
-			std::this_thread::sleep_for(std::chrono::microseconds(500));
-		}
+		bool granted = RunAtRenderPriority([&] {
+			double until = bench::Seconds() + 1.5;
+			while (bench::Seconds() < until) {
+				double begin = bench::Seconds();
+				double beginCpu = ThreadCpuMs();
+				if (player) {
+					if (!song.TryRenderWindow(from, from + kWindow, buffers.data(),
+							(int32)buffers.size()))
+						silent++;
+				} else
+					(void)song.RenderAll(from, from + kWindow);
+				longest = std::max(longest, (bench::Seconds() - begin) * 1000.0);
+				longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
+				from = (from + kWindow) % (1000 * bench::kBar);
+				windows++;
+				std::this_thread::sleep_for(std::chrono::microseconds(500));
+			}
+		});
 		stop = true;
 		editor.join();
-		std::printf("%-44s longest window %.3f ms (%.3f ms on the CPU) over %d windows (%d silent)",
+		std::printf("%-44s longest window %.3f ms (%.3f ms on the CPU) over %d windows (%d silent; "
+					"%s)",
 			player ? "audio side while the editor re-renders:"
 				   : "RenderAll windows while the editor re-renders:",
-			longest, longestCpu, windows, silent);
+			longest, longestCpu, windows, silent, PriorityText(granted));
 		if (player)
 			std::printf("   < %.1f ms: %s\n", kWorstTargetMs,
 				longest < kWorstTargetMs ? "met" : "MISSED");
