@@ -1,11 +1,10 @@
 // The XDND drop target.
 #include "PlatXdnd.h"
 
-#include <cstring>
-
 #include <X11/Xatom.h>
 
 #include "PlatUriList.h"
+#include "PlatX11Messages.h"
 
 namespace {
 
@@ -193,18 +192,6 @@ void PlatXdndTarget::_Deliver()
 
 void PlatXdndTarget::_Send(Window to, Atom type, long l1, long l2, long l3, long l4)
 {
-	XEvent event;
-	memset(&event, 0, sizeof(event));
-	event.xclient.type = ClientMessage;
-	event.xclient.display = fDisplay;
-	event.xclient.window = to;
-	event.xclient.message_type = type;
-	event.xclient.format = 32;
-	event.xclient.data.l[0] = (long)fWindow;
-	event.xclient.data.l[1] = l1;
-	event.xclient.data.l[2] = l2;
-	event.xclient.data.l[3] = l3;
-	event.xclient.data.l[4] = l4;
-	XSendEvent(fDisplay, to, False, NoEventMask, &event);
+	PlatX11SendClientMessage(fDisplay, to, type, fWindow, l1, l2, l3, l4);
 	XFlush(fDisplay);
 }

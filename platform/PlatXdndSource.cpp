@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include <poll.h>
 
 #include <X11/Xatom.h>
 
 #include "PlatWindowX11.h"
+#include "PlatX11Messages.h"
 
 // #pragma mark - the protocol's state
 
@@ -256,14 +256,7 @@ void PlatXdndSource::_Pump(int32_t waitMilliseconds)
 
 void PlatXdndSource::_Answer(const XSelectionRequestEvent& request)
 {
-	XEvent reply;
-	memset(&reply, 0, sizeof(reply));
-	reply.xselection.type = SelectionNotify;
-	reply.xselection.requestor = request.requestor;
-	reply.xselection.selection = request.selection;
-	reply.xselection.target = request.target;
-	reply.xselection.time = request.time;
-	reply.xselection.property = None;
+	XEvent reply = PlatX11SelectionReply(request);
 	const Atom property = request.property != None ? request.property : request.target;
 	if (fActive && request.selection == fSelection && request.owner == fWindow) {
 		if (request.target == fTargets) {
@@ -334,17 +327,5 @@ void PlatXdndSource::SendDrop(Window target)
 
 void PlatXdndSource::_Send(Window to, Atom type, long l1, long l2, long l3, long l4)
 {
-	XEvent event;
-	memset(&event, 0, sizeof(event));
-	event.xclient.type = ClientMessage;
-	event.xclient.display = fDisplay;
-	event.xclient.window = to;
-	event.xclient.message_type = type;
-	event.xclient.format = 32;
-	event.xclient.data.l[0] = (long)fWindow;
-	event.xclient.data.l[1] = l1;
-	event.xclient.data.l[2] = l2;
-	event.xclient.data.l[3] = l3;
-	event.xclient.data.l[4] = l4;
-	XSendEvent(fDisplay, to, False, NoEventMask, &event);
+	PlatX11SendClientMessage(fDisplay, to, type, fWindow, l1, l2, l3, l4);
 }

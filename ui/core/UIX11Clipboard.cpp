@@ -8,6 +8,8 @@
 
 #include <X11/Xatom.h>
 
+#include "platform/PlatX11Messages.h"
+
 UIX11Clipboard::UIX11Clipboard(const char* displayName)
 {
 	fDisplay = XOpenDisplay(displayName);
@@ -67,14 +69,7 @@ bool UIX11Clipboard::GetText(std::string* text)
 
 void UIX11Clipboard::_Answer(const XSelectionRequestEvent& request)
 {
-	XEvent reply;
-	memset(&reply, 0, sizeof(reply));
-	reply.xselection.type = SelectionNotify;
-	reply.xselection.requestor = request.requestor;
-	reply.xselection.selection = request.selection;
-	reply.xselection.target = request.target;
-	reply.xselection.time = request.time;
-	reply.xselection.property = None;
+	XEvent reply = PlatX11SelectionReply(request);
 	const Atom property = request.property != None ? request.property : request.target;
 	std::string text;
 	bool owner;
