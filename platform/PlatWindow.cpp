@@ -48,16 +48,19 @@ PlatWindowBackend PlatWindowCurrentBackend()
 	return sBackend;
 }
 
+// The backend in force and the display it opens.
+static PlatWindowBackend CurrentBackend(std::string* display)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	ChooseDefault();
+	*display = sDisplayName;
+	return sBackend;
+}
+
 PlatWindow* PlatWindowCreate()
 {
 	std::string display;
-	PlatWindowBackend backend;
-	{
-		std::lock_guard<std::mutex> lock(sMutex);
-		ChooseDefault();
-		backend = sBackend;
-		display = sDisplayName;
-	}
+	PlatWindowBackend backend = CurrentBackend(&display);
 	if (backend == kPlatWindowX11)
 		return PlatWindowX11Create(display.empty() ? nullptr : display.c_str());
 	return new PlatWindowHeadless();
@@ -89,13 +92,7 @@ PlatCursor* PlatCreateCursor(const uint32_t* pixels, int32_t width, int32_t heig
 		|| height > PlatCursor::kMaxSide)
 		return nullptr;
 	std::string display;
-	PlatWindowBackend backend;
-	{
-		std::lock_guard<std::mutex> lock(sMutex);
-		ChooseDefault();
-		backend = sBackend;
-		display = sDisplayName;
-	}
+	PlatWindowBackend backend = CurrentBackend(&display);
 	if (backend == kPlatWindowX11)
 		return PlatX11CreateCursor(display.empty() ? nullptr : display.c_str(), pixels, width,
 			height, hotX, hotY);
