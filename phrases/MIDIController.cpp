@@ -1,6 +1,7 @@
 // The controller lane: construction, message identity, values, rendering and point editing.
 #include "MIDIController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -330,15 +331,21 @@ int32 MIDIController::AddPoint(int32 tick, float value, int32 extra, int16 flagW
 	EnvelopePoint* points = fEnvelope.fPoints;
 	int32 count = fEnvelope.fCount;
 	bool sharedTicks = (fDefinition.fFlags & kParamSharedTicks) != 0;
+	// Points are kept in tick order, so the place is found by search; appending, the usual
+	// case when lanes are built or read, needs none. A point at the same tick takes its place
+	// unless ticks are shared, when the new one goes after those already there.
 	int32 index = count;
-	for (int32 i = 0; i < count; i++) {
-		if (points[i].fTick == tick && !sharedTicks) {
-			points[i].fValue = value;
-			return i;
-		}
-		if (points[i].fTick > tick) {
-			index = i;
-			break;
+	if (count > 0 && points[count - 1].fTick >= tick) {
+		auto before = [](const EnvelopePoint& point, int32 t) { return point.fTick < t; };
+		auto after = [](int32 t, const EnvelopePoint& point) { return t < point.fTick; };
+		if (sharedTicks)
+			index = (int32)(std::upper_bound(points, points + count, tick, after) - points);
+		else {
+			index = (int32)(std::lower_bound(points, points + count, tick, before) - points);
+			if (points[index].fTick == tick) {
+				points[index].fValue = value;
+				return index;
+			}
 		}
 	}
 	if (index < count)

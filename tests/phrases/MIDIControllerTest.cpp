@@ -303,6 +303,43 @@ TEST(MIDIControllerTest, AddPointReplacesOrSharesTicksAndGrows)
 	EXPECT_EQ(Points(inlineCopy), Points(lane));
 }
 
+// Points added in any order land where a walk from the first point puts them: a point at a
+// taken tick replaces the first one there, or with shared ticks goes after the last one there.
+TEST(MIDIControllerTest, AddPointPlacesAsAWalkFromTheStart)
+{
+	for (bool shared : {false, true}) {
+		MIDIController lane;
+		if (shared)
+			lane.fDefinition.fFlags |= kParamSharedTicks;
+		std::vector<Point> expected = Points(lane);
+		uint32 seed = 12345;
+		for (int32 n = 0; n < 600; n++) {
+			seed = seed * 1103515245u + 12345u;
+			// Mostly rising, as lanes are built, with steps back and repeated ticks.
+			int32 tick = n % 3 == 0 ? (int32)((seed >> 8) % 400) : n * 2;
+			float value = (float)(n % 97);
+			size_t index = expected.size();
+			bool replaced = false;
+			for (size_t i = 0; i < expected.size(); i++) {
+				if (expected[i].tick == tick && !shared) {
+					expected[i].value = value;
+					index = i;
+					replaced = true;
+					break;
+				}
+				if (expected[i].tick > tick) {
+					index = i;
+					break;
+				}
+			}
+			if (!replaced)
+				expected.insert(expected.begin() + (std::ptrdiff_t)index, Point{tick, value});
+			ASSERT_EQ(lane.AddPoint(tick, value, 0, 0), (int32)index) << "point " << n;
+		}
+		EXPECT_EQ(Points(lane), expected) << (shared ? "shared ticks" : "one point a tick");
+	}
+}
+
 TEST(MIDIControllerTest, GetPointOutOfRange)
 {
 	MIDIController lane;
