@@ -5,9 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -171,11 +169,28 @@ void JoinPlacementNotes(Phrase* phrase)
 	if (count < 2)
 		return;
 	typedef std::tuple<int32, int32, uint32, int32> NoteAt;  // index, offset, flags, start
-	std::map<NoteAt, std::set<int32>> positions;
+	// Every note by relative note and start, then by index, in one sorted array; a note taken
+	// in is skipped from then on through the next slot still free (with shortened paths).
+	std::vector<std::pair<NoteAt, int32>> slots((size_t)count);
 	for (int32 i = 0; i < count; i++) {
 		const PhraseEvent* event = phrase->GetEvent(i);
-		positions[NoteAt(event->fIndex, event->fOffset, event->fFlags, event->fStart)].insert(i);
+		slots[(size_t)i] = {NoteAt(event->fIndex, event->fOffset, event->fFlags, event->fStart), i};
 	}
+	std::sort(slots.begin(), slots.end());
+	std::vector<int32> nextFree((size_t)count + 1);
+	for (int32 k = 0; k <= count; k++)
+		nextFree[(size_t)k] = k;
+	auto freeFrom = [&nextFree](int32 k) {
+		int32 root = k;
+		while (nextFree[(size_t)root] != root)
+			root = nextFree[(size_t)root];
+		while (nextFree[(size_t)k] != root) {
+			int32 next = nextFree[(size_t)k];
+			nextFree[(size_t)k] = root;
+			k = next;
+		}
+		return root;
+	};
 	std::vector<bool> removed((size_t)count, false);
 	for (int32 i = 0; i < count; i++) {
 		if (removed[(size_t)i])
@@ -186,15 +201,16 @@ void JoinPlacementNotes(Phrase* phrase)
 			int64 end = EndOf(*first);
 			if (end < INT32_MIN || end > INT32_MAX)
 				break;
-			auto found =
-				positions.find(NoteAt(first->fIndex, first->fOffset, first->fFlags, (int32)end));
-			if (found == positions.end())
+			// The first free slot of the same note starting at the end, later than from.
+			std::pair<NoteAt, int32> after(NoteAt(first->fIndex, first->fOffset, first->fFlags,
+											   (int32)end),
+				from);
+			auto place = std::upper_bound(slots.begin(), slots.end(), after);
+			int32 k = freeFrom((int32)(place - slots.begin()));
+			if (k >= count || slots[(size_t)k].first != after.first)
 				break;
-			auto next = found->second.upper_bound(from);
-			if (next == found->second.end())
-				break;
-			int32 j = *next;
-			found->second.erase(next);
+			int32 j = slots[(size_t)k].second;
+			nextFree[(size_t)k] = k + 1;
 			const PhraseEvent* taken = phrase->GetEvent(j);
 			first->fLength = ClampTicks((int64)taken->fStart - first->fStart + taken->fLength);
 			removed[(size_t)j] = true;
