@@ -100,8 +100,8 @@ int64 CountChoices(int32 n, int32 k, int64 limit)
 int32 ClosestChoice(const int16* shorter, int32 k, const int16* longer, int32 n, int32* signedTotal)
 {
 	// best[i][j]: the first i shorter notes on the first j longer ones.
-	int32 best[kChordMaxNotes + 1][kChordMaxNotes + 1];
-	int32 totals[kChordMaxNotes + 1][kChordMaxNotes + 1];
+	int32 best[kChordMaxNotes + 1][kChordMaxNotes + 1] = {};
+	int32 totals[kChordMaxNotes + 1][kChordMaxNotes + 1] = {};
 	for (int32 j = 0; j <= n; j++) {
 		best[0][j] = 0;
 		totals[0][j] = 0;
