@@ -31,7 +31,7 @@ const LeadingPattern kLeadingPatterns[] = {
 
 constexpr int32 kNoDistance = 100000000;
 constexpr int32 kUnmatched = 1073741824;
-// Up to this many order-keeping choices (every chord of up to a dozen voiced notes) each is
+// Up to this many order-keeping choices (every pair of chords of up to 14 voiced notes) each is
 // tried; beyond it (chords of up to 32 voiced notes, which a damaged file can hold, give
 // hundreds of millions) the closest choice is found position by position.
 constexpr int64 kMaxLeadingChoices = 4096;
