@@ -115,7 +115,7 @@ void PlacedPhrase::ResolveNotes(int32 from, int32 length, Chord* chord, const Sc
 				continue;
 			}
 			key = ApplyRelativeOffset(key, *event, *scale);
-			key += event->fOctave * 12 + fVariationTranspose;
+			key = BoundKey((int64)key + event->fOctave * 12 + fVariationTranspose);
 			event->fHarmonyClass = HarmonyClassOf(key, chord->fVoiced, chordCount, *scale);
 		}
 		event->fKey = ClampToInt16(key);
