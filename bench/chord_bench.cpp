@@ -67,7 +67,8 @@ void BM_SetVoiceLeading(benchmark::State& state)
 }
 BENCHMARK(BM_SetVoiceLeading);
 
-// Every order-keeping choice of k of n positions is tried.
+// Every order-keeping choice of k of n positions is tried up to 14 notes; 16 against 8 (12,870
+// choices) takes the position-by-position search.
 void BM_VoiceLeadingDistance(benchmark::State& state)
 {
 	int16 longer[kChordMaxNotes];

@@ -31,6 +31,10 @@ const LeadingPattern kLeadingPatterns[] = {
 
 constexpr int32 kNoDistance = 100000000;
 constexpr int32 kUnmatched = 1073741824;
+// Up to this many order-keeping choices (every pair of chords of up to 14 voiced notes) each is
+// tried; beyond it (chords of up to 32 voiced notes, which a damaged file can hold, give
+// hundreds of millions) the closest choice is found position by position.
+constexpr int64 kMaxLeadingChoices = 4096;
 
 void BuildPattern(const LeadingPattern& leading, uint8* pattern)
 {
@@ -76,6 +80,51 @@ int32 Absolute(int32 value)
 int32 PitchFromItem(const PList* list, int32 index)
 {
 	return (int32)(intptr_t)list->ItemAt(index);
+}
+
+// The number of order-keeping choices of k of n positions, or limit + 1 when there are more.
+int64 CountChoices(int32 n, int32 k, int64 limit)
+{
+	int64 count = 1;
+	for (int32 i = 1; i <= k; i++) {
+		// count is n - k + i - 1 choose i - 1 here, so the division is exact.
+		count = count * (n - k + i) / i;
+		if (count > limit)
+			return limit + 1;
+	}
+	return count;
+}
+
+// The least distance of any order-keeping choice of k of the n longer notes, the shorter list
+// kept in order; of two equal ways the one with the smaller signed total wins.
+int32 ClosestChoice(const int16* shorter, int32 k, const int16* longer, int32 n, int32* signedTotal)
+{
+	// best[i][j]: the first i shorter notes on the first j longer ones.
+	int32 best[kChordMaxNotes + 1][kChordMaxNotes + 1] = {};
+	int32 totals[kChordMaxNotes + 1][kChordMaxNotes + 1] = {};
+	for (int32 j = 0; j <= n; j++) {
+		best[0][j] = 0;
+		totals[0][j] = 0;
+	}
+	for (int32 i = 1; i <= k; i++) {
+		for (int32 j = i; j <= n; j++) {
+			int32 step = longer[j - 1] - shorter[i - 1];
+			int32 take = best[i - 1][j - 1] + Absolute(step);
+			int32 takeTotal = totals[i - 1][j - 1] + step;
+			int32 skip = j > i ? best[i][j - 1] : kUnmatched;
+			int32 skipTotal = j > i ? totals[i][j - 1] : 0;
+			if (take < skip || (take == skip && Absolute(takeTotal) < Absolute(skipTotal))) {
+				best[i][j] = take;
+				totals[i][j] = takeTotal;
+			} else {
+				best[i][j] = skip;
+				totals[i][j] = skipTotal;
+			}
+		}
+	}
+	if (signedTotal != nullptr)
+		*signedTotal = totals[k][n];
+	return best[k][n];
 }
 
 }  // namespace
@@ -361,6 +410,9 @@ int32 VoiceLeadingDistance(const int16* first, int32 firstCount, const int16* se
 	int32 positions[kChordMaxNotes];
 	if (k > kChordMaxNotes)
 		k = kChordMaxNotes;
+	if (CountChoices(n, k, kMaxLeadingChoices) > kMaxLeadingChoices)
+		return ClosestChoice(shorter, k, longer, n < kChordMaxNotes ? n : kChordMaxNotes,
+			signedTotal);
 	for (int32 i = 0; i < k; i++)
 		positions[i] = i;
 	int32 bestDistance = kUnmatched;

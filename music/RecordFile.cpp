@@ -122,6 +122,17 @@ void RecordFile::_InitEmpty()
 	fRetainedSize = 0;
 	fEndFrom = nullptr;
 	fEndCache = nullptr;
+	fNextMark = 0;
+	_ForgetTextEnd();
+}
+
+void RecordFile::_ForgetTextEnd()
+{
+	fEndCache = nullptr;
+	fLineFrom = nullptr;
+	fLineEnd = nullptr;
+	for (ItemMark& mark : fItemMarks)
+		mark.record = nullptr;
 }
 
 bool RecordFile::_Allocate(size_t capacity)
@@ -264,9 +275,16 @@ bool RecordFile::AtEnd() const
 
 const char* RecordFile::GetRecordEnd() const
 {
+	// A reader's text stays as it is between changes, so its record end does too.
+	if (!fWriteMode && fLineFrom != nullptr && fLineFrom == fCurrent)
+		return fLineEnd;
 	const char* p = fCurrent;
 	while ((fViewEnd == nullptr || p < fViewEnd) && *p != '\0' && !IsLineEnd(*p))
 		p++;
+	if (!fWriteMode) {
+		fLineFrom = fCurrent;
+		fLineEnd = p;
+	}
 	return p;
 }
 
@@ -420,12 +438,35 @@ const char* RecordFile::FindKey(const char* key) const
 	return nullptr;
 }
 
+// The mark of key in the current record (a fresh one, its field looked up, when there is
+// none), or null for writers and long keys.
+RecordFile::ItemMark* RecordFile::_MarkFor(const char* key, size_t length) const
+{
+	if (fWriteMode || length >= ItemMark::kKeySize)
+		return nullptr;
+	for (ItemMark& mark : fItemMarks) {
+		if (mark.record == fCurrent && strcmp(mark.key, key) == 0)
+			return &mark;
+	}
+	ItemMark& mark = fItemMarks[fNextMark];
+	fNextMark = (fNextMark + 1) % kItemMarks;
+	memcpy(mark.key, key, length + 1);
+	mark.record = fCurrent;
+	mark.field = FindKey(key);
+	mark.index = 0;
+	mark.item = nullptr;
+	return &mark;
+}
+
 const char* RecordFile::_ValueItem(const char* key, int32 index) const
 {
-	const char* field = FindKey(key);
-	if (field == nullptr)
+	if (key == nullptr)
 		return nullptr;
 	size_t length = strlen(key);
+	ItemMark* mark = _MarkFor(key, length);
+	const char* field = mark != nullptr ? mark->field : FindKey(key);
+	if (field == nullptr)
+		return nullptr;
 	const char* value = field[length] == '=' && strncmp(field, key, length) == 0
 		? field + length + 1
 		: field + length + 2;
@@ -434,9 +475,21 @@ const char* RecordFile::_ValueItem(const char* key, int32 index) const
 	const char* end = GetRecordEnd();
 	const char* p = value;
 	int32 commas = 0;
+	// A list read item by item goes on from the item before.
+	if (mark != nullptr && mark->item != nullptr && mark->index <= index) {
+		p = mark->item;
+		commas = mark->index;
+		if (commas == index)
+			return p;
+	}
 	while (p < end && *p != ';') {
-		if (*p == ',' && ++commas == index)
+		if (*p == ',' && ++commas == index) {
+			if (mark != nullptr) {
+				mark->index = index;
+				mark->item = p + 1;
+			}
 			return p + 1;
+		}
 		p++;
 	}
 	return nullptr;

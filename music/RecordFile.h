@@ -127,8 +127,10 @@ private:
 	bool _ReadWholeFile(const char* path);
 	void _SkipComments();
 	const char* _TextEnd() const;
-	void _ForgetTextEnd() { fEndCache = nullptr; }
+	void _ForgetTextEnd();
 	const char* _ValueItem(const char* key, int32 index) const;
+	struct ItemMark;
+	ItemMark* _MarkFor(const char* key, size_t length) const;
 	const char* _FieldEnd(const char* field) const;
 	status_t _AddValue(const char* key, const char* first, size_t firstLength, const char* more,
 		size_t moreLength);
@@ -150,6 +152,22 @@ private:
 	// text forgets it.
 	mutable const char* fEndFrom;
 	mutable const char* fEndCache;
+	// A reader's current record end as last measured from fLineFrom, and where the last
+	// lookups of a few keys in the current record ended, so that reading a list item by item
+	// walks the record once, not once per item. Every change of the text forgets both.
+	struct ItemMark {
+		static constexpr size_t kKeySize = 24;
+		char key[kKeySize];
+		const char* record;
+		const char* field;
+		int32 index;
+		const char* item;
+	};
+	static constexpr int32 kItemMarks = 8;
+	mutable const char* fLineFrom;
+	mutable const char* fLineEnd;
+	mutable ItemMark fItemMarks[kItemMarks];
+	mutable int32 fNextMark;
 };
 
 // In place: accented Latin-1 letters to plain ASCII, double quotes to apostrophes, any other

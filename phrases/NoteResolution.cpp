@@ -97,8 +97,18 @@ int32 ResolveFormKey(const PhraseEvent& event, int32 index, const NoteResolution
 	return ResolveInList(index, extended, count, form, context.fAllowBeyond, false, flags);
 }
 
+int32 BoundKey(int64 key)
+{
+	if (key > kKeyBound)
+		return kKeyBound;
+	if (key < -kKeyBound)
+		return -kKeyBound;
+	return (int32)key;
+}
+
 int32 ApplyRelativeOffset(int32 key, const PhraseEvent& event, const Scale& scale)
 {
+	key = BoundKey(key);
 	int32 offset = event.fOffset;
 	int32 notes = scale.CountIntervals();
 	if ((event.fFlags & kEventOffsetSemitones) != 0)
@@ -176,7 +186,7 @@ int32 ResolveEventKey(PhraseEvent* event, Chord* chord, const Scale* scale, bool
 	if (key == kUnresolvedKey)
 		return kUnresolvedKey;
 	key = ApplyRelativeOffset(key, *event, *scale);
-	return key + event->fOctave * 12;
+	return BoundKey((int64)key + event->fOctave * 12);
 }
 
 int32 RhythmLevelToVelocity(int8 levelCode)

@@ -44,7 +44,12 @@ int32 FindExtendedNotes(const NoteResolutionContext& context, int16* out);
 // kUnresolvedKey. May set kEventResolvedBeyond in *flags.
 int32 ResolveFormKey(const PhraseEvent& event, int32 index, const NoteResolutionContext& context,
 	uint32* flags);
-// Applies the event's offset, in the unit its flags select, to a key.
+// Keys, offsets and transpositions read from a file can be anything: a key and what is added
+// to it are bounded to this, far beyond any note yet far from the ends of int32, so that every
+// further step stays defined.
+constexpr int32 kKeyBound = 1 << 24;
+int32 BoundKey(int64 key);
+// Applies the event's offset, in the unit its flags select, to a key (bounded first).
 int32 ApplyRelativeOffset(int32 key, const PhraseEvent& event, const Scale& scale);
 // Whether the key's pitch class is that of a note of the scale.
 bool IsScalePitchClass(const Scale& scale, int32 key);

@@ -139,7 +139,7 @@ void PlacedPhrase::_ResolveSelected(int32 from, int32 length, const int32* index
 				continue;
 			}
 			key = ApplyRelativeOffset(key, *event, *scale);
-			key += event->fOctave * 12 + fVariationTranspose;
+			key = BoundKey((int64)key + event->fOctave * 12 + fVariationTranspose);
 			event->fHarmonyClass = HarmonyClassOf(key, chord->fVoiced, chordCount, *scale);
 		}
 		event->fKey = ClampToInt16(key);

@@ -36,8 +36,11 @@ inline const std::string& Folder()
 inline std::string WriteFile(const std::string& leaf, const uint8_t* data, size_t size)
 {
 	std::string path = Folder() + "/" + leaf;
-	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
 	FILE* file = fopen(path.c_str(), "wb");
+	if (file == nullptr) {
+		std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+		file = fopen(path.c_str(), "wb");
+	}
 	if (file == nullptr)
 		abort();
 	if (size > 0 && fwrite(data, 1, size, file) != size)

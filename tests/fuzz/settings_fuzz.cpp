@@ -10,17 +10,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+	// The folders stay from input to input; only what a load leaves there (the damaged file put
+	// aside) goes, so that every input meets the same folder.
+	static const std::string settings = fuzz::Folder() + "/settings";
+	static const std::string languages = fuzz::Folder() + "/languages";
 	std::error_code ignored;
-	std::filesystem::remove_all(fuzz::Folder() + "/settings", ignored);
+	std::filesystem::remove(settings + "/prefs.damaged", ignored);
 	fuzz::WriteFile("settings/prefs", data, size);
 	{
-		PPreferenceFile preferences("prefs", (fuzz::Folder() + "/settings").c_str(), false);
+		PPreferenceFile preferences("prefs", settings.c_str(), false);
 		(void)preferences.InitCheck();
 		(void)preferences.CurrentMessage()->CountNames(P_ANY_TYPE);
 	}
-	std::filesystem::remove_all(fuzz::Folder() + "/languages", ignored);
 	fuzz::WriteFile("languages/Fuzz (fz).txt", data, size);
-	LanguageTable table((fuzz::Folder() + "/languages").c_str());
+	LanguageTable table(languages.c_str());
 	if (table.CountLanguages() > 0 && table.LoadLanguage(0) == P_OK) {
 		for (int32 number = 0; number < 64; number++)
 			(void)table.GetText(number);

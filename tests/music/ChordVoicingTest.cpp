@@ -2,7 +2,9 @@
 // note, voice leading, the voice-leading distance and the two colours.
 #include "music/Chord.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -206,6 +208,41 @@ TEST(ChordVoicingTest, DistanceOfEqualAndUnequalLists)
 	EXPECT_EQ(total, -3);
 }
 
+
+// Chords of many voiced notes (a damaged file can give 32) have too many choices to try each:
+// the least distance is still found, at once.
+TEST(ChordVoicingTest, DistanceOfLongListsIsTheLeast)
+{
+	// 15 choose 7 choices: the brute force of the test against the reader's way.
+	std::vector<int16> longer;
+	for (int32 i = 0; i < 15; i++)
+		longer.push_back((int16)(40 + (i * 7) % 23 + 2 * i));
+	std::vector<int16> shorter = {41, 47, 50, 58, 63, 71, 80};
+	int32 least = INT32_MAX;
+	for (uint32 mask = 0; mask < (1u << 15); mask++) {
+		if (__builtin_popcount(mask) != 7)
+			continue;
+		int32 distance = 0;
+		for (int32 i = 0, at = 0; i < 15; i++) {
+			if ((mask & (1u << i)) != 0)
+				distance += std::abs(longer[(size_t)i] - shorter[(size_t)at++]);
+		}
+		least = std::min(least, distance);
+	}
+	int32 total = 0;
+	EXPECT_EQ(Distance(shorter, longer, &total), least);
+	EXPECT_EQ(Distance(longer, shorter, nullptr), least);
+
+	// 32 choose 16 choices: every other note of the longer list is the shorter one.
+	longer.clear();
+	shorter.clear();
+	for (int32 i = 0; i < kChordMaxNotes; i++)
+		longer.push_back((int16)(30 + i));
+	for (int32 i = 0; i < kChordMaxNotes / 2; i++)
+		shorter.push_back((int16)(31 + 2 * i));
+	EXPECT_EQ(Distance(shorter, longer, &total), 0);
+	EXPECT_EQ(total, 0);
+}
 TEST(ChordVoicingTest, VoiceLeadingPicksTheClosestVoicingAndRestores)
 {
 	Chord previous = MakeChord({0, 4, 7});  // 60, 64, 67

@@ -65,6 +65,48 @@ TEST(RecordFileTest, IntListsAndMissingItems)
 	EXPECT_EQ(value, -7);
 }
 
+
+// Lists read item by item, several keys in turn, backwards, past their end and on the next
+// record, give what a lookup of each item alone gives; a list of many thousand items reads in
+// one walk (a phrase database with one long list once took seconds to load).
+TEST(RecordFileTest, ListsReadItemByItem)
+{
+	std::string text = "a=10,11,12; b=20,21; averyveryverylongkeyname=30,31,32; \r\n"
+					   "a=40; b=50,51,52;\r\n";
+	RecordFile reader(text.c_str(), text.c_str() + text.size());
+	const int32 expected[][3] = {{10, 11, 12}, {20, 21, -1}, {30, 31, 32}};
+	const char* keys[] = {"a", "b", "averyveryverylongkeyname"};
+	auto item = [&](const char* key, int32 index) {
+		int32 value = -1;
+		return reader.GetInt(key, &value, index) == 0 ? value : -1;
+	};
+	for (int32 pass = 0; pass < 2; pass++) {
+		for (int32 index = 0; index < 4; index++) {
+			for (int32 k = 0; k < 3; k++)
+				EXPECT_EQ(item(keys[k], index), index < 3 ? expected[k][index] : -1);
+		}
+	}
+	EXPECT_EQ(item("a", 2), 12);
+	EXPECT_EQ(item("a", 0), 10);
+	EXPECT_EQ(item("a", 1), 11);
+	ASSERT_EQ(reader.NextRecord(), 0);
+	EXPECT_EQ(item("a", 0), 40);
+	EXPECT_EQ(item("a", 1), -1);
+	EXPECT_EQ(item("b", 2), 52);
+	EXPECT_EQ(item("b", 1), 51);
+	EXPECT_EQ(item("averyveryverylongkeyname", 0), -1);
+
+	std::string many = "n=";
+	for (int32 n = 0; n < 50000; n++)
+		many += std::to_string(n) + ",";
+	many += "; \r\n";
+	RecordFile list(many.c_str(), many.c_str() + many.size());
+	int32 value = 0;
+	int32 count = 0;
+	while (list.GetInt("n", &value, count) == 0 && value == count)
+		count++;
+	EXPECT_EQ(count, 50000);
+}
 TEST(RecordFileTest, FloatsAreWrittenWithThreeDecimals)
 {
 	RecordFile writer;

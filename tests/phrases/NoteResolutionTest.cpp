@@ -119,6 +119,26 @@ TEST_F(ResolutionTest, Offsets)
 	EXPECT_EQ(Resolve(Note(kEventChordForm | kEventOffsetSemitones, 0, -3, 1)), 69);
 }
 
+// Transpositions and keys read from a file can be anything: the sums stay bounded and the key
+// is the nearest one stored.
+TEST_F(ResolutionTest, ExtremeTranspositionsSaturate)
+{
+	for (int32 transpose : {INT32_MIN, INT32_MAX}) {
+		PlacedPhrase placement;
+		Phrase* rendered = placement.GetRendered();
+		rendered->AddEvent(Note(kEventChordForm | kEventOffsetScaleSteps, 0, -5, -10));
+		placement.SetVariationTranspose(transpose);
+		placement.ResolveNotes(0, kWholeSong, &fChord, &fScale, false, false, false);
+		EXPECT_EQ(rendered->GetEvent(0)->fKey, transpose < 0 ? -32768 : 32767);
+	}
+	PhraseEvent down = Note(kEventSemitoneForm | kEventOffsetScaleSteps, 0, -100);
+	int32 key = ApplyRelativeOffset(INT32_MIN, down, fScale);
+	EXPECT_LT(key, -kKeyBound);
+	EXPECT_GT(key, -kKeyBound - 200);
+	PhraseEvent up = Note(kEventSemitoneForm | kEventOffsetSemitones, 0, 100);
+	EXPECT_EQ(ApplyRelativeOffset(INT32_MAX, up, fScale), kKeyBound + 100);
+}
+
 TEST_F(ResolutionTest, HarmonyClassKeyRangeAndVariationTranspose)
 {
 	PlacedPhrase placement;
