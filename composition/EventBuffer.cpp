@@ -1,8 +1,10 @@
 // The event buffer: ordered insertion with note-offs first at equal stamps, growth by doubling.
 #include "EventBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 namespace {
 
@@ -26,6 +28,7 @@ uint64 TimeOf(const TrackEvent& event)
 }  // namespace
 
 EventBuffer::EventBuffer() :
+	fBatching(false),
 	fStartTime(0),
 	fCapacity(0),
 	fCount(0),
@@ -98,17 +101,15 @@ int32 EventBuffer::_InsertionIndex(Stamp stamp, bool noteOff,
 	if (fCount == 0 || stamp > stampOf(fEvents[fCount - 1]))
 		return fCount;
 
-	int32 i = fCount - 1;
-	while (i >= 0 && stampOf(fEvents[i]) > stamp)
-		i--;
-	if (i < 0)
-		return 0;
-	if (noteOff && stampOf(fEvents[i]) == stamp) {
-		while (i > 0 && stampOf(fEvents[i - 1]) == stamp)
-			i--;
-		return i;
-	}
-	return i + 1;
+	// A note-off goes before the events of its stamp, any other event after them.
+	const TrackEvent* begin = fEvents;
+	const TrackEvent* end = fEvents + fCount;
+	const TrackEvent* place = noteOff
+		? std::lower_bound(begin, end, stamp,
+			[stampOf](const TrackEvent& event, Stamp s) { return stampOf(event) < s; })
+		: std::upper_bound(begin, end, stamp,
+			[stampOf](Stamp s, const TrackEvent& event) { return s < stampOf(event); });
+	return (int32)(place - begin);
 }
 
 TrackEvent* EventBuffer::_OpenSlot(int32 index)
@@ -129,6 +130,16 @@ TrackEvent* EventBuffer::_OpenSlot(int32 index)
 
 void EventBuffer::AddAtTick(int32 tick, uint8 kind, uint32 value, uint16 key)
 {
+	if (fBatching) {
+		TrackEvent event;
+		memset(&event, 0, sizeof(event));
+		event.fTick = tick;
+		event.fKind = kind;
+		event.fValue = value & 0xFF;
+		event.fKey = key & 0xFF;
+		fBatch.push_back(event);
+		return;
+	}
 	int32 index = _InsertionIndex<int32>(tick, IsNoteOff(kind), TickOf);
 	TrackEvent* event = _OpenSlot(index);
 	if (event == nullptr)
@@ -182,6 +193,68 @@ bool EventBuffer::MergeEarlier(const EventBuffer& earlier)
 	}
 	fCount += added;
 	return true;
+}
+
+void EventBuffer::BeginBatch()
+{
+	fBatch.clear();
+	fBatching = !fFixedCapacity;
+}
+
+void EventBuffer::EndBatch()
+{
+	if (!fBatching)
+		return;
+	fBatching = false;
+	int32 added = (int32)fBatch.size();
+	if (added > 0 && fCapacity - fCount < added) {
+		while (fCapacity - fCount < added) {
+			if (!Grow()) {
+				fDropped += added;
+				added = 0;
+				break;
+			}
+		}
+	}
+	if (added > 0) {
+		// The order single adds leave at one tick: the note-offs first, the latest of them
+		// first, then the other events in the order they came.
+		std::vector<int32> order((size_t)added);
+		std::iota(order.begin(), order.end(), 0);
+		std::sort(order.begin(), order.end(), [this](int32 a, int32 b) {
+			const TrackEvent& x = fBatch[(size_t)a];
+			const TrackEvent& y = fBatch[(size_t)b];
+			if (x.fTick != y.fTick)
+				return x.fTick < y.fTick;
+			bool xOff = IsNoteOff(x.fKind);
+			if (xOff != IsNoteOff(y.fKind))
+				return xOff;
+			return xOff ? a > b : a < b;
+		});
+		// From the back: at one tick the batch's note-offs go before the events already there,
+		// its other events after them.
+		int32 mine = fCount - 1;
+		int32 theirs = added - 1;
+		int32 out = fCount + added - 1;
+		while (theirs >= 0) {
+			const TrackEvent& other = fBatch[(size_t)order[(size_t)theirs]];
+			bool mineLast = mine >= 0
+				&& (fEvents[mine].fTick > other.fTick
+					|| (fEvents[mine].fTick == other.fTick && IsNoteOff(other.fKind)));
+			if (mineLast)
+				fEvents[out--] = fEvents[mine--];
+			else {
+				fEvents[out--] = other;
+				theirs--;
+			}
+		}
+		fCount += added;
+	}
+	// A large batch gives its memory back; the buffer itself keeps the events.
+	if (fBatch.capacity() > (size_t)kInitialCapacity)
+		std::vector<TrackEvent>().swap(fBatch);
+	else
+		fBatch.clear();
 }
 
 void EventBuffer::RemoveAt(int32 index)

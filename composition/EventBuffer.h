@@ -2,6 +2,8 @@
 // or a plug-in instance's timed event list (stamped in sample times).
 #pragma once
 
+#include <vector>
+
 #include "framework/PTypes.h"
 #include "phrases/PlacementServices.h"
 #include "phrases/TrackEvent.h"
@@ -27,6 +29,13 @@ public:
 	// have if each had been added with AddAtTick before any event of this buffer. False (the
 	// buffer unchanged) when the array cannot grow.
 	bool MergeEarlier(const EventBuffer& earlier);
+	// A run of AddAtTick calls in any order, ending in the order the single adds would have
+	// made: between the two calls AddAtTick only collects, and EndBatch sorts what came and
+	// merges it in with one pass, where single adds out of order would each move every later
+	// event. Nothing may read the buffer in between. A buffer of fixed capacity (filled on the
+	// render thread) adds one by one as before.
+	void BeginBatch();
+	void EndBatch();
 
 	// Removing. An index outside the buffer is ignored.
 	void RemoveAt(int32 index);
@@ -75,6 +84,9 @@ private:
 	int32 _InsertionIndex(Stamp stamp, bool noteOff, Stamp (*stampOf)(const TrackEvent&)) const;
 	TrackEvent* _OpenSlot(int32 index);
 
+	// The events of a batch, in the order they came.
+	std::vector<TrackEvent> fBatch;
+	bool fBatching;
 	uint64 fStartTime;
 	int32 fCapacity;
 	int32 fCount;

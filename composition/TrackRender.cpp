@@ -683,6 +683,9 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 	bool merge = buffer->CountEvents() == 0;
 	fLaneEvents.Clear();
 	RenderControllerLanes(from, to, merge ? &fLaneEvents : buffer);
+	// Placements add their notes out of order (a note-off lands behind the notes that start
+	// while it sounds): collected and sorted once.
+	buffer->BeginBatch();
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
 		int32 position = placement->GetPosition();
@@ -693,6 +696,7 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 			continue;
 		placement->RenderMidi(from, to, buffer);
 	}
+	buffer->EndBatch();
 	if (merge)
 		(void)buffer->MergeEarlier(fLaneEvents);
 	_IndexWindows();

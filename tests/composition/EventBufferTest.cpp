@@ -2,6 +2,8 @@
 // truncation.
 #include "composition/EventBuffer.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,4 +161,72 @@ TEST(EventBufferTest, MergingEarlierEventsGivesTheOrderOfAddingThemFirst)
 			ASSERT_EQ(later.EventAt(i)->fKey, together.EventAt(i)->fKey) << round << " " << i;
 		}
 	}
+}
+
+// Single adds in any order and a batch added after earlier single adds both give the order of
+// inserting each event by walking back from the end, as the buffer always has.
+TEST(EventBufferTest, SingleAddsAndBatchesKeepTheOrderOfInsertingOneByOne)
+{
+	const uint8 kKinds[] = {kTrackEventNoteOn, kTrackEventNoteOff, 0x80, 0xB0, 0x90};
+	uint32 state = 777;
+	auto next = [&](uint32 range) {
+		state = state * 1103515245u + 12345u;
+		return (state >> 16) % range;
+	};
+	for (int round = 0; round < 200; round++) {
+		std::vector<TrackEvent> walked;
+		EventBuffer single;
+		EventBuffer batched;
+		int32 before = (int32)next(60);
+		int32 count = before + (int32)next(600);
+		for (int32 i = 0; i < count; i++) {
+			if (i == before)
+				batched.BeginBatch();
+			int32 tick = (int32)next(round % 2 == 0 ? 12 : 400) * 16;
+			uint8 kind = kKinds[next(5)];
+			TrackEvent event = {};
+			event.fTick = tick;
+			event.fKind = kind;
+			event.fKey = (uint8)(i & 0xFF);
+			event.fValue = (uint8)(i >> 8);
+			bool noteOff = kind == kTrackEventNoteOff || kind == 0x80;
+			size_t at = walked.size();
+			while (at > 0 && walked[at - 1].fTick > tick)
+				at--;
+			if (noteOff)
+				while (at > 0 && walked[at - 1].fTick == tick)
+					at--;
+			walked.insert(walked.begin() + (std::ptrdiff_t)at, event);
+			single.AddAtTick(tick, kind, event.fValue, event.fKey);
+			batched.AddAtTick(tick, kind, event.fValue, event.fKey);
+		}
+		if (count == before)
+			batched.BeginBatch();
+		batched.EndBatch();
+		for (const EventBuffer* buffer : {&single, &batched}) {
+			ASSERT_EQ(buffer->CountEvents(), (int32)walked.size()) << round;
+			for (size_t i = 0; i < walked.size(); i++) {
+				const TrackEvent* event = buffer->EventAt((int32)i);
+				ASSERT_EQ(event->fTick, walked[i].fTick) << round << " " << i;
+				ASSERT_EQ(event->fKind, walked[i].fKind) << round << " " << i;
+				ASSERT_EQ(event->fKey, walked[i].fKey) << round << " " << i;
+				ASSERT_EQ(event->fValue, walked[i].fValue) << round << " " << i;
+			}
+		}
+	}
+}
+
+// A buffer of fixed capacity adds one by one inside a batch too, dropping what does not fit.
+TEST(EventBufferTest, FixedCapacityBuffersAddAtOnceInABatch)
+{
+	EventBuffer buffer;
+	ASSERT_TRUE(buffer.SetFixedCapacity(2));
+	buffer.BeginBatch();
+	buffer.AddAtTick(20, kTrackEventNoteOn, 1, 60);
+	EXPECT_EQ(buffer.CountEvents(), 1);
+	buffer.AddAtTick(10, kTrackEventNoteOn, 1, 61);
+	buffer.AddAtTick(30, kTrackEventNoteOn, 1, 62);
+	buffer.EndBatch();
+	ExpectTicks(buffer, {{10, kTrackEventNoteOn, 61}, {20, kTrackEventNoteOn, 60}});
+	EXPECT_EQ(buffer.DroppedEvents(), 1);
 }
