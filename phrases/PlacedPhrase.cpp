@@ -115,6 +115,8 @@ void PlacedPhrase::InitSoundingNotes()
 		fSoundingSlots[table] = std::make_unique<uint32[]>((size_t)kSoundingSlotsStep);
 		for (int32 i = 0; i < kSoundingSlotsStep; i++)
 			fSoundingSlots[table][i] = kFreeSlot;
+		fSoundingPositions[table].clear();
+		fFreeSoundingSlots[table].clear();
 	}
 }
 

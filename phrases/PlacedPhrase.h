@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
@@ -313,6 +314,10 @@ private:
 	PList fVariations;
 	int32 fSoundingCount[kSoundingTableCount];
 	std::unique_ptr<uint32[]> fSoundingSlots[kSoundingTableCount];
+	// Once a table holds many notes: the slot of each event index (-1 for none) and the free
+	// slots, so that finding a note does not walk the table.
+	std::vector<int32> fSoundingPositions[kSoundingTableCount];
+	std::vector<int32> fFreeSoundingSlots[kSoundingTableCount];
 	uint8 fMark;
 	int32 fEditorRow;
 	PlacementTrack* fTrack;

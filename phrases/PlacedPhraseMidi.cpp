@@ -2,6 +2,7 @@
 // with the table of notes that are still sounding.
 #include "PlacedPhrase.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "PlacementServices.h"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr uint32 kFreeSlot = 0xFFFFFFFF;
 constexpr uint32 kSlotIndexMask = 0xFFFF;
+// A table of more slots than this is indexed by event and grows by half instead of by a step.
+constexpr int32 kIndexedSlots = 64;
 constexpr uint8 kNoteOn = 144;
 constexpr uint8 kNoteOff = 128;
 constexpr float kQuietestLevel = 0.01f;
@@ -45,6 +48,11 @@ int32 PlacedPhrase::GetSoundingKey(int32 eventIndex, int32 table) const
 		return -1;
 	table &= 1;
 	const uint32* slots = fSoundingSlots[table].get();
+	const std::vector<int32>& positions = fSoundingPositions[table];
+	if (!positions.empty()) {
+		int32 position = positions[(size_t)eventIndex];
+		return position < 0 ? -1 : (int32)(slots[position] >> 16);
+	}
 	for (int32 i = 0; i < fSoundingCount[table]; i++) {
 		uint32 slot = slots[i];
 		if ((slot & kSlotIndexMask) == (uint32)eventIndex)
@@ -61,23 +69,48 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 	uint32* slots = fSoundingSlots[table].get();
 	int32 slotCount = fSoundingCount[table];
 	uint32 entry = (uint32)eventIndex | ((uint32)(uint16)key << 16);
+	std::vector<int32>& positions = fSoundingPositions[table];
+	std::vector<int32>& free = fFreeSoundingSlots[table];
 	int32 firstFree = -1;
-	for (int32 i = 0; i < slotCount; i++) {
-		uint32 slot = slots[i];
-		if ((slot & kSlotIndexMask) == (uint32)eventIndex) {
-			slots[i] = key >= 0 ? entry : kFreeSlot;
+	if (!positions.empty()) {
+		int32 position = positions[(size_t)eventIndex];
+		if (position >= 0) {
+			if (key >= 0)
+				slots[position] = entry;
+			else {
+				slots[position] = kFreeSlot;
+				positions[(size_t)eventIndex] = -1;
+				free.push_back(position);
+			}
 			return;
 		}
-		if (firstFree < 0 && slot == kFreeSlot)
-			firstFree = i;
+		if (key < 0)
+			return;
+		if (!free.empty()) {
+			firstFree = free.back();
+			free.pop_back();
+		}
+	} else {
+		for (int32 i = 0; i < slotCount; i++) {
+			uint32 slot = slots[i];
+			if ((slot & kSlotIndexMask) == (uint32)eventIndex) {
+				slots[i] = key >= 0 ? entry : kFreeSlot;
+				return;
+			}
+			if (firstFree < 0 && slot == kFreeSlot)
+				firstFree = i;
+		}
+		if (key < 0)
+			return;
 	}
-	if (key < 0)
-		return;
 	if (firstFree >= 0) {
 		slots[firstFree] = entry;
+		if (!positions.empty())
+			positions[(size_t)eventIndex] = firstFree;
 		return;
 	}
-	int32 count = slotCount + kSoundingSlotsStep;
+	int32 count =
+		slotCount + std::max(kSoundingSlotsStep, slotCount > kIndexedSlots ? slotCount / 2 : 0);
 	std::unique_ptr<uint32[]> grown = std::make_unique<uint32[]>((size_t)count);
 	if (slotCount > 0)
 		memcpy(grown.get(), slots, (size_t)slotCount * sizeof(uint32));
@@ -86,6 +119,23 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 	grown[slotCount] = entry;
 	fSoundingSlots[table] = std::move(grown);
 	fSoundingCount[table] = count;
+	if (count > kIndexedSlots) {
+		// Index the table once it is large: every slot, then the free ones.
+		slots = fSoundingSlots[table].get();
+		if (positions.empty()) {
+			positions.assign((size_t)kMaxSoundingEventIndex + 1, -1);
+			free.clear();
+			for (int32 i = 0; i < slotCount; i++) {
+				if (slots[i] != kFreeSlot)
+					positions[(size_t)(slots[i] & kSlotIndexMask)] = i;
+				else
+					free.push_back(i);
+			}
+		}
+		positions[(size_t)eventIndex] = slotCount;
+		for (int32 i = count - 1; i > slotCount; i--)
+			free.push_back(i);
+	}
 }
 
 void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table)

@@ -161,6 +161,52 @@ TEST(PlacedPhraseMidiTest, EleventhSoundingNoteGrowsTheTable)
 	EXPECT_EQ(placement.GetSoundingKey(10), -1);
 }
 
+// A large table (many notes sounding at once) is indexed: it must keep answering as a small
+// one, through notes set, changed and freed in any order, and after being started again.
+TEST(PlacedPhraseMidiTest, LargeSoundingTablesAnswerAsSmallOnes)
+{
+	PlacedPhrase placement;
+	std::map<int32, int32> expected;
+	uint32 state = 99;
+	for (int32 step = 0; step < 20000; step++) {
+		state = state * 1103515245u + 12345u;
+		int32 index = (int32)((state >> 8) % 3000);
+		int16 key = (int16)((state >> 20) % 140) - 10;  // some negative: freeing
+		placement.SetSoundingKey(index, key);
+		if (key >= 0)
+			expected[index] = key;
+		else
+			expected.erase(index);
+		if (step % 997 == 0) {
+			for (int32 i = 0; i < 3000; i++) {
+				auto found = expected.find(i);
+				ASSERT_EQ(placement.GetSoundingKey(i), found == expected.end() ? -1 : found->second)
+					<< "step " << step << " index " << i;
+			}
+		}
+	}
+	EXPECT_GT(placement.CountSoundingSlots(), 64);
+	EXPECT_EQ(placement.HasSoundingNotes(), !expected.empty());
+
+	// Hundreds of long notes across windows: each note-on gets its one note-off at its end.
+	PlacedPhrase chord;
+	for (int16 i = 0; i < 400; i++)
+		chord.GetRendered()->AddEvent(KeyedNote(i * 4, 3000, (int16)(i % 128)));
+	std::vector<int32> bounds;
+	for (int32 t = 0; t <= 5120; t += 256)
+		bounds.push_back(t);
+	std::vector<SinkEvent> events = RenderWindows(&chord, bounds);
+	ASSERT_EQ(events.size(), 800u);
+	std::map<int32, int32> offs;
+	for (const SinkEvent& event : events) {
+		if (event.fStatus == 128)
+			offs[event.fTick]++;
+	}
+	for (int32 i = 0; i < 400; i++)
+		EXPECT_EQ(offs[i * 4 + 3000], 1) << "note " << i;
+	EXPECT_FALSE(chord.HasSoundingNotes());
+}
+
 TEST(PlacedPhraseMidiTest, SoundingTable)
 {
 	PlacedPhrase placement;
