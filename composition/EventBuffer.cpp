@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <numeric>
 
 namespace {
 
@@ -218,26 +217,28 @@ void EventBuffer::EndBatch()
 	}
 	if (added > 0) {
 		// The order single adds leave at one tick: the note-offs first, the latest of them
-		// first, then the other events in the order they came.
-		std::vector<int32> order((size_t)added);
-		std::iota(order.begin(), order.end(), 0);
-		std::sort(order.begin(), order.end(), [this](int32 a, int32 b) {
-			const TrackEvent& x = fBatch[(size_t)a];
-			const TrackEvent& y = fBatch[(size_t)b];
-			if (x.fTick != y.fTick)
-				return x.fTick < y.fTick;
-			bool xOff = IsNoteOff(x.fKind);
-			if (xOff != IsNoteOff(y.fKind))
-				return xOff;
-			return xOff ? a > b : a < b;
-		});
+		// first, then the other events in the order they came. One sort key per event says
+		// it, and its low 31 bits give back the event's place in the batch.
+		constexpr uint64 kRest = 0x80000000u;
+		constexpr uint64 kPlace = 0x7FFFFFFFu;
+		std::vector<uint64> keys((size_t)added);
+		for (int32 i = 0; i < added; i++) {
+			const TrackEvent& event = fBatch[(size_t)i];
+			uint64 tick = (uint64)((uint32)event.fTick ^ 0x80000000u) << 32;
+			keys[(size_t)i] =
+				tick | (IsNoteOff(event.fKind) ? kPlace - (uint64)i : kRest | (uint64)i);
+		}
+		std::sort(keys.begin(), keys.end());
+		auto placeOf = [&](uint64 key) {
+			return (size_t)((key & kRest) != 0 ? key & kPlace : kPlace - (key & kPlace));
+		};
 		// From the back: at one tick the batch's note-offs go before the events already there,
 		// its other events after them.
 		int32 mine = fCount - 1;
 		int32 theirs = added - 1;
 		int32 out = fCount + added - 1;
 		while (theirs >= 0) {
-			const TrackEvent& other = fBatch[(size_t)order[(size_t)theirs]];
+			const TrackEvent& other = fBatch[placeOf(keys[(size_t)theirs])];
 			bool mineLast = mine >= 0
 				&& (fEvents[mine].fTick > other.fTick
 					|| (fEvents[mine].fTick == other.fTick && IsNoteOff(other.fKind)));
