@@ -8,6 +8,10 @@
 namespace {
 
 constexpr uint8 kStatusNoteOff = 0x80;
+// Inside a batch, an insertion moving more events than this starts collecting.
+constexpr int32 kBatchedMove = 64;
+// The events at the end an insertion looks among before it searches the rest.
+constexpr int32 kNearEnd = 16;
 
 bool IsNoteOff(uint8 kind)
 {
@@ -100,14 +104,23 @@ int32 EventBuffer::_InsertionIndex(Stamp stamp, bool noteOff,
 	if (fCount == 0 || stamp > stampOf(fEvents[fCount - 1]))
 		return fCount;
 
-	// A note-off goes before the events of its stamp, any other event after them.
+	// A note-off goes before the events of its stamp, any other event after them. Most events
+	// land among the last few, which are searched first.
 	const TrackEvent* begin = fEvents;
 	const TrackEvent* end = fEvents + fCount;
-	const TrackEvent* place = noteOff
-		? std::lower_bound(begin, end, stamp,
-			[stampOf](const TrackEvent& event, Stamp s) { return stampOf(event) < s; })
-		: std::upper_bound(begin, end, stamp,
-			[stampOf](Stamp s, const TrackEvent& event) { return s < stampOf(event); });
+	const TrackEvent* near = fCount > kNearEnd ? end - kNearEnd : begin;
+	const TrackEvent* place;
+	if (noteOff) {
+		auto earlier = [stampOf](const TrackEvent& event, Stamp s) { return stampOf(event) < s; };
+		place = near == begin || stampOf(*near) < stamp
+			? std::lower_bound(near, end, stamp, earlier)
+			: std::lower_bound(begin, near, stamp, earlier);
+	} else {
+		auto later = [stampOf](Stamp s, const TrackEvent& event) { return s < stampOf(event); };
+		place = near == begin || !(stamp < stampOf(*near))
+			? std::upper_bound(near, end, stamp, later)
+			: std::upper_bound(begin, near, stamp, later);
+	}
 	return (int32)(place - begin);
 }
 
@@ -129,7 +142,12 @@ TrackEvent* EventBuffer::_OpenSlot(int32 index)
 
 void EventBuffer::AddAtTick(int32 tick, uint8 kind, uint32 value, uint16 key)
 {
-	if (fBatching) {
+	// In a batch, events that land near the end go in at once; from the first one that would
+	// move many, every event is collected, so that all collected ones are later than all those
+	// in the buffer.
+	int32 index =
+		fBatching && !fBatch.empty() ? -1 : _InsertionIndex<int32>(tick, IsNoteOff(kind), TickOf);
+	if (fBatching && (index < 0 || fCount - index > kBatchedMove)) {
 		TrackEvent event;
 		memset(&event, 0, sizeof(event));
 		event.fTick = tick;
@@ -139,7 +157,6 @@ void EventBuffer::AddAtTick(int32 tick, uint8 kind, uint32 value, uint16 key)
 		fBatch.push_back(event);
 		return;
 	}
-	int32 index = _InsertionIndex<int32>(tick, IsNoteOff(kind), TickOf);
 	TrackEvent* event = _OpenSlot(index);
 	if (event == nullptr)
 		return;

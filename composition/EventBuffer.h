@@ -30,10 +30,10 @@ public:
 	// buffer unchanged) when the array cannot grow.
 	bool MergeEarlier(const EventBuffer& earlier);
 	// A run of AddAtTick calls in any order, ending in the order the single adds would have
-	// made: between the two calls AddAtTick only collects, and EndBatch sorts what came and
-	// merges it in with one pass, where single adds out of order would each move every later
-	// event. Nothing may read the buffer in between. A buffer of fixed capacity (filled on the
-	// render thread) adds one by one as before.
+	// made. Between the two calls events go in at once while they land near the end; from the
+	// first that would move many later events they are collected, and EndBatch sorts them and
+	// merges them in with one pass. Nothing may read the buffer in between. A buffer of fixed
+	// capacity (filled on the render thread) adds one by one as before.
 	void BeginBatch();
 	void EndBatch();
 

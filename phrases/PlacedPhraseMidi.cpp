@@ -48,9 +48,9 @@ int32 PlacedPhrase::GetSoundingKey(int32 eventIndex, int32 table) const
 		return -1;
 	table &= 1;
 	const uint32* slots = fSoundingSlots[table].get();
-	const std::vector<int32>& positions = fSoundingPositions[table];
-	if (!positions.empty()) {
-		int32 position = positions[(size_t)eventIndex];
+	// A table is indexed exactly while it holds more than kIndexedSlots slots.
+	if (fSoundingCount[table] > kIndexedSlots) {
+		int32 position = fSoundingPositions[table][(size_t)eventIndex];
 		return position < 0 ? -1 : (int32)(slots[position] >> 16);
 	}
 	for (int32 i = 0; i < fSoundingCount[table]; i++) {
@@ -72,7 +72,8 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 	std::vector<int32>& positions = fSoundingPositions[table];
 	std::vector<int32>& free = fFreeSoundingSlots[table];
 	int32 firstFree = -1;
-	if (!positions.empty()) {
+	bool indexed = slotCount > kIndexedSlots;
+	if (indexed) {
 		int32 position = positions[(size_t)eventIndex];
 		if (position >= 0) {
 			if (key >= 0)
@@ -105,7 +106,7 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 	}
 	if (firstFree >= 0) {
 		slots[firstFree] = entry;
-		if (!positions.empty())
+		if (indexed)
 			positions[(size_t)eventIndex] = firstFree;
 		return;
 	}
@@ -122,7 +123,7 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 	if (count > kIndexedSlots) {
 		// Index the table once it is large: every slot, then the free ones.
 		slots = fSoundingSlots[table].get();
-		if (positions.empty()) {
+		if (!indexed) {
 			positions.assign((size_t)kMaxSoundingEventIndex + 1, -1);
 			free.clear();
 			for (int32 i = 0; i < slotCount; i++) {
