@@ -11,6 +11,8 @@
 #include "ui/core/UITheme.h"
 #include "ui/core/UIWindow.h"
 
+#include "UIStackedSizing.h"
+
 UICollapsableView::UICollapsableView(const char* name, bool expanded, const char* title,
 	PFont* font, uint32 titleColour, uint32 flags) :
 	UIElement(PRect(), name, flags | 0x48, 1, 4096, 1, 4096, 0, 0),
@@ -215,8 +217,7 @@ void UICollapsableView::CalcSizeLimits(bool recursive)
 	float gMinW, gMaxW, gMinH, gMaxH, gPw, gPh;
 	GetSizing(&gMinW, &gMaxW, &gMinH, &gMaxH, nullptr, nullptr);
 	GetPreferredSize(&gPw, &gPh);
-	float minW = 0, maxW = 0, smallMaxW = 100000, prefW = 0, minH = 0, maxH = 0, smallMaxH = 100000,
-		  prefH = 0;
+	UIStackedSizing sizing;
 	const int32 n = fExpanded ? CountChildren() : 0;
 	for (int32 i = 0; i < n; i++) {
 		UIElement* child = ChildAt(i);
@@ -227,24 +228,7 @@ void UICollapsableView::CalcSizeLimits(bool recursive)
 				child->CalcPreferredSize();
 		} else
 			child->CalcSizeLimits(recursive);
-		float cMinW, cMaxW, cMinH, cMaxH, policy, pw, ph;
-		child->GetSizing(&cMinW, &cMaxW, &cMinH, &cMaxH, &policy, nullptr);
-		child->GetPreferredSize(&pw, &ph);
-		child->ClampToDeclaredSizing(&cMinW, &cMaxW, &cMinH, &cMaxH, &pw, &ph);
-		child->SetEffectiveSizing(cMinW, cMaxW, cMinH, cMaxH);
-		child->SetPreferredSize(pw, ph);
-		if (policy == UI_SIZE_FIXED) {
-			cMinW = cMaxW = pw;
-			cMinH = cMaxH = ph;
-		}
-		minW = std::max(minW, cMinW);
-		maxW = std::max(maxW, cMaxW);
-		smallMaxW = std::min(smallMaxW, cMaxW);
-		prefW = std::max(prefW, pw);
-		minH = std::max(minH, cMinH);
-		maxH = std::max(maxH, cMaxH);
-		smallMaxH = std::min(smallMaxH, cMaxH);
-		prefH = std::max(prefH, ph);
+		sizing.Add(child);
 	}
 	if (LayoutMode() == UI_LAYOUT_COLLAPSABLE) {
 		const float titleLine = fIndent + (float)fTitleWidth;
@@ -257,16 +241,17 @@ void UICollapsableView::CalcSizeLimits(bool recursive)
 			gMinH = gPh = th;
 			gMaxH = std::max(gMaxH, th);
 		} else {
-			gMinW = std::max(minW + fIndent, titleLine);
-			const float childMax =
-				(Flags() & UI_FLAG_MAX_WIDTH_SMALLEST) != 0 ? std::max(smallMaxW, minW) : maxW;
+			gMinW = std::max(sizing.minW + fIndent, titleLine);
+			const float childMax = (Flags() & UI_FLAG_MAX_WIDTH_SMALLEST) != 0
+				? std::max(sizing.smallMaxW, sizing.minW)
+				: sizing.maxW;
 			gMaxW = std::max(childMax + fIndent, titleLine);
-			gPw = std::max(prefW + fIndent, titleLine);
-			gMinH = minH + th + spacing;
+			gPw = std::max(sizing.prefW + fIndent, titleLine);
+			gMinH = sizing.minH + th + spacing;
 			gMaxH = (Flags() & UI_FLAG_MAX_HEIGHT_SMALLEST) != 0
-				? std::max(smallMaxH + th + spacing, gMinH)
-				: maxH + th + spacing;
-			gPh = prefH + th + spacing;
+				? std::max(sizing.smallMaxH + th + spacing, gMinH)
+				: sizing.maxH + th + spacing;
+			gPh = sizing.prefH + th + spacing;
 		}
 		LayoutChildren(0, 0, gPw, gPh, false);
 	}

@@ -14,6 +14,8 @@
 #include "ui/core/UIColor.h"
 #include "ui/core/UIWindow.h"
 
+#include "UIStackedSizing.h"
+
 namespace {
 
 char* CopyLabel(const char* label, const UIElement* page)
@@ -447,8 +449,7 @@ void UITabGroup::MouseDown(PPoint point, uint32, uint32, uint32)
 
 void UITabGroup::CalcSizeLimits(bool recursive)
 {
-	float minW = 0, minH = 0, maxW = 0, maxH = 0, smallMaxW = 100000, smallMaxH = 100000, prefW = 0,
-		  prefH = 0;
+	UIStackedSizing sizing;
 	const int32 children = CountChildren();
 	for (int32 i = 0; i < children; i++) {
 		UIElement* child = ChildAt(i);
@@ -459,35 +460,22 @@ void UITabGroup::CalcSizeLimits(bool recursive)
 				child->SetPreferredSize(child->Frame().Width(), child->Frame().Height());
 		} else
 			child->CalcSizeLimits(recursive);
-		float cMinW, cMaxW, cMinH, cMaxH, policy, pw, ph;
-		child->GetSizing(&cMinW, &cMaxW, &cMinH, &cMaxH, &policy, nullptr);
-		child->GetPreferredSize(&pw, &ph);
-		child->ClampToDeclaredSizing(&cMinW, &cMaxW, &cMinH, &cMaxH, &pw, &ph);
-		child->SetEffectiveSizing(cMinW, cMaxW, cMinH, cMaxH);
-		child->SetPreferredSize(pw, ph);
-		if (policy == UI_SIZE_FIXED) {
-			cMinW = cMaxW = pw;
-			cMinH = cMaxH = ph;
-		}
-		minW = std::max(minW, cMinW);
-		minH = std::max(minH, cMinH);
-		maxW = std::max(maxW, cMaxW);
-		maxH = std::max(maxH, cMaxH);
-		smallMaxW = std::min(smallMaxW, cMaxW);
-		smallMaxH = std::min(smallMaxH, cMaxH);
-		prefW = std::max(prefW, pw);
-		prefH = std::max(prefH, ph);
+		sizing.Add(child);
 	}
 	float gMinW, gMaxW, gMinH, gMaxH, gPw, gPh;
 	GetSizing(&gMinW, &gMaxW, &gMinH, &gMaxH, nullptr, nullptr);
 	GetPreferredSize(&gPw, &gPh);
 	if (children > 0 && LayoutMode() == UI_LAYOUT_TAB_GROUP) {
-		gMinW = minW;
-		gMinH = minH;
-		gMaxW = (Flags() & UI_FLAG_MAX_WIDTH_SMALLEST) != 0 ? std::max(smallMaxW, minW) : maxW;
-		gMaxH = (Flags() & UI_FLAG_MAX_HEIGHT_SMALLEST) != 0 ? std::max(smallMaxH, minH) : maxH;
-		gPw = prefW;
-		gPh = prefH;
+		gMinW = sizing.minW;
+		gMinH = sizing.minH;
+		gMaxW = (Flags() & UI_FLAG_MAX_WIDTH_SMALLEST) != 0
+			? std::max(sizing.smallMaxW, sizing.minW)
+			: sizing.maxW;
+		gMaxH = (Flags() & UI_FLAG_MAX_HEIGHT_SMALLEST) != 0
+			? std::max(sizing.smallMaxH, sizing.minH)
+			: sizing.maxH;
+		gPw = sizing.prefW;
+		gPh = sizing.prefH;
 		LayoutTabs(PRect(0, 0, gPw, gPh));
 		const float bar = (float)fRowCount * fTabHeight;
 		gMinH += bar;
