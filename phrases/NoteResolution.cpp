@@ -79,7 +79,7 @@ int32 ResolveFormKey(const PhraseEvent& event, int32 index, const NoteResolution
 	if ((form & kEventBassForm) != 0)
 		return context.fBassKey;
 	if ((form & kEventAbsoluteForm) != 0)
-		return index + context.fAbsoluteShift;
+		return BoundKey((int64)index + context.fAbsoluteShift);
 	if ((form & kEventScaleForm) != 0) {
 		const Scale& scale = *context.fDegreeScale;
 		if (scale.CountIntervals() < 1)

@@ -157,7 +157,7 @@ int16 PlacedPhrase::ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyon
 	if (event == nullptr)
 		return 0;
 	if ((event->fFlags & kEventAbsoluteForm) != 0)
-		return (int16)(fTransposeMode != kTransposeOff ? event->fIndex + fTransposeAmount
+		return (int16)(fTransposeMode != kTransposeOff ? (int64)event->fIndex + fTransposeAmount
 													   : event->fIndex);
 	if (fTrack == nullptr)
 		return 0;
