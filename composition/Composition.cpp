@@ -403,7 +403,9 @@ int32 Composition::RenderAll(int32 from, int32 to, int32 kindMask, bool flag)
 		if (!_TrackMatchesMask(track, kindMask))
 			continue;
 		EventBuffer* buffer = track->CurrentEventBuffer();
-		track->Render(from, to, buffer, flag);
+		// A clean track's events of the range are usually at hand from the last renders.
+		if (!track->ReuseOutput(from, to, other))
+			track->Render(from, to, buffer, flag);
 		events += buffer->CountEvents();
 	}
 	return events;

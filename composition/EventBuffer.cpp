@@ -77,6 +77,21 @@ bool EventBuffer::Grow()
 	return true;
 }
 
+bool EventBuffer::CopyEventsFrom(const EventBuffer& other)
+{
+	if (&other == this)
+		return true;
+	fCount = 0;
+	while (fCapacity < other.fCount) {
+		if (!Grow())
+			return false;
+	}
+	if (other.fCount > 0)
+		memcpy(fEvents, other.fEvents, sizeof(TrackEvent) * (size_t)other.fCount);
+	fCount = other.fCount;
+	return true;
+}
+
 bool EventBuffer::SetFixedCapacity(int32 capacity)
 {
 	if (capacity < 1)

@@ -37,6 +37,10 @@ public:
 	void BeginBatch();
 	void EndBatch();
 
+	// Makes the events a copy of other's events; false, with the buffer emptied, when the array
+	// cannot grow to hold them.
+	bool CopyEventsFrom(const EventBuffer& other);
+
 	// Removing. An index outside the buffer is ignored.
 	void RemoveAt(int32 index);
 	// Removes the first count events with one move (a plug-in's drained events).
@@ -69,7 +73,9 @@ public:
 	void ResetNoteTable();
 	const uint8* NoteTable() const { return fNoteTable; }
 
-	// Access. The song player writes the sample times and rewrites the note kinds in place.
+	// Access. The song player writes the sample times and rewrites the note kinds in place in its
+	// own window buffers; a track's buffers are only read once rendered, as a later render of a
+	// clean track may keep them.
 	int32 CountEvents() const { return fCount; }
 	int32 Capacity() const { return fCapacity; }
 	// Null outside the buffer.

@@ -198,6 +198,7 @@ Track::~Track()
 
 void Track::DetachAllPhrases()
 {
+	_ForgetOutput();
 	fPhrases.MakeEmpty();
 	fDeferred.MakeEmpty();
 	fBeforeTrackWide.clear();
@@ -445,6 +446,7 @@ bool Track::HasAutomatableLanes() const
 
 void Track::Invalidate(int32 from, int32 to)
 {
+	_ForgetOutput();
 	if (fDirty) {
 		if (from < fDirtyFrom)
 			fDirtyFrom = from;
@@ -573,16 +575,19 @@ bool Track::IsLastControllerLane(const MIDIController* lane) const
 
 void Track::MoveControllerLaneUp(MIDIController* lane)
 {
+	_ForgetOutput();
 	MoveItem(&fControllerLanes, lane, -1);
 }
 
 void Track::MoveControllerLaneDown(MIDIController* lane)
 {
+	_ForgetOutput();
 	MoveItem(&fControllerLanes, lane, 1);
 }
 
 MIDIController* Track::AppendControllerLane(MIDIController* lane)
 {
+	_ForgetOutput();
 	if (lane != nullptr)
 		fControllerLanes.AddItem(lane);
 	return lane;
@@ -590,6 +595,7 @@ MIDIController* Track::AppendControllerLane(MIDIController* lane)
 
 void Track::RemoveControllerLane(MIDIController* lane)
 {
+	_ForgetOutput();
 	fControllerLanes.RemoveItem(lane);
 }
 
@@ -612,6 +618,7 @@ MIDIController* Track::RemoveControllerLaneByNumber(int32 number, int32 status)
 		bool match = byStatus ? lane->GetControllerNumber() == -1 && lane->GetStatus() == status
 							  : lane->GetControllerNumber() == number;
 		if (match) {
+			_ForgetOutput();
 			fControllerLanes.RemoveItemAt(i);
 			return lane;
 		}
@@ -660,6 +667,7 @@ PlacedPhrase* Track::AppendPhrase(PlacedPhrase* placement)
 {
 	if (placement == nullptr)
 		return nullptr;
+	_ForgetOutput();
 	fBeforeTrackWide.erase(placement);
 	placement->SetTrack(this);
 	fPhrases.AddItem(placement);

@@ -315,6 +315,14 @@ public:
 	// Rendering
 	// A null buffer regenerates without writing events. flag is not used.
 	void Render(int32 from, int32 to, EventBuffer* buffer, bool flag = false);
+	// For a clean track: true when the events Render(from, to) would now write into buffer
+	// index are at hand, already there from an earlier render of the track as it is or in the
+	// other buffer, which is then copied over. The buffer and the key range are then as the
+	// render would have left them; false leaves both to the render. Each buffer remembers the
+	// range it holds; an invalidation, a change of the placement or lane lists and a render into
+	// it make it forget. Only renders that began and ended with no note sounding are reused,
+	// since a note still sounding from an earlier render changes what the next one writes.
+	bool ReuseOutput(int32 from, int32 to, int32 index);
 
 	// Player windows. The song player renders short windows of the song on its real-time
 	// thread while the editor changes and re-renders the song on its own; the two meet like
@@ -380,6 +388,9 @@ private:
 	void _WidenKeyRange(PlacedPhrase* placement);
 	void _UpdateDirtyRange(int32 from, int32 to);
 	void _RenderOutput(int32 from, int32 to, EventBuffer* buffer);
+	// Whether no note written by a render still sounds.
+	bool _RenderNotesSilent() const;
+	void _ForgetOutput();
 	void _IndexWindows();
 	void _RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer);
 	void _ReadHeader(ChunkStream* stream, int32 version, int32 storedChannel,
@@ -446,6 +457,14 @@ private:
 	static bool sUnitPassShortcut;
 	// The lane events of a render, merged into its buffer after the notes.
 	EventBuffer fLaneEvents;
+	// What each event buffer holds, for ReuseOutput: a render of [fFrom, fTo) of the track as
+	// it is now, when fValid.
+	struct HeldOutput {
+		int32 fFrom = 0;
+		int32 fTo = 0;
+		bool fValid = false;
+	};
+	HeldOutput fHeld[2];
 	// For each placement in list order, the latest end of it and every placement before it, as
 	// the last render or PrepareWindows found them; rising, so a window's first placement is
 	// found by search.

@@ -271,6 +271,7 @@ status_t Track::ReadChunk(ChunkStream* stream)
 			fEnvelopes.AddItem(envelope);
 	}
 
+	_ForgetOutput();
 	_DeleteControllerLanes();
 	while (NextTagIs(&chunk, "mctr")) {
 		MIDIController* lane = new MIDIController();

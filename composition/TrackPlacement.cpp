@@ -235,6 +235,7 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 
 void Track::RemovePhrasesInRange(int32 from, int32 to)
 {
+	_ForgetOutput();
 	auto inRange = [from, to](PlacedPhrase* placement) {
 		int32 position = placement->GetPosition();
 		int32 end = EndOf(placement);

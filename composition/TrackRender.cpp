@@ -65,8 +65,10 @@ struct SteadyWindows {
 			fStarts[(size_t)i] = rendered.Events()[i].fStart;
 			fByStart[(size_t)i] = i;
 		}
-		std::stable_sort(fByStart.begin(), fByStart.end(),
-			[this](int32 a, int32 b) { return fStarts[(size_t)a] < fStarts[(size_t)b]; });
+		// Usually already in start order.
+		auto earlier = [this](int32 a, int32 b) { return fStarts[(size_t)a] < fStarts[(size_t)b]; };
+		if (!std::is_sorted(fByStart.begin(), fByStart.end(), earlier))
+			std::stable_sort(fByStart.begin(), fByStart.end(), earlier);
 		fTaken.assign((size_t)count, 0);
 		fStamp.assign((size_t)count, 0);
 		int64 songStart = -(int64)position;
@@ -382,8 +384,11 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 				for (int32 i = 0; i < firstPass.CountEvents(); i++)
 					byStart[(size_t)i] = i;
 				const PhraseEvent* fresh = firstPass.Events();
-				std::stable_sort(byStart.begin(), byStart.end(),
-					[fresh](int32 a, int32 b) { return fresh[a].fStart < fresh[b].fStart; });
+				auto earlier = [fresh](int32 a, int32 b) {
+					return fresh[a].fStart < fresh[b].fStart;
+				};
+				if (!std::is_sorted(byStart.begin(), byStart.end(), earlier))
+					std::stable_sort(byStart.begin(), byStart.end(), earlier);
 				nextInOrder = 0;
 				lastWindowTo = stepTo;
 			}
@@ -437,6 +442,13 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 	if (!Lock())
 		return;
 	fUnitResolver.Begin();
+
+	// Whether this render may be reused for the buffer (see ReuseOutput).
+	int32 held = buffer == &fBuffers[0] ? 0 : (buffer == &fBuffers[1] ? 1 : -1);
+	bool silentBefore = buffer != nullptr && _RenderNotesSilent();
+	int32 droppedBefore = buffer != nullptr ? buffer->DroppedEvents() : 0;
+	if (held >= 0)
+		fHeld[held].fValid = false;
 
 	if (buffer != nullptr)
 		buffer->Clear();
@@ -535,8 +547,54 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 
 	if (buffer != nullptr)
 		buffer->RenderFinished();
+	if (held >= 0 && !fDirty && silentBefore && buffer->DroppedEvents() == droppedBefore
+		&& _RenderNotesSilent()) {
+		fHeld[held] = {from, to, true};
+	}
 	fUnitResolver.End();
 	Unlock();
+}
+
+bool Track::ReuseOutput(int32 from, int32 to, int32 index)
+{
+	if (fKind == kTrackKindAudio || fDirty || fPhrasesUnsorted)
+		return false;
+	if (!Lock())
+		return false;
+	index &= 1;
+	auto holds = [from, to](const HeldOutput& output) {
+		return output.fValid && output.fFrom == from && output.fTo == to;
+	};
+	// A render now starts from what the last one left: it writes the same events only when no
+	// note sounds, as none did when the held render began.
+	bool reused = _RenderNotesSilent();
+	if (reused && !holds(fHeld[index])) {
+		reused = holds(fHeld[1 - index]) && fBuffers[index].CopyEventsFrom(fBuffers[1 - index]);
+		fHeld[index] = {from, to, reused};
+	}
+	if (reused) {
+		// As a render of a clean track leaves it.
+		fLowestKey = kNoKeyRecorded;
+		fHighestKey = kNoKeyRecorded;
+		_IndexWindows();
+	}
+	Unlock();
+	return reused;
+}
+
+bool Track::_RenderNotesSilent() const
+{
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		if (PhraseAt(i)->HasSoundingNotes(kSoundingForRender))
+			return false;
+	}
+	return true;
+}
+
+void Track::_ForgetOutput()
+{
+	fHeld[0].fValid = false;
+	fHeld[1].fValid = false;
 }
 
 void Track::_RenderDeferred(PlacedPhrase* placement, const Chord* liveChord)

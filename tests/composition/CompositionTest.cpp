@@ -17,6 +17,7 @@
 #include "composition/Track.h"
 #include "music/ChunkStream.h"
 #include "music/Instrument.h"
+#include "phrases/MIDIController.h"
 #include "tests/music/SoundSourceDoubles.h"
 
 #include "CompositionTestSupport.h"
@@ -208,6 +209,77 @@ TEST(CompositionTest, RenderCacheAlternatesBetweenTwoBuffers)
 	composition.RenderAll(0, 1000);
 	EXPECT_NE(index, composition.RenderBufferIndex());
 	EXPECT_FALSE(composition.TrackAt(1)->IsDirty());
+}
+
+// After an edit only the edited track renders again; the others keep the events they had. Each
+// step is compared with a twin song whose tracks all render every time.
+TEST(CompositionTest, CleanTracksKeepTheEventsARenderWouldWrite)
+{
+	using compositiontest::kBeat;
+	Composition songs[2];
+	for (Composition& song : songs) {
+		compositiontest::BuildSong(&song);
+		for (int32 t = 0; t < 4; t++) {
+			Track* track = song.AddTrack(nullptr);
+			track->SetMidiChannel((uint8)(t + 1));
+			for (int32 bar = 0; bar < 4; bar++) {
+				// On track 3 a note sounds past the rendered range's end: every render then begins
+				// with it sounding, which a kept render did not.
+				int32 last = t == 3 && bar == 2 ? 3 * kBeat : kBeat;
+				PlacedPhrase* placement = placementtest::MakePlacement("notes", 4 * kBeat,
+					{{0, kBeat}, {t * 64 + kBeat, last}});
+				ASSERT_NE(0, track->AddPhrase(placement, bar * 4 * kBeat));
+			}
+		}
+		MIDIController* lane = song.TrackAt(2)->AddControllerLane(7, 100, "Volume", 0xB0, 3);
+		lane->AddPoint(2 * kBeat, 0.25f, 0, 0);
+		lane->AddPoint(9 * kBeat, 0.75f, 0, 0);
+		// Nothing stays dirty beyond the range.
+		(void)song.RenderAll(0, kSongEndTick);
+	}
+	const int32 to = 11 * kBeat;
+	Composition& song = songs[0];
+	Composition& twin = songs[1];
+	EventBuffer expected[4];
+	auto check = [&](const char* step) {
+		SCOPED_TRACE(step);
+		(void)song.RenderAll(0, to);
+		for (int32 t = 0; t < 4; t++) {
+			twin.TrackAt(t)->Render(0, to, &expected[t]);
+			const EventBuffer* got = song.TrackAt(t)->CurrentEventBuffer();
+			ASSERT_EQ(expected[t].CountEvents(), got->CountEvents()) << "track " << t;
+			for (int32 e = 0; e < got->CountEvents(); e++) {
+				const TrackEvent* a = got->EventAt(e);
+				const TrackEvent* b = expected[t].EventAt(e);
+				EXPECT_TRUE(a->fTick == b->fTick && a->fKind == b->fKind && a->fKey == b->fKey
+					&& a->fValue == b->fValue)
+					<< "track " << t << " event " << e;
+			}
+			EXPECT_EQ(twin.TrackAt(t)->LowestRenderedKey(), song.TrackAt(t)->LowestRenderedKey());
+		}
+	};
+	check("cold");
+	for (int32 edit = 0; edit < 3; edit++) {
+		for (Composition* each : {&song, &twin})
+			each->TrackAt(edit % 2)->Invalidate(0, 4 * kBeat);
+		check("edit");
+	}
+	// The clean tracks were not rendered again, except the one with a note still sounding.
+	int32 index = song.RenderBufferIndex();
+	EXPECT_TRUE(song.TrackAt(2)->ReuseOutput(0, to, index));
+	EXPECT_FALSE(song.TrackAt(3)->ReuseOutput(0, to, index));
+	EXPECT_FALSE(song.TrackAt(2)->ReuseOutput(0, to - 1, index));
+
+	// A lane added to a clean track is heard at the next render, as is a placement taken away.
+	for (Composition* each : {&song, &twin}) {
+		each->TrackAt(1)->AddControllerLane(10, 64, "Pan", 0xB0, 3);
+		each->TrackAt(2)->RemovePhrasesInRange(0, 4 * kBeat);
+		each->TrackAt(0)->Invalidate(0, 4 * kBeat);
+	}
+	check("lists changed");
+	for (Composition* each : {&song, &twin})
+		each->TrackAt(0)->Invalidate(0, 4 * kBeat);
+	check("after the change");
 }
 
 TEST(CompositionTest, RendersFromTwoThreadsAreSerialised)
