@@ -6,6 +6,8 @@ melvanta_services_stop() {
   if [ -n "${melvanta_jack_pid:-}" ]; then kill "$melvanta_jack_pid" 2>/dev/null || true; wait "$melvanta_jack_pid" 2>/dev/null || true; fi
   if [ -n "${melvanta_xvfb_pid:-}" ]; then kill "$melvanta_xvfb_pid" 2>/dev/null || true; wait "$melvanta_xvfb_pid" 2>/dev/null || true; fi
   [ -n "${melvanta_services_dir:-}" ] && rm -rf "$melvanta_services_dir"
+  # The server leaves the semaphores of clients that were still connected when it stopped.
+  [ -n "${melvanta_jack_name:-}" ] && rm -f /dev/shm/jack_sem."$(id -u)"_"$melvanta_jack_name"_* 2>/dev/null
   return 0
 }
 
@@ -30,6 +32,15 @@ with open(path, "r+b") as registry:
             registry.seek(offset)
             registry.write(b"\0" * entry)
 EOF
+  # Semaphores left by test servers of killed runs: the run's process ID is in the name.
+  local semaphore pid
+  for semaphore in /dev/shm/jack_sem."$(id -u)"_melvanta-test-*; do
+    [ -e "$semaphore" ] || continue
+    pid=${semaphore##*_melvanta-test-}
+    pid=${pid%%-*}
+    case $pid in '' | *[!0-9]*) continue ;; esac
+    [ -d "/proc/$pid" ] || rm -f "$semaphore"
+  done
 }
 
 melvanta_services_start() {
@@ -39,6 +50,7 @@ melvanta_services_start() {
 
   # A JACK server on its dummy backend: paced like a sound card, without one.
   local jack_name="melvanta-test-$$-$RANDOM"
+  melvanta_jack_name=$jack_name
   if command -v jackd >/dev/null 2>&1; then
     JACK_NO_AUDIO_RESERVATION=1 jackd -n "$jack_name" --no-realtime -d dummy -r 48000 -p 256 \
       >"$melvanta_services_dir/jackd.log" 2>&1 &
