@@ -383,17 +383,8 @@ int32 Composition::RenderAll(int32 from, int32 to, int32 kindMask, bool flag)
 
 	// The buffers current until now stay untouched for whoever still reads them; but what they
 	// hold of a range an edit touched is stale, so that range is no longer served from them.
-	if (dirty) {
-		for (int32 i = 0; i < fTracks.CountItems(); i++) {
-			Track* track = TrackAt(i);
-			if (track->IsDirty() && track->DirtyFrom() < fRangeEnd[current]
-				&& fRangeStart[current] < track->DirtyTo()) {
-				fRangeStart[current] = 0;
-				fRangeEnd[current] = 0;
-				break;
-			}
-		}
-	}
+	if (dirty)
+		_ForgetStaleRange(current);
 	fRenderBufferIndex = other;
 	fRangeStart[other] = from;
 	fRangeEnd[other] = to;
@@ -416,12 +407,29 @@ void Composition::RenderRange(int32 from, int32 to)
 	(void)RenderAll(from, to, 0, false);
 }
 
+void Composition::_ForgetStaleRange(int32 index)
+{
+	for (int32 i = 0; i < fTracks.CountItems(); i++) {
+		Track* track = TrackAt(i);
+		if (track->IsDirty() && track->DirtyFrom() < fRangeEnd[index]
+			&& fRangeStart[index] < track->DirtyTo()) {
+			fRangeStart[index] = 0;
+			fRangeEnd[index] = 0;
+			return;
+		}
+	}
+}
+
 int32 Composition::PrepareWindows()
 {
 	PAutoLocker renderLocker(&fRenderLock);
 	if (!renderLocker.IsLocked())
 		return 0;
 	UpdateStructure();
+	// Regeneration leaves the tracks clean, so RenderAll would no longer see that the ranges its
+	// buffers hold are stale.
+	_ForgetStaleRange(0);
+	_ForgetStaleRange(1);
 	for (int32 i = 0; i < fTracks.CountItems(); i++)
 		TrackAt(i)->PrepareWindows();
 	return fTracks.CountItems();

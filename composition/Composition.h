@@ -246,6 +246,9 @@ private:
 	void _DeleteTracks();
 	void _InitGlobalEnvelope();
 	bool _TrackMatchesMask(const Track* track, int32 mask) const;
+	// Forgets the range held in the buffers of index when a dirty track's range meets it: what
+	// they hold of it is stale.
+	void _ForgetStaleRange(int32 index);
 	void _CollectFileInstances(std::vector<const VstInstance*>* instances);
 	void _WritePluginStates(ChunkStream* stream);
 	status_t _ReadPluginState(ChunkStream* stream, int32 end);

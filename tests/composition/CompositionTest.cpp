@@ -541,4 +541,14 @@ TEST(CompositionTest, AnEditInvalidatesEveryCachedRangeItTouches)
 	composition.TrackAt(0)->Invalidate(1500, 1600);
 	EXPECT_NE(1, composition.RenderAll(0, 2048));
 	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+
+	// Preparing the player's windows regenerates what an edit made dirty; the ranges the edit
+	// touched are still rendered again afterwards, with the edit in them.
+	int32 before = composition.TrackAt(0)->CurrentEventBuffer()->CountEvents();
+	PlacedPhrase* placement = placementtest::MakePlacement("added", 256, {{0, 128}});
+	ASSERT_NE(0, composition.TrackAt(0)->AddPhrase(placement, 256));
+	EXPECT_EQ(1, composition.PrepareWindows());
+	EXPECT_FALSE(composition.TrackAt(0)->IsDirty());
+	EXPECT_NE(1, composition.RenderAll(0, 1024));
+	EXPECT_EQ(before + 2, composition.TrackAt(0)->CurrentEventBuffer()->CountEvents());
 }
