@@ -314,19 +314,46 @@ void Phrase::RemoveEvent(int32 index)
 
 void Phrase::RemoveEventsAt(int32 tick)
 {
-	for (int32 i = 0; i < fEventCount;) {
+	// One pass: every kept event moves once.
+	int32 kept = 0;
+	for (int32 i = 0; i < fEventCount; i++) {
 		if (fEvents[i].fStart == tick)
-			RemoveEvent(i);
-		else
-			i++;
+			continue;
+		if (kept != i)
+			fEvents[kept] = fEvents[i];
+		kept++;
 	}
+	fEventCount = kept;
 }
 
 void Phrase::RemoveEvents(const PList& indexes)
 {
-	// From the last index down, so that each index still names the event it named before.
-	for (int32 i = indexes.CountItems() - 1; i >= 0; i--)
-		RemoveEvent(IndexItemAt(indexes, i));
+	int32 count = indexes.CountItems();
+	bool ascending = true;
+	for (int32 i = 1; i < count && ascending; i++)
+		ascending = IndexItemAt(indexes, i - 1) < IndexItemAt(indexes, i);
+	if (!ascending) {
+		// From the last index down, so that each index still names the event it named before.
+		for (int32 i = count - 1; i >= 0; i--)
+			RemoveEvent(IndexItemAt(indexes, i));
+		return;
+	}
+	// Ascending indexes, as selections are: the events they name go in one pass, indexes
+	// outside the phrase are ignored.
+	int32 next = 0;
+	while (next < count && IndexItemAt(indexes, next) < 0)
+		next++;
+	int32 kept = 0;
+	for (int32 i = 0; i < fEventCount; i++) {
+		if (next < count && IndexItemAt(indexes, next) == i) {
+			next++;
+			continue;
+		}
+		if (kept != i)
+			fEvents[kept] = fEvents[i];
+		kept++;
+	}
+	fEventCount = kept;
 }
 
 void Phrase::ShiftEventsFrom(int32 index, int32 delta)

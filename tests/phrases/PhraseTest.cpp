@@ -190,6 +190,49 @@ TEST(PhraseTest, RemovingEvents)
 	EXPECT_EQ(Starts(phrase), (std::vector<int32>{400}));
 }
 
+// Removal in one pass gives what removing the listed events one by one from the last gives,
+// for any list: ascending, unordered, with repeats and with indexes outside the phrase.
+TEST(PhraseTest, RemovingManyEventsMatchesRemovingThemOneByOne)
+{
+	uint32 seed = 12345;
+	auto next = [&seed](int32 range) {
+		seed = seed * 1103515245u + 12345u;
+		return (int32)((seed >> 8) % (uint32)range);
+	};
+	for (int32 round = 0; round < 200; round++) {
+		Phrase phrase;
+		Phrase expected;
+		int32 events = next(60);
+		for (int32 i = 0; i < events; i++) {
+			PhraseEvent event = MakeEvent(next(8) * 100, 10 + i);
+			phrase.AddEvent(event);
+			expected.AddEvent(event);
+		}
+		PList list;
+		int32 count = next(events + 3);
+		int32 index = next(3) - 2;
+		for (int32 k = 0; k < count; k++) {
+			if (round % 3 == 0)
+				index = next(events + 4) - 2;
+			else
+				index += 1 + next(3);
+			AddIndexItem(&list, index);
+		}
+		phrase.RemoveEvents(list);
+		for (int32 k = count - 1; k >= 0; k--)
+			expected.RemoveEvent(IndexItemAt(list, k));
+		ASSERT_EQ(Lengths(expected), Lengths(phrase)) << "round " << round;
+
+		int32 tick = next(8) * 100;
+		phrase.RemoveEventsAt(tick);
+		for (int32 i = expected.CountEvents() - 1; i >= 0; i--) {
+			if (expected.Events()[i].fStart == tick)
+				expected.RemoveEvent(i);
+		}
+		ASSERT_EQ(Lengths(expected), Lengths(phrase)) << "round " << round;
+	}
+}
+
 TEST(PhraseTest, ShiftEventsFrom)
 {
 	Phrase phrase;
