@@ -320,8 +320,10 @@ public:
 	// other buffer, which is then copied over. The buffer and the key range are then as the
 	// render would have left them; false leaves both to the render. Each buffer remembers the
 	// range it holds; an invalidation, a change of the placement or lane lists and a render into
-	// it make it forget. Only renders that began and ended with no note sounding are reused,
-	// since a note still sounding from an earlier render changes what the next one writes.
+	// it make it forget. A note still sounding when a render begins changes what it writes (a
+	// note-off before the note starts again), so a render is reused only when it began with the
+	// notes sounding that sound now and ended with the same ones: the second render of a range
+	// whose last notes sound past its end, for instance, but not the first.
 	bool ReuseOutput(int32 from, int32 to, int32 index);
 
 	// Player windows. The song player renders short windows of the song on its real-time
@@ -388,8 +390,8 @@ private:
 	void _WidenKeyRange(PlacedPhrase* placement);
 	void _UpdateDirtyRange(int32 from, int32 to);
 	void _RenderOutput(int32 from, int32 to, EventBuffer* buffer);
-	// Whether no note written by a render still sounds.
-	bool _RenderNotesSilent() const;
+	// A digest of the notes a render left sounding, placement by placement; 0 when none does.
+	uint64 _RenderNotesState() const;
 	void _ForgetOutput();
 	void _IndexWindows();
 	void _RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer);
@@ -447,6 +449,10 @@ private:
 	int32 fArticulation;
 	PLocker fLock;
 	Phrase fScratch;
+	// The unit loop's copy of a placement before its variations, and of its first pass; kept
+	// here so that their storage serves the next placement.
+	Phrase fUnitSaved;
+	Phrase fUnitFirstPass;
 	PList* fDetachedInstances;
 	Modificator fPhraseEnvelope;
 	uint8 fHasOwnPhraseEnvelope;
@@ -457,11 +463,12 @@ private:
 	static bool sUnitPassShortcut;
 	// The lane events of a render, merged into its buffer after the notes.
 	EventBuffer fLaneEvents;
-	// What each event buffer holds, for ReuseOutput: a render of [fFrom, fTo) of the track as
-	// it is now, when fValid.
+	// What each event buffer holds, for ReuseOutput: when fValid, a render of [fFrom, fTo) of
+	// the track as it is now that began and ended with the notes of fNotes sounding.
 	struct HeldOutput {
 		int32 fFrom = 0;
 		int32 fTo = 0;
+		uint64 fNotes = 0;
 		bool fValid = false;
 	};
 	HeldOutput fHeld[2];

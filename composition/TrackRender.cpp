@@ -286,7 +286,7 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 	int32 position = placement->GetPosition();
 	int32 length = placement->GetEffectiveLength();
 	int32 end = position + length;
-	Phrase saved;
+	Phrase& saved = fUnitSaved;
 	saved.CopyFrom(*placement->GetRendered());
 	placement->ApplyVariations(tags, values);
 	placement->ApplyCustomLength();
@@ -303,7 +303,7 @@ void Track::_UnitLoop(PlacedPhrase* placement, StructureUnit* unit, const Chord*
 	// linear in the placement's length.
 	bool shortcut = sUnitPassShortcut && resetShift && amounts == nullptr;
 	bool steady = false;
-	Phrase firstPass;
+	Phrase& firstPass = fUnitFirstPass;
 	std::vector<int32> byStart;
 	size_t nextInOrder = 0;
 	int32 lastWindowTo = INT32_MIN;
@@ -445,7 +445,7 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 
 	// Whether this render may be reused for the buffer (see ReuseOutput).
 	int32 held = buffer == &fBuffers[0] ? 0 : (buffer == &fBuffers[1] ? 1 : -1);
-	bool silentBefore = buffer != nullptr && _RenderNotesSilent();
+	uint64 notesBefore = buffer != nullptr ? _RenderNotesState() : 0;
 	int32 droppedBefore = buffer != nullptr ? buffer->DroppedEvents() : 0;
 	if (held >= 0)
 		fHeld[held].fValid = false;
@@ -547,9 +547,9 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 
 	if (buffer != nullptr)
 		buffer->RenderFinished();
-	if (held >= 0 && !fDirty && silentBefore && buffer->DroppedEvents() == droppedBefore
-		&& _RenderNotesSilent()) {
-		fHeld[held] = {from, to, true};
+	if (held >= 0 && !fDirty && buffer->DroppedEvents() == droppedBefore
+		&& _RenderNotesState() == notesBefore) {
+		fHeld[held] = {from, to, notesBefore, true};
 	}
 	fUnitResolver.End();
 	Unlock();
@@ -562,15 +562,15 @@ bool Track::ReuseOutput(int32 from, int32 to, int32 index)
 	if (!Lock())
 		return false;
 	index &= 1;
-	auto holds = [from, to](const HeldOutput& output) {
-		return output.fValid && output.fFrom == from && output.fTo == to;
+	// A render now starts from what the last one left sounding.
+	uint64 notes = _RenderNotesState();
+	auto holds = [from, to, notes](const HeldOutput& output) {
+		return output.fValid && output.fFrom == from && output.fTo == to && output.fNotes == notes;
 	};
-	// A render now starts from what the last one left: it writes the same events only when no
-	// note sounds, as none did when the held render began.
-	bool reused = _RenderNotesSilent();
-	if (reused && !holds(fHeld[index])) {
+	bool reused = holds(fHeld[index]);
+	if (!reused) {
 		reused = holds(fHeld[1 - index]) && fBuffers[index].CopyEventsFrom(fBuffers[1 - index]);
-		fHeld[index] = {from, to, reused};
+		fHeld[index] = {from, to, notes, reused};
 	}
 	if (reused) {
 		// As a render of a clean track leaves it.
@@ -582,13 +582,16 @@ bool Track::ReuseOutput(int32 from, int32 to, int32 index)
 	return reused;
 }
 
-bool Track::_RenderNotesSilent() const
+uint64 Track::_RenderNotesState() const
 {
+	uint64 state = 0;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
-		if (PhraseAt(i)->HasSoundingNotes(kSoundingForRender))
-			return false;
+		uint64 digest = PhraseAt(i)->SoundingNotesDigest(kSoundingForRender);
+		// Which placement the notes sound in counts too.
+		if (digest != 0)
+			state += (digest ^ ((uint64)i * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull | 1;
 	}
-	return true;
+	return state;
 }
 
 void Track::_ForgetOutput()

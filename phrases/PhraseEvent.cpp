@@ -6,26 +6,6 @@
 
 static_assert(std::is_trivially_copyable_v<PhraseEvent>, "events are moved as raw bytes");
 
-PhraseEvent::PhraseEvent() :
-	fStart(0),
-	fGridOffset(0),
-	fLength(0),
-	fLevel(0.0f),
-	fFlags(0),
-	fKey(0),
-	fCachedKey(0),
-	fLinkWord(-1),
-	fConnectionWords{0, 0, 0},
-	fIndex(0),
-	fOffset(0),
-	fOctave(0),
-	fLevelCode(0),
-	fHarmonyClass(0),
-	fEditorMarks{0, 0},
-	fEditorWords{nullptr, nullptr}
-{
-}
-
 void PhraseEvent::ConstructArray(PhraseEvent* events, int32 count)
 {
 	for (int32 i = 0; i < count; i++)

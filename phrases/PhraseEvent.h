@@ -48,6 +48,7 @@ constexpr int32 kEventEditorMarks = 2;
 constexpr int32 kEventEditorWords = 2;
 
 struct PhraseEvent {
+	// Defined below, where the compiler sees it: whole arrays of events are made at once.
 	PhraseEvent();
 
 	// Initialises count consecutive events in place.
@@ -88,6 +89,26 @@ struct PhraseEvent {
 	uint8 fEditorMarks[kEventEditorMarks];
 	void* fEditorWords[kEventEditorWords];
 };
+
+inline PhraseEvent::PhraseEvent() :
+	fStart(0),
+	fGridOffset(0),
+	fLength(0),
+	fLevel(0.0f),
+	fFlags(0),
+	fKey(0),
+	fCachedKey(0),
+	fLinkWord(-1),
+	fConnectionWords{0, 0, 0},
+	fIndex(0),
+	fOffset(0),
+	fOctave(0),
+	fLevelCode(0),
+	fHarmonyClass(0),
+	fEditorMarks{0, 0},
+	fEditorWords{nullptr, nullptr}
+{
+}
 
 // The sort order of events: start, then index, offset and octave, each ascending; -1, 0 or 1.
 int32 ComparePhraseEvents(const PhraseEvent& a, const PhraseEvent& b);

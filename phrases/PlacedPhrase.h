@@ -197,6 +197,9 @@ public:
 	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table = kSoundingForRender);
 	// Whether a note-on written by RenderMidi with the table still owes its note-off.
 	bool HasSoundingNotes(int32 table = kSoundingForRender) const;
+	// A digest of the table's sounding notes (each event with its key), whatever their order in
+	// the table; 0 when none sounds.
+	uint64 SoundingNotesDigest(int32 table = kSoundingForRender) const;
 	int32 GetSoundingKey(int32 eventIndex, int32 table = kSoundingForRender) const;
 	void SetSoundingKey(int32 eventIndex, int16 key, int32 table = kSoundingForRender);
 	int32 CountSoundingSlots(int32 table = kSoundingForRender) const

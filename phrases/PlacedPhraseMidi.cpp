@@ -40,6 +40,15 @@ int64 NoteEnd(int64 start, const PhraseEvent& event)
 	return start + (event.fLength >= 1 ? event.fLength : 1);
 }
 
+// A well-spread, never zero 64-bit value of x.
+uint64 MixBits(uint64 x)
+{
+	x += 0x9E3779B97F4A7C15ull;
+	x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+	x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+	return (x ^ (x >> 31)) | 1;
+}
+
 }  // namespace
 
 int32 PlacedPhrase::GetSoundingKey(int32 eventIndex, int32 table) const
@@ -203,6 +212,18 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32
 			SetSoundingKey(i, -1, table);
 		}
 	}
+}
+
+uint64 PlacedPhrase::SoundingNotesDigest(int32 table) const
+{
+	table &= 1;
+	const uint32* slots = fSoundingSlots[table].get();
+	uint64 digest = 0;
+	for (int32 i = 0; i < fSoundingCount[table]; i++) {
+		if (slots[i] != kFreeSlot)
+			digest += MixBits(slots[i]);
+	}
+	return digest;
 }
 
 bool PlacedPhrase::HasSoundingNotes(int32 table) const

@@ -223,8 +223,8 @@ TEST(CompositionTest, CleanTracksKeepTheEventsARenderWouldWrite)
 			Track* track = song.AddTrack(nullptr);
 			track->SetMidiChannel((uint8)(t + 1));
 			for (int32 bar = 0; bar < 4; bar++) {
-				// On track 3 a note sounds past the rendered range's end: every render then begins
-				// with it sounding, which a kept render did not.
+				// On track 3 a note sounds past the rendered range's end: every render after the
+				// first begins with it sounding, which writes a note-off before it starts again.
 				int32 last = t == 3 && bar == 2 ? 3 * kBeat : kBeat;
 				PlacedPhrase* placement = placementtest::MakePlacement("notes", 4 * kBeat,
 					{{0, kBeat}, {t * 64 + kBeat, last}});
@@ -264,10 +264,11 @@ TEST(CompositionTest, CleanTracksKeepTheEventsARenderWouldWrite)
 			each->TrackAt(edit % 2)->Invalidate(0, 4 * kBeat);
 		check("edit");
 	}
-	// The clean tracks were not rendered again, except the one with a note still sounding.
+	// The clean tracks keep their events, the one with a note still sounding too once it has
+	// rendered again from that note sounding; another range is not at hand.
 	int32 index = song.RenderBufferIndex();
 	EXPECT_TRUE(song.TrackAt(2)->ReuseOutput(0, to, index));
-	EXPECT_FALSE(song.TrackAt(3)->ReuseOutput(0, to, index));
+	EXPECT_TRUE(song.TrackAt(3)->ReuseOutput(0, to, index));
 	EXPECT_FALSE(song.TrackAt(2)->ReuseOutput(0, to - 1, index));
 
 	// A lane added to a clean track is heard at the next render, as is a placement taken away.
