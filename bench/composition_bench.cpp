@@ -120,26 +120,39 @@ void ReportSong(const bench::SongParts& parts, double databaseMiB)
 {
 	constexpr int32 kTracks = 32;
 	constexpr int32 kBars = 100;
-	Composition composition;
-	bench::BuildStructure(&composition, kBars);
-	bench::AddTracks(&composition, parts, kTracks, kBars, 4, 256);
-	double cold = RenderMs(&composition);
-	double memory = bench::CurrentMemoryMiB() - databaseMiB;
-
-	// One edit: a placement in the middle of one track changes; the next render regenerates it.
+	// Three songs, each built afresh and rendered once from cold: the median of the three.
+	constexpr int kColdRenders = 3;
+	std::vector<double> colds;
+	double memory = 0;
 	double worstEdit = 0;
 	double sumEdit = 0;
 	constexpr int32 kEdits = 8;
-	for (int32 e = 0; e < kEdits; e++) {
-		Track* track = composition.TrackAt(e * 3 % kTracks);
-		int32 bar = 40 + 4 * e;
-		track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
-		double ms = RenderMs(&composition);
-		worstEdit = std::max(worstEdit, ms);
-		sumEdit += ms;
+	for (int run = 0; run < kColdRenders; run++) {
+		Composition composition;
+		bench::BuildStructure(&composition, kBars);
+		bench::AddTracks(&composition, parts, kTracks, kBars, 4, 256);
+		colds.push_back(RenderMs(&composition));
+		if (run > 0)
+			continue;
+		memory = bench::CurrentMemoryMiB() - databaseMiB;
+
+		// One edit: a placement in the middle of one track changes; the next render
+		// regenerates it.
+		for (int32 e = 0; e < kEdits; e++) {
+			Track* track = composition.TrackAt(e * 3 % kTracks);
+			int32 bar = 40 + 4 * e;
+			track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
+			double ms = RenderMs(&composition);
+			worstEdit = std::max(worstEdit, ms);
+			sumEdit += ms;
+		}
 	}
-	std::printf("RenderAll 32 tracks x 100 bars, cold:     %8.2f ms   target < %.0f ms: %s\n", cold,
-		kColdTargetMs, cold < kColdTargetMs ? "met" : "MISSED");
+	std::vector<double> sorted = colds;
+	std::sort(sorted.begin(), sorted.end());
+	double cold = sorted[kColdRenders / 2];
+	std::printf("RenderAll 32 tracks x 100 bars, cold:     %8.2f ms (median of %.2f, %.2f, %.2f)   "
+				"target < %.0f ms: %s\n",
+		cold, colds[0], colds[1], colds[2], kColdTargetMs, cold < kColdTargetMs ? "met" : "MISSED");
 	std::
 		printf("RenderAll after one edit (mean / worst):  %8.2f / %.2f ms   target < %.0f ms: %s\n",
 			sumEdit / kEdits, worstEdit, kEditTargetMs,
@@ -157,28 +170,35 @@ void ReportLinearity(const bench::SongParts& parts, const char* label, int32 pla
 {
 	std::printf("%s (median of 7 renders; the fastest beside it)\n%-8s %12s %14s %12s\n", label,
 		"bars", "render ms", "us per bar", "fastest");
-	double first = 0;
-	double last = 0;
-	for (int32 bars : {64, 256, 1024}) {
-		// The median of several renders: a render of 64 bars takes a fraction of a millisecond,
-		// and the fastest of a few of them says more about the caches than about the code.
-		constexpr int kRounds = 7;
-		std::vector<double> times;
-		for (int round = 0; round < kRounds; round++) {
+	// The median of several renders: a render of 64 bars takes a fraction of a millisecond, and
+	// the fastest of a few of them says more about the caches than about the code. Round by
+	// round, each length renders once, so that the machine's pace, which changes over seconds,
+	// reaches every length alike.
+	constexpr int kRounds = 7;
+	const int32 lengths[3] = {64, 256, 1024};
+	std::vector<double> times[3];
+	for (int round = 0; round < kRounds; round++) {
+		for (int k = 0; k < 3; k++) {
+			int32 bars = lengths[k];
 			Composition composition;
 			bench::BuildStructure(&composition, bars);
 			bench::AddTracks(&composition, parts, 1, bars,
 				placementBars == 0 ? bars : placementBars, lanePoint);
-			times.push_back(RenderMs(&composition));
+			times[k].push_back(RenderMs(&composition));
 		}
-		std::sort(times.begin(), times.end());
-		double median = times[kRounds / 2];
+	}
+	double first = 0;
+	double last = 0;
+	for (int k = 0; k < 3; k++) {
+		int32 bars = lengths[k];
+		std::sort(times[k].begin(), times[k].end());
+		double median = times[k][kRounds / 2];
 		double perBar = median * 1000.0 / bars;
 		if (first == 0)
 			first = perBar;
 		last = perBar;
 		std::printf("%-8d %12.2f %14.2f %12.2f\n", bars, median, perBar,
-			times.front() * 1000.0 / bars);
+			times[k].front() * 1000.0 / bars);
 	}
 	double growth = last / first;
 	std::printf("time per bar at 1,024 against 64 bars: %.2fx   target <= %.1fx: %s   peak memory "
@@ -279,30 +299,39 @@ void ReportNoteVariations()
 	const char* const labels[] = {"MIDI Echo", "Join Notes", "Join (track)"};
 	std::printf("%-12s %8s %12s %14s\n", "variation", "notes", "ms", "us per note");
 	for (int which = 0; which < 3; which++) {
-		double first = 0;
-		double last = 0;
-		for (int32 notes : {1000, 4000, 16000}) {
+		// Each size keeps the best of five runs; round by round, every size runs once, so that
+		// the machine's pace reaches them alike.
+		const int32 sizes[3] = {1000, 4000, 16000};
+		struct Run {
 			Modificator variation;
-			if (which == 0)
-				DefineMidiEcho(&variation);
-			else
-				DefineJoinNotes(&variation);
-			bool track = which == 2;
-			if (track)
-				variation.fFlags |= kModificatorTargetIsList;
-			int32 placementCount = track ? kTrackPlacements : 1;
-			int32 perPlacement = notes / placementCount;
 			std::vector<std::unique_ptr<PlacedPhrase>> placements;
 			PList list;
-			for (int32 p = 0; p < placementCount; p++) {
-				placements.push_back(std::make_unique<PlacedPhrase>());
-				placements.back()->SetPosition(p * perPlacement * 64);
-				list.AddItem(placements.back().get());
-			}
 			double best = 1e9;
-			for (int round = 0; round < 5; round++) {
+		};
+		Run runs[3];
+		bool track = which == 2;
+		int32 placementCount = track ? kTrackPlacements : 1;
+		for (int k = 0; k < 3; k++) {
+			Run& run = runs[k];
+			if (which == 0)
+				DefineMidiEcho(&run.variation);
+			else
+				DefineJoinNotes(&run.variation);
+			if (track)
+				run.variation.fFlags |= kModificatorTargetIsList;
+			int32 perPlacement = sizes[k] / placementCount;
+			for (int32 p = 0; p < placementCount; p++) {
+				run.placements.push_back(std::make_unique<PlacedPhrase>());
+				run.placements.back()->SetPosition(p * perPlacement * 64);
+				run.list.AddItem(run.placements.back().get());
+			}
+		}
+		for (int round = 0; round < 5; round++) {
+			for (int k = 0; k < 3; k++) {
+				Run& run = runs[k];
+				int32 perPlacement = sizes[k] / placementCount;
 				for (int32 p = 0; p < placementCount; p++) {
-					Phrase* rendered = placements[(size_t)p]->GetRendered();
+					Phrase* rendered = run.placements[(size_t)p]->GetRendered();
 					rendered->MakeEmpty();
 					rendered->SetLength(perPlacement * 64);
 					for (int32 i = 0; i < perPlacement; i++) {
@@ -320,20 +349,24 @@ void ReportNoteVariations()
 				}
 				double start = bench::Seconds();
 				if (track)
-					(void)variation.Apply(&list, nullptr, nullptr);
+					(void)run.variation.Apply(&run.list, nullptr, nullptr);
 				else
-					(void)variation.Apply(placements.front().get(), nullptr, nullptr);
-				best = std::min(best, bench::Seconds() - start);
+					(void)run.variation.Apply(run.placements.front().get(), nullptr, nullptr);
+				run.best = std::min(run.best, bench::Seconds() - start);
 			}
-			double perNote = best * 1e6 / notes;
-			if (first == 0)
-				first = perNote;
-			last = perNote;
-			std::printf("%-12s %8d %12.2f %14.3f\n", labels[which], notes, best * 1000.0, perNote);
+		}
+		double perNote[3];
+		for (int k = 0; k < 3; k++) {
+			perNote[k] = runs[k].best * 1e6 / sizes[k];
+			std::printf("%-12s %8d %12.2f %14.3f\n", labels[which], sizes[k], runs[k].best * 1000.0,
+				perNote[k]);
 		}
 		// Sixteen times the notes: n log n costs about 1.4 times as much per note, n squared 16.
-		std::printf("time per note at 16,000 against 1,000: %.2fx   target <= 2x (n log n): %s\n",
-			last / first, last / first <= 2.0 ? "met" : "MISSED");
+		// From 4,000 to 16,000 notes, beside it: n log n about 1.2 times, n squared 4.
+		std::printf("time per note at 16,000 against 1,000: %.2fx (against 4,000: %.2fx)   target "
+					"<= 2x (n log n): %s\n",
+			perNote[2] / perNote[0], perNote[2] / perNote[1],
+			perNote[2] / perNote[0] <= 2.0 ? "met" : "MISSED");
 	}
 	std::printf("\n");
 }
