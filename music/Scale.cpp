@@ -48,13 +48,6 @@ void Scale::SetName(const char* name)
 	StrCopy(fName, name);
 }
 
-int16 Scale::IntervalAt(int32 index) const
-{
-	if (index < 0 || index >= fCount || index >= kScaleMaxIntervals)
-		return 0;
-	return fIntervals[index];
-}
-
 void Scale::SetIntervals(int32 count, const int16* intervals)
 {
 	if (count < 0 || intervals == nullptr)

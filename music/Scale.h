@@ -30,7 +30,12 @@ public:
 	void SetRoot(int32 root) { fRoot = (int16)root; }
 	int32 CountIntervals() const { return fCount; }
 	// 0 for an index outside the scale.
-	int16 IntervalAt(int32 index) const;
+	int16 IntervalAt(int32 index) const
+	{
+		if (index < 0 || index >= fCount || index >= kScaleMaxIntervals)
+			return 0;
+		return fIntervals[index];
+	}
 	// Replaces the intervals; at most twelve are taken.
 	void SetIntervals(int32 count, const int16* intervals);
 

@@ -113,9 +113,16 @@ int32 ApplyRelativeOffset(int32 key, const PhraseEvent& event, const Scale& scal
 	int32 notes = scale.CountIntervals();
 	if ((event.fFlags & kEventOffsetSemitones) != 0)
 		return key + offset;
+	// Bit p is set for each pitch class p of the scale.
+	auto pitchClasses = [&scale, notes]() {
+		uint32 mask = 0;
+		for (int32 k = 0; k < notes; k++)
+			mask |= 1u << KeyPitchClass(scale.GetRoot() + scale.IntervalAt(k));
+		return mask;
+	};
 	if ((event.fFlags & kEventOffsetOntoScale) != 0) {
 		key += offset;
-		if (notes < 1 || IsScalePitchClass(scale, key))
+		if (notes < 1 || (pitchClasses() >> KeyPitchClass(key) & 1) != 0)
 			return key;
 		int32 pitchClass = KeyPitchClass(key);
 		int32 up = 100;
@@ -135,9 +142,10 @@ int32 ApplyRelativeOffset(int32 key, const PhraseEvent& event, const Scale& scal
 			return key;
 		int32 direction = offset > 0 ? 1 : -1;
 		int32 steps = offset > 0 ? offset : -offset;
+		uint32 mask = pitchClasses();
 		for (int32 i = 0; i < steps; i++) {
 			key += direction;
-			while (!IsScalePitchClass(scale, key))
+			while ((mask >> KeyPitchClass(key) & 1) == 0)
 				key += direction;
 		}
 	}

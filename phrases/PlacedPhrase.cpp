@@ -33,6 +33,7 @@ PlacedPhrase::PlacedPhrase(const Phrase* phrase) :
 	fTransposeMode(kDefaultTransposeMode),
 	fVariationTranspose(0),
 	fSoundingCount{},
+	fSoundingLive{},
 	fMark(0),
 	fEditorRow(0),
 	fTrack(nullptr),
@@ -112,6 +113,7 @@ void PlacedPhrase::InitSoundingNotes()
 {
 	for (int32 table = 0; table < kSoundingTableCount; table++) {
 		fSoundingCount[table] = kSoundingSlotsStep;
+		fSoundingLive[table] = 0;
 		fSoundingSlots[table] = std::make_unique<uint32[]>((size_t)kSoundingSlotsStep);
 		for (int32 i = 0; i < kSoundingSlotsStep; i++)
 			fSoundingSlots[table][i] = kFreeSlot;

@@ -316,6 +316,8 @@ private:
 	int32 fVariationTranspose;
 	PList fVariations;
 	int32 fSoundingCount[kSoundingTableCount];
+	// How many slots of each table hold a sounding note.
+	int32 fSoundingLive[kSoundingTableCount];
 	std::unique_ptr<uint32[]> fSoundingSlots[kSoundingTableCount];
 	// Once a table holds many notes: the slot of each event index (-1 for none) and the free
 	// slots, so that finding a note does not walk the table.

@@ -91,6 +91,7 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 				slots[position] = kFreeSlot;
 				positions[(size_t)eventIndex] = -1;
 				free.push_back(position);
+				fSoundingLive[table]--;
 			}
 			return;
 		}
@@ -105,6 +106,8 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 			uint32 slot = slots[i];
 			if ((slot & kSlotIndexMask) == (uint32)eventIndex) {
 				slots[i] = key >= 0 ? entry : kFreeSlot;
+				if (key < 0)
+					fSoundingLive[table]--;
 				return;
 			}
 			if (firstFree < 0 && slot == kFreeSlot)
@@ -113,6 +116,7 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 		if (key < 0)
 			return;
 	}
+	fSoundingLive[table]++;
 	if (firstFree >= 0) {
 		slots[firstFree] = entry;
 		if (indexed)
@@ -217,6 +221,8 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32
 uint64 PlacedPhrase::SoundingNotesDigest(int32 table) const
 {
 	table &= 1;
+	if (fSoundingLive[table] == 0)
+		return 0;
 	const uint32* slots = fSoundingSlots[table].get();
 	uint64 digest = 0;
 	for (int32 i = 0; i < fSoundingCount[table]; i++) {
@@ -228,11 +234,5 @@ uint64 PlacedPhrase::SoundingNotesDigest(int32 table) const
 
 bool PlacedPhrase::HasSoundingNotes(int32 table) const
 {
-	table &= 1;
-	const uint32* slots = fSoundingSlots[table].get();
-	for (int32 i = 0; i < fSoundingCount[table]; i++) {
-		if (slots[i] != kFreeSlot)
-			return true;
-	}
-	return false;
+	return fSoundingLive[table & 1] > 0;
 }

@@ -2,6 +2,8 @@
 // drum placements, the resolution window and the key range.
 #include "phrases/NoteResolution.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "phrases/PlacedPhrase.h"
@@ -137,6 +139,54 @@ TEST_F(ResolutionTest, ExtremeTranspositionsSaturate)
 	EXPECT_GT(key, -kKeyBound - 200);
 	PhraseEvent up = Note(kEventSemitoneForm | kEventOffsetSemitones, 0, 100);
 	EXPECT_EQ(ApplyRelativeOffset(INT32_MAX, up, fScale), kKeyBound + 100);
+}
+
+// Scale-step offsets against a plain walk over the scale's notes, and offsets onto the scale
+// that land on it, for random scales, keys and offsets.
+TEST(NoteResolutionTest, ScaleOffsetsMatchAWalkOverTheScale)
+{
+	auto inScale = [](const Scale& scale, int32 key) {
+		for (int32 k = 0; k < scale.CountIntervals(); k++) {
+			if (KeyPitchClass(scale.GetRoot() + scale.IntervalAt(k)) == KeyPitchClass(key))
+				return true;
+		}
+		return false;
+	};
+	uint32 state = 7;
+	auto next = [&state](int32 range) {
+		state = state * 1103515245u + 12345u;
+		return (int32)((state >> 8) % (uint32)range);
+	};
+	for (int32 round = 0; round < 3000; round++) {
+		int16 intervals[12];
+		int32 count = next(13);
+		for (int32 k = 0; k < count; k++)
+			intervals[k] = (int16)(next(30) - 6);
+		Scale scale;
+		scale.SetIntervals(count, intervals);
+		scale.SetRoot(next(24) - 6);
+		int32 key = next(200) - 40;
+		bool steps = next(2) == 0;
+		PhraseEvent event =
+			Note(kEventSemitoneForm | (steps ? kEventOffsetScaleSteps : kEventOffsetOntoScale), 0,
+				(int8)(next(41) - 20));
+		int32 expected = key + event.fOffset;
+		if (steps) {
+			expected = key;
+			int32 direction = event.fOffset > 0 ? 1 : -1;
+			for (int32 i = 0; scale.CountIntervals() > 0 && i < std::abs(event.fOffset); i++) {
+				expected += direction;
+				while (!inScale(scale, expected))
+					expected += direction;
+			}
+		} else if (scale.CountIntervals() > 0 && !inScale(scale, expected)) {
+			// Moved onto the scale: only a key already on it is checked here.
+			EXPECT_NE(ApplyRelativeOffset(key, event, scale), expected) << "round " << round;
+			continue;
+		}
+		ASSERT_EQ(ApplyRelativeOffset(key, event, scale), expected)
+			<< "round " << round << " key " << key << " offset " << (int)event.fOffset;
+	}
 }
 
 TEST_F(ResolutionTest, HarmonyClassKeyRangeAndVariationTranspose)

@@ -188,6 +188,21 @@ TEST(PlacedPhraseMidiTest, LargeSoundingTablesAnswerAsSmallOnes)
 	EXPECT_GT(placement.CountSoundingSlots(), 64);
 	EXPECT_EQ(placement.HasSoundingNotes(), !expected.empty());
 
+	// The same notes entered in another order give the same digest; another key does not.
+	PlacedPhrase reversed;
+	for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+		reversed.SetSoundingKey(it->first, (int16)it->second);
+	EXPECT_EQ(reversed.SoundingNotesDigest(), placement.SoundingNotesDigest());
+	reversed.SetSoundingKey(expected.begin()->first, (int16)(expected.begin()->second ^ 1));
+	EXPECT_NE(reversed.SoundingNotesDigest(), placement.SoundingNotesDigest());
+	// Freed one by one, the table is silent again.
+	for (const auto& [index, key] : expected) {
+		EXPECT_TRUE(placement.HasSoundingNotes());
+		placement.SetSoundingKey(index, -1);
+	}
+	EXPECT_FALSE(placement.HasSoundingNotes());
+	EXPECT_EQ(placement.SoundingNotesDigest(), 0u);
+
 	// Hundreds of long notes across windows: each note-on gets its one note-off at its end.
 	PlacedPhrase chord;
 	for (int16 i = 0; i < 400; i++)
