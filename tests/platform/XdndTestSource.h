@@ -11,6 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "XdndTestMessage.h"
+
 class XdndTestSource {
 public:
 	explicit XdndTestSource(const char* display) : fDisplay(XOpenDisplay(display))
@@ -57,19 +59,7 @@ public:
 private:
 	void Send(Window to, const char* type, long l1, long l2, long l3, long l4)
 	{
-		XEvent event;
-		memset(&event, 0, sizeof(event));
-		event.xclient.type = ClientMessage;
-		event.xclient.window = to;
-		event.xclient.message_type = XInternAtom(fDisplay, type, False);
-		event.xclient.format = 32;
-		event.xclient.data.l[0] = (long)fWindow;
-		event.xclient.data.l[1] = l1;
-		event.xclient.data.l[2] = l2;
-		event.xclient.data.l[3] = l3;
-		event.xclient.data.l[4] = l4;
-		XSendEvent(fDisplay, to, False, NoEventMask, &event);
-		XFlush(fDisplay);
+		SendXdndTestMessage(fDisplay, fWindow, to, type, l1, l2, l3, l4);
 	}
 
 	// Serves data requests while waiting for a client message of that type; bounded so that a

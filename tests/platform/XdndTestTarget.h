@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +13,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "XdndTestMessage.h"
 
 class XdndTestTarget {
 public:
@@ -59,19 +60,7 @@ private:
 
 	void Send(Window to, const char* type, long l1, long l2, long l3, long l4)
 	{
-		XEvent event;
-		memset(&event, 0, sizeof(event));
-		event.xclient.type = ClientMessage;
-		event.xclient.window = to;
-		event.xclient.message_type = Intern(type);
-		event.xclient.format = 32;
-		event.xclient.data.l[0] = (long)fWindow;
-		event.xclient.data.l[1] = l1;
-		event.xclient.data.l[2] = l2;
-		event.xclient.data.l[3] = l3;
-		event.xclient.data.l[4] = l4;
-		XSendEvent(fDisplay, to, False, NoEventMask, &event);
-		XFlush(fDisplay);
+		SendXdndTestMessage(fDisplay, fWindow, to, type, l1, l2, l3, l4);
 	}
 
 	void Serve()

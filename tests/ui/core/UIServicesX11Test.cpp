@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -175,17 +176,31 @@ public:
 
 std::atomic<UIWindow*> sAlertWindow{nullptr};
 
+// Every test drives the X server as its user, one test at a time, with the toolkit's services
+// installed.
+class UIServicesX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (TestDisplay() == nullptr)
+			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+		fTurn = std::make_unique<X11InputLock>(TestDisplay());
+		ASSERT_TRUE(fTurn->IsHeld());
+		InstallToolkitServices();
+		fUser = std::make_unique<User>();
+		ASSERT_TRUE(fUser->IsValid());
+	}
+
+	// Released in the opposite order: the user's connection before the turn.
+	std::unique_ptr<X11InputLock> fTurn;
+	std::unique_ptr<User> fUser;
+};
+
 }  // namespace
 
-TEST(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
+TEST_F(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 {
-	if (TestDisplay() == nullptr)
-		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
-	X11InputLock turn(TestDisplay());
-	ASSERT_TRUE(turn.IsHeld());
-	InstallToolkitServices();
-	User user;
-	ASSERT_TRUE(user.IsValid());
+	User& user = *fUser;
 	sAlertWindow = nullptr;
 	SetAlertShownHook([](UIWindow* window) { sAlertWindow = window; });
 	std::atomic<int32> answer{-2};
@@ -211,15 +226,9 @@ TEST(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 	EXPECT_EQ(answer, 1);
 }
 
-TEST(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
+TEST_F(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
 {
-	if (TestDisplay() == nullptr)
-		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
-	X11InputLock turn(TestDisplay());
-	ASSERT_TRUE(turn.IsHeld());
-	InstallToolkitServices();
-	User user;
-	ASSERT_TRUE(user.IsValid());
+	User& user = *fUser;
 	UIX11Clipboard clipboard(TestDisplay());
 	ASSERT_EQ(clipboard.InitCheck(), P_OK);
 	SetClipboardBackend(&clipboard);
@@ -261,15 +270,8 @@ TEST(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
 	SetClipboardBackend(nullptr);
 }
 
-TEST(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
+TEST_F(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 {
-	if (TestDisplay() == nullptr)
-		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
-	X11InputLock turn(TestDisplay());
-	ASSERT_TRUE(turn.IsHeld());
-	InstallToolkitServices();
-	User user;
-	ASSERT_TRUE(user.IsValid());
 	UIWindow* window = new UIWindow(PRect(300, 200, 700, 400), "drop", "Drop here", 1, 0x33);
 	ASSERT_EQ(window->InitCheck(), P_OK);
 	struct Drops {
@@ -313,15 +315,9 @@ TEST(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 	window->Quit();
 }
 
-TEST(UIServicesX11, AFileDraggedOutOfAWindowArrivesAtAnotherProgramsXdndTarget)
+TEST_F(UIServicesX11, AFileDraggedOutOfAWindowArrivesAtAnotherProgramsXdndTarget)
 {
-	if (TestDisplay() == nullptr)
-		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
-	X11InputLock turn(TestDisplay());
-	ASSERT_TRUE(turn.IsHeld());
-	InstallToolkitServices();
-	User user;
-	ASSERT_TRUE(user.IsValid());
+	User& user = *fUser;
 	ASSERT_TRUE(UseX11DragOut(TestDisplay()));
 	// The drag cursor is a native cursor here.
 	std::vector<uint32> pixels(16 * 16, 0xFF000000);
