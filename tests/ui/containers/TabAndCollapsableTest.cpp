@@ -49,6 +49,9 @@ struct TabFixture : testing::Test {
 		(*window)->RootElement()->AddChild(group);
 		group->ResizeTo(400, 200, false);
 		group->Layout(400, 200, false);
+		// The window thread lays the tree out again after these changes: let it finish first,
+		// so that it never lays the group out again in the middle of a test.
+		window->Idle();
 	}
 	std::unique_ptr<HeadlessWindow> window;
 	UITabGroup* group = nullptr;
