@@ -160,6 +160,7 @@ TEST(CollapsableView, TriangleTogglesAndSizeFollows)
 	view->AddChild(child);
 	holder->AddChild(view);
 	window->RootElement()->AddChild(holder);
+	window.Idle();  // the window thread's own layout first, as in the tab tests
 	holder->ResizeTo(300, 300, false);
 	view->MoveTo(PPoint(0, 0), false);
 	child->ResizeTo(100, 40, false);
