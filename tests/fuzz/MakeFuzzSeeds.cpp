@@ -326,7 +326,7 @@ void OtherSeeds(const std::string& scratch)
 	if (EncodeDragMessage(&message, &drag))
 		Write("drag", "message", drag);
 	const char uris[] =
-		"# dropped\r\nfile:///home/user/Song%20One.mid\r\nfile://localhost/tmp/a.wav\r\n";
+		"# dropped\r\nfile:///home/user/Song%20One.mid\r\nfile://localhost/home/composer/a.wav\r\n";
 	Write("drag", "uris", uris, strlen(uris));
 }
 

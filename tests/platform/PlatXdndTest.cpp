@@ -108,14 +108,14 @@ TEST(PlatXdndTest, AFileDroppedFromAnotherProgramArrivesWithItsPath)
 	ASSERT_TRUE(source.IsValid());
 
 	bool accepted = false;
-	ASSERT_TRUE(
-		source.DragAndDrop(target.Id(), 50, 60, "file:///tmp/dropped%20song.mid\r\n", &accepted));
+	ASSERT_TRUE(source.DragAndDrop(target.Id(), 50, 60,
+		"file:///home/composer/dropped%20song.mid\r\n", &accepted));
 	EXPECT_TRUE(accepted);
 	for (int i = 0; i < 500 && !target.Seen().dropped; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	ASSERT_TRUE(target.Seen().dropped);
 	ASSERT_EQ(target.Seen().paths.size(), 1u);
-	EXPECT_EQ(target.Seen().paths[0], "/tmp/dropped song.mid");
+	EXPECT_EQ(target.Seen().paths[0], "/home/composer/dropped song.mid");
 	EXPECT_EQ(target.Seen().dropX, 50);
 	EXPECT_EQ(target.Seen().dropY, 60);
 	EXPECT_GE(target.Seen().moves.load(), 1);

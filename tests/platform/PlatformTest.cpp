@@ -22,9 +22,9 @@ TEST(PlatformPaths, ConvertBetweenProgramAndSystemForm)
 {
 	EXPECT_EQ(PlatToSystemPath("C:\\a\\b.txt"), "C:/a/b.txt");
 	EXPECT_EQ(PlatToSystemPath(nullptr), "");
-	char text[] = "/tmp/x/y";
+	char text[] = "/home/composer/x/y";
 	PlatFromSystemPath(text);
-	EXPECT_STREQ(text, "\\tmp\\x\\y");
+	EXPECT_STREQ(text, "\\home\\composer\\x\\y");
 	EXPECT_FALSE(PlatExecutablePath().empty());
 }
 

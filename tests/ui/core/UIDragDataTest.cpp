@@ -54,17 +54,17 @@ TEST(UIDragDataTest, UriListsGiveLocalPathsInOrder)
 {
 	const std::string list = "# dragged from a file manager\r\n"
 							 "file:///home/me/a%20song.mid\r\n"
-							 "file://localhost/tmp/caf%C3%A9.sf2\r\n"
-							 "file://otherhost/tmp/remote.mid\r\n"
+							 "file://localhost/home/composer/caf%C3%A9.sf2\r\n"
+							 "file://otherhost/home/composer/remote.mid\r\n"
 							 "http://example.com/x.mid\r\n"
 							 "file:///bad%00nul\r\n"
 							 "file:///cut%2\r\n"
-							 "file:///tmp/last";
+							 "file:///home/composer/last";
 	const std::vector<std::string> paths = PathsFromUriList(list.data(), list.size());
 	ASSERT_EQ(paths.size(), 3u);
 	EXPECT_EQ(paths[0], "/home/me/a song.mid");
-	EXPECT_EQ(paths[1], "/tmp/caf\xC3\xA9.sf2");
-	EXPECT_EQ(paths[2], "/tmp/last");
+	EXPECT_EQ(paths[1], "/home/composer/caf\xC3\xA9.sf2");
+	EXPECT_EQ(paths[2], "/home/composer/last");
 
 	std::string many;
 	for (size_t i = 0; i < kMaxDroppedFiles + 10; i++)
@@ -87,13 +87,13 @@ TEST(UIDragDataTest, DropMessagesAndDraggingOut)
 
 	// Only the first file travels, sized to its path, with its bytes encoded.
 	PMessage out(kDropFilesWhat);
-	const std::string longName = "\\tmp\\" + std::string(2000, 'n') + " \xC3\xA9.mid";
+	const std::string longName = "\\home\\composer\\" + std::string(2000, 'n') + " \xC3\xA9.mid";
 	out.AddString("file", longName.c_str());
-	out.AddString("file", "\\tmp\\second.mid");
+	out.AddString("file", "\\home\\composer\\second.mid");
 	const std::string uris = DragOutUriList(&out);
 	const std::vector<std::string> back = PathsFromUriList(uris.data(), uris.size());
 	ASSERT_EQ(back.size(), 1u);
-	EXPECT_EQ(back[0], "/tmp/" + std::string(2000, 'n') + " \xC3\xA9.mid");
+	EXPECT_EQ(back[0], "/home/composer/" + std::string(2000, 'n') + " \xC3\xA9.mid");
 	PMessage none(kDropFilesWhat);
 	EXPECT_EQ(DragOutUriList(&none), "");
 }

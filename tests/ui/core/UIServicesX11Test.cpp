@@ -302,13 +302,13 @@ TEST_F(UIServicesX11, AFileDroppedFromAnotherProgramArrivesAsDropFiles)
 	XdndTestSource source(TestDisplay());
 	ASSERT_TRUE(source.IsValid());
 	bool accepted = false;
-	ASSERT_TRUE(
-		source.DragAndDrop((Window)id, 40, 50, "file:///tmp/caf%C3%A9%20take.mid\r\n", &accepted));
+	ASSERT_TRUE(source.DragAndDrop((Window)id, 40, 50,
+		"file:///home/composer/caf%C3%A9%20take.mid\r\n", &accepted));
 	EXPECT_TRUE(accepted);
 	ASSERT_TRUE(WaitUntil([&] { return drops.seen.load(); }));
 	{
 		std::lock_guard<std::mutex> hold(drops.lock);
-		EXPECT_EQ(drops.file, "/tmp/caf\xC3\xA9 take.mid");
+		EXPECT_EQ(drops.file, "/home/composer/caf\xC3\xA9 take.mid");
 		EXPECT_EQ(drops.point.x, 40);
 		EXPECT_EQ(drops.point.y, 50);
 	}

@@ -324,7 +324,7 @@ TEST(UIWindowKeys, DroppedFilesActivationAndWindowStatesArePosted)
 	drop.type = kPlatEventDrop;
 	drop.x = 12;
 	drop.y = 34;
-	snprintf(drop.text, sizeof(drop.text), "/tmp/a b.mid\n/tmp/c.wav");
+	snprintf(drop.text, sizeof(drop.text), "/home/composer/a b.mid\n/home/composer/c.wav");
 	window.Native()->Inject(drop);
 	PlatEvent active;
 	active.type = kPlatEventActivated;
@@ -342,8 +342,8 @@ TEST(UIWindowKeys, DroppedFilesActivationAndWindowStatesArePosted)
 	EXPECT_EQ(messages[2].what, UI_MSG_MINIMIZE);
 	EXPECT_EQ(messages[3].what, UI_MSG_ZOOM);
 	EXPECT_EQ(messages[0].GetPoint("drop_point"), PPoint(12, 34));
-	EXPECT_STREQ(messages[0].GetString("file", 0), "/tmp/a b.mid");
-	EXPECT_STREQ(messages[0].GetString("file", 1), "/tmp/c.wav");
+	EXPECT_STREQ(messages[0].GetString("file", 0), "/home/composer/a b.mid");
+	EXPECT_STREQ(messages[0].GetString("file", 1), "/home/composer/c.wav");
 	bool isActive = false;
 	EXPECT_EQ(messages[1].FindBool("active", &isActive), P_OK);
 	EXPECT_TRUE(isActive);
