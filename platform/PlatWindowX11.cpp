@@ -284,6 +284,8 @@ private:
 	XIC fIC = nullptr;
 	Atom fDeleteAtom = 0;
 	Cursor fCursors[kPlatCursorShapes] = {};
+	// The drag picture shown in place of the shape cursor, 0 for none; shape changes wait.
+	std::atomic<Cursor> fPictureCursor{0};
 	PlatWindowProc* fProc = nullptr;
 	char fThreadName[16] = {};
 	std::thread fThread;
@@ -1344,7 +1346,7 @@ void PlatWindowX11::SetCursorShape(int32_t shape)
 		return;
 	_Queue([this, shape] {
 		XLockDisplay(fDisplay);
-		if (fCursors[shape] != 0)
+		if (fCursors[shape] != 0 && fPictureCursor.load() == 0)
 			XDefineCursor(fDisplay, fWindow, fCursors[shape]);
 		XFlush(fDisplay);
 		XUnlockDisplay(fDisplay);
@@ -1358,6 +1360,7 @@ void PlatWindowX11::SetPictureCursor(const PlatCursor* cursor)
 	const int32_t shape = PlatCurrentCursorShape();
 	const Cursor native = cursor != nullptr ? (Cursor)cursor->NativeHandle() : 0;
 	XLockDisplay(fDisplay);
+	fPictureCursor.store(native);
 	if (native != 0)
 		XDefineCursor(fDisplay, fWindow, native);
 	else if (shape >= 0 && shape < kPlatCursorShapes && fCursors[shape] != 0)

@@ -78,6 +78,10 @@ bool PlatXdndTarget::HandleEvent(const XEvent& event)
 
 void PlatXdndTarget::_Enter(const XClientMessageEvent& message)
 {
+	// A drag that never left (its program gone, or a second one announced over it) ends first,
+	// so that the new one is not shown the old one's files.
+	if (fSource != None)
+		_Leave();
 	_Reset();
 	fSource = (Window)message.data.l[0];
 	fSourceVersion = (message.data.l[1] >> 24) & 0xFF;

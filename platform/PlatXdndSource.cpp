@@ -235,7 +235,8 @@ void PlatXdndSource::_Pump(int32_t waitMilliseconds)
 		pollfd fd = {ConnectionNumber(fDisplay), POLLIN, 0};
 		(void)poll(&fd, 1, waitMilliseconds);
 	}
-	while (XPending(fDisplay) > 0) {
+	// Bounded, so that a peer that keeps sending cannot hold the drag here.
+	for (int32_t handled = 0; handled < kMaxEventsPerPump && XPending(fDisplay) > 0; handled++) {
 		XEvent event;
 		XNextEvent(fDisplay, &event);
 		if (event.type == SelectionRequest) {

@@ -56,7 +56,8 @@ public:
 	// waits for the status of the last position. True when the target's finish is to be waited for.
 	bool Release();
 	void FinishedArrived(Window from, bool accepted);
-	// Ends the drag as it stands (a target that never finished is left).
+	// Ends the drag as it stands: a target that was not sent the drop is left; one that was,
+	// and never finished, is sent nothing more.
 	void GiveUp();
 
 	bool IsDone() const { return fDone; }
@@ -88,6 +89,8 @@ public:
 	static constexpr int32_t kFinishMilliseconds = 3000;
 	// Windows searched below the root for the XdndAware one.
 	static constexpr int32_t kMaxDepth = 32;
+	// Events handled in one pass over the connection.
+	static constexpr int32_t kMaxEventsPerPump = 256;
 
 	// Null display name: the DISPLAY variable. InitCheck tells whether the display opened.
 	explicit PlatXdndSource(const char* displayName);

@@ -120,6 +120,13 @@ TEST(PlatXdndTest, AFileDroppedFromAnotherProgramArrivesWithItsPath)
 	EXPECT_EQ(target.Seen().dropY, 60);
 	EXPECT_GE(target.Seen().moves.load(), 1);
 
+	// A drag announced over one that never left ends that one first.
+	target.Seen().leaves = 0;
+	ASSERT_TRUE(source.DragOver(target.Id(), 20, 20, "file:///home/composer/first.mid\r\n"));
+	EXPECT_EQ(target.Seen().leaves.load(), 0);
+	ASSERT_TRUE(source.DragOver(target.Id(), 30, 30, "file:///home/composer/second.mid\r\n"));
+	EXPECT_EQ(target.Seen().leaves.load(), 1);
+
 	// Something that is no file brings no path and is refused.
 	target.Seen().dropped = false;
 	ASSERT_TRUE(source.DragAndDrop(target.Id(), 10, 10, "http://example.com/\r\n", &accepted));

@@ -33,9 +33,9 @@ public:
 
 	bool IsValid() const { return fDisplay != nullptr; }
 
-	// Drags uriList onto target at (x, y) of the target window and drops it. True once the
-	// target has finished; accepted tells what it answered.
-	bool DragAndDrop(Window target, int x, int y, const std::string& uriList, bool* accepted)
+	// Drags uriList over target to (x, y) of the target window and stops there, neither leaving
+	// nor dropping. True once the target has answered the position.
+	bool DragOver(Window target, int x, int y, const std::string& uriList)
 	{
 		fData = uriList;
 		XSetSelectionOwner(fDisplay, fSelection, fWindow, CurrentTime);
@@ -46,7 +46,14 @@ public:
 		Send(target, "XdndEnter", 5L << 24, (long)fUriList, 0, 0);
 		Send(target, "XdndPosition", 0, ((long)rootX << 16) | rootY, CurrentTime,
 			(long)XInternAtom(fDisplay, "XdndActionCopy", False));
-		if (!WaitFor("XdndStatus", nullptr))
+		return WaitFor("XdndStatus", nullptr);
+	}
+
+	// Drags uriList onto target at (x, y) of the target window and drops it. True once the
+	// target has finished; accepted tells what it answered.
+	bool DragAndDrop(Window target, int x, int y, const std::string& uriList, bool* accepted)
+	{
+		if (!DragOver(target, x, y, uriList))
 			return false;
 		Send(target, "XdndDrop", 0, CurrentTime, 0, 0);
 		long finished[5] = {};

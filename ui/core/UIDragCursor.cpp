@@ -82,14 +82,26 @@ PlatCursor* CreateDragCursor(const PBitmap* picture, int32 hotX, int32 hotY, boo
 {
 	if (picture == nullptr || picture->Pixels() == nullptr || picture->BytesPerPixel() != 4)
 		return nullptr;
-	const int32 width = picture->Width();
-	const int32 height = picture->Height();
-	if (width <= 0 || height <= 0 || width > PlatCursor::kMaxSide || height > PlatCursor::kMaxSide)
+	const int32 fullWidth = picture->Width();
+	const int32 fullHeight = picture->Height();
+	if (fullWidth <= 0 || fullHeight <= 0)
 		return nullptr;
 	// The hot spot lies inside the picture, and the arrow's tip on it.
-	hotX = std::clamp(hotX, 0, width - 1);
-	hotY = std::clamp(hotY, 0, height - 1);
-	std::vector<uint32> pixels(picture->Pixels(), picture->Pixels() + (size_t)width * height);
+	hotX = std::clamp(hotX, 0, fullWidth - 1);
+	hotY = std::clamp(hotY, 0, fullHeight - 1);
+	// A picture larger than a cursor can be (a row of a wide list) is cut to the part around
+	// the hot spot.
+	const int32 width = std::min(fullWidth, PlatCursor::kMaxSide);
+	const int32 height = std::min(fullHeight, PlatCursor::kMaxSide);
+	const int32 left = std::clamp(hotX - width / 2, 0, fullWidth - width);
+	const int32 top = std::clamp(hotY - height / 2, 0, fullHeight - height);
+	hotX -= left;
+	hotY -= top;
+	std::vector<uint32> pixels((size_t)width * height);
+	for (int32 y = 0; y < height; y++) {
+		const uint32* row = picture->Pixels() + (size_t)(top + y) * fullWidth + left;
+		std::copy(row, row + width, pixels.begin() + (ptrdiff_t)y * width);
+	}
 	const PBitmap image(PRect(0, 0, (float)width, (float)height), 4, pixels.data());
 	if (roundCorners) {
 		const uint8* mask = CornerFillMask(kCornerRadius);

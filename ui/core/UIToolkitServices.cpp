@@ -145,6 +145,7 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 
 	// The drag over the window: read and written on the window thread only.
 	std::unique_ptr<PMessage> dragMessage;
+	bool dragFromOutside = false;  // the message is another program's drag
 	std::mutex dragLock;
 	std::deque<DragStep> dragSteps;
 	std::string draggedOutPath;
@@ -429,6 +430,7 @@ void RunDragSteps(UIWindowRecord* record)
 		switch (step.kind) {
 			case kDragEnter:
 				record->dragMessage = std::move(step.message);
+				record->dragFromOutside = false;
 				window->ForgetMousePosition();
 				window->DispatchMouseMoved(x, y, kPlatButtonLeft);
 				break;
@@ -485,6 +487,7 @@ bool FilterDragEvent(UIWindowRecord* record, const PlatEvent& event)
 				else
 					MakeDropFilesMessage(paths, message.get());
 				record->dragMessage = std::move(message);
+				record->dragFromOutside = true;
 				window->ForgetMousePosition();
 			}
 			window->DispatchMouseMoved(event.x, event.y, event.buttons & 3);
@@ -497,6 +500,14 @@ bool FilterDragEvent(UIWindowRecord* record, const PlatEvent& event)
 			// The window posts the drop itself.
 			record->dragMessage.reset();
 			window->ForgetMousePosition();
+			return false;
+		case kPlatEventMouseMoved:
+			// Another program's drag holds the pointer while it lasts: a plain move means that
+			// it ended without a word, its program gone, and its files are no longer dragged.
+			if (record->dragFromOutside && record->dragMessage != nullptr) {
+				record->dragMessage.reset();
+				record->dragFromOutside = false;
+			}
 			return false;
 		default:
 			return false;
@@ -923,6 +934,9 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 		if (sDragOut != nullptr && sDragOut->Begin(uriList))
 			out = sDragOut;
 	}
+	// A drag started on the window's own thread would hold back the steps it sends the window
+	// until it ends: that window takes them here, as they come, as its thread would.
+	const bool ownThread = source != nullptr && native != nullptr && native->IsWindowThread();
 	// The pointer is followed until the button is let go.
 	UIWindowRecord* over = nullptr;
 	bool outside = false;
@@ -940,6 +954,8 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 			std::lock_guard<std::mutex> hold(sRecordsLock);
 			if (over != nullptr && IsRecord(over))
 				PostDragStep(over, kDragLeave, nullptr, screen);
+			if (ownThread)
+				RunDragSteps(source);
 			break;
 		}
 		if (cursor != nullptr && !cursorShown && native != nullptr) {
@@ -963,6 +979,8 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 			if (released && under != nullptr)
 				PostDragStep(under, kDragDrop, nullptr, screen);
 		}
+		if (ownThread)
+			RunDragSteps(source);
 		if (out != nullptr) {
 			if (over == nullptr && (screen != last || !outside))
 				out->Move((int32)screen.x, (int32)screen.y);

@@ -69,8 +69,27 @@ TEST(UIDragCursorTest, MissingOversizedOrOffPicturesAreHandled)
 {
 	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
 	EXPECT_EQ(CreateDragCursor(nullptr, 0, 0, true, true), nullptr);
-	Picture huge(PlatCursor::kMaxSide + 1, 4);
-	EXPECT_EQ(CreateDragCursor(&huge.bitmap, 0, 0, true, true), nullptr);
+	// A picture wider than a cursor can be (a row of a wide list) is cut to the part around the
+	// hot spot, up to the picture's end.
+	const int32 wide = 2 * PlatCursor::kMaxSide + 100;
+	Picture row(wide, 4);
+	row.pixels[(size_t)1 * wide + 800] = 0xFF00FF00;
+	const struct {
+		int32 hotX, cutHotX;
+	} cuts[] = {{790, PlatCursor::kMaxSide / 2}, {wide - 4, PlatCursor::kMaxSide - 4}, {3, 3}};
+	for (const auto& cut : cuts) {
+		SCOPED_TRACE(cut.hotX);
+		std::unique_ptr<PlatCursor> part(CreateDragCursor(&row.bitmap, cut.hotX, 2, false, false));
+		ASSERT_NE(part, nullptr);
+		EXPECT_EQ(part->Width(), PlatCursor::kMaxSide);
+		EXPECT_EQ(part->Height(), 4);
+		EXPECT_EQ(part->HotX(), cut.cutHotX);
+		EXPECT_EQ(part->HotY(), 2);
+		const int32 marker = 800 - (cut.hotX - cut.cutHotX);
+		if (marker >= 0 && marker < PlatCursor::kMaxSide) {
+			EXPECT_EQ(part->PixelAt(marker, 1), 0xBF00FF00u);
+		}
+	}
 	// A picture smaller than the corners and a hot spot outside it: the hot spot is kept inside,
 	// the arrow's tip on it.
 	Picture tiny(2, 2);

@@ -43,6 +43,19 @@ public:
 	}
 };
 
+// Starts a drag of a phrase from its press, on its window's own thread, as a list's rows do.
+class DragStarter : public RecordingElement {
+public:
+	explicit DragStarter(PRect frame) : RecordingElement(frame, "starter", UI_FLAG_MOUSE_DOWN) {}
+	void MouseDown(PPoint, uint32, uint32, uint32) override
+	{
+		PMessage phrase(FourCC('D', 'R', 'p', 'h'));
+		StartDrag(Window(), &phrase, nullptr, PPoint());
+		ended = true;
+	}
+	std::atomic<bool> ended{false};
+};
+
 bool WaitUntil(const std::function<bool()>& condition)
 {
 	for (int32 i = 0; i < 1000; i++) {
@@ -205,6 +218,40 @@ TEST(UIDragTest, AnotherProgramsDragShowsItsFilesOnceTheyHaveArrived)
 	inject(kPlatEventDrop, 0, "");
 	inject(kPlatEventDragMoved, 0, "");
 	EXPECT_EQ(watcher->TakeLog(), (Log{"t2", "t1 _DRP 2", "t3", "t2 UNKN 0", "t1"}));
+
+	// A drag whose program went away without a leave: the next plain move shows no files.
+	inject(kPlatEventDragMoved, 1, "/c/three.mid");
+	window.Move(25, 35);
+	EXPECT_EQ(watcher->TakeLog(), (Log{"t1 _DRP 1", "t1"}));
+}
+
+TEST(UIDragTest, ADragStartedOnItsWindowsThreadShowsThereWhileItLasts)
+{
+	InstallToolkitServices();
+	HeadlessWindow window;
+	DragStarter* starter = new DragStarter(PRect(0, 0, 100, 100));
+	DragWatcher* watcher = new DragWatcher(PRect(150, 0, 300, 100));
+	window->RootElement()->AddChild(starter);
+	window->RootElement()->AddChild(watcher);
+	window.Idle();
+	TestLatch dropped;
+	ASSERT_EQ(window->AddHandler(
+				  FourCC('D', 'R', 'p', 'h'),
+				  [](void* cookie, PMessage*) {
+					  static_cast<TestLatch*>(cookie)->Open();
+					  return true;
+				  },
+				  &dropped),
+		P_OK);
+	window.Native()->SetPointer(20, 20, 1);
+	window.Inject(kPlatEventMouseDown, 20, 20, 1);
+	// With the button still held, the watcher sees the drag's message.
+	window.Native()->SetPointer(200, 50, 1);
+	EXPECT_TRUE(WaitUntil([&] { return watcher->Count("t2 DRph") > 0; }));
+	EXPECT_FALSE(starter->ended);
+	window.Native()->SetPointer(200, 50, 0);
+	ASSERT_TRUE(WaitUntil([&] { return starter->ended.load(); }));
+	ASSERT_TRUE(dropped.Wait());
 }
 
 TEST(UIDragTest, AFileDragLeavingTheProgramGoesToTheDragOutBackend)
@@ -291,8 +338,9 @@ TEST(UIDragTest, EscapeCallsTheDragOffWithoutADrop)
 		source.Native()->SetKeyDown(kPlatKeyEscape);
 		drag.join();
 		target.Idle();
-		if (overTarget)
+		if (overTarget) {
 			EXPECT_EQ(watcher->TakeLog(), Log{"t3"});
+		}
 	}
 	EXPECT_EQ(drops.load(), 0);
 	EXPECT_EQ(out.Calls(), (Log{begin, "cancel", begin, "move 700,600", "cancel"}));
