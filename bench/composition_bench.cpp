@@ -168,8 +168,8 @@ void ReportSong(const bench::SongParts& parts, double databaseMiB)
 void ReportLinearity(const bench::SongParts& parts, const char* label, int32 placementBars,
 	int32 lanePoint)
 {
-	std::printf("%s (median of 7 renders; the fastest beside it)\n%-8s %12s %14s %12s\n", label,
-		"bars", "render ms", "us per bar", "fastest");
+	std::printf("%s (median of 7 renders; the fastest beside it)\n%-8s %12s %14s %15s\n", label,
+		"bars", "render ms", "us per bar", "fastest us/bar");
 	// The median of several renders: a render of 64 bars takes a fraction of a millisecond, and
 	// the fastest of a few of them says more about the caches than about the code. Round by
 	// round, each length renders once, so that the machine's pace, which changes over seconds,
@@ -197,7 +197,7 @@ void ReportLinearity(const bench::SongParts& parts, const char* label, int32 pla
 		if (first == 0)
 			first = perBar;
 		last = perBar;
-		std::printf("%-8d %12.2f %14.2f %12.2f\n", bars, median, perBar,
+		std::printf("%-8d %12.2f %14.2f %15.2f\n", bars, median, perBar,
 			times[k].front() * 1000.0 / bars);
 	}
 	double growth = last / first;

@@ -179,12 +179,19 @@ void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 		editor.join();
 		std::sort(times.begin(), times.end());
 		double p999 = times[(size_t)((double)(times.size() - 1) * 0.999)];
+		// The windows the walk went through; the blocks must have rendered some of them for
+		// their times to count.
+		player.UpdateCurrentTick();
+		int32 windows =
+			(player.CurrentTick() - startBar * bench::kBar) / RTSongRenderer::kWindowTicks + 1;
+		int32 held = player.SkippedWindows();
 		std::printf("player RenderBlock from bar %-5d while editing: longest %.3f ms (%.3f ms on "
-					"the CPU), 99.9%% under %.3f ms, mean %.4f ms over %d blocks (%d edits, %d "
-					"windows held up, %d events dropped; %s)   longest < %.1f ms: %s\n",
-			startBar + 1, longest, longestCpu, p999, total / blocks, blocks, edits.load(),
-			player.SkippedWindows(), player.DroppedEvents(), PriorityText(granted), kWorstTargetMs,
-			longest < kWorstTargetMs ? "met" : "MISSED");
+					"the CPU), 99.9%% under %.3f ms, mean %.4f ms over %d blocks (%d edits; %d of "
+					"%d windows held up, %d events dropped; %s)   longest < %.1f ms with windows "
+					"rendered: %s\n",
+			startBar + 1, longest, longestCpu, p999, total / blocks, blocks, edits.load(), held,
+			windows, player.DroppedEvents(), PriorityText(granted), kWorstTargetMs,
+			longest < kWorstTargetMs && held < windows ? "met" : "MISSED");
 		player.RequestStop();
 		player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
 	}

@@ -44,8 +44,10 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fCurrentTickValid(false),
 	fWindowLength(kWindowTicks),
 	fWindowBuffers{},
+	fWindowTrackIds{},
 	fWindowBufferCount(0),
 	fMissedFromTick(-1),
+	fLastSkippedTick(-1),
 	fCatchUp(false),
 	fChangePending(false),
 	fSkippedWindows(0),
@@ -228,6 +230,17 @@ int32 RTSongRenderer::_WindowTrackCount() const
 	int32 count = fWindowBufferCount.load(std::memory_order_acquire);
 	int32 tracks = fComposition != nullptr ? fComposition->CountTracks() : 0;
 	return tracks < count ? tracks : count;
+}
+
+
+bool RTSongRenderer::_WindowMatchesTracks() const
+{
+	int32 tracks = _WindowTrackCount();
+	for (int32 i = 0; i < tracks; i++) {
+		if (fComposition->TrackAt(i)->ID() != fWindowTrackIds[i])
+			return false;
+	}
+	return true;
 }
 
 
@@ -498,7 +511,9 @@ bool RTSongRenderer::_ChooseWindow(int64 songTime)
 	// note-offs in them are sent (late, at the block start); after too long a gap the notes
 	// that may still sound are silenced instead.
 	int32 from = fWindowStartTick;
-	fCatchUp = fMissedFromTick >= 0;
+	// A missed window after this one (the block's start rounded back into the window before)
+	// has had nothing due yet.
+	fCatchUp = fMissedFromTick >= 0 && fMissedFromTick <= from;
 	if (fCatchUp && fMissedFromTick < from) {
 		if (from - fMissedFromTick <= kMaxCatchUpTicks)
 			from = fMissedFromTick;
@@ -508,14 +523,19 @@ bool RTSongRenderer::_ChooseWindow(int64 songTime)
 		}
 	}
 	int32 count = _WindowTrackCount();
-	if (!fComposition->TryRenderWindow(from, renderEnd, fWindowBuffers, count)) {
+	if (!fComposition->TryRenderWindow(from, renderEnd, fWindowBuffers, count, fWindowTrackIds)) {
 		if (fMissedFromTick < 0)
 			fMissedFromTick = fWindowStartTick;
 		fWindowStartSample = -1;
-		fSkippedWindows.fetch_add(1, std::memory_order_relaxed);
+		// Each window once, however many blocks try it.
+		if (fWindowStartTick != fLastSkippedTick) {
+			fLastSkippedTick = fWindowStartTick;
+			fSkippedWindows.fetch_add(1, std::memory_order_relaxed);
+		}
 		return false;
 	}
 	fMissedFromTick = -1;
+	fLastSkippedTick = -1;
 	int32 dropped = 0;
 	for (int32 i = 0; i < count; i++) {
 		dropped += fWindowBuffers[i]->DroppedEvents();
@@ -547,16 +567,19 @@ void RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 ind
 		event->fKind = 0x90;
 	else if (event->fKind == kTrackEventNoteOff)
 		event->fKind = 0x80;
+	bool queued = true;
 	if (instrument->fKind == kInstrumentKindSoundFont) {
-		SynthOutput()->PostEvent(time, event->fKind, channel, (uint8)event->fKey,
+		queued = SynthOutput()->PostEvent(time, event->fKind, channel, (uint8)event->fKey,
 			(uint8)event->fValue);
-		return;
+	} else {
+		MidiDevices* midi = MidiOutput();
+		EventScheduler* scheduler = midi->Scheduler();
+		if (scheduler != nullptr)
+			queued = scheduler->Post(time, &MidiDevices::SendScheduledMessage, midi, event->fKind,
+				channel, (uint8)event->fKey, (uint8)event->fValue);
 	}
-	MidiDevices* midi = MidiOutput();
-	EventScheduler* scheduler = midi->Scheduler();
-	if (scheduler != nullptr)
-		scheduler->Post(time, &MidiDevices::SendScheduledMessage, midi, event->fKind, channel,
-			(uint8)event->fKey, (uint8)event->fValue);
+	if (!queued)
+		fDroppedEvents.fetch_add(1, std::memory_order_relaxed);
 }
 
 
@@ -657,9 +680,11 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 	// The window buffers are the player's own: renders of other threads (an export, the
 	// editor) leave them and their cached times alone. While the editor holds the composition
 	// the block sends nothing new; the window is tried again at the next block.
+	// A window rendered before the tracks changed would play one track's events through
+	// another's instrument: it is rendered again for the tracks as they are.
 	bool newWindow = false;
 	if (fWindowStartSample < 0 || (int64)position < fWindowStartSample
-		|| (int64)position >= fWindowEndSample) {
+		|| (int64)position >= fWindowEndSample || !_WindowMatchesTracks()) {
 		if (!_ChooseWindow((int64)position))
 			return;
 		newWindow = true;

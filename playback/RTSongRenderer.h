@@ -93,7 +93,8 @@ public:
 	// is free: no editor changes a preview.
 	bool NeedsCompositionChanged() const { return fChangePending.load(); }
 	// Since construction: windows that could not be rendered because the editor held the
-	// composition, and events dropped because a window buffer was full.
+	// composition (each once, however many blocks tried it), and events dropped because a
+	// window buffer or an instrument's queue was full.
 	int32 SkippedWindows() const { return fSkippedWindows.load(); }
 	int32 DroppedEvents() const { return fDroppedEvents.load(); }
 
@@ -103,7 +104,8 @@ public:
 	void PostBlock(uint64 blockStart, int32 frames, float* mix) override;
 	void StopPlaying() override { PlayNextOrStop(); }
 	// Under the engine's renderer lock: gives the composition its window buffers but leaves its
-	// regeneration to CompositionChanged, which the caller runs after letting go of the lock.
+	// regeneration to CompositionChanged, which whoever asked for the switch
+	// (AudioRenderer::SwitchSourceComposition) runs on the player after it, outside that lock.
 	void SwitchComposition(Composition* composition) override;
 	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override;
 
@@ -124,6 +126,9 @@ private:
 	// Not the render thread.
 	void _PrepareBuffers(int32 tracks);
 	int32 _WindowTrackCount() const;
+	// Render thread: whether the buffers still hold the windows of the tracks now at their
+	// places (no track was added, removed or moved since the window was rendered).
+	bool _WindowMatchesTracks() const;
 	void _Dispatch(uint64 blockStart, int32 frames, bool newWindow);
 	void _DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time);
 	void _CallStartCallback(int32 tick, float tempo);
@@ -145,10 +150,14 @@ private:
 	// fWindowBufferCount.
 	std::unique_ptr<EventBuffer> fWindowBufferStore[kMaxWindowTracks];
 	EventBuffer* fWindowBuffers[kMaxWindowTracks];
+	// The ID of the track each buffer holds the window of, -1 for none.
+	int32 fWindowTrackIds[kMaxWindowTracks];
 	std::atomic<int32> fWindowBufferCount;
 	PlatMutex fPrepareLock;
 	// The first tick of a window that could not be rendered; -1 = none.
 	int32 fMissedFromTick;
+	// The window last counted as skipped; -1 = none since the last render.
+	int32 fLastSkippedTick;
 	// The last rendered window took in missed windows: its events due before the block are late.
 	bool fCatchUp;
 	std::atomic<bool> fChangePending;

@@ -79,8 +79,12 @@ void SynthEventQueue::_TakePosted()
 {
 	uint32 read = fPostedRead.load(std::memory_order_relaxed);
 	uint32 write = fPostedWrite.load(std::memory_order_acquire);
-	for (; read != write; read++)
-		(void)_Insert(fPosted[read % kPostedCount]);
+	// What the full table cannot take stays posted until it has room, so that nothing the
+	// render thread was told was queued is lost; meanwhile its posts fail, and are counted.
+	for (; read != write; read++) {
+		if (!_Insert(fPosted[read % kPostedCount]))
+			break;
+	}
 	fPostedRead.store(read, std::memory_order_release);
 }
 

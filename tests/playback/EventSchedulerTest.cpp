@@ -91,10 +91,15 @@ TEST_F(EventSchedulerTest, FullTableRefusesTheNextEntry)
 	for (int32 i = 0; i < EventScheduler::kSlotCount; i++)
 		ASSERT_TRUE(fScheduler.Schedule(10, true, Record, nullptr, 0, 0, 1, 0));
 	EXPECT_FALSE(fScheduler.Schedule(10, true, Record, nullptr, 0, 0, 2, 0));
+	// A post the full table cannot take waits for room instead of being lost.
+	EXPECT_TRUE(fScheduler.Post(10, Record, nullptr, 0, 0, 3, 0));
 	fClock = 10;
 	fScheduler.Dispatch();
 	EXPECT_EQ(gRan.size(), (size_t)EventScheduler::kSlotCount);
 	EXPECT_EQ(gRan.back(), 1);
+	fScheduler.Dispatch();
+	EXPECT_EQ(gRan.size(), (size_t)EventScheduler::kSlotCount + 1);
+	EXPECT_EQ(gRan.back(), 3);
 }
 
 

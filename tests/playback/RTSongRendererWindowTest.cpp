@@ -173,7 +173,8 @@ TEST_F(RTSongRendererWindowTest, ABlockWhileTheEditorHoldsTheSongIsSilentAndTheN
 		Run(&player, held, resumed, 480);
 		EXPECT_TRUE(editor.IsHeld());
 		EXPECT_EQ(synth.events.size(), before);
-		EXPECT_GT(player.SkippedWindows(), 0);
+		// One window held up, however many blocks tried it.
+		EXPECT_EQ(player.SkippedWindows(), 1);
 	}
 	Run(&player, resumed, 6 * kFramesPerBeat, 480);
 
@@ -311,4 +312,32 @@ TEST_F(RTSongRendererWindowTest, AChordAppliedAtTheEndOfARunIsPreparedBeforeTheT
 		EXPECT_EQ(ons[1].time, 48480u);
 		ExpectNoHangingNote(synth.events);
 	}
+}
+
+
+TEST_F(RTSongRendererWindowTest, TracksAddedOrRemovedInAWindowPlayThroughTheirOwnInstruments)
+{
+	std::unique_ptr<Composition> song = MakeSong(4);
+	Track* removed = AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1, {{128, 64, 60}}, kBeat);
+	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 2, {{128, 64, 72}}, kBeat);
+	RTSongRenderer player(song.get(), false, false, true);
+	player.Start(0, 0, -1, false);
+	// Within the first window, before its notes, the first track goes, then a track comes.
+	Run(&player, 0, 4800, 480);
+	std::unique_ptr<Track> gone(song->RemoveTrackByID(removed->ID()));
+	ASSERT_NE(gone, nullptr);
+	Run(&player, 4800, 9600, 480);
+	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 3, {{192, 32, 80}}, kBeat);
+	player.CompositionChanged();
+	Run(&player, 9600, 2 * kFramesPerBeat, 480);
+
+	std::vector<QueuedEvent> ons = synth.Of(0x90);
+	ASSERT_EQ(ons.size(), 2u);
+	EXPECT_EQ(ons[0].data1, 72);
+	EXPECT_EQ(ons[0].channel, 1);
+	EXPECT_EQ(ons[0].time, kFramesPerBeat / 2);
+	EXPECT_EQ(ons[1].data1, 80);
+	EXPECT_EQ(ons[1].channel, 2);
+	EXPECT_EQ(ons[1].time, 3 * kFramesPerBeat / 4);
+	ExpectNoHangingNote(synth.events);
 }

@@ -164,4 +164,12 @@ TEST(SynthEventQueueTest, DropAfterWorksAcrossTheRingEndAndAFullRingRefuses)
 		ASSERT_TRUE(queue.Insert(2000, 0x90, 0, 1, 1));
 	EXPECT_FALSE(queue.Insert(2000, 0x90, 0, 1, 1));
 	EXPECT_EQ(queue.CountEntries(), SynthEventQueue::kRingSize - 1);
+	// A post the full ring cannot take waits for room instead of being lost.
+	ASSERT_TRUE(queue.Post(2000, 0x80, 0, 9, 0));
+	target.fPlayed.clear();
+	target.fCounter = 3000;
+	queue.Drain(&target);
+	queue.Drain(&target);
+	ASSERT_EQ(target.fPlayed.size(), (size_t)SynthEventQueue::kRingSize);
+	EXPECT_EQ(target.fPlayed.back(), "off 0 9");
 }
