@@ -381,13 +381,11 @@ int32 Composition::RenderAll(int32 from, int32 to, int32 kindMask, bool flag)
 		return 1;
 	}
 
-	// The buffers current until now stay untouched for whoever still reads them; but what they
-	// hold of a range an edit touched is stale, so that range is no longer served from them.
-	if (dirty)
-		_ForgetStaleRange(current);
+	// The buffers current until now stay untouched for whoever still reads them; what they hold
+	// of a range a dirty track's edit touched is forgotten as that track renders (see
+	// TrackRenderStarting). The range of the new current buffers is known once all have
+	// rendered into them.
 	fRenderBufferIndex = other;
-	fRangeStart[other] = from;
-	fRangeEnd[other] = to;
 	int32 events = 0;
 	for (int32 i = 0; i < fTracks.CountItems(); i++) {
 		Track* track = TrackAt(i);
@@ -399,6 +397,8 @@ int32 Composition::RenderAll(int32 from, int32 to, int32 kindMask, bool flag)
 			track->Render(from, to, buffer, flag);
 		events += buffer->CountEvents();
 	}
+	fRangeStart[other] = from;
+	fRangeEnd[other] = to;
 	return events;
 }
 
@@ -407,15 +407,14 @@ void Composition::RenderRange(int32 from, int32 to)
 	(void)RenderAll(from, to, 0, false);
 }
 
-void Composition::_ForgetStaleRange(int32 index)
+void Composition::TrackRenderStarting(const Track* track, int32 bufferIndex)
 {
-	for (int32 i = 0; i < fTracks.CountItems(); i++) {
-		Track* track = TrackAt(i);
-		if (track->IsDirty() && track->DirtyFrom() < fRangeEnd[index]
-			&& fRangeStart[index] < track->DirtyTo()) {
-			fRangeStart[index] = 0;
-			fRangeEnd[index] = 0;
-			return;
+	for (int32 i = 0; i < 2; i++) {
+		if (i == bufferIndex
+			|| (track->IsDirty() && track->DirtyFrom() < fRangeEnd[i]
+				&& fRangeStart[i] < track->DirtyTo())) {
+			fRangeStart[i] = 0;
+			fRangeEnd[i] = 0;
 		}
 	}
 }
@@ -426,27 +425,30 @@ int32 Composition::PrepareWindows()
 	if (!renderLocker.IsLocked())
 		return 0;
 	UpdateStructure();
-	// Regeneration leaves the tracks clean, so RenderAll would no longer see that the ranges its
-	// buffers hold are stale.
-	_ForgetStaleRange(0);
-	_ForgetStaleRange(1);
+	// Each dirty track's regeneration forgets the ranges its edit made stale.
 	for (int32 i = 0; i < fTracks.CountItems(); i++)
 		TrackAt(i)->PrepareWindows();
 	return fTracks.CountItems();
 }
 
-bool Composition::TryRenderWindow(int32 from, int32 to, EventBuffer* const* buffers, int32 count)
+bool Composition::TryRenderWindow(int32 from, int32 to, EventBuffer* const* buffers, int32 count,
+	int32* trackIds)
 {
 	if (buffers == nullptr || count < 0)
 		return false;
 	bool locked = fRenderLock.TryLock();
 	for (int32 i = 0; i < count; i++) {
+		if (trackIds != nullptr)
+			trackIds[i] = -1;
 		if (buffers[i] == nullptr)
 			continue;
 		buffers[i]->Clear();
 		Track* track = locked ? TrackAt(i) : nullptr;
-		if (track != nullptr)
+		if (track != nullptr) {
 			(void)track->RenderWindow(from, to, buffers[i]);
+			if (trackIds != nullptr)
+				trackIds[i] = track->ID();
+		}
 	}
 	if (locked)
 		fRenderLock.Unlock();

@@ -184,9 +184,10 @@ public:
 	// count tracks, without regenerating and without waiting. It only tries the render lock:
 	// when the editor holds it, every buffer is left empty (silence for this block) and the
 	// result is false. A track whose own lock is held gets an empty buffer. Neither the
-	// buffers nor the current buffer index of RenderAll are touched otherwise.
+	// buffers nor the current buffer index of RenderAll are touched otherwise. With trackIds,
+	// trackIds[i] gets the ID of the track rendered into buffers[i], -1 for none.
 	[[nodiscard]] bool TryRenderWindow(int32 from, int32 to, EventBuffer* const* buffers,
-		int32 count);
+		int32 count, int32* trackIds = nullptr);
 
 	// Plug-in instances handed over to the next composition read (undo, redo, versions)
 	// Appends a DetachedInstance (allocated with new) per track holding a loaded sound source
@@ -238,6 +239,10 @@ public:
 	// the composition does not own or none. Outside a write the host's present order counts.
 	int32 InstanceFileHandle(const VstInstance* instance) override;
 	void RenderRange(int32 from, int32 to) override;
+	// A range held in the buffers is forgotten when the track renders into one of them outside
+	// RenderAll (an export, a form fill), and when the track's dirty range meets it: the
+	// render regenerates, and what the buffers hold of the range is from before the edit.
+	void TrackRenderStarting(const Track* track, int32 bufferIndex) override;
 
 protected:
 	void InvalidateTrackRange(int32 firstTick, int32 endTick) override;
@@ -246,9 +251,6 @@ private:
 	void _DeleteTracks();
 	void _InitGlobalEnvelope();
 	bool _TrackMatchesMask(const Track* track, int32 mask) const;
-	// Forgets the range held in the buffers of index when a dirty track's range meets it: what
-	// they hold of it is stale.
-	void _ForgetStaleRange(int32 index);
 	void _CollectFileInstances(std::vector<const VstInstance*>* instances);
 	void _WritePluginStates(ChunkStream* stream);
 	status_t _ReadPluginState(ChunkStream* stream, int32 end);

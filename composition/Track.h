@@ -342,8 +342,10 @@ public:
 	//   order Render writes them. Its notes keep their own sounding records in the placements
 	//   (kSoundingForPlayer), apart from Render's, so that renders of other threads never take
 	//   a note-off the player owes; a placement before the window whose notes still sound is
-	//   found in fSoundingPlacements. It allocates only when the buffer must grow beyond any
-	//   earlier window (never into a buffer of fixed capacity).
+	//   found in fSoundingPlacements. It allocates only when something must grow beyond any
+	//   earlier window: the buffer (never one of fixed capacity), the lane events, or a
+	//   placement's table of sounding notes (past 64 notes sounding at once, by an index of
+	//   256 KB).
 	void PrepareWindows();
 	[[nodiscard]] bool RenderWindow(int32 from, int32 to, EventBuffer* buffer);
 	// On by default: a placement across many structure units re-runs its variations only until

@@ -46,4 +46,12 @@ public:
 
 	// Renders every track of the document over [from, to) into its current buffer.
 	virtual void RenderRange(int32 from, int32 to) = 0;
+	// Track::Render is about to render the track into its buffer of bufferIndex (-1: into
+	// none), regenerating what is dirty: what the document remembers of the ranges its
+	// buffers hold may no longer be true.
+	virtual void TrackRenderStarting(const Track* track, int32 bufferIndex)
+	{
+		(void)track;
+		(void)bufferIndex;
+	}
 };

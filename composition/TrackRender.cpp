@@ -449,6 +449,8 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 	int32 droppedBefore = buffer != nullptr ? buffer->DroppedEvents() : 0;
 	if (held >= 0)
 		fHeld[held].fValid = false;
+	if (fOwner != nullptr)
+		fOwner->TrackRenderStarting(this, held);
 
 	if (buffer != nullptr)
 		buffer->Clear();
@@ -819,7 +821,6 @@ void Track::_RenderSoundingBefore(int32 first, int32 from, int32 to, EventBuffer
 		}
 		return;
 	}
-	int32 previous = -1;
 	for (int32 n = 0; n < fSoundingPlacementCount; n++) {
 		PlacedPhrase* placement = fSoundingPlacements[n].fPlacement;
 		int32 index = fSoundingPlacements[n].fIndex;
@@ -829,11 +830,11 @@ void Track::_RenderSoundingBefore(int32 first, int32 from, int32 to, EventBuffer
 			if (index < 0)
 				continue;
 		}
-		// From the first placement on, the window's own walk renders it; an index out of order
-		// after an edit is left to the next window rather than rendered twice.
-		if (index >= first || index <= previous)
+		// From the first placement on, the window's own walk renders it. The list holds each
+		// placement once, so one whose index an edit moved before an earlier one's is still
+		// rendered here, once.
+		if (index >= first)
 			continue;
-		previous = index;
 		if (!fDirty || !_IsAffected(placement, placement->GetEffectiveLength()))
 			placement->RenderMidi(from, to, buffer, kSoundingForPlayer);
 		if (placement->HasSoundingNotes(kSoundingForPlayer)

@@ -25,11 +25,16 @@ cmake --build "$build" -j "$(nproc)"
 "$build/tests/fuzz/make_fuzz_seeds" "$build/seeds" >/dev/null
 targets=${MELVANTA_FUZZ_TARGETS:-$(cd "$build/tests/fuzz" && ls -1 ./*_fuzz | sed 's|^\./||; s|_fuzz$||')}
 
-# The targets that take a path write their inputs into a folder of their own; on a memory file
-# system where there is one.
+# The targets that take a path write their inputs into a folder of their own, inside one folder
+# of this run's, on a memory file system where there is one. A target that stops on a finding
+# leaves its folder behind; the run's folder goes with the run.
+shared_tmp=/tmp
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
+  shared_tmp=/dev/shm
 fi
+run_tmp=$(mktemp -d "$shared_tmp/melvanta-fuzz-run.XXXXXX")
+trap 'rm -rf "$run_tmp"' EXIT
+export TMPDIR=$run_tmp
 
 # Options of one target. The database readers look every key up field by field, so the inputs
 # of records are held to the engine's usual 4 KB (a header and a dozen records) rather than the

@@ -553,3 +553,25 @@ TEST(CompositionTest, AnEditInvalidatesEveryCachedRangeItTouches)
 	EXPECT_NE(1, composition.RenderAll(0, 1024));
 	EXPECT_EQ(before + 2, composition.TrackAt(0)->CurrentEventBuffer()->CountEvents());
 }
+
+TEST(CompositionTest, ATrackRenderedOutsideRenderAllLeavesNoRangeServedWrong)
+{
+	Composition composition;
+	compositiontest::BuildSong(&composition);
+	composition.AddTrack(nullptr);
+	composition.RenderAll(0, 2048);
+	composition.RenderAll(0, 1024);
+	Track* track = composition.TrackAt(0);
+	const int32 before = track->CurrentEventBuffer()->CountEvents();
+	// An edit, then the track alone rendered over the whole song into its current buffer, as
+	// an export does: that buffer no longer holds the preview range, nor the other one the
+	// song as it is now.
+	PlacedPhrase* placement = placementtest::MakePlacement("added", 256, {{0, 128}});
+	ASSERT_NE(0, track->AddPhrase(placement, 256));
+	track->Render(0, kSongEndTick, track->CurrentEventBuffer());
+	EXPECT_FALSE(track->IsDirty());
+	EXPECT_NE(1, composition.RenderAll(0, 1024));
+	EXPECT_EQ(before + 2, track->CurrentEventBuffer()->CountEvents());
+	EXPECT_NE(1, composition.RenderAll(0, 2048));
+	EXPECT_EQ(1, composition.RenderAll(0, 1024));
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -762,4 +763,35 @@ TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
 			EXPECT_EQ(FieldsOf(rendered[0][p]), FieldsOf(rendered[1][p])) << name << " " << p;
 		EXPECT_EQ(events[0], events[1]) << name;
 	}
+}
+
+TEST_F(TrackRenderTest, SoundingPlacementsReorderedByAnEditStillEndTheirNotesInWindows)
+{
+	// Two placements whose notes sound on long after both have ended.
+	PlacedPhrase* early = NewPlacement(0, kBeat, {ChordNote(0, 8 * kBeat, 0)});
+	PlacedPhrase* late = NewPlacement(kBeat, kBeat, {ChordNote(0, 8 * kBeat, 1)});
+	fTrack->AppendPhrase(early);
+	fTrack->AppendPhrase(late);
+	fTrack->InvalidateAll();
+	fTrack->PrepareWindows();
+	EventBuffer window;
+	std::map<uint16, int32> sounding;
+	auto walk = [&](int32 from, int32 to) {
+		for (int32 tick = from; tick < to; tick += 256) {
+			ASSERT_TRUE(fTrack->RenderWindow(tick, tick + 256, &window));
+			for (const Note& note : NotesOf(window))
+				sounding[note.key] += note.kind == 0x90 ? 1 : (note.kind == 0x80 ? -1 : 0);
+		}
+	};
+	walk(0, 4 * kBeat);
+	ASSERT_EQ(sounding.size(), 2u);
+	// The edit moves the early placement behind the late one: the list's order turns round.
+	early->SetPosition(2 * kBeat);
+	fTrack->Invalidate(0, 3 * kBeat);
+	fTrack->SortPhrases();
+	ASSERT_EQ(fTrack->PhraseAt(0), late);
+	fTrack->PrepareWindows();
+	walk(4 * kBeat, 16 * kBeat);
+	for (const auto& [key, count] : sounding)
+		EXPECT_LE(count, 0) << "key " << key << " still sounds";
 }
