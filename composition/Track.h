@@ -344,8 +344,8 @@ public:
 	//   a note-off the player owes; a placement before the window whose notes still sound is
 	//   found in fSoundingPlacements. It allocates only when something must grow beyond any
 	//   earlier window: the buffer (never one of fixed capacity), the lane events, or a
-	//   placement's table of sounding notes (past 64 notes sounding at once, by an index of
-	//   256 KB).
+	//   placement's table of sounding notes, which regeneration sizes for the notes of the
+	//   placement that sound at once (so only notes an edit left sounding can grow it).
 	void PrepareWindows();
 	[[nodiscard]] bool RenderWindow(int32 from, int32 to, EventBuffer* buffer);
 	// On by default: a placement across many structure units re-runs its variations only until

@@ -541,6 +541,11 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 		}
 
 		_ApplyTrackWideEnvelopes(regenerated);
+		// The player renders these on its real-time thread: their tables of sounding notes
+		// are sized here, on the editor's.
+		for (int32 i = 0; i < regenerated.CountItems(); i++)
+			static_cast<PlacedPhrase*>(regenerated.ItemAt(i))
+				->ReserveSoundingSlots(kSoundingForPlayer);
 		if (buffer != nullptr)
 			_RenderOutput(from, to, buffer);
 		_UpdateDirtyRange(from, to);

@@ -206,6 +206,9 @@ public:
 	{
 		return fSoundingCount[table & 1];
 	}
+	// Gives the table room for as many notes of the rendered copy as sound at once, so that
+	// rendering them later (the song player's, on its real-time thread) need not allocate.
+	void ReserveSoundingSlots(int32 table);
 
 	// Clipping and freezing the notes
 	// Cuts the source notes of an ordinary phrase to [0, length); true when anything changed.
@@ -283,6 +286,8 @@ public:
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 
 private:
+	// Grows the table to count slots, the new ones free; indexes it once it is large.
+	void _GrowSoundingTable(int32 table, int32 count);
 	void _CopySettings(const PlacedPhrase& other);
 	void _RefreshOriginalRendered(bool originalAhead);
 	void _RunGenerators(const uint32* tags, const uint32* values);

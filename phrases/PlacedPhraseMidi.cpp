@@ -116,40 +116,83 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 		if (key < 0)
 			return;
 	}
-	fSoundingLive[table]++;
-	if (firstFree >= 0) {
-		slots[firstFree] = entry;
-		if (indexed)
-			positions[(size_t)eventIndex] = firstFree;
-		return;
+	if (firstFree < 0) {
+		// Full: the first of the new slots takes the note.
+		_GrowSoundingTable(table, slotCount
+				+ std::max(kSoundingSlotsStep, slotCount > kIndexedSlots ? slotCount / 2 : 0));
+		slots = fSoundingSlots[table].get();
+		if (fSoundingCount[table] > kIndexedSlots) {
+			firstFree = free.back();
+			free.pop_back();
+		} else
+			firstFree = slotCount;
+		indexed = fSoundingCount[table] > kIndexedSlots;
 	}
-	int32 count =
-		slotCount + std::max(kSoundingSlotsStep, slotCount > kIndexedSlots ? slotCount / 2 : 0);
+	fSoundingLive[table]++;
+	slots[firstFree] = entry;
+	if (indexed)
+		positions[(size_t)eventIndex] = firstFree;
+}
+
+void PlacedPhrase::_GrowSoundingTable(int32 table, int32 count)
+{
+	const int32 slotCount = fSoundingCount[table];
+	if (count <= slotCount)
+		return;
 	std::unique_ptr<uint32[]> grown = std::make_unique<uint32[]>((size_t)count);
 	if (slotCount > 0)
-		memcpy(grown.get(), slots, (size_t)slotCount * sizeof(uint32));
+		memcpy(grown.get(), fSoundingSlots[table].get(), (size_t)slotCount * sizeof(uint32));
 	for (int32 i = slotCount; i < count; i++)
 		grown[i] = kFreeSlot;
-	grown[slotCount] = entry;
 	fSoundingSlots[table] = std::move(grown);
 	fSoundingCount[table] = count;
-	if (count > kIndexedSlots) {
-		// Index the table once it is large: every slot, then the free ones.
-		slots = fSoundingSlots[table].get();
-		if (!indexed) {
-			positions.assign((size_t)kMaxSoundingEventIndex + 1, -1);
-			free.clear();
-			for (int32 i = 0; i < slotCount; i++) {
-				if (slots[i] != kFreeSlot)
-					positions[(size_t)(slots[i] & kSlotIndexMask)] = i;
-				else
-					free.push_back(i);
-			}
+	if (count <= kIndexedSlots)
+		return;
+	// Index the table once it is large: every slot, then the free ones, the lowest last, so
+	// that it is taken first.
+	const uint32* slots = fSoundingSlots[table].get();
+	std::vector<int32>& positions = fSoundingPositions[table];
+	std::vector<int32>& free = fFreeSoundingSlots[table];
+	free.reserve((size_t)count);
+	if (slotCount <= kIndexedSlots) {
+		positions.assign((size_t)kMaxSoundingEventIndex + 1, -1);
+		free.clear();
+		for (int32 i = 0; i < slotCount; i++) {
+			if (slots[i] != kFreeSlot)
+				positions[(size_t)(slots[i] & kSlotIndexMask)] = i;
+			else
+				free.push_back(i);
 		}
-		positions[(size_t)eventIndex] = slotCount;
-		for (int32 i = count - 1; i > slotCount; i--)
-			free.push_back(i);
 	}
+	for (int32 i = count - 1; i >= slotCount; i--)
+		free.push_back(i);
+}
+
+void PlacedPhrase::ReserveSoundingSlots(int32 table)
+{
+	table &= 1;
+	int32 count = fRendered.CountEvents();
+	if (count > kMaxSoundingEventIndex + 1)
+		count = kMaxSoundingEventIndex + 1;
+	// The most notes that sound at one tick, a note's end tick included, and one more: a
+	// render takes a note in before it lets an ending one go.
+	std::vector<std::pair<int64, int32>> edges;
+	edges.reserve((size_t)count * 2);
+	for (int32 i = 0; i < count; i++) {
+		const PhraseEvent& event = *fRendered.GetEvent(i);
+		if (event.fKey < 0 || event.fKey > 127)
+			continue;
+		edges.emplace_back(event.fStart, 0);
+		edges.emplace_back(NoteEnd(event.fStart, event), 1);
+	}
+	std::sort(edges.begin(), edges.end());
+	int32 sounding = 0;
+	int32 most = 0;
+	for (const auto& edge : edges) {
+		sounding += edge.second == 0 ? 1 : -1;
+		most = std::max(most, sounding);
+	}
+	_GrowSoundingTable(table, most + 1);
 }
 
 void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table)

@@ -1,6 +1,7 @@
 // Tests of writing a placement's resolved notes as note events, window after window.
 #include "phrases/PlacedPhrase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -220,6 +221,40 @@ TEST(PlacedPhraseMidiTest, LargeSoundingTablesAnswerAsSmallOnes)
 	for (int32 i = 0; i < 400; i++)
 		EXPECT_EQ(offs[i * 4 + 3000], 1) << "note " << i;
 	EXPECT_FALSE(chord.HasSoundingNotes());
+}
+
+// A table sized beforehand for the notes that sound at once never grows while they render,
+// and they render as through a table that grew.
+TEST(PlacedPhraseMidiTest, AReservedSoundingTableDoesNotGrowWhileItsNotesRender)
+{
+	const struct {
+		int32 notes, spacing, length, atOnce;
+	} cases[] = {{400, 4, 3000, 400}, {12, 100, 150, 2}, {100, 10, 10, 2}, {3, 0, 50, 3}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.notes);
+		PlacedPhrase reserved;
+		PlacedPhrase growing;
+		for (int32 i = 0; i < c.notes; i++) {
+			PhraseEvent note = KeyedNote(i * c.spacing, c.length, (int16)(i % 128));
+			reserved.GetRendered()->AddEvent(note);
+			growing.GetRendered()->AddEvent(note);
+		}
+		reserved.GetRendered()->AddEvent(KeyedNote(0, 10, 200));  // unplayable: not counted
+		growing.GetRendered()->AddEvent(KeyedNote(0, 10, 200));
+		reserved.ReserveSoundingSlots(kSoundingForPlayer);
+		const int32 slots = reserved.CountSoundingSlots(kSoundingForPlayer);
+		EXPECT_EQ(slots, std::max(kSoundingSlotsStep, c.atOnce + 1));
+		EXPECT_EQ(reserved.CountSoundingSlots(kSoundingForRender), kSoundingSlotsStep);
+		RecordingSink reservedSink;
+		RecordingSink growingSink;
+		for (int32 t = 0; t < c.notes * c.spacing + c.length + 256; t += 256) {
+			reserved.RenderMidi(t, t + 256, &reservedSink, kSoundingForPlayer);
+			growing.RenderMidi(t, t + 256, &growingSink, kSoundingForPlayer);
+			ASSERT_EQ(reserved.CountSoundingSlots(kSoundingForPlayer), slots) << "at " << t;
+		}
+		EXPECT_EQ(reservedSink.fEvents, growingSink.fEvents);
+		EXPECT_FALSE(reserved.HasSoundingNotes(kSoundingForPlayer));
+	}
 }
 
 TEST(PlacedPhraseMidiTest, SoundingTable)
