@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/TempFolder.h"
+
 #include "PBitmapDraw.h"
 #include "PBlitter.h"
 #include "PBoxBlur.h"
@@ -17,11 +19,12 @@
 
 namespace {
 
+// A path in a folder of this run's own, removed with everything in it when the tests end.
 std::string TempPath(const char* name)
 {
+	static TempFolder folder;
 	const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-	return testing::TempDir() + "gfx_" + info->test_suite_name() + "_" + info->name() + "_"
-		+ std::to_string(getpid()) + "_" + name;
+	return folder / (std::string(info->test_suite_name()) + "_" + info->name() + "_" + name);
 }
 
 std::vector<uint8> ReadAll(const std::string& path)

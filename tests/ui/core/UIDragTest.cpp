@@ -56,6 +56,19 @@ public:
 	std::atomic<bool> ended{false};
 };
 
+// Opens the latch when a phrase is dropped on the window.
+bool OpenOnPhraseDrop(UIWindow* window, TestLatch* latch)
+{
+	return window->AddHandler(
+			   FourCC('D', 'R', 'p', 'h'),
+			   [](void* cookie, PMessage*) {
+				   static_cast<TestLatch*>(cookie)->Open();
+				   return true;
+			   },
+			   latch)
+		== P_OK;
+}
+
 bool WaitUntil(const std::function<bool()>& condition)
 {
 	for (int32 i = 0; i < 1000; i++) {
@@ -157,14 +170,7 @@ TEST(UIDragTest, TheElementsADragPassesOverSeeItsMessageUntilItLeavesOrDrops)
 	DragWatcher* watcher = new DragWatcher(PRect(0, 0, 200, 200));
 	target->RootElement()->AddChild(watcher);
 	TestLatch dropped;
-	ASSERT_EQ(target->AddHandler(
-				  FourCC('D', 'R', 'p', 'h'),
-				  [](void* cookie, PMessage*) {
-					  static_cast<TestLatch*>(cookie)->Open();
-					  return true;
-				  },
-				  &dropped),
-		P_OK);
+	ASSERT_TRUE(OpenOnPhraseDrop(target.Get(), &dropped));
 	PMessage phrase(FourCC('D', 'R', 'p', 'h'));
 	std::vector<uint32> pixels(24 * 24, 0xFF336699);
 	PBitmap picture(PRect(0, 0, 24, 24), 4, pixels.data());
@@ -235,14 +241,7 @@ TEST(UIDragTest, ADragStartedOnItsWindowsThreadShowsThereWhileItLasts)
 	window->RootElement()->AddChild(watcher);
 	window.Idle();
 	TestLatch dropped;
-	ASSERT_EQ(window->AddHandler(
-				  FourCC('D', 'R', 'p', 'h'),
-				  [](void* cookie, PMessage*) {
-					  static_cast<TestLatch*>(cookie)->Open();
-					  return true;
-				  },
-				  &dropped),
-		P_OK);
+	ASSERT_TRUE(OpenOnPhraseDrop(window.Get(), &dropped));
 	window.Native()->SetPointer(20, 20, 1);
 	window.Inject(kPlatEventMouseDown, 20, 20, 1);
 	// With the button still held, the watcher sees the drag's message.
