@@ -36,6 +36,13 @@ PMenuPresenter* MenuPresenter()
 	return sPresenter.load();
 }
 
+void CloseMenusOf(const PLooper* window)
+{
+	PMenuPresenter* presenter = MenuPresenter();
+	if (presenter != nullptr)
+		presenter->CloseMenusOf(window);
+}
+
 // #pragma mark - PMenuItem
 
 PMenuItem::PMenuItem(const char* label, const PMessage* message, char shortcut, uint32 modifiers) :

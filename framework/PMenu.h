@@ -26,11 +26,17 @@ public:
 	virtual bool ItemFrame(const PMenu* menu, const PMenuItem* item, PRect* frame) = 0;
 	// From any thread: closes the menu without a choice when it is open.
 	virtual void Close(const PMenu* /*menu*/) {}
+	// From any thread: closes without a choice the open menus that window owns, and those
+	// opened without an owner.
+	virtual void CloseMenusOf(const PLooper* /*window*/) {}
 };
 
 // Installs the presenter (null removes it); the previous one stays with its owner.
 void SetMenuPresenter(PMenuPresenter* presenter);
 PMenuPresenter* MenuPresenter();
+// A window that is asked to close or quit ends its open menus first: its looper takes no
+// message while a press holds it in a menu.
+void CloseMenusOf(const PLooper* window);
 
 // Modifier bits of a shortcut.
 constexpr uint32 kMenuShift = 1;

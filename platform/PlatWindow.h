@@ -184,6 +184,10 @@ public:
 	// asks); the native window goes with it.
 	virtual void Close() = 0;
 	virtual bool IsWindowThread() const = 0;
+	// Window thread, while a modal loop of its own (a popup menu) keeps the thread from its
+	// events: delivers the close requests that wait for the window now, and leaves the other
+	// events queued. Does nothing on another thread.
+	virtual void DeliverCloseRequests() {}
 
 	// Back buffer: pixels for at least width x height, rows of stride bytes; null on failure.
 	// The old buffer goes; no copy may run meanwhile.

@@ -221,6 +221,7 @@ public:
 	void Start() override;
 	void Close() override;
 	bool IsWindowThread() const override { return std::this_thread::get_id() == fThreadId; }
+	void DeliverCloseRequests() override;
 
 	uint32_t* AllocateBackBuffer(int32_t width, int32_t height, int32_t* stride) override;
 	void CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
@@ -646,6 +647,28 @@ void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::strin
 		fCondition.notify_all();
 	}
 	_Destroy();
+}
+
+void PlatWindowX11::DeliverCloseRequests()
+{
+	if (!IsWindowThread() || fDisplay == nullptr)
+		return;
+	auto isCloseRequest = [](Display*, XEvent* event, XPointer argument) -> Bool {
+		const PlatWindowX11* window = reinterpret_cast<const PlatWindowX11*>(argument);
+		return event->type == ClientMessage && event->xclient.window == window->fWindow
+			&& (Atom)event->xclient.data.l[0] == window->fDeleteAtom;
+	};
+	for (;;) {
+		XEvent event;
+		XLockDisplay(fDisplay);
+		const Bool found = XCheckIfEvent(fDisplay, &event, isCloseRequest, (XPointer)this);
+		XUnlockDisplay(fDisplay);
+		if (!found)
+			return;
+		PlatEvent out;
+		out.type = kPlatEventClose;
+		_Deliver(out);
+	}
 }
 
 void PlatWindowX11::_RunRequests()

@@ -17,7 +17,9 @@
 
 #include "graphics/PBitmap.h"
 #include "platform/PlatTime.h"
+#include "platform/PlatWindow.h"
 #include "ui/core/UIToolkitServices.h"
+#include "ui/core/UIWindow.h"
 
 #include "UIMenuTracker.h"
 #include "UIString.h"
@@ -30,6 +32,8 @@ std::string sDisplayName;
 bool sHaveDisplayName = false;
 bool sHeadless = false;
 std::atomic<const PMenu*> sOpenMenu{nullptr};
+// The looper the open menu was opened for, null for none.
+std::atomic<const PLooper*> sOpenOwner{nullptr};
 std::atomic<bool> sCloseRequested{false};
 
 // A release this soon after opening, without a press in the menu or a move, belongs to the
@@ -287,7 +291,16 @@ void UIPopupMenu::Close(const PMenu* menu)
 		sCloseRequested.store(true);
 }
 
-PMenuItem* UIPopupMenu::Track(PMenu* menu, PPoint where, PLooper* /*window*/)
+void UIPopupMenu::CloseMenusOf(const PLooper* window)
+{
+	if (sOpenMenu.load() == nullptr)
+		return;
+	const PLooper* owner = sOpenOwner.load();
+	if (owner == nullptr || owner == window)
+		sCloseRequested.store(true);
+}
+
+PMenuItem* UIPopupMenu::Track(PMenu* menu, PPoint where, PLooper* window)
 {
 	if (menu == nullptr)
 		return nullptr;
@@ -302,9 +315,12 @@ PMenuItem* UIPopupMenu::Track(PMenu* menu, PPoint where, PLooper* /*window*/)
 		}
 	}
 	sCloseRequested.store(false);
+	sOpenOwner.store(window);
 	sOpenMenu.store(menu);
-	PMenuItem* chosen = scripted ? _RunScript(menu, where, path.c_str()) : _RunX11(menu, where);
+	PMenuItem* chosen =
+		scripted ? _RunScript(menu, where, path.c_str()) : _RunX11(menu, where, window);
 	sOpenMenu.store(nullptr);
+	sOpenOwner.store(nullptr);
 	return chosen;
 }
 
@@ -342,7 +358,7 @@ PMenuItem* UIPopupMenu::_RunScript(PMenu* menu, PPoint where, const char* path)
 	return tracker.Chosen();
 }
 
-PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where)
+PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where, PLooper* window)
 {
 	std::string name;
 	bool haveName;
@@ -360,6 +376,12 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where)
 	const PRect area(0, 0, (float)DisplayWidth(display, screen),
 		(float)DisplayHeight(display, screen));
 	UIMenuTracker tracker(menu, where, area);
+	// A menu opened on its window's own thread keeps that thread from the window's events; the
+	// window's close requests still reach it, and end the menu.
+	UIWindow* owner = dynamic_cast<UIWindow*>(window);
+	PlatWindow* ownerNative = owner != nullptr ? owner->NativeWindow() : nullptr;
+	if (ownerNative != nullptr && !ownerNative->IsWindowThread())
+		ownerNative = nullptr;
 	PMenuItem* chosen = nullptr;
 	{
 		X11Popups popups(display);
@@ -371,6 +393,8 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where)
 		bool pressedInside = false;
 		bool moved = false;
 		while (!tracker.IsDone()) {
+			if (ownerNative != nullptr)
+				ownerNative->DeliverCloseRequests();
 			if (sCloseRequested.load()) {
 				tracker.Cancel();
 				break;
@@ -389,7 +413,8 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where)
 					break;
 				case MotionNotify: {
 					const PPoint at((float)event.xmotion.x_root, (float)event.xmotion.y_root);
-					moved = moved || tracker.MouseMoved(at);
+					if (tracker.MouseMoved(at))
+						moved = true;
 					break;
 				}
 				case ButtonPress: {

@@ -13,6 +13,7 @@ public:
 	PMenuItem* Track(PMenu* menu, PPoint where, PLooper* window) override;
 	bool ItemFrame(const PMenu* menu, const PMenuItem* item, PRect* frame) override;
 	void Close(const PMenu* menu) override;
+	void CloseMenusOf(const PLooper* window) override;
 
 	// Headless choices, used one per opened menu while any are queued: labels separated by '>'
 	// walk into submenus by hovering and choose the last one by a release over it; "" or an
@@ -31,7 +32,7 @@ public:
 
 private:
 	PMenuItem* _RunScript(PMenu* menu, PPoint where, const char* path);
-	PMenuItem* _RunX11(PMenu* menu, PPoint where);
+	PMenuItem* _RunX11(PMenu* menu, PPoint where, PLooper* window);
 };
 
 // Starts the controls layer: installs the menu presenter and the setter that shows help texts

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PSystem.h"
@@ -302,6 +303,8 @@ struct UIWindowCloser {
 void UIWindow::_StopThreads(bool waitForLooper)
 {
 	fRunningFlag.store(false);
+	// A press in a menu is pending work, and on the window thread it keeps that thread too.
+	CloseMenusOf(this);
 	if (fNative != nullptr)
 		fNative->Close();
 	{

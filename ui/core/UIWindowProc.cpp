@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/PMenu.h"
 #include "framework/PMessage.h"
 
 #include "UIElement.h"
@@ -133,6 +134,8 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 			break;
 		}
 		case kPlatEventClose:
+			// A press that holds the looper in a menu would keep the request from it.
+			CloseMenusOf(this);
 			(void)PostWhat(P_QUIT_REQUESTED);
 			break;
 		case kPlatEventKeyDown:

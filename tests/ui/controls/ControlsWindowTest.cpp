@@ -2,8 +2,10 @@
 // window on a real X server driven by XTest clicks, wheel turns and keys.
 #include "ControlsWindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include "platform/PlatWindow.h"
+#include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
@@ -192,6 +195,108 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 
 	window->Quit();
 	controls.Release();
+	UIPopupMenu::SetDisplayName(nullptr);
+	SetMenuPresenter(nullptr);
+	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+}
+
+namespace {
+
+std::atomic<int32> sQuitRequests{0};
+
+bool CountQuitRequest(void*, PMessage*)
+{
+	sQuitRequests++;
+	return true;
+}
+
+}  // namespace
+
+// A close request from the window manager, or a Quit from another thread, while a press holds
+// the window in a menu: the menu ends without a choice and the window closes at once. The menu
+// field's menu runs on the window thread, the value selector's on a press thread.
+TEST(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
+{
+	const char* name = getenv("MELVANTA_TEST_DISPLAY");
+	if (name == nullptr || name[0] == '\0')
+		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server for the window";
+	XServer x(name);
+	if (x.display == nullptr)
+		GTEST_SKIP() << "cannot open display " << name;
+	X11InputLock lock(name);
+	ASSERT_TRUE(lock.IsHeld()) << "another test kept the pointer for a minute";
+	PinControlTestFonts();
+	UIPopupMenu::SetHeadless(false);
+	UIPopupMenu::ClearChoices();
+	UIPopupMenu::SetDisplayName(name);
+	SetMenuPresenter(nullptr);
+	UIControlsInit();
+	PlatWindowSetBackend(kPlatWindowX11, name);
+
+	struct Case {
+		const char* name;
+		bool selector;
+		bool quit;
+	};
+	const Case cases[] = {{"field, close request", false, false},
+		{"selector, close request", true, false}, {"field, Quit", false, true},
+		{"selector, Quit", true, true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		UIWindow* window = new UIWindow(PRect(200, 150, 480, 250), "menus", "Menus", 1, 0x33);
+		ASSERT_EQ(window->InitCheck(), 0);
+		PMenu* menu = new PMenu("Major|Minor|Dorian");
+		UIMenuField* field =
+			new UIMenuField(PRect(), "field", "Scale:", "Select", -1, menu, 4, nullptr);
+		UIMenuSelector* selector =
+			new UIMenuSelector("Key", "", nullptr, kSelectorLeftOpensMenu, nullptr);
+		selector->AddItem("C", 0);
+		selector->AddItem("D", 2);
+		selector->AddItem("E", 4);
+		ControlsWindow place;
+		place.Place(window, field, PRect(10, 10, 250, 34));
+		place.Place(window, selector, PRect(10, 50, 250, 74));
+		sQuitRequests = 0;
+		(void)window->AddHandler(P_QUIT_REQUESTED, CountQuitRequest, nullptr);
+		void* display = nullptr;
+		unsigned long id = 0;
+		ASSERT_TRUE(PlatX11WindowHandles(window->NativeWindow(), &display, &id));
+		window->Show();
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		const PPoint origin = window->ConvertToScreen(PPoint(0, 0));
+		const PRect pressed = c.selector ? selector->ArrowRect(nullptr) : field->Frame();
+		x.Click(PPoint(origin.x + pressed.left + 8, origin.y + pressed.top + 8));
+		ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() != nullptr; }));
+
+		std::future<void> quitting;
+		if (c.quit) {
+			quitting = std::async(std::launch::async, [window] { window->Quit(); });
+		} else {
+			XEvent close = {};
+			close.xclient.type = ClientMessage;
+			close.xclient.window = (Window)id;
+			close.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+			close.xclient.format = 32;
+			close.xclient.data.l[0] = (long)XInternAtom(x.display, "WM_DELETE_WINDOW", False);
+			XSendEvent(x.display, (Window)id, False, NoEventMask, &close);
+			XFlush(x.display);
+		}
+		const bool menuEnded = WaitFor([] { return UIPopupMenu::OpenMenu() == nullptr; }, 2000);
+		EXPECT_TRUE(menuEnded) << "the menu stayed open";
+		if (!menuEnded) {
+			// Dismissed as the user would, so that the window can go.
+			x.Key(XK_Escape);
+			ASSERT_TRUE(WaitFor([] { return UIPopupMenu::OpenMenu() == nullptr; }));
+		}
+		if (c.quit)
+			EXPECT_EQ(quitting.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+		else
+			EXPECT_TRUE(WaitFor([] { return sQuitRequests.load() == 1; }));
+		// The window deletes itself once its looper has quit: nothing of it is touched here.
+		if (c.quit)
+			quitting.wait();
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
 	UIPopupMenu::SetDisplayName(nullptr);
 	SetMenuPresenter(nullptr);
 	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);

@@ -117,6 +117,21 @@ TEST_F(X11Popup, HoverOpensSubmenuAndClickChooses)
 	EXPECT_EQ(result.get(), edit.ItemAt(1));
 }
 
+TEST_F(X11Popup, HighlightFollowsThePointerOverEveryItemItCrosses)
+{
+	PMenu flat("One|Two|Three");
+	const PPoint where(250, 250);
+	auto result = std::async(std::launch::async, [&] { return flat.Go(where); });
+	WaitOpen(&flat);
+	// Return acts on the item under the pointer, not on the first one it highlighted.
+	MoveTo(ItemCentre(&flat, where, 0));
+	MoveTo(ItemCentre(&flat, where, 2));
+	MoveTo(ItemCentre(&flat, where, 1));
+	Key(XK_Return);
+	ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(result.get(), flat.ItemAt(1));
+}
+
 TEST_F(X11Popup, KeysChooseAndEscapeOrOutsidePressCancel)
 {
 	const PPoint where(300, 300);
