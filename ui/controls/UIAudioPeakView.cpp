@@ -1,6 +1,7 @@
 // A stereo level meter: two segmented bars on a 30 dB scale with falling hold marks.
 #include "UIAudioPeakView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/PBitmapDraw.h"
@@ -14,6 +15,8 @@ namespace {
 
 const char* const kScaleTexts[UIAudioPeakView::kScaleLabels] = {"0", "-3", "-6", "-9", "-12", "-15",
 	"-18", "-21", "-24", "-27", "-\xE2\x88\x9E"};
+// The least room between two texts of the scale row.
+constexpr float kScaleGap = 2;
 
 }  // namespace
 
@@ -32,9 +35,15 @@ UIAudioPeakView::UIAudioPeakView(PRect frame, const char* name, float preferredW
 	fPreferredWidth(preferredWidth),
 	fPreferredHeight(preferredHeight)
 {
-	for (int32 i = 0; i < kScaleLabels; i++)
+	for (int32 i = 0; i < kScaleLabels; i++) {
 		fScale[i] = new PText2(kScaleTexts[i], nullptr, 0xFF000000);
+		int32 width = 0;
+		fScale[i]->GetPreferredSize(&width, nullptr);
+		fScaleWidths[i] = (float)width;
+	}
 	int32 w = 0, h = 0;
+	fUnitLabel->GetPreferredSize(&w, nullptr);
+	fUnitWidth = (float)w;
 	fLeftLabel->GetPreferredSize(&w, &h);
 	fLabelWidth = (float)w;
 	fLabelHeight = (float)h;
@@ -108,9 +117,27 @@ void UIAudioPeakView::DrawAt(PBitmap* target, int64 now)
 	fLeftLabel->Draw(target, PPoint(f.left + 1, t + 2 + centre), 1);
 	fRightLabel->Draw(target, PPoint(f.left + 1, t + 3 + (float)barH + centre), 1);
 	fUnitLabel->Draw(target, PPoint(f.left + 1, r.bottom + 1), 1);
+	_DrawScale(target, r, cells);
+}
+
+// Each label stands centred on its place along the bars, inside the row and right of the unit;
+// from "0" leftwards a label that would come closer than the gap to the one kept before it, or
+// to the unit, is left out, so that a narrow meter shows fewer labels rather than a smear.
+void UIAudioPeakView::_DrawScale(PBitmap* target, PRect meter, int32 cells)
+{
+	const PRect f = Frame();
+	const float lowest = f.left + 1 + fUnitWidth + kScaleGap;
+	const float span = 4 * (float)std::max(cells, 0);
+	float limit = f.right;
 	for (int32 i = 0; i < kScaleLabels; i++) {
-		const float fraction = 1.0f - 0.1f * (float)i;
-		fScale[i]->Draw(target,
-			PPoint(r.left + std::floor(fraction * (r.Width() - fLabelWidth)), r.bottom + 1), 1);
+		const float width = fScaleWidths[i];
+		const float mark = meter.left + (1.0f - 0.1f * (float)i) * span;
+		float left = std::floor(mark - width * 0.5f);
+		left = std::min(left, f.right - width);
+		left = std::max(left, lowest);
+		if (left + width > limit || left + width > f.right)
+			continue;
+		fScale[i]->Draw(target, PPoint(left, meter.bottom + 1), 1);
+		limit = left - kScaleGap;
 	}
 }

@@ -28,6 +28,8 @@ public:
 	PRect MeterRect() const;
 
 private:
+	void _DrawScale(PBitmap* target, PRect meter, int32 cells);
+
 	UIPeakLevels fLevels;
 	PColor fBackground;
 	PColor fSegment;
@@ -36,6 +38,9 @@ private:
 	PText2* fRightLabel;
 	PText2* fUnitLabel;
 	PText2** fScale;
+	// Widths of the scale labels and of the unit, measured once.
+	float fScaleWidths[kScaleLabels];
+	float fUnitWidth;
 	float fLabelWidth;
 	float fLabelHeight;
 	float fPreferredWidth;

@@ -318,10 +318,14 @@ void UIButton::CalcPreferredSize()
 
 	float W = 0, Hc = 0;
 	if (fAlignment == kAlignCheckBox) {
+		// The label's line starts 4 pixels down and the box stands centred on it; the label's
+		// offset from the box follows (above the box's top for the usual fonts).
+		constexpr float kLabelTop = 4;
+		fBoxY = std::max(0.0f, kLabelTop + std::floor((fLabelHeight - fBoxHeight) * 0.5f));
 		fTextX = std::floor(1.5f * H);
-		fTextY = 1;
+		fTextY = kLabelTop - fBoxY;
 		W = fTextX + fLabelWidth + 1;
-		Hc = std::max(fTextY + fLabelHeight + 3, fBoxY + fBoxHeight);
+		Hc = std::max(kLabelTop + fLabelHeight, fBoxY + fBoxHeight);
 	} else if (fAlignment == kAlignMenuField || fAlignment == kAlignValueSelector) {
 		fTextX = 8;
 		fTextY = -1;

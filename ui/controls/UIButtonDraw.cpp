@@ -1,6 +1,7 @@
 // Drawing of every button-like control: face, texts, corner texts, image, arrows, decorations.
 #include "UIButton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -97,10 +98,12 @@ void UIButton::Draw(PBitmap* target)
 			fLabelHeight = (float)h;
 		}
 		lx = fTextX >= 0 ? fTextX : Half(F.Width() - fLabelWidth);
-		ly = fTextY >= 0 ? fTextY : Half(F.Height() - fLabelHeight);
+		// A check box's label stands at its offset from the box, which may be above the box.
+		ly = fTextY >= 0 || exact33 ? fTextY : Half(F.Height() - fLabelHeight);
 	}
 	lx = std::max(lx, 0.0f);
-	ly = std::max(ly, -2.0f);
+	if (!exact33)
+		ly = std::max(ly, -2.0f);
 
 	// 4. Truncation, from the full label every time
 	if (!exact33 && (fAlignment & kAlignLabel) != 0 && fLabel != nullptr) {
@@ -310,15 +313,19 @@ void UIButton::Draw(PBitmap* target)
 	if (fBottomLineColor != 0)
 		Span(target, F.left, F.bottom - 1, F.right, F.bottom, fBottomLineColor);
 	if (fAlignment == kAlignValueSelector) {
-		const float x0 = B.right - 19;
+		// Eight rows per arrow where the box has room, fewer in a shorter box, so that both stay
+		// inside the face's edges; the tips keep their column.
+		const int32 rows = std::clamp((int32)std::floor((B.Height() - 3) * 0.5f), 1, 8);
+		const float x0 = B.right - 19 + (float)(8 - rows);
 		const float y0 = B.top + Half(B.Height()) - 1;
-		float x = x0, y = y0, w = 15;
+		const float widest = (float)(2 * rows - 1);
+		float x = x0, y = y0, w = widest;
 		while (w > 0) {
 			Span(target, x, y, x + 1, y + 1, kSpinEdge);
 			Span(target, x + 1, y, x + w, y + 1, fSpinArrow == 1 ? kSpinHighlight : kSpinFill);
 			w -= 2, x += 1, y -= 1;
 		}
-		x = x0, y = y0 + 2, w = 15;
+		x = x0, y = y0 + 2, w = widest;
 		while (w > 0) {
 			Span(target, x, y, x + w - 1, y + 1, fSpinArrow == 2 ? kSpinHighlight : kSpinFill);
 			Span(target, x + w - 1, y, x + w, y + 1, 0xFFFFFFFF);

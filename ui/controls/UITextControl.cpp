@@ -38,6 +38,16 @@ float FontLineHeight(PText2* text)
 	return (float)(a + d + l);
 }
 
+// Ascent to the lowest descender: the height one line of the text needs.
+float GlyphHeight(PText2* text)
+{
+	PFont* font = text != nullptr ? text->Font() : nullptr;
+	int32 a = 0, d = 0;
+	if (font != nullptr)
+		font->GetHeight(&a, &d, nullptr);
+	return (float)(a - d);
+}
+
 }  // namespace
 
 UITextControl::UITextControl(PRect frame, const char* name, const char* label, float divider,
@@ -309,7 +319,11 @@ void UITextControl::Draw(PBitmap* target)
 	const PRect field = _FieldRect(fLabelAbove != 0 ? 0 : d, fLabelHeight);
 	FillRect(target, field, 1, fFill[0].ToARGB());
 	fText->SetColor(enabled ? 0xFF000000 : 0xFF808080);
-	fText->Draw(target, PPoint(field.left + fInsetX, field.top + fInsetY), 1);
+	// The line stands centred in the field, descenders included, where the edit box shows it
+	// while typing: the field's height counts the descent as the font reports it, negated.
+	const float textTop =
+		std::max(field.top, std::floor(field.top + (field.Height() - GlyphHeight(fText)) * 0.5f));
+	fText->Draw(target, PPoint(field.left + fInsetX, textTop), 1);
 	if ((fFlags & kTextFieldEdges) != 0) {
 		const PColor* c = fEdges[fPressed && (fFlags & kTextFieldActiveEdges) != 0 ? 1 : 0];
 		if (fLabelAbove == 0) {

@@ -1,5 +1,7 @@
 // Button drawing probed pixel by pixel: faces in each state, check boxes, spin arrows, markers,
 // bottom lines, decorations and truncated labels.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,59 @@ TEST_F(DrawFixture, CheckBoxDrawsItsTickOnlyWhenOn)
 	EXPECT_GT(w2, 0);
 }
 
+// The box stands level with its label: the middle of its rows and the middle of the label's
+// letters (capitals to the baseline) differ by a pixel at most, for labels with and without
+// descenders.
+TEST_F(DrawFixture, CheckBoxSquareIsCentredOnItsLabel)
+{
+	for (const char* label : {"Mute", "Loop"}) {
+		SCOPED_TRACE(label);
+		UICheckBox* box = Attach(new UICheckBox(label, (uint32)2), PRect(10, 10, 90, 40));
+		box->CalcPreferredSize();
+		float pw = 0, ph = 0;
+		box->GetPreferredSize(&pw, &ph);
+		box->ResizeTo(pw, ph, false);
+		float x, y, w, h;
+		box->GetBoxRect(&x, &y, &w, &h);
+		float tx, ty;
+		box->GetTextOffset(&tx, &ty);
+		TestCanvas canvas(200, 100, 0xFFFFFFFF);
+		DrawLocked(box, &canvas);
+		// Rows of the box: anything drawn in its columns.
+		int32 boxTop = 1000, boxBottom = -1;
+		for (int32 py = 0; py < 100; py++) {
+			for (int32 px = (int32)(10 + x); px < (int32)(10 + x + w); px++) {
+				if (canvas.At(px, py) != 0xFFFFFFFFu) {
+					boxTop = std::min(boxTop, py);
+					boxBottom = std::max(boxBottom, py);
+				}
+			}
+		}
+		// Rows of the first letter, a capital without descender, right of the box.
+		int32 inkTop = 1000, inkBottom = -1;
+		const int32 letterLeft = (int32)(10 + x + tx);
+		for (int32 py = 0; py < 100; py++) {
+			for (int32 px = letterLeft; px < letterLeft + 6; px++) {
+				if ((canvas.At(px, py) & 0xFF) < 0x80) {
+					inkTop = std::min(inkTop, py);
+					inkBottom = std::max(inkBottom, py);
+				}
+			}
+		}
+		ASSERT_GE(boxBottom, boxTop);
+		ASSERT_GE(inkBottom, inkTop);
+		EXPECT_LE(std::abs((boxTop + boxBottom) - (inkTop + inkBottom)), 2)
+			<< "box rows " << boxTop << ".." << boxBottom << ", letter rows " << inkTop << ".."
+			<< inkBottom;
+		// The whole picture stays inside the check box's frame.
+		EXPECT_GE(boxTop, 10);
+		EXPECT_GE(inkTop, 10);
+		EXPECT_LT(std::max(boxBottom, inkBottom), (int32)(10 + ph));
+		window->RootElement()->RemoveChild(box);
+		delete box;
+	}
+}
+
 TEST_F(DrawFixture, SpinArrowsMarkerAndDecorations)
 {
 	UIButton* spin = Attach(new UIButton("12", (uint32)1), PRect(10, 10, 110, 34));
@@ -133,13 +188,40 @@ TEST_F(DrawFixture, SpinArrowsMarkerAndDecorations)
 	float bx, by, bw, bh;
 	spin->MenuArrowRect(&bx, &by, &bw, &bh);
 	const float right = std::min(10 + bx + bw, 110.0f);
-	const int32 x0 = (int32)(right - 19);
-	const int32 y0 = (int32)(10 + by + std::floor(std::min(bh, 24.0f) * 0.5f) - 1);
+	const float boxTop = 10 + by;
+	const float boxBottom = std::min(boxTop + bh, 34.0f);
+	// The box is one line high (16 pixels): six rows per arrow fit inside its edges.
+	ASSERT_EQ(boxBottom - boxTop, 16);
+	const int32 x0 = (int32)(right - 19) + 2;
+	const int32 y0 = (int32)(boxTop + std::floor((boxBottom - boxTop) * 0.5f) - 1);
 	EXPECT_EQ(canvas.At(x0 + 1, y0), 0xFF57E4FFu);
-	EXPECT_EQ(canvas.At(x0 + 7, y0 - 6), 0xFF57E4FFu);  // the seventh row, three pixels wide
-	EXPECT_NE(canvas.At(x0 + 8, y0 - 7), 0xFF57E4FFu);  // the tip is its edge pixel alone
+	EXPECT_EQ(canvas.At(x0 + 6, y0 - 4), 0xFF57E4FFu);  // the fifth row, two pixels wide
+	EXPECT_NE(canvas.At(x0 + 6, y0 - 5), 0xFF57E4FFu);  // the tip is its edge pixel alone
 	EXPECT_NE(canvas.At(x0, y0), 0xFF57E4FFu);          // the left edge stays dark
 	EXPECT_NE(canvas.At(x0 + 1, y0 + 2), 0xFF57E4FFu);  // the lower arrow is not lit
+
+	// Both arrows, their lit rows and the lower one's light edge, stay inside the face's edges:
+	// nothing of them on the edge rows or below the box, over a dark window.
+	const uint32 dark = 0xFF102030;
+	TestCanvas unlit(200, 100, dark);
+	spin->SetHighlightedSpinArrow(0);
+	DrawLocked(spin, &unlit);
+	for (int32 lit : {1, 2}) {
+		spin->SetHighlightedSpinArrow(lit);
+		TestCanvas drawn(200, 100, dark);
+		DrawLocked(spin, &drawn);
+		for (int32 py = 0; py < 100; py++) {
+			for (int32 px = (int32)right - 20; px < (int32)right; px++) {
+				const bool arrow = drawn.At(px, py) != unlit.At(px, py)
+					|| (drawn.At(px, py) == 0xFFFFFFFFu && px > (int32)right - 20);
+				if (arrow) {
+					EXPECT_GT(py, (int32)boxTop) << "arrow " << lit << " at " << px;
+					EXPECT_LT(py, (int32)boxBottom - 1) << "arrow " << lit << " at " << px;
+				}
+			}
+		}
+	}
+	spin->SetHighlightedSpinArrow(1);
 
 	UIButton* menu = Attach(new UIButton("More", (uint32)1), PRect(10, 50, 110, 74));
 	menu->SetStyle(menu->Style() | kButtonSubmenuMarker);

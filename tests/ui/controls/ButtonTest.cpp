@@ -231,10 +231,13 @@ TEST_F(ButtonFixture, LabelsAreInlineOrOnTheHeapAndSizesFollowTheFont)
 	box.GetBoxRect(&x, &y, &bw, &bh);
 	box.GetTextOffset(&tx, &ty);
 	EXPECT_EQ(x, 1);
-	EXPECT_EQ(y, 3);
 	EXPECT_EQ(bw, std::floor(H - 1));
 	EXPECT_EQ(tx, std::floor(1.5f * H));
-	EXPECT_EQ(ty, 1);
+	// The label's line starts 4 pixels down, the box centred on it.
+	int32 checkHeight = 0;
+	PText2("Check", nullptr, 0).GetRotatedSize(nullptr, &checkHeight);
+	EXPECT_EQ(y, 4 + std::floor(((float)checkHeight - bw) * 0.5f));
+	EXPECT_EQ(y + ty, 4);
 	float cw = 0, ch = 0, maxW = 0;
 	box.GetPreferredSize(&cw, &ch);
 	box.GetSizing(nullptr, &maxW, nullptr, nullptr, nullptr, nullptr);

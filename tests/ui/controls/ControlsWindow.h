@@ -69,6 +69,8 @@ struct ControlsWindow {
 		text = Place(window,
 			new UITextControl(PRect(10, 112, 250, 134), "text", "Name", -1, 0x4E3, &typed),
 			PRect(10, 112, 250, 134));
+		// Descenders show whether the line fits the field.
+		text->SetText("Typing jgpq");
 		label = Place(window, new UIString("A text label", nullptr, 0xFF000000),
 			PRect(10, 146, 200, 160));
 		link = Place(window,

@@ -1,5 +1,7 @@
 // Text fields, text labels, links and the peak meter in a headless window.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -300,6 +302,54 @@ TEST_F(TextFixture, LinksLightUpAndOpenOrPost)
 	SetURLLauncher(nullptr);
 }
 
+// A line with descenders stays whole inside the field, at the field's line height and at the
+// frame the controls window gives it, with and without edges and a label; it stands where the
+// edit box shows it while typing (centred in the field), so the text does not jump.
+TEST_F(TextFixture, FieldTextKeepsItsDescendersInsideTheField)
+{
+	struct Case {
+		const char* label;
+		uint32 flags;
+		float height;
+	};
+	const Case cases[] = {{nullptr, 0x1, 18}, {"Name", 0x4E3, 22}, {nullptr, 0x40, 30}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", height " << c.height);
+		UITextControl* field = Attach(new UITextControl(PRect(10, 10, 210, 10 + c.height), "t",
+			c.label, -1, c.flags, (PMessage*)nullptr));
+		field->SetText("Typing jgpqy");
+		TestCanvas canvas(260, 80, 0xFFFFFFFF);
+		DrawLocked(field, &canvas);
+		const PRect f = field->FieldRect();
+		int32 inside = 0, outside = 0, top = 1000, bottom = -1;
+		for (int32 y = 0; y < 80; y++) {
+			for (int32 x = (int32)f.left; x < (int32)f.right; x++) {
+				if ((canvas.At(x, y) & 0xFF) >= 0x80)
+					continue;
+				const bool in = y >= (int32)f.top && y < (int32)f.bottom;
+				// The field's own edges are not text.
+				const bool edge = (c.flags & 0x40) != 0
+					&& (y == (int32)f.top - 1 || y == (int32)f.bottom || x == (int32)f.left - 1
+						|| x == (int32)f.right);
+				if (edge)
+					continue;
+				(in ? inside : outside)++;
+				if (in) {
+					top = std::min(top, y);
+					bottom = std::max(bottom, y);
+				}
+			}
+		}
+		EXPECT_GT(inside, 50);
+		EXPECT_EQ(outside, 0) << "ink outside the field " << f.top << ".." << f.bottom;
+		// Room above and below the ink differs by a pixel at most.
+		EXPECT_LE(std::abs((top - (int32)f.top) - ((int32)f.bottom - 1 - bottom)), 2)
+			<< "ink rows " << top << ".." << bottom;
+		window->RootElement()->RemoveChild(field);
+		delete field;
+	}
+}
+
 TEST_F(TextFixture, PeakMeterSegmentsAndHold)
 {
 	// Detached: a window would repaint it on its own clock meanwhile.
@@ -338,6 +388,56 @@ TEST_F(TextFixture, PeakMeterSegmentsAndHold)
 	defaults.GetPreferredSize(&pw, &ph);
 	EXPECT_EQ(pw, 200);
 	EXPECT_EQ(ph, 18);
+}
+
+// The scale row under the bars: texts never run into each other (every run of ink is no wider
+// than the widest text), the mixer's meter shows the unit and at least ten labels, and a
+// narrow one fewer labels rather than a smear; "0" stands at the right end.
+TEST_F(TextFixture, PeakMeterScaleLabelsKeepApart)
+{
+	float widest = 0;
+	for (const char* text : {"dB", "0", "-3", "-12", "-27", "-\xE2\x88\x9E"}) {
+		int32 w = 0;
+		PText2(text, nullptr, 0xFF000000).GetPreferredSize(&w, nullptr);
+		widest = std::max(widest, (float)w);
+	}
+	struct Case {
+		float width;
+		int32 fewestTexts;
+	};
+	for (const Case c : {Case{250, 11}, Case{400, 12}, Case{120, 4}}) {
+		SCOPED_TRACE(testing::Message() << "width " << c.width);
+		UIAudioPeakView meter(PRect(0, 0, c.width, 40), "", c.width, 40);
+		TestCanvas canvas(410, 50, 0);
+		ASSERT_TRUE(window->LockHierarchy());
+		meter.DrawAt(&canvas.bitmap, 1000000);
+		window->UnlockHierarchy();
+		const PRect r = meter.MeterRect();
+		std::vector<bool> ink((size_t)c.width, false);
+		for (int32 x = 0; x < (int32)c.width; x++)
+			for (int32 y = (int32)r.bottom; y < 40; y++)
+				ink[(size_t)x] = ink[(size_t)x] || (canvas.At(x, y) & 0xFF) < 0x80;
+		// Runs of ink; blanks of up to 3 columns join the glyphs of one text.
+		std::vector<std::pair<int32, int32>> runs;
+		int32 blank = 1000;
+		for (int32 x = 0; x < (int32)c.width; x++) {
+			if (!ink[(size_t)x]) {
+				blank++;
+				continue;
+			}
+			if (blank <= 3 && !runs.empty())
+				runs.back().second = x;
+			else
+				runs.emplace_back(x, x);
+			blank = 0;
+		}
+		EXPECT_GE((int32)runs.size(), c.fewestTexts);
+		for (const auto& run : runs)
+			EXPECT_LE(run.second - run.first + 1, widest)
+				<< "ink from " << run.first << " to " << run.second;
+		ASSERT_FALSE(runs.empty());
+		EXPECT_GE(runs.back().second, (int32)c.width - 8) << "no \"0\" at the right end";
+	}
 }
 
 TEST_F(TextFixture, HelpTextsShowInTheStatusLabelOfModeOne)
