@@ -1,16 +1,77 @@
-// Helpers of the plain benchmark programs: a monotonic stopwatch, the peak memory of the
-// process and a temporary folder that is removed again.
+// Helpers of the benchmark programs: the quick pass, a monotonic stopwatch, the peak memory of
+// the process, a temporary folder that is removed again, and the main of the Google Benchmark
+// programs.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 namespace bench {
+
+// --quick: a short pass over every case that judges no target, so that the test script can run
+// every benchmark and none of them rots. Set once by TakeQuick, before any case runs.
+inline bool& QuickPass()
+{
+	static bool sQuick = false;
+	return sQuick;
+}
+
+// Takes --quick out of the arguments, so that what parses them later never sees it.
+inline bool TakeQuick(int* argc, char** argv)
+{
+	int kept = 1;
+	for (int i = 1; i < *argc; i++) {
+		if (std::strcmp(argv[i], "--quick") == 0)
+			QuickPass() = true;
+		else
+			argv[kept++] = argv[i];
+	}
+	*argc = kept;
+	argv[kept] = nullptr;
+	return QuickPass();
+}
+
+// The verdict beside a figure: "met" or "MISSED", and in a quick pass neither.
+inline const char* Verdict(bool met)
+{
+	if (QuickPass())
+		return "not judged (quick pass)";
+	return met ? "met" : "MISSED";
+}
+
+// A count of rounds, items or seconds: the full one, or the quick pass's.
+template <typename T>
+T Pick(T full, T quick)
+{
+	return QuickPass() ? quick : full;
+}
+
+// The main of the Google Benchmark programs; with --quick each benchmark runs for a moment.
+inline int RunBenchmarks(int argc, char** argv)
+{
+	(void)TakeQuick(&argc, argv);
+	std::vector<char*> arguments(argv, argv + argc);
+	char minTime[] = "--benchmark_min_time=0.005";
+	if (QuickPass())
+		arguments.push_back(minTime);
+	arguments.push_back(nullptr);
+	int count = (int)arguments.size() - 1;
+	benchmark::Initialize(&count, arguments.data());
+	if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
 
 inline double Seconds()
 {

@@ -15,6 +15,8 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseServices.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int32 kFileRate = 44100;
@@ -79,4 +81,7 @@ void BM_LoadAndResampleStereoWav(benchmark::State& state)
 
 BENCHMARK(BM_LoadAndResampleStereoWav)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}

@@ -10,6 +10,8 @@
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 // Lengths that vary so that every merge rule comes into play.
@@ -86,4 +88,7 @@ BENCHMARK(BM_ApplyBassGenerator);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}

@@ -10,6 +10,8 @@
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 // The shipped chords, read from a copy that is gone once loaded; the database never saves.
@@ -88,4 +90,7 @@ BENCHMARK(BM_VoiceLeadingDistance)->Arg(6)->Arg(10)->Arg(16);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}

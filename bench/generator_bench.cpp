@@ -22,6 +22,8 @@
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int32 kBars = 64;
@@ -136,10 +138,6 @@ void BM_Variations(benchmark::State& state, size_t first, size_t last)
 
 int main(int argc, char** argv)
 {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-
 	sChord.Set("Major", 3, kMajorTriad, kKeyboardChord, -1);
 	sChord.SetRoot(0);
 	sScale.SetRoot(0);
@@ -198,8 +196,7 @@ int main(int argc, char** argv)
 			->Unit(benchmark::kMicrosecond);
 	}
 
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	const int result = bench::RunBenchmarks(argc, argv);
 
 	sVariations.clear();
 	delete database;
@@ -207,5 +204,5 @@ int main(int argc, char** argv)
 	gRhythmGenerators = nullptr;
 	std::error_code error;
 	std::filesystem::remove_all(folder, error);
-	return 0;
+	return result;
 }

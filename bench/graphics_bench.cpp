@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "PBitmapDraw.h"
 #include "PBlitter.h"
 #include "PBoxBlur.h"
@@ -203,4 +204,7 @@ BENCHMARK(BM_TextMeasure);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}

@@ -13,6 +13,8 @@
 #include "phrases/PlacedPhrase.h"
 #include "phrases/PlacementServices.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int32 kBars = 16;
@@ -131,4 +133,7 @@ BENCHMARK(BM_AutoTranspose)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}

@@ -12,6 +12,8 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int32 kBeat = 256;
@@ -99,4 +101,7 @@ BENCHMARK(BM_CoalescedParameterDrag);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}

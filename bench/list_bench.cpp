@@ -1,6 +1,7 @@
 // A list of 100,000 text rows in a 1080-pixel-high scroll group: the time of a relayout after a
-// scroll, of the group's layout pass, of a forced full relayout and of one full draw of the group, beside the 2 ms target, with
-// the same figures for 1,000 rows to show that they do not grow with the row count.
+// scroll, of the group's layout pass, of a forced full relayout and of one full draw of the
+// group, beside the 2 ms target, with the same figures for 1,000 rows to show that they do not
+// grow with the row count. --quick: 10,000 rows and a few rounds, judged on nothing.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -15,10 +16,11 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr double kTargetMs = 2.0;
-constexpr int32 kRounds = 50;
 
 double Median(std::vector<double> values)
 {
@@ -31,7 +33,7 @@ struct Figures {
 	int32 shown;
 };
 
-Figures Measure(UIWindow* window, int32 rows)
+Figures Measure(UIWindow* window, int32 rows, int32 rounds)
 {
 	UIList* list = new UIList(PRect(0, 0, 400, 1080), "list", 0x6, nullptr);
 	UIScrollGroup* group =
@@ -55,9 +57,9 @@ Figures Measure(UIWindow* window, int32 rows)
 	PBitmap target(PRect(0, 0, 416, 1080), 4, pixels.data());
 	std::vector<double> scroll, layout, full, draw;
 	const float range = list->GetContentRect(nullptr, nullptr).Height() - 1080;
-	for (int32 round = 0; round < kRounds; round++) {
+	for (int32 round = 0; round < rounds; round++) {
 		(void)window->LockHierarchy();
-		const float y = range > 0 ? range * (float)((round * 7919) % kRounds) / kRounds : 0;
+		const float y = range > 0 ? range * (float)((round * 7919) % rounds) / (float)rounds : 0;
 		ptime_t start = SystemTimeMicroseconds();
 		list->ScrollTo(PPoint(0, y));
 		scroll.push_back((SystemTimeMicroseconds() - start) / 1000.0);
@@ -83,27 +85,31 @@ Figures Measure(UIWindow* window, int32 rows)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+	(void)bench::TakeQuick(&argc, argv);
 	PNativeFont::SetFaceFile("Segoe UI", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 	PNativeFont::SetFaceFile("Tahoma", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 	InstallToolkitServices();
 	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
 	UIWindow* window = new UIWindow(PRect(0, 0, 416, 1080), "bench", "List bench", 1, 0x33);
 	window->Show();
-	const Figures small = Measure(window, 1000);
-	const Figures big = Measure(window, 100000);
-	printf("list of 100,000 rows in a 1080-pixel scroll group (%d rows shown), median of %d:\n",
-		big.shown, kRounds);
-	printf("  relayout after a scroll  %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n",
-		big.scrollRelayout, kTargetMs, small.scrollRelayout);
-	printf("  relayout by the group    %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n",
-		big.layoutPass, kTargetMs, small.layoutPass);
-	printf(
-		"  forced full relayout     %8.3f ms   (measures every row; after rows change)  (1,000 rows: %.3f ms)\n",
+	const int32 rounds = bench::Pick(50, 3);
+	const int32 rows = bench::Pick(100000, 10000);
+	const Figures small = Measure(window, 1000, rounds);
+	const Figures big = Measure(window, rows, rounds);
+	printf("list of %d rows in a 1080-pixel scroll group (%d rows shown), median of %d:\n", rows,
+		big.shown, rounds);
+	printf("  relayout after a scroll  %8.3f ms   target < %.1f ms: %s   (1,000 rows: %.3f ms)\n",
+		big.scrollRelayout, kTargetMs, bench::Verdict(big.scrollRelayout < kTargetMs),
+		small.scrollRelayout);
+	printf("  relayout by the group    %8.3f ms   target < %.1f ms: %s   (1,000 rows: %.3f ms)\n",
+		big.layoutPass, kTargetMs, bench::Verdict(big.layoutPass < kTargetMs), small.layoutPass);
+	printf("  forced full relayout     %8.3f ms   (measures every row; after rows change)  "
+		   "(1,000 rows: %.3f ms)\n",
 		big.fullRelayout, small.fullRelayout);
-	printf("  one full draw            %8.3f ms   target < %.1f ms   (1,000 rows: %.3f ms)\n",
-		big.draw, kTargetMs, small.draw);
+	printf("  one full draw            %8.3f ms   target < %.1f ms: %s   (1,000 rows: %.3f ms)\n",
+		big.draw, kTargetMs, bench::Verdict(big.draw < kTargetMs), small.draw);
 	window->Quit();
 	return 0;
 }

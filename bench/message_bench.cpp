@@ -6,6 +6,8 @@
 
 #include "framework/PMessage.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 PMessage TwentyFieldMessage()
@@ -112,4 +114,7 @@ BENCHMARK(BM_FindInt32Among20Fields);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}

@@ -9,6 +9,8 @@
 #include "phrases/PlacedPhrase.h"
 #include "phrases/PlacementServices.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int32 kEventCount = 1000;
@@ -95,4 +97,7 @@ BENCHMARK(BM_ResolveAndRenderMidi);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	return bench::RunBenchmarks(argc, argv);
+}
