@@ -2,10 +2,14 @@
 // typed chord database of 1,000 to 20,000 records, whose time per record must not grow with the
 // file; then loading, field lookup and saving of a large record-text database, and chunk stream
 // writing and reading, with records and bytes per second. Peak memory beside the figures.
+// --quick: a few rounds of smaller files and each Google benchmark for a moment, judged on
+// nothing.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -26,7 +30,11 @@
 
 namespace {
 
-constexpr int32 kRecordCount = 20000;
+// Records of the large file; fewer in a quick pass.
+int32 RecordCount()
+{
+	return bench::Pick(20000, 2000);
+}
 
 // A database that keeps every line as tags and names the record after its "name" tag.
 class BenchDB : public Database {
@@ -51,7 +59,8 @@ std::string BenchFolder()
 	return folder.string();
 }
 
-// A file of kRecordCount chord-like records with lists, quoted texts, sub-records and tags.
+// A file of chord-like records (RecordCount() of them) with lists, quoted texts, sub-records
+// and tags.
 const std::string& LargeFile(size_t* bytes)
 {
 	static std::string path;
@@ -61,7 +70,7 @@ const std::string& LargeFile(size_t* bytes)
 		RecordFile writer(path.c_str(), true);
 		(void)writer.AddComment("benchmark data");
 		RecordFile sub;
-		for (int32 i = 0; i < kRecordCount; i++) {
+		for (int32 i = 0; i < RecordCount(); i++) {
 			std::string name = "Chord " + std::to_string(i);
 			(void)writer.AddString("name", name.c_str());
 			(void)writer.AddString("shortnames", "m7,min7,-7");
@@ -134,7 +143,7 @@ void BM_ReadFieldsOfEveryRecord(benchmark::State& state)
 		} while (reader.NextRecord() == 0 && !reader.AtEnd());
 		benchmark::DoNotOptimize(sum);
 	}
-	state.SetItemsProcessed((int64_t)state.iterations() * kRecordCount);
+	state.SetItemsProcessed((int64_t)state.iterations() * RecordCount());
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
 }
 BENCHMARK(BM_ReadFieldsOfEveryRecord)->Unit(benchmark::kMillisecond);
@@ -227,7 +236,7 @@ void ReportInitDatabases()
 	double ms = (bench::Seconds() - start) * 1000.0;
 	std::printf("InitDatabases (shipped data, cold): %.2f ms   target < %.0f ms: %s   "
 				"peak memory %.1f MiB (+%.1f MiB)\n",
-		ms, kInitTargetMs, ms < kInitTargetMs ? "met" : "MISSED", bench::PeakMemoryMiB(),
+		ms, kInitTargetMs, bench::Verdict(ms < kInitTargetMs), bench::PeakMemoryMiB(),
 		bench::PeakMemoryMiB() - before);
 	DeleteDatabases();
 	delete gGuitarChordDB;
@@ -261,28 +270,42 @@ std::string ChordFile(const bench::TempFolder& folder, int32 count)
 	return path;
 }
 
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
 // Typed loads of growing files, with the time of reading the same file line by line beside.
+// Each size keeps the median of its loads; round by round every size loads once, so that the
+// machine's pace, which changes over seconds, reaches every size alike.
 void ReportChordLoads()
 {
 	bench::TempFolder folder("database-chords");
 	std::printf("\n%-8s %12s %14s %16s %10s\n", "records", "load ms", "us per record",
 		"read+walk ms", "peak MiB");
-	double firstPerRecord = 0;
-	double lastPerRecord = 0;
-	for (int32 count : {1000, 4000, 16000, 20000}) {
-		std::string path = ChordFile(folder, count);
-		double best = 1e9;
-		double walkBest = 1e9;
-		for (int round = 0; round < 3; round++) {
+	const std::vector<int32> counts = bench::QuickPass()
+		? std::vector<int32>{200, 1000}
+		: std::vector<int32>{1000, 4000, 16000, 20000};
+	const int rounds = bench::Pick(7, 2);
+	std::vector<std::string> paths;
+	for (int32 count : counts)
+		paths.push_back(ChordFile(folder, count));
+	std::vector<std::vector<double>> loads(counts.size());
+	std::vector<std::vector<double>> walks(counts.size());
+	for (int round = 0; round < rounds; round++) {
+		for (size_t k = 0; k < counts.size(); k++) {
+			// Which size goes first turns too.
+			const size_t i = round % 2 == 0 ? k : counts.size() - 1 - k;
 			double start = bench::Seconds();
 			{
-				ChordDB database(path.c_str());
+				ChordDB database(paths[i].c_str());
 				benchmark::DoNotOptimize(database.CountRecords());
 				// Saving at destruction, when it happens, is not part of loading.
-				best = std::min(best, bench::Seconds() - start);
+				loads[i].push_back(bench::Seconds() - start);
 			}
 			start = bench::Seconds();
-			RecordFile reader(path.c_str(), false);
+			RecordFile reader(paths[i].c_str(), false);
 			int32 lines = 0;
 			while (!reader.AtEnd()) {
 				lines++;
@@ -290,31 +313,36 @@ void ReportChordLoads()
 					break;
 			}
 			benchmark::DoNotOptimize(lines);
-			walkBest = std::min(walkBest, bench::Seconds() - start);
+			walks[i].push_back(bench::Seconds() - start);
 		}
-		double perRecord = best * 1e6 / count;
+	}
+	double firstPerRecord = 0;
+	double lastPerRecord = 0;
+	for (size_t i = 0; i < counts.size(); i++) {
+		const double load = Median(loads[i]);
+		double perRecord = load * 1e6 / counts[i];
 		if (firstPerRecord == 0)
 			firstPerRecord = perRecord;
 		lastPerRecord = perRecord;
-		std::printf("%-8d %12.2f %14.3f %16.2f %10.1f\n", count, best * 1000.0, perRecord,
-			walkBest * 1000.0, bench::PeakMemoryMiB());
+		std::printf("%-8d %12.2f %14.3f %16.2f %10.1f\n", (int)counts[i], load * 1000.0, perRecord,
+			Median(walks[i]) * 1000.0, bench::PeakMemoryMiB());
 	}
 	double growth = lastPerRecord / firstPerRecord;
-	std::printf("time per record at 20,000 against 1,000: %.2fx   target <= %.1fx: %s\n\n", growth,
-		kPerRecordGrowthTarget, growth <= kPerRecordGrowthTarget ? "met" : "MISSED");
+	std::printf("time per record at %d against %d (medians of %d rounds): %.2fx   target <= %.1fx: "
+				"%s\n\n",
+		(int)counts.back(), (int)counts.front(), rounds, growth, kPerRecordGrowthTarget,
+		bench::Verdict(growth <= kPerRecordGrowthTarget));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+	(void)bench::TakeQuick(&argc, argv);
 	ReportInitDatabases();
 	ReportChordLoads();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+	if (bench::RunBenchmarks(argc, argv) != 0)
 		return 1;
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
 	size_t bytes = 0;
 	std::string path = LargeFile(&bytes);
 	std::error_code error;

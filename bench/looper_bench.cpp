@@ -1,9 +1,11 @@
-// Message throughput through a looper beside a minimal bounded mutex-and-condition-variable
-// queue that moves the same payload (a heap copy of the message, dispatched to a counting
-// handler and deleted), at 1, 4 and 8 posting threads, in one run. Target: the looper within 2x
-// of the baseline at every thread count. The two sides take turns, several times over, so that a
-// load that comes and goes on the machine falls on both alike; each prints its median rate and
-// the spread of its runs, and the ratio of the medians stands beside the target.
+// Message throughput through a looper beside two minimal mutex-and-condition-variable queues
+// that move the same payload (a heap copy of the message, dispatched to a counting handler and
+// deleted), at 1, 4 and 8 posting threads, in one run: a bounded queue as large as a looper's
+// port, which wakes a waiting poster on every pop, and a plain unbounded one, which never makes a
+// poster wait. Target: the looper within 2x of each baseline at every thread count. The sides
+// take turns, several times over, so that a load that comes and goes on the machine falls on all
+// alike; each prints its median rate and the spread of its runs, and the ratio of the medians
+// stands beside the target. --quick: one short run of each side, judged on nothing.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -28,7 +30,7 @@ constexpr uint32 kWhat = FourCC('B', 'N', 'C', 'H');
 // lasts long enough to be timed.
 int MessagesPerRun(int posters)
 {
-	return posters == 1 ? 200000 : 48000;
+	return bench::Pick(posters == 1 ? 200000 : 48000, 8000);
 }
 // Runs of each side per thread count, after one run of each that warms the allocator and the
 // caches and is not counted.
@@ -73,7 +75,7 @@ bool CountMessage(void* cookie, PMessage*)
 	return true;
 }
 
-// The baseline: one mutex, two conditions, a bounded deque of message copies.
+// The bounded baseline: one mutex, two conditions, a bounded deque of message copies.
 class BaselineQueue {
 public:
 	explicit BaselineQueue(Counter* counter) : fCounter(counter), fThread([this] { _Run(); }) {}
@@ -126,6 +128,59 @@ private:
 	std::thread fThread;
 };
 
+// The unbounded baseline: one mutex, one condition, a deque of message copies that grows as
+// far as the posters run ahead.
+class UnboundedQueue {
+public:
+	explicit UnboundedQueue(Counter* counter) : fCounter(counter), fThread([this] { _Run(); }) {}
+
+	~UnboundedQueue()
+	{
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			fQuit = true;
+		}
+		fNotEmpty.notify_one();
+		fThread.join();
+		for (PMessage* message : fQueue)
+			delete message;
+	}
+
+	void Post(const PMessage* message)
+	{
+		PMessage* copy = new PMessage(*message);
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			fQueue.push_back(copy);
+		}
+		fNotEmpty.notify_one();
+	}
+
+private:
+	void _Run()
+	{
+		std::unique_lock<std::mutex> locker(fLock);
+		while (true) {
+			fNotEmpty.wait(locker, [&] { return fQuit || !fQueue.empty(); });
+			if (fQueue.empty())
+				return;
+			PMessage* message = fQueue.front();
+			fQueue.pop_front();
+			locker.unlock();
+			(void)CountMessage(fCounter, message);
+			delete message;
+			locker.lock();
+		}
+	}
+
+	Counter* fCounter;
+	std::mutex fLock;
+	std::condition_variable fNotEmpty;
+	std::deque<PMessage*> fQueue;
+	bool fQuit = false;
+	std::thread fThread;
+};
+
 // Messages per second of posting MessagesPerRun messages shared out over `posters` threads until the
 // last one was dispatched.
 template <typename PostFunction>
@@ -159,6 +214,13 @@ double BaselineRun(int posters)
 {
 	Counter counter;
 	BaselineQueue queue(&counter);
+	return Throughput(posters, &counter, [&](const PMessage* message) { queue.Post(message); });
+}
+
+double UnboundedRun(int posters)
+{
+	Counter counter;
+	UnboundedQueue queue(&counter);
 	return Throughput(posters, &counter, [&](const PMessage* message) { queue.Post(message); });
 }
 
@@ -197,58 +259,87 @@ Summary Summarize(std::vector<double> rates)
 
 void PrintSide(const char* name, const Summary& summary)
 {
-	std::printf("  %-9s median %10.0f msg/s   runs %10.0f .. %10.0f  (spread %3.0f%%)\n", name,
+	std::printf("  %-10s median %10.0f msg/s   runs %10.0f .. %10.0f  (spread %3.0f%%)\n", name,
 		summary.median, summary.low, summary.high,
 		summary.median > 0 ? 100.0 * (summary.high - summary.low) / summary.median : 0.0);
 }
 
 }  // namespace
 
-// With an argument "looper" or "baseline" only that side runs (for profiling one of them);
-// MELVANTA_BENCH_POSTERS picks one thread count.
+// Which sides run: all, or with an argument "looper", "baseline" or "unbounded" only that one
+// (for profiling it); MELVANTA_BENCH_POSTERS picks one thread count.
 int main(int argc, char** argv)
 {
+	(void)bench::TakeQuick(&argc, argv);
 	const char* only = argc > 1 ? argv[1] : "";
-	const bool runBaseline = std::strcmp(only, "looper") != 0;
-	const bool runLooper = std::strcmp(only, "baseline") != 0;
-	std::printf("%d runs of each side taking turns, per thread count\n", kRuns);
+	const bool all = only[0] == '\0';
+	const bool runBaseline = all || std::strcmp(only, "baseline") == 0;
+	const bool runUnbounded = all || std::strcmp(only, "unbounded") == 0;
+	const bool runLooper = all || std::strcmp(only, "looper") == 0;
+	const int runs = bench::Pick(kRuns, 1);
+	std::printf("%d run%s of each side taking turns, per thread count\n", runs,
+		runs == 1 ? "" : "s");
 	bool allMet = true;
 	for (int posters : {1, 4, 8}) {
 		if (getenv("MELVANTA_BENCH_POSTERS") != nullptr
 			&& atoi(getenv("MELVANTA_BENCH_POSTERS")) != posters)
 			continue;
-		if (runBaseline)
-			(void)BaselineRun(posters);
-		if (runLooper)
-			(void)LooperRun(posters);
-		std::vector<double> baselineRates;
-		std::vector<double> looperRates;
-		for (int run = 0; run < kRuns; run++) {
-			// Which side goes first alternates too.
-			bool baselineFirst = run % 2 == 0;
-			if (runBaseline && baselineFirst)
-				baselineRates.push_back(BaselineRun(posters));
+		if (!bench::QuickPass()) {
+			if (runBaseline)
+				(void)BaselineRun(posters);
+			if (runUnbounded)
+				(void)UnboundedRun(posters);
 			if (runLooper)
-				looperRates.push_back(LooperRun(posters));
-			if (runBaseline && !baselineFirst)
-				baselineRates.push_back(BaselineRun(posters));
+				(void)LooperRun(posters);
+		}
+		std::vector<double> baselineRates;
+		std::vector<double> unboundedRates;
+		std::vector<double> looperRates;
+		for (int run = 0; run < runs; run++) {
+			// Which side goes first turns too.
+			for (int turn = 0; turn < 3; turn++) {
+				switch ((run + turn) % 3) {
+					case 0:
+						if (runBaseline)
+							baselineRates.push_back(BaselineRun(posters));
+						break;
+					case 1:
+						if (runUnbounded)
+							unboundedRates.push_back(UnboundedRun(posters));
+						break;
+					default:
+						if (runLooper)
+							looperRates.push_back(LooperRun(posters));
+						break;
+				}
+			}
 		}
 		Summary baseline = Summarize(baselineRates);
+		Summary unbounded = Summarize(unboundedRates);
 		Summary looper = Summarize(looperRates);
 		std::printf("%d poster%s, %d messages a run\n", posters, posters == 1 ? "" : "s",
 			MessagesPerRun(posters));
-		PrintSide("baseline", baseline);
-		PrintSide("looper", looper);
-		if (!runBaseline || !runLooper)
+		if (runBaseline)
+			PrintSide("bounded", baseline);
+		if (runUnbounded)
+			PrintSide("unbounded", unbounded);
+		if (runLooper)
+			PrintSide("looper", looper);
+		if (!all)
 			continue;
-		double ratio = looper.median > 0 ? baseline.median / looper.median : 0;
-		bool met = looper.median > 0 && ratio <= kTargetRatio;
-		allMet = allMet && met;
-		std::printf("  looper time / baseline time (ratio of medians) %.2fx, target %.1fx: %s\n",
-			ratio, kTargetRatio, met ? "met" : "MISSED");
+		for (const Summary* side : {&baseline, &unbounded}) {
+			double ratio = looper.median > 0 ? side->median / looper.median : 0;
+			bool met = looper.median > 0 && ratio <= kTargetRatio;
+			allMet = allMet && met;
+			std::printf("  looper time / %s baseline time (ratio of medians) %.2fx, target "
+						"%.1fx: %s\n",
+				side == &baseline ? "bounded" : "unbounded", ratio, kTargetRatio,
+				bench::Verdict(met));
+		}
 	}
-	std::printf("looper within %.1fx of the baseline at every thread count: %s\n", kTargetRatio,
-		allMet ? "yes" : "no");
+	if (all)
+		std::printf("looper within %.1fx of both baselines at every thread count: %s\n",
+			kTargetRatio, bench::Verdict(allMet));
 	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());
 	return 0;
 }
