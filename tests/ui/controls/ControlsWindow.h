@@ -1,4 +1,5 @@
-// One window with one of each control, as the picture and the X server test build it.
+// One window with one of each control, as the picture and the X server test build it (and the
+// window benchmark, many times over).
 #pragma once
 
 #include "framework/PMenu.h"
@@ -30,11 +31,16 @@ struct ControlsWindow {
 	UIButton* triangle = nullptr;
 	PMenu* submenu = nullptr;
 
+	// Where Build puts the controls: on the window's root unless another parent is given, their
+	// frames moved by the origin.
+	UIElement* parent = nullptr;
+	PPoint origin;
+
 	template <typename T>
 	T* Place(UIWindow* window, T* element, PRect frame)
 	{
-		window->RootElement()->AddChild(element);
-		element->MoveTo(frame.LeftTop(), false);
+		(parent != nullptr ? parent : window->RootElement())->AddChild(element);
+		element->MoveTo(PPoint(frame.left + origin.x, frame.top + origin.y), false);
 		element->ResizeTo(frame.Width(), frame.Height(), false);
 		return element;
 	}
