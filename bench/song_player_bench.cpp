@@ -1,10 +1,14 @@
 // The song player and FluidSynth rendering a 16-channel, 100-bar General MIDI song to memory,
 // beside the fluidsynth command line rendering the same song's MIDI export with the same
-// SoundFont (fluidsynth -F), both measured in this run: once on one core, once with FluidSynth's
-// own worker threads. Target: at most 1.0x on one core; faster than fluidsynth -F with threads.
+// SoundFont (fluidsynth -F), both measured in this run and compared like with like: one core
+// against one core, then FluidSynth's worker threads on both sides. Both render the same number
+// of frames: the player goes on past the song's end for as long as the command line's file
+// lasts. Target: at most 1.0x on one core; faster than fluidsynth -F with threads. --quick: a
+// song of two bars on one core and two threads, once each, judged on nothing.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,18 +32,24 @@
 #include "playback/RTSongRenderer.h"
 #include "playback/SoundFontManager.h"
 
+#include "BenchSupport.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr int32 kRate = 44100;
-constexpr int32 kBars = 100;
 constexpr int32 kBeat = 256;
 constexpr int32 kBar = 4 * kBeat;
 constexpr int32 kBlockFrames = 480;
 constexpr int32 kChannels = 16;
 
 typedef std::chrono::steady_clock Clock;
+
+int32 Bars()
+{
+	return bench::Pick(100, 2);
+}
 
 double Seconds(Clock::time_point from)
 {
@@ -110,7 +120,7 @@ std::unique_ptr<Composition> MakeSong()
 	verse->AppendChild(line);
 	StructureUnit* fragment = new StructureUnit;
 	fragment->SetName("A");
-	fragment->fLength = kBars * kBar;
+	fragment->fLength = Bars() * kBar;
 	line->AppendChild(fragment);
 	song->InvalidateStructure();
 	song->UpdateStructure();
@@ -126,7 +136,7 @@ std::unique_ptr<Composition> MakeSong()
 		phrase.SetName("Bar");
 		phrase.SetLength(kBar);
 		AddBarNotes(&phrase, channel);
-		for (int32 bar = 0; bar < kBars; bar++)
+		for (int32 bar = 0; bar < Bars(); bar++)
 			track->AddPhrase(new PlacedPhrase(&phrase), bar * kBar);
 	}
 	return song;
@@ -161,7 +171,8 @@ double PlayerAlone(Composition* song)
 }
 
 
-Result RenderWithPlayer(Composition* song, int32 cores)
+// Renders frames frames: the song, then its release for as long as that lasts.
+Result RenderWithPlayer(Composition* song, int32 cores, uint64 frames)
 {
 	Clock::time_point start = Clock::now();
 	SoundFontManager synth(0.2f, false, false, nullptr, kRate, cores);
@@ -181,12 +192,7 @@ Result RenderWithPlayer(Composition* song, int32 cores)
 	std::vector<float> mix((size_t)kBlockFrames * 2);
 	uint64 block = 0;
 	float peak = 0.0f;
-	// The song, its stop block and two seconds of release, as fluidsynth -F plays on until
-	// the voices end.
-	uint64 tail = 0;
-	while (player.IsPlaying() || tail < (uint64)kRate * 2) {
-		if (!player.IsPlaying())
-			tail += kBlockFrames;
+	while (block < frames) {
 		player.RenderBlock(block, kBlockFrames, mix.data(), nullptr, nullptr);
 		synth.Render(mix.data(), kBlockFrames);
 		player.PostBlock(block, kBlockFrames, mix.data());
@@ -197,6 +203,39 @@ Result RenderWithPlayer(Composition* song, int32 cores)
 	double render = Seconds(renderStart);
 	SetInstrumentOutputs(nullptr, nullptr);
 	return Result{Seconds(start), render, peak};
+}
+
+// Frames of sound in a WAV file, 0 when it cannot be read.
+uint64 WaveFrames(const std::string& path)
+{
+	FILE* file = fopen(path.c_str(), "rb");
+	if (file == nullptr)
+		return 0;
+	unsigned char header[12];
+	uint64 frames = 0;
+	uint32 frameBytes = 0;
+	if (fread(header, 1, 12, file) == 12 && memcmp(header, "RIFF", 4) == 0
+		&& memcmp(header + 8, "WAVE", 4) == 0) {
+		unsigned char chunk[8];
+		while (fread(chunk, 1, 8, file) == 8) {
+			const uint32 size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | (uint32)chunk[7] << 24;
+			if (memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+				unsigned char format[16];
+				if (fread(format, 1, 16, file) != 16)
+					break;
+				frameBytes = (uint32)(format[12] | format[13] << 8);
+				if (fseek(file, (long)size - 16 + (size & 1), SEEK_CUR) != 0)
+					break;
+			} else if (memcmp(chunk, "data", 4) == 0) {
+				frames = frameBytes > 0 ? size / frameBytes : 0;
+				break;
+			} else if (fseek(file, (long)size + (size & 1), SEEK_CUR) != 0) {
+				break;
+			}
+		}
+	}
+	fclose(file);
+	return frames;
 }
 
 double RenderWithCommandLine(const std::string& midiPath, const std::string& wavePath, int32 cores)
@@ -224,8 +263,9 @@ double RenderWithCommandLine(const std::string& midiPath, const std::string& wav
 }  // namespace
 
 
-int main()
+int main(int argc, char** argv)
 {
+	(void)bench::TakeQuick(&argc, argv);
 	if (access(kDefaultGMSoundFont, R_OK) != 0) {
 		printf("song_player_bench: %s is missing (fluid-soundfont-gm)\n", kDefaultGMSoundFont);
 		return 0;
@@ -244,40 +284,53 @@ int main()
 	int32 threads = (int32)std::thread::hardware_concurrency();
 	if (threads > 8)
 		threads = 8;
-	if (threads < 2)
+	if (threads < 2 || bench::QuickPass())
 		threads = 2;
-	double songSeconds = (double)song->TickToTime(kBars * kBar) / kRate;
-	printf("song: %d channels, %d bars, %.1f s at %d Hz, blocks of %d frames\n", kChannels, kBars,
-		songSeconds, kRate, kBlockFrames);
+	const uint64 songFrames = (uint64)song->TickToTime(Bars() * kBar);
+	const double songSeconds = (double)songFrames / kRate;
+	printf("song: %d channels, %d bars, %.1f s at %d Hz, blocks of %d frames\n", kChannels,
+		(int)Bars(), songSeconds, kRate, kBlockFrames);
 
 	// Each side is measured twice, alternating, and its better time counts: the machine is
-	// shared, and the load changes between runs.
-	double oneCore = 0.0;
+	// shared, and the load changes between runs. The command line goes first, so that its file
+	// gives the player the length to render.
+	const int32 rounds = bench::Pick(2, 1);
+	bool allMet = true;
 	for (int32 cores : {1, threads}) {
 		double commandLine = -1.0;
+		uint64 lineFrames = 0;
 		Result player{1e30, 1e30, 0.0};
-		for (int32 round = 0; round < 2; round++) {
+		uint64 frames = songFrames + 2 * kRate;
+		for (int32 round = 0; round < rounds; round++) {
 			double line = RenderWithCommandLine(midiPath, wavePath, cores);
-			if (line > 0 && (commandLine < 0 || line < commandLine))
-				commandLine = line;
-			Result result = RenderWithPlayer(song.get(), cores);
+			if (line > 0) {
+				lineFrames = WaveFrames(wavePath);
+				if (lineFrames > 0)
+					frames = lineFrames;
+				if (commandLine < 0 || line < commandLine)
+					commandLine = line;
+			}
+			Result result = RenderWithPlayer(song.get(), cores, frames);
 			if (result.total < player.total)
 				player = result;
 		}
-		if (cores == 1)
-			oneCore = player.total;
-		printf("%d core%s: song player + FluidSynth %.3f s (render %.3f s, %.0fx real time, peak "
-			   "%.2f); fluidsynth -F %.3f s; ratio %.2fx (target %s)\n",
-			cores, cores > 1 ? "s" : "", player.total, player.render, songSeconds / player.render,
-			player.peak, commandLine, commandLine > 0 ? player.total / commandLine : 0.0,
-			cores == 1 ? "<= 1.0x" : "< 1.0x");
-		if (cores > 1 && commandLine > 0) {
-			printf("song player on one core against fluidsynth -F on %d threads: %.2fx "
-				   "(target < 1.0x)\n",
-				cores, oneCore / commandLine);
-		}
+		const double ratio = commandLine > 0 ? player.total / commandLine : 0.0;
+		const bool met = commandLine > 0 && (cores == 1 ? ratio <= 1.0 : ratio < 1.0);
+		allMet = allMet && met;
+		printf("%d core%s on both sides, %.1f s of sound each (song + %.1f s of tail): song player "
+			   "+ FluidSynth %.3f s (render %.3f s, %.0fx real time, peak %.2f); fluidsynth -F "
+			   "%.3f s; ratio %.2fx   target %s: %s\n",
+			cores, cores > 1 ? "s" : "", (double)frames / kRate,
+			(double)(frames > songFrames ? frames - songFrames : 0) / kRate, player.total,
+			player.render, (double)frames / kRate / player.render, player.peak, commandLine, ratio,
+			cores == 1 ? "<= 1.0x" : "< 1.0x",
+			commandLine > 0 ? bench::Verdict(met) : "not measured (fluidsynth -F failed)");
 	}
-	printf("the song player alone (windows rendered, events queued, nothing synthesized): %.3f s\n",
+	printf("the song player and FluidSynth at most as slow as fluidsynth -F on one core and "
+		   "faster with threads: %s\n",
+		bench::Verdict(allMet));
+	printf("the song player alone (windows rendered, events queued, nothing synthesized; its share "
+		   "of the time above): %.3f s\n",
 		PlayerAlone(song.get()));
 	std::filesystem::remove_all(folder);
 	return 0;
