@@ -1,9 +1,13 @@
 // Player windows: peak memory of songs of 32 tracks x 100 and x 1,024 bars; the mean and worst
 // 256-tick window at the start and the end of the long song, rendered as the player does
 // (TryRenderWindow) and, for comparison, through RenderAll of the window, with and without an
-// edit made during the walk; and the longest time the audio side spends in a window while an
-// editor thread keeps re-rendering; and the longest block of the song player itself (its
-// RenderBlock) while an editor thread edits and re-renders. Each beside its target.
+// edit made during the walk; the longest time the audio side spends in a window while an editor
+// thread keeps re-rendering, with the windows it could not render (silent) counted against it;
+// and the longest block of the song player itself (its RenderBlock), played at real speed so
+// that the MIDI scheduler takes in what it is sent as it would on a device, while an editor
+// thread edits and re-renders, with held-up windows and dropped events counted against it. Wall
+// time and the thread's CPU time beside each other; each figure beside its target. --quick:
+// small songs and short walks, judged on nothing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,59 +30,36 @@
 namespace {
 
 constexpr int32 kWindow = 256;
-constexpr int32 kWindows = 256;
 constexpr double kWorstTargetMs = 0.5;
 constexpr double kMemoryTargetMiB = 40.0;
 // Memory per bar of the long song against that of the short one: linear in the placements.
 constexpr double kMemoryGrowthTarget = 1.2;
 
-struct WindowFigures {
-	double mean = 0;
-	double worst = 0;
-};
-
-// Walks kWindows windows from bar on; with edit set, one placement ahead of the walk is changed
-// a quarter of the way in and the editor regenerates it (outside the timed windows).
-WindowFigures WalkWindows(Composition* composition, std::vector<EventBuffer*>& buffers, int32 bar,
-	bool edit, bool throughRenderAll)
+// Windows of a walk, songs' lengths and how long the audio side plays against the editor.
+int32 Windows()
 {
-	WindowFigures figures;
-	int32 from = bar * bench::kBar;
-	double total = 0;
-	for (int32 w = 0; w < kWindows; w++, from += kWindow) {
-		if (edit && w == kWindows / 4) {
-			Track* track = composition->TrackAt(5);
-			int32 at = from + 8 * bench::kBar;
-			track->Invalidate(at, at + 4 * bench::kBar);
-			if (!throughRenderAll)
-				(void)composition->PrepareWindows();
-		}
-		double start = bench::Seconds();
-		if (throughRenderAll)
-			(void)composition->RenderAll(from, from + kWindow);
-		else
-			(void)composition->TryRenderWindow(from, from + kWindow, buffers.data(),
-				(int32)buffers.size());
-		double ms = (bench::Seconds() - start) * 1000.0;
-		total += ms;
-		figures.worst = std::max(figures.worst, ms);
-	}
-	figures.mean = total / kWindows;
-	return figures;
+	return bench::Pick(256, 16);
 }
 
-// The player's own windows are held to the target; the waiting RenderAll path is printed beside
-// them as the baseline it replaced.
-void PrintWalk(const char* label, const WindowFigures& first, const WindowFigures& last,
-	bool baseline = false)
+int32 LongBars()
 {
-	std::printf("%-44s bar 1: mean %.4f ms worst %.4f ms | bar 1,000: mean %.4f ms worst %.4f ms",
-		label, first.mean, first.worst, last.mean, last.worst);
-	if (baseline)
-		std::printf("   (baseline)\n");
-	else
-		std::printf("   worst < %.1f ms: %s\n", kWorstTargetMs,
-			std::max(first.worst, last.worst) < kWorstTargetMs ? "met" : "MISSED");
+	return bench::Pick(1024, 128);
+}
+
+int32 ShortBars()
+{
+	return bench::Pick(100, 16);
+}
+
+int32 Tracks()
+{
+	return bench::Pick(32, 4);
+}
+
+// The bar the walks at the end of the long song start at.
+int32 EndBar()
+{
+	return LongBars() - 25;
 }
 
 // CPU time of the calling thread: a block's cost without the time the machine gave to others.
@@ -87,6 +68,65 @@ double ThreadCpuMs()
 	timespec now;
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
 	return (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6;
+}
+
+struct WindowFigures {
+	double mean = 0;
+	double worst = 0;
+	double meanCpu = 0;
+	double worstCpu = 0;
+};
+
+// Walks Windows() windows from bar on; with edit set, one placement ahead of the walk is
+// changed a quarter of the way in and the editor regenerates it (outside the timed windows).
+WindowFigures WalkWindows(Composition* composition, std::vector<EventBuffer*>& buffers, int32 bar,
+	bool edit, bool throughRenderAll)
+{
+	WindowFigures figures;
+	int32 from = bar * bench::kBar;
+	double total = 0;
+	double totalCpu = 0;
+	for (int32 w = 0; w < Windows(); w++, from += kWindow) {
+		if (edit && w == Windows() / 4) {
+			Track* track = composition->TrackAt(5 % composition->CountTracks());
+			int32 at = from + 8 * bench::kBar;
+			track->Invalidate(at, at + 4 * bench::kBar);
+			if (!throughRenderAll)
+				(void)composition->PrepareWindows();
+		}
+		const double start = bench::Seconds();
+		const double startCpu = ThreadCpuMs();
+		if (throughRenderAll)
+			(void)composition->RenderAll(from, from + kWindow);
+		else
+			(void)composition->TryRenderWindow(from, from + kWindow, buffers.data(),
+				(int32)buffers.size());
+		const double ms = (bench::Seconds() - start) * 1000.0;
+		const double cpu = ThreadCpuMs() - startCpu;
+		total += ms;
+		totalCpu += cpu;
+		figures.worst = std::max(figures.worst, ms);
+		figures.worstCpu = std::max(figures.worstCpu, cpu);
+	}
+	figures.mean = total / Windows();
+	figures.meanCpu = totalCpu / Windows();
+	return figures;
+}
+
+// The player's own windows are held to the target; the waiting RenderAll path is printed beside
+// them as the baseline it replaced. Wall time, then the CPU time in brackets.
+void PrintWalk(const char* label, const WindowFigures& first, const WindowFigures& last,
+	bool baseline = false)
+{
+	std::printf("%-41s bar 1: mean %.4f (%.4f) worst %.4f (%.4f) ms | bar %d: mean %.4f (%.4f) "
+				"worst %.4f (%.4f) ms",
+		label, first.mean, first.meanCpu, first.worst, first.worstCpu, (int)EndBar() + 1, last.mean,
+		last.meanCpu, last.worst, last.worstCpu);
+	if (baseline)
+		std::printf("   (baseline)\n");
+	else
+		std::printf("   worst < %.1f ms: %s\n", kWorstTargetMs,
+			bench::Verdict(std::max(first.worst, last.worst) < kWorstTargetMs));
 }
 
 // The built-in synthesizer's queue stand-in: takes every event and keeps none.
@@ -118,13 +158,15 @@ const char* PriorityText(bool granted)
 	return granted ? "real-time priority" : "normal priority, real time not granted";
 }
 
-// The song player's blocks of 480 frames, back to back from bar startBar, while an editor
-// thread changes a track, has the player prepare the change and re-renders the whole song, over
-// and over. MIDI goes to a scheduler whose timer sends (to no port) at the player's clock.
+// The song player's blocks of 480 frames from bar startBar, one every 10 ms as a device asks
+// for them, while an editor thread changes a track, has the player prepare the change and
+// re-renders the whole song, over and over. MIDI goes to a scheduler whose timer sends (to no
+// port) at the player's clock, which moves with the blocks as a device's would.
 void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 {
 	constexpr int32 kBlockFrames = 480;
-	SetAudioSampleRate(48000);
+	constexpr int32 kRate = 48000;
+	SetAudioSampleRate(kRate);
 	DiscardingSynth synth;
 	MidiDevices midi(true);
 	std::atomic<uint64> clock{0};
@@ -145,7 +187,7 @@ void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 				Track* track = song->TrackAt(bar % song->CountTracks());
 				track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
 				player.CompositionChanged();
-				(void)song->RenderAll(0, 1024 * bench::kBar);
+				(void)song->RenderAll(0, LongBars() * bench::kBar);
 				edits++;
 				bar = startBar + (bar - startBar + 4) % 16;
 				std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -154,25 +196,31 @@ void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 		double longest = 0;
 		double longestCpu = 0;
 		double total = 0;
+		double totalCpu = 0;
 		int32 blocks = 0;
 		std::vector<double> times;
-		times.reserve(20000);
+		const int32 blockCount = (int32)(bench::Pick(5.0, 0.3) * kRate / kBlockFrames);
+		times.reserve((size_t)blockCount);
 		uint64 blockStart = kBlockFrames;
 		bool granted = RunAtRenderPriority([&] {
-			double until = bench::Seconds() + 2.0;
-			while (bench::Seconds() < until) {
+			const auto period = std::chrono::microseconds(1000000LL * kBlockFrames / kRate);
+			auto due = std::chrono::steady_clock::now();
+			for (int32 b = 0; b < blockCount; b++) {
+				std::this_thread::sleep_until(due);
+				due += period;
 				clock.store(blockStart);
 				double begin = bench::Seconds();
 				double beginCpu = ThreadCpuMs();
 				player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
 				double ms = (bench::Seconds() - begin) * 1000.0;
-				longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
+				double cpu = ThreadCpuMs() - beginCpu;
+				longestCpu = std::max(longestCpu, cpu);
 				longest = std::max(longest, ms);
 				times.push_back(ms);
 				total += ms;
+				totalCpu += cpu;
 				blocks++;
 				blockStart += kBlockFrames;
-				std::this_thread::sleep_for(std::chrono::microseconds(200));
 			}
 		});
 		stop = true;
@@ -184,14 +232,17 @@ void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 		player.UpdateCurrentTick();
 		int32 windows =
 			(player.CurrentTick() - startBar * bench::kBar) / RTSongRenderer::kWindowTicks + 1;
-		int32 held = player.SkippedWindows();
-		std::printf("player RenderBlock from bar %-5d while editing: longest %.3f ms (%.3f ms on "
-					"the CPU), 99.9%% under %.3f ms, mean %.4f ms over %d blocks (%d edits; %d of "
-					"%d windows held up, %d events dropped; %s)   longest < %.1f ms with windows "
-					"rendered: %s\n",
-			startBar + 1, longest, longestCpu, p999, total / blocks, blocks, edits.load(), held,
-			windows, player.DroppedEvents(), PriorityText(granted), kWorstTargetMs,
-			longest < kWorstTargetMs && held < windows ? "met" : "MISSED");
+		// Every held-up window sent nothing new in its block: the player's silent windows.
+		const int32 held = player.SkippedWindows();
+		const int32 dropped = player.DroppedEvents();
+		std::printf("player RenderBlock from bar %-5d at real speed while editing: longest %.3f ms "
+					"(%.3f ms on the CPU), 99.9%% under %.3f ms, mean %.4f ms (%.4f ms on the CPU) "
+					"over %d blocks (%d edits; %s)\n"
+					"  %d of %d windows held up (silent), %d events dropped   longest < %.1f ms, "
+					"no window held up, no event dropped: %s\n",
+			startBar + 1, longest, longestCpu, p999, total / blocks, totalCpu / blocks, blocks,
+			edits.load(), PriorityText(granted), held, windows, dropped, kWorstTargetMs,
+			bench::Verdict(longest < kWorstTargetMs && held == 0 && dropped == 0));
 		player.RequestStop();
 		player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
 	}
@@ -200,8 +251,9 @@ void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+	(void)bench::TakeQuick(&argc, argv);
 	bench::TempFolder folder("render-window-bench");
 	bench::SongParts parts;
 	bench::LoadDatabases(folder, &parts);
@@ -210,30 +262,32 @@ int main()
 	double shortMiB = 0;
 	{
 		Composition song;
-		bench::BuildStructure(&song, 100);
-		bench::AddTracks(&song, parts, 32, 100, 4, 256);
+		bench::BuildStructure(&song, ShortBars());
+		bench::AddTracks(&song, parts, Tracks(), ShortBars(), 4, 256);
 		(void)song.PrepareWindows();
 		double memory = bench::CurrentMemoryMiB() - databaseMiB;
 		shortMiB = memory;
-		std::printf("32 x 100 bars: %.1f MiB above the databases   target < %.0f MiB: %s   peak "
+		std::printf("%d x %d bars: %.1f MiB above the databases   target < %.0f MiB: %s   peak "
 					"memory %.1f MiB\n",
-			memory, kMemoryTargetMiB, memory < kMemoryTargetMiB ? "met" : "MISSED",
-			bench::PeakMemoryMiB());
+			(int)Tracks(), (int)ShortBars(), memory, kMemoryTargetMiB,
+			bench::Verdict(memory < kMemoryTargetMiB), bench::PeakMemoryMiB());
 	}
 
 	Composition song;
-	bench::BuildStructure(&song, 1024);
-	bench::AddTracks(&song, parts, 32, 1024, 4, 256);
+	bench::BuildStructure(&song, LongBars());
+	bench::AddTracks(&song, parts, Tracks(), LongBars(), 4, 256);
 	double start = bench::Seconds();
 	(void)song.PrepareWindows();
 	double prepare = (bench::Seconds() - start) * 1000.0;
 	double longMiB = bench::CurrentMemoryMiB() - databaseMiB;
-	double growth = shortMiB > 0 ? (longMiB / 1024.0) / (shortMiB / 100.0) : 0;
-	std::printf("32 x 1,024 bars: %.1f MiB above the databases (peak memory %.1f MiB), per bar "
-				"%.2fx the 100-bar song's   target <= %.1fx: %s; the editor's regeneration took "
-				"%.0f ms\n\n",
-		longMiB, bench::PeakMemoryMiB(), growth, kMemoryGrowthTarget,
-		growth <= kMemoryGrowthTarget ? "met" : "MISSED", prepare);
+	double growth =
+		shortMiB > 0 ? (longMiB / (double)LongBars()) / (shortMiB / (double)ShortBars()) : 0;
+	std::printf("%d x %d bars: %.1f MiB above the databases (peak memory %.1f MiB), per bar "
+				"%.2fx the %d-bar song's   target <= %.1fx: %s; the editor's regeneration took "
+				"%.0f ms\n",
+		(int)Tracks(), (int)LongBars(), longMiB, bench::PeakMemoryMiB(), growth, (int)ShortBars(),
+		kMemoryGrowthTarget, bench::Verdict(growth <= kMemoryGrowthTarget), prepare);
+	std::printf("window times: wall time, the thread's CPU time in brackets\n\n");
 
 	std::vector<EventBuffer*> buffers;
 	for (int32 i = 0; i < song.CountTracks(); i++)
@@ -242,14 +296,15 @@ int main()
 	(void)WalkWindows(&song, buffers, 0, false, false);
 
 	PrintWalk("player windows (TryRenderWindow):", WalkWindows(&song, buffers, 0, false, false),
-		WalkWindows(&song, buffers, 999, false, false));
+		WalkWindows(&song, buffers, EndBar(), false, false));
 	PrintWalk("player windows, an edit during the walk:",
-		WalkWindows(&song, buffers, 0, true, false), WalkWindows(&song, buffers, 999, true, false));
+		WalkWindows(&song, buffers, 0, true, false),
+		WalkWindows(&song, buffers, EndBar(), true, false));
 	(void)song.PrepareWindows();
 	PrintWalk("windows through RenderAll:", WalkWindows(&song, buffers, 0, false, true),
-		WalkWindows(&song, buffers, 999, false, true), true);
+		WalkWindows(&song, buffers, EndBar(), false, true), true);
 	PrintWalk("windows through RenderAll, an edit:", WalkWindows(&song, buffers, 0, true, true),
-		WalkWindows(&song, buffers, 999, true, true), true);
+		WalkWindows(&song, buffers, EndBar(), true, true), true);
 
 	// The audio side against an editor that changes the song and re-renders it, again and again.
 	for (bool player : {true, false}) {
@@ -261,45 +316,59 @@ int main()
 				Track* track = song.TrackAt(bar % song.CountTracks());
 				track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
 				(void)song.PrepareWindows();
-				(void)song.RenderAll(0, 1024 * bench::kBar);
-				bar = (bar + 4) % 1000;
+				(void)song.RenderAll(0, LongBars() * bench::kBar);
+				bar = (bar + 4) % EndBar();
 				// A user edits a few times a second at most.
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
 			}
 		});
+		// Times of the windows that rendered; a silent one returned at once and says nothing of
+		// the cost, so it counts against the verdict instead.
 		double longest = 0;
 		double longestCpu = 0;
+		double total = 0;
+		double totalCpu = 0;
 		int32 silent = 0;
 		int32 from = 0;
 		int32 windows = 0;
 		bool granted = RunAtRenderPriority([&] {
-			double until = bench::Seconds() + 1.5;
+			double until = bench::Seconds() + bench::Pick(1.5, 0.2);
 			while (bench::Seconds() < until) {
 				double begin = bench::Seconds();
 				double beginCpu = ThreadCpuMs();
-				if (player) {
-					if (!song.TryRenderWindow(from, from + kWindow, buffers.data(),
-							(int32)buffers.size()))
-						silent++;
-				} else
+				bool rendered = true;
+				if (player)
+					rendered = song.TryRenderWindow(from, from + kWindow, buffers.data(),
+						(int32)buffers.size());
+				else
 					(void)song.RenderAll(from, from + kWindow);
-				longest = std::max(longest, (bench::Seconds() - begin) * 1000.0);
-				longestCpu = std::max(longestCpu, ThreadCpuMs() - beginCpu);
-				from = (from + kWindow) % (1000 * bench::kBar);
+				const double ms = (bench::Seconds() - begin) * 1000.0;
+				const double cpu = ThreadCpuMs() - beginCpu;
+				if (rendered) {
+					longest = std::max(longest, ms);
+					longestCpu = std::max(longestCpu, cpu);
+					total += ms;
+					totalCpu += cpu;
+				} else {
+					silent++;
+				}
+				from = (from + kWindow) % (EndBar() * bench::kBar);
 				windows++;
 				std::this_thread::sleep_for(std::chrono::microseconds(500));
 			}
 		});
 		stop = true;
 		editor.join();
-		std::printf("%-44s longest window %.3f ms (%.3f ms on the CPU) over %d windows (%d silent; "
-					"%s)",
+		const int32 rendered = std::max(windows - silent, 1);
+		std::printf("%-46s longest window %.3f ms (%.3f), mean %.4f ms (%.4f) over %d windows, %d "
+					"silent (%s)",
 			player ? "audio side while the editor re-renders:"
 				   : "RenderAll windows while the editor re-renders:",
-			longest, longestCpu, windows, silent, PriorityText(granted));
+			longest, longestCpu, total / rendered, totalCpu / rendered, windows, silent,
+			PriorityText(granted));
 		if (player)
-			std::printf("   < %.1f ms: %s\n", kWorstTargetMs,
-				longest < kWorstTargetMs ? "met" : "MISSED");
+			std::printf("   longest < %.1f ms and none silent: %s\n", kWorstTargetMs,
+				bench::Verdict(longest < kWorstTargetMs && silent == 0));
 		else
 			std::printf("   (baseline)\n");
 	}
@@ -308,7 +377,7 @@ int main()
 		delete buffer;
 
 	std::printf("\n");
-	for (int32 bar : {0, 999})
+	for (int32 bar : {0, EndBar()})
 		PlayerBlocksWhileEditing(&song, bar);
 	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());
 	DeleteDatabases();
