@@ -1,0 +1,240 @@
+// The time from a live note (AudioRenderer::StartPreviewNote, the path a keyboard or a preview
+// button takes) and from the song player's Start to sound, on a dummy JACK server at 64 and 256
+// frames, measured from outside: a JACK client of the benchmark's own captures the engine's
+// output and takes the time of the first sample that sounds (its cycle's start plus its place in
+// the buffer), against the time of the call. The note is an organ on the SoundFont synthesizer (no attack to wait for);
+// each of the trials calls at another point of the period. Beside each figure the floor: a block
+// asked for at the start of the next period plays one period later, so a call sounds one to two
+// periods after it is made. Target: the median within two periods. The server is the tests'
+// (MELVANTA_TEST_JACK_SERVER) when it runs at the period, else one started here. --quick: three
+// trials on the tests' server only, judged on nothing.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "composition/Composition.h"
+#include "composition/CompositionServices.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "music/Instrument.h"
+#include "phrases/Phrase.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+#include "platform/PlatTime.h"
+#include "playback/AudioRenderer.h"
+#include "playback/InstrumentOutputs.h"
+#include "playback/MidiDevices.h"
+#include "playback/RTSongRenderer.h"
+#include "playback/SoundFontManager.h"
+
+#include "BenchSupport.h"
+#include "JackBenchSupport.h"
+
+namespace {
+
+constexpr int32 kBeat = 256;
+constexpr int32 kOrgan = 16;
+constexpr int32 kKey = 60;
+
+int32 Trials()
+{
+	return bench::Pick(24, 3);
+}
+
+// One bar of 4/4 at 120 BPM holding one organ note from its first tick, on channel 1.
+std::unique_ptr<Composition> MakeSong()
+{
+	std::unique_ptr<Composition> song(new Composition);
+	StructureUnit* root = song->RootUnit();
+	root->fTempo = 120.0f;
+	root->fBeatsPerBar = 4;
+	StructureUnit* verse = new StructureUnit;
+	verse->SetName("Verse1");
+	root->AppendChild(verse);
+	StructureUnit* line = new StructureUnit;
+	line->SetName("Line1");
+	verse->AppendChild(line);
+	StructureUnit* fragment = new StructureUnit;
+	fragment->SetName("A");
+	fragment->fLength = 4 * kBeat;
+	line->AppendChild(fragment);
+	song->InvalidateStructure();
+	song->UpdateStructure();
+	song->BuildTempoMap();
+	Instrument instrument;
+	instrument.fKind = kInstrumentKindSoundFont;
+	instrument.fProgram = kOrgan;
+	Track* track = song->AddTrack(&instrument);
+	track->SetMidiChannel(1);
+	Phrase phrase;
+	phrase.SetName("Note");
+	phrase.SetLength(4 * kBeat);
+	PhraseEvent event;
+	event.fStart = 0;
+	event.fLength = 4 * kBeat;
+	event.fKey = kKey;
+	event.fIndex = kKey;
+	event.fFlags = kEventAbsoluteForm;
+	event.fLevel = 0.8f;
+	event.fLevelCode = 127;
+	phrase.AddEvent(event);
+	track->AddPhrase(new PlacedPhrase(&phrase), 0);
+	return song;
+}
+
+struct Latencies {
+	std::vector<double> ms;
+	int32 missed = 0;
+};
+
+// Runs the trials: start makes the sound, stop ends it; each trial waits for silence, arms the
+// capture, waits a random part of a period and calls start, with the clock read just before.
+template <typename Start, typename Stop>
+Latencies Measure(bench::OnsetCapture* capture, int32 period, Start start, Stop stop)
+{
+	Latencies result;
+	std::mt19937 random(1234);
+	std::uniform_int_distribution<int32> phase(0, (int32)(period * 1000000LL / bench::kJackRate));
+	for (int32 trial = 0; trial < Trials(); trial++) {
+		const int64 quietBy = PlatMonotonicMicroseconds() + 3000000;
+		const int64 quietFrom = capture->QuietCycles();
+		while ((capture->QuietCycles() < 8 || capture->QuietCycles() <= quietFrom)
+			&& PlatMonotonicMicroseconds() < quietBy)
+			PlatSleepMilliseconds(5);
+		capture->Arm();
+		usleep((useconds_t)phase(random));
+		const int64 called = bench::MonotonicMicroseconds();
+		start();
+		const int64 deadline = PlatMonotonicMicroseconds() + 1000000;
+		while (capture->Onset() < 0 && PlatMonotonicMicroseconds() < deadline)
+			PlatSleepMilliseconds(1);
+		const int64 onset = capture->Onset();
+		if (onset < 0)
+			result.missed++;
+		else
+			result.ms.push_back((double)(onset - called) / 1000.0);
+		stop();
+	}
+	return result;
+}
+
+void Report(const char* name, const Latencies& latencies, int32 period)
+{
+	const double periodMs = period * 1000.0 / bench::kJackRate;
+	if (latencies.ms.empty()) {
+		printf("  %-24s no sound in %d trials   target: %s\n", name, (int)latencies.missed,
+			bench::Verdict(false));
+		return;
+	}
+	std::vector<double> ms = latencies.ms;
+	std::sort(ms.begin(), ms.end());
+	const double median = ms[ms.size() / 2];
+	const std::string silent =
+		latencies.missed > 0 ? ", " + std::to_string(latencies.missed) + " silent" : "";
+	printf("  %-24s median %6.2f ms (%4.1f periods), fastest %6.2f ms, slowest %6.2f ms over %d "
+		   "trials%s   floor %.2f-%.2f ms; median within two periods: %s\n",
+		name, median, median / periodMs, ms.front(), ms.back(), (int)ms.size(), silent.c_str(),
+		periodMs, 2 * periodMs,
+		bench::Verdict(latencies.missed == 0 && median <= 2 * periodMs + 1e-9));
+}
+
+void MeasurePeriod(const bench::JackServerChoice& server, int32 period)
+{
+	if (!server.IsReady()) {
+		printf("Latency on a dummy JACK server at %d frames: skipped (%s)\n", (int)period,
+			server.Reason());
+		return;
+	}
+	setenv("JACK_DEFAULT_SERVER", server.Name(), 1);
+	// As the program starts: the instruments are in the engine before the device opens.
+	AudioRenderer engine;
+	engine.InitAsio(nullptr);
+	SoundFontManager synth(0.5f, false, false, nullptr, bench::kJackRate);
+	const int32 font = synth.LoadFont(kDefaultGMSoundFont);
+	synth.SelectProgram(font, kOrgan, 0, 0);
+	MidiDevices midi(false);
+	SetInstrumentOutputs(&synth, &midi);
+	(void)engine.AddBlockProcessor(&synth, kAudioStageSynthesizer);
+	if (engine.OpenDevice("JACK", server.Name(), 0, 0, 0, true) != P_OK) {
+		printf("Latency on a dummy JACK server at %d frames: the server did not open (%s)\n",
+			(int)period, engine.LastError());
+		engine.RemoveBlockProcessor(&synth);
+		SetInstrumentOutputs(nullptr, nullptr);
+		return;
+	}
+	const int32 rate = engine.SampleRate();
+	SetAudioSampleRate(rate);
+	if (rate != bench::kJackRate)
+		(void)synth.SetSampleRate(rate);
+	std::unique_ptr<Composition> song = MakeSong();
+	RTSongRenderer player(song.get(), false, false, false);
+	engine.AddSource(&player);
+
+	char ports[2][32];
+	engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
+	engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
+	// Closed before the server it joined stops (the server was made first).
+	auto capture = std::make_unique<bench::OnsetCapture>();
+	const bool open = capture->Open(server.Name(), ports[0], ports[1]);
+	const int64 settle = PlatMonotonicMicroseconds() + 2000000;
+	while (engine.RenderedBlocks() < 20 && PlatMonotonicMicroseconds() < settle)
+		PlatSleepMilliseconds(10);
+	printf("Latency on %s at %d frames (%d Hz, one period %.2f ms):\n", server.Whose(),
+		(int)engine.BlockFrames(), (int)rate, engine.BlockFrames() * 1000.0 / rate);
+	if (!open || font < 0) {
+		printf("  skipped: %s\n",
+			font < 0 ? "the General MIDI font is missing" : "the capture client did not connect");
+	} else {
+		Instrument organ;
+		organ.fKind = kInstrumentKindSoundFont;
+		organ.fProgram = kOrgan;
+		Report("live note to sound:",
+			Measure(
+				capture.get(), period,
+				[&] { engine.StartPreviewNote(&organ, 1, kKey, 100, 0xFFFFFFFF); },
+				[&] {
+					engine.StopPreviewNotes(&organ, 1);
+					synth.AllSoundOff(0);
+				}),
+			period);
+		Report("Start to sound:",
+			Measure(
+				capture.get(), period, [&] { player.Start(0, 0, -1, false); },
+				[&] {
+					player.RequestStop();
+					const int64 stopBy = PlatMonotonicMicroseconds() + 2000000;
+					while (player.IsPlaying() && PlatMonotonicMicroseconds() < stopBy)
+						PlatSleepMilliseconds(2);
+					synth.AllSoundOff(0);
+				}),
+			period);
+		printf("  underruns meanwhile: %d\n", (int)engine.Underruns());
+	}
+	capture.reset();
+	engine.CloseDevice();
+	engine.ClearSources();
+	engine.RemoveBlockProcessor(&synth);
+	SetInstrumentOutputs(nullptr, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	(void)bench::TakeQuick(&argc, argv);
+	if (access(kDefaultGMSoundFont, R_OK) != 0) {
+		printf("audio_latency_bench: %s is missing (fluid-soundfont-gm)\n", kDefaultGMSoundFont);
+		return 0;
+	}
+	bench::JackServerChoice at64(64);
+	bench::JackServerChoice at256(256);
+	MeasurePeriod(at64, 64);
+	MeasurePeriod(at256, 256);
+	return 0;
+}
