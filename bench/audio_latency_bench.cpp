@@ -20,7 +20,6 @@
 
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
-#include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "music/Instrument.h"
 #include "phrases/Phrase.h"
@@ -34,11 +33,11 @@
 #include "playback/SoundFontManager.h"
 
 #include "BenchSupport.h"
+#include "CompositionBenchSupport.h"
 #include "JackBenchSupport.h"
 
 namespace {
 
-constexpr int32 kBeat = 256;
 constexpr int32 kOrgan = 16;
 constexpr int32 kKey = 60;
 
@@ -51,21 +50,9 @@ int32 Trials()
 std::unique_ptr<Composition> MakeSong()
 {
 	std::unique_ptr<Composition> song(new Composition);
-	StructureUnit* root = song->RootUnit();
-	root->fTempo = 120.0f;
-	root->fBeatsPerBar = 4;
-	StructureUnit* verse = new StructureUnit;
-	verse->SetName("Verse1");
-	root->AppendChild(verse);
-	StructureUnit* line = new StructureUnit;
-	line->SetName("Line1");
-	verse->AppendChild(line);
-	StructureUnit* fragment = new StructureUnit;
-	fragment->SetName("A");
-	fragment->fLength = 4 * kBeat;
-	line->AppendChild(fragment);
-	song->InvalidateStructure();
-	song->UpdateStructure();
+	song->RootUnit()->fTempo = 120.0f;
+	song->RootUnit()->fBeatsPerBar = 4;
+	bench::BuildStructure(song.get(), 1);
 	song->BuildTempoMap();
 	Instrument instrument;
 	instrument.fKind = kInstrumentKindSoundFont;
@@ -74,10 +61,10 @@ std::unique_ptr<Composition> MakeSong()
 	track->SetMidiChannel(1);
 	Phrase phrase;
 	phrase.SetName("Note");
-	phrase.SetLength(4 * kBeat);
+	phrase.SetLength(4 * bench::kBeat);
 	PhraseEvent event;
 	event.fStart = 0;
-	event.fLength = 4 * kBeat;
+	event.fLength = 4 * bench::kBeat;
 	event.fKey = kKey;
 	event.fIndex = kKey;
 	event.fFlags = kEventAbsoluteForm;

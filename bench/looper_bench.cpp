@@ -75,12 +75,19 @@ bool CountMessage(void* cookie, PMessage*)
 	return true;
 }
 
-// The bounded baseline: one mutex, two conditions, a bounded deque of message copies.
-class BaselineQueue {
+// A baseline: one mutex and a deque of message copies. Bounded (a capacity above 0), a poster
+// waits for room and every pop wakes one; unbounded, the deque grows as far as the posters run
+// ahead and only the dispatching thread is ever woken.
+class MutexQueue {
 public:
-	explicit BaselineQueue(Counter* counter) : fCounter(counter), fThread([this] { _Run(); }) {}
+	MutexQueue(Counter* counter, size_t capacity) :
+		fCounter(counter),
+		fCapacity(capacity),
+		fThread([this] { _Run(); })
+	{
+	}
 
-	~BaselineQueue()
+	~MutexQueue()
 	{
 		{
 			std::lock_guard<std::mutex> locker(fLock);
@@ -96,7 +103,8 @@ public:
 	{
 		PMessage* copy = new PMessage(*message);
 		std::unique_lock<std::mutex> locker(fLock);
-		fNotFull.wait(locker, [&] { return fQueue.size() < kQueueCapacity; });
+		if (fCapacity > 0)
+			fNotFull.wait(locker, [&] { return fQueue.size() < fCapacity; });
 		fQueue.push_back(copy);
 		locker.unlock();
 		fNotEmpty.notify_one();
@@ -113,69 +121,18 @@ private:
 			PMessage* message = fQueue.front();
 			fQueue.pop_front();
 			locker.unlock();
-			fNotFull.notify_one();
+			if (fCapacity > 0)
+				fNotFull.notify_one();
 			(void)CountMessage(fCounter, message);
 			delete message;
 		}
 	}
 
 	Counter* fCounter;
+	const size_t fCapacity;
 	std::mutex fLock;
 	std::condition_variable fNotEmpty;
 	std::condition_variable fNotFull;
-	std::deque<PMessage*> fQueue;
-	bool fQuit = false;
-	std::thread fThread;
-};
-
-// The unbounded baseline: one mutex, one condition, a deque of message copies that grows as
-// far as the posters run ahead.
-class UnboundedQueue {
-public:
-	explicit UnboundedQueue(Counter* counter) : fCounter(counter), fThread([this] { _Run(); }) {}
-
-	~UnboundedQueue()
-	{
-		{
-			std::lock_guard<std::mutex> locker(fLock);
-			fQuit = true;
-		}
-		fNotEmpty.notify_one();
-		fThread.join();
-		for (PMessage* message : fQueue)
-			delete message;
-	}
-
-	void Post(const PMessage* message)
-	{
-		PMessage* copy = new PMessage(*message);
-		{
-			std::lock_guard<std::mutex> locker(fLock);
-			fQueue.push_back(copy);
-		}
-		fNotEmpty.notify_one();
-	}
-
-private:
-	void _Run()
-	{
-		std::unique_lock<std::mutex> locker(fLock);
-		while (true) {
-			fNotEmpty.wait(locker, [&] { return fQuit || !fQueue.empty(); });
-			if (fQueue.empty())
-				return;
-			PMessage* message = fQueue.front();
-			fQueue.pop_front();
-			locker.unlock();
-			(void)CountMessage(fCounter, message);
-			delete message;
-			locker.lock();
-		}
-	}
-
-	Counter* fCounter;
-	std::mutex fLock;
-	std::condition_variable fNotEmpty;
 	std::deque<PMessage*> fQueue;
 	bool fQuit = false;
 	std::thread fThread;
@@ -210,18 +167,21 @@ double Throughput(int posters, Counter* counter, PostFunction post)
 	return (double)perPoster * posters / seconds;
 }
 
-double BaselineRun(int posters)
+double QueueRun(int posters, size_t capacity)
 {
 	Counter counter;
-	BaselineQueue queue(&counter);
+	MutexQueue queue(&counter, capacity);
 	return Throughput(posters, &counter, [&](const PMessage* message) { queue.Post(message); });
+}
+
+double BaselineRun(int posters)
+{
+	return QueueRun(posters, kQueueCapacity);
 }
 
 double UnboundedRun(int posters)
 {
-	Counter counter;
-	UnboundedQueue queue(&counter);
-	return Throughput(posters, &counter, [&](const PMessage* message) { queue.Post(message); });
+	return QueueRun(posters, 0);
 }
 
 double LooperRun(int posters)

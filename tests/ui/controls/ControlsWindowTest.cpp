@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -111,25 +112,44 @@ PPoint Centre(PRect r)
 	return PPoint(std::floor((r.left + r.right) * 0.5f), std::floor((r.top + r.bottom) * 0.5f));
 }
 
+// Windows on the test X server, their menus on it too, driven through XTest.
+struct ControlsWindowX11 : testing::Test {
+	void SetUp() override
+	{
+		const char* name = getenv("MELVANTA_TEST_DISPLAY");
+		if (name == nullptr || name[0] == '\0')
+			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server for the windows";
+		x = std::make_unique<XServer>(name);
+		if (x->display == nullptr)
+			GTEST_SKIP() << "cannot open display " << name;
+		lock = std::make_unique<X11InputLock>(name);
+		ASSERT_TRUE(lock->IsHeld()) << "another test kept the pointer for a minute";
+		PinControlTestFonts();
+		UIPopupMenu::SetHeadless(false);
+		UIPopupMenu::ClearChoices();
+		UIPopupMenu::SetDisplayName(name);
+		SetMenuPresenter(nullptr);
+		UIControlsInit();
+		PlatWindowSetBackend(kPlatWindowX11, name);
+	}
+
+	void TearDown() override
+	{
+		UIPopupMenu::SetDisplayName(nullptr);
+		SetMenuPresenter(nullptr);
+		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+		lock.reset();
+		x.reset();
+	}
+
+	std::unique_ptr<XServer> x;
+	std::unique_ptr<X11InputLock> lock;
+};
+
 }  // namespace
 
-TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
+TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 {
-	const char* name = getenv("MELVANTA_TEST_DISPLAY");
-	if (name == nullptr || name[0] == '\0')
-		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server for the controls window";
-	XServer x(name);
-	if (x.display == nullptr)
-		GTEST_SKIP() << "cannot open display " << name;
-	X11InputLock lock(name);
-	ASSERT_TRUE(lock.IsHeld()) << "another test kept the pointer for a minute";
-	PinControlTestFonts();
-	UIPopupMenu::SetHeadless(false);
-	UIPopupMenu::ClearChoices();
-	UIPopupMenu::SetDisplayName(name);
-	SetMenuPresenter(nullptr);
-	UIControlsInit();
-	PlatWindowSetBackend(kPlatWindowX11, name);
 	UIWindow* window = new UIWindow(PRect(200, 150, 480, 390), "controls", "Controls", 1, 0x33);
 	ASSERT_EQ(window->InitCheck(), 0);
 	ControlsWindow controls;
@@ -144,7 +164,7 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	auto screen = [&](PPoint p) { return PPoint(p.x + origin.x, p.y + origin.y); };
 
 	// A button posts its message.
-	x.Click(screen(Centre(controls.button->Frame())));
+	x->Click(screen(Centre(controls.button->Frame())));
 	EXPECT_TRUE(WaitFor([&] { return pressed.Count() == 1; }));
 
 	// The menu opens, its submenu opens on hover, an item of the submenu is chosen.
@@ -152,7 +172,7 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	controls.field->MenuArrowRect(&bx, &by, &bw, &bh);
 	const PRect fieldFrame = controls.field->Frame();
 	const PPoint valueBox(fieldFrame.left + bx + 6, fieldFrame.top + by + 6);
-	x.Click(screen(valueBox));
+	x->Click(screen(valueBox));
 	ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == controls.field->Menu(); }));
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	const PPoint menuAt = screen(PPoint(fieldFrame.left + bx, fieldFrame.top + by));
@@ -160,13 +180,13 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	float menuWidth = 0;
 	UIMenuTracker::LayOut(controls.field->Menu(), &menuWidth, nullptr, &items);
 	const PPoint modes(menuAt.x + Centre(items[2]).x, menuAt.y + Centre(items[2]).y);
-	x.MoveTo(modes);
+	x->MoveTo(modes);
 	std::vector<PRect> subItems;
 	UIMenuTracker::LayOut(controls.submenu, nullptr, nullptr, &subItems);
 	const float subLeft = menuAt.x + menuWidth - 2;
 	const float subTop = menuAt.y + items[2].top - 1;
-	x.MoveTo(PPoint(subLeft + 10, modes.y));
-	x.Click(PPoint(subLeft + Centre(subItems[1]).x, subTop + Centre(subItems[1]).y));
+	x->MoveTo(PPoint(subLeft + 10, modes.y));
+	x->Click(PPoint(subLeft + Centre(subItems[1]).x, subTop + Centre(subItems[1]).y));
 	EXPECT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
 	EXPECT_TRUE(WaitFor([&] {
 		return controls.field->Label() != nullptr && strcmp(controls.field->Label(), "Lydian") == 0;
@@ -175,29 +195,26 @@ TEST(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 
 	// The value selector steps with the wheel.
 	const PRect box = controls.selector->ArrowRect(nullptr);
-	x.MoveTo(screen(PPoint(box.left + 6, box.top + 6)));
-	x.Button(4);
+	x->MoveTo(screen(PPoint(box.left + 6, box.top + 6)));
+	x->Button(4);
 	EXPECT_TRUE(WaitFor([&] { return controls.selector->IntValue() == 101; }));
-	x.Button(5);
-	x.Button(5);
+	x->Button(5);
+	x->Button(5);
 	EXPECT_TRUE(WaitFor([&] { return controls.selector->IntValue() == 99; }));
 
 	// The text field takes typed text.
 	const PRect textField = controls.text->FieldRect();
-	x.Click(screen(PPoint(textField.left + 8, textField.top + 6)));
+	x->Click(screen(PPoint(textField.left + 8, textField.top + 6)));
 	ASSERT_TRUE(WaitFor([&] { return controls.text->IsEditOpen() && window->CountLayers() > 0; }));
-	x.Key(XK_h);
-	x.Key(XK_i);
-	x.Key(XK_Return);
+	x->Key(XK_h);
+	x->Key(XK_i);
+	x->Key(XK_Return);
 	EXPECT_TRUE(WaitFor([&] { return !controls.text->IsPressed(); }));
 	EXPECT_STREQ(controls.text->Text(), "hi");
 	EXPECT_TRUE(WaitFor([&] { return typed.Count() == 3; }));
 
 	window->Quit();
 	controls.Release();
-	UIPopupMenu::SetDisplayName(nullptr);
-	SetMenuPresenter(nullptr);
-	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
 }
 
 namespace {
@@ -215,24 +232,8 @@ bool CountQuitRequest(void*, PMessage*)
 // A close request from the window manager, or a Quit from another thread, while a press holds
 // the window in a menu: the menu ends without a choice and the window closes at once. The menu
 // field's menu runs on the window thread, the value selector's on a press thread.
-TEST(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
+TEST_F(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 {
-	const char* name = getenv("MELVANTA_TEST_DISPLAY");
-	if (name == nullptr || name[0] == '\0')
-		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server for the window";
-	XServer x(name);
-	if (x.display == nullptr)
-		GTEST_SKIP() << "cannot open display " << name;
-	X11InputLock lock(name);
-	ASSERT_TRUE(lock.IsHeld()) << "another test kept the pointer for a minute";
-	PinControlTestFonts();
-	UIPopupMenu::SetHeadless(false);
-	UIPopupMenu::ClearChoices();
-	UIPopupMenu::SetDisplayName(name);
-	SetMenuPresenter(nullptr);
-	UIControlsInit();
-	PlatWindowSetBackend(kPlatWindowX11, name);
-
 	struct Case {
 		const char* name;
 		bool selector;
@@ -265,7 +266,7 @@ TEST(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 		std::this_thread::sleep_for(std::chrono::milliseconds(400));
 		const PPoint origin = window->ConvertToScreen(PPoint(0, 0));
 		const PRect pressed = c.selector ? selector->ArrowRect(nullptr) : field->Frame();
-		x.Click(PPoint(origin.x + pressed.left + 8, origin.y + pressed.top + 8));
+		x->Click(PPoint(origin.x + pressed.left + 8, origin.y + pressed.top + 8));
 		ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() != nullptr; }));
 
 		std::future<void> quitting;
@@ -275,17 +276,17 @@ TEST(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 			XEvent close = {};
 			close.xclient.type = ClientMessage;
 			close.xclient.window = (Window)id;
-			close.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+			close.xclient.message_type = XInternAtom(x->display, "WM_PROTOCOLS", False);
 			close.xclient.format = 32;
-			close.xclient.data.l[0] = (long)XInternAtom(x.display, "WM_DELETE_WINDOW", False);
-			XSendEvent(x.display, (Window)id, False, NoEventMask, &close);
-			XFlush(x.display);
+			close.xclient.data.l[0] = (long)XInternAtom(x->display, "WM_DELETE_WINDOW", False);
+			XSendEvent(x->display, (Window)id, False, NoEventMask, &close);
+			XFlush(x->display);
 		}
 		const bool menuEnded = WaitFor([] { return UIPopupMenu::OpenMenu() == nullptr; }, 2000);
 		EXPECT_TRUE(menuEnded) << "the menu stayed open";
 		if (!menuEnded) {
 			// Dismissed as the user would, so that the window can go.
-			x.Key(XK_Escape);
+			x->Key(XK_Escape);
 			ASSERT_TRUE(WaitFor([] { return UIPopupMenu::OpenMenu() == nullptr; }));
 		}
 		if (c.quit)
@@ -297,7 +298,4 @@ TEST(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 			quitting.wait();
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	}
-	UIPopupMenu::SetDisplayName(nullptr);
-	SetMenuPresenter(nullptr);
-	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
 }
