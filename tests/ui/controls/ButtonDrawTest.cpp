@@ -22,12 +22,15 @@ namespace {
 struct DrawFixture : testing::Test {
 	void SetUp() override { PinControlTestFonts(); }
 
+	// Under the hierarchy lock: the window thread may paint meanwhile.
 	template <typename T>
 	T* Attach(T* element, PRect frame)
 	{
+		EXPECT_TRUE(window->LockHierarchy());
 		window->RootElement()->AddChild(element);
 		element->MoveTo(frame.LeftTop(), false);
 		element->ResizeTo(frame.Width(), frame.Height(), false);
+		window->UnlockHierarchy();
 		return element;
 	}
 
@@ -131,10 +134,12 @@ TEST_F(DrawFixture, CheckBoxSquareIsCentredOnItsLabel)
 	for (const char* label : {"Mute", "Loop"}) {
 		SCOPED_TRACE(label);
 		UICheckBox* box = Attach(new UICheckBox(label, (uint32)2), PRect(10, 10, 90, 40));
-		box->CalcPreferredSize();
 		float pw = 0, ph = 0;
+		ASSERT_TRUE(window->LockHierarchy());
+		box->CalcPreferredSize();
 		box->GetPreferredSize(&pw, &ph);
 		box->ResizeTo(pw, ph, false);
+		window->UnlockHierarchy();
 		float x, y, w, h;
 		box->GetBoxRect(&x, &y, &w, &h);
 		float tx, ty;
@@ -179,10 +184,12 @@ TEST_F(DrawFixture, CheckBoxSquareIsCentredOnItsLabel)
 TEST_F(DrawFixture, SpinArrowsMarkerAndDecorations)
 {
 	UIButton* spin = Attach(new UIButton("12", (uint32)1), PRect(10, 10, 110, 34));
+	ASSERT_TRUE(window->LockHierarchy());
 	spin->SetAlignment(kAlignValueSelector);
 	spin->CalcPreferredSize();
 	spin->ResizeTo(100, 24, false);
 	spin->SetHighlightedSpinArrow(1);
+	window->UnlockHierarchy();
 	TestCanvas canvas(200, 100, 0xFFFFFFFF);
 	DrawLocked(spin, &canvas);
 	float bx, by, bw, bh;
@@ -203,11 +210,16 @@ TEST_F(DrawFixture, SpinArrowsMarkerAndDecorations)
 	// Both arrows, their lit rows and the lower one's light edge, stay inside the face's edges:
 	// nothing of them on the edge rows or below the box, over a dark window.
 	const uint32 dark = 0xFF102030;
+	auto highlight = [&](int32 arrow) {
+		ASSERT_TRUE(window->LockHierarchy());
+		spin->SetHighlightedSpinArrow(arrow);
+		window->UnlockHierarchy();
+	};
 	TestCanvas unlit(200, 100, dark);
-	spin->SetHighlightedSpinArrow(0);
+	highlight(0);
 	DrawLocked(spin, &unlit);
 	for (int32 lit : {1, 2}) {
-		spin->SetHighlightedSpinArrow(lit);
+		highlight(lit);
 		TestCanvas drawn(200, 100, dark);
 		DrawLocked(spin, &drawn);
 		for (int32 py = 0; py < 100; py++) {
@@ -221,7 +233,7 @@ TEST_F(DrawFixture, SpinArrowsMarkerAndDecorations)
 			}
 		}
 	}
-	spin->SetHighlightedSpinArrow(1);
+	highlight(1);
 
 	UIButton* menu = Attach(new UIButton("More", (uint32)1), PRect(10, 50, 110, 74));
 	menu->SetStyle(menu->Style() | kButtonSubmenuMarker);
