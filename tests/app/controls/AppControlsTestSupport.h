@@ -24,6 +24,7 @@
 #include "music/NoteNames.h"
 #include "music/Scale.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UITestSupport.h"
 
