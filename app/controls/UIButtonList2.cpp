@@ -2,6 +2,7 @@
 // the item menu, and the arrangement of the buttons in wrapping rows.
 #include "UIButtonList2.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/PLooper.h"
@@ -462,7 +463,12 @@ void UIButtonList2::CalcSizeLimits(bool recursive)
 {
 	_ResetSizes();
 	const PRect frame = Frame();
-	const float rowEnd = frame.right - kInsertButtonSize - (float)fSpacing - (float)fItemWidth;
+	// Rows are counted at the width the list will have: never less than its declared minimum,
+	// which a list not laid out yet (one pixel wide) would otherwise count as one item a row.
+	float declaredMinimum = 0;
+	GetDeclaredSizing(&declaredMinimum, nullptr, nullptr, nullptr);
+	const float right = std::max(frame.right, frame.left + declaredMinimum);
+	const float rowEnd = right - kInsertButtonSize - (float)fSpacing - (float)fItemWidth;
 	float x = frame.left;
 	float y = frame.top;
 	for (int32 i = 0; i < fItems.CountItems(); i++) {

@@ -108,7 +108,9 @@ UIChordController::UIChordController(PRect frame, const char* name, uint32 optio
 {
 	SetFlags(Flags() | UI_FLAG_MOUSE_MOVED);
 	SetColor(kTransparent, true);
-	SetSizing(-1, -1, -1, -1, UI_SIZE_FIXED, -1);
+	float cross = 0;
+	GetSizing(nullptr, nullptr, nullptr, nullptr, nullptr, &cross);
+	SetSizing(-1, -1, -1, -1, UI_SIZE_FIXED, cross);
 	SetLayoutMode((options & 3) == 3 ? UI_LAYOUT_ROW : UI_LAYOUT_COLUMN);
 	_BuildControls();
 	_BuildTree();

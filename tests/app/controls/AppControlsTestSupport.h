@@ -244,7 +244,12 @@ public:
 		int32 value = 0;
 		const char* name = nullptr;
 		bool flag = false;
-		if (message->FindInt32("note", &value) == P_OK)
+		if (message->FindInt32("inversion", &value) == P_OK) {
+			if (value >= 0)
+				chord.SetInversion(value);
+			else if (const char* formula = message->GetString("inversionstr"))
+				chord.ParseInversion(formula);
+		} else if (message->FindInt32("note", &value) == P_OK)
 			chord.SetRoot(value);
 		else if (message->FindString("name", &name) == P_OK) {
 			Chord named;
