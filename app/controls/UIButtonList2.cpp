@@ -3,6 +3,7 @@
 #include "UIButtonList2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "framework/PLooper.h"
@@ -34,6 +35,20 @@ struct UIButtonList2::Item {
 	void* data;
 	bool selected;
 };
+
+namespace {
+
+// Every button of every list gets a number of its own, carried in its message: a button made at
+// the address of one deleted before is still told apart from it.
+std::atomic<int32> sNextSerial{1};
+
+int32 SerialOf(const UIButton* button)
+{
+	return button != nullptr && button->Message() != nullptr ? button->Message()->GetInt32("serial")
+															 : 0;
+}
+
+}  // namespace
 
 UIButtonList2::UIButtonList2(bool insertButtons, bool highlightFromItemFlags, int32 itemWidth,
 	int32 itemHeight, const PMessage* pressMessage, const PMessage* releaseMessage, int32 spacing) :
@@ -86,6 +101,7 @@ UIButton* UIButtonList2::_MakeItemButton(Item* item, int32 index, float x, float
 	UIButton* button = new UIButton(PRect(x, y, x + (float)fItemWidth, y + (float)fItemHeight),
 		"button", item->label, &message, ItemMouseDown);
 	button->Message()->AddPointer("button", button);
+	button->Message()->AddInt32("serial", sNextSerial.fetch_add(1));
 	button->Message()->SetCallback(HandleButtonMessage, this);
 	button->SetSizing((float)fItemWidth, kLargestButton, (float)fItemHeight, kLargestButton,
 		UI_SIZE_FIXED, 0.5f);
@@ -104,6 +120,7 @@ UIButton* UIButtonList2::_MakeInsertButton(int32 index, float x, float y)
 		new UIButton(PRect(x, y + offset, x + kInsertButtonSize, y + offset + kInsertButtonSize),
 			"insert", "+", &message, nullptr);
 	button->Message()->AddPointer("button", button);
+	button->Message()->AddInt32("serial", sNextSerial.fetch_add(1));
 	button->Message()->SetCallback(HandleButtonMessage, this);
 	button->SetSizing(kInsertButtonSize, kInsertButtonSize, kInsertButtonSize, kInsertButtonSize,
 		UI_SIZE_FIXED, 0.5f);
@@ -127,23 +144,25 @@ void UIButtonList2::_AddButtons(Item* item, int32 index)
 	item->itemButton->ResizeTo((float)fItemWidth, (float)fItemHeight, false);
 }
 
-int32 UIButtonList2::_IndexOfItemButton(const UIButton* button) const
+int32 UIButtonList2::_IndexOfItemButton(const UIButton* button, int32 serial) const
 {
 	for (int32 i = 0; button != nullptr && i < fItems.CountItems(); i++) {
-		if (_ItemAt(i)->itemButton == button)
+		const UIButton* own = _ItemAt(i)->itemButton;
+		if (own == button && SerialOf(own) == serial)
 			return i;
 	}
 	return -1;
 }
 
-int32 UIButtonList2::_IndexOfInsertButton(const UIButton* button) const
+int32 UIButtonList2::_IndexOfInsertButton(const UIButton* button, int32 serial) const
 {
 	if (button == nullptr)
 		return -1;
-	if (button == fTrailingInsertButton)
+	if (button == fTrailingInsertButton && SerialOf(button) == serial)
 		return fItems.CountItems();
 	for (int32 i = 0; i < fItems.CountItems(); i++) {
-		if (_ItemAt(i)->insertButton == button)
+		const UIButton* own = _ItemAt(i)->insertButton;
+		if (own == button && SerialOf(own) == serial)
 			return i;
 	}
 	return -1;
@@ -341,14 +360,16 @@ void UIButtonList2::_Post(PMessage* message)
 bool UIButtonList2::HandleButtonMessage(void* cookie, PMessage* message)
 {
 	// A message queued before its list or its button was deleted is dropped: the cookie is asked
-	// for first, and the button is only compared, never followed, until it is found among ours.
+	// for first, and the button is only compared, by address and number, never followed, until
+	// it is found among ours.
 	UIButtonList2* self = (UIButtonList2*)cookie;
 	if (!IsLiveControl(self))
 		return true;
 	UIButton* button = nullptr;
 	(void)message->FindPointer("button", &button);
+	const int32 serial = message->GetInt32("serial");
 	if (message->what == kInsertWhat) {
-		const int32 index = self->_IndexOfInsertButton(button);
+		const int32 index = self->_IndexOfInsertButton(button, serial);
 		if (index < 0)
 			return true;
 		if (self->fInsertionSelected && self->fSelected == index)
@@ -363,7 +384,7 @@ bool UIButtonList2::HandleButtonMessage(void* cookie, PMessage* message)
 		self->_Post(self->fReleaseMessage);
 		return true;
 	}
-	const int32 index = self->_IndexOfItemButton(button);
+	const int32 index = self->_IndexOfItemButton(button, serial);
 	Item* item = self->_ItemAt(index);
 	if (item == nullptr)
 		return true;
@@ -386,7 +407,7 @@ bool UIButtonList2::ItemMouseDown(UIButton* button, PPoint point, int32 buttons,
 	if (buttons != kRightButton)
 		return false;
 	UIButtonList2* self = (UIButtonList2*)button->UserData();
-	const int32 index = self != nullptr ? self->_IndexOfItemButton(button) : -1;
+	const int32 index = self != nullptr ? self->_IndexOfItemButton(button, SerialOf(button)) : -1;
 	UIWindow* window = button->Window();
 	if (index < 0 || window == nullptr)
 		return true;

@@ -69,8 +69,9 @@ private:
 	void _SelectInsertion(int32 index);
 	void _SelectItem(int32 index);
 	void _Rebuild();
-	int32 _IndexOfItemButton(const UIButton* button) const;
-	int32 _IndexOfInsertButton(const UIButton* button) const;
+	// The index of our button with that address and number, -1 when it is none of ours.
+	int32 _IndexOfItemButton(const UIButton* button, int32 serial) const;
+	int32 _IndexOfInsertButton(const UIButton* button, int32 serial) const;
 	Item* _ItemAt(int32 index) const { return (Item*)fItems.ItemAt(index); }
 	void _Post(PMessage* message);
 

@@ -3,6 +3,7 @@
 #include "UIChordArray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -54,9 +55,14 @@ bool ByHarmony(const std::unique_ptr<Chord>& a, const std::unique_ptr<Chord>& b)
 	return strcmp(a->GetName(), b->GetName()) < 0;
 }
 
-PMessage CallbackMessage(uint32 what, void* cookie)
+// Every chord array gets a number of its own, carried by the messages of its inner controls: one
+// made where a deleted one stood does not take the messages left for that one.
+std::atomic<int32> sNextSerial{1};
+
+PMessage CallbackMessage(uint32 what, void* cookie, int32 serial)
 {
 	PMessage message(what);
+	message.AddInt32("serial", serial);
 	message.SetCallback(UIChordArray::HandleMessage, cookie);
 	return message;
 }
@@ -89,7 +95,8 @@ UIChordArray::UIChordArray(PRect frame, const char* name, uint32 options,
 	fConstraintLabel(nullptr),
 	fConstrainCheckBox(nullptr),
 	fScaleController(nullptr),
-	fOptionsField(nullptr)
+	fOptionsField(nullptr),
+	fSerial(sNextSerial.fetch_add(1))
 {
 	RegisterLiveControl(this);
 	SetSizing(-1, -1, -1, -1, UI_SIZE_FIXED, 0);
@@ -108,9 +115,10 @@ UIChordArray::UIChordArray(PRect frame, const char* name, uint32 options,
 	fGrid = new UIButtonArray((fOptions & kChordArrayNarrowCells) != 0 ? 44 : 62, 16,
 		kButtonArrayColumnHeaders | kButtonArrayColumnBackgrounds, pressMessage, releaseMessage, 4,
 		4);
-	fPreviousButton =
-		PageButton("<< Previous", CallbackMessage(kPreviousWhat, this), "Previous page or chords");
-	fNextButton = PageButton("Next >>", CallbackMessage(kNextWhat, this), "Next page or chords");
+	fPreviousButton = PageButton("<< Previous", CallbackMessage(kPreviousWhat, this, fSerial),
+		"Previous page or chords");
+	fNextButton =
+		PageButton("Next >>", CallbackMessage(kNextWhat, this, fSerial), "Next page or chords");
 	UIElement* bottomRow = new UIElement(UI_LAYOUT_ROW, nullptr, UI_SIZE_PROPORTIONAL, 0);
 	bottomRow->AddChildren(fPreviousButton, fNextButton);
 	Refill();
@@ -125,7 +133,7 @@ UIChordArray::~UIChordArray()
 void UIChordArray::_BuildTopRow()
 {
 	if ((fOptions & kChordArrayConstrainControls) != 0) {
-		const PMessage constrain = CallbackMessage(kConstrainWhat, this);
+		const PMessage constrain = CallbackMessage(kConstrainWhat, this, fSerial);
 		fConstrainCheckBox =
 			new UICheckBox(PRect(0, 0, -1, -1), "", "Constrain To", &constrain, nullptr);
 		fConstrainCheckBox->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0.65f);
@@ -307,6 +315,10 @@ bool UIChordArray::HandleMessage(void* cookie, PMessage* message)
 {
 	UIChordArray* self = (UIChordArray*)cookie;
 	if (!IsLiveControl(self))
+		return true;
+	// The scale chooser's messages carry no number; those of our own controls must match.
+	int32 serial = 0;
+	if (message->FindInt32("serial", &serial) == P_OK && serial != self->fSerial)
 		return true;
 	switch (message->what) {
 		case kPreviousWhat:

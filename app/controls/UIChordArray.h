@@ -96,4 +96,5 @@ private:
 	UIMenuField* fOptionsField;
 	UIButton* fPreviousButton;
 	UIButton* fNextButton;
+	int32 fSerial;
 };

@@ -339,8 +339,9 @@ protected:
 		const PRect f = control->Frame();
 		Click(PPoint(f.left + x + 4, f.top + y + 4));
 		EXPECT_TRUE(WaitUntil([] { return UIPopupMenu::CountQueuedChoices() == 0; })) << path;
-		// The choice reaches its handler after the control's own short delay.
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		// The choice reaches its handler after the control's own short delay, on the press's
+		// thread for the controls that have one.
+		EXPECT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; })) << path;
 		window.Idle();
 	}
 

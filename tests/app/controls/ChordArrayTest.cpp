@@ -193,3 +193,20 @@ TEST_F(ChordArrayTest, AClickedCellHandsTheOwnerItsChord)
 	// The stored chords keep their roots.
 	EXPECT_EQ(gChordDB->ChordAt(1)->GetRoot(), 0);
 }
+
+TEST_F(ChordArrayTest, APageTurnLeftForADeletedArrayIsDropped)
+{
+	ChordDatabase many(ManyChords().c_str());
+	UIChordArray* gone = Build(0);
+	PMessage next(*gone->NextButton()->Message());
+	window->RootElement()->RemoveChild(gone);
+	delete gone;
+	// A new array may stand where the old one stood; the old one's message is not for it.
+	UIChordArray* array = Build(0);
+	PMessage reply;
+	ASSERT_EQ(window->PostMessage(&next, nullptr, &reply), P_OK);
+	window.Idle();
+	EXPECT_EQ(array->PageOffset(), 0);
+	Click(Centre(array->NextButton()));
+	EXPECT_EQ(array->PageOffset(), 10);
+}

@@ -58,7 +58,8 @@ protected:
 	void WaitForBoxToClose()
 	{
 		EXPECT_TRUE(WaitUntil([&] { return window->CountLayers() == 0; }));
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		// The press that opened the box has ended, and what it posted has been handled.
+		EXPECT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }));
 		window.Idle();
 	}
 
@@ -166,8 +167,6 @@ TEST_F(InversionTest, AFormulaTypedIntoTheBoxIsReportedOnEnterOnly)
 	Key(kPlatKeyBack);
 	Key(kPlatKeyReturn);
 	WaitForBoxToClose();
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	window.Idle();
 	EXPECT_EQ(owner.Count(), 2);
 }
 
@@ -189,8 +188,6 @@ TEST_F(InversionTest, AControllerDeletedWhileItsBoxIsOpenIsNotTouchedAgain)
 	ASSERT_EQ(window->PostMessage(&remove, nullptr, &reply), P_OK);
 	controller = nullptr;
 	WaitForBoxToClose();
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	window.Idle();
 	EXPECT_EQ(owner.Count(), 0);
 	// The window goes on: a click elsewhere is still handled.
 	Click(PPoint(600, 400));
