@@ -206,14 +206,7 @@ void UIButtonList2::SetItems(const char* label, void* data)
 	}
 	if (fInsertionSelected)
 		return;
-	Item* item = _ItemAt(fSelected);
-	if (item == nullptr)
-		return;
-	item->label = label;
-	item->data = data;
-	item->selected = false;
-	item->itemButton->SetLabel(label, true);
-	Arrange();
+	SetItemAt(fSelected, label, data);
 	Invalidate(false);
 }
 

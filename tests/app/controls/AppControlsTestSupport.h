@@ -350,6 +350,23 @@ protected:
 	HeadlessWindow window{PRect(100, 100, 760, 520)};
 };
 
+// Takes an element out of its window and deletes it on the window's looper, as its owner panel
+// would; returns once it is gone.
+inline void DeleteOnLooper(UIWindow* window, UIElement* element)
+{
+	PMessage remove(FourCC('g', 'o', 'n', 'e'));
+	remove.SetCallback(
+		[](void* cookie, PMessage*) {
+			UIElement* gone = (UIElement*)cookie;
+			gone->Parent()->RemoveChild(gone);
+			delete gone;
+			return true;
+		},
+		element);
+	PMessage reply;
+	ASSERT_EQ(window->PostMessage(&remove, nullptr, &reply), P_OK);
+}
+
 // The labels of a menu's entries, submenus as "label>" followed by their own entries.
 inline std::vector<std::string> MenuLabels(const PMenu* menu)
 {

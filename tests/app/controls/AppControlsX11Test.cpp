@@ -11,8 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include "app/controls/UIButtonArray.h"
@@ -27,6 +25,7 @@
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIString.h"
+#include "ui/controls/XTestServer.h"
 
 #include "AppControlsTestSupport.h"
 
@@ -37,37 +36,6 @@ namespace {
 constexpr uint32 kChange = FourCC('f', 'r', 'C', 'h');
 constexpr uint32 kCellPressed = FourCC('c', 'a', 'P', 'r');
 
-struct XServer {
-	explicit XServer(const char* name) : display(XOpenDisplay(name)) {}
-	~XServer()
-	{
-		if (display != nullptr)
-			XCloseDisplay(display);
-	}
-	void MoveTo(PPoint p)
-	{
-		XTestFakeMotionEvent(display, -1, (int)p.x, (int)p.y, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(120));
-	}
-	void Click(PPoint p)
-	{
-		MoveTo(p);
-		XTestFakeButtonEvent(display, 1, True, 0);
-		XTestFakeButtonEvent(display, 1, False, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
-	}
-	void Key(KeySym sym)
-	{
-		const KeyCode code = XKeysymToKeycode(display, sym);
-		XTestFakeKeyEvent(display, code, True, 0);
-		XTestFakeKeyEvent(display, code, False, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(80));
-	}
-	Display* display;
-};
 
 PPoint Centre(PRect r)
 {

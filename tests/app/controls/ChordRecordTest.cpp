@@ -237,17 +237,7 @@ TEST_F(ChordRecordTest, AControllerDeletedWhileItRecordsIsNotCalledBack)
 	UIChordController* controller = Build();
 	Click(Centre(controller->RecordButton()));
 	ASSERT_TRUE(WaitUntil([&] { return recorder.IsRecording(); }));
-	PMessage remove(FourCC('g', 'o', 'n', 'e'));
-	remove.SetCallback(
-		[](void* cookie, PMessage*) {
-			UIChordController* gone = (UIChordController*)cookie;
-			gone->Parent()->RemoveChild(gone);
-			delete gone;
-			return true;
-		},
-		controller);
-	PMessage reply;
-	ASSERT_EQ(window->PostMessage(&remove, nullptr, &reply), P_OK);
+	DeleteOnLooper(window.Get(), controller);
 	// Keys played after the deletion end the recording after a second of silence.
 	for (uint32 message :
 		{NoteOn(60), NoteOn(64), NoteOn(67), NoteOff(60), NoteOff(64), NoteOff(67)})

@@ -175,17 +175,7 @@ TEST_F(InversionTest, AControllerDeletedWhileItsBoxIsOpenIsNotTouchedAgain)
 	Show(WithNotes("Three", 3, nullptr));
 	OpenFormulaBox();
 	// The owner's panel goes away on the window's looper while the box is open.
-	PMessage remove(FourCC('g', 'o', 'n', 'e'));
-	remove.SetCallback(
-		[](void* cookie, PMessage*) {
-			UIChordController* gone = (UIChordController*)cookie;
-			gone->Parent()->RemoveChild(gone);
-			delete gone;
-			return true;
-		},
-		controller);
-	PMessage reply;
-	ASSERT_EQ(window->PostMessage(&remove, nullptr, &reply), P_OK);
+	DeleteOnLooper(window.Get(), controller);
 	controller = nullptr;
 	WaitForBoxToClose();
 	EXPECT_EQ(owner.Count(), 0);
