@@ -25,6 +25,10 @@ public:
 	// notice (0xFF8888EE).
 	virtual void ShowErrorPopup(const char* text) = 0;
 	virtual void ShowStatusPopup(const char* text) = 0;
+
+	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
+	// deleted: a recording it started ends without calling it back. Window looper thread.
+	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
 };
 
 // The installed editor services; null when no editor window exists (a control or panel tested

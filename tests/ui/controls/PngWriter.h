@@ -13,8 +13,10 @@
 inline bool WritePng(const PBitmap& bitmap, const char* path, int32 width = 0, int32 height = 0)
 {
 	const int32 stride = bitmap.Width();
-	const int32 w = width > 0 && width < bitmap.Width() ? width : bitmap.Width();
-	const int32 h = height > 0 && height < bitmap.Height() ? height : bitmap.Height();
+	// Live across the setjmp below: volatile keeps them in memory, where longjmp leaves them
+	// intact (and spares g++ 12 an internal error at -O3).
+	const volatile int32 w = width > 0 && width < bitmap.Width() ? width : bitmap.Width();
+	const volatile int32 h = height > 0 && height < bitmap.Height() ? height : bitmap.Height();
 	if (bitmap.Pixels() == nullptr || w < 1 || h < 1)
 		return false;
 	FILE* file = fopen(path, "wb");
