@@ -3,6 +3,8 @@
 // composition, the song lock, the history and the status line only through it.
 #pragma once
 
+#include "framework/PTypes.h"
+
 class Composition;
 class PLocker;
 
@@ -25,6 +27,14 @@ public:
 	// notice (0xFF8888EE).
 	virtual void ShowErrorPopup(const char* text) = 0;
 	virtual void ShowStatusPopup(const char* text) = 0;
+
+	// An integer of the settings file by its key ("snap", "pesnap", "PEnoteoff", ...); the
+	// fallback when the editor keeps no such setting. Any thread.
+	virtual int32 IntSetting(const char* key, int32 fallback)
+	{
+		(void)key;
+		return fallback;
+	}
 };
 
 // The installed editor services; null when no editor window exists (a control or panel tested
