@@ -53,6 +53,8 @@ inline std::unique_ptr<PlacedPhrase> MakePlacement(int32 position, int32 length,
 	phrase.SetName(name);
 	auto placement = std::make_unique<PlacedPhrase>(&phrase);
 	placement->SetPosition(position);
+	// As a render leaves it: the rendered copy as long as the phrase.
+	placement->GetRendered()->SetLength(length);
 	int16 lowest = kEmptyRangeLowest, highest = kEmptyRangeHighest;
 	for (const NoteSpec& spec : notes) {
 		PhraseEvent event;
