@@ -63,12 +63,63 @@ struct GridGeometry {
 	float contentHeight;  // CH
 };
 
+// Draws the one-pixel grid lines, each the rectangle of its column over the content's rows.
+// Where the lines start on a whole pixel it notes the visible lines' columns once and writes
+// them row by row, which is what a fill per line would leave, at the cost of the pixels alone.
 class GridPainter {
 public:
-	GridPainter(PBitmap* target, const GridGeometry& grid) : fTarget(target), fGrid(grid) {}
+	// Lines at least 2 pixels apart over the widest clip that keeps the notes short.
+	static constexpr int32 kMaxNotedLines = 2048;
 
-	void Line(int32 x, uint32 colour) const
+	GridPainter(PBitmap* target, const GridGeometry& grid) : fTarget(target), fGrid(grid)
 	{
+		const float origin = grid.left + grid.inset;
+		const float top = grid.frame.top + grid.inset;
+		if (origin != std::floor(origin) || top != std::floor(top)
+			|| grid.contentHeight != std::floor(grid.contentHeight))
+			return;
+		const PRect bounds = target->Bounds();
+		fClip = target->ClipRectToPixels(PRect(bounds.left, top, bounds.right,
+											 top + grid.contentHeight),
+			&fFirst, nullptr);
+		fNoting = fClip.IsValid() && fFirst != nullptr;
+		fOrigin = (int32)(origin - fClip.left);
+	}
+
+	// Calls lines(painter), which draws its lines with Line.
+	template <typename Lines>
+	void Paint(Lines lines)
+	{
+		lines(*this);
+		if (!fNoting)
+			return;
+		fNoting = false;
+		if (fOverflow) {
+			lines(*this);
+			return;
+		}
+		const int32 rows = fClip.IntegerHeight();
+		for (int32 y = 0; y < rows; y++) {
+			uint32* row = fFirst + (int64)y * fTarget->Width();
+			for (int32 i = 0; i < fCount; i++)
+				row[fColumns[i]] = fColours[i];
+		}
+	}
+
+	void Line(int32 x, uint32 colour)
+	{
+		if (fNoting) {
+			const int32 column = fOrigin + x;
+			if (column < 0 || column >= fClip.IntegerWidth())
+				return;
+			if (fCount == kMaxNotedLines) {
+				fOverflow = true;
+				return;
+			}
+			fColumns[fCount] = column;
+			fColours[fCount++] = colour;
+			return;
+		}
 		const float at = fGrid.left + fGrid.inset + (float)x;
 		FillRect(fTarget,
 			PRect(at, fGrid.frame.top + fGrid.inset, at + 1,
@@ -76,7 +127,7 @@ public:
 			0, colour);
 	}
 	// Only while it lies below the content width.
-	void LineInside(int32 x, uint32 colour) const
+	void LineInside(int32 x, uint32 colour)
 	{
 		if ((float)x < fGrid.contentWidth)
 			Line(x, colour);
@@ -85,6 +136,14 @@ public:
 private:
 	PBitmap* fTarget;
 	const GridGeometry& fGrid;
+	bool fNoting = false;
+	bool fOverflow = false;
+	PRect fClip;
+	uint32* fFirst = nullptr;
+	int32 fOrigin = 0;
+	int32 fCount = 0;
+	int32 fColumns[kMaxNotedLines];
+	uint32 fColours[kMaxNotedLines];
 };
 
 }  // namespace
@@ -253,13 +312,13 @@ void PhraseEditorElement::_ShadeOverlays(PBitmap* target, PRect frame, float lef
 
 void PhraseEditorElement::_DrawGridLines(PBitmap* target, PRect frame, float left)
 {
-	GridGeometry grid;
-	grid.frame = frame;
-	grid.left = left;
-	grid.inset = fInset;
-	grid.contentWidth = fContentWidth;
-	grid.contentHeight = fContentHeight;
-	const GridPainter painter(target, grid);
+	GridGeometry geometry;
+	geometry.frame = frame;
+	geometry.left = left;
+	geometry.inset = fInset;
+	geometry.contentWidth = fContentWidth;
+	geometry.contentHeight = fContentHeight;
+	GridPainter grid(target, geometry);
 	const int32 width = fBeatWidth;
 	const int32 step = GridTicks();
 	const int32 end = (int32)fContentWidth;
@@ -268,19 +327,31 @@ void PhraseEditorElement::_DrawGridLines(PBitmap* target, PRect frame, float lef
 	// The step chooses the kind of grid; the beat width whether it is drawn at all, so that
 	// dense views draw no lines.
 	if (step == 256) {
-		for (int32 x = 0; width > 6 && x < end; x += width)
-			painter.Line(x, beat);
+		if (width > 6) {
+			grid.Paint([&](GridPainter& painter) {
+				for (int32 x = 0; x < end; x += width)
+					painter.Line(x, beat);
+			});
+		}
 	} else if (step == kTripletGridHalfNote) {
-		for (int32 x = 0; width > 4 && x < end; x += 2 * width) {
-			painter.Line(x, beat);
-			painter.LineInside(x + 2 * width / 3, triplet);
-			painter.LineInside(x + 4 * width / 3, triplet);
+		if (width > 4) {
+			grid.Paint([&](GridPainter& painter) {
+				for (int32 x = 0; x < end; x += 2 * width) {
+					painter.Line(x, beat);
+					painter.LineInside(x + 2 * width / 3, triplet);
+					painter.LineInside(x + 4 * width / 3, triplet);
+				}
+			});
 		}
 	} else if (step == kTripletGridQuarter) {
-		for (int32 x = 0; width > 6 && x < end; x += width) {
-			painter.Line(x, beat);
-			painter.LineInside(x + width / 3, triplet);
-			painter.LineInside(x + 2 * width / 3, triplet);
+		if (width > 6) {
+			grid.Paint([&](GridPainter& painter) {
+				for (int32 x = 0; x < end; x += width) {
+					painter.Line(x, beat);
+					painter.LineInside(x + width / 3, triplet);
+					painter.LineInside(x + 2 * width / 3, triplet);
+				}
+			});
 		}
 	} else if (width > 2) {
 		// Each level of subdivision only where the one before was drawn and its lines lie more
@@ -290,25 +361,27 @@ void PhraseEditorElement::_DrawGridLines(PBitmap* target, PRect frame, float lef
 		const bool level3 = level2 && step <= 32 && width / 8 > 6;
 		const bool level4 = level3 && step <= 16 && width / 16 > 6;
 		const bool level5 = level4 && step <= 8 && width / 32 > 6;
-		for (int32 x = 0; x < end; x += width) {
-			painter.Line(x, kBeatLineColour);
-			if (level1)
-				painter.Line(x + width / 2, kSubdivisionColour);
-			if (level2) {
-				painter.Line(x + width / 4, kSubdivisionColour);
-				painter.Line(x + width / 2 + width / 4, kSubdivisionColour);
+		grid.Paint([&](GridPainter& painter) {
+			for (int32 x = 0; x < end; x += width) {
+				painter.Line(x, kBeatLineColour);
+				if (level1)
+					painter.Line(x + width / 2, kSubdivisionColour);
+				if (level2) {
+					painter.Line(x + width / 4, kSubdivisionColour);
+					painter.Line(x + width / 2 + width / 4, kSubdivisionColour);
+				}
+				if (level3) {
+					painter.Line(x + width / 8, kSubdivisionColour);
+					painter.Line(x + width / 4 + width / 8, kSubdivisionColour);
+					painter.Line(x + width / 2 + width / 8, kSubdivisionColour);
+					painter.Line(x + width / 2 + width / 4 + width / 8, kSubdivisionColour);
+				}
+				for (int32 j = 0; level4 && j < 8; j++)
+					painter.Line(x + width / 16 + j * width / 8, kSubdivisionColour);
+				for (int32 j = 0; level5 && j < 16; j++)
+					painter.Line(x + width / 32 + j * width / 16, kSubdivisionColour);
 			}
-			if (level3) {
-				painter.Line(x + width / 8, kSubdivisionColour);
-				painter.Line(x + width / 4 + width / 8, kSubdivisionColour);
-				painter.Line(x + width / 2 + width / 8, kSubdivisionColour);
-				painter.Line(x + width / 2 + width / 4 + width / 8, kSubdivisionColour);
-			}
-			for (int32 j = 0; level4 && j < 8; j++)
-				painter.Line(x + width / 16 + j * width / 8, kSubdivisionColour);
-			for (int32 j = 0; level5 && j < 16; j++)
-				painter.Line(x + width / 32 + j * width / 16, kSubdivisionColour);
-		}
+		});
 	}
 }
 

@@ -313,6 +313,7 @@ private:
 	void _DrawPhraseBox(PBitmap* target, PlacedPhrase* placement, Track* track, bool* done);
 	void _DrawNoteBody(PBitmap* target, PlacedPhrase* placement, const PhraseEvent& note,
 		uint32 base, bool greyed, bool firstPass, int32 lanes);
+	void _DrawShadedBox(PBitmap* target, PRect box, uint32 fill, uint32 outline);
 	void _DrawNoteText(PBitmap* target, const PhraseEvent& note, PRect box);
 	void _DrawLineHandles(PBitmap* target, PlacedPhrase* placement);
 	void _DrawAudioOverview(PBitmap* target, PlacedPhrase* placement, Track* track);
@@ -381,4 +382,14 @@ private:
 	float fContentWidth;
 	float fContentHeight;
 	float fKeyboardDrawnWidth;
+
+	// The gradient rows of the last note bodies drawn, by fill and height, replaced in turn.
+	static constexpr int32 kShadeRows = 64;
+	static constexpr int32 kShadeEntries = 8;
+	struct ShadeRows {
+		uint32 fill = 0;
+		int32 height = 0;
+		uint32 rows[kShadeRows] = {};
+	} fShades[kShadeEntries];
+	int32 fNextShade = 0;
 };

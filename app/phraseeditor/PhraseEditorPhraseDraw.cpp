@@ -3,11 +3,13 @@
 // magnet icon and name label, the peak overview of audio phrases and the line handles.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/PAntialiasedShapes.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PGradient.h"
+#include "graphics/PPixelSpans.h"
 #include "graphics/PText2.h"
 #include "phrases/Modificator.h"
 #include "phrases/PhraseEvent.h"
@@ -61,6 +63,42 @@ PlacedPhrase* AudioSourceOf(PlacedPhrase* placement)
 {
 	PlacedPhrase* root = placement->RootOriginal();
 	return root != nullptr ? root : placement;
+}
+
+// Appends as much of text as fits; the label stays terminated.
+void AppendCut(char* label, size_t size, const char* text)
+{
+	size_t used = strnlen(label, size);
+	while (text != nullptr && *text != '\0' && used + 1 < size)
+		label[used++] = *text++;
+	label[used] = '\0';
+}
+
+// A note's outline in copy mode: four one-pixel edges that leave the corners open, the right one
+// just past the box, written in place from the box's first pixel.
+void WriteOutline(uint32* first, int32 stride, int32 width, int32 height, uint32 colour)
+{
+	FillSpan(first + 1, colour, width - 1);
+	FillSpan(first + (int64)(height - 1) * stride + 1, colour, width - 1);
+	for (int32 y = 1; y < height - 1; y++) {
+		first[(int64)y * stride] = colour;
+		first[(int64)y * stride + width] = colour;
+	}
+}
+
+// The same through the clip: a box wholly inside it is written in place with one clip for all.
+void DrawOutline(PBitmap* target, float l, float t, float r, float b, uint32 colour)
+{
+	const PRect whole(l, t, r + 1, b);
+	uint32* first;
+	if (target->ClipRectToPixels(whole, &first, nullptr) == whole && b - t >= 1) {
+		WriteOutline(first, target->Width(), (int32)(r - l), (int32)(b - t), colour);
+		return;
+	}
+	FillRect(target, PRect(l + 1, t, r, t + 1), 0, colour);
+	FillRect(target, PRect(l + 1, b - 1, r, b), 0, colour);
+	FillRect(target, PRect(l, t + 1, l + 1, b - 1), 0, colour);
+	FillRect(target, PRect(r, t + 1, r + 1, b - 1), 0, colour);
 }
 
 // A narrowed clip that puts the bitmap's bounds back when it goes.
@@ -376,15 +414,16 @@ void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placemen
 		const bool audio = placement->GetPhrase()->IsAudio();
 		const char* name =
 			audio ? AudioSourceOf(placement)->GetPhrase()->Name() : placement->GetPhrase()->Name();
-		char label[kTextSize];
+		// Cut to the buffer: the track's name, then as much of ":" and the phrase's as fits.
+		char label[kTextSize] = "";
 		if ((fOptions & kPETrackLabels) != 0) {
-			// Cut to the buffer: the track's name, then as much of the phrase's as fits.
-			if (placement->GetPhrase()->Name()[0] != '\0')
-				snprintf(label, sizeof(label), "%s:%s", track->DisplayName(), name);
-			else
-				snprintf(label, sizeof(label), "%s", track->DisplayName());
+			AppendCut(label, sizeof(label), track->DisplayName());
+			if (placement->GetPhrase()->Name()[0] != '\0') {
+				AppendCut(label, sizeof(label), ":");
+				AppendCut(label, sizeof(label), name);
+			}
 		} else
-			snprintf(label, sizeof(label), "%s", name);
+			AppendCut(label, sizeof(label), name);
 		PText2* text = _NameLabel();
 		if (text != nullptr) {
 			text->SetText(label);
@@ -429,18 +468,55 @@ void PhraseEditorElement::_DrawNoteBody(PBitmap* target, PlacedPhrase* placement
 		return;
 	}
 	if (fRowHeight > 1.0f && fRowHeight != 2.0f) {
-		FillLinearGradient(target, PRect(l, t + 1, r, b - 1), PPoint(l, t + 1),
-			PColor(BlendColor(fill, 0x80FFFFFF)), PPoint(l, b - 1), PColor(fill));
-		FillRect(target, PRect(l + 1, t, r, t + 1), 0, outline);
-		FillRect(target, PRect(l + 1, b - 1, r, b), 0, outline);
-		FillRect(target, PRect(l, t + 1, l + 1, b - 1), 0, outline);
-		FillRect(target, PRect(r, t + 1, r + 1, b - 1), 0, outline);
+		_DrawShadedBox(target, PRect(l, t, r, b), fill, outline);
 	} else if (fRowHeight == 2.0f)
 		FillRect(target, PRect(l, t, r - 1, lane > 0 ? t + 2 : b), 0, fill);
 	else
 		FillRect(target, PRect(l, t, r - 1, t + 1), 0, fill);
 	if (firstPass && fShowParameters != 0)
 		_DrawNoteText(target, note, PRect(l, t, r, b));
+}
+
+// The note body: a gradient from the fill halfway to white at the top down to the fill, and the
+// outline. Notes of one fill and height have the same gradient rows, so those of the last such
+// note are kept and copied into every opaque note wholly inside the clip.
+void PhraseEditorElement::_DrawShadedBox(PBitmap* target, PRect box, uint32 fill, uint32 outline)
+{
+	const uint32 light = BlendColor(fill, 0x80FFFFFF);
+	const int32 height = (int32)(box.bottom - box.top);
+	const PRect whole(box.left, box.top, box.right + 1, box.bottom);
+	uint32* first = nullptr;
+	if ((fill >> 24) != 255 || height < 2 || height - 2 > kShadeRows
+		|| target->ClipRectToPixels(whole, &first, nullptr) != whole) {
+		FillLinearGradient(target, PRect(box.left, box.top + 1, box.right, box.bottom - 1),
+			PPoint(box.left, box.top + 1), PColor(light), PPoint(box.left, box.bottom - 1),
+			PColor(fill));
+		DrawOutline(target, box.left, box.top, box.right, box.bottom, outline);
+		return;
+	}
+	ShadeRows* shade = nullptr;
+	for (ShadeRows& entry : fShades) {
+		if (entry.fill == fill && entry.height == height)
+			shade = &entry;
+	}
+	if (shade == nullptr) {
+		// The rows as the gradient primitive makes them, from a column of the same geometry.
+		shade = &fShades[fNextShade];
+		fNextShade = (fNextShade + 1) % kShadeEntries;
+		uint32 column[kShadeRows + 2] = {};
+		const PBitmap scratch(PRect(0, 0, 1, (float)height), 4, column);
+		FillLinearGradient(scratch, PRect(0, 1, 1, (float)height - 1), PPoint(0, 1), PColor(light),
+			PPoint(0, (float)height - 1), PColor(fill));
+		for (int32 y = 1; y < height - 1; y++)
+			shade->rows[y - 1] = column[y];
+		shade->fill = fill;
+		shade->height = height;
+	}
+	const int32 stride = target->Width();
+	const int32 width = (int32)(box.right - box.left);
+	for (int32 y = 1; y < height - 1; y++)
+		FillSpan(first + (int64)y * stride, shade->rows[y - 1], width);
+	WriteOutline(first, stride, width, height, outline);
 }
 
 void PhraseEditorElement::_DrawNoteText(PBitmap* target, const PhraseEvent& note, PRect box)

@@ -176,7 +176,7 @@ TEST(PhraseEditorPhraseDrawTest, PhraseAndNoteColours)
 TEST(PhraseEditorPhraseDrawTest, LaneBoxesAndGreyedTracks)
 {
 	const int32 top = 160 - 3 * 10;  // the row of key 62
-	const int32 x = 6 + 103;        // inside the phrase's box, beside its note, off the grid
+	const int32 x = 6 + 103;         // inside the phrase's box, beside its note, off the grid
 	for (int32 option : {0, 1}) {
 		Track track(1, nullptr, nullptr, false);
 		track.SetDisplayOption(option);
@@ -195,7 +195,8 @@ TEST(PhraseEditorPhraseDrawTest, LaneBoxesAndGreyedTracks)
 TEST(PhraseEditorPhraseDrawTest, SingleRowNotesShowTheirAccentMarks)
 {
 	auto placement = MakePlacement(0, 1024,
-		{{0, 64, 60, kEventAbsoluteForm, kAccentWeak}, {256, 64, 60, kEventAbsoluteForm, kAccentMedium},
+		{{0, 64, 60, kEventAbsoluteForm, kAccentWeak},
+			{256, 64, 60, kEventAbsoluteForm, kAccentMedium},
 			{512, 64, 60, kEventAbsoluteForm, kAccentStrong},
 			{768, 64, 60, kEventAbsoluteForm | kEventSelected, 0}});
 	// The mark's centre is opaque: white, light grey, dark grey, or black for a selected note.
@@ -231,7 +232,8 @@ TEST(PhraseEditorPhraseDrawTest, NoteTextsStayInsideTheirNotes)
 		element->SetNoteRange(72, 60);
 		element->SetShowParameters(texts);
 		// Key 61 lies in a shaded row, so that a white letter outside the note would show.
-		static auto placement = MakePlacement(0, 1024, {{256, 32, 61, kEventChordForm | kEventOffsetSemitones}});
+		static auto placement =
+			MakePlacement(0, 1024, {{256, 32, 61, kEventChordForm | kEventOffsetSemitones}});
 		placement->GetRendered()->Events()[0].fIndex = 2;
 		placement->GetRendered()->Events()[0].fOffset = -1;
 		element->AddPhrase(placement.get());
@@ -272,8 +274,8 @@ TEST(PhraseEditorPhraseDrawTest, AudioOverviewStartsAtThePeakOfTheFirstShownTick
 	track.SetColour(0xFF4080C0);
 	PlacedPhrase* placement = track.AppendPhrase(new PlacedPhrase(&audio));
 	placement->SetPosition(0);
-	auto element = MakeElement((kPEOptionsSongLane & ~kPEResizeHandles) | kPEAudioLane,
-		kPEModeSongPhrases);
+	auto element =
+		MakeElement((kPEOptionsSongLane & ~kPEResizeHandles) | kPEAudioLane, kPEModeSongPhrases);
 	element->AddTrack(&track);
 	element->SetTimeRange(512, 512 + 1024);
 	Canvas canvas(200, 160);
@@ -292,4 +294,33 @@ TEST(PhraseEditorPhraseDrawTest, AudioOverviewStartsAtThePeakOfTheFirstShownTick
 		last = canvas.At(x, 80) == colour ? x : last;
 	EXPECT_GT(last, 10);
 	EXPECT_LT((float)last, element->PhraseRect(placement).right - 1);
+}
+
+TEST(PhraseEditorPhraseDrawTest, NotesInsideTheClipLookAsNotesCutByIt)
+{
+	// Wholly inside the clip a note's rows are copied from an earlier note of its fill and
+	// height; cut by the clip it goes through the gradient fill itself. Both give one picture.
+	auto placement = MakePlacement(0, 1024,
+		{{0, 256, 62}, {256, 256, 62, kEventAbsoluteForm | kEventSelected}, {512, 96, 70}});
+	auto render = [&](PRect bounds) {
+		auto element = MakeElement(0, kPEModePhraseEditor);
+		element->SetZoom(14);
+		element->SetNoteRange(70, 60);
+		element->AddPhrase(placement.get());
+		auto canvas = std::make_unique<Canvas>(200, 160);
+		canvas->bitmap.SetBounds(bounds);
+		element->Draw(&canvas->bitmap);
+		return canvas;
+	};
+	const auto whole = render(PRect(0, 0, 200, 160));
+	// Key 70's row begins at y 6: the clip takes its top row off, the other notes stay whole.
+	const auto cut = render(PRect(0, 7, 200, 160));
+	int32 inked = 0;
+	for (int32 y = 7; y < 160; y++) {
+		for (int32 x = 0; x < 200; x++) {
+			ASSERT_EQ(cut->At(x, y), whole->At(x, y)) << x << "," << y;
+			inked += whole->At(x, y) != kWhite && x >= 64 && y < 20 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(inked, 100);
 }

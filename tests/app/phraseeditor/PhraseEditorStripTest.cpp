@@ -142,9 +142,8 @@ struct EnvelopeLane {
 
 	Modificator* Envelope()
 	{
-		return element->GetEditMode() == kPEModeGlobalEnvelope
-			? composition.GlobalPhraseEnvelope()
-			: track->PhraseEnvelope();
+		return element->GetEditMode() == kPEModeGlobalEnvelope ? composition.GlobalPhraseEnvelope()
+															   : track->PhraseEnvelope();
 	}
 };
 
