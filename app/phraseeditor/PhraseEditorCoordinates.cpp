@@ -27,9 +27,14 @@ int32 TruncatedToInt(double value)
 	return (int32)std::clamp(std::trunc(value), -2147483648.0, 2147483647.0);
 }
 
-int32 SettingOrDefault(const char* key)
+// The element's own step when above 0; else the song view's setting (below 0) or the phrase
+// editor's (0), 64 ticks by default.
+int32 StepOrSetting(int32 own, const char* songKey, const char* editorKey)
 {
+	if (own > 0)
+		return own;
 	EditorServices* editor = Editor();
+	const char* key = own < 0 ? songKey : editorKey;
 	return editor != nullptr ? editor->IntSetting(key, kDefaultStep) : kDefaultStep;
 }
 
@@ -72,7 +77,9 @@ int32 PhraseEditorElement::XToSnappedTick(float x, int32 snap, bool down) const
 		return fStartTick;
 	const int32 beatWidth = std::max<int32>(1, fBeatWidth);
 	const int32 pixels256 = TruncatedToInt(((double)x - left - fInset) * 256.0);
-	int32 tick = TruncatedToInt((double)fStartTick + pixels256 / beatWidth);
+	// Whole ticks: the pixel offset in 256ths divided by the beat width, truncated.
+	const int32 ticks = pixels256 / beatWidth;
+	int32 tick = TruncatedToInt((double)fStartTick + ticks);
 	if (snap > 0)
 		tick = down ? SnapTickDown(tick, snap) : SnapTickNearest(tick, snap);
 	if (tick >= fEndTick)
@@ -285,16 +292,12 @@ void PhraseEditorElement::UpdateNoteRange()
 
 int32 PhraseEditorElement::SnapTicks() const
 {
-	if (fSnapTicks > 0)
-		return fSnapTicks;
-	return SettingOrDefault(fSnapTicks < 0 ? "snap" : "pesnap");
+	return StepOrSetting(fSnapTicks, "snap", "pesnap");
 }
 
 int32 PhraseEditorElement::GridTicks() const
 {
-	if (fGridTicks > 0)
-		return fGridTicks;
-	return SettingOrDefault(fGridTicks < 0 ? "grid" : "pegrid");
+	return StepOrSetting(fGridTicks, "grid", "pegrid");
 }
 
 void PhraseEditorElement::CalcPreferredSize()

@@ -407,19 +407,24 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 		return position < fEndTick && position + placement->GetEffectiveLength() > fStartTick;
 	};
 
-	if (CountTracks() == 0) {
-		for (int32 i = 0; i < CountPhrases(); i++) {
-			PlacedPhrase* placement = PhraseAt(i);
-			const int32 position = placement->GetPosition();
-			if (position > fEndTick || position + placement->GetEffectiveLength() < fStartTick)
-				continue;
-			sameStart(placement);
-			if (defers(placement))
-				deferred.AddItem(placement);
-			else
-				DrawPhrase(target, placement);
-			previous = placement;
+	// A phrase that passed its range test: its same-start index, then drawn or deferred.
+	auto pass = [&](PlacedPhrase* placement, bool boxOnly) {
+		sameStart(placement);
+		if (defers(placement))
+			deferred.AddItem(placement);
+		else {
+			if (boxOnly)
+				fOptions |= kPEBoxPass;
+			DrawPhrase(target, placement);
 		}
+		previous = placement;
+	};
+
+	for (int32 i = 0; CountTracks() == 0 && i < CountPhrases(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		const int32 position = placement->GetPosition();
+		if (position <= fEndTick && position + placement->GetEffectiveLength() >= fStartTick)
+			pass(placement, false);
 	}
 	for (int32 t = 0; t < CountTracks(); t++) {
 		Track* track = TrackAt(t);
@@ -427,32 +432,16 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 			continue;
 		if ((fOptions & kPEPhraseBoxes) == 0) {
 			for (int32 i = 0; i < track->CountPhrases(); i++) {
-				PlacedPhrase* placement = track->PhraseAt(i);
-				if (!onTrack(placement))
-					continue;
-				sameStart(placement);
-				if (defers(placement))
-					deferred.AddItem(placement);
-				else
-					DrawPhrase(target, placement);
-				previous = placement;
+				if (onTrack(track->PhraseAt(i)))
+					pass(track->PhraseAt(i), false);
 			}
 			continue;
 		}
 		// The song lanes: the shaded boxes of the track's phrases first, then their notes.
 		if (track->DisplayOption() == 0 && PhraseEnvelopeModeOf(track) == 0) {
 			for (int32 i = 0; i < track->CountPhrases(); i++) {
-				PlacedPhrase* placement = track->PhraseAt(i);
-				if (!onTrack(placement))
-					continue;
-				sameStart(placement);
-				if (defers(placement))
-					deferred.AddItem(placement);
-				else {
-					fOptions |= kPEBoxPass;
-					DrawPhrase(target, placement);
-				}
-				previous = placement;
+				if (onTrack(track->PhraseAt(i)))
+					pass(track->PhraseAt(i), true);
 			}
 		}
 		for (int32 i = 0; i < track->CountPhrases(); i++) {

@@ -247,7 +247,7 @@ void PhraseEditorElement::AddChordOverlay(int32 start, int32 length, const Chord
 		// A record keeps the lowest 16 pitches; the marks cover every pitch class the chord has.
 		overlay->fCount = count < kOverlayMaxPitches ? count : kOverlayMaxPitches;
 		overlay->fBass = (int16)voiced.GetBassPitch();
-		overlay->fLowest = count > 0 ? pitches[0] : -1;
+		overlay->fLowest = count > 0 ? pitches[0] : (int16)-1;
 		for (int32 i = 0; i < count; i++) {
 			if (i < kOverlayMaxPitches)
 				overlay->fPitches[i] = pitches[i];

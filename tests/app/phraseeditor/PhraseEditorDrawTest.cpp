@@ -92,7 +92,7 @@ TEST(PhraseEditorDrawTest, GridLinesByStepAndBeatWidth)
 		auto element = MakeElement(kPEGridLines, kPEModeDisplay, PRect(0, 0, 500, 160));
 		element->SetGridTicks(c.grid);
 		element->SetBeatWidth(c.beatWidth);
-		Canvas canvas(500, 160);
+		Canvas canvas(500, 160, kUntouched);
 		element->Draw(&canvas.bitmap);
 		for (const auto& [x, colour] : c.pixels)
 			EXPECT_EQ(canvas.At(x, 80), colour)
@@ -103,7 +103,7 @@ TEST(PhraseEditorDrawTest, GridLinesByStepAndBeatWidth)
 TEST(PhraseEditorDrawTest, BlackKeyRowsAndWhiteKeySeparators)
 {
 	auto element = MakeElement(kPEShadeBlackKeys | kPEWhiteKeySeparators, kPEModeDisplay);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	EXPECT_EQ(canvas.At(50, 145), kShade);  // C#
 	EXPECT_EQ(canvas.At(0, 145), kWhite);   // the shading leaves the first column
@@ -111,12 +111,12 @@ TEST(PhraseEditorDrawTest, BlackKeyRowsAndWhiteKeySeparators)
 	EXPECT_EQ(canvas.At(50, 150), kWhite);  // no line under a black key
 	EXPECT_EQ(canvas.At(50, 110), kShade);  // between E and F
 	EXPECT_EQ(canvas.At(50, 111), kWhite);
-	EXPECT_EQ(canvas.At(150, 145), 0xFF123456u);  // right of the content (4 beats of 32)
+	EXPECT_EQ(canvas.At(150, 145), kUntouched);  // right of the content (4 beats of 32)
 
 	// Below 4 pixels a row neither is shaded nor has separators.
 	auto dense = MakeElement(kPEShadeBlackKeys | kPEWhiteKeySeparators, kPEModeDisplay);
 	dense->SetZoom(3);
-	Canvas small(200, 160);
+	Canvas small(200, 160, kUntouched);
 	dense->Draw(&small.bitmap);
 	EXPECT_EQ(small.Count(kShade), 0);
 }
@@ -129,7 +129,7 @@ TEST(PhraseEditorDrawTest, ScaleShadingReplacesTheBlackKeys)
 		auto element = MakeElement(kPEShadeBlackKeys, kPEModeDisplay);
 		element->AddScaleOverlay(0, 1024, &scale);
 		element->SetShadeScaleNotes(style);
-		Canvas canvas(200, 160);
+		Canvas canvas(200, 160, kUntouched);
 		element->Draw(&canvas.bitmap);
 		const uint32 inScale = style == 1 ? kShade : kWhite;
 		const uint32 outside = style == 2 ? kShade : kWhite;
@@ -145,7 +145,7 @@ TEST(PhraseEditorDrawTest, ScaleShadingReplacesTheBlackKeys)
 		element->SetZoom(zoom);
 		element->AddScaleOverlay(0, 1024, &scale);
 		element->SetShadeScaleNotes(1);
-		Canvas canvas(200, 160);
+		Canvas canvas(200, 160, kUntouched);
 		element->Draw(&canvas.bitmap);
 		EXPECT_EQ(canvas.Count(kShade) > 0, zoom == 3.0f) << zoom;
 	}
@@ -159,7 +159,7 @@ TEST(PhraseEditorDrawTest, ChordShadingColoursTheChordsRows)
 	const Chord triad = MakeChord({0, 4, 7});
 	element->AddChordOverlay(0, 1024, &triad, 5);
 	element->SetShadeChordNotes(1);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	const struct {
 		int32 note;
@@ -180,7 +180,7 @@ TEST(PhraseEditorDrawTest, OverlaySpansChangeAtWholeBeats)
 	element->AddChordOverlay(0, 896, &first, 5);
 	element->AddChordOverlay(896, 1152, &second, 5);
 	element->SetShadeChordNotes(1);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	const int32 e = (int32)RowTop(64, 60, 10) + 5;
 	EXPECT_EQ(canvas.At(1 + 95, e), 0xFFD0E8D0);
@@ -194,14 +194,14 @@ TEST(PhraseEditorDrawTest, RubberBandIsNormalisedAndBlended)
 {
 	auto element = MakeElement(0, kPEModeDisplay);
 	element->SetRubberBand(100, 80, 20, 30);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	EXPECT_EQ(canvas.At(50, 50), 0xFFCACACAu);
 	EXPECT_EQ(canvas.At(20, 30), 0xFFCACACAu);
 	EXPECT_EQ(canvas.At(100, 50), kWhite);
 	EXPECT_EQ(canvas.At(50, 80), kWhite);
 	element->ClearRubberBand();
-	Canvas none(200, 160);
+	Canvas none(200, 160, kUntouched);
 	element->Draw(&none.bitmap);
 	EXPECT_EQ(none.At(50, 50), kWhite);
 }
@@ -209,7 +209,7 @@ TEST(PhraseEditorDrawTest, RubberBandIsNormalisedAndBlended)
 TEST(PhraseEditorDrawTest, BorderAndBackgroundCoverTheGridOnly)
 {
 	auto element = MakeElement(kPEBorder, kPEModeDisplay);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	EXPECT_EQ(canvas.At(50, 0), 0xFF808080u);
 	EXPECT_EQ(canvas.At(0, 50), 0xFF808080u);
@@ -218,14 +218,14 @@ TEST(PhraseEditorDrawTest, BorderAndBackgroundCoverTheGridOnly)
 	EXPECT_EQ(canvas.At(129, 50), 0xFFAAAAAAu);
 	EXPECT_EQ(canvas.At(129, 0), 0xFFAAAAAAu);
 	EXPECT_EQ(canvas.At(128, 50), kWhite);
-	EXPECT_EQ(canvas.At(130, 50), 0xFF123456u);
+	EXPECT_EQ(canvas.At(130, 50), kUntouched);
 
 	// Bounds outside the grid: the background is clipped and the bounds come back unchanged.
-	Canvas clipped(200, 160);
+	Canvas clipped(200, 160, kUntouched);
 	clipped.bitmap.SetBounds(PRect(150, 0, 200, 160));
 	element->Draw(&clipped.bitmap);
 	EXPECT_EQ(clipped.bitmap.Bounds(), PRect(150, 0, 200, 160));
-	EXPECT_EQ(clipped.Count(0xFF123456), 200 * 160);
+	EXPECT_EQ(clipped.Count(kUntouched), 200 * 160);
 }
 
 TEST(PhraseEditorDrawTest, SameStartIndexCarriesAcrossTracks)
@@ -241,7 +241,7 @@ TEST(PhraseEditorDrawTest, SameStartIndexCarriesAcrossTracks)
 	auto element = MakeElement(kPEOptionsSongLane, kPEModeSongPhrases);
 	element->AddTrack(&first);
 	element->AddTrack(&second);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	EXPECT_EQ(a->GetEditorRow(), 0);
 	EXPECT_EQ(b->GetEditorRow(), 1);
@@ -256,14 +256,14 @@ TEST(PhraseEditorDrawTest, SameStartIndexCarriesAcrossTracks)
 	// A track whose display option is 2 shows none of its phrases.
 	first.SetDisplayOption(2);
 	second.SetDisplayOption(2);
-	Canvas hidden(200, 160);
+	Canvas hidden(200, 160, kUntouched);
 	element->Draw(&hidden.bitmap);
 	int32 drawn = 0;
 	for (int32 y = 0; y < 160; y++)
 		for (int32 x = 7; x < 200; x++)
 			drawn += hidden.At(x, y) != kWhite && hidden.At(x, y) != kShade
 				&& (hidden.At(x, y) & 0xFFFFFF) != 0xBBBBBB && hidden.At(x, y) != 0xFFDDDDDD
-				&& hidden.At(x, y) != 0xFF123456;
+				&& hidden.At(x, y) != kUntouched;
 	EXPECT_EQ(drawn, 0);
 }
 
@@ -278,7 +278,7 @@ TEST(PhraseEditorDrawTest, SelectedPhrasesLieOnTopUnlessLanesAreShown)
 		element->SetOverlapLaneMode(lanes);
 		element->AddPhrase(selected.get());
 		element->AddPhrase(plain.get());
-		Canvas canvas(200, 160);
+		Canvas canvas(200, 160, kUntouched);
 		element->Draw(&canvas.bitmap);
 		// A highlighted note of the harmony colouring has its class colour as the outline; a
 		// plain one is outlined black.

@@ -91,7 +91,7 @@ TEST(PhraseEditorPhraseDrawTest, UpperParallelSubRowTouchesTheOneBelow)
 	auto placement = MakePlacement(0, 1024, {{0, 256, 62}});
 	placement->GetRendered()->Events()[0].fEditorMarks[0] = 0x20;
 	element->AddPhrase(placement.get());
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	const int32 rowTop = 160 - 3 * 12;
 	// Drawn 7 pixels high: its bottom outline on the sub-row's seventh pixel row.
@@ -183,7 +183,7 @@ TEST(PhraseEditorPhraseDrawTest, LaneBoxesAndGreyedTracks)
 		track.AppendPhrase(MakePlacement(0, 1024, {{0, 64, 62}}).release());
 		auto element = MakeElement(kPEOptionsSongLane, kPEModeSongPhrases);
 		element->AddTrack(&track);
-		Canvas canvas(200, 160);
+		Canvas canvas(200, 160, kUntouched);
 		element->Draw(&canvas.bitmap);
 		// The box shading blends 0x18000000 over white; option 1 draws no box.
 		EXPECT_EQ(canvas.At(x, top + 5), option == 0 ? 0xFFE7E7E7u : kWhite) << option;
@@ -202,7 +202,7 @@ TEST(PhraseEditorPhraseDrawTest, SingleRowNotesShowTheirAccentMarks)
 	// The mark's centre is opaque: white, light grey, dark grey, or black for a selected note.
 	auto centres = [&](PhraseEditorElement* element) {
 		element->AddPhrase(placement.get());
-		Canvas canvas(200, 160);
+		Canvas canvas(200, 160, kUntouched);
 		element->Draw(&canvas.bitmap);
 		std::vector<uint32> colours;
 		for (int32 beat = 0; beat < 4; beat++) {
@@ -237,7 +237,7 @@ TEST(PhraseEditorPhraseDrawTest, NoteTextsStayInsideTheirNotes)
 		placement->GetRendered()->Events()[0].fIndex = 2;
 		placement->GetRendered()->Events()[0].fOffset = -1;
 		element->AddPhrase(placement.get());
-		auto canvas = std::make_unique<Canvas>(200, 160);
+		auto canvas = std::make_unique<Canvas>(200, 160, kUntouched);
 		element->Draw(&canvas->bitmap);
 		return canvas;
 	};
@@ -278,7 +278,7 @@ TEST(PhraseEditorPhraseDrawTest, AudioOverviewStartsAtThePeakOfTheFirstShownTick
 		MakeElement((kPEOptionsSongLane & ~kPEResizeHandles) | kPEAudioLane, kPEModeSongPhrases);
 	element->AddTrack(&track);
 	element->SetTimeRange(512, 512 + 1024);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	// 512 ticks at tempo 120 are one second: peak 128, at the lane's left edge.
 	const float peak = audio.Overview()[128];
@@ -307,7 +307,7 @@ TEST(PhraseEditorPhraseDrawTest, NotesInsideTheClipLookAsNotesCutByIt)
 		element->SetZoom(14);
 		element->SetNoteRange(70, 60);
 		element->AddPhrase(placement.get());
-		auto canvas = std::make_unique<Canvas>(200, 160);
+		auto canvas = std::make_unique<Canvas>(200, 160, kUntouched);
 		canvas->bitmap.SetBounds(bounds);
 		element->Draw(&canvas->bitmap);
 		return canvas;

@@ -193,7 +193,7 @@ TEST(PhraseEditorPictureTest, PhraseEditorWindow)
 	// The keyboard, the border and 16 beats of 45 pixels.
 	PlaceElement(&element, PRect(0, 0, 754, 330));
 	element.UpdateNoteRange();
-	Canvas canvas(754, 330);
+	Canvas canvas(754, 330, kUntouched);
 	element.Draw(&canvas.bitmap);
 	Write(canvas, "phrase-editor");
 	EXPECT_EQ(canvas.At(0, 0), 0xFF808080u);
@@ -226,7 +226,7 @@ TEST(PhraseEditorPictureTest, SongLanes)
 	drums.AppendPhrase(Beat(0, 8).release());
 	piano.AppendPhrase(Melody(2048).release());
 
-	Canvas canvas(930, 376);
+	Canvas canvas(930, 376, kUntouched);
 	FillRect(&canvas.bitmap, canvas.bitmap.Frame(), 0, 0xFFE8E8E8);
 	struct Lane {
 		Track* track;
@@ -282,7 +282,7 @@ TEST(PhraseEditorPictureTest, RhythmEditorAndInspector)
 		element.GetPreferredSize(&width, &height);
 		EXPECT_EQ(height, 18.0f);
 		PlaceElement(&element, PRect(0, 0, width + 2, height));
-		Canvas canvas((int32)width + 2, (int32)height);
+		Canvas canvas((int32)width + 2, (int32)height, kUntouched);
 		element.Draw(&canvas.bitmap);
 		Write(canvas, host.name);
 		EXPECT_EQ(canvas.At(0, 0), 0xFF808080u) << host.name;

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32 kWhite = 0xFFFFFFFF;
-constexpr uint32 kFill = 0xFF123456;
 
 // A keyboard element 32 pixels wide at the left, rows of zoom pixels from note bottom up.
 std::unique_ptr<PhraseEditorElement> Keyboard(float zoom, int16 bottom, float maximum = 32)
@@ -45,13 +44,13 @@ bool RowIsPlain(const Canvas& canvas, int32 top, int32 height, int32 left, int32
 TEST(PhraseEditorKeyboardTest, KeysNeedThreePixelsAndNamesFive)
 {
 	auto flat = Keyboard(2, 60);
-	Canvas none(200, 160);
+	Canvas none(200, 160, kUntouched);
 	flat->Draw(&none.bitmap);
 	EXPECT_EQ(flat->KeyboardDrawnWidth(), 0.0f);
 	EXPECT_EQ(none.Count(0xFF111111), 0);
 
 	auto small = Keyboard(3, 60);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	small->Draw(&canvas.bitmap);
 	EXPECT_EQ(small->KeyboardDrawnWidth(), 18.0f);
 	// C# (61): two rows of key, one bottom line, from x 14 to the grid at 32.
@@ -69,7 +68,7 @@ TEST(PhraseEditorKeyboardTest, NamesSitRightAlignedInTheirKeys)
 {
 	PinPhraseEditorTestFonts();
 	auto element = Keyboard(12, 48);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	// Limited to the maximum width, not 6 x 12.
 	EXPECT_EQ(element->KeyboardDrawnWidth(), 32.0f);
@@ -100,7 +99,7 @@ TEST(PhraseEditorKeyboardTest, NamesSitRightAlignedInTheirKeys)
 
 	// With every name shown black keys carry white letters.
 	element->SetShowAllKeyboardNotes(1);
-	Canvas all(200, 160);
+	Canvas all(200, 160, kUntouched);
 	element->Draw(&all.bitmap);
 	EXPECT_FALSE(RowIsPlain(all, RowTop(50, 48, 12), 12, 0, 32, kWhite));
 	const int32 sharp = RowTop(49, 48, 12);
@@ -114,7 +113,7 @@ TEST(PhraseEditorKeyboardTest, NamesSitRightAlignedInTheirKeys)
 TEST(PhraseEditorKeyboardTest, KeysOutsideTheMidiRangeAreReddish)
 {
 	auto element = Keyboard(5, -12);
-	Canvas canvas(200, 160);
+	Canvas canvas(200, 160, kUntouched);
 	element->Draw(&canvas.bitmap);
 	EXPECT_EQ(canvas.At(2, RowTop(-3, -12, 5) + 1), 0xFFFFAAAAu);  // A-2, below note 0
 	EXPECT_EQ(canvas.At(2, RowTop(-2, -12, 5) + 1), 0xFF884444u);
@@ -169,7 +168,7 @@ TEST(PhraseEditorEnvelopeTest, LinesGrowWithTheRows)
 		Modificator* envelope = lane.Envelope();
 		envelope->ClearEnvelope(0);
 		(void)envelope->AddEnvelopePoint(0, 0, 50);
-		Canvas canvas(300, 160);
+		Canvas canvas(300, 160, kUntouched);
 		lane.element->Draw(&canvas.bitmap);
 		EXPECT_EQ(CountInColumn(canvas, 100, 0xFF000000), c.width) << c.zoom;
 	}
@@ -183,7 +182,7 @@ TEST(PhraseEditorEnvelopeTest, MarkersOnEveryPointASegmentLeaves)
 	(void)envelope->AddEnvelopePoint(0, 0, 50);
 	(void)envelope->AddEnvelopePoint(0, 512, 60);
 	(void)envelope->AddEnvelopePoint(0, 1024, 50);
-	Canvas canvas(300, 160);
+	Canvas canvas(300, 160, kUntouched);
 	lane.element->Draw(&canvas.bitmap);
 	// Discs of radius 5 in the markers' blue: at ticks 0 and 512, none at the end point.
 	auto marked = [&](int32 tick, float value) {
@@ -211,13 +210,13 @@ TEST(PhraseEditorEnvelopeTest, ClosingSegmentEndsAtTheRightEdge)
 	(void)envelope->AddEnvelopePoint(0, 0, 42);
 	(void)envelope->AddEnvelopePoint(0, 512, 44);
 	(void)envelope->AddEnvelopePoint(0, 2048, 48);
-	Canvas canvas(300, 160);
+	Canvas canvas(300, 160, kUntouched);
 	lane.element->Draw(&canvas.bitmap);
 	// The right end: the grid left 6 plus four beats of 32; nothing is drawn past it.
 	const int32 right = 6 + 128;
 	for (int32 y = 0; y < 160; y++)
 		for (int32 x = right + 1; x < 300; x++)
-			ASSERT_EQ(canvas.At(x, y), kFill) << x << "," << y;
+			ASSERT_EQ(canvas.At(x, y), kUntouched) << x << "," << y;
 	// It ends at the value the envelope has at the end tick, its core opaque.
 	float x, y;
 	lane.element->EnvelopePointToXY(1024, envelope->GetParamValue(0, 1024), &x, &y, nullptr);
@@ -226,7 +225,7 @@ TEST(PhraseEditorEnvelopeTest, ClosingSegmentEndsAtTheRightEdge)
 	// A track of its own envelope draws its line in its colour at full saturation.
 	lane.track->SetColour(0xFF8090A0);
 	lane.track->SetHasOwnPhraseEnvelope(true);
-	Canvas own(300, 160);
+	Canvas own(300, 160, kUntouched);
 	lane.element->Draw(&own.bitmap);
 	EXPECT_EQ(own.At(right - 1, (int32)y + 1), SetSaturation(0xFF8090A0, 255));
 }
@@ -239,15 +238,15 @@ TEST(PhraseEditorEnvelopeTest, BehindTheNotesOnlyWhenAskedAndNeverForAudio)
 	(void)envelope->AddEnvelopePoint(0, 0, 50);
 	float x, y;
 	lane.element->EnvelopePointToXY(0, 50, &x, &y, nullptr);
-	Canvas hidden(300, 160);
+	Canvas hidden(300, 160, kUntouched);
 	lane.element->Draw(&hidden.bitmap);
 	EXPECT_EQ(hidden.At(100, (int32)y), kWhite);
 	lane.element->SetShowEnvelope(true);
-	Canvas shown(300, 160);
+	Canvas shown(300, 160, kUntouched);
 	lane.element->Draw(&shown.bitmap);
 	EXPECT_EQ(shown.At(100, (int32)y), 0xFFCCCCCCu);
 	lane.track->SetKind(kTrackKindAudio);
-	Canvas audio(300, 160);
+	Canvas audio(300, 160, kUntouched);
 	lane.element->Draw(&audio.bitmap);
 	EXPECT_EQ(audio.At(100, (int32)y), kWhite);
 }

@@ -8,31 +8,15 @@
 #include <vector>
 
 #include "app/phraseeditor/PhraseEditorElement.h"
+#include "graphics/CanvasTestSupport.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PNativeFont.h"
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 
-struct Canvas {
-	explicit Canvas(int32 w, int32 h, uint32 fill = 0xFF123456) :
-		pixels((size_t)w * h, fill),
-		bitmap(PRect(0, 0, (float)w, (float)h), 4, pixels.data())
-	{
-	}
-
-	uint32 At(int32 x, int32 y) const { return pixels[(size_t)y * bitmap.Width() + x]; }
-	int32 Count(uint32 value) const
-	{
-		int32 n = 0;
-		for (uint32 p : pixels)
-			n += p == value ? 1 : 0;
-		return n;
-	}
-
-	std::vector<uint32> pixels;
-	PBitmap bitmap;
-};
+// What no drawing has touched: the canvases start with it.
+constexpr uint32 kUntouched = 0xFF123456;
 
 struct NoteSpec {
 	int32 start;
