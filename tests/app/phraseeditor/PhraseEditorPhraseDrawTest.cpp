@@ -213,8 +213,9 @@ TEST(PhraseEditorPhraseDrawTest, SingleRowNotesShowTheirAccentMarks)
 		}
 		return colours;
 	};
-	ASSERT_NE(AccentMarkImage(kAccentMarkMedium), nullptr);
 	auto rhythm = MakeElement(kPEOptionsRhythmEditor, kPEModeRhythm);
+	// The first element made the shared pictures.
+	ASSERT_NE(AccentMarkImage(kAccentMarkMedium), nullptr);
 	// In the rhythm editor no note shows the selected mark.
 	EXPECT_EQ(centres(rhythm.get()),
 		(std::vector<uint32>{0xFFFFFFFF, 0xFFC4C4C4, 0xFF5A5A5A, 0xFF5A5A5A}));

@@ -245,6 +245,13 @@ TEST(PhraseEditorEnvelopeTest, BehindTheNotesOnlyWhenAskedAndNeverForAudio)
 	Canvas shown(300, 160, kUntouched);
 	lane.element->Draw(&shown.bitmap);
 	EXPECT_EQ(shown.At(100, (int32)y), 0xFFCCCCCCu);
+	// The curve lies on the note scale: a parameter whose range is empty draws the same.
+	ModificatorParam* parameter = envelope->EditParamDefinition(0);
+	ASSERT_NE(parameter, nullptr);
+	parameter->fMinimum = parameter->fMaximum = 50;
+	Canvas empty(300, 160, kUntouched);
+	lane.element->Draw(&empty.bitmap);
+	EXPECT_EQ(empty.pixels, shown.pixels);
 	lane.track->SetKind(kTrackKindAudio);
 	Canvas audio(300, 160, kUntouched);
 	lane.element->Draw(&audio.bitmap);
