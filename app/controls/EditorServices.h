@@ -23,11 +23,6 @@ public:
 	// lock is taken). Every edit of the composition ends with one call.
 	virtual void AddHistory(const char* text) = 0;
 
-	// Transient status pop-ups centred in the editor window: an error (0xFFEE8888) and a
-	// notice (0xFF8888EE).
-	virtual void ShowErrorPopup(const char* text) = 0;
-	virtual void ShowStatusPopup(const char* text) = 0;
-
 	// An integer of the settings file by its key ("snap", "pesnap", "PEnoteoff", ...); the
 	// fallback when the editor keeps no such setting. Any thread.
 	virtual int32 IntSetting(const char* key, int32 fallback)
@@ -35,6 +30,11 @@ public:
 		(void)key;
 		return fallback;
 	}
+
+	// Transient status pop-ups centred in the editor window: an error (0xFFEE8888) and a
+	// notice (0xFF8888EE).
+	virtual void ShowErrorPopup(const char* text) = 0;
+	virtual void ShowStatusPopup(const char* text) = 0;
 };
 
 // The installed editor services; null when no editor window exists (a control or panel tested
