@@ -3,6 +3,8 @@
 // composition, the song lock, the history and the status line only through it.
 #pragma once
 
+#include "framework/PTypes.h"
+
 class Composition;
 class PLocker;
 
@@ -20,6 +22,14 @@ public:
 	// Stores a version of the open composition in its history under the given text (the song
 	// lock is taken). Every edit of the composition ends with one call.
 	virtual void AddHistory(const char* text) = 0;
+
+	// An integer of the settings file by its key ("snap", "pesnap", "PEnoteoff", ...); the
+	// fallback when the editor keeps no such setting. Any thread.
+	virtual int32 IntSetting(const char* key, int32 fallback)
+	{
+		(void)key;
+		return fallback;
+	}
 
 	// Transient status pop-ups centred in the editor window: an error (0xFFEE8888) and a
 	// notice (0xFF8888EE).

@@ -1,0 +1,145 @@
+// The piano roll in a window on a real X server (MELVANTA_TEST_DISPLAY): what reaches the screen
+// is what the element drew into the window's back bitmap.
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/PlatWindow.h"
+#include "platform/PlatWindowX11.h"
+#include "platform/X11InputLock.h"
+#include "ui/core/UIWindow.h"
+
+#include "PhraseEditorTestSupport.h"
+
+// libXext keeps one extension record per process for MIT-SHM that the leak checker does not
+// always see as reachable.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:XextCreateExtension\nleak:XextAddDisplay\n";
+}
+
+namespace {
+
+const char* TestDisplay()
+{
+	const char* display = getenv("MELVANTA_TEST_DISPLAY");
+	return display != nullptr && display[0] != '\0' ? display : nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int32 milliseconds = 5000)
+{
+	for (int32 i = 0; i < milliseconds / 10; i++) {
+		if (condition())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return condition();
+}
+
+Window NativeId(UIWindow* window)
+{
+	void* display = nullptr;
+	unsigned long id = 0;
+	(void)PlatX11WindowHandles(window->NativeWindow(), &display, &id);
+	return (Window)id;
+}
+
+// Client pixels whose colour differs between the screen and the back bitmap; -1 without a
+// capture.
+int32 ScreenDifferences(Display* display, UIWindow* window, PRect area)
+{
+	XImage* capture = XGetImage(display, NativeId(window), (int)area.left, (int)area.top,
+		(unsigned)area.IntegerWidth(), (unsigned)area.IntegerHeight(), AllPlanes, ZPixmap);
+	if (capture == nullptr)
+		return -1;
+	int32 differences = 0;
+	if (window->LockHierarchy()) {
+		const PBitmap* back = window->BackView();
+		for (int32 y = 0; y < area.IntegerHeight(); y++) {
+			for (int32 x = 0; x < area.IntegerWidth(); x++) {
+				const uint32 drawn = back->GetPixel(area.left + x, area.top + y) & 0xFFFFFF;
+				differences += (XGetPixel(capture, x, y) & 0xFFFFFF) != drawn ? 1 : 0;
+			}
+		}
+		window->UnlockHierarchy();
+	}
+	XDestroyImage(capture);
+	return differences;
+}
+
+}  // namespace
+
+TEST(PhraseEditorX11Test, TheScreenShowsWhatTheElementDrew)
+{
+	if (TestDisplay() == nullptr)
+		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+	PinPhraseEditorTestFonts();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	PlatWindowSetBackend(kPlatWindowX11, TestDisplay());
+	int32_t screenWidth, screenHeight;
+	PlatScreenSize(&screenWidth, &screenHeight);
+	Display* display = XOpenDisplay(TestDisplay());
+	ASSERT_NE(display, nullptr);
+
+	auto* window = new UIWindow(PRect(120, 100, 640, 380), "pianoroll", "Piano roll", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	auto* element = new PhraseEditorElement(kPEOptionsPhraseEditorWindow, kPEModePhraseEditor);
+	element->ConfigureForHost(kPEHostPhraseEditorWindow);
+	auto placement = MakePlacement(0, 1024,
+		{{0, 256, 60}, {256, 256, 64}, {512, 256, 67},
+			{768, 256, 72, kEventAbsoluteForm | kEventSelected}});
+	element->AddPhrase(placement.get());
+	window->RootElement()->AddChild(element);
+	const PRect frame(10, 10, 490, 250);
+	ASSERT_TRUE(window->LockHierarchy());
+	PlaceElement(element, frame);
+	element->UpdateNoteRange();
+	window->UnlockHierarchy();
+	window->Show();
+	const Window id = NativeId(window);
+	ASSERT_TRUE(WaitFor([&] {
+		XWindowAttributes attributes;
+		return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+	}));
+	window->InvalidateAll();
+
+	// The selected note of the window is grey; its box is read from the element.
+	float l = 0, t = 0, r = 0, b = 0;
+	ASSERT_TRUE(window->LockHierarchy());
+	element->NoteRect(placement.get(), placement->GetEditCopy()->Events()[3], &l, &t, &r, &b);
+	window->UnlockHierarchy();
+	// Painted (the border is in the back bitmap) and on the screen.
+	auto painted = [&] {
+		if (!window->LockHierarchy())
+			return false;
+		const uint32 edge = window->BackView()->GetPixel(frame.left, frame.top + 50) & 0xFFFFFF;
+		window->UnlockHierarchy();
+		return edge == 0x808080 && ScreenDifferences(display, window, frame) == 0;
+	};
+	EXPECT_TRUE(WaitFor(painted));
+	XImage* note = XGetImage(display, id, (int)l + 4, (int)b - 2, 1, 1, AllPlanes, ZPixmap);
+	ASSERT_NE(note, nullptr);
+	const uint32 grey = (uint32)XGetPixel(note, 0, 0) & 0xFFFFFF;
+	XDestroyImage(note);
+	EXPECT_EQ(grey >> 16, grey & 0xFF);
+	EXPECT_LT(grey & 0xFF, 0xA0u);
+	EXPECT_GT(grey & 0xFF, 0x40u);
+	XImage* border =
+		XGetImage(display, id, (int)frame.left, (int)frame.top + 50, 1, 1, AllPlanes, ZPixmap);
+	ASSERT_NE(border, nullptr);
+	EXPECT_EQ(XGetPixel(border, 0, 0) & 0xFFFFFF, 0x808080u);
+	XDestroyImage(border);
+
+	ASSERT_TRUE(window->LockHierarchy());
+	element->ClearPhrasesAndTracks();
+	window->UnlockHierarchy();
+	window->Quit();
+	XCloseDisplay(display);
+	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+}
