@@ -76,6 +76,9 @@ protected:
 		fWindow->Inject(kPlatEventMouseDown, (int32)p.x, (int32)p.y, buttons, clicks);
 		fWindow->Inject(kPlatEventMouseUp, (int32)p.x, (int32)p.y);
 		fWindow->Idle();
+		// Presses of some controls run on threads of their own.
+		EXPECT_TRUE(WaitFor([&] { return Window()->CountPendingWork() == 0; }));
+		fWindow->Idle();
 	}
 	// A press that a control tracks while the test moves the pointer; Release ends it.
 	void Press(PPoint p, uint32 buttons = 1)
@@ -91,6 +94,9 @@ protected:
 	{
 		fWindow->Native()->SetPointer((int32)p.x, (int32)p.y, 0);
 		fWindow->Inject(kPlatEventMouseUp, (int32)p.x, (int32)p.y);
+		fWindow->Idle();
+		// Presses of some controls run on threads of their own.
+		EXPECT_TRUE(WaitFor([&] { return Window()->CountPendingWork() == 0; }));
 		fWindow->Idle();
 	}
 	// Notches of the wheel (forward positive) over a client point.
