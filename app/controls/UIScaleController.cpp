@@ -272,7 +272,8 @@ void UIScaleController::RebuildScaleMenu(Database*, void* cookie)
 
 void UIScaleController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
 {
-	if (transit == UI_TRANSIT_EXITED) {
+	// A move without a drag after a drop that was not taken clears the feedback too.
+	if (transit == UI_TRANSIT_EXITED || dragMessage == nullptr) {
 		if (Color() != kChooserTransparent)
 			SetColor(kChooserTransparent, true);
 	} else if (transit == UI_TRANSIT_ENTERED && dragMessage != nullptr && AcceptsDrops()) {
@@ -302,12 +303,15 @@ bool DropScaleOnController(UIElement* element, const PMessage* drop)
 {
 	UIScaleController* controller = nullptr;
 	if (drop == nullptr || drop->what != kScaleDragCode
-		|| !FindOwningScaleController(element, &controller) || !controller->AcceptsDrops())
+		|| !FindOwningScaleController(element, &controller))
 		return false;
 	// The pointer came with a drag: only a scale of the database is taken.
 	const ::Scale* scale = static_cast<const ::Scale*>(drop->GetPointer("scale"));
-	if (scale == nullptr || gScaleDB == nullptr || gScaleDB->FindRecordByPayload(scale) == nullptr)
+	if (!controller->AcceptsDrops() || scale == nullptr || gScaleDB == nullptr
+		|| gScaleDB->FindRecordByPayload(scale) == nullptr) {
+		controller->SetColor(kChooserTransparent, true);
 		return false;
+	}
 	controller->SetScale(scale);
 	return true;
 }
