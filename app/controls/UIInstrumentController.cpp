@@ -31,6 +31,8 @@ namespace {
 constexpr const char* kPartName = "UIIC";
 constexpr uint32 kInstallHandlers = 'UIIh';
 constexpr const char* kLoadFailedTitle = "VSTi plug-in could not be loaded";
+// Wide enough for "Instrument:" in the interface font.
+constexpr float kCaptionWidth = 72;
 
 // The controllers that exist, so that a message naming one is acted on only while it lives.
 std::mutex sLiveLock;
@@ -44,7 +46,7 @@ UIString* Caption(const char* text)
 {
 	UIString* caption =
 		new UIString(PRect(0, 20, 200, 41), kPartName, text, nullptr, kColorOnReference);
-	caption->SetSizing(62, 62, 2, 20, UI_SIZE_FIXED, 0.5f);
+	caption->SetSizing(kCaptionWidth, kCaptionWidth, 2, 20, UI_SIZE_FIXED, 0.5f);
 	return caption;
 }
 
@@ -81,15 +83,6 @@ void ShowWhen(UIButton* button, bool show, bool* hidden)
 		button->Hide();
 		*hidden = true;
 	}
-}
-
-void ResizeToPreferred(UIElement* element)
-{
-	element->CalcPreferredSize();
-	float width, height;
-	element->GetPreferredSize(&width, &height);
-	element->ResizeTo(width, height, true);
-	element->Invalidate(false);
 }
 
 // The loaded plug-in instance, when it is still live.
@@ -290,11 +283,25 @@ void UIInstrumentController::Update()
 	(void)BuildVSTiPresetMenu(fPresetMenu->Menu(), group, fInstrument->fName,
 		plugin && (fFlags & kInstrumentControllerStateEntry) != 0);
 	fPresetMenu->UpdateLabelFromMarked();
-	ResizeToPreferred(fSourceMenu);
-	ResizeToPreferred(fPresetMenu);
+	_Relayout();
 
 	ShowWhen(fEditButton, plugin && instance->HasEditor(), &fEditHidden);
 	ShowWhen(fSaveButton, plugin, &fSaveHidden);
+}
+
+void UIInstrumentController::_Relayout()
+{
+	// The menus' new labels change their sizes: the rows are placed again around them.
+	UIWindow* window = Window();
+	const bool locked = window != nullptr && window->LockHierarchy();
+	CalcSizeLimits(true);
+	float width = 0, height = 0;
+	GetPreferredSize(&width, &height);
+	ResizeTo(width, height, true);
+	Layout(width, height, true);
+	Invalidate(false);
+	if (locked)
+		window->UnlockHierarchy();
 }
 
 void UIInstrumentController::RebuildInstanceMenu()

@@ -90,6 +90,7 @@ public:
 private:
 	const char* _TopGroup(char* out, size_t size) const;
 	void _AfterLoad(const char* error);
+	void _Relayout();
 	void _OpenEditor();
 	void _ProgramChanged(VstInstance* instance);
 	void _Post();

@@ -190,10 +190,16 @@ bool UISliderControl::_RoundsDown() const
 	return strstr(fLabelFormat, "%.0f") != nullptr;
 }
 
+float UISliderControl::_RoundingSlack() const
+{
+	// The position's float steps must not turn 70 into 69 nor a complement of 30 into 31.
+	return std::fabs(fMaximum - fMinimum) * 1e-5f;
+}
+
 float UISliderControl::_ValueAt(float position) const
 {
 	const float value = fMinimum + position * (fMaximum - fMinimum);
-	return _RoundsDown() ? std::floor(value) : value;
+	return _RoundsDown() ? std::floor(value + _RoundingSlack()) : value;
 }
 
 float UISliderControl::_PositionAt(float x) const

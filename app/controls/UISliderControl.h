@@ -90,6 +90,7 @@ private:
 	float _ValueAt(float position) const;
 	float _PositionAt(float x) const;
 	bool _RoundsDown() const;
+	float _RoundingSlack() const;
 	void _Report(int32 event, bool withUpper);
 	void _Call(int32 event, float value);
 	void _RepaintNow();

@@ -75,7 +75,7 @@ void UISliderControl::_ComplementText(char* out, size_t size)
 	if (!fRangeMode || fValue == fUpperValue) {
 		float complement = fMinimum + (1 - fPosition) * (fMaximum - fMinimum);
 		if (_RoundsDown())
-			complement = std::ceil(complement);
+			complement = std::ceil(complement - _RoundingSlack());
 		FormatValues(out, size, fComplementFormat, 1, complement);
 	} else {
 		FormatValues(out, size, _RangeComplementFormat(), 2, fMaximum - fUpperValue,

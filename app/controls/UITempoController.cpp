@@ -13,6 +13,9 @@ namespace {
 
 std::atomic<ptime_t (*)()> sTapClock{nullptr};
 
+// Wide enough for "1200.00" beside the arrows in the interface font.
+constexpr float kSelectorWidth = 90;
+
 }  // namespace
 
 UITempoController::UITempoController(PRect frame, const char* name, const char* label,
@@ -34,7 +37,7 @@ UITempoController::UITempoController(PRect frame, const char* name, const char* 
 	SetSpacing(0);
 
 	fCaption->SetSizing(80, 4096, 1, 100, UI_SIZE_FIXED, 0.4f);
-	fSelector->SetSizing(70, 70, 10, 50, UI_SIZE_FIXED, 0);
+	fSelector->SetSizing(kSelectorWidth, kSelectorWidth, 10, 50, UI_SIZE_FIXED, 0);
 	fSelector->SetUserData(this);
 	fSelector->SetFloatRange(kMinimumTempo, kMaximumTempo, 1, "%.2f", false);
 	fSelector->SetHelpText("Tempo in beats per minute.");

@@ -353,6 +353,22 @@ TEST(SliderTexts, NoteNamesDisabledLabelsAndComplements)
 	EXPECT_EQ(ValueText(bare), "30");
 	EXPECT_EQ(ComplementText(bare), "");
 
+	// Positions that floats cannot hold exactly still give whole values that add up.
+	UISliderControl share(PRect(0, 0, 262, 20), "s", "Share", "%.0f", 0, 100, nullptr, nullptr,
+		nullptr, nullptr);
+	share.SetLabelAndFormat("Share: %.0f", "Rest: %.0f");
+	const struct {
+		float position;
+		const char* value;
+		const char* complement;
+	} shares[] = {{182.0f / 260, "Share: 70", "Rest: 30"}, {0.29f, "Share: 29", "Rest: 71"},
+		{0.305f, "Share: 30", "Rest: 70"}};
+	for (const auto& test : shares) {
+		share.SetPosition(test.position);
+		EXPECT_EQ(ValueText(share), test.value) << test.position;
+		EXPECT_EQ(ComplementText(share), test.complement) << test.position;
+	}
+
 	// In range mode the complement names both remainders.
 	UISliderControl range(PRect(0, 0, 102, 20), "s", "Split", "%.0f", 0, 100, nullptr, nullptr,
 		nullptr, nullptr);
