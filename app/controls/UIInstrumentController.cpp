@@ -24,6 +24,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "ChooserDrops.h"
+#include "ElementLocks.h"
 #include "EditorServices.h"
 
 namespace {
@@ -203,6 +204,7 @@ void UIInstrumentController::CalcPreferredSize()
 
 void UIInstrumentController::SetLabelText(const char* text)
 {
+	HierarchyScope hierarchy(this);
 	free(fLabelText);
 	fLabelText = strdup(text != nullptr ? text : "");
 	if (fLabelString != nullptr)
@@ -211,6 +213,7 @@ void UIInstrumentController::SetLabelText(const char* text)
 
 void UIInstrumentController::SetEnabled(bool enabled)
 {
+	HierarchyScope hierarchy(this);
 	UIElement* parts[] = {fLabelString, fPresetString, fSourceMenu, fPresetMenu, fEditButton,
 		fSaveButton};
 	for (UIElement* part : parts) {
@@ -255,6 +258,7 @@ void UIInstrumentController::Update()
 {
 	if (fInstrument == nullptr || fInstrument->fRecord == nullptr)
 		return;
+	HierarchyScope hierarchy(this);
 	SetColor(kChooserTransparent, true);
 	char group[kGroupPathSize];
 	_TopGroup(group, sizeof(group));
@@ -306,6 +310,7 @@ void UIInstrumentController::_Relayout()
 
 void UIInstrumentController::RebuildInstanceMenu()
 {
+	HierarchyScope hierarchy(this);
 	PMenu* menu = fSourceMenu->Menu();
 	menu->RemoveAllItems();
 	(void)BuildVSTiInstanceMenu(menu, fOwnerComposition != nullptr, fOwnerComposition);
@@ -444,6 +449,7 @@ void UIInstrumentController::PresetMenuSelected(UIMenuField* field, PMenuItem* e
 	}
 	if (message->what != kInstrumentStateCode)
 		return;
+	HierarchyScope hierarchy(self);
 	self->fPresetMenu->Menu()->MarkItemsByLabel(self->fInstrument->fName);
 	self->fPresetMenu->UpdateLabelFromMarked();
 	if (UIWindow* window = self->Window())
@@ -513,6 +519,7 @@ void UIInstrumentController::_ProgramChanged(VstInstance* instance)
 	// plays may name an instance that is gone.
 	if (fInstrument == nullptr || instance != LiveInstance(fInstrument))
 		return;
+	HierarchyScope hierarchy(this);
 	char name[kVstNameSize];
 	StrCopy(name, fInstrument->fName);
 	(void)instance->GetProgram(name);
@@ -528,6 +535,8 @@ void UIInstrumentController::_ProgramChanged(VstInstance* instance)
 
 void UIInstrumentController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
 {
+	// Drags hand their moves over on the dragging thread.
+	HierarchyScope hierarchy(this);
 	// A move without a drag after a drop that was not taken clears the feedback too.
 	if (transit == UI_TRANSIT_EXITED || dragMessage == nullptr) {
 		if (Color() != kChooserTransparent)

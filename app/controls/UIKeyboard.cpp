@@ -10,6 +10,8 @@
 #include "graphics/PGradient.h"
 #include "ui/controls/UIControlTheme.h"
 
+#include "ElementLocks.h"
+
 namespace {
 
 constexpr int32 kWhiteClasses[7] = {0, 2, 4, 5, 7, 9, 11};
@@ -79,6 +81,7 @@ void UIKeyboard::_FitWidth()
 
 void UIKeyboard::SetKeyHeight(int32 height)
 {
+	HierarchyScope hierarchy(this);
 	fKeyHeight = height;
 	fWhiteKeyWidth = height / 4;
 	fBlackKeyWidth = 3 * fWhiteKeyWidth / 4;
@@ -89,6 +92,7 @@ void UIKeyboard::SetKeyHeight(int32 height)
 
 void UIKeyboard::SetNoteRange(int32 lowest, int32 highest)
 {
+	HierarchyScope hierarchy(this);
 	fLowestNote = lowest;
 	fHighestNote = highest;
 	_FitWidth();
@@ -98,6 +102,7 @@ void UIKeyboard::SetNoteRange(int32 lowest, int32 highest)
 
 void UIKeyboard::SetMarked(int32 note, bool marked)
 {
+	HierarchyScope hierarchy(this);
 	if (note < 0 || note >= kNoteCount)
 		return;
 	fMarks[note] = marked ? 1 : 0;
@@ -111,6 +116,7 @@ bool UIKeyboard::IsMarked(int32 note) const
 
 void UIKeyboard::ClearMarks()
 {
+	HierarchyScope hierarchy(this);
 	memset(fMarks, 0, sizeof(fMarks));
 	Invalidate(false);
 }
@@ -127,11 +133,13 @@ void UIKeyboard::CollectMarked(PList* list) const
 
 void UIKeyboard::SetHighlightNote(int32 note, bool on)
 {
+	HierarchyScope hierarchy(this);
 	fHighlightNote = on && note >= 0 && note < kNoteCount ? (uint8)note : kNoNote;
 }
 
 void UIKeyboard::SetRootNote(int32 note, bool on)
 {
+	HierarchyScope hierarchy(this);
 	fRootNote = on && note >= 0 && note < kNoteCount ? (uint8)note : kNoNote;
 }
 
@@ -168,6 +176,7 @@ void UIKeyboard::MouseDown(PPoint point, uint32, uint32, uint32)
 	const int32 note = NoteAt(point.x - Frame().left, point.y - Frame().top);
 	if (note >= kNoteCount)
 		return;
+	HierarchyScope hierarchy(this);
 	fMarks[note] = fMarks[note] != 0 ? 0 : 1;
 	Invalidate(false);
 }

@@ -13,6 +13,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "ChooserDrops.h"
+#include "ElementLocks.h"
 #include "KeyboardFace.h"
 #include "RecordMenu.h"
 #include "UIKeyboard.h"
@@ -27,28 +28,6 @@ UIElement* Row(float spacing)
 	row->SetSpacing(spacing);
 	return row;
 }
-
-// Holds the window's looper lock, when the element has a window, for a change made from a
-// thread that may not hold it.
-class WindowLock {
-public:
-	explicit WindowLock(UIElement* element) :
-		fWindow(element->Window()),
-		fLocked(fWindow != nullptr && fWindow->Lock())
-	{
-	}
-	~WindowLock()
-	{
-		if (fLocked)
-			fWindow->Unlock();
-	}
-	WindowLock(const WindowLock&) = delete;
-	WindowLock& operator=(const WindowLock&) = delete;
-
-private:
-	UIWindow* fWindow;
-	bool fLocked;
-};
 
 }  // namespace
 
@@ -164,6 +143,7 @@ bool UIScaleController::AcceptsDrops() const
 
 void UIScaleController::SetEnabled(bool enabled)
 {
+	HierarchyScope hierarchy(this);
 	fScaleMenu->SetEnabled(enabled);
 	fBaseNote->SetEnabled(enabled);
 	if (fKeyboard != nullptr)
@@ -176,6 +156,7 @@ void UIScaleController::SetEnabled(bool enabled)
 
 void UIScaleController::SetScale(const ::Scale* scale)
 {
+	HierarchyScope hierarchy(this);
 	if (scale != nullptr) {
 		fScale = *scale;
 		if (strcmp(fScale.fName, "None") == 0)
@@ -205,6 +186,7 @@ void UIScaleController::SetScale(const ::Scale* scale)
 
 void UIScaleController::SetScaleQuiet(const ::Scale& scale)
 {
+	HierarchyScope hierarchy(this);
 	fScale = scale;
 	_RefreshKeyboard();
 }
@@ -219,6 +201,7 @@ void UIScaleController::ScaleMenuSelected(UIMenuField* field, PMenuItem* entry)
 		: nullptr;
 	if (self == nullptr || name == nullptr)
 		return;
+	HierarchyScope hierarchy(self);
 	const int32 root = self->fScale.GetRoot();
 	::Scale chosen;
 	if (gScaleDB != nullptr)
@@ -234,6 +217,7 @@ void UIScaleController::BaseNoteChanged(UIMenuSelector* selector, int32)
 	UIScaleController* self = static_cast<UIScaleController*>(selector->UserData());
 	if (self == nullptr)
 		return;
+	HierarchyScope hierarchy(self);
 	self->fScale.SetRoot(selector->IntValue());
 	self->_RefreshKeyboard();
 	PMessage message(self->fWhat);
@@ -251,6 +235,7 @@ void UIScaleController::NoteMenuSelected(UIMenuField* field, PMenuItem* entry)
 	if (self == nullptr || entry == nullptr || entry->Message() == nullptr
 		|| entry->Message()->FindInt32("note", &note) != P_OK)
 		return;
+	HierarchyScope hierarchy(self);
 	self->fScale.SetRoot(note);
 	self->_RefreshKeyboard();
 	self->_Post(field, entry->Message());
@@ -259,7 +244,8 @@ void UIScaleController::NoteMenuSelected(UIMenuField* field, PMenuItem* entry)
 void UIScaleController::RebuildScaleMenu(Database*, void* cookie)
 {
 	UIScaleController* self = static_cast<UIScaleController*>(cookie);
-	WindowLock lock(self);
+	LooperScope looper(self);
+	HierarchyScope hierarchy(self);
 	PMenu* menu = self->fScaleMenu->Menu();
 	ClearRecordMenu(menu);
 	self->_BuildScaleMenu(self->fScale.fName);
@@ -272,6 +258,8 @@ void UIScaleController::RebuildScaleMenu(Database*, void* cookie)
 
 void UIScaleController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
 {
+	// Drags hand their moves over on the dragging thread.
+	HierarchyScope hierarchy(this);
 	// A move without a drag after a drop that was not taken clears the feedback too.
 	if (transit == UI_TRANSIT_EXITED || dragMessage == nullptr) {
 		if (Color() != kChooserTransparent)

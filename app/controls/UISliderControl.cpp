@@ -10,6 +10,8 @@
 #include "graphics/PText2.h"
 #include "ui/core/UIWindow.h"
 
+#include "ElementLocks.h"
+
 namespace {
 
 constexpr ptime_t kDragPoll = 20000;
@@ -219,6 +221,7 @@ int32 UISliderControl::ThumbOffset(bool upper) const
 
 void UISliderControl::SetValue(float value, int32 flags)
 {
+	HierarchyScope hierarchy(this);
 	value = Clamp(value, fMinimum, fMaximum);
 	if (value == fValue)
 		return;
@@ -232,6 +235,7 @@ void UISliderControl::SetValue(float value, int32 flags)
 
 void UISliderControl::SetRangeValues(float lower, float upper)
 {
+	HierarchyScope hierarchy(this);
 	lower = Clamp(lower, fMinimum, fMaximum);
 	upper = Clamp(upper, fMinimum, fMaximum);
 	if (lower > upper)
@@ -248,8 +252,33 @@ void UISliderControl::SetRangeValues(float lower, float upper)
 	Invalidate(false);
 }
 
+float UISliderControl::Value() const
+{
+	HierarchyScope hierarchy(this);
+	return fValue;
+}
+
+float UISliderControl::ValueMax() const
+{
+	HierarchyScope hierarchy(this);
+	return fUpperValue;
+}
+
+float UISliderControl::Position() const
+{
+	HierarchyScope hierarchy(this);
+	return fPosition;
+}
+
+float UISliderControl::UpperPosition() const
+{
+	HierarchyScope hierarchy(this);
+	return fUpperPosition;
+}
+
 void UISliderControl::SetPosition(float position)
 {
+	HierarchyScope hierarchy(this);
 	fPosition = position;
 	fValue = _ValueAt(position);
 	Invalidate(false);
@@ -319,8 +348,7 @@ void UISliderControl::MouseDown(PPoint point, uint32 buttons, uint32, uint32)
 
 void UISliderControl::_TrackSingle(PPoint press, bool fine)
 {
-	fPosition = _PositionAt(press.x);
-	fValue = _ValueAt(fPosition);
+	_MoveThumb(false, press.x);
 	_Call(kSliderPress, fValue);
 	_Report(kSliderPress, false);
 	const float pressValue = fValue;
@@ -331,8 +359,7 @@ void UISliderControl::_TrackSingle(PPoint press, bool fine)
 	PPoint mouse = _ReadMouse(press, fine, &held);
 	while (held != 0) {
 		if (mouse.x != lastX) {
-			fPosition = _PositionAt(mouse.x);
-			fValue = _ValueAt(fPosition);
+			_MoveThumb(false, mouse.x);
 			_Call(kSliderDrag, fValue);
 			_Report(kSliderDrag, false);
 			_RepaintNow();
@@ -351,19 +378,14 @@ void UISliderControl::_TrackRange(PPoint press, bool fine)
 {
 	const float inner = Frame().Width() - 2;
 	const float offset = press.x - Frame().left - 1;
-	const float position = _PositionAt(press.x);
 	// The nearer thumb; with both at one place a press left of them takes the lower one.
 	const bool upper = !(std::fabs(inner * (fPosition - 0.001f) - offset)
 		<= std::fabs(inner * fUpperPosition - offset));
-	if (upper) {
-		fUpperPosition = position;
-		fUpperValue = _ValueAt(position);
+	_MoveThumb(upper, press.x);
+	if (upper)
 		_Call(kSliderUpperPress, fUpperValue);
-	} else {
-		fPosition = position;
-		fValue = _ValueAt(position);
+	else
 		_Call(kSliderPress, fValue);
-	}
 	_Report(kSliderPress, true);
 	const float pressValue = fValue;
 	const float pressUpper = fUpperValue;
@@ -374,25 +396,12 @@ void UISliderControl::_TrackRange(PPoint press, bool fine)
 	PPoint mouse = _ReadMouse(press, fine, &held);
 	while (held != 0) {
 		if (mouse.x != lastX) {
-			const float n = _PositionAt(mouse.x);
-			if (upper) {
-				fUpperPosition = n;
-				fUpperValue = _ValueAt(n);
-				_Call(kSliderUpperDrag, fUpperValue);
-				if (fUpperPosition < fPosition) {
-					fPosition = n;
-					fValue = _ValueAt(n);
-					_Call(kSliderDrag, fValue);
-				}
-			} else {
-				fPosition = n;
-				fValue = _ValueAt(n);
-				_Call(kSliderDrag, fValue);
-				if (fUpperPosition < fPosition) {
-					fUpperPosition = n;
-					fUpperValue = _ValueAt(n);
-					_Call(kSliderUpperDrag, fUpperValue);
-				}
+			_MoveThumb(upper, mouse.x);
+			_Call(upper ? kSliderUpperDrag : kSliderDrag, upper ? fUpperValue : fValue);
+			// The other thumb is carried along when the two would cross.
+			if (fUpperPosition < fPosition) {
+				_MoveThumb(!upper, mouse.x);
+				_Call(upper ? kSliderDrag : kSliderUpperDrag, upper ? fValue : fUpperValue);
 			}
 			_Report(kSliderDrag, true);
 			_RepaintNow();
@@ -407,6 +416,21 @@ void UISliderControl::_TrackRange(PPoint press, bool fine)
 		else
 			_Call(kSliderCommit, fValue);
 		_Report(kSliderCommit, true);
+	}
+}
+
+void UISliderControl::_MoveThumb(bool upper, float x)
+{
+	// Painting may run on another thread that holds the hierarchy lock; the callbacks are made
+	// without it.
+	HierarchyScope hierarchy(this);
+	const float position = _PositionAt(x);
+	if (upper) {
+		fUpperPosition = position;
+		fUpperValue = _ValueAt(position);
+	} else {
+		fPosition = position;
+		fValue = _ValueAt(position);
 	}
 }
 

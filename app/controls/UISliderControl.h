@@ -72,10 +72,11 @@ public:
 	void SetRangeValues(float lower, float upper);
 	// Not clamped; the value follows; posts nothing.
 	void SetPosition(float position);
-	float Value() const { return fValue; }
-	float ValueMax() const { return fUpperValue; }
-	float Position() const { return fPosition; }
-	float UpperPosition() const { return fUpperPosition; }
+	// Read under the window's hierarchy lock: a drag changes them on the window thread.
+	float Value() const;
+	float ValueMax() const;
+	float Position() const;
+	float UpperPosition() const;
 	float Minimum() const { return fMinimum; }
 	float Maximum() const { return fMaximum; }
 	const char* LabelFormat() const { return fLabelFormat; }
@@ -94,6 +95,7 @@ private:
 	void _Report(int32 event, bool withUpper);
 	void _Call(int32 event, float value);
 	void _RepaintNow();
+	void _MoveThumb(bool upper, float x);
 	void _TrackSingle(PPoint press, bool fine);
 	void _TrackRange(PPoint press, bool fine);
 	PPoint _ReadMouse(PPoint press, bool fine, uint32* buttons);

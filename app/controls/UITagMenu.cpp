@@ -12,6 +12,8 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
+#include "ElementLocks.h"
+
 namespace {
 
 int CompareTags(const void* a, const void* b)
@@ -130,6 +132,7 @@ const char* UITagMenu::TagsAsText()
 
 void UITagMenu::RebuildMenu(int32 markedIndex)
 {
+	HierarchyScope hierarchy(this);
 	PMenu* menu = Menu();
 	menu->RemoveAllItems();
 	if ((fOptions & kTagMenuSorted) != 0 && fTags.CountItems() > 1)

@@ -9,6 +9,8 @@
 #include "ui/controls/UIString.h"
 #include "ui/core/UIWindow.h"
 
+#include "ElementLocks.h"
+
 namespace {
 
 std::atomic<ptime_t (*)()> sTapClock{nullptr};
@@ -53,6 +55,7 @@ UITempoController::~UITempoController() = default;
 
 void UITempoController::SetEnabled(bool enabled)
 {
+	HierarchyScope hierarchy(this);
 	fCaption->SetEnabled(enabled);
 	fSelector->SetEnabled(enabled);
 	fTapButton->SetEnabled(enabled);
@@ -60,6 +63,7 @@ void UITempoController::SetEnabled(bool enabled)
 
 void UITempoController::SetTempo(float tempo)
 {
+	HierarchyScope hierarchy(this);
 	fSelector->SetFloatValue(tempo);
 }
 
@@ -70,6 +74,7 @@ float UITempoController::Tempo() const
 
 void UITempoController::SetLabel(const char* text)
 {
+	HierarchyScope hierarchy(this);
 	fSelector->SetLabel(text);
 }
 

@@ -22,8 +22,20 @@ constexpr uint32 kAppScaleChosen = FourCC('a', 's', 'c', 'l');
 constexpr uint32 kAppInstrumentLoaded = FourCC('a', 'i', 'n', 's');
 constexpr uint32 kAppTempoSet = FourCC('a', 't', 'm', 'p');
 
-// Places elements one below the other from a left-top corner, each at its preferred size.
+// Places elements one below the other from a left-top corner, each at its preferred size, under
+// the window's hierarchy lock (the window paints meanwhile).
 class ControlColumn {
+	struct HierarchyHold {
+		explicit HierarchyHold(UIWindow* window) : fWindow(window), fLocked(window->LockHierarchy()) {}
+		~HierarchyHold()
+		{
+			if (fLocked)
+				fWindow->UnlockHierarchy();
+		}
+		UIWindow* fWindow;
+		bool fLocked;
+	};
+
 public:
 	ControlColumn(UIWindow* window, float left, float top) :
 		fWindow(window),
@@ -35,6 +47,7 @@ public:
 	template <typename T>
 	T* Add(T* element, float gap = 10)
 	{
+		HierarchyHold hold(fWindow);
 		fWindow->RootElement()->AddChild(element);
 		element->MoveTo(PPoint(fLeft, fNext), false);
 		float width = 0, height = 0;
@@ -47,6 +60,7 @@ public:
 	template <typename T>
 	T* AddSized(T* element, float width, float height, float gap = 10)
 	{
+		HierarchyHold hold(fWindow);
 		fWindow->RootElement()->AddChild(element);
 		element->MoveTo(PPoint(fLeft, fNext), false);
 		element->ResizeTo(width, height, false);

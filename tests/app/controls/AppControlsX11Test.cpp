@@ -85,6 +85,17 @@ struct XServer {
 
 std::atomic<ptime_t> sTapClock{0};
 
+// Reads what the window's threads write, under the hierarchy lock they write it under.
+template <typename F>
+auto Locked(UIWindow* window, F read)
+{
+	const bool locked = window->LockHierarchy();
+	const auto value = read();
+	if (locked)
+		window->UnlockHierarchy();
+	return value;
+}
+
 ptime_t TapClock()
 {
 	return sTapClock.load();
@@ -152,24 +163,31 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 			return sliders.Count() >= 3
 				&& sliders.At(sliders.Count() - 1)->GetInt32("event") == kSliderCommit;
 		}));
-		EXPECT_NEAR(controls.volume->Value(), 95, 1);
+		EXPECT_NEAR(Locked(window, [&] { return controls.volume->Value(); }), 95, 1);
 		EXPECT_EQ(sliders.At(0)->GetInt32("event"), kSliderPress);
 		// A wheel notch forward: a sixtieth of the bar.
-		const float before = controls.volume->Position();
+		auto position = [&] { return Locked(window, [&] { return controls.volume->Position(); }); };
+		const float before = position();
 		x.Click(onBar(controls.volume, 50), 4);
-		EXPECT_TRUE(WaitFor([&] { return controls.volume->Position() > before; }));
-		EXPECT_NEAR(controls.volume->Position() - before, 1.0f / 60, 1e-4);
+		EXPECT_TRUE(WaitFor([&] { return position() > before; }));
+		EXPECT_NEAR(position() - before, 1.0f / 60, 1e-4);
 
 		// The double slider's second share pushed so far that the first gives way.
 		const PRect second = controls.shares->SecondSlider()->Frame();
 		x.Click(screen(PPoint(second.left + 1 + (second.Width() - 2) * 0.7f, second.top + 10)));
-		EXPECT_TRUE(WaitFor([&] { return controls.shares->Value1() <= 31; }));
-		EXPECT_LE(controls.shares->Value1() + controls.shares->Value2(), 100);
+		auto shares = [&] {
+			return Locked(window, [&] {
+				return std::make_pair(controls.shares->Value1(), controls.shares->Value2());
+			});
+		};
+		EXPECT_TRUE(WaitFor([&] { return shares().first <= 31; }));
+		EXPECT_LE(shares().first + shares().second, 100);
 
 		// A key of the editable keyboard: D in the first octave.
 		const PRect keys = controls.keyboard->Frame();
 		x.Click(screen(PPoint(keys.left + 1.5f * controls.keyboard->WhiteKeyWidth(), keys.bottom - 6)));
-		EXPECT_TRUE(WaitFor([&] { return controls.keyboard->IsMarked(2); }));
+		EXPECT_TRUE(
+			WaitFor([&] { return Locked(window, [&] { return controls.keyboard->IsMarked(2); }); }));
 
 		// The base note turned up to D, then "Blues" chosen in the real popup menu.
 		UIMenuSelector* base = controls.scale->BaseNoteSelector();

@@ -138,8 +138,8 @@ protected:
 		for (size_t i = 0; i < path.size(); i++) {
 			const PPoint p = FromSource(path[i]);
 			source->Native()->SetPointer((int32)p.x, (int32)p.y, 1);
-			EXPECT_TRUE(WaitFor([&] { return chooser[i]->Color() == colours[i]; }, 3000))
-				<< "step " << i << ": " << std::hex << chooser[i]->Color();
+			EXPECT_TRUE(WaitFor([&] { return ColorOf(chooser[i]) == colours[i]; }, 3000))
+				<< "step " << i << ": " << std::hex << ColorOf(chooser[i]);
 		}
 		const PPoint last = FromSource(path.back());
 		const size_t drops = router.Count();
@@ -147,6 +147,15 @@ protected:
 		drag.join();
 		EXPECT_TRUE(WaitFor([&] { return router.Count() == drops + 1; }, 3000));
 		Headless().Idle();
+	}
+	// Read under the hierarchy lock: the drag's thread sets it.
+	uint32 ColorOf(UIBackground* chooser)
+	{
+		const bool locked = Window()->LockHierarchy();
+		const uint32 colour = chooser->Color();
+		if (locked)
+			Window()->UnlockHierarchy();
+		return colour;
 	}
 	PPoint OnInstrumentLabel() const
 	{

@@ -31,8 +31,13 @@ class ControllerTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		InstallToolkitServices();
-		UIControlsInit();
+		// Once: windows of earlier tests may still be reading the services while they end.
+		static const bool sInstalled = [] {
+			InstallToolkitServices();
+			UIControlsInit();
+			return true;
+		}();
+		(void)sInstalled;
 		PinControlTestFonts();
 		SetMenuPresenter(nullptr);
 		UIPopupMenu::ClearChoices();
@@ -51,21 +56,25 @@ protected:
 	UIWindow* Window() const { return fWindow->Get(); }
 	HeadlessWindow& Headless() const { return *fWindow; }
 
-	// Added under the root and placed at frame.
+	// Added under the root and placed at frame (under the hierarchy lock, as painting holds it).
 	template <typename T>
 	T* Attach(T* element, PRect frame)
 	{
+		EXPECT_TRUE(Window()->LockHierarchy());
 		Window()->RootElement()->AddChild(element);
 		element->MoveTo(frame.LeftTop(), false);
 		element->ResizeTo(frame.Width(), frame.Height(), false);
+		Window()->UnlockHierarchy();
 		return element;
 	}
 	// Added under the root at its preferred size and laid out, its left-top at point.
 	template <typename T>
 	T* AttachLaidOut(T* element, PPoint point)
 	{
+		EXPECT_TRUE(Window()->LockHierarchy());
 		Window()->RootElement()->AddChild(element);
 		element->MoveTo(point, false);
+		Window()->UnlockHierarchy();
 		Headless().Idle();
 		return element;
 	}

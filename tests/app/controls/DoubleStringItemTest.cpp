@@ -76,6 +76,8 @@ TEST_F(ControllerTest, TwoTextRowsDrawBesideOrBelowAndOnlyInsideTheList)
 	list->Relayout(true);
 	Window()->UnlockHierarchy();
 
+	// The rows are drawn as the window draws them, under its hierarchy lock.
+	ASSERT_TRUE(Window()->LockHierarchy());
 	float contentIndent = 0, levelIndent = 0;
 	list->GetSpacing(&contentIndent, &levelIndent, nullptr);
 	const int32 x = (int32)contentIndent;
@@ -99,5 +101,6 @@ TEST_F(ControllerTest, TwoTextRowsDrawBesideOrBelowAndOnlyInsideTheList)
 	list->ResizeTo(500, c.Height(), false);
 	TestCanvas gone(600, 200, 0xFFFFFFFF);
 	lines->Draw(&gone.bitmap);
+	Window()->UnlockHierarchy();
 	EXPECT_FALSE(Inked(gone, 0, 0, 600, 200, 0xFFFFFFFF));
 }

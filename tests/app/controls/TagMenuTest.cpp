@@ -98,7 +98,13 @@ TEST_F(ControllerTest, TagMenuEntriesMarkRemoveAndAdd)
 	UIPopupMenu::QueueChoice("Add...");
 	const PPoint box = InValueBox(menu);
 	Press(box);
-	ASSERT_TRUE(WaitFor([&] { return menu->IsEditing() && Window()->CountLayers() > 0; }));
+	ASSERT_TRUE(WaitFor([&] {
+		if (!menu->IsEditing() || !Window()->LockHierarchy())
+			return false;
+		const bool shown = Window()->CountLayers() > 0;
+		Window()->UnlockHierarchy();
+		return shown;
+	}));
 	for (const char* c : {"m", "o", "o", "d", "=", "c", "a", "l", "m"}) {
 		PlatEvent key;
 		key.type = kPlatEventKeyDown;
