@@ -11,9 +11,9 @@ class PMessage;
 
 // Modes of BuildRecordMenu.
 enum : int32 {
-	kRecordMenuFlat = 0,          // every record in record order, no groups
+	kRecordMenuFlat = 0,            // every record in record order, no groups
 	kRecordMenuUngroupedFirst = 1,  // the records without a group, then the groups
-	kRecordMenuGroupsFirst = 2,   // the groups, then the records without a group
+	kRecordMenuGroupsFirst = 2,     // the groups, then the records without a group
 	kRecordMenuGroupsOnly = 3
 };
 

@@ -34,8 +34,7 @@ constexpr uint32 kSizeFollowsPreferred = 0x40000 | 0x80000 | 0x100000 | 0x200000
 
 }  // namespace
 
-UIDoubleStringItem::UIDoubleStringItem(const char* leftText, const char* rightText,
-	float column) :
+UIDoubleStringItem::UIDoubleStringItem(const char* leftText, const char* rightText, float column) :
 	UIListItem(nullptr),
 	fLeftText(new PText2(leftText, nullptr, 0xFF000000)),
 	fRightText(new PText2(rightText, nullptr, 0xFF000000)),
@@ -84,8 +83,8 @@ void UIDoubleStringItem::CalcPreferredSize()
 {
 	int32 w = 0, h = 0;
 	fLeftText->GetRotatedSize(&w, &h);
-	const float width = List() != nullptr ? List()->GetContentRect(nullptr, nullptr).Width()
-										  : (float)w;
+	const float width =
+		List() != nullptr ? List()->GetContentRect(nullptr, nullptr).Width() : (float)w;
 	int32 ascent = 0, descent = 0, leading = 0;
 	if (fLeftText->Font() != nullptr)
 		fLeftText->Font()->GetHeight(&ascent, &descent, &leading);

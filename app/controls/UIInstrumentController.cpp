@@ -24,8 +24,8 @@
 #include "ui/core/UIWindow.h"
 
 #include "ChooserDrops.h"
-#include "ElementLocks.h"
 #include "EditorServices.h"
+#include "ElementLocks.h"
 
 namespace {
 
@@ -138,8 +138,7 @@ UIInstrumentController::UIInstrumentController(PRect frame, const char* name, co
 
 	fLabelString = Caption(fLabelText);
 	fSourceMenu = Chooser("Select a VSTi, SF2 or MIDI instrument.", SourceMenuSelected, this);
-	(void)BuildVSTiInstanceMenu(fSourceMenu->Menu(), ownerComposition != nullptr,
-		ownerComposition);
+	(void)BuildVSTiInstanceMenu(fSourceMenu->Menu(), ownerComposition != nullptr, ownerComposition);
 	fSourceMenu->UpdateLabelFromMarked();
 	fEditButton = SmallButton("Edit", kInstrumentEditCode, this, "Open VSTi editor window.");
 	UIElement* sourceRow = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
@@ -227,8 +226,8 @@ bool UIInstrumentController::AcceptsDrops() const
 	return fSourceMenu->IsEnabled();
 }
 
-void UIInstrumentController::SetInstrument(::Instrument* instrument,
-	const void* ownerComposition, int32 ownerSlot)
+void UIInstrumentController::SetInstrument(::Instrument* instrument, const void* ownerComposition,
+	int32 ownerSlot)
 {
 	if (OwnsInstrument() && instrument != fInstrument) {
 		fInstrument->Unload();
@@ -380,8 +379,8 @@ void UIInstrumentController::_Post()
 		return;
 	PMessage message(fPostCode);
 	message.AddPointer("instrument", fInstrument);
-	message.AddString("group", fInstrument->fRecord != nullptr ? fInstrument->fRecord->fGroupPath
-															  : "");
+	message.AddString("group",
+		fInstrument->fRecord != nullptr ? fInstrument->fRecord->fGroupPath : "");
 	message.AddString("preset", fInstrument->fName);
 	(void)window->PostMessageTo(&message, UIElement::Target());
 }
@@ -543,7 +542,7 @@ void UIInstrumentController::MouseMoved(PPoint, uint32 transit, PMessage* dragMe
 			SetColor(kChooserTransparent, true);
 	} else if (transit == UI_TRANSIT_ENTERED && dragMessage != nullptr && AcceptsDrops()) {
 		SetColor(dragMessage->what == kInstrumentDragCode ? kDropFeedbackInstrument
-															: kDropFeedbackOther,
+														  : kDropFeedbackOther,
 			true);
 	}
 }

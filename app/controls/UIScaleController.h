@@ -27,8 +27,8 @@ constexpr uint32 kScaleDragCode = 'DRsc';
 // runs on the thread that changes the scale database and takes the window's locks itself.
 class UIScaleController : public UIBackground {
 public:
-	UIScaleController(PRect frame, const char* name, const char* label, uint32 flags,
-		uint32 what, uint32 previewWhat, PMessageCallback callback, void* cookie);
+	UIScaleController(PRect frame, const char* name, const char* label, uint32 flags, uint32 what,
+		uint32 previewWhat, PMessageCallback callback, void* cookie);
 	~UIScaleController() override;
 
 	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;

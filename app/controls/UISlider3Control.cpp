@@ -12,8 +12,8 @@ UISliderControl* MakeSlider(PRect frame, const char* name, const char* label,
 	const char* complementFormat, float minimum, float maximum, UISlider3Control* owner,
 	SliderCallback callback)
 {
-	UISliderControl* slider = new UISliderControl(frame, name, label, "", minimum, maximum,
-		nullptr, nullptr, nullptr, nullptr);
+	UISliderControl* slider = new UISliderControl(frame, name, label, "", minimum, maximum, nullptr,
+		nullptr, nullptr, nullptr);
 	slider->SetLabelAndFormat(label, complementFormat);
 	slider->SetCallback(callback);
 	slider->SetUserData(owner);
@@ -23,8 +23,8 @@ UISliderControl* MakeSlider(PRect frame, const char* name, const char* label,
 }  // namespace
 
 UISlider3Control::UISlider3Control(PRect frame, const char* name, bool, const char* label1,
-	const char* complementFormat1, const char* label2, const char* complementFormat2,
-	float minimum, float maximum, const PMessage* message) :
+	const char* complementFormat1, const char* label2, const char* complementFormat2, float minimum,
+	float maximum, const PMessage* message) :
 	UIElement(frame, name, 0, 1, 4096, 1, 4096, UI_SIZE_FIXED, 0),
 	fFirst(MakeSlider(frame, "sc3sl1", label1, complementFormat1, minimum, maximum, this,
 		FirstSliderChanged)),
@@ -120,16 +120,14 @@ float UISlider3Control::Value2Max() const
 	return fSecond->ValueMax();
 }
 
-void UISlider3Control::FirstSliderChanged(UISliderControl* slider, int32 event, float value,
-	int32)
+void UISlider3Control::FirstSliderChanged(UISliderControl* slider, int32 event, float value, int32)
 {
 	UISlider3Control* control = static_cast<UISlider3Control*>(slider->UserData());
 	if (control != nullptr)
 		control->_Changed(slider, control->fSecond, event, value);
 }
 
-void UISlider3Control::SecondSliderChanged(UISliderControl* slider, int32 event, float value,
-	int32)
+void UISlider3Control::SecondSliderChanged(UISliderControl* slider, int32 event, float value, int32)
 {
 	UISlider3Control* control = static_cast<UISlider3Control*>(slider->UserData());
 	if (control != nullptr)

@@ -41,8 +41,7 @@ public:
 
 	// The sliders' callbacks; the control is the slider's user data.
 	static void FirstSliderChanged(UISliderControl* slider, int32 event, float value, int32 index);
-	static void SecondSliderChanged(UISliderControl* slider, int32 event, float value,
-		int32 index);
+	static void SecondSliderChanged(UISliderControl* slider, int32 event, float value, int32 index);
 
 private:
 	void _Changed(UISliderControl* moved, UISliderControl* other, int32 event, float value);

@@ -70,8 +70,8 @@ void BuildSliderRangeFormat(const char* format, char* out, size_t outSize)
 	const size_t before = (size_t)(percent - format);
 	const size_t conversion = (size_t)(end - percent);
 	char built[UISliderControl::kFormatSize * 3];
-	snprintf(built, sizeof(built), "%.*s%.*s-%.*s%s", (int)before, format, (int)conversion,
-		percent, (int)conversion, percent, end);
+	snprintf(built, sizeof(built), "%.*s%.*s-%.*s%s", (int)before, format, (int)conversion, percent,
+		(int)conversion, percent, end);
 	StrCopy(out, built, outSize);
 }
 

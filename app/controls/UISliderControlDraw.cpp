@@ -115,8 +115,8 @@ void UISliderControl::_DrawBar(PBitmap* target, PRect frame, int32 p1, int32 p2)
 	FillRect(target, PRect(L + 1, T + 1, x1, T + 19), 0, fFillColor);
 	Shade(target, L + 1, x1, T);
 	if (fRangeMode) {
-		FillLinearGradient(target, PRect(x1, T + 1, x2, T + 19), PPoint(x1, T),
-			PColor(fFillColor), PPoint(x2, T), PColor(fRestColor));
+		FillLinearGradient(target, PRect(x1, T + 1, x2, T + 19), PPoint(x1, T), PColor(fFillColor),
+			PPoint(x2, T), PColor(fRestColor));
 		Shade(target, x1, x2, T);
 	}
 	FillRect(target, PRect(x2, T + 1, L + W - 1, T + 19), 0, fRestColor);

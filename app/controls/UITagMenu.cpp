@@ -207,9 +207,9 @@ void UITagMenu::_AddFromEditBox()
 	StrCopy(buffer, "Tag=Value");
 	const PRect field = Frame();
 	const float left = field.left + (fLabelWidth > 0 ? fLabelWidth : 0);
-	EditBoxRequest* request = new EditBoxRequest(PRect(left, field.top, left + kEditWidth,
-													 field.bottom),
-		buffer, (int32)sizeof(buffer), kEditBoxRenameFlags, nullptr, nullptr, this);
+	EditBoxRequest* request =
+		new EditBoxRequest(PRect(left, field.top, left + kEditWidth, field.bottom), buffer,
+			(int32)sizeof(buffer), kEditBoxRenameFlags, nullptr, nullptr, this);
 	request->SetHost(EditBoxHostOf(window));
 	fEditRequest.store(request);
 	window->SetOpenEditBox(request);

@@ -20,8 +20,8 @@ constexpr float kSelectorWidth = 90;
 
 }  // namespace
 
-UITempoController::UITempoController(PRect frame, const char* name, const char* label,
-	uint32 what, PMessageCallback callback, void* cookie) :
+UITempoController::UITempoController(PRect frame, const char* name, const char* label, uint32 what,
+	PMessageCallback callback, void* cookie) :
 	UIBackground(frame, name, 0, 1),
 	fWhat(what),
 	fCallback(callback),

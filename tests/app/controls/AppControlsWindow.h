@@ -26,7 +26,9 @@ constexpr uint32 kAppTempoSet = FourCC('a', 't', 'm', 'p');
 // the window's hierarchy lock (the window paints meanwhile).
 class ControlColumn {
 	struct HierarchyHold {
-		explicit HierarchyHold(UIWindow* window) : fWindow(window), fLocked(window->LockHierarchy()) {}
+		explicit HierarchyHold(UIWindow* window) : fWindow(window), fLocked(window->LockHierarchy())
+		{
+		}
 		~HierarchyHold()
 		{
 			if (fLocked)
@@ -140,10 +142,13 @@ struct AppControlsWindow {
 		}
 
 		scale = right.Add(new UIScaleController(PRect(), "frscale", "Scale", 0, kAppScaleChosen,
-			FourCC('p', 'r', 'S', 'c'), nullptr, nullptr), 14);
+							  FourCC('p', 'r', 'S', 'c'), nullptr, nullptr),
+			14);
 		PMessage loaded(kAppInstrumentLoaded);
-		instrument = right.Add(new UIInstrumentController(PRect(), "TRinst", "Instrument:",
-			kInstrumentControllerStateEntry | 1, nullptr, -1, &loaded), 14);
+		instrument =
+			right.Add(new UIInstrumentController(PRect(), "TRinst",
+						  "Instrument:", kInstrumentControllerStateEntry | 1, nullptr, -1, &loaded),
+				14);
 		instrument->SetInstrument(shown, nullptr, -1);
 		compactScale = right.Add(new UIScaleController(PRect(), "cwscale", "Scale",
 			kScaleControllerCompact | kScaleControllerNoKeyboard, kAppScaleChosen,

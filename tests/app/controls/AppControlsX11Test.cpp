@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <png.h>
+
+#include <gtest/gtest.h>
 
 #include "framework/TempFolder.h"
 #include "music/ScaleDB.h"
@@ -41,13 +42,12 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-const char* const kScales =
-	"#Scale Database\r\n"
-	"name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
-	"name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
-	"name=\"Dorian\"; notes=0,2,3,5,7,9,10; group=Modes; \r\n"
-	"name=\"Blues\"; notes=0,3,5,6,7,10; \r\n"
-	"name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n";
+const char* const kScales = "#Scale Database\r\n"
+							"name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
+							"name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
+							"name=\"Dorian\"; notes=0,2,3,5,7,9,10; group=Modes; \r\n"
+							"name=\"Blues\"; notes=0,3,5,6,7,10; \r\n"
+							"name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n";
 
 struct XServer {
 	explicit XServer(const char* name) : display(XOpenDisplay(name)) {}
@@ -185,9 +185,10 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 
 		// A key of the editable keyboard: D in the first octave.
 		const PRect keys = controls.keyboard->Frame();
-		x.Click(screen(PPoint(keys.left + 1.5f * controls.keyboard->WhiteKeyWidth(), keys.bottom - 6)));
-		EXPECT_TRUE(
-			WaitFor([&] { return Locked(window, [&] { return controls.keyboard->IsMarked(2); }); }));
+		x.Click(
+			screen(PPoint(keys.left + 1.5f * controls.keyboard->WhiteKeyWidth(), keys.bottom - 6)));
+		EXPECT_TRUE(WaitFor(
+			[&] { return Locked(window, [&] { return controls.keyboard->IsMarked(2); }); }));
 
 		// The base note turned up to D, then "Blues" chosen in the real popup menu.
 		UIMenuSelector* base = controls.scale->BaseNoteSelector();

@@ -60,8 +60,8 @@ struct DropRouter {
 		PPoint point;
 		(void)message->FindPoint("drop_point", &point);
 		UIElement* element = router->window->FindElementAt(point, false, false);
-		const bool taken = DropInstrumentOnController(element, message)
-			|| DropScaleOnController(element, message);
+		const bool taken =
+			DropInstrumentOnController(element, message) || DropScaleOnController(element, message);
 		std::lock_guard<std::mutex> hold(router->lock);
 		router->taken.push_back(taken);
 		return true;
@@ -105,8 +105,8 @@ protected:
 									   nullptr, -1, nullptr),
 			PPoint(20, 20));
 		instrument->SetInstrument(&shown, nullptr, -1);
-		scale = AttachLaidOut(new UIScaleController(PRect(), "frscale", "Scale", 0, kScaleChosen,
-								  0, nullptr, nullptr),
+		scale = AttachLaidOut(new UIScaleController(PRect(), "frscale", "Scale", 0, kScaleChosen, 0,
+								  nullptr, nullptr),
 			PPoint(20, 160));
 		router.window = Window();
 		PMessage install(FourCC('i', 'n', 's', 't'));
@@ -157,10 +157,7 @@ protected:
 			Window()->UnlockHierarchy();
 		return colour;
 	}
-	PPoint OnInstrumentLabel() const
-	{
-		return Centre(instrument->ChildAt(0)->ChildAt(0)->Frame());
-	}
+	PPoint OnInstrumentLabel() const { return Centre(instrument->ChildAt(0)->ChildAt(0)->Frame()); }
 
 	std::unique_ptr<InstrumentSources> sources;
 	TempFolder fFolder;

@@ -23,8 +23,7 @@ float LineHeight()
 }
 
 // Whether any pixel of the area differs from the fill.
-bool Inked(const TestCanvas& canvas, int32 left, int32 top, int32 right, int32 bottom,
-	uint32 fill)
+bool Inked(const TestCanvas& canvas, int32 left, int32 top, int32 right, int32 bottom, uint32 fill)
 {
 	for (int32 y = top; y < bottom; y++)
 		for (int32 x = left; x < right; x++)

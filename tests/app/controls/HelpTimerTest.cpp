@@ -1,12 +1,13 @@
 // The timer service: passes at given times fire, re-arm and drop entries; the sleep interval
 // follows the listed entries; one entry fires on the service's own thread.
+#include "app/controls/HelpTimer.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/controls/HelpTimer.h"
 #include "framework/PSystem.h"
 
 #include "ControllerTestSupport.h"

@@ -65,10 +65,10 @@ protected:
 	UIInstrumentController* AddController(uint32 flags, PPoint where = PPoint(20, 20))
 	{
 		PMessage message(kLoaded);
-		UIInstrumentController* controller = AttachLaidOut(
-			new UIInstrumentController(PRect(), "scale_preview", "Instrument:", flags, nullptr,
-				-2, &message),
-			where);
+		UIInstrumentController* controller =
+			AttachLaidOut(new UIInstrumentController(PRect(), "scale_preview", "Instrument:", flags,
+							  nullptr, -2, &message),
+				where);
 		controller->SetInstrument(&shown, nullptr, -2);
 		Headless().Idle();
 		return controller;
@@ -154,13 +154,13 @@ TEST_F(InstrumentControllerTest, APluginGroupLoadsAnInstanceAndOffersItsStateOnl
 		"Add Current VSTi State As New Preset, -, Warm Pad*, Preset #1, Init");
 
 	Instrument other = sources->Copy("GeneralMIDI", "Church Organ");
-	UIInstrumentController* preview = AttachLaidOut(new UIInstrumentController(PRect(),
-														"chord_preview", "Instrument:", 1,
-														nullptr, -1, nullptr),
-		PPoint(20, 120));
+	UIInstrumentController* preview =
+		AttachLaidOut(new UIInstrumentController(PRect(), "chord_preview", "Instrument:", 1,
+						  nullptr, -1, nullptr),
+			PPoint(20, 120));
 	preview->SetInstrument(&other, nullptr, -1);
-	preview->LoadPreset(sources->Instruments()->GetInstrumentInGroup(
-		InstrumentSources::kPluginGroup, 2));
+	preview->LoadPreset(
+		sources->Instruments()->GetInstrumentInGroup(InstrumentSources::kPluginGroup, 2));
 	EXPECT_STREQ(other.fName, "Init");
 	EXPECT_EQ(Outline(preview->PresetMenu()->Menu()), "Warm Pad, Preset #1, Init*");
 	preview->SetInstrument(nullptr, nullptr, -1);

@@ -25,13 +25,12 @@ namespace {
 constexpr uint32 kChosen = FourCC('f', 'r', 'S', 'c');
 constexpr uint32 kPreview = FourCC('p', 'r', 'S', 'c');
 
-const char* const kScales =
-	"#Scale Database\r\n"
-	"name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
-	"name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
-	"name=\"Dorian\"; notes=0,2,3,5,7,9,10; group=Modes/Church; \r\n"
-	"name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n"
-	"name=\"Blues\"; notes=0,3,5,6,7,10; \r\n";
+const char* const kScales = "#Scale Database\r\n"
+							"name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
+							"name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
+							"name=\"Dorian\"; notes=0,2,3,5,7,9,10; group=Modes/Church; \r\n"
+							"name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n"
+							"name=\"Blues\"; notes=0,3,5,6,7,10; \r\n";
 
 // The labels of a menu, submenus in brackets, marked entries starred. (The scale database keeps
 // its file's order.)
@@ -187,7 +186,8 @@ TEST_F(ScaleControllerTest, ADatabaseChangeRebuildsTheMenuAndFallsBackToMajor)
 
 TEST_F(ScaleControllerTest, TheCompactFormHasOneRowAndThePreviewTogglePosts)
 {
-	UIScaleController* compact = AddController(kScaleControllerCompact | kScaleControllerNoKeyboard);
+	UIScaleController* compact =
+		AddController(kScaleControllerCompact | kScaleControllerNoKeyboard);
 	EXPECT_EQ(compact->CountChildren(), 1);
 	EXPECT_EQ(compact->Keyboard(), nullptr);
 	EXPECT_EQ(compact->PreviewButton(), nullptr);
@@ -196,10 +196,10 @@ TEST_F(ScaleControllerTest, TheCompactFormHasOneRowAndThePreviewTogglePosts)
 	EXPECT_FALSE(compact->BaseNoteSelector()->IsEnabled());
 	EXPECT_FALSE(compact->AcceptsDrops());
 
-	UIScaleController* full = AttachLaidOut(new UIScaleController(PRect(), "pescale", "Scale",
-												kScaleControllerNoKeyboard, kChosen, kPreview,
-												nullptr, nullptr),
-		PPoint(300, 20));
+	UIScaleController* full =
+		AttachLaidOut(new UIScaleController(PRect(), "pescale", "Scale", kScaleControllerNoKeyboard,
+						  kChosen, kPreview, nullptr, nullptr),
+			PPoint(300, 20));
 	EXPECT_EQ(full->Keyboard(), nullptr);
 	ASSERT_NE(full->PreviewButton(), nullptr);
 	PostedMessages posted(Window(), kPreview);

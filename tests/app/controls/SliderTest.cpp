@@ -89,8 +89,7 @@ protected:
 		sReports.clear();
 	}
 
-	UISliderControl* AddSlider(const char* label, const char* format, float minimum,
-		float maximum)
+	UISliderControl* AddSlider(const char* label, const char* format, float minimum, float maximum)
 	{
 		PMessage message(kSlid);
 		UISliderControl* slider = new UISliderControl(PRect(20, 20, 222, 40), "slider", label,
@@ -286,8 +285,9 @@ TEST_F(SliderTest, RangeModeTakesTheNearerThumbAndCarriesTheOther)
 	ASSERT_TRUE(WaitFor([] { return Heard(kSliderUpperDrag); }));
 	Release(At(50));
 	ASSERT_TRUE(WaitFor([&] { return !slider->IsTracking(); }));
-	EXPECT_EQ(Reports(), (std::vector<Report>{{kSliderPress, 7}, {kSliderDrag, 50},
-							 {kSliderUpperDrag, 50}, {kSliderCommit, 50}}));
+	EXPECT_EQ(Reports(),
+		(std::vector<Report>{{kSliderPress, 7}, {kSliderDrag, 50}, {kSliderUpperDrag, 50},
+			{kSliderCommit, 50}}));
 	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 4; }));
 	EXPECT_EQ(posted.At(3)->GetInt32("event"), kSliderCommit);
 	EXPECT_EQ(posted.At(3)->GetFloat("valuemax"), 50);
@@ -313,8 +313,8 @@ TEST(SliderDrawing, BarThumbTickAndDisabledFace)
 	EXPECT_EQ(canvas.At(51, 10), 0xFF888888u);  // a blank middle text draws the tick
 	EXPECT_EQ(canvas.At(110, 10), 0xFF123456u);
 
-	UISliderControl plain(PRect(0, 0, 102, 20), "s", nullptr, nullptr, 0, 100, nullptr, "",
-		nullptr, nullptr);
+	UISliderControl plain(PRect(0, 0, 102, 20), "s", nullptr, nullptr, 0, 100, nullptr, "", nullptr,
+		nullptr);
 	plain.SetValue(40, 3);
 	plain.SetEnabled(false);
 	TestCanvas disabled(120, 24);
@@ -341,8 +341,8 @@ TEST(SliderTexts, NoteNamesDisabledLabelsAndComplements)
 	note.SetValue(-1, 3);
 	EXPECT_EQ(ValueText(note), "Note: G9");
 
-	UISliderControl hue(PRect(0, 0, 102, 20), "s", "Hue", "%.0f", 0, 255, nullptr, nullptr,
-		nullptr, nullptr);
+	UISliderControl hue(PRect(0, 0, 102, 20), "s", "Hue", "%.0f", 0, 255, nullptr, nullptr, nullptr,
+		nullptr);
 	hue.SetValue(30, 3);
 	hue.SetEnabled(false);
 	EXPECT_EQ(ValueText(hue), "Hue");

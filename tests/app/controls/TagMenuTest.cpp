@@ -50,8 +50,7 @@ TEST(TagMenuTags, AddingReplacesOnlyTheSameKeyWithAValue)
 	EXPECT_EQ(Tags(menu), (std::vector<std::string>{"size=3", "other", "size"}));
 	menu.AddTag("size=123456");
 	menu.AddTag("other=1");
-	EXPECT_EQ(Tags(menu),
-		(std::vector<std::string>{"size=123456", "other", "size", "other=1"}));
+	EXPECT_EQ(Tags(menu), (std::vector<std::string>{"size=123456", "other", "size", "other=1"}));
 
 	menu.ClearTags();
 	EXPECT_STREQ(menu.TagsAsText(), "");
@@ -67,14 +66,12 @@ TEST(TagMenuTags, TheMenuListsTheTagsSortedThenAddAndRemove)
 	menu.AddTag("b");
 	menu.AddTag("A=1");
 	menu.RebuildMenu(-1);
-	EXPECT_EQ(Entries(menu),
-		(std::vector<std::string>{"A=1", "b", "-", "Add...", "Remove (off)"}));
+	EXPECT_EQ(Entries(menu), (std::vector<std::string>{"A=1", "b", "-", "Add...", "Remove (off)"}));
 	EXPECT_STREQ(menu.Menu()->ItemAt(1)->Message()->GetString("name"), "b");
 	EXPECT_EQ(menu.Menu()->ItemAt(1)->Message()->what, kTagMenuTag);
 	EXPECT_STREQ(menu.Label(), "(2) A=1, b");
 	menu.SelectTag("b");
-	EXPECT_EQ(Entries(menu),
-		(std::vector<std::string>{"A=1", "b*", "-", "Add...", "Remove 'b'"}));
+	EXPECT_EQ(Entries(menu), (std::vector<std::string>{"A=1", "b*", "-", "Add...", "Remove 'b'"}));
 	menu.SelectTag("c");  // no such tag: nothing changes
 	EXPECT_EQ(Entries(menu).back(), "Remove 'b'");
 }

@@ -80,10 +80,9 @@ TEST_F(TempoTest, TheLastFiveTapsSetTheTempoWithinItsRange)
 		ptime_t interval;
 		float tempo;
 	} cases[] = {
-		{500000, 120},
-		{3000000, 20},  // three seconds apart still count
-		{10000, 1200},  // 6000 beats a minute are held at the top
-		{0, 1200},      // taps at one instant divide by nothing
+		{500000, 120}, {3000000, 20},  // three seconds apart still count
+		{10000, 1200},                 // 6000 beats a minute are held at the top
+		{0, 1200},                     // taps at one instant divide by nothing
 	};
 	ptime_t now = 1000000000;
 	for (const auto& test : cases) {
