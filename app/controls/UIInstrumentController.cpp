@@ -534,17 +534,8 @@ void UIInstrumentController::_ProgramChanged(VstInstance* instance)
 
 void UIInstrumentController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
 {
-	// Drags hand their moves over on the dragging thread.
-	HierarchyScope hierarchy(this);
-	// A move without a drag after a drop that was not taken clears the feedback too.
-	if (transit == UI_TRANSIT_EXITED || dragMessage == nullptr) {
-		if (Color() != kChooserTransparent)
-			SetColor(kChooserTransparent, true);
-	} else if (transit == UI_TRANSIT_ENTERED && dragMessage != nullptr && AcceptsDrops()) {
-		SetColor(dragMessage->what == kInstrumentDragCode ? kDropFeedbackInstrument
-														  : kDropFeedbackOther,
-			true);
-	}
+	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kInstrumentDragCode,
+		kDropFeedbackInstrument);
 }
 
 bool FindOwningInstrumentController(UIElement* element, UIInstrumentController** out)
@@ -566,14 +557,14 @@ bool DropInstrumentOnController(UIElement* element, const PMessage* drop)
 		|| !FindOwningInstrumentController(element, &controller))
 		return false;
 	if (!controller->AcceptsDrops()) {
-		controller->SetColor(kChooserTransparent, true);
+		ClearDropFeedback(controller);
 		return false;
 	}
 	// The pointer came with a drag: only an instrument of the database is taken.
 	const Instrument* instrument = static_cast<const Instrument*>(drop->GetPointer("instrument"));
 	if (instrument == nullptr || gInstrumentDB == nullptr
 		|| gInstrumentDB->FindRecordByPayload(instrument) == nullptr) {
-		controller->SetColor(kChooserTransparent, true);
+		ClearDropFeedback(controller);
 		return false;
 	}
 	char name[kInstrumentNameSize];

@@ -258,16 +258,8 @@ void UIScaleController::RebuildScaleMenu(Database*, void* cookie)
 
 void UIScaleController::MouseMoved(PPoint, uint32 transit, PMessage* dragMessage)
 {
-	// Drags hand their moves over on the dragging thread.
-	HierarchyScope hierarchy(this);
-	// A move without a drag after a drop that was not taken clears the feedback too.
-	if (transit == UI_TRANSIT_EXITED || dragMessage == nullptr) {
-		if (Color() != kChooserTransparent)
-			SetColor(kChooserTransparent, true);
-	} else if (transit == UI_TRANSIT_ENTERED && dragMessage != nullptr && AcceptsDrops()) {
-		SetColor(dragMessage->what == kScaleDragCode ? kDropFeedbackScale : kDropFeedbackOther,
-			true);
-	}
+	ShowDropFeedback(this, transit, dragMessage, AcceptsDrops(), kScaleDragCode,
+		kDropFeedbackScale);
 }
 
 bool FindOwningScaleController(UIElement* element, UIScaleController** out)
@@ -297,7 +289,7 @@ bool DropScaleOnController(UIElement* element, const PMessage* drop)
 	const ::Scale* scale = static_cast<const ::Scale*>(drop->GetPointer("scale"));
 	if (!controller->AcceptsDrops() || scale == nullptr || gScaleDB == nullptr
 		|| gScaleDB->FindRecordByPayload(scale) == nullptr) {
-		controller->SetColor(kChooserTransparent, true);
+		ClearDropFeedback(controller);
 		return false;
 	}
 	controller->SetScale(scale);

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/controls/UIKeyboard.h"
+#include "framework/PList.h"
+#include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/ControlsWindow.h"
@@ -138,6 +143,33 @@ inline PPoint InValueBox(UIButton* button)
 	button->MenuArrowRect(&x, &y, &w, &h);
 	const PRect f = button->Frame();
 	return PPoint(f.left + x + 4, f.top + y + 4);
+}
+
+// The labels of a menu in order: separators as "-", marked entries starred, submenus in brackets.
+inline std::string Outline(const PMenu* menu)
+{
+	std::string text;
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		const PMenuItem* item = menu->ItemAt(i);
+		text += text.empty() ? "" : ", ";
+		text += item->IsSeparator() ? "-" : item->Label();
+		if (item->Submenu() != nullptr)
+			text += " [" + Outline(item->Submenu()) + "]";
+		else if (item->IsMarked())
+			text += "*";
+	}
+	return text;
+}
+
+// The notes a keyboard has marked, ascending.
+inline std::vector<int32> MarkedNotes(const UIKeyboard* keyboard)
+{
+	PList list;
+	keyboard->CollectMarked(&list);
+	std::vector<int32> notes;
+	for (int32 i = 0; i < list.CountItems(); i++)
+		notes.push_back((int32)(intptr_t)list.ItemAt(i));
+	return notes;
 }
 
 inline PPoint Centre(PRect r)

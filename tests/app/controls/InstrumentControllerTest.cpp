@@ -23,19 +23,6 @@ namespace {
 
 constexpr uint32 kLoaded = FourCC('P', 'I', 'c', 'h');
 
-std::string Outline(const PMenu* menu)
-{
-	std::string text;
-	for (int32 i = 0; i < menu->CountItems(); i++) {
-		const PMenuItem* item = menu->ItemAt(i);
-		text += text.empty() ? "" : ", ";
-		text += item->IsSeparator() ? "-" : item->Label();
-		if (item->IsMarked())
-			text += "*";
-	}
-	return text;
-}
-
 // The titles of the alerts shown.
 std::mutex sAlertLock;
 std::vector<std::string> sAlertTitles;

@@ -9,20 +9,6 @@
 
 #include "ControllerTestSupport.h"
 
-namespace {
-
-std::vector<int32> Marked(const UIKeyboard& keyboard)
-{
-	PList list;
-	keyboard.CollectMarked(&list);
-	std::vector<int32> notes;
-	for (int32 i = 0; i < list.CountItems(); i++)
-		notes.push_back((int32)(intptr_t)list.ItemAt(i));
-	return notes;
-}
-
-}  // namespace
-
 TEST(KeyboardGeometry, WholeOctavesAtTheKeyHeight)
 {
 	const struct {
@@ -80,11 +66,11 @@ TEST_F(ControllerTest, AnEditableKeyboardTogglesTheClickedNote)
 	UIKeyboard* fixed = AttachLaidOut(new UIKeyboard(0, 11, 48, false), PPoint(10, 100));
 	Click(PPoint(24, 50));  // D
 	Click(PPoint(24, 20));  // C sharp
-	EXPECT_EQ(Marked(*editable), (std::vector<int32>{1, 2}));
+	EXPECT_EQ(MarkedNotes(editable), (std::vector<int32>{1, 2}));
 	Click(PPoint(24, 50));
-	EXPECT_EQ(Marked(*editable), (std::vector<int32>{1}));
+	EXPECT_EQ(MarkedNotes(editable), (std::vector<int32>{1}));
 	Click(PPoint(24, 140));
-	EXPECT_TRUE(Marked(*fixed).empty());
+	EXPECT_TRUE(MarkedNotes(fixed).empty());
 }
 
 TEST(KeyboardDrawing, MarksHighlightRootAndTheDisabledFace)

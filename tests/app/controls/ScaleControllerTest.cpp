@@ -25,39 +25,13 @@ namespace {
 constexpr uint32 kChosen = FourCC('f', 'r', 'S', 'c');
 constexpr uint32 kPreview = FourCC('p', 'r', 'S', 'c');
 
+// The scale database keeps its file's order.
 const char* const kScales = "#Scale Database\r\n"
 							"name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
 							"name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
 							"name=\"Dorian\"; notes=0,2,3,5,7,9,10; group=Modes/Church; \r\n"
 							"name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n"
 							"name=\"Blues\"; notes=0,3,5,6,7,10; \r\n";
-
-// The labels of a menu, submenus in brackets, marked entries starred. (The scale database keeps
-// its file's order.)
-std::string Outline(const PMenu* menu)
-{
-	std::string text;
-	for (int32 i = 0; i < menu->CountItems(); i++) {
-		const PMenuItem* item = menu->ItemAt(i);
-		text += text.empty() ? "" : ", ";
-		text += item->Label();
-		if (item->Submenu() != nullptr)
-			text += " [" + Outline(item->Submenu()) + "]";
-		else if (item->IsMarked())
-			text += "*";
-	}
-	return text;
-}
-
-std::vector<int32> Marked(const UIKeyboard* keyboard)
-{
-	PList list;
-	keyboard->CollectMarked(&list);
-	std::vector<int32> notes;
-	for (int32 i = 0; i < list.CountItems(); i++)
-		notes.push_back((int32)(intptr_t)list.ItemAt(i));
-	return notes;
-}
 
 }  // namespace
 
@@ -130,7 +104,7 @@ TEST_F(ScaleControllerTest, AChosenScaleKeepsTheBaseNote)
 	EXPECT_EQ(controller->Scale().GetRoot(), 2);
 	EXPECT_STREQ(controller->ScaleMenu()->Label(), "Minor");
 	// D minor: D E F G A B flat C.
-	EXPECT_EQ(Marked(controller->Keyboard()), (std::vector<int32>{0, 2, 4, 5, 7, 9, 10}));
+	EXPECT_EQ(MarkedNotes(controller->Keyboard()), (std::vector<int32>{0, 2, 4, 5, 7, 9, 10}));
 	EXPECT_EQ(controller->Keyboard()->HighlightNote(), 2);
 	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 3; }));
 	EXPECT_STREQ(posted.At(2)->GetString("name"), "Minor");
@@ -151,12 +125,12 @@ TEST_F(ScaleControllerTest, SetScaleShowsWithoutPosting)
 	controller->SetScale(&dorian);
 	EXPECT_EQ(controller->BaseNoteSelector()->IntValue(), 9);
 	EXPECT_STREQ(controller->ScaleMenu()->Label(), "Dorian");
-	EXPECT_EQ(Marked(controller->Keyboard()), (std::vector<int32>{0, 2, 4, 6, 7, 9, 11}));
+	EXPECT_EQ(MarkedNotes(controller->Keyboard()), (std::vector<int32>{0, 2, 4, 6, 7, 9, 11}));
 
 	controller->SetScale(nullptr);
 	EXPECT_STREQ(controller->ScaleMenu()->Label(), "Not Set!");
 	EXPECT_EQ(controller->BaseNoteSelector()->IntValue(), 0);
-	EXPECT_TRUE(Marked(controller->Keyboard()).empty());
+	EXPECT_TRUE(MarkedNotes(controller->Keyboard()).empty());
 	EXPECT_EQ(controller->ScaleMenu()->Menu()->FindMarked(), nullptr);
 	Headless().Idle();
 	EXPECT_EQ(posted.Count(), 0);
