@@ -14,22 +14,6 @@
 
 namespace {
 
-// Draws only the row's visible part for the time of a drawing.
-class BoundsScope {
-public:
-	BoundsScope(PBitmap* bitmap, PRect visible) : fBitmap(bitmap), fOld(bitmap->Bounds())
-	{
-		bitmap->SetBounds(fOld & visible);
-	}
-	~BoundsScope() { fBitmap->SetBounds(fOld); }
-	BoundsScope(const BoundsScope&) = delete;
-	BoundsScope& operator=(const BoundsScope&) = delete;
-
-private:
-	PBitmap* fBitmap;
-	PRect fOld;
-};
-
 constexpr uint32 kSizeFollowsPreferred = 0x40000 | 0x80000 | 0x100000 | 0x200000;
 
 }  // namespace
@@ -130,7 +114,7 @@ void UIDoubleStringItem::Draw(PBitmap* bitmap)
 	PRect visible;
 	if (bitmap == nullptr || !ClipToList(&visible))
 		return;
-	BoundsScope scope(bitmap, visible);
+	UIRowDrawBounds scope(bitmap, visible);
 	UIWindow* window = Window();
 	const PRect row = RowRect();
 	float contentIndent = 0, levelIndent = 0;
