@@ -254,3 +254,24 @@ TEST_F(InstrumentControllerTest, WithoutASaveButtonAndDisabled)
 	EXPECT_FALSE(controller->AcceptsDrops());
 	EXPECT_TRUE(controller->IsEnabled());
 }
+
+TEST_F(InstrumentControllerTest, AnAdoptedPresetIsTheControllersOwnAndGoesWithIt)
+{
+	UIInstrumentController* controller =
+		AttachLaidOut(new UIInstrumentController(PRect(), "rhythm_preview", "Instrument:", 1,
+						  nullptr, -3, nullptr),
+			PPoint(20, 20));
+	EXPECT_EQ(controller->Instrument(), nullptr);
+	controller->AdoptPreset(sources->Instruments()->FindInstrument("fixture.sf2", "Deep Bass"));
+	ASSERT_NE(controller->Instrument(), nullptr);
+	EXPECT_TRUE(controller->OwnsInstrument());
+	EXPECT_STREQ(controller->Instrument()->fName, "Deep Bass");
+	EXPECT_GE(controller->Instrument()->fSoundFontId, 0);
+	EXPECT_EQ(controller->Instrument()->Channel(), 29);  // the rhythm preview's channel
+	EXPECT_STREQ(controller->PresetMenu()->Label(), "Deep Bass");
+	// The controller's end unloads and frees it (the leak checker sees to the rest).
+	ASSERT_TRUE(Window()->Lock());
+	Window()->RootElement()->RemoveChild(controller);
+	delete controller;
+	Window()->Unlock();
+}
