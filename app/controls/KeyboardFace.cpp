@@ -1,8 +1,4 @@
-<<<<<<< HEAD
-// The small face of a preview button: a piano keyboard of two black keys.
-=======
 // The preview buttons' keyboard face.
->>>>>>> h36b
 #include "KeyboardFace.h"
 
 #include "graphics/PDirectRenderer.h"
@@ -10,35 +6,6 @@
 
 namespace {
 
-<<<<<<< HEAD
-constexpr uint32 kDisabledColour = 0xFFB4B4B4;
-constexpr float kSize = 9;
-
-void Column(PDirectRenderer* r, float x, float fromRow, float toRow, uint32 colour)
-{
-	r->AddVerticalLine(x, kAnchorStart, fromRow, kAnchorStart, toRow, kAnchorStart, colour, 0);
-}
-
-void Row(PDirectRenderer* r, float fromColumn, float toColumn, float y, uint32 colour)
-{
-	r->AddHorizontalLine(fromColumn, kAnchorStart, y, kAnchorStart, toColumn, kAnchorStart, colour,
-		0);
-}
-
-// An outline with a key divider in its lower half and two black keys hanging from the top edge.
-PDirectRenderer* Keyboard(uint32 colour)
-{
-	PDirectRenderer* r = new PDirectRenderer(PRect());
-	Row(r, 0, kSize, 0, colour);
-	Row(r, 0, kSize, kSize - 1, colour);
-	Column(r, 0, 1, kSize - 1, colour);
-	Column(r, kSize - 1, 1, kSize - 1, colour);
-	Column(r, 4, 5, kSize - 1, colour);
-	for (float x : {2.0f, 5.0f}) {
-		Column(r, x, 1, 5, colour);
-		Column(r, x + 1, 1, 5, colour);
-	}
-=======
 constexpr uint32 kDisabledGrey = 0xFFB4B4B4;
 constexpr uint32 kWhiteKeys = 0xFFFFFFFF;
 // The keys of a playing preview: the keyboard's colour of marked keys.
@@ -60,21 +27,11 @@ PDirectRenderer* Face(uint32 frame, uint32 keys, uint32 white)
 	Rect(r, 5, 5, 6, 8, frame);
 	Rect(r, 2, 1, 4, 5, keys);
 	Rect(r, 5, 1, 7, 5, keys);
->>>>>>> h36b
 	return r;
 }
 
 }  // namespace
 
-<<<<<<< HEAD
-UIButton* SetKeyboardFace(UIButton* button, uint32 normalColour, uint32 onColour)
-{
-	if (button == nullptr)
-		return nullptr;
-	PDirectRenderer* disabled = Keyboard(kDisabledColour);
-	button->SetDecorations(Keyboard(normalColour), disabled, Keyboard(onColour),
-		new PDirectRenderer(*disabled));
-=======
 UIButton* SetKeyboardDecorations(UIButton* button, uint32 frameColour, uint32 keyColour)
 {
 	if (button == nullptr)
@@ -84,6 +41,5 @@ UIButton* SetKeyboardDecorations(UIButton* button, uint32 frameColour, uint32 ke
 	PDirectRenderer* on = Face(frameColour, keyColour, kPlayingKeys);
 	PDirectRenderer* disabledOn = new PDirectRenderer(*disabled);
 	button->SetDecorations(normal, disabled, on, disabledOn);
->>>>>>> h36b
 	return button;
 }
