@@ -216,10 +216,10 @@ void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t
 	}
 	sControl.inputSum = sum;
 	float level = sControl.noteVelocity / 127.0f * 0.5f;
-	for (int32_t f = 0; f < frames; f++) {
-		float sample = ((f / 32) % 2 == 0) ? level : -level;
-		outputs[0][f] = sample;
-		outputs[1][f] = sample;
+	// Only the outputs it declares: a one-output instrument leaves the second alone.
+	for (int32_t i = 0; i < 2 && i < effect->numOutputs; i++) {
+		for (int32_t f = 0; f < frames; f++)
+			outputs[i][f] = ((f / 32) % 2 == 0) ? level : -level;
 	}
 	// Outputs past the first two are written too, as a multi-output instrument would.
 	for (int32_t i = 2; i < effect->numOutputs; i++) {
