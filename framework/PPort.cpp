@@ -15,6 +15,9 @@ static_assert(offsetof(PPortHeader, waitingWriters) == 48);
 static_assert(offsetof(PPortHeader, name) == 52);
 static_assert(offsetof(PPortHeader, usedBytes) == 84);
 
+// How long a writer waiting for room waits before it looks again by itself.
+constexpr ptime_t kWriterLookAgainMicroseconds = 1000;
+
 static uint32 RecordSize(uint32 dataSize)
 {
 	return (dataSize + P_PORT_RECORD_HEAD + 7) & ~7u;
@@ -224,7 +227,8 @@ status_t PPort::Read(uint32* code, void* buffer, size_t bufferSize, size_t* data
 	// a writer that finds room left over after its own record wakes the next one (see Write).
 	// Waking every writer at every record would have all but one take the lock only to wait
 	// again, and a writer woken for every single record would trade places with the reader at
-	// every message.
+	// every message. A writer whose record fits sooner looks again by itself within a
+	// millisecond.
 	if (header->waitingWriters > 0
 		&& (header->usedBytes == 0
 			|| (uint32)P_PORT_RING_SIZE - header->usedBytes >= (uint32)P_PORT_RING_SIZE / 4)) {
@@ -244,14 +248,15 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 		return P_ERROR;
 	const uint32 size = (uint32)dataSize;
 	const uint32 recordSize = RecordSize(size);
+	const bool forever = timeout == P_INFINITE_TIMEOUT;
+	const ptime_t deadline = forever ? 0 : SystemTimeMicroseconds() + (timeout > 0 ? timeout : 0);
 
+	status_t result = fLocker->Acquire(timeout);
+	if (result == P_TIMED_OUT)
+		return P_TIMED_OUT;
+	if (result != P_OK)
+		return _Fail();
 	while (true) {
-		status_t result = fLocker->Acquire(timeout);
-		if (result == P_TIMED_OUT)
-			return P_TIMED_OUT;
-		if (result != P_OK)
-			return _Fail();
-
 		PPortHeader* header = fHeader;
 		const uint32 areaSize = header->areaSize;
 		if (header->writeOffset >= areaSize)
@@ -282,13 +287,29 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 			return P_OK;
 		}
 
-		// No room: wait until the reader has taken a record, then look again.
+		ptime_t wait = kWriterLookAgainMicroseconds;
+		if (!forever) {
+			ptime_t left = deadline - SystemTimeMicroseconds();
+			if (left <= 0) {
+				(void)fLocker->Release(1);
+				return P_TIMED_OUT;
+			}
+			// The semaphore waits in whole milliseconds: the last wait may end a little late.
+			if (left < wait)
+				wait = left < 1000 ? 1000 : left;
+		}
+		// No room: wait until the reader lets a writer in (see Read), and look again each
+		// time the wait runs out, so that a read that made room for this record lets it in even
+		// when the reader then reads no more (it may be waiting for this very record).
 		header->waitingWriters++;
 		(void)fLocker->Release(1);
-		result = fWriter->Acquire(timeout);
-		if (result == P_TIMED_OUT)
-			return P_TIMED_OUT;
-		if (result != P_OK)
+		result = fWriter->Acquire(wait);
+		if (result != P_OK && result != P_TIMED_OUT)
 			return _Fail();
+		if (fLocker->Acquire(P_INFINITE_TIMEOUT) != P_OK)
+			return _Fail();
+		// Not let in: this writer waits no more, unless a wake came for it meanwhile.
+		if (result == P_TIMED_OUT && fWriter->Acquire(0) != P_OK && fHeader->waitingWriters > 0)
+			fHeader->waitingWriters--;
 	}
 }
