@@ -87,6 +87,8 @@ VstHost::VstHost(const PMessage* settings) :
 	fGuiThreadId(0),
 	fCursor(0),
 	fQuit(false),
+	fGuiStuck(false),
+	fRequestTimeoutMs(kVstGuiRequestTimeoutMs),
 	fGuiRunning(false),
 	fSampleRate(48000),
 	fBlockSize(512),
