@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
 #include "music/InstrumentDB.h"
+#include "platform/PlatJackAudio.h"
 #include "platform/PlatTime.h"
 #include "playback/VstInstance.h"
 
@@ -455,6 +458,39 @@ TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 	EXPECT_STREQ(result.effectName, "Test Instrument");
 	EXPECT_EQ(result.programs, 3);
 	EXPECT_TRUE(result.isInstrument);
+}
+
+TEST_F(VstHostTest, AProbeChildHoldsOnlyTheStandardDescriptorsAndItsReport)
+{
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server == nullptr)
+		GTEST_SKIP() << "MELVANTA_TEST_JACK_SERVER is not set (tools/test-services.sh starts one)";
+	// A JACK client's connections are what a child left holding them keeps the server waiting on.
+	PlatJackClient client;
+	ASSERT_EQ(client.Open("melvanta-probe", server, nullptr, nullptr, nullptr), 0)
+		<< client.LastError();
+	std::string report = fFolder / "descriptors.txt";
+	ASSERT_LT(report.size(), sizeof(fPlugin->config.descriptorReport));
+	strcpy(fPlugin->config.descriptorReport, report.c_str());
+	VstProbeResult result;
+	EXPECT_EQ(VstHost::ProbeInChild(TestInstrumentPath().c_str(), &result), kVstStatusLoaded);
+	fPlugin->config.descriptorReport[0] = '\0';
+	client.Close();
+
+	std::ifstream lines(report);
+	ASSERT_TRUE(lines.good());
+	std::map<int, std::string> held;
+	std::string all;
+	int fd = -1;
+	std::string target;
+	while (lines >> fd >> target) {
+		held[fd] = target;
+		all += std::to_string(fd) + " " + target + "\n";
+	}
+	EXPECT_EQ(held.size(), 4u) << all;
+	for (int standard : {0, 1, 2})
+		EXPECT_EQ(held.count(standard), 1u) << all;
+	EXPECT_EQ(held[3].rfind("pipe:", 0), 0u) << all;
 }
 
 TEST_F(VstHostTest, AScanOfRealPluginsRegistersTheirInstruments)

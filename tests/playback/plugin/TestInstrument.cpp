@@ -2,7 +2,11 @@
 // programs and a state chunk, and plays a square wave while a note is held. Built also in
 // variants that crash in the entry point, crash when opened, export only "main", or are an
 // effect whose entry point starts a worker thread that only effClose ends.
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -296,6 +300,32 @@ void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t
 	}
 }
 
+// What the process that loads the plug-in holds open, but for this listing's own descriptors.
+void _ReportDescriptors(const char* path)
+{
+	int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (out < 0)
+		return;
+	DIR* listing = opendir("/proc/self/fd");
+	if (listing != nullptr) {
+		int own = dirfd(listing);
+		while (dirent* entry = readdir(listing)) {
+			if (entry->d_name[0] == '.')
+				continue;
+			int fd = atoi(entry->d_name);
+			if (fd == own || fd == out)
+				continue;
+			char link[64];
+			snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+			char target[256] = {};
+			ssize_t length = readlink(link, target, sizeof(target) - 1);
+			dprintf(out, "%d %s\n", fd, length > 0 ? target : "");
+		}
+		closedir(listing);
+	}
+	close(out);
+}
+
 [[maybe_unused]] AEffect* _Entry(VstHostCallbackProc host)
 {
 #ifdef TEST_PLUGIN_CRASH_ON_LOAD
@@ -307,6 +337,8 @@ void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t
 	_StartWorker();
 #endif
 	TestPluginConfig& config = sControl.config;
+	if (config.descriptorReport[0] != '\0')
+		_ReportDescriptors(config.descriptorReport);
 	if (config.callBackFromEntry && host != nullptr) {
 		sControl.entryVersionAnswer = host(nullptr, kVstHostVersion, 0, 0, nullptr, 0.0f);
 		char capability[] = "sendVstEvents";

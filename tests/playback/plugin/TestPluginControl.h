@@ -46,6 +46,9 @@ struct TestPluginConfig {
 	bool badMagic;
 	// effOpen does not return until releaseOpen is set (or a minute has passed).
 	bool hangInOpen;
+	// When set, the entry point writes a line "descriptor target" for each descriptor open in
+	// its process into this file.
+	char descriptorReport[256];
 };
 
 struct TestPluginControl {
