@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/PlatTime.h"
+
 #include "PArea.h"
 #include "PSemaphore.h"
 #include "PSystem.h"
@@ -249,7 +251,7 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 	const uint32 size = (uint32)dataSize;
 	const uint32 recordSize = RecordSize(size);
 	const bool forever = timeout == P_INFINITE_TIMEOUT;
-	const ptime_t deadline = forever ? 0 : SystemTimeMicroseconds() + (timeout > 0 ? timeout : 0);
+	const int64 deadline = forever ? 0 : PlatMonotonicMicroseconds() + (timeout > 0 ? timeout : 0);
 
 	status_t result = fLocker->Acquire(timeout);
 	if (result == P_TIMED_OUT)
@@ -289,7 +291,7 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 
 		ptime_t wait = kWriterLookAgainMicroseconds;
 		if (!forever) {
-			ptime_t left = deadline - SystemTimeMicroseconds();
+			ptime_t left = deadline - PlatMonotonicMicroseconds();
 			if (left <= 0) {
 				(void)fLocker->Release(1);
 				return P_TIMED_OUT;

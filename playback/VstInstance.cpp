@@ -501,9 +501,10 @@ int32 VstInstance::GetState(void** block)
 	char programName[kVstNameSize];
 	programName[0] = '\0';
 	GetProgram(programName);
+	// The record keeps the name's first bytes; the rest of it is zero from the allocation.
 	uint8* record = fStateBlock + fNumParams * kVstStateRecordSize;
-	strncpy(reinterpret_cast<char*>(record + kVstStateNameOffset), programName,
-		kVstStateProgramNameLength);
+	memcpy(record + kVstStateNameOffset, programName,
+		strnlen(programName, kVstStateProgramNameLength));
 	*block = fStateBlock;
 	return size;
 }
