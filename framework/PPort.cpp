@@ -16,6 +16,7 @@ static_assert(offsetof(PPortHeader, readOffset) == 40);
 static_assert(offsetof(PPortHeader, waitingWriters) == 48);
 static_assert(offsetof(PPortHeader, name) == 52);
 static_assert(offsetof(PPortHeader, usedBytes) == 84);
+static_assert(offsetof(PPortHeader, readCount) == 88);
 
 // How long a writer waiting for room waits before it looks again by itself.
 constexpr ptime_t kWriterLookAgainMicroseconds = 1000;
@@ -214,6 +215,7 @@ status_t PPort::Read(uint32* code, void* buffer, size_t bufferSize, size_t* data
 		offset -= P_PORT_RING_SIZE;
 	header->readOffset = offset;
 	header->usedBytes -= RecordSize(size);
+	header->readCount++;
 	// An emptied ring starts over at its beginning.
 	if (header->usedBytes == 0) {
 		header->readOffset = P_PORT_HEADER_SIZE;
@@ -229,8 +231,8 @@ status_t PPort::Read(uint32* code, void* buffer, size_t bufferSize, size_t* data
 	// a writer that finds room left over after its own record wakes the next one (see Write).
 	// Waking every writer at every record would have all but one take the lock only to wait
 	// again, and a writer woken for every single record would trade places with the reader at
-	// every message. A writer whose record fits sooner looks again by itself within a
-	// millisecond.
+	// every message. A writer whose record fits sooner is let in by itself once the reader has
+	// read nothing for a millisecond or two (see Write).
 	if (header->waitingWriters > 0
 		&& (header->usedBytes == 0
 			|| (uint32)P_PORT_RING_SIZE - header->usedBytes >= (uint32)P_PORT_RING_SIZE / 4)) {
@@ -258,12 +260,20 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 		return P_TIMED_OUT;
 	if (result != P_OK)
 		return _Fail();
+	// Back from a wait that ran out rather than from a wake, and the reads counted at the look
+	// before it.
+	bool lookedAgain = false;
+	uint32 seenReads = 0;
 	while (true) {
 		PPortHeader* header = fHeader;
 		const uint32 areaSize = header->areaSize;
 		if (header->writeOffset >= areaSize)
 			header->writeOffset = P_PORT_HEADER_SIZE;
-		if ((uint32)P_PORT_RING_SIZE - header->usedBytes >= recordSize) {
+		// A writer that looks again by itself takes the room only when the reader read nothing
+		// since its last look: a reader at work lets writers in itself once a quarter of the ring
+		// is free, while one that stopped may be waiting for this very record.
+		bool room = (uint32)P_PORT_RING_SIZE - header->usedBytes >= recordSize;
+		if (room && (!lookedAgain || header->readCount == seenReads)) {
 			uint8* base = (uint8*)header;
 			uint32 offset = header->writeOffset;
 			std::memcpy(base + offset, &size, 4);
@@ -300,9 +310,9 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 			if (left < wait)
 				wait = left < 1000 ? 1000 : left;
 		}
-		// No room: wait until the reader lets a writer in (see Read), and look again each
-		// time the wait runs out, so that a read that made room for this record lets it in even
-		// when the reader then reads no more (it may be waiting for this very record).
+		// Wait until the reader lets a writer in (see Read), and look again each time the wait
+		// runs out.
+		seenReads = header->readCount;
 		header->waitingWriters++;
 		(void)fLocker->Release(1);
 		result = fWriter->Acquire(wait);
@@ -311,7 +321,8 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 		if (fLocker->Acquire(P_INFINITE_TIMEOUT) != P_OK)
 			return _Fail();
 		// Not let in: this writer waits no more, unless a wake came for it meanwhile.
-		if (result == P_TIMED_OUT && fWriter->Acquire(0) != P_OK && fHeader->waitingWriters > 0)
+		lookedAgain = result == P_TIMED_OUT && fWriter->Acquire(0) != P_OK;
+		if (lookedAgain && fHeader->waitingWriters > 0)
 			fHeader->waitingWriters--;
 	}
 }
