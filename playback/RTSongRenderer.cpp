@@ -299,23 +299,25 @@ void RTSongRenderer::_PublishTracks(Composition* composition, std::atomic<TrackT
 // replaced it meanwhile may be filling it again.
 const RTSongRenderer::TrackTable* RTSongRenderer::_HoldTracks()
 {
+	// The queued composition's table serves just after the switch to it, until the editor side
+	// has prepared it as the current one.
+	std::atomic<TrackTable*>* slots[] = {&fCurrentTracks, &fQueuedTracks};
 	for (;;) {
-		TrackTable* current = fCurrentTracks.load();
-		fHeldTracks.store(current);
-		if (fCurrentTracks.load() != current)
-			continue;
-		if (current != nullptr && current->fComposition == fComposition)
-			return current;
-		// Just after the switch to the queued composition, before the editor side has
-		// prepared it as the current one.
-		TrackTable* queued = fQueuedTracks.load();
-		fHeldTracks.store(queued);
-		if (fQueuedTracks.load() != queued)
-			continue;
-		if (queued != nullptr && queued->fComposition == fComposition)
-			return queued;
-		fHeldTracks.store(nullptr);
-		return nullptr;
+		bool replaced = false;
+		for (std::atomic<TrackTable*>* slot : slots) {
+			TrackTable* table = slot->load();
+			fHeldTracks.store(table);
+			if (slot->load() != table) {
+				replaced = true;
+				break;
+			}
+			if (table != nullptr && table->fComposition == fComposition)
+				return table;
+		}
+		if (!replaced) {
+			fHeldTracks.store(nullptr);
+			return nullptr;
+		}
 	}
 }
 

@@ -62,6 +62,18 @@ std::string WriteFixtureFont(const TempFolder& folder, const std::string& leaf,
 	return path;
 }
 
+// A font of one tone preset (bank 0) loaded into the manager and selected on the channel with
+// the bank given; its ID.
+int32 LoadToneFont(SoundFontManager* manager, const TempFolder& folder, int32 preset, int32 bank,
+	int32 channel)
+{
+	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", preset, 0}});
+	int32 font = manager->LoadFont(path.c_str());
+	if (font >= 0)
+		manager->SelectProgram(font, preset, bank, channel);
+	return font;
+}
+
 // The first frame (of the left channel) whose level passes the threshold, or -1.
 int64 FirstLoudFrame(const std::vector<float>& stereo, float threshold = 1e-4f)
 {
@@ -130,11 +142,8 @@ TEST(SoundFontManagerTest, WalksTheGMPresets)
 TEST(SoundFontManagerTest, QueuedNoteSoundsAtItsSliceAndBankMinusOneIsBankZero)
 {
 	TempFolder folder;
-	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", 0, 0}});
 	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
-	int32 font = manager.LoadFont(path.c_str());
-	ASSERT_GE(font, 0);
-	manager.SelectProgram(font, 0, -1, 2);
+	ASSERT_GE(LoadToneFont(&manager, folder, 0, -1, 2), 0);
 
 	// An engine block of 480 frames that starts at engine time 48000; the note is due at 48200,
 	// so it starts on the 64-frame boundary at or after it: 48000 + 256.
@@ -158,11 +167,9 @@ TEST(SoundFontManagerTest, QueuedNoteSoundsAtItsSliceAndBankMinusOneIsBankZero)
 TEST(SoundFontManagerTest, SampleRateChangeKeepsFontsProgramsAndTiming)
 {
 	TempFolder folder;
-	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", 7, 0}});
 	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
-	int32 font = manager.LoadFont(path.c_str());
+	int32 font = LoadToneFont(&manager, folder, 7, 0, 0);
 	ASSERT_GE(font, 0);
-	manager.SelectProgram(font, 7, 0, 0);
 	std::vector<float> block(100 * 2);
 	manager.Render(block.data(), 100);
 
@@ -371,11 +378,9 @@ private:
 TEST(SoundFontManagerTest, ALiveNotePlaysInTheNextBlockTheEngineRenders)
 {
 	TempFolder folder;
-	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", 0, 0}});
 	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
-	int32 font = manager.LoadFont(path.c_str());
+	int32 font = LoadToneFont(&manager, folder, 0, 0, 0);
 	ASSERT_GE(font, 0);
-	manager.SelectProgram(font, 0, 0, 0);
 	AudioRenderer engine;
 	MidiDevices midi(false);
 	ASSERT_EQ(AttachInstrumentsToEngine(&engine, &midi, &manager), P_OK);
