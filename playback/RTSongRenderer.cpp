@@ -1,6 +1,7 @@
 // The song player.
 #include "RTSongRenderer.h"
 
+#include <cassert>
 #include <new>
 
 #include "composition/Composition.h"
@@ -18,6 +19,9 @@
 #include "PluginEvents.h"
 
 namespace {
+
+// The player whose track table the calling thread holds (the render thread within a block).
+thread_local const RTSongRenderer* tHoldingPlayer = nullptr;
 
 // Released before every all-notes-off: a held pedal would keep the released notes sounding.
 constexpr uint8 kSustainController = 64;
@@ -287,6 +291,8 @@ void RTSongRenderer::_PublishTracks(Composition* composition, std::atomic<TrackT
 		for (int32 i = 0; i < table->fCount; i++)
 			table->fTracks[i] = _DescribeTrack(composition->TrackAt(i));
 	}
+	// On the render thread, within a block, this would wait for itself.
+	assert(tHoldingPlayer != this);
 	TrackTable* replaced = slot->exchange(table);
 	// The render thread holds a table for one block at most and never waits: this lasts no
 	// longer than the block it is rendering.
@@ -302,6 +308,7 @@ const RTSongRenderer::TrackTable* RTSongRenderer::_HoldTracks()
 	// The queued composition's table serves just after the switch to it, until the editor side
 	// has prepared it as the current one.
 	std::atomic<TrackTable*>* slots[] = {&fCurrentTracks, &fQueuedTracks};
+	tHoldingPlayer = this;
 	for (;;) {
 		bool replaced = false;
 		for (std::atomic<TrackTable*>* slot : slots) {
@@ -326,6 +333,7 @@ void RTSongRenderer::_ReleaseTracks()
 {
 	fTracks = nullptr;
 	fHeldTracks.store(nullptr);
+	tHoldingPlayer = nullptr;
 }
 
 
