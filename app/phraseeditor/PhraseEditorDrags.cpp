@@ -135,12 +135,16 @@ bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
 	int32 lastRow = startRow;
 	std::vector<int32> starts((size_t)notes.count);
 	std::vector<int32> keys((size_t)notes.count);
-	int32 earliest = INT32_MAX;
+	int32 earliest = INT32_MAX, latest = INT32_MIN;
 	for (int32 i = 0; i < notes.count; i++) {
 		starts[(size_t)i] = notes.placements[(size_t)i]->GetPosition() + notes.Note(i)->fStart;
 		keys[(size_t)i] = notes.Note(i)->fKey;
 		earliest = std::min(earliest, starts[(size_t)i]);
+		latest = std::max(latest, starts[(size_t)i]);
 	}
+	// A lane's notes stay in the song, wherever the pointer goes.
+	Composition* song = lane ? _OpenComposition() : nullptr;
+	const int32 songEnd = song != nullptr ? song->SongEnd() : INT32_MAX;
 	bool moved = false;
 	bool cursorSet = false;
 	bool ended = false;
@@ -159,9 +163,11 @@ bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
 			}
 			int32 dt = _TrackedTick(point.x, startX);
 			lastX = point.x;
-			// A lane's notes never move before the start of the song.
-			if (lane)
+			if (lane) {
 				dt = std::max(dt, -earliest);
+				if (songEnd - snap > latest)
+					dt = std::min(dt, songEnd - snap - latest);
+			}
 			int32 minStart = INT32_MAX;
 			for (int32 i = 0; i < notes.count; i++) {
 				PlacedPhrase* placement = notes.placements[(size_t)i];

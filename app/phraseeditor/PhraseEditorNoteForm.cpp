@@ -13,6 +13,8 @@ namespace {
 
 constexpr int32 kHighestKey = 127;
 constexpr uint32 kAbsoluteNoteFlags = kEventAbsoluteForm | kEventOffsetSemitones;
+// What _SoundingKey answers when nothing can resolve the note.
+constexpr int32 kCannotTell = -2000;
 
 void WriteForm(PhraseEvent* note, uint32 flags, int8 index, int8 offset, int8 octave)
 {
@@ -53,10 +55,18 @@ int32 PhraseEditorElement::_SoundingKey(PlacedPhrase* placement, int32 index)
 		PhraseEvent probe = *note;
 		return placement->ResolveEventKeyInContext(&probe, true);
 	}
-	// As the phrase editor resolves its phrase: against the element's chord and scale.
+	// As the phrase editor resolves its phrase: against the element's chord and scale. Without
+	// a chord nothing resolves; an absolute note then sounds its key moved by the phrase's
+	// transposition, and a relative one cannot be told.
 	Chord chord(fChord);
-	placement->ResolveEventsAt(&index, 1, &chord, &fScale, false, true, true);
-	return note->fKey;
+	if (chord.GetNoteCount() > 0) {
+		placement->ResolveEventsAt(&index, 1, &chord, &fScale, false, true, true);
+		return note->fKey;
+	}
+	if ((note->fFlags & kEventAbsoluteForm) == 0)
+		return kCannotTell;
+	const bool line = (placement->GetPhrase()->Flags() & (kPhraseLine | kPhraseFreehandLine)) != 0;
+	return note->fIndex + (line ? 0 : placement->GetTranspose());
 }
 
 bool PhraseEditorElement::_WriteNoteForKey(PlacedPhrase* placement, int32 index, int32 key,
@@ -124,7 +134,7 @@ bool PhraseEditorElement::_WriteNoteForKey(PlacedPhrase* placement, int32 index,
 	for (int32 attempt = 0; attempt < 4; attempt++) {
 		const int32 sounding = _SoundingKey(placement, index);
 		note = placement->GetEditCopy()->GetEvent(index);
-		if (sounding == key)
+		if (sounding == key || sounding == kCannotTell)
 			break;
 		if (sounding == kUnresolvedKey) {
 			MakeAbsoluteNote(note, key);
