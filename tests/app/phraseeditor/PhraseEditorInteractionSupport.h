@@ -297,6 +297,13 @@ protected:
 		return element;
 	}
 
+	// The rows of the fixture again: a drag's end fits the note range to the notes.
+	void ResetView()
+	{
+		lane->SetNoteRange(75, 60);
+		lane->SetZoom(10);
+	}
+
 	// A placement of the notes on the track (the track owns it), generated as the song renders.
 	PlacedPhrase* Place(int32 position, int32 length, std::initializer_list<PhraseEvent> notes)
 	{
