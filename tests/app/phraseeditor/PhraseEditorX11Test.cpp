@@ -1,5 +1,5 @@
 // The piano roll in a window on a real X server (MELVANTA_TEST_DISPLAY): what reaches the screen
-// is what the element drew into the window's back bitmap.
+// is what the element drew into the window's back bitmap, also after a note dragged by XTest.
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +12,7 @@
 #include "platform/PlatWindow.h"
 #include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
+#include "ui/controls/XTestServer.h"
 #include "ui/core/UIWindow.h"
 
 #include "PhraseEditorTestSupport.h"
@@ -135,6 +136,94 @@ TEST(PhraseEditorX11Test, TheScreenShowsWhatTheElementDrew)
 	ASSERT_NE(border, nullptr);
 	EXPECT_EQ(XGetPixel(border, 0, 0) & 0xFFFFFF, 0x808080u);
 	XDestroyImage(border);
+
+	ASSERT_TRUE(window->LockHierarchy());
+	element->ClearPhrasesAndTracks();
+	window->UnlockHierarchy();
+	window->Quit();
+	XCloseDisplay(display);
+	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+}
+
+// A note dragged with the real pointer (XTest): the press runs on the window's thread, reads the
+// pointer live until the button is released, and the screen shows the note where it went.
+TEST(PhraseEditorX11Test, XTestDragsANoteAndTheScreenFollows)
+{
+	if (TestDisplay() == nullptr)
+		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
+	PinPhraseEditorTestFonts();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	PlatWindowSetBackend(kPlatWindowX11, TestDisplay());
+	Display* display = XOpenDisplay(TestDisplay());
+	ASSERT_NE(display, nullptr);
+	XServer server(TestDisplay());
+	ASSERT_NE(server.display, nullptr);
+
+	auto* window = new UIWindow(PRect(140, 120, 660, 400), "pianorolldrag", "Piano roll", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	auto* element = new PhraseEditorElement(kPEOptionsPhraseEditorWindow, kPEModePhraseEditor);
+	element->ConfigureForHost(kPEHostPhraseEditorWindow);
+	auto placement = MakePlacement(0, 1024, {{0, 256, 60}, {256, 256, 64}, {768, 256, 67}});
+	element->AddPhrase(placement.get());
+	window->RootElement()->AddChild(element);
+	const PRect frame(10, 10, 490, 250);
+	ASSERT_TRUE(window->LockHierarchy());
+	PlaceElement(element, frame);
+	element->UpdateNoteRange();
+	window->UnlockHierarchy();
+	window->Show();
+	const Window id = NativeId(window);
+	ASSERT_TRUE(WaitFor([&] {
+		XWindowAttributes attributes;
+		return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+	}));
+	window->InvalidateAll();
+	ASSERT_TRUE(WaitFor([&] { return ScreenDifferences(display, window, frame) == 0; }));
+
+	// The middle of the second note, and one beat right and two rows up from there.
+	float l = 0, t = 0, r = 0, b = 0;
+	ASSERT_TRUE(window->Lock());
+	element->NoteRect(placement.get(), placement->GetEditCopy()->Events()[1], &l, &t, &r, &b);
+	const float beat = (float)element->BeatWidth();
+	const float row = element->Zoom();
+	window->Unlock();
+	const PPoint press = window->ConvertToScreen(PPoint((l + r) / 2 - 10, (t + b) / 2));
+	server.MoveTo(press);
+	XTestFakeButtonEvent(server.display, 1, True, 0);
+	XFlush(server.display);
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	for (int32 step = 1; step <= 4; step++) {
+		server.MoveTo(PPoint(press.x + beat * step / 4, press.y - 2 * row * step / 4));
+	}
+	XTestFakeButtonEvent(server.display, 1, False, 0);
+	XFlush(server.display);
+
+	// The press holds the looper lock until the drag is over.
+	ASSERT_TRUE(WaitFor([&] {
+		if (!window->Lock())
+			return false;
+		const bool done = !element->ModalDragActive()
+			&& placement->GetEditCopy()->GetSingleSelectedEvent() >= 0
+			&& placement->GetEditCopy()->Events()[placement->GetEditCopy()->GetSingleSelectedEvent()]
+					   .fStart == 512;
+		window->Unlock();
+		return done;
+	}));
+	ASSERT_TRUE(window->Lock());
+	const Phrase* copy = placement->GetEditCopy();
+	const PhraseEvent moved = copy->Events()[copy->GetSingleSelectedEvent()];
+	EXPECT_EQ(moved.fIndex, 66);
+	EXPECT_EQ(moved.fLength, 256);
+	EXPECT_EQ(copy->CountEvents(), 3);
+	element->NoteRect(placement.get(), moved, &l, &t, &r, &b);
+	window->Unlock();
+	EXPECT_TRUE(WaitFor([&] { return ScreenDifferences(display, window, frame) == 0; }));
+	XImage* note = XGetImage(display, id, (int)l + 4, (int)b - 2, 1, 1, AllPlanes, ZPixmap);
+	ASSERT_NE(note, nullptr);
+	const uint32 grey = (uint32)XGetPixel(note, 0, 0) & 0xFFFFFF;
+	XDestroyImage(note);
+	EXPECT_EQ(grey >> 16, grey & 0xFF) << "the selected note is grey where it went";
 
 	ASSERT_TRUE(window->LockHierarchy());
 	element->ClearPhrasesAndTracks();
