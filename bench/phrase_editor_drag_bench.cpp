@@ -59,7 +59,8 @@ public:
 	{
 		// The first reading is the press point itself: nothing changes there.
 		if (fStep > 1)
-			fTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - fSeen).count());
+			fTimes.push_back(
+				std::chrono::duration<double, std::milli>(Clock::now() - fSeen).count());
 	}
 
 	double Median()

@@ -11,9 +11,9 @@ class Track;
 
 // The instruments a note preview sounds on (EditorServices::PreviewNote).
 enum : int32 {
-	kPreviewOnTrack = 0,        // the track's instrument
-	kPreviewPhraseEditor = 1,   // the phrase editor's instrument and channel
-	kPreviewRhythm = 2,         // the rhythm preview instrument and its channel
+	kPreviewOnTrack = 0,       // the track's instrument
+	kPreviewPhraseEditor = 1,  // the phrase editor's instrument and channel
+	kPreviewRhythm = 2,        // the rhythm preview instrument and its channel
 };
 
 class EditorServices {

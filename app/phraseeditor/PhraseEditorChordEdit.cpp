@@ -2,14 +2,15 @@
 // row, and adding or removing a tone with a Shift+Ctrl double click.
 #include <algorithm>
 
-#include "PhraseEditorElement.h"
-#include "PhraseEditorGesture.h"
-#include "PhraseEditorShown.h"
-#include "PhraseLaneHost.h"
 #include "app/controls/MouseTracking.h"
 #include "framework/PLocker.h"
 #include "music/ChordDB.h"
 #include "ui/core/UICursor.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorGesture.h"
+#include "PhraseEditorShown.h"
+#include "PhraseLaneHost.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ void PhraseEditorElement::_ChordChangedInSong()
 	fLaneHost->UpdateSongView();
 }
 
-void PhraseEditorElement::DragChordTone(const Chord& pressChord, int32 toneIndex,
-	Chord* unitChord, int32 pressRow)
+void PhraseEditorElement::DragChordTone(const Chord& pressChord, int32 toneIndex, Chord* unitChord,
+	int32 pressRow)
 {
 	int16 pressNotes[kMaxChordNotes];
 	const int32 pressCount = NoteList(pressChord, pressNotes);

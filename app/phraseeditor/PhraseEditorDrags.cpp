@@ -5,14 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "PhraseEditorElement.h"
-#include "PhraseEditorGesture.h"
-#include "PhraseEditorShown.h"
-#include "PhraseLaneHost.h"
 #include "app/controls/MouseTracking.h"
 #include "framework/PLocker.h"
 #include "phrases/TickGrid.h"
 #include "ui/core/UICursor.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorGesture.h"
+#include "PhraseEditorShown.h"
+#include "PhraseLaneHost.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ struct CollectedNotes {
 		indexes(kMaxCollectedNotes),
 		placements(kMaxCollectedNotes)
 	{
-		count = element->CollectSelectedNotes(indexes.data(), placements.data(),
-			kMaxCollectedNotes);
+		count =
+			element->CollectSelectedNotes(indexes.data(), placements.data(), kMaxCollectedNotes);
 		indexes.resize((size_t)count);
 		placements.resize((size_t)count);
 		for (int32 i = 0; i < count; i++) {
@@ -172,8 +173,8 @@ bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
 			for (int32 i = 0; i < notes.count; i++) {
 				PlacedPhrase* placement = notes.placements[(size_t)i];
 				PhraseEvent* note = notes.Note(i);
-				note->fStart = SnapTickNearest(starts[(size_t)i] + dt - placement->GetPosition(),
-					snap);
+				note->fStart =
+					SnapTickNearest(starts[(size_t)i] + dt - placement->GetPosition(), snap);
 				minStart = std::min(minStart, placement->GetPosition() + note->fStart);
 			}
 			for (int32 i = 0; i < notes.count && !ended; i++) {

@@ -1,11 +1,12 @@
 // Drawing notes with the mouse: one note, or six chord notes that take the chord in force, at
 // the pressed tick and row, one snap step long and strongly accented, written in the relative
 // form that sounds the pressed row; then the pointer sets their length until release.
+#include "phrases/TickGrid.h"
+#include "ui/core/UICursor.h"
+
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
-#include "phrases/TickGrid.h"
-#include "ui/core/UICursor.h"
 
 namespace {
 
@@ -37,14 +38,13 @@ int16 PhraseEditorElement::_FirstTrackNote() const
 bool PhraseEditorElement::_IsShownPhrase(const PlacedPhrase* placement) const
 {
 	bool shown = false;
-	ForEachShownPhrase(*this, [&](PlacedPhrase* candidate, Track*) {
-		shown = shown || candidate == placement;
-	});
+	ForEachShownPhrase(*this,
+		[&](PlacedPhrase* candidate, Track*) { shown = shown || candidate == placement; });
 	return shown;
 }
 
-void PhraseEditorElement::DrawNotes(int32 tick, int16 note, bool singleRow, bool select,
-	bool chord, bool resizeAfter, PPoint point)
+void PhraseEditorElement::DrawNotes(int32 tick, int16 note, bool singleRow, bool select, bool chord,
+	bool resizeAfter, PPoint point)
 {
 	if (note < 0 || note > 127)
 		return;
@@ -92,8 +92,7 @@ void PhraseEditorElement::DrawNotes(int32 tick, int16 note, bool singleRow, bool
 	} else {
 		first = copy->InsertEvent(DrawnNote(start, length, note), false);
 		Composition* composition = CompositionOfTrack(track);
-		StructureUnit* unit =
-			composition != nullptr ? composition->UnitAt(tick, -1) : nullptr;
+		StructureUnit* unit = composition != nullptr ? composition->UnitAt(tick, -1) : nullptr;
 		if (unit != nullptr && !singleRow) {
 			if (!_WriteNoteForKey(target, first, note, false)) {
 				// No chord in force there: nothing is drawn (a new phrase stays, empty).

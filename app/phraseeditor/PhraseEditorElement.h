@@ -94,8 +94,8 @@ enum : int32 {
 
 // A selection function of the rubber band: the element and the band's corners.
 class PhraseEditorElement;
-typedef void (*PhraseBandSelectFunction)(PhraseEditorElement* element, float x0, float y0,
-	float x1, float y1);
+typedef void (*PhraseBandSelectFunction)(PhraseEditorElement* element, float x0, float y0, float x1,
+	float y1);
 // Tells the phrase editor panel to show the selected note and the phrase length again.
 typedef void (*PhraseEditorPanelRefresh)(PhraseEditorElement* element, void* cookie);
 
@@ -291,8 +291,7 @@ public:
 	bool DragRhythmEvent(PPoint point, PlacedPhrase* placement, int32 index);
 	// Drags a tone of the chord in force: unitChord, the chord of the unit that defines it,
 	// changes with every row.
-	void DragChordTone(const Chord& pressChord, int32 toneIndex, Chord* unitChord,
-		int32 pressRow);
+	void DragChordTone(const Chord& pressChord, int32 toneIndex, Chord* unitChord, int32 pressRow);
 	bool DragLineEndpoint(PPoint point, PlacedPhrase* placement, int32 pointIndex);
 
 	// The rubber band, in window coordinates; x0 below 0: none.

@@ -3,14 +3,15 @@
 // track to the global envelope.
 #include <cmath>
 
-#include "PhraseEditorElement.h"
-#include "PhraseEditorGesture.h"
-#include "PhraseEditorShown.h"
 #include "app/controls/MouseTracking.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "phrases/Modificator.h"
 #include "ui/core/UIWindow.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorGesture.h"
+#include "PhraseEditorShown.h"
 
 namespace {
 

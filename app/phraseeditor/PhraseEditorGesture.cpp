@@ -1,16 +1,18 @@
 // What the piano roll's gestures share: the immediate redraw, the history of the song lanes'
 // note edits, the messages to the song editor, the phrase editor panel's refresh and the note
 // previews.
-#include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
-#include "PhraseEditorShown.h"
-#include "PhraseLaneHost.h"
+
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "framework/PLocker.h"
 #include "framework/PMessage.h"
 #include "phrases/NoteResolution.h"
 #include "ui/core/UIWindow.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorShown.h"
+#include "PhraseLaneHost.h"
 
 const char* NoteEditHistoryText(int32 kind)
 {

@@ -208,8 +208,8 @@ bool PhraseEditorElement::FindNoteAt(PPoint point, PlacedPhrase** placement, int
 	return found;
 }
 
-bool PhraseEditorElement::FindNoteStartNear(PPoint point, PlacedPhrase** placement,
-	int32* index, int32* tick)
+bool PhraseEditorElement::FindNoteStartNear(PPoint point, PlacedPhrase** placement, int32* index,
+	int32* tick)
 {
 	if (tick != nullptr)
 		*tick = XToSnappedTick(point.x, SnapTicks(), false);

@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PhraseEditorElement.h"
-#include "PhraseEditorGesture.h"
-#include "PhraseEditorShown.h"
-#include "PhraseLaneHost.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "framework/PLocker.h"
@@ -17,6 +13,11 @@
 #include "phrases/Modificator.h"
 #include "ui/core/UICursor.h"
 #include "ui/core/UIWindow.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorGesture.h"
+#include "PhraseEditorShown.h"
+#include "PhraseLaneHost.h"
 
 namespace {
 
@@ -244,8 +245,7 @@ bool PhraseEditorElement::FindLineEndpointAt(PPoint point, PlacedPhrase** placem
 	return false;
 }
 
-bool PhraseEditorElement::DragLineEndpoint(PPoint press, PlacedPhrase* placement,
-	int32 pointIndex)
+bool PhraseEditorElement::DragLineEndpoint(PPoint press, PlacedPhrase* placement, int32 pointIndex)
 {
 	Phrase* source = placement->GetPhrase();
 	Modificator* generator = source->GetGenerator();
@@ -253,7 +253,8 @@ bool PhraseEditorElement::DragLineEndpoint(PPoint press, PlacedPhrase* placement
 		return false;
 	const float startX = press.x;
 	float lastX = press.x;
-	const int32 pressTick = placement->GetPosition() + generator->Envelope(0).fPoints[pointIndex].fTick;
+	const int32 pressTick =
+		placement->GetPosition() + generator->Envelope(0).fPoints[pointIndex].fTick;
 	int32 lastNote = YToNote(press.y, true);
 	Track* track = TrackOfPlacement(placement);
 	bool moved = false;

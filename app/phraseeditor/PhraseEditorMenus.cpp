@@ -1,16 +1,17 @@
 // The right-button menus of the note modes: the hints of the song lanes, the accent edits of
 // their percussion lanes, and the note commands of the phrase editor (align, interval, convert,
 // remove, select, quantize).
-#include "PhraseEditorElement.h"
-#include "PhraseEditorGesture.h"
-#include "PhraseEditorShown.h"
-#include "PhraseLaneHost.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "generators/TimingVariations.h"
 #include "generators/VariationRegistry.h"
 #include "phrases/Modificator.h"
 #include "ui/core/UIWindow.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorGesture.h"
+#include "PhraseEditorShown.h"
+#include "PhraseLaneHost.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The piano roll's mouse input: each press goes to exactly one handler, chosen by the edit mode
 // and the button; moves switch the cursor over the handles a press would grab.
+#include "ui/core/UICursor.h"
+
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
-#include "ui/core/UICursor.h"
 
 namespace {
 

@@ -2,14 +2,15 @@
 // their phrases (normalising) and the phrase editor's phrase length.
 #include <algorithm>
 
-#include "PhraseEditorElement.h"
-#include "PhraseEditorShown.h"
 #include "framework/PLocker.h"
 #include "framework/PMessage.h"
 #include "phrases/Modificator.h"
 #include "phrases/RelativeNoteConversion.h"
 #include "phrases/TickGrid.h"
 #include "ui/core/UIWindow.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorShown.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 // against what the note then sounds, so that the note always sounds the row it was put on.
 #include <algorithm>
 
+#include "phrases/KeyInversion.h"
+#include "phrases/RelativeNoteConversion.h"
+
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
-#include "phrases/KeyInversion.h"
-#include "phrases/RelativeNoteConversion.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ bool PhraseEditorElement::_WriteNoteForKey(PlacedPhrase* placement, int32 index,
 		}
 		if ((note->fFlags & kEventAbsoluteForm) != 0)
 			note->fIndex = (int8)std::clamp((int32)note->fIndex + key - sounding, 0, kHighestKey);
-		else if (attempt == 0 && (note->fFlags & (kEventOffsetOntoScale | kEventOffsetScaleSteps)) == 0)
+		else if (attempt == 0
+			&& (note->fFlags & (kEventOffsetOntoScale | kEventOffsetScaleSteps)) == 0)
 			note->fOffset = ClampOffset(note->fOffset + key - sounding);
 		else
 			MakeAbsoluteNote(note, key);

@@ -1,12 +1,13 @@
 // A left press in the note modes: selecting or toggling notes, resizing, moving or duplicating
 // them, dividing a note or joining it with its neighbour, the chord-tone edit of the song lanes,
 // and drawing notes or a rubber band on empty space.
+#include "app/controls/MouseTracking.h"
+#include "ui/core/UICursor.h"
+
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
 #include "PhraseLaneHost.h"
-#include "app/controls/MouseTracking.h"
-#include "ui/core/UICursor.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 			(void)DeselectAllNotes();
 			SelectNote(placement, index);
 			if (_PreviewAllowed(kPreviewClicked))
-				_PreviewNoteOf(placement, *placement->GetEditCopy()->GetEvent(index), 0, kPreviewStop);
+				_PreviewNoteOf(placement, *placement->GetEditCopy()->GetEvent(index), 0,
+					kPreviewStop);
 			_SendNoteSelection(placement, index, true);
 			(void)UpdateFocusPhrase();
 		}

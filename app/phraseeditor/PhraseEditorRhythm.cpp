@@ -1,14 +1,15 @@
 // The single-row rhythm editor: every press adds, removes, drags or re-accents one rhythm event,
 // hands the rhythm to the rhythm generator, regenerates the phrase and redraws.
-#include "PhraseEditorElement.h"
-#include "PhraseEditorGesture.h"
-#include "PhraseEditorShown.h"
 #include "app/controls/EditorServices.h"
 #include "framework/PMessage.h"
 #include "generators/PseudoGenerators.h"
 #include "phrases/NoteResolution.h"
 #include "phrases/TickGrid.h"
 #include "ui/core/UIWindow.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorGesture.h"
+#include "PhraseEditorShown.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/PMessage.h"
+#include "ui/core/UIWindow.h"
+
 #include "PhraseEditorElement.h"
 #include "PhraseEditorShown.h"
 #include "PhraseLaneHost.h"
-#include "framework/PMessage.h"
-#include "ui/core/UIWindow.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ PlacedPhrase* PhraseEditorElement::FindNearestSelectedPhrase(PlacedPhrase* refer
 		if (!IsSelected(candidate))
 			return;
 		const int64 start = candidate->GetPosition();
-		const int64 gap = start <= position ? position - (start + candidate->GetEffectiveLength())
-											: start - end;
+		const int64 gap =
+			start <= position ? position - (start + candidate->GetEffectiveLength()) : start - end;
 		if (nearest == nullptr || std::llabs(gap) < best) {
 			nearest = candidate;
 			best = std::llabs(gap);

@@ -2,11 +2,12 @@
 // lanes and the phrase editor, and the rules by which it selects notes or phrases.
 #include <algorithm>
 
+#include "app/controls/MouseTracking.h"
+#include "phrases/NoteResolution.h"
+
 #include "PhraseEditorElement.h"
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
-#include "app/controls/MouseTracking.h"
-#include "phrases/NoteResolution.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ void PhraseEditorElement::_SelectNotesInBand(bool* stopped)
 			// All sounding notes stop once, before the first note the drag takes.
 			PhraseEvent sounded = note;
 			sounded.fKey = (int16)key;
-			_PreviewNoteOf(placement, sounded, 0, *stopped ? kPreviewKeepPlaying : kPreviewStopAndReset);
+			_PreviewNoteOf(placement, sounded, 0,
+				*stopped ? kPreviewKeepPlaying : kPreviewStopAndReset);
 			*stopped = true;
 		}
 	};

@@ -2,10 +2,11 @@
 // rhythm events and rubber bands, and how every drag leaves its phrases however it ends.
 #include <gtest/gtest.h>
 
-#include "PhraseEditorInteractionSupport.h"
 #include "platform/PlatWindowHeadless.h"
 #include "ui/core/UICursor.h"
 #include "ui/core/UITestSupport.h"
+
+#include "PhraseEditorInteractionSupport.h"
 
 using namespace interaction;
 
@@ -19,8 +20,8 @@ void ExpectConsistent(Track* track, int32 songEnd)
 		SCOPED_TRACE(testing::Message() << "phrase at " << placement->GetPosition());
 		EXPECT_GE(placement->GetPosition(), 0);
 		EXPECT_LT(placement->GetPosition(), songEnd);
-		for (const Phrase* copy : {(const Phrase*)placement->GetPhrase(),
-				 (const Phrase*)placement->GetEditCopy()}) {
+		for (const Phrase* copy :
+			{(const Phrase*)placement->GetPhrase(), (const Phrase*)placement->GetEditCopy()}) {
 			for (int32 e = 0; e < copy->CountEvents(); e++) {
 				const PhraseEvent& note = copy->Events()[e];
 				EXPECT_GE(note.fStart, 0);
@@ -46,9 +47,9 @@ TEST(PhraseEditorResizeDrag, SnapsAndKeepsTheShortestLength)
 		int32 length;
 	};
 	const std::vector<Case> cases = {
-		{64, -12.5f, 64},   // SnapTickNearest(0, 64) = 0, raised to 16, then to the snap step
-		{8, -11.25f, 16},   // 10 ticks snap to 8; the 16-tick minimum wins
-		{64, 8, 192},       // 164 to the nearest 64
+		{64, -12.5f, 64},  // SnapTickNearest(0, 64) = 0, raised to 16, then to the snap step
+		{8, -11.25f, 16},  // 10 ticks snap to 8; the 16-tick minimum wins
+		{64, 8, 192},      // 164 to the nearest 64
 		{1, 3, 124},
 	};
 	for (const Case& c : cases) {
@@ -158,8 +159,8 @@ TEST_F(MoveDrag, OnlyARowChangeSoundsTheNotes)
 
 TEST_F(MoveDrag, ADragEndingOutsideTheWindowLeavesTheSongConsistent)
 {
-	const std::vector<PPoint> ends = {
-		PPoint(-5000, Y(62)), PPoint(9000, Y(62)), PPoint(X(512), 5000), PPoint(X(512), -900)};
+	const std::vector<PPoint> ends = {PPoint(-5000, Y(62)), PPoint(9000, Y(62)),
+		PPoint(X(512), 5000), PPoint(X(512), -900)};
 	for (PPoint end : ends) {
 		SCOPED_TRACE(testing::Message() << "released at " << end.x << "," << end.y);
 		while (track->CountPhrases() > 0)
@@ -298,10 +299,10 @@ TEST_F(LaneRubberBand, SelectsWhatItTouchesFromScratchAndSoundsEachNewNote)
 {
 	// Band from tick 512 (x 64) to tick 1024 (x 128), rows 62 to 64.
 	PlacedPhrase* placement = Place(0, 2048,
-		{Absolute(256, 256, 63),     // ends exactly at the left tick: taken
-			Absolute(1024, 64, 62),  // starts exactly at the right tick: taken
-			Absolute(600, 64, 66),   // above the band
-			Absolute(1100, 64, 63)}); // right of it
+		{Absolute(256, 256, 63),       // ends exactly at the left tick: taken
+			Absolute(1024, 64, 62),    // starts exactly at the right tick: taken
+			Absolute(600, 64, 66),     // above the band
+			Absolute(1100, 64, 63)});  // right of it
 	editor.settings["notepreview"] = 2;
 	const PPoint press(X(512), Y(64) - 4);
 	const PPoint wide(X(1024), Y(62) + 4), narrow(X(700), Y(62) + 4);

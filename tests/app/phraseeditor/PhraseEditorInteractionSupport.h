@@ -259,8 +259,8 @@ protected:
 		root->fScale = CMajor();
 		StructureUnit* verse = AddUnit(root, "Verse1", 0, nullptr);
 		StructureUnit* line = AddUnit(verse, "Line1", 0, nullptr);
-		const std::vector<std::vector<int16>> chords = {
-			{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}};
+		const std::vector<std::vector<int16>> chords = {{60, 64, 67}, {65, 69, 72}, {67, 71, 74},
+			{60, 64, 67}};
 		for (size_t i = 0; i < chords.size(); i++) {
 			const char name[2] = {(char)('A' + i), '\0'};
 			Chord chord = ChordOf(chords[i]);

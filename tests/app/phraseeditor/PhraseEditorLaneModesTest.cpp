@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PhraseEditorInteractionSupport.h"
 #include "phrases/Modificator.h"
 #include "ui/core/UITestSupport.h"
+
+#include "PhraseEditorInteractionSupport.h"
 
 using namespace interaction;
 
@@ -46,7 +47,8 @@ struct RecordingWindow {
 	{
 		for (uint32 what : {FourCC('n', 'o', 't', 'e'), FourCC('P', 'E', 'n', '!'),
 				 FourCC('X', 't', 'n', 'd'), FourCC('G', 'M', 'a', '!')}) {
-			EXPECT_EQ(window->AddHandler(what,
+			EXPECT_EQ(window->AddHandler(
+						  what,
 						  [](void* cookie, PMessage* message) {
 							  auto* self = static_cast<RecordingWindow*>(cookie);
 							  std::lock_guard<std::mutex> hold(self->lock);
@@ -293,11 +295,10 @@ TEST_F(LaneModes, LaneMenusHoldTheHintsAndAudioLanesOpenNone)
 	menus.answer = "HINTS:";
 	Press(At(600, 70), 2);
 	ASSERT_EQ(menus.opened, 1);
-	EXPECT_EQ(menus.shown, (std::vector<std::string>{"(HINTS:)",
-							   "(Double click or Ctrl-click: Draw Notes)",
-							   "(Ctrl-Alt-click: Draw 6 Chord Notes)",
-							   "(Alt-drag: Duplicate Selected Notes)",
-							   "(Double click inside note: Divide Or Join Notes)"}));
+	EXPECT_EQ(menus.shown,
+		(std::vector<std::string>{"(HINTS:)", "(Double click or Ctrl-click: Draw Notes)",
+			"(Ctrl-Alt-click: Draw 6 Chord Notes)", "(Alt-drag: Duplicate Selected Notes)",
+			"(Double click inside note: Divide Or Join Notes)"}));
 	track->SetKind(kTrackKindAudio);
 	Press(At(600, 70), 2);
 	EXPECT_EQ(menus.opened, 1);
@@ -335,7 +336,8 @@ TEST(PhraseEditorNoteMenu, CommandsNotifyButSelectingDoesNot)
 	element->SetNoteSelectionWhat(FourCC('P', 'E', 'n', '!'));
 	element->SetScale(CMajor());
 	element->SetChord(ChordOf({60, 64, 67}));
-	auto placement = MakePlacement(0, 1024, {{0, 64, 64}, {180, 64, 65}, {330, 64, 67}, {500, 64, 69}});
+	auto placement =
+		MakePlacement(0, 1024, {{0, 64, 64}, {180, 64, 65}, {330, 64, 67}, {500, 64, 69}});
 	element->AddPhrase(placement.get());
 
 	element->MouseDown(PPoint(150, 40), 2, 1, 0);
@@ -505,14 +507,13 @@ TEST_F(EnvelopeModes, DoubleClicksAddAndRemovePointsAndADragPassesOverOthers)
 	EXPECT_EQ(global->Envelope(0).fCount, 4) << "a single click far away does nothing";
 
 	Press(PointAt(512, 65), 1, 2);
-	EXPECT_EQ(Points(global), (std::vector<std::pair<int32, float>>{
-								  {256, 65.0f}, {768, 65.0f}, {1024, 65.0f}}));
+	EXPECT_EQ(Points(global),
+		(std::vector<std::pair<int32, float>>{{256, 65.0f}, {768, 65.0f}, {1024, 65.0f}}));
 
 	// A double click 11 pixels from every point adds one and drags it to the right past two.
 	const PPoint away = PPoint(X(256) + 11, PointAt(256, 65).y);
 	Press(away, 1, 2, {away, PointAt(1100, 68)});
-	EXPECT_EQ(Points(global), (std::vector<std::pair<int32, float>>{
-								  {256, 65.0f}, {1100, 68.0f}}));
+	EXPECT_EQ(Points(global), (std::vector<std::pair<int32, float>>{{256, 65.0f}, {1100, 68.0f}}));
 	EXPECT_FALSE(track->HasOwnPhraseEnvelope()) << "mode 5 leaves the tracks alone";
 
 	ScriptedMenus menus;

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PhraseEditorInteractionSupport.h"
 #include "ui/core/UICursor.h"
 #include "ui/core/UITestSupport.h"
+
+#include "PhraseEditorInteractionSupport.h"
 
 using namespace interaction;
 
@@ -255,7 +256,8 @@ TEST(PhraseEditorNotePressEditor, PostsTheSelectionToItsWindowWithoutTheEditor)
 		std::vector<int32> indexes;
 		std::vector<bool> withEditor;
 	} received;
-	ASSERT_EQ(window->AddHandler(kEditorSelection,
+	ASSERT_EQ(window->AddHandler(
+				  kEditorSelection,
 				  [](void* cookie, PMessage* message) {
 					  auto* into = static_cast<Received*>(cookie);
 					  std::lock_guard<std::mutex> hold(into->lock);
@@ -318,8 +320,12 @@ TEST_F(NotePress, EachModeAndButtonReachesItsHandler)
 	// Mode 0 does nothing; the right button alone opens the note modes' menus; left with right
 	// or the middle button is a left press.
 	const std::vector<Case> cases = {
-		{kPEModeDisplay, 1, 0}, {kPEModeDisplay, 2, 0}, {kPEModeSongNotes, 2, 1},
-		{kPEModeSongNotes, 3, 0}, {kPEModeSongNotes, 4, 0}, {kPEModeTrackEnvelope, 2, 1},
+		{kPEModeDisplay, 1, 0},
+		{kPEModeDisplay, 2, 0},
+		{kPEModeSongNotes, 2, 1},
+		{kPEModeSongNotes, 3, 0},
+		{kPEModeSongNotes, 4, 0},
+		{kPEModeTrackEnvelope, 2, 1},
 		{kPEModeGlobalEnvelope, 2, 0},
 	};
 	for (const Case& c : cases) {

@@ -74,7 +74,8 @@ TEST(PhraseEditorSelection, CollectsAtMostTheMaximum)
 	auto element = MakeElement(0, kPEModePhraseEditor);
 	PhraseList list;
 	list.Add(element.get(),
-		MakePlacement(0, 1024, {{0, 64, 60}, {64, 64, 62}, {128, 64, 64}, {192, 64, 65}, {256, 64, 67}}));
+		MakePlacement(0, 1024,
+			{{0, 64, 60}, {64, 64, 62}, {128, 64, 64}, {192, 64, 65}, {256, 64, 67}}));
 	element->SelectAllNotes();
 	int32 indexes[2] = {-1, -1};
 	PlacedPhrase* placements[2] = {};
@@ -287,9 +288,14 @@ TEST(PhraseEditorHitTest, NotesEndZoneAndEdges)
 		bool endZone;
 	};
 	const std::vector<Case> cases = {
-		{100, 64, true, false}, {119, 64, true, false}, {121, 64, true, true},
-		{129, 64, true, true}, {130, 64, false, false}, {150, 66, true, false},
-		{154, 66, true, false}, {155, 66, true, true},
+		{100, 64, true, false},
+		{119, 64, true, false},
+		{121, 64, true, true},
+		{129, 64, true, true},
+		{130, 64, false, false},
+		{150, 66, true, false},
+		{154, 66, true, false},
+		{155, 66, true, true},
 	};
 	for (const Case& c : cases) {
 		PlacedPhrase* hit = nullptr;

@@ -205,8 +205,10 @@ TEST(PhraseEditorX11Test, XTestDragsANoteAndTheScreenFollows)
 			return false;
 		const bool done = !element->ModalDragActive()
 			&& placement->GetEditCopy()->GetSingleSelectedEvent() >= 0
-			&& placement->GetEditCopy()->Events()[placement->GetEditCopy()->GetSingleSelectedEvent()]
-					   .fStart == 512;
+			&& placement->GetEditCopy()
+					->Events()[placement->GetEditCopy()->GetSingleSelectedEvent()]
+					.fStart
+				== 512;
 		window->Unlock();
 		return done;
 	}));
