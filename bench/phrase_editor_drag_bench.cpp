@@ -148,6 +148,23 @@ void Report(const char* name, Figures figures, bool judged)
 		printf("%-46s %7.2f ms median, %7.2f ms worst\n", name, figures.median, figures.worst);
 }
 
+// Shows the element over the whole window, drags once and reports; the element goes again.
+void Measure(UIWindow* window, PhraseEditorElement* element, PlacedPhrase* placement, int32 steps,
+	const char* name, bool judged)
+{
+	window->RootElement()->AddChild(element);
+	if (window->LockHierarchy()) {
+		element->MoveTo(PPoint(0, 0), false);
+		element->ResizeTo(kWidth, kHeight, false);
+		element->UpdateNoteRange();
+		window->UnlockHierarchy();
+	}
+	window->InvalidateRect(element->Frame(), 3, element);
+	Report(name, DragOnce(window, element, placement, steps), judged);
+	window->RootElement()->RemoveChild(element);
+	delete element;
+}
+
 // The phrase editor window's piano roll over its own phrase.
 void PhraseEditorCase(UIWindow* window, int32 selectEvery, int32 steps, const char* name)
 {
@@ -161,17 +178,7 @@ void PhraseEditorCase(UIWindow* window, int32 selectEvery, int32 steps, const ch
 	element->SetMaxBeatWidth(200);
 	element->SetTimeRange(0, kBeats * 256);
 	element->AddPhrase(placement.get());
-	window->RootElement()->AddChild(element);
-	if (window->LockHierarchy()) {
-		element->MoveTo(PPoint(0, 0), false);
-		element->ResizeTo(kWidth, kHeight, false);
-		element->UpdateNoteRange();
-		window->UnlockHierarchy();
-	}
-	window->InvalidateRect(element->Frame(), 3, element);
-	Report(name, DragOnce(window, element, placement.get(), steps), true);
-	window->RootElement()->RemoveChild(element);
-	delete element;
+	Measure(window, element, placement.get(), steps, name, true);
 }
 
 // A song lane over a track holding the phrase: every step commits the edit and regenerates.
@@ -206,17 +213,7 @@ void SongLaneCase(UIWindow* window, int32 selectEvery, int32 steps, const char* 
 	element->SetBeatWidth(kWidth / kBeats);
 	element->SetHeight(kHeight);
 	element->AddTrack(track);
-	window->RootElement()->AddChild(element);
-	if (window->LockHierarchy()) {
-		element->MoveTo(PPoint(0, 0), false);
-		element->ResizeTo(kWidth, kHeight, false);
-		element->UpdateNoteRange();
-		window->UnlockHierarchy();
-	}
-	window->InvalidateRect(element->Frame(), 3, element);
-	Report(name, DragOnce(window, element, placement, steps), false);
-	window->RootElement()->RemoveChild(element);
-	delete element;
+	Measure(window, element, placement, steps, name, false);
 }
 
 }  // namespace

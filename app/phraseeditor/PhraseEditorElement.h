@@ -445,7 +445,13 @@ private:
 	bool _PreviewAllowed(int32 bit) const;
 	void _PreviewNoteOf(PlacedPhrase* placement, const PhraseEvent& note, int32 startTicks,
 		int32 stop);
+	// Waits for a horizontal movement, then draws the band until release, selecting after each
+	// change; false when no band was drawn.
+	bool _DragBand(PPoint press, bool anchorAtPress, PhraseBandSelectFunction select);
 	bool _TrackNoteBand(PPoint press);
+	static void _SelectNotesInBandOf(PhraseEditorElement* element, float x0, float y0, float x1,
+		float y1);
+	// stopped: whether the band has stopped the sounding notes for its first preview yet.
 	void _SelectNotesInBand(bool* stopped);
 	Composition* _OpenComposition() const;
 	// The structure unit and its chord in force at the point, and the index of the pressed
@@ -458,6 +464,9 @@ private:
 	void _AddChordTone(Chord* chord, const Scale* scale, int32 note);
 	void _FinishChordEdit();
 	int32 _DivideOrJoin(PlacedPhrase* placement, int32 index, PPoint point);
+	// A press's selection of a note: toggled (then published), or alone; sounded when selected.
+	void _ToggleNote(PlacedPhrase* placement, int32 index);
+	void _SelectOnly(PlacedPhrase* placement, int32 index);
 	int16 _FirstTrackNote() const;
 	bool _IsShownPhrase(const PlacedPhrase* placement) const;
 	void _DrawEditorNotes(PPoint point, bool chord);
@@ -547,6 +556,7 @@ private:
 	void* fPanelRefreshCookie = nullptr;
 	// The tracker of the modal loop that runs, null outside one.
 	MouseTracker* fTracker = nullptr;
+	bool fBandSounded = false;
 
 	// The gradient rows of the last note bodies drawn, by fill and height, replaced in turn.
 	static constexpr int32 kShadeRows = 64;

@@ -47,6 +47,25 @@ bool JoinKeepingEnds(Phrase* copy, int32 index, bool backward)
 
 }  // namespace
 
+void PhraseEditorElement::_ToggleNote(PlacedPhrase* placement, int32 index)
+{
+	if (PhraseEvent* note = placement->GetEditCopy()->GetEvent(index)) {
+		note->fFlags ^= kEventSelected;
+		if ((note->fFlags & kEventSelected) != 0 && _PreviewAllowed(kPreviewClicked))
+			_PreviewNoteOf(placement, *note, 0, kPreviewStop);
+	}
+	PublishNoteSelection();
+	(void)UpdateFocusPhrase();
+}
+
+void PhraseEditorElement::_SelectOnly(PlacedPhrase* placement, int32 index)
+{
+	(void)DeselectAllNotes();
+	SelectNote(placement, index);
+	if (_PreviewAllowed(kPreviewClicked))
+		_PreviewNoteOf(placement, *placement->GetEditCopy()->GetEvent(index), 0, kPreviewStop);
+}
+
 int32 PhraseEditorElement::_DivideOrJoin(PlacedPhrase* placement, int32 index, PPoint point)
 {
 	Phrase* copy = placement->GetEditCopy();
@@ -96,20 +115,10 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 	if (hit) {
 		if (index < 0)
 			return;
-		if ((live & kCtrl) != 0) {
-			if (PhraseEvent* note = placement->GetEditCopy()->GetEvent(index)) {
-				note->fFlags ^= kEventSelected;
-				if ((note->fFlags & kEventSelected) != 0 && _PreviewAllowed(kPreviewClicked))
-					_PreviewNoteOf(placement, *note, 0, kPreviewStop);
-			}
-			PublishNoteSelection();
-			(void)UpdateFocusPhrase();
-		} else if (!IsNoteSelected(placement, index)) {
-			(void)DeselectAllNotes();
-			SelectNote(placement, index);
-			if (_PreviewAllowed(kPreviewClicked))
-				_PreviewNoteOf(placement, *placement->GetEditCopy()->GetEvent(index), 0,
-					kPreviewStop);
+		if ((live & kCtrl) != 0)
+			_ToggleNote(placement, index);
+		else if (!IsNoteSelected(placement, index)) {
+			_SelectOnly(placement, index);
 			_SendNoteSelection(placement, index, true);
 			(void)UpdateFocusPhrase();
 		}
@@ -186,21 +195,11 @@ void PhraseEditorElement::EditorNoteMouseDown(PPoint point, uint32, uint32 click
 	if (FindNoteAt(point, &placement, &index, &endZone)) {
 		if (index < 0)
 			return;
-		if ((live & kShift) != 0) {
-			if (PhraseEvent* note = placement->GetEditCopy()->GetEvent(index)) {
-				note->fFlags ^= kEventSelected;
-				if ((note->fFlags & kEventSelected) != 0 && _PreviewAllowed(kPreviewClicked))
-					_PreviewNoteOf(placement, *note, 0, kPreviewStopAndReset);
-			}
-			PublishNoteSelection();
-			(void)UpdateFocusPhrase();
-		} else if (!IsNoteSelected(placement, index)) {
-			(void)DeselectAllNotes();
-			SelectNote(placement, index);
-			if (_PreviewAllowed(kPreviewClicked)) {
-				_PreviewNoteOf(placement, *placement->GetEditCopy()->GetEvent(index), 0,
-					kPreviewStopAndReset);
-			}
+		// The phrase editor toggles with Shift, not Ctrl.
+		if ((live & kShift) != 0)
+			_ToggleNote(placement, index);
+		else if (!IsNoteSelected(placement, index)) {
+			_SelectOnly(placement, index);
 			_SendNoteSelection(placement, index, false);
 		}
 		RedrawNow(true);

@@ -47,7 +47,8 @@ void PhraseEditorElement::EndRubberBand()
 
 // #pragma mark - Note modes
 
-bool PhraseEditorElement::_TrackNoteBand(PPoint press)
+bool PhraseEditorElement::_DragBand(PPoint press, bool anchorAtPress,
+	PhraseBandSelectFunction select)
 {
 	MouseTracker tracker(TargetWindow());
 	TrackerScope scope(&fTracker, &tracker);
@@ -60,20 +61,35 @@ bool PhraseEditorElement::_TrackNoteBand(PPoint press)
 			break;
 		tracker.Pause(MouseTracker::kWaitPause);
 	}
-	const PPoint anchor = fEditMode == kPEModeSongNotes ? press : point;
+	const PPoint anchor = anchorAtPress ? press : point;
 	BeginRubberBand(anchor.x, anchor.y);
 	PPoint last = anchor;
-	bool stopped = false;
 	while (tracker.Poll(&point)) {
 		if (point.x != last.x || point.y != last.y) {
 			UpdateRubberBand(point.x, point.y);
-			_SelectNotesInBand(&stopped);
+			if (select != nullptr)
+				select(this, fRubberBand[0], fRubberBand[1], fRubberBand[2], fRubberBand[3]);
 			RedrawNow(fEditMode == kPEModePhraseEditor);
 			last = point;
 		}
 		tracker.Pause(MouseTracker::kDragPause);
 	}
 	EndRubberBand();
+	return true;
+}
+
+void PhraseEditorElement::_SelectNotesInBandOf(PhraseEditorElement* element, float, float, float,
+	float)
+{
+	element->_SelectNotesInBand(&element->fBandSounded);
+}
+
+bool PhraseEditorElement::_TrackNoteBand(PPoint press)
+{
+	// In a lane the band starts at the press, in the phrase editor where the pointer moved.
+	fBandSounded = false;
+	if (!_DragBand(press, fEditMode == kPEModeSongNotes, _SelectNotesInBandOf))
+		return false;
 	PublishNoteSelection();
 	if (fEditMode == kPEModeSongNotes && UpdateFocusPhrase())
 		RedrawNow();
@@ -143,30 +159,7 @@ void PhraseEditorElement::_SelectNotesInBand(bool* stopped)
 
 bool PhraseEditorElement::TrackRubberBand(PPoint press, PhraseBandSelectFunction select)
 {
-	MouseTracker tracker(TargetWindow());
-	TrackerScope scope(&fTracker, &tracker);
-	PPoint point;
-	for (;;) {
-		if (!tracker.Poll(&point))
-			return false;
-		if (point.x != press.x)
-			break;
-		tracker.Pause(MouseTracker::kWaitPause);
-	}
-	BeginRubberBand(press.x, press.y);
-	PPoint last = press;
-	while (tracker.Poll(&point)) {
-		if (point.x != last.x || point.y != last.y) {
-			UpdateRubberBand(point.x, point.y);
-			if (select != nullptr)
-				select(this, fRubberBand[0], fRubberBand[1], fRubberBand[2], fRubberBand[3]);
-			RedrawNow();
-			last = point;
-		}
-		tracker.Pause(MouseTracker::kDragPause);
-	}
-	EndRubberBand();
-	return true;
+	return _DragBand(press, true, select);
 }
 
 void PhraseEditorElement::SelectPhrasesInRect(float x0, float y0, float x1, float y1)

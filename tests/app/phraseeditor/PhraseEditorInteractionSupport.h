@@ -325,28 +325,25 @@ protected:
 		track->Render(0, kTrackRangeEnd, track->CurrentEventBuffer());
 	}
 
-	static PhraseEvent Absolute(int32 start, int32 length, int32 key)
+	static PhraseEvent Note(int32 start, int32 length, uint32 flags, int32 index)
 	{
 		PhraseEvent note;
 		note.fStart = start;
 		note.fLength = length;
-		note.fFlags = kEventAbsoluteForm | kEventOffsetSemitones;
-		note.fIndex = (int8)key;
-		note.fKey = (int16)key;
+		note.fFlags = flags;
+		note.fIndex = (int8)index;
+		note.fKey = (int16)index;
 		note.fLevel = 1.0f;
 		note.fLevelCode = kAccentStrong;
 		return note;
 	}
+	static PhraseEvent Absolute(int32 start, int32 length, int32 key)
+	{
+		return Note(start, length, kEventAbsoluteForm | kEventOffsetSemitones, key);
+	}
 	static PhraseEvent ChordTone(int32 start, int32 length, int32 index)
 	{
-		PhraseEvent note;
-		note.fStart = start;
-		note.fLength = length;
-		note.fFlags = kEventChordForm | kEventOffsetSemitones;
-		note.fIndex = (int8)index;
-		note.fLevel = 1.0f;
-		note.fLevelCode = kAccentStrong;
-		return note;
+		return Note(start, length, kEventChordForm | kEventOffsetSemitones, index);
 	}
 
 	// The lane's pixels: x of a song tick, y inside a note's row.
