@@ -57,7 +57,7 @@ bool PhraseEditorElement::_ChordToneAt(PPoint point, bool toneOnly, StructureUni
 	*index = -1;
 	*unit = nullptr;
 	*chord = nullptr;
-	if (toneOnly && !IsChordToneAt(tick, *note))
+	if (*note < 0 || (toneOnly && !IsChordToneAt(tick, *note)))
 		return false;
 	Composition* composition = _OpenComposition();
 	*unit = composition != nullptr ? composition->UnitAt(tick, -1) : nullptr;

@@ -387,3 +387,26 @@ TEST_F(NotePress, ThePhraseModesShowTheSizeCursorOverOrdinaryResizeHandles)
 	lane->MouseMoved(handle, UI_TRANSIT_INSIDE, nullptr);
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
 }
+
+TEST_F(NotePress, CtrlShiftDragsAChordToneOrElseDrawsANote)
+{
+	lane->SetShadeChordNotes(2);
+	Chord c = ChordOf({60, 64, 67});
+	lane->AddChordOverlay(0, 1024, &c, 5);
+	ResetView();
+	{
+		ScriptedInput input;
+		input.modifiers = kShift | kCtrl;
+		input.Drag({At(256, 64), At(256, 63)});
+		lane->MouseDown(At(256, 64), 1, 1, kShift | kCtrl);
+	}
+	EXPECT_EQ(bars[0]->fChord.IntervalAt(1), 3) << "E down to E flat";
+	EXPECT_EQ(editor.history, std::vector<std::string>{"Chord edited"});
+	EXPECT_EQ(track->CountPhrases(), 0);
+
+	// D is no chord tone: the gesture draws there instead.
+	Click(At(256, 62), 1, kShift | kCtrl);
+	ASSERT_EQ(track->CountPhrases(), 1);
+	EXPECT_EQ(Only()->GetEditCopy()->Events()[0].fKey, 62);
+	EXPECT_EQ(editor.history.back(), "Notes created");
+}
