@@ -7,6 +7,14 @@
 
 class Composition;
 class PLocker;
+class Track;
+
+// The instruments a note preview sounds on (EditorServices::PreviewNote).
+enum : int32 {
+	kPreviewOnTrack = 0,       // the track's instrument
+	kPreviewPhraseEditor = 1,  // the phrase editor's instrument and channel
+	kPreviewRhythm = 2,        // the rhythm preview instrument and its channel
+};
 
 class EditorServices {
 public:
@@ -35,6 +43,29 @@ public:
 	// notice (0xFF8888EE).
 	virtual void ShowErrorPopup(const char* text) = 0;
 	virtual void ShowStatusPopup(const char* text) = 0;
+
+	// Previews of notes being edited; the callers check the settings "enablepreview" and
+	// "notepreview" first. Nothing by default. Any thread; no lock of the document is needed.
+	// Stops the notes the target's instruments sound (kPreviewOnTrack: every instrument of the
+	// open composition, re-basing their queues when reset is set; the others: that instrument,
+	// reset it when reset is set).
+	virtual void StopNotePreviews(int32 target, bool reset)
+	{
+		(void)target;
+		(void)reset;
+	}
+	// Sounds a note startTicks after now (0: now) for lengthTicks, at the tempo of the open
+	// composition's root unit: on the track's instrument (kPreviewOnTrack) or on the target's.
+	virtual void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks,
+		int32 key, int32 velocity)
+	{
+		(void)target;
+		(void)track;
+		(void)startTicks;
+		(void)lengthTicks;
+		(void)key;
+		(void)velocity;
+	}
 
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
