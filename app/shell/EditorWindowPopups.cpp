@@ -197,6 +197,8 @@ void EditorWindow::ShowSplash()
 
 void EditorWindow::SetSplashText(const char* text)
 {
+	// The start's stages are told on the terminal too, for those who start the program there.
+	fprintf(stderr, "melvanta: %s\n", text != nullptr ? text : "");
 	if (fWindow == nullptr || fSplashStatus == nullptr || !fWindow->LockHierarchy())
 		return;
 	ReplaceLabelText(fSplashStatus, text);

@@ -388,6 +388,9 @@ void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
 	if (fDisplay == nullptr)
 		return;
 	const AppWindow now = Refresh(window);
+	// From a step away, so that the window sees a move even when the pointer is there already.
+	XTestFakeMotionEvent(fDisplay, -1, now.x + x - 1, now.y + y - 1, 0);
+	_Flush(10);
 	XTestFakeMotionEvent(fDisplay, -1, now.x + x, now.y + y, 0);
 	_Flush(60);
 }
@@ -395,6 +398,9 @@ void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
 void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y)
 {
 	MoveTo(window, x, y);
+	// The test server runs no window manager: the driver gives the clicked window the keyboard,
+	// as a click-to-focus manager would.
+	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
 	XTestFakeButtonEvent(fDisplay, 1, True, 0);
 	_Flush(30);
 	XTestFakeButtonEvent(fDisplay, 1, False, 0);

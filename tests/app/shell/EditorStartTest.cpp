@@ -10,3 +10,4 @@ TEST(EditorStart, FirstStartSeedsTheFolderShowsThePagesAndQuitsCleanly)
 	EXPECT_TRUE(program.WritePicture(std::string(MELVANTA_BUILD_DIR) + "/editor-headless.png"));
 	EXPECT_TRUE(program.Quit());
 }
+

@@ -1,4 +1,5 @@
 // The real program under the test X server, driven from outside as a user meets it.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -62,4 +63,134 @@ TEST(ProgramX11, FirstStartShowsSplashPagesAndWelcomeAndQuitsInOrder)
 	EXPECT_TRUE(Exists(folder + "/SettingsV2/settings"));
 	EXPECT_FALSE(Exists(folder + "/SettingsV2/LastSession.txt"));
 	EXPECT_FALSE(Exists(folder + "/Recovered.mvCOMP"));
+}
+
+namespace {
+
+// The page's text fields are its only long white bars: the centre of the n-th from the top.
+bool FindField(const ScreenPicture& picture, int32_t n, int32_t* x, int32_t* y)
+{
+	int32_t found = 0;
+	bool inside = false;
+	for (int32_t row = 0; row < picture.height; row++) {
+		int32_t run = 0, best = 0, end = 0;
+		for (int32_t column = 0; column < picture.width; column++) {
+			run = picture.At(column, row) == 0xFFFFFF ? run + 1 : 0;
+			if (run > best) {
+				best = run;
+				end = column;
+			}
+		}
+		const bool bar = best >= 150;
+		if (bar && !inside) {
+			if (found++ == n) {
+				*x = end - best / 2;
+				*y = row + 8;
+				return true;
+			}
+		}
+		inside = bar;
+	}
+	return false;
+}
+
+// Types a new title into the page's title field and waits until the window is named after it.
+bool Rename(AppDriver& driver, const AppWindow& window, const std::string& title)
+{
+	int32_t x = 0, y = 0;
+	ScreenPicture picture;
+	// Once the start's notice has faded from the page: both fields show pure white again.
+	auto ready = [&](const ScreenPicture& p) {
+		int32_t composerX = 0, composerY = 0;
+		return FindField(p, 1, &composerX, &composerY) && FindField(p, 0, &x, &y);
+	};
+	if (!driver.WaitForPicture(window, ready, 15000, &picture))
+		return false;
+	driver.Click(window, x, y);
+	driver.Type(title);
+	driver.Key("Return");
+	const bool renamed = driver.WaitForTitle(window, title + " - Melvanta", 10000);
+	if (!renamed)
+		driver.Capture(window).WritePng(PicturePath("program-rename-failed.png"));
+	return renamed;
+}
+
+}  // namespace
+
+TEST(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	std::string expected = "Untitled";
+	for (int32_t crash = 1; crash <= 10; crash++) {
+		ASSERT_TRUE(driver.Start()) << crash;
+		AppWindow window = driver.WaitForWindow("editorwindow", 20000);
+		ASSERT_TRUE(window) << crash << driver.StandardError();
+		if (crash == 2) {
+			// The splash tells of the recovery for two seconds (the terminal hears it too).
+			ScreenPicture recovering;
+			EXPECT_TRUE(driver.WaitForPicture(window,
+				[&](const ScreenPicture&) {
+					return driver.StandardError().find("melvanta: Recovery successful!")
+						!= std::string::npos;
+				},
+				30000));
+			driver.WaitForPicture(window, [](const ScreenPicture&) { return false; }, 300, &recovering);
+			EXPECT_TRUE(IsSplashBlue(recovering.At(recovering.width / 2, recovering.height / 2)));
+			EXPECT_TRUE(recovering.WritePng(PicturePath("program-recovery-splash.png")));
+		}
+		// Each start brings back the title the last crash interrupted.
+		ASSERT_TRUE(driver.WaitForTitle(window, expected + " - Melvanta", 30000))
+			<< crash << ": " << driver.WindowTitle(window) << driver.StandardError();
+		expected = "Song " + std::to_string(crash);
+		ASSERT_TRUE(Rename(driver, window, expected)) << crash << ": " << driver.WindowTitle(window);
+		driver.Signal(SIGSEGV);
+		ASSERT_TRUE(driver.WaitForExit(20000));
+		EXPECT_EQ(driver.ExitSignal(), SIGSEGV) << crash;
+	}
+	const std::string log = driver.StandardError();
+	EXPECT_NE(log.find("We are sorry but Melvanta crashed."), std::string::npos) << log;
+	EXPECT_NE(log.find("melvanta: Recovery successful!"), std::string::npos) << log;
+
+	ASSERT_TRUE(driver.Start());
+	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
+	ASSERT_TRUE(window);
+	EXPECT_TRUE(driver.WaitForTitle(window, "Song 10 - Melvanta", 30000)) << driver.WindowTitle(window);
+	// The recovered work is not in any file the user chose: the quit asks about it.
+	driver.RequestClose(window);
+	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered.mvCOMP"));
+}
+
+TEST(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	ASSERT_TRUE(driver.Start());
+	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
+	ASSERT_TRUE(window);
+	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000));
+	ASSERT_TRUE(Rename(driver, window, "Kept"));
+	driver.Signal(SIGSEGV);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+
+	ASSERT_TRUE(driver.Start({"--no-recovery"}));
+	window = driver.WaitForWindow("editorwindow", 20000);
+	ASSERT_TRUE(window);
+	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000)) << driver.WindowTitle(window);
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0);
+	// The crashed session's file stays for the user; the clean session left nothing behind.
+	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered.mvCOMP"));
+	EXPECT_FALSE(Exists(driver.UserFolder() + "/Recovered 2.mvCOMP"));
+	EXPECT_FALSE(Exists(driver.UserFolder() + "/SettingsV2/LastSession.txt"));
 }
