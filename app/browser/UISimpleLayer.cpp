@@ -58,8 +58,9 @@ void UISimpleLayer::Show(UIWindow* window, PPoint position, uint32 placement, fl
 	int32 inTime = Root()->GetInt32(kInTimeKey, kDefaultInTime);
 	const bool fade = (fOptions & kSimpleLayerFadeIn) != 0;
 	const bool grow = (fOptions & kSimpleLayerGrowIn) != 0;
+	// Neither movable nor resizable: a press on the content is the content's (a click closes).
 	fLayer = window->AddLayer(fContent, position, fade ? 0.0f : alpha, placement, true, pageMask,
-		false, false, true, true, false);
+		false, false, false, false, false);
 	if (fLayer == nullptr)
 		return;
 	fWindow = window;

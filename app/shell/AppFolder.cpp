@@ -83,6 +83,9 @@ int32 Complete(const std::string& source, const std::string& target, int32 depth
 		const std::string from = source + "/" + name;
 		const std::string to = target + "/" + name;
 		if (isDirectory) {
+			// A linked folder is not followed: a link back up would nest copies without end.
+			if (PlatLinkKindOf(from.c_str()) == kPlatLinkEntry)
+				continue;
 			const int32 inner = Complete(from, to, depth + 1);
 			if (inner > 0)
 				copied += inner;

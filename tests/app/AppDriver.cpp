@@ -151,7 +151,7 @@ void AppDriver::SetEnvironment(const std::string& name, const char* value)
 
 bool AppDriver::Start(const std::vector<std::string>& arguments)
 {
-	if (fHome.empty() || TestDisplay() == nullptr)
+	if (fHome.empty() || ProgramPath().empty())
 		return false;
 	std::vector<std::string> environment;
 	// The user's own folders never reach the program: it sees only its private home.
@@ -171,7 +171,14 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 			environment.push_back(text);
 	}
 	environment.push_back("HOME=" + fHome);
-	environment.push_back(std::string("DISPLAY=") + TestDisplay());
+	bool noDisplay = false;
+	for (const std::string& name : fUnset)
+		noDisplay = noDisplay || name == "DISPLAY";
+	bool ownDisplay = false;
+	for (const auto& pair : fSet)
+		ownDisplay = ownDisplay || pair.first == "DISPLAY";
+	if (!noDisplay && !ownDisplay && TestDisplay() != nullptr)
+		environment.push_back(std::string("DISPLAY=") + TestDisplay());
 	if (TestJackServer() != nullptr)
 		environment.push_back(std::string("JACK_DEFAULT_SERVER=") + TestJackServer());
 	else {

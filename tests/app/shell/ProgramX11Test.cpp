@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -193,4 +194,47 @@ TEST(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
 	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered.mvCOMP"));
 	EXPECT_FALSE(Exists(driver.UserFolder() + "/Recovered 2.mvCOMP"));
 	EXPECT_FALSE(Exists(driver.UserFolder() + "/SettingsV2/LastSession.txt"));
+}
+
+TEST(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string nowhere = driver.Home() + "/no-data-here";
+	driver.SetEnvironment("MELVANTA_DATA", nowhere.c_str());
+	ASSERT_TRUE(driver.Start());
+	AppWindow alert = driver.WaitForWindow("alert", 20000);
+	ASSERT_TRUE(alert) << driver.StandardError();
+	ScreenPicture picture;
+	driver.WaitForPicture(alert, [](const ScreenPicture&) { return false; }, 500, &picture);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-db-missing.png")));
+	EXPECT_FALSE(driver.FindWindow("editorwindow"));
+	EXPECT_NE(driver.StandardError().find(nowhere), std::string::npos) << driver.StandardError();
+	// The one button, OK, stands 16 pixels in from the alert's lower right corner.
+	alert = driver.Refresh(alert);
+	driver.Click(alert, alert.width - 36, alert.height - 26);
+	ASSERT_TRUE(driver.WaitForExit(10000));
+	EXPECT_EQ(driver.ExitStatus(), 255);
+	// Nothing was written: not even the user's folder was made.
+	EXPECT_FALSE(Exists(driver.UserFolder()));
+}
+
+TEST(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne)
+{
+	if (AppDriver::ProgramPath().empty())
+		GTEST_SKIP() << "no program binary";
+	for (const char* display : {static_cast<const char*>(nullptr), ":97531"}) {
+		AppDriver driver(false);
+		driver.SetEnvironment("DISPLAY", display);
+		ASSERT_TRUE(driver.Start());
+		ASSERT_TRUE(driver.WaitForExit(10000));
+		EXPECT_EQ(driver.ExitStatus(), 1);
+		const std::string log = driver.StandardError();
+		EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+		EXPECT_NE(log.find("melvanta:"), std::string::npos) << log;
+		EXPECT_FALSE(Exists(driver.UserFolder()));
+	}
 }
