@@ -53,6 +53,8 @@ public:
 		setenv("MELVANTA_DATA", (std::string(MELVANTA_BUILD_DIR) + "/data").c_str(), 1);
 		ClearAlertAnswers();
 		ClearFilePanelAnswers();
+		// Only scripted answers: no dialog window that nobody could answer.
+		SetFilePanelRunner(nullptr);
 	}
 
 	~HeadlessProgram()
