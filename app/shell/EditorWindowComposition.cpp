@@ -282,12 +282,14 @@ void EditorWindow::StartUntitledHistory()
 	// A fresh recovery file: an earlier one may hold work not saved elsewhere.
 	char path[sizeof(fRecoveryPath)];
 	for (int32 n = 1; n <= kMaxRecoveryFiles; n++) {
-		if (n == 1)
-			snprintf(path, sizeof(path), "%s\\%s%s", ApplicationFolder(), kRecoveryName,
-				kCompositionExtension);
-		else
-			snprintf(path, sizeof(path), "%s\\%s %d%s", ApplicationFolder(), kRecoveryName, (int)n,
-				kCompositionExtension);
+		const int length = n == 1
+			? snprintf(path, sizeof(path), "%s\\%s%s", ApplicationFolder(), kRecoveryName,
+				  kCompositionExtension)
+			: snprintf(path, sizeof(path), "%s\\%s %d%s", ApplicationFolder(), kRecoveryName,
+				  (int)n, kCompositionExtension);
+		// A name cut to fit would be another file's.
+		if (length < 0 || (size_t)length >= sizeof(path))
+			break;
 		const std::string system = PlatToSystemPath(path);
 		if (PlatLinkKindOf(system.c_str()) == kPlatNoEntry
 			&& PlatLinkKindOf(HistoryFolderOf(path).c_str()) == kPlatNoEntry) {

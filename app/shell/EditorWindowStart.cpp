@@ -57,15 +57,14 @@ constexpr uint32 kTabSelectedColour = 0xDEF000;
 
 constexpr int32 kPreviewOwnerIds[4] = {-1, -2, -3, -4};
 
-// Nothing arrives while no editor window listens: the live chord input ('MIcb') is for the
-// window's handler.
+// MIDI input threads: the held notes may name a live chord, which the window's handler finds
+// ('MIcb'). The notes are not consumed: they still sound on the input's instrument.
 bool PostLiveChordInputRequest(void* cookie)
 {
 	EditorWindow* editor = static_cast<EditorWindow*>(cookie);
-	if (editor == nullptr || editor->Window() == nullptr)
-		return false;
-	(void)editor->Window()->PostWhat(FourCC('M', 'I', 'c', 'b'));
-	return true;
+	if (editor != nullptr && editor->Window() != nullptr)
+		(void)editor->Window()->PostWhat(FourCC('M', 'I', 'c', 'b'));
+	return false;
 }
 
 }  // namespace
@@ -361,10 +360,11 @@ void EditorWindow::_DecodePreviewImage()
 Composition* EditorWindow::NewComposition()
 {
 	char path[kPreferencePathSize];
-	snprintf(path, sizeof(path), "%s\\%s%s", gApplication != nullptr ? gApplication->Directory() : ".",
-		kDefaultCompositionFile, kCompositionExtension);
+	const int length = snprintf(path, sizeof(path), "%s\\%s%s",
+		gApplication != nullptr ? gApplication->Directory() : ".", kDefaultCompositionFile,
+		kCompositionExtension);
 	Composition* composition = new Composition();
-	if (composition->Load(path) != P_OK) {
+	if (length < 0 || (size_t)length >= sizeof(path) || composition->Load(path) != P_OK) {
 		delete composition;
 		return BuildDefaultComposition();
 	}

@@ -21,9 +21,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "graphics/PBitmap.h"
+#include <png.h>
+
 #include "platform/X11InputLock.h"
-#include "ui/controls/PngWriter.h"
 
 extern char** environ;
 
@@ -64,13 +64,52 @@ double MonotonicMilliseconds()
 	return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// libpng reports failure by a long jump: everything the jump must not lose lives outside this
+// function or is made before the jump point.
+bool WritePngRows(FILE* file, const uint32_t* pixels, png_uint_32 width, png_uint_32 height,
+	png_bytep row)
+{
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	if (png == nullptr)
+		return false;
+	png_infop info = png_create_info_struct(png);
+	if (info == nullptr || setjmp(png_jmpbuf(png))) {
+		png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+		return false;
+	}
+	png_init_io(png, file);
+	png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_write_info(png, info);
+	for (png_uint_32 y = 0; y < height; y++) {
+		for (png_uint_32 x = 0; x < width; x++) {
+			const uint32_t p = pixels[(size_t)y * width + x];
+			row[x * 3 + 0] = (png_byte)(p >> 16);
+			row[x * 3 + 1] = (png_byte)(p >> 8);
+			row[x * 3 + 2] = (png_byte)p;
+		}
+		png_write_row(png, row);
+	}
+	png_write_end(png, nullptr);
+	png_destroy_write_struct(&png, &info);
+	return true;
+}
+
+}  // namespace
+
 bool ScreenPicture::WritePng(const std::string& path) const
 {
-	if (width < 1 || height < 1)
+	if (width < 1 || height < 1 || pixels.size() < (size_t)width * (size_t)height)
 		return false;
-	PBitmap bitmap(PRect(0, 0, (float)width, (float)height), 4,
-		const_cast<uint32_t*>(pixels.data()));
-	return ::WritePng(bitmap, path.c_str());
+	FILE* file = fopen(path.c_str(), "wb");
+	if (file == nullptr)
+		return false;
+	std::vector<png_byte> row((size_t)width * 3);
+	const bool written =
+		WritePngRows(file, pixels.data(), (png_uint_32)width, (png_uint_32)height, row.data());
+	return fclose(file) == 0 && written;
 }
 
 std::string AppDriver::ProgramPath()
@@ -504,6 +543,19 @@ ScreenPicture AppDriver::Capture(const AppWindow& window)
 	}
 	XDestroyImage(image);
 	return picture;
+}
+
+uint32_t AppDriver::PixelAt(const AppWindow& window, int32_t x, int32_t y)
+{
+	if (fDisplay == nullptr)
+		return 0;
+	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), window.x + x, window.y + y, 1, 1,
+		AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return 0;
+	const uint32_t pixel = (uint32_t)XGetPixel(image, 0, 0) & 0xFFFFFF;
+	XDestroyImage(image);
+	return pixel;
 }
 
 bool AppDriver::WaitForPicture(const AppWindow& window,

@@ -99,6 +99,8 @@ public:
 
 	// The screen over the window's area.
 	ScreenPicture Capture(const AppWindow& window);
+	// One pixel of it (0xRRGGBB), cheap enough to poll.
+	uint32_t PixelAt(const AppWindow& window, int32_t x, int32_t y);
 	// Captures until test(picture) holds; the last picture is kept in *last when given.
 	bool WaitForPicture(const AppWindow& window, const std::function<bool(const ScreenPicture&)>& test,
 		int32_t timeoutMs, ScreenPicture* last = nullptr);

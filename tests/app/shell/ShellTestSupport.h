@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,12 +14,13 @@
 
 #include "EditorWindow.h"
 #include "App.h"
+#include "app/AppDriver.h"
 #include "composition/Composition.h"
 #include "framework/PApplication.h"
 #include "framework/PPreferenceFile.h"
+#include "graphics/PBitmap.h"
 #include "graphics/PNativeFont.h"
 #include "platform/PlatWindow.h"
-#include "ui/controls/PngWriter.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIFilePanel.h"
@@ -142,12 +144,19 @@ public:
 		window->UpdateNow();
 		if (!window->LockHierarchy())
 			return false;
+		// The client area of the back bitmap, written through the drivers' one PNG writer.
 		const PRect client = window->ClientRect();
-		const bool written = window->BackView() != nullptr
-			&& WritePng(*window->BackView(), path.c_str(), client.IntegerWidth(),
-				client.IntegerHeight());
+		ScreenPicture picture;
+		PBitmap* back = window->BackView();
+		if (back != nullptr && back->Pixels() != nullptr) {
+			picture.width = std::min(client.IntegerWidth(), back->Width());
+			picture.height = std::min(client.IntegerHeight(), back->Height());
+			for (int32 y = 0; y < picture.height; y++)
+				for (int32 x = 0; x < picture.width; x++)
+					picture.pixels.push_back(back->Pixels()[(size_t)y * back->Width() + x]);
+		}
 		window->UnlockHierarchy();
-		return written;
+		return picture.WritePng(path);
 	}
 
 private:
