@@ -5,9 +5,6 @@
 // registered, and the close request to the exit. Runs on the test services' X server
 // (MELVANTA_TEST_DISPLAY) and JACK server (MELVANTA_TEST_JACK_SERVER); --quick makes one warm
 // run instead of five.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -21,6 +18,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "app/AppDriver.h"
 #include "platform/PlatJackAudio.h"
@@ -155,7 +155,8 @@ Run StartOnce(AppDriver& driver, SoundWatch* ears, PlatJackMidi* keys)
 			if (note == nullptr && keys != nullptr) {
 				char name[256];
 				for (int32_t i = 0; i < keys->CountOutputs() && note == nullptr; i++) {
-					if (keys->OutputName(i, name, sizeof(name)) && strstr(name, "Melvanta") != nullptr
+					if (keys->OutputName(i, name, sizeof(name))
+						&& strstr(name, "Melvanta") != nullptr
 						&& strstr(name, "midi_in") != nullptr)
 						note.reset(keys->OpenOutput(i));
 				}
@@ -226,7 +227,8 @@ int main(int argc, char** argv)
 		}
 	}
 	if (ears == nullptr)
-		printf("program_start_bench: no JACK server (MELVANTA_TEST_JACK_SERVER): no sound figure\n");
+		printf(
+			"program_start_bench: no JACK server (MELVANTA_TEST_JACK_SERVER): no sound figure\n");
 
 	// The home of every run: the first start into it is the cold one.
 	AppDriver driver(false);
@@ -243,12 +245,14 @@ int main(int argc, char** argv)
 		closes.push_back(warm.close);
 	}
 
-	printf("program_start_bench (%s; warm figures are medians of %d)\n", AppDriver::ProgramPath().c_str(),
-		(int)warmRuns);
-	Print("exec to the main window's first painted frame, cold", cold.firstFrame, kFirstFrameTargetMs, "ms");
-	Print("exec to the main window's first painted frame, warm", Median(frames), kFirstFrameTargetMs, "ms");
-	printf("%-58s %8.1f ms   (cold %.1f ms)\n", "exec to the pages and the title, warm", Median(interfaces),
-		cold.userInterface);
+	printf("program_start_bench (%s; warm figures are medians of %d)\n",
+		AppDriver::ProgramPath().c_str(), (int)warmRuns);
+	Print("exec to the main window's first painted frame, cold", cold.firstFrame,
+		kFirstFrameTargetMs, "ms");
+	Print("exec to the main window's first painted frame, warm", Median(frames),
+		kFirstFrameTargetMs, "ms");
+	printf("%-58s %8.1f ms   (cold %.1f ms)\n", "exec to the pages and the title, warm",
+		Median(interfaces), cold.userInterface);
 	Print("exec until the default instrument sounds, warm", Median(sounds), kSoundTargetMs, "ms");
 	printf("%-58s %8.1f ms\n", "exec until the default instrument sounds, cold", cold.sound);
 	printf("%-58s %8.1f MiB  (the JACK server's shared segment included)\n",

@@ -52,7 +52,8 @@ void UISimpleLayer::Show(UIWindow* window, PPoint position, uint32 placement, fl
 		fContent->ResizeTo(w, h, false);
 		fContent->Layout(w, h, false);
 		const PRect client = window->ClientRect();
-		position = PPoint(std::floor((client.Width() - w) / 2), std::floor((client.Height() - h) / 2));
+		position =
+			PPoint(std::floor((client.Width() - w) / 2), std::floor((client.Height() - h) / 2));
 		window->UnlockHierarchy();
 	}
 	int32 inTime = Root()->GetInt32(kInTimeKey, kDefaultInTime);

@@ -65,8 +65,7 @@ void PleaseWaitWindow::_Build(const char* title, const char* text, const char* s
 	fText = new UIString(text != nullptr ? text : kDefaultText, bold, kColorOnReference);
 	if (bold != nullptr)
 		bold->Release();
-	fSecondText = new UIString(secondText != nullptr ? secondText : "", nullptr,
-		kColorOnReference);
+	fSecondText = new UIString(secondText != nullptr ? secondText : "", nullptr, kColorOnReference);
 	for (UIString* line : {fText, fSecondText}) {
 		line->SetSizing(width - 30, width - 30, 10, 30, UI_SIZE_FIXED, 0);
 		column->AddChild(line);

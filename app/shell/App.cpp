@@ -111,7 +111,8 @@ bool AskSavePath(EditorWindow* editor, std::string* path)
 {
 	const char* name = nullptr;
 	if (editor->LockSong()) {
-		name = editor->CurrentComposition() != nullptr ? editor->CurrentComposition()->Name() : nullptr;
+		name = editor->CurrentComposition() != nullptr ? editor->CurrentComposition()->Name()
+													   : nullptr;
 		editor->UnlockSong();
 	}
 	UIFilePanel panel(kFilePanelSave, gApplication->Directory(), name != nullptr ? name : "",

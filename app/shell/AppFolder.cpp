@@ -80,8 +80,10 @@ int32 Complete(const std::string& source, const std::string& target, int32 depth
 	while (directory.Next(&name, &isDirectory)) {
 		if (name == "." || name == "..")
 			continue;
-		const std::string from = source + "/" + name;
-		const std::string to = target + "/" + name;
+		std::string from = source;
+		from.append("/").append(name);
+		std::string to = target;
+		to.append("/").append(name);
 		if (isDirectory) {
 			// A linked folder is not followed: a link back up would nest copies without end.
 			if (PlatLinkKindOf(from.c_str()) == kPlatLinkEntry)
@@ -140,7 +142,8 @@ bool MakeFolderPath(const std::string& folder)
 	const std::string parent = FolderOf(folder);
 	if (parent != folder && !MakeFolderPath(parent))
 		return false;
-	return PlatMakeDirectory(folder.c_str()) || PlatEntryKindOf(folder.c_str()) == kPlatDirectoryEntry;
+	return PlatMakeDirectory(folder.c_str())
+		|| PlatEntryKindOf(folder.c_str()) == kPlatDirectoryEntry;
 }
 
 int32 CompleteFolderFrom(const std::string& source, const std::string& target)

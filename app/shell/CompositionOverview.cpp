@@ -41,8 +41,8 @@ UIString* Text(const char* text, const char* face, int32 style, float size, uint
 
 UIElement* Gap(float width, float height)
 {
-	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height,
-		UI_SIZE_FIXED, 0);
+	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height, UI_SIZE_FIXED,
+		0);
 }
 
 UIElement* Filler()
@@ -61,16 +61,16 @@ UITextControl* Field(const char* name, const char* label, uint32 what)
 
 UIElement* ChordCard(const char* chord, const char* fragment)
 {
-	UIRoundedBackground* card = new UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight),
-		"chordcard", kCardColour, 0);
+	UIRoundedBackground* card =
+		new UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0);
 	card->SetCornerRadius(6);
 	card->SetBorder(kCardEdge, 1);
 	card->SetLayoutMode(UI_LAYOUT_COLUMN);
 	card->SetSizing(kCardWidth, kCardWidth, kCardHeight, kCardHeight, UI_SIZE_FIXED, 0);
 	card->SetInsets(8, 6, 8, 6);
 	card->SetSpacing(2);
-	for (UIString* label :
-		{Text(chord, "systembold", 1, 16, 0xFFFFFFFF), Text(fragment, "system", 0, 0, 0xFFC8D8E8)}) {
+	for (UIString* label : {Text(chord, "systembold", 1, 16, 0xFFFFFFFF),
+			 Text(fragment, "system", 0, 0, 0xFFC8D8E8)}) {
 		// Centred across the card.
 		label->SetSizing(-1, -1, -1, -1, -4, 0.5f);
 		card->AddChild(label);
@@ -146,10 +146,12 @@ void CompositionOverview::Refresh(Composition* composition)
 	StructureUnit* root = composition->RootUnit();
 	char key[64] = "no key";
 	if (root != nullptr && root->fScale.GetName()[0] != '\0')
-		snprintf(key, sizeof(key), "%s %s", NoteNameOf(root->fScale.GetRoot()), root->fScale.GetName());
+		snprintf(key, sizeof(key), "%s %s", NoteNameOf(root->fScale.GetRoot()),
+			root->fScale.GetName());
 	char details[256];
-	snprintf(details, sizeof(details), "by %s   \xC2\xB7   %.0f BPM   \xC2\xB7   %d/4   \xC2\xB7   %s",
-		composition->Composer(), root != nullptr ? root->InheritedTempo() : 120.0f,
+	snprintf(details, sizeof(details),
+		"by %s   \xC2\xB7   %.0f BPM   \xC2\xB7   %d/4   \xC2\xB7   %s", composition->Composer(),
+		root != nullptr ? root->InheritedTempo() : 120.0f,
 		root != nullptr ? (int)root->InheritedBeatsPerBar() : 4, key);
 	fDetails->SetText(details, false);
 

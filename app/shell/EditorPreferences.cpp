@@ -10,14 +10,22 @@
 
 // The field names are the settings keys.
 #define INT_KEY(field, value) \
-	{#field, kPreferenceInt, offsetof(EditorPreferences, field), 0, value, 0.0f, nullptr}
+	{ \
+#field, kPreferenceInt, offsetof(EditorPreferences, field), 0, value, 0.0f, nullptr \
+	}
 #define FLOAT_KEY(field, value) \
-	{#field, kPreferenceFloat, offsetof(EditorPreferences, field), 0, 0, value, nullptr}
-#define TEXT_KEY(field, value)                                                               \
-	{#field, kPreferenceText, offsetof(EditorPreferences, field),                            \
-		sizeof(EditorPreferences::field), 0, 0.0f, value}
+	{ \
+#field, kPreferenceFloat, offsetof(EditorPreferences, field), 0, 0, value, nullptr \
+	}
+#define TEXT_KEY(field, value) \
+	{ \
+#field, kPreferenceText, offsetof(EditorPreferences, field), \
+			sizeof(EditorPreferences::field), 0, 0.0f, value \
+	}
 #define DATA_KEY(field) \
-	{#field, kPreferenceData, offsetof(EditorPreferences, field), 0, 0, 0.0f, nullptr}
+	{ \
+#field, kPreferenceData, offsetof(EditorPreferences, field), 0, 0, 0.0f, nullptr \
+	}
 
 // Defaults the program chose where none is prescribed are listed in docs/design.md.
 const PreferenceKey kPreferenceKeys[] = {
@@ -176,8 +184,8 @@ void ResetPreferences(EditorPreferences* preferences)
 				*FieldOf<float>(preferences, key) = key.floatDefault;
 				break;
 			case kPreferenceText:
-				StrCopy(FieldOf<char>(preferences, key), key.textDefault != nullptr ? key.textDefault : "",
-					key.size);
+				StrCopy(FieldOf<char>(preferences, key),
+					key.textDefault != nullptr ? key.textDefault : "", key.size);
 				break;
 			case kPreferenceData:
 				break;

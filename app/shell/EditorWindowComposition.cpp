@@ -64,8 +64,11 @@ void RemoveHistoryFolder(const std::string& folder)
 		std::string name;
 		bool isDirectory = false;
 		while (directory.Next(&name, &isDirectory)) {
-			if (!isDirectory)
-				(void)PlatRemoveFile((folder + "/" + name).c_str());
+			if (isDirectory)
+				continue;
+			std::string file = folder;
+			file.append("/").append(name);
+			(void)PlatRemoveFile(file.c_str());
 		}
 		directory.Close();
 	}
@@ -123,7 +126,8 @@ status_t EditorWindow::SaveComposition(const char* path)
 		UnlockSong();
 		return P_ERROR;
 	}
-	const std::string previous = fComposition->FilePath() != nullptr ? fComposition->FilePath() : "";
+	const std::string previous =
+		fComposition->FilePath() != nullptr ? fComposition->FilePath() : "";
 	const std::string target = path != nullptr ? path : previous;
 	if (target.empty()) {
 		UnlockSong();
@@ -248,7 +252,8 @@ void EditorWindow::_RecoverSession(const char* path)
 	// composition, so a damaged version leaves nothing half-read.
 	const char* result = "Recovery successful!";
 	Composition* recovered = new Composition();
-	if (history.LastVersionID() < 1 || history.GoToVersion(history.LastVersionID(), recovered) != P_OK) {
+	if (history.LastVersionID() < 1
+		|| history.GoToVersion(history.LastVersionID(), recovered) != P_OK) {
 		delete recovered;
 		recovered = new Composition();
 		result = "Recovery successful.";
@@ -282,11 +287,10 @@ void EditorWindow::StartUntitledHistory()
 	// A fresh recovery file: an earlier one may hold work not saved elsewhere.
 	char path[sizeof(fRecoveryPath)];
 	for (int32 n = 1; n <= kMaxRecoveryFiles; n++) {
-		const int length = n == 1
-			? snprintf(path, sizeof(path), "%s\\%s%s", ApplicationFolder(), kRecoveryName,
-				  kCompositionExtension)
-			: snprintf(path, sizeof(path), "%s\\%s %d%s", ApplicationFolder(), kRecoveryName,
-				  (int)n, kCompositionExtension);
+		const int length = n == 1 ? snprintf(path, sizeof(path), "%s\\%s%s", ApplicationFolder(),
+							   kRecoveryName, kCompositionExtension)
+								  : snprintf(path, sizeof(path), "%s\\%s %d%s", ApplicationFolder(),
+									  kRecoveryName, (int)n, kCompositionExtension);
 		// A name cut to fit would be another file's.
 		if (length < 0 || (size_t)length >= sizeof(path))
 			break;

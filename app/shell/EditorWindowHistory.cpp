@@ -87,7 +87,8 @@ void EditorWindow::AddHistorySF(const char* format, const char* text, int32 tick
 void EditorWindow::AddHistoryFile(const char* format, const char* path)
 {
 	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format, path != nullptr ? GetFileNamePart(path) : "");
+	snprintf(description, sizeof(description), format,
+		path != nullptr ? GetFileNamePart(path) : "");
 	_StoreVersion(description);
 }
 

@@ -46,7 +46,8 @@ void EditorWindow::BeginBrowserPanelAnimation(EditorPanel* panel, bool left, PPo
 	if (left)
 		slot = PPoint(last != nullptr ? FrameOf(last).right : 0, kPanelTop);
 	else
-		slot = PPoint((last != nullptr ? FrameOf(last).left : client.Width()) - WidthOf(panel), kPanelTop);
+		slot = PPoint((last != nullptr ? FrameOf(last).left : client.Width()) - WidthOf(panel),
+			kPanelTop);
 	stack.AddItem(panel);
 	if (position != nullptr)
 		*position = slot;

@@ -74,7 +74,8 @@ PPoint CentreIn(UIWindow* window, UIElement* root)
 	root->ResizeTo(w, h, false);
 	root->Layout(w, h, false);
 	const PRect client = window->ClientRect();
-	return PPoint(std::floor((client.Width() - w) * 0.5f), std::floor((client.Height() - h) * 0.5f));
+	return PPoint(std::floor((client.Width() - w) * 0.5f),
+		std::floor((client.Height() - h) * 0.5f));
 }
 
 // A label's relayout would size the whole window to its wish: only the label's own row is laid
@@ -104,11 +105,14 @@ void EditorWindow::ShowPopup(uint32 background, int32 radius, int32 margin, cons
 	root->SetBorder(kHalfWhite, 1);
 	root->SetLayoutMode(UI_LAYOUT_COLUMN);
 
-	UIString* label = textSize > 0 ? Label(text != nullptr ? text : "", "systembold", 1, textSize, textColour)
-								   : Label(text != nullptr ? text : "", nullptr, 0, 0, textColour);
+	UIString* label = textSize > 0
+		? Label(text != nullptr ? text : "", "systembold", 1, textSize, textColour)
+		: Label(text != nullptr ? text : "", nullptr, 0, 0, textColour);
 	root->AddChild(Spacer(1, (float)margin));
 	root->AddChild(PaddedRow(label, (float)margin));
-	root->AddChild(Spacer(1, secondText != nullptr ? (float)(margin / 2) : (float)margin));
+	// Half the margin (whole pixels) above a second line.
+	const int32 below = secondText != nullptr ? margin / 2 : margin;
+	root->AddChild(Spacer(1, (float)below));
 	if (secondText != nullptr) {
 		UIString* second = secondTextSize > 0
 			? Label(secondText, "system", 1, secondTextSize, secondTextColour)
@@ -129,8 +133,8 @@ void EditorWindow::ShowPopup(uint32 background, int32 radius, int32 margin, cons
 	const int64 start = SystemTimeMicroseconds();
 	AnimateLayerAt(fWindow, layer, start, kFadeIn, true, 0.0f, kPopupOpacity, false, false, PRect(),
 		PRect(), false, false, false);
-	AnimateLayerAt(fWindow, layer, start + kFadeIn, kHold, true, kPopupOpacity, kPopupOpacity, false,
-		false, PRect(), PRect(), false, false, false);
+	AnimateLayerAt(fWindow, layer, start + kFadeIn, kHold, true, kPopupOpacity, kPopupOpacity,
+		false, false, PRect(), PRect(), false, false, false);
 	AnimateLayerAt(fWindow, layer, start + kFadeIn + kHold, kFadeOut, true, kPopupOpacity, 0.0f,
 		false, false, PRect(), PRect(), true, true, false);
 }
@@ -174,7 +178,8 @@ void EditorWindow::ShowSplash()
 	char version[96];
 	snprintf(version, sizeof(version), "Version %s built %s", MELVANTA_VERSION, __DATE__);
 	column->AddChild(Label(version, "system", 0, 0, kColorOnReference));
-	column->AddChild(Label("Sketch, hear and shape your songs.", "system", 0, 0, kColorOnReference));
+	column->AddChild(
+		Label("Sketch, hear and shape your songs.", "system", 0, 0, kColorOnReference));
 
 	fSplashStatus = Label("Initializing...", "systembold", 0, 0, 0xFF000000);
 	UIElement* status = PaddedRow(fSplashStatus, 20);
@@ -187,8 +192,8 @@ void EditorWindow::ShowSplash()
 	root->AddChild(Spacer(1, 20));
 
 	const PPoint position = CentreIn(fWindow, root);
-	fSplashLayer = fWindow->AddLayer(root, position, 1.0f, 0, false, fWindow->PageMask(), false, true,
-		true, true, false);
+	fSplashLayer = fWindow->AddLayer(root, position, 1.0f, 0, false, fWindow->PageMask(), false,
+		true, true, true, false);
 	if (fSplashLayer == nullptr) {
 		delete root;
 		fSplashStatus = nullptr;
@@ -216,7 +221,8 @@ void EditorWindow::CloseSplash()
 	if (fWindow == nullptr || fSplashLayer == nullptr)
 		return;
 	if (fWindow->LockHierarchy()) {
-		const PRect frame = fSplashLayer->element != nullptr ? fSplashLayer->element->Frame() : PRect();
+		const PRect frame =
+			fSplashLayer->element != nullptr ? fSplashLayer->element->Frame() : PRect();
 		fWindow->RemoveLayer(fSplashLayer, true);
 		fWindow->InvalidateRect(frame, 0, nullptr);
 		fWindow->UnlockHierarchy();
@@ -238,7 +244,8 @@ UIElement* EditorWindow::_BuildStatusLine()
 	fStatusLine = Label(fStatusText, "system", 0, 0, kColorOnBase);
 	line->AddChild(fStatusLine);
 	// Lets the line reach across the window whatever its text.
-	line->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 0, 4096, 1, 1, UI_SIZE_PROPORTIONAL, 0));
+	line->AddChild(
+		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 0, 4096, 1, 1, UI_SIZE_PROPORTIONAL, 0));
 	return line;
 }
 

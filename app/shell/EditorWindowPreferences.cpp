@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+
 #include <strings.h>
 
 #include "framework/PMessage.h"

@@ -124,7 +124,8 @@ void EditorWindow::_OpenAudioDevice()
 void EditorWindow::_LoadSoundFonts()
 {
 	PMessage banks;
-	const bool listed = fSettings != nullptr && fSettings->FindMessage(kSoundFontsKey, &banks) == P_OK;
+	const bool listed =
+		fSettings != nullptr && fSettings->FindMessage(kSoundFontsKey, &banks) == P_OK;
 	SoundFontManager* synth = SoundFontManager::Instance(fPrefs.sf2_gain, fPrefs.sf2_reverb > 0,
 		fPrefs.sf2_chorus > 0, listed ? &banks : nullptr, fAudio->SampleRate());
 	if (!fInstrumentsAttached)
@@ -134,6 +135,17 @@ void EditorWindow::_LoadSoundFonts()
 		for (const std::string& path : {FindDefaultSoundFont(), EnsureUserClickSoundFont()}) {
 			if (!path.empty())
 				(void)synth->GenerateInstrumentFile(path.c_str());
+		}
+	}
+	// A bank whose instrument file went missing gets it written again from the font.
+	for (int32 i = 0; gInstrumentDB != nullptr && i < synth->CountBanks(); i++) {
+		const char* path = synth->BankPathAt(i);
+		if (path == nullptr || gInstrumentDB->InstrumentFileExists(path))
+			continue;
+		const int32 font = synth->LoadFont(path);
+		if (font >= 0) {
+			(void)synth->WriteInstrumentFile(font, path);
+			synth->UnloadFont(font);
 		}
 	}
 	synth->RegisterInstruments();
@@ -149,10 +161,12 @@ void EditorWindow::_UpdateSoundStatus()
 	char text[512];
 	const bool disabled = fAudio->OutputApi() == kOutputApiDisabled;
 	if (disabled)
-		snprintf(text, sizeof(text), "Audio Disabled: no JACK server and no ALSA device could be opened");
+		snprintf(text, sizeof(text),
+			"Audio Disabled: no JACK server and no ALSA device could be opened");
 	else if (fSoundFontName[0] == '\0')
-		snprintf(text, sizeof(text), "%s %s, %d Hz - no General MIDI SoundFont found: tracks are silent",
-			api, device, (int)fAudio->SampleRate());
+		snprintf(text, sizeof(text),
+			"%s %s, %d Hz - no General MIDI SoundFont found: tracks are silent", api, device,
+			(int)fAudio->SampleRate());
 	else
 		snprintf(text, sizeof(text), "%s %s, %d Hz - sound ready (%s)", api, device,
 			(int)fAudio->SampleRate(), fSoundFontName);
@@ -334,8 +348,8 @@ void EditorWindow::_DecodePreviewImage()
 	// A 16 x 16 right-pointing triangle in a TGA block (18-byte header, 32-bit pixels), laid
 	// out so that its pixels are word-aligned.
 	constexpr int32 kSide = 16;
-	constexpr int32 kWords = (PBitmap::kTGAPixelAlignmentOffset + PBitmap::kTGAHeaderSize) / 4
-		+ kSide * kSide;
+	constexpr int32 kWords =
+		(PBitmap::kTGAPixelAlignmentOffset + PBitmap::kTGAHeaderSize) / 4 + kSide * kSide;
 	fPreviewPixels.reset(new uint32[kWords]());
 	uint8* block = (uint8*)fPreviewPixels.get() + PBitmap::kTGAPixelAlignmentOffset;
 	block[2] = 2;  // uncompressed true colour
@@ -444,7 +458,8 @@ void EditorWindow::FillTemplateVariables(VariableTable* table)
 	(void)table->Set("datetime", text);
 	PAutoLocker locker(fSongLock.get());
 	const char* composer = fComposition != nullptr ? fComposition->Composer() : nullptr;
-	(void)table->Set("composer", composer != nullptr && composer[0] != '\0' ? composer : "Composer");
+	(void)table->Set("composer",
+		composer != nullptr && composer[0] != '\0' ? composer : "Composer");
 	(void)table->Set("title", fComposition != nullptr ? fComposition->Name() : "");
 }
 

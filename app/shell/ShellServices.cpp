@@ -20,8 +20,8 @@ public:
 	{
 		if (gApplication == nullptr)
 			return;
-		(void)gApplication->PostTypedMessage(kAlertRequest, "s:title", title != nullptr ? title : "",
-			"s:msg", text != nullptr ? text : "");
+		(void)gApplication->PostTypedMessage(kAlertRequest, "s:title",
+			title != nullptr ? title : "", "s:msg", text != nullptr ? text : "");
 	}
 	void SetMidiInputTarget(Track* track, Instrument* instrument) override
 	{

@@ -1,13 +1,6 @@
 // The driver of the real program.
 #include "AppDriver.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,13 +8,19 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#include <png.h>
 
 #include "platform/X11InputLock.h"
 
@@ -139,7 +138,8 @@ std::string AppDriver::MissingServices(bool jack)
 AppDriver::AppDriver(bool input)
 {
 	const char* temporary = getenv("TMPDIR");
-	std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/melvanta-app-XXXXXX";
+	std::string pattern =
+		std::string(temporary != nullptr ? temporary : "/tmp") + "/melvanta-app-XXXXXX";
 	std::vector<char> buffer(pattern.begin(), pattern.end());
 	buffer.push_back('\0');
 	if (mkdtemp(buffer.data()) != nullptr)
@@ -336,7 +336,8 @@ AppWindow AppDriver::FindWindow(const char* name)
 		XClassHint hint;
 		if (!XGetClassHint(fDisplay, id, &hint))
 			continue;
-		const bool match = hint.res_name != nullptr && strncmp(hint.res_name, name, strlen(name)) == 0;
+		const bool match =
+			hint.res_name != nullptr && strncmp(hint.res_name, name, strlen(name)) == 0;
 		if (hint.res_name != nullptr)
 			XFree(hint.res_name);
 		if (hint.res_class != nullptr)
@@ -549,8 +550,8 @@ uint32_t AppDriver::PixelAt(const AppWindow& window, int32_t x, int32_t y)
 {
 	if (fDisplay == nullptr)
 		return 0;
-	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), window.x + x, window.y + y, 1, 1,
-		AllPlanes, ZPixmap);
+	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), window.x + x, window.y + y, 1,
+		1, AllPlanes, ZPixmap);
 	if (image == nullptr)
 		return 0;
 	const uint32_t pixel = (uint32_t)XGetPixel(image, 0, 0) & 0xFFFFFF;

@@ -5,13 +5,13 @@
 // Every app test that starts the program uses this driver.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 struct _XDisplay;
 class X11InputLock;
@@ -102,8 +102,9 @@ public:
 	// One pixel of it (0xRRGGBB), cheap enough to poll.
 	uint32_t PixelAt(const AppWindow& window, int32_t x, int32_t y);
 	// Captures until test(picture) holds; the last picture is kept in *last when given.
-	bool WaitForPicture(const AppWindow& window, const std::function<bool(const ScreenPicture&)>& test,
-		int32_t timeoutMs, ScreenPicture* last = nullptr);
+	bool WaitForPicture(const AppWindow& window,
+		const std::function<bool(const ScreenPicture&)>& test, int32_t timeoutMs,
+		ScreenPicture* last = nullptr);
 
 	// The program binary the driver starts.
 	static std::string ProgramPath();

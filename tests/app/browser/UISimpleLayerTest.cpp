@@ -61,7 +61,8 @@ protected:
 
 	UIRoundedBackground* Content(float width, float height)
 	{
-		auto* content = new UIRoundedBackground(PRect(0, 0, width, height), "content", 0xFF336699, 0);
+		auto* content =
+			new UIRoundedBackground(PRect(0, 0, width, height), "content", 0xFF336699, 0);
 		content->SetSizing(width, width, height, height, -2, 0);
 		return content;
 	}

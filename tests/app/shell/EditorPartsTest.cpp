@@ -6,18 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include "ShellTestSupport.h"
 #include "composition/History.h"
-#include "ui/core/UIElement.h"
 #include "platform/PlatFile.h"
+#include "ui/core/UIElement.h"
 #include "ui/core/UILayer.h"
+
+#include "ShellTestSupport.h"
 
 namespace {
 
 // A panel whose layer is its element itself.
 class FakePanel : public EditorPanel {
 public:
-	explicit FakePanel(float width) : fElement(PRect(0, 0, width, 100), "panel", 0, 1, 4096, 1, 4096, 0, 0)
+	explicit FakePanel(float width) :
+		fElement(PRect(0, 0, width, 100), "panel", 0, 1, 4096, 1, 4096, 0, 0)
 	{
 	}
 	UIElement* PanelElement() override { return &fElement; }
@@ -150,7 +152,9 @@ TEST_F(EditorPartsTest, HistoryTextsAndEveryVersionReachesTheDiskAtOnce)
 		{[](EditorWindow* e) { e->AddHistoryF("Fragment resized at %.2f", 384); },
 			"Fragment resized at 1.50"},
 		{[](EditorWindow* e) { e->AddHistoryF("Moved to %.2f", -256); }, "Moved to -1.00"},
-		{[](EditorWindow* e) { e->AddHistorySSF("Phrase '%s' added to track '%s' @%.2f", "Riff", "Bass", 1152); },
+		{[](EditorWindow* e) {
+			 e->AddHistorySSF("Phrase '%s' added to track '%s' @%.2f", "Riff", "Bass", 1152);
+		 },
 			"Phrase 'Riff' added to track 'Bass' @4.50"},
 		{[](EditorWindow* e) { e->AddHistoryFile("Loaded %s", "C:\\Music\\Song.mvCOMP"); },
 			"Loaded Song.mvCOMP"},

@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ShellTestSupport.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "music/Instrument.h"
 #include "playback/PlaybackSetup.h"
 #include "ui/containers/UITabGroup.h"
+
+#include "ShellTestSupport.h"
 
 namespace {
 
@@ -215,8 +216,7 @@ TEST_F(EditorTest, ATemplateStartsUntitledAndACrashMarkerWithoutItsFileStartsAne
 	// A crash left a marker whose file has gone since.
 	std::filesystem::create_directories(fProgram.Path("SettingsV2"));
 	const std::string gone = fProgram.Path("Gone.mvCOMP");
-	std::ofstream(fProgram.Path("SettingsV2/LastSession.txt"), std::ios::binary)
-		<< gone << '\0';
+	std::ofstream(fProgram.Path("SettingsV2/LastSession.txt"), std::ios::binary) << gone << '\0';
 	testing::internal::CaptureStderr();
 	ASSERT_TRUE(fProgram.Start());
 	const std::string told = testing::internal::GetCapturedStderr();

@@ -1,10 +1,10 @@
 // The real program under the test X server, driven from outside as a user meets it.
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ TEST(ProgramX11, FirstStartShowsSplashPagesAndWelcomeAndQuitsInOrder)
 	ASSERT_TRUE(window) << driver.StandardError();
 
 	ScreenPicture splash;
-	EXPECT_TRUE(driver.WaitForPicture(window,
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
 		[](const ScreenPicture& p) { return IsSplashBlue(p.At(p.width / 2, p.height / 2)); }, 20000,
 		&splash));
 	EXPECT_TRUE(splash.WritePng(PicturePath("program-splash.png")));
@@ -53,7 +54,8 @@ TEST(ProgramX11, FirstStartShowsSplashPagesAndWelcomeAndQuitsInOrder)
 		<< driver.WindowTitle(window) << driver.StandardError();
 	ScreenPicture main;
 	// The welcome fades in over a second.
-	driver.WaitForPicture(window, [](const ScreenPicture&) { return false; }, 1500, &main);
+	driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 1500, &main);
 	EXPECT_TRUE(main.WritePng(PicturePath("program-welcome.png")));
 
 	driver.RequestClose(window);
@@ -133,13 +135,15 @@ TEST(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 		if (crash == 2) {
 			// The splash tells of the recovery for two seconds (the terminal hears it too).
 			ScreenPicture recovering;
-			EXPECT_TRUE(driver.WaitForPicture(window,
+			EXPECT_TRUE(driver.WaitForPicture(
+				window,
 				[&](const ScreenPicture&) {
 					return driver.StandardError().find("melvanta: Recovery successful!")
 						!= std::string::npos;
 				},
 				30000));
-			driver.WaitForPicture(window, [](const ScreenPicture&) { return false; }, 300, &recovering);
+			driver.WaitForPicture(
+				window, [](const ScreenPicture&) { return false; }, 300, &recovering);
 			EXPECT_TRUE(IsSplashBlue(recovering.At(recovering.width / 2, recovering.height / 2)));
 			EXPECT_TRUE(recovering.WritePng(PicturePath("program-recovery-splash.png")));
 		}
@@ -147,7 +151,8 @@ TEST(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 		ASSERT_TRUE(driver.WaitForTitle(window, expected + " - Melvanta", 30000))
 			<< crash << ": " << driver.WindowTitle(window) << driver.StandardError();
 		expected = "Song " + std::to_string(crash);
-		ASSERT_TRUE(Rename(driver, window, expected)) << crash << ": " << driver.WindowTitle(window);
+		ASSERT_TRUE(Rename(driver, window, expected))
+			<< crash << ": " << driver.WindowTitle(window);
 		driver.Signal(SIGSEGV);
 		ASSERT_TRUE(driver.WaitForExit(20000));
 		EXPECT_EQ(driver.ExitSignal(), SIGSEGV) << crash;
@@ -159,7 +164,8 @@ TEST(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 	ASSERT_TRUE(driver.Start());
 	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
 	ASSERT_TRUE(window);
-	EXPECT_TRUE(driver.WaitForTitle(window, "Song 10 - Melvanta", 30000)) << driver.WindowTitle(window);
+	EXPECT_TRUE(driver.WaitForTitle(window, "Song 10 - Melvanta", 30000))
+		<< driver.WindowTitle(window);
 	// The recovered work is not in any file the user chose: the quit asks about it.
 	driver.RequestClose(window);
 	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
@@ -186,7 +192,8 @@ TEST(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
 	ASSERT_TRUE(driver.Start({"--no-recovery"}));
 	window = driver.WaitForWindow("editorwindow", 20000);
 	ASSERT_TRUE(window);
-	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000)) << driver.WindowTitle(window);
+	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000))
+		<< driver.WindowTitle(window);
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 	EXPECT_EQ(driver.ExitStatus(), 0);
@@ -209,7 +216,8 @@ TEST(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
 	AppWindow alert = driver.WaitForWindow("alert", 20000);
 	ASSERT_TRUE(alert) << driver.StandardError();
 	ScreenPicture picture;
-	driver.WaitForPicture(alert, [](const ScreenPicture&) { return false; }, 500, &picture);
+	driver.WaitForPicture(
+		alert, [](const ScreenPicture&) { return false; }, 500, &picture);
 	EXPECT_TRUE(picture.WritePng(PicturePath("program-db-missing.png")));
 	EXPECT_FALSE(driver.FindWindow("editorwindow"));
 	EXPECT_NE(driver.StandardError().find(nowhere), std::string::npos) << driver.StandardError();

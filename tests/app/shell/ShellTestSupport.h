@@ -3,17 +3,15 @@
 // from the build's data tree, with the audio output disabled and no JACK server reached.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
-#include "EditorWindow.h"
-#include "App.h"
 #include "app/AppDriver.h"
 #include "composition/Composition.h"
 #include "framework/PApplication.h"
@@ -26,6 +24,9 @@
 #include "ui/core/UIFilePanel.h"
 #include "ui/core/UIInit.h"
 #include "ui/core/UIWindow.h"
+
+#include "App.h"
+#include "EditorWindow.h"
 
 inline void StartHeadlessToolkit()
 {
