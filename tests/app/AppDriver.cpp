@@ -353,6 +353,17 @@ AppWindow AppDriver::FindWindow(const char* name)
 	return AppWindow();
 }
 
+AppWindow AppDriver::StartEditor(const std::vector<std::string>& arguments,
+	const std::string& title, int32_t timeoutMs)
+{
+	if (!Start(arguments))
+		return AppWindow();
+	AppWindow window = WaitForWindow("editorwindow", timeoutMs);
+	if (!window || !WaitForTitle(window, title, timeoutMs))
+		return AppWindow();
+	return window;
+}
+
 AppWindow AppDriver::WaitForWindow(const char* name, int32_t timeoutMs)
 {
 	const double end = MonotonicMilliseconds() + timeoutMs;

@@ -75,6 +75,11 @@ public:
 	void Signal(int signal);
 	std::string StandardError() const;
 
+	// Starts the program and waits until its editor window is up and titled with title (its
+	// composition's name, for one); a null window when that does not happen in time.
+	AppWindow StartEditor(const std::vector<std::string>& arguments, const std::string& title,
+		int32_t timeoutMs = 30000);
+
 	// Windows of the program, found by the name the program gives them (the WM_CLASS instance
 	// name begins with it: "editorwindow", "alert"). A null window when none appears in time.
 	AppWindow WaitForWindow(const char* name, int32_t timeoutMs);

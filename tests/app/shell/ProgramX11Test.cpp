@@ -1,6 +1,7 @@
 // The real program under the test X server, driven from outside as a user meets it.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <signal.h>
@@ -30,15 +31,26 @@ bool IsSplashBlue(uint32_t pixel)
 	return b > 200 && g > 150 && r < 200 && b > r + 40;
 }
 
+// The real program on the test X server, with the server's input turn held.
+class ProgramX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string missing = AppDriver::MissingServices(false);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		fDriver.reset(new AppDriver());
+		ASSERT_TRUE(fDriver->HasInputTurn());
+	}
+
+	std::unique_ptr<AppDriver> fDriver;
+};
+
 }  // namespace
 
-TEST(ProgramX11, FirstStartShowsSplashPagesAndWelcomeAndQuitsInOrder)
+TEST_F(ProgramX11, FirstStartShowsSplashPagesAndWelcomeAndQuitsInOrder)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
+	AppDriver& driver = *fDriver;
 	ASSERT_TRUE(driver.Start());
 	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
 	ASSERT_TRUE(window) << driver.StandardError();
@@ -120,13 +132,9 @@ bool Rename(AppDriver& driver, const AppWindow& window, const std::string& title
 
 }  // namespace
 
-TEST(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
+TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
+	AppDriver& driver = *fDriver;
 	std::string expected = "Untitled";
 	for (int32_t crash = 1; crash <= 10; crash++) {
 		ASSERT_TRUE(driver.Start()) << crash;
@@ -161,11 +169,8 @@ TEST(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 	EXPECT_NE(log.find("We are sorry but Melvanta crashed."), std::string::npos) << log;
 	EXPECT_NE(log.find("melvanta: Recovery successful!"), std::string::npos) << log;
 
-	ASSERT_TRUE(driver.Start());
-	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
-	ASSERT_TRUE(window);
-	EXPECT_TRUE(driver.WaitForTitle(window, "Song 10 - Melvanta", 30000))
-		<< driver.WindowTitle(window);
+	AppWindow window = driver.StartEditor({}, "Song 10 - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
 	// The recovered work is not in any file the user chose: the quit asks about it.
 	driver.RequestClose(window);
 	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
@@ -174,26 +179,17 @@ TEST(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered.mvCOMP"));
 }
 
-TEST(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
+TEST_F(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
-	ASSERT_TRUE(driver.Start());
-	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
-	ASSERT_TRUE(window);
-	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000));
+	AppDriver& driver = *fDriver;
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
 	ASSERT_TRUE(Rename(driver, window, "Kept"));
 	driver.Signal(SIGSEGV);
 	ASSERT_TRUE(driver.WaitForExit(20000));
 
-	ASSERT_TRUE(driver.Start({"--no-recovery"}));
-	window = driver.WaitForWindow("editorwindow", 20000);
-	ASSERT_TRUE(window);
-	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000))
-		<< driver.WindowTitle(window);
+	window = driver.StartEditor({"--no-recovery"}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 	EXPECT_EQ(driver.ExitStatus(), 0);
@@ -203,13 +199,9 @@ TEST(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
 	EXPECT_FALSE(Exists(driver.UserFolder() + "/SettingsV2/LastSession.txt"));
 }
 
-TEST(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
+TEST_F(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
+	AppDriver& driver = *fDriver;
 	const std::string nowhere = driver.Home() + "/no-data-here";
 	driver.SetEnvironment("MELVANTA_DATA", nowhere.c_str());
 	ASSERT_TRUE(driver.Start());
