@@ -9,6 +9,7 @@
 class AudioRenderer;
 class Composition;
 class Context;
+class PBitmap;
 class PLocker;
 class PPreferenceFile;
 class UIElement;
@@ -75,6 +76,8 @@ public:
 	virtual PPreferenceFile* Settings() = 0;
 	// The audio engine, null before it exists.
 	virtual AudioRenderer* AudioEngine() = 0;
+	// The shared 16 x 16 picture of the preview buttons (a right-pointing triangle).
+	virtual const PBitmap* PreviewButtonImage() = 0;
 
 	// #pragma mark - browser panel stacks
 

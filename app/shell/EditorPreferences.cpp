@@ -171,69 +171,65 @@ const T* FieldOf(const EditorPreferences& preferences, const PreferenceKey& key)
 
 }  // namespace
 
+namespace {
+
+// One key from the settings, or its default without them.
+void ReadKey(const PreferenceKey& key, PPreferenceFile* settings, const char* applicationFolder,
+	EditorPreferences* preferences)
+{
+	switch (key.kind) {
+		case kPreferenceInt:
+			*FieldOf<int32>(preferences, key) =
+				settings != nullptr ? settings->GetInt32(key.name, key.intDefault) : key.intDefault;
+			break;
+		case kPreferenceFloat:
+			*FieldOf<float>(preferences, key) = settings != nullptr
+				? settings->GetFloat(key.name, key.floatDefault)
+				: key.floatDefault;
+			break;
+		case kPreferenceText: {
+			const char* fallback = key.textDefault;
+			if (fallback == nullptr)
+				fallback = applicationFolder != nullptr ? applicationFolder : "";
+			const char* text =
+				settings != nullptr ? settings->GetString(key.name, fallback) : fallback;
+			StrCopy(FieldOf<char>(preferences, key), text != nullptr ? text : "", key.size);
+			break;
+		}
+		case kPreferenceData: {
+			const void* data = nullptr;
+			size_t size = 0;
+			PreferenceData* block = FieldOf<PreferenceData>(preferences, key);
+			// A state larger than any plug-in keeps is taken for damage and dropped.
+			if (settings == nullptr || settings->FindData(key.name, &data, &size) != P_OK
+				|| size == 0 || size > (size_t)P_READ_ALL_LIMIT)
+				break;
+			block->data = new (std::nothrow) uint8[size];
+			if (block->data == nullptr)
+				break;
+			memcpy(block->data, data, size);
+			block->size = (int32)size;
+			break;
+		}
+	}
+}
+
+}  // namespace
+
 void ResetPreferences(EditorPreferences* preferences)
 {
 	memset(preferences, 0, sizeof(*preferences));
-	for (int32 i = 0; i < kPreferenceKeyCount; i++) {
-		const PreferenceKey& key = kPreferenceKeys[i];
-		switch (key.kind) {
-			case kPreferenceInt:
-				*FieldOf<int32>(preferences, key) = key.intDefault;
-				break;
-			case kPreferenceFloat:
-				*FieldOf<float>(preferences, key) = key.floatDefault;
-				break;
-			case kPreferenceText:
-				StrCopy(FieldOf<char>(preferences, key),
-					key.textDefault != nullptr ? key.textDefault : "", key.size);
-				break;
-			case kPreferenceData:
-				break;
-		}
-	}
+	for (int32 i = 0; i < kPreferenceKeyCount; i++)
+		ReadKey(kPreferenceKeys[i], nullptr, "", preferences);
 }
 
 void ReadPreferences(PPreferenceFile* settings, const char* applicationFolder,
 	EditorPreferences* preferences)
 {
 	ReleasePreferenceData(preferences);
-	ResetPreferences(preferences);
-	if (settings == nullptr)
-		return;
-	for (int32 i = 0; i < kPreferenceKeyCount; i++) {
-		const PreferenceKey& key = kPreferenceKeys[i];
-		switch (key.kind) {
-			case kPreferenceInt:
-				*FieldOf<int32>(preferences, key) = settings->GetInt32(key.name, key.intDefault);
-				break;
-			case kPreferenceFloat:
-				*FieldOf<float>(preferences, key) = settings->GetFloat(key.name, key.floatDefault);
-				break;
-			case kPreferenceText: {
-				const char* fallback = key.textDefault;
-				if (fallback == nullptr)
-					fallback = applicationFolder != nullptr ? applicationFolder : "";
-				const char* text = settings->GetString(key.name, fallback);
-				StrCopy(FieldOf<char>(preferences, key), text != nullptr ? text : "", key.size);
-				break;
-			}
-			case kPreferenceData: {
-				const void* data = nullptr;
-				size_t size = 0;
-				PreferenceData* block = FieldOf<PreferenceData>(preferences, key);
-				// A state larger than any plug-in keeps is taken for damage and dropped.
-				if (settings->FindData(key.name, &data, &size) != P_OK || size == 0
-					|| size > (size_t)P_READ_ALL_LIMIT)
-					break;
-				block->data = new (std::nothrow) uint8[size];
-				if (block->data == nullptr)
-					break;
-				memcpy(block->data, data, size);
-				block->size = (int32)size;
-				break;
-			}
-		}
-	}
+	memset(preferences, 0, sizeof(*preferences));
+	for (int32 i = 0; i < kPreferenceKeyCount; i++)
+		ReadKey(kPreferenceKeys[i], settings, applicationFolder, preferences);
 }
 
 void WritePreferences(const EditorPreferences& preferences, PPreferenceFile* settings)

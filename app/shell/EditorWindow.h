@@ -201,7 +201,7 @@ public:
 	UITabGroup* MainTabGroup() const { return fTabGroup; }
 	RTSongRenderer* SongPlayer() const { return fPlayer; }
 	// The shared 16 x 16 image of the preview buttons; null before Start.
-	const PBitmap* PreviewButtonImage() const { return fPreviewImage.get(); }
+	const PBitmap* PreviewButtonImage() override { return fPreviewImage.get(); }
 	// The preview instruments, in the order chord, scale, rhythm, bass.
 	Instrument* PreviewInstrument(int32 index);
 
