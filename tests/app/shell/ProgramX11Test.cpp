@@ -197,6 +197,22 @@ TEST_F(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
 	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered.mvCOMP"));
 	EXPECT_FALSE(Exists(driver.UserFolder() + "/Recovered 2.mvCOMP"));
 	EXPECT_FALSE(Exists(driver.UserFolder() + "/SettingsV2/LastSession.txt"));
+
+	// Ctrl held at the start skips the recovery the same way.
+	window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_TRUE(Rename(driver, window, "Kept Too"));
+	driver.Signal(SIGSEGV);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	driver.HoldControl();
+	window = driver.StartEditor({}, "Untitled - Melvanta");
+	driver.ReleaseControl();
+	ASSERT_TRUE(window) << driver.WindowTitle(window) << driver.StandardError();
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	EXPECT_EQ(driver.ExitStatus(), 0);
+	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered 2.mvCOMP"));
+	EXPECT_FALSE(Exists(driver.UserFolder() + "/Recovered 3.mvCOMP"));
 }
 
 TEST_F(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
