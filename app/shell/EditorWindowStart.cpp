@@ -165,11 +165,11 @@ void EditorWindow::_UpdateSoundStatus()
 			"Audio Disabled: no JACK server and no ALSA device could be opened");
 	else if (fSoundFontName[0] == '\0')
 		snprintf(text, sizeof(text),
-			"%s %s, %d Hz - no General MIDI SoundFont found: tracks are silent", api, device,
-			(int)fAudio->SampleRate());
+			"Audio: %s %s at %d Hz   \xC2\xB7   no General MIDI SoundFont found: tracks are silent",
+			api, device, (int)fAudio->SampleRate());
 	else
-		snprintf(text, sizeof(text), "%s %s, %d Hz - sound ready (%s)", api, device,
-			(int)fAudio->SampleRate(), fSoundFontName);
+		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Sound ready: %s", api,
+			device, (int)fAudio->SampleRate(), fSoundFontName);
 	SetStatusText(disabled || fSoundFontName[0] == '\0' ? kStatusError : kStatusInformation, text);
 }
 

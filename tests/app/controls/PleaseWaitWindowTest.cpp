@@ -1,8 +1,10 @@
 // The "Please Wait..." window on the headless backend.
 #include "PleaseWaitWindow.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +38,17 @@ TEST_F(PleaseWaitTest, ShowsItsLinesCentredAboveTheMiddleAndRefusesToClose)
 	EXPECT_STREQ(wait->Text(), "Please Wait...");
 	EXPECT_STREQ(wait->SecondText(), "");
 
+	// The move reaches the native window on its own thread: wait for it, a while at most.
 	const PRect screen = GetScreenFrame();
-	const PRect frame = window->ScreenClientRect();
-	EXPECT_EQ(frame.left, std::floor(0.5f * (screen.Width() - frame.Width())));
-	EXPECT_EQ(frame.top, std::floor(0.5f * (screen.Height() - frame.Height())) - 80);
+	PRect frame = window->ScreenClientRect();
+	auto placed = [&] {
+		frame = window->ScreenClientRect();
+		return frame.left == std::floor(0.5f * (screen.Width() - frame.Width()))
+			&& frame.top == std::floor(0.5f * (screen.Height() - frame.Height())) - 80;
+	};
+	for (int32 i = 0; i < 400 && !placed(); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_TRUE(placed()) << frame.left << ", " << frame.top;
 	EXPECT_GE(frame.Width(), 220);
 
 	wait->SetText("Scanning Directories for Soundfonts");
