@@ -3,6 +3,7 @@
 #include "VstHost.h"
 
 #include <atomic>
+#include <climits>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -359,15 +360,20 @@ VstInstance* VstHost::_FindLiveByFileName(const char* fileName) const
 
 void VstHost::_Alert(int32 status, const char* fileName)
 {
+	// A file name is at most NAME_MAX bytes, so the alert always holds it whole.
+	const int nameLength = NAME_MAX;
 	if (status == kVstStatusCrashed) {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Plug-in \"%s\" crashed during instantiation.\nPlease contact support.", fileName);
+			"Plug-in \"%.*s\" crashed during instantiation.\nPlease contact support.", nameLength,
+			fileName);
 	} else if (status == kVstStatusIsEffect) {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Plug-in \"%s\" is a VST effect.\nPlease select a VST instrument.", fileName);
+			"Plug-in \"%.*s\" is a VST effect.\nPlease select a VST instrument.", nameLength,
+			fileName);
 	} else {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Error when instantiating plug-in \"%s\".\nPlease contact support.", fileName);
+			"Error when instantiating plug-in \"%.*s\".\nPlease contact support.", nameLength,
+			fileName);
 	}
 	if (gApplication != nullptr) {
 		PMessage alert('Alrt');

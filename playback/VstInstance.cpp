@@ -498,8 +498,8 @@ int32 VstInstance::GetState(void** block)
 	programName[0] = '\0';
 	GetProgram(programName);
 	uint8* record = fStateBlock + fNumParams * kVstStateRecordSize;
-	strncpy(reinterpret_cast<char*>(record + kVstStateNameOffset), programName,
-		kVstStateProgramNameLength);
+	StrCopy(reinterpret_cast<char*>(record + kVstStateNameOffset), programName,
+		kVstStateProgramNameLength + 1);
 	*block = fStateBlock;
 	return size;
 }

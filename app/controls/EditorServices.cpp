@@ -7,7 +7,7 @@ namespace {
 
 std::atomic<EditorServices*> sServices{nullptr};
 
-} // namespace
+}  // namespace
 
 EditorServices* Editor()
 {

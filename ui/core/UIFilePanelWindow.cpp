@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/PMessage.h"
 #include "graphics/PBitmapDraw.h"
@@ -220,9 +221,10 @@ public:
 
 	void MouseDown(PPoint, uint32, uint32, uint32) override
 	{
-		char buffer[UIFilePanel::kPathSize];
-		CopyTextUtf8(buffer, fRun->fileName.c_str(), sizeof(buffer));
-		EditBoxRequest* request = new EditBoxRequest(Frame(), buffer, sizeof(buffer),
+		// The edit box writes the text into this buffer while it is open.
+		std::vector<char> buffer(UIFilePanel::kPathSize);
+		CopyTextUtf8(buffer.data(), fRun->fileName.c_str(), buffer.size());
+		EditBoxRequest* request = new EditBoxRequest(Frame(), buffer.data(), (int32)buffer.size(),
 			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
 		request->SetHost(EditBoxHostOf(Window()));
 		UIWindow* window = Window();
@@ -231,7 +233,7 @@ public:
 		if (!window->Lock())
 			return;
 		if (outcome == 0)
-			fRun->fileName = buffer;
+			fRun->fileName = buffer.data();
 		Invalidate(false);
 	}
 
