@@ -102,7 +102,11 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		std::lock_guard<std::mutex> hold(boxLock);
 		if (openBox != box)
 			return;
+		// The window thread may be painting the layer meanwhile, also when the window closes.
+		const bool locked = window->LockHierarchyWhileStopping();
 		window->RemoveLayer(boxLayer, true);
+		if (locked)
+			window->UnlockHierarchy();
 		openBox = nullptr;
 		boxLayer = nullptr;
 		window->EndPendingWork();

@@ -17,8 +17,20 @@
 
 namespace {
 
+// The tests draw the elements themselves: the hierarchy lock is held from set-up to tear-down,
+// so that the window's own painting never runs meanwhile.
 struct DrawFixture : testing::Test {
-	void SetUp() override { PinControlTestFonts(); }
+	void SetUp() override
+	{
+		PinControlTestFonts();
+		held = window->LockHierarchy();
+		ASSERT_TRUE(held);
+	}
+	void TearDown() override
+	{
+		if (held)
+			window->UnlockHierarchy();
+	}
 
 	template <typename T>
 	T* Attach(T* element, PRect frame)
@@ -49,6 +61,7 @@ struct DrawFixture : testing::Test {
 	}
 
 	HeadlessWindow window;
+	bool held = false;
 };
 
 }  // namespace
