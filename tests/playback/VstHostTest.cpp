@@ -254,17 +254,12 @@ TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 
 	VstHost host(nullptr);
 	std::string root = folder.Path();
-	for (char& c : root) {
-		if (c == '/')
-			c = '\\';
-	}
 	host.ScanDirectory(root.c_str(), kVstScanDepth);
 	std::vector<std::string> found;
 	for (int32 i = 0; i < host.CountScannedPlugins(); i++)
 		found.push_back(host.PluginPathAt(i));
 	std::sort(found.begin(), found.end());
-	std::vector<std::string> expected = {root + "\\A.so", root + "\\x\\B.so",
-		root + "\\x\\y\\C.so"};
+	std::vector<std::string> expected = {root + "/A.so", root + "/x/B.so", root + "/x/y/C.so"};
 	EXPECT_EQ(found, expected);
 	host.ClearPluginList();
 	EXPECT_EQ(host.CountScannedPlugins(), 0);
@@ -288,8 +283,8 @@ TEST(VstHostScanTest, DefaultFoldersComeFromVstPathHomeAndTheSystem)
 	}
 	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
 	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
-	std::vector<std::string> expected = {"\\opt\\vst", "\\srv\\vst", "\\home\\tester\\.vst",
-		"\\usr\\lib\\vst", "\\usr\\local\\lib\\vst"};
+	std::vector<std::string> expected = {"/opt/vst", "/srv/vst", "/home/tester/.vst",
+		"/usr/lib/vst", "/usr/local/lib/vst"};
 	EXPECT_EQ(found, expected);
 }
 
@@ -303,10 +298,6 @@ TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
 	VstHost::FindDefaultVSTFolder(found, sizeof(found));
 	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
 	std::string expected = folder.Path();
-	for (char& c : expected) {
-		if (c == '/')
-			c = '\\';
-	}
 	EXPECT_EQ(std::string(found), expected);
 }
 
@@ -318,10 +309,6 @@ TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 			 "melvanta_test_instrument_crash_open"})
 		fs::copy_file(TestPluginPath(name), fs::path(plugins.Path()) / (std::string(name) + ".so"));
 	std::string root = plugins.Path();
-	for (char& c : root) {
-		if (c == '/')
-			c = '\\';
-	}
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
 	PMessage settings('vsti');
@@ -330,16 +317,16 @@ TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
 	for (int32 i = 0; i < 3; i++) {
 		std::string path = fHost->PluginPathAt(i);
 		SCOPED_TRACE(path);
-		bool good = path.ends_with("\\melvanta_test_instrument.so");
+		bool good = path.ends_with("/melvanta_test_instrument.so");
 		EXPECT_EQ(fHost->ScanStatusAt(i), good ? kVstStatusLoaded : kVstStatusCrashed);
 	}
 	ASSERT_EQ(fHost->CountPlugins(), 1);
-	EXPECT_STREQ(settings.GetString("path", 0), (root + "\\melvanta_test_instrument.so").c_str());
+	EXPECT_STREQ(settings.GetString("path", 0), (root + "/melvanta_test_instrument.so").c_str());
 	EXPECT_STREQ(settings.GetString("name", 0), "Test Instrument");
 	EXPECT_EQ(settings.GetString("path", 1), nullptr);
 
 	VstProbeResult result;
-	EXPECT_EQ(VstHost::ProbeInChild((root + "\\melvanta_test_instrument_crash_open.so").c_str(),
+	EXPECT_EQ(VstHost::ProbeInChild((root + "/melvanta_test_instrument_crash_open.so").c_str(),
 				  &result),
 		kVstStatusCrashed);
 	ASSERT_EQ(VstHost::ProbeInChild(TestInstrumentPath().c_str(), &result), kVstStatusLoaded);
@@ -367,7 +354,7 @@ TEST_F(VstHostTest, ScanOfTheSystemFoldersRegistersTheInstrumentsOnly)
 	EXPECT_GE(added, 1);
 	int32 karsIndex = fHost->FindPlugin("Kars-vst.so");
 	ASSERT_GE(karsIndex, 0);
-	EXPECT_STREQ(fHost->RegisteredPathAt(karsIndex), "\\usr\\lib\\vst\\Kars-vst.so");
+	EXPECT_STREQ(fHost->RegisteredPathAt(karsIndex), "/usr/lib/vst/Kars-vst.so");
 	for (int32 i = 0; i < fHost->CountScannedPlugins(); i++) {
 		std::string path = fHost->PluginPathAt(i);
 		if (path.ends_with("3BandEQ-vst.so")) {
@@ -377,8 +364,7 @@ TEST_F(VstHostTest, ScanOfTheSystemFoldersRegistersTheInstrumentsOnly)
 	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);
 	bool stored = false;
 	for (int32 i = 0; settings.GetString("path", i) != nullptr; i++)
-		stored =
-			stored || strcmp(settings.GetString("path", i), "\\usr\\lib\\vst\\Kars-vst.so") == 0;
+		stored = stored || strcmp(settings.GetString("path", i), "/usr/lib/vst/Kars-vst.so") == 0;
 	EXPECT_TRUE(stored);
 	EXPECT_TRUE(std::filesystem::exists(fFolder / "Kars-vst.so.mvINST"));
 }

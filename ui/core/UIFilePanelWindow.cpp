@@ -87,7 +87,7 @@ struct PanelRun {
 			result.path = JoinPath(folder.c_str(), entry->name.c_str());
 		else if (!fileName.empty())
 			result.path =
-				fileName.find('\\') == 0 ? fileName : JoinPath(folder.c_str(), fileName.c_str());
+				fileName.find('/') == 0 ? fileName : JoinPath(folder.c_str(), fileName.c_str());
 		else
 			return;
 		// An open panel stays open for a file that is not there; a save panel's replace question
@@ -147,7 +147,7 @@ public:
 			}
 			const UIFileEntry* entry = fRun->EntryOfRow(row);
 			const std::string name =
-				entry == nullptr ? ".." : (entry->isFolder ? entry->name + "\\" : entry->name);
+				entry == nullptr ? ".." : (entry->isFolder ? entry->name + "/" : entry->name);
 			DrawText(target, name.c_str(), f.left + 6, top + 2,
 				entry != nullptr && entry->isFolder ? 0xFF203080 : 0xFF000000);
 		}
@@ -282,7 +282,7 @@ public:
 	{
 		PanelRun run;
 		run.panel = panel;
-		run.folder = panel->InitialFolder()[0] != '\0' ? panel->InitialFolder() : "\\";
+		run.folder = panel->InitialFolder()[0] != '\0' ? panel->InitialFolder() : "/";
 		run.fileName = panel->InitialFileName();
 		const char* title =
 			panel->Title()[0] != '\0' ? panel->Title() : (panel->IsSave() ? "Save" : "Open");

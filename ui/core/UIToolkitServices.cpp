@@ -592,7 +592,7 @@ int32 AskQuestion(UIWindow* window, int32 buttons, const char* title, const char
 // Saving over an existing file asks first; Yes replaces it.
 bool AskToReplace(const char* path, UIWindow* parent)
 {
-	const char* name = strrchr(path, '\\');
+	const char* name = strrchr(path, '/');
 	std::string text = std::string("\"") + (name != nullptr ? name + 1 : path)
 		+ "\" already exists.\nDo you want to replace it?";
 	return AskYesNo(parent, "Replace file", text.c_str()) == 0;
