@@ -511,8 +511,8 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 		std::lock_guard<std::mutex> inputMethods(InputMethodLock());
 		fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
 		if (fIM != nullptr) {
-			fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-				XNClientWindow, fWindow, XNFocusWindow, fWindow, nullptr);
+			fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+				fWindow, XNFocusWindow, fWindow, nullptr);
 		}
 	}
 	int major, minor;
