@@ -139,7 +139,7 @@ build() {
   fi
   # Errors and warnings as they come, and the progress now and then.
   cmake --build "$dir" -j "$jobs" 2>&1 | tee "$results/$name-build.log" | awk '
-    /^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); if (n[1] % 200 == 0) print "  " $1; next }
+    /^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); if (n[1] > 0 && n[1] % 200 == 0) print "  " $1; next }
     /^FAILED|error:|warning:/ { print; fflush() }'
   local status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ]; then
@@ -178,6 +178,7 @@ check_format() {
 run_benchmarks() {
   step "bench: each benchmark's quick pass (at most ${bench_budget} s each)"
   local stamps=build/rel/bench-quick ran=0 kept=0 bench name log status
+  local shortest=() stopped=()
   mkdir -p "$stamps"
   for bench in build/rel/bench/*_bench; do
     [ -x "$bench" ] || continue
@@ -193,13 +194,13 @@ run_benchmarks() {
     in_group timeout -k 5 "$bench_budget" "$bench" --quick >"$log" 2>&1
     status=$?
     if [ "$status" -ne 0 ] && grep -q -- "unrecognized command-line flag: --quick" "$log"; then
-      record note "$name has no quick pass yet (ran at Google Benchmark's shortest timing)"
+      shortest+=("$name")
       in_group timeout -k 5 "$bench_budget" "$bench" --benchmark_min_time=0.01 >"$log" 2>&1
       status=$?
     fi
     ran=$((ran + 1))
     if [ "$status" -eq 124 ] && ! grep -q -- '--quick' "bench/$name.cpp" bench/*.h 2>/dev/null; then
-      record note "$name has no quick pass yet (stopped after its ${bench_budget} s)"
+      stopped+=("$name")
       echo "$name: stopped after ${bench_budget} s (it has no quick pass yet)"
       echo "$id" >"$stamps/$name"
     elif [ "$status" -eq 124 ]; then
@@ -212,6 +213,8 @@ run_benchmarks() {
     fi
   done
   record ok "$ran benchmark quick passes run ($kept unchanged since their last)"
+  [ ${#shortest[@]} -eq 0 ] || record note "without a quick pass yet, run at Google Benchmark's shortest timing: ${shortest[*]}"
+  [ ${#stopped[@]} -eq 0 ] || record note "without a quick pass yet, stopped after ${bench_budget} s: ${stopped[*]}"
 }
 
 step "packages: checking the Debian packages the tests need"

@@ -37,14 +37,15 @@ using namespace songtest;
 
 namespace {
 
-constexpr int32 kSeconds = 10;
-
 // Under the thread sanitizer the synthesizer renders far slower than real time: the engine
-// underruns there whatever it does, so its underruns are judged in the other builds.
+// underruns there whatever it does, so its underruns and the onsets are judged in the other
+// builds, and a short song shows that the whole road sounds.
 #ifdef __SANITIZE_THREAD__
 constexpr bool kRealTime = false;
+constexpr int32 kSeconds = 3;
 #else
 constexpr bool kRealTime = true;
+constexpr int32 kSeconds = 10;
 #endif
 
 class Capture {
@@ -277,7 +278,7 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 				onsets.insert(song->TickToTime(event->fTick));
 		}
 	}
-	ASSERT_GT(onsets.size(), 20u);
+	ASSERT_GT(onsets.size(), (size_t)(2 * kSeconds));
 	ASSERT_EQ(*onsets.begin(), 0);
 
 	char ports[2][32];
@@ -296,7 +297,9 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	int32 serverTakes = 0;
 	std::string engineTakes;
 	const int64 steadyGap = 4 * 1000000LL * 256 / rate;
-	for (int32 attempt = 0; attempt < 4 && !undisturbed; attempt++) {
+	// Without a judgement of timing one take is enough.
+	const int32 takes = kRealTime ? 4 : 1;
+	for (int32 attempt = 0; attempt < takes && !undisturbed; attempt++) {
 		if (player != nullptr) {
 			engine.RemoveSource(player);
 			delete player;
@@ -352,15 +355,15 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	}
 	ASSERT_GE(start, 0) << "the capture is silent";
 	EXPECT_GT(Energy(left, frames, start, (int64)rate * (kSeconds - 1)), 1e-5);
+	if (!kRealTime)
+		GTEST_SKIP() << "under the thread sanitizer the song sounded; its onset positions and the "
+						"engine's underruns are judged in the other builds";
 	if (!undisturbed && !engineTakes.empty())
 		FAIL() << "the engine underran more than the server's disturbances explain:" << engineTakes;
 	if (!undisturbed)
 		GTEST_SKIP() << "the server was disturbed in all " << serverTakes
 					 << " takes (missed cycles, period changes or stalls); the song sounded, its "
 						"onset positions are not judged";
-	if (!kRealTime)
-		GTEST_SKIP() << "under the thread sanitizer the song sounded; its onset positions and the "
-						"engine's underruns are judged in the other builds";
 
 	// Each onset: the 15 ms after it are louder than the 15 ms before (allowing for the slice
 	// of 64 frames the synthesizer starts it on and its attack).

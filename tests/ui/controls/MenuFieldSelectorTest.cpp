@@ -47,6 +47,19 @@ struct ControlFixture : testing::Test {
 		return element;
 	}
 
+	// A selector of 0 to 1000 at the value, which posts kChanged when a press changes it.
+	UIMenuSelector* RangeSelector(int32 value)
+	{
+		UIMenuSelector* s =
+			Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
+		PMessage change(kChanged);
+		UIHierarchyLocker locker(window.Get());
+		s->SetIntRange(0, 1000, 1, false);
+		s->SetIntValue(value);
+		s->SetMessage(&change);
+		return s;
+	}
+
 	// A point inside the value box of a button-like control.
 	PPoint InBox(UIButton* button, float fromRight = -1)
 	{
@@ -224,15 +237,7 @@ int32 HeldArrowStepsWithin(int32 looks)
 
 TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 {
-	UIMenuSelector* s =
-		Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
-	PMessage change(kChanged);
-	{
-		UIHierarchyLocker locker(window.Get());
-		s->SetIntRange(0, 1000, 1, false);
-		s->SetIntValue(100);
-		s->SetMessage(&change);
-	}
+	UIMenuSelector* s = RangeSelector(100);
 	PostedMessages posted(window.Get(), kChanged);
 	const PPoint upper = InBox(s, 5);
 	// The held arrow's clock is its own looks at the pointer, which the headless window counts:
@@ -262,15 +267,7 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 
 TEST_F(ControlFixture, SelectorHeldArrowAtTheEndOfTheRangeChangesNothing)
 {
-	UIMenuSelector* s =
-		Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
-	PMessage change(kChanged);
-	{
-		UIHierarchyLocker locker(window.Get());
-		s->SetIntRange(0, 1000, 1, false);
-		s->SetIntValue(1000);
-		s->SetMessage(&change);
-	}
+	UIMenuSelector* s = RangeSelector(1000);
 	PostedMessages posted(window.Get(), kChanged);
 	const PPoint upper = InBox(s, 5);
 	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 0);
