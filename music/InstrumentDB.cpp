@@ -63,8 +63,8 @@ std::string FolderOf(const char* path)
 std::string FolderWithSeparator(const char* folder)
 {
 	std::string path(folder != nullptr ? folder : "");
-	if (path.empty() || path.back() != '\\')
-		path += '\\';
+	if (path.empty() || path.back() != '/')
+		path += '/';
 	return path;
 }
 
@@ -559,7 +559,7 @@ void InstrumentDB::_SoundFontPath(const Instrument* instrument, char* out, size_
 	const char* folder =
 		soundFonts != nullptr ? soundFonts->PathAt(instrument->fSourceIndex) : nullptr;
 	if (folder != nullptr)
-		snprintf(out, outSize, "%s\\%s", folder, instrument->fFileName);
+		snprintf(out, outSize, "%s/%s", folder, instrument->fFileName);
 	else
 		StrCopy(out, instrument->fFileName, outSize);
 }

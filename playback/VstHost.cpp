@@ -3,6 +3,7 @@
 #include "VstHost.h"
 
 #include <atomic>
+#include <climits>
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -34,15 +34,11 @@ bool _HasPluginSuffix(const char* name)
 	return length > suffix && strcmp(name + length - suffix, kPluginSuffix) == 0;
 }
 
-// The folder in the program's form, with '\'.
+// The folder as the program keeps it: without a closing '/'.
 std::string _ProgramPath(const char* systemPath)
 {
 	std::string path(systemPath);
-	for (char& c : path) {
-		if (c == '/')
-			c = '\\';
-	}
-	while (path.size() > 1 && path.back() == '\\')
+	while (path.size() > 1 && path.back() == '/')
 		path.pop_back();
 	return path;
 }
@@ -85,7 +81,7 @@ void VstHost::ScanDirectory(const char* folder, int32 depth)
 	for (status_t status = directory.GetFirstEntry(name, "*", &isFolder); status == P_OK;
 		 status = directory.GetNextEntry(name, &isFolder)) {
 		std::string path(folder);
-		path += '\\';
+		path += '/';
 		path += name;
 		if (path.size() > (size_t)kVstScanPathLength)
 			continue;

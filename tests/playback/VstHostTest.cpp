@@ -333,17 +333,12 @@ TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 
 	VstHost host(nullptr);
 	std::string root = folder.Path();
-	for (char& c : root) {
-		if (c == '/')
-			c = '\\';
-	}
 	host.ScanDirectory(root.c_str(), kVstScanDepth);
 	std::vector<std::string> found;
 	for (int32 i = 0; i < host.CountScannedPlugins(); i++)
 		found.push_back(host.PluginPathAt(i));
 	std::sort(found.begin(), found.end());
-	std::vector<std::string> expected = {root + "\\A.so", root + "\\x\\B.so",
-		root + "\\x\\y\\C.so"};
+	std::vector<std::string> expected = {root + "/A.so", root + "/x/B.so", root + "/x/y/C.so"};
 	EXPECT_EQ(found, expected);
 	host.ClearPluginList();
 	EXPECT_EQ(host.CountScannedPlugins(), 0);
@@ -367,8 +362,8 @@ TEST(VstHostScanTest, DefaultFoldersComeFromVstPathHomeAndTheSystem)
 	}
 	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
 	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
-	std::vector<std::string> expected = {"\\opt\\vst", "\\srv\\vst", "\\home\\tester\\.vst",
-		"\\usr\\lib\\vst", "\\usr\\local\\lib\\vst"};
+	std::vector<std::string> expected = {"/opt/vst", "/srv/vst", "/home/tester/.vst",
+		"/usr/lib/vst", "/usr/local/lib/vst"};
 	EXPECT_EQ(found, expected);
 }
 
@@ -382,10 +377,6 @@ TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
 	VstHost::FindDefaultVSTFolder(found, sizeof(found));
 	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
 	std::string expected = folder.Path();
-	for (char& c : expected) {
-		if (c == '/')
-			c = '\\';
-	}
 	EXPECT_EQ(std::string(found), expected);
 }
 
@@ -448,7 +439,7 @@ TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 		EXPECT_EQ(fHost->ScanStatusAt(i), status);
 	}
 	ASSERT_EQ(fHost->CountPlugins(), 1);
-	EXPECT_STREQ(settings.GetString("path", 0), (root + "\\melvanta_test_instrument.so").c_str());
+	EXPECT_STREQ(settings.GetString("path", 0), (root + "/melvanta_test_instrument.so").c_str());
 	EXPECT_STREQ(settings.GetString("name", 0), "Test Instrument");
 	EXPECT_EQ(settings.GetString("path", 1), nullptr);
 	EXPECT_TRUE(std::filesystem::exists(fFolder / "melvanta_test_instrument.so.mvINST"));

@@ -219,8 +219,12 @@ void UITextControl::SetText(const char* text)
 {
 	if (text == nullptr)
 		return;
-	fText->SetText(text);
-	fEditOpen = false;
+	{
+		// The window thread may be drawing the text meanwhile.
+		UIHierarchyLocker locker(Window());
+		fText->SetText(text);
+		fEditOpen = false;
+	}
 	Invalidate(false);
 }
 

@@ -18,7 +18,7 @@
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatWindow.h"
 #include "playback/VstInstance.h"
-#include "ui/controls/PngWriter.h"
+#include "support/PngWriter.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIMenuSelector.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls/ChooserDrops.h"
 #include "app/StubEditorServices.h"
+#include "app/controls/ChooserDrops.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"

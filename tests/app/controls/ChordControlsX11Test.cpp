@@ -21,7 +21,7 @@
 #include "framework/PMenu.h"
 #include "platform/PlatWindow.h"
 #include "platform/X11InputLock.h"
-#include "ui/controls/PngWriter.h"
+#include "support/PngWriter.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIString.h"

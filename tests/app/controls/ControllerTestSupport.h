@@ -20,17 +20,6 @@
 #include "ui/core/UITestSupport.h"
 #include "ui/core/UIToolkitServices.h"
 
-template <typename F>
-bool WaitFor(F condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 5; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return condition();
-}
-
 // Menus chosen by script, alerts answered by script, the test fonts.
 class ControllerTest : public testing::Test {
 protected:

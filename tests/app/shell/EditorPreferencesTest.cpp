@@ -1,11 +1,11 @@
 // The editor's settings table: defaults, reading and writing back.
 #include "EditorPreferences.h"
 
-#include <stdlib.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 

@@ -222,7 +222,7 @@ TEST(UIWindowLayers, LayersBlendOverTheTreeByTheirAlphaAndPage)
 	window->RemoveLayer(layer, true);
 	window->UnlockHierarchy();
 	EXPECT_FALSE(window->HasLayer(layer));
-	EXPECT_EQ(window->CountLayers(), 1);
+	EXPECT_EQ(window.CountLayers(), 1);
 }
 
 TEST(UIWindowLayers, CutCornersShowTheWindowBeneathAtAnyOpacity)
