@@ -380,21 +380,6 @@ TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
 	EXPECT_EQ(std::string(found), expected);
 }
 
-namespace {
-
-// The folder's path in the program's form.
-std::string ProgramPath(const std::string& path)
-{
-	std::string converted = path;
-	for (char& c : converted) {
-		if (c == '/')
-			c = '\\';
-	}
-	return converted;
-}
-
-}  // namespace
-
 TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 {
 	TempFolder plugins;
@@ -403,7 +388,7 @@ TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 			 "melvanta_test_instrument_crash_open", "melvanta_test_threaded_effect"})
 		fs::copy_file(TestPluginPath(name), fs::path(plugins.Path()) / (std::string(name) + ".so"));
 	plugins.WriteFile("broken.so", "not a library");
-	std::string root = ProgramPath(plugins.Path());
+	std::string root = plugins.Path();
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
 	PMessage settings('vsti');
@@ -422,11 +407,11 @@ TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 	constexpr int32 kThreadedEffectStatus = kVstStatusIsEffect;
 #endif
 	const Expected expected[] = {
-		{"\\melvanta_test_instrument.so", kVstStatusLoaded},
-		{"\\melvanta_test_instrument_crash_load.so", kVstStatusCrashed},
-		{"\\melvanta_test_instrument_crash_open.so", kVstStatusCrashed},
-		{"\\melvanta_test_threaded_effect.so", kThreadedEffectStatus},
-		{"\\broken.so", kVstStatusMissing},
+		{"/melvanta_test_instrument.so", kVstStatusLoaded},
+		{"/melvanta_test_instrument_crash_load.so", kVstStatusCrashed},
+		{"/melvanta_test_instrument_crash_open.so", kVstStatusCrashed},
+		{"/melvanta_test_threaded_effect.so", kThreadedEffectStatus},
+		{"/broken.so", kVstStatusMissing},
 	};
 	for (int32 i = 0; i < 5; i++) {
 		std::string path = fHost->PluginPathAt(i);
@@ -510,7 +495,7 @@ TEST_F(VstHostTest, AScanOfRealPluginsRegistersTheirInstruments)
 			copied++;
 		}
 	}
-	std::string root = ProgramPath(plugins.Path());
+	std::string root = plugins.Path();
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
 	PMessage settings('vsti');
@@ -525,7 +510,7 @@ TEST_F(VstHostTest, AScanOfRealPluginsRegistersTheirInstruments)
 	for (const char* name : instruments) {
 		int32 index = fHost->FindPlugin(name);
 		ASSERT_GE(index, 0) << name;
-		EXPECT_EQ(fHost->RegisteredPathAt(index), root + "\\" + name);
+		EXPECT_EQ(fHost->RegisteredPathAt(index), root + "/" + name);
 		EXPECT_TRUE(fs::exists(fFolder / (std::string(name) + ".mvINST"))) << name;
 	}
 	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);
