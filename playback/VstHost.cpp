@@ -84,12 +84,8 @@ void VstHost::_SetExisting(VstHost* host)
 }
 
 VstHost::VstHost(const PMessage* settings) :
-	fGuiThreadId(0),
 	fCursor(0),
-	fQuit(false),
-	fGuiStuck(false),
-	fRequestTimeoutMs(kVstGuiRequestTimeoutMs),
-	fGuiRunning(false),
+	fGui(_MakeGui()),
 	fSampleRate(48000),
 	fBlockSize(512),
 	fTimeInfoCallback(nullptr),
