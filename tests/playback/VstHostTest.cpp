@@ -379,8 +379,9 @@ TEST_F(VstHostTest, QuittingLeavesAGuiThreadThatAPluginHoldsUp)
 		fHost.reset();
 		fPlugin->config.hangInOpen = false;
 		release();
-		for (int32 i = 0; i < 1000 && fPlugin.CountCalls(kVstEffClose) == 0; i++)
+		for (int32 i = 0; i < 1000 && TestLiveEffects(fPlugin.Get()) > 0; i++)
 			PlatSleepMilliseconds(10);
+		EXPECT_EQ(TestLiveEffects(fPlugin.Get()), 0);
 		EXPECT_EQ(hanging(), 0);
 		EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 1);
 		EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 1);
