@@ -487,14 +487,16 @@ void VstHost::ReleaseInstance(VstInstance* instance)
 	DeleteOnGuiThread(instance);
 }
 
-void VstHost::AddRef(VstInstance* instance)
+bool VstHost::AddRef(VstInstance* instance)
 {
 	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
-		return;
+		return false;
 	LiveEntry* entry = _FindEntry(instance);
-	if (entry != nullptr)
-		entry->useCount++;
+	if (entry == nullptr)
+		return false;
+	entry->useCount++;
+	return true;
 }
 
 VstInstance* VstHost::GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const

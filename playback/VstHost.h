@@ -122,7 +122,9 @@ public:
 	VstInstance* GetInstance(const char* path, bool registerInstance, const void* owner,
 		int32 ownerTag);
 	void ReleaseInstance(VstInstance* instance);
-	void AddRef(VstInstance* instance);
+	// Counts one more use of a live instance; false, counting nothing, for an instance the host
+	// does not list (which ReleaseInstance would delete outright).
+	bool AddRef(VstInstance* instance);
 	void AddInstanceEntry(VstInstance* instance, const void* owner, int32 ownerTag, bool counted);
 	VstInstance* GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const;
 	bool HasInstance(VstInstance* instance);
