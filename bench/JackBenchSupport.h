@@ -122,8 +122,7 @@ private:
 // The server a benchmark plays on at a period: the tests' server (MELVANTA_TEST_JACK_SERVER)
 // when it runs at that period; else, outside a quick pass, a dummy server of its own. Empty,
 // with the reason, when neither can be had. The engine keeps one JACK client for the process
-// and closes it only to join another server, which a client of a server that has gone does
-// not survive: a benchmark keeps its servers until it ends.
+// and closes it only to join another server: a benchmark keeps its servers until it ends.
 class JackServerChoice {
 public:
 	explicit JackServerChoice(int32_t period)
