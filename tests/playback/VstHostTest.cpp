@@ -320,6 +320,74 @@ TEST_F(VstHostTest, APluginThatNeverReturnsHoldsUpNoRequestPastTheTimeout)
 	EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 2);
 }
 
+TEST_F(VstHostTest, QuittingLeavesAGuiThreadThatAPluginHoldsUp)
+{
+	const std::string path = TestInstrumentPath();
+	auto release = [&] { __atomic_store_n(&fPlugin->releaseOpen, true, __ATOMIC_RELEASE); };
+	auto hanging = [&] { return __atomic_load_n(&fPlugin->opensHanging, __ATOMIC_ACQUIRE); };
+	struct Case {
+		const char* what;
+		int32 requestTimeout;
+		int32 stopTimeout;
+		// The request gives up before the stop: the thread is then known to be held up.
+		bool givenUpFirst;
+	};
+	const Case cases[] = {
+		{"held up in a request still waited for", 3000, 300, false},
+		{"known to be held up", 300, 60000, true},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		if (fHost == nullptr) {
+			fHost = std::make_unique<VstHost>(nullptr);
+			ASSERT_EQ(fHost->Start(), P_OK);
+		}
+		__atomic_store_n(&fPlugin->releaseOpen, false, __ATOMIC_RELEASE);
+		fPlugin.ClearCalls();
+		fPlugin->config.hangInOpen = true;
+		fHost->SetRequestTimeout(test.requestTimeout);
+		VstHost* host = fHost.get();
+		auto creating = std::async(std::launch::async,
+			[host, &path] { return host->CreateInstance(path.c_str(), true, nullptr, 1, true); });
+		for (int32 i = 0; i < 1000 && hanging() == 0; i++)
+			PlatSleepMilliseconds(10);
+		ASSERT_EQ(hanging(), 1);
+		if (test.givenUpFirst) {
+			EXPECT_EQ(creating.get(), nullptr);
+		}
+
+		fHost->SetRequestTimeout(test.stopTimeout);
+		testing::internal::CaptureStderr();
+		auto stopping = std::async(std::launch::async, [host] { host->StopGuiThread(); });
+		const bool stopped =
+			stopping.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		const std::string said = testing::internal::GetCapturedStderr();
+		if (!stopped) {
+			release();
+			stopping.wait();
+			FAIL() << "quitting waited for the plug-in";
+		}
+		EXPECT_NE(said.find("The plug-in GUI thread did not end"), std::string::npos) << said;
+		EXPECT_FALSE(fHost->IsGuiThreadRunning());
+		EXPECT_EQ(fHost->CreateOnGuiThread(path.c_str(), kVstLoadInstrument), nullptr);
+		if (!test.givenUpFirst) {
+			EXPECT_EQ(creating.get(), nullptr);
+		}
+
+		// The host goes while the plug-in still holds the thread; when the plug-in returns, the
+		// thread closes the instance made too late on what it kept of the host, and ends.
+		fHost.reset();
+		fPlugin->config.hangInOpen = false;
+		release();
+		for (int32 i = 0; i < 1000 && TestLiveEffects(fPlugin.Get()) > 0; i++)
+			PlatSleepMilliseconds(10);
+		EXPECT_EQ(TestLiveEffects(fPlugin.Get()), 0);
+		EXPECT_EQ(hanging(), 0);
+		EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 1);
+		EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 1);
+	}
+}
+
 TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 {
 	TempFolder folder;
