@@ -42,7 +42,7 @@ struct VariationOwner {
 void Invalidate(const VariationOwner& owner)
 {
 	if (owner.track != nullptr)
-		Invalidate(owner);
+		owner.track->InvalidateAll();
 }
 
 bool IsTrackOfOpenComposition(const Track* track)

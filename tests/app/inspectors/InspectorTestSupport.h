@@ -26,6 +26,7 @@
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
+#include "ui/core/UIElement.h"
 
 namespace inspectortest {
 
@@ -174,18 +175,16 @@ public:
 	std::unique_ptr<PhraseDB> database;
 };
 
-// The inspector a page's rows post to: each message is kept and handed to the test's function
-// on the window's looper thread, with the looper lock held.
+// The inspector a page's rows post to: each message goes to the test's function on the window's
+// looper thread, with the looper lock held, and is counted once that has returned.
 class TestInspector : public PHandler {
 public:
 	bool MessageReceived(PMessage* message) override
 	{
-		{
-			std::lock_guard<std::mutex> hold(lock);
-			received.emplace_back(new PMessage(*message));
-		}
 		if (handler)
 			handler(message);
+		std::lock_guard<std::mutex> hold(lock);
+		received.emplace_back(new PMessage(*message));
 		return true;
 	}
 	int32 Count()
@@ -204,8 +203,7 @@ public:
 	std::function<void(PMessage*)> handler;
 };
 
-// The children of an element in order, as (name, what of its message) pairs are hard to read:
-// the rows' names and the "cont" of their messages.
+// The children of an element in order.
 inline std::vector<UIElement*> Children(const UIElement* element)
 {
 	std::vector<UIElement*> out;
