@@ -250,7 +250,11 @@ TEST_F(ListRebuildDragTest, ASliderDragsOnWhileEachOfItsMessagesRebuildsTheList)
 	Hold(at(60));
 	ASSERT_TRUE(WaitFor([&] { return inspector.Count() >= 3; }));
 	Release(at(60));
-	ASSERT_TRUE(WaitFor([&] { return !slider->IsTracking() && inspector.Count() >= 4; }));
+	// The slider itself may be gone by now: a rebuild after its press deletes it.
+	ASSERT_TRUE(WaitFor([&] {
+		return inspector.Count() >= 4
+			&& inspector.At(inspector.Count() - 1)->GetInt32("event") == kSliderCommit;
+	}));
 
 	// No message was lost: the press, the moves and the release, each stored in turn.
 	EXPECT_EQ(inspector.At(0)->GetInt32("event"), kSliderPress);
@@ -260,7 +264,9 @@ TEST_F(ListRebuildDragTest, ASliderDragsOnWhileEachOfItsMessagesRebuildsTheList)
 	EXPECT_NEAR(ParameterPointValue(track->EnvelopeAt(0), 0, 0), 60, 1);
 	EXPECT_EQ(refills, inspector.Count());
 
-	// The next rebuild deletes what the drag kept alive.
+	// A rebuild once the press has ended deletes what the drag kept alive (the press may still be
+	// taking its window's lock back when the first one runs).
+	std::pair<UIList*, Track*> page(list, track);
 	PMessage refill('rfil');
 	refill.SetCallback(
 		[](void* cookie, PMessage*) {
@@ -268,10 +274,10 @@ TEST_F(ListRebuildDragTest, ASliderDragsOnWhileEachOfItsMessagesRebuildsTheList)
 			FillTrackVariationList(self->first, self->second);
 			return true;
 		},
-		new std::pair<UIList*, Track*>(list, track));
-	std::unique_ptr<std::pair<UIList*, Track*>> cookie(
-		static_cast<std::pair<UIList*, Track*>*>(refill.Cookie()));
-	PMessage reply;
-	ASSERT_EQ(Window()->PostMessage(&refill, nullptr, &reply), P_OK);
-	EXPECT_EQ(CountRetiredElements(Window()), 0);
+		&page);
+	EXPECT_TRUE(WaitFor([&] {
+		PMessage reply;
+		return Window()->PostMessage(&refill, nullptr, &reply) == P_OK
+			&& CountRetiredElements(Window()) == 0;
+	}));
 }
