@@ -41,8 +41,9 @@ void FormatTimecode(char* out, size_t size, uint64 hundredths, int32 rate)
 	const uint64 fps = dropFrame ? 30 : (rate > 0 ? (uint64)rate : 100);
 	uint64 frames = fps * hundredths / 100;
 	if (dropFrame) {
-		// Two frame numbers dropped at every minute but each tenth.
-		const uint16 inTen = (uint16)((frames - 2) % kFramesPerTenMinutes);
+		// Two frame numbers dropped at every minute but each tenth; before frame 2 the signed
+		// remainder, as 16 bits, lies beyond every minute.
+		const uint16 inTen = (uint16)(((int64)frames - 2) % kFramesPerTenMinutes);
 		frames += 18 * (frames / kFramesPerTenMinutes);
 		if (inTen >= kFramesPerMinute && inTen < 17980)
 			frames += 2 * (inTen / kFramesPerMinute);
