@@ -234,8 +234,9 @@ UIElement* ControlRow(UIParameterPanel* panel, Modificator* variation, int32 ind
 			variation->fParams[parameter].fBoundControl = display;
 			if ((definition.fStyle & kParamStyleTrackSwitch) == 0)
 				return display;
+			// The toggle and the 240-pixel display fill the panel's 260 at the panel's spacing.
 			PMessage message = VariationMessage('pcte', owner, index, parameter);
-			UIElement* row = NewControlRow(8);
+			UIElement* row = NewControlRow(kPanelSpacing);
 			row->AddChildren(NewToggle(&message, !oneValue, true), display);
 			return row;
 		}
