@@ -63,8 +63,8 @@ void PlaceSlider(PanelBuild* build, UISliderControl* slider, uint32 flags)
 		// Only the spacer's width between: the slider sits 60 pixels right of those above it.
 		UIElement* row = NewRow();
 		row->SetSpacing(0);
-		row->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, kIndentWidth, kIndentWidth, 1,
-			1, UI_SIZE_PROPORTIONAL, 0));
+		row->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, kIndentWidth, kIndentWidth, 1, 1,
+			UI_SIZE_PROPORTIONAL, 0));
 		row->AddChild(slider);
 		build->parent->AddChild(row, -1, true);
 		return;
@@ -102,8 +102,8 @@ UIElement* MakeRow(Modificator* modificator, int32 parameter, PMessage* message)
 	}
 }
 
-void BuildRows(PanelKind kind, UIElement* parent, PlacedPhrase* placement,
-	Modificator* modificator, PMessageCallback callback, void* cookie)
+void BuildRows(PanelKind kind, UIElement* parent, PlacedPhrase* placement, Modificator* modificator,
+	PMessageCallback callback, void* cookie)
 {
 	const ParameterRowCodes& codes = kind == kGeneratorPanel ? kGeneratorRowCodes : kRhythmRowCodes;
 	PanelBuild build{kind, parent};

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "phrases/Modificator.h"
 #include "ui/core/UIElement.h"
@@ -10,21 +11,28 @@
 namespace {
 
 std::mutex sLock;
+int32 sNextSerial = 1;
 
-std::unordered_map<const void*, int32>& Live()
+// Kind and serial of every live control.
+std::unordered_map<const void*, std::pair<int32, int32>>& Live()
 {
-	static std::unordered_map<const void*, int32> sLive;
+	static std::unordered_map<const void*, std::pair<int32, int32>> sLive;
 	return sLive;
 }
 
 }  // namespace
 
-void RegisterPanelControl(const void* control, int32 kind)
+int32 RegisterPanelControl(const void* control, int32 kind)
 {
 	if (control == nullptr)
-		return;
+		return 0;
 	std::lock_guard<std::mutex> hold(sLock);
-	Live()[control] = kind;
+	const int32 serial = sNextSerial++;
+	// Serials wrap after two billion registrations; 0 stays "any".
+	if (sNextSerial <= 0)
+		sNextSerial = 1;
+	Live()[control] = {kind, serial};
+	return serial;
 }
 
 void UnregisterPanelControl(const void* control)
@@ -33,13 +41,21 @@ void UnregisterPanelControl(const void* control)
 	Live().erase(control);
 }
 
-bool IsPanelControl(const void* control, int32 kind)
+bool IsPanelControl(const void* control, int32 kind, int32 serial)
 {
 	if (control == nullptr)
 		return false;
 	std::lock_guard<std::mutex> hold(sLock);
 	const auto found = Live().find(control);
-	return found != Live().end() && found->second == kind;
+	return found != Live().end() && found->second.first == kind
+		&& (serial == 0 || found->second.second == serial);
+}
+
+int32 PanelControlSerial(const void* control)
+{
+	std::lock_guard<std::mutex> hold(sLock);
+	const auto found = Live().find(control);
+	return found != Live().end() ? found->second.second : 0;
 }
 
 void RedrawFunctionDisplays(Modificator* variation)

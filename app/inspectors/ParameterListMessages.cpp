@@ -65,8 +65,10 @@ void Record(const char* text)
 UISliderControl* LiveSlider(const PMessage* message)
 {
 	void* slider = nullptr;
+	int32 serial = 0;
 	if (message->FindPointer("slidercontrol", &slider) != P_OK
-		|| !IsPanelControl(slider, kPanelSlider))
+		|| message->FindInt32("sliderserial", &serial) != P_OK
+		|| !IsPanelControl(slider, kPanelSlider, serial))
 		return nullptr;
 	return static_cast<UISliderControl*>(slider);
 }
@@ -185,9 +187,8 @@ ListMessageOutcome HandleVariationMessage(const PMessage* message, Modificator* 
 		case 'pctc':
 		case 'pctm':
 			SetParameterPointValue(variation, parameter, 0,
-				message->what == 'pctm'
-					? message->GetFloat("val")
-					: (state != 0 ? definition.fMaximum : definition.fMinimum));
+				message->what == 'pctm' ? message->GetFloat("val")
+										: (state != 0 ? definition.fMaximum : definition.fMinimum));
 			Invalidate(owner);
 			outcome.trackContentsChanged = rerenders;
 			undo = owner.texts->valueChosen;
@@ -227,8 +228,7 @@ ListMessageOutcome HandleTrackListMessage(const PMessage* message)
 	if (!song.IsLocked() || !IsTrackOfOpenComposition(track)
 		|| message->FindInt32("ctrl", &index) != P_OK)
 		return outcome;
-	return HandleVariationMessage(message, track->EnvelopeAt(index),
-		{track, &kTrackTexts});
+	return HandleVariationMessage(message, track->EnvelopeAt(index), {track, &kTrackTexts});
 }
 
 ListMessageOutcome HandlePhraseVariationMessage(const PMessage* message, PlacedPhrase* current)

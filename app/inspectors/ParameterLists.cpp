@@ -86,6 +86,13 @@ UIButton* NewToggle(const PMessage* message, bool on, bool modeToggle)
 	return toggle;
 }
 
+// A toggle's fields naming its row's slider: the pointer and the slider's registration.
+void AddSliderFields(PMessage* message, const UISliderControl* slider)
+{
+	message->AddPointer("slidercontrol", slider);
+	message->AddInt32("sliderserial", PanelControlSerial(slider));
+}
+
 // The text of a list slider: "%s:" of the label.
 void SliderText(const char* label, char* out, size_t size)
 {
@@ -125,8 +132,7 @@ void EnsureFirstVariation(Track* track)
 	track->InsertEnvelope(track->Kind() == kAudioTrackKind ? NewAudioGain() : NewExpression(), -1);
 }
 
-void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane,
-	UIListItem** scrollTo)
+void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane, UIListItem** scrollTo)
 {
 	auto* panel = new UIParameterPanel(kLanePanelHeight, GetControllerColour(lane));
 	panel->AddChild(NewGap());
@@ -142,13 +148,13 @@ void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane,
 	message.AddInt32("midictrl", index);
 	char text[kParamLabelSize + 2];
 	SliderText(definition.fLabel, text, sizeof(text));
-	UISliderControl* slider = MakeSliderRow(definition, value, text, PRect(0, 0, 196, 240),
-		&message);
+	UISliderControl* slider =
+		MakeSliderRow(definition, value, text, PRect(0, 0, 196, 240), &message);
 	slider->SetEnabled(oneValue);
 	panel->AddLiveSlider(slider);
 
 	message.what = 'mcte';
-	message.AddPointer("slidercontrol", slider);
+	AddSliderFields(&message, slider);
 	UIElement* row = NewControlRow(kPanelSpacing);
 	row->AddChildren(NewSpacer(1), NewToggle(&message, !oneValue, true));
 	if (!oneValue) {
@@ -202,7 +208,7 @@ UIElement* SliderControlRow(UIParameterPanel* panel, Modificator* variation, int
 	UIElement* row = slider;
 	if (switchable) {
 		message.what = 'pcte';
-		message.AddPointer("slidercontrol", slider);
+		AddSliderFields(&message, slider);
 		row = NewControlRow(kPanelSpacing);
 		row->AddChildren(NewSpacer(1), NewToggle(&message, !oneValue, true));
 		if (!oneValue) {
@@ -220,8 +226,8 @@ UIElement* SliderControlRow(UIParameterPanel* panel, Modificator* variation, int
 	return row;
 }
 
-UIElement* ControlRow(UIParameterPanel* panel, Modificator* variation, int32 index,
-	int32 parameter, const VariationOwner& owner)
+UIElement* ControlRow(UIParameterPanel* panel, Modificator* variation, int32 index, int32 parameter,
+	const VariationOwner& owner)
 {
 	const ModificatorParam definition = variation->GetParam(parameter);
 	const bool oneValue = (definition.fFlags & kParamConstant) != 0;
@@ -304,8 +310,8 @@ void FillVariations(UIList* list, const PList* variations, const Modificator* se
 		auto* variation = static_cast<Modificator*>(variations->ItemAt(j));
 		if (variation == nullptr)
 			continue;
-		const bool selected = selectedVariation != nullptr ? variation == selectedVariation
-														   : j == selectedIndex;
+		const bool selected =
+			selectedVariation != nullptr ? variation == selectedVariation : j == selectedIndex;
 		AddVariation(&build, variation, j, selected);
 	}
 	list->SetAutoUpdate(true);
@@ -316,8 +322,8 @@ void FillVariations(UIList* list, const PList* variations, const Modificator* se
 }  // namespace
 
 UIParameterPanel::UIParameterPanel(float height, uint32 colour) :
-	UIBackground(PRect(0, 0, kPanelWidth, height), "root", (colour & 0x00FFFFFF) | (kPanelAlpha << 24),
-		1),
+	UIBackground(PRect(0, 0, kPanelWidth, height), "root",
+		(colour & 0x00FFFFFF) | (kPanelAlpha << 24), 1),
 	fSliders(new PList)
 {
 	SetLayoutMode(UI_LAYOUT_COLUMN);

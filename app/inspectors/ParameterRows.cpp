@@ -68,7 +68,8 @@ float ParameterPointValue(const Modificator* modificator, int32 parameter, int32
 
 void SetParameterPointValue(Modificator* modificator, int32 parameter, int32 index, float value)
 {
-	ParamEnvelope* envelope = modificator != nullptr ? modificator->EditEnvelope(parameter) : nullptr;
+	ParamEnvelope* envelope =
+		modificator != nullptr ? modificator->EditEnvelope(parameter) : nullptr;
 	if (envelope == nullptr || index < 0)
 		return;
 	if (index < envelope->fCount)
@@ -92,8 +93,8 @@ void ChoiceCaption(const char* label, char* out, size_t size)
 UISliderControl* MakeSliderRow(const ModificatorParam& definition, float value, const char* text,
 	PRect frame, const PMessage* message)
 {
-	auto* slider = new UISliderControl(frame, "uisc", text, definition.fFormat,
-		definition.fMinimum, definition.fMaximum, definition.fCaptions[kLeftCaption],
+	auto* slider = new UISliderControl(frame, "uisc", text, definition.fFormat, definition.fMinimum,
+		definition.fMaximum, definition.fCaptions[kLeftCaption],
 		definition.fCaptions[kMiddleCaption], definition.fCaptions[kRightCaption], message);
 	slider->SetHelpText(definition.fDescription);
 	slider->SetColor(kTransparentWhite, true);
@@ -128,8 +129,8 @@ UIMenuField* MakeChoiceRow(const Modificator* modificator, int32 parameter, bool
 	const float shown = ParameterPointValue(modificator, parameter, 0);
 	const char* item = strchr(definition.fLabel, '|');
 	float value = bitSet ? 1.0f : 0.0f;
-	for (int32 count = 0; item != nullptr && item[1] != '\0' && item[1] != '|'
-		 && (!bitSet || count < kMaxBitItems);
+	for (int32 count = 0;
+		 item != nullptr && item[1] != '\0' && item[1] != '|' && (!bitSet || count < kMaxBitItems);
 		 count++) {
 		item++;
 		const char* end = strchr(item, '|');
@@ -154,8 +155,8 @@ UISlider3Control* MakeSplitRow(const Modificator* modificator, int32 parameter,
 {
 	const ModificatorParam& definition = modificator->ParamDefinition(parameter);
 	const char(*texts)[kParamCaptionSize] = definition.fCaptions + kFirstSplitText;
-	auto* split = new UISlider3Control(PRect(10, 100, 276, 340), "uisc3", false, texts[0],
-		texts[1], texts[2], texts[3], definition.fMinimum, definition.fMaximum, message);
+	auto* split = new UISlider3Control(PRect(10, 100, 276, 340), "uisc3", false, texts[0], texts[1],
+		texts[2], texts[3], definition.fMinimum, definition.fMaximum, message);
 	split->SetHelpText(definition.fDescription);
 	split->SetValue1(ParameterPointValue(modificator, parameter, 0));
 	split->SetValue2(ParameterPointValue(modificator, parameter, 1));
@@ -178,8 +179,8 @@ UISliderControl* MakeTwoTextSliderRow(const Modificator* modificator, int32 para
 
 UIFunctionDisplay* MakeFunctionDisplayRow(Modificator* modificator, int32 parameter)
 {
-	auto* display =
-		new UIFunctionDisplay(kFunctionDisplayWidth, kFunctionDisplayHeight, modificator, parameter);
+	auto* display = new UIFunctionDisplay(kFunctionDisplayWidth, kFunctionDisplayHeight,
+		modificator, parameter);
 	display->SetName("function");
 	return display;
 }

@@ -31,8 +31,8 @@ const char* const kSnapSetting = "rgrid";
 // The setting as the snap index it must be: a settings file may hold anything.
 int32 SnapIndex()
 {
-	const int32 index =
-		Editor() != nullptr ? Editor()->IntSetting(kSnapSetting, kDefaultSnapIndex) : kDefaultSnapIndex;
+	const int32 index = Editor() != nullptr ? Editor()->IntSetting(kSnapSetting, kDefaultSnapIndex)
+											: kDefaultSnapIndex;
 	return index >= 0 && index <= kLargestSnapIndex ? index : kDefaultSnapIndex;
 }
 
@@ -55,12 +55,12 @@ PlacedPhrase* RhythmCopy(const PlacedPhrase& placement, Chord* chord, Scale* sca
 
 UIRhythmEditor::UIRhythmEditor(PlacedPhrase* placement) :
 	PhraseEditorElement(kPEOptionsRhythmEditor, kPEModeRhythm),
+	fSerial(RegisterPanelControl(this, kPanelRhythmEditor)),
 	fPlacement(placement)
 {
 	SetName("rhythm_editing");
 	if (placement != nullptr)
 		AddPhrase(placement);
-	RegisterPanelControl(this, kPanelRhythmEditor);
 }
 
 UIRhythmEditor::~UIRhythmEditor()
@@ -113,8 +113,8 @@ void BuildManualRhythmEditor(UIElement* parent, PlacedPhrase* placement, PMessag
 		return;
 	const int32 snapIndex = SnapIndex();
 
-	auto* selector = new UIMenuSelector("", "", nullptr, kSelectorArrowZone | kSelectorLeftOpensMenu,
-		SelectRhythmEditorSnap);
+	auto* selector = new UIMenuSelector("", "", nullptr,
+		kSelectorArrowZone | kSelectorLeftOpensMenu, SelectRhythmEditorSnap);
 	selector->SetSizing(84, 300, 10, 50, UI_SIZE_FIXED, 0);
 	selector->AddItem("Beat", 0);
 	selector->AddItem("1/2", 1);
@@ -145,6 +145,7 @@ void BuildManualRhythmEditor(UIElement* parent, PlacedPhrase* placement, PMessag
 
 	PMessage preview(kPreviewRhythmWhat);
 	preview.AddPointer("reditor", editor);
+	preview.AddInt32("reditorserial", editor->Serial());
 	auto* button = new UIButton(PRect(0, 0, -1, -1), "previewr", "Preview Rhythm", &preview);
 	button->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
 
@@ -180,8 +181,10 @@ void SelectRhythmEditorSnap(UIMenuSelector* selector, int32)
 bool PlayRhythmPreview(const PMessage* message)
 {
 	void* editor = nullptr;
+	int32 serial = 0;
 	if (message == nullptr || message->FindPointer("reditor", &editor) != P_OK
-		|| !IsPanelControl(editor, kPanelRhythmEditor))
+		|| message->FindInt32("reditorserial", &serial) != P_OK
+		|| !IsPanelControl(editor, kPanelRhythmEditor, serial))
 		return false;
 	float tempo = 120;
 	if (EditorServices* services = Editor()) {

@@ -34,8 +34,11 @@ public:
 	// Stops the preview now (every note of its instruments off) and frees its player.
 	void StopPreview();
 	RTSongRenderer* PreviewPlayer() const { return fPlayer.get(); }
+	// The registration that messages naming the editor carry as "reditorserial".
+	int32 Serial() const { return fSerial; }
 
 private:
+	int32 fSerial;
 	std::unique_ptr<PlacedPhrase> fPlacement;
 	std::unique_ptr<RTSongRenderer> fPlayer;
 };
@@ -54,5 +57,5 @@ void SelectRhythmEditorSnap(UIMenuSelector* selector, int32 index);
 
 // What the phrase inspector does with 'prRh': plays the rhythm of the "reditor" once at the
 // tempo of the open composition's root unit. False, with nothing done, when the message names
-// no live rhythm editor.
+// no live rhythm editor (its "reditorserial" too).
 bool PlayRhythmPreview(const PMessage* message);

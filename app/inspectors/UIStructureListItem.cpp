@@ -197,8 +197,8 @@ void UIStructureListItem::Draw(PBitmap* bitmap)
 	StrCopy(text, fUnit->Name(), sizeof(text));
 	if (lengthMode >= 0) {
 		char length[PTime::kTextSize];
-		FormatStructureTime(length, sizeof(length), lengthMode, fUnit->fStart, fUnit->fLength,
-			true, composition, beatsPerBar, rate);
+		FormatStructureTime(length, sizeof(length), lengthMode, fUnit->fStart, fUnit->fLength, true,
+			composition, beatsPerBar, rate);
 		StrAppend(text, " (", sizeof(text));
 		StrAppend(text, length, sizeof(text));
 		StrAppend(text, ")", sizeof(text));

@@ -1,6 +1,7 @@
 // The phrase preview picture and the Phrase Morpher's mark.
 #include "PhrasePreviewImage.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,8 +132,10 @@ PBitmap* CreatePhrasePreviewImage(const Phrase* phrase, int32 width, int32 heigh
 	delete element;
 
 	if (morpher) {
+		// Centred on whole pixels.
 		PRect mark(0, 0, kMarkSize, kMarkSize);
-		mark.OffsetTo((float)((w - kMarkSize) / 2), (float)((h - kMarkSize) / 2));
+		mark.OffsetTo(std::floor((float)(w - kMarkSize) / 2),
+			std::floor((float)(h - kMarkSize) / 2));
 		DrawBitmap(image, &MorpherMark(), mark, 1);
 	}
 	return image;

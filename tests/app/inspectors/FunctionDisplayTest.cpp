@@ -127,7 +127,8 @@ TEST(FunctionDisplay, BeatLinesMarkEachBeatOfTheSpan)
 	ASSERT_EQ(beats.size(), 4u);
 	EXPECT_EQ(beats[0], 0);
 	for (int32 i = 1; i < 4; i++)
-		EXPECT_TRUE(beats[(size_t)i] == 60 * i || beats[(size_t)i] == 60 * i + 1) << beats[(size_t)i];
+		EXPECT_TRUE(beats[(size_t)i] == 60 * i || beats[(size_t)i] == 60 * i + 1)
+			<< beats[(size_t)i];
 	// The line crosses the curve in its own colour: the column is not the curve's there.
 	EXPECT_EQ(plot.At(0, 3), UIFunctionDisplay::kBeatLineOnCurveColour);
 	EXPECT_EQ(plot.At(1, 3), UIFunctionDisplay::kCurveColour);
@@ -178,7 +179,8 @@ TEST(FunctionDisplay, ShowsTheCurveTheVelocityGeneratorApplies)
 	ASSERT_GT(velocity->Envelope(1).fCount, 2);
 
 	Plot plot(velocity, 1);
-	float step = std::min(velocity->fParams[1].fRangeLow2, velocity->fParams[1].fRangeHigh2) / kWidth;
+	float step =
+		std::min(velocity->fParams[1].fRangeLow2, velocity->fParams[1].fRangeHigh2) / kWidth;
 	float t = 0;
 	int32 lowest = kHeight, highest = 0;
 	for (int32 x = 0; x < kWidth; x++, t += step) {

@@ -1,16 +1,17 @@
 // The generator panels of every built-in generator and rhythm generator: the rows in order with
 // their kinds and texts, the pair rows and the indent, hidden parameters counted in "cont", and
 // where the indented slider and a pair's sliders land once laid out.
+#include "app/inspectors/GeneratorPanels.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/controls/ControllerTestSupport.h"
 #include "app/controls/UISlider3Control.h"
 #include "app/controls/UISliderControl.h"
-#include "app/inspectors/GeneratorPanels.h"
-#include "app/controls/ControllerTestSupport.h"
 #include "framework/PMenu.h"
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIMenuField.h"
@@ -103,8 +104,8 @@ TEST_F(GeneratorPanelsTest, EveryBuiltInGeneratorShowsItsRowsInOrder)
 	} rhythmCases[] = {
 		{"Schillinger's Interference",
 			{"pair(slider Duration1, slider Phase1)", "pair(slider Duration2, slider Phase2)",
-				"pair(slider Duration3, slider Phase3)", "choice Pulse Width:", "choice 1 Pulse:",
-				"choice 2 Pulses:", "choice 3 Pulses:"}},
+				"pair(slider Duration3, slider Phase3)",
+				"choice Pulse Width:", "choice 1 Pulse:", "choice 2 Pulses:", "choice 3 Pulses:"}},
 		{"Triplet Rhythm", {"check Shuffle (Remove Center Note)"}},
 		{"Generic Rhythm",
 			{"slider Density", "choice Note Placement Hints:", "choice Musical Stress Levels:"}},

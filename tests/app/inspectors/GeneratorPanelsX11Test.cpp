@@ -1,6 +1,8 @@
 // The generator page of three generators in windows on a real X server (MELVANTA_TEST_DISPLAY):
 // each page's picture goes to generator-panel-<name>.png in the build folder, the screen shows
 // what the page drew, and a slider dragged with XTest reaches the inspector and its generator.
+#include "app/inspectors/GeneratorPanels.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 
 #include "app/controls/ControllerTestSupport.h"
 #include "app/controls/UISliderControl.h"
-#include "app/inspectors/GeneratorPanels.h"
 #include "app/inspectors/GeneratorRowMessages.h"
 #include "app/inspectors/ParameterLists.h"
 #include "app/inspectors/ParameterRows.h"
@@ -21,8 +22,8 @@
 #include "generators/VariationRegistry.h"
 #include "platform/PlatWindow.h"
 #include "platform/PlatWindowX11.h"
-#include "ui/controls/PngWriter.h"
 #include "ui/containers/UIList.h"
+#include "ui/controls/PngWriter.h"
 #include "ui/controls/UIString.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIWindow.h"
@@ -236,7 +237,8 @@ TEST(GeneratorPanelsX11, ThreeGeneratorPagesOnScreenTakeRealInput)
 		window->UpdateNow();
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		ASSERT_TRUE(window->LockHierarchy());
-		const std::string path = std::string(MELVANTA_BUILD_DIR) + "/generator-panel-variations.png";
+		const std::string path =
+			std::string(MELVANTA_BUILD_DIR) + "/generator-panel-variations.png";
 		EXPECT_TRUE(WritePng(*window->BackView(), path.c_str(), 300, 700)) << path;
 		window->UnlockHierarchy();
 		window->Quit();

@@ -89,7 +89,8 @@ inline std::string DescribeControl(UIElement* element)
 	if (auto* field = dynamic_cast<UIMenuField*>(element))
 		return std::string("choice ") + field->Label() + (field->IsEnabled() ? "" : " off");
 	if (auto* box = dynamic_cast<UICheckBox*>(element))
-		return std::string(box->Value() != 0 ? "check on" : "check") + (box->IsEnabled() ? "" : " off");
+		return std::string(box->Value() != 0 ? "check on" : "check")
+			+ (box->IsEnabled() ? "" : " off");
 	if (auto* button = dynamic_cast<UIButton*>(element)) {
 		snprintf(text, sizeof(text), "%s%d",
 			button->Message()->what == (uint32)'mcS!' || button->Message()->what == (uint32)'pcS!'
@@ -119,13 +120,18 @@ inline std::vector<std::string> DescribeList(UIList* list)
 	for (int32 i = 0; i < list->CountItems(); i++) {
 		UIListItem* row = list->ItemAt(i);
 		std::string text(row->Level(), '-');
-		if (auto* name = dynamic_cast<UIStringItem*>(row))
-			text += std::string(name->Text()) + (row->IsSelected() ? " *" : "");
-		else if (UIParameterPanel* panel = PanelOf(row)) {
-			text += "[";
-			for (int32 c = 0; c < panel->CountChildren(); c++)
-				text += (c > 0 ? " " : "") + DescribeControl(panel->ChildAt(c));
-			text += "]";
+		if (auto* name = dynamic_cast<UIStringItem*>(row)) {
+			text.append(name->Text());
+			if (row->IsSelected())
+				text.append(" *");
+		} else if (UIParameterPanel* panel = PanelOf(row)) {
+			text.append("[");
+			for (int32 c = 0; c < panel->CountChildren(); c++) {
+				if (c > 0)
+					text.append(" ");
+				text.append(DescribeControl(panel->ChildAt(c)));
+			}
+			text.append("]");
 		}
 		rows.push_back(text);
 	}

@@ -74,7 +74,8 @@ TEST_F(ParameterListsTest, LanesShowTheirModeAndATrackGetsItsFirstVariation)
 	EXPECT_STREQ(show->HelpText(), "Show/hide envelope");
 	EXPECT_STREQ(slider->LabelFormat(), "Volume: %.0f");
 	// The lane colour at a fifth of its alpha.
-	EXPECT_EQ(PanelOf(list->ItemAt(1))->Color(), (GetControllerColour(fixed) & 0xFFFFFF) | 0x60000000);
+	EXPECT_EQ(PanelOf(list->ItemAt(1))->Color(),
+		(GetControllerColour(fixed) & 0xFFFFFF) | 0x60000000);
 
 	// A lane no longer remembered is not selected; the list scrolls nowhere.
 	editor.rememberedLane = nullptr;
@@ -101,10 +102,10 @@ TEST_F(ParameterListsTest, EachParameterKindAndModeGetsItsControlRow)
 	const uint32 style = kParamStyleTrackSwitch;
 	Modificator* variation = NewVariation("Everything",
 		{
-			{kParamKindSlider, one, style, 3},                  // switchable, one value
-			{kParamKindSlider, 0x2, style, 3},                  // switchable, envelope shown
-			{kParamKindSlider, one, 0, 3},                      // plain
-			{kParamKindSlider, 0, 0, 3},                        // plain, envelope: never disabled
+			{kParamKindSlider, one, style, 3},                   // switchable, one value
+			{kParamKindSlider, 0x2, style, 3},                   // switchable, envelope shown
+			{kParamKindSlider, one, 0, 3},                       // plain
+			{kParamKindSlider, 0, 0, 3},                         // plain, envelope: never disabled
 			{kParamKindSlider, one | kParamNarrowSlider, 0, 3},  // indented
 			{kParamKindFunctionDisplay, 0, style, 0.5f},
 			{kParamKindFunctionDisplay, 0, 0, 0.5f},

@@ -1,6 +1,8 @@
 // The parameter rows and what the phrase inspector does with their messages: choice and bit-set
 // menus marked from the envelope, the stored values and undo texts of every generator code, the
 // seeds a rhythm slider releases, and a real drag whose undo steps merge into one.
+#include "app/inspectors/ParameterRows.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,7 +14,6 @@
 #include "app/controls/UISliderControl.h"
 #include "app/inspectors/GeneratorPanels.h"
 #include "app/inspectors/GeneratorRowMessages.h"
-#include "app/inspectors/ParameterRows.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PMenu.h"
 #include "ui/controls/UIMenuField.h"
@@ -292,8 +293,7 @@ TEST_F(GeneratorDragTest, ADragStoresEveryValueAndLeavesOneUndoStep)
 	EXPECT_EQ(inspector.At(inspector.Count() - 1)->GetInt32("event"), kSliderCommit);
 	EXPECT_NEAR(stored.back(), 6, 0.6);
 	// Press and release each recorded, within two seconds: one step in the history.
-	EXPECT_EQ(editor.Texts(),
-		std::vector<std::string>(2, "*Phrase generator parameter changed"));
+	EXPECT_EQ(editor.Texts(), std::vector<std::string>(2, "*Phrase generator parameter changed"));
 	EXPECT_EQ(editor.Versions(), std::vector<std::string>{"*Phrase generator parameter changed"});
 
 	// The next drag three seconds later is a step of its own.

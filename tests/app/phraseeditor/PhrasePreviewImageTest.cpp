@@ -1,6 +1,8 @@
 // The picture a phrase drag carries: its size for the browser's 64 x 32, the time range of empty
 // and short phrases, chord tones resolved against C 7, and the Phrase Morpher's two chords under
 // its mark. The pictures are written as phrase-preview*.png under the build folder.
+#include "app/phraseeditor/PhrasePreviewImage.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -8,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/phraseeditor/PhrasePreviewImage.h"
 #include "graphics/PBitmap.h"
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
@@ -160,7 +161,8 @@ TEST(PhrasePreviewImage, APhraseMorpherShowsTwoChordsUnderItsMark)
 	auto differs = [&](int32 x0, int32 x1, int32 y0, int32 y1) {
 		for (int32 y = y0; y < y1; y++)
 			for (int32 x = x0; x < x1; x++)
-				if (shown.bitmap->GetPixel((float)x, (float)y) != ordinary.bitmap->GetPixel((float)x, (float)y))
+				if (shown.bitmap->GetPixel((float)x, (float)y)
+					!= ordinary.bitmap->GetPixel((float)x, (float)y))
 					return true;
 		return false;
 	};
