@@ -3,6 +3,9 @@
 // (the manual rhythm editor in place of rows for "Manual Editing"). A panel has no object of its
 // own: it is the rows it appended. Every row posts to its target (the phrase inspector) with the
 // placed phrase as "phrase" and the parameter's index, hidden parameters counted, as "cont".
+// The inspector takes a page of these rows down with RetireElement (RetiredRows.h), the page
+// carrying the inspector as its own target, so that a slider dragged while its own message
+// rebuilds the page keeps posting to it.
 #pragma once
 
 #include "framework/PMessage.h"

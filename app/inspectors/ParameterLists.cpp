@@ -99,6 +99,28 @@ void SliderText(const char* label, char* out, size_t size)
 	snprintf(out, size, "%s:", label);
 }
 
+// The control row of a slider the user switches between one value and an envelope: a 1 x 1
+// spacer, the envelope/value toggle and, in envelope mode, the show/hide toggle (their messages
+// the slider's with the codes given and the slider named), then the slider, 184 pixels wide in
+// envelope mode, oneValueWidth in one-value mode.
+UIElement* SwitchableSliderRow(PMessage* message, uint32 modeWhat, uint32 showWhat,
+	UISliderControl* slider, uint32 flags, float oneValueWidth)
+{
+	const bool oneValue = (flags & kParamConstant) != 0;
+	message->what = modeWhat;
+	AddSliderFields(message, slider);
+	UIElement* row = NewControlRow(kPanelSpacing);
+	row->AddChildren(NewSpacer(1), NewToggle(message, !oneValue, true));
+	const float width = oneValue ? oneValueWidth : 184;
+	if (!oneValue) {
+		message->what = showWhat;
+		row->AddChild(NewToggle(message, (flags & kEnvelopeShown) != 0, false));
+	}
+	slider->SetSizing(width, width, 5, 240, UI_SIZE_FIXED, 0);
+	row->AddChild(slider);
+	return row;
+}
+
 // Before a refill: every row goes, a panel through RetireElement.
 void EmptyList(UIList* list)
 {
@@ -118,8 +140,12 @@ UIListItem* AddNameRow(UIList* list, const char* name, void* data)
 	return row;
 }
 
+// The panel posts to the list's target through a target of its own, so that a drag in it
+// goes on reaching the inspector when a refill takes the panel out of the list.
 UIListItem* AddPanelRow(UIList* list, UIParameterPanel* panel, UIListItem* nameRow)
 {
+	if (PHandler* target = list->Target())
+		panel->SetTarget(target);
 	return list->AddElement(new UIPanelHolder(panel), -1, nameRow);
 }
 
@@ -153,17 +179,7 @@ void AddLane(UIList* list, Track* track, int32 index, MIDIController* lane, UILi
 	slider->SetEnabled(oneValue);
 	panel->AddLiveSlider(slider);
 
-	message.what = 'mcte';
-	AddSliderFields(&message, slider);
-	UIElement* row = NewControlRow(kPanelSpacing);
-	row->AddChildren(NewSpacer(1), NewToggle(&message, !oneValue, true));
-	if (!oneValue) {
-		message.what = 'mcS!';
-		row->AddChild(NewToggle(&message, (definition.fFlags & kEnvelopeShown) != 0, false));
-		slider->SetSizing(184, 184, 5, 240, UI_SIZE_FIXED, 0);
-	} else
-		slider->SetSizing(196, 196, 5, 240, UI_SIZE_FIXED, 0);
-	row->AddChild(slider);
+	UIElement* row = SwitchableSliderRow(&message, 'mcte', 'mcS!', slider, definition.fFlags, 196);
 	panel->AddChildren(row, NewGap());
 
 	UIListItem* panelRow = AddPanelRow(list, panel, nameRow);
@@ -207,17 +223,7 @@ UIElement* SliderControlRow(UIParameterPanel* panel, Modificator* variation, int
 
 	UIElement* row = slider;
 	if (switchable) {
-		message.what = 'pcte';
-		AddSliderFields(&message, slider);
-		row = NewControlRow(kPanelSpacing);
-		row->AddChildren(NewSpacer(1), NewToggle(&message, !oneValue, true));
-		if (!oneValue) {
-			message.what = 'pcS!';
-			row->AddChild(NewToggle(&message, (definition.fFlags & kEnvelopeShown) != 0, false));
-			slider->SetSizing(184, 184, 5, 240, UI_SIZE_FIXED, 0);
-		} else
-			slider->SetSizing(204, 204, 5, 240, UI_SIZE_FIXED, 0);
-		row->AddChild(slider);
+		row = SwitchableSliderRow(&message, 'pcte', 'pcS!', slider, definition.fFlags, 204);
 		slider->SetEnabled(oneValue);
 	} else if (narrow) {
 		row = NewControlRow(8);

@@ -61,19 +61,15 @@ void RetireElement(UIElement* element)
 		return;
 	UIWindow* window = element->Window();
 	SweepRetiredElements(window);
-	if (window == nullptr || !HasPressInProgress(element)) {
-		if (element->Parent() != nullptr)
-			(void)element->Parent()->RemoveChild(element);
+	const bool busy = window != nullptr && HasPressInProgress(element);
+	// Only the element's own links change: a press below it keeps its window and finds its
+	// target on the element, never looking past it.
+	if (element->Parent() != nullptr)
+		(void)element->Parent()->RemoveChild(element);
+	if (!busy) {
 		delete element;
 		return;
 	}
-	// The target the press posts to stays the one it had: pinned on the element before it
-	// leaves the parent it inherited it from. The window link stays too (RemoveChild drops the
-	// element's own), so that the press keeps reading the pointer and posting.
-	element->SetTarget(element->Target());
-	if (element->Parent() != nullptr)
-		(void)element->Parent()->RemoveChild(element);
-	SetWindowRecursive(element, window);
 	std::lock_guard<std::mutex> hold(sLock);
 	Retired().push_back({element, window});
 }

@@ -1,10 +1,15 @@
 // Taking panel rows down when a page is rebuilt. A slider gives up its window's looper lock while
 // it tracks a drag, so that the messages it posts are handled at once; one of them may make the
 // inspector rebuild the very page the slider sits on. A row holding a control in the middle of a
-// press is therefore not deleted with its page: it is kept, detached, still in its window and
-// still posting to the target it had, so that the drag goes on and its last value and its
-// release reach the inspector; it is deleted once the press has ended. Every other row is
-// deleted at once.
+// press is therefore not deleted with its page: it is kept, detached, so that the drag goes on
+// and its last value and its release reach the inspector; it is deleted once the press has
+// ended. Every other row is deleted at once.
+//
+// What is retired is the element that holds the controls (a page, a list panel), never a
+// control itself, and it carries its target itself (the list fillers give their panels the
+// list's): detaching changes only the element's own links, so a press below it keeps its window
+// and finds its target on the element without looking past it, while no other thread writes
+// anything it reads.
 #pragma once
 
 #include "framework/PTypes.h"

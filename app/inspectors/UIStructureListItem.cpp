@@ -33,25 +33,6 @@ constexpr float kHostValue = -2.0f;
 constexpr int32 kTextSize = 512;
 const char* const kUnsetPosition = "00:00:00:00";
 
-float LineHeight(PText2* text)
-{
-	PFont* font = text != nullptr ? text->Font() : nullptr;
-	if (font == nullptr)
-		return 0;
-	int32 ascent = 0, descent = 0, leading = 0;
-	font->GetHeight(&ascent, &descent, &leading);
-	return (float)(ascent - descent + leading);
-}
-
-void SizeOf(PText2* text, float* width, float* height)
-{
-	int32 w = 0, h = 0;
-	if (text != nullptr)
-		text->GetPreferredSize(&w, &h);
-	*width = (float)w;
-	*height = (float)h;
-}
-
 void Append(char* out, size_t size, const char* part)
 {
 	if (out[0] != '\0')
@@ -246,15 +227,15 @@ void UIStructureListItem::Draw(PBitmap* bitmap)
 void UIStructureListItem::CalcPreferredSize()
 {
 	float nameWidth, nameHeight, annotationWidth = 0, annotationHeight = 0;
-	SizeOf(fNameText, &nameWidth, &nameHeight);
-	SizeOf(fAnnotationText, &annotationWidth, &annotationHeight);
-	const float nameLine = LineHeight(fNameText);
+	RowTextSize(fNameText, &nameWidth, &nameHeight);
+	RowTextSize(fAnnotationText, &annotationWidth, &annotationHeight);
+	const float nameLine = RowTextLineHeight(fNameText);
 	const float width = List() != nullptr ? List()->GetContentRect(nullptr, nullptr).Width()
 										  : std::max(nameWidth, annotationWidth);
 	float height = nameHeight + 1 + std::floor(0.4f * nameLine);
 	fNameOffset = 1 + std::floor(0.2f * nameLine);
 	if (fAnnotationText != nullptr) {
-		const float annotationLine = LineHeight(fAnnotationText);
+		const float annotationLine = RowTextLineHeight(fAnnotationText);
 		fAnnotationOffset = height + 1 + std::floor(0.2f * annotationLine);
 		height += annotationHeight + 1 + std::floor(0.4f * annotationLine);
 	}

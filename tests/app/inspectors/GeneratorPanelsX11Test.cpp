@@ -33,9 +33,9 @@
 // Last: Xlib defines names such as Status as macros.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include "platform/X11InputLock.h"
+#include "ui/controls/XTestServer.h"
 
 // libXext keeps one extension record per process that the leak checker does not always see.
 extern "C" const char* __lsan_default_suppressions()
@@ -48,28 +48,6 @@ using namespace inspectortest;
 namespace {
 
 constexpr float kPageWidth = 300;
-
-struct XServer {
-	explicit XServer(const char* name) : display(XOpenDisplay(name)) {}
-	~XServer()
-	{
-		if (display != nullptr)
-			XCloseDisplay(display);
-	}
-	void MoveTo(PPoint p, int32 settle = 150)
-	{
-		XTestFakeMotionEvent(display, -1, (int)p.x, (int)p.y, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(settle));
-	}
-	void Button(bool down)
-	{
-		XTestFakeButtonEvent(display, 1, down ? True : False, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
-	}
-	Display* display;
-};
 
 // Client pixels that differ between the screen and the back bitmap; -1 without a capture.
 int32 ScreenDifferences(Display* display, UIWindow* window, PRect area)
@@ -194,9 +172,10 @@ TEST(GeneratorPanelsX11, ThreeGeneratorPagesOnScreenTakeRealInput)
 				origin.y + bar.top + 10);
 		};
 		x.MoveTo(on(0.25f));
-		x.Button(true);
-		x.MoveTo(on(0.75f), 250);
-		x.Button(false);
+		x.Down(1);
+		x.MoveTo(on(0.5f));
+		x.MoveTo(on(0.75f));
+		x.Up(1);
 		EXPECT_TRUE(WaitFor([&] {
 			return inspector.Count() >= 2
 				&& inspector.At(inspector.Count() - 1)->GetInt32("event") == kSliderCommit;
