@@ -65,7 +65,10 @@ void InitDatabases(const char* applicationFolder)
 	EnsureBasicChord("Major", ",M,Maj", 4);
 	EnsureBasicChord("Minor", "m,min", 3);
 
-	gGuitarChordDB = new GuitarChordDB(PathIn(applicationFolder, "DB\\GuitarChords.mvDAT").c_str());
+	// The databases DeleteDatabases keeps for the rest of the process are made once.
+	if (gGuitarChordDB == nullptr)
+		gGuitarChordDB =
+			new GuitarChordDB(PathIn(applicationFolder, "DB\\GuitarChords.mvDAT").c_str());
 	gChordProgressionDB =
 		new ChordProgressionDB(PathIn(applicationFolder, "DB\\ChordProgressions.mvCHPR").c_str());
 
@@ -77,13 +80,21 @@ void InitDatabases(const char* applicationFolder)
 
 	gInstrumentDB = new InstrumentDB(PathIn(applicationFolder, "DB").c_str());
 	// The phrase database registers the rhythm generators here, so the list comes first.
-	gRhythmGenerators = new PList;
+	// The list outlives the phrase database, whose generators it named: a new database
+	// registers its own into an empty list.
+	if (gRhythmGenerators == nullptr)
+		gRhythmGenerators = new PList;
+	else
+		gRhythmGenerators->MakeEmpty();
 	if (sPhraseFactory != nullptr)
 		gPhraseDatabase = sPhraseFactory(PathIn(applicationFolder, "DB\\Phrases.mvPHRS").c_str());
-	gSongTemplateDB = new SongTemplateDB(PathIn(applicationFolder, "Templates").c_str());
-	gIdeaDB = new IdeaDB(PathIn(applicationFolder, "Ideas").c_str());
+	if (gSongTemplateDB == nullptr)
+		gSongTemplateDB = new SongTemplateDB(PathIn(applicationFolder, "Templates").c_str());
+	if (gIdeaDB == nullptr)
+		gIdeaDB = new IdeaDB(PathIn(applicationFolder, "Ideas").c_str());
 	gModificatorDB = new ModificatorDB(applicationFolder != nullptr ? applicationFolder : "");
-	gArticulationDB = new ArticulationDB(PathIn(applicationFolder, "DB").c_str());
+	if (gArticulationDB == nullptr)
+		gArticulationDB = new ArticulationDB(PathIn(applicationFolder, "DB").c_str());
 }
 
 void SaveModifiedDatabases()

@@ -5,6 +5,7 @@
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"
+#include "framework/PPreferenceFile.h"
 #include "music/Chord.h"
 #include "music/Scale.h"
 #include "phrases/Phrase.h"
@@ -28,10 +29,16 @@ constexpr int32 kRhythmPreviewInstrument = 2;
 constexpr ColorCode kContrastText = 0xDEAA00;
 const char* const kSnapSetting = "rgrid";
 
+PPreferenceFile* Settings()
+{
+	return Editor() != nullptr ? Editor()->Settings() : nullptr;
+}
+
 // The setting as the snap index it must be: a settings file may hold anything.
 int32 SnapIndex()
 {
-	const int32 index = Editor() != nullptr ? Editor()->IntSetting(kSnapSetting, kDefaultSnapIndex)
+	PPreferenceFile* settings = Settings();
+	const int32 index = settings != nullptr ? settings->GetInt32(kSnapSetting, kDefaultSnapIndex)
 											: kDefaultSnapIndex;
 	return index >= 0 && index <= kLargestSnapIndex ? index : kDefaultSnapIndex;
 }
@@ -166,8 +173,8 @@ void SelectRhythmEditorSnap(UIMenuSelector* selector, int32)
 	const int32 index = selector->IntValue();
 	if (index < 0 || index > kLargestSnapIndex)
 		return;
-	if (Editor() != nullptr)
-		Editor()->SetIntSetting(kSnapSetting, index);
+	if (PPreferenceFile* settings = Settings())
+		settings->SetInt32(kSnapSetting, index, true);
 	// The editor is the selector's sibling; a rebuild may have taken it already.
 	void* editor = selector->UserData();
 	if (!IsPanelControl(editor, kPanelRhythmEditor))

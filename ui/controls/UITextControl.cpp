@@ -188,20 +188,18 @@ void UITextControl::CalcPreferredSize()
 	SetPreferredSize(pw, ph);
 }
 
+// A container's layout sets the frame before it calls these, so the field follows the frame
+// whether or not the call itself changes it.
 void UITextControl::MoveTo(PPoint point, bool invalidate)
 {
-	const PRect before = Frame();
 	UIElement::MoveTo(point, invalidate);
-	if (Frame().left != before.left || Frame().top != before.top)
-		Relayout();
+	Relayout();
 }
 
 void UITextControl::ResizeTo(float width, float height, bool invalidate)
 {
-	const PRect before = Frame();
 	UIElement::ResizeTo(width, height, invalidate);
-	if (Frame().Width() != before.Width() || Frame().Height() != before.Height())
-		Relayout();
+	Relayout();
 }
 
 void UITextControl::Notice(uint32 /*code*/)

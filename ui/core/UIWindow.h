@@ -234,6 +234,9 @@ public:
 	// The pointer in client coordinates and the buttons held (1 left, 2 right, 4 middle), read
 	// live. Any thread, no lock.
 	PPoint GetMouse(PPoint* position, uint32* buttons);
+	// How many close requests the window has had (a modal mouse loop, which keeps the looper
+	// from the quit request, ends when the count moves). Any thread.
+	uint32 CloseRequestCount() const { return fCloseRequests.load(); }
 	// Work that a closing window waits for: "MouseDown" threads, open edit boxes and menus.
 	void BeginPendingWork();
 	void EndPendingWork();
@@ -387,4 +390,5 @@ private:
 	float fMaxWidth, fMaxHeight, fMinWidth, fMinHeight;
 	bool fLooperStarted;
 	std::atomic<bool> fQuitStarted;
+	std::atomic<uint32> fCloseRequests{0};
 };

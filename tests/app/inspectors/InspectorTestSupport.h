@@ -19,6 +19,7 @@
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PMessage.h"
+#include "framework/PPreferenceFile.h"
 #include "framework/TempFolder.h"
 #include "generators/GeneratorServices.h"
 #include "generators/PhraseDB.h"
@@ -26,6 +27,7 @@
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
+#include "playback/AudioRenderer.h"
 #include "ui/core/UIElement.h"
 
 namespace inspectortest {
@@ -58,17 +60,6 @@ public:
 		PAutoLocker song(&songLock);
 		(void)history.StoreComposition(text, composition);
 	}
-	int32 IntSetting(const char* key, int32 fallback) override
-	{
-		std::lock_guard<std::mutex> hold(lock);
-		const auto found = settings.find(key);
-		return found != settings.end() ? found->second : fallback;
-	}
-	void SetIntSetting(const char* key, int32 value) override
-	{
-		std::lock_guard<std::mutex> hold(lock);
-		settings[key] = value;
-	}
 	void RegeneratePhrasePreview(PhraseEditorElement*, bool seedsFixed) override
 	{
 		std::lock_guard<std::mutex> hold(lock);
@@ -84,6 +75,16 @@ public:
 	const StructureUnit* ActiveStructureUnit() override { return activeUnit; }
 	void ShowErrorPopup(const char*) override {}
 	void ShowStatusPopup(const char*) override {}
+	void ShowColoredPopup(const char*, uint32) override {}
+	void SetStatusText(int32, const char*) override {}
+	UIWindow* Window() override { return nullptr; }
+	Context* RootContext() override { return nullptr; }
+	PPreferenceFile* Settings() override { return &settings; }
+	AudioRenderer* AudioEngine() override { return AudioRenderer::Engine(); }
+	const PBitmap* PreviewButtonImage() override { return nullptr; }
+	void BeginBrowserPanelAnimation(EditorPanel*, bool, PPoint*, float*) override {}
+	void CloseBrowserPanel(EditorPanel*) override {}
+	void OpenBrowserPanel(EditorPanel*, bool) override {}
 
 	std::vector<std::string> Texts()
 	{
@@ -117,7 +118,7 @@ public:
 	History history;
 	std::mutex lock;
 	std::vector<std::string> texts;
-	std::map<std::string, int32> settings;
+	PPreferenceFile settings{"settings", folder.Path().c_str(), false};
 	std::vector<bool> regenerations;
 	std::vector<float> sentValues;
 	const MIDIController* rememberedLane = nullptr;

@@ -58,7 +58,7 @@ protected:
 	// The editor's three parts, built into the page.
 	void Build(int32 snapSetting)
 	{
-		editor.SetIntSetting("rgrid", snapSetting);
+		editor.settings.SetInt32("rgrid", snapSetting, true);
 		BuildRhythmGeneratorParameterPanel(&page, placement.get(), nullptr, nullptr);
 		ASSERT_EQ(page.CountChildren(), 3);
 		snapLine = page.ChildAt(0);
@@ -131,11 +131,11 @@ TEST_F(RhythmEditorTest, TheSnapSelectorStoresRgridAndSetsTheEditorsSteps)
 	SelectRhythmEditorSnap(selector, 0);
 	EXPECT_EQ(rhythm->SnapTicks(), 256);
 	EXPECT_EQ(rhythm->GridTicks(), 256);
-	EXPECT_EQ(editor.IntSetting("rgrid", -1), 0);
+	EXPECT_EQ(editor.settings.GetInt32("rgrid", -1), 0);
 
 	// A setting no selector item has is read as the default, a quarter beat.
 	UIElement other(UI_LAYOUT_COLUMN, "page", 0, 0);
-	editor.SetIntSetting("rgrid", 40);
+	editor.settings.SetInt32("rgrid", 40, true);
 	BuildRhythmGeneratorParameterPanel(&other, placement.get(), nullptr, nullptr);
 	EXPECT_EQ(static_cast<PhraseEditorElement*>(other.ChildAt(1))->SnapTicks(), 64);
 
@@ -144,7 +144,7 @@ TEST_F(RhythmEditorTest, TheSnapSelectorStoresRgridAndSetsTheEditorsSteps)
 	(void)page.RemoveChild(editorElement);
 	delete editorElement;
 	SelectRhythmEditorSnap(selector, 0);
-	EXPECT_EQ(editor.IntSetting("rgrid", -1), 0);
+	EXPECT_EQ(editor.settings.GetInt32("rgrid", -1), 0);
 }
 
 TEST_F(RhythmEditorTest, DrawnRhythmsWithinTwoSecondsLeaveOneUndoStep)

@@ -188,6 +188,35 @@ TEST_F(TextFixture, FieldGeometryAndDestructionWhileOpen)
 	window.Idle();
 }
 
+TEST_F(TextFixture, FieldFollowsItsFrameWhenAContainerMovesIt)
+{
+	// A column lays its children out by setting their frames first: a field pushed down by a
+	// child added above it is pressed where it is drawn.
+	UIElement* column = Attach(new UIElement(UI_LAYOUT_COLUMN, "column", 0, 0));
+	UIElement* above = new UIElement(PRect(0, 0, 100, 10), "above", 0, 100, 100, 10, 10, -2, 0);
+	UITextControl* field =
+		new UITextControl(PRect(0, 0, 200, 24), "moved", "Name", 60, 0x40, (PMessage*)nullptr);
+	field->SetSizing(200, 200, 24, 24, -2, 0);
+	column->AddChildren(above, field);
+	ASSERT_TRUE(window->LockHierarchy());
+	column->ResizeTo(300, 200, false);
+	column->CalcSizeLimits(true);
+	column->Layout(300, 200, false);
+	const float before = field->Frame().top;
+	above->SetSizing(100, 100, 70, 70, -2, 0);
+	column->CalcSizeLimits(true);
+	column->Layout(300, 200, false);
+	window->UnlockHierarchy();
+	EXPECT_EQ(field->Frame().top - before, 60);
+	EXPECT_EQ(field->FieldRect().top, field->Frame().top + 1);
+	const PRect f = field->FieldRect();
+	window.Press((int32)f.left + 5, (int32)f.top + 5);
+	EXPECT_TRUE(WaitFor([&] { return field->IsEditOpen(); }));
+	window.Release((int32)f.left + 5, (int32)f.top + 5);
+	field->CloseEdit();
+	window.Idle();
+}
+
 TEST_F(TextFixture, LabelsFollowTheirText)
 {
 	UIString* text = Attach(new UIString("Hello", nullptr, 0xFF000000));
