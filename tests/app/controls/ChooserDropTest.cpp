@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/ChooserDrops.h"
+#include "app/StubEditorServices.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr uint32 kScaleChosen = FourCC('f', 'r', 'S', 'c');
 
-class RecordingEditor : public EditorServices {
+class RecordingEditor : public StubEditorServices {
 public:
 	PLocker* SongLock() override { return &fSongLock; }
 	Composition* CurrentComposition() override { return nullptr; }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/StubEditorServices.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/phraseeditor/PhraseLaneHost.h"
@@ -86,7 +87,7 @@ public:
 };
 
 // The editor window as the element meets it.
-class FakeEditor : public EditorServices {
+class FakeEditor : public StubEditorServices {
 public:
 	struct Preview {
 		int32 target;
