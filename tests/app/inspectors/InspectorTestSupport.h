@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/StubEditorServices.h"
 #include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
@@ -34,7 +35,7 @@ namespace inspectortest {
 
 // The editor as the panels see it: every undo step goes into a memory-only history whose clock
 // the test sets, so that the merging of "*" steps within two seconds is seen as it is.
-class TestEditor : public EditorServices {
+class TestEditor : public StubEditorServices {
 public:
 	TestEditor() : composition(new Composition)
 	{
@@ -73,18 +74,8 @@ public:
 		sentValues.push_back(value);
 	}
 	const StructureUnit* ActiveStructureUnit() override { return activeUnit; }
-	void ShowErrorPopup(const char*) override {}
-	void ShowStatusPopup(const char*) override {}
-	void ShowColoredPopup(const char*, uint32) override {}
-	void SetStatusText(int32, const char*) override {}
-	UIWindow* Window() override { return nullptr; }
-	Context* RootContext() override { return nullptr; }
 	PPreferenceFile* Settings() override { return &settings; }
 	AudioRenderer* AudioEngine() override { return AudioRenderer::Engine(); }
-	const PBitmap* PreviewButtonImage() override { return nullptr; }
-	void BeginBrowserPanelAnimation(EditorPanel*, bool, PPoint*, float*) override {}
-	void CloseBrowserPanel(EditorPanel*) override {}
-	void OpenBrowserPanel(EditorPanel*, bool) override {}
 
 	std::vector<std::string> Texts()
 	{
