@@ -1,8 +1,9 @@
 // Time of one rebuild of the phrase inspector's generator page for the largest built-in generator
-// (the one whose generator and rhythm generator give the most rows): the old page taken down,
-// both panels built into a new column in a headless window and the page measured and laid out;
-// beside it, the same rebuild with one paint of the window, measured in the same run. Target:
-// the rebuild under 10 ms. --quick: a few rebuilds, judged on nothing.
+// (of the note generators with each rhythm generator the user may pair them with, and of the
+// rhythm generators alone, the page of most rows): the old page taken down, both panels built
+// into a new column in a headless window and the page measured and laid out; beside it, the same
+// rebuild with one paint of the window, measured in the same run. Target: the rebuild under
+// 10 ms. --quick: a few rebuilds, judged on nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -117,21 +118,24 @@ int main(int argc, char** argv)
 	auto database = std::make_unique<PhraseDB>(folder.File("Phrases.mvPHRS").c_str());
 	database->SetFlag(kDBNoAutoSave, true);
 
-	// Every generator phrase and every rhythm generator as the rhythm of a phrase of its own.
+	// Every note generator with each rhythm generator the user may choose for it, and every
+	// rhythm generator placed as a phrase of its own (its generator panel alone).
 	std::vector<std::unique_ptr<Phrase>> pages;
 	for (int32 i = 0; i < database->CountRecords(); i++) {
 		const Phrase* phrase = database->PhraseAt(i);
 		if (phrase == nullptr || phrase->GetGenerator() == nullptr)
 			continue;
-		pages.push_back(std::make_unique<Phrase>());
-		pages.back()->CopyFrom(*phrase);
+		for (int32 r = 0; r < database->CountRhythmGenerators(); r++) {
+			const Phrase* rhythm = database->RhythmGeneratorAt(r);
+			pages.push_back(std::make_unique<Phrase>());
+			pages.back()->CopyFrom(*phrase);
+			pages.back()->AdoptRhythmGenerator(new Modificator(*rhythm->GetGenerator()));
+			pages.back()->AddFlags(kPhraseHasRhythmGenerator);
+		}
 	}
 	for (int32 i = 0; i < database->CountRhythmGenerators(); i++) {
-		const Phrase* rhythm = database->RhythmGeneratorAt(i);
 		pages.push_back(std::make_unique<Phrase>());
-		pages.back()->CopyFrom(*rhythm);
-		pages.back()->AdoptRhythmGenerator(new Modificator(*rhythm->GetGenerator()));
-		pages.back()->AddFlags(kPhraseHasRhythmGenerator);
+		pages.back()->CopyFrom(*database->RhythmGeneratorAt(i));
 	}
 	const Phrase* largest = nullptr;
 	for (const auto& phrase : pages) {
@@ -151,10 +155,10 @@ int main(int argc, char** argv)
 	const int32 rounds = bench::Pick(200, 5);
 	const double rebuild = RebuildMilliseconds(window, &placement, false, rounds);
 	const double painted = RebuildMilliseconds(window, &placement, true, rounds);
-	printf("largest built-in generator page: \"%s\" with its rhythm generator \"%s\", %d rows; "
+	const bool withRhythm = (largest->Flags() & kPhraseHasRhythmGenerator) != 0;
+	printf("largest built-in generator page: \"%s\" with the rhythm generator \"%s\", %d rows; "
 		   "median of %d rebuilds\n",
-		largest->Name(),
-		largest->GetRhythmGenerator() != nullptr ? largest->GetRhythmGenerator()->GetName() : "-",
+		largest->Name(), withRhythm ? largest->GetRhythmGenerator()->GetName() : "(none)",
 		PageRows(largest), rounds);
 	printf("%-44s %8.3f ms  (target < %.0f ms: %s)\n", "rebuild of the generator page", rebuild,
 		kTargetMilliseconds, bench::Verdict(rebuild < kTargetMilliseconds));
