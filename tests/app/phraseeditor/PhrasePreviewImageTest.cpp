@@ -14,7 +14,7 @@
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
-#include "ui/controls/PngWriter.h"
+#include "support/PngWriter.h"
 
 #include "PhraseEditorTestSupport.h"
 
