@@ -120,7 +120,8 @@ public:
 	// After point index was dragged to a new tick: removes the points it passed; returns its
 	// new index.
 	int32 RemovePointsPassedBy(int32 param, int32 index);
-	// Moves every point after tick by delta; returns the count.
+	// Moves every point after tick by delta, to no further than kMaxEnvelopeTick either way;
+	// returns the count.
 	int32 ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta);
 	// Removes the points in (tick, tick + length] and moves later points back by length.
 	void CutEnvelopeAfter(int32 param, int32 tick, int32 length);
