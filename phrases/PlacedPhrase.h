@@ -69,7 +69,7 @@ enum {
 	kSoundingTableCount = 2,
 };
 // Event indexes the sounding-note table can hold: 0 .. 65534.
-constexpr int32 kMaxSoundingEventIndex = 0xFFFE;
+constexpr int32 kMaxSoundingEventIndex = kMaxPhraseEvents - 1;
 // No song is longer: positions, lengths and custom lengths (ticks) stay within it, whatever a
 // file holds.
 constexpr int32 kMaxPlacementTicks = kMaxPhraseTicks;
