@@ -2,6 +2,7 @@
 #include "GenericGenerator.h"
 
 #include <memory>
+#include <new>
 
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
@@ -144,7 +145,9 @@ int32 ApplyGenericGenerator(Modificator* self, void* target, const uint32* tags,
 
 	Phrase* phrase = placement->GetPhrase();
 	std::unique_ptr<RhythmSlot[]> entries(
-		new RhythmSlot[(size_t)phrase->CountEvents() + kRhythmSlotSpare]());
+		new (std::nothrow) RhythmSlot[(size_t)phrase->CountEvents() + kRhythmSlotSpare]());
+	if (!entries)
+		return 0;
 	RhythmSlot* slots = entries.get();
 	int32 count = BuildNoteEntries(phrase, slots, false);
 

@@ -1,7 +1,9 @@
 // The rhythm slot stages of the generators and the small numeric helpers they share.
 #include "RhythmEvents.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "phrases/Phrase.h"
@@ -87,20 +89,33 @@ void AvoidRepeat(RhythmSlot* slots, int32 i, int32 chordNotes)
 	slot.fNoteIndexes[last] = index;
 }
 
-// Takes the slot of the largest weight out of the choice, passing over linked slots, and gives
-// it the polyphony. False when no slot is left.
-bool PickPolyphony(int32 count, RhythmSlot* slots, int32 polyphony)
+// The slots whose weight is above kSlotExcluded in the order in which repeated picks of the
+// largest weight (IndexOfLargestWeight) take them.
+void OrderByLargestWeight(int32 count, const RhythmSlot* slots, std::vector<int32>* order)
 {
-	for (;;) {
-		int32 index = IndexOfLargestWeight(count, slots);
-		if (index < 0)
-			return false;
-		slots[index].fWeight = kSlotExcluded;
-		if (slots[index].fLink != kSlotOwnNotes)
+	order->clear();
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fWeight > kSlotExcluded)
+			order->push_back(i);
+	}
+	std::stable_sort(order->begin(), order->end(),
+		[slots](int32 a, int32 b) { return slots[a].fWeight > slots[b].fWeight; });
+}
+
+// Takes the slot of the largest weight out of the choice, passing over linked slots, and gives
+// it the polyphony: the next slots of order from *next on. False when no slot is left.
+bool PickPolyphony(const std::vector<int32>& order, size_t* next, RhythmSlot* slots,
+	int32 polyphony)
+{
+	while (*next < order.size()) {
+		RhythmSlot& slot = slots[order[(*next)++]];
+		slot.fWeight = kSlotExcluded;
+		if (slot.fLink != kSlotOwnNotes)
 			continue;
-		slots[index].fPolyphony = polyphony;
+		slot.fPolyphony = polyphony;
 		return true;
 	}
+	return false;
 }
 
 int32 PartialCount(uint32 mask)
@@ -191,6 +206,19 @@ int32 IndexOfLargestValue(int32 count, const float* values)
 	return best;
 }
 
+void OrderByLargestValue(int32 count, const float* values, float floor, std::vector<int32>* order)
+{
+	order->clear();
+	if (values == nullptr)
+		return;
+	for (int32 i = 0; i < count; i++) {
+		if (values[i] > floor)
+			order->push_back(i);
+	}
+	std::stable_sort(order->begin(), order->end(),
+		[values](int32 a, int32 b) { return values[a] > values[b]; });
+}
+
 int32 IndexOfLargestWeight(int32 count, const RhythmSlot* slots)
 {
 	int32 best = -1;
@@ -206,27 +234,18 @@ float NthLargestWeight(int32 count, const RhythmSlot* slots, int32 k)
 {
 	if (k < 1)
 		return kNoThreshold;
-	// Each round finds the largest weight below the previous one.
-	float previous = 0.0f;
-	bool first = true;
-	for (int32 round = 0; round < k; round++) {
-		bool found = false;
-		float best = 0.0f;
-		for (int32 i = 0; i < count; i++) {
-			float weight = slots[i].fWeight;
-			if (weight <= kSlotExcluded || (!first && weight >= previous))
-				continue;
-			if (!found || weight > best) {
-				best = weight;
-				found = true;
-			}
-		}
-		if (!found)
-			return kSlotExcluded;
-		previous = best;
-		first = false;
+	// The distinct weights, largest first: one sort rather than a pass for each of k.
+	std::vector<float> weights;
+	weights.reserve((size_t)count);
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fWeight > kSlotExcluded)
+			weights.push_back(slots[i].fWeight);
 	}
-	return previous;
+	std::sort(weights.begin(), weights.end(), std::greater<float>());
+	weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+	if ((size_t)k > weights.size())
+		return kSlotExcluded;
+	return weights[(size_t)k - 1];
 }
 
 int32 CountUnlinkedSlots(int32 count, const RhythmSlot* slots)
@@ -323,21 +342,17 @@ int32 PlaceRhythmSlots(int32 count, RhythmSlot* slots, int32 length, uint32 hint
 	if ((hints & kHintFirstSlot) != 0)
 		weights[0] = 1.0f;
 
+	// Each event takes the grid slot of the largest weight left, the first of equal ones.
+	std::vector<int32> order;
+	OrderByLargestValue(slotCount, weights.get(), 0.0f, &order);
 	int32 placed = 0;
-	while (placed < n) {
-		int32 best = -1;
-		for (int32 k = 0; k < slotCount; k++) {
-			if (weights[k] > 0.0f && (best < 0 || weights[k] > weights[best]))
-				best = k;
-		}
-		if (best < 0)
-			break;
+	for (size_t next = 0; placed < n && next < order.size(); next++) {
+		int32 best = order[next];
 		RhythmSlot& slot = slots[placed++];
 		slot.fStart = (best * 256) >> shift;
 		slot.fLink = kSlotOwnNotes;
 		slot.fPolyphony = kSlotUndecided;
 		slot.fLevel = -1;
-		weights[best] = 0.0f;
 	}
 	SortSlotsByStart(placed, slots);
 	return placed;
@@ -424,12 +439,16 @@ void AssignPolyphony(int32 count, RhythmSlot* slots, int32 length, float fullSha
 		if (slots[i].fLevel == -1)
 			slots[i].fWeight += 0.3f;
 	}
+	// Each pick takes the slot of the largest weight left out of the choice.
+	std::vector<int32> order;
+	OrderByLargestWeight(count, slots, &order);
+	size_t next = 0;
 	for (int32 round = 0; round < full; round++) {
-		if (!PickPolyphony(count, slots, kSlotFullChord))
+		if (!PickPolyphony(order, &next, slots, kSlotFullChord))
 			break;
 	}
 	for (int32 round = 0; round < monophonic; round++) {
-		if (!PickPolyphony(count, slots, kSlotMonophonic))
+		if (!PickPolyphony(order, &next, slots, kSlotMonophonic))
 			break;
 	}
 	if (chordNotes < 0)
@@ -543,10 +562,11 @@ void ChooseNotes(int32 count, RhythmSlot* slots, int32 length, float chordShare,
 			slot.fWeight = kSlotExcluded;
 	}
 	if (specialCount > 0) {
-		for (int32 pick = 0; pick < picks; pick++) {
-			int32 best = IndexOfLargestWeight(count, slots);
-			if (best < 0)
-				continue;
+		// Each pick takes the slot of the largest weight left out of the choice.
+		std::vector<int32> order;
+		OrderByLargestWeight(count, slots, &order);
+		for (int32 pick = 0; pick < picks && (size_t)pick < order.size(); pick++) {
+			int32 best = order[(size_t)pick];
 			const Special& special = specials[pick % specialCount];
 			AddNote(&slots[best], special.fIndex, special.fOffset, special.fFlags);
 			slots[best].fWeight = kSlotExcluded;
