@@ -360,6 +360,19 @@ void Modificator::SeedRandom(int32 param)
 		SetRandomSeed(state.fSeed);
 }
 
+void Modificator::KeepSeedsDrawnBy(const Modificator& other)
+{
+	for (int32 i = 0; i < kModificatorMaxParams; i++) {
+		ModificatorParamState& state = fParams[i];
+		const ModificatorParamState& drawn = other.fParams[i];
+		bool fixed = (state.fFlags & kParamSeedFixed) != 0 && state.fSeed != 0;
+		if (fixed || (drawn.fFlags & kParamSeedFixed) == 0 || drawn.fSeed == 0)
+			continue;
+		state.fSeed = drawn.fSeed;
+		state.fFlags |= kParamSeedFixed;
+	}
+}
+
 int32 Modificator::SetSeedsFixed(bool fixed)
 {
 	for (int32 i = 0; i < _DefinedCount(); i++) {

@@ -93,6 +93,9 @@ public:
 	void SeedRandom(int32 param);
 	// Sets or clears the seed-fixed flag of every defined parameter; returns the count.
 	int32 SetSeedsFixed(bool fixed);
+	// Every slot without a fixed seed takes the one other fixed in the same slot (a copy of
+	// this Modificator that drew seeds when it was applied).
+	void KeepSeedsDrawnBy(const Modificator& other);
 
 	// Envelopes
 	// Envelope param; an empty one without storage when it has none or param is outside. What

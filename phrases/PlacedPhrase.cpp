@@ -71,6 +71,7 @@ PlacedPhrase& PlacedPhrase::operator=(const PlacedPhrase& other)
 	ClearVariations();
 	_CopySettings(other);
 	InitSoundingNotes();
+	SetOutputSpan(0, 0);
 	return *this;
 }
 
