@@ -166,7 +166,8 @@ int32 Track::AddPhrase(PlacedPhrase* placement, int32 tick)
 		added.AddItem(copy);
 	}
 
-	RequestSortAndValidate(true);
+	// In place already, unless the list waited for sorting before.
+	RequestSortAndValidate(fPhrasesUnsorted != 0);
 	_InvalidateAround(added);
 	return 1;
 }

@@ -137,10 +137,24 @@ public:
 	void SetLink3(int32 value, int32 index);
 
 	// Lengths (ticks)
-	int32 GetLength();
+	int32 GetLength()
+	{
+		if (fSource.Length() > 0)
+			fLength = fSource.Length();
+		return fLength;
+	}
 	int32 SetLength(int32 ticks);
 	int32 GetCustomLength() const { return fCustomLength; }
-	int32 GetEffectiveLength();
+	// A linked placement lasts as long as the original at the end of its chain.
+	int32 GetEffectiveLength()
+	{
+		PlacedPhrase* original = this;
+		while (original->fLink != nullptr)
+			original = original->fLink;
+		if (original->fCustomLength < 1 || original->fResizeMode == kResizeOff)
+			return original->GetLength();
+		return original->fCustomLength;
+	}
 	void SetCustomLength(int32 ticks);
 	// Fits the rendered copy to the custom length by the resize mode.
 	void ApplyCustomLength();
