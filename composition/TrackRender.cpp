@@ -703,8 +703,8 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 			continue;
 		if (position + placement->GetEffectiveLength() < from && !placement->HasSoundingNotes())
 			continue;
-		if (placement->OutputFrom() >= placement->OutputTo()
-			|| placement->OutputTo() <= windowFrom || placement->OutputFrom() >= windowTo)
+		if (placement->OutputFrom() >= placement->OutputTo() || placement->OutputTo() <= windowFrom
+			|| placement->OutputFrom() >= windowTo)
 			continue;
 		if (from < windowFrom)
 			placement->RenderMidi(from, windowFrom, &discarded);

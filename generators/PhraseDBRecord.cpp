@@ -190,7 +190,8 @@ int32 PhraseDB::_ParseNotePhrase(Phrase* phrase, RecordFile* reader)
 		PhraseEvent event;
 		event.fStart = BoundedPhraseTicks(start, -kMaxPhraseTicks);
 		// -1 is an open end, which the placement closes.
-		event.fLength = BoundedPhraseTicks(IntItem(reader, "notelength", n, kDefaultNoteLength), -1);
+		event.fLength =
+			BoundedPhraseTicks(IntItem(reader, "notelength", n, kDefaultNoteLength), -1);
 		event.fIndex = ToInt8(IntItem(reader, "noteindex", n, 0));
 		event.fOffset = ToInt8(IntItem(reader, "noteoffset", n, 0));
 		event.fLevelCode = LevelFromStored(IntItem(reader, "level", n, 0));

@@ -298,7 +298,8 @@ status_t Database::LoadFile(const char* path)
 		// Not listed among the database's files, so nothing is ever written in its place.
 		if (EntryExists(path)) {
 			fLoadError = true;
-			DebugOutput("Database file ", path, " is no file that can be read; it is left alone.\n");
+			DebugOutput("Database file ", path,
+				" is no file that can be read; it is left alone.\n");
 		}
 		return -1;
 	}

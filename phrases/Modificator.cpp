@@ -584,7 +584,8 @@ int32 Modificator::ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta)
 	ParamEnvelope& envelope = *_StoredEnvelope(param);
 	for (int32 j = 0; j < envelope.fCount; j++) {
 		if (envelope.fPoints[j].fTick > tick)
-			envelope.fPoints[j].fTick = BoundedEnvelopeTick((int64)envelope.fPoints[j].fTick + delta);
+			envelope.fPoints[j].fTick =
+				BoundedEnvelopeTick((int64)envelope.fPoints[j].fTick + delta);
 	}
 	return envelope.fCount;
 }

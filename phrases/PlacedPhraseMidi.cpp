@@ -119,7 +119,8 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 	}
 	if (firstFree < 0) {
 		// Full: the first of the new slots takes the note.
-		_GrowSoundingTable(table, slotCount
+		_GrowSoundingTable(table,
+			slotCount
 				+ std::max(kSoundingSlotsStep, slotCount > kIndexedSlots ? slotCount / 2 : 0));
 		slots = fSoundingSlots[table].get();
 		if (fSoundingCount[table] > kIndexedSlots) {

@@ -159,8 +159,8 @@ TEST_F(MidiExportTest, TempoChangesBelowFourBeatsPerMinuteAreHeldToTheSlowestTem
 	std::vector<FakeTrack*> tracks;
 	std::string path = TempPath("slow.mid");
 	ASSERT_EQ(P_OK,
-		WriteMidiFile(path.c_str(), 1, 0, 120, WriteFakeTrack, &tracks, nullptr, kMidiExportText,
-			4, 4, changes, 4));
+		WriteMidiFile(path.c_str(), 1, 0, 120, WriteFakeTrack, &tracks, nullptr, kMidiExportText, 4,
+			4, changes, 4));
 	EXPECT_EQ((std::vector<uint32>{500000, 15000000, 0xFFFFFF, 0xFFFFFF}),
 		TempoValues(ReadBytes(path)));
 }

@@ -252,8 +252,8 @@ TEST_F(TrackRenderTest, FindingTheFollowingNoteLeavesTheNextPhraseAsItWas)
 	// The next phrase spans both units; rendering only the placement before it again (it asks
 	// for the following note) must leave it resolved with each unit's chord, as it was.
 	fTrack->AppendPhrase(NewGeneratorPlacement(2 * kBeat, kPhraseNeedsNextChord));
-	fTrack->AppendPhrase(NewPlacement(3 * kBeat, 2 * kBeat,
-		{ChordNote(0, kBeat, 1), ChordNote(kBeat, kBeat, 1)}));
+	fTrack->AppendPhrase(
+		NewPlacement(3 * kBeat, 2 * kBeat, {ChordNote(0, kBeat, 1), ChordNote(kBeat, kBeat, 1)}));
 	fTrack->InvalidateAll();
 	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
 	const std::vector<Note> whole = NotesOf(fBuffer);

@@ -202,8 +202,7 @@ TEST(PPreferenceFileTest, MissingAndDamagedFilesReadAsEmptyAndLoseNothing)
 		// also after loading again finds no file in its place.
 		EXPECT_EQ(settings.InitCheck(), P_DAMAGED);
 		ASSERT_NE(settings.DamagedPath(), nullptr);
-		EXPECT_EQ(std::string(settings.DamagedPath()),
-			std::string(settings.Path()) + ".damaged");
+		EXPECT_EQ(std::string(settings.DamagedPath()), std::string(settings.Path()) + ".damaged");
 		EXPECT_EQ(settings.Load(), P_NOT_FOUND);
 		EXPECT_EQ(settings.InitCheck(), P_DAMAGED);
 		EXPECT_TRUE(settings.CurrentMessage()->IsEmpty());

@@ -193,8 +193,9 @@ TEST(PlatformFiles, ReplaceFileWritesThroughALinkAndRefusesOneThatNamesNoFile)
 			<< leaf;
 		PlatCloseFile(fd);
 	}
-	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"chain", "dangling", "folder",
-										  "link", "loop1", "loop2", "real", "tofolder"}));
+	EXPECT_EQ(NamesIn(folder.Path()),
+		(std::vector<std::string>{"chain", "dangling", "folder", "link", "loop1", "loop2", "real",
+			"tofolder"}));
 }
 
 TEST(PlatformFiles, ReplacementWrittenInStepsLeavesNothingBehind)
