@@ -252,9 +252,12 @@ public:
 
 	// Placements (owned, sorted by position)
 	int32 CountPhrases() const { return fPhrases.CountItems(); }
+	// Inline: every pass over the placements reads them through it.
 	PlacedPhrase* PhraseAt(int32 index) const
 	{
-		return static_cast<PlacedPhrase*>(fPhrases.ItemAt(index));
+		return index >= 0 && index < fPhrases.CountItems()
+			? static_cast<PlacedPhrase*>(fPhrases.Items()[index])
+			: nullptr;
 	}
 	const PList* Phrases() const { return &fPhrases; }
 	bool HasPhrase(const PlacedPhrase* placement) const { return fPhrases.HasItem(placement); }

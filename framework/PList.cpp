@@ -176,6 +176,13 @@ void PList::Swap(PList& other)
 	other.fCount = count;
 }
 
+void* PList::ItemAt(int32 index) const
+{
+	if (index < 0 || index >= fCount)
+		return nullptr;
+	return fItems[index];
+}
+
 bool PList::HasString(const char* text) const
 {
 	if (text == nullptr)

@@ -38,10 +38,7 @@ public:
 	void Swap(PList& other);
 
 	// Access. An index outside the list yields null.
-	void* ItemAt(int32 index) const
-	{
-		return index >= 0 && index < fCount ? fItems[index] : nullptr;
-	}
+	void* ItemAt(int32 index) const;
 	void* GetItem(int32 index) const { return ItemAt(index); }
 	// The active item array; valid until the list next grows.
 	void** Items() const { return fItems; }

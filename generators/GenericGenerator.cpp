@@ -62,7 +62,8 @@ std::vector<int32> NoteSources(const RhythmSlot* entries, int32 count)
 	std::vector<int32> sources((size_t)count);
 	for (int32 i = 0; i < count; i++) {
 		int32 link = entries[i].fLink;
-		sources[(size_t)i] = link >= 0 || i + link < 0 ? i : sources[(size_t)(i + link)];
+		int32 earlier = i + link;
+		sources[(size_t)i] = link >= 0 || earlier < 0 ? i : sources[(size_t)earlier];
 	}
 	return sources;
 }
