@@ -417,6 +417,10 @@ private:
 	void _SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 source);
 	void _RenderLanesOfWindow(int32 from, int32 to, int32 windowFrom, int32 windowTo,
 		EventBuffer* buffer);
+	// The lanes' points in [from, to), and each constant lane's value at constantTick when
+	// withConstant is set.
+	void _RenderLanePoints(int32 from, int32 to, bool withConstant, int32 constantTick,
+		EventBuffer* buffer);
 	// Puts the placement where sorting would (appends it to a list that waits for sorting),
 	// without forgetting what the buffers hold: it is dirty, and its events become stale as
 	// it renders.

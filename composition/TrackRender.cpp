@@ -146,6 +146,16 @@ public:
 	void AddAtTick(int32, uint8, uint32, uint16) override {}
 };
 
+// Whether a render of [from, to) writes the placement's notes: it starts before the range ends,
+// and ends in it or still sounds (a note longer than its placement gets its note-off later).
+bool RendersInRange(PlacedPhrase* placement, int32 from, int32 to)
+{
+	int32 position = placement->GetPosition();
+	if (position >= to)
+		return false;
+	return position + placement->GetEffectiveLength() >= from || placement->HasSoundingNotes();
+}
+
 // The span of the placement's rendered copy becomes the one it noted.
 void NoteOutputSpan(PlacedPhrase* placement)
 {
@@ -698,13 +708,8 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 	DiscardingSink discarded;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
-		int32 position = placement->GetPosition();
-		if (position >= to)
-			continue;
-		if (position + placement->GetEffectiveLength() < from && !placement->HasSoundingNotes())
-			continue;
-		if (placement->OutputFrom() >= placement->OutputTo() || placement->OutputTo() <= windowFrom
-			|| placement->OutputFrom() >= windowTo)
+		if (!RendersInRange(placement, from, to) || placement->OutputFrom() >= placement->OutputTo()
+			|| placement->OutputTo() <= windowFrom || placement->OutputFrom() >= windowTo)
 			continue;
 		if (from < windowFrom)
 			placement->RenderMidi(from, windowFrom, &discarded);
@@ -881,11 +886,7 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 	buffer->BeginBatch();
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
-		int32 position = placement->GetPosition();
-		if (position >= to)
-			continue;
-		// A note longer than its placement still gets its note-off in a later window.
-		if (position + placement->GetEffectiveLength() < from && !placement->HasSoundingNotes())
+		if (!RendersInRange(placement, from, to))
 			continue;
 		placement->RenderMidi(from, to, buffer);
 		NoteOutputSpan(placement);
@@ -1138,43 +1139,18 @@ void Track::_RenderLanesOfWindow(int32 from, int32 to, int32 windowFrom, int32 w
 {
 	// What RenderControllerLanes(from, to) writes in the window: a constant lane's one event
 	// belongs to the window only where the range begins.
-	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
-		const MIDIController* lane = ControllerLaneAt(i);
-		uint8 kind;
-		uint8 value;
-		uint8 key;
-		if (lane->IsConstant()) {
-			if (from >= windowFrom && from < windowTo) {
-				lane->GetMessageBytes(lane->ValueAt(from), &kind, &value, &key);
-				buffer->AddAtTick(from, kind, value, key);
-			}
-			continue;
-		}
-		int32 low = 0;
-		int32 high = lane->CountPoints();
-		while (low < high) {
-			int32 middle = low + (high - low) / 2;
-			int32 tick;
-			float pointValue;
-			if (lane->GetPoint(middle, &tick, &pointValue) == P_OK && tick < windowFrom)
-				low = middle + 1;
-			else
-				high = middle;
-		}
-		for (int32 p = low; p < lane->CountPoints(); p++) {
-			int32 tick;
-			float pointValue;
-			if (lane->GetPoint(p, &tick, &pointValue) != P_OK || tick >= to || tick >= windowTo)
-				break;
-			if (tick < from || tick < windowFrom)
-				continue;
-			lane->GetMessageBytes(pointValue, &kind, &value, &key);
-			buffer->AddAtTick(tick, kind, value, key);
-		}
-	}
+	int32 low = std::max(from, windowFrom);
+	int32 high = std::min(to, windowTo);
+	_RenderLanePoints(low, high, from >= windowFrom && from < windowTo, from, buffer);
 }
 
 void Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
+{
+	_RenderLanePoints(from, to, true, from, buffer);
+}
+
+void Track::_RenderLanePoints(int32 from, int32 to, bool withConstant, int32 constantTick,
+	EventBuffer* buffer)
 {
 	// As RenderControllerLanes, from the first point of the window on: lane points are kept
 	// in tick order.
@@ -1184,8 +1160,10 @@ void Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
 		uint8 value;
 		uint8 key;
 		if (lane->IsConstant()) {
-			lane->GetMessageBytes(lane->ValueAt(from), &kind, &value, &key);
-			buffer->AddAtTick(from, kind, value, key);
+			if (withConstant) {
+				lane->GetMessageBytes(lane->ValueAt(constantTick), &kind, &value, &key);
+				buffer->AddAtTick(constantTick, kind, value, key);
+			}
 			continue;
 		}
 		int32 low = 0;

@@ -37,7 +37,9 @@ struct GeneratorLog {
 
 GeneratorLog sLog;
 
-// Writes one chord-root note of a beat and records what the context said about the next note.
+// Writes one chord note of a beat and records what the context said about the next note; the
+// note's index comes from the next note (the root without one), so that what it writes changes
+// with the phrase after it.
 int32 RecordingGenerator(Modificator*, void* target, const uint32* tags, const uint32* values)
 {
 	sLog.calls++;
@@ -45,7 +47,7 @@ int32 RecordingGenerator(Modificator*, void* target, const uint32* tags, const u
 	sLog.nextNote = GetContextInt(tags, values, kTagNextNote);
 	Phrase* source = static_cast<PlacedPhrase*>(target)->GetPhrase();
 	source->MakeEmpty();
-	source->AddEvent(ChordNote(0, kBeat, 0));
+	source->AddEvent(ChordNote(0, kBeat, (int8)(sLog.nextNote % 3)));
 	return 0;
 }
 
@@ -59,28 +61,6 @@ int32 HalveLevels(Modificator*, void* target, const uint32*, const uint32*)
 			rendered->Events()[e].fLevel *= 0.5f;
 	}
 	return 0;
-}
-
-// One chord note a beat long, its index taken from the following note: what it writes changes
-// with the phrase after it.
-int32 FollowingNoteGenerator(Modificator*, void* target, const uint32* tags, const uint32* values)
-{
-	sLog.calls++;
-	Phrase* source = static_cast<PlacedPhrase*>(target)->GetPhrase();
-	source->MakeEmpty();
-	source->AddEvent(ChordNote(0, kBeat, (int8)(GetContextInt(tags, values, kTagNextNote) % 3)));
-	return 0;
-}
-
-PlacedPhrase* NewFollowingNotePlacement(int32 position)
-{
-	PlacedPhrase* placement = NewPlacement(position, kBeat, {});
-	Phrase* phrase = placement->GetPhrase();
-	Modificator* generator = new Modificator();
-	generator->fApply = FollowingNoteGenerator;
-	phrase->AdoptGenerator(generator);
-	phrase->AddFlags(kPhraseGenerator | kPhraseAlwaysRegenerate | kPhraseNeedsNextChord);
-	return placement;
 }
 
 PlacedPhrase* NewGeneratorPlacement(int32 position, uint32 extraFlags)
@@ -277,7 +257,8 @@ TEST_F(TrackRenderTest, EditsRegenerateWhatTheyTouchAndRenderAsTheSongTheyLeave)
 	// under all of them. Each render goes into the other buffer, as the document renders.
 	auto build = [](Track* track, bool withThird) {
 		for (int32 beat : {0, 2, 4})
-			(void)track->AddPhrase(NewFollowingNotePlacement(beat * kBeat), beat * kBeat);
+			(void)track->AddPhrase(NewGeneratorPlacement(beat * kBeat, kPhraseNeedsNextChord),
+				beat * kBeat);
 		(void)track->AddPhrase(NewPlacement(kBeat, kBeat, {ChordNote(0, kBeat, 1)}), kBeat);
 		if (withThird)
 			(void)track->AddPhrase(NewPlacement(0, kBeat, {ChordNote(0, kBeat, 2)}), 3 * kBeat);
