@@ -59,6 +59,46 @@ float SubBeatWeight(int32 slotsPerBeat, int32 p)
 	}
 }
 
+// The positions 0 .. n - 1 not yet taken, found from either side in near constant time however
+// many are taken: each taken position leads on to its neighbour (a union-find with halved paths).
+class FreePositions {
+public:
+	template <typename Taken>
+	FreePositions(int32 n, Taken taken) : fAfter((size_t)n + 1), fBefore((size_t)n + 1)
+	{
+		for (int32 i = 0; i <= n; i++) {
+			bool out = i < n && taken(i);
+			fAfter[(size_t)i] = out ? i + 1 : i;
+			// Shifted by one: index 0 stands for "none before".
+			fBefore[(size_t)i] = i > 0 && taken(i - 1) ? i - 1 : i;
+		}
+	}
+
+	// The first free position at or after i; n when there is none.
+	int32 AtOrAfter(int32 i) { return _Root(&fAfter, i); }
+	// The last free position at or before i; -1 when there is none.
+	int32 AtOrBefore(int32 i) { return _Root(&fBefore, i + 1) - 1; }
+	void Take(int32 i)
+	{
+		fAfter[(size_t)i] = i + 1;
+		fBefore[(size_t)i + 1] = i;
+	}
+
+private:
+	static int32 _Root(std::vector<int32>* links, int32 i)
+	{
+		std::vector<int32>& up = *links;
+		while (up[(size_t)i] != i) {
+			up[(size_t)i] = up[(size_t)up[(size_t)i]];
+			i = up[(size_t)i];
+		}
+		return i;
+	}
+
+	std::vector<int32> fAfter;
+	std::vector<int32> fBefore;
+};
+
 void AddNote(RhythmSlot* slot, int32 index, int32 offset, uint32 flags)
 {
 	if (slot->fNoteCount < 0)
@@ -387,37 +427,38 @@ void MarkRepetitions(int32 count, RhythmSlot* slots, int32 length, float repeatL
 	int32 repeatLast = RoundFraction(n - 1, repeatLastShare);
 	int32 repeatNextToLast = RoundFraction(n - 2, repeatNextToLastShare);
 
+	// A drawn position already linked moves on to the next one that is not, or, past the end,
+	// back to the last one that is not: found without walking the runs of linked positions.
 	if (n >= 3) {
+		FreePositions free(n,
+			[slots](int32 i) { return slots[i].fLink == kSlotRepeatsSecondPrevious; });
 		for (int32 round = 0; round < repeatNextToLast; round++) {
 			int32 p = 2 + ScaleIndex(n - 2, DrawFraction());
 			if (slots[p].fLink == kSlotRepeatsSecondPrevious) {
-				while (p < n && slots[p].fLink == kSlotRepeatsSecondPrevious)
-					p++;
-				if (p >= n) {
-					p = n - 1;
-					while (p >= 2 && slots[p].fLink == kSlotRepeatsSecondPrevious)
-						p--;
-				}
+				p = free.AtOrAfter(p);
+				if (p >= n)
+					p = free.AtOrBefore(n - 1);
 			}
-			if (p >= 2)
+			if (p >= 2) {
 				slots[p].fLink = kSlotRepeatsSecondPrevious;
+				free.Take(p);
+			}
 		}
 	}
 	if (n > 1) {
+		FreePositions free(n, [slots](int32 i) { return slots[i].fLink < 0; });
 		for (int32 round = 0; round < repeatLast; round++) {
 			DrawFraction();
 			int32 p = 1 + ScaleIndex(n - 1, DrawFraction());
 			if (slots[p].fLink < 0) {
-				while (p < n && slots[p].fLink < 0)
-					p++;
-				if (p >= n) {
-					p = n - 1;
-					while (p > 0 && slots[p].fLink < 0)
-						p--;
-				}
+				p = free.AtOrAfter(p);
+				if (p >= n)
+					p = free.AtOrBefore(n - 1);
 			}
-			if (p > 0)
+			if (p > 0) {
 				slots[p].fLink = kSlotRepeatsPrevious;
+				free.Take(p);
+			}
 		}
 	}
 }
