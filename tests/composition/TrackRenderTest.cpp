@@ -240,7 +240,8 @@ TEST_F(TrackRenderTest, FindingTheFollowingNoteLeavesTheNextPhraseAsItWas)
 	ASSERT_EQ(whole.size(), 6u);
 	EXPECT_EQ(whole.back().key, 69);
 
-	fTrack->Invalidate(2 * kBeat, 3 * kBeat);
+	// The dirty end lies inside the first placement only (a placement holding it is affected).
+	fTrack->Invalidate(2 * kBeat, 3 * kBeat - 1);
 	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
 	EXPECT_EQ(2, sLog.calls);
 	const std::vector<Note> again = NotesOf(fBuffer);
