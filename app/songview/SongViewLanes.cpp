@@ -1,0 +1,504 @@
+// The song view's lanes: building the records and lane editors from the composition, refreshing
+// them in place, the master track's cells and the locks both take.
+#include <algorithm>
+
+#include "app/controls/EditorServices.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "phrases/MIDIController.h"
+#include "ui/core/UIWindow.h"
+
+#include "SongView.h"
+#include "SongViewLaneOptions.h"
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kTimelineColour = 0xFFFFFFFF;
+constexpr uint32 kRecordingColour = 0xFFFF8080;
+constexpr uint32 kGroupBuiltColour = 0xFFB5B5B5;
+constexpr uint32 kGroupUpdatedColour = 0xFFFFFFFF;
+int32 TrackLaneHeight(const Track* track)
+{
+	return track->Kind() == kTrackKindPercussion ? kPercussionLaneHeight
+												  : BoundedLaneHeight(track->Height());
+}
+
+bool IsShownAsLane(uint32 flags)
+{
+	return (flags & kParamRecordArmed) != 0;
+}
+
+// Whether the unit lies in the tree below root (or is root).
+bool InTree(const StructureUnit* root, const StructureUnit* unit)
+{
+	if (root == unit)
+		return true;
+	for (int32 i = 0; i < root->CountChildren(); i++) {
+		if (InTree(root->ChildAt(i), unit))
+			return true;
+	}
+	return false;
+}
+
+// A fragment is shown as referenced when it, its line or its section is a reference or stands
+// for another unit.
+bool IsReferenced(StructureUnit* fragment)
+{
+	for (StructureUnit* unit = fragment; unit != nullptr && unit->fDepth >= kUnitDepthVerse;
+		 unit = unit->Parent()) {
+		if (!unit->IsReal() || unit->Resolve() != unit)
+			return true;
+	}
+	return false;
+}
+
+}  // namespace
+
+// #pragma mark - Locks
+
+SongView::LaneLocks SongView::_LockForLanes()
+{
+	LaneLocks locks;
+	UIWindow* window = Window();
+	if (window != nullptr && !window->LockHierarchy())
+		return locks;
+	if (!fViewLock.Lock()) {
+		if (window != nullptr)
+			window->UnlockHierarchy();
+		return locks;
+	}
+	EditorServices* editor = Editor();
+	PLocker* songLock = editor != nullptr ? editor->SongLock() : nullptr;
+	if (songLock != nullptr && !songLock->Lock()) {
+		fViewLock.Unlock();
+		if (window != nullptr)
+			window->UnlockHierarchy();
+		return locks;
+	}
+	locks.window = window;
+	locks.song = songLock;
+	locks.held = true;
+	return locks;
+}
+
+void SongView::_UnlockForLanes(const LaneLocks& locks)
+{
+	if (!locks.held)
+		return;
+	if (locks.song != nullptr)
+		locks.song->Unlock();
+	fViewLock.Unlock();
+	if (locks.window != nullptr)
+		locks.window->UnlockHierarchy();
+}
+
+// #pragma mark - Shown unit and cells
+
+StructureUnit* SongView::_ShownUnit() const
+{
+	if (fComposition == nullptr)
+		return nullptr;
+	StructureUnit* root = fComposition->RootUnit();
+	StructureUnit* shown = SongViewHost()->ShownUnit(fComposition);
+	// A unit the song editor still names after an edit removed it is not followed.
+	if (shown == nullptr || root == nullptr || !InTree(root, shown))
+		return root;
+	return shown;
+}
+
+void SongView::_CollectFragments(StructureUnit* unit, PList* fragments) const
+{
+	if (unit->fDepth >= kUnitDepthFragment) {
+		if (unit->fDepth == kUnitDepthFragment)
+			fragments->AddItem(unit);
+		return;
+	}
+	// A reference unit holds the copies the structure keeps of what it stands for.
+	for (int32 i = 0; i < unit->CountChildren(); i++)
+		_CollectFragments(unit->ChildAt(i), fragments);
+}
+
+void SongView::_WriteCells(SongViewLane* master, StructureUnit* shown)
+{
+	master->cells = fCells.get();
+	master->cellCount = 0;
+	if (shown == nullptr)
+		return;
+	PList fragments;
+	_CollectFragments(shown, &fragments);
+	SongViewServices* host = SongViewHost();
+	const uint32 fragmentColour = host->FragmentColour();
+	const uint32 referenceColour = host->ReferenceFragmentColour();
+	const int32 count = std::min(fragments.CountItems(), kMaxLaneCells);
+	for (int32 i = 0; i < count; i++) {
+		StructureUnit* fragment = static_cast<StructureUnit*>(fragments.ItemAt(i));
+		LaneCell& cell = fCells[i];
+		cell.unit = fragment;
+		cell.x = fHeaderWidth + kLaneIndent + TicksToPixels(fragment->fStart - master->startTick);
+		cell.y = master->y;
+		cell.width = TicksToPixels(fragment->fLength);
+		cell.height = fRulerHeight;
+		cell.flags = IsReferenced(fragment) ? (uint32)kCellReference : 0u;
+		const Chord* chord = fragment->InheritedChord();
+		const Scale* scale = fragment->InheritedScale();
+		if (chord == nullptr || scale == nullptr || !scale->ContainsChord(*chord))
+			cell.flags |= kCellOutOfScale;
+		if (fragment->fRecordMark != 0)
+			cell.color = kRecordingColour;
+		else
+			cell.color = (cell.flags & kCellReference) != 0 ? referenceColour : fragmentColour;
+	}
+	master->cellCount = count;
+}
+
+void SongView::_RefreshCells()
+{
+	for (int32 i = 0; i < fLaneCount; i++) {
+		if (fLanes[i].kind == kLaneMasterTrack) {
+			_WriteCells(&fLanes[i], _ShownUnit());
+			return;
+		}
+	}
+}
+
+// #pragma mark - Records
+
+bool SongView::_GrowLanes()
+{
+	const int32 capacity = fLaneCapacity + kLaneRecordStep;
+	std::unique_ptr<SongViewLane[]> grown(new (std::nothrow) SongViewLane[capacity]);
+	if (grown == nullptr)
+		return false;
+	for (int32 i = 0; i < fLaneCount; i++)
+		grown[i] = fLanes[i];
+	fLanes = std::move(grown);
+	fLaneCapacity = capacity;
+	return true;
+}
+
+SongViewLane* SongView::_AppendLane()
+{
+	if (fLaneCount >= fLaneCapacity && !_GrowLanes())
+		return nullptr;
+	SongViewLane* lane = &fLanes[fLaneCount++];
+	*lane = SongViewLane();
+	return lane;
+}
+
+void SongView::_PlaceEditor(SongViewLane* lane)
+{
+	const PRect frame = Frame();
+	const PPoint scroll = ScrollOffset();
+	const float left = frame.left + (float)lane->x - std::floor(scroll.x + 0.499f);
+	const float top = frame.top + (float)lane->y + 1 - std::floor(scroll.y + 0.499f);
+	lane->editor->MoveTo(PPoint(left, top), false);
+	lane->editor->ResizeTo((float)(lane->width + kLaneIndent), (float)(lane->height - 1), false);
+}
+
+void SongView::_RefreshShownRange(StructureUnit* shown, int32* start, int32* length) const
+{
+	*start = shown != nullptr ? shown->fStart : 0;
+	*length = shown != nullptr ? std::max<int32>(0, shown->fLength) : 0;
+}
+
+void SongView::_RegenerateTracks()
+{
+	if (fComposition == nullptr)
+		return;
+	if (fEditMode == kSongModeNotes) {
+		for (int32 i = 0; i < fComposition->CountTracks(); i++)
+			fComposition->TrackAt(i)->GeneratePhrases(0, kTrackRangeEnd);
+		return;
+	}
+	// What the lanes show is each placement's rendered copy: regenerating what an edit made
+	// dirty is enough, and the event buffers the player and the exports read stay as they are.
+	(void)fComposition->PrepareWindows();
+}
+
+void SongView::_FinishLayout(int32 totalHeight)
+{
+	const int32 timelineHeight = fLaneCount > 0 ? fLanes[0].height : 0;
+	fLaneAreaHeight = totalHeight - timelineHeight;
+	fContentHeight = totalHeight;
+	int32 widest = 0;
+	for (int32 i = 0; i < fLaneCount; i++)
+		widest = std::max(widest, fLanes[i].width);
+	fContentWidth = widest + fHeaderWidth;
+}
+
+// #pragma mark - Build
+
+void SongView::BuildLanes(StructureUnit* shown)
+{
+	const LaneLocks locks = _LockForLanes();
+	if (!locks.held)
+		return;
+	if (fLanes == nullptr && !_GrowLanes()) {
+		_UnlockForLanes(locks);
+		return;
+	}
+	if (fCells == nullptr)
+		fCells.reset(new LaneCell[kMaxLaneCells]);
+	fLaneCount = 0;
+	fHoveredCell = nullptr;
+	fStructureChanged = false;
+	for (int32 i = 0; i < fLaneEditors.CountItems(); i++)
+		delete LaneEditorAt(i);
+	fLaneEditors.MakeEmpty();
+	fHasGroupTrack = false;
+
+	Composition* composition = fComposition;
+	if (composition != nullptr) {
+		{
+			PAutoLocker structure(composition->RenderLocker());
+			composition->UpdateStructure();
+		}
+		if (shown == nullptr || !InTree(composition->RootUnit(), shown))
+			shown = composition->RootUnit();
+		_RegenerateTracks();
+		const bool grouped = composition->GroupTrackMode() != 0;
+		for (int32 i = 0; i < composition->CountTracks(); i++) {
+			Track* track = composition->TrackAt(i);
+			track->SetLaneHidden(grouped);
+			// The metronome's track is never shown.
+			track->SetInGroupTrack(grouped && track->ID() != kMetronomeTrackID);
+			fHasGroupTrack = fHasGroupTrack || track->IsInGroupTrack();
+		}
+	} else
+		shown = nullptr;
+
+	int32 start = 0, length = 0;
+	_RefreshShownRange(shown, &start, &length);
+	const int32 width = TicksToPixels(length) + kLaneIndent;
+	int32 y = 0;
+	auto append = [&](int32 kind, int32 height, uint32 colour) {
+		SongViewLane* lane = _AppendLane();
+		if (lane == nullptr)
+			return lane;
+		lane->kind = kind;
+		lane->startTick = start;
+		lane->lengthTicks = length;
+		lane->x = fHeaderWidth;
+		lane->y = y;
+		lane->width = width;
+		lane->height = height;
+		lane->color = colour;
+		y += height;
+		return lane;
+	};
+
+	(void)append(kLaneTimeline, fRulerHeight, kTimelineColour);
+	const bool recording = shown != nullptr && shown->fRecordMark != 0;
+	SongViewLane* master = append(kLaneMasterTrack, fRulerHeight,
+		recording ? kRecordingColour : SongViewHost()->FragmentColour());
+	if (master != nullptr)
+		_WriteCells(master, shown);
+
+	for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
+		Track* track = composition->TrackAt(i);
+		if (track->IsLaneHidden())
+			continue;
+		SongViewLane* lane = append(kLaneTrack, TrackLaneHeight(track), track->Colour());
+		if (lane == nullptr)
+			break;
+		lane->track = track;
+		lane->trackIndex = i;
+		lane->trackID = track->ID();
+		lane->editor = _CreateTrackEditor(track, shown);
+		_PlaceEditor(lane);
+		lane->editor->SetOverlapLaneMode(
+			Editor() != nullptr ? Editor()->IntSetting("overlap", kOverlapLanesStacked)
+								: kOverlapLanesStacked);
+
+		auto addController = [&](MIDIController* controller, int32 index) {
+			SongViewLane* record = append(kLaneController,
+				BoundedLaneHeight(controller->fDefinition.fLaneHeight), track->Colour());
+			if (record == nullptr)
+				return;
+			record->track = track;
+			record->trackIndex = i;
+			record->trackID = track->ID();
+			record->controller = controller;
+			record->itemIndex = index;
+		};
+		if (fEditMode == kSongModeNotes && track->VelocityLane() != nullptr
+			&& IsShownAsLane(track->VelocityLane()->fDefinition.fFlags)) {
+			track->BuildVelocityLane();
+			addController(track->VelocityLane(), -1);
+		}
+		for (int32 c = 0; c < track->CountControllerLanes(); c++) {
+			MIDIController* controller = track->ControllerLaneAt(c);
+			if (IsShownAsLane(controller->fDefinition.fFlags))
+				addController(controller, c);
+		}
+		for (int32 e = 0; e < track->CountEnvelopes(); e++) {
+			Modificator* envelope = track->EnvelopeAt(e);
+			const int32 count = std::min<int32>(envelope->fCount, kModificatorMaxParams);
+			for (int32 p = 0; p < count; p++) {
+				if (!IsShownAsLane(envelope->fParams[p].fFlags))
+					continue;
+				SongViewLane* record = append(kLaneEnvelope,
+					BoundedLaneHeight(envelope->fParams[p].fLaneHeight), track->Colour());
+				if (record == nullptr)
+					break;
+				record->track = track;
+				record->trackIndex = i;
+				record->trackID = track->ID();
+				record->envelope = envelope;
+				record->paramIndex = p;
+				record->itemIndex = e;
+			}
+		}
+	}
+
+	if (fHasGroupTrack) {
+		SongViewLane* lane = append(kLaneGroupTrack, BoundedLaneHeight(fGroupTrackHeight),
+			kGroupBuiltColour);
+		if (lane != nullptr) {
+			lane->editor = _CreateGroupEditor(shown);
+			_PlaceEditor(lane);
+			lane->editor->SetOverlapLaneMode(
+				Editor() != nullptr ? Editor()->IntSetting("overlap", kOverlapLanesStacked)
+									: kOverlapLanesStacked);
+		}
+	}
+	_FinishLayout(y);
+	_UnlockForLanes(locks);
+}
+
+// #pragma mark - Update
+
+void SongView::UpdateLanes(StructureUnit* shown)
+{
+	const LaneLocks locks = _LockForLanes();
+	if (!locks.held)
+		return;
+	// Nothing built yet, or built for another composition's lanes: a build it is.
+	if (fLaneCount < 2) {
+		BuildLanes(shown);
+		_UnlockForLanes(locks);
+		return;
+	}
+	Composition* composition = fComposition;
+	if (composition != nullptr) {
+		{
+			PAutoLocker structure(composition->RenderLocker());
+			composition->UpdateStructure();
+		}
+		if (shown == nullptr || !InTree(composition->RootUnit(), shown))
+			shown = composition->RootUnit();
+		if (fEditMode != kSongModeNotes)
+			_RegenerateTracks();
+		fHasGroupTrack = false;
+		for (int32 i = 0; i < composition->CountTracks(); i++)
+			fHasGroupTrack = fHasGroupTrack || composition->TrackAt(i)->IsInGroupTrack();
+	} else {
+		shown = nullptr;
+		fHasGroupTrack = false;
+	}
+
+	// The shown range follows the structure: a lengthened song shows its new beats and phrases.
+	int32 start = 0, length = 0;
+	_RefreshShownRange(shown, &start, &length);
+	const int32 width = TicksToPixels(length) + kLaneIndent;
+	int32 y = 0;
+	int32 index = 0;
+	auto next = [&](int32 kind, const Track* track, int32 height, uint32 colour) {
+		if (index >= fLaneCount)
+			return (SongViewLane*)nullptr;
+		SongViewLane* lane = &fLanes[index];
+		if (lane->kind != kind || lane->track != track)
+			return (SongViewLane*)nullptr;
+		index++;
+		lane->startTick = start;
+		lane->lengthTicks = length;
+		lane->x = fHeaderWidth;
+		lane->y = y;
+		lane->width = width;
+		lane->height = height;
+		lane->color = colour;
+		y += height;
+		return lane;
+	};
+
+	bool matches = next(kLaneTimeline, nullptr, fRulerHeight, kTimelineColour) != nullptr;
+	const bool recording = shown != nullptr && shown->fRecordMark != 0;
+	SongViewLane* master = matches ? next(kLaneMasterTrack, nullptr, fRulerHeight,
+										 recording ? kRecordingColour : SongViewHost()->FragmentColour())
+								   : nullptr;
+	matches = master != nullptr;
+	if (matches)
+		_WriteCells(master, shown);
+
+	for (int32 i = 0; matches && composition != nullptr && i < composition->CountTracks(); i++) {
+		Track* track = composition->TrackAt(i);
+		if (track->IsLaneHidden())
+			continue;
+		SongViewLane* lane = next(kLaneTrack, track, TrackLaneHeight(track), track->Colour());
+		if (lane == nullptr || lane->editor == nullptr) {
+			matches = false;
+			break;
+		}
+		lane->trackIndex = i;
+		_UpdateTrackEditor(lane->editor, track, shown);
+		if (fEditMode == kSongModeNotes && track->VelocityLane() != nullptr
+			&& IsShownAsLane(track->VelocityLane()->fDefinition.fFlags)) {
+			track->BuildVelocityLane();
+			SongViewLane* velocity = next(kLaneController, track,
+				BoundedLaneHeight(track->VelocityLane()->fDefinition.fLaneHeight), track->Colour());
+			if (velocity == nullptr || velocity->controller != track->VelocityLane()) {
+				matches = false;
+				break;
+			}
+			velocity->trackIndex = i;
+		}
+		for (int32 c = 0; matches && c < track->CountControllerLanes(); c++) {
+			MIDIController* controller = track->ControllerLaneAt(c);
+			if (!IsShownAsLane(controller->fDefinition.fFlags))
+				continue;
+			SongViewLane* record = next(kLaneController, track,
+				BoundedLaneHeight(controller->fDefinition.fLaneHeight), track->Colour());
+			matches = record != nullptr && record->controller == controller;
+			if (matches) {
+				record->trackIndex = i;
+				record->itemIndex = c;
+			}
+		}
+		for (int32 e = 0; matches && e < track->CountEnvelopes(); e++) {
+			Modificator* envelope = track->EnvelopeAt(e);
+			const int32 count = std::min<int32>(envelope->fCount, kModificatorMaxParams);
+			for (int32 p = 0; matches && p < count; p++) {
+				if (!IsShownAsLane(envelope->fParams[p].fFlags))
+					continue;
+				SongViewLane* record = next(kLaneEnvelope, track,
+					BoundedLaneHeight(envelope->fParams[p].fLaneHeight), track->Colour());
+				matches = record != nullptr && record->envelope == envelope
+					&& record->paramIndex == p;
+				if (matches) {
+					record->trackIndex = i;
+					record->itemIndex = e;
+				}
+			}
+		}
+	}
+	if (matches && fHasGroupTrack) {
+		SongViewLane* lane = next(kLaneGroupTrack, nullptr, BoundedLaneHeight(fGroupTrackHeight),
+			kGroupUpdatedColour);
+		matches = lane != nullptr && lane->editor != nullptr;
+		if (matches)
+			_UpdateGroupEditor(lane->editor, shown);
+	}
+	// A caller that changed which lanes exist and asked only for an update gets a build: no
+	// record is refreshed for a track, envelope or lane it does not show.
+	if (!matches || index != fLaneCount) {
+		BuildLanes(shown);
+		_UnlockForLanes(locks);
+		return;
+	}
+	_FinishLayout(y);
+	fStructureChanged = false;
+	_UnlockForLanes(locks);
+}
