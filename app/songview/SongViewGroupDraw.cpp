@@ -73,9 +73,6 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 		kSeparatorColour);
 	FillRect(target, PRect(fl, top, fl + headerWidth, top + height - 1), 0, kGroupHeader);
 	_DrawIcon(target, kIconDisplayOptions, fl + fGroupOptionsIconX, top + fGroupOptionsIconY);
-	const bool overwrite = fComposition != nullptr && fComposition->GroupTrackOverwrite() != 0;
-	_DrawIcon(target, overwrite ? kIconOverwriteOn : kIconOverwriteOff, fl + fOverwriteIconX,
-		top + fOverwriteIconY);
 
 	const PRect saved = target->Bounds();
 	PRect bounds = saved;
@@ -83,6 +80,10 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 	target->SetBounds(bounds);
 	_DrawLabel(target, "Group Track", fl + fGroupOptionsIconX + 1 + (float)kHeaderIconSize + 3,
 		top + 1, kGroupHeader);
+	// After the title, which a wide font runs into it: the switch's state always shows.
+	const bool overwrite = fComposition != nullptr && fComposition->GroupTrackOverwrite() != 0;
+	_DrawIcon(target, overwrite ? kIconOverwriteOn : kIconOverwriteOff, fl + fOverwriteIconX,
+		top + fOverwriteIconY);
 
 	GroupTrackList& list = fGroupList;
 	const float listTop = top + fGroupOptionsIconY + (float)kHeaderIconSize;

@@ -159,7 +159,9 @@ inline PlacedPhrase* PlaceNotes(Track* track, int32 tick, int32 length,
 		event.fKey = (int16)note[2];
 		event.fIndex = (int8)note[2];
 		event.fFlags = kEventAbsoluteForm;
-		event.fLevel = 0.8f;
+		// An explicit velocity.
+		event.fLevelCode = 100;
+		event.fLevel = 100.0f / 127.0f;
 		phrase.AddEvent(event);
 	}
 	PlacedPhrase* placement = new PlacedPhrase(&phrase);
