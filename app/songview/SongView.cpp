@@ -59,8 +59,7 @@ bool HoldsTrack(const Composition* composition, const Track* track, int32 index,
 }  // namespace
 
 SongView::SongView() :
-	UIElement(PRect(0, 0, 100, 100), "SongView", UI_FLAG_DRAWS, 1.0f, 4096.0f, 1.0f, 4096.0f, 0,
-		0),
+	UIElement(PRect(0, 0, 100, 100), "SongView", UI_FLAG_DRAWS, 1.0f, 4096.0f, 1.0f, 4096.0f, 0, 0),
 	fTimelinePosition(0),
 	fLaneAreaHeight(0),
 	fQuitTimeline(false),
@@ -222,8 +221,7 @@ LaneCell* SongView::LaneCellAt(SongViewLane* lane, int32 x, int32 y)
 		return nullptr;
 	for (int32 i = 0; i < lane->cellCount; i++) {
 		LaneCell* cell = &lane->cells[i];
-		if (x >= cell->x && x < cell->x + cell->width && y >= cell->y
-			&& y < cell->y + cell->height)
+		if (x >= cell->x && x < cell->x + cell->width && y >= cell->y && y < cell->y + cell->height)
 			return cell;
 	}
 	return nullptr;

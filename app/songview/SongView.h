@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "framework/PColor.h"
 #include "framework/PList.h"
@@ -284,12 +285,12 @@ public:
 		float oy);
 	void DrawGroupTrackBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 		float oy);
-	void DrawParameterLaneHeader(PBitmap* target, SongViewLane* lane, float fl, float ft,
-		float ox, float oy);
+	void DrawParameterLaneHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
 	void DrawEnvelopeLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 		float oy);
-	void DrawControllerLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft,
-		float ox, float oy);
+	void DrawControllerLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
 	// The master-track header's label while chords come from the MIDI keyboard.
 	void SetLiveChordLabel(const char* text);
 	const char* LiveChordLabel() const { return fLiveChordLabel; }
@@ -319,10 +320,11 @@ private:
 	void _PlaceEditor(SongViewLane* lane);
 	void _FinishLayout(int32 totalHeight);
 	StructureUnit* _ShownUnit() const;
-	void _RefreshShownRange(StructureUnit* shown, int32* start, int32* length) const;
 	LaneLocks _LockForLanes();
 	void _UnlockForLanes(const LaneLocks& locks);
+	// Regenerates what an edit made dirty (everything in note mode); which tracks it did.
 	void _RegenerateTracks();
+	bool _WasRegenerated(int32 trackIndex) const;
 
 	// Lane editors (SongViewLaneEditors.cpp)
 	int32 _EditorMode() const;
@@ -332,8 +334,13 @@ private:
 	void _ApplyGroupOptions(PhraseEditorElement* editor);
 	void _ApplySizes(PhraseEditorElement* editor, float noteHeight);
 	void _AddOverlays(PhraseEditorElement* editor, StructureUnit* shown);
-	void _UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown);
-	void _UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown);
+	// Whether the time range, the height or the largest row height changed.
+	bool _RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown);
+	void _FinishEditorUpdate(PhraseEditorElement* editor, StructureUnit* shown,
+		bool contentChanged);
+	void _UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown,
+		bool regenerated);
+	void _UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown, bool regenerated);
 
 	// Play cursor (SongViewCursor.cpp)
 	void _TimelineRound();
@@ -347,6 +354,11 @@ private:
 	void _DrawPlayCursor(PBitmap* target, float ox, float ft);
 	void _DrawOverlay(PBitmap* target);
 	void _DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, float oy);
+	// The clip within a lane's body (reach pixels further left), never over the header column.
+	PRect _LaneBodyBounds(PRect bounds, const SongViewLane& lane, float fl, float ox, float oy,
+		float reach) const;
+	// The lane editor on the lane's body, one pixel short of the separator.
+	void _PlaceLaneEditor(const SongViewLane& lane, float ox, float oy);
 	// Writes the master track's cells again from the tree as it is now.
 	void _RefreshCells();
 	void _DrawLabel(PBitmap* target, const char* label, float x, float y, uint32 background);
@@ -409,6 +421,15 @@ private:
 	bool fStructureChanged;
 	char fLiveChordLabel[32];
 	GroupTrackList fGroupList;
+	// What the cells were last written for: the structure's layout, the shown unit (only
+	// compared, never followed) and the beat width.
+	uint32 fCellsLayoutCount = 0;
+	const StructureUnit* fCellsShown = nullptr;
+	int32 fCellsBeatWidth = 0;
+	// Per track of the last regeneration: whether it was regenerated.
+	std::vector<uint8> fRegenerated;
+	// The "noteheight2" setting as the lane editors last got it.
+	int32 fMaxRowHeight = 16;
 	// The "trkhdr_theme" setting as the drawing in progress read it.
 	int32 fTrackHeaderTheme = 1;
 	// The song sample position where the player stopped, which the timeline thread turns into

@@ -1,6 +1,8 @@
 // The play cursor: the timeline position, its rectangle and the page flips that keep it in
 // sight, the two time displays, the "timeline" thread that follows the song player, and the
 // player's start and end callbacks.
+#include "SongView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,6 @@
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongView.h"
 #include "SongViewServices.h"
 #include "Timecode.h"
 

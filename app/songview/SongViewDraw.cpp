@@ -1,6 +1,8 @@
 // The song view's drawing: the order of the rows and their clips, the background, the body of a
 // track lane, the play cursor, the drag overlay, and the header rules every row shares (the
 // header colour, the label with its shadow, the separator).
+#include "SongView.h"
+
 #include <algorithm>
 
 #include "app/controls/EditorServices.h"
@@ -15,8 +17,6 @@
 #include "ui/core/UITheme.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
-
-#include "SongView.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ void SongView::DrawView(PBitmap* target)
 	const PRect outer = Parent() != nullptr ? Parent()->Frame() : frame;
 	FillRect(target, PRect(ox + (float)minRight, oy, outer.right, oy + (float)maxBottom), 0,
 		background);
-	FillRect(target, PRect(fl + (float)fHeaderWidth, oy + (float)maxBottom, outer.right,
-						 outer.bottom),
-		0, background);
+	FillRect(target,
+		PRect(fl + (float)fHeaderWidth, oy + (float)maxBottom, outer.right, outer.bottom), 0,
+		background);
 	FillRect(target, PRect(fl, oy + (float)maxBottom, fl + (float)fHeaderWidth, outer.bottom), 0,
 		HeaderColour());
 
@@ -166,23 +166,37 @@ void SongView::_DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, floa
 	_DrawHeaderSeparator(target, fl, top, height);
 }
 
-void SongView::DrawTrackLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft,
-	float ox, float oy)
+PRect SongView::_LaneBodyBounds(PRect bounds, const SongViewLane& lane, float fl, float ox,
+	float oy, float reach) const
+{
+	const float left = ox + (float)lane.x;
+	const float top = oy + (float)lane.y;
+	PRect body =
+		bounds & PRect(left - reach, top, left + (float)lane.width, top + (float)lane.height);
+	body.left = std::max(body.left, fl + (float)fHeaderWidth);
+	return body;
+}
+
+void SongView::_PlaceLaneEditor(const SongViewLane& lane, float ox, float oy)
+{
+	if (lane.editor == nullptr)
+		return;
+	lane.editor->MoveTo(PPoint(ox + (float)lane.x, oy + (float)lane.y), false);
+	lane.editor->ResizeTo((float)lane.width, (float)(lane.height - 1), false);
+}
+
+void SongView::DrawTrackLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+	float oy)
 {
 	(void)ft;
 	const PRect saved = target->Bounds();
 	const float left = ox + (float)lane->x;
 	const float top = oy + (float)lane->y;
-	PRect body = saved
-		& PRect(left, top, left + (float)lane->width, top + (float)lane->height);
-	body.left = std::max(body.left, fl + (float)fHeaderWidth);
+	const PRect body = _LaneBodyBounds(saved, *lane, fl, ox, oy, 0);
 	target->SetBounds(body);
-	if (lane->editor != nullptr) {
-		lane->editor->MoveTo(PPoint(left, top), false);
-		lane->editor->ResizeTo((float)lane->width, (float)(lane->height - 1), false);
-		if (body.IsValid())
-			lane->editor->Draw(target);
-	}
+	_PlaceLaneEditor(*lane, ox, oy);
+	if (lane->editor != nullptr && body.IsValid())
+		lane->editor->Draw(target);
 	FillRect(target,
 		PRect(left, top + (float)(lane->height - 1), left + (float)lane->width,
 			top + (float)lane->height),
@@ -193,20 +207,19 @@ void SongView::DrawTrackLaneBody(PBitmap* target, SongViewLane* lane, float fl, 
 void SongView::_DrawPlayCursor(PBitmap* target, float ox, float ft)
 {
 	const int32 position = TimelinePosition();
-	const int32 songLength =
-		fComposition != nullptr && fComposition->RootUnit() != nullptr
+	const int32 songLength = fComposition != nullptr && fComposition->RootUnit() != nullptr
 		? fComposition->RootUnit()->fLength
 		: 0;
 	if (position < 0 || position > songLength + kCursorPastEnd)
 		return;
 	int32 start = 0;
-	if (fLaneCount > 0 && fComposition != nullptr
-		&& _ShownUnit() != fComposition->RootUnit()) {
+	if (fLaneCount > 0 && fComposition != nullptr && _ShownUnit() != fComposition->RootUnit()) {
 		start = fLanes[0].startTick;
 		if (position < start || position > start + fLanes[0].lengthTicks)
 			return;
 	}
-	const float x = ox + (float)(fHeaderWidth + kLaneIndent) + (float)TicksToPixels(position - start);
+	const float x =
+		ox + (float)(fHeaderWidth + kLaneIndent) + (float)TicksToPixels(position - start);
 	const float y = ft + (float)(fLaneCount > 0 ? fLanes[0].height : fRulerHeight);
 	FillRect(target, PRect(x, y, x + 1, y + (float)CursorHeight()), 0, kCursorLineColour);
 	float l = x, r = x + 1;
@@ -252,8 +265,7 @@ uint32 SongView::_HeaderColour(uint32 laneColour, bool armed) const
 		if (!armed)
 			return laneColour;
 		const uint32 c = laneColour;
-		return (((c & 0xFEFEFE) >> 1) + ((c & 0xFCFCFC) >> 2) + ((c & 0xF8F8F8) >> 3))
-			| 0xFF000000;
+		return (((c & 0xFEFEFE) >> 1) + ((c & 0xFCFCFC) >> 2) + ((c & 0xF8F8F8) >> 3)) | 0xFF000000;
 	}
 	return armed ? kGreyHeaderArmed : kGreyHeader;
 }
@@ -269,8 +281,7 @@ void SongView::_DrawHeaderBackground(PBitmap* target, float fl, float top, float
 	}
 }
 
-void SongView::_DrawLabel(PBitmap* target, const char* label, float x, float y,
-	uint32 background)
+void SongView::_DrawLabel(PBitmap* target, const char* label, float x, float y, uint32 background)
 {
 	fText->SetText(label);
 	int32 width = 0, height = 0;

@@ -1,6 +1,8 @@
 // The group track: its header with the title, the display-options and overwrite buttons and the
 // list of the composition's tracks (with an overflow row when they do not fit), and its body,
 // the lane editor that shows the phrases of every grouped track.
+#include "SongView.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,8 +12,6 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PText2.h"
 #include "ui/core/UIColor.h"
-
-#include "SongView.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ int32 SongView::_DrawGroupRow(PBitmap* target, int32 trackIndex, float fl, float
 	x += (float)kHeaderIconSize + 1;
 	const int32 option = track->DisplayOption();
 	_DrawIcon(target,
-		option == 0 ? kIconGroupEditable : (option == 1 ? kIconGroupReadOnly : kIconGroupHidden),
-		x, iconTop);
+		option == 0 ? kIconGroupEditable : (option == 1 ? kIconGroupReadOnly : kIconGroupHidden), x,
+		iconTop);
 	x += (float)kHeaderIconSize + 1;
 	_DrawLabel(target, track->DisplayName(), x + 3, y + 1, rowColour);
 	return trackIndex;
@@ -67,10 +67,11 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 		PRect(ox + headerWidth, top + height - 1, ox + headerWidth + (float)lane->width,
 			top + height),
 		0, kSeparatorColour);
-	FillRect(target, PRect(fl + headerWidth, top, fl + headerWidth + (float)kLaneIndent, top + height),
-		0, kWhite);
-	FillRect(target, PRect(fl + headerWidth, top, fl + headerWidth + (float)kLaneIndent, top + 1), 0,
-		kSeparatorColour);
+	FillRect(target,
+		PRect(fl + headerWidth, top, fl + headerWidth + (float)kLaneIndent, top + height), 0,
+		kWhite);
+	FillRect(target, PRect(fl + headerWidth, top, fl + headerWidth + (float)kLaneIndent, top + 1),
+		0, kSeparatorColour);
 	FillRect(target, PRect(fl, top, fl + headerWidth, top + height - 1), 0, kGroupHeader);
 	_DrawIcon(target, kIconDisplayOptions, fl + fGroupOptionsIconX, top + fGroupOptionsIconY);
 
@@ -132,8 +133,8 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 			break;
 		}
 		// The row above the overflow row shows the track picked from the overflow.
-		const bool abovePicked = !heightChanged && y + 3 * rowHeight > bottom
-			&& position + 1 < listed - 1;
+		const bool abovePicked =
+			!heightChanged && y + 3 * rowHeight > bottom && position + 1 < listed - 1;
 		int32 shown = -1;
 		if (abovePicked) {
 			const Track* picked = fComposition->TrackAt(fGroupList.pickedTrack);
@@ -155,23 +156,17 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 	target->SetBounds(saved);
 }
 
-void SongView::DrawGroupTrackBody(PBitmap* target, SongViewLane* lane, float fl, float ft,
-	float ox, float oy)
+void SongView::DrawGroupTrackBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+	float oy)
 {
 	(void)ft;
 	const float top = oy + (float)lane->y;
-	const float height = (float)lane->height;
 	const float headerWidth = (float)lane->x;
 	const PRect saved = target->Bounds();
-	PRect bounds = saved
-		& PRect(ox + headerWidth - kKeyStripWidth, top, ox + headerWidth + (float)lane->width,
-			top + height);
-	bounds.left = std::max(bounds.left, fl + (float)fHeaderWidth);
-	bounds = bounds & Frame();
+	const PRect bounds = _LaneBodyBounds(saved, *lane, fl, ox, oy, kKeyStripWidth) & Frame();
 	target->SetBounds(bounds);
+	_PlaceLaneEditor(*lane, ox, oy);
 	if (lane->editor != nullptr) {
-		lane->editor->MoveTo(PPoint(ox + headerWidth, top), false);
-		lane->editor->ResizeTo((float)lane->width, height - 1, false);
 		if (bounds.IsValid())
 			lane->editor->Draw(target);
 		const Track* track = lane->track;

@@ -14,9 +14,8 @@ namespace {
 constexpr int32 kSize = kHeaderIconSize;
 constexpr int32 kPixelBytes = kSize * kSize * 4;
 // A block starts 2 bytes past a word boundary, so that its pixels after the header are words.
-constexpr int32 kBlockWords = (PBitmap::kTGAPixelAlignmentOffset + PBitmap::kTGAHeaderSize
-								  + kPixelBytes + 3)
-	/ 4;
+constexpr int32 kBlockWords =
+	(PBitmap::kTGAPixelAlignmentOffset + PBitmap::kTGAHeaderSize + kPixelBytes + 3) / 4;
 
 constexpr uint32 kFaceColour = 0xFFDCDCDC;
 constexpr uint32 kBorderColour = 0xFF5A5A5A;
@@ -63,27 +62,27 @@ const IconArt kArt[kHeaderIconCount] = {
 			"...rr...rr..rr..", "...rr...rr..rr..", "...rr...rr..rr..", "", "", "", "", ""}},
 	// kIconSoloOff, kIconSoloOn: the letter S.
 	{kFaceColour,
-		{"", "", "", "......kkkk......", ".....kk..kk.....", ".....kk.........",
-			"......kkk.......", "........kkk.....", "..........kk....", ".....kk...kk....",
-			"......kkkkk.....", "", "", "", "", ""}},
+		{"", "", "", "......kkkk......", ".....kk..kk.....", ".....kk.........", "......kkk.......",
+			"........kkk.....", "..........kk....", ".....kk...kk....", "......kkkkk.....", "", "",
+			"", "", ""}},
 	{kGreenFace,
-		{"", "", "", "......gggg......", ".....gg..gg.....", ".....gg.........",
-			"......ggg.......", "........ggg.....", "..........gg....", ".....gg...gg....",
-			"......ggggg.....", "", "", "", "", ""}},
+		{"", "", "", "......gggg......", ".....gg..gg.....", ".....gg.........", "......ggg.......",
+			"........ggg.....", "..........gg....", ".....gg...gg....", "......ggggg.....", "", "",
+			"", "", ""}},
 	// kIconDisplayOptions: an eye.
 	{kFaceColour,
 		{"", "", "", "", ".....kkkkkk.....", "...kk......kk...", "..k....kk....k..",
-			".k....kkkk....k.", "..k....kk....k..", "...kk......kk...", ".....kkkkkk.....", "",
-			"", "", "", ""}},
+			".k....kkkk....k.", "..k....kk....k..", "...kk......kk...", ".....kkkkkk.....", "", "",
+			"", "", ""}},
 	// kIconEnvelopesShown, kIconEnvelopesHidden: a polyline through three square points.
 	{kFaceColour,
-		{"", "", "", "..........kkk...", "..........kkk...", ".........k.kk...",
-			"........k..k....", ".......k....k...", "..kkk.k......k..", "..kkkk.......kk.",
-			"..kkk........kk.", "", "", "", "", ""}},
+		{"", "", "", "..........kkk...", "..........kkk...", ".........k.kk...", "........k..k....",
+			".......k....k...", "..kkk.k......k..", "..kkkk.......kk.", "..kkk........kk.", "", "",
+			"", "", ""}},
 	{kFaceColour,
-		{"", "", "", "..........www...", "..........www...", ".........w.ww...",
-			"........w..w....", ".......w....w...", "..www.w......w..", "..wwww.......ww.",
-			"..www........ww.", "", "", "", "", ""}},
+		{"", "", "", "..........www...", "..........www...", ".........w.ww...", "........w..w....",
+			".......w....w...", "..www.w......w..", "..wwww.......ww.", "..www........ww.", "", "",
+			"", "", ""}},
 	// kIconPluginEditor: VST.
 	{kFaceColour,
 		{"", "", "", "", "", "..k.k.kkk.kkk...", "..k.k.k....k....", "..k.k.kkk..k....",
@@ -91,37 +90,37 @@ const IconArt kArt[kHeaderIconCount] = {
 	// kIconOverwriteOff, kIconOverwriteOn: a double arrow.
 	{kFaceColour,
 		{"", "", "", "", "....k......k....", "...kk......kk...", "..kkkkkkkkkkkk..",
-			".kkkkkkkkkkkkkk.", "..kkkkkkkkkkkk..", "...kk......kk...", "....k......k....", "",
-			"", "", "", ""}},
+			".kkkkkkkkkkkkkk.", "..kkkkkkkkkkkk..", "...kk......kk...", "....k......k....", "", "",
+			"", "", ""}},
 	{kPinkFace,
 		{"", "", "", "", "....r......r....", "...rr......rr...", "..rrrrrrrrrrrr..",
-			".rrrrrrrrrrrrrr.", "..rrrrrrrrrrrr..", "...rr......rr...", "....r......r....", "",
-			"", "", "", ""}},
+			".rrrrrrrrrrrrrr.", "..rrrrrrrrrrrr..", "...rr......rr...", "....r......r....", "", "",
+			"", "", ""}},
 	// kIconGroupEditable, kIconGroupReadOnly, kIconGroupHidden: a pen.
 	{kFaceColour,
 		{"", "...........kk...", "..........kkkk..", ".........kkkk...", "........kkkk....",
 			".......kkkk.....", "......kkkk......", ".....kkkk.......", "....kkkk........",
-			"...kkkk.........", "...kkk..........", "..kk............", "..k.............", "",
-			"", ""}},
+			"...kkkk.........", "...kkk..........", "..kk............", "..k.............", "", "",
+			""}},
 	{kFaceColour,
 		{"", "...........kk...", "..........kwwk..", ".........kwwk...", "........kwwk....",
 			".......kwwk.....", "......kwwk......", ".....kwwk.......", "....kwwk........",
-			"...kwwk.........", "...kwk..........", "..kk............", "..k.............", "",
-			"", ""}},
+			"...kwwk.........", "...kwk..........", "..kk............", "..k.............", "", "",
+			""}},
 	{kFaceColour,
 		{"", "...........kk...", "..........kkkk..", ".........kkkk...", "........kkkk....",
 			".......kkkk.....", "rrrrrrrrrrrrrrr.", "rrrrrrrrrrrrrrr.", "....kkkk........",
-			"...kkkk.........", "...kkk..........", "..kk............", "..k.............", "",
-			"", ""}},
+			"...kkkk.........", "...kkk..........", "..kk............", "..k.............", "", "",
+			""}},
 	// kIconChordOverride, kIconChordOverrideLit: a keyboard.
 	{kFaceColour,
-		{"", "", "", "..kkkkkkkkkkkkk.", "..kwkkwkkwwkkwk.", "..kwkkwkkwwkkwk.",
-			"..kwkkwkkwwkkwk.", "..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.",
-			"..kkkkkkkkkkkkk.", "", "", "", "", ""}},
+		{"", "", "", "..kkkkkkkkkkkkk.", "..kwkkwkkwwkkwk.", "..kwkkwkkwwkkwk.", "..kwkkwkkwwkkwk.",
+			"..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.", "..kkkkkkkkkkkkk.", "", "",
+			"", "", ""}},
 	{kYellowFace,
-		{"", "", "", "..kkkkkkkkkkkkk.", "..kwkkwkkwwkkwk.", "..kwkkwkkwwkkwk.",
-			"..kwkkwkkwwkkwk.", "..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.",
-			"..kkkkkkkkkkkkk.", "", "", "", "", ""}},
+		{"", "", "", "..kkkkkkkkkkkkk.", "..kwkkwkkwwkkwk.", "..kwkkwkkwwkkwk.", "..kwkkwkkwwkkwk.",
+			"..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.", "..kwwkwwkwwkwwk.", "..kkkkkkkkkkkkk.", "", "",
+			"", "", ""}},
 	// kIconVoiceLeading, kIconVoiceLeadingGrey: a horseshoe magnet.
 	{kFaceColour,
 		{"", "", "...tt......tt...", "...tt......tt...", "...rr......bb...", "...rr......bb...",
@@ -137,8 +136,8 @@ const IconArt kArt[kHeaderIconCount] = {
 			"......kkk.......", ".......k........", "", "", "", "", "", ""}},
 	// kIconTrackMenu: three lines.
 	{kFaceColour,
-		{"", "", "", "", "...kkkkkkkkkk...", "", "", "...kkkkkkkkkk...", "", "",
-			"...kkkkkkkkkk...", "", "", "", "", ""}},
+		{"", "", "", "", "...kkkkkkkkkk...", "", "", "...kkkkkkkkkk...", "", "", "...kkkkkkkkkk...",
+			"", "", "", "", ""}},
 };
 
 uint32 sBlocks[kHeaderIconCount][kBlockWords];

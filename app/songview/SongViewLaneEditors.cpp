@@ -1,6 +1,8 @@
 // The lane editors: the piano roll of every track lane and of the group track, made when the
 // lanes are built and given the track's (or the composition's group) display options, the chord
 // and scale overlays of the shown fragments, the view's beat width and the lane's height.
+#include "SongView.h"
+
 #include <algorithm>
 
 #include "app/controls/EditorServices.h"
@@ -9,7 +11,6 @@
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 
-#include "SongView.h"
 #include "SongViewLaneOptions.h"
 
 namespace {
@@ -127,7 +128,8 @@ void SongView::_ApplySizes(PhraseEditorElement* editor, float noteHeight)
 	editor->SetBeatWidth(fBeatWidth);
 	editor->SetHeight(noteHeight);
 	editor->SetMinVisibleNotes(kMinVisibleRows);
-	editor->SetMaxZoom(Setting("noteheight2", kDefaultMaxRowHeight));
+	fMaxRowHeight = Setting("noteheight2", kDefaultMaxRowHeight);
+	editor->SetMaxZoom(fMaxRowHeight);
 	editor->SetNoteRangeMargin(kNoteRangeMargin);
 }
 
@@ -208,38 +210,51 @@ PhraseEditorElement* SongView::_CreateGroupEditor(StructureUnit* shown)
 
 // #pragma mark - Update
 
-void SongView::_UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown)
+bool SongView::_RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown)
+{
+	const int32 start = shown != nullptr ? shown->fStart : 0;
+	const int32 end = start + (shown != nullptr ? shown->fLength : 0);
+	const int32 maxZoom = Setting("noteheight2", kDefaultMaxRowHeight);
+	// What the note range follows besides the phrases: the time range, the height, the zoom.
+	const bool changed = editor->StartTick() != start || editor->EndTick() != end
+		|| editor->Frame().Height() != noteHeight || maxZoom != fMaxRowHeight;
+	_ApplySizes(editor, noteHeight);
+	editor->SetTimeRange(start, end);
+	return changed;
+}
+
+void SongView::_FinishEditorUpdate(PhraseEditorElement* editor, StructureUnit* shown,
+	bool contentChanged)
+{
+	if (fStructureChanged) {
+		editor->ClearOverlays();
+		_AddOverlays(editor, shown);
+	} else if (contentChanged)
+		editor->UpdateNoteRange();
+}
+
+void SongView::_UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown,
+	bool regenerated)
 {
 	editor->SetEditMode(_EditorMode());
 	editor->SetColoringMode(track->NoteColouring());
 	editor->SetShowPhraseNames(track->PhraseNames());
-	_ApplySizes(editor, (float)BoundedLaneHeight(track->Height()) - 1.0f);
+	const bool resized =
+		_RefreshSizes(editor, (float)BoundedLaneHeight(track->Height()) - 1.0f, shown);
 	editor->SetOverlapLaneMode(Setting("overlap", kOverlapLanesStacked));
 	_ApplyTrackOptions(editor, track);
-	const int32 start = shown != nullptr ? shown->fStart : 0;
-	const int32 length = shown != nullptr ? shown->fLength : 0;
-	editor->SetTimeRange(start, start + length);
-	if (!fStructureChanged)
-		editor->UpdateNoteRange();
-	else {
-		editor->ClearOverlays();
-		_AddOverlays(editor, shown);
-	}
+	// A lane whose phrases, range and size are as they were keeps the note range it has: the
+	// range is what the phrases' keys give, and only regeneration changes those.
+	_FinishEditorUpdate(editor, shown, regenerated || resized || fEditMode == kSongModeNotes);
 }
 
-void SongView::_UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown)
+void SongView::_UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown,
+	bool regenerated)
 {
 	editor->SetEditMode(_EditorMode());
-	_ApplySizes(editor, (float)BoundedLaneHeight(fGroupTrackHeight) - 1.0f);
+	const bool resized =
+		_RefreshSizes(editor, (float)BoundedLaneHeight(fGroupTrackHeight) - 1.0f, shown);
 	editor->SetOverlapLaneMode(Setting("overlap", kOverlapLanesStacked));
 	_ApplyGroupOptions(editor);
-	const int32 start = shown != nullptr ? shown->fStart : 0;
-	const int32 length = shown != nullptr ? shown->fLength : 0;
-	editor->SetTimeRange(start, start + length);
-	if (!fStructureChanged)
-		editor->UpdateNoteRange();
-	else {
-		editor->ClearOverlays();
-		_AddOverlays(editor, shown);
-	}
+	_FinishEditorUpdate(editor, shown, regenerated || resized || fEditMode == kSongModeNotes);
 }

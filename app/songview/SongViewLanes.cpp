@@ -1,6 +1,9 @@
 // The song view's lanes: building the records and lane editors from the composition, refreshing
 // them in place, the master track's cells and the locks both take.
+#include "SongView.h"
+
 #include <algorithm>
+#include <cstring>
 
 #include "app/controls/EditorServices.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -10,7 +13,6 @@
 #include "phrases/MIDIController.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongView.h"
 #include "SongViewLaneOptions.h"
 #include "SongViewServices.h"
 
@@ -23,7 +25,7 @@ constexpr uint32 kGroupUpdatedColour = 0xFFFFFFFF;
 int32 TrackLaneHeight(const Track* track)
 {
 	return track->Kind() == kTrackKindPercussion ? kPercussionLaneHeight
-												  : BoundedLaneHeight(track->Height());
+												 : BoundedLaneHeight(track->Height());
 }
 
 bool IsShownAsLane(uint32 flags)
@@ -49,7 +51,10 @@ bool IsReferenced(StructureUnit* fragment)
 {
 	for (StructureUnit* unit = fragment; unit != nullptr && unit->fDepth >= kUnitDepthVerse;
 		 unit = unit->Parent()) {
-		if (!unit->IsReal() || unit->Resolve() != unit)
+		if (!unit->IsReal())
+			return true;
+		// A real unit stands for itself unless its name is a path: only then is it looked up.
+		if (strchr(unit->Name(), '/') != nullptr && unit->Resolve() != unit)
 			return true;
 	}
 	return false;
@@ -125,6 +130,9 @@ void SongView::_WriteCells(SongViewLane* master, StructureUnit* shown)
 {
 	master->cells = fCells.get();
 	master->cellCount = 0;
+	fCellsLayoutCount = fComposition != nullptr ? fComposition->LayoutCount() : 0;
+	fCellsShown = shown;
+	fCellsBeatWidth = fBeatWidth;
 	if (shown == nullptr)
 		return;
 	PList fragments;
@@ -198,24 +206,38 @@ void SongView::_PlaceEditor(SongViewLane* lane)
 	lane->editor->ResizeTo((float)(lane->width + kLaneIndent), (float)(lane->height - 1), false);
 }
 
-void SongView::_RefreshShownRange(StructureUnit* shown, int32* start, int32* length) const
-{
-	*start = shown != nullptr ? shown->fStart : 0;
-	*length = shown != nullptr ? std::max<int32>(0, shown->fLength) : 0;
-}
 
 void SongView::_RegenerateTracks()
 {
+	fRegenerated.clear();
 	if (fComposition == nullptr)
 		return;
+	const int32 count = fComposition->CountTracks();
+	fRegenerated.resize((size_t)count, 0);
 	if (fEditMode == kSongModeNotes) {
-		for (int32 i = 0; i < fComposition->CountTracks(); i++)
+		for (int32 i = 0; i < count; i++) {
 			fComposition->TrackAt(i)->GeneratePhrases(0, kTrackRangeEnd);
+			fRegenerated[(size_t)i] = 1;
+		}
 		return;
 	}
 	// What the lanes show is each placement's rendered copy: regenerating what an edit made
-	// dirty is enough, and the event buffers the player and the exports read stay as they are.
-	(void)fComposition->PrepareWindows();
+	// dirty is enough. The event buffers the player and the exports read stay as they are, and
+	// so do the player's windows (the editor prepares those after its edit).
+	PAutoLocker renderLocker(fComposition->RenderLocker());
+	for (int32 i = 0; i < count; i++) {
+		Track* track = fComposition->TrackAt(i);
+		if (!track->IsDirty())
+			continue;
+		track->Render(INT32_MIN, INT32_MAX, nullptr);
+		fRegenerated[(size_t)i] = 1;
+	}
+}
+
+bool SongView::_WasRegenerated(int32 trackIndex) const
+{
+	return trackIndex >= 0 && (size_t)trackIndex < fRegenerated.size()
+		&& fRegenerated[(size_t)trackIndex] != 0;
 }
 
 void SongView::_FinishLayout(int32 totalHeight)
@@ -230,6 +252,101 @@ void SongView::_FinishLayout(int32 totalHeight)
 }
 
 // #pragma mark - Build
+
+namespace {
+
+// One lane of a track as the walk below finds it.
+struct TrackLane {
+	int32 kind;
+	Track* track;
+	int32 trackIndex;
+	MIDIController* controller;
+	Modificator* envelope;
+	int32 paramIndex;
+	// The controller lane's or envelope's index in the track; -1 for the velocity lane.
+	int32 itemIndex;
+	int32 height;
+};
+
+// The lanes of the composition's tracks in their order: each track's own lane, then (in note
+// mode, rebuilt first) its velocity lane, its shown controller lanes and its shown envelope
+// parameters. Builds and updates both walk them so; visit returns false to end the walk.
+template <typename Visit>
+void WalkTrackLanes(Composition* composition, bool noteMode, Visit visit)
+{
+	for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
+		Track* track = composition->TrackAt(i);
+		if (track->IsLaneHidden())
+			continue;
+		if (!visit(
+				TrackLane{kLaneTrack, track, i, nullptr, nullptr, 0, -1, TrackLaneHeight(track)}))
+			return;
+		auto controller = [&](MIDIController* lane, int32 index) {
+			return visit(TrackLane{kLaneController, track, i, lane, nullptr, 0, index,
+				BoundedLaneHeight(lane->fDefinition.fLaneHeight)});
+		};
+		if (noteMode && track->VelocityLane() != nullptr
+			&& IsShownAsLane(track->VelocityLane()->fDefinition.fFlags)) {
+			track->BuildVelocityLane();
+			if (!controller(track->VelocityLane(), -1))
+				return;
+		}
+		for (int32 c = 0; c < track->CountControllerLanes(); c++) {
+			MIDIController* lane = track->ControllerLaneAt(c);
+			if (IsShownAsLane(lane->fDefinition.fFlags) && !controller(lane, c))
+				return;
+		}
+		for (int32 e = 0; e < track->CountEnvelopes(); e++) {
+			Modificator* envelope = track->EnvelopeAt(e);
+			const int32 count = std::min<int32>(envelope->fCount, kModificatorMaxParams);
+			for (int32 p = 0; p < count; p++) {
+				if (IsShownAsLane(envelope->fParams[p].fFlags)
+					&& !visit(TrackLane{kLaneEnvelope, track, i, nullptr, envelope, p, e,
+						BoundedLaneHeight(envelope->fParams[p].fLaneHeight)}))
+					return;
+			}
+		}
+	}
+}
+
+// Where the lanes go, top to bottom: each spans the shown range at the same x and width.
+struct LaneStack {
+	int32 x;
+	int32 start;
+	int32 length;
+	int32 width;
+	int32 y;
+
+	void Place(SongViewLane* lane, int32 height, uint32 colour)
+	{
+		lane->startTick = start;
+		lane->lengthTicks = length;
+		lane->x = x;
+		lane->y = y;
+		lane->width = width;
+		lane->height = height;
+		lane->color = colour;
+		y += height;
+	}
+};
+
+// The stack of a view's lanes over the shown unit's range, from the top.
+LaneStack StackFor(const SongView& view, const StructureUnit* shown)
+{
+	const int32 start = shown != nullptr ? shown->fStart : 0;
+	const int32 length = shown != nullptr ? std::max<int32>(0, shown->fLength) : 0;
+	return LaneStack{view.HeaderWidth(), start, length, view.TicksToPixels(length) + kLaneIndent,
+		0};
+}
+
+int32 OverlapSetting()
+{
+	EditorServices* editor = Editor();
+	return editor != nullptr ? editor->IntSetting("overlap", kOverlapLanesStacked)
+							 : kOverlapLanesStacked;
+}
+
+}  // namespace
 
 void SongView::BuildLanes(StructureUnit* shown)
 {
@@ -270,23 +387,13 @@ void SongView::BuildLanes(StructureUnit* shown)
 	} else
 		shown = nullptr;
 
-	int32 start = 0, length = 0;
-	_RefreshShownRange(shown, &start, &length);
-	const int32 width = TicksToPixels(length) + kLaneIndent;
-	int32 y = 0;
+	LaneStack stack = StackFor(*this, shown);
 	auto append = [&](int32 kind, int32 height, uint32 colour) {
 		SongViewLane* lane = _AppendLane();
-		if (lane == nullptr)
-			return lane;
-		lane->kind = kind;
-		lane->startTick = start;
-		lane->lengthTicks = length;
-		lane->x = fHeaderWidth;
-		lane->y = y;
-		lane->width = width;
-		lane->height = height;
-		lane->color = colour;
-		y += height;
+		if (lane != nullptr) {
+			lane->kind = kind;
+			stack.Place(lane, height, colour);
+		}
 		return lane;
 	};
 
@@ -297,75 +404,35 @@ void SongView::BuildLanes(StructureUnit* shown)
 	if (master != nullptr)
 		_WriteCells(master, shown);
 
-	for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
-		Track* track = composition->TrackAt(i);
-		if (track->IsLaneHidden())
-			continue;
-		SongViewLane* lane = append(kLaneTrack, TrackLaneHeight(track), track->Colour());
+	WalkTrackLanes(composition, fEditMode == kSongModeNotes, [&](const TrackLane& found) {
+		SongViewLane* lane = append(found.kind, found.height, found.track->Colour());
 		if (lane == nullptr)
-			break;
-		lane->track = track;
-		lane->trackIndex = i;
-		lane->trackID = track->ID();
-		lane->editor = _CreateTrackEditor(track, shown);
-		_PlaceEditor(lane);
-		lane->editor->SetOverlapLaneMode(
-			Editor() != nullptr ? Editor()->IntSetting("overlap", kOverlapLanesStacked)
-								: kOverlapLanesStacked);
-
-		auto addController = [&](MIDIController* controller, int32 index) {
-			SongViewLane* record = append(kLaneController,
-				BoundedLaneHeight(controller->fDefinition.fLaneHeight), track->Colour());
-			if (record == nullptr)
-				return;
-			record->track = track;
-			record->trackIndex = i;
-			record->trackID = track->ID();
-			record->controller = controller;
-			record->itemIndex = index;
-		};
-		if (fEditMode == kSongModeNotes && track->VelocityLane() != nullptr
-			&& IsShownAsLane(track->VelocityLane()->fDefinition.fFlags)) {
-			track->BuildVelocityLane();
-			addController(track->VelocityLane(), -1);
+			return false;
+		lane->track = found.track;
+		lane->trackIndex = found.trackIndex;
+		lane->trackID = found.track->ID();
+		lane->controller = found.controller;
+		lane->envelope = found.envelope;
+		lane->paramIndex = found.paramIndex;
+		lane->itemIndex = found.itemIndex;
+		if (found.kind == kLaneTrack) {
+			lane->editor = _CreateTrackEditor(found.track, shown);
+			_PlaceEditor(lane);
+			lane->editor->SetOverlapLaneMode(OverlapSetting());
 		}
-		for (int32 c = 0; c < track->CountControllerLanes(); c++) {
-			MIDIController* controller = track->ControllerLaneAt(c);
-			if (IsShownAsLane(controller->fDefinition.fFlags))
-				addController(controller, c);
-		}
-		for (int32 e = 0; e < track->CountEnvelopes(); e++) {
-			Modificator* envelope = track->EnvelopeAt(e);
-			const int32 count = std::min<int32>(envelope->fCount, kModificatorMaxParams);
-			for (int32 p = 0; p < count; p++) {
-				if (!IsShownAsLane(envelope->fParams[p].fFlags))
-					continue;
-				SongViewLane* record = append(kLaneEnvelope,
-					BoundedLaneHeight(envelope->fParams[p].fLaneHeight), track->Colour());
-				if (record == nullptr)
-					break;
-				record->track = track;
-				record->trackIndex = i;
-				record->trackID = track->ID();
-				record->envelope = envelope;
-				record->paramIndex = p;
-				record->itemIndex = e;
-			}
-		}
-	}
+		return true;
+	});
 
 	if (fHasGroupTrack) {
-		SongViewLane* lane = append(kLaneGroupTrack, BoundedLaneHeight(fGroupTrackHeight),
-			kGroupBuiltColour);
+		SongViewLane* lane =
+			append(kLaneGroupTrack, BoundedLaneHeight(fGroupTrackHeight), kGroupBuiltColour);
 		if (lane != nullptr) {
 			lane->editor = _CreateGroupEditor(shown);
 			_PlaceEditor(lane);
-			lane->editor->SetOverlapLaneMode(
-				Editor() != nullptr ? Editor()->IntSetting("overlap", kOverlapLanesStacked)
-									: kOverlapLanesStacked);
+			lane->editor->SetOverlapLaneMode(OverlapSetting());
 		}
 	}
-	_FinishLayout(y);
+	_FinishLayout(stack.y);
 	_UnlockForLanes(locks);
 }
 
@@ -401,10 +468,7 @@ void SongView::UpdateLanes(StructureUnit* shown)
 	}
 
 	// The shown range follows the structure: a lengthened song shows its new beats and phrases.
-	int32 start = 0, length = 0;
-	_RefreshShownRange(shown, &start, &length);
-	const int32 width = TicksToPixels(length) + kLaneIndent;
-	int32 y = 0;
+	LaneStack stack = StackFor(*this, shown);
 	int32 index = 0;
 	auto next = [&](int32 kind, const Track* track, int32 height, uint32 colour) {
 		if (index >= fLaneCount)
@@ -413,83 +477,53 @@ void SongView::UpdateLanes(StructureUnit* shown)
 		if (lane->kind != kind || lane->track != track)
 			return (SongViewLane*)nullptr;
 		index++;
-		lane->startTick = start;
-		lane->lengthTicks = length;
-		lane->x = fHeaderWidth;
-		lane->y = y;
-		lane->width = width;
-		lane->height = height;
-		lane->color = colour;
-		y += height;
+		stack.Place(lane, height, colour);
 		return lane;
 	};
 
 	bool matches = next(kLaneTimeline, nullptr, fRulerHeight, kTimelineColour) != nullptr;
 	const bool recording = shown != nullptr && shown->fRecordMark != 0;
 	SongViewLane* master = matches ? next(kLaneMasterTrack, nullptr, fRulerHeight,
-										 recording ? kRecordingColour : SongViewHost()->FragmentColour())
+							   recording ? kRecordingColour : SongViewHost()->FragmentColour())
 								   : nullptr;
 	matches = master != nullptr;
-	if (matches)
+	// Cells of the layout, unit and beat width they were written for stand for the fragments
+	// where they lie (the structure was brought up to date above, so a removed fragment has
+	// changed the layout); they keep their colours until the drawing writes them again. Any
+	// other change writes them now.
+	if (matches
+		&& (fStructureChanged || composition == nullptr || master->cells == nullptr
+			|| composition->LayoutCount() != fCellsLayoutCount || shown != fCellsShown
+			|| fBeatWidth != fCellsBeatWidth))
 		_WriteCells(master, shown);
 
-	for (int32 i = 0; matches && composition != nullptr && i < composition->CountTracks(); i++) {
-		Track* track = composition->TrackAt(i);
-		if (track->IsLaneHidden())
-			continue;
-		SongViewLane* lane = next(kLaneTrack, track, TrackLaneHeight(track), track->Colour());
-		if (lane == nullptr || lane->editor == nullptr) {
-			matches = false;
-			break;
-		}
-		lane->trackIndex = i;
-		_UpdateTrackEditor(lane->editor, track, shown);
-		if (fEditMode == kSongModeNotes && track->VelocityLane() != nullptr
-			&& IsShownAsLane(track->VelocityLane()->fDefinition.fFlags)) {
-			track->BuildVelocityLane();
-			SongViewLane* velocity = next(kLaneController, track,
-				BoundedLaneHeight(track->VelocityLane()->fDefinition.fLaneHeight), track->Colour());
-			if (velocity == nullptr || velocity->controller != track->VelocityLane()) {
-				matches = false;
-				break;
-			}
-			velocity->trackIndex = i;
-		}
-		for (int32 c = 0; matches && c < track->CountControllerLanes(); c++) {
-			MIDIController* controller = track->ControllerLaneAt(c);
-			if (!IsShownAsLane(controller->fDefinition.fFlags))
-				continue;
-			SongViewLane* record = next(kLaneController, track,
-				BoundedLaneHeight(controller->fDefinition.fLaneHeight), track->Colour());
-			matches = record != nullptr && record->controller == controller;
-			if (matches) {
-				record->trackIndex = i;
-				record->itemIndex = c;
-			}
-		}
-		for (int32 e = 0; matches && e < track->CountEnvelopes(); e++) {
-			Modificator* envelope = track->EnvelopeAt(e);
-			const int32 count = std::min<int32>(envelope->fCount, kModificatorMaxParams);
-			for (int32 p = 0; matches && p < count; p++) {
-				if (!IsShownAsLane(envelope->fParams[p].fFlags))
-					continue;
-				SongViewLane* record = next(kLaneEnvelope, track,
-					BoundedLaneHeight(envelope->fParams[p].fLaneHeight), track->Colour());
-				matches = record != nullptr && record->envelope == envelope
-					&& record->paramIndex == p;
-				if (matches) {
-					record->trackIndex = i;
-					record->itemIndex = e;
-				}
-			}
-		}
+	if (matches) {
+		WalkTrackLanes(composition, fEditMode == kSongModeNotes, [&](const TrackLane& found) {
+			SongViewLane* lane = next(found.kind, found.track, found.height, found.track->Colour());
+			matches = lane != nullptr && lane->controller == found.controller
+				&& lane->envelope == found.envelope && lane->paramIndex == found.paramIndex
+				&& (found.kind != kLaneTrack || lane->editor != nullptr);
+			if (!matches)
+				return false;
+			lane->trackIndex = found.trackIndex;
+			lane->itemIndex = found.itemIndex;
+			if (found.kind == kLaneTrack)
+				_UpdateTrackEditor(lane->editor, found.track, shown,
+					_WasRegenerated(found.trackIndex));
+			return true;
+		});
 	}
 	if (matches && fHasGroupTrack) {
 		SongViewLane* lane = next(kLaneGroupTrack, nullptr, BoundedLaneHeight(fGroupTrackHeight),
 			kGroupUpdatedColour);
 		matches = lane != nullptr && lane->editor != nullptr;
+		bool regenerated = false;
+		for (int32 i = 0; matches && i < composition->CountTracks(); i++) {
+			regenerated = regenerated
+				|| (_WasRegenerated(i) && lane->editor->HasTrack(composition->TrackAt(i)));
+		}
 		if (matches)
-			_UpdateGroupEditor(lane->editor, shown);
+			_UpdateGroupEditor(lane->editor, shown, regenerated);
 	}
 	// A caller that changed which lanes exist and asked only for an update gets a build: no
 	// record is refreshed for a track, envelope or lane it does not show.
@@ -498,7 +532,7 @@ void SongView::UpdateLanes(StructureUnit* shown)
 		_UnlockForLanes(locks);
 		return;
 	}
-	_FinishLayout(y);
+	_FinishLayout(stack.y);
 	fStructureChanged = false;
 	_UnlockForLanes(locks);
 }

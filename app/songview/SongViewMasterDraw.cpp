@@ -1,6 +1,8 @@
 // The master-track row: its header cell with the chord-override and voice-leading switches, and
 // one cell per fragment with the chord in force there, whose text widths the mouse handling
 // reads back.
+#include "SongView.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +13,6 @@
 #include "graphics/PText2.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongView.h"
 #include "SongViewServices.h"
 
 namespace {
@@ -114,7 +115,7 @@ void SongView::DrawChordCells(PBitmap* target, SongViewLane* lane, float fl, flo
 		cell->nameX = kNameInset;
 		if (chord == nullptr) {
 			uint32 colour = hovered ? kHoveredColour
-				: reference			? fColorGrey.ToARGB()
+				: reference         ? fColorGrey.ToARGB()
 									: fColorBlack.ToARGB();
 			if (live)
 				colour = kLiveUnassigned;
@@ -162,7 +163,8 @@ void SongView::DrawChordCells(PBitmap* target, SongViewLane* lane, float fl, flo
 		cell->suffixWidth = (float)suffixWidth;
 		cell->suffixX = cell->nameX + cell->nameWidth;
 		(void)fTextLarge->Draw(target, PPoint(x + kNameInset, y - kNameLift + lift));
-		(void)fTextBold->Draw(target, PPoint(x + kNameInset + (float)nameWidth, y - kNameLift + lift));
+		(void)fTextBold->Draw(target,
+			PPoint(x + kNameInset + (float)nameWidth, y - kNameLift + lift));
 	}
 	target->SetBounds(saved);
 }

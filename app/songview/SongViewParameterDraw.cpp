@@ -1,6 +1,8 @@
 // The envelope and controller lanes below a track: their shared header and gradient background,
 // the envelope's shaded curve with its point markers, the controller's value bars and the range
 // selection of the controller-lane editor.
+#include "SongView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +12,6 @@
 #include "graphics/PGradient.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
-
-#include "SongView.h"
 
 namespace {
 
@@ -93,9 +93,7 @@ void SongView::DrawEnvelopeLaneBody(PBitmap* target, SongViewLane* lane, float f
 	const float top = oy + (float)lane->y;
 	const float height = (float)lane->height;
 	const PRect saved = target->Bounds();
-	PRect bounds = saved
-		& PRect(ox + (float)lane->x, top, ox + (float)(lane->x + lane->width), top + height);
-	bounds.left = std::max(bounds.left, fl + (float)fHeaderWidth);
+	const PRect bounds = _LaneBodyBounds(saved, *lane, fl, ox, oy, 0);
 	target->SetBounds(bounds);
 
 	const float minimum = parameter->fMinimum;
@@ -118,7 +116,8 @@ void SongView::DrawEnvelopeLaneBody(PBitmap* target, SongViewLane* lane, float f
 		const int32 last = lane->startTick + lane->lengthTicks;
 		int32 tick = 0;
 		float value = 0;
-		for (int32 j = 0; envelope->GetEnvelopePoint(lane->paramIndex, j, &tick, &value) == 0; j++) {
+		for (int32 j = 0; envelope->GetEnvelopePoint(lane->paramIndex, j, &tick, &value) == 0;
+			 j++) {
 			if (tick > last)
 				break;
 			if (tick < lane->startTick)
@@ -142,9 +141,7 @@ void SongView::DrawControllerLaneBody(PBitmap* target, SongViewLane* lane, float
 	const float top = oy + (float)lane->y;
 	const float height = (float)lane->height;
 	const PRect saved = target->Bounds();
-	PRect bounds = saved
-		& PRect(ox + (float)lane->x, top, ox + (float)(lane->x + lane->width), top + height);
-	bounds.left = std::max(bounds.left, fl + (float)fHeaderWidth);
+	const PRect bounds = _LaneBodyBounds(saved, *lane, fl, ox, oy, 0);
 	target->SetBounds(bounds);
 
 	const float minimum = controller->fDefinition.fMinimum;
@@ -177,8 +174,8 @@ void SongView::DrawControllerLaneBody(PBitmap* target, SongViewLane* lane, float
 			if (range.endTick > range.innerEnd) {
 				const float right =
 					range.endTick > end ? laneRight : _LaneTickX(*lane, range.endTick);
-				(void)FillAlphaRampRect(*target, box(inner2, right), 1, 0xFF000000,
-					kSelectionAlpha, 0);
+				(void)FillAlphaRampRect(*target, box(inner2, right), 1, 0xFF000000, kSelectionAlpha,
+					0);
 			}
 		}
 	}

@@ -1,5 +1,7 @@
 // The timeline row: its header cell and the ruler with the beat (or bar and beat) numbers,
 // thinned by the beat width, the tick marks, the timeline region and the song's end marker.
+#include "SongView.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PText2.h"
 
-#include "SongView.h"
 #include "SongViewServices.h"
 
 namespace {
@@ -96,8 +97,8 @@ void IncrementLabel(char* label, int32 next)
 
 }  // namespace
 
-void SongView::DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl, float ft,
-	float ox, float oy)
+void SongView::DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+	float oy)
 {
 	(void)ox;
 	(void)oy;

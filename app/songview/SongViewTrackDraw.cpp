@@ -1,14 +1,14 @@
 // The header cell of a track lane: its background in the track's colour or grey, the mute and
 // solo buttons, the name, the row of display-options, envelope-lanes and plug-in editor buttons,
 // and the piano keys of the lane editor against the header's right edge.
+#include "SongView.h"
+
 #include <algorithm>
 
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Track.h"
 #include "graphics/PBitmapDraw.h"
 #include "playback/VstInstance.h"
-
-#include "SongView.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ void SongView::DrawTrackHeader(PBitmap* target, SongViewLane* lane, float fl, fl
 	const float height = (float)lane->height;
 	const float headerWidth = (float)lane->x;
 	const PRect saved = target->Bounds();
-	const PRect header = saved
-		& PRect(fl, top, fl + headerWidth + (float)kLaneIndent, top + height);
+	const PRect header =
+		saved & PRect(fl, top, fl + headerWidth + (float)kLaneIndent, top + height);
 	if (!header.IsValid())
 		return;
 	target->SetBounds(header);
@@ -62,18 +62,16 @@ void SongView::DrawTrackHeader(PBitmap* target, SongViewLane* lane, float fl, fl
 				secondRow);
 			x += (float)kHeaderIconSize + 1;
 		}
-		if (HasPluginEditor(track)) {
+		// The last of the row.
+		if (HasPluginEditor(track))
 			_DrawIcon(target, kIconPluginEditor, x, secondRow);
-			x += (float)kHeaderIconSize + 1;
-		}
 
 		PRect strip = target->Bounds();
 		strip.top = std::max(strip.top, top);
 		strip.bottom = std::min(strip.bottom, top + height);
 		target->SetBounds(strip);
+		_PlaceLaneEditor(*lane, ox, oy);
 		if (lane->editor != nullptr) {
-			lane->editor->MoveTo(PPoint(ox + headerWidth, top), false);
-			lane->editor->ResizeTo((float)lane->width, height - 1, false);
 			if ((lane->editor->Options() & kPESingleRow) == 0)
 				lane->editor->DrawKeyboardAndNames(target, fl + headerWidth - 1, top,
 					kKeyStripWidth);

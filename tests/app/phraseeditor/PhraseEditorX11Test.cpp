@@ -1,18 +1,10 @@
 // The piano roll in a window on a real X server (MELVANTA_TEST_DISPLAY): what reaches the screen
 // is what the element drew into the window's back bitmap.
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <thread>
-
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include "platform/PlatWindow.h"
-#include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
-#include "ui/core/UIWindow.h"
+#include "ui/core/X11ScreenSupport.h"
 
 #include "PhraseEditorTestSupport.h"
 
@@ -23,56 +15,6 @@ extern "C" const char* __lsan_default_suppressions()
 	return "leak:XextCreateExtension\nleak:XextAddDisplay\n";
 }
 
-namespace {
-
-const char* TestDisplay()
-{
-	const char* display = getenv("MELVANTA_TEST_DISPLAY");
-	return display != nullptr && display[0] != '\0' ? display : nullptr;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 10; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
-}
-
-Window NativeId(UIWindow* window)
-{
-	void* display = nullptr;
-	unsigned long id = 0;
-	(void)PlatX11WindowHandles(window->NativeWindow(), &display, &id);
-	return (Window)id;
-}
-
-// Client pixels whose colour differs between the screen and the back bitmap; -1 without a
-// capture.
-int32 ScreenDifferences(Display* display, UIWindow* window, PRect area)
-{
-	XImage* capture = XGetImage(display, NativeId(window), (int)area.left, (int)area.top,
-		(unsigned)area.IntegerWidth(), (unsigned)area.IntegerHeight(), AllPlanes, ZPixmap);
-	if (capture == nullptr)
-		return -1;
-	int32 differences = 0;
-	if (window->LockHierarchy()) {
-		const PBitmap* back = window->BackView();
-		for (int32 y = 0; y < area.IntegerHeight(); y++) {
-			for (int32 x = 0; x < area.IntegerWidth(); x++) {
-				const uint32 drawn = back->GetPixel(area.left + x, area.top + y) & 0xFFFFFF;
-				differences += (XGetPixel(capture, x, y) & 0xFFFFFF) != drawn ? 1 : 0;
-			}
-		}
-		window->UnlockHierarchy();
-	}
-	XDestroyImage(capture);
-	return differences;
-}
-
-}  // namespace
 
 TEST(PhraseEditorX11Test, TheScreenShowsWhatTheElementDrew)
 {
@@ -103,7 +45,7 @@ TEST(PhraseEditorX11Test, TheScreenShowsWhatTheElementDrew)
 	window->UnlockHierarchy();
 	window->Show();
 	const Window id = NativeId(window);
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitForScreen([&] {
 		XWindowAttributes attributes;
 		return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
 	}));
@@ -122,7 +64,7 @@ TEST(PhraseEditorX11Test, TheScreenShowsWhatTheElementDrew)
 		window->UnlockHierarchy();
 		return edge == 0x808080 && ScreenDifferences(display, window, frame) == 0;
 	};
-	EXPECT_TRUE(WaitFor(painted));
+	EXPECT_TRUE(WaitForScreen(painted));
 	XImage* note = XGetImage(display, id, (int)l + 4, (int)b - 2, 1, 1, AllPlanes, ZPixmap);
 	ASSERT_NE(note, nullptr);
 	const uint32 grey = (uint32)XGetPixel(note, 0, 0) & 0xFFFFFF;

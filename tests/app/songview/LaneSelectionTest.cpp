@@ -1,11 +1,12 @@
 // The dashed drag outline: which pixels its dashes take, how the pattern crawls, that erasing
 // gives back every pixel, and that an outline too large for the default buffer saves them all.
+#include "app/songview/LaneSelection.h"
+
 #include <set>
 #include <utility>
 
 #include <gtest/gtest.h>
 
-#include "app/songview/LaneSelection.h"
 #include "graphics/CanvasTestSupport.h"
 
 namespace {

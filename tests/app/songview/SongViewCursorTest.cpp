@@ -32,7 +32,9 @@ bool WaitFor(const std::function<bool()>& condition, int32 milliseconds = 5000)
 
 // A context that counts the position events it hears.
 struct PositionListener {
-	PositionListener() : publisher(nullptr, "songeditor", false), listener(nullptr, "timeline", false)
+	PositionListener() :
+		publisher(nullptr, "songeditor", false),
+		listener(nullptr, "timeline", false)
 	{
 		listener.SubscribeEvent("TimelinePositionChanged", Heard, this);
 	}
@@ -62,8 +64,8 @@ struct TransportDouble {
 		if (message->FindInt32("original_what", &what) != P_OK)
 			what = (int32)message->what;
 		TransportDouble* self = sInstance.load();
-		if (what == (int32)FourCC('S', 't', 'o', '0') && message->FindInt32("newpos", &position) == P_OK
-			&& self != nullptr) {
+		if (what == (int32)FourCC('S', 't', 'o', '0')
+			&& message->FindInt32("newpos", &position) == P_OK && self != nullptr) {
 			self->position = position;
 			self->stops++;
 		}
@@ -75,6 +77,32 @@ struct TransportDouble {
 	static inline std::atomic<TransportDouble*> sInstance{nullptr};
 };
 
+// A song's view in a headless window, as the editor shows it, with the song's composition.
+struct WindowedSong {
+	WindowedSong() : window(PRect(50, 50, 650, 350)), song(4, PRect(0, 0, 600, 300))
+	{
+		view = song.view.release();
+		if (window->LockHierarchy()) {
+			window->RootElement()->AddChild(view);
+			PlaceView(view, PRect(0, 0, 600, 300));
+			window->UnlockHierarchy();
+		}
+		view->SetComposition(song.composition.get());
+	}
+	~WindowedSong()
+	{
+		if (window->LockHierarchy()) {
+			window->RootElement()->RemoveChild(view);
+			window->UnlockHierarchy();
+		}
+		delete view;
+	}
+
+	HeadlessWindow window;
+	SongFixture song;
+	SongView* view;
+};
+
 }  // namespace
 
 TEST(SongViewCursorTest, TheEndOfPlaybackSnapsOnlyNearABeat)
@@ -83,9 +111,8 @@ TEST(SongViewCursorTest, TheEndOfPlaybackSnapsOnlyNearABeat)
 		int32 pos;
 		bool nearest;
 		int32 snapped;
-	} cases[] = {{1040, false, 1024}, {1041, false, 1041}, {1264, false, 1280},
-		{1239, false, 1239}, {1151, true, 1024}, {1152, true, 1280}, {9000, false, 4096},
-		{0, false, 0}};
+	} cases[] = {{1040, false, 1024}, {1041, false, 1041}, {1264, false, 1280}, {1239, false, 1239},
+		{1151, true, 1024}, {1152, true, 1280}, {9000, false, 4096}, {0, false, 0}};
 	for (const Case& c : cases)
 		EXPECT_EQ(SongView::SnapStopPosition(c.pos, 4096, c.nearest), c.snapped) << c.pos;
 }
@@ -179,16 +206,10 @@ TEST(SongViewCursorTest, TheEndOfPlaybackReachesTheTransportSnapped)
 
 TEST(SongViewCursorTest, TheTimelineThreadFollowsTheSongPlayerToItsEnd)
 {
-	HeadlessWindow window(PRect(50, 50, 650, 350));
-	SongFixture song(4, PRect(0, 0, 600, 300));
+	WindowedSong shown;
+	SongFixture& song = shown.song;
+	SongView* view = shown.view;
 	TransportDouble transport;
-	SongView* view = song.view.release();
-	ASSERT_TRUE(window->LockHierarchy());
-	window->RootElement()->AddChild(view);
-	PlaceView(view, PRect(0, 0, 600, 300));
-	window->UnlockHierarchy();
-	view->SetComposition(song.composition.get());
-
 	AudioRenderer engine;
 	RTSongRenderer player(song.composition.get(), false, false, true);
 	engine.AddSource(&player);
@@ -220,22 +241,13 @@ TEST(SongViewCursorTest, TheTimelineThreadFollowsTheSongPlayerToItsEnd)
 	EXPECT_GT(view->ScrollOffset().x, 0);
 
 	engine.ClearSources();
-	ASSERT_TRUE(window->LockHierarchy());
-	window->RootElement()->RemoveChild(view);
-	window->UnlockHierarchy();
-	delete view;
 }
 
 TEST(SongViewCursorTest, ReplacingTheCompositionWhilePlayingLeavesTheThreadSafe)
 {
-	HeadlessWindow window(PRect(50, 50, 650, 350));
-	SongFixture song(4, PRect(0, 0, 600, 300));
-	SongView* view = song.view.release();
-	ASSERT_TRUE(window->LockHierarchy());
-	window->RootElement()->AddChild(view);
-	PlaceView(view, PRect(0, 0, 600, 300));
-	window->UnlockHierarchy();
-	view->SetComposition(song.composition.get());
+	WindowedSong shown;
+	SongFixture& song = shown.song;
+	SongView* view = shown.view;
 	AudioRenderer engine;
 	std::unique_ptr<RTSongRenderer> player(
 		new RTSongRenderer(song.composition.get(), false, false, true));
@@ -269,9 +281,6 @@ TEST(SongViewCursorTest, ReplacingTheCompositionWhilePlayingLeavesTheThreadSafe)
 	}
 	EXPECT_TRUE(WaitFor([&] { return view->TimelinePosition() > 0; }));
 	engine.ClearSources();
-	ASSERT_TRUE(window->LockHierarchy());
-	window->RootElement()->RemoveChild(view);
-	window->UnlockHierarchy();
-	delete view;
+	view->SetComposition(nullptr);
 	song.editor.composition = nullptr;
 }

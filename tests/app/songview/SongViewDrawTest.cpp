@@ -103,9 +103,20 @@ TEST(SongViewDrawTest, RulerLabelsThinOutWithTheBeatWidth)
 		int32 beat;
 		bool labelled;
 	} cases[] = {
-		{32, 0, 1, true}, {20, 0, 97, true}, {20, 0, 99, true}, {20, 0, 100, false},
-		{20, 0, 101, true}, {12, 0, 3, false}, {12, 0, 4, true}, {6, 0, 2, false}, {6, 0, 4, true},
-		{10, 2, 2, false}, {10, 2, 4, true}, {20, 2, 1, false}, {20, 2, 2, true}, {30, 2, 3, true},
+		{32, 0, 1, true},
+		{20, 0, 97, true},
+		{20, 0, 99, true},
+		{20, 0, 100, false},
+		{20, 0, 101, true},
+		{12, 0, 3, false},
+		{12, 0, 4, true},
+		{6, 0, 2, false},
+		{6, 0, 4, true},
+		{10, 2, 2, false},
+		{10, 2, 4, true},
+		{20, 2, 1, false},
+		{20, 2, 2, true},
+		{30, 2, 3, true},
 	};
 	SongFixture song(32, PRect(0, 0, 600, 60));
 	song.Show();
@@ -121,7 +132,8 @@ TEST(SongViewDrawTest, RulerLabelsThinOutWithTheBeatWidth)
 		song.view->DrawView(&canvas.bitmap);
 		// A label starts at its beat: ink right of the beat's x, none just left of it (where a
 		// wide label of the beat before would run on).
-		const bool starts = HasInk(canvas, x + 1, 2, x + 4, 13) && !HasInk(canvas, x - 1, 2, x + 1, 13);
+		const bool starts =
+			HasInk(canvas, x + 1, 2, x + 4, 13) && !HasInk(canvas, x - 1, 2, x + 1, 13);
 		EXPECT_EQ(starts, c.labelled)
 			<< "width " << c.beatWidth << " format " << c.format << " beat " << c.beat;
 	}

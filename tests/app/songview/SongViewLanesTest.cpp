@@ -59,8 +59,9 @@ TEST(SongViewLanesTest, TracksGiveLanesInOrderWithTheirShownControllerLanes)
 	metronome->SetHidden(false);
 	song.Show();
 
-	EXPECT_EQ(Kinds(song.view.get()), (std::vector<int32>{kLaneTimeline, kLaneMasterTrack,
-										  kLaneTrack, kLaneController, kLaneTrack}));
+	EXPECT_EQ(Kinds(song.view.get()),
+		(std::vector<int32>{kLaneTimeline, kLaneMasterTrack, kLaneTrack, kLaneController,
+			kLaneTrack}));
 	const SongViewLane* lane = song.view->LaneRecordAt(2);
 	EXPECT_EQ(lane->track, first);
 	EXPECT_EQ(lane->y, 40);
@@ -199,8 +200,8 @@ TEST(SongViewLanesTest, ANewTracksLaneEditorShowsTheTracksDefaults)
 	EXPECT_FALSE(editor->IsChordToneAt(kBar + 10, 67));
 	EXPECT_EQ(editor->SnapTicks(), 64);
 	// Placed one pixel below the lane's top, one pixel shorter than the lane.
-	EXPECT_EQ(editor->Frame(), PRect(kSongViewHeaderWidth, 41,
-								   kSongViewHeaderWidth + 8 * 128 + 12, 80));
+	EXPECT_EQ(editor->Frame(),
+		PRect(kSongViewHeaderWidth, 41, kSongViewHeaderWidth + 8 * 128 + 12, 80));
 
 	// The view's beat width reaches the editors at the next update, the edit mode too.
 	song.view->SetBeatWidth(20, true);
@@ -284,9 +285,38 @@ TEST(SongViewLanesTest, AnUpdateFollowsTheSongsLengthAndRebuildsForLanesItDoesNo
 	// A lane shown without a rebuild: the update builds, so no record names a lane it lacks.
 	AddShownController(track, 7, 4);
 	song.view->Update();
-	EXPECT_EQ(Kinds(song.view.get()), (std::vector<int32>{kLaneTimeline, kLaneMasterTrack,
-										  kLaneTrack, kLaneController}));
+	EXPECT_EQ(Kinds(song.view.get()),
+		(std::vector<int32>{kLaneTimeline, kLaneMasterTrack, kLaneTrack, kLaneController}));
 	EXPECT_EQ(song.view->ContentHeight(), 40 + 40 + 40);
+}
+
+TEST(SongViewLanesTest, AnUpdateRefitsTheLanesOfEditedTracksAndResizedLanes)
+{
+	SongFixture song(4);
+	Track* edited = AddTrackWithPhrases(song.composition.get(), 4);
+	Track* other = AddTrackWithPhrases(song.composition.get(), 4);
+	song.Show();
+	PhraseEditorElement* editedLane = song.view->LaneRecordAt(2)->editor;
+	PhraseEditorElement* otherLane = song.view->LaneRecordAt(3)->editor;
+	const int32 otherBottom = otherLane->ContentBottomNote();
+	const float otherZoom = otherLane->Zoom();
+
+	// An edit lowers a note by two octaves: its lane shows it after the update.
+	PlacedPhrase* placement = edited->PhraseAt(2);
+	placement->GetPhrase()->Events()[0].fKey -= 24;
+	placement->GetPhrase()->Events()[0].fIndex -= 24;
+	edited->Invalidate(placement->GetPosition(), placement->GetPosition() + kBar);
+	song.view->Update();
+	EXPECT_FALSE(edited->IsDirty());
+	EXPECT_EQ(placement->GetRendered()->Events()[0].fKey, placement->GetPhrase()->Events()[0].fKey);
+	EXPECT_EQ(editedLane->ContentBottomNote(), placement->GetPhrase()->Events()[0].fKey - 4);
+	EXPECT_EQ(otherLane->ContentBottomNote(), otherBottom);
+
+	// A taller lane fits its rows again; so does the lane of a track whose height changed.
+	other->SetHeight(120);
+	song.view->Update();
+	EXPECT_EQ(song.view->LaneRecordAt(3)->height, 120);
+	EXPECT_GT(otherLane->Zoom(), otherZoom);
 }
 
 TEST(SongViewLanesTest, LaneHeightsFromAFileKeepToTheirBounds)

@@ -1,4 +1,4 @@
-// What the song view tests share: an editor double with the song lock and the settings, a song
+// What the song view tests and its benchmark share: an editor double with the song lock and the settings, a song
 // of bars with chords, tracks and phrases built in code, and a view placed at a frame.
 #pragma once
 
@@ -7,8 +7,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/controls/EditorServices.h"
 #include "app/songview/SongView.h"
