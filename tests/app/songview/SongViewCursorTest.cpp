@@ -12,6 +12,7 @@
 #include "framework/PContext.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
+#include "ui/controls/UIButton.h"
 #include "ui/core/UITestSupport.h"
 
 #include "SongViewTestSupport.h"
@@ -153,6 +154,30 @@ TEST(SongViewCursorTest, AMovePublishesUnlessItRepaintsAtOnce)
 	song.view->SetTimelinePosition(768, true, true);
 	EXPECT_EQ(events.count.load(), 1);
 	EXPECT_EQ(song.view->TimelinePosition(), 768);
+	song.view->SetTarget(nullptr);
+}
+
+TEST(SongViewCursorTest, TheTimeDisplaysShowThePositionAndAHiddenViewOnlyStoresIt)
+{
+	SongFixture song(8);
+	PositionListener events;
+	song.view->SetTarget(&events.publisher);
+	song.Show();
+	UIButton primary("0.00", FourCC('t', 'i', 'm', '1'));
+	UIButton secondary("0.00", FourCC('t', 'i', 'm', '2'));
+	song.view->SetTimeDisplays(&primary, &secondary);
+	song.view->SetTimelinePosition(640, false, false);
+	EXPECT_STREQ(primary.Label(), "2.50");
+	EXPECT_STREQ(secondary.Label(), "2.50");
+	song.view->SetTimeDisplay(1024, true);
+	EXPECT_STREQ(primary.Label(), "4.00");
+
+	song.view->Hide();
+	song.view->SetTimelinePosition(2048, false, false);
+	EXPECT_EQ(song.view->TimelinePosition(), 2048);
+	EXPECT_STREQ(secondary.Label(), "8.00");
+	EXPECT_EQ(events.count.load(), 1);
+	song.view->SetTimeDisplays(nullptr, nullptr);
 	song.view->SetTarget(nullptr);
 }
 

@@ -95,6 +95,49 @@ TEST(SongViewDrawTest, TheFixedRowsHaveTheirHeadersAndTheRulerItsTicks)
 	EXPECT_EQ(canvas.At(60, 100), BlendColor(0xFF7F7F7F, 0x10000000));
 }
 
+TEST(SongViewDrawTest, TheMasterTrackShowsItsSwitchesCellsAndTheRegion)
+{
+	SongFixture song(8, PRect(0, 0, 1200, 100));
+	StructureUnit* root = song.composition->RootUnit();
+	StructureUnit* line = root->ChildAt(0)->ChildAt(0);
+	line->ChildAt(1)->fSelected = 1;
+	line->ChildAt(2)->fSelected = 1;
+	line->ChildAt(2)->fRecordMark = 1;
+	line->ChildAt(3)->fChord = Chord();
+	song.Show();
+	song.view->SetTimelinePosition(-1, false, false);
+	Canvas plain(1200, 100, kUntouched);
+	song.view->DrawView(&plain.bitmap);
+	// A selected cell takes the selected shade unless it is being recorded into.
+	const int32 cell = 156 + 128;
+	EXPECT_EQ(plain.At(cell + 100, 36), SongViewServices::kDefaultSelectedCellColour);
+	EXPECT_EQ(plain.At(cell + 128 + 100, 36), 0xFFFF8080u);
+	EXPECT_EQ(plain.At(cell + 256 + 100, 36), SongViewServices::kDefaultFragmentColour);
+	// "<unassigned>" for the fragment without a chord; chord names in the others.
+	EXPECT_TRUE(HasInk(plain, cell + 384 + 4, 22, cell + 384 + 60, 38));
+	EXPECT_TRUE(HasInk(plain, 160, 22, 175, 38));
+	// The switches: the plain keyboard, the grey magnet.
+	const uint32 keys = plain.At(1 + 8, 20 + 2 + 13);
+	const uint32 magnet = plain.At(18 + 4, 20 + 2 + 5);
+
+	// The chord override on, voice leading on, a region from bar 2 to 3.
+	song.host.inputNotes = true;
+	song.view->SetLiveChordLabel("(Hold Down A Chord) and a good deal more text");
+	EXPECT_EQ(strlen(song.view->LiveChordLabel()), 31u);
+	root->fVoiceLeadingMode = 1;
+	song.host.regionSet = true;
+	song.host.regionStart = kBar;
+	song.host.regionEnd = 3 * kBar;
+	Canvas live(1200, 100, kUntouched);
+	song.view->DrawView(&live.bitmap);
+	EXPECT_NE(live.At(1 + 8, 20 + 2 + 13), keys);
+	EXPECT_NE(live.At(18 + 4, 20 + 2 + 5), magnet);
+	EXPECT_EQ(live.At(156 + 128 + 16, 12), 0xFFCCCCFFu);
+	EXPECT_EQ(live.At(156 + 3 * 128 + 16, 12), 0xFFFFFFFFu);
+	EXPECT_EQ(live.At(156 + 16, 12), 0xFFFFFFFFu);
+	root->fVoiceLeadingMode = 0;
+}
+
 TEST(SongViewDrawTest, RulerLabelsThinOutWithTheBeatWidth)
 {
 	struct Case {
@@ -258,6 +301,15 @@ TEST(SongViewDrawTest, EnvelopeLanesShadeUnderTheirCurveAndMarkTheirPoints)
 	EXPECT_NE(high.At(156 + 256 + 2, 83), 0xFF000000u);
 	// The label in the header.
 	EXPECT_TRUE(HasInk(high, 11, 81, 80, 95));
+	// A parameter whose lane takes no edits shows its curve without markers.
+	(void)envelope->AddEnvelopePoint(0, 2 * kBar, 0.0f);
+	Canvas marked(500, 200, kUntouched);
+	song.view->DrawView(&marked.bitmap);
+	EXPECT_EQ(marked.At(156 + 256, 117), 0xFF000000u);
+	envelope->EditParamDefinition(0)->fStyle |= kParamStyleNoLaneEdits;
+	Canvas unmarked(500, 200, kUntouched);
+	song.view->DrawView(&unmarked.bitmap);
+	EXPECT_NE(unmarked.At(156 + 256, 117), 0xFF000000u);
 }
 
 TEST(SongViewDrawTest, ControllerLanesDrawABarPerPointAndTheRangeSelection)
@@ -379,6 +431,18 @@ TEST(SongViewDrawTest, NothingIsDrawnThroughATrackOrACompositionThatIsGone)
 	EXPECT_EQ(replaced.At(100, 10), kUntouched);
 	EXPECT_EQ(replaced.At(300, 60), kUntouched);
 	song.editor.composition = song.composition.get();
+}
+
+TEST(SongViewDrawTest, AViewWithoutLanesFillsItsBackground)
+{
+	FakeEditor editor;
+	SongView view;
+	PlaceView(&view, PRect(0, 0, 400, 100));
+	Canvas canvas(400, 100, kUntouched);
+	view.DrawView(&canvas.bitmap);
+	EXPECT_EQ(canvas.At(300, 50), 0xFF7F7F7Fu);
+	EXPECT_EQ(canvas.At(60, 50), BlendColor(0xFF7F7F7F, 0x10000000));
+	EXPECT_EQ(SongView::HeaderColour(), BlendColor(0xFF7F7F7F, 0x10000000));
 }
 
 TEST(SongViewDrawTest, TheOverlayNeedsTwoPointsOrAText)
