@@ -48,7 +48,7 @@ void Concatenate(char* out, size_t outSize, const char* first, const char* secon
 void JoinPath(char* out, size_t outSize, const char* folder, const char* leaf)
 {
 	char withSeparator[kHistoryPathSize];
-	Concatenate(withSeparator, sizeof(withSeparator), folder, "\\");
+	Concatenate(withSeparator, sizeof(withSeparator), folder, "/");
 	Concatenate(out, outSize, withSeparator, leaf);
 }
 
@@ -789,7 +789,7 @@ bool History::_SetSlotData(Slot* slot, const void* data, int32 size,
 void History::_DataPath(int32 id, char* out, size_t outSize) const
 {
 	// A path that does not fit is left empty rather than cut to another file's name.
-	int written = snprintf(out, outSize, "%s\\%d", fHistoryFolder, (int)id);
+	int written = snprintf(out, outSize, "%s/%d", fHistoryFolder, (int)id);
 	if (written < 0 || (size_t)written >= outSize)
 		out[0] = '\0';
 }

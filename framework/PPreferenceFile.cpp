@@ -31,7 +31,7 @@ std::unique_ptr<char[]> CopyText(const char* text)
 
 std::string LeafOf(const std::string& path)
 {
-	size_t slash = path.rfind('\\');
+	size_t slash = path.rfind('/');
 	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -63,7 +63,7 @@ PPreferenceFile::PPreferenceFile(const char* name, const char* folder, bool crea
 	fName = CopyText(name);
 	fFolder = CopyText(folder);
 	if (fFolder)
-		PathToBackslashes(fFolder.get());
+		PathToSlashes(fFolder.get());
 
 	if (fName) {
 		std::string path;
@@ -75,11 +75,11 @@ PPreferenceFile::PPreferenceFile(const char* name, const char* folder, bool crea
 				path += "/";
 			path += kDefaultFolderLeaf;
 		}
-		const char* firstSlash = strchr(fName.get(), '\\');
-		path += "\\";
+		const char* firstSlash = strpbrk(fName.get(), "\\/");
+		path += "/";
 		path += firstSlash != nullptr ? firstSlash + 1 : fName.get();
 		fPath = CopyText(path.c_str());
-		PathToBackslashes(fPath.get());
+		PathToSlashes(fPath.get());
 	}
 
 	if (fFolder && createFolder)
@@ -104,17 +104,17 @@ void PPreferenceFile::_CreateFolder()
 		if (existing.InitCheck() == P_OK && existing.IsDirectory())
 			return;
 	}
-	// Each prefix ending before a '\' after the first character, then the whole folder.
+	// Each prefix ending before a '/' after the first character, then the whole folder.
 	for (size_t end = 1; end <= folder.size(); end++) {
-		if (end < folder.size() && folder[end] != '\\')
+		if (end < folder.size() && folder[end] != '/')
 			continue;
 		std::string prefix = folder.substr(0, end);
 		PFile entry(prefix.c_str(), P_FILE_READ);
 		if (entry.InitCheck() == P_OK && entry.IsDirectory())
 			continue;
-		size_t cut = prefix.rfind('\\');
+		size_t cut = prefix.rfind('/');
 		std::string parent = cut == std::string::npos ? std::string(".")
-			: cut == 0                                ? std::string("\\")
+			: cut == 0                                ? std::string("/")
 													  : prefix.substr(0, cut);
 		std::string leaf = cut == std::string::npos ? prefix : prefix.substr(cut + 1);
 		if (leaf.empty())

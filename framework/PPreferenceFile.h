@@ -17,7 +17,7 @@ constexpr uint32 P_PREFERENCES_WHAT = FourCC('P', 'r', 'e', 'f');
 // value is set or a default stored (which may move the message's table).
 class PPreferenceFile {
 public:
-	// The file is the name's part after its first '\' in the folder; without a folder it lies in
+	// The file is the name's part after its first '/' (or '\') in the folder; without a folder it lies in
 	// the "settings" folder of the per-user data folder. With createFolder the folder and any
 	// missing folders above it are made. Loads the file.
 	PPreferenceFile(const char* name, const char* folder, bool createFolder);
@@ -47,7 +47,7 @@ public:
 	PMessage* CurrentMessage() { return &fCurrent; }
 	PMessage* PersistentMessage() { return &fPersistent; }
 	PMessage* SnapshotMessage() { return &fSnapshot; }
-	// The file's path as the program writes paths ('\').
+	// The file's path (a system path, with '/').
 	const char* Path() const { return fPath.get(); }
 
 	// Setters: every value of that name, of any type, is removed first (from persistent too

@@ -220,7 +220,7 @@ void Database::_LoadFolder()
 
 	std::string base(fPath);
 	if (!base.empty() && base.back() != '\\' && base.back() != '/')
-		base += '\\';
+		base += '/';
 	for (const std::string& entry : names)
 		(void)LoadFile((base + entry).c_str());
 }

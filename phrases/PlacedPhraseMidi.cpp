@@ -118,8 +118,9 @@ void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 	}
 	if (firstFree < 0) {
 		// Full: the first of the new slots takes the note.
-		_GrowSoundingTable(table, slotCount
-				+ std::max(kSoundingSlotsStep, slotCount > kIndexedSlots ? slotCount / 2 : 0));
+		const int32 grown =
+			slotCount + std::max(kSoundingSlotsStep, slotCount > kIndexedSlots ? slotCount / 2 : 0);
+		_GrowSoundingTable(table, grown);
 		slots = fSoundingSlots[table].get();
 		if (fSoundingCount[table] > kIndexedSlots) {
 			firstFree = free.back();

@@ -26,16 +26,6 @@ std::string PlatToSystemPath(const char* path)
 	return result;
 }
 
-void PlatFromSystemPath(char* path)
-{
-	if (path == nullptr)
-		return;
-	for (; *path != '\0'; path++) {
-		if (*path == '/')
-			*path = '\\';
-	}
-}
-
 static PlatOpenResult ClassifyFailure(const char* path, int error)
 {
 	struct stat info;

@@ -1,14 +1,14 @@
 // Files, folders and paths of the host file system. Paths passed here are already in the system's
-// form ('/'); PlatToSystemPath and PlatFromSystemPath convert from and to the program's '\' form.
+// form ('/'); PlatToSystemPath makes that form of a path the program was given.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The program's paths use '\'; the system's use '/'.
+// The program's paths are the system's; a '\' that a path stored by an older version still holds
+// is a separator, and becomes '/'.
 std::string PlatToSystemPath(const char* path);
-void PlatFromSystemPath(char* path);
 
 enum PlatFileAccess {
 	kPlatRead,

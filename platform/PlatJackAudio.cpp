@@ -9,6 +9,7 @@
 
 #include <jack/jack.h>
 
+#include "PlatProcess.h"
 #include "PlatThread.h"
 
 static void QuietJackMessage(const char*)
@@ -75,6 +76,8 @@ int32_t PlatJackClient::Open(const char* clientName, const char* serverName, Pro
 			"The JACK server \"%s\" is not running (status 0x%x).", serverName, (unsigned)status);
 		return -1;
 	}
+	// libjack opens its server connections without close-on-exec.
+	PlatMarkDescriptorsCloseOnExec();
 	fClient = client;
 	fProcess = process;
 	fNotice = notice;

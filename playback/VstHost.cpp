@@ -3,6 +3,7 @@
 #include "VstHost.h"
 
 #include <atomic>
+#include <climits>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -87,6 +88,8 @@ VstHost::VstHost(const PMessage* settings) :
 	fGuiThreadId(0),
 	fCursor(0),
 	fQuit(false),
+	fGuiStuck(false),
+	fRequestTimeoutMs(kVstGuiRequestTimeoutMs),
 	fGuiRunning(false),
 	fSampleRate(48000),
 	fBlockSize(512),
@@ -359,15 +362,16 @@ VstInstance* VstHost::_FindLiveByFileName(const char* fileName) const
 
 void VstHost::_Alert(int32 status, const char* fileName)
 {
+	// A file name is at most 255 bytes on the systems served; longer text would cut the message.
 	if (status == kVstStatusCrashed) {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Plug-in \"%s\" crashed during instantiation.\nPlease contact support.", fileName);
+			"Plug-in \"%.255s\" crashed during instantiation.\nPlease contact support.", fileName);
 	} else if (status == kVstStatusIsEffect) {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Plug-in \"%s\" is a VST effect.\nPlease select a VST instrument.", fileName);
+			"Plug-in \"%.255s\" is a VST effect.\nPlease select a VST instrument.", fileName);
 	} else {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Error when instantiating plug-in \"%s\".\nPlease contact support.", fileName);
+			"Error when instantiating plug-in \"%.255s\".\nPlease contact support.", fileName);
 	}
 	if (gApplication != nullptr) {
 		PMessage alert('Alrt');

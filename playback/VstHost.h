@@ -58,6 +58,9 @@ constexpr int32 kVstScanDepth = 2;
 constexpr int32 kVstScanPathLength = 1023;
 // A probe that has not answered by then is taken as crashed.
 constexpr int32 kVstProbeTimeoutMs = 20000;
+// How long a request waits for the GUI thread (a plug-in call there that does not return holds
+// up every request behind it): as long as a probe.
+constexpr int32 kVstGuiRequestTimeoutMs = kVstProbeTimeoutMs;
 
 class VstHost {
 public:
@@ -151,9 +154,12 @@ public:
 	// The text of the last load failure told to the user.
 	const char* LastAlert() const { return fLastAlert; }
 
-	// GUI thread and editors
+	// GUI thread and editors. A request the GUI thread has not served within the request timeout
+	// fails (null for a creation) and is left to it; until that thread serves something again,
+	// creations and editor closings fail at once and deletions wait in its queue unwaited for.
 	VstInstance* CreateOnGuiThread(const char* path, uint32 loadFlags);
 	void DeleteOnGuiThread(VstInstance* instance);
+	void SetRequestTimeout(int32 milliseconds) { fRequestTimeoutMs.store(milliseconds); }
 	int32 OpenEditor(VstInstance* instance);
 	void CloseEditor(VstInstance* instance);
 	void ResizeEditor(VstInstance* instance, int32 width, int32 height);
@@ -177,7 +183,8 @@ private:
 	static int32 _TimerThread(void* host);
 	void _GuiLoop();
 	void _Serve(Request* request);
-	bool _Post(Request* request, bool wait);
+	bool _Post(Request* request, bool wait, VstInstance** created);
+	void _Finish(Request* request);
 	void _CloseEditorWindow(VstInstance* instance);
 	void _HandleCloseRequest(VstInstance* instance);
 	void _StartEditorThread(VstInstance* instance);
@@ -210,10 +217,15 @@ private:
 	std::unique_ptr<PThread> fTimerThread;
 	PLocker fGuiDispatchLock;
 
-	// GUI thread's request queue
+	// GUI thread's request queue; requesters wait on the done condition.
 	PlatMutex fQueueLock;
 	PlatCondition fQueueCondition;
+	PlatCondition fDoneCondition;
 	PList fQueue;
+	// A waited request was given up on, and the GUI thread has served nothing since; under the
+	// queue lock.
+	bool fGuiStuck;
+	std::atomic<int32> fRequestTimeoutMs;
 	std::atomic<bool> fGuiRunning;
 	std::unique_ptr<PThread> fGuiThread;
 	// Instances with an editor window, for the GUI thread's event pump; GUI thread only.

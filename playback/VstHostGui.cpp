@@ -3,8 +3,10 @@
 #include "VstHost.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "framework/PSemaphore.h"
+#include "framework/PStringUtils.h"
 #include "framework/PThread.h"
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatTime.h"
@@ -32,14 +34,32 @@ thread_local bool tOnGuiThread = false;
 
 }  // namespace
 
+// Made on the heap by the requester. One nobody waits for is the GUI thread's to delete; one
+// waited for is the requester's once it is finished, or the GUI thread's once the requester gave
+// up on it (the flags are under the queue lock).
 struct VstHost::Request {
 	int32 what;
-	const char* path;
+	char path[kVstScanPathLength + 1];
 	uint32 loadFlags;
 	VstInstance* instance;
-	// Null for requests nobody waits for; those are owned by the queue.
-	PSemaphore* done;
+	bool waited;
 	bool served;
+	bool finished;
+	bool abandoned;
+
+	Request(int32 request, const char* libraryPath, uint32 flags, VstInstance* target) :
+		what(request),
+		path{},
+		loadFlags(flags),
+		instance(target),
+		waited(false),
+		served(false),
+		finished(false),
+		abandoned(false)
+	{
+		if (libraryPath != nullptr)
+			StrCopy(path, libraryPath, sizeof(path));
+	}
 };
 
 struct VstHost::EditorThread {
@@ -102,9 +122,7 @@ void VstHost::StopGuiThread()
 	}
 	if (fGuiThread == nullptr)
 		return;
-	Request* quit = new Request{kRequestQuit, nullptr, 0, nullptr, nullptr, false};
-	if (!_Post(quit, false))
-		delete quit;
+	(void)_Post(new Request(kRequestQuit, nullptr, 0, nullptr), false, nullptr);
 	if (!tOnGuiThread) {
 		int32 code = 0;
 		(void)fGuiThread->WaitFor(&code);
@@ -130,36 +148,65 @@ bool VstHost::_IsGuiThread() const
 	return tOnGuiThread;
 }
 
-// Queues the request; with wait, returns once it was served. False when the GUI thread is not
-// there to serve it.
-bool VstHost::_Post(Request* request, bool wait)
+// Takes the request over and queues it; with wait, returns once it was served, or false when the
+// GUI thread did not serve it within the request timeout (it is then left to the GUI thread, and
+// until that thread serves something again, requests that would wait fail at once). False also
+// when the GUI thread is not there to serve it. With a created instance, its result.
+bool VstHost::_Post(Request* request, bool wait, VstInstance** created)
 {
 	if (tOnGuiThread) {
-		// The GUI thread would wait for itself: it serves its own request at once. A request
-		// that is waited for lives on the caller's stack; only one posted without waiting was
-		// made for the queue to delete.
+		// The GUI thread would wait for itself: it serves its own request at once.
 		_Serve(request);
-		if (!wait)
-			delete request;
-		return true;
+		bool served = request->served;
+		if (created != nullptr)
+			*created = request->instance;
+		delete request;
+		return served;
 	}
-	PSemaphore done("vst request", 0);
-	if (wait)
-		request->done = &done;
-	{
-		PlatMutexLocker locker(fQueueLock);
-		if (!fGuiRunning.load()) {
-			request->done = nullptr;
-			return false;
-		}
-		fQueue.AddItem(request);
-		fQueueCondition.Broadcast();
+	int64_t deadline = PlatMonotonicMicroseconds() + (int64_t)fRequestTimeoutMs.load() * 1000;
+	PlatMutexLocker locker(fQueueLock);
+	if (!fGuiRunning.load() || (wait && fGuiStuck)) {
+		delete request;
+		return false;
 	}
+	request->waited = wait;
+	fQueue.AddItem(request);
+	fQueueCondition.Broadcast();
 	if (!wait)
 		return true;
-	while (done.Acquire(P_INFINITE_TIMEOUT) == P_TIMED_OUT) {
+	while (!request->finished) {
+		if (!fDoneCondition.WaitUntil(fQueueLock, deadline) && !request->finished) {
+			request->abandoned = true;
+			fGuiStuck = true;
+			return false;
+		}
 	}
-	return request->served;
+	bool served = request->served;
+	if (created != nullptr)
+		*created = request->instance;
+	delete request;
+	return served;
+}
+
+// GUI thread: the request is done with (served or not). A waiting requester is told; otherwise
+// the request, and an instance made for a requester that gave up, go here.
+void VstHost::_Finish(Request* request)
+{
+	{
+		PlatMutexLocker locker(fQueueLock);
+		fGuiStuck = false;
+		if (request->waited && !request->abandoned) {
+			request->finished = true;
+			fDoneCondition.Broadcast();
+			return;
+		}
+	}
+	if (request->what == kRequestCreate && request->instance != nullptr) {
+		_CloseEditorWindow(request->instance);
+		PAutoLocker dispatch(&fGuiDispatchLock);
+		delete request->instance;
+	}
+	delete request;
 }
 
 int32 VstHost::_GuiThreadMain(void* host)
@@ -189,22 +236,18 @@ void VstHost::_GuiLoop()
 		}
 		for (int32 i = 0; i < requests.CountItems(); i++) {
 			Request* request = static_cast<Request*>(requests.ItemAt(i));
-			if (quit) {
-				// Left unserved: their requesters are told at once.
-				if (request->done != nullptr)
-					request->done->Release();
-				else
-					delete request;
-				continue;
+			// Left unserved after a quit: their requesters are told at once. A request its
+			// requester gave up on before it came up is not served, but for a deletion.
+			bool abandoned = false;
+			{
+				PlatMutexLocker locker(fQueueLock);
+				abandoned = request->abandoned;
 			}
 			if (request->what == kRequestQuit)
 				quit = true;
-			else
+			else if (!quit && (!abandoned || request->what == kRequestDelete))
 				_Serve(request);
-			if (request->done != nullptr)
-				request->done->Release();
-			else
-				delete request;
+			_Finish(request);
 		}
 		if (!quit)
 			_PumpEditorEvents();
@@ -215,13 +258,8 @@ void VstHost::_GuiLoop()
 		fGuiRunning = false;
 		left.Swap(fQueue);
 	}
-	for (int32 i = 0; i < left.CountItems(); i++) {
-		Request* request = static_cast<Request*>(left.ItemAt(i));
-		if (request->done != nullptr)
-			request->done->Release();
-		else
-			delete request;
-	}
+	for (int32 i = 0; i < left.CountItems(); i++)
+		_Finish(static_cast<Request*>(left.ItemAt(i)));
 	fprintf(stderr, "GUI event loop exited.\n");
 }
 
@@ -446,18 +484,25 @@ int32 VstHost::_TimerThread(void* argument)
 
 VstInstance* VstHost::CreateOnGuiThread(const char* path, uint32 loadFlags)
 {
-	Request request = {kRequestCreate, path, loadFlags, nullptr, nullptr, false};
-	if (!_Post(&request, true) || !request.served)
+	if (path == nullptr || strlen(path) > (size_t)kVstScanPathLength)
 		return nullptr;
-	return request.instance;
+	VstInstance* instance = nullptr;
+	if (!_Post(new Request(kRequestCreate, path, loadFlags, nullptr), true, &instance))
+		return nullptr;
+	return instance;
 }
 
 void VstHost::DeleteOnGuiThread(VstInstance* instance)
 {
 	if (instance == nullptr)
 		return;
-	Request request = {kRequestDelete, nullptr, 0, instance, nullptr, false};
-	(void)_Post(&request, true);
+	// While the GUI thread is held up the deletion waits in its queue, and nobody waits for it.
+	bool stuck = false;
+	{
+		PlatMutexLocker locker(fQueueLock);
+		stuck = fGuiStuck;
+	}
+	(void)_Post(new Request(kRequestDelete, nullptr, 0, instance), !stuck, nullptr);
 }
 
 int32 VstHost::OpenEditor(VstInstance* instance)
@@ -475,12 +520,7 @@ int32 VstHost::OpenEditor(VstInstance* instance)
 			return 0;
 		}
 	}
-	Request* request = new Request{kRequestOpenEditor, nullptr, 0, instance, nullptr, false};
-	if (!_Post(request, false)) {
-		delete request;
-		return -1;
-	}
-	return 0;
+	return _Post(new Request(kRequestOpenEditor, nullptr, 0, instance), false, nullptr) ? 0 : -1;
 }
 
 void VstHost::CloseEditor(VstInstance* instance)
@@ -495,8 +535,7 @@ void VstHost::CloseEditor(VstInstance* instance)
 			fOpenWindows.RemoveItemAt(index);
 		}
 	}
-	Request request = {kRequestCloseEditor, nullptr, 0, instance, nullptr, false};
-	(void)_Post(&request, true);
+	(void)_Post(new Request(kRequestCloseEditor, nullptr, 0, instance), true, nullptr);
 }
 
 void VstHost::SetMainWindowHandle(uintptr_t window)

@@ -239,7 +239,7 @@ void UIChordController::_BuildControls()
 	preview.AddPointer("chordcontroller", this);
 	fPreviewButton =
 		SmallToggle(&preview, 0.5f, "Preview chord using the chord preview instrument");
-	SetKeyboardFace(fPreviewButton, 0xFF808080, 0xFF000000);
+	SetKeyboardDecorations(fPreviewButton, 0xFF808080, 0xFF000000);
 }
 
 void UIChordController::_BuildTree()

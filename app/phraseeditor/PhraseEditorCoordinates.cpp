@@ -19,6 +19,7 @@ constexpr int16 kHighestShownNote = 140;
 constexpr int16 kHighestScrolledNote = 96;
 constexpr float kSmallestZoomStep = 3.0f;
 constexpr int32 kDefaultStep = 64;
+constexpr int32 kMaxSettingStep = 16 * kTicksPerBeat;
 
 int32 TruncatedToInt(double value)
 {
@@ -35,7 +36,10 @@ int32 StepOrSetting(int32 own, const char* songKey, const char* editorKey)
 		return own;
 	EditorServices* editor = Editor();
 	const char* key = own < 0 ? songKey : editorKey;
-	return editor != nullptr ? editor->IntSetting(key, kDefaultStep) : kDefaultStep;
+	const int32 step = editor != nullptr ? editor->IntSetting(key, kDefaultStep) : kDefaultStep;
+	// From the settings file: a step is a tick at least (the length of a drawn note) and 16
+	// beats at most.
+	return std::clamp(step, 1, kMaxSettingStep);
 }
 
 }  // namespace

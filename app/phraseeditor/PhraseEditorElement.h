@@ -16,12 +16,16 @@
 
 #include "PhraseEditorRecords.h"
 
+class Composition;
 class Modificator;
+class MouseTracker;
 class PBitmap;
 class PFont;
 class PText2;
+class PhraseLaneHost;
 class PlacedPhrase;
 class Phrase;
+class StructureUnit;
 class Track;
 struct PhraseEvent;
 
@@ -88,10 +92,23 @@ enum : int32 {
 	kOverlapLanesStacked = 2,
 };
 
+// A selection function of the rubber band: the element and the band's corners.
+class PhraseEditorElement;
+typedef void (*PhraseBandSelectFunction)(PhraseEditorElement* element, float x0, float y0, float x1,
+	float y1);
+// Tells the phrase editor panel to show the selected note and the phrase length again.
+typedef void (*PhraseEditorPanelRefresh)(PhraseEditorElement* element, void* cookie);
+
+// The most selected notes a note operation takes, in the order of the shown phrases.
+constexpr int32 kMaxCollectedNotes = 4096;
+
 // Used on its window's threads only, under the window's hierarchy lock ("ViewHier"): drawing and
 // mouse handling on the window thread, configuration on the window's looper. It reads the
 // phrases and envelopes of its tracks without their locks; the hosts rebuild or clear it after
 // any edit that can delete a shown track or placement, so it never draws through a stale one.
+// A press in an editing mode runs with the window's looper lock held and takes the editor's
+// song lock for as long as it lasts (modal drags included), so no other edit can delete what
+// the gesture holds; it takes each track's lock around the changes the player can see.
 class PhraseEditorElement : public UIElement {
 public:
 	static constexpr float kSingleRowHeight = 18.0f;
@@ -207,6 +224,101 @@ public:
 	// To the target window, or to the application without one; nothing without a message.
 	void PostNotifyMessage();
 
+	// The song view and song editor of a song lane (not owned); null elsewhere.
+	void SetLaneHost(PhraseLaneHost* host) { fLaneHost = host; }
+	PhraseLaneHost* LaneHost() const { return fLaneHost; }
+	// Called after a drag in a window ended, for the phrase editor panel.
+	void SetPanelRefresh(PhraseEditorPanelRefresh refresh, void* cookie);
+
+	// Mouse input: one handler per edit mode and button (the modes' table); hover cursors.
+	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	bool ModalDragActive() const { return fModalDragActive != 0; }
+	bool HoverCursorSet() const { return fHoverCursorSet != 0; }
+	PlacedPhrase* SavedFocusPhrase() const { return fSavedFocusPhrase; }
+	Track* ArmedTrack() const { return fArmedTrack; }
+
+	// Phrase selection, over the shown phrases (in track mode only the given track's when one
+	// is given). The selected flag is the placement's mark.
+	bool DeselectAllPhrases(Track* track);
+	// With a name, only the phrases whose source has exactly that name.
+	void SelectPhrases(Track* track, const char* name);
+	// Phrases whose position lies in [from, to); in track mode also the repeat copies whose
+	// repeat source lies there.
+	void SelectPhrasesInRange(Track* track, int32 from, int32 to);
+	PlacedPhrase* FindNearestSelectedPhrase(PlacedPhrase* reference);
+	void CollectSelectedPhrases(PList* list, bool repeats, bool ghosts);
+
+	// Note selection: the edit copy in modes 2 and 4, else the source copy.
+	// Clears the phrases' selection and that of the notes of all three copies.
+	bool DeselectAllNotes();
+	bool DeselectNotesExcept(Track* track);
+	void SelectAllNotes();
+	void SelectNote(PlacedPhrase* placement, int32 index);
+	// Up to maximum (phrase, index) pairs of the selected notes; without arrays only counts.
+	int32 CollectSelectedNotes(int32* indexes, PlacedPhrase** placements, int32 maximum);
+	// Tells the host which single note is selected (noteSelectionWhat; nothing when it is 0).
+	void PublishNoteSelection();
+
+	// Note edits and normalising
+	void RemoveSelectedNotes();
+	void ConvertSelectionToRelative();
+	// Notes stay inside their phrases: the edit copies (the source copies); true on a change.
+	bool NormalizePhrases();
+	bool NormalizeSourcePhrases();
+	void SetPhraseLength(int32 length);
+
+	// Hit tests (window coordinates)
+	PRect MagnetButtonRect(PlacedPhrase* placement) const;
+	PRect ResizeHandleRect(PlacedPhrase* placement) const;
+	PRect StartMarkRect(PlacedPhrase* placement) const;
+	// The handle of a line or freehand phrase's envelope point.
+	PRect LineHandleRect(PlacedPhrase* placement, int32 pointIndex) const;
+	bool FindHitAt(PPoint point, PlacedPhrase** placement);
+	bool FindNoteAt(PPoint point, PlacedPhrase** placement, int32* index, bool* endZone);
+	bool FindNoteStartNear(PPoint point, PlacedPhrase** placement, int32* index, int32* tick);
+	bool FindNoteStartingAt(PlacedPhrase** placement, int32* index, const int32* tick);
+	void SelectRepeatGroup(PlacedPhrase* placement);
+	void ToggleRepeatGroupSelection(PlacedPhrase* placement);
+	// The one shown phrase whose edit copy holds selected notes, else none; true on a change.
+	bool UpdateFocusPhrase();
+	// The track a new phrase goes to.
+	Track* TargetTrack() const;
+
+	// The modal drags (the left button held). Each returns whether it changed something.
+	bool DragResizeNotes(PPoint point, bool unused);
+	bool DragMoveNotes(PPoint point, bool inPhraseEditor);
+	bool DragRhythmEvent(PPoint point, PlacedPhrase* placement, int32 index);
+	// Drags a tone of the chord in force: unitChord, the chord of the unit that defines it,
+	// changes with every row.
+	void DragChordTone(const Chord& pressChord, int32 toneIndex, Chord* unitChord, int32 pressRow);
+	bool DragLineEndpoint(PPoint point, PlacedPhrase* placement, int32 pointIndex);
+
+	// The rubber band, in window coordinates; x0 below 0: none.
+	void BeginRubberBand(float x, float y);
+	void UpdateRubberBand(float x, float y);
+	void EndRubberBand();
+	const float* RubberBand() const { return fRubberBand; }
+	// Draws the element (or its host) into the window at once.
+	void RedrawNow(bool elementItself = false);
+
+	// The press handlers of the edit modes.
+	void LanePhraseMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	bool FindLineEndpointAt(PPoint point, PlacedPhrase** placement, int32* pointIndex);
+	bool TrackRubberBand(PPoint point, PhraseBandSelectFunction select);
+	void SelectPhrasesInRect(float x0, float y0, float x1, float y1);
+	void LaneNoteMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void EditorNoteMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void LaneNoteMenu(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void EditorNoteMenu(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	// Draws a note (or six chord notes) at the song tick into the focus phrase or a new one.
+	void DrawNotes(int32 tick, int16 note, bool singleRow, bool select, bool chord,
+		bool resizeAfter, PPoint point);
+	void RhythmMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void RhythmRightMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void EnvelopeMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void EnvelopeMenu(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+
 	// Coordinates, in window pixels. The grid's left edge: the frame's left, plus the keyboard
 	// width with the keyboard strip (not in single-row view), plus the indent.
 	float GridLeft() const;
@@ -308,6 +420,63 @@ private:
 	void _DrawBorder(PBitmap* target, PRect frame);
 	Modificator* _BackgroundEnvelope() const;
 
+	// Editing helpers
+	bool _UsesEditCopy() const;
+	// The copy whose notes selection marks: the edit copy in modes 2 and 4, else the source.
+	Phrase* _SelectionCopy(PlacedPhrase* placement) const;
+	// The note-selection message the press handlers build: to the song editor with "editor"
+	// (lanes), else to the target window.
+	void _SendNoteSelection(PlacedPhrase* placement, int32 index, bool withEditor);
+	void _SendEditorNoteIndex(int32 index);
+	void _RecordNoteEdit(int32 kind);
+	void _PostToSongEditor(uint32 what);
+	void _RefreshPanel();
+	bool _NormalizeCopies(bool source);
+	bool _NormalizeOwnList(bool source);
+	bool _NormalizeTrackPhrase(PlacedPhrase* placement, bool source);
+	// Ticks of a pointer movement from startX, at the beat width.
+	int32 _TrackedTick(float x, float startX) const;
+	// The note of the edit copy sounds key from now on; false where a lane has no chord (or,
+	// moving, no scale) in force at the note.
+	bool _WriteNoteForKey(PlacedPhrase* placement, int32 index, int32 key, bool move);
+	int32 _SoundingKey(PlacedPhrase* placement, int32 index);
+	// Takes the edited notes of the placements into their sources and renders their tracks.
+	void _CommitPhrases(const PList& placements, bool keepPosition);
+	bool _PreviewAllowed(int32 bit) const;
+	void _PreviewNoteOf(PlacedPhrase* placement, const PhraseEvent& note, int32 startTicks,
+		int32 stop);
+	// Waits for a horizontal movement, then draws the band until release, selecting after each
+	// change; false when no band was drawn.
+	bool _DragBand(PPoint press, bool anchorAtPress, PhraseBandSelectFunction select);
+	bool _TrackNoteBand(PPoint press);
+	static void _SelectNotesInBandOf(PhraseEditorElement* element, float x0, float y0, float x1,
+		float y1);
+	// stopped: whether the band has stopped the sounding notes for its first preview yet.
+	void _SelectNotesInBand(bool* stopped);
+	Composition* _OpenComposition() const;
+	// The structure unit and its chord in force at the point, and the index of the pressed
+	// note among the chord's tones; with toneOnly only where the overlay marks a chord tone.
+	bool _ChordToneAt(PPoint point, bool toneOnly, StructureUnit** unit, Chord** chord,
+		int32* index, int32* note);
+	void _ApplyChordNotes(Chord* target, bool octave, int32 count, const int16* notes);
+	void _ChordChangedInSong();
+	bool _RemoveChordTone(Chord* chord, int32 index);
+	void _AddChordTone(Chord* chord, const Scale* scale, int32 note);
+	void _FinishChordEdit();
+	int32 _DivideOrJoin(PlacedPhrase* placement, int32 index, PPoint point);
+	// A press's selection of a note: toggled (then published), or alone; sounded when selected.
+	void _ToggleNote(PlacedPhrase* placement, int32 index);
+	void _SelectOnly(PlacedPhrase* placement, int32 index);
+	int16 _FirstTrackNote() const;
+	bool _IsShownPhrase(const PlacedPhrase* placement) const;
+	void _DrawEditorNotes(PPoint point, bool chord);
+	void _RhythmEdited(PlacedPhrase* placement);
+	void _SoundRhythmEvent(PlacedPhrase* placement, const PhraseEvent& event);
+	void _RaiseRhythmAccent(PlacedPhrase* placement, int32 index);
+	Modificator* _EditedEnvelope() const;
+	void _RenderEnvelopeChange();
+	void _DragEnvelopePoint(int32 index, PPoint press);
+
 	// DrawPhrase's pieces
 	bool _IsHighlighted(PlacedPhrase* placement, const PhraseEvent& note) const;
 	void _DrawPhraseBox(PBitmap* target, PlacedPhrase* placement, Track* track, bool* done);
@@ -382,6 +551,12 @@ private:
 	float fContentWidth;
 	float fContentHeight;
 	float fKeyboardDrawnWidth;
+	PhraseLaneHost* fLaneHost = nullptr;
+	PhraseEditorPanelRefresh fPanelRefresh = nullptr;
+	void* fPanelRefreshCookie = nullptr;
+	// The tracker of the modal loop that runs, null outside one.
+	MouseTracker* fTracker = nullptr;
+	bool fBandSounded = false;
 
 	// The gradient rows of the last note bodies drawn, by fill and height, replaced in turn.
 	static constexpr int32 kShadeRows = 64;

@@ -40,7 +40,6 @@ constexpr uint32 kSelectedPeaks = 0xFF777777;
 constexpr int32 kLowestDrawnKey = -12;
 // The lowest key that widens a phrase's box.
 constexpr int32 kLowestBoxedKey = -64;
-constexpr int32 kLineHandleLength = 128;
 constexpr int32 kMagnetFollowsEnvelope = 0x80;
 
 uint32 ScaleChannels(uint32 colour, uint32 factor)
@@ -542,29 +541,18 @@ void PhraseEditorElement::_DrawLineHandles(PBitmap* target, PlacedPhrase* placem
 	if ((source->Flags() & kPhraseLine) == 0 || source->GetGenerator() == nullptr
 		|| (fEditMode != kPEModeSongPhrases && fEditMode != kPEModeSongNotes))
 		return;
-	const Modificator* generator = source->GetGenerator();
-	const float side = std::min(fRowHeight, 10.0f);
-	const float half = std::floor(side * 0.5f);
-	const float middle = std::floor(fRowHeight * 0.5f);
+	// The line runs between the handles' centres: the left ends of the end points' notes.
+	const float half = std::floor(std::min(fRowHeight, 10.0f) * 0.5f);
 	PPoint ends[2];
 	for (int32 i = 0; i < 2; i++) {
-		int32 tick = 0;
-		float value = 0;
-		(void)generator->GetEnvelopePoint(0, i, &tick, &value);
-		PhraseEvent end;
-		end.fStart = tick;
-		end.fLength = kLineHandleLength;
-		end.fKey = (int16)std::clamp<float>(std::trunc(value), -32768, 32767);
-		float l, t, r, b;
-		NoteRect(placement, end, &l, &t, &r, &b);
-		const PRect handle(l - half, t + middle - half, l - half + side, t + middle - half + side);
+		const PRect handle = LineHandleRect(placement, i);
 		FillRect(target, handle, 0, kHandleColour);
 		if (placement->GetMark() == 0 && fRowHeight >= 3.0f) {
 			FillRect(target,
 				PRect(handle.left + 1, handle.top + 1, handle.right - 1, handle.bottom - 1), 0,
 				kHandleInner);
 		}
-		ends[i] = PPoint(l, t + middle);
+		ends[i] = PPoint(handle.left + half, handle.top + half);
 	}
 	DrawAntialiasedLine(target, ends[0].x, ends[0].y, ends[1].x, ends[1].y, kHandleColour);
 }

@@ -46,3 +46,9 @@ inline int32 PhraseEnvelopeModeOf(const Track* track)
 	const Composition* composition = CompositionOfTrack(track);
 	return composition != nullptr ? composition->PhraseEnvelopeMode() : 0;
 }
+
+// Audio, line and freehand phrases: they have no resize handle of their own.
+inline bool IsShapedPhrase(const Phrase* source)
+{
+	return (source->Flags() & (kPhraseAudio | kPhraseLine | kPhraseFreehandLine)) != 0;
+}

@@ -113,13 +113,21 @@ SongView::SongView() :
 
 SongView::~SongView()
 {
-	fQuitTimeline.store(true, std::memory_order_release);
-	int32 exitCode = 0;
-	(void)fTimelineThread->WaitFor(&exitCode);
+	QuitTimeline();
 	RemovePlayerCallbacks();
 	for (int32 i = 0; i < fLaneEditors.CountItems(); i++)
 		delete LaneEditorAt(i);
 	fLaneEditors.MakeEmpty();
+}
+
+void SongView::QuitTimeline()
+{
+	fQuitTimeline.store(true, std::memory_order_release);
+	if (fTimelineThread == nullptr)
+		return;
+	int32 exitCode = 0;
+	(void)fTimelineThread->WaitFor(&exitCode);
+	fTimelineThread.reset();
 }
 
 // #pragma mark - Refreshing
@@ -127,8 +135,16 @@ SongView::~SongView()
 void SongView::SetComposition(Composition* composition)
 {
 	const LaneLocks locks = _LockForLanes();
-	if (!locks.held)
+	if (!locks.held) {
+		// A window that stopped paints no more: letting go of a composition needs only the
+		// song lock, which every reader of it takes.
+		if (composition == nullptr) {
+			EditorServices* editor = Editor();
+			PAutoLocker song(editor != nullptr ? editor->SongLock() : nullptr);
+			fComposition = nullptr;
+		}
 		return;
+	}
 	fComposition = composition;
 	SongViewHost()->ResetShownUnit();
 	Rebuild();

@@ -259,6 +259,9 @@ public:
 	// 'Sto0' by the timeline thread within 25 ms.
 	static void OnPlayerStarted(int32 tick, float tempo, void* cookie);
 	static void OnPlayerStopped(void* cookie);
+	// Ends the timeline thread and waits for it (the editor window, before it lets the player
+	// and the composition go; the destructor otherwise).
+	void QuitTimeline();
 	// The "timeline" thread: every 25 ms, while playback is followed, the cursor moves to the
 	// song player's position under the three locks; the end of playback is posted from here.
 	static int32 TimelineThreadMain(void* view);
@@ -320,7 +323,8 @@ private:
 	void _PlaceEditor(SongViewLane* lane);
 	void _FinishLayout(int32 totalHeight);
 	StructureUnit* _ShownUnit() const;
-	LaneLocks _LockForLanes();
+	// With trySong the song lock is only tried.
+	LaneLocks _LockForLanes(bool trySong = false);
 	void _UnlockForLanes(const LaneLocks& locks);
 	// Regenerates what an edit made dirty (everything in note mode); which tracks it did.
 	void _RegenerateTracks();

@@ -242,7 +242,9 @@ void SongView::_TimelineRound()
 	// Without a window there is nothing to show the cursor in.
 	if (engine == nullptr || Window() == nullptr)
 		return;
-	const LaneLocks locks = _LockForLanes();
+	// The song lock only tried: a piano-roll press holds it and takes "ViewHier" inside, and
+	// this thread holds "ViewHier" here. A busy round is skipped; the next one tries again.
+	const LaneLocks locks = _LockForLanes(true);
 	if (!locks.held)
 		return;
 	bool known = false;
@@ -270,8 +272,10 @@ void SongView::_PostPendingStop()
 		return;
 	int32 pos = TimelinePosition();
 	int32 songLength = INT32_MAX;
-	const LaneLocks locks = _LockForLanes();
-	if (!locks.held)
+	// The song lock alone, held by whoever replaces the view's composition.
+	EditorServices* editor = Editor();
+	PLocker* songLock = editor != nullptr ? editor->SongLock() : nullptr;
+	if (songLock != nullptr && !songLock->Lock())
 		return;
 	if (_CompositionIsCurrent()) {
 		const uint64 sample = fStopSample.load(std::memory_order_relaxed);
@@ -279,8 +283,8 @@ void SongView::_PostPendingStop()
 			pos = fComposition->TimeToTick((int64)sample);
 		songLength = fComposition->RootUnit()->fLength;
 	}
-	_UnlockForLanes(locks);
-	EditorServices* editor = Editor();
+	if (songLock != nullptr)
+		songLock->Unlock();
 	const bool nearest = editor != nullptr && editor->IntSetting("snapcursor", 0) != 0;
 	pos = SnapStopPosition(pos, songLength, nearest);
 	Context* transport = SongViewHost()->TransportContext();

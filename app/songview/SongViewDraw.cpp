@@ -13,6 +13,7 @@
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PImageScaler.h"
 #include "graphics/PText2.h"
+#include "platform/PlatWindow.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UITheme.h"
 #include "ui/core/UIToolkitServices.h"
@@ -62,7 +63,12 @@ void SongView::DrawView(PBitmap* target)
 	fScratchBitmap = *target;
 	EditorServices* editor = Editor();
 	PLocker* songLock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (songLock != nullptr && !songLock->Lock())
+	// Another thread painting at once holds "ViewHier", which a piano-roll press holding the song
+	// lock may wait for: it only tries the lock and leaves the view to the window thread.
+	UIWindow* window = Window();
+	const bool otherThread = window != nullptr && window->NativeWindow() != nullptr
+		&& !window->NativeWindow()->IsWindowThread();
+	if (songLock != nullptr && !(otherThread ? songLock->TryLock() : songLock->Lock()))
 		return;
 	const PRect saved = target->Bounds();
 	const PRect frame = Frame();

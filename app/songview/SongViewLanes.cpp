@@ -64,7 +64,7 @@ bool IsReferenced(StructureUnit* fragment)
 
 // #pragma mark - Locks
 
-SongView::LaneLocks SongView::_LockForLanes()
+SongView::LaneLocks SongView::_LockForLanes(bool trySong)
 {
 	LaneLocks locks;
 	UIWindow* window = Window();
@@ -77,7 +77,7 @@ SongView::LaneLocks SongView::_LockForLanes()
 	}
 	EditorServices* editor = Editor();
 	PLocker* songLock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (songLock != nullptr && !songLock->Lock()) {
+	if (songLock != nullptr && !(trySong ? songLock->TryLock() : songLock->Lock())) {
 		fViewLock.Unlock();
 		if (window != nullptr)
 			window->UnlockHierarchy();

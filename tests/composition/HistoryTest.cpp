@@ -97,7 +97,7 @@ protected:
 	void StoreMainLine()
 	{
 		for (int32 i = 1; i <= 5; i++)
-			ASSERT_EQ(0, Store("v" + std::to_string(i)));
+			ASSERT_EQ(0, Store(std::string("v").append(std::to_string(i))));
 	}
 
 	fs::path fFolder;
@@ -482,7 +482,7 @@ TEST_F(HistoryTest, GrowingKeepsEveryVersion)
 	constexpr int32 kVersions = 3 * 129;
 	fHistory.Open(nullptr);
 	for (int32 i = 1; i <= kVersions; i++)
-		ASSERT_EQ(0, Store("v" + std::to_string(i)));
+		ASSERT_EQ(0, Store(std::string("v").append(std::to_string(i))));
 	ASSERT_EQ(kVersions, fHistory.CountVersions());
 	std::vector<int32> ids = IDs();
 	for (int32 i = 0; i < kVersions; i++)
@@ -494,7 +494,7 @@ TEST_F(HistoryTest, GrowingKeepsEveryVersion)
 	EXPECT_EQ((uintmax_t)(kVersions + 1) * kHistoryEntrySize,
 		fs::file_size(fHistoryFolder / "index"));
 	EXPECT_EQ("v1", ReadFile(fHistoryFolder / "1"));
-	EXPECT_EQ("v" + std::to_string(kVersions),
+	EXPECT_EQ(std::string("v").append(std::to_string(kVersions)),
 		ReadFile(fHistoryFolder / std::to_string(kVersions)));
 }
 

@@ -685,10 +685,13 @@ std::vector<std::vector<int64>> FieldsOf(const std::vector<PhraseEvent>& events)
 
 TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
 {
-	// Hashes of the rendered notes and written events of the long song, recorded from the
-	// render that walked every event of the placement for each unit. A track envelope that moves
-	// notes makes the later units' notes differ from what the first pass over the placement
-	// left before them.
+	// Hashes of the rendered notes and written events of the long song, copied from this code's
+	// own output (the render that walked every event of the placement for each unit): they
+	// only show that nothing changed since, not that the notes are right. What the test checks
+	// on its own is below them: the unit pass renders the same notes and events as full passes
+	// over the placement. A track envelope that moves notes makes the later units' notes differ
+	// from what the first pass over the placement left before them. Where a variation's hash
+	// is that of the plain song, the variation changes nothing in this song.
 	struct Case {
 		const char* variation;
 		uint64 hash;

@@ -154,8 +154,7 @@ TEST(PPreferenceFileTest, NameAfterABackslashNamesTheFile)
 	{
 		PPreferenceFile settings("a\\b", folder.Path().c_str(), false);
 		settings.SetInt32("x", 1, true);
-		EXPECT_EQ(std::string(settings.Path()).substr(std::string(settings.Path()).size() - 2),
-			"\\b");
+		EXPECT_EQ(std::string(settings.Path()), folder.Path() + "/b");
 	}
 	EXPECT_TRUE(folder.Exists("b"));
 	EXPECT_FALSE(folder.Exists("a"));

@@ -63,6 +63,7 @@ void CopyFile(const std::string& target, const std::string& from, const std::str
 Bytes StreamBytes(const ChunkStream& stream, uint8 selector)
 {
 	Bytes bytes{selector};
+	bytes.reserve(1 + stream.Position());
 	bytes.insert(bytes.end(), stream.Buffer(), stream.Buffer() + stream.Position());
 	return bytes;
 }

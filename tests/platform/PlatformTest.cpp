@@ -18,13 +18,11 @@
 #include "platform/PlatObjects.h"
 #include "platform/PlatTime.h"
 
-TEST(PlatformPaths, ConvertBetweenProgramAndSystemForm)
+TEST(PlatformPaths, StoredBackslashesBecomeSlashes)
 {
-	EXPECT_EQ(PlatToSystemPath("C:\\a\\b.txt"), "C:/a/b.txt");
+	EXPECT_EQ(PlatToSystemPath("DB\\Sounds\\b.sf2"), "DB/Sounds/b.sf2");
+	EXPECT_EQ(PlatToSystemPath("/home/composer/x"), "/home/composer/x");
 	EXPECT_EQ(PlatToSystemPath(nullptr), "");
-	char text[] = "/home/composer/x/y";
-	PlatFromSystemPath(text);
-	EXPECT_STREQ(text, "\\home\\composer\\x\\y");
 	EXPECT_FALSE(PlatExecutablePath().empty());
 }
 

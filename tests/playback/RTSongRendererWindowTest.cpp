@@ -93,7 +93,8 @@ TEST_F(RTSongRendererWindowTest, SendsTheEventsOfAWholeSongRenderForEveryBlockSi
 	struct Case {
 		int32 frames;
 	};
-	for (Case c : {Case{64}, Case{480}, Case{512}, Case{1000}}) {
+	// The last spans three windows (as a 16384-frame block does at 200 beats per minute).
+	for (Case c : {Case{64}, Case{480}, Case{512}, Case{1000}, Case{50000}}) {
 		SCOPED_TRACE(c.frames);
 		synth.events.clear();
 		std::unique_ptr<Composition> song = MakeSong(8);
@@ -340,4 +341,54 @@ TEST_F(RTSongRendererWindowTest, TracksAddedOrRemovedInAWindowPlayThroughTheirOw
 	EXPECT_EQ(ons[1].channel, 2);
 	EXPECT_EQ(ons[1].time, 3 * kFramesPerBeat / 4);
 	ExpectNoHangingNote(synth.events);
+}
+
+
+TEST_F(RTSongRendererWindowTest, AnEditorRemovingTracksWhilePlayingNeverReachesTheRenderThread)
+{
+	std::unique_ptr<Composition> song = MakeSong(4);
+	// A track that stays, one whose mute the editor toggles, and an audio track (mixed in the
+	// post step); the editor adds and removes a fourth over and over.
+	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1, {{0, 64, 60}}, 4 * kBeat);
+	Track* toggled =
+		AddNoteTrack(song.get(), kInstrumentKindSoundFont, 2, {{128, 64, 62}}, 4 * kBeat);
+	int32 toggledId = toggled->ID();
+	(void)song->AddAudioTrack();
+	RTSongRenderer player(song.get(), false, false, true);
+	player.Start(0, 0, -1, true);
+	Run(&player, 0, 1280, 128);
+	ASSERT_EQ(synth.Of(0x90, 60).size(), 1u);
+
+	std::atomic<bool> editing{true};
+	std::atomic<int64> blocks{0};
+	std::thread renderer([&] {
+		std::vector<float> mix(128 * 2);
+		for (uint64 block = 1280; editing.load(); block += 128) {
+			player.RenderBlock(block, 128, mix.data(), nullptr, nullptr);
+			player.PostBlock(block, 128, mix.data());
+			blocks.fetch_add(1);
+		}
+	});
+	// The editor's protocol: change under the render lock, CompositionChanged, then delete.
+	for (int32 edit = 0; edit < 3000; edit++) {
+		Track* added;
+		{
+			PAutoLocker renderLocker(song->RenderLocker());
+			added = AddNoteTrack(song.get(), kInstrumentKindSoundFont, 3, {{0, 32, 70}}, kBeat);
+			song->FindTrackByID(toggledId)->SetMuted(edit % 2 == 0);
+		}
+		player.CompositionChanged();
+		std::unique_ptr<Track> removed(song->RemoveTrackByID(added->ID()));
+		ASSERT_NE(removed, nullptr);
+		player.CompositionChanged();
+	}
+	editing.store(false);
+	renderer.join();
+
+	EXPECT_GT(blocks.load(), 0);
+	// Nothing but the tracks' own notes reached the synthesizer, each on its own channel.
+	for (const QueuedEvent& event : synth.Of(0x90)) {
+		int32 expected = event.data1 == 60 ? 0 : event.data1 == 62 ? 1 : 2;
+		EXPECT_EQ(event.channel, expected) << event;
+	}
 }

@@ -184,10 +184,14 @@ void UIListItem::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 m
 	}
 	const bool toggle = (modifiers & 0x2) != 0;
 	if (clicks == 1 && buttons == 1) {
-		if ((list->ListFlags() & UI_LIST_SINGLE_SELECTION) == 0 && (modifiers & 0x1) != 0)
-			list->SelectRangeTo(this, false);
-		else
-			list->HandleItemMouseDown(this, toggle, false);
+		{
+			// The press runs on a thread of its own while the window thread draws the rows.
+			UIHierarchyLocker locker(Window());
+			if ((list->ListFlags() & UI_LIST_SINGLE_SELECTION) == 0 && (modifiers & 0x1) != 0)
+				list->SelectRangeTo(this, false);
+			else
+				list->HandleItemMouseDown(this, toggle, false);
+		}
 		list->Invalidate(true);
 		if ((list->ListFlags() & UI_LIST_DRAG_ROWS) == 0 || (fDragMode & 3) == UI_DRAG_NEVER) {
 			list->DeliverPendingNotice();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/PRect.h"
+#include "graphics/PBitmap.h"
 #include "ui/core/UIElement.h"
 
 class UIList;
@@ -13,6 +14,22 @@ enum : int32 {
 	UI_DRAG_ANYWHERE = 0,
 	UI_DRAG_NEVER = 1,
 	UI_DRAG_SIBLINGS = 2
+};
+
+// Narrows a bitmap's bounds to a row's visible part for the time of the row's drawing.
+class UIRowDrawBounds {
+public:
+	UIRowDrawBounds(PBitmap* bitmap, PRect visible) : fBitmap(bitmap), fOld(bitmap->Bounds())
+	{
+		bitmap->SetBounds(fOld & visible);
+	}
+	~UIRowDrawBounds() { fBitmap->SetBounds(fOld); }
+	UIRowDrawBounds(const UIRowDrawBounds&) = delete;
+	UIRowDrawBounds& operator=(const UIRowDrawBounds&) = delete;
+
+private:
+	PBitmap* fBitmap;
+	PRect fOld;
 };
 
 class UIListItem : public UIElement {

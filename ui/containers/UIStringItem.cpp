@@ -42,22 +42,6 @@ void ApplySizeFlags(UIElement* element, float width, float height)
 		(flags & 0x80000) != 0 ? height : -1, (flags & 0x200000) != 0 ? height : -1, -4, 0);
 }
 
-// Bounds narrowed to the row's visible part for the time of a drawing.
-class BoundsScope {
-public:
-	BoundsScope(PBitmap* bitmap, PRect visible) : fBitmap(bitmap), fOld(bitmap->Bounds())
-	{
-		bitmap->SetBounds(fOld & visible);
-	}
-	~BoundsScope() { fBitmap->SetBounds(fOld); }
-	BoundsScope(const BoundsScope&) = delete;
-	BoundsScope& operator=(const BoundsScope&) = delete;
-
-private:
-	PBitmap* fBitmap;
-	PRect fOld;
-};
-
 }  // namespace
 
 UIStringItem::UIStringItem(const char* text) :
@@ -99,7 +83,7 @@ void UIStringItem::Draw(PBitmap* bitmap)
 	PRect visible;
 	if (!ClipToList(&visible))
 		return;
-	BoundsScope scope(bitmap, visible);
+	UIRowDrawBounds scope(bitmap, visible);
 	UIWindow* window = Window();
 	const PRect R = RowRect();
 	uint32 colour;
@@ -281,7 +265,7 @@ void UIStringCheckBoxItem::Draw(PBitmap* bitmap)
 	PRect visible;
 	if (!ClipToList(&visible))
 		return;
-	BoundsScope scope(bitmap, visible);
+	UIRowDrawBounds scope(bitmap, visible);
 	const PRect R = RowRect();
 	if (fCheckBox != nullptr)
 		fCheckBox->MoveTo(R.LeftTop(), false);

@@ -8,7 +8,7 @@
 
 #include "composition/Track.h"
 #include "graphics/PBitmapDraw.h"
-#include "ui/controls/PngWriter.h"
+#include "support/PngWriter.h"
 
 #include "PhraseEditorTestSupport.h"
 

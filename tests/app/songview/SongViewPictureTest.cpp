@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "phrases/Modificator.h"
-#include "ui/controls/PngWriter.h"
+#include "support/PngWriter.h"
 
 #include "SongViewTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/EditorServices.h"
+#include "app/StubEditorServices.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
@@ -30,23 +30,19 @@ constexpr int32 kBar = 4 * kBeat;
 constexpr uint32 kUntouched = 0xFF123456;
 
 // The editor window as the song view sees it: the song lock, the open composition, settings.
-class FakeEditor : public EditorServices {
+class FakeEditor : public StubEditorServices {
 public:
 	FakeEditor() { SetEditorServices(this); }
 	~FakeEditor() override { SetEditorServices(nullptr); }
 
 	PLocker* SongLock() override { return &songLock; }
 	Composition* CurrentComposition() override { return composition; }
-	void AddHistory(const char*) override {}
 	int32 IntSetting(const char* key, int32 fallback) override
 	{
 		std::lock_guard<std::mutex> lock(fSettingsLock);
 		auto found = fSettings.find(key);
 		return found != fSettings.end() ? found->second : fallback;
 	}
-	void ShowErrorPopup(const char*) override {}
-	void ShowStatusPopup(const char*) override {}
-
 	void Set(const char* key, int32 value)
 	{
 		std::lock_guard<std::mutex> lock(fSettingsLock);

@@ -7,7 +7,7 @@
 
 #include "platform/PlatWindow.h"
 #include "platform/X11InputLock.h"
-#include "ui/controls/PngWriter.h"
+#include "support/PngWriter.h"
 #include "ui/core/X11ScreenSupport.h"
 
 #include "SongViewTestSupport.h"

@@ -27,9 +27,11 @@ inline void PinControlTestFonts()
 	PNativeFont::SetFaceFile("Arial", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 }
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "framework/PMessage.h"
 #include "ui/core/UITestSupport.h"
@@ -83,3 +85,17 @@ private:
 	std::mutex fLock;
 	std::vector<std::unique_ptr<PMessage>> fMessages;
 };
+
+// True once the condition holds, polled every 5 ms; false when it still fails after the time.
+template <typename F>
+bool WaitFor(F condition, int32 milliseconds = 5000)
+{
+	const auto deadline =
+		std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return condition();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
