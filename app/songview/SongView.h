@@ -323,6 +323,9 @@ private:
 	void _PlaceEditor(SongViewLane* lane);
 	void _FinishLayout(int32 totalHeight);
 	StructureUnit* _ShownUnit() const;
+	// Brings the structure up to date; the unit to show (the root for a unit no longer in the
+	// tree), null without a composition.
+	StructureUnit* _PrepareStructure(StructureUnit* shown);
 	// With trySong the song lock is only tried.
 	LaneLocks _LockForLanes(bool trySong = false);
 	void _UnlockForLanes(const LaneLocks& locks);

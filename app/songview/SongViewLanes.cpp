@@ -126,6 +126,19 @@ void SongView::_CollectFragments(StructureUnit* unit, PList* fragments) const
 		_CollectFragments(unit->ChildAt(i), fragments);
 }
 
+StructureUnit* SongView::_PrepareStructure(StructureUnit* shown)
+{
+	if (fComposition == nullptr)
+		return nullptr;
+	{
+		PAutoLocker structure(fComposition->RenderLocker());
+		fComposition->UpdateStructure();
+	}
+	if (shown == nullptr || !InTree(fComposition->RootUnit(), shown))
+		return fComposition->RootUnit();
+	return shown;
+}
+
 void SongView::_WriteCells(SongViewLane* master, StructureUnit* shown)
 {
 	master->cells = fCells.get();
@@ -368,13 +381,8 @@ void SongView::BuildLanes(StructureUnit* shown)
 	fHasGroupTrack = false;
 
 	Composition* composition = fComposition;
+	shown = _PrepareStructure(shown);
 	if (composition != nullptr) {
-		{
-			PAutoLocker structure(composition->RenderLocker());
-			composition->UpdateStructure();
-		}
-		if (shown == nullptr || !InTree(composition->RootUnit(), shown))
-			shown = composition->RootUnit();
 		_RegenerateTracks();
 		const bool grouped = composition->GroupTrackMode() != 0;
 		for (int32 i = 0; i < composition->CountTracks(); i++) {
@@ -384,8 +392,7 @@ void SongView::BuildLanes(StructureUnit* shown)
 			track->SetInGroupTrack(grouped && track->ID() != kMetronomeTrackID);
 			fHasGroupTrack = fHasGroupTrack || track->IsInGroupTrack();
 		}
-	} else
-		shown = nullptr;
+	}
 
 	LaneStack stack = StackFor(*this, shown);
 	auto append = [&](int32 kind, int32 height, uint32 colour) {
@@ -450,22 +457,15 @@ void SongView::UpdateLanes(StructureUnit* shown)
 		return;
 	}
 	Composition* composition = fComposition;
+	shown = _PrepareStructure(shown);
 	if (composition != nullptr) {
-		{
-			PAutoLocker structure(composition->RenderLocker());
-			composition->UpdateStructure();
-		}
-		if (shown == nullptr || !InTree(composition->RootUnit(), shown))
-			shown = composition->RootUnit();
 		if (fEditMode != kSongModeNotes)
 			_RegenerateTracks();
 		fHasGroupTrack = false;
 		for (int32 i = 0; i < composition->CountTracks(); i++)
 			fHasGroupTrack = fHasGroupTrack || composition->TrackAt(i)->IsInGroupTrack();
-	} else {
-		shown = nullptr;
+	} else
 		fHasGroupTrack = false;
-	}
 
 	// The shown range follows the structure: a lengthened song shows its new beats and phrases.
 	LaneStack stack = StackFor(*this, shown);
