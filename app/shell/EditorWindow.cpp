@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -147,6 +148,13 @@ EditorWindow::~EditorWindow()
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
 
+	// The song view's timeline thread reads the player and the composition: it ends first, and
+	// the view lets go of the composition while its window still runs.
+	if (fSongView != nullptr) {
+		fSongView->StopCursorFollow();
+		fSongView->QuitTimeline();
+		fSongView->SetComposition(nullptr);
+	}
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	if (fMidi != nullptr) {

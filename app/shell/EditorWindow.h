@@ -19,6 +19,7 @@
 class AudioRenderer;
 class Composition;
 class CompositionOverview;
+class SongView;
 class Context;
 class MidiDevices;
 class PBitmap;
@@ -144,6 +145,9 @@ public:
 	// Shows the open composition on the "Composition" page.
 	void RefreshOverview();
 	CompositionOverview* Overview() const { return fOverview.get(); }
+	// The song view of the "Composition" page (the window's tree owns it); null before the
+	// pages are built.
+	SongView* GetSongView() const { return fSongView; }
 
 	// #pragma mark - history recording (EditorWindowHistory.cpp)
 
@@ -245,6 +249,7 @@ private:
 	std::unique_ptr<uint32[]> fPreviewPixels;
 	std::unique_ptr<Context> fRootContext;
 	std::unique_ptr<CompositionOverview> fOverview;
+	SongView* fSongView = nullptr;
 	PList fLeftPanels;
 	PList fRightPanels;
 	int32 fWelcomeShown;

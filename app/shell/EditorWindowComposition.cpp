@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/PApplication.h"
@@ -107,6 +108,10 @@ bool EditorWindow::ReplaceComposition(Composition* composition)
 	UnlockSong();
 	if (fPlayer != nullptr && composition != nullptr)
 		fPlayer->CompositionChanged();
+	// The song view draws nothing of a composition the editor has let go and lets go of it
+	// here, before it is deleted.
+	if (fSongView != nullptr)
+		fSongView->SetComposition(composition);
 	delete old;
 	return true;
 }
