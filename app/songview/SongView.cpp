@@ -14,7 +14,9 @@
 #include "phrases/MIDIController.h"
 #include "ui/core/UIWindow.h"
 
+#include "LaneSelection.h"
 #include "SongViewIcons.h"
+#include "SongViewLaneHost.h"
 #include "SongViewServices.h"
 
 namespace {
@@ -100,7 +102,8 @@ SongView::SongView() :
 	fStructureChanged(false),
 	fLiveChordLabel{},
 	fStopSample(0),
-	fStopPending(false)
+	fStopPending(false),
+	fLaneHost(new SongViewLaneHost(this))
 {
 	SetFlags(kSongViewFlags);
 	for (int32 i = 0; i < kHeaderIconCount; i++)
