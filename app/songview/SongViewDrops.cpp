@@ -277,10 +277,12 @@ void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 		if (!edit.IsLocked())
 			return;
 		Composition* composition = edit.Song();
+		if (!edit.LockStructure())
+			return;
 		StructureUnit* line = composition->UnitAt(lane->startTick, 2);
 		if (line != nullptr && !line->IsReal())
 			line = line->Resolve();
-		if (line == nullptr || line->fDepth != 2 || !edit.LockStructure())
+		if (line == nullptr || line->fDepth != 2)
 			return;
 		PlaceProgressionOnStructure(progression, line, 0, 1, 2 * line->InheritedBeatsPerBar());
 		composition->InvalidateStructure();
@@ -368,7 +370,10 @@ void SongView::_DropChord(LaneCell* cell, const void* dropped)
 		const int32 root = fragment->fChord.GetRoot();
 		fragment->fChord.CopyFrom(*chord);
 		fragment->fChord.SetRoot(root);
-		edit.Song()->InvalidateRange(fragment->fStart, fragment->fStart + fragment->fLength);
+		if (edit.LockStructure()) {
+			edit.Song()->InvalidateRange(fragment->fStart, fragment->fStart + fragment->fLength);
+			edit.UnlockStructure();
+		}
 		Chord named(fragment->fChord);
 		StrCopy(chordName, named.GetLongDisplayName(15, nullptr), sizeof(chordName));
 		fragment->GetPath(path, sizeof(path));

@@ -79,7 +79,7 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 			host->SetShowInputNotes(!shown);
 		} else if (x >= left + kIcon + 1 && x < left + 2 * kIcon + 1) {
 			{
-				SongViewEdit edit;
+				SongViewEdit edit(true);
 				if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
 					return;
 				StructureUnit* root = edit.Song()->RootUnit();

@@ -184,9 +184,12 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 		PlacedPhrase* placement = nullptr;
 		if (edit.IsLocked() && editor->FindHitAt(p, &placement)) {
 			Track* track = static_cast<Track*>(placement->GetTrack());
-			if (track != nullptr && track->Kind() != kTrackKindPercussion)
-				SongViewHost()->EditPhrase(placement, lane->track != nullptr ? lane->track : track,
-					edit.Song()->UnitAtClamped(placement->GetPosition(), -1));
+			if (track != nullptr && track->Kind() != kTrackKindPercussion && edit.LockStructure()) {
+				StructureUnit* unit = edit.Song()->UnitAtClamped(placement->GetPosition(), -1);
+				edit.UnlockStructure();
+				SongViewHost()->EditPhrase(
+					placement, lane->track != nullptr ? lane->track : track, unit);
+			}
 		}
 		return;
 	}

@@ -230,8 +230,10 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 		{
 			SongViewEdit edit;
 			Composition* composition = edit.Song();
-			StructureUnit* unit = composition != nullptr ? composition->UnitAt(oldEnd - 1, -1) : nullptr;
-			if (unit != nullptr && edit.LockStructure()) {
+			StructureUnit* unit = composition != nullptr && edit.LockStructure()
+				? composition->UnitAt(oldEnd - 1, -1)
+				: nullptr;
+			if (unit != nullptr) {
 				unit->fLength += delta;
 				composition->ShiftAfter(oldEnd, delta);
 				composition->InvalidateStructure();

@@ -88,8 +88,10 @@ public:
 		return regionSet;
 	}
 	bool ShowsInputNotes() override { return inputNotes; }
+	const char* DragOutFolder() override { return dragFolder.empty() ? nullptr : dragFolder.c_str(); }
 
 	StructureUnit* shown = nullptr;
+	std::string dragFolder;
 	int32 primaryFormat = 0;
 	bool regionSet = false;
 	int32 regionStart = 0;
