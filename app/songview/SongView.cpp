@@ -169,7 +169,7 @@ void SongView::Rebuild()
 	Invalidate(false);
 }
 
-void SongView::Update()
+void SongView::Update(bool repaint)
 {
 	const LaneLocks locks = _LockForLanes();
 	if (locks.held) {
@@ -178,9 +178,15 @@ void SongView::Update()
 		UpdateLanes(_ShownUnit());
 		_UnlockForLanes(locks);
 	}
-	SetContentRect(PRect(0, 0, (float)fContentWidth, (float)fContentHeight), 1.0f, 1.0f);
-	(void)VisibleContentRect();
-	Invalidate(false);
+	// Setting the content repaints the whole view: without repaint only a change of its size
+	// does.
+	const PRect content(0, 0, (float)fContentWidth, (float)fContentHeight);
+	if (repaint || content != GetContentRect(nullptr, nullptr)) {
+		SetContentRect(content, 1.0f, 1.0f);
+		(void)VisibleContentRect();
+	}
+	if (repaint)
+		Invalidate(false);
 }
 
 void SongView::InvalidateAllTracks()

@@ -211,7 +211,8 @@ public:
 	// After the set of lanes changed (tracks, lane visibility, group-track mode, edit mode,
 	// shown unit), and after any other change.
 	void Rebuild();
-	void Update();
+	// Without repaint the caller repaints what changed itself.
+	void Update(bool repaint = true);
 
 	// Coordinates
 	int32 BeatWidth() const { return fBeatWidth; }
@@ -466,6 +467,9 @@ private:
 	void _DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* message);
 	void _DropVariation(SongViewLane* lane, PPoint point, const void* variation);
 	void _RefreshLaneHeights();
+	// The rows of the lanes whose piano rolls show a track with changes not yet regenerated,
+	// window coordinates; an invalid rectangle when there are none.
+	PRect _DirtyLaneRows() const;
 	void _ZoomSteps(int32 targetBeatWidth, const std::function<void(int32)>& step);
 
 	// Play cursor (SongViewCursor.cpp)

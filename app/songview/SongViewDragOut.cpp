@@ -127,7 +127,7 @@ void SongView::DragTrackOut(Track* track)
 	UIWindow* window = Window();
 	char path[kPathCapacity];
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		Composition* composition = edit.Song();

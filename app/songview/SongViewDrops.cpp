@@ -273,7 +273,7 @@ void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 	const ChordProgression* progression = static_cast<const ChordProgression*>(dropped);
 	char name[kTextSize];
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		Composition* composition = edit.Song();
@@ -306,7 +306,7 @@ void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 	char phraseName[kTextSize];
 	char trackName[kTextSize];
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		Track* track = lane->track;
 		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track)
 			|| track->Kind() == kTrackKindAudio)
@@ -337,7 +337,7 @@ void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 	Track* track = lane->track;
 	char name[kTextSize];
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track))
 			return;
 		StrCopy(name, instrument->fName, sizeof(name));
@@ -361,7 +361,7 @@ void SongView::_DropChord(LaneCell* cell, const void* dropped)
 	char chordName[kTextSize];
 	char path[kPathSize];
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked() || cell->unit == nullptr)
 			return;
 		fragment = cell->unit->IsReal() ? cell->unit : cell->unit->Resolve();
@@ -391,7 +391,7 @@ void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 	char path[kPathSize];
 	bool placed = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked() || cell->unit == nullptr)
 			return;
 		Composition* composition = edit.Song();
@@ -436,7 +436,7 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 	bool added = false;
 	bool replaced = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		Track* track = lane->track;
 		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track))
 			return;
@@ -480,7 +480,7 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 	if (replaced) {
 		if (EditorServices* editorServices = Editor()) {
 			if (editorServices->CurrentComposition() != nullptr) {
-				SongViewEdit render;
+				SongViewEdit render(Window());
 				if (render.IsLocked())
 					(void)render.Song()->RenderAll(0, kTrackRangeEnd, 0, false);
 			}
@@ -506,7 +506,7 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 	int32 tick = 0;
 	bool added = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		Track* track = edit.Song()->ArmedTrackAt(0);
@@ -544,7 +544,7 @@ void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* drop
 	char trackName[kTextSize];
 	int32 tick = 0;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		PlacedPhrase* hit = nullptr;
 		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), lane->track)
 			|| !editor->FindHitAt(point, &hit) || hit->GetPhrase()->IsAudio())

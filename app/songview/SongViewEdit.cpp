@@ -6,6 +6,7 @@
 #include "framework/PLocker.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
+#include "ui/core/UIWindow.h"
 
 namespace {
 
@@ -28,16 +29,24 @@ void TellSongPlayer(const Composition* composition)
 		player->CompositionChanged();
 }
 
-SongViewEdit::SongViewEdit(bool structure) :
+SongViewEdit::SongViewEdit(UIWindow* window, bool structure) :
+	fWindow(nullptr),
 	fSongLock(nullptr),
 	fRenderLock(nullptr),
 	fComposition(nullptr),
 	fChanged(false)
 {
+	if (window != nullptr) {
+		if (!window->LockHierarchy())
+			return;
+		fWindow = window;
+	}
 	EditorServices* editor = Editor();
 	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock == nullptr || !lock->Lock())
+	if (lock == nullptr || !lock->Lock()) {
+		End();
 		return;
+	}
 	fSongLock = lock;
 	fComposition = editor->CurrentComposition();
 	if (fComposition == nullptr || (structure && !LockStructure())) {
@@ -78,6 +87,9 @@ void SongViewEdit::End()
 	if (fSongLock != nullptr)
 		fSongLock->Unlock();
 	fSongLock = nullptr;
+	if (fWindow != nullptr)
+		fWindow->UnlockHierarchy();
+	fWindow = nullptr;
 	if (fChanged && composition != nullptr)
 		tPendingChange = composition;
 	fChanged = false;

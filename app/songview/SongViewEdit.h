@@ -8,6 +8,7 @@
 class Composition;
 class PLocker;
 class RTSongRenderer;
+class UIWindow;
 
 // The editor's song player (source 0 of its audio engine), null while there is none.
 RTSongRenderer* EditorSongPlayer();
@@ -15,14 +16,15 @@ RTSongRenderer* EditorSongPlayer();
 // document's locks may be held: it waits for the render lock and for the render thread.
 void TellSongPlayer(const Composition* composition);
 
-// Window threads: a press holds the window's looper lock, so taking the song lock before the
-// window's hierarchy lock here keeps the order the piano roll's presses keep (see
-// docs/design.md). IsLocked is false without an editor, without a composition or when a lock
-// is being destroyed: the edit must then change nothing.
+// The window's hierarchy lock ("ViewHier") is taken first when the view is in a window, so that
+// the edit keeps the order every other thread keeps (ViewHier, then songlock) whichever thread
+// runs the gesture; the lanes' updates inside it take the view's lock after. IsLocked is false
+// without an editor, without a composition or when a lock cannot be had (a window that
+// stopped): the edit must then change nothing.
 class SongViewEdit {
 public:
 	// With structure the render lock is held too.
-	explicit SongViewEdit(bool structure = false);
+	explicit SongViewEdit(UIWindow* window, bool structure = false);
 	// Lets the locks go, then tells the player when the edit marked a change.
 	~SongViewEdit();
 
@@ -41,6 +43,7 @@ public:
 	void End();
 
 private:
+	UIWindow* fWindow;
 	PLocker* fSongLock;
 	PLocker* fRenderLock;
 	Composition* fComposition;

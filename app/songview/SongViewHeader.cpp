@@ -56,7 +56,7 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 sy = (int32)RoundOffset(ScrollOffset().y);
 	if (lane == nullptr) {
 		{
-			SongViewEdit edit;
+			SongViewEdit edit(Window());
 			if (!edit.IsLocked())
 				return;
 			(void)edit.Song()->DisarmAllTracks();
@@ -79,7 +79,7 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 			host->SetShowInputNotes(!shown);
 		} else if (x >= left + kIcon + 1 && x < left + 2 * kIcon + 1) {
 			{
-				SongViewEdit edit(true);
+				SongViewEdit edit(Window(), true);
 				if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
 					return;
 				StructureUnit* root = edit.Song()->RootUnit();
@@ -159,7 +159,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1 && !audio) {
 				bool automatable = false;
 				{
-					SongViewEdit edit;
+					SongViewEdit edit(Window());
 					if (!edit.IsLocked())
 						return;
 					automatable = track->HasAutomatableLanes();
@@ -183,7 +183,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 cornerY = lane->y + (int32)fLanesButtonY;
 	if (x >= cornerX && x < cornerX + 8 && y >= cornerY && y < cornerY + 10) {
 		{
-			SongViewEdit edit;
+			SongViewEdit edit(Window());
 			if (!edit.IsLocked())
 				return;
 			track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
@@ -197,7 +197,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 void SongView::_SelectTrack(Track* track)
 {
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked() || track->IsInputArmed())
 			return;
 		Composition* composition = edit.Song();
@@ -214,7 +214,7 @@ void SongView::_ToggleMute(Track* track, bool invalidateHeader, bool publishToSe
 	char name[kTrackNameCapacity];
 	bool muted;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		muted = !track->IsMuted();
@@ -241,7 +241,7 @@ void SongView::_ToggleSolo(Track* track)
 	char name[kTrackNameCapacity];
 	bool solo;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		PList muted;
@@ -264,7 +264,7 @@ void SongView::_ToggleSolo(Track* track)
 
 void SongView::_OpenPluginEditor(Track* track)
 {
-	SongViewEdit edit;
+	SongViewEdit edit(Window());
 	if (!edit.IsLocked())
 		return;
 	const Instrument* instrument = track->GetInstrument();
@@ -274,7 +274,7 @@ void SongView::_OpenPluginEditor(Track* track)
 	if (instance == nullptr)
 		return;
 	char title[kVstNameSize];
-	snprintf(title, sizeof(title), "VSTi Editor (%s)", instance->Name());
+	snprintf(title, sizeof(title), "VSTi Editor (%.200s)", instance->Name());
 	instance->SetEditorTitle(title);
 	(void)instance->OpenEditor();
 }
@@ -287,7 +287,7 @@ void SongView::_RenameTrack(Track* track, PRect field, bool publishTrack)
 	int32 trackID;
 	char name[kTrackNameCapacity];
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		trackID = track->ID();
@@ -306,7 +306,7 @@ void SongView::_RenameTrack(Track* track, PRect field, bool publishTrack)
 		return;
 	Track* renamed = nullptr;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		renamed = edit.IsLocked() ? edit.Song()->FindTrackByID(trackID) : nullptr;
 		if (renamed == nullptr || strcmp(renamed->Name(), name) == 0)
 			return;
@@ -367,7 +367,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 overwriteX = (int32)fOverwriteIconX;
 	const int32 overwriteY = lane->y + (int32)fOverwriteIconY;
 	if (x >= overwriteX && x <= overwriteX + kIcon && y >= overwriteY && y <= overwriteY + kIcon) {
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (edit.IsLocked())
 			edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
 		edit.End();
@@ -381,7 +381,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 		PMenu menu;
 		const int32 first = fGroupList.rowsDrawn - 2;
 		{
-			SongViewEdit edit;
+			SongViewEdit edit(Window());
 			if (!edit.IsLocked())
 				return;
 			for (int32 i = std::max(first, 0); i < edit.Song()->CountTracks(); i++) {
@@ -403,7 +403,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	}
 	Track* track = nullptr;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (edit.IsLocked())
 			track = edit.Song()->TrackAt(_GroupRowTrack(row));
 	}
@@ -432,7 +432,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	}
 	if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
 		{
-			SongViewEdit edit;
+			SongViewEdit edit(Window());
 			if (!edit.IsLocked())
 				return;
 			track->SetDisplayOption((track->DisplayOption() + 1) % 3);
@@ -442,7 +442,7 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 		return;
 	}
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		if (!track->IsInputArmed()) {

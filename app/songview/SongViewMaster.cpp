@@ -87,7 +87,7 @@ void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 {
 	bool structureChanged = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		Composition* composition = edit.Song();
@@ -172,7 +172,7 @@ void SongView::MasterTrackContextClick(SongViewLane* lane, PPoint m)
 	StructureUnit* unit = nullptr;
 	PPoint position;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		LaneCell* cell = LaneCellAt(lane, (int32)m.x, (int32)m.y);
@@ -204,7 +204,7 @@ void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell*
 	const int32 startTick = lane->startTick;
 	int32 aStart = 0;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		Composition* composition = edit.Song();

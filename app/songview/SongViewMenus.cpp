@@ -151,7 +151,7 @@ bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 {
 	PMenu menu;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return false;
 		const LaneOptions options = ReadOptions(edit.Song(), track);
@@ -177,7 +177,7 @@ bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 		return false;
 	const uint32 what = chosen->Message()->what;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return false;
 		// The track may have gone while the menu was open.
@@ -228,7 +228,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 			return;
 		Track* track = nullptr;
 		{
-			SongViewEdit edit;
+			SongViewEdit edit(Window());
 			if (edit.IsLocked()) {
 				const int32 index = fGroupList.hasMore != 0 && row == fGroupList.rowsDrawn - 1
 					? row
@@ -257,7 +257,7 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 		DragLaneZoom(lane, point, 2, clicks);
 	Track* track = lane->track;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		for (int32 i = 0; i < edit.Song()->CountTracks(); i++)

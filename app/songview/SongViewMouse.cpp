@@ -135,7 +135,7 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 	bool emptyDoubleClick = false;
 	bool magnetMenu = false;
 	{
-		SongViewEdit look;
+		SongViewEdit look(Window());
 		if (look.IsLocked() && phraseMode) {
 			const bool found = editor->FindHitAt(p, &hit);
 			emptyDoubleClick = clicks == 2 && !found
@@ -180,7 +180,7 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 		return;
 	}
 	if (clicks > 1) {
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		PlacedPhrase* placement = nullptr;
 		if (edit.IsLocked() && editor->FindHitAt(p, &placement)) {
 			Track* track = static_cast<Track*>(placement->GetTrack());

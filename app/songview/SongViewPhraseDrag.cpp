@@ -32,6 +32,8 @@ constexpr uint32 kShift = 1;
 constexpr uint32 kCtrl = 2;
 constexpr uint32 kAlt = 4;
 constexpr int32 kPreviewMoved = 8;
+// Beyond a phrase's box its magnet icon and the overlap of its notes' outlines.
+constexpr float kRepaintMargin = 24;
 
 float RoundOffset(float value)
 {
@@ -111,7 +113,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 	if (pressLane == nullptr || pressLane->editor == nullptr)
 		return;
 	UIWindow* window = Window();
-	SongViewEdit edit;
+	SongViewEdit edit(Window());
 	if (!edit.IsLocked())
 		return;
 	MouseTracker tracker(window);
@@ -270,6 +272,17 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 		return candidate.kind == kLaneGroupTrack
 			|| (candidate.track != nullptr && candidate.track->Kind() != kTrackKindAudio);
 	};
+	// The phrases of the drag as the editor shows them, window coordinates.
+	auto spanOf = [&](PhraseEditorElement* shownIn) {
+		PRect span;
+		for (const Moved& moved : selection) {
+			if (shownIn == nullptr)
+				return PRect();
+			const PRect box = shownIn->PhraseRect(moved.placement);
+			span = span.IsValid() ? (span | box) : box;
+		}
+		return span;
+	};
 	auto repaintTimes = [&](PlacedPhrase* shown) {
 		if (shown != nullptr)
 			SetTimeDisplay(shown->GetPosition(), true);
@@ -283,6 +296,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 				timeFixed ? referenceTick : current->XToSnappedTick(point.x, snap, false);
 			if ((key != lastKey || tick != lastTick) && point != previous) {
 				previous = point;
+				const PRect before = spanOf(current);
 				const bool transpose = key != lastKey && vertical && key >= 0 && referenceKey >= 0;
 				if (moveMode == 0) {
 					for (const Moved& moved : selection) {
@@ -316,12 +330,22 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 					collect(current);
 				}
 				edit.Changed();
+				const PRect rows = _DirtyLaneRows();
 				MarkDirtyLaneEditors(current->StartTick());
-				Update();
+				Update(false);
 				// An update that had to build the lanes again made new editors.
 				currentLane = LaneRecordAt(currentIndex);
 				current = currentLane != nullptr ? currentLane->editor : nullptr;
-				_RepaintNow();
+				// What is drawn again: where the phrases were and are now, over the rows of
+				// the changed lanes; the whole view when a lane was built anew.
+				PRect repaint = rows.IsValid() ? rows : Frame();
+				const PRect after = spanOf(current);
+				if (current == editor && before.IsValid() && after.IsValid()) {
+					const PRect span = before | after;
+					repaint.left = std::max(repaint.left, span.left - kRepaintMargin);
+					repaint.right = std::min(repaint.right, span.right + kRepaintMargin);
+				}
+				_RepaintNow(repaint);
 				repaintTimes(grabbed);
 				lastKey = key;
 				lastTick = tick;
@@ -452,6 +476,27 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 	SetTimeDisplay(-1, true);
 	edit.End();
 	_Publish("TrackContentsChanged", nullptr, false);
+}
+
+PRect SongView::_DirtyLaneRows() const
+{
+	const PRect frame = Frame();
+	const float oy = frame.top - std::floor(ScrollOffset().y + 0.499f);
+	PRect rows;
+	for (int32 i = 0; i < fLaneCount; i++) {
+		const SongViewLane& lane = fLanes[i];
+		if (lane.editor == nullptr)
+			continue;
+		bool dirty = false;
+		for (int32 t = 0; t < lane.editor->CountTracks() && !dirty; t++)
+			dirty = lane.editor->TrackAt(t)->IsDirty();
+		if (!dirty)
+			continue;
+		const PRect row(frame.left, oy + (float)lane.y, frame.right,
+			oy + (float)(lane.y + lane.height));
+		rows = rows.IsValid() ? (rows | row) : row;
+	}
+	return rows.IsValid() ? (rows & frame) : rows;
 }
 
 void SongView::MarkDirtyLaneEditors(int32 start)

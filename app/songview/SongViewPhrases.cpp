@@ -54,7 +54,7 @@ void SongView::OpenPhraseInspector(SongViewLane* lane, PPoint local)
 	PhraseEditorElement* editor = lane->editor;
 	if (editor == nullptr)
 		return;
-	SongViewEdit edit;
+	SongViewEdit edit(Window());
 	if (!edit.IsLocked())
 		return;
 	const PRect frame = Frame();
@@ -119,7 +119,7 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 	std::vector<Resized> resized;
 	int32 position = 0;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		PList list;
@@ -174,7 +174,7 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 
 void SongView::HandlePhraseSelectionChanged(PlacedPhrase* placement)
 {
-	SongViewEdit edit;
+	SongViewEdit edit(Window());
 	if (!edit.IsLocked())
 		return;
 	Composition* composition = edit.Song();

@@ -133,7 +133,7 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 				rangeEnd = std::max(t, anchor);
 				made = true;
 				host->SetTimelineRange(true, rangeStart, rangeEnd);
-				SongViewEdit edit;
+				SongViewEdit edit(Window());
 				if (edit.IsLocked() && edit.Song()->RootUnit() != nullptr) {
 					StructureUnit* root = edit.Song()->RootUnit();
 					root->ClearSelection();
@@ -207,7 +207,7 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	const int32 oldEnd = startTick + origLength;
 	if (delta < 0) {
 		const int32 newEnd = oldEnd + delta;
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (edit.IsLocked()) {
 			Composition* composition = edit.Song();
 			for (int32 i = 0; i < composition->CountTracks(); i++) {
@@ -228,7 +228,7 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	} else if (delta > 0) {
 		bool added = false;
 		{
-			SongViewEdit edit;
+			SongViewEdit edit(Window());
 			Composition* composition = edit.Song();
 			StructureUnit* unit = composition != nullptr && edit.LockStructure()
 				? composition->UnitAt(oldEnd - 1, -1)
@@ -273,7 +273,7 @@ void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 	while (tracker.Poll(&at)) {
 		if (at != last) {
 			last = at;
-			SongViewEdit edit;
+			SongViewEdit edit(Window());
 			SongViewLane* current = LaneRecordAt(laneIndex);
 			if (!edit.IsLocked() || current == nullptr)
 				break;

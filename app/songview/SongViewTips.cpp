@@ -83,7 +83,7 @@ void SongView::PrepareHelpText(PPoint point)
 {
 	std::string tip;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (edit.IsLocked())
 			_HelpTextAt(point, edit.Song(), &tip);
 	}

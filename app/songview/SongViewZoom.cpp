@@ -141,7 +141,7 @@ void SongView::SetLaneHeights(int32 height)
 {
 	bool changed = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
 			if (IsResizable(fLanes[i]))
 				changed = StoreHeight(fLanes[i], height, &fGroupTrackHeight) || changed;
@@ -155,7 +155,7 @@ void SongView::StepLaneHeights(int32 height)
 {
 	bool changed = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
 			if (IsResizable(fLanes[i]))
 				changed = StoreHeight(fLanes[i], (fLanes[i].height + height) / 2, &fGroupTrackHeight)
@@ -170,7 +170,7 @@ void SongView::SetFocusLaneHeights(int32 others, Track* track, int32 trackHeight
 {
 	bool changed = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
 			SongViewLane& lane = fLanes[i];
 			if (!IsResizable(lane))
@@ -187,7 +187,7 @@ void SongView::StepFocusLaneHeights(int32 others, Track* track, int32 trackHeigh
 {
 	bool changed = false;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		SongViewLane* focus = nullptr;
 		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
 			SongViewLane& lane = fLanes[i];
@@ -216,7 +216,7 @@ void SongView::StepTrackHeight(int32 height, Track* track)
 	if (track == nullptr)
 		return;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		track->SetHeight(BoundedLaneHeight((track->Height() + height) / 2));
@@ -229,7 +229,7 @@ void SongView::SetTrackHeight(int32 height, Track* track)
 	if (track == nullptr)
 		return;
 	{
-		SongViewEdit edit;
+		SongViewEdit edit(Window());
 		if (!edit.IsLocked())
 			return;
 		track->SetHeight(BoundedLaneHeight(height));

@@ -10,6 +10,7 @@
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "phrases/PlacedPhrase.h"
+#include "ui/core/UIWindow.h"
 
 #include "SongViewInteractionSupport.h"
 
@@ -337,4 +338,59 @@ TEST(SongViewMouseTest, TipsTellTheSectionsHarmonyAndTheHeaderButtons)
 	EXPECT_EQ(Tip(view), "Track is muted.\nClick to unmute.");
 	view->PrepareHelpText(PPoint(XOfTick(*view, 100), 10));
 	EXPECT_EQ(Tip(view), "");
+}
+
+TEST(SongViewMouseTest, ADragRepaintsWhatAFullDrawOfTheViewShows)
+{
+	PinSongViewTestFonts();
+	FakeEditor editor;
+	TestHost host;
+	auto composition = std::make_unique<Composition>();
+	composition->SetStructureLock(composition->RenderLocker());
+	BuildStructure(composition.get(), 8);
+	AddTrackWithPhrases(composition.get(), 8);
+	Track* track = AddTrackWithPhrases(composition.get(), 8);
+	editor.composition = composition.get();
+	PlacedPhrase* grabbed = track->PhraseAt(1);
+	grabbed->SetMark(1);
+
+	auto* window = new UIWindow(PRect(0, 0, 640, 360), "songdrag", "Drag", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	auto* view = new SongView();
+	window->RootElement()->AddChild(view);
+	ASSERT_TRUE(window->LockHierarchy());
+	PlaceView(view, PRect(0, 0, 640, 360));
+	window->UnlockHierarchy();
+	view->SetComposition(composition.get());
+	window->Show();
+	window->InvalidateRect(view->Frame(), 3, view);
+
+	SongViewLane* lane = view->LaneRecordAt(3);
+	ASSERT_EQ(lane->track, track);
+	const PPoint press(XOfTick(*view, grabbed->GetPosition() + 300), (float)(lane->y + 20));
+	{
+		ScriptedInput input;
+		input.Drag({press, PPoint(press.x + 20, press.y), PPoint(press.x + 50, press.y),
+			PPoint(press.x + 90, press.y)});
+		ASSERT_TRUE(window->Lock());
+		view->DragPhrases(lane, press);
+		window->Unlock();
+	}
+	EXPECT_EQ(grabbed->GetPosition(), kBar + 704);
+	ASSERT_TRUE(window->LockHierarchy());
+	const PBitmap* back = window->BackView();
+	const size_t size = (size_t)back->Width() * 360;
+	std::vector<uint32> dragged(back->Pixels(), back->Pixels() + size);
+	window->UnlockHierarchy();
+	// Everything drawn again from the model.
+	window->InvalidateRect(view->Frame(), 1, nullptr);
+	ASSERT_TRUE(window->LockHierarchy());
+	int32 differences = 0;
+	for (size_t i = 0; i < size; i++)
+		differences += (int32)(back->Pixels()[i] != dragged[i]);
+	window->UnlockHierarchy();
+	EXPECT_EQ(differences, 0);
+	view->SetComposition(nullptr);
+	window->Quit();
+	editor.composition = nullptr;
 }
