@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "composition/Composition.h"
+#include "phrases/Phrase.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
@@ -58,6 +59,21 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fPluginScanOffered(0),
 	fComposition(nullptr),
 	fSavedVersionID(kNoSavedVersion),
+	fSelectedTrack(nullptr),
+	fRecentPanel(nullptr),
+	fRecorderInstance(nullptr),
+	fRecorderCallback(nullptr),
+	fRecordUnit(nullptr),
+	fShowInputNotes(false),
+	fHistoryList(nullptr),
+	fHistoryButtons(),
+	fHistoryLatestOnly(false),
+	fPhraseUndoIndex(-1),
+	fEditedPhrase(new Phrase()),
+	fEditedPlacement(nullptr),
+	fPhraseApply(nullptr),
+	fPhraseApplyCookie(nullptr),
+	fPreviewTarget(0),
 	fMidi(nullptr),
 	fPlayer(nullptr),
 	fInstrumentsAttached(false)
@@ -196,6 +212,7 @@ EditorWindow::~EditorWindow()
 	}
 	fRootContext.reset();
 
+	ClearPhraseUndo();
 	for (int32 i = 0; i < fRecent.CountItems(); i++)
 		delete (RecentComposition*)fRecent.ItemAt(i);
 	ReleasePreferenceData(&fPrefs);
