@@ -82,6 +82,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
+	fLastPopup[0] = '\0';
 
 	fRootContext.reset(new Context(nullptr, "app", false));
 	sEditor = this;

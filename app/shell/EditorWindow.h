@@ -203,6 +203,8 @@ public:
 	// The status line's account of the audio device and the sounds.
 	void UpdateSoundStatus() { _UpdateSoundStatus(); }
 	void GetStatusText(char* text, size_t size);
+	// The text of the pop-up shown last.
+	std::string LastPopupText();
 
 	// #pragma mark - browser panel stacks (EditorWindowPanels.cpp)
 
@@ -409,6 +411,7 @@ private:
 	UIString* fStatusLine;
 	std::mutex fStatusLock;
 	char fStatusText[512];
+	char fLastPopup[512];
 	std::unique_ptr<PBitmap> fPreviewImage;
 	std::unique_ptr<uint32[]> fPreviewPixels;
 	std::unique_ptr<Context> fRootContext;

@@ -284,20 +284,12 @@ status_t EditorWindow::SaveAs(const char* path)
 	if (path == nullptr || path[0] == '\0')
 		return P_BAD_VALUE;
 	// An untitled composition is named after its file; a named one keeps its name.
-	std::string previousName;
 	if (LockSong()) {
-		if (fComposition != nullptr && strcmp(fComposition->Name(), kUntitledName) == 0) {
-			previousName = fComposition->Name();
+		if (fComposition != nullptr && strcmp(fComposition->Name(), kUntitledName) == 0)
 			fComposition->SetName(FileBaseName(path).c_str());
-		}
 		UnlockSong();
 	}
 	const status_t status = _Save(path);
-	if (status != P_OK && !previousName.empty() && LockSong()) {
-		if (fComposition != nullptr)
-			fComposition->SetName(previousName.c_str());
-		UnlockSong();
-	}
 	UpdateTitle();
 	return status;
 }
