@@ -9,6 +9,7 @@
 
 #include "composition/Composition.h"
 #include "composition/History.h"
+#include "composition/StructureUnit.h"
 #include "framework/PApplication.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -283,12 +284,21 @@ status_t EditorWindow::SaveAs(const char* path)
 {
 	if (path == nullptr || path[0] == '\0')
 		return P_BAD_VALUE;
-	// An untitled composition is named after its file; a named one keeps its name.
+	// An untitled composition is named after its file, an edit like any other; a named one
+	// keeps its name.
+	const std::string name = FileBaseName(path);
+	bool renamed = false;
 	if (LockSong()) {
-		if (fComposition != nullptr && strcmp(fComposition->Name(), kUntitledName) == 0)
-			fComposition->SetName(FileBaseName(path).c_str());
+		if (fComposition != nullptr && strcmp(fComposition->Name(), kUntitledName) == 0) {
+			fComposition->SetName(name.c_str());
+			if (fComposition->RootUnit() != nullptr)
+				fComposition->RootUnit()->SetName(name.c_str());
+			renamed = true;
+		}
 		UnlockSong();
 	}
+	if (renamed)
+		AddHistoryS("Composition renamed to '%s'", name.c_str());
 	const status_t status = _Save(path);
 	UpdateTitle();
 	return status;

@@ -196,6 +196,8 @@ bool EditorWindow::_LoadVersion(int32 step, int32 target)
 		delete fresh;
 		return false;
 	}
+	// A version is the same document: it keeps the file the open one is saved to.
+	fresh->SetFilePath(old != nullptr ? old->FilePath() : nullptr);
 	ReleaseDetachedInstances(&handOver);
 	for (int32 i = 0; i < handOver.CountItems(); i++)
 		delete static_cast<DetachedInstance*>(handOver.ItemAt(i));

@@ -255,6 +255,13 @@ TEST_F(EditorCommandsTest, UndoRedoAndRevertMoveThroughTheVersionsOnlyWhereAllow
 	ASSERT_TRUE(Send(kHistoryRedo));
 	EXPECT_EQ(fProgram.CompositionName(), "B");
 	EXPECT_EQ(fEditor->AudioEngine()->SourceAt(0), fEditor->SongPlayer());
+	// A saved song stays saved to its file across the steps.
+	ASSERT_EQ(fEditor->SaveAs(fProgram.Path("Steps.mvCOMP").c_str()), P_OK);
+	ASSERT_TRUE(Send(kHistoryUndo));
+	ASSERT_TRUE(fEditor->LockSong());
+	EXPECT_STREQ(fEditor->CurrentComposition()->FilePath(), fProgram.Path("Steps.mvCOMP").c_str());
+	fEditor->UnlockSong();
+	ASSERT_TRUE(Send(kHistoryRedo));
 
 	// Another page takes no history step.
 	ShowPage(kPageMixer);
