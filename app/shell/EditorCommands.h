@@ -13,7 +13,7 @@ constexpr uint32 kImportMidi = FourCC('M', 'i', 'I', 'm');
 constexpr uint32 kExportWav = FourCC('W', 'a', 'E', 'x');
 constexpr uint32 kExportAiff = FourCC('A', 'i', 'E', 'x');
 constexpr uint32 kImportedComposition = FourCC('N', 'e', 'w', 'C');  // "song"
-constexpr uint32 kDroppedFiles = FourCC('_', 'D', 'R', 'P');          // "file" strings
+constexpr uint32 kDroppedFiles = FourCC('_', 'D', 'R', 'P');         // "file" strings
 
 // History.
 constexpr uint32 kHistoryUndo = FourCC('H', 'U', 'n', 'd');

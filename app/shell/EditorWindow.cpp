@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "composition/Composition.h"
-#include "phrases/Phrase.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
 #include "graphics/PBitmap.h"
+#include "phrases/Phrase.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/PlaybackSetup.h"

@@ -126,8 +126,8 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 	// the song's sound without a clipped sample.
 	for (int32 pass = 0; pass < 2; pass++) {
 		if (pass == 1) {
-			file.reset(
-				new SoundFile(path, wav ? kSoundFileTypeWav : kSoundFileTypeAiff, kSoundFileCreate));
+			file.reset(new SoundFile(path, wav ? kSoundFileTypeWav : kSoundFileTypeAiff,
+				kSoundFileCreate));
 			if (file->InitCheck() != P_OK || file->SetFormat(format) != P_OK) {
 				status = P_ERROR;
 				break;
@@ -193,9 +193,8 @@ void EditorWindow::_DroppedFiles(PMessage* message)
 {
 	int32 soundFonts = 0;
 	const char* path = nullptr;
-	for (int32 i = 0; message->FindString("file", &path, i) == P_OK && path != nullptr
-		 && path[0] != '\0';
-		 i++) {
+	for (int32 i = 0;
+		 message->FindString("file", &path, i) == P_OK && path != nullptr && path[0] != '\0'; i++) {
 		if (EndsWithNoCase(path, ".sf2")) {
 			if (soundFonts++ == 0) {
 				if (fTabGroup != nullptr) {
@@ -224,9 +223,8 @@ void EditorWindow::_DroppedFiles(PMessage* message)
 		}
 		if (EndsWithNoCase(path, ".mid") || EndsWithNoCase(path, ".smf")
 			|| EndsWithNoCase(path, ".midi")) {
-			Context* importer = fRootContext != nullptr
-				? fRootContext->FindChildByName("midiimporter")
-				: nullptr;
+			Context* importer =
+				fRootContext != nullptr ? fRootContext->FindChildByName("midiimporter") : nullptr;
 			if (importer != nullptr) {
 				PMessage open(kOpenComposition);
 				open.AddString("file", path);

@@ -66,9 +66,8 @@ bool EditorWindow::_HandleFileMessage(PMessage* message)
 				if (tab >= 0)
 					fTabGroup->SelectTab(tab);
 			}
-			Context* importer = fRootContext != nullptr
-				? fRootContext->FindChildByName("midiimporter")
-				: nullptr;
+			Context* importer =
+				fRootContext != nullptr ? fRootContext->FindChildByName("midiimporter") : nullptr;
 			if (importer != nullptr)
 				(void)importer->PostWhat(kBrowseMidi, false);
 			return true;

@@ -130,8 +130,7 @@ UIElement* EditorWindow::BuildHistoryPage()
 	SizeControl(latest);
 	fHistoryLatestOnly = false;
 
-	column->AddChildren(Spacer(1, 16), scroller, latest,
-		ButtonRow(fHistoryButtons, kUndoButton, 4),
+	column->AddChildren(Spacer(1, 16), scroller, latest, ButtonRow(fHistoryButtons, kUndoButton, 4),
 		ButtonRow(fHistoryButtons, kRemoveButton, 3), Spacer(1, 20));
 	page->AddChildren(Spacer(16, 1), column, Spacer(16, 1));
 	return page;
@@ -175,8 +174,8 @@ void EditorWindow::RefreshHistoryList()
 			int32 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, id = 0;
 			int32 parent = 0;
 			const char* name = nullptr;
-			if (history.GetVersionInfo(n, &year, &month, &day, &hour, &minute, &second, &name,
-					&id, &parent)
+			if (history.GetVersionInfo(n, &year, &month, &day, &hour, &minute, &second, &name, &id,
+					&parent)
 				!= P_OK)
 				continue;
 			const bool branchEnd = history.NextOnBranch(id) < 0;
@@ -229,8 +228,8 @@ void EditorWindow::_UpdateHistoryButtons(int32 selected)
 	History& history = TheHistory();
 	const bool has = selected >= 0;
 	const bool enabled[kHistoryButtonCount] = {false, false, has, has,
-		has && selected != history.CurrentVersionID(), has && history.PreviousOnBranch(selected) >= 0,
-		has && history.NextOnBranch(selected) >= 0};
+		has && selected != history.CurrentVersionID(),
+		has && history.PreviousOnBranch(selected) >= 0, has && history.NextOnBranch(selected) >= 0};
 	if (fWindow == nullptr || !fWindow->LockHierarchy())
 		return;
 	for (int32 i = kRevertButton; i < kHistoryButtonCount; i++) {

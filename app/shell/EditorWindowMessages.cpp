@@ -124,8 +124,7 @@ bool EditorWindow::_HandleNoticeMessage(PMessage* message)
 				fPrefs.lastver[0] = '\0';
 				if (gApplication != nullptr)
 					(void)gApplication->PostWhat(kWelcomeShown);
-			} else if (fPrefs.lastver[0] != '\0'
-				&& strcmp(fPrefs.lastver, kProductVersion) != 0) {
+			} else if (fPrefs.lastver[0] != '\0' && strcmp(fPrefs.lastver, kProductVersion) != 0) {
 				fPrefs.lastver[0] = '\0';
 				if (gApplication != nullptr)
 					(void)gApplication->PostWhat(kUpdateMessage);

@@ -84,7 +84,8 @@ void EditorWindow::StopNotePreviews(int32 target, bool reset)
 		return;
 	}
 	uint8 channel = 1;
-	Instrument* instrument = target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
+	Instrument* instrument =
+		target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
 	if (target == kPreviewRhythm)
 		channel = fPreviews[2].Channel();
 	if (channel == kInstrumentNoChannel || channel == 0)
@@ -112,7 +113,8 @@ void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int
 		UnlockSong();
 	}
 	uint8 channel = 1;
-	Instrument* instrument = target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
+	Instrument* instrument =
+		target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
 	if (target == kPreviewRhythm)
 		channel = fPreviews[2].Channel();
 	if (channel == kInstrumentNoChannel || channel == 0)
@@ -305,8 +307,9 @@ void EditorWindow::FillPreviewInstrumentMenu()
 		for (int32 target : {-1, -2}) {
 			PMessage choice(FourCC('P', 'I', 'c', 'h'));
 			choice.AddInt32("target", target);
-			menu->AddItem(new PMenuItem(
-				target == -1 ? "Chord Preview Instrument" : "Scale Preview Instrument", &choice));
+			menu->AddItem(new PMenuItem(target == -1 ? "Chord Preview Instrument"
+													 : "Scale Preview Instrument",
+				&choice));
 		}
 		const int32 count = menu->CountItems();
 		const int32 marked = fPreviewTarget >= 0 ? fPreviewTarget
@@ -319,7 +322,7 @@ void EditorWindow::FillPreviewInstrumentMenu()
 	if (locked)
 		fWindow->UnlockHierarchy();
 	for (int32 i = 0; i < names.CountItems(); i++)
-		delete[] (char*)names.ItemAt(i);
+		delete[](char*) names.ItemAt(i);
 	RefreshInstrumentMenus();
 }
 

@@ -23,7 +23,11 @@
 
 namespace {
 
-enum VersionStep { kStepBack, kStepForward, kStepTo };
+enum VersionStep {
+	kStepBack,
+	kStepForward,
+	kStepTo
+};
 
 constexpr const char* kDeletionTitle = "Confirm Deletion From History";
 constexpr int32 kRenameLength = 127;

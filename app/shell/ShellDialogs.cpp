@@ -16,9 +16,7 @@ constexpr int32 kMaxHolds = 16;
 
 }  // namespace
 
-LooperLockGap::LooperLockGap(UIWindow* window) :
-	fWindow(window),
-	fHolds(0)
+LooperLockGap::LooperLockGap(UIWindow* window) : fWindow(window), fHolds(0)
 {
 	while (fWindow != nullptr && fHolds < kMaxHolds && fWindow->IsLockedByCurrentThread()) {
 		fWindow->Unlock();

@@ -1,6 +1,8 @@
 // The editor's commands on a started editor in the test process: the composition files, undo,
 // redo and revert with the history page, the transport, the shortcuts, the sound-file export,
 // the recordings controls ask for, the phrase editor's undo list and the track rows.
+#include "EditorCommands.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -24,9 +26,9 @@
 #include "graphics/PBitmap.h"
 #include "graphics/PText2.h"
 #include "phrases/Phrase.h"
-#include "platform/PlatFile.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "platform/PlatFile.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/containers/UIList.h"
@@ -34,7 +36,6 @@
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
 
-#include "EditorCommands.h"
 #include "ShellTestSupport.h"
 #include "TrackRowList.h"
 
@@ -525,9 +526,9 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 		std::lock_guard<std::mutex> hold(window.lock);
 		EXPECT_EQ(window.codes, expected);
 	}
-	EXPECT_EQ(inspectors.codes, (std::vector<uint32>{FourCC('M', 'i', 'n', '!'),
-									FourCC('A', 'd', 'T', 'r'), FourCC('c', 'o', 'p', 'y'),
-									FourCC('p', 'a', 's', 't')}));
+	EXPECT_EQ(inspectors.codes,
+		(std::vector<uint32>{FourCC('M', 'i', 'n', '!'), FourCC('A', 'd', 'T', 'r'),
+			FourCC('c', 'o', 'p', 'y'), FourCC('p', 'a', 's', 't')}));
 	delete track;
 	delete phrase;
 	sInspectors = nullptr;

@@ -2,8 +2,8 @@
 // user meets them: a new composition, Save As, Save, Open after a restart, undo and redo with
 // the keys, the MIDI export read by midicsv and the sound files read by sox.
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -72,6 +72,7 @@ void WriteSong(const std::string& path)
 	line->AppendChild(bars);
 	song.InvalidateStructure();
 	Track* track = song.AddTrack(nullptr);
+	track->SetMidiChannel(1);
 	PlacedPhrase* placement = new PlacedPhrase();
 	placement->GetPhrase()->SetLength(2048);
 	for (int32_t beat = 0; beat < kNotes; beat++) {
@@ -136,10 +137,8 @@ bool FindCommands(AppDriver& driver, const AppWindow& window, std::vector<int32_
 bool AnswerPanel(AppDriver& driver, const std::string& path)
 {
 	AppWindow panel = driver.WaitForWindow("filepanel", 15000);
-	if (!panel) {
-		fprintf(stderr, "no panel\n");
+	if (!panel)
 		return false;
-	}
 	// The lowest row with the name field, the filter, OK and Cancel.
 	std::vector<int32_t> faces;
 	int32_t row = 0;
@@ -188,8 +187,8 @@ std::vector<std::string> Versions(const std::string& folder, const std::string& 
 	std::vector<std::string> names;
 	for (int32_t i = 0; i < history.CountVersions(); i++) {
 		const char* name = nullptr;
-		(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-			&name, nullptr, nullptr);
+		(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &name,
+			nullptr, nullptr);
 		names.push_back(name != nullptr ? name : "");
 	}
 	history.Close();
@@ -231,10 +230,6 @@ TEST(ProgramCommandsX11, EndToEndNewSaveOpenUndoAndTheExports)
 	int32_t row = 0;
 	ASSERT_TRUE(FindCommands(driver, window, &commands, &row));
 	driver.Capture(window).WritePng(PicturePath("program-commands.png"));
-	fprintf(stderr, "commands at %d:", row);
-	for (int32_t x : commands)
-		fprintf(stderr, " %d", x);
-	fprintf(stderr, "\n");
 
 	// New: untitled, with one version.
 	driver.Click(window, commands[0], row);
