@@ -1,8 +1,8 @@
 // Drops on the editor window: the browsers' drags go to the context of the element under the
 // drop, else to the song view, else (chords, scales, instruments) to the chooser under it; a
 // progression laid over the timeline's range; and drops from other programs that are refused
-// with the reason: data that is not a file, a path with control characters, a file that is
-// not a composition.
+// with the reason before the file commands see them: data that is not a file, a path with
+// control characters, a file of a kind the program does not take, something not a file.
 #include "EditorWindow.h"
 
 #include <cstdio>
@@ -39,6 +39,8 @@ constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
 constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
 constexpr int32 kBeat = 256;
 constexpr size_t kDescriptionSize = 256;
+// What a drop from another program may bring.
+constexpr const char* kDroppableExtensions[] = {".mvCOMP", ".mid", ".midi", ".smf", ".sf2"};
 
 bool IsBrowserDrag(uint32 what)
 {
@@ -232,8 +234,14 @@ bool EditorWindow::_RefuseDroppedFiles(PMessage* message)
 			return true;
 		}
 		const char* name = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path;
-		if (!EndsWith(path, kCompositionExtension)) {
-			snprintf(text, sizeof(text), "'%.180s' is not a Melvanta composition (.mvCOMP).", name);
+		bool known = false;
+		for (const char* extension : kDroppableExtensions)
+			known = known || EndsWith(path, extension);
+		if (!known) {
+			snprintf(text, sizeof(text),
+				"'%.160s' is not a file Melvanta can use (a composition, a MIDI file or a "
+				"SoundFont).",
+				name);
 			ShowErrorPopup(text);
 			return true;
 		}
@@ -247,6 +255,6 @@ bool EditorWindow::_RefuseDroppedFiles(PMessage* message)
 		ShowErrorPopup("Nothing that can be opened was dropped.");
 		return true;
 	}
-	// A composition file: opening it is the file commands'.
+	// Files the program takes: the file commands go on with them.
 	return false;
 }
