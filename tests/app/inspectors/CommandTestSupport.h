@@ -168,7 +168,14 @@ protected:
 		(void)track->AddPhrase(placement, tick);
 		return placement;
 	}
+	// The texts of the stored versions (the history keeps 63 characters of each) and the texts
+	// as recorded, whole.
 	std::vector<std::string> Versions() { return editor.Versions(); }
+	std::string LastText()
+	{
+		std::vector<std::string> texts = editor.Texts();
+		return texts.empty() ? "" : texts.back();
+	}
 	std::string LastVersion()
 	{
 		std::vector<std::string> versions = Versions();
