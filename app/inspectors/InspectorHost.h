@@ -71,6 +71,11 @@ public:
 	virtual void RememberTrackVariation(const Modificator* variation) { (void)variation; }
 	// The composer name new compositions take (the setting "last_comp").
 	virtual void SetLastComposer(const char* composer) { (void)composer; }
+	// Sends the instrument's program at once on the channel (1 to 16): a program change for a
+	// MIDI instrument, a program selection of the built-in synthesizer for a loaded SoundFont;
+	// plug-ins take theirs while loading. By default through the MIDI devices and the SoundFont
+	// manager of the process.
+	virtual void SendProgram(const Instrument* instrument, int32 channel);
 	// The mixer page's rows of plug-in instances.
 	virtual void RebuildMixerInstanceRows() {}
 	// The editor's song player, null while it has none. Its CompositionChanged is called after

@@ -23,7 +23,9 @@
 #include "music/DatabaseRegistry.h"
 #include "music/FileRecordDB.h"
 #include "music/GuitarChordDB.h"
+#include "music/Instrument.h"
 #include "phrases/Phrase.h"
+#include "phrases/PhraseTestSupport.h"
 #include "phrases/PlacedPhrase.h"
 
 #include "InspectorTestSupport.h"
@@ -99,6 +101,11 @@ public:
 	const Phrase* SelectedBrowserPhrase() override { return browserPhrase; }
 	const Instrument* SelectedBrowserInstrument() override { return browserInstrument; }
 	void SavePhraseToBrowser(const PlacedPhrase*) override { savedToBrowser++; }
+	void SendProgram(const Instrument* instrument, int32 channel) override
+	{
+		programs.push_back({instrument != nullptr ? instrument->fProgram : -1, channel});
+	}
+	void RebuildMixerInstanceRows() override { mixerRebuilds++; }
 
 	int32 timeline = 0;
 	int32 regionStart = -1;
@@ -117,6 +124,8 @@ public:
 	const Phrase* browserPhrase = nullptr;
 	const Instrument* browserInstrument = nullptr;
 	int32 savedToBrowser = 0;
+	std::vector<std::pair<int32, int32>> programs;
+	int32 mixerRebuilds = 0;
 };
 
 // The editor and host every command test runs with; the song's tree insists on the render lock
