@@ -88,3 +88,7 @@ void SilenceTrack(Track* track);
 // Tells the editor's song player that the track list or a track's instrument, channel or mute
 // changed; none of the document's locks may be held.
 void TellSongPlayer();
+
+// The tracks a song-view lane shows, by ID: what the phrase inspector knows of the lane it was
+// opened from.
+typedef std::vector<int32> LaneTracks;
