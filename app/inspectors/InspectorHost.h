@@ -13,6 +13,7 @@ class Phrase;
 class PhraseEditorElement;
 class PlacedPhrase;
 class RTSongRenderer;
+class UIElement;
 
 // Called on the editor window's looper thread, from an inspector's handler, with no lock of the
 // document held unless a method says otherwise.
@@ -88,6 +89,11 @@ public:
 	// Stores a copy of the placement's phrase in the phrase database ("Saved", or "Saved/
 	// Generator Presets") and selects it in the phrase browser. The song lock is held.
 	virtual void SavePhraseToBrowser(const PlacedPhrase* placement) { (void)placement; }
+
+	// Asks for a name in the in-place edit box just below the element (its window's looper lock,
+	// held by the caller, is given up while the box runs); buffer holds the text to start with
+	// and receives the name. True when the box was closed with Enter on a name that is not empty.
+	virtual bool AskForName(UIElement* below, char* buffer, int32 size);
 
 	// #pragma mark - the browsers
 
