@@ -3,8 +3,16 @@
 // composition, the song lock, the history and the status line only through it.
 #pragma once
 
+#include <cstddef>
+
+#include "framework/PTypes.h"
+
 class Composition;
+class Context;
+class Instrument;
+class MidiDevices;
 class PLocker;
+class UIWindow;
 
 class EditorServices {
 public:
@@ -29,6 +37,33 @@ public:
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
 	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
+
+	// What the chord palette and the progression editor use; until the editor provides them
+	// they answer "none" and the palette does without.
+
+	// The editor window: the palette posts its deliveries to its looper and copies its theme.
+	virtual UIWindow* Window() { return nullptr; }
+	// The root context "app", which publishes the palette's "FragmentDataChanged".
+	virtual Context* RootContext() { return nullptr; }
+	// The chord (0) and bass (1) preview instruments, each with its channel; valid while the
+	// services are installed. Null when none is set.
+	virtual Instrument* PreviewInstrument(int32 which)
+	{
+		(void)which;
+		return nullptr;
+	}
+	// The MIDI input whose chords the palette takes.
+	virtual MidiDevices* MidiInput() { return nullptr; }
+	// A song position in the format the Timeline shows; false leaves the text to the caller.
+	virtual bool FormatSongPosition(int32 tick, char* out, size_t size)
+	{
+		(void)tick;
+		(void)out;
+		(void)size;
+		return false;
+	}
+	// Program changes of the composition's MIDI tracks, sent before a preview of it plays.
+	virtual void SendProgramChanges(Composition* composition) { (void)composition; }
 };
 
 // The installed editor services; null when no editor window exists (a control or panel tested

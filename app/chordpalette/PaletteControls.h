@@ -1,0 +1,45 @@
+// The controls the palette's views share: the "MIDI In" check box, the "Preview:" and "Color:"
+// menu fields, the "Less" and "More" buttons, spacers, and the messages they carry.
+#pragma once
+
+#include "framework/PMessage.h"
+#include "framework/PTypes.h"
+
+class UIButton;
+class UICheckBox;
+class UIElement;
+class UIMenuField;
+
+constexpr uint32 kPaletteLabelColour = 0xFF328728;
+constexpr uint32 kPaletteHighlightColour = 0xFF82CF81;
+constexpr uint32 kThemeContrastText = 0xDEAA00;
+
+extern const char* const kPreviewHelp;
+extern const char* const kColorHelp;
+extern const char* const kPaletteColorHelp;
+
+// A message of that what code whose callback handles it.
+PMessage CallbackMessage(uint32 what, PMessageCallback callback, void* cookie);
+
+UICheckBox* MakeMidiInBox(bool on, PMessageCallback callback, void* cookie);
+// "None", "Chord", "Chord+Bass", "Active Track", a separator, "Play Root Position".
+UIMenuField* MakePreviewField(int32 previewMode, int32 playRootPosition,
+	PMessageCallback callback, void* cookie);
+// The first count of "None", "By Harmony", "By Tonality", "By Common Notes", "By Chord
+// Suggestion", with the what codes firstWhat and on; the label follows the marked entry.
+UIMenuField* MakeColorField(int32 colorMode, uint32 firstWhat, int32 count, const char* help,
+	PMessageCallback callback, void* cookie);
+// What the 'Pre0'..'Pre3' and 'Root' messages do to the field.
+void ShowPreviewMode(UIMenuField* field, int32 previewMode);
+void ShowPlayRootPosition(UIMenuField* field, bool on);
+// "Less" (enabled above 0) or "More" (enabled below 5).
+UIButton* MakeComplexityButton(bool more, int32 complexity, PMessageCallback callback,
+	void* cookie);
+
+// The label colour of a button in both states.
+void SetTextColour(UIButton* button, uint32 colour);
+// Label colours by value (off while 0): a state colour without alpha keeps the text colour.
+void SetStateColours(UIButton* button, uint32 text, uint32 off, uint32 on);
+
+// A plain element of that fixed size.
+UIElement* MakeSpacer(float width, float height, float policy);
