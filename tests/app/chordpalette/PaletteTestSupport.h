@@ -41,6 +41,8 @@
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIPopupMenu.h"
+#include "ui/controls/UIString.h"
+#include "ui/core/UICursor.h"
 #include "ui/core/UITestSupport.h"
 #include "ui/core/UIWindow.h"
 
@@ -385,13 +387,33 @@ protected:
 		Inject(kPlatEventMouseUp, (int32)((f.left + f.right) / 2), (int32)((f.top + f.bottom) / 2),
 			0);
 	}
+	// The press may rebuild the view and take the element away: the point is taken first.
 	void Click(const UIElement* element, uint32 buttons = 1)
 	{
-		Press(element, buttons);
-		Release(element);
+		ASSERT_NE(element, nullptr);
+		const PRect f = element->Frame();
+		const int32 x = (int32)((f.left + f.right) / 2);
+		const int32 y = (int32)((f.top + f.bottom) / 2);
+		Inject(kPlatEventMouseDown, x, y, buttons);
+		Inject(kPlatEventMouseUp, x, y, 0);
 		Idle();
 	}
-	void Inject(int32 type, int32 x, int32 y, uint32 buttons)
+	// The List view's button of the chord type of that name.
+	UIButton* ChordButton(const char* name)
+	{
+		UIElement* root = State().listRoot;
+		for (int32 i = 0; root != nullptr && i < root->CountChildren(); i++) {
+			UIElement* row = root->ChildAt(i);
+			if (strcmp(row->Name(), "chordgrp") != 0)
+				continue;
+			if (UIButton* button = dynamic_cast<UIButton*>(row->FindChild(name)))
+				return button;
+		}
+		ADD_FAILURE() << "no chord button " << name;
+		return nullptr;
+	}
+	// Waits for the window thread unless told not to (it may have to wait for the caller).
+	void Inject(int32 type, int32 x, int32 y, uint32 buttons, bool wait = true)
 	{
 		PlatEvent event;
 		event.type = type;
@@ -400,7 +422,8 @@ protected:
 		event.buttons = buttons;
 		event.clicks = 1;
 		Native()->Inject(event);
-		Native()->WaitUntilIdle();
+		if (wait)
+			Native()->WaitUntilIdle();
 	}
 
 	// Every button under the element whose label is the text, in tree order.
