@@ -388,13 +388,13 @@ protected:
 			0);
 	}
 	// The press may rebuild the view and take the element away: the point is taken first.
-	void Click(const UIElement* element, uint32 buttons = 1)
+	void Click(const UIElement* element, uint32 buttons = 1, uint32 modifiers = 0)
 	{
 		ASSERT_NE(element, nullptr);
 		const PRect f = element->Frame();
 		const int32 x = (int32)((f.left + f.right) / 2);
 		const int32 y = (int32)((f.top + f.bottom) / 2);
-		Inject(kPlatEventMouseDown, x, y, buttons);
+		Inject(kPlatEventMouseDown, x, y, buttons, true, modifiers);
 		Inject(kPlatEventMouseUp, x, y, 0);
 		Idle();
 	}
@@ -413,9 +413,11 @@ protected:
 		return nullptr;
 	}
 	// Waits for the window thread unless told not to (it may have to wait for the caller).
-	void Inject(int32 type, int32 x, int32 y, uint32 buttons, bool wait = true)
+	void Inject(int32 type, int32 x, int32 y, uint32 buttons, bool wait = true,
+		uint32 modifiers = 0)
 	{
 		PlatEvent event;
+		event.modifiers = modifiers;
 		event.type = type;
 		event.x = x;
 		event.y = y;
