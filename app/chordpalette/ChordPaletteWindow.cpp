@@ -38,7 +38,7 @@ UIButton* MakeViewButton(const char* name, const char* label, uint32 what, bool 
 {
 	UIButton* button = new UIButton(name, label, what);
 	button->SetStyle(kButtonRadio);
-	button->SetLabelColors(kViewButtonLabelColour, kViewButtonLabelColour);
+	SetDarkFace(button, kViewButtonLabelColour);
 	button->SetSizing(-1, -1, 20, 20, UI_SIZE_FIXED, 0.5f);
 	button->SetValue(shown ? 1 : 0);
 	return button;

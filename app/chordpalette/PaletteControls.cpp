@@ -135,3 +135,10 @@ void SetStateColours(UIButton* button, uint32 text, uint32 off, uint32 on)
 {
 	button->SetLabelColors((off >> 24) != 0 ? off : text, (on >> 24) != 0 ? on : text);
 }
+
+void SetDarkFace(UIButton* button, uint32 label)
+{
+	button->SetColor(kPaletteDarkFace);
+	button->SetOnColor(kPaletteDarkFaceOn);
+	SetStateColours(button, label, 0, 0xFFFFFFFF);
+}

@@ -13,6 +13,14 @@ class UIMenuField;
 constexpr uint32 kPaletteLabelColour = 0xFF328728;
 constexpr uint32 kPaletteHighlightColour = 0xFF82CF81;
 constexpr uint32 kThemeContrastText = 0xDEAA00;
+// The face of the buttons whose labels are light (the view switch, the scale selectors and the
+// degree buttons): their coloured labels read on it in light themes as in dark ones.
+constexpr uint32 kPaletteDarkFace = 0xFF404040;
+// Their face while pressed, with a white label.
+constexpr uint32 kPaletteDarkFaceOn = 0xFF2C6E9E;
+
+// The dark face and its pressed face on a button with a light label.
+void SetDarkFace(UIButton* button, uint32 label);
 
 extern const char* const kPreviewHelp;
 extern const char* const kColorHelp;

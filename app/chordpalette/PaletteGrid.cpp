@@ -124,7 +124,7 @@ UIElement* ChordPaletteContext::_MakeBandRow(PaletteNode* band)
 		if (font != nullptr)
 			font->Release();
 	}
-	SetTextColour(button, kPaletteHighlightColour);
+	SetDarkFace(button, kPaletteHighlightColour);
 	char corners[2][16] = {{}, {}};
 	for (int32 k = 1; k < kPaletteScaleCount; k++) {
 		if (header->inScale[k])

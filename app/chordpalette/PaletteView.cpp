@@ -176,7 +176,7 @@ void ChordPaletteContext::_BuildScaleRow()
 		button->SetUserData(this);
 		button->SetSizing(k == 0 ? 104 : 40, 204, 22, 22, UI_SIZE_FIXED, 0);
 		button->SetStyle(kButtonToggle);
-		SetStateColours(button, kScaleButtonText, 0x00000000, 0xFF000000);
+		SetDarkFace(button, kScaleButtonText);
 		button->SetHelpText(kScaleHelp[k]);
 		fData.scaleButtons[k] = button;
 		column->AddChildren(title, button);

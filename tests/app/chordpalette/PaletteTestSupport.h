@@ -319,9 +319,10 @@ protected:
 	}
 
 	UIWindow* Window() const { return ChordPalette::window.load(); }
+	// Null on a real X server.
 	PlatWindowHeadless* Native() const
 	{
-		return static_cast<PlatWindowHeadless*>(Window()->NativeWindow());
+		return dynamic_cast<PlatWindowHeadless*>(Window()->NativeWindow());
 	}
 	ChordPaletteContext* Context() const { return ChordPalette::context.load(); }
 	ChordPaletteState& State() const { return ChordPalette::state; }
@@ -330,11 +331,12 @@ protected:
 	void Idle()
 	{
 		for (int32 i = 0; i < 2 && Window() != nullptr; i++) {
-			Native()->WaitUntilIdle();
+			if (Native() != nullptr)
+				Native()->WaitUntilIdle();
 			PMessage reply;
 			(void)Window()->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
 		}
-		if (Window() != nullptr)
+		if (Window() != nullptr && Native() != nullptr)
 			Native()->WaitUntilIdle();
 		editor->IdleWindow();
 	}
