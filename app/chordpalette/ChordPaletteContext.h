@@ -95,8 +95,8 @@ public:
 
 	// The view switch's show and the view's (re)build; the build returns null when it cannot
 	// take the window's hierarchy lock.
-	UIElement* ShowPaletteView(Chord* chord, Scale* scale, Scale* previousScale,
-		Scale* nextScale, void* owner);
+	UIElement* ShowPaletteView(Chord* chord, Scale* scale, Scale* previousScale, Scale* nextScale,
+		void* owner);
 	UIElement* BuildPaletteView(bool firstBuild);
 	void SetShown(bool shown) { fData.shown.store(shown ? 1 : 0); }
 	// The view's elements are about to be deleted with the window's content: the buttons the

@@ -54,9 +54,8 @@ void DeliverToSection(const Chord& chord)
 		Chord* destination = section->InheritedChord();
 		if (destination == nullptr)
 			destination = &section->fChord;
-		PLocker* structure = composition->StructureLock() != nullptr
-			? composition->StructureLock()
-			: composition->RenderLocker();
+		PLocker* structure = composition->StructureLock() != nullptr ? composition->StructureLock()
+																	 : composition->RenderLocker();
 		{
 			PAutoLocker render(structure);
 			if (!render.IsLocked())
@@ -225,7 +224,8 @@ TargetSectionAccess::TargetSectionAccess() :
 		|| composition->RootUnit() == nullptr)
 		return;
 	// Only an address found in the tree is followed.
-	StructureUnit* unit = composition->RootUnit()->FindDescendant((const StructureUnit*)target.unit);
+	StructureUnit* unit =
+		composition->RootUnit()->FindDescendant((const StructureUnit*)target.unit);
 	if (unit == nullptr)
 		return;
 	char path[kSectionPathSize];

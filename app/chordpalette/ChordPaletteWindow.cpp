@@ -1,5 +1,7 @@
 // The palette window: its build, the open and close requests, its handler, the view switch and
 // the fit onto the screen.
+#include "ChordPalette.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +16,6 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
-#include "ChordPalette.h"
 #include "ChordPaletteContext.h"
 #include "ChordPaletteSettings.h"
 #include "ChordPreview.h"
@@ -54,8 +55,8 @@ UIElement* MakeHeader()
 	close->SetSizing(20, 20, 20, 20, UI_SIZE_FIXED, 0);
 	close->SetHelpText("Close inspector");
 
-	state.titleLabel = new UIString(state.title, kThemeContrastText, 2, 0xFFFFFFFF, nullptr,
-		0xC3000);
+	state.titleLabel =
+		new UIString(state.title, kThemeContrastText, 2, 0xFFFFFFFF, nullptr, 0xC3000);
 	state.titleLabel->SetSizing(1, 4096, 1, 4096, UI_SIZE_FIXED, 0.5f);
 
 	UIElement* stretch = new UIElement(PRect(0, 0, 1, 1), "", 0, 1, 2000, 1, 1, 0, 0);
@@ -153,11 +154,11 @@ void TitleForSection()
 	}
 	char position[64];
 	EditorServices* editor = Editor();
-	if (editor == nullptr || !editor->FormatSongPosition(section->fStart, position,
-			sizeof(position))) {
+	if (editor == nullptr
+		|| !editor->FormatSongPosition(section->fStart, position, sizeof(position))) {
 		// Bars and beats from 1, as the song's ruler counts them.
-		const int32 beatsPerBar = std::max<int32>(1, access.SectionComposition()->BeatsPerBarAt(
-			section->fStart));
+		const int32 beatsPerBar =
+			std::max<int32>(1, access.SectionComposition()->BeatsPerBarAt(section->fStart));
 		const int32 beat = section->fStart / kUnitTicksPerBeat;
 		snprintf(position, sizeof(position), "%d.%d", (int)(beat / beatsPerBar + 1),
 			(int)(beat % beatsPerBar + 1));

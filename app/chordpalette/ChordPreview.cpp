@@ -172,8 +172,8 @@ void PreviewCounter::Start()
 	sQuit = false;
 	stopTime.store(0);
 	stopMode.store(0);
-	sThread = std::make_unique<PThread>("PreviewCounter", _ThreadMain, kPreviewCounterPriority,
-		nullptr);
+	sThread =
+		std::make_unique<PThread>("PreviewCounter", _ThreadMain, kPreviewCounterPriority, nullptr);
 	(void)sThread->Resume();
 }
 

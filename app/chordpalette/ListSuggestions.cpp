@@ -19,7 +19,8 @@ const char* const kSuggestionRowName = "suggestions";
 
 UIButton* MakeSuggestionButton(Chord& chord)
 {
-	const char* label = chord.GetDisplayName(kNotationProgression, nullptr, true, chord.HasOctave());
+	const char* label =
+		chord.GetDisplayName(kNotationProgression, nullptr, true, chord.HasOctave());
 	UIButton* button = new UIButton(PRect(0, 0, 1, 1), chord.GetName(), label, nullptr,
 		ChordPalette::OnSuggestionPressed);
 	button->SetUserData(&chord);
@@ -49,8 +50,8 @@ void AddSuggestions(UIElement* root)
 		n = SuggestChordsFromThreeChords(&c1, &c2, &c3, kSuggestionBufferSize, suggestionBuffer,
 			nullptr, nullptr);
 	if (c2.GetNoteCount() > 0 && c3.GetNoteCount() > 0)
-		n += SuggestChordsFromTwoChords(&c2, &c3, kSuggestionBufferSize - n,
-			suggestionBuffer + n, nullptr, nullptr);
+		n += SuggestChordsFromTwoChords(&c2, &c3, kSuggestionBufferSize - n, suggestionBuffer + n,
+			nullptr, nullptr);
 	if (c3.GetNoteCount() > 0)
 		n += SuggestChordsFromOneChord(&c3, kSuggestionBufferSize - n, suggestionBuffer + n,
 			nullptr, nullptr);

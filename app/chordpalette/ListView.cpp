@@ -35,7 +35,8 @@ Chord sCreatedChord;
 UIElement* NotesRow(const char* name)
 {
 	ChordPaletteState& state = ChordPalette::state;
-	UIElement* notes = state.listRoot != nullptr ? state.listRoot->FindChild("NotesAndBass") : nullptr;
+	UIElement* notes =
+		state.listRoot != nullptr ? state.listRoot->FindChild("NotesAndBass") : nullptr;
 	return notes != nullptr ? notes->FindChild(name) : nullptr;
 }
 
@@ -81,8 +82,8 @@ UIElement* MakeOptionRow()
 		MakeColorField(state.colorMode, kColorNoneWhat, 3, kColorHelp,
 			ChordPalette::OnViewOptionMessage, &state),
 		MakeSpacer(6, 1, 0), box);
-	state.scaleController = MakeViewScaleChooser("cwscale", "", kListScaleWhat,
-		"Scale to constrain to");
+	state.scaleController =
+		MakeViewScaleChooser("cwscale", "", kListScaleWhat, "Scale to constrain to");
 	if (state.scaleController != nullptr)
 		row->AddChild(state.scaleController);
 	return row;
@@ -133,14 +134,17 @@ void AddChordRows(int32 at)
 {
 	ChordPaletteState& state = ChordPalette::state;
 	const Chord* current = state.currentChord;
+	UIElement* listRoot = state.listRoot;
+	if (current == nullptr || listRoot == nullptr)
+		return;
 	int32 root = current->GetRoot();
 	if (current->IsScaleDegree())
 		root = state.currentScale.GetRoot() + state.currentScale.IntervalAt(current->GetRoot());
 	const Scale* filter = state.constrainToScale != 0 ? &state.currentScale : nullptr;
 	UIElement* row = nullptr;
 	int32 inRow = 0;
-	auto place = [&](UIElement* element) {
-		state.listRoot->AddChild(element, at);
+	auto place = [listRoot, &at](UIElement* element) {
+		listRoot->AddChild(element, at);
 		if (at >= 0)
 			at++;
 	};
@@ -161,8 +165,8 @@ void AddChordRows(int32 at)
 		inRow++;
 	}
 	if (row == nullptr) {
-		UIElement* empty = new UIElement(PRect(0, 0, 1, 1), kChordRowName, 0, 1, 1, 1, 1,
-			UI_SIZE_FIXED, 0);
+		UIElement* empty =
+			new UIElement(PRect(0, 0, 1, 1), kChordRowName, 0, 1, 1, 1, 1, UI_SIZE_FIXED, 0);
 		empty->SetLayoutMode(UI_LAYOUT_ROW);
 		place(empty);
 	}
@@ -202,8 +206,8 @@ UIElement* MakeViewScaleChooser(const char* name, const char* caption, uint32 wh
 	const ScaleControllerHooks* hooks = InstalledScaleControllerHooks();
 	if (hooks == nullptr)
 		return nullptr;
-	UIElement* chooser = hooks->create(PRect(0, 0, 1, 1), name, caption, 3, what,
-		kScalePreviewWhat, ChordPalette::OnViewOptionMessage, &state);
+	UIElement* chooser = hooks->create(PRect(0, 0, 1, 1), name, caption, 3, what, kScalePreviewWhat,
+		ChordPalette::OnViewOptionMessage, &state);
 	if (chooser == nullptr)
 		return nullptr;
 	hooks->setScale(chooser, &state.currentScale);

@@ -54,8 +54,8 @@ UICheckBox* MakeMidiInBox(bool on, PMessageCallback callback, void* cookie)
 	return box;
 }
 
-UIMenuField* MakePreviewField(int32 previewMode, int32 playRootPosition,
-	PMessageCallback callback, void* cookie)
+UIMenuField* MakePreviewField(int32 previewMode, int32 playRootPosition, PMessageCallback callback,
+	void* cookie)
 {
 	PMenu* menu = new PMenu();
 	for (int32 i = 0; i < kPreviewModeEntries; i++) {
@@ -109,8 +109,7 @@ void ShowPlayRootPosition(UIMenuField* field, bool on)
 		item->SetMarked(on);
 }
 
-UIButton* MakeComplexityButton(bool more, int32 complexity, PMessageCallback callback,
-	void* cookie)
+UIButton* MakeComplexityButton(bool more, int32 complexity, PMessageCallback callback, void* cookie)
 {
 	PMessage message = CallbackMessage(more ? kMoreWhat : kLessWhat, callback, cookie);
 	UIButton* button = new UIButton(more ? "More" : "Less", &message);

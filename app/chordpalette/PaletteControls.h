@@ -31,8 +31,8 @@ PMessage CallbackMessage(uint32 what, PMessageCallback callback, void* cookie);
 
 UICheckBox* MakeMidiInBox(bool on, PMessageCallback callback, void* cookie);
 // "None", "Chord", "Chord+Bass", "Active Track", a separator, "Play Root Position".
-UIMenuField* MakePreviewField(int32 previewMode, int32 playRootPosition,
-	PMessageCallback callback, void* cookie);
+UIMenuField* MakePreviewField(int32 previewMode, int32 playRootPosition, PMessageCallback callback,
+	void* cookie);
 // The first count of "None", "By Harmony", "By Tonality", "By Common Notes", "By Chord
 // Suggestion", with the what codes firstWhat and on; the label follows the marked entry.
 UIMenuField* MakeColorField(int32 colorMode, uint32 firstWhat, int32 count, const char* help,

@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const kRomanNumerals[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX",
-	"X", "XI", "XII"};
+const char* const kRomanNumerals[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X",
+	"XI", "XII"};
 constexpr ColorCode kLightBox = 0xDEFA20;
 constexpr ColorCode kDarkBox = 0xDEFB20;
 constexpr ColorCode kSecondScaleCorner = 0xDC8E87;
@@ -118,8 +118,8 @@ UIElement* ChordPaletteContext::_MakeBandRow(PaletteNode* band)
 	MakeFixed(button, header->frame.width, header->frame.height, UI_SIZE_FIXED);
 	button->SetStyle(kButtonToggle);
 	if (header->frame.height > 16) {
-		PFont* font = PFontManager::Get()->GetFont("system", 0,
-			header->frame.height > 36 ? 14 : 10, 0);
+		PFont* font =
+			PFontManager::Get()->GetFont("system", 0, header->frame.height > 36 ? 14 : 10, 0);
 		button->SetFonts(font, font);
 		if (font != nullptr)
 			font->Release();
@@ -148,8 +148,7 @@ UIElement* ChordPaletteContext::_MakeGroupBox(PaletteNode* group, int32 position
 	UIBackground* box = new UIBackground("", position % 2 == 1 ? kLightBox : kDarkBox, 0);
 	box->SetLayoutMode(UI_LAYOUT_ROW);
 	box->SetSpacing(2);
-	MakeFixed(box, group->frame.width, group->frame.height + kGroupBoxExtraHeight,
-		UI_SIZE_FIXED);
+	MakeFixed(box, group->frame.width, group->frame.height + kGroupBoxExtraHeight, UI_SIZE_FIXED);
 	for (int32 k = 0; k < group->children.CountItems(); k++) {
 		PaletteNode* cell = PaletteChildAt(group, k);
 		if (group->overflowIndex > 0 && k == group->overflowIndex) {
@@ -165,8 +164,8 @@ UIElement* ChordPaletteContext::_MakeGroupBox(PaletteNode* group, int32 position
 		(*column)->AddChild(_MakeCell(cell));
 	}
 	if (box->CountChildren() == 0)
-		box->AddChild(MakeFixed(new UIElement(PRect(0, 0, 10, 10), "", 0, 10, 10, 10, 10, 0, 0),
-			10, 10, 0));
+		box->AddChild(
+			MakeFixed(new UIElement(PRect(0, 0, 10, 10), "", 0, 10, 10, 10, 10, 0, 0), 10, 10, 0));
 	return box;
 }
 
@@ -195,13 +194,14 @@ UIElement* ChordPaletteContext::_MakeOverflowField(PaletteNode* group)
 		Chord& chord = PaletteChildAt(group, k)->chord;
 		PMessage message = CallbackMessage(kOverflowChordWhat, OnPaletteMessage, this);
 		AddChordField(&message, "chord", chord);
-		menu->AddItem(new PMenuItem(
-			chord.GetDisplayName(kNotationProgression, &fData.scales[0], false, false), &message));
+		menu->AddItem(new PMenuItem(chord.GetDisplayName(kNotationProgression, &fData.scales[0],
+										false, false),
+			&message));
 	}
 	char label[32];
 	snprintf(label, sizeof(label), "+ %d        ", (int)(count - group->overflowIndex));
-	UIMenuField* field = new UIMenuField(PRect(0, 0, 1, 1), "", nullptr, label, -1, menu, 0,
-		nullptr);
+	UIMenuField* field =
+		new UIMenuField(PRect(0, 0, 1, 1), "", nullptr, label, -1, menu, 0, nullptr);
 	field->SetHelpText("Chords did not fit into the box");
 	const PaletteFrame& first = PaletteChildAt(group, 0)->frame;
 	MakeFixed(field, first.width, first.height, UI_SIZE_FIXED);

@@ -1,6 +1,7 @@
 // The Palette view's handlers: its controls' messages, the scale selectors' menu and the cells'
 // release.
 #include <cstring>
+#include <string>
 
 #include "framework/PMenu.h"
 #include "framework/PSystem.h"
@@ -49,12 +50,13 @@ void FillRecordMenu(PMenu* menu, const Database* database, uint32 what)
 	for (int32 i = 0; i < count; i++) {
 		const DBRecord* record = database->RecordAt(i);
 		PMenu* place = menu;
-		char path[kGroupPathSize];
-		strncpy(path, record->fGroupPath, sizeof(path) - 1);
-		path[sizeof(path) - 1] = '\0';
-		for (char* part = strtok(path, "/"); part != nullptr; part = strtok(nullptr, "/")) {
-			if (part[0] != '\0')
-				place = SubmenuNamed(place, part);
+		const char* path = record->fGroupPath;
+		while (*path != '\0') {
+			const char* end = strchr(path, '/');
+			const size_t length = end != nullptr ? (size_t)(end - path) : strlen(path);
+			if (length > 0)
+				place = SubmenuNamed(place, std::string(path, length).c_str());
+			path += length + (end != nullptr ? 1 : 0);
 		}
 		place->AddItem(new PMenuItem(record->fName, what));
 	}
@@ -252,8 +254,8 @@ bool ChordPaletteContext::_RunScaleMenu(UIButton* button, int32 index)
 		PMessage message(kMenuNoteWhat);
 		message.AddInt32("note", p);
 		char name[kNoteNameSize];
-		notes->AddItem(
-			(new PMenuItem(FormatNoteName(p, name), &message))->SetMarked(p == scale.GetRoot() % 12));
+		notes->AddItem((new PMenuItem(FormatNoteName(p, name), &message))
+						   ->SetMarked(p == scale.GetRoot() % 12));
 	}
 	menu->AddSubmenu("Base Note", notes);
 	PMenu* scales = new PMenu();

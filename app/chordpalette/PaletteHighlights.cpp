@@ -118,7 +118,8 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 			}
 			default:
 				if (mode == kPaletteSelectScales) {
-					if (selectedScalesHold([&](int32 k) { return fData.scales[k].ContainsChord(chord); }))
+					if (selectedScalesHold(
+							[&](int32 k) { return fData.scales[k].ContainsChord(chord); }))
 						button->SetColor(kPaletteHighlightColour);
 				} else if (mode == kPaletteSelectNotes) {
 					if (HasPitchClasses(chord, fData.selectedNotes))
@@ -157,7 +158,8 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 
 	PaletteNode* top = fData.topNode;
 	for (int32 b = 0; top != nullptr && b < top->children.CountItems(); b++) {
-		PaletteNode* header = (PaletteNode*)((PaletteNode*)top->children.ItemAt(b))->children.ItemAt(0);
+		PaletteNode* header =
+			(PaletteNode*)((PaletteNode*)top->children.ItemAt(b))->children.ItemAt(0);
 		if (header == nullptr)
 			continue;
 		const int32 p = header->pitch % 12;

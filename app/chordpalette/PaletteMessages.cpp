@@ -33,8 +33,8 @@ bool FindChunkField(const PMessage* message, const char* name, uint32 type, T* o
 {
 	const void* data = nullptr;
 	int32 size = 0;
-	if (message == nullptr || message->FindData(name, type, &data, &size) != P_OK
-		|| data == nullptr || size <= 0 || size > kLargestField)
+	if (message == nullptr || message->FindData(name, type, &data, &size) != P_OK || data == nullptr
+		|| size <= 0 || size > kLargestField)
 		return false;
 	ChunkStream stream(data, size);
 	T value;

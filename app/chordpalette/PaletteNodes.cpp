@@ -194,7 +194,8 @@ void LayoutPaletteNodes(PaletteNode* top, int32 maxRows, int32 maxColumns)
 					y = runningTop;
 					columnX += kPaletteCellWidth + kPaletteColumnGap;
 				}
-				PaletteChildAt(group, k)->frame = PaletteFrame{columnX, y, kPaletteCellWidth, cellHeight};
+				PaletteChildAt(group, k)->frame =
+					PaletteFrame{columnX, y, kPaletteCellWidth, cellHeight};
 				y += cellHeight;
 			}
 			x += groupWidth + kPaletteGroupSpace;

@@ -26,10 +26,10 @@ const char* const kLayoutHelp =
 	"resolutions.\nYou can limit the palette size horizontally and vertically.";
 const char* const kScaleTitles[kPaletteScaleCount] = {"Primary Scale", "Scale #2", "Scale #3"};
 const ColorCode kScaleTitleColours[kPaletteScaleCount] = {0xFF787878, 0xDF8E87, 0xDF0080};
-const char* const kScaleHelp[kPaletteScaleCount] = {
-	"Primary Scale.\nRight-click to change the scale.",
-	"Second Reference Scale.\nRight-click to change the scale.",
-	"Third Reference Scale.\nRight-click to change the scale."};
+const char* const kScaleHelp[kPaletteScaleCount] =
+	{"Primary Scale.\nRight-click to change the scale.",
+		"Second Reference Scale.\nRight-click to change the scale.",
+		"Third Reference Scale.\nRight-click to change the scale."};
 constexpr uint32 kScaleButtonText = 0xFF82CF81;
 
 UIMenuField* MakeLayoutField(int32 maxColumns, int32 maxRows, void* context)
@@ -115,8 +115,8 @@ UIElement* ChordPaletteContext::BuildPaletteView(bool firstBuild)
 	fData.scaleCount = kPaletteScaleCount;
 	_BuildOptionRow();
 	_BuildScaleRow();
-	fData.topNode = BuildPaletteTree(&fData.nodes, fData.scales, fData.scalePitches,
-		rootPosition, fData.complexity, gChordDB);
+	fData.topNode = BuildPaletteTree(&fData.nodes, fData.scales, fData.scalePitches, rootPosition,
+		fData.complexity, gChordDB);
 	fData.builtComplexity = fData.complexity;
 	LayoutPaletteGrid(fData.topNode);
 	_BuildGrid(scrollOffset);

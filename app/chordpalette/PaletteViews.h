@@ -13,10 +13,8 @@ class UIElement;
 
 namespace ChordPalette {
 
-bool OnListBaseNote(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
-bool OnListBassNote(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
+bool OnListBaseNote(UIButton* button, PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
+bool OnListBassNote(UIButton* button, PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
 bool OnListChordPressed(UIButton* button, PPoint point, int32 buttons, int32 clicks,
 	uint32 modifiers);
 bool OnSuggestionPressed(UIButton* button, PPoint point, int32 buttons, int32 clicks,

@@ -74,8 +74,8 @@ UIButton* MakePageButton(const char* label, uint32 what, float minWidth, float m
 UITextControl* MakeTextField(const char* name, const char* label, const char* text,
 	const char* help)
 {
-	UITextControl* field = new UITextControl(PRect(0, 0, 160, 0), name, label, -1,
-		kTextFieldFlags, (const PMessage*)nullptr);
+	UITextControl* field = new UITextControl(PRect(0, 0, 160, 0), name, label, -1, kTextFieldFlags,
+		(const PMessage*)nullptr);
 	field->SetText(text);
 	field->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
 	field->SetHelpText(help);
@@ -146,8 +146,9 @@ UIElement* ProgressionEditorContext::BuildWindow(Composition*)
 	fPreview->SetSizing(10, 200, 10, 200, UI_SIZE_FIXED, 0);
 	fPreview->SetStyle(kButtonToggle);
 	fPreview->SetHelpText("Preview the progression using the chord preview settings");
-	buttons->AddChildren(fPreview, MakePageButton("Open Chord Palette...", kOpenPaletteWhat, 10,
-									   300, 50, "Open chord palette window", this));
+	buttons->AddChildren(fPreview,
+		MakePageButton("Open Chord Palette...", kOpenPaletteWhat, 10, 300, 50,
+			"Open chord palette window", this));
 
 	UIElement* boxesRow = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 	boxesRow->SetSizing(1, 4096, 1, 168, 0, 0);
@@ -177,8 +178,8 @@ UIElement* ProgressionEditorContext::BuildWindow(Composition*)
 	fApply = MakePageButton("Apply Changes", kApplyWhat, 100, 500, 50,
 		"Update chord progression in the database\n(if applicable)", this);
 	fApply->SetEnabled(false);
-	actions->AddChildren(
-		MakePageButton("Reset", kResetWhat, 10, 300, 50, "Empty the list of chords", this),
+	actions->AddChildren(MakePageButton("Reset", kResetWhat, 10, 300, 50,
+							 "Empty the list of chords", this),
 		fApply);
 
 	column->AddChildren(Spacer(1, 16), buttons, boxesRow, Spacer(1, 32), hint, separator, fields,

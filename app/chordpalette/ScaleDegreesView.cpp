@@ -21,8 +21,8 @@
 
 namespace {
 
-const char* const kRomanNumerals[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX",
-	"X", "XI", "XII"};
+const char* const kRomanNumerals[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X",
+	"XI", "XII"};
 constexpr float kCellFontSize = 14;
 constexpr int32 kHighestComplexity = 5;
 // Element flag: the minimum height follows the label.
@@ -112,12 +112,13 @@ UIMenuField* MakeNamingField()
 	ChordPaletteState& state = ChordPalette::state;
 	static const char* const kLabels[3] = {"Scale Degree", "Traditional Notation",
 		"Harmonic Function Notation"};
-	UIMenuField* field = new UIMenuField(PRect(0, 0, 1, 1), "", "Chord Naming:", "Select", 0,
-		nullptr, 3, nullptr);
+	UIMenuField* field =
+		new UIMenuField(PRect(0, 0, 1, 1), "", "Chord Naming:", "Select", 0, nullptr, 3, nullptr);
 	for (int32 i = 0; i < 3; i++) {
 		PMessage message = CallbackMessage(kNamingWhat, ChordPalette::OnViewOptionMessage, &state);
 		message.AddInt32("naming", i + 1);
-		field->Menu()->AddItem((new PMenuItem(kLabels[i], &message))->SetMarked(state.naming == i + 1));
+		field->Menu()->AddItem(
+			(new PMenuItem(kLabels[i], &message))->SetMarked(state.naming == i + 1));
 	}
 	field->SetSizing(10, 400, 10, 50, UI_SIZE_FIXED, 0);
 	field->SetHelpText(kNamingHelp);
@@ -166,7 +167,11 @@ void AddDegreeTable(UIElement* notes, PFont* font)
 	for (int32 d = 0; d < scale->CountIntervals(); d++) {
 		UIElement* triadRow = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 		const int32 quality = scale->GetTriadOnDegree(d);
-		const int32 shape = quality == 1 ? 0 : quality == 2 ? 1 : quality == 4 ? 2 : quality == 8 ? 3 : -1;
+		const int32 shape = quality == 1 ? 0
+			: quality == 2               ? 1
+			: quality == 4               ? 2
+			: quality == 8               ? 3
+										 : -1;
 		UIButton* cell = nullptr;
 		if (shape >= 0) {
 			Chord chord;
@@ -175,8 +180,9 @@ void AddDegreeTable(UIElement* notes, PFont* font)
 		} else {
 			Chord chord;
 			DegreeChord(kTriadNotes[0], d, &chord);
-			cell = ChordPalette::MakeDegreePlaceholderButton(
-				chord.GetDisplayName(NamingMode(), scale, false, false), font);
+			cell = ChordPalette::MakeDegreePlaceholderButton(chord.GetDisplayName(NamingMode(),
+																 scale, false, false),
+				font);
 		}
 		state.degreeCells.AddItem(cell);
 		triadRow->AddChild(cell);

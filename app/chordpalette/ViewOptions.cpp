@@ -71,8 +71,8 @@ void TakeMidiChord(const PMessage* message, bool list)
 		Scale scale = state.currentScale;
 		if (ChordPalette::targetSection.IsSet()) {
 			TargetSectionAccess access;
-			Scale* inherited = access.Section() != nullptr ? access.Section()->InheritedScale()
-														   : nullptr;
+			Scale* inherited =
+				access.Section() != nullptr ? access.Section()->InheritedScale() : nullptr;
 			if (inherited != nullptr)
 				scale = *inherited;
 		}

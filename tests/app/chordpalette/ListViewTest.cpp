@@ -90,8 +90,7 @@ protected:
 TEST_F(ListViewTest, ConstrainedToCMajorItOffersSevenNotesAndOnlyTheScalesChords)
 {
 	OpenPhraseEditor(Named("Major", 0), NamedScale("Major", 0));
-	EXPECT_EQ(Labels(Row("Notes")),
-		(std::vector<std::string>{"C", "D", "E", "F", "G", "A", "B"}));
+	EXPECT_EQ(Labels(Row("Notes")), (std::vector<std::string>{"C", "D", "E", "F", "G", "A", "B"}));
 	EXPECT_EQ(Labels(Row("Bass")),
 		(std::vector<std::string>{"/C", "/D", "/E", "/F", "/G", "/A", "/B"}));
 	const Scale major = NamedScale("Major", 0);
@@ -187,9 +186,8 @@ TEST_F(ListViewTest, AChordTypeKeepsRootBassAndOctaveAndARightClickDoesNotSound)
 TEST_F(ListViewTest, AnEmptyListKeepsOneRowWhereLaterChordRowsGo)
 {
 	const int16 triad[] = {0, 4, 7};
-	editor->Edit([&](Composition* song) {
-		song->RootUnit()->fScale = Scale("Triad Notes", 3, triad);
-	});
+	editor->Edit(
+		[&](Composition* song) { song->RootUnit()->fScale = Scale("Triad Notes", 3, triad); });
 	Open(kPaletteShow | kPaletteTargetSection, editor->Section("B"));
 	ASSERT_TRUE(ChordButtons().empty()) << "nothing on G lies in C, E and G";
 	const int32 empty = IndexOfChild("chordgrp");
@@ -274,8 +272,8 @@ TEST_F(ListViewTest, ASectionGetsSuggestionsFromTheChordsBeforeIt)
 	ASSERT_EQ(editor->History().size(), 1u);
 	std::string chord;
 	editor->Edit([&](Composition*) {
-		chord = editor->Section("Line1")->fChord.GetDisplayName(kNotationProgression, nullptr,
-			true, false);
+		chord = editor->Section("Line1")->fChord.GetDisplayName(kNotationProgression, nullptr, true,
+			false);
 	});
 	EXPECT_EQ(chord, first);
 

@@ -34,8 +34,8 @@ public:
 	{
 		std::vector<float> ys;
 		const PaletteNode* group = Group(b, g);
-		const int32 shown = group->overflowIndex > 0 ? group->overflowIndex
-													 : group->children.CountItems();
+		const int32 shown =
+			group->overflowIndex > 0 ? group->overflowIndex : group->children.CountItems();
 		for (int32 k = 0; k < shown; k++)
 			ys.push_back(PaletteChildAt(group, k)->frame.y);
 		return ys;

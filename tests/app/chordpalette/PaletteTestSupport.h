@@ -117,13 +117,13 @@ public:
 	PreviewRecorder()
 	{
 		sSelf = this;
-		static const ChordPreviewOutput output = {
-			[](Instrument* instrument, int32 channel, int32 key, int32 velocity) {
-				sSelf->_Add({'n', instrument, channel, key, velocity, SystemTimeMicroseconds()});
-			},
-			[](Instrument* instrument, int32 channel) {
-				sSelf->_Add({'s', instrument, channel, 0, 0, SystemTimeMicroseconds()});
-			}};
+		static const ChordPreviewOutput output =
+			{[](Instrument* instrument, int32 channel, int32 key, int32 velocity) {
+				 sSelf->_Add({'n', instrument, channel, key, velocity, SystemTimeMicroseconds()});
+			 },
+				[](Instrument* instrument, int32 channel) {
+					sSelf->_Add({'s', instrument, channel, 0, 0, SystemTimeMicroseconds()});
+				}};
 		SetChordPreviewOutput(&output);
 	}
 	~PreviewRecorder()
@@ -233,7 +233,10 @@ public:
 		PAutoLocker hold(&fSongLock);
 		change(fComposition.get());
 	}
-	void ReplaceComposition() { Edit([&](Composition*) { fComposition = MakeSong(); }); }
+	void ReplaceComposition()
+	{
+		Edit([&](Composition*) { fComposition = MakeSong(); });
+	}
 	void IdleWindow() { fWindow.Idle(); }
 
 private:
@@ -380,8 +383,8 @@ protected:
 	void Press(const UIElement* element, uint32 buttons = 1)
 	{
 		const PRect f = element->Frame();
-		Inject(kPlatEventMouseDown, (int32)((f.left + f.right) / 2), (int32)((f.top + f.bottom) / 2),
-			buttons);
+		Inject(kPlatEventMouseDown, (int32)((f.left + f.right) / 2),
+			(int32)((f.top + f.bottom) / 2), buttons);
 	}
 	void Release(const UIElement* element)
 	{

@@ -119,8 +119,9 @@ protected:
 TEST_F(PaletteViewTest, CMajorShowsItsDegreesFromTheTopAndOtherScalesInTheCorners)
 {
 	ShowPalette(NamedScale("Major", 0), Named("Major", 0));
-	EXPECT_EQ(DegreeLabels(), (std::vector<std::string>{"B (VII)", "A (VI)", "G (V)", "F (IV)",
-								  "E (III)", "D (II)", "C (I)"}));
+	EXPECT_EQ(DegreeLabels(),
+		(std::vector<std::string>{"B (VII)", "A (VI)", "G (V)", "F (IV)", "E (III)", "D (II)",
+			"C (I)"}));
 	EXPECT_STREQ(Data().scaleButtons[0]->Label(), "C Major");
 	EXPECT_STREQ(Data().scaleButtons[1]->Label(), "None");
 
@@ -137,8 +138,8 @@ TEST_F(PaletteViewTest, CMajorShowsItsDegreesFromTheTopAndOtherScalesInTheCorner
 	EXPECT_STREQ(Header(9)->button->Label(), "A (5)");
 
 	// The title row's boxes and the groups' boxes alternate light and dark.
-	UIElement* grid = static_cast<UIScrollGroup*>(Data().root->FindChild("palette"))
-		->ScrolledElement();
+	UIElement* grid =
+		static_cast<UIScrollGroup*>(Data().root->FindChild("palette"))->ScrolledElement();
 	UIElement* titles = grid->ChildAt(0);
 	ASSERT_GE(titles->CountChildren(), 4);
 	EXPECT_EQ(static_cast<UIBackground*>(titles->ChildAt(1))->Color(), 0xDEFA20u);
@@ -262,7 +263,8 @@ TEST_F(PaletteViewTest, ScaleAndNoteSelectionsFollowTheModifiers)
 	Click(Data().scaleButtons[1], 1, kControl);
 	EXPECT_EQ(SelectorValues(), (std::vector<int32>{1, 1, 0}));
 	Click(Data().scaleButtons[2]);
-	EXPECT_EQ(SelectorValues(), (std::vector<int32>{0, 0, 0})) << "an empty scale is never selected";
+	EXPECT_EQ(SelectorValues(), (std::vector<int32>{0, 0, 0}))
+		<< "an empty scale is never selected";
 	EXPECT_EQ(Data().selectionMode, kPaletteSelectNone);
 
 	Click(Header(2)->button);

@@ -31,9 +31,9 @@ protected:
 		std::string text;
 		editor->Edit([&](Composition*) {
 			Chord chord = editor->Section(name)->fChord;
-			text = chord.GetNoteCount() > 0 ? chord.GetDisplayName(kNotationProgression, nullptr,
-												  true, false)
-											: "";
+			text = chord.GetNoteCount() > 0
+				? chord.GetDisplayName(kNotationProgression, nullptr, true, false)
+				: "";
 		});
 		return text;
 	}
@@ -44,7 +44,8 @@ class FragmentWatcher {
 public:
 	explicit FragmentWatcher(Context* root) : fContext(root, "watcher", false)
 	{
-		fContext.SubscribeEvent("FragmentDataChanged",
+		fContext.SubscribeEvent(
+			"FragmentDataChanged",
 			[](void* cookie, ::Context*, void*, int32, PMessage*) {
 				((FragmentWatcher*)cookie)->heard++;
 			},
@@ -105,7 +106,8 @@ TEST_F(PaletteWindowTest, ARequestMovesTheWindowToTheCallersPointOnlyWithTheSett
 	EXPECT_EQ(Window()->ScreenClientRect().LeftTop(), before);
 	PaletteSettings().moveToCaller.store(1);
 	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(300, 200));
-	EXPECT_TRUE(WaitUntil([&] { return Window()->ScreenClientRect().LeftTop() == PPoint(300, 200); }));
+	EXPECT_TRUE(
+		WaitUntil([&] { return Window()->ScreenClientRect().LeftTop() == PPoint(300, 200); }));
 	Open(kPaletteShow | kPaletteTargetPhraseEditor, nullptr, nullptr, nullptr, PPoint(-1, 50));
 	EXPECT_EQ(Window()->ScreenClientRect().LeftTop(), PPoint(300, 200));
 }
@@ -118,9 +120,8 @@ TEST_F(PaletteWindowTest, AWindowReachingPastTheScreenMovesBackButNeverBelowZero
 	Window()->MoveTo(PPoint(screen.right - client.Width() + 40, 10));
 	ASSERT_TRUE(WaitUntil([&] { return Window()->ScreenClientRect().right > screen.right; }));
 	ChordPalette::KeepOnScreen(Window());
-	EXPECT_TRUE(WaitUntil([&] {
-		return Window()->ScreenClientRect().left == screen.right - client.Width();
-	}));
+	EXPECT_TRUE(WaitUntil(
+		[&] { return Window()->ScreenClientRect().left == screen.right - client.Width(); }));
 	EXPECT_EQ(Window()->ScreenClientRect().top, 10);
 
 	Window()->MoveTo(PPoint(-200, screen.bottom - 10));

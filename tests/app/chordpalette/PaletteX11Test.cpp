@@ -3,7 +3,7 @@
 // editor page. Each picture is written under the build folder as chord-palette-*.png.
 #include <cstdlib>
 
-#include "PaletteTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "app/chordpalette/ProgressionEditor.h"
 #include "app/controls/UIButtonList2.h"
@@ -11,6 +11,8 @@
 #include "platform/X11InputLock.h"
 #include "ui/controls/PngWriter.h"
 #include "ui/controls/XTestServer.h"
+
+#include "PaletteTestSupport.h"
 
 using namespace palettetest;
 
@@ -75,8 +77,9 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 
 	// The Scale Degrees view two levels up, and the Palette view by its header button.
 	x.Click(ScreenCentre(Window(), Window()->FindElement("mode3")));
-	ASSERT_TRUE(WaitUntil([&] { return State().degreesRoot != nullptr
-		&& Window()->HasElement(State().degreesRoot); }));
+	ASSERT_TRUE(WaitUntil([&] {
+		return State().degreesRoot != nullptr && Window()->HasElement(State().degreesRoot);
+	}));
 	for (int32 i = 0; i < 2; i++) {
 		UIButton* more = Button("More", State().degreesRoot);
 		ASSERT_NE(more, nullptr);
@@ -109,8 +112,8 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 
 	// The progression editor page in a window of its own, holding three chords.
 	ProgressionEditorContext page(editor->RootContext());
-	UIWindow* pageWindow = new UIWindow(PRect(80, 500, 900, 760), "progression",
-		"Progression Editor", 1, 0x33);
+	UIWindow* pageWindow =
+		new UIWindow(PRect(80, 500, 900, 760), "progression", "Progression Editor", 1, 0x33);
 	ASSERT_EQ(pageWindow->InitCheck(), 0);
 	pageWindow->SetRootElement(page.BuildWindow(nullptr), false, true);
 	pageWindow->Show();

@@ -3,6 +3,7 @@
 // from the browser, a box sounded while held, and the whole progression previewed on a player of
 // the page's own.
 #include "app/chordpalette/ProgressionEditor.h"
+
 #include "app/controls/UIButtonList2.h"
 #include "music/ChordProgression.h"
 #include "playback/AudioRenderer.h"

@@ -39,10 +39,7 @@ protected:
 	{
 		return (UIButton*)Degrees()->ChildAt(degree)->ChildAt(0)->ChildAt(0);
 	}
-	UIButton* BassButton(int32 degree)
-	{
-		return (UIButton*)Degrees()->ChildAt(degree)->ChildAt(1);
-	}
+	UIButton* BassButton(int32 degree) { return (UIButton*)Degrees()->ChildAt(degree)->ChildAt(1); }
 	std::vector<std::string> BassLabels()
 	{
 		std::vector<std::string> labels;
