@@ -6,6 +6,7 @@
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
 
 #include "PaletteMessages.h"
 
@@ -140,4 +141,17 @@ void SetDarkFace(UIButton* button, uint32 label)
 	button->SetColor(kPaletteDarkFace);
 	button->SetOnColor(kPaletteDarkFaceOn);
 	SetStateColours(button, label, 0, 0xFFFFFFFF);
+}
+
+HierarchyHold::HierarchyHold(UIElement* element) :
+	fWindow(element != nullptr ? element->Window() : nullptr)
+{
+	if (fWindow != nullptr && !fWindow->LockHierarchy())
+		fWindow = nullptr;
+}
+
+HierarchyHold::~HierarchyHold()
+{
+	if (fWindow != nullptr)
+		fWindow->UnlockHierarchy();
 }

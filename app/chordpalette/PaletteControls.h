@@ -9,6 +9,7 @@ class UIButton;
 class UICheckBox;
 class UIElement;
 class UIMenuField;
+class UIWindow;
 
 constexpr uint32 kPaletteLabelColour = 0xFF328728;
 constexpr uint32 kPaletteHighlightColour = 0xFF82CF81;
@@ -48,6 +49,21 @@ UIButton* MakeComplexityButton(bool more, int32 complexity, PMessageCallback cal
 void SetTextColour(UIButton* button, uint32 colour);
 // Label colours by value (off while 0): a state colour without alpha keeps the text colour.
 void SetStateColours(UIButton* button, uint32 text, uint32 off, uint32 on);
+
+// Holds the hierarchy lock of the element's window for one scope, when the element has one: a
+// looper thread changes an attached element only with it held, since the window thread paints
+// holding only that lock.
+class HierarchyHold {
+public:
+	explicit HierarchyHold(UIElement* element);
+	~HierarchyHold();
+
+	HierarchyHold(const HierarchyHold&) = delete;
+	HierarchyHold& operator=(const HierarchyHold&) = delete;
+
+private:
+	UIWindow* fWindow;
+};
 
 // A plain element of that fixed size.
 UIElement* MakeSpacer(float width, float height, float policy);

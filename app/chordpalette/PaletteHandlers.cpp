@@ -123,10 +123,12 @@ bool ChordPaletteContext::OnPaletteMessage(void* cookie, PMessage* message)
 			data.maxRows = std::max(1, (int32)message->GetInt32("cnt"));
 			(void)self->BuildPaletteView(false);
 			break;
-		case kPlayRootWhat:
+		case kPlayRootWhat: {
 			data.playRootPosition = (data.playRootPosition & 1) ^ 1;
+			HierarchyHold hold(data.previewField);
 			ShowPlayRootPosition(data.previewField, data.playRootPosition != 0);
 			break;
+		}
 		case kMidiInWhat:
 			if (message->GetInt32("state") != 0) {
 				data.midiIn.store(1);
@@ -143,6 +145,7 @@ bool ChordPaletteContext::OnPaletteMessage(void* cookie, PMessage* message)
 				(void)self->BuildPaletteView(false);
 			} else if (what >= kPreviewNoneWhat && what <= kPreviewNoneWhat + 3) {
 				data.previewMode = (int32)(what - kPreviewNoneWhat);
+				HierarchyHold hold(data.previewField);
 				ShowPreviewMode(data.previewField, data.previewMode);
 			}
 			break;

@@ -250,6 +250,7 @@ bool ProgressionEditorContext::HandleMessage(void* cookie, PMessage* message)
 		case kPreviewEndedWhat:
 			// Posted from the player's thread: the page may have gone since.
 			if (self == LiveContext() && self->fPreview != nullptr) {
+				HierarchyHold hold(self->fPreview);
 				self->fPreview->SetEnabled(true);
 				self->fPreview->SetValue(0);
 			}
@@ -276,6 +277,7 @@ bool ProgressionEditorContext::HandlePaletteDelivery(PMessage* message)
 
 void ProgressionEditorContext::LoadProgression(ChordProgression* progression)
 {
+	HierarchyHold hold(fRoot);
 	fLoaded = progression;
 	if (progression == nullptr) {
 		if (fName != nullptr)
@@ -306,6 +308,7 @@ void ProgressionEditorContext::LoadProgression(ChordProgression* progression)
 
 void ProgressionEditorContext::PlaceChord(const Chord& chord)
 {
+	HierarchyHold hold(fRoot);
 	fPool.push_back(std::make_unique<PoolEntry>(chord));
 	if (fBoxes != nullptr)
 		fBoxes->SetItems(fPool.back()->label, &fPool.back()->chord);
@@ -397,8 +400,7 @@ void ProgressionEditorContext::_Preview()
 		}
 	}
 	if (fBoxes == nullptr || fBoxes->CountItems() == 0 || engine == nullptr) {
-		if (fPreview != nullptr)
-			fPreview->SetValue(0);
+		_PopPreviewButton();
 		return;
 	}
 	ChordProgression progression;
@@ -417,8 +419,7 @@ void ProgressionEditorContext::_Preview()
 			(int16)PaletteSettings().bassLowestNote.load(), false, rootPosition, nullptr);
 	}
 	if (preview == nullptr) {
-		if (fPreview != nullptr)
-			fPreview->SetValue(0);
+		_PopPreviewButton();
 		return;
 	}
 	if (editor != nullptr)
@@ -431,9 +432,16 @@ void ProgressionEditorContext::_Preview()
 	if (engine->FindSource(this) == nullptr) {
 		// The engine is going away and did not take the player.
 		delete player;
-		if (fPreview != nullptr)
-			fPreview->SetValue(0);
+		_PopPreviewButton();
 	}
+}
+
+void ProgressionEditorContext::_PopPreviewButton()
+{
+	if (fPreview == nullptr)
+		return;
+	HierarchyHold hold(fPreview);
+	fPreview->SetValue(0);
 }
 
 void ProgressionEditorContext::_OnPreviewFinished(void* context)

@@ -64,6 +64,7 @@ private:
 
 	void _AddToDatabase(bool select);
 	void _Preview();
+	void _PopPreviewButton();
 	void _Apply();
 	bool _Holds(const void* data) const;
 	void _FillProgression(ChordProgression* progression) const;

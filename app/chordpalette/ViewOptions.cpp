@@ -3,6 +3,7 @@
 #include "app/controls/ControlHooks.h"
 #include "composition/StructureUnit.h"
 #include "music/ChordDB.h"
+#include "ui/controls/UIMenuField.h"
 #include "ui/core/UIWindow.h"
 
 #include "ChordPalette.h"
@@ -111,10 +112,12 @@ bool ChordPalette::OnViewOptionMessage(void*, PMessage* message)
 				state.complexity--;
 			Rebuild(false);
 			break;
-		case kPlayRootWhat:
+		case kPlayRootWhat: {
 			state.playRootPosition = (state.playRootPosition & 1) ^ 1;
+			HierarchyHold hold(state.previewMenu);
 			ShowPlayRootPosition(state.previewMenu, state.playRootPosition != 0);
 			break;
+		}
 		case kMidiInWhat:
 			if (message->GetInt32("state") != 0) {
 				state.midiIn.store(1);
@@ -138,6 +141,7 @@ bool ChordPalette::OnViewOptionMessage(void*, PMessage* message)
 				Rebuild(false);
 			} else if (what >= kPreviewNoneWhat && what <= kPreviewNoneWhat + 3) {
 				state.previewMode.store((int32)(what - kPreviewNoneWhat));
+				HierarchyHold hold(state.previewMenu);
 				ShowPreviewMode(state.previewMenu, state.previewMode.load());
 			}
 			break;
