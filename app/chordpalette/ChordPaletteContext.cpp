@@ -11,6 +11,7 @@
 
 #include "ChordPalette.h"
 #include "ChordPreview.h"
+#include "PaletteControls.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace {
 void TearDownPalette()
 {
 	ChordPalette::CloseMidiGate();
+	DeleteRetiredElements(true);
 	if (UIWindow* window = ChordPalette::window.exchange(nullptr))
 		window->Quit();
 	ChordPaletteState& state = ChordPalette::state;

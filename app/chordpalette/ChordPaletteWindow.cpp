@@ -278,8 +278,7 @@ void RebuildView(UIWindow* target)
 	if (UIElement* old = root->FindChild(kViewName)) {
 		if (ChordPaletteContext* owner = ChordPalette::context.load())
 			owner->ForgetView(old);
-		root->RemoveChild(old);
-		delete old;
+		RetireChild(root, old);
 	}
 	UIElement* view = new UIElement(UI_LAYOUT_COLUMN, kViewName, 0, 0);
 	root->AddChild(view);

@@ -258,7 +258,7 @@ UIElement* BuildListView(bool create)
 	if (create || state.listRoot == nullptr)
 		state.listRoot = new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
 	else
-		state.listRoot->RemoveAllChildren(false);
+		RetireChildren(state.listRoot);
 	UIElement* root = state.listRoot;
 	root->SetSpacing(3);
 	root->AddChildren(MakeOptionRow(), MakeSpacer(1, 8, UI_SIZE_FIXED), MakeNotesAndBass(),
@@ -297,8 +297,7 @@ void RefreshListChords()
 		}
 		if (at < 0)
 			at = i;
-		root->RemoveChild(child);
-		delete child;
+		RetireChild(root, child);
 	}
 	AddChordRows(at);
 	if (owner != nullptr) {

@@ -8,6 +8,7 @@
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 
+#include "ChordPalette.h"
 #include "PaletteMessages.h"
 
 namespace {
@@ -20,6 +21,18 @@ const char* const kPreviewLabels[kPreviewModeEntries] = {"None", "Chord", "Chord
 	"Active Track"};
 const char* const kColorLabels[] = {"None", "By Harmony", "By Tonality", "By Common Notes",
 	"By Chord Suggestion"};
+
+// Elements taken out of the palette window by its rebuilds, not yet deleted.
+PList sRetired;
+
+bool AnyButtonHeld()
+{
+	UIWindow* window = ChordPalette::window.load();
+	uint32 buttons = 0;
+	if (window != nullptr)
+		(void)window->GetMouse(nullptr, &buttons);
+	return buttons != 0;
+}
 
 }  // namespace
 
@@ -154,4 +167,44 @@ HierarchyHold::~HierarchyHold()
 {
 	if (fWindow != nullptr)
 		fWindow->UnlockHierarchy();
+}
+
+void DeleteRetiredElements(bool force)
+{
+	if (!force && AnyButtonHeld())
+		return;
+	for (int32 i = 0; i < sRetired.CountItems(); i++)
+		delete (UIElement*)sRetired.ItemAt(i);
+	sRetired.MakeEmpty();
+}
+
+void RetireChild(UIElement* parent, UIElement* child)
+{
+	if (parent == nullptr || child == nullptr)
+		return;
+	if (parent->Window() == nullptr) {
+		parent->RemoveChild(child);
+		delete child;
+		return;
+	}
+	DeleteRetiredElements(false);
+	if (parent->RemoveChild(child) == 0)
+		sRetired.AddItem(child);
+}
+
+void RetireChildren(UIElement* parent)
+{
+	if (parent == nullptr)
+		return;
+	if (parent->Window() == nullptr) {
+		parent->RemoveAllChildren(false);
+		return;
+	}
+	DeleteRetiredElements(false);
+	while (parent->CountChildren() > 0) {
+		UIElement* child = parent->ChildAt(parent->CountChildren() - 1);
+		if (parent->RemoveChild(child) != 0)
+			break;
+		sRetired.AddItem(child);
+	}
 }

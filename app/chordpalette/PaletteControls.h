@@ -65,5 +65,15 @@ private:
 	UIWindow* fWindow;
 };
 
+// A rebuild on the looper may take away the element the window thread is about to hand the
+// release of a press to (it looks the pressed element up, lets the hierarchy lock go, then calls
+// it). The palette's rebuilds therefore retire what they take out of an attached view: detached
+// at once, deleted at a later rebuild made while no mouse button is held, or at the palette's
+// end. Callers hold the palette window's looper lock (and its hierarchy lock while attached).
+void RetireChildren(UIElement* parent);
+void RetireChild(UIElement* parent, UIElement* child);
+// Deletes every retired element; with force even while a button is held.
+void DeleteRetiredElements(bool force);
+
 // A plain element of that fixed size.
 UIElement* MakeSpacer(float width, float height, float policy);

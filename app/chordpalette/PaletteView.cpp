@@ -106,7 +106,7 @@ UIElement* ChordPaletteContext::BuildPaletteView(bool firstBuild)
 				scrollOffset = group->ScrolledElement()->ScrollOffset();
 		for (int32 i = 0; i < fData.nodes.CountItems(); i++)
 			((PaletteNode*)fData.nodes.ItemAt(i))->button = nullptr;
-		fData.root->RemoveAllChildren(false);
+		RetireChildren(fData.root);
 	} else
 		fData.root = new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
 	fData.root->SetSpacing(3);

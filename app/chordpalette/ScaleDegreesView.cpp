@@ -316,7 +316,7 @@ UIElement* BuildScaleDegreesView(bool create)
 	if (create || state.degreesRoot == nullptr)
 		state.degreesRoot = new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
 	else
-		state.degreesRoot->RemoveAllChildren(false);
+		RetireChildren(state.degreesRoot);
 	UIElement* root = state.degreesRoot;
 	root->SetSpacing(3);
 	MakeOptionRows(root);
