@@ -123,7 +123,9 @@ public:
 private:
 	void _BuildOptionRow();
 	void _BuildScaleRow();
-	void _BuildGrid(PPoint scrollOffset);
+	void _BuildGrid();
+	// The scrolled grid of the view, null before it is built.
+	UIElement* _Grid() const;
 	UIElement* _MakeBandRow(PaletteNode* band);
 	UIElement* _MakeGroupBox(PaletteNode* group, int32 position, UIElement** column);
 	UIButton* _MakeCell(PaletteNode* cell);

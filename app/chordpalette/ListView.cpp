@@ -249,16 +249,10 @@ UIElement* CreateListView(Chord* chord, Scale* scale, void*)
 
 UIElement* BuildListView(bool create)
 {
-	UIWindow* owner = !create && state.listRoot != nullptr ? state.listRoot->Window() : nullptr;
-	if (owner != nullptr) {
-		if (!owner->LockHierarchy())
-			return nullptr;
-		owner->EnableUpdates(false, false, true);
-	}
-	if (create || state.listRoot == nullptr)
-		state.listRoot = new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
-	else
-		RetireChildren(state.listRoot);
+	ViewRebuild rebuild(!create && state.listRoot != nullptr ? state.listRoot->Window() : nullptr);
+	if (rebuild.Failed())
+		return nullptr;
+	state.listRoot = PrepareViewRoot(state.listRoot, create);
 	UIElement* root = state.listRoot;
 	root->SetSpacing(3);
 	root->AddChildren(MakeOptionRow(), MakeSpacer(1, 8, UI_SIZE_FIXED), MakeNotesAndBass(),
@@ -266,11 +260,7 @@ UIElement* BuildListView(bool create)
 	AddChordRows(-1);
 	if (targetSection.IsSet())
 		AddSuggestions(root);
-	if (owner != nullptr) {
-		owner->EnableUpdates(true, false, true);
-		owner->Relayout(2);
-		owner->UnlockHierarchy();
-	}
+	rebuild.Finish();
 	if (root->Window() != nullptr)
 		KeepOnScreen(root->Window());
 	return root;
@@ -281,12 +271,9 @@ void RefreshListChords()
 	UIElement* root = state.listRoot;
 	if (root == nullptr)
 		return;
-	UIWindow* owner = root->Window();
-	if (owner != nullptr) {
-		if (!owner->LockHierarchy())
-			return;
-		owner->EnableUpdates(false, false, true);
-	}
+	ViewRebuild rebuild(root->Window());
+	if (rebuild.Failed())
+		return;
 	root->SetSpacing(3);
 	int32 at = -1;
 	for (int32 i = 0; i < root->CountChildren();) {
@@ -300,11 +287,6 @@ void RefreshListChords()
 		RetireChild(root, child);
 	}
 	AddChordRows(at);
-	if (owner != nullptr) {
-		owner->EnableUpdates(true, false, true);
-		owner->Relayout(2);
-		owner->UnlockHierarchy();
-	}
 }
 
 bool OnListBaseNote(UIButton* button, PPoint, int32 buttons, int32, uint32)

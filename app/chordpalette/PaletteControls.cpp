@@ -208,3 +208,33 @@ void RetireChildren(UIElement* parent)
 		sRetired.AddItem(child);
 	}
 }
+
+ViewRebuild::ViewRebuild(UIWindow* window) : fWindow(window), fFailed(false)
+{
+	if (fWindow == nullptr)
+		return;
+	if (!fWindow->LockHierarchy()) {
+		fWindow = nullptr;
+		fFailed = true;
+		return;
+	}
+	fWindow->EnableUpdates(false, false, true);
+}
+
+void ViewRebuild::Finish()
+{
+	if (fWindow == nullptr)
+		return;
+	fWindow->EnableUpdates(true, false, true);
+	fWindow->Relayout(2);
+	fWindow->UnlockHierarchy();
+	fWindow = nullptr;
+}
+
+UIElement* PrepareViewRoot(UIElement* root, bool create)
+{
+	if (create || root == nullptr)
+		return new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
+	RetireChildren(root);
+	return root;
+}

@@ -75,5 +75,28 @@ void RetireChild(UIElement* parent, UIElement* child);
 // Deletes every retired element; with force even while a button is held.
 void DeleteRetiredElements(bool force);
 
+// One rebuild of an attached view: its window's hierarchy lock held and its updates suspended
+// until Finish (or the end of the scope), which lays the window out again. Without a window it
+// does nothing; Failed when the lock could not be taken (the window is going away).
+class ViewRebuild {
+public:
+	explicit ViewRebuild(UIWindow* window);
+	~ViewRebuild() { Finish(); }
+
+	ViewRebuild(const ViewRebuild&) = delete;
+	ViewRebuild& operator=(const ViewRebuild&) = delete;
+
+	bool Failed() const { return fFailed; }
+	void Finish();
+
+private:
+	UIWindow* fWindow;
+	bool fFailed;
+};
+
+// The root a view's build fills: a new column for a create (or when there is none), else the
+// old root with its children retired.
+UIElement* PrepareViewRoot(UIElement* root, bool create);
+
 // A plain element of that fixed size.
 UIElement* MakeSpacer(float width, float height, float policy);

@@ -48,7 +48,7 @@ UIElement* MakeFixed(UIElement* element, float width, float height, float policy
 
 }  // namespace
 
-void ChordPaletteContext::_BuildGrid(PPoint)
+void ChordPaletteContext::_BuildGrid()
 {
 	UIElement* grid = new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
 	grid->SetSpacing(0);

@@ -93,22 +93,17 @@ UIElement* ChordPaletteContext::BuildPaletteView(bool firstBuild)
 	// A rebuild asked for after the view was left has nothing to rebuild.
 	if (!firstBuild && fData.root == nullptr)
 		return nullptr;
-	UIWindow* window = !firstBuild && fData.root != nullptr ? fData.root->Window() : nullptr;
-	if (window != nullptr) {
-		if (!window->LockHierarchy())
-			return nullptr;
-		window->EnableUpdates(false, false, true);
-	}
+	ViewRebuild rebuild(!firstBuild ? fData.root->Window() : nullptr);
+	if (rebuild.Failed())
+		return nullptr;
 	PPoint scrollOffset(0, 0);
-	if (!firstBuild && fData.root != nullptr) {
-		if (UIScrollGroup* group = dynamic_cast<UIScrollGroup*>(fData.root->FindChild("palette")))
-			if (group->ScrolledElement() != nullptr)
-				scrollOffset = group->ScrolledElement()->ScrollOffset();
+	if (!firstBuild) {
+		if (UIElement* grid = _Grid())
+			scrollOffset = grid->ScrollOffset();
 		for (int32 i = 0; i < fData.nodes.CountItems(); i++)
 			((PaletteNode*)fData.nodes.ItemAt(i))->button = nullptr;
-		RetireChildren(fData.root);
-	} else
-		fData.root = new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
+	}
+	fData.root = PrepareViewRoot(fData.root, firstBuild);
 	fData.root->SetSpacing(3);
 
 	const int32 rootPosition = PreparePaletteScales(fData.scales, fData.scalePitches);
@@ -119,20 +114,25 @@ UIElement* ChordPaletteContext::BuildPaletteView(bool firstBuild)
 		fData.complexity, gChordDB);
 	fData.builtComplexity = fData.complexity;
 	LayoutPaletteGrid(fData.topNode);
-	_BuildGrid(scrollOffset);
+	_BuildGrid();
 	RefreshPaletteHighlights();
 
-	if (window != nullptr) {
-		window->EnableUpdates(true, false, true);
-		window->Relayout(2);
-		if (UIScrollGroup* group = dynamic_cast<UIScrollGroup*>(fData.root->FindChild("palette")))
-			if (group->ScrolledElement() != nullptr)
-				group->ScrolledElement()->ScrollViewportTo(scrollOffset);
-		window->UnlockHierarchy();
+	rebuild.Finish();
+	if (UIElement* grid = _Grid()) {
+		HierarchyHold hold(grid);
+		grid->ScrollViewportTo(scrollOffset);
 	}
 	if (fData.root->Window() != nullptr)
 		ChordPalette::KeepOnScreen(fData.root->Window());
 	return fData.root;
+}
+
+UIElement* ChordPaletteContext::_Grid() const
+{
+	UIScrollGroup* group = fData.root != nullptr
+		? dynamic_cast<UIScrollGroup*>(fData.root->FindChild("palette"))
+		: nullptr;
+	return group != nullptr ? group->ScrolledElement() : nullptr;
 }
 
 void ChordPaletteContext::LayoutPaletteGrid(PaletteNode* top)

@@ -306,17 +306,11 @@ UIElement* CreateScaleDegreesView(Chord* chord, Scale* scale, void*)
 
 UIElement* BuildScaleDegreesView(bool create)
 {
-	UIWindow* owner =
-		!create && state.degreesRoot != nullptr ? state.degreesRoot->Window() : nullptr;
-	if (owner != nullptr) {
-		if (!owner->LockHierarchy())
-			return nullptr;
-		owner->EnableUpdates(false, false, true);
-	}
-	if (create || state.degreesRoot == nullptr)
-		state.degreesRoot = new UIElement(UI_LAYOUT_COLUMN, "", 0, 0);
-	else
-		RetireChildren(state.degreesRoot);
+	ViewRebuild rebuild(
+		!create && state.degreesRoot != nullptr ? state.degreesRoot->Window() : nullptr);
+	if (rebuild.Failed())
+		return nullptr;
+	state.degreesRoot = PrepareViewRoot(state.degreesRoot, create);
 	UIElement* root = state.degreesRoot;
 	root->SetSpacing(3);
 	MakeOptionRows(root);
@@ -336,12 +330,7 @@ UIElement* BuildScaleDegreesView(bool create)
 	root->AddChildren(table, MakeSpacer(1, 8, UI_SIZE_FIXED));
 	if (font != nullptr)
 		font->Release();
-
-	if (owner != nullptr) {
-		owner->EnableUpdates(true, false, true);
-		owner->Relayout(2);
-		owner->UnlockHierarchy();
-	}
+	rebuild.Finish();
 	if (root->Window() != nullptr)
 		KeepOnScreen(root->Window());
 	return root;

@@ -55,18 +55,7 @@ protected:
 	template <typename F>
 	void RunOnEditor(F function)
 	{
-		struct Call {
-			F* function;
-		} call{&function};
-		PMessage message(FourCC('c', 'a', 'l', 'l'));
-		message.SetCallback(
-			[](void* cookie, PMessage*) {
-				(*((Call*)cookie)->function)();
-				return true;
-			},
-			&call);
-		PMessage reply;
-		ASSERT_EQ(editor->Window()->PostMessage(&message, nullptr, &reply), P_OK);
+		RunOnLooper(editor->Window(), function);
 	}
 	void LayOutEditor()
 	{
