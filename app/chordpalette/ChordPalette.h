@@ -87,7 +87,7 @@ struct ChordPaletteState {
 	Scale currentScale;
 	std::atomic<int32> midiIn{0};
 	std::atomic<int32> previewMode{0};
-	int32 playRootPosition = 0;
+	std::atomic<int32> playRootPosition{0};
 	int32 colorMode = 0;
 	int32 constrainToScale = 0;
 	std::atomic<bool> paletteOpen{false};
@@ -112,9 +112,13 @@ extern Scale previousScale;
 extern Scale nextScale;
 extern SuggestionRecord suggestionBuffer[kSuggestionBufferSize];
 
-// previewMode with ChordPreviewFoldHigh when "Play Root Position" is off.
+// previewMode with ChordPreviewFoldHigh when "Play Root Position" is off. Any thread.
 int32 PreviewFlags();
-Scale* CurrentScale();
+// A copy of the scale the List and Scale Degrees views work in, as their last change left it.
+// Any thread (the progression editor previews in it).
+Scale CurrentScale();
+// Makes a change of state.currentScale the one CurrentScale answers. Palette window threads.
+void PublishCurrentScale();
 
 // Hands the chosen chord (null: the current chord) to the target. Mode 1 writes it into the
 // section's chord under the song lock and the structure lock, re-renders the song, publishes

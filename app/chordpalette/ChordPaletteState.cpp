@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
@@ -22,6 +23,10 @@ const char* const kFragmentDataChanged = "FragmentDataChanged";
 
 // The scale a section inherits, copied under the song lock at the last rebuild.
 Scale sSectionScale;
+
+// The current scale as the editor's thread may read it.
+std::mutex sPublishedScaleLock;
+Scale sPublishedScale;
 
 // MIDI listeners inside the palette, and whether they may come in.
 std::atomic<int32> sListenersInside{0};
@@ -91,12 +96,20 @@ SuggestionRecord suggestionBuffer[kSuggestionBufferSize];
 
 int32 PreviewFlags()
 {
-	return state.previewMode.load() | (state.playRootPosition == 0 ? ChordPreviewFoldHigh : 0);
+	return state.previewMode.load()
+		| (state.playRootPosition.load() == 0 ? ChordPreviewFoldHigh : 0);
 }
 
-Scale* CurrentScale()
+Scale CurrentScale()
 {
-	return &state.currentScale;
+	std::lock_guard<std::mutex> hold(sPublishedScaleLock);
+	return sPublishedScale;
+}
+
+void PublishCurrentScale()
+{
+	std::lock_guard<std::mutex> hold(sPublishedScaleLock);
+	sPublishedScale = state.currentScale;
 }
 
 void DeliverChord(const Chord* chord)

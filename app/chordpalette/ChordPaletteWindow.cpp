@@ -91,7 +91,7 @@ void LoadListOptions()
 	ChordPaletteState& state = ChordPalette::state;
 	state.midiIn.store(settings.midiIn.load());
 	state.previewMode.store(settings.previewMode.load());
-	state.playRootPosition = settings.playRootPosition.load();
+	state.playRootPosition.store(settings.playRootPosition.load());
 	state.colorMode = std::min(settings.colorMode.load(), kHighestListColorMode);
 }
 
@@ -122,7 +122,7 @@ void ShowPaletteFamily(UIWindow* window)
 	if (settings.viewMode.load() == kPaletteViewList) {
 		settings.midiIn.store(state.midiIn.load());
 		settings.previewMode.store(state.previewMode.load());
-		settings.playRootPosition.store(state.playRootPosition);
+		settings.playRootPosition.store(state.playRootPosition.load());
 		settings.colorMode.store(state.colorMode);
 	}
 	settings.viewMode.store(kPaletteViewPalette);
@@ -304,6 +304,7 @@ void RebuildView(UIWindow* target)
 				state.currentChord = chord;
 				if (scale != nullptr)
 					state.currentScale = *scale;
+				PublishCurrentScale();
 				content = BuildScaleDegreesView(true);
 			}
 			if (owner != nullptr)
@@ -318,6 +319,7 @@ void RebuildView(UIWindow* target)
 				state.currentChord = chord;
 				if (scale != nullptr)
 					state.currentScale = *scale;
+				PublishCurrentScale();
 				content = BuildListView(true);
 			}
 			if (owner != nullptr)

@@ -69,7 +69,7 @@ UIElement* MakeOptionRow()
 	ChordPaletteState& state = ChordPalette::state;
 	UIElement* row = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 	row->SetSpacing(8);
-	state.previewMenu = MakePreviewField(state.previewMode.load(), state.playRootPosition,
+	state.previewMenu = MakePreviewField(state.previewMode.load(), state.playRootPosition.load(),
 		ChordPalette::OnViewOptionMessage, &state);
 	PMessage constrain = CallbackMessage(kConstrainWhat, ChordPalette::OnViewOptionMessage, &state);
 	UICheckBox* box = new UICheckBox(PRect(0, 0, 1, 1), "cwconstrain", "Constrain To", &constrain);
@@ -234,11 +234,12 @@ UIElement* CreateListView(Chord* chord, Scale* scale, void*)
 	state.currentChord = chord;
 	if (scale != nullptr)
 		state.currentScale = *scale;
+	PublishCurrentScale();
 	state.listRoot = nullptr;
 	const ChordPaletteSettings& settings = PaletteSettings();
 	state.midiIn.store(settings.midiIn.load());
 	state.previewMode.store(settings.previewMode.load());
-	state.playRootPosition = settings.playRootPosition.load();
+	state.playRootPosition.store(settings.playRootPosition.load());
 	state.colorMode = std::min(settings.colorMode.load(), 2);
 	state.midiHighMark.store(0);
 	state.constrainToScale = 1;

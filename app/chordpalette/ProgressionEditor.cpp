@@ -236,9 +236,10 @@ bool ProgressionEditorContext::HandleMessage(void* cookie, PMessage* message)
 		case kBoxPressedWhat: {
 			const void* data = message->GetPointer("dataptr");
 			// A box of a page reset since the press has no chord left.
-			if (data != nullptr && self->_Holds(data))
-				PlayChordPreview(ChordPalette::PreviewFlags(), (const Chord*)data,
-					ChordPalette::CurrentScale());
+			if (data != nullptr && self->_Holds(data)) {
+				const Scale scale = ChordPalette::CurrentScale();
+				PlayChordPreview(ChordPalette::PreviewFlags(), (const Chord*)data, &scale);
+			}
 			break;
 		}
 		case kBoxReleasedWhat:

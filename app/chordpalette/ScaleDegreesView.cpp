@@ -132,7 +132,7 @@ UIElement* MakeOptionRows(UIElement* root)
 	ChordPaletteState& state = ChordPalette::state;
 	UIElement* first = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 	first->SetSpacing(8);
-	state.previewMenu = MakePreviewField(state.previewMode.load(), state.playRootPosition,
+	state.previewMenu = MakePreviewField(state.previewMode.load(), state.playRootPosition.load(),
 		ChordPalette::OnViewOptionMessage, &state);
 	first->AddChildren(state.previewMenu, MakeSpacer(6, 1, 0),
 		MakeColorField(state.colorMode, kDegreeColorNoneWhat, 3, kColorHelp,
@@ -295,9 +295,10 @@ UIElement* CreateScaleDegreesView(Chord* chord, Scale* scale, void*)
 	state.currentChord = chord;
 	if (scale != nullptr)
 		state.currentScale = *scale;
+	PublishCurrentScale();
 	const ChordPaletteSettings& settings = PaletteSettings();
 	state.previewMode.store(settings.previewMode.load());
-	state.playRootPosition = settings.playRootPosition.load();
+	state.playRootPosition.store(settings.playRootPosition.load());
 	state.colorMode = std::min(settings.colorMode.load(), 2);
 	state.constrainToScale = 1;
 	RegisterViewMidiListener();

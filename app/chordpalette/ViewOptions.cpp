@@ -44,6 +44,7 @@ void TakeChooserScale()
 		return;
 	if (const Scale* scale = hooks->scale(state.scaleController))
 		state.currentScale = *scale;
+	ChordPalette::PublishCurrentScale();
 }
 
 // The chord of a 'Chrd' or 'ChrD': held keys recognised here, or a chord as it came.
@@ -113,9 +114,9 @@ bool ChordPalette::OnViewOptionMessage(void*, PMessage* message)
 			Rebuild(false);
 			break;
 		case kPlayRootWhat: {
-			state.playRootPosition = (state.playRootPosition & 1) ^ 1;
+			state.playRootPosition.store((state.playRootPosition.load() & 1) ^ 1);
 			HierarchyHold hold(state.previewMenu);
-			ShowPlayRootPosition(state.previewMenu, state.playRootPosition != 0);
+			ShowPlayRootPosition(state.previewMenu, state.playRootPosition.load() != 0);
 			break;
 		}
 		case kMidiInWhat:
