@@ -1,6 +1,6 @@
 // Thin file calls with 64-bit positions, the first bytes of a file, existence tests, and the
-// temporary-file rule of new files. Paths are the program's ('\' or '/'); handles are -1 when
-// nothing is open. Whole-file load and save and file-name cleaning are in music/WholeFile.h.
+// temporary-file rule of new files. Paths are system paths (a '\' is read as '/'); handles are -1
+// when nothing is open. Whole-file load and save and file-name cleaning are in music/WholeFile.h.
 #pragma once
 
 #include <string>

@@ -4,6 +4,9 @@ add_library(melvanta_warnings INTERFACE)
 target_compile_options(melvanta_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wsuggest-override
   -Wimplicit-fallthrough -Wformat=2 -Wno-multichar)
+if(MELVANTA_WERROR)
+  target_compile_options(melvanta_warnings INTERFACE -Werror)
+endif()
 
 if(MELVANTA_FUZZ)
   # Every library is instrumented for the fuzzing engine; the targets link the engine itself.

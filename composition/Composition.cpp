@@ -40,6 +40,7 @@ bool SameText(const char* a, const char* b)
 }  // namespace
 
 Composition::Composition(const char* path) :
+	fTrackListVersion(0),
 	fLiveChordInput(false),
 	fNextTrackID(0),
 	fPhraseEnvelopeMode(0),
@@ -90,6 +91,7 @@ void Composition::_DeleteTracks()
 	for (int32 i = 0; i < fTracks.CountItems(); i++)
 		delete static_cast<Track*>(fTracks.ItemAt(i));
 	fTracks.MakeEmpty();
+	fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // #pragma mark - Identity
@@ -160,8 +162,10 @@ Track* Composition::RemoveTrackByID(int32 id)
 {
 	PAutoLocker renderLocker(&fRenderLock);
 	Track* track = FindTrackByID(id);
-	if (track != nullptr)
+	if (track != nullptr) {
 		fTracks.RemoveItem(track);
+		fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
+	}
 	return track;
 }
 
@@ -177,6 +181,7 @@ Track* Composition::AddTrack(const Instrument* instrument, bool borrowed)
 		track->SetName(kPresetTemplate);
 	PAutoLocker renderLocker(&fRenderLock);
 	fTracks.AddItem(track);
+	fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
 	return track;
 }
 
@@ -189,6 +194,7 @@ Track* Composition::AddAudioTrack()
 	track->SetKind(kAudioTrackKind);
 	PAutoLocker renderLocker(&fRenderLock);
 	fTracks.AddItem(track);
+	fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
 	return track;
 }
 
@@ -203,6 +209,7 @@ status_t Composition::AppendTrack(Track* track)
 	track->SetComposition(this);
 	PAutoLocker renderLocker(&fRenderLock);
 	fTracks.AddItem(track);
+	fTrackListVersion.fetch_add(1, std::memory_order_acq_rel);
 	return P_OK;
 }
 

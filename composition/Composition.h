@@ -2,6 +2,7 @@
 // the double-buffered render cache, and its file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -164,6 +165,9 @@ public:
 	int32 CountGroupedTracks() const;
 	// The channel (1-16) for a track about to receive an instrument of that kind.
 	uint8 FindFreeMidiChannel(int32 kind, const char* plugin, const VstInstance* instance);
+	// Changes with every change of the track list (made under "renderlock"); any thread, the
+	// player's without a lock.
+	uint32 TrackListVersion() const { return fTrackListVersion.load(std::memory_order_acquire); }
 
 	// Rendering
 	// The number of events in the rendered tracks' current buffers, or 1 when the current
@@ -257,6 +261,7 @@ private:
 	status_t _ReadChunks(ChunkStream* stream);
 
 	PList fTracks;
+	std::atomic<uint32> fTrackListVersion;
 	bool fLiveChordInput;
 	char fName[kCompositionTextSize];
 	char fComposer[kCompositionTextSize];

@@ -182,7 +182,7 @@ status_t LanguageTable::LoadFolder(const char* folder)
 		LanguageEntry* language = new LanguageEntry;
 		language->tag = CopyRange(open + 1, (size_t)(close - open - 1));
 		language->name = CopyRange(entry, (size_t)(nameEnd - entry));
-		std::string path = std::string(directory.Path()) + "\\" + entry;
+		std::string path = std::string(directory.Path()) + "/" + entry;
 		language->path = CopyRange(path.data(), path.size());
 		language->tagCode = NameCode(language->tag);
 		language->nameCode = NameCode(language->name);

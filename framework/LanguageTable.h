@@ -24,7 +24,7 @@ struct LanguageEntry {
 	int32 nameCode;
 	char* tag;    // owned: the text between the first "(" and the first ")"
 	char* name;   // owned: the text before the "(", without the blanks in front of it
-	char* path;   // owned: the folder, '\' and the file name
+	char* path;   // owned: the folder, '/' and the file name
 	PList texts;  // of LanguageText, in file order; empty until loaded
 };
 

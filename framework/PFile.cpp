@@ -12,13 +12,13 @@
 
 #include "PStringUtils.h"
 
-void PathToBackslashes(char* text)
+void PathToSlashes(char* text)
 {
 	if (text == nullptr)
 		return;
 	for (; *text != '\0'; text++) {
-		if (*text == '/')
-			*text = '\\';
+		if (*text == '\\')
+			*text = '/';
 	}
 }
 
@@ -183,7 +183,7 @@ status_t PFile::SetTo(const char* path, uint32 mode)
 	if (path == nullptr)
 		return fStatus;
 	fPath = CopyText(path);
-	PathToBackslashes(fPath.get());
+	PathToSlashes(fPath.get());
 	return _Open(fPath.get(), mode);
 }
 
@@ -251,7 +251,7 @@ const char* PFile::Leaf() const
 {
 	if (!fPath)
 		return "";
-	const char* slash = std::strrchr(fPath.get(), '\\');
+	const char* slash = std::strrchr(fPath.get(), '/');
 	return slash != nullptr ? slash + 1 : fPath.get();
 }
 
@@ -387,7 +387,7 @@ status_t PFile::GetFirstEntry(char* name, const char* pattern, bool* isDirectory
 				separator = c;
 		}
 		if (separator != nullptr) {
-			folder += "\\";
+			folder += "/";
 			folder.append(pattern, (size_t)(separator - pattern));
 			leafPattern = separator + 1;
 		} else {
@@ -415,7 +415,8 @@ status_t PFile::_ListNext(char* name, bool* isDirectory)
 	std::string entry;
 	bool folder = false;
 	while (fListing->Next(&entry, &folder)) {
-		// A name holding the program's separator cannot be addressed as one entry: it is skipped.
+		// A name holding a '\' cannot be addressed as one entry (paths take it for a '/'): it is
+		// skipped.
 		if (entry == "." || entry == ".." || entry.find('\\') != std::string::npos)
 			continue;
 		if (entry.size() > (size_t)P_PATH_LENGTH
@@ -453,7 +454,7 @@ status_t PFile::CreateDirectoryIn(const char* name, PFile* out)
 		return fStatus;
 	if (!IsOneComponent(name) || !fPath)
 		return P_ERROR;
-	std::string path = std::string(fPath.get()) + "\\" + name;
+	std::string path = std::string(fPath.get()) + "/" + name;
 	if (!PlatMakeDirectory(PlatToSystemPath(path.c_str()).c_str()))
 		return P_ERROR;
 	PFile temporary;
@@ -507,10 +508,10 @@ status_t PFile::Rename(const char* leaf)
 	_EndListing();
 
 	std::string path(fPath.get());
-	size_t slash = path.rfind('\\');
+	size_t slash = path.rfind('/');
 	std::string renamed =
 		(slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + leaf;
-	PathToBackslashes(renamed.data());
+	PathToSlashes(renamed.data());
 	if (!PlatRename(PlatToSystemPath(path.c_str()).c_str(),
 			PlatToSystemPath(renamed.c_str()).c_str()))
 		return P_ERROR;
@@ -525,10 +526,10 @@ status_t PFile::MoveTo(const char* folder)
 	_EndListing();
 
 	std::string target(folder);
-	PathToBackslashes(target.data());
-	if (!target.empty() && target.back() == '\\')
+	PathToSlashes(target.data());
+	if (!target.empty() && target.back() == '/')
 		target.pop_back();
-	target += "\\";
+	target += "/";
 	target += Leaf();
 	std::string path(fPath.get());
 	if (!PlatRename(PlatToSystemPath(path.c_str()).c_str(),

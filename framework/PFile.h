@@ -1,5 +1,6 @@
 // A file-system entry: a regular file opened for reading or writing, or a folder whose entries
-// are listed, created and removed. Paths are kept with '\' and turned into '/' at the system.
+// are listed, created and removed. Paths are the system's, with '/'; a '\' that a path stored by
+// an older version still holds is taken for a '/'.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,8 @@ constexpr size_t P_FILE_NAME_SIZE = P_PATH_LENGTH + 1;
 // Largest file ReadAll accepts.
 constexpr int64 P_READ_ALL_LIMIT = 268435456;
 
-// Turns every '/' of the text into '\', in place.
-void PathToBackslashes(char* text);
+// Turns every '\' of the text into '/', in place.
+void PathToSlashes(char* text);
 // Case-blind suffix test: "*.ext" tests "ext", "*text" tests "text", anything else the whole
 // pattern.
 bool PathMatchesPattern(const char* name, const char* pattern);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/PlatTime.h"
+
 #include "PArea.h"
 #include "PSemaphore.h"
 #include "PSystem.h"
@@ -14,6 +16,10 @@ static_assert(offsetof(PPortHeader, readOffset) == 40);
 static_assert(offsetof(PPortHeader, waitingWriters) == 48);
 static_assert(offsetof(PPortHeader, name) == 52);
 static_assert(offsetof(PPortHeader, usedBytes) == 84);
+static_assert(offsetof(PPortHeader, readCount) == 88);
+
+// How long a writer waiting for room waits before it looks again by itself.
+constexpr ptime_t kWriterLookAgainMicroseconds = 1000;
 
 static uint32 RecordSize(uint32 dataSize)
 {
@@ -209,6 +215,7 @@ status_t PPort::Read(uint32* code, void* buffer, size_t bufferSize, size_t* data
 		offset -= P_PORT_RING_SIZE;
 	header->readOffset = offset;
 	header->usedBytes -= RecordSize(size);
+	header->readCount++;
 	// An emptied ring starts over at its beginning.
 	if (header->usedBytes == 0) {
 		header->readOffset = P_PORT_HEADER_SIZE;
@@ -224,7 +231,8 @@ status_t PPort::Read(uint32* code, void* buffer, size_t bufferSize, size_t* data
 	// a writer that finds room left over after its own record wakes the next one (see Write).
 	// Waking every writer at every record would have all but one take the lock only to wait
 	// again, and a writer woken for every single record would trade places with the reader at
-	// every message.
+	// every message. A writer whose record fits sooner is let in by itself once the reader has
+	// read nothing for a millisecond or two (see Write).
 	if (header->waitingWriters > 0
 		&& (header->usedBytes == 0
 			|| (uint32)P_PORT_RING_SIZE - header->usedBytes >= (uint32)P_PORT_RING_SIZE / 4)) {
@@ -244,19 +252,28 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 		return P_ERROR;
 	const uint32 size = (uint32)dataSize;
 	const uint32 recordSize = RecordSize(size);
+	const bool forever = timeout == P_INFINITE_TIMEOUT;
+	const int64 deadline = forever ? 0 : PlatMonotonicMicroseconds() + (timeout > 0 ? timeout : 0);
 
+	status_t result = fLocker->Acquire(timeout);
+	if (result == P_TIMED_OUT)
+		return P_TIMED_OUT;
+	if (result != P_OK)
+		return _Fail();
+	// Back from a wait that ran out rather than from a wake, and the reads counted at the look
+	// before it.
+	bool lookedAgain = false;
+	uint32 seenReads = 0;
 	while (true) {
-		status_t result = fLocker->Acquire(timeout);
-		if (result == P_TIMED_OUT)
-			return P_TIMED_OUT;
-		if (result != P_OK)
-			return _Fail();
-
 		PPortHeader* header = fHeader;
 		const uint32 areaSize = header->areaSize;
 		if (header->writeOffset >= areaSize)
 			header->writeOffset = P_PORT_HEADER_SIZE;
-		if ((uint32)P_PORT_RING_SIZE - header->usedBytes >= recordSize) {
+		// A writer that looks again by itself takes the room only when the reader read nothing
+		// since its last look: a reader at work lets writers in itself once a quarter of the ring
+		// is free, while one that stopped may be waiting for this very record.
+		bool room = (uint32)P_PORT_RING_SIZE - header->usedBytes >= recordSize;
+		if (room && (!lookedAgain || header->readCount == seenReads)) {
 			uint8* base = (uint8*)header;
 			uint32 offset = header->writeOffset;
 			std::memcpy(base + offset, &size, 4);
@@ -282,13 +299,30 @@ status_t PPort::Write(uint32 code, const void* data, size_t dataSize, ptime_t ti
 			return P_OK;
 		}
 
-		// No room: wait until the reader has taken a record, then look again.
+		ptime_t wait = kWriterLookAgainMicroseconds;
+		if (!forever) {
+			ptime_t left = deadline - PlatMonotonicMicroseconds();
+			if (left <= 0) {
+				(void)fLocker->Release(1);
+				return P_TIMED_OUT;
+			}
+			// The semaphore waits in whole milliseconds: the last wait may end a little late.
+			if (left < wait)
+				wait = left < 1000 ? 1000 : left;
+		}
+		// Wait until the reader lets a writer in (see Read), and look again each time the wait
+		// runs out.
+		seenReads = header->readCount;
 		header->waitingWriters++;
 		(void)fLocker->Release(1);
-		result = fWriter->Acquire(timeout);
-		if (result == P_TIMED_OUT)
-			return P_TIMED_OUT;
-		if (result != P_OK)
+		result = fWriter->Acquire(wait);
+		if (result != P_OK && result != P_TIMED_OUT)
 			return _Fail();
+		if (fLocker->Acquire(P_INFINITE_TIMEOUT) != P_OK)
+			return _Fail();
+		// Not let in: this writer waits no more, unless a wake came for it meanwhile.
+		lookedAgain = result == P_TIMED_OUT && fWriter->Acquire(0) != P_OK;
+		if (lookedAgain && fHeader->waitingWriters > 0)
+			fHeader->waitingWriters--;
 	}
 }

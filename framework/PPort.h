@@ -35,7 +35,10 @@ struct PPortHeader {
 	int32 waitingWriters;
 	char name[P_PORT_NAME_SIZE];
 	uint32 usedBytes;
-	uint8 reserved[40];
+	// Records taken so far (wrapping): how a waiting writer tells a reader at work from one
+	// that stopped.
+	uint32 readCount;
+	uint8 reserved[36];
 };
 
 class PPort {

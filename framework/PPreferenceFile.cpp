@@ -31,7 +31,7 @@ std::unique_ptr<char[]> CopyText(const char* text)
 
 std::string LeafOf(const std::string& path)
 {
-	size_t slash = path.rfind('\\');
+	size_t slash = path.rfind('/');
 	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -63,7 +63,7 @@ PPreferenceFile::PPreferenceFile(const char* name, const char* folder, bool crea
 	fName = CopyText(name);
 	fFolder = CopyText(folder);
 	if (fFolder)
-		PathToBackslashes(fFolder.get());
+		PathToSlashes(fFolder.get());
 
 	if (fName) {
 		std::string path;
@@ -75,11 +75,11 @@ PPreferenceFile::PPreferenceFile(const char* name, const char* folder, bool crea
 				path += "/";
 			path += kDefaultFolderLeaf;
 		}
-		const char* firstSlash = strchr(fName.get(), '\\');
-		path += "\\";
+		const char* firstSlash = strpbrk(fName.get(), "\\/");
+		path += "/";
 		path += firstSlash != nullptr ? firstSlash + 1 : fName.get();
 		fPath = CopyText(path.c_str());
-		PathToBackslashes(fPath.get());
+		PathToSlashes(fPath.get());
 	}
 
 	if (fFolder && createFolder)
@@ -104,17 +104,17 @@ void PPreferenceFile::_CreateFolder()
 		if (existing.InitCheck() == P_OK && existing.IsDirectory())
 			return;
 	}
-	// Each prefix ending before a '\' after the first character, then the whole folder.
+	// Each prefix ending before a '/' after the first character, then the whole folder.
 	for (size_t end = 1; end <= folder.size(); end++) {
-		if (end < folder.size() && folder[end] != '\\')
+		if (end < folder.size() && folder[end] != '/')
 			continue;
 		std::string prefix = folder.substr(0, end);
 		PFile entry(prefix.c_str(), P_FILE_READ);
 		if (entry.InitCheck() == P_OK && entry.IsDirectory())
 			continue;
-		size_t cut = prefix.rfind('\\');
+		size_t cut = prefix.rfind('/');
 		std::string parent = cut == std::string::npos ? std::string(".")
-			: cut == 0                                ? std::string("\\")
+			: cut == 0                                ? std::string("/")
 													  : prefix.substr(0, cut);
 		std::string leaf = cut == std::string::npos ? prefix : prefix.substr(cut + 1);
 		if (leaf.empty())
@@ -136,10 +136,14 @@ status_t PPreferenceFile::Load()
 	{
 		PFile file(fPath.get(), P_FILE_READ_WRITE);
 		if (file.InitCheck() != P_OK) {
-			// Nothing there yet is no failure; something there that could not be opened is.
+			// Nothing there yet is no failure, unless it is because a damaged file was moved
+			// aside; something there that could not be opened is.
 			bool absent = PlatLinkKindOf(systemPath.c_str()) == kPlatNoEntry;
 			fMayReplace = absent;
-			fLoadStatus = absent ? P_OK : file.InitCheck();
+			if (!absent)
+				fLoadStatus = file.InitCheck();
+			else
+				fLoadStatus = fDamagedPath ? P_DAMAGED : P_OK;
 			return file.InitCheck();
 		}
 		if (file.IsFile() && file.GetSize() == 0) {
@@ -160,10 +164,13 @@ status_t PPreferenceFile::Load()
 	free(buffer);
 	fMayReplace = true;
 	if (status != P_OK) {
-		// The next save would replace it: keep what the user had for inspection.
+		// The next save would replace it: keep what the user had for inspection, and tell
+		// where. A file that cannot be moved stays where it is, and is not saved over.
 		std::string path(fPath.get());
 		PFile damaged(path.c_str(), P_FILE_READ_WRITE);
 		fMayReplace = damaged.Rename((LeafOf(path) + kDamagedSuffix).c_str()) == P_OK;
+		fDamagedPath = CopyText(fMayReplace ? (path + kDamagedSuffix).c_str() : path.c_str());
+		status = P_DAMAGED;
 	}
 	fLoadStatus = status;
 	fPersistent = fCurrent;

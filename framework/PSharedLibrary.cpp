@@ -4,7 +4,7 @@
 #include "platform/PlatFile.h"
 #include "platform/PlatLibrary.h"
 
-PSharedLibrary::PSharedLibrary(const char* path) : fHandle(nullptr)
+PSharedLibrary::PSharedLibrary(const char* path) : fHandle(nullptr), fResident(false)
 {
 	(void)Load(path);
 }
@@ -14,19 +14,22 @@ PSharedLibrary::~PSharedLibrary()
 	Unload();
 }
 
-status_t PSharedLibrary::Load(const char* path)
+status_t PSharedLibrary::Load(const char* path, bool resident)
 {
 	Unload();
 	if (path == nullptr)
 		return P_ERROR;
-	fHandle = PlatLibraryOpen(PlatToSystemPath(path).c_str());
+	fHandle = PlatLibraryOpen(PlatToSystemPath(path).c_str(), resident);
+	fResident = resident;
 	return fHandle != nullptr ? P_OK : P_ERROR;
 }
 
 void PSharedLibrary::Unload()
 {
-	PlatLibraryClose(fHandle);
+	if (!fResident)
+		PlatLibraryClose(fHandle);
 	fHandle = nullptr;
+	fResident = false;
 }
 
 void* PSharedLibrary::FindSymbol(const char* name) const

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/PlatObjects.h"
+#include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
 
 // Microseconds from 1601-01-01 to 1970-01-01.
@@ -42,7 +43,7 @@ uint32 CurrentProcessId()
 
 void SetThreadName(const char* name)
 {
-	(void)name;
+	PlatSetCurrentThreadName(name);
 }
 
 int32 AtomicIncrement(int32* value)

@@ -13,7 +13,8 @@ ptime_t SystemTimeMicroseconds();
 
 uint32 CurrentThreadId();
 uint32 CurrentProcessId();
-// Thread bodies call it first with their own name; it has no effect.
+// Thread bodies call it first with their own name: the name the system shows for the thread
+// (its first 15 characters).
 void SetThreadName(const char* name);
 
 // The new value, after one atomic read-modify-write.

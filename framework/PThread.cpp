@@ -5,6 +5,7 @@
 #include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
 
+#include "PStringUtils.h"
 #include "PSystem.h"
 
 int32 MapThreadPriority(int32 priority)
@@ -34,6 +35,8 @@ struct PThreadState {
 	PlatCondition condition;
 	PThreadEntry entry = nullptr;
 	void* argument = nullptr;
+	// The name the system shows (debuggers, top, /proc): its first 15 characters.
+	char name[16] = {};
 	int32 priority = P_PRIORITY_NORMAL;  // asked for; after start the one in force
 	Gate gate = kClosed;
 	bool ready = false;    // the thread has its id and priority
@@ -51,6 +54,7 @@ static void* ThreadBody(void* argument)
 {
 	std::shared_ptr<PThreadState> state = std::move(*(std::shared_ptr<PThreadState>*)argument);
 	delete (std::shared_ptr<PThreadState>*)argument;
+	PlatSetCurrentThreadName(state->name);
 
 	// Unprivileged users may not raise priorities; such threads run at normal priority.
 	int32 priority = state->priority;
@@ -97,6 +101,7 @@ PThread::PThread(const char* name, PThreadEntry entry, int32 priority, void* arg
 	fState = std::make_shared<PThreadState>();
 	fState->entry = entry;
 	fState->argument = argument;
+	StrCopy(fState->name, name);
 	fState->priority = MapThreadPriority(priority);
 
 	auto* handOver = new std::shared_ptr<PThreadState>(fState);

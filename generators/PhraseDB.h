@@ -1,5 +1,5 @@
 // The phrase database: the phrases the user places on tracks (recorded and saved note phrases,
-// the built-in generator phrases and generator presets) in "DB\Phrases.mvPHRS", and the
+// the built-in generator phrases and generator presets) in "DB/Phrases.mvPHRS", and the
 // registry of the rhythm-generator phrases that records and stored phrases name.
 #pragma once
 

@@ -1,6 +1,7 @@
 // Linear gradients, gradient trapezoids and dot patterns written straight into pixel words.
 #include "PGradient.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "PBitmapDraw.h"
@@ -50,7 +51,9 @@ PRect FillLinearGradient(const PBitmap& target, PRect rect, PPoint p1, PColor c1
 		uint32* row = pixels + (int64)y * target.Width();
 		// Without a direction every pixel takes c1.
 		float t = length2 > 0 ? (float)(((double)rx * dx + (double)ry * dy) / length2) : 0;
-		for (int32 x = 0; x < width; x++, t += step) {
+		// Along a vertical direction a row has one colour: computed once, as below.
+		const int32 computed = step == 0 && !blend ? std::min(width, 1) : width;
+		for (int32 x = 0; x < computed; x++, t += step) {
 			int32 r, g, b;
 			if (t <= 0) {
 				r = r1;
@@ -74,6 +77,8 @@ PRect FillLinearGradient(const PBitmap& target, PRect rect, PPoint p1, PColor c1
 			}
 			row[x] = 0xFF000000 | (uint32)r << 16 | (uint32)g << 8 | (uint32)b;
 		}
+		if (computed < width)
+			FillSpan(row + 1, row[0], width - 1);
 	}
 	return clipped;
 }

@@ -25,7 +25,7 @@ PhraseDatabaseFactory sPhraseFactory = nullptr;
 std::string PathIn(const char* folder, const char* relative)
 {
 	std::string path(folder != nullptr ? folder : "");
-	path += '\\';
+	path += '/';
 	path += relative;
 	return path;
 }
@@ -60,16 +60,19 @@ void SetPhraseDatabaseFactory(PhraseDatabaseFactory factory)
 
 void InitDatabases(const char* applicationFolder)
 {
-	gChordDB = new ChordDB(PathIn(applicationFolder, "DB\\Chords.mvCHRD").c_str());
+	gChordDB = new ChordDB(PathIn(applicationFolder, "DB/Chords.mvCHRD").c_str());
 	// The empty first alias makes the bare root letter name the major chord.
 	EnsureBasicChord("Major", ",M,Maj", 4);
 	EnsureBasicChord("Minor", "m,min", 3);
 
-	gGuitarChordDB = new GuitarChordDB(PathIn(applicationFolder, "DB\\GuitarChords.mvDAT").c_str());
+	// The databases DeleteDatabases keeps for the rest of the process are made once.
+	if (gGuitarChordDB == nullptr)
+		gGuitarChordDB =
+			new GuitarChordDB(PathIn(applicationFolder, "DB/GuitarChords.mvDAT").c_str());
 	gChordProgressionDB =
-		new ChordProgressionDB(PathIn(applicationFolder, "DB\\ChordProgressions.mvCHPR").c_str());
+		new ChordProgressionDB(PathIn(applicationFolder, "DB/ChordProgressions.mvCHPR").c_str());
 
-	gScaleDB = new ScaleDB(PathIn(applicationFolder, "DB\\Scales.mvSCAL").c_str());
+	gScaleDB = new ScaleDB(PathIn(applicationFolder, "DB/Scales.mvSCAL").c_str());
 	const int16 major[7] = {0, 2, 4, 5, 7, 9, 11};
 	const int16 minor[7] = {0, 2, 3, 5, 7, 8, 10};
 	EnsureBasicScale("Major", major);
@@ -77,13 +80,21 @@ void InitDatabases(const char* applicationFolder)
 
 	gInstrumentDB = new InstrumentDB(PathIn(applicationFolder, "DB").c_str());
 	// The phrase database registers the rhythm generators here, so the list comes first.
-	gRhythmGenerators = new PList;
+	// The list outlives the phrase database, whose generators it named: a new database
+	// registers its own into an empty list.
+	if (gRhythmGenerators == nullptr)
+		gRhythmGenerators = new PList;
+	else
+		gRhythmGenerators->MakeEmpty();
 	if (sPhraseFactory != nullptr)
-		gPhraseDatabase = sPhraseFactory(PathIn(applicationFolder, "DB\\Phrases.mvPHRS").c_str());
-	gSongTemplateDB = new SongTemplateDB(PathIn(applicationFolder, "Templates").c_str());
-	gIdeaDB = new IdeaDB(PathIn(applicationFolder, "Ideas").c_str());
+		gPhraseDatabase = sPhraseFactory(PathIn(applicationFolder, "DB/Phrases.mvPHRS").c_str());
+	if (gSongTemplateDB == nullptr)
+		gSongTemplateDB = new SongTemplateDB(PathIn(applicationFolder, "Templates").c_str());
+	if (gIdeaDB == nullptr)
+		gIdeaDB = new IdeaDB(PathIn(applicationFolder, "Ideas").c_str());
 	gModificatorDB = new ModificatorDB(applicationFolder != nullptr ? applicationFolder : "");
-	gArticulationDB = new ArticulationDB(PathIn(applicationFolder, "DB").c_str());
+	if (gArticulationDB == nullptr)
+		gArticulationDB = new ArticulationDB(PathIn(applicationFolder, "DB").c_str());
 }
 
 void SaveModifiedDatabases()

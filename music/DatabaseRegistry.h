@@ -18,7 +18,7 @@ extern Database* gPhraseDatabase;
 // The rhythm generators that the phrase database registers; the list does not own them.
 extern PList* gRhythmGenerators;
 
-// Creates every database from the application folder (the program's '\' form), in order:
+// Creates every database from the application folder (a system path), in order:
 // chords (then the basic "Major" and "Minor" when missing), guitar chords, progressions,
 // scales (then their basic "Major" and "Minor"), instruments, the rhythm-generator list,
 // phrases, song templates, ideas, variations, controller sets.

@@ -76,7 +76,7 @@ DBRecord* IdeaDB::AddIdea(const ChunkStream* stream, const char* name)
 	if (stream == nullptr || name == nullptr)
 		return nullptr;
 	std::string path(GetFolder());
-	path += '\\';
+	path += '/';
 	path += name;
 	path += ".mvIDEA";
 	// A record for a file that was never written would name nothing.

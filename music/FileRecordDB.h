@@ -17,7 +17,7 @@ public:
 	void DeletePayload(DBRecord* record) override;
 
 	const char* GetFolder() const { return GetPath(); }
-	// Writes the stream's bytes to "<folder>\<name>.mvIDEA" and adds a record for it; returns
+	// Writes the stream's bytes to "<folder>/<name>.mvIDEA" and adds a record for it; returns
 	// the record, or null (and adds nothing) when the file could not be written.
 	DBRecord* AddIdea(const ChunkStream* stream, const char* name);
 };

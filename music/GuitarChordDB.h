@@ -1,5 +1,5 @@
 // The fixed table of guitar fingerings for six strings in standard tuning, read whole from
-// "DB\GuitarChords.mvDAT" and never written.
+// "DB/GuitarChords.mvDAT" and never written.
 #pragma once
 
 #include "framework/PTypes.h"

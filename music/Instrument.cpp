@@ -120,9 +120,10 @@ const char* GetFileNamePartOrNull(const char* path)
 {
 	if (path == nullptr)
 		return nullptr;
-	// A slash counts only in a path without any backslash.
-	const char* separator = strrchr(path, '\\');
-	if (separator == nullptr)
-		separator = strrchr(path, '/');
+	// Either separator: a path stored by an older version may hold '\'.
+	const char* slash = strrchr(path, '/');
+	const char* backslash = strrchr(path, '\\');
+	const char* separator =
+		backslash != nullptr && (slash == nullptr || backslash > slash) ? backslash : slash;
 	return separator != nullptr ? separator + 1 : nullptr;
 }

@@ -105,7 +105,8 @@ const char* InstrumentFunctionName(int32 index, int32* bit);
 // The program-wide channel byte (holding 1) of instruments whose owner gave them none.
 uint8* DefaultInstrumentChannel();
 
-// The part of a path after its last backslash, else after its last slash, else the path.
+// The part of a path after its last separator, '/' or '\' (a path stored by an older version
+// may hold '\'), else the path.
 const char* GetFileNamePart(const char* path);
 // The same, but null when the path holds neither separator.
 const char* GetFileNamePartOrNull(const char* path);

@@ -63,8 +63,8 @@ std::string FolderOf(const char* path)
 std::string FolderWithSeparator(const char* folder)
 {
 	std::string path(folder != nullptr ? folder : "");
-	if (path.empty() || path.back() != '\\')
-		path += '\\';
+	if (path.empty() || path.back() != '/')
+		path += '/';
 	return path;
 }
 
@@ -379,8 +379,30 @@ Instrument* InstrumentDB::GetDefaultInstrument() const
 {
 	Instrument* instrument = _FirstOf("VIVerid.oz2", "Piano");
 	if (instrument == nullptr)
+		instrument = _SoundFontPiano();
+	if (instrument == nullptr)
 		instrument = _FirstOf(kGeneralMIDI, "Acoustic Piano");
 	return instrument != nullptr ? instrument : _FirstInstrument();
+}
+
+Instrument* InstrumentDB::_SoundFontPiano() const
+{
+	// A General MIDI SoundFont sounds wherever the program plays; a MIDI port may be silent.
+	for (int32 i = 0; i < CountRecords(); i++) {
+		DBRecord* record = RecordAt(i);
+		const Instrument* instrument =
+			record != nullptr ? (const Instrument*)record->fPayload : nullptr;
+		if (instrument == nullptr || instrument->fKind != kInstrumentKindSoundFont
+			|| instrument->fProgram != 0 || instrument->fBankMSB != 0)
+			continue;
+		char group[kGroupPathSize];
+		StrCopy(group, record->fGroupPath, sizeof(group));
+		if (char* slash = strchr(group, '/'))
+			*slash = '\0';
+		if (CountRecordsInGroup(group, true) >= kFullSoundFontSize)
+			return (Instrument*)record->fPayload;
+	}
+	return nullptr;
 }
 
 void InstrumentDB::CopyDefaultInstrument(Instrument* destination) const
@@ -537,7 +559,7 @@ void InstrumentDB::_SoundFontPath(const Instrument* instrument, char* out, size_
 	const char* folder =
 		soundFonts != nullptr ? soundFonts->PathAt(instrument->fSourceIndex) : nullptr;
 	if (folder != nullptr)
-		snprintf(out, outSize, "%s\\%s", folder, instrument->fFileName);
+		snprintf(out, outSize, "%s/%s", folder, instrument->fFileName);
 	else
 		StrCopy(out, instrument->fFileName, outSize);
 }

@@ -33,7 +33,8 @@ public:
 	// The first record of the group named exactly name; with a null name the group's first.
 	Instrument* FindInstrument(const char* group, const char* name) const;
 	Instrument* GetInstrumentInGroup(const char* group, int32 index) const;
-	// "Piano" of "VIVerid.oz2", else "Acoustic Piano" of "GeneralMIDI", else the first record.
+	// "Piano" of "VIVerid.oz2", else the piano of a full General MIDI SoundFont, else
+	// "Acoustic Piano" of "GeneralMIDI", else the first record.
 	Instrument* GetDefaultInstrument() const;
 	// Copies the default instrument whole; nothing is loaded.
 	void CopyDefaultInstrument(Instrument* destination) const;
@@ -78,6 +79,8 @@ private:
 	PluginEntry* _FindPlugin(const char* fileName) const;
 	Instrument* _FirstOf(const char* group, const char* name) const;
 	Instrument* _FirstInstrument() const;
+	// The piano (program 0, bank 0) of the first full General MIDI SoundFont, or null.
+	Instrument* _SoundFontPiano() const;
 	void _DeleteRecord(DBRecord* record);
 	// The file the SoundFont at a source index and file name lies in: folder "\" file name.
 	void _SoundFontPath(const Instrument* instrument, char* out, size_t outSize) const;

@@ -187,7 +187,7 @@ const char* Instrument::LoadVstPlugin(const char* plugin, const void* owner, int
 		// A missing or empty state file leaves the plug-in in its default state. One that is
 		// there but cannot be read or applied does too, and the caller hears of it.
 		std::string path(gInstrumentDB != nullptr ? gInstrumentDB->GetFolder() : "");
-		path += '\\';
+		path += '/';
 		path += fChunkFile;
 		// The name comes from the instrument file: it must name a file of the folder.
 		bool inFolder = strchr(fChunkFile, '/') == nullptr && strchr(fChunkFile, '\\') == nullptr

@@ -319,7 +319,7 @@ void FlattenForm(PList* out, const PList* nodes, const char* prefix, bool rename
 	int32 first = out->CountItems();
 	FlattenInto(out, nodes, prefix != nullptr ? prefix : "");
 	int32 count = out->CountItems() - first;
-	if (!rename || count == 0)
+	if (!rename || count <= 0)
 		return;
 	for (int32 i = 0; i < count; i++) {
 		if (strlen(static_cast<const char*>(out->ItemAt(first + i))) < 2)

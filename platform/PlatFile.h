@@ -1,14 +1,14 @@
 // Files, folders and paths of the host file system. Paths passed here are already in the system's
-// form ('/'); PlatToSystemPath and PlatFromSystemPath convert from and to the program's '\' form.
+// form ('/'); PlatToSystemPath makes that form of a path the program was given.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The program's paths use '\'; the system's use '/'.
+// The program's paths are the system's; a '\' that a path stored by an older version still holds
+// is a separator, and becomes '/'.
 std::string PlatToSystemPath(const char* path);
-void PlatFromSystemPath(char* path);
 
 enum PlatFileAccess {
 	kPlatRead,
@@ -59,9 +59,15 @@ bool PlatMakeDirectory(const char* path);
 bool PlatRemoveFile(const char* path);
 bool PlatRemoveDirectory(const char* path);
 bool PlatRename(const char* from, const char* to);
-// A new file being written beside the one it will replace: a fresh name of its own in the same
-// folder, created exclusively and never through a link, with the permission bits of the file it
-// replaces. Open for reading and writing.
+// The file a replacement of path replaces: path itself, or, when path is a symbolic link, the
+// regular file its links name (the link stays and leads to the new file). Empty when path is a
+// link that names no regular file (none, a folder, a loop): such a link is refused, never taken
+// for a missing file.
+std::string PlatReplacementTarget(const char* path);
+// A new file being written beside the one it will replace (PlatReplacementTarget): a fresh name
+// of its own in the same folder, created exclusively and never through a link, with the
+// permission bits of the file it replaces. Open for reading and writing. False for a path that
+// names nothing to replace.
 struct PlatReplacement {
 	int fd = -1;
 	std::string temporary;

@@ -6,6 +6,7 @@
 
 #include <jack/midiport.h>
 
+#include "PlatProcess.h"
 #include "PlatThread.h"
 
 bool PlatMidiMessageRing::Write(uint32_t message)
@@ -88,6 +89,8 @@ PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName) :
 		: jack_client_open(clientName, (jack_options_t)options, &status);
 	if (client == nullptr)
 		return;
+	// libjack opens its server connections without close-on-exec.
+	PlatMarkDescriptorsCloseOnExec();
 	fOutPort = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
 	fInPort = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
 	if (fOutPort == nullptr || fInPort == nullptr

@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-void* PlatLibraryOpen(const char* path)
+void* PlatLibraryOpen(const char* path, bool resident)
 {
 	if (path == nullptr || path[0] == '\0')
 		return nullptr;
@@ -14,7 +14,7 @@ void* PlatLibraryOpen(const char* path)
 	struct stat info;
 	if (strchr(path, '/') != nullptr && (stat(path, &info) != 0 || !S_ISREG(info.st_mode)))
 		return nullptr;
-	return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+	return dlopen(path, RTLD_NOW | RTLD_LOCAL | (resident ? RTLD_NODELETE : 0));
 }
 
 void* PlatLibrarySymbol(void* library, const char* name)

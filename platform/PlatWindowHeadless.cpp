@@ -428,6 +428,7 @@ void PlatWindowHeadless::SetUserChanges(bool move, bool width, bool height)
 void PlatWindowHeadless::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* buttons) const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
+	fPointerQueries++;
 	if (clientX != nullptr)
 		*clientX = fPointerX;
 	if (clientY != nullptr)
@@ -516,6 +517,12 @@ void PlatWindowHeadless::SetPointer(int32_t clientX, int32_t clientY, uint32_t b
 	fPointerX = clientX;
 	fPointerY = clientY;
 	fButtons = buttons;
+}
+
+int32_t PlatWindowHeadless::PointerQueries() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fPointerQueries;
 }
 
 void PlatWindowHeadless::SetModifierKeys(uint32_t modifiers)

@@ -58,6 +58,9 @@ public:
 	void InjectUserResize(int32_t width, int32_t height);
 	void InjectUserMove(int32_t x, int32_t y);
 	void SetPointer(int32_t clientX, int32_t clientY, uint32_t buttons);
+	// How many times GetPointer was asked: loops that follow a held button look at the pointer
+	// on a clock of their own, which tests follow through this count.
+	int32_t PointerQueries() const;
 	void SetModifierKeys(uint32_t modifiers);
 	// The key IsKeyDown reports as held, 0 for none.
 	void SetKeyDown(int32_t key);
@@ -111,6 +114,7 @@ private:
 	char fTitle[1024] = {};
 	int32_t fPointerX = 0, fPointerY = 0;
 	uint32_t fButtons = 0;
+	mutable int32_t fPointerQueries = 0;
 	uint32_t fModifiers = 0;
 	int32_t fKeyDown = 0;
 	const PlatCursor* fPictureCursor = nullptr;

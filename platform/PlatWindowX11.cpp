@@ -38,6 +38,15 @@
 namespace {
 
 std::once_flag sInitOnce;
+
+// Xlib keeps the input methods of every display in one list of the process, which opening and
+// closing an input method (and closing a display that has one) change without a lock of their
+// own; each window's thread opens and closes its own, so they take turns here.
+std::mutex& InputMethodLock()
+{
+	static std::mutex* sLock = new std::mutex;
+	return *sLock;
+}
 // The last X error code any connection reported; errors never end the process.
 std::atomic<int> sLastError(0);
 
@@ -499,10 +508,13 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 	_ApplyHints();
 
 	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
-	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
-	if (fIM != nullptr) {
-		fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-			fWindow, XNFocusWindow, fWindow, nullptr);
+	{
+		std::lock_guard<std::mutex> inputMethods(InputMethodLock());
+		fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+		if (fIM != nullptr) {
+			fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+				fWindow, XNFocusWindow, fWindow, nullptr);
+		}
 	}
 	int major, minor;
 	Bool pixmaps;
@@ -566,6 +578,7 @@ void PlatWindowX11::_Destroy()
 	if (fDisplay == nullptr)
 		return;
 	fXdnd.reset();
+	std::lock_guard<std::mutex> inputMethods(InputMethodLock());
 	XLockDisplay(fDisplay);
 	_FreeImage();
 	for (Cursor& cursor : fCursors) {

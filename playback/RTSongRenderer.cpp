@@ -1,6 +1,7 @@
 // The song player.
 #include "RTSongRenderer.h"
 
+#include <cassert>
 #include <new>
 
 #include "composition/Composition.h"
@@ -9,13 +10,19 @@
 #include "composition/Track.h"
 #include "music/Chord.h"
 #include "music/Instrument.h"
+#include "phrases/PlacementServices.h"
+#include "platform/PlatTime.h"
 
 #include "AudioRenderer.h"
 #include "InstrumentOutputs.h"
 #include "MidiDevices.h"
 #include "PluginEvents.h"
+#include "VstHost.h"
 
 namespace {
+
+// The player whose track table the calling thread holds (the render thread within a block).
+thread_local const RTSongRenderer* tHoldingPlayer = nullptr;
 
 // Released before every all-notes-off: a held pedal would keep the released notes sounding.
 constexpr uint8 kSustainController = 64;
@@ -45,7 +52,13 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fWindowLength(kWindowTicks),
 	fWindowBuffers{},
 	fWindowTrackIds{},
+	fWindowListVersion(0),
 	fWindowBufferCount(0),
+	fTrackTables{},
+	fCurrentTracks(nullptr),
+	fQueuedTracks(nullptr),
+	fHeldTracks(nullptr),
+	fTracks(nullptr),
 	fMissedFromTick(-1),
 	fLastSkippedTick(-1),
 	fCatchUp(false),
@@ -78,6 +91,12 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 
 RTSongRenderer::~RTSongRenderer()
 {
+	// No block renders any more: the tables give their plug-in instances back.
+	for (std::atomic<TrackTable*>* slot : {&fCurrentTracks, &fQueuedTracks}) {
+		TrackTable* table = slot->exchange(nullptr);
+		if (table != nullptr)
+			_GiveUsesBack(table);
+	}
 	if (fOwnsComposition)
 		delete fComposition;
 	// A composition still waiting in the queue stays its creator's.
@@ -225,22 +244,9 @@ void RTSongRenderer::_PrepareBuffers(int32 tracks)
 }
 
 
-int32 RTSongRenderer::_WindowTrackCount() const
-{
-	int32 count = fWindowBufferCount.load(std::memory_order_acquire);
-	int32 tracks = fComposition != nullptr ? fComposition->CountTracks() : 0;
-	return tracks < count ? tracks : count;
-}
-
-
 bool RTSongRenderer::_WindowMatchesTracks() const
 {
-	int32 tracks = _WindowTrackCount();
-	for (int32 i = 0; i < tracks; i++) {
-		if (fComposition->TrackAt(i)->ID() != fWindowTrackIds[i])
-			return false;
-	}
-	return true;
+	return fWindowListVersion == fComposition->TrackListVersion();
 }
 
 
@@ -252,6 +258,133 @@ void RTSongRenderer::CompositionChanged()
 	fChangePending.store(false);
 	(void)composition->PrepareWindows();
 	_PrepareBuffers(composition->CountTracks());
+	PlatMutexLocker locker(fPrepareLock);
+	_PublishTracks(composition, &fCurrentTracks);
+}
+
+
+// #pragma mark - Track tables
+
+
+RTSongRenderer::PlayerTrack RTSongRenderer::_DescribeTrack(Track* track)
+{
+	const Instrument* instrument = track->GetInstrument();
+	PlayerTrack entry;
+	entry.fID = track->ID();
+	entry.fKind = instrument->fKind;
+	entry.fInstance =
+		instrument->fKind == kInstrumentKindVST ? instrument->GetVstInstance() : nullptr;
+	entry.fAudioTrack = track->Kind() == kTrackKindAudio ? track : nullptr;
+	entry.fChannel = TrackChannel(track);
+	entry.fMuted = track->IsMuted();
+	return entry;
+}
+
+
+void RTSongRenderer::_PublishTracks(Composition* composition, std::atomic<TrackTable*>* slot)
+{
+	// Neither published table is free; a replaced one was let go before its publisher returned,
+	// so one of the three always is.
+	TrackTable* table = nullptr;
+	for (TrackTable& candidate : fTrackTables) {
+		if (&candidate != fCurrentTracks.load() && &candidate != fQueuedTracks.load())
+			table = &candidate;
+	}
+	if (composition == nullptr || table == nullptr)
+		table = nullptr;
+	else {
+		table->fComposition = composition;
+		int32 count = composition->CountTracks();
+		table->fCount = count < kMaxWindowTracks ? count : kMaxWindowTracks;
+		for (int32 i = 0; i < table->fCount; i++)
+			table->fTracks[i] = _DescribeTrack(composition->TrackAt(i));
+		_TakeUses(table);
+	}
+	// On the render thread, within a block, this would wait for itself.
+	assert(tHoldingPlayer != this);
+	TrackTable* replaced = slot->exchange(table);
+	// The render thread holds a table for one block at most and never waits: this lasts no
+	// longer than the block it is rendering.
+	for (int32 spins = 0; replaced != nullptr && fHeldTracks.load() == replaced; spins++)
+		PlatSleepMilliseconds(spins < 100 ? 0 : 1);
+	if (replaced != nullptr)
+		_GiveUsesBack(replaced);
+}
+
+
+void RTSongRenderer::_TakeUses(TrackTable* table)
+{
+	table->fHost = VstHost::Existing();
+	table->fUseCount = 0;
+	for (int32 i = 0; table->fHost != nullptr && i < table->fCount; i++) {
+		VstInstance* instance = table->fTracks[i].fInstance;
+		if (instance != nullptr && table->fHost->AddRef(instance))
+			table->fUses[table->fUseCount++] = instance;
+	}
+}
+
+
+void RTSongRenderer::_GiveUsesBack(TrackTable* table)
+{
+	// A host that went meanwhile took its instances with it.
+	VstHost* host = table->fHost;
+	if (host != nullptr && host == VstHost::Existing()) {
+		for (int32 i = 0; i < table->fUseCount; i++)
+			host->ReleaseInstance(table->fUses[i]);
+	}
+	table->fUseCount = 0;
+	table->fHost = nullptr;
+}
+
+
+// Render thread. A table is read only once it is held and still published: a publisher that
+// replaced it meanwhile may be filling it again.
+const RTSongRenderer::TrackTable* RTSongRenderer::_HoldTracks()
+{
+	// The queued composition's table serves just after the switch to it, until the editor side
+	// has prepared it as the current one.
+	std::atomic<TrackTable*>* slots[] = {&fCurrentTracks, &fQueuedTracks};
+	tHoldingPlayer = this;
+	for (;;) {
+		bool replaced = false;
+		for (std::atomic<TrackTable*>* slot : slots) {
+			TrackTable* table = slot->load();
+			fHeldTracks.store(table);
+			if (slot->load() != table) {
+				replaced = true;
+				break;
+			}
+			if (table != nullptr && table->fComposition == fComposition)
+				return table;
+		}
+		if (!replaced) {
+			fHeldTracks.store(nullptr);
+			return nullptr;
+		}
+	}
+}
+
+
+void RTSongRenderer::_ReleaseTracks()
+{
+	fTracks = nullptr;
+	fHeldTracks.store(nullptr);
+	tHoldingPlayer = nullptr;
+}
+
+
+const RTSongRenderer::PlayerTrack* RTSongRenderer::_FindTrack(int32 index, int32 id) const
+{
+	if (fTracks == nullptr || id < 0)
+		return nullptr;
+	if (index < fTracks->fCount && fTracks->fTracks[index].fID == id)
+		return &fTracks->fTracks[index];
+	// The track list changed since the table was made, and CompositionChanged is yet to come.
+	for (int32 i = 0; i < fTracks->fCount; i++) {
+		if (fTracks->fTracks[i].fID == id)
+			return &fTracks->fTracks[i];
+	}
+	return nullptr;
 }
 
 
@@ -276,6 +409,15 @@ void RTSongRenderer::_ResetNoteTables()
 {
 	for (int32 i = 0; i < fComposition->CountTracks(); i++)
 		fComposition->TrackAt(i)->ResetNoteTables();
+}
+
+
+// Render thread.
+void RTSongRenderer::_ResetWindowNoteTables()
+{
+	int32 count = fWindowBufferCount.load(std::memory_order_acquire);
+	for (int32 i = 0; i < count; i++)
+		fWindowBuffers[i]->ResetNoteTable();
 }
 
 
@@ -329,13 +471,26 @@ void RTSongRenderer::QueueNext(Composition* composition)
 {
 	Composition* waiting = (Composition*)fNextQueue.RemoveItemAt(0);
 	fNextQueue.MakeEmpty();
-	if (waiting != nullptr && waiting != composition)
+	if (waiting != nullptr && waiting != composition) {
+		// Its table goes first: it may name its audio tracks.
+		{
+			PlatMutexLocker locker(fPrepareLock);
+			_PublishTracks(nullptr, &fQueuedTracks);
+		}
 		delete waiting;
-	if (composition == nullptr)
+	}
+	if (composition == nullptr) {
+		PlatMutexLocker locker(fPrepareLock);
+		_PublishTracks(nullptr, &fQueuedTracks);
 		return;
+	}
 	// Made ready here: the switch happens on the render thread.
 	(void)composition->PrepareWindows();
 	_PrepareBuffers(composition->CountTracks());
+	{
+		PlatMutexLocker locker(fPrepareLock);
+		_PublishTracks(composition, &fQueuedTracks);
+	}
 	fNextQueue.AddItem(composition);
 }
 
@@ -417,54 +572,64 @@ void RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, b
 {
 	if (composition == nullptr)
 		return;
-	PluginEventService* plugins = GetPluginEventService();
-	for (int32 i = 0; i < composition->CountTracks(); i++) {
-		Track* track = composition->TrackAt(i);
-		// Muted tracks too: a track muted while its note sounded must not keep it sounding.
-		uint8 channel = TrackChannel(track);
-		const Instrument* instrument = track->GetInstrument();
-		VstInstance* vst = instrument->GetVstInstance();
-		if (instrument->fKind == kInstrumentKindVST) {
-			if (vst == nullptr)
-				continue;
-			if (inBlock) {
-				EventBuffer* list = plugins != nullptr ? plugins->BlockList(vst) : nullptr;
-				if (list != nullptr) {
-					list->AddAtTime(blockStart, 0xB0, 0, kSustainController, channel);
-					list->AddAtTime(blockStart, 0xB0, 0, 123, channel);
-				}
-			} else {
-				AudioRenderer::VstController(vst, channel, kSustainController, 0);
-				AudioRenderer::VstController(vst, channel, 123, 0);
+	// Muted tracks too: a track muted while its note sounded must not keep it sounding.
+	if (inBlock) {
+		if (fTracks == nullptr || fTracks->fComposition != composition)
+			return;
+		for (int32 i = 0; i < fTracks->fCount; i++)
+			_NotesOff(fTracks->fTracks[i], blockStart, true, rebaseSynth);
+		return;
+	}
+	for (int32 i = 0; i < composition->CountTracks(); i++)
+		_NotesOff(_DescribeTrack(composition->TrackAt(i)), blockStart, false, rebaseSynth);
+}
+
+
+void RTSongRenderer::_NotesOff(const PlayerTrack& track, uint64 blockStart, bool inBlock,
+	bool rebaseSynth)
+{
+	uint8 channel = track.fChannel;
+	if (track.fKind == kInstrumentKindVST) {
+		VstInstance* vst = track.fInstance;
+		if (vst == nullptr)
+			return;
+		if (inBlock) {
+			PluginEventService* plugins = GetPluginEventService();
+			EventBuffer* list = plugins != nullptr ? plugins->BlockList(vst) : nullptr;
+			if (list != nullptr) {
+				list->AddAtTime(blockStart, 0xB0, 0, kSustainController, channel);
+				list->AddAtTime(blockStart, 0xB0, 0, 123, channel);
 			}
-		} else if (instrument->fKind == kInstrumentKindSoundFont) {
-			SynthEventSink* synth = SynthOutput();
-			if (rebaseSynth)
-				synth->SetEventTimeBase(blockStart);
-			if (inBlock) {
-				synth->PostEvent(blockStart, 0xB0, channel, kSustainController, 0);
-				synth->PostEvent(blockStart, 0xB0, channel, 123, 0);
-			} else {
-				synth->QueueEvent(blockStart, 0xB0, channel, kSustainController, 0);
-				synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
-			}
-		} else if (instrument->fKind != kInstrumentKindAudio) {
-			MidiDevices* midi = MidiOutput();
-			EventScheduler* scheduler = midi->Scheduler();
-			if (scheduler == nullptr)
-				continue;
-			uint64 now = scheduler->Clock();
-			if (inBlock) {
-				scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
-					kSustainController, 0);
-				scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel, 123,
-					0);
-			} else {
-				scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0,
-					channel, kSustainController, 0);
-				scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0,
-					channel, 123, 0);
-			}
+		} else {
+			AudioRenderer::VstController(vst, channel, kSustainController, 0);
+			AudioRenderer::VstController(vst, channel, 123, 0);
+		}
+	} else if (track.fKind == kInstrumentKindSoundFont) {
+		SynthEventSink* synth = SynthOutput();
+		if (rebaseSynth)
+			synth->SetEventTimeBase(blockStart);
+		if (inBlock) {
+			synth->PostEvent(blockStart, 0xB0, channel, kSustainController, 0);
+			synth->PostEvent(blockStart, 0xB0, channel, 123, 0);
+		} else {
+			synth->QueueEvent(blockStart, 0xB0, channel, kSustainController, 0);
+			synth->QueueEvent(blockStart, 0xB0, channel, 123, 0);
+		}
+	} else if (track.fKind != kInstrumentKindAudio) {
+		MidiDevices* midi = MidiOutput();
+		EventScheduler* scheduler = midi->Scheduler();
+		if (scheduler == nullptr)
+			return;
+		uint64 now = scheduler->Clock();
+		if (inBlock) {
+			scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
+				kSustainController, 0);
+			scheduler->Post(now, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel, 123, 0);
+		} else {
+			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
+				kSustainController, 0);
+			scheduler->Schedule(now, true, &MidiDevices::SendScheduledMessage, midi, 0xB0, channel,
+				123, 0);
 		}
 	}
 }
@@ -473,7 +638,7 @@ void RTSongRenderer::_AllNotesOff(Composition* composition, uint64 blockStart, b
 void RTSongRenderer::RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition,
 	uint64* blockEnd)
 {
-	_ResetNoteTables();
+	_ResetWindowNoteTables();
 	_AllNotesOff(fComposition, blockStart, true, true);
 	fOrigin = blockStart;
 	fWindowStartTick = -1;
@@ -522,7 +687,9 @@ bool RTSongRenderer::_ChooseWindow(int64 songTime)
 			fMissedFromTick = fWindowStartTick;
 		}
 	}
-	int32 count = _WindowTrackCount();
+	int32 count = fWindowBufferCount.load(std::memory_order_acquire);
+	// Read before the render: a change of the track list during it renders the window again.
+	fWindowListVersion = fComposition->TrackListVersion();
 	if (!fComposition->TryRenderWindow(from, renderEnd, fWindowBuffers, count, fWindowTrackIds)) {
 		if (fMissedFromTick < 0)
 			fMissedFromTick = fWindowStartTick;
@@ -547,28 +714,28 @@ bool RTSongRenderer::_ChooseWindow(int64 songTime)
 }
 
 
-void RTSongRenderer::_DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time)
+void RTSongRenderer::_DispatchEvent(const PlayerTrack& track, EventBuffer* buffer, int32 index,
+	uint64 time)
 {
 	TrackEvent* event = buffer->EventAt(index);
-	uint8 channel = TrackChannel(track);
-	const Instrument* instrument = track->GetInstrument();
-	if (instrument->fKind == kInstrumentKindVST) {
-		VstInstance* vst = instrument->GetVstInstance();
+	uint8 channel = track.fChannel;
+	if (track.fKind == kInstrumentKindVST) {
 		PluginEventService* plugins = GetPluginEventService();
-		EventBuffer* list =
-			vst != nullptr && plugins != nullptr ? plugins->BlockList(vst) : nullptr;
+		EventBuffer* list = track.fInstance != nullptr && plugins != nullptr
+			? plugins->BlockList(track.fInstance)
+			: nullptr;
 		if (list != nullptr)
 			list->AddAtTime(time, event->fKind, (uint8)event->fValue, (uint8)event->fKey, channel);
 		return;
 	}
-	if (instrument->fKind == kInstrumentKindAudio)
+	if (track.fKind == kInstrumentKindAudio)
 		return;
 	if (event->fKind == kTrackEventNoteOn)
 		event->fKind = 0x90;
 	else if (event->fKind == kTrackEventNoteOff)
 		event->fKind = 0x80;
 	bool queued = true;
-	if (instrument->fKind == kInstrumentKindSoundFont) {
+	if (track.fKind == kInstrumentKindSoundFont) {
 		queued = SynthOutput()->PostEvent(time, event->fKind, channel, (uint8)event->fKey,
 			(uint8)event->fValue);
 	} else {
@@ -587,13 +754,14 @@ void RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
 {
 	uint64 blockEnd = blockStart + (uint64)frames;
 	bool catchUp = newWindow && fCatchUp;
-	int32 tracks = _WindowTrackCount();
-	for (int32 i = 0; i < tracks; i++) {
-		Track* track = fComposition->TrackAt(i);
-		if (track->IsMuted())
-			continue;
+	int32 buffers = fWindowBufferCount.load(std::memory_order_acquire);
+	for (int32 i = 0; i < buffers; i++) {
 		EventBuffer* buffer = fWindowBuffers[i];
 		int32 count = buffer->CountEvents();
+		// A track that is muted, or not yet in the table, still gets its times: it may play
+		// later in the window.
+		const PlayerTrack* track = _FindTrack(i, fWindowTrackIds[i]);
+		bool plays = track != nullptr && !track->fMuted;
 		for (int32 index = 0; index < count; index++) {
 			TrackEvent* event = buffer->EventAt(index);
 			uint64 time;
@@ -602,14 +770,16 @@ void RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
 				event->fTime = time;
 			} else
 				time = event->fTime;
+			if (!plays)
+				continue;
 			if (time >= blockStart && time < blockEnd)
-				_DispatchEvent(track, buffer, index, time);
+				_DispatchEvent(*track, buffer, index, time);
 			else if (catchUp && (int64)(time - blockStart) < 0) {
 				// Due in a window that was rendered late: a note-on would start out of time,
 				// but a note-off or a controller still belongs to the song.
 				bool noteOn = event->fKind == kTrackEventNoteOn || event->fKind == 0x90;
 				if (!noteOn)
-					_DispatchEvent(track, buffer, index, blockStart);
+					_DispatchEvent(*track, buffer, index, blockStart);
 			}
 		}
 	}
@@ -618,6 +788,14 @@ void RTSongRenderer::_Dispatch(uint64 blockStart, int32 frames, bool newWindow)
 
 void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/, float* /*left*/,
 	float* /*right*/)
+{
+	fTracks = _HoldTracks();
+	_RenderBlock(blockStart, frames);
+	_ReleaseTracks();
+}
+
+
+void RTSongRenderer::_RenderBlock(uint64 blockStart, int32 frames)
 {
 	if (fStopBlockPending.load()) {
 		_AllNotesOff(fComposition, blockStart, true, false);
@@ -638,7 +816,7 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 
 	if (fStarting.load()) {
 		if (!fQuietStart) {
-			_ResetNoteTables();
+			_ResetWindowNoteTables();
 			_AllNotesOff(fComposition, blockStart, true, false);
 		} else if (fMissedFromTick >= 0) {
 			// The windows missed before this start are not rendered again: their note-offs
@@ -691,13 +869,29 @@ void RTSongRenderer::RenderBlock(uint64 blockStart, int32 frames, float* /*mix*/
 	}
 	_Dispatch(blockStart, frames, newWindow);
 
-	// The block reaches into the next beat: its events that fall into this block go out too.
-	if ((int64)blockEnd >= fWindowEndSample && _ChooseWindow((int64)blockEnd))
+	// The block reaches into the beats after this one (a long block at a quick tempo spans
+	// several): the events of each that fall into the block go out too.
+	while ((int64)blockEnd >= fWindowEndSample) {
+		int64 windowEnd = fWindowEndSample;
+		if (!_ChooseWindow(windowEnd))
+			break;
 		_Dispatch(blockStart, frames, true);
+		// A tempo map that puts no time between ticks beyond its end ends the walk.
+		if (fWindowEndSample <= windowEnd)
+			break;
+	}
 }
 
 
 void RTSongRenderer::PostBlock(uint64 blockStart, int32 frames, float* mix)
+{
+	fTracks = _HoldTracks();
+	_PostBlock(blockStart, frames, mix);
+	_ReleaseTracks();
+}
+
+
+void RTSongRenderer::_PostBlock(uint64 blockStart, int32 frames, float* mix)
 {
 	if (fStopRampPending.load()) {
 		int32 count = frames < kStopRampFrames ? frames : kStopRampFrames;
@@ -716,10 +910,18 @@ void RTSongRenderer::PostBlock(uint64 blockStart, int32 frames, float* mix)
 	float lastLeft = mix[(count - 1) * 2];
 	float lastRight = mix[(count - 1) * 2 + 1];
 	uint64 songTime = fStartSample + blockStart - fOrigin;
-	for (int32 i = 0; i < fComposition->CountTracks(); i++) {
-		Track* track = fComposition->TrackAt(i);
-		if (!track->IsMuted() && track->Kind() == 3)
-			track->MixAudio(songTime, mix, count);
+	int32 tracks =
+		fTracks != nullptr && fTracks->fComposition == fComposition ? fTracks->fCount : 0;
+	for (int32 i = 0; i < tracks; i++) {
+		const PlayerTrack& track = fTracks->fTracks[i];
+		if (track.fAudioTrack == nullptr || track.fMuted)
+			continue;
+		// As for a window: while the editor holds the track, its block is silent.
+		PLocker* lock = track.fAudioTrack->Locker();
+		if (!lock->TryLock())
+			continue;
+		track.fAudioTrack->MixAudio(songTime, mix, count);
+		lock->Unlock();
 	}
 	fRampLeft = mix[(count - 1) * 2] - lastLeft;
 	fRampRight = mix[(count - 1) * 2 + 1] - lastRight;

@@ -16,6 +16,8 @@ class Chord;
 class Composition;
 class EventBuffer;
 class Track;
+class VstHost;
+class VstInstance;
 
 class RTSongRenderer : public AudioSource {
 public:
@@ -86,6 +88,15 @@ public:
 	// (Composition::PrepareWindows), indexes the placements for the windows and gives new tracks
 	// their window buffers. Start, SetComposition and QueueNext do it themselves. Not the render
 	// thread.
+	// Besides the windows, the render thread reads no track: it plays through a table of the
+	// tracks (ID, instrument kind, plug-in instance, channel, mute, and the audio tracks it
+	// mixes) that CompositionChanged copies from the composition. A change of a track's mute,
+	// channel or instrument is heard once CompositionChanged has run. CompositionChanged returns
+	// only when the render thread has let go of the table it replaced (it waits at most for the
+	// end of the block being rendered; the render thread itself never waits), so that a track
+	// removed before the call may be deleted after it. A plug-in instance the replaced table
+	// named stays alive until then (the table holds a use of it): changing or releasing a
+	// track's instrument while it plays is safe, and the instance goes here after its last use.
 	void CompositionChanged();
 	// True when the render thread changed the composition itself (a pending chord applied at
 	// the end of a run) and the change waits for CompositionChanged. A player that owns its
@@ -110,13 +121,59 @@ public:
 	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override;
 
 private:
+	// What the render thread knows of one track.
+	struct PlayerTrack {
+		int32 fID;
+		int32 fKind;             // of the instrument
+		VstInstance* fInstance;  // the plug-in of a VST instrument, else null
+		Track* fAudioTrack;      // an audio track, mixed in PostBlock; null for the other kinds
+		uint8 fChannel;          // zero-based
+		bool fMuted;
+	};
+	// The tracks of one composition as CompositionChanged (or QueueNext) found them. A published
+	// table holds a use of every plug-in instance it names that the host lists, given back once
+	// the render thread has let go of it: an instrument changed or a track removed before
+	// CompositionChanged cannot take an instance the render thread may still reach.
+	struct TrackTable {
+		const Composition* fComposition;
+		int32 fCount;
+		PlayerTrack fTracks[kMaxWindowTracks];
+		VstHost* fHost;
+		int32 fUseCount;
+		VstInstance* fUses[kMaxWindowTracks];
+	};
+	// Tables: the current composition's, the queued one's, and one being filled.
+	static constexpr int32 kTrackTables = 3;
+
+	static PlayerTrack _DescribeTrack(Track* track);
+	// Not the render thread: the table's uses of its plug-in instances.
+	static void _TakeUses(TrackTable* table);
+	static void _GiveUsesBack(TrackTable* table);
+	// Not the render thread, prepare lock held: fills a free table from the composition (none
+	// for null), publishes it in the slot and waits until the render thread no longer holds the
+	// table it replaced.
+	void _PublishTracks(Composition* composition, std::atomic<TrackTable*>* slot);
+	// Render thread: the published table of the composition played, held until
+	// _ReleaseTracks; null when there is none.
+	const TrackTable* _HoldTracks();
+	void _ReleaseTracks();
+	// Render thread: the entry of the track with that ID, looked for at its index first.
+	const PlayerTrack* _FindTrack(int32 index, int32 id) const;
+	void _NotesOff(const PlayerTrack& track, uint64 blockStart, bool inBlock, bool rebaseSynth);
+	void _RenderBlock(uint64 blockStart, int32 frames);
+	void _PostBlock(uint64 blockStart, int32 frames, float* mix);
+
 	void RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition, uint64* blockEnd);
 	// Controller 123 on every track's instrument at the block start. In a block (inBlock, the
-	// render thread) nothing waits for a lock: a plug-in gets it through its block list, the
-	// synthesizer and the MIDI scheduler through their render-thread queues; outside one a
-	// plug-in gets it through its timed list.
+	// render thread) nothing waits for a lock: the tracks are the held table's, a plug-in gets it
+	// through its block list, the synthesizer and the MIDI scheduler through their render-thread
+	// queues; outside one the tracks are the composition's and a plug-in gets it through its
+	// timed list.
 	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock, bool rebaseSynth);
+	// The tracks' note tables (not the render thread) or the player's own windows' (render
+	// thread).
 	void _ResetNoteTables();
+	void _ResetWindowNoteTables();
 	void _PlayNextOrStop(bool renderThread);
 	void _PrepareOwnComposition();
 	uint64 _SongEndSample() const;
@@ -125,12 +182,11 @@ private:
 	bool _ChooseWindow(int64 songTime);
 	// Not the render thread.
 	void _PrepareBuffers(int32 tracks);
-	int32 _WindowTrackCount() const;
 	// Render thread: whether the buffers still hold the windows of the tracks now at their
 	// places (no track was added, removed or moved since the window was rendered).
 	bool _WindowMatchesTracks() const;
 	void _Dispatch(uint64 blockStart, int32 frames, bool newWindow);
-	void _DispatchEvent(Track* track, EventBuffer* buffer, int32 index, uint64 time);
+	void _DispatchEvent(const PlayerTrack& track, EventBuffer* buffer, int32 index, uint64 time);
 	void _CallStartCallback(int32 tick, float tempo);
 	float _StartTempo(int32 tick);
 
@@ -152,8 +208,17 @@ private:
 	EventBuffer* fWindowBuffers[kMaxWindowTracks];
 	// The ID of the track each buffer holds the window of, -1 for none.
 	int32 fWindowTrackIds[kMaxWindowTracks];
+	// The composition's track-list version the windows were rendered at.
+	uint32 fWindowListVersion;
 	std::atomic<int32> fWindowBufferCount;
 	PlatMutex fPrepareLock;
+	// The track tables (filled under the prepare lock), the published ones, the one the render
+	// thread holds, and the render thread's view of it.
+	TrackTable fTrackTables[kTrackTables];
+	std::atomic<TrackTable*> fCurrentTracks;
+	std::atomic<TrackTable*> fQueuedTracks;
+	std::atomic<TrackTable*> fHeldTracks;
+	const TrackTable* fTracks;
 	// The first tick of a window that could not be rendered; -1 = none.
 	int32 fMissedFromTick;
 	// The window last counted as skipped; -1 = none since the last render.

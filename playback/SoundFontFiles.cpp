@@ -235,7 +235,7 @@ void SoundFontManager::ScanFolder(PList* list, const char* folder, int32 depth)
 	for (status_t status = directory.GetFirstEntry(name, nullptr, &isDirectory); status == P_OK;
 		 status = directory.GetNextEntry(name, &isDirectory)) {
 		char path[P_PATH_LENGTH + 1];
-		if (snprintf(path, sizeof(path), "%s\\%s", folder, name) >= (int)sizeof(path))
+		if (snprintf(path, sizeof(path), "%s/%s", folder, name) >= (int)sizeof(path))
 			continue;
 		if (isDirectory) {
 			if (name[0] != '.' && depth > 0)
@@ -319,7 +319,7 @@ int32 SoundFontManager::GenerateInstrumentFile(const char* path)
 	bool exists = FileExists(besideFont.c_str());
 	if (!exists && gInstrumentDB != nullptr && gInstrumentDB->GetFolder() != nullptr) {
 		std::string inDatabase =
-			std::string(gInstrumentDB->GetFolder()) + "\\" + GetFileNamePart(path) + ".mvINST";
+			std::string(gInstrumentDB->GetFolder()) + "/" + GetFileNamePart(path) + ".mvINST";
 		exists = FileExists(inDatabase.c_str());
 	}
 	if (!exists && gInstrumentDB != nullptr)
@@ -399,6 +399,6 @@ status_t SoundFontManager::WriteInstrumentFile(int32 fontId, const char* path, c
 	// A text past the limit is not written at all: no cut-off file for the database to read.
 	if (length < 0)
 		return P_ERROR;
-	std::string target = std::string(folder) + "\\" + GetFileNamePart(path) + ".mvINST";
+	std::string target = std::string(folder) + "/" + GetFileNamePart(path) + ".mvINST";
 	return SaveWholeFile(target.c_str(), text.get(), length) == length ? P_OK : P_ERROR;
 }

@@ -331,7 +331,7 @@ int32 SoundFontManager::LoadBank(int32 folderIndex, const char* fileName)
 	if (folder == nullptr || fileName == nullptr)
 		return -1;
 	char path[P_PATH_LENGTH + 1];
-	if (snprintf(path, sizeof(path), "%s\\%s", folder, fileName) >= (int)sizeof(path))
+	if (snprintf(path, sizeof(path), "%s/%s", folder, fileName) >= (int)sizeof(path))
 		return -1;
 	return LoadFont(path);
 }

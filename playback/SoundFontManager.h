@@ -105,7 +105,9 @@ public:
 	// Render thread: writes the frames as interleaved float stereo over the buffer, draining the
 	// queue before every 64-frame slice. Silence while the synthesizer is being replaced.
 	int32 Render(float* buffer, int32 frames);
-	// The engine's synthesizer stage: renders the block over the mix.
+	// The engine's synthesizer stage: lines the queue up with the block before any source
+	// queues for it, then renders the block over the mix.
+	void BeginBlock(const AudioBlock& block) override { fQueue.LineUp(this, block.start); }
 	void ProcessBlock(AudioBlock& block) override { Render(block.mix, block.frames); }
 	float PeakLeft() const { return fPeakLeft; }
 	float PeakRight() const { return fPeakRight; }

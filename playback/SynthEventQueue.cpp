@@ -33,6 +33,14 @@ void SynthEventQueue::SetTimeBase(const SynthEventTarget* target, uint64 engineT
 }
 
 
+// Render thread.
+void SynthEventQueue::LineUp(const SynthEventTarget* target, uint64 blockStart)
+{
+	if (target != nullptr && _Convert(blockStart) != target->SampleCounter())
+		SetTimeBase(target, blockStart);
+}
+
+
 uint32 SynthEventQueue::_Convert(uint64 engineTime) const
 {
 	uint32 base =

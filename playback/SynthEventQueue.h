@@ -43,6 +43,10 @@ public:
 	void Clear();
 	// Lines the engine time up with the synthesizer's counter as it is now. Any thread.
 	void SetTimeBase(const SynthEventTarget* target, uint64 engineTime);
+	// Render thread, at the start of a block: lines the block's start up with the counter unless
+	// it already is, so that an event queued for the engine time a block starts at plays in
+	// that block, whatever came between (the device's first requests, a silent block).
+	void LineUp(const SynthEventTarget* target, uint64 blockStart);
 	// Removes every entry later than the engine time.
 	void DropAfter(uint64 engineTime);
 	// In time order, after entries of the same time; false when the ring is full.

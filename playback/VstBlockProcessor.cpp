@@ -68,10 +68,12 @@ void VstBlockProcessor::_RenderInstance(VstInstance* instance, AudioBlock& block
 		instance->RenderBlock(fPool.get(), block.start + (uint64)done, fInputs, fOutputs, frames);
 		// A block longer than a plug-in call gets the song's events with its first part.
 		instance->BlockList()->Clear();
+		// A plug-in with one output sounds on both channels.
+		const float* rightOutput = instance->CountOutputs() == 1 ? block.left : block.right;
 		float* mix = block.mix + 2 * done;
 		for (int32 f = 0; f < frames; f++) {
 			float left = block.left[f] * gain;
-			float right = block.right[f] * gain;
+			float right = rightOutput[f] * gain;
 			mix[2 * f] += left;
 			mix[2 * f + 1] += right;
 			if (left > peakLeft)

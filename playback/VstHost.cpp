@@ -3,6 +3,7 @@
 #include "VstHost.h"
 
 #include <atomic>
+#include <climits>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -84,10 +85,8 @@ void VstHost::_SetExisting(VstHost* host)
 }
 
 VstHost::VstHost(const PMessage* settings) :
-	fGuiThreadId(0),
 	fCursor(0),
-	fQuit(false),
-	fGuiRunning(false),
+	fGui(_MakeGui()),
 	fSampleRate(48000),
 	fBlockSize(512),
 	fTimeInfoCallback(nullptr),
@@ -359,15 +358,16 @@ VstInstance* VstHost::_FindLiveByFileName(const char* fileName) const
 
 void VstHost::_Alert(int32 status, const char* fileName)
 {
+	// A file name is at most 255 bytes on the systems served; longer text would cut the message.
 	if (status == kVstStatusCrashed) {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Plug-in \"%s\" crashed during instantiation.\nPlease contact support.", fileName);
+			"Plug-in \"%.255s\" crashed during instantiation.\nPlease contact support.", fileName);
 	} else if (status == kVstStatusIsEffect) {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Plug-in \"%s\" is a VST effect.\nPlease select a VST instrument.", fileName);
+			"Plug-in \"%.255s\" is a VST effect.\nPlease select a VST instrument.", fileName);
 	} else {
 		snprintf(fLastAlert, sizeof(fLastAlert),
-			"Error when instantiating plug-in \"%s\".\nPlease contact support.", fileName);
+			"Error when instantiating plug-in \"%.255s\".\nPlease contact support.", fileName);
 	}
 	if (gApplication != nullptr) {
 		PMessage alert('Alrt');
@@ -488,14 +488,16 @@ void VstHost::ReleaseInstance(VstInstance* instance)
 	DeleteOnGuiThread(instance);
 }
 
-void VstHost::AddRef(VstInstance* instance)
+bool VstHost::AddRef(VstInstance* instance)
 {
 	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
-		return;
+		return false;
 	LiveEntry* entry = _FindEntry(instance);
-	if (entry != nullptr)
-		entry->useCount++;
+	if (entry == nullptr)
+		return false;
+	entry->useCount++;
+	return true;
 }
 
 VstInstance* VstHost::GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const

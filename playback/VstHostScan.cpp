@@ -5,6 +5,7 @@
 #include <string>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,12 +17,15 @@
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "platform/PlatFile.h"
+#include "platform/PlatProcess.h"
 #include "platform/PlatTime.h"
 #include "playback/VstInstance.h"
 
 namespace {
 
 constexpr const char* kPluginSuffix = ".so";
+// The descriptor a probe child writes its report to.
+constexpr int kProbeReport = 3;
 
 bool _HasPluginSuffix(const char* name)
 {
@@ -30,15 +34,11 @@ bool _HasPluginSuffix(const char* name)
 	return length > suffix && strcmp(name + length - suffix, kPluginSuffix) == 0;
 }
 
-// The folder in the program's form, with '\'.
+// The folder as the program keeps it: without a closing '/'.
 std::string _ProgramPath(const char* systemPath)
 {
 	std::string path(systemPath);
-	for (char& c : path) {
-		if (c == '/')
-			c = '\\';
-	}
-	while (path.size() > 1 && path.back() == '\\')
+	while (path.size() > 1 && path.back() == '/')
 		path.pop_back();
 	return path;
 }
@@ -81,7 +81,7 @@ void VstHost::ScanDirectory(const char* folder, int32 depth)
 	for (status_t status = directory.GetFirstEntry(name, "*", &isFolder); status == P_OK;
 		 status = directory.GetNextEntry(name, &isFolder)) {
 		std::string path(folder);
-		path += '\\';
+		path += '/';
 		path += name;
 		if (path.size() > (size_t)kVstScanPathLength)
 			continue;
@@ -218,7 +218,8 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 	memset(result, 0, sizeof(*result));
 	result->status = kVstStatusCrashed;
 	int pipes[2];
-	if (pipe(pipes) != 0)
+	// Close-on-exec, so that no child another thread starts meanwhile keeps the report open.
+	if (pipe2(pipes, O_CLOEXEC) != 0)
 		return kVstStatusMissing;
 	pid_t child = fork();
 	if (child < 0) {
@@ -228,8 +229,13 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 	}
 	if (child == 0) {
 		// The child loads the plug-in as the registry would probe it, reports and ends
-		// without running the parent's exit handlers.
-		close(pipes[0]);
+		// without running the parent's exit handlers. It keeps the standard descriptors and the
+		// report, nothing of the parent's (a sound server waits on every client connection that
+		// stays open, even in a child that never uses it).
+		int report = pipes[1] == kProbeReport ? pipes[1] : dup2(pipes[1], kProbeReport);
+		if (report != kProbeReport)
+			_exit(1);
+		PlatCloseDescriptorsFrom(kProbeReport + 1);
 		VstProbeResult found;
 		memset(&found, 0, sizeof(found));
 		VstInstance* instance = new VstInstance(path, kVstLoadInstrument | kVstLoadNoEditor);
@@ -243,7 +249,7 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 			StrCopy(found.vendor, instance->Vendor());
 			StrCopy(found.product, instance->Product());
 		}
-		ssize_t written = write(pipes[1], &found, sizeof(found));
+		ssize_t written = write(kProbeReport, &found, sizeof(found));
 		_exit(written == (ssize_t)sizeof(found) ? 0 : 1);
 	}
 	close(pipes[1]);

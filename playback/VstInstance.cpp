@@ -155,15 +155,15 @@ VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags) :
 
 void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 {
-	if (fLibrary.Load(libraryPath) != P_OK)
+	// A plug-in library is never unloaded: a plug-in may leave threads running in it (started
+	// in its entry point or when opened), or keep state a second load could not rebuild.
+	if (fLibrary.Load(libraryPath, true) != P_OK)
 		return;
 	VstEntryProc entry = reinterpret_cast<VstEntryProc>(fLibrary.FindSymbol("VSTPluginMain"));
 	if (entry == nullptr)
 		entry = reinterpret_cast<VstEntryProc>(fLibrary.FindSymbol("main"));
-	if (entry == nullptr) {
-		fLibrary.Unload();
+	if (entry == nullptr)
 		return;
-	}
 
 	sLoadingInstance = this;
 	EntryCall call = {entry, nullptr, false};
@@ -174,28 +174,24 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 	AEffect* effect = call.effect;
 	if (effect == nullptr) {
 		fEffect = nullptr;
-		fLibrary.Unload();
 		return;
 	}
 	if (effect->magic != kVstEffectMagic) {
 		fEffect = nullptr;
 		fStatus = kVstStatusMissing;
-		fLibrary.Unload();
 		return;
 	}
 	fEffect = effect;
 	effect->user = this;
 	bool isInstrument = (effect->flags & kVstFlagIsSynth) != 0;
 	if (isInstrument && (loadFlags & kVstLoadInstrument) == 0) {
-		fEffect = nullptr;
+		_CloseRefused();
 		fStatus = kVstStatusIsInstrument;
-		fLibrary.Unload();
 		return;
 	}
 	if (!isInstrument && (loadFlags & kVstLoadEffect) == 0) {
-		fEffect = nullptr;
+		_CloseRefused();
 		fStatus = kVstStatusIsEffect;
-		fLibrary.Unload();
 		return;
 	}
 
@@ -220,6 +216,15 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 	_ProbeMidiProgramNames();
 	if (fHasEditor && (loadFlags & kVstLoadNoEditor) == 0)
 		_OpenEditorWindow();
+}
+
+// The entry point made the effect (and may have started threads for it): a refused one is
+// closed, never opened, so that the plug-in ends what it began.
+void VstInstance::_CloseRefused()
+{
+	if (fEffect->uniqueID != kVstUniqueIdNoClose)
+		(void)_DispatchGuarded(this, kVstEffClose, 0, 0, nullptr);
+	fEffect = nullptr;
 }
 
 void VstInstance::_ReadNames()
@@ -302,10 +307,9 @@ VstInstance::~VstInstance()
 		if (fUniqueID != kVstUniqueIdNoClose)
 			(void)_DispatchGuarded(this, kVstEffClose, 0, 0, nullptr);
 		fEffect = nullptr;
-		if (fUniqueID != kVstUniqueIdNoClose)
-			fLibrary.Unload();
 	}
 	RemoveListener(nullptr, nullptr);
+	// Lets go of the library, which stays loaded (see _Load).
 	fLibrary.Unload();
 	// A late call without an effect must not find a deleted instance.
 	VstInstance* self = this;
@@ -497,9 +501,10 @@ int32 VstInstance::GetState(void** block)
 	char programName[kVstNameSize];
 	programName[0] = '\0';
 	GetProgram(programName);
+	// The record keeps the name's first bytes; the rest of it is zero from the allocation.
 	uint8* record = fStateBlock + fNumParams * kVstStateRecordSize;
-	strncpy(reinterpret_cast<char*>(record + kVstStateNameOffset), programName,
-		kVstStateProgramNameLength);
+	memcpy(record + kVstStateNameOffset, programName,
+		strnlen(programName, kVstStateProgramNameLength));
 	*block = fStateBlock;
 	return size;
 }

@@ -64,7 +64,8 @@ class VstInstance {
 public:
 	// Loads and opens the plug-in; Status tells the outcome. Runs on the host's GUI thread.
 	VstInstance(const char* libraryPath, uint32 loadFlags);
-	// Closes and unloads. Runs on the host's GUI thread, after the editor window is gone.
+	// Closes the plug-in; its library stays loaded for the rest of the process. Runs on the
+	// host's GUI thread, after the editor window is gone.
 	~VstInstance();
 
 	VstInstance(const VstInstance&) = delete;
@@ -197,6 +198,7 @@ private:
 	};
 
 	void _Load(const char* libraryPath, uint32 loadFlags);
+	void _CloseRefused();
 	void _ReadNames();
 	void _ProbeMidiProgramNames();
 	void _OpenEditorWindow();

@@ -159,7 +159,7 @@ status_t WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, 
 	}
 
 	std::string path(gInstrumentDB->GetFolder());
-	path += '\\';
+	path += '/';
 	path += fileName;
 	path += ".mvINST";
 	if (!PlatReplaceFile(PlatToSystemPath(path.c_str()).c_str(), text.data(), text.size()))

@@ -28,18 +28,36 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+echo "install-deps.sh: these Debian packages are missing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "install-deps.sh: these packages are missing: ${missing[*]}" >&2
-    echo "install-deps.sh: installing them needs root: run this as root, or install sudo first." >&2
+    echo "install-deps.sh: installing them needs root: run this as root, or install sudo first:" >&2
+    echo "  apt-get install ${missing[*]}" >&2
     exit 1
   fi
-  SUDO="sudo"
+  # Asked once, here: the steps below reuse it.
+  if ! sudo -n true 2>/dev/null; then
+    echo "install-deps.sh: installing them needs root; sudo asks for your password once."
+    if ! sudo -v; then
+      echo "install-deps.sh: sudo refused (you may not use sudo here, or the password was wrong)." >&2
+      echo "install-deps.sh: ask someone who may to run, as root:" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  SUDO="sudo -n"
+  # An install can outlast sudo's memory of the password: it is refreshed meanwhile.
+  (while sleep 60; do sudo -n true 2>/dev/null || exit; done) &
+  keeper=$!
+  trap 'kill "$keeper" 2>/dev/null' EXIT
 fi
 
-echo "Installing: ${missing[*]}"
+echo "install-deps.sh: installing them with apt-get..."
 # jackd2 asks about real-time priority; answer for unattended installs.
-echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections 2>/dev/null || true
+if command -v debconf-set-selections >/dev/null 2>&1; then
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections \
+    || echo "install-deps.sh: could not preset jackd2's question; apt-get may ask it." >&2
+fi
 $SUDO apt-get update -q
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

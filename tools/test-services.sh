@@ -2,6 +2,13 @@
 # stops them when the script ends. Tests read the names from MELVANTA_TEST_JACK_SERVER and
 # MELVANTA_TEST_DISPLAY; a test whose service did not start skips itself with a message.
 
+# The sanitizer options the tests run with, unless the caller set others.
+melvanta_sanitizer_options() {
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+}
+
 melvanta_services_stop() {
   if [ -n "${melvanta_jack_pid:-}" ]; then kill "$melvanta_jack_pid" 2>/dev/null || true; wait "$melvanta_jack_pid" 2>/dev/null || true; fi
   if [ -n "${melvanta_xvfb_pid:-}" ]; then kill "$melvanta_xvfb_pid" 2>/dev/null || true; wait "$melvanta_xvfb_pid" 2>/dev/null || true; fi

@@ -1,38 +1,262 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer test builds and runs every test.
-set -euo pipefail
+# Installs what is missing, checks the formatting, builds the sanitizer test builds and the
+# release build with its tests and benchmarks, runs every test, each benchmark's quick pass and
+# lint, and ends with one line: passed or failed, with the counts of tests, skips (and why) and
+# reruns. One Ctrl-C stops everything it started and removes what it made.
+#
+#     tools/test.sh                        # lint and benchmarks look again only at what changed
+#     MELVANTA_LINT_FULL=1 tools/test.sh   # lint over every file (the CI run does this)
+#
+# Logs and ctest's JUnit files of the last run are in build/test-results/.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
+started=$(date +%s)
+jobs=${MELVANTA_TEST_JOBS:-$(nproc)}
+# Seconds each benchmark's quick pass may take.
+bench_budget=${MELVANTA_BENCH_BUDGET:-60}
+results=build/test-results
 
-tools/install-deps.sh
+# Tests that follow a real clock (the JACK server, the X server, plug-in editors) run after the
+# others, one at a time, so that a machine busy with the rest cannot make them miss their time.
+# One that fails is run once more, on its own, since a busy machine can still delay a real
+# server; the report names it.
+clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd'
+
+# Tests get the environment they assume: no desktop display (the X tests are pointed at the
+# script's own server), and temporary folders inside one of the run's own, removed at the end.
+unset DISPLAY WAYLAND_DISPLAY
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/melvanta-test.XXXXXX")
+export TMPDIR=$run_tmp
+
+elapsed() {
+  local s=$(($(date +%s) - started))
+  printf '%dm%02ds' $((s / 60)) $((s % 60))
+}
+
+# The step running now (ctest, a benchmark) has a process group of its own: Ctrl-C ends it as a
+# whole, children included, and ctest gets no chance to run a killed test again.
+group=""
+stop_group() {
+  [ -n "$group" ] || return 0
+  kill -TERM -- "-$group" 2>/dev/null
+  local i
+  for i in $(seq 1 30); do
+    kill -0 -- "-$group" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL -- "-$group" 2>/dev/null
+  wait "$group" 2>/dev/null
+  group=""
+}
+cleanup() {
+  stop_group
+  if declare -F melvanta_services_stop >/dev/null; then melvanta_services_stop; fi
+  rm -rf "$run_tmp"
+}
+# The interrupt may come while a step's output goes to its log: the messages go to the terminal.
+exec 8>&1
+interrupted() {
+  trap '' INT TERM
+  {
+    echo
+    echo "test.sh: interrupted: stopping the tests and the services..."
+    cleanup
+    trap - EXIT
+    echo "test.sh: stopped by an interrupt after $(elapsed); nothing it started is left running."
+  } >&8 2>&8
+  exit 130
+}
+trap interrupted INT TERM
+trap cleanup EXIT
+
+# Runs a command in a process group of its own (with the default interrupt handling, which a
+# background command would otherwise not have).
+in_group() {
+  setsid env --default-signal=INT,QUIT "$@" &
+  group=$!
+  wait "$group"
+  local status=$?
+  group=""
+  return "$status"
+}
+
+rm -rf "$results"
+mkdir -p "$results"
+record() { printf '%s\t%s\n' "$1" "$2" >>"$results/steps.txt"; }
+failed() {
+  record fail "$1"
+  echo "test.sh: $1"
+}
+step() { echo && echo "== $* ($(elapsed))"; }
+
+# ctest over one build: <run name> <build folder> <ctest arguments...>. The JUnit file is what the
+# report reads. ctest_prefix runs before ctest (the thread sanitizer's build sets it).
+ctest_prefix=()
+run_ctest() {
+  local name=$1 build=$2
+  shift 2
+  in_group "${ctest_prefix[@]}" ctest --test-dir "$build" --timeout 300 --output-on-failure \
+    --test-output-size-passed 65536 --test-output-size-failed 1048576 \
+    --output-junit "$root/$results/$name.xml" "$@" >"$results/$name.log" 2>&1
+  if [ ! -s "$results/$name.xml" ]; then
+    failed "ctest could not run the $name tests (see $results/$name.log)"
+    return
+  fi
+  python3 tools/test_report.py counts "$results/$name.xml" | sed "s|^|$name: |;s|$| (log: $results/$name.log)|"
+}
+
+# The tests of one sanitizer build: those without a clock in parallel, then the clocked ones one
+# at a time, and each of those that failed once more on its own.
+run_tests() {
+  local name=$1 build=$2
+  # Newer kernels randomise mappings more than this ThreadSanitizer expects; it runs without.
+  ctest_prefix=()
+  [ "$name" = tsan ] && ctest_prefix=(setarch "$(uname -m)" -R)
+  step "$name: the tests without a clock, $jobs at a time"
+  run_ctest "$name" "$build" -j "$jobs" -E "$clocked"
+  step "$name: the tests on real servers and clocks, one at a time"
+  run_ctest "$name-clocked" "$build" -j 1 -R "$clocked"
+  local again
+  again=$(python3 tools/test_report.py failed "$results/$name-clocked.xml")
+  if [ -n "$again" ]; then
+    echo "$name-clocked: running again, each on its own: $(echo $again)"
+    local regex
+    regex="^($(printf '%s\n' $again | sed 's/[.[\*^$()+?{|]/\\&/g' | paste -sd '|'))\$"
+    run_ctest "$name-clocked.rerun" "$build" -j 1 -R "$regex"
+  fi
+  ctest_prefix=()
+}
+
+# A build: <name> <folder> <cmake options...>; false when it failed.
+build() {
+  local name=$1 dir=$2
+  shift 2
+  step "$name: configuring and building $dir (log: $results/$name-build.log)"
+  if ! cmake -S . -B "$dir" -G Ninja "$@" >"$results/$name-configure.log" 2>&1; then
+    failed "configuring the $name build failed (see $results/$name-configure.log)"
+    return 1
+  fi
+  # Errors and warnings as they come, and the progress now and then.
+  cmake --build "$dir" -j "$jobs" 2>&1 | tee "$results/$name-build.log" | awk '
+    /^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); if (n[1] > 0 && n[1] % 200 == 0) print "  " $1; next }
+    /^FAILED|error:|warning:/ { print; fflush() }'
+  local status=${PIPESTATUS[0]}
+  if [ "$status" -ne 0 ]; then
+    failed "the $name build failed (see $results/$name-build.log)"
+    return 1
+  fi
+  record ok "$name build"
+  return 0
+}
+
+# Every project C++ file as clang-format would leave it (the generated table is left out).
+check_format() {
+  step "format: clang-format over the project's sources"
+  if ! command -v clang-format >/dev/null; then
+    failed "clang-format is missing (tools/install-deps.sh installs it)"
+    return
+  fi
+  local files changed
+  files=$(git ls-files '*.cpp' '*.h' 2>/dev/null | grep -v '^tools/ChordSuggestionTable.inc$')
+  [ -n "$files" ] || files=$(find platform framework music audio phrases generators composition \
+    playback graphics ui app tests bench tools -name '*.cpp' -o -name '*.h' | sort)
+  changed=$(printf '%s\n' $files | xargs -P "$jobs" -n 40 clang-format --dry-run --Werror 2>&1 \
+    | grep -oE '^[^:]+:[0-9]+:[0-9]+: (error|warning)' | cut -d: -f1-2 | sort -u)
+  if [ -n "$changed" ]; then
+    printf '%s\n' "$changed" | sed 's/^/  clang-format would change /'
+    failed "clang-format would change $(printf '%s\n' "$changed" | cut -d: -f1 | sort -u | wc -l) files"
+  else
+    record ok "format"
+    echo "format: clean ($(printf '%s\n' $files | wc -l) files)"
+  fi
+}
+
+# Each benchmark's quick pass within its budget. A benchmark whose program is unchanged since its
+# last quick pass ended well is not run again. One that does not know --quick yet is run without
+# it: a Google Benchmark program at its shortest timing, any other stopped at its budget.
+run_benchmarks() {
+  step "bench: each benchmark's quick pass (at most ${bench_budget} s each)"
+  local stamps=build/rel/bench-quick ran=0 kept=0 bench name log status
+  local shortest=() stopped=()
+  mkdir -p "$stamps"
+  for bench in build/rel/bench/*_bench; do
+    [ -x "$bench" ] || continue
+    name=$(basename "$bench")
+    local id
+    id=$(stat -c '%Y %s' "$bench")
+    if [ "$(cat "$stamps/$name" 2>/dev/null)" = "$id" ]; then
+      kept=$((kept + 1))
+      continue
+    fi
+    log=$results/bench-$name.log
+    local begin=$SECONDS
+    in_group timeout -k 5 "$bench_budget" "$bench" --quick >"$log" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ] && grep -q -- "unrecognized command-line flag: --quick" "$log"; then
+      shortest+=("$name")
+      in_group timeout -k 5 "$bench_budget" "$bench" --benchmark_min_time=0.01 >"$log" 2>&1
+      status=$?
+    fi
+    ran=$((ran + 1))
+    if [ "$status" -eq 124 ] && ! grep -q -- '--quick' "bench/$name.cpp" bench/*.h 2>/dev/null; then
+      stopped+=("$name")
+      echo "$name: stopped after ${bench_budget} s (it has no quick pass yet)"
+      echo "$id" >"$stamps/$name"
+    elif [ "$status" -eq 124 ]; then
+      failed "$name: its quick pass ran past its ${bench_budget} s (see $log)"
+    elif [ "$status" -ne 0 ]; then
+      failed "$name: its quick pass failed with status $status (see $log)"
+    else
+      echo "$name: $((SECONDS - begin)) s"
+      echo "$id" >"$stamps/$name"
+    fi
+  done
+  record ok "$ran benchmark quick passes run ($kept unchanged since their last)"
+  [ ${#shortest[@]} -eq 0 ] || record note "without a quick pass yet, run at Google Benchmark's shortest timing: ${shortest[*]}"
+  [ ${#stopped[@]} -eq 0 ] || record note "without a quick pass yet, stopped after ${bench_budget} s: ${stopped[*]}"
+}
+
+step "packages: checking the Debian packages the tests need"
+tools/install-deps.sh || { failed "tools/install-deps.sh could not install the packages"; }
+
+check_format
+
 . tools/test-services.sh
+melvanta_sanitizer_options
 melvanta_services_start
-
-jobs=$(nproc)
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# The services' own exit trap was replaced by this script's, which stops them too.
+trap cleanup EXIT
 
 # Address and undefined-behaviour sanitizers over everything; the benchmarks are built, not run.
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=address >/dev/null
-cmake --build build/asan -j "$jobs"
-# Tests that follow a real clock (the JACK server, the X server, plug-in editors) run after the
-# others, one at a time, so that a machine busy with the rest cannot make them miss their time; one
-# that fails is run once more, since a busy machine can still delay a real server.
-clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd'
-ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300 -E "$clocked"
-ctest --test-dir build/asan -j 1 --output-on-failure --timeout 300 --repeat until-pass:2 -R "$clocked"
+if build asan build/asan -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=address; then
+  run_tests asan build/asan
+fi
 
-# The thread sanitizer over the framework and the layers above it that are used from several
-# threads (generators and renders run on the audio and user-interface threads; the audio engine
-# and its devices).
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=thread \
-  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback" -DMELVANTA_BENCH=OFF >/dev/null
-cmake --build build/tsan -j "$jobs"
-# Newer kernels randomise mappings more than this ThreadSanitizer expects; run without it.
-setarch "$(uname -m)" -R ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 300 -E "$clocked"
-setarch "$(uname -m)" -R ctest --test-dir build/tsan -j 1 --output-on-failure --timeout 300 \
-  --repeat until-pass:2 -R "$clocked"
+# The thread sanitizer over every folder whose code runs on several threads: the framework, the
+# model (generators and renders run on the audio and user-interface threads), the audio engine
+# and its devices, and the window toolkit with its window, press and looper threads.
+if build tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=thread \
+  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback;graphics;ui/core;ui/controls;ui/containers" \
+  -DMELVANTA_BENCH=OFF; then
+  run_tests tsan build/tsan
+fi
+
+# The release build as a user makes it, with its tests and benchmarks, warnings as errors.
+if build release build/rel -DCMAKE_BUILD_TYPE=Release -DMELVANTA_WERROR=ON; then
+  run_benchmarks
+fi
 
 # Static analysis of the program's sources (the checks and the reasons for those left out are in
 # .clang-tidy); any finding fails the run.
-tools/lint.sh
+step "lint"
+if tools/lint.sh; then
+  record ok "lint"
+else
+  failed "lint found problems (see above)"
+fi
+
+trap - EXIT
+cleanup
+echo
+python3 tools/test_report.py report "$results" "$(elapsed)"

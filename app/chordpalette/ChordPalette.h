@@ -22,6 +22,7 @@ class StructureUnit;
 class UIButton;
 class UIElement;
 class UIMenuField;
+class UIScaleController;
 class UIString;
 class UIWindow;
 
@@ -80,7 +81,7 @@ struct ChordPaletteState {
 	bool hasTargetScale = false;
 	Scale savedScale;
 
-	UIElement* scaleController = nullptr;
+	UIScaleController* scaleController = nullptr;
 	UIMenuField* previewMenu = nullptr;
 	// The chord the views edit: ChordPalette::editedChord, or the default chord without target.
 	Chord* currentChord = nullptr;

@@ -32,7 +32,7 @@ constexpr int64 kPreviewPollPeriod = 100000;
 // Which preview instrument of the editor (EditorServices::PreviewInstrument).
 enum : int32 {
 	kPreviewInstrumentChord = 0,
-	kPreviewInstrumentBass = 1
+	kPreviewInstrumentBass = 3
 };
 
 // Where preview notes go: the audio engine's live dispatch, unless a test installs its own.

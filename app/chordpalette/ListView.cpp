@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls/ControlHooks.h"
 #include "app/controls/EditorServices.h"
+#include "app/controls/UIScaleController.h"
 #include "graphics/PFontManager.h"
 #include "music/ChordDB.h"
 #include "music/NoteNames.h"
@@ -84,8 +84,7 @@ UIElement* MakeOptionRow()
 		MakeSpacer(6, 1, 0), box);
 	state.scaleController =
 		MakeViewScaleChooser("cwscale", "", kListScaleWhat, "Scale to constrain to");
-	if (state.scaleController != nullptr)
-		row->AddChild(state.scaleController);
+	row->AddChild(state.scaleController);
 	return row;
 }
 
@@ -199,18 +198,14 @@ void ColourChordButton(UIButton* button, const Chord& chord, int32 colorMode)
 		SetTextColour(button, kPaletteLabelColour);
 }
 
-UIElement* MakeViewScaleChooser(const char* name, const char* caption, uint32 what,
+UIScaleController* MakeViewScaleChooser(const char* name, const char* caption, uint32 what,
 	const char* help)
 {
 	ChordPaletteState& state = ChordPalette::state;
-	const ScaleControllerHooks* hooks = InstalledScaleControllerHooks();
-	if (hooks == nullptr)
-		return nullptr;
-	UIElement* chooser = hooks->create(PRect(0, 0, 1, 1), name, caption, 3, what, kScalePreviewWhat,
+	UIScaleController* chooser = new UIScaleController(PRect(0, 0, 1, 1), name, caption,
+		kScaleControllerNoKeyboard | kScaleControllerCompact, what, kScalePreviewWhat,
 		ChordPalette::OnViewOptionMessage, &state);
-	if (chooser == nullptr)
-		return nullptr;
-	hooks->setScale(chooser, &state.currentScale);
+	chooser->SetScale(&state.currentScale);
 	chooser->SetHelpText(help);
 	return chooser;
 }

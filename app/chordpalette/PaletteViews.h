@@ -10,6 +10,7 @@ class PFont;
 class Scale;
 class UIButton;
 class UIElement;
+class UIScaleController;
 
 namespace ChordPalette {
 
@@ -35,8 +36,8 @@ void AddSuggestions(UIElement* root);
 
 // Face and label colours of a chord button by colour mode: 1 by harmony, 2 by tonality.
 void ColourChordButton(UIButton* button, const Chord& chord, int32 colorMode);
-// The view's scale chooser, made through the installed hooks; null without them.
-UIElement* MakeViewScaleChooser(const char* name, const char* caption, uint32 what,
+// The view's compact scale chooser, showing the current scale.
+UIScaleController* MakeViewScaleChooser(const char* name, const char* caption, uint32 what,
 	const char* help);
 // The List and Scale Degrees views' MIDI listener on the editor's MIDI input.
 void RegisterViewMidiListener();

@@ -424,7 +424,7 @@ void ProgressionEditorContext::_Preview()
 		return;
 	}
 	if (editor != nullptr)
-		editor->SendProgramChanges(preview);
+		editor->SendMidiProgramChanges(preview);
 	// The page's own player only: another preview's player is never taken over.
 	RTSongRenderer* player = new RTSongRenderer(preview, true, true, true);
 	player->SetCallbacks(nullptr, _OnPreviewFinished, this);

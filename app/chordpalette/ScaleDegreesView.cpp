@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/UIScaleController.h"
 #include "framework/PMenu.h"
 #include "graphics/PFontManager.h"
 #include "music/ChordDB.h"
@@ -147,8 +148,7 @@ UIElement* MakeOptionRows(UIElement* root)
 	second->AddChild(label);
 	state.scaleController = MakeViewScaleChooser("cwscale", "Base scale", kDegreeScaleWhat,
 		"Scale to use as the base scale");
-	if (state.scaleController != nullptr)
-		second->AddChild(state.scaleController);
+	second->AddChild(state.scaleController);
 	second->AddChild(MakeSpacer(6, 1, 0));
 	if (!state.currentScale.IsHeptatonic())
 		state.naming = 1;

@@ -1,6 +1,6 @@
 // The option messages of the List and Scale Degrees views, and the chords they take from MIDI
 // input.
-#include "app/controls/ControlHooks.h"
+#include "app/controls/UIScaleController.h"
 #include "composition/StructureUnit.h"
 #include "music/ChordDB.h"
 #include "ui/controls/UIMenuField.h"
@@ -39,11 +39,9 @@ void Rebuild(bool list)
 void TakeChooserScale()
 {
 	ChordPaletteState& state = ChordPalette::state;
-	const ScaleControllerHooks* hooks = InstalledScaleControllerHooks();
-	if (hooks == nullptr || state.scaleController == nullptr)
+	if (state.scaleController == nullptr)
 		return;
-	if (const Scale* scale = hooks->scale(state.scaleController))
-		state.currentScale = *scale;
+	state.currentScale = state.scaleController->Scale();
 	ChordPalette::PublishCurrentScale();
 }
 

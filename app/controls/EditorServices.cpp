@@ -2,12 +2,28 @@
 #include "EditorServices.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
 std::atomic<EditorServices*> sServices{nullptr};
 
-} // namespace
+// A history text as formed by the printf-style variants, the NUL included.
+constexpr size_t kHistoryTextSize = 256;
+
+}  // namespace
+
+void EditorServices::AddHistoryFormat(const char* format, ...)
+{
+	char text[kHistoryTextSize];
+	va_list arguments;
+	va_start(arguments, format);
+	if (format == nullptr || vsnprintf(text, sizeof(text), format, arguments) < 0)
+		text[0] = '\0';
+	va_end(arguments);
+	AddHistory(text);
+}
 
 EditorServices* Editor()
 {

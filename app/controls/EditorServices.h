@@ -1,22 +1,59 @@
 // What the program's views, panels and controls ask of the editor window. The editor window
 // (app/shell) implements it and installs it at start; the layers below the shell reach the open
-// composition, the song lock, the history and the status line only through it.
+// composition, the song lock, the history, the status line and the window only through it.
 #pragma once
 
 #include <cstddef>
 
+#include "framework/PPoint.h"
 #include "framework/PTypes.h"
 
+class AudioRenderer;
 class Composition;
 class Context;
 class Instrument;
+class MIDIController;
 class MidiDevices;
+class Modificator;
+class PBitmap;
 class PLocker;
+class PPreferenceFile;
+class PhraseEditorElement;
+class StructureUnit;
+class UIElement;
 class UIWindow;
+class Track;
+
+// A floating browser panel as the editor's two panel stacks see it (the browser panels
+// implement it). Stacks hold panels, never own them.
+class EditorPanel {
+public:
+	virtual ~EditorPanel() = default;
+	// The panel's root element, whose frame gives its place and size.
+	virtual UIElement* PanelElement() = 0;
+	// Moves the panel's layer to the point at once; nothing while it has no layer.
+	virtual void MoveToSide(PPoint point) = 0;
+	virtual void ResizeHeight(float height) = 0;
+};
+
+// Status line levels of SetStatusText.
+enum : int32 {
+	kStatusInformation = 0,
+	kStatusError = 1
+};
+
+// The instruments a note preview sounds on (EditorServices::PreviewNote).
+enum : int32 {
+	kPreviewOnTrack = 0,       // the track's instrument
+	kPreviewPhraseEditor = 1,  // the phrase editor's instrument and channel
+	kPreviewRhythm = 2,        // the rhythm preview instrument and its channel
+};
 
 class EditorServices {
 public:
 	virtual ~EditorServices() = default;
+
+	// #pragma mark - the open composition
 
 	// The song lock ("songlock"): held around every change of the open composition and every
 	// read of it outside the render thread. The first of the document's locks.
@@ -26,33 +63,117 @@ public:
 	virtual Composition* CurrentComposition() = 0;
 
 	// Stores a version of the open composition in its history under the given text (the song
-	// lock is taken). Every edit of the composition ends with one call.
+	// lock is taken; nothing happens when it cannot be). Every edit of the composition ends with
+	// one call. A text starting with '*' marks a continuous change (a drag): the history then
+	// replaces its last version of the same text stored less than two seconds before.
 	virtual void AddHistory(const char* text) = 0;
+	// The same with the text formed printf-style (cut at 255 characters). Ticks are shown as
+	// beats with HistoryBeats.
+	void AddHistoryFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-	// Transient status pop-ups centred in the editor window: an error (0xFFEE8888) and a
-	// notice (0xFF8888EE).
+	// #pragma mark - telling the user
+
+	// Transient pop-ups centred in the editor window: an error (0xFFEE8888), a notice
+	// (0xFF8888EE), or any colour. Any thread.
 	virtual void ShowErrorPopup(const char* text) = 0;
 	virtual void ShowStatusPopup(const char* text) = 0;
+	virtual void ShowColoredPopup(const char* text, uint32 colour) = 0;
+	// The status line at the foot of the window. Any thread.
+	virtual void SetStatusText(int32 level, const char* text) = 0;
+
+	// #pragma mark - the window and its surroundings
+
+	// The editor window; valid while the services are installed.
+	virtual UIWindow* Window() = 0;
+	// The root context "app": the parent of every panel's and page's context. Its state is
+	// kept in the settings file.
+	virtual Context* RootContext() = 0;
+	// The settings file; a panel reads and writes its own keys there.
+	virtual PPreferenceFile* Settings() = 0;
+	// The audio engine, null before it exists.
+	virtual AudioRenderer* AudioEngine() = 0;
+	// The shared 16 x 16 picture of the preview buttons (a right-pointing triangle).
+	virtual const PBitmap* PreviewButtonImage() = 0;
+
+	// #pragma mark - browser panel stacks
+
+	// Appends the panel to the left or right stack and tells where it will stand (top-left
+	// point) and how tall it is, for its opening animation; either pointer may be null.
+	virtual void BeginBrowserPanelAnimation(EditorPanel* panel, bool left, PPoint* position,
+		float* height) = 0;
+	// Takes the panel out of its stack and closes the gap; a panel in no stack is ignored.
+	virtual void CloseBrowserPanel(EditorPanel* panel) = 0;
+	// Docks the panel at the edge of the given side (the front of its stack).
+	virtual void OpenBrowserPanel(EditorPanel* panel, bool left) = 0;
+
+	// #pragma mark - settings, previews and recordings
+
+	// An integer of the settings file by its key ("snap", "pesnap", "PEnoteoff", ...); the
+	// fallback when the editor keeps no such setting. Any thread.
+	virtual int32 IntSetting(const char* key, int32 fallback)
+	{
+		(void)key;
+		return fallback;
+	}
+
+	// Previews of notes being edited; the callers check the settings "enablepreview" and
+	// "notepreview" first. Nothing by default. Any thread; no lock of the document is needed.
+	// Stops the notes the target's instruments sound (kPreviewOnTrack: every instrument of the
+	// open composition, re-basing their queues when reset is set; the others: that instrument,
+	// reset it when reset is set).
+	virtual void StopNotePreviews(int32 target, bool reset)
+	{
+		(void)target;
+		(void)reset;
+	}
+	// Sounds a note startTicks after now (0: now) for lengthTicks, at the tempo of the open
+	// composition's root unit: on the track's instrument (kPreviewOnTrack) or on the target's.
+	virtual void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks,
+		int32 key, int32 velocity)
+	{
+		(void)target;
+		(void)track;
+		(void)startTicks;
+		(void)lengthTicks;
+		(void)key;
+		(void)velocity;
+	}
+
+	// The inspectors' parameter panels. Window looper thread, from the inspector's handler.
+	// Generates the phrase inspector's preview again, its generators' random choices kept when
+	// seedsFixed is true.
+	virtual void RegeneratePhrasePreview(PhraseEditorElement* preview, bool seedsFixed)
+	{
+		(void)preview;
+		(void)seedsFixed;
+	}
+	// One of the four preview instruments: 0 chord, 1 scale, 2 rhythm, 3 bass; null for none.
+	virtual Instrument* PreviewInstrument(int32 index)
+	{
+		(void)index;
+		return nullptr;
+	}
+	// The program changes of the composition's MIDI tracks, sent now.
+	virtual void SendMidiProgramChanges(Composition* composition) { (void)composition; }
+	// The controller lane and the track variation the track inspector last added or moved;
+	// compared only, never dereferenced.
+	virtual const MIDIController* RememberedControllerLane() { return nullptr; }
+	virtual const Modificator* RememberedTrackVariation() { return nullptr; }
+	// A controller lane's value sent at once to its track's instrument on the track's channel.
+	virtual void SendControllerValue(Track* track, const MIDIController* lane, float value)
+	{
+		(void)track;
+		(void)lane;
+		(void)value;
+	}
+	// The structure unit the song editor shows now, compared only; null for none. Any thread.
+	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
 
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
 	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
 
-	// What the chord palette and the progression editor use; until the editor provides them
-	// they answer "none" and the palette does without.
-
-	// The editor window: the palette posts its deliveries to its looper and copies its theme.
-	virtual UIWindow* Window() { return nullptr; }
-	// The root context "app", which publishes the palette's "FragmentDataChanged".
-	virtual Context* RootContext() { return nullptr; }
-	// The chord (0) and bass (1) preview instruments, each with its channel; valid while the
-	// services are installed. Null when none is set.
-	virtual Instrument* PreviewInstrument(int32 which)
-	{
-		(void)which;
-		return nullptr;
-	}
-	// The MIDI input whose chords the palette takes.
+	// The chord palette's: the MIDI input whose chords it takes while open (null: none).
 	virtual MidiDevices* MidiInput() { return nullptr; }
 	// A song position in the format the Timeline shows; false leaves the text to the caller.
 	virtual bool FormatSongPosition(int32 tick, char* out, size_t size)
@@ -62,9 +183,13 @@ public:
 		(void)size;
 		return false;
 	}
-	// Program changes of the composition's MIDI tracks, sent before a preview of it plays.
-	virtual void SendProgramChanges(Composition* composition) { (void)composition; }
 };
+
+// A tick position in beats, as history texts print it with "%.2f".
+inline double HistoryBeats(int32 tick)
+{
+	return (double)(float)tick * 0.00390625;
+}
 
 // The installed editor services; null when no editor window exists (a control or panel tested
 // on its own). Set by the editor window at its start and cleared before it is deleted.

@@ -19,9 +19,9 @@
 #include "ui/core/EditBox.h"
 #include "ui/core/UIWindow.h"
 
-#include "ControlHooks.h"
 #include "EditorServices.h"
 #include "KeyboardFace.h"
+#include "UIKeyboard.h"
 
 namespace {
 
@@ -220,11 +220,9 @@ void UIChordController::_BuildControls()
 		"notes. ");
 	_RebuildInversionMenu();
 
-	const KeyboardHooks* keyboard = InstalledKeyboardHooks();
-	if ((fOptions & kChordControllerNoKeyboard) == 0 && keyboard != nullptr) {
-		fKeyboard = keyboard->create(0, kKeyboardHighestNote, kKeyboardKeyHeight);
-		if (fKeyboard != nullptr)
-			fKeyboard->SetName(kInnerName);
+	if ((fOptions & kChordControllerNoKeyboard) == 0) {
+		fKeyboard = new UIKeyboard(0, kKeyboardHighestNote, kKeyboardKeyHeight, false);
+		fKeyboard->SetName(kInnerName);
 	}
 
 	PMessage record(kMidiRecordRequestWhat);
@@ -239,7 +237,7 @@ void UIChordController::_BuildControls()
 	preview.AddPointer("chordcontroller", this);
 	fPreviewButton =
 		SmallToggle(&preview, 0.5f, "Preview chord using the chord preview instrument");
-	SetKeyboardFace(fPreviewButton, 0xFF808080, 0xFF000000);
+	SetKeyboardDecorations(fPreviewButton, 0xFF808080, 0xFF000000);
 }
 
 void UIChordController::_BuildTree()

@@ -1,13 +1,159 @@
-// The application start: what the application does with the command line and the start signal.
+// The application start, its handler and the quit in order.
 #include "App.h"
 
-#include <sys/stat.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "composition/Composition.h"
+#include "composition/History.h"
+#include "framework/LanguageTable.h"
 #include "framework/PApplication.h"
+#include "framework/PContext.h"
 #include "framework/PEntry.h"
 #include "framework/PMessage.h"
+#include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
+#include "graphics/PFontManager.h"
+#include "music/DatabaseRegistry.h"
+#include "platform/PlatFile.h"
 #include "platform/PlatUserFolder.h"
+#include "ui/core/UIAlert.h"
+#include "ui/core/UIFilePanel.h"
+#include "ui/core/UIWindow.h"
+
+#include "AppFolder.h"
+#include "CrashGuard.h"
+#include "EditorWindow.h"
+#include "ShellServices.h"
+
+namespace {
+
+constexpr const char* kNoRecoveryArgument = "--no-recovery";
+constexpr const char* kSaveTitle = "Save the composition";
+constexpr const char* kSaveFilter = "Composition Files (*.mvCOMP):*.mvCOMP:All Files:*.*";
+constexpr const char* kSaveErrorText = "Error When Saving The Composition! Disk Full?";
+constexpr const char* kSaveErrorTitle = "Save Error";
+
+// The process-wide state of the start and the quit; the application looper's thread only.
+struct AppState {
+	PPreferenceFile* settings = nullptr;
+	EditorWindow* editor = nullptr;
+	bool skipRecovery = false;
+	int32 status = 0;
+};
+
+AppState sState;
+
+void ShowAlert(UIWindow* owner, const char* title, const char* text)
+{
+	UIAlert* alert = new UIAlert(title, text, kAlertIconWarning, "OK");
+	(void)alert->Go(owner);
+}
+
+// Ends a start that cannot go on: the user has been told; nothing more is written.
+void AbortStart(PApplication* app)
+{
+	sState.status = kStartupFailedStatus;
+	(void)app->PostWhat(P_QUIT_REQUESTED);
+}
+
+void HandleArguments(PMessage* message)
+{
+	const char* word = nullptr;
+	for (int32 i = 0; message->FindString("argv", &word, i) == P_OK; i++) {
+		if (word != nullptr && strcmp(word, kNoRecoveryArgument) == 0)
+			sState.skipRecovery = true;
+	}
+}
+
+void HandleAlert(PMessage* message)
+{
+	const char* text = message->GetString("msg");
+	const char* title = message->GetString("title");
+	ShowAlert(sState.editor != nullptr ? sState.editor->Window() : nullptr,
+		title != nullptr ? title : "Warning",
+		text != nullptr ? text : "An unspecified error occured.");
+}
+
+// 'save' and 'open': a file dialog on behalf of another looper, answered with "file".
+void RunFileDialog(PMessage* message, bool save)
+{
+	int32 replyWhat = 0;
+	PLooper* looper = nullptr;
+	(void)message->FindInt32("message", &replyWhat);
+	if (message->FindPointer("looper", &looper) != P_OK || looper == nullptr)
+		return;
+	const char* folder = message->GetString("path");
+	const char* title = message->GetString("title");
+	const char* filters = message->GetString("filters");
+	UIFilePanel panel(save ? kFilePanelSave : 0, folder != nullptr ? folder : "",
+		save ? message->GetString("fname") : nullptr, title != nullptr ? title : "", nullptr,
+		nullptr, nullptr);
+	if (filters != nullptr)
+		panel.SetFilter(filters);
+	if (panel.Go(sState.editor != nullptr ? sState.editor->Window() : nullptr) != 0)
+		return;
+	void* handler = nullptr;
+	void* cookie = nullptr;
+	if (!save && message->FindPointer("handler", &handler) == P_OK && handler != nullptr) {
+		(void)message->FindPointer("handlerdata", &cookie);
+		(void)looper->PostTypedMessageWithCallback((uint32)replyWhat,
+			(bool (*)(void*, PMessage*))handler, cookie, "s:file", panel.Path());
+		return;
+	}
+	(void)looper->PostTypedMessage((uint32)replyWhat, "s:file", panel.Path());
+}
+
+// The save path of an untitled composition through the save panel, ".mvCOMP" appended when
+// missing; false when the panel was cancelled.
+bool AskSavePath(EditorWindow* editor, std::string* path)
+{
+	const char* name = nullptr;
+	if (editor->LockSong()) {
+		name = editor->CurrentComposition() != nullptr ? editor->CurrentComposition()->Name()
+													   : nullptr;
+		editor->UnlockSong();
+	}
+	UIFilePanel panel(kFilePanelSave, gApplication->Directory(), name != nullptr ? name : "",
+		kSaveTitle, nullptr, nullptr, nullptr);
+	panel.SetFilter(kSaveFilter);
+	if (panel.Go(editor->Window()) != 0 || panel.Path()[0] == '\0')
+		return false;
+	*path = panel.Path();
+	const size_t extension = strlen(kCompositionExtension);
+	if (path->size() < extension
+		|| path->compare(path->size() - extension, extension, kCompositionExtension) != 0)
+		*path += kCompositionExtension;
+	return true;
+}
+
+// An untitled composition takes the saved file's name (its leaf without the extension).
+void NameAfterFile(EditorWindow* editor, const std::string& path)
+{
+	const size_t cut = path.find_last_of("/\\");
+	std::string leaf = cut == std::string::npos ? path : path.substr(cut + 1);
+	const size_t dot = leaf.find_last_of('.');
+	if (dot != std::string::npos)
+		leaf.resize(dot);
+	if (!editor->LockSong())
+		return;
+	Composition* composition = editor->CurrentComposition();
+	if (composition != nullptr && strcmp(composition->Name(), kUntitledName) == 0)
+		composition->SetName(leaf.c_str());
+	editor->UnlockSong();
+}
+
+// Saves before the quit; false (the user told, the quit cancelled) when the save failed.
+bool SaveForQuit(EditorWindow* editor, const char* path)
+{
+	if (editor->SaveComposition(path) == P_OK)
+		return true;
+	ShowAlert(editor->Window(), kSaveErrorTitle, kSaveErrorText);
+	return false;
+}
+
+}  // namespace
 
 int32 App::Run(PApplication* app)
 {
@@ -17,7 +163,17 @@ int32 App::Run(PApplication* app)
 	// Registered after the application's own catch-all, so it is asked first.
 	app->AddHandler(P_ANY_WHAT, App::MessageReceived, app);
 	app->Run();
-	return 0;
+	return sState.status;
+}
+
+PPreferenceFile* App::Settings()
+{
+	return sState.settings;
+}
+
+bool App::SkipRecovery()
+{
+	return sState.skipRecovery;
 }
 
 bool App::MessageReceived(void* cookie, PMessage* message)
@@ -27,14 +183,38 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 		return false;
 	switch (message->what) {
 		case P_ARGV_RECEIVED:
+			HandleArguments(message);
 			return true;
 		case P_READY_TO_RUN:
-			SetupDirectories(app);
-			// Nothing beyond the folders starts yet: the run ends here, cleanly.
-			(void)app->PostWhat(P_QUIT_REQUESTED);
+			(void)PFontManager::Get();
+			if (SetupDirectories(app) != P_OK) {
+				AbortStart(app);
+				return true;
+			}
+			LoadDatabases();
+			if (sState.editor == nullptr || sState.editor->Start(sState.skipRecovery) != P_OK) {
+				ShowAlert(nullptr, "Melvanta", "Startup Error. Abort.");
+				AbortStart(app);
+				return true;
+			}
+			SetCrashEditorOpen(true);
+			return true;
+		case kQuitRequest:
+			if (ConfirmSaveOnQuit())
+				(void)app->PostWhat(P_QUIT_REQUESTED);
+			return true;
+		case kWelcomeShown:
+		case kUpdateMessage:
+			return true;
+		case kAlertRequest:
+			HandleAlert(message);
+			return true;
+		case kSaveDialogRequest:
+		case kOpenDialogRequest:
+			RunFileDialog(message, message->what == kSaveDialogRequest);
 			return true;
 		default:
-			return false;
+			return HandleAudioMessage(message);
 	}
 }
 
@@ -45,13 +225,118 @@ void App::GetUserFolder(char* path, size_t size)
 	StrCopy(path, PlatUserDataFolder().c_str(), size);
 }
 
-void App::SetupDirectories(PApplication* app)
+status_t App::SetupDirectories(PApplication* app)
 {
 	char folder[P_APP_PATH_SIZE];
 	GetUserFolder(folder, sizeof(folder));
-	if (folder[0] == '\0')
-		return;
-	struct stat info;
-	if (stat(folder, &info) == 0 && S_ISDIR(info.st_mode))
+	std::string looked;
+	const std::string shipped = FindShippedDataTree(&looked);
+	// A first start makes the user's folder from the shipped tree; a later one only adds the
+	// files a newer program ships, and never replaces the user's own.
+	if (folder[0] != '\0' && !shipped.empty())
+		(void)CompleteFolderFrom(shipped, folder);
+	if (folder[0] != '\0' && PlatEntryKindOf(folder) == kPlatDirectoryEntry)
 		StrCopy(app->Directory(), folder, P_APP_PATH_SIZE);
+	InstallCrashHandler(app->Directory());
+
+	const std::string base = app->Directory();
+	if (PlatEntryKindOf(PlatToSystemPath((base + "/DB").c_str()).c_str()) != kPlatDirectoryEntry) {
+		char text[3 * P_APP_PATH_SIZE];
+		snprintf(text, sizeof(text),
+			"DB directory not found.\nMelvanta was not installed properly.\nDB should exist in "
+			"%s\nand the program's data in %s\n",
+			base.c_str(), shipped.empty() ? looked.c_str() : shipped.c_str());
+		fprintf(stderr, "melvanta: no databases: DB should exist in %s (data looked for in %s)\n",
+			base.c_str(), shipped.empty() ? looked.c_str() : shipped.c_str());
+		ShowAlert(nullptr, "", text);
+		return P_NOT_FOUND;
+	}
+
+	const std::string settingsFolder = base + "/SettingsV2";
+	TheHistory().SetBaseFolder(settingsFolder.c_str());
+	sState.settings = new PPreferenceFile("settings", settingsFolder.c_str(), true);
+	LanguageTable* languages = LanguageTable::Instance();
+	(void)languages->Load((base + "/Languages").c_str());
+	languages->SetPreferences(sState.settings);
+	return P_OK;
+}
+
+void App::LoadDatabases()
+{
+	InstallShellServices();
+	EditorWindow* editor = new EditorWindow(sState.settings);
+	if (editor->InitCheck() != P_OK) {
+		delete editor;
+		return;
+	}
+	sState.editor = editor;
+	editor->SetSplashText("Loading databases...");
+	InitDatabases(gApplication->Directory());
+	editor->LoadPreferences(sState.settings);
+	editor->LoadPreviewInstruments();
+}
+
+bool App::ConfirmSaveOnQuit()
+{
+	EditorWindow* editor = sState.editor;
+	if (editor != nullptr) {
+		const bool openLast = editor->Prefs().open_last > 0;
+		bool untitled = true;
+		std::string name = kUntitledName;
+		if (editor->LockSong()) {
+			Composition* composition = editor->CurrentComposition();
+			untitled = composition == nullptr || composition->FilePath() == nullptr;
+			name = composition != nullptr ? composition->Name() : kUntitledName;
+			editor->UnlockSong();
+		}
+		if (!openLast && editor->HasUnsavedChanges()) {
+			const int32 answer = AskYesNoCancel(editor->Window(), "Composition Changed",
+				"The composition was changed.\nDo you want to save the changes?");
+			if (answer == 0 && !untitled) {
+				if (!SaveForQuit(editor, nullptr))
+					return false;
+			} else if (answer == 0) {
+				std::string path;
+				if (!AskSavePath(editor, &path))
+					return false;
+				NameAfterFile(editor, path);
+				if (!SaveForQuit(editor, path.c_str()))
+					return false;
+				if (editor->LockSong()) {
+					name = editor->CurrentComposition()->Name();
+					editor->UnlockSong();
+				}
+				editor->AddRecentComposition(name.c_str(), path.c_str());
+			} else if (answer == 1) {
+				// The versions after the saved one go; the file stays as it was.
+				if (editor->SavedVersionID() > 0 && editor->LockSong()) {
+					TheHistory().DeleteVersionTree(editor->SavedVersionID());
+					editor->UnlockSong();
+				}
+			} else
+				return false;
+		} else if (openLast) {
+			// The composition reopens at the next start: it is written now, where a failure
+			// can still keep the program running.
+			std::string path;
+			if (untitled)
+				path = std::string(gApplication->Directory()) + "/" + name + kCompositionExtension;
+			if (!SaveForQuit(editor, untitled ? path.c_str() : nullptr))
+				return false;
+		}
+	}
+
+	// Untitled work that was neither saved nor kept leaves no recovery file behind.
+	const std::string recovery = editor != nullptr ? editor->RecoveryPath() : "";
+	SetCrashEditorOpen(false);
+	delete editor;
+	sState.editor = nullptr;
+	LanguageTable::DeleteInstance();
+	delete sState.settings;
+	sState.settings = nullptr;
+	DeleteDatabases();
+	Context::QuitContextLooper();
+	TheHistory().Close();
+	EditorWindow::RemoveFileAndHistory(recovery.c_str());
+	return true;
 }

@@ -53,6 +53,7 @@ std::vector<Bytes> TrackBodies(const Bytes& file)
 Bytes NameEvent(const char* name)
 {
 	Bytes bytes = {0x00, 0xFF, 0x03, (uint8)strlen(name)};
+	bytes.reserve(bytes.size() + strlen(name));
 	bytes.insert(bytes.end(), name, name + strlen(name));
 	return bytes;
 }

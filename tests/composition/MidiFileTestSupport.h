@@ -26,7 +26,7 @@ inline void Log(const char* name, std::initializer_list<int32> values = {})
 {
 	std::string text = name;
 	for (int32 value : values)
-		text += " " + std::to_string(value);
+		text.append(" ").append(std::to_string(value));
 	gLog.push_back(text + " @" + std::to_string(Mf_currenttime));
 }
 
@@ -45,7 +45,7 @@ inline void LogBytes(const char* name, int32 type, int32 length, const uint8* by
 {
 	std::string text = name;
 	if (type >= 0)
-		text += " " + std::to_string(type);
+		text.append(" ").append(std::to_string(type));
 	text += " [" + HexOf(length, bytes) + "]";
 	gLog.push_back(text + " @" + std::to_string(Mf_currenttime));
 }

@@ -77,7 +77,7 @@ TEST_F(PlacementTest, FourFourLayouts)
 	PlaceProgressionOnStructure(&four, line, 0, 1, 16);
 	EXPECT_EQ((std::vector<int32>{4, 4, 4, 4}), Beats(line));
 	for (int32 i = 0; i < 4; i++) {
-		EXPECT_EQ("M" + std::to_string(i), line->ChildAt(i)->Name());
+		EXPECT_EQ(std::string("M").append(std::to_string(i)), line->ChildAt(i)->Name());
 		EXPECT_EQ(i, line->ChildAt(i)->fChord.GetRoot());
 	}
 

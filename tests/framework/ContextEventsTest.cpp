@@ -21,6 +21,7 @@
 #include "framework/PSystem.h"
 
 #include "LooperTestSupport.h"
+#include "ThreadProbe.h"
 
 namespace {
 
@@ -541,6 +542,9 @@ bool QuitEndsAsynchronousDelivery()
 	publisher.PublishEventAsync("SongChanged", nullptr, nullptr, 1, nullptr, false);
 	if (!recorder.WaitFor(1))
 		return false;
+	// The delivering thread shows under its name (the test below looks for it by its name).
+	if (threadprobe::ThreadsNamed("ContextLooper").size() != 1)
+		return false;
 
 	// Quitting from this thread waits for the looper thread to end, so nothing posted later
 	// can be dispatched; the posts must neither block nor reach anybody.
@@ -595,11 +599,33 @@ TEST(ContextPublishTest, NoLockIsHeldWhileAPublicationWaitsOnAFullLooper)
 	listener.SubscribeEvent("Fill", nullptr, nullptr);
 	// Enough publications to fill the listener's port twice over: this thread waits.
 	constexpr int32 kPublications = 12000;
+	std::atomic<pid_t> floodThread{0};
+	std::atomic<int32> published{0};
 	std::thread flood([&] {
-		for (int32 i = 0; i < kPublications; i++)
+		floodThread = threadprobe::CurrentThread();
+		for (int32 i = 0; i < kPublications; i++) {
 			publisher.PublishEvent("Fill", nullptr, nullptr, i, nullptr, false);
+			published++;
+		}
 	});
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	// The flood is waiting on the full port once its thread sleeps with publications left and
+	// no more go out: nothing else here makes it sleep, as the listener's looper is held.
+	bool waiting = false;
+	for (int32 i = 0; i < 60000 && !waiting; i++) {
+		const int32 seen = published.load();
+		const pid_t thread = floodThread.load();
+		if (thread != 0 && seen < kPublications && threadprobe::ThreadState(thread) == 'S') {
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			waiting = threadprobe::ThreadState(thread) == 'S' && published.load() == seen;
+		} else
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	if (!waiting) {
+		gate.Open();
+		flood.join();
+		FAIL() << "the publications never waited on the full port (" << published.load()
+			   << " went out)";
+	}
 
 	// Meanwhile other threads still make contexts and register events.
 	auto other = std::async(std::launch::async, [] {
@@ -630,8 +656,9 @@ bool QuitBeforeFirstUseEndsDelivery()
 	publisher.PublishEventAsync("SongChanged", nullptr, nullptr, 1, nullptr, false);
 	if (listener.PostWhat(kPlay, true))
 		return false;
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	return recorder.Calls().empty();
+	// Only the context looper delivers asynchronous publications: with no such thread in the
+	// process, none can ever arrive.
+	return threadprobe::ThreadsNamed("ContextLooper").empty() && recorder.Calls().empty();
 }
 
 }  // namespace

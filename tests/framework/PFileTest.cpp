@@ -36,18 +36,22 @@ typedef std::set<std::string> Names;
 
 }  // namespace
 
-TEST_F(PFileTest, PathsAreKeptWithBackslashesAndOpenedWithSlashes)
+TEST_F(PFileTest, PathsAreSystemPathsAndStoredBackslashesAreSlashes)
 {
 	fFolder.WriteFile("b.txt", "data");
 	std::string path = fFolder / "b.txt";
 	PFile file(path.c_str(), P_FILE_READ);
 	ASSERT_EQ(file.InitCheck(), P_OK);
-	std::string expected = path;
-	for (char& c : expected) {
+	EXPECT_STREQ(file.Path(), path.c_str());
+	// A path as an older version stored it opens the same file, and reads as the system's.
+	std::string stored = path;
+	for (char& c : stored) {
 		if (c == '/')
 			c = '\\';
 	}
-	EXPECT_STREQ(file.Path(), expected.c_str());
+	PFile old(stored.c_str(), P_FILE_READ);
+	EXPECT_EQ(old.InitCheck(), P_OK);
+	EXPECT_STREQ(old.Path(), path.c_str());
 	EXPECT_STREQ(file.Leaf(), "b.txt");
 	EXPECT_TRUE(file.Exists());
 	EXPECT_TRUE(file.IsFile());
@@ -59,9 +63,9 @@ TEST_F(PFileTest, PathsAreKeptWithBackslashesAndOpenedWithSlashes)
 	EXPECT_EQ(entry.InitCheck(), P_OK);
 	EXPECT_EQ(entry.GetSize(), 4);
 
-	char text[] = "C:/a/b.txt";
-	PathToBackslashes(text);
-	EXPECT_STREQ(text, "C:\\a\\b.txt");
+	char text[] = "DB\\Sounds/b.sf2";
+	PathToSlashes(text);
+	EXPECT_STREQ(text, "DB/Sounds/b.sf2");
 }
 
 TEST_F(PFileTest, MissingFileFailsEveryOperation)

@@ -11,7 +11,7 @@ namespace {
 
 std::string NameOf(int i)
 {
-	return "f" + std::to_string(i);
+	return std::string("f").append(std::to_string(i));
 }
 
 bool Accept(void*, PMessage*)

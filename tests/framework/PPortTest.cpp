@@ -25,6 +25,18 @@ std::vector<uint8> Pattern(size_t size, uint8 seed)
 	return data;
 }
 
+// The port's count of waiting writers, read under the port's own "locker" as its users do.
+int32 WaitingWriters(PPort& port)
+{
+	const PPortHeader* header = port.Header();
+	PSemaphore locker(header->locker[0], header->locker[1], header->locker[2]);
+	if (locker.Acquire(P_INFINITE_TIMEOUT) != P_OK)
+		return -1;
+	int32 waiting = header->waitingWriters;
+	(void)locker.Release(1);
+	return waiting;
+}
+
 int64 ForeignId(int64 id)
 {
 	return (int64)((uint64)(CurrentProcessId() + 1) << 32 | ((uint64)id & 0xFFFFFFFFu));
@@ -299,6 +311,54 @@ TEST(PPortTest, AWriterWaitingForRoomIsWokenByTheNextRead)
 	EXPECT_EQ(code, kCode + 1);
 	EXPECT_EQ(size, 4u);
 	writer.join();
+}
+
+TEST(PPortTest, AReadThatMakesRoomLetsTheWaitingWriterInThoughNoMoreIsRead)
+{
+	PPort port("one more");
+	// Full of small records (16 ring bytes each): one read frees room for one more, far from a
+	// quarter of the ring.
+	const int32 records = P_PORT_RING_SIZE / 16;
+	for (int32 i = 0; i < records; i++)
+		ASSERT_EQ(port.Write(kCode, "fill", 4, 0), P_OK);
+	std::atomic<bool> written{false};
+	std::thread writer([&] {
+		PPort other(port.Id());
+		EXPECT_EQ(other.Write(kCode + 1, "late", 4, P_INFINITE_TIMEOUT), P_OK);
+		written.store(true);
+	});
+	while (WaitingWriters(port) == 0)
+		std::this_thread::yield();
+	char buffer[8];
+	ASSERT_EQ(port.Read(nullptr, buffer, sizeof(buffer), nullptr, P_INFINITE_TIMEOUT), P_OK);
+	// The reader now waits for the writer's record before it reads on.
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (!written.load() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_TRUE(written.load());
+	if (!written.load()) {
+		// Free the writer so that the test ends.
+		for (int32 i = 0; i < records / 2; i++)
+			(void)port.Read(nullptr, buffer, sizeof(buffer), nullptr, 0);
+	}
+	writer.join();
+	EXPECT_EQ(WaitingWriters(port), 0);
+	uint32 code = 0;
+	int32 read = 0;
+	while (port.Read(&code, buffer, sizeof(buffer), nullptr, 0) == P_OK)
+		read++;
+	EXPECT_EQ(read, records);
+	EXPECT_EQ(code, kCode + 1);
+}
+
+TEST(PPortTest, AWriterThatTimesOutLeavesNoWaiterBehind)
+{
+	PPort port("timeout");
+	while (port.Write(kCode, "fill", 4, 0) == P_OK) {
+	}
+	EXPECT_EQ(port.Write(kCode, "late", 4, 0), P_TIMED_OUT);
+	EXPECT_EQ(port.Write(kCode, "late", 4, 3000), P_TIMED_OUT);
+	EXPECT_EQ(WaitingWriters(port), 0);
 }
 
 TEST(PPortTest, ManyWritersUnderContentionLoseNothingAndKeepTheirOrder)

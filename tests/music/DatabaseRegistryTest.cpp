@@ -78,7 +78,7 @@ TEST(DatabaseRegistryTest, EmptyFolderGetsTheBasicChordsAndScales)
 	EXPECT_NE(gSongTemplateDB, nullptr);
 	ASSERT_NE(gRhythmGenerators, nullptr);
 	EXPECT_EQ(sFactoryCalls, 1);
-	EXPECT_EQ(sFactoryPath, folder.Path() + "\\DB\\Phrases.mvPHRS");
+	EXPECT_EQ(sFactoryPath, folder.Path() + "/DB/Phrases.mvPHRS");
 
 	SaveModifiedDatabases();
 	std::string chords = ReadBytes(folder.File("DB/Chords.mvCHRD"));

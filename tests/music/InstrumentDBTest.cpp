@@ -279,7 +279,7 @@ TEST_F(InstrumentDBTest, SoundFontRecords)
 	EXPECT_STREQ("Preset 126", database->FindPercussionKit("Full.sf2")->fName);
 
 	// Removing the SoundFont takes its records and leaves its file alone.
-	std::string path = fFolder.Path() + "\\Full.sf2";
+	std::string path = fFolder.Path() + "/Full.sf2";
 	RefillCounter view;
 	database->AddView(&view);
 	database->RemoveSoundFontFile(path.c_str());

@@ -97,8 +97,8 @@ TEST(InstrumentTest, FileNameParts)
 {
 	EXPECT_STREQ("c.sf2", GetFileNamePart("C:\\a/b\\c.sf2"));
 	EXPECT_STREQ("b.sf2", GetFileNamePart("a/b.sf2"));
-	// A slash counts only when the path holds no backslash.
-	EXPECT_STREQ("b/c.sf2", GetFileNamePart("C:\\a\\b/c.sf2"));
+	// Either separator counts: a path stored by an older version may hold '\\'.
+	EXPECT_STREQ("c.sf2", GetFileNamePart("C:\\a\\b/c.sf2"));
 	EXPECT_STREQ("b.sf2", GetFileNamePart("b.sf2"));
 	EXPECT_EQ(nullptr, GetFileNamePartOrNull("b.sf2"));
 	EXPECT_STREQ("c.sf2", GetFileNamePartOrNull("a\\c.sf2"));

@@ -1,6 +1,7 @@
 // The driver path on a real JACK server (its dummy backend, started by the test script): a sine
 // played through the render thread and captured by a second client, frame for frame, and the
 // server changing its buffer size while it plays.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +20,13 @@ namespace {
 
 constexpr double kFrequency = 441.0;
 
-// Two JACK clients of one process hand port buffers over through the server's own wake-ups,
-// which the thread sanitizer cannot see; under it the engine plays without the capture client.
+// Under the thread sanitizer the render thread runs several times slower: the sine still
+// reaches the capture and the buffer-size change is followed, but the capture no longer starts
+// at the sine's first frame, so frame-for-frame order is judged in the other builds only.
 #ifdef __SANITIZE_THREAD__
-constexpr bool kCaptureInProcess = false;
+constexpr bool kJudgeFrames = false;
 #else
-constexpr bool kCaptureInProcess = true;
+constexpr bool kJudgeFrames = true;
 #endif
 
 // 0.5 × cos from its first frame on, so that the first sample it plays is 0.5.
@@ -130,6 +132,89 @@ int64 FirstSound(const float* samples, int64 count)
 	return -1;
 }
 
+// Frame for frame. A machine too busy for the server shows as cycles the server reports as
+// missed: there the stream may jump by whole cycles (a client ran late) or go silent for a
+// moment (the render thread ran late, counted as an underrun), then go on in order. Anything
+// else, or any gap while the server missed nothing, is a fault of the engine.
+void ExpectFrameForFrame(Capture& capture, int64 first, int32 block, int32 rate, int32 underruns,
+	int64 seconds)
+{
+	const int64 captured = capture.Frames();
+	const int32 xruns = capture.Client().Xruns();
+	int64 compared = 0;
+	int64 jumps = 0;
+	int64 gaps = 0;
+	int64 position = 0;
+	for (int64 i = first; i < captured; i++, compared++) {
+		float expected = SineSource::SampleAt(position, rate);
+		if (capture.Left()[i] == expected && capture.Right()[i] == -expected) {
+			position++;
+			continue;
+		}
+		if (capture.Left()[i] == 0.0f && capture.Right()[i] == 0.0f) {
+			int64 end = i;
+			while (end < captured && end - i < block && capture.Left()[end] == 0.0f
+				&& capture.Right()[end] == 0.0f)
+				end++;
+			gaps++;
+			i = end - 1;
+			continue;
+		}
+		int64 resumed = -1;
+		for (int64 cycles = -8; cycles <= 8 && resumed < 0; cycles++) {
+			int64 candidate = position + cycles * block;
+			bool matches = candidate >= 0 && i + block <= captured;
+			for (int64 k = 0; matches && k < block; k++)
+				matches = capture.Left()[i + k] == SineSource::SampleAt(candidate + k, rate);
+			if (matches)
+				resumed = candidate;
+		}
+		if (resumed < 0) {
+			ADD_FAILURE() << "frame " << position << ": " << capture.Left()[i] << " for "
+						  << expected;
+			break;
+		}
+		jumps++;
+		position = resumed + 1;
+	}
+	if (xruns == 0) {
+		EXPECT_EQ(underruns, 0);
+		EXPECT_EQ(jumps + gaps, 0);
+	} else {
+		EXPECT_LE(jumps, xruns);
+		EXPECT_LE(gaps, underruns + xruns);
+		printf("The server missed %d cycles (%d underruns); the stream went on in order after "
+			   "each.\n",
+			(int)xruns, (int)underruns);
+	}
+	EXPECT_GE(compared, rate * (seconds - 1));
+}
+
+// What a slow render thread cannot change: the right channel mirrors the left, which holds the
+// sine at its level and pitch wherever it sounds.
+void ExpectTheSine(Capture& capture, int64 first, int32 rate)
+{
+	const int64 captured = capture.Frames();
+	float peak = 0.0f;
+	int64 sounding = 0;
+	int64 rises = 0;
+	int64 mirrored = 0;
+	for (int64 i = first; i < captured; i++) {
+		const float left = capture.Left()[i];
+		mirrored += capture.Right()[i] == -left ? 1 : 0;
+		peak = std::max(peak, std::fabs(left));
+		if (left == 0.0f)
+			continue;
+		sounding++;
+		if (i > first && capture.Left()[i - 1] < 0.0f && left >= 0.0f)
+			rises++;
+	}
+	EXPECT_EQ(mirrored, captured - first);
+	EXPECT_NEAR(peak, 0.5f, 0.01f);
+	ASSERT_GT(sounding, rate);
+	EXPECT_NEAR((double)rises * rate / (double)sounding, kFrequency, kFrequency * 0.02);
+}
+
 }  // namespace
 
 TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
@@ -173,99 +258,32 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	// cancels its thread, which the sanitizer runtimes do not survive reliably).
 	static Capture* sCapture = new Capture(rate * (seconds + 2));
 	Capture& capture = *sCapture;
-	if (kCaptureInProcess) {
-		ASSERT_TRUE(capture.Open(server));
-		char ports[2][32];
-		engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
-		engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
-		ASSERT_EQ(capture.Client().Connect(ports[0], capture.Client().InputPortName(0)), 0)
-			<< ports[0];
-		ASSERT_EQ(capture.Client().Connect(ports[1], capture.Client().InputPortName(1)), 0)
-			<< ports[1];
-	}
+	ASSERT_TRUE(capture.Open(server));
+	char ports[2][32];
+	engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
+	engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
+	ASSERT_EQ(capture.Client().Connect(ports[0], capture.Client().InputPortName(0)), 0) << ports[0];
+	ASSERT_EQ(capture.Client().Connect(ports[1], capture.Client().InputPortName(1)), 0) << ports[1];
 
 	// Settle, then start the sine with the statistics cleared.
 	ASSERT_TRUE(WaitUntil([&] { return engine.RenderedBlocks() > 10; }));
 	SineSource* sine = new SineSource(rate);
 	engine.ResetStatistics();
 	engine.AddSource(sine);
-	if (kCaptureInProcess) {
-		ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate * seconds; },
-			(seconds + 10) * 1000000));
-	} else {
-		ASSERT_TRUE(WaitUntil([&] { return engine.DeviceClock() >= (uint64)(rate * seconds); },
-			(seconds + 10) * 1000000));
-	}
-	EXPECT_EQ(engine.DroppedBlocks(), 0);
-
-	// Frame for frame. A machine too busy for the server shows as cycles the server reports as
-	// missed: there the stream may jump by whole cycles (a client ran late) or go silent for a
-	// moment (the render thread ran late, counted as an underrun), then go on in order. Anything
-	// else, or any gap while the server missed nothing, is a fault of the engine.
-	int64 captured = capture.Frames();
-	int32 xruns = capture.Client().Xruns();
-	int32 underruns = engine.Underruns();
-	int64 first = FirstSound(capture.Left(), captured);
-	ASSERT_TRUE(first >= 0 || !kCaptureInProcess);
-	int64 compared = 0;
-	int64 jumps = 0;
-	int64 gaps = 0;
-	int64 position = 0;
-	for (int64 i = first; first >= 0 && i < captured; i++, compared++) {
-		float expected = SineSource::SampleAt(position, rate);
-		if (capture.Left()[i] == expected && capture.Right()[i] == -expected) {
-			position++;
-			continue;
-		}
-		if (capture.Left()[i] == 0.0f && capture.Right()[i] == 0.0f) {
-			int64 end = i;
-			while (end < captured && end - i < block && capture.Left()[end] == 0.0f
-				&& capture.Right()[end] == 0.0f)
-				end++;
-			gaps++;
-			i = end - 1;
-			continue;
-		}
-		int64 resumed = -1;
-		for (int64 cycles = -8; cycles <= 8 && resumed < 0; cycles++) {
-			int64 candidate = position + cycles * block;
-			bool matches = candidate >= 0 && i + block <= captured;
-			for (int64 k = 0; matches && k < block; k++)
-				matches = capture.Left()[i + k] == SineSource::SampleAt(candidate + k, rate);
-			if (matches)
-				resumed = candidate;
-		}
-		if (resumed < 0) {
-			ADD_FAILURE() << "frame " << position << ": " << capture.Left()[i] << " for "
-						  << expected;
-			break;
-		}
-		jumps++;
-		position = resumed + 1;
-	}
-	if (kCaptureInProcess) {
-		if (xruns == 0) {
-			EXPECT_EQ(underruns, 0);
-			EXPECT_EQ(jumps + gaps, 0);
-		} else {
-			EXPECT_LE(jumps, xruns);
-			EXPECT_LE(gaps, underruns + xruns);
-			printf(
-				"The server missed %d cycles (%d underruns); the stream went on in order after each.\n",
-				(int)xruns, (int)underruns);
-		}
-	}
-	if (kCaptureInProcess) {
-		EXPECT_GE(compared, rate * (seconds - 1));
-	}
+	ASSERT_TRUE(
+		WaitUntil([&] { return capture.Frames() >= rate * seconds; }, (seconds + 10) * 1000000));
+	const int64 captured = capture.Frames();
+	const int64 first = FirstSound(capture.Left(), captured);
+	ASSERT_GE(first, 0) << "the capture is silent";
+	if (kJudgeFrames) {
+		EXPECT_EQ(engine.DroppedBlocks(), 0);
+		ExpectFrameForFrame(capture, first, block, rate, engine.Underruns(), seconds);
+	} else
+		ExpectTheSine(capture, first, rate);
 
 	// The server changes its buffer size while playing: the notice arrives, the engine re-opens
-	// at the new length and plays on. Without the capture client the engine's own client asks.
-	static PlatJackClient* sAsker = new PlatJackClient();
-	PlatJackClient& sizer = kCaptureInProcess ? capture.Client() : *sAsker;
-	if (!kCaptureInProcess) {
-		ASSERT_EQ(sAsker->Open("MelvantaSizer", server, nullptr, nullptr, nullptr), 0);
-	}
+	// at the new length and plays on.
+	PlatJackClient& sizer = capture.Client();
 	ASSERT_EQ(sizer.RequestBufferSize(512), 0);
 	EXPECT_TRUE(WaitUntil([&] { return notices.sizeChanges.load() >= 1; }));
 	engine.ResetAsio(0, 0);
@@ -281,4 +299,8 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	engine.CloseDevice();
 	engine.ClearSources();
 	delete sine;
+	if (!kJudgeFrames)
+		GTEST_SKIP() << "under the thread sanitizer the sine reached the capture at its level and "
+						"pitch and the buffer-size change was followed; frame-for-frame order is "
+						"judged in the other builds";
 }

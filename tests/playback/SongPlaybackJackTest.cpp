@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,16 @@ using namespace songtest;
 
 namespace {
 
+// Under the thread sanitizer the synthesizer renders far slower than real time: the engine
+// underruns there whatever it does, so its underruns and the onsets are judged in the other
+// builds, and a short song shows that the whole road sounds.
+#ifdef __SANITIZE_THREAD__
+constexpr bool kRealTime = false;
+constexpr int32 kSeconds = 3;
+#else
+constexpr bool kRealTime = true;
 constexpr int32 kSeconds = 10;
+#endif
 
 class Capture {
 public:
@@ -50,11 +60,18 @@ public:
 	PlatJackClient& Client() { return fClient; }
 	int64 Frames() const { return fWritten.load(); }
 	const float* Left() const { return fLeft.get(); }
+	// The longest time between two of the server's calls, in microseconds: a plain client's
+	// view of a server or machine that stalled.
+	int64 LongestGap() const { return fLongestGap.load(); }
 
 private:
 	static void _Process(void* cookie, uint32_t frames)
 	{
 		Capture* self = (Capture*)cookie;
+		const int64 now = PlatMonotonicMicroseconds();
+		const int64 last = self->fLastCall.exchange(now);
+		if (last != 0 && now - last > self->fLongestGap.load())
+			self->fLongestGap.store(now - last);
 		const float* left = self->fClient.InputBuffer(0, frames);
 		int64 at = self->fWritten.load();
 		int64 count = std::min<int64>(frames, self->fCapacity - at);
@@ -67,6 +84,8 @@ private:
 	std::unique_ptr<float[]> fLeft;
 	int64 fCapacity;
 	std::atomic<int64> fWritten{0};
+	std::atomic<int64> fLastCall{0};
+	std::atomic<int64> fLongestGap{0};
 	// Last, so that it is closed (its process callback ended) before the buffer goes.
 	PlatJackClient fClient;
 };
@@ -259,19 +278,28 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 				onsets.insert(song->TickToTime(event->fTick));
 		}
 	}
-	ASSERT_GT(onsets.size(), 20u);
+	ASSERT_GT(onsets.size(), (size_t)(2 * kSeconds));
 	ASSERT_EQ(*onsets.begin(), 0);
 
 	char ports[2][32];
 	engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
 	engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
 
-	// Another test on the same server may change its period meanwhile; the engine follows it as
-	// the editor does, and the song is played again until one capture ran undisturbed.
+	// The server's disturbances are told apart from the engine's own: another test may change
+	// the server's period (the engine follows it, as the editor does), the server may miss
+	// cycles, or the machine may stall it (the capture client, which does nothing but copy, sees
+	// a long gap between its calls). A take the server disturbed is played again. The engine's
+	// underruns are its own fault when the server ran steady, or when they are far more than the
+	// cycles the server missed (each of which may cost the engine one or two blocks).
 	std::unique_ptr<Capture> capture;
 	int32 handled = 0;
 	bool undisturbed = false;
-	for (int32 attempt = 0; attempt < 3 && !undisturbed; attempt++) {
+	int32 serverTakes = 0;
+	std::string engineTakes;
+	const int64 steadyGap = 4 * 1000000LL * 256 / rate;
+	// Without a judgement of timing one take is enough.
+	const int32 takes = kRealTime ? 4 : 1;
+	for (int32 attempt = 0; attempt < takes && !undisturbed; attempt++) {
 		if (player != nullptr) {
 			engine.RemoveSource(player);
 			delete player;
@@ -300,9 +328,21 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 			(kSeconds + 10) * 1000000));
 		ASSERT_TRUE(
 			WaitUntil([&] { return capture->Frames() >= rate * (kSeconds + 1); }, 5 * 1000000));
-		// A loaded machine starves the render thread now and then; a few underruns the alignment
-		// follows, many call for another take.
-		undisturbed = notices.sizeChanges.load() == before && engine.Underruns() <= 8;
+		const bool serverSteady = notices.sizeChanges.load() == before
+			&& capture->Client().Xruns() == 0 && capture->LongestGap() <= steadyGap;
+		const int32 underruns = engine.Underruns();
+		std::printf("take %d: %d missed server cycles, %d period changes, longest gap between the "
+					"server's calls %.1f ms; %d engine underruns\n",
+			attempt + 1, capture->Client().Xruns(), notices.sizeChanges.load() - before,
+			(double)capture->LongestGap() / 1000.0, underruns);
+		const int32 missed = capture->Client().Xruns();
+		if (!serverSteady)
+			serverTakes++;
+		if (kRealTime && underruns > 0 && (serverSteady || underruns > 2 * missed + 2)) {
+			engineTakes.append(" ").append(std::to_string(underruns));
+			engineTakes.append(" in take ").append(std::to_string(attempt + 1));
+		}
+		undisturbed = serverSteady && (underruns == 0 || !kRealTime);
 	}
 
 	const float* left = capture->Left();
@@ -315,16 +355,15 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 	}
 	ASSERT_GE(start, 0) << "the capture is silent";
 	EXPECT_GT(Energy(left, frames, start, (int64)rate * (kSeconds - 1)), 1e-5);
+	if (!kRealTime)
+		GTEST_SKIP() << "under the thread sanitizer the song sounded; its onset positions and the "
+						"engine's underruns are judged in the other builds";
+	if (!undisturbed && !engineTakes.empty())
+		FAIL() << "the engine underran more than the server's disturbances explain:" << engineTakes;
 	if (!undisturbed)
-		GTEST_SKIP() << "other clients kept changing the server's period, or the machine starved "
-						"the render thread; the song sounded, its onset positions are not judged";
-#ifdef __SANITIZE_THREAD__
-	// The two clients of one process hand port buffers over through the server's own wake-ups,
-	// which the thread sanitizer cannot see, and under it the synthesizer renders far slower
-	// than real time: the capture sounds, but its timing says nothing.
-	GTEST_SKIP() << "under the thread sanitizer the song sounded; its onset positions are judged "
-					"in the other builds";
-#endif
+		GTEST_SKIP() << "the server was disturbed in all " << serverTakes
+					 << " takes (missed cycles, period changes or stalls); the song sounded, its "
+						"onset positions are not judged";
 
 	// Each onset: the 15 ms after it are louder than the 15 ms before (allowing for the slice
 	// of 64 frames the synthesizer starts it on and its attack).

@@ -1,10 +1,13 @@
 // The SoundFont manager: use counts and presets on Debian's GM font, the rendering slices and
-// queue timing, sample-rate changes, the keyword table and byte-exact instrument files.
+// queue timing (a live note in the engine's next block), sample-rate changes, the keyword table
+// and byte-exact instrument files.
 #include "playback/SoundFontManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +18,13 @@
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
 #include "music/Instrument.h"
+#include "playback/ClockedDevice.h"
+#include "playback/InstrumentOutputs.h"
+#include "playback/MidiDevices.h"
+#include "playback/PlaybackSetup.h"
 #include "playback/SoundFontImage.h"
+
+#include "EngineTestSupport.h"
 
 namespace {
 
@@ -51,6 +60,18 @@ std::string WriteFixtureFont(const TempFolder& folder, const std::string& leaf,
 	std::ofstream(path, std::ios::binary)
 		.write((const char*)image.data(), (std::streamsize)image.size());
 	return path;
+}
+
+// A font of one tone preset (bank 0) loaded into the manager and selected on the channel with
+// the bank given; its ID.
+int32 LoadToneFont(SoundFontManager* manager, const TempFolder& folder, int32 preset, int32 bank,
+	int32 channel)
+{
+	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", preset, 0}});
+	int32 font = manager->LoadFont(path.c_str());
+	if (font >= 0)
+		manager->SelectProgram(font, preset, bank, channel);
+	return font;
 }
 
 // The first frame (of the left channel) whose level passes the threshold, or -1.
@@ -121,11 +142,8 @@ TEST(SoundFontManagerTest, WalksTheGMPresets)
 TEST(SoundFontManagerTest, QueuedNoteSoundsAtItsSliceAndBankMinusOneIsBankZero)
 {
 	TempFolder folder;
-	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", 0, 0}});
 	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
-	int32 font = manager.LoadFont(path.c_str());
-	ASSERT_GE(font, 0);
-	manager.SelectProgram(font, 0, -1, 2);
+	ASSERT_GE(LoadToneFont(&manager, folder, 0, -1, 2), 0);
 
 	// An engine block of 480 frames that starts at engine time 48000; the note is due at 48200,
 	// so it starts on the 64-frame boundary at or after it: 48000 + 256.
@@ -149,11 +167,9 @@ TEST(SoundFontManagerTest, QueuedNoteSoundsAtItsSliceAndBankMinusOneIsBankZero)
 TEST(SoundFontManagerTest, SampleRateChangeKeepsFontsProgramsAndTiming)
 {
 	TempFolder folder;
-	std::string path = WriteFixtureFont(folder, "tone.sf2", {{"Tone", 7, 0}});
 	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
-	int32 font = manager.LoadFont(path.c_str());
+	int32 font = LoadToneFont(&manager, folder, 7, 0, 0);
 	ASSERT_GE(font, 0);
-	manager.SelectProgram(font, 7, 0, 0);
 	std::vector<float> block(100 * 2);
 	manager.Render(block.data(), 100);
 
@@ -327,4 +343,74 @@ TEST(SoundFontManagerTest, BuiltClickFontLoadsAndClicks)
 	std::vector<float> block(960 * 2);
 	manager.Render(block.data(), 960);
 	EXPECT_GE(FirstLoudFrame(block), 0);
+}
+
+
+namespace {
+
+// Records the loudest sample of each block's mix as the post step sees it (after the
+// synthesizer rendered).
+class BlockLoudness : public AudioSource {
+public:
+	void RenderBlock(uint64, int32, float*, float*, float*) override {}
+	void PostBlock(uint64 blockStart, int32 frames, float* mix) override
+	{
+		float loudest = 0.0f;
+		for (int32 i = 0; i < frames * 2; i++)
+			loudest = std::max(loudest, std::fabs(mix[i]));
+		std::lock_guard<std::mutex> guard(fMutex);
+		fBlocks.push_back({blockStart, loudest});
+	}
+	std::vector<std::pair<uint64, float>> Blocks()
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		return fBlocks;
+	}
+
+private:
+	std::mutex fMutex;
+	std::vector<std::pair<uint64, float>> fBlocks;
+};
+
+}  // namespace
+
+
+TEST(SoundFontManagerTest, ALiveNotePlaysInTheNextBlockTheEngineRenders)
+{
+	TempFolder folder;
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	int32 font = LoadToneFont(&manager, folder, 0, 0, 0);
+	ASSERT_GE(font, 0);
+	AudioRenderer engine;
+	MidiDevices midi(false);
+	ASSERT_EQ(AttachInstrumentsToEngine(&engine, &midi, &manager), P_OK);
+	SetInstrumentOutputs(&manager, &midi);
+	BlockLoudness loudness;
+	engine.AddSource(&loudness);
+	ClockedDevice device;
+	ASSERT_EQ(device.Start(48000, engine.BlockFrames(), AudioRenderer::ClockedDeviceFill, &engine,
+				  false),
+		P_OK);
+	// The device's first requests: the engine renders one period behind them.
+	int64 periods = 0;
+	for (; periods < 6; periods++) {
+		device.Step();
+		ASSERT_TRUE(WaitForRenderer(engine, periods));
+	}
+	size_t before = loudness.Blocks().size();
+	ASSERT_GT(before, 0u);
+
+	Instrument instrument;
+	instrument.fKind = kInstrumentKindSoundFont;
+	instrument.fSoundFontId = font;
+	engine.StartPreviewNote(&instrument, 1, 69, 127, 0xFFFFFFFF);
+	device.Step();
+	ASSERT_TRUE(WaitForRenderer(engine, periods));
+	std::vector<std::pair<uint64, float>> blocks = loudness.Blocks();
+	ASSERT_GT(blocks.size(), before);
+	EXPECT_GT(blocks[before].second, 0.01f) << "block at " << blocks[before].first;
+
+	engine.ClearSources();
+	DetachInstrumentsFromEngine(&engine, &midi, &manager);
+	SetInstrumentOutputs(nullptr, nullptr);
 }

@@ -2,10 +2,15 @@
 // and use-counted live instances, and the GUI thread's requests.
 #include "playback/VstHost.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
 #include <memory>
 #include <string>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -15,6 +20,8 @@
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
 #include "music/InstrumentDB.h"
+#include "platform/PlatJackAudio.h"
+#include "platform/PlatTime.h"
 #include "playback/VstInstance.h"
 
 #include "VstTestSupport.h"
@@ -241,6 +248,146 @@ TEST_F(VstHostTest, RequestsFailAtOnceWhenTheGuiThreadIsGone)
 	EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 0);
 }
 
+TEST_F(VstHostTest, ARefusedEffectIsClosedAndAPluginLibraryStaysLoaded)
+{
+	// Its entry point starts a thread that runs in the library until effClose ends it.
+	std::string effect = TestPluginPath("melvanta_test_threaded_effect");
+	EXPECT_EQ(fHost->CreateInstance(effect.c_str(), true, nullptr, 1, true), nullptr);
+	EXPECT_STREQ(fHost->LastAlert(),
+		"Plug-in \"melvanta_test_threaded_effect.so\" is a VST effect.\nPlease select a VST "
+		"instrument.");
+	// This test holds no handle of its own: the library is loaded only because the host keeps it.
+	void* library = dlopen(effect.c_str(), RTLD_NOW | RTLD_NOLOAD);
+	ASSERT_NE(library, nullptr);
+	auto control =
+		reinterpret_cast<TestPluginControlProc>(dlsym(library, "TestPluginControlBlock"));
+	ASSERT_NE(control, nullptr);
+	TestPluginControl* plugin = control();
+	EXPECT_EQ(plugin->workersStarted, 1);
+	EXPECT_EQ(plugin->workersStopped, 1);
+
+	// Loaded as the effect it is, released and loaded again: the same library each time.
+	for (int32 round = 0; round < 2; round++) {
+		VstInstance* instance = fHost->CreateOnGuiThread(effect.c_str(), kVstLoadEffect);
+		ASSERT_NE(instance, nullptr);
+		EXPECT_EQ(instance->Status(), kVstStatusLoaded);
+		fHost->DeleteOnGuiThread(instance);
+	}
+	EXPECT_EQ(plugin->workersStarted, 3);
+	EXPECT_EQ(plugin->workersStopped, 3);
+	dlclose(library);
+}
+
+TEST_F(VstHostTest, APluginThatNeverReturnsHoldsUpNoRequestPastTheTimeout)
+{
+	fHost->SetRequestTimeout(300);
+	fPlugin->config.hangInOpen = true;
+	std::string path = TestInstrumentPath();
+	auto release = [&] { __atomic_store_n(&fPlugin->releaseOpen, true, __ATOMIC_RELEASE); };
+	auto first = std::async(std::launch::async,
+		[&] { return fHost->CreateInstance(path.c_str(), true, nullptr, 1, true); });
+	if (first.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+		release();
+		FAIL() << "the request waited for the plug-in";
+	}
+	EXPECT_EQ(first.get(), nullptr);
+	EXPECT_STREQ(fHost->LastAlert(),
+		"Error when instantiating plug-in \"melvanta_test_instrument.so\".\nPlease contact "
+		"support.");
+	EXPECT_EQ(__atomic_load_n(&fPlugin->opensHanging, __ATOMIC_ACQUIRE), 1);
+
+	// While the GUI thread is held up, a request fails at once rather than after its own wait.
+	fHost->SetRequestTimeout(60000);
+	auto second = std::async(std::launch::async,
+		[&] { return fHost->CreateInstance(path.c_str(), true, nullptr, 1, true); });
+	bool answered = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+	EXPECT_TRUE(answered);
+	fPlugin->config.hangInOpen = false;
+	release();
+	EXPECT_EQ(second.get(), nullptr);
+
+	// Once the plug-in returns, the instance made too late is closed and requests work again.
+	VstInstance* instance = nullptr;
+	for (int32 tries = 0; instance == nullptr && tries < 100; tries++) {
+		instance = fHost->CreateInstance(path.c_str(), true, nullptr, 1, true);
+		if (instance == nullptr)
+			PlatSleepMilliseconds(50);
+	}
+	ASSERT_NE(instance, nullptr);
+	EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 2);
+	EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 1);
+	fHost->ReleaseInstance(instance);
+	EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 2);
+}
+
+TEST_F(VstHostTest, QuittingLeavesAGuiThreadThatAPluginHoldsUp)
+{
+	const std::string path = TestInstrumentPath();
+	auto release = [&] { __atomic_store_n(&fPlugin->releaseOpen, true, __ATOMIC_RELEASE); };
+	auto hanging = [&] { return __atomic_load_n(&fPlugin->opensHanging, __ATOMIC_ACQUIRE); };
+	struct Case {
+		const char* what;
+		int32 requestTimeout;
+		int32 stopTimeout;
+		// The request gives up before the stop: the thread is then known to be held up.
+		bool givenUpFirst;
+	};
+	const Case cases[] = {
+		{"held up in a request still waited for", 3000, 300, false},
+		{"known to be held up", 300, 60000, true},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		if (fHost == nullptr) {
+			fHost = std::make_unique<VstHost>(nullptr);
+			ASSERT_EQ(fHost->Start(), P_OK);
+		}
+		__atomic_store_n(&fPlugin->releaseOpen, false, __ATOMIC_RELEASE);
+		fPlugin.ClearCalls();
+		fPlugin->config.hangInOpen = true;
+		fHost->SetRequestTimeout(test.requestTimeout);
+		VstHost* host = fHost.get();
+		auto creating = std::async(std::launch::async,
+			[host, &path] { return host->CreateInstance(path.c_str(), true, nullptr, 1, true); });
+		for (int32 i = 0; i < 1000 && hanging() == 0; i++)
+			PlatSleepMilliseconds(10);
+		ASSERT_EQ(hanging(), 1);
+		if (test.givenUpFirst) {
+			EXPECT_EQ(creating.get(), nullptr);
+		}
+
+		fHost->SetRequestTimeout(test.stopTimeout);
+		testing::internal::CaptureStderr();
+		auto stopping = std::async(std::launch::async, [host] { host->StopGuiThread(); });
+		const bool stopped =
+			stopping.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		const std::string said = testing::internal::GetCapturedStderr();
+		if (!stopped) {
+			release();
+			stopping.wait();
+			FAIL() << "quitting waited for the plug-in";
+		}
+		EXPECT_NE(said.find("The plug-in GUI thread did not end"), std::string::npos) << said;
+		EXPECT_FALSE(fHost->IsGuiThreadRunning());
+		EXPECT_EQ(fHost->CreateOnGuiThread(path.c_str(), kVstLoadInstrument), nullptr);
+		if (!test.givenUpFirst) {
+			EXPECT_EQ(creating.get(), nullptr);
+		}
+
+		// The host goes while the plug-in still holds the thread; when the plug-in returns, the
+		// thread closes the instance made too late on what it kept of the host, and ends.
+		fHost.reset();
+		fPlugin->config.hangInOpen = false;
+		release();
+		for (int32 i = 0; i < 1000 && TestLiveEffects(fPlugin.Get()) > 0; i++)
+			PlatSleepMilliseconds(10);
+		EXPECT_EQ(TestLiveEffects(fPlugin.Get()), 0);
+		EXPECT_EQ(hanging(), 0);
+		EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 1);
+		EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 1);
+	}
+}
+
 TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 {
 	TempFolder folder;
@@ -254,17 +401,12 @@ TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 
 	VstHost host(nullptr);
 	std::string root = folder.Path();
-	for (char& c : root) {
-		if (c == '/')
-			c = '\\';
-	}
 	host.ScanDirectory(root.c_str(), kVstScanDepth);
 	std::vector<std::string> found;
 	for (int32 i = 0; i < host.CountScannedPlugins(); i++)
 		found.push_back(host.PluginPathAt(i));
 	std::sort(found.begin(), found.end());
-	std::vector<std::string> expected = {root + "\\A.so", root + "\\x\\B.so",
-		root + "\\x\\y\\C.so"};
+	std::vector<std::string> expected = {root + "/A.so", root + "/x/B.so", root + "/x/y/C.so"};
 	EXPECT_EQ(found, expected);
 	host.ClearPluginList();
 	EXPECT_EQ(host.CountScannedPlugins(), 0);
@@ -288,8 +430,8 @@ TEST(VstHostScanTest, DefaultFoldersComeFromVstPathHomeAndTheSystem)
 	}
 	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
 	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
-	std::vector<std::string> expected = {"\\opt\\vst", "\\srv\\vst", "\\home\\tester\\.vst",
-		"\\usr\\lib\\vst", "\\usr\\local\\lib\\vst"};
+	std::vector<std::string> expected = {"/opt/vst", "/srv/vst", "/home/tester/.vst",
+		"/usr/lib/vst", "/usr/local/lib/vst"};
 	EXPECT_EQ(found, expected);
 }
 
@@ -303,82 +445,141 @@ TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
 	VstHost::FindDefaultVSTFolder(found, sizeof(found));
 	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
 	std::string expected = folder.Path();
-	for (char& c : expected) {
-		if (c == '/')
-			c = '\\';
-	}
 	EXPECT_EQ(std::string(found), expected);
 }
 
-TEST_F(VstHostTest, ScanProbesInAChildAndGoesOnPastCrashingPlugins)
+TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 {
 	TempFolder plugins;
 	namespace fs = std::filesystem;
 	for (const char* name : {"melvanta_test_instrument", "melvanta_test_instrument_crash_load",
-			 "melvanta_test_instrument_crash_open"})
+			 "melvanta_test_instrument_crash_open", "melvanta_test_threaded_effect"})
 		fs::copy_file(TestPluginPath(name), fs::path(plugins.Path()) / (std::string(name) + ".so"));
+	plugins.WriteFile("broken.so", "not a library");
 	std::string root = plugins.Path();
-	for (char& c : root) {
-		if (c == '/')
-			c = '\\';
-	}
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
 	PMessage settings('vsti');
 	EXPECT_EQ(fHost->ScanAndRegister(&userFolders, &settings, false), 1);
-	ASSERT_EQ(fHost->CountScannedPlugins(), 3);
-	for (int32 i = 0; i < 3; i++) {
+	ASSERT_EQ(fHost->CountScannedPlugins(), 5);
+	struct Expected {
+		const char* leaf;
+		int32 status;
+	};
+	// The effect is told as one, not taken for a crash (its entry point's thread keeps running
+	// until the probe closes it). The thread sanitizer cannot follow a thread started in a
+	// forked child and ends the child: there it is reported as crashed.
+#if defined(__SANITIZE_THREAD__)
+	constexpr int32 kThreadedEffectStatus = kVstStatusCrashed;
+#else
+	constexpr int32 kThreadedEffectStatus = kVstStatusIsEffect;
+#endif
+	const Expected expected[] = {
+		{"/melvanta_test_instrument.so", kVstStatusLoaded},
+		{"/melvanta_test_instrument_crash_load.so", kVstStatusCrashed},
+		{"/melvanta_test_instrument_crash_open.so", kVstStatusCrashed},
+		{"/melvanta_test_threaded_effect.so", kThreadedEffectStatus},
+		{"/broken.so", kVstStatusMissing},
+	};
+	for (int32 i = 0; i < 5; i++) {
 		std::string path = fHost->PluginPathAt(i);
 		SCOPED_TRACE(path);
-		bool good = path.ends_with("\\melvanta_test_instrument.so");
-		EXPECT_EQ(fHost->ScanStatusAt(i), good ? kVstStatusLoaded : kVstStatusCrashed);
+		int32 status = 1;
+		for (const Expected& entry : expected) {
+			if (path.ends_with(entry.leaf))
+				status = entry.status;
+		}
+		EXPECT_EQ(fHost->ScanStatusAt(i), status);
 	}
 	ASSERT_EQ(fHost->CountPlugins(), 1);
-	EXPECT_STREQ(settings.GetString("path", 0), (root + "\\melvanta_test_instrument.so").c_str());
+	EXPECT_STREQ(settings.GetString("path", 0), (root + "/melvanta_test_instrument.so").c_str());
 	EXPECT_STREQ(settings.GetString("name", 0), "Test Instrument");
 	EXPECT_EQ(settings.GetString("path", 1), nullptr);
+	EXPECT_TRUE(std::filesystem::exists(fFolder / "melvanta_test_instrument.so.mvINST"));
 
 	VstProbeResult result;
-	EXPECT_EQ(VstHost::ProbeInChild((root + "\\melvanta_test_instrument_crash_open.so").c_str(),
-				  &result),
-		kVstStatusCrashed);
 	ASSERT_EQ(VstHost::ProbeInChild(TestInstrumentPath().c_str(), &result), kVstStatusLoaded);
 	EXPECT_STREQ(result.effectName, "Test Instrument");
 	EXPECT_EQ(result.programs, 3);
 	EXPECT_TRUE(result.isInstrument);
 }
 
-TEST_F(VstHostTest, ScanOfTheSystemFoldersRegistersTheInstrumentsOnly)
+TEST_F(VstHostTest, AProbeChildHoldsOnlyTheStandardDescriptorsAndItsReport)
 {
-	const char* kars = "/usr/lib/vst/Kars-vst.so";
-	if (access(kars, R_OK) != 0)
-		GTEST_SKIP() << kars << " is not installed (Debian package dpf-plugins-vst)";
-	const char* oldPath = getenv("VST_PATH");
-	const char* oldHome = getenv("HOME");
-	std::string savedPath = oldPath != nullptr ? oldPath : "";
-	std::string savedHome = oldHome != nullptr ? oldHome : "";
-	unsetenv("VST_PATH");
-	setenv("HOME", fFolder.Path().c_str(), 1);
-	PMessage settings('vsti');
-	int32 added = fHost->ScanAndRegister(nullptr, &settings, true);
-	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
-	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server == nullptr)
+		GTEST_SKIP() << "MELVANTA_TEST_JACK_SERVER is not set (tools/test-services.sh starts one)";
+	// A JACK client's connections are what a child left holding them keeps the server waiting on.
+	PlatJackClient client;
+	ASSERT_EQ(client.Open("melvanta-probe", server, nullptr, nullptr, nullptr), 0)
+		<< client.LastError();
+	std::string report = fFolder / "descriptors.txt";
+	ASSERT_LT(report.size(), sizeof(fPlugin->config.descriptorReport));
+	strcpy(fPlugin->config.descriptorReport, report.c_str());
+	VstProbeResult result;
+	EXPECT_EQ(VstHost::ProbeInChild(TestInstrumentPath().c_str(), &result), kVstStatusLoaded);
+	fPlugin->config.descriptorReport[0] = '\0';
+	client.Close();
 
-	EXPECT_GE(added, 1);
-	int32 karsIndex = fHost->FindPlugin("Kars-vst.so");
-	ASSERT_GE(karsIndex, 0);
-	EXPECT_STREQ(fHost->RegisteredPathAt(karsIndex), "\\usr\\lib\\vst\\Kars-vst.so");
-	for (int32 i = 0; i < fHost->CountScannedPlugins(); i++) {
-		std::string path = fHost->PluginPathAt(i);
-		if (path.ends_with("3BandEQ-vst.so")) {
-			EXPECT_EQ(fHost->ScanStatusAt(i), kVstStatusIsEffect);
+	std::ifstream lines(report);
+	ASSERT_TRUE(lines.good());
+	std::map<int, std::string> held;
+	std::string all;
+	int fd = -1;
+	std::string target;
+	while (lines >> fd >> target) {
+		held[fd] = target;
+		all += std::to_string(fd) + " " + target + "\n";
+	}
+	EXPECT_EQ(held.size(), 4u) << all;
+	for (int standard : {0, 1, 2})
+		EXPECT_EQ(held.count(standard), 1u) << all;
+	EXPECT_EQ(held[3].rfind("pipe:", 0), 0u) << all;
+}
+
+TEST_F(VstHostTest, AScanOfRealPluginsRegistersTheirInstruments)
+{
+	// The plug-ins of Debian's dpf-plugins-vst (tools/install-deps.sh installs it), copied into a
+	// folder of their own, so that whatever else is installed on the machine stays out.
+	const char* system = "/usr/lib/vst";
+	const char* instruments[] = {"Kars-vst.so", "Nekobi-vst.so"};
+	const char* effects[] = {"3BandEQ-vst.so", "3BandSplitter-vst.so", "AmplitudeImposer-vst.so",
+		"CycleShifter-vst.so", "MVerb-vst.so", "MaBitcrush-vst.so", "MaFreeverb-vst.so",
+		"MaGigaverb-vst.so", "MaPitchshift-vst.so", "PingPongPan-vst.so", "SoulForce-vst.so"};
+	namespace fs = std::filesystem;
+	if (!fs::exists(fs::path(system) / instruments[0]))
+		GTEST_SKIP() << system << "/" << instruments[0]
+					 << " is not installed (Debian package dpf-plugins-vst)";
+	TempFolder plugins;
+	int32 copied = 0;
+	for (const char* name : instruments) {
+		ASSERT_TRUE(fs::exists(fs::path(system) / name)) << name;
+		fs::copy_file(fs::path(system) / name, fs::path(plugins.Path()) / name);
+		copied++;
+	}
+	for (const char* name : effects) {
+		if (fs::exists(fs::path(system) / name)) {
+			fs::copy_file(fs::path(system) / name, fs::path(plugins.Path()) / name);
+			copied++;
 		}
 	}
+	std::string root = plugins.Path();
+	PList userFolders;
+	userFolders.AddItem(const_cast<char*>(root.c_str()));
+	PMessage settings('vsti');
+	EXPECT_EQ(fHost->ScanAndRegister(&userFolders, &settings, false), 2);
+	ASSERT_EQ(fHost->CountScannedPlugins(), copied);
+	for (int32 i = 0; i < fHost->CountScannedPlugins(); i++) {
+		std::string path = fHost->PluginPathAt(i);
+		SCOPED_TRACE(path);
+		bool instrument = path.ends_with("Kars-vst.so") || path.ends_with("Nekobi-vst.so");
+		EXPECT_EQ(fHost->ScanStatusAt(i), instrument ? kVstStatusLoaded : kVstStatusIsEffect);
+	}
+	for (const char* name : instruments) {
+		int32 index = fHost->FindPlugin(name);
+		ASSERT_GE(index, 0) << name;
+		EXPECT_EQ(fHost->RegisteredPathAt(index), root + "/" + name);
+		EXPECT_TRUE(fs::exists(fFolder / (std::string(name) + ".mvINST"))) << name;
+	}
 	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);
-	bool stored = false;
-	for (int32 i = 0; settings.GetString("path", i) != nullptr; i++)
-		stored =
-			stored || strcmp(settings.GetString("path", i), "\\usr\\lib\\vst\\Kars-vst.so") == 0;
-	EXPECT_TRUE(stored);
-	EXPECT_TRUE(std::filesystem::exists(fFolder / "Kars-vst.so.mvINST"));
 }

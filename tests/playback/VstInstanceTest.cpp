@@ -29,15 +29,18 @@ TEST(VstInstanceTest, LoadStatusFollowsEntryPointMagicAndKind)
 		bool badMagic;
 		uint32 flags;
 		int32 status;
+		// A plug-in refused for its kind is closed (its entry point made the effect); a record
+		// of the wrong magic is no effect to close.
+		int32 closes;
 	} cases[] = {
-		{"melvanta_test_instrument", false, false, kVstLoadInstrument, 0},
-		{"melvanta_test_instrument_main", false, false, kVstLoadInstrument, 0},
-		{"melvanta_test_instrument_no_entry", false, false, kVstLoadInstrument, -1},
-		{"no_such_plugin", false, false, kVstLoadInstrument, -1},
-		{"melvanta_test_instrument", false, true, kVstLoadInstrument, -1},
-		{"melvanta_test_instrument", false, false, kVstLoadEffect, -3},
-		{"melvanta_test_instrument", true, false, kVstLoadInstrument, -4},
-		{"melvanta_test_instrument", true, false, kVstLoadEffect, 0},
+		{"melvanta_test_instrument", false, false, kVstLoadInstrument, 0, 0},
+		{"melvanta_test_instrument_main", false, false, kVstLoadInstrument, 0, 0},
+		{"melvanta_test_instrument_no_entry", false, false, kVstLoadInstrument, -1, 0},
+		{"no_such_plugin", false, false, kVstLoadInstrument, -1, 0},
+		{"melvanta_test_instrument", false, true, kVstLoadInstrument, -1, 0},
+		{"melvanta_test_instrument", false, false, kVstLoadEffect, -3, 1},
+		{"melvanta_test_instrument", true, false, kVstLoadInstrument, -4, 1},
+		{"melvanta_test_instrument", true, false, kVstLoadEffect, 0, 0},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(
@@ -56,6 +59,7 @@ TEST(VstInstanceTest, LoadStatusFollowsEntryPointMagicAndKind)
 			// A refused plug-in is not opened.
 			if (plugin.Get() != nullptr) {
 				EXPECT_EQ(plugin.CountCalls(kVstEffOpen), 0);
+				EXPECT_EQ(plugin.CountCalls(kVstEffClose), c.closes);
 			}
 		}
 	}

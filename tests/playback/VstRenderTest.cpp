@@ -104,6 +104,23 @@ TEST_F(VstRenderTest, InstancesRenderIntoTheMixWithTheirGain)
 	Step(2);
 }
 
+TEST_F(VstRenderTest, AnInstrumentWithOneOutputSoundsOnBothChannels)
+{
+	TestPluginHandle plugin;
+	plugin->config.numOutputs = 1;
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	ASSERT_NE(instance, nullptr);
+	ASSERT_EQ(instance->CountOutputs(), 1);
+	ASSERT_TRUE(instance->AddTimedEvent(0, kTrackEventNoteOn, 127, 60, 0));
+	Step(4);
+	EXPECT_NEAR(Loudest(), 0.5f, 1e-5f);
+	EXPECT_EQ(fLeft, fRight);
+	EXPECT_NEAR(instance->fPeakRight, 0.5f, 1e-5f);
+	fHost->ReleaseInstance(instance);
+	Step(2);
+}
+
 namespace {
 
 // A song player standing at a fixed place.

@@ -54,8 +54,8 @@ typedef void* (*UIListOverlayHook)(UIList* list, UIListItem* row);
 typedef void (*UIListOverlayDismissHook)(UIList* list, void* overlay);
 
 // Threads: owners call the list on the looper thread that serves its window; the mouse and
-// drawing reach it on the window thread. Relayout takes the window's hierarchy lock; the list
-// has no lock of its own. Drops arrive on the window's looper thread.
+// drawing reach it on the window thread. Relayout and MoveItems take the window's hierarchy
+// lock; the list has no lock of its own. Drops arrive on the window's looper thread.
 class UIList : public UIElement {
 public:
 	// ItemAtPoint's parent that stands for any parent.

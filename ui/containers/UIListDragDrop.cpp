@@ -407,32 +407,40 @@ bool UIList::_HandleDrop(PMessage* message)
 		if (message->FindInt64("source_team", &team) != P_OK || team != (int64)getpid())
 			stale = true;
 	}
-	if (stale) {
-		_InvalidateMarker();
-		fDropIndex = -1;
-		return true;
-	}
-	if (rows.CountItems() == 0 && message->what != kDropFilesWhat)
-		return false;
-	// The marker as it stands at the drop point itself, so that a drag whose moves never
-	// reached the list still lands where it was let go.
-	MouseMoved(point, UI_TRANSIT_INSIDE, message);
-	if (message->what == kListDragWhat && source == this) {
-		if (fLastDropIndex >= 0) {
-			int32 target = fDropAfter ? fLastDropIndex + 1 : fLastDropIndex;
-			if (target >= fRows.CountItems())
-				target = -1;
-			(void)MoveItems(&rows, target, true);
+	{
+		// The window thread draws the marker and the rows meanwhile; the owner's hook below
+		// runs without the lock.
+		UIHierarchyLocker locker(Window());
+		if (stale) {
+			_InvalidateMarker();
+			fDropIndex = -1;
+			return true;
 		}
-		_InvalidateMarker();
-		fDropIndex = -1;
-		return true;
+		if (rows.CountItems() == 0 && message->what != kDropFilesWhat)
+			return false;
+		// The marker as it stands at the drop point itself, so that a drag whose moves never
+		// reached the list still lands where it was let go.
+		MouseMoved(point, UI_TRANSIT_INSIDE, message);
+		if (message->what == kListDragWhat && source == this) {
+			if (fLastDropIndex >= 0) {
+				int32 target = fDropAfter ? fLastDropIndex + 1 : fLastDropIndex;
+				if (target >= fRows.CountItems())
+					target = -1;
+				(void)MoveItems(&rows, target, true);
+			}
+			_InvalidateMarker();
+			fDropIndex = -1;
+			return true;
+		}
+		if (fDropIndex == -1)
+			fDropIndex = fLastDropIndex;
 	}
-	if (fDropIndex == -1)
-		fDropIndex = fLastDropIndex;
 	if (fDropHook != nullptr)
 		fDropHook(this, point, &rows, message);
-	fDropIndex = -1;
+	{
+		UIHierarchyLocker locker(Window());
+		fDropIndex = -1;
+	}
 	Invalidate(false);
 	return true;
 }
@@ -450,6 +458,8 @@ void UIList::_MoveRow(int32 from, int32 to)
 
 int32 UIList::MoveItems(PList* rows, int32 target, bool withChildren)
 {
+	// The window thread may be drawing the rows meanwhile.
+	UIHierarchyLocker locker(Window());
 	for (int32 r = 0; rows != nullptr && r < rows->CountItems(); r++) {
 		UIListItem* row = static_cast<UIListItem*>(rows->ItemAt(r));
 		const int32 f = IndexOf(row);

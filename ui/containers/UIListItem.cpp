@@ -12,11 +12,32 @@
 #include "framework/PSystem.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
+#include "graphics/PFontManager.h"
+#include "graphics/PText2.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
 #include "UIList.h"
+
+void RowTextSize(PText2* text, float* width, float* height)
+{
+	int32 w = 0, h = 0;
+	if (text != nullptr)
+		text->GetRotatedSize(&w, &h);
+	*width = (float)w;
+	*height = (float)h;
+}
+
+float RowTextLineHeight(PText2* text)
+{
+	PFont* font = text != nullptr ? text->Font() : nullptr;
+	if (font == nullptr)
+		return 0;
+	int32 ascent = 0, descent = 0, leading = 0;
+	font->GetHeight(&ascent, &descent, &leading);
+	return (float)(ascent - descent + leading);
+}
 
 UIListItem::UIListItem(UIList* list) : UIListItem(list, nullptr)
 {
@@ -184,10 +205,14 @@ void UIListItem::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 m
 	}
 	const bool toggle = (modifiers & 0x2) != 0;
 	if (clicks == 1 && buttons == 1) {
-		if ((list->ListFlags() & UI_LIST_SINGLE_SELECTION) == 0 && (modifiers & 0x1) != 0)
-			list->SelectRangeTo(this, false);
-		else
-			list->HandleItemMouseDown(this, toggle, false);
+		{
+			// The press runs on a thread of its own while the window thread draws the rows.
+			UIHierarchyLocker locker(Window());
+			if ((list->ListFlags() & UI_LIST_SINGLE_SELECTION) == 0 && (modifiers & 0x1) != 0)
+				list->SelectRangeTo(this, false);
+			else
+				list->HandleItemMouseDown(this, toggle, false);
+		}
 		list->Invalidate(true);
 		if ((list->ListFlags() & UI_LIST_DRAG_ROWS) == 0 || (fDragMode & 3) == UI_DRAG_NEVER) {
 			list->DeliverPendingNotice();

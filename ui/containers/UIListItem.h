@@ -4,8 +4,10 @@
 #pragma once
 
 #include "framework/PRect.h"
+#include "graphics/PBitmap.h"
 #include "ui/core/UIElement.h"
 
+class PText2;
 class UIList;
 
 // Drag modes (low two bits): anywhere, not at all, among siblings only.
@@ -14,6 +16,28 @@ enum : int32 {
 	UI_DRAG_NEVER = 1,
 	UI_DRAG_SIBLINGS = 2
 };
+
+// Narrows a bitmap's bounds to a row's visible part for the time of the row's drawing.
+class UIRowDrawBounds {
+public:
+	UIRowDrawBounds(PBitmap* bitmap, PRect visible) : fBitmap(bitmap), fOld(bitmap->Bounds())
+	{
+		bitmap->SetBounds(fOld & visible);
+	}
+	~UIRowDrawBounds() { fBitmap->SetBounds(fOld); }
+	UIRowDrawBounds(const UIRowDrawBounds&) = delete;
+	UIRowDrawBounds& operator=(const UIRowDrawBounds&) = delete;
+
+private:
+	PBitmap* fBitmap;
+	PRect fOld;
+};
+
+// The measures text rows size themselves by: a text's laid-out width and height in whole pixels
+// (as turned by its font) and the line height of its font, ascent to descent plus leading (0
+// without a font).
+void RowTextSize(PText2* text, float* width, float* height);
+float RowTextLineHeight(PText2* text);
 
 class UIListItem : public UIElement {
 public:

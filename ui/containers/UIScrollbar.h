@@ -3,6 +3,8 @@
 // loops for arrows, paging, thumb drags and, with the zoom thumb style, resizing the thumb.
 #pragma once
 
+#include <atomic>
+
 #include "framework/PRect.h"
 #include "ui/core/UIElement.h"
 
@@ -97,7 +99,8 @@ private:
 	int32 fArrowRepeat;
 	int32 fPageRepeat;
 	int32 fInitialDelay;
-	bool fBusy;
+	// Set by a press on the window thread, read from any thread.
+	std::atomic<bool> fBusy;
 	uint32 fStyle;
 	PRect fStartZone;
 	PRect fEndZone;
@@ -106,5 +109,6 @@ private:
 	bool fViewportMode;
 	ScrollbarZoomHandler fZoomHandler;
 	void* fZoomCookie;
-	bool fResizing;
+	// Set by a press on the window thread, read from any thread.
+	std::atomic<bool> fResizing;
 };

@@ -401,6 +401,8 @@ UIButton* UIButton::SetValue(int32 value)
 
 UIButton* UIButton::SetLabel(const char* text, bool invalidate)
 {
+	// The window thread may be drawing the label meanwhile.
+	UIHierarchyLocker locker(Window());
 	if (text == nullptr) {
 		_SetString(&fLabel, fLabelInline, nullptr);
 		return this;

@@ -270,6 +270,8 @@ void UIMenuSelector::RebuildMenu()
 
 void UIMenuSelector::SelectMenuIndex(int32 index)
 {
+	// The window thread may be drawing the label meanwhile; a press changes it on its thread.
+	UIHierarchyLocker locker(Window());
 	PMenuItem* item = fMenu->ItemAt(index);
 	fShownMenuIndex = index;
 	if (item == nullptr)
@@ -353,14 +355,18 @@ void UIMenuSelector::_RepeatArrows(PPoint point, float top, float height)
 	UIWindow* window = Window();
 	const double before = fModel.ValueKey();
 	const bool up = point.y < top + std::floor(height * 0.5f);
-	SetHighlightedSpinArrow(up ? 1 : 2);
 	int32 d = 40;
 	bool first = true;
 	for (;;) {
-		if (up)
-			StepUp();
-		else
-			StepDown();
+		{
+			// The window thread may be drawing the arrows and the value meanwhile.
+			UIHierarchyLocker locker(window);
+			SetHighlightedSpinArrow(up ? 1 : 2);
+			if (up)
+				StepUp();
+			else
+				StepDown();
+		}
 		InvalidateRect(Frame(), true, 3);
 		bool held = true;
 		for (int32 waited = 0; waited < d; waited++) {
@@ -383,7 +389,10 @@ void UIMenuSelector::_RepeatArrows(PPoint point, float top, float height)
 	}
 	if (fModel.ValueKey() != before)
 		Notify(false);
-	SetHighlightedSpinArrow(0);
+	{
+		UIHierarchyLocker locker(window);
+		SetHighlightedSpinArrow(0);
+	}
 	Invalidate(false);
 }
 
@@ -408,12 +417,13 @@ void UIMenuSelector::_OpenEditBox()
 		UIControlGuard::Busy busy(life);
 		window->Unlock();
 		result = OpenEditBox(request);
-		if (busy.Destroyed()) {
-			delete[] buffer;
-			return;
-		}
-		// Taken again before the mouse dispatch lets go of it.
-		(void)window->Lock();
+	}
+	// Taken again (before the mouse dispatch lets go of it) outside the busy mark: a deletion
+	// under way, which holds the lock while it waits for the mark to go, finishes first, and the
+	// lock then tells for sure whether the selector is still there.
+	if (!window->Lock() || UIControlGuard::IsDestroyed(life)) {
+		delete[] buffer;
+		return;
 	}
 	if (result == 0 && buffer[0] != '\0') {
 		if (fModel.SetValueFromText(buffer))
@@ -460,17 +470,22 @@ void UIMenuSelector::_ValueMenu()
 
 void UIMenuSelector::ChooseValueIndex(int32 index)
 {
-	const UISelectorModel::Item* item = fModel.ItemAt(index);
-	if (item == nullptr)
-		return;
-	fModel.SetSelectedItem(index);
-	// The item's value is taken as it stands, without the range's clamp.
-	if (fModel.Kind() == kSelectorIntRange || fModel.Kind() == kSelectorFloatRange) {
-		char label[2 * kNameSize + 64];
-		fModel.GetLabel(fName, label, sizeof(label));
-		SetLabel(label);
-	} else
-		_UpdateLabel();
+	{
+		// The window thread may be drawing the value meanwhile; a menu chooses it on the
+		// press's thread.
+		UIHierarchyLocker locker(Window());
+		const UISelectorModel::Item* item = fModel.ItemAt(index);
+		if (item == nullptr)
+			return;
+		fModel.SetSelectedItem(index);
+		// The item's value is taken as it stands, without the range's clamp.
+		if (fModel.Kind() == kSelectorIntRange || fModel.Kind() == kSelectorFloatRange) {
+			char label[2 * kNameSize + 64];
+			fModel.GetLabel(fName, label, sizeof(label));
+			SetLabel(label);
+		} else
+			_UpdateLabel();
+	}
 	Notify(true);
 }
 
@@ -518,18 +533,25 @@ void UIMenuSelector::MouseWheel(PPoint point, float delta, uint32 /*modifiers*/)
 	if (!(point.x >= box.left && point.x < box.right && point.y >= box.top && point.y < box.bottom))
 		return;
 	CancelHelpHover();
-	if (delta > 0) {
-		SetHighlightedSpinArrow(1);
+	if (delta != 0) {
+		{
+			// Under the hierarchy lock, as a press changes the value on its own thread.
+			UIHierarchyLocker locker(window);
+			SetHighlightedSpinArrow(delta > 0 ? 1 : 2);
+		}
 		InvalidateRect(Frame(), true, 3);
-		StepUp();
-	} else if (delta < 0) {
-		SetHighlightedSpinArrow(2);
-		InvalidateRect(Frame(), true, 3);
-		StepDown();
+		UIHierarchyLocker locker(window);
+		if (delta > 0)
+			StepUp();
+		else
+			StepDown();
 	}
 	Notify(false);
 	SnoozeMicroseconds(kWheelPause);
-	SetHighlightedSpinArrow(0);
+	{
+		UIHierarchyLocker locker(window);
+		SetHighlightedSpinArrow(0);
+	}
 	Invalidate(false);
 }
 

@@ -2,6 +2,8 @@
 // values: arrows with auto-repeat, the wheel, a value menu and typing in place.
 #pragma once
 
+#include <atomic>
+
 #include "UIButton.h"
 #include "UIControlGuard.h"
 #include "UISelectorModel.h"
@@ -108,6 +110,7 @@ private:
 	bool fMenuStale;
 	MenuSelectorCallback fCallback;
 	EditBoxRequest* fEditRequest;
-	bool fEditOpen;
+	// Set and cleared by the press that runs the box; read from any thread.
+	std::atomic<bool> fEditOpen;
 	UIControlGuard fGuard;
 };

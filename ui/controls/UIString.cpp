@@ -111,14 +111,9 @@ void UIString::SetText(const char* text, bool relayout)
 		text = "";
 	if (strcmp(text, fText->Text()) == 0)
 		return;
-	UIWindow* window = Window();
-	if (window != nullptr) {
-		if (window->LockHierarchy()) {
-			fText->SetText(text);
-			window->UnlockHierarchy();
-		}
-	} else
-		fText->SetText(text);
+	// The window thread may be drawing the text meanwhile.
+	UIHierarchyLocker locker(Window());
+	fText->SetText(text);
 	if (!relayout)
 		return;
 	if ((Flags() & (0x1000 | 0x2000)) != 0) {

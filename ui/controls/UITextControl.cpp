@@ -188,20 +188,18 @@ void UITextControl::CalcPreferredSize()
 	SetPreferredSize(pw, ph);
 }
 
+// A container's layout sets the frame before it calls these, so the field follows the frame
+// whether or not the call itself changes it.
 void UITextControl::MoveTo(PPoint point, bool invalidate)
 {
-	const PRect before = Frame();
 	UIElement::MoveTo(point, invalidate);
-	if (Frame().left != before.left || Frame().top != before.top)
-		Relayout();
+	Relayout();
 }
 
 void UITextControl::ResizeTo(float width, float height, bool invalidate)
 {
-	const PRect before = Frame();
 	UIElement::ResizeTo(width, height, invalidate);
-	if (Frame().Width() != before.Width() || Frame().Height() != before.Height())
-		Relayout();
+	Relayout();
 }
 
 void UITextControl::Notice(uint32 /*code*/)
@@ -221,8 +219,12 @@ void UITextControl::SetText(const char* text)
 {
 	if (text == nullptr)
 		return;
-	fText->SetText(text);
-	fEditOpen = false;
+	{
+		// The window thread may be drawing the text meanwhile.
+		UIHierarchyLocker locker(Window());
+		fText->SetText(text);
+		fEditOpen = false;
+	}
 	Invalidate(false);
 }
 

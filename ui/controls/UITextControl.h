@@ -2,6 +2,8 @@
 // field, and every typed change and Enter is posted.
 #pragma once
 
+#include <atomic>
+
 #include "framework/PColor.h"
 #include "ui/core/UIElement.h"
 
@@ -82,8 +84,10 @@ private:
 	PText2* fText;
 	float fLabelHeight;
 	EditBoxRequest* fRequest;
-	bool fPressed;
-	bool fEditOpen;
+	// Set and cleared by the press; drawn by the window thread.
+	std::atomic<bool> fPressed;
+	// Set and cleared by the press that runs the box; read from any thread.
+	std::atomic<bool> fEditOpen;
 	PMessage* fMessage;
 	uint32 fFlags;
 	float fFieldWidth;

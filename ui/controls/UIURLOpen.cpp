@@ -3,29 +3,19 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
 
-extern char** environ;
+#include "platform/PlatProcess.h"
 
 namespace {
 
 constexpr size_t kLongestURL = 64 * 1024;
 
+// The opener gets the standard descriptors only, and is reaped when it ends.
 int32 SpawnDetached(const char* const* argv)
 {
-	pid_t pid = 0;
-	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-		return -1;
-	// The opener ends soon after it has handed the address on; reap it without waiting here.
-	std::thread([pid] {
-		int status = 0;
-		waitpid(pid, &status, 0);
-	}).detach();
-	return 0;
+	return PlatSpawnDetached(argv) == 0 ? 0 : -1;
 }
 
 std::atomic<URLLauncher> sLauncher{nullptr};

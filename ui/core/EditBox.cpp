@@ -173,13 +173,13 @@ UIEditBox::UIEditBox(EditBoxRequest* request, PRect frame, int32 id) :
 
 void UIEditBox::_Post(Event event)
 {
-	{
-		std::lock_guard<std::mutex> hold(fLock);
-		// A close always gets through; it must end the loop.
-		if (fEvents.size() >= kMaxQueuedEvents && event.kind != kEventClose)
-			return;
-		fEvents.push_back(std::move(event));
-	}
+	std::lock_guard<std::mutex> hold(fLock);
+	// A close always gets through; it must end the loop.
+	if (fEvents.size() >= kMaxQueuedEvents && event.kind != kEventClose)
+		return;
+	fEvents.push_back(std::move(event));
+	// Woken under the lock: once the box's thread sees the event it may end the box, so the
+	// poster must be done with it by then.
 	fWake.notify_one();
 }
 

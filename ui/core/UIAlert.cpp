@@ -171,9 +171,13 @@ int32 UIAlert::Go(UIWindow* parent)
 	fResult = &result;
 	fSemaphore = new PSemaphore("alrtsem", 0);
 
-	root->CalcSizeLimits(true);
 	float w = 0, h = 0;
-	root->GetPreferredSize(&w, &h);
+	{
+		// The alert's window thread may already paint the tree.
+		UIHierarchyLocker locker(window);
+		root->CalcSizeLimits(true);
+		root->GetPreferredSize(&w, &h);
+	}
 	const PRect screen = GetScreenFrame();
 	window->MoveTo(
 		PPoint(std::floor((screen.Width() - w) * 0.5f), std::floor((screen.Height() - h) * 0.5f)));

@@ -68,7 +68,9 @@ typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, uint32 tr
 // lock "ViewHier" guards the tree: AddChild, RemoveChild and RemoveAllChildren take it when the
 // element has a window; Layout and CalcSizeLimits expect their caller to hold it; every other
 // operation takes no lock, and a thread other than the window's own holds the hierarchy lock
-// around changes of an attached element's geometry, visibility or children. MouseDown always
+// (UIHierarchyLocker) around changes of what an attached element draws: its geometry,
+// visibility, children, texts and state. Setters of a control's text (UIButton::SetLabel,
+// UIString::SetText, UITextControl::SetText) take it themselves. MouseDown always
 // runs with the window's looper lock held; MouseUp, MouseMoved and MouseWheel run without it.
 class UIElement {
 public:

@@ -50,7 +50,7 @@ status_t UIFileList::Read(const char* folder, const char* patterns, bool folders
 	if (folder == nullptr)
 		return P_BAD_VALUE;
 	PlatDirectory listing;
-	const std::string systemPath = PlatToSystemPath(folder[0] != '\0' ? folder : "\\");
+	const std::string systemPath = PlatToSystemPath(folder[0] != '\0' ? folder : "/");
 	if (!listing.Open(systemPath.c_str()))
 		return P_NOT_A_DIRECTORY;
 	std::string name;
@@ -99,21 +99,21 @@ std::string ParentFolder(const char* path)
 	if (path == nullptr)
 		return std::string();
 	std::string text(path);
-	while (text.size() > 1 && text.back() == '\\')
+	while (text.size() > 1 && text.back() == '/')
 		text.pop_back();
-	const size_t cut = text.rfind('\\');
+	const size_t cut = text.rfind('/');
 	if (cut == std::string::npos)
 		return text;
 	if (cut == 0)
-		return "\\";
+		return "/";
 	return text.substr(0, cut);
 }
 
 std::string JoinPath(const char* folder, const char* name)
 {
 	std::string path(folder != nullptr ? folder : "");
-	if (path.empty() || path.back() != '\\')
-		path.push_back('\\');
+	if (path.empty() || path.back() != '/')
+		path.push_back('/');
 	path += name != nullptr ? name : "";
 	return path;
 }

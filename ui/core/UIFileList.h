@@ -18,7 +18,7 @@ public:
 	// A folder with more entries shows only this many.
 	static constexpr size_t kMaxEntries = 20000;
 
-	// folder is a program path ('\'). patterns holds ';'-separated wildcards ("*.sf2;*.sf3");
+	// folder is a system path ('/'). patterns holds ';'-separated wildcards ("*.sf2;*.sf3");
 	// null or empty shows every file. foldersOnly leaves files out. P_NOT_A_DIRECTORY when the
 	// folder cannot be listed; the list is then empty.
 	[[nodiscard]] status_t Read(const char* folder, const char* patterns, bool foldersOnly);
@@ -37,8 +37,8 @@ private:
 	bool fCut = false;
 };
 
-// Program paths ('\') of the file panels.
+// Paths ('/') of the file panels.
 // The parent folder of a path; the path itself when it has no '\' (or is a root like "\").
 std::string ParentFolder(const char* path);
-// folder + '\' + name, without doubling a '\' at the end of folder.
+// folder + '/' + name, without doubling a '/' at the end of folder.
 std::string JoinPath(const char* folder, const char* name);

@@ -135,13 +135,13 @@ void UIFilePanel::SetFilterIndex(int32 index)
 
 char* UIFilePanel::FileName()
 {
-	char* cut = strrchr(fPath, '\\');
+	char* cut = strrchr(fPath, '/');
 	return cut != nullptr ? cut + 1 : nullptr;
 }
 
 char* UIFilePanel::Directory()
 {
-	const char* cut = strrchr(fPath, '\\');
+	const char* cut = strrchr(fPath, '/');
 	fDirectory.assign(fPath, cut != nullptr ? (size_t)(cut - fPath) : strlen(fPath));
 	return fDirectory.data();
 }

@@ -28,7 +28,7 @@ constexpr uint32 kFilePanelMultiple = 0x8;
 // What a dialog answers: a path (folder and names for a multiple choice) or a cancel.
 struct UIFilePanelAnswer {
 	int32 result = -1;
-	// Program paths ('\'): the chosen file or folder; for a multiple choice the folder.
+	// Paths ('/'): the chosen file or folder; for a multiple choice the folder.
 	std::string path;
 	// Names chosen in that folder for a multiple choice; empty otherwise.
 	std::vector<std::string> names;
@@ -94,9 +94,9 @@ public:
 	const char* InitialFileName() const { return fFileName.c_str(); }
 
 	char* Path() { return fPath; }
-	// The part after the last '\' (in the path buffer); null without one.
+	// The part after the last '/' (in the path buffer); null without one.
 	char* FileName();
-	// The path cut at its last '\' (the whole path without one); kept by the panel until the
+	// The path cut at its last '/' (the whole path without one); kept by the panel until the
 	// next call.
 	char* Directory();
 	// Appends a heap copy (new char[]) of every chosen path; the caller owns them.

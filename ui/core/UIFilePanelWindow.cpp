@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/PMessage.h"
 #include "graphics/PBitmapDraw.h"
@@ -86,7 +87,7 @@ struct PanelRun {
 			result.path = JoinPath(folder.c_str(), entry->name.c_str());
 		else if (!fileName.empty())
 			result.path =
-				fileName.find('\\') == 0 ? fileName : JoinPath(folder.c_str(), fileName.c_str());
+				fileName.find('/') == 0 ? fileName : JoinPath(folder.c_str(), fileName.c_str());
 		else
 			return;
 		// An open panel stays open for a file that is not there; a save panel's replace question
@@ -146,7 +147,7 @@ public:
 			}
 			const UIFileEntry* entry = fRun->EntryOfRow(row);
 			const std::string name =
-				entry == nullptr ? ".." : (entry->isFolder ? entry->name + "\\" : entry->name);
+				entry == nullptr ? ".." : (entry->isFolder ? entry->name + "/" : entry->name);
 			DrawText(target, name.c_str(), f.left + 6, top + 2,
 				entry != nullptr && entry->isFolder ? 0xFF203080 : 0xFF000000);
 		}
@@ -220,9 +221,10 @@ public:
 
 	void MouseDown(PPoint, uint32, uint32, uint32) override
 	{
-		char buffer[UIFilePanel::kPathSize];
-		CopyTextUtf8(buffer, fRun->fileName.c_str(), sizeof(buffer));
-		EditBoxRequest* request = new EditBoxRequest(Frame(), buffer, sizeof(buffer),
+		// The edit box writes the text into this buffer while it is open.
+		std::vector<char> buffer(UIFilePanel::kPathSize);
+		CopyTextUtf8(buffer.data(), fRun->fileName.c_str(), buffer.size());
+		EditBoxRequest* request = new EditBoxRequest(Frame(), buffer.data(), (int32)buffer.size(),
 			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
 		request->SetHost(EditBoxHostOf(Window()));
 		UIWindow* window = Window();
@@ -231,7 +233,7 @@ public:
 		if (!window->Lock())
 			return;
 		if (outcome == 0)
-			fRun->fileName = buffer;
+			fRun->fileName = buffer.data();
 		Invalidate(false);
 	}
 
@@ -280,7 +282,7 @@ public:
 	{
 		PanelRun run;
 		run.panel = panel;
-		run.folder = panel->InitialFolder()[0] != '\0' ? panel->InitialFolder() : "\\";
+		run.folder = panel->InitialFolder()[0] != '\0' ? panel->InitialFolder() : "/";
 		run.fileName = panel->InitialFileName();
 		const char* title =
 			panel->Title()[0] != '\0' ? panel->Title() : (panel->IsSave() ? "Save" : "Open");

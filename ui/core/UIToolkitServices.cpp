@@ -102,7 +102,11 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		std::lock_guard<std::mutex> hold(boxLock);
 		if (openBox != box)
 			return;
+		// The window thread may be painting the layer meanwhile, also when the window closes.
+		const bool locked = window->LockHierarchyWhileStopping();
 		window->RemoveLayer(boxLayer, true);
+		if (locked)
+			window->UnlockHierarchy();
 		openBox = nullptr;
 		boxLayer = nullptr;
 		window->EndPendingWork();
@@ -588,7 +592,7 @@ int32 AskQuestion(UIWindow* window, int32 buttons, const char* title, const char
 // Saving over an existing file asks first; Yes replaces it.
 bool AskToReplace(const char* path, UIWindow* parent)
 {
-	const char* name = strrchr(path, '\\');
+	const char* name = strrchr(path, '/');
 	std::string text = std::string("\"") + (name != nullptr ? name + 1 : path)
 		+ "\" already exists.\nDo you want to replace it?";
 	return AskYesNo(parent, "Replace file", text.c_str()) == 0;

@@ -128,6 +128,11 @@ bool UIWindow::LockHierarchy()
 	return fHierarchyLock.Lock();
 }
 
+bool UIWindow::LockHierarchyWhileStopping()
+{
+	return fHierarchyLock.Lock();
+}
+
 void UIWindow::UnlockHierarchy()
 {
 	fHierarchyLock.Unlock();
@@ -453,13 +458,15 @@ uint32 UIWindow::ResolveColor(uint32 code, uint32 reference) const
 
 void* UIWindow::ServiceSlot(int32 index) const
 {
-	return index >= 0 && index < kServiceSlots ? fServiceSlots[index] : nullptr;
+	return index >= 0 && index < kServiceSlots
+		? fServiceSlots[index].load(std::memory_order_acquire)
+		: nullptr;
 }
 
 void UIWindow::SetServiceSlot(int32 index, void* data)
 {
 	if (index >= 0 && index < kServiceSlots)
-		fServiceSlots[index] = data;
+		fServiceSlots[index].store(data, std::memory_order_release);
 }
 
 void UIWindow::SetOpenEditBox(EditBoxRequest* request)

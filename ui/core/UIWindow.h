@@ -189,6 +189,9 @@ public:
 
 	// Hierarchy lock; false once the window stopped running.
 	bool LockHierarchy();
+	// The same lock also while the window stops, when a paint may still be under way: for a
+	// thread that takes its own part (a layer) out of the window as the window closes.
+	bool LockHierarchyWhileStopping();
 	void UnlockHierarchy();
 	bool IsHierarchyLockedByCurrentThread();
 
@@ -234,6 +237,9 @@ public:
 	// The pointer in client coordinates and the buttons held (1 left, 2 right, 4 middle), read
 	// live. Any thread, no lock.
 	PPoint GetMouse(PPoint* position, uint32* buttons);
+	// How many close requests the window has had (a modal mouse loop, which keeps the looper
+	// from the quit request, ends when the count moves). Any thread.
+	uint32 CloseRequestCount() const { return fCloseRequests.load(); }
 	// Work that a closing window waits for: "MouseDown" threads, open edit boxes and menus.
 	void BeginPendingWork();
 	void EndPendingWork();
@@ -275,8 +281,8 @@ public:
 	UILayer* AddLayer(UIElement* element, PPoint position, float alpha, uint32 anchor,
 		bool sizeToPreferred, uint32 pageMask, bool modal, bool clickThrough, bool movable,
 		bool resizable, bool dismissOnOutsidePress);
-	// The removals take no lock of their own: callers on other threads hold the hierarchy lock
-	// (and take the animation lock, if any, only inside it).
+	// The removals and the queries below take no lock of their own: callers on other threads
+	// hold the hierarchy lock (and take the animation lock, if any, only inside it).
 	void RemoveLayer(UILayer* layer, bool deleteElement);
 	void RemoveLayerAt(int32 index, bool deleteElement);
 	void RemoveLayerOf(UIElement* element, bool deleteElement);
@@ -365,13 +371,16 @@ private:
 	uint32 fPageMask;
 	PRect fChildClip;
 	UIElement* fChildClipElement;
-	void* fServiceSlots[kServiceSlots];
+	// Atomic: the window thread reads them from its first event on, while the constructing
+	// thread fills them in.
+	std::atomic<void*> fServiceSlots[kServiceSlots];
 	UIElement* fHelpElement;
 	EditBoxRequest* fOpenEditBox;
 
-	// Mouse dispatch.
-	UIElement* fPressed;
-	UIElement* fHovered;
+	// Mouse dispatch. The window thread sets the targets; a thread that removes an element
+	// clears them (ClearTargetsIn, under the hierarchy lock) while the window thread reads them.
+	std::atomic<UIElement*> fPressed;
+	std::atomic<UIElement*> fHovered;
 	PPoint fLastPressPoint;
 	int32 fLastMouseX, fLastMouseY;
 	std::mutex fPendingMutex;
@@ -387,4 +396,27 @@ private:
 	float fMaxWidth, fMaxHeight, fMinWidth, fMinHeight;
 	bool fLooperStarted;
 	std::atomic<bool> fQuitStarted;
+	std::atomic<uint32> fCloseRequests{0};
+};
+
+// Holds a window's hierarchy lock for a scope, when there is a window and it still runs: a
+// thread other than the window's own changes what the window paints only so.
+class UIHierarchyLocker {
+public:
+	explicit UIHierarchyLocker(UIWindow* window) :
+		fWindow(window != nullptr && window->LockHierarchy() ? window : nullptr)
+	{
+	}
+	~UIHierarchyLocker()
+	{
+		if (fWindow != nullptr)
+			fWindow->UnlockHierarchy();
+	}
+	UIHierarchyLocker(const UIHierarchyLocker&) = delete;
+	UIHierarchyLocker& operator=(const UIHierarchyLocker&) = delete;
+
+	bool IsLocked() const { return fWindow != nullptr; }
+
+private:
+	UIWindow* fWindow;
 };

@@ -225,6 +225,20 @@ void UIWindow::RenderLayer(int32 index)
 	layer->buffer = PBitmap(PRect(frame.left, frame.top, frame.left + width, frame.top + height),
 		PRect(frame.left, frame.top, frame.left + frame.Width(), frame.top + frame.Height()), 4,
 		layer->bufferPixels);
+	// What the layer's elements leave unpainted shows the window beneath, opaque, never an
+	// earlier frame or uninitialised memory; what they make transparent (the corners a rounded
+	// panel cuts into the alpha) is blended by the compositor.
+	const int32 left = (int32)frame.left, top = (int32)frame.top;
+	for (int32 y = 0; y < height; y++) {
+		uint32* row = layer->bufferPixels + (size_t)y * width;
+		const int32 backY = top + y;
+		for (int32 x = 0; x < width; x++) {
+			const int32 backX = left + x;
+			const bool inside = fPixels != nullptr && backX >= 0 && backY >= 0
+				&& backX < fAllocatedWidth && backY < fAllocatedHeight;
+			row[x] = 0xFF000000 | (inside ? fPixels[(size_t)backY * fAllocatedWidth + backX] : 0);
+		}
+	}
 	PaintLayerElement(layer->element, &layer->buffer);
 }
 

@@ -163,10 +163,8 @@ void UIWindow::DispatchMouseUp(int32 x, int32 y)
 			fPressed = nullptr;
 		UnlockHierarchy();
 	}
-	if (UIElement* pressed = fPressed) {
-		fPressed = nullptr;
+	if (UIElement* pressed = fPressed.exchange(nullptr))
 		pressed->HandleMouseUp(PPoint((float)x, (float)y));
-	}
 	CancelHelpHover();
 }
 
@@ -193,10 +191,9 @@ void UIWindow::DispatchMouseMoved(int32 x, int32 y, uint32)
 	}
 
 	PRect client = ClientRect();
-	if (!client.Contains(point) && fPressed != nullptr) {
-		UIElement* pressed = fPressed;
-		fPressed = nullptr;
-		pressed->HandleMouseUp(point);
+	if (!client.Contains(point)) {
+		if (UIElement* pressed = fPressed.exchange(nullptr))
+			pressed->HandleMouseUp(point);
 	}
 
 	PRect near = client;
@@ -211,10 +208,8 @@ void UIWindow::DispatchMouseMoved(int32 x, int32 y, uint32)
 		PMessage* drag = services.dragMessage != nullptr ? services.dragMessage(this) : nullptr;
 		UIElement* element = FindElementAt(point, true, false);
 		if (element == nullptr) {
-			if (UIElement* hovered = fHovered) {
-				fHovered = nullptr;
+			if (UIElement* hovered = fHovered.exchange(nullptr))
 				hovered->HandleMouseMoved(point, UI_TRANSIT_EXITED, drag);
-			}
 			if (services.hideHelpTip != nullptr)
 				services.hideHelpTip(this, false);
 			fHovered = nullptr;

@@ -146,7 +146,7 @@ void UIWindow::Composite(PRect rect)
 		const uint32* source =
 			layer->bufferPixels + (size_t)sourceY * layer->buffer.Width() + sourceX;
 		uint32* destination = fPixels + (size_t)(int32)c.top * fAllocatedWidth + (int32)c.left;
-		CopyImageRows(false, (int32)(layer->alpha * 255), source, layer->buffer.Width() * 4, width,
+		CopyImageRows(true, (int32)(layer->alpha * 255), source, layer->buffer.Width() * 4, width,
 			height, destination, fAllocatedWidth * 4, width, height);
 	}
 }

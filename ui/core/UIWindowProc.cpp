@@ -134,6 +134,7 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 			break;
 		}
 		case kPlatEventClose:
+			fCloseRequests.fetch_add(1);
 			// A press that holds the looper in a menu would keep the request from it.
 			CloseMenusOf(this);
 			(void)PostWhat(P_QUIT_REQUESTED);

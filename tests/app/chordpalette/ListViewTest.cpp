@@ -104,6 +104,14 @@ TEST_F(ListViewTest, ConstrainedToCMajorItOffersSevenNotesAndOnlyTheScalesChords
 	EXPECT_STREQ(ChordButton("Major")->Label(), "M") << "an empty first alias shows as M";
 	EXPECT_STREQ(ChordButton("Suspended 4th")->Label(), "sus4");
 
+	// The scale chooser shows the scale constrained to; E minor chosen there offers its notes.
+	EXPECT_STREQ(State().scaleController->ScaleMenu()->Label(), "Major");
+	ChooseScale("Major and Minor>Minor", "E");
+	EXPECT_EQ(Labels(Row("Notes")), (std::vector<std::string>{"C", "D", "E", "F#", "G", "A", "B"}));
+	EXPECT_STREQ(State().currentScale.fName, "Minor");
+	EXPECT_EQ(State().currentScale.GetRoot(), 4);
+	EXPECT_STREQ(State().scaleController->ScaleMenu()->Label(), "Minor");
+
 	PostOption(kConstrainWhat, 0);
 	EXPECT_EQ(Labels(Row("Notes")).size(), 12u);
 	buttons = ChordButtons();

@@ -17,13 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/StubEditorServices.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/ChordPaletteContext.h"
 #include "app/chordpalette/ChordPaletteSettings.h"
 #include "app/chordpalette/ChordPreview.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/AppControlsTestSupport.h"
-#include "app/controls/EditorServices.h"
+#include "app/controls/UIScaleController.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -40,6 +41,7 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIMenuSelector.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/controls/UIString.h"
 #include "ui/core/UICursor.h"
@@ -176,7 +178,7 @@ private:
 // The editor window as the palette sees it. The song: root (C major, 120 BPM) with "Verse1"
 // whose "Line1" (chord F) holds the fragments "A" (C), "B" (G) and "C" (none, so it inherits
 // the line's F), four beats each.
-class TestEditor : public EditorServices {
+class TestEditor : public StubEditorServices {
 public:
 	TestEditor() :
 		fWindow(PRect(40, 40, 400, 300), 0x33, "editor", false),
@@ -209,13 +211,13 @@ public:
 		std::lock_guard<std::mutex> hold(fLock);
 		fHistory.emplace_back(text);
 	}
-	void ShowErrorPopup(const char*) override {}
-	void ShowStatusPopup(const char*) override {}
 	UIWindow* Window() override { return fWindow.Get(); }
 	Context* RootContext() override { return fRoot.get(); }
 	Instrument* PreviewInstrument(int32 which) override
 	{
-		return which == kPreviewInstrumentChord ? &fChordInstrument : &fBassInstrument;
+		if (which == kPreviewInstrumentChord)
+			return &fChordInstrument;
+		return which == kPreviewInstrumentBass ? &fBassInstrument : nullptr;
 	}
 	MidiDevices* MidiInput() override { return &fMidi; }
 
@@ -326,7 +328,6 @@ protected:
 		UIPopupMenu::ClearChoices();
 		UIPopupMenu::SetHeadless(true);
 		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
-		apptest::InstallTestScaleController();
 		PaletteSettings().Reset();
 		editor = std::make_unique<TestEditor>();
 	}
@@ -336,7 +337,6 @@ protected:
 		editor.reset();
 		UIPopupMenu::ClearChoices();
 		UIPopupMenu::SetHeadless(false);
-		SetScaleControllerHooks(nullptr);
 	}
 
 	UIWindow* Window() const { return ChordPalette::window.load(); }
@@ -408,6 +408,34 @@ protected:
 		const int32 y = (int32)((f.top + f.bottom) / 2);
 		Inject(kPlatEventMouseDown, x, y, buttons, true, modifiers);
 		Inject(kPlatEventMouseUp, x, y, 0);
+		Idle();
+	}
+	// A choice in the shown view's scale chooser, as the user makes it: the base note first when
+	// given, then the scale from the menu ("Group>Name"). Each choice rebuilds the view, with a
+	// new chooser.
+	void ChooseScale(const char* path, const char* baseNote = nullptr)
+	{
+		if (baseNote != nullptr)
+			ChooseInScaleChooser(true, baseNote);
+		ChooseInScaleChooser(false, path);
+	}
+	void ChooseInScaleChooser(bool baseNote, const char* path)
+	{
+		PPoint point;
+		OnLooper([&] {
+			UIScaleController* chooser = State().scaleController;
+			ASSERT_NE(chooser, nullptr);
+			UIButton* control = baseNote ? static_cast<UIButton*>(chooser->BaseNoteSelector())
+										 : chooser->ScaleMenu();
+			float x, y, w, h;
+			control->MenuArrowRect(&x, &y, &w, &h);
+			const PRect f = control->Frame();
+			point = PPoint(f.left + x + 4, f.top + y + 4);
+		});
+		UIPopupMenu::QueueChoice(path);
+		Inject(kPlatEventMouseDown, (int32)point.x, (int32)point.y, 1);
+		Inject(kPlatEventMouseUp, (int32)point.x, (int32)point.y, 0);
+		EXPECT_TRUE(WaitUntil([] { return UIPopupMenu::CountQueuedChoices() == 0; })) << path;
 		Idle();
 	}
 	// The List view's button of the chord type of that name.

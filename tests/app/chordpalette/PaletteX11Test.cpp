@@ -9,7 +9,7 @@
 #include "app/controls/UIButtonList2.h"
 #include "platform/PlatWindow.h"
 #include "platform/X11InputLock.h"
-#include "ui/controls/PngWriter.h"
+#include "support/PngWriter.h"
 #include "ui/controls/XTestServer.h"
 
 #include "PaletteTestSupport.h"

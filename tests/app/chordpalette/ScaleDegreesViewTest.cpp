@@ -81,14 +81,6 @@ protected:
 			names.emplace_back(((Chord*)column->ChildAt(i)->UserData())->GetName());
 		return names;
 	}
-	// A scale chosen in the view's base-scale chooser, as the user picks one.
-	void ChooseScale(const Scale& scale)
-	{
-		OnLooper([&] {
-			static_cast<apptest::TestScaleController*>(State().scaleController)->Choose(scale);
-		});
-		Idle();
-	}
 	UIButton* Less() { return Button("Less", State().degreesRoot); }
 	UIButton* More() { return Button("More", State().degreesRoot); }
 	Chord LastDelivered()
@@ -124,7 +116,7 @@ TEST_F(ScaleDegreesViewTest, CMajorShowsItsSevenTriadsAndBassButtonsInEachNaming
 	EXPECT_EQ(TriadLabels(),
 		(std::vector<std::string>{"T", "Spm", "Dp/Tkpm", "S", "D", "Tpm", "D/7dim"}));
 	// In minor the function symbols of the minor key.
-	ChooseScale(NamedScale("Minor", 9));
+	ChooseScale("Major and Minor>Minor", "A");
 	EXPECT_EQ(TriadLabels(),
 		(std::vector<std::string>{"Tm", "sPdim", "dP", "Sm", "Dm", "tP", "D/7"}));
 }
@@ -134,7 +126,7 @@ TEST_F(ScaleDegreesViewTest, ScalesOfOtherSizesShowTheirDegreesAndForceDegreeNam
 	OpenOn(NamedScale("Major", 0));
 	Option(kNamingWhat, "naming", 2);
 	ASSERT_NE(State().scaleController, nullptr);
-	ChooseScale(NamedScale("Major Pentatonic", 0));
+	ChooseScale("Pentatonic>Major Pentatonic");
 	EXPECT_EQ(State().naming, 1);
 	EXPECT_EQ(Degrees()->CountChildren(), 5);
 	// D, E and G have none of the four triads in the pentatonic scale.
@@ -150,10 +142,10 @@ TEST_F(ScaleDegreesViewTest, ScalesOfOtherSizesShowTheirDegreesAndForceDegreeNam
 	naming = static_cast<UIMenuField*>(fields[0]);
 	EXPECT_FALSE(naming->IsEnabled());
 
-	ChooseScale(NamedScale("Major", 0));
+	ChooseScale("Major and Minor>Major");
 	EXPECT_EQ(State().naming, 1) << "a scale of seven notes again keeps Scale Degree";
 
-	ChooseScale(NamedScale("Chromatic", 0));
+	ChooseScale("Symmetric>Chromatic");
 	EXPECT_EQ(Degrees()->CountChildren(), 12);
 	EXPECT_EQ(BassLabels().back(), "/XII");
 }

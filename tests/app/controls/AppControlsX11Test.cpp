@@ -1,216 +1,281 @@
-// One window of the chord controls on a real X server, driven by XTest as a musician would: a
-// chord chosen from a submenu of the chord menu, an inversion typed into the formula box, and a
-// chord of the chord array put into the progression's button list at an insertion point. The
-// window's picture is written as a PNG under the build folder.
+// The window of every application control on a real X server (MELVANTA_TEST_DISPLAY), driven by
+// XTest: a slider dragged and turned, the double slider, a key of the keyboard, the base note and
+// a scale from the real popup menu, the plug-in chosen as instrument and its editor opened, taps
+// on the tempo; the window's picture is written to app-controls.png in the build folder.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <png.h>
+
 #include <gtest/gtest.h>
-#include <X11/keysym.h>
 
-#include "app/controls/UIButtonArray.h"
-#include "app/controls/UIButtonList.h"
-#include "app/controls/UIButtonList2.h"
-#include "app/controls/UIChordArray.h"
-#include "app/controls/UIChordController.h"
-#include "framework/PMenu.h"
+#include "framework/TempFolder.h"
+#include "music/ScaleDB.h"
+#include "platform/PlatEditorWindow.h"
 #include "platform/PlatWindow.h"
-#include "platform/X11InputLock.h"
-#include "ui/controls/PngWriter.h"
+#include "playback/VstInstance.h"
+#include "support/PngWriter.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIMenuSelector.h"
 #include "ui/controls/UIMenuTracker.h"
-#include "ui/controls/UIString.h"
-#include "ui/controls/XTestServer.h"
 
-#include "AppControlsTestSupport.h"
+#include "AppControlsWindow.h"
+#include "ControllerTestSupport.h"
+#include "InstrumentSources.h"
 
-using namespace apptest;
+// Last: Xlib defines names such as Status as macros.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "platform/X11InputLock.h"
+
+// libXext keeps one extension record per process that the leak checker does not always see.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:XextCreateExtension\nleak:XextAddDisplay\n";
+}
 
 namespace {
 
-constexpr uint32 kChange = FourCC('f', 'r', 'C', 'h');
-constexpr uint32 kCellPressed = FourCC('c', 'a', 'P', 'r');
+const char* const kScales = "#Scale Database\r\n"
+							"name=\"Major\"; notes=0,2,4,5,7,9,11; group=Major and Minor; \r\n"
+							"name=\"Minor\"; notes=0,2,3,5,7,8,10; group=Major and Minor; \r\n"
+							"name=\"Dorian\"; notes=0,2,3,5,7,9,10; group=Modes; \r\n"
+							"name=\"Blues\"; notes=0,3,5,6,7,10; \r\n"
+							"name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n";
 
-
-PPoint Centre(PRect r)
-{
-	return PPoint(std::floor((r.left + r.right) * 0.5f), std::floor((r.top + r.bottom) * 0.5f));
-}
-
-UIString* Heading(const char* text)
-{
-	return new UIString(text, nullptr, 0xFF303030);
-}
-
-// What the progression editor does with a chord picked elsewhere: it goes into the button list
-// at its selection. Runs on the window's looper.
-struct ProgressionStandIn {
-	UIButtonList2* list = nullptr;
-	std::deque<std::string> labels;
-
-	static bool CellPressed(void* cookie, PMessage* message)
+struct XServer {
+	explicit XServer(const char* name) : display(XOpenDisplay(name)) {}
+	~XServer()
 	{
-		ProgressionStandIn* self = (ProgressionStandIn*)cookie;
-		self->labels.emplace_back(message->GetString("label"));
-		self->list->SetItems(self->labels.back().c_str(), message->GetPointer("dataptr"));
-		return true;
+		if (display != nullptr)
+			XCloseDisplay(display);
 	}
+	void MoveTo(PPoint p, int32 settle = 120)
+	{
+		XTestFakeMotionEvent(display, -1, (int)p.x, (int)p.y, 0);
+		XFlush(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(settle));
+	}
+	void Down(unsigned int button)
+	{
+		XTestFakeButtonEvent(display, button, True, 0);
+		XFlush(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(120));
+	}
+	void Up(unsigned int button)
+	{
+		XTestFakeButtonEvent(display, button, False, 0);
+		XFlush(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	}
+	void Click(PPoint p, unsigned int button = 1)
+	{
+		MoveTo(p);
+		Down(button);
+		Up(button);
+	}
+	Display* display;
 };
+
+std::atomic<ptime_t> sTapClock{0};
+
+// Reads what the window's threads write, under the hierarchy lock they write it under.
+template <typename F>
+auto Locked(UIWindow* window, F read)
+{
+	const bool locked = window->LockHierarchy();
+	const auto value = read();
+	if (locked)
+		window->UnlockHierarchy();
+	return value;
+}
+
+ptime_t TapClock()
+{
+	return sTapClock.load();
+}
 
 }  // namespace
 
-TEST(AppControlsX11Test, AMusicianPicksChordsInversionsAndAProgression)
+TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 {
 	const char* name = getenv("MELVANTA_TEST_DISPLAY");
 	if (name == nullptr || name[0] == '\0')
-		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server for the chord controls";
+		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server for the controls window";
 	XServer x(name);
 	if (x.display == nullptr)
 		GTEST_SKIP() << "cannot open display " << name;
 	X11InputLock lock(name);
 	ASSERT_TRUE(lock.IsHeld()) << "another test kept the pointer for a minute";
+
+	InstallToolkitServices();
 	PinControlTestFonts();
-	SetChordNotation(0);
-	InstallTestKeyboard();
 	UIPopupMenu::SetHeadless(false);
 	UIPopupMenu::ClearChoices();
 	UIPopupMenu::SetDisplayName(name);
 	SetMenuPresenter(nullptr);
 	UIControlsInit();
+	PlatEditorWindow::SetDisplayName(name);
 	PlatWindowSetBackend(kPlatWindowX11, name);
-	ChordDatabase chords;
+	UITempoController::SetTapClock(TapClock);
+	{
+		TempFolder folder;
+		folder.WriteFile("Scales.mvSCAL", kScales);
+		ScaleDB scales((folder / "Scales.mvSCAL").c_str());
+		scales.SetFlag(kDBNoAutoSave, true);
+		gScaleDB = &scales;
+		InstrumentSources sources(true);
+		Instrument shown = sources.Copy("GeneralMIDI", "Acoustic Piano");
 
-	UIWindow* window = new UIWindow(PRect(120, 60, 1000, 760), "chords", "Chords", 1, 0x33);
-	ASSERT_EQ(window->InitCheck(), 0);
-	UIElement* root = window->RootElement();
-	root->SetLayoutMode(UI_LAYOUT_COLUMN);
-	root->SetInsets(12, 12, 12, 12);
-	root->SetSpacing(10);
+		UIWindow* window =
+			new UIWindow(PRect(120, 80, 760, 500), "appcontrols", "Application Controls", 1, 0x33);
+		ASSERT_EQ(window->InitCheck(), 0);
+		window->Show();
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		AppControlsWindow controls;
+		controls.Build(window, &shown);
+		window->InvalidateAll();
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		PostedMessages sliders(window, kAppSliderMoved);
+		PostedMessages scaleChoices(window, kAppScaleChosen);
+		PostedMessages loads(window, kAppInstrumentLoaded);
+		PostedMessages taps(window, kAppTempoSet);
+		// Presses that open menus hold the looper lock: the screen position is taken before.
+		const PPoint origin = window->ConvertToScreen(PPoint(0, 0));
+		auto screen = [&](PPoint p) { return PPoint(p.x + origin.x, p.y + origin.y); };
+		auto onBar = [&](UISliderControl* slider, float percent) {
+			const PRect f = slider->Frame();
+			return screen(PPoint(f.left + 1 + (f.Width() - 2) * percent / 100, f.top + 10));
+		};
 
-	ChordOwner owner;
-	owner.chord = StoredChord("Major", 0, 5);
-	UIChordController* chooser = new UIChordController(PRect(0, 0, 1, 1), "frchord", 0,
-		"Chord:", kChange, FourCC('p', 'r', 'C', 'h'));
-	chooser->SetTarget(&owner);
-	chooser->SetChord(&owner.chord);
+		// The volume slider, pressed at 25 % and dragged to 75 %: press, drag steps, release.
+		x.MoveTo(onBar(controls.volume, 25));
+		x.Down(1);
+		x.MoveTo(onBar(controls.volume, 75), 200);
+		x.Up(1);
+		EXPECT_TRUE(WaitFor([&] {
+			return sliders.Count() >= 3
+				&& sliders.At(sliders.Count() - 1)->GetInt32("event") == kSliderCommit;
+		}));
+		EXPECT_NEAR(Locked(window, [&] { return controls.volume->Value(); }), 95, 1);
+		EXPECT_EQ(sliders.At(0)->GetInt32("event"), kSliderPress);
+		// A wheel notch forward: a sixtieth of the bar.
+		auto position = [&] { return Locked(window, [&] { return controls.volume->Position(); }); };
+		const float before = position();
+		x.Click(onBar(controls.volume, 50), 4);
+		EXPECT_TRUE(WaitFor([&] { return position() > before; }));
+		EXPECT_NEAR(position() - before, 1.0f / 60, 1e-4);
 
-	const Scale d = MajorScale(2);
-	UIChordController* row = new UIChordController(PRect(0, 0, 1, 1), "pechord", 0xB,
-		"Chord:", FourCC('P', 'E', 'C', 'h'), FourCC('P', 'E', 'C', 'p'));
-	row->SetConstrainScale(&d);
-	const Chord bm = StoredChord("Minor", 11);
-	row->SetChord(&bm);
+		// The double slider's second share pushed so far that the first gives way.
+		const PRect second = controls.shares->SecondSlider()->Frame();
+		x.Click(screen(PPoint(second.left + 1 + (second.Width() - 2) * 0.7f, second.top + 10)));
+		auto shares = [&] {
+			return Locked(window, [&] {
+				return std::make_pair(controls.shares->Value1(), controls.shares->Value2());
+			});
+		};
+		EXPECT_TRUE(WaitFor([&] { return shares().first <= 31; }));
+		EXPECT_LE(shares().first + shares().second, 100);
 
-	ProgressionStandIn progression;
-	progression.list = new UIButtonList2(true, false, 84, 20, nullptr, nullptr, 12);
-	progression.list->SetSizing(600, 600, -1, -1, -4, 0);
-	for (const char* label : {"C", "Am", "F"})
-		progression.list->InsertItem(label, nullptr);
+		// A key of the editable keyboard: D in the first octave.
+		const PRect keys = controls.keyboard->Frame();
+		x.Click(
+			screen(PPoint(keys.left + 1.5f * controls.keyboard->WhiteKeyWidth(), keys.bottom - 6)));
+		EXPECT_TRUE(WaitFor(
+			[&] { return Locked(window, [&] { return controls.keyboard->IsMarked(2); }); }));
 
-	UIButtonList* drawn = new UIButtonList(true, false, true, false, 60, 22, nullptr, nullptr, 8);
-	for (const char* label : {"Dm7", "G7", "Cmaj7"})
-		drawn->AddItem(label, nullptr, 0, false);
+		// The base note turned up to D, then "Blues" chosen in the real popup menu.
+		UIMenuSelector* base = controls.scale->BaseNoteSelector();
+		const PRect baseBox = base->ArrowRect(nullptr);
+		x.MoveTo(screen(PPoint(baseBox.left + 6, baseBox.top + 6)));
+		x.Click(screen(PPoint(baseBox.left + 6, baseBox.top + 6)), 4);
+		x.Click(screen(PPoint(baseBox.left + 6, baseBox.top + 6)), 4);
+		EXPECT_TRUE(WaitFor([&] { return base->IntValue() == 2; }));
+		UIMenuField* scaleMenu = controls.scale->ScaleMenu();
+		float bx, by, bw, bh;
+		scaleMenu->MenuArrowRect(&bx, &by, &bw, &bh);
+		const PRect scaleField = scaleMenu->Frame();
+		x.Click(screen(PPoint(scaleField.left + bx + 6, scaleField.top + by + 6)));
+		ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == scaleMenu->Menu(); }));
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		std::vector<PRect> items;
+		UIMenuTracker::LayOut(scaleMenu->Menu(), nullptr, nullptr, &items);
+		const PPoint menuAt = screen(PPoint(scaleField.left + bx, scaleField.top + by));
+		const int32 blues = 0;
+		ASSERT_STREQ(scaleMenu->Menu()->ItemAt(blues)->Label(), "Blues");
+		x.Click(PPoint(menuAt.x + Centre(items[blues]).x, menuAt.y + Centre(items[blues]).y));
+		EXPECT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
+		EXPECT_TRUE(WaitFor([&] { return scaleChoices.Count() >= 3; }));
+		EXPECT_STREQ(controls.scale->Scale().fName, "Blues");
+		EXPECT_EQ(controls.scale->Scale().GetRoot(), 2);
+		EXPECT_TRUE(controls.scale->Keyboard()->IsMarked(5));  // D blues: D F G A flat A C
 
-	PMessage cellPressed(kCellPressed);
-	cellPressed.SetCallback(ProgressionStandIn::CellPressed, &progression);
-	UIChordArray* array = new UIChordArray(PRect(0, 0, 1, 1), "chordarray", 0x2 | 0x4, &cellPressed,
-		nullptr, 2, 0, 0, 0, 1);
-	array->SetScale(&d, true);
+		// The plug-in chosen in the instrument's source menu; its Edit button opens its editor.
+		UIMenuField* sourceMenu = controls.instrument->SourceMenu();
+		sourceMenu->MenuArrowRect(&bx, &by, &bw, &bh);
+		const PRect sourceField = sourceMenu->Frame();
+		PMenu* sourceItems = sourceMenu->Menu();
+		PRect markedFrame;
+		const float offset = sourceItems->FindMarked() != nullptr
+			? sourceItems->FindMarked()->Frame(&markedFrame).top
+			: 0;
+		x.Click(screen(PPoint(sourceField.left + bx + 6, sourceField.top + by + 6)));
+		ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == sourceItems; }));
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		UIMenuTracker::LayOut(sourceItems, nullptr, nullptr, &items);
+		const int32 plugin = sourceItems->CountItems() - 1;
+		ASSERT_STREQ(sourceItems->ItemAt(plugin)->Label(), "VSTi: melvanta_test_instrument.so");
+		const PPoint sourceAt =
+			screen(PPoint(sourceField.left + bx, sourceField.top + by - offset));
+		x.Click(PPoint(sourceAt.x + Centre(items[plugin]).x, sourceAt.y + Centre(items[plugin]).y));
+		EXPECT_TRUE(WaitFor([&] { return loads.Count() == 1; }));
+		EXPECT_EQ(shown.fKind, kInstrumentKindVST);
+		ASSERT_NE(shown.GetVstInstance(), nullptr);
+		EXPECT_TRUE(WaitFor([&] { return !controls.instrument->EditButton()->IsHidden(); }));
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		x.Click(screen(Centre(controls.instrument->EditButton()->Frame())));
+		EXPECT_TRUE(WaitFor([&] { return sources.Host()->IsEditorOpen(shown.GetVstInstance()); }));
+		EXPECT_STREQ(shown.GetVstInstance()->EditorTitle(), "VSTi Editor (Test Instrument)");
+		sources.Host()->CloseEditor(shown.GetVstInstance());
 
-	root->AddChildren(Heading("Chord"), chooser, row, Heading("Progression"), progression.list,
-		drawn, Heading("Chords in D Major"), array);
-	window->Show();
-	std::this_thread::sleep_for(std::chrono::milliseconds(700));
-	const PPoint origin = window->ConvertToScreen(PPoint(0, 0));
-	auto screen = [&](PPoint p) { return PPoint(p.x + origin.x, p.y + origin.y); };
+		// Five taps half a second apart on the tempo's Tap button: 120 beats a minute.
+		controls.tempo->SetTempo(90);
+		const PPoint tap = screen(Centre(controls.tempo->TapButton()->Frame()));
+		sTapClock = 100000000;
+		for (int32 i = 0; i < 5; i++) {
+			x.Click(tap);
+			sTapClock += 500000;
+		}
+		EXPECT_TRUE(WaitFor([&] { return taps.Count() == 1; }));
+		EXPECT_EQ(controls.tempo->Tempo(), 120);
 
-	// The chord menu: hover "Sevenths", then choose "Major 7th" in its submenu.
-	UIMenuField* field = chooser->ChordMenuField();
-	float bx, by, bw, bh;
-	field->MenuArrowRect(&bx, &by, &bw, &bh);
-	const PRect fieldFrame = field->Frame();
-	x.Click(screen(PPoint(fieldFrame.left + bx + 6, fieldFrame.top + by + 6)));
-	ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == field->Menu(); }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	const PPoint menuAt = screen(PPoint(fieldFrame.left + bx, fieldFrame.top + by));
-	PMenu* menu = field->Menu();
-	const int32 sevenths = menu->IndexOf(menu->FindItem("Sevenths"));
-	ASSERT_GE(sevenths, 0);
-	std::vector<PRect> items;
-	float menuWidth = 0;
-	UIMenuTracker::LayOut(menu, &menuWidth, nullptr, &items);
-	const PPoint hover(menuAt.x + Centre(items[(size_t)sevenths]).x,
-		menuAt.y + Centre(items[(size_t)sevenths]).y);
-	x.MoveTo(hover);
-	PMenu* submenu = menu->ItemAt(sevenths)->Submenu();
-	const int32 major7 = submenu->IndexOf(submenu->FindItem("Major 7th"));
-	std::vector<PRect> subItems;
-	UIMenuTracker::LayOut(submenu, nullptr, nullptr, &subItems);
-	const float subLeft = menuAt.x + menuWidth - 2;
-	const float subTop = menuAt.y + items[(size_t)sevenths].top - 1;
-	x.MoveTo(PPoint(subLeft + 10, hover.y));
-	x.Click(PPoint(subLeft + Centre(subItems[(size_t)major7]).x,
-		subTop + Centre(subItems[(size_t)major7]).y));
-	ASSERT_TRUE(WaitUntil([&] {
-		return chooser->Chord() != nullptr && strcmp(chooser->Chord()->GetName(), "Major 7th") == 0;
-	}));
-	EXPECT_STREQ(field->Label(), "Major 7th");
-	EXPECT_EQ(AsKeyboard(chooser->Keyboard())->Marked(), (std::vector<int32>{0, 4, 7, 11}));
+		// The picture of the window as it stands.
+		x.MoveTo(PPoint(origin.x + 630, origin.y + 410));
+		window->InvalidateAll();
+		window->UpdateNow();
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		ASSERT_TRUE(window->LockHierarchy());
+		const PRect client = window->ClientRect();
+		const std::string path = std::string(MELVANTA_BUILD_DIR) + "/app-controls.png";
+		const bool written = window->BackView() != nullptr
+			&& WritePng(*window->BackView(), path.c_str(), client.IntegerWidth(),
+				client.IntegerHeight());
+		window->UnlockHierarchy();
+		EXPECT_TRUE(written) << path;
 
-	// The inversion: the formula box takes 1;0;0;0 typed on the keyboard.
-	UIMenuField* inversions = chooser->InversionField();
-	inversions->MenuArrowRect(&bx, &by, &bw, &bh);
-	const PRect inversionFrame = inversions->Frame();
-	x.Click(screen(PPoint(inversionFrame.left + bx + 6, inversionFrame.top + by + 6)));
-	ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == inversions->Menu(); }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	PMenu* inversionMenu = inversions->Menu();
-	std::vector<PRect> inversionItems;
-	UIMenuTracker::LayOut(inversionMenu, nullptr, nullptr, &inversionItems);
-	const PPoint inversionMenuAt =
-		screen(PPoint(inversionFrame.left + bx, inversionFrame.top + by));
-	const PRect enter = inversionItems.back();
-	x.Click(PPoint(inversionMenuAt.x + Centre(enter).x, inversionMenuAt.y + Centre(enter).y));
-	ASSERT_TRUE(WaitUntil([&] { return window->CountLayers() > 0; }));
-	for (KeySym key : {XK_1, XK_semicolon, XK_0, XK_semicolon, XK_0, XK_semicolon, XK_0})
-		x.Key(key);
-	x.Key(XK_Return);
-	ASSERT_TRUE(WaitUntil([&] {
-		return inversions->Label() != nullptr && strcmp(inversions->Label(), "1st inv") == 0;
-	}));
-	EXPECT_TRUE(chooser->Chord()->HasInversion());
-
-	// The progression: the insertion point after "Am", then a chord of the array.
-	x.Click(screen(Centre(progression.list->InsertButtonAt(2)->Frame())));
-	ASSERT_TRUE(WaitUntil([&] { return progression.list->IsInsertionSelected(); }));
-	const PPoint cell = array->Grid()->CellOrigin(1, 0);
-	const std::string picked = array->Grid()->CellAt(1, 0)->label;
-	x.Click(screen(PPoint(cell.x + 20, cell.y + 8)));
-	ASSERT_TRUE(WaitUntil([&] { return progression.list->CountItems() == 4; }));
-	EXPECT_EQ(progression.list->ItemLabelAt(2), picked);
-	EXPECT_STREQ(progression.list->ItemLabelAt(3), "F");
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-	window->InvalidateAll();
-	window->UpdateNow();
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	ASSERT_TRUE(window->LockHierarchy());
-	PBitmap* back = window->BackView();
-	ASSERT_NE(back, nullptr);
-	const std::string path = std::string(MELVANTA_BUILD_DIR) + "/app-controls-chords.png";
-	const PRect client = window->ClientRect();
-	const bool written =
-		WritePng(*back, path.c_str(), client.IntegerWidth(), client.IntegerHeight());
-	window->UnlockHierarchy();
-	EXPECT_TRUE(written) << path;
-
-	window->Quit();
+		controls.instrument->SetInstrument(nullptr, nullptr, -1);
+		window->Quit();
+		gScaleDB = nullptr;
+	}
+	UITempoController::SetTapClock(nullptr);
 	UIPopupMenu::SetDisplayName(nullptr);
 	SetMenuPresenter(nullptr);
+	PlatEditorWindow::SetDisplayName(nullptr);
 	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
 }

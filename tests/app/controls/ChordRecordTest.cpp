@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/StubEditorServices.h"
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIChordController.h"
 #include "framework/PLooper.h"
@@ -35,7 +36,7 @@ uint32 NoteOff(int32 key)
 
 // What the editor window does with 'MREC', on the window's looper: records MIDI input for the
 // instance that asked, and calls it back when the recording ends, unless it was forgotten.
-class TestRecorder : public EditorServices {
+class TestRecorder : public StubEditorServices {
 public:
 	TestRecorder(UIWindow* window, MidiDevices* devices) : fWindow(window), fDevices(devices)
 	{

@@ -1,13 +1,70 @@
 // The project's own test instrument: it records what the host sends, answers fixed names,
 // programs and a state chunk, and plays a square wave while a note is held. Built also in
-// variants that crash in the entry point, crash when opened, or export only "main".
+// variants that crash in the entry point, crash when opened, export only "main", or are an
+// effect whose entry point starts a worker thread that only effClose ends.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "TestPluginControl.h"
+
+// The thread sanitizer's own call when the process runs under it: this library is built plainly,
+// so the sanitizer sees none of its atomics unless told.
+extern "C" void __tsan_release(void* address) __attribute__((weak));
 
 namespace {
 
 TestPluginControl sControl;
+
+#ifdef TEST_PLUGIN_ENTRY_THREAD
+pthread_t sWorker;
+bool sWorkerRunning = false;
+bool sWorkerStop = false;
+
+// Runs code of this library until told to stop: a host that unloads the library under it
+// takes the whole process down.
+void* _Work(void*)
+{
+	while (!__atomic_load_n(&sWorkerStop, __ATOMIC_ACQUIRE)) {
+		usleep(500);
+		__atomic_add_fetch(&sControl.workerTicks, 1, __ATOMIC_RELEASE);
+	}
+	return nullptr;
+}
+
+void _StartWorker()
+{
+	if (sWorkerRunning)
+		return;
+	__atomic_store_n(&sWorkerStop, false, __ATOMIC_RELEASE);
+	sWorkerRunning = pthread_create(&sWorker, nullptr, _Work, nullptr) == 0;
+	if (sWorkerRunning)
+		sControl.workersStarted++;
+}
+
+void _StopWorker()
+{
+	if (!sWorkerRunning)
+		return;
+	__atomic_store_n(&sWorkerStop, true, __ATOMIC_RELEASE);
+	pthread_join(sWorker, nullptr);
+	sWorkerRunning = false;
+	sControl.workersStopped++;
+}
+
+// Runs when the library is unloaded: with the worker still running, its next instruction would
+// be in unmapped memory a moment later; the fault comes at once instead, so that it does not
+// depend on timing.
+__attribute__((destructor)) void _UnloadedUnderTheWorker()
+{
+	if (sWorkerRunning)
+		*(volatile int*)nullptr = 1;
+}
+#endif
 bool sConfigured = false;
 // Effects come from here, so that one the host never closes is not a leak.
 AEffect sEffects[64];
@@ -19,11 +76,19 @@ void _DefaultConfig()
 		return;
 	sConfigured = true;
 	TestPluginConfig& config = sControl.config;
+#ifdef TEST_PLUGIN_ENTRY_THREAD
+	strcpy(config.effectName, "Threaded Effect");
+#else
 	strcpy(config.effectName, "Test Instrument");
+#endif
 	strcpy(config.vendor, "Melvanta Tests");
 	strcpy(config.product, "Test Product");
 	config.vstVersion = 2400;
+#ifdef TEST_PLUGIN_ENTRY_THREAD
+	config.flags = 0;
+#else
 	config.flags = kVstFlagIsSynth | kVstFlagHasEditor;
+#endif
 	config.uniqueID = (int32_t)FourCC('M', 'v', 'T', 'i');
 	config.numPrograms = 3;
 	config.numParams = 3;
@@ -66,9 +131,22 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 #ifdef TEST_PLUGIN_CRASH_ON_OPEN
 			*(volatile int*)nullptr = 1;
 #endif
+			if (config.hangInOpen) {
+				__atomic_add_fetch(&sControl.opensHanging, 1, __ATOMIC_RELEASE);
+				for (int32_t waited = 0;
+					 !__atomic_load_n(&sControl.releaseOpen, __ATOMIC_ACQUIRE) && waited < 60000;
+					 waited++)
+					usleep(1000);
+				__atomic_sub_fetch(&sControl.opensHanging, 1, __ATOMIC_RELEASE);
+			}
 			return 0;
 		case kVstEffClose:
-			sControl.liveEffects--;
+			if (__tsan_release != nullptr)
+				__tsan_release(&sControl.liveEffects);
+			__atomic_sub_fetch(&sControl.liveEffects, 1, __ATOMIC_RELEASE);
+#ifdef TEST_PLUGIN_ENTRY_THREAD
+			_StopWorker();
+#endif
 			return 0;
 		case kVstEffSetProgram:
 			sControl.currentProgram = (int32_t)value;
@@ -216,16 +294,42 @@ void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t
 	}
 	sControl.inputSum = sum;
 	float level = sControl.noteVelocity / 127.0f * 0.5f;
-	for (int32_t f = 0; f < frames; f++) {
-		float sample = ((f / 32) % 2 == 0) ? level : -level;
-		outputs[0][f] = sample;
-		outputs[1][f] = sample;
+	// Only the outputs it declares: a one-output instrument leaves the second alone.
+	for (int32_t i = 0; i < 2 && i < effect->numOutputs; i++) {
+		for (int32_t f = 0; f < frames; f++)
+			outputs[i][f] = ((f / 32) % 2 == 0) ? level : -level;
 	}
 	// Outputs past the first two are written too, as a multi-output instrument would.
 	for (int32_t i = 2; i < effect->numOutputs; i++) {
 		for (int32_t f = 0; f < frames; f++)
 			outputs[i][f] = 1.0f;
 	}
+}
+
+// What the process that loads the plug-in holds open, but for this listing's own descriptors.
+void _ReportDescriptors(const char* path)
+{
+	int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (out < 0)
+		return;
+	DIR* listing = opendir("/proc/self/fd");
+	if (listing != nullptr) {
+		int own = dirfd(listing);
+		while (dirent* entry = readdir(listing)) {
+			if (entry->d_name[0] == '.')
+				continue;
+			int fd = atoi(entry->d_name);
+			if (fd == own || fd == out)
+				continue;
+			char link[64];
+			snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+			char target[256] = {};
+			ssize_t length = readlink(link, target, sizeof(target) - 1);
+			dprintf(out, "%d %s\n", fd, length > 0 ? target : "");
+		}
+		closedir(listing);
+	}
+	close(out);
 }
 
 [[maybe_unused]] AEffect* _Entry(VstHostCallbackProc host)
@@ -235,7 +339,12 @@ void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t
 #endif
 	_DefaultConfig();
 	sControl.host = host;
+#ifdef TEST_PLUGIN_ENTRY_THREAD
+	_StartWorker();
+#endif
 	TestPluginConfig& config = sControl.config;
+	if (config.descriptorReport[0] != '\0')
+		_ReportDescriptors(config.descriptorReport);
 	if (config.callBackFromEntry && host != nullptr) {
 		sControl.entryVersionAnswer = host(nullptr, kVstHostVersion, 0, 0, nullptr, 0.0f);
 		char capability[] = "sendVstEvents";
@@ -260,7 +369,7 @@ void _ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t
 	if (config.callBackFromEntry && host != nullptr)
 		host(effect, kVstHostCurrentId, 0, 0, nullptr, 0.0f);
 	sControl.lastEffect = effect;
-	sControl.liveEffects++;
+	__atomic_add_fetch(&sControl.liveEffects, 1, __ATOMIC_RELEASE);
 	return effect;
 }
 

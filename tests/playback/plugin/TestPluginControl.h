@@ -44,12 +44,19 @@ struct TestPluginConfig {
 	// Call the host from inside the entry point, before the effect is returned.
 	bool callBackFromEntry;
 	bool badMagic;
+	// effOpen does not return until releaseOpen is set (or a minute has passed).
+	bool hangInOpen;
+	// When set, the entry point writes a line "descriptor target" for each descriptor open in
+	// its process into this file.
+	char descriptorReport[256];
 };
 
 struct TestPluginControl {
 	TestPluginConfig config;
 	VstHostCallbackProc host;
 	AEffect* lastEffect;
+	// Effects made and not yet closed (atomic builtins, see TestLiveEffects): a test that sees
+	// the count fall sees everything the closed effect's thread did before.
 	int32_t liveEffects;
 
 	int32_t callCount;
@@ -86,6 +93,15 @@ struct TestPluginControl {
 	intptr_t entryCanDoAnswer;
 	// Note currently sounding (velocity 0 when none); the plug-in renders a square wave then.
 	int32_t noteVelocity;
+
+	// Set by the test to let a hanging effOpen return (atomic builtins on both sides).
+	bool releaseOpen;
+	int32_t opensHanging;
+	// The threaded variant's worker, started in the entry point and ended by effClose: how often
+	// each happened, and the worker's ticks (one per half millisecond).
+	int32_t workersStarted;
+	int32_t workersStopped;
+	int32_t workerTicks;
 };
 
 extern "C" TestPluginControl* TestPluginControlBlock();

@@ -36,6 +36,12 @@ public:
 		fOffsets.push_back(ScrollOffset().y);
 		fTimes.push_back(SystemTimeMicroseconds());
 	}
+	// The last vertical offset the element was scrolled to, -1 before the first.
+	float LastOffset()
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fOffsets.empty() ? -1 : fOffsets.back();
+	}
 	std::vector<float> Offsets()
 	{
 		std::lock_guard<std::mutex> lock(fMutex);

@@ -4,11 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -40,76 +35,17 @@ const char* TestDisplay()
 	return display != nullptr && display[0] != '\0' ? display : nullptr;
 }
 
-// A display of this test's own: XTest moves the one pointer of a server, and other tests drive
-// the shared display at the same time. Started only when X testing is asked for.
-class PrivateServer {
-public:
-	PrivateServer()
-	{
-		int fds[2];
-		if (pipe(fds) != 0)
-			return;
-		fPid = fork();
-		if (fPid == 0) {
-			close(fds[0]);
-			const std::string fd = std::to_string(fds[1]);
-			const int devnull = open("/dev/null", O_WRONLY);
-			if (devnull >= 0) {
-				dup2(devnull, 1);
-				dup2(devnull, 2);
-			}
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-				"-nolisten", "tcp", (char*)nullptr);
-			_exit(127);
-		}
-		close(fds[1]);
-		char buffer[32] = {};
-		ssize_t got = fPid > 0 ? read(fds[0], buffer, sizeof(buffer) - 1) : -1;
-		close(fds[0]);
-		if (got > 0) {
-			const int number = atoi(buffer);
-			fName = ":" + std::to_string(number);
-		}
-	}
-	~PrivateServer()
-	{
-		if (fPid > 0) {
-			kill(fPid, SIGTERM);
-			(void)waitpid(fPid, nullptr, 0);
-		}
-	}
-	PrivateServer(const PrivateServer&) = delete;
-	PrivateServer& operator=(const PrivateServer&) = delete;
-	const char* Name() const { return fName.empty() ? nullptr : fName.c_str(); }
-
-private:
-	pid_t fPid = -1;
-	std::string fName;
-};
-
 struct ContainersX11 : testing::Test {
 	void SetUp() override
 	{
 		if (TestDisplay() == nullptr)
 			GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
-		server = std::make_unique<PrivateServer>();
 		const char* displayName = TestDisplay();
-		// The own server when it answers (it may lose a race for its number under load), else
-		// the shared one.
-		for (int32 i = 0; server->Name() != nullptr && i < 40; i++) {
-			if (Display* probe = XOpenDisplay(server->Name())) {
-				XCloseDisplay(probe);
-				displayName = server->Name();
-				break;
-			}
-			(void)SnoozeMicroseconds(50000);
-		}
 		PNativeFont::SetFaceFile("Segoe UI", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		PNativeFont::SetFaceFile("Tahoma", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 		InstallServicesOnce();
-		// On the shared server the test waits for its turn at the pointer.
-		if (displayName == TestDisplay())
-			turn = std::make_unique<X11InputLock>(displayName);
+		// XTest moves the one pointer of the server: the test waits for its turn at it.
+		turn = std::make_unique<X11InputLock>(displayName);
 		PlatWindowSetBackend(kPlatWindowX11, displayName);
 		int32_t w, h;
 		PlatScreenSize(&w, &h);
@@ -155,7 +91,6 @@ struct ContainersX11 : testing::Test {
 			XCloseDisplay(display);
 		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
 		turn.reset();
-		server.reset();
 	}
 	// The window's own layout may have run: the test's frames are put back.
 	void Place()
@@ -183,12 +118,33 @@ struct ContainersX11 : testing::Test {
 		XFlush(display);
 		(void)SnoozeMicroseconds(60000);
 	}
-	std::string Name(int32 index) const
+	// What the window's threads change, read under the lock they change it under: painting,
+	// drops and rows' presses hold the hierarchy lock...
+	template <typename F>
+	auto Read(F f)
 	{
-		return static_cast<UIStringItem*>(list->ItemAt(index))->Text();
+		UIHierarchyLocker hierarchy(window);
+		return f();
+	}
+	// ...and a press the window thread handles (a tab's) the looper lock.
+	template <typename F>
+	auto ReadAfterPress(F f)
+	{
+		const bool locked = window->Lock();
+		auto value = Read(f);
+		if (locked)
+			window->Unlock();
+		return value;
+	}
+	std::string Name(int32 index)
+	{
+		return Read([&] { return static_cast<UIStringItem*>(list->ItemAt(index))->Text(); });
+	}
+	float Offset()
+	{
+		return Read([&] { return list->ScrollOffset().y; });
 	}
 
-	std::unique_ptr<PrivateServer> server;
 	std::unique_ptr<X11InputLock> turn;
 	Display* display = nullptr;
 	UIWindow* window = nullptr;
@@ -208,14 +164,14 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 		Button(5, true);
 		Button(5, false);
 	}
-	ASSERT_TRUE(WaitFor([&] { return list->ScrollOffset().y == 20; }));
+	ASSERT_TRUE(WaitFor([&] { return Offset() == 20; }));
 	Button(4, true);
 	Button(4, false);
-	ASSERT_TRUE(WaitFor([&] { return list->ScrollOffset().y == 15; }));
+	ASSERT_TRUE(WaitFor([&] { return Offset() == 15; }));
 
 	// The thumb, dragged 100 pixels down, scrolls far into the content.
 	UIScrollbar* bar = group->ScrollBar(true);
-	const PRect thumb = bar->ThumbZone();
+	const PRect thumb = Read([&] { return bar->ThumbZone(); });
 	ASSERT_TRUE(thumb.IsValid());
 	MoveTo(thumb.left + 4, thumb.top + 4);
 	Button(1, true);
@@ -223,8 +179,8 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 		MoveTo(thumb.left + 4, thumb.top + 4 + 10 * step);
 	Button(1, false);
 	ASSERT_TRUE(WaitFor([&] { return !bar->IsBusy(); }));
-	EXPECT_GT(list->ScrollOffset().y, 30000);
-	EXPECT_LE(list->CountRowsInView(), 300 / 14 + 2);
+	EXPECT_GT(Offset(), 30000);
+	EXPECT_LE(Read([&] { return list->CountRowsInView(); }), 300 / 14 + 2);
 
 	// Back to the top, then row 1 is held and dropped below row 4.
 	(void)window->LockHierarchy();
@@ -233,28 +189,30 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	window->InvalidateAll();
 	window->UpdateNow();
 	const std::string moved = Name(1);
-	const PRect r1 = list->RowFrame(1), r4 = list->RowFrame(4);
+	const PRect r1 = Read([&] { return list->RowFrame(1); });
+	const PRect r4 = Read([&] { return list->RowFrame(4); });
 	MoveTo(60, r1.top + r1.Height() / 2);
 	Button(1, true);
 	// Held well past the hold time, counted from when the press reached the row.
-	ASSERT_TRUE(WaitFor([&] { return list->ItemAt(1)->IsSelected(); }));
+	ASSERT_TRUE(WaitFor([&] { return Read([&] { return list->ItemAt(1)->IsSelected(); }); }));
 	(void)SnoozeMicroseconds(600000);
 	MoveTo(60, r4.bottom - 2);
 	Button(1, false);
 	ASSERT_TRUE(WaitFor([&] { return Name(4) == moved; }))
 		<< Name(0) << "|" << Name(1) << "|" << Name(2) << "|" << Name(3) << "|" << Name(4) << "|"
-		<< Name(5) << " last drop " << list->LastDropIndex() << " offset " << list->ScrollOffset().y
-		<< " selected " << list->CurrentSelection(0);
+		<< Name(5) << " last drop " << Read([&] { return list->LastDropIndex(); }) << " offset "
+		<< Offset() << " selected " << Read([&] { return list->CurrentSelection(0); });
 	EXPECT_EQ(Name(1), "Row 2");
 
 	// A click on the second tab switches to it.
-	PDirectRenderer* renderer = tabs->TabAt(1)->renderer;
+	PDirectRenderer* renderer = Read([&] { return tabs->TabAt(1)->renderer; });
 	ASSERT_NE(renderer, nullptr);
-	const PRect tab = renderer->Bounds();
+	const PRect tab = Read([&] { return renderer->Bounds(); });
 	MoveTo(250 + tab.left + tab.Width() / 2, tab.top + tab.Height() / 2);
 	Button(1, true);
 	Button(1, false);
-	ASSERT_TRUE(WaitFor([&] { return tabs->SelectedIndex() == 1; }));
-	EXPECT_TRUE(tabs->TabAt(0)->content->IsHidden());
-	EXPECT_FALSE(tabs->TabAt(1)->content->IsHidden());
+	ASSERT_TRUE(
+		WaitFor([&] { return ReadAfterPress([&] { return tabs->SelectedIndex(); }) == 1; }));
+	EXPECT_TRUE(ReadAfterPress([&] { return tabs->TabAt(0)->content->IsHidden(); }));
+	EXPECT_FALSE(ReadAfterPress([&] { return tabs->TabAt(1)->content->IsHidden(); }));
 }

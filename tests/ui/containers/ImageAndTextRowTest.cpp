@@ -65,6 +65,8 @@ TEST(TextRow, DrawsOnlyInsideTheListAndReadsOnTheBackground)
 	PinFonts();
 	InstallServicesOnce();
 	HeadlessWindow window(PRect(100, 100, 500, 400));
+	// The test draws the row itself: the window thread must not paint meanwhile.
+	UIHierarchyLocker locker(window.Get());
 	UIList* list = new UIList(PRect(0, 0, 200, 100), "list", 0, nullptr);
 	window->RootElement()->AddChild(list);
 	list->ResizeTo(200, 100, false);

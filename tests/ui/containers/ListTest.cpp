@@ -496,13 +496,18 @@ TEST(ListInWindow, DropHandlerReachesOnlyLiveAttachedLists)
 	InstallServicesOnce();
 	HeadlessWindow window(PRect(100, 100, 500, 400));
 	UIList* list = new UIList(PRect(0, 0, 200, 200), "list", UI_LIST_DROP_TARGET, nullptr);
-	window->RootElement()->AddChild(list);
-	list->ResizeTo(200, 200, false);
-	for (const char* n : {"a", "b", "c"})
-		list->AddItem(new Row(n));
-	list->Relayout(true);
-	PMessage probe = RowDrag(list->ItemAt(0), PPoint());
-	list->MouseMoved(PPoint(50, 50), UI_TRANSIT_INSIDE, &probe);  // after row 2
+	PMessage probe;
+	{
+		// The window thread's part, under its lock; the drops below take it themselves.
+		UIHierarchyLocker locker(window.Get());
+		window->RootElement()->AddChild(list);
+		list->ResizeTo(200, 200, false);
+		for (const char* n : {"a", "b", "c"})
+			list->AddItem(new Row(n));
+		list->Relayout(true);
+		probe = RowDrag(list->ItemAt(0), PPoint());
+		list->MouseMoved(PPoint(50, 50), UI_TRANSIT_INSIDE, &probe);  // after row 2
+	}
 	PMessage drop = RowDrag(list->ItemAt(0), PPoint(50, 50));
 	PMessage reply;
 	ASSERT_EQ(window->PostMessage(&drop, nullptr, &reply), P_OK);
@@ -513,8 +518,11 @@ TEST(ListInWindow, DropHandlerReachesOnlyLiveAttachedLists)
 	PMessage again = RowDrag(list->ItemAt(2), PPoint(50, 40));
 	ASSERT_EQ(window->PostMessage(&again, nullptr, &reply), P_OK);
 	EXPECT_STREQ(list->ItemAt(2)->Name(), "a");
-	window->RootElement()->AddChild(list);
-	list->MouseMoved(PPoint(50, 2), UI_TRANSIT_INSIDE, &probe);  // before row 0
+	{
+		UIHierarchyLocker locker(window.Get());
+		window->RootElement()->AddChild(list);
+		list->MouseMoved(PPoint(50, 2), UI_TRANSIT_INSIDE, &probe);  // before row 0
+	}
 	PMessage back = RowDrag(list->ItemAt(2), PPoint(50, 2));
 	ASSERT_EQ(window->PostMessage(&back, nullptr, &reply), P_OK);
 	EXPECT_STREQ(list->ItemAt(0)->Name(), "a");
@@ -531,6 +539,8 @@ TEST(ListInWindow, HundredThousandRowsShowOnlyTheView)
 {
 	InstallServicesOnce();
 	HeadlessWindow window(PRect(100, 100, 500, 400));
+	// The test lays out, scrolls and turns the wheel in the window thread's place.
+	UIHierarchyLocker locker(window.Get());
 	UIList* list = new UIList(PRect(0, 0, 200, 200), "list", 0, nullptr);
 	UIScrollGroup* group =
 		new UIScrollGroup(PRect(0, 0, 216, 200), "scroller", 0, 2, list, nullptr);

@@ -1,4 +1,6 @@
 // Scroll bars: thumb geometry, pixels, and the tracking loops driven through a headless window.
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "ui/containers/UIScrollbar.h"
@@ -159,18 +161,21 @@ struct TrackingFixture : testing::Test {
 		target = new ScrolledElement(PRect(0, 0, 200, 100));
 		bar = new UIScrollbar(PRect(200, 0, 216, 230), "vscrollbar", 1, target, 16, 16);
 		horizontal = new UIScrollbar(PRect(0, 100, 230, 116), "hscrollbar", 0, target, 16, 16);
-		UIElement* root = (*window)->RootElement();
-		root->AddChild(target);
-		root->AddChild(bar);
-		root->AddChild(horizontal);
-		target->ResizeTo(200, 100, false);
-		bar->MoveTo(PPoint(200, 0), false);
-		bar->ResizeTo(16, 230, false);
-		horizontal->MoveTo(PPoint(0, 100), false);
-		horizontal->ResizeTo(230, 16, false);
-		target->SetContentRect(PRect(0, 0, 400, 1000), 1, 1);
-		bar->SetSteps(23, 0, 0);
-		horizontal->SetSteps(23, 0, 0);
+		{
+			UIHierarchyLocker locker(window->Get());
+			UIElement* root = (*window)->RootElement();
+			root->AddChild(target);
+			root->AddChild(bar);
+			root->AddChild(horizontal);
+			target->ResizeTo(200, 100, false);
+			bar->MoveTo(PPoint(200, 0), false);
+			bar->ResizeTo(16, 230, false);
+			horizontal->MoveTo(PPoint(0, 100), false);
+			horizontal->ResizeTo(230, 16, false);
+			target->SetContentRect(PRect(0, 0, 400, 1000), 1, 1);
+			bar->SetSteps(23, 0, 0);
+			horizontal->SetSteps(23, 0, 0);
+		}
 		Redraw();
 	}
 	void Redraw()
@@ -192,9 +197,20 @@ struct TrackingFixture : testing::Test {
 		window->Inject(kPlatEventMouseUp, x, y);
 		window->Idle();
 	}
+	// Runs f under the window's hierarchy lock, as changes of the bars from the test's thread
+	// must run while the window thread paints them.
+	template <typename F>
+	void Locked(F f)
+	{
+		UIHierarchyLocker locker(window->Get());
+		f();
+	}
 	void SetOffset(float y)
 	{
-		target->UIElement::ScrollTo(PPoint(0, y));
+		{
+			UIHierarchyLocker locker(window->Get());
+			target->UIElement::ScrollTo(PPoint(0, y));
+		}
 		target->Clear();
 		Redraw();
 	}
@@ -239,8 +255,10 @@ TEST_F(TrackingFixture, RightButtonStepsSingleUnitsAndEndArrowGoesDown)
 
 TEST_F(TrackingFixture, GrowingStepsAreCapped)
 {
-	bar->SetSteps(1, 0.5f, 4);
-	bar->SetTimings(1000, 100000, 1000);
+	Locked([&] {
+		bar->SetSteps(1, 0.5f, 4);
+		bar->SetTimings(1000, 100000, 1000);
+	});
 	SetOffset(0);
 	Press(208, 220);
 	ASSERT_TRUE(WaitFor([&] { return target->Offsets().size() >= 9; }));
@@ -261,7 +279,7 @@ TEST_F(TrackingFixture, DoubleClickJumpsOnlyWithStyleOne)
 	Press(208, 220);
 	Release(208, 220);
 	SetOffset(100);
-	bar->SetStyle(1);
+	Locked([&] { bar->SetStyle(1); });
 	Press(208, 220, 1, 2);
 	ASSERT_TRUE(WaitFor([&] { return !target->Offsets().empty(); }));
 	window->Idle();
@@ -271,7 +289,7 @@ TEST_F(TrackingFixture, DoubleClickJumpsOnlyWithStyleOne)
 	Press(208, 220);
 	Release(208, 220);
 	SetOffset(100);
-	bar->SetStyle(0);
+	Locked([&] { bar->SetStyle(0); });
 	Press(208, 220, 1, 2);
 	ASSERT_TRUE(WaitFor([&] { return !target->Offsets().empty(); }));
 	Release(208, 220);
@@ -290,10 +308,9 @@ TEST_F(TrackingFixture, ThumbDragFollowsThePointerAndFineModeMovesATenth)
 	PMessage reply;
 	EXPECT_EQ((*window)->PostWhat(FourCC('p', 'i', 'n', 'g'), nullptr, &reply), P_OK);
 	Hold(x, y + 50);
-	ASSERT_TRUE(
-		WaitFor([&] { return !target->Offsets().empty() && target->ScrollOffset().y > 0; }));
+	ASSERT_TRUE(WaitFor([&] { return target->LastOffset() > 0; }));
 	(void)SnoozeMicroseconds(50000);
-	const float coarse = target->ScrollOffset().y;
+	const float coarse = target->LastOffset();
 	Release(x, y + 50);
 	// The free track is 230 - 15 - 15 - thumb; the content beyond the frame is 900.
 	const float free = 230 - 15 - 15 - zone.Height();
@@ -303,9 +320,9 @@ TEST_F(TrackingFixture, ThumbDragFollowsThePointerAndFineModeMovesATenth)
 	Press(x, y, 2);
 	ASSERT_TRUE(WaitFor([&] { return bar->IsBusy(); }));
 	Hold(x, y + 50, 2);
-	ASSERT_TRUE(WaitFor([&] { return target->ScrollOffset().y > 0; }));
+	ASSERT_TRUE(WaitFor([&] { return target->LastOffset() > 0; }));
 	(void)SnoozeMicroseconds(50000);
-	const float fine = target->ScrollOffset().y;
+	const float fine = target->LastOffset();
 	Release(x, y + 50);
 	EXPECT_NEAR(fine, (zone.top - 15 + 5) / free * 900, 1.0);
 }
@@ -314,10 +331,10 @@ TEST_F(TrackingFixture, PagingStopsWhenTheThumbReachesThePointer)
 {
 	SetOffset(0);
 	Press(208, 200);
-	ASSERT_TRUE(WaitFor([&] { return target->ScrollOffset().y == 900; }));
+	ASSERT_TRUE(WaitFor([&] { return target->LastOffset() == 900; }));
 	const size_t rounds = target->Offsets().size();
 	(void)SnoozeMicroseconds(250000);
-	const float reached = target->ScrollOffset().y;
+	const float reached = target->LastOffset();
 	Release(208, 200);
 	EXPECT_GT(target->Offsets().size(), rounds);
 	std::vector<float> o = target->Offsets();
@@ -331,25 +348,31 @@ TEST_F(TrackingFixture, PagingStopsWhenTheThumbReachesThePointer)
 
 TEST_F(TrackingFixture, WheelMovesByWholePixelsAndClamps)
 {
+	// The wheel as the window thread turns it, under the window's lock.
+	auto wheel = [&](float delta) {
+		float offset = 0;
+		Locked([&] {
+			bar->MouseWheel(PPoint(208, 100), delta, 0);
+			offset = target->ScrollOffset().y;
+		});
+		return offset;
+	};
 	SetOffset(3);
-	bar->MouseWheel(PPoint(208, 100), 5, 0);
-	EXPECT_EQ(target->ScrollOffset().y, 0);
+	EXPECT_EQ(wheel(5), 0);
 	SetOffset(10);
-	bar->MouseWheel(PPoint(208, 100), -2.5f, 0);
-	EXPECT_EQ(target->ScrollOffset().y, 12);  // floor(2.5)
-	bar->MouseWheel(PPoint(208, 100), 2.5f, 0);
-	EXPECT_EQ(target->ScrollOffset().y, 9);  // floor(-2.5) = -3
+	EXPECT_EQ(wheel(-2.5f), 12);  // floor(2.5)
+	EXPECT_EQ(wheel(2.5f), 9);    // floor(-2.5) = -3
 	SetOffset(899);
-	bar->MouseWheel(PPoint(208, 100), -5, 0);
-	EXPECT_EQ(target->ScrollOffset().y, 900);
+	EXPECT_EQ(wheel(-5), 900);
 }
 
 namespace {
 
+// Written by the bar on the window thread while the test waits for it.
 struct ZoomCall {
-	float width = 0, height = 0;
-	bool keepStart = false;
-	int32 calls = 0;
+	std::atomic<float> width{0}, height{0};
+	std::atomic<bool> keepStart{false};
+	std::atomic<int32> calls{0};
 };
 
 void RecordZoom(float width, float height, void* cookie, bool keepStart)
@@ -366,9 +389,11 @@ void RecordZoom(float width, float height, void* cookie, bool keepStart)
 TEST_F(TrackingFixture, ZoomThumbResizeAsksForTheNewContentWidth)
 {
 	// Visible width 200 (the frame) of content 400 over a track of 200: thumb 100 pixels.
-	horizontal->SetStyle(2);
 	ZoomCall call;
-	horizontal->SetZoomHandler(RecordZoom, &call);
+	Locked([&] {
+		horizontal->SetStyle(2);
+		horizontal->SetZoomHandler(RecordZoom, &call);
+	});
 	Redraw();
 	PRect zone = horizontal->ThumbZone();
 	ASSERT_EQ(zone.Width(), 98);
@@ -379,13 +404,13 @@ TEST_F(TrackingFixture, ZoomThumbResizeAsksForTheNewContentWidth)
 	Hold((int32)zone.right - 2 + 52, y);
 	ASSERT_TRUE(WaitFor([&] { return call.calls > 0; }));
 	Release((int32)zone.right - 2 + 52, y);
-	EXPECT_NEAR(call.width, 200 / (150.0 / 200), 0.01);
-	EXPECT_EQ(call.height, -1);
-	EXPECT_TRUE(call.keepStart);
+	EXPECT_NEAR(call.width.load(), 200 / (150.0 / 200), 0.01);
+	EXPECT_EQ(call.height.load(), -1);
+	EXPECT_TRUE(call.keepStart.load());
 	EXPECT_FALSE(horizontal->IsResizing());
 
 	// A resize handle of a vertical zoom bar does nothing.
-	bar->SetStyle(2);
+	Locked([&] { bar->SetStyle(2); });
 	Redraw();
 	SetOffset(0);
 	PRect vzone = bar->ThumbZone();

@@ -28,7 +28,7 @@ void OnSelect(UITabGroup*, int32 index)
 
 void OnActivate(UITabGroup*, int32 index, uint32 code)
 {
-	sEvents += (code == kTabSelected ? "S" : "D") + std::to_string(index) + " ";
+	sEvents.append(code == kTabSelected ? "S" : "D").append(std::to_string(index)).append(" ");
 }
 
 struct TabFixture : testing::Test {
@@ -46,9 +46,12 @@ struct TabFixture : testing::Test {
 			group->AddTab(std::string(name) == "Mixer" ? nullptr : name, pages.back(), -1,
 				OnActivate);
 		}
-		(*window)->RootElement()->AddChild(group);
-		group->ResizeTo(400, 200, false);
-		group->Layout(400, 200, false);
+		{
+			UIHierarchyLocker locker(window->Get());
+			(*window)->RootElement()->AddChild(group);
+			group->ResizeTo(400, 200, false);
+			group->Layout(400, 200, false);
+		}
 		// The window thread lays the tree out again after these changes: let it finish first,
 		// so that it never lays the group out again in the middle of a test.
 		window->Idle();
@@ -138,6 +141,7 @@ TEST_F(TabFixture, ClicksHitTabsByTheirAlpha)
 
 TEST_F(TabFixture, RemovingTheSelectedFirstTabSelectsTheNext)
 {
+	UIHierarchyLocker locker(window->Get());
 	group->RemoveTab(0);
 	EXPECT_EQ(group->CountTabs(), 3);
 	EXPECT_EQ(group->SelectedIndex(), 0);
@@ -161,15 +165,18 @@ TEST(CollapsableView, TriangleTogglesAndSizeFollows)
 	holder->AddChild(view);
 	window->RootElement()->AddChild(holder);
 	window.Idle();  // the window thread's own layout first, as in the tab tests
-	holder->ResizeTo(300, 300, false);
-	view->MoveTo(PPoint(0, 0), false);
-	child->ResizeTo(100, 40, false);
-	view->CalcSizeLimits(false);
 	float pw, ph;
-	view->GetPreferredSize(&pw, &ph);
-	EXPECT_EQ(pw, 100 + 23);
-	EXPECT_EQ(ph, 40 + view->TitleHeight() + view->Spacing());
-	EXPECT_EQ(child->Frame().LeftTop(), PPoint(23, view->TitleHeight() + view->Spacing()));
+	{
+		UIHierarchyLocker locker(window.Get());
+		holder->ResizeTo(300, 300, false);
+		view->MoveTo(PPoint(0, 0), false);
+		child->ResizeTo(100, 40, false);
+		view->CalcSizeLimits(false);
+		view->GetPreferredSize(&pw, &ph);
+		EXPECT_EQ(pw, 100 + 23);
+		EXPECT_EQ(ph, 40 + view->TitleHeight() + view->Spacing());
+		EXPECT_EQ(child->Frame().LeftTop(), PPoint(23, view->TitleHeight() + view->Spacing()));
+	}
 
 	// A click on the title does nothing; one in the corner square collapses.
 	window.Press(40, 3);
@@ -180,12 +187,15 @@ TEST(CollapsableView, TriangleTogglesAndSizeFollows)
 	window.Release((int32)corner.x + 5, (int32)corner.y + 5);
 	EXPECT_FALSE(view->IsExpanded());
 	EXPECT_TRUE(child->IsHidden());
-	view->CalcSizeLimits(false);
-	view->GetPreferredSize(&pw, &ph);
-	EXPECT_EQ(pw, 23 + view->TitleWidth());
-	EXPECT_EQ(ph, view->TitleHeight());
-	view->SetExpanded(true);
-	EXPECT_FALSE(child->IsHidden());
+	{
+		UIHierarchyLocker locker(window.Get());
+		view->CalcSizeLimits(false);
+		view->GetPreferredSize(&pw, &ph);
+		EXPECT_EQ(pw, 23 + view->TitleWidth());
+		EXPECT_EQ(ph, view->TitleHeight());
+		view->SetExpanded(true);
+		EXPECT_FALSE(child->IsHidden());
+	}
 
 	// A view built collapsed hides its children at its first size computation.
 	UICollapsableView closed("closed", false, "T", nullptr, 0xFF000000, 0);
@@ -197,13 +207,13 @@ TEST(CollapsableView, TriangleTogglesAndSizeFollows)
 
 	// Drawing: the expanded triangle's black outline row and a disabled title colour.
 	Canvas canvas(300, 300);
-	view->SetBackgroundColor(0xFFFFFFFF);
 	ASSERT_TRUE(window->LockHierarchy());
+	view->SetBackgroundColor(0xFFFFFFFF);
 	view->Draw(&canvas.bitmap);
 	EXPECT_EQ(canvas.At((int32)corner.x + 1, (int32)corner.y + 4), 0xFF000000u);
 	EXPECT_EQ(canvas.At((int32)corner.x + 5, (int32)corner.y + 6), 0xFFAABBFFu);
 	view->SetEnabled(false);
 	view->Draw(&canvas.bitmap);
-	window->UnlockHierarchy();
 	EXPECT_EQ(view->TitleColor(), 0xFF808080u);
+	window->UnlockHierarchy();
 }

@@ -19,8 +19,20 @@
 
 namespace {
 
+// The tests draw the elements themselves: the hierarchy lock is held from set-up to tear-down,
+// so that the window's own painting never runs meanwhile.
 struct DrawFixture : testing::Test {
-	void SetUp() override { PinControlTestFonts(); }
+	void SetUp() override
+	{
+		PinControlTestFonts();
+		held = window->LockHierarchy();
+		ASSERT_TRUE(held);
+	}
+	void TearDown() override
+	{
+		if (held)
+			window->UnlockHierarchy();
+	}
 
 	// Under the hierarchy lock: the window thread may paint meanwhile.
 	template <typename T>
@@ -54,6 +66,7 @@ struct DrawFixture : testing::Test {
 	}
 
 	HeadlessWindow window;
+	bool held = false;
 };
 
 }  // namespace

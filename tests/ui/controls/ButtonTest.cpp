@@ -21,6 +21,7 @@ struct ButtonFixture : testing::Test {
 		PMessage message(kWhat);
 		UIButton* button = new UIButton(PRect(10, 10, 110, 34), "b", "Press", &message, callback);
 		button->SetStyle(style);
+		UIHierarchyLocker locker(window.Get());
 		window->RootElement()->AddChild(button);
 		button->ResizeTo(100, 24, false);
 		return button;

@@ -45,8 +45,11 @@ struct ControlsWindow {
 		return element;
 	}
 
+	// Under the window's hierarchy lock: the window thread may paint meanwhile.
 	void Build(UIWindow* window)
 	{
+		if (!window->LockHierarchy())
+			return;
 		PMessage pressed(kControlsPressed);
 		button = Place(window, new UIButton(PRect(), "button", "Press me", &pressed),
 			PRect(10, 10, 110, 34));
@@ -84,6 +87,7 @@ struct ControlsWindow {
 			PRect(10, 168, 200, 182));
 		meter = Place(window, new UIAudioPeakView(PRect(), "", 250, 40), PRect(10, 190, 260, 230));
 		meter->SetLevels(0.7f, 0.35f);
+		window->UnlockHierarchy();
 	}
 
 	// Not owned by the field: the submenu stays with its maker.

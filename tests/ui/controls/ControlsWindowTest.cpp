@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <png.h>
+
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -18,27 +20,13 @@
 #include "platform/PlatWindow.h"
 #include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
+#include "support/PngWriter.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
 
 #include "ControlsTestSupport.h"
-#include "PngWriter.h"
 #include "XTestServer.h"
 
-namespace {
-
-template <typename F>
-bool WaitFor(F condition, int32 milliseconds = 3000)
-{
-	for (int32 i = 0; i < milliseconds / 10; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
-}
-
-}  // namespace
 
 TEST(ControlsWindowPicture, WritesOnePngOfTheBackBitmap)
 {
@@ -127,6 +115,19 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	// position is taken once, before.
 	const PPoint origin = window->ConvertToScreen(PPoint(0, 0));
 	auto screen = [&](PPoint p) { return PPoint(p.x + origin.x, p.y + origin.y); };
+	// The controls as the window's threads leave them: what is drawn changes under the
+	// hierarchy lock, what a press decides under the looper lock.
+	auto read = [&](auto f) {
+		UIHierarchyLocker locker(window);
+		return f();
+	};
+	auto readAfterPress = [&](auto f) {
+		const bool locked = window->Lock();
+		auto value = read(f);
+		if (locked)
+			window->Unlock();
+		return value;
+	};
 
 	// A button posts its message.
 	x->Click(screen(Centre(controls.button->Frame())));
@@ -154,28 +155,34 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	x->Click(PPoint(subLeft + Centre(subItems[1]).x, subTop + Centre(subItems[1]).y));
 	EXPECT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
 	EXPECT_TRUE(WaitFor([&] {
-		return controls.field->Label() != nullptr && strcmp(controls.field->Label(), "Lydian") == 0;
+		return read([&] {
+			return controls.field->Label() != nullptr
+				&& strcmp(controls.field->Label(), "Lydian") == 0;
+		});
 	}));
-	EXPECT_TRUE(controls.submenu->ItemAt(1)->IsMarked());
+	EXPECT_TRUE(readAfterPress([&] { return controls.submenu->ItemAt(1)->IsMarked(); }));
 
 	// The value selector steps with the wheel.
 	const PRect box = controls.selector->ArrowRect(nullptr);
 	x->MoveTo(screen(PPoint(box.left + 6, box.top + 6)));
 	x->Button(4);
-	EXPECT_TRUE(WaitFor([&] { return controls.selector->IntValue() == 101; }));
+	EXPECT_TRUE(
+		WaitFor([&] { return read([&] { return controls.selector->IntValue(); }) == 101; }));
 	x->Button(5);
 	x->Button(5);
-	EXPECT_TRUE(WaitFor([&] { return controls.selector->IntValue() == 99; }));
+	EXPECT_TRUE(WaitFor([&] { return read([&] { return controls.selector->IntValue(); }) == 99; }));
 
 	// The text field takes typed text.
 	const PRect textField = controls.text->FieldRect();
 	x->Click(screen(PPoint(textField.left + 8, textField.top + 6)));
-	ASSERT_TRUE(WaitFor([&] { return controls.text->IsEditOpen() && window->CountLayers() > 0; }));
+	ASSERT_TRUE(WaitFor([&] {
+		return controls.text->IsEditOpen() && read([&] { return window->CountLayers(); }) > 0;
+	}));
 	x->Key(XK_h);
 	x->Key(XK_i);
 	x->Key(XK_Return);
 	EXPECT_TRUE(WaitFor([&] { return !controls.text->IsPressed(); }));
-	EXPECT_STREQ(controls.text->Text(), "hi");
+	EXPECT_EQ(readAfterPress([&] { return std::string(controls.text->Text()); }), "hi");
 	EXPECT_TRUE(WaitFor([&] { return typed.Count() == 3; }));
 
 	window->Quit();
@@ -220,8 +227,11 @@ TEST_F(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 		selector->AddItem("D", 2);
 		selector->AddItem("E", 4);
 		ControlsWindow place;
-		place.Place(window, field, PRect(10, 10, 250, 34));
-		place.Place(window, selector, PRect(10, 50, 250, 74));
+		{
+			UIHierarchyLocker locker(window);
+			place.Place(window, field, PRect(10, 10, 250, 34));
+			place.Place(window, selector, PRect(10, 50, 250, 74));
+		}
 		sQuitRequests = 0;
 		(void)window->AddHandler(P_QUIT_REQUESTED, CountQuitRequest, nullptr);
 		void* display = nullptr;

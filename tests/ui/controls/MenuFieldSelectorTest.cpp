@@ -1,8 +1,11 @@
 // Menu fields and value selectors in a headless window: menus chosen by script, the wheel,
 // held arrows with auto-repeat, the value menu and typing in place.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +40,24 @@ struct ControlFixture : testing::Test {
 	template <typename T>
 	T* Attach(T* element, PRect frame)
 	{
+		UIHierarchyLocker locker(window.Get());
 		window->RootElement()->AddChild(element);
 		element->MoveTo(frame.LeftTop(), false);
 		element->ResizeTo(frame.Width(), frame.Height(), false);
 		return element;
+	}
+
+	// A selector of 0 to 1000 at the value, which posts kChanged when a press changes it.
+	UIMenuSelector* RangeSelector(int32 value)
+	{
+		UIMenuSelector* s =
+			Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
+		PMessage change(kChanged);
+		UIHierarchyLocker locker(window.Get());
+		s->SetIntRange(0, 1000, 1, false);
+		s->SetIntValue(value);
+		s->SetMessage(&change);
+		return s;
 	}
 
 	// A point inside the value box of a button-like control.
@@ -205,47 +222,64 @@ TEST_F(ControlFixture, SelectorWheelStepsAndAlwaysNotifies)
 	EXPECT_EQ(posted.Count(), 3);
 }
 
+// Steps of a held arrow once it has looked at the pointer this many times: one at the press,
+// the next after 40 looks (10 ms apart), then after 20, then one look fewer each step down to 5.
+int32 HeldArrowStepsWithin(int32 looks)
+{
+	int32 steps = 1;
+	int32 wait = 40;
+	for (int32 seen = wait; seen < looks; seen += wait) {
+		steps++;
+		wait = steps == 2 ? 20 : std::max(wait - 1, 5);
+	}
+	return steps;
+}
+
 TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 {
-	UIMenuSelector* s =
-		Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
-	s->SetIntRange(0, 1000, 1, false);
-	s->SetIntValue(100);
-	PMessage change(kChanged);
-	s->SetMessage(&change);
+	UIMenuSelector* s = RangeSelector(100);
 	PostedMessages posted(window.Get(), kChanged);
-	float x, y, w, h;
-	s->MenuArrowRect(&x, &y, &w, &h);
 	const PPoint upper = InBox(s, 5);
-	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 1);
-	window.Inject(kPlatEventMouseDown, (int32)upper.x, (int32)upper.y, 1, 1);
-	// Steps come at 0, 400 and 600 ms, then ever faster: none has followed the first yet at
-	// 200 ms, and at least two have by 1.5 s even on a busy machine.
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	EXPECT_LE(s->IntValue(), 101);
-	std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 0);
-	window.Release((int32)upper.x, (int32)upper.y);
-	for (int32 i = 0; i < 100 && posted.Count() == 0; i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	// The held arrow's clock is its own looks at the pointer, which the headless window counts:
+	// a busy machine makes the test slower, never the steps faster than that clock allows.
+	PlatWindowHeadless* native = window.Native();
+	const int32 before = native->PointerQueries();
+	auto pressUntil = [&](int32 looks) {
+		native->SetPointer((int32)upper.x, (int32)upper.y, 1);
+		window.Inject(kPlatEventMouseDown, (int32)upper.x, (int32)upper.y, 1, 1);
+		EXPECT_TRUE(WaitFor([&] { return native->PointerQueries() - before >= looks; }, 60000));
+		native->SetPointer((int32)upper.x, (int32)upper.y, 0);
+		window.Release((int32)upper.x, (int32)upper.y);
+		// The press has ended once its thread is done; what it posted is then handled.
+		EXPECT_TRUE(WaitFor([&] { return window->CountPendingWork() == 0; }, 60000));
 		window.Idle();
-	}
+		return native->PointerQueries() - before;
+	};
+	const int32 looks = pressUntil(120);
+	UIHierarchyLocker locker(window.Get());
+	// About 120 looks hold six steps; the window's own looks (a paint asks for the pointer)
+	// only raise the count, so the bound above is safe and the one below loose.
 	EXPECT_GE(s->IntValue(), 103);
-	EXPECT_LE(s->IntValue(), 112);
+	EXPECT_LE(s->IntValue(), 100 + HeldArrowStepsWithin(looks)) << looks << " looks";
 	EXPECT_EQ(posted.Count(), 1);
 	EXPECT_EQ(s->HighlightedSpinArrow(), 0);
+}
 
-	// At the end of the range a held arrow changes nothing and tells nobody.
-	s->SetIntValue(1000);
+TEST_F(ControlFixture, SelectorHeldArrowAtTheEndOfTheRangeChangesNothing)
+{
+	UIMenuSelector* s = RangeSelector(1000);
+	PostedMessages posted(window.Get(), kChanged);
+	const PPoint upper = InBox(s, 5);
 	window.Native()->SetPointer((int32)upper.x, (int32)upper.y, 0);
 	window.Press((int32)upper.x, (int32)upper.y);
 	window.Release((int32)upper.x, (int32)upper.y);
-	for (int32 i = 0; i < 20; i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		window.Idle();
-	}
+	// Nothing to tell is proved once the press has ended and the window has handled all it
+	// was sent meanwhile.
+	ASSERT_TRUE(WaitFor([&] { return window->CountPendingWork() == 0; }, 60000));
+	window.Idle();
+	UIHierarchyLocker locker(window.Get());
 	EXPECT_EQ(s->IntValue(), 1000);
-	EXPECT_EQ(posted.Count(), 1);
+	EXPECT_EQ(posted.Count(), 0);
 }
 
 namespace {
@@ -263,10 +297,13 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 {
 	UIMenuSelector* s =
 		Attach(new UIMenuSelector("", "", nullptr, 0x8A, SelectorCallback), PRect(10, 10, 150, 34));
-	s->AddItem("one", 1, nullptr);
-	s->AddItem("two", 2, nullptr);
-	s->AddItem("three", 3, nullptr);
-	s->SelectItemByIntValue(1);
+	{
+		UIHierarchyLocker locker(window.Get());
+		s->AddItem("one", 1, nullptr);
+		s->AddItem("two", 2, nullptr);
+		s->AddItem("three", 3, nullptr);
+		s->SelectItemByIntValue(1);
+	}
 	sSelectorCallbacks = 0;
 	UIPopupMenu::QueueChoice("three");
 	window.Press((int32)InBox(s).x, (int32)InBox(s).y);
@@ -279,17 +316,20 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 
 	UIMenuSelector* n = Attach(new UIMenuSelector("Note", "", nullptr, 0xA, SelectorCallback),
 		PRect(10, 50, 200, 74));
-	n->SetIntRange(0, 127, 1, false);
-	n->SetIntValue(60);
-	EXPECT_STREQ(n->Label(), "Note: 60");
+	{
+		UIHierarchyLocker locker(window.Get());
+		n->SetIntRange(0, 127, 1, false);
+		n->SetIntValue(60);
+		EXPECT_STREQ(n->Label(), "Note: 60");
+	}
 	sSelectorCallbacks = 0;
 	// The window counts a second press near the first as a double click.
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window.CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
+	ASSERT_TRUE(n->IsEditing() && window.CountLayers() > 0);
 	Key('7', "7");
 	Key('2', "2");
 	Key(kPlatKeyReturn);
@@ -304,7 +344,7 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window.CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	Key('9', "9");
 	Key(kPlatKeyEscape);
@@ -318,15 +358,52 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window.CountLayers() > 0); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_TRUE(n->IsEditing() && window->CountLayers() > 0);
+	ASSERT_TRUE(n->IsEditing() && window.CountLayers() > 0);
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(n);
 	window->UnlockHierarchy();
 	delete n;
 	window.Idle();
 	EXPECT_EQ(sSelectorCallbacks.load(), 1);
+}
+
+namespace {
+
+struct SelectorDeathTest : ControlFixture {
+	// In a child process: 0 when a selector deleted while its press waited for the window's
+	// lock, its edit box just closed, went and was left alone; else the step that failed.
+	int32 DeleteWhileItsPressWaitsForTheLock()
+	{
+		UIMenuSelector* n = Attach(new UIMenuSelector("Note", "", nullptr, 0xA, SelectorCallback),
+			PRect(10, 50, 200, 74));
+		n->SetIntRange(0, 127, 1, false);
+		n->SetIntValue(60);
+		const PPoint box = InBox(n);
+		Click(box);
+		window.Press((int32)box.x, (int32)box.y, 1, 2);
+		for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		if (!n->IsEditing())
+			return 2;
+		Key('7', "7");
+		if (!DeleteWhileItsPressWaitsForTheWindow(window, n))
+			return 1;
+		window.Release((int32)box.x, (int32)box.y);
+		window.Idle();
+		// The press left the deleted selector alone.
+		return sSelectorCallbacks.load() == 0 ? 0 : 3;
+	}
+};
+
+}  // namespace
+
+TEST_F(SelectorDeathTest, ADeletionWhileItsClosedBoxWaitsForTheWindowFinishes)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	sSelectorCallbacks = 0;
+	EXPECT_EXIT(_exit(DeleteWhileItsPressWaitsForTheLock()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
@@ -340,17 +417,20 @@ TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
 	EXPECT_TRUE(menu->ItemAt(1)->IsMarked());
 	// Without flag 0x8 a left press shows the next entry, wrapping at the end. Selectors take
 	// presses on a thread of their own: wait for it to have handled the press.
+	auto shown = [&] {
+		UIHierarchyLocker locker(window.Get());
+		return std::make_pair(s->SelectedMenuIndex(), std::string(s->Label()));
+	};
 	auto clickAndWaitFor = [&](int32 index) {
 		Click(InBox(s));
-		for (int32 i = 0; i < 1000 && s->SelectedMenuIndex() != index; i++)
+		for (int32 i = 0; i < 1000 && shown().first != index; i++)
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		window.Idle();
 	};
 	clickAndWaitFor(2);
-	EXPECT_EQ(s->SelectedMenuIndex(), 2);
-	EXPECT_STREQ(s->Label(), "M: Off");
+	EXPECT_EQ(shown(), std::make_pair(2, std::string("M: Off")));
 	clickAndWaitFor(0);
-	EXPECT_EQ(s->SelectedMenuIndex(), 0);
+	EXPECT_EQ(shown().first, 0);
 
 	UIMenuSelector list("", "", nullptr, 0x8, nullptr);
 	list.AddItem("a", 1, nullptr);

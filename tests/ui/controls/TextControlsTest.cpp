@@ -33,6 +33,7 @@ struct TextFixture : testing::Test {
 	template <typename T>
 	T* Attach(T* element)
 	{
+		UIHierarchyLocker locker(window.Get());
 		window->RootElement()->AddChild(element);
 		return element;
 	}
@@ -47,17 +48,6 @@ struct TextFixture : testing::Test {
 			snprintf(event.text, sizeof(event.text), "%s", text);
 		window.Native()->Inject(event);
 		window.Idle();
-	}
-
-	template <typename F>
-	bool WaitFor(F condition)
-	{
-		for (int32 i = 0; i < 1000; i++) {
-			if (condition())
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-		return condition();
 	}
 
 	void DrawLocked(UIElement* element, TestCanvas* canvas)
@@ -89,7 +79,7 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	PostedMessages posted(window.Get(), kTyped);
 	const PRect f = field->FieldRect();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window->CountLayers() > 0; }));
+	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
 	Key('A', "a");
 	Key('B', "b");
 	// The live text while the box is open; the box takes each key on its own thread.
@@ -113,7 +103,7 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	window.Idle();
 	posted.Clear();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window->CountLayers() > 0; }));
+	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
 	Key('X', "x");
 	Key(kPlatKeyEscape);
 	ASSERT_TRUE(WaitFor([&] { return !field->IsPressed(); }));
@@ -126,7 +116,7 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	window.Idle();
 	posted.Clear();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window->CountLayers() > 0; }));
+	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
 	Key('C', "c");
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
 	window.Press(300, 200);
@@ -166,25 +156,57 @@ TEST_F(TextFixture, FieldGeometryAndDestructionWhileOpen)
 	EXPECT_FALSE(labelled->IsEditOpen());
 
 	// A disabled field draws its text grey.
-	labelled->SetText("W");
-	labelled->SetEnabled(false);
-	TestCanvas canvas(300, 100, 0xFFFFFFFF);
-	DrawLocked(labelled, &canvas);
-	bool grey = false;
 	const PRect f = labelled->FieldRect();
-	for (int32 y = (int32)f.top; y < (int32)f.bottom; y++)
-		for (int32 x = (int32)f.left; x < (int32)f.left + 20; x++)
-			grey = grey || (canvas.At(x, y) & 0xFFFFFF) == 0x808080;
-	EXPECT_TRUE(grey);
-	labelled->SetEnabled(true);
+	{
+		UIHierarchyLocker locker(window.Get());
+		labelled->SetText("W");
+		labelled->SetEnabled(false);
+		TestCanvas canvas(300, 100, 0xFFFFFFFF);
+		DrawLocked(labelled, &canvas);
+		bool grey = false;
+		for (int32 y = (int32)f.top; y < (int32)f.bottom; y++)
+			for (int32 x = (int32)f.left; x < (int32)f.left + 20; x++)
+				grey = grey || (canvas.At(x, y) & 0xFFFFFF) == 0x808080;
+		EXPECT_TRUE(grey);
+		labelled->SetEnabled(true);
+	}
 
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return labelled->IsEditOpen() && window->CountLayers() > 0; }));
+	ASSERT_TRUE(WaitFor([&] { return labelled->IsEditOpen() && window.CountLayers() > 0; }));
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(labelled);
 	window->UnlockHierarchy();
 	delete labelled;
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
+	window.Idle();
+}
+
+TEST_F(TextFixture, FieldFollowsItsFrameWhenAContainerMovesIt)
+{
+	// A column lays its children out by setting their frames first: a field pushed down by a
+	// child added above it is pressed where it is drawn.
+	UIElement* column = Attach(new UIElement(UI_LAYOUT_COLUMN, "column", 0, 0));
+	UIElement* above = new UIElement(PRect(0, 0, 100, 10), "above", 0, 100, 100, 10, 10, -2, 0);
+	UITextControl* field =
+		new UITextControl(PRect(0, 0, 200, 24), "moved", "Name", 60, 0x40, (PMessage*)nullptr);
+	field->SetSizing(200, 200, 24, 24, -2, 0);
+	column->AddChildren(above, field);
+	ASSERT_TRUE(window->LockHierarchy());
+	column->ResizeTo(300, 200, false);
+	column->CalcSizeLimits(true);
+	column->Layout(300, 200, false);
+	const float before = field->Frame().top;
+	above->SetSizing(100, 100, 70, 70, -2, 0);
+	column->CalcSizeLimits(true);
+	column->Layout(300, 200, false);
+	window->UnlockHierarchy();
+	EXPECT_EQ(field->Frame().top - before, 60);
+	EXPECT_EQ(field->FieldRect().top, field->Frame().top + 1);
+	const PRect f = field->FieldRect();
+	window.Press((int32)f.left + 5, (int32)f.top + 5);
+	EXPECT_TRUE(WaitFor([&] { return field->IsEditOpen(); }));
+	window.Release((int32)f.left + 5, (int32)f.top + 5);
+	field->CloseEdit();
 	window.Idle();
 }
 
@@ -209,6 +231,8 @@ TEST_F(TextFixture, LabelsFollowTheirText)
 	window->UnlockHierarchy();
 	EXPECT_EQ(minW, shownWidth);
 	EXPECT_EQ(maxW, 4096);
+	// The window thread paints the labels meanwhile: what follows changes them under its lock.
+	UIHierarchyLocker locker(window.Get());
 	text->SetFixedSize(200, 0);
 	text->CalcPreferredSize();
 	float pw = 0;
@@ -269,8 +293,11 @@ TEST_F(TextFixture, LinksLightUpAndOpenOrPost)
 	SetURLLauncher(RecordOpen);
 	UIURLString* mail = Attach(
 		new UIURLString(PRect(10, 10, 200, 24), "", "me@host.org", nullptr, 0xFF000000, 0xC3000));
-	mail->CalcPreferredSize();
-	mail->ResizeTo(150, 14, false);
+	{
+		UIHierarchyLocker locker(window.Get());
+		mail->CalcPreferredSize();
+		mail->ResizeTo(150, 14, false);
+	}
 	window.Press(20, 15);
 	window.Release(20, 15);
 	window.Idle();
@@ -288,8 +315,11 @@ TEST_F(TextFixture, LinksLightUpAndOpenOrPost)
 	PMessage message(kTyped);
 	UIURLString* posting =
 		Attach(new UIURLString("http://example.org", &message, nullptr, 0xFF000000));
-	posting->MoveTo(PPoint(10, 50), false);
-	posting->ResizeTo(150, 14, false);
+	{
+		UIHierarchyLocker locker(window.Get());
+		posting->MoveTo(PPoint(10, 50), false);
+		posting->ResizeTo(150, 14, false);
+	}
 	PostedMessages posted(window.Get(), kTyped);
 	window.Move(20, 55);
 	window.Press(20, 55);

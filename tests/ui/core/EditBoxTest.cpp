@@ -305,9 +305,9 @@ TEST(EditBoxWindowTest, TypedTextArrivesAsUtf8AndEnterAccepts)
 	window.Idle();
 	window.Press(40, 40);
 	window.Release(40, 40);
-	for (int32 i = 0; i < 500 && window->CountLayers() == 0; i++)
+	for (int32 i = 0; i < 500 && window.CountLayers() == 0; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_EQ(window->CountLayers(), 1);
+	ASSERT_EQ(window.CountLayers(), 1);
 	// The box opens in the field's own window at the field's own frame.
 	EXPECT_EQ(window->LayerAt(0)->element->Frame(), PRect(20, 30, 220, 52));
 	Key(window.Native(), 'N', "n");
@@ -323,7 +323,7 @@ TEST(EditBoxWindowTest, TypedTextArrivesAsUtf8AndEnterAccepts)
 	EXPECT_EQ(field->fOutcome, 0);
 	EXPECT_STREQ(field->fBuffer, "n\xC3\xA9W");
 	window.Idle();
-	EXPECT_EQ(window->CountLayers(), 0);
+	EXPECT_EQ(window.CountLayers(), 0);
 }
 
 TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
@@ -335,7 +335,7 @@ TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
 	window.Idle();
 	window.Press(40, 40);
 	window.Release(40, 40);
-	for (int32 i = 0; i < 500 && window->CountLayers() == 0; i++)
+	for (int32 i = 0; i < 500 && window.CountLayers() == 0; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	Key(window.Native(), 'X', "x");
 	// A press inside the box stays with the box.
@@ -353,7 +353,7 @@ TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
 	field->fDone = false;
 	window.Press(40, 40);
 	window.Release(40, 40);
-	for (int32 i = 0; i < 500 && window->CountLayers() == 0; i++)
+	for (int32 i = 0; i < 500 && window.CountLayers() == 0; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_EQ(window->CountLayers(), 1);
+	ASSERT_EQ(window.CountLayers(), 1);
 }

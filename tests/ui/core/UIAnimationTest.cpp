@@ -174,7 +174,10 @@ TEST(UILayerAnimationTest, RemovingALayerRemovesItsAnimations)
 	AnimateLayerAt(window.Get(), layer, SystemTimeMicroseconds() + 1000000, 300000, true, 1, 0,
 		false, false, PRect(), PRect(), true, true, false);
 	EXPECT_EQ(CountWindowAnimations(window.Get()), 2);
-	window->RemoveLayer(layer, true);
+	{
+		UIHierarchyLocker locker(window.Get());
+		window->RemoveLayer(layer, true);
+	}
 	EXPECT_EQ(CountWindowAnimations(window.Get()), 0);
 	StepWindowAnimations(window.Get());
 }

@@ -19,16 +19,6 @@
 
 namespace {
 
-// The program's form of a test path.
-std::string Program(const std::string& systemPath)
-{
-	std::string path = systemPath;
-	for (char& c : path)
-		if (c == '/')
-			c = '\\';
-	return path;
-}
-
 UIFilePanelAnswer Chosen(const std::string& path, std::vector<std::string> names = {})
 {
 	UIFilePanelAnswer answer;
@@ -52,7 +42,7 @@ protected:
 	{
 		ASSERT_TRUE(fFolder.IsValid());
 		fFolder.WriteFile("song.mvCOMP", "x");
-		fRoot = Program(fFolder.Path());
+		fRoot = fFolder.Path();
 		sQuestions = 0;
 		SetFilePanelReplaceQuestion(AnswerReplace);
 		// Only scripted answers here: no panel window opens.
@@ -96,27 +86,27 @@ TEST(UIFilePanelFilterTest, ColonsBecomeTheNameAndPatternList)
 
 TEST(UIFilePanelPathTest, PathParts)
 {
-	UIFilePanel panel(0, "\\home\\me", nullptr, nullptr, nullptr, nullptr, nullptr);
-	EXPECT_STREQ(panel.Path(), "\\home\\me");
+	UIFilePanel panel(0, "/home/me", nullptr, nullptr, nullptr, nullptr, nullptr);
+	EXPECT_STREQ(panel.Path(), "/home/me");
 	EXPECT_STREQ(panel.FileName(), "me");
-	EXPECT_STREQ(panel.Directory(), "\\home");
+	EXPECT_STREQ(panel.Directory(), "/home");
 	UIFilePanel bare(0, "name", nullptr, nullptr, nullptr, nullptr, nullptr);
 	EXPECT_EQ(bare.FileName(), nullptr);
 	EXPECT_STREQ(bare.Directory(), "name");
-	EXPECT_EQ(ParentFolder("\\a\\b\\"), "\\a");
-	EXPECT_EQ(ParentFolder("\\a"), "\\");
-	EXPECT_EQ(JoinPath("\\a\\", "b"), "\\a\\b");
+	EXPECT_EQ(ParentFolder("/a/b/"), "/a");
+	EXPECT_EQ(ParentFolder("/a"), "/");
+	EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
 }
 
 TEST_F(FilePanelTest, OpenPanelTakesOnlyExistingFiles)
 {
 	UIFilePanel panel(0, fRoot.c_str(), nullptr, "Open", nullptr, nullptr, nullptr);
-	PushFilePanelAnswer(Chosen(fRoot + "\\song.mvCOMP"));
+	PushFilePanelAnswer(Chosen(fRoot + "/song.mvCOMP"));
 	EXPECT_EQ(panel.Go(nullptr), 0);
-	EXPECT_EQ(std::string(panel.Path()), fRoot + "\\song.mvCOMP");
+	EXPECT_EQ(std::string(panel.Path()), fRoot + "/song.mvCOMP");
 	EXPECT_STREQ(panel.FileName(), "song.mvCOMP");
 
-	PushFilePanelAnswer(Chosen(fRoot + "\\missing.mvCOMP"));
+	PushFilePanelAnswer(Chosen(fRoot + "/missing.mvCOMP"));
 	EXPECT_EQ(panel.Go(nullptr), -1);
 	PushFilePanelAnswer(Chosen(fRoot));  // a folder is not a file to open
 	EXPECT_EQ(panel.Go(nullptr), -1);
@@ -128,19 +118,19 @@ TEST_F(FilePanelTest, SavePanelAsksBeforeReplacing)
 {
 	UIFilePanel panel(kFilePanelSave, fRoot.c_str(), "new.mvCOMP", "Save the composition", nullptr,
 		nullptr, nullptr);
-	PushFilePanelAnswer(Chosen(fRoot + "\\new.mvCOMP"));
+	PushFilePanelAnswer(Chosen(fRoot + "/new.mvCOMP"));
 	EXPECT_EQ(panel.Go(nullptr), 0);
 	EXPECT_EQ(sQuestions, 0);
 
 	sReplace = false;
-	PushFilePanelAnswer(Chosen(fRoot + "\\song.mvCOMP"));
+	PushFilePanelAnswer(Chosen(fRoot + "/song.mvCOMP"));
 	EXPECT_EQ(panel.Go(nullptr), -1);
 	EXPECT_EQ(sQuestions, 1);
 	sReplace = true;
-	PushFilePanelAnswer(Chosen(fRoot + "\\song.mvCOMP"));
+	PushFilePanelAnswer(Chosen(fRoot + "/song.mvCOMP"));
 	EXPECT_EQ(panel.Go(nullptr), 0);
 	EXPECT_EQ(sQuestions, 2);
-	PushFilePanelAnswer(Chosen(fRoot + "\\no such folder\\x.mvCOMP"));
+	PushFilePanelAnswer(Chosen(fRoot + "/no such folder/x.mvCOMP"));
 	EXPECT_EQ(panel.Go(nullptr), -1);
 }
 
@@ -155,8 +145,8 @@ TEST_F(FilePanelTest, MultipleChoiceGivesJoinedPaths)
 	PList paths;
 	panel.GetPaths(&paths);
 	ASSERT_EQ(paths.CountItems(), 3);
-	EXPECT_EQ(std::string((char*)paths.ItemAt(0)), fRoot + "\\a.sf2");
-	EXPECT_EQ(std::string((char*)paths.ItemAt(2)), fRoot + "\\song.mvCOMP");
+	EXPECT_EQ(std::string((char*)paths.ItemAt(0)), fRoot + "/a.sf2");
+	EXPECT_EQ(std::string((char*)paths.ItemAt(2)), fRoot + "/song.mvCOMP");
 	for (int32 i = 0; i < paths.CountItems(); i++)
 		delete[](char*) paths.ItemAt(i);
 
@@ -165,7 +155,7 @@ TEST_F(FilePanelTest, MultipleChoiceGivesJoinedPaths)
 	PList one;
 	panel.GetPaths(&one);
 	ASSERT_EQ(one.CountItems(), 1);
-	EXPECT_EQ(std::string((char*)one.ItemAt(0)), fRoot + "\\a.sf2");
+	EXPECT_EQ(std::string((char*)one.ItemAt(0)), fRoot + "/a.sf2");
 	delete[](char*) one.ItemAt(0);
 }
 
@@ -204,7 +194,7 @@ TEST_F(FilePanelTest, AsynchronousPanelsReply)
 	std::filesystem::create_directory(fFolder / "scan");
 	std::unique_ptr<UIFilePanel> folder(new UIFilePanel(kFilePanelFolder, fRoot.c_str(), nullptr,
 		"Select a directory to scan", &looper, &reply, nullptr));
-	PushFilePanelAnswer(Chosen(fRoot + "\\scan"));
+	PushFilePanelAnswer(Chosen(fRoot + "/scan"));
 	folder->Show(nullptr);
 	folder.reset();
 
@@ -213,7 +203,7 @@ TEST_F(FilePanelTest, AsynchronousPanelsReply)
 	std::lock_guard<std::mutex> hold(seen.lock);
 	ASSERT_EQ(seen.lines.size(), 2u);
 	EXPECT_EQ(seen.lines[0], "-1 untitled.mvCOMP | untitled.mvCOMP");
-	EXPECT_EQ(seen.lines[1], "0 " + fRoot + "\\scan | " + fRoot);
+	EXPECT_EQ(seen.lines[1], "0 " + fRoot + "/scan | " + fRoot);
 }
 
 TEST_F(FilePanelTest, ListingHidesHiddenEntriesAndKeepsBytes)
@@ -235,7 +225,7 @@ TEST_F(FilePanelTest, ListingHidesHiddenEntriesAndKeepsBytes)
 	EXPECT_EQ(list.IndexOf(".hidden"), -1);
 	ASSERT_EQ(list.Read(fRoot.c_str(), nullptr, true), P_OK);
 	EXPECT_EQ(list.CountItems(), 1);
-	EXPECT_EQ(list.Read((fRoot + "\\song.mvCOMP").c_str(), nullptr, false), P_NOT_A_DIRECTORY);
+	EXPECT_EQ(list.Read((fRoot + "/song.mvCOMP").c_str(), nullptr, false), P_NOT_A_DIRECTORY);
 	EXPECT_EQ(list.CountItems(), 0);
 }
 
@@ -297,7 +287,7 @@ TEST_F(FilePanelTest, TheDrawnPanelOpensFoldersAndTakesAFile)
 	fFolder.WriteFile("b.txt", "x");
 	fFolder.WriteFile(".hidden.sf2", "x");
 	SetFilePanelShownHook(ReadRowsAndAnswer);
-	// Rows: "..", "sub\", "a.sf2" (b.txt is filtered out, .hidden.sf2 hidden); inside sub:
+	// Rows: "..", "sub/", "a.sf2" (b.txt is filtered out, .hidden.sf2 hidden); inside sub:
 	// "..", "c.sf2".
 	sEnterRow = 1;
 	sTakeRow = 1;
@@ -305,13 +295,13 @@ TEST_F(FilePanelTest, TheDrawnPanelOpensFoldersAndTakesAFile)
 		nullptr);
 	panel.SetFilter("Soundfont Files (*.sf2):*.sf2:All Files:*.*");
 	EXPECT_EQ(panel.Go(nullptr), 0);
-	EXPECT_EQ(std::string(panel.Path()), fRoot + "\\sub\\c.sf2");
+	EXPECT_EQ(std::string(panel.Path()), fRoot + "/sub/c.sf2");
 
 	// The filter leaves b.txt out: the third row is a.sf2, not b.txt.
 	sEnterRow = -1;
 	sTakeRow = 2;
 	EXPECT_EQ(panel.Go(nullptr), 0);
-	EXPECT_EQ(std::string(panel.Path()), fRoot + "\\a.sf2");
+	EXPECT_EQ(std::string(panel.Path()), fRoot + "/a.sf2");
 
 	sTakeRow = -1;
 	sCancel = true;

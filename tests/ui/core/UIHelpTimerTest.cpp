@@ -36,7 +36,10 @@ TEST(UIHelpTimerTest, RestingOverAnElementOpensItsTipInTheActiveWindow)
 	SetHelpMode(window.Get(), kHelpModeTips, 0, 0, nullptr);
 	RecordingElement* element =
 		window.AddRecording(PRect(20, 20, 120, 60), "helpful", UI_FLAG_MOUSE_MOVED, 0xFF00FF00);
-	element->SetHelpText("Plays the phrase");
+	{
+		UIHierarchyLocker locker(window.Get());
+		element->SetHelpText("Plays the phrase");
+	}
 	window.Native()->Activate();
 	window.Idle();
 	ASSERT_TRUE(window->IsActive());

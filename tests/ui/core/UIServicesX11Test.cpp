@@ -210,10 +210,15 @@ TEST_F(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 	});
 	ASSERT_TRUE(WaitUntil([] { return sAlertWindow.load() != nullptr; }));
 	UIWindow* window = sAlertWindow;
-	UIElement* root = window->RootElement();
-	UIElement* row = root->ChildAt(root->CountChildren() - 2)->ChildAt(3);
-	ASSERT_EQ(row->CountChildren(), 3);
-	const PRect button = row->ChildAt(1)->Frame();
+	PRect button;
+	{
+		// The alert's window thread lays the tree out meanwhile.
+		UIHierarchyLocker locker(window);
+		UIElement* root = window->RootElement();
+		UIElement* row = root->ChildAt(root->CountChildren() - 2)->ChildAt(3);
+		ASSERT_EQ(row->CountChildren(), 3);
+		button = row->ChildAt(1)->Frame();
+	}
 	// The window opens centred; wait until the server has placed it.
 	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
 	(void)SnoozeMicroseconds(200000);

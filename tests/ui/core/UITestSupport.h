@@ -132,6 +132,13 @@ public:
 	// The window gone by other means (a quit it handled itself).
 	void Forget() { fWindow = nullptr; }
 
+	// The window's layers as they stand, counted under its hierarchy lock.
+	int32 CountLayers()
+	{
+		UIHierarchyLocker locker(fWindow);
+		return fWindow->CountLayers();
+	}
+
 	// Waits until the window thread and the looper have handled everything sent so far.
 	void Idle()
 	{

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/UILayer.h"
+#include "ui/core/UIRoundedBackground.h"
 
 #include "UITestSupport.h"
 
@@ -221,7 +222,32 @@ TEST(UIWindowLayers, LayersBlendOverTheTreeByTheirAlphaAndPage)
 	window->RemoveLayer(layer, true);
 	window->UnlockHierarchy();
 	EXPECT_FALSE(window->HasLayer(layer));
-	EXPECT_EQ(window->CountLayers(), 1);
+	EXPECT_EQ(window.CountLayers(), 1);
+}
+
+TEST(UIWindowLayers, CutCornersShowTheWindowBeneathAtAnyOpacity)
+{
+	HeadlessWindow window;
+	auto* under = new Swatch(PRect(0, 0, 200, 200), kRed);
+	window->RootElement()->AddChild(under);
+	window.Idle();
+	for (float alpha : {1.0f, 0.8f}) {
+		// A rounded panel of a colour unlike the window: its corner pixels are cut into the alpha.
+		auto* panel = new UIRoundedBackground(PRect(0, 0, 60, 40), "panel", kBlue, 0);
+		panel->SetCornerRadius(8);
+		UILayer* layer = window->AddLayer(panel, PPoint(50, 50), alpha, 0, false, 0, false, true,
+			false, false, false);
+		ASSERT_NE(layer, nullptr);
+		window->InvalidateAll();
+		window.Idle();
+		EXPECT_EQ(window.Native()->ScreenPixel(50, 50), kRed) << alpha;
+		EXPECT_EQ(window.Native()->ScreenPixel(109, 89), kRed) << alpha;
+		// The panel itself is there in the middle.
+		EXPECT_NE(window.Native()->ScreenPixel(80, 70), kRed) << alpha;
+		ASSERT_TRUE(window->LockHierarchy());
+		window->RemoveLayer(layer, true);
+		window->UnlockHierarchy();
+	}
 }
 
 TEST(UIWindowLayers, RenderingReusesTheBufferUnlessItMustGrow)

@@ -21,8 +21,15 @@
 
 namespace {
 
+// The threads of the process. The sanitizer runtimes start one of their own along with the
+// first thread the process makes: one made and joined first keeps it out of any difference.
 int32 CountThreads()
 {
+	static const bool sSettled = [] {
+		std::thread([] {}).join();
+		return true;
+	}();
+	(void)sSettled;
 	int32 count = 0;
 	if (DIR* dir = opendir("/proc/self/task")) {
 		while (dirent* entry = readdir(dir))

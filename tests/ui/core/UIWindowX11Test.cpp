@@ -42,8 +42,15 @@ const char* TestDisplay()
 	if (TestDisplay() == nullptr) \
 		GTEST_SKIP() << "MELVANTA_TEST_DISPLAY is not set: no X server to test against";
 
+// The threads of the process. The sanitizer runtimes start one of their own along with the
+// first thread the process makes: one made and joined first keeps it out of any difference.
 int32 CountThreads()
 {
+	static const bool sSettled = [] {
+		std::thread([] {}).join();
+		return true;
+	}();
+	(void)sSettled;
 	int32 count = 0;
 	if (DIR* dir = opendir("/proc/self/task")) {
 		while (dirent* entry = readdir(dir))

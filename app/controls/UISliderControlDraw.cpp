@@ -1,0 +1,197 @@
+// The slider's drawing: border, bar, thumbs, end texts and the value and complement texts.
+#include "UISliderControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/PColor.h"
+#include "framework/PStringUtils.h"
+#include "graphics/PBitmapDraw.h"
+#include "graphics/PGradient.h"
+#include "graphics/PText2.h"
+
+#include "ValueFormat.h"
+
+namespace {
+
+constexpr uint32 kBorderGrey = 0xFF888888;
+constexpr uint32 kThumbBlack = 0xFF000000;
+constexpr uint32 kThumbGrey = 0xFF666666;
+constexpr uint32 kTopShade = 0x22000000;
+constexpr uint32 kBottomShine = 0x44FFFFFF;
+
+// The darker top and lighter bottom edge over a span of the bar.
+void Shade(PBitmap* target, float a, float b, float top)
+{
+	FillRect(target, PRect(a, top + 1, b, top + 3), 1, kTopShade);
+	FillRect(target, PRect(a, top + 18, b, top + 19), 1, kBottomShine);
+}
+
+int32 TextWidth(PText2* text)
+{
+	int32 width = 0;
+	text->GetPreferredSize(&width, nullptr);
+	return width;
+}
+
+}  // namespace
+
+const char* UISliderControl::_RangeLabelFormat()
+{
+	if (fRangeLabelFormat[0] == '\0')
+		BuildSliderRangeFormat(fLabelFormat, fRangeLabelFormat, sizeof(fRangeLabelFormat));
+	return fRangeLabelFormat;
+}
+
+const char* UISliderControl::_RangeComplementFormat()
+{
+	if (fRangeComplementFormat[0] == '\0') {
+		BuildSliderRangeFormat(fComplementFormat, fRangeComplementFormat,
+			sizeof(fRangeComplementFormat));
+	}
+	return fRangeComplementFormat;
+}
+
+void UISliderControl::_ValueText(char* out, size_t size)
+{
+	if (!IsEnabled()) {
+		const char* colon = strchr(fLabelFormat, ':');
+		if (colon != nullptr) {
+			StrCopy(out, fLabelFormat, std::min(size, (size_t)(colon - fLabelFormat) + 1));
+			return;
+		}
+		FormatValues(out, size, fLabelFormat, 1, fValue);
+		return;
+	}
+	if (!fRangeMode || fValue == fUpperValue)
+		FormatValues(out, size, fLabelFormat, 1, fValue);
+	else
+		FormatValues(out, size, _RangeLabelFormat(), 2, fValue, fUpperValue);
+}
+
+void UISliderControl::_ComplementText(char* out, size_t size)
+{
+	if (!fRangeMode || fValue == fUpperValue) {
+		float complement = fMinimum + (1 - fPosition) * (fMaximum - fMinimum);
+		if (_RoundsDown())
+			complement = std::ceil(complement - _RoundingSlack());
+		FormatValues(out, size, fComplementFormat, 1, complement);
+	} else {
+		FormatValues(out, size, _RangeComplementFormat(), 2, fMaximum - fUpperValue,
+			fMaximum - fValue);
+	}
+}
+
+void UISliderControl::GetTexts(char* value, char* complement, size_t size)
+{
+	_ValueText(value, size);
+	if (IsEnabled() && fComplementFormat[0] != '\0')
+		_ComplementText(complement, size);
+	else if (size > 0)
+		complement[0] = '\0';
+}
+
+void UISliderControl::_DrawBar(PBitmap* target, PRect frame, int32 p1, int32 p2)
+{
+	const float L = frame.left, T = frame.top, W = frame.Width();
+	const float inner = W - 2;
+	if (fBarStyle == kSliderBarHue) {
+		for (int32 column = 0; column < (int32)inner; column++) {
+			const uint8 hue = (uint8)(int32)((float)column * (255.0f / inner));
+			uint8 r, g, b;
+			HSVToRGB(hue, (uint8)fHueSaturation, (uint8)fHueBrightness, &r, &g, &b);
+			const float x = L + 1 + (float)column;
+			FillRect(target, PRect(x, T + 1, x + 1, T + 19), 0, PColor(r, g, b).ToARGB());
+		}
+		return;
+	}
+	if (fBarStyle == kSliderBarGreyRamp) {
+		FillLinearGradient(target, PRect(L + 1, T + 1, L + W - 1, T + 19), PPoint(L + 1, T),
+			PColor(0xFF606060), PPoint(L + W - 1, T), PColor(0xFFFFFFFF));
+		return;
+	}
+	const float x1 = L + 1 + (float)p1, x2 = L + 1 + (float)p2;
+	FillRect(target, PRect(L + 1, T + 1, x1, T + 19), 0, fFillColor);
+	Shade(target, L + 1, x1, T);
+	if (fRangeMode) {
+		FillLinearGradient(target, PRect(x1, T + 1, x2, T + 19), PPoint(x1, T), PColor(fFillColor),
+			PPoint(x2, T), PColor(fRestColor));
+		Shade(target, x1, x2, T);
+	}
+	FillRect(target, PRect(x2, T + 1, L + W - 1, T + 19), 0, fRestColor);
+	Shade(target, x2, L + W - 1, T);
+}
+
+void UISliderControl::_DrawThumbs(PBitmap* target, PRect frame, int32 p1, int32 p2)
+{
+	const float L = frame.left, T = frame.top;
+	const float a = (float)p1, b = (float)p2;
+	FillRect(target, PRect(L + 1 + a, T + 1, L + 2 + a, T + 19), 0, kThumbBlack);
+	FillRect(target, PRect(L + a, T + 2, L + 1 + a, T + 18), 0, kThumbGrey);
+	if (fRangeMode) {
+		FillRect(target, PRect(L + 1 + b, T + 1, L + 2 + b, T + 19), 0, kThumbBlack);
+		FillRect(target, PRect(L + 2 + b, T + 2, L + 3 + b, T + 18), 0, kThumbGrey);
+	} else
+		FillRect(target, PRect(L + 2 + a, T + 2, L + 3 + a, T + 18), 0, kThumbGrey);
+}
+
+void UISliderControl::Draw(PBitmap* target)
+{
+	if (target == nullptr)
+		return;
+	const PRect frame = Frame();
+	const float L = frame.left, T = frame.top, W = frame.Width();
+	const float inner = W - 2;
+	fRestColor = 0xFFFFFFFF;
+
+	FillRect(target, PRect(L, T, L + 1, T + 20), 0, kBorderGrey);
+	FillRect(target, PRect(L, T, L + W, T + 1), 0, kBorderGrey);
+	FillRect(target, PRect(L + W - 1, T, L + W, T + 20), 0, kBorderGrey);
+	FillRect(target, PRect(L, T + 19, L + W, T + 20), 0, kBorderGrey);
+
+	const bool enabled = IsEnabled();
+	if (!enabled) {
+		FillRect(target, PRect(L + 1, T + 1, L + W - 1, T + 19), 0, 0xFFDDDDDD);
+		Shade(target, L + 1, L + W - 1, T);
+	} else {
+		const int32 p1 = ThumbOffset(false);
+		const int32 p2 = ThumbOffset(true);
+		_DrawBar(target, frame, p1, p2);
+		_DrawThumbs(target, frame, p1, p2);
+	}
+
+	// End texts, in every state.
+	float leftMargin = 0, rightMargin = 0;
+	fEndText->SetColor(kBorderGrey);
+	if (fMinimumText[0] != '\0') {
+		fEndText->SetText(fMinimumText);
+		fEndText->Draw(target, PPoint(L + 4, T + 3));
+		leftMargin = (float)std::max(24, TextWidth(fEndText) + 8);
+	}
+	if (fMiddleText[0] != '\0') {
+		const float m = std::floor(inner * 0.5f);
+		FillRect(target, PRect(L + 1 + m, T + 5, L + 2 + m, T + 15), 0, kBorderGrey);
+		fEndText->SetText(fMiddleText);
+		fEndText->Draw(target, PPoint(L + 5 + m, T + 3));
+	}
+	if (fMaximumText[0] != '\0') {
+		fEndText->SetText(fMaximumText);
+		const int32 w = TextWidth(fEndText);
+		fEndText->Draw(target, PPoint(L + W - 4 - (float)w, T + 3));
+		rightMargin = (float)std::max(24, w + 8);
+	}
+
+	char value[kTextSize];
+	char complement[kTextSize];
+	GetTexts(value, complement, sizeof(value));
+	fValueText->SetText(value);
+	fValueText->SetColor(enabled ? 0xFF000000 : kBorderGrey);
+	fValueText->Draw(target, PPoint(L + 4 + leftMargin, T + 3));
+	if (complement[0] != '\0') {
+		fComplementText->SetText(complement);
+		fComplementText->SetColor(0xFF000000);
+		const int32 w = TextWidth(fComplementText);
+		fComplementText->Draw(target, PPoint(L + W - 4 - (float)w - rightMargin, T + 3));
+	}
+}

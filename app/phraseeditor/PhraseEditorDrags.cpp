@@ -1,0 +1,268 @@
+// The modal note drags: resizing and moving the selected notes, and moving one rhythm event in
+// time. Each polls the pointer until the left button is released (or the window closes), applies
+// every step to the phrases at once and tidies the phrases up at the end, however it ended.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/controls/MouseTracking.h"
+#include "framework/PLocker.h"
+#include "phrases/TickGrid.h"
+#include "ui/core/UICursor.h"
+
+#include "PhraseEditorElement.h"
+#include "PhraseEditorGesture.h"
+#include "PhraseEditorShown.h"
+#include "PhraseLaneHost.h"
+
+namespace {
+
+constexpr int32 kMinimumNoteLength = 16;
+
+// The selected notes a drag moves, with what it remembers of each from the press.
+struct CollectedNotes {
+	explicit CollectedNotes(PhraseEditorElement* element) :
+		indexes(kMaxCollectedNotes),
+		placements(kMaxCollectedNotes)
+	{
+		count =
+			element->CollectSelectedNotes(indexes.data(), placements.data(), kMaxCollectedNotes);
+		indexes.resize((size_t)count);
+		placements.resize((size_t)count);
+		for (int32 i = 0; i < count; i++) {
+			if (!distinct.HasItem(placements[(size_t)i]))
+				distinct.AddItem(placements[(size_t)i]);
+		}
+	}
+	PhraseEvent* Note(int32 i) const
+	{
+		return placements[(size_t)i]->GetEditCopy()->GetEvent(indexes[(size_t)i]);
+	}
+
+	int32 count;
+	std::vector<int32> indexes;
+	std::vector<PlacedPhrase*> placements;
+	PList distinct;
+};
+
+}  // namespace
+
+int32 PhraseEditorElement::_TrackedTick(float x, float startX) const
+{
+	return (int32)std::trunc(std::trunc((x - startX) * 256.0f) / (float)std::max(fBeatWidth, 1));
+}
+
+void PhraseEditorElement::_CommitPhrases(const PList& placements, bool keepPosition)
+{
+	PList tracks;
+	for (int32 i = 0; i < placements.CountItems(); i++) {
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(placements.ItemAt(i));
+		Track* track = TrackOfPlacement(placement);
+		if (track == nullptr) {
+			(void)placement->CommitEditedNotes(keepPosition);
+			Chord chord(fChord);
+			placement->ResolveNotes(0, placement->GetLength(), &chord, &fScale, false, true, true);
+			continue;
+		}
+		{
+			PAutoLocker locker(track->Locker());
+			// The range before and after: the commit may move the placement.
+			track->Invalidate(placement->GetPosition(),
+				placement->GetPosition() + placement->GetEffectiveLength());
+			(void)placement->CommitEditedNotes(keepPosition);
+			track->Invalidate(placement->GetPosition(),
+				placement->GetPosition() + placement->GetEffectiveLength());
+		}
+		if (!tracks.HasItem(track))
+			tracks.AddItem(track);
+	}
+	// Each track renders once, however many of its phrases changed.
+	for (int32 t = 0; t < tracks.CountItems(); t++)
+		static_cast<Track*>(tracks.ItemAt(t))->GeneratePhrases(0, kTrackRangeEnd);
+}
+
+bool PhraseEditorElement::DragResizeNotes(PPoint press, bool)
+{
+	CollectedNotes notes(this);
+	std::vector<int32> lengths((size_t)notes.count);
+	for (int32 i = 0; i < notes.count; i++)
+		lengths[(size_t)i] = notes.Note(i)->fLength;
+	const int32 snap = SnapTicks();
+	const float startX = press.x;
+	float lastX = press.x;
+	int32 lastRow = YToNote(press.y, true);
+	bool changed = false;
+
+	MouseTracker tracker(TargetWindow());
+	TrackerScope scope(&fTracker, &tracker);
+	PPoint point;
+	while (tracker.Poll(&point)) {
+		const int32 row = YToNote(point.y, true);
+		if (row != -1 && (point.x != lastX || row != lastRow)) {
+			lastX = point.x;
+			const int32 dt = _TrackedTick(point.x, startX);
+			changed = changed || dt != 0;
+			for (int32 i = 0; i < notes.count; i++) {
+				const int32 length = SnapTickNearest(lengths[(size_t)i] + dt, snap);
+				notes.Note(i)->fLength = std::max(std::max(length, kMinimumNoteLength), snap);
+			}
+			MarkForRebuild();
+			RedrawNow();
+			lastRow = row;
+		}
+		tracker.Pause(MouseTracker::kDragPause);
+	}
+
+	(void)NormalizePhrases();
+	if (fEditMode == kPEModeSongNotes && changed)
+		_CommitPhrases(notes.distinct, false);
+	UpdateNoteRange();
+	MarkForRebuild();
+	RedrawNow();
+	_RefreshPanel();
+	return changed;
+}
+
+bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
+{
+	CollectedNotes notes(this);
+	if (notes.count == 0)
+		return false;
+	const bool lane = fEditMode == kPEModeSongNotes;
+	const int32 snap = SnapTicks();
+	const float startX = press.x;
+	float lastX = press.x;
+	const int32 startRow = YToNote(press.y, true);
+	int32 lastRow = startRow;
+	std::vector<int32> starts((size_t)notes.count);
+	std::vector<int32> keys((size_t)notes.count);
+	int32 earliest = INT32_MAX, latest = INT32_MIN;
+	for (int32 i = 0; i < notes.count; i++) {
+		starts[(size_t)i] = notes.placements[(size_t)i]->GetPosition() + notes.Note(i)->fStart;
+		keys[(size_t)i] = notes.Note(i)->fKey;
+		earliest = std::min(earliest, starts[(size_t)i]);
+		latest = std::max(latest, starts[(size_t)i]);
+	}
+	// A lane's notes stay in the song, wherever the pointer goes.
+	Composition* song = lane ? _OpenComposition() : nullptr;
+	const int32 songEnd = song != nullptr ? song->SongEnd() : INT32_MAX;
+	bool moved = false;
+	bool cursorSet = false;
+	bool ended = false;
+
+	MouseTracker tracker(TargetWindow());
+	TrackerScope scope(&fTracker, &tracker);
+	PPoint point;
+	while (!ended && tracker.Poll(&point)) {
+		const int32 row = YToNote(point.y, false);
+		const bool rowChanged = row != lastRow;
+		if (row >= 0 && (point.x != lastX || rowChanged)) {
+			moved = true;
+			if (!cursorSet) {
+				(void)SetCursorShape(UI_CURSOR_HAND);
+				cursorSet = true;
+			}
+			int32 dt = _TrackedTick(point.x, startX);
+			lastX = point.x;
+			if (lane) {
+				dt = std::max(dt, -earliest);
+				if (songEnd - snap > latest)
+					dt = std::min(dt, songEnd - snap - latest);
+			}
+			int32 minStart = INT32_MAX;
+			for (int32 i = 0; i < notes.count; i++) {
+				PlacedPhrase* placement = notes.placements[(size_t)i];
+				PhraseEvent* note = notes.Note(i);
+				note->fStart =
+					SnapTickNearest(starts[(size_t)i] + dt - placement->GetPosition(), snap);
+				minStart = std::min(minStart, placement->GetPosition() + note->fStart);
+			}
+			for (int32 i = 0; i < notes.count && !ended; i++) {
+				if (keys[(size_t)i] < 0)
+					continue;
+				if (!_WriteNoteForKey(notes.placements[(size_t)i], notes.indexes[(size_t)i],
+						keys[(size_t)i] + (row - startRow), true)) {
+					// No chord or scale in force where a relative note went: the drag ends
+					// with what it did so far.
+					ended = true;
+					moved = false;
+				}
+				notes.Note(i)->fFlags |= kEventSelected;
+			}
+			lastRow = row;
+			if (lane)
+				(void)NormalizePhrases();
+			_CommitPhrases(notes.distinct, inPhraseEditor);
+			if (rowChanged && _PreviewAllowed(kPreviewDragged)) {
+				for (int32 i = 0; i < notes.count; i++) {
+					PlacedPhrase* placement = notes.placements[(size_t)i];
+					const PhraseEvent* note = notes.Note(i);
+					if (lane && TrackOfPlacement(placement) == nullptr)
+						continue;
+					_PreviewNoteOf(placement, *note,
+						placement->GetPosition() + note->fStart - minStart,
+						i == 0 ? kPreviewStopAndReset : kPreviewKeepPlaying);
+				}
+			}
+			if (lane && fLaneHost != nullptr)
+				fLaneHost->UpdateTimeDisplays(minStart);
+			MarkForRebuild();
+			RedrawNow();
+		}
+		if (!ended)
+			tracker.Pause(MouseTracker::kDragPause);
+	}
+
+	// However the drag ended, the phrases are left in order and inside their lengths.
+	if (lane) {
+		for (int32 i = 0; i < notes.distinct.CountItems(); i++)
+			(void)static_cast<PlacedPhrase*>(notes.distinct.ItemAt(i))->GetEditCopy()->SortEvents();
+	}
+	(void)NormalizePhrases();
+	if (lane)
+		_CommitPhrases(notes.distinct, false);
+	UpdateNoteRange();
+	if (lane && fLaneHost != nullptr)
+		fLaneHost->UpdateTimeDisplays(-1);
+	MarkForRebuild();
+	if (fEditMode == kPEModePhraseEditor)
+		Invalidate();
+	else
+		RedrawNow();
+	if (!inPhraseEditor)
+		_RefreshPanel();
+	if (cursorSet)
+		(void)SetCursorShape(UI_CURSOR_ARROW);
+	return moved;
+}
+
+bool PhraseEditorElement::DragRhythmEvent(PPoint press, PlacedPhrase* placement, int32 index)
+{
+	PhraseEvent* event = placement != nullptr ? placement->GetPhrase()->GetEvent(index) : nullptr;
+	if (event == nullptr)
+		return false;
+	const int32 remembered = event->fStart;
+	const int32 snap = SnapTicks();
+	bool moved = false;
+
+	MouseTracker tracker(TargetWindow());
+	TrackerScope scope(&fTracker, &tracker);
+	PPoint point;
+	while (tracker.Poll(&point)) {
+		if (point.x != press.x) {
+			moved = true;
+			int32 start = SnapTickNearest(remembered + _TrackedTick(point.x, press.x), snap);
+			start = std::max(start, 0);
+			if (start >= placement->GetLength())
+				start = placement->GetLength() - snap;
+			placement->GetPhrase()->GetEvent(index)->fStart = start;
+			placement->Generate(nullptr, nullptr);
+			Chord chord(fChord);
+			placement->ResolveNotes(0, placement->GetLength(), &chord, &fScale, false, true, false);
+			RedrawNow();
+		}
+		tracker.Pause(MouseTracker::kDragPause);
+	}
+	RedrawNow();
+	return moved;
+}

@@ -1,0 +1,137 @@
+// The audio output's changes on the application looper: the settings pages' requests (output
+// API, device, channel pair, sample rate, buffer length) and the driver's notices, which the
+// editor window forwards so that a device is never changed on a driver's thread.
+#include "App.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "playback/AudioRenderer.h"
+#include "playback/SoundFontManager.h"
+#include "ui/core/UIAlert.h"
+#include "ui/core/UIWindow.h"
+
+#include "EditorWindow.h"
+
+namespace {
+
+// The driver path (JACK, stored by older settings as "ASIO").
+bool IsDriverApi(const char* name)
+{
+	return strstr(name, "ASIO") != nullptr || strcmp(name, kDriverApiName) == 0;
+}
+
+// The wave path (ALSA), which takes a fixed buffer length.
+bool IsWaveApi(const char* name)
+{
+	return strstr(name, "MME") != nullptr || strstr(name, "DirectSound") != nullptr
+		|| strcmp(name, kWaveApiName) == 0;
+}
+
+void Reopen(EditorWindow* editor, bool tellFailure)
+{
+	EditorPreferences& prefs = editor->Prefs();
+	AudioRenderer* engine = editor->AudioEngine();
+	if (engine->OpenDevice(prefs.hostapi, prefs.audiodevice, prefs.samplerate, prefs.millisecs,
+			prefs.asiochannel, true)
+			!= P_OK
+		&& tellFailure) {
+		char text[512];
+		snprintf(text, sizeof(text), AudioRenderer::kDeviceErrorFormat, prefs.audiodevice);
+		UIAlert* alert = new UIAlert("Audio Error", text, kAlertIconWarning, "OK");
+		(void)alert->Go(editor->Window());
+	}
+}
+
+// The synthesizer follows the engine's rate; audio phrases are timed again.
+void FollowSampleRate(EditorWindow* editor)
+{
+	AudioRenderer* engine = editor->AudioEngine();
+	SoundFontManager* synth = SoundFontManager::Instance();
+	if (synth->SampleRate() != engine->SampleRate())
+		(void)synth->SetSampleRate(engine->SampleRate());
+	if (editor->LockSong()) {
+		if (editor->CurrentComposition() != nullptr)
+			(void)editor->CurrentComposition()->UpdateAudioPhraseTempo();
+		editor->UnlockSong();
+	}
+}
+
+}  // namespace
+
+bool App::HandleAudioMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kAudioChannelRequest:
+		case kAudioDeviceRequest:
+		case kAudioApiRequest:
+		case kAudioPanelRequest:
+		case kAudioResetNotice:
+		case kAudioBufferSizeNotice:
+		case kAudioSampleRateNotice:
+		case kSampleRateRequest:
+		case kBufferLengthRequest:
+			break;
+		default:
+			return false;
+	}
+	EditorWindow* editor = EditorWindow::Instance();
+	if (editor == nullptr || editor->AudioEngine() == nullptr)
+		return true;
+	EditorPreferences& prefs = editor->Prefs();
+	AudioRenderer* engine = editor->AudioEngine();
+	const char* name = message->GetString("Name");
+	switch (message->what) {
+		case kAudioChannelRequest:
+			prefs.asiochannel = message->GetInt32("channel");
+			Reopen(editor, true);
+			break;
+		case kAudioDeviceRequest:
+			if (name == nullptr || strcmp(name, prefs.audiodevice) == 0)
+				return true;
+			StrCopy(prefs.audiodevice, name, sizeof(prefs.audiodevice));
+			if (IsDriverApi(prefs.hostapi))
+				prefs.samplerate = prefs.millisecs = 0;
+			Reopen(editor, true);
+			break;
+		case kAudioApiRequest:
+			if (name == nullptr || strcmp(name, prefs.hostapi) == 0)
+				return true;
+			StrCopy(prefs.hostapi, name, sizeof(prefs.hostapi));
+			prefs.audiodevice[0] = '\0';
+			if (IsWaveApi(name))
+				prefs.millisecs = 30;
+			if (IsDriverApi(name) && (GetModifierKeys() & kPlatModControl) == 0)
+				prefs.samplerate = prefs.millisecs = 0;
+			Reopen(editor, true);
+			break;
+		case kAudioPanelRequest:
+			(void)engine->OpenControlPanel();
+			break;
+		case kAudioResetNotice:
+		case kAudioBufferSizeNotice:
+		case kAudioSampleRateNotice:
+			engine->ResetAsio(0, 0);
+			prefs.samplerate = prefs.millisecs = 0;
+			if (message->what == kAudioSampleRateNotice)
+				FollowSampleRate(editor);
+			break;
+		case kSampleRateRequest:
+		case kBufferLengthRequest:
+			if (message->what == kSampleRateRequest)
+				prefs.samplerate = message->GetInt32("rate");
+			else
+				prefs.millisecs = message->GetInt32("fpb");
+			if (engine->IsNotAsio())
+				Reopen(editor, false);
+			else
+				engine->ResetAsio(prefs.samplerate, prefs.millisecs);
+			FollowSampleRate(editor);
+			break;
+	}
+	editor->UpdateSoundStatus();
+	return true;
+}

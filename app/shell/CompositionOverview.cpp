@@ -1,0 +1,189 @@
+// The composition at a glance.
+#include "CompositionOverview.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PList.h"
+#include "framework/PMessage.h"
+#include "graphics/PFontManager.h"
+#include "music/Chord.h"
+#include "music/NoteNames.h"
+#include "music/Scale.h"
+#include "ui/controls/UIString.h"
+#include "ui/controls/UITextControl.h"
+#include "ui/core/UIBackground.h"
+#include "ui/core/UIRoundedBackground.h"
+
+namespace {
+
+constexpr int32 kFragmentDepth = 3;
+constexpr int32 kMaxChordCards = 32;
+constexpr int32 kMaxTrackRows = 16;
+constexpr float kCardWidth = 76;
+constexpr float kCardHeight = 54;
+constexpr float kFieldWidth = 300;
+// The fragment cards: the theme's button colour shade and a light edge.
+constexpr uint32 kCardColour = 0xFF3C5A78;
+constexpr uint32 kCardEdge = 0x60FFFFFF;
+
+UIString* Text(const char* text, const char* face, int32 style, float size, uint32 colour)
+{
+	PFont* font = PFontManager::Get()->GetFont(face, style, size, 0);
+	UIString* label = new UIString(text, font, colour);
+	if (font != nullptr)
+		font->Release();
+	return label;
+}
+
+UIElement* Gap(float width, float height)
+{
+	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height, UI_SIZE_FIXED,
+		0);
+}
+
+UIElement* Filler()
+{
+	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 0, 4096, 0, 4096, UI_SIZE_PROPORTIONAL, 0);
+}
+
+UITextControl* Field(const char* name, const char* label, uint32 what)
+{
+	PMessage message(what);
+	UITextControl* field =
+		new UITextControl(PRect(0, 0, kFieldWidth, 22), name, label, 80, kTextFieldEdges, &message);
+	field->SetSizing(kFieldWidth, kFieldWidth, 22, 22, UI_SIZE_FIXED, 0);
+	return field;
+}
+
+UIElement* ChordCard(const char* chord, const char* fragment)
+{
+	UIRoundedBackground* card =
+		new UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0);
+	card->SetCornerRadius(6);
+	card->SetBorder(kCardEdge, 1);
+	card->SetLayoutMode(UI_LAYOUT_COLUMN);
+	card->SetSizing(kCardWidth, kCardWidth, kCardHeight, kCardHeight, UI_SIZE_FIXED, 0);
+	card->SetInsets(8, 6, 8, 6);
+	card->SetSpacing(2);
+	for (UIString* label : {Text(chord, "systembold", 1, 16, 0xFFFFFFFF),
+			 Text(fragment, "system", 0, 0, 0xFFC8D8E8)}) {
+		// Centred across the card.
+		label->SetSizing(-1, -1, -1, -1, -4, 0.5f);
+		card->AddChild(label);
+	}
+	return card;
+}
+
+void CollectFragments(StructureUnit* unit, PList* list)
+{
+	if (unit == nullptr)
+		return;
+	unit->CollectUnits(list, kFragmentDepth, kFragmentDepth, true);
+}
+
+}  // namespace
+
+CompositionOverview::CompositionOverview() :
+	fPage(nullptr),
+	fHeading(nullptr),
+	fDetails(nullptr),
+	fChords(nullptr),
+	fTracks(nullptr),
+	fTitleField(nullptr),
+	fComposerField(nullptr)
+{
+}
+
+UIElement* CompositionOverview::Build(const char* pageName)
+{
+	UIBackground* page = new UIBackground(PRect(0, 0, 1, 1), pageName, kColorBase, 0);
+	page->SetLayoutMode(UI_LAYOUT_COLUMN);
+	page->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0);
+	page->SetInsets(28, 22, 28, 12);
+	page->SetSpacing(6);
+	fPage = page;
+
+	fHeading = Text("", "systembold", 1, 24, kColorOnBase);
+	fDetails = Text("", "system", 0, 12, kColorGreyOnReference);
+	page->AddChild(fHeading);
+	page->AddChild(fDetails);
+	page->AddChild(Gap(1, 14));
+
+	page->AddChild(Text("Song", "systembold", 1, 12, kColorOnBase));
+	fChords = new UIElement(UI_LAYOUT_ROW, "chords", UI_SIZE_FIXED, 0);
+	fChords->SetSpacing(8);
+	page->AddChild(fChords);
+	page->AddChild(Gap(1, 14));
+
+	page->AddChild(Text("Tracks", "systembold", 1, 12, kColorOnBase));
+	fTracks = new UIElement(UI_LAYOUT_COLUMN, "tracks", UI_SIZE_FIXED, 0);
+	fTracks->SetSpacing(3);
+	page->AddChild(fTracks);
+	page->AddChild(Gap(1, 18));
+
+	fTitleField = Field("title", "Title", kRenameComposition);
+	fComposerField = Field("composer", "Composer", kSetComposer);
+	page->AddChild(fTitleField);
+	page->AddChild(fComposerField);
+	page->AddChild(Filler());
+	return page;
+}
+
+const char* CompositionOverview::Heading() const
+{
+	return fHeading != nullptr ? fHeading->Text() : "";
+}
+
+void CompositionOverview::Refresh(Composition* composition)
+{
+	if (fPage == nullptr || composition == nullptr)
+		return;
+	fHeading->SetText(composition->Name(), false);
+	StructureUnit* root = composition->RootUnit();
+	char key[64] = "no key";
+	if (root != nullptr && root->fScale.GetName()[0] != '\0')
+		snprintf(key, sizeof(key), "%s %s", NoteNameOf(root->fScale.GetRoot()),
+			root->fScale.GetName());
+	char details[256];
+	snprintf(details, sizeof(details),
+		"by %s   \xC2\xB7   %.0f BPM   \xC2\xB7   %d/4   \xC2\xB7   %s", composition->Composer(),
+		root != nullptr ? root->InheritedTempo() : 120.0f,
+		root != nullptr ? (int)root->InheritedBeatsPerBar() : 4, key);
+	fDetails->SetText(details, false);
+
+	fChords->RemoveAllChildren(false);
+	PList fragments;
+	CollectFragments(root, &fragments);
+	for (int32 i = 0; i < fragments.CountItems() && i < kMaxChordCards; i++) {
+		StructureUnit* fragment = (StructureUnit*)fragments.ItemAt(i);
+		Chord* chord = fragment->InheritedChord();
+		const char* name = chord != nullptr && chord->Exists()
+			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
+			: "-";
+		fChords->AddChild(ChordCard(name != nullptr ? name : "-", fragment->BaseName()));
+	}
+
+	fTracks->RemoveAllChildren(false);
+	for (int32 i = 0; i < composition->CountTracks() && i < kMaxTrackRows; i++) {
+		Track* track = composition->TrackAt(i);
+		const char* name = track->DisplayName();
+		const char* instrument = track->GetInstrument()->fName[0] != '\0'
+			? track->GetInstrument()->fName
+			: "no instrument";
+		char row[160];
+		if (strcmp(name, instrument) == 0)
+			snprintf(row, sizeof(row), "%d   %s", (int)(i + 1), name);
+		else
+			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)(i + 1), name, instrument);
+		fTracks->AddChild(Text(row, "system", 0, 0, kColorOnBase));
+	}
+	fTitleField->SetText(composition->Name());
+	fComposerField->SetText(composition->Composer());
+	fPage->CalcSizeLimits(true);
+	fPage->Layout(fPage->Frame().Width(), fPage->Frame().Height(), true);
+	fPage->Invalidate(false);
+}

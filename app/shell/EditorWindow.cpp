@@ -1,0 +1,210 @@
+// The editor window object: construction, placement and destruction.
+#include "EditorWindow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "framework/PPreferenceFile.h"
+#include "framework/PStringUtils.h"
+#include "graphics/PBitmap.h"
+#include "playback/AudioRenderer.h"
+#include "playback/MidiDevices.h"
+#include "playback/PlaybackSetup.h"
+#include "playback/RTSongRenderer.h"
+#include "playback/VstHost.h"
+#include "ui/core/UIBackground.h"
+#include "ui/core/UICursor.h"
+#include "ui/core/UIToolkitServices.h"
+#include "ui/core/UIWindow.h"
+
+#include "CompositionOverview.h"
+
+const char* const kEditorPageLabels[kPageCount] = {"Composition", "Phrase Editor",
+	"Progression Editor", "Mixer", "MIDI Import", "History", "Settings", "Support"};
+
+namespace {
+
+EditorWindow* sEditor = nullptr;
+
+constexpr uint32 kEditorWindowFlags = 0x20003F;
+constexpr float kDefaultWidth = 800;
+constexpr float kDefaultHeight = 600;
+// The room left below a stored frame for the system's task bar and the status line.
+constexpr float kBottomReserve = 88;
+
+}  // namespace
+
+EditorWindow* EditorWindow::Instance()
+{
+	return sEditor;
+}
+
+EditorWindow::EditorWindow(PPreferenceFile* settings) :
+	fSettings(nullptr),
+	fUISettings(new PMessage()),
+	fUISettingsFound(false),
+	fStoredFrame(0, 0, kDefaultWidth, kDefaultHeight),
+	fFrameStored(false),
+	fWindow(nullptr),
+	fTabGroup(nullptr),
+	fSplashLayer(nullptr),
+	fSplashStatus(nullptr),
+	fStatusLine(nullptr),
+	fWelcomeShown(1),
+	fPluginScanOffered(0),
+	fComposition(nullptr),
+	fSavedVersionID(kNoSavedVersion),
+	fMidi(nullptr),
+	fPlayer(nullptr),
+	fInstrumentsAttached(false)
+{
+	ResetPreferences(&fPrefs);
+	fRecoveryPath[0] = '\0';
+	fSoundFontName[0] = '\0';
+	fStatusText[0] = '\0';
+
+	fRootContext.reset(new Context(nullptr, "app", false));
+	sEditor = this;
+
+	char title[64];
+	snprintf(title, sizeof(title), "%s %s", kProductName, kProductVersion);
+	UIWindow* window =
+		new UIWindow(PRect(10, 30, 810, 630), "editorwindow", title, 1, kEditorWindowFlags);
+	if (window->InitCheck() != P_OK) {
+		delete window;
+		return;
+	}
+	fWindow = window;
+	window->AddHandler(P_ANY_WHAT, MessageReceived, this);
+	window->AddHandler(P_QUIT_REQUESTED, OnQuitRequested, this);
+	window->SetPageMask(1);
+
+	ReadUISettings(settings);
+	if (fUISettingsFound)
+		ReadWindowTheme(window, fUISettings);
+	else
+		SetWindowThemePreset(window, "Default");
+
+	UIBackground* root = new UIBackground(PRect(0, 0, 100, 100), "tmproot", kColorBase, 0);
+	// The window takes its size limits from its root: the same as the pages' root later.
+	root->SetSizing(400, 4096, 100, 4096, 1, 0.5f);
+	root->SetLayoutMode(UI_LAYOUT_COLUMN);
+	window->SetRootElement(root, false, true);
+	_PlaceWindow();
+	window->Show();
+	window->Activate();
+	ShowSplash();
+
+	fSongLock.reset(new PLocker("songlock"));
+	fMidi = MidiDevices::Get();
+	fAudio.reset(new AudioRenderer());
+	fAudio->InitAsio(window);
+}
+
+void EditorWindow::_PlaceWindow()
+{
+	const PRect screen = GetScreenFrame();
+	PRect frame;
+	if (fFrameStored) {
+		frame = fStoredFrame;
+		frame.left = std::fmax(frame.left, 8);
+		frame.top = std::fmax(frame.top, 30);
+		frame.right = std::fmin(frame.right, screen.Width());
+		frame.bottom = std::fmin(frame.bottom, screen.Height() - kBottomReserve);
+	} else {
+		float x = std::floor(0.5f * (screen.Width() - kDefaultWidth));
+		float y = std::floor(0.5f * (screen.Height() - kDefaultHeight));
+		x = std::fmax(x, 8);
+		y = std::fmax(y, 30);
+		float width = kDefaultWidth, height = kDefaultHeight;
+		if (x + width > screen.Width())
+			width = screen.Width() - x;
+		if (y + height > screen.Height())
+			height = screen.Height() - y;
+		width = std::fmax(width, 100);
+		height = std::fmax(height, 100);
+		frame = PRect(x, y, x + width, y + height);
+	}
+	// The first run of the window sizes it to this frame rather than to its root's wish.
+	fWindow->SetScreenFrame(frame);
+	fWindow->MoveTo(frame.LeftTop());
+	fWindow->ResizeClientTo(frame.Width(), frame.Height());
+}
+
+EditorWindow::~EditorWindow()
+{
+	SavePreferences();
+	if (fSettings != nullptr) {
+		// The quit has saved an open-last composition already; its path is what reopens.
+		const char* path = fComposition != nullptr ? fComposition->FilePath() : nullptr;
+		if (fPrefs.open_last > 0 && path != nullptr)
+			fSettings->SetString("lastsession", path, true);
+		else
+			fSettings->PersistentMessage()->RemoveName("lastsession");
+	}
+
+	// Nothing plays or listens any more before the threads that read the composition stop.
+	SetMidiInputTarget(nullptr, nullptr, nullptr);
+	if (fMidi != nullptr) {
+		if (fMidi->IsRecording())
+			fMidi->EndRecording();
+		fMidi->StopSync();
+	}
+	if (fAudio != nullptr) {
+		fAudio->CloseDevice();
+		if (fPlayer != nullptr)
+			fAudio->RemoveSource(fPlayer);
+		if (fInstrumentsAttached)
+			DetachInstrumentsFromEngine(fAudio.get());
+	}
+	delete fPlayer;
+	fPlayer = nullptr;
+	if (fMidi != nullptr)
+		fMidi->Close();
+	fAudio.reset();
+
+	if (fWindow != nullptr) {
+		if (fSettings != nullptr && fWindow->Lock()) {
+			fSettings->PersistentMessage()->ReplaceRect("win", fWindow->ScreenClientRect(), 0);
+			fWindow->Unlock();
+		}
+		fWindow->Quit();
+		fWindow = nullptr;
+	}
+	// The window and its handlers are gone: nothing below reaches the editor any more.
+	if (Editor() == this)
+		SetEditorServices(nullptr);
+
+	{
+		PAutoLocker locker(fSongLock.get());
+		delete fComposition;
+		fComposition = nullptr;
+	}
+	fSongLock.reset();
+
+	if (fRootContext != nullptr)
+		fRootContext->DeleteChildren();
+	for (Instrument& preview : fPreviews)
+		preview.Unload();
+	if (VstHost* host = VstHost::Existing()) {
+		if (host->GetInstanceAt(0, nullptr, nullptr) != nullptr)
+			fprintf(stderr, "Error: VSTi plugins remained in memory!\n");
+	}
+	fRootContext.reset();
+
+	for (int32 i = 0; i < fRecent.CountItems(); i++)
+		delete (RecentComposition*)fRecent.ItemAt(i);
+	ReleasePreferenceData(&fPrefs);
+	delete fUISettings;
+	if (sEditor == this)
+		sEditor = nullptr;
+}
+
+Instrument* EditorWindow::PreviewInstrument(int32 index)
+{
+	return index >= 0 && index < 4 ? &fPreviews[index] : nullptr;
+}

@@ -1,0 +1,316 @@
+// The open composition: the song lock, replacing and saving the composition, the history that
+// follows it to its file, and the recovery of the work a crash interrupted.
+#include "EditorWindow.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "composition/Composition.h"
+#include "composition/History.h"
+#include "framework/PApplication.h"
+#include "framework/PPreferenceFile.h"
+#include "framework/PStringUtils.h"
+#include "framework/PSystem.h"
+#include "platform/PlatFile.h"
+#include "playback/AudioRenderer.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/core/UIWindow.h"
+
+#include "CompositionOverview.h"
+
+namespace {
+
+constexpr const char* kRecoveryName = "Recovered";
+constexpr const char* kHistorySuffix = ".history";
+constexpr int32 kMaxRecoveryFiles = 1000;
+// How long the splash shows the recovery before and after it.
+constexpr ptime_t kBeforeRecovery = 1000000;
+constexpr ptime_t kAfterRecovery = 2000000;
+
+const char* ApplicationFolder()
+{
+	return gApplication != nullptr ? gApplication->Directory() : ".";
+}
+
+// The recovery files of untitled work lie in the application folder as "Recovered.mvCOMP",
+// "Recovered 2.mvCOMP", ...
+bool IsRecoveryPath(const char* path)
+{
+	const char* folder = ApplicationFolder();
+	const size_t length = strlen(folder);
+	if (path == nullptr || strncmp(path, folder, length) != 0 || path[length] != '/')
+		return false;
+	const char* leaf = path + length + 1;
+	const size_t leafLength = strlen(leaf);
+	const size_t extension = strlen(kCompositionExtension);
+	return strncmp(leaf, kRecoveryName, strlen(kRecoveryName)) == 0 && leafLength > extension
+		&& strcmp(leaf + leafLength - extension, kCompositionExtension) == 0
+		&& strchr(leaf, '\\') == nullptr && strchr(leaf, '/') == nullptr;
+}
+
+std::string HistoryFolderOf(const std::string& path)
+{
+	return PlatToSystemPath((path + kHistorySuffix).c_str());
+}
+
+// A history folder holds its index and one file per version, nothing deeper.
+void RemoveHistoryFolder(const std::string& folder)
+{
+	if (PlatLinkKindOf(folder.c_str()) != kPlatDirectoryEntry)
+		return;
+	PlatDirectory directory;
+	if (directory.Open(folder.c_str())) {
+		std::string name;
+		bool isDirectory = false;
+		while (directory.Next(&name, &isDirectory)) {
+			if (isDirectory)
+				continue;
+			std::string file = folder;
+			file.append("/").append(name);
+			(void)PlatRemoveFile(file.c_str());
+		}
+		directory.Close();
+	}
+	(void)PlatRemoveDirectory(folder.c_str());
+}
+
+}  // namespace
+
+// #pragma mark - the song lock
+
+bool EditorWindow::LockSong()
+{
+	return fSongLock != nullptr && fSongLock->Lock();
+}
+
+void EditorWindow::UnlockSong()
+{
+	if (fSongLock != nullptr)
+		fSongLock->Unlock();
+}
+
+bool EditorWindow::ReplaceComposition(Composition* composition)
+{
+	if (!LockSong()) {
+		delete composition;
+		return false;
+	}
+	Composition* old = fComposition;
+	// The player stops reading the old composition (under the renderer's lock) before it goes.
+	if (fAudio != nullptr && fPlayer != nullptr && fAudio->CountSources() > 0
+		&& fAudio->SourceAt(0) == fPlayer)
+		fAudio->SwitchSourceComposition(0, composition);
+	else if (fPlayer != nullptr)
+		fPlayer->SetComposition(composition);
+	fComposition = composition;
+	UnlockSong();
+	if (fPlayer != nullptr && composition != nullptr)
+		fPlayer->CompositionChanged();
+	delete old;
+	return true;
+}
+
+bool EditorWindow::HasUnsavedChanges()
+{
+	return TheHistory().CurrentVersionID() != fSavedVersionID;
+}
+
+// #pragma mark - saving
+
+status_t EditorWindow::SaveComposition(const char* path)
+{
+	if (!LockSong())
+		return P_ERROR;
+	if (fComposition == nullptr) {
+		UnlockSong();
+		return P_ERROR;
+	}
+	const std::string previous =
+		fComposition->FilePath() != nullptr ? fComposition->FilePath() : "";
+	const std::string target = path != nullptr ? path : previous;
+	if (target.empty()) {
+		UnlockSong();
+		return P_BAD_VALUE;
+	}
+	status_t status = fComposition->Save(target.c_str());
+	if (status == P_OK) {
+		fComposition->SetFilePath(target.c_str());
+		// The versions follow the composition to its file, so that undo and recovery go on.
+		const std::string from = fRecoveryPath[0] != '\0' ? std::string(fRecoveryPath) : previous;
+		if (!from.empty() && from != target) {
+			History& history = TheHistory();
+			history.Flush(true);
+			history.Close();
+			const std::string fromFolder = HistoryFolderOf(from);
+			const std::string toFolder = HistoryFolderOf(target);
+			RemoveHistoryFolder(toFolder);
+			(void)PlatRename(fromFolder.c_str(), toFolder.c_str());
+			history.Open(target.c_str());
+			if (history.CountVersions() == 0)
+				(void)history.StoreComposition("Composition saved", fComposition);
+			history.Flush(false);
+		} else if (from.empty())
+			TheHistory().Reopen(target.c_str());
+		if (fRecoveryPath[0] != '\0') {
+			RemoveFileAndHistory(fRecoveryPath);
+			fRecoveryPath[0] = '\0';
+		}
+		fSavedVersionID = TheHistory().CurrentVersionID();
+	}
+	UnlockSong();
+	if (status == P_OK)
+		UpdateTitle();
+	return status;
+}
+
+void EditorWindow::RemoveFileAndHistory(const char* path)
+{
+	if (path == nullptr || path[0] == '\0')
+		return;
+	RemoveHistoryFolder(HistoryFolderOf(path));
+	(void)PlatRemoveFile(PlatToSystemPath(path).c_str());
+}
+
+void EditorWindow::UpdateTitle()
+{
+	if (fWindow == nullptr)
+		return;
+	char title[320];
+	{
+		PAutoLocker locker(fSongLock.get());
+		snprintf(title, sizeof(title), "%s - %s %s",
+			fComposition != nullptr ? fComposition->Name() : kUntitledName, kProductName,
+			kProductVersion);
+	}
+	fWindow->SetTitle(title);
+}
+
+void EditorWindow::RefreshOverview()
+{
+	if (fWindow == nullptr || fOverview == nullptr || !fWindow->LockHierarchy())
+		return;
+	if (LockSong()) {
+		fOverview->Refresh(fComposition);
+		UnlockSong();
+	}
+	fWindow->UnlockHierarchy();
+}
+
+// #pragma mark - opening and recovering
+
+void EditorWindow::_OpenComposition(bool skipRecovery)
+{
+	const char* marker = TheHistory().ReadLastSession();
+	const std::string crashed = marker != nullptr ? marker : "";
+	if (!crashed.empty() && !skipRecovery) {
+		_RecoverSession(crashed.c_str());
+		return;
+	}
+	if (!skipRecovery)
+		SetSplashText("Loading last session...");
+	Composition* composition = nullptr;
+	const char* last = fSettings != nullptr && fPrefs.open_last > 0 && !skipRecovery
+		? fSettings->GetString("lastsession", nullptr)
+		: nullptr;
+	if (last != nullptr && last[0] != '\0') {
+		const std::string path = last;
+		composition = new Composition();
+		if (composition->Load(path.c_str()) == P_OK) {
+			fComposition = composition;
+			TheHistory().Open(path.c_str());
+		} else {
+			delete composition;
+			composition = nullptr;
+		}
+	}
+	if (composition == nullptr) {
+		fComposition = NewComposition();
+		StartUntitledHistory();
+	}
+	fSavedVersionID = TheHistory().CurrentVersionID();
+}
+
+void EditorWindow::_RecoverSession(const char* path)
+{
+	SetSplashText("Recovering last session...");
+	SnoozeMicroseconds(kBeforeRecovery);
+	const std::string file = path;
+	Composition* loaded = new Composition();
+	if (loaded->Load(file.c_str()) != P_OK) {
+		delete loaded;
+		fComposition = NewComposition();
+		StartUntitledHistory();
+		fSavedVersionID = TheHistory().CurrentVersionID();
+		SetSplashText("Recovery not successful!");
+		SnoozeMicroseconds(kAfterRecovery);
+		return;
+	}
+	History& history = TheHistory();
+	history.Open(file.c_str());
+	// The newest version is the last edit that reached the disk; each read goes into a fresh
+	// composition, so a damaged version leaves nothing half-read.
+	const char* result = "Recovery successful!";
+	Composition* recovered = new Composition();
+	if (history.LastVersionID() < 1
+		|| history.GoToVersion(history.LastVersionID(), recovered) != P_OK) {
+		delete recovered;
+		recovered = new Composition();
+		result = "Recovery successful.";
+		if (history.CurrentVersionID() < 1
+			|| history.GoToVersion(history.CurrentVersionID(), recovered) != P_OK) {
+			delete recovered;
+			recovered = nullptr;
+		}
+	}
+	if (recovered != nullptr) {
+		delete loaded;
+		loaded = recovered;
+	}
+	if (IsRecoveryPath(file.c_str())) {
+		// Untitled work stays untitled; its versions go on beside the recovery file.
+		loaded->SetFilePath(nullptr);
+		StrCopy(fRecoveryPath, file.c_str(), sizeof(fRecoveryPath));
+	} else
+		loaded->SetFilePath(file.c_str());
+	fComposition = loaded;
+	// Nothing recovered is on disk in the composition's file: the quit asks.
+	fSavedVersionID = kNoSavedVersion;
+	SetSplashText(result);
+	SnoozeMicroseconds(kAfterRecovery);
+}
+
+void EditorWindow::StartUntitledHistory()
+{
+	History& history = TheHistory();
+	fRecoveryPath[0] = '\0';
+	// A fresh recovery file: an earlier one may hold work not saved elsewhere.
+	char path[sizeof(fRecoveryPath)];
+	for (int32 n = 1; n <= kMaxRecoveryFiles; n++) {
+		const int length = n == 1 ? snprintf(path, sizeof(path), "%s/%s%s", ApplicationFolder(),
+							   kRecoveryName, kCompositionExtension)
+								  : snprintf(path, sizeof(path), "%s/%s %d%s", ApplicationFolder(),
+									  kRecoveryName, (int)n, kCompositionExtension);
+		// A name cut to fit would be another file's.
+		if (length < 0 || (size_t)length >= sizeof(path))
+			break;
+		const std::string system = PlatToSystemPath(path);
+		if (PlatLinkKindOf(system.c_str()) == kPlatNoEntry
+			&& PlatLinkKindOf(HistoryFolderOf(path).c_str()) == kPlatNoEntry) {
+			StrCopy(fRecoveryPath, path, sizeof(fRecoveryPath));
+			break;
+		}
+	}
+	PAutoLocker locker(fSongLock.get());
+	if (fRecoveryPath[0] != '\0' && fComposition != nullptr
+		&& fComposition->Save(fRecoveryPath) == P_OK)
+		history.Open(fRecoveryPath);
+	else {
+		// Without a recovery file the versions are kept in memory only.
+		fRecoveryPath[0] = '\0';
+		history.Open(nullptr);
+	}
+	if (fComposition != nullptr)
+		(void)history.StoreComposition("Project created", fComposition);
+	history.Flush(false);
+}

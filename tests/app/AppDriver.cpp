@@ -1,0 +1,587 @@
+// The driver of the real program.
+#include "AppDriver.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "platform/X11InputLock.h"
+
+extern char** environ;
+
+#ifndef MELVANTA_PROGRAM
+#define MELVANTA_PROGRAM ""
+#endif
+
+namespace {
+
+const char* TestDisplay()
+{
+	const char* name = getenv("MELVANTA_TEST_DISPLAY");
+	return name != nullptr && name[0] != '\0' ? name : nullptr;
+}
+
+const char* TestJackServer()
+{
+	const char* name = getenv("MELVANTA_TEST_JACK_SERVER");
+	return name != nullptr && name[0] != '\0' ? name : nullptr;
+}
+
+void Pause(int32_t milliseconds)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Errors of a window that went away while it was asked about are expected, not fatal.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+}  // namespace
+
+double MonotonicMilliseconds()
+{
+	using namespace std::chrono;
+	return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+// libpng reports failure by a long jump: everything the jump must not lose lives outside this
+// function or is made before the jump point.
+bool WritePngRows(FILE* file, const uint32_t* pixels, png_uint_32 width, png_uint_32 height,
+	png_bytep row)
+{
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	if (png == nullptr)
+		return false;
+	png_infop info = png_create_info_struct(png);
+	if (info == nullptr || setjmp(png_jmpbuf(png))) {
+		png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+		return false;
+	}
+	png_init_io(png, file);
+	png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_write_info(png, info);
+	for (png_uint_32 y = 0; y < height; y++) {
+		for (png_uint_32 x = 0; x < width; x++) {
+			const uint32_t p = pixels[(size_t)y * width + x];
+			row[x * 3 + 0] = (png_byte)(p >> 16);
+			row[x * 3 + 1] = (png_byte)(p >> 8);
+			row[x * 3 + 2] = (png_byte)p;
+		}
+		png_write_row(png, row);
+	}
+	png_write_end(png, nullptr);
+	png_destroy_write_struct(&png, &info);
+	return true;
+}
+
+}  // namespace
+
+bool ScreenPicture::WritePng(const std::string& path) const
+{
+	if (width < 1 || height < 1 || pixels.size() < (size_t)width * (size_t)height)
+		return false;
+	FILE* file = fopen(path.c_str(), "wb");
+	if (file == nullptr)
+		return false;
+	std::vector<png_byte> row((size_t)width * 3);
+	const bool written =
+		WritePngRows(file, pixels.data(), (png_uint_32)width, (png_uint_32)height, row.data());
+	return fclose(file) == 0 && written;
+}
+
+std::string AppDriver::ProgramPath()
+{
+	return MELVANTA_PROGRAM;
+}
+
+std::string AppDriver::MissingServices(bool jack)
+{
+	if (TestDisplay() == nullptr)
+		return "MELVANTA_TEST_DISPLAY is not set: no X server to start the program on";
+	Display* display = XOpenDisplay(TestDisplay());
+	if (display == nullptr)
+		return std::string("the X server ") + TestDisplay() + " cannot be opened";
+	int event = 0, error = 0, major = 0, minor = 0;
+	const bool xtest = XTestQueryExtension(display, &event, &error, &major, &minor);
+	XCloseDisplay(display);
+	if (!xtest)
+		return "the X server has no XTest extension";
+	if (jack && TestJackServer() == nullptr)
+		return "MELVANTA_TEST_JACK_SERVER is not set: no JACK server for the program";
+	if (ProgramPath().empty() || access(ProgramPath().c_str(), X_OK) != 0)
+		return "the program binary " + ProgramPath() + " is missing";
+	return std::string();
+}
+
+AppDriver::AppDriver(bool input)
+{
+	const char* temporary = getenv("TMPDIR");
+	std::string pattern =
+		std::string(temporary != nullptr ? temporary : "/tmp") + "/melvanta-app-XXXXXX";
+	std::vector<char> buffer(pattern.begin(), pattern.end());
+	buffer.push_back('\0');
+	if (mkdtemp(buffer.data()) != nullptr)
+		fHome = buffer.data();
+	if (TestDisplay() != nullptr) {
+		XSetErrorHandler(IgnoreErrors);
+		fDisplay = XOpenDisplay(TestDisplay());
+		if (input)
+			fInput.reset(new X11InputLock(TestDisplay()));
+	}
+}
+
+AppDriver::~AppDriver()
+{
+	if (fControlHeld)
+		ReleaseControl();
+	if (fPid > 0 && IsRunning()) {
+		kill(fPid, SIGKILL);
+		(void)WaitForExit(10000);
+	}
+	fInput.reset();
+	if (fDisplay != nullptr)
+		XCloseDisplay(fDisplay);
+	if (!fHome.empty()) {
+		std::error_code ignored;
+		std::filesystem::remove_all(fHome, ignored);
+	}
+}
+
+bool AppDriver::HasInputTurn() const
+{
+	return fInput != nullptr && fInput->IsHeld();
+}
+
+void AppDriver::SetEnvironment(const std::string& name, const char* value)
+{
+	for (auto it = fSet.begin(); it != fSet.end();) {
+		if (it->first == name)
+			it = fSet.erase(it);
+		else
+			++it;
+	}
+	if (value != nullptr)
+		fSet.emplace_back(name, value);
+	else
+		fUnset.push_back(name);
+}
+
+bool AppDriver::Start(const std::vector<std::string>& arguments)
+{
+	if (fHome.empty() || ProgramPath().empty())
+		return false;
+	std::vector<std::string> environment;
+	// The user's own folders never reach the program: it sees only its private home.
+	const std::vector<std::string> dropped = {"HOME", "DISPLAY", "MELVANTA_HOME", "XDG_DATA_HOME",
+		"JACK_DEFAULT_SERVER", "MELVANTA_DATA"};
+	for (char** entry = environ; *entry != nullptr; entry++) {
+		const std::string text = *entry;
+		const std::string name = text.substr(0, text.find('='));
+		bool drop = false;
+		for (const std::string& other : dropped)
+			drop = drop || name == other;
+		for (const std::string& other : fUnset)
+			drop = drop || name == other;
+		for (const auto& pair : fSet)
+			drop = drop || name == pair.first;
+		if (!drop)
+			environment.push_back(text);
+	}
+	environment.push_back("HOME=" + fHome);
+	bool noDisplay = false;
+	for (const std::string& name : fUnset)
+		noDisplay = noDisplay || name == "DISPLAY";
+	bool ownDisplay = false;
+	for (const auto& pair : fSet)
+		ownDisplay = ownDisplay || pair.first == "DISPLAY";
+	if (!noDisplay && !ownDisplay && TestDisplay() != nullptr)
+		environment.push_back(std::string("DISPLAY=") + TestDisplay());
+	if (TestJackServer() != nullptr)
+		environment.push_back(std::string("JACK_DEFAULT_SERVER=") + TestJackServer());
+	else {
+		// Never the machine's own server, and never one started for the program.
+		environment.push_back("JACK_DEFAULT_SERVER=melvanta-test-no-server");
+		environment.push_back("JACK_NO_START_SERVER=1");
+	}
+	for (const auto& pair : fSet)
+		environment.push_back(pair.first + "=" + pair.second);
+
+	std::vector<char*> envp;
+	for (std::string& text : environment)
+		envp.push_back(text.data());
+	envp.push_back(nullptr);
+	std::string program = ProgramPath();
+	std::vector<std::string> words = {program};
+	words.insert(words.end(), arguments.begin(), arguments.end());
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+
+	const std::string log = fHome + "/stderr.log";
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+		O_WRONLY | O_CREAT | O_APPEND, 0600);
+	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+	pid_t pid = -1;
+	const int result =
+		posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+	posix_spawn_file_actions_destroy(&actions);
+	if (result != 0)
+		return false;
+	fPid = pid;
+	fExitStatus = -1;
+	fExitSignal = 0;
+	return true;
+}
+
+bool AppDriver::IsRunning()
+{
+	if (fPid <= 0)
+		return false;
+	int status = 0;
+	const pid_t done = waitpid(fPid, &status, WNOHANG);
+	if (done == 0)
+		return true;
+	if (done == fPid) {
+		fExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		fExitSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+	}
+	fPid = -1;
+	return false;
+}
+
+bool AppDriver::WaitForExit(int32_t timeoutMs)
+{
+	const double end = MonotonicMilliseconds() + timeoutMs;
+	while (IsRunning()) {
+		if (MonotonicMilliseconds() > end)
+			return false;
+		Pause(5);
+	}
+	return true;
+}
+
+void AppDriver::Signal(int signal)
+{
+	if (fPid > 0)
+		kill(fPid, signal);
+}
+
+std::string AppDriver::StandardError() const
+{
+	std::ifstream file(fHome + "/stderr.log");
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+// #pragma mark - windows
+
+std::vector<unsigned long> AppDriver::_ProgramWindows()
+{
+	std::vector<unsigned long> found;
+	if (fDisplay == nullptr || fPid <= 0)
+		return found;
+	Window root = DefaultRootWindow(fDisplay), parent = 0, *children = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree(fDisplay, root, &root, &parent, &children, &count))
+		return found;
+	const Atom pidAtom = XInternAtom(fDisplay, "_NET_WM_PID", False);
+	for (unsigned int i = 0; i < count; i++) {
+		Atom type = 0;
+		int format = 0;
+		unsigned long items = 0, after = 0;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty(fDisplay, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+				&format, &items, &after, &data)
+				== Success
+			&& data != nullptr && items == 1 && format == 32
+			&& (pid_t)(*(unsigned long*)data) == fPid)
+			found.push_back(children[i]);
+		if (data != nullptr)
+			XFree(data);
+	}
+	if (children != nullptr)
+		XFree(children);
+	return found;
+}
+
+AppWindow AppDriver::FindWindow(const char* name)
+{
+	for (unsigned long id : _ProgramWindows()) {
+		XClassHint hint;
+		if (!XGetClassHint(fDisplay, id, &hint))
+			continue;
+		const bool match =
+			hint.res_name != nullptr && strncmp(hint.res_name, name, strlen(name)) == 0;
+		if (hint.res_name != nullptr)
+			XFree(hint.res_name);
+		if (hint.res_class != nullptr)
+			XFree(hint.res_class);
+		XWindowAttributes attributes;
+		if (match && XGetWindowAttributes(fDisplay, id, &attributes)
+			&& attributes.map_state == IsViewable) {
+			AppWindow window;
+			window.id = id;
+			return Refresh(window);
+		}
+	}
+	return AppWindow();
+}
+
+AppWindow AppDriver::StartEditor(const std::vector<std::string>& arguments,
+	const std::string& title, int32_t timeoutMs)
+{
+	if (!Start(arguments))
+		return AppWindow();
+	AppWindow window = WaitForWindow("editorwindow", timeoutMs);
+	if (!window || !WaitForTitle(window, title, timeoutMs))
+		return AppWindow();
+	return window;
+}
+
+AppWindow AppDriver::WaitForWindow(const char* name, int32_t timeoutMs)
+{
+	const double end = MonotonicMilliseconds() + timeoutMs;
+	for (;;) {
+		AppWindow window = FindWindow(name);
+		if (window || MonotonicMilliseconds() > end || !IsRunning())
+			return window;
+		Pause(5);
+	}
+}
+
+bool AppDriver::WindowGone(const AppWindow& window)
+{
+	for (unsigned long id : _ProgramWindows()) {
+		if (id == window.id)
+			return false;
+	}
+	return true;
+}
+
+AppWindow AppDriver::Refresh(const AppWindow& window)
+{
+	AppWindow result = window;
+	XWindowAttributes attributes;
+	Window child = 0;
+	if (fDisplay == nullptr || !XGetWindowAttributes(fDisplay, window.id, &attributes))
+		return AppWindow();
+	int x = 0, y = 0;
+	XTranslateCoordinates(fDisplay, window.id, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+	result.x = x;
+	result.y = y;
+	result.width = attributes.width;
+	result.height = attributes.height;
+	return result;
+}
+
+std::string AppDriver::WindowTitle(const AppWindow& window)
+{
+	if (fDisplay == nullptr)
+		return std::string();
+	const Atom name = XInternAtom(fDisplay, "_NET_WM_NAME", False);
+	const Atom utf8 = XInternAtom(fDisplay, "UTF8_STRING", False);
+	Atom type = 0;
+	int format = 0;
+	unsigned long items = 0, after = 0;
+	unsigned char* data = nullptr;
+	std::string title;
+	if (XGetWindowProperty(fDisplay, window.id, name, 0, 1024, False, utf8, &type, &format, &items,
+			&after, &data)
+			== Success
+		&& data != nullptr)
+		title.assign((const char*)data, items);
+	if (data != nullptr)
+		XFree(data);
+	return title;
+}
+
+bool AppDriver::WaitForTitle(const AppWindow& window, const std::string& part, int32_t timeoutMs)
+{
+	const double end = MonotonicMilliseconds() + timeoutMs;
+	while (WindowTitle(window).find(part) == std::string::npos) {
+		if (MonotonicMilliseconds() > end)
+			return false;
+		Pause(10);
+	}
+	return true;
+}
+
+// #pragma mark - input
+
+void AppDriver::_Flush(int32_t settleMs)
+{
+	XFlush(fDisplay);
+	XSync(fDisplay, False);
+	Pause(settleMs);
+}
+
+void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
+{
+	if (fDisplay == nullptr)
+		return;
+	const AppWindow now = Refresh(window);
+	// From a step away, so that the window sees a move even when the pointer is there already.
+	XTestFakeMotionEvent(fDisplay, -1, now.x + x - 1, now.y + y - 1, 0);
+	_Flush(10);
+	XTestFakeMotionEvent(fDisplay, -1, now.x + x, now.y + y, 0);
+	_Flush(60);
+}
+
+void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y)
+{
+	MoveTo(window, x, y);
+	// The test server runs no window manager: the driver gives the clicked window the keyboard,
+	// as a click-to-focus manager would.
+	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
+	XTestFakeButtonEvent(fDisplay, 1, True, 0);
+	_Flush(30);
+	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	_Flush(100);
+}
+
+void AppDriver::Key(const char* keyName, bool control, bool shift)
+{
+	if (fDisplay == nullptr)
+		return;
+	const KeyCode code = XKeysymToKeycode(fDisplay, XStringToKeysym(keyName));
+	const KeyCode controlCode = XKeysymToKeycode(fDisplay, XK_Control_L);
+	const KeyCode shiftCode = XKeysymToKeycode(fDisplay, XK_Shift_L);
+	if (control)
+		XTestFakeKeyEvent(fDisplay, controlCode, True, 0);
+	if (shift)
+		XTestFakeKeyEvent(fDisplay, shiftCode, True, 0);
+	XTestFakeKeyEvent(fDisplay, code, True, 0);
+	XTestFakeKeyEvent(fDisplay, code, False, 0);
+	if (shift)
+		XTestFakeKeyEvent(fDisplay, shiftCode, False, 0);
+	if (control)
+		XTestFakeKeyEvent(fDisplay, controlCode, False, 0);
+	_Flush(40);
+}
+
+void AppDriver::Type(const std::string& text)
+{
+	for (char c : text) {
+		char name[2] = {c, '\0'};
+		const bool upper = c >= 'A' && c <= 'Z';
+		if (c == ' ')
+			Key("space");
+		else
+			Key(name, false, upper);
+	}
+}
+
+void AppDriver::HoldControl()
+{
+	if (fDisplay == nullptr)
+		return;
+	XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XK_Control_L), True, 0);
+	_Flush(20);
+	fControlHeld = true;
+}
+
+void AppDriver::ReleaseControl()
+{
+	if (fDisplay == nullptr)
+		return;
+	XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XK_Control_L), False, 0);
+	_Flush(20);
+	fControlHeld = false;
+}
+
+void AppDriver::RequestClose(const AppWindow& window)
+{
+	if (fDisplay == nullptr)
+		return;
+	XEvent event;
+	memset(&event, 0, sizeof(event));
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window.id;
+	event.xclient.message_type = XInternAtom(fDisplay, "WM_PROTOCOLS", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = (long)XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
+	event.xclient.data.l[1] = CurrentTime;
+	XSendEvent(fDisplay, window.id, False, NoEventMask, &event);
+	_Flush(0);
+}
+
+// #pragma mark - the screen
+
+ScreenPicture AppDriver::Capture(const AppWindow& window)
+{
+	ScreenPicture picture;
+	if (fDisplay == nullptr)
+		return picture;
+	const AppWindow now = Refresh(window);
+	if (now.width < 1 || now.height < 1)
+		return picture;
+	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), now.x, now.y,
+		(unsigned)now.width, (unsigned)now.height, AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return picture;
+	picture.width = now.width;
+	picture.height = now.height;
+	picture.pixels.resize((size_t)now.width * (size_t)now.height);
+	for (int32_t y = 0; y < now.height; y++) {
+		for (int32_t x = 0; x < now.width; x++)
+			picture.pixels[(size_t)y * (size_t)now.width + (size_t)x] =
+				0xFF000000 | ((uint32_t)XGetPixel(image, x, y) & 0xFFFFFF);
+	}
+	XDestroyImage(image);
+	return picture;
+}
+
+uint32_t AppDriver::PixelAt(const AppWindow& window, int32_t x, int32_t y)
+{
+	if (fDisplay == nullptr)
+		return 0;
+	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), window.x + x, window.y + y, 1,
+		1, AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return 0;
+	const uint32_t pixel = (uint32_t)XGetPixel(image, 0, 0) & 0xFFFFFF;
+	XDestroyImage(image);
+	return pixel;
+}
+
+bool AppDriver::WaitForPicture(const AppWindow& window,
+	const std::function<bool(const ScreenPicture&)>& test, int32_t timeoutMs, ScreenPicture* last)
+{
+	const double end = MonotonicMilliseconds() + timeoutMs;
+	for (;;) {
+		ScreenPicture picture = Capture(window);
+		const bool passed = picture.width > 0 && test(picture);
+		if (passed || MonotonicMilliseconds() > end) {
+			if (last != nullptr)
+				*last = std::move(picture);
+			return passed;
+		}
+		Pause(10);
+	}
+}

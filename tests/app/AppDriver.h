@@ -1,0 +1,133 @@
+// Drives the real program from outside, the way a user meets it: starts the program binary with
+// HOME pointing at an empty folder of its own, on the test services' X server and JACK server,
+// finds its windows by name, types and clicks through XTest, captures the screen and writes it
+// as PNG, closes the window as a window manager would, crashes it with a signal, and stops it.
+// Every app test that starts the program uses this driver.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct _XDisplay;
+class X11InputLock;
+
+// A captured picture: 0xAARRGGBB pixels, rows top first.
+struct ScreenPicture {
+	int32_t width = 0;
+	int32_t height = 0;
+	std::vector<uint32_t> pixels;
+
+	uint32_t At(int32_t x, int32_t y) const
+	{
+		return x >= 0 && y >= 0 && x < width && y < height
+			? pixels[(size_t)y * (size_t)width + (size_t)x] & 0xFFFFFF
+			: 0;
+	}
+	bool WritePng(const std::string& path) const;
+};
+
+// A top-level window of the program: its X id and its place on the screen.
+struct AppWindow {
+	unsigned long id = 0;
+	int32_t x = 0, y = 0, width = 0, height = 0;
+	explicit operator bool() const { return id != 0; }
+};
+
+class AppDriver {
+public:
+	// Why the real program cannot be driven here (no X server given in MELVANTA_TEST_DISPLAY,
+	// no JACK server in MELVANTA_TEST_JACK_SERVER when jack is asked for, no program binary);
+	// empty when it can.
+	static std::string MissingServices(bool jack);
+
+	// A private home folder (mkdtemp), removed with everything in it by the destructor. With
+	// input the driver takes the X server's input turn (X11InputLock) for its life.
+	explicit AppDriver(bool input = true);
+	// Stops a program still running (SIGKILL), then removes the home folder.
+	~AppDriver();
+
+	AppDriver(const AppDriver&) = delete;
+	AppDriver& operator=(const AppDriver&) = delete;
+
+	bool HasInputTurn() const;
+	const std::string& Home() const { return fHome; }
+	// The program's folder under the home: ~/.local/share/Melvanta.
+	std::string UserFolder() const { return fHome + "/.local/share/Melvanta"; }
+	// Extra environment for the next start (a null value removes the variable).
+	void SetEnvironment(const std::string& name, const char* value);
+
+	// Starts the program binary with the arguments; false when it could not be started. Its
+	// standard error goes to a file in the home folder (StandardError).
+	bool Start(const std::vector<std::string>& arguments = {});
+	pid_t Pid() const { return fPid; }
+	bool IsRunning();
+	// Waits for the program to end; false when it still runs after timeoutMs.
+	bool WaitForExit(int32_t timeoutMs);
+	// After WaitForExit: the exit status (-1 when it ended by a signal) and the signal (0 when
+	// it exited).
+	int32_t ExitStatus() const { return fExitStatus; }
+	int32_t ExitSignal() const { return fExitSignal; }
+	void Signal(int signal);
+	std::string StandardError() const;
+
+	// Starts the program and waits until its editor window is up and titled with title (its
+	// composition's name, for one); a null window when that does not happen in time.
+	AppWindow StartEditor(const std::vector<std::string>& arguments, const std::string& title,
+		int32_t timeoutMs = 30000);
+
+	// Windows of the program, found by the name the program gives them (the WM_CLASS instance
+	// name begins with it: "editorwindow", "alert"). A null window when none appears in time.
+	AppWindow WaitForWindow(const char* name, int32_t timeoutMs);
+	AppWindow FindWindow(const char* name);
+	bool WindowGone(const AppWindow& window);
+	std::string WindowTitle(const AppWindow& window);
+	bool WaitForTitle(const AppWindow& window, const std::string& part, int32_t timeoutMs);
+	// The window's place as the X server has it now.
+	AppWindow Refresh(const AppWindow& window);
+
+	// Input, in window coordinates.
+	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
+	void Click(const AppWindow& window, int32_t x, int32_t y);
+	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked.
+	void Key(const char* keyName, bool control = false, bool shift = false);
+	void Type(const std::string& text);
+	// Holds Control until the next ReleaseControl (for a start with Ctrl held).
+	void HoldControl();
+	void ReleaseControl();
+	// What a window manager sends when the user clicks the close box.
+	void RequestClose(const AppWindow& window);
+
+	// The screen over the window's area.
+	ScreenPicture Capture(const AppWindow& window);
+	// One pixel of it (0xRRGGBB), cheap enough to poll.
+	uint32_t PixelAt(const AppWindow& window, int32_t x, int32_t y);
+	// Captures until test(picture) holds; the last picture is kept in *last when given.
+	bool WaitForPicture(const AppWindow& window,
+		const std::function<bool(const ScreenPicture&)>& test, int32_t timeoutMs,
+		ScreenPicture* last = nullptr);
+
+	// The program binary the driver starts.
+	static std::string ProgramPath();
+
+private:
+	std::vector<unsigned long> _ProgramWindows();
+	void _Flush(int32_t settleMs);
+
+	std::string fHome;
+	_XDisplay* fDisplay = nullptr;
+	std::unique_ptr<X11InputLock> fInput;
+	std::vector<std::pair<std::string, std::string>> fSet;
+	std::vector<std::string> fUnset;
+	pid_t fPid = -1;
+	int32_t fExitStatus = -1;
+	int32_t fExitSignal = 0;
+	bool fControlHeld = false;
+};
+
+// Elapsed milliseconds on the monotonic clock.
+double MonotonicMilliseconds();

@@ -1,0 +1,256 @@
+// The real program under the test X server, driven from outside as a user meets it.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDriver.h"
+
+namespace {
+
+std::string PicturePath(const char* name)
+{
+	return std::string(MELVANTA_BUILD_DIR) + "/" + name;
+}
+
+bool Exists(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0;
+}
+
+// The splash's light blue, as the window shows it at the splash's centre.
+bool IsSplashBlue(uint32_t pixel)
+{
+	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+	return b > 200 && g > 150 && r < 200 && b > r + 40;
+}
+
+// The real program on the test X server, with the server's input turn held.
+class ProgramX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string missing = AppDriver::MissingServices(false);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		fDriver.reset(new AppDriver());
+		ASSERT_TRUE(fDriver->HasInputTurn());
+	}
+
+	std::unique_ptr<AppDriver> fDriver;
+};
+
+}  // namespace
+
+TEST_F(ProgramX11, FirstStartShowsSplashPagesAndWelcomeAndQuitsInOrder)
+{
+	AppDriver& driver = *fDriver;
+	ASSERT_TRUE(driver.Start());
+	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
+	ASSERT_TRUE(window) << driver.StandardError();
+
+	ScreenPicture splash;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[](const ScreenPicture& p) { return IsSplashBlue(p.At(p.width / 2, p.height / 2)); }, 20000,
+		&splash));
+	EXPECT_TRUE(splash.WritePng(PicturePath("program-splash.png")));
+
+	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta 2.2", 30000))
+		<< driver.WindowTitle(window) << driver.StandardError();
+	ScreenPicture main;
+	// The welcome fades in over a second.
+	driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 1500, &main);
+	EXPECT_TRUE(main.WritePng(PicturePath("program-welcome.png")));
+
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	EXPECT_TRUE(Exists(folder + "/DB/Chords.mvCHRD"));
+	EXPECT_TRUE(Exists(folder + "/SettingsV2/settings"));
+	EXPECT_FALSE(Exists(folder + "/SettingsV2/LastSession.txt"));
+	EXPECT_FALSE(Exists(folder + "/Recovered.mvCOMP"));
+}
+
+namespace {
+
+// The page's text fields are its only long white bars: the centre of the n-th from the top.
+bool FindField(const ScreenPicture& picture, int32_t n, int32_t* x, int32_t* y)
+{
+	int32_t found = 0;
+	bool inside = false;
+	for (int32_t row = 0; row < picture.height; row++) {
+		int32_t run = 0, best = 0, end = 0;
+		for (int32_t column = 0; column < picture.width; column++) {
+			run = picture.At(column, row) == 0xFFFFFF ? run + 1 : 0;
+			if (run > best) {
+				best = run;
+				end = column;
+			}
+		}
+		const bool bar = best >= 150;
+		if (bar && !inside) {
+			if (found++ == n) {
+				*x = end - best / 2;
+				*y = row + 8;
+				return true;
+			}
+		}
+		inside = bar;
+	}
+	return false;
+}
+
+// Types a new title into the page's title field and waits until the window is named after it.
+bool Rename(AppDriver& driver, const AppWindow& window, const std::string& title)
+{
+	int32_t x = 0, y = 0;
+	ScreenPicture picture;
+	// Once the start's notice has faded from the page: both fields show pure white again.
+	auto ready = [&](const ScreenPicture& p) {
+		int32_t composerX = 0, composerY = 0;
+		return FindField(p, 1, &composerX, &composerY) && FindField(p, 0, &x, &y);
+	};
+	if (!driver.WaitForPicture(window, ready, 15000, &picture))
+		return false;
+	driver.Click(window, x, y);
+	driver.Type(title);
+	driver.Key("Return");
+	const bool renamed = driver.WaitForTitle(window, title + " - Melvanta", 10000);
+	if (!renamed)
+		driver.Capture(window).WritePng(PicturePath("program-rename-failed.png"));
+	return renamed;
+}
+
+}  // namespace
+
+TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
+{
+	AppDriver& driver = *fDriver;
+	std::string expected = "Untitled";
+	for (int32_t crash = 1; crash <= 10; crash++) {
+		ASSERT_TRUE(driver.Start()) << crash;
+		AppWindow window = driver.WaitForWindow("editorwindow", 20000);
+		ASSERT_TRUE(window) << crash << driver.StandardError();
+		if (crash == 2) {
+			// The splash tells of the recovery for two seconds (the terminal hears it too).
+			ScreenPicture recovering;
+			EXPECT_TRUE(driver.WaitForPicture(
+				window,
+				[&](const ScreenPicture&) {
+					return driver.StandardError().find("melvanta: Recovery successful!")
+						!= std::string::npos;
+				},
+				30000));
+			driver.WaitForPicture(
+				window, [](const ScreenPicture&) { return false; }, 300, &recovering);
+			EXPECT_TRUE(IsSplashBlue(recovering.At(recovering.width / 2, recovering.height / 2)));
+			EXPECT_TRUE(recovering.WritePng(PicturePath("program-recovery-splash.png")));
+		}
+		// Each start brings back the title the last crash interrupted.
+		ASSERT_TRUE(driver.WaitForTitle(window, expected + " - Melvanta", 30000))
+			<< crash << ": " << driver.WindowTitle(window) << driver.StandardError();
+		expected = "Song " + std::to_string(crash);
+		ASSERT_TRUE(Rename(driver, window, expected))
+			<< crash << ": " << driver.WindowTitle(window);
+		driver.Signal(SIGSEGV);
+		ASSERT_TRUE(driver.WaitForExit(20000));
+		EXPECT_EQ(driver.ExitSignal(), SIGSEGV) << crash;
+	}
+	const std::string log = driver.StandardError();
+	EXPECT_NE(log.find("We are sorry but Melvanta crashed."), std::string::npos) << log;
+	EXPECT_NE(log.find("melvanta: Recovery successful!"), std::string::npos) << log;
+
+	AppWindow window = driver.StartEditor({}, "Song 10 - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	// The recovered work is not in any file the user chose: the quit asks about it.
+	driver.RequestClose(window);
+	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered.mvCOMP"));
+}
+
+TEST_F(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
+{
+	AppDriver& driver = *fDriver;
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_TRUE(Rename(driver, window, "Kept"));
+	driver.Signal(SIGSEGV);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+
+	window = driver.StartEditor({"--no-recovery"}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0);
+	// The crashed session's file stays for the user; the clean session left nothing behind.
+	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered.mvCOMP"));
+	EXPECT_FALSE(Exists(driver.UserFolder() + "/Recovered 2.mvCOMP"));
+	EXPECT_FALSE(Exists(driver.UserFolder() + "/SettingsV2/LastSession.txt"));
+
+	// Ctrl held at the start skips the recovery the same way.
+	window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_TRUE(Rename(driver, window, "Kept Too"));
+	driver.Signal(SIGSEGV);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	driver.HoldControl();
+	window = driver.StartEditor({}, "Untitled - Melvanta");
+	driver.ReleaseControl();
+	ASSERT_TRUE(window) << driver.WindowTitle(window) << driver.StandardError();
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	EXPECT_EQ(driver.ExitStatus(), 0);
+	EXPECT_TRUE(Exists(driver.UserFolder() + "/Recovered 2.mvCOMP"));
+	EXPECT_FALSE(Exists(driver.UserFolder() + "/Recovered 3.mvCOMP"));
+}
+
+TEST_F(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
+{
+	AppDriver& driver = *fDriver;
+	const std::string nowhere = driver.Home() + "/no-data-here";
+	driver.SetEnvironment("MELVANTA_DATA", nowhere.c_str());
+	ASSERT_TRUE(driver.Start());
+	AppWindow alert = driver.WaitForWindow("alert", 20000);
+	ASSERT_TRUE(alert) << driver.StandardError();
+	ScreenPicture picture;
+	driver.WaitForPicture(
+		alert, [](const ScreenPicture&) { return false; }, 500, &picture);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-db-missing.png")));
+	EXPECT_FALSE(driver.FindWindow("editorwindow"));
+	EXPECT_NE(driver.StandardError().find(nowhere), std::string::npos) << driver.StandardError();
+	// The one button, OK, stands 16 pixels in from the alert's lower right corner.
+	alert = driver.Refresh(alert);
+	driver.Click(alert, alert.width - 36, alert.height - 26);
+	ASSERT_TRUE(driver.WaitForExit(10000));
+	EXPECT_EQ(driver.ExitStatus(), 255);
+	// Nothing was written: not even the user's folder was made.
+	EXPECT_FALSE(Exists(driver.UserFolder()));
+}
+
+TEST(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne)
+{
+	if (AppDriver::ProgramPath().empty())
+		GTEST_SKIP() << "no program binary";
+	for (const char* display : {static_cast<const char*>(nullptr), ":97531"}) {
+		AppDriver driver(false);
+		driver.SetEnvironment("DISPLAY", display);
+		ASSERT_TRUE(driver.Start());
+		ASSERT_TRUE(driver.WaitForExit(10000));
+		EXPECT_EQ(driver.ExitStatus(), 1);
+		const std::string log = driver.StandardError();
+		EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+		EXPECT_NE(log.find("melvanta:"), std::string::npos) << log;
+		EXPECT_FALSE(Exists(driver.UserFolder()));
+	}
+}

@@ -1,0 +1,168 @@
+// The program's start, run and quit inside the test process on the headless window backend: the
+// same App steps the real program takes on '_RTR' and 'QWIT', over a private user folder seeded
+// from the build's data tree, with the audio output disabled and no JACK server reached.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDriver.h"
+#include "composition/Composition.h"
+#include "framework/PApplication.h"
+#include "framework/PPreferenceFile.h"
+#include "graphics/PBitmap.h"
+#include "graphics/PNativeFont.h"
+#include "platform/PlatWindow.h"
+#include "ui/controls/UIPopupMenu.h"
+#include "ui/core/UIAlert.h"
+#include "ui/core/UIFilePanel.h"
+#include "ui/core/UIInit.h"
+#include "ui/core/UIWindow.h"
+
+#include "App.h"
+#include "EditorWindow.h"
+
+inline void StartHeadlessToolkit()
+{
+	static bool sStarted = [] {
+		PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+		// The program reaches no JACK server the test did not give it.
+		setenv("JACK_NO_START_SERVER", "1", 1);
+		setenv("JACK_DEFAULT_SERVER", "melvanta-test-no-server", 1);
+		PNativeFont::SetFaceFile("Tahoma", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+		(void)UIInit();
+		(void)UIControlsInit();
+		return true;
+	}();
+	(void)sStarted;
+}
+
+class HeadlessProgram {
+public:
+	HeadlessProgram()
+	{
+		StartHeadlessToolkit();
+		char pattern[] = "/tmp/melvanta-shell-XXXXXX";
+		if (mkdtemp(pattern) != nullptr)
+			fRoot = pattern;
+		fFolder = fRoot + "/Melvanta";
+		setenv("MELVANTA_HOME", fFolder.c_str(), 1);
+		setenv("MELVANTA_DATA", (std::string(MELVANTA_BUILD_DIR) + "/data").c_str(), 1);
+		ClearAlertAnswers();
+		ClearFilePanelAnswers();
+		// Only scripted answers: no dialog window that nobody could answer.
+		SetFilePanelRunner(nullptr);
+	}
+
+	~HeadlessProgram()
+	{
+		if (fRunning)
+			(void)Quit();
+		delete fApp;
+		unsetenv("MELVANTA_HOME");
+		unsetenv("MELVANTA_DATA");
+		ClearAlertAnswers();
+		ClearFilePanelAnswers();
+		std::error_code ignored;
+		if (!fRoot.empty())
+			std::filesystem::remove_all(fRoot, ignored);
+	}
+
+	HeadlessProgram(const HeadlessProgram&) = delete;
+	HeadlessProgram& operator=(const HeadlessProgram&) = delete;
+
+	// The folders and the settings; false when no DB folder was found (the alert answered).
+	bool SetUp()
+	{
+		if (fApp == nullptr) {
+			fApp = new PApplication(kAppSignature);
+			fApp->SetProgramPath((fRoot + "/bin/melvanta").c_str());
+		}
+		if (App::SetupDirectories(fApp) != P_OK)
+			return false;
+		App::Settings()->SetString("hostapi", "Audio Disabled", true);
+		return true;
+	}
+
+	// SetUp (unless done), the editor, its databases and preferences, and its start.
+	bool Start(bool skipRecovery = false)
+	{
+		if (App::Settings() == nullptr && !SetUp())
+			return false;
+		App::LoadDatabases();
+		EditorWindow* editor = EditorWindow::Instance();
+		if (editor == nullptr || editor->Start(skipRecovery) != P_OK)
+			return false;
+		fRunning = true;
+		return true;
+	}
+
+	// The quit as the application runs it on 'QWIT'; false when it was cancelled.
+	bool Quit()
+	{
+		const bool quit = App::ConfirmSaveOnQuit();
+		if (quit)
+			fRunning = false;
+		return quit;
+	}
+
+	EditorWindow* Editor() const { return EditorWindow::Instance(); }
+	const std::string& Folder() const { return fFolder; }
+	std::string Path(const std::string& leaf) const { return fFolder + "/" + leaf; }
+	bool Exists(const std::string& leaf) const { return std::filesystem::exists(Path(leaf)); }
+	std::string Read(const std::string& leaf) const
+	{
+		std::ifstream file(Path(leaf), std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	}
+
+	// The open composition's name, read under the song lock.
+	std::string CompositionName()
+	{
+		EditorWindow* editor = Editor();
+		std::string name;
+		if (editor != nullptr && editor->LockSong()) {
+			if (editor->CurrentComposition() != nullptr)
+				name = editor->CurrentComposition()->Name();
+			editor->UnlockSong();
+		}
+		return name;
+	}
+
+	// The window's back bitmap as it is composited now, written as a PNG.
+	bool WritePicture(const std::string& path)
+	{
+		UIWindow* window = Editor() != nullptr ? Editor()->Window() : nullptr;
+		if (window == nullptr)
+			return false;
+		window->InvalidateAll();
+		window->UpdateNow();
+		if (!window->LockHierarchy())
+			return false;
+		// The client area of the back bitmap, written through the drivers' one PNG writer.
+		const PRect client = window->ClientRect();
+		ScreenPicture picture;
+		PBitmap* back = window->BackView();
+		if (back != nullptr && back->Pixels() != nullptr) {
+			picture.width = std::min(client.IntegerWidth(), back->Width());
+			picture.height = std::min(client.IntegerHeight(), back->Height());
+			for (int32 y = 0; y < picture.height; y++)
+				for (int32 x = 0; x < picture.width; x++)
+					picture.pixels.push_back(back->Pixels()[(size_t)y * back->Width() + x]);
+		}
+		window->UnlockHierarchy();
+		return picture.WritePng(path);
+	}
+
+private:
+	std::string fRoot;
+	std::string fFolder;
+	PApplication* fApp = nullptr;
+	bool fRunning = false;
+};
