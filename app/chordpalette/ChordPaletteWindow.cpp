@@ -183,6 +183,8 @@ void RetargetToSection(UIWindow* window, PMessage* message)
 			snprintf(target.path, sizeof(target.path), "%s", path);
 	}
 	TitleForSection();
+	// The window list names the palette by its header.
+	window->SetTitle(state.title);
 	ChordPalette::RebuildView(window);
 	MoveAndShow(window, message);
 }
@@ -207,6 +209,7 @@ void RetargetToEditor(UIWindow* window, PMessage* message, int32 mode)
 	ChordPalette::targetSection = SectionTarget();
 	snprintf(state.title, sizeof(state.title), "%s",
 		mode == kPaletteTargetPhraseEditor ? "Phrase Editor" : "Progression Editor");
+	window->SetTitle(state.title);
 	ChordPalette::RebuildView(window);
 	MoveAndShow(window, message);
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "composition/StructureUnit.h"
 #include "framework/PMessage.h"
 #include "music/Chord.h"
 #include "music/ChunkStream.h"
@@ -17,6 +18,10 @@ constexpr int32 kKeyCount = 128;
 // Far more than a chord or scale chunk takes; a larger field is not read.
 constexpr int32 kLargestField = 4096;
 
+// Deeper than any song structure (sections, lines, fragments) goes.
+constexpr int32 kMaxSectionDepth = 32;
+
+const char* const kSectionPath = "unitpath";
 const char* const kDeliveredChord = "chord";
 const char* const kDeliveredRelease = "mouseup";
 
@@ -92,4 +97,32 @@ bool IsDeliveredRelease(const PMessage* message)
 	int32 release = 0;
 	return message != nullptr && message->FindInt32(kDeliveredRelease, &release) == P_OK
 		&& release != 0;
+}
+
+void AddSectionPath(PMessage* message, const StructureUnit* section)
+{
+	int32 indices[kMaxSectionDepth];
+	int32 depth = 0;
+	for (const StructureUnit* unit = section; unit != nullptr && unit->Parent() != nullptr;
+		 unit = unit->Parent()) {
+		if (depth == kMaxSectionDepth)
+			return;
+		indices[depth++] = unit->Parent()->IndexOfChild(unit);
+	}
+	while (depth > 0)
+		message->AddInt32(kSectionPath, indices[--depth]);
+}
+
+StructureUnit* FindSectionByPath(const PMessage* message, StructureUnit* root)
+{
+	StructureUnit* unit = root;
+	int32 index = 0;
+	int32 depth = 0;
+	for (; unit != nullptr && message->FindInt32(kSectionPath, &index, depth) == P_OK; depth++) {
+		if (depth == kMaxSectionDepth || index < 0 || index >= unit->CountChildren())
+			return nullptr;
+		unit = unit->ChildAt(index);
+	}
+	// The root itself is no section.
+	return depth > 0 ? unit : nullptr;
 }

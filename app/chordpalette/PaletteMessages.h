@@ -7,6 +7,7 @@
 class Chord;
 class PMessage;
 class Scale;
+class StructureUnit;
 
 // Retargets of OpenChordPalette: a song-structure section, the phrase editor, the progression
 // editor.
@@ -22,6 +23,11 @@ constexpr uint32 kClosePaletteWhat = FourCC('C', 'l', 'o', '!');
 // handler passes them on).
 constexpr uint32 kPhraseEditorChordWhat = FourCC('V', '2', 'p', 'c');
 constexpr uint32 kProgressionChordWhat = FourCC('P', 'R', 'p', 'c');
+
+// The editor window opens the palette on a section of the song (what the song view's chord row
+// posts to it): the section by its path of child indices from the root unit ("unitpath") and,
+// optionally, the screen point to open at ("position").
+constexpr uint32 kOpenSectionPaletteWhat = FourCC('C', 'P', 's', 'e');
 
 // Option messages of the views.
 constexpr uint32 kMidiInWhat = FourCC('m', 'i', 'd', 'i');
@@ -57,6 +63,13 @@ bool FindScaleField(const PMessage* message, const char* name, Scale* out);
 // The 128 held-key flags of a MIDI listener (type 'KEYS').
 void AddKeysField(PMessage* message, const char* name, const uint8* keys);
 bool FindKeysField(const PMessage* message, const char* name, uint8* keys);
+
+// A section's path of child indices ("unitpath", one int32 per level, the root's child first).
+// The caller holds the song lock.
+void AddSectionPath(PMessage* message, const StructureUnit* section);
+// The section the message's path names under the root, or null when the path is missing, longer
+// than any tree holds or leaves the tree. The caller holds the song lock.
+StructureUnit* FindSectionByPath(const PMessage* message, StructureUnit* root);
 
 // What a target's handler reads of a delivery: the chosen chord (false for a release), and
 // whether it is the release of the chord button.

@@ -85,6 +85,7 @@ TEST_F(PaletteWindowTest, TheFirstShowBuildsTheWindowInTheListViewAndARetargetAl
 	EXPECT_TRUE(Window()->IsHidden());
 	EXPECT_STREQ(State().title, "Progression Editor");
 	EXPECT_STREQ(State().titleLabel->Text(), "Progression Editor");
+	EXPECT_STREQ(Window()->Title(), "Progression Editor") << "the window list's name follows";
 	EXPECT_EQ(Context()->ViewData().shown.load(), 0);
 
 	// Reopened: the same window, and the close button and the window's own close only hide.
@@ -204,6 +205,7 @@ TEST_F(PaletteWindowTest, ASectionWithoutAChordOfItsOwnChangesTheChordItInherits
 	FragmentWatcher watcher(editor->RootContext());
 	Open(kPaletteShow | kPaletteTargetSection, editor->Section("C"));
 	EXPECT_STREQ(State().title, "Chord At 3.1") << "the third bar";
+	EXPECT_STREQ(Window()->Title(), "Chord At 3.1");
 	EXPECT_STREQ(State().currentChord->GetName(), "Major");
 	EXPECT_EQ(State().currentChord->GetRoot(), 5) << "the line's F";
 
