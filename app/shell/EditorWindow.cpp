@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chordpalette/ChordPalette.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -147,6 +148,9 @@ EditorWindow::~EditorWindow()
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
 
+	// The palette's threads read the composition and post to the window: they end first, with
+	// the song lock free.
+	DestroyChordPalette();
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	if (fMidi != nullptr) {

@@ -76,6 +76,7 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	SetSplashText("Loading preferences...");
 	fSettings = settings;
 	ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "", &fPrefs);
+	_LoadChordPaletteSettings();
 	_ReadRecentCompositions();
 
 	char name[kMidiDeviceNameSize];
@@ -316,6 +317,7 @@ void EditorWindow::_BuildUserInterface()
 	root->AddChild(fTabGroup);
 	for (int32 page = 0; page < kPageCount; page++)
 		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page));
+	_BuildProgressionEditorPage();
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
@@ -471,4 +473,5 @@ void EditorWindow::OnTabSelected(UITabGroup* group, int32 index)
 	// Floating layers of other pages (pop-ups opened there) are no longer drawn. The chord
 	// palette follows the page once it exists.
 	editor->fWindow->SetPageMask(1u << (index >= 0 && index < 32 ? index : 0));
+	editor->_ChordPaletteFollowsPage(index);
 }
