@@ -11,61 +11,13 @@
 #include "playback/AudioRenderer.h"
 #include "playback/InstrumentOutputs.h"
 #include "playback/SoundFontManager.h"
+#include "support/JackCapture.h"
 
 #include "PaletteTestSupport.h"
 
 using namespace palettetest;
 
 namespace {
-
-// The engine's left output as the server plays it, frame by frame from the first one captured.
-class Capture {
-public:
-	explicit Capture(int64 frames) : fLeft(new float[frames]()), fCapacity(frames) {}
-
-	bool Open(const char* server)
-	{
-		return fClient.Open("MelvantaPaletteCapture", server, _Process, nullptr, this) == 0
-			&& fClient.RegisterPorts(1, 0) == 0 && fClient.Activate(false) == 0;
-	}
-	PlatJackClient& Client() { return fClient; }
-	int64 Frames() const { return fWritten.load(); }
-	// Mean square of the frames [from, to).
-	double Energy(int64 from, int64 to) const
-	{
-		double sum = 0;
-		int64 n = 0;
-		for (int64 i = std::max<int64>(from, 0); i < std::min(to, Frames()); i++, n++)
-			sum += (double)fLeft[i] * fLeft[i];
-		return n > 0 ? sum / (double)n : 0.0;
-	}
-	int64 FirstSoundAfter(int64 from) const
-	{
-		for (int64 i = std::max<int64>(from, 0); i < Frames(); i++) {
-			if (std::fabs(fLeft[i]) > 1e-3f)
-				return i;
-		}
-		return -1;
-	}
-
-private:
-	static void _Process(void* cookie, uint32_t frames)
-	{
-		Capture* self = (Capture*)cookie;
-		const float* left = self->fClient.InputBuffer(0, frames);
-		const int64 at = self->fWritten.load();
-		const int64 count = std::min<int64>(frames, self->fCapacity - at);
-		if (left == nullptr || count <= 0)
-			return;
-		memcpy(self->fLeft.get() + at, left, (size_t)count * sizeof(float));
-		self->fWritten.store(at + count);
-	}
-
-	std::unique_ptr<float[]> fLeft;
-	int64 fCapacity;
-	std::atomic<int64> fWritten{0};
-	PlatJackClient fClient;
-};
 
 class Notices : public PLooper {
 public:
@@ -110,8 +62,8 @@ TEST_F(PaletteTest, PreviewOnJackRingsThreeSecondsAfterAClickAndStopsAtTheReleas
 
 	char port[32];
 	engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)port);
-	Capture capture((int64)rate * 16);
-	ASSERT_TRUE(capture.Open(server));
+	JackCapture capture((int64)rate * 16);
+	ASSERT_TRUE(capture.Open("MelvantaPaletteCapture", server));
 	ASSERT_EQ(capture.Client().Connect(port, capture.Client().InputPortName(0)), 0);
 	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() > rate / 2; }));
 
