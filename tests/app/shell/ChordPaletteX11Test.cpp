@@ -17,6 +17,7 @@
 #include "app/AppDriver.h"
 #include "playback/PlaybackSetup.h"
 #include "support/JackCapture.h"
+#include "ui/controls/ControlsTestSupport.h"
 
 namespace {
 
@@ -118,15 +119,16 @@ TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheC
 	JackCapture capture(48000 * 40);
 	ASSERT_TRUE(capture.Open("MelvantaChordCapture", server));
 	const int32_t rate = (int32_t)capture.Client().SampleRate();
+	// The program's MIDI input may have taken the client name first.
 	bool connected = false;
 	for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
 		const std::string port = std::string(client) + ":out_1";
-		for (int32_t i = 0; i < 100 && !connected; i++) {
-			connected =
-				capture.Client().Connect(port.c_str(), capture.Client().InputPortName(0)) == 0;
-			if (!connected)
-				std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
+		connected = WaitFor(
+			[&] {
+				return capture.Client().Connect(port.c_str(), capture.Client().InputPortName(0))
+					== 0;
+			},
+			2000);
 		if (connected)
 			break;
 	}
@@ -167,14 +169,8 @@ TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheC
 	const int64 before = capture.Frames();
 	driver.Click(palette, notes[0].Centre(), notes[0].y + 6);
 	const std::string history = driver.UserFolder();
-	EXPECT_TRUE([&] {
-		for (int32_t i = 0; i < 200; i++) {
-			if (FolderHolds(history, "Chord changed to 'C Major'"))
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(50));
-		}
-		return false;
-	}()) << "no history version of the change";
+	EXPECT_TRUE(WaitFor([&] { return FolderHolds(history, "Chord changed to 'C Major'"); }, 10000))
+		<< "no history version of the change";
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	const int64 start = capture.FirstSoundAfter(before);
 	ASSERT_GE(start, 0) << "the preview sounded nothing";

@@ -2,10 +2,8 @@
 // a fragment's chord card opens the palette on that fragment and a choice there changes the song
 // with a history version; the progression editor's page takes the palette's chords; the palette
 // follows the pages; its settings are read bounded and written back at the quit, which ends it.
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,22 +16,12 @@
 #include "composition/StructureUnit.h"
 #include "platform/PlatWindowHeadless.h"
 #include "ui/containers/UITabGroup.h"
+#include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/UIButton.h"
 
 #include "ShellTestSupport.h"
 
 namespace {
-
-template <typename F>
-bool WaitUntil(F condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 5; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return condition();
-}
 
 UIWindow* Palette()
 {
@@ -85,18 +73,6 @@ UIButton* LabelledButton(UIElement* under, const char* label)
 	return nullptr;
 }
 
-// The newest history version's text.
-std::string LastVersionText()
-{
-	const char* text = nullptr;
-	History& history = TheHistory();
-	if (history.GetVersionInfo(history.CountVersions() - 1, nullptr, nullptr, nullptr, nullptr,
-			nullptr, nullptr, &text, nullptr, nullptr)
-		!= P_OK)
-		return std::string();
-	return text != nullptr ? text : "";
-}
-
 class EditorChordPaletteTest : public testing::Test {
 protected:
 	// The palette may still be open: the quit ends it. A changed song is not saved.
@@ -132,7 +108,7 @@ protected:
 	}
 	bool WaitForPaletteTitle(const char* title)
 	{
-		return WaitUntil(
+		return WaitFor(
 			[&] { return Palette() != nullptr && strcmp(ChordPalette::state.title, title) == 0; });
 	}
 
@@ -162,7 +138,7 @@ TEST_F(EditorChordPaletteTest, AChordCardOpensThePaletteOnItsFragmentWhoseChoice
 	// G from the base notes: the fragment's chord changes under the song lock, with a version.
 	const int32 versions = TheHistory().CountVersions();
 	Click(Palette(), LabelledButton(Palette()->FindElement("Notes"), "G"));
-	ASSERT_TRUE(WaitUntil([&] { return TheHistory().CountVersions() == versions + 1; }));
+	ASSERT_TRUE(WaitFor([&] { return TheHistory().CountVersions() == versions + 1; }));
 	EXPECT_EQ(LastVersionText(), "Chord changed to 'G Major'");
 	const Chord chord = FragmentChord(1);
 	EXPECT_STREQ(chord.GetName(), "Major");
@@ -222,7 +198,7 @@ TEST_F(EditorChordPaletteTest,
 	UIElement* row = Palette()->FindElement("chordgrp");
 	ASSERT_NE(row, nullptr);
 	Click(Palette(), row->FindChild("Minor"));
-	ASSERT_TRUE(WaitUntil([&] { return page->CountPooledChords() == 1; }));
+	ASSERT_TRUE(WaitFor([&] { return page->CountPooledChords() == 1; }));
 	Settle(Editor()->Window());
 	EXPECT_STREQ(page->ScratchChord().GetName(), "Minor");
 	EXPECT_EQ(page->CountPooledChords(), 1) << "the release adds nothing";
@@ -234,7 +210,7 @@ TEST_F(EditorChordPaletteTest,
 
 	// A page without use for it closes the palette; it stays built.
 	tabs->SelectTab(kPageMixer);
-	ASSERT_TRUE(WaitUntil([] { return Palette()->IsHidden(); }));
+	ASSERT_TRUE(WaitFor([] { return Palette()->IsHidden(); }));
 	EXPECT_FALSE(ChordPalette::state.paletteOpen.load());
 }
 
