@@ -28,6 +28,7 @@
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/LooperTestSupport.h"
 #include "framework/PContext.h"
 #include "framework/PLocker.h"
 #include "framework/PSystem.h"
@@ -289,24 +290,6 @@ public:
 	Instrument fBassInstrument;
 };
 
-// Runs the function on the looper's thread, with its lock, and waits for it.
-template <typename F>
-void RunOnLooper(PLooper* looper, F function)
-{
-	struct Call {
-		F* function;
-	} call{&function};
-	PMessage message(FourCC('c', 'a', 'l', 'l'));
-	message.SetCallback(
-		[](void* cookie, PMessage*) {
-			(*((Call*)cookie)->function)();
-			return true;
-		},
-		&call);
-	PMessage reply;
-	ASSERT_EQ(looper->PostMessage(&message, nullptr, &reply), P_OK);
-}
-
 inline uint32 NoteOn(int32 key)
 {
 	return 0x90 | (uint32)key << 8 | 100u << 16;
@@ -384,7 +367,7 @@ protected:
 	template <typename F>
 	void OnLooper(F function)
 	{
-		RunOnLooper(Window(), function);
+		ASSERT_TRUE(RunOnLooper(Window(), function));
 	}
 
 	void Press(const UIElement* element, uint32 buttons = 1)

@@ -33,11 +33,30 @@ bool WritePicture(UIWindow* window, const char* name)
 	return written;
 }
 
-PPoint ScreenCentre(UIWindow* window, const UIElement* element)
+// The screen centre of the element find names, looked up on the window's looper, where the views
+// are rebuilt; false when there is no such element.
+template <typename Find>
+bool ScreenCentre(UIWindow* window, Find find, PPoint* centre)
 {
-	const PRect f = element->Frame();
-	return window->ConvertToScreen(
-		PPoint(std::floor((f.left + f.right) / 2), std::floor((f.top + f.bottom) / 2)));
+	bool found = false;
+	(void)RunOnLooper(window, [&] {
+		if (const UIElement* element = find()) {
+			const PRect f = element->Frame();
+			*centre = window->ConvertToScreen(
+				PPoint(std::floor((f.left + f.right) / 2), std::floor((f.top + f.bottom) / 2)));
+			found = true;
+		}
+	});
+	return found;
+}
+
+// Asks on the window's looper.
+template <typename Question>
+bool Ask(UIWindow* window, Question question)
+{
+	bool answer = false;
+	(void)RunOnLooper(window, [&] { answer = question(); });
+	return answer;
 }
 
 }  // namespace
@@ -63,52 +82,65 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 	ASSERT_NE(Window(), nullptr);
 	ASSERT_EQ(Window()->InitCheck(), 0);
 	std::this_thread::sleep_for(std::chrono::milliseconds(700));
-	EXPECT_STREQ(State().title, "Chord At 3.1");
-	UIButton* maj7 = ChordButton("Major 7th");
-	ASSERT_NE(maj7, nullptr);
-	x.Click(ScreenCentre(Window(), maj7));
+	UIWindow* window = Window();
+	EXPECT_TRUE(Ask(window, [&] { return strcmp(State().title, "Chord At 3.1") == 0; }));
+	PPoint centre;
+	ASSERT_TRUE(ScreenCentre(
+		window, [&] { return ChordButton("Major 7th"); }, &centre));
+	x.Click(centre);
 	ASSERT_TRUE(WaitUntil([&] { return editor->History().size() == 1; }));
 	EXPECT_EQ(editor->History()[0], "Chord changed to 'F Major 7th'");
 	const PRect screen = GetScreenFrame();
 	const PRect client = Window()->ScreenClientRect();
 	EXPECT_LE(client.right, screen.right);
 	EXPECT_LE(client.bottom, screen.bottom);
-	EXPECT_TRUE(WritePicture(Window(), "chord-palette-list.png"));
+	EXPECT_TRUE(WritePicture(window, "chord-palette-list.png"));
 
 	// The Scale Degrees view two levels up, and the Palette view by its header button.
-	x.Click(ScreenCentre(Window(), Window()->FindElement("mode3")));
+	ASSERT_TRUE(ScreenCentre(
+		window, [&] { return window->FindElement("mode3"); }, &centre));
+	x.Click(centre);
 	ASSERT_TRUE(WaitUntil([&] {
-		return State().degreesRoot != nullptr && Window()->HasElement(State().degreesRoot);
+		return Ask(window, [&] {
+			return State().degreesRoot != nullptr && window->HasElement(State().degreesRoot);
+		});
 	}));
-	for (int32 i = 0; i < 2; i++) {
-		UIButton* more = Button("More", State().degreesRoot);
-		ASSERT_NE(more, nullptr);
-		const int32 before = State().complexity;
-		x.Click(ScreenCentre(Window(), more));
-		ASSERT_TRUE(WaitUntil([&] { return State().complexity == before + 1; }));
+	for (int32 i = 1; i <= 2; i++) {
+		ASSERT_TRUE(ScreenCentre(
+			window, [&] { return Button("More", State().degreesRoot); }, &centre));
+		x.Click(centre);
+		ASSERT_TRUE(
+			WaitUntil([&] { return Ask(window, [&] { return State().complexity == i; }); }));
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
-	EXPECT_TRUE(WritePicture(Window(), "chord-palette-scale-degrees.png"));
+	EXPECT_TRUE(WritePicture(window, "chord-palette-scale-degrees.png"));
 
-	x.Click(ScreenCentre(Window(), Window()->FindElement("mode2")));
+	ASSERT_TRUE(ScreenCentre(
+		window, [&] { return window->FindElement("mode2"); }, &centre));
+	x.Click(centre);
 	ASSERT_TRUE(WaitUntil([&] { return Context()->ViewData().shown.load() == 1; }));
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	// A left click on D minor: the scales and degrees that hold it show pressed.
-	PaletteNode* dMinor = nullptr;
-	for (int32 i = 0; i < Context()->ViewData().nodes.CountItems(); i++) {
-		PaletteNode* node = (PaletteNode*)Context()->ViewData().nodes.ItemAt(i);
-		if (node->kind > 0 && node->chord.GetRoot() == 2
-			&& strcmp(node->chord.GetName(), "Minor") == 0)
-			dMinor = node;
-	}
-	ASSERT_NE(dMinor, nullptr);
-	x.Click(ScreenCentre(Window(), dMinor->button));
+	ASSERT_TRUE(ScreenCentre(
+		window,
+		[&]() -> const UIElement* {
+			for (int32 i = 0; i < Context()->ViewData().nodes.CountItems(); i++) {
+				PaletteNode* node = (PaletteNode*)Context()->ViewData().nodes.ItemAt(i);
+				if (node->kind > 0 && node->chord.GetRoot() == 2
+					&& strcmp(node->chord.GetName(), "Minor") == 0)
+					return node->button;
+			}
+			return nullptr;
+		},
+		&centre));
+	x.Click(centre);
 	ASSERT_TRUE(WaitUntil([&] { return editor->History().size() == 2; }));
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	EXPECT_EQ(Context()->ViewData().selectionMode, kPaletteSelectChord);
-	EXPECT_LE(Window()->ScreenClientRect().right, screen.right);
-	EXPECT_LE(Window()->ScreenClientRect().bottom, screen.bottom);
-	EXPECT_TRUE(WritePicture(Window(), "chord-palette-palette.png"));
+	EXPECT_TRUE(
+		Ask(window, [&] { return Context()->ViewData().selectionMode == kPaletteSelectChord; }));
+	EXPECT_LE(window->ScreenClientRect().right, screen.right);
+	EXPECT_LE(window->ScreenClientRect().bottom, screen.bottom);
+	EXPECT_TRUE(WritePicture(window, "chord-palette-palette.png"));
 
 	// The progression editor page in a window of its own, holding three chords.
 	ProgressionEditorContext page(editor->RootContext());
@@ -118,8 +150,11 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 	pageWindow->SetRootElement(page.BuildWindow(nullptr), false, true);
 	pageWindow->Show();
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	x.Click(ScreenCentre(pageWindow, page.ChordBoxes()->InsertButtonAt(0)));
-	ASSERT_TRUE(WaitUntil([&] { return page.ChordBoxes()->IsInsertionSelected(); }));
+	ASSERT_TRUE(ScreenCentre(
+		pageWindow, [&] { return page.ChordBoxes()->InsertButtonAt(0); }, &centre));
+	x.Click(centre);
+	ASSERT_TRUE(WaitUntil(
+		[&] { return Ask(pageWindow, [&] { return page.ChordBoxes()->IsInsertionSelected(); }); }));
 	for (const Chord& chord : {Named("Major", 0, 5), Named("Minor", 9, 5), Named("Major", 5, 5),
 			 Named("Dominant 7th", 7, 5)}) {
 		PMessage message(FourCC('P', 'r', 'v', 'c'));
@@ -129,15 +164,7 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 		ASSERT_EQ(pageWindow->PostMessage(&message, nullptr, &reply), P_OK);
 	}
 	ASSERT_EQ(page.ChordBoxes()->CountItems(), 4);
-	PMessage relayout(FourCC('l', 'a', 'y', 'o'));
-	relayout.SetCallback(
-		[](void* window, PMessage*) {
-			((UIWindow*)window)->Relayout(1);
-			return true;
-		},
-		pageWindow);
-	PMessage reply;
-	ASSERT_EQ(pageWindow->PostMessage(&relayout, nullptr, &reply), P_OK);
+	ASSERT_TRUE(RunOnLooper(pageWindow, [&] { pageWindow->Relayout(1); }));
 	EXPECT_TRUE(WritePicture(pageWindow, "chord-palette-progression-editor.png"));
 	pageWindow->Quit();
 

@@ -55,7 +55,7 @@ protected:
 	template <typename F>
 	void RunOnEditor(F function)
 	{
-		RunOnLooper(editor->Window(), function);
+		ASSERT_TRUE(RunOnLooper(editor->Window(), function));
 	}
 	void LayOutEditor()
 	{

@@ -14,6 +14,7 @@
 #include "app/chordpalette/ProgressionEditor.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
+#include "framework/LooperTestSupport.h"
 #include "platform/PlatWindowHeadless.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/ControlsTestSupport.h"
@@ -106,10 +107,33 @@ protected:
 		PMessage reply;
 		ASSERT_EQ(Editor()->Window()->PostMessage(message, nullptr, &reply), P_OK);
 	}
+	// The palette's title as its looper last set it.
 	bool WaitForPaletteTitle(const char* title)
 	{
-		return WaitFor(
-			[&] { return Palette() != nullptr && strcmp(ChordPalette::state.title, title) == 0; });
+		return WaitFor([&] {
+			bool same = false;
+			UIWindow* palette = Palette();
+			return palette != nullptr && RunOnLooper(palette, [&] {
+				same = strcmp(ChordPalette::state.title, title) == 0;
+			}) && same;
+		});
+	}
+	// The history's versions, read under the song lock as the editor changes them.
+	int32 CountVersions()
+	{
+		int32 count = -1;
+		if (Editor()->LockSong()) {
+			count = TheHistory().CountVersions();
+			Editor()->UnlockSong();
+		}
+		return count;
+	}
+	// The chords the progression editor's page keeps, read on the editor window's looper.
+	int32 CountPooledChords(ProgressionEditorContext* page)
+	{
+		int32 count = -1;
+		(void)RunOnLooper(Editor()->Window(), [&] { count = page->CountPooledChords(); });
+		return count;
 	}
 
 	HeadlessProgram fProgram;
@@ -128,7 +152,7 @@ TEST_F(EditorChordPaletteTest, AChordCardOpensThePaletteOnItsFragmentWhoseChoice
 
 	// The second card, "AB" in the second bar: its start in the Timeline's beats.
 	Click(window, cards->ChildAt(1));
-	ASSERT_TRUE(WaitForPaletteTitle("Chord At 5.00")) << ChordPalette::state.title;
+	ASSERT_TRUE(WaitForPaletteTitle("Chord At 5.00"));
 	Settle(Palette());
 	EXPECT_FALSE(Palette()->IsHidden());
 	EXPECT_STREQ(Palette()->Title(), "Chord At 5.00");
@@ -136,9 +160,9 @@ TEST_F(EditorChordPaletteTest, AChordCardOpensThePaletteOnItsFragmentWhoseChoice
 	EXPECT_EQ(ChordPalette::state.currentChord->GetRoot(), 5);
 
 	// G from the base notes: the fragment's chord changes under the song lock, with a version.
-	const int32 versions = TheHistory().CountVersions();
+	const int32 versions = CountVersions();
 	Click(Palette(), LabelledButton(Palette()->FindElement("Notes"), "G"));
-	ASSERT_TRUE(WaitFor([&] { return TheHistory().CountVersions() == versions + 1; }));
+	ASSERT_TRUE(WaitFor([&] { return CountVersions() == versions + 1; }));
 	EXPECT_EQ(LastVersionText(), "Chord changed to 'G Major'");
 	const Chord chord = FragmentChord(1);
 	EXPECT_STREQ(chord.GetName(), "Major");
@@ -194,15 +218,15 @@ TEST_F(EditorChordPaletteTest,
 	ASSERT_TRUE(WaitForPaletteTitle("Progression Editor"));
 	Settle(Palette());
 	EXPECT_FALSE(Palette()->IsHidden()) << "an open palette stays open";
-	const int32 versions = TheHistory().CountVersions();
+	const int32 versions = CountVersions();
 	UIElement* row = Palette()->FindElement("chordgrp");
 	ASSERT_NE(row, nullptr);
 	Click(Palette(), row->FindChild("Minor"));
-	ASSERT_TRUE(WaitFor([&] { return page->CountPooledChords() == 1; }));
+	ASSERT_TRUE(WaitFor([&] { return CountPooledChords(page) == 1; }));
 	Settle(Editor()->Window());
 	EXPECT_STREQ(page->ScratchChord().GetName(), "Minor");
-	EXPECT_EQ(page->CountPooledChords(), 1) << "the release adds nothing";
-	EXPECT_EQ(TheHistory().CountVersions(), versions) << "the song is not touched";
+	EXPECT_EQ(CountPooledChords(page), 1) << "the release adds nothing";
+	EXPECT_EQ(CountVersions(), versions) << "the song is not touched";
 	EXPECT_EQ(FragmentChord(0).GetRoot(), 0);
 	EXPECT_STREQ(FragmentChord(0).GetName(), "Major");
 	EXPECT_TRUE(fProgram.WritePicture(
