@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/ChordPaletteSettings.h"
@@ -73,7 +74,7 @@ void EditorWindow::_BuildProgressionEditorPage()
 
 // #pragma mark - messages
 
-bool EditorWindow::_ChordPaletteMessage(PMessage* message)
+bool EditorWindow::_HandleChordPaletteMessage(PMessage* message)
 {
 	switch (message->what) {
 		case kProgressionChordWhat:
@@ -137,6 +138,7 @@ void EditorWindow::_LoadChordPaletteSettings()
 	LoadChordPaletteSettings(fSettings);
 	// The editor's table takes the values as the palette bounded them.
 	ChordPaletteSettings& palette = PaletteSettings();
+	std::lock_guard<std::mutex> hold(fPrefsLock);
 	for (const PaletteSetting& setting : kPaletteSettings)
 		fPrefs.*setting.editor = (palette.*setting.palette).load();
 }
@@ -144,9 +146,12 @@ void EditorWindow::_LoadChordPaletteSettings()
 void EditorWindow::_SaveChordPaletteSettings()
 {
 	ChordPaletteSettings& palette = PaletteSettings();
-	for (const PaletteSetting& setting : kPaletteSettings) {
-		if (setting.paletteChanges)
-			fPrefs.*setting.editor = (palette.*setting.palette).load();
+	{
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		for (const PaletteSetting& setting : kPaletteSettings) {
+			if (setting.paletteChanges)
+				fPrefs.*setting.editor = (palette.*setting.palette).load();
+		}
 	}
 	SaveChordPaletteSettings(fSettings);
 }
