@@ -13,6 +13,7 @@
 #include "framework/PMessage.h"
 #include "music/ChordDB.h"
 #include "music/ScaleDB.h"
+#include "phrases/Modificator.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
 #include "ui/controls/UIButton.h"
@@ -176,9 +177,8 @@ TEST_F(PhraseInspectorTest, TheActionsPageOffersWhatFitsTheSituation)
 	EXPECT_EQ(fInspector->CurrentTrackID(), fTrack->ID());
 	const std::string name = fTrack->DisplayName();
 	EXPECT_EQ(ButtonLabels(fInspector->ActionsPage()),
-		(std::vector<std::string>{"Insert 'Chord Generator' At 0.00",
-			"Fill With 'Chord Generator'", "Remove All Phrases In '" + name + "'",
-			"Select All Phrases In '" + name + "'"}));
+		(std::vector<std::string>{"Insert 'Chord Generator' At 0.00", "Fill With 'Chord Generator'",
+			"Remove All Phrases In '" + name + "'", "Select All Phrases In '" + name + "'"}));
 
 	// Two absolute phrases selected: glue, no save, no autotranspose; the conversion rows.
 	Place(fTrack, 0, kBar, {{0, kBeat, 60}})->SetMark(1);
@@ -232,6 +232,57 @@ TEST_F(PhraseInspectorTest, TheGeneratorPageKeepsItsWorkingCopyForTheSamePlaceme
 	// Regenerate all: the step is recorded without a generator too.
 	(void)Send('ReGp');
 	EXPECT_EQ(LastVersion(), "Selected phrase generators regenerated");
+}
+
+TEST_F(PhraseInspectorTest, ASliderDragIsOneVersionAndApplyingGivesThePreviewsNotes)
+{
+	Phrase bass;
+	ASSERT_EQ(gPhraseDB->CopyPhraseByName("Generic Generator", &bass), P_OK);
+	auto* placed = new PlacedPhrase(&bass);
+	ASSERT_NE(fTrack->AddPhrase(placed, kBar), 0);
+	placed->SetMark(1);
+	fInspector->RefreshPages(0, nullptr);
+	ASSERT_NE(fInspector->Preview(), nullptr);
+	const Modificator* generator = fInspector->WorkingCopy()->GetPhrase()->GetGenerator();
+	int32 slider = -1;
+	for (int32 i = 0; i < generator->fCount && slider < 0; i++) {
+		const int32 kind = generator->GetParam(i).fKind;
+		if ((kind == kParamKindSlider || kind == kParamKindTwoValues)
+			&& (generator->fParams[i].fFlags & kParamHidden) == 0)
+			slider = i;
+	}
+	ASSERT_GE(slider, 0);
+	const uint32 code = generator->GetParam(slider).fKind == kParamKindSlider ? 'ge!!' : 'ge2!';
+	const ModificatorParam definition = generator->GetParam(slider);
+	// A second's drag: pressed, moved every 20 ms, released; the clock moves with it.
+	const size_t before = Versions().size();
+	for (int32 step = 0; step <= 50; step++) {
+		PMessage move(code);
+		move.AddInt32("cont", slider);
+		move.AddFloat("value",
+			definition.fMinimum + (definition.fMaximum - definition.fMinimum) * (float)step / 50);
+		move.AddInt32("event", step == 0 ? 1 : (step == 50 ? 2 : 0));
+		inspectortest::TestEditor::SetSeconds(step / 50);
+		fInspector->MessageReceived(&move);
+	}
+	std::vector<std::string> versions = Versions();
+	ASSERT_EQ(versions.size(), before + 1);
+	EXPECT_EQ(versions.back(), "*Phrase generator parameter changed");
+
+	PMessage apply('AplP');
+	fInspector->MessageReceived(&apply);
+	{
+		PAutoLocker render(Song()->RenderLocker());
+		(void)Song()->RenderAll(0, kTrackRangeEnd);
+	}
+	std::vector<int32> preview, song;
+	const Phrase* working = fInspector->Preview()->PhraseAt(0)->GetRendered();
+	for (int32 i = 0; i < working->CountEvents(); i++)
+		preview.push_back(working->GetEvent(i)->fKey);
+	for (int32 i = 0; i < placed->GetRendered()->CountEvents(); i++)
+		song.push_back(placed->GetRendered()->GetEvent(i)->fKey);
+	EXPECT_FALSE(preview.empty());
+	EXPECT_EQ(song, preview);
 }
 
 TEST_F(PhraseInspectorTest, TheVariationsPageShowsTheFirstPhrasesVariations)
