@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/inspectors/UICompositionInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
@@ -38,6 +39,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
+#include "EditorInspectorHost.h"
 
 namespace {
 
@@ -84,6 +86,7 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	}
 	// The phrase editor plays the chord preview instrument until it is told otherwise.
 	fPreviewTarget = -1;
+	_LoadChordPaletteSettings();
 	_ReadRecentCompositions();
 
 	char name[kMidiDeviceNameSize];
@@ -268,6 +271,9 @@ status_t EditorWindow::Start(bool skipRecovery)
 		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 
 	_BuildUserInterface();
+	fInspectorHost = std::make_unique<EditorInspectorHost>(this);
+	SetInspectorHost(fInspectorHost.get());
+	fInspectors = std::make_unique<InspectorSet>(fRootContext.get());
 
 	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
 		SetStatusText(kStatusError, "The audio device could not be started.");
@@ -325,6 +331,7 @@ void EditorWindow::_BuildUserInterface()
 	for (int32 page = 0; page < kPageCount; page++)
 		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
 			page == kPageHistory ? OnHistoryTabActivation : nullptr);
+	_BuildProgressionEditorPage();
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
@@ -491,4 +498,5 @@ void EditorWindow::OnTabSelected(UITabGroup* group, int32 index)
 	// Floating layers of other pages (pop-ups opened there) are no longer drawn. The chord
 	// palette follows the page once it exists.
 	editor->fWindow->SetPageMask(1u << (index >= 0 && index < 32 ? index : 0));
+	editor->_ChordPaletteFollowsPage(index);
 }
