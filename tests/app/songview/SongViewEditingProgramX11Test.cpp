@@ -2,7 +2,7 @@
 // muted and another made solo from their headers, a section split and glued again with double
 // clicks on the master track, each with its version in the song's history, undo going back a
 // step, and drops from another program (a file the program cannot use, a path with a control
-// character) refused with an error and no version. The screen is written as
+// character, a folder named like a MIDI file) refused with an error pop-up and no version. The screen is written as
 // song-view-editing.png.
 #include <cstdlib>
 #include <filesystem>
