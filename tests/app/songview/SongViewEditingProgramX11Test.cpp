@@ -2,7 +2,9 @@
 // muted and another made solo from their headers, a section split and glued again with double
 // clicks on the master track, each with its version in the song's history, undo going back a
 // step, and drops from another program (a file the program cannot use, a path with a control
-// character, a folder named like a MIDI file) refused with an error pop-up and no version. The screen is written as
+// character, a folder named like a MIDI file) refused with an error pop-up and no version; then
+// phrases dragged a bar on, plain (moved), with Alt (copied) and with Shift and Alt (ghosted),
+// each a version, the last undone. The screen after the section edits is written as
 // song-view-editing.png.
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,9 @@
 #include "app/AppDriver.h"
 #include "composition/History.h"
 #include "framework/TempFolder.h"
+#include "music/ChunkStream.h"
+#include "music/RecordFile.h"
+#include "phrases/PlacedPhrase.h"
 #include "platform/XdndTestSource.h"
 #include "ui/core/UIDragData.h"
 
@@ -28,13 +33,14 @@ constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF
 // The least area of the error pop-up, in pixels of its red.
 constexpr int32 kPopupPixels = 5000;
 
-bool WriteDefaultSong(const std::string& path)
+// Eight bars and two tracks 40 pixels high; the first track's phrases every `every` bars.
+bool WriteDefaultSong(const std::string& path, int32 every = 1)
 {
 	FakeEditor editor;
 	Composition composition;
 	BuildStructure(&composition, 8);
-	for (int32 i = 0; i < 2; i++)
-		AddTrackWithPhrases(&composition, 8)->SetHeight(40);
+	AddTrackWithPhrases(&composition, 8, 0, every)->SetHeight(40);
+	AddTrackWithPhrases(&composition, 8)->SetHeight(40);
 	return composition.Save(path.c_str()) == P_OK;
 }
 
@@ -59,6 +65,29 @@ std::vector<std::string> Versions(const std::string& folder, std::string* curren
 	history.Close();
 	std::filesystem::remove_all(reader);
 	return names;
+}
+
+// The song as the history's current version holds it.
+bool ReadCurrentVersion(const std::string& folder, Composition* composition)
+{
+	const std::string reader = folder + "/history-reader";
+	std::filesystem::create_directories(reader);
+	History history;
+	history.SetBaseFolder(reader.c_str());
+	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	uint8* data = nullptr;
+	int32 size = 0;
+	bool read = false;
+	if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0 && size > 4) {
+		std::vector<uint8> copy(data, data + size);
+		if ((copy[4] & 0x80) != 0)
+			RecordFile::Scramble(copy.data(), size);
+		ChunkStream stream(copy.data(), size);
+		read = composition->ReadChunks(&stream) == P_OK;
+	}
+	history.Close();
+	std::filesystem::remove_all(reader);
+	return read;
 }
 
 // Waits until the history's last version has that name; the names as they were last read.
@@ -97,6 +126,26 @@ int32 CountPopupPixels(const ScreenPicture& picture)
 	return count;
 }
 
+// The master track's first cell: its top-left corner places the view.
+bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int32* cellY,
+	ScreenPicture* picture)
+{
+	*cellX = -1;
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			for (int32 y = 0; y < p.height && *cellX < 0; y++)
+				for (int32 x = 0; x < p.width && *cellX < 0; x++)
+					if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
+						&& p.At(x, y + 10) == kFragment) {
+						*cellX = x;
+						*cellY = y;
+					}
+			return *cellX >= 0;
+		},
+		20000, picture);
+}
+
 }  // namespace
 
 TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndForeignDropsRefused)
@@ -112,23 +161,9 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
 	ASSERT_TRUE(window) << driver.StandardError();
 
-	// The master track's first cell: its top-left corner places the view.
 	ScreenPicture picture;
 	int32 cellX = -1, cellY = -1;
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			for (int32 y = 0; y < p.height && cellX < 0; y++)
-				for (int32 x = 0; x < p.width && cellX < 0; x++)
-					if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
-						&& p.At(x, y + 10) == kFragment) {
-						cellX = x;
-						cellY = y;
-					}
-			return cellX >= 0;
-		},
-		20000, &picture))
-		<< driver.StandardError();
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture)) << driver.StandardError();
 	const int32 left = cellX - (kSongViewHeaderWidth + kLaneIndent);
 	const int32 top = cellY - kSongViewRulerHeight;
 	const int32 firstTrack = top + 2 * kSongViewRulerHeight;
@@ -211,4 +246,87 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	}
 	EXPECT_EQ(Versions(folder, nullptr).size(), versions);
 	// The driver ends the program: its work is in the history already.
+}
+
+TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	// The first track's phrases on bars 1, 3, 5 and 7: each drag takes one a bar to the right.
+	ASSERT_TRUE(WriteDefaultSong(folder + "/default.mvCOMP", 2));
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ScreenPicture picture;
+	int32 cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture)) << driver.StandardError();
+	// The phrases' boxes hold their notes' pitches: the presses go where every box of the first
+	// track is, 18 pixels into the lane.
+	const int32 laneY = cellY + kSongViewRulerHeight + 18;
+	// A bar at the view's first zoom.
+	const int32 barWidth = 128;
+
+	struct Case {
+		const char* name;
+		std::vector<const char*> keys;
+		int32 from;  // bar
+		int32 placements;
+		bool ghost;  // the placement on the next bar is a ghost of the one on `from`
+	} cases[] = {
+		{"move", {}, 0, 4, false},
+		{"copy", {"Alt_L"}, 2, 5, false},
+		{"ghost", {"Shift_L", "Alt_L"}, 4, 6, true},
+	};
+	std::vector<std::string> names;
+	for (const Case& c : cases) {
+		const size_t versions = Versions(folder, nullptr).size();
+		const int32 x = cellX + c.from * barWidth + barWidth / 2;
+		// A click in the lane above the boxes selects nothing: Shift would add the press to what
+		// the last drag left selected.
+		driver.Click(window, x, cellY + kSongViewRulerHeight + 4);
+		// Past the double-click time, so that the drag's press is a press of its own.
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, 700);
+		driver.Drag(window, x, laneY, x + barWidth, laneY, 1000, c.keys);
+		ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names)
+			&& names.size() == versions + 1)
+			<< c.name << ": " << Joined(names);
+		Composition song;
+		ASSERT_TRUE(ReadCurrentVersion(folder, &song)) << c.name;
+		ASSERT_GE(song.CountTracks(), 1);
+		Track* track = song.TrackAt(0);
+		EXPECT_EQ(track->CountPhrases(), c.placements) << c.name;
+		PlacedPhrase* left = nullptr;
+		PlacedPhrase* right = nullptr;
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			PlacedPhrase* placement = track->PhraseAt(i);
+			if (placement->GetPosition() == c.from * kBar)
+				left = placement;
+			if (placement->GetPosition() == (c.from + 1) * kBar)
+				right = placement;
+		}
+		ASSERT_NE(right, nullptr) << c.name;
+		// A move leaves nothing behind; a copy and a ghost leave the original where it was.
+		EXPECT_EQ(left != nullptr, c.placements > 4) << c.name;
+		EXPECT_EQ(left != nullptr && right->GhostOriginal() == left, c.ghost) << c.name;
+	}
+
+	// Undo takes the ghost away again.
+	driver.Key("z");
+	std::string current;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			const std::vector<std::string> all = Versions(folder, &current);
+			return all.size() >= 2 && current == all[all.size() - 2];
+		},
+		10000))
+		<< current;
+	Composition song;
+	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+	EXPECT_EQ(song.TrackAt(0)->CountPhrases(), 5);
 }
