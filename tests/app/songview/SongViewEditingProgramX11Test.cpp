@@ -315,7 +315,28 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 		EXPECT_EQ(left != nullptr && right->GhostOriginal() == left, c.ghost) << c.name;
 	}
 
-	// Undo takes the ghost away again.
+	// The moved phrase's end, drawn in by 17 pixels, snaps to the song's grid of 64 ticks.
+	const int32 end = cellX + 2 * barWidth - 3;
+	driver.Click(window, end - 40, cellY + kSongViewRulerHeight + 4);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.Drag(window, end, laneY, end - 17, laneY, 1000);
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrase resized @4.00", &names))
+		<< Joined(names);
+	auto lengthOnBar = [](Composition* song, int32 bar) {
+		Track* track = song->TrackAt(0);
+		for (int32 i = 0; i < track->CountPhrases(); i++)
+			if (track->PhraseAt(i)->GetPosition() == bar * kBar)
+				return track->PhraseAt(i)->GetEffectiveLength();
+		return -1;
+	};
+	{
+		Composition song;
+		ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+		EXPECT_EQ(lengthOnBar(&song, 1), kBar - 128);
+	}
+
+	// Undo gives the phrase its length back; the phrases stay as the drags left them.
 	driver.Key("z");
 	std::string current;
 	EXPECT_TRUE(driver.WaitForPicture(
@@ -328,5 +349,6 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 		<< current;
 	Composition song;
 	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
-	EXPECT_EQ(song.TrackAt(0)->CountPhrases(), 5);
+	EXPECT_EQ(song.TrackAt(0)->CountPhrases(), 6);
+	EXPECT_EQ(lengthOnBar(&song, 1), kBar);
 }
