@@ -34,7 +34,7 @@ constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF
 constexpr int32 kPopupPixels = 5000;
 
 // Eight bars and two tracks 40 pixels high; the first track's phrases every `every` bars.
-bool WriteDefaultSong(const std::string& path, int32 every = 1)
+bool WriteDefaultSong(const std::string& path, int32 every)
 {
 	FakeEditor editor;
 	Composition composition;
@@ -146,6 +146,20 @@ bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int
 		20000, picture);
 }
 
+// Starts the editor on the default song (WriteDefaultSong) and finds its song view's first cell.
+AppWindow StartOnSong(AppDriver& driver, int32 every, int32* cellX, int32* cellY,
+	ScreenPicture* picture)
+{
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	if (!WriteDefaultSong(folder + "/default.mvCOMP", every))
+		return AppWindow();
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	if (!window || !FindFirstCell(driver, window, cellX, cellY, picture))
+		return AppWindow();
+	return window;
+}
+
 }  // namespace
 
 TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndForeignDropsRefused)
@@ -156,14 +170,10 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	ASSERT_TRUE(WriteDefaultSong(folder + "/default.mvCOMP"));
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
-
 	ScreenPicture picture;
 	int32 cellX = -1, cellY = -1;
-	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture)) << driver.StandardError();
+	const AppWindow window = StartOnSong(driver, 1, &cellX, &cellY, &picture);
+	ASSERT_TRUE(window) << driver.StandardError();
 	const int32 left = cellX - (kSongViewHeaderWidth + kLaneIndent);
 	const int32 top = cellY - kSongViewRulerHeight;
 	const int32 firstTrack = top + 2 * kSongViewRulerHeight;
@@ -256,14 +266,11 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
 	// The first track's phrases on bars 1, 3, 5 and 7: each drag takes one a bar to the right.
-	ASSERT_TRUE(WriteDefaultSong(folder + "/default.mvCOMP", 2));
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
 	ScreenPicture picture;
 	int32 cellX = -1, cellY = -1;
-	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture)) << driver.StandardError();
+	const AppWindow window = StartOnSong(driver, 2, &cellX, &cellY, &picture);
+	ASSERT_TRUE(window) << driver.StandardError();
 	// The phrases' boxes hold their notes' pitches: the presses go where every box of the first
 	// track is, 18 pixels into the lane.
 	const int32 laneY = cellY + kSongViewRulerHeight + 18;
