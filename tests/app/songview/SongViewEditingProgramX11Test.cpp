@@ -90,15 +90,17 @@ bool ReadCurrentVersion(const std::string& folder, Composition* composition)
 	return read;
 }
 
-// Waits until the history's last version has that name; the names as they were last read.
+// Waits until the history holds `count` versions (any number when negative), the last with that
+// name; the names as they were last read.
 bool WaitForVersion(AppDriver& driver, const AppWindow& window, const std::string& folder,
-	const std::string& name, std::vector<std::string>* names)
+	const std::string& name, std::vector<std::string>* names, int32 count = -1)
 {
 	return driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture&) {
 			*names = Versions(folder, nullptr);
-			return !names->empty() && names->back() == name;
+			return !names->empty() && names->back() == name
+				&& (count < 0 || (int32)names->size() == count);
 		},
 		10000);
 }
@@ -288,9 +290,12 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 		{"copy", {"Alt_L"}, 2, 5, false},
 		{"ghost", {"Shift_L", "Alt_L"}, 4, 6, true},
 	};
+	// Each drag adds one version to the one the new song starts with.
 	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Project created", &names, 1))
+		<< Joined(names);
+	int32 versions = 1;
 	for (const Case& c : cases) {
-		const size_t versions = Versions(folder, nullptr).size();
 		const int32 x = cellX + c.from * barWidth + barWidth / 2;
 		// A click in the lane above the boxes selects nothing: Shift would add the press to what
 		// the last drag left selected.
@@ -299,8 +304,7 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 		(void)driver.WaitForPicture(
 			window, [](const ScreenPicture&) { return false; }, 700);
 		driver.Drag(window, x, laneY, x + barWidth, laneY, 1000, c.keys);
-		ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names)
-			&& names.size() == versions + 1)
+		ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, ++versions))
 			<< c.name << ": " << Joined(names);
 		Composition song;
 		ASSERT_TRUE(ReadCurrentVersion(folder, &song)) << c.name;
