@@ -231,8 +231,8 @@ TEST(SongHarmonyEditsTest, ReharmonizeMenuListsTheCandidatesWithTheirSuffixes)
 	Composition* composition = song.composition.get();
 	Track* track = composition->AddTrack(nullptr);
 	// C, E and G in the first bar.
-	PlacedPhrase* placement = songviewtest::PlaceNotes(track, 0, kBar,
-		{{0, 256, 60}, {256, 256, 64}, {512, 256, 67}});
+	PlacedPhrase* placement =
+		songviewtest::PlaceNotes(track, 0, kBar, {{0, 256, 60}, {256, 256, 64}, {512, 256, 67}});
 	ASSERT_NE(placement, nullptr);
 	placement->GetRendered()->CopyFrom(*placement->GetPhrase());
 	placement->GetEditCopy()->CopyFrom(*placement->GetPhrase());
