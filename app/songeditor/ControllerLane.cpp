@@ -12,26 +12,27 @@
 #include "composition/Track.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
+#include "framework/PMenu.h"
 #include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
 #include "ui/core/UIWindow.h"
 
 namespace {
 
 constexpr int32 kToolSamples = 128;
 constexpr int32 kChangedSpanEnd = 0x7FFF0000;
-const char* const kVelocityLabel = "Note On Velocity";
 
 constexpr uint32 kShift = 1;
 constexpr uint32 kAlt = 4;
 
 float Minimum(const SongViewLane& lane)
 {
-	return lane.controller != nullptr ? lane.controller->fDefinition.fMinimum : 0.0f;
+	return LaneParameter(lane).fMinimum;
 }
 
 float Maximum(const SongViewLane& lane)
 {
-	return lane.controller != nullptr ? lane.controller->fDefinition.fMaximum : 0.0f;
+	return LaneParameter(lane).fMaximum;
 }
 
 const char* ToolHistory(int32 mode)
@@ -74,6 +75,34 @@ void SelectionTicks(const ControllerRangeSelection& selection, int32 ticks[4])
 
 }  // namespace
 
+ModificatorParam LaneParameter(const SongViewLane& lane)
+{
+	if (lane.kind == kLaneController && lane.controller != nullptr)
+		return lane.controller->fDefinition;
+	if (lane.kind == kLaneEnvelope && lane.envelope != nullptr)
+		return lane.envelope->GetParam(lane.paramIndex);
+	ModificatorParam none = {};
+	return none;
+}
+
+int32 CountLanePoints(const SongViewLane& lane)
+{
+	if (lane.kind == kLaneController && lane.controller != nullptr)
+		return lane.controller->CountPoints();
+	if (lane.kind == kLaneEnvelope && lane.envelope != nullptr)
+		return lane.envelope->Envelope(lane.paramIndex).fCount;
+	return 0;
+}
+
+bool GetLanePoint(const SongViewLane& lane, int32 index, int32* tick, float* value)
+{
+	if (lane.kind == kLaneController && lane.controller != nullptr)
+		return lane.controller->GetPoint(index, tick, value) == P_OK;
+	if (lane.kind == kLaneEnvelope && lane.envelope != nullptr)
+		return lane.envelope->GetEnvelopePoint(lane.paramIndex, index, tick, value) == P_OK;
+	return false;
+}
+
 // The state of one drag.
 struct ControllerLane::Drag {
 	TrackingInput* input = nullptr;
@@ -106,6 +135,8 @@ ControllerLane::ControllerLane(SongView* view) :
 	fSnapTicks(64)
 {
 }
+
+ControllerLane::~ControllerLane() = default;
 
 // #pragma mark - Mapping
 
@@ -146,24 +177,26 @@ void ControllerLane::PointToEvent(const SongViewLane& lane, float x, float y, in
 	*value = minimum + ((float)(lane.y + lane.height - 2) - y) / span * (Maximum(lane) - minimum);
 }
 
-LanePointHit ControllerLane::FindNearestPoint(const SongViewLane& lane, float x, float) const
+LanePointHit ControllerLane::FindNearestPoint(const SongViewLane& lane, float x, float y) const
 {
 	LanePointHit hit;
-	if (lane.controller == nullptr)
-		return hit;
+	const bool envelope = lane.kind == kLaneEnvelope;
 	float previousX = -100.0f;
-	for (int32 j = 0; j < lane.controller->CountPoints(); j++) {
+	const int32 count = CountLanePoints(lane);
+	for (int32 j = 0; j < count; j++) {
 		int32 tick = 0;
 		float value = 0;
-		if (lane.controller->GetPoint(j, &tick, &value) != P_OK)
+		if (!GetLanePoint(lane, j, &tick, &value))
 			break;
 		if (tick < lane.startTick)
 			continue;
 		if (tick > lane.startTick + lane.lengthTicks)
 			break;
 		float px = 0;
-		EventToPoint(lane, tick, value, &px, nullptr, nullptr);
-		const float distance = (px - x) * (px - x);
+		float py = 0;
+		EventToPoint(lane, tick, value, &px, &py, nullptr);
+		// Controller lanes measure the horizontal distance alone.
+		const float distance = (px - x) * (px - x) + (envelope ? (py - y) * (py - y) : 0.0f);
 		if (px > x && previousX >= x)
 			break;
 		previousX = px;
@@ -471,18 +504,23 @@ void ControllerLane::_ScaleOrOffset(const SongViewLane& lane, Drag* drag)
 	_Release(lane, *drag, ToolHistory(drag->mode));
 }
 
+void ControllerLane::_WriteBackVelocity(const SongViewLane& lane, int32 firstTick, int32 lastTick)
+{
+	if (firstTick < 0 || lane.track == nullptr || lane.controller == nullptr
+		|| strcmp(lane.controller->GetName(), kVelocityLaneLabel) != 0)
+		return;
+	{
+		PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+		// The notes change under the track's lock, which its renders hold.
+		PAutoLocker track(lane.track->Locker());
+		lane.track->ApplyExpressionEnvelope(firstTick, lastTick);
+	}
+	fView->Update();
+}
+
 void ControllerLane::_Release(const SongViewLane& lane, const Drag& drag, const char* history)
 {
-	if (drag.firstTick >= 0 && lane.track != nullptr
-		&& strcmp(lane.controller->GetName(), kVelocityLabel) == 0) {
-		{
-			PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
-			// The notes change under the track's lock, which its renders hold.
-			PAutoLocker track(lane.track->Locker());
-			lane.track->ApplyExpressionEnvelope(drag.firstTick, drag.lastTick);
-		}
-		fView->Update();
-	}
+	_WriteBackVelocity(lane, drag.firstTick, drag.lastTick);
 	fView->Overlay().flags = 0;
 	_Redraw();
 	if (Editor() != nullptr)

@@ -3,10 +3,15 @@
 // a lane's points while the left button is held.
 #pragma once
 
+#include <memory>
+
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
+#include "phrases/ModificatorParam.h"
 
 class MIDIController;
+class PMenu;
+class PMessage;
 class SongView;
 struct SongViewLane;
 
@@ -31,6 +36,15 @@ struct LanePointHit {
 	float distance = 1e9f;
 };
 
+// The lane's parameter (a controller lane's definition, an envelope parameter with the
+// envelope's own flags) and its points, for either kind of lane.
+ModificatorParam LaneParameter(const SongViewLane& lane);
+int32 CountLanePoints(const SongViewLane& lane);
+bool GetLanePoint(const SongViewLane& lane, int32 index, int32* tick, float* value);
+
+// The controller lane whose label marks the velocity lane.
+constexpr const char* kVelocityLaneLabel = "Note On Velocity";
+
 // One per song view, on the window's thread. It keeps the tool and the grid; the lane records
 // are the view's and are never kept past a call.
 class ControllerLane {
@@ -42,6 +56,7 @@ public:
 	static constexpr uint32 kLabelColour = 0xFF888888;
 
 	explicit ControllerLane(SongView* view);
+	~ControllerLane();
 
 	int32 EditMode() const { return fEditMode; }
 	void SetEditMode(int32 mode) { fEditMode = mode; }
@@ -49,14 +64,38 @@ public:
 	int32 SnapTicks() const { return fSnapTicks; }
 	void SetSnapTicks(int32 ticks) { fSnapTicks = ticks; }
 
-	// Lane content coordinates. A lane whose range is empty, or that is 5 pixels high or
-	// less, maps every value to its bottom and every position to its minimum.
+	// Lane content coordinates; the range is the lane's controller's or envelope parameter's.
+	// A lane whose range is empty, or that is 5 pixels high or less, maps every value to its
+	// bottom and every position to its minimum.
 	void EventToPoint(const SongViewLane& lane, int32 tick, float value, float* x, float* y,
 		float* yFraction) const;
 	void PointToEvent(const SongViewLane& lane, float x, float y, int32* tick, float* value) const;
-	// The controller point nearest to x among those left of it and the first right of it,
-	// measured horizontally.
+	void EnvelopePointToPoint(const SongViewLane& lane, int32 tick, float value, float* x, float* y,
+		float* yFraction) const
+	{
+		EventToPoint(lane, tick, value, x, y, yFraction);
+	}
+	void PointToEnvelopePoint(const SongViewLane& lane, float x, float y, int32* tick,
+		float* value) const
+	{
+		PointToEvent(lane, x, y, tick, value);
+	}
+	// The point nearest to the position among those left of it and the first right of it; in
+	// controller lanes measured horizontally.
 	LanePointHit FindNearestPoint(const SongViewLane& lane, float x, float y) const;
+
+	// A press of the left button alone at point (content coordinates) with the click count:
+	// a tool drag, the freehand envelope, a double-click removal, or a point created or grabbed
+	// and dragged. One history step "Controller edited".
+	void MouseDown(const SongViewLane& lane, PPoint point, int32 clicks);
+	// Ctrl-press in an envelope lane: points on the editor's "snap" grid as the pointer sweeps.
+	void DrawEnvelopeFreehand(const SongViewLane& lane, PPoint point);
+	// The lane's popup menu at point (any other press): built, opened, acted on.
+	void ContextMenu(const SongViewLane& lane, PPoint point);
+	// The menu for the lane and the press (the caller deletes it; its snap submenu is this
+	// editor's until the next menu is built), and what a chosen entry's message does.
+	PMenu* BuildContextMenu(const SongViewLane& lane, PPoint point);
+	void ApplyContextChoice(const SongViewLane& lane, PPoint point, const PMessage* choice);
 
 	// The drag of the tools from a press at where (content coordinates) until the left button
 	// is let go: reads the pointer through the tracking input, changes the lane's points,
@@ -72,6 +111,10 @@ private:
 	void _Apply(MIDIController* controller, int32 t1, float v1, int32 t2, float v2, Drag* drag);
 	void _Release(const SongViewLane& lane, const Drag& drag, const char* history);
 	void _Redraw();
+	void _DragPoint(const SongViewLane& lane, int32 index, bool created, bool ctrlAtPress);
+	void _EnvelopeEdited(const SongViewLane& lane, bool added);
+	void _WriteBackVelocity(const SongViewLane& lane, int32 firstTick, int32 lastTick);
+	void _SetLabel(const SongViewLane& lane, PPoint window, float value);
 	PPoint _ContentPoint(PPoint window) const;
 	PPoint _WindowPoint(PPoint content) const;
 	PPoint _Clamp(const SongViewLane& lane, PPoint window, bool clampX) const;
@@ -79,4 +122,5 @@ private:
 	SongView* fView;
 	int32 fEditMode;
 	int32 fSnapTicks;
+	std::unique_ptr<PMenu> fSnapMenu;
 };
