@@ -246,7 +246,7 @@ void ControllerLane::_Redraw()
 
 // #pragma mark - The tool drag
 
-void ControllerLane::DragTool(const SongViewLane& lane, PPoint where)
+void ControllerLane::DragTool(SongViewLane lane, PPoint where)
 {
 	if (lane.kind != kLaneController || lane.controller == nullptr
 		|| (lane.controller->fDefinition.fStyle & kParamStyleNoLaneEdits) != 0)

@@ -45,8 +45,8 @@ bool GetLanePoint(const SongViewLane& lane, int32 index, int32* tick, float* val
 // The controller lane whose label marks the velocity lane.
 constexpr const char* kVelocityLaneLabel = "Note On Velocity";
 
-// One per song view, on the window's thread. It keeps the tool and the grid; the lane records
-// are the view's and are never kept past a call.
+// One per song view, on the window's thread. It keeps the tool and the grid; the entry points
+// take a copy of the lane record, since an update of the view during a drag rebuilds the table.
 class ControllerLane {
 public:
 	static constexpr float kHitDistance = 25.0f;
@@ -87,11 +87,11 @@ public:
 	// A press of the left button alone at point (content coordinates) with the click count:
 	// a tool drag, the freehand envelope, a double-click removal, or a point created or grabbed
 	// and dragged. One history step "Controller edited".
-	void MouseDown(const SongViewLane& lane, PPoint point, int32 clicks);
+	void MouseDown(SongViewLane lane, PPoint point, int32 clicks);
 	// Ctrl-press in an envelope lane: points on the editor's "snap" grid as the pointer sweeps.
-	void DrawEnvelopeFreehand(const SongViewLane& lane, PPoint point);
+	void DrawEnvelopeFreehand(SongViewLane lane, PPoint point);
 	// The lane's popup menu at point (any other press): built, opened, acted on.
-	void ContextMenu(const SongViewLane& lane, PPoint point);
+	void ContextMenu(SongViewLane lane, PPoint point);
 	// The menu for the lane and the press (the caller deletes it; its snap submenu is this
 	// editor's until the next menu is built), and what a chosen entry's message does.
 	PMenu* BuildContextMenu(const SongViewLane& lane, PPoint point);
@@ -100,7 +100,7 @@ public:
 	// The drag of the tools from a press at where (content coordinates) until the left button
 	// is let go: reads the pointer through the tracking input, changes the lane's points,
 	// writes the velocity lane back into the notes and records one history step.
-	void DragTool(const SongViewLane& lane, PPoint where);
+	void DragTool(SongViewLane lane, PPoint where);
 
 private:
 	struct Drag;

@@ -127,7 +127,7 @@ void ControllerLane::_SetLabel(const SongViewLane& lane, PPoint window, float va
 
 // #pragma mark - The press
 
-void ControllerLane::MouseDown(const SongViewLane& lane, PPoint point, int32 clicks)
+void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 {
 	const bool controllerLane = IsControllerLane(lane);
 	if (!controllerLane && !IsEnvelopeLane(lane))
@@ -280,7 +280,7 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 	}
 }
 
-void ControllerLane::DrawEnvelopeFreehand(const SongViewLane& lane, PPoint point)
+void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 {
 	if (!IsEnvelopeLane(lane))
 		return;
@@ -482,7 +482,7 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 	_Redraw();
 }
 
-void ControllerLane::ContextMenu(const SongViewLane& lane, PPoint point)
+void ControllerLane::ContextMenu(SongViewLane lane, PPoint point)
 {
 	std::unique_ptr<PMenu> menu(BuildContextMenu(lane, point));
 	UIWindow* window = fView->Window();
