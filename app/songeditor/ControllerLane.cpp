@@ -226,15 +226,21 @@ PPoint ControllerLane::_WindowPoint(PPoint content) const
 		content.y + frame.top - std::floor(scroll.y));
 }
 
-PPoint ControllerLane::_Clamp(const SongViewLane& lane, PPoint window, bool clampX) const
+PPoint ControllerLane::_ClampContent(const SongViewLane& lane, PPoint content, bool clampX,
+	int32 rightInset) const
 {
-	PPoint content = _ContentPoint(window);
 	if (clampX)
 		content.x = std::clamp(content.x, (float)(lane.x + kLaneIndent),
-			(float)std::max(lane.x + kLaneIndent, lane.x + lane.width - 1));
+			(float)std::max(lane.x + kLaneIndent, lane.x + lane.width - rightInset));
 	content.y = std::clamp(content.y, (float)(lane.y + 3),
 		(float)std::max(lane.y + 3, lane.y + lane.height - 2));
-	return _WindowPoint(content);
+	return content;
+}
+
+PPoint ControllerLane::_Clamp(const SongViewLane& lane, PPoint window, bool clampX) const
+{
+	// The tools stop one pixel short of the lane's right edge.
+	return _WindowPoint(_ClampContent(lane, _ContentPoint(window), clampX, 1));
 }
 
 void ControllerLane::_Redraw()

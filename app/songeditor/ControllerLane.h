@@ -117,6 +117,10 @@ private:
 	void _SetLabel(const SongViewLane& lane, PPoint window, float value);
 	PPoint _ContentPoint(PPoint window) const;
 	PPoint _WindowPoint(PPoint content) const;
+	// Within x [left + 6, left + width - rightInset] (when clampX) and y [top + 3,
+	// top + height - 2], in content coordinates; _Clamp does it to a window position.
+	PPoint _ClampContent(const SongViewLane& lane, PPoint content, bool clampX,
+		int32 rightInset) const;
 	PPoint _Clamp(const SongViewLane& lane, PPoint window, bool clampX) const;
 
 	SongView* fView;

@@ -74,24 +74,6 @@ void AddHistory(const char* text)
 		Editor()->AddHistory(text);
 }
 
-PPoint ContentOf(SongView* view, PPoint window)
-{
-	const PRect frame = view->Frame();
-	const PPoint scroll = view->ScrollOffset();
-	return PPoint(window.x - frame.left + std::floor(scroll.x),
-		window.y - frame.top + std::floor(scroll.y));
-}
-
-// Clamped to x in [left + 6, left + width] and y in [top + 3, top + height - 2].
-PPoint ClampToLane(const SongViewLane& lane, PPoint content)
-{
-	content.x = std::clamp(content.x, (float)(lane.x + kLaneIndent),
-		(float)std::max(lane.x + kLaneIndent, lane.x + lane.width));
-	content.y = std::clamp(content.y, (float)(lane.y + 3),
-		(float)std::max(lane.y + 3, lane.y + lane.height - 2));
-	return content;
-}
-
 }  // namespace
 
 // #pragma mark - Bookkeeping
@@ -242,7 +224,7 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 	while (buttons == 1) {
 		if (forced || current != previous) {
 			forced = false;
-			const PPoint content = ClampToLane(lane, ContentOf(fView, current));
+			const PPoint content = _ClampContent(lane, _ContentPoint(current), true, 0);
 			int32 tick = 0;
 			float value = 0;
 			PointToEvent(lane, content.x, content.y, &tick, &value);
@@ -312,7 +294,7 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 	PPoint current = previous;
 	while (buttons == 1) {
 		if (current != previous) {
-			const PPoint content = ClampToLane(lane, ContentOf(fView, current));
+			const PPoint content = _ClampContent(lane, _ContentPoint(current), true, 0);
 			PointToEvent(lane, content.x, content.y, &tick, &value);
 			const int32 grid = snap();
 			const int32 snapped = SnapTickNearest(tick, grid);
@@ -341,12 +323,7 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 			}
 			if (wrote) {
 				_EnvelopeEdited(lane, true);
-				const PRect frame = fView->Frame();
-				const PPoint scroll = fView->ScrollOffset();
-				_SetLabel(lane,
-					PPoint(content.x + frame.left - std::floor(scroll.x),
-						content.y + frame.top - std::floor(scroll.y)),
-					value);
+				_SetLabel(lane, _WindowPoint(content), value);
 				_Redraw();
 			}
 			previous = current;

@@ -251,6 +251,7 @@ std::vector<StructureUnit*> UnitsAtDepth(StructureUnit* root, int32 depth, bool 
 	PList list;
 	root->CollectUnits(&list, depth, depth, withReferences);
 	std::vector<StructureUnit*> units;
+	units.reserve((size_t)list.CountItems());
 	for (int32 i = 0; i < list.CountItems(); i++)
 		units.push_back((StructureUnit*)list.ItemAt(i));
 	return units;

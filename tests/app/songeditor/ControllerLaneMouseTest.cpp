@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls/MouseTracking.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "phrases/MIDIController.h"
@@ -18,43 +17,12 @@
 #include "SongEditorTestSupport.h"
 
 using songeditortest::kBar;
+using songeditortest::ScriptedInput;
 using songeditortest::SongEditorFixture;
 
 namespace {
 
 using History = std::vector<std::string>;
-
-// Each reading returns the current step, each pause moves to the next; the last is held.
-class ScriptedInput : public TrackingInput {
-public:
-	struct Step {
-		PPoint point;
-		uint32 buttons;
-		uint32 modifiers;
-	};
-
-	explicit ScriptedInput(std::vector<Step> steps) : fSteps(std::move(steps))
-	{
-		SetTrackingInput(this);
-	}
-	~ScriptedInput() override { SetTrackingInput(nullptr); }
-
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
-	{
-		*point = fSteps[fIndex].point;
-		*buttons = fSteps[fIndex].buttons;
-	}
-	uint32 ModifierKeys() override { return fSteps[fIndex].modifiers; }
-	void Pause(UIWindow*, int32) override
-	{
-		if (fIndex + 1 < fSteps.size())
-			fIndex++;
-	}
-
-private:
-	std::vector<Step> fSteps;
-	size_t fIndex = 0;
-};
 
 // Lanes at (150, 100), 132 pixels high (one pixel per step of 0..127), 8 ticks a pixel: tick 0
 // at x 156, value v at y 230 - v.

@@ -7,49 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls/MouseTracking.h"
 #include "phrases/MIDIController.h"
 
 #include "SongEditorTestSupport.h"
 
 using songeditortest::kBar;
 using songeditortest::kBeat;
+using songeditortest::ScriptedInput;
 using songeditortest::SongEditorFixture;
 
 namespace {
-
-// Steps of the pointer: each reading returns the current step, each pause moves to the next;
-// the last step is held.
-class ScriptedInput : public TrackingInput {
-public:
-	struct Step {
-		PPoint point;
-		uint32 buttons;
-		uint32 modifiers;
-	};
-
-	explicit ScriptedInput(std::vector<Step> steps) : fSteps(std::move(steps))
-	{
-		SetTrackingInput(this);
-	}
-	~ScriptedInput() override { SetTrackingInput(nullptr); }
-
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
-	{
-		*point = fSteps[fIndex].point;
-		*buttons = fSteps[fIndex].buttons;
-	}
-	uint32 ModifierKeys() override { return fSteps[fIndex].modifiers; }
-	void Pause(UIWindow*, int32) override
-	{
-		if (fIndex + 1 < fSteps.size())
-			fIndex++;
-	}
-
-private:
-	std::vector<Step> fSteps;
-	size_t fIndex = 0;
-};
 
 // A lane at (150, 100), 132 pixels high: one pixel per value step of 0..127 and, at 32 pixels
 // a beat, 8 ticks a pixel; tick 0 lies at x 156.

@@ -5,48 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls/MouseTracking.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "phrases/MIDIController.h"
 #include "phrases/PlacementServices.h"
 
 #include "SongEditorTestSupport.h"
 
+using songeditortest::ScriptedInput;
 using songeditortest::SongEditorFixture;
 
 namespace {
-
-// Each reading returns the current step, each pause moves to the next; the last is held.
-class ScriptedInput : public TrackingInput {
-public:
-	struct Step {
-		PPoint point;
-		uint32 buttons;
-		uint32 modifiers;
-	};
-
-	explicit ScriptedInput(std::vector<Step> steps) : fSteps(std::move(steps))
-	{
-		SetTrackingInput(this);
-	}
-	~ScriptedInput() override { SetTrackingInput(nullptr); }
-
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
-	{
-		*point = fSteps[fIndex].point;
-		*buttons = fSteps[fIndex].buttons;
-	}
-	uint32 ModifierKeys() override { return fSteps[fIndex].modifiers; }
-	void Pause(UIWindow*, int32) override
-	{
-		if (fIndex + 1 < fSteps.size())
-			fIndex++;
-	}
-
-private:
-	std::vector<Step> fSteps;
-	size_t fIndex = 0;
-};
 
 // The view's own row of the track.
 SongViewLane RowOf(SongView* view, Track* track)

@@ -6,12 +6,46 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/MouseTracking.h"
 #include "app/songview/SongViewTestSupport.h"
 
 namespace songeditortest {
 
 using songviewtest::kBar;
 using songviewtest::kBeat;
+
+// The pointer of the tracking loops, step by step: each reading returns the current step, each
+// pause moves to the next; the last step is held. Installed for its lifetime.
+class ScriptedInput : public TrackingInput {
+public:
+	struct Step {
+		PPoint point;
+		uint32 buttons;
+		uint32 modifiers;
+	};
+
+	explicit ScriptedInput(std::vector<Step> steps) : fSteps(std::move(steps))
+	{
+		SetTrackingInput(this);
+	}
+	~ScriptedInput() override { SetTrackingInput(nullptr); }
+
+	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	{
+		*point = fSteps[fIndex].point;
+		*buttons = fSteps[fIndex].buttons;
+	}
+	uint32 ModifierKeys() override { return fSteps[fIndex].modifiers; }
+	void Pause(UIWindow*, int32) override
+	{
+		if (fIndex + 1 < fSteps.size())
+			fIndex++;
+	}
+
+private:
+	std::vector<Step> fSteps;
+	size_t fIndex = 0;
+};
 
 // The editor as the note operations see it; every history step is kept.
 class RecordingEditor : public songviewtest::FakeEditor {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls/MouseTracking.h"
 #include "app/songeditor/ControllerLane.h"
 #include "app/songeditor/SongHarmonyEdits.h"
 #include "app/songeditor/SongNoteEdits.h"
@@ -83,30 +82,6 @@ struct HistorySong : SongEditorFixture {
 	MIDIController* controller = nullptr;
 };
 
-class Scripted : public TrackingInput {
-public:
-	explicit Scripted(std::vector<PPoint> points) : fPoints(std::move(points))
-	{
-		SetTrackingInput(this);
-	}
-	~Scripted() override { SetTrackingInput(nullptr); }
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
-	{
-		*point = fPoints[fIndex];
-		*buttons = fIndex + 1 < fPoints.size() ? 1 : 0;
-	}
-	uint32 ModifierKeys() override { return 0; }
-	void Pause(UIWindow*, int32) override
-	{
-		if (fIndex + 1 < fPoints.size())
-			fIndex++;
-	}
-
-private:
-	std::vector<PPoint> fPoints;
-	size_t fIndex = 0;
-};
-
 }  // namespace
 
 TEST(SongEditorUndoTest, NoteEditsUndoToTheSameFile)
@@ -165,7 +140,8 @@ TEST(SongEditorUndoTest, LaneToolUndoesToTheSameFile)
 		lane.height = 132;
 		ControllerLane editor(song.view.get());
 		editor.SetEditMode(kLaneModeLineReplace);
-		Scripted input({PPoint(156, 200), PPoint(220, 120), PPoint(220, 120)});
+		songeditortest::ScriptedInput input(
+			{{PPoint(156, 200), 1, 0}, {PPoint(220, 120), 1, 0}, {PPoint(220, 120), 0, 0}});
 		editor.DragTool(lane, PPoint(156, 200));
 	});
 }
