@@ -409,18 +409,22 @@ void SetNoteAccent(const NoteEditTarget& target, int32 accent)
 
 void SetNoteMapping(const NoteEditTarget& target, int32 mode)
 {
-	if (target.placement != nullptr && target.noteIndex >= 0) {
+	// The current placement takes the mode; the selected notes of the lane editor's tracks
+	// are converted as well.
+	const bool current = target.placement != nullptr && target.noteIndex >= 0;
+	if (current) {
 		{
 			PAutoLocker song(SongLock());
 			target.placement->SetRelativeMode(mode);
 		}
 		CommitCurrentTrack(target);
-		AddHistory(kNotesChanged);
-		return;
 	}
 	Composition* composition = CompositionOf(target.view);
-	if (target.lane == nullptr || composition == nullptr)
+	if (target.lane == nullptr || composition == nullptr) {
+		if (current)
+			AddHistory(kNotesChanged);
 		return;
+	}
 	{
 		PAutoLocker song(SongLock());
 		for (Track* track : LaneTracks(target.lane)) {

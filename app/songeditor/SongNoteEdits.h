@@ -67,8 +67,9 @@ void SetNoteOffsetUnit(const NoteEditTarget& target, int32 unit);
 void SetNoteIndexOptions(const NoteEditTarget& target, int32 bits);
 // The current note, or every selected note of the lane editor's tracks.
 void SetNoteAccent(const NoteEditTarget& target, int32 accent);
-// The current placement's mapping mode, or the selected notes of the lane editor's tracks
-// converted against the chord and scale at each note's tick.
+// The current placement's mapping mode, and the selected notes of the lane editor's tracks
+// converted against the chord and scale at each note's tick; a selected note outside the
+// structure stops it there, without a history step.
 void SetNoteMapping(const NoteEditTarget& target, int32 mode);
 // Commits and regenerates the current placement's track and updates the view.
 void CommitCurrentNoteEdit(const NoteEditTarget& target);
