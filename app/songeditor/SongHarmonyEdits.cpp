@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -498,6 +499,12 @@ int32 ReharmonizeMenu(Composition* composition, StructureUnit* unit, bool analys
 		AddCandidates(menu, &message, record->fListB, record->fListBOutside, second, true);
 	}
 	return found;
+}
+
+int32 ReharmonizeMenu(SongView* view, StructureUnit* unit, PMenu* menu, ChordMatchResult* record)
+{
+	return ReharmonizeMenu(view != nullptr ? view->GetComposition() : nullptr, unit,
+		view != nullptr && view->EditMode() > kSongModePhrases, menu, record);
 }
 
 void ReharmonizeUnit(Composition* composition, StructureUnit* unit, const Chord& chord)

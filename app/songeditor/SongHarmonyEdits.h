@@ -11,6 +11,7 @@ class Chord;
 class ChordProgression;
 class Composition;
 class PMenu;
+class SongView;
 class StructureUnit;
 struct ChordMatchResult;
 
@@ -59,6 +60,9 @@ void RebuildUniformStructure(Composition* composition, int32 measuresPerLine, in
 // sounding pitch class (0: only the disabled "Not possible to reharmonize"). Song lock held.
 int32 ReharmonizeMenu(Composition* composition, StructureUnit* unit, bool analyseEditCopies,
 	PMenu* menu, ChordMatchResult* record);
+// The same for the song view's composition, reading the edit copies in every mode but phrase
+// editing.
+int32 ReharmonizeMenu(SongView* view, StructureUnit* unit, PMenu* menu, ChordMatchResult* record);
 // What a chosen entry does: the unit's notes are frozen, the unit gets the chord and its notes
 // become relative to it again. Song lock held.
 void ReharmonizeUnit(Composition* composition, StructureUnit* unit, const Chord& chord);

@@ -262,6 +262,14 @@ TEST(SongHarmonyEditsTest, ReharmonizeMenuListsTheCandidatesWithTheirSuffixes)
 	// C E G lies in the major seventh with one note more.
 	EXPECT_TRUE(extra);
 
+	// Phrase editing reads the rendered copies, here empty; note editing the edit copies.
+	song.view->SetComposition(composition);
+	placement->GetRendered()->MakeEmpty();
+	song.view->SetEditMode(kSongModePhrases);
+	EXPECT_EQ(SongEditor::ReharmonizeMenu(song.view.get(), bar, &menu, &record), 0);
+	song.view->SetEditMode(kSongModeNotes);
+	EXPECT_EQ(SongEditor::ReharmonizeMenu(song.view.get(), bar, &menu, &record), found);
+
 	EXPECT_EQ(SongEditor::ReharmonizeMenu(composition, nullptr, true, &menu, &record), 0);
 	ASSERT_EQ(menu.CountItems(), 1);
 	EXPECT_STREQ(menu.ItemAt(0)->Label(), "Not possible to reharmonize");
