@@ -275,3 +275,58 @@ TEST(ControllerLaneTest, ScaleAndOffsetFollowThePointerHeightAndClampAtTheReleas
 	EXPECT_EQ(song.ValueAt(song.controller->CountPoints() - 1), 127.0f);
 	EXPECT_STREQ(song.view->Overlay().text, "+99");
 }
+
+TEST(ControllerLaneTest, ExponentialAndCurveToolsRiseFromThePressTowardsThePointer)
+{
+	// Halfway along: 2^-1 / 3.9375 of the rise for the exponential, half of it for the curve.
+	struct Case {
+		int32 mode;
+		const char* history;
+		float halfway;
+	};
+	for (const Case& c :
+		{Case{kLaneModeExponentialSet, "Controller edited (Exponential Tool)", 126.0f / 7.875f},
+			Case{kLaneModeCurveSet, "Controller edited (Curve Tool)", 63.0f}}) {
+		LaneSong song;
+		ControllerLane editor(song.view.get());
+		editor.SetEditMode(c.mode);
+		ScriptedInput input({{PPoint(LaneSong::X(0), LaneSong::Y(0)), 1, 0},
+			{PPoint(LaneSong::X(2048), LaneSong::Y(126)), 1, 0},
+			{PPoint(LaneSong::X(2048), LaneSong::Y(126)), 0, 0}});
+		editor.DragTool(song.lane, PPoint(LaneSong::X(0), LaneSong::Y(0)));
+		EXPECT_EQ(song.editor.history, std::vector<std::string>{c.history});
+		EXPECT_EQ(song.view->Overlay().pointCount, 128);
+		for (int32 i = 1; i < 8; i++)
+			EXPECT_GE(song.ValueAt(i), song.ValueAt(i - 1)) << c.history << " " << i;
+		EXPECT_NEAR(song.ValueAt(4), c.halfway, 0.5f) << c.history;
+		// The last sample lies 127/128 of the way: the point at the pointer keeps its value.
+		EXPECT_FLOAT_EQ(song.ValueAt(8), 10.0f) << c.history;
+	}
+}
+
+TEST(ControllerLaneTest, AltDragSelectsAValueBandFromThePressToTheRelease)
+{
+	LaneSong song;
+	ControllerLane editor(song.view.get());
+	ScriptedInput input({{PPoint(LaneSong::X(256), LaneSong::Y(20)), 1, 4},
+		{PPoint(LaneSong::X(1024), LaneSong::Y(90)), 1, 4},
+		{PPoint(LaneSong::X(1024), LaneSong::Y(90)), 0, 4}});
+	editor.DragTool(song.lane, PPoint(LaneSong::X(256), LaneSong::Y(20)));
+	const ControllerRangeSelection& selection = song.view->ControllerRange();
+	EXPECT_EQ(selection.lane, song.controller);
+	EXPECT_FLOAT_EQ(selection.valueA, 20.0f);
+	EXPECT_FLOAT_EQ(selection.valueB, 90.0f);
+	EXPECT_EQ(selection.endTick, 1024);
+	EXPECT_TRUE(song.editor.history.empty());
+
+	// Scaling the band doubles only the points inside it, about its lower bound.
+	(void)song.controller->AddPoint(640, 50.0f, 0, 0);
+	editor.SetEditMode(kLaneModeScaleSelection);
+	ScriptedInput scale(
+		{{PPoint(300, 190), 1, 0}, {PPoint(300, 150), 1, 0}, {PPoint(300, 150), 0, 0}});
+	editor.DragTool(song.lane, PPoint(300, 190));
+	const int32 banded = song.controller->IndexOfPointAt(640);
+	ASSERT_GE(banded, 0);
+	EXPECT_NEAR(song.ValueAt(banded), 20.0f + 2.0f * 30.0f, 0.01f);
+	EXPECT_FLOAT_EQ(song.ValueAt(1), 10.0f);
+}
