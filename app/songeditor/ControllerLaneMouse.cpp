@@ -174,6 +174,9 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 			int32 tick = 0;
 			float value = 0;
 			PointToEvent(lane, point.x, point.y, &tick, &value);
+			// A click in the lane's top or bottom pixels lies just outside the range.
+			value = std::clamp(value, std::min(parameter.fMinimum, parameter.fMaximum),
+				std::max(parameter.fMinimum, parameter.fMaximum));
 			PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
 			if (controllerLane)
 				index = lane.controller->AddPoint(SnapTickNearest(tick, std::max(1, fSnapTicks)),

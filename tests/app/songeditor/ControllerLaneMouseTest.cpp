@@ -148,6 +148,15 @@ TEST(ControllerLaneMouseTest, APressOnEmptySpaceCreatesAGridPointAndADoubleClick
 		editor.MouseDown(song.lane, press, 2);
 	}
 	EXPECT_EQ(song.Points(song.lane), (Points{{0, 10}, {512, 10}, {1024, 10}}));
+	// A click in the lane's top pixels creates a point at the maximum, not above it.
+	{
+		ScriptedInput input({{PPoint(PressSong::At(1800, 0).x, 101), 1, 0},
+			{PPoint(PressSong::At(1800, 0).x, 101), 0, 0}});
+		editor.MouseDown(song.lane, PPoint(PressSong::At(1800, 0).x, 101), 1);
+	}
+	EXPECT_EQ(song.Points(song.lane).back(), (std::pair<int32, float>{1792, 127}));
+	song.controller->RemovePoint(3);
+	song.editor.history.pop_back();
 	// The first point stays.
 	{
 		ScriptedInput input({{PressSong::At(0, 10), 1, 0}, {PressSong::At(0, 10), 0, 0}});
