@@ -2,11 +2,16 @@
 // through a scripted pointer.
 #include "app/songeditor/ControllerLane.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/TempFolder.h"
 #include "phrases/MIDIController.h"
 
 #include "SongEditorTestSupport.h"
@@ -329,4 +334,97 @@ TEST(ControllerLaneTest, AltDragSelectsAValueBandFromThePressToTheRelease)
 	ASSERT_GE(banded, 0);
 	EXPECT_NEAR(song.ValueAt(banded), 20.0f + 2.0f * 30.0f, 0.01f);
 	EXPECT_FLOAT_EQ(song.ValueAt(1), 10.0f);
+}
+
+namespace {
+
+// The control changes (file tick, controller, value) of the file's track chunks, in order.
+struct ControlChange {
+	int32 tick;
+	int32 controller;
+	int32 value;
+};
+
+std::vector<ControlChange> ReadControlChanges(const std::string& path, int32* division)
+{
+	std::ifstream in(path, std::ios::binary);
+	const std::vector<uint8> file((std::istreambuf_iterator<char>(in)),
+		std::istreambuf_iterator<char>());
+	std::vector<ControlChange> changes;
+	if (file.size() < 14 || memcmp(file.data(), "MThd", 4) != 0)
+		return changes;
+	*division = (file[12] << 8) | file[13];
+	size_t at = 14;
+	while (at + 8 <= file.size() && memcmp(&file[at], "MTrk", 4) == 0) {
+		const size_t length = ((size_t)file[at + 4] << 24) | ((size_t)file[at + 5] << 16)
+			| ((size_t)file[at + 6] << 8) | file[at + 7];
+		size_t p = at + 8;
+		const size_t end = std::min(file.size(), p + length);
+		int32 tick = 0;
+		uint8 status = 0;
+		while (p < end) {
+			int32 delta = 0;
+			while (p < end && (file[p] & 0x80) != 0)
+				delta = (delta << 7) | (file[p++] & 0x7F);
+			if (p >= end)
+				break;
+			delta = (delta << 7) | file[p++];
+			tick += delta;
+			if (p < end && (file[p] & 0x80) != 0)
+				status = file[p++];
+			if (status == 0xFF || status == 0xF0 || status == 0xF7) {
+				if (status == 0xFF)
+					p++;
+				int32 size = 0;
+				while (p < end && (file[p] & 0x80) != 0)
+					size = (size << 7) | (file[p++] & 0x7F);
+				size = (size << 7) | (p < end ? file[p++] : 0);
+				p += (size_t)size;
+				continue;
+			}
+			const int32 kind = status & 0xF0;
+			const int32 bytes = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+			if (kind == 0xB0 && p + 1 < end)
+				changes.push_back({tick, file[p], file[p + 1]});
+			p += (size_t)bytes;
+		}
+		at += 8 + length;
+	}
+	return changes;
+}
+
+}  // namespace
+
+TEST(ControllerLaneTest, TheExportedFileHoldsTheDrawnValuesAtTheirTicks)
+{
+	LaneSong song;
+	// A lane shown in the song view follows its points rather than one constant value.
+	song.controller->fDefinition.fFlags &= ~(uint32)kParamConstant;
+	ControllerLane editor(song.view.get());
+	editor.SetEditMode(kLaneModeLineReplace);
+	editor.SetSnapTicks(256);
+	// From 0 at tick 0 up to 120 at tick 1024: a point a beat at 0, 30, 60, 90 and 120.
+	ScriptedInput input({{PPoint(LaneSong::X(0), LaneSong::Y(0)), 1, 0},
+		{PPoint(LaneSong::X(1024), LaneSong::Y(120)), 1, 0},
+		{PPoint(LaneSong::X(1024), LaneSong::Y(120)), 0, 0}});
+	editor.DragTool(song.lane, PPoint(LaneSong::X(0), LaneSong::Y(0)));
+
+	TempFolder folder;
+	const std::string path = folder / "drawn.mid";
+	ASSERT_EQ(song.composition->ExportMidi(path.c_str()), P_OK);
+	int32 division = 0;
+	const std::vector<ControlChange> changes = ReadControlChanges(path, &division);
+	ASSERT_GT(division, 0);
+	for (int32 beat = 0; beat <= 4; beat++) {
+		const int32 tick = beat * division;
+		bool found = false;
+		for (const ControlChange& change : changes) {
+			if (change.tick == tick && change.controller == 7) {
+				EXPECT_EQ(change.value, beat * 30) << "beat " << beat;
+				found = true;
+				break;
+			}
+		}
+		EXPECT_TRUE(found) << "no volume change at beat " << beat;
+	}
 }
