@@ -1,4 +1,4 @@
-// Progressions written into the structure, the uniform rebuild and the reharmonize menu.
+// Progressions written into the structure and the uniform rebuild.
 #include "SongHarmonyEdits.h"
 
 #include <algorithm>
@@ -7,33 +7,19 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
-#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
-#include "composition/Track.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
-#include "framework/PMessage.h"
 #include "framework/PRandom.h"
 #include "framework/PStringUtils.h"
 #include "music/Chord.h"
-#include "music/ChordDB.h"
 #include "music/ChordProgression.h"
 #include "music/ChordProgressionDB.h"
-#include "phrases/ChordMatch.h"
-#include "phrases/PlacedPhrase.h"
-#include "phrases/Reharmonize.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/core/UIWindow.h"
 
 namespace {
-
-// The reharmonize menu's chord names.
-constexpr int32 kReharmonizeNotation = 15;
-// The lowest key that may stand apart as the bass of a candidate.
-constexpr int16 kReharmonizeBassLimit = 48;
-// Menu entries carry no shortcut and these modifier bits.
-constexpr uint32 kEntryModifiers = 4;
 
 const char* const kLessMeasures = "Less measures than chords in the progression!";
 
@@ -177,73 +163,6 @@ void ReportStatus(int32 level, const char* text)
 {
 	if (Editor() != nullptr && text != nullptr && text[0] != '\0')
 		Editor()->SetStatusText(StatusLevel(level), text);
-}
-
-// A structure unit of a composition as the harmony analysis reads it.
-class CompositionHarmonyUnit : public HarmonyUnit {
-public:
-	CompositionHarmonyUnit(Composition* composition, StructureUnit* unit) :
-		fComposition(composition),
-		fUnit(unit)
-	{
-	}
-
-	int32 UnitStart() const override { return fUnit->fStart; }
-	int32 UnitLength() const override { return fUnit->fLength; }
-	void SetUnitChord(const Chord& chord) override
-	{
-		PAutoLocker structure(fComposition->StructureLock());
-		fUnit->fChord.CopyNotesFrom(chord);
-	}
-	int32 CountTracks() const override { return fComposition->CountTracks(); }
-	int32 TrackKind(int32 track) const override { return fComposition->TrackAt(track)->Kind(); }
-	int32 CountPlacements(int32 track) const override
-	{
-		return fComposition->TrackAt(track)->CountPhrases();
-	}
-	PlacedPhrase* PlacementAt(int32 track, int32 index) const override
-	{
-		return fComposition->TrackAt(track)->PhraseAt(index);
-	}
-	void ConvertPhraseToRelative(int32 track, int32 relativeMode, PlacedPhrase* placement) override
-	{
-		fComposition->TrackAt(track)->ConvertPhraseToRelative(relativeMode, placement);
-	}
-	void InvalidateTrack(int32 track) override { fComposition->TrackAt(track)->InvalidateAll(); }
-
-private:
-	Composition* fComposition;
-	StructureUnit* fUnit;
-};
-
-void AddDisabled(PMenu* menu, const char* label)
-{
-	menu->AddItem((new PMenuItem(label, nullptr, 0, kEntryModifiers))->SetEnabled(false));
-}
-
-// The first list counts chord notes that do not sound, the second sounding notes outside the
-// chord.
-void AddCandidates(PMenu* menu, PMessage* message, Chord* chords, const int32* counts, int32 count,
-	bool secondList)
-{
-	for (int32 i = 0; i < count; i++) {
-		const int32 mismatch = counts[i];
-		char suffix[64];
-		if (mismatch == 0)
-			StrCopy(suffix, secondList ? " (perfect match?)" : " (perfect match)");
-		else if (mismatch == 1)
-			StrCopy(suffix,
-				secondList ? " (1 non-chord note in composition)" : " (1 extra note in chord)");
-		else if (secondList)
-			snprintf(suffix, sizeof(suffix), " (%d non-chord notes in composition)", (int)mismatch);
-		else
-			snprintf(suffix, sizeof(suffix), " (%d extra notes in chord)", (int)mismatch);
-		char label[256];
-		snprintf(label, sizeof(label), "%s%s",
-			chords[i].GetLongDisplayName(kReharmonizeNotation, nullptr), suffix);
-		message->ReplacePointer("chordptr", &chords[i]);
-		menu->AddItem(new PMenuItem(label, message, 0, kEntryModifiers));
-	}
 }
 
 // The units of the subtree at depth, references included or not, in order.
@@ -471,48 +390,6 @@ void RebuildUniformStructure(Composition* composition, int32 measuresPerLine, in
 		tick += length;
 	}
 	RefreshStructure(composition);
-}
-
-int32 ReharmonizeMenu(Composition* composition, StructureUnit* unit, bool analyseEditCopies,
-	PMenu* menu, ChordMatchResult* record)
-{
-	if (menu == nullptr)
-		return 0;
-	int32 found = 0;
-	if (unit != nullptr && composition != nullptr && record != nullptr) {
-		CompositionHarmonyUnit harmony(composition, unit);
-		(void)DetectChordFromUsedKeys(&harmony, analyseEditCopies, kReharmonizeBassLimit, gChordDB,
-			record);
-		found = std::clamp(record->fBestCount, 0, kChordMatchListSize);
-	}
-	menu->RemoveAllItems();
-	if (found == 0) {
-		AddDisabled(menu, "Not possible to reharmonize");
-		return 0;
-	}
-	AddDisabled(menu, "Reharmonize with:");
-	PMessage message(kReharmonizeWhat);
-	AddCandidates(menu, &message, record->fListA, record->fListAExtra, found, false);
-	const int32 second = std::clamp(record->fListBCount, 0, kChordMatchListSize);
-	if (second > 0) {
-		menu->AddSeparator();
-		AddCandidates(menu, &message, record->fListB, record->fListBOutside, second, true);
-	}
-	return found;
-}
-
-int32 ReharmonizeMenu(SongView* view, StructureUnit* unit, PMenu* menu, ChordMatchResult* record)
-{
-	return ReharmonizeMenu(view != nullptr ? view->GetComposition() : nullptr, unit,
-		view != nullptr && view->EditMode() > kSongModePhrases, menu, record);
-}
-
-void ReharmonizeUnit(Composition* composition, StructureUnit* unit, const Chord& chord)
-{
-	if (composition == nullptr || unit == nullptr)
-		return;
-	CompositionHarmonyUnit harmony(composition, unit);
-	ConvertRangeToAbsolute(&harmony, 0, chord);
 }
 
 }  // namespace SongEditor

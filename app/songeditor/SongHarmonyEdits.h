@@ -1,26 +1,18 @@
 // The harmony of the song structure as the song editor edits it: a chord progression written
-// into the measures of a line, a verse or the whole song, the structure rebuilt as a regular
-// grid of verses and lines, and the "Reharmonize with" menu of a unit.
+// into the measures of a line, a verse or the whole song, and the structure rebuilt as a
+// regular grid of verses and lines.
 #pragma once
 
 #include <cstddef>
 
 #include "framework/PTypes.h"
 
-class Chord;
 class ChordProgression;
 class Composition;
-class PMenu;
-class SongView;
 class StructureUnit;
-struct ChordMatchResult;
 
 // The message buffer of a progression assignment.
 constexpr int32 kAssignMessageSize = 128;
-
-// The what code of a "Reharmonize with" entry; its pointer "chordptr" is the entry's chord in
-// the candidate record.
-constexpr uint32 kReharmonizeWhat = 'Har!';
 
 namespace SongEditor {
 
@@ -53,18 +45,5 @@ bool AssignProgressionFromWindow();
 // the old fragments over the new grid in their old order. Arguments below 1 change nothing.
 // Song lock held (the structure lock is taken).
 void RebuildUniformStructure(Composition* composition, int32 measuresPerLine, int32 linesPerVerse);
-
-// Fills the menu with the chords that could replace the unit's chord, read from the edit copies
-// (analyseEditCopies, every mode but phrase editing) or the rendered copies. The entries point
-// into record, which must outlive the menu. Returns the number of chords that hold every
-// sounding pitch class (0: only the disabled "Not possible to reharmonize"). Song lock held.
-int32 ReharmonizeMenu(Composition* composition, StructureUnit* unit, bool analyseEditCopies,
-	PMenu* menu, ChordMatchResult* record);
-// The same for the song view's composition, reading the edit copies in every mode but phrase
-// editing.
-int32 ReharmonizeMenu(SongView* view, StructureUnit* unit, PMenu* menu, ChordMatchResult* record);
-// What a chosen entry does: the unit's notes are frozen, the unit gets the chord and its notes
-// become relative to it again. Song lock held.
-void ReharmonizeUnit(Composition* composition, StructureUnit* unit, const Chord& chord);
 
 }  // namespace SongEditor

@@ -1,5 +1,4 @@
-// Progressions written into the structure's measures, the uniform rebuild and the reharmonize
-// menu.
+// Progressions written into the structure's measures and the uniform rebuild.
 #include "app/songeditor/SongHarmonyEdits.h"
 
 #include <string>
@@ -7,11 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/PMenu.h"
-#include "framework/PMessage.h"
 #include "music/ChordProgression.h"
-#include "phrases/ChordMatch.h"
-#include "phrases/HarmonyTestSupport.h"
 
 #include "SongEditorTestSupport.h"
 
@@ -220,59 +215,4 @@ TEST(SongHarmonyEditsTest, UniformRebuildCopiesARepeatedVerseFirst)
 		EXPECT_EQ(fragment->fChord.GetRoot(), songviewtest::ChordOfBar(bar % 8).GetRoot()) << bar;
 	}
 	EXPECT_EQ(composition->RootUnit()->CountChildren(), 4);
-}
-
-TEST(SongHarmonyEditsTest, ReharmonizeMenuListsTheCandidatesWithTheirSuffixes)
-{
-	harmonytest::SmallChordDB database;
-	ChordDB* saved = gChordDB;
-	gChordDB = const_cast<ChordDB*>(database.Get());
-	SongEditorFixture song(4);
-	Composition* composition = song.composition.get();
-	Track* track = composition->AddTrack(nullptr);
-	// C, E and G in the first bar.
-	PlacedPhrase* placement =
-		songviewtest::PlaceNotes(track, 0, kBar, {{0, 256, 60}, {256, 256, 64}, {512, 256, 67}});
-	ASSERT_NE(placement, nullptr);
-	placement->GetRendered()->CopyFrom(*placement->GetPhrase());
-	placement->GetEditCopy()->CopyFrom(*placement->GetPhrase());
-	PList leaves;
-	composition->CollectLeafUnits(&leaves);
-	auto* bar = (StructureUnit*)leaves.ItemAt(0);
-
-	PMenu menu;
-	ChordMatchResult record;
-	const int32 found = SongEditor::ReharmonizeMenu(composition, bar, true, &menu, &record);
-	ASSERT_GT(found, 0);
-	ASSERT_GE(menu.CountItems(), found + 1);
-	EXPECT_STREQ(menu.ItemAt(0)->Label(), "Reharmonize with:");
-	EXPECT_FALSE(menu.ItemAt(0)->IsEnabled());
-	const std::string first = menu.ItemAt(1)->Label();
-	EXPECT_NE(first.find(" (perfect match)"), std::string::npos) << first;
-	bool extra = false;
-	for (int32 i = 1; i <= found; i++) {
-		const std::string label = menu.ItemAt(i)->Label();
-		extra = extra || label.find(" (1 extra note in chord)") != std::string::npos;
-		Chord* chord = nullptr;
-		ASSERT_NE(menu.ItemAt(i)->Message(), nullptr);
-		EXPECT_EQ(menu.ItemAt(i)->Message()->what, kReharmonizeWhat);
-		ASSERT_EQ(menu.ItemAt(i)->Message()->FindPointer("chordptr", &chord), P_OK);
-		EXPECT_EQ(chord, &record.fListA[i - 1]);
-	}
-	// C E G lies in the major seventh with one note more.
-	EXPECT_TRUE(extra);
-
-	// Phrase editing reads the rendered copies, here empty; note editing the edit copies.
-	song.view->SetComposition(composition);
-	placement->GetRendered()->MakeEmpty();
-	song.view->SetEditMode(kSongModePhrases);
-	EXPECT_EQ(SongEditor::ReharmonizeMenu(song.view.get(), bar, &menu, &record), 0);
-	song.view->SetEditMode(kSongModeNotes);
-	EXPECT_EQ(SongEditor::ReharmonizeMenu(song.view.get(), bar, &menu, &record), found);
-
-	EXPECT_EQ(SongEditor::ReharmonizeMenu(composition, nullptr, true, &menu, &record), 0);
-	ASSERT_EQ(menu.CountItems(), 1);
-	EXPECT_STREQ(menu.ItemAt(0)->Label(), "Not possible to reharmonize");
-	EXPECT_FALSE(menu.ItemAt(0)->IsEnabled());
-	gChordDB = saved;
 }
