@@ -3,10 +3,13 @@
 #include "app/songeditor/ControllerLane.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -427,4 +430,40 @@ TEST(ControllerLaneTest, TheExportedFileHoldsTheDrawnValuesAtTheirTicks)
 		}
 		EXPECT_TRUE(found) << "no volume change at beat " << beat;
 	}
+}
+
+TEST(ControllerLaneTest, VelocityWriteBackWaitsForTheTrackLock)
+{
+	LaneSong song;
+	PlacedPhrase* placement =
+		songviewtest::PlaceNotes(song.track, 0, kBar, {{0, 256, 60}, {256, 256, 64}});
+	ASSERT_NE(placement, nullptr);
+	SongEditorFixture::SelectNotes(placement, {});
+	song.track->BuildVelocityLane();
+	MIDIController* velocity = song.track->VelocityLane();
+	velocity->fDefinition.fMinimum = 0;
+	velocity->fDefinition.fMaximum = 127;
+	song.lane.controller = velocity;
+
+	// A render holds the track while the release comes: the notes change only after it.
+	std::atomic<bool> locked{false};
+	std::atomic<int32> seenWhileLocked{-1};
+	std::thread render([&] {
+		song.track->Lock();
+		locked = true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		seenWhileLocked = placement->GetPhrase()->GetEvent(0)->fLevelCode;
+		song.track->Unlock();
+	});
+	while (!locked)
+		std::this_thread::yield();
+	ControllerLane editor(song.view.get());
+	editor.SetEditMode(kLaneModeLineSet);
+	ScriptedInput input({{PPoint(LaneSong::X(0), LaneSong::Y(40)), 1, 0},
+		{PPoint(LaneSong::X(512), LaneSong::Y(40)), 1, 0},
+		{PPoint(LaneSong::X(512), LaneSong::Y(40)), 0, 0}});
+	editor.DragTool(song.lane, PPoint(LaneSong::X(0), LaneSong::Y(40)));
+	render.join();
+	EXPECT_EQ(seenWhileLocked.load(), 100);
+	EXPECT_EQ(placement->GetPhrase()->GetEvent(0)->fLevelCode, 40);
 }
