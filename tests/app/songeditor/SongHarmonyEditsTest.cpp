@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/TempFolder.h"
 #include "music/ChordProgression.h"
+#include "music/ChordProgressionDB.h"
 
 #include "SongEditorTestSupport.h"
 
@@ -215,4 +217,42 @@ TEST(SongHarmonyEditsTest, UniformRebuildCopiesARepeatedVerseFirst)
 		EXPECT_EQ(fragment->fChord.GetRoot(), songviewtest::ChordOfBar(bar % 8).GetRoot()) << bar;
 	}
 	EXPECT_EQ(composition->RootUnit()->CountChildren(), 4);
+}
+
+TEST(SongHarmonyEditsTest, AssignmentByNamesReportsAndRecordsByTheUnitsDepth)
+{
+	TempFolder folder;
+	ChordProgressionDB database((folder / "Progressions.mvCHPR").c_str());
+	ChordProgressionDB* saved = gChordProgressionDB;
+	gChordProgressionDB = &database;
+	auto* stored = new ChordProgression(Progression(4));
+	stored->SetName("Four");
+	(void)database.AddProgression(stored, "Tests");
+
+	SongEditorFixture song(8);
+	Composition* composition = song.composition.get();
+	PAutoLocker lock(song.editor.SongLock());
+	// The menu's label of a verse carries one '>' per level; the name matches in any case.
+	EXPECT_TRUE(SongEditor::AssignProgression(composition, "four", ">Verse1"));
+	StructureUnit* verse = composition->RootUnit()->ChildAt(0);
+	EXPECT_EQ(ChordsOf(verse->ChildAt(0)), (std::vector<int32>{0, 1, 2, 3}));
+	EXPECT_EQ(ChordsOf(verse->ChildAt(1)), (std::vector<int32>{0, 1, 2, 3}));
+	EXPECT_TRUE(SongEditor::AssignProgression(composition, "Four", ">>Line2"));
+	// The root goes by the composition's name.
+	EXPECT_TRUE(
+		SongEditor::AssignProgression(composition, "Four", composition->RootUnit()->Name()));
+	EXPECT_EQ(song.editor.history,
+		(std::vector<std::string>{"Progression 'Four' assigned to verse",
+			"Progression 'Four' assigned to line", "Progression 'Four' assigned to composition"}));
+
+	song.editor.history.clear();
+	EXPECT_FALSE(SongEditor::AssignProgression(composition, "Five", ">Verse1"));
+	EXPECT_FALSE(SongEditor::AssignProgression(composition, "Four", ">Verse9"));
+	EXPECT_FALSE(SongEditor::AssignProgression(composition, "Four", ">>>A"));
+	EXPECT_TRUE(song.editor.history.empty());
+	const std::string error = std::to_string(kStatusError) + " ";
+	EXPECT_EQ(song.editor.status,
+		(std::vector<std::string>{error + "Invalid Chord Progression",
+			error + "Song Fragment Not Found", error + "Invalid Fragment Provided"}));
+	gChordProgressionDB = saved;
 }
