@@ -2,7 +2,8 @@
 // muted and another made solo from their headers, a section split and glued again with double
 // clicks on the master track, each with its version in the song's history, undo going back a
 // step, and drops from another program (a file the program cannot use, a path with a control
-// character, a folder named like a MIDI file) refused with an error pop-up and no version; then
+// character, a folder named like a MIDI file) refused with an error pop-up and no version, and a
+// track's view-options menu hiding and showing its phrase names; then
 // phrases dragged a bar on, plain (moved), with Alt (copied) and with Shift and Alt (ghosted),
 // each a version, the last undone. The screen after the section edits is written as
 // song-view-editing.png.
@@ -257,6 +258,31 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 			8000);
 	}
 	EXPECT_EQ(Versions(folder, nullptr).size(), versions);
+
+	// The eye under the first track's buttons opens its view options: hiding the phrase names
+	// takes the names off its lane, showing them brings them back.
+	// The pixels of the lane's top strip, where the names are, that differ from the names shown.
+	const ScreenPicture shown = driver.Capture(window);
+	auto changed = [&](const ScreenPicture& p) {
+		int32 count = 0;
+		for (int32 y = firstTrack; y < firstTrack + 14; y++)
+			for (int32 x = cellX; x < cellX + 600; x++)
+				count += p.At(x, y) != shown.At(x, y) ? 1 : 0;
+		return count;
+	};
+	for (int32 downs : {4, 5}) {
+		driver.Click(window, left + 10, firstTrack + 22);
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, 500);
+		for (int32 i = 0; i < downs; i++)
+			driver.Key("Down");
+		driver.Key("Return");
+		EXPECT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) { return downs == 4 ? changed(p) > 40 : changed(p) == 0; },
+			5000))
+			<< downs << ": " << changed(driver.Capture(window));
+	}
 	// The driver ends the program: its work is in the history already.
 }
 
