@@ -1,12 +1,12 @@
 // The song view's mouse in the real program under the test X server, driven by XTest: a track
 // muted and another made solo from their headers, a section split and glued again with double
 // clicks on the master track, each with its version in the song's history, undo going back a
-// step, and drops from another program (a file the program cannot use, a path with a control
+// step, drops from another program (a file the program cannot use, a path with a control
 // character, a folder named like a MIDI file) refused with an error pop-up and no version, and a
-// track's view-options menu hiding and showing its phrase names; then
-// phrases dragged a bar on, plain (moved), with Alt (copied) and with Shift and Alt (ghosted),
-// each a version, the last undone. The screen after the section edits is written as
-// song-view-editing.png.
+// track's view-options menu hiding and showing its phrase names. Then phrases dragged a bar on,
+// plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
+// to the song's grid, each a version, the last undone. The screen after the section edits is
+// written as song-view-editing.png.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
