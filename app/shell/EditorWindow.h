@@ -122,6 +122,9 @@ public:
 	void ReadUISettings(PPreferenceFile* settings);
 	// The four preview instruments, chord, scale, rhythm and bass.
 	void LoadPreviewInstruments();
+	// After the audio device opened or changed: the tempo maps, the synthesizer and the audio
+	// phrases follow the engine's sample rate.
+	void FollowEngineSampleRate();
 	// Opens (or recovers) the composition, builds the pages, starts the audio device and greets
 	// the user. skipRecovery (Ctrl held or --no-recovery) opens a new composition instead of the
 	// crashed or last one. 0.
@@ -352,6 +355,7 @@ private:
 
 	void _PlaceWindow();
 	void _OpenAudioDevice();
+	void _OpenChosenAudioDevice();
 	void _LoadSoundFonts();
 	void _OpenComposition(bool skipRecovery);
 	void _RecoverSession(const char* path);
