@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
@@ -257,6 +258,9 @@ void EditorWindow::_ImportedComposition(PMessage* message)
 	if (imported == nullptr || imported == fComposition) {
 		SendMidiProgramChanges(fComposition);
 		UnlockSong();
+		// The import may have changed the tracks of the open composition.
+		if (fSongView != nullptr)
+			fSongView->Rebuild();
 		if (fTabGroup != nullptr)
 			fTabGroup->SelectTab(fTabGroup->IndexOfTab(kEditorPageLabels[kPageComposition]));
 		FillPreviewInstrumentMenu();

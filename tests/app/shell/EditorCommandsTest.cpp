@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -400,12 +401,15 @@ TEST(HistoryDeletion, RemovingAForkKeepsItsBranchesLinkedToTheTree)
 TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack)
 {
 	EditorTransport& transport = fEditor->Transport();
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
 	struct Case {
 		bool selectionOnly;
 		int32 rangeStart, rangeEnd;
 		EditorPlayStart expected;
 	};
-	transport.cursorTick = 512;
+	// The play cursor is the song view's.
+	view->SetTimelinePosition(512, false, false);
 	const Case cases[] = {
 		{true, 1024, 4096, {1024, 1024, 4096, false}},
 		{true, 2048, 2048, {512, 0, -1, false}},
@@ -430,11 +434,17 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 	transport.rangeActive = true;
 	transport.rangeStart = 2048;
 	transport.rangeEnd = 8192;
-	transport.cursorTick = 5000;
+	view->SetTimelinePosition(5000, false, false);
 	fEditor->StopPlayback();
-	EXPECT_EQ(transport.cursorTick, 2048);
+	EXPECT_EQ(view->TimelinePosition(), 2048);
 	fEditor->StopPlayback();
-	EXPECT_EQ(transport.cursorTick, 0);
+	EXPECT_EQ(view->TimelinePosition(), 0);
+	// Where the song view reports that the player ended, the cursor stands.
+	PMessage stopped(kTransportStopped);
+	stopped.AddInt32("newpos", 3072);
+	EXPECT_TRUE(EditorWindow::MessageReceived(fEditor, &stopped));
+	EXPECT_EQ(view->TimelinePosition(), 3072);
+	EXPECT_EQ(transport.playButton, 0);
 
 	// The metronome's track exists once it was asked for, and sounds only while it is on.
 	transport.selectionOnly = false;
