@@ -12,18 +12,13 @@
 #include <vector>
 
 #include "audio/SoundFile.h"
-#include "composition/Composition.h"
-#include "composition/StructureUnit.h"
-#include "composition/Track.h"
 #include "framework/PApplication.h"
 #include "framework/PPreferenceFile.h"
 #include "graphics/PNativeFont.h"
-#include "phrases/Phrase.h"
-#include "phrases/PhraseEvent.h"
-#include "phrases/PlacedPhrase.h"
 #include "platform/PlatWindow.h"
 #include "playback/AudioRenderer.h"
 #include "playback/PlaybackSetup.h"
+#include "support/SketchSong.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIFilePanel.h"
@@ -61,44 +56,17 @@ int32 Rounds()
 void WriteSong(const std::string& path)
 {
 	Composition song;
-	song.SetName("Long Song");
-	StructureUnit* root = song.RootUnit();
-	root->fTempo = 120.0f;
-	root->fBeatsPerBar = 4;
-	StructureUnit* verse = new StructureUnit();
-	verse->SetName("Verse 1");
-	root->AppendChild(verse);
-	StructureUnit* line = new StructureUnit();
-	line->SetName("Line 1");
-	verse->AppendChild(line);
-	StructureUnit* bars = new StructureUnit();
-	bars->SetName("AA");
-	bars->fLength = Bars() * kBar;
-	line->AppendChild(bars);
-	song.InvalidateStructure();
+	OutlineSketchSong(&song, "Long Song", Bars() * kBar);
 	for (int32 t = 0; t < Tracks(); t++) {
 		Track* track = song.AddTrack(nullptr);
 		const int32 channel = t % 15;
 		track->SetMidiChannel(channel < 9 ? channel + 1 : channel + 2);
 		const int32 step = t % 2 == 0 ? kBeat : kBeat / 2;
 		for (int32 bar = 0; bar < Bars(); bar += 4) {
-			PlacedPhrase* placement = new PlacedPhrase();
-			Phrase* phrase = placement->GetPhrase();
-			phrase->SetLength(4 * kBar);
-			for (int32 tick = 0, n = 0; tick < 4 * kBar; tick += step, n++) {
-				PhraseEvent event;
-				event.fStart = tick;
-				event.fLength = step * 3 / 4;
-				event.fKey = (int16)(48 + (t * 5 + bar + n * 7) % 30);
-				event.fIndex = (int8)event.fKey;
-				event.fFlags = kEventAbsoluteForm;
-				event.fLevel = 0.6f;
-				event.fLevelCode = 80;
-				phrase->AddEvent(event);
-			}
-			placement->SetLength(4 * kBar);
-			if (track->AddPhrase(placement, bar * kBar) == 0)
-				delete placement;
+			std::vector<SketchNote> notes;
+			for (int32 tick = 0, n = 0; tick < 4 * kBar; tick += step, n++)
+				notes.push_back({tick, step * 3 / 4, 48 + (t * 5 + bar + n * 7) % 30});
+			(void)PlaceSketchNotes(track, bar * kBar, 4 * kBar, notes, 0.6f, 80);
 		}
 	}
 	if (song.Save(path.c_str()) != P_OK)

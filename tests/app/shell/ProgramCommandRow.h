@@ -16,14 +16,11 @@
 
 #include "app/AppDriver.h"
 #include "composition/Composition.h"
-#include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/PStringUtils.h"
 #include "music/Database.h"
 #include "music/Instrument.h"
-#include "phrases/Phrase.h"
-#include "phrases/PhraseEvent.h"
-#include "phrases/PlacedPhrase.h"
+#include "support/SketchSong.h"
 
 inline std::string PicturePath(const char* name)
 {
@@ -50,12 +47,7 @@ inline bool HasTool(const char* tool)
 	return RunCommand(std::string("command -v ") + tool).find(tool) != std::string::npos;
 }
 
-// One note of a test song: ticks and a MIDI key.
-struct SongNote {
-	int32_t start;
-	int32_t length;
-	int32_t key;
-};
+using SongNote = SketchNote;
 
 // A song at 120 beats a minute in 4/4 for the program to open: one fragment of lengthTicks and
 // one track on channel 1 with the notes at velocity 100. The track's instrument is the group
@@ -65,21 +57,7 @@ inline void WriteSong(const std::string& path, const std::vector<SongNote>& note
 	const char* instrumentName = nullptr)
 {
 	Composition song;
-	song.SetName("Untitled");
-	StructureUnit* root = song.RootUnit();
-	root->fTempo = 120.0f;
-	root->fBeatsPerBar = 4;
-	StructureUnit* verse = new StructureUnit();
-	verse->SetName("Verse 1");
-	root->AppendChild(verse);
-	StructureUnit* line = new StructureUnit();
-	line->SetName("Line 1");
-	verse->AppendChild(line);
-	StructureUnit* bars = new StructureUnit();
-	bars->SetName("AA");
-	bars->fLength = lengthTicks;
-	line->AppendChild(bars);
-	song.InvalidateStructure();
+	OutlineSketchSong(&song, "Untitled", lengthTicks);
 	// A MIDI description of the instrument: the file keeps only its group and name.
 	DBRecord record;
 	Instrument instrument;
@@ -91,22 +69,7 @@ inline void WriteSong(const std::string& path, const std::vector<SongNote>& note
 	}
 	Track* track = song.AddTrack(instrument.fRecord != nullptr ? &instrument : nullptr);
 	track->SetMidiChannel(1);
-	PlacedPhrase* placement = new PlacedPhrase();
-	placement->GetPhrase()->SetLength(lengthTicks);
-	for (const SongNote& note : notes) {
-		PhraseEvent event;
-		event.fStart = note.start;
-		event.fLength = note.length;
-		event.fKey = (int16)note.key;
-		event.fIndex = (int8)event.fKey;
-		event.fFlags = kEventAbsoluteForm;
-		event.fLevel = 0.8f;
-		event.fLevelCode = 100;
-		placement->GetPhrase()->AddEvent(event);
-	}
-	placement->SetLength(lengthTicks);
-	if (track->AddPhrase(placement, 0) == 0)
-		delete placement;
+	ASSERT_TRUE(PlaceSketchNotes(track, 0, lengthTicks, notes));
 	ASSERT_EQ(song.Save(path.c_str()), P_OK);
 }
 
