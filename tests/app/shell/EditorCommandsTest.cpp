@@ -554,8 +554,11 @@ TEST_F(EditorCommandsTest, SoundFilesHoldTheWholeSongAndItsReleaseOrAreNotWritte
 	fEditor->AddHistory("Notes added");
 	AudioRenderer* engine = fEditor->AudioEngine();
 	const int32 rate = engine->SampleRate();
-	// Two bars at 120 beats a minute.
+	// Two bars at 120 beats a minute: four seconds at the engine's rate, as the tempo map has it.
 	const int64 song = 4 * (int64)rate;
+	ASSERT_TRUE(fEditor->LockSong());
+	EXPECT_EQ(fEditor->CurrentComposition()->TickToTime(2048), song);
+	fEditor->UnlockSong();
 	for (const bool wav : {true, false}) {
 		const std::string path = fProgram.Path(wav ? "song.wav" : "song.aiff");
 		ASSERT_TRUE(Send(wav ? kExportWav : kExportAiff, path.c_str()));

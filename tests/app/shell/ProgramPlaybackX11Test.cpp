@@ -4,6 +4,7 @@
 // (its WAV export) puts them; Space again stops: no note starts after the stop, the note that
 // sounds then ends, and the output dies away.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -132,6 +133,23 @@ public:
 	int32_t Rate() const { return fRate; }
 	int64_t Frames() const { return fCount.load(std::memory_order_acquire); }
 	int32_t Xruns() const { return fXruns.load(); }
+	// Frames of one period of the server: what one missed cycle can hold a client's output back.
+	int32_t Period() const
+	{
+		return fClient != nullptr ? (int32_t)jack_get_buffer_size(fClient) : 0;
+	}
+	// The server's missed cycles from the frame from up to the frame to of the recording; once
+	// it is finished.
+	int32_t XrunsBetween(int64_t from, int64_t to) const
+	{
+		const int32_t count = std::min(fXruns.load(), kMaxXrunFrames);
+		int32_t between = 0;
+		for (int32_t i = 0; i < count; i++) {
+			const int64_t at = (int64_t)(jack_nframes_t)(fXrunFrames[(size_t)i].load() - fOrigin);
+			between += at >= from && at < to ? 1 : 0;
+		}
+		return between;
+	}
 	bool WaitForFrames(int64_t frames, int32_t timeoutMs) const
 	{
 		const double end = MonotonicMilliseconds() + timeoutMs;
@@ -176,9 +194,16 @@ private:
 	}
 	static int _Xrun(void* argument)
 	{
-		static_cast<PlaybackCapture*>(argument)->fXruns.fetch_add(1);
+		PlaybackCapture* self = static_cast<PlaybackCapture*>(argument);
+		// The server's frame clock; made relative to the recording's first frame once it ended.
+		const int32_t index = self->fXruns.load();
+		if (index < kMaxXrunFrames)
+			self->fXrunFrames[(size_t)index].store(jack_frame_time(self->fClient));
+		self->fXruns.fetch_add(1);
 		return 0;
 	}
+
+	static constexpr int32_t kMaxXrunFrames = 4096;
 
 	jack_client_t* fClient = nullptr;
 	jack_port_t* fPorts[2] = {nullptr, nullptr};
@@ -188,6 +213,7 @@ private:
 	std::vector<float> fSamples;
 	std::atomic<int64_t> fCount{0};
 	std::atomic<int32_t> fXruns{0};
+	std::array<std::atomic<jack_nframes_t>, kMaxXrunFrames> fXrunFrames{};
 };
 
 // The level (RMS) of the 20 ms from each 5 ms step on: longer than a period of the lowest note,
@@ -257,9 +283,11 @@ std::string Describe(const std::vector<double>& times)
 
 // One take: Space, the song heard up to beat 16.25, Space again, and the 4.5 s after it.
 struct Take {
-	// Onsets before the stop, in seconds from the first; those after it, in seconds from the
+	// Onsets before the stop, in seconds from the first, each with the most that the server's
+	// missed cycles since the first can have held it back; those after it, in seconds from the
 	// take's start.
 	std::vector<double> played;
+	std::vector<double> heldBack;
 	std::vector<double> late;
 	double stopTime = 0;
 	// The level at the stop against the loudest, and the loudest from 2 s after the stop on.
@@ -309,12 +337,20 @@ void PlayAndStop(AppDriver& driver, const AppWindow& window, Take* take)
 	take->xruns = capture.Xruns() - xrunsBefore;
 	const std::vector<double> levels = Levels(heard.data(), (int64_t)heard.size(), rate);
 	take->stopTime = (double)stopped / rate;
-	for (double time : Onsets(levels))
-		(time < take->stopTime ? take->played : take->late).push_back(time);
-	ASSERT_FALSE(take->played.empty());
-	const double start = take->played.front();
-	for (double& time : take->played)
-		time -= start;
+	// A missed cycle only ever delays what the program plays, by one period at most: a note
+	// due before the stop may come after it by that much, never earlier than due.
+	const std::vector<double> onsets = Onsets(levels);
+	ASSERT_FALSE(onsets.empty());
+	const int64_t firstOnset = (int64_t)(onsets.front() * rate);
+	for (double time : onsets) {
+		const double held = (double)capture.XrunsBetween(firstOnset, (int64_t)(time * rate))
+			* capture.Period() / rate;
+		if (time - held < take->stopTime) {
+			take->played.push_back(time - onsets.front());
+			take->heldBack.push_back(held);
+		} else
+			take->late.push_back(time);
+	}
 	take->loudest = *std::max_element(levels.begin(), levels.end());
 	const size_t stopStep = (size_t)(stopped / step);
 	take->stopLevel = levels[std::min(stopStep, levels.size() - 1)];
@@ -329,9 +365,10 @@ std::string TimingFaults(const Take& take, const std::vector<double>& due)
 	if (take.played.size() != due.size())
 		faults << "heard" << Describe(take.played) << "\nrendered" << Describe(due) << "\n";
 	for (size_t i = 0; i < due.size() && i < take.played.size(); i++) {
-		if (std::fabs(take.played[i] - due[i]) > kOnsetTolerance)
+		const double off = take.played[i] - due[i];
+		if (off < -kOnsetTolerance || off > kOnsetTolerance + take.heldBack[i])
 			faults << "note " << i << " at " << take.played[i] << " s, rendered at " << due[i]
-				   << " s\n";
+				   << " s (missed cycles may hold it back " << take.heldBack[i] << " s)\n";
 	}
 	if (!take.late.empty())
 		faults << "notes started after the stop (" << take.stopTime << " s) at"
@@ -393,9 +430,9 @@ TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAl
 	for (size_t i = 0; i < beats.size(); i++)
 		EXPECT_NEAR(due[i], beats[i] * kBeatSeconds, kOnsetTolerance) << "rendered note " << i;
 
-	// The notes before the stop must sound at the render's times from the first, and none
-	// after it. A take in which the server missed cycles may hear them moved (a client that
-	// missed one plays on one period late): such a take that misses the times is taken again,
+	// The notes before the stop must sound at the render's times from the first, never earlier
+	// and later only by what the server's missed cycles since the first explain; none after the
+	// stop. A take in which the server missed cycles and that misses the times is taken again,
 	// and the last take's faults fail the test whatever the server missed.
 	std::string faults;
 	bool judged = false;
