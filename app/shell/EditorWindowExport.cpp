@@ -266,9 +266,11 @@ void EditorWindow::_ImportedComposition(PMessage* message)
 		FillPreviewInstrumentMenu();
 		return;
 	}
+	// The page is shown once the song lock is released: its drawing takes the window's
+	// hierarchy lock before the song lock.
+	InstallComposition(imported);
 	if (fTabGroup != nullptr)
 		fTabGroup->SelectTab(fTabGroup->IndexOfTab(kEditorPageLabels[kPageComposition]));
-	InstallComposition(imported);
 	// The import is an edit of the document the user has open: the history keeps it.
 	AddHistory("MIDI file imported");
 }

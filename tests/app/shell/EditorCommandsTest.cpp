@@ -730,6 +730,38 @@ TEST_F(EditorCommandsTest, ThePreviewTargetFallsBackOnATrackOrTheChordPreview)
 	fEditor->UnlockSong();
 }
 
+TEST_F(EditorCommandsTest, AMidiImportShowsItsTracksInTheSongView)
+{
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	auto trackLanes = [&]() {
+		int32 count = 0;
+		for (int32 i = 0; i < view->CountLanes(); i++)
+			count += view->LaneRecordAt(i)->kind == kLaneTrack ? 1 : 0;
+		return count;
+	};
+	const int32 before = trackLanes();
+	ASSERT_GT(before, 0);
+
+	// Tracks imported into the open composition: its lanes are built again.
+	ASSERT_TRUE(fEditor->LockSong());
+	(void)fEditor->CurrentComposition()->AddTrack(nullptr);
+	fEditor->UnlockSong();
+	ASSERT_TRUE(Send(kImportedComposition));
+	EXPECT_EQ(trackLanes(), before + 1);
+
+	// An imported composition of its own takes the open one's place in the view.
+	Composition* imported = new Composition();
+	for (int32 i = 0; i < 3; i++)
+		(void)imported->AddTrack(nullptr);
+	PMessage message(kImportedComposition);
+	message.AddPointer("song", imported);
+	ASSERT_TRUE(EditorWindow::MessageReceived(fEditor, &message));
+	EXPECT_EQ(view->GetComposition(), imported);
+	EXPECT_EQ(trackLanes(), 3);
+	EXPECT_EQ(LastVersionText(), "MIDI file imported");
+}
+
 // #pragma mark - track rows
 
 TEST(TrackRowList, WholeRowsOnlyTheLastStandingForTheRestAndGapsHitNothing)
