@@ -96,7 +96,20 @@ UIListItem* UIList::AddItem(UIListItem* row, int32 index, UIListItem* parent)
 		row->fLevel = parent->fLevel + 1;
 		row->fParentItem = parent;
 		parent->fChildCount++;
-		const int32 p = IndexOf(parent);
+		// A list built in order, each row's subtree ending the list: the row goes last without
+		// a search for its parent.
+		bool last = false;
+		if (index < 0 && count > 0) {
+			int32 steps = 0;
+			for (UIListItem* up = ItemAt(count - 1); up != nullptr && steps <= count;
+				 up = up->fParentItem, steps++) {
+				if (up == parent) {
+					last = true;
+					break;
+				}
+			}
+		}
+		const int32 p = last ? -1 : IndexOf(parent);
 		if (p >= 0) {
 			int32 child = -1;
 			if (index < 0) {
