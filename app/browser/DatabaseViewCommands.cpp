@@ -223,7 +223,9 @@ void AskFilterValue(DatabaseView* view, const char* name, bool differs)
 		view->optionsField->Invalidate(false);
 		PRect frame = view->optionsField->Frame();
 		frame.left = frame.right - kFilterBoxWidth;
-		(void)RunViewEditBox(window, frame, typed, (int32)sizeof(typed));
+		// A cancelled box leaves the value empty.
+		if (RunViewEditBox(window, frame, typed, (int32)sizeof(typed)) != 0)
+			typed[0] = '\0';
 		if (!IsLiveControl(view))
 			return;
 	}

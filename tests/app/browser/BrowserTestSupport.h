@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,57 @@ protected:
 				}
 			}
 		}
+	}
+
+	// Runs work on the window's looper thread, holding its lock as a handler does, and returns
+	// at once: the work may wait in an edit box that the test then types into.
+	void OnLooper(std::function<void()> work)
+	{
+		auto* job = new std::function<void()>(std::move(work));
+		PMessage message(FourCC('j', 'o', 'b', '!'));
+		message.SetCallback(
+			[](void* cookie, PMessage*) {
+				auto* run = static_cast<std::function<void()>*>(cookie);
+				(*run)();
+				delete run;
+				return true;
+			},
+			job);
+		ASSERT_EQ(Window()->PostMessage(&message), P_OK);
+	}
+	// Waits for everything posted so far to be handled.
+	void Sync()
+	{
+		PMessage reply;
+		(void)Window()->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+		Headless().Idle();
+	}
+	// Waits for an edit box to open, types text into it and ends it with Enter (or Escape).
+	void TypeIntoBox(const std::string& text, bool accept = true)
+	{
+		ASSERT_TRUE(WaitFor([&] { return Window()->OpenEditBox() != nullptr; }));
+		ASSERT_TRUE(WaitFor([&] {
+			if (!Window()->LockHierarchy())
+				return false;
+			const bool shown = Window()->CountLayers() > 0;
+			Window()->UnlockHierarchy();
+			return shown;
+		}));
+		// The box opens with its text selected: what is typed replaces it.
+		for (char c : text) {
+			PlatEvent key;
+			key.type = kPlatEventKeyDown;
+			key.key = (unsigned char)c;
+			snprintf(key.text, sizeof(key.text), "%c", c);
+			Headless().Native()->Inject(key);
+			Headless().Native()->WaitUntilIdle();
+		}
+		PlatEvent end;
+		end.type = kPlatEventKeyDown;
+		end.key = accept ? kPlatKeyReturn : kPlatKeyEscape;
+		Headless().Native()->Inject(end);
+		ASSERT_TRUE(WaitFor([&] { return Window()->OpenEditBox() == nullptr; }));
+		Sync();
 	}
 
 	std::vector<std::string> Rows() const { return ShownRows(fView->recordList); }
