@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "framework/PMessage.h"
 #include "framework/PRect.h"
@@ -197,6 +198,8 @@ bool AddRecordToSelection(UIElement* viewElement, const char* name, const char* 
 void DeselectAllInView(UIElement* viewElement);
 // The record of the n-th selected row, or null.
 DBRecord* SelectedRecord(UIElement* viewElement, int32 n);
+// The records of every selected row, in the list's order.
+std::vector<DBRecord*> SelectedRecords(UIElement* viewElement);
 void ClearViewFilter(UIElement* viewElement);
 void SetViewSort(UIElement* viewElement, const char* sortKey);
 void ArchiveViewElementSettings(UIElement* viewElement, PMessage* message);
@@ -209,6 +212,9 @@ void ReplaceTagOnSelected(DatabaseView* view, const char* oldText, const char* n
 // Records taken out of a database by the browsers stay alive until DeleteRetiredRecords (at
 // quit, before the databases go): other views and drags in flight may still point at them.
 void RetireRecord(Database* database, DBRecord* record);
+// Takes each record out of the database (which marks its file for saving) and retires it; the
+// views are not refreshed.
+void RemoveAndRetire(Database* database, const std::vector<DBRecord*>& records);
 void DeleteRetiredRecords();
 
 // #pragma mark - commands (DatabaseViewCommands.cpp)

@@ -329,6 +329,14 @@ DBRecord* SelectedRecord(UIElement* viewElement, int32 n)
 	return row != nullptr ? static_cast<DBRecord*>(row->Data()) : nullptr;
 }
 
+std::vector<DBRecord*> SelectedRecords(UIElement* viewElement)
+{
+	std::vector<DBRecord*> records;
+	for (int32 n = 0; DBRecord* record = SelectedRecord(viewElement, n); n++)
+		records.push_back(record);
+	return records;
+}
+
 void ClearViewFilter(UIElement* viewElement)
 {
 	DatabaseView* view = ViewOfElement(viewElement);
@@ -376,6 +384,14 @@ void RetireRecord(Database* database, DBRecord* record)
 	if (sRetired == nullptr)
 		sRetired = new std::vector<RetiredRecord>();
 	sRetired->push_back({database, record});
+}
+
+void RemoveAndRetire(Database* database, const std::vector<DBRecord*>& records)
+{
+	for (DBRecord* record : records) {
+		database->RemoveRecord(record);
+		RetireRecord(database, record);
+	}
 }
 
 void DeleteRetiredRecords()

@@ -9,8 +9,11 @@
 class AudioRenderer;
 class Composition;
 class Context;
+class Instrument;
 class PBitmap;
 class PLocker;
+class Phrase;
+class PlacedPhrase;
 class PPreferenceFile;
 class UIElement;
 class UIWindow;
@@ -134,6 +137,32 @@ public:
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
 	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
+
+	// #pragma mark - what the browser panels ask
+
+	// The preview instruments, in the order chord, scale, rhythm, bass; null for another index
+	// or when the editor has none.
+	virtual Instrument* PreviewInstrument(int32 index)
+	{
+		(void)index;
+		return nullptr;
+	}
+	// The song view's timeline position, in ticks.
+	virtual int32 TimelineTick() { return 0; }
+	// The placed phrases selected in the open composition, in selection order. Read under the
+	// song lock; the pointers are not kept past it.
+	virtual int32 CountSelectedPlacements() { return 0; }
+	virtual PlacedPhrase* SelectedPlacementAt(int32 index)
+	{
+		(void)index;
+		return nullptr;
+	}
+	// Shows the main page whose tab has that label ("Phrase Editor", "Progression Editor").
+	virtual void ShowPage(const char* label) { (void)label; }
+	// Loads a copy of a phrase of the phrase database into the phrase editor.
+	virtual void EditDatabasePhrase(const Phrase* phrase) { (void)phrase; }
+	// The phrase editor's preview-instrument menu is built again (the instruments changed).
+	virtual void FillPreviewInstrumentMenu() {}
 };
 
 // A tick position in beats, as history texts print it with "%.2f".
