@@ -16,38 +16,12 @@
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "framework/TempFolder.h"
 #include "music/AttributeList.h"
 #include "music/Database.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIStringItem.h"
 #include "ui/controls/UIMenuField.h"
-
-// A folder of its own (mkdtemp), removed with what it holds.
-class TemporaryFolder {
-public:
-	TemporaryFolder()
-	{
-		const char* base = getenv("TMPDIR");
-		std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/browser-XXXXXX";
-		std::vector<char> buffer(pattern.begin(), pattern.end());
-		buffer.push_back('\0');
-		if (mkdtemp(buffer.data()) != nullptr)
-			fPath = buffer.data();
-	}
-	~TemporaryFolder()
-	{
-		if (!fPath.empty())
-			(void)system(("rm -rf '" + fPath + "'").c_str());
-	}
-	TemporaryFolder(const TemporaryFolder&) = delete;
-	TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-	const std::string& Path() const { return fPath; }
-	std::string File(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-	std::string fPath;
-};
 
 // Records from lines of record text (name="A"; group=G; style=rock); the name comes from
 // "name", the payload is the record's index in the file. Never saved.
@@ -155,7 +129,7 @@ protected:
 	FixtureDB* Load(const std::vector<std::string>& lines, uint32 flags = 0)
 	{
 		Destroy();
-		fDatabase.reset(new FixtureDB(fFolder.File("fixture.txt"), lines, flags));
+		fDatabase.reset(new FixtureDB(fFolder / "fixture.txt", lines, flags));
 		return fDatabase.get();
 	}
 
@@ -282,7 +256,7 @@ protected:
 	std::vector<std::string> Rows() const { return ShownRows(fView->recordList); }
 	std::vector<std::string> Records() const { return RecordOrder(fView->recordList); }
 
-	TemporaryFolder fFolder;
+	TempFolder fFolder;
 	std::unique_ptr<FixtureDB> fDatabase;
 	RecordingContext fOwner;
 	UIElement* fContainer = nullptr;
