@@ -60,20 +60,33 @@ void AddChoice(PMenu* menu, const char* label, const Instrument* instrument, int
 
 }  // namespace
 
-BrowserPreview::BrowserPreview() : fButton(nullptr), fPanel(nullptr) {}
+BrowserPreview::BrowserPreview() :
+	fButton(nullptr),
+	fPanel(nullptr),
+	fWindow(nullptr),
+	fPlayerId(0),
+	fRuns(0)
+{
+}
 
 BrowserPreview::~BrowserPreview()
 {
 	AudioRenderer* engine = Engine();
-	if (engine == nullptr || fButton == nullptr)
+	if (engine == nullptr || fPlayerId == 0)
 		return;
-	RenderLocker locker(engine->RendererLock());
-	auto* player = dynamic_cast<RTSongRenderer*>(engine->FindSource((const void*)fButton));
-	if (player != nullptr) {
-		player->SetCallbacksEnabled(false);
-		if (player->IsPlaying())
-			player->PlayNextOrStop();
+	RTSongRenderer* player = nullptr;
+	{
+		RenderLocker locker(engine->RendererLock());
+		player = dynamic_cast<RTSongRenderer*>(engine->FindSource(fPlayerId));
+		if (player != nullptr) {
+			player->SetCallbacksEnabled(false);
+			if (player->IsPlaying())
+				player->PlayNextOrStop();
+			// Out of the list the render thread reads no more of it.
+			engine->RemoveSource(player);
+		}
 	}
+	delete player;
 }
 
 void BrowserPreview::SetButton(UIButton* button, Context* panel)
@@ -85,21 +98,21 @@ void BrowserPreview::SetButton(UIButton* button, Context* panel)
 bool BrowserPreview::IsPlaying() const
 {
 	AudioRenderer* engine = Engine();
-	if (engine == nullptr || fButton == nullptr)
+	if (engine == nullptr || fPlayerId == 0)
 		return false;
 	RenderLocker locker(engine->RendererLock());
-	auto* player = dynamic_cast<RTSongRenderer*>(engine->FindSource((const void*)fButton));
+	auto* player = dynamic_cast<RTSongRenderer*>(engine->FindSource(fPlayerId));
 	return player != nullptr && player->IsPlaying();
 }
 
 bool BrowserPreview::StopIfPlaying()
 {
 	AudioRenderer* engine = Engine();
-	if (engine == nullptr || fButton == nullptr)
+	if (engine == nullptr || fPlayerId == 0)
 		return false;
 	// Under the renderer lock the player can neither finish nor be deleted meanwhile.
 	RenderLocker locker(engine->RendererLock());
-	auto* player = dynamic_cast<RTSongRenderer*>(engine->FindSource((const void*)fButton));
+	auto* player = dynamic_cast<RTSongRenderer*>(engine->FindSource(fPlayerId));
 	if (player == nullptr || !player->IsPlaying())
 		return false;
 	player->PlayNextOrStop();
@@ -115,10 +128,14 @@ bool BrowserPreview::Start(Composition* composition)
 		delete composition;
 		return false;
 	}
+	fWindow = fButton->Window() != nullptr ? fButton->Window() : Editor()->Window();
 	SendMidiProgramChanges(composition);
 	RTSongRenderer* player = new RTSongRenderer(composition, true, true, true);
 	player->SetCallbacks(nullptr, OnPreviewFinished, this);
-	(void)engine->AddSource(player, (const void*)fButton);
+	// The button's address in the low bits, the run above every address.
+	fRuns = (fRuns + 1) & 0xFFFF;
+	fPlayerId = (uintptr_t)fButton ^ ((uintptr_t)(fRuns + 1) << 48);
+	(void)engine->AddSource(player, fPlayerId);
 	player->Start(0, 0, -1, false);
 	return true;
 }
@@ -128,11 +145,9 @@ void BrowserPreview::OnPreviewFinished(void* userData)
 	// Audio thread or the stopping thread: only a message to the window, whose looper releases
 	// the button.
 	BrowserPreview* preview = static_cast<BrowserPreview*>(userData);
-	if (preview == nullptr || preview->fButton == nullptr)
+	if (preview == nullptr || preview->fButton == nullptr || preview->fWindow == nullptr)
 		return;
-	UIWindow* window = preview->fButton->Window();
-	if (window == nullptr)
-		return;
+	UIWindow* window = preview->fWindow;
 	PMessage message(kPreviewReleased);
 	message.SetCallback(_Released, preview->fPanel);
 	message.AddPointer("button", preview->fButton);
@@ -176,7 +191,7 @@ void SendMidiProgramChanges(const Composition* composition)
 {
 	if (composition == nullptr)
 		return;
-	MidiDevices* midi = MidiDevices::Get();
+	MidiDevices* midi = nullptr;
 	for (int32 i = 0; i < composition->CountTracks(); i++) {
 		Track* track = composition->TrackAt(i);
 		const Instrument* instrument = track != nullptr ? track->GetInstrument() : nullptr;
@@ -184,6 +199,8 @@ void SendMidiProgramChanges(const Composition* composition)
 			|| instrument->fProgram < 0)
 			continue;
 		const int32 channel = track->MidiChannel() >= 1 ? track->MidiChannel() - 1 : 0;
+		if (midi == nullptr)
+			midi = MidiDevices::Get();
 		midi->SendProgramChange(channel, instrument->fProgram);
 	}
 }

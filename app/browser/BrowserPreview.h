@@ -1,6 +1,7 @@
 // The previews of the browser panels: a temporary composition played by a song player of its
-// own, added to the audio engine under the preview button's address as its id. Pressing the
-// button again while it plays stops it; when it ends the button is enabled and released again.
+// own, added to the audio engine under an id made from the preview button's address (each run
+// its own, so that a run still fading out is never taken for the next). Pressing the button
+// again while it plays stops it; when it ends the button is enabled and released again.
 #pragma once
 
 #include "framework/PTypes.h"
@@ -27,7 +28,7 @@ constexpr int32 kScalePreviewIndex = 1;
 class BrowserPreview {
 public:
 	BrowserPreview();
-	// Stops a preview still playing without its callback.
+	// Takes a run still in the engine out of it, without its callback, and deletes it.
 	~BrowserPreview();
 
 	BrowserPreview(const BrowserPreview&) = delete;
@@ -47,11 +48,18 @@ public:
 	// The players' end callback: user data is the BrowserPreview.
 	static void OnPreviewFinished(void* userData);
 
+	// The engine's id of the latest run.
+	uintptr_t PlayerId() const { return fPlayerId; }
+
 private:
 	static bool _Released(void* cookie, PMessage* message);
 
 	UIButton* fButton;
 	Context* fPanel;
+	// The window whose looper releases the button (the editor's, also while the panel is closed).
+	UIWindow* fWindow;
+	uintptr_t fPlayerId;
+	uint32 fRuns;
 };
 
 // An instrument of the editor: a preview instrument (kChordPreviewIndex, kScalePreviewIndex)

@@ -30,6 +30,7 @@ public:
 	UITextControl* ShortNamesField() const { return fShortNames; }
 	UITextControl* GroupField() const { return fGroup; }
 	UIButton* PreviewButton() const { return fPreview; }
+	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
 	UIButton* RemoveButton() const { return fRemove; }
 
 private:

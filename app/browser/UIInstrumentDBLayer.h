@@ -50,6 +50,7 @@ public:
 	UIButton* ChangeButton() const { return fChange; }
 	UIButton* RemoveButton() const { return fRemove; }
 	UIButton* PreviewButton() const { return fPreview; }
+	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
 
 	// The user's categories from the settings; the sixteen General MIDI families stored there
 	// when there are none.

@@ -33,6 +33,7 @@ public:
 
 	int32 PreviewChoice() const { return fChoice; }
 	UIButton* PreviewButton() const { return fPreview; }
+	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
 	UIButton* EditButton() const { return fEdit; }
 	UIButton* RemoveButton() const { return fRemove; }
 	UIButton* CouplingToggle() const { return fCouple; }

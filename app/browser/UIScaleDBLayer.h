@@ -30,6 +30,7 @@ public:
 	UITextControl* NameField() const { return fName; }
 	UITextControl* GroupField() const { return fGroup; }
 	UIButton* PreviewButton() const { return fPreview; }
+	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
 	UIButton* RemoveButton() const { return fRemove; }
 
 private:
