@@ -115,6 +115,36 @@ public:
 	std::vector<PMessage> fMessages;
 };
 
+// Waits for an edit box to open in the window, types text into it and ends it with Enter (or
+// Escape); returns when the box has closed. The box is a layer above the layers shown before.
+inline void TypeIntoEditBox(HeadlessWindow& headless, const std::string& text, bool accept,
+	int32 layersBefore = 0)
+{
+	UIWindow* window = headless.Get();
+	ASSERT_TRUE(WaitFor([&] { return window->OpenEditBox() != nullptr; }));
+	ASSERT_TRUE(WaitFor([&] {
+		if (!window->LockHierarchy())
+			return false;
+		const bool shown = window->CountLayers() > layersBefore;
+		window->UnlockHierarchy();
+		return shown;
+	}));
+	// The box opens with its text selected: what is typed replaces it.
+	for (char c : text) {
+		PlatEvent key;
+		key.type = kPlatEventKeyDown;
+		key.key = (unsigned char)c;
+		snprintf(key.text, sizeof(key.text), "%c", c);
+		headless.Native()->Inject(key);
+		headless.Native()->WaitUntilIdle();
+	}
+	PlatEvent end;
+	end.type = kPlatEventKeyDown;
+	end.key = accept ? kPlatKeyReturn : kPlatKeyEscape;
+	headless.Native()->Inject(end);
+	ASSERT_TRUE(WaitFor([&] { return window->OpenEditBox() == nullptr; }));
+}
+
 // A view built in a headless window: a container with a header row of three children (the
 // third the placeholder of the options field), as a browser panel builds it.
 class ViewTest : public ControllerTest {
@@ -225,31 +255,9 @@ protected:
 		(void)Window()->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
 		Headless().Idle();
 	}
-	// Waits for an edit box to open, types text into it and ends it with Enter (or Escape).
 	void TypeIntoBox(const std::string& text, bool accept = true)
 	{
-		ASSERT_TRUE(WaitFor([&] { return Window()->OpenEditBox() != nullptr; }));
-		ASSERT_TRUE(WaitFor([&] {
-			if (!Window()->LockHierarchy())
-				return false;
-			const bool shown = Window()->CountLayers() > 0;
-			Window()->UnlockHierarchy();
-			return shown;
-		}));
-		// The box opens with its text selected: what is typed replaces it.
-		for (char c : text) {
-			PlatEvent key;
-			key.type = kPlatEventKeyDown;
-			key.key = (unsigned char)c;
-			snprintf(key.text, sizeof(key.text), "%c", c);
-			Headless().Native()->Inject(key);
-			Headless().Native()->WaitUntilIdle();
-		}
-		PlatEvent end;
-		end.type = kPlatEventKeyDown;
-		end.key = accept ? kPlatKeyReturn : kPlatKeyEscape;
-		Headless().Native()->Inject(end);
-		ASSERT_TRUE(WaitFor([&] { return Window()->OpenEditBox() == nullptr; }));
+		TypeIntoEditBox(Headless(), text, accept);
 		Sync();
 	}
 
