@@ -78,19 +78,20 @@ UIInspector::~UIInspector()
 {
 	UnregisterLiveControl(this);
 	Root()->SetInt32(kMinimizeKey, fMinimizeLevel);
-	// The panel goes first (storing the kind shown first); its tree holds the shown page and
-	// the tab buttons.
+	// The pages and tabs outside the panel's tree are this inspector's to delete; the shown page
+	// and the tabs go with the panel's tree.
+	PList loose;
+	for (const PList* list : {&fPageContents, &fTabButtons}) {
+		for (int32 i = 0; i < list->CountItems(); i++) {
+			UIElement* element = (UIElement*)list->ItemAt(i);
+			if (element->Parent() == nullptr && !loose.HasItem(element))
+				loose.AddItem(element);
+		}
+	}
+	// The panel goes first, storing the kind shown first.
 	panel.Teardown();
-	for (int32 i = 0; i < fPageContents.CountItems(); i++) {
-		UIElement* content = (UIElement*)fPageContents.ItemAt(i);
-		if (content->Parent() == nullptr)
-			delete content;
-	}
-	for (int32 i = 0; i < fTabButtons.CountItems(); i++) {
-		UIElement* tab = (UIElement*)fTabButtons.ItemAt(i);
-		if (tab->Parent() == nullptr)
-			delete tab;
-	}
+	for (int32 i = 0; i < loose.CountItems(); i++)
+		delete (UIElement*)loose.ItemAt(i);
 	free(fTitle);
 }
 
