@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/browser/BrowserPanels.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -146,6 +147,11 @@ EditorWindow::~EditorWindow()
 		else
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
+
+	// The browsers go while the window and the engine still run: their previews leave the
+	// engine, and no handler of theirs runs meanwhile.
+	if (fRootContext != nullptr)
+		DeleteBrowserPanels(fRootContext.get(), fWindow);
 
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);

@@ -183,6 +183,14 @@ public:
 	int32 CountBrowserPanels(bool left) const;
 	EditorPanel* BrowserPanelAt(bool left, int32 index) const;
 
+	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
+
+	// The song editor's browser buttons ('db!S', 'db!C', 'db!p', 'db!P', 'db!V', 'db!I' with
+	// "buttons") open and close their browsers; 'Expr' edits an expression list. True when the
+	// message was one of them.
+	bool HandleBrowserMessage(PMessage* message);
+	void ShowPage(const char* label) override;
+
 	// #pragma mark - the window's handlers (EditorWindowMessages.cpp)
 
 	static bool MessageReceived(void* cookie, PMessage* message);

@@ -49,6 +49,8 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		editor->_ChangeComposition(message);
 		return true;
 	}
+	if (editor->HandleBrowserMessage(message))
+		return true;
 	if (IsApplicationRequest(message->what)) {
 		if (gApplication != nullptr)
 			(void)gApplication->PostMessage(message);

@@ -1,0 +1,83 @@
+// The editor window's part in the browsers: the song editor's browser buttons open and close
+// them, the main pages are shown on their request, and expression lists are edited in their
+// own window.
+#include "EditorWindow.h"
+
+#include "app/browser/BrowserPanels.h"
+#include "app/browser/ExpressionEditorWindow.h"
+#include "framework/PMessage.h"
+#include "music/ExpressionList.h"
+#include "ui/containers/UITabGroup.h"
+#include "ui/controls/UIButton.h"
+#include "ui/core/UIWindow.h"
+
+namespace {
+
+constexpr uint32 kEditExpression = FourCC('E', 'x', 'p', 'r');
+constexpr int32 kDescriptionSize = 128;
+
+// The browser a button code opens, or null.
+const char* BrowserOf(uint32 what)
+{
+	switch (what) {
+		case FourCC('d', 'b', '!', 'S'):
+			return "ScaleDB";
+		case FourCC('d', 'b', '!', 'C'):
+			return "ChordDB";
+		case FourCC('d', 'b', '!', 'p'):
+			return "ProgressionDB";
+		case FourCC('d', 'b', '!', 'P'):
+			return "PhraseDB";
+		case FourCC('d', 'b', '!', 'V'):
+			return "VariationDB";
+		case FourCC('d', 'b', '!', 'I'):
+			return "InstrumentDB";
+		default:
+			return nullptr;
+	}
+}
+
+}  // namespace
+
+bool EditorWindow::HandleBrowserMessage(PMessage* message)
+{
+	if (const char* browser = BrowserOf(message->what)) {
+		int32 buttons = 1;
+		(void)message->FindInt32("buttons", &buttons);
+		(void)OpenCloseBrowserPanel(fRootContext.get(), browser, fWindow, buttons);
+		return true;
+	}
+	if (message->what != kEditExpression)
+		return false;
+	ExpressionList* list = static_cast<ExpressionList*>(message->GetPointer("exp"));
+	const char* name = message->GetString("expbuttname");
+	UIElement* found = nullptr;
+	if (name != nullptr) {
+		// On a page, or in a floating panel (an inspector's).
+		found = fWindow->FindElement(name);
+		if (found == nullptr && fWindow->LockHierarchy()) {
+			found = fWindow->FindElementInLayers(name);
+			fWindow->UnlockHierarchy();
+		}
+	}
+	UIButton* button = dynamic_cast<UIButton*>(found);
+	if (list == nullptr || button == nullptr)
+		return true;
+	const PRect frame = button->Frame();
+	const PPoint corner = fWindow->ConvertToScreen(PPoint(frame.right, frame.top));
+	ExpressionEditorWindow(list, corner.x, corner.y, fWindow, true);
+	char description[kDescriptionSize];
+	button->SetLabel(list->Describe(description, sizeof(description)));
+	fWindow->Relayout(1);
+	fWindow->InvalidateAll();
+	return true;
+}
+
+void EditorWindow::ShowPage(const char* label)
+{
+	if (fTabGroup == nullptr || label == nullptr)
+		return;
+	const int32 index = fTabGroup->IndexOfTab(label);
+	if (index >= 0)
+		fTabGroup->SelectTab(index);
+}
