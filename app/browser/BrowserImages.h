@@ -7,15 +7,15 @@
 class PBitmap;
 
 enum BrowserGlyph : int32 {
-	kGlyphOptions = 0,     // a funnel: the view's options field
-	kGlyphClose,           // a cross
-	kGlyphClosePressed,    // the cross in its pressed colouring
-	kGlyphMoveLeft,        // an arrow pointing left at a block
-	kGlyphMoveRight,       // the mirror image
-	kGlyphCouple,          // a double-headed horizontal arrow
-	kGlyphCoupleActive,    // the same in its active colouring
-	kGlyphPlay,            // a right-pointing triangle (the preview buttons)
-	kGlyphProperties,      // the inspectors' page icons, each a normal and a selected image
+	kGlyphOptions = 0,   // a funnel: the view's options field
+	kGlyphClose,         // a cross
+	kGlyphClosePressed,  // the cross in its pressed colouring
+	kGlyphMoveLeft,      // an arrow pointing left at a block
+	kGlyphMoveRight,     // the mirror image
+	kGlyphCouple,        // a double-headed horizontal arrow
+	kGlyphCoupleActive,  // the same in its active colouring
+	kGlyphPlay,          // a right-pointing triangle (the preview buttons)
+	kGlyphProperties,    // the inspectors' page icons, each a normal and a selected image
 	kGlyphPropertiesSelected,
 	kGlyphActions,
 	kGlyphActionsSelected,

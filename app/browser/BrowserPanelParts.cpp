@@ -235,7 +235,8 @@ void BuildPhraseDragPreview(UIList*, UIListItem* row, PBitmap* image, bool* owns
 {
 	*image = PBitmap(PRect(0, 0, 64, 32), 4, nullptr);
 	const DBRecord* record = RecordOf(row);
-	const Phrase* phrase = record != nullptr ? static_cast<const Phrase*>(record->fPayload) : nullptr;
+	const Phrase* phrase =
+		record != nullptr ? static_cast<const Phrase*>(record->fPayload) : nullptr;
 	if (phrase == nullptr)
 		return;
 	constexpr int32 kWidth = 64, kHeight = 32;

@@ -12,8 +12,8 @@
 #include "UIScaleDBLayer.h"
 #include "UIVariationDBLayer.h"
 
-const char* const kBrowserPanelNames[6] = {
-	"ScaleDB", "ChordDB", "ProgressionDB", "PhraseDB", "VariationDB", "InstrumentDB"};
+const char* const kBrowserPanelNames[6] = {"ScaleDB", "ChordDB", "ProgressionDB", "PhraseDB",
+	"VariationDB", "InstrumentDB"};
 
 void CreateBrowserPanels(Context* root)
 {

@@ -383,7 +383,8 @@ DatabaseView* CreateDatabaseView(Database* database, uint32 viewFlags, UIWindow*
 	view->recordList->SetUserData(view);
 	UIBorder* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(kBorderColour),
 		PColor(kBorderColour), PColor(kTransparentWhite), PColor(kBorderColour));
-	view->scroller = new UIScrollGroup(PRect(0, 0, 1, 1), "scroller", 0, 2, view->recordList, border);
+	view->scroller =
+		new UIScrollGroup(PRect(0, 0, 1, 1), "scroller", 0, 2, view->recordList, border);
 	if (UIScrollbar* bar = view->scroller->ScrollBar(true)) {
 		bar->SetSteps(23, 0, 0);
 		bar->SetStyle(0);
@@ -403,11 +404,9 @@ DatabaseView* CreateDatabaseView(Database* database, uint32 viewFlags, UIWindow*
 		view->panel->AddChild(buttons);
 	}
 	if ((viewFlags & kViewTagCheckBox) != 0) {
-		const char* label =
-			(viewFlags & kViewTagButtons) != 0 ? "Edit Tags..." : "Show Tags...";
+		const char* label = (viewFlags & kViewTagButtons) != 0 ? "Edit Tags..." : "Show Tags...";
 		PMessage message = CommandOf(view, kViewEditTags);
-		view->tagCheckBox =
-			new UICheckBox(PRect(0, 0, width, 16), "edittagscb", label, &message);
+		view->tagCheckBox = new UICheckBox(PRect(0, 0, width, 16), "edittagscb", label, &message);
 		view->tagCheckBox->SetSizing(10, width, 10, 32, 1, 0);
 		view->tagCheckBox->SetValue(0);
 		view->panel->AddChild(view->tagCheckBox);
@@ -443,8 +442,8 @@ void DestroyDatabaseView(DatabaseView* view)
 
 // #pragma mark - tag menus
 
-void BuildDatabaseTagMenu(const Database* database, DatabaseView* view, PMenu* menu,
-	uint32 code, const char* marked, bool withNone, bool withAny, bool withName, bool withFile)
+void BuildDatabaseTagMenu(const Database* database, DatabaseView* view, PMenu* menu, uint32 code,
+	const char* marked, bool withNone, bool withAny, bool withName, bool withFile)
 {
 	if (database == nullptr || menu == nullptr)
 		return;

@@ -125,15 +125,15 @@ struct DatabaseView : public DatabaseBrowserView {
 	RecordRowHook rowAddedHook;
 
 	// The nine settings.
-	char sortKey[kViewTextSize];    // "srt"
-	char groupKey[kViewTextSize];   // "grp"
-	int32 filterMode;               // "fil"
-	char filterText[kViewTextSize]; // "flt"
-	char filterTag[kViewTextSize];  // "tag"
-	char prefixTag[kViewTextSize];  // "pre"
-	char suffixTag[kViewTextSize];  // "suf"
-	int32 prefixStyle;              // "prs"
-	int32 suffixStyle;              // "sus"
+	char sortKey[kViewTextSize];     // "srt"
+	char groupKey[kViewTextSize];    // "grp"
+	int32 filterMode;                // "fil"
+	char filterText[kViewTextSize];  // "flt"
+	char filterTag[kViewTextSize];   // "tag"
+	char prefixTag[kViewTextSize];   // "pre"
+	char suffixTag[kViewTextSize];   // "suf"
+	int32 prefixStyle;               // "prs"
+	int32 suffixStyle;               // "sus"
 
 	float width;
 
@@ -170,8 +170,8 @@ DatabaseView* CreateDatabaseView(Database* database, uint32 viewFlags, UIWindow*
 // the element tree that holds them.
 void DestroyDatabaseView(DatabaseView* view);
 // Fills menu with the database's tag names (see the browser's tag menus).
-void BuildDatabaseTagMenu(const Database* database, DatabaseView* view, PMenu* menu,
-	uint32 code, const char* marked, bool withNone, bool withAny, bool withName, bool withFile);
+void BuildDatabaseTagMenu(const Database* database, DatabaseView* view, PMenu* menu, uint32 code,
+	const char* marked, bool withNone, bool withAny, bool withName, bool withFile);
 void UpdateViewCaptions(DatabaseView* view);
 // The caption text UpdateViewCaptions gives the options field.
 void ViewCaption(const DatabaseView* view, char* text, size_t size);
@@ -193,8 +193,7 @@ void UpdateTagArea(DatabaseView* view);
 void RecordDragHook(UIList* list, UIListItem* row, PMessage* message);
 
 bool SelectRecordByName(UIElement* viewElement, const char* name, const char* group, bool notify);
-bool AddRecordToSelection(UIElement* viewElement, const char* name, const char* group,
-	bool notify);
+bool AddRecordToSelection(UIElement* viewElement, const char* name, const char* group, bool notify);
 void DeselectAllInView(UIElement* viewElement);
 // The record of the n-th selected row, or null.
 DBRecord* SelectedRecord(UIElement* viewElement, int32 n);

@@ -253,7 +253,8 @@ int32 RunViewEditBox(UIWindow* window, PRect rect, char* buffer, int32 capacity)
 {
 	if (window == nullptr || buffer == nullptr || capacity < 1)
 		return -1;
-	const int32 size = capacity < kEditBoxRenameCapacity + 1 ? capacity : kEditBoxRenameCapacity + 1;
+	const int32 size =
+		capacity < kEditBoxRenameCapacity + 1 ? capacity : kEditBoxRenameCapacity + 1;
 	EditBoxRequest* request =
 		new EditBoxRequest(rect, buffer, size, kEditBoxRenameFlags, nullptr, nullptr, nullptr);
 	request->SetHost(EditBoxHostOf(window));

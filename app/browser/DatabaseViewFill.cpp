@@ -6,16 +6,20 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "framework/PStringUtils.h"
+#include "graphics/PText2.h"
 #include "music/AttributeList.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIStringItem.h"
@@ -143,104 +147,292 @@ bool PassesFilter(const DatabaseView* view, const DBRecord* record)
 
 // #pragma mark - rows before they reach the list
 
+// Rows and their texts live in the builder's arena, which goes as a whole: a row is never
+// destroyed by itself. The texts end in a NUL.
 struct Row {
 	bool group = false;
 	bool bold = false;
 	bool collapsed = false;
 	bool selected = false;
 	bool newRecordRow = false;
-	std::string text;
-	std::string key;
+	std::string_view text;
+	std::string_view key;
+	// What the row sorts by: its key, or the key it has under a sort by a tag.
+	const char* sortText = "";
 	DBRecord* record = nullptr;
 	DBRecord* hookRecord = nullptr;
 	Row* parent = nullptr;
-	std::vector<Row*> children;
-	std::string sortKey;
+	Row* firstChild = nullptr;
+	Row* lastChild = nullptr;
+	Row* next = nullptr;
+	int32 childCount = 0;
+};
+
+size_t HashKey(std::string_view key)
+{
+	return std::hash<std::string_view>()(key);
+}
+
+// A key's hash joined with the parent it is under.
+size_t HashUnder(const Row* parent, size_t keyHash)
+{
+	uint64 mixed = (uint64)keyHash ^ (uint64)(uintptr_t)parent;
+	mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
+	mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
+	return (size_t)(mixed ^ (mixed >> 31));
+}
+
+// Rows found by a hash and a test of the row: open addressing over one array, whose slots keep
+// the hash, so that a probe touches a row only when the hashes agree.
+class RowTable {
+public:
+	explicit RowTable(size_t expected)
+	{
+		size_t capacity = 16;
+		while (capacity < expected * 2)
+			capacity *= 2;
+		fSlots.assign(capacity, Slot{0, nullptr});
+	}
+
+	template <typename Match>
+	Row* Find(size_t hash, Match match) const
+	{
+		const size_t mask = fSlots.size() - 1;
+		for (size_t i = hash & mask; fSlots[i].row != nullptr; i = (i + 1) & mask) {
+			if (fSlots[i].hash == hash && match(fSlots[i].row))
+				return fSlots[i].row;
+		}
+		return nullptr;
+	}
+
+	// The row goes in unless a row that matches is there already: the first one stays.
+	template <typename Match>
+	void Add(size_t hash, Row* row, Match match)
+	{
+		if ((fCount + 1) * 2 > fSlots.size())
+			_Grow();
+		const size_t mask = fSlots.size() - 1;
+		size_t i = hash & mask;
+		for (; fSlots[i].row != nullptr; i = (i + 1) & mask) {
+			if (fSlots[i].hash == hash && match(fSlots[i].row))
+				return;
+		}
+		fSlots[i] = Slot{hash, row};
+		fCount++;
+	}
+
+private:
+	struct Slot {
+		size_t hash;
+		Row* row;
+	};
+
+	void _Grow()
+	{
+		std::vector<Slot> old(fSlots.size() * 2, Slot{0, nullptr});
+		old.swap(fSlots);
+		const size_t mask = fSlots.size() - 1;
+		for (const Slot& slot : old) {
+			if (slot.row == nullptr)
+				continue;
+			size_t i = slot.hash & mask;
+			while (fSlots[i].row != nullptr)
+				i = (i + 1) & mask;
+			fSlots[i] = slot;
+		}
+	}
+
+	std::vector<Slot> fSlots;
+	size_t fCount = 0;
+};
+
+// The rows of the list before it is filled anew, for the new rows of the same records and
+// groups: a row keeps its measured text and its tag when they stay the same. Rows left over
+// are deleted with the spares.
+class SpareRows {
+public:
+	SpareRows(std::vector<UIListItem*>* rows, PFont* boldFont) : fBoldFont(boldFont)
+	{
+		size_t capacity = 16;
+		while (capacity < rows->size() * 2)
+			capacity *= 2;
+		fSlots.assign(capacity, Slot{nullptr, nullptr});
+		for (UIListItem* row : *rows) {
+			auto* item = dynamic_cast<UIStringItem*>(row);
+			if (item == nullptr || item->ColumnTextObject() != nullptr) {
+				delete row;
+				continue;
+			}
+			if (item->Data() != nullptr)
+				_Put(item);
+			else
+				fGroups.emplace(std::string_view(item->Tag() != nullptr ? item->Tag() : ""), item);
+		}
+		rows->clear();
+	}
+	~SpareRows()
+	{
+		for (const Slot& slot : fSlots)
+			delete slot.item;
+		for (auto& group : fGroups)
+			delete group.second;
+	}
+	SpareRows(const SpareRows&) = delete;
+	SpareRows& operator=(const SpareRows&) = delete;
+
+	// A spare row of that record, or of that group when the record is null, in that font.
+	UIStringItem* Take(const DBRecord* record, std::string_view key, bool bold)
+	{
+		if (record == nullptr) {
+			auto [from, to] = fGroups.equal_range(key);
+			for (auto it = from; it != to; ++it) {
+				if (_Bold(it->second) == bold) {
+					UIStringItem* item = it->second;
+					fGroups.erase(it);
+					return item;
+				}
+			}
+			return nullptr;
+		}
+		const size_t mask = fSlots.size() - 1;
+		for (size_t i = _Hash(record) & mask; fSlots[i].record != nullptr; i = (i + 1) & mask) {
+			Slot& slot = fSlots[i];
+			if (slot.record == record && slot.item != nullptr && _Bold(slot.item) == bold) {
+				UIStringItem* item = slot.item;
+				// The record stays, so that later probes go on past the slot.
+				slot.item = nullptr;
+				return item;
+			}
+		}
+		return nullptr;
+	}
+
+private:
+	struct Slot {
+		const void* record;
+		UIStringItem* item;
+	};
+
+	static size_t _Hash(const void* record)
+	{
+		return HashUnder(nullptr, (size_t)(uintptr_t)record);
+	}
+	bool _Bold(const UIStringItem* item) const { return item->TextObject()->Font() == fBoldFont; }
+
+	void _Put(UIStringItem* item)
+	{
+		const size_t mask = fSlots.size() - 1;
+		size_t i = _Hash(item->Data()) & mask;
+		while (fSlots[i].record != nullptr)
+			i = (i + 1) & mask;
+		fSlots[i] = Slot{item->Data(), item};
+	}
+
+	PFont* fBoldFont;
+	std::vector<Slot> fSlots;
+	std::unordered_multimap<std::string_view, UIStringItem*> fGroups;
 };
 
 class Builder {
 public:
-	explicit Builder(DatabaseView* view) :
+	Builder(DatabaseView* view, int32 records) :
 		fView(view),
 		fGrouping(IsSet(view->groupKey)),
 		fSorting(IsSet(view->sortKey)),
 		fByName(IsName(view->sortKey)),
 		fNoCase((view->database->GetFlags() & kBrowserNoCase) != 0),
 		fUngroupedAmongGroups((view->database->GetFlags() & kBrowserUngroupedAmongGroups) != 0),
-		fCollapsed((view->database->GetFlags() & kBrowserCollapsed) != 0)
+		fCollapsed((view->database->GetFlags() & kBrowserCollapsed) != 0),
+		fArena(std::max<size_t>(4096, (size_t)records * 128)),
+		fByKey((size_t)records),
+		fByParentKey((size_t)records)
 	{
 	}
 
 	void Remember(DBRecord* record) { fSelected.insert(record); }
 	void Add(DBRecord* record);
 	void Sort();
-	void Deliver(UIList* list);
+	void Deliver(UIList* list, SpareRows* spares);
 	Row* FindOrAddGroup(const std::string& key, const std::string& label);
 
 private:
 	void _AddOnce(DBRecord* record, const char* groupLabel, const char* groupKey);
 	Row* _NewRow(Row* parent);
-	void _SetKey(Row* row, const std::string& key);
-	Row* _ByKey(const std::string& key) const;
-	Row* _Child(const Row* parent, const std::string& key) const;
-	void _SortChildren(std::vector<Row*>* rows);
+	void _SetKey(Row* row, std::string_view key);
+	std::string_view _Keep(std::string_view text);
+	Row* _ByKey(std::string_view key) const;
+	Row* _Child(const Row* parent, std::string_view key) const;
+	// A row as the sort sees it: its sort text's leading number, its first collated bytes as
+	// one number and where the others lie.
+	struct Collated {
+		uint64 head;
+		size_t rest;
+		size_t restLength;
+		bool numbered;
+		long long number;
+		Row* row;
+	};
+	void _SortChildren(Row* owner);
+	void _Collate(std::vector<Collated>* items);
 	void _ComputeSortKey(Row* row);
-	void _Deliver(UIList* list, Row* row, UIListItem* parent);
-
-	static std::string _ChildKey(const Row* parent, const std::string& key)
-	{
-		char prefix[24];
-		snprintf(prefix, sizeof(prefix), "%p|", (const void*)parent);
-		return prefix + key;
-	}
+	void _Deliver(UIList* list, Row* row, UIListItem* parent, SpareRows* spares);
 
 	DatabaseView* fView;
 	bool fGrouping, fSorting, fByName, fNoCase, fUngroupedAmongGroups, fCollapsed;
-	std::deque<Row> fRows;
-	std::vector<Row*> fTop;
+	std::pmr::monotonic_buffer_resource fArena;
+	// The top rows are the children of the root, yet have no parent.
+	Row fRoot;
 	// The first row whose key is that key; the row of a key under a parent.
-	std::unordered_map<std::string, Row*> fByKey;
-	std::unordered_map<std::string, Row*> fByParentKey;
+	RowTable fByKey;
+	RowTable fByParentKey;
+	// The keys being made and the collated sort texts, kept so that their room is reused.
+	std::string fGroupKey, fKey;
+	std::vector<uint8> fCollation;
 	std::unordered_set<const DBRecord*> fSelected;
 };
 
 Row* Builder::_NewRow(Row* parent)
 {
-	fRows.emplace_back();
-	Row* row = &fRows.back();
+	Row* row = new (fArena.allocate(sizeof(Row), alignof(Row))) Row();
 	row->parent = parent;
-	if (parent != nullptr)
-		parent->children.push_back(row);
+	Row* owner = parent != nullptr ? parent : &fRoot;
+	if (owner->lastChild != nullptr)
+		owner->lastChild->next = row;
 	else
-		fTop.push_back(row);
+		owner->firstChild = row;
+	owner->lastChild = row;
+	owner->childCount++;
 	return row;
 }
 
-void Builder::_SetKey(Row* row, const std::string& key)
+std::string_view Builder::_Keep(std::string_view text)
 {
-	if (!row->key.empty() || row->group || row->record != nullptr) {
-		auto found = fByKey.find(row->key);
-		if (found != fByKey.end() && found->second == row)
-			fByKey.erase(found);
-		auto child = fByParentKey.find(_ChildKey(row->parent, row->key));
-		if (child != fByParentKey.end() && child->second == row)
-			fByParentKey.erase(child);
-	}
-	row->key = key;
-	fByKey.emplace(key, row);
-	fByParentKey.emplace(_ChildKey(row->parent, key), row);
+	char* copy = static_cast<char*>(fArena.allocate(text.size() + 1, 1));
+	memcpy(copy, text.data(), text.size());
+	copy[text.size()] = '\0';
+	return std::string_view(copy, text.size());
 }
 
-Row* Builder::_ByKey(const std::string& key) const
+// Once, on a new row: a row keeps its key.
+void Builder::_SetKey(Row* row, std::string_view key)
 {
-	auto found = fByKey.find(key);
-	return found != fByKey.end() ? found->second : nullptr;
+	row->key = _Keep(key);
+	const size_t hash = HashKey(key);
+	fByKey.Add(hash, row, [key](const Row* other) { return other->key == key; });
+	const Row* parent = row->parent;
+	fByParentKey.Add(HashUnder(parent, hash), row,
+		[key, parent](const Row* other) { return other->parent == parent && other->key == key; });
 }
 
-Row* Builder::_Child(const Row* parent, const std::string& key) const
+Row* Builder::_ByKey(std::string_view key) const
 {
-	auto found = fByParentKey.find(_ChildKey(parent, key));
-	return found != fByParentKey.end() ? found->second : nullptr;
+	return fByKey.Find(HashKey(key), [key](const Row* other) { return other->key == key; });
+}
+
+Row* Builder::_Child(const Row* parent, std::string_view key) const
+{
+	return fByParentKey.Find(HashUnder(parent, HashKey(key)),
+		[key, parent](const Row* other) { return other->parent == parent && other->key == key; });
 }
 
 Row* Builder::FindOrAddGroup(const std::string& key, const std::string& label)
@@ -257,7 +449,7 @@ Row* Builder::FindOrAddGroup(const std::string& key, const std::string& label)
 	Row* row = _NewRow(parent);
 	row->group = true;
 	row->bold = true;
-	row->text = labelCut != std::string::npos ? label.substr(labelCut + 1) : label;
+	row->text = _Keep(labelCut != std::string::npos ? label.substr(labelCut + 1) : label);
 	_SetKey(row, key);
 	if (fCollapsed) {
 		row->collapsed = true;
@@ -328,7 +520,8 @@ void Builder::Add(DBRecord* record)
 
 void Builder::_AddOnce(DBRecord* record, const char* groupLabel, const char* groupKeyText)
 {
-	std::string groupKey = groupKeyText != nullptr ? groupKeyText : "";
+	std::string& groupKey = fGroupKey;
+	groupKey.assign(groupKeyText != nullptr ? groupKeyText : "");
 	if (groupKey.compare(0, 10, "Generators") == 0)
 		groupKey.replace(0, 10, "000000    ");
 	else if (groupKey.compare(0, 17, "Generator Presets") == 0)
@@ -336,9 +529,9 @@ void Builder::_AddOnce(DBRecord* record, const char* groupLabel, const char* gro
 
 	Row* groupRow = nullptr;
 	if (fGrouping && groupLabel != nullptr && groupLabel[0] != '\0') {
-		const std::string label = groupLabel;
 		groupRow = _ByKey(groupKey);
 		if (groupRow == nullptr) {
+			const std::string label = groupLabel;
 			const size_t keyCut = groupKey.rfind('/');
 			const size_t labelCut = label.rfind('/');
 			Row* parent = nullptr;
@@ -347,7 +540,8 @@ void Builder::_AddOnce(DBRecord* record, const char* groupLabel, const char* gro
 			groupRow = _NewRow(parent);
 			groupRow->group = true;
 			groupRow->bold = true;
-			groupRow->text = labelCut != std::string::npos ? label.substr(labelCut + 1) : label;
+			groupRow->text =
+				_Keep(labelCut != std::string::npos ? label.substr(labelCut + 1) : label);
 			_SetKey(groupRow, groupKey);
 		}
 	}
@@ -355,7 +549,8 @@ void Builder::_AddOnce(DBRecord* record, const char* groupLabel, const char* gro
 	char name[kRecordNameSize];
 	StrCopy(name, record->fName);
 	BlankSlashes(name);
-	std::string key = groupKey;
+	std::string& key = fKey;
+	key.assign(groupKey);
 	if (!(key.empty() && fUngroupedAmongGroups) && (key.empty() || key.back() != '/'))
 		key += '/';
 	if (fGrouping && !fSorting) {
@@ -380,7 +575,7 @@ void Builder::_AddOnce(DBRecord* record, const char* groupLabel, const char* gro
 		row = _NewRow(groupRow);
 		char text[kViewTextSize];
 		RecordDisplayName(fView, record, text, sizeof(text));
-		row->text = text;
+		row->text = _Keep(text);
 		row->record = record;
 		row->hookRecord = record;
 		row->newRecordRow = true;
@@ -398,8 +593,7 @@ void Builder::_ComputeSortKey(Row* row)
 {
 	const bool byTag = fSorting && !fByName;
 	if (row->record == nullptr || !byTag) {
-		// Rows without a key (rows a hook added) follow the row they belong to.
-		row->sortKey = row->key;
+		row->sortText = row->key.data();
 		return;
 	}
 	std::string tag = fView->sortKey;
@@ -408,7 +602,7 @@ void Builder::_ComputeSortKey(Row* row)
 	if (!fNoCase && !tag.empty() && tag[0] == '-')
 		tag.erase(0, 1);
 	const size_t slash = row->key.rfind('/');
-	std::string key = slash != std::string::npos ? row->key.substr(0, slash + 1) : "";
+	std::string key(slash != std::string::npos ? row->key.substr(0, slash + 1) : "");
 	const AttributeList* tags = row->record->fTags;
 	const AttributeItem* item = tags != nullptr ? tags->Find(tag.c_str()) : nullptr;
 	if (item == nullptr) {
@@ -420,25 +614,101 @@ void Builder::_ComputeSortKey(Row* row)
 			key += (bits & bit) != 0 ? '1' : '0';
 	} else
 		key += item->Value();
-	row->sortKey = key;
+	row->sortText = _Keep(key).data();
 }
 
-void Builder::_SortChildren(std::vector<Row*>* rows)
+void Builder::_SortChildren(Row* owner)
 {
-	for (Row* row : *rows)
+	if (owner->firstChild == nullptr)
+		return;
+	std::vector<Collated> items;
+	items.reserve((size_t)owner->childCount);
+	for (Row* row = owner->firstChild; row != nullptr; row = row->next) {
 		_ComputeSortKey(row);
-	const bool descending =
-		fSorting && !fByName && !fNoCase && fView->sortKey[0] == '-';
-	const bool noCase = fNoCase;
-	std::stable_sort(rows->begin(), rows->end(), [descending, noCase](const Row* a, const Row* b) {
-		int32 order = noCase ? CompareSortKeysNoCase(a->sortKey.c_str(), b->sortKey.c_str())
-							 : CompareSortKeys(a->sortKey.c_str(), b->sortKey.c_str());
-		if (descending)
-			order = -order;
-		return order < 0;
-	});
-	for (Row* row : *rows)
-		_SortChildren(&row->children);
+		items.push_back(Collated{0, 0, 0, false, 0, row});
+	}
+	_Collate(&items);
+	const bool descending = fSorting && !fByName && !fNoCase && fView->sortKey[0] == '-';
+	const uint8* bytes = fCollation.data();
+	std::stable_sort(items.begin(), items.end(),
+		[descending, bytes](const Collated& a, const Collated& b) {
+			int32 order = 0;
+			if (a.numbered && b.numbered && a.number != b.number)
+				order = a.number < b.number ? -1 : 1;
+			else if (a.head != b.head)
+				order = a.head < b.head ? -1 : 1;
+			else {
+				const size_t length = std::min(a.restLength, b.restLength);
+				order = memcmp(bytes + a.rest, bytes + b.rest, length);
+			}
+			if (descending)
+				order = -order;
+			return order < 0;
+		});
+	owner->firstChild = items.front().row;
+	owner->lastChild = items.back().row;
+	for (size_t i = 0; i < items.size(); i++)
+		items[i].row->next = i + 1 < items.size() ? items[i + 1].row : nullptr;
+	for (const Collated& item : items)
+		_SortChildren(item.row);
+}
+
+// The sort texts as bytes whose plain order is the sort keys' order: '/' as 31, letters folded
+// when the database ignores case, every byte moved so that the signed order becomes the unsigned
+// one, the terminator kept as the least byte. What every text begins with is left out of the
+// comparison, and the next eight bytes are compared as one number.
+void Builder::_Collate(std::vector<Collated>* items)
+{
+	fCollation.clear();
+	std::vector<size_t> starts;
+	starts.reserve(items->size());
+	for (Collated& item : *items) {
+		const char* text = item.row->sortText;
+		starts.push_back(fCollation.size());
+		if (isdigit((unsigned char)text[0])) {
+			item.numbered = true;
+			item.number = strtoll(text, nullptr, 10);
+		}
+		for (size_t i = 0;; i++) {
+			int32 c = (int8)text[i];
+			if (c == '/')
+				c = 31;
+			if (fNoCase && c >= 'a' && c <= 'z')
+				c -= 'a' - 'A';
+			fCollation.push_back((uint8)((uint8)(int8)c ^ 0x80));
+			if (c == 0)
+				break;
+		}
+	}
+	fCollation.push_back(0);
+	// The length all texts share, terminators included.
+	size_t common = SIZE_MAX;
+	const size_t firstLength = (items->size() > 1 ? starts[1] : fCollation.size() - 1) - starts[0];
+	for (size_t k = 1; k < items->size(); k++) {
+		const size_t end = k + 1 < items->size() ? starts[k + 1] : fCollation.size() - 1;
+		const size_t length = std::min(firstLength, end - starts[k]);
+		size_t same = 0;
+		while (same < length && same < common
+			&& fCollation[starts[0] + same] == fCollation[starts[k] + same])
+			same++;
+		common = std::min(common, same);
+	}
+	if (common == SIZE_MAX)
+		common = 0;
+	for (size_t k = 0; k < items->size(); k++) {
+		Collated& item = (*items)[k];
+		const size_t end = k + 1 < items->size() ? starts[k + 1] : fCollation.size() - 1;
+		size_t at = starts[k] + std::min(common, end - starts[k]);
+		uint64 head = 0;
+		for (int32 i = 0; i < 8; i++) {
+			head <<= 8;
+			if (at < end)
+				head |= fCollation[at++];
+		}
+		item.head = head;
+		item.rest = at;
+		item.restLength = end - at;
+	}
 }
 
 void Builder::Sort()
@@ -446,40 +716,48 @@ void Builder::Sort()
 	// Sorting and grouping both off: the rows stay in record order.
 	if (!fSorting && !fGrouping)
 		return;
-	_SortChildren(&fTop);
+	_SortChildren(&fRoot);
 }
 
 // #pragma mark - into the list
 
-void Builder::_Deliver(UIList* list, Row* row, UIListItem* parent)
+void Builder::_Deliver(UIList* list, Row* row, UIListItem* parent, SpareRows* spares)
 {
-	UIStringItem* item = new UIStringItem(row->text.c_str());
-	if (row->bold)
-		item->SetFont(fView->boldFont);
-	item->SetTag(strdup(row->key.c_str()), true);
+	UIStringItem* item =
+		spares != nullptr ? spares->Take(row->record, row->key, row->bold) : nullptr;
+	if (item != nullptr) {
+		if (strcmp(item->Text(), row->text.data()) != 0)
+			item->SetText(row->text.data());
+		if (item->Tag() == nullptr || row->key != item->Tag())
+			item->SetTag(strdup(row->key.data()), true);
+	} else {
+		item = new UIStringItem(row->text.data());
+		if (row->bold)
+			item->SetFont(fView->boldFont);
+		item->SetTag(strdup(row->key.data()), true);
+	}
+	item->SetData(row->record);
 	if (row->record != nullptr) {
-		item->SetData(row->record);
 		item->SetSelectable(true);
 		item->SetSelectionMode((fView->flags & kViewSingleSelection) != 0 ? 1 : 0);
 	} else {
 		item->SetSelectable(false);
 		item->SetSelectionMode(-1);
 	}
-	if (row->collapsed)
-		item->SetExpanded(false);
+	item->SetExpanded(!row->collapsed);
 	list->AddItem(item, -1, parent);
 	if (row->selected)
 		item->Select();
 	if (row->newRecordRow && fView->rowAddedHook != nullptr)
 		fView->rowAddedHook(item, row->hookRecord);
-	for (Row* child : row->children)
-		_Deliver(list, child, item);
+	for (Row* child = row->firstChild; child != nullptr; child = child->next)
+		_Deliver(list, child, item, spares);
 }
 
-void Builder::Deliver(UIList* list)
+void Builder::Deliver(UIList* list, SpareRows* spares)
 {
-	for (Row* row : fTop)
-		_Deliver(list, row, nullptr);
+	for (Row* row = fRoot.firstChild; row != nullptr; row = row->next)
+		_Deliver(list, row, nullptr, spares);
 }
 
 int32 CompareKeys(const char* a, const char* b, bool noCase)
@@ -572,23 +850,33 @@ void FillRecordList(DatabaseView* view)
 	if (window != nullptr)
 		window->EnableUpdates(false, false, true);
 
-	Builder builder(view);
-	for (int32 i = 0; i < list->CountItems(); i++) {
-		UIListItem* row = list->ItemAt(i);
-		if (row->IsSelected() && row->Data() != nullptr)
-			builder.Remember(static_cast<DBRecord*>(row->Data()));
-	}
-	const bool autoUpdate = list->AutoUpdate();
-	list->SetAutoUpdate(false);
-	list->RemoveAllItems();
+	{
+		Builder builder(view, view->database->CountRecords());
+		for (int32 i = 0; i < list->CountItems(); i++) {
+			UIListItem* row = list->ItemAt(i);
+			if (row->IsSelected() && row->Data() != nullptr)
+				builder.Remember(static_cast<DBRecord*>(row->Data()));
+		}
+		const bool autoUpdate = list->AutoUpdate();
+		list->SetAutoUpdate(false);
+		// The old rows serve the new ones, unless a hook decorates the rows it is given.
+		std::unique_ptr<SpareRows> spares;
+		if (view->rowAddedHook == nullptr && view->boldFont != nullptr) {
+			std::vector<UIListItem*> taken;
+			list->TakeAllItems(&taken);
+			spares = std::make_unique<SpareRows>(&taken, view->boldFont);
+		} else
+			list->RemoveAllItems();
 
-	Database* database = view->database;
-	for (int32 i = 0; DBRecord* record = database->RecordAt(i); i++)
-		builder.Add(record);
-	builder.Sort();
-	builder.Deliver(list);
-	list->UpdateVisibility(nullptr);
-	list->SetAutoUpdate(autoUpdate);
+		Database* database = view->database;
+		for (int32 i = 0; DBRecord* record = database->RecordAt(i); i++)
+			builder.Add(record);
+		builder.Sort();
+		builder.Deliver(list, spares.get());
+		spares.reset();
+		list->UpdateVisibility(nullptr);
+		list->SetAutoUpdate(autoUpdate);
+	}
 
 	if (window != nullptr)
 		window->EnableUpdates(true, false, true);

@@ -233,7 +233,7 @@ void UpdateTagArea(DatabaseView* view)
 				continue;
 			}
 			if (common[k].second != item->Value())
-				common[k].second = "*";
+				common[k].second.assign(1, '*');
 			k++;
 		}
 	}

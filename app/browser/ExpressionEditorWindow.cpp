@@ -140,8 +140,8 @@ void Add(EditorState* state)
 	} else {
 		PMenu* menu = state->choice != nullptr ? state->choice->Menu() : nullptr;
 		PMenuItem* marked = menu != nullptr ? menu->FindMarked() : nullptr;
-		const ExpressionItem* choice = marked != nullptr ? list->ChoiceAt(menu->IndexOf(marked))
-														 : nullptr;
+		const ExpressionItem* choice =
+			marked != nullptr ? list->ChoiceAt(menu->IndexOf(marked)) : nullptr;
 		if (choice == nullptr)
 			return;
 		InsertChoice(list, choice, weight, at);
@@ -221,8 +221,8 @@ UIElement* BuildTree(EditorState* state)
 	state->mode->UpdateLabelFromMarked();
 
 	PFont* small = PFontManager::Get()->GetFont("system", 0, 7.5f, 0);
-	UIString* header = new UIString(
-		"  VALUE                                        WEIGHT", small, 0xDEAA00);
+	UIString* header =
+		new UIString("  VALUE                                        WEIGHT", small, 0xDEAA00);
 	header->SetSizing(10, 300, 10, 30, UI_SIZE_FIXED, 0);
 
 	state->values = new UIList(PRect(0, 0, 360, 120), "tag_list",
@@ -260,8 +260,8 @@ UIElement* BuildTree(EditorState* state)
 	UIButton* add = Button(label, kExpressionAdd, 24, 24);
 	addRow->AddChild(add);
 	if (list->fFreeEntry) {
-		state->value = new UITextControl(
-			PRect(0, 0, 100, 0), "tagaddvalue", "", 0, kFieldStyle, (const PMessage*)nullptr);
+		state->value = new UITextControl(PRect(0, 0, 100, 0), "tagaddvalue", "", 0, kFieldStyle,
+			(const PMessage*)nullptr);
 		state->value->SetText("");
 		state->value->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
 		addRow->AddChild(state->value);
@@ -279,8 +279,8 @@ UIElement* BuildTree(EditorState* state)
 		state->choice->UpdateLabelFromMarked();
 		addRow->AddChild(state->choice);
 	}
-	state->weight = new UITextControl(
-		PRect(0, 0, 100, 0), "weightvalue", "Weight:", 48, kFieldStyle, (const PMessage*)nullptr);
+	state->weight = new UITextControl(PRect(0, 0, 100, 0), "weightvalue", "Weight:", 48,
+		kFieldStyle, (const PMessage*)nullptr);
 	state->weight->SetText("1");
 	state->weight->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
 	state->weight->SetFlags(state->weight->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
@@ -292,8 +292,8 @@ UIElement* BuildTree(EditorState* state)
 	doneRow->AddChildren(new UIElement(PRect(0, 0, 1, 1), "", 0, 1, 500, 1, 1, 0, 0),
 		Button("Done", kExpressionDone, 10, 50));
 
-	column->AddChildren(Gap(1, 10, UI_SIZE_FIXED), state->mode, header, state->scroller,
-		removeRow, addRow, doneRow, Gap(1, 16, UI_SIZE_FIXED));
+	column->AddChildren(Gap(1, 10, UI_SIZE_FIXED), state->mode, header, state->scroller, removeRow,
+		addRow, doneRow, Gap(1, 16, UI_SIZE_FIXED));
 	root->AddChildren(Gap(10, 1, 0), column, Gap(10, 1, 0));
 	return root;
 }

@@ -69,8 +69,8 @@ void InspectorPanel::Teardown()
 				float alpha = 0;
 				(void)fWindow->GetLayerInfo(layer, nullptr, &alpha, nullptr, nullptr);
 				const PRect frame = fRoot->Frame();
-				AnimateLayer(fWindow, layer, std::max(1, outTime), true, alpha, 0.0f, false,
-					false, frame, frame, true, true, false);
+				AnimateLayer(fWindow, layer, std::max(1, outTime), true, alpha, 0.0f, false, false,
+					frame, frame, true, true, false);
 			}
 			handedOver = true;
 		}
@@ -112,8 +112,8 @@ void InspectorPanel::_BuildPanel()
 	if (fRoot != nullptr || fOwner == nullptr)
 		return;
 	const uint32 colour = fOwner->PanelColor();
-	fRoot = new UIRoundedBackground(
-		PRect(0, 0, 170, 200), "root", BlendColor(colour, kLightening), colour, true);
+	fRoot = new UIRoundedBackground(PRect(0, 0, 170, 200), "root", BlendColor(colour, kLightening),
+		colour, true);
 	fRoot->SetCornerRadius(8);
 	fRoot->SetBorder(kLightening, 2);
 	fRoot->SetLayoutMode(UI_LAYOUT_COLUMN);
@@ -124,8 +124,8 @@ void InspectorPanel::_BuildPanel()
 	const PMessage close = fOwner->InspectorMessage(kInspectorClose);
 	UIButton* closeButton = new UIButton(PRect(0, 0, 20, 20), "", "X", &close);
 	closeButton->SetAlignment(0x94);
-	closeButton->SetImages(
-		UIInspector::CloseIcon(false), UIInspector::CloseIcon(true), UIInspector::CloseIcon(false));
+	closeButton->SetImages(UIInspector::CloseIcon(false), UIInspector::CloseIcon(true),
+		UIInspector::CloseIcon(false));
 	closeButton->SetSizing(20, 20, 20, 20, UI_SIZE_FIXED, 0);
 	closeButton->SetHelpText("Close inspector");
 	titleRow->AddChild(closeButton);
@@ -260,8 +260,8 @@ void InspectorPanel::Open(UIWindow* window, PPoint position, uint32 flags)
 		window->ResizeLayerTo(fLayer, preferredWidth, preferredHeight);
 		return;
 	}
-	const PRect target(
-		position.x, position.y, position.x + preferredWidth, position.y + preferredHeight);
+	const PRect target(position.x, position.y, position.x + preferredWidth,
+		position.y + preferredHeight);
 	if (target != frame && frame.IsValid())
 		AnimateLayer(window, fLayer, out, false, alpha, alpha, true, true, frame, target, false,
 			false, false);
@@ -360,7 +360,6 @@ void InspectorPanel::SwitchPage(int32 oldIndex, int32 newIndex)
 	target.right = target.left + width;
 	target.bottom = target.top + height;
 	if (fLayer != nullptr && fWindow != nullptr)
-		AnimateLayer(fWindow, fLayer, std::max(1, fOwner->OutTime()), false,
-			fOwner->Transparency(), fOwner->Transparency(), true, true, from, target, false, false,
-			false);
+		AnimateLayer(fWindow, fLayer, std::max(1, fOwner->OutTime()), false, fOwner->Transparency(),
+			fOwner->Transparency(), true, true, from, target, false, false, false);
 }

@@ -39,6 +39,6 @@ public:
 	// The larger date first.
 	static bool CompareByDate(const RecentFileEntry* a, const RecentFileEntry* b);
 	// The row's two texts.
-	static void RowTexts(const RecentFileEntry* entry, char* label, size_t labelSize,
-		char* second, size_t secondSize);
+	static void RowTexts(const RecentFileEntry* entry, char* label, size_t labelSize, char* second,
+		size_t secondSize);
 };

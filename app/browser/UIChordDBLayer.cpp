@@ -54,14 +54,14 @@ UIChordDBLayer::UIChordDBLayer(Context* parent, const char* name) :
 		"Chord long name.\nThis must be different from any other\nchord names in the same group.");
 	fShortNames = MakePanelField(this, "chdshortname", "Short:", 0, 160, width,
 		"Chord abbreviations separated by comma.");
-	fGroup = MakePanelField(
-		this, "chdgroup", "Group:", kChordGroupEntered, 160, width, "Chord group (optional)");
+	fGroup = MakePanelField(this, "chdgroup", "Group:", kChordGroupEntered, 160, width,
+		"Chord group (optional)");
 	AddEditorElement(fName);
 	AddEditorElement(fShortNames);
 	AddEditorElement(fGroup);
 
-	fPreview = MakePlayButton(
-		this, "previewbutton", kChordPreview, "Preview chord using the chord preview instrument.");
+	fPreview = MakePlayButton(this, "previewbutton", kChordPreview,
+		"Preview chord using the chord preview instrument.");
 	fPlayer.SetButton(fPreview, this);
 	// Two octaves are drawn; a click toggles notes 0 to 23.
 	fKeyboard = new UIKeyboard(0, 12, 48, true);

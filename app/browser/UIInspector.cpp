@@ -194,8 +194,8 @@ void UIInspector::AddActionsPage(UIElement* content)
 void UIInspector::AddHelpPage(const char* text)
 {
 	UIString* help = new UIString(text != nullptr ? text : "", nullptr, 0x00DEAA00);
-	AddPage("Help", kPageHelp, BrowserGlyphImage(kGlyphHelp),
-		BrowserGlyphImage(kGlyphHelpSelected), help);
+	AddPage("Help", kPageHelp, BrowserGlyphImage(kGlyphHelp), BrowserGlyphImage(kGlyphHelpSelected),
+		help);
 }
 
 UIButton* UIInspector::CreateActionButton(const char* label, uint32 what, float width)
@@ -213,8 +213,8 @@ UIButton* UIInspector::CreateActionButton(const char* label, uint32 what, float 
 UICheckBox* UIInspector::AddCloseAfterSelectionOption()
 {
 	const PMessage message = InspectorMessage(kInspectorCloseOption);
-	UICheckBox* box = new UICheckBox(
-		PRect(0, 0, -1, -1), "", "Close Inspector After Selection", &message);
+	UICheckBox* box =
+		new UICheckBox(PRect(0, 0, -1, -1), "", "Close Inspector After Selection", &message);
 	box->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
 	box->SetValue(Root()->GetInt32(kCloseOptionKey, 0) != 0 ? 1 : 0);
 	box->SetHelpText("You have the option to close the inspector after executing an operation.");

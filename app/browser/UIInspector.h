@@ -18,8 +18,8 @@ class UICheckBox;
 class UIElement;
 
 constexpr uint32 kInspectorClose = FourCC('C', 'l', 'o', 's');
-constexpr uint32 kInspectorSelectPage = FourCC('S', 'e', 'l', 'e');     // int32 "index", "kind"
-constexpr uint32 kInspectorCloseOption = FourCC('C', 'l', 's', 'i');    // int32 "state"
+constexpr uint32 kInspectorSelectPage = FourCC('S', 'e', 'l', 'e');   // int32 "index", "kind"
+constexpr uint32 kInspectorCloseOption = FourCC('C', 'l', 's', 'i');  // int32 "state"
 constexpr uint32 kInspectorClosed = FourCC('c', 'l', 's', '!');
 
 // Page kinds.

@@ -63,8 +63,8 @@ Instrument* InstrumentOf(const DBRecord* record)
 UIMenuField* MakeMenuField(const char* name, const char* caption, PMenu* menu, uint32 flags,
 	MenuFieldCallback callback, float maxWidth, const char* help)
 {
-	UIMenuField* field = new UIMenuField(
-		PRect(0, 0, 1, 1), name, caption, "Select", kMenuLabelWidth, menu, flags, callback);
+	UIMenuField* field = new UIMenuField(PRect(0, 0, 1, 1), name, caption, "Select",
+		kMenuLabelWidth, menu, flags, callback);
 	field->SetSizing(10, maxWidth, 10, 50, UI_SIZE_FIXED, 0);
 	field->UpdateLabelFromMarked();
 	field->SetHelpText(help);
@@ -165,10 +165,9 @@ UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 	fTags->SetEnabled(false);
 	for (UIMenuField* field : {fFunctions, fChordType, fCategory, static_cast<UIMenuField*>(fTags)})
 		field->UIElement::SetTarget(this);
-	for (UIElement* element :
-		{static_cast<UIElement*>(fName), static_cast<UIElement*>(fGroup),
-			static_cast<UIElement*>(fFunctions), static_cast<UIElement*>(fChordType),
-			static_cast<UIElement*>(fCategory), static_cast<UIElement*>(fTags)})
+	for (UIElement* element : {static_cast<UIElement*>(fName), static_cast<UIElement*>(fGroup),
+			 static_cast<UIElement*>(fFunctions), static_cast<UIElement*>(fChordType),
+			 static_cast<UIElement*>(fCategory), static_cast<UIElement*>(fTags)})
 		AddEditorElement(element);
 
 	PMessage remove = PanelMessage(kInstrumentRemove);
@@ -177,16 +176,15 @@ UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 	fRemove->SetSizing(82, 82, 19, 19, UI_SIZE_FIXED, 1);
 	fRemove->SetEnabled(false);
 	fRemove->SetHelpText("Remove preset from the instrument database.");
-	fChange = MakePanelButton(this, "addchangeinst", "Change", kInstrumentChange, 82, 82, 19, 19,
-		1,
+	fChange = MakePanelButton(this, "addchangeinst", "Change", kInstrumentChange, 82, 82, 19, 19, 1,
 		"Update instrument record in the database.\nNote: your edits will be lost if you don't "
 		"update!",
 		false);
-	fPreview = MakePanelButton(this, "previewinst", "Preview", kInstrumentPreview, 82, 82, 19, 19,
-		0,
-		"Preview the instrument using the currently selected\nchord or in the absence of "
-		"selection, the chord at the\ntimelime position.",
-		false);
+	fPreview =
+		MakePanelButton(this, "previewinst", "Preview", kInstrumentPreview, 82, 82, 19, 19, 0,
+			"Preview the instrument using the currently selected\nchord or in the absence of "
+			"selection, the chord at the\ntimelime position.",
+			false);
 	fPreview->SetStyle(kButtonToggle);
 	fPlayer.SetButton(fPreview, this);
 	AddEditorElement(MakeRow(fRemove, fChange));
@@ -288,9 +286,10 @@ void UIInstrumentDBLayer::_ShowSelection(const std::vector<DBRecord*>& selected,
 		bool sameCategory = true;
 		bool sameChordType = true;
 		int32 functions = 0;
+		const std::string firstGroup = selected[0]->fGroupPath;
 		for (DBRecord* record : selected) {
 			const Instrument* instrument = InstrumentOf(record);
-			sameGroup = sameGroup && strcmp(record->fGroupPath, selected[0]->fGroupPath) == 0;
+			sameGroup = sameGroup && firstGroup == record->fGroupPath;
 			if (instrument == nullptr || first == nullptr)
 				continue;
 			functions |= instrument->fFunctions;
@@ -342,7 +341,9 @@ void UIInstrumentDBLayer::FunctionFieldPicked(UIMenuField* field, PMenuItem*)
 		field->UpdateLabelFromMarked();
 }
 
-void UIInstrumentDBLayer::ChordTypeFieldPicked(UIMenuField*, PMenuItem*) {}
+void UIInstrumentDBLayer::ChordTypeFieldPicked(UIMenuField*, PMenuItem*)
+{
+}
 
 void UIInstrumentDBLayer::CategoryFieldPicked(UIMenuField* field, PMenuItem* item)
 {

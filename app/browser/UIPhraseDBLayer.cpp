@@ -124,7 +124,8 @@ UIPhraseDBLayer::~UIPhraseDBLayer()
 
 void UIPhraseDBLayer::OnPreviewInstrumentChosen(UIMenuField* field, PMenuItem* item)
 {
-	auto* panel = field != nullptr ? dynamic_cast<UIPhraseDBLayer*>(field->UIElement::Target()) : nullptr;
+	auto* panel =
+		field != nullptr ? dynamic_cast<UIPhraseDBLayer*>(field->UIElement::Target()) : nullptr;
 	if (panel != nullptr && IsLiveControl(panel))
 		(void)ReadPreviewChoice(item, &panel->fChoice);
 }

@@ -91,8 +91,8 @@ UIProgressionDBLayer::~UIProgressionDBLayer()
 
 void UIProgressionDBLayer::OnPreviewInstrumentChosen(UIMenuField* field, PMenuItem* item)
 {
-	auto* panel =
-		field != nullptr ? dynamic_cast<UIProgressionDBLayer*>(field->UIElement::Target()) : nullptr;
+	auto* panel = field != nullptr ? dynamic_cast<UIProgressionDBLayer*>(field->UIElement::Target())
+								   : nullptr;
 	if (panel != nullptr && IsLiveControl(panel))
 		(void)ReadPreviewChoice(item, &panel->fChoice);
 }

@@ -64,8 +64,8 @@ UIScaleDBLayer::UIScaleDBLayer(Context* parent, const char* name) :
 	fKeyboard->SetName("scalekb");
 	AddEditorElement(MakeRow(fPreview, fKeyboard));
 
-	fRemove = MakeRemoveRecordsButton(
-		this, fView, "removescale", "Remove the scale from the database.");
+	fRemove =
+		MakeRemoveRecordsButton(this, fView, "removescale", "Remove the scale from the database.");
 	UIButton* change = MakePanelButton(this, "addchangescale", "Add/Change", kScaleAddChange, 82,
 		82, 19, 19, 1, "Update the scale in the database\nor add a new scale.", true);
 	AddEditorElement(MakeRow(fRemove, change));

@@ -81,20 +81,20 @@ UIElement* ChoiceField(UIDBLayer* panel, Modificator* variation, int32 param,
 	const std::string caption = texts[0] + ":";
 	const uint32 flags = several ? (kMenuFieldToggleMark | kMenuFieldListMarked)
 								 : (kMenuFieldMarkChosen | kMenuFieldLabelFromChoice);
-	UIMenuField* field = new UIMenuField(
-		PRect(0, 0, 1, 1), "dat", caption.c_str(), "Select", -1, nullptr, flags, nullptr);
+	UIMenuField* field = new UIMenuField(PRect(0, 0, 1, 1), "dat", caption.c_str(), "Select", -1,
+		nullptr, flags, nullptr);
 	field->SetSizing(10, 200, 10, 50, UI_SIZE_FIXED, 0);
 	field->SetHelpText(definition.fDescription);
 	const float current = FirstValue(variation, param, 0);
 	for (size_t n = 1; n < texts.size(); n++) {
 		const int32 index = (int32)n - 1;
 		const float value = several ? (float)(1 << std::min(index, 30)) : (float)index;
-		PMessage message = ParameterMessage(
-			panel, several ? kVariationChoices : kVariationChoice, variation, param);
+		PMessage message = ParameterMessage(panel, several ? kVariationChoices : kVariationChoice,
+			variation, param);
 		message.AddFloat("val", value);
 		PMenuItem* item = new PMenuItem(texts[n].c_str(), &message);
-		const bool marked = several ? ((int32)value & (int32)current) != 0
-									: std::fabs(value - current) < 0.5f;
+		const bool marked =
+			several ? ((int32)value & (int32)current) != 0 : std::fabs(value - current) < 0.5f;
 		item->SetMarked(marked);
 		field->Menu()->AddItem(item);
 	}
@@ -114,10 +114,10 @@ UIElement* ParameterControl(UIDBLayer* panel, Modificator* variation, int32 para
 			char label[kParamLabelSize + 2];
 			snprintf(label, sizeof(label), "%s:", definition.fLabel);
 			const PMessage message = ParameterMessage(panel, kVariationSlider, variation, param);
-			UISliderControl* slider = new UISliderControl(kSliderFrame, "uisc", label,
-				definition.fFormat, definition.fMinimum, definition.fMaximum,
-				definition.fCaptions[0], definition.fCaptions[1], definition.fCaptions[2],
-				&message);
+			UISliderControl* slider =
+				new UISliderControl(kSliderFrame, "uisc", label, definition.fFormat,
+					definition.fMinimum, definition.fMaximum, definition.fCaptions[0],
+					definition.fCaptions[1], definition.fCaptions[2], &message);
 			slider->SetColor(0x00FFFFFF, true);
 			slider->SetHelpText(definition.fDescription);
 			slider->SetValue(current, 3);
@@ -125,8 +125,7 @@ UIElement* ParameterControl(UIDBLayer* panel, Modificator* variation, int32 para
 		}
 		case kParamKindCheckBox: {
 			const PMessage message = ParameterMessage(panel, kVariationCheckBox, variation, param);
-			UICheckBox* box =
-				new UICheckBox(PRect(0, 0, -1, -1), "", definition.fLabel, &message);
+			UICheckBox* box = new UICheckBox(PRect(0, 0, -1, -1), "", definition.fLabel, &message);
 			box->SetSizing(10, 200, 10, 50, UI_SIZE_FIXED, 0);
 			box->SetValue(current != 0 ? 1 : 0);
 			box->SetHelpText(definition.fDescription);
@@ -180,11 +179,10 @@ UIVariationDBLayer::UIVariationDBLayer(Context* parent, const char* name) :
 {
 	const PMessage saved = SavedSettings(kViewSettingsKey);
 	if (gModificatorDB != nullptr) {
-		SetView(CreateDatabaseView(gModificatorDB, kViewNoOptions | kViewReportDeselected
-						| kViewReportSelected,
-					EditorWindowOf(), fBackground, this, kPanelWidth, kVariationAdd,
-					kVariationEdit, kVariationSelect, nullptr, nullptr, BuildVariationParameterRow,
-					&saved),
+		SetView(CreateDatabaseView(gModificatorDB,
+					kViewNoOptions | kViewReportDeselected | kViewReportSelected, EditorWindowOf(),
+					fBackground, this, kPanelWidth, kVariationAdd, kVariationEdit, kVariationSelect,
+					nullptr, nullptr, BuildVariationParameterRow, &saved),
 			kSettingsKey);
 	}
 	if (fView != nullptr)

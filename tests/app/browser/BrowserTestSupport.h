@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "DatabaseView.h"
 #include "app/controls/ControllerTestSupport.h"
 #include "framework/PContext.h"
 #include "framework/PMenu.h"
@@ -22,6 +21,8 @@
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIStringItem.h"
 #include "ui/controls/UIMenuField.h"
+
+#include "DatabaseView.h"
 
 // Records from lines of record text (name="A"; group=G; style=rock); the name comes from
 // "name", the payload is the record's index in the file. Never saved.

@@ -6,8 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "BrowserTestSupport.h"
 #include "ui/controls/UICheckBox.h"
+
+#include "BrowserTestSupport.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ TEST_F(ViewTest, TheTagAreaShowsTheTagsTheSelectedRecordsShare)
 	EXPECT_NE(fView->panel->FindChild("taglistbuttons"), nullptr);
 
 	SelectRows({"Calm3"});
-	EXPECT_EQ(TagRows(fView), (Strings{"name=Calm3", "group=B", "mood=calm", "style=pop", "extra=1"}));
+	EXPECT_EQ(TagRows(fView),
+		(Strings{"name=Calm3", "group=B", "mood=calm", "style=pop", "extra=1"}));
 	SelectRows({"Calm1", "Calm2", "Calm3"});
 	EXPECT_EQ(TagRows(fView), (Strings{"name=*", "group=*", "mood=calm", "style=*"}));
 	SelectRows({"Calm1", "Bare"});
@@ -314,8 +316,8 @@ TEST_F(ViewTest, FilterGroupSortAndDisplayCommandsRefillTheList)
 	Command(kViewSuffixTag, "mood");
 	Command(kViewSuffixStyle, nullptr, 2);
 	// A record without the tag keys as "ZZZZZ" and its name, which sorts before "pop".
-	EXPECT_EQ(Rows(), (Strings{"[A]", "  Calm2 [calm]", "  Calm1 [calm]", "[B]", "  Bare",
-						  "  Calm3 [calm]"}));
+	EXPECT_EQ(Rows(),
+		(Strings{"[A]", "  Calm2 [calm]", "  Calm1 [calm]", "[B]", "  Bare", "  Calm3 [calm]"}));
 }
 
 TEST_F(ViewTest, ARefreshFromAnotherThreadFillsTheListUnderTheWindowsLocks)

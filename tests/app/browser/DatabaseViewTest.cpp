@@ -81,8 +81,9 @@ TEST_F(ViewTest, RecordsWithoutTagsPassOnlyTheHasNoTagFilterAndGroupAsUntagged)
 	fView->filterMode = kFilterNone;
 	StrCopy(fView->groupKey, "Any");
 	FillRecordList(fView);
-	EXPECT_EQ(Rows(), (Strings{"[-Items With Tags]", "  Alpha", "  beta", "  Gamma", "  Epsilon",
-						  "[-Items Without Any Tags]", "  Delta"}));
+	EXPECT_EQ(Rows(),
+		(Strings{"[-Items With Tags]", "  Alpha", "  beta", "  Gamma", "  Epsilon",
+			"[-Items Without Any Tags]", "  Delta"}));
 }
 
 TEST_F(ViewTest, FunctionGroupsListARecordOnceInEachOfItsGroups)
@@ -91,16 +92,18 @@ TEST_F(ViewTest, FunctionGroupsListARecordOnceInEachOfItsGroups)
 		"name=\"Plain\";", "name=\"Hit\"; function=33;", "name=\"High\"; function=64;"});
 	Build(0, "function", nullptr);
 	// "/unknown" sorts before every name: a slash counts below every printable character.
-	EXPECT_EQ(Rows(), (Strings{"[Unknown]", "  Odd", "  Plain", "  High", "[Bass]", "  Lead",
-						  "[Effect]", "  Hit", "[Harmony]", "  Pad", "[Solo]", "  Lead", "  Hit"}));
+	EXPECT_EQ(Rows(),
+		(Strings{"[Unknown]", "  Odd", "  Plain", "  High", "[Bass]", "  Lead", "[Effect]", "  Hit",
+			"[Harmony]", "  Pad", "[Solo]", "  Lead", "  Hit"}));
 }
 
 TEST_F(ViewTest, GroupingByATagPutsTheRecordsWithoutItUnderOneRowThatSortsFirst)
 {
 	Load(kStyles);
 	Build(0, "style", "name");
-	EXPECT_EQ(Rows(), (Strings{"[-Items Without \"style\"]", "  Delta", "  Gamma", "[pop]", "  beta",
-						  "[rock]", "  Alpha", "[rock pop]", "  Epsilon"}));
+	EXPECT_EQ(Rows(),
+		(Strings{"[-Items Without \"style\"]", "  Delta", "  Gamma", "[pop]", "  beta", "[rock]",
+			"  Alpha", "[rock pop]", "  Epsilon"}));
 }
 
 TEST_F(ViewTest, GroupPathsNestAndGeneratorGroupsComeFirst)
@@ -110,9 +113,9 @@ TEST_F(ViewTest, GroupPathsNestAndGeneratorGroupsComeFirst)
 		"name=\"Warm\"; group=Pads/Warm;", "name=\"Nine\"; group=2Beats;", "name=\"Loose\";"});
 	Build(0, "group", "name");
 	// A record without a group keys as "/Loose": before every group.
-	EXPECT_EQ(Rows(), (Strings{"Loose", "[Generators]", "  Chord", "[Generator Presets]",
-						  "  Preset", "[2Beats]", "  Nine", "[Pads]", "  [Warm]", "    [Deep]",
-						  "      Deep", "    Warm", "  Z"}));
+	EXPECT_EQ(Rows(),
+		(Strings{"Loose", "[Generators]", "  Chord", "[Generator Presets]", "  Preset", "[2Beats]",
+			"  Nine", "[Pads]", "  [Warm]", "    [Deep]", "      Deep", "    Warm", "  Z"}));
 	// Collapsed groups with the database's flag.
 	Load({"name=\"A\"; group=G/H;"}, kBrowserCollapsed);
 	Build(0, "group", "name");
@@ -183,7 +186,7 @@ TEST_F(ViewTest, SortingByNameMergesEqualKeysAndByTagOrdersByValue)
 TEST_F(ViewTest, CaseFoldedSortKeepsEachGroupsRowsUnderItAndReadsTheMinusAsPartOfTheTag)
 {
 	Load({"name=\"x\"; group=rock; -style=2;", "name=\"y\"; group=Rock; -style=1;",
-		"name=\"w\"; group=rock; -style=3;"},
+			 "name=\"w\"; group=rock; -style=3;"},
 		kBrowserNoCase);
 	Build(0, "group", "name");
 	const Strings rows = Rows();
@@ -202,8 +205,7 @@ TEST_F(ViewTest, CaseFoldedSortKeepsEachGroupsRowsUnderItAndReadsTheMinusAsPartO
 
 TEST_F(ViewTest, PrefixesAndSuffixesDecorateTheNamesInTheirStyles)
 {
-	Load({"name=\"Keys\"; function=6; _file=\"/sounds/keys.sf2\"; style=;",
-		"name=\"Bare\";"});
+	Load({"name=\"Keys\"; function=6; _file=\"/sounds/keys.sf2\"; style=;", "name=\"Bare\";"});
 	Build(0, nullptr, nullptr);
 	struct Case {
 		const char* prefix;

@@ -5,12 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "ExpressionEditorWindow.h"
-#include "RecentFilesPanel.h"
-#include "UIInspector.h"
+#include "app/controls/ControllerTestSupport.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/UIDoubleStringItem.h"
-#include "app/controls/ControllerTestSupport.h"
 #include "framework/PContext.h"
 #include "music/ExpressionList.h"
 #include "ui/containers/UIList.h"
@@ -20,6 +17,10 @@
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "ExpressionEditorWindow.h"
+#include "RecentFilesPanel.h"
+#include "UIInspector.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ protected:
 	}
 	void Open(UIInspector* inspector, PPoint point, uint32 flags)
 	{
-		OnLooper([this, inspector, point, flags] { inspector->panel.Open(Window(), point, flags); });
+		OnLooper(
+			[this, inspector, point, flags] { inspector->panel.Open(Window(), point, flags); });
 	}
 	void Deliver(UIInspector* inspector, PMessage message)
 	{
@@ -237,7 +239,8 @@ TEST_F(InspectorTest, RecentFilesListTheNewestAndAClickPostsItsPathAndEndsThePan
 	}
 	PMessage result(FourCC('O', 'p', 'R', 'e'));
 	std::vector<PMessage> posted;
-	Window()->AddHandler(FourCC('O', 'p', 'R', 'e'),
+	Window()->AddHandler(
+		FourCC('O', 'p', 'R', 'e'),
 		[](void* cookie, PMessage* message) {
 			static_cast<std::vector<PMessage>*>(cookie)->emplace_back(*message);
 			return true;

@@ -1,19 +1,21 @@
 // The instrument browser: the user's categories and their persistence, one or several presets
 // shown in the editor, "Change" for one and for several, and "Remove".
+#include "music/Instrument.h"
+
 #include <string>
 #include <vector>
 
-#include "PanelTestSupport.h"
-#include "UIInstrumentDBLayer.h"
 #include "app/controls/UITagMenu.h"
 #include "framework/PMenu.h"
 #include "music/AttributeList.h"
-#include "music/Instrument.h"
 #include "music/InstrumentDB.h"
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UITextControl.h"
+
+#include "PanelTestSupport.h"
+#include "UIInstrumentDBLayer.h"
 
 namespace {
 
@@ -92,8 +94,8 @@ TEST_F(PanelTest, AFirstStartOffersTheGeneralMidiFamiliesAndAddedCategoriesLastA
 	Send(instruments, more);
 	for (int32 i = 0; i < 2; i++) {
 		OnLooper([&] {
-			UIInstrumentDBLayer::CategoryFieldPicked(
-				instruments->CategoryField(), menu->FindItem("Add..."));
+			UIInstrumentDBLayer::CategoryFieldPicked(instruments->CategoryField(),
+				menu->FindItem("Add..."));
 		});
 		TypeIntoEditBox(Headless(), "", true, 1);
 		Sync();
@@ -105,8 +107,8 @@ TEST_F(PanelTest, AFirstStartOffersTheGeneralMidiFamiliesAndAddedCategoriesLastA
 	EXPECT_EQ(MarkedLabels(menu), (Strings{"New Category", "New Category"}));
 	// "Remove" takes the first of them only.
 	OnLooper([&] {
-		UIInstrumentDBLayer::CategoryFieldPicked(
-			instruments->CategoryField(), menu->FindItem("Remove"));
+		UIInstrumentDBLayer::CategoryFieldPicked(instruments->CategoryField(),
+			menu->FindItem("Remove"));
 	});
 	Sync();
 	EXPECT_EQ(Categories(menu).size(), 17u);
@@ -115,8 +117,8 @@ TEST_F(PanelTest, AFirstStartOffersTheGeneralMidiFamiliesAndAddedCategoriesLastA
 	// Kept through the settings file to the next start.
 	DeletePanels();
 	ASSERT_EQ(fSettings->Save(), P_OK);
-	fSettings = std::make_unique<PPreferenceFile>(
-		"settings", fDatabases->Folder().Path().c_str(), false);
+	fSettings =
+		std::make_unique<PPreferenceFile>("settings", fDatabases->Folder().Path().c_str(), false);
 	fEditor->fSettings = fSettings.get();
 	CreatePanels();
 	instruments = Panel<UIInstrumentDBLayer>("InstrumentDB");

@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "PanelTestSupport.h"
-#include "UIChordDBLayer.h"
-#include "UIScaleDBLayer.h"
-#include "BrowserPanelParts.h"
 #include "app/controls/UIKeyboard.h"
 #include "music/AttributeList.h"
 #include "music/Chord.h"
@@ -19,6 +15,11 @@
 #include "ui/containers/UIStringItem.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UITextControl.h"
+
+#include "BrowserPanelParts.h"
+#include "PanelTestSupport.h"
+#include "UIChordDBLayer.h"
+#include "UIScaleDBLayer.h"
 
 namespace {
 

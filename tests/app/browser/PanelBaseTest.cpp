@@ -7,11 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "PanelTestSupport.h"
-#include "UIPhraseDBLayer.h"
-#include "BrowserDrags.h"
 #include "ui/containers/UIList.h"
 #include "ui/core/UIRoundedBackground.h"
+
+#include "BrowserDrags.h"
+#include "PanelTestSupport.h"
+#include "UIPhraseDBLayer.h"
 
 namespace {
 

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserPanels.h"
-#include "BrowserTestSupport.h"
-#include "UIDBLayer.h"
 #include "app/StubEditorServices.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"
@@ -33,6 +30,10 @@
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "BrowserPanels.h"
+#include "BrowserTestSupport.h"
+#include "UIDBLayer.h"
 
 // The program's databases over a copy of the shipped data; deleted, unsaved, at the end.
 class ProgramDatabases {
@@ -166,8 +167,8 @@ protected:
 		// The editor window's page mask: the panels' layers (level 9) show on it.
 		Window()->SetPageMask(1);
 		fDatabases = std::make_unique<ProgramDatabases>();
-		fSettings = std::make_unique<PPreferenceFile>(
-			"settings", fDatabases->Folder().Path().c_str(), true);
+		fSettings = std::make_unique<PPreferenceFile>("settings",
+			fDatabases->Folder().Path().c_str(), true);
 		fEditor = std::make_unique<PanelEditor>(Window(), fSettings.get());
 		SetEditorServices(fEditor.get());
 		CreatePanels();

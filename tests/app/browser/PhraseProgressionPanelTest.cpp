@@ -1,22 +1,24 @@
 // The phrase and progression browsers: which phrases may be edited, the coupling with the
 // composition's selection, editing, removal, the preview instrument choice, previews that stop
 // and release their button, and opening progressions in the progression editor.
+#include "phrases/Phrase.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "PanelTestSupport.h"
-#include "UIPhraseDBLayer.h"
-#include "UIProgressionDBLayer.h"
 #include "composition/Track.h"
 #include "music/ChordProgressionDB.h"
-#include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
+
+#include "PanelTestSupport.h"
+#include "UIPhraseDBLayer.h"
+#include "UIProgressionDBLayer.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "PanelTestSupport.h"
-#include "UIVariationDBLayer.h"
 #include "composition/Track.h"
 #include "music/ModificatorDB.h"
 #include "phrases/Modificator.h"
@@ -12,6 +10,9 @@
 #include "phrases/PlacedPhrase.h"
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIMenuField.h"
+
+#include "PanelTestSupport.h"
+#include "UIVariationDBLayer.h"
 
 namespace {
 
@@ -145,7 +146,8 @@ TEST_F(PanelTest, EveryShownParameterGetsItsControlUnderTheVariationsRow)
 TEST_F(PanelTest, AClickAttachesTheVariationToTheSelectedPhrasesAndAnotherTakesItOff)
 {
 	Modificator* echo = AddVariation("Test Echo", {Parameter("Amount", kParamKindSlider, 0)}, {1});
-	Modificator* other = AddVariation("Test Other", {Parameter("Amount", kParamKindSlider, 0)}, {1});
+	Modificator* other =
+		AddVariation("Test Other", {Parameter("Amount", kParamKindSlider, 0)}, {1});
 	fEditor->fComposition.reset(new Composition());
 	Track* track = fEditor->fComposition->AddTrack(nullptr);
 	Phrase phrase;

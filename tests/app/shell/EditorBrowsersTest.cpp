@@ -32,7 +32,8 @@ public:
 	{
 		if (message->what == P_CONTEXT_EVENT) {
 			const char* object = message->GetString("objname");
-			fHeard.push_back(std::string(message->GetString("name")) + " " + (object ? object : ""));
+			fHeard.push_back(
+				std::string(message->GetString("name")) + " " + (object ? object : ""));
 		}
 		return true;
 	}
@@ -77,8 +78,9 @@ TEST(EditorBrowsers, TheBrowserButtonsMessagesOpenThemAndTheirSettingsLastTheQui
 	PostAndWait(editor->Window(), button);
 	EXPECT_FALSE(phrases->IsOpen());
 	EXPECT_EQ(editor->CountBrowserPanels(true), 0);
-	EXPECT_EQ(listener->fHeard, (std::vector<std::string>{"BrowserOpened PhraseDB",
-									"BrowserOpened ScaleDB", "BrowserClosed PhraseDB"}));
+	EXPECT_EQ(listener->fHeard,
+		(std::vector<std::string>{"BrowserOpened PhraseDB", "BrowserOpened ScaleDB",
+			"BrowserClosed PhraseDB"}));
 	delete listener;
 
 	// A page asked for by a panel is shown.
