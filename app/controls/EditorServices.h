@@ -3,6 +3,8 @@
 // composition, the song lock, the history, the status line and the window only through it.
 #pragma once
 
+#include <cstddef>
+
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
 
@@ -10,11 +12,16 @@ class AudioRenderer;
 class Composition;
 class Context;
 class Instrument;
+class MIDIController;
+class MidiDevices;
+class Modificator;
 class PBitmap;
 class PLocker;
 class Phrase;
 class PlacedPhrase;
 class PPreferenceFile;
+class PhraseEditorElement;
+class StructureUnit;
 class UIElement;
 class UIWindow;
 class Track;
@@ -134,19 +141,42 @@ public:
 		(void)velocity;
 	}
 
+	// The inspectors' parameter panels. Window looper thread, from the inspector's handler.
+	// Generates the phrase inspector's preview again, its generators' random choices kept when
+	// seedsFixed is true.
+	virtual void RegeneratePhrasePreview(PhraseEditorElement* preview, bool seedsFixed)
+	{
+		(void)preview;
+		(void)seedsFixed;
+	}
+	// One of the four preview instruments: 0 chord, 1 scale, 2 rhythm, 3 bass; null for none.
+	virtual Instrument* PreviewInstrument(int32 index)
+	{
+		(void)index;
+		return nullptr;
+	}
+	// The program changes of the composition's MIDI tracks, sent now.
+	virtual void SendMidiProgramChanges(Composition* composition) { (void)composition; }
+	// The controller lane and the track variation the track inspector last added or moved;
+	// compared only, never dereferenced.
+	virtual const MIDIController* RememberedControllerLane() { return nullptr; }
+	virtual const Modificator* RememberedTrackVariation() { return nullptr; }
+	// A controller lane's value sent at once to its track's instrument on the track's channel.
+	virtual void SendControllerValue(Track* track, const MIDIController* lane, float value)
+	{
+		(void)track;
+		(void)lane;
+		(void)value;
+	}
+	// The structure unit the song editor shows now, compared only; null for none. Any thread.
+	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
+
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
 	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
 
 	// #pragma mark - what the browser panels ask
 
-	// The preview instruments, in the order chord, scale, rhythm, bass; null for another index
-	// or when the editor has none.
-	virtual Instrument* PreviewInstrument(int32 index)
-	{
-		(void)index;
-		return nullptr;
-	}
 	// The song view's timeline position, in ticks.
 	virtual int32 TimelineTick() { return 0; }
 	// The placed phrases selected in the open composition, in selection order. Read under the
@@ -163,6 +193,16 @@ public:
 	virtual void EditDatabasePhrase(const Phrase* phrase) { (void)phrase; }
 	// The phrase editor's preview-instrument menu is built again (the instruments changed).
 	virtual void FillPreviewInstrumentMenu() {}
+	// The chord palette's: the MIDI input whose chords it takes while open (null: none).
+	virtual MidiDevices* MidiInput() { return nullptr; }
+	// A song position in the format the Timeline shows; false leaves the text to the caller.
+	virtual bool FormatSongPosition(int32 tick, char* out, size_t size)
+	{
+		(void)tick;
+		(void)out;
+		(void)size;
+		return false;
+	}
 };
 
 // A tick position in beats, as history texts print it with "%.2f".

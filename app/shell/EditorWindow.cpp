@@ -6,12 +6,15 @@
 #include <cstring>
 
 #include "app/browser/BrowserPanels.h"
+#include "app/chordpalette/ChordPalette.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
 #include "graphics/PBitmap.h"
+#include "phrases/Phrase.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/PlaybackSetup.h"
@@ -59,6 +62,21 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fPluginScanOffered(0),
 	fComposition(nullptr),
 	fSavedVersionID(kNoSavedVersion),
+	fSelectedTrack(nullptr),
+	fRecentPanel(nullptr),
+	fRecorderInstance(nullptr),
+	fRecorderCallback(nullptr),
+	fRecordUnit(nullptr),
+	fShowInputNotes(false),
+	fHistoryList(nullptr),
+	fHistoryButtons(),
+	fHistoryLatestOnly(false),
+	fPhraseUndoIndex(-1),
+	fEditedPhrase(new Phrase()),
+	fEditedPlacement(nullptr),
+	fPhraseApply(nullptr),
+	fPhraseApplyCookie(nullptr),
+	fPreviewTarget(0),
 	fMidi(nullptr),
 	fPlayer(nullptr),
 	fInstrumentsAttached(false)
@@ -67,6 +85,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
+	fLastPopup[0] = '\0';
 
 	fRootContext.reset(new Context(nullptr, "app", false));
 	sEditor = this;
@@ -148,6 +167,17 @@ EditorWindow::~EditorWindow()
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
 
+	// The palette's threads read the composition and post to the window: they end first, with
+	// the song lock free.
+	DestroyChordPalette();
+	// The song view's timeline thread reads the player and the composition: it ends first, and
+	// the view lets go of the composition while its window still runs.
+	if (fSongView != nullptr) {
+		fSongView->StopCursorFollow();
+		fSongView->QuitTimeline();
+		fSongView->SetComposition(nullptr);
+	}
+
 	// The browsers go while the window and the engine still run: their previews leave the
 	// engine, and no handler of theirs runs meanwhile.
 	if (fRootContext != nullptr)
@@ -202,6 +232,7 @@ EditorWindow::~EditorWindow()
 	}
 	fRootContext.reset();
 
+	ClearPhraseUndo();
 	for (int32 i = 0; i < fRecent.CountItems(); i++)
 		delete (RecentComposition*)fRecent.ItemAt(i);
 	ReleasePreferenceData(&fPrefs);

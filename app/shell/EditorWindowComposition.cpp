@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/PApplication.h"
@@ -39,7 +40,7 @@ bool IsRecoveryPath(const char* path)
 {
 	const char* folder = ApplicationFolder();
 	const size_t length = strlen(folder);
-	if (path == nullptr || strncmp(path, folder, length) != 0 || path[length] != '\\')
+	if (path == nullptr || strncmp(path, folder, length) != 0 || path[length] != '/')
 		return false;
 	const char* leaf = path + length + 1;
 	const size_t leafLength = strlen(leaf);
@@ -88,27 +89,6 @@ void EditorWindow::UnlockSong()
 {
 	if (fSongLock != nullptr)
 		fSongLock->Unlock();
-}
-
-bool EditorWindow::ReplaceComposition(Composition* composition)
-{
-	if (!LockSong()) {
-		delete composition;
-		return false;
-	}
-	Composition* old = fComposition;
-	// The player stops reading the old composition (under the renderer's lock) before it goes.
-	if (fAudio != nullptr && fPlayer != nullptr && fAudio->CountSources() > 0
-		&& fAudio->SourceAt(0) == fPlayer)
-		fAudio->SwitchSourceComposition(0, composition);
-	else if (fPlayer != nullptr)
-		fPlayer->SetComposition(composition);
-	fComposition = composition;
-	UnlockSong();
-	if (fPlayer != nullptr && composition != nullptr)
-		fPlayer->CompositionChanged();
-	delete old;
-	return true;
 }
 
 bool EditorWindow::HasUnsavedChanges()
@@ -282,14 +262,19 @@ void EditorWindow::_RecoverSession(const char* path)
 
 void EditorWindow::StartUntitledHistory()
 {
+	_StartUntitledHistory(fComposition);
+}
+
+void EditorWindow::_StartUntitledHistory(Composition* composition)
+{
 	History& history = TheHistory();
 	fRecoveryPath[0] = '\0';
 	// A fresh recovery file: an earlier one may hold work not saved elsewhere.
 	char path[sizeof(fRecoveryPath)];
 	for (int32 n = 1; n <= kMaxRecoveryFiles; n++) {
-		const int length = n == 1 ? snprintf(path, sizeof(path), "%s\\%s%s", ApplicationFolder(),
+		const int length = n == 1 ? snprintf(path, sizeof(path), "%s/%s%s", ApplicationFolder(),
 							   kRecoveryName, kCompositionExtension)
-								  : snprintf(path, sizeof(path), "%s\\%s %d%s", ApplicationFolder(),
+								  : snprintf(path, sizeof(path), "%s/%s %d%s", ApplicationFolder(),
 									  kRecoveryName, (int)n, kCompositionExtension);
 		// A name cut to fit would be another file's.
 		if (length < 0 || (size_t)length >= sizeof(path))
@@ -302,15 +287,15 @@ void EditorWindow::StartUntitledHistory()
 		}
 	}
 	PAutoLocker locker(fSongLock.get());
-	if (fRecoveryPath[0] != '\0' && fComposition != nullptr
-		&& fComposition->Save(fRecoveryPath) == P_OK)
+	if (fRecoveryPath[0] != '\0' && composition != nullptr
+		&& composition->Save(fRecoveryPath) == P_OK)
 		history.Open(fRecoveryPath);
 	else {
 		// Without a recovery file the versions are kept in memory only.
 		fRecoveryPath[0] = '\0';
 		history.Open(nullptr);
 	}
-	if (fComposition != nullptr)
-		(void)history.StoreComposition("Project created", fComposition);
+	if (composition != nullptr)
+		(void)history.StoreComposition("Project created", composition);
 	history.Flush(false);
 }
