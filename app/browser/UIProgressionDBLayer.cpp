@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app/chordpalette/ProgressionEditor.h"
 #include "app/controls/LiveControls.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"
@@ -31,6 +32,14 @@ constexpr const char* kEditorPage = "Progression Editor";
 ChordProgression* ProgressionOf(const DBRecord* record)
 {
 	return record != nullptr ? static_cast<ChordProgression*>(record->fPayload) : nullptr;
+}
+
+// The progression editor added a progression: the browser shows it selected.
+void SelectAddedProgression(const char* name, const char* group)
+{
+	auto* panel = dynamic_cast<UIProgressionDBLayer*>(Context::FindByName("ProgressionDB"));
+	if (panel != nullptr && panel->View() != nullptr)
+		(void)SelectRecordByName(panel->View(), name, group, true);
 }
 
 }  // namespace
@@ -80,10 +89,12 @@ UIProgressionDBLayer::UIProgressionDBLayer(Context* parent, const char* name) :
 	panel->AddChild(MakeSpacer(1, 10));
 
 	RegisterEvent(kProgressionSelectedEvent);
+	SetProgressionSelectHook(SelectAddedProgression);
 }
 
 UIProgressionDBLayer::~UIProgressionDBLayer()
 {
+	SetProgressionSelectHook(nullptr);
 	UnregisterEvent(kProgressionSelectedEvent);
 	SetInt32(kChoiceKey, fChoice);
 	StoreAndDestroyView(kSettingsKey);

@@ -228,6 +228,14 @@ public:
 	// message was one of them.
 	bool HandleBrowserMessage(PMessage* message);
 	void ShowPage(const char* label) override;
+	// The song view's timeline position; 0 before the pages are built.
+	int32 TimelineTick() override;
+	// The placements the song view selected (SelectedPlacements), under the song lock.
+	int32 CountSelectedPlacements() override;
+	PlacedPhrase* SelectedPlacementAt(int32 index) override;
+	// The phrase editor is given a copy of the database's phrase, which belongs to no
+	// placement; its undo list starts again with it.
+	void EditDatabasePhrase(const Phrase* phrase) override;
 
 	// #pragma mark - composition files (EditorWindowFile.cpp)
 

@@ -5,8 +5,10 @@
 
 #include "app/browser/BrowserPanels.h"
 #include "app/browser/ExpressionEditorWindow.h"
+#include "app/songview/SongView.h"
 #include "framework/PMessage.h"
 #include "music/ExpressionList.h"
+#include "phrases/Phrase.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
@@ -80,4 +82,32 @@ void EditorWindow::ShowPage(const char* label)
 	const int32 index = fTabGroup->IndexOfTab(label);
 	if (index >= 0)
 		fTabGroup->SelectTab(index);
+}
+
+int32 EditorWindow::TimelineTick()
+{
+	return fSongView != nullptr ? fSongView->TimelinePosition() : 0;
+}
+
+int32 EditorWindow::CountSelectedPlacements()
+{
+	return fSelectedPlacements.CountItems();
+}
+
+PlacedPhrase* EditorWindow::SelectedPlacementAt(int32 index)
+{
+	return static_cast<PlacedPhrase*>(fSelectedPlacements.ItemAt(index));
+}
+
+void EditorWindow::EditDatabasePhrase(const Phrase* phrase)
+{
+	if (phrase == nullptr)
+		return;
+	fEditedPhrase->CopyFrom(*phrase);
+	fEditedPhrase->ClearSelection();
+	fEditedPlacement = nullptr;
+	ClearPhraseUndo();
+	PushPhraseUndoState();
+	if (fPhraseApply != nullptr)
+		fPhraseApply(fPhraseApplyCookie);
 }

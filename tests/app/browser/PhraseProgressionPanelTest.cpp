@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/chordpalette/ProgressionEditor.h"
 #include "composition/Track.h"
 #include "music/ChordProgressionDB.h"
 #include "phrases/PlacedPhrase.h"
@@ -15,6 +16,7 @@
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
+#include "ui/controls/UITextControl.h"
 
 #include "PanelTestSupport.h"
 #include "UIPhraseDBLayer.h"
@@ -313,4 +315,43 @@ TEST_F(PanelTest, ProgressionsOpenInTheProgressionEditorAndTheirButtonsFollowThe
 	CreatePanels();
 	EXPECT_EQ(Panel<UIProgressionDBLayer>("ProgressionDB")->PreviewChoice(), 2);
 	delete page;
+}
+
+TEST_F(PanelTest, AProgressionTheProgressionEditorAddsIsSelectedInTheBrowserPastItsFilter)
+{
+	auto* progressions = Panel<UIProgressionDBLayer>("ProgressionDB");
+	DatabaseView* view = progressions->BrowserView();
+	ASSERT_NE(view, nullptr);
+	// A filter that hides every record.
+	ASSERT_TRUE(Window()->Lock());
+	view->filterMode = kFilterHasTag;
+	StrCopy(view->filterText, "nosuchtag");
+	FillRecordList(view);
+	Window()->Unlock();
+	Heard heard(&fEditor->fRoot, kProgressionSelectedEvent);
+
+	ProgressionEditorContext page(&fEditor->fRoot);
+	std::unique_ptr<UIElement> pageRoot(page.BuildWindow(nullptr));
+	page.NameField()->SetText("Added Tune");
+	page.GroupField()->SetText("Mine");
+	// The page's "Add" as its button sends it.
+	PMessage add(FourCC('P', 'R', 'd', 'b'));
+	ASSERT_TRUE(Window()->Lock());
+	(void)ProgressionEditorContext::HandleMessage(&page, &add);
+	Window()->Unlock();
+	Headless().Idle();
+
+	const DBRecord* selected = SelectedRecord(progressions->View(), 0);
+	ASSERT_NE(selected, nullptr);
+	EXPECT_STREQ(selected->fName, "Added Tune");
+	EXPECT_STREQ(selected->fGroupPath, "Mine");
+	EXPECT_EQ(view->filterMode, kFilterNone);
+	ASSERT_FALSE(heard.fObjects.empty());
+	EXPECT_EQ(heard.fObjects.back(), selected->fPayload);
+
+	// Without the browser the page adds and selects nothing.
+	DeletePanels();
+	const int32 count = gChordProgressionDB->CountRecords();
+	(void)ProgressionEditorContext::HandleMessage(&page, &add);
+	EXPECT_EQ(gChordProgressionDB->CountRecords(), count + 1);
 }

@@ -9,9 +9,13 @@
 #include "app/browser/BrowserPanels.h"
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
+#include "app/browser/UIPhraseDBLayer.h"
+#include "app/songview/SongView.h"
 #include "framework/PContext.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
+#include "generators/PhraseDB.h"
+#include "phrases/Phrase.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
@@ -98,4 +102,44 @@ TEST(EditorBrowsers, TheBrowserButtonsMessagesOpenThemAndTheirSettingsLastTheQui
 	ASSERT_EQ(settings.PersistentMessage()->FindMessage("ScaleDB", &panel), P_OK);
 	ASSERT_EQ(panel.FindMessage("scaleDB", &saved), P_OK);
 	EXPECT_STREQ(saved.GetString("srt"), "-group");
+}
+
+TEST(EditorBrowsers, ThePanelsReadTheTimelineAndEditADatabasePhraseAsACopyInThePhraseEditor)
+{
+	HeadlessProgram program;
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	ASSERT_NE(editor->GetSongView(), nullptr);
+	ASSERT_TRUE(editor->Window()->Lock());
+	editor->GetSongView()->SetTimelinePosition(1920, true, true);
+	editor->Window()->Unlock();
+	EXPECT_EQ(editor->TimelineTick(), 1920);
+
+	// The phrase browser's "Edit" on the first phrase with notes.
+	ASSERT_NE(gPhraseDB, nullptr);
+	DBRecord* record = nullptr;
+	for (int32 i = 0; DBRecord* each = gPhraseDB->RecordAt(i); i++) {
+		if (IsEditablePhrase(static_cast<const Phrase*>(each->fPayload))
+			&& static_cast<const Phrase*>(each->fPayload)->CountEvents() > 0) {
+			record = each;
+			break;
+		}
+	}
+	ASSERT_NE(record, nullptr);
+	const Phrase* stored = static_cast<const Phrase*>(record->fPayload);
+	auto* phrases = dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("PhraseDB"));
+	ASSERT_NE(phrases, nullptr);
+	ASSERT_TRUE(SelectRecordByName(phrases->View(), record->fName, record->fGroupPath, false));
+	static int32 sApplied = 0;
+	editor->SetPhraseEditorApply([](void*) { sApplied++; }, nullptr);
+	PostAndWait(editor->Window(), phrases->PanelMessage(kPhraseEdit));
+	EXPECT_EQ(sApplied, 1);
+	EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPagePhraseEditor);
+	Phrase* edited = editor->EditedPhrase();
+	ASSERT_NE(edited, stored);
+	EXPECT_EQ(edited->CountEvents(), stored->CountEvents());
+	// The undo list starts with the loaded phrase.
+	EXPECT_EQ(editor->CountPhraseUndoStates(), 1);
+	EXPECT_EQ(editor->PhraseUndoIndex(), 0);
+	editor->SetPhraseEditorApply(nullptr, nullptr);
 }
