@@ -1,7 +1,11 @@
 // The browser view's record list on fixture databases: the filter modes, the groupings, the sort
 // orders, prefixes and suffixes, the settings' archive, the tag menus and the captions.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "graphics/PText2.h"
 
 #include "BrowserTestSupport.h"
 
@@ -380,4 +384,134 @@ TEST_F(ViewTest, AViewWithoutOptionsKeepsItsHeaderAndItsCaptionsAlone)
 	EXPECT_NE(fContainer->FindChild("placeholder"), nullptr);
 	UpdateViewCaptions(fView);
 	EXPECT_EQ(Records().size(), 5u);
+}
+
+TEST_F(ViewTest, SortedRowsFollowTheSortKeyComparisonOverLongSharedBeginnings)
+{
+	// Names that agree in their first bytes or differ only past the eighth, that begin with
+	// equal numbers, that end where another goes on, in both cases, outside ASCII and in blanks.
+	const Strings names = {"Phrase 00010", "Phrase 00009", "Phrase 0001", "Phrase", "Phrase ",
+		"Long shared beginning zeta", "Long shared beginning alpha", "Long shared beginning",
+		"Long shared beginninG", "10 Years", "9 Lives", "09 Lives", "9", "abc", "ABC", "Abd",
+		"\xC3\xA9t\xC3\xA9", "ete", "~tilde", "Zulu", "a b", "a  b", "12345678901234567890 x",
+		"12345678901234567890 y"};
+	struct Case {
+		uint32 flags;
+		const char* sort;
+	};
+	for (const Case& c : {Case{0, "name"}, Case{kBrowserNoCase, "name"}, Case{0, "k"},
+			 Case{kBrowserNoCase, "k"}, Case{0, "-k"}}) {
+		// Every value begins with "value ": what all sort texts begin with is passed over.
+		Strings lines;
+		for (size_t i = 0; i < names.size(); i++) {
+			lines.push_back(
+				"name=\"" + names[i] + "\"; k=\"value " + names[(i * 7) % names.size()] + "\";");
+		}
+		Load(lines, c.flags);
+		Build(0, nullptr, c.sort);
+		// What the sort compares: the name, or the tag's value.
+		std::vector<std::pair<std::string, std::string>> expected;
+		for (size_t i = 0; i < names.size(); i++) {
+			const std::string key =
+				c.sort[0] == 'n' ? names[i] : "value " + names[(i * 7) % names.size()];
+			expected.emplace_back(key, names[i]);
+		}
+		const bool noCase = (c.flags & kBrowserNoCase) != 0;
+		const bool descending = c.sort[0] == '-' && !noCase;
+		std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+			const int32 order = noCase ? CompareSortKeysNoCase(a.first.c_str(), b.first.c_str())
+									   : CompareSortKeys(a.first.c_str(), b.first.c_str());
+			return (descending ? -order : order) < 0;
+		});
+		Strings order;
+		for (const auto& pair : expected)
+			order.push_back(pair.second);
+		EXPECT_EQ(Records(), order) << c.flags << " " << c.sort;
+	}
+}
+
+TEST_F(ViewTest, AViewFilledAgainShowsWhatAFreshViewOfTheSameSettingsShows)
+{
+	Load({"name=\"Alpha\"; group=Pads; style=rock; mood=calm;", "name=\"beta\"; group=Pads/Warm;",
+		"name=\"Gamma\"; group=Keys; style=pop;", "name=\"Delta\"; mood=dark;",
+		"name=\"Epsilon\"; group=Keys; style=rock;"});
+	// Each row's text, level, font, tag and state.
+	auto describe = [](const DatabaseView* view) {
+		Strings rows;
+		for (int32 i = 0; i < view->recordList->CountItems(); i++) {
+			const auto* row = dynamic_cast<const UIStringItem*>(view->recordList->ItemAt(i));
+			if (row == nullptr) {
+				rows.push_back("<element>");
+				continue;
+			}
+			rows.push_back(std::string(row->Text()) + "|" + std::to_string(row->Level()) + "|"
+				+ (row->TextObject()->Font() == view->boldFont ? "bold" : "plain") + "|"
+				+ (row->Tag() != nullptr ? row->Tag() : "") + "|"
+				+ (row->IsExpanded() ? "open" : "shut") + (row->IsSelected() ? "|selected" : "")
+				+ (row->Data() != nullptr ? "|record" : ""));
+		}
+		return rows;
+	};
+	struct Step {
+		const char* group;
+		const char* sort;
+		const char* prefix;
+		int32 filterMode;
+		const char* filter;
+		const char* renameFrom;
+		const char* renameTo;
+	};
+	const Step steps[] = {
+		{"group", "name", "", kFilterNone, "", nullptr, nullptr},
+		{"group", "name", "style", kFilterNone, "", nullptr, nullptr},
+		{"group", "name", "style", kFilterNone, "", "Alpha", "Aleph"},
+		{"", "-style", "", kFilterNone, "", nullptr, nullptr},
+		{"style", "", "mood", kFilterNone, "", nullptr, nullptr},
+		{"style", "", "mood", kFilterHasTag, "mood", nullptr, nullptr},
+		{"group", "", "", kFilterNone, "", "Aleph", "Alpha"},
+		{"group", "name", "", kFilterNone, "", nullptr, nullptr},
+	};
+	Build(0, "group", "name");
+	SelectRows({"Gamma"});
+	for (const Step& step : steps) {
+		if (step.renameFrom != nullptr)
+			StrCopy(fDatabase->Named(step.renameFrom)->fName, step.renameTo);
+		auto apply = [&](DatabaseView* view) {
+			StrCopy(view->groupKey, step.group);
+			StrCopy(view->sortKey, step.sort);
+			StrCopy(view->prefixTag, step.prefix);
+			view->prefixStyle = 1;
+			view->filterMode = step.filterMode;
+			StrCopy(view->filterText, step.filter);
+			ASSERT_TRUE(Window()->Lock());
+			FillRecordList(view);
+			Window()->Unlock();
+		};
+		apply(fView);
+		Strings refilled = describe(fView);
+		// The selection lives on in the refilled view only (until a filter hides its row):
+		// compare without it.
+		bool selected = false;
+		for (std::string& row : refilled) {
+			const size_t mark = row.find("|selected");
+			if (mark != std::string::npos) {
+				selected = row.find("Gamma") != std::string::npos;
+				row.erase(mark, 9);
+			}
+		}
+		if (step.filterMode == kFilterNone && &step < &steps[5]) {
+			EXPECT_TRUE(selected) << step.group << " " << step.sort << " " << step.prefix;
+		}
+		DatabaseView* kept = fView;
+		fView = nullptr;
+		UIElement* keptContainer = fContainer;
+		fContainer = nullptr;
+		Build(0, step.group, step.sort);
+		apply(fView);
+		EXPECT_EQ(refilled, describe(fView))
+			<< step.group << " " << step.sort << " " << step.prefix << " " << step.filter;
+		Destroy();
+		fView = kept;
+		fContainer = keptContainer;
+	}
 }
