@@ -143,6 +143,9 @@ struct DatabaseView : public DatabaseBrowserView {
 	PList submenus;
 	PFont* font;
 	PFont* boldFont;
+	// Rows of the last fills that the filter hid, kept (owned, out of the list) so that a row
+	// shown again keeps its measured text.
+	std::vector<UIListItem*> hiddenRows;
 };
 
 // #pragma mark - settings (DatabaseView.cpp)
