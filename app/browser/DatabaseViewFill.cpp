@@ -362,7 +362,7 @@ public:
 		fNoCase((view->database->GetFlags() & kBrowserNoCase) != 0),
 		fUngroupedAmongGroups((view->database->GetFlags() & kBrowserUngroupedAmongGroups) != 0),
 		fCollapsed((view->database->GetFlags() & kBrowserCollapsed) != 0),
-		fArena(std::max<size_t>(4096, (size_t)records * 128)),
+		fArena(_ArenaRoom(view, records), view->fillArena.size()),
 		fByKey((size_t)records),
 		fByParentKey((size_t)records)
 	{
@@ -375,6 +375,16 @@ public:
 	Row* FindOrAddGroup(const std::string& key, const std::string& label);
 
 private:
+	// The view's room for the rows, made to fit the records: kept from fill to fill, so that
+	// the rows are built in memory already at hand.
+	static void* _ArenaRoom(DatabaseView* view, int32 records)
+	{
+		const size_t wanted = std::max<size_t>(4096, (size_t)records * 128);
+		if (view->fillArena.size() < wanted || view->fillArena.size() > wanted * 4)
+			view->fillArena.assign(wanted, 0);
+		return view->fillArena.data();
+	}
+
 	void _AddOnce(DBRecord* record, const char* groupLabel, const char* groupKey);
 	Row* _NewRow(Row* parent);
 	void _SetKey(Row* row, std::string_view key);
