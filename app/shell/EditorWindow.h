@@ -426,6 +426,10 @@ private:
 	void _BuildProgressionEditorPage();
 	// The palette's deliveries and the requests to open it on a section; true when handled.
 	bool _HandleChordPaletteMessage(PMessage* message);
+	// A browser's drag message dropped at its "drop_point" outside the song view: an enabled
+	// chord, scale or instrument chooser there takes its own kind (an instrument with a history
+	// step), anything else goes to the context the element under the point reports to.
+	bool _HandleBrowserDrop(PMessage* message);
 	void _OpenChordPaletteOnSection(PMessage* message);
 	void _ChordPaletteFollowsPage(int32 index);
 	void _LoadChordPaletteSettings();

@@ -1,20 +1,30 @@
 // The browsers inside the started editor: made at the start under "app", opened and closed by the
 // song editor's browser buttons' messages to the editor window, their view settings kept in the
 // settings file from one start to the next, and deleted, open, at the quit.
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/browser/BrowserDrags.h"
 #include "app/browser/BrowserPanels.h"
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
 #include "app/browser/UIPhraseDBLayer.h"
+#include "app/controls/UIChordController.h"
+#include "app/controls/UIKeyboard.h"
+#include "app/controls/UIScaleController.h"
 #include "app/songview/SongView.h"
 #include "framework/PContext.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
 #include "generators/PhraseDB.h"
+#include "music/Chord.h"
+#include "music/ChordDB.h"
+#include "music/Scale.h"
+#include "music/ScaleDB.h"
 #include "phrases/Phrase.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/core/UILayer.h"
@@ -34,6 +44,7 @@ public:
 	}
 	bool MessageReceived(PMessage* message) override
 	{
+		fWhat.push_back(message->what);
 		if (message->what == P_CONTEXT_EVENT) {
 			const char* object = message->GetString("objname");
 			fHeard.push_back(
@@ -42,6 +53,7 @@ public:
 		return true;
 	}
 	std::vector<std::string> fHeard;
+	std::vector<uint32> fWhat;
 };
 
 // Posts to the editor window and waits until it was handled.
@@ -142,4 +154,85 @@ TEST(EditorBrowsers, ThePanelsReadTheTimelineAndEditADatabasePhraseAsACopyInTheP
 	EXPECT_EQ(editor->CountPhraseUndoStates(), 1);
 	EXPECT_EQ(editor->PhraseUndoIndex(), 0);
 	editor->SetPhraseEditorApply(nullptr, nullptr);
+}
+
+TEST(EditorBrowsers, ARowDroppedOutsideTheSongViewGoesToTheChooserOfItsKindOrTheElementsContext)
+{
+	HeadlessProgram program;
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	UIWindow* window = editor->Window();
+	ASSERT_NE(gScaleDB, nullptr);
+	ASSERT_NE(gChordDB, nullptr);
+	ASSERT_GT(gScaleDB->CountRecords(), 1);
+	ASSERT_GT(gChordDB->CountRecords(), 0);
+
+	// A panel of the tests' own over the pages: two scale choosers, a chord chooser and an
+	// element that reports to a context.
+	Listener* heard = new Listener(editor->RootContext());
+	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, "droptargets", 0, 0);
+	auto* scales = new UIScaleController(PRect(0, 0, 300, 90), "dropscale", "Scale", 0, 'scl1',
+		'scp1', nullptr, nullptr);
+	auto* disabled = new UIScaleController(PRect(0, 0, 300, 90), "dropscale2", "Scale", 0, 'scl2',
+		'scp2', nullptr, nullptr);
+	auto* chords = new UIChordController(PRect(0, 0, 300, 90), "dropchord", 0, "", 'chd1', 'chp1');
+	UIElement* plain = new UIElement(PRect(0, 0, 300, 40), "plain", 0, 300, 300, 40, 40, 0, 0);
+	plain->SetTarget(heard);
+	column->AddChildren(scales, disabled, chords);
+	column->AddChild(plain);
+	ASSERT_TRUE(window->Lock());
+	disabled->SetEnabled(false);
+	(void)window->AddLayer(column, PPoint(200, 80), 1, 0, true, 0, false, false, false, false,
+		false);
+	window->Unlock();
+	PostAndWait(window, PMessage(FourCC('s', 'y', 'n', 'c')));
+
+	auto centre = [&](UIElement* element) {
+		const PRect frame = element->Frame();
+		return PPoint(std::floor((frame.left + frame.right) / 2),
+			std::floor((frame.top + frame.bottom) / 2));
+	};
+	auto drop = [&](uint32 what, const char* field, const void* payload, UIElement* on) {
+		PMessage message(what);
+		message.AddPointer("record", nullptr);
+		message.AddPointer(field, payload);
+		message.AddPoint("drop_point", centre(on));
+		PostAndWait(window, message);
+	};
+	// A scale the choosers do not show yet, dropped on a part of the chooser.
+	const Scale* other = nullptr;
+	for (int32 i = 0; other == nullptr && i < gScaleDB->CountRecords(); i++) {
+		const Scale* scale = static_cast<const Scale*>(gScaleDB->RecordAt(i)->fPayload);
+		if (scale != nullptr && !scale->Equals(scales->Scale())
+			&& !scale->Equals(disabled->Scale()))
+			other = scale;
+	}
+	ASSERT_NE(other, nullptr);
+	drop(kDragScale, "scale", other, scales->Keyboard());
+	EXPECT_TRUE(scales->Scale().Equals(*other));
+	drop(kDragScale, "scale", other, disabled);
+	EXPECT_FALSE(disabled->Scale().Equals(*other));
+
+	const Chord* chord = static_cast<const Chord*>(gChordDB->RecordAt(0)->fPayload);
+	// A chord that is none of the database's is not taken.
+	Chord foreign;
+	foreign.CopyFrom(*chord);
+	foreign.SetName("Foreign");
+	drop(kDragChord, "chord", &foreign, chords);
+	EXPECT_TRUE(chords->Chord() == nullptr || strcmp(chords->Chord()->GetName(), "Foreign") != 0);
+	drop(kDragChord, "chord", chord, chords);
+	ASSERT_NE(chords->Chord(), nullptr);
+	EXPECT_STREQ(chords->Chord()->GetName(), chord->GetName());
+	// A chord on a scale chooser changes nothing there and goes nowhere else.
+	drop(kDragChord, "chord", chord, scales);
+	EXPECT_TRUE(scales->Scale().Equals(*other));
+
+	drop(kDragPhrase, "phrase", nullptr, plain);
+	drop(kDragVariation, "modificator", nullptr, plain);
+	EXPECT_EQ(heard->fWhat, (std::vector<uint32>{kDragPhrase, kDragVariation}));
+
+	ASSERT_TRUE(window->Lock());
+	window->RemoveLayerOf(column, true);
+	window->Unlock();
+	delete heard;
 }
