@@ -174,6 +174,7 @@ std::vector<int16> MarkedKeys(const UIKeyboard* keyboard)
 	PList marked;
 	keyboard->CollectMarked(&marked);
 	std::vector<int16> keys;
+	keys.reserve((size_t)marked.CountItems());
 	for (int32 i = 0; i < marked.CountItems(); i++)
 		keys.push_back((int16)(intptr_t)marked.ItemAt(i));
 	return keys;

@@ -217,9 +217,8 @@ void AskFilterValue(DatabaseView* view, const char* name, bool differs)
 	view->groupKey[0] = group;
 	const std::string tag = name;
 	char typed[kEditBoxRenameCapacity + 1] = "";
-	UIWindow* window = view->window;
 	if (view->optionsField != nullptr && view->optionsField->Window() != nullptr) {
-		window = view->optionsField->Window();
+		UIWindow* window = view->optionsField->Window();
 		view->optionsField->Invalidate(false);
 		PRect frame = view->optionsField->Frame();
 		frame.left = frame.right - kFilterBoxWidth;

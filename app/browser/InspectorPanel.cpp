@@ -275,7 +275,7 @@ void InspectorPanel::Close()
 	root->SetInt32(kActiveButtonKey, fOwner->DefaultPageKind());
 	if (fRoot != nullptr)
 		fOwner->StorePageFrame(fRoot->Frame(), -1);
-	if (!IsOpen() || fWindow == nullptr)
+	if (!IsOpen() || fWindow == nullptr || fRoot == nullptr)
 		return;
 	float alpha = fOwner->Transparency();
 	PRect frame = fRoot->Frame();

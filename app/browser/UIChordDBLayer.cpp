@@ -1,6 +1,7 @@
 // The chord browser panel.
 #include "UIChordDBLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -138,6 +139,7 @@ void UIChordDBLayer::_Selected(const PMessage* message)
 	RecordGroupTag(record, group, sizeof(group));
 	fGroup->SetText(group);
 	std::vector<int16> intervals;
+	intervals.reserve((size_t)std::max(0, (int)chord->GetNoteCount()));
 	for (int32 i = 0; i < chord->GetNoteCount(); i++)
 		intervals.push_back(chord->IntervalAt(i));
 	_MarkIntervals((int32)intervals.size(), intervals.data());

@@ -124,6 +124,7 @@ void UIScaleDBLayer::_Selected(const PMessage* message)
 	RecordGroupTag(record, group, sizeof(group));
 	fGroup->SetText(group);
 	std::vector<int16> notes;
+	notes.reserve((size_t)std::max(0, (int)scale->CountIntervals()));
 	for (int32 i = 0; i < scale->CountIntervals(); i++)
 		notes.push_back(scale->IntervalAt(i));
 	MarkKeys(fKeyboard, (int32)notes.size(), notes.data());
