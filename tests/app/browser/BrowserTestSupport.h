@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,30 @@ inline void TypeIntoEditBox(HeadlessWindow& headless, const std::string& text, b
 
 // A view built in a headless window: a container with a header row of three children (the
 // third the placeholder of the options field), as a browser panel builds it.
+// Runs work on the window's looper thread, holding its lock as a handler does, and returns at
+// once: the work may wait in an edit box that the test then types into.
+inline void RunOnLooper(UIWindow* window, std::function<void()> work)
+{
+	auto* job = new std::function<void()>(std::move(work));
+	PMessage message(FourCC('j', 'o', 'b', '!'));
+	message.SetCallback(
+		[](void* cookie, PMessage*) {
+			auto* run = static_cast<std::function<void()>*>(cookie);
+			(*run)();
+			delete run;
+			return true;
+		},
+		job);
+	ASSERT_EQ(window->PostMessage(&message), P_OK);
+}
+
+// Waits until the window's looper has handled everything posted to it so far.
+inline void SyncLooper(UIWindow* window)
+{
+	PMessage reply;
+	(void)window->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+}
+
 class ViewTest : public ControllerTest {
 protected:
 	void TearDown() override
@@ -233,27 +258,11 @@ protected:
 		}
 	}
 
-	// Runs work on the window's looper thread, holding its lock as a handler does, and returns
-	// at once: the work may wait in an edit box that the test then types into.
-	void OnLooper(std::function<void()> work)
-	{
-		auto* job = new std::function<void()>(std::move(work));
-		PMessage message(FourCC('j', 'o', 'b', '!'));
-		message.SetCallback(
-			[](void* cookie, PMessage*) {
-				auto* run = static_cast<std::function<void()>*>(cookie);
-				(*run)();
-				delete run;
-				return true;
-			},
-			job);
-		ASSERT_EQ(Window()->PostMessage(&message), P_OK);
-	}
+	void OnLooper(std::function<void()> work) { RunOnLooper(Window(), std::move(work)); }
 	// Waits for everything posted so far to be handled.
 	void Sync()
 	{
-		PMessage reply;
-		(void)Window()->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+		SyncLooper(Window());
 		Headless().Idle();
 	}
 	void TypeIntoBox(const std::string& text, bool accept = true)

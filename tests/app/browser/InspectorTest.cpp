@@ -18,6 +18,7 @@
 #include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIToolkitServices.h"
 
+#include "BrowserTestSupport.h"
 #include "ExpressionEditorWindow.h"
 #include "RecentFilesPanel.h"
 #include "UIInspector.h"
@@ -65,21 +66,11 @@ protected:
 		return inspector;
 	}
 
+	// Runs work on the window's looper thread and waits until it ran.
 	void OnLooper(std::function<void()> work)
 	{
-		auto* job = new std::function<void()>(std::move(work));
-		PMessage message(FourCC('j', 'o', 'b', '!'));
-		message.SetCallback(
-			[](void* cookie, PMessage*) {
-				auto* run = static_cast<std::function<void()>*>(cookie);
-				(*run)();
-				delete run;
-				return true;
-			},
-			job);
-		ASSERT_EQ(Window()->PostMessage(&message), P_OK);
-		PMessage reply;
-		(void)Window()->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+		RunOnLooper(Window(), std::move(work));
+		SyncLooper(Window());
 	}
 	void Open(UIInspector* inspector, PPoint point, uint32 flags)
 	{

@@ -253,25 +253,10 @@ protected:
 		return alpha;
 	}
 
-	// Runs work on the window's looper thread, holding its lock, and returns at once.
-	void OnLooper(std::function<void()> work)
-	{
-		auto* job = new std::function<void()>(std::move(work));
-		PMessage message(FourCC('j', 'o', 'b', '!'));
-		message.SetCallback(
-			[](void* cookie, PMessage*) {
-				auto* run = static_cast<std::function<void()>*>(cookie);
-				(*run)();
-				delete run;
-				return true;
-			},
-			job);
-		ASSERT_EQ(Window()->PostMessage(&message), P_OK);
-	}
+	void OnLooper(std::function<void()> work) { RunOnLooper(Window(), std::move(work)); }
 	void Sync()
 	{
-		PMessage reply;
-		(void)Window()->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+		SyncLooper(Window());
 		Headless().Idle();
 	}
 
