@@ -232,7 +232,7 @@ public:
 	void ShowPage(const char* label) override;
 	// The song view's timeline position; 0 before the pages are built.
 	int32 TimelineTick() override;
-	// The placements the song view selected (SelectedPlacements), under the song lock.
+	// The placed phrases marked selected in the composition, in track order; under the song lock.
 	int32 CountSelectedPlacements() override;
 	PlacedPhrase* SelectedPlacementAt(int32 index) override;
 	// The phrase editor is given a copy of the database's phrase, which belongs to no

@@ -3,12 +3,15 @@
 // pages are shown on their request, and expression lists are edited in their own window.
 #include "EditorWindow.h"
 
+#include <vector>
+
 #include "app/browser/BrowserDrags.h"
 #include "app/browser/BrowserPanels.h"
 #include "app/browser/ExpressionEditorWindow.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
+#include "app/inspectors/InspectorModel.h"
 #include "app/songview/SongView.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -142,14 +145,20 @@ int32 EditorWindow::TimelineTick()
 	return fSongView != nullptr ? fSongView->TimelinePosition() : 0;
 }
 
+// Collected again at each call from the marks of the composition's placements, so that no
+// pointer outlives the edit that deletes its placement.
 int32 EditorWindow::CountSelectedPlacements()
 {
-	return fSelectedPlacements.CountItems();
+	std::vector<PlacedPhrase*> selected;
+	CollectSelectedPlacements(fComposition, &selected);
+	return (int32)selected.size();
 }
 
 PlacedPhrase* EditorWindow::SelectedPlacementAt(int32 index)
 {
-	return static_cast<PlacedPhrase*>(fSelectedPlacements.ItemAt(index));
+	std::vector<PlacedPhrase*> selected;
+	CollectSelectedPlacements(fComposition, &selected);
+	return index >= 0 && index < (int32)selected.size() ? selected[(size_t)index] : nullptr;
 }
 
 void EditorWindow::EditDatabasePhrase(const Phrase* phrase)

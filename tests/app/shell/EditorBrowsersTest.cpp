@@ -17,6 +17,8 @@
 #include "app/controls/UIKeyboard.h"
 #include "app/controls/UIScaleController.h"
 #include "app/songview/SongView.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
 #include "framework/PContext.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
@@ -26,6 +28,7 @@
 #include "music/Scale.h"
 #include "music/ScaleDB.h"
 #include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
@@ -235,4 +238,37 @@ TEST(EditorBrowsers, ARowDroppedOutsideTheSongViewGoesToTheChooserOfItsKindOrThe
 	window->RemoveLayerOf(column, true);
 	window->Unlock();
 	delete heard;
+}
+
+TEST(EditorBrowsers, TheSelectedPlacementsAreThoseTheSongMarksInTrackOrder)
+{
+	// Declared first, so that it outlives the placements the quit deletes.
+	Phrase phrase;
+	phrase.SetLength(512);
+	HeadlessProgram program;
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	ASSERT_TRUE(editor->LockSong());
+	Composition* song = editor->CurrentComposition();
+	ASSERT_NE(song, nullptr);
+	Track* first = song->AddTrack(nullptr);
+	Track* second = song->AddTrack(nullptr);
+	PlacedPhrase* a = first->AppendPhrase(new PlacedPhrase(&phrase));
+	PlacedPhrase* b = first->AppendPhrase(new PlacedPhrase(&phrase));
+	PlacedPhrase* c = second->AppendPhrase(new PlacedPhrase(&phrase));
+	EXPECT_EQ(editor->CountSelectedPlacements(), 0);
+	EXPECT_EQ(editor->SelectedPlacementAt(0), nullptr);
+	c->SetMark(1);
+	b->SetMark(1);
+	EXPECT_EQ(editor->CountSelectedPlacements(), 2);
+	EXPECT_EQ(editor->SelectedPlacementAt(0), b);
+	EXPECT_EQ(editor->SelectedPlacementAt(1), c);
+	EXPECT_EQ(editor->SelectedPlacementAt(2), nullptr);
+	EXPECT_EQ(editor->SelectedPlacementAt(-1), nullptr);
+	(void)a;
+	// A placement that goes takes its place in the selection with it.
+	(void)second->RemovePhrase(c, true, false);
+	EXPECT_EQ(editor->CountSelectedPlacements(), 1);
+	EXPECT_EQ(editor->SelectedPlacementAt(1), nullptr);
+	editor->UnlockSong();
 }
