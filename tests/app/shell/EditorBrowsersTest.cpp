@@ -13,6 +13,8 @@
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
 #include "app/browser/UIPhraseDBLayer.h"
+#include "app/browser/UIProgressionDBLayer.h"
+#include "app/chordpalette/ProgressionEditor.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIKeyboard.h"
 #include "app/controls/UIScaleController.h"
@@ -25,6 +27,7 @@
 #include "generators/PhraseDB.h"
 #include "music/Chord.h"
 #include "music/ChordDB.h"
+#include "music/ChordProgressionDB.h"
 #include "music/Scale.h"
 #include "music/ScaleDB.h"
 #include "phrases/Phrase.h"
@@ -271,4 +274,23 @@ TEST(EditorBrowsers, TheSelectedPlacementsAreThoseTheSongMarksInTrackOrder)
 	EXPECT_EQ(editor->CountSelectedPlacements(), 1);
 	EXPECT_EQ(editor->SelectedPlacementAt(1), nullptr);
 	editor->UnlockSong();
+}
+
+TEST(EditorBrowsers, TheProgressionBrowsersEditOpensTheSelectedProgressionOnTheEditorsPage)
+{
+	HeadlessProgram program;
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	ASSERT_NE(editor->ProgressionEditor(), nullptr);
+	ASSERT_NE(gChordProgressionDB, nullptr);
+	DBRecord* record = gChordProgressionDB->RecordAt(0);
+	ASSERT_NE(record, nullptr);
+	auto* progressions =
+		dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("ProgressionDB"));
+	ASSERT_NE(progressions, nullptr);
+	ASSERT_TRUE(SelectRecordByName(progressions->View(), record->fName, record->fGroupPath, false));
+	PostAndWait(editor->Window(), progressions->PanelMessage(kProgressionOpen));
+	PostAndWait(editor->Window(), PMessage(FourCC('s', 'y', 'n', 'c')));
+	EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPageProgressionEditor);
+	EXPECT_EQ(editor->ProgressionEditor()->LoadedProgression(), record->fPayload);
 }
