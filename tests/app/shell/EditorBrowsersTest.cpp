@@ -28,10 +28,14 @@
 #include "music/Chord.h"
 #include "music/ChordDB.h"
 #include "music/ChordProgressionDB.h"
+#include "music/ModificatorDB.h"
 #include "music/Scale.h"
 #include "music/ScaleDB.h"
+#include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
+#include "ui/containers/UIList.h"
+#include "ui/containers/UIListItem.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
@@ -293,4 +297,49 @@ TEST(EditorBrowsers, TheProgressionBrowsersEditOpensTheSelectedProgressionOnTheE
 	PostAndWait(editor->Window(), PMessage(FourCC('s', 'y', 'n', 'c')));
 	EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPageProgressionEditor);
 	EXPECT_EQ(editor->ProgressionEditor()->LoadedProgression(), record->fPayload);
+}
+
+TEST(EditorBrowsers, AClickOnAVariationAttachesItToTheMarkedPlacementAndASecondTakesItOff)
+{
+	// Declared first, so that it outlives the placements the quit deletes.
+	Phrase phrase;
+	phrase.SetLength(512);
+	HeadlessProgram program;
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	ASSERT_NE(gModificatorDB, nullptr);
+	ASSERT_TRUE(editor->LockSong());
+	Track* track = editor->CurrentComposition()->AddTrack(nullptr);
+	PlacedPhrase* marked = track->AppendPhrase(new PlacedPhrase(&phrase));
+	PlacedPhrase* other = track->AppendPhrase(new PlacedPhrase(&phrase));
+	marked->SetMark(1);
+	editor->UnlockSong();
+
+	auto* variations =
+		dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("VariationDB"));
+	ASSERT_NE(variations, nullptr);
+	UIList* list = variations->BrowserView()->recordList;
+	UIListItem* row = nullptr;
+	for (int32 i = 0; i < list->CountItems() && row == nullptr; i++) {
+		if (list->ItemAt(i)->Data() != nullptr)
+			row = list->ItemAt(i);
+	}
+	ASSERT_NE(row, nullptr);
+	const Modificator* variation =
+		static_cast<const Modificator*>(static_cast<const DBRecord*>(row->Data())->fPayload);
+	auto click = [&](bool extend) {
+		ASSERT_TRUE(editor->Window()->Lock());
+		list->HandleItemMouseDown(row, extend, true);
+		editor->Window()->Unlock();
+	};
+	click(false);
+	ASSERT_TRUE(editor->LockSong());
+	ASSERT_EQ(marked->CountVariations(), 1);
+	EXPECT_STREQ(marked->GetVariation(0)->GetName(), variation->GetName());
+	EXPECT_EQ(other->CountVariations(), 0);
+	editor->UnlockSong();
+	click(true);
+	ASSERT_TRUE(editor->LockSong());
+	EXPECT_EQ(marked->CountVariations(), 0);
+	editor->UnlockSong();
 }
