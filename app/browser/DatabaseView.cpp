@@ -12,7 +12,6 @@
 #include "framework/PStringUtils.h"
 #include "graphics/PFontManager.h"
 #include "ui/containers/UIList.h"
-#include "ui/containers/UIListItem.h"
 #include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UIScrollbar.h"
 #include "ui/controls/UIButton.h"
@@ -246,8 +245,6 @@ DatabaseView::DatabaseView() :
 
 DatabaseView::~DatabaseView()
 {
-	for (UIListItem* row : hiddenRows)
-		delete row;
 	for (int32 i = 0; i < submenus.CountItems(); i++) {
 		PMenu* menu = (PMenu*)submenus.ItemAt(i);
 		// The entries go first: none of them may point at a submenu that is gone.

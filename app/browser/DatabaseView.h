@@ -143,9 +143,6 @@ struct DatabaseView : public DatabaseBrowserView {
 	PList submenus;
 	PFont* font;
 	PFont* boldFont;
-	// Rows of the last fills that the filter hid, kept (owned, out of the list) so that a row
-	// shown again keeps its measured text.
-	std::vector<UIListItem*> hiddenRows;
 	// The room the rows are built in while the list is filled.
 	std::vector<uint8> fillArena;
 };

@@ -280,25 +280,6 @@ public:
 	SpareRows(const SpareRows&) = delete;
 	SpareRows& operator=(const SpareRows&) = delete;
 
-	// The rows no new row took, handed over unless there are more than limit of them: those
-	// are deleted with the spares.
-	void Release(std::vector<UIListItem*>* rows, size_t limit)
-	{
-		size_t left = fGroups.size();
-		for (const Slot& slot : fSlots)
-			left += slot.item != nullptr ? 1 : 0;
-		if (left > limit)
-			return;
-		for (Slot& slot : fSlots) {
-			if (slot.item != nullptr)
-				rows->push_back(slot.item);
-			slot.item = nullptr;
-		}
-		for (auto& group : fGroups)
-			rows->push_back(group.second);
-		fGroups.clear();
-	}
-
 	// A spare row of that record, or of that group when the record is null, in that font.
 	UIStringItem* Take(const DBRecord* record, std::string_view key, bool bold)
 	{
@@ -893,8 +874,6 @@ void FillRecordList(DatabaseView* view)
 		if (view->rowAddedHook == nullptr && view->boldFont != nullptr) {
 			std::vector<UIListItem*> taken;
 			list->TakeAllItems(&taken);
-			taken.insert(taken.end(), view->hiddenRows.begin(), view->hiddenRows.end());
-			view->hiddenRows.clear();
 			spares = std::make_unique<SpareRows>(&taken, view->boldFont);
 		} else
 			list->RemoveAllItems();
@@ -904,10 +883,6 @@ void FillRecordList(DatabaseView* view)
 			builder.Add(record);
 		builder.Sort();
 		builder.Deliver(list, spares.get());
-		// The rows the filter hid wait for the next fill; rows of records gone go at the latest
-		// when they outnumber the records.
-		if (spares != nullptr)
-			spares->Release(&view->hiddenRows, (size_t)database->CountRecords() + 64);
 		spares.reset();
 		list->UpdateVisibility(nullptr);
 		list->SetAutoUpdate(autoUpdate);
