@@ -107,7 +107,7 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		|| editor->_HandleFileMessage(message)
 		|| editor->_HandleHistoryMessage(message) || editor->_HandleTransportMessage(message)
 		|| editor->_HandleExportMessage(message) || editor->_HandleServiceMessage(message)
-		|| editor->_HandleChordPaletteMessage(message));
+		|| editor->_HandleChordPaletteMessage(message) || editor->HandleBrowserMessage(message));
 	return true;
 }
 
