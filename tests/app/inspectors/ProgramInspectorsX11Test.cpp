@@ -98,6 +98,21 @@ Stored WaitForVersion(const std::string& folder, const std::string& composition,
 	return stored;
 }
 
+// The program started on the song of WriteSong as its default, once its history holds the new
+// song's first version; a null window when that does not happen.
+AppWindow StartOnSong(AppDriver& driver)
+{
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	WriteSong(folder + "/default.mvCOMP");
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	if (window
+		&& !Ends(WaitForVersion(folder, folder + "/Recovered.mvCOMP", "Project created").versions,
+			"Project created"))
+		return AppWindow();
+	return window;
+}
+
 }  // namespace
 
 TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
@@ -109,13 +124,10 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 	inspectortest::Generators generators;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
-	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	WriteSong(folder + "/default.mvCOMP");
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	AppWindow window = StartOnSong(driver);
 	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
 	const std::string song = folder + "/Recovered.mvCOMP";
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "Project created").versions, "Project created"));
 
 	driver.Key("a");
 	Stored stored = WaitForVersion(folder, song, "' added");
@@ -168,34 +180,18 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	inspectortest::Generators generators;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
-	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	WriteSong(folder + "/default.mvCOMP");
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	AppWindow window = StartOnSong(driver);
 	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	const std::string song = folder + "/Recovered.mvCOMP";
 
 	// The program's output, heard by a client of the test's own on the same server.
 	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
 	JackCapture capture(48000 * 40);
 	ASSERT_TRUE(capture.Open("MelvantaHarmonyCapture", server));
 	const int64 rate = (int64)capture.Client().SampleRate();
-	// The program's MIDI input may have taken the client name first.
-	bool connected = false;
-	for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
-		const std::string port = std::string(client) + ":out_1";
-		connected = WaitFor(
-			[&] {
-				return capture.Client().Connect(port.c_str(), capture.Client().InputPortName(0))
-					== 0;
-			},
-			2000);
-		if (connected)
-			break;
-	}
-	ASSERT_TRUE(connected) << "no output port of the program on " << server;
+	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
 
-	const std::string song = folder + "/Recovered.mvCOMP";
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "Project created").versions, "Project created"));
 	driver.Key("a");
 	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
 	driver.Key("h");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/inspectors/InspectorBase.h"
+#include "app/inspectors/SliderDrag.h"
 #include "app/inspectors/UIMasterTrackInspector.h"
 #include "app/inspectors/UIPhraseInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -24,7 +25,6 @@
 #include "music/ChordDB.h"
 #include "music/InstrumentDB.h"
 #include "music/ScaleDB.h"
-#include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
@@ -262,29 +262,26 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePrevi
 	ASSERT_TRUE(inspector->IsOpen());
 	ASSERT_NE(inspector->Preview(), nullptr);
 	ASSERT_NE(inspector->WorkingCopy(), nullptr);
-	const Modificator* generator = inspector->WorkingCopy()->GetPhrase()->GetGenerator();
-	int32 slider = -1;
-	for (int32 i = 0; i < generator->fCount && slider < 0; i++) {
-		const int32 kind = generator->GetParam(i).fKind;
-		if ((kind == kParamKindSlider || kind == kParamKindTwoValues)
-			&& (generator->fParams[i].fFlags & kParamHidden) == 0)
-			slider = i;
-	}
-	ASSERT_GE(slider, 0);
-	const uint32 code = generator->GetParam(slider).fKind == kParamKindSlider ? 'ge!!' : 'ge2!';
-	const ModificatorParam definition = generator->GetParam(slider);
+	const inspectortest::SliderDrag drag(inspector->WorkingCopy()->GetPhrase()->GetGenerator());
+	ASSERT_GE(drag.index, 0);
 
-	// A second's drag on the wall clock: pressed, moved every 20 ms, released.
+	// A second's drag on the wall clock: pressed, moved every 20 ms, released. A move whose time
+	// has passed while the previous one was handled is left out, as the window's pointer motion
+	// is coalesced.
 	const int32 versions = TheHistory().CountVersions();
+	using Clock = std::chrono::steady_clock;
+	const Clock::time_point start = Clock::now();
 	for (int32 step = 0; step <= 50; step++) {
-		PMessage move(code);
-		move.AddInt32("cont", slider);
-		move.AddFloat("value",
-			definition.fMinimum + (definition.fMaximum - definition.fMinimum) * (float)step / 50);
-		move.AddInt32("event", step == 0 ? 1 : (step == 50 ? 2 : 0));
+		const Clock::time_point due = start + std::chrono::milliseconds(20 * step);
+		if (step > 0 && step < 50 && Clock::now() > due + std::chrono::milliseconds(20))
+			continue;
+		std::this_thread::sleep_until(due);
+		PMessage move = drag.Step(step, 50);
 		Post("Phrase", &move);
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
+	// Steps of one text less than two seconds apart are one version.
+	ASSERT_LT(Clock::now() - start, std::chrono::milliseconds(1900))
+		<< "the drag was held up past the history's merging of its steps";
 	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
 	EXPECT_EQ(LastVersionText(), "*Phrase generator parameter changed");
 
