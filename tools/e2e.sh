@@ -34,9 +34,10 @@ finish() {
   melvanta_services_stop
   rm -rf "$work"
 }
-trap finish EXIT
 trap 'echo "e2e: interrupted"; exit 130' INT TERM
 melvanta_services_start >"$work/services.log" 2>&1
+# The services' own exit trap is replaced by one that also removes the work folder.
+trap finish EXIT
 if [ -z "${MELVANTA_TEST_DISPLAY:-}" ] || [ -z "${MELVANTA_TEST_JACK_SERVER:-}" ]; then
   cat "$work/services.log"
   echo "e2e: FAILED: Xvfb or the JACK server did not start"
