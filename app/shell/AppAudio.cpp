@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "composition/Composition.h"
+#include "composition/CompositionServices.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "playback/AudioRenderer.h"
@@ -46,16 +47,20 @@ void Reopen(EditorWindow* editor, bool tellFailure)
 	}
 }
 
-// The synthesizer follows the engine's rate; audio phrases are timed again.
+// The synthesizer and the songs' tempo maps follow the engine's rate; audio phrases are timed
+// again.
 void FollowSampleRate(EditorWindow* editor)
 {
 	AudioRenderer* engine = editor->AudioEngine();
 	SoundFontManager* synth = SoundFontManager::Instance();
 	if (synth->SampleRate() != engine->SampleRate())
 		(void)synth->SetSampleRate(engine->SampleRate());
+	SetAudioSampleRate(engine->SampleRate());
 	if (editor->LockSong()) {
-		if (editor->CurrentComposition() != nullptr)
+		if (editor->CurrentComposition() != nullptr) {
+			editor->CurrentComposition()->BuildTempoMap();
 			(void)editor->CurrentComposition()->UpdateAudioPhraseTempo();
+		}
 		editor->UnlockSong();
 	}
 }

@@ -10,6 +10,7 @@
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
+#include "composition/CompositionServices.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -104,6 +105,8 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	// The synthesizer is made at the device's rate, so the device comes first.
 	SetSplashText("Setting audio device...");
 	_OpenAudioDevice();
+	// The songs' tempo maps count in the device's frames.
+	SetAudioSampleRate(fAudio->SampleRate());
 	SetSplashText("Loading instruments...");
 	_LoadSoundFonts();
 	_UpdateSoundStatus();

@@ -110,24 +110,33 @@ std::vector<double> Envelope(const float* samples, int64_t count)
 	return envelope;
 }
 
-// The frames where a sound begins: where the envelope rises to twice its level of the 10 ms
-// before, the first frame of that rise above a quarter of the new level.
+// RMS over 10 ms windows, one each 5 ms: smooth enough that a low note's beating does not show.
+std::vector<double> SmoothEnvelope(const float* samples, int64_t count)
+{
+	std::vector<double> envelope;
+	for (int64_t from = 0; from + 2 * kWindow <= count; from += kWindow) {
+		double sum = 0;
+		for (int64_t i = from; i < from + 2 * kWindow; i++)
+			sum += (double)samples[i] * samples[i];
+		envelope.push_back(std::sqrt(sum / (2 * kWindow)));
+	}
+	return envelope;
+}
+
+// The frames where a sound begins, to 5 ms: where the smooth envelope rises above 1.3 times its
+// level of the 10 ms before (before the first frame, silence when fromSilence), at least 50 ms
+// after the onset before.
 std::vector<int64_t> Onsets(const float* samples, int64_t count, bool fromSilence = true)
 {
 	std::vector<int64_t> onsets;
-	const std::vector<double> envelope = Envelope(samples, count);
+	const std::vector<double> envelope = SmoothEnvelope(samples, count);
 	for (size_t w = fromSilence ? 0 : 2; w < envelope.size(); w++) {
-		// Before the first window, silence.
 		const double before =
 			std::max(w >= 1 ? envelope[w - 1] : 0.0, w >= 2 ? envelope[w - 2] : 0.0);
-		if (envelope[w] > 0.01 && envelope[w] > 2.0 * before + 1e-4) {
-			int64_t frame = std::max<int64_t>((int64_t)w * kWindow - kWindow, 0);
-			const int64_t end = (int64_t)(w + 1) * kWindow;
-			while (frame < end && std::fabs(samples[frame]) < 0.25 * envelope[w])
-				frame++;
-			if (onsets.empty() || frame - onsets.back() > kRate / 20)
-				onsets.push_back(frame);
-		}
+		const int64_t frame = (int64_t)w * kWindow;
+		if (envelope[w] > 0.01 && envelope[w] > 1.3 * before
+			&& (onsets.empty() || frame - onsets.back() > kRate / 20))
+			onsets.push_back(frame);
 	}
 	return onsets;
 }
@@ -651,23 +660,50 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	const std::vector<float> exported = ReadSound(wav);
 	ASSERT_GT(exported.size(), (size_t)kRate) << wav;
 	{
-		const int64 heard = beforeStop - played;
-		const float* live = fCapture->Samples() + played;
+		// The file's start against the capture's: the shift of the envelopes (10 ms windows, 5 ms
+		// apart) that agrees best, within 100 ms either way.
+		const std::vector<double> fileEnvelope =
+			SmoothEnvelope(exported.data(), (int64_t)exported.size());
+		double correlation = -1;
+		int64_t shift = 0;
+		for (int64_t frames = -kRate / 10; frames <= kRate / 10; frames += kWindow / 2) {
+			const int64_t from = played + frames;
+			const double c =
+				Correlation(SmoothEnvelope(fCapture->Samples() + from, beforeStop - from),
+					fileEnvelope);
+			if (c > correlation) {
+				correlation = c;
+				shift = frames;
+			}
+		}
+		const float* live = fCapture->Samples() + played + shift;
+		const int64_t heard = beforeStop - played - shift;
 		const std::vector<int64_t> liveOnsets = Onsets(live, heard);
-		const std::vector<int64_t> fileOnsets = Onsets(exported.data(), (int64_t)exported.size());
-		ASSERT_FALSE(fileOnsets.empty()) << RunCommand("sox " + Quoted(wav) + " -n stat");
-		const float* file = exported.data() + fileOnsets.front();
-		const int64 length = std::min<int64>(heard, (int64_t)exported.size() - fileOnsets.front());
-		const std::vector<int64_t> fromFile = Onsets(file, length);
-		// Measured and shown, not yet held to: the onset finder does not yet tell the chords'
-		// notes from the clicks over them (see the report of this session's first runs).
-		printf("Onsets heard %zu, in the file %zu; the first offsets (ms):", liveOnsets.size(),
-			fromFile.size());
-		for (size_t i = 0; i < std::min<size_t>({liveOnsets.size(), fromFile.size(), 8}); i++)
-			printf(" %.1f", (double)(liveOnsets[i] - fromFile[i]) * 1000.0 / kRate);
-		const double correlation = Correlation(Envelope(live, length), Envelope(file, length));
-		printf("\nEnvelope correlation of the capture and the WAV: %.3f (target above 0.9)\n",
-			correlation);
+		const std::vector<int64_t> fileOnsets =
+			Onsets(exported.data(), std::min<int64_t>(heard, (int64_t)exported.size()));
+		double worst = 0;
+		for (int64_t onset : liveOnsets) {
+			int64_t nearest = kRate;
+			for (int64_t other : fileOnsets)
+				nearest = std::min<int64_t>(nearest, std::llabs(onset - other));
+			worst = std::max(worst, (double)nearest * 1000.0 / kRate);
+		}
+		printf("The capture against the exported WAV: envelope correlation %.3f at a shift of "
+			   "%.1f ms; %zu onsets heard, %zu in the file, the farthest %.1f ms from the file's "
+			   "nearest\n",
+			correlation, (double)shift * 1000.0 / kRate, liveOnsets.size(), fileOnsets.size(),
+			worst);
+		EXPECT_GT(correlation, 0.9);
+		EXPECT_GE(liveOnsets.size(), 4u);
+		EXPECT_EQ(liveOnsets.size(), fileOnsets.size());
+		EXPECT_LE(worst, 5.0) << "an onset heard is more than 5 ms from the file's";
+		if (getenv("MELVANTA_E2E_SOUNDS") != nullptr) {
+			std::ofstream(OutputPath("heard.f32"), std::ios::binary)
+				.write((const char*)live, heard * (int64_t)sizeof(float));
+			std::ofstream(OutputPath("exported.f32"), std::ios::binary)
+				.write((const char*)exported.data(),
+					(std::streamsize)(exported.size() * sizeof(float)));
+		}
 	}
 
 	// A later edit, then the program killed: the next start brings the edit back.
