@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/SoundFile.h"
+#include "composition/CompositionServices.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -573,6 +574,20 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 }
 
 // #pragma mark - sound files
+
+// The song's times count in the audio device's frames: a bar at 120 beats a minute lasts two
+// seconds of the device's rate, whatever the rate is (the engine opens at 48 kHz here).
+TEST_F(EditorCommandsTest, TheSongsTimesCountInTheDevicesFrames)
+{
+	const int32 rate = fEditor->AudioEngine()->SampleRate();
+	EXPECT_EQ(AudioSampleRate(), rate);
+	ASSERT_TRUE(fEditor->LockSong());
+	Composition* song = fEditor->CurrentComposition();
+	song->BuildTempoMap();
+	EXPECT_FLOAT_EQ(song->TempoAt(0), 120.0f);
+	EXPECT_EQ(song->TickToTime(1024), 2 * (int64)rate);
+	fEditor->UnlockSong();
+}
 
 TEST_F(EditorCommandsTest, SoundFilesHoldTheWholeSongAndItsReleaseOrAreNotWritten)
 {
