@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "composition/Composition.h"
-#include "composition/CompositionServices.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "playback/AudioRenderer.h"
-#include "playback/SoundFontManager.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIWindow.h"
 
@@ -44,24 +41,6 @@ void Reopen(EditorWindow* editor, bool tellFailure)
 		snprintf(text, sizeof(text), AudioRenderer::kDeviceErrorFormat, prefs.audiodevice);
 		UIAlert* alert = new UIAlert("Audio Error", text, kAlertIconWarning, "OK");
 		(void)alert->Go(editor->Window());
-	}
-}
-
-// The synthesizer and the songs' tempo maps follow the engine's rate; audio phrases are timed
-// again.
-void FollowSampleRate(EditorWindow* editor)
-{
-	AudioRenderer* engine = editor->AudioEngine();
-	SoundFontManager* synth = SoundFontManager::Instance();
-	if (synth->SampleRate() != engine->SampleRate())
-		(void)synth->SetSampleRate(engine->SampleRate());
-	SetAudioSampleRate(engine->SampleRate());
-	if (editor->LockSong()) {
-		if (editor->CurrentComposition() != nullptr) {
-			editor->CurrentComposition()->BuildTempoMap();
-			(void)editor->CurrentComposition()->UpdateAudioPhraseTempo();
-		}
-		editor->UnlockSong();
 	}
 }
 
@@ -121,8 +100,6 @@ bool App::HandleAudioMessage(PMessage* message)
 		case kAudioSampleRateNotice:
 			engine->ResetAsio(0, 0);
 			prefs.samplerate = prefs.millisecs = 0;
-			if (message->what == kAudioSampleRateNotice)
-				FollowSampleRate(editor);
 			break;
 		case kSampleRateRequest:
 		case kBufferLengthRequest:
@@ -134,9 +111,10 @@ bool App::HandleAudioMessage(PMessage* message)
 				Reopen(editor, false);
 			else
 				engine->ResetAsio(prefs.samplerate, prefs.millisecs);
-			FollowSampleRate(editor);
 			break;
 	}
+	// Every change above may have moved the engine's rate.
+	editor->FollowEngineSampleRate();
 	editor->UpdateSoundStatus();
 	return true;
 }
