@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/shell/ProgramCommandRow.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -55,20 +56,6 @@ std::string OutputPath(const std::string& name)
 void Sleep(int32_t ms)
 {
 	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string RunCommand(const std::string& command)
-{
-	std::string output;
-	FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-	if (pipe == nullptr)
-		return output;
-	std::array<char, 4096> buffer;
-	size_t got;
-	while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-		output.append(buffer.data(), got);
-	pclose(pipe);
-	return output;
 }
 
 std::string Quoted(const std::string& text)
@@ -162,29 +149,6 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b)
 	return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
-// The centres of what stands out of a row's background (buttons, fields), left to right.
-std::vector<int32_t> Faces(const ScreenPicture& picture, int32_t y)
-{
-	auto luma = [&](int32_t x) {
-		const uint32_t pixel = picture.At(x, y);
-		return (int32_t)((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3;
-	};
-	const int32_t background = luma(2);
-	std::vector<int32_t> centres;
-	int32_t start = -1;
-	for (int32_t x = 0; x <= picture.width; x++) {
-		const bool face = x < picture.width && std::abs(luma(x) - background) > 25;
-		if (face && start < 0)
-			start = x;
-		else if (!face && start >= 0) {
-			if (x - start > 20)
-				centres.push_back((start + x) / 2);
-			start = -1;
-		}
-	}
-	return centres;
-}
-
 struct PixelRun {
 	int32_t left, right, y;
 	int32_t Centre() const { return (left + right) / 2; }
@@ -225,21 +189,6 @@ bool IsLightFace(uint32_t pixel)
 	return r >= 0xE0 && g >= 0xE0 && b >= 0xE0 && std::abs(r - b) < 8;
 }
 
-bool FolderHolds(const std::string& folder, const std::string& text)
-{
-	std::error_code error;
-	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-		if (!entry.is_regular_file(error) || entry.file_size(error) > (1u << 24))
-			continue;
-		std::ifstream file(entry.path(), std::ios::binary);
-		const std::string bytes((std::istreambuf_iterator<char>(file)),
-			std::istreambuf_iterator<char>());
-		if (bytes.find(text) != std::string::npos)
-			return true;
-	}
-	return false;
-}
-
 int32_t CountInFolder(const std::string& folder, const std::string& text)
 {
 	int32_t count = 0;
@@ -254,6 +203,11 @@ int32_t CountInFolder(const std::string& folder, const std::string& text)
 			count++;
 	}
 	return count;
+}
+
+bool FolderHolds(const std::string& folder, const std::string& text)
+{
+	return CountInFolder(folder, text) > 0;
 }
 
 bool WaitUntil(const std::function<bool()>& test, int32_t timeoutMs)
@@ -406,60 +360,20 @@ protected:
 			printf("%s: the window shows nothing of it\n", action.c_str());
 	}
 
-	// The editor's command row: New, Open, Save, Save As, Export MIDI, WAV and AIFF, Play, Stop.
 	bool FindCommands(const AppWindow& window)
 	{
-		return fDriver->WaitForPicture(
-			window,
-			[&](const ScreenPicture& picture) {
-				for (int32_t row = 24; row < 90; row++) {
-					fCommands = Faces(picture, row);
-					if (fCommands.size() == 9) {
-						fCommandRow = row + 6;
-						return true;
-					}
-				}
-				return false;
-			},
-			15000);
+		return ::FindCommands(*fDriver, window, &fCommands, &fCommandRow);
 	}
 
-	// Answers the file panel that opened: the path typed into its name field, then OK; the time
-	// from the request to the panel on screen is the action's.
+	// Answers the file panel that opened (the time from the request to the panel on screen is
+	// the action's), then gives the keyboard back to the main window.
 	bool AnswerPanel(const std::string& path, const std::string& action, double since)
 	{
-		AppDriver& driver = *fDriver;
-		AppWindow panel = driver.WaitForWindow("filepanel", 15000);
-		if (!panel)
+		if (!fDriver->WaitForWindow("filepanel", 15000))
 			return false;
-		std::vector<int32_t> faces;
-		int32_t row = 0;
-		if (!driver.WaitForPicture(
-				panel,
-				[&](const ScreenPicture& picture) {
-					for (row = picture.height - 4; row > picture.height / 2; row--) {
-						faces = Faces(picture, row);
-						if (faces.size() == 4)
-							return true;
-					}
-					return false;
-				},
-				10000)) {
-			driver.Capture(panel).WritePng(OutputPath("failed-panel.png"));
-			return false;
-		}
 		Record(action, MonotonicMilliseconds() - since);
-		row -= 6;
-		driver.Click(panel, faces.front(), row);
-		// The box opens over the field with its text selected: typing replaces it.
-		Sleep(400);
-		driver.Type(path);
-		driver.Key("Return");
-		Sleep(300);
-		driver.Click(panel, faces[faces.size() - 2], row);
-		if (!WaitUntil([&] { return driver.WindowGone(panel); }, 10000))
+		if (!::AnswerPanel(*fDriver, path))
 			return false;
-		// The keyboard back to the main window, as a click on it gives it.
 		Focus();
 		return true;
 	}
