@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -147,46 +148,6 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b)
 		bb += (b[i] - mb) * (b[i] - mb);
 	}
 	return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
-
-struct PixelRun {
-	int32_t left, right, y;
-	int32_t Centre() const { return (left + right) / 2; }
-};
-
-// The top row holding at least count runs of minimum pixels that pass the test.
-template <typename Test>
-std::vector<PixelRun> FirstRowOfRuns(const ScreenPicture& picture, int32_t count, int32_t minimum,
-	Test test)
-{
-	for (int32_t y = 0; y < picture.height; y++) {
-		std::vector<PixelRun> runs;
-		int32_t start = -1;
-		for (int32_t x = 0; x <= picture.width; x++) {
-			const bool inside = x < picture.width && test(picture.At(x, y));
-			if (inside && start < 0)
-				start = x;
-			if (!inside && start >= 0) {
-				if (x - start >= minimum)
-					runs.push_back({start, x - 1, y});
-				start = -1;
-			}
-		}
-		if ((int32_t)runs.size() >= count)
-			return runs;
-	}
-	return {};
-}
-
-// The Composition page's chord cards.
-constexpr uint32_t kCardColour = 0x3C5A78;
-constexpr int32_t kCardHeight = 54;
-
-// The light faces of the chord palette's base-note buttons.
-bool IsLightFace(uint32_t pixel)
-{
-	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-	return r >= 0xE0 && g >= 0xE0 && b >= 0xE0 && std::abs(r - b) < 8;
 }
 
 int32_t CountInFolder(const std::string& folder, const std::string& text)
