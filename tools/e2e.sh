@@ -4,8 +4,8 @@
 # of the build folder, and stops everything it started. Ends with one line: passed or failed.
 #
 #     tools/e2e.sh [build folder]            # build/rel unless given; builds what is missing
-#     MELVANTA_E2E_OUTPUT=folder tools/e2e.sh  # where the session's pictures go (else a temporary
-#                                              # folder, removed at the end)
+#     MELVANTA_E2E_OUTPUT=folder tools/e2e.sh  # where the session's pictures go (else
+#                                              # <build folder>/e2e-output, emptied at the start)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/rel}
@@ -24,7 +24,8 @@ fi
 unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d "${TMPDIR:-/tmp}/melvanta-e2e.XXXXXX")
 export TMPDIR=$work
-output=${MELVANTA_E2E_OUTPUT:-$work/pictures}
+output=${MELVANTA_E2E_OUTPUT:-$build/e2e-output}
+[ -n "${MELVANTA_E2E_OUTPUT:-}" ] || rm -rf "$output"
 mkdir -p "$output"
 export MELVANTA_E2E_OUTPUT=$(cd "$output" && pwd)
 
@@ -61,6 +62,6 @@ fi
 if grep -q '^\[  SKIPPED \]' "$work/session.log"; then
   echo "e2e: FAILED: the session skipped itself (see above)"
 else
-  echo "e2e: FAILED with status $status after ${seconds} s (log: $build/e2e-session.log)"
+  echo "e2e: FAILED with status $status after ${seconds} s (log: $build/e2e-session.log, pictures and sounds: $MELVANTA_E2E_OUTPUT)"
 fi
 exit 1

@@ -579,7 +579,8 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		EXPECT_GT(correlation, 0.9);
 		EXPECT_GE(fileOnsets.size(), 4u);
 		EXPECT_GE(liveOnsets.size(), 4u);
-		if (getenv("MELVANTA_E2E_SOUNDS") != nullptr) {
+		// Both sounds are kept beside the pictures when asked for or when they disagree.
+		if (getenv("MELVANTA_E2E_SOUNDS") != nullptr || correlation <= 0.9) {
 			std::ofstream(OutputPath("heard.f32"), std::ios::binary)
 				.write((const char*)live, heard * (int64_t)sizeof(float));
 			std::ofstream(OutputPath("exported.f32"), std::ios::binary)
