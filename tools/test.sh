@@ -245,6 +245,14 @@ fi
 # The release build as a user makes it, with its tests and benchmarks, warnings as errors.
 if build release build/rel -DCMAKE_BUILD_TYPE=Release -DMELVANTA_WERROR=ON; then
   run_benchmarks
+  # A user's whole session on the release program, with services of its own (under 90 s).
+  step "e2e: a user's session on the real program (log: $results/e2e.log)"
+  if in_group tools/e2e.sh build/rel >"$results/e2e.log" 2>&1; then
+    record ok "e2e session"
+  else
+    failed "the end-to-end session failed (see $results/e2e.log)"
+  fi
+  tail -n 1 "$results/e2e.log"
 fi
 
 # Static analysis of the program's sources (the checks and the reasons for those left out are in
