@@ -8,6 +8,7 @@
 
 class AudioRenderer;
 class Composition;
+class Instrument;
 class Context;
 class PBitmap;
 class PLocker;
@@ -32,6 +33,14 @@ public:
 enum : int32 {
 	kStatusInformation = 0,
 	kStatusError = 1
+};
+
+// The editor's preview instruments (EditorServices::PreviewInstrument).
+enum : int32 {
+	kPreviewInstrumentChord = 0,
+	kPreviewInstrumentScale = 1,
+	kPreviewInstrumentRhythm = 2,
+	kPreviewInstrumentBass = 3,
 };
 
 // The instruments a note preview sounds on (EditorServices::PreviewNote).
@@ -129,6 +138,14 @@ public:
 		(void)lengthTicks;
 		(void)key;
 		(void)velocity;
+	}
+
+	// The preview instrument of that index (kPreviewInstrumentChord ...); null when there is
+	// none. Editor window's threads.
+	virtual Instrument* PreviewInstrument(int32 index)
+	{
+		(void)index;
+		return nullptr;
 	}
 
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being

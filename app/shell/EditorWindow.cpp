@@ -20,8 +20,10 @@
 #include "ui/core/UICursor.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 
 #include "CompositionOverview.h"
+#include "PreviewPlayers.h"
 
 const char* const kEditorPageLabels[kPageCount] = {"Composition", "Phrase Editor",
 	"Progression Editor", "Mixer", "MIDI Import", "History", "Settings", "Support"};
@@ -60,7 +62,9 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fSavedVersionID(kNoSavedVersion),
 	fMidi(nullptr),
 	fPlayer(nullptr),
-	fInstrumentsAttached(false)
+	fInstrumentsAttached(false),
+	fRecorderInstance(nullptr),
+	fRecorderCallback(nullptr)
 {
 	ResetPreferences(&fPrefs);
 	fRecoveryPath[0] = '\0';
@@ -149,6 +153,7 @@ EditorWindow::~EditorWindow()
 
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
+	fPreviewPlayers.reset();
 	if (fMidi != nullptr) {
 		if (fMidi->IsRecording())
 			fMidi->EndRecording();

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/UIChordController.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PRect.h"
@@ -21,10 +22,13 @@ class Composition;
 class CompositionOverview;
 class Context;
 class MidiDevices;
+class PhraseEditorPanel;
+class PreviewPlayers;
 class PBitmap;
 class PMessage;
 class PPreferenceFile;
 class RTSongRenderer;
+class UIButton;
 class UIElement;
 class UIString;
 class UITabGroup;
@@ -203,7 +207,29 @@ public:
 	// The shared 16 x 16 image of the preview buttons; null before Start.
 	const PBitmap* PreviewButtonImage() override { return fPreviewImage.get(); }
 	// The preview instruments, in the order chord, scale, rhythm, bass.
-	Instrument* PreviewInstrument(int32 index);
+	Instrument* PreviewInstrument(int32 index) override;
+	int32 IntSetting(const char* key, int32 fallback) override;
+
+	// #pragma mark - the phrase editor (EditorWindowPhraseEditor.cpp)
+
+	PhraseEditorPanel* PhraseEditor() const { return fPhraseEditor.get(); }
+	PreviewPlayers* Previews() const { return fPreviewPlayers.get(); }
+	// The phrase editor's own undo list, apart from the composition's history.
+	void PushPhraseUndoState();
+	void PushPhraseUndoAfterCommit();
+	bool PhraseUndo();
+	bool PhraseRedo();
+	void ClearPhraseUndo();
+	// The instrument the phrase editor previews with, and its channel (1-16) when asked.
+	Instrument* PhraseEditorInstrument(uint8* channel);
+	// The phrase editor's "Using" menu after the tracks or their instruments changed.
+	void FillPreviewInstrumentMenu();
+	// A program change on its channel for every MIDI track of the composition.
+	void SendMidiProgramChanges(Composition* composition);
+	void StopNotePreviews(int32 target, bool reset) override;
+	void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks, int32 key,
+		int32 velocity) override;
+	void ForgetMidiRecorder(void* instance) override;
 
 private:
 	friend class EditorWindowTestAccess;
@@ -223,6 +249,18 @@ private:
 	void _UpdateSoundStatus();
 	void _PutPanelsInLine(PList* stack, bool left);
 	void _ChangeComposition(PMessage* message);
+	UIElement* _BuildPhraseEditorPage();
+	// The phrase editor's messages, the MIDI recordings and the previews; true when handled.
+	bool _PhraseEditorMessage(PMessage* message);
+	void _PhraseEditorChordEdit(PMessage* message);
+	void _ControllerPreview(PMessage* message, bool chord);
+	void _PaletteChord(PMessage* message);
+	bool _StartPhrasePreview(const void* key, int32 repeats, UIButton* toggle);
+	void _ApplyEditedPhrase();
+	void _AddEditedPhraseToBrowser();
+	void _RecordRequest(PMessage* message);
+	void _EndRecording();
+	float _RootTempo();
 
 	// Settings
 	PPreferenceFile* fSettings;
@@ -263,4 +301,10 @@ private:
 	bool fInstrumentsAttached;
 	Instrument fPreviews[4];
 	char fSoundFontName[128];
+	std::unique_ptr<PreviewPlayers> fPreviewPlayers;
+
+	// The phrase editor page and the MIDI recording one of the editor's controls asked for.
+	std::unique_ptr<PhraseEditorPanel> fPhraseEditor;
+	void* fRecorderInstance;
+	MidiRecorderCallback fRecorderCallback;
 };

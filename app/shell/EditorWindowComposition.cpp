@@ -16,6 +16,7 @@
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/core/UIWindow.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 
 #include "CompositionOverview.h"
 
@@ -104,6 +105,9 @@ bool EditorWindow::ReplaceComposition(Composition* composition)
 	else if (fPlayer != nullptr)
 		fPlayer->SetComposition(composition);
 	fComposition = composition;
+	// The phrase editor's target was a placement of the old composition.
+	if (fPhraseEditor != nullptr)
+		fPhraseEditor->CompositionReplaced();
 	UnlockSong();
 	if (fPlayer != nullptr && composition != nullptr)
 		fPlayer->CompositionChanged();

@@ -45,6 +45,8 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		editor->fWelcomeShown = 1;
 		(void)gApplication->PostWhat(kWelcomeShown);
 	}
+	if (editor->_PhraseEditorMessage(message))
+		return true;
 	if (message->what == kRenameComposition || message->what == kSetComposer) {
 		editor->_ChangeComposition(message);
 		return true;

@@ -12,6 +12,7 @@
 #include "playback/SoundFontManager.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 
 namespace {
 
@@ -25,6 +26,23 @@ void EditorWindow::SavePreferences()
 	if (fSettings == nullptr)
 		return;
 	StrCopy(fPrefs.lastver, kProductVersion, sizeof(fPrefs.lastver));
+	if (fPhraseEditor != nullptr) {
+		const PhraseEditorSettings& panel = fPhraseEditor->Settings();
+		fPrefs.pesnap = panel.snapTicks;
+		fPrefs.pegrid = panel.gridTicks;
+		fPrefs.pebeatwidthoption = panel.beatWidthOption;
+		fPrefs.penoteheightoption = panel.noteHeightOption;
+		fPrefs.pe_show_parameters = panel.showNoteParameters;
+		fPrefs.pe_auto_extend_phrase = panel.autoExtendPhrase;
+		fPrefs.pe_color_notes = panel.colorNotes;
+		fPrefs.pe_show_all_keyboard_notes = panel.showAllKeyboardNotes;
+		fPrefs.pe_shade_chord_notes = panel.shadeChordNotes;
+		fPrefs.pe_shade_scale_notes = panel.shadeScaleNotes;
+		fPrefs.pe_algo = panel.noteMappingMode;
+		fPrefs.pe_play_n_times_option = panel.previewRepeatCount;
+		fPrefs.pe_previewchd = panel.previewOnChordSelection;
+		fPrefs.pe_repeatphr = panel.repeatPreview;
+	}
 	WritePreferences(fPrefs, fSettings);
 	fSettings->SetInt32("firsttime", 0, true);
 	fSettings->SetInt32("firsttimeV2", 0, true);
@@ -48,6 +66,24 @@ void EditorWindow::SavePreferences()
 		SoundFontManager::Instance()->SaveToPrefs(&banks);
 		fSettings->SetMessage("soundfonts", &banks, true);
 	}
+}
+
+int32 EditorWindow::IntSetting(const char* key, int32 fallback)
+{
+	if (key == nullptr)
+		return fallback;
+	if (fPhraseEditor != nullptr) {
+		if (strcmp(key, "pesnap") == 0)
+			return fPhraseEditor->Settings().snapTicks;
+		if (strcmp(key, "pegrid") == 0)
+			return fPhraseEditor->Settings().gridTicks;
+	}
+	for (int32 i = 0; i < kPreferenceKeyCount; i++) {
+		const PreferenceKey& entry = kPreferenceKeys[i];
+		if (entry.kind == kPreferenceInt && strcmp(entry.name, key) == 0)
+			return *(const int32*)((const char*)&fPrefs + entry.offset);
+	}
+	return fallback;
 }
 
 void EditorWindow::SavePreferencesNow()

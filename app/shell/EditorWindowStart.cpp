@@ -34,8 +34,10 @@
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 
 #include "CompositionOverview.h"
+#include "PreviewPlayers.h"
 
 namespace {
 
@@ -245,6 +247,7 @@ status_t EditorWindow::Start(bool skipRecovery)
 		fPluginScanOffered = 1;
 
 	fPlayer = new RTSongRenderer(fComposition, false, false, true);
+	fPreviewPlayers.reset(new PreviewPlayers(fAudio.get(), fWindow));
 	fAudio->AddSource(fPlayer);
 	fPlayer->SetCallbacksEnabled(true);
 	{
@@ -315,7 +318,8 @@ void EditorWindow::_BuildUserInterface()
 	fTabGroup->SetBackgroundColor(kTabUnselectedColour);
 	root->AddChild(fTabGroup);
 	for (int32 page = 0; page < kPageCount; page++)
-		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page));
+		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
+			page == kPagePhraseEditor ? PhraseEditorPanel::OnTabSelected : nullptr);
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
@@ -334,6 +338,8 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 		fOverview.reset(new CompositionOverview());
 		return fOverview->Build(kEditorPageLabels[page]);
 	}
+	if (page == kPagePhraseEditor)
+		return _BuildPhraseEditorPage();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in
 	// the theme's base colour.
 	UIBackground* element =

@@ -1,0 +1,572 @@
+// The editor window's phrase editor commands: the page's harmony, options and previews, the MIDI
+// recordings its controls ask for, writing the edited phrase, and the phrase editor's own undo.
+#include "EditorWindow.h"
+
+#include <cstring>
+
+#include "app/controls/UIChordController.h"
+#include "app/controls/UIScaleController.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
+#include "app/phraseeditor/PreviewInstrumentMenu.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "music/ChordDB.h"
+#include "music/ChunkStream.h"
+#include "music/VariableTable.h"
+#include "phrases/PlacedPhrase.h"
+#include "playback/AudioRenderer.h"
+#include "playback/MidiDevices.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/containers/UITabGroup.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UIMenuSelector.h"
+#include "ui/core/UIWindow.h"
+
+#include "PreviewPlayers.h"
+
+namespace {
+
+constexpr uint32 kHistoryUndoWhat = FourCC('H', 'U', 'n', 'd');
+constexpr uint32 kHistoryRedoWhat = FourCC('H', 'R', 'e', 'd');
+// The chord palette's chord travels as a "chrd" chunk.
+constexpr uint32 kChordFieldType = FourCC('C', 'H', 'R', 'D');
+constexpr int32 kLargestChordField = 4096;
+// A chord chosen in the palette with "Repeat Phrase" plays until the button is let go.
+constexpr int32 kHeldRepeats = 100;
+// No articulation: key switch and controller bytes of 128 or more.
+constexpr uint32 kNoArticulation = 0x80808080;
+
+bool FindPaletteChord(const PMessage* message, Chord* out)
+{
+	const void* data = nullptr;
+	int32 size = 0;
+	if (message->FindData("chord", kChordFieldType, &data, &size) != P_OK || data == nullptr
+		|| size <= 0 || size > kLargestChordField)
+		return false;
+	ChunkStream stream(data, size);
+	Chord chord;
+	if (chord.ReadChunk(&stream) != P_OK)
+		return false;
+	*out = chord;
+	return true;
+}
+
+}  // namespace
+
+// #pragma mark - the page
+
+UIElement* EditorWindow::_BuildPhraseEditorPage()
+{
+	PhraseEditorSettings settings;
+	settings.snapTicks = fPrefs.pesnap;
+	settings.gridTicks = fPrefs.pegrid;
+	settings.beatWidthOption = fPrefs.pebeatwidthoption;
+	settings.noteHeightOption = fPrefs.penoteheightoption;
+	settings.showNoteParameters = fPrefs.pe_show_parameters;
+	settings.autoExtendPhrase = fPrefs.pe_auto_extend_phrase;
+	settings.colorNotes = fPrefs.pe_color_notes;
+	settings.showAllKeyboardNotes = fPrefs.pe_show_all_keyboard_notes;
+	settings.shadeChordNotes = fPrefs.pe_shade_chord_notes;
+	settings.shadeScaleNotes = fPrefs.pe_shade_scale_notes;
+	settings.noteMappingMode = fPrefs.pe_algo;
+	settings.previewRepeatCount = fPrefs.pe_play_n_times_option;
+	settings.previewOnChordSelection = fPrefs.pe_previewchd;
+	settings.repeatPreview = fPrefs.pe_repeatphr;
+	fPhraseEditor.reset(new PhraseEditorPanel(settings));
+	return fPhraseEditor->BuildWindow();
+}
+
+void EditorWindow::FillPreviewInstrumentMenu()
+{
+	if (fPhraseEditor != nullptr)
+		fPhraseEditor->FillPreviewInstrumentMenu();
+}
+
+// #pragma mark - the phrase editor's undo
+
+void EditorWindow::PushPhraseUndoState()
+{
+	if (fPhraseEditor != nullptr)
+		fPhraseEditor->PushUndoState();
+}
+
+void EditorWindow::PushPhraseUndoAfterCommit()
+{
+	if (fPhraseEditor != nullptr)
+		fPhraseEditor->PushUndoAfterCommit();
+}
+
+bool EditorWindow::PhraseUndo()
+{
+	return fPhraseEditor != nullptr && fPhraseEditor->Undo();
+}
+
+bool EditorWindow::PhraseRedo()
+{
+	return fPhraseEditor != nullptr && fPhraseEditor->Redo();
+}
+
+void EditorWindow::ClearPhraseUndo()
+{
+	if (fPhraseEditor != nullptr)
+		fPhraseEditor->ClearUndo();
+}
+
+// #pragma mark - previews
+
+Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
+{
+	const int32 target =
+		fPhraseEditor != nullptr ? fPhraseEditor->PreviewInstrumentIndex() : kPreviewChoiceChord;
+	Instrument* instrument = nullptr;
+	uint8 trackChannel = 1;
+	if (target >= 0 && LockSong()) {
+		Track* track = fComposition != nullptr && target < fComposition->CountTracks()
+			? fComposition->TrackAt(target)
+			: nullptr;
+		if (track != nullptr) {
+			instrument = track->GetInstrumentRecord();
+			trackChannel = track->MidiChannel();
+		}
+		UnlockSong();
+	}
+	if (instrument == nullptr) {
+		instrument = &fPreviews[target == kPreviewChoiceScale ? kPreviewInstrumentScale
+															  : kPreviewInstrumentChord];
+		trackChannel = instrument->Channel();
+	}
+	if (channel != nullptr)
+		*channel = trackChannel;
+	return instrument;
+}
+
+float EditorWindow::_RootTempo()
+{
+	float tempo = 120.0f;
+	if (LockSong()) {
+		if (fComposition != nullptr && fComposition->RootUnit() != nullptr)
+			tempo = fComposition->RootUnit()->InheritedTempo();
+		UnlockSong();
+	}
+	return tempo > 0 ? tempo : 120.0f;
+}
+
+void EditorWindow::SendMidiProgramChanges(Composition* composition)
+{
+	if (composition == nullptr || fMidi == nullptr)
+		return;
+	for (int32 i = 0; i < composition->CountTracks(); i++) {
+		Track* track = composition->TrackAt(i);
+		const Instrument* instrument = track->GetInstrument();
+		if (instrument->fKind == kInstrumentKindMIDI && track->MidiChannel() >= 1)
+			fMidi->SendProgramChange(track->MidiChannel() - 1, instrument->fProgram);
+	}
+}
+
+bool EditorWindow::_StartPhrasePreview(const void* key, int32 repeats, UIButton* toggle)
+{
+	PhraseEditorPanel* panel = fPhraseEditor.get();
+	if (panel == nullptr || panel->EditedPhrase() == nullptr || fPreviewPlayers == nullptr)
+		return false;
+	Chord chord;
+	const bool haveChord = panel->ResolutionChord(&chord, true);
+	Composition* preview = nullptr;
+	{
+		// The edited phrase under "ViewHier" (the piano roll draws it), a track's instrument
+		// under "songlock".
+		UIHierarchyLocker locker(fWindow);
+		if (!LockSong())
+			return false;
+		const float tempo = _RootTempo();
+		const Instrument* instrument = PhraseEditorInstrument(nullptr);
+		preview = Composition::CreatePhrasePreview(panel->EditedPhrase()->GetPhrase(), tempo,
+			haveChord ? &chord : nullptr, &panel->EditingScale(), instrument, repeats,
+			panel->UsesGuitarChords());
+		UnlockSong();
+	}
+	if (preview == nullptr)
+		return false;
+	SendMidiProgramChanges(preview);
+	return fPreviewPlayers->Start(key, preview, toggle);
+}
+
+void EditorWindow::_ControllerPreview(PMessage* message, bool chord)
+{
+	PhraseEditorPanel* panel = fPhraseEditor.get();
+	UIButton* key = chord ? panel->ChordController()->PreviewButton()
+						  : panel->ScaleController()->PreviewButton();
+	if (fPreviewPlayers == nullptr)
+		return;
+	if (fPreviewPlayers->IsPlaying(key)) {
+		fPreviewPlayers->Stop(key);
+		return;
+	}
+	(void)message;
+	Instrument* instrument =
+		&fPreviews[chord ? kPreviewInstrumentChord : kPreviewInstrumentScale];
+	if (instrument->fName[0] == '\0') {
+		ShowErrorPopup(chord ? "Chord Preview Instrument not found!\nCheck the Settings/Preview tab."
+							 : "Scale Preview Instrument not found!\nCheck the Settings/Preview tab.");
+		return;
+	}
+	Composition* preview = nullptr;
+	if (chord) {
+		if (panel->ChordController()->Chord() == nullptr)
+			return;
+		preview = Composition::CreateChordPreview(*panel->ChordController()->ResolvedChord(),
+			instrument);
+	} else
+		preview = Composition::CreateScaleRunPreview(panel->EditingScale(), instrument);
+	if (preview == nullptr)
+		return;
+	SendMidiProgramChanges(preview);
+	UIButton* toggle = key != nullptr && (key->Style() & kButtonToggle) != 0 ? key : nullptr;
+	(void)fPreviewPlayers->Start(key, preview, toggle);
+}
+
+void EditorWindow::StopNotePreviews(int32 target, bool reset)
+{
+	if (fAudio == nullptr)
+		return;
+	if (target == kPreviewOnTrack) {
+		if (!LockSong())
+			return;
+		fAudio->StopCompositionNotes(fComposition);
+		if (reset)
+			fAudio->ResetInstrumentQueues(fComposition);
+		UnlockSong();
+		return;
+	}
+	uint8 channel = 1;
+	Instrument* instrument = target == kPreviewRhythm ? &fPreviews[kPreviewInstrumentRhythm]
+													  : PhraseEditorInstrument(&channel);
+	if (target == kPreviewRhythm)
+		channel = instrument->Channel();
+	fAudio->StopPreviewNotes(instrument, channel);
+	if (reset)
+		fAudio->ResetInstrument(instrument, channel);
+}
+
+void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks,
+	int32 key, int32 velocity)
+{
+	if (fAudio == nullptr || key < 0 || key > 127)
+		return;
+	if (target == kPreviewOnTrack) {
+		if (track != nullptr)
+			fAudio->PreviewTrackNote(track, startTicks, lengthTicks, key, velocity,
+				kNoArticulation);
+		return;
+	}
+	uint8 channel = 1;
+	Instrument* instrument = target == kPreviewRhythm ? &fPreviews[kPreviewInstrumentRhythm]
+													  : PhraseEditorInstrument(&channel);
+	if (target == kPreviewRhythm)
+		channel = instrument->Channel();
+	fAudio->PreviewNote(_RootTempo(), instrument, channel, startTicks, lengthTicks, key, velocity,
+		kNoArticulation);
+}
+
+// #pragma mark - the handler
+
+bool EditorWindow::_PhraseEditorMessage(PMessage* message)
+{
+	PhraseEditorPanel* panel = fPhraseEditor.get();
+	switch (message->what) {
+		case kMidiRecordRequestWhat:
+			_RecordRequest(message);
+			return true;
+		case kMidiRecordTimeoutWhat: {
+			// Another recording (the song's) may wait for its own time-outs.
+			if (fRecorderCallback == nullptr || message->GetPointer("lParam") != (void*)fMidi)
+				return false;
+			_EndRecording();
+			return true;
+		}
+		case kPreviewEndedWhat:
+			if (fPreviewPlayers != nullptr)
+				fPreviewPlayers->OnEnded(message->GetInt32("slot"));
+			return true;
+		case kHistoryUndoWhat:
+		case kHistoryRedoWhat:
+			// On the "Phrase Editor" page undo and redo are the phrase editor's own.
+			if (panel == nullptr || fTabGroup == nullptr
+				|| fTabGroup->SelectedIndex() != kPagePhraseEditor)
+				return false;
+			if (message->what == kHistoryUndoWhat)
+				(void)PhraseUndo();
+			else
+				(void)PhraseRedo();
+			return true;
+		default:
+			break;
+	}
+	if (panel == nullptr)
+		return false;
+	switch (message->what) {
+		case kPEScaleChangedWhat:
+			panel->ChordController()->SetConstrainScale(&panel->EditingScale());
+			panel->RefreshEditedPhrase();
+			return true;
+		case kPEChordChangedWhat:
+			_PhraseEditorChordEdit(message);
+			return true;
+		case kPEChordPreviewWhat:
+		case kPEScalePreviewWhat:
+			_ControllerPreview(message, message->what == kPEChordPreviewWhat);
+			return true;
+		case kPEPaletteChordWhat:
+			_PaletteChord(message);
+			return true;
+		case kPEPreviewForChordWhat:
+			panel->SetPreviewOnChordSelection(message->GetInt32("state") != 0);
+			return true;
+		case kPERepeatPreviewWhat:
+			panel->SetRepeatPreview(message->GetInt32("state") != 0);
+			return true;
+		case kPEPreviewWhat: {
+			UIButton* button = panel->PreviewButton();
+			if (fPreviewPlayers != nullptr && fPreviewPlayers->IsPlaying(button))
+				fPreviewPlayers->Stop(button);
+			else if (!_StartPhrasePreview(button, panel->Settings().previewRepeatCount, button)) {
+				UIHierarchyLocker locker(fWindow);
+				button->SetValue(0);
+			}
+			return true;
+		}
+		case kPEGuitarChordsWhat:
+			panel->SetUseGuitarChords(message->GetInt32("state") != 0);
+			panel->RefreshEditedPhrase();
+			return true;
+		case kPENoteSelectedWhat: {
+			int32 index = -1;
+			(void)message->FindInt32("note_ix", &index);
+			panel->UpdateNoteMappingSelectors(index);
+			return true;
+		}
+		case kPEExtendedWhat: {
+			{
+				UIHierarchyLocker locker(fWindow);
+				(void)panel->Element()->NormalizePhrases();
+			}
+			panel->RefreshEditedPhrase();
+			return true;
+		}
+		case kPELengthChangedWhat: {
+			UIHierarchyLocker locker(fWindow);
+			panel->LengthSelector()->SetIntValue(message->GetInt32("length") >> 8);
+			return true;
+		}
+		case kPEResetWhat:
+			panel->NewPhrase();
+			return true;
+		case kPERecordWhat: {
+			PMessage request(kMidiRecordRequestWhat);
+			request.AddPointer("recorder_instance", panel);
+			request.AddPointer("recorder_callback",
+				reinterpret_cast<const void*>(&PhraseEditorPanel::RecordPhrase));
+			request.AddInt32("auto_start", 1);
+			request.AddInt32("stop_seconds", 3);
+			request.AddInt32("timeout_seconds", 10);
+			(void)fWindow->PostMessage(&request);
+			return true;
+		}
+		case kPEApplyWhat:
+			_ApplyEditedPhrase();
+			return true;
+		case kPEAddToBrowserWhat:
+			_AddEditedPhraseToBrowser();
+			return true;
+		default:
+			return false;
+	}
+}
+
+void EditorWindow::_PhraseEditorChordEdit(PMessage* message)
+{
+	PhraseEditorPanel* panel = fPhraseEditor.get();
+	UIChordController* controller = panel->ChordController();
+	UIChordController* sender = nullptr;
+	if (message->FindPointer("chordcontroller", &sender) == P_OK && sender != controller)
+		return;
+	const char* name = nullptr;
+	int32 value = 0;
+	bool constrain = false;
+	Chord* chord = controller->Chord();
+	if (message->FindString("name", &name) == P_OK && name != nullptr) {
+		Chord named;
+		if (gChordDB == nullptr || gChordDB->GetChordByName(name, &named) != P_OK)
+			return;
+		if (chord != nullptr) {
+			// A new quality on the same root, bass and octave switch.
+			named.SetRoot(chord->GetRoot());
+			named.SetScaleDegree(chord->IsScaleDegree());
+			named.SetBass(chord->GetBass());
+			named.SetOctaveEnabled(chord->HasOctave());
+		}
+		named.ClearInversion();
+		if (chord == nullptr) {
+			controller->SetChord(&named);
+			chord = controller->Chord();
+		} else
+			*chord = named;
+	} else if (chord == nullptr)
+		return;
+	else if (message->FindInt32("note", &value) == P_OK) {
+		chord->SetRoot(value >= 0 ? value : -value - 1);
+		chord->SetScaleDegree(value < 0);
+	} else if (message->FindInt32("octave", &value) == P_OK)
+		chord->SetOctave(value + 1);
+	else if (message->FindInt32("inversion", &value) == P_OK) {
+		if (value == 0)
+			chord->ClearInversion();
+		else if (value > 0)
+			chord->SetInversion(value);
+		else if (const char* text = message->GetString("inversionstr")) {
+			uint8 pattern[64] = {};
+			(void)Chord::ParseInversionPattern(text, pattern);
+			chord->SetInversionPattern(pattern);
+		}
+	} else if (message->FindInt32("bass", &value) == P_OK)
+		chord->SetBass(value >= 0 ? value : -value - 1);
+	else if (message->FindBool("constrain", &constrain) == P_OK) {
+		controller->ToggleAbsoluteChords(constrain);
+		panel->RefreshEditedPhrase();
+		return;
+	} else
+		return;
+	controller->BuildChordMenu(chord);
+	panel->RefreshEditedPhrase();
+}
+
+void EditorWindow::_PaletteChord(PMessage* message)
+{
+	PhraseEditorPanel* panel = fPhraseEditor.get();
+	const bool press = message->GetInt32("mouseup") == 0;
+	Chord chord;
+	if (press && FindPaletteChord(message, &chord)) {
+		panel->ChordController()->SetChord(&chord);
+		panel->ChordController()->BuildChordMenu(panel->ChordController()->Chord());
+		panel->RefreshEditedPhrase();
+	}
+	UIButton* key = panel->ChordPaletteButton();
+	if (fPreviewPlayers != nullptr)
+		fPreviewPlayers->Stop(key);
+	if (press && panel->Settings().previewOnChordSelection != 0)
+		(void)_StartPhrasePreview(key, panel->Settings().repeatPreview != 0 ? kHeldRepeats : 1,
+			nullptr);
+}
+
+// #pragma mark - writing the phrase
+
+void EditorWindow::_ApplyEditedPhrase()
+{
+	PhraseEditorPanel* panel = fPhraseEditor.get();
+	FillTemplateVariables(&gVariableTable);
+	if (panel->DatabaseTarget()) {
+		(void)panel->ApplyToDatabase(&gVariableTable);
+		return;
+	}
+	Track* track = nullptr;
+	PhraseTargetStatus status = kPhraseTargetTrackGone;
+	{
+		// "ViewHier" before "songlock", as every handler that changes the window takes them.
+		UIHierarchyLocker locker(fWindow);
+		if (!LockSong())
+			return;
+		PlacedPhrase* placement = nullptr;
+		status = panel->FindCompositionTarget(fComposition, &track, &placement);
+		if (status == kPhraseTargetFound)
+			panel->ApplyToPlacement(placement, track, &gVariableTable);
+		UnlockSong();
+	}
+	const int32 trackID = status == kPhraseTargetFound ? track->ID() : -1;
+	if (status == kPhraseTargetTrackGone) {
+		ShowErrorPopup("Cannot apply edited phrase: track or original phrase was deleted!");
+		return;
+	}
+	if (status == kPhraseTargetPlacementGone) {
+		ShowErrorPopup("Cannot apply edited phrase: original phrase was deleted!");
+		return;
+	}
+	if (fPlayer != nullptr)
+		fPlayer->CompositionChanged();
+	// The song editor's views draw the track again; its context is the publisher once it exists.
+	Context* publisher = Context::FindByName("songeditor");
+	if (publisher == nullptr)
+		publisher = fRootContext.get();
+	if (publisher != nullptr && LockSong()) {
+		Track* shown = fComposition != nullptr ? fComposition->FindTrackByID(trackID) : nullptr;
+		UnlockSong();
+		if (shown != nullptr)
+			publisher->PublishEvent("TrackContentsChanged", nullptr, shown, 0, nullptr, true);
+	}
+	if (fTabGroup != nullptr)
+		fTabGroup->SelectTab(kPageComposition);
+}
+
+void EditorWindow::_AddEditedPhraseToBrowser()
+{
+	FillTemplateVariables(&gVariableTable);
+	fPhraseEditor->AddToPhraseBrowser(&gVariableTable);
+}
+
+// #pragma mark - MIDI recordings
+
+void EditorWindow::_RecordRequest(PMessage* message)
+{
+	if (fRecorderCallback != nullptr) {
+		// A second press of the record toggle ends the recording at once.
+		_EndRecording();
+		return;
+	}
+	int32 state = 1;
+	if (message->FindInt32("state", &state) == P_OK && state == 0) {
+		fRecorderInstance = nullptr;
+		fRecorderCallback = nullptr;
+		return;
+	}
+	void* instance = message->GetPointer("recorder_instance");
+	void* callback = message->GetPointer("recorder_callback");
+	if (instance == nullptr || callback == nullptr || fMidi == nullptr) {
+		fRecorderInstance = nullptr;
+		fRecorderCallback = nullptr;
+		return;
+	}
+	fRecorderInstance = instance;
+	fRecorderCallback = reinterpret_cast<MidiRecorderCallback>(callback);
+	fMidi->StartRecording(fWindow, message->GetInt32("auto_start") != 0,
+		message->GetInt32("stop_seconds"), message->GetInt32("timeout_seconds"));
+}
+
+void EditorWindow::_EndRecording()
+{
+	if (fMidi == nullptr)
+		return;
+	fMidi->EndRecording();
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	fMidi->TakeRecording(&count, &pairs);
+	void* instance = fRecorderInstance;
+	MidiRecorderCallback callback = fRecorderCallback;
+	fRecorderInstance = nullptr;
+	fRecorderCallback = nullptr;
+	if (instance != nullptr && callback != nullptr)
+		callback(instance, pairs, count, 0);
+	else
+		delete[] pairs;
+}
+
+void EditorWindow::ForgetMidiRecorder(void* instance)
+{
+	if (instance == nullptr || instance != fRecorderInstance)
+		return;
+	fRecorderInstance = nullptr;
+	fRecorderCallback = nullptr;
+	if (fMidi != nullptr)
+		fMidi->EndRecording();
+}
