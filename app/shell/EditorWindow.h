@@ -225,7 +225,7 @@ public:
 	// The phrase editor's "Using" menu after the tracks or their instruments changed.
 	void FillPreviewInstrumentMenu();
 	// A program change on its channel for every MIDI track of the composition.
-	void SendMidiProgramChanges(Composition* composition);
+	void SendMidiProgramChanges(Composition* composition) override;
 	void StopNotePreviews(int32 target, bool reset) override;
 	void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks, int32 key,
 		int32 velocity) override;
