@@ -47,8 +47,7 @@ constexpr StepItem kStepItems[] = {{"Beat", 256}, {"1/2", 128}, {"1/4", 64}, {"1
 	{"1/16", 16}, {"1/32", 8}, {"Triplet", 170}, {"Eighth Note Triplet", 85}, {"Off", 1}};
 constexpr int32 kStepCount = (int32)(sizeof(kStepItems) / sizeof(kStepItems[0]));
 
-const char* const kNoteMappingEntries[4] = {"Scale Notes [+semitones]",
-	"Chord Notes [+semitones]",
+const char* const kNoteMappingEntries[4] = {"Scale Notes [+semitones]", "Chord Notes [+semitones]",
 	"Chord Notes [+Scale Steps but use semitones for harmonic intervals]",
 	"Chord Notes [+Scale Steps]"};
 const char* const kNoteMappingBuiltLabels[4] = {"Scl+semi", "Chd+semi", "Chd+Scl/semi", "Chd+Scl"};
@@ -67,8 +66,8 @@ const char* const kIndexOptionEntries[] = {"Ignore Note When Chord Note Index Is
 	"Negative Index Means Offset From Highest Chord Note (-1=Highest Note)",
 	"Negative Index Means Chord Notes Transposed Below The Lowest Chord Note"};
 
-const char* const kRepeatEntries[8] = {"Once", "Twice", "3 Times", "4 Times", "5 Times",
-	"6 Times", "7 Times", "8 Times"};
+const char* const kRepeatEntries[8] = {"Once", "Twice", "3 Times", "4 Times", "5 Times", "6 Times",
+	"7 Times", "8 Times"};
 
 const char* const kScaleHelp =
 	"Scale to use for editing.\nYou can choose 'None' to use all semitones.\nSetting the scale is "
@@ -130,8 +129,8 @@ public:
 		float minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
 		GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
 		fNaturalWidth = minWidth;
-		SetEffectiveSizing(std::min(minWidth, kLeastWidth), std::max(maxWidth, 4096.0f),
-			minHeight, maxHeight);
+		SetEffectiveSizing(std::min(minWidth, kLeastWidth), std::max(maxWidth, 4096.0f), minHeight,
+			maxHeight);
 	}
 	void Layout(float width, float height, bool invalidate) override
 	{
@@ -144,8 +143,8 @@ private:
 
 UIElement* Spacer(float width, float height)
 {
-	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height,
-		UI_SIZE_FIXED, 0);
+	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height, UI_SIZE_FIXED,
+		0);
 }
 
 UIElement* Row(const char* name, float spacing)
@@ -264,7 +263,9 @@ PhraseEditorPanel::~PhraseEditorPanel()
 	ClearUndo();
 }
 
-void PhraseEditorPanel::OnTabSelected(UITabGroup*, int32, uint32) {}
+void PhraseEditorPanel::OnTabSelected(UITabGroup*, int32, uint32)
+{
+}
 
 UIWindow* PhraseEditorPanel::_Window() const
 {
@@ -304,8 +305,8 @@ UIElement* PhraseEditorPanel::BuildWindow()
 		kPEScaleChangedWhat, kPEScalePreviewWhat, nullptr, nullptr);
 	fScaleController->SetScale(&scale);
 	fScaleController->SetHelpText(kScaleHelp);
-	fChordController = new UIChordController(PRect(0, 0, 10, 10), "pechord", 0xB, "Chord:",
-		kPEChordChangedWhat, kPEChordPreviewWhat);
+	fChordController = new UIChordController(PRect(0, 0, 10, 10), "pechord", 0xB,
+		"Chord:", kPEChordChangedWhat, kPEChordPreviewWhat);
 	fChordController->SetConstrainScale(&fScaleController->Scale());
 	fChordController->SetChord(hasChord ? &chord : nullptr);
 	fChordController->SetHelpText(kChordHelp);
@@ -406,21 +407,24 @@ UIElement* PhraseEditorPanel::_BuildToolRow()
 
 	PMenu* viewMenu = BuildPlainMenu(kViewOptionEntries,
 		(int32)(sizeof(kViewOptionEntries) / sizeof(kViewOptionEntries[0])));
-	viewMenu->ItemAt(fSettings.beatWidthOption >= 0 && fSettings.beatWidthOption < 5
-			? fSettings.beatWidthOption
-			: 4)
+	viewMenu
+		->ItemAt(fSettings.beatWidthOption >= 0 && fSettings.beatWidthOption < 5
+				? fSettings.beatWidthOption
+				: 4)
 		->SetMarked(true);
-	viewMenu->ItemAt(6 + (fSettings.noteHeightOption >= 0 && fSettings.noteHeightOption < 5
-								 ? fSettings.noteHeightOption
-								 : 4))
+	viewMenu
+		->ItemAt(6
+			+ (fSettings.noteHeightOption >= 0 && fSettings.noteHeightOption < 5
+					? fSettings.noteHeightOption
+					: 4))
 		->SetMarked(true);
 	const int32 toggles[6] = {fSettings.showNoteParameters, fSettings.autoExtendPhrase,
 		fSettings.colorNotes, fSettings.showAllKeyboardNotes, fSettings.shadeChordNotes,
 		fSettings.shadeScaleNotes};
 	for (int32 i = 0; i < 6; i++)
 		viewMenu->ItemAt(12 + i)->SetMarked(toggles[i] != 0);
-	fViewOptionsField = new UIMenuField(PRect(0, 0, 70, 20), "PEviewoptions", nullptr, "Select",
-		-1, viewMenu, kMenuFieldStretch, OnViewOptionChosen);
+	fViewOptionsField = new UIMenuField(PRect(0, 0, 70, 20), "PEviewoptions", nullptr, "Select", -1,
+		viewMenu, kMenuFieldStretch, OnViewOptionChosen);
 	fViewOptionsField->SetHelpText(
 		"View options and actions for inserting/removing the first beat.");
 
@@ -465,8 +469,7 @@ UIElement* PhraseEditorPanel::_BuildToolRow()
 	fOffsetUnitSelector->AddItem("Scale Steps", 0);
 	fOffsetUnitSelector->AddItem("Semitones", 1);
 	fOffsetUnitSelector->SetIntValue(0);
-	fOffsetUnitSelector->SetHelpText(
-		"Note offset kind: \nOffset is in scale notes or semitones.");
+	fOffsetUnitSelector->SetHelpText("Note offset kind: \nOffset is in scale notes or semitones.");
 
 	fIndexOptionsField = new UIMenuField(PRect(0, 0, 44, 20), "", nullptr, "-/-", -1,
 		BuildPlainMenu(kIndexOptionEntries, 5), kMenuFieldStretch | 0x10000, OnIndexOptionChosen);
@@ -521,7 +524,8 @@ UIElement* PhraseEditorPanel::_BuildPreviewRow()
 		nullptr, kMenuFieldMarkChosen | kMenuFieldLabelFromChoice, OnPreviewInstrumentChosen);
 	fInstrumentField->SetUserData(this);
 	fInstrumentField->SetSizing(10, 500, 10, 50, UI_SIZE_FIXED, 0);
-	fInstrumentField->SetHelpText("Specify phrase preview instrument\nfrom a wide range of options.");
+	fInstrumentField->SetHelpText(
+		"Specify phrase preview instrument\nfrom a wide range of options.");
 	FillPreviewInstrumentMenu();
 
 	fGuitarChordsBox = new UICheckBox("Use Guitar Chords", kPEGuitarChordsWhat);

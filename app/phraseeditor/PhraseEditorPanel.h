@@ -58,13 +58,13 @@ enum : uint32 {
 
 // The settings the panel keeps (the editor window reads them at start and writes them at quit).
 struct PhraseEditorSettings {
-	int32 snapTicks = 64;          // "pesnap"
-	int32 gridTicks = 64;          // "pegrid"
-	int32 beatWidthOption = 2;     // "pebeatwidthoption": 0-4, 100 .. 300 pixels
-	int32 noteHeightOption = 2;    // "penoteheightoption": 0-4, 10 .. 24 pixels
-	int32 showNoteParameters = 1;  // "pe_show_parameters"
-	int32 autoExtendPhrase = 1;    // "pe_auto_extend_phrase"
-	int32 colorNotes = 1;          // "pe_color_notes"
+	int32 snapTicks = 64;               // "pesnap"
+	int32 gridTicks = 64;               // "pegrid"
+	int32 beatWidthOption = 2;          // "pebeatwidthoption": 0-4, 100 .. 300 pixels
+	int32 noteHeightOption = 2;         // "penoteheightoption": 0-4, 10 .. 24 pixels
+	int32 showNoteParameters = 1;       // "pe_show_parameters"
+	int32 autoExtendPhrase = 1;         // "pe_auto_extend_phrase"
+	int32 colorNotes = 1;               // "pe_color_notes"
 	int32 showAllKeyboardNotes = 0;     // "pe_show_all_keyboard_notes"
 	int32 shadeChordNotes = 1;          // "pe_shade_chord_notes"
 	int32 shadeScaleNotes = 1;          // "pe_shade_scale_notes"
@@ -268,9 +268,11 @@ private:
 	// The edited phrase's selected event, null without one.
 	PhraseEvent* _SelectedEvent();
 	// Reads the fields, commits the edited notes and expands the name and group.
-	void _PrepareTexts(VariableTable* table, bool keepPosition, char* name, size_t nameSize,
-		char* group, size_t groupSize);
+	void _PrepareTexts(VariableTable* table, char* name, size_t nameSize, char* group,
+		size_t groupSize);
 	void _InsertOrRemoveFirstBeat(bool insert);
+	// The edited phrase's new name, in its source and its edit copy.
+	void _Rename(const char* name);
 	void _LoadRecorded(const Phrase& phrase);
 	// The inherited scale and chord of the song's root (or of the unit at the structure position);
 	// false, with nothing changed, where there is no such unit.

@@ -275,8 +275,8 @@ void PhraseEditorPanel::ClearUndo()
 
 // #pragma mark - writing the phrase
 
-void PhraseEditorPanel::_PrepareTexts(VariableTable* table, bool keepPosition, char* name,
-	size_t nameSize, char* group, size_t groupSize)
+void PhraseEditorPanel::_PrepareTexts(VariableTable* table, char* name, size_t nameSize,
+	char* group, size_t groupSize)
 {
 	char nameText[UITextControl::kBufferSize];
 	char groupText[UITextControl::kBufferSize];
@@ -284,7 +284,9 @@ void PhraseEditorPanel::_PrepareTexts(VariableTable* table, bool keepPosition, c
 	StrCopy(groupText, fGroupField->Text(), sizeof(groupText));
 	{
 		UIHierarchyLocker locker(_Window());
-		(void)fEditedPhrase->CommitEditedNotes(keepPosition);
+		// The phrase keeps the length the page shows (it grows to notes beyond it) and its
+		// notes their places.
+		(void)fEditedPhrase->CommitEditedNotes(true);
 	}
 	fEditedPhrase->WriteNameLength(table);
 	table->Expand(nameText, name, nameSize);
@@ -298,9 +300,9 @@ bool PhraseEditorPanel::ApplyToDatabase(VariableTable* table)
 		return false;
 	char name[kExpandedSize];
 	char group[kExpandedSize];
-	_PrepareTexts(table, false, name, sizeof(name), group, sizeof(group));
+	_PrepareTexts(table, name, sizeof(name), group, sizeof(group));
 	Phrase* source = fEditedPhrase->GetPhrase();
-	source->SetName(name);
+	_Rename(name);
 	Phrase* stored = new Phrase();
 	stored->CopyFrom(*source);
 	(void)stored->ClearSelection();
@@ -316,8 +318,8 @@ bool PhraseEditorPanel::ApplyToDatabase(VariableTable* table)
 	return true;
 }
 
-PhraseTargetStatus PhraseEditorPanel::FindCompositionTarget(Composition* composition,
-	Track** track, PlacedPhrase** placement) const
+PhraseTargetStatus PhraseEditorPanel::FindCompositionTarget(Composition* composition, Track** track,
+	PlacedPhrase** placement) const
 {
 	Track* found = composition != nullptr && fTargetPlacement != nullptr
 		? composition->FindTrackByID(fTargetTrackID)
@@ -339,18 +341,19 @@ void PhraseEditorPanel::ApplyToPlacement(PlacedPhrase* placement, Track* track,
 	if (fEditedPhrase == nullptr || placement == nullptr || track == nullptr || table == nullptr)
 		return;
 	char name[kExpandedSize];
-	// The notes keep their places: the placement in the song stays where it is.
-	_PrepareTexts(table, true, name, sizeof(name), nullptr, 0);
+	_PrepareTexts(table, name, sizeof(name), nullptr, 0);
 	Phrase* source = fEditedPhrase->GetPhrase();
 	char current[kPhraseNameSize];
 	StrCopy(current, source->Name(), sizeof(current));
 	if (strcmp(name, current) != 0)
-		source->SetName(name);
+		_Rename(name);
 	else {
 		char versioned[kExpandedSize];
 		VersionedName(current, versioned, sizeof(versioned));
-		source->SetName(versioned);
+		_Rename(versioned);
 	}
+	// The field shows the name the phrase took, so that applying again counts the version on.
+	fNameField->SetText(source->Name());
 	PAutoLocker trackLocker(track->Locker());
 	placement->SetPhrase(*source);
 	placement->GetEditCopy()->CopyFrom(*source);
@@ -365,9 +368,9 @@ void PhraseEditorPanel::AddToPhraseBrowser(VariableTable* table)
 		return;
 	char name[kExpandedSize];
 	char group[kExpandedSize];
-	_PrepareTexts(table, false, name, sizeof(name), group, sizeof(group));
+	_PrepareTexts(table, name, sizeof(name), group, sizeof(group));
 	Phrase* source = fEditedPhrase->GetPhrase();
-	source->SetName(name);
+	_Rename(name);
 	Phrase* stored = new Phrase();
 	stored->CopyFrom(*source);
 	(void)stored->ClearSelection();
@@ -375,6 +378,14 @@ void PhraseEditorPanel::AddToPhraseBrowser(VariableTable* table)
 	table->Expand("Added {datetime}", explanation);
 	stored->SetExplanation(explanation);
 	gPhraseDB->AddPhrase(stored, group);
+}
+
+void PhraseEditorPanel::_Rename(const char* name)
+{
+	// The edit copy too: the next commit copies it into the source, name and all.
+	UIHierarchyLocker locker(_Window());
+	fEditedPhrase->GetPhrase()->SetName(name);
+	fEditedPhrase->GetEditCopy()->SetName(name);
 }
 
 void PhraseEditorPanel::VersionedName(const char* name, char* out, size_t size)

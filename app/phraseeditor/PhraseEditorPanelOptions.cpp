@@ -174,10 +174,10 @@ void PhraseEditorPanel::OnNoteMappingChosen(UIMenuField* field, PMenuItem* item)
 					continue;
 				uint32 flags = 0;
 				int8 index = 0, offset = 0, octave = 0;
-				ConvertKeyToRelativeNote(panel->fEditedPhrase->GetRelativeMode(), note.fKey,
-					&scale, &chord, &flags, &index, &offset, &octave);
-				note.fFlags = (note.fFlags & ~kEventFormMask) | (flags & kEventFormMask)
-					| kEventSelected;
+				ConvertKeyToRelativeNote(panel->fEditedPhrase->GetRelativeMode(), note.fKey, &scale,
+					&chord, &flags, &index, &offset, &octave);
+				note.fFlags =
+					(note.fFlags & ~kEventFormMask) | (flags & kEventFormMask) | kEventSelected;
 				note.fIndex = index;
 				note.fOffset = offset;
 				note.fOctave = octave;
@@ -288,8 +288,8 @@ void PhraseEditorPanel::OnNoteKindChosen(UIMenuSelector* selector, int32)
 				 (UIElement*)panel->fNoteOffsetSelector, (UIElement*)panel->fOctaveSelector,
 				 (UIElement*)panel->fOffsetUnitSelector, (UIElement*)panel->fIndexOptionsField})
 			row->SetEnabled(kind != 2);
-		note->fFlags &= ~(uint32)(kEventAbsoluteForm | kEventBassForm | kEventScaleForm
-			| kEventChordForm);
+		note->fFlags &=
+			~(uint32)(kEventAbsoluteForm | kEventBassForm | kEventScaleForm | kEventChordForm);
 		UIMenuSelector* indexRow = panel->fNoteIndexSelector;
 		switch (kind) {
 			case 3:
@@ -386,8 +386,8 @@ void PhraseEditorPanel::OnOffsetUnitChosen(UIMenuSelector* selector, int32)
 	if (note == nullptr)
 		return;
 	note->fFlags &= ~kEventOffsetUnitMask;
-	note->fFlags |= selector->IntValue() == 0 ? (uint32)kEventOffsetScaleSteps
-											  : (uint32)kEventOffsetSemitones;
+	note->fFlags |=
+		selector->IntValue() == 0 ? (uint32)kEventOffsetScaleSteps : (uint32)kEventOffsetSemitones;
 	panel->RefreshEditedPhrase();
 }
 

@@ -1,7 +1,5 @@
 // Recording a phrase into the phrase editor: the notes played on the MIDI input become a phrase
 // of absolute notes at the song's tempo.
-#include "PhraseEditorPanel.h"
-
 #include <algorithm>
 
 #include "app/controls/EditorServices.h"
@@ -14,6 +12,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "PhraseEditorElement.h"
+#include "PhraseEditorPanel.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -20,7 +21,6 @@
 #include "ui/core/UICursor.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
-#include "app/phraseeditor/PhraseEditorPanel.h"
 
 #include "CompositionOverview.h"
 #include "PreviewPlayers.h"
@@ -152,6 +152,7 @@ EditorWindow::~EditorWindow()
 	}
 
 	// Nothing plays or listens any more before the threads that read the composition stop.
+	_StopListening();
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	fPreviewPlayers.reset();
 	if (fMidi != nullptr) {

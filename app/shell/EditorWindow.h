@@ -244,6 +244,8 @@ private:
 	UIElement* _BuildPage(int32 page);
 	UIElement* _BuildStatusLine();
 	void _ShowStartNotice(bool ctrlHeld);
+	// The MIDI input's listener no longer reaches this editor.
+	void _StopListening();
 	void _DecodePreviewImage();
 	void _StoreVersion(const char* text);
 	void _UpdateSoundStatus();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/PApplication.h"
@@ -16,7 +17,6 @@
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/core/UIWindow.h"
-#include "app/phraseeditor/PhraseEditorPanel.h"
 
 #include "CompositionOverview.h"
 

@@ -206,19 +206,19 @@ void EditorWindow::_ControllerPreview(PMessage* message, bool chord)
 		return;
 	}
 	(void)message;
-	Instrument* instrument =
-		&fPreviews[chord ? kPreviewInstrumentChord : kPreviewInstrumentScale];
+	Instrument* instrument = &fPreviews[chord ? kPreviewInstrumentChord : kPreviewInstrumentScale];
 	if (instrument->fName[0] == '\0') {
-		ShowErrorPopup(chord ? "Chord Preview Instrument not found!\nCheck the Settings/Preview tab."
-							 : "Scale Preview Instrument not found!\nCheck the Settings/Preview tab.");
+		ShowErrorPopup(chord
+				? "Chord Preview Instrument not found!\nCheck the Settings/Preview tab."
+				: "Scale Preview Instrument not found!\nCheck the Settings/Preview tab.");
 		return;
 	}
 	Composition* preview = nullptr;
 	if (chord) {
 		if (panel->ChordController()->Chord() == nullptr)
 			return;
-		preview = Composition::CreateChordPreview(*panel->ChordController()->ResolvedChord(),
-			instrument);
+		preview =
+			Composition::CreateChordPreview(*panel->ChordController()->ResolvedChord(), instrument);
 	} else
 		preview = Composition::CreateScaleRunPreview(panel->EditingScale(), instrument);
 	if (preview == nullptr)

@@ -6,13 +6,13 @@
 
 #include <strings.h>
 
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
 #include "playback/SoundFontManager.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
-#include "app/phraseeditor/PhraseEditorPanel.h"
 
 namespace {
 

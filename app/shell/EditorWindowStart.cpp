@@ -2,11 +2,13 @@
 // instruments, the composition it opens, the pages of the main window and the greeting.
 #include "EditorWindow.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -34,7 +36,6 @@
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
-#include "app/phraseeditor/PhraseEditorPanel.h"
 
 #include "CompositionOverview.h"
 #include "PreviewPlayers.h"
@@ -59,11 +60,16 @@ constexpr uint32 kTabSelectedColour = 0xDEF000;
 
 constexpr int32 kPreviewOwnerIds[4] = {-1, -2, -3, -4};
 
+// The editor whose window hears the MIDI input, between its start and its deletion. The
+// process's MIDI devices keep their listeners for good, so the listener looks the editor up here
+// rather than keep one that a later editor of the process replaced.
+std::atomic<EditorWindow*> sListeningEditor{nullptr};
+
 // MIDI input threads: the held notes may name a live chord, which the window's handler finds
 // ('MIcb'). The notes are not consumed: they still sound on the input's instrument.
-bool PostLiveChordInputRequest(void* cookie)
+bool PostLiveChordInputRequest(void*)
 {
-	EditorWindow* editor = static_cast<EditorWindow*>(cookie);
+	EditorWindow* editor = sListeningEditor.load();
 	if (editor != nullptr && editor->Window() != nullptr)
 		(void)editor->Window()->PostWhat(FourCC('M', 'I', 'c', 'b'));
 	return false;
@@ -268,13 +274,20 @@ status_t EditorWindow::Start(bool skipRecovery)
 		SetStatusText(kStatusError, "The audio device could not be started.");
 	// MIDI input plays the chord preview instrument until a track is armed.
 	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
-	fMidi->AddInputListener(PostLiveChordInputRequest, this);
+	sListeningEditor.store(this);
+	fMidi->AddInputListener(PostLiveChordInputRequest, nullptr);
 	UpdateTitle();
 
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
 		fWelcomeShown = 0;
 	_ShowStartNotice(ctrlHeld);
 	return P_OK;
+}
+
+void EditorWindow::_StopListening()
+{
+	EditorWindow* self = this;
+	(void)sListeningEditor.compare_exchange_strong(self, nullptr);
 }
 
 void EditorWindow::_ShowStartNotice(bool ctrlHeld)

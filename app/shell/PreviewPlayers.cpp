@@ -102,7 +102,9 @@ bool PreviewPlayers::Start(const void* key, Composition* composition, UIButton* 
 	}
 	Slot* slot = &fSlots[index];
 	_Release(slot);
-	RTSongRenderer* player = new RTSongRenderer(composition, true, true, true);
+	// The player stays on the engine's list when it stops (the engine would delete one that
+	// finishes): its slot owns it and takes it off again.
+	RTSongRenderer* player = new RTSongRenderer(composition, true, false, true);
 	player->SetCallbacks(nullptr, _Ended, slot);
 	{
 		std::lock_guard<std::mutex> hold(fWatchLock);
