@@ -127,6 +127,7 @@ void PhraseEditorPanel::_LoadRecorded(const Phrase& phrase)
 			std::max(SnapTickUp(phrase.Length(), kTicksPerBeat), kTicksPerBeat));
 		fElement->ResetFittedFrame();
 		(void)fElement->NormalizePhrases();
+		_SetLengthSelector(fEditedPhrase->GetLength());
 	}
 	RefreshEditedPhrase();
 }

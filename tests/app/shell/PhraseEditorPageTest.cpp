@@ -709,6 +709,7 @@ TEST_F(PhraseEditorPage, ARecordingFromTheMidiInputBecomesTheEditedPhrase)
 		EXPECT_EQ(source.GetEvent(1)->fLength, 512);
 		EXPECT_EQ(source.Length(), 768);
 		EXPECT_EQ(panel->Element()->EndTick(), 768);
+		EXPECT_EQ(panel->LengthSelector()->IntValue(), 3);
 		EXPECT_EQ(panel->EditedPhrase()->GetEditCopy()->GetEvent(1)->fKey, 65);
 		EXPECT_EQ(panel->CountUndoStates(), states + 1);
 		EXPECT_STREQ(panel->NameField()->Text(), "Kept Name");
