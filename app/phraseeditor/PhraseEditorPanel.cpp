@@ -32,6 +32,9 @@ constexpr uint32 kLabelColour = 0xFF787878;
 constexpr uint32 kLabelOutline = 0x80FFFFFF;
 constexpr uint32 kLabelFlags = 0xC3000;
 constexpr uint32 kSelectorFlags = 0x8A;
+// The element flags of a button that fits its frame to its label.
+constexpr uint32 kElementFitsWidth = 0x1000;
+constexpr uint32 kElementFitsHeight = 0x2000;
 // The separators: the base colour, the base darkened, a light grey, the base.
 constexpr uint32 kSeparatorDark = 0xDEFB4C;
 constexpr uint32 kSeparatorLight = 0xFFE6E6E6;
@@ -121,6 +124,7 @@ public:
 		UIElement(UI_LAYOUT_ROW, name, UI_SIZE_PROPORTIONAL, 0)
 	{
 		SetSpacing(spacing);
+		SetFlags(Flags() | UI_FLAG_CLIPS_CHILDREN);
 	}
 
 	void CalcSizeLimits(bool recursive) override
@@ -180,6 +184,14 @@ UIElement* Separator()
 	UIBorder* border = new UIBorder(PRect(0, 0, 100, 2), nullptr, 2, 0, lines, 0, 0, nullptr);
 	border->SetSizing(10, 2800, 2, 2, UI_SIZE_PROPORTIONAL, 0);
 	return border;
+}
+
+// A menu field keeps the size the page gives it when its label changes: one that fits itself to
+// its label asks the window to size itself to its contents again.
+UIMenuField* KeepSize(UIMenuField* field)
+{
+	field->SetFlags(field->Flags() & ~(kElementFitsWidth | kElementFitsHeight));
+	return field;
 }
 
 PMenu* BuildPlainMenu(const char* const* entries, int32 count)
@@ -425,6 +437,7 @@ UIElement* PhraseEditorPanel::_BuildToolRow()
 		viewMenu->ItemAt(12 + i)->SetMarked(toggles[i] != 0);
 	fViewOptionsField = new UIMenuField(PRect(0, 0, 70, 20), "PEviewoptions", nullptr, "Select", -1,
 		viewMenu, kMenuFieldStretch, OnViewOptionChosen);
+	KeepSize(fViewOptionsField);
 	fViewOptionsField->SetHelpText(
 		"View options and actions for inserting/removing the first beat.");
 
@@ -438,6 +451,7 @@ UIElement* PhraseEditorPanel::_BuildToolRow()
 	}
 	fNoteMappingField = new UIMenuField(PRect(0, 0, 100, 20), "notemapping", nullptr, "Select", -1,
 		mappingMenu, kMenuFieldStretch, OnNoteMappingChosen);
+	KeepSize(fNoteMappingField);
 	fNoteMappingField->SetLabel(kNoteMappingBuiltLabels[fSettings.noteMappingMode]);
 	fNoteMappingField->SetHelpText(kNoteMappingHelp);
 
@@ -473,6 +487,7 @@ UIElement* PhraseEditorPanel::_BuildToolRow()
 
 	fIndexOptionsField = new UIMenuField(PRect(0, 0, 44, 20), "", nullptr, "-/-", -1,
 		BuildPlainMenu(kIndexOptionEntries, 5), kMenuFieldStretch | 0x10000, OnIndexOptionChosen);
+	KeepSize(fIndexOptionsField);
 	fIndexOptionsField->SetHelpText(kOptionsHelp);
 
 	fAccentSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnAccentChosen);
@@ -515,6 +530,7 @@ UIElement* PhraseEditorPanel::_BuildPreviewRow()
 	repeats->ItemAt(fSettings.previewRepeatCount - 1)->SetMarked(true);
 	fRepeatCountField = new UIMenuField(PRect(0, 0, 80, 20), "PEntimes", nullptr, "Select", -1,
 		repeats, kMenuFieldMarkChosen | kMenuFieldLabelFromChoice, OnPreviewRepeatChosen);
+	KeepSize(fRepeatCountField);
 	fRepeatCountField->UpdateLabelFromMarked();
 	fRepeatCountField->SetUserData(this);
 	fRepeatCountField->SetHelpText("Specify how many times the phrase is repeated during preview.");
@@ -522,6 +538,7 @@ UIElement* PhraseEditorPanel::_BuildPreviewRow()
 
 	fInstrumentField = new UIMenuField(PRect(0, 0, 200, 20), "PEinst", "Using", "Select", -1,
 		nullptr, kMenuFieldMarkChosen | kMenuFieldLabelFromChoice, OnPreviewInstrumentChosen);
+	KeepSize(fInstrumentField);
 	fInstrumentField->SetUserData(this);
 	fInstrumentField->SetSizing(10, 500, 10, 50, UI_SIZE_FIXED, 0);
 	fInstrumentField->SetHelpText(

@@ -473,6 +473,11 @@ void PhraseEditorPanel::FillPreviewInstrumentMenu()
 	if (marked != nullptr)
 		marked->SetMarked(true);
 	fInstrumentField->UpdateLabelFromMarked();
+	// The field takes its new label's width at the window's size.
+	if (UIWindow* window = _Window()) {
+		fInstrumentField->CalcPreferredSize();
+		window->Relayout(1);
+	}
 }
 
 // #pragma mark - the piano roll's notices

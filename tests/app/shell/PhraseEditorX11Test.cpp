@@ -37,6 +37,19 @@ constexpr Spot kPhraseEditorTab = {145, 8};
 constexpr Spot kAddToBrowser = {450, 517};
 constexpr Spot kRecordButton = {193, 543};
 constexpr Spot kPreviewButton = {62, 481};
+// The recorded C of two beats, as the piano roll draws it.
+constexpr Spot kRecordedNote = {150, 328};
+
+// Pixels that differ between two pictures inside a rectangle.
+int32_t Differences(const ScreenPicture& a, const ScreenPicture& b, int32_t left, int32_t top,
+	int32_t right, int32_t bottom)
+{
+	int32_t count = 0;
+	for (int32_t y = top; y < bottom; y++)
+		for (int32_t x = left; x < right; x++)
+			count += a.At(x, y) != b.At(x, y) ? 1 : 0;
+	return count;
+}
 
 bool IsLight(uint32_t pixel)
 {
@@ -265,6 +278,17 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 	std::this_thread::sleep_for(std::chrono::milliseconds(4500));
 	const float quiet = PeakOver(&level, 400);
 	EXPECT_LT(quiet, 0.001f);
+
+	// A click on the recorded C selects it: the note rows (kind, index, accent) come alive.
+	const ScreenPicture before = driver.Capture(window);
+	driver.Click(window, kRecordedNote.x, kRecordedNote.y);
+	ScreenPicture selected;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) { return Differences(before, p, 418, 126, 600, 141) > 40; },
+		5000, &selected));
+	(void)selected.WritePng(PicturePath("program-phrase-editor-note.png"));
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
 	driver.Click(window, kPreviewButton.x, kPreviewButton.y);
 	float heard = 0.0f;
