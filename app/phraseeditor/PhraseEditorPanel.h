@@ -267,8 +267,14 @@ private:
 	void _SetLengthSelector(int32 ticks);
 	// The edited phrase's selected event, null without one.
 	PhraseEvent* _SelectedEvent();
+	// The selector's value in one byte of the selected note, then the refresh.
+	static void _StoreInSelectedNote(UIMenuSelector* selector, int8 PhraseEvent::*field);
 	// Reads the fields, commits the edited notes and expands the name and group.
 	void _PrepareTexts(VariableTable* table, char* name, size_t nameSize, char* group,
+		size_t groupSize);
+	// Prepares the texts, renames the phrase and makes the copy a database record takes, with
+	// its explanation expanded from the template; the caller owns it.
+	Phrase* _CopyForDatabase(VariableTable* table, const char* explanation, char* group,
 		size_t groupSize);
 	void _InsertOrRemoveFirstBeat(bool insert);
 	// The edited phrase's new name, in its source and its edit copy.

@@ -294,21 +294,27 @@ void PhraseEditorPanel::_PrepareTexts(VariableTable* table, char* name, size_t n
 		table->Expand(groupText, group, groupSize);
 }
 
+Phrase* PhraseEditorPanel::_CopyForDatabase(VariableTable* table, const char* explanation,
+	char* group, size_t groupSize)
+{
+	char name[kExpandedSize];
+	_PrepareTexts(table, name, sizeof(name), group, groupSize);
+	_Rename(name);
+	Phrase* stored = new Phrase();
+	stored->CopyFrom(*fEditedPhrase->GetPhrase());
+	(void)stored->ClearSelection();
+	char text[kExpandedSize];
+	table->Expand(explanation, text);
+	stored->SetExplanation(text);
+	return stored;
+}
+
 bool PhraseEditorPanel::ApplyToDatabase(VariableTable* table)
 {
 	if (fEditedPhrase == nullptr || table == nullptr || gPhraseDB == nullptr)
 		return false;
-	char name[kExpandedSize];
 	char group[kExpandedSize];
-	_PrepareTexts(table, name, sizeof(name), group, sizeof(group));
-	Phrase* source = fEditedPhrase->GetPhrase();
-	_Rename(name);
-	Phrase* stored = new Phrase();
-	stored->CopyFrom(*source);
-	(void)stored->ClearSelection();
-	char explanation[kExpandedSize];
-	table->Expand("Last Edited {datetime}", explanation);
-	stored->SetExplanation(explanation);
+	Phrase* stored = _CopyForDatabase(table, "Last Edited {datetime}", group, sizeof(group));
 	if (!gPhraseDB->ReplacePhrase(stored, group, fDatabaseRecordName)) {
 		delete stored;
 		return false;
@@ -366,17 +372,8 @@ void PhraseEditorPanel::AddToPhraseBrowser(VariableTable* table)
 {
 	if (fEditedPhrase == nullptr || table == nullptr || gPhraseDB == nullptr)
 		return;
-	char name[kExpandedSize];
 	char group[kExpandedSize];
-	_PrepareTexts(table, name, sizeof(name), group, sizeof(group));
-	Phrase* source = fEditedPhrase->GetPhrase();
-	_Rename(name);
-	Phrase* stored = new Phrase();
-	stored->CopyFrom(*source);
-	(void)stored->ClearSelection();
-	char explanation[kExpandedSize];
-	table->Expand("Added {datetime}", explanation);
-	stored->SetExplanation(explanation);
+	Phrase* stored = _CopyForDatabase(table, "Added {datetime}", group, sizeof(group));
 	gPhraseDB->AddPhrase(stored, group);
 }
 

@@ -328,55 +328,34 @@ void PhraseEditorPanel::OnNoteKindChosen(UIMenuSelector* selector, int32)
 	panel->RefreshEditedPhrase();
 }
 
-namespace {
-
-// The row callbacks that store the selector's value in one byte of the selected note.
-template <int8 PhraseEvent::*Field>
-void StoreByte(UIMenuSelector* selector, PhraseEvent* note)
-{
-	note->*Field = (int8)selector->IntValue();
-}
-
-}  // namespace
-
-void PhraseEditorPanel::OnNoteIndexChosen(UIMenuSelector* selector, int32)
+void PhraseEditorPanel::_StoreInSelectedNote(UIMenuSelector* selector, int8 PhraseEvent::*field)
 {
 	PhraseEditorPanel* panel = _Of(selector);
 	PhraseEvent* note = panel != nullptr ? panel->_SelectedEvent() : nullptr;
 	if (note == nullptr)
 		return;
-	StoreByte<&PhraseEvent::fIndex>(selector, note);
+	note->*field = (int8)selector->IntValue();
 	panel->RefreshEditedPhrase();
+}
+
+void PhraseEditorPanel::OnNoteIndexChosen(UIMenuSelector* selector, int32)
+{
+	_StoreInSelectedNote(selector, &PhraseEvent::fIndex);
 }
 
 void PhraseEditorPanel::OnOctaveChosen(UIMenuSelector* selector, int32)
 {
-	PhraseEditorPanel* panel = _Of(selector);
-	PhraseEvent* note = panel != nullptr ? panel->_SelectedEvent() : nullptr;
-	if (note == nullptr)
-		return;
-	StoreByte<&PhraseEvent::fOctave>(selector, note);
-	panel->RefreshEditedPhrase();
+	_StoreInSelectedNote(selector, &PhraseEvent::fOctave);
 }
 
 void PhraseEditorPanel::OnNoteOffsetChosen(UIMenuSelector* selector, int32)
 {
-	PhraseEditorPanel* panel = _Of(selector);
-	PhraseEvent* note = panel != nullptr ? panel->_SelectedEvent() : nullptr;
-	if (note == nullptr)
-		return;
-	StoreByte<&PhraseEvent::fOffset>(selector, note);
-	panel->RefreshEditedPhrase();
+	_StoreInSelectedNote(selector, &PhraseEvent::fOffset);
 }
 
 void PhraseEditorPanel::OnAccentChosen(UIMenuSelector* selector, int32)
 {
-	PhraseEditorPanel* panel = _Of(selector);
-	PhraseEvent* note = panel != nullptr ? panel->_SelectedEvent() : nullptr;
-	if (note == nullptr)
-		return;
-	StoreByte<&PhraseEvent::fLevelCode>(selector, note);
-	panel->RefreshEditedPhrase();
+	_StoreInSelectedNote(selector, &PhraseEvent::fLevelCode);
 }
 
 void PhraseEditorPanel::OnOffsetUnitChosen(UIMenuSelector* selector, int32)

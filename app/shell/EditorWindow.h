@@ -263,6 +263,8 @@ private:
 	void _RecordRequest(PMessage* message);
 	void _EndRecording();
 	float _RootTempo();
+	// The instrument and channel a note preview of the target (not a track) sounds on.
+	Instrument* _NotePreviewInstrument(int32 target, uint8* channel);
 
 	// Settings
 	PPreferenceFile* fSettings;

@@ -228,6 +228,15 @@ void EditorWindow::_ControllerPreview(PMessage* message, bool chord)
 	(void)fPreviewPlayers->Start(key, preview, toggle);
 }
 
+Instrument* EditorWindow::_NotePreviewInstrument(int32 target, uint8* channel)
+{
+	if (target != kPreviewRhythm)
+		return PhraseEditorInstrument(channel);
+	Instrument* instrument = &fPreviews[kPreviewInstrumentRhythm];
+	*channel = instrument->Channel();
+	return instrument;
+}
+
 void EditorWindow::StopNotePreviews(int32 target, bool reset)
 {
 	if (fAudio == nullptr)
@@ -242,10 +251,7 @@ void EditorWindow::StopNotePreviews(int32 target, bool reset)
 		return;
 	}
 	uint8 channel = 1;
-	Instrument* instrument = target == kPreviewRhythm ? &fPreviews[kPreviewInstrumentRhythm]
-													  : PhraseEditorInstrument(&channel);
-	if (target == kPreviewRhythm)
-		channel = instrument->Channel();
+	Instrument* instrument = _NotePreviewInstrument(target, &channel);
 	fAudio->StopPreviewNotes(instrument, channel);
 	if (reset)
 		fAudio->ResetInstrument(instrument, channel);
@@ -263,10 +269,7 @@ void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int
 		return;
 	}
 	uint8 channel = 1;
-	Instrument* instrument = target == kPreviewRhythm ? &fPreviews[kPreviewInstrumentRhythm]
-													  : PhraseEditorInstrument(&channel);
-	if (target == kPreviewRhythm)
-		channel = instrument->Channel();
+	Instrument* instrument = _NotePreviewInstrument(target, &channel);
 	fAudio->PreviewNote(_RootTempo(), instrument, channel, startTicks, lengthTicks, key, velocity,
 		kNoArticulation);
 }
