@@ -267,11 +267,15 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 
 	driver.Click(window, kRecordButton.x, kRecordButton.y);
 	std::this_thread::sleep_for(std::chrono::milliseconds(400));
-	// At 120 BPM: C from 0 to 900 ms, E from 500 ms to 900 ms.
+	// At 120 BPM: C from 0 to about 900 ms, E from about 500 ms on; the times kept are the
+	// sends' own, whatever the machine's load made of the sleeps.
+	const double pressed = MonotonicMilliseconds();
 	ASSERT_TRUE(keys->Send(NoteOn(60)));
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	const double second = MonotonicMilliseconds();
 	ASSERT_TRUE(keys->Send(NoteOn(64)));
 	std::this_thread::sleep_for(std::chrono::milliseconds(400));
+	const double released = MonotonicMilliseconds();
 	ASSERT_TRUE(keys->Send(NoteOff(60)));
 	ASSERT_TRUE(keys->Send(NoteOff(64)));
 	// The recording ends after three seconds of silence; the notes sounded while they were held.
@@ -311,12 +315,14 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 	ASSERT_EQ(starts.size(), 2u) << added[0];
 	ASSERT_EQ(lengths.size(), 2u) << added[0];
 	EXPECT_EQ(keysPlayed, (std::vector<int32_t>{60, 64}));
-	// The sleeps of the test and the JACK cycles put each time a few milliseconds off.
+	// 256 ticks a beat, two beats a second; the JACK cycles (about 5 ms) put each time a
+	// little off.
+	auto ticks = [](double milliseconds) { return (int32_t)(milliseconds * 0.512); };
 	constexpr int32_t kSlack = 8;
 	EXPECT_EQ(starts[0], 0);
-	EXPECT_NEAR(starts[1], 256, kSlack);
-	EXPECT_NEAR(lengths[0], 460, kSlack);
-	EXPECT_NEAR(lengths[1], 204, kSlack);
+	EXPECT_NEAR(starts[1], ticks(second - pressed), kSlack);
+	EXPECT_NEAR(lengths[0], ticks(released - pressed), kSlack);
+	EXPECT_NEAR(lengths[1], ticks(released - second), kSlack);
 	EXPECT_NE(added[0].find("length=512;"), std::string::npos) << added[0];
 	EXPECT_EQ(Values(added[0], "_noteflags"), (std::vector<int32_t>{16400, 16400}));
 }
