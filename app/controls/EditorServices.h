@@ -16,6 +16,7 @@ class PBitmap;
 class PLocker;
 class PPreferenceFile;
 class PhraseEditorElement;
+class PhraseEditorPanel;
 class StructureUnit;
 class UIElement;
 class UIWindow;
@@ -173,6 +174,10 @@ public:
 	}
 	// The structure unit the song editor shows now, compared only; null for none. Any thread.
 	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
+
+	// The "Phrase Editor" page, which the browsers, the song view and the inspectors load
+	// phrases into; null before the editor's start. Editor window's threads.
+	virtual PhraseEditorPanel* PhraseEditor() { return nullptr; }
 
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.

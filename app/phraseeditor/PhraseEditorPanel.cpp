@@ -13,6 +13,7 @@
 #include "framework/PMenu.h"
 #include "music/ChordDB.h"
 #include "phrases/PlacedPhrase.h"
+#include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIMenuField.h"
@@ -277,6 +278,17 @@ PhraseEditorPanel::~PhraseEditorPanel()
 
 void PhraseEditorPanel::OnTabSelected(UITabGroup*, int32, uint32)
 {
+}
+
+void PhraseEditorPanel::ShowPage()
+{
+	UITabGroup* tabs = nullptr;
+	for (UIElement* parent = fRoot != nullptr ? fRoot->Parent() : nullptr;
+		 parent != nullptr && tabs == nullptr; parent = parent->Parent())
+		tabs = dynamic_cast<UITabGroup*>(parent);
+	const int32 index = tabs != nullptr ? tabs->IndexOfContent(fRoot->Name()) : -1;
+	if (index >= 0)
+		tabs->SelectTab(index);
 }
 
 UIWindow* PhraseEditorPanel::_Window() const

@@ -110,6 +110,8 @@ public:
 	UIElement* BuildWindow();
 	// The tab's selection callback: nothing to do.
 	static void OnTabSelected(UITabGroup* group, int32 index, uint32 code);
+	// Selects the page's tab in the tab group that holds it (what a loader's caller does next).
+	void ShowPage();
 
 	const PhraseEditorSettings& Settings() const { return fSettings; }
 	PhraseEditorElement* Element() const { return fElement; }

@@ -212,7 +212,7 @@ public:
 
 	// #pragma mark - the phrase editor (EditorWindowPhraseEditor.cpp)
 
-	PhraseEditorPanel* PhraseEditor() const { return fPhraseEditor.get(); }
+	PhraseEditorPanel* PhraseEditor() override { return fPhraseEditor.get(); }
 	PreviewPlayers* Previews() const { return fPreviewPlayers.get(); }
 	// The phrase editor's own undo list, apart from the composition's history.
 	void PushPhraseUndoState();

@@ -112,6 +112,7 @@ bool EditorWindow::ReplaceComposition(Composition* composition)
 	if (fPlayer != nullptr && composition != nullptr)
 		fPlayer->CompositionChanged();
 	delete old;
+	FillPreviewInstrumentMenu();
 	return true;
 }
 

@@ -174,10 +174,13 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 			EXPECT_EQ(panel->Element()->PhraseAt(0), panel->EditedPhrase()) << test.what;
 		});
 	}
-	// The ghost copy's target is the original it shows.
+	// The ghost copy's target is the original it shows; the caller shows the page.
 	OnLooper([&] {
+		ASSERT_EQ(static_cast<EditorServices*>(editor)->PhraseEditor(), panel);
 		ASSERT_TRUE(editor->LockSong());
 		panel->EditCompositionPhrase(ghost, track, nullptr);
+		panel->ShowPage();
+		EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPagePhraseEditor);
 		Track* found = nullptr;
 		PlacedPhrase* target = nullptr;
 		EXPECT_EQ(panel->FindCompositionTarget(editor->CurrentComposition(), &found, &target),
