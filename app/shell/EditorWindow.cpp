@@ -154,7 +154,11 @@ EditorWindow::~EditorWindow()
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	_StopListening();
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
+	// The previews go while no handler of the window runs, since the handlers start and stop them.
+	const bool windowLocked = fWindow != nullptr && fWindow->Lock();
 	fPreviewPlayers.reset();
+	if (windowLocked)
+		fWindow->Unlock();
 	if (fMidi != nullptr) {
 		if (fMidi->IsRecording())
 			fMidi->EndRecording();

@@ -140,12 +140,18 @@ void PreviewPlayers::OnEnded(int32 index)
 
 void PreviewPlayers::_PopUp(Slot* slot)
 {
-	slot->ended.store(false);
-	if (slot->toggle == nullptr || slot->player == nullptr || slot->player->IsPlaying())
+	UIButton* toggle = nullptr;
+	{
+		std::lock_guard<std::mutex> hold(fWatchLock);
+		slot->ended.store(false);
+		if (slot->player != nullptr && !slot->player->IsPlaying())
+			toggle = slot->toggle;
+	}
+	if (toggle == nullptr)
 		return;
 	UIHierarchyLocker locker(fWindow);
-	slot->toggle->SetEnabled(true);
-	slot->toggle->SetValue(0);
+	toggle->SetEnabled(true);
+	toggle->SetValue(0);
 }
 
 int32 PreviewPlayers::_WatchMain(void* cookie)

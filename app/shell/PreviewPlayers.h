@@ -19,7 +19,8 @@ class UIWindow;
 // Posted to the window when a preview ended by itself: int32 "slot".
 constexpr uint32 kPreviewEndedWhat = FourCC('P', 'r', 'v', 'E');
 
-// Threads: Start, Stop, IsPlaying and OnEnded on the editor window's looper. A player's end
+// Threads: Start, Stop, IsPlaying and OnEnded on the editor window's looper, and the destructor
+// with the window's looper lock held (no handler runs meanwhile). A player's end
 // callback runs on the thread that ends it (the render thread at the end of the song) and only
 // marks its slot; the "PreviewWatch" thread, which runs while a preview plays, turns the mark
 // into kPreviewEndedWhat for the window's looper.

@@ -772,9 +772,12 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 	// The toggle's second press ends it, and the toggle pops up.
 	Send(kPEPreviewWhat);
 	EXPECT_FALSE(previews->IsPlaying(button));
-	for (int32 i = 0; i < 200 && button->Value() != 0; i++)
+	int32 value = 1;
+	for (int32 i = 0; i < 200 && value != 0; i++) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	EXPECT_EQ(button->Value(), 0);
+		OnLooper([&] { value = button->Value(); });
+	}
+	EXPECT_EQ(value, 0);
 
 	// A chord from the palette: shown, and the phrase plays on while the button is held.
 	Chord chosen;
