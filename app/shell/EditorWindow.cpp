@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "app/phraseeditor/PhraseEditorPanel.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
 #include "graphics/PBitmap.h"
+#include "phrases/Phrase.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/PlaybackSetup.h"
@@ -60,16 +62,24 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fPluginScanOffered(0),
 	fComposition(nullptr),
 	fSavedVersionID(kNoSavedVersion),
+	fSelectedTrack(nullptr),
+	fRecentPanel(nullptr),
+	fRecorderInstance(nullptr),
+	fRecorderCallback(nullptr),
+	fRecordUnit(nullptr),
+	fShowInputNotes(false),
+	fHistoryList(nullptr),
+	fHistoryButtons(),
+	fHistoryLatestOnly(false),
 	fMidi(nullptr),
 	fPlayer(nullptr),
-	fInstrumentsAttached(false),
-	fRecorderInstance(nullptr),
-	fRecorderCallback(nullptr)
+	fInstrumentsAttached(false)
 {
 	ResetPreferences(&fPrefs);
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
+	fLastPopup[0] = '\0';
 
 	fRootContext.reset(new Context(nullptr, "app", false));
 	sEditor = this;
@@ -151,6 +161,13 @@ EditorWindow::~EditorWindow()
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
 
+	// The song view's timeline thread reads the player and the composition: it ends first, and
+	// the view lets go of the composition while its window still runs.
+	if (fSongView != nullptr) {
+		fSongView->StopCursorFollow();
+		fSongView->QuitTimeline();
+		fSongView->SetComposition(nullptr);
+	}
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	_StopListening();
 	SetMidiInputTarget(nullptr, nullptr, nullptr);

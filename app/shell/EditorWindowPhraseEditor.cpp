@@ -19,7 +19,6 @@
 #include "music/VariableTable.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
-#include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
@@ -30,15 +29,11 @@
 
 namespace {
 
-constexpr uint32 kHistoryUndoWhat = FourCC('H', 'U', 'n', 'd');
-constexpr uint32 kHistoryRedoWhat = FourCC('H', 'R', 'e', 'd');
 // The chord palette's chord travels as a "chrd" chunk.
 constexpr uint32 kChordFieldType = FourCC('C', 'H', 'R', 'D');
 constexpr int32 kLargestChordField = 4096;
 // A chord chosen in the palette with "Repeat Phrase" plays until the button is let go.
 constexpr int32 kHeldRepeats = 100;
-// No articulation: key switch and controller bytes of 128 or more.
-constexpr uint32 kNoArticulation = 0x80808080;
 
 bool FindPaletteChord(const PMessage* message, Chord* out)
 {
@@ -84,6 +79,7 @@ void EditorWindow::FillPreviewInstrumentMenu()
 {
 	if (fPhraseEditor != nullptr)
 		fPhraseEditor->FillPreviewInstrumentMenu();
+	RefreshInstrumentMenus();
 }
 
 // #pragma mark - the phrase editor's undo
@@ -155,18 +151,6 @@ float EditorWindow::_RootTempo()
 	return tempo > 0 ? tempo : 120.0f;
 }
 
-void EditorWindow::SendMidiProgramChanges(Composition* composition)
-{
-	if (composition == nullptr || fMidi == nullptr)
-		return;
-	for (int32 i = 0; i < composition->CountTracks(); i++) {
-		Track* track = composition->TrackAt(i);
-		const Instrument* instrument = track->GetInstrument();
-		if (instrument->fKind == kInstrumentKindMIDI && track->MidiChannel() >= 1)
-			fMidi->SendProgramChange(track->MidiChannel() - 1, instrument->fProgram);
-	}
-}
-
 bool EditorWindow::_StartPhrasePreview(const void* key, int32 repeats, UIButton* toggle)
 {
 	PhraseEditorPanel* panel = fPhraseEditor.get();
@@ -228,85 +212,15 @@ void EditorWindow::_ControllerPreview(PMessage* message, bool chord)
 	(void)fPreviewPlayers->Start(key, preview, toggle);
 }
 
-Instrument* EditorWindow::_NotePreviewInstrument(int32 target, uint8* channel)
-{
-	if (target != kPreviewRhythm)
-		return PhraseEditorInstrument(channel);
-	Instrument* instrument = &fPreviews[kPreviewInstrumentRhythm];
-	*channel = instrument->Channel();
-	return instrument;
-}
-
-void EditorWindow::StopNotePreviews(int32 target, bool reset)
-{
-	if (fAudio == nullptr)
-		return;
-	if (target == kPreviewOnTrack) {
-		if (!LockSong())
-			return;
-		fAudio->StopCompositionNotes(fComposition);
-		if (reset)
-			fAudio->ResetInstrumentQueues(fComposition);
-		UnlockSong();
-		return;
-	}
-	uint8 channel = 1;
-	Instrument* instrument = _NotePreviewInstrument(target, &channel);
-	fAudio->StopPreviewNotes(instrument, channel);
-	if (reset)
-		fAudio->ResetInstrument(instrument, channel);
-}
-
-void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks,
-	int32 key, int32 velocity)
-{
-	if (fAudio == nullptr || key < 0 || key > 127)
-		return;
-	if (target == kPreviewOnTrack) {
-		if (track != nullptr)
-			fAudio->PreviewTrackNote(track, startTicks, lengthTicks, key, velocity,
-				kNoArticulation);
-		return;
-	}
-	uint8 channel = 1;
-	Instrument* instrument = _NotePreviewInstrument(target, &channel);
-	fAudio->PreviewNote(_RootTempo(), instrument, channel, startTicks, lengthTicks, key, velocity,
-		kNoArticulation);
-}
-
 // #pragma mark - the handler
 
-bool EditorWindow::_PhraseEditorMessage(PMessage* message)
+bool EditorWindow::_HandlePhraseEditorMessage(PMessage* message)
 {
 	PhraseEditorPanel* panel = fPhraseEditor.get();
-	switch (message->what) {
-		case kMidiRecordRequestWhat:
-			_RecordRequest(message);
-			return true;
-		case kMidiRecordTimeoutWhat: {
-			// Another recording (the song's) may wait for its own time-outs.
-			if (fRecorderCallback == nullptr || message->GetPointer("lParam") != (void*)fMidi)
-				return false;
-			_EndRecording();
-			return true;
-		}
-		case kPreviewEndedWhat:
-			if (fPreviewPlayers != nullptr)
-				fPreviewPlayers->OnEnded(message->GetInt32("slot"));
-			return true;
-		case kHistoryUndoWhat:
-		case kHistoryRedoWhat:
-			// On the "Phrase Editor" page undo and redo are the phrase editor's own.
-			if (panel == nullptr || fTabGroup == nullptr
-				|| fTabGroup->SelectedIndex() != kPagePhraseEditor)
-				return false;
-			if (message->what == kHistoryUndoWhat)
-				(void)PhraseUndo();
-			else
-				(void)PhraseRedo();
-			return true;
-		default:
-			break;
+	if (message->what == kPreviewEndedWhat) {
+		if (fPreviewPlayers != nullptr)
+			fPreviewPlayers->OnEnded(message->GetInt32("slot"));
+		return true;
 	}
 	if (panel == nullptr)
 		return false;
@@ -516,60 +430,4 @@ void EditorWindow::_AddEditedPhraseToBrowser()
 {
 	FillTemplateVariables(&gVariableTable);
 	fPhraseEditor->AddToPhraseBrowser(&gVariableTable);
-}
-
-// #pragma mark - MIDI recordings
-
-void EditorWindow::_RecordRequest(PMessage* message)
-{
-	if (fRecorderCallback != nullptr) {
-		// A second press of the record toggle ends the recording at once.
-		_EndRecording();
-		return;
-	}
-	int32 state = 1;
-	if (message->FindInt32("state", &state) == P_OK && state == 0) {
-		fRecorderInstance = nullptr;
-		fRecorderCallback = nullptr;
-		return;
-	}
-	void* instance = message->GetPointer("recorder_instance");
-	void* callback = message->GetPointer("recorder_callback");
-	if (instance == nullptr || callback == nullptr || fMidi == nullptr) {
-		fRecorderInstance = nullptr;
-		fRecorderCallback = nullptr;
-		return;
-	}
-	fRecorderInstance = instance;
-	fRecorderCallback = reinterpret_cast<MidiRecorderCallback>(callback);
-	fMidi->StartRecording(fWindow, message->GetInt32("auto_start") != 0,
-		message->GetInt32("stop_seconds"), message->GetInt32("timeout_seconds"));
-}
-
-void EditorWindow::_EndRecording()
-{
-	if (fMidi == nullptr)
-		return;
-	fMidi->EndRecording();
-	int32 count = 0;
-	uint32* pairs = nullptr;
-	fMidi->TakeRecording(&count, &pairs);
-	void* instance = fRecorderInstance;
-	MidiRecorderCallback callback = fRecorderCallback;
-	fRecorderInstance = nullptr;
-	fRecorderCallback = nullptr;
-	if (instance != nullptr && callback != nullptr)
-		callback(instance, pairs, count, 0);
-	else
-		delete[] pairs;
-}
-
-void EditorWindow::ForgetMidiRecorder(void* instance)
-{
-	if (instance == nullptr || instance != fRecorderInstance)
-		return;
-	fRecorderInstance = nullptr;
-	fRecorderCallback = nullptr;
-	if (fMidi != nullptr)
-		fMidi->EndRecording();
 }

@@ -27,6 +27,7 @@ void EditorWindow::SavePreferences()
 		return;
 	StrCopy(fPrefs.lastver, kProductVersion, sizeof(fPrefs.lastver));
 	if (fPhraseEditor != nullptr) {
+		std::lock_guard<std::mutex> hold(fPrefsLock);
 		const PhraseEditorSettings& panel = fPhraseEditor->Settings();
 		fPrefs.pesnap = panel.snapTicks;
 		fPrefs.pegrid = panel.gridTicks;
@@ -66,24 +67,6 @@ void EditorWindow::SavePreferences()
 		SoundFontManager::Instance()->SaveToPrefs(&banks);
 		fSettings->SetMessage("soundfonts", &banks, true);
 	}
-}
-
-int32 EditorWindow::IntSetting(const char* key, int32 fallback)
-{
-	if (key == nullptr)
-		return fallback;
-	if (fPhraseEditor != nullptr) {
-		if (strcmp(key, "pesnap") == 0)
-			return fPhraseEditor->Settings().snapTicks;
-		if (strcmp(key, "pegrid") == 0)
-			return fPhraseEditor->Settings().gridTicks;
-	}
-	for (int32 i = 0; i < kPreferenceKeyCount; i++) {
-		const PreferenceKey& entry = kPreferenceKeys[i];
-		if (entry.kind == kPreferenceInt && strcmp(entry.name, key) == 0)
-			return *(const int32*)((const char*)&fPrefs + entry.offset);
-	}
-	return fallback;
 }
 
 void EditorWindow::SavePreferencesNow()

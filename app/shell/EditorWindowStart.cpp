@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/phraseeditor/PhraseEditorPanel.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -32,6 +33,7 @@
 #include "playback/SoundFontManager.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
+#include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIToolkitServices.h"
@@ -83,7 +85,11 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 {
 	SetSplashText("Loading preferences...");
 	fSettings = settings;
-	ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "", &fPrefs);
+	{
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "",
+			&fPrefs);
+	}
 	_ReadRecentCompositions();
 
 	char name[kMidiDeviceNameSize];
@@ -332,12 +338,16 @@ void EditorWindow::_BuildUserInterface()
 	root->AddChild(fTabGroup);
 	for (int32 page = 0; page < kPageCount; page++)
 		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
-			page == kPagePhraseEditor ? PhraseEditorPanel::OnTabSelected : nullptr);
+			page == kPagePhraseEditor ? PhraseEditorPanel::OnTabSelected
+			: page == kPageHistory    ? OnHistoryTabActivation
+									  : nullptr);
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
 	// Laid out at the window's size: the window keeps the frame it was placed at.
 	fWindow->Relayout(1);
+	if (fSongView != nullptr)
+		fSongView->SetComposition(fComposition);
 	fWindow->EnableUpdates(true, false, true);
 	fWindow->UnlockHierarchy();
 	RefreshOverview();
@@ -349,10 +359,19 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 {
 	if (page == kPageComposition) {
 		fOverview.reset(new CompositionOverview());
-		return fOverview->Build(kEditorPageLabels[page]);
+		UIElement* overview = fOverview->Build(kEditorPageLabels[page]);
+		// The song view in its scroll group takes the height the overview leaves.
+		fSongView = new SongView();
+		UIScrollGroup* scroll =
+			new UIScrollGroup(PRect(0, 0, 1, 1), "songviewscroll", 2, 2, fSongView, nullptr);
+		scroll->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0.5f);
+		overview->AddChild(scroll, overview->CountChildren() - 1);
+		return overview;
 	}
 	if (page == kPagePhraseEditor)
 		return _BuildPhraseEditorPage();
+	if (page == kPageHistory)
+		return BuildHistoryPage();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in
 	// the theme's base colour.
 	UIBackground* element =

@@ -1,0 +1,259 @@
+// What the views below ask of the editor: integer settings, note previews on the preview
+// instruments and the open composition's tracks, the MIDI recordings controls ask for, the held
+// input notes, and the host's notices.
+#include "EditorWindow.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/phraseeditor/PhraseEditorPanel.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "playback/AudioRenderer.h"
+#include "playback/MidiDevices.h"
+#include "ui/core/UIWindow.h"
+
+#include "EditorCommands.h"
+
+namespace {
+
+// No key switch and no articulation controller.
+constexpr uint32 kNoArticulation = 0x80008000;
+
+typedef void (*RecorderCallback)(void* instance, uint32* events, int32 count, int32 startTime);
+
+}  // namespace
+
+bool EditorWindow::_HandleServiceMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kMidiRecord:
+			_RecordRequest(message);
+			return true;
+		case kMidiRecordTimeoutWhat:
+			if (fRecorderInstance != nullptr)
+				_EndMidiRecording(true);
+			return true;
+		case kHostChange:
+			_HostChange(message);
+			return true;
+		default:
+			return false;
+	}
+}
+
+// #pragma mark - settings
+
+int32 EditorWindow::IntSetting(const char* key, int32 fallback)
+{
+	if (key == nullptr)
+		return fallback;
+	// The phrase editor's snap and grid are its own until the settings are saved.
+	if (fPhraseEditor != nullptr) {
+		if (strcmp(key, "pesnap") == 0)
+			return fPhraseEditor->Settings().snapTicks;
+		if (strcmp(key, "pegrid") == 0)
+			return fPhraseEditor->Settings().gridTicks;
+	}
+	for (int32 i = 0; i < kPreferenceKeyCount; i++) {
+		const PreferenceKey& entry = kPreferenceKeys[i];
+		if (entry.kind != kPreferenceInt || strcmp(entry.name, key) != 0)
+			continue;
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		int32 value;
+		memcpy(&value, (const char*)&fPrefs + entry.offset, sizeof(value));
+		return value;
+	}
+	return fallback;
+}
+
+// #pragma mark - note previews
+
+void EditorWindow::StopNotePreviews(int32 target, bool reset)
+{
+	if (fAudio == nullptr)
+		return;
+	if (target == kPreviewOnTrack) {
+		if (!LockSong())
+			return;
+		if (fComposition != nullptr) {
+			fAudio->StopCompositionNotes(fComposition);
+			if (reset)
+				fAudio->ResetInstrumentQueues(fComposition);
+		}
+		UnlockSong();
+		return;
+	}
+	uint8 channel = 1;
+	Instrument* instrument =
+		target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
+	if (target == kPreviewRhythm)
+		channel = fPreviews[2].Channel();
+	if (channel == kInstrumentNoChannel || channel == 0)
+		channel = 1;
+	fAudio->StopPreviewNotes(instrument, channel);
+	if (reset)
+		fAudio->ResetInstrument(instrument, channel);
+}
+
+void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks,
+	int32 key, int32 velocity)
+{
+	if (fAudio == nullptr || key < 0 || key > 127)
+		return;
+	if (target == kPreviewOnTrack) {
+		if (track != nullptr)
+			fAudio->PreviewTrackNote(track, startTicks, lengthTicks, key, velocity,
+				kNoArticulation);
+		return;
+	}
+	float tempo = 120.0f;
+	if (LockSong()) {
+		if (fComposition != nullptr && fComposition->RootUnit() != nullptr)
+			tempo = fComposition->RootUnit()->InheritedTempo();
+		UnlockSong();
+	}
+	uint8 channel = 1;
+	Instrument* instrument =
+		target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
+	if (target == kPreviewRhythm)
+		channel = fPreviews[2].Channel();
+	if (channel == kInstrumentNoChannel || channel == 0)
+		channel = 1;
+	fAudio->PreviewNote(tempo, instrument, channel, startTicks, lengthTicks, key, velocity,
+		kNoArticulation);
+}
+
+// #pragma mark - MIDI recordings for controls
+
+void EditorWindow::_RecordRequest(PMessage* message)
+{
+	// A request while one runs ends it, whatever it asks.
+	if (fRecorderInstance != nullptr) {
+		_EndMidiRecording(false);
+		return;
+	}
+	int32 state = 1;
+	if (message->FindInt32("state", &state) == P_OK && state == 0) {
+		fRecorderInstance = nullptr;
+		fRecorderCallback = nullptr;
+		return;
+	}
+	void* instance = nullptr;
+	void* callback = nullptr;
+	if (message->FindPointer("recorder_instance", &instance) != P_OK
+		|| message->FindPointer("recorder_callback", &callback) != P_OK || instance == nullptr
+		|| callback == nullptr || fMidi == nullptr) {
+		fRecorderInstance = nullptr;
+		fRecorderCallback = nullptr;
+		return;
+	}
+	fRecorderInstance = instance;
+	fRecorderCallback = callback;
+	fMidi->StartRecording(fWindow, message->GetInt32("auto_start") != 0,
+		message->GetInt32("stop_seconds"), message->GetInt32("timeout_seconds"));
+}
+
+void EditorWindow::_EndMidiRecording(bool timeout)
+{
+	void* instance = fRecorderInstance;
+	RecorderCallback callback = reinterpret_cast<RecorderCallback>(fRecorderCallback);
+	fRecorderInstance = nullptr;
+	if (fMidi == nullptr)
+		return;
+	fMidi->EndRecording();
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	fMidi->TakeRecording(&count, &pairs);
+	if (timeout && count == 0) {
+		delete[] pairs;
+		pairs = nullptr;
+	}
+	// The callback owns the pairs.
+	if (callback != nullptr)
+		callback(instance, pairs, count, (int32)fMidi->RecordStartTime());
+	else
+		delete[] pairs;
+}
+
+void EditorWindow::ForgetMidiRecorder(void* instance)
+{
+	if (instance == nullptr || instance != fRecorderInstance)
+		return;
+	fRecorderInstance = nullptr;
+	fRecorderCallback = nullptr;
+	if (fMidi == nullptr)
+		return;
+	fMidi->EndRecording();
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	fMidi->TakeRecording(&count, &pairs);
+	delete[] pairs;
+}
+
+// #pragma mark - held input notes
+
+void EditorWindow::SetShowInputNotes(bool on)
+{
+	if (fMidi != nullptr && fMidi->IsRecording())
+		on = false;
+	fShowInputNotes = on;
+	if (fRootContext != nullptr)
+		fRootContext->PublishEvent("InputNotesChanged", nullptr, nullptr, on ? 1 : 0, nullptr,
+			true);
+}
+
+void EditorWindow::UpdateShowInputNotes(bool allowed)
+{
+	if (fMidi != nullptr && fMidi->IsRecording())
+		allowed = false;
+	if (!allowed)
+		fShowInputNotes = false;
+	if (fRootContext != nullptr)
+		fRootContext->PublishEvent("InputNotesChanged", nullptr, nullptr,
+			fShowInputNotes && allowed ? 1 : 0, nullptr, true);
+}
+
+// #pragma mark - the host's notices
+
+void EditorWindow::PostHostTempo(float tempo)
+{
+	PMessage message(kHostChange);
+	message.AddFloat("tempo", tempo);
+	if (fWindow != nullptr)
+		(void)fWindow->PostMessage(&message);
+}
+
+void EditorWindow::PostHostSignature(int32 signature)
+{
+	PMessage message(kHostChange);
+	message.AddInt32("sig", signature);
+	if (fWindow != nullptr)
+		(void)fWindow->PostMessage(&message);
+}
+
+void EditorWindow::PostHostSampleRate(int32 rate)
+{
+	PMessage message(kHostChange);
+	message.AddInt32("srate", rate);
+	if (fWindow != nullptr)
+		(void)fWindow->PostMessage(&message);
+}
+
+void EditorWindow::_HostChange(PMessage* message)
+{
+	if (!LockSong())
+		return;
+	if (fComposition != nullptr) {
+		float tempo = 0;
+		if (message->FindFloat("tempo", &tempo) == P_OK)
+			fComposition->BuildTempoMap();
+		(void)fComposition->UpdateAudioPhraseLengths();
+	}
+	UnlockSong();
+	if (fRootContext != nullptr)
+		fRootContext->PublishEvent("FragmentDataChanged", nullptr, nullptr, 0, nullptr, true);
+}
