@@ -145,7 +145,8 @@ public:
 	// name is kept).
 	void EditDatabasePhrase(const Phrase* recordPhrase);
 	// A placement of the composition (a ghost or repeat copy: the end of its link chain) on its
-	// track, with the structure unit at its position; the caller holds "songlock".
+	// track, with the structure unit at its position; the caller holds the window's tree lock
+	// and then "songlock", in that order (the views draw under the one and read under the other).
 	void EditCompositionPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit);
 	// An empty phrase of four beats.
 	void NewPhrase();

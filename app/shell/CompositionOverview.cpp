@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chordpalette/PaletteMessages.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIRoundedBackground.h"
+#include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
 
@@ -62,10 +64,37 @@ UITextControl* Field(const char* name, const char* label, uint32 what)
 	return field;
 }
 
-UIElement* ChordCard(const char* chord, const char* fragment)
+// A fragment's card: a press asks the editor window to open the chord palette on the fragment,
+// named by its path (the request the song view's chord row makes).
+class ChordCard : public UIRoundedBackground {
+public:
+	explicit ChordCard(const StructureUnit* fragment) :
+		UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0),
+		fRequest(kOpenSectionPaletteWhat)
+	{
+		AddSectionPath(&fRequest, fragment);
+		SetFlags(Flags() | UI_FLAG_MOUSE_DOWN);
+		SetHelpText("Choose the chord in the chord palette");
+	}
+
+	void MouseDown(PPoint, uint32 buttons, uint32, uint32) override
+	{
+		UIWindow* window = Window();
+		if (window == nullptr || (buttons & 1) == 0)
+			return;
+		// The palette opens below the card when it is set to open where it is asked for.
+		PMessage request(fRequest);
+		request.AddPoint("position", window->ConvertToScreen(Frame().LeftBottom()));
+		(void)window->PostMessage(&request);
+	}
+
+private:
+	PMessage fRequest;
+};
+
+UIElement* MakeChordCard(const char* chord, const StructureUnit* fragment)
 {
-	UIRoundedBackground* card =
-		new UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0);
+	ChordCard* card = new ChordCard(fragment);
 	card->SetCornerRadius(6);
 	card->SetBorder(kCardEdge, 1);
 	card->SetLayoutMode(UI_LAYOUT_COLUMN);
@@ -73,7 +102,7 @@ UIElement* ChordCard(const char* chord, const char* fragment)
 	card->SetInsets(8, 6, 8, 6);
 	card->SetSpacing(2);
 	for (UIString* label : {Text(chord, "systembold", 1, 16, 0xFFFFFFFF),
-			 Text(fragment, "system", 0, 0, 0xFFC8D8E8)}) {
+			 Text(fragment->BaseName(), "system", 0, 0, 0xFFC8D8E8)}) {
 		// Centred across the card.
 		label->SetSizing(-1, -1, -1, -1, -4, 0.5f);
 		card->AddChild(label);
@@ -201,7 +230,7 @@ void CompositionOverview::Refresh(Composition* composition)
 		const char* name = chord != nullptr && chord->Exists()
 			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
 			: "-";
-		fChords->AddChild(ChordCard(name != nullptr ? name : "-", fragment->BaseName()));
+		fChords->AddChild(MakeChordCard(name != nullptr ? name : "-", fragment));
 	}
 
 	fTracks->RemoveAllChildren(false);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chordpalette/ChordPalette.h"
+#include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -25,6 +27,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
+#include "EditorInspectorHost.h"
 #include "PreviewPlayers.h"
 
 const char* const kEditorPageLabels[kPageCount] = {"Composition", "Phrase Editor",
@@ -161,6 +164,9 @@ EditorWindow::~EditorWindow()
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
 
+	// The palette's threads read the composition and post to the window: they end first, with
+	// the song lock free.
+	DestroyChordPalette();
 	// The song view's timeline thread reads the player and the composition: it ends first, and
 	// the view lets go of the composition while its window still runs.
 	if (fSongView != nullptr) {
@@ -193,6 +199,15 @@ EditorWindow::~EditorWindow()
 	if (fMidi != nullptr)
 		fMidi->Close();
 	fAudio.reset();
+
+	// The inspectors go while their window still runs, none of its handlers running meanwhile.
+	if (fInspectors != nullptr && fWindow != nullptr && fWindow->Lock()) {
+		fInspectors.reset();
+		fWindow->Unlock();
+	}
+	fInspectors.reset();
+	SetInspectorHost(nullptr);
+	fInspectorHost.reset();
 
 	if (fWindow != nullptr) {
 		if (fSettings != nullptr && fWindow->Lock()) {

@@ -26,6 +26,8 @@ class Track;
 class UIButton;
 class UIList;
 class CompositionOverview;
+class EditorInspectorHost;
+class InspectorSet;
 class SongView;
 class Context;
 class MidiDevices;
@@ -34,6 +36,7 @@ class PreviewPlayers;
 class PBitmap;
 class PMessage;
 class PPreferenceFile;
+class ProgressionEditorContext;
 class RTSongRenderer;
 class UIElement;
 class UIString;
@@ -347,6 +350,15 @@ public:
 	// The phrase editor's "Using" menu after the tracks or their instruments changed.
 	void FillPreviewInstrumentMenu();
 
+	// #pragma mark - the chord palette and the progression editor (EditorWindowChordPalette.cpp)
+
+	MidiDevices* MidiInput() override;
+	// The Timeline's primary format; the palette calls it with the song lock held.
+	bool FormatSongPosition(int32 tick, char* out, size_t size) override;
+	// The context "progressioneditor", a child of the root context, which owns it; null before
+	// the pages are built.
+	ProgressionEditorContext* ProgressionEditor() const { return fProgressionEditor; }
+
 private:
 	friend class EditorWindowTestAccess;
 
@@ -409,6 +421,13 @@ private:
 	void _DroppedFiles(PMessage* message);
 	void _ImportedComposition(PMessage* message);
 	void _HostChange(PMessage* message);
+	void _BuildProgressionEditorPage();
+	// The palette's deliveries and the requests to open it on a section; true when handled.
+	bool _HandleChordPaletteMessage(PMessage* message);
+	void _OpenChordPaletteOnSection(PMessage* message);
+	void _ChordPaletteFollowsPage(int32 index);
+	void _LoadChordPaletteSettings();
+	void _SaveChordPaletteSettings();
 
 	// Settings
 	PPreferenceFile* fSettings;
@@ -433,6 +452,9 @@ private:
 	std::unique_ptr<Context> fRootContext;
 	std::unique_ptr<CompositionOverview> fOverview;
 	SongView* fSongView = nullptr;
+	// The inspectors and what they ask of the editor; made by Start, deleted before the window.
+	std::unique_ptr<EditorInspectorHost> fInspectorHost;
+	std::unique_ptr<InspectorSet> fInspectors;
 	PList fLeftPanels;
 	PList fRightPanels;
 	int32 fWelcomeShown;
@@ -473,4 +495,6 @@ private:
 
 	// The phrase editor page.
 	std::unique_ptr<PhraseEditorPanel> fPhraseEditor;
+
+	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

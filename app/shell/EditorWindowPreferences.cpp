@@ -26,6 +26,8 @@ void EditorWindow::SavePreferences()
 	if (fSettings == nullptr)
 		return;
 	StrCopy(fPrefs.lastver, kProductVersion, sizeof(fPrefs.lastver));
+	// The palette's own changes first: the table then writes the same values.
+	_SaveChordPaletteSettings();
 	if (fPhraseEditor != nullptr) {
 		std::lock_guard<std::mutex> hold(fPrefsLock);
 		const PhraseEditorSettings& panel = fPhraseEditor->Settings();

@@ -34,7 +34,8 @@ bool EditorWindow::_HandleServiceMessage(PMessage* message)
 			_RecordRequest(message);
 			return true;
 		case kMidiRecordTimeoutWhat:
-			if (fRecorderInstance != nullptr)
+			// Only the time-out of the editor's own MIDI input ends the recording.
+			if (fRecorderInstance != nullptr && message->GetPointer("lParam") == (void*)fMidi)
 				_EndMidiRecording(true);
 			return true;
 		case kHostChange:

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -40,6 +41,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
+#include "EditorInspectorHost.h"
 #include "PreviewPlayers.h"
 
 namespace {
@@ -90,6 +92,7 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 		ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "",
 			&fPrefs);
 	}
+	_LoadChordPaletteSettings();
 	_ReadRecentCompositions();
 
 	char name[kMidiDeviceNameSize];
@@ -275,6 +278,9 @@ status_t EditorWindow::Start(bool skipRecovery)
 		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 
 	_BuildUserInterface();
+	fInspectorHost = std::make_unique<EditorInspectorHost>(this);
+	SetInspectorHost(fInspectorHost.get());
+	fInspectors = std::make_unique<InspectorSet>(fRootContext.get());
 
 	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
 		SetStatusText(kStatusError, "The audio device could not be started.");
@@ -341,6 +347,7 @@ void EditorWindow::_BuildUserInterface()
 			page == kPagePhraseEditor ? PhraseEditorPanel::OnTabSelected
 			: page == kPageHistory    ? OnHistoryTabActivation
 									  : nullptr);
+	_BuildProgressionEditorPage();
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
@@ -509,4 +516,5 @@ void EditorWindow::OnTabSelected(UITabGroup* group, int32 index)
 	// Floating layers of other pages (pop-ups opened there) are no longer drawn. The chord
 	// palette follows the page once it exists.
 	editor->fWindow->SetPageMask(1u << (index >= 0 && index < 32 ? index : 0));
+	editor->_ChordPaletteFollowsPage(index);
 }

@@ -28,6 +28,7 @@
 #include "ui/controls/UIString.h"
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UILayer.h"
+#include "ui/core/UIWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -146,6 +147,16 @@ protected:
 				return true;
 		}
 		return false;
+	}
+
+	// Loads a placement into the page as the song view and the browsers do: the window's tree
+	// first, then the song lock. Window looper thread.
+	void EditPlacement(PlacedPhrase* placement, Track* track)
+	{
+		UIHierarchyLocker tree(editor->Window());
+		ASSERT_TRUE(editor->LockSong());
+		panel->EditCompositionPhrase(placement, track, nullptr);
+		editor->UnlockSong();
 	}
 
 	// A track of the open composition with a placement of the phrase at the tick; returns the

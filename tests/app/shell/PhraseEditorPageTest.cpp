@@ -152,9 +152,7 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 			1024},
 		{"a ghost copy in the song: its root original",
 			[&] {
-				ASSERT_TRUE(editor->LockSong());
-				panel->EditCompositionPhrase(ghost, track, nullptr);
-				editor->UnlockSong();
+				EditPlacement(ghost, track);
 			},
 			"Arp", "{title}", true, "Apply Changes To Phrase In Composition", 8, 2048},
 		{"a copy without a way back", [&] { panel->EditPhraseCopy(original); },
@@ -177,6 +175,7 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 	// The ghost copy's target is the original it shows; the caller shows the page.
 	OnLooper([&] {
 		ASSERT_EQ(static_cast<EditorServices*>(editor)->PhraseEditor(), panel);
+		UIHierarchyLocker tree(editor->Window());
 		ASSERT_TRUE(editor->LockSong());
 		panel->EditCompositionPhrase(ghost, track, nullptr);
 		panel->ShowPage();
@@ -229,9 +228,7 @@ TEST_F(PhraseEditorPage, ApplyingToTheSongVersionsAKeptNameAndWritesThePlacement
 	Track* track = nullptr;
 	PlacedPhrase* placement = Place(*song, 1024, &track);
 	OnLooper([&] {
-		ASSERT_TRUE(editor->LockSong());
-		panel->EditCompositionPhrase(placement, track, nullptr);
-		editor->UnlockSong();
+		EditPlacement(placement, track);
 		// An edit in the piano roll: a second note in the edit copy.
 		PhraseEvent note = *panel->EditedPhrase()->GetEditCopy()->GetEvent(0);
 		note.fStart = 512;
@@ -297,9 +294,7 @@ TEST_F(PhraseEditorPage, ApplyingToAGoneTargetIsRefusedAndChangesNothing)
 		Track* track = nullptr;
 		PlacedPhrase* placement = Place(*song, 0, &track);
 		OnLooper([&] {
-			ASSERT_TRUE(editor->LockSong());
-			panel->EditCompositionPhrase(placement, track, nullptr);
-			editor->UnlockSong();
+			EditPlacement(placement, track);
 			editor->MainTabGroup()->SelectTab(kPagePhraseEditor);
 		});
 		test.remove(track, placement);
@@ -653,9 +648,7 @@ TEST_F(PhraseEditorPage, UndoAndRedoStepThroughTheLoadedAndEditedPhrases)
 	Track* track = nullptr;
 	PlacedPhrase* placement = Place(*first, 0, &track);
 	OnLooper([&] {
-		ASSERT_TRUE(editor->LockSong());
-		panel->EditCompositionPhrase(placement, track, nullptr);
-		editor->UnlockSong();
+		EditPlacement(placement, track);
 		panel->EditDatabasePhrase(second.get());
 		EXPECT_TRUE(panel->Undo());
 		EXPECT_STREQ(panel->SourcePhrase().Name(), "First");
