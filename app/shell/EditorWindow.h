@@ -349,6 +349,8 @@ public:
 	Instrument* PhraseEditorInstrument(uint8* channel);
 	// The phrase editor's "Using" menu after the tracks or their instruments changed.
 	void FillPreviewInstrumentMenu();
+	// Makes the page the chord palette's target with its chord and scale; show opens it.
+	void RetargetChordPaletteToPhraseEditor(bool show);
 
 	// #pragma mark - the chord palette and the progression editor (EditorWindowChordPalette.cpp)
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "app/chordpalette/ChordPalette.h"
+#include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -15,7 +17,6 @@
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "music/ChordDB.h"
-#include "music/ChunkStream.h"
 #include "music/VariableTable.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
@@ -29,26 +30,8 @@
 
 namespace {
 
-// The chord palette's chord travels as a "chrd" chunk.
-constexpr uint32 kChordFieldType = FourCC('C', 'H', 'R', 'D');
-constexpr int32 kLargestChordField = 4096;
 // A chord chosen in the palette with "Repeat Phrase" plays until the button is let go.
 constexpr int32 kHeldRepeats = 100;
-
-bool FindPaletteChord(const PMessage* message, Chord* out)
-{
-	const void* data = nullptr;
-	int32 size = 0;
-	if (message->FindData("chord", kChordFieldType, &data, &size) != P_OK || data == nullptr
-		|| size <= 0 || size > kLargestChordField)
-		return false;
-	ChunkStream stream(data, size);
-	Chord chord;
-	if (chord.ReadChunk(&stream) != P_OK)
-		return false;
-	*out = chord;
-	return true;
-}
 
 }  // namespace
 
@@ -236,6 +219,9 @@ bool EditorWindow::_HandlePhraseEditorMessage(PMessage* message)
 		case kPEScalePreviewWhat:
 			_ControllerPreview(message, message->what == kPEChordPreviewWhat);
 			return true;
+		case kPEOpenPaletteWhat:
+			RetargetChordPaletteToPhraseEditor(true);
+			return true;
 		case kPEPaletteChordWhat:
 			_PaletteChord(message);
 			return true;
@@ -363,9 +349,9 @@ void EditorWindow::_PhraseEditorChordEdit(PMessage* message)
 void EditorWindow::_PaletteChord(PMessage* message)
 {
 	PhraseEditorPanel* panel = fPhraseEditor.get();
-	const bool press = message->GetInt32("mouseup") == 0;
+	const bool press = !IsDeliveredRelease(message);
 	Chord chord;
-	if (press && FindPaletteChord(message, &chord)) {
+	if (press && FindDeliveredChord(message, &chord)) {
 		panel->ChordController()->SetChord(&chord);
 		panel->ChordController()->BuildChordMenu(panel->ChordController()->Chord());
 		panel->RefreshEditedPhrase();
@@ -376,6 +362,29 @@ void EditorWindow::_PaletteChord(PMessage* message)
 	if (press && panel->Settings().previewOnChordSelection != 0)
 		(void)_StartPhrasePreview(key, panel->Settings().repeatPreview != 0 ? kHeldRepeats : 1,
 			nullptr);
+}
+
+void EditorWindow::RetargetChordPaletteToPhraseEditor(bool show)
+{
+	PhraseEditorPanel* panel = fPhraseEditor.get();
+	if (panel == nullptr)
+		return;
+	// The palette copies the chord and the scale before the call returns.
+	Scale scale;
+	Chord chord;
+	bool hasChord = false;
+	{
+		UIHierarchyLocker locker(fWindow);
+		scale = panel->EditingScale();
+		if (panel->ChordController()->Chord() != nullptr) {
+			chord = *panel->ChordController()->Chord();
+			hasChord = true;
+		}
+	}
+	// "Open Chord Palette..." shows the palette near the page; the tab only retargets it.
+	OpenChordPalette(show ? kPaletteShow | kPaletteTargetPhraseEditor : kPaletteTargetPhraseEditor,
+		show ? PPoint(400, 100) : PPoint(-1, -1), nullptr, &scale, hasChord ? &chord : nullptr,
+		kPEPaletteChordWhat, nullptr, nullptr);
 }
 
 // #pragma mark - writing the phrase
