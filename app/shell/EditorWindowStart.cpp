@@ -342,11 +342,14 @@ void EditorWindow::_BuildUserInterface()
 	fTabGroup->SetTabColor(PColor(kTabUnselectedColour), PColor(kTabSelectedColour));
 	fTabGroup->SetBackgroundColor(kTabUnselectedColour);
 	root->AddChild(fTabGroup);
-	for (int32 page = 0; page < kPageCount; page++)
-		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
-			page == kPagePhraseEditor ? PhraseEditorPanel::OnTabSelected
-			: page == kPageHistory    ? OnHistoryTabActivation
-									  : nullptr);
+	for (int32 page = 0; page < kPageCount; page++) {
+		TabActivationCallback activation = nullptr;
+		if (page == kPagePhraseEditor)
+			activation = PhraseEditorPanel::OnTabSelected;
+		else if (page == kPageHistory)
+			activation = OnHistoryTabActivation;
+		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1, activation);
+	}
 	_BuildProgressionEditorPage();
 	root->AddChild(_BuildStatusLine());
 

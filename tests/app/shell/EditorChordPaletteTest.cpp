@@ -25,7 +25,6 @@
 #include "ui/controls/UIButton.h"
 
 #include "PreviewPlayers.h"
-
 #include "ShellTestSupport.h"
 
 namespace {

@@ -150,11 +150,8 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 		{"a phrase no record carries", [&] { panel->EditDatabasePhrase(stranger.get()); },
 			"Nowhere Phrase", "{composer}/{length}", true, "Apply Changes To Phrase In Database", 3,
 			1024},
-		{"a ghost copy in the song: its root original",
-			[&] {
-				EditPlacement(ghost, track);
-			},
-			"Arp", "{title}", true, "Apply Changes To Phrase In Composition", 8, 2048},
+		{"a ghost copy in the song: its root original", [&] { EditPlacement(ghost, track); }, "Arp",
+			"{title}", true, "Apply Changes To Phrase In Composition", 8, 2048},
 		{"a copy without a way back", [&] { panel->EditPhraseCopy(original); },
 			"{datetime} New Phrase", "{composer}/{length}", false, "Apply Changes", 8, 2048},
 		{"reset", [&] { panel->NewPhrase(); }, "{datetime} New Phrase", "{composer}/{length}",
