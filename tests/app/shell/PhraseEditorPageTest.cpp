@@ -8,9 +8,9 @@
 #include <regex>
 #include <thread>
 
+#include "app/chordpalette/PaletteMessages.h"
 #include "composition/History.h"
 #include "music/ChordDB.h"
-#include "music/ChunkStream.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/core/UIWindow.h"
@@ -773,10 +773,8 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 	Chord chosen;
 	ASSERT_EQ(gChordDB->GetChordByName("Minor", &chosen), P_OK);
 	chosen.SetRoot(2);
-	ChunkStream stream;
-	(void)chosen.WriteChunk(&stream);
 	PMessage press(kPEPaletteChordWhat);
-	press.AddData("chord", FourCC('C', 'H', 'R', 'D'), stream.Buffer(), (size_t)stream.Position());
+	AddChordField(&press, "chord", chosen);
 	press.AddInt32("mouseup", 0);
 	Send(press);
 	UIButton* palette = panel->ChordPaletteButton();
