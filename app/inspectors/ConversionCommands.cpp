@@ -81,9 +81,8 @@ void AutoTransposeSelection()
 		Placements selected;
 		if (edit.IsLocked())
 			CollectSelectedPlacements(edit.Song(), &selected);
-		std::stable_sort(selected.begin(), selected.end(), [](PlacedPhrase* a, PlacedPhrase* b) {
-			return ComparePlacedPhrases(a, b) < 0;
-		});
+		std::stable_sort(selected.begin(), selected.end(),
+			[](PlacedPhrase* a, PlacedPhrase* b) { return ComparePlacedPhrases(a, b) < 0; });
 		if (selected.size() >= 3) {
 			PlacedPhrase* first = selected.front();
 			PlacedPhrase* last = selected.back();
@@ -183,7 +182,8 @@ void RenderLaneSelection(const LaneTracks& lane)
 void DivideLaneSelectionAt(const LaneTracks& lane, int32 tick)
 {
 	ChangeLaneSelection(lane, false, [tick](Track* track, PlacedPhrase* placement) {
-		if (placement->GetPosition() < tick && tick < placement->GetPosition() + placement->GetLength())
+		if (placement->GetPosition() < tick
+			&& tick < placement->GetPosition() + placement->GetLength())
 			(void)track->SplitPhrase(placement, tick);
 	});
 	RecordVersion("Phrases cut");

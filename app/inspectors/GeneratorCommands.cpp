@@ -153,7 +153,8 @@ bool ChooseRhythmGenerator(PhraseEditorElement* preview, const char* name)
 	Modificator* rhythm = working != nullptr ? working->GetPhrase()->GetRhythmGenerator() : nullptr;
 	if (rhythm == nullptr || name == nullptr || strcmp(rhythm->GetName(), name) == 0)
 		return false;
-	const Phrase* found = gPhraseDB != nullptr ? gPhraseDB->FindRhythmGeneratorNoCase(name) : nullptr;
+	const Phrase* found =
+		gPhraseDB != nullptr ? gPhraseDB->FindRhythmGeneratorNoCase(name) : nullptr;
 	if (found != nullptr && found->GetGenerator() != nullptr) {
 		Phrase copy;
 		copy.CopyFrom(*found);

@@ -25,8 +25,8 @@ void InspectorHost::SendProgram(const Instrument* instrument, int32 channel)
 	if (instrument->fKind == kInstrumentKindMIDI)
 		MidiDevices::Get()->SendProgramChange(channel - 1, instrument->fProgram);
 	else if (instrument->fKind == kInstrumentKindSoundFont && instrument->fSoundFontId >= 0)
-		SoundFontManager::Instance()->SelectProgram(instrument->fSoundFontId,
-			instrument->fProgram, instrument->fBankMSB, channel - 1);
+		SoundFontManager::Instance()->SelectProgram(instrument->fSoundFontId, instrument->fProgram,
+			instrument->fBankMSB, channel - 1);
 }
 
 bool InspectorHost::AskForName(UIElement* below, char* buffer, int32 size)
@@ -35,9 +35,9 @@ bool InspectorHost::AskForName(UIElement* below, char* buffer, int32 size)
 	if (window == nullptr || buffer == nullptr || size < 2 || !window->IsLockedByCurrentThread())
 		return false;
 	const PRect frame = below->Frame();
-	auto* request = new EditBoxRequest(PRect(frame.left, frame.bottom, frame.right,
-										   frame.bottom + 20),
-		buffer, size < 128 ? size : 128, kEditBoxRenameFlags, nullptr, nullptr, nullptr);
+	auto* request =
+		new EditBoxRequest(PRect(frame.left, frame.bottom, frame.right, frame.bottom + 20), buffer,
+			size < 128 ? size : 128, kEditBoxRenameFlags, nullptr, nullptr, nullptr);
 	request->SetHost(EditBoxHostOf(window));
 	window->SetOpenEditBox(request);
 	window->Unlock();

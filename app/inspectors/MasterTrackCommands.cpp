@@ -44,8 +44,7 @@ public:
 	{
 		return _Track(track)->PhraseAt(index);
 	}
-	void ConvertPhraseToRelative(int32 track, int32 relativeMode,
-		PlacedPhrase* placement) override
+	void ConvertPhraseToRelative(int32 track, int32 relativeMode, PlacedPhrase* placement) override
 	{
 		_Track(track)->ConvertPhraseToRelative(relativeMode, placement);
 	}
@@ -138,7 +137,8 @@ bool SaveSelectedChordsAsProgression(bool removeRepeated, char* name, size_t nam
 		const Chord* last = nullptr;
 		for (int32 i = 0; i < list.CountItems(); i++) {
 			const Chord* chord = static_cast<StructureUnit*>(list.ItemAt(i))->InheritedChord();
-			if (chord == nullptr || (removeRepeated && last != nullptr && chord->HasSameNotes(*last)))
+			if (chord == nullptr
+				|| (removeRepeated && last != nullptr && chord->HasSameNotes(*last)))
 				continue;
 			progression->AddChord(*chord);
 			last = chord;

@@ -115,8 +115,7 @@ bool SetFirstPhraseLength(int32 beats)
 	if (beats < 1 || beats > kMaxLengthBeats || length < 0)
 		return false;
 	bool rerender = false;
-	return ChangeFirstLength(false, (length & 255) + beats * kInspectorBeat, &rerender)
-		&& rerender;
+	return ChangeFirstLength(false, (length & 255) + beats * kInspectorBeat, &rerender) && rerender;
 }
 
 bool SetFirstPhraseLengthFraction(int32 eighths)
@@ -125,8 +124,8 @@ bool SetFirstPhraseLengthFraction(int32 eighths)
 	if (eighths < 0 || eighths > 7 || length < 0)
 		return false;
 	bool rerender = false;
-	return ChangeFirstLength(false,
-			   eighths * kEighth + SnapTickDown(length, kInspectorBeat), &rerender)
+	return ChangeFirstLength(false, eighths * kEighth + SnapTickDown(length, kInspectorBeat),
+			   &rerender)
 		&& rerender;
 }
 
@@ -136,8 +135,7 @@ bool SetFirstPhraseResizedLength(int32 beats)
 	if (beats < 1 || beats > kMaxLengthBeats || length < 0)
 		return false;
 	bool rerender = false;
-	return ChangeFirstLength(true, (length & 255) + beats * kInspectorBeat, &rerender)
-		&& rerender;
+	return ChangeFirstLength(true, (length & 255) + beats * kInspectorBeat, &rerender) && rerender;
 }
 
 bool SetFirstPhraseResizedFraction(int32 eighths)
@@ -157,7 +155,8 @@ bool SetSelectedResizeMode(int32 mode)
 		return false;
 	const bool changed = ForEachSelected(false, [mode](PlacedPhrase* placement) {
 		placement->SetResizeMode(mode);
-		if (placement->GetResizeMode() == kResizeRegenerate && placement->GetPhrase()->IsGenerator())
+		if (placement->GetResizeMode() == kResizeRegenerate
+			&& placement->GetPhrase()->IsGenerator())
 			placement->SetCustomLength(placement->GetEffectiveLength());
 	});
 	if (changed)

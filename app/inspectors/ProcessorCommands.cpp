@@ -85,8 +85,7 @@ bool SetTrackControllerSet(int32 trackID, int32 set)
 	return true;
 }
 
-bool ToggleControllerLane(int32 trackID, const ControllerEntry& entry,
-	const MIDIController** added)
+bool ToggleControllerLane(int32 trackID, const ControllerEntry& entry, const MIDIController** added)
 {
 	if (added != nullptr)
 		*added = nullptr;

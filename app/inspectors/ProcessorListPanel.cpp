@@ -28,15 +28,15 @@ constexpr uint32 kLabelColour = 0x00DEAA00;
 constexpr uint32 kAddVariationCode = 'TCon';
 constexpr uint32 kChannelCode = 'Chan';
 
-const char* const kPercussionNames[] = {"Bass Drum 2", "Bass Drum 1", "Side Stick",
-	"Snare Drum 1", "Hand Clap", "Snare Drum 2", "Low Tom 2", "Closed Hi-hat", "Low Tom 1",
-	"Pedal Hi-hat", "Mid Tom 2", "Open Hi-hat", "Mid Tom 1", "High Tom 2", "Crash Cymbal 1",
-	"High Tom 1", "Ride Cymbal 1", "Chinese Cymbal", "Ride Bell", "Tambourine", "Splash Cymbal",
-	"Cowbell", "Crash Cymbal 2", "Vibra Slap", "Ride Cymbal 2", "High Bongo", "Low Bongo",
-	"Mute High Conga", "Open High Conga", "Low Conga", "High Timbale", "Low Timbale",
-	"High Agogo", "Low Agogo", "Cabasa", "Maracas", "Short Whistle", "Long Whistle",
-	"Short Guiro", "Long Guiro", "Claves", "High Wood Block", "Low Wood Block", "Mute Cuica",
-	"Open Cuica", "Mute Triangle", "Open Triangle"};
+const char* const kPercussionNames[] = {"Bass Drum 2", "Bass Drum 1", "Side Stick", "Snare Drum 1",
+	"Hand Clap", "Snare Drum 2", "Low Tom 2", "Closed Hi-hat", "Low Tom 1", "Pedal Hi-hat",
+	"Mid Tom 2", "Open Hi-hat", "Mid Tom 1", "High Tom 2", "Crash Cymbal 1", "High Tom 1",
+	"Ride Cymbal 1", "Chinese Cymbal", "Ride Bell", "Tambourine", "Splash Cymbal", "Cowbell",
+	"Crash Cymbal 2", "Vibra Slap", "Ride Cymbal 2", "High Bongo", "Low Bongo", "Mute High Conga",
+	"Open High Conga", "Low Conga", "High Timbale", "Low Timbale", "High Agogo", "Low Agogo",
+	"Cabasa", "Maracas", "Short Whistle", "Long Whistle", "Short Guiro", "Long Guiro", "Claves",
+	"High Wood Block", "Low Wood Block", "Mute Cuica", "Open Cuica", "Mute Triangle",
+	"Open Triangle"};
 constexpr int32 kFirstPercussionNote = 35;
 constexpr int32 kLastPercussionNote = 81;
 
@@ -60,23 +60,23 @@ void BuildProcessorListPanel(ProcessorListPanel* panel, const ProcessorListTexts
 	panel->list->SetSizing(260, 260, 320, 320, 0, 0);
 	panel->list->SetHelpText(texts.listHelp);
 	const PColor edge(40, 40, 40, 128);
-	auto* border =
-		new UIBorder(PRect(0, 0, 1, 1), "", 1, edge, edge, PColor(0, 0, 0, 0), edge);
+	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, edge, edge, PColor(0, 0, 0, 0), edge);
 	auto* scroller = new UIScrollGroup(PRect(0, 0, 1, 1), "scroller", 0, 2, panel->list, border);
 	if (UIScrollbar* bar = scroller->ScrollBar(true)) {
 		bar->SetSteps(23, 0, 0);
 		bar->SetStyle(0);
 	}
 	panel->root->AddChild(scroller);
-	panel->remove = ListButton("Remove", texts.removeCode, 10, "Remove selected controller/variation.");
+	panel->remove =
+		ListButton("Remove", texts.removeCode, 10, "Remove selected controller/variation.");
 	panel->up = ListButton("Up", texts.upCode, 60,
 		"Move up selected controller/variation.\nThe processing order is important (top to "
 		"bottom).");
 	panel->down = ListButton("Down", texts.downCode, 60,
 		"Move down selected controller/variation.\nThe processing order is important (top to "
 		"bottom).");
-	panel->add = new UIMenuField(PRect(0, 0, 0, 0), "addTC", nullptr, "Add...", 0, nullptr, 0,
-		nullptr);
+	panel->add =
+		new UIMenuField(PRect(0, 0, 0, 0), "addTC", nullptr, "Add...", 0, nullptr, 0, nullptr);
 	panel->add->SetSizing(10, 300, 13, 50, -2, 0);
 	panel->add->SetHelpText(texts.addHelp);
 	UIElement* row = new UIElement(1, nullptr, 0, 0);

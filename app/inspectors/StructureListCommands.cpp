@@ -1,6 +1,7 @@
 // The structure inspector's drops and row commands.
 #include "StructureListCommands.h"
 
+#include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
 #include "composition/StructureUnit.h"
@@ -14,8 +15,6 @@
 #include "music/ScaleDB.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacementServices.h"
-
-#include "app/controls/EditorServices.h"
 
 #include "InspectorModel.h"
 

@@ -24,9 +24,9 @@ bool DropProgressionOnUnit(StructureUnit* unit, const ChordProgression* progress
 
 enum UnitFillResult : int32 {
 	kUnitFilled = 0,
-	kUnitFillNoTrack = 1,      // "Select a track first to fill with the phrase!"
-	kUnitFillAudioTrack = 2,   // nothing, silently
-	kUnitFillNotFilled = 3,    // a chord section, a unit or phrase that is gone
+	kUnitFillNoTrack = 1,     // "Select a track first to fill with the phrase!"
+	kUnitFillAudioTrack = 2,  // nothing, silently
+	kUnitFillNotFilled = 3,   // a chord section, a unit or phrase that is gone
 };
 // Copies of the phrase over the unit's span on the track of that ID (the editor's selected
 // track). Records "Composition filled with phrase '%s' in '%s'" (or "Verse", "Line").

@@ -20,9 +20,9 @@ bool DividePhrasesAt(int32 tick);
 
 // What the insert commands insert.
 enum InsertKind : int32 {
-	kInsertOneBeat = 0,   // 'Ins1': "One beat added to timeline"
-	kInsertMeasure = 1,   // 'InsM': "One measure (%d beats) added to timeline"
-	kInsertBeats = 2,     // 'InsX': "%d beats added to timeline"
+	kInsertOneBeat = 0,  // 'Ins1': "One beat added to timeline"
+	kInsertMeasure = 1,  // 'InsM': "One measure (%d beats) added to timeline"
+	kInsertBeats = 2,    // 'InsX': "%d beats added to timeline"
 };
 // Lengthens the unit at the position (the one ending there when the position is a unit's start
 // other than its parent's first child) by the beats and moves what follows. The one-beat and

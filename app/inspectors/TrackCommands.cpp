@@ -258,7 +258,8 @@ bool SetMagnetOfAllPhrases(int32 trackID, int32 entry)
 		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
-		const int32 mode = entry >= 3 && entry <= 4 ? entry + 125 : (entry > 0 && entry < 3 ? entry : 0);
+		const int32 mode =
+			entry >= 3 && entry <= 4 ? entry + 125 : (entry > 0 && entry < 3 ? entry : 0);
 		{
 			PAutoLocker trackLock(track->Locker());
 			for (int32 i = 0; i < track->CountPhrases(); i++)
@@ -380,8 +381,7 @@ uint32 TrackHueColour(int32 hue)
 int32 TrackColourHue(uint32 colour)
 {
 	uint8 hue = 0, saturation = 0, value = 0;
-	RGBToHSV((uint8)(colour >> 16), (uint8)(colour >> 8), (uint8)colour, &hue, &saturation,
-		&value);
+	RGBToHSV((uint8)(colour >> 16), (uint8)(colour >> 8), (uint8)colour, &hue, &saturation, &value);
 	return hue;
 }
 
@@ -480,8 +480,8 @@ bool SaveTrackPluginState(int32 trackID, char* presetName, int32 nameSize)
 	(void)instance->GetProgram(program);
 	if (program[0] == '\0')
 		StrCopy(program, "New Preset");
-	DBRecord* record =
-		gInstrumentDB->AddVstiInstrument(instance->Name(), block, size, program, track->MidiChannel());
+	DBRecord* record = gInstrumentDB->AddVstiInstrument(instance->Name(), block, size, program,
+		track->MidiChannel());
 	if (record == nullptr)
 		return false;
 	if (presetName != nullptr && nameSize > 0)

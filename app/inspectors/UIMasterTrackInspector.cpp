@@ -143,7 +143,8 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			auto* object = static_cast<StructureUnit*>(message->GetPointer("object"));
 			if (name == nullptr)
 				break;
-			if (strcmp(name, "FragmentDataChanged") == 0 || strcmp(name, "SongStructureChanged") == 0) {
+			if (strcmp(name, "FragmentDataChanged") == 0
+				|| strcmp(name, "SongStructureChanged") == 0) {
 				_Recollect(0, 6, nullptr);
 				if (object == nullptr || object == fUnit)
 					ShowUnit(fUnit);

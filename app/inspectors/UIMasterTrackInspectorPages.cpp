@@ -1,4 +1,6 @@
 // The master track inspector's unit page, its actions page and the messages of both.
+#include "UIMasterTrackInspector.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +28,6 @@
 #include "InspectorModel.h"
 #include "MasterTrackCommands.h"
 #include "StructureCommands.h"
-#include "UIMasterTrackInspector.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ void UIMasterTrackInspector::_BuildUnitPage()
 	fHarmonize->SetHelpText("Check to reharmonize chords when the scale changes.");
 	fTempoBox = OverrideBox('frBo', nullptr);
 	fTempoBox->Hide();
-	fTempo = new UITempoController(PRect(0, 0, 0, 0), "SSbpm", "Tempo (BPM):", 'SSbp', nullptr,
-		nullptr);
+	fTempo =
+		new UITempoController(PRect(0, 0, 0, 0), "SSbpm", "Tempo (BPM):", 'SSbp', nullptr, nullptr);
 	fTempoRow = Row(fTempoBox, fTempo);
 	fBeatsBox = OverrideBox('frGo', "Check to override higher level time signature setting.");
 	fBeatsBox->Hide();
@@ -259,8 +260,8 @@ void UIMasterTrackInspector::_RebuildActionsPage()
 	}
 	ClearActionButtons();
 	if (fSelectedCount == 1) {
-		auto* field = new UIMenuField(PRect(0, 0, 0, 0), "PHRfraclen", "Reharmonize with",
-			"Select", -1, nullptr, 0, &UIMasterTrackInspector::OnReharmonizeChosen);
+		auto* field = new UIMenuField(PRect(0, 0, 0, 0), "PHRfraclen", "Reharmonize with", "Select",
+			-1, nullptr, 0, &UIMasterTrackInspector::OnReharmonizeChosen);
 		field->SetSizing(10, 300, 10, 50, -2, 0);
 		field->SetHelpText("After analysing the notes, alternate chords are offered\nwhich match "
 						   "the notes in this master track unit.");
@@ -278,7 +279,8 @@ void UIMasterTrackInspector::_RebuildActionsPage()
 		remove->SetValue(fRemoveRepeated ? 1 : 0);
 		remove->SetHelpText("Check to remove repeated chords, for example C - C - G is saved as C "
 							"- G.");
-		fActions->AddChild(Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), open));
+		fActions->AddChild(
+			Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), open));
 		fActions->AddChild(
 			Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), remove));
 	}
@@ -360,13 +362,15 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 				SetComposerName(fComposerField->Text());
 			return true;
 		case 'frCh': {
-			auto* controller = static_cast<UIChordController*>(message->GetPointer("chordcontroller"));
+			auto* controller =
+				static_cast<UIChordController*>(message->GetPointer("chordcontroller"));
 			if (controller != fChord)
 				controller = nullptr;
 			bool constrain = false;
 			if (controller != nullptr && message->FindBool("constrain", &constrain) == P_OK)
 				controller->ToggleAbsoluteChords(constrain);
-			if (!ChangeUnitChord(fUnit, message, controller != nullptr ? controller->Chord() : nullptr))
+			if (!ChangeUnitChord(fUnit, message,
+					controller != nullptr ? controller->Chord() : nullptr))
 				return true;
 			if (controller != nullptr) {
 				Chord chord;

@@ -270,7 +270,8 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 			return true;
 		}
 		case 'Add!':
-			if (fEditor != nullptr && InsertBrowserPhraseOnTrack(fTrackID, fPosition, fLane, &end)) {
+			if (fEditor != nullptr
+				&& InsertBrowserPhraseOnTrack(fTrackID, fPosition, fLane, &end)) {
 				fPosition = end;
 				Inspectors()->SetTimelinePosition(fPosition);
 				_Broadcast();

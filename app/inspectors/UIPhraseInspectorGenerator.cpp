@@ -1,4 +1,6 @@
 // The phrase inspector's generator page, its variations list and the messages of both.
+#include "UIPhraseInspector.h"
+
 #include <cstring>
 #include <vector>
 
@@ -32,7 +34,6 @@
 #include "ParameterLists.h"
 #include "ProcessorCommands.h"
 #include "RhythmEditorPanel.h"
-#include "UIPhraseInspector.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ void UIPhraseInspector::_BuildGeneratorPage()
 		fRhythmField->SetSizing(10, 300, 10, 50, -2, 0);
 		const Modificator* rhythm = fWorking->GetPhrase()->GetRhythmGenerator();
 		const char* rhythmName = rhythm != nullptr ? rhythm->GetName() : "";
-		BuildRhythmGeneratorMenu(fRhythmField->Menu(), rhythmName, "phrase", fWorking.get(), nullptr,
-			nullptr);
+		BuildRhythmGeneratorMenu(fRhythmField->Menu(), rhythmName, "phrase", fWorking.get(),
+			nullptr, nullptr);
 		fRhythmField->UpdateLabelFromMarked();
 		fRhythmField->SetHelpText("Select rhythm generator or create a rhythm manually");
 		fGenerator->AddChild(fRhythmField);
@@ -165,22 +166,22 @@ void UIPhraseInspector::_BuildGeneratorPage()
 		? make("regenp", "Regenerate!", 'ReGP', "Regenerate phrase")
 		: nullptr;
 	UIButton* preview = !morpher ? make("previewm", "Preview", 'PrVP',
-									   "Preview phrase using the current track instrument.\nThe "
-									   "chord at the edited phrase will be used.")
+							"Preview phrase using the current track instrument.\nThe "
+							"chord at the edited phrase will be used.")
 								 : nullptr;
 	UIButton* edit = !percussion && !morpher
 		? make("editm", "Edit Manually", 'EdiM', "Edit phrase in the Phrase Editor")
 		: nullptr;
 	UIButton* apply = make("applyp", "Apply To Selection", 'AplP',
 		"Replace the selected phrases in the composition\nwith the edited phrase.");
-	fSaveButton = !morpher ? make("savep", "Save Phrase", 'SavP',
-								 "Save the edited phrase in the Phrase Database.")
-						   : nullptr;
+	fSaveButton = !morpher
+		? make("savep", "Save Phrase", 'SavP', "Save the edited phrase in the Phrase Database.")
+		: nullptr;
 	UIButton* parameters = !fixedOutput && !morpher
 		? make("applypp", "Apply Parameters Only To Selection", 'ApP2',
-			  "Replace the selected phrases in the composition\nwith the edited phrase, but only "
-			  "the parameters\nare copied, not the exact phrase.\nThe phrases in the composition "
-			  "will be regenerated.")
+			"Replace the selected phrases in the composition\nwith the edited phrase, but only "
+			"the parameters\nare copied, not the exact phrase.\nThe phrases in the composition "
+			"will be regenerated.")
 		: nullptr;
 	UIElement* spacer = new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 16, 16, -2, 0);
 	if (morpher) {
@@ -232,8 +233,9 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 		case 'AplP':
 		case 'ApP2': {
 			int32 beats = 0;
-			const bool applied = ApplyWorkingCopy(fPreview != nullptr ? fPreview->PhraseAt(0) : nullptr,
-				message->what == 'ApP2', &beats);
+			const bool applied =
+				ApplyWorkingCopy(fPreview != nullptr ? fPreview->PhraseAt(0) : nullptr,
+					message->what == 'ApP2', &beats);
 			(void)applied;
 			_ContentsChanged(true);
 			return true;

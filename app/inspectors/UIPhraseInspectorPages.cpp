@@ -1,4 +1,6 @@
 // The phrase inspector's properties and actions pages and their callbacks.
+#include "UIPhraseInspector.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -27,7 +29,6 @@
 #include "ui/core/UIElement.h"
 
 #include "PhrasePropertyCommands.h"
-#include "UIPhraseInspector.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ UIBorder* Separator()
 UIMenuField* MenuField(const char* name, const char* caption, float width, const char* entries,
 	int32 marked, MenuFieldCallback callback)
 {
-	auto* field = new UIMenuField(PRect(0, 0, 0, 0), name, caption, "Select", width, nullptr, 3,
-		callback);
+	auto* field =
+		new UIMenuField(PRect(0, 0, 0, 0), name, caption, "Select", width, nullptr, 3, callback);
 	field->Menu()->AddItems(entries);
 	if (PMenuItem* item = field->Menu()->ItemAt(marked))
 		item->SetMarked(true);
@@ -219,8 +220,9 @@ void UIPhraseInspector::_BuildPropertiesPage()
 		} else if (facts.length < 256)
 			StrAppend(text, "Length: <1 Beat ?", sizeof(text));
 	} else
-		StrCopy(text, facts.oneTrack ? "Multiple phrases selected"
-									 : "Multiple phrases selected in multiple tracks",
+		StrCopy(text,
+			facts.oneTrack ? "Multiple phrases selected"
+						   : "Multiple phrases selected in multiple tracks",
 			sizeof(text));
 	fProperties->AddChild(Text(text));
 	if ((facts.flags & (kPhraseAudio | kPhraseSecondPass)) != 0)
@@ -234,8 +236,8 @@ void UIPhraseInspector::_BuildPropertiesPage()
 		ghost->SetSizing(1, 600, 1, 400, -2, 0.5f);
 		PMessage select('SlcO');
 		select.AddPointer("phrase", facts.original);
-		auto* button = new UIButton(PRect(0, 0, 0, 0), "selectorig", "Select Original", &select,
-			nullptr);
+		auto* button =
+			new UIButton(PRect(0, 0, 0, 0), "selectorig", "Select Original", &select, nullptr);
 		Sized(button, 10, 300)->SetHelpText("Select original phrase if it is a ghost phrase");
 		row->AddChildren(ghost, button);
 		fProperties->AddChild(row);
@@ -261,15 +263,16 @@ void UIPhraseInspector::_BuildPropertiesPage()
 				&UIPhraseInspector::OnResizedFractionChosen,
 				"Set resized phrase length in beats.\nThe change is applied immediately.",
 				"Fractional resized length", facts.resizeMode != 0));
-		UIMenuField* resize = MenuField("resizemode", "Resize Mode:", 90,
-			"Disable|Scale|Repeat|Sustain|Regenerate", facts.resizeMode,
-			&UIPhraseInspector::OnResizeModeChosen);
-		Sized(resize, 10, 300)->SetHelpText(
-			"Specify how the phrase is resized when you resize it horizontally:\n• Scale: note "
-			"lengths and positions are scaled to the new size\n• Repeat: phrase is repeated from "
-			"the beginning\n• Sustain: last notes are sustained (only if they last till the end "
-			"of phrase)\n• Regenerate: the phrase is regenerated (ONLY FOR GENERATORS)\n    The "
-			"original length is replaced by the resized length.");
+		UIMenuField* resize =
+			MenuField("resizemode", "Resize Mode:", 90, "Disable|Scale|Repeat|Sustain|Regenerate",
+				facts.resizeMode, &UIPhraseInspector::OnResizeModeChosen);
+		Sized(resize, 10, 300)
+			->SetHelpText(
+				"Specify how the phrase is resized when you resize it horizontally:\n• Scale: note "
+				"lengths and positions are scaled to the new size\n• Repeat: phrase is repeated from "
+				"the beginning\n• Sustain: last notes are sustained (only if they last till the end "
+				"of phrase)\n• Regenerate: the phrase is regenerated (ONLY FOR GENERATORS)\n    The "
+				"original length is replaced by the resized length.");
 		fProperties->AddChild(resize);
 	}
 	if (line && facts.linked)
@@ -279,24 +282,26 @@ void UIPhraseInspector::_BuildPropertiesPage()
 		MagnetEntryOfMode(facts.magnet), &UIPhraseInspector::OnMagnetChosen);
 	Sized(magnet, 10, 280);
 	fProperties->AddChild(magnet);
-	UIMenuField* transpose = MenuField("transposemode", "Transpose:", 90,
-		line ? "Notes" : "Disable|Notes|Phrase", line ? 0 : facts.transposeMode,
-		&UIPhraseInspector::OnTransposeModeChosen);
-	Sized(transpose, 10, 300)->SetHelpText(
-		"Specify how the phrase is transposed when you drag it vertically:\n• Notes: the lowest "
-		"notes go to the top or the highest notes go to the bottom\n• Phrase: the relations "
-		"between notes do not change, the whole phrase is moved");
+	UIMenuField* transpose =
+		MenuField("transposemode", "Transpose:", 90, line ? "Notes" : "Disable|Notes|Phrase",
+			line ? 0 : facts.transposeMode, &UIPhraseInspector::OnTransposeModeChosen);
+	Sized(transpose, 10, 300)
+		->SetHelpText(
+			"Specify how the phrase is transposed when you drag it vertically:\n• Notes: the lowest "
+			"notes go to the top or the highest notes go to the bottom\n• Phrase: the relations "
+			"between notes do not change, the whole phrase is moved");
 	transpose->SetEnabled(!line && facts.magnet <= 0);
 	fProperties->AddChild(transpose);
 	UIElement* sliderRow = new UIElement(1, nullptr, 0, 0);
 	sliderRow->SetSpacing(0);
 	PMessage amount('PItr');
-	auto* slider = new UISliderControl(PRect(0, 0, 160, 20), "transpose", "Transpose", "%.0f",
-		-36, 36, "-36", " ", "+36", &amount);
+	auto* slider = new UISliderControl(PRect(0, 0, 160, 20), "transpose", "Transpose", "%.0f", -36,
+		36, "-36", " ", "+36", &amount);
 	slider->SetValue((float)facts.transpose, 3);
 	slider->SetHelpText("Semitones to transpose");
 	slider->SetEnabled(facts.magnet <= 0);
-	sliderRow->AddChildren(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 90, 90, 1, 1, 0, 0), slider);
+	sliderRow->AddChildren(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 90, 90, 1, 1, 0, 0),
+		slider);
 	fProperties->AddChild(sliderRow);
 }
 
@@ -392,7 +397,8 @@ void UIPhraseInspector::_BuildActionsPage()
 	const bool audio = facts.trackKind == kTrackKindAudio;
 	const bool hasTrack = facts.trackKind >= 0;
 	char where[64];
-	SongViewHost()->FormatTimecode(where, sizeof(where), fPosition, SongViewHost()->TimeFormat(true));
+	SongViewHost()->FormatTimecode(where, sizeof(where), fPosition,
+		SongViewHost()->TimeFormat(true));
 	const Phrase* browser = SelectedBrowserPhraseOnly();
 	const char* browserName = browser != nullptr ? browser->Name() : "Chord Generator";
 	char label[300];
@@ -492,10 +498,11 @@ void UIPhraseInspector::_BuildActionsPage()
 				}
 				fMappingField->SetLabel(kShortNames[fMapping]);
 				fMappingField->SetSizing(140, 200, 10, 50, -2, 0);
-				fMappingField->SetHelpText("Set note conversion options.\nThere are 4 choices:\n"
-										   "• Scale Notes [+semitones]\n• Chord Notes [+semitones]\n"
-										   "• Chord Notes [+Scale Steps but use semitones for "
-										   "harmonic intervals]\n• Chord Notes [+Scale Steps]");
+				fMappingField->SetHelpText(
+					"Set note conversion options.\nThere are 4 choices:\n"
+					"• Scale Notes [+semitones]\n• Chord Notes [+semitones]\n"
+					"• Chord Notes [+Scale Steps but use semitones for "
+					"harmonic intervals]\n• Chord Notes [+Scale Steps]");
 				row->AddChild(fMappingField);
 				fActions->AddChild(row);
 				UIElement* replaceRow = new UIElement(1, nullptr, 0, 0);

@@ -73,8 +73,8 @@ UIStructureInspector::UIStructureInspector(Context* parent) :
 	AddPropertiesPage(_BuildStructurePage());
 	AddHelpPage("Edit composition structure.\nRight-click to set scale, tempo and "
 				"signature.\nDoubleclicking on a unit will open the unit in the editor.");
-	for (const char* event :
-		{"ActiveViewChanged", "FragmentDataChanged", "SongStructureChanged", "TrackContentsChanged"})
+	for (const char* event : {"ActiveViewChanged", "FragmentDataChanged", "SongStructureChanged",
+			 "TrackContentsChanged"})
 		RegisterEvent(event);
 	for (const char* event :
 		{"FragmentDataChanged", "FragmentSelectionChanged", "SongStructureChanged", "SongChanged"})
@@ -102,8 +102,8 @@ UIElement* UIStructureInspector::_BuildStructurePage()
 	fHeaderSpacer = new UIElement(0, nullptr, 0, 0);
 	fHeaderSpacer->SetSpacing(SpacerFor(fPositionFormat));
 	fHeaderSpacer->SetSizing(1, 4096, 1, 4096, -3, 0);
-	auto* length = new UIMenuField(PRect(0, 0, 0, 0), "length", nullptr, "(Length)", -1, nullptr,
-		1, &UIStructureInspector::OnLengthFormatChosen);
+	auto* length = new UIMenuField(PRect(0, 0, 0, 0), "length", nullptr, "(Length)", -1, nullptr, 1,
+		&UIStructureInspector::OnLengthFormatChosen);
 	length->Menu()->AddItems("Hide");
 	length->Menu()->AddItems(kFormats);
 	if (PMenuItem* item = length->Menu()->ItemAt(fLengthFormat + 1))
@@ -288,8 +288,8 @@ void* UIStructureInspector::ShowRowPopup(UIList* list, UIListItem* row)
 		at.x = 0;
 	if (at.y < 0)
 		at.y = 0;
-	return window->AddLayer(bar, at, 1.0f, 0, false, window->PageMask(), false, false, false,
-		false, false);
+	return window->AddLayer(bar, at, 1.0f, 0, false, window->PageMask(), false, false, false, false,
+		false);
 }
 
 void UIStructureInspector::HideRowPopup(UIList* list, void* bar)
@@ -362,7 +362,8 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 				fShown = object != nullptr ? object : (edit.IsLocked() ? edit.Song() : nullptr);
 			} else if (fShown == nullptr)
 				return false;
-			if (strcmp(name, "SongStructureChanged") == 0 && message->GetPointer("object") != nullptr)
+			if (strcmp(name, "SongStructureChanged") == 0
+				&& message->GetPointer("object") != nullptr)
 				fReselectUnit = static_cast<const StructureUnit*>(message->GetPointer("object"));
 			FillStructureList(fShown);
 			return false;

@@ -47,7 +47,8 @@ struct ActionEntry {
 int32 TrackIDOfPointer(const void* pointer)
 {
 	SongEdit edit;
-	for (int32 i = 0; edit.IsLocked() && pointer != nullptr && i < edit.Song()->CountTracks(); i++) {
+	for (int32 i = 0; edit.IsLocked() && pointer != nullptr && i < edit.Song()->CountTracks();
+		 i++) {
 		if (edit.Song()->TrackAt(i) == pointer)
 			return edit.Song()->TrackAt(i)->ID();
 	}
@@ -331,8 +332,8 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 				done = FillTrackWithClicks(target);
 			else {
 				PMenuItem* marked = fMagnetField->Menu()->FindMarked();
-				done = SetMagnetOfAllPhrases(
-					target, marked != nullptr ? fMagnetField->Menu()->IndexOf(marked) : 0);
+				done = SetMagnetOfAllPhrases(target,
+					marked != nullptr ? fMagnetField->Menu()->IndexOf(marked) : 0);
 			}
 			if (done) {
 				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);

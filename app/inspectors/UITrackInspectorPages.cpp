@@ -158,8 +158,8 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 	colourRow->SetSpacing(0);
 	auto* colourLabel = new UIString("Color:", nullptr, kLabelColour);
 	colourLabel->SetSizing(70, 70, 1, 30, -2, 0.5f);
-	fColourSlider = new UISliderControl(PRect(0, 0, 160, 20), "trkcol", "Hue", "%.0f", 0, 255,
-		"0", "", "255", nullptr);
+	fColourSlider = new UISliderControl(PRect(0, 0, 160, 20), "trkcol", "Hue", "%.0f", 0, 255, "0",
+		"", "255", nullptr);
 	fColourSlider->SetBarStyle(1, 40, 245);
 	fColourSlider->SetCallback(&UITrackInspector::OnTrackHueChanged);
 	fColourSlider->SetHelpText(
@@ -246,8 +246,8 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 	fProperties->AddChild(FieldSized(fChannelField));
 	fProperties->AddChild(Separator());
 
-	fControllerSetField = new UIMenuField(PRect(0, 0, 0, 0), "TRcset", "Controller Set:",
-		"Select", 95, nullptr, 3, nullptr);
+	fControllerSetField = new UIMenuField(PRect(0, 0, 0, 0), "TRcset", "Controller Set:", "Select",
+		95, nullptr, 3, nullptr);
 	if (gArticulationDB != nullptr)
 		gArticulationDB->BuildControllerSetMenu(fControllerSetField->Menu(), 'TCSe',
 			facts.controllerSet);
@@ -294,7 +294,8 @@ void UITrackInspector::_ControllerSelectionChanged()
 	SongEdit edit;
 	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), fTrackID) : nullptr;
 	bool down = false;
-	for (int32 i = 0; track != nullptr && data != nullptr && i < track->CountControllerLanes(); i++) {
+	for (int32 i = 0; track != nullptr && data != nullptr && i < track->CountControllerLanes();
+		 i++) {
 		if (track->ControllerLaneAt(i) == data)
 			down = !track->IsLastControllerLane(track->ControllerLaneAt(i));
 	}
@@ -390,7 +391,8 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 				return true;
 			if (rerender)
 				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-			if (fNoteField != nullptr && (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
+			if (fNoteField != nullptr
+				&& (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
 				UIHierarchyLocker hierarchy(fNoteField->Window());
 				if (hint == kTrackKindPercussion)
 					fNoteField->Show();
@@ -491,8 +493,8 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 				*passOn = true;
 				return true;
 			}
-			const bool lanes = message->what == 'MUTC' || message->what == 'MDTC'
-				|| message->what == 'ReTC';
+			const bool lanes =
+				message->what == 'MUTC' || message->what == 'MDTC' || message->what == 'ReTC';
 			if (SelectedProcessorRow(lanes ? fControllers.list : fVariations.list, &data) < 0
 				|| data == nullptr)
 				return true;

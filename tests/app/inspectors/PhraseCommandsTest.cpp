@@ -83,8 +83,9 @@ TEST_F(PhraseCommandsTest, PressingIThreeTimesLinesThePhrasesUpFromTheCursor)
 	const int32 length = fTrack->PhraseAt(0)->GetEffectiveLength();
 	EXPECT_EQ(Positions(fTrack), (std::vector<int32>{kBar, kBar + length, kBar + 2 * length}));
 	EXPECT_EQ(Selected(fTrack).size(), 3u);
-	EXPECT_EQ(LastText(), std::string("Phrase '") + host.browserPhrase->Name() + "' added at "
-		+ (length == kBar ? "12.00" : LastText().substr(LastText().rfind(' ') + 1)));
+	EXPECT_EQ(LastText(),
+		std::string("Phrase '") + host.browserPhrase->Name() + "' added at "
+			+ (length == kBar ? "12.00" : LastText().substr(LastText().rfind(' ') + 1)));
 
 	// No track, no phrase: nothing changes.
 	fTrack->SetInputArmed(false);
@@ -122,9 +123,9 @@ TEST_F(PhraseCommandsTest, FillingSkipsStepsThatHoldThePhraseAlready)
 
 TEST_F(PhraseCommandsTest, RemovingTakesTheSelectedOrThoseInTheRange)
 {
-	Place(fTrack, 0, 2 * kBar);       // reaches over [kBar, 2 * kBar)? no: ends at its end
+	Place(fTrack, 0, 2 * kBar);         // reaches over [kBar, 2 * kBar)? no: ends at its end
 	Place(fTrack, kBar / 2, 4 * kBar);  // reaches over the whole range
-	Place(fTrack, 3 * kBar, kBar);    // starts in the range
+	Place(fTrack, 3 * kBar, kBar);      // starts in the range
 	Place(fTrack, 6 * kBar, kBar);
 	RemovePlacementsInRange({fTrack->ID()}, kBar, 4 * kBar, false);
 	EXPECT_EQ(Positions(fTrack), (std::vector<int32>{kBar / 2, 6 * kBar}));

@@ -116,8 +116,7 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 	ASSERT_TRUE(Ends(stored.versions, "' added")) << stored.versions.back();
 	driver.Key("h");
 	stored = WaitForVersion(folder, song, "filled with master track chords");
-	ASSERT_TRUE(Ends(stored.versions, "filled with master track chords"))
-		<< stored.versions.back();
+	ASSERT_TRUE(Ends(stored.versions, "filled with master track chords")) << stored.versions.back();
 	ASSERT_NE(stored.newest, nullptr);
 	ASSERT_EQ(stored.newest->CountTracks(), 1);
 	const Track* harmony = stored.newest->TrackAt(0);

@@ -1,11 +1,12 @@
 // The structural unit page's edits, the master track's selection commands and reharmonisation.
+#include "app/inspectors/StructureCommands.h"
+
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/inspectors/MasterTrackCommands.h"
-#include "app/inspectors/StructureCommands.h"
 #include "composition/History.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
@@ -303,7 +304,8 @@ TEST_F(StructureCommandsTest, ReharmonizingKeepsThePitchesAndStoresTheNewChord)
 		section->fChord = NamedChord("Major", 0);
 	}
 	// E G B inside the section; one phrase reaches past its end, one starts at its end.
-	PlacedPhrase* across = Place(track, kBar, 2 * kBar, {{0, kBeat, 64}, {0, kBeat, 67}, {0, kBeat, 71}});
+	PlacedPhrase* across =
+		Place(track, kBar, 2 * kBar, {{0, kBeat, 64}, {0, kBeat, 67}, {0, kBeat, 71}});
 	PlacedPhrase* after = Place(track, 2 * kBar, kBar, {{0, kBeat, 60}});
 	{
 		PAutoLocker render(Song()->RenderLocker());

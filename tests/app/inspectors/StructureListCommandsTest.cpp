@@ -1,10 +1,11 @@
 // The structure inspector's drops and row commands, and the timeline's structure commands.
+#include "app/inspectors/StructureListCommands.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/StructureListCommands.h"
 #include "app/inspectors/TimelineCommands.h"
 #include "music/ChordProgression.h"
 #include "music/ChordProgressionDB.h"
@@ -96,8 +97,8 @@ TEST_F(StructureListCommandsTest, ProgressionDropOnTheCompositionReachesEveryVer
 	ASSERT_NE(progression, nullptr);
 	// Without verses only the structure is invalidated and the step recorded.
 	ASSERT_TRUE(DropProgressionOnUnit(Root(), progression));
-	EXPECT_EQ(LastVersion(), std::string("Progression '") + progression->GetName()
-		+ "' assigned to composition");
+	EXPECT_EQ(LastVersion(),
+		std::string("Progression '") + progression->GetName() + "' assigned to composition");
 
 	BuildTwoVerses();
 	ASSERT_TRUE(DropProgressionOnUnit(Root(), progression));
@@ -133,8 +134,9 @@ TEST_F(StructureListCommandsTest, PhraseDropFillsTheSelectedTrackOverTheUnit)
 	ASSERT_GT(empty->CountPhrases(), 0);
 	EXPECT_EQ(empty->PhraseAt(0)->GetPosition(), 0);
 	EXPECT_LT(empty->PhraseAt(empty->CountPhrases() - 1)->GetPosition(), 16 * kBar);
-	EXPECT_EQ(LastText(), std::string("Composition filled with phrase '") + phrase->Name()
-		+ "' in '" + empty->DisplayName() + "'");
+	EXPECT_EQ(LastText(),
+		std::string("Composition filled with phrase '") + phrase->Name() + "' in '"
+			+ empty->DisplayName() + "'");
 	EXPECT_EQ(FillUnitWithPhrase(fVerse1->ChildAt(0)->ChildAt(0), phrase, empty->ID()),
 		kUnitFillNotFilled);
 }

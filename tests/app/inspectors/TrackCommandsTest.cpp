@@ -1,12 +1,13 @@
 // The track inspector's commands: the track list, the fills, the properties, the instrument and
 // channel, and the processor lists of tracks and phrases.
+#include "app/inspectors/TrackCommands.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/inspectors/ProcessorCommands.h"
-#include "app/inspectors/TrackCommands.h"
 #include "app/inspectors/TrackFill.h"
 #include "framework/PStringUtils.h"
 #include "music/ArticulationDB.h"

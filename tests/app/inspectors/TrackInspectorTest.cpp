@@ -130,8 +130,9 @@ TEST_F(TrackInspectorTest, ThePropertiesPageShowsTheTracksKindNoteAndChannel)
 	hint.AddInt32("hint", 0);
 	fInspector->MessageReceived(&hint);
 	EXPECT_TRUE(note->IsHidden());
-	EXPECT_EQ(LastText(), std::string("Instrument kind set to 'None' in '")
-		+ Song()->TrackAt(0)->DisplayName() + "'");
+	EXPECT_EQ(LastText(),
+		std::string("Instrument kind set to 'None' in '") + Song()->TrackAt(0)->DisplayName()
+			+ "'");
 
 	// The channel chosen by hand is marked at the next build.
 	PMessage chosen('Chan');
