@@ -150,8 +150,11 @@ public:
 	void EditCompositionPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit);
 	// An empty phrase of four beats.
 	void NewPhrase();
-	// A copy of a placement's rendered notes, with no way back.
+	// A copy of a placement's rendered notes, with no way back; the caller holds the locks as
+	// for EditCompositionPhrase.
 	void EditPhraseCopy(PlacedPhrase* placement);
+	// The same from notes copied out before: nothing of the composition is read.
+	void EditNotesCopy(const Phrase& rendered, int32 length);
 	// Brings the page in line with the phrase loaded (undo and redo call it too).
 	void RebuildEditor();
 	// The open composition was replaced: its placements are no target any more.

@@ -114,12 +114,16 @@ void PhraseEditorPanel::NewPhrase()
 
 void PhraseEditorPanel::EditPhraseCopy(PlacedPhrase* placement)
 {
-	if (placement == nullptr)
-		return;
-	fSourcePhrase.CopyFrom(*placement->GetRendered());
+	if (placement != nullptr)
+		EditNotesCopy(*placement->GetRendered(), placement->GetLength());
+}
+
+void PhraseEditorPanel::EditNotesCopy(const Phrase& rendered, int32 length)
+{
+	fSourcePhrase.CopyFrom(rendered);
 	fSourcePhrase.ClearGeneratedFlags();
 	fSourcePhrase.ClearFlags(kPhraseGenerator);
-	fSourcePhrase.SetLength(placement->GetLength());
+	fSourcePhrase.SetLength(length);
 	fSourcePhrase.SetName(kNewPhraseName);
 	fDatabaseRecordName[0] = '\0';
 	SetTemplate(fGroupTemplate, sizeof(fGroupTemplate), kDatabaseGroupTemplate);

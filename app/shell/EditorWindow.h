@@ -351,6 +351,9 @@ public:
 	void FillPreviewInstrumentMenu();
 	// Makes the page the chord palette's target with its chord and scale; show opens it.
 	void RetargetChordPaletteToPhraseEditor(bool show);
+	// Keeps a copy of the notes and asks the window's looper to load it into the page and show
+	// the page (for callers that hold the song lock); a later copy replaces one not yet loaded.
+	void PostPhraseCopy(const Phrase& rendered, int32 length);
 
 	// #pragma mark - the chord palette and the progression editor (EditorWindowChordPalette.cpp)
 
@@ -495,8 +498,10 @@ private:
 	char fSoundFontName[128];
 	std::unique_ptr<PreviewPlayers> fPreviewPlayers;
 
-	// The phrase editor page.
+	// The phrase editor page, and the notes PostPhraseCopy keeps for it.
 	std::unique_ptr<PhraseEditorPanel> fPhraseEditor;
+	std::unique_ptr<Phrase> fPendingPhraseCopy;
+	int32 fPendingCopyLength = 0;
 
 	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

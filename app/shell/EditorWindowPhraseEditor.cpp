@@ -3,6 +3,8 @@
 #include "EditorWindow.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
@@ -18,6 +20,7 @@
 #include "framework/PMessage.h"
 #include "music/ChordDB.h"
 #include "music/VariableTable.h"
+#include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
@@ -30,6 +33,8 @@
 
 namespace {
 
+// PostPhraseCopy's request to the window's looper.
+constexpr uint32 kLoadPhraseCopyWhat = FourCC('P', 'E', 'c', 'y');
 // A chord chosen in the palette with "Repeat Phrase" plays until the button is let go.
 constexpr int32 kHeldRepeats = 100;
 
@@ -267,6 +272,13 @@ bool EditorWindow::_HandlePhraseEditorMessage(PMessage* message)
 		case kPEResetWhat:
 			panel->NewPhrase();
 			return true;
+		case kLoadPhraseCopyWhat:
+			if (fPendingPhraseCopy != nullptr) {
+				const std::unique_ptr<Phrase> copy = std::move(fPendingPhraseCopy);
+				panel->EditNotesCopy(*copy, fPendingCopyLength);
+				panel->ShowPage();
+			}
+			return true;
 		case kPERecordWhat: {
 			PMessage request(kMidiRecordRequestWhat);
 			request.AddPointer("recorder_instance", panel);
@@ -385,6 +397,15 @@ void EditorWindow::RetargetChordPaletteToPhraseEditor(bool show)
 	OpenChordPalette(show ? kPaletteShow | kPaletteTargetPhraseEditor : kPaletteTargetPhraseEditor,
 		show ? PPoint(400, 100) : PPoint(-1, -1), nullptr, &scale, hasChord ? &chord : nullptr,
 		kPEPaletteChordWhat, nullptr, nullptr);
+}
+
+void EditorWindow::PostPhraseCopy(const Phrase& rendered, int32 length)
+{
+	fPendingPhraseCopy = std::make_unique<Phrase>();
+	fPendingPhraseCopy->CopyFrom(rendered);
+	fPendingCopyLength = length;
+	if (fWindow != nullptr)
+		(void)fWindow->PostWhat(kLoadPhraseCopyWhat);
 }
 
 // #pragma mark - writing the phrase

@@ -158,6 +158,13 @@ protected:
 		panel->EditCompositionPhrase(placement, track, nullptr);
 		editor->UnlockSong();
 	}
+	void CopyPlacement(PlacedPhrase* placement)
+	{
+		UIHierarchyLocker tree(editor->Window());
+		ASSERT_TRUE(editor->LockSong());
+		panel->EditPhraseCopy(placement);
+		editor->UnlockSong();
+	}
 
 	// A track of the open composition with a placement of the phrase at the tick; returns the
 	// placement. The song lock is held for the change.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/chordpalette/PaletteMessages.h"
+#include "app/inspectors/InspectorHost.h"
 #include "composition/History.h"
 #include "music/ChordDB.h"
 #include "playback/MidiDevices.h"
@@ -152,8 +153,8 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 			1024},
 		{"a ghost copy in the song: its root original", [&] { EditPlacement(ghost, track); }, "Arp",
 			"{title}", true, "Apply Changes To Phrase In Composition", 8, 2048},
-		{"a copy without a way back", [&] { panel->EditPhraseCopy(original); },
-			"{datetime} New Phrase", "{composer}/{length}", false, "Apply Changes", 8, 2048},
+		{"a copy without a way back", [&] { CopyPlacement(original); }, "{datetime} New Phrase",
+			"{composer}/{length}", false, "Apply Changes", 8, 2048},
 		{"reset", [&] { panel->NewPhrase(); }, "{datetime} New Phrase", "{composer}/{length}",
 			false, "Apply Changes", 4, 1024},
 	};
@@ -184,6 +185,32 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 		EXPECT_EQ(target, original);
 		EXPECT_EQ(found, track);
 		editor->UnlockSong();
+	});
+}
+
+TEST_F(PhraseEditorPage, AnInspectorsCopyIsLoadedOnceItLetsTheSongLockGo)
+{
+	std::unique_ptr<Phrase> song = MakePhrase("Worked", 1536, {{0, 256, kEventChordForm, 2}});
+	Track* track = nullptr;
+	PlacedPhrase* placement = Place(*song, 0, &track);
+	ASSERT_NE(placement, nullptr);
+	placement->Generate(nullptr, nullptr);
+	OnLooper([&] {
+		editor->MainTabGroup()->SelectTab(kPageComposition);
+		panel->NewPhrase();
+		// The inspector asks with the song lock held, as its edits do.
+		ASSERT_TRUE(editor->LockSong());
+		Inspectors()->EditPhraseCopy(placement);
+		EXPECT_EQ(panel->SourcePhrase().CountEvents(), 0) << "nothing is loaded under the lock";
+		editor->UnlockSong();
+	});
+	Idle();
+	OnLooper([&] {
+		EXPECT_EQ(panel->SourcePhrase().CountEvents(), 1);
+		EXPECT_EQ(panel->SourcePhrase().Length(), 1536);
+		EXPECT_FALSE(panel->DatabaseTarget());
+		EXPECT_EQ(LabelOf(panel->ApplyButton()), "Apply Changes");
+		EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPagePhraseEditor);
 	});
 }
 
