@@ -194,10 +194,16 @@ TEST_F(PhraseEditorPage, AnInspectorsCopyIsLoadedOnceItLetsTheSongLockGo)
 	Track* track = nullptr;
 	PlacedPhrase* placement = Place(*song, 0, &track);
 	ASSERT_NE(placement, nullptr);
-	placement->Generate(nullptr, nullptr);
 	OnLooper([&] {
 		editor->MainTabGroup()->SelectTab(kPageComposition);
 		panel->NewPhrase();
+		{
+			// The song view draws the placement under the tree lock.
+			UIHierarchyLocker tree(editor->Window());
+			ASSERT_TRUE(editor->LockSong());
+			placement->Generate(nullptr, nullptr);
+			editor->UnlockSong();
+		}
 		// The inspector asks with the song lock held, as its edits do.
 		ASSERT_TRUE(editor->LockSong());
 		Inspectors()->EditPhraseCopy(placement);
