@@ -228,6 +228,22 @@ public:
 	int32 CountBrowserPanels(bool left) const;
 	EditorPanel* BrowserPanelAt(bool left, int32 index) const;
 
+	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
+
+	// The song editor's browser buttons ('db!S', 'db!C', 'db!p', 'db!P', 'db!V', 'db!I' with
+	// "buttons") open and close their browsers; 'Expr' edits an expression list. True when the
+	// message was one of them.
+	bool HandleBrowserMessage(PMessage* message);
+	void ShowPage(const char* label) override;
+	// The song view's timeline position; 0 before the pages are built.
+	int32 TimelineTick() override;
+	// The placed phrases marked selected in the composition, in track order; under the song lock.
+	int32 CountSelectedPlacements() override;
+	PlacedPhrase* SelectedPlacementAt(int32 index) override;
+	// The phrase editor is given a copy of the database's phrase, which belongs to no
+	// placement; its undo list starts again with it.
+	void EditDatabasePhrase(const Phrase* phrase) override;
+
 	// #pragma mark - composition files (EditorWindowFile.cpp)
 
 	// Installs a replacement composition (taking it over): the song lock is held on entry and
@@ -354,7 +370,7 @@ public:
 	// The instrument the phrase editor previews with, and its channel (1-16) when asked.
 	Instrument* PhraseEditorInstrument(uint8* channel);
 	// The phrase editor's "Using" menu after the tracks or their instruments changed.
-	void FillPreviewInstrumentMenu();
+	void FillPreviewInstrumentMenu() override;
 	// Makes the page the chord palette's target with its chord and scale; show opens it.
 	void RetargetChordPaletteToPhraseEditor(bool show);
 	// Keeps a copy of the notes and asks the window's looper to load it into the page and show
@@ -436,6 +452,10 @@ private:
 	void _BuildProgressionEditorPage();
 	// The palette's deliveries and the requests to open it on a section; true when handled.
 	bool _HandleChordPaletteMessage(PMessage* message);
+	// A browser's drag message dropped at its "drop_point" outside the song view: an enabled
+	// chord, scale or instrument chooser there takes its own kind (an instrument with a history
+	// step), anything else goes to the context the element under the point reports to.
+	bool _HandleBrowserDrop(PMessage* message);
 	void _OpenChordPaletteOnSection(PMessage* message);
 	void _ChordPaletteFollowsPage(int32 index);
 	void _LoadChordPaletteSettings();

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/browser/BrowserPanels.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
@@ -355,6 +356,8 @@ void EditorWindow::_ShowStartNotice(bool ctrlHeld)
 
 void EditorWindow::_BuildUserInterface()
 {
+	// The six browsers, closed, under the root context; the song editor's toolbar opens them.
+	CreateBrowserPanels(fRootContext.get());
 	if (!fWindow->LockHierarchy())
 		return;
 	fWindow->EnableUpdates(false, false, false);
