@@ -321,6 +321,7 @@ public:
 
 	// #pragma mark - editor services (EditorWindowServices.cpp)
 
+	void FillRecentCompositions(PMessage* list) override;
 	void SetShowInputNotes(bool on);
 	void UpdateShowInputNotes(bool allowed);
 	bool ShowsInputNotes() const { return fShowInputNotes; }

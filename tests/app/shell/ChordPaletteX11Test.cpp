@@ -119,20 +119,7 @@ TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheC
 	JackCapture capture(48000 * 40);
 	ASSERT_TRUE(capture.Open("MelvantaChordCapture", server));
 	const int32_t rate = (int32_t)capture.Client().SampleRate();
-	// The program's MIDI input may have taken the client name first.
-	bool connected = false;
-	for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
-		const std::string port = std::string(client) + ":out_1";
-		connected = WaitFor(
-			[&] {
-				return capture.Client().Connect(port.c_str(), capture.Client().InputPortName(0))
-					== 0;
-			},
-			2000);
-		if (connected)
-			break;
-	}
-	ASSERT_TRUE(connected) << "no output port of the program on " << server;
+	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
 
 	// The four fragments' cards, "AA" to "AD": the second is F major in the second bar.
 	std::vector<PixelRun> cards;
