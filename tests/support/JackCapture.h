@@ -41,6 +41,8 @@ public:
 		return false;
 	}
 	int64 Frames() const { return fWritten.load(); }
+	// The frames captured so far: Frames() of them.
+	const float* Samples() const { return fLeft.get(); }
 	// Mean square of the frames [from, to).
 	double Energy(int64 from, int64 to) const
 	{
