@@ -22,6 +22,7 @@ class Phrase;
 class PlacedPhrase;
 class PPreferenceFile;
 class PhraseEditorElement;
+class PhraseEditorPanel;
 class StructureUnit;
 class UIElement;
 class UIWindow;
@@ -43,6 +44,14 @@ public:
 enum : int32 {
 	kStatusInformation = 0,
 	kStatusError = 1
+};
+
+// The editor's preview instruments (EditorServices::PreviewInstrument).
+enum : int32 {
+	kPreviewInstrumentChord = 0,
+	kPreviewInstrumentScale = 1,
+	kPreviewInstrumentRhythm = 2,
+	kPreviewInstrumentBass = 3,
 };
 
 // The instruments a note preview sounds on (EditorServices::PreviewNote).
@@ -171,6 +180,10 @@ public:
 	}
 	// The structure unit the song editor shows now, compared only; null for none. Any thread.
 	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
+
+	// The "Phrase Editor" page, which the browsers, the song view and the inspectors load
+	// phrases into; null before the editor's start. Editor window's threads.
+	virtual PhraseEditorPanel* PhraseEditor() { return nullptr; }
 
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
