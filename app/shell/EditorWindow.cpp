@@ -10,6 +10,7 @@
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
+#include "framework/PThread.h"
 #include "graphics/PBitmap.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
@@ -18,6 +19,7 @@
 #include "playback/VstHost.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UICursor.h"
+#include "ui/core/UIFilePanel.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
@@ -60,12 +62,33 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fSavedVersionID(kNoSavedVersion),
 	fMidi(nullptr),
 	fPlayer(nullptr),
-	fInstrumentsAttached(false)
+	fInstrumentsAttached(false),
+	fRecording(false),
+	fRecordStartTick(0),
+	fRecordLoop(false),
+	fRecordRangeStart(0),
+	fRecordRangeEnd(-1),
+	fRecordTrackID(-1),
+	fPlayCursorTick(0),
+	fRecorderInstance(nullptr),
+	fRecorderCallback(nullptr),
+	fRecorderSerial(0),
+	fChordRecordUnit(nullptr),
+	fAudioImportTrackID(-1),
+	fAudioImportTick(0),
+	fMixerColumn(nullptr),
+	fSoundFontGain(nullptr),
+	fMasterGain(nullptr),
+	fMasterMeter(nullptr),
+	fSoundFontMeter(nullptr),
+	fMixerStop(false)
 {
 	ResetPreferences(&fPrefs);
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
+	fChordRecordPath[0] = '\0';
+	fLiveChordLabel[0] = '\0';
 
 	fRootContext.reset(new Context(nullptr, "app", false));
 	sEditor = this;
@@ -137,6 +160,10 @@ void EditorWindow::_PlaceWindow()
 
 EditorWindow::~EditorWindow()
 {
+	// The meters' thread reads the engine, the plug-ins and the window, and a library panel
+	// replies to the window: they end first.
+	_StopMixerThread();
+	_CloseLibraryPanel();
 	SavePreferences();
 	if (fSettings != nullptr) {
 		// The quit has saved an open-last composition already; its path is what reopens.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/controls/EditorServices.h"
 #include "framework/PList.h"
@@ -17,20 +19,36 @@
 #include "EditorPreferences.h"
 
 class AudioRenderer;
+class Chord;
 class Composition;
 class CompositionOverview;
 class Context;
 class MidiDevices;
 class PBitmap;
+class Phrase;
+class PleaseWaitWindow;
 class PMessage;
 class PPreferenceFile;
+class PThread;
 class RTSongRenderer;
+class Scale;
+class StructureUnit;
+class Track;
+class UIAudioPeakView;
 class UIElement;
+class UIFilePanel;
+class UISliderControl;
 class UIString;
 class UITabGroup;
 class UIWindow;
 class VariableTable;
+class VstInstance;
 struct UILayer;
+
+// A control's MIDI recording callback ('MREC'): (requester, events, count, start time); the
+// events are count pairs {time in ms, MIDI message}, new uint32[], which the callback deletes.
+typedef void (
+	*EditorRecorderCallback)(void* instance, uint32* events, int32 count, int32 startTime);
 
 constexpr const char* kProductName = "Melvanta";
 // The version the window title, the welcome and "lastver" name.
@@ -183,6 +201,65 @@ public:
 	int32 CountBrowserPanels(bool left) const;
 	EditorPanel* BrowserPanelAt(bool left, int32 index) const;
 
+	// #pragma mark - devices, recordings, previews, libraries and the mixer
+	// (EditorWindowDevices.cpp, EditorWindowRecording.cpp, EditorWindowAudioFiles.cpp,
+	// EditorWindowPreviews.cpp, EditorWindowPlugins.cpp, EditorWindowLibraries.cpp,
+	// EditorWindowMixer.cpp, EditorWindowValues.cpp). Window looper thread unless said
+	// otherwise.
+
+	// The handler cases of these families; false for a what code none of them knows.
+	bool HandleSoundMessage(PMessage* message);
+
+	// MIDI recording during playback: the record button, the player's start callback (the
+	// audio thread: it only hands the pass on), and the pass turned into a phrase.
+	void StartRecording();
+	void StopRecording();
+	bool IsRecording() const { return fRecording.load(); }
+	// The transport's selection: with a range (start below end) the recording starts at its
+	// start and, with loop, plays it again and again, each pass its own placement.
+	void SetRecordRange(int32 start, int32 end, bool loop);
+	// Render thread (the player's start callback): marks the end of a pass; nothing else.
+	void TakeRecordingPass();
+	// The pairs of one pass (taken over, new uint32[]) become a phrase on the record track.
+	void FinishMidiRecording(uint32* pairs, int32 count);
+	// The song player's start callback: every play start and loop restart.
+	static void OnPlayerStarted(int32 tick, float tempo, void* editor);
+	// The chord recorder of a structure unit ('FRec').
+	static void OnFragmentChordRecorded(void* editor, uint32* events, int32 count, int32 startTime);
+	void ForgetMidiRecorder(void* instance) override;
+
+	// The where of the next audio import ('AuFi'): a track and a tick.
+	void SetAudioImportTarget(Track* track, int32 tick);
+
+	// Previews: a temporary composition (taken over) played by a player of its own under key,
+	// stopped again by the same key.
+	void StartPreviewPlayer(Composition* preview, const void* key);
+	// Stops the player under key; false when none was playing.
+	bool StopPreview(const void* key);
+	// The end callback of a preview player: the key's button is released on the window looper.
+	static void OnPreviewFinished(void* key);
+	void SendMidiProgramChanges(Composition* composition);
+	// The phrase preview of the phrase editor: the phrase over the chord and scale on the
+	// instrument of target (a track index, -1 the chord preview instrument, -3 the instrument
+	// browser's selection, else the scale preview instrument), repeated, under key. False, with
+	// the error popup, when there is no instrument.
+	bool StartPhrasePreview(const Phrase* phrase, const Chord* chord, const Scale* scale,
+		int32 target, int32 repetitions, bool guitarChords, const void* key);
+
+	// The mixer page and its meters.
+	UIElement* BuildMixerPage();
+	void BuildMixerInstanceRows();
+	UIAudioPeakView* MasterMeter() const { return fMasterMeter; }
+	UIAudioPeakView* SoundFontMeter() const { return fSoundFontMeter; }
+	UIElement* MixerColumn() const { return fMixerColumn; }
+	// The chord named from the keys held on the MIDI input ('MIcb'), at most 31 characters.
+	const char* LiveChordLabel() const { return fLiveChordLabel; }
+
+	// The settings page's SoundFont and plug-in lists ("SF2list", "VSTlist"), refilled from the
+	// synthesizer's banks and the plug-in registry when the page has them.
+	void BuildSoundFontList();
+	void BuildVstPluginList();
+
 	// #pragma mark - the window's handlers (EditorWindowMessages.cpp)
 
 	static bool MessageReceived(void* cookie, PMessage* message);
@@ -224,6 +301,59 @@ private:
 	void _PutPanelsInLine(PList* stack, bool left);
 	void _ChangeComposition(PMessage* message);
 
+	// Handler families (one facet file each); false for a what code the family does not know.
+	bool _HandleDeviceMessage(PMessage* message);
+	bool _HandleAudioFileMessage(PMessage* message);
+	bool _HandlePluginMessage(PMessage* message);
+	bool _HandlePreviewMessage(PMessage* message);
+	bool _HandleLibraryMessage(PMessage* message);
+	bool _HandleMixerMessage(PMessage* message);
+	bool _HandleValueMessage(PMessage* message);
+	void _SelectMidiPort(PMessage* message, bool output);
+	void _LocateSongPlayer(PMessage* message);
+	void _NameLiveChord();
+	void _RecordRequest(PMessage* message);
+	void _RecordTimedOut(PMessage* message);
+	void _EndRecordRequest();
+	void _ToggleFragmentRecording(PMessage* message);
+	void _RecordFragmentChord(uint32* events, int32 count);
+	StructureUnit* _FindChordRecordUnit();
+	void _AskForAudioFile();
+	void _ImportAudioFile(PMessage* message);
+	void _OpenPluginEditor(PMessage* message);
+	void _FollowPluginProgram(PMessage* message);
+	void _PreviewScale(PMessage* message);
+	void _PreviewChord(PMessage* message);
+	void _PlayChord(PMessage* message);
+	void _PlayTestTone();
+	void _ShowChordInBrowser(PMessage* message);
+	void _ReleasePreviewButton(PMessage* message);
+	void _TellFinishedPreviews();
+	void _ShowLibraryPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
+		const char* folder);
+	void _CloseLibraryPanel();
+	void _ScanSoundFonts(PMessage* message);
+	void _AddSoundFont(PMessage* message);
+	void _RemoveSoundFonts();
+	void _AddPlugin(PMessage* message);
+	void _AddPluginWithOptions(PMessage* message);
+	void _ScanPlugins(PMessage* message);
+	void _RemovePlugins();
+	void _SetPluginGain(PMessage* message);
+	void _StoreValue(PMessage* message);
+	void _SetPanelAnimation(PMessage* message);
+	void _ApplyThemePreset(PMessage* message);
+	void _AskForThemeFile(bool save);
+	void _ImportTheme(PMessage* message);
+	void _ExportTheme(PMessage* message);
+	void _StartMixerThread();
+	void _StopMixerThread();
+	static int32 _MixerMeterThread(void* editor);
+	void _FeedMeters();
+	void _RefreshSongViews();
+	bool _StartPlaybackForRecording();
+	void _TakeRecordedPasses();
+
 	// Settings
 	PPreferenceFile* fSettings;
 	EditorPreferences fPrefs;
@@ -263,4 +393,39 @@ private:
 	bool fInstrumentsAttached;
 	Instrument fPreviews[4];
 	char fSoundFontName[128];
+
+	// MIDI recording: the pass in progress, the track it goes to (by ID: looked up again when
+	// the pass is taken) and the request of a control.
+	// Read by the player's start callback on the render thread.
+	std::atomic<bool> fRecording;
+	int32 fRecordStartTick;
+	// The transport's loop over a range, as a recording plays it (end below 0: none).
+	bool fRecordLoop;
+	int32 fRecordRangeStart;
+	int32 fRecordRangeEnd;
+	int32 fRecordTrackID;
+	int32 fPlayCursorTick;
+	void* fRecorderInstance;
+	EditorRecorderCallback fRecorderCallback;
+	int32 fRecorderSerial;
+	StructureUnit* fChordRecordUnit;
+	char fChordRecordPath[256];
+	// The chord held on the MIDI keyboard, for the song view's master track.
+	char fLiveChordLabel[32];
+	// The next audio import's track (by ID) and tick.
+	int32 fAudioImportTrackID;
+	int32 fAudioImportTick;
+	// The mixer page.
+	UIElement* fMixerColumn;
+	UISliderControl* fSoundFontGain;
+	UISliderControl* fMasterGain;
+	UIAudioPeakView* fMasterMeter;
+	UIAudioPeakView* fSoundFontMeter;
+	std::unique_ptr<PThread> fMixerThread;
+	std::atomic<bool> fMixerStop;
+	// The libraries of the settings page: the file panel open for them, and the paths the rows
+	// of their lists point at.
+	std::unique_ptr<UIFilePanel> fLibraryPanel;
+	std::vector<std::string> fSoundFontRowPaths;
+	std::vector<std::string> fPluginRowPaths;
 };

@@ -108,6 +108,7 @@ bool EditorWindow::ReplaceComposition(Composition* composition)
 	if (fPlayer != nullptr && composition != nullptr)
 		fPlayer->CompositionChanged();
 	delete old;
+	BuildMixerInstanceRows();
 	return true;
 }
 

@@ -54,6 +54,8 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 			(void)gApplication->PostMessage(message);
 		return true;
 	}
+	if (editor->HandleSoundMessage(message))
+		return true;
 	return false;
 }
 

@@ -246,6 +246,7 @@ status_t EditorWindow::Start(bool skipRecovery)
 
 	fPlayer = new RTSongRenderer(fComposition, false, false, true);
 	fAudio->AddSource(fPlayer);
+	fPlayer->SetCallbacks(OnPlayerStarted, nullptr, this);
 	fPlayer->SetCallbacksEnabled(true);
 	{
 		PAutoLocker locker(fSongLock.get());
@@ -271,6 +272,8 @@ status_t EditorWindow::Start(bool skipRecovery)
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
 		fWelcomeShown = 0;
 	_ShowStartNotice(ctrlHeld);
+	BuildMixerInstanceRows();
+	_StartMixerThread();
 	return P_OK;
 }
 
@@ -334,6 +337,8 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 		fOverview.reset(new CompositionOverview());
 		return fOverview->Build(kEditorPageLabels[page]);
 	}
+	if (page == kPageMixer)
+		return BuildMixerPage();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in
 	// the theme's base colour.
 	UIBackground* element =

@@ -201,16 +201,18 @@ TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 {
 	struct Target {
 		std::atomic<int64> postedAt{0};
-		std::atomic<void*> pointer{nullptr};
+		std::atomic<int32> device{0};
+		std::atomic<int32> recording{0};
 	} target;
 	PLooper looper("record target");
 	looper.AddHandler(
 		kMidiRecordTimeoutWhat,
 		[](void* cookie, PMessage* message) {
 			Target* self = (Target*)cookie;
-			void* pointer = nullptr;
-			if (self->postedAt.load() == 0 && message->FindPointer("lParam", &pointer) == P_OK) {
-				self->pointer.store(pointer);
+			int32 device = 0;
+			if (self->postedAt.load() == 0 && message->FindInt32("lParam", &device) == P_OK) {
+				self->device.store(device);
+				self->recording.store(message->GetInt32("recording"));
 				self->postedAt.store(PlatMonotonicMicroseconds());
 			}
 			return true;
@@ -230,7 +232,10 @@ TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 	int64 delay = target.postedAt.load() - released;
 	EXPECT_GE(delay, 1000000);
 	EXPECT_LE(delay, 1300000);
-	EXPECT_EQ(target.pointer.load(), &devices);
+	// The device by its id, not by an address; the recording by its serial.
+	EXPECT_NE(devices.DeviceId(), 0);
+	EXPECT_EQ(target.device.load(), devices.DeviceId());
+	EXPECT_EQ(target.recording.load(), devices.RecordingSerial());
 	devices.Close();
 	looper.Quit();
 }
