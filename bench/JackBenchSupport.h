@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <string>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <jack/jack.h>
+
+#include "tests/playback/DummyJackServer.h"
 
 #include "BenchSupport.h"
 
@@ -32,98 +30,10 @@ inline int64_t MonotonicMicroseconds()
 	return (int64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
 }
 
-// The period of a running server, 0 when it cannot be reached.
-inline int32_t JackServerPeriod(const char* server)
-{
-	jack_status_t status;
-	jack_client_t* client = jack_client_open("MelvantaBenchProbe",
-		(jack_options_t)(JackNoStartServer | JackServerName), &status, server);
-	if (client == nullptr)
-		return 0;
-	const int32_t period = (int32_t)jack_get_buffer_size(client);
-	jack_client_close(client);
-	return period;
-}
-
-// jackd on its dummy backend at 48 kHz, under a name of this process, stopped again at the end.
-class DummyJackServer {
-public:
-	DummyJackServer() = default;
-	DummyJackServer(const DummyJackServer&) = delete;
-	DummyJackServer& operator=(const DummyJackServer&) = delete;
-	~DummyJackServer() { Stop(); }
-
-	// False when jackd is missing or did not come up within ten seconds.
-	bool Start(int32_t period)
-	{
-		Stop();
-		fName = "melvanta-bench-" + std::to_string(getpid()) + "-" + std::to_string(period);
-		const std::string periodText = std::to_string(period);
-		const std::string rateText = std::to_string(kJackRate);
-		const char* argv[] = {"jackd", "-n", fName.c_str(), "--no-realtime", "-d", "dummy", "-r",
-			rateText.c_str(), "-p", periodText.c_str(), nullptr};
-		setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-		fPid = fork();
-		if (fPid < 0) {
-			fPid = 0;
-			return false;
-		}
-		if (fPid == 0) {
-			// The server goes with the benchmark, however it ends.
-			prctl(PR_SET_PDEATHSIG, SIGTERM);
-			const int null = open("/dev/null", O_WRONLY);
-			if (null >= 0) {
-				dup2(null, 1);
-				dup2(null, 2);
-			}
-			execvp("jackd", const_cast<char**>(argv));
-			_exit(127);
-		}
-		for (int32_t i = 0; i < 200; i++) {
-			if (JackServerPeriod(fName.c_str()) == period)
-				return true;
-			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG) == fPid) {
-				fPid = 0;
-				return false;
-			}
-			usleep(50000);
-		}
-		Stop();
-		return false;
-	}
-
-	void Stop()
-	{
-		if (fPid <= 0)
-			return;
-		kill(fPid, SIGTERM);
-		for (int32_t i = 0; i < 100; i++) {
-			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG) == fPid) {
-				fPid = 0;
-				return;
-			}
-			usleep(50000);
-		}
-		kill(fPid, SIGKILL);
-		int status = 0;
-		(void)waitpid(fPid, &status, 0);
-		fPid = 0;
-	}
-
-	const std::string& Name() const { return fName; }
-
-private:
-	pid_t fPid = 0;
-	std::string fName;
-};
-
 // The server a benchmark plays on at a period: the tests' server (MELVANTA_TEST_JACK_SERVER)
 // when it runs at that period; else, outside a quick pass, a dummy server of its own. Empty,
 // with the reason, when neither can be had. The engine keeps one JACK client for the process
-// and closes it only to join another server, which a client of a server that has gone does
-// not survive: a benchmark keeps its servers until it ends.
+// and closes it only to join another server: a benchmark keeps its servers until it ends.
 class JackServerChoice {
 public:
 	explicit JackServerChoice(int32_t period)
@@ -140,7 +50,9 @@ public:
 								: "MELVANTA_TEST_JACK_SERVER is unset";
 			return;
 		}
-		if (!fOwn.Start(period)) {
+		const std::string own =
+			"melvanta-bench-" + std::to_string(getpid()) + "-" + std::to_string(period);
+		if (!fOwn.Start(own, period)) {
 			fReason = "no dummy JACK server could be started (is jackd installed?)";
 			return;
 		}

@@ -409,44 +409,47 @@ DBRecord* ChordDB::AddChord(const Chord& chord, const char* group)
 
 // #pragma mark - Listings
 
-void ChordDB::ListChordsOnRoot(const Scale* scale, int32 root, PList* list)
+void ChordDB::ListChordsOnRoot(const Scale* scale, int32 root, PList* list) const
 {
 	for (int32 index = 0; index < CountChords(); index++) {
-		Chord* chord = ChordAt(index);
-		if (chord == nullptr)
+		const Chord* stored = ChordAt(index);
+		if (stored == nullptr)
 			continue;
-		chord->SetRoot(root);
-		if (scale == nullptr || scale->ContainsChord(*chord))
-			list->AddItem(new Chord(*chord));
+		Chord chord(*stored);
+		chord.SetRoot(root);
+		if (scale == nullptr || scale->ContainsChord(chord))
+			list->AddItem(new Chord(chord));
 	}
 }
 
-void ChordDB::ListChordsInScale(const Scale* scale, PList* list)
+void ChordDB::ListChordsInScale(const Scale* scale, PList* list) const
 {
 	for (int32 index = 0; index < CountChords(); index++) {
-		Chord* chord = ChordAt(index);
-		if (chord == nullptr)
+		const Chord* stored = ChordAt(index);
+		if (stored == nullptr)
 			continue;
+		Chord chord(*stored);
 		for (int32 root = 0; root < 12; root++) {
-			chord->SetRoot(root);
-			if (scale == nullptr || scale->ContainsChord(*chord))
-				list->AddItem(new Chord(*chord));
+			chord.SetRoot(root);
+			if (scale == nullptr || scale->ContainsChord(chord))
+				list->AddItem(new Chord(chord));
 		}
 	}
 }
 
-void ChordDB::ListChordsWithTopNote(const Scale* scale, int32 topPitch, PList* list)
+void ChordDB::ListChordsWithTopNote(const Scale* scale, int32 topPitch, PList* list) const
 {
 	for (int32 index = 0; index < CountChords(); index++) {
-		Chord* chord = ChordAt(index);
-		if (chord == nullptr || chord->fNoteCount == 0)
+		const Chord* stored = ChordAt(index);
+		if (stored == nullptr || stored->fNoteCount == 0)
 			continue;
-		int32 span = chord->fIntervals[chord->fNoteCount - 1] - chord->fIntervals[0];
+		Chord chord(*stored);
+		int32 span = chord.fIntervals[chord.fNoteCount - 1] - chord.fIntervals[0];
 		int32 root = topPitch - span;
 		// A top note given as a pitch class can leave the root below C: the chord then stands
 		// on the same pitch class an octave up.
-		chord->SetRoot(root < 0 ? PitchClass(root) : root);
-		if (scale == nullptr || scale->ContainsChord(*chord))
-			list->AddItem(new Chord(*chord));
+		chord.SetRoot(root < 0 ? PitchClass(root) : root);
+		if (scale == nullptr || scale->ContainsChord(chord))
+			list->AddItem(new Chord(chord));
 	}
 }

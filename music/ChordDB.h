@@ -19,9 +19,8 @@ enum {
 };
 constexpr int32 kChordDefaultNamingConvention = kChordNamingIntervals;
 
-// Every record is a Chord on root 0. The stored chords' root and octave are working state that
-// the listings and the menu builder set in place before they hand a chord out; they are never
-// written to the file.
+// Every record is a Chord on root 0. The listings and the menu builder set roots on copies: the
+// stored chords stay as the file gave them.
 class ChordDB : public Database {
 public:
 	explicit ChordDB(const char* path);
@@ -64,14 +63,17 @@ public:
 	// The new record, or null.
 	DBRecord* AddChord(const Chord& chord, const char* group);
 
-	// Listings: each appends new Chord copies that the caller owns and deletes.
-	void ListChordsOnRoot(const Scale* scale, int32 root, PList* list);
-	void ListChordsInScale(const Scale* scale, PList* list);
-	void ListChordsWithTopNote(const Scale* scale, int32 topPitch, PList* list);
+	// Listings: each appends new Chord copies, set to the root (or the top note) asked for, that
+	// the caller owns and deletes.
+	void ListChordsOnRoot(const Scale* scale, int32 root, PList* list) const;
+	void ListChordsInScale(const Scale* scale, PList* list) const;
+	void ListChordsWithTopNote(const Scale* scale, int32 topPitch, PList* list) const;
 
 	// Fills menu with one submenu per group path level below prefix and, below the top level,
-	// one item per chord of that group: a copy of message with "name", "object" (the stored
-	// Chord) and "record" replaced. Submenus are created here; DeleteChordMenu frees the tree.
+	// one item per chord of that group that fits the scale on root (or, with outside chords
+	// included, marked when it does not): a copy of message with "name", "object" (the stored
+	// Chord, as the database keeps it) and "record" replaced. Submenus are created here;
+	// DeleteChordMenu frees the tree.
 	void BuildChordMenu(PMenu* menu, const char* prefix, const PMessage* message,
 		const char* selectedName, const Scale* scale, int32 root, bool includeOutsideChords);
 

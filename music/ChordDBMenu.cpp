@@ -40,6 +40,15 @@ bool SubmenuPath(const char* groupPath, const char* prefix, char* path, size_t p
 	return true;
 }
 
+// Whether the stored chord, set to the root on a copy, fits the scale: a menu build leaves the
+// database's records as they are.
+bool FitsOnRoot(const Chord& stored, int32 root, const Scale& scale)
+{
+	Chord chord(stored);
+	chord.SetRoot(root);
+	return scale.ContainsChord(chord);
+}
+
 const char* LastComponent(const char* path)
 {
 	const char* slash = strrchr(path, '/');
@@ -61,11 +70,10 @@ void ChordDB::BuildChordMenu(PMenu* menu, const char* prefix, const PMessage* me
 	char path[kGroupPathSize];
 	for (int32 index = 0; index < CountRecords(); index++) {
 		DBRecord* record = RecordAt(index);
-		Chord* chord = (Chord*)record->fPayload;
-		if (chord == nullptr)
+		const Chord* stored = (const Chord*)record->fPayload;
+		if (stored == nullptr)
 			continue;
-		chord->SetRoot(root);
-		if (scale != nullptr && !scale->ContainsChord(*chord) && !includeOutsideChords)
+		if (scale != nullptr && !includeOutsideChords && !FitsOnRoot(*stored, root, *scale))
 			continue;
 		if (!SubmenuPath(record->fGroupPath, prefix, path, sizeof(path)))
 			continue;
@@ -91,15 +99,14 @@ void ChordDB::BuildChordMenu(PMenu* menu, const char* prefix, const PMessage* me
 	PMessage itemMessage(message);
 	for (int32 index = 0; index < CountRecords(); index++) {
 		DBRecord* record = RecordAt(index);
-		Chord* chord = (Chord*)record->fPayload;
-		if (chord == nullptr || strcmp(record->fGroupPath, prefix) != 0)
+		Chord* stored = (Chord*)record->fPayload;
+		if (stored == nullptr || strcmp(record->fGroupPath, prefix) != 0)
 			continue;
-		chord->SetRoot(root);
-		bool outside = scale != nullptr && !scale->ContainsChord(*chord);
+		bool outside = scale != nullptr && !FitsOnRoot(*stored, root, *scale);
 		if (outside && !includeOutsideChords)
 			continue;
 		itemMessage.ReplaceString("name", record->fName);
-		itemMessage.ReplacePointer("object", chord);
+		itemMessage.ReplacePointer("object", stored);
 		itemMessage.ReplacePointer("record", record);
 		char label[kRecordNameSize + 8];
 		StrCopy(label, record->fName);

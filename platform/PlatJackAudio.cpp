@@ -104,9 +104,17 @@ void PlatJackClient::Close()
 {
 	if (fClient == nullptr)
 		return;
-	Deactivate();
-	UnregisterPorts();
-	jack_client_close((jack_client_t*)fClient);
+	if (fServerGone.load()) {
+		// libjack's client of a server that went away is left as it is: closing it, or
+		// unregistering its ports, touches the gone server's memory (a segfault once another
+		// client of the process has joined a server since).
+		_ForgetPorts();
+		fActive = false;
+	} else {
+		Deactivate();
+		UnregisterPorts();
+		jack_client_close((jack_client_t*)fClient);
+	}
 	fClient = nullptr;
 	if (fHasNoticeThread) {
 		fNoticeRunning.store(false);
@@ -183,10 +191,17 @@ void PlatJackClient::UnregisterPorts()
 {
 	if (fClient == nullptr)
 		return;
-	for (int32_t i = 0; i < fInputCount; i++)
-		jack_port_unregister((jack_client_t*)fClient, (jack_port_t*)fInputs[i]);
-	for (int32_t i = 0; i < fOutputCount; i++)
-		jack_port_unregister((jack_client_t*)fClient, (jack_port_t*)fOutputs[i]);
+	if (!fServerGone.load()) {
+		for (int32_t i = 0; i < fInputCount; i++)
+			jack_port_unregister((jack_client_t*)fClient, (jack_port_t*)fInputs[i]);
+		for (int32_t i = 0; i < fOutputCount; i++)
+			jack_port_unregister((jack_client_t*)fClient, (jack_port_t*)fOutputs[i]);
+	}
+	_ForgetPorts();
+}
+
+void PlatJackClient::_ForgetPorts()
+{
 	memset(fOutputs, 0, sizeof(fOutputs));
 	memset(fInputs, 0, sizeof(fInputs));
 	fInputCount = 0;

@@ -38,7 +38,8 @@ public:
 	// -1 with LastError set.
 	int32_t Open(const char* clientName, const char* serverName, ProcessFunc process,
 		NoticeFunc notice, void* cookie);
-	// Deactivates, unregisters the ports and leaves the server.
+	// Deactivates, unregisters the ports and leaves the server. A client whose server shut down
+	// (IsServerGone) says nothing to libjack: its handle is let go as it is.
 	void Close();
 	bool IsOpen() const { return fClient != nullptr; }
 	// The server shut down under the open client.
@@ -88,6 +89,7 @@ private:
 	static int _Xrun(void* argument);
 	static void* _NoticeThread(void* argument);
 	void _Post(uint32_t notice);
+	void _ForgetPorts();
 
 	void* fClient;  // jack_client_t
 	void* fOutputs[kMaxPorts];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/PlatMutex.h"
 #include "platform/PlatTime.h"
@@ -20,6 +21,8 @@ static PlatMutex sNoticeMutex;
 static PlatMutex sClientMutex;
 static PlatJackClient* sClient = nullptr;
 static char sClientServer[64];
+// Clients whose server went away, never deleted (nor is the list).
+static std::vector<PlatJackClient*>* sGoneClients = new std::vector<PlatJackClient*>();
 
 // The command thread: no process cycle touches the ports until OpenPorts.
 static void ClosePorts()
@@ -37,11 +40,19 @@ static void OpenPorts()
 PlatJackClient& JackAsioDriver::SharedClient(const char* serverName)
 {
 	PlatMutexLocker locker(sClientMutex);
+	if (sClient != nullptr && sClient->IsOpen() && sClient->IsServerGone()) {
+		// Its server went away: the client is closed without a word to libjack and kept, since
+		// libjack holds its address for the callbacks and drivers of the gone server may still
+		// hold it. The next server gets a client of its own.
+		sClient->Close();
+		sGoneClients->push_back(sClient);
+		sClient = nullptr;
+	}
 	if (sClient == nullptr)
 		sClient = new PlatJackClient();
 	if (serverName == nullptr || serverName[0] == '\0')
 		serverName = PlatJackDefaultServerName();
-	if (!sClient->IsOpen() || sClient->IsServerGone() || strcmp(sClientServer, serverName) != 0) {
+	if (!sClient->IsOpen() || strcmp(sClientServer, serverName) != 0) {
 		// Another server, or the server went away: only then is the client closed.
 		sClient->Close();
 		if (sClient->Open("Melvanta", serverName, _Process, _Notice, nullptr) == 0)

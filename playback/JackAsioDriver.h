@@ -22,7 +22,9 @@ public:
 
 	status_t InitCheck() const { return fClient.IsOpen() ? P_OK : P_ERROR; }
 	const char* LastError() const { return fClient.LastError(); }
-	// The process's client of that server, opened on first use; never closed.
+	// The process's client of that server, opened on first use; closed only to join another
+	// server. A client whose server went away is left to the drivers that hold it (closed, never
+	// deleted), and the next call gives a new one.
 	static PlatJackClient& SharedClient(const char* serverName);
 
 	bool Init(void* systemReference) override;

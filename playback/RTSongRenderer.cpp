@@ -17,6 +17,7 @@
 #include "InstrumentOutputs.h"
 #include "MidiDevices.h"
 #include "PluginEvents.h"
+#include "VstHost.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fWindowTrackIds{},
 	fWindowListVersion(0),
 	fWindowBufferCount(0),
+	fTrackTables{},
 	fCurrentTracks(nullptr),
 	fQueuedTracks(nullptr),
 	fHeldTracks(nullptr),
@@ -89,6 +91,12 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 
 RTSongRenderer::~RTSongRenderer()
 {
+	// No block renders any more: the tables give their plug-in instances back.
+	for (std::atomic<TrackTable*>* slot : {&fCurrentTracks, &fQueuedTracks}) {
+		TrackTable* table = slot->exchange(nullptr);
+		if (table != nullptr)
+			_GiveUsesBack(table);
+	}
 	if (fOwnsComposition)
 		delete fComposition;
 	// A composition still waiting in the queue stays its creator's.
@@ -290,6 +298,7 @@ void RTSongRenderer::_PublishTracks(Composition* composition, std::atomic<TrackT
 		table->fCount = count < kMaxWindowTracks ? count : kMaxWindowTracks;
 		for (int32 i = 0; i < table->fCount; i++)
 			table->fTracks[i] = _DescribeTrack(composition->TrackAt(i));
+		_TakeUses(table);
 	}
 	// On the render thread, within a block, this would wait for itself.
 	assert(tHoldingPlayer != this);
@@ -298,6 +307,33 @@ void RTSongRenderer::_PublishTracks(Composition* composition, std::atomic<TrackT
 	// longer than the block it is rendering.
 	for (int32 spins = 0; replaced != nullptr && fHeldTracks.load() == replaced; spins++)
 		PlatSleepMilliseconds(spins < 100 ? 0 : 1);
+	if (replaced != nullptr)
+		_GiveUsesBack(replaced);
+}
+
+
+void RTSongRenderer::_TakeUses(TrackTable* table)
+{
+	table->fHost = VstHost::Existing();
+	table->fUseCount = 0;
+	for (int32 i = 0; table->fHost != nullptr && i < table->fCount; i++) {
+		VstInstance* instance = table->fTracks[i].fInstance;
+		if (instance != nullptr && table->fHost->AddRef(instance))
+			table->fUses[table->fUseCount++] = instance;
+	}
+}
+
+
+void RTSongRenderer::_GiveUsesBack(TrackTable* table)
+{
+	// A host that went meanwhile took its instances with it.
+	VstHost* host = table->fHost;
+	if (host != nullptr && host == VstHost::Existing()) {
+		for (int32 i = 0; i < table->fUseCount; i++)
+			host->ReleaseInstance(table->fUses[i]);
+	}
+	table->fUseCount = 0;
+	table->fHost = nullptr;
 }
 
 

@@ -16,6 +16,7 @@ class Chord;
 class Composition;
 class EventBuffer;
 class Track;
+class VstHost;
 class VstInstance;
 
 class RTSongRenderer : public AudioSource {
@@ -93,7 +94,9 @@ public:
 	// channel or instrument is heard once CompositionChanged has run. CompositionChanged returns
 	// only when the render thread has let go of the table it replaced (it waits at most for the
 	// end of the block being rendered; the render thread itself never waits), so that a track
-	// removed before the call, and its plug-in instance, may be deleted after it.
+	// removed before the call may be deleted after it. A plug-in instance the replaced table
+	// named stays alive until then (the table holds a use of it): changing or releasing a
+	// track's instrument while it plays is safe, and the instance goes here after its last use.
 	void CompositionChanged();
 	// True when the render thread changed the composition itself (a pending chord applied at
 	// the end of a run) and the change waits for CompositionChanged. A player that owns its
@@ -127,16 +130,25 @@ private:
 		uint8 fChannel;          // zero-based
 		bool fMuted;
 	};
-	// The tracks of one composition as CompositionChanged (or QueueNext) found them.
+	// The tracks of one composition as CompositionChanged (or QueueNext) found them. A published
+	// table holds a use of every plug-in instance it names that the host lists, given back once
+	// the render thread has let go of it: an instrument changed or a track removed before
+	// CompositionChanged cannot take an instance the render thread may still reach.
 	struct TrackTable {
 		const Composition* fComposition;
 		int32 fCount;
 		PlayerTrack fTracks[kMaxWindowTracks];
+		VstHost* fHost;
+		int32 fUseCount;
+		VstInstance* fUses[kMaxWindowTracks];
 	};
 	// Tables: the current composition's, the queued one's, and one being filled.
 	static constexpr int32 kTrackTables = 3;
 
 	static PlayerTrack _DescribeTrack(Track* track);
+	// Not the render thread: the table's uses of its plug-in instances.
+	static void _TakeUses(TrackTable* table);
+	static void _GiveUsesBack(TrackTable* table);
 	// Not the render thread, prepare lock held: fills a free table from the composition (none
 	// for null), publishes it in the slot and waits until the render thread no longer holds the
 	// table it replaced.

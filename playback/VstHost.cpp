@@ -85,12 +85,8 @@ void VstHost::_SetExisting(VstHost* host)
 }
 
 VstHost::VstHost(const PMessage* settings) :
-	fGuiThreadId(0),
 	fCursor(0),
-	fQuit(false),
-	fGuiStuck(false),
-	fRequestTimeoutMs(kVstGuiRequestTimeoutMs),
-	fGuiRunning(false),
+	fGui(_MakeGui()),
 	fSampleRate(48000),
 	fBlockSize(512),
 	fTimeInfoCallback(nullptr),
@@ -498,14 +494,16 @@ void VstHost::ReleaseInstance(VstInstance* instance)
 	DeleteOnGuiThread(instance);
 }
 
-void VstHost::AddRef(VstInstance* instance)
+bool VstHost::AddRef(VstInstance* instance)
 {
 	RenderLocker locker(fInstanceLock);
 	if (!locker.IsLocked())
-		return;
+		return false;
 	LiveEntry* entry = _FindEntry(instance);
-	if (entry != nullptr)
-		entry->useCount++;
+	if (entry == nullptr)
+		return false;
+	entry->useCount++;
+	return true;
 }
 
 VstInstance* VstHost::GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const

@@ -2,14 +2,11 @@
 // shared and use-counted live instances, the plug-in GUI thread and the editor windows.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 
 #include "framework/PList.h"
-#include "framework/PLocker.h"
 #include "framework/PTypes.h"
-#include "platform/PlatMutex.h"
 #include "playback/RenderLock.h"
 #include "playback/VstInterface.h"
 
@@ -71,7 +68,7 @@ public:
 	static VstHost* Existing();
 
 	explicit VstHost(const PMessage* settings);
-	// Ends the GUI thread; requests still waiting fail.
+	// Ends the GUI thread (see StopGuiThread); requests still waiting fail.
 	~VstHost();
 
 	VstHost(const VstHost&) = delete;
@@ -129,7 +126,9 @@ public:
 	VstInstance* GetInstance(const char* path, bool registerInstance, const void* owner,
 		int32 ownerTag);
 	void ReleaseInstance(VstInstance* instance);
-	void AddRef(VstInstance* instance);
+	// Counts one more use of a live instance; false, counting nothing, for an instance the host
+	// does not list (which ReleaseInstance would delete outright).
+	bool AddRef(VstInstance* instance);
 	void AddInstanceEntry(VstInstance* instance, const void* owner, int32 ownerTag, bool counted);
 	VstInstance* GetInstanceAt(int32 index, const void** owner, int32* ownerTag) const;
 	bool HasInstance(VstInstance* instance);
@@ -163,13 +162,17 @@ public:
 	// creations and editor closings fail at once and deletions wait in its queue unwaited for.
 	VstInstance* CreateOnGuiThread(const char* path, uint32 loadFlags);
 	void DeleteOnGuiThread(VstInstance* instance);
-	void SetRequestTimeout(int32 milliseconds) { fRequestTimeoutMs.store(milliseconds); }
+	void SetRequestTimeout(int32 milliseconds);
 	int32 OpenEditor(VstInstance* instance);
 	void CloseEditor(VstInstance* instance);
 	void ResizeEditor(VstInstance* instance, int32 width, int32 height);
 	bool IsEditorOpen(VstInstance* instance);
-	bool IsGuiThreadRunning() const { return fGuiRunning.load(); }
-	// Asks the GUI thread to leave its loop; requests made later fail at once.
+	bool IsGuiThreadRunning() const;
+	// Asks the GUI thread to leave its loop and waits for it as long as for a request (not at
+	// all when it is known to be held up); requests made later fail at once. A GUI thread that
+	// does not end by then is left running, detached, with the plug-in that holds it up and
+	// everything it needs (told on stderr): it leaves once the plug-in returns, even after the
+	// host is gone.
 	void StopGuiThread();
 
 	// The callback every plug-in receives.
@@ -180,20 +183,13 @@ private:
 	struct LiveEntry;
 	struct Request;
 	struct EditorThread;
+	struct Gui;
 
 	static void _SetExisting(VstHost* host);
-	static int32 _GuiThreadMain(void* host);
+	static std::shared_ptr<Gui> _MakeGui();
+	static int32 _GuiThreadMain(void* gui);
 	static int32 _EditorThreadMain(void* editor);
-	static int32 _TimerThread(void* host);
-	void _GuiLoop();
-	void _Serve(Request* request);
-	bool _Post(Request* request, bool wait, VstInstance** created);
-	void _Finish(Request* request);
-	void _CloseEditorWindow(VstInstance* instance);
-	void _HandleCloseRequest(VstInstance* instance);
-	void _StartEditorThread(VstInstance* instance);
-	void _StopEditorThread(VstInstance* instance);
-	void _PumpEditorEvents();
+	static int32 _TimerThread(void* gui);
 	bool _ResolvePath(const char* path, char* resolved, size_t size) const;
 	LiveEntry* _FindEntry(const VstInstance* instance) const;
 	VstInstance* _FindLiveByFileName(const char* fileName) const;
@@ -205,7 +201,6 @@ private:
 	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
 		bool probed);
 
-	uint64 fGuiThreadId;
 	RenderLock fInstanceLock;
 	PList fScanList;
 	PList fScanStatus;
@@ -214,28 +209,11 @@ private:
 	PList fPluginNames;
 	PList fPluginInfos;
 	PList fLiveInstances;
-	PList fOpenEditors;
-	PList fOpenWindows;
-	PLocker fEditorListLock;
-	std::atomic<bool> fQuit;
+	// The request queue, the editor lists and the locks of the GUI, editor and timer threads:
+	// shared with the GUI thread, which keeps them alive while it runs.
+	std::shared_ptr<Gui> fGui;
 	std::unique_ptr<PThread> fTimerThread;
-	PLocker fGuiDispatchLock;
-
-	// GUI thread's request queue; requesters wait on the done condition.
-	PlatMutex fQueueLock;
-	PlatCondition fQueueCondition;
-	PlatCondition fDoneCondition;
-	PList fQueue;
-	// A waited request was given up on, and the GUI thread has served nothing since; under the
-	// queue lock.
-	bool fGuiStuck;
-	std::atomic<int32> fRequestTimeoutMs;
-	std::atomic<bool> fGuiRunning;
 	std::unique_ptr<PThread> fGuiThread;
-	// Instances with an editor window, for the GUI thread's event pump; GUI thread only.
-	PList fEditorInstances;
-	// Editor threads by instance; under the editor-list lock.
-	PList fEditorThreads;
 
 	int32 fSampleRate;
 	int32 fBlockSize;

@@ -2,13 +2,19 @@
 // the editor threads that show editors and give them idle time, and the idle timer.
 #include "VstHost.h"
 
+#include <atomic>
+#include <memory>
+
 #include <stdio.h>
 #include <string.h>
 
+#include "framework/PList.h"
+#include "framework/PLocker.h"
 #include "framework/PSemaphore.h"
 #include "framework/PStringUtils.h"
 #include "framework/PThread.h"
 #include "platform/PlatEditorWindow.h"
+#include "platform/PlatMutex.h"
 #include "platform/PlatTime.h"
 #include "playback/VstHostServices.h"
 #include "playback/VstInstance.h"
@@ -63,15 +69,15 @@ struct VstHost::Request {
 };
 
 struct VstHost::EditorThread {
-	VstHost* host;
+	Gui* gui;
 	VstInstance* instance;
 	std::unique_ptr<PThread> thread;
 	PSemaphore ticks;
 	std::atomic<bool> tickPending;
 	std::atomic<bool> stop;
 
-	EditorThread(VstHost* owner, VstInstance* editorInstance) :
-		host(owner),
+	EditorThread(Gui* owner, VstInstance* editorInstance) :
+		gui(owner),
 		instance(editorInstance),
 		ticks("vst editor ticks", 0),
 		tickPending(false),
@@ -80,26 +86,85 @@ struct VstHost::EditorThread {
 	}
 };
 
+// What the GUI thread works with. The host and the GUI thread share it, so that a GUI thread a
+// plug-in holds up past the host's end still has it when the plug-in returns; the editor threads
+// and the timer use it while the GUI thread (or the host) waits for them.
+struct VstHost::Gui {
+	// The request queue; requesters wait on the done condition, and so does a host that waits
+	// for the loop to end.
+	PlatMutex queueLock;
+	PlatCondition queueCondition;
+	PlatCondition doneCondition;
+	PList queue;
+	// A waited request was given up on, and the GUI thread has served nothing since; under the
+	// queue lock.
+	bool stuck = false;
+	// The loop has ended and its thread touches nothing more; under the queue lock.
+	bool ended = false;
+	std::atomic<int32> requestTimeoutMs{kVstGuiRequestTimeoutMs};
+	std::atomic<bool> running{false};
+	std::atomic<bool> quitTimer{false};
+	// A GUI thread was started on this state; host thread only.
+	bool started = false;
+
+	// Serialises editor calls from the GUI and editor threads.
+	PLocker dispatchLock;
+	// The open editors and their windows, side by side, and the editor threads by instance.
+	PLocker editorListLock;
+	PList openEditors;
+	PList openWindows;
+	PList editorThreads;
+	// Instances with an editor window, for the event pump; GUI thread only.
+	PList editorInstances;
+
+	void Loop();
+	void Serve(Request* request);
+	bool Post(Request* request, bool wait, VstInstance** created);
+	void Finish(Request* request);
+	void CloseEditorWindow(VstInstance* instance);
+	void HandleCloseRequest(VstInstance* instance);
+	void PumpEditorEvents();
+	void StartEditorThread(VstInstance* instance);
+	void StopEditorThread(VstInstance* instance);
+};
+
+std::shared_ptr<VstHost::Gui> VstHost::_MakeGui()
+{
+	return std::make_shared<Gui>();
+}
+
 status_t VstHost::Start()
 {
 	if (fGuiThread != nullptr)
-		return fGuiRunning.load() ? P_OK : P_ERROR;
-	fGuiThread = std::make_unique<PThread>("VstGui", _GuiThreadMain, 10, this);
-	if (fGuiThread->InitCheck() != P_OK || fGuiThread->Resume() != P_OK)
+		return fGui->running.load() ? P_OK : P_ERROR;
+	// After a stop (the thread may have been left running on it), a new thread starts afresh.
+	if (fGui->started) {
+		int32 timeout = fGui->requestTimeoutMs.load();
+		fGui = _MakeGui();
+		fGui->requestTimeoutMs = timeout;
+	}
+	fGui->started = true;
+	// The thread takes its own share of the state.
+	auto* handOver = new std::shared_ptr<Gui>(fGui);
+	fGuiThread = std::make_unique<PThread>("VstGui", _GuiThreadMain, 10, handOver);
+	if (fGuiThread->InitCheck() != P_OK || fGuiThread->Resume() != P_OK) {
+		fGuiThread.reset();
+		delete handOver;
 		return P_ERROR;
+	}
 	// Requests go out only once the thread takes them.
 	{
-		PlatMutexLocker locker(fQueueLock);
+		PlatMutexLocker locker(fGui->queueLock);
 		int64_t deadline = PlatMonotonicMicroseconds() + kReadyTimeoutMicroseconds;
-		while (!fGuiRunning.load()) {
-			if (!fQueueCondition.WaitUntil(fQueueLock, deadline))
+		while (!fGui->running.load()) {
+			if (!fGui->queueCondition.WaitUntil(fGui->queueLock, deadline))
 				break;
 		}
 	}
-	if (!fGuiRunning.load())
+	if (!fGui->running.load())
 		return P_ERROR;
-	fQuit = false;
-	fTimerThread = std::make_unique<PThread>("VSTITimer", _TimerThread, 10, this);
+	fGui->quitTimer = false;
+	fTimerThread = std::make_unique<PThread>("VSTITimer", _TimerThread, 10, fGui.get());
 	if (fTimerThread->InitCheck() == P_OK)
 		(void)fTimerThread->Resume();
 
@@ -114,7 +179,7 @@ status_t VstHost::Start()
 
 void VstHost::StopGuiThread()
 {
-	fQuit = true;
+	fGui->quitTimer = true;
 	if (fTimerThread != nullptr) {
 		int32 code = 0;
 		(void)fTimerThread->WaitFor(&code);
@@ -122,25 +187,46 @@ void VstHost::StopGuiThread()
 	}
 	if (fGuiThread == nullptr)
 		return;
-	(void)_Post(new Request(kRequestQuit, nullptr, 0, nullptr), false, nullptr);
-	if (!tOnGuiThread) {
+	(void)fGui->Post(new Request(kRequestQuit, nullptr, 0, nullptr), false, nullptr);
+	if (tOnGuiThread)
+		return;
+	bool ended = false;
+	{
+		PlatMutexLocker locker(fGui->queueLock);
+		// A thread already known to be held up is not waited for again.
+		int64_t deadline = PlatMonotonicMicroseconds()
+			+ (fGui->stuck ? 0 : (int64_t)fGui->requestTimeoutMs.load() * 1000);
+		while (!fGui->ended) {
+			if (!fGui->doneCondition.WaitUntil(fGui->queueLock, deadline))
+				break;
+		}
+		ended = fGui->ended;
+	}
+	if (ended) {
 		int32 code = 0;
 		(void)fGuiThread->WaitFor(&code);
-		fGuiThread.reset();
-		// Nothing ticks or shows editors any more: their threads end too.
-		for (;;) {
-			VstInstance* instance = nullptr;
-			{
-				PAutoLocker locker(&fEditorListLock);
-				EditorThread* editor = static_cast<EditorThread*>(fEditorThreads.ItemAt(0));
-				if (editor != nullptr)
-					instance = editor->instance;
-			}
-			if (instance == nullptr)
-				break;
-			_StopEditorThread(instance);
+	} else {
+		// Later requests fail at once, as after the end of the loop.
+		{
+			PlatMutexLocker locker(fGui->queueLock);
+			fGui->running = false;
 		}
+		fprintf(stderr,
+			"The plug-in GUI thread did not end: a plug-in call has not returned. The thread is "
+			"left running with its plug-ins.\n");
 	}
+	// Detaches a thread that was left.
+	fGuiThread.reset();
+}
+
+void VstHost::SetRequestTimeout(int32 milliseconds)
+{
+	fGui->requestTimeoutMs.store(milliseconds);
+}
+
+bool VstHost::IsGuiThreadRunning() const
+{
+	return fGui->running.load();
 }
 
 bool VstHost::_IsGuiThread() const
@@ -152,32 +238,32 @@ bool VstHost::_IsGuiThread() const
 // GUI thread did not serve it within the request timeout (it is then left to the GUI thread, and
 // until that thread serves something again, requests that would wait fail at once). False also
 // when the GUI thread is not there to serve it. With a created instance, its result.
-bool VstHost::_Post(Request* request, bool wait, VstInstance** created)
+bool VstHost::Gui::Post(Request* request, bool wait, VstInstance** created)
 {
 	if (tOnGuiThread) {
 		// The GUI thread would wait for itself: it serves its own request at once.
-		_Serve(request);
+		Serve(request);
 		bool served = request->served;
 		if (created != nullptr)
 			*created = request->instance;
 		delete request;
 		return served;
 	}
-	int64_t deadline = PlatMonotonicMicroseconds() + (int64_t)fRequestTimeoutMs.load() * 1000;
-	PlatMutexLocker locker(fQueueLock);
-	if (!fGuiRunning.load() || (wait && fGuiStuck)) {
+	int64_t deadline = PlatMonotonicMicroseconds() + (int64_t)requestTimeoutMs.load() * 1000;
+	PlatMutexLocker locker(queueLock);
+	if (!running.load() || (wait && stuck)) {
 		delete request;
 		return false;
 	}
 	request->waited = wait;
-	fQueue.AddItem(request);
-	fQueueCondition.Broadcast();
+	queue.AddItem(request);
+	queueCondition.Broadcast();
 	if (!wait)
 		return true;
 	while (!request->finished) {
-		if (!fDoneCondition.WaitUntil(fQueueLock, deadline) && !request->finished) {
+		if (!doneCondition.WaitUntil(queueLock, deadline) && !request->finished) {
 			request->abandoned = true;
-			fGuiStuck = true;
+			stuck = true;
 			return false;
 		}
 	}
@@ -190,49 +276,50 @@ bool VstHost::_Post(Request* request, bool wait, VstInstance** created)
 
 // GUI thread: the request is done with (served or not). A waiting requester is told; otherwise
 // the request, and an instance made for a requester that gave up, go here.
-void VstHost::_Finish(Request* request)
+void VstHost::Gui::Finish(Request* request)
 {
 	{
-		PlatMutexLocker locker(fQueueLock);
-		fGuiStuck = false;
+		PlatMutexLocker locker(queueLock);
+		stuck = false;
 		if (request->waited && !request->abandoned) {
 			request->finished = true;
-			fDoneCondition.Broadcast();
+			doneCondition.Broadcast();
 			return;
 		}
 	}
 	if (request->what == kRequestCreate && request->instance != nullptr) {
-		_CloseEditorWindow(request->instance);
-		PAutoLocker dispatch(&fGuiDispatchLock);
+		CloseEditorWindow(request->instance);
+		PAutoLocker dispatch(&dispatchLock);
 		delete request->instance;
 	}
 	delete request;
 }
 
-int32 VstHost::_GuiThreadMain(void* host)
+int32 VstHost::_GuiThreadMain(void* handOver)
 {
-	static_cast<VstHost*>(host)->_GuiLoop();
+	std::shared_ptr<Gui> gui(std::move(*static_cast<std::shared_ptr<Gui>*>(handOver)));
+	delete static_cast<std::shared_ptr<Gui>*>(handOver);
+	gui->Loop();
 	return 0;
 }
 
-void VstHost::_GuiLoop()
+void VstHost::Gui::Loop()
 {
 	tOnGuiThread = true;
 	{
-		PlatMutexLocker locker(fQueueLock);
-		fGuiRunning = true;
-		fQueueCondition.Broadcast();
+		PlatMutexLocker locker(queueLock);
+		running = true;
+		queueCondition.Broadcast();
 	}
 	bool quit = false;
 	while (!quit) {
 		PList requests;
 		{
-			PlatMutexLocker locker(fQueueLock);
-			if (fQueue.IsEmpty()) {
-				fQueueCondition.WaitUntil(fQueueLock,
+			PlatMutexLocker locker(queueLock);
+			if (queue.IsEmpty())
+				queueCondition.WaitUntil(queueLock,
 					PlatMonotonicMicroseconds() + kEventPumpMicroseconds);
-			}
-			requests.Swap(fQueue);
+			requests.Swap(queue);
 		}
 		for (int32 i = 0; i < requests.CountItems(); i++) {
 			Request* request = static_cast<Request*>(requests.ItemAt(i));
@@ -240,40 +327,56 @@ void VstHost::_GuiLoop()
 			// requester gave up on before it came up is not served, but for a deletion.
 			bool abandoned = false;
 			{
-				PlatMutexLocker locker(fQueueLock);
+				PlatMutexLocker locker(queueLock);
 				abandoned = request->abandoned;
 			}
 			if (request->what == kRequestQuit)
 				quit = true;
 			else if (!quit && (!abandoned || request->what == kRequestDelete))
-				_Serve(request);
-			_Finish(request);
+				Serve(request);
+			Finish(request);
 		}
 		if (!quit)
-			_PumpEditorEvents();
+			PumpEditorEvents();
 	}
 	PList left;
 	{
-		PlatMutexLocker locker(fQueueLock);
-		fGuiRunning = false;
-		left.Swap(fQueue);
+		PlatMutexLocker locker(queueLock);
+		running = false;
+		left.Swap(queue);
 	}
 	for (int32 i = 0; i < left.CountItems(); i++)
-		_Finish(static_cast<Request*>(left.ItemAt(i)));
+		Finish(static_cast<Request*>(left.ItemAt(i)));
+	// Nothing ticks or shows editors any more: their threads end too.
+	for (;;) {
+		VstInstance* instance = nullptr;
+		{
+			PAutoLocker locker(&editorListLock);
+			EditorThread* editor = static_cast<EditorThread*>(editorThreads.ItemAt(0));
+			if (editor != nullptr)
+				instance = editor->instance;
+		}
+		if (instance == nullptr)
+			break;
+		StopEditorThread(instance);
+	}
 	fprintf(stderr, "GUI event loop exited.\n");
+	PlatMutexLocker locker(queueLock);
+	ended = true;
+	doneCondition.Broadcast();
 }
 
-void VstHost::_Serve(Request* request)
+void VstHost::Gui::Serve(Request* request)
 {
 	switch (request->what) {
 		case kRequestCreate: {
 			VstInstance* instance = nullptr;
 			{
-				PAutoLocker dispatch(&fGuiDispatchLock);
+				PAutoLocker dispatch(&dispatchLock);
 				instance = new VstInstance(request->path, request->loadFlags);
 			}
 			if (instance->HasEditorWindow())
-				fEditorInstances.AddItem(instance);
+				editorInstances.AddItem(instance);
 			request->instance = instance;
 			request->served = true;
 			break;
@@ -281,8 +384,8 @@ void VstHost::_Serve(Request* request)
 		case kRequestDelete: {
 			VstInstance* instance = request->instance;
 			if (instance != nullptr) {
-				_CloseEditorWindow(instance);
-				PAutoLocker dispatch(&fGuiDispatchLock);
+				CloseEditorWindow(instance);
+				PAutoLocker dispatch(&dispatchLock);
 				delete instance;
 			}
 			request->served = true;
@@ -290,12 +393,12 @@ void VstHost::_Serve(Request* request)
 		}
 		case kRequestCloseEditor:
 			if (request->instance != nullptr)
-				_CloseEditorWindow(request->instance);
+				CloseEditorWindow(request->instance);
 			request->served = true;
 			break;
 		case kRequestOpenEditor:
 			if (request->instance != nullptr)
-				_StartEditorThread(request->instance);
+				StartEditorThread(request->instance);
 			request->served = true;
 			break;
 		default:
@@ -305,42 +408,42 @@ void VstHost::_Serve(Request* request)
 
 // GUI thread: takes the editor out of the open lists, ends its thread, closes the plug-in's
 // editor and destroys the window.
-void VstHost::_CloseEditorWindow(VstInstance* instance)
+void VstHost::Gui::CloseEditorWindow(VstInstance* instance)
 {
 	PlatEditorWindow* window = instance->EditorWindow();
 	if (window == nullptr)
 		return;
 	{
-		PAutoLocker locker(&fEditorListLock);
-		int32 index = fOpenWindows.IndexOf(window);
+		PAutoLocker locker(&editorListLock);
+		int32 index = openWindows.IndexOf(window);
 		if (index >= 0) {
-			fOpenWindows.RemoveItemAt(index);
-			fOpenEditors.RemoveItemAt(index);
+			openWindows.RemoveItemAt(index);
+			openEditors.RemoveItemAt(index);
 		}
 	}
-	_StopEditorThread(instance);
+	StopEditorThread(instance);
 	{
-		PAutoLocker dispatch(&fGuiDispatchLock);
+		PAutoLocker dispatch(&dispatchLock);
 		instance->Dispatch(kVstEffEditClose);
 	}
 	window->Hide();
 	instance->fEditorWindow = nullptr;
-	fEditorInstances.RemoveItem(instance);
+	editorInstances.RemoveItem(instance);
 	delete window;
 }
 
 // GUI thread: the user closed the window. It is hidden, not destroyed; the plug-in's editor stays
 // open inside it.
-void VstHost::_HandleCloseRequest(VstInstance* instance)
+void VstHost::Gui::HandleCloseRequest(VstInstance* instance)
 {
 	PlatEditorWindow* window = instance->EditorWindow();
 	bool wasOpen = false;
 	{
-		PAutoLocker locker(&fEditorListLock);
-		int32 index = fOpenWindows.IndexOf(window);
+		PAutoLocker locker(&editorListLock);
+		int32 index = openWindows.IndexOf(window);
 		if (index >= 0) {
-			fOpenWindows.RemoveItemAt(index);
-			fOpenEditors.RemoveItemAt(index);
+			openWindows.RemoveItemAt(index);
+			openEditors.RemoveItemAt(index);
 			wasOpen = true;
 		}
 	}
@@ -350,50 +453,50 @@ void VstHost::_HandleCloseRequest(VstInstance* instance)
 	instance->NotifyListeners('VstC', false);
 }
 
-void VstHost::_PumpEditorEvents()
+void VstHost::Gui::PumpEditorEvents()
 {
-	for (int32 i = 0; i < fEditorInstances.CountItems(); i++) {
-		VstInstance* instance = static_cast<VstInstance*>(fEditorInstances.ItemAt(i));
+	for (int32 i = 0; i < editorInstances.CountItems(); i++) {
+		VstInstance* instance = static_cast<VstInstance*>(editorInstances.ItemAt(i));
 		PlatEditorWindow* window = instance->EditorWindow();
 		if (window == nullptr)
 			continue;
 		bool closed = false;
 		{
-			PAutoLocker dispatch(&fGuiDispatchLock);
+			PAutoLocker dispatch(&dispatchLock);
 			if (!dispatch.IsLocked())
 				continue;
 			if (window->ProcessEvents()) {
-				_HandleCloseRequest(instance);
+				HandleCloseRequest(instance);
 				closed = true;
 			}
 		}
 		// Outside the dispatch lock: the editor thread may be waiting for it.
 		if (closed)
-			_StopEditorThread(instance);
+			StopEditorThread(instance);
 	}
 }
 
 // GUI thread.
-void VstHost::_StartEditorThread(VstInstance* instance)
+void VstHost::Gui::StartEditorThread(VstInstance* instance)
 {
 	if (instance->EditorWindow() == nullptr)
 		return;
-	EditorThread* running = nullptr;
+	EditorThread* shown = nullptr;
 	{
-		PAutoLocker locker(&fEditorListLock);
-		for (int32 i = 0; i < fEditorThreads.CountItems(); i++) {
-			EditorThread* editor = static_cast<EditorThread*>(fEditorThreads.ItemAt(i));
+		PAutoLocker locker(&editorListLock);
+		for (int32 i = 0; i < editorThreads.CountItems(); i++) {
+			EditorThread* editor = static_cast<EditorThread*>(editorThreads.ItemAt(i));
 			if (editor->instance == instance)
-				running = editor;
+				shown = editor;
 		}
 	}
-	if (running != nullptr && !running->stop.load()) {
+	if (shown != nullptr && !shown->stop.load()) {
 		// Asked twice before the first showing took effect.
 		instance->EditorWindow()->Raise();
 		instance->EditorWindow()->SetTitle(instance->EditorTitle());
 		return;
 	}
-	_StopEditorThread(instance);
+	StopEditorThread(instance);
 	EditorThread* editor = new EditorThread(this, instance);
 	editor->thread = std::make_unique<PThread>("VstEditor", _EditorThreadMain, 10, editor);
 	if (editor->thread->InitCheck() != P_OK) {
@@ -401,23 +504,23 @@ void VstHost::_StartEditorThread(VstInstance* instance)
 		return;
 	}
 	{
-		PAutoLocker locker(&fEditorListLock);
-		fEditorThreads.AddItem(editor);
+		PAutoLocker locker(&editorListLock);
+		editorThreads.AddItem(editor);
 	}
 	(void)editor->thread->Resume();
 }
 
 // GUI thread: ends the editor thread of the instance, if any, and waits for it.
-void VstHost::_StopEditorThread(VstInstance* instance)
+void VstHost::Gui::StopEditorThread(VstInstance* instance)
 {
 	EditorThread* editor = nullptr;
 	{
-		PAutoLocker locker(&fEditorListLock);
-		for (int32 i = 0; i < fEditorThreads.CountItems(); i++) {
-			EditorThread* candidate = static_cast<EditorThread*>(fEditorThreads.ItemAt(i));
+		PAutoLocker locker(&editorListLock);
+		for (int32 i = 0; i < editorThreads.CountItems(); i++) {
+			EditorThread* candidate = static_cast<EditorThread*>(editorThreads.ItemAt(i));
 			if (candidate->instance == instance) {
 				editor = candidate;
-				fEditorThreads.RemoveItemAt(i);
+				editorThreads.RemoveItemAt(i);
 				break;
 			}
 		}
@@ -434,19 +537,19 @@ void VstHost::_StopEditorThread(VstInstance* instance)
 int32 VstHost::_EditorThreadMain(void* argument)
 {
 	EditorThread* editor = static_cast<EditorThread*>(argument);
-	VstHost* host = editor->host;
+	Gui* gui = editor->gui;
 	VstInstance* instance = editor->instance;
 	PlatEditorWindow* window = instance->EditorWindow();
 	{
-		PAutoLocker dispatch(&host->fGuiDispatchLock);
+		PAutoLocker dispatch(&gui->dispatchLock);
 		window->Raise();
 		window->SetTitle(instance->EditorTitle());
 	}
 	{
-		PAutoLocker locker(&host->fEditorListLock);
-		if (!host->fOpenWindows.HasItem(window)) {
-			host->fOpenEditors.AddItem(instance);
-			host->fOpenWindows.AddItem(window);
+		PAutoLocker locker(&gui->editorListLock);
+		if (!gui->openWindows.HasItem(window)) {
+			gui->openEditors.AddItem(instance);
+			gui->openWindows.AddItem(window);
 		}
 	}
 	while (!editor->stop.load()) {
@@ -456,7 +559,7 @@ int32 VstHost::_EditorThreadMain(void* argument)
 		if (result != P_OK)
 			continue;
 		editor->tickPending = false;
-		PAutoLocker dispatch(&host->fGuiDispatchLock);
+		PAutoLocker dispatch(&gui->dispatchLock);
 		if (dispatch.IsLocked())
 			instance->Dispatch(kVstEffEditIdle);
 	}
@@ -465,15 +568,15 @@ int32 VstHost::_EditorThreadMain(void* argument)
 
 int32 VstHost::_TimerThread(void* argument)
 {
-	VstHost* host = static_cast<VstHost*>(argument);
-	while (!host->fQuit.load()) {
+	Gui* gui = static_cast<Gui*>(argument);
+	while (!gui->quitTimer.load()) {
 		PlatSleepMilliseconds(kIdleTickMicroseconds / 1000);
-		PAutoLocker locker(&host->fEditorListLock);
+		PAutoLocker locker(&gui->editorListLock);
 		if (!locker.IsLocked())
 			continue;
-		for (int32 i = 0; i < host->fEditorThreads.CountItems(); i++) {
-			EditorThread* editor = static_cast<EditorThread*>(host->fEditorThreads.ItemAt(i));
-			if (!host->fOpenEditors.HasItem(editor->instance))
+		for (int32 i = 0; i < gui->editorThreads.CountItems(); i++) {
+			EditorThread* editor = static_cast<EditorThread*>(gui->editorThreads.ItemAt(i));
+			if (!gui->openEditors.HasItem(editor->instance))
 				continue;
 			if (!editor->tickPending.exchange(true))
 				editor->ticks.Release();
@@ -487,7 +590,7 @@ VstInstance* VstHost::CreateOnGuiThread(const char* path, uint32 loadFlags)
 	if (path == nullptr || strlen(path) > (size_t)kVstScanPathLength)
 		return nullptr;
 	VstInstance* instance = nullptr;
-	if (!_Post(new Request(kRequestCreate, path, loadFlags, nullptr), true, &instance))
+	if (!fGui->Post(new Request(kRequestCreate, path, loadFlags, nullptr), true, &instance))
 		return nullptr;
 	return instance;
 }
@@ -499,10 +602,10 @@ void VstHost::DeleteOnGuiThread(VstInstance* instance)
 	// While the GUI thread is held up the deletion waits in its queue, and nobody waits for it.
 	bool stuck = false;
 	{
-		PlatMutexLocker locker(fQueueLock);
-		stuck = fGuiStuck;
+		PlatMutexLocker locker(fGui->queueLock);
+		stuck = fGui->stuck;
 	}
-	(void)_Post(new Request(kRequestDelete, nullptr, 0, instance), !stuck, nullptr);
+	(void)fGui->Post(new Request(kRequestDelete, nullptr, 0, instance), !stuck, nullptr);
 }
 
 int32 VstHost::OpenEditor(VstInstance* instance)
@@ -510,8 +613,8 @@ int32 VstHost::OpenEditor(VstInstance* instance)
 	if (instance == nullptr || !instance->HasEditor() || !instance->HasEditorWindow())
 		return -1;
 	{
-		PAutoLocker locker(&fEditorListLock);
-		if (locker.IsLocked() && fOpenEditors.HasItem(instance)) {
+		PAutoLocker locker(&fGui->editorListLock);
+		if (locker.IsLocked() && fGui->openEditors.HasItem(instance)) {
 			PlatEditorWindow* window = instance->EditorWindow();
 			if (window != nullptr) {
 				window->Raise();
@@ -520,7 +623,8 @@ int32 VstHost::OpenEditor(VstInstance* instance)
 			return 0;
 		}
 	}
-	return _Post(new Request(kRequestOpenEditor, nullptr, 0, instance), false, nullptr) ? 0 : -1;
+	bool queued = fGui->Post(new Request(kRequestOpenEditor, nullptr, 0, instance), false, nullptr);
+	return queued ? 0 : -1;
 }
 
 void VstHost::CloseEditor(VstInstance* instance)
@@ -528,14 +632,14 @@ void VstHost::CloseEditor(VstInstance* instance)
 	if (instance == nullptr || !instance->HasEditorWindow())
 		return;
 	{
-		PAutoLocker locker(&fEditorListLock);
-		int32 index = fOpenEditors.IndexOf(instance);
+		PAutoLocker locker(&fGui->editorListLock);
+		int32 index = fGui->openEditors.IndexOf(instance);
 		if (index >= 0) {
-			fOpenEditors.RemoveItemAt(index);
-			fOpenWindows.RemoveItemAt(index);
+			fGui->openEditors.RemoveItemAt(index);
+			fGui->openWindows.RemoveItemAt(index);
 		}
 	}
-	(void)_Post(new Request(kRequestCloseEditor, nullptr, 0, instance), true, nullptr);
+	(void)fGui->Post(new Request(kRequestCloseEditor, nullptr, 0, instance), true, nullptr);
 }
 
 void VstHost::SetMainWindowHandle(uintptr_t window)
@@ -545,8 +649,8 @@ void VstHost::SetMainWindowHandle(uintptr_t window)
 
 bool VstHost::IsEditorOpen(VstInstance* instance)
 {
-	PAutoLocker locker(&fEditorListLock);
-	return locker.IsLocked() && fOpenEditors.HasItem(instance);
+	PAutoLocker locker(&fGui->editorListLock);
+	return locker.IsLocked() && fGui->openEditors.HasItem(instance);
 }
 
 void VstHost::ResizeEditor(VstInstance* instance, int32 width, int32 height)

@@ -42,7 +42,7 @@ void VstPluginHostService::ReleaseInstance(VstInstance* instance)
 
 void VstPluginHostService::AddRef(VstInstance* instance)
 {
-	fHost->AddRef(instance);
+	(void)fHost->AddRef(instance);
 }
 
 int32 VstPluginHostService::FindPlugin(const char* pathOrName)

@@ -9,9 +9,14 @@
 class AudioRenderer;
 class Composition;
 class Context;
+class Instrument;
+class MIDIController;
+class Modificator;
 class PBitmap;
 class PLocker;
 class PPreferenceFile;
+class PhraseEditorElement;
+class StructureUnit;
 class UIElement;
 class UIWindow;
 class Track;
@@ -130,6 +135,36 @@ public:
 		(void)key;
 		(void)velocity;
 	}
+
+	// The inspectors' parameter panels. Window looper thread, from the inspector's handler.
+	// Generates the phrase inspector's preview again, its generators' random choices kept when
+	// seedsFixed is true.
+	virtual void RegeneratePhrasePreview(PhraseEditorElement* preview, bool seedsFixed)
+	{
+		(void)preview;
+		(void)seedsFixed;
+	}
+	// One of the four preview instruments: 0 chord, 1 scale, 2 rhythm, 3 bass; null for none.
+	virtual Instrument* PreviewInstrument(int32 index)
+	{
+		(void)index;
+		return nullptr;
+	}
+	// The program changes of the composition's MIDI tracks, sent now.
+	virtual void SendMidiProgramChanges(Composition* composition) { (void)composition; }
+	// The controller lane and the track variation the track inspector last added or moved;
+	// compared only, never dereferenced.
+	virtual const MIDIController* RememberedControllerLane() { return nullptr; }
+	virtual const Modificator* RememberedTrackVariation() { return nullptr; }
+	// A controller lane's value sent at once to its track's instrument on the track's channel.
+	virtual void SendControllerValue(Track* track, const MIDIController* lane, float value)
+	{
+		(void)track;
+		(void)lane;
+		(void)value;
+	}
+	// The structure unit the song editor shows now, compared only; null for none. Any thread.
+	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
 
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.

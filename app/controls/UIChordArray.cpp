@@ -19,9 +19,9 @@
 #include "ui/core/UIWindow.h"
 
 #include "ChordListing.h"
-#include "ControlHooks.h"
 #include "LiveControls.h"
 #include "UIButtonArray.h"
+#include "UIScaleController.h"
 
 namespace {
 
@@ -140,12 +140,9 @@ void UIChordArray::_BuildTopRow()
 		fConstrainCheckBox->SetValue(0);
 		fConstrainCheckBox->SetHelpText(
 			"Check to show only chords that\nconform to the specifed scale.");
-		if (const ScaleControllerHooks* hooks = InstalledScaleControllerHooks()) {
-			fScaleController = hooks->create(PRect(0, 0, 1, 1), "cascale", "", 1, kScaleChosenWhat,
-				kScaleSecondWhat, HandleMessage, this);
-			if (fScaleController != nullptr)
-				fScaleController->SetHelpText("Scale to constrain to");
-		}
+		fScaleController = new UIScaleController(PRect(0, 0, 1, 1), "cascale", "",
+			kScaleControllerNoKeyboard, kScaleChosenWhat, kScaleSecondWhat, HandleMessage, this);
+		fScaleController->SetHelpText("Scale to constrain to");
 	}
 	if ((fOptions & kChordArrayConstraintLabel) != 0) {
 		fConstraintLabel =
@@ -203,9 +200,8 @@ void UIChordArray::SetScale(const Scale* scale, bool constrain)
 {
 	fScale = scale;
 	fConstrain = constrain;
-	const ScaleControllerHooks* hooks = InstalledScaleControllerHooks();
-	if (fScaleController != nullptr && hooks != nullptr)
-		hooks->setScale(fScaleController, scale);
+	if (fScaleController != nullptr)
+		fScaleController->SetScale(scale);
 	if (fConstraintLabel != nullptr) {
 		char label[kScaleDisplaySize + 32];
 		if (scale != nullptr) {
@@ -244,11 +240,8 @@ void UIChordArray::Refill()
 									 : fGrid->Style() & ~(uint32)kButtonArrayColumnBackgrounds);
 
 	const Scale* scale = nullptr;
-	if (fConstrain) {
-		const ScaleControllerHooks* hooks = InstalledScaleControllerHooks();
-		scale = fScaleController != nullptr && hooks != nullptr ? hooks->scale(fScaleController)
-																: fScale;
-	}
+	if (fConstrain)
+		scale = fScaleController != nullptr ? &fScaleController->Scale() : fScale;
 	int32 column = 0;
 	for (int32 note = 0; note < 12; note++) {
 		const size_t before = fHeld.size();

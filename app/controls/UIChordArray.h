@@ -16,6 +16,7 @@ class UIButton;
 class UIButtonArray;
 class UICheckBox;
 class UIMenuField;
+class UIScaleController;
 class UIString;
 
 // Construction options.
@@ -61,7 +62,7 @@ public:
 	UIButton* PreviousButton() const { return fPreviousButton; }
 	UIButton* NextButton() const { return fNextButton; }
 	UICheckBox* ConstrainCheckBox() const { return fConstrainCheckBox; }
-	UIElement* ScaleController() const { return fScaleController; }
+	UIScaleController* ScaleController() const { return fScaleController; }
 	UIMenuField* OptionsField() const { return fOptionsField; }
 	UIString* ConstraintLabel() const { return fConstraintLabel; }
 	bool IsConstrained() const { return fConstrain; }
@@ -92,7 +93,7 @@ private:
 	UIButtonArray* fGrid;
 	UIString* fConstraintLabel;
 	UICheckBox* fConstrainCheckBox;
-	UIElement* fScaleController;
+	UIScaleController* fScaleController;
 	UIMenuField* fOptionsField;
 	UIButton* fPreviousButton;
 	UIButton* fNextButton;

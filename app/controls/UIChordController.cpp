@@ -19,9 +19,9 @@
 #include "ui/core/EditBox.h"
 #include "ui/core/UIWindow.h"
 
-#include "ControlHooks.h"
 #include "EditorServices.h"
 #include "KeyboardFace.h"
+#include "UIKeyboard.h"
 
 namespace {
 
@@ -220,11 +220,9 @@ void UIChordController::_BuildControls()
 		"notes. ");
 	_RebuildInversionMenu();
 
-	const KeyboardHooks* keyboard = InstalledKeyboardHooks();
-	if ((fOptions & kChordControllerNoKeyboard) == 0 && keyboard != nullptr) {
-		fKeyboard = keyboard->create(0, kKeyboardHighestNote, kKeyboardKeyHeight);
-		if (fKeyboard != nullptr)
-			fKeyboard->SetName(kInnerName);
+	if ((fOptions & kChordControllerNoKeyboard) == 0) {
+		fKeyboard = new UIKeyboard(0, kKeyboardHighestNote, kKeyboardKeyHeight, false);
+		fKeyboard->SetName(kInnerName);
 	}
 
 	PMessage record(kMidiRecordRequestWhat);

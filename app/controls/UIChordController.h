@@ -17,6 +17,7 @@ class PMenuItem;
 class PMessage;
 class UIButton;
 class UIChordController;
+class UIKeyboard;
 class UIMenuField;
 class UIMenuSelector;
 class UIWindow;
@@ -84,7 +85,7 @@ public:
 	UIMenuSelector* OctaveSelector() const { return fOctaveSelector; }
 	UIButton* PreviewButton() const { return fPreviewButton; }
 	UIButton* RecordButton() const { return fRecordButton; }
-	UIElement* Keyboard() const { return fKeyboard; }
+	UIKeyboard* Keyboard() const { return fKeyboard; }
 
 	// Refills the chord menu with every stored chord (no scale) or with the chords on the
 	// chord's root that fit the scale.
@@ -138,7 +139,7 @@ private:
 	UIMenuSelector* fOctaveSelector;
 	UIMenuSelector* fRootSelector;
 	UIMenuField* fInversionField;
-	UIElement* fKeyboard;
+	UIKeyboard* fKeyboard;
 	UIButton* fPreviewButton;
 	UIButton* fRecordButton;
 	EditBoxRequest* fEditRequest;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "framework/PMenu.h"
@@ -49,12 +48,6 @@ std::string NumberedLabel(int32 k, int32 n)
 		label += i < k ? '1' : '0';
 	}
 	return label + "]";
-}
-
-bool IsDestroyed(const std::shared_ptr<UIControlGuard::State>& state)
-{
-	std::lock_guard<std::mutex> hold(state->lock);
-	return state->destroyed;
 }
 
 PMenuItem* AddEntry(PMenu* menu, PMessage* entry, const char* label, int32 inversion,
@@ -191,7 +184,7 @@ bool UIChordController::_EditFormula(UIWindow* window, char* formula, size_t for
 	// Taken again outside the busy mark: a deletion under way finishes first, and the lock then
 	// tells for sure whether the controller is still there.
 	const bool locked = window->Lock();
-	if (!locked || IsDestroyed(life)) {
+	if (!locked || UIControlGuard::IsDestroyed(life)) {
 		if (locked)
 			AllowHelp(window, true);
 		return false;

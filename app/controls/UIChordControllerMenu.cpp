@@ -18,7 +18,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "ChordListing.h"
-#include "ControlHooks.h"
+#include "UIKeyboard.h"
 
 namespace {
 
@@ -348,17 +348,16 @@ void UIChordController::OnChordDatabaseChanged(Database* /*database*/, void* con
 
 void UIChordController::_ShowKeyboard()
 {
-	const KeyboardHooks* hooks = InstalledKeyboardHooks();
-	if (fKeyboard == nullptr || hooks == nullptr)
+	if (fKeyboard == nullptr)
 		return;
-	hooks->clearMarks(fKeyboard);
+	fKeyboard->ClearMarks();
 	// Pitches are computed on a copy: computing resolves a degree in the chord itself.
 	::Chord chord(*fChord);
 	const int16* pitches = chord.ComputePitches(fScale);
 	const int32 count = chord.CountComputedPitches();
 	if (count <= 0) {
-		hooks->setHighlightNote(fKeyboard, 0, false);
-		hooks->setRootNote(fKeyboard, 0, false);
+		fKeyboard->SetHighlightNote(0, false);
+		fKeyboard->SetRootNote(0, false);
 		return;
 	}
 	int32 lowest = pitches[0];
@@ -369,19 +368,19 @@ void UIChordController::_ShowKeyboard()
 	}
 	const int32 low = PitchClassOf(lowest);
 	const int32 high = std::min(low + (highest - lowest), kHighestKey);
-	hooks->setNoteRange(fKeyboard, low, high);
+	fKeyboard->SetNoteRange(low, high);
 	const int32 octaves = (high + 11) / 12;
-	hooks->setKeyHeight(fKeyboard, octaves <= 3 ? 48 : octaves == 4 ? 36 : octaves <= 6 ? 24 : 20);
+	fKeyboard->SetKeyHeight(octaves <= 3 ? 48 : octaves == 4 ? 36 : octaves <= 6 ? 24 : 20);
 	for (int32 i = 0; i < count; i++) {
 		const int32 key = low + pitches[i] - lowest;
 		if (key <= kHighestKey)
-			hooks->setMarked(fKeyboard, key, true);
+			fKeyboard->SetMarked(key, true);
 	}
-	hooks->setHighlightNote(fKeyboard, low, true);
+	fKeyboard->SetHighlightNote(low, true);
 	// The root marker shows a separate bass, on the key it has among the keys shown.
 	if (fChord->HasBass()) {
 		const int32 bass = low + PitchClassOf(chord.GetBassPitch(fScale) - lowest);
-		hooks->setRootNote(fKeyboard, bass, bass <= kHighestKey);
+		fKeyboard->SetRootNote(bass, bass <= kHighestKey);
 	} else
-		hooks->setRootNote(fKeyboard, 0, false);
+		fKeyboard->SetRootNote(0, false);
 }

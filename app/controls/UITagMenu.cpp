@@ -213,17 +213,20 @@ void UITagMenu::_AddFromEditBox()
 	request->SetHost(EditBoxHostOf(window));
 	fEditRequest.store(request);
 	window->SetOpenEditBox(request);
+	const std::shared_ptr<UIControlGuard::State> life = fGuard.Shared();
 	int32 result;
 	{
-		UIControlGuard::Busy busy(fGuard.Shared());
+		UIControlGuard::Busy busy(life);
 		window->Unlock();
 		result = OpenEditBox(request);
+		// Still alive: a destructor waits for the mark.
 		fEditRequest.store(nullptr);
-		if (busy.Destroyed())
-			return;
-		// Taken again before the mouse dispatch lets go of it.
-		(void)window->Lock();
 	}
+	// Taken again (before the mouse dispatch lets go of it) outside the busy mark: a deletion
+	// under way, which holds the lock while it waits for the mark to go, finishes first, and the
+	// lock then tells for sure whether the menu is still there.
+	if (!window->Lock() || UIControlGuard::IsDestroyed(life))
+		return;
 	if (window->OpenEditBox() == request)
 		window->SetOpenEditBox(nullptr);
 	if (result == 0 && buffer[0] != '\0') {

@@ -131,9 +131,7 @@ bool AskSavePath(EditorWindow* editor, std::string* path)
 // An untitled composition takes the saved file's name (its leaf without the extension).
 void NameAfterFile(EditorWindow* editor, const std::string& path)
 {
-	size_t cut = path.find_last_of('\\');
-	if (cut == std::string::npos)
-		cut = path.find_last_of('/');
+	const size_t cut = path.find_last_of("/\\");
 	std::string leaf = cut == std::string::npos ? path : path.substr(cut + 1);
 	const size_t dot = leaf.find_last_of('.');
 	if (dot != std::string::npos)
@@ -242,7 +240,7 @@ status_t App::SetupDirectories(PApplication* app)
 	InstallCrashHandler(app->Directory());
 
 	const std::string base = app->Directory();
-	if (PlatEntryKindOf(PlatToSystemPath((base + "\\DB").c_str()).c_str()) != kPlatDirectoryEntry) {
+	if (PlatEntryKindOf(PlatToSystemPath((base + "/DB").c_str()).c_str()) != kPlatDirectoryEntry) {
 		char text[3 * P_APP_PATH_SIZE];
 		snprintf(text, sizeof(text),
 			"DB directory not found.\nMelvanta was not installed properly.\nDB should exist in "
@@ -254,11 +252,11 @@ status_t App::SetupDirectories(PApplication* app)
 		return P_NOT_FOUND;
 	}
 
-	const std::string settingsFolder = base + "\\SettingsV2";
+	const std::string settingsFolder = base + "/SettingsV2";
 	TheHistory().SetBaseFolder(settingsFolder.c_str());
 	sState.settings = new PPreferenceFile("settings", settingsFolder.c_str(), true);
 	LanguageTable* languages = LanguageTable::Instance();
-	(void)languages->Load((base + "\\Languages").c_str());
+	(void)languages->Load((base + "/Languages").c_str());
 	languages->SetPreferences(sState.settings);
 	return P_OK;
 }
@@ -322,7 +320,7 @@ bool App::ConfirmSaveOnQuit()
 			// can still keep the program running.
 			std::string path;
 			if (untitled)
-				path = std::string(gApplication->Directory()) + "\\" + name + kCompositionExtension;
+				path = std::string(gApplication->Directory()) + "/" + name + kCompositionExtension;
 			if (!SaveForQuit(editor, untitled ? path.c_str() : nullptr))
 				return false;
 		}

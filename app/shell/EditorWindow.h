@@ -280,7 +280,7 @@ public:
 	// The shared 16 x 16 image of the preview buttons; null before Start.
 	const PBitmap* PreviewButtonImage() override { return fPreviewImage.get(); }
 	// The preview instruments, in the order chord, scale, rhythm, bass.
-	Instrument* PreviewInstrument(int32 index);
+	Instrument* PreviewInstrument(int32 index) override;
 
 private:
 	friend class EditorWindowTestAccess;

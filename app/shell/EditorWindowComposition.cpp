@@ -39,7 +39,7 @@ bool IsRecoveryPath(const char* path)
 {
 	const char* folder = ApplicationFolder();
 	const size_t length = strlen(folder);
-	if (path == nullptr || strncmp(path, folder, length) != 0 || path[length] != '\\')
+	if (path == nullptr || strncmp(path, folder, length) != 0 || path[length] != '/')
 		return false;
 	const char* leaf = path + length + 1;
 	const size_t leafLength = strlen(leaf);
@@ -288,9 +288,9 @@ void EditorWindow::StartUntitledHistory()
 	// A fresh recovery file: an earlier one may hold work not saved elsewhere.
 	char path[sizeof(fRecoveryPath)];
 	for (int32 n = 1; n <= kMaxRecoveryFiles; n++) {
-		const int length = n == 1 ? snprintf(path, sizeof(path), "%s\\%s%s", ApplicationFolder(),
+		const int length = n == 1 ? snprintf(path, sizeof(path), "%s/%s%s", ApplicationFolder(),
 							   kRecoveryName, kCompositionExtension)
-								  : snprintf(path, sizeof(path), "%s\\%s %d%s", ApplicationFolder(),
+								  : snprintf(path, sizeof(path), "%s/%s %d%s", ApplicationFolder(),
 									  kRecoveryName, (int)n, kCompositionExtension);
 		// A name cut to fit would be another file's.
 		if (length < 0 || (size_t)length >= sizeof(path))

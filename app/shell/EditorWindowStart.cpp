@@ -379,7 +379,7 @@ void EditorWindow::_DecodePreviewImage()
 Composition* EditorWindow::NewComposition()
 {
 	char path[kPreferencePathSize];
-	const int length = snprintf(path, sizeof(path), "%s\\%s%s",
+	const int length = snprintf(path, sizeof(path), "%s/%s%s",
 		gApplication != nullptr ? gApplication->Directory() : ".", kDefaultCompositionFile,
 		kCompositionExtension);
 	Composition* composition = new Composition();

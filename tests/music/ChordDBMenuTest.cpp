@@ -59,8 +59,9 @@ TEST_F(ChordDatabaseTest, BuildsNestedChordMenus)
 	EXPECT_STREQ(name, "Major");
 	void* object = nullptr;
 	ASSERT_EQ(carried->FindPointer("object", &object), 0);
+	// The record's own chord, left as the database keeps it: the fit was judged on a copy.
 	EXPECT_EQ(object, database->ChordAt(0));
-	EXPECT_EQ(((Chord*)object)->GetRoot(), 7);
+	EXPECT_EQ(((Chord*)object)->GetRoot(), 0);
 	void* record = nullptr;
 	ASSERT_EQ(carried->FindPointer("record", &record), 0);
 	EXPECT_EQ(record, database->RecordAt(0));
@@ -99,6 +100,9 @@ TEST_F(ChordDatabaseTest, ChordMenuWithOutsideChordsMarksThem)
 	EXPECT_STREQ(jazz->ItemAt(0)->Label(), "Sevenths");
 	EXPECT_STREQ(jazz->ItemAt(1)->Label(), "Ninths");
 	EXPECT_STREQ(jazz->ItemAt(2)->Label(), "Major 7th (!)");
+	// Built on G, the menu left every record on the root the file gave it.
+	for (int32 i = 0; i < database->CountChords(); i++)
+		EXPECT_EQ(database->ChordAt(i)->GetRoot(), 0) << database->ChordAt(i)->GetName();
 
 	// Below a prefix, only that group's level is built.
 	std::unique_ptr<PMenu, MenuDeleter> sub(new PMenu());

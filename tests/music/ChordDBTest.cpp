@@ -349,8 +349,6 @@ TEST_F(ChordDatabaseTest, ListsChordsOnARootAndInAScale)
 	ASSERT_EQ(list.CountItems(), 1);
 	EXPECT_STREQ(((Chord*)list.ItemAt(0))->GetName(), "Minor");
 	EXPECT_EQ(((Chord*)list.ItemAt(0))->GetRoot(), 2);
-	// The stored chords keep the working root.
-	EXPECT_EQ(database->ChordAt(0)->GetRoot(), 2);
 	DeleteChords(&list);
 
 	database->ListChordsOnRoot(nullptr, 2, &list);
@@ -363,6 +361,12 @@ TEST_F(ChordDatabaseTest, ListsChordsOnARootAndInAScale)
 	EXPECT_EQ(((Chord*)list.ItemAt(0))->GetRoot(), 0);
 	EXPECT_EQ(((Chord*)list.ItemAt(3))->GetRoot(), 2);
 	DeleteChords(&list);
+
+	// The listings work on copies: the records stay on the root the file gave them.
+	database->ListChordsWithTopNote(&cMajor, 69, &list);
+	DeleteChords(&list);
+	for (int32 i = 0; i < database->CountChords(); i++)
+		EXPECT_EQ(database->ChordAt(i)->GetRoot(), 0) << database->ChordAt(i)->GetName();
 }
 
 TEST_F(ChordDatabaseTest, ListsChordsUnderATopNote)

@@ -1,7 +1,8 @@
 // The song player's windows against the editor: the events it sends are those of a whole-song
 // render, a block while the editor holds the composition sends nothing and does not wait, the
 // next free block sends the note-offs that fell in the skipped windows, and an edit is heard
-// once the editor side has prepared it.
+// once the editor side has prepared it; tracks removed, and plug-in instruments changed, while
+// the player renders never reach it deleted.
 #include "playback/RTSongRenderer.h"
 
 #include <algorithm>
@@ -11,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "composition/EventBuffer.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
 #include "music/Chord.h"
+#include "playback/VstHost.h"
+#include "playback/VstInstance.h"
 
 #include "SongTestSupport.h"
+#include "VstTestSupport.h"
 
 using namespace songtest;
 
@@ -391,4 +397,66 @@ TEST_F(RTSongRendererWindowTest, AnEditorRemovingTracksWhilePlayingNeverReachesT
 		int32 expected = event.data1 == 60 ? 0 : event.data1 == 62 ? 1 : 2;
 		EXPECT_EQ(event.channel, expected) << event;
 	}
+}
+
+
+TEST_F(RTSongRendererWindowTest,
+	AnEditorChangingAPlayingTracksPluginNeverLeavesTheRenderThreadAFreedOne)
+{
+	const char* const names[] = {"melvanta_test_instrument", "melvanta_test_instrument_main"};
+	TestPluginHandle first(TestPluginPath(names[0]));
+	TestPluginHandle second(TestPluginPath(names[1]));
+	ASSERT_TRUE(first.Get() != nullptr && second.Get() != nullptr);
+	PMessage settings('vsti');
+	Instrument plugins[2];
+	for (int32 i = 0; i < 2; i++) {
+		settings.AddString("path", TestPluginPath(names[i]).c_str());
+		settings.AddString("name", names[i]);
+		settings.AddString("info", "");
+		plugins[i].fKind = kInstrumentKindVST;
+		StrCopy(plugins[i].fFileName, (std::string(names[i]) + ".so").c_str());
+	}
+	VstHost host(&settings);
+	host.SetEditorsEnabled(false);
+	ASSERT_EQ(host.Start(), P_OK);
+
+	// A note every eight ticks: nearly every block sends the plug-in something.
+	std::vector<Note> notes;
+	for (int32 tick = 0; tick < 4 * kBeat; tick += 8)
+		notes.push_back({tick, 4, 48 + (tick / 8) % 24});
+	std::unique_ptr<Composition> song = MakeSong(4);
+	Track* track = AddNoteTrack(song.get(), kInstrumentKindMIDI, 1, notes, 4 * kBeat);
+	track->SetInstrument(&plugins[0]);
+	ASSERT_NE(track->GetInstrument()->GetVstInstance(), nullptr);
+	RTSongRenderer player(song.get(), false, false, true);
+	player.Start(0, 0, -1, true);
+
+	std::atomic<bool> editing{true};
+	std::atomic<int64> blocks{0};
+	std::thread renderer([&] {
+		std::vector<float> mix(256 * 2);
+		for (uint64 block = 0; editing.load(); block += 256) {
+			player.RenderBlock(block, 256, mix.data(), nullptr, nullptr);
+			player.PostBlock(block, 256, mix.data());
+			blocks.fetch_add(1);
+		}
+	});
+	// What the instrument chooser does: load the other plug-in into the track, then
+	// CompositionChanged. The instance replaced may still be in the block being rendered.
+	for (int32 edit = 1; edit <= 150; edit++) {
+		track->SetInstrument(&plugins[edit % 2]);
+		ASSERT_NE(track->GetInstrument()->GetVstInstance(), nullptr);
+		const int64 before = blocks.load();
+		while (blocks.load() < before + 2)
+			std::this_thread::yield();
+		player.CompositionChanged();
+	}
+	editing.store(false);
+	renderer.join();
+
+	// Every replaced instance went once the player had let go of it; the one playing got events.
+	EXPECT_EQ(host.CountInstances(), 1);
+	EXPECT_EQ(first.CountCalls(kVstEffOpen) + second.CountCalls(kVstEffOpen), 151);
+	EXPECT_EQ(first.CountCalls(kVstEffClose) + second.CountCalls(kVstEffClose), 150);
+	EXPECT_GT(track->GetInstrument()->GetVstInstance()->BlockList()->CountEvents(), 0);
 }

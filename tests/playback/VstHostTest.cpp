@@ -320,6 +320,74 @@ TEST_F(VstHostTest, APluginThatNeverReturnsHoldsUpNoRequestPastTheTimeout)
 	EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 2);
 }
 
+TEST_F(VstHostTest, QuittingLeavesAGuiThreadThatAPluginHoldsUp)
+{
+	const std::string path = TestInstrumentPath();
+	auto release = [&] { __atomic_store_n(&fPlugin->releaseOpen, true, __ATOMIC_RELEASE); };
+	auto hanging = [&] { return __atomic_load_n(&fPlugin->opensHanging, __ATOMIC_ACQUIRE); };
+	struct Case {
+		const char* what;
+		int32 requestTimeout;
+		int32 stopTimeout;
+		// The request gives up before the stop: the thread is then known to be held up.
+		bool givenUpFirst;
+	};
+	const Case cases[] = {
+		{"held up in a request still waited for", 3000, 300, false},
+		{"known to be held up", 300, 60000, true},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		if (fHost == nullptr) {
+			fHost = std::make_unique<VstHost>(nullptr);
+			ASSERT_EQ(fHost->Start(), P_OK);
+		}
+		__atomic_store_n(&fPlugin->releaseOpen, false, __ATOMIC_RELEASE);
+		fPlugin.ClearCalls();
+		fPlugin->config.hangInOpen = true;
+		fHost->SetRequestTimeout(test.requestTimeout);
+		VstHost* host = fHost.get();
+		auto creating = std::async(std::launch::async,
+			[host, &path] { return host->CreateInstance(path.c_str(), true, nullptr, 1, true); });
+		for (int32 i = 0; i < 1000 && hanging() == 0; i++)
+			PlatSleepMilliseconds(10);
+		ASSERT_EQ(hanging(), 1);
+		if (test.givenUpFirst) {
+			EXPECT_EQ(creating.get(), nullptr);
+		}
+
+		fHost->SetRequestTimeout(test.stopTimeout);
+		testing::internal::CaptureStderr();
+		auto stopping = std::async(std::launch::async, [host] { host->StopGuiThread(); });
+		const bool stopped =
+			stopping.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		const std::string said = testing::internal::GetCapturedStderr();
+		if (!stopped) {
+			release();
+			stopping.wait();
+			FAIL() << "quitting waited for the plug-in";
+		}
+		EXPECT_NE(said.find("The plug-in GUI thread did not end"), std::string::npos) << said;
+		EXPECT_FALSE(fHost->IsGuiThreadRunning());
+		EXPECT_EQ(fHost->CreateOnGuiThread(path.c_str(), kVstLoadInstrument), nullptr);
+		if (!test.givenUpFirst) {
+			EXPECT_EQ(creating.get(), nullptr);
+		}
+
+		// The host goes while the plug-in still holds the thread; when the plug-in returns, the
+		// thread closes the instance made too late on what it kept of the host, and ends.
+		fHost.reset();
+		fPlugin->config.hangInOpen = false;
+		release();
+		for (int32 i = 0; i < 1000 && TestLiveEffects(fPlugin.Get()) > 0; i++)
+			PlatSleepMilliseconds(10);
+		EXPECT_EQ(TestLiveEffects(fPlugin.Get()), 0);
+		EXPECT_EQ(hanging(), 0);
+		EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 1);
+		EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 1);
+	}
+}
+
 TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 {
 	TempFolder folder;
@@ -380,21 +448,6 @@ TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)
 	EXPECT_EQ(std::string(found), expected);
 }
 
-namespace {
-
-// The folder's path in the program's form.
-std::string ProgramPath(const std::string& path)
-{
-	std::string converted = path;
-	for (char& c : converted) {
-		if (c == '/')
-			c = '\\';
-	}
-	return converted;
-}
-
-}  // namespace
-
 TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 {
 	TempFolder plugins;
@@ -403,7 +456,7 @@ TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 			 "melvanta_test_instrument_crash_open", "melvanta_test_threaded_effect"})
 		fs::copy_file(TestPluginPath(name), fs::path(plugins.Path()) / (std::string(name) + ".so"));
 	plugins.WriteFile("broken.so", "not a library");
-	std::string root = ProgramPath(plugins.Path());
+	std::string root = plugins.Path();
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
 	PMessage settings('vsti');
@@ -422,11 +475,11 @@ TEST_F(VstHostTest, ScanProbesInAChildAndRegistersOnlyTheInstrumentsThatLoad)
 	constexpr int32 kThreadedEffectStatus = kVstStatusIsEffect;
 #endif
 	const Expected expected[] = {
-		{"\\melvanta_test_instrument.so", kVstStatusLoaded},
-		{"\\melvanta_test_instrument_crash_load.so", kVstStatusCrashed},
-		{"\\melvanta_test_instrument_crash_open.so", kVstStatusCrashed},
-		{"\\melvanta_test_threaded_effect.so", kThreadedEffectStatus},
-		{"\\broken.so", kVstStatusMissing},
+		{"/melvanta_test_instrument.so", kVstStatusLoaded},
+		{"/melvanta_test_instrument_crash_load.so", kVstStatusCrashed},
+		{"/melvanta_test_instrument_crash_open.so", kVstStatusCrashed},
+		{"/melvanta_test_threaded_effect.so", kThreadedEffectStatus},
+		{"/broken.so", kVstStatusMissing},
 	};
 	for (int32 i = 0; i < 5; i++) {
 		std::string path = fHost->PluginPathAt(i);
@@ -510,7 +563,7 @@ TEST_F(VstHostTest, AScanOfRealPluginsRegistersTheirInstruments)
 			copied++;
 		}
 	}
-	std::string root = ProgramPath(plugins.Path());
+	std::string root = plugins.Path();
 	PList userFolders;
 	userFolders.AddItem(const_cast<char*>(root.c_str()));
 	PMessage settings('vsti');
@@ -525,7 +578,7 @@ TEST_F(VstHostTest, AScanOfRealPluginsRegistersTheirInstruments)
 	for (const char* name : instruments) {
 		int32 index = fHost->FindPlugin(name);
 		ASSERT_GE(index, 0) << name;
-		EXPECT_EQ(fHost->RegisteredPathAt(index), root + "\\" + name);
+		EXPECT_EQ(fHost->RegisteredPathAt(index), root + "/" + name);
 		EXPECT_TRUE(fs::exists(fFolder / (std::string(name) + ".mvINST"))) << name;
 	}
 	EXPECT_EQ(fHost->FindPlugin("3BandEQ-vst.so"), -1);

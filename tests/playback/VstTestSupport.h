@@ -8,6 +8,20 @@
 #include "framework/PSharedLibrary.h"
 #include "plugin/TestPluginControl.h"
 
+extern "C" void __tsan_acquire(void* address) __attribute__((weak));
+
+// The test instrument's count of effects not yet closed. The instrument tells the thread
+// sanitizer of each close, which it cannot see otherwise (the library is built plainly): a test
+// that waits for a close then sees, for the sanitizer too, everything done in the plug-in before
+// it, even on a thread it never joins.
+inline int32_t TestLiveEffects(TestPluginControl* control)
+{
+	int32_t live = __atomic_load_n(&control->liveEffects, __ATOMIC_ACQUIRE);
+	if (__tsan_acquire != nullptr)
+		__tsan_acquire(&control->liveEffects);
+	return live;
+}
+
 inline std::string TestPluginPath(const char* name)
 {
 	return std::string(MELVANTA_TEST_PLUGIN_DIR) + "/" + name + ".so";

@@ -12,11 +12,32 @@
 #include "framework/PSystem.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
+#include "graphics/PFontManager.h"
+#include "graphics/PText2.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
 #include "UIList.h"
+
+void RowTextSize(PText2* text, float* width, float* height)
+{
+	int32 w = 0, h = 0;
+	if (text != nullptr)
+		text->GetRotatedSize(&w, &h);
+	*width = (float)w;
+	*height = (float)h;
+}
+
+float RowTextLineHeight(PText2* text)
+{
+	PFont* font = text != nullptr ? text->Font() : nullptr;
+	if (font == nullptr)
+		return 0;
+	int32 ascent = 0, descent = 0, leading = 0;
+	font->GetHeight(&ascent, &descent, &leading);
+	return (float)(ascent - descent + leading);
+}
 
 UIListItem::UIListItem(UIList* list) : UIListItem(list, nullptr)
 {

@@ -7,6 +7,7 @@
 #include "graphics/PBitmap.h"
 #include "ui/core/UIElement.h"
 
+class PText2;
 class UIList;
 
 // Drag modes (low two bits): anywhere, not at all, among siblings only.
@@ -31,6 +32,12 @@ private:
 	PBitmap* fBitmap;
 	PRect fOld;
 };
+
+// The measures text rows size themselves by: a text's laid-out width and height in whole pixels
+// (as turned by its font) and the line height of its font, ascent to descent plus leading (0
+// without a font).
+void RowTextSize(PText2* text, float* width, float* height);
+float RowTextLineHeight(PText2* text);
 
 class UIListItem : public UIElement {
 public:

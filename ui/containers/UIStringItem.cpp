@@ -17,24 +17,6 @@ namespace {
 
 constexpr uint32 kSizeFlags = 0x40000 | 0x80000;
 
-float LineHeight(PText2* text)
-{
-	PFont* font = text->Font();
-	if (font == nullptr)
-		return 0;
-	int32 ascent = 0, descent = 0, leading = 0;
-	font->GetHeight(&ascent, &descent, &leading);
-	return (float)(ascent - descent + leading);
-}
-
-void SizeOf(PText2* text, float* width, float* height)
-{
-	int32 w = 0, h = 0;
-	text->GetRotatedSize(&w, &h);
-	*width = (float)w;
-	*height = (float)h;
-}
-
 void ApplySizeFlags(UIElement* element, float width, float height)
 {
 	const uint32 flags = element->Flags();
@@ -128,11 +110,11 @@ void UIStringItem::Draw(PBitmap* bitmap)
 void UIStringItem::CalcPreferredSize()
 {
 	float tw, th, cw = 0, ch = 0;
-	SizeOf(fText, &tw, &th);
-	const float L = LineHeight(fText);
+	RowTextSize(fText, &tw, &th);
+	const float L = RowTextLineHeight(fText);
 	if (fColumnText != nullptr)
-		SizeOf(fColumnText, &cw, &ch);
-	const float L2 = fColumnText != nullptr ? LineHeight(fColumnText) : 0;
+		RowTextSize(fColumnText, &cw, &ch);
+	const float L2 = fColumnText != nullptr ? RowTextLineHeight(fColumnText) : 0;
 	float width;
 	if (List() != nullptr)
 		width = List()->GetContentRect(nullptr, nullptr).Width();
@@ -163,7 +145,7 @@ void UIStringItem::CalcPreferredSize()
 void UIStringItem::PrepareHelpText(PPoint)
 {
 	float tw, th;
-	SizeOf(fText, &tw, &th);
+	RowTextSize(fText, &tw, &th);
 	const PRect R = RowRect();
 	if (R.left + _TextStart() + tw > R.right)
 		SetHelpText(fText->Text());
@@ -181,7 +163,7 @@ void UIStringItem::_SizeUpdate(bool preferred)
 	if (preferred)
 		GetPreferredSize(&nw, &nh);
 	else
-		SizeOf(fText, &nw, &nh);
+		RowTextSize(fText, &nw, &nh);
 	if ((Flags() & UI_FLAG_WIDTH_FOLLOWS_TEXT) != 0)
 		w = nw;
 	if ((Flags() & UI_FLAG_HEIGHT_FOLLOWS_TEXT) != 0)
@@ -289,8 +271,8 @@ void UIStringCheckBoxItem::Draw(PBitmap* bitmap)
 void UIStringCheckBoxItem::CalcPreferredSize()
 {
 	float tw, th;
-	SizeOf(fText, &tw, &th);
-	const float L = LineHeight(fText);
+	RowTextSize(fText, &tw, &th);
+	const float L = RowTextLineHeight(fText);
 	const float width = List() != nullptr ? List()->GetContentRect(nullptr, nullptr).Width() : tw;
 	const float height = th + 1 + std::floor(0.4f * L);
 	fTextTop = 1 + std::floor(0.2f * L);

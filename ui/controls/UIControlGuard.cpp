@@ -25,6 +25,12 @@ bool UIControlGuard::Busy::Destroyed() const
 	return fState->destroyed;
 }
 
+bool UIControlGuard::IsDestroyed(const std::shared_ptr<State>& state)
+{
+	std::lock_guard<std::mutex> lock(state->lock);
+	return state->destroyed;
+}
+
 void UIControlGuard::MarkDestroyed()
 {
 	std::lock_guard<std::mutex> lock(fState->lock);

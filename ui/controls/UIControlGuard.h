@@ -36,6 +36,8 @@ public:
 
 	UIControlGuard() : fState(std::make_shared<State>()) {}
 	const std::shared_ptr<State>& Shared() const { return fState; }
+	// True once the control's destructor has begun; for a handler that left its busy scope.
+	static bool IsDestroyed(const std::shared_ptr<State>& state);
 
 	// First thing in the control's destructor.
 	void MarkDestroyed();

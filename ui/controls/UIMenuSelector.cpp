@@ -417,12 +417,13 @@ void UIMenuSelector::_OpenEditBox()
 		UIControlGuard::Busy busy(life);
 		window->Unlock();
 		result = OpenEditBox(request);
-		if (busy.Destroyed()) {
-			delete[] buffer;
-			return;
-		}
-		// Taken again before the mouse dispatch lets go of it.
-		(void)window->Lock();
+	}
+	// Taken again (before the mouse dispatch lets go of it) outside the busy mark: a deletion
+	// under way, which holds the lock while it waits for the mark to go, finishes first, and the
+	// lock then tells for sure whether the selector is still there.
+	if (!window->Lock() || UIControlGuard::IsDestroyed(life)) {
+		delete[] buffer;
+		return;
 	}
 	if (result == 0 && buffer[0] != '\0') {
 		if (fModel.SetValueFromText(buffer))

@@ -1,6 +1,5 @@
-// What the application control tests share: a small chord database of their own, a stand-in
-// piano keyboard and scale chooser installed through the controls' hooks, an owner panel that
-// answers a chord controller's messages, and a headless window with scripted menus.
+// What the application control tests share: a small chord database of their own, an owner panel
+// that answers a chord controller's messages, and a headless window with scripted menus.
 #pragma once
 
 #include <algorithm>
@@ -14,15 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls/ControlHooks.h"
 #include "app/controls/UIChordController.h"
 #include "framework/PHandler.h"
 #include "framework/PMessage.h"
 #include "framework/TempFolder.h"
-#include "graphics/PBitmapDraw.h"
 #include "music/ChordDB.h"
 #include "music/NoteNames.h"
 #include "music/Scale.h"
+#include "music/ScaleDB.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIPopupMenu.h"
@@ -72,143 +70,31 @@ inline Scale MajorScale(int32 root)
 	return scale;
 }
 
-// A keyboard picture that keeps what it is told, for the controls that show one.
-class TestKeyboard : public UIElement {
+// Two scales, for the scale choosers.
+const char* const kScaleFile = "#Scale Database\r\n"
+							   "name=\"Major\"; notes=0,2,4,5,7,9,11; \r\n"
+							   "name=\"Minor\"; notes=0,2,3,5,7,8,10; \r\n";
+
+// A scale database of the test's own in a fresh folder, installed as the global one; made before
+// the scale choosers that listen to it and gone after them.
+class ScaleDatabase {
 public:
-	TestKeyboard(int32 lowestNote, int32 highestNote, int32 height) :
-		UIElement(PRect(0, 0, 20, 20), "UIKeyboard", 0x48, 64, 1024, 20, 200, UI_SIZE_FIXED, 0),
-		lowest(lowestNote),
-		highest(highestNote)
+	ScaleDatabase()
 	{
-		SetKeyHeight(height);
+		folder.WriteFile("Scales.mvSCAL", kScaleFile);
+		database = std::make_unique<ScaleDB>((folder / "Scales.mvSCAL").c_str());
+		database->SetFlag(kDBNoAutoSave, true);
+		gScaleDB = database.get();
+	}
+	~ScaleDatabase()
+	{
+		gScaleDB = nullptr;
+		database.reset();
 	}
 
-	void SetKeyHeight(int32 height)
-	{
-		keyHeight = height;
-		CalcPreferredSize();
-		float width = 0;
-		GetPreferredSize(&width, nullptr);
-		ResizeTo(width, (float)height, true);
-	}
-	void CalcPreferredSize() override
-	{
-		const int32 octaves = highest / 12 - lowest / 12 + 1;
-		SetPreferredSize((float)(7 * (keyHeight / 4) * octaves), (float)keyHeight);
-		float maxWidth, maxHeight;
-		GetDeclaredSizing(nullptr, &maxWidth, nullptr, &maxHeight);
-		SetEffectiveSizing(64, maxWidth, (float)keyHeight, maxHeight);
-	}
-	void Draw(PBitmap* target) override
-	{
-		static const int32 kWhite[7] = {0, 2, 4, 5, 7, 9, 11};
-		static const int32 kBlack[5][2] = {{1, 1}, {3, 2}, {6, 4}, {8, 5}, {10, 6}};
-		const PRect f = Frame();
-		const int32 w = keyHeight / 4;
-		for (int32 octave = lowest / 12; octave <= highest / 12; octave++) {
-			const float x0 = f.left + (float)(7 * w * (octave - lowest / 12));
-			for (int32 i = 0; i < 7; i++) {
-				const int32 note = octave * 12 + kWhite[i];
-				const float x = x0 + (float)(i * w);
-				FillRect(target, PRect(x, f.top, x + (float)w, f.top + (float)keyHeight), 0,
-					KeyColour(note, 0xFFFFFFFF, 0xFFAACCAA, 0xFF448888));
-				FillRect(target, PRect(x, f.top, x + 1, f.top + (float)keyHeight), 0, 0xFFAAAAAA);
-			}
-			for (const auto& black : kBlack) {
-				const int32 note = octave * 12 + black[0];
-				const float centre = x0 + (float)(black[1] * w);
-				const float half = (float)((3 * w / 4) / 2);
-				FillRect(target,
-					PRect(centre - half, f.top, centre + half, f.top + (float)(keyHeight * 2 / 3)),
-					0, KeyColour(note, 0xFF000000, 0xFF448844, 0xFF224444));
-			}
-		}
-	}
-	uint32 KeyColour(int32 note, uint32 plain, uint32 marked, uint32 lit) const
-	{
-		if (note == root || note == highlight)
-			return lit;
-		return note >= 0 && note < 128 && marks[note] ? marked : plain;
-	}
-	std::vector<int32> Marked() const
-	{
-		std::vector<int32> notes;
-		for (int32 i = 0; i < 128; i++) {
-			if (marks[i])
-				notes.push_back(i);
-		}
-		return notes;
-	}
-
-	int32 lowest;
-	int32 highest;
-	int32 keyHeight = 0;
-	bool marks[128] = {};
-	int32 highlight = -1;
-	int32 root = -1;
+	TempFolder folder;
+	std::unique_ptr<ScaleDB> database;
 };
-
-inline TestKeyboard* AsKeyboard(UIElement* element)
-{
-	return static_cast<TestKeyboard*>(element);
-}
-
-inline void InstallTestKeyboard()
-{
-	static const KeyboardHooks hooks = {
-		[](int32 lowest, int32 highest, int32 height) -> UIElement* {
-			return new TestKeyboard(lowest, highest, height);
-		},
-		[](UIElement* k, int32 height) { AsKeyboard(k)->SetKeyHeight(height); },
-		[](UIElement* k, int32 lowest, int32 highest) {
-			AsKeyboard(k)->lowest = lowest;
-			AsKeyboard(k)->highest = highest;
-			AsKeyboard(k)->SetKeyHeight(AsKeyboard(k)->keyHeight);
-		},
-		[](UIElement* k) {
-			std::fill(std::begin(AsKeyboard(k)->marks), std::end(AsKeyboard(k)->marks), false);
-		},
-		[](UIElement* k, int32 note, bool on) { AsKeyboard(k)->marks[note] = on; },
-		[](UIElement* k, int32 note, bool on) { AsKeyboard(k)->highlight = on ? note : -1; },
-		[](UIElement* k, int32 note, bool on) { AsKeyboard(k)->root = on ? note : -1; },
-	};
-	SetKeyboardHooks(&hooks);
-}
-
-// A scale chooser that shows the scale's name and posts its choice message when given one.
-class TestScaleController : public UIElement {
-public:
-	TestScaleController(uint32 what, PMessageCallback callback, void* cookie) :
-		UIElement(PRect(0, 0, 120, 20), "cascale", 0x48, 120, 120, 20, 20, UI_SIZE_FIXED, 0),
-		message(what)
-	{
-		message.AddPointer("scalecontroller", this);
-		message.SetCallback(callback, cookie);
-	}
-	// What picking a scale from the menu does.
-	void Choose(const Scale& chosen)
-	{
-		scale = chosen;
-		if (Window() != nullptr)
-			(void)Window()->PostMessage(&message);
-	}
-
-	Scale scale;
-	PMessage message;
-};
-
-inline void InstallTestScaleController()
-{
-	static const ScaleControllerHooks hooks = {
-		[](PRect, const char*, const char*, uint32, uint32 what, uint32, PMessageCallback callback,
-			void* cookie) -> UIElement* { return new TestScaleController(what, callback, cookie); },
-		[](UIElement* c, const Scale* s) {
-			static_cast<TestScaleController*>(c)->scale = s != nullptr ? *s : Scale();
-		},
-		[](UIElement* c) -> const Scale* { return &static_cast<TestScaleController*>(c)->scale; },
-	};
-	SetScaleControllerHooks(&hooks);
-}
 
 // A chord database of the test's own in a fresh folder, installed as the global one.
 class ChordDatabase {
@@ -290,7 +176,6 @@ protected:
 		SetMenuPresenter(nullptr);
 		UIPopupMenu::ClearChoices();
 		UIPopupMenu::SetHeadless(true);
-		InstallTestKeyboard();
 	}
 	void TearDown() override
 	{

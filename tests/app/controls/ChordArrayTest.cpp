@@ -5,10 +5,12 @@
 
 #include "app/controls/UIButtonArray.h"
 #include "app/controls/UIChordArray.h"
+#include "app/controls/UIScaleController.h"
 #include "framework/PMenu.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIMenuSelector.h"
 #include "ui/controls/UIString.h"
 
 #include "AppControlsTestSupport.h"
@@ -33,18 +35,13 @@ std::string ManyChords()
 	return text;
 }
 
-class ChordArrayTest : public ControlWindowTest {
+// The scale database outlives the window, whose scale chooser listens to it.
+struct WithScales {
+	ScaleDatabase scales;
+};
+
+class ChordArrayTest : public WithScales, public ControlWindowTest {
 protected:
-	void SetUp() override
-	{
-		ControlWindowTest::SetUp();
-		InstallTestScaleController();
-	}
-	void TearDown() override
-	{
-		SetScaleControllerHooks(nullptr);
-		ControlWindowTest::TearDown();
-	}
 	UIChordArray* Build(uint32 options, int32 showAllNotes = 0, int32 perPage = 0)
 	{
 		PMessage press(kPress);
@@ -157,13 +154,14 @@ TEST_F(ChordArrayTest, TheViewOptionsReshapeTheGridFromTheFirstPage)
 TEST_F(ChordArrayTest, TheConstraintComesFromTheCheckBoxAndTheScaleChooser)
 {
 	UIChordArray* array = Build(0x1 | 0x8, 1);
-	ASSERT_NE(array->ScaleController(), nullptr);
-	auto* chooser = static_cast<TestScaleController*>(array->ScaleController());
+	UIScaleController* chooser = array->ScaleController();
+	ASSERT_NE(chooser, nullptr);
+	EXPECT_EQ(chooser->Keyboard(), nullptr);
 	EXPECT_EQ(CellName(array, 1, 0), "Major");
 
 	// A scale chosen while the constraint is off changes nothing.
-	chooser->Choose(MajorScale(0));
-	window.Idle();
+	Choose(chooser->ScaleMenu(), "Major");
+	EXPECT_STREQ(chooser->Scale().fName, "Major");
 	EXPECT_EQ(CellName(array, 1, 0), "Major");
 
 	// The check box switches the constraint on, with the chooser's scale.
@@ -171,9 +169,18 @@ TEST_F(ChordArrayTest, TheConstraintComesFromTheCheckBoxAndTheScaleChooser)
 	EXPECT_TRUE(array->IsConstrained());
 	EXPECT_EQ(CellName(array, 1, 0), "");
 	EXPECT_EQ(CellName(array, 2, 0), "Minor");
-	chooser->Choose(MajorScale(1));
-	window.Idle();
+	// C sharp major: its base note chosen from the chooser's note selector.
+	Choose(chooser->BaseNoteSelector(), "C#");
+	EXPECT_EQ(chooser->Scale().GetRoot(), 1);
 	EXPECT_EQ(CellName(array, 1, 0), "Major");
+	// The owner's scale shows in the chooser.
+	Scale minor;
+	ASSERT_EQ(gScaleDB->GetScaleByName("Minor", &minor), P_OK);
+	minor.SetRoot(9);
+	array->SetScale(&minor, true);
+	EXPECT_STREQ(chooser->ScaleMenu()->Label(), "Minor");
+	EXPECT_EQ(CellName(array, 0, 0), "Major");
+	EXPECT_EQ(CellName(array, 9, 0), "Minor");
 	Click(Centre(array->ConstrainCheckBox()));
 	EXPECT_FALSE(array->IsConstrained());
 	EXPECT_EQ(CellName(array, 2, 0), "Major");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/UIChordController.h"
+#include "app/controls/UIKeyboard.h"
 #include "framework/PMenu.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIMenuSelector.h"

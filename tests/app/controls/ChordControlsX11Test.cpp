@@ -28,6 +28,7 @@
 #include "ui/controls/XTestServer.h"
 
 #include "AppControlsTestSupport.h"
+#include "KeyboardMarks.h"
 
 using namespace apptest;
 
@@ -76,7 +77,6 @@ TEST(ChordControlsX11, AMusicianPicksChordsInversionsAndAProgression)
 	ASSERT_TRUE(lock.IsHeld()) << "another test kept the pointer for a minute";
 	PinControlTestFonts();
 	SetChordNotation(0);
-	InstallTestKeyboard();
 	UIPopupMenu::SetHeadless(false);
 	UIPopupMenu::ClearChoices();
 	UIPopupMenu::SetDisplayName(name);
@@ -160,7 +160,7 @@ TEST(ChordControlsX11, AMusicianPicksChordsInversionsAndAProgression)
 		return chooser->Chord() != nullptr && strcmp(chooser->Chord()->GetName(), "Major 7th") == 0;
 	}));
 	EXPECT_STREQ(field->Label(), "Major 7th");
-	EXPECT_EQ(AsKeyboard(chooser->Keyboard())->Marked(), (std::vector<int32>{0, 4, 7, 11}));
+	EXPECT_EQ(MarkedNotes(chooser->Keyboard()), (std::vector<int32>{0, 4, 7, 11}));
 
 	// The inversion: the formula box takes 1;0;0;0 typed on the keyboard.
 	UIMenuField* inversions = chooser->InversionField();

@@ -9,6 +9,7 @@
 #include "ui/controls/UIMenuSelector.h"
 
 #include "AppControlsTestSupport.h"
+#include "KeyboardMarks.h"
 
 using namespace apptest;
 
@@ -193,7 +194,8 @@ TEST_F(ChordRefreshTest, TheKeyboardShowsTheChordFromItsLowestPitchClass)
 {
 	owner.answer = false;
 	UIChordController* controller = Build(0);
-	TestKeyboard* keyboard = AsKeyboard(controller->Keyboard());
+	UIKeyboard* keyboard = controller->Keyboard();
+	ASSERT_NE(keyboard, nullptr);
 	struct Case {
 		const char* name;
 		int32 root;
@@ -211,18 +213,18 @@ TEST_F(ChordRefreshTest, TheKeyboardShowsTheChordFromItsLowestPitchClass)
 	};
 	for (const Case& test : cases) {
 		OwnerSets(controller, StoredChord(test.name, test.root, 5));
-		EXPECT_EQ(keyboard->lowest, test.root) << test.name;
-		EXPECT_EQ(keyboard->highest, test.high) << test.name;
-		EXPECT_EQ(keyboard->keyHeight, test.keyHeight) << test.name;
-		EXPECT_EQ(keyboard->Marked(), test.marked) << test.name;
-		EXPECT_EQ(keyboard->highlight, test.root) << test.name;
-		EXPECT_EQ(keyboard->root, -1) << test.name;
+		EXPECT_EQ(keyboard->LowestNote(), test.root) << test.name;
+		EXPECT_EQ(keyboard->HighestNote(), test.high) << test.name;
+		EXPECT_EQ(keyboard->KeyHeight(), test.keyHeight) << test.name;
+		EXPECT_EQ(MarkedNotes(keyboard), test.marked) << test.name;
+		EXPECT_EQ(keyboard->HighlightNote(), test.root) << test.name;
+		EXPECT_EQ(keyboard->RootNote(), UIKeyboard::kNoNote) << test.name;
 	}
 	// A separate bass shows on its key among those shown.
 	Chord slash = StoredChord("Major", 0, 5);
 	slash.SetBass(7);
 	OwnerSets(controller, slash);
-	EXPECT_EQ(keyboard->root, 7);
+	EXPECT_EQ(keyboard->RootNote(), 7);
 }
 
 TEST_F(ChordRefreshTest, TheSelectorsShowRootBassAndOctave)

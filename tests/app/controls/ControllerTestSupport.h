@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls/UIKeyboard.h"
-#include "framework/PList.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "ui/controls/ControlsTestSupport.h"
@@ -19,6 +17,8 @@
 #include "ui/core/UIAlert.h"
 #include "ui/core/UITestSupport.h"
 #include "ui/core/UIToolkitServices.h"
+
+#include "KeyboardMarks.h"
 
 // Menus chosen by script, alerts answered by script, the test fonts.
 class ControllerTest : public testing::Test {
@@ -148,17 +148,6 @@ inline std::string Outline(const PMenu* menu)
 			text += "*";
 	}
 	return text;
-}
-
-// The notes a keyboard has marked, ascending.
-inline std::vector<int32> MarkedNotes(const UIKeyboard* keyboard)
-{
-	PList list;
-	keyboard->CollectMarked(&list);
-	std::vector<int32> notes;
-	for (int32 i = 0; i < list.CountItems(); i++)
-		notes.push_back((int32)(intptr_t)list.ItemAt(i));
-	return notes;
 }
 
 inline PPoint Centre(PRect r)

@@ -1,5 +1,6 @@
 // The tag menu: adding and replacing tags, the text it gives back, its menu, and the entries'
-// actions chosen in a headless window, "Add..." typed into its edit box.
+// actions chosen in a headless window, "Add..." typed into its edit box, and a tag menu deleted
+// just as that box closes.
 #include <string>
 #include <vector>
 
@@ -120,4 +121,34 @@ TEST_F(ControllerTest, TagMenuEntriesMarkRemoveAndAdd)
 	EXPECT_EQ(Entries(*menu).front(), "b");
 	EXPECT_EQ(Entries(*menu)[1], "mood=calm*");
 	EXPECT_STREQ(menu->TagsAsText(), "b; mood=calm; ");
+}
+
+namespace {
+
+struct TagMenuDeathTest : ControllerTest {
+	// In a child process: 0 when a tag menu deleted while its press waited for the window's
+	// lock, its "Add..." box just closed, went and was left alone; else the step that failed.
+	int32 DeleteWhileItsPressWaitsForTheLock()
+	{
+		UITagMenu* menu = AttachLaidOut(new UITagMenu("tag_menu", "Tags:", kTagMenuSorted, 300, 40),
+			PPoint(20, 20));
+		menu->RebuildMenu(-1);
+		UIPopupMenu::QueueChoice("Add...");
+		const PPoint box = InValueBox(menu);
+		Press(box);
+		if (!WaitFor([&] { return menu->IsEditing() && Window()->CountLayers() > 0; }))
+			return 2;
+		if (!DeleteWhileItsPressWaitsForTheWindow(Headless(), menu))
+			return 1;
+		Release(box);
+		return 0;
+	}
+};
+
+}  // namespace
+
+TEST_F(TagMenuDeathTest, ADeletionWhileItsClosedBoxWaitsForTheWindowFinishes)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(_exit(DeleteWhileItsPressWaitsForTheLock()), testing::ExitedWithCode(0), "");
 }

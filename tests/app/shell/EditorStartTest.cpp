@@ -142,7 +142,7 @@ TEST_F(EditorTest, QuitWithChangesAsksAndCancelOrAFailedSaveKeepsEverything)
 	PushAlertAnswer(0);
 	UIFilePanelAnswer answer;
 	answer.result = 0;
-	answer.path = "\\proc\\melvanta-test-song";
+	answer.path = "/proc/melvanta-test-song";
 	PushFilePanelAnswer(answer);
 	EXPECT_FALSE(fProgram.Quit());
 	ASSERT_NE(fProgram.Editor(), nullptr);
@@ -166,7 +166,7 @@ TEST_F(EditorTest, QuitWithChangesSavesAnUntitledSongUnderTheChosenNameWithItsHi
 	PushAlertAnswer(0);  // Yes
 	UIFilePanelAnswer answer;
 	answer.result = 0;
-	answer.path = fProgram.Folder() + "\\Ballad";
+	answer.path = fProgram.Folder() + "/Ballad";
 	PushFilePanelAnswer(answer);
 	EXPECT_TRUE(fProgram.Quit());
 	EXPECT_TRUE(fProgram.Exists("Ballad.mvCOMP"));

@@ -12,6 +12,10 @@
 
 #include "TestPluginControl.h"
 
+// The thread sanitizer's own call when the process runs under it: this library is built plainly,
+// so the sanitizer sees none of its atomics unless told.
+extern "C" void __tsan_release(void* address) __attribute__((weak));
+
 namespace {
 
 TestPluginControl sControl;
@@ -137,7 +141,9 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 			}
 			return 0;
 		case kVstEffClose:
-			sControl.liveEffects--;
+			if (__tsan_release != nullptr)
+				__tsan_release(&sControl.liveEffects);
+			__atomic_sub_fetch(&sControl.liveEffects, 1, __ATOMIC_RELEASE);
 #ifdef TEST_PLUGIN_ENTRY_THREAD
 			_StopWorker();
 #endif
@@ -363,7 +369,7 @@ void _ReportDescriptors(const char* path)
 	if (config.callBackFromEntry && host != nullptr)
 		host(effect, kVstHostCurrentId, 0, 0, nullptr, 0.0f);
 	sControl.lastEffect = effect;
-	sControl.liveEffects++;
+	__atomic_add_fetch(&sControl.liveEffects, 1, __ATOMIC_RELEASE);
 	return effect;
 }
 

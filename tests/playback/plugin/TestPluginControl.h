@@ -55,6 +55,8 @@ struct TestPluginControl {
 	TestPluginConfig config;
 	VstHostCallbackProc host;
 	AEffect* lastEffect;
+	// Effects made and not yet closed (atomic builtins, see TestLiveEffects): a test that sees
+	// the count fall sees everything the closed effect's thread did before.
 	int32_t liveEffects;
 
 	int32_t callCount;

@@ -27,14 +27,60 @@ inline void PinControlTestFonts()
 	PNativeFont::SetFaceFile("Arial", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 }
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "framework/PLocker.h"
+#include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "ui/core/UITestSupport.h"
+
+// The threads waiting for a looper's lock, which the looper keeps to itself.
+struct LooperLockWaiters : PLooper {
+	static int32 Of(PLooper* looper)
+	{
+		return (looper->*(&LooperLockWaiters::LooperLock))()->CountWaiters();
+	}
+};
+
+// A control whose press has an edit box open: this thread takes the window's lock, Return
+// closes the box (through the window thread, which needs no lock for it), and once the press
+// waits for the lock the control is deleted, as its owner would under the lock; its destructor
+// waits for the press. True when the deletion finished; otherwise the two wait for each other
+// for good, so a test runs this in a child process.
+inline bool DeleteWhileItsPressWaitsForTheWindow(HeadlessWindow& window, UIElement* control)
+{
+	std::atomic<bool> deleted{false};
+	std::thread owner([&] {
+		if (!window->Lock())
+			return;
+		PlatEvent enter;
+		enter.type = kPlatEventKeyDown;
+		enter.key = kPlatKeyReturn;
+		window.Native()->Inject(enter);
+		for (int32 i = 0; i < 2000 && LooperLockWaiters::Of(window.Get()) == 0; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		if (window->LockHierarchy()) {
+			window->RootElement()->RemoveChild(control);
+			window->UnlockHierarchy();
+		}
+		delete control;
+		deleted.store(true);
+		window->Unlock();
+	});
+	for (int32 i = 0; i < 1000 && !deleted.load(); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	if (!deleted.load()) {
+		owner.detach();
+		return false;
+	}
+	owner.join();
+	return true;
+}
 
 // Copies of every message a window's looper receives with the what code, in order.
 class PostedMessages {

@@ -166,15 +166,18 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	const PRect box = controls.selector->ArrowRect(nullptr);
 	x->MoveTo(screen(PPoint(box.left + 6, box.top + 6)));
 	x->Button(4);
-	EXPECT_TRUE(WaitFor([&] { return controls.selector->IntValue() == 101; }));
+	EXPECT_TRUE(
+		WaitFor([&] { return read([&] { return controls.selector->IntValue(); }) == 101; }));
 	x->Button(5);
 	x->Button(5);
-	EXPECT_TRUE(WaitFor([&] { return controls.selector->IntValue() == 99; }));
+	EXPECT_TRUE(WaitFor([&] { return read([&] { return controls.selector->IntValue(); }) == 99; }));
 
 	// The text field takes typed text.
 	const PRect textField = controls.text->FieldRect();
 	x->Click(screen(PPoint(textField.left + 8, textField.top + 6)));
-	ASSERT_TRUE(WaitFor([&] { return controls.text->IsEditOpen() && window->CountLayers() > 0; }));
+	ASSERT_TRUE(WaitFor([&] {
+		return controls.text->IsEditOpen() && read([&] { return window->CountLayers(); }) > 0;
+	}));
 	x->Key(XK_h);
 	x->Key(XK_i);
 	x->Key(XK_Return);
@@ -224,8 +227,11 @@ TEST_F(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 		selector->AddItem("D", 2);
 		selector->AddItem("E", 4);
 		ControlsWindow place;
-		place.Place(window, field, PRect(10, 10, 250, 34));
-		place.Place(window, selector, PRect(10, 50, 250, 74));
+		{
+			UIHierarchyLocker locker(window);
+			place.Place(window, field, PRect(10, 10, 250, 34));
+			place.Place(window, selector, PRect(10, 50, 250, 74));
+		}
 		sQuitRequests = 0;
 		(void)window->AddHandler(P_QUIT_REQUESTED, CountQuitRequest, nullptr);
 		void* display = nullptr;

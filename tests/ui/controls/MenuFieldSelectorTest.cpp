@@ -369,6 +369,43 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	EXPECT_EQ(sSelectorCallbacks.load(), 1);
 }
 
+namespace {
+
+struct SelectorDeathTest : ControlFixture {
+	// In a child process: 0 when a selector deleted while its press waited for the window's
+	// lock, its edit box just closed, went and was left alone; else the step that failed.
+	int32 DeleteWhileItsPressWaitsForTheLock()
+	{
+		UIMenuSelector* n = Attach(new UIMenuSelector("Note", "", nullptr, 0xA, SelectorCallback),
+			PRect(10, 50, 200, 74));
+		n->SetIntRange(0, 127, 1, false);
+		n->SetIntValue(60);
+		const PPoint box = InBox(n);
+		Click(box);
+		window.Press((int32)box.x, (int32)box.y, 1, 2);
+		for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		if (!n->IsEditing())
+			return 2;
+		Key('7', "7");
+		if (!DeleteWhileItsPressWaitsForTheWindow(window, n))
+			return 1;
+		window.Release((int32)box.x, (int32)box.y);
+		window.Idle();
+		// The press left the deleted selector alone.
+		return sSelectorCallbacks.load() == 0 ? 0 : 3;
+	}
+};
+
+}  // namespace
+
+TEST_F(SelectorDeathTest, ADeletionWhileItsClosedBoxWaitsForTheWindowFinishes)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	sSelectorCallbacks = 0;
+	EXPECT_EXIT(_exit(DeleteWhileItsPressWaitsForTheLock()), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
 {
 	PMenu* menu = new PMenu("Mode: Fast|Mode: Slow|Off");

@@ -30,6 +30,19 @@ struct XServer {
 		XFlush(display);
 		std::this_thread::sleep_for(std::chrono::milliseconds(150));
 	}
+	// A press and a release apart, for drags.
+	void Down(unsigned int button)
+	{
+		XTestFakeButtonEvent(display, button, True, 0);
+		XFlush(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	}
+	void Up(unsigned int button)
+	{
+		XTestFakeButtonEvent(display, button, False, 0);
+		XFlush(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	}
 	void Click(PPoint p)
 	{
 		MoveTo(p);
