@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "composition/Composition.h"
+#include "composition/CompositionServices.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "playback/AudioRenderer.h"
@@ -53,9 +54,13 @@ void FollowSampleRate(EditorWindow* editor)
 	SoundFontManager* synth = SoundFontManager::Instance();
 	if (synth->SampleRate() != engine->SampleRate())
 		(void)synth->SetSampleRate(engine->SampleRate());
+	SetAudioSampleRate(engine->SampleRate());
 	if (editor->LockSong()) {
-		if (editor->CurrentComposition() != nullptr)
+		if (editor->CurrentComposition() != nullptr) {
+			// The song's ticks are timed at the new rate.
+			editor->CurrentComposition()->BuildTempoMap();
 			(void)editor->CurrentComposition()->UpdateAudioPhraseTempo();
+		}
 		editor->UnlockSong();
 	}
 }
@@ -116,8 +121,6 @@ bool App::HandleAudioMessage(PMessage* message)
 		case kAudioSampleRateNotice:
 			engine->ResetAsio(0, 0);
 			prefs.samplerate = prefs.millisecs = 0;
-			if (message->what == kAudioSampleRateNotice)
-				FollowSampleRate(editor);
 			break;
 		case kSampleRateRequest:
 		case kBufferLengthRequest:
@@ -129,9 +132,10 @@ bool App::HandleAudioMessage(PMessage* message)
 				Reopen(editor, false);
 			else
 				engine->ResetAsio(prefs.samplerate, prefs.millisecs);
-			FollowSampleRate(editor);
 			break;
 	}
+	// Any change may have brought another rate.
+	FollowSampleRate(editor);
 	editor->UpdateSoundStatus();
 	return true;
 }

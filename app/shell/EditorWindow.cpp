@@ -74,6 +74,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecorderCallback(nullptr),
 	fRecorderSerial(0),
 	fChordRecordUnit(nullptr),
+	fAlertLooper(nullptr),
 	fAudioImportTrackID(-1),
 	fAudioImportTick(0),
 	fMixerColumn(nullptr),

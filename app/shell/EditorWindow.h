@@ -27,6 +27,7 @@ class MidiDevices;
 class PBitmap;
 class Phrase;
 class PleaseWaitWindow;
+class PLooper;
 class PMessage;
 class PPreferenceFile;
 class PThread;
@@ -238,7 +239,7 @@ public:
 	bool StopPreview(const void* key);
 	// The end callback of a preview player: the key's button is released on the window looper.
 	static void OnPreviewFinished(void* key);
-	void SendMidiProgramChanges(Composition* composition);
+	void SendMidiProgramChanges(Composition* composition) override;
 	// The phrase preview of the phrase editor: the phrase over the chord and scale on the
 	// instrument of target (a track index, -1 the chord preview instrument, -3 the instrument
 	// browser's selection, else the scale preview instrument), repeated, under key. False, with
@@ -287,6 +288,7 @@ private:
 
 	void _PlaceWindow();
 	void _OpenAudioDevice();
+	void _ChooseAudioDevice();
 	void _LoadSoundFonts();
 	void _OpenComposition(bool skipRecovery);
 	void _RecoverSession(const char* path);
@@ -353,6 +355,8 @@ private:
 	void _RefreshSongViews();
 	bool _StartPlaybackForRecording();
 	void _TakeRecordedPasses();
+	// An 'Alrt' to the application (the alert looper when one is set): a message box.
+	void _PostAlert(const char* text, const char* title);
 
 	// Settings
 	PPreferenceFile* fSettings;
@@ -410,6 +414,8 @@ private:
 	int32 fRecorderSerial;
 	StructureUnit* fChordRecordUnit;
 	char fChordRecordPath[256];
+	// Where _PostAlert goes instead of the application; null for the application.
+	PLooper* fAlertLooper;
 	// The chord held on the MIDI keyboard, for the song view's master track.
 	char fLiveChordLabel[32];
 	// The next audio import's track (by ID) and tick.

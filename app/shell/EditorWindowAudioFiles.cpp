@@ -84,13 +84,9 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 	RestoreCursor();
 	if (loaded != P_OK) {
 		delete placement;
-		if (gApplication != nullptr) {
-			PMessage alert(kAlertRequest);
-			alert.AddString("msg",
-				"Audio File Open Error\nAt the moment only 16-bit mono or stereo\nWAV or AIFF "
-				"files can be imported.");
-			(void)gApplication->PostMessage(&alert);
-		}
+		_PostAlert("Audio File Open Error\nAt the moment only 16-bit mono or stereo\nWAV or AIFF "
+				   "files can be imported.",
+			nullptr);
 		return;
 	}
 

@@ -9,6 +9,7 @@
 #include "app/controls/UIChordController.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
+#include "framework/PApplication.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
@@ -17,6 +18,8 @@
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/core/UIWindow.h"
+
+#include "App.h"
 
 namespace {
 
@@ -332,11 +335,23 @@ void EditorWindow::_RecordFragmentChord(uint32* events, int32 count)
 	_RefreshSongViews();
 }
 
-// #pragma mark - the views
+// #pragma mark - the views and the alerts
 
 // The views of the open composition after an edit of these families: the "Composition" page
 // sums the song up until the song view shows it.
 void EditorWindow::_RefreshSongViews()
 {
 	RefreshOverview();
+}
+
+void EditorWindow::_PostAlert(const char* text, const char* title)
+{
+	PMessage alert(kAlertRequest);
+	alert.AddString("msg", text);
+	if (title != nullptr)
+		alert.AddString("title", title);
+	if (fAlertLooper != nullptr)
+		(void)fAlertLooper->PostMessage(&alert);
+	else if (gApplication != nullptr)
+		(void)gApplication->PostMessage(&alert);
 }

@@ -95,15 +95,6 @@ void KeepFolder(PMessage* message, char* folder, size_t size)
 		StrCopy(folder, directory, size);
 }
 
-void PostPluginNotice()
-{
-	if (gApplication == nullptr)
-		return;
-	PMessage alert(kAlertRequest);
-	alert.AddString("msg", kPluginNotice);
-	(void)gApplication->PostMessage(&alert);
-}
-
 // The paths of the selected rows of a list of the window, copied: removing a bank or a plug-in
 // frees the text a row points at.
 void CollectSelectedPaths(UIWindow* window, const char* listName, std::vector<std::string>* paths)
@@ -289,7 +280,7 @@ void EditorWindow::_AddPlugin(PMessage* message)
 		(void)gInstrumentDB->ImportInstrumentFile(path, true);
 	delete wait;
 	if (uniqueID == kNoticePluginId)
-		PostPluginNotice();
+		_PostAlert(kPluginNotice, nullptr);
 	BuildVstPluginList();
 	SavePreferencesNow();
 }
@@ -313,7 +304,7 @@ void EditorWindow::_AddPluginWithOptions(PMessage* message)
 		host->FinishAddPluginWithOptions(accepted, &options);
 		added = accepted;
 		if (accepted && uniqueID == kNoticePluginId)
-			PostPluginNotice();
+			_PostAlert(kPluginNotice, nullptr);
 	} else
 		ShowErrorPopup("VSTi plug-in load error!");
 	(void)fWindow->Lock();

@@ -308,14 +308,11 @@ void EditorWindow::FinishMidiRecording(uint32* pairs, int32 count)
 		fRootContext->PublishEvent("TrackSelectionChanged", nullptr, nullptr, 0, nullptr, true);
 		fRootContext->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
 	}
-	if (recordControllers && missing && gApplication != nullptr) {
+	if (recordControllers && missing) {
 		const std::string text = std::string("The recorded stream contains control change "
 											 "messages\nnot found in the track controller set:\n")
 			+ MissingControllerText(lanes) + "\n";
-		PMessage alert(FourCC('A', 'l', 'r', 't'));
-		alert.AddString("msg", text.c_str());
-		alert.AddString("title", "Errors And Warnings");
-		(void)gApplication->PostMessage(&alert);
+		_PostAlert(text.c_str(), "Errors And Warnings");
 	}
 	if (fPrefs.midiaddtodb > 0 && gPhraseDB != nullptr) {
 		VariableTable variables;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "composition/Composition.h"
+#include "composition/CompositionServices.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -101,6 +102,14 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 void EditorWindow::_OpenAudioDevice()
 {
 	fAudio->SetMasterGain(fPrefs.master_gain);
+	_ChooseAudioDevice();
+	// Compositions time their ticks at the rate the engine plays: the song's tempo maps and
+	// the recorded passes' ticks count in the same samples.
+	SetAudioSampleRate(fAudio->SampleRate());
+}
+
+void EditorWindow::_ChooseAudioDevice()
+{
 	if (fPrefs.hostapi[0] != '\0') {
 		if (fAudio->OpenDevice(fPrefs.hostapi, fPrefs.audiodevice, fPrefs.samplerate,
 				fPrefs.millisecs, fPrefs.asiochannel, false)
