@@ -74,7 +74,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecorderCallback(nullptr),
 	fRecorderSerial(0),
 	fChordRecordUnit(nullptr),
-	fAlertLooper(nullptr),
+	fApplicationLooper(nullptr),
 	fAudioImportTrackID(-1),
 	fAudioImportTick(0),
 	fMixerColumn(nullptr),
@@ -186,6 +186,7 @@ EditorWindow::~EditorWindow()
 		fAudio->CloseDevice();
 		if (fPlayer != nullptr)
 			fAudio->RemoveSource(fPlayer);
+		_DeletePreviewPlayers();
 		if (fInstrumentsAttached)
 			DetachInstrumentsFromEngine(fAudio.get());
 	}

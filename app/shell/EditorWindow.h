@@ -331,6 +331,7 @@ private:
 	void _ShowChordInBrowser(PMessage* message);
 	void _ReleasePreviewButton(PMessage* message);
 	void _TellFinishedPreviews();
+	void _DeletePreviewPlayers();
 	void _ShowLibraryPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
 		const char* folder);
 	void _CloseLibraryPanel();
@@ -355,7 +356,9 @@ private:
 	void _RefreshSongViews();
 	bool _StartPlaybackForRecording();
 	void _TakeRecordedPasses();
-	// An 'Alrt' to the application (the alert looper when one is set): a message box.
+	// A request to the application (to the application looper when one is set): 'Alrt' (a
+	// message box), 'open' and 'save' (a file panel).
+	void _PostToApplication(const PMessage& message);
 	void _PostAlert(const char* text, const char* title);
 
 	// Settings
@@ -414,8 +417,8 @@ private:
 	int32 fRecorderSerial;
 	StructureUnit* fChordRecordUnit;
 	char fChordRecordPath[256];
-	// Where _PostAlert goes instead of the application; null for the application.
-	PLooper* fAlertLooper;
+	// Where _PostToApplication goes instead of the application; null for the application.
+	PLooper* fApplicationLooper;
 	// The chord held on the MIDI keyboard, for the song view's master track.
 	char fLiveChordLabel[32];
 	// The next audio import's track (by ID) and tick.

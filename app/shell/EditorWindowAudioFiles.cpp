@@ -51,8 +51,6 @@ void EditorWindow::SetAudioImportTarget(Track* track, int32 tick)
 
 void EditorWindow::_AskForAudioFile()
 {
-	if (gApplication == nullptr)
-		return;
 	PMessage request(kOpenDialogRequest);
 	request.AddInt32("message", (int32)kAudioFileChosen);
 	request.AddPointer("looper", fWindow);
@@ -60,7 +58,7 @@ void EditorWindow::_AskForAudioFile()
 	request.AddString("title", "Select an audio file to open");
 	request.AddString("filters",
 		"Audio Files (*.wav, *.aif, *.aiff):*.wav;*.aif;*.aiff:All Files:*.*");
-	(void)gApplication->PostMessage(&request);
+	_PostToApplication(request);
 }
 
 void EditorWindow::_ImportAudioFile(PMessage* message)

@@ -344,14 +344,19 @@ void EditorWindow::_RefreshSongViews()
 	RefreshOverview();
 }
 
+void EditorWindow::_PostToApplication(const PMessage& message)
+{
+	if (fApplicationLooper != nullptr)
+		(void)fApplicationLooper->PostMessage(&message);
+	else if (gApplication != nullptr)
+		(void)gApplication->PostMessage(&message);
+}
+
 void EditorWindow::_PostAlert(const char* text, const char* title)
 {
 	PMessage alert(kAlertRequest);
 	alert.AddString("msg", text);
 	if (title != nullptr)
 		alert.AddString("title", title);
-	if (fAlertLooper != nullptr)
-		(void)fAlertLooper->PostMessage(&alert);
-	else if (gApplication != nullptr)
-		(void)gApplication->PostMessage(&alert);
+	_PostToApplication(alert);
 }

@@ -14,6 +14,7 @@
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/PList.h"
 #include "framework/PMessage.h"
 #include "music/Chord.h"
 #include "music/Instrument.h"
@@ -159,6 +160,22 @@ void EditorWindow::_TellFinishedPreviews()
 		message.AddPointer("button", key);
 		(void)fWindow->PostMessage(&message);
 	}
+}
+
+// The engine does not delete the sources left in its list: previews still playing when the
+// editor goes are taken out and deleted here, with the device closed and the song player out.
+void EditorWindow::_DeletePreviewPlayers()
+{
+	PList previews;
+	if (fAudio == nullptr || !fAudio->RendererLock().Lock())
+		return;
+	// Under the lock throughout: the render thread retires no source meanwhile.
+	for (int32 i = 0; i < fAudio->CountSources(); i++)
+		previews.AddItem(fAudio->SourceAt(i));
+	fAudio->ClearSources();
+	fAudio->RendererLock().Unlock();
+	for (int32 i = 0; i < previews.CountItems(); i++)
+		delete static_cast<AudioSource*>(previews.ItemAt(i));
 }
 
 // The preview's button pops up again, when it still exists.

@@ -121,9 +121,8 @@ void EditorWindow::_ApplyThemePreset(PMessage* message)
 // The application's panel answers with the file; the shipped themes lie in the folder it opens.
 void EditorWindow::_AskForThemeFile(bool save)
 {
-	if (gApplication == nullptr)
-		return;
-	const std::string folder = std::string(gApplication->Directory()) + "/" + kThemeFolder;
+	const std::string folder =
+		std::string(gApplication != nullptr ? gApplication->Directory() : ".") + "/" + kThemeFolder;
 	PMessage request(save ? kSaveDialogRequest : kOpenDialogRequest);
 	request.AddInt32("message", (int32)(save ? kThemeToExport : kThemeToImport));
 	request.AddPointer("looper", fWindow);
@@ -132,7 +131,7 @@ void EditorWindow::_AskForThemeFile(bool save)
 		request.AddString("fname", "MyTheme.mvUI");
 	request.AddString("title", save ? "Save the current theme" : "Select a theme to open");
 	request.AddString("filters", kThemeFilter);
-	(void)gApplication->PostMessage(&request);
+	_PostToApplication(request);
 }
 
 // A file that cannot be read, is no theme or holds values no theme has is refused with a

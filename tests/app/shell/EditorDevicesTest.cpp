@@ -63,7 +63,7 @@ protected:
 		ASSERT_TRUE(fProgram.Start());
 		fEditor = fProgram.Editor();
 		fMidi = EditorWindowTestAccess::Midi(fEditor);
-		EditorWindowTestAccess::SetAlertLooper(fEditor, &fAlerts);
+		EditorWindowTestAccess::SetApplicationLooper(fEditor, &fAlerts);
 	}
 	void TearDown() override
 	{

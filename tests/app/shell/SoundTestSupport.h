@@ -35,9 +35,9 @@ public:
 	static void SetPlayCursor(EditorWindow* editor, int32 tick) { editor->fPlayCursorTick = tick; }
 	static EditorPreferences& Prefs(EditorWindow* editor) { return editor->fPrefs; }
 	static void* RecorderInstance(EditorWindow* editor) { return editor->fRecorderInstance; }
-	static void SetAlertLooper(EditorWindow* editor, PLooper* looper)
+	static void SetApplicationLooper(EditorWindow* editor, PLooper* looper)
 	{
-		editor->fAlertLooper = looper;
+		editor->fApplicationLooper = looper;
 	}
 };
 
