@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,59 @@ TEST_F(MidiInputTest, ChangingTheTargetReleasesHeldNotesOnTheOldOne)
 	int32 channel = -1;
 	EXPECT_EQ(GetMidiInputTarget(&channel), track->GetInstrumentRecord());
 	EXPECT_EQ(channel, 2);
+}
+
+
+// A pass boundary splits the recording: the pairs before it are handed over, the later ones
+// stay and count from it. Marks made on another thread (the render thread's loop restarts) are
+// taken in order by the target, and the timer tells the target of them.
+TEST(MidiRecordingTest, PassMarksSplitTheRecordingWhereTheyFell)
+{
+	std::atomic<int32> told{0};
+	PLooper looper("pass target");
+	looper.AddHandler(
+		kMidiRecordPassWhat,
+		[](void* cookie, PMessage*) {
+			((std::atomic<int32>*)cookie)->fetch_add(1);
+			return true;
+		},
+		&told);
+	looper.Run();
+	MidiDevices devices(false);
+	devices.StartRecording(&looper, false, 0, 0);
+	const uint32 start = devices.RecordingStartTime();
+	devices.AddRecordedEvent(100, Message(0x90, 60, 90));
+	devices.AddRecordedEvent(400, Message(0x80, 60, 0));
+	devices.AddRecordedEvent(700, Message(0x90, 62, 90));
+
+	std::thread marker([&] { devices.MarkRecordingPass(); });
+	marker.join();
+	uint32 boundary = 0;
+	ASSERT_TRUE(devices.TakeRecordingPassMark(&boundary));
+	EXPECT_FALSE(devices.TakeRecordingPassMark(nullptr));
+	ASSERT_TRUE(WaitUntil([&] { return told.load() == 1; }, 2000000));
+
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	devices.TakeRecordingUntil(start + 500, &count, &pairs);
+	ASSERT_EQ(count, 2);
+	EXPECT_EQ(pairs[0], 100u);
+	EXPECT_EQ(pairs[2], 400u);
+	delete[] pairs;
+	EXPECT_EQ(devices.RecordingStartTime(), start + 500);
+	int32 time = 0;
+	int32 message = 0;
+	ASSERT_EQ(devices.RecordedEventCount(), 1);
+	devices.RecordedEventAt(0, &time, &message);
+	EXPECT_EQ(time, 200);
+	EXPECT_EQ((uint32)message, Message(0x90, 62, 90));
+
+	// A new recording forgets the marks of the last one.
+	devices.MarkRecordingPass();
+	devices.StartRecording(&looper, false, 0, 0);
+	EXPECT_FALSE(devices.TakeRecordingPassMark(nullptr));
+	devices.Close();
+	looper.Quit();
 }
 
 
