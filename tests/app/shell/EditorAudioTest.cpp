@@ -394,6 +394,15 @@ TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone
 		instances.push_back(instance);
 	}
 
+	// Each instance's editor is titled by its place among the song's instances of the plug-in.
+	for (int32 i = 0; i < 2; i++) {
+		PMessage edit(FourCC('V', 'S', 'T', 'e'));
+		edit.AddPointer("vsti", instances[i]);
+		Dispatch(fEditor, edit);
+		EXPECT_EQ(std::string(instances[i]->EditorTitle()),
+			"Test Instrument Instance " + std::to_string(i + 1));
+	}
+
 	// A gain reaches a live instance; one sent to an instance whose track went is dropped.
 	PMessage gain(kPluginGain);
 	gain.AddPointer("vsti", instances[0]);

@@ -154,6 +154,30 @@ TEST_F(EditorDevicesTest, APortThatNoDeviceCarriesIsReportedAndStillStored)
 	EXPECT_EQ(LayerTexts(fEditor->Window()).size(), shown);
 }
 
+TEST_F(EditorDevicesTest, TheHeldChordIsNamedAndAClickedPositionMovesThePlayer)
+{
+	for (uint32 key : {62u, 66u, 69u})
+		fMidi->HandleInput(ShortMessage(0x90, key, 90), -1);
+	Dispatch(fEditor, FourCC('M', 'I', 'c', 'b'));
+	EXPECT_NE(std::string(fEditor->LiveChordLabel()).find("D"), std::string::npos)
+		<< fEditor->LiveChordLabel();
+	EXPECT_LE(strlen(fEditor->LiveChordLabel()), 31u);
+	for (uint32 key : {62u, 66u, 69u})
+		fMidi->HandleInput(ShortMessage(0x80, key, 0), -1);
+
+	PMessage position(FourCC('s', 'T', 'i', 'm'));
+	position.AddInt32("position", 2048);
+	Dispatch(fEditor, position);
+	RTSongRenderer* player = fEditor->SongPlayer();
+	EXPECT_FALSE(player->IsPlaying());
+	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
+	EXPECT_TRUE(player->IsPlaying());
+	RunOnLooper(fEditor->Window(), [&] { fEditor->StopRecording(); });
+	player->UpdateCurrentTick();
+	EXPECT_GE(player->CurrentTick(), 2048);
+	player->PlayNextOrStop();
+}
+
 TEST_F(EditorDevicesTest, ARecordRequestEndsByItsOwnTimeoutOnlyAndDeliversOnce)
 {
 	Requester requester;
