@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/MidiRecording.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PRect.h"
@@ -45,11 +46,6 @@ class UIWindow;
 class VariableTable;
 class VstInstance;
 struct UILayer;
-
-// A control's MIDI recording callback ('MREC'): (requester, events, count, start time); the
-// events are count pairs {time in ms, MIDI message}, new uint32[], which the callback deletes.
-typedef void (
-	*EditorRecorderCallback)(void* instance, uint32* events, int32 count, int32 startTime);
 
 constexpr const char* kProductName = "Melvanta";
 // The version the window title, the welcome and "lastver" name.
@@ -413,7 +409,7 @@ private:
 	int32 fRecordTrackID;
 	int32 fPlayCursorTick;
 	void* fRecorderInstance;
-	EditorRecorderCallback fRecorderCallback;
+	MidiRecorderCallback fRecorderCallback;
 	int32 fRecorderSerial;
 	StructureUnit* fChordRecordUnit;
 	char fChordRecordPath[256];

@@ -29,22 +29,10 @@ constexpr uint32 kSetPlayPosition = FourCC('s', 'T', 'i', 'm');
 constexpr uint32 kLiveChordInput = FourCC('M', 'I', 'c', 'b');
 constexpr uint32 kRecordFragmentChord = FourCC('F', 'R', 'e', 'c');
 
-constexpr int32 kKeys = 128;
-
 // The chord recorder of a structure unit: its clock starts at the first key, it ends a second
 // after the last key went up, and gives up after ten seconds without any.
 constexpr int32 kFragmentStopSeconds = 1;
 constexpr int32 kFragmentTimeoutSeconds = 10;
-
-bool IsNoteOn(uint32 message)
-{
-	return (message & 0xF0) == 0x90;
-}
-
-bool IsNoteOff(uint32 message)
-{
-	return (message & 0xF0) == 0x80;
-}
 
 }  // namespace
 
@@ -125,7 +113,7 @@ void EditorWindow::_NameLiveChord()
 {
 	if (gChordDB == nullptr)
 		return;
-	uint8 keys[kKeys];
+	uint8 keys[kMidiKeys];
 	fMidi->CopyHeldNotes(keys);
 	Chord chord;
 	gChordDB->FindOrCreateChordFromKeys(keys, &chord, false, true, true);
@@ -165,7 +153,7 @@ void EditorWindow::_RecordRequest(PMessage* message)
 		return;
 	}
 	fRecorderInstance = instance;
-	fRecorderCallback = reinterpret_cast<EditorRecorderCallback>(callback);
+	fRecorderCallback = reinterpret_cast<MidiRecorderCallback>(callback);
 	fMidi->StartRecording(fWindow, message->GetInt32("auto_start") != 0,
 		message->GetInt32("stop_seconds"), message->GetInt32("timeout_seconds"));
 	fRecorderSerial = fMidi->RecordingSerial();
@@ -274,27 +262,9 @@ StructureUnit* EditorWindow::_FindChordRecordUnit()
 // The keys held at the last key press become the unit's chord.
 void EditorWindow::_RecordFragmentChord(uint32* events, int32 count)
 {
-	int32 last = -1;
-	for (int32 i = 0; i < count; i++) {
-		if (IsNoteOn(events[2 * i + 1]))
-			last = i;
-	}
-	bool held[kKeys] = {};
-	for (int32 i = 0; i <= last; i++) {
-		const uint32 event = events[2 * i + 1];
-		const int32 key = (int32)((event >> 8) & 0x7F);
-		if (IsNoteOn(event))
-			held[key] = true;
-		else if (IsNoteOff(event))
-			held[key] = false;
-	}
+	uint8 notes[kMidiKeys];
+	const int32 noteCount = KeysHeldAtLastPress(events, count, notes);
 	delete[] events;
-	uint8 notes[kKeys];
-	int32 noteCount = 0;
-	for (int32 key = 0; key < kKeys; key++) {
-		if (held[key])
-			notes[noteCount++] = (uint8)key;
-	}
 
 	// The database is asked before the song lock is taken (a chord it adds is shown in the
 	// chord browser); nothing is asked once no unit waits (a second toggle cancelled).

@@ -157,11 +157,13 @@ void EditorWindow::BuildMixerInstanceRows()
 			if (instance == nullptr || owner == nullptr || instanceOwner != owner)
 				continue;
 			const int32 number = host->InstanceNumber(instance, owner);
-			char label[kVstNameSize];
+			// A name of at most 255 characters and the number.
+			char label[kVstNameSize + 32];
 			if (number == 0)
 				StrCopy(label, PluginName(instance), sizeof(label));
 			else
-				snprintf(label, sizeof(label), "%s Instance %d", PluginName(instance), (int)number);
+				snprintf(label, sizeof(label), "%.255s Instance %d", PluginName(instance),
+					(int)number);
 			PMessage edit(kOpenPluginEditor);
 			edit.AddPointer("vsti", instance);
 			UIButton* button = new UIButton(PRect(0, 0, -1, -1), "", "Edit", &edit);

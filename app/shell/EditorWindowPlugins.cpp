@@ -66,11 +66,12 @@ void EditorWindow::_OpenPluginEditor(PMessage* message)
 	}
 	instance->AddListener(fWindow, instance);
 	const int32 number = host->InstanceNumber(instance, owner);
-	char title[kVstNameSize];
+	// A name of at most 255 characters and the number.
+	char title[kVstNameSize + 32];
 	if (number == 0)
 		StrCopy(title, PluginName(instance), sizeof(title));
 	else
-		snprintf(title, sizeof(title), "%s Instance %d", PluginName(instance), (int)number);
+		snprintf(title, sizeof(title), "%.255s Instance %d", PluginName(instance), (int)number);
 	instance->SetEditorTitle(title);
 	host->UnlockInstances();
 	// The plug-in's GUI thread opens the window; the instance list is not held meanwhile.

@@ -109,17 +109,6 @@ protected:
 			[&] { fEditor->FinishMidiRecording(copy, (int32)(pairs.size() / 2)); });
 	}
 
-	std::string LastVersion()
-	{
-		const char* text = nullptr;
-		History& history = TheHistory();
-		if (history.GetVersionInfo(history.CountVersions() - 1, nullptr, nullptr, nullptr, nullptr,
-				nullptr, nullptr, &text, nullptr, nullptr)
-			!= P_OK)
-			return std::string();
-		return text != nullptr ? text : "";
-	}
-
 	MessageCatcher fAlerts;
 	HeadlessProgram fProgram;
 	EditorWindow* fEditor = nullptr;
@@ -259,7 +248,7 @@ TEST_F(EditorDevicesTest, AChordPlayedIntoAUnitIsTheKeysHeldAtTheLastPress)
 		EXPECT_EQ(unit->fChord.GetRoot(), 2);
 		EXPECT_EQ(unit->fRecordMark, 0);
 	}
-	EXPECT_EQ(LastVersion(), "Chord recorded in '/Verse 1/Line 1/AB'");
+	EXPECT_EQ(LastVersionText(), "Chord recorded in '/Verse 1/Line 1/AB'");
 
 	// More keys than a chord holds are refused with a word; the chord stays.
 	Dispatch(fEditor, toggle);
@@ -320,7 +309,7 @@ TEST_F(EditorDevicesTest, APassBecomesAPhraseAtThePlayedTicks)
 		EXPECT_EQ(placement->GetVariation(0)->GetEnvelopePoint(0, 0, &tick, &value), P_OK);
 		EXPECT_EQ(value, 2.0f);
 	}
-	EXPECT_EQ(LastVersion(), "MIDI phrases recorded");
+	EXPECT_EQ(LastVersionText(), "MIDI phrases recorded");
 	Phrase stored;
 	EXPECT_EQ(gPhraseDB->CopyPhraseByName("Recorded in Untitled by Composer Name", &stored), P_OK);
 }

@@ -14,6 +14,7 @@
 
 #include "app/AppDriver.h"
 #include "composition/Composition.h"
+#include "composition/History.h"
 #include "framework/PApplication.h"
 #include "framework/PPreferenceFile.h"
 #include "graphics/PBitmap.h"
@@ -27,6 +28,18 @@
 
 #include "App.h"
 #include "EditorWindow.h"
+
+// The description of the history's newest version.
+inline std::string LastVersionText()
+{
+	const char* text = nullptr;
+	History& history = TheHistory();
+	if (history.GetVersionInfo(history.CountVersions() - 1, nullptr, nullptr, nullptr, nullptr,
+			nullptr, nullptr, &text, nullptr, nullptr)
+		!= P_OK)
+		return std::string();
+	return text != nullptr ? text : "";
+}
 
 inline void StartHeadlessToolkit()
 {
