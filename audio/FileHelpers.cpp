@@ -120,6 +120,8 @@ bool ReplaceFileWith(const char* path, const char* temporaryPath)
 {
 	if (path == nullptr || temporaryPath == nullptr)
 		return false;
-	return PlatRenameDurably(PlatToSystemPath(temporaryPath).c_str(),
-		PlatToSystemPath(path).c_str());
+	// Through a link to the file it names, as the replacement was begun.
+	std::string target = PlatReplacementTarget(PlatToSystemPath(path).c_str());
+	return !target.empty()
+		&& PlatRenameDurably(PlatToSystemPath(temporaryPath).c_str(), target.c_str());
 }

@@ -3,6 +3,7 @@
 // programs.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,26 @@ inline double CurrentMemoryMiB()
 		std::fclose(file);
 	}
 	return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// Microseconds of a memcpy of one width x height frame of 32-bit pixels, the best of rounds of
+// repeats: the baseline the drawing benchmarks print beside their figures.
+inline double FrameCopyMicroseconds(int width, int height, int rounds, int repeats)
+{
+	std::vector<unsigned> source((size_t)width * height, 0x11223344);
+	std::vector<unsigned> destination((size_t)width * height, 0);
+	double best = 1e30;
+	for (int round = 0; round < rounds; round++) {
+		const double start = Seconds();
+		for (int i = 0; i < repeats; i++) {
+			source[(size_t)i] = (unsigned)i;
+			std::memcpy(destination.data(), source.data(), source.size() * 4);
+		}
+		best = std::min(best, (Seconds() - start) * 1e6 / repeats);
+	}
+	if (destination[1] == 0x5A5A5A5A)
+		std::printf(" ");
+	return best;
 }
 
 class TempFolder {

@@ -103,27 +103,43 @@ inline MIDIController* AddVolumeLane(Track* track, int32 ticks, int32 step)
 	return lane;
 }
 
-// Tracks of placements placementBars long, each of a generator preset with one variation,
-// and a lane point every lanePoint ticks (none when 0).
+// A placement of the generator preset, placementTicks long, with the variation of the bar it
+// starts in; placed at tick, or null when the track refused it.
+inline PlacedPhrase* AddPlacement(Track* track, const SongParts& parts, size_t preset, int32 tick,
+	int32 placementTicks)
+{
+	PlacedPhrase* placement = new PlacedPhrase(parts.generators[preset % parts.generators.size()]);
+	placement->SetLength(placementTicks);
+	if (!parts.variations.empty()) {
+		size_t which = (preset + (size_t)(tick / kBar)) % parts.variations.size();
+		(void)placement->AddVariation(*parts.variations[which], 0);
+	}
+	if (track->AddPhrase(placement, tick) != 0)
+		return placement;
+	delete placement;
+	return nullptr;
+}
+
+// A track of placements placementTicks long, one after the other over bars, each of the
+// generator preset with one variation, and a lane point every lanePoint ticks (none when 0).
+inline Track* AddPlacementTrack(Composition* composition, const SongParts& parts, size_t preset,
+	int32 bars, int32 placementTicks, int32 lanePoint)
+{
+	Track* track = composition->AddTrack(nullptr);
+	for (int32 tick = 0; tick + placementTicks <= bars * kBar; tick += placementTicks)
+		(void)AddPlacement(track, parts, preset, tick, placementTicks);
+	if (lanePoint > 0)
+		(void)AddVolumeLane(track, bars * kBar, lanePoint);
+	return track;
+}
+
+// Tracks of placements placementBars long, track t of generator preset t.
 inline void AddTracks(Composition* composition, const SongParts& parts, int32 tracks, int32 bars,
 	int32 placementBars, int32 lanePoint)
 {
-	for (int32 t = 0; t < tracks; t++) {
-		Track* track = composition->AddTrack(nullptr);
-		const Phrase* generator = parts.generators[(size_t)t % parts.generators.size()];
-		for (int32 bar = 0; bar + placementBars <= bars; bar += placementBars) {
-			PlacedPhrase* placement = new PlacedPhrase(generator);
-			placement->SetLength(placementBars * kBar);
-			if (!parts.variations.empty()) {
-				size_t which = ((size_t)t + (size_t)bar) % parts.variations.size();
-				(void)placement->AddVariation(*parts.variations[which], 0);
-			}
-			if (track->AddPhrase(placement, bar * kBar) == 0)
-				delete placement;
-		}
-		if (lanePoint > 0)
-			(void)AddVolumeLane(track, bars * kBar, lanePoint);
-	}
+	for (int32 t = 0; t < tracks; t++)
+		(void)AddPlacementTrack(composition, parts, (size_t)t, bars, placementBars * kBar,
+			lanePoint);
 }
 
 }  // namespace bench

@@ -1,11 +1,17 @@
 // RenderAll of a song of 32 tracks x 100 bars (generator presets, variations, controller lanes)
 // from cold and after one edit, with peak memory; render time per bar of one track over 64,
-// 256 and 1,024 bars, with and without a dense controller lane; building a track of placements
-// added one by one; MIDI Echo and Join Notes (on a placement and across a track) at 1,000 to
-// 16,000 notes; restoring the links of 20,000 placements; each beside its target. Then
-// tempo-map conversions as the song player makes them and event-buffer insertion in render
-// order and out of order.
+// 256 and 1,024 bars: one placement as long as the song, four-bar placements with a dense
+// controller lane, one-bar and one-beat placements; adding one placement and a four-bar edit in
+// a song of 64 and of 1,024 bars; building a track of placements added one by one; MIDI Echo and
+// Join Notes (on a placement and across a track) at 1,000 to 16,000 notes; restoring the links
+// of 20,000 placements; each beside its target. Then tempo-map conversions as the song player
+// makes them and event-buffer insertion in render order and out of order.
+//
+//     composition_bench [--quick] [benchmark options]
+//
+// --quick runs every case with fewer rounds, for a check that the benchmark still runs.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -107,13 +113,43 @@ constexpr double kColdTargetMs = 50.0;
 constexpr double kEditTargetMs = 5.0;
 constexpr double kMemoryTargetMiB = 40.0;
 constexpr double kPerBarGrowthTarget = 1.5;
+constexpr double kEditGrowthTarget = 1.5;
 constexpr int32 kSongEnd = 0x7FFFFFF;
+
+// Fewer rounds of every case (--quick).
+bool sQuick = false;
+
+int Rounds(int full)
+{
+	return sQuick ? std::min(full, 3) : full;
+}
 
 double RenderMs(Composition* composition)
 {
 	double start = bench::Seconds();
 	(void)composition->RenderAll(0, kSongEnd);
 	return (bench::Seconds() - start) * 1000.0;
+}
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+// A real edit: the placements of [bar, bar + bars) on the track are removed and placements of
+// another preset take their place, placementBars long each.
+void ReplaceBars(Track* track, const bench::SongParts& parts, size_t preset, int32 bar, int32 bars,
+	int32 placementBars)
+{
+	for (int32 at = bar; at < bar + bars; at += placementBars) {
+		PlacedPhrase* placement = track->PhraseAtTick(at * bench::kBar);
+		if (placement != nullptr)
+			(void)track->RemovePhrase(placement, true, true);
+	}
+	for (int32 at = bar; at < bar + bars; at += placementBars)
+		(void)bench::AddPlacement(track, parts, preset, at * bench::kBar,
+			placementBars * bench::kBar);
 }
 
 void ReportSong(const bench::SongParts& parts, double databaseMiB)
@@ -136,20 +172,20 @@ void ReportSong(const bench::SongParts& parts, double databaseMiB)
 			continue;
 		memory = bench::CurrentMemoryMiB() - databaseMiB;
 
-		// One edit: a placement in the middle of one track changes; the next render
-		// regenerates it.
+		// One edit: a four-bar placement in the middle of one track is replaced by one of
+		// another preset, and the song rendered again.
 		for (int32 e = 0; e < kEdits; e++) {
-			Track* track = composition.TrackAt(e * 3 % kTracks);
-			int32 bar = 40 + 4 * e;
-			track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
-			double ms = RenderMs(&composition);
+			int32 t = e * 3 % kTracks;
+			Track* track = composition.TrackAt(t);
+			double start = bench::Seconds();
+			ReplaceBars(track, parts, (size_t)t + 1, 40 + 4 * e, 4, 4);
+			(void)composition.RenderAll(0, kSongEnd);
+			double ms = (bench::Seconds() - start) * 1000.0;
 			worstEdit = std::max(worstEdit, ms);
 			sumEdit += ms;
 		}
 	}
-	std::vector<double> sorted = colds;
-	std::sort(sorted.begin(), sorted.end());
-	double cold = sorted[kColdRenders / 2];
+	double cold = Median(colds);
 	std::printf("RenderAll 32 tracks x 100 bars, cold:     %8.2f ms (median of %.2f, %.2f, %.2f)   "
 				"target < %.0f ms: %s\n",
 		cold, colds[0], colds[1], colds[2], kColdTargetMs, cold < kColdTargetMs ? "met" : "MISSED");
@@ -163,27 +199,27 @@ void ReportSong(const bench::SongParts& parts, double databaseMiB)
 		bench::PeakMemoryMiB());
 }
 
-// One track: placements of placementBars with a variation, and a lane point every lanePoint
-// ticks (none when 0), over 64, 256 and 1,024 bars.
-void ReportLinearity(const bench::SongParts& parts, const char* label, int32 placementBars,
+// One track: placements of placementTicks (one as long as the song when 0) with a variation,
+// and a lane point every lanePoint ticks (none when 0), over 64, 256 and 1,024 bars.
+void ReportLinearity(const bench::SongParts& parts, const char* label, int32 placementTicks,
 	int32 lanePoint)
 {
-	std::printf("%s (median of 7 renders; the fastest beside it)\n%-8s %12s %14s %15s\n", label,
-		"bars", "render ms", "us per bar", "fastest us/bar");
+	const int rounds = Rounds(7);
+	std::printf("%s (median of %d renders; the fastest beside it)\n%-8s %12s %14s %15s\n", label,
+		rounds, "bars", "render ms", "us per bar", "fastest us/bar");
 	// The median of several renders: a render of 64 bars takes a fraction of a millisecond, and
 	// the fastest of a few of them says more about the caches than about the code. Round by
 	// round, each length renders once, so that the machine's pace, which changes over seconds,
 	// reaches every length alike.
-	constexpr int kRounds = 7;
 	const int32 lengths[3] = {64, 256, 1024};
 	std::vector<double> times[3];
-	for (int round = 0; round < kRounds; round++) {
+	for (int round = 0; round < rounds; round++) {
 		for (int k = 0; k < 3; k++) {
 			int32 bars = lengths[k];
 			Composition composition;
 			bench::BuildStructure(&composition, bars);
-			bench::AddTracks(&composition, parts, 1, bars,
-				placementBars == 0 ? bars : placementBars, lanePoint);
+			(void)bench::AddPlacementTrack(&composition, parts, 0, bars,
+				placementTicks == 0 ? bars * bench::kBar : placementTicks, lanePoint);
 			times[k].push_back(RenderMs(&composition));
 		}
 	}
@@ -192,7 +228,7 @@ void ReportLinearity(const bench::SongParts& parts, const char* label, int32 pla
 	for (int k = 0; k < 3; k++) {
 		int32 bars = lengths[k];
 		std::sort(times[k].begin(), times[k].end());
-		double median = times[k][kRounds / 2];
+		double median = times[k][(size_t)rounds / 2];
 		double perBar = median * 1000.0 / bars;
 		if (first == 0)
 			first = perBar;
@@ -205,6 +241,67 @@ void ReportLinearity(const bench::SongParts& parts, const char* label, int32 pla
 				"%.1f MiB\n\n",
 		growth, kPerBarGrowthTarget, growth <= kPerBarGrowthTarget ? "met" : "MISSED",
 		bench::PeakMemoryMiB());
+}
+
+// One track of one-bar placements over 64 and 1,024 bars, rendered: adding one placement in
+// a gap in the middle and rendering the song again, and a four-bar edit (four placements
+// replaced by others) and rendering again. The target: each costs what the edit touches,
+// whatever the length of the song.
+void ReportEdits(const bench::SongParts& parts)
+{
+	const int rounds = Rounds(15);
+	const int32 lengths[2] = {64, 1024};
+	struct Song {
+		Composition composition;
+		Track* track = nullptr;
+		std::vector<double> adds;
+		std::vector<double> edits;
+	};
+	Song songs[2];
+	for (int k = 0; k < 2; k++) {
+		Song& song = songs[k];
+		bench::BuildStructure(&song.composition, lengths[k]);
+		song.track =
+			bench::AddPlacementTrack(&song.composition, parts, 0, lengths[k], bench::kBar, 0);
+		(void)RenderMs(&song.composition);
+	}
+	// Round by round each song takes each edit once, so that the machine's pace reaches both.
+	for (int round = 0; round < rounds; round++) {
+		for (int k = 0; k < 2; k++) {
+			Song& song = songs[k];
+			int32 middle = lengths[k] / 2;
+			PlacedPhrase* gap = song.track->PhraseAtTick(middle * bench::kBar);
+			if (gap != nullptr)
+				(void)song.track->RemovePhrase(gap, true, true);
+			(void)RenderMs(&song.composition);
+			double start = bench::Seconds();
+			(void)bench::AddPlacement(song.track, parts, (size_t)round, middle * bench::kBar,
+				bench::kBar);
+			(void)song.composition.RenderAll(0, kSongEnd);
+			song.adds.push_back((bench::Seconds() - start) * 1000.0);
+
+			start = bench::Seconds();
+			ReplaceBars(song.track, parts, (size_t)round + 1, middle + 8, 4, 1);
+			(void)song.composition.RenderAll(0, kSongEnd);
+			song.edits.push_back((bench::Seconds() - start) * 1000.0);
+		}
+	}
+	double adds[2];
+	double edits[2];
+	std::printf("edits of one track of one-bar placements, each rendered (median of %d)\n%-8s "
+				"%18s %18s\n",
+		rounds, "bars", "add one ms", "four-bar edit ms");
+	for (int k = 0; k < 2; k++) {
+		adds[k] = Median(songs[k].adds);
+		edits[k] = Median(songs[k].edits);
+		std::printf("%-8d %18.3f %18.3f\n", lengths[k], adds[k], edits[k]);
+	}
+	double addGrowth = adds[1] / adds[0];
+	double editGrowth = edits[1] / edits[0];
+	std::printf("adding one placement at 1,024 against 64 bars: %.2fx   target <= %.1fx: %s\n",
+		addGrowth, kEditGrowthTarget, addGrowth <= kEditGrowthTarget ? "met" : "MISSED");
+	std::printf("a four-bar edit at 1,024 against 64 bars: %.2fx   target <= %.1fx: %s\n\n",
+		editGrowth, kEditGrowthTarget, editGrowth <= kEditGrowthTarget ? "met" : "MISSED");
 }
 
 // Links of 20,000 placements read from a file, each repeating the one after it, and the
@@ -326,7 +423,7 @@ void ReportNoteVariations()
 				run.list.AddItem(run.placements.back().get());
 			}
 		}
-		for (int round = 0; round < 5; round++) {
+		for (int round = 0; round < Rounds(5); round++) {
 			for (int k = 0; k < 3; k++) {
 				Run& run = runs[k];
 				int32 perPlacement = sizes[k] / placementCount;
@@ -375,6 +472,19 @@ void ReportNoteVariations()
 
 int main(int argc, char** argv)
 {
+	// --quick is this program's own; the rest goes to the benchmark library, which with it
+	// runs each benchmark briefly.
+	std::vector<char*> arguments;
+	static char kBriefly[] = "--benchmark_min_time=0.01";
+	for (int i = 0; i < argc; i++) {
+		if (i > 0 && std::strcmp(argv[i], "--quick") == 0)
+			sQuick = true;
+		else
+			arguments.push_back(argv[i]);
+	}
+	if (sQuick)
+		arguments.push_back(kBriefly);
+	int count = (int)arguments.size();
 	{
 		bench::TempFolder folder("composition-bench");
 		bench::SongParts parts;
@@ -384,14 +494,17 @@ int main(int argc, char** argv)
 			databaseMiB, parts.generators.size(), parts.variations.size());
 		ReportSong(parts, databaseMiB);
 		ReportLinearity(parts, "one track, one placement as long as the song:", 0, 0);
-		ReportLinearity(parts, "one track, four-bar placements, a lane point every 64 ticks:", 4,
-			64);
+		ReportLinearity(parts,
+			"one track, four-bar placements, a lane point every 64 ticks:", 4 * bench::kBar, 64);
+		ReportLinearity(parts, "one track, one-bar placements:", bench::kBar, 0);
+		ReportLinearity(parts, "one track, one-beat placements:", bench::kBeat, 0);
+		ReportEdits(parts);
 		ReportTrackBuilding(parts);
 		ReportNoteVariations();
 		ReportLinks();
 		DeleteDatabases();
 	}
-	benchmark::Initialize(&argc, argv);
+	benchmark::Initialize(&count, arguments.data());
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	std::printf("peak memory %.1f MiB\n", bench::PeakMemoryMiB());

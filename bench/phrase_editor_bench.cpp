@@ -16,6 +16,8 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int32 kWidth = 1920;
@@ -87,25 +89,6 @@ struct Timing {
 	}
 };
 
-double MemcpyMicroseconds()
-{
-	std::vector<uint32> source((size_t)kWidth * kHeight, 0x11223344);
-	std::vector<uint32> destination((size_t)kWidth * kHeight, 0);
-	double best = 1e30;
-	for (int32 round = 0; round < sRounds; round++) {
-		const auto start = Clock::now();
-		for (int32 i = 0; i < sDraws; i++) {
-			source[(size_t)i] = (uint32)i;
-			memcpy(destination.data(), source.data(), source.size() * 4);
-		}
-		const double us =
-			std::chrono::duration<double, std::micro>(Clock::now() - start).count() / sDraws;
-		best = std::min(best, us);
-	}
-	if (destination[1] == 0x5A5A5A5A)
-		printf(" ");
-	return best;
-}
 
 }  // namespace
 
@@ -120,7 +103,7 @@ int main(int argc, char** argv)
 	std::vector<uint32> pixels((size_t)kWidth * kHeight, 0);
 	PBitmap target(PRect(0, 0, kWidth, kHeight), 4, pixels.data());
 
-	const double memcpyUs = MemcpyMicroseconds();
+	const double memcpyUs = bench::FrameCopyMicroseconds(kWidth, kHeight, sRounds, sDraws);
 	printf("%-40s %9.1f us  (baseline, %d x %d x 4 bytes)\n", "memcpy of one frame", memcpyUs,
 		kWidth, kHeight);
 

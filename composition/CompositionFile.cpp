@@ -244,10 +244,11 @@ status_t Composition::Load(const char* path)
 	if (path == nullptr)
 		return P_OK;
 
+	// The path is taken only once the whole file was read and accepted: what did not load,
+	// whatever the reason, is never saved back under its name.
 	PFile file(path, P_FILE_READ);
 	if (file.InitCheck() != P_OK || !file.IsFile())
 		return P_ERROR;
-	SetFilePath(path);
 	int64 size = file.GetSize();
 	if (size < 0 || size > P_READ_ALL_LIMIT)
 		return P_ERROR;
@@ -255,16 +256,15 @@ status_t Composition::Load(const char* path)
 	if (!bytes)
 		return P_ERROR;
 	int32 length = size > 0 ? file.Read(bytes.get(), (int32)size) : 0;
-	if (length < 0)
+	if (length != (int32)size)
 		return P_ERROR;
 	bytes[length] = 0;
 	if (IsScrambled(bytes.get(), length))
 		RecordFile::Scramble(bytes.get(), length);
 	ChunkStream stream(bytes.get(), length);
 	status_t status = ReadChunks(&stream);
-	// What did not load is never saved back under its name.
-	if (status != P_OK)
-		fFilePath.reset();
+	if (status == P_OK)
+		SetFilePath(path);
 	return status;
 }
 

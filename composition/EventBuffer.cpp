@@ -92,6 +92,54 @@ bool EventBuffer::CopyEventsFrom(const EventBuffer& other)
 	return true;
 }
 
+bool EventBuffer::AppendEventsOf(const EventBuffer& other, int32 first, int32 end)
+{
+	first = std::max(first, 0);
+	end = std::min(end, other.fCount);
+	int32 added = end - first;
+	if (added <= 0 || &other == this)
+		return added <= 0;
+	while (fCapacity - fCount < added) {
+		if (!Grow()) {
+			fDropped += added;
+			return false;
+		}
+	}
+	memcpy(fEvents + fCount, other.fEvents + first, sizeof(TrackEvent) * (size_t)added);
+	fCount += added;
+	return true;
+}
+
+bool EventBuffer::ReplaceEventsWith(int32 first, int32 end, const EventBuffer& other)
+{
+	if (&other == this)
+		return false;
+	first = std::clamp(first, 0, fCount);
+	end = std::clamp(end, first, fCount);
+	int32 added = other.fCount;
+	int32 count = fCount - (end - first) + added;
+	while (fCapacity < count) {
+		if (!Grow()) {
+			fDropped += added;
+			return false;
+		}
+	}
+	if (end < fCount && first + added != end) {
+		memmove(fEvents + first + added, fEvents + end,
+			sizeof(TrackEvent) * (size_t)(fCount - end));
+	}
+	if (added > 0)
+		memcpy(fEvents + first, other.fEvents, sizeof(TrackEvent) * (size_t)added);
+	fCount = count;
+	return true;
+}
+
+int32 EventBuffer::IndexAtTick(int32 tick) const
+{
+	auto earlier = [](const TrackEvent& event, int32 t) { return event.fTick < t; };
+	return (int32)(std::lower_bound(fEvents, fEvents + fCount, tick, earlier) - fEvents);
+}
+
 bool EventBuffer::SetFixedCapacity(int32 capacity)
 {
 	if (capacity < 1)

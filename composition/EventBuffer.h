@@ -40,6 +40,14 @@ public:
 	// Makes the events a copy of other's events; false, with the buffer emptied, when the array
 	// cannot grow to hold them.
 	bool CopyEventsFrom(const EventBuffer& other);
+	// Appends other's events [first, end) as they are, after the last event: the caller keeps
+	// the order. False, with nothing appended, when the array cannot grow to hold them.
+	bool AppendEventsOf(const EventBuffer& other, int32 first, int32 end);
+	// Replaces the events [first, end) by other's, as they are; false, with the buffer as it
+	// was, when the array cannot grow to hold them.
+	bool ReplaceEventsWith(int32 first, int32 end, const EventBuffer& other);
+	// In a buffer stamped in ticks: the index of the first event at tick or later.
+	int32 IndexAtTick(int32 tick) const;
 
 	// Removing. An index outside the buffer is ignored.
 	void RemoveAt(int32 index);

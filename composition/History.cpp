@@ -2,6 +2,7 @@
 // the edits of the tree.
 #include "History.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,9 @@ namespace {
 constexpr int32 kInitialCapacity = 129;
 // IDs at or above this are never taken for the next version on a branch.
 constexpr int32 kLargestVersionID = 10000000;
+// A header whose next ID has reached this hands out no more: only a damaged index gets there,
+// and counting on would wrap into IDs that are not versions.
+constexpr int32 kNoMoreVersionIDs = INT32_MAX;
 constexpr const char* kLastSessionName = "LastSession.txt";
 constexpr const char* kIndexName = "index";
 constexpr const char* kHistorySuffix = ".history";
@@ -222,6 +226,8 @@ status_t History::_AddVersion(const char* description, const void* data, int32 s
 	int32 current = fSlots[0].entry.id;
 	if (current > 0 && NextOnBranch(current) >= 0)
 		return _AddBranchVersion(current, description, data, size, owned);
+	if (!_HasNextID())
+		return -1;
 
 	HistoryTime now;
 	_Now(&now);
@@ -281,7 +287,7 @@ status_t History::_AddVersion(const char* description, const void* data, int32 s
 status_t History::_AddBranchVersion(int32 parentID, const char* description, const void* data,
 	int32 size, std::unique_ptr<uint8[]>* owned)
 {
-	if (!fEnabled || fCount < 1 || data == nullptr || size <= 0)
+	if (!fEnabled || fCount < 1 || data == nullptr || size <= 0 || !_HasNextID())
 		return -1;
 	int32 id = fSlots[0].entry.branch++;
 	if (_SlotOf(parentID) == nullptr)
@@ -459,7 +465,7 @@ int32 History::CurrentVersionID() const
 
 int32 History::LastVersionID() const
 {
-	if (!fEnabled || fCount < 1)
+	if (!fEnabled || fCount < 1 || fSlots[0].entry.branch < 1)
 		return -1;
 	return fSlots[0].entry.branch - 1;
 }
@@ -568,8 +574,15 @@ void History::DeleteVersion(int32 id)
 	int32 index = IndexOfVersion(id);
 	if (index < 0)
 		return;
-	for (int32 i = 1; i < fCount; i++)
-		fSlots[i].entry.flags &= (uint8)~kHistoryMarked;
+	// Branches that forked from the version fork from what preceded it from now on, so that
+	// undo still leads from them into the rest of the tree.
+	const int32 predecessor = PreviousOnBranch(id);
+	for (int32 i = 1; i < fCount; i++) {
+		HistoryEntry& entry = fSlots[i].entry;
+		entry.flags &= (uint8)~kHistoryMarked;
+		if (i != index && entry.branch == id)
+			entry.branch = predecessor > 0 ? predecessor : 0;
+	}
 	fSlots[index].entry.flags |= kHistoryMarked;
 	_RemoveMarked();
 	Flush(true);
@@ -707,6 +720,12 @@ void History::_FreeSlots()
 	fSlots = nullptr;
 	fCapacity = 0;
 	fCount = 0;
+}
+
+bool History::_HasNextID() const
+{
+	int32 next = fSlots[0].entry.branch;
+	return next >= 1 && next < kNoMoreVersionIDs;
 }
 
 bool History::_Grow()
@@ -892,7 +911,7 @@ void History::_ReadIndex()
 	// replaces the damaged one, a torn last record included.
 	bool repaired = size % kHistoryEntrySize != 0;
 	if (fSlots[0].entry.branch <= largest) {
-		fSlots[0].entry.branch = largest + 1;
+		fSlots[0].entry.branch = largest < kNoMoreVersionIDs ? largest + 1 : kNoMoreVersionIDs;
 		repaired = true;
 	}
 	// A header that names a version no record holds (the program ended before the record

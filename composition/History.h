@@ -117,6 +117,8 @@ private:
 	void _Reset(int32 capacity);
 	void _FreeSlots();
 	bool _Grow();
+	// Whether the header can hand out another version ID.
+	bool _HasNextID() const;
 	Slot* _SlotOf(int32 id);
 	const Slot* _SlotOf(int32 id) const;
 	void _Now(HistoryTime* now) const;

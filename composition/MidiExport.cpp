@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32 kMetaText = 2;
 constexpr int32 kMetaTrackName = 3;
-constexpr int32 kMetaTempo = 0x51;
 constexpr int32 kMetaTimeSignature = 0x58;
 constexpr int32 kClocksPerClick = 24;
 constexpr int32 kThirtySecondsPerQuarter = 8;
@@ -76,10 +75,7 @@ void WriteTimeSignature(int32 deltaTime, int32 numerator)
 
 void WriteTempo(int32 deltaTime, int32 tempo)
 {
-	int32 microseconds = kMicrosecondsPerMinute / (tempo >= 1 ? tempo : 1);
-	const uint8 bytes[3] = {(uint8)(microseconds >> 16), (uint8)(microseconds >> 8),
-		(uint8)microseconds};
-	MidiWriteMetaEvent(deltaTime, kMetaTempo, bytes, 3);
+	(void)MidiWriteTempoAt(deltaTime, kMicrosecondsPerMinute / (tempo >= 1 ? tempo : 1));
 }
 
 int32 WriteConductorTrack()

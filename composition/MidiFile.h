@@ -86,6 +86,8 @@ int32 MidiWriteMetaEvent(int32 deltaTime, int32 type, const uint8* data, int32 l
 // The whole event at delta time 0: 0xFF 0x51 0x03 and the three low bytes, most significant
 // first; the value is held to 1..0xFFFFFF, what the three bytes can say.
 void MidiWriteTempo(int32 microseconds);
+// The same event at the delta time; the result of MidiWriteMetaEvent.
+int32 MidiWriteTempoAt(int32 deltaTime, int32 microseconds);
 // Seven bits per byte, most significant group first; values above 0x0FFFFFFF, the largest a
 // MIDI file holds, are written as 0x0FFFFFFF.
 void MidiWriteVarLen(uint32 value);

@@ -157,13 +157,17 @@ int32 MidiWriteMetaEvent(int32 deltaTime, int32 type, const uint8* data, int32 l
 
 void MidiWriteTempo(int32 microseconds)
 {
+	(void)MidiWriteTempoAt(0, microseconds);
+}
+
+int32 MidiWriteTempoAt(int32 deltaTime, int32 microseconds)
+{
 	// Three bytes hold the tempo; 0 would stand for no time per beat at all.
 	uint32 value = microseconds < 1 ? 1 : (uint32)microseconds;
 	if (value > kLargestTempo)
 		value = kLargestTempo;
-	const uint8 bytes[7] = {0, (uint8)kMetaEvent, (uint8)kMetaTempo, 3, (uint8)(value >> 16),
-		(uint8)(value >> 8), (uint8)value};
-	WriteBytes(bytes, 7);
+	const uint8 bytes[3] = {(uint8)(value >> 16), (uint8)(value >> 8), (uint8)value};
+	return MidiWriteMetaEvent(deltaTime, kMetaTempo, bytes, 3);
 }
 
 int32 mf_write(int32 format, int32 tracks, int32 division, MidiFileHandle* file)

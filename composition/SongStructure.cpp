@@ -388,7 +388,38 @@ void SongStructure::CollectOccurrences(StructureUnit* unit, PList* list)
 	if (unit == nullptr || list == nullptr)
 		return;
 	UpdateStructure();
-	_CollectOccurrences(fRootUnit.get(), unit, list);
+	// Without a reference in the tree each unit occurs once: every placement added would
+	// otherwise walk the whole tree. What was found holds until the structure changes.
+	uint32 layout = LayoutCount();
+	if (!fReferencesCounted || fReferencesLayout != layout) {
+		fHoldsReferences = _HoldsReferences(fRootUnit.get());
+		fReferencesLayout = layout;
+		fReferencesCounted = true;
+	}
+	if (fHoldsReferences) {
+		_CollectOccurrences(fRootUnit.get(), unit, list);
+		return;
+	}
+	const StructureUnit* top = unit;
+	while (top->fParent != nullptr)
+		top = top->fParent;
+	if (top == fRootUnit.get())
+		list->AddItem(unit);
+}
+
+bool SongStructure::_HoldsReferences(const StructureUnit* unit)
+{
+	if (!unit->IsReal())
+		return true;
+	const PList* children = unit->Children();
+	if (children == nullptr)
+		return false;
+	void* const* items = children->Items();
+	for (int32 i = 0; i < children->CountItems(); i++) {
+		if (_HoldsReferences(static_cast<const StructureUnit*>(items[i])))
+			return true;
+	}
+	return false;
 }
 
 void SongStructure::_CollectOccurrences(StructureUnit* at, StructureUnit* unit, PList* list)

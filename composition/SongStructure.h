@@ -128,6 +128,7 @@ private:
 	void _CollectLeaves(StructureUnit* unit, PList* list);
 	void _CollectResolvedLeaves(StructureUnit* unit, PList* list, bool withReferences, int32 level);
 	void _CollectOccurrences(StructureUnit* at, StructureUnit* unit, PList* list);
+	static bool _HoldsReferences(const StructureUnit* unit);
 	void _TakeOut(StructureUnit* unit, PList* detached);
 	int32 _ConvertChords(StructureUnit* unit, bool toRelative, int32* failures);
 	void _FitChords(StructureUnit* unit, const Scale& scale);
@@ -141,6 +142,10 @@ private:
 	bool fNamesDirty;
 	bool fLayoutDirty;
 	bool fTempoMapDirty;
+	// Whether the tree holds a reference, as found for the layout count fReferencesLayout.
+	bool fReferencesCounted = false;
+	bool fHoldsReferences = true;
+	uint32 fReferencesLayout = 0;
 };
 
 // The unit at the tick in the subtree of unit: the one of the given depth, or the deepest.

@@ -446,7 +446,9 @@ bool Track::HasAutomatableLanes() const
 
 void Track::Invalidate(int32 from, int32 to)
 {
-	_ForgetOutput();
+	// What the range renders may change (a lane's points, a placement's notes): the buffers
+	// keep the rest.
+	_WidenStale(from, to);
 	if (fDirty) {
 		if (from < fDirtyFrom)
 			fDirtyFrom = from;
@@ -658,11 +660,6 @@ void Track::SetArticulation(int32 articulation, int32 lastSent)
 
 // #pragma mark - Placements
 
-PlacedPhrase* Track::PhraseAt(int32 index) const
-{
-	return static_cast<PlacedPhrase*>(fPhrases.ItemAt(index));
-}
-
 PlacedPhrase* Track::AppendPhrase(PlacedPhrase* placement)
 {
 	if (placement == nullptr)
@@ -674,6 +671,7 @@ PlacedPhrase* Track::AppendPhrase(PlacedPhrase* placement)
 	fPhrasesUnsorted = 1;
 	return placement;
 }
+
 
 namespace {
 
@@ -692,6 +690,22 @@ int ComparePlacements(const void* a, const void* b)
 }
 
 }  // namespace
+
+void Track::_InsertPlacement(PlacedPhrase* placement)
+{
+	fBeforeTrackWide.erase(placement);
+	placement->SetTrack(this);
+	if (fPhrasesUnsorted) {
+		fPhrases.AddItem(placement);
+		return;
+	}
+	// Where sorting would put it: after every placement that does not go after it.
+	void** items = fPhrases.Items();
+	void** end = items + fPhrases.CountItems();
+	void** place = std::upper_bound(items, end, (void*)placement,
+		[](void* a, void* b) { return ComparePlacements(&a, &b) < 0; });
+	(void)fPhrases.AddItemAt(placement, (int32)(place - items));
+}
 
 void Track::SortPhrases()
 {

@@ -252,7 +252,13 @@ public:
 
 	// Placements (owned, sorted by position)
 	int32 CountPhrases() const { return fPhrases.CountItems(); }
-	PlacedPhrase* PhraseAt(int32 index) const;
+	// Inline: every pass over the placements reads them through it.
+	PlacedPhrase* PhraseAt(int32 index) const
+	{
+		return index >= 0 && index < fPhrases.CountItems()
+			? static_cast<PlacedPhrase*>(fPhrases.Items()[index])
+			: nullptr;
+	}
 	const PList* Phrases() const { return &fPhrases; }
 	bool HasPhrase(const PlacedPhrase* placement) const { return fPhrases.HasItem(placement); }
 	bool IndexOfPhrase(const PlacedPhrase* placement) const { return HasPhrase(placement); }
@@ -369,6 +375,13 @@ private:
 	void _ApplyInstrumentError(const char* error);
 	float _EventVelocity(const Modificator* expression, int32 tick, const PhraseEvent& event) const;
 	bool _IsAffected(PlacedPhrase* placement, int32 length) const;
+	// The ticks a render must regenerate where the placements (on the track, in sorted order)
+	// come or go: their own and those of the placements before them that ask for their first
+	// note, ending inside the last of them. False when a render depends on neighbours further
+	// than one range holds.
+	bool _DirtyRangeAround(const PList& placements, int32* from, int32* to) const;
+	// Invalidates that range, or the whole song when there is none.
+	void _InvalidateAround(const PList& placements);
 	// RenderWindow's placements before its first one that still owe note-offs (see
 	// fSoundingPlacements).
 	struct SoundingPlacement {
@@ -395,6 +408,23 @@ private:
 	// A digest of the notes a render left sounding, placement by placement; 0 when none does.
 	uint64 _RenderNotesState() const;
 	void _ForgetOutput();
+	// Notes that the events of [from, to) may have changed since each buffer was rendered.
+	void _WidenStale(int32 from, int32 to);
+	// The render of [from, to) into buffer made from the other buffer's render of the same range:
+	// its events outside its stale ticks as they are, those ticks rendered anew as a render of
+	// the whole range writes them.
+	bool _CanSpliceOutput(int32 from, int32 to, int32 held, uint64 notesBefore) const;
+	void _SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 source);
+	void _RenderLanesOfWindow(int32 from, int32 to, int32 windowFrom, int32 windowTo,
+		EventBuffer* buffer);
+	// The lanes' points in [from, to), and each constant lane's value at constantTick when
+	// withConstant is set.
+	void _RenderLanePoints(int32 from, int32 to, bool withConstant, int32 constantTick,
+		EventBuffer* buffer);
+	// Puts the placement where sorting would (appends it to a list that waits for sorting),
+	// without forgetting what the buffers hold: it is dirty, and its events become stale as
+	// it renders.
+	void _InsertPlacement(PlacedPhrase* placement);
 	void _IndexWindows();
 	void _RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer);
 	void _ReadHeader(ChunkStream* stream, int32 version, int32 storedChannel,
@@ -465,15 +495,21 @@ private:
 	static bool sUnitPassShortcut;
 	// The lane events of a render, merged into its buffer after the notes.
 	EventBuffer fLaneEvents;
-	// What each event buffer holds, for ReuseOutput: when fValid, a render of [fFrom, fTo) of
-	// the track as it is now that began and ended with the notes of fNotes sounding.
+	// What each event buffer holds, for ReuseOutput and _SpliceOutput: when fValid, a render of
+	// [fFrom, fTo) that began and ended with the notes of fNotes sounding, of the track as it is
+	// now but for the ticks [fStaleFrom, fStaleTo): every event of a placement or lane that
+	// changed since lies there (none when the two are equal).
 	struct HeldOutput {
 		int32 fFrom = 0;
 		int32 fTo = 0;
 		uint64 fNotes = 0;
 		bool fValid = false;
+		int32 fStaleFrom = 0;
+		int32 fStaleTo = 0;
 	};
 	HeldOutput fHeld[2];
+	// The events of the ticks a splice renders anew.
+	EventBuffer fWindowEvents;
 	// For each placement in list order, the latest end of it and every placement before it, as
 	// the last render or PrepareWindows found them; rising, so a window's first placement is
 	// found by search.

@@ -3,6 +3,8 @@
 // the placement validation with its report.
 #include "Track.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,6 +13,7 @@
 #include "music/Chord.h"
 #include "music/Scale.h"
 #include "phrases/PlacedPhrase.h"
+#include "phrases/TrackMagnet.h"
 
 #include "PlacementReport.h"
 #include "SongStructure.h"
@@ -69,6 +72,12 @@ void RelinkFrom(Track* track, PlacedPhrase* gone, PlacedPhrase* heir, bool repea
 		if (heir == nullptr || heir == placement || !placement->SetLinkedOriginal(heir, kind))
 			(void)placement->SetLinkedOriginal(nullptr, kind);
 	}
+}
+
+bool AsksForTheFollowingNote(PlacedPhrase* placement)
+{
+	uint32 flags = placement->GetPhrase()->Flags();
+	return (flags & kPhraseGenerator) != 0 && (flags & kPhraseNeedsNextChord) != 0;
 }
 
 int32 BarLength(SongStructure* structure)
@@ -135,6 +144,7 @@ int32 Track::AddPhrase(PlacedPhrase* placement, int32 tick)
 		occurrences.AddItem(unit);
 	int32 offset = tick - unit->fStart;
 	uint8 selected = placement->GetMark();
+	PList added;
 	for (int32 i = 0; i < occurrences.CountItems(); i++) {
 		StructureUnit* occurrence = static_cast<StructureUnit*>(occurrences.ItemAt(i));
 		PlacedPhrase* copy = placement;
@@ -152,11 +162,13 @@ int32 Track::AddPhrase(PlacedPhrase* placement, int32 tick)
 		copy->SetMark(selected);
 		if (!occurrence->IsReal())
 			copy->ClearVariations();
-		AppendPhrase(copy);
+		_InsertPlacement(copy);
+		added.AddItem(copy);
 	}
 
-	RequestSortAndValidate(true);
-	InvalidateAll();
+	// In place already, unless the list waited for sorting before.
+	RequestSortAndValidate(fPhrasesUnsorted != 0);
+	_InvalidateAround(added);
 	return 1;
 }
 
@@ -178,6 +190,26 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 {
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
+
+	// What the render depends on is measured while the placements are still there.
+	PList leaving;
+	if (placement->RepeatSource() != nullptr)
+		leaving.AddItem(placement);
+	else
+		CollectRepeatGroup(placement, &leaving);
+	int32 dirtyFrom = 0;
+	int32 dirtyTo = 0;
+	bool local = _DirtyRangeAround(leaving, &dirtyFrom, &dirtyTo);
+	// Copies linked to what leaves change with it, wherever they lie: beyond what a range holds.
+	for (int32 i = 0; i < fPhrases.CountItems() && local; i++) {
+		PlacedPhrase* original = PhraseAt(i)->GetLinkedOriginal();
+		local = original == nullptr || !leaving.HasItem(original);
+	}
+	// Their events leave the buffers with them.
+	for (int32 i = 0; i < leaving.CountItems(); i++) {
+		const PlacedPhrase* member = static_cast<const PlacedPhrase*>(leaving.ItemAt(i));
+		_WidenStale(member->OutputFrom(), member->OutputTo());
+	}
 
 	PlacedPhrase* result = placement;
 	if (placement->RepeatSource() != nullptr) {
@@ -229,7 +261,10 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 	}
 	if (revalidate)
 		RequestSortAndValidate(true);
-	InvalidateAll();
+	if (local)
+		Invalidate(dirtyFrom, dirtyTo);
+	else
+		InvalidateAll();
 	return result;
 }
 
@@ -361,6 +396,88 @@ status_t Track::ReplaceGroupPhrase(PlacedPhrase* placement, const Phrase* phrase
 		InvalidateAll();
 	}
 	return ValidatePlacements();
+}
+
+// #pragma mark - What a change of the list makes dirty
+
+bool Track::_DirtyRangeAround(const PList& placements, int32* from, int32* to) const
+{
+	int32 changedCount = placements.CountItems();
+	if (fPhrasesUnsorted || changedCount == 0)
+		return false;
+	// Only placements on the track are looked at (validation may have taken one away).
+	int64 low = INT64_MAX;
+	int64 high = INT64_MIN;
+	for (int32 k = 0; k < changedCount; k++) {
+		if (!fPhrases.HasItem(placements.ItemAt(k)))
+			return false;
+		PlacedPhrase* changed = static_cast<PlacedPhrase*>(placements.ItemAt(k));
+		low = std::min<int64>(low, changed->GetPosition());
+		high = std::max<int64>(high, (int64)changed->GetPosition() + changed->GetEffectiveLength());
+	}
+	// One pass over the list. A magnet that follows the phrase before it, and a phrase
+	// morphing between two others, depend on their neighbours beyond what one range holds. A
+	// placement that asks for the first note of the phrase after it depends on a changed one
+	// when that is its next phrase: it ends at or before the changed one's start, after the
+	// start of every placement between the two. In list order (by position) that is the
+	// placement just before the changed one, and any earlier one that ends after that one
+	// starts.
+	int32 count = fPhrases.CountItems();
+	void* const* items = fPhrases.Items();
+	int64 earliest = low;
+	for (int32 k = 0; k < changedCount; k++) {
+		const void* changed = placements.ItemAt(k);
+		int32 index = -1;
+		for (int32 i = 0; i < count && index < 0; i++) {
+			if (items[i] == changed)
+				index = i;
+		}
+		if (index < 0)
+			return false;
+		int32 start = static_cast<PlacedPhrase*>(items[index])->GetPosition();
+		int32 justBefore =
+			index > 0 ? static_cast<PlacedPhrase*>(items[index - 1])->GetPosition() : INT32_MIN;
+		for (int32 i = 0; i < index; i++) {
+			PlacedPhrase* before = static_cast<PlacedPhrase*>(items[i]);
+			if (!AsksForTheFollowingNote(before))
+				continue;
+			int64 end = (int64)before->GetPosition() + before->GetEffectiveLength();
+			if (end <= start && (i == index - 1 || end > justBefore))
+				earliest = std::min<int64>(earliest, before->GetPosition());
+		}
+	}
+	for (int32 i = 0; i < count; i++) {
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(items[i]);
+		int32 magnet = placement->GetMagnetMode();
+		if (magnet == kMagnetMinimizeDistance || magnet == kMagnetAverageHeight
+			|| (placement->GetPhrase()->Flags() & kPhraseSecondPass) != 0)
+			return false;
+	}
+	// A placement is affected when the dirty end lies inside it: the range ends inside the last
+	// one, not where the next begins.
+	if (high > low)
+		high--;
+	*from = (int32)std::clamp<int64>(earliest, INT32_MIN, INT32_MAX);
+	*to = (int32)std::clamp<int64>(high, INT32_MIN, INT32_MAX);
+	return true;
+}
+
+void Track::_InvalidateAround(const PList& placements)
+{
+	// Validation may have removed some of them again (and invalidated for that).
+	PList remaining;
+	for (int32 i = 0; i < placements.CountItems(); i++) {
+		if (fPhrases.HasItem(placements.ItemAt(i)))
+			remaining.AddItem(placements.ItemAt(i));
+	}
+	if (remaining.CountItems() == 0)
+		return;
+	int32 from = 0;
+	int32 to = 0;
+	if (_DirtyRangeAround(remaining, &from, &to))
+		Invalidate(from, to);
+	else
+		InvalidateAll();
 }
 
 // #pragma mark - Queries

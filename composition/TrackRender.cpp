@@ -140,6 +140,31 @@ struct SteadyWindows {
 	size_t fTakenBeforeSong = 0;
 };
 
+// Takes the events of a render that only moves the placements' tables of sounding notes on.
+class DiscardingSink : public NoteEventSink {
+public:
+	void AddAtTick(int32, uint8, uint32, uint16) override {}
+};
+
+// Whether a render of [from, to) writes the placement's notes: it starts before the range ends,
+// and ends in it or still sounds (a note longer than its placement gets its note-off later).
+bool RendersInRange(PlacedPhrase* placement, int32 from, int32 to)
+{
+	int32 position = placement->GetPosition();
+	if (position >= to)
+		return false;
+	return position + placement->GetEffectiveLength() >= from || placement->HasSoundingNotes();
+}
+
+// The span of the placement's rendered copy becomes the one it noted.
+void NoteOutputSpan(PlacedPhrase* placement)
+{
+	int32 from = 0;
+	int32 to = 0;
+	placement->GetEventSpan(&from, &to);
+	placement->SetOutputSpan(from, to);
+}
+
 }  // namespace
 
 bool Track::sUnitPassShortcut = true;
@@ -245,30 +270,36 @@ bool Track::_FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liv
 	Scale scale;
 	_ChooseChord(unit, liveChord, &chord, &scale);
 
+	// The next placement is generated on a copy: left half rendered it would sound so whenever
+	// no later pass of this render regenerates it. What the generation leaves for good (the
+	// generated source, the seeds drawn on first use) it keeps, as if generated itself.
+	PlacedPhrase trial(*next);
+	(void)trial.SetLinkedOriginal(next->GetLinkedOriginal(), next->GetLinkKind());
 	BuildGeneratorContext(nullptr, nullptr, unit, nullptr, next);
 	ApplyContext context = fContext;
-	next->Generate(context.fTags, context.fValues);
-	next->ApplyVariations(context.fTags, context.fValues);
-	next->ApplyCustomLength();
+	trial.Generate(context.fTags, context.fValues);
+	trial.ApplyVariations(context.fTags, context.fValues);
+	trial.ApplyCustomLength();
+	next->KeepGenerationOf(trial);
 
-	Phrase* rendered = next->GetRendered();
+	Phrase* rendered = trial.GetRendered();
 	if (rendered->CountEvents() > 0) {
 		PhraseEvent first = rendered->Events()[0];
 		Chord voiced(chord);
 		int32 resolved = ResolveEventKey(&first, &voiced, &scale, fKind != kTrackKindGuitarChords,
-			false, next->GetTransposeMode(), next->GetTranspose());
+			false, trial.GetTransposeMode(), trial.GetTranspose());
 		*key = resolved;
 	} else
 		*key = kNextNoteDefaultKey;
 
-	_ApplyTrackEnvelopes(next, context.fTags, context.fValues);
-	int32 nextStart = next->GetPosition();
-	int32 nextEnd = nextStart + next->GetEffectiveLength();
+	_ApplyTrackEnvelopes(&trial, context.fTags, context.fValues);
+	int32 nextStart = trial.GetPosition();
+	int32 nextEnd = nextStart + trial.GetEffectiveLength();
 	int32 windowStart = std::max(nextStart, unit->fStart);
 	int32 windowEnd = std::min(nextEnd, UnitEnd(unit));
 	if (windowEnd > windowStart) {
 		Chord resolveChord(chord);
-		next->ResolveNotes(windowStart - nextStart, windowEnd - windowStart, &resolveChord, &scale,
+		trial.ResolveNotes(windowStart - nextStart, windowEnd - windowStart, &resolveChord, &scale,
 			true, false, false);
 	}
 	if (rendered->CountEvents() > 0) {
@@ -447,12 +478,24 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 	int32 held = buffer == &fBuffers[0] ? 0 : (buffer == &fBuffers[1] ? 1 : -1);
 	uint64 notesBefore = buffer != nullptr ? _RenderNotesState() : 0;
 	int32 droppedBefore = buffer != nullptr ? buffer->DroppedEvents() : 0;
+	// Which buffer's render of the range this one can be made from (see _SpliceOutput): the
+	// buffer's own where it holds one, else the other's.
+	int32 spliceSource = -1;
+	if (held >= 0 && notesBefore == 0) {
+		for (int32 source : {held, 1 - held}) {
+			const HeldOutput& output = fHeld[source];
+			if (spliceSource < 0 && output.fValid && output.fFrom == from && output.fTo == to
+				&& output.fNotes == 0)
+				spliceSource = source;
+		}
+	}
 	if (held >= 0)
 		fHeld[held].fValid = false;
 	if (fOwner != nullptr)
 		fOwner->TrackRenderStarting(this, held);
 
-	if (buffer != nullptr)
+	// A buffer its render is made from in place keeps its events until then.
+	if (buffer != nullptr && spliceSource != held)
 		buffer->Clear();
 	fLowestKey = kNoKeyRecorded;
 	fHighestKey = kNoKeyRecorded;
@@ -485,6 +528,8 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 				_WidenKeyRange(placement);
 				continue;
 			}
+			// What it rendered until now leaves the buffers.
+			_WidenStale(placement->OutputFrom(), placement->OutputTo());
 			uint32 phraseFlags = placement->GetPhrase()->Flags();
 			if ((phraseFlags & kPhraseSecondPass) != 0) {
 				fDeferred.AddItem(placement);
@@ -543,20 +588,30 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 		_ApplyTrackWideEnvelopes(regenerated);
 		// The player renders these on its real-time thread: their tables of sounding notes
 		// are sized here, on the editor's.
-		for (int32 i = 0; i < regenerated.CountItems(); i++)
-			static_cast<PlacedPhrase*>(regenerated.ItemAt(i))
-				->ReserveSoundingSlots(kSoundingForPlayer);
-		if (buffer != nullptr)
-			_RenderOutput(from, to, buffer);
+		for (int32 i = 0; i < regenerated.CountItems(); i++) {
+			PlacedPhrase* placement = static_cast<PlacedPhrase*>(regenerated.ItemAt(i));
+			placement->ReserveSoundingSlots(kSoundingForPlayer);
+			NoteOutputSpan(placement);
+			_WidenStale(placement->OutputFrom(), placement->OutputTo());
+		}
 		_UpdateDirtyRange(from, to);
-	} else if (buffer != nullptr)
-		_RenderOutput(from, to, buffer);
+	}
+	if (buffer != nullptr) {
+		// Regeneration may have forgotten what the other buffer held (what the buffer itself
+		// held is then all stale).
+		if (spliceSource >= 0 && (spliceSource == held || fHeld[spliceSource].fValid))
+			_SpliceOutput(from, to, buffer, spliceSource);
+		else {
+			buffer->Clear();
+			_RenderOutput(from, to, buffer);
+		}
+	}
 
 	if (buffer != nullptr)
 		buffer->RenderFinished();
 	if (held >= 0 && !fDirty && buffer->DroppedEvents() == droppedBefore
 		&& _RenderNotesState() == notesBefore) {
-		fHeld[held] = {from, to, notesBefore, true};
+		fHeld[held] = {from, to, notesBefore, true, 0, 0};
 	}
 	fUnitResolver.End();
 	Unlock();
@@ -572,12 +627,13 @@ bool Track::ReuseOutput(int32 from, int32 to, int32 index)
 	// A render now starts from what the last one left sounding.
 	uint64 notes = _RenderNotesState();
 	auto holds = [from, to, notes](const HeldOutput& output) {
-		return output.fValid && output.fFrom == from && output.fTo == to && output.fNotes == notes;
+		return output.fValid && output.fFrom == from && output.fTo == to && output.fNotes == notes
+			&& output.fStaleFrom >= output.fStaleTo;
 	};
 	bool reused = holds(fHeld[index]);
 	if (!reused) {
 		reused = holds(fHeld[1 - index]) && fBuffers[index].CopyEventsFrom(fBuffers[1 - index]);
-		fHeld[index] = {from, to, notes, reused};
+		fHeld[index] = {from, to, notes, reused, 0, 0};
 	}
 	if (reused) {
 		// As a render of a clean track leaves it.
@@ -603,8 +659,78 @@ uint64 Track::_RenderNotesState() const
 
 void Track::_ForgetOutput()
 {
-	fHeld[0].fValid = false;
-	fHeld[1].fValid = false;
+	for (HeldOutput& output : fHeld) {
+		output.fValid = false;
+		output.fStaleFrom = INT32_MIN;
+		output.fStaleTo = INT32_MAX;
+	}
+}
+
+void Track::_WidenStale(int32 from, int32 to)
+{
+	if (from >= to)
+		return;
+	for (HeldOutput& output : fHeld) {
+		if (output.fStaleFrom >= output.fStaleTo) {
+			output.fStaleFrom = from;
+			output.fStaleTo = to;
+			continue;
+		}
+		output.fStaleFrom = std::min(output.fStaleFrom, from);
+		output.fStaleTo = std::max(output.fStaleTo, to);
+	}
+}
+
+void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 source)
+{
+	const HeldOutput& held = fHeld[source];
+	EventBuffer& previous = fBuffers[source];
+	bool inPlace = buffer == &previous;
+	int32 windowFrom = std::max(held.fStaleFrom, from);
+	int32 windowTo = std::min(held.fStaleTo, to);
+	if (held.fStaleFrom >= held.fStaleTo || windowFrom >= windowTo) {
+		if (!inPlace) {
+			buffer->Clear();
+			(void)buffer->AppendEventsOf(previous, 0, previous.CountEvents());
+		}
+		_IndexWindows();
+		return;
+	}
+
+	// The window as a render of the whole range writes it: the lanes merged in before the
+	// notes, the placements in list order, each with the notes it has sounding where the window
+	// begins (the render up to there, its events left out) and ending with those it has where
+	// the range ends.
+	fLaneEvents.Clear();
+	_RenderLanesOfWindow(from, to, windowFrom, windowTo, &fLaneEvents);
+	fWindowEvents.Clear();
+	fWindowEvents.BeginBatch();
+	DiscardingSink discarded;
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		if (!RendersInRange(placement, from, to) || placement->OutputFrom() >= placement->OutputTo()
+			|| placement->OutputTo() <= windowFrom || placement->OutputFrom() >= windowTo)
+			continue;
+		if (from < windowFrom)
+			placement->RenderMidi(from, windowFrom, &discarded);
+		placement->RenderMidi(windowFrom, windowTo, &fWindowEvents);
+		if (windowTo < to)
+			placement->RenderMidi(windowTo, to, &discarded);
+	}
+	fWindowEvents.EndBatch();
+	(void)fWindowEvents.MergeEarlier(fLaneEvents);
+
+	int32 first = previous.IndexAtTick(windowFrom);
+	int32 last = previous.IndexAtTick(windowTo);
+	if (inPlace)
+		(void)buffer->ReplaceEventsWith(first, last, fWindowEvents);
+	else {
+		buffer->Clear();
+		(void)buffer->AppendEventsOf(previous, 0, first);
+		(void)buffer->AppendEventsOf(fWindowEvents, 0, fWindowEvents.CountEvents());
+		(void)buffer->AppendEventsOf(previous, last, previous.CountEvents());
+	}
+	_IndexWindows();
 }
 
 void Track::_RenderDeferred(PlacedPhrase* placement, const Chord* liveChord)
@@ -727,6 +853,10 @@ void Track::_ApplyTrackWideEnvelopes(const PList& regenerated)
 				fHighestKey = (int16)(fHighestKey + envelope->fTransposeAmount);
 		}
 	}
+	// Any placement's notes may have changed with the whole list's.
+	for (int32 i = 0; i < fPhrases.CountItems(); i++)
+		NoteOutputSpan(PhraseAt(i));
+	_ForgetOutput();
 }
 
 void Track::_UpdateDirtyRange(int32 from, int32 to)
@@ -756,13 +886,10 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 	buffer->BeginBatch();
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
-		int32 position = placement->GetPosition();
-		if (position >= to)
-			continue;
-		// A note longer than its placement still gets its note-off in a later window.
-		if (position + placement->GetEffectiveLength() < from && !placement->HasSoundingNotes())
+		if (!RendersInRange(placement, from, to))
 			continue;
 		placement->RenderMidi(from, to, buffer);
+		NoteOutputSpan(placement);
 	}
 	buffer->EndBatch();
 	if (merge)
@@ -1007,7 +1134,23 @@ void Track::RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer)
 	}
 }
 
+void Track::_RenderLanesOfWindow(int32 from, int32 to, int32 windowFrom, int32 windowTo,
+	EventBuffer* buffer)
+{
+	// What RenderControllerLanes(from, to) writes in the window: a constant lane's one event
+	// belongs to the window only where the range begins.
+	int32 low = std::max(from, windowFrom);
+	int32 high = std::min(to, windowTo);
+	_RenderLanePoints(low, high, from >= windowFrom && from < windowTo, from, buffer);
+}
+
 void Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
+{
+	_RenderLanePoints(from, to, true, from, buffer);
+}
+
+void Track::_RenderLanePoints(int32 from, int32 to, bool withConstant, int32 constantTick,
+	EventBuffer* buffer)
 {
 	// As RenderControllerLanes, from the first point of the window on: lane points are kept
 	// in tick order.
@@ -1017,8 +1160,10 @@ void Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
 		uint8 value;
 		uint8 key;
 		if (lane->IsConstant()) {
-			lane->GetMessageBytes(lane->ValueAt(from), &kind, &value, &key);
-			buffer->AddAtTick(from, kind, value, key);
+			if (withConstant) {
+				lane->GetMessageBytes(lane->ValueAt(constantTick), &kind, &value, &key);
+				buffer->AddAtTick(constantTick, kind, value, key);
+			}
 			continue;
 		}
 		int32 low = 0;

@@ -9,15 +9,10 @@
 void UnitResolver::Begin()
 {
 	fThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-	fParent = nullptr;
-	fChildCount = 0;
-	fFirstByName.clear();
 }
 
 void UnitResolver::End()
 {
-	fParent = nullptr;
-	fFirstByName.clear();
 	fThread.store(std::thread::id(), std::memory_order_relaxed);
 }
 
@@ -32,16 +27,35 @@ StructureUnit* UnitResolver::Resolve(StructureUnit* unit)
 		return unit->Resolve();
 	// A layout may name units that had no name: the index is made again after one.
 	uint32 layout = parent->fOwner != nullptr ? parent->fOwner->LayoutCount() : 0;
+	bool fresh = false;
 	if (parent != fParent || parent->CountChildren() != fChildCount || layout != fLayout) {
-		fFirstByName.clear();
-		fParent = parent;
-		fChildCount = parent->CountChildren();
-		fLayout = layout;
-		for (int32 i = 0; i < fChildCount; i++) {
-			StructureUnit* child = parent->ChildAt(i);
-			fFirstByName.emplace(std::string_view(child->fName), child);
-		}
+		_Index(parent, layout);
+		fresh = true;
 	}
-	auto found = fFirstByName.find(std::string_view(unit->fName));
-	return found != fFirstByName.end() ? found->second : nullptr;
+	StructureUnit* child = _Find(parent, unit->fName);
+	if (child == nullptr && !fresh) {
+		// Renamed since the index was made, or never there: ask a fresh index.
+		_Index(parent, layout);
+		child = _Find(parent, unit->fName);
+	}
+	return child;
+}
+
+void UnitResolver::_Index(const StructureUnit* parent, uint32 layout)
+{
+	fFirstByName.clear();
+	fParent = parent;
+	fChildCount = parent->CountChildren();
+	fLayout = layout;
+	for (int32 i = 0; i < fChildCount; i++)
+		fFirstByName.emplace(std::string(parent->ChildAt(i)->fName), i);
+}
+
+StructureUnit* UnitResolver::_Find(const StructureUnit* parent, const char* name) const
+{
+	auto found = fFirstByName.find(std::string(name));
+	if (found == fFirstByName.end())
+		return nullptr;
+	StructureUnit* child = parent->ChildAt(found->second);
+	return child != nullptr && strcmp(child->fName, name) == 0 ? child : nullptr;
 }

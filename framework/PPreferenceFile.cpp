@@ -136,10 +136,14 @@ status_t PPreferenceFile::Load()
 	{
 		PFile file(fPath.get(), P_FILE_READ_WRITE);
 		if (file.InitCheck() != P_OK) {
-			// Nothing there yet is no failure; something there that could not be opened is.
+			// Nothing there yet is no failure, unless it is because a damaged file was moved
+			// aside; something there that could not be opened is.
 			bool absent = PlatLinkKindOf(systemPath.c_str()) == kPlatNoEntry;
 			fMayReplace = absent;
-			fLoadStatus = absent ? P_OK : file.InitCheck();
+			if (!absent)
+				fLoadStatus = file.InitCheck();
+			else
+				fLoadStatus = fDamagedPath ? P_DAMAGED : P_OK;
 			return file.InitCheck();
 		}
 		if (file.IsFile() && file.GetSize() == 0) {
@@ -160,10 +164,13 @@ status_t PPreferenceFile::Load()
 	free(buffer);
 	fMayReplace = true;
 	if (status != P_OK) {
-		// The next save would replace it: keep what the user had for inspection.
+		// The next save would replace it: keep what the user had for inspection, and tell
+		// where. A file that cannot be moved stays where it is, and is not saved over.
 		std::string path(fPath.get());
 		PFile damaged(path.c_str(), P_FILE_READ_WRITE);
 		fMayReplace = damaged.Rename((LeafOf(path) + kDamagedSuffix).c_str()) == P_OK;
+		fDamagedPath = CopyText(fMayReplace ? (path + kDamagedSuffix).c_str() : path.c_str());
+		status = P_DAMAGED;
 	}
 	fLoadStatus = status;
 	fPersistent = fCurrent;

@@ -27,13 +27,17 @@ public:
 	PPreferenceFile(const PPreferenceFile&) = delete;
 	PPreferenceFile& operator=(const PPreferenceFile&) = delete;
 
-	// 0 when the file was read or there was none yet; otherwise why its values are not here. A
-	// damaged file has been kept aside (its name with ".damaged") and is reported here too. A file
-	// that exists but could not be read (another opener held it, a read failed) is never saved
-	// over until a later Load reads it.
+	// 0 when the file was read or there was none yet; otherwise why its values are not here.
+	// P_DAMAGED: the file did not read as settings; it was kept at DamagedPath() (its name with
+	// ".damaged" beside it, or where it lay when it could not be moved) and the values start
+	// empty, until a Load reads a file again. A file that exists but could not be read (another
+	// opener held it, a read failed) is never saved over until a later Load reads it.
 	status_t InitCheck() const { return fLoadStatus; }
+	// Where the damaged file the values should have come from was kept (as the program writes
+	// paths, ''); null when none was found.
+	const char* DamagedPath() const { return fDamagedPath.get(); }
 	// Reads the file into current and persistent; a missing, empty or damaged file leaves both
-	// empty. 0, or the reason the file gave nothing.
+	// empty. 0, or the reason the file gave nothing (P_DAMAGED for a damaged one).
 	status_t Load();
 	// Writes current into a temporary file that then replaces the file, so that a failed save
 	// leaves the old file whole; then persistent becomes a copy of current. On failure
@@ -100,6 +104,7 @@ private:
 	std::unique_ptr<char[]> fFolder;
 	std::unique_ptr<char[]> fFileType;
 	std::unique_ptr<char[]> fPath;
+	std::unique_ptr<char[]> fDamagedPath;
 	status_t fLoadStatus = P_NO_INIT;
 	// False while a file lies at the path whose contents were not read.
 	bool fMayReplace = false;

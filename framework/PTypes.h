@@ -35,6 +35,7 @@ constexpr status_t P_BAD_THREAD_STATE = (status_t)0x80001103;
 constexpr status_t P_NOT_FOUND = (status_t)0x80006002;  // no such file or directory
 constexpr status_t P_IS_A_DIRECTORY = (status_t)0x80006004;
 constexpr status_t P_NOT_A_DIRECTORY = (status_t)0x80006005;
+constexpr status_t P_DAMAGED = (status_t)0x80006010;  // a file's contents do not read as such
 
 // The unlimited time-out of the framework's waits; -1 or any value below 1000 means "do not wait".
 constexpr ptime_t P_INFINITE_TIMEOUT = 0xFFFFFFFF;

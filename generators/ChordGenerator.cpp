@@ -2,6 +2,7 @@
 #include "ChordGenerator.h"
 
 #include <memory>
+#include <new>
 
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
@@ -123,7 +124,9 @@ int32 ApplyChordGenerator(Modificator* self, void* target, const uint32* tags, c
 
 	Phrase* phrase = placement->GetPhrase();
 	std::unique_ptr<RhythmSlot[]> entries(
-		new RhythmSlot[(size_t)phrase->CountEvents() + kRhythmSlotSpare]());
+		new (std::nothrow) RhythmSlot[(size_t)phrase->CountEvents() + kRhythmSlotSpare]());
+	if (!entries)
+		return 0;
 	int32 count = BuildNoteEntries(phrase, entries.get(), true);
 	SetSlotLengths(count, entries.get(), length, lengthMode);
 

@@ -2,6 +2,8 @@
 #include "GenericGenerator.h"
 
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
@@ -52,16 +54,18 @@ int32 ChordNoteCount(const uint32* tags, const uint32* values)
 	return notes;
 }
 
-// The entry whose notes entry index sounds: links are followed back to an entry with notes of
-// its own. A link that would leave the list ends the walk where it stands.
-int32 NoteSource(const RhythmSlot* entries, int32 index)
+// For each entry the one whose notes it sounds: links are followed back to an entry with notes
+// of its own, a link that would leave the list ending the walk where it stands. A link leads
+// to an earlier entry, whose walk is known by then: one pass, however long the chains.
+std::vector<int32> NoteSources(const RhythmSlot* entries, int32 count)
 {
-	for (;;) {
-		int32 link = entries[index].fLink;
-		if (link >= 0 || index + link < 0)
-			return index;
-		index += link;
+	std::vector<int32> sources((size_t)count);
+	for (int32 i = 0; i < count; i++) {
+		int32 link = entries[i].fLink;
+		int32 earlier = i + link;
+		sources[(size_t)i] = link >= 0 || earlier < 0 ? i : sources[(size_t)earlier];
 	}
+	return sources;
 }
 
 }  // namespace
@@ -144,7 +148,9 @@ int32 ApplyGenericGenerator(Modificator* self, void* target, const uint32* tags,
 
 	Phrase* phrase = placement->GetPhrase();
 	std::unique_ptr<RhythmSlot[]> entries(
-		new RhythmSlot[(size_t)phrase->CountEvents() + kRhythmSlotSpare]());
+		new (std::nothrow) RhythmSlot[(size_t)phrase->CountEvents() + kRhythmSlotSpare]());
+	if (!entries)
+		return 0;
 	RhythmSlot* slots = entries.get();
 	int32 count = BuildNoteEntries(phrase, slots, false);
 
@@ -157,9 +163,10 @@ int32 ApplyGenericGenerator(Modificator* self, void* target, const uint32* tags,
 	ChooseNotes(count, slots, length, chordShare, hints, chordNotes);
 
 	phrase->MakeEmpty();
+	std::vector<int32> sources = NoteSources(slots, count);
 	for (int32 i = 0; i < count; i++) {
 		const RhythmSlot& entry = slots[i];
-		const RhythmSlot& source = slots[NoteSource(slots, i)];
+		const RhythmSlot& source = slots[sources[(size_t)i]];
 		for (int32 n = 0; n < source.fNoteCount && n < kRhythmSlotMaxNotes; n++) {
 			PhraseEvent event;
 			event.fStart = entry.fStart;

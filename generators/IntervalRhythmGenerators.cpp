@@ -282,8 +282,9 @@ int32 ApplyPolyrhythm(Modificator* self, void* target, const uint32* tags, const
 	int64 next[kPolyrhythmTrains] = {0, 0, 0};
 	int64 t = 0;
 	int32 source = 0;
+	// The pulses come in start order: each goes after the events there are.
 	while (t < (int64)length - kPolyrhythmTailTicks) {
-		phrase->InsertEvent(MakeRhythmEvent((int32)t, 0, 0, kTrainLevels[source]), false);
+		phrase->AddEvent(MakeRhythmEvent((int32)t, 0, 0, kTrainLevels[source]));
 		for (int32 i = 0; i < kPolyrhythmTrains; i++) {
 			if (!on[i])
 				continue;

@@ -133,7 +133,7 @@ void DoubleSelectedNotes(Phrase* phrase, const PList& selected)
 		indexes.push_back(IndexItemAt(selected, i));
 	// From the last to the first, so that most insertions leave the earlier indexes alone;
 	// the remaining ones follow any insertion in front of them.
-	for (size_t k = indexes.size(); k-- > 0;) {
+	for (size_t k = indexes.size(); k-- > 0 && phrase->HasRoomForEvent();) {
 		PhraseEvent* event = phrase->GetEvent(indexes[k]);
 		if (event == nullptr)
 			continue;

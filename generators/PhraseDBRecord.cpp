@@ -165,7 +165,7 @@ void PhraseDB::_ReadCommonKeys(Phrase* phrase, RecordFile* reader)
 {
 	int32 value = 0;
 	if (reader->GetInt("length", &value) == 0)
-		phrase->SetLength(value < 0 ? 0 : value);
+		phrase->SetLength(BoundedPhraseTicks(value, 0));
 	if (reader->GetInt("params", &value) == 0)
 		phrase->SetRequiredParamCount(value);
 	std::unique_ptr<char[]> explanation(new char[kExplanationSize]);
@@ -185,10 +185,13 @@ int32 PhraseDB::_ParseNotePhrase(Phrase* phrase, RecordFile* reader)
 	_ReadCommonKeys(phrase, reader);
 
 	int32 start = 0;
-	for (int32 n = 0; reader->GetInt("startbeat", &start, n) == 0; n++) {
+	for (int32 n = 0; phrase->HasRoomForEvent() && reader->GetInt("startbeat", &start, n) == 0;
+		 n++) {
 		PhraseEvent event;
-		event.fStart = start;
-		event.fLength = IntItem(reader, "notelength", n, kDefaultNoteLength);
+		event.fStart = BoundedPhraseTicks(start, -kMaxPhraseTicks);
+		// -1 is an open end, which the placement closes.
+		event.fLength =
+			BoundedPhraseTicks(IntItem(reader, "notelength", n, kDefaultNoteLength), -1);
 		event.fIndex = ToInt8(IntItem(reader, "noteindex", n, 0));
 		event.fOffset = ToInt8(IntItem(reader, "noteoffset", n, 0));
 		event.fLevelCode = LevelFromStored(IntItem(reader, "level", n, 0));

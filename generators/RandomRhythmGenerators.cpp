@@ -2,9 +2,11 @@
 // Between seeding Random and its last draw an apply calls nothing else that draws from it.
 #include "RandomRhythmGenerators.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
@@ -257,7 +259,8 @@ int32 ApplyGenericRhythm(Modificator* self, void* target, const uint32* tags, co
 		hintChoice = 0;
 	uint32 hints = kGenericHintMasks[hintChoice] | kHintFirstSlot;
 	int32 stressLevels = GetParamInt(self, kGenericStressLevels, position) + 1;
-	int32 count = EventCount(density, beats);
+	// No more positions than a phrase holds events: the slots are large.
+	int32 count = std::min(EventCount(density, beats), kMaxPhraseEvents);
 
 	Phrase* phrase = placement->GetPhrase();
 	phrase->MakeEmpty();
@@ -341,16 +344,21 @@ int32 ApplyProbabilisticRhythm(Modificator* self, void* target, const uint32* ta
 	if (slotCount > 0)
 		weights[0] = kFirstSlotWeight;
 
-	// Every pick takes a slot out; when no slot is left the rhythm is complete.
-	for (int32 pick = 0; pick < count; pick++) {
-		int32 i = IndexOfLargestValue(slotCount, weights.get());
-		if (i < 0)
-			break;
+	// Every pick takes the slot of the largest weight left out (IndexOfLargestValue): the picks
+	// are the first count slots of that order; when no slot is left the rhythm is complete.
+	// Each pick is an event at a start of its own, so the events, inserted by start, end in
+	// slot order.
+	std::vector<int32> picks;
+	OrderByLargestValue(slotCount, weights.get(), kSlotExcluded, &picks);
+	if ((int32)picks.size() > count)
+		picks.resize((size_t)count);
+	std::sort(picks.begin(), picks.end());
+	phrase->ReserveEvents((int32)picks.size());
+	for (int32 i : picks) {
 		int8 level = weights[i] > kStrongWeight ? kAccentStrong
 			: weights[i] > kMediumWeight        ? kAccentMedium
 												: kAccentWeak;
-		phrase->InsertEvent(MakeRhythmEvent(i * interval, 0, 0, level), false);
-		weights[i] = -1.0f;
+		phrase->AddEvent(MakeRhythmEvent(i * interval, 0, 0, level));
 	}
 	SetEventLengthsToNext(phrase, length);
 	return 0;

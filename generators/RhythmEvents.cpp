@@ -1,7 +1,9 @@
 // The rhythm slot stages of the generators and the small numeric helpers they share.
 #include "RhythmEvents.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "phrases/Phrase.h"
@@ -57,6 +59,46 @@ float SubBeatWeight(int32 slotsPerBeat, int32 p)
 	}
 }
 
+// The positions 0 .. n - 1 not yet taken, found from either side in near constant time however
+// many are taken: each taken position leads on to its neighbour (a union-find with halved paths).
+class FreePositions {
+public:
+	template <typename Taken>
+	FreePositions(int32 n, Taken taken) : fAfter((size_t)n + 1), fBefore((size_t)n + 1)
+	{
+		for (int32 i = 0; i <= n; i++) {
+			bool out = i < n && taken(i);
+			fAfter[(size_t)i] = out ? i + 1 : i;
+			// Shifted by one: index 0 stands for "none before".
+			fBefore[(size_t)i] = i > 0 && taken(i - 1) ? i - 1 : i;
+		}
+	}
+
+	// The first free position at or after i; n when there is none.
+	int32 AtOrAfter(int32 i) { return _Root(&fAfter, i); }
+	// The last free position at or before i; -1 when there is none.
+	int32 AtOrBefore(int32 i) { return _Root(&fBefore, i + 1) - 1; }
+	void Take(int32 i)
+	{
+		fAfter[(size_t)i] = i + 1;
+		fBefore[(size_t)i + 1] = i;
+	}
+
+private:
+	static int32 _Root(std::vector<int32>* links, int32 i)
+	{
+		std::vector<int32>& up = *links;
+		while (up[(size_t)i] != i) {
+			up[(size_t)i] = up[(size_t)up[(size_t)i]];
+			i = up[(size_t)i];
+		}
+		return i;
+	}
+
+	std::vector<int32> fAfter;
+	std::vector<int32> fBefore;
+};
+
 void AddNote(RhythmSlot* slot, int32 index, int32 offset, uint32 flags)
 {
 	if (slot->fNoteCount < 0)
@@ -87,20 +129,33 @@ void AvoidRepeat(RhythmSlot* slots, int32 i, int32 chordNotes)
 	slot.fNoteIndexes[last] = index;
 }
 
-// Takes the slot of the largest weight out of the choice, passing over linked slots, and gives
-// it the polyphony. False when no slot is left.
-bool PickPolyphony(int32 count, RhythmSlot* slots, int32 polyphony)
+// The slots whose weight is above kSlotExcluded in the order in which repeated picks of the
+// largest weight (IndexOfLargestWeight) take them.
+void OrderByLargestWeight(int32 count, const RhythmSlot* slots, std::vector<int32>* order)
 {
-	for (;;) {
-		int32 index = IndexOfLargestWeight(count, slots);
-		if (index < 0)
-			return false;
-		slots[index].fWeight = kSlotExcluded;
-		if (slots[index].fLink != kSlotOwnNotes)
+	order->clear();
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fWeight > kSlotExcluded)
+			order->push_back(i);
+	}
+	std::stable_sort(order->begin(), order->end(),
+		[slots](int32 a, int32 b) { return slots[a].fWeight > slots[b].fWeight; });
+}
+
+// Takes the slot of the largest weight out of the choice, passing over linked slots, and gives
+// it the polyphony: the next slots of order from *next on. False when no slot is left.
+bool PickPolyphony(const std::vector<int32>& order, size_t* next, RhythmSlot* slots,
+	int32 polyphony)
+{
+	while (*next < order.size()) {
+		RhythmSlot& slot = slots[order[(*next)++]];
+		slot.fWeight = kSlotExcluded;
+		if (slot.fLink != kSlotOwnNotes)
 			continue;
-		slots[index].fPolyphony = polyphony;
+		slot.fPolyphony = polyphony;
 		return true;
 	}
+	return false;
 }
 
 int32 PartialCount(uint32 mask)
@@ -191,6 +246,19 @@ int32 IndexOfLargestValue(int32 count, const float* values)
 	return best;
 }
 
+void OrderByLargestValue(int32 count, const float* values, float floor, std::vector<int32>* order)
+{
+	order->clear();
+	if (values == nullptr)
+		return;
+	for (int32 i = 0; i < count; i++) {
+		if (values[i] > floor)
+			order->push_back(i);
+	}
+	std::stable_sort(order->begin(), order->end(),
+		[values](int32 a, int32 b) { return values[a] > values[b]; });
+}
+
 int32 IndexOfLargestWeight(int32 count, const RhythmSlot* slots)
 {
 	int32 best = -1;
@@ -206,27 +274,18 @@ float NthLargestWeight(int32 count, const RhythmSlot* slots, int32 k)
 {
 	if (k < 1)
 		return kNoThreshold;
-	// Each round finds the largest weight below the previous one.
-	float previous = 0.0f;
-	bool first = true;
-	for (int32 round = 0; round < k; round++) {
-		bool found = false;
-		float best = 0.0f;
-		for (int32 i = 0; i < count; i++) {
-			float weight = slots[i].fWeight;
-			if (weight <= kSlotExcluded || (!first && weight >= previous))
-				continue;
-			if (!found || weight > best) {
-				best = weight;
-				found = true;
-			}
-		}
-		if (!found)
-			return kSlotExcluded;
-		previous = best;
-		first = false;
+	// The distinct weights, largest first: one sort rather than a pass for each of k.
+	std::vector<float> weights;
+	weights.reserve((size_t)count);
+	for (int32 i = 0; i < count; i++) {
+		if (slots[i].fWeight > kSlotExcluded)
+			weights.push_back(slots[i].fWeight);
 	}
-	return previous;
+	std::sort(weights.begin(), weights.end(), std::greater<float>());
+	weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+	if ((size_t)k > weights.size())
+		return kSlotExcluded;
+	return weights[(size_t)k - 1];
 }
 
 int32 CountUnlinkedSlots(int32 count, const RhythmSlot* slots)
@@ -323,21 +382,17 @@ int32 PlaceRhythmSlots(int32 count, RhythmSlot* slots, int32 length, uint32 hint
 	if ((hints & kHintFirstSlot) != 0)
 		weights[0] = 1.0f;
 
+	// Each event takes the grid slot of the largest weight left, the first of equal ones.
+	std::vector<int32> order;
+	OrderByLargestValue(slotCount, weights.get(), 0.0f, &order);
 	int32 placed = 0;
-	while (placed < n) {
-		int32 best = -1;
-		for (int32 k = 0; k < slotCount; k++) {
-			if (weights[k] > 0.0f && (best < 0 || weights[k] > weights[best]))
-				best = k;
-		}
-		if (best < 0)
-			break;
+	for (size_t next = 0; placed < n && next < order.size(); next++) {
+		int32 best = order[next];
 		RhythmSlot& slot = slots[placed++];
 		slot.fStart = (best * 256) >> shift;
 		slot.fLink = kSlotOwnNotes;
 		slot.fPolyphony = kSlotUndecided;
 		slot.fLevel = -1;
-		weights[best] = 0.0f;
 	}
 	SortSlotsByStart(placed, slots);
 	return placed;
@@ -372,37 +427,38 @@ void MarkRepetitions(int32 count, RhythmSlot* slots, int32 length, float repeatL
 	int32 repeatLast = RoundFraction(n - 1, repeatLastShare);
 	int32 repeatNextToLast = RoundFraction(n - 2, repeatNextToLastShare);
 
+	// A drawn position already linked moves on to the next one that is not, or, past the end,
+	// back to the last one that is not: found without walking the runs of linked positions.
 	if (n >= 3) {
+		FreePositions free(n,
+			[slots](int32 i) { return slots[i].fLink == kSlotRepeatsSecondPrevious; });
 		for (int32 round = 0; round < repeatNextToLast; round++) {
 			int32 p = 2 + ScaleIndex(n - 2, DrawFraction());
 			if (slots[p].fLink == kSlotRepeatsSecondPrevious) {
-				while (p < n && slots[p].fLink == kSlotRepeatsSecondPrevious)
-					p++;
-				if (p >= n) {
-					p = n - 1;
-					while (p >= 2 && slots[p].fLink == kSlotRepeatsSecondPrevious)
-						p--;
-				}
+				p = free.AtOrAfter(p);
+				if (p >= n)
+					p = free.AtOrBefore(n - 1);
 			}
-			if (p >= 2)
+			if (p >= 2) {
 				slots[p].fLink = kSlotRepeatsSecondPrevious;
+				free.Take(p);
+			}
 		}
 	}
 	if (n > 1) {
+		FreePositions free(n, [slots](int32 i) { return slots[i].fLink < 0; });
 		for (int32 round = 0; round < repeatLast; round++) {
 			DrawFraction();
 			int32 p = 1 + ScaleIndex(n - 1, DrawFraction());
 			if (slots[p].fLink < 0) {
-				while (p < n && slots[p].fLink < 0)
-					p++;
-				if (p >= n) {
-					p = n - 1;
-					while (p > 0 && slots[p].fLink < 0)
-						p--;
-				}
+				p = free.AtOrAfter(p);
+				if (p >= n)
+					p = free.AtOrBefore(n - 1);
 			}
-			if (p > 0)
+			if (p > 0) {
 				slots[p].fLink = kSlotRepeatsPrevious;
+				free.Take(p);
+			}
 		}
 	}
 }
@@ -424,12 +480,16 @@ void AssignPolyphony(int32 count, RhythmSlot* slots, int32 length, float fullSha
 		if (slots[i].fLevel == -1)
 			slots[i].fWeight += 0.3f;
 	}
+	// Each pick takes the slot of the largest weight left out of the choice.
+	std::vector<int32> order;
+	OrderByLargestWeight(count, slots, &order);
+	size_t next = 0;
 	for (int32 round = 0; round < full; round++) {
-		if (!PickPolyphony(count, slots, kSlotFullChord))
+		if (!PickPolyphony(order, &next, slots, kSlotFullChord))
 			break;
 	}
 	for (int32 round = 0; round < monophonic; round++) {
-		if (!PickPolyphony(count, slots, kSlotMonophonic))
+		if (!PickPolyphony(order, &next, slots, kSlotMonophonic))
 			break;
 	}
 	if (chordNotes < 0)
@@ -543,10 +603,11 @@ void ChooseNotes(int32 count, RhythmSlot* slots, int32 length, float chordShare,
 			slot.fWeight = kSlotExcluded;
 	}
 	if (specialCount > 0) {
-		for (int32 pick = 0; pick < picks; pick++) {
-			int32 best = IndexOfLargestWeight(count, slots);
-			if (best < 0)
-				continue;
+		// Each pick takes the slot of the largest weight left out of the choice.
+		std::vector<int32> order;
+		OrderByLargestWeight(count, slots, &order);
+		for (int32 pick = 0; pick < picks && (size_t)pick < order.size(); pick++) {
+			int32 best = order[(size_t)pick];
 			const Special& special = specials[pick % specialCount];
 			AddNote(&slots[best], special.fIndex, special.fOffset, special.fFlags);
 			slots[best].fWeight = kSlotExcluded;

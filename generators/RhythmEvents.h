@@ -4,6 +4,8 @@
 // number and order of the draws of each stage decide what a stored seed reproduces.
 #pragma once
 
+#include <vector>
+
 #include "framework/PTypes.h"
 
 class Phrase;
@@ -82,6 +84,10 @@ int32 IndexOfLargestWeight(int32 count, const RhythmSlot* slots);
 // The index of the first value larger than every value before it and than -1.0 (on equal values
 // the lowest index wins); -1 when count is 0 or no value exceeds -1.0.
 int32 IndexOfLargestValue(int32 count, const float* values);
+// The indexes of the values above floor, largest first and the lower index first among equal
+// ones: the order in which picking the largest value again and again (IndexOfLargestValue,
+// each pick taken out of the choice) takes them, found in one sort.
+void OrderByLargestValue(int32 count, const float* values, float floor, std::vector<int32>* order);
 // 1000.0 for k below 1, else the k-th largest distinct weight above kSlotExcluded, or
 // kSlotExcluded when there are fewer.
 float NthLargestWeight(int32 count, const RhythmSlot* slots, int32 k);

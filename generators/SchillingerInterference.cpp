@@ -146,10 +146,10 @@ int32 ApplySchillingerInterference(Modificator* self, void* target, const uint32
 			if (train.Hits(k))
 				hits++;
 		}
-		// A "No Event" accent still writes its position, at rhythm level 0.
-		if (hits > 0) {
-			phrase->InsertEvent(MakeRhythmEvent((int32)(k * width), 0, 0, levels[hits - 1]), false);
-		}
+		// A "No Event" accent still writes its position, at rhythm level 0. Positions come in
+		// start order: each goes after the events there are.
+		if (hits > 0)
+			phrase->AddEvent(MakeRhythmEvent((int32)(k * width), 0, 0, levels[hits - 1]));
 	}
 	SetEventLengthsToNext(phrase, length);
 	return 0;

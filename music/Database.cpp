@@ -37,9 +37,11 @@ bool FileExists(const char* path)
 	return PlatEntryKindOf(PlatToSystemPath(path).c_str()) == kPlatFileEntry;
 }
 
+// Anything at the path, a link that leads nowhere or in a loop included: none of them is a
+// missing file.
 bool EntryExists(const char* path)
 {
-	return PlatEntryKindOf(PlatToSystemPath(path).c_str()) != kPlatNoEntry;
+	return PlatLinkKindOf(PlatToSystemPath(path).c_str()) != kPlatNoEntry;
 }
 
 // The part of a path after its last separator, '/' or '\' (folder paths may mix the two).
@@ -290,8 +292,17 @@ void Database::_DiscardRecord(DBRecord* record)
 status_t Database::LoadFile(const char* path)
 {
 	DebugOutput("Reading database ", path, " ...\n");
-	if (path == nullptr || !FileExists(path))
+	if (path == nullptr)
 		return -1;
+	if (!FileExists(path)) {
+		// Not listed among the database's files, so nothing is ever written in its place.
+		if (EntryExists(path)) {
+			fLoadError = true;
+			DebugOutput("Database file ", path,
+				" is no file that can be read; it is left alone.\n");
+		}
+		return -1;
+	}
 
 	if ((fFlags & kDBRecordPerFile) != 0) {
 		DBRecord* record = new DBRecord;

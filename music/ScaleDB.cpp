@@ -75,8 +75,9 @@ int32 ScaleDB::ParseRecord(DBRecord* record, RecordFile* reader)
 		}
 	} else {
 		// Running sums of the steps from 0; the sum that reaches the octave is not a note, and
-		// neither is the last sum of a list that never reaches it.
-		int32 sum = 0;
+		// neither is the last sum of a list that never reaches it. Wide, so that no step a file
+		// holds can wrap it.
+		int64 sum = 0;
 		intervals[0] = 0;
 		while (reader->GetInt("intervals", &value, count) == P_OK) {
 			sum += value;

@@ -11,6 +11,8 @@
 #include "Phrase.h"
 #include "ProgramRandom.h"
 
+static_assert(kMaxEnvelopeTick == kMaxPhraseTicks, "envelopes span what phrases may");
+
 namespace {
 
 constexpr uint32 kRandomMask = 0x7FFF;
@@ -358,6 +360,19 @@ void Modificator::SeedRandom(int32 param)
 		SetRandomSeed(state.fSeed);
 }
 
+void Modificator::KeepSeedsDrawnBy(const Modificator& other)
+{
+	for (int32 i = 0; i < kModificatorMaxParams; i++) {
+		ModificatorParamState& state = fParams[i];
+		const ModificatorParamState& drawn = other.fParams[i];
+		bool fixed = (state.fFlags & kParamSeedFixed) != 0 && state.fSeed != 0;
+		if (fixed || (drawn.fFlags & kParamSeedFixed) == 0 || drawn.fSeed == 0)
+			continue;
+		state.fSeed = drawn.fSeed;
+		state.fFlags |= kParamSeedFixed;
+	}
+}
+
 int32 Modificator::SetSeedsFixed(bool fixed)
 {
 	for (int32 i = 0; i < _DefinedCount(); i++) {
@@ -569,7 +584,8 @@ int32 Modificator::ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta)
 	ParamEnvelope& envelope = *_StoredEnvelope(param);
 	for (int32 j = 0; j < envelope.fCount; j++) {
 		if (envelope.fPoints[j].fTick > tick)
-			envelope.fPoints[j].fTick += delta;
+			envelope.fPoints[j].fTick =
+				BoundedEnvelopeTick((int64)envelope.fPoints[j].fTick + delta);
 	}
 	return envelope.fCount;
 }
@@ -579,7 +595,7 @@ void Modificator::CutEnvelopeAfter(int32 param, int32 tick, int32 length)
 	if (_StoredEnvelope(param) == nullptr)
 		return;
 	ParamEnvelope& envelope = *_StoredEnvelope(param);
-	int32 end = tick + length;
+	int64 end = (int64)tick + length;
 	for (int32 j = 0; j < envelope.fCount;) {
 		int32 pointTick = envelope.fPoints[j].fTick;
 		if (pointTick > tick && pointTick <= end) {
@@ -587,7 +603,7 @@ void Modificator::CutEnvelopeAfter(int32 param, int32 tick, int32 length)
 			continue;
 		}
 		if (pointTick > end)
-			envelope.fPoints[j].fTick -= length;
+			envelope.fPoints[j].fTick = BoundedEnvelopeTick((int64)pointTick - length);
 		j++;
 	}
 }

@@ -93,6 +93,9 @@ public:
 	void SeedRandom(int32 param);
 	// Sets or clears the seed-fixed flag of every defined parameter; returns the count.
 	int32 SetSeedsFixed(bool fixed);
+	// Every slot without a fixed seed takes the one other fixed in the same slot (a copy of
+	// this Modificator that drew seeds when it was applied).
+	void KeepSeedsDrawnBy(const Modificator& other);
 
 	// Envelopes
 	// Envelope param; an empty one without storage when it has none or param is outside. What
@@ -120,7 +123,8 @@ public:
 	// After point index was dragged to a new tick: removes the points it passed; returns its
 	// new index.
 	int32 RemovePointsPassedBy(int32 param, int32 index);
-	// Moves every point after tick by delta; returns the count.
+	// Moves every point after tick by delta, to no further than kMaxEnvelopeTick either way;
+	// returns the count.
 	int32 ShiftEnvelopeAfter(int32 param, int32 tick, int32 delta);
 	// Removes the points in (tick, tick + length] and moves later points back by length.
 	void CutEnvelopeAfter(int32 param, int32 tick, int32 length);

@@ -148,7 +148,7 @@ void Modificator::_ReadParam(ChunkStream* stream, int32 param)
 	for (int32 j = 0; j < pointCount; j++) {
 		float value;
 		stream->ReadFloat(&value);
-		int32 tick = stream->ReadInt32();
+		int32 tick = BoundedEnvelopeTick(stream->ReadInt32());
 		AddEnvelopePoint(param, tick, value);
 	}
 }

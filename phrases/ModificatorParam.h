@@ -52,6 +52,19 @@ enum {
 };
 
 // Copied as raw bytes.
+// No song is longer (kMaxPhraseTicks): the ticks of envelope points read from a file, and of
+// those an edit moves, stay within this either way.
+constexpr int32 kMaxEnvelopeTick = 0x7FFFFF;
+
+inline int32 BoundedEnvelopeTick(int64 tick)
+{
+	if (tick > kMaxEnvelopeTick)
+		return kMaxEnvelopeTick;
+	if (tick < -kMaxEnvelopeTick)
+		return -kMaxEnvelopeTick;
+	return (int32)tick;
+}
+
 struct EnvelopePoint {
 	int32 fTick;
 	float fValue;

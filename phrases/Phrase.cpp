@@ -208,6 +208,8 @@ const PhraseEvent* Phrase::GetEvent(int32 index) const
 
 void Phrase::ReserveEvents(int32 count)
 {
+	if (count > kMaxPhraseEvents - fEventCount)
+		count = kMaxPhraseEvents - fEventCount;
 	if (count < 1)
 		return;
 	int32 available = fEvents == fInlineEvents ? kPhraseInlineEvents : fCapacity;
@@ -217,7 +219,7 @@ void Phrase::ReserveEvents(int32 count)
 	int64 wanted = (int64)fEventCount + count + kPhraseEventGrowStep;
 	if (fEvents != fInlineEvents)
 		wanted = std::max(wanted, (int64)fCapacity + fCapacity / 2);
-	int32 capacity = (int32)std::min<int64>(wanted, INT32_MAX);
+	int32 capacity = (int32)std::min<int64>(wanted, kMaxPhraseEvents);
 	PhraseEvent* grown = new PhraseEvent[(size_t)capacity];
 	memcpy((void*)grown, fEvents, sizeof(PhraseEvent) * (size_t)fEventCount);
 	if (fEvents != fInlineEvents)
@@ -239,6 +241,8 @@ void Phrase::_InsertAt(int32 index, const PhraseEvent& event)
 
 void Phrase::AddEvent(const PhraseEvent& event)
 {
+	if (!HasRoomForEvent())
+		return;
 	PhraseEvent copy = event;
 	ReserveEvents(1);
 	fEvents[fEventCount++] = copy;
@@ -255,6 +259,8 @@ int32 Phrase::IndexOfStart(int32 tick) const
 
 int32 Phrase::InsertEvent(const PhraseEvent& event, bool trimPrevious)
 {
+	if (!HasRoomForEvent())
+		return -1;
 	PhraseEvent copy = event;
 	ReserveEvents(1);
 	int32 place = fEventCount;
@@ -275,6 +281,8 @@ int32 Phrase::InsertEvent(const PhraseEvent& event, bool trimPrevious)
 
 int32 Phrase::InsertEventMerging(PhraseEvent* event, int32 minimumLength)
 {
+	if (!HasRoomForEvent())
+		return -1;
 	PhraseEvent copy = *event;
 	int32 sounding = -1;
 	for (int32 i = 0; i < fEventCount; i++) {

@@ -21,6 +21,16 @@ constexpr int32 kPhraseInlineEvents = 20;
 constexpr int32 kPhraseEventGrowStep = 80;
 // No song is longer: phrase lengths and event times (ticks) read from files stay within it.
 constexpr int32 kMaxPhraseTicks = 0x7FFFFF;
+// No phrase holds more events: a placement sounds no more (its table of sounding notes), and
+// readers, generators and edits stop there, whatever a file or a generator's parameters ask.
+constexpr int32 kMaxPhraseEvents = 0xFFFF;
+
+// Ticks from a file, held between lowest and the longest song: the rule every reader of phrase
+// lengths and event times applies.
+inline int32 BoundedPhraseTicks(int32 ticks, int32 lowest)
+{
+	return ticks < lowest ? lowest : (ticks > kMaxPhraseTicks ? kMaxPhraseTicks : ticks);
+}
 
 // Phrase flags
 enum {
@@ -132,16 +142,21 @@ public:
 	int32 EventCapacity() const { return fCapacity; }
 	bool UsesInlineEvents() const { return fEvents == fInlineEvents; }
 
+	// Room for count more events, as far as kMaxPhraseEvents allows.
 	void ReserveEvents(int32 count);
+	// Whether another event fits (below kMaxPhraseEvents); the adding calls below drop an
+	// event that does not.
+	bool HasRoomForEvent() const { return fEventCount < kMaxPhraseEvents; }
 	// Appends a copy after the last event, whatever its start.
 	void AddEvent(const PhraseEvent& event);
 	// The first event starting at tick, or -1.
 	int32 IndexOfStart(int32 tick) const;
-	// Inserts a copy after every event starting at or before it; returns its index.
+	// Inserts a copy after every event starting at or before it; returns its index, or -1 when
+	// the phrase is full.
 	int32 InsertEvent(const PhraseEvent& event, bool trimPrevious);
 	// Inserts a copy, cutting an equal note that sounds at its start and cutting the new one at
 	// the next equal note; may shorten *event. -1 when the sounding note would become shorter
-	// than minimumLength (nothing changes).
+	// than minimumLength or the phrase is full (nothing changes).
 	int32 InsertEventMerging(PhraseEvent* event, int32 minimumLength);
 	void RemoveEvent(int32 index);
 	void RemoveEventsAt(int32 tick);

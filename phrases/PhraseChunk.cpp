@@ -2,7 +2,6 @@
 // with only its generators' settings, version 3 with the path and tempo of its audio.
 #include "Phrase.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,12 +13,6 @@
 #include "PhraseServices.h"
 
 namespace {
-
-// Ticks from a file, held between lowest and the longest song.
-int32 BoundedTicks(int32 ticks, int32 lowest)
-{
-	return std::clamp(ticks, lowest, kMaxPhraseTicks);
-}
 
 constexpr int32 kVersionPlain = 1;
 constexpr int32 kVersionGenerator = 2;
@@ -162,7 +155,7 @@ status_t Phrase::ReadChunk(ChunkStream* stream)
 		else {
 			stream->ReadString(fName);
 			stream->ReadString(fGroup);
-			fLength = BoundedTicks(stream->ReadInt32(), 0);
+			fLength = BoundedPhraseTicks(stream->ReadInt32(), 0);
 			fRequiredParamCount = stream->ReadInt32();
 			_ReadEvents(stream, version, payloadEnd);
 		}
@@ -180,18 +173,21 @@ void Phrase::_ReadEvents(ChunkStream* stream, int32 version, int32 payloadEnd)
 		: version == kVersionLinked               ? kRecordSizeV4
 												  : kRecordSizeV1;
 	int32 count = stream->ReadInt32();
-	// A damaged count cannot make more records than the payload holds.
+	// A damaged count cannot make more records than the payload holds, nor more events than a
+	// phrase does.
 	int32 available = (payloadEnd - stream->Position()) / recordSize;
 	if (count > available)
 		count = available;
+	if (count > kMaxPhraseEvents)
+		count = kMaxPhraseEvents;
 	if (count > 0)
 		ReserveEvents(count);
 	for (int32 i = 0; i < count; i++) {
 		PhraseEvent event;
-		event.fStart = BoundedTicks(stream->ReadInt32(), -kMaxPhraseTicks);
-		event.fGridOffset = BoundedTicks(stream->ReadInt32(), -kMaxPhraseTicks);
+		event.fStart = BoundedPhraseTicks(stream->ReadInt32(), -kMaxPhraseTicks);
+		event.fGridOffset = BoundedPhraseTicks(stream->ReadInt32(), -kMaxPhraseTicks);
 		// -1 is an open end, which the placement closes.
-		event.fLength = BoundedTicks(stream->ReadInt32(), -1);
+		event.fLength = BoundedPhraseTicks(stream->ReadInt32(), -1);
 		event.fIndex = (int8)stream->ReadInt32();
 		event.fOffset = (int8)stream->ReadInt32();
 		event.fFlags = (uint32)stream->ReadInt32();
@@ -229,7 +225,7 @@ status_t Phrase::_ReadGenerator(ChunkStream* stream, int32 payloadEnd)
 
 	SetName(generatorName);
 	stream->ReadString(fGroup);
-	fLength = BoundedTicks(stream->ReadInt32(), 0);
+	fLength = BoundedPhraseTicks(stream->ReadInt32(), 0);
 	fRequiredParamCount = stream->ReadInt32();
 	fFlags = (uint32)stream->ReadInt32() | kPhraseRegenerate;
 
@@ -273,7 +269,7 @@ void Phrase::_ReadAudio(ChunkStream* stream)
 {
 	stream->ReadString(fName);
 	stream->ReadString(fGroup);
-	fLength = BoundedTicks(stream->ReadInt32(), 0);
+	fLength = BoundedPhraseTicks(stream->ReadInt32(), 0);
 	fRequiredParamCount = stream->ReadInt32();
 	int32 word = stream->ReadInt32();
 	float tempo;

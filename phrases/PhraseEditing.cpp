@@ -175,7 +175,7 @@ int32 Phrase::TrimToBeats()
 
 void Phrase::DuplicateSelected()
 {
-	for (int32 i = 0; i < fEventCount; i++) {
+	for (int32 i = 0; i < fEventCount && HasRoomForEvent(); i++) {
 		if ((fEvents[i].fFlags & kEventSelected) == 0)
 			continue;
 		PhraseEvent copy = fEvents[i];
@@ -188,7 +188,7 @@ void Phrase::DuplicateSelected()
 
 void Phrase::SplitEvent(int32 index, int32 tick)
 {
-	if (index < 0 || index >= fEventCount)
+	if (index < 0 || index >= fEventCount || !HasRoomForEvent())
 		return;
 	PhraseEvent copy = fEvents[index];
 	ReserveEvents(1);

@@ -71,6 +71,7 @@ PlacedPhrase& PlacedPhrase::operator=(const PlacedPhrase& other)
 	ClearVariations();
 	_CopySettings(other);
 	InitSoundingNotes();
+	SetOutputSpan(0, 0);
 	return *this;
 }
 
@@ -221,32 +222,12 @@ void RestorePlacementLinks(const PList& placements)
 
 // #pragma mark - Lengths
 
-int32 PlacedPhrase::GetLength()
-{
-	if (fSource.Length() > 0)
-		fLength = fSource.Length();
-	return fLength;
-}
-
 int32 PlacedPhrase::SetLength(int32 ticks)
 {
 	fLength = ticks;
 	fSource.SetLength(ticks);
 	fEdit.SetLength(ticks);
 	return fLength;
-}
-
-int32 PlacedPhrase::GetEffectiveLength()
-{
-	// A linked placement lasts as long as the original at the end of its chain.
-	PlacedPhrase* original = this;
-	while (original->fLink != nullptr)
-		original = original->fLink;
-	if (original->fCustomLength < 1)
-		return original->GetLength();
-	if (original->fResizeMode != kResizeOff)
-		return original->fCustomLength;
-	return original->GetLength();
 }
 
 void PlacedPhrase::SetCustomLength(int32 ticks)

@@ -69,7 +69,7 @@ enum {
 	kSoundingTableCount = 2,
 };
 // Event indexes the sounding-note table can hold: 0 .. 65534.
-constexpr int32 kMaxSoundingEventIndex = 0xFFFE;
+constexpr int32 kMaxSoundingEventIndex = kMaxPhraseEvents - 1;
 // No song is longer: positions, lengths and custom lengths (ticks) stay within it, whatever a
 // file holds.
 constexpr int32 kMaxPlacementTicks = kMaxPhraseTicks;
@@ -137,10 +137,24 @@ public:
 	void SetLink3(int32 value, int32 index);
 
 	// Lengths (ticks)
-	int32 GetLength();
+	int32 GetLength()
+	{
+		if (fSource.Length() > 0)
+			fLength = fSource.Length();
+		return fLength;
+	}
 	int32 SetLength(int32 ticks);
 	int32 GetCustomLength() const { return fCustomLength; }
-	int32 GetEffectiveLength();
+	// A linked placement lasts as long as the original at the end of its chain.
+	int32 GetEffectiveLength()
+	{
+		PlacedPhrase* original = this;
+		while (original->fLink != nullptr)
+			original = original->fLink;
+		if (original->fCustomLength < 1 || original->fResizeMode == kResizeOff)
+			return original->GetLength();
+		return original->fCustomLength;
+	}
 	void SetCustomLength(int32 ticks);
 	// Fits the rendered copy to the custom length by the resize mode.
 	void ApplyCustomLength();
@@ -155,6 +169,10 @@ public:
 	bool CommitEditedNotes(bool keepPosition);
 	void FitToEditedNotes(bool keepPosition);
 	void DetachGenerator();
+	// What a trial generation of a copy of this placement leaves for good: the generated source
+	// (generators with the seeds they drew), the seeds its variations drew and the custom length
+	// it fitted; the rendered copy, its keys and the sounding tables stay this placement's own.
+	void KeepGenerationOf(const PlacedPhrase& trial);
 	// One render pass up to resolution: generation, the variation transpose cleared, the magnet
 	// (when one is given and the magnet mode is on), the variations and the length fitting.
 	void PrepareRender(const uint32* tags, const uint32* values, PlacementMagnet* magnet);
@@ -195,6 +213,18 @@ public:
 	int16 ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond);
 	// Ticks on the track; the sounding records of the table carry over to the next window.
 	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table = kSoundingForRender);
+	// The ticks [from, to) on the track that hold every event RenderMidi writes of the rendered
+	// copy as it is (from == to when it writes none).
+	void GetEventSpan(int32* from, int32* to) const;
+	// The event span the track noted when it last rendered this placement's copy; the track
+	// keeps it, and compares it with what it renders next. Empty for a new placement or copy.
+	void SetOutputSpan(int32 from, int32 to)
+	{
+		fOutputFrom = from;
+		fOutputTo = to;
+	}
+	int32 OutputFrom() const { return fOutputFrom; }
+	int32 OutputTo() const { return fOutputTo; }
 	// Whether a note-on written by RenderMidi with the table still owes its note-off.
 	bool HasSoundingNotes(int32 table = kSoundingForRender) const;
 	// A digest of the table's sounding notes (each event with its key), whatever their order in
@@ -289,7 +319,6 @@ private:
 	// Grows the table to count slots, the new ones free; indexes it once it is large.
 	void _GrowSoundingTable(int32 table, int32 count);
 	void _CopySettings(const PlacedPhrase& other);
-	void _RefreshOriginalRendered(bool originalAhead);
 	void _RunGenerators(const uint32* tags, const uint32* values);
 	void _ApplyGenerators(const uint32* tags, const uint32* values);
 	bool _IsDrumPlacement() const;
@@ -315,6 +344,8 @@ private:
 	int32 fPosition;
 	int32 fLength;
 	int32 fCustomLength;
+	int32 fOutputFrom = 0;
+	int32 fOutputTo = 0;
 	int32 fResizeMode;
 	int32 fTransposeAmount;
 	int32 fTransposeMode;

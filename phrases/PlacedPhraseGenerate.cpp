@@ -77,12 +77,6 @@ bool PlacedPhrase::_IsLinePhrase() const
 }
 
 // The original has not been rendered yet in this pass when it lies ahead of this placement.
-void PlacedPhrase::_RefreshOriginalRendered(bool originalAhead)
-{
-	if (originalAhead)
-		fLink->fRendered.CopyFrom(fLink->fSource);
-}
-
 void PlacedPhrase::_ApplyGenerators(const uint32* tags, const uint32* values)
 {
 	Modificator* rhythm = fSource.GetRhythmGenerator();
@@ -120,10 +114,13 @@ void PlacedPhrase::Generate(const uint32* tags, const uint32* values)
 {
 	ResetKeyRange();
 	if (fLink != nullptr) {
-		_RefreshOriginalRendered(fLink->fPosition > fPosition);
+		// An original further on is not rendered yet in this pass: the notes it renders from
+		// are its source. It is only read, so that a render which does not reach it leaves its
+		// rendered notes as they are.
+		const Phrase& original = fLink->fPosition > fPosition ? fLink->fSource : fLink->fRendered;
 		if (!_IsLinePhrase()) {
-			fSource.CopyFrom(fLink->fRendered);
-			fRendered.CopyFrom(fLink->fRendered);
+			fSource.CopyFrom(original);
+			fRendered.CopyFrom(original);
 			SetAllLevels(&fSource, 1.0f);
 			SetAllLevels(&fRendered, 1.0f);
 			return;
@@ -142,12 +139,21 @@ void PlacedPhrase::Generate(const uint32* tags, const uint32* values)
 	fRendered.Assign(fSource, false);
 }
 
+void PlacedPhrase::KeepGenerationOf(const PlacedPhrase& trial)
+{
+	if (&trial == this)
+		return;
+	fSource.CopyFrom(trial.fSource);
+	for (int32 i = 0; i < CountVariations() && i < trial.CountVariations(); i++)
+		GetVariation(i)->KeepSeedsDrawnBy(*trial.GetVariation(i));
+	fCustomLength = trial.fCustomLength;
+}
+
 void PlacedPhrase::BuildEditCopy(const uint32* tags, const uint32* values)
 {
 	ResetKeyRange();
 	if (fLink != nullptr) {
-		_RefreshOriginalRendered(fLink->fPosition >= fPosition);
-		fEdit.CopyFrom(fLink->fRendered);
+		fEdit.CopyFrom(fLink->fPosition >= fPosition ? fLink->fSource : fLink->fRendered);
 		return;
 	}
 	if (!fSource.IsGenerator()) {

@@ -3,6 +3,7 @@
 #include "PlacedPhrase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "PlacementServices.h"
@@ -260,6 +261,27 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32
 			SetSoundingKey(i, -1, table);
 		}
 	}
+}
+
+void PlacedPhrase::GetEventSpan(int32* from, int32* to) const
+{
+	int32 count = fRendered.CountEvents();
+	if (count > kMaxSoundingEventIndex + 1)
+		count = kMaxSoundingEventIndex + 1;
+	int64 low = INT64_MAX;
+	int64 high = INT64_MIN;
+	for (int32 i = 0; i < count; i++) {
+		const PhraseEvent& event = *fRendered.GetEvent(i);
+		int64 start = (int64)fPosition + event.fStart;
+		low = std::min(low, start);
+		high = std::max(high, NoteEnd(start, event) + 1);
+	}
+	if (low > high) {
+		*from = *to = fPosition;
+		return;
+	}
+	*from = (int32)std::clamp<int64>(low, INT32_MIN, INT32_MAX);
+	*to = (int32)std::clamp<int64>(high, INT32_MIN, INT32_MAX);
 }
 
 uint64 PlacedPhrase::SoundingNotesDigest(int32 table) const

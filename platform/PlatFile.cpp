@@ -35,6 +35,9 @@ static PlatOpenResult ClassifyFailure(const char* path, int error)
 		return kPlatRefused;
 	}
 	(void)error;
+	// A link that names nothing (or loops) is there all the same: it is no missing file.
+	if (lstat(path, &info) == 0)
+		return kPlatRefused;
 	return kPlatNotFound;
 }
 
@@ -215,14 +218,33 @@ static std::string FolderOf(const std::string& path)
 	return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::string PlatReplacementTarget(const char* path)
+{
+	if (path == nullptr || path[0] == '\0')
+		return std::string();
+	struct stat entry;
+	if (lstat(path, &entry) != 0 || !S_ISLNK(entry.st_mode))
+		return std::string(path);
+	// Written through, as editors do: replacing the link itself would cut it from the file it
+	// names. A link that names no regular file (none, a folder, a loop) is refused rather than
+	// taken for a missing file.
+	std::string resolved = PlatRealPath(path);
+	struct stat named;
+	if (resolved.empty() || stat(resolved.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+		return std::string();
+	return resolved;
+}
+
 bool PlatBeginReplacement(const char* path, PlatReplacement* replacement)
 {
 	if (path == nullptr || path[0] == '\0' || replacement == nullptr)
 		return false;
 	PlatAbandonReplacement(replacement);
-	const std::string target(path);
+	const std::string target = PlatReplacementTarget(path);
+	if (target.empty())
+		return false;
 	struct stat old;
-	bool keepMode = lstat(path, &old) == 0 && S_ISREG(old.st_mode);
+	bool keepMode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 	static std::atomic<uint32_t> sCounter{0};
 	for (int attempt = 0; attempt < 100; attempt++) {
 		// A name nobody can have prepared: exclusive creation fails on any entry, a link included.

@@ -59,9 +59,15 @@ bool PlatMakeDirectory(const char* path);
 bool PlatRemoveFile(const char* path);
 bool PlatRemoveDirectory(const char* path);
 bool PlatRename(const char* from, const char* to);
-// A new file being written beside the one it will replace: a fresh name of its own in the same
-// folder, created exclusively and never through a link, with the permission bits of the file it
-// replaces. Open for reading and writing.
+// The file a replacement of path replaces: path itself, or, when path is a symbolic link, the
+// regular file its links name (the link stays and leads to the new file). Empty when path is a
+// link that names no regular file (none, a folder, a loop): such a link is refused, never taken
+// for a missing file.
+std::string PlatReplacementTarget(const char* path);
+// A new file being written beside the one it will replace (PlatReplacementTarget): a fresh name
+// of its own in the same folder, created exclusively and never through a link, with the
+// permission bits of the file it replaces. Open for reading and writing. False for a path that
+// names nothing to replace.
 struct PlatReplacement {
 	int fd = -1;
 	std::string temporary;

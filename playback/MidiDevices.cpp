@@ -561,6 +561,15 @@ void MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
 }
 
 
+void MidiDevices::RemoveInputListener(MidiInputListener listener, void* cookie)
+{
+	for (int32 i = 0; i < fListenerCount; i++) {
+		if (fListeners[i].fCallback == listener && fListeners[i].fCookie == cookie)
+			fListeners[i] = Listener{nullptr, nullptr};
+	}
+}
+
+
 void MidiDevices::_ClearHeldNotes()
 {
 	for (std::atomic<uint8>& key : fHeldNotes)

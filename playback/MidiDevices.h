@@ -91,6 +91,8 @@ public:
 	// Input. time is in milliseconds of the recording clock, -1 for now.
 	void HandleInput(uint32 message, int64 time);
 	void AddInputListener(MidiInputListener listener, void* cookie);
+	// Frees the listener's slot; the owner of the cookie calls it before the cookie goes.
+	void RemoveInputListener(MidiInputListener listener, void* cookie);
 	// The keys held on the input (1 held, 0 not), read without a lock.
 	uint8 HeldNote(int32 key) const
 	{
@@ -112,8 +114,9 @@ public:
 	// started so far; the time-out message carries both.
 	int32 DeviceId() const { return fDeviceId; }
 	int32 RecordingSerial() const { return fRecordingSerial.load(); }
-	// The recording clock's start (NowMilliseconds) that the pairs' times count from.
-	uint32 RecordingStartTime() const { return fRecordStartTime.load(); }
+	// The recording clock's start (NowMilliseconds) that the pairs' times count from, of the
+	// running or the last recording.
+	uint32 RecordStartTime() const { return fRecordStartTime.load(); }
 	void AddRecordedEvent(uint32 time, uint32 message);
 	int32 RecordedEventCount() const { return fRecordCount.load(); }
 	// -1 and -1 for an index out of range.

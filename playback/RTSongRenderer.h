@@ -50,6 +50,7 @@ public:
 	// True once after the playing flag changed since the previous call.
 	bool HasPlayStateChanged();
 	void SetCallbacks(StartCallback start, EndCallback end, void* userData);
+	void* CallbackUserData() const { return fUserData; }
 	void SetCallbacksEnabled(bool enabled) { fCallbacksEnabled = enabled; }
 	bool CallbacksEnabled() const { return fCallbacksEnabled; }
 	void SetFinishWhenStopped(bool finish) { fFinishWhenStopped = finish; }
@@ -67,6 +68,10 @@ public:
 	void SetEnd(int32 endTick, bool loop);
 	void UpdateCurrentTick();
 	int32 CurrentTick() const { return fCurrentTick; }
+	// The song sample time of the last rendered block; all bits set while a start or a
+	// relocation waits for its first block. Under the renderer lock, which the render thread
+	// holds while it moves it.
+	uint64 SongSamplePosition() const { return fStarting.load() ? ~(uint64)0 : fSongPosition; }
 	bool IsCurrentTickValid() const { return fCurrentTickValid; }
 	// After a tempo change: the run goes on at the same tick without all-notes-off.
 	void UpdateSamplePositions();

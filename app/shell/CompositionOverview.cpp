@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chordpalette/PaletteMessages.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -13,10 +14,14 @@
 #include "music/Chord.h"
 #include "music/NoteNames.h"
 #include "music/Scale.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UIString.h"
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIRoundedBackground.h"
+#include "ui/core/UIWindow.h"
+
+#include "EditorCommands.h"
 
 namespace {
 
@@ -59,10 +64,37 @@ UITextControl* Field(const char* name, const char* label, uint32 what)
 	return field;
 }
 
-UIElement* ChordCard(const char* chord, const char* fragment)
+// A fragment's card: a press asks the editor window to open the chord palette on the fragment,
+// named by its path (the request the song view's chord row makes).
+class ChordCard : public UIRoundedBackground {
+public:
+	explicit ChordCard(const StructureUnit* fragment) :
+		UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0),
+		fRequest(kOpenSectionPaletteWhat)
+	{
+		AddSectionPath(&fRequest, fragment);
+		SetFlags(Flags() | UI_FLAG_MOUSE_DOWN);
+		SetHelpText("Choose the chord in the chord palette");
+	}
+
+	void MouseDown(PPoint, uint32 buttons, uint32, uint32) override
+	{
+		UIWindow* window = Window();
+		if (window == nullptr || (buttons & 1) == 0)
+			return;
+		// The palette opens below the card when it is set to open where it is asked for.
+		PMessage request(fRequest);
+		request.AddPoint("position", window->ConvertToScreen(Frame().LeftBottom()));
+		(void)window->PostMessage(&request);
+	}
+
+private:
+	PMessage fRequest;
+};
+
+UIElement* MakeChordCard(const char* chord, const StructureUnit* fragment)
 {
-	UIRoundedBackground* card =
-		new UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0);
+	ChordCard* card = new ChordCard(fragment);
 	card->SetCornerRadius(6);
 	card->SetBorder(kCardEdge, 1);
 	card->SetLayoutMode(UI_LAYOUT_COLUMN);
@@ -70,12 +102,44 @@ UIElement* ChordCard(const char* chord, const char* fragment)
 	card->SetInsets(8, 6, 8, 6);
 	card->SetSpacing(2);
 	for (UIString* label : {Text(chord, "systembold", 1, 16, 0xFFFFFFFF),
-			 Text(fragment, "system", 0, 0, 0xFFC8D8E8)}) {
+			 Text(fragment->BaseName(), "system", 0, 0, 0xFFC8D8E8)}) {
 		// Centred across the card.
 		label->SetSizing(-1, -1, -1, -1, -4, 0.5f);
 		card->AddChild(label);
 	}
 	return card;
+}
+
+// The editor's file and transport commands, as the composition inspector offers them.
+UIElement* CommandRow()
+{
+	struct Command {
+		const char* name;
+		const char* label;
+		uint32 what;
+		const char* help;
+	};
+	const Command commands[] = {
+		{"new", "New", kNewComposition, "Create a new composition."},
+		{"open", "Open...", kOpenComposition, "Open a composition file."},
+		{"save", "Save", kSaveComposition, "Save the composition <S>."},
+		{"saveas", "Save As...", kSaveCompositionAs,
+			"Save the composition under a new name <Shift S>."},
+		{"exportmidi", "Export MIDI...", kExportMidi, "Export the composition as a MIDI file <E>."},
+		{"exportwav", "Export WAV...", kExportWav, "Render the composition into a WAV file."},
+		{"exportaiff", "Export AIFF...", kExportAiff, "Render the composition into an AIFF file."},
+		{"play", "Play", kTransportPlay, "Play the composition from the play cursor <Space>."},
+		{"stop", "Stop", kTransportStop, "Stop the playback <Space>."},
+	};
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, "commands", UI_SIZE_FIXED, 0);
+	row->SetSpacing(6);
+	for (const Command& command : commands) {
+		UIButton* button = new UIButton(command.name, command.label, command.what);
+		button->SetHelpText(command.help);
+		button->SetSizing(10, 300, 10, 40, UI_SIZE_FIXED, 0);
+		row->AddChild(button);
+	}
+	return row;
 }
 
 void CollectFragments(StructureUnit* unit, PList* list)
@@ -109,6 +173,8 @@ UIElement* CompositionOverview::Build(const char* pageName)
 
 	fHeading = Text("", "systembold", 1, 24, kColorOnBase);
 	fDetails = Text("", "system", 0, 12, kColorGreyOnReference);
+	page->AddChild(CommandRow());
+	page->AddChild(Gap(1, 10));
 	page->AddChild(fHeading);
 	page->AddChild(fDetails);
 	page->AddChild(Gap(1, 14));
@@ -164,21 +230,25 @@ void CompositionOverview::Refresh(Composition* composition)
 		const char* name = chord != nullptr && chord->Exists()
 			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
 			: "-";
-		fChords->AddChild(ChordCard(name != nullptr ? name : "-", fragment->BaseName()));
+		fChords->AddChild(MakeChordCard(name != nullptr ? name : "-", fragment));
 	}
 
 	fTracks->RemoveAllChildren(false);
-	for (int32 i = 0; i < composition->CountTracks() && i < kMaxTrackRows; i++) {
+	for (int32 i = 0, shown = 0; i < composition->CountTracks() && shown < kMaxTrackRows; i++) {
 		Track* track = composition->TrackAt(i);
+		// The metronome's track is the player's own.
+		if (track->ID() == kMetronomeTrackID)
+			continue;
+		shown++;
 		const char* name = track->DisplayName();
 		const char* instrument = track->GetInstrument()->fName[0] != '\0'
 			? track->GetInstrument()->fName
 			: "no instrument";
 		char row[160];
 		if (strcmp(name, instrument) == 0)
-			snprintf(row, sizeof(row), "%d   %s", (int)(i + 1), name);
+			snprintf(row, sizeof(row), "%d   %s", (int)shown, name);
 		else
-			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)(i + 1), name, instrument);
+			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)shown, name, instrument);
 		fTracks->AddChild(Text(row, "system", 0, 0, kColorOnBase));
 	}
 	fTitleField->SetText(composition->Name());

@@ -1,6 +1,6 @@
 // The "Composition" page until the song editor fills it: the open composition at a glance (its
 // title, tempo, metre and key, the chords of its fragments, its tracks and their instruments)
-// with its title and composer editable in place.
+// with its title and composer editable in place; a fragment's chord opens the chord palette.
 #pragma once
 
 #include "framework/PTypes.h"

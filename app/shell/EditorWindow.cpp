@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chordpalette/ChordPalette.h"
+#include "app/songview/SongView.h"
+#include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -12,6 +15,7 @@
 #include "framework/PStringUtils.h"
 #include "framework/PThread.h"
 #include "graphics/PBitmap.h"
+#include "phrases/Phrase.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/PlaybackSetup.h"
@@ -60,6 +64,18 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fPluginScanOffered(0),
 	fComposition(nullptr),
 	fSavedVersionID(kNoSavedVersion),
+	fSelectedTrack(nullptr),
+	fRecentPanel(nullptr),
+	fShowInputNotes(false),
+	fHistoryList(nullptr),
+	fHistoryButtons(),
+	fHistoryLatestOnly(false),
+	fPhraseUndoIndex(-1),
+	fEditedPhrase(new Phrase()),
+	fEditedPlacement(nullptr),
+	fPhraseApply(nullptr),
+	fPhraseApplyCookie(nullptr),
+	fPreviewTarget(0),
 	fMidi(nullptr),
 	fPlayer(nullptr),
 	fInstrumentsAttached(false),
@@ -69,7 +85,6 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecordRangeStart(0),
 	fRecordRangeEnd(-1),
 	fRecordTrackID(-1),
-	fPlayCursorTick(0),
 	fRecorderInstance(nullptr),
 	fRecorderCallback(nullptr),
 	fRecorderSerial(0),
@@ -88,6 +103,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
+	fLastPopup[0] = '\0';
 	fChordRecordPath[0] = '\0';
 	fLiveChordLabel[0] = '\0';
 
@@ -175,9 +191,20 @@ EditorWindow::~EditorWindow()
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
 
+	// The palette's threads read the composition and post to the window: they end first, with
+	// the song lock free.
+	DestroyChordPalette();
+	// The song view's timeline thread reads the player and the composition: it ends first, and
+	// the view lets go of the composition while its window still runs.
+	if (fSongView != nullptr) {
+		fSongView->StopCursorFollow();
+		fSongView->QuitTimeline();
+		fSongView->SetComposition(nullptr);
+	}
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	if (fMidi != nullptr) {
+		fMidi->RemoveInputListener(PostLiveChordInputRequest, this);
 		if (fMidi->IsRecording())
 			fMidi->EndRecording();
 		fMidi->StopSync();
@@ -192,6 +219,7 @@ EditorWindow::~EditorWindow()
 	}
 	delete fPlayer;
 	fPlayer = nullptr;
+	_RemoveSongViewServices();
 	if (fMidi != nullptr)
 		fMidi->Close();
 	fAudio.reset();
@@ -225,6 +253,7 @@ EditorWindow::~EditorWindow()
 	}
 	fRootContext.reset();
 
+	ClearPhraseUndo();
 	for (int32 i = 0; i < fRecent.CountItems(); i++)
 		delete (RecentComposition*)fRecent.ItemAt(i);
 	ReleasePreferenceData(&fPrefs);

@@ -22,20 +22,27 @@
 class AudioRenderer;
 class Chord;
 class Composition;
+class Modificator;
+class PlacedPhrase;
+class Phrase;
+class Track;
+class UIButton;
+class UIList;
 class CompositionOverview;
+class SongView;
+class SongViewServices;
 class Context;
 class MidiDevices;
 class PBitmap;
-class Phrase;
 class PleaseWaitWindow;
 class PLooper;
 class PMessage;
 class PPreferenceFile;
 class PThread;
+class ProgressionEditorContext;
 class RTSongRenderer;
 class Scale;
 class StructureUnit;
-class Track;
 class UIAudioPeakView;
 class UIElement;
 class UIFilePanel;
@@ -70,6 +77,30 @@ extern const char* const kEditorPageLabels[kPageCount];
 // The saved version ID when no version is known to match the composition's file (after a
 // recovery): the quit then asks.
 constexpr int32 kNoSavedVersion = -2;
+
+// What the song view, the transport, timeline and metronome inspectors hold of the transport;
+// the editor keeps it until they exist and reads it at every play start. Window looper thread.
+struct EditorTransport {
+	int32 cursorTick = 0;        // the song view's play cursor
+	bool loop = false;           // the transport's loop switch
+	bool selectionOnly = false;  // the transport's selection-only switch
+	bool rangeActive = false;    // the timeline inspector's range switch
+	int32 rangeStart = 0;        // the timeline range, ticks
+	int32 rangeEnd = 0;
+	bool metronome = false;  // the metronome inspector's switch
+	int32 playButton = 0;    // the Play button's value
+	int32 recordButton = 0;  // the Record button's value
+	bool recording = false;  // a MIDI recording runs with the playback
+	bool usable() const { return rangeStart < rangeEnd; }
+};
+
+// The range the song player was last started with.
+struct EditorPlayStart {
+	int32 start = 0;
+	int32 loopStart = 0;
+	int32 end = -1;
+	bool loop = false;
+};
 
 struct RecentComposition {
 	char name[128];
@@ -159,6 +190,9 @@ public:
 	// Shows the open composition on the "Composition" page.
 	void RefreshOverview();
 	CompositionOverview* Overview() const { return fOverview.get(); }
+	// The song view of the "Composition" page (the window's tree owns it); null before the
+	// pages are built.
+	SongView* GetSongView() const { return fSongView; }
 
 	// #pragma mark - history recording (EditorWindowHistory.cpp)
 
@@ -187,6 +221,8 @@ public:
 	// The status line's account of the audio device and the sounds.
 	void UpdateSoundStatus() { _UpdateSoundStatus(); }
 	void GetStatusText(char* text, size_t size);
+	// The text of the pop-up shown last.
+	std::string LastPopupText();
 
 	// #pragma mark - browser panel stacks (EditorWindowPanels.cpp)
 
@@ -223,6 +259,8 @@ public:
 	static void OnPlayerStarted(int32 tick, float tempo, void* editor);
 	// The chord recorder of a structure unit ('FRec').
 	static void OnFragmentChordRecorded(void* editor, uint32* events, int32 count, int32 startTime);
+	// The MIDI input's listener (its threads): asks the window to name the held chord.
+	static bool PostLiveChordInputRequest(void* editor);
 	void ForgetMidiRecorder(void* instance) override;
 
 	// The where of the next audio import ('AuFi'): a track and a tick.
@@ -235,7 +273,6 @@ public:
 	bool StopPreview(const void* key);
 	// The end callback of a preview player: the key's button is released on the window looper.
 	static void OnPreviewFinished(void* key);
-	void SendMidiProgramChanges(Composition* composition) override;
 	// The phrase preview of the phrase editor: the phrase over the chord and scale on the
 	// instrument of target (a track index, -1 the chord preview instrument, -3 the instrument
 	// browser's selection, else the scale preview instrument), repeated, under key. False, with
@@ -257,6 +294,106 @@ public:
 	void BuildSoundFontList();
 	void BuildVstPluginList();
 
+	// #pragma mark - composition files (EditorWindowFile.cpp)
+
+	// Installs a replacement composition (taking it over): the song lock is held on entry and
+	// released here; the player is switched to it before the old one goes, the views are told,
+	// and the old composition is deleted last.
+	void InstallComposition(Composition* composition);
+	// The views are told that the composition was replaced.
+	void AnnounceNewComposition();
+	void OnCompositionReplaced() { AnnounceNewComposition(); }
+	// 'New!', 'Open' (path, or a panel when null), 'Save', 'SavA', 'MiEx' (path, or a panel).
+	void NewCompositionCommand();
+	void OpenCompositionCommand(const char* path);
+	void SaveCommand();
+	void SaveAsCommand();
+	// Saves under the path, naming an untitled composition after its file; a failure is shown.
+	status_t SaveAs(const char* path);
+	void ExportMidiCommand(const char* path);
+
+	// #pragma mark - transport (EditorWindowTransport.cpp)
+
+	EditorTransport& Transport() { return fTransport; }
+	const EditorPlayStart& LastPlayStart() const { return fLastPlayStart; }
+	void StartPlayback();
+	void StopPlayback();
+	bool IsPlaying();
+	void StopPlayerIfPlaying();
+	// A program change on its channel for every MIDI track of the composition.
+	void SendMidiProgramChanges(Composition* composition) override;
+	void RefreshInstrumentMenus();
+	// The hidden metronome track (ID -100), made when missing and refilled.
+	Track* MetronomeTrack(Composition* composition);
+	// The first track armed for MIDI input, or null.
+	Track* FindRecordTrack();
+
+	// #pragma mark - history page and commands (EditorWindowHistoryPage.cpp, EditorWindowUndo.cpp)
+
+	UIElement* BuildHistoryPage();
+	void RefreshHistoryList();
+	static void OnHistoryTabActivation(UITabGroup* group, int32 index, uint32 code);
+	static void OnHistorySelection(UIList* list, int32 code, int32 index);
+	UIList* HistoryList() const { return fHistoryList; }
+	bool HistoryLatestOnly() const { return fHistoryLatestOnly; }
+	// The page's buttons: Undo, Redo, Revert, Rename, Remove, Remove All Earlier Versions,
+	// Remove All Later Versions.
+	UIButton* HistoryButton(int32 index) const;
+	// 'HUnd', 'HRed', 'HJum'.
+	void UndoCommand(bool redo);
+	void RevertCommand();
+
+	// #pragma mark - shortcuts and smaller commands (EditorWindowKeys.cpp)
+
+	void HandleKeyDown(int32 key, int32 modifiers);
+	// The placements selected in the song view and its selected track; the song view fills
+	// them, every replacement of the composition empties them.
+	PList& SelectedPlacements() { return fSelectedPlacements; }
+	Track* SelectedTrack() const { return fSelectedTrack; }
+	void SetSelectedTrack(Track* track) { fSelectedTrack = track; }
+	// The variations the variation panel offers (not owned).
+	PList& VariationPool() { return fVariationPool; }
+	void ApplyRandomVariations();
+	void RefreshVariationPanel();
+	void RebuildRecentList();
+	void SetRecentPanel(UIElement* panel) { fRecentPanel = panel; }
+
+	// #pragma mark - sound files and imports (EditorWindowExport.cpp)
+
+	// Renders the whole composition as it is now, to its end and the instruments' release,
+	// into a WAV (wav) or AIFF file at path. P_OK, or why not (the user has been told).
+	status_t RenderToSoundFile(const char* path, bool wav);
+	// 'WaEx' and 'AiEx': asks for the file (unless given), then renders.
+	void ExportSoundCommand(bool wav, const char* path);
+
+	// #pragma mark - phrase editor undo and editor services (EditorWindowServices.cpp)
+
+	void PushPhraseUndoState();
+	void PushPhraseUndoAfterCommit();
+	void PhraseUndo();
+	void PhraseRedo();
+	void ClearPhraseUndo();
+	int32 PhraseUndoIndex() const { return fPhraseUndoIndex; }
+	int32 CountPhraseUndoStates() const { return fPhraseUndo.CountItems(); }
+	Phrase* EditedPhrase() { return fEditedPhrase.get(); }
+	// The composition phrase the phrase editor was opened on, or null.
+	void SetEditedPlacement(PlacedPhrase* placement) { fEditedPlacement = placement; }
+	// What brings the phrase editor and the composition up to date after an undo step.
+	void SetPhraseEditorApply(void (*apply)(void* cookie), void* cookie);
+	int32 PhraseEditorPreviewTarget() const { return fPreviewTarget; }
+	void SetPhraseEditorPreviewTarget(int32 target) { fPreviewTarget = target; }
+	// The instrument the phrase editor plays, and its channel when channel is given.
+	Instrument* PhraseEditorInstrument(uint8* channel);
+	void FillPreviewInstrumentMenu();
+	void SetShowInputNotes(bool on);
+	void UpdateShowInputNotes(bool allowed);
+	bool ShowsInputNotes() const { return fShowInputNotes; }
+	void PostHostTempo(float tempo);
+	void PostHostSignature(int32 signature);
+	void PostHostSampleRate(int32 rate);
+	// The MIDI recording a control asked for: its requester, or null.
+	void* MidiRecorder() const { return fRecorderInstance; }
+
 	// #pragma mark - the window's handlers (EditorWindowMessages.cpp)
 
 	static bool MessageReceived(void* cookie, PMessage* message);
@@ -271,6 +408,10 @@ public:
 	Context* RootContext() override { return fRootContext.get(); }
 	PPreferenceFile* Settings() override { return fSettings; }
 	AudioRenderer* AudioEngine() override { return fAudio.get(); }
+	int32 IntSetting(const char* key, int32 fallback) override;
+	void StopNotePreviews(int32 target, bool reset) override;
+	void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks, int32 key,
+		int32 velocity) override;
 
 	UITabGroup* MainTabGroup() const { return fTabGroup; }
 	RTSongRenderer* SongPlayer() const { return fPlayer; }
@@ -278,6 +419,15 @@ public:
 	const PBitmap* PreviewButtonImage() override { return fPreviewImage.get(); }
 	// The preview instruments, in the order chord, scale, rhythm, bass.
 	Instrument* PreviewInstrument(int32 index) override;
+
+	// #pragma mark - the chord palette and the progression editor (EditorWindowChordPalette.cpp)
+
+	MidiDevices* MidiInput() override;
+	// The Timeline's primary format; the palette calls it with the song lock held.
+	bool FormatSongPosition(int32 tick, char* out, size_t size) override;
+	// The context "progressioneditor", a child of the root context, which owns it; null before
+	// the pages are built.
+	ProgressionEditorContext* ProgressionEditor() const { return fProgressionEditor; }
 
 private:
 	friend class EditorWindowTestAccess;
@@ -298,6 +448,42 @@ private:
 	void _UpdateSoundStatus();
 	void _PutPanelsInLine(PList* stack, bool left);
 	void _ChangeComposition(PMessage* message);
+	// The handler's facets: true when the code is theirs.
+	bool _HandleFileMessage(PMessage* message);
+	bool _HandleHistoryMessage(PMessage* message);
+	bool _HandleTransportMessage(PMessage* message);
+	bool _HandleExportMessage(PMessage* message);
+	bool _HandleServiceMessage(PMessage* message);
+	bool _HandleNoticeMessage(PMessage* message);
+	// The history page's commands.
+	bool _LoadVersion(int32 step, int32 target);
+	void _RenameVersion();
+	void _RemoveVersion();
+	void _RemoveEarlierVersions();
+	void _RemoveLaterVersions();
+	int32 _SelectedVersion() const;
+	void _UpdateHistoryButtons(int32 selected);
+	bool _HistoryTabShown() const;
+	bool _TabShown(int32 page) const;
+	// Asks for a file with a panel on this thread; false when cancelled.
+	bool _AskForFile(bool save, const char* title, const char* filter, const char* folder,
+		const char* name, std::string* path);
+	bool _KeepOrDropChanges();
+	status_t _Save(const char* path);
+	void _RememberFolder(char* folder, size_t size, const std::string& path);
+	void _StartUntitledHistory(Composition* composition);
+	void _DeselectAll();
+	void _DeleteSelection();
+	void _DroppedFiles(PMessage* message);
+	void _ImportedComposition(PMessage* message);
+	void _HostChange(PMessage* message);
+	void _BuildProgressionEditorPage();
+	// The palette's deliveries and the requests to open it on a section; true when handled.
+	bool _HandleChordPaletteMessage(PMessage* message);
+	void _OpenChordPaletteOnSection(PMessage* message);
+	void _ChordPaletteFollowsPage(int32 index);
+	void _LoadChordPaletteSettings();
+	void _SaveChordPaletteSettings();
 
 	// Handler families (one facet file each); false for a what code the family does not know.
 	bool _HandleDeviceMessage(PMessage* message);
@@ -308,7 +494,6 @@ private:
 	bool _HandleMixerMessage(PMessage* message);
 	bool _HandleValueMessage(PMessage* message);
 	void _SelectMidiPort(PMessage* message, bool output);
-	void _LocateSongPlayer(PMessage* message);
 	void _NameLiveChord();
 	void _RecordRequest(PMessage* message);
 	void _RecordTimedOut(PMessage* message);
@@ -356,6 +541,10 @@ private:
 	// message box), 'open' and 'save' (a file panel).
 	void _PostToApplication(const PMessage& message);
 	void _PostAlert(const char* text, const char* title);
+	// The song view's services (EditorWindowSongView.cpp): installed with the view, removed
+	// once the song player is gone.
+	void _InstallSongViewServices();
+	void _RemoveSongViewServices();
 
 	// Settings
 	PPreferenceFile* fSettings;
@@ -374,10 +563,12 @@ private:
 	UIString* fStatusLine;
 	std::mutex fStatusLock;
 	char fStatusText[512];
+	char fLastPopup[512];
 	std::unique_ptr<PBitmap> fPreviewImage;
 	std::unique_ptr<uint32[]> fPreviewPixels;
 	std::unique_ptr<Context> fRootContext;
 	std::unique_ptr<CompositionOverview> fOverview;
+	SongView* fSongView = nullptr;
 	PList fLeftPanels;
 	PList fRightPanels;
 	int32 fWelcomeShown;
@@ -388,6 +579,30 @@ private:
 	Composition* fComposition;
 	int32 fSavedVersionID;
 	char fRecoveryPath[1024];
+
+	// Transport, selection and recording
+	EditorTransport fTransport;
+	EditorPlayStart fLastPlayStart;
+	PList fSelectedPlacements;
+	Track* fSelectedTrack;
+	PList fVariationPool;
+	UIElement* fRecentPanel;
+	bool fShowInputNotes;
+	std::mutex fPrefsLock;
+
+	// History page
+	UIList* fHistoryList;
+	UIButton* fHistoryButtons[7];
+	bool fHistoryLatestOnly;
+
+	// Phrase editor undo
+	PList fPhraseUndo;
+	int32 fPhraseUndoIndex;
+	std::unique_ptr<Phrase> fEditedPhrase;
+	PlacedPhrase* fEditedPlacement;
+	void (*fPhraseApply)(void* cookie);
+	void* fPhraseApplyCookie;
+	int32 fPreviewTarget;
 
 	// Sound
 	MidiDevices* fMidi;
@@ -407,7 +622,6 @@ private:
 	int32 fRecordRangeStart;
 	int32 fRecordRangeEnd;
 	int32 fRecordTrackID;
-	int32 fPlayCursorTick;
 	void* fRecorderInstance;
 	MidiRecorderCallback fRecorderCallback;
 	int32 fRecorderSerial;
@@ -431,6 +645,9 @@ private:
 	// The libraries of the settings page: the file panel open for them, and the paths the rows
 	// of their lists point at.
 	std::unique_ptr<UIFilePanel> fLibraryPanel;
+	std::unique_ptr<SongViewServices> fSongViewServices;
 	std::vector<std::string> fSoundFontRowPaths;
 	std::vector<std::string> fPluginRowPaths;
+
+	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

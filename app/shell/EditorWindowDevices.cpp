@@ -1,5 +1,4 @@
-// The editor window's MIDI cases: the ports chosen by name, the song player moved to a clicked
-// position, the chord held on the MIDI keyboard, the passes of a song recording, and the short
+// The editor window's MIDI cases: the ports chosen by name, the chord held on the MIDI keyboard, the passes of a song recording, and the short
 // recordings that controls and structure units ask for ('MREC', 'FRec') with their time-outs.
 #include "EditorWindow.h"
 
@@ -20,14 +19,13 @@
 #include "ui/core/UIWindow.h"
 
 #include "App.h"
+#include "EditorCommands.h"
 
 namespace {
 
 constexpr uint32 kSelectMidiIn = FourCC('M', 'i', 'd', 'I');
 constexpr uint32 kSelectMidiOut = FourCC('M', 'i', 'd', 'O');
-constexpr uint32 kSetPlayPosition = FourCC('s', 'T', 'i', 'm');
 constexpr uint32 kLiveChordInput = FourCC('M', 'I', 'c', 'b');
-constexpr uint32 kRecordFragmentChord = FourCC('F', 'R', 'e', 'c');
 
 // The chord recorder of a structure unit: its clock starts at the first key, it ends a second
 // after the last key went up, and gives up after ten seconds without any.
@@ -46,15 +44,14 @@ bool EditorWindow::HandleSoundMessage(PMessage* message)
 
 bool EditorWindow::_HandleDeviceMessage(PMessage* message)
 {
+	if (fMidi == nullptr)
+		return false;
 	switch (message->what) {
 		case kSelectMidiIn:
 			_SelectMidiPort(message, false);
 			return true;
 		case kSelectMidiOut:
 			_SelectMidiPort(message, true);
-			return true;
-		case kSetPlayPosition:
-			_LocateSongPlayer(message);
 			return true;
 		case kMidiRecordPassWhat:
 			if (message->GetInt32("lParam") == fMidi->DeviceId()
@@ -70,7 +67,7 @@ bool EditorWindow::_HandleDeviceMessage(PMessage* message)
 		case kMidiRecordRequestWhat:
 			_RecordRequest(message);
 			return true;
-		case kRecordFragmentChord:
+		case kFragmentRecord:
 			_ToggleFragmentRecording(message);
 			return true;
 		default:
@@ -96,15 +93,6 @@ void EditorWindow::_SelectMidiPort(PMessage* message, bool output)
 		output ? "Could not set MIDI Output Device:\n%s" : "Could not set MIDI Input Device:\n%s",
 		stored);
 	ShowErrorPopup(text);
-}
-
-void EditorWindow::_LocateSongPlayer(PMessage* message)
-{
-	const int32 tick = message->GetInt32("position");
-	fMidi->SetSyncPosition(tick);
-	fPlayCursorTick = tick;
-	if (fPlayer != nullptr)
-		fPlayer->Locate(tick);
 }
 
 // The chord of the keys held on the MIDI keyboard, found or made in the chord database; the
@@ -180,7 +168,7 @@ void EditorWindow::_RecordTimedOut(PMessage* message)
 void EditorWindow::_EndRecordRequest()
 {
 	fMidi->EndRecording();
-	const uint32 start = fMidi->RecordingStartTime();
+	const uint32 start = fMidi->RecordStartTime();
 	int32 count = 0;
 	uint32* pairs = nullptr;
 	fMidi->TakeRecording(&count, &pairs);

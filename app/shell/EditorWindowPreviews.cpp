@@ -99,19 +99,6 @@ bool EditorWindow::_HandlePreviewMessage(PMessage* message)
 
 // #pragma mark - the player of a preview
 
-void EditorWindow::SendMidiProgramChanges(Composition* composition)
-{
-	if (composition == nullptr)
-		return;
-	for (int32 i = 0; i < composition->CountTracks(); i++) {
-		Track* track = composition->TrackAt(i);
-		const Instrument* instrument = track->GetInstrument();
-		if (instrument->fKind == kInstrumentKindMIDI && track->MidiChannel() >= 1
-			&& track->MidiChannel() <= 16)
-			fMidi->SendProgramChange(track->MidiChannel() - 1, instrument->fProgram);
-	}
-}
-
 void EditorWindow::StartPreviewPlayer(Composition* preview, const void* key)
 {
 	if (preview == nullptr)

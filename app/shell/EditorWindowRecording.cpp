@@ -161,7 +161,7 @@ void EditorWindow::StartRecording()
 	fMidi->SetRecordControllers(fPrefs.MRECrecCC);
 	fMidi->StartRecording(fWindow, false, 0, 0);
 	const bool range = fRecordRangeEnd > fRecordRangeStart;
-	fRecordStartTick = range ? fRecordRangeStart : fPlayCursorTick;
+	fRecordStartTick = range ? fRecordRangeStart : fTransport.cursorTick;
 	fRecordTrackID = -1;
 	if (LockSong()) {
 		Track* track = fComposition != nullptr ? fComposition->ArmedTrackAt(0) : nullptr;

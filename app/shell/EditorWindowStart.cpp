@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
 #include "composition/History.h"
@@ -31,6 +32,7 @@
 #include "playback/SoundFontManager.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
+#include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIToolkitServices.h"
@@ -58,17 +60,17 @@ constexpr uint32 kTabSelectedColour = 0xDEF000;
 
 constexpr int32 kPreviewOwnerIds[4] = {-1, -2, -3, -4};
 
+}  // namespace
+
 // MIDI input threads: the held notes may name a live chord, which the window's handler finds
 // ('MIcb'). The notes are not consumed: they still sound on the input's instrument.
-bool PostLiveChordInputRequest(void* cookie)
+bool EditorWindow::PostLiveChordInputRequest(void* cookie)
 {
 	EditorWindow* editor = static_cast<EditorWindow*>(cookie);
-	if (editor != nullptr && editor->Window() != nullptr)
+	if (editor != nullptr && editor == Instance() && editor->Window() != nullptr)
 		(void)editor->Window()->PostWhat(FourCC('M', 'I', 'c', 'b'));
 	return false;
 }
-
-}  // namespace
 
 // #pragma mark - preferences
 
@@ -76,7 +78,14 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 {
 	SetSplashText("Loading preferences...");
 	fSettings = settings;
-	ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "", &fPrefs);
+	{
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "",
+			&fPrefs);
+	}
+	// The phrase editor plays the chord preview instrument until it is told otherwise.
+	fPreviewTarget = -1;
+	_LoadChordPaletteSettings();
 	_ReadRecentCompositions();
 
 	char name[kMidiDeviceNameSize];
@@ -327,12 +336,16 @@ void EditorWindow::_BuildUserInterface()
 	fTabGroup->SetBackgroundColor(kTabUnselectedColour);
 	root->AddChild(fTabGroup);
 	for (int32 page = 0; page < kPageCount; page++)
-		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page));
+		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
+			page == kPageHistory ? OnHistoryTabActivation : nullptr);
+	_BuildProgressionEditorPage();
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
 	// Laid out at the window's size: the window keeps the frame it was placed at.
 	fWindow->Relayout(1);
+	if (fSongView != nullptr)
+		fSongView->SetComposition(fComposition);
 	fWindow->EnableUpdates(true, false, true);
 	fWindow->UnlockHierarchy();
 	RefreshOverview();
@@ -344,10 +357,21 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 {
 	if (page == kPageComposition) {
 		fOverview.reset(new CompositionOverview());
-		return fOverview->Build(kEditorPageLabels[page]);
+		UIElement* overview = fOverview->Build(kEditorPageLabels[page]);
+		// The song view in its scroll group takes the height the overview leaves; it takes the
+		// song player's callbacks over and passes the recording pass on through its services.
+		_InstallSongViewServices();
+		fSongView = new SongView();
+		UIScrollGroup* scroll =
+			new UIScrollGroup(PRect(0, 0, 1, 1), "songviewscroll", 2, 2, fSongView, nullptr);
+		scroll->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0.5f);
+		overview->AddChild(scroll, overview->CountChildren() - 1);
+		return overview;
 	}
 	if (page == kPageMixer)
 		return BuildMixerPage();
+	if (page == kPageHistory)
+		return BuildHistoryPage();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in
 	// the theme's base colour.
 	UIBackground* element =
@@ -485,4 +509,5 @@ void EditorWindow::OnTabSelected(UITabGroup* group, int32 index)
 	// Floating layers of other pages (pop-ups opened there) are no longer drawn. The chord
 	// palette follows the page once it exists.
 	editor->fWindow->SetPageMask(1u << (index >= 0 && index < 32 ? index : 0));
+	editor->_ChordPaletteFollowsPage(index);
 }

@@ -2,6 +2,7 @@
 // plug-in states, and damaged files that must be refused without harm.
 #include "composition/Composition.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
+#include "framework/PFile.h"
 #include "generators/GeneratorServices.h"
 #include "generators/VariationRegistry.h"
 #include "music/ChunkStream.h"
@@ -338,6 +340,27 @@ TEST_F(CompositionFileTest, FileCutShortIsRefused)
 	Composition loaded;
 	EXPECT_EQ(P_OK, loaded.Load(path.c_str()));
 	EXPECT_EQ(original.CountTracks(), loaded.CountTracks());
+}
+
+TEST_F(CompositionFileTest, FileTooLargeToReadIsNeverSavedOver)
+{
+	Composition original;
+	BuildRichComposition(&original);
+	std::string path = PathOf("Song.mvCOMP");
+	ASSERT_EQ(0, original.Save(path.c_str()));
+	Composition composition;
+	ASSERT_EQ(P_OK, composition.Load(path.c_str()));
+	ASSERT_NE(nullptr, composition.FilePath());
+
+	// Larger than any whole-file read (sparse, so it takes no room): the load is refused before
+	// reading a byte, and the composition forgets the name of the file it had before too.
+	std::string large = PathOf("Large.mvCOMP");
+	std::filesystem::copy_file(path, large);
+	std::filesystem::resize_file(large, (uintmax_t)P_READ_ALL_LIMIT + 1);
+	EXPECT_EQ(P_ERROR, composition.Load(large.c_str()));
+	EXPECT_EQ(nullptr, composition.FilePath());
+	EXPECT_EQ(P_ERROR, composition.Save());
+	EXPECT_EQ((uintmax_t)P_READ_ALL_LIMIT + 1, std::filesystem::file_size(large));
 }
 
 TEST_F(CompositionFileTest, ReferenceToAUnitItLiesInIsRefused)

@@ -2,6 +2,7 @@
 // versions, the last-session marker and moving an untitled history to a file.
 #include "composition/History.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -455,6 +456,41 @@ TEST_F(HistoryTest, DamagedIndexIsReadSafely)
 	EXPECT_EQ(0, other.CountVersions());
 	EXPECT_EQ(0, other.AddVersion("a", "a", 1));
 	EXPECT_EQ(1, other.CurrentVersionID());
+}
+
+TEST_F(HistoryTest, IndexAtTheLargestIDHandsOutNoWrappedIDs)
+{
+	// A header whose next ID is the largest integer, and one whose record holds it while the
+	// header lags behind: neither may count on into negative IDs.
+	const struct {
+		int32 next;
+		int32 stored;
+	} cases[] = {{INT32_MAX, 5}, {1, INT32_MAX}};
+	for (const auto& c : cases) {
+		fs::remove_all(fHistoryFolder);
+		fs::create_directories(fHistoryFolder);
+		HistoryEntry header = {};
+		header.id = c.stored;
+		header.branch = c.next;
+		HistoryEntry version = {};
+		version.id = c.stored;
+		uint8 bytes[2 * kHistoryEntrySize] = {};
+		header.Encode(bytes);
+		version.Encode(bytes + kHistoryEntrySize);
+		std::ofstream(fHistoryFolder / "index", std::ios::binary)
+			.write((const char*)bytes, sizeof(bytes));
+		std::ofstream(fHistoryFolder / std::to_string(c.stored), std::ios::binary) << "kept";
+
+		History history;
+		history.SetTimeSource(TestClock);
+		history.Open(fSongPath.c_str());
+		EXPECT_GT(history.LastVersionID(), 0) << c.stored;
+		EXPECT_EQ(-1, history.AddVersion("more", "more", 4)) << c.stored;
+		EXPECT_EQ(-1, history.AddBranchVersion(c.stored, "fork", "fork", 4)) << c.stored;
+		EXPECT_EQ(1, history.CountVersions()) << c.stored;
+		EXPECT_EQ(c.stored, history.CurrentVersionID()) << c.stored;
+		history.Close();
+	}
 }
 
 TEST_F(HistoryTest, ClosingWritesTheVersionsStillInMemory)

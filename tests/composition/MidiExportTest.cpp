@@ -134,6 +134,37 @@ TEST_F(MidiExportTest, TempoOfUnsetRootIs500000Microseconds)
 	EXPECT_EQ((Bytes{0x00, 0xFF, 0x03, 0x00}), Bytes(bytes.begin() + 22, bytes.begin() + 26));
 }
 
+namespace {
+
+// The values of the tempo events of a written file, in file order.
+std::vector<uint32> TempoValues(const Bytes& bytes)
+{
+	std::vector<uint32> values;
+	for (size_t i = 0; i + 6 <= bytes.size(); i++) {
+		if (bytes[i] == 0xFF && bytes[i + 1] == 0x51 && bytes[i + 2] == 3) {
+			values.push_back(
+				(uint32)bytes[i + 3] << 16 | (uint32)bytes[i + 4] << 8 | (uint32)bytes[i + 5]);
+		}
+	}
+	return values;
+}
+
+}  // namespace
+
+TEST_F(MidiExportTest, TempoChangesBelowFourBeatsPerMinuteAreHeldToTheSlowestTempo)
+{
+	// Below 4 beats per minute a beat lasts longer than three bytes of microseconds say: the
+	// slowest tempo the file can hold, never what is left of the low bytes.
+	const MidiTempoChange changes[] = {{0, 120, 4}, {1024, 4, 4}, {2048, 3, 4}, {3072, 1, 4}};
+	std::vector<FakeTrack*> tracks;
+	std::string path = TempPath("slow.mid");
+	ASSERT_EQ(P_OK,
+		WriteMidiFile(path.c_str(), 1, 0, 120, WriteFakeTrack, &tracks, nullptr, kMidiExportText, 4,
+			4, changes, 4));
+	EXPECT_EQ((std::vector<uint32>{500000, 15000000, 0xFFFFFF, 0xFFFFFF}),
+		TempoValues(ReadBytes(path)));
+}
+
 TEST_F(MidiExportTest, Conversions)
 {
 	EXPECT_EQ(96, MidiExportTicks(256));

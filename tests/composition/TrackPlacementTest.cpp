@@ -67,9 +67,10 @@ TEST_F(RepeatedVerseTest, AddingInARepeatedVersePlacesACopyInEveryRepetition)
 		EXPECT_EQ(track, copy->GetTrack());
 	}
 	EXPECT_EQ(1, placement->CountVariations());
+	// Every copy is dirty, and what lies before the first and after the last is not.
 	EXPECT_TRUE(track->IsDirty());
-	EXPECT_EQ(0, track->DirtyFrom());
-	EXPECT_EQ(kTrackRangeEnd, track->DirtyTo());
+	EXPECT_EQ(1280, track->DirtyFrom());
+	EXPECT_EQ(5376 + placement->GetEffectiveLength() - 1, track->DirtyTo());
 
 	PList group;
 	EXPECT_EQ(placement, track->CollectRepeatGroup(track->PhraseAt(2), &group));

@@ -37,7 +37,9 @@ struct GeneratorLog {
 
 GeneratorLog sLog;
 
-// Writes one chord-root note of a beat and records what the context said about the next note.
+// Writes one chord note of a beat and records what the context said about the next note; the
+// note's index comes from the next note (the root without one), so that what it writes changes
+// with the phrase after it.
 int32 RecordingGenerator(Modificator*, void* target, const uint32* tags, const uint32* values)
 {
 	sLog.calls++;
@@ -45,7 +47,7 @@ int32 RecordingGenerator(Modificator*, void* target, const uint32* tags, const u
 	sLog.nextNote = GetContextInt(tags, values, kTagNextNote);
 	Phrase* source = static_cast<PlacedPhrase*>(target)->GetPhrase();
 	source->MakeEmpty();
-	source->AddEvent(ChordNote(0, kBeat, 0));
+	source->AddEvent(ChordNote(0, kBeat, (int8)(sLog.nextNote % 3)));
 	return 0;
 }
 
@@ -223,6 +225,89 @@ TEST_F(TrackRenderTest, FollowingNoteIsTheResolvedFirstNoteOfTheNextPhrase)
 	fTrack->Render(0, kTrackRangeEnd, nullptr);
 	EXPECT_TRUE(sLog.hadNextNote);
 	EXPECT_EQ(69, sLog.nextNote);
+}
+
+TEST_F(TrackRenderTest, FindingTheFollowingNoteLeavesTheNextPhraseAsItWas)
+{
+	// The next phrase spans both units; rendering only the placement before it again (it asks
+	// for the following note) must leave it resolved with each unit's chord, as it was.
+	fTrack->AppendPhrase(NewGeneratorPlacement(2 * kBeat, kPhraseNeedsNextChord));
+	fTrack->AppendPhrase(
+		NewPlacement(3 * kBeat, 2 * kBeat, {ChordNote(0, kBeat, 1), ChordNote(kBeat, kBeat, 1)}));
+	fTrack->InvalidateAll();
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	const std::vector<Note> whole = NotesOf(fBuffer);
+	ASSERT_EQ(whole.size(), 6u);
+	EXPECT_EQ(whole.back().key, 69);
+
+	// The dirty end lies inside the first placement only (a placement holding it is affected).
+	fTrack->Invalidate(2 * kBeat, 3 * kBeat - 1);
+	fTrack->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_EQ(2, sLog.calls);
+	const std::vector<Note> again = NotesOf(fBuffer);
+	ASSERT_EQ(again.size(), whole.size());
+	for (size_t i = 0; i < whole.size(); i++) {
+		EXPECT_EQ(again[i].tick, whole[i].tick) << i;
+		EXPECT_EQ(again[i].key, whole[i].key) << i;
+	}
+}
+
+TEST_F(TrackRenderTest, EditsRegenerateWhatTheyTouchAndRenderAsTheSongTheyLeave)
+{
+	// Beats 0, 2 and 4 ask for the note after them; beats 1, 3 and 5 hold notes; a lane runs
+	// under all of them. Each render goes into the other buffer, as the document renders.
+	auto build = [](Track* track, bool withThird) {
+		for (int32 beat : {0, 2, 4})
+			(void)track->AddPhrase(NewGeneratorPlacement(beat * kBeat, kPhraseNeedsNextChord),
+				beat * kBeat);
+		(void)track->AddPhrase(NewPlacement(kBeat, kBeat, {ChordNote(0, kBeat, 1)}), kBeat);
+		if (withThird)
+			(void)track->AddPhrase(NewPlacement(0, kBeat, {ChordNote(0, kBeat, 2)}), 3 * kBeat);
+		(void)track->AddPhrase(NewPlacement(0, kBeat, {ChordNote(0, kBeat, 0)}), 5 * kBeat);
+		MIDIController* lane = track->AddControllerLane(7, 100, "Volume", 0xB0, 3);
+		for (int32 tick = 0; tick < 8 * kBeat; tick += 96)
+			(void)lane->AddPoint(tick, (float)(tick / 16), 0, 0);
+	};
+	auto render = [this](Track* track) {
+		fOwner.fRenderIndex = 1 - fOwner.fRenderIndex;
+		track->Render(0, kTrackRangeEnd, track->CurrentEventBuffer());
+	};
+	auto expectAsBuilt = [&](bool withThird, const char* step) {
+		Track* fresh = fOwner.AddTrack();
+		Modificator* expression = fresh->EnvelopeAt(0);
+		fresh->RemoveEnvelope(expression);
+		delete expression;
+		int32 calls = sLog.calls;
+		build(fresh, withThird);
+		fresh->Render(0, kTrackRangeEnd, fresh->CurrentEventBuffer());
+		sLog.calls = calls;
+		const std::vector<Note> expected = NotesOf(*fresh->CurrentEventBuffer());
+		const std::vector<Note> edited = NotesOf(*fTrack->CurrentEventBuffer());
+		ASSERT_EQ(edited.size(), expected.size()) << step;
+		for (size_t i = 0; i < expected.size(); i++) {
+			EXPECT_EQ(edited[i].tick, expected[i].tick) << step << " " << i;
+			EXPECT_EQ(edited[i].kind, expected[i].kind) << step << " " << i;
+			EXPECT_EQ(edited[i].key, expected[i].key) << step << " " << i;
+			EXPECT_EQ(edited[i].value, expected[i].value) << step << " " << i;
+		}
+	};
+	build(fTrack, true);
+	render(fTrack);
+	render(fTrack);
+
+	// Without the note at beat 3 only the placement before it asks again (trying the one at
+	// beat 4, which generates on a copy); nothing else regenerates.
+	sLog.calls = 0;
+	(void)fTrack->RemovePhrase(fTrack->PhraseAtTick(3 * kBeat), true, true);
+	render(fTrack);
+	EXPECT_EQ(2, sLog.calls);
+	expectAsBuilt(false, "removed");
+
+	sLog.calls = 0;
+	(void)fTrack->AddPhrase(NewPlacement(0, kBeat, {ChordNote(0, kBeat, 2)}), 3 * kBeat);
+	render(fTrack);
+	EXPECT_EQ(1, sLog.calls);
+	expectAsBuilt(true, "added");
 }
 
 TEST_F(TrackRenderTest, TrackWideEnvelopesApplyOnceAcrossPartialRenders)

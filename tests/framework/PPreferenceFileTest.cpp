@@ -13,6 +13,7 @@
 
 #include "framework/PFile.h"
 #include "framework/PMessage.h"
+#include "platform/PlatFile.h"
 
 #include "TempFolder.h"
 
@@ -196,8 +197,13 @@ TEST(PPreferenceFileTest, MissingAndDamagedFilesReadAsEmptyAndLoseNothing)
 	folder.WriteFile("settings", damaged);
 	{
 		PPreferenceFile settings("settings", folder.Path().c_str(), false);
-		// The program learns that what the user had could not be read.
-		EXPECT_NE(settings.InitCheck(), P_OK);
+		// The program learns that what the user had could not be read, and where it was kept,
+		// also after loading again finds no file in its place.
+		EXPECT_EQ(settings.InitCheck(), P_DAMAGED);
+		ASSERT_NE(settings.DamagedPath(), nullptr);
+		EXPECT_EQ(std::string(settings.DamagedPath()), std::string(settings.Path()) + ".damaged");
+		EXPECT_EQ(settings.Load(), P_NOT_FOUND);
+		EXPECT_EQ(settings.InitCheck(), P_DAMAGED);
 		EXPECT_TRUE(settings.CurrentMessage()->IsEmpty());
 		EXPECT_EQ(settings.CurrentMessage()->what, P_PREFERENCES_WHAT);
 		EXPECT_EQ(settings.GetInt32("volume", 3), 3);
@@ -208,15 +214,37 @@ TEST(PPreferenceFileTest, MissingAndDamagedFilesReadAsEmptyAndLoseNothing)
 	ASSERT_TRUE(ReadStored(folder, "settings", &stored));
 	EXPECT_EQ(stored.GetInt32("volume"), 3);
 
-	// An empty file and a folder in the file's place give nothing either.
+	// An empty file and a folder in the file's place give nothing either; neither is damaged.
 	folder.WriteFile("empty", "");
 	PPreferenceFile empty("empty", folder.Path().c_str(), false);
 	EXPECT_TRUE(empty.CurrentMessage()->IsEmpty());
+	EXPECT_EQ(empty.InitCheck(), P_OK);
+	EXPECT_EQ(empty.DamagedPath(), nullptr);
 	std::filesystem::create_directory(folder / "dir");
 	PPreferenceFile directory("dir", folder.Path().c_str(), false);
 	EXPECT_TRUE(directory.CurrentMessage()->IsEmpty());
 	EXPECT_EQ(directory.Save(), P_ERROR);
 	EXPECT_TRUE(std::filesystem::is_directory(folder / "dir"));
+}
+
+TEST(PPreferenceFileTest, SavedThroughALinkToTheFileItNames)
+{
+	TempFolder folder;
+	{
+		PPreferenceFile settings("real", folder.Path().c_str(), false);
+		settings.SetInt32("volume", 1, true);
+	}
+	ASSERT_TRUE(PlatMakeSymbolicLink("real", (folder / "settings").c_str()));
+	{
+		PPreferenceFile settings("settings", folder.Path().c_str(), false);
+		EXPECT_EQ(settings.InitCheck(), P_OK);
+		EXPECT_EQ(settings.GetInt32("volume", 0), 1);
+		settings.SetInt32("volume", 2, true);
+	}
+	EXPECT_EQ(PlatLinkKindOf((folder / "settings").c_str()), kPlatLinkEntry);
+	PMessage stored;
+	ASSERT_TRUE(ReadStored(folder, "real", &stored));
+	EXPECT_EQ(stored.GetInt32("volume"), 2);
 }
 
 TEST(PPreferenceFileTest, FailedSaveLeavesTheOldFileAndPersistentValues)

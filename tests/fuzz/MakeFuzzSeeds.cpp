@@ -174,8 +174,45 @@ Composition* MakeSong()
 	return song;
 }
 
+// A song of one track of generator presets, each placement as long as a song can be: the
+// largest amount of work and memory a placement can ask of the generators.
+Composition* MakeLongSong()
+{
+	Composition* song = new Composition();
+	StructureUnit* verse = new StructureUnit();
+	verse->SetName("Verse1");
+	song->RootUnit()->AppendChild(verse);
+	StructureUnit* line = new StructureUnit();
+	line->SetName("Line1");
+	line->fLength = kMaxPlacementTicks;
+	verse->AppendChild(line);
+	song->InvalidateStructure();
+	song->UpdateStructure();
+	Track* track = song->AddTrack(nullptr);
+	if (gPhraseDB == nullptr)
+		return song;
+	const char* const presets[] = {"Sixteenth Chord Sparkle", "Generic Rhythm Bass",
+		"Eighth Note Chord Stabs", "Root Pulse"};
+	for (const char* name : presets) {
+		Phrase preset;
+		if (gPhraseDB->CopyPhraseByName(name, &preset) != P_OK)
+			continue;
+		PlacedPhrase* placement = new PlacedPhrase(&preset);
+		placement->SetLength(kMaxPlacementTicks);
+		if (track->AddPhrase(placement, 0) == 0)
+			delete placement;
+	}
+	return song;
+}
+
 void ComposeSeeds(const std::string& scratch)
 {
+	Composition* longSong = MakeLongSong();
+	ChunkStream longStream;
+	(void)longSong->WriteChunks(&longStream);
+	Write("composition", "long.chunks", longStream.Buffer(), size_t(longStream.Position()));
+	delete longSong;
+
 	Composition* song = MakeSong();
 	ChunkStream stream;
 	(void)song->WriteChunks(&stream);

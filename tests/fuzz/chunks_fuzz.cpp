@@ -2,7 +2,6 @@
 // chords; the first byte chooses the reader.
 #include <cstdint>
 
-#include "generators/GeneratorServices.h"
 #include "music/Chord.h"
 #include "music/ChunkStream.h"
 #include "phrases/MIDIController.h"
@@ -10,13 +9,11 @@
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "FuzzGenerators.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	static bool installed = [] {
-		InstallGeneratorServices();
-		return true;
-	}();
-	(void)installed;
+	fuzz::InstallGenerators();
 	if (size < 1 || size > 0x7FFFFFFF)
 		return 0;
 	ChunkStream stream(data + 1, int32(size - 1));

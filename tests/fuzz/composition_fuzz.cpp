@@ -1,18 +1,16 @@
 // Composition files: every chunk kind read, then the whole song rendered, so that what a file
-// can make the render do is tried too.
+// can make the render do is tried too: its generator placements with the shipped presets, its
+// variations with the built-in ones.
 #include <cstdint>
 
 #include "composition/Composition.h"
-#include "generators/GeneratorServices.h"
 #include "music/ChunkStream.h"
+
+#include "FuzzGenerators.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	static bool installed = [] {
-		InstallGeneratorServices();
-		return true;
-	}();
-	(void)installed;
+	fuzz::InstallGenerators();
 	if (size > 0x7FFFFFFF)
 		return 0;
 	Composition composition;

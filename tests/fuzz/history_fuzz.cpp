@@ -7,17 +7,13 @@
 
 #include "composition/Composition.h"
 #include "composition/History.h"
-#include "generators/GeneratorServices.h"
 
+#include "FuzzGenerators.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	static bool installed = [] {
-		InstallGeneratorServices();
-		return true;
-	}();
-	(void)installed;
+	fuzz::InstallGenerators();
 	if (size < 4)
 		return 0;
 	uint32_t split = 0;

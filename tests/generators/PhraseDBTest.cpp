@@ -151,8 +151,10 @@ TEST_F(PhraseDBTest, NotePhraseRecords)
 		 "name=\"Free\"; length=0; _startbeat=0; _notelength=64; _noteflags=32786; "
 		 "explanation=\"Two\\nlines\"; \r\n"
 		 "length=512; startbeat=0; \r\n"
-		 "name=\"Short Lists\"; length=512; startbeat=0,128; noteindex=200; \r\n");
-	EXPECT_EQ(fDatabase->CountRecords(), 5 + 3);
+		 "name=\"Short Lists\"; length=512; startbeat=0,128; noteindex=200; \r\n"
+		 "name=\"Endless\"; length=2147483647; startbeat=-2147483647,0; "
+		 "notelength=2147483647,-5; \r\n");
+	EXPECT_EQ(fDatabase->CountRecords(), 6 + 3);
 
 	const Phrase* riff = Find("Riff");
 	ASSERT_NE(riff, nullptr);
@@ -182,6 +184,14 @@ TEST_F(PhraseDBTest, NotePhraseRecords)
 	EXPECT_EQ(shortLists->GetEvent(0)->fIndex, 127);
 	EXPECT_EQ(shortLists->GetEvent(1)->fIndex, 0);
 	EXPECT_GT(shortLists->GetEvent(1)->fLength, 0);
+
+	// Lengths and times beyond the longest song are held to it, as in a song's file.
+	const Phrase* endless = Find("Endless");
+	ASSERT_EQ(endless->CountEvents(), 2);
+	EXPECT_EQ(endless->Length(), kMaxPhraseTicks);
+	EXPECT_EQ(endless->GetEvent(0)->fStart, -kMaxPhraseTicks);
+	EXPECT_EQ(endless->GetEvent(0)->fLength, kMaxPhraseTicks);
+	EXPECT_EQ(endless->GetEvent(1)->fLength, -1);
 
 	EXPECT_EQ(DisplayName("Riff"), "Riff [4 beats]");
 	EXPECT_EQ(DisplayName("Free"), "Free [any]");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "generators/RhythmEvents.h"
+#include "phrases/Phrase.h"
 #include "phrases/ProgramRandom.h"
 
 #include "RhythmGeneratorTesting.h"
@@ -295,6 +296,33 @@ TEST_F(RandomRhythmTest, GenericRhythmCountsPlacesAndStresses)
 	for (const RhythmEventSummary& event : Summarize(Run(1024)))
 		EXPECT_EQ(event.fStart % 256, 0);
 	EXPECT_EQ(Run(200).CountEvents(), 0);
+}
+
+TEST_F(RandomRhythmTest, DensestRhythmsOverTheLongestSongFillOnePhraseInStartOrder)
+{
+	// Over the longest song at their densest both ask for far more events than a phrase holds:
+	// they stop there, each pick found without a pass over every slot for every pick.
+	struct Case {
+		Modificator* (*fDefine)(Phrase*);
+		int32 fDensity;
+		float fDensityValue;
+		int32 fGrid;
+		float fGridValue;
+	};
+	const Case cases[] = {
+		{DefineProbabilisticRhythm, kProbDensity, 1.0f, kProbInterval, 2.0f},
+		{DefineGenericRhythm, kGenericDensity, 4.0f, kGenericHints, 3.0f},
+	};
+	for (const Case& c : cases) {
+		Modificator* generator = Define(c.fDefine);
+		generator->SetParamConstant(c.fDensity, c.fDensityValue);
+		generator->SetParamConstant(c.fGrid, c.fGridValue);
+		const Phrase& phrase = Run(kMaxPhraseTicks);
+		ASSERT_EQ(phrase.CountEvents(), kMaxPhraseEvents) << generator->GetName();
+		EXPECT_EQ(phrase.GetEvent(0)->fStart, 0) << generator->GetName();
+		for (int32 i = 1; i < phrase.CountEvents(); i++)
+			ASSERT_LT(phrase.GetEvent(i - 1)->fStart, phrase.GetEvent(i)->fStart) << i;
+	}
 }
 
 TEST_F(RandomRhythmTest, GenericRhythmPlacesWithTheStagesAndItsSeeds)

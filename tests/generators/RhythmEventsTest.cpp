@@ -240,6 +240,33 @@ TEST(RhythmEventsTest, WeightQueries)
 	EXPECT_EQ(IndexOfLargestWeight(5, slots.Get()), -1);
 }
 
+TEST(RhythmEventsTest, OneSortOrdersValuesAsRepeatedPicksOfTheLargestDo)
+{
+	// Ties, values out of the choice and at its floor: the order must be the one in which
+	// IndexOfLargestValue, each pick taken out, hands them out.
+	const std::vector<std::vector<float>> cases = {
+		{0.5f, 0.9f, -1.0f, 0.9f, 0.2f, 0.9f},
+		{0.0f, 0.0f, 0.0f},
+		{-1.0f, -3.0f},
+		{},
+		{0.25f, 0.75f, 0.25f, 1.0f, 0.75f, -1.0f, 0.5f, 0.25f},
+	};
+	for (const std::vector<float>& values : cases) {
+		std::vector<float> left = values;
+		std::vector<int32> picks;
+		for (;;) {
+			int32 index = IndexOfLargestValue((int32)left.size(), left.data());
+			if (index < 0)
+				break;
+			picks.push_back(index);
+			left[(size_t)index] = -1.0f;
+		}
+		std::vector<int32> order;
+		OrderByLargestValue((int32)values.size(), values.data(), -1.0f, &order);
+		EXPECT_EQ(order, picks) << values.size();
+	}
+}
+
 TEST(RhythmEventsTest, ChoosingNotes)
 {
 	SetRandomSeed(4711);

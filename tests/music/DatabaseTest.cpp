@@ -3,6 +3,7 @@
 #include "music/Database.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,48 @@ TEST(DatabaseTest, UnreadableFileIsNeverSavedOver)
 	AddTagged(&database, "One", "name=One; ");
 	EXPECT_EQ(database.Save(), -1);
 	EXPECT_TRUE(Exists(path + "/keep"));
+}
+
+TEST(DatabaseTest, LinksAreWrittenThroughOrLeftAloneNeverReplaced)
+{
+	TempFolder folder;
+	std::string real = folder.File("Real.txt");
+	WriteBytes(real, "name=One; \n");
+	std::string link = folder.File("Link.txt");
+	std::filesystem::create_symlink(real, link);
+	{
+		// Through a link to a good file: the file takes the save, the link stays.
+		TestDB database(link.c_str(), kDBNoAutoSave);
+		EXPECT_FALSE(database.HadLoadError());
+		ASSERT_EQ(database.CountRecords(), 1);
+		AddTagged(&database, "Two", "name=Two; ");
+		ASSERT_EQ(database.Save(), 0);
+	}
+	EXPECT_TRUE(std::filesystem::is_symlink(link));
+	EXPECT_EQ(ReadBytes(real), std::string(kHeader) + "name=One; \r\nname=Two; \r\n");
+
+	// A link to nothing or in a loop is no missing file: it is told and never saved over, in a
+	// single file as in a folder.
+	std::filesystem::create_symlink(folder.File("Nothing.txt"), folder.File("Dangling.txt"));
+	std::filesystem::create_symlink(folder.File("Loop2.txt"), folder.File("Loop1.txt"));
+	std::filesystem::create_symlink(folder.File("Loop1.txt"), folder.File("Loop2.txt"));
+	for (const char* leaf : {"Dangling.txt", "Loop1.txt"}) {
+		std::string path = folder.File(leaf);
+		TestDB database(path.c_str(), kDBNoAutoSave);
+		EXPECT_TRUE(database.HadLoadError()) << leaf;
+		AddTagged(&database, "Three", "name=Three; ");
+		EXPECT_EQ(database.Save(), -1) << leaf;
+		EXPECT_TRUE(std::filesystem::is_symlink(path)) << leaf;
+	}
+	EXPECT_FALSE(Exists(folder.File("Nothing.txt")));
+	std::string listedFolder = folder.File("Listed");
+	std::filesystem::create_directory(listedFolder);
+	WriteBytes(listedFolder + "/Good.txt", "name=Good; \n");
+	std::filesystem::create_symlink(folder.File("Nothing.txt"), listedFolder + "/Dangling.txt");
+	TestDB listed(listedFolder.c_str(), "*.txt", kDBFolder | kDBNoAutoSave);
+	EXPECT_TRUE(listed.HadLoadError());
+	EXPECT_EQ(listed.Names(), (std::vector<std::string>{"Good"}));
+	EXPECT_EQ(listed.CountFiles(), 1);
 }
 
 TEST(DatabaseTest, NoAutoSaveKeepsTheFile)

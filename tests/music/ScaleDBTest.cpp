@@ -58,8 +58,9 @@ TEST_F(ScaleDBTest, StepListsBecomeIntervalsAndAreSavedAsNotes)
 	std::unique_ptr<ScaleDB> database =
 		Open("name=\"Steps\"; intervals=2,2,1,2,2,2,1; mood=bright; \r\n"
 			 "name=\"Short\"; intervals=3,4; \r\n"
-			 "name=\"Twelve\"; intervals=1,1,1,1,1,1,1,1,1,1,1,1,1,1; \r\n");
-	ASSERT_EQ(3, database->CountScales());
+			 "name=\"Twelve\"; intervals=1,1,1,1,1,1,1,1,1,1,1,1,1,1; \r\n"
+			 "name=\"Huge\"; intervals=1,2147483647; \r\n");
+	ASSERT_EQ(4, database->CountScales());
 
 	const Scale* steps = database->ScaleAt(0);
 	ASSERT_EQ(7, steps->CountIntervals());
@@ -71,7 +72,10 @@ TEST_F(ScaleDBTest, StepListsBecomeIntervalsAndAreSavedAsNotes)
 	ASSERT_EQ(2, shortScale->CountIntervals());
 	EXPECT_EQ(3, shortScale->IntervalAt(1));
 	EXPECT_EQ(12, database->ScaleAt(2)->CountIntervals());
-	EXPECT_EQ(nullptr, database->ScaleAt(3));
+	// A step beyond any octave ends the list like any step that reaches it.
+	ASSERT_EQ(2, database->ScaleAt(3)->CountIntervals());
+	EXPECT_EQ(1, database->ScaleAt(3)->IntervalAt(1));
+	EXPECT_EQ(nullptr, database->ScaleAt(4));
 
 	ASSERT_EQ(P_OK, database->Save());
 	std::string text = ReadBytes(fPath);
@@ -85,7 +89,7 @@ TEST_F(ScaleDBTest, StepListsBecomeIntervalsAndAreSavedAsNotes)
 	// What was saved reads back the same.
 	database.reset();
 	ScaleDB again(fPath.c_str());
-	ASSERT_EQ(3, again.CountScales());
+	ASSERT_EQ(4, again.CountScales());
 	EXPECT_TRUE(again.ScaleAt(0)->Equals(Scale("Steps", 7, major)));
 	EXPECT_EQ(2, again.ScaleAt(1)->CountIntervals());
 

@@ -2,6 +2,7 @@
 // and the "ctrl" chunk.
 #include "phrases/Modificator.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -376,6 +377,29 @@ TEST_F(ModificatorTest, ChunkRoundTrip)
 	ASSERT_EQ(copy.ReadChunk(&reread), P_OK);
 	copy.WriteChunk(&third);
 	EXPECT_EQ(Bytes(third), Bytes(again));
+}
+
+TEST_F(ModificatorTest, StoredTicksBeyondTheLongestSongAreHeldToIt)
+{
+	Modificator stored;
+	DefineModificator(&stored, "Swing");
+	DefineParam(&stored, "amount", 0.5f);
+	int32 curve = DefineParam(&stored, "curve", 0.0f, 0);
+	stored.AddEnvelopePoint(curve, INT32_MIN + 1, 0.5f);
+	stored.AddEnvelopePoint(curve, INT32_MAX - 1, 1.0f);
+	ChunkStream stream;
+	stored.WriteChunk(&stream);
+
+	ChunkStream reader(stream.Buffer(), stream.Position());
+	ASSERT_EQ(fModificator.ReadChunk(&reader), P_OK);
+	EXPECT_EQ(Ticks(fModificator, fEnvelope),
+		(std::vector<int32>{-kMaxEnvelopeTick, 0, kMaxEnvelopeTick}));
+	// Time inserted moves points no further than that either, also points an editor set.
+	EXPECT_EQ(fModificator.ShiftEnvelopeAfter(fEnvelope, 0, 64), 3);
+	EXPECT_EQ(Ticks(fModificator, fEnvelope),
+		(std::vector<int32>{-kMaxEnvelopeTick, 0, kMaxEnvelopeTick}));
+	stored.ShiftEnvelopeAfter(curve, 0, 64);
+	EXPECT_EQ(Ticks(stored, curve), (std::vector<int32>{INT32_MIN + 1, 0, kMaxEnvelopeTick}));
 }
 
 TEST_F(ModificatorTest, ReadingSkipsUnknownKeysAndStopsAtOtherChunks)

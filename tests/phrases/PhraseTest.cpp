@@ -2,6 +2,8 @@
 // merging, removal, sorting and deep copies.
 #include "phrases/Phrase.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "phrases/Modificator.h"
@@ -127,6 +129,30 @@ TEST(PhraseTest, InsertingAnEventOfItsOwnStorageSurvivesGrowth)
 	EXPECT_EQ(phrase.GetEvent(20)->fStart, 7);
 	phrase.InsertEvent(*phrase.GetEvent(3), false);
 	EXPECT_EQ(phrase.GetEvent(4)->fStart, 3);
+}
+
+TEST(PhraseTest, AFullPhraseTakesNoMoreEvents)
+{
+	Phrase phrase;
+	phrase.ReserveEvents(INT32_MAX);
+	EXPECT_LE(phrase.EventCapacity(), kMaxPhraseEvents);
+	for (int32 i = 0; i < kMaxPhraseEvents; i++)
+		phrase.AddEvent(MakeEvent(i, 1));
+	ASSERT_FALSE(phrase.HasRoomForEvent());
+	EXPECT_LE(phrase.EventCapacity(), kMaxPhraseEvents);
+
+	// Every way of adding an event leaves a full phrase as it is.
+	PhraseEvent note = MakeEvent(5, 10, kEventChordForm, 1);
+	phrase.AddEvent(note);
+	EXPECT_EQ(phrase.InsertEvent(note, true), -1);
+	EXPECT_EQ(phrase.InsertEventMerging(&note, 0), -1);
+	phrase.SplitEvent(3, 4);
+	phrase.GetEvent(0)->fFlags |= kEventSelected;
+	phrase.DuplicateSelected();
+	phrase.ReserveEvents(1);
+	EXPECT_EQ(phrase.CountEvents(), kMaxPhraseEvents);
+	EXPECT_EQ(phrase.GetEvent(3)->fLength, 1);
+	EXPECT_EQ(phrase.GetEvent(kMaxPhraseEvents - 1)->fStart, kMaxPhraseEvents - 1);
 }
 
 TEST(PhraseTest, InsertEventMergingCutsTheSoundingNote)

@@ -325,12 +325,14 @@ TEST_F(PlacedPhraseTest, LinkedPlacementsTakeTheOriginalsNotes)
 	PlacedPhrase ghost;
 	ghost.SetPosition(0);
 	ASSERT_TRUE(ghost.SetLinkedOriginal(&original, kLinkGhost));
-	// The original lies ahead and was not rendered yet: its source is used.
+	// The original lies ahead and was not rendered yet: its source is used, and the original
+	// is left as it is.
 	ghost.Generate(nullptr, nullptr);
 	ASSERT_EQ(ghost.GetRendered()->CountEvents(), 1);
 	EXPECT_EQ(ghost.GetRendered()->GetEvent(0)->fLevel, 1.0f);
 	EXPECT_EQ(ghost.GetPhrase()->GetEvent(0)->fLevel, 1.0f);
-	EXPECT_EQ(original.GetRendered()->GetEvent(0)->fLevel, 0.3f);
+	EXPECT_EQ(original.GetRendered()->CountEvents(), 0);
+	EXPECT_EQ(original.GetPhrase()->GetEvent(0)->fLevel, 0.3f);
 
 	ghost.BuildEditCopy(nullptr, nullptr);
 	EXPECT_EQ(ghost.GetEditCopy()->CountEvents(), 1);

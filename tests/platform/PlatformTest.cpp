@@ -154,6 +154,48 @@ TEST(PlatformFiles, ReplaceFileNeverWritesThroughALinkAndKeepsPermissions)
 	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"data", "data.tmp", "victim"}));
 }
 
+TEST(PlatformFiles, ReplaceFileWritesThroughALinkAndRefusesOneThatNamesNoFile)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	folder.WriteFile("real", "old");
+	ASSERT_EQ(chmod((folder / "real").c_str(), 0640), 0);
+	// A relative link, and a link to that link: both lead to the file, which is replaced while
+	// the links stay as they are.
+	ASSERT_TRUE(PlatMakeSymbolicLink("real", (folder / "link").c_str()));
+	ASSERT_TRUE(PlatMakeSymbolicLink((folder / "link").c_str(), (folder / "chain").c_str()));
+	ASSERT_TRUE(PlatReplaceFile((folder / "link").c_str(), "new", 3));
+	ASSERT_TRUE(PlatReplaceFile((folder / "chain").c_str(), "newer", 5));
+	EXPECT_EQ(folder.ReadFile("real"), "newer");
+	EXPECT_EQ(PlatLinkKindOf((folder / "link").c_str()), kPlatLinkEntry);
+	EXPECT_EQ(PlatLinkKindOf((folder / "chain").c_str()), kPlatLinkEntry);
+	struct stat info;
+	ASSERT_EQ(stat((folder / "real").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+	// A link to nothing, in a loop or to a folder is refused and stays; it is no missing file
+	// for a reader either.
+	ASSERT_TRUE(PlatMakeSymbolicLink("nothing", (folder / "dangling").c_str()));
+	ASSERT_TRUE(PlatMakeSymbolicLink("loop2", (folder / "loop1").c_str()));
+	ASSERT_TRUE(PlatMakeSymbolicLink("loop1", (folder / "loop2").c_str()));
+	ASSERT_TRUE(PlatMakeDirectory((folder / "folder").c_str()));
+	ASSERT_TRUE(PlatMakeSymbolicLink("folder", (folder / "tofolder").c_str()));
+	for (const char* leaf : {"dangling", "loop1", "tofolder"}) {
+		const std::string path = folder / leaf;
+		EXPECT_FALSE(PlatReplaceFile(path.c_str(), "x", 1)) << leaf;
+		PlatReplacement replacement;
+		EXPECT_FALSE(PlatBeginReplacement(path.c_str(), &replacement)) << leaf;
+		EXPECT_EQ(PlatLinkKindOf(path.c_str()), kPlatLinkEntry) << leaf;
+		int fd = -1;
+		EXPECT_NE(PlatOpenFile(path.c_str(), kPlatRead, kPlatMustExist, &fd), kPlatNotFound)
+			<< leaf;
+		PlatCloseFile(fd);
+	}
+	EXPECT_EQ(NamesIn(folder.Path()),
+		(std::vector<std::string>{"chain", "dangling", "folder", "link", "loop1", "loop2", "real",
+			"tofolder"}));
+}
+
 TEST(PlatformFiles, ReplacementWrittenInStepsLeavesNothingBehind)
 {
 	TempFolder folder;

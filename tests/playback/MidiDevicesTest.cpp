@@ -215,7 +215,7 @@ TEST(MidiRecordingTest, PassMarksSplitTheRecordingWhereTheyFell)
 	looper.Run();
 	MidiDevices devices(false);
 	devices.StartRecording(&looper, false, 0, 0);
-	const uint32 start = devices.RecordingStartTime();
+	const uint32 start = devices.RecordStartTime();
 	devices.AddRecordedEvent(100, Message(0x90, 60, 90));
 	devices.AddRecordedEvent(400, Message(0x80, 60, 0));
 	devices.AddRecordedEvent(700, Message(0x90, 62, 90));
@@ -234,7 +234,7 @@ TEST(MidiRecordingTest, PassMarksSplitTheRecordingWhereTheyFell)
 	EXPECT_EQ(pairs[0], 100u);
 	EXPECT_EQ(pairs[2], 400u);
 	delete[] pairs;
-	EXPECT_EQ(devices.RecordingStartTime(), start + 500);
+	EXPECT_EQ(devices.RecordStartTime(), start + 500);
 	int32 time = 0;
 	int32 message = 0;
 	ASSERT_EQ(devices.RecordedEventCount(), 1);

@@ -1,20 +1,15 @@
 // The piano roll in a window on a real X server (MELVANTA_TEST_DISPLAY): what reaches the screen
 // is what the element drew into the window's back bitmap, also after a note dragged by XTest.
 #include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include "platform/PlatWindow.h"
-#include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
 #include "ui/controls/XTestServer.h"
-#include "ui/core/UIWindow.h"
+#include "ui/core/X11ScreenSupport.h"
 
 #include "PhraseEditorTestSupport.h"
 
@@ -25,56 +20,6 @@ extern "C" const char* __lsan_default_suppressions()
 	return "leak:XextCreateExtension\nleak:XextAddDisplay\n";
 }
 
-namespace {
-
-const char* TestDisplay()
-{
-	const char* display = getenv("MELVANTA_TEST_DISPLAY");
-	return display != nullptr && display[0] != '\0' ? display : nullptr;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 10; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
-}
-
-Window NativeId(UIWindow* window)
-{
-	void* display = nullptr;
-	unsigned long id = 0;
-	(void)PlatX11WindowHandles(window->NativeWindow(), &display, &id);
-	return (Window)id;
-}
-
-// Client pixels whose colour differs between the screen and the back bitmap; -1 without a
-// capture.
-int32 ScreenDifferences(Display* display, UIWindow* window, PRect area)
-{
-	XImage* capture = XGetImage(display, NativeId(window), (int)area.left, (int)area.top,
-		(unsigned)area.IntegerWidth(), (unsigned)area.IntegerHeight(), AllPlanes, ZPixmap);
-	if (capture == nullptr)
-		return -1;
-	int32 differences = 0;
-	if (window->LockHierarchy()) {
-		const PBitmap* back = window->BackView();
-		for (int32 y = 0; y < area.IntegerHeight(); y++) {
-			for (int32 x = 0; x < area.IntegerWidth(); x++) {
-				const uint32 drawn = back->GetPixel(area.left + x, area.top + y) & 0xFFFFFF;
-				differences += (XGetPixel(capture, x, y) & 0xFFFFFF) != drawn ? 1 : 0;
-			}
-		}
-		window->UnlockHierarchy();
-	}
-	XDestroyImage(capture);
-	return differences;
-}
-
-}  // namespace
 
 // The phrase editor window's piano roll over a phrase, in a window of its own on the X server.
 class PhraseEditorX11Test : public testing::Test {
@@ -119,7 +64,7 @@ protected:
 		window->UnlockHierarchy();
 		window->Show();
 		id = NativeId(window);
-		ASSERT_TRUE(WaitFor([&] {
+		ASSERT_TRUE(WaitForScreen([&] {
 			XWindowAttributes attributes;
 			return XGetWindowAttributes(display, id, &attributes)
 				&& attributes.map_state == IsViewable;
@@ -164,7 +109,7 @@ TEST_F(PhraseEditorX11Test, TheScreenShowsWhatTheElementDrew)
 		window->UnlockHierarchy();
 		return edge == 0x808080 && ScreenDifferences(display, window, frame) == 0;
 	};
-	EXPECT_TRUE(WaitFor(painted));
+	EXPECT_TRUE(WaitForScreen(painted));
 	const uint32 grey = ScreenColour(l + 4, b - 2);
 	EXPECT_EQ(grey >> 16, grey & 0xFF);
 	EXPECT_LT(grey & 0xFF, 0xA0u);
@@ -179,7 +124,7 @@ TEST_F(PhraseEditorX11Test, XTestDragsANoteAndTheScreenFollows)
 	XServer server(TestDisplay());
 	ASSERT_NE(server.display, nullptr);
 	Show({{0, 256, 60}, {256, 256, 64}, {768, 256, 67}});
-	ASSERT_TRUE(WaitFor([&] { return ScreenDifferences(display, window, frame) == 0; }));
+	ASSERT_TRUE(WaitForScreen([&] { return ScreenDifferences(display, window, frame) == 0; }));
 
 	// The middle of the second note, and one beat right and two rows up from there.
 	float l = 0, t = 0, r = 0, b = 0;
@@ -213,13 +158,13 @@ TEST_F(PhraseEditorX11Test, XTestDragsANoteAndTheScreenFollows)
 		window->Unlock();
 		return done;
 	};
-	ASSERT_TRUE(WaitFor([&] { return moved(nullptr); }));
+	ASSERT_TRUE(WaitForScreen([&] { return moved(nullptr); }));
 	PhraseEvent note;
 	ASSERT_TRUE(moved(&note));
 	EXPECT_EQ(note.fIndex, 66);
 	EXPECT_EQ(note.fLength, 256);
 	EXPECT_EQ(placement->GetEditCopy()->CountEvents(), 3);
-	EXPECT_TRUE(WaitFor([&] { return ScreenDifferences(display, window, frame) == 0; }));
+	EXPECT_TRUE(WaitForScreen([&] { return ScreenDifferences(display, window, frame) == 0; }));
 	const uint32 grey = ScreenColour(l + 4, b - 2);
 	EXPECT_EQ(grey >> 16, grey & 0xFF) << "the selected note is grey where it went";
 }

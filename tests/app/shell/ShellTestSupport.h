@@ -29,18 +29,6 @@
 #include "App.h"
 #include "EditorWindow.h"
 
-// The description of the history's newest version.
-inline std::string LastVersionText()
-{
-	const char* text = nullptr;
-	History& history = TheHistory();
-	if (history.GetVersionInfo(history.CountVersions() - 1, nullptr, nullptr, nullptr, nullptr,
-			nullptr, nullptr, &text, nullptr, nullptr)
-		!= P_OK)
-		return std::string();
-	return text != nullptr ? text : "";
-}
-
 inline void StartHeadlessToolkit()
 {
 	static bool sStarted = [] {
@@ -54,6 +42,18 @@ inline void StartHeadlessToolkit()
 		return true;
 	}();
 	(void)sStarted;
+}
+
+// The description of the newest version of the history.
+inline std::string LastVersionText()
+{
+	const char* text = nullptr;
+	History& history = TheHistory();
+	if (history.GetVersionInfo(history.CountVersions() - 1, nullptr, nullptr, nullptr, nullptr,
+			nullptr, nullptr, &text, nullptr, nullptr)
+		!= P_OK)
+		return std::string();
+	return text != nullptr ? text : "";
 }
 
 class HeadlessProgram {

@@ -1,0 +1,446 @@
+// The song view: the timeline of the open composition in the song editor. A stack of lanes (the
+// timeline, the master track with one chord cell per fragment, a lane per track with its
+// phrases, the tracks' controller and envelope lanes, the group track) to the right of a fixed
+// header column, the play cursor that follows the song player, and the "timeline" thread that
+// moves it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "framework/PColor.h"
+#include "framework/PList.h"
+#include "framework/PLocker.h"
+#include "graphics/PBitmap.h"
+#include "ui/core/UIElement.h"
+
+class Composition;
+class MIDIController;
+class Modificator;
+class PText2;
+class PThread;
+class PhraseEditorElement;
+class StructureUnit;
+class Track;
+class UIButton;
+class UIWindow;
+
+// Geometry defaults, in pixels.
+constexpr int32 kSongViewHeaderWidth = 150;
+constexpr int32 kSongViewRulerHeight = 20;
+constexpr int32 kSongViewBeatWidth = 32;
+constexpr int32 kGroupTrackHeight = 256;
+constexpr int32 kPercussionLaneHeight = 18;
+// Every lane's time axis starts this far right of the header column.
+constexpr int32 kLaneIndent = 6;
+
+// The lane records: kept in steps of this many, and the cells of the master track.
+constexpr int32 kLaneRecordStep = 100;
+constexpr int32 kMaxLaneCells = 600;
+
+enum LaneKind : int32 {
+	kLaneTrack = 0,
+	kLaneTimeline = 1,
+	kLaneMasterTrack = 2,
+	kLaneEnvelope = 3,
+	kLaneController = 4,
+	kLaneGroupTrack = 1000,
+};
+
+// Cell flags of the master track.
+enum : uint32 {
+	kCellReference = 0x1,   // the fragment, its line or its section is a reference unit
+	kCellSelected = 0x2,    // set by the chord-section selection
+	kCellOutOfScale = 0x4,  // no chord or no scale in force, or the chord leaves the scale
+};
+
+// The song editor's modes, and the piano-roll mode of the lanes in each.
+enum : int32 {
+	kSongModePhrases = 0,
+	kSongModeNotes = 1,
+	kSongModeGlobalEnvelope = 2,
+	kSongModeTrackEnvelopes = 3,
+};
+
+// One chord cell of the master track, in content coordinates.
+struct LaneCell {
+	StructureUnit* unit = nullptr;
+	int32 x = 0;
+	int32 y = 0;
+	int32 width = 0;
+	int32 height = 0;
+	uint32 color = 0;
+	uint32 flags = 0;
+	// Written by each drawing of the cell; the mouse handling reads them.
+	float nameWidth = 0;
+	float nameX = 0;
+	float suffixWidth = 0;
+	float suffixX = 0;
+};
+
+// One lane, in content coordinates (x = 0 is the header column's left edge, y = 0 the top of the
+// first lane). The pointers are valid until the next build; drawing checks each against the
+// composition first (see SongView::IsLaneCurrent), so an edit that removed its track, envelope
+// or controller lane and has not rebuilt the view yet draws nothing through it.
+struct SongViewLane {
+	int32 kind = kLaneTimeline;
+	Track* track = nullptr;
+	Modificator* envelope = nullptr;
+	int32 paramIndex = 0;
+	MIDIController* controller = nullptr;
+	PhraseEditorElement* editor = nullptr;
+	int32 startTick = 0;
+	int32 lengthTicks = 0;
+	int32 cellCount = 0;
+	LaneCell* cells = nullptr;
+	int32 x = 0;
+	int32 y = 0;
+	int32 width = 0;
+	int32 height = 0;
+	uint32 color = 0;
+	// Where the build found the track, envelope or controller lane: the composition's track
+	// index and ID, the envelope's or lane's index in the track (-1 the velocity lane).
+	int32 trackIndex = -1;
+	int32 trackID = 0;
+	int32 itemIndex = -1;
+};
+
+// What the controller-lane editor draws over the view while the user draws in a lane (window
+// coordinates). Bit 0 of flags: the polyline; bit 1: the text.
+struct SongViewOverlay {
+	static constexpr int32 kMaxPoints = 2048;
+	static constexpr int32 kTextSize = 64;
+
+	int32 flags = 0;
+	int32 pointCount = 0;
+	PPoint points[kMaxPoints];
+	uint32 lineColor = 0;
+	PPoint textPosition;
+	uint32 textColor = 0;
+	char text[kTextSize] = {};
+};
+
+// The range selection of the controller-lane editor; lane null when there is none.
+struct ControllerRangeSelection {
+	MIDIController* lane = nullptr;
+	int32 anchorTick = 0;
+	int32 endTick = 0;
+	int32 innerStart = 0;
+	int32 innerEnd = 0;
+	float valueA = 0;
+	float valueB = 0;
+};
+
+// The group track's list of tracks as the last drawing left it (view coordinates), for the
+// header clicks and the tips.
+struct GroupTrackList {
+	static constexpr int32 kMaxRows = 64;
+
+	int32 left = 0;
+	int32 top = 0;
+	int32 width = 0;
+	int32 rowHeight = 0;
+	int32 rowsDrawn = 0;
+	uint8 hasMore = 0;
+	// The composition index of the track shown in the row above the overflow row.
+	int32 pickedTrack = 0;
+	int32 lastLaneHeight = 0;
+	// The composition index of the track each drawn row shows (-1 for the overflow row), so
+	// that tracks the list skips never shift which row stands for which track.
+	int32 rowTracks[kMaxRows] = {};
+};
+
+// The pictures of the header column (16 x 16 with alpha).
+enum HeaderIcon : int32 {
+	kIconMuteOff = 0,
+	kIconMuteOn,
+	kIconSoloOff,
+	kIconSoloOn,
+	kIconDisplayOptions,
+	kIconEnvelopesShown,
+	kIconEnvelopesHidden,
+	kIconPluginEditor,
+	kIconOverwriteOff,
+	kIconOverwriteOn,
+	kIconGroupEditable,
+	kIconGroupReadOnly,
+	kIconGroupHidden,
+	kIconChordOverride,
+	kIconChordOverrideLit,
+	kIconVoiceLeading,
+	kIconVoiceLeadingGrey,
+	kIconLanesMenu,
+	kIconTrackMenu,
+	kHeaderIconCount
+};
+constexpr int32 kHeaderIconSize = 16;
+
+// Threads: the window's threads (drawing and mouse on the window thread, everything else on the
+// window's looper) and the "timeline" thread. Locks, always in this order: the window's
+// hierarchy lock "ViewHier", the view's own lock (the lane records and lane editors), "songlock"
+// (the composition). Building and updating the lanes take all three; drawing holds "ViewHier"
+// and takes "songlock"; the timeline thread takes all three. Rebuild and Update are called with
+// "ViewHier" held, or with none of the three.
+class SongView : public UIElement {
+public:
+	SongView();
+	// Ends the timeline thread first.
+	~SongView() override;
+
+	// UIElement
+	void Draw(PBitmap* target) override;
+	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void CalcPreferredSize() override;
+
+	// The composition (not owned): shown from its root; the lanes are built again.
+	void SetComposition(Composition* composition);
+	Composition* GetComposition() const { return fComposition; }
+	// After the set of lanes changed (tracks, lane visibility, group-track mode, edit mode,
+	// shown unit), and after any other change.
+	void Rebuild();
+	void Update();
+
+	// Coordinates
+	int32 BeatWidth() const { return fBeatWidth; }
+	// Not clamped: the lane editors clamp their own copy.
+	void SetBeatWidth(int32 pixels, bool update);
+	int32 TicksToPixels(int32 ticks) const;
+	int32 PixelsToTicks(int32 pixels) const;
+	int32 HeaderWidth() const { return fHeaderWidth; }
+	int32 RulerHeight() const { return fRulerHeight; }
+	// Content coordinates; the first lane that holds the point (and belongs to track when one
+	// is given), the first whose rows hold y, the master-track cell at the point.
+	SongViewLane* LaneAt(int32 x, int32 y, const Track* track = nullptr);
+	SongViewLane* LaneAtY(int32 x, int32 y);
+	LaneCell* LaneCellAt(SongViewLane* lane, int32 x, int32 y);
+
+	// The lanes (Rebuild and Update call these two)
+	void BuildLanes(StructureUnit* shown);
+	void UpdateLanes(StructureUnit* shown);
+	int32 CountLanes() const { return fLaneCount; }
+	SongViewLane* LaneRecordAt(int32 index) const;
+	int32 ContentWidth() const { return fContentWidth; }
+	int32 ContentHeight() const { return fContentHeight; }
+	int32 LaneAreaHeight() const { return fLaneAreaHeight; }
+	bool HasGroupTrack() const { return fHasGroupTrack; }
+	int32 GroupTrackHeight() const { return fGroupTrackHeight; }
+	int32 CountLaneEditors() const { return fLaneEditors.CountItems(); }
+	PhraseEditorElement* LaneEditorAt(int32 index) const;
+	// The next update gives every lane editor its chord and scale overlays again.
+	void MarkStructureChanged() { fStructureChanged = true; }
+	PLocker* ViewLock() { return &fViewLock; }
+	// Whether the lane's track, envelope and controller lane are still the composition's; song
+	// lock held.
+	bool IsLaneCurrent(const SongViewLane& lane) const;
+
+	// The song editor's mode and the lane being note-edited in note mode
+	int32 EditMode() const { return fEditMode; }
+	void SetEditMode(int32 mode) { fEditMode = mode; }
+	PhraseEditorElement* NoteEditLane() const { return fNoteEditLane; }
+	void SetNoteEditLane(PhraseEditorElement* lane) { fNoteEditLane = lane; }
+	// Takes the lane editors' note edits into the phrases of every track (note mode).
+	void InvalidateAllTracks();
+
+	// The play cursor and the timeline position
+	int32 TimelinePosition() const { return fTimelinePosition.load(std::memory_order_relaxed); }
+	void SetTimelinePosition(int32 tick, bool immediate, bool quiet);
+	void SetTimeDisplay(int32 tick, bool quiet);
+	// The song editor's "time1" and "time2" buttons (not owned).
+	void SetTimeDisplays(UIButton* primary, UIButton* secondary);
+	PRect CursorRect() const;
+	int32 CursorHeight() const { return fLaneAreaHeight; }
+	PPoint CursorScrollPoint() const;
+	void BeginCursorFollow() { fFollowPlayback.store(true, std::memory_order_release); }
+	void StopCursorFollow() { fFollowPlayback.store(false, std::memory_order_release); }
+	bool IsFollowingPlayback() const { return fFollowPlayback.load(std::memory_order_acquire); }
+	// The song player's callbacks, the view as cookie; audio thread (or the thread that starts
+	// or stops the player). They neither wait nor allocate: the end of playback is posted as
+	// 'Sto0' by the timeline thread within 25 ms.
+	static void OnPlayerStarted(int32 tick, float tempo, void* cookie);
+	static void OnPlayerStopped(void* cookie);
+	// Ends the timeline thread and waits for it (the editor window, before it lets the player
+	// and the composition go; the destructor otherwise).
+	void QuitTimeline();
+	// The "timeline" thread: every 25 ms, while playback is followed, the cursor moves to the
+	// song player's position under the three locks; the end of playback is posted from here.
+	static int32 TimelineThreadMain(void* view);
+	// Gives the song player (source 0 of the engine) the two callbacks.
+	void InstallPlayerCallbacks();
+	// The beat the end of playback snaps pos to: the whole song's length at most, then within
+	// 16 ticks of a beat (anywhere with snapToNearest, the setting "snapcursor").
+	static int32 SnapStopPosition(int32 pos, int32 songLength, bool snapToNearest);
+
+	// Drawing (window thread, "ViewHier" held)
+	void DrawView(PBitmap* target);
+	void DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox, float oy);
+	void DrawMasterTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawChordCells(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawTrackLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawGroupTrackBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawParameterLaneHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawEnvelopeLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	void DrawControllerLaneBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+		float oy);
+	// The master-track header's label while chords come from the MIDI keyboard.
+	void SetLiveChordLabel(const char* text);
+	const char* LiveChordLabel() const { return fLiveChordLabel; }
+	LaneCell* HoveredCell() const { return fHoveredCell; }
+	void SetHoveredCell(LaneCell* cell) { fHoveredCell = cell; }
+	SongViewOverlay& Overlay() { return *fOverlay; }
+	ControllerRangeSelection& ControllerRange() { return fControllerRange; }
+	GroupTrackList& GroupList() { return fGroupList; }
+	const PBitmap& HeaderIconAt(int32 icon) const { return fHeaderIcons[icon]; }
+	// The process-wide colour of the header column below the last lane; every drawing sets it.
+	static uint32 HeaderColour();
+	static void SetHeaderColour(uint32 colour);
+
+private:
+	// The locks of lane building in their order, as taken; none when held is false.
+	struct LaneLocks {
+		UIWindow* window = nullptr;
+		PLocker* song = nullptr;
+		bool held = false;
+	};
+
+	// Lanes (SongViewLanes.cpp)
+	SongViewLane* _AppendLane();
+	bool _GrowLanes();
+	void _WriteCells(SongViewLane* master, StructureUnit* shown);
+	void _CollectFragments(StructureUnit* unit, PList* fragments) const;
+	void _PlaceEditor(SongViewLane* lane);
+	void _FinishLayout(int32 totalHeight);
+	StructureUnit* _ShownUnit() const;
+	// Brings the structure up to date; the unit to show (the root for a unit no longer in the
+	// tree), null without a composition.
+	StructureUnit* _PrepareStructure(StructureUnit* shown);
+	// With trySong the song lock is only tried.
+	LaneLocks _LockForLanes(bool trySong = false);
+	void _UnlockForLanes(const LaneLocks& locks);
+	// Regenerates what an edit made dirty (everything in note mode); which tracks it did.
+	void _RegenerateTracks();
+	bool _WasRegenerated(int32 trackIndex) const;
+
+	// Lane editors (SongViewLaneEditors.cpp)
+	int32 _EditorMode() const;
+	PhraseEditorElement* _CreateTrackEditor(Track* track, StructureUnit* shown);
+	PhraseEditorElement* _CreateGroupEditor(StructureUnit* shown);
+	void _ApplyTrackOptions(PhraseEditorElement* editor, Track* track);
+	void _ApplyGroupOptions(PhraseEditorElement* editor);
+	void _ApplySizes(PhraseEditorElement* editor, float noteHeight);
+	void _AddOverlays(PhraseEditorElement* editor, StructureUnit* shown);
+	// Whether the time range, the height or the largest row height changed.
+	bool _RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown);
+	void _FinishEditorUpdate(PhraseEditorElement* editor, StructureUnit* shown,
+		bool contentChanged);
+	void _UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown,
+		bool regenerated);
+	void _UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown, bool regenerated);
+
+	// Play cursor (SongViewCursor.cpp)
+	void _TimelineRound();
+	void _PostPendingStop();
+	void _RepaintTimeDisplays();
+	void _FollowCursor(PRect cursor);
+	void RemovePlayerCallbacks();
+
+	// Drawing
+	bool _CompositionIsCurrent() const;
+	void _DrawPlayCursor(PBitmap* target, float ox, float ft);
+	void _DrawOverlay(PBitmap* target);
+	void _DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, float oy);
+	// The clip within a lane's body (reach pixels further left), never over the header column.
+	PRect _LaneBodyBounds(PRect bounds, const SongViewLane& lane, float fl, float ox, float oy,
+		float reach) const;
+	// The lane editor on the lane's body, one pixel short of the separator.
+	void _PlaceLaneEditor(const SongViewLane& lane, float ox, float oy);
+	// Writes the master track's cells again from the tree as it is now.
+	void _RefreshCells();
+	void _DrawLabel(PBitmap* target, const char* label, float x, float y, uint32 background);
+	uint32 _HeaderColour(uint32 laneColour, bool armed) const;
+	void _DrawHeaderBackground(PBitmap* target, float fl, float top, float height, float width,
+		uint32 laneColour, bool armed);
+	void _DrawHeaderSeparator(PBitmap* target, float fl, float top, float height);
+	void _DrawIcon(PBitmap* target, int32 icon, float x, float y);
+	int32 _DrawGroupRow(PBitmap* target, int32 trackIndex, float fl, float y, float rowHeight,
+		float width);
+	float _LaneValueY(const SongViewLane& lane, float value, float minimum, float maximum,
+		float* fraction) const;
+	float _LaneTickX(const SongViewLane& lane, int32 tick) const;
+
+	std::atomic<int32> fTimelinePosition;
+	int32 fLaneAreaHeight;
+	std::atomic<bool> fQuitTimeline;
+	std::atomic<bool> fFollowPlayback;
+	std::unique_ptr<PThread> fTimelineThread;
+	UIButton* fTimeDisplay1;
+	UIButton* fTimeDisplay2;
+	int32 fEditMode;
+	PhraseEditorElement* fNoteEditLane;
+	int32 fContentWidth;
+	int32 fContentHeight;
+	Composition* fComposition;
+	std::unique_ptr<PText2> fText;
+	std::unique_ptr<PText2> fTextLarge;
+	std::unique_ptr<PText2> fTextBold;
+	PColor fColorBlack;
+	PColor fColorGrey;
+	PColor fBackgroundColor;
+	int32 fRulerHeight;
+	int32 fBeatWidth;
+	int32 fHeaderWidth;
+	int32 fLaneCount;
+	int32 fLaneCapacity;
+	std::unique_ptr<SongViewLane[]> fLanes;
+	std::unique_ptr<LaneCell[]> fCells;
+	PLocker fViewLock;
+	PBitmap fScratchBitmap;
+	int32 fGroupTrackHeight;
+	bool fHasGroupTrack;
+	PBitmap fHeaderIcons[kHeaderIconCount];
+	float fHeaderIconX;
+	float fHeaderIconY;
+	float fMasterIconX;
+	float fMasterIconY;
+	float fLanesButtonX;
+	float fLanesButtonY;
+	float fGroupOptionsIconX;
+	float fGroupOptionsIconY;
+	float fOverwriteIconX;
+	float fOverwriteIconY;
+	PList fLaneEditors;
+	LaneCell* fHoveredCell;
+	int32 fLaneEditState[2];
+	std::unique_ptr<SongViewOverlay> fOverlay;
+	ControllerRangeSelection fControllerRange;
+	bool fStructureChanged;
+	char fLiveChordLabel[32];
+	GroupTrackList fGroupList;
+	// What the cells were last written for: the structure's layout, the shown unit (only
+	// compared, never followed) and the beat width.
+	uint32 fCellsLayoutCount = 0;
+	const StructureUnit* fCellsShown = nullptr;
+	int32 fCellsBeatWidth = 0;
+	// Per track of the last regeneration: whether it was regenerated.
+	std::vector<uint8> fRegenerated;
+	// The "noteheight2" setting as the lane editors last got it.
+	int32 fMaxRowHeight = 16;
+	// The "trkhdr_theme" setting as the drawing in progress read it.
+	int32 fTrackHeaderTheme = 1;
+	// The song sample position where the player stopped, which the timeline thread turns into
+	// the 'Sto0' it posts.
+	std::atomic<uint64> fStopSample;
+	std::atomic<bool> fStopPending;
+};

@@ -1,0 +1,206 @@
+// The timeline row: its header cell and the ruler with the beat (or bar and beat) numbers,
+// thinned by the beat width, the tick marks, the timeline region and the song's end marker.
+#include "SongView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "graphics/PBitmapDraw.h"
+#include "graphics/PText2.h"
+
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kWhite = 0xFFFFFFFF;
+constexpr uint32 kBlack = 0xFF000000;
+constexpr uint32 kHeaderEdge = 0xFF888888;
+constexpr uint32 kMinorTick = 0xFF666666;
+constexpr uint32 kRegionColour = 0xFFCCCCFF;
+// Beats up to this far left of the clip are still drawn: their labels reach into it.
+constexpr float kLabelReach = 64;
+// Room for "bar.beat" of any two numbers.
+constexpr int32 kLabelSize = 24;
+
+bool IsBarFormat(int32 format)
+{
+	return format >= 2 && format <= 4;
+}
+
+bool BarLabelled(int32 beatWidth, int32 beat)
+{
+	if (beatWidth >= 25)
+		return true;
+	if (beatWidth >= 15)
+		return beat % 2 == 0;
+	if (beatWidth >= 9)
+		return beat % 4 == 0;
+	if (beatWidth >= 3)
+		return beat % 8 == 0;
+	if (beatWidth >= 1)
+		return beat % 32 == 0;
+	return false;
+}
+
+bool BeatLabelled(int32 beatWidth, int32 beat)
+{
+	if (beatWidth >= 23)
+		return true;
+	if (beatWidth >= 17)
+		return beat < 99 || beat % 2 != 0;
+	if (beatWidth >= 11)
+		return beat % 2 == 0;
+	if (beatWidth >= 9)
+		return beat % 2 == 0 && (beat < 99 || beat % 4 == 0);
+	if (beatWidth >= 5)
+		return beat % 4 == 0;
+	if (beatWidth >= 3)
+		return beat % 8 == 0;
+	if (beatWidth >= 1)
+		return beat % 20 == 0;
+	return false;
+}
+
+void FormatBarLabel(char* label, int32 beat, int32 beatsPerBar)
+{
+	int32 bar = beat / beatsPerBar;
+	int32 inBar = beat - bar * beatsPerBar;
+	snprintf(label, kLabelSize, "%d.%d", (int)(bar + 1), (int)(inBar + 1));
+}
+
+// The next number of a decimal label in place: 99 becomes 100. A label that is not a plain
+// positive number is written anew.
+void IncrementLabel(char* label, int32 next)
+{
+	const size_t length = strlen(label);
+	bool digits = length > 0 && length + 1 < (size_t)kLabelSize;
+	for (size_t i = 0; i < length && digits; i++)
+		digits = label[i] >= '0' && label[i] <= '9';
+	if (!digits) {
+		snprintf(label, kLabelSize, "%d", (int)next);
+		return;
+	}
+	for (size_t i = length; i-- > 0;) {
+		if (label[i] != '9') {
+			label[i]++;
+			return;
+		}
+		label[i] = '0';
+	}
+	label[0] = '1';
+	label[length] = '0';
+	label[length + 1] = '\0';
+}
+
+}  // namespace
+
+void SongView::DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+	float oy)
+{
+	(void)ox;
+	(void)oy;
+	const float top = ft + (float)lane->y;
+	const float bottom = top + (float)lane->height;
+	const float right = fl + (float)lane->x;
+	FillRect(target, PRect(fl, top + 1, right, bottom), 0, kWhite);
+	FillRect(target, PRect(fl, top, right, top + 1), 0, kBlack);
+	FillRect(target, PRect(right - 1, top, right, bottom), 0, kHeaderEdge);
+	const PRect saved = target->Bounds();
+	PRect bounds = saved;
+	bounds.right = std::min(bounds.right, fl + (float)fHeaderWidth);
+	target->SetBounds(bounds);
+	_DrawLabel(target, "Timeline", fl + 3, top + 3, kWhite);
+	target->SetBounds(saved);
+}
+
+void SongView::DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
+	float oy)
+{
+	(void)oy;
+	const PRect saved = target->Bounds();
+	PRect bounds = saved;
+	bounds.left = std::max(bounds.left, fl + (float)fHeaderWidth);
+	target->SetBounds(bounds);
+
+	const float top = ft + (float)lane->y;
+	const float bottom = top + (float)lane->height;
+	const float laneLeft = ox + (float)lane->x;
+	const float laneRight = laneLeft + (float)lane->width;
+	const float origin = laneLeft + (float)kLaneIndent;
+	auto xOf = [&](int32 tick) { return origin + (float)TicksToPixels(tick - lane->startTick); };
+	FillRect(target, PRect(laneLeft, top, laneRight, bottom), 0, lane->color);
+
+	int32 regionStart = 0, regionEnd = 0;
+	if (SongViewHost()->TimelineRegion(&regionStart, &regionEnd) && regionStart < regionEnd) {
+		const int32 shownStart = lane->startTick;
+		const int32 shownEnd = lane->startTick + lane->lengthTicks;
+		const bool startInside = regionStart >= shownStart && regionStart < shownEnd;
+		const bool endInside = regionEnd >= shownStart && regionEnd < shownEnd;
+		float from = 0, to = 0;
+		bool band = true;
+		if (startInside)
+			from = xOf(regionStart);
+		else if (regionStart < shownStart)
+			from = origin;
+		else
+			band = false;
+		if (endInside)
+			to = xOf(regionEnd);
+		else if (regionEnd >= shownEnd && band)
+			to = laneRight;
+		else
+			band = false;
+		if (band)
+			FillRect(target, PRect(from, top, to, bottom), 0, kRegionColour);
+	}
+
+	const int32 format = SongViewHost()->TimeFormat(true);
+	const bool bars = IsBarFormat(format);
+	int32 beatsPerBar = 4;
+	if (fComposition != nullptr && fComposition->RootUnit() != nullptr)
+		beatsPerBar = std::max<int32>(1, fComposition->RootUnit()->InheritedBeatsPerBar());
+	int32 beat = lane->startTick >> 8;
+	int32 count = lane->lengthTicks >> 8;
+	char label[kLabelSize] = {};
+	if (bars)
+		FormatBarLabel(label, beat, beatsPerBar);
+	else
+		snprintf(label, sizeof(label), "%d", (int)(beat + 1));
+	fText->SetColor(kBlack);
+	for (float x = origin; count > 0 && x < target->Bounds().right && top < target->Bounds().bottom;
+		 count--) {
+		if (x >= target->Bounds().left - kLabelReach) {
+			if (bars ? BarLabelled(fBeatWidth, beat) : BeatLabelled(fBeatWidth, beat)) {
+				fText->SetText(label);
+				fText->SetColor(kBlack);
+				(void)fText->Draw(target, PPoint(x, top + 1));
+			}
+			if (beat % 4 == 0)
+				FillRect(target, PRect(x, top + 16, x + 1, top + 20), 0, kBlack);
+			else if (fBeatWidth > 2)
+				FillRect(target, PRect(x, top + 16, x + 1, top + 20), 0, kMinorTick);
+		}
+		x += (float)fBeatWidth;
+		beat++;
+		if (bars)
+			FormatBarLabel(label, beat, beatsPerBar);
+		else
+			IncrementLabel(label, beat + 1);
+	}
+
+	// The end marker: a white tab with a black outline right of a full-height black line.
+	const float e = laneRight;
+	FillRect(target, PRect(e, top, e + 1, bottom), 0, kBlack);
+	for (int32 column = 1; column <= 5; column++) {
+		const float inset = column <= 2 ? 0 : (float)(column - 2);
+		const float x = e + (float)column;
+		FillRect(target, PRect(x, top + inset, x + 1, top + inset + 1), 0, kBlack);
+		FillRect(target, PRect(x, top + inset + 1, x + 1, bottom - inset - 1), 0, kWhite);
+		FillRect(target, PRect(x, bottom - inset - 1, x + 1, bottom - inset), 0, kBlack);
+	}
+	FillRect(target, PRect(e + 6, top + 4, e + 7, bottom - 4), 0, kBlack);
+	target->SetBounds(saved);
+}

@@ -1,0 +1,37 @@
+// The song view's services: the installed ones, or the defaults.
+#include "SongViewServices.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "framework/PContext.h"
+
+namespace {
+
+SongViewServices sDefaults;
+std::atomic<SongViewServices*> sInstalled{nullptr};
+
+}  // namespace
+
+void SongViewServices::FormatTimecode(char* text, size_t size, int32 tick, int32 format)
+{
+	(void)format;
+	if (text != nullptr && size > 0)
+		snprintf(text, size, "%.2f", (double)tick / 256.0);
+}
+
+Context* SongViewServices::TransportContext()
+{
+	return Context::FindByName("Transport");
+}
+
+SongViewServices* SongViewHost()
+{
+	SongViewServices* services = sInstalled.load(std::memory_order_acquire);
+	return services != nullptr ? services : &sDefaults;
+}
+
+void SetSongViewServices(SongViewServices* services)
+{
+	sInstalled.store(services, std::memory_order_release);
+}

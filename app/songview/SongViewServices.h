@@ -1,0 +1,66 @@
+// What the song view asks of the song editor, the inspectors and the editor window above it: the
+// unit it shows, the time formats and the region of the timeline inspector, the colours and the
+// input-note switch of the editor window, and where the end of playback is reported. The layer
+// that owns each installs it; without one the view shows the whole song with the defaults here.
+#pragma once
+
+#include <cstddef>
+
+#include "framework/PTypes.h"
+
+class Composition;
+class Context;
+class StructureUnit;
+
+class SongViewServices {
+public:
+	virtual ~SongViewServices() = default;
+
+	// The song editor's shown unit: the section or line the structure inspector made the active
+	// view, or null for the whole song. Song lock held; the view checks that the unit is still
+	// in the composition's tree before it uses it.
+	virtual StructureUnit* ShownUnit(Composition* composition)
+	{
+		(void)composition;
+		return nullptr;
+	}
+	// The view was given another composition: the song editor shows its root again.
+	virtual void ResetShownUnit() {}
+
+	// The timeline inspector's time formats ("primarytime", "secondarytime") and its region,
+	// false when none is set. Window threads.
+	virtual int32 TimeFormat(bool primary) { return primary ? 0 : 8; }
+	virtual bool TimelineRegion(int32* start, int32* end)
+	{
+		(void)start;
+		(void)end;
+		return false;
+	}
+	// A position in one of the timeline inspector's formats; without the inspector the beats
+	// with two decimals.
+	virtual void FormatTimecode(char* text, size_t size, int32 tick, int32 format);
+
+	// The editor window: chords of the master track overridden by the MIDI keyboard, the
+	// colours of the master track's cells, the recording pass at every start of playback
+	// (audio thread: it must neither wait nor allocate).
+	virtual bool ShowsInputNotes() { return false; }
+	virtual uint32 FragmentColour() { return kDefaultFragmentColour; }
+	virtual uint32 ReferenceFragmentColour() { return kDefaultReferenceColour; }
+	virtual uint32 SelectedCellColour() { return kDefaultSelectedCellColour; }
+	virtual void TakeRecordingPass() {}
+
+	// The transport inspector's context, which takes the end of playback ('Sto0'); null when
+	// there is none. The default is the context named "Transport".
+	virtual Context* TransportContext();
+
+	// Shade 3 of the eight shades of (230, 230, 230) and of the reference ramp, and the
+	// selected shade (shade 3 less 32 per channel).
+	static constexpr uint32 kDefaultFragmentColour = 0xFFCACACA;
+	static constexpr uint32 kDefaultReferenceColour = 0xFFB4C1D3;
+	static constexpr uint32 kDefaultSelectedCellColour = 0xFFAAAAAA;
+};
+
+// The installed services, or defaults when none is installed; any thread. The caller keeps
+// ownership and uninstalls them (null) before deleting them.
+SongViewServices* SongViewHost();
+void SetSongViewServices(SongViewServices* services);
