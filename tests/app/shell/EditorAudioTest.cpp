@@ -151,7 +151,7 @@ protected:
 TEST_F(EditorAudioTest, AnImportedAudioFileIsHeardInTheSongAtItsPosition)
 {
 	Dispatch(fEditor, kAskForAudioFile);
-	ASSERT_EQ(fApplication.Count(), 1u);
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == 1; }));
 	const PMessage request = fApplication.Messages()[0];
 	EXPECT_EQ(request.what, FourCC('o', 'p', 'e', 'n'));
 	EXPECT_EQ(request.GetInt32("message"), (int32)kAudioFileChosen);
@@ -222,7 +222,7 @@ TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChang
 		EXPECT_EQ(song.Song()->FindTrackByID(midi)->CountPhrases(), 0);
 		EXPECT_EQ(song.Song()->FindTrackByID(audio)->CountPhrases(), 0);
 	}
-	ASSERT_EQ(fApplication.Count(), 1u);
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == 1; }));
 	const PMessage alert = fApplication.Messages()[0];
 	EXPECT_EQ(alert.what, FourCC('A', 'l', 'r', 't'));
 	EXPECT_STREQ(alert.GetString("msg"),

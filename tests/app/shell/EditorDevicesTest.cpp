@@ -23,6 +23,7 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "platform/PlatJackMidi.h"
+#include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/core/UIAlert.h"
 
@@ -426,6 +427,12 @@ TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEac
 	// One bar at 120 BPM lasts two seconds; three passes are played.
 	fEditor->SetRecordRange(0, 1024, true);
 	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
+	// The passes count from the player's first block, which a loaded machine may render late.
+	ASSERT_TRUE(WaitUntil([&] {
+		AudioRenderer* engine = fEditor->AudioEngine();
+		RenderLocker locker(engine->RendererLock());
+		return locker.IsLocked() && fEditor->SongPlayer()->SongSamplePosition() != ~(uint64)0;
+	}));
 	const auto start = std::chrono::steady_clock::now();
 	const auto at = [&](int32 milliseconds) {
 		std::this_thread::sleep_until(start + std::chrono::milliseconds(milliseconds));

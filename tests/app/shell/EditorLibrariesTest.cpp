@@ -435,7 +435,7 @@ TEST_F(EditorLibrariesTest, AThemeExportedAndImportedComesBackAndADamagedOneIsRe
 	const std::vector<int32> blue = themeValues();
 
 	Dispatch(fEditor, FourCC('T', 'h', 'm', 'E'));
-	ASSERT_EQ(fApplication.Count(), 1u);
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == 1; }));
 	EXPECT_EQ(fApplication.Messages()[0].what, FourCC('s', 'a', 'v', 'e'));
 	EXPECT_STREQ(fApplication.Messages()[0].GetString("fname"), "MyTheme.mvUI");
 	const std::string path = fProgram.Folder() + "/MyTheme.mvUI";
