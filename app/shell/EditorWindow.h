@@ -90,7 +90,6 @@ struct EditorTransport {
 	bool metronome = false;  // the metronome inspector's switch
 	int32 playButton = 0;    // the Play button's value
 	int32 recordButton = 0;  // the Record button's value
-	bool recording = false;  // a MIDI recording runs with the playback
 	bool usable() const { return rangeStart < rangeEnd; }
 };
 
@@ -535,7 +534,6 @@ private:
 	static int32 _MixerMeterThread(void* editor);
 	void _FeedMeters();
 	void _RefreshSongViews();
-	bool _StartPlaybackForRecording();
 	void _TakeRecordedPasses();
 	// A request to the application (to the application looper when one is set): 'Alrt' (a
 	// message box), 'open' and 'save' (a file panel).
@@ -617,10 +615,6 @@ private:
 	// Read by the player's start callback on the render thread.
 	std::atomic<bool> fRecording;
 	int32 fRecordStartTick;
-	// The transport's loop over a range, as a recording plays it (end below 0: none).
-	bool fRecordLoop;
-	int32 fRecordRangeStart;
-	int32 fRecordRangeEnd;
 	int32 fRecordTrackID;
 	void* fRecorderInstance;
 	MidiRecorderCallback fRecorderCallback;

@@ -146,9 +146,11 @@ std::string MissingControllerText(const LaneTables& tables)
 
 void EditorWindow::SetRecordRange(int32 start, int32 end, bool loop)
 {
-	fRecordRangeStart = start;
-	fRecordRangeEnd = end;
-	fRecordLoop = loop;
+	fTransport.rangeStart = start;
+	fTransport.rangeEnd = end;
+	fTransport.rangeActive = start < end;
+	fTransport.selectionOnly = start < end;
+	fTransport.loop = loop;
 }
 
 void EditorWindow::StartRecording()
@@ -156,12 +158,15 @@ void EditorWindow::StartRecording()
 	// A recording the devices still run for a control ends first, and the control hears of it.
 	if (fRecorderInstance != nullptr)
 		_EndRecordRequest();
+	if (fMidi == nullptr || fPlayer == nullptr)
+		return;
 	if (fMidi->IsRecording())
 		fMidi->EndRecording();
+	UpdateShowInputNotes(false);
 	fMidi->SetRecordControllers(fPrefs.MRECrecCC);
 	fMidi->StartRecording(fWindow, false, 0, 0);
-	const bool range = fRecordRangeEnd > fRecordRangeStart;
-	fRecordStartTick = range ? fRecordRangeStart : fTransport.cursorTick;
+	fRecordStartTick = fTransport.selectionOnly && fTransport.usable() ? fTransport.rangeStart
+																		: fTransport.cursorTick;
 	fRecordTrackID = -1;
 	if (LockSong()) {
 		Track* track = fComposition != nullptr ? fComposition->ArmedTrackAt(0) : nullptr;
@@ -169,19 +174,12 @@ void EditorWindow::StartRecording()
 		UnlockSong();
 	}
 	fRecording.store(true);
-	(void)_StartPlaybackForRecording();
-}
-
-// The song plays from the record start; over a range with loop it plays the range again and
-// again. The transport's own Play takes this over once it exists.
-bool EditorWindow::_StartPlaybackForRecording()
-{
-	if (fPlayer == nullptr || fPlayer->IsPlaying())
-		return false;
-	const bool range = fRecordRangeEnd > fRecordRangeStart;
-	fPlayer->Start(fRecordStartTick, fRecordStartTick, range ? fRecordRangeEnd : -1,
-		range && fRecordLoop);
-	return true;
+	fTransport.recordButton = 1;
+	// The transport plays from the record start; over a range with loop it plays the range
+	// again and again, each pass a placement of its own.
+	StartPlayback();
+	if (fTransport.playButton == 0)
+		StopRecording();
 }
 
 // The devices stop recording too: what they held is the last pass.
@@ -189,6 +187,8 @@ void EditorWindow::StopRecording()
 {
 	if (!fRecording.exchange(false))
 		return;
+	fTransport.recordButton = 0;
+	UpdateShowInputNotes(true);
 	fMidi->EndRecording();
 	_TakeRecordedPasses();
 	int32 count = 0;

@@ -381,15 +381,30 @@ TEST_F(EditorDevicesTest, APassForATrackRemovedMeanwhileRecordsNothing)
 	EXPECT_EQ(TheHistory().CountVersions(), versions);
 }
 
+// The transport's Record button starts the song with the recording; its second press ends the
+// recording and the devices' with it while the song plays on, and Stop ends both.
 TEST_F(EditorDevicesTest, StoppingTheRecordingStopsTheDevicesRecording)
 {
-	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
+	const auto record = [&](int32 state) {
+		PMessage press(FourCC('R', 'E', 'C', 'O'));
+		press.AddInt32("state", state);
+		Dispatch(fEditor, press);
+	};
+	record(1);
+	EXPECT_TRUE(fEditor->IsRecording());
 	EXPECT_TRUE(fMidi->IsRecording());
 	EXPECT_TRUE(fEditor->SongPlayer()->IsPlaying());
-	RunOnLooper(fEditor->Window(), [&] { fEditor->StopRecording(); });
+	record(0);
 	EXPECT_FALSE(fEditor->IsRecording());
 	EXPECT_FALSE(fMidi->IsRecording());
-	fEditor->SongPlayer()->PlayNextOrStop();
+	EXPECT_TRUE(fEditor->SongPlayer()->IsPlaying());
+
+	record(1);
+	ASSERT_TRUE(fEditor->IsRecording());
+	Dispatch(fEditor, FourCC('S', 'T', 'O', 'P'));
+	EXPECT_FALSE(fEditor->IsRecording());
+	EXPECT_FALSE(fMidi->IsRecording());
+	EXPECT_TRUE(WaitUntil([&] { return !fEditor->SongPlayer()->IsPlaying(); }));
 }
 
 // The real clock and a real JACK MIDI port: a keyboard client of the test's own plays one note in
