@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/controls/UIChordController.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PApplication.h"
@@ -107,6 +108,8 @@ void EditorWindow::_NameLiveChord()
 	gChordDB->FindOrCreateChordFromKeys(keys, &chord, false, true, true);
 	const char* name = chord.GetLongDisplayName(0, nullptr);
 	StrCopy(fLiveChordLabel, name != nullptr ? name : "", sizeof(fLiveChordLabel));
+	if (fSongView != nullptr)
+		fSongView->SetLiveChordLabel(fLiveChordLabel);
 	if (LockSong()) {
 		if (fComposition != nullptr)
 			fComposition->InvalidateRange(0, kSongEndTick);
@@ -295,11 +298,13 @@ void EditorWindow::_RecordFragmentChord(uint32* events, int32 count)
 
 // #pragma mark - the views and the alerts
 
-// The views of the open composition after an edit of these families: the "Composition" page
-// sums the song up until the song view shows it.
+// The views of the open composition after an edit of these families: the "Composition" page's
+// summary and the song view's lanes. Song lock free.
 void EditorWindow::_RefreshSongViews()
 {
 	RefreshOverview();
+	if (fSongView != nullptr)
+		fSongView->Rebuild();
 }
 
 void EditorWindow::_PostToApplication(const PMessage& message)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/songview/SongView.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "generators/PhraseDB.h"
@@ -152,6 +153,8 @@ TEST_F(EditorDevicesTest, TheHeldChordIsNamedAndAClickedPositionMovesThePlayer)
 	EXPECT_NE(std::string(fEditor->LiveChordLabel()).find("D"), std::string::npos)
 		<< fEditor->LiveChordLabel();
 	EXPECT_LE(strlen(fEditor->LiveChordLabel()), 31u);
+	ASSERT_NE(fEditor->GetSongView(), nullptr);
+	EXPECT_STREQ(fEditor->GetSongView()->LiveChordLabel(), fEditor->LiveChordLabel());
 	for (uint32 key : {62u, 66u, 69u})
 		fMidi->HandleInput(ShortMessage(0x80, key, 0), -1);
 
