@@ -340,7 +340,9 @@ TEST_F(EditorLibrariesTest, APresetChosenInsideThePluginBecomesItsTracksInstrume
 	ASSERT_NE(plugin.Get(), nullptr);
 	const std::string path = TestInstrumentPath();
 	VstHost* host = VstHost::Existing();
-	ASSERT_TRUE(host->AddPlugin(path.c_str(), nullptr, nullptr, nullptr));
+	// The host outlives the program: an earlier test of this process may have registered it.
+	ASSERT_TRUE(host->FindPlugin(path.c_str()) >= 0
+		|| host->AddPlugin(path.c_str(), nullptr, nullptr, nullptr));
 	ASSERT_EQ(gInstrumentDB->ImportInstrumentFile(path.c_str(), false), 1);
 	const Instrument* pad =
 		gInstrumentDB->FindInstrument("melvanta_test_instrument.so", "Warm Pad");
