@@ -29,6 +29,8 @@ class Track;
 class UIButton;
 class UIList;
 class CompositionOverview;
+class EditorInspectorHost;
+class InspectorSet;
 class SongView;
 class SongViewServices;
 class Context;
@@ -567,6 +569,9 @@ private:
 	std::unique_ptr<Context> fRootContext;
 	std::unique_ptr<CompositionOverview> fOverview;
 	SongView* fSongView = nullptr;
+	// The inspectors and what they ask of the editor; made by Start, deleted before the window.
+	std::unique_ptr<EditorInspectorHost> fInspectorHost;
+	std::unique_ptr<InspectorSet> fInspectors;
 	PList fLeftPanels;
 	PList fRightPanels;
 	int32 fWelcomeShown;
