@@ -123,7 +123,7 @@ bool RenameStructureUnit(StructureUnit* unit, const char* name)
 		if (found == unit || unit->FindDescendant(found) != nullptr || IsAncestorOf(found, unit))
 			return false;
 		if (found->IsReal())
-			snprintf(wanted, sizeof(wanted), "./%s", found->Name());
+			snprintf(wanted, sizeof(wanted), "./%.*s", (int)sizeof(wanted) - 3, found->Name());
 		else
 			StrCopy(wanted, found->Name());
 	}
