@@ -166,7 +166,7 @@ void EditorWindow::StartRecording()
 	fMidi->SetRecordControllers(fPrefs.MRECrecCC);
 	fMidi->StartRecording(fWindow, false, 0, 0);
 	fRecordStartTick = fTransport.selectionOnly && fTransport.usable() ? fTransport.rangeStart
-																		: fTransport.cursorTick;
+																	   : fTransport.cursorTick;
 	fRecordTrackID = -1;
 	if (LockSong()) {
 		Track* track = fComposition != nullptr ? fComposition->ArmedTrackAt(0) : nullptr;

@@ -9,10 +9,7 @@ namespace {
 
 class EditorSongViewServices : public SongViewServices {
 public:
-	explicit EditorSongViewServices(EditorWindow* editor) :
-		fEditor(editor)
-	{
-	}
+	explicit EditorSongViewServices(EditorWindow* editor) : fEditor(editor) {}
 
 	bool ShowsInputNotes() override { return fEditor->ShowsInputNotes(); }
 	// Audio thread: marks the pass and nothing else.
