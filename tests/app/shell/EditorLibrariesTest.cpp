@@ -102,6 +102,10 @@ protected:
 			sWaitTexts.clear();
 		}
 		SetPleaseWaitTextHook(RecordWaitText);
+		// The plug-in host outlives each program: what an earlier test of this process
+		// registered goes first.
+		if (VstHost* host = VstHost::Existing())
+			host->RemovePluginByName(TestInstrumentPath().c_str());
 		ASSERT_TRUE(fProgram.Start());
 		fEditor = fProgram.Editor();
 		EditorWindowTestAccess::SetApplicationLooper(fEditor, &fApplication);
@@ -340,9 +344,7 @@ TEST_F(EditorLibrariesTest, APresetChosenInsideThePluginBecomesItsTracksInstrume
 	ASSERT_NE(plugin.Get(), nullptr);
 	const std::string path = TestInstrumentPath();
 	VstHost* host = VstHost::Existing();
-	// The host outlives the program: an earlier test of this process may have registered it.
-	ASSERT_TRUE(host->FindPlugin(path.c_str()) >= 0
-		|| host->AddPlugin(path.c_str(), nullptr, nullptr, nullptr));
+	ASSERT_TRUE(host->AddPlugin(path.c_str(), nullptr, nullptr, nullptr));
 	ASSERT_EQ(gInstrumentDB->ImportInstrumentFile(path.c_str(), false), 1);
 	const Instrument* pad =
 		gInstrumentDB->FindInstrument("melvanta_test_instrument.so", "Warm Pad");
