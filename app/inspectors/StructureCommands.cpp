@@ -122,9 +122,12 @@ bool RenameStructureUnit(StructureUnit* unit, const char* name)
 		// from within: neither can be the unit's new target.
 		if (found == unit || unit->FindDescendant(found) != nullptr || IsAncestorOf(found, unit))
 			return false;
-		if (found->IsReal())
+		if (found->IsReal()) {
+			// A reference longer than a unit's name could hold would name another unit.
+			if (strlen(found->Name()) + 3 > sizeof(wanted))
+				return false;
 			snprintf(wanted, sizeof(wanted), "./%.*s", (int)sizeof(wanted) - 3, found->Name());
-		else
+		} else
 			StrCopy(wanted, found->Name());
 	}
 
