@@ -266,6 +266,8 @@ status_t EditorWindow::Start(bool skipRecovery)
 
 	fPlayer = new RTSongRenderer(fComposition, false, false, true);
 	fAudio->AddSource(fPlayer);
+	// The song view takes the callbacks over once the pages are built and passes the recording
+	// pass on through its services; until then the editor marks the passes itself.
 	fPlayer->SetCallbacks(OnPlayerStarted, nullptr, this);
 	fPlayer->SetCallbacksEnabled(true);
 	{
