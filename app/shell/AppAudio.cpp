@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "composition/Composition.h"
-#include "composition/CompositionServices.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "playback/AudioRenderer.h"
-#include "playback/SoundFontManager.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIWindow.h"
 
@@ -44,24 +41,6 @@ void Reopen(EditorWindow* editor, bool tellFailure)
 		snprintf(text, sizeof(text), AudioRenderer::kDeviceErrorFormat, prefs.audiodevice);
 		UIAlert* alert = new UIAlert("Audio Error", text, kAlertIconWarning, "OK");
 		(void)alert->Go(editor->Window());
-	}
-}
-
-// The synthesizer follows the engine's rate; audio phrases are timed again.
-void FollowSampleRate(EditorWindow* editor)
-{
-	AudioRenderer* engine = editor->AudioEngine();
-	SoundFontManager* synth = SoundFontManager::Instance();
-	if (synth->SampleRate() != engine->SampleRate())
-		(void)synth->SetSampleRate(engine->SampleRate());
-	SetAudioSampleRate(engine->SampleRate());
-	if (editor->LockSong()) {
-		if (editor->CurrentComposition() != nullptr) {
-			// The song's ticks are timed at the new rate.
-			editor->CurrentComposition()->BuildTempoMap();
-			(void)editor->CurrentComposition()->UpdateAudioPhraseTempo();
-		}
-		editor->UnlockSong();
 	}
 }
 
@@ -134,8 +113,8 @@ bool App::HandleAudioMessage(PMessage* message)
 				engine->ResetAsio(prefs.samplerate, prefs.millisecs);
 			break;
 	}
-	// Any change may have brought another rate.
-	FollowSampleRate(editor);
+	// Every change above may have moved the engine's rate.
+	editor->FollowEngineSampleRate();
 	editor->UpdateSoundStatus();
 	return true;
 }

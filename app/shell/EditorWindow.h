@@ -80,10 +80,10 @@ extern const char* const kEditorPageLabels[kPageCount];
 // recovery): the quit then asks.
 constexpr int32 kNoSavedVersion = -2;
 
-// What the song view, the transport, timeline and metronome inspectors hold of the transport;
-// the editor keeps it until they exist and reads it at every play start. Window looper thread.
+// What the transport, timeline and metronome inspectors hold of the transport; the editor keeps
+// it until they exist and reads it at every play start (the play cursor is the song view's).
+// Window looper thread.
 struct EditorTransport {
-	int32 cursorTick = 0;        // the song view's play cursor
 	bool loop = false;           // the transport's loop switch
 	bool selectionOnly = false;  // the transport's selection-only switch
 	bool rangeActive = false;    // the timeline inspector's range switch
@@ -137,6 +137,9 @@ public:
 	void ReadUISettings(PPreferenceFile* settings);
 	// The four preview instruments, chord, scale, rhythm and bass.
 	void LoadPreviewInstruments();
+	// After the audio device opened or changed: the tempo maps, the synthesizer and the audio
+	// phrases follow the engine's sample rate.
+	void FollowEngineSampleRate();
 	// Opens (or recovers) the composition, builds the pages, starts the audio device and greets
 	// the user. skipRecovery (Ctrl held or --no-recovery) opens a new composition instead of the
 	// crashed or last one. 0.
@@ -321,6 +324,9 @@ public:
 	void StopPlayback();
 	bool IsPlaying();
 	void StopPlayerIfPlaying();
+	// The song view's play cursor, where playback starts; 0 without the view.
+	int32 PlayCursorTick() const;
+	void MovePlayCursor(int32 tick);
 	// A program change on its channel for every MIDI track of the composition.
 	void SendMidiProgramChanges(Composition* composition) override;
 	void RefreshInstrumentMenus();
@@ -435,7 +441,7 @@ private:
 
 	void _PlaceWindow();
 	void _OpenAudioDevice();
-	void _ChooseAudioDevice();
+	void _OpenChosenAudioDevice();
 	void _LoadSoundFonts();
 	void _OpenComposition(bool skipRecovery);
 	void _RecoverSession(const char* path);

@@ -165,8 +165,8 @@ void EditorWindow::StartRecording()
 	UpdateShowInputNotes(false);
 	fMidi->SetRecordControllers(fPrefs.MRECrecCC);
 	fMidi->StartRecording(fWindow, false, 0, 0);
-	fRecordStartTick = fTransport.selectionOnly && fTransport.usable() ? fTransport.rangeStart
-																	   : fTransport.cursorTick;
+	fRecordStartTick =
+		fTransport.selectionOnly && fTransport.usable() ? fTransport.rangeStart : PlayCursorTick();
 	fRecordTrackID = -1;
 	if (LockSong()) {
 		Track* track = fComposition != nullptr ? fComposition->ArmedTrackAt(0) : nullptr;

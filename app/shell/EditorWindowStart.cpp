@@ -112,15 +112,13 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 
 void EditorWindow::_OpenAudioDevice()
 {
-	fAudio->SetMasterGain(fPrefs.master_gain);
-	_ChooseAudioDevice();
-	// Compositions time their ticks at the rate the engine plays: the song's tempo maps and
-	// the recorded passes' ticks count in the same samples.
-	SetAudioSampleRate(fAudio->SampleRate());
+	_OpenChosenAudioDevice();
+	FollowEngineSampleRate();
 }
 
-void EditorWindow::_ChooseAudioDevice()
+void EditorWindow::_OpenChosenAudioDevice()
 {
+	fAudio->SetMasterGain(fPrefs.master_gain);
 	if (fPrefs.hostapi[0] != '\0') {
 		if (fAudio->OpenDevice(fPrefs.hostapi, fPrefs.audiodevice, fPrefs.samplerate,
 				fPrefs.millisecs, fPrefs.asiochannel, false)
@@ -139,6 +137,30 @@ void EditorWindow::_ChooseAudioDevice()
 		== P_OK)
 		return;
 	(void)fAudio->OpenDevice("Audio Disabled", "", fPrefs.samplerate, fPrefs.millisecs, 0, false);
+}
+
+void EditorWindow::FollowEngineSampleRate()
+{
+	if (fAudio == nullptr)
+		return;
+	const int32 rate = fAudio->SampleRate();
+	// The synthesizer is made, with the settings' sound, only by _LoadSoundFonts.
+	if (fInstrumentsAttached) {
+		SoundFontManager* synth = SoundFontManager::Instance();
+		if (synth->SampleRate() != rate)
+			(void)synth->SetSampleRate(rate);
+	}
+	if (AudioSampleRate() == rate)
+		return;
+	// Ticks become samples at the device's rate: a tempo map built for another one plays the
+	// song too fast or too slow, live and in a sound file alike.
+	SetAudioSampleRate(rate);
+	if (LockSong()) {
+		// Timing the audio phrases again builds the tempo map anew.
+		if (fComposition != nullptr)
+			(void)fComposition->UpdateAudioPhraseTempo();
+		UnlockSong();
+	}
 }
 
 void EditorWindow::_LoadSoundFonts()

@@ -4,6 +4,7 @@
 #include "EditorWindow.h"
 
 #include "app/controls/UIInstrumentController.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -53,9 +54,10 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			}
 			return true;
 		case kTransportStopped: {
+			// The song view reports where the song player ended.
 			int32 tick = 0;
-			if (message->FindInt32("newpos", &tick) == P_OK)
-				fTransport.cursorTick = tick;
+			if (message->FindInt32("newpos", &tick) == P_OK && tick >= 0)
+				MovePlayCursor(tick);
 			fTransport.playButton = 0;
 			StopRecording();
 			return true;
@@ -79,9 +81,9 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 		}
 		case kSetPlayStart: {
 			int32 tick = 0;
+			// The song view has moved its cursor there itself.
 			if (message->FindInt32("position", &tick) != P_OK || tick < 0)
 				return true;
-			fTransport.cursorTick = tick;
 			if (fPlayer != nullptr && IsPlaying())
 				fPlayer->Locate(tick);
 			if (fMidi != nullptr)
@@ -99,7 +101,7 @@ void EditorWindow::StartPlayback()
 		return;
 	fTransport.playButton = 1;
 	EditorPlayStart range;
-	range.start = fTransport.cursorTick;
+	range.start = PlayCursorTick();
 	range.loop = fTransport.loop;
 	if (fTransport.selectionOnly && fTransport.usable()) {
 		range.start = fTransport.rangeStart;
@@ -124,7 +126,8 @@ void EditorWindow::StartPlayback()
 	if (fAudio->IsDeviceOpen())
 		fMidi->SetPositionSource(fPlayer);
 	fAudio->StopCompositionNotes(composition);
-	fPlayer->SetStartSample((uint64)composition->TickToTime(fTransport.cursorTick));
+	// Played from a selection, the song starts at the selection, the cursor where it is.
+	fPlayer->SetStartSample((uint64)composition->TickToTime(range.start));
 	(void)composition->RenderAll(0, kWholeSong, 0);
 	UnlockSong();
 	// The player prepares its windows itself, with none of the document's locks held.
@@ -145,13 +148,31 @@ void EditorWindow::StopPlayback()
 		fTransport.playButton = 0;
 		return;
 	}
-	// Stop while stopped: back to the range's start, then to the song's.
-	if (fTransport.rangeActive && fTransport.usable()
-		&& fTransport.cursorTick > fTransport.rangeStart)
-		fTransport.cursorTick = fTransport.rangeStart;
-	else
-		fTransport.cursorTick = 0;
+	// Stop while stopped: back to the range's start, then to the song's, with the view
+	// scrolled back to its start.
+	if (fTransport.rangeActive && fTransport.usable() && PlayCursorTick() > fTransport.rangeStart)
+		MovePlayCursor(fTransport.rangeStart);
+	else {
+		MovePlayCursor(0);
+		if (fSongView != nullptr) {
+			fSongView->ScrollTo(PPoint(0, 0));
+			if (fSongView->Parent() != nullptr)
+				fSongView->Parent()->Invalidate();
+		}
+	}
 	fTransport.playButton = 0;
+}
+
+int32 EditorWindow::PlayCursorTick() const
+{
+	return fSongView != nullptr ? fSongView->TimelinePosition() : 0;
+}
+
+void EditorWindow::MovePlayCursor(int32 tick)
+{
+	// Redrawn at once, and no "TimelinePositionChanged": the transport moved it.
+	if (fSongView != nullptr)
+		fSongView->SetTimelinePosition(tick, true, false);
 }
 
 bool EditorWindow::IsPlaying()

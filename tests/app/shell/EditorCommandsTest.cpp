@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -401,12 +402,15 @@ TEST(HistoryDeletion, RemovingAForkKeepsItsBranchesLinkedToTheTree)
 TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack)
 {
 	EditorTransport& transport = fEditor->Transport();
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
 	struct Case {
 		bool selectionOnly;
 		int32 rangeStart, rangeEnd;
 		EditorPlayStart expected;
 	};
-	transport.cursorTick = 512;
+	// The play cursor is the song view's.
+	view->SetTimelinePosition(512, false, false);
 	const Case cases[] = {
 		{true, 1024, 4096, {1024, 1024, 4096, false}},
 		{true, 2048, 2048, {512, 0, -1, false}},
@@ -431,11 +435,17 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 	transport.rangeActive = true;
 	transport.rangeStart = 2048;
 	transport.rangeEnd = 8192;
-	transport.cursorTick = 5000;
+	view->SetTimelinePosition(5000, false, false);
 	fEditor->StopPlayback();
-	EXPECT_EQ(transport.cursorTick, 2048);
+	EXPECT_EQ(view->TimelinePosition(), 2048);
 	fEditor->StopPlayback();
-	EXPECT_EQ(transport.cursorTick, 0);
+	EXPECT_EQ(view->TimelinePosition(), 0);
+	// Where the song view reports that the player ended, the cursor stands.
+	PMessage stopped(kTransportStopped);
+	stopped.AddInt32("newpos", 3072);
+	EXPECT_TRUE(EditorWindow::MessageReceived(fEditor, &stopped));
+	EXPECT_EQ(view->TimelinePosition(), 3072);
+	EXPECT_EQ(transport.playButton, 0);
 
 	// The metronome's track exists once it was asked for, and sounds only while it is on.
 	transport.selectionOnly = false;
@@ -568,8 +578,11 @@ TEST_F(EditorCommandsTest, SoundFilesHoldTheWholeSongAndItsReleaseOrAreNotWritte
 	fEditor->AddHistory("Notes added");
 	AudioRenderer* engine = fEditor->AudioEngine();
 	const int32 rate = engine->SampleRate();
-	// Two bars at 120 beats a minute.
+	// Two bars at 120 beats a minute: four seconds at the engine's rate, as the tempo map has it.
 	const int64 song = 4 * (int64)rate;
+	ASSERT_TRUE(fEditor->LockSong());
+	EXPECT_EQ(fEditor->CurrentComposition()->TickToTime(2048), song);
+	fEditor->UnlockSong();
 	for (const bool wav : {true, false}) {
 		const std::string path = fProgram.Path(wav ? "song.wav" : "song.aiff");
 		ASSERT_TRUE(Send(wav ? kExportWav : kExportAiff, path.c_str()));
@@ -715,6 +728,38 @@ TEST_F(EditorCommandsTest, ThePreviewTargetFallsBackOnATrackOrTheChordPreview)
 	ASSERT_TRUE(fEditor->LockSong());
 	(void)composition->AppendTrack(only);
 	fEditor->UnlockSong();
+}
+
+TEST_F(EditorCommandsTest, AMidiImportShowsItsTracksInTheSongView)
+{
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	auto trackLanes = [&]() {
+		int32 count = 0;
+		for (int32 i = 0; i < view->CountLanes(); i++)
+			count += view->LaneRecordAt(i)->kind == kLaneTrack ? 1 : 0;
+		return count;
+	};
+	const int32 before = trackLanes();
+	ASSERT_GT(before, 0);
+
+	// Tracks imported into the open composition: its lanes are built again.
+	ASSERT_TRUE(fEditor->LockSong());
+	(void)fEditor->CurrentComposition()->AddTrack(nullptr);
+	fEditor->UnlockSong();
+	ASSERT_TRUE(Send(kImportedComposition));
+	EXPECT_EQ(trackLanes(), before + 1);
+
+	// An imported composition of its own takes the open one's place in the view.
+	Composition* imported = new Composition();
+	for (int32 i = 0; i < 3; i++)
+		(void)imported->AddTrack(nullptr);
+	PMessage message(kImportedComposition);
+	message.AddPointer("song", imported);
+	ASSERT_TRUE(EditorWindow::MessageReceived(fEditor, &message));
+	EXPECT_EQ(view->GetComposition(), imported);
+	EXPECT_EQ(trackLanes(), 3);
+	EXPECT_EQ(LastVersionText(), "MIDI file imported");
 }
 
 // #pragma mark - track rows

@@ -158,6 +158,8 @@ TEST_F(EditorDevicesTest, TheHeldChordIsNamedAndAClickedPositionMovesThePlayer)
 	for (uint32 key : {62u, 66u, 69u})
 		fMidi->HandleInput(ShortMessage(0x80, key, 0), -1);
 
+	// A click in the song view moves its cursor and tells the window ('sTim').
+	RunOnLooper(fEditor->Window(), [&] { fEditor->MovePlayCursor(2048); });
 	PMessage position(FourCC('s', 'T', 'i', 'm'));
 	position.AddInt32("position", 2048);
 	Dispatch(fEditor, position);
@@ -165,9 +167,21 @@ TEST_F(EditorDevicesTest, TheHeldChordIsNamedAndAClickedPositionMovesThePlayer)
 	EXPECT_FALSE(player->IsPlaying());
 	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
 	EXPECT_TRUE(player->IsPlaying());
+	// The recording plays from the cursor: its first rendered block lies within a beat of it.
+	uint64 played = ~(uint64)0;
+	ASSERT_TRUE(WaitUntil([&] {
+		RenderLocker locker(fEditor->AudioEngine()->RendererLock());
+		if (locker.IsLocked())
+			played = player->SongSamplePosition();
+		return played != ~(uint64)0;
+	}));
+	{
+		SongLock song(fEditor);
+		const int32 tick = song.Song()->TimeToTick((int64)played);
+		EXPECT_GE(tick, 2048);
+		EXPECT_LT(tick, 2048 + 256);
+	}
 	RunOnLooper(fEditor->Window(), [&] { fEditor->StopRecording(); });
-	player->UpdateCurrentTick();
-	EXPECT_GE(player->CurrentTick(), 2048);
 	player->PlayNextOrStop();
 }
 

@@ -32,10 +32,6 @@ public:
 		editor->fRecordTrackID = trackID;
 		editor->fRecordStartTick = startTick;
 	}
-	static void SetPlayCursor(EditorWindow* editor, int32 tick)
-	{
-		editor->fTransport.cursorTick = tick;
-	}
 	static EditorPreferences& Prefs(EditorWindow* editor) { return editor->fPrefs; }
 	static void* RecorderInstance(EditorWindow* editor) { return editor->fRecorderInstance; }
 	static void SetApplicationLooper(EditorWindow* editor, PLooper* looper)
