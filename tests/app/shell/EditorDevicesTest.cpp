@@ -456,26 +456,41 @@ TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEac
 		song.Song()->FindTrackByID(track)->SetInputArmed(true);
 	}
 	EditorWindowTestAccess::Prefs(fEditor).midiaddtodb = 0;
-	// One bar at 120 BPM lasts two seconds; three passes are played.
+	// One bar at 120 BPM lasts two seconds; three passes are played. The keys follow the song
+	// as the player renders it, so a loaded machine that renders late still plays each key in
+	// its own pass.
 	fEditor->SetRecordRange(0, 1024, true);
 	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
-	// The passes count from the player's first block, which a loaded machine may render late.
-	ASSERT_TRUE(WaitUntil([&] {
-		AudioRenderer* engine = fEditor->AudioEngine();
-		RenderLocker locker(engine->RendererLock());
-		return locker.IsLocked() && fEditor->SongPlayer()->SongSamplePosition() != ~(uint64)0;
-	}));
-	const auto start = std::chrono::steady_clock::now();
-	const auto at = [&](int32 milliseconds) {
-		std::this_thread::sleep_until(start + std::chrono::milliseconds(milliseconds));
+	int32 pass = 0;
+	int32 lastTick = -1;
+	// Waits until the song has reached tick in the pass, counting the loop's restarts.
+	const auto reach = [&](int32 wanted, int32 tick) {
+		return WaitUntil(
+			[&] {
+				uint64 played = ~(uint64)0;
+				{
+					RenderLocker locker(fEditor->AudioEngine()->RendererLock());
+					if (locker.IsLocked())
+						played = fEditor->SongPlayer()->SongSamplePosition();
+				}
+				if (played == ~(uint64)0)
+					return false;
+				SongLock song(fEditor);
+				const int32 now = song.Song()->TimeToTick((int64)played) % 1024;
+				if (now < lastTick)
+					pass++;
+				lastTick = now;
+				return pass > wanted || (pass == wanted && now >= tick);
+			},
+			10000);
 	};
-	for (int32 pass = 0; pass < 3; pass++) {
-		at(pass * 2000 + 500);
-		ASSERT_TRUE(keys->Send(ShortMessage(0x90, (uint32)(60 + pass), 100)));
-		at(pass * 2000 + 1000);
-		ASSERT_TRUE(keys->Send(ShortMessage(0x80, (uint32)(60 + pass), 0)));
+	for (int32 key = 0; key < 3; key++) {
+		ASSERT_TRUE(reach(key, 256));
+		ASSERT_TRUE(keys->Send(ShortMessage(0x90, (uint32)(60 + key), 100)));
+		ASSERT_TRUE(reach(key, 512));
+		ASSERT_TRUE(keys->Send(ShortMessage(0x80, (uint32)(60 + key), 0)));
 	}
-	at(6000 - 200);
+	ASSERT_TRUE(reach(2, 900));
 	RunOnLooper(fEditor->Window(), [&] { fEditor->StopRecording(); });
 	fEditor->SongPlayer()->PlayNextOrStop();
 
