@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/browser/BrowserPanels.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/songview/SongView.h"
@@ -200,6 +201,12 @@ EditorWindow::~EditorWindow()
 		fSongView->QuitTimeline();
 		fSongView->SetComposition(nullptr);
 	}
+
+	// The browsers go while the window and the engine still run: their previews leave the
+	// engine, and no handler of theirs runs meanwhile.
+	if (fRootContext != nullptr)
+		DeleteBrowserPanels(fRootContext.get(), fWindow);
+
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	if (fMidi != nullptr) {

@@ -298,6 +298,22 @@ public:
 	void BuildSoundFontList();
 	void BuildVstPluginList();
 
+	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
+
+	// The song editor's browser buttons ('db!S', 'db!C', 'db!p', 'db!P', 'db!V', 'db!I' with
+	// "buttons") open and close their browsers; 'Expr' edits an expression list. True when the
+	// message was one of them.
+	bool HandleBrowserMessage(PMessage* message);
+	void ShowPage(const char* label) override;
+	// The song view's timeline position; 0 before the pages are built.
+	int32 TimelineTick() override;
+	// The placed phrases marked selected in the composition, in track order; under the song lock.
+	int32 CountSelectedPlacements() override;
+	PlacedPhrase* SelectedPlacementAt(int32 index) override;
+	// The phrase editor is given a copy of the database's phrase, which belongs to no
+	// placement; its undo list starts again with it.
+	void EditDatabasePhrase(const Phrase* phrase) override;
+
 	// #pragma mark - composition files (EditorWindowFile.cpp)
 
 	// Installs a replacement composition (taking it over): the song lock is held on entry and
@@ -391,7 +407,7 @@ public:
 	void SetPhraseEditorPreviewTarget(int32 target) { fPreviewTarget = target; }
 	// The instrument the phrase editor plays, and its channel when channel is given.
 	Instrument* PhraseEditorInstrument(uint8* channel);
-	void FillPreviewInstrumentMenu();
+	void FillPreviewInstrumentMenu() override;
 	void SetShowInputNotes(bool on);
 	void UpdateShowInputNotes(bool allowed);
 	bool ShowsInputNotes() const { return fShowInputNotes; }
@@ -487,6 +503,10 @@ private:
 	void _BuildProgressionEditorPage();
 	// The palette's deliveries and the requests to open it on a section; true when handled.
 	bool _HandleChordPaletteMessage(PMessage* message);
+	// A browser's drag message dropped at its "drop_point" outside the song view: an enabled
+	// chord, scale or instrument chooser there takes its own kind (an instrument with a history
+	// step), anything else goes to the context the element under the point reports to.
+	bool _HandleBrowserDrop(PMessage* message);
 	void _OpenChordPaletteOnSection(PMessage* message);
 	void _ChordPaletteFollowsPage(int32 index);
 	void _LoadChordPaletteSettings();

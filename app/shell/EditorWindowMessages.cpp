@@ -106,7 +106,8 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 	(void)(editor->_HandleNoticeMessage(message) || editor->_HandleFileMessage(message)
 		|| editor->_HandleHistoryMessage(message) || editor->_HandleTransportMessage(message)
 		|| editor->_HandleExportMessage(message) || editor->_HandleServiceMessage(message)
-		|| editor->_HandleChordPaletteMessage(message) || editor->HandleSoundMessage(message));
+		|| editor->_HandleChordPaletteMessage(message) || editor->HandleBrowserMessage(message)
+		|| editor->HandleSoundMessage(message));
 	return true;
 }
 

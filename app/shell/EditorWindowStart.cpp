@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/browser/BrowserPanels.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -346,6 +347,8 @@ void EditorWindow::_ShowStartNotice(bool ctrlHeld)
 
 void EditorWindow::_BuildUserInterface()
 {
+	// The six browsers, closed, under the root context; the song editor's toolbar opens them.
+	CreateBrowserPanels(fRootContext.get());
 	if (!fWindow->LockHierarchy())
 		return;
 	fWindow->EnableUpdates(false, false, false);
