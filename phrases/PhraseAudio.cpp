@@ -21,7 +21,7 @@ constexpr int32 kFallbackSampleRate = 48000;
 constexpr float kFallbackTempo = 120.0f;
 constexpr int32 kTicksPerBeat = 256;
 constexpr float kSampleScale = 1.0f / 32768.0f;
-constexpr int32 kSampleBytes = 2;
+constexpr float kWideSampleScale = 1.0f / 8388608.0f;
 // An overview block is the output rate shifted right by this many bits.
 constexpr int32 kOverviewBlockShift = 7;
 // Room the overview keeps beyond its whole blocks (a last, partial block among them).
@@ -79,22 +79,28 @@ int32 LengthInTicks(int64 frames, float tempo, int32 rate)
 	return ticks > kMostFrames ? (int32)kMostFrames : (int32)ticks;
 }
 
-// The sound files hand 16-bit samples over in little-endian order.
-inline float SampleAt(const uint8* raw, int64 index)
+// The sound files hand 16-bit and 24-bit samples over in little-endian order; width is the
+// bytes of one sample, 2 or 3.
+inline float SampleAt(const uint8* raw, int64 index, int32 width)
 {
-	const uint8* bytes = raw + index * kSampleBytes;
+	const uint8* bytes = raw + index * width;
+	if (width == 3) {
+		int32 value =
+			(int32)((uint32)bytes[0] << 8 | (uint32)bytes[1] << 16 | (uint32)bytes[2] << 24);
+		return (float)(value >> 8) * kWideSampleScale;
+	}
 	int16 value = (int16)(uint16)(bytes[0] | (bytes[1] << 8));
 	return (float)value * kSampleScale;
 }
 
 // One channel of the raw interleaved frames as floats.
 std::unique_ptr<float[]> ExtractChannel(const uint8* raw, int64 frames, int32 channels,
-	int32 channel)
+	int32 channel, int32 width)
 {
 	std::unique_ptr<float[]> samples(new (std::nothrow) float[(size_t)frames]);
 	if (samples) {
 		for (int64 i = 0; i < frames; i++)
-			samples[i] = SampleAt(raw, i * channels + channel);
+			samples[i] = SampleAt(raw, i * channels + channel, width);
 	}
 	return samples;
 }
@@ -133,13 +139,16 @@ status_t Phrase::LoadAudioFile(float tempo)
 	const SoundFormat* format = sound.Format();
 	if (sound.InitCheck() != P_OK || format == nullptr)
 		return P_ERROR;
-	// The conversion below reads 16-bit values of one or two channels; nothing else is taken.
+	// The conversion below reads 16-bit or 24-bit values of one or two channels; nothing else
+	// is taken.
 	int32 channels = format->channels;
-	if (format->format != kSampleFormatPCM || format->bitsPerSample != 16
+	if (format->format != kSampleFormatPCM
+		|| (format->bitsPerSample != 16 && format->bitsPerSample != 24)
 		|| (channels != 1 && channels != 2) || format->sampleRate == 0) {
 		return P_ERROR;
 	}
-	int64 frameSize = (int64)channels * kSampleBytes;
+	const int32 width = format->bitsPerSample / 8;
+	int64 frameSize = (int64)channels * width;
 	int64 wanted = fileSize / frameSize;
 	if (wanted > kMostFrames)
 		wanted = kMostFrames;
@@ -161,14 +170,14 @@ status_t Phrase::LoadAudioFile(float tempo)
 		if (!samples)
 			return P_ERROR;
 		for (int64 i = 0; i < frames * channels; i++)
-			samples[i] = SampleAt(raw.get(), i);
+			samples[i] = SampleAt(raw.get(), i, width);
 	} else {
 		double factor = (double)rate / (double)format->sampleRate;
 		int64 capacity = SampleRateConverter::OutputCapacity(frames, factor);
 		if (factor < kSmallestFactor || factor > kLargestFactor || capacity > kMostFrames)
 			return P_ERROR;
 		if (channels == 1) {
-			std::unique_ptr<float[]> input = ExtractChannel(raw.get(), frames, 1, 0);
+			std::unique_ptr<float[]> input = ExtractChannel(raw.get(), frames, 1, 0, width);
 			samples.reset(new (std::nothrow) float[(size_t)capacity]);
 			if (!input || !samples)
 				return P_ERROR;
@@ -184,8 +193,8 @@ status_t Phrase::LoadAudioFile(float tempo)
 				outFrames = 1;
 			}
 		} else {
-			std::unique_ptr<float[]> left = ExtractChannel(raw.get(), frames, 2, 0);
-			std::unique_ptr<float[]> right = ExtractChannel(raw.get(), frames, 2, 1);
+			std::unique_ptr<float[]> left = ExtractChannel(raw.get(), frames, 2, 0, width);
+			std::unique_ptr<float[]> right = ExtractChannel(raw.get(), frames, 2, 1, width);
 			if (!left || !right
 				|| SampleRateConverter::ConvertStereo(factor, left.get(), right.get(), frames,
 					   &samples, &outFrames)

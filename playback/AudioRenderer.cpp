@@ -222,6 +222,21 @@ void AudioRenderer::StopSource(int32 index)
 		source->StopPlaying();
 }
 
+bool AudioRenderer::StopSourceWithId(uintptr_t id)
+{
+	RenderLocker locker(fLock);
+	if (!locker.IsLocked())
+		return false;
+	for (int32 i = 0; i < fSources.CountItems(); i++) {
+		AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+		if (source->SourceId() == id && !source->IsFinished()) {
+			source->StopPlaying();
+			return true;
+		}
+	}
+	return false;
+}
+
 void AudioRenderer::SwitchSourceComposition(int32 index, Composition* composition)
 {
 	RenderLocker locker(fLock);

@@ -30,6 +30,7 @@ std::atomic<Instrument*> sTarget{nullptr};
 std::atomic<int32> sTargetChannel{0};
 std::atomic<Instrument*> sDefaultInstrument{nullptr};
 std::atomic<MidiDevices*> sDevices{nullptr};
+std::atomic<int32> sNextDeviceId{1};
 
 uint32 PackMessage(uint8 status, uint8 data1, uint8 data2)
 {
@@ -69,6 +70,8 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fInputLock(true),
 	fInputStartTime(0),
 	fPositionSource(nullptr),
+	fDeviceId(sNextDeviceId.fetch_add(1)),
+	fRecordingSerial(0),
 	fRecording(false),
 	fRestartAtFirstEvent(false),
 	fRecordCapacity(0),
@@ -82,6 +85,11 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fRecordTimerRunning(false),
 	fHeldNoteCount(0),
 	fTargetLooper(nullptr),
+	fPassMarks{},
+	fPassWrite(0),
+	fPassRead(0),
+	fPassTold(0),
+	fMarking(false),
 	fRecordMode(0),
 	fSyncInfo{},
 	fSyncParameters{},
@@ -553,6 +561,15 @@ void MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
 }
 
 
+void MidiDevices::RemoveInputListener(MidiInputListener listener, void* cookie)
+{
+	for (int32 i = 0; i < fListenerCount; i++) {
+		if (fListeners[i].fCallback == listener && fListeners[i].fCookie == cookie)
+			fListeners[i] = Listener{nullptr, nullptr};
+	}
+}
+
+
 void MidiDevices::_ClearHeldNotes()
 {
 	for (std::atomic<uint8>& key : fHeldNotes)
@@ -597,6 +614,10 @@ void MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int3
 		fNoInputTimeout = noInputTimeout;
 		_ClearHeldNotes();
 		fHeldNoteCount.store(0);
+		fRecordingSerial.fetch_add(1);
+		// Marks of an earlier recording end nothing of this one.
+		fPassRead.store(fPassWrite.load());
+		fPassTold.store(fPassWrite.load());
 	}
 	fRecording.store(true);
 	if (!fRecordTimerRunning) {
@@ -669,15 +690,95 @@ void MidiDevices::TakeRecording(int32* count, uint32** pairs)
 }
 
 
+void MidiDevices::TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs)
+{
+	PlatMutexLocker locker(fRecordLock);
+	const uint32 start = fRecordStartTime.load();
+	// Times after the start, in the recording clock's wrapping arithmetic.
+	const uint32 cut = boundary - start;
+	const int32 recorded = fRecordBuffer != nullptr ? fRecordCount.load() : 0;
+	int32 before = 0;
+	while (before < recorded && fRecordBuffer[before * 2] < cut)
+		before++;
+	uint32* copy = nullptr;
+	if (before > 0) {
+		copy = new (std::nothrow) uint32[(size_t)before * 2];
+		if (copy != nullptr)
+			memcpy(copy, fRecordBuffer, (size_t)before * 8);
+	}
+	if (count != nullptr)
+		*count = copy != nullptr ? before : 0;
+	if (pairs != nullptr)
+		*pairs = copy;
+	else
+		delete[] copy;
+	// What was played after the boundary belongs to the next pass.
+	const int32 rest = recorded - before;
+	for (int32 i = 0; i < rest; i++) {
+		fRecordBuffer[i * 2] = fRecordBuffer[(before + i) * 2] - cut;
+		fRecordBuffer[i * 2 + 1] = fRecordBuffer[(before + i) * 2 + 1];
+	}
+	fRecordCount = rest;
+	fRecordStartTime.store(boundary);
+}
+
+
+void MidiDevices::MarkRecordingPass()
+{
+	if (fMarking.exchange(true, std::memory_order_acquire))
+		return;
+	const uint32 write = fPassWrite.load(std::memory_order_relaxed);
+	if (write - fPassRead.load(std::memory_order_acquire) < (uint32)kMidiPassMarks) {
+		fPassMarks[write % kMidiPassMarks] = NowMilliseconds();
+		fPassWrite.store(write + 1, std::memory_order_release);
+	}
+	fMarking.store(false, std::memory_order_release);
+}
+
+
+bool MidiDevices::TakeRecordingPassMark(uint32* boundary)
+{
+	const uint32 read = fPassRead.load(std::memory_order_relaxed);
+	if (read == fPassWrite.load(std::memory_order_acquire))
+		return false;
+	if (boundary != nullptr)
+		*boundary = fPassMarks[read % kMidiPassMarks];
+	fPassRead.store(read + 1, std::memory_order_release);
+	return true;
+}
+
+
 void* MidiDevices::_RecordTimerMain(void* argument)
 {
 	MidiDevices* self = (MidiDevices*)argument;
 	while (!self->fQuit.load()) {
 		PlatSleepMilliseconds(200);
-		if (!self->fQuit.load())
-			self->_CheckTimeouts();
+		if (self->fQuit.load())
+			break;
+		self->_TellPassMarks();
+		self->_CheckTimeouts();
 	}
 	return nullptr;
+}
+
+
+void MidiDevices::_TellPassMarks()
+{
+	const uint32 write = fPassWrite.load(std::memory_order_acquire);
+	if (fPassTold.exchange(write) != write && fRecording.load())
+		_PostToTarget(kMidiRecordPassWhat);
+}
+
+
+void MidiDevices::_PostToTarget(uint32 what)
+{
+	PLooper* target = fTargetLooper.load();
+	if (target == nullptr)
+		return;
+	PMessage message(what);
+	message.AddInt32("lParam", fDeviceId);
+	message.AddInt32("recording", fRecordingSerial.load());
+	target->PostMessage(&message);
 }
 
 
@@ -694,12 +795,8 @@ void MidiDevices::_CheckTimeouts()
 		&& (int32)(now - (last + (uint32)silenceTimeout * 1000)) > 0;
 	bool noInput = noInputTimeout > 0 && fRecordCount.load() == 0 && !held
 		&& (int32)(now - (fRecordStartTime.load() + (uint32)noInputTimeout * 1000)) > 0;
-	PLooper* target = fTargetLooper.load();
-	if ((silence || noInput) && target != nullptr) {
-		PMessage message(kMidiRecordTimeoutWhat);
-		message.AddPointer("lParam", this);
-		target->PostMessage(&message);
-	}
+	if (silence || noInput)
+		_PostToTarget(kMidiRecordTimeoutWhat);
 }
 
 

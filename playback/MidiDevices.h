@@ -20,9 +20,15 @@ class Instrument;
 class PLooper;
 class Track;
 
-// Posted to the recording's target looper when a time-out has passed; "lParam" holds the
-// MidiDevices object as a pointer field.
+// Posted to the recording's target looper when a time-out has passed: int32 "lParam" holds the
+// device's DeviceId and int32 "recording" the RecordingSerial of the recording it ends, so that
+// the target can tell its own device and drop a time-out of an earlier recording.
 constexpr uint32 kMidiRecordTimeoutWhat = 12754;
+// Posted the same way (with "lParam" and "recording") when passes of the recording were marked
+// (MarkRecordingPass): the target takes the marks and the pairs of each pass.
+constexpr uint32 kMidiRecordPassWhat = FourCC('M', 'I', 'D', 'l');
+// Marks that can wait for their target at once; later ones are dropped until it takes them.
+constexpr int32 kMidiPassMarks = 16;
 constexpr int32 kMidiDeviceNameSize = 64;
 constexpr int32 kMaxMidiInputListeners = 7;
 
@@ -85,6 +91,8 @@ public:
 	// Input. time is in milliseconds of the recording clock, -1 for now.
 	void HandleInput(uint32 message, int64 time);
 	void AddInputListener(MidiInputListener listener, void* cookie);
+	// Frees the listener's slot; the owner of the cookie calls it before the cookie goes.
+	void RemoveInputListener(MidiInputListener listener, void* cookie);
 	// The keys held on the input (1 held, 0 not), read without a lock.
 	uint8 HeldNote(int32 key) const
 	{
@@ -102,6 +110,13 @@ public:
 		int32 noInputTimeout);
 	void EndRecording() { fRecording.store(false); }
 	bool IsRecording() const { return fRecording.load(); }
+	// A number of this object unique in the process (never 0), and the number of recordings
+	// started so far; the time-out message carries both.
+	int32 DeviceId() const { return fDeviceId; }
+	int32 RecordingSerial() const { return fRecordingSerial.load(); }
+	// The recording clock's start (NowMilliseconds) that the pairs' times count from, of the
+	// running or the last recording.
+	uint32 RecordStartTime() const { return fRecordStartTime.load(); }
 	void AddRecordedEvent(uint32 time, uint32 message);
 	int32 RecordedEventCount() const { return fRecordCount.load(); }
 	// -1 and -1 for an index out of range.
@@ -109,8 +124,16 @@ public:
 	// Hands over a copy of the pairs (new uint32[2 * count], time then message; null when none)
 	// and starts the buffer afresh.
 	void TakeRecording(int32* count, uint32** pairs);
-	// When the running (or last) recording started, on the recording clock.
-	uint32 RecordStartTime() const { return fRecordStartTime.load(); }
+	// Hands over the pairs recorded before boundary (a time of NowMilliseconds) as TakeRecording
+	// does; later pairs stay, counted from boundary, which becomes the recording's start.
+	void TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs);
+	// Any thread, the render thread included (no lock, no allocation): the present moment ends
+	// one pass of the recording (a loop restart of the song). The "MIDITimer" thread tells the
+	// target with kMidiRecordPassWhat within 200 ms; a mark that finds the marks full, or
+	// another thread marking at the same moment, is dropped.
+	void MarkRecordingPass();
+	// The target's side (one thread): the oldest mark not yet taken; false when none.
+	bool TakeRecordingPassMark(uint32* boundary);
 	// The recording clock: milliseconds of the monotonic clock.
 	static uint32 NowMilliseconds();
 
@@ -133,6 +156,8 @@ private:
 	static void _InputCallback(void* cookie, uint32 message);
 	static void* _RecordTimerMain(void* argument);
 	void _CheckTimeouts();
+	void _TellPassMarks();
+	void _PostToTarget(uint32 what);
 	bool _FindDevice(bool outputs, int32 deviceId, PlatMidiBackend** backend, int32* index);
 	bool _DeviceName(bool outputs, int32 deviceId, char* name);
 	int32 _CountDevices(bool outputs);
@@ -152,6 +177,8 @@ private:
 	void _ClearHeldNotes();
 	void* fPositionSource;
 
+	int32 fDeviceId;
+	std::atomic<int32> fRecordingSerial;
 	std::atomic<bool> fRecording;
 	std::atomic<bool> fRestartAtFirstEvent;
 	int32 fRecordCapacity;
@@ -165,6 +192,13 @@ private:
 	bool fRecordTimerRunning;
 	std::atomic<int32> fHeldNoteCount;
 	std::atomic<PLooper*> fTargetLooper;
+	// Pass marks: written by MarkRecordingPass (one writer at a time, under fMarking), read by
+	// the target; the timer thread posts when the write index passed the one it told of.
+	uint32 fPassMarks[kMidiPassMarks];
+	std::atomic<uint32> fPassWrite;
+	std::atomic<uint32> fPassRead;
+	std::atomic<uint32> fPassTold;
+	std::atomic<bool> fMarking;
 	std::atomic<int32> fRecordMode;
 	mutable PlatMutex fRecordLock;
 

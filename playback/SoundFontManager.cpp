@@ -613,15 +613,15 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 	}
 	fSynthLock.Unlock();
 
-	float peakLeft = fPeakLeft;
-	float peakRight = fPeakRight;
+	float peakLeft = fPeakLeft.load(std::memory_order_relaxed);
+	float peakRight = fPeakRight.load(std::memory_order_relaxed);
 	for (int32 i = 0; i < frames; i++) {
 		if (buffer[i * 2] > peakLeft)
 			peakLeft = buffer[i * 2];
 		if (buffer[i * 2 + 1] > peakRight)
 			peakRight = buffer[i * 2 + 1];
 	}
-	fPeakLeft = peakLeft;
-	fPeakRight = peakRight;
+	fPeakLeft.store(peakLeft, std::memory_order_relaxed);
+	fPeakRight.store(peakRight, std::memory_order_relaxed);
 	return frames;
 }

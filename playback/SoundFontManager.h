@@ -109,9 +109,14 @@ public:
 	// queues for it, then renders the block over the mix.
 	void BeginBlock(const AudioBlock& block) override { fQueue.LineUp(this, block.start); }
 	void ProcessBlock(AudioBlock& block) override { Render(block.mix, block.frames); }
-	float PeakLeft() const { return fPeakLeft; }
-	float PeakRight() const { return fPeakRight; }
-	void ResetPeaks() { fPeakLeft = fPeakRight = 0.0f; }
+	// Raised by the render thread, read and reset by the mixer's meter thread.
+	float PeakLeft() const { return fPeakLeft.load(std::memory_order_relaxed); }
+	float PeakRight() const { return fPeakRight.load(std::memory_order_relaxed); }
+	void ResetPeaks()
+	{
+		fPeakLeft.store(0.0f, std::memory_order_relaxed);
+		fPeakRight.store(0.0f, std::memory_order_relaxed);
+	}
 
 	// SoundFont files and instrument files
 	// Appends (new char[]) the full path of every SoundFont in the folder and depth levels below.
@@ -159,8 +164,8 @@ private:
 	PList fBankPaths;
 	PList fBankNames;
 	PList fBankInfos;
-	float fPeakLeft;
-	float fPeakRight;
+	std::atomic<float> fPeakLeft;
+	std::atomic<float> fPeakRight;
 	int32 fSampleRate;
 	int32 fNextFontId;
 	// Frames rendered (the queue's clock) and frames the present synthesizer has rendered.

@@ -239,6 +239,12 @@ bool VstHost::AddPlugin(const char* path, VstProgressFunction progress, void* co
 	return _AddPlugin(path, progress, cookie, uniqueID, false);
 }
 
+bool VstHost::AddProbedPlugin(const char* path, VstProgressFunction progress, void* cookie,
+	int32* uniqueID)
+{
+	return _AddPlugin(path, progress, cookie, uniqueID, true);
+}
+
 bool VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* cookie,
 	int32* uniqueID, bool probed)
 {

@@ -85,6 +85,10 @@ public:
 	const char* RegisteredNameAt(int32 index) const;
 	const char* RegisteredInfoAt(int32 index) const;
 	bool AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID);
+	// AddPlugin for a plug-in that ProbeInChild found to be an instrument: it is not probed
+	// again.
+	bool AddProbedPlugin(const char* path, VstProgressFunction progress, void* cookie,
+		int32* uniqueID);
 	bool AddPluginWithOptions(const char* path, VstPluginOptions* options);
 	void FinishAddPluginWithOptions(bool accepted, VstPluginOptions* options);
 	void RemovePluginByName(const char* path);

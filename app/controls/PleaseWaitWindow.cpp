@@ -1,6 +1,7 @@
 // The "Please Wait..." window.
 #include "PleaseWaitWindow.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "framework/PMessage.h"
@@ -19,7 +20,20 @@ constexpr float kMinimumWidth = 220;
 // The window stands this far above the screen's vertical centre.
 constexpr float kAboveCentre = 80;
 
+std::atomic<PleaseWaitTextHook> sTextHook{nullptr};
+
+void TellHook(const PleaseWaitWindow* window, int32 line, const char* text)
+{
+	if (PleaseWaitTextHook hook = sTextHook.load())
+		hook(window, line, text != nullptr ? text : "");
+}
+
 }  // namespace
+
+void SetPleaseWaitTextHook(PleaseWaitTextHook hook)
+{
+	sTextHook.store(hook);
+}
 
 PleaseWaitWindow::PleaseWaitWindow() : fWindow(nullptr), fText(nullptr), fSecondText(nullptr)
 {
@@ -87,6 +101,8 @@ void PleaseWaitWindow::_Build(const char* title, const char* text, const char* s
 	window->MoveTo(PPoint(std::floor(0.5f * (screen.Width() - w)),
 		std::floor(0.5f * (screen.Height() - h)) - kAboveCentre));
 	window->Show();
+	TellHook(this, 0, fText->Text());
+	TellHook(this, 1, fSecondText->Text());
 }
 
 void PleaseWaitWindow::_Replace(UIString* line, const char* text)
@@ -95,6 +111,7 @@ void PleaseWaitWindow::_Replace(UIString* line, const char* text)
 		return;
 	line->SetText(text != nullptr ? text : "", true);
 	fWindow->UnlockHierarchy();
+	TellHook(this, line == fText ? 0 : 1, text);
 }
 
 void PleaseWaitWindow::SetText(const char* text)

@@ -10,6 +10,13 @@ class UIElement;
 class UIString;
 class UIWindow;
 
+class PleaseWaitWindow;
+
+// Told of every line a please-wait window shows (line 0 the bold one, 1 the second), from the
+// thread that set it: at the opening and at each change. Tests follow a long operation by it.
+typedef void (*PleaseWaitTextHook)(const PleaseWaitWindow* window, int32 line, const char* text);
+void SetPleaseWaitTextHook(PleaseWaitTextHook hook);
+
 class PleaseWaitWindow {
 public:
 	// Opens the window centred on the screen, 80 pixels above the middle. A null text shows

@@ -9,6 +9,8 @@
 #include "ui/controls/UIControlGuard.h"
 #include "ui/core/UIBackground.h"
 
+#include "MidiRecording.h"
+
 class ChordDB;
 class Database;
 class EditBoxRequest;
@@ -34,13 +36,6 @@ enum : uint32 {
 	kChordControllerOfferUnfit = 0x8
 };
 
-// The recording callback of 'MREC' (field "recorder_callback"): the instance, the recorded
-// (time, packed short message) pairs, whose array the callback owns and deletes with delete[],
-// their count and a value the callback does not use.
-typedef void (*MidiRecorderCallback)(void* instance, uint32* events, int32 count, int32 unused);
-
-// What the record button asks for; the editor window records and calls the callback back.
-constexpr uint32 kMidiRecordRequestWhat = FourCC('M', 'R', 'E', 'C');
 // Asks the window to show a chord in the chord browser: string "scrollto".
 constexpr uint32 kShowChordInBrowserWhat = FourCC('C', 'h', 'd', 'b');
 

@@ -31,6 +31,7 @@ constexpr uint32 kTransportPlay = FourCC('P', 'L', 'A', 'Y');
 constexpr uint32 kTransportStop = FourCC('S', 'T', 'O', 'P');
 constexpr uint32 kTransportPanic = FourCC('P', 'a', 'n', 'i');
 constexpr uint32 kTransportStopped = FourCC('S', 't', 'o', '0');  // "newpos"
+constexpr uint32 kTransportRecord = FourCC('R', 'E', 'C', 'O');   // "buttons"
 constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');      // "position"
 
 // Recording and services.

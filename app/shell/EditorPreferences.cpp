@@ -122,7 +122,7 @@ const PreferenceKey kPreferenceKeys[] = {
 	INT_KEY(dmuc, 7),
 	INT_KEY(ALowestBass, 48),
 
-	INT_KEY(midiaddtodb, 0),
+	INT_KEY(midiaddtodb, 1),
 	INT_KEY(midireplace, 0),
 	INT_KEY(MRECConvert2Par, 0),
 	INT_KEY(MRECAlgo, 2),
@@ -132,7 +132,7 @@ const PreferenceKey kPreferenceKeys[] = {
 	INT_KEY(MRECReplaceChords, 0),
 	INT_KEY(MRECJoinChords, 0),
 	INT_KEY(MRECAddQ, 0),
-	INT_KEY(MRECrecCC, 0),
+	INT_KEY(MRECrecCC, 1),
 
 	INT_KEY(varia_apply_at_least_one, 1),
 	INT_KEY(varia_allow_multiple, 0),

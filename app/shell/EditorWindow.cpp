@@ -10,11 +10,13 @@
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
+#include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
+#include "framework/PThread.h"
 #include "graphics/PBitmap.h"
 #include "phrases/Phrase.h"
 #include "playback/AudioRenderer.h"
@@ -24,6 +26,7 @@
 #include "playback/VstHost.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UICursor.h"
+#include "ui/core/UIFilePanel.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
@@ -68,22 +71,37 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fSavedVersionID(kNoSavedVersion),
 	fSelectedTrack(nullptr),
 	fRecentPanel(nullptr),
-	fRecorderInstance(nullptr),
-	fRecorderCallback(nullptr),
-	fRecordUnit(nullptr),
 	fShowInputNotes(false),
 	fHistoryList(nullptr),
 	fHistoryButtons(),
 	fHistoryLatestOnly(false),
 	fMidi(nullptr),
 	fPlayer(nullptr),
-	fInstrumentsAttached(false)
+	fInstrumentsAttached(false),
+	fRecording(false),
+	fRecordStartTick(0),
+	fRecordTrackID(-1),
+	fRecorderInstance(nullptr),
+	fRecorderCallback(nullptr),
+	fRecorderSerial(0),
+	fChordRecordUnit(nullptr),
+	fApplicationLooper(nullptr),
+	fAudioImportTrackID(-1),
+	fAudioImportTick(0),
+	fMixerColumn(nullptr),
+	fSoundFontGain(nullptr),
+	fMasterGain(nullptr),
+	fMasterMeter(nullptr),
+	fSoundFontMeter(nullptr),
+	fMixerStop(false)
 {
 	ResetPreferences(&fPrefs);
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
 	fLastPopup[0] = '\0';
+	fChordRecordPath[0] = '\0';
+	fLiveChordLabel[0] = '\0';
 
 	fRootContext.reset(new Context(nullptr, "app", false));
 	sEditor = this;
@@ -155,6 +173,10 @@ void EditorWindow::_PlaceWindow()
 
 EditorWindow::~EditorWindow()
 {
+	// The meters' thread reads the engine, the plug-ins and the window, and a library panel
+	// replies to the window: they end first.
+	_StopMixerThread();
+	_CloseLibraryPanel();
 	SavePreferences();
 	if (fSettings != nullptr) {
 		// The quit has saved an open-last composition already; its path is what reopens.
@@ -182,7 +204,6 @@ EditorWindow::~EditorWindow()
 		DeleteBrowserPanels(fRootContext.get(), fWindow);
 
 	// Nothing plays or listens any more before the threads that read the composition stop.
-	_StopListening();
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	// The previews go while no handler of the window runs, since the handlers start and stop them.
 	const bool windowLocked = fWindow != nullptr && fWindow->Lock();
@@ -190,6 +211,7 @@ EditorWindow::~EditorWindow()
 	if (windowLocked)
 		fWindow->Unlock();
 	if (fMidi != nullptr) {
+		fMidi->RemoveInputListener(PostLiveChordInputRequest, this);
 		if (fMidi->IsRecording())
 			fMidi->EndRecording();
 		fMidi->StopSync();
@@ -198,11 +220,13 @@ EditorWindow::~EditorWindow()
 		fAudio->CloseDevice();
 		if (fPlayer != nullptr)
 			fAudio->RemoveSource(fPlayer);
+		_DeletePreviewPlayers();
 		if (fInstrumentsAttached)
 			DetachInstrumentsFromEngine(fAudio.get());
 	}
 	delete fPlayer;
 	fPlayer = nullptr;
+	_RemoveSongViewServices();
 	if (fMidi != nullptr)
 		fMidi->Close();
 	fAudio.reset();

@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/MidiRecording.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PRect.h"
@@ -18,6 +20,7 @@
 #include "EditorPreferences.h"
 
 class AudioRenderer;
+class Chord;
 class Composition;
 class Modificator;
 class PlacedPhrase;
@@ -29,20 +32,30 @@ class CompositionOverview;
 class EditorInspectorHost;
 class InspectorSet;
 class SongView;
+class SongViewServices;
 class Context;
 class MidiDevices;
 class PhraseEditorPanel;
 class PreviewPlayers;
 class PBitmap;
+class PleaseWaitWindow;
+class PLooper;
 class PMessage;
 class PPreferenceFile;
+class PThread;
 class ProgressionEditorContext;
 class RTSongRenderer;
+class Scale;
+class StructureUnit;
+class UIAudioPeakView;
 class UIElement;
+class UIFilePanel;
+class UISliderControl;
 class UIString;
 class UITabGroup;
 class UIWindow;
 class VariableTable;
+class VstInstance;
 struct UILayer;
 
 constexpr const char* kProductName = "Melvanta";
@@ -81,7 +94,6 @@ struct EditorTransport {
 	bool metronome = false;  // the metronome inspector's switch
 	int32 playButton = 0;    // the Play button's value
 	int32 recordButton = 0;  // the Record button's value
-	bool recording = false;  // a MIDI recording runs with the playback
 	bool usable() const { return rangeStart < rangeEnd; }
 };
 
@@ -228,6 +240,66 @@ public:
 	int32 CountBrowserPanels(bool left) const;
 	EditorPanel* BrowserPanelAt(bool left, int32 index) const;
 
+	// #pragma mark - devices, recordings, previews, libraries and the mixer
+	// (EditorWindowDevices.cpp, EditorWindowRecording.cpp, EditorWindowAudioFiles.cpp,
+	// EditorWindowPreviews.cpp, EditorWindowPlugins.cpp, EditorWindowLibraries.cpp,
+	// EditorWindowMixer.cpp, EditorWindowValues.cpp). Window looper thread unless said
+	// otherwise.
+
+	// The handler cases of these families; false for a what code none of them knows.
+	bool HandleSoundMessage(PMessage* message);
+
+	// MIDI recording during playback: the record button, the player's start callback (the
+	// audio thread: it only hands the pass on), and the pass turned into a phrase.
+	void StartRecording();
+	void StopRecording();
+	bool IsRecording() const { return fRecording.load(); }
+	// The transport's selection: with a range (start below end) the recording starts at its
+	// start and, with loop, plays it again and again, each pass its own placement.
+	void SetRecordRange(int32 start, int32 end, bool loop);
+	// Render thread (the player's start callback): marks the end of a pass; nothing else.
+	void TakeRecordingPass();
+	// The pairs of one pass (taken over, new uint32[]) become a phrase on the record track.
+	void FinishMidiRecording(uint32* pairs, int32 count);
+	// The song player's start callback: every play start and loop restart.
+	static void OnPlayerStarted(int32 tick, float tempo, void* editor);
+	// The chord recorder of a structure unit ('FRec').
+	static void OnFragmentChordRecorded(void* editor, uint32* events, int32 count, int32 startTime);
+	// The MIDI input's listener (its threads): asks the window to name the held chord.
+	static bool PostLiveChordInputRequest(void* editor);
+	void ForgetMidiRecorder(void* instance) override;
+
+	// The where of the next audio import ('AuFi'): a track and a tick.
+	void SetAudioImportTarget(Track* track, int32 tick);
+
+	// Previews: a temporary composition (taken over) played by a player of its own under key,
+	// stopped again by the same key.
+	void StartPreviewPlayer(Composition* preview, const void* key);
+	// Stops the player under key; false when none was playing.
+	bool StopPreview(const void* key);
+	// The end callback of a preview player: the key's button is released on the window looper.
+	static void OnPreviewFinished(void* key);
+	// The phrase preview of the phrase editor: the phrase over the chord and scale on the
+	// instrument of target (a track index, -1 the chord preview instrument, -3 the instrument
+	// browser's selection, else the scale preview instrument), repeated, under key. False, with
+	// the error popup, when there is no instrument.
+	bool StartPhrasePreview(const Phrase* phrase, const Chord* chord, const Scale* scale,
+		int32 target, int32 repetitions, bool guitarChords, const void* key);
+
+	// The mixer page and its meters.
+	UIElement* BuildMixerPage();
+	void BuildMixerInstanceRows();
+	UIAudioPeakView* MasterMeter() const { return fMasterMeter; }
+	UIAudioPeakView* SoundFontMeter() const { return fSoundFontMeter; }
+	UIElement* MixerColumn() const { return fMixerColumn; }
+	// The chord named from the keys held on the MIDI input ('MIcb'), at most 31 characters.
+	const char* LiveChordLabel() const { return fLiveChordLabel; }
+
+	// The settings page's SoundFont and plug-in lists ("SF2list", "VSTlist"), refilled from the
+	// synthesizer's banks and the plug-in registry when the page has them.
+	void BuildSoundFontList();
+	void BuildVstPluginList();
+
 	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
 
 	// The song editor's browser buttons ('db!S', 'db!C', 'db!p', 'db!P', 'db!V', 'db!I' with
@@ -349,7 +421,6 @@ public:
 	void StopNotePreviews(int32 target, bool reset) override;
 	void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks, int32 key,
 		int32 velocity) override;
-	void ForgetMidiRecorder(void* instance) override;
 
 	UITabGroup* MainTabGroup() const { return fTabGroup; }
 	RTSongRenderer* SongPlayer() const { return fPlayer; }
@@ -402,7 +473,6 @@ private:
 	UIElement* _BuildStatusLine();
 	void _ShowStartNotice(bool ctrlHeld);
 	// The MIDI input's listener no longer reaches this editor.
-	void _StopListening();
 	void _DecodePreviewImage();
 	void _StoreVersion(const char* text);
 	void _UpdateSoundStatus();
@@ -449,9 +519,6 @@ private:
 	void _StartUntitledHistory(Composition* composition);
 	void _DeselectAll();
 	void _DeleteSelection();
-	void _RecordRequest(PMessage* message);
-	void _EndMidiRecording(bool timeout);
-	void _FragmentRecordRequest(PMessage* message);
 	void _DroppedFiles(PMessage* message);
 	void _ImportedComposition(PMessage* message);
 	void _HostChange(PMessage* message);
@@ -466,6 +533,66 @@ private:
 	void _ChordPaletteFollowsPage(int32 index);
 	void _LoadChordPaletteSettings();
 	void _SaveChordPaletteSettings();
+
+	// Handler families (one facet file each); false for a what code the family does not know.
+	bool _HandleDeviceMessage(PMessage* message);
+	bool _HandleAudioFileMessage(PMessage* message);
+	bool _HandlePluginMessage(PMessage* message);
+	bool _HandlePreviewMessage(PMessage* message);
+	bool _HandleLibraryMessage(PMessage* message);
+	bool _HandleMixerMessage(PMessage* message);
+	bool _HandleValueMessage(PMessage* message);
+	void _SelectMidiPort(PMessage* message, bool output);
+	void _NameLiveChord();
+	void _RecordRequest(PMessage* message);
+	void _RecordTimedOut(PMessage* message);
+	void _EndRecordRequest();
+	void _ToggleFragmentRecording(PMessage* message);
+	void _RecordFragmentChord(uint32* events, int32 count);
+	StructureUnit* _FindChordRecordUnit();
+	void _AskForAudioFile();
+	void _ImportAudioFile(PMessage* message);
+	void _OpenPluginEditor(PMessage* message);
+	void _FollowPluginProgram(PMessage* message);
+	void _PreviewScale(PMessage* message);
+	void _PreviewChord(PMessage* message);
+	void _PlayChord(PMessage* message);
+	void _PlayTestTone();
+	void _ShowChordInBrowser(PMessage* message);
+	void _ReleasePreviewButton(PMessage* message);
+	void _TellFinishedPreviews();
+	void _DeletePreviewPlayers();
+	void _ShowLibraryPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
+		const char* folder);
+	void _CloseLibraryPanel();
+	void _ScanSoundFonts(PMessage* message);
+	void _AddSoundFont(PMessage* message);
+	void _RemoveSoundFonts();
+	void _AddPlugin(PMessage* message);
+	void _AddPluginWithOptions(PMessage* message);
+	void _ScanPlugins(PMessage* message);
+	void _RemovePlugins();
+	void _SetPluginGain(PMessage* message);
+	void _StoreValue(PMessage* message);
+	void _SetPanelAnimation(PMessage* message);
+	void _ApplyThemePreset(PMessage* message);
+	void _AskForThemeFile(bool save);
+	void _ImportTheme(PMessage* message);
+	void _ExportTheme(PMessage* message);
+	void _StartMixerThread();
+	void _StopMixerThread();
+	static int32 _MixerMeterThread(void* editor);
+	void _FeedMeters();
+	void _RefreshSongViews();
+	void _TakeRecordedPasses();
+	// A request to the application (to the application looper when one is set): 'Alrt' (a
+	// message box), 'open' and 'save' (a file panel).
+	void _PostToApplication(const PMessage& message);
+	void _PostAlert(const char* text, const char* title);
+	// The song view's services (EditorWindowSongView.cpp): installed with the view, removed
+	// once the song player is gone.
+	void _InstallSongViewServices();
+	void _RemoveSongViewServices();
 
 	// Settings
 	PPreferenceFile* fSettings;
@@ -511,9 +638,6 @@ private:
 	Track* fSelectedTrack;
 	PList fVariationPool;
 	UIElement* fRecentPanel;
-	void* fRecorderInstance;
-	void* fRecorderCallback;
-	void* fRecordUnit;
 	bool fShowInputNotes;
 	std::mutex fPrefsLock;
 
@@ -535,6 +659,39 @@ private:
 	std::unique_ptr<PhraseEditorPanel> fPhraseEditor;
 	std::unique_ptr<Phrase> fPendingPhraseCopy;
 	int32 fPendingCopyLength = 0;
+
+	// MIDI recording: the pass in progress, the track it goes to (by ID: looked up again when
+	// the pass is taken) and the request of a control.
+	// Read by the player's start callback on the render thread.
+	std::atomic<bool> fRecording;
+	int32 fRecordStartTick;
+	int32 fRecordTrackID;
+	void* fRecorderInstance;
+	MidiRecorderCallback fRecorderCallback;
+	int32 fRecorderSerial;
+	StructureUnit* fChordRecordUnit;
+	char fChordRecordPath[256];
+	// Where _PostToApplication goes instead of the application; null for the application.
+	PLooper* fApplicationLooper;
+	// The chord held on the MIDI keyboard, for the song view's master track.
+	char fLiveChordLabel[32];
+	// The next audio import's track (by ID) and tick.
+	int32 fAudioImportTrackID;
+	int32 fAudioImportTick;
+	// The mixer page.
+	UIElement* fMixerColumn;
+	UISliderControl* fSoundFontGain;
+	UISliderControl* fMasterGain;
+	UIAudioPeakView* fMasterMeter;
+	UIAudioPeakView* fSoundFontMeter;
+	std::unique_ptr<PThread> fMixerThread;
+	std::atomic<bool> fMixerStop;
+	// The libraries of the settings page: the file panel open for them, and the paths the rows
+	// of their lists point at.
+	std::unique_ptr<UIFilePanel> fLibraryPanel;
+	std::unique_ptr<SongViewServices> fSongViewServices;
+	std::vector<std::string> fSoundFontRowPaths;
+	std::vector<std::string> fPluginRowPaths;
 
 	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

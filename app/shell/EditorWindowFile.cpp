@@ -111,6 +111,8 @@ void EditorWindow::InstallComposition(Composition* composition)
 	if (fSongView != nullptr)
 		fSongView->SetComposition(composition);
 	delete old;
+	// The mixer's rows of the old composition's plug-ins go with it.
+	BuildMixerInstanceRows();
 }
 
 bool EditorWindow::ReplaceComposition(Composition* composition)

@@ -108,7 +108,7 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		|| editor->_HandleHistoryMessage(message) || editor->_HandleTransportMessage(message)
 		|| editor->_HandleExportMessage(message) || editor->_HandleServiceMessage(message)
 		|| editor->_HandleChordPaletteMessage(message) || editor->HandleBrowserMessage(message)
-		|| editor->_HandlePhraseEditorMessage(message));
+		|| editor->_HandlePhraseEditorMessage(message) || editor->HandleSoundMessage(message));
 	return true;
 }
 

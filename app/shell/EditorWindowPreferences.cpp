@@ -11,6 +11,7 @@
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
 #include "playback/SoundFontManager.h"
+#include "playback/VstHost.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
@@ -63,6 +64,12 @@ void EditorWindow::SavePreferences()
 		PMessage theme;
 		if (WriteWindowTheme(fWindow, &theme) == P_OK)
 			fSettings->SetMessage("uisettings", &theme, true);
+	}
+	// The plug-in registry, which the plug-in library commands change.
+	if (VstHost* host = VstHost::Existing()) {
+		PMessage plugins;
+		host->SavePluginList(&plugins);
+		fSettings->SetMessage("vstiplugins", &plugins, true);
 	}
 	if (fInstrumentsAttached) {
 		PMessage banks;

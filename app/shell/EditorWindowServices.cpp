@@ -1,6 +1,5 @@
 // What the views below ask of the editor: integer settings, note previews on the preview
-// instruments and the open composition's tracks, the MIDI recordings controls ask for, the held
-// input notes, and the host's notices.
+// instruments and the open composition's tracks, the held input notes, and the host's notices.
 #include "EditorWindow.h"
 
 #include <cstdio>
@@ -23,21 +22,11 @@ namespace {
 // No key switch and no articulation controller.
 constexpr uint32 kNoArticulation = 0x80008000;
 
-typedef void (*RecorderCallback)(void* instance, uint32* events, int32 count, int32 startTime);
-
 }  // namespace
 
 bool EditorWindow::_HandleServiceMessage(PMessage* message)
 {
 	switch (message->what) {
-		case kMidiRecord:
-			_RecordRequest(message);
-			return true;
-		case kMidiRecordTimeoutWhat:
-			// Only the time-out of the editor's own MIDI input ends the recording.
-			if (fRecorderInstance != nullptr && message->GetPointer("lParam") == (void*)fMidi)
-				_EndMidiRecording(true);
-			return true;
 		case kHostChange:
 			_HostChange(message);
 			return true;
@@ -126,73 +115,6 @@ void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int
 		channel = 1;
 	fAudio->PreviewNote(tempo, instrument, channel, startTicks, lengthTicks, key, velocity,
 		kNoArticulation);
-}
-
-// #pragma mark - MIDI recordings for controls
-
-void EditorWindow::_RecordRequest(PMessage* message)
-{
-	// A request while one runs ends it, whatever it asks.
-	if (fRecorderInstance != nullptr) {
-		_EndMidiRecording(false);
-		return;
-	}
-	int32 state = 1;
-	if (message->FindInt32("state", &state) == P_OK && state == 0) {
-		fRecorderInstance = nullptr;
-		fRecorderCallback = nullptr;
-		return;
-	}
-	void* instance = nullptr;
-	void* callback = nullptr;
-	if (message->FindPointer("recorder_instance", &instance) != P_OK
-		|| message->FindPointer("recorder_callback", &callback) != P_OK || instance == nullptr
-		|| callback == nullptr || fMidi == nullptr) {
-		fRecorderInstance = nullptr;
-		fRecorderCallback = nullptr;
-		return;
-	}
-	fRecorderInstance = instance;
-	fRecorderCallback = callback;
-	fMidi->StartRecording(fWindow, message->GetInt32("auto_start") != 0,
-		message->GetInt32("stop_seconds"), message->GetInt32("timeout_seconds"));
-}
-
-void EditorWindow::_EndMidiRecording(bool timeout)
-{
-	void* instance = fRecorderInstance;
-	RecorderCallback callback = reinterpret_cast<RecorderCallback>(fRecorderCallback);
-	fRecorderInstance = nullptr;
-	if (fMidi == nullptr)
-		return;
-	fMidi->EndRecording();
-	int32 count = 0;
-	uint32* pairs = nullptr;
-	fMidi->TakeRecording(&count, &pairs);
-	if (timeout && count == 0) {
-		delete[] pairs;
-		pairs = nullptr;
-	}
-	// The callback owns the pairs.
-	if (callback != nullptr)
-		callback(instance, pairs, count, (int32)fMidi->RecordStartTime());
-	else
-		delete[] pairs;
-}
-
-void EditorWindow::ForgetMidiRecorder(void* instance)
-{
-	if (instance == nullptr || instance != fRecorderInstance)
-		return;
-	fRecorderInstance = nullptr;
-	fRecorderCallback = nullptr;
-	if (fMidi == nullptr)
-		return;
-	fMidi->EndRecording();
-	int32 count = 0;
-	uint32* pairs = nullptr;
-	fMidi->TakeRecording(&count, &pairs);
-	delete[] pairs;
 }
 
 // #pragma mark - held input notes

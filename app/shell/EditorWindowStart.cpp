@@ -66,22 +66,17 @@ constexpr uint32 kTabSelectedColour = 0xDEF000;
 
 constexpr int32 kPreviewOwnerIds[4] = {-1, -2, -3, -4};
 
-// The editor whose window hears the MIDI input, between its start and its deletion. The
-// process's MIDI devices keep their listeners for good, so the listener looks the editor up here
-// rather than keep one that a later editor of the process replaced.
-std::atomic<EditorWindow*> sListeningEditor{nullptr};
+}  // namespace
 
 // MIDI input threads: the held notes may name a live chord, which the window's handler finds
 // ('MIcb'). The notes are not consumed: they still sound on the input's instrument.
-bool PostLiveChordInputRequest(void*)
+bool EditorWindow::PostLiveChordInputRequest(void* cookie)
 {
-	EditorWindow* editor = sListeningEditor.load();
-	if (editor != nullptr && editor->Window() != nullptr)
+	EditorWindow* editor = static_cast<EditorWindow*>(cookie);
+	if (editor != nullptr && editor == Instance() && editor->Window() != nullptr)
 		(void)editor->Window()->PostWhat(FourCC('M', 'I', 'c', 'b'));
 	return false;
 }
-
-}  // namespace
 
 // #pragma mark - preferences
 
@@ -296,6 +291,9 @@ status_t EditorWindow::Start(bool skipRecovery)
 	fPlayer = new RTSongRenderer(fComposition, false, false, true);
 	fPreviewPlayers.reset(new PreviewPlayers(fAudio.get(), fWindow));
 	fAudio->AddSource(fPlayer);
+	// The song view takes the callbacks over once the pages are built and passes the recording
+	// pass on through its services; until then the editor marks the passes itself.
+	fPlayer->SetCallbacks(OnPlayerStarted, nullptr, this);
 	fPlayer->SetCallbacksEnabled(true);
 	{
 		PAutoLocker locker(fSongLock.get());
@@ -318,20 +316,15 @@ status_t EditorWindow::Start(bool skipRecovery)
 		SetStatusText(kStatusError, "The audio device could not be started.");
 	// MIDI input plays the chord preview instrument until a track is armed.
 	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
-	sListeningEditor.store(this);
-	fMidi->AddInputListener(PostLiveChordInputRequest, nullptr);
+	fMidi->AddInputListener(PostLiveChordInputRequest, this);
 	UpdateTitle();
 
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
 		fWelcomeShown = 0;
 	_ShowStartNotice(ctrlHeld);
+	BuildMixerInstanceRows();
+	_StartMixerThread();
 	return P_OK;
-}
-
-void EditorWindow::_StopListening()
-{
-	EditorWindow* self = this;
-	(void)sListeningEditor.compare_exchange_strong(self, nullptr);
 }
 
 void EditorWindow::_ShowStartNotice(bool ctrlHeld)
@@ -404,7 +397,9 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 	if (page == kPageComposition) {
 		fOverview.reset(new CompositionOverview());
 		UIElement* overview = fOverview->Build(kEditorPageLabels[page]);
-		// The song view in its scroll group takes the height the overview leaves.
+		// The song view in its scroll group takes the height the overview leaves; it takes the
+		// song player's callbacks over and passes the recording pass on through its services.
+		_InstallSongViewServices();
 		fSongView = new SongView();
 		UIScrollGroup* scroll =
 			new UIScrollGroup(PRect(0, 0, 1, 1), "songviewscroll", 2, 2, fSongView, nullptr);
@@ -414,6 +409,8 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 	}
 	if (page == kPagePhraseEditor)
 		return _BuildPhraseEditorPage();
+	if (page == kPageMixer)
+		return BuildMixerPage();
 	if (page == kPageHistory)
 		return BuildHistoryPage();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in

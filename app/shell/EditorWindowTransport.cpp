@@ -59,7 +59,24 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			if (message->FindInt32("newpos", &tick) == P_OK && tick >= 0)
 				MovePlayCursor(tick);
 			fTransport.playButton = 0;
-			fTransport.recordButton = 0;
+			StopRecording();
+			return true;
+		}
+		case kTransportRecord: {
+			// The right button opens the transport's panel, as for Play.
+			if (message->GetInt32("buttons") == 2)
+				return true;
+			// The button's state after the press; without one the press toggles.
+			int32 state = IsRecording() ? 0 : 1;
+			(void)message->FindInt32("state", &state);
+			if (state == 0)
+				StopRecording();
+			else if (!IsRecording()) {
+				StartRecording();
+				if (IsRecording() && fRootContext != nullptr)
+					fRootContext->PublishEvent("PlaybackStarted", nullptr, nullptr, 0, nullptr,
+						false);
+			}
 			return true;
 		}
 		case kSetPlayStart: {
@@ -126,12 +143,8 @@ void EditorWindow::StopPlayback()
 {
 	if (IsPlaying()) {
 		fPlayer->PlayNextOrStop();
-		if (fTransport.recording) {
-			fTransport.recording = false;
-			if (fMidi != nullptr)
-				fMidi->EndRecording();
-			fTransport.recordButton = 0;
-		}
+		if (IsRecording())
+			StopRecording();
 		fTransport.playButton = 0;
 		return;
 	}

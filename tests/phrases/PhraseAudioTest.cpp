@@ -196,6 +196,37 @@ TEST_F(PhraseAudioTest, FileAtTheOutputRateKeepsItsFramesAndScalesSamples)
 	EXPECT_NE(phrase.Overview(), nullptr);
 }
 
+// 24-bit samples, as WAV (little-endian) and AIFF (big-endian) store them: three bytes each.
+TEST_F(PhraseAudioTest, TwentyFourBitFilesKeepTheirFullResolution)
+{
+	const std::vector<int32> samples = {0, 4194304, -8388608, 8388607, -1, 1};
+	std::string little;
+	std::string big;
+	for (int32 sample : samples) {
+		const uint32 word = (uint32)sample & 0xFFFFFF;
+		for (int32 shift : {0, 8, 16})
+			little.push_back((char)((word >> shift) & 0xFF));
+		for (int32 shift : {16, 8, 0})
+			big.push_back((char)((word >> shift) & 0xFF));
+	}
+	// The 16-bit writers with the data swapped for 24-bit data of the same byte count.
+	std::string wav = MakeWav({1, 2, 48000, 24}, std::vector<int16>(9));
+	wav.replace(kWavHeaderSize, little.size(), little);
+	std::string aiff = MakeAiff(2, 48000, std::vector<int16>(9), 24);
+	aiff.replace(aiff.size() - big.size(), big.size(), big);
+	// The AIFF writer counts frames of 16 bits: three stereo frames of 24 bits.
+	aiff.replace(aiff.find("COMM") + 10, 4, std::string("\0\0\0\3", 4));
+	for (const auto& [leaf, content] :
+		{std::pair<std::string, std::string>{"wide.wav", wav}, {"wide.aif", aiff}}) {
+		SCOPED_TRACE(leaf);
+		Phrase phrase;
+		ASSERT_EQ(phrase.LoadAudio(Write(leaf, content).c_str(), 120.0f), P_OK);
+		ASSERT_EQ(phrase.Frames(), 3);
+		for (size_t i = 0; i < samples.size(); i++)
+			EXPECT_EQ(phrase.Samples()[i], samples[i] / 8388608.0f) << i;
+	}
+}
+
 TEST_F(PhraseAudioTest, LengthFollowsTheWholeTempo)
 {
 	struct {
@@ -335,8 +366,8 @@ std::string DamagedWav(const char* which)
 		return sound.substr(0, 30);
 	if (name == "8-bit")
 		return MakeWav({1, 2, 48000, 8}, Ramp(64));
-	if (name == "24-bit")
-		return MakeWav({1, 2, 48000, 24}, Ramp(96));
+	if (name == "32-bit")
+		return MakeWav({1, 2, 48000, 32}, Ramp(128));
 	if (name == "float")
 		return MakeWav({3, 2, 48000, 32}, Ramp(128));
 	if (name == "three channels")
@@ -371,7 +402,7 @@ TEST_F(PhraseAudioTest, UnusableFilesLeaveThePhraseWithoutAudio)
 		"format chunk past the end",
 		"truncated in the format chunk",
 		"8-bit",
-		"24-bit",
+		"32-bit",
 		"float",
 		"three channels",
 		"no channels",

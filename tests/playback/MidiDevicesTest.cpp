@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -197,20 +198,75 @@ TEST_F(MidiInputTest, ChangingTheTargetReleasesHeldNotesOnTheOldOne)
 }
 
 
+// A pass boundary splits the recording: the pairs before it are handed over, the later ones
+// stay and count from it. Marks made on another thread (the render thread's loop restarts) are
+// taken in order by the target, and the timer tells the target of them.
+TEST(MidiRecordingTest, PassMarksSplitTheRecordingWhereTheyFell)
+{
+	std::atomic<int32> told{0};
+	PLooper looper("pass target");
+	looper.AddHandler(
+		kMidiRecordPassWhat,
+		[](void* cookie, PMessage*) {
+			((std::atomic<int32>*)cookie)->fetch_add(1);
+			return true;
+		},
+		&told);
+	looper.Run();
+	MidiDevices devices(false);
+	devices.StartRecording(&looper, false, 0, 0);
+	const uint32 start = devices.RecordStartTime();
+	devices.AddRecordedEvent(100, Message(0x90, 60, 90));
+	devices.AddRecordedEvent(400, Message(0x80, 60, 0));
+	devices.AddRecordedEvent(700, Message(0x90, 62, 90));
+
+	std::thread marker([&] { devices.MarkRecordingPass(); });
+	marker.join();
+	uint32 boundary = 0;
+	ASSERT_TRUE(devices.TakeRecordingPassMark(&boundary));
+	EXPECT_FALSE(devices.TakeRecordingPassMark(nullptr));
+	ASSERT_TRUE(WaitUntil([&] { return told.load() == 1; }, 2000000));
+
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	devices.TakeRecordingUntil(start + 500, &count, &pairs);
+	ASSERT_EQ(count, 2);
+	EXPECT_EQ(pairs[0], 100u);
+	EXPECT_EQ(pairs[2], 400u);
+	delete[] pairs;
+	EXPECT_EQ(devices.RecordStartTime(), start + 500);
+	int32 time = 0;
+	int32 message = 0;
+	ASSERT_EQ(devices.RecordedEventCount(), 1);
+	devices.RecordedEventAt(0, &time, &message);
+	EXPECT_EQ(time, 200);
+	EXPECT_EQ((uint32)message, Message(0x90, 62, 90));
+
+	// A new recording forgets the marks of the last one.
+	devices.MarkRecordingPass();
+	devices.StartRecording(&looper, false, 0, 0);
+	EXPECT_FALSE(devices.TakeRecordingPassMark(nullptr));
+	devices.Close();
+	looper.Quit();
+}
+
+
 TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 {
 	struct Target {
 		std::atomic<int64> postedAt{0};
-		std::atomic<void*> pointer{nullptr};
+		std::atomic<int32> device{0};
+		std::atomic<int32> recording{0};
 	} target;
 	PLooper looper("record target");
 	looper.AddHandler(
 		kMidiRecordTimeoutWhat,
 		[](void* cookie, PMessage* message) {
 			Target* self = (Target*)cookie;
-			void* pointer = nullptr;
-			if (self->postedAt.load() == 0 && message->FindPointer("lParam", &pointer) == P_OK) {
-				self->pointer.store(pointer);
+			int32 device = 0;
+			if (self->postedAt.load() == 0 && message->FindInt32("lParam", &device) == P_OK) {
+				self->device.store(device);
+				self->recording.store(message->GetInt32("recording"));
 				self->postedAt.store(PlatMonotonicMicroseconds());
 			}
 			return true;
@@ -230,7 +286,10 @@ TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 	int64 delay = target.postedAt.load() - released;
 	EXPECT_GE(delay, 1000000);
 	EXPECT_LE(delay, 1300000);
-	EXPECT_EQ(target.pointer.load(), &devices);
+	// The device by its id, not by an address; the recording by its serial.
+	EXPECT_NE(devices.DeviceId(), 0);
+	EXPECT_EQ(target.device.load(), devices.DeviceId());
+	EXPECT_EQ(target.recording.load(), devices.RecordingSerial());
 	devices.Close();
 	looper.Quit();
 }

@@ -8,6 +8,7 @@
 #include "platform/PlatFile.h"
 
 #include "UIColor.h"
+#include "UICornerMasks.h"
 
 const char* const UITheme::kPresetNames[kPresetCount] = {"Default", "Light Brown", "Blue Sky",
 	"Old Light Grey", "Dark Grey Rounded", "Very Dark 1", "Very Dark 2"};
@@ -238,7 +239,38 @@ void UITheme::CopyFrom(const UITheme& other)
 
 status_t UITheme::ReadFile(const char* path)
 {
-	if (path == nullptr)
+	PMessage message;
+	const status_t status = ReadFileMessage(path, &message);
+	if (status == P_OK)
+		Read(&message);
+	return status;
+}
+
+bool UITheme::IsThemeMessage(const PMessage* message)
+{
+	if (message == nullptr)
+		return false;
+	const char* const keys[] = {"uibase", "uibutn", "uiedgc", "uiedge", "uicorn", "uibtxt",
+		"uiwork", "uibshd", "uilist", "uilsel"};
+	bool found = false;
+	int32 value = 0;
+	for (const char* key : keys)
+		found = found || message->FindInt32(key, &value, 0) == P_OK;
+	const struct {
+		const char* key;
+		int32 lowest, highest;
+	} bounded[] = {{"uiedge", 0, 1}, {"uicorn", 0, kCornerMaskRadiusLimit - 1}, {"uibshd", 0, 6}};
+	for (const auto& entry : bounded) {
+		if (message->FindInt32(entry.key, &value, 0) == P_OK
+			&& (value < entry.lowest || value > entry.highest))
+			return false;
+	}
+	return found;
+}
+
+status_t UITheme::ReadFileMessage(const char* path, PMessage* message)
+{
+	if (path == nullptr || message == nullptr)
 		return P_BAD_VALUE;
 	const std::string systemPath = PlatToSystemPath(path);
 	if (PlatEntryKindOf(systemPath.c_str()) != kPlatFileEntry)
@@ -256,10 +288,8 @@ status_t UITheme::ReadFile(const char* path)
 	PlatCloseFile(fd);
 	if (got != size)
 		return P_ERROR;
-	PMessage message;
-	if (message.Unflatten(bytes.data(), bytes.size()) != P_OK)
+	if (message->Unflatten(bytes.data(), bytes.size()) != P_OK)
 		return P_BAD_VALUE;
-	Read(&message);
 	return P_OK;
 }
 

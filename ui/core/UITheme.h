@@ -85,6 +85,12 @@ struct UITheme {
 	// regular file, is larger than kMaxFileSize or does not unflatten leaves the theme as it is.
 	static constexpr int64 kMaxFileSize = 64 * 1024;
 	[[nodiscard]] status_t ReadFile(const char* path);
+	// The file's message as ReadFile takes it, without applying it; the same refusals.
+	[[nodiscard]] static status_t ReadFileMessage(const char* path, PMessage* message);
+	// Whether the message holds at least one of the ten keys and each key it holds is of a
+	// value the toolkit draws (edge 0 or 1, corner radius below the corner masks' limit, one of
+	// the seven button shadings).
+	static bool IsThemeMessage(const PMessage* message);
 	[[nodiscard]] status_t WriteFile(const char* path) const;
 };
 

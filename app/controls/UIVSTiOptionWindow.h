@@ -1,0 +1,41 @@
+// The "Add VSTi Plugin With Options" window: a small modal window that shows a plug-in the
+// editor has just loaded and asks whether it serves several MIDI channels and whether its
+// existing instrument file is written again. Only its caller waits for the answer.
+#pragma once
+
+#include "framework/PTypes.h"
+
+class PMessage;
+class PSemaphore;
+class UIWindow;
+struct VstPluginOptions;
+
+// Called with the window once it shows (tests answer it through it).
+typedef void (*UIVSTiOptionWindowHook)(UIWindow* window);
+void SetVSTiOptionWindowHook(UIVSTiOptionWindowHook hook);
+
+class UIVSTiOptionWindow {
+public:
+	// The record is borrowed; the window writes the user's choices straight into it.
+	explicit UIVSTiOptionWindow(VstPluginOptions* options);
+	virtual ~UIVSTiOptionWindow() = default;
+
+	UIVSTiOptionWindow(const UIVSTiOptionWindow&) = delete;
+	UIVSTiOptionWindow& operator=(const UIVSTiOptionWindow&) = delete;
+
+	// Shows the window (with the theme of themeSource when given), waits on the calling thread
+	// for "OK" (0) or "Cancel" (1), closes the window and deletes this object; -1 when the
+	// wait ended without an answer. The object must be made with new and not used afterwards.
+	int32 Build(UIWindow* themeSource);
+
+	// The window's handlers: every message ('OK!!', 'Canc', the two boxes' '1ins' and 'over',
+	// '_ACT') and the close request, which is refused.
+	static bool HandleMessage(void* cookie, PMessage* message);
+	static bool QuitRequested(void* cookie, PMessage* message);
+
+private:
+	PSemaphore* fSemaphore;
+	int32* fResult;
+	UIWindow* fWindow;
+	VstPluginOptions* fOptions;
+};

@@ -1,0 +1,120 @@
+// Audio files imported onto audio tracks: the application's open panel is asked for a WAV or
+// AIFF file ('AuFi'), and its answer ('AudO') becomes an audio phrase at the position the
+// inspector named.
+#include "EditorWindow.h"
+
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PApplication.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "music/Instrument.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/core/UICursor.h"
+#include "ui/core/UIWindow.h"
+
+#include "App.h"
+
+namespace {
+
+constexpr uint32 kAskForAudioFile = FourCC('A', 'u', 'F', 'i');
+constexpr uint32 kAudioFileChosen = FourCC('A', 'u', 'd', 'O');
+constexpr int32 kAudioTrackKind = 3;
+constexpr int32 kWaitCursor = 5;
+
+}  // namespace
+
+bool EditorWindow::_HandleAudioFileMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kAskForAudioFile:
+			_AskForAudioFile();
+			return true;
+		case kAudioFileChosen:
+			_ImportAudioFile(message);
+			return true;
+		default:
+			return false;
+	}
+}
+
+// Remembered by ID: the reply comes later, when the track may have gone.
+void EditorWindow::SetAudioImportTarget(Track* track, int32 tick)
+{
+	fAudioImportTrackID = track != nullptr ? track->ID() : -1;
+	fAudioImportTick = tick;
+}
+
+void EditorWindow::_AskForAudioFile()
+{
+	PMessage request(kOpenDialogRequest);
+	request.AddInt32("message", (int32)kAudioFileChosen);
+	request.AddPointer("looper", fWindow);
+	request.AddString("path", fPrefs.audiodir);
+	request.AddString("title", "Select an audio file to open");
+	request.AddString("filters",
+		"Audio Files (*.wav, *.aif, *.aiff):*.wav;*.aif;*.aiff:All Files:*.*");
+	_PostToApplication(request);
+}
+
+void EditorWindow::_ImportAudioFile(PMessage* message)
+{
+	const char* path = nullptr;
+	if (message->FindString("file", &path) != P_OK || path == nullptr || !LockSong())
+		return;
+	Track* track =
+		fComposition != nullptr ? fComposition->FindTrackByID(fAudioImportTrackID) : nullptr;
+	// A target that is no audio track (any more) ignores the reply.
+	const bool audio = track != nullptr && track->Kind() == kAudioTrackKind;
+	const float tempo = audio ? fComposition->TempoAt(fAudioImportTick) : 120.0f;
+	UnlockSong();
+	if (!audio)
+		return;
+
+	// The file is read without the song lock: a long file takes a while.
+	PlacedPhrase* placement = new PlacedPhrase();
+	SetCursorShape(kWaitCursor);
+	const status_t loaded = placement->GetPhrase()->LoadAudio(path, tempo);
+	RestoreCursor();
+	if (loaded != P_OK) {
+		delete placement;
+		_PostAlert("Audio File Open Error\nAt the moment only 16-bit mono or stereo\nWAV or AIFF "
+				   "files can be imported.",
+			nullptr);
+		return;
+	}
+
+	bool placed = false;
+	if (LockSong()) {
+		track =
+			fComposition != nullptr ? fComposition->FindTrackByID(fAudioImportTrackID) : nullptr;
+		if (track != nullptr && track->Kind() == kAudioTrackKind) {
+			PAutoLocker renderLocker(fComposition->RenderLocker());
+			PAutoLocker trackLocker(track->Locker());
+			placed = track->AddPhrase(placement, fAudioImportTick) != 0;
+		}
+		UnlockSong();
+	}
+	if (!placed) {
+		delete placement;
+		return;
+	}
+	// The folder of the file, without its separator; a bare name leaves the application's.
+	const char* name = GetFileNamePartOrNull(path);
+	if (name != nullptr && name > path) {
+		// A file at the top of the tree keeps "/" as its folder.
+		const size_t length = name - path > 1 ? (size_t)(name - path - 1) : 1;
+		if (length < sizeof(fPrefs.audiodir)) {
+			memcpy(fPrefs.audiodir, path, length);
+			fPrefs.audiodir[length] = '\0';
+		}
+	} else if (gApplication != nullptr)
+		StrCopy(fPrefs.audiodir, gApplication->Directory(), sizeof(fPrefs.audiodir));
+	if (fPlayer != nullptr)
+		fPlayer->CompositionChanged();
+	_RefreshSongViews();
+}

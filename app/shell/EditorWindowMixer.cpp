@@ -1,0 +1,330 @@
+// The "Mixer" page: a gain slider and a level meter for the SoundFont synthesizer, for the master
+// output and for each plug-in instance of the open composition; the "mixer" thread that feeds
+// the meters twenty times a second; the gain commands of the page and of the SoundFont settings.
+#include "EditorWindow.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/controls/UISliderControl.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "framework/PSystem.h"
+#include "framework/PThread.h"
+#include "playback/AudioRenderer.h"
+#include "playback/SoundFontManager.h"
+#include "playback/VstHost.h"
+#include "playback/VstInstance.h"
+#include "ui/controls/UIAudioPeakView.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UIString.h"
+#include "ui/core/UIBackground.h"
+#include "ui/core/UIWindow.h"
+
+#include "WindowElements.h"
+
+namespace {
+
+constexpr uint32 kSoundFontReverb = FourCC('S', 'F', 'r', 'e');
+constexpr uint32 kSoundFontChorus = FourCC('S', 'F', 'c', 'h');
+constexpr uint32 kSoundFontGain = FourCC('S', 'F', 'g', 'a');
+constexpr uint32 kMasterGain = FourCC('M', 'A', 'g', 'a');
+constexpr uint32 kPluginGain = FourCC('V', 'S', 'g', 'a');
+constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
+
+// The page's column holds the spacer, the SoundFont row, the master row and the note; the rows
+// of the plug-in instances follow.
+constexpr int32 kFirstInstanceRow = 4;
+constexpr float kGainMinimum = 0.0f;
+constexpr float kGainMaximum = 2.0f;
+constexpr float kMasterGainMinimum = 0.0001f;
+constexpr int32 kSliderQuiet = 3;
+constexpr ptime_t kMeterPeriod = 50000;
+constexpr int32 kMeterThreadPriority = 7;
+constexpr uint32 kTransparent = 0x00FFFFFF;
+
+UIElement* Spacer(float width, float height)
+{
+	return new UIElement(PRect(0, 0, width, height), nullptr, 0, width, width, height, height,
+		UI_SIZE_FIXED, 0);
+}
+
+UIAudioPeakView* Meter()
+{
+	UIAudioPeakView* meter = new UIAudioPeakView(PRect(0, 0, -1, -1), "", 250, 40);
+	meter->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
+	return meter;
+}
+
+UISliderControl* GainSlider(PRect frame, const char* label, const PMessage& message, float value)
+{
+	UISliderControl* slider = new UISliderControl(frame, "", label, "%.2f", kGainMinimum,
+		kGainMaximum, "0.0", nullptr, "2.0", &message);
+	slider->SetColor(kTransparent, true);
+	slider->SetValue(value, kSliderQuiet);
+	return slider;
+}
+
+UIElement* Row(UIElement* first, UIElement* second, UIElement* third = nullptr)
+{
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, UI_SIZE_FIXED, 0);
+	row->SetSpacing(8);
+	row->AddChildren(first, second, third);
+	return row;
+}
+
+// A gain the page shows and the engine plays: within the slider's range, NaN as the lowest.
+float ClampGain(float gain, float minimum)
+{
+	if (!(gain >= minimum))
+		return minimum;
+	return gain > kGainMaximum ? kGainMaximum : gain;
+}
+
+const char* PluginName(const VstInstance* instance)
+{
+	return instance->EffectName()[0] != '\0' ? instance->EffectName() : instance->Name();
+}
+
+}  // namespace
+
+// #pragma mark - the page
+
+UIElement* EditorWindow::BuildMixerPage()
+{
+	UIBackground* root =
+		new UIBackground(PRect(0, 0, 100, 100), kEditorPageLabels[kPageMixer], kColorBase, 0);
+	root->SetLayoutMode(UI_LAYOUT_ROW);
+	root->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0);
+	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, "mixercolumn", UI_SIZE_PROPORTIONAL, 0);
+	column->SetSpacing(6);
+	root->AddChildren(Spacer(16, 1), column, Spacer(16, 1));
+
+	// A gain read from the settings file is brought into range before anything plays it.
+	fPrefs.sf2_gain = ClampGain(fPrefs.sf2_gain, kGainMinimum);
+	fPrefs.master_gain = ClampGain(fPrefs.master_gain, kMasterGainMinimum);
+	fSoundFontGain = GainSlider(PRect(10, 100, 276, 320), "Soundfont Gain",
+		PMessage(kSoundFontGain), fPrefs.sf2_gain);
+	fSoundFontGain->SetHelpText(
+		"Common soundfont gain used for all soundfonts.\nAt the moment there is no way to specify "
+		"the gain\nper track. This will be solved in the next version.");
+	fMasterGain = GainSlider(PRect(10, 100, 276, 320), "Master Gain", PMessage(kMasterGain),
+		fPrefs.master_gain);
+	fMasterGain->SetHelpText("Master gain applied to all tracks regardless\nwhether they use a "
+							 "VSTi or SF2 instrument.");
+	fSoundFontMeter = Meter();
+	fMasterMeter = Meter();
+	UIString* note =
+		new UIString("You can also set the output levels in the VSTi editors by clicking 'Edit'...",
+			nullptr, kColorOnReference);
+	column->AddChildren(new UIElement(PRect(0, 0, 1, 16), nullptr, 0, 1, 1, 16, 16, UI_SIZE_FIXED,
+							0),
+		Row(fSoundFontGain, fSoundFontMeter), Row(fMasterGain, fMasterMeter), note);
+	fMixerColumn = column;
+	return root;
+}
+
+// One row per live plug-in instance of the open composition, in the host's order. The rows
+// that go are deleted; the instances forget their meters first, under the instance list's
+// lock, so that the meter thread never reaches a deleted meter.
+void EditorWindow::BuildMixerInstanceRows()
+{
+	if (fMixerColumn == nullptr || fWindow == nullptr || !fWindow->Lock())
+		return;
+	VstHost* host = VstHost::Existing();
+	const void* owner = nullptr;
+	if (LockSong()) {
+		owner = fComposition;
+		UnlockSong();
+	}
+	if (!fWindow->LockHierarchy()) {
+		fWindow->Unlock();
+		return;
+	}
+	if (host != nullptr && host->LockInstances()) {
+		for (int32 i = 0; i < host->CountInstances(); i++)
+			host->GetInstanceAt(i, nullptr, nullptr)->SetMeterView(nullptr);
+		host->UnlockInstances();
+	}
+	while (UIElement* row = fMixerColumn->ChildAt(kFirstInstanceRow)) {
+		fMixerColumn->RemoveChild(row, false);
+		delete row;
+	}
+	if (host != nullptr && host->LockInstances()) {
+		for (int32 i = 0; i < host->CountInstances(); i++) {
+			const void* instanceOwner = nullptr;
+			VstInstance* instance = host->GetInstanceAt(i, &instanceOwner, nullptr);
+			if (instance == nullptr || owner == nullptr || instanceOwner != owner)
+				continue;
+			const int32 number = host->InstanceNumber(instance, owner);
+			// A name of at most 255 characters and the number.
+			char label[kVstNameSize + 32];
+			if (number == 0)
+				StrCopy(label, PluginName(instance), sizeof(label));
+			else
+				snprintf(label, sizeof(label), "%.255s Instance %d", PluginName(instance),
+					(int)number);
+			PMessage edit(kOpenPluginEditor);
+			edit.AddPointer("vsti", instance);
+			UIButton* button = new UIButton(PRect(0, 0, -1, -1), "", "Edit", &edit);
+			button->SetSizing(40, 40, 21, 21, UI_SIZE_FIXED, 0);
+			button->SetHelpText("Open VSTi editor window (if the plug-in has one)");
+			PMessage gain(kPluginGain);
+			gain.AddPointer("vsti", instance);
+			UISliderControl* slider = new UISliderControl(PRect(10, 100, 228, 120), "", label,
+				"%.2f", kGainMinimum, kGainMaximum, "0.0", nullptr, "2.0", &gain);
+			slider->SetHelpText("Gain applied to track.\nYou can also set the gain in the VSTi "
+								"editor.");
+			slider->SetValue(instance->OutputGain(), kSliderQuiet);
+			UIAudioPeakView* meter = Meter();
+			fMixerColumn->AddChild(Row(button, slider, meter));
+			instance->SetMeterView(meter);
+		}
+		host->UnlockInstances();
+	}
+	if (fTabGroup != nullptr && fMixerColumn->Parent() != nullptr) {
+		UIElement* page = fMixerColumn->Parent();
+		page->CalcSizeLimits(true);
+		page->Layout(page->Frame().Width(), page->Frame().Height(), true);
+		page->Invalidate(false);
+	}
+	fWindow->UnlockHierarchy();
+	fWindow->Unlock();
+}
+
+// #pragma mark - the meters
+
+void EditorWindow::_StartMixerThread()
+{
+	if (fMixerThread != nullptr)
+		return;
+	fMixerStop.store(false);
+	fMixerThread.reset(new PThread("mixer", _MixerMeterThread, kMeterThreadPriority, this));
+	if (fMixerThread->InitCheck() != P_OK || fMixerThread->Resume() != P_OK)
+		fMixerThread.reset();
+}
+
+void EditorWindow::_StopMixerThread()
+{
+	if (fMixerThread == nullptr)
+		return;
+	fMixerStop.store(true);
+	int32 code = 0;
+	(void)fMixerThread->WaitFor(&code);
+	fMixerThread.reset();
+}
+
+int32 EditorWindow::_MixerMeterThread(void* cookie)
+{
+	EditorWindow* self = static_cast<EditorWindow*>(cookie);
+	while (!self->fMixerStop.load()) {
+		(void)SnoozeMicroseconds(kMeterPeriod);
+		if (self->fMixerStop.load())
+			break;
+		self->_FeedMeters();
+		self->_TellFinishedPreviews();
+	}
+	return 0;
+}
+
+// The "mixer" thread. The peaks are read and reset without a lock shared with the render
+// thread (a peak raised in between is lost: the meter swings a little less). The meters repaint
+// only while the page shows; the peaks are consumed all the same.
+void EditorWindow::_FeedMeters()
+{
+	if (fMasterMeter != nullptr && fAudio != nullptr) {
+		fMasterMeter->SetLevels(fAudio->PeakLeft(), fAudio->PeakRight());
+		fAudio->ResetPeaks();
+	}
+	if (fSoundFontMeter != nullptr && fInstrumentsAttached) {
+		SoundFontManager* synth = SoundFontManager::Instance();
+		fSoundFontMeter->SetLevels(synth->PeakLeft(), synth->PeakRight());
+		synth->ResetPeaks();
+	}
+	VstHost* host = VstHost::Existing();
+	// Only tried: the render thread walks the list while it holds it, and the page's rows
+	// change under it; a pass that finds it held is skipped.
+	if (host != nullptr && host->TryLockInstances()) {
+		for (int32 i = 0; i < host->CountInstances(); i++) {
+			VstInstance* instance = host->GetInstanceAt(i, nullptr, nullptr);
+			if (UIAudioPeakView* meter = instance->MeterView())
+				meter->SetLevels(instance->fPeakLeft.load(), instance->fPeakRight.load());
+			instance->fPeakLeft.store(0.0f);
+			instance->fPeakRight.store(0.0f);
+		}
+		host->UnlockInstances();
+	}
+	if (fWindow == nullptr || fMasterMeter == nullptr || !fWindow->LockHierarchy())
+		return;
+	if (IsElementShown(fMasterMeter)) {
+		fMasterMeter->Invalidate(false);
+		fSoundFontMeter->Invalidate(false);
+		if (host != nullptr && host->TryLockInstances()) {
+			for (int32 i = 0; i < host->CountInstances(); i++) {
+				if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
+					meter->Invalidate(false);
+			}
+			host->UnlockInstances();
+		}
+	}
+	fWindow->UnlockHierarchy();
+}
+
+// #pragma mark - the gain commands
+
+bool EditorWindow::_HandleMixerMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kSoundFontReverb:
+		case kSoundFontChorus: {
+			const int32 on = message->GetInt32("state") != 0 ? 1 : 0;
+			if (message->what == kSoundFontReverb)
+				fPrefs.sf2_reverb = on;
+			else
+				fPrefs.sf2_chorus = on;
+			if (fInstrumentsAttached) {
+				SoundFontManager* synth = SoundFontManager::Instance();
+				(void)(message->what == kSoundFontReverb ? synth->SetReverb(on != 0)
+														 : synth->SetChorus(on != 0));
+			}
+			return true;
+		}
+		case kSoundFontGain:
+		case kMasterGain: {
+			const bool master = message->what == kMasterGain;
+			UISliderControl* slider = master ? fMasterGain : fSoundFontGain;
+			if (slider == nullptr || !fWindow->LockHierarchy())
+				return true;
+			const float value = slider->Value();
+			fWindow->UnlockHierarchy();
+			if (master) {
+				fPrefs.master_gain = ClampGain(value, kMasterGainMinimum);
+				if (fAudio != nullptr)
+					fAudio->SetMasterGain(fPrefs.master_gain);
+			} else {
+				fPrefs.sf2_gain = ClampGain(value, kGainMinimum);
+				if (fInstrumentsAttached)
+					(void)SoundFontManager::Instance()->SetGain(fPrefs.sf2_gain);
+			}
+			return true;
+		}
+		case kPluginGain:
+			_SetPluginGain(message);
+			return true;
+		default:
+			return false;
+	}
+}
+
+// A gain for an instance that has gone since its row was made is dropped.
+void EditorWindow::_SetPluginGain(PMessage* message)
+{
+	VstInstance* instance = nullptr;
+	VstHost* host = VstHost::Existing();
+	if (message->FindPointer("vsti", &instance) != P_OK || instance == nullptr || host == nullptr
+		|| !host->LockInstances())
+		return;
+	if (host->HasInstance(instance))
+		instance->SetOutputGain(ClampGain(message->GetFloat("value"), kGainMinimum));
+	host->UnlockInstances();
+}

@@ -1,0 +1,125 @@
+// The plug-in instances' own editor windows ('VSTe') and their program changes ('VstP'): a
+// preset chosen inside a plug-in's editor becomes its track's instrument, with a history step.
+#include "EditorWindow.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "music/Instrument.h"
+#include "music/InstrumentDB.h"
+#include "playback/RTSongRenderer.h"
+#include "playback/VstHost.h"
+#include "playback/VstInstance.h"
+#include "ui/core/UIWindow.h"
+
+namespace {
+
+constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
+constexpr uint32 kPluginEditorClosed = FourCC('V', 's', 't', 'C');
+constexpr uint32 kPluginProgramChanged = FourCC('V', 's', 't', 'P');
+
+const char* PluginName(const VstInstance* instance)
+{
+	return instance->EffectName()[0] != '\0' ? instance->EffectName() : instance->Name();
+}
+
+}  // namespace
+
+bool EditorWindow::_HandlePluginMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kOpenPluginEditor:
+			_OpenPluginEditor(message);
+			return true;
+		case kPluginEditorClosed:
+			return true;
+		case kPluginProgramChanged:
+			_FollowPluginProgram(message);
+			return true;
+		default:
+			return false;
+	}
+}
+
+// An instance gone since the button was made (its track removed, the song replaced) is ignored.
+void EditorWindow::_OpenPluginEditor(PMessage* message)
+{
+	VstInstance* instance = nullptr;
+	VstHost* host = VstHost::Existing();
+	if (message->FindPointer("vsti", &instance) != P_OK || instance == nullptr || host == nullptr)
+		return;
+	const void* owner = nullptr;
+	if (LockSong()) {
+		owner = fComposition;
+		UnlockSong();
+	}
+	if (!host->LockInstances())
+		return;
+	if (!host->HasInstance(instance)) {
+		host->UnlockInstances();
+		return;
+	}
+	instance->AddListener(fWindow, instance);
+	const int32 number = host->InstanceNumber(instance, owner);
+	// A name of at most 255 characters and the number.
+	char title[kVstNameSize + 32];
+	if (number == 0)
+		StrCopy(title, PluginName(instance), sizeof(title));
+	else
+		snprintf(title, sizeof(title), "%.255s Instance %d", PluginName(instance), (int)number);
+	instance->SetEditorTitle(title);
+	host->UnlockInstances();
+	// The plug-in's GUI thread opens the window; the instance list is not held meanwhile.
+	(void)instance->OpenEditor();
+}
+
+// The preset of the plug-in's present program, from the plug-in's group of the instrument
+// database. A program without such a preset leaves the track as it is, without a history step;
+// so does the preset the track has already (a plug-in tells of the program it was given).
+void EditorWindow::_FollowPluginProgram(PMessage* message)
+{
+	VstInstance* instance = nullptr;
+	VstHost* host = VstHost::Existing();
+	if (message->FindPointer("vsti", &instance) != P_OK || instance == nullptr || host == nullptr
+		|| gInstrumentDB == nullptr || !host->HasInstance(instance)
+		|| instance->UsesMidiProgramNames())
+		return;
+	char program[kVstNameSize];
+	program[0] = '\0';
+	(void)instance->GetProgram(program);
+	if (!LockSong())
+		return;
+	// The first track that plays through the instance (one shared by several tracks is
+	// followed by the first of them).
+	Track* track = nullptr;
+	for (int32 i = 0;
+		 fComposition != nullptr && track == nullptr && i < fComposition->CountTracks(); i++) {
+		Track* candidate = fComposition->TrackAt(i);
+		if (candidate->GetInstrumentRecord()->GetVstInstance() == instance)
+			track = candidate;
+	}
+	const Instrument* current = track != nullptr ? track->GetInstrument() : nullptr;
+	const Instrument* preset =
+		current != nullptr ? gInstrumentDB->FindInstrument(current->fFileName, program) : nullptr;
+	char name[kInstrumentNameSize];
+	const bool change = preset != nullptr && strcmp(preset->fName, current->fName) != 0;
+	if (change) {
+		StrCopy(name, preset->fName, sizeof(name));
+		PAutoLocker renderLocker(fComposition->RenderLocker());
+		PAutoLocker trackLocker(track->Locker());
+		track->SetInstrument(preset);
+	}
+	UnlockSong();
+	if (!change)
+		return;
+	if (fPlayer != nullptr)
+		fPlayer->CompositionChanged();
+	AddHistoryS("VSTi preset changed to '%s'", name);
+	fRootContext->PublishEvent("TrackPropertiesChanged", nullptr, track, 0, nullptr, true);
+	_RefreshSongViews();
+}

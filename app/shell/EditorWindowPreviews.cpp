@@ -1,0 +1,321 @@
+// Previews beside the song: a scale run or a chord from a chooser's preview button, a chord
+// played once, the phrase of the phrase editor over a chord, and the audio test tone. Each is
+// a small composition of its own, played by its own player under the key of the button that
+// started it; a second press of the button stops it.
+#include "EditorWindow.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "app/controls/UIChordController.h"
+#include "app/controls/UIScaleController.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PList.h"
+#include "framework/PMessage.h"
+#include "music/Chord.h"
+#include "music/Instrument.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "playback/AudioRenderer.h"
+#include "playback/MidiDevices.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/controls/UIButton.h"
+#include "ui/core/UIWindow.h"
+
+#include "WindowElements.h"
+
+namespace {
+
+constexpr uint32 kChordPaletteScalePreview = FourCC('C', 'A', 'S', 'p');
+constexpr uint32 kPhraseEditorScalePreview = FourCC('P', 'E', 'S', 'p');
+constexpr uint32 kStructureScalePreview = FourCC('p', 'r', 'S', 'c');
+constexpr uint32 kPhraseEditorChordPreview = FourCC('P', 'E', 'C', 'p');
+constexpr uint32 kStructureChordPreview = FourCC('p', 'r', 'C', 'h');
+constexpr uint32 kPlayChord = FourCC('C', 'h', 'P', 'V');
+constexpr uint32 kAudioTest = FourCC('T', 'S', 'T', 'a');
+// The mixer thread tells the window that a preview ended: pointer "button", its key.
+constexpr uint32 kPreviewFinished = FourCC('P', 'v', 'E', 'n');
+
+constexpr const char* kScaleInstrumentMissing =
+	"Scale Preview Instrument not found!\nCheck the Settings/Preview tab.";
+constexpr const char* kChordInstrumentMissing =
+	"Chord Preview Instrument not found!\nCheck the Settings/Preview tab.";
+constexpr const char* kPhraseInstrumentMissing = "Phrase Preview Instrument not found!";
+
+constexpr int32 kChordPreview = 0;
+constexpr int32 kScalePreview = 1;
+constexpr int32 kTargetChordInstrument = -1;
+constexpr int32 kTargetBrowserInstrument = -3;
+constexpr int32 kGuitarChordsKind = 2;
+
+// The audio test: three seconds of a 440 Hz sine at half scale on both channels. The buffer is
+// the process's, made at the first test and kept; it holds three seconds at the highest rate.
+constexpr int32 kTestSeconds = 3;
+constexpr double kTestFrequency = 440.0;
+constexpr int64 kTestBufferFrames = 1728000;
+std::unique_ptr<float[]> sTestSignal;
+
+// Keys of previews that ended, from the render thread to the mixer thread: a slot holds a key
+// until the mixer thread takes it.
+constexpr int32 kFinishedSlots = 32;
+std::atomic<const void*> sFinishedKeys[kFinishedSlots];
+
+bool IsSet(const Instrument& instrument)
+{
+	return instrument.fName[0] != '\0';
+}
+
+}  // namespace
+
+bool EditorWindow::_HandlePreviewMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kChordPaletteScalePreview:
+		case kPhraseEditorScalePreview:
+		case kStructureScalePreview:
+			_PreviewScale(message);
+			return true;
+		case kPhraseEditorChordPreview:
+		case kStructureChordPreview:
+			_PreviewChord(message);
+			return true;
+		case kPlayChord:
+			_PlayChord(message);
+			return true;
+		case kAudioTest:
+			_PlayTestTone();
+			return true;
+		case kPreviewFinished:
+			_ReleasePreviewButton(message);
+			return true;
+		default:
+			return false;
+	}
+}
+
+// #pragma mark - the player of a preview
+
+void EditorWindow::StartPreviewPlayer(Composition* preview, const void* key)
+{
+	if (preview == nullptr)
+		return;
+	if (fAudio == nullptr) {
+		delete preview;
+		return;
+	}
+	SendMidiProgramChanges(preview);
+	RTSongRenderer* player = new RTSongRenderer(preview, true, true, true);
+	player->SetCallbacks(nullptr, OnPreviewFinished, const_cast<void*>(key));
+	// Started before the engine sees it: once in the list it is the engine's to delete.
+	player->Start(0, 0, -1, false);
+	const int32 before = fAudio->CountSources();
+	fAudio->AddSource(player, key);
+	if (fAudio->CountSources() == before)
+		delete player;
+}
+
+bool EditorWindow::StopPreview(const void* key)
+{
+	return fAudio != nullptr && key != nullptr && fAudio->StopSourceWithId(key);
+}
+
+// The render thread, when the material ended, or the thread that stopped it: the key is only
+// put down for the mixer thread, which tells the window (nothing here allocates or waits).
+void EditorWindow::OnPreviewFinished(void* key)
+{
+	if (key == nullptr)
+		return;
+	for (std::atomic<const void*>& slot : sFinishedKeys) {
+		const void* empty = nullptr;
+		if (slot.compare_exchange_strong(empty, key))
+			return;
+	}
+}
+
+// The mixer thread: the keys of the previews that ended go to the window.
+void EditorWindow::_TellFinishedPreviews()
+{
+	for (std::atomic<const void*>& slot : sFinishedKeys) {
+		const void* key = slot.exchange(nullptr);
+		if (key == nullptr || fWindow == nullptr)
+			continue;
+		PMessage message(kPreviewFinished);
+		message.AddPointer("button", key);
+		(void)fWindow->PostMessage(&message);
+	}
+}
+
+// The engine does not delete the sources left in its list: previews still playing when the
+// editor goes are taken out and deleted here, with the device closed and the song player out.
+void EditorWindow::_DeletePreviewPlayers()
+{
+	PList previews;
+	if (fAudio == nullptr || !fAudio->RendererLock().Lock())
+		return;
+	// Under the lock throughout: the render thread retires no source meanwhile.
+	for (int32 i = 0; i < fAudio->CountSources(); i++)
+		previews.AddItem(fAudio->SourceAt(i));
+	fAudio->ClearSources();
+	fAudio->RendererLock().Unlock();
+	for (int32 i = 0; i < previews.CountItems(); i++)
+		delete static_cast<AudioSource*>(previews.ItemAt(i));
+}
+
+// The preview's button pops up again, when it still exists.
+void EditorWindow::_ReleasePreviewButton(PMessage* message)
+{
+	UIButton* button = nullptr;
+	if (message->FindPointer("button", &button) != P_OK || !WindowHoldsElement(fWindow, button)
+		|| !fWindow->LockHierarchy())
+		return;
+	button->SetEnabled(true);
+	button->SetValue(0);
+	fWindow->UnlockHierarchy();
+}
+
+// #pragma mark - the choosers' previews
+
+void EditorWindow::_PreviewScale(PMessage* message)
+{
+	UIScaleController* controller = nullptr;
+	if (message->FindPointer("scalecontroller", &controller) != P_OK || controller == nullptr
+		|| !WindowHoldsElement(fWindow, controller))
+		return;
+	const void* key = controller->PreviewButton();
+	if (StopPreview(key))
+		return;
+	if (!IsSet(fPreviews[kScalePreview])) {
+		ShowErrorPopup(kScaleInstrumentMissing);
+		return;
+	}
+	StartPreviewPlayer(Composition::CreateScaleRunPreview(controller->Scale(),
+						   &fPreviews[kScalePreview]),
+		key);
+}
+
+void EditorWindow::_PreviewChord(PMessage* message)
+{
+	UIChordController* controller = nullptr;
+	if (message->FindPointer("chordcontroller", &controller) != P_OK || controller == nullptr
+		|| !WindowHoldsElement(fWindow, controller))
+		return;
+	const void* key = controller->PreviewButton();
+	if (StopPreview(key))
+		return;
+	if (!IsSet(fPreviews[kChordPreview])) {
+		ShowErrorPopup(kChordInstrumentMissing);
+		return;
+	}
+	const Chord* chord = controller->Chord();
+	if (chord == nullptr)
+		return;
+	StartPreviewPlayer(Composition::CreateChordPreview(*chord, &fPreviews[kChordPreview]), key);
+}
+
+void EditorWindow::_PlayChord(PMessage* message)
+{
+	Chord* chord = nullptr;
+	if (message->FindPointer("chord", &chord) != P_OK || chord == nullptr)
+		return;
+	if (!IsSet(fPreviews[kChordPreview])) {
+		ShowErrorPopup(kChordInstrumentMissing);
+		return;
+	}
+	StartPreviewPlayer(Composition::CreateChordPreview(*chord, &fPreviews[kChordPreview]), nullptr);
+}
+
+bool EditorWindow::StartPhrasePreview(const Phrase* phrase, const Chord* chord, const Scale* scale,
+	int32 target, int32 repetitions, bool guitarChords, const void* key)
+{
+	if (phrase == nullptr || !LockSong())
+		return false;
+	// A track index is checked against the open composition: it may have fewer tracks now.
+	const Instrument* instrument = nullptr;
+	Instrument trackInstrument;
+	float tempo = 120.0f;
+	if (fComposition != nullptr) {
+		if (fComposition->RootUnit() != nullptr)
+			tempo = fComposition->RootUnit()->InheritedTempo();
+		if (target >= 0 && target < fComposition->CountTracks()) {
+			// A description of the track's instrument: the track keeps its own.
+			trackInstrument = *fComposition->TrackAt(target)->GetInstrument();
+			instrument = &trackInstrument;
+		}
+	}
+	UnlockSong();
+	if (target == kTargetChordInstrument)
+		instrument = &fPreviews[kChordPreview];
+	else if (target < 0 && target != kTargetBrowserInstrument)
+		instrument = &fPreviews[kScalePreview];
+	// The instrument browser's selection needs the browser panel, which is not open here.
+	if (instrument == nullptr || !IsSet(*instrument)) {
+		ShowErrorPopup(kPhraseInstrumentMissing);
+		return false;
+	}
+	Composition* preview = Composition::CreatePhrasePreview(phrase, tempo, chord, scale, instrument,
+		repetitions > 0 ? repetitions : 1, false);
+	// The preview borrows the track's sound source; this copy must not release it.
+	trackInstrument.fKind = -1;
+	trackInstrument.fVstInstance = nullptr;
+	trackInstrument.fSoundFontId = -1;
+	if (preview == nullptr)
+		return false;
+	if (guitarChords && preview->CountTracks() > 0)
+		preview->TrackAt(0)->SetKind(kGuitarChordsKind);
+	StartPreviewPlayer(preview, key);
+	return true;
+}
+
+// #pragma mark - the audio test
+
+void EditorWindow::_PlayTestTone()
+{
+	Chord chord;
+	chord.Set("tmp", 0, nullptr, 0, kChordNoBass);
+	Composition* preview = Composition::CreateChordPreview(chord, &fPreviews[kChordPreview]);
+	if (preview == nullptr || fAudio == nullptr) {
+		delete preview;
+		return;
+	}
+	if (sTestSignal == nullptr)
+		sTestSignal.reset(new float[(size_t)kTestBufferFrames * 2]);
+	const int64 rate =
+		fAudio->SampleRate() > 0 ? fAudio->SampleRate() : AudioRenderer::kDefaultSampleRate;
+	int64 frames = (int64)kTestSeconds * rate;
+	if (frames > kTestBufferFrames)
+		frames = kTestBufferFrames;
+	const double step = 2.0 * M_PI * kTestFrequency / (double)rate;
+	for (int64 i = 0; i < frames; i++) {
+		const float value = (float)(0.5 * std::sin(step * (double)i));
+		sTestSignal[2 * i] = value;
+		sTestSignal[2 * i + 1] = value;
+	}
+
+	// The chord track goes: the test does not depend on the chord preview instrument.
+	if (preview->CountTracks() > 0)
+		delete preview->RemoveTrackByID(preview->TrackAt(0)->ID());
+	Track* track = preview->AddAudioTrack();
+	if (track == nullptr) {
+		delete preview;
+		return;
+	}
+	track->SetMidiChannel(0);
+	PlacedPhrase* placement = new PlacedPhrase();
+	if (placement->GetPhrase()->SetAudioBuffer(sTestSignal.get(), (int32)frames) != P_OK) {
+		delete placement;
+		delete preview;
+		return;
+	}
+	// Frames x 256 x 120 passes 2^31 already at three seconds of 48 kHz: 64 bits.
+	const int32 ticks = (int32)(frames * 256 * 120 / (rate * 60));
+	if (StructureUnit* root = preview->RootUnit())
+		root->fLength = ticks;
+	preview->InvalidateStructure();
+	if (track->AddPhrase(placement, 0) == 0)
+		delete placement;
+	StartPreviewPlayer(preview, nullptr);
+}

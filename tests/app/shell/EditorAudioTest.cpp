@@ -1,0 +1,433 @@
+// The editor's audio cases on a started headless editor: audio files imported onto audio
+// tracks and heard at their place, the previews of the choosers and the audio test, and the
+// mixer page with its gains, its meters and the rows of the plug-in instances.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/controls/UIScaleController.h"
+#include "app/controls/UISliderControl.h"
+#include "composition/StructureUnit.h"
+#include "music/InstrumentDB.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "playback/AudioRenderer.h"
+#include "playback/RTSongRenderer.h"
+#include "playback/VstHost.h"
+#include "playback/VstInstance.h"
+#include "playback/VstTestSupport.h"
+#include "ui/controls/UIAudioPeakView.h"
+#include "ui/controls/UIButton.h"
+
+#include "SoundTestSupport.h"
+
+namespace {
+
+constexpr uint32 kAskForAudioFile = FourCC('A', 'u', 'F', 'i');
+constexpr uint32 kAudioFileChosen = FourCC('A', 'u', 'd', 'O');
+constexpr uint32 kMasterGain = FourCC('M', 'A', 'g', 'a');
+constexpr uint32 kPluginGain = FourCC('V', 'S', 'g', 'a');
+constexpr uint32 kAudioTest = FourCC('T', 'S', 'T', 'a');
+constexpr uint32 kScalePreview = FourCC('p', 'r', 'S', 'c');
+constexpr int32 kRate = 48000;
+
+void PutLittle(std::string* out, uint32 value, int32 bytes)
+{
+	for (int32 i = 0; i < bytes; i++)
+		out->push_back((char)((value >> (8 * i)) & 0xFF));
+}
+
+void PutBig(std::string* out, uint32 value, int32 bytes)
+{
+	for (int32 i = bytes - 1; i >= 0; i--)
+		out->push_back((char)((value >> (8 * i)) & 0xFF));
+}
+
+// A stereo file of frames at half scale, as WAV or AIFF of 16 or 24 bits.
+std::string SoundFileBytes(bool aiff, int32 bits, int32 frames)
+{
+	const int32 width = bits / 8;
+	const uint32 half = 1u << (bits - 2);
+	std::string data;
+	for (int32 i = 0; i < 2 * frames; i++) {
+		if (aiff)
+			PutBig(&data, half, width);
+		else
+			PutLittle(&data, half, width);
+	}
+	std::string file;
+	if (!aiff) {
+		file = "RIFF";
+		PutLittle(&file, (uint32)(36 + data.size()), 4);
+		file += "WAVEfmt ";
+		PutLittle(&file, 16, 4);
+		PutLittle(&file, 1, 2);
+		PutLittle(&file, 2, 2);
+		PutLittle(&file, kRate, 4);
+		PutLittle(&file, (uint32)(kRate * 2 * width), 4);
+		PutLittle(&file, (uint32)(2 * width), 2);
+		PutLittle(&file, (uint32)bits, 2);
+		file += "data";
+		PutLittle(&file, (uint32)data.size(), 4);
+		return file + data;
+	}
+	std::string common;
+	PutBig(&common, 2, 2);
+	PutBig(&common, (uint32)frames, 4);
+	PutBig(&common, (uint32)bits, 2);
+	// 48000 as an 80-bit extended number.
+	PutBig(&common, 16383 + 15, 2);
+	PutBig(&common, 0xBB800000, 4);
+	PutBig(&common, 0, 4);
+	file = "FORM";
+	PutBig(&file, (uint32)(4 + 8 + common.size() + 16 + data.size()), 4);
+	file += "AIFFCOMM";
+	PutBig(&file, (uint32)common.size(), 4);
+	file += common;
+	file += "SSND";
+	PutBig(&file, (uint32)(8 + data.size()), 4);
+	PutBig(&file, 0, 4);
+	PutBig(&file, 0, 4);
+	return file + data;
+}
+
+class EditorAudioTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fProgram.Start());
+		fEditor = fProgram.Editor();
+		EditorWindowTestAccess::SetApplicationLooper(fEditor, &fApplication);
+	}
+	// The quit asks about the changes the test made: they go.
+	void TearDown() override { PushAlertAnswer(1); }
+
+	std::string WriteFile(const std::string& leaf, const std::string& bytes)
+	{
+		const std::string path = fProgram.Folder() + "/" + leaf;
+		FILE* file = fopen(path.c_str(), "wb");
+		EXPECT_NE(file, nullptr);
+		if (file != nullptr) {
+			fwrite(bytes.data(), 1, bytes.size(), file);
+			fclose(file);
+		}
+		return path;
+	}
+
+	// An audio track added to the open composition; its ID.
+	int32 AddAudioTrack()
+	{
+		int32 id = -1;
+		{
+			SongLock song(fEditor);
+			id = song.Song()->AddAudioTrack()->ID();
+		}
+		fEditor->SongPlayer()->CompositionChanged();
+		return id;
+	}
+
+	void Import(int32 trackID, int32 tick, const std::string& path)
+	{
+		{
+			SongLock song(fEditor);
+			fEditor->SetAudioImportTarget(song.Song()->FindTrackByID(trackID), tick);
+		}
+		PMessage chosen(kAudioFileChosen);
+		chosen.AddString("file", path.c_str());
+		Dispatch(fEditor, chosen);
+	}
+
+	MessageCatcher fApplication;
+	HeadlessProgram fProgram;
+	EditorWindow* fEditor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EditorAudioTest, AnImportedAudioFileIsHeardInTheSongAtItsPosition)
+{
+	Dispatch(fEditor, kAskForAudioFile);
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == 1; }));
+	const PMessage request = fApplication.Messages()[0];
+	EXPECT_EQ(request.what, FourCC('o', 'p', 'e', 'n'));
+	EXPECT_EQ(request.GetInt32("message"), (int32)kAudioFileChosen);
+	EXPECT_EQ(request.GetPointer("looper"), fEditor->Window());
+	EXPECT_STREQ(request.GetString("title"), "Select an audio file to open");
+	EXPECT_STREQ(request.GetString("filters"),
+		"Audio Files (*.wav, *.aif, *.aiff):*.wav;*.aif;*.aiff:All Files:*.*");
+	ASSERT_EQ(fEditor->AudioEngine()->SampleRate(), kRate);
+
+	struct Case {
+		const char* leaf;
+		bool aiff;
+		int32 bits;
+	} const cases[] = {{"take16.wav", false, 16}, {"take24.wav", false, 24},
+		{"take16.aif", true, 16}, {"take24.aiff", true, 24}};
+	AudioRenderer* engine = fEditor->AudioEngine();
+	engine->CloseDevice();
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.leaf);
+		const int32 track = AddAudioTrack();
+		const std::string path = WriteFile(c.leaf, SoundFileBytes(c.aiff, c.bits, kRate / 4));
+		// A beat at 120 BPM: half a second, 24000 frames into the song.
+		Import(track, 256, path);
+		int64 first = -1;
+		{
+			SongLock song(fEditor);
+			Track* target = song.Song()->FindTrackByID(track);
+			ASSERT_EQ(target->CountPhrases(), 1);
+			EXPECT_EQ(target->PhraseAt(0)->GetPosition(), 256);
+			EXPECT_EQ(target->PhraseAt(0)->GetPhrase()->Frames(), kRate / 4);
+		}
+		EXPECT_EQ(EditorWindowTestAccess::Prefs(fEditor).audiodir, fProgram.Folder());
+
+		// The song played offline: silence until the phrase's place, then its half scale.
+		RTSongRenderer* player = fEditor->SongPlayer();
+		player->Start(0, 0, -1, false);
+		std::vector<float> block(2 * 480);
+		for (int64 frame = 0; frame < kRate && first < 0; frame += 480) {
+			ASSERT_EQ(engine->RenderOffline(block.data(), 480), P_OK);
+			for (int32 i = 0; i < 480 && first < 0; i++) {
+				if (std::fabs(block[2 * i]) > 0.2f)
+					first = frame + i;
+			}
+		}
+		player->PlayNextOrStop();
+		for (int32 i = 0; i < 4; i++)
+			ASSERT_EQ(engine->RenderOffline(block.data(), 480), P_OK);
+		EXPECT_NEAR((double)first, 24000.0, 480.0);
+		// Each case plays alone.
+		SongLock song(fEditor);
+		song.Song()->FindTrackByID(track)->SetMuted(true);
+	}
+}
+
+TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChangesNothing)
+{
+	const std::string sound = WriteFile("take.wav", SoundFileBytes(false, 16, 100));
+	int32 midi = -1;
+	{
+		SongLock song(fEditor);
+		midi = song.Song()->TrackAt(0)->ID();
+	}
+	Import(midi, 0, sound);
+	const int32 audio = AddAudioTrack();
+	Import(audio, 0, WriteFile("broken.wav", "RIFF....WAVEjunk"));
+	{
+		SongLock song(fEditor);
+		EXPECT_EQ(song.Song()->FindTrackByID(midi)->CountPhrases(), 0);
+		EXPECT_EQ(song.Song()->FindTrackByID(audio)->CountPhrases(), 0);
+	}
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == 1; }));
+	const PMessage alert = fApplication.Messages()[0];
+	EXPECT_EQ(alert.what, FourCC('A', 'l', 'r', 't'));
+	EXPECT_STREQ(alert.GetString("msg"),
+		"Audio File Open Error\nAt the moment only 16-bit mono or stereo\nWAV or AIFF files can "
+		"be imported.");
+	EXPECT_EQ(alert.GetString("title"), nullptr);
+}
+
+TEST_F(EditorAudioTest, TheAudioTestPlaysThreeSecondsOfSineAsOneAudioPhrase)
+{
+	Dispatch(fEditor, kAudioTest);
+	AudioRenderer* engine = fEditor->AudioEngine();
+	ASSERT_TRUE(engine->RendererLock().Lock());
+	ASSERT_EQ(engine->CountSources(), 2);
+	RTSongRenderer* player = dynamic_cast<RTSongRenderer*>(engine->SourceAt(1));
+	ASSERT_NE(player, nullptr);
+	Composition* preview = player->GetComposition();
+	ASSERT_EQ(preview->CountTracks(), 1);
+	Track* track = preview->TrackAt(0);
+	EXPECT_EQ(track->Kind(), 3);
+	ASSERT_EQ(track->CountPhrases(), 1);
+	const Phrase* phrase = track->PhraseAt(0)->GetPhrase();
+	// Three seconds at 48 kHz: frames x 256 x 120 passes 2^31, the ticks do not.
+	EXPECT_EQ(phrase->Frames(), 3 * kRate);
+	EXPECT_EQ(phrase->Channels(), 2);
+	EXPECT_EQ(preview->RootUnit()->fLength, 1536);
+	EXPECT_NEAR(phrase->Samples()[2 * 12], 0.5f * std::sin(2.0 * M_PI * 440.0 * 12 / kRate), 1e-6);
+	engine->RendererLock().Unlock();
+}
+
+TEST_F(EditorAudioTest, AChooserPreviewStopsOnTheSecondPressAndReleasesItsButton)
+{
+	UIScaleController* scale = nullptr;
+	UIWindow* window = fEditor->Window();
+	RunOnLooper(window, [&] {
+		UIHierarchyLocker locker(window);
+		scale =
+			new UIScaleController(PRect(), "UISC", "Scale", 0, 0, kScalePreview, nullptr, nullptr);
+		fEditor->MixerColumn()->AddChild(scale);
+	});
+	UIButton* button = scale->PreviewButton();
+	ASSERT_NE(button, nullptr);
+	PMessage press(kScalePreview);
+	press.AddPointer("scalecontroller", scale);
+
+	AudioRenderer* engine = fEditor->AudioEngine();
+	Dispatch(fEditor, press);
+	EXPECT_NE(engine->FindSource(button), nullptr);
+	RunOnLooper(window, [&] {
+		UIHierarchyLocker locker(window);
+		button->SetValue(1);
+	});
+	// The second press stops it; once the engine let go of it the button pops up again.
+	Dispatch(fEditor, press);
+	ASSERT_TRUE(WaitUntil([&] { return engine->FindSource(button) == nullptr; }));
+	ASSERT_TRUE(WaitUntil([&] {
+		UIHierarchyLocker locker(window);
+		return button->Value() == 0;
+	}));
+
+	// Without a scale preview instrument nothing plays.
+	fEditor->PreviewInstrument(1)->fName[0] = '\0';
+	Dispatch(fEditor, press);
+	EXPECT_EQ(engine->FindSource(button), nullptr);
+	EXPECT_TRUE(HasLayerText(window,
+		"Scale Preview Instrument not found!\nCheck the Settings/Preview tab."));
+	// A message for a chooser that has gone meanwhile is dropped.
+	RunOnLooper(window, [&] {
+		UIHierarchyLocker locker(window);
+		fEditor->MixerColumn()->RemoveChild(scale);
+		delete scale;
+	});
+	Dispatch(fEditor, press);
+}
+
+TEST_F(EditorAudioTest, APhrasePreviewForATrackPastTheLastIsRefused)
+{
+	Phrase phrase;
+	RunOnLooper(fEditor->Window(), [&] {
+		EXPECT_FALSE(fEditor->StartPhrasePreview(&phrase, nullptr, nullptr, 5, 1, false, &phrase));
+		EXPECT_TRUE(fEditor->StartPhrasePreview(&phrase, nullptr, nullptr, 0, 1, false, &phrase));
+	});
+	EXPECT_TRUE(HasLayerText(fEditor->Window(), "Phrase Preview Instrument not found!"));
+	EXPECT_NE(fEditor->AudioEngine()->FindSource(&phrase), nullptr);
+	EXPECT_TRUE(fEditor->StopPreview(&phrase));
+}
+
+TEST_F(EditorAudioTest, TheMasterGainStaysInItsRangeAndTheMetersFollowTheOutput)
+{
+	UIElement* column = fEditor->MixerColumn();
+	ASSERT_NE(column, nullptr);
+	ASSERT_EQ(column->CountChildren(), 4);
+	UISliderControl* master = dynamic_cast<UISliderControl*>(column->ChildAt(2)->ChildAt(0));
+	ASSERT_NE(master, nullptr);
+	EXPECT_STREQ(master->LabelFormat(), "Master Gain: %.2f");
+
+	// The slider's value is the gain; at 0 the engine keeps its least, 0.0001.
+	AudioRenderer* engine = fEditor->AudioEngine();
+	for (const auto& [value, expected] : {std::pair<float, float>{2.0f, 2.0f}, {0.0f, 0.0001f}}) {
+		RunOnLooper(fEditor->Window(), [&] {
+			UIHierarchyLocker locker(fEditor->Window());
+			master->SetValue(value, 3);
+		});
+		Dispatch(fEditor, kMasterGain);
+		EXPECT_FLOAT_EQ(engine->MasterGain(), expected);
+		EXPECT_FLOAT_EQ(EditorWindowTestAccess::Prefs(fEditor).master_gain, expected);
+	}
+	RunOnLooper(fEditor->Window(), [&] {
+		UIHierarchyLocker locker(fEditor->Window());
+		master->SetValue(1.0f, 3);
+	});
+	Dispatch(fEditor, kMasterGain);
+
+	// The test tone's half scale reaches the master meter even while the page is hidden.
+	Dispatch(fEditor, kAudioTest);
+	ASSERT_TRUE(WaitUntil([&] { return fEditor->MasterMeter()->Levels().leftLevel > 0.4f; }));
+	EXPECT_LE(fEditor->MasterMeter()->Levels().leftLevel, 0.51f);
+}
+
+TEST(EditorMixerSettings, AGainReadFromTheSettingsIsBroughtIntoRange)
+{
+	HeadlessProgram program;
+	ASSERT_TRUE(program.SetUp());
+	App::Settings()->SetFloat("master_gain", 50.0f, true);
+	App::Settings()->SetFloat("sf2_gain", std::nanf(""), true);
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	EXPECT_FLOAT_EQ(editor->AudioEngine()->MasterGain(), 2.0f);
+	EXPECT_FLOAT_EQ(EditorWindowTestAccess::Prefs(editor).master_gain, 2.0f);
+	EXPECT_FLOAT_EQ(EditorWindowTestAccess::Prefs(editor).sf2_gain, 0.0f);
+}
+
+TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone)
+{
+	VstHost* host = VstHost::Existing();
+	ASSERT_NE(host, nullptr);
+	const std::string plugin = TestInstrumentPath();
+	ASSERT_TRUE(host->AddPlugin(plugin.c_str(), nullptr, nullptr, nullptr));
+	ASSERT_EQ(gInstrumentDB->ImportInstrumentFile(plugin.c_str(), false), 1);
+	const Instrument* preset =
+		gInstrumentDB->GetInstrumentInGroup("melvanta_test_instrument.so", 0);
+	ASSERT_NE(preset, nullptr);
+	int32 first = -1, second = -1;
+	{
+		SongLock song(fEditor);
+		first = song.Song()->AddTrack(preset)->ID();
+		second = song.Song()->AddTrack(preset)->ID();
+	}
+	fEditor->SongPlayer()->CompositionChanged();
+	RunOnLooper(fEditor->Window(), [&] { fEditor->BuildMixerInstanceRows(); });
+	// Rebuilt again: the earlier rows go (deleted, not only taken out).
+	RunOnLooper(fEditor->Window(), [&] { fEditor->BuildMixerInstanceRows(); });
+
+	UIElement* column = fEditor->MixerColumn();
+	ASSERT_EQ(column->CountChildren(), 6);
+	std::vector<VstInstance*> instances;
+	for (int32 row = 4; row < 6; row++) {
+		UIElement* cells = column->ChildAt(row);
+		ASSERT_EQ(cells->CountChildren(), 3);
+		EXPECT_STREQ(static_cast<UIButton*>(cells->ChildAt(0))->Label(), "Edit");
+		const std::string label = static_cast<UISliderControl*>(cells->ChildAt(1))->LabelFormat();
+		EXPECT_EQ(label, "Test Instrument Instance " + std::to_string(row - 3) + ": %.2f");
+		VstInstance* instance = nullptr;
+		for (int32 i = 0; i < host->CountInstances(); i++) {
+			if (host->GetInstanceAt(i, nullptr, nullptr)->MeterView() == cells->ChildAt(2))
+				instance = host->GetInstanceAt(i, nullptr, nullptr);
+		}
+		ASSERT_NE(instance, nullptr) << row;
+		instances.push_back(instance);
+	}
+
+	// Each instance's editor is titled by its place among the song's instances of the plug-in.
+	for (int32 i = 0; i < 2; i++) {
+		PMessage edit(FourCC('V', 'S', 'T', 'e'));
+		edit.AddPointer("vsti", instances[i]);
+		Dispatch(fEditor, edit);
+		EXPECT_EQ(std::string(instances[i]->EditorTitle()),
+			"Test Instrument Instance " + std::to_string(i + 1));
+	}
+
+	// A gain reaches a live instance; one sent to an instance whose track went is dropped.
+	PMessage gain(kPluginGain);
+	gain.AddPointer("vsti", instances[0]);
+	gain.AddFloat("value", 1.5f);
+	Dispatch(fEditor, gain);
+	EXPECT_FLOAT_EQ(instances[0]->OutputGain(), 1.5f);
+	Track* gone = nullptr;
+	{
+		SongLock song(fEditor);
+		Track* candidate = song.Song()->FindTrackByID(second);
+		const bool secondPlaysIt =
+			candidate->GetInstrumentRecord()->GetVstInstance() == instances[1];
+		gone = song.Song()->RemoveTrackByID(secondPlaysIt ? second : first);
+	}
+	// Out of the list, out of the player's table, then deleted with its plug-in.
+	fEditor->SongPlayer()->CompositionChanged();
+	delete gone;
+	EXPECT_FALSE(host->HasInstance(instances[1]));
+	PMessage late(kPluginGain);
+	late.AddPointer("vsti", instances[1]);
+	late.AddFloat("value", 0.5f);
+	Dispatch(fEditor, late);
+	// With one instance left its row shows the plug-in's name alone.
+	RunOnLooper(fEditor->Window(), [&] { fEditor->BuildMixerInstanceRows(); });
+	ASSERT_EQ(column->CountChildren(), 5);
+	EXPECT_STREQ(static_cast<UISliderControl*>(column->ChildAt(4)->ChildAt(1))->LabelFormat(),
+		"Test Instrument: %.2f");
+}
