@@ -166,6 +166,32 @@ public:
 	// The structure unit the song editor shows now, compared only; null for none. Any thread.
 	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
 
+	// #pragma mark - transport
+
+	// The editor's playback and recording of the open composition, as the transport's buttons
+	// and keys run them. Window looper thread, none of the document's locks held.
+	// Starts the song player from the play cursor (from the timeline region with its switch on).
+	virtual void StartPlayback() {}
+	// Stops a playing song; when stopped, moves the play cursor back to the region's start or
+	// to the song's start.
+	virtual void StopPlayback() {}
+	virtual bool IsPlaying() { return false; }
+	// Records MIDI input into the selected track while playing.
+	virtual void StartRecording() {}
+	// Turns what was recorded into a phrase on the selected track.
+	virtual void StopRecording() {}
+	virtual bool IsRecording() { return false; }
+
+	// #pragma mark - the song editor's settings
+
+	// Stores an integer setting the editor keeps ("snap", "grid", "transpose_mode", ...): read
+	// back by IntSetting and saved with the settings at quit. Any thread; nothing by default.
+	virtual void SetIntSetting(const char* key, int32 value)
+	{
+		(void)key;
+		(void)value;
+	}
+
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
 	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
