@@ -28,8 +28,7 @@ public:
 	// Shows the page below the title at the point (kept inside the window's client area), the
 	// controls posting to target. The page is the layer's from then on; false (the page deleted)
 	// when the window takes no layer. An open panel is closed first.
-	bool Open(UIWindow* window, PPoint point, const char* title, UIElement* page,
-		PHandler* target);
+	bool Open(UIWindow* window, PPoint point, const char* title, UIElement* page, PHandler* target);
 	// Removes the layer and deletes the page.
 	void Close();
 	// Whether the panel is shown (the window still holds its layer).

@@ -102,8 +102,7 @@ public:
 				const float length = dx * dx + dy * dy;
 				float t = length > 0 ? ((x - x1) * dx + (y - y1) * dy) / length : 0;
 				t = std::clamp(t, 0.0f, 1.0f);
-				return Square(x - (x1 + t * dx)) + Square(y - (y1 + t * dy))
-					<= width * width / 4;
+				return Square(x - (x1 + t * dx)) + Square(y - (y1 + t * dy)) <= width * width / 4;
 			},
 			colour);
 	}
@@ -250,7 +249,12 @@ void Instruments(Icon* icon)
 void File(Icon* icon)
 {
 	icon->Triangle(21, 3, 27, 9, 21, 9, kSoft);
-	icon->Fill([](float x, float y) { return x >= 6 && x < 27 && y >= 3 && y < 29 && !(x >= 21 && y < 9 && (x - 21) > (y - 3)); }, kPaper);
+	icon->Fill(
+		[](float x, float y) {
+			return x >= 6 && x < 27 && y >= 3 && y < 29
+				&& !(x >= 21 && y < 9 && (x - 21) > (y - 3));
+		},
+		kPaper);
 	icon->Line(6, 3, 21, 3, 1.5f, kInk);
 	icon->Line(21, 3, 27, 9, 1.5f, kInk);
 	icon->Line(27, 9, 27, 29, 1.5f, kInk);
@@ -321,8 +325,7 @@ void KeyboardHelp(Icon* icon)
 	icon->RoundRect(4, 2, 28, 14, 2, kInk);
 	for (int32 row = 0; row < 2; row++) {
 		for (int32 i = 0; i < 5; i++)
-			icon->Rect(6.5f + 4.2f * i, 4 + 4.0f * row, 9.5f + 4.2f * i, 6.5f + 4.0f * row,
-				kPaper);
+			icon->Rect(6.5f + 4.2f * i, 4 + 4.0f * row, 9.5f + 4.2f * i, 6.5f + 4.0f * row, kPaper);
 	}
 	icon->Rect(10, 11.5f, 22, 12.8f, kPaper);
 }

@@ -1,7 +1,5 @@
 // The transport panel's pages: the playback speed, the MIDI recording options and the panic
 // action, and the options' messages.
-#include "UITransportInspector.h"
-
 #include "app/controls/EditorServices.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
@@ -13,10 +11,12 @@
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 
+#include "UITransportInspector.h"
+
 namespace {
 
-constexpr uint32 kMappingChosen = FourCC('A', 'l', 'g', 'o');    // int32 "value"
-constexpr uint32 kReplaceChords = FourCC('r', 'E', 'm', 'c');    // int32 "state"
+constexpr uint32 kMappingChosen = FourCC('A', 'l', 'g', 'o');     // int32 "value"
+constexpr uint32 kReplaceChords = FourCC('r', 'E', 'm', 'c');     // int32 "state"
 constexpr uint32 kConvertRecording = FourCC('c', 'o', '2', 'r');  // int32 "state"
 constexpr const char* kConvertKey = "MRECConvert2Par";
 constexpr const char* kMappingKey = "MRECAlgo";

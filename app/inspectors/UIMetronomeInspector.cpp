@@ -157,8 +157,8 @@ UIElement* UIMetronomeInspector::BuildPage()
 {
 	UIElement* page = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
 	PMessage chosen(kInstrumentChosen);
-	fInstrumentController = new UIInstrumentController(PRect(0, 0, 0, 0), "", "Instrument:", 3,
-		this, 0, &chosen);
+	fInstrumentController =
+		new UIInstrumentController(PRect(0, 0, 0, 0), "", "Instrument:", 3, this, 0, &chosen);
 	fInstrumentController->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
 	fInstrumentController->SetHelpText("Select track instrument");
 	fInstrumentController->SetInstrument(fHasInstrument ? &fInstrument : nullptr, this, 0);

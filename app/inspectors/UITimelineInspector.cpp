@@ -25,6 +25,7 @@ constexpr uint32 kRegionStartTyped = FourCC('R', 'a', 'n', '1');
 constexpr uint32 kRegionStopTyped = FourCC('R', 'a', 'n', '2');
 constexpr uint32 kPrimaryTimeTyped = FourCC('T', 'i', 'm', '1');
 constexpr uint32 kSecondaryTimeTyped = FourCC('T', 'i', 'm', '2');
+constexpr uint32 kRefreshPages = FourCC('R', 'f', 's', 'h');
 constexpr uint32 kFieldFlags = 0x4E3;
 constexpr float kCaptionWidth = 110;
 constexpr const char* kHelpText =
@@ -105,6 +106,7 @@ UITimelineInspector::UITimelineInspector(Context* parent) :
 	fRegionEnabled(false),
 	fRegionStart(0),
 	fRegionEnd(0),
+	fRefreshPending(false),
 	fPrimaryTime(nullptr),
 	fSecondaryTime(nullptr),
 	fStartField(nullptr),
@@ -142,12 +144,14 @@ bool UITimelineInspector::MessageReceived(PMessage* message)
 	if (message == nullptr)
 		return false;
 	switch (message->what) {
-		case P_CONTEXT_EVENT: {
+		case P_CONTEXT_EVENT:
 			// Every event this inspector hears refreshes an open panel.
-			if (fPanel.IsOpen())
-				RefreshPages();
+			_ScheduleRefresh();
 			return Context::MessageReceived(message);
-		}
+		case kRefreshPages:
+			fRefreshPending.store(false);
+			RefreshPages();
+			return true;
 		case kInspectorOpen: {
 			PPoint point;
 			UIWindow* window = nullptr;
@@ -182,6 +186,18 @@ void UITimelineInspector::_Open(UIWindow* window, PPoint point)
 	(void)fPanel.Open(window, point, "Timeline", _BuildPropertiesPage(), this);
 }
 
+void UITimelineInspector::_ScheduleRefresh()
+{
+	// Not at once: the event may come from a control of the page itself (a format field's
+	// choice), which the rebuild would delete under its own press.
+	UIWindow* window = fPanel.Window();
+	if (!fPanel.IsOpen() || window == nullptr || fRefreshPending.exchange(true))
+		return;
+	PMessage refresh(kRefreshPages);
+	if (window->PostMessageTo(&refresh, this) != P_OK)
+		fRefreshPending.store(false);
+}
+
 void UITimelineInspector::RefreshPages()
 {
 	if (!fPanel.IsOpen())
@@ -197,8 +213,7 @@ UIElement* UITimelineInspector::_BuildPropertiesPage()
 	UIMenuField* primary = FormatField("Primary Format:", "Timebase", true);
 	fPrimaryTime = TimeField("Primary Time:", kPrimaryTimeTyped, position, PrimaryFormat());
 	UIMenuField* secondary = FormatField("Secondary Format:", "Time", false);
-	fSecondaryTime =
-		TimeField("Secondary Time:", kSecondaryTimeTyped, position, SecondaryFormat());
+	fSecondaryTime = TimeField("Secondary Time:", kSecondaryTimeTyped, position, SecondaryFormat());
 	UICheckBox* region = new UICheckBox("Region Enabled", kEnableRegion);
 	region->SetValue(IsRegionEnabled() ? 1 : 0);
 	region->SetSizing(10, 330, 10, 50, UI_SIZE_FIXED, 0);
@@ -239,9 +254,9 @@ void UITimelineInspector::_TypedTime(PMessage* message, bool primary)
 	SongView* view = InspectedSongView();
 	if (field == nullptr || view == nullptr)
 		return;
-	view->SetTimelinePosition(
-		ParseTimecode(field->Text(), primary ? PrimaryFormat() : SecondaryFormat()), false,
-		false);
+	view->SetTimelinePosition(ParseTimecode(field->Text(),
+								  primary ? PrimaryFormat() : SecondaryFormat()),
+		false, false);
 }
 
 UITimelineInspector* TimelineInspector()

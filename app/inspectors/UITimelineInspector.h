@@ -47,7 +47,8 @@ public:
 	// Publishes "TimelineRangeChanged" (not to itself).
 	void PublishRangeChanged();
 
-	// Builds the properties page anew; in an open panel it takes the old one's place.
+	// Builds the properties page anew; in an open panel it takes the old one's place. The events
+	// the inspector hears do so later, on the window's looper.
 	void RefreshPages();
 	InspectorLayer& Panel() { return fPanel; }
 
@@ -60,6 +61,7 @@ public:
 private:
 	UITextControl* _Shown(UITextControl* field) const { return fPanel.IsOpen() ? field : nullptr; }
 	UIElement* _BuildPropertiesPage();
+	void _ScheduleRefresh();
 	void _Open(UIWindow* window, PPoint point);
 	void _TypedRegion(PMessage* message, bool start);
 	void _TypedTime(PMessage* message, bool primary);
@@ -69,6 +71,7 @@ private:
 	std::atomic<bool> fRegionEnabled;
 	std::atomic<int32> fRegionStart;
 	std::atomic<int32> fRegionEnd;
+	std::atomic<bool> fRefreshPending;
 	InspectorLayer fPanel;
 	UITextControl* fPrimaryTime;
 	UITextControl* fSecondaryTime;

@@ -88,13 +88,12 @@ void SetImages(UIButton* button, int32 index)
 				nullptr);
 			break;
 		case UITransportInspector::kRecordButton:
-			button->SetImages(ToolbarIconBitmap(kIconRecord),
-				ToolbarIconBitmap(kIconRecordActive), ToolbarIconBitmap(kIconRecordDisabled));
+			button->SetImages(ToolbarIconBitmap(kIconRecord), ToolbarIconBitmap(kIconRecordActive),
+				ToolbarIconBitmap(kIconRecordDisabled));
 			break;
 		case UITransportInspector::kPlaySelectionButton:
 			button->SetImages(ToolbarIconBitmap(kIconPlaySelection),
-				ToolbarIconBitmap(kIconPlaySelection),
-				ToolbarIconBitmap(kIconPlaySelectionActive));
+				ToolbarIconBitmap(kIconPlaySelection), ToolbarIconBitmap(kIconPlaySelectionActive));
 			break;
 		default:
 			button->SetImages(ToolbarIconBitmap(kIconLoop), ToolbarIconBitmap(kIconLoop),
@@ -377,14 +376,16 @@ void UITransportInspector::_SetSpeed(PMessage* message)
 		if (RTSongRenderer* player = Player(engine); locker.IsLocked() && player != nullptr)
 			player->UpdateCurrentTick();
 	}
-	composition->SetPlaybackSpeed(factor);
-	composition->InvalidateTempoMap();
-	if (!playing)
-		return;
 	{
 		PAutoLocker structure(composition->RenderLocker());
-		composition->UpdateStructure();
+		composition->SetPlaybackSpeed(factor);
+		composition->InvalidateTempoMap();
+		// The tempo map is built again at once for the song that plays on.
+		if (playing)
+			composition->UpdateStructure();
 	}
+	if (!playing)
+		return;
 	RenderLocker locker(engine->RendererLock());
 	if (RTSongRenderer* player = Player(engine); locker.IsLocked() && player != nullptr)
 		player->UpdateSamplePositions();

@@ -55,12 +55,22 @@ public:
 
 	UIButton* ButtonAt(int32 index) const;
 	InspectorLayer& Panel() { return fPanel; }
+	// The panel's controls; null while it is closed.
+	UIMenuSelector* SpeedSelector() const { return fPanel.IsOpen() ? fSpeedSelector : nullptr; }
+	UIMenuField* MappingField() const { return fPanel.IsOpen() ? fMappingField : nullptr; }
+	UICheckBox* ReplaceChordsBox() const { return fPanel.IsOpen() ? fReplaceBox : nullptr; }
 
 	// The panel's pages (built for each opening).
 	UIElement* BuildOptionsPage();
 	UIElement* BuildActionsPage();
 
-	enum : int32 { kStopButton = 0, kPlayButton, kRecordButton, kPlaySelectionButton, kLoopButton };
+	enum : int32 {
+		kStopButton = 0,
+		kPlayButton,
+		kRecordButton,
+		kPlaySelectionButton,
+		kLoopButton
+	};
 
 private:
 	void _OpenFromButton();
