@@ -13,6 +13,7 @@ class Instrument;
 class MIDIController;
 class Modificator;
 class PBitmap;
+class PList;
 class PLocker;
 class PPreferenceFile;
 class PhraseEditorElement;
@@ -67,6 +68,11 @@ public:
 	// The same with the text formed printf-style (cut at 255 characters). Ticks are shown as
 	// beats with HistoryBeats.
 	void AddHistoryFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+	// Note editing keeps its versions in memory from the first call on; the second drops the
+	// versions stored since (the caller then stores the one that stands for them). The
+	// composition's history by default (TheHistory), under the song lock.
+	virtual void BeginTemporaryVersions();
+	virtual void EndTemporaryVersions();
 
 	// #pragma mark - telling the user
 
@@ -181,6 +187,13 @@ public:
 	// Turns what was recorded into a phrase on the selected track.
 	virtual void StopRecording() {}
 	virtual bool IsRecording() { return false; }
+	// Whether the song view may show the notes held on the MIDI input (off while recording and
+	// while notes are edited); the view is refreshed. Window looper thread.
+	virtual void UpdateShowInputNotes(bool allowed) { (void)allowed; }
+	// The placements the song editor last reported selected (tracks in composition order,
+	// placements in track order, no automatic repeat copies); refilled by the song editor, read
+	// by the inspectors. Song lock held; null without an editor window.
+	virtual PList* SelectedPlacements() { return nullptr; }
 
 	// #pragma mark - the song editor's settings
 

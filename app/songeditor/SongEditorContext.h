@@ -4,9 +4,13 @@
 // stop), takes drops on the editor and publishes the song view's phrase selection.
 #pragma once
 
+#include <memory>
+
 #include "framework/PContext.h"
 #include "framework/PContextSharedData.h"
 #include "framework/PPoint.h"
+
+#include "SongEditorServices.h"
 
 class Composition;
 class PBitmap;
@@ -139,6 +143,7 @@ private:
 	void _Stop(PMessage* message);
 	bool _Drop(PMessage* message);
 	void _ReplaceSelectedPlacements(PMessage* message);
+	void _PreviewSelectedPhrase(void* object);
 	void _EnterTime(bool primary);
 	void _StructureChanged();
 	void _Update();
@@ -156,6 +161,7 @@ private:
 	UILayer* fModeMenuLayer;
 	PBitmap* fModeIcons[kSongEditorModeIcons];
 	ModeToolbar* fToolbar;
+	SongEditorServices fServices;
 };
 
 namespace SongEditor {

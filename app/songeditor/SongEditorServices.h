@@ -1,0 +1,24 @@
+// What the song editor gives the song view: the unit it shows (the song editor's active view),
+// the timeline inspector's time formats and region, the positions written in those formats and
+// the transport that takes the end of playback.
+#pragma once
+
+#include "app/songview/SongViewServices.h"
+
+class SongEditorContext;
+
+// Installed by the song editor context for its lifetime; any thread.
+class SongEditorServices : public SongViewServices {
+public:
+	explicit SongEditorServices(SongEditorContext* context) : fContext(context) {}
+
+	StructureUnit* ShownUnit(Composition* composition) override;
+	void ResetShownUnit() override;
+	int32 TimeFormat(bool primary) override;
+	bool TimelineRegion(int32* start, int32* end) override;
+	void FormatTimecode(char* text, size_t size, int32 tick, int32 format) override;
+	Context* TransportContext() override;
+
+private:
+	SongEditorContext* fContext;
+};
