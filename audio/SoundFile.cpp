@@ -73,6 +73,11 @@ status_t SoundFile::WriteFrames(const void* buffer, int64 count)
 	return fFile ? fFile->WriteFrames(buffer, count) : kSoundFileUnknownType;
 }
 
+status_t SoundFile::Close()
+{
+	return fFile ? fFile->Close() : kSoundFileUnknownType;
+}
+
 void SoundFile::Abort()
 {
 	if (fFile)

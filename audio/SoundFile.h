@@ -50,7 +50,11 @@ public:
 	[[nodiscard]] status_t ReadFrames(void* buffer, int64* count);
 	// Appends frames to a created file.
 	[[nodiscard]] status_t WriteFrames(const void* buffer, int64 count);
+	// A created file is discarded at its close; an earlier file of its name stays.
 	void Abort();
+	// Finishes and closes now: P_OK when a created file took the place of its name, an error
+	// when it was discarded (or the object has no file).
+	[[nodiscard]] status_t Close();
 
 private:
 	std::unique_ptr<SoundFileBase> fFile;

@@ -26,6 +26,7 @@ SoundFileBase::SoundFileBase(bool bigEndian) :
 	fJunk(nullptr),
 	fBigEndian(bigEndian),
 	fWriteFailed(false),
+	fClosedKept(false),
 	fTopAccepted(false),
 	fFileSize(0)
 {
@@ -41,10 +42,15 @@ SoundFileBase::~SoundFileBase()
 	}
 }
 
-void SoundFileBase::_Close()
+status_t SoundFileBase::Close()
+{
+	return _Close() ? P_OK : P_ERROR;
+}
+
+bool SoundFileBase::_Close()
 {
 	if (fHandle < 0)
-		return;
+		return fMode != kSoundFileCreate || fClosedKept;
 	bool keep = false;
 	if (fMode == kSoundFileCreate && fHasFormat && _SampleStart() >= 0 && !fWriteFailed) {
 		keep = fHeaderReserved || _ReserveHeader() == P_OK;
@@ -65,9 +71,13 @@ void SoundFileBase::_Close()
 	fHandle = -1;
 	if (fMode == kSoundFileCreate) {
 		// Without a finished file the temporary one goes, and a file of that name stays as it was.
-		if (!keep || !ReplaceFileWith(fPath.c_str(), fTemporaryPath.c_str()))
+		if (!keep || !ReplaceFileWith(fPath.c_str(), fTemporaryPath.c_str())) {
 			DeleteFile(fTemporaryPath.c_str());
+			keep = false;
+		}
+		fClosedKept = keep;
 	}
+	return fMode != kSoundFileCreate || keep;
 }
 
 status_t SoundFileBase::_AddTextChunk(uint32 tag, const char* text, SoundChunk* parent)
@@ -116,6 +126,7 @@ status_t SoundFileBase::SetTo(const char* path, int32 mode)
 	fFramesWritten = 0;
 	fBytesWritten = 0;
 	fWriteFailed = false;
+	fClosedKept = false;
 	fFileSize = 0;
 	fTopAccepted = false;
 	fMode = (mode == kSoundFileCreate || mode == kSoundFileReadWrite) ? mode : kSoundFileRead;

@@ -54,13 +54,19 @@ public:
 	status_t SetFramePosition(int64 frame);
 	[[nodiscard]] status_t ReadFrames(void* buffer, int64* count);
 	[[nodiscard]] status_t WriteFrames(const void* buffer, int64 count);
-	void Abort() {}
+	// A created file will not take the place of its name: Close and the destructor discard it.
+	void Abort() { fWriteFailed = true; }
+	// Finishes a created file and closes it now: P_OK when it took the place of its name (any
+	// earlier file of the name is gone), P_ERROR when it was discarded and an earlier file
+	// stays as it was. A file opened for reading just closes.
+	[[nodiscard]] status_t Close();
 
 protected:
 	SoundFileBase(bool bigEndian);
 
-	// Finishes a created file and closes the handle; every subclass destructor calls it.
-	void _Close();
+	// Finishes a created file and closes the handle; every subclass destructor calls it. False
+	// when a created file was discarded.
+	bool _Close();
 
 	// Format hooks.
 	// The outermost container read from the file; false when it is not this format's.
@@ -112,6 +118,7 @@ private:
 
 	bool fBigEndian;
 	bool fWriteFailed;
+	bool fClosedKept;
 	bool fTopAccepted;
 	int64 fFileSize;
 	std::string fPath;

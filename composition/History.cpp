@@ -574,8 +574,15 @@ void History::DeleteVersion(int32 id)
 	int32 index = IndexOfVersion(id);
 	if (index < 0)
 		return;
-	for (int32 i = 1; i < fCount; i++)
-		fSlots[i].entry.flags &= (uint8)~kHistoryMarked;
+	// Branches that forked from the version fork from what preceded it from now on, so that
+	// undo still leads from them into the rest of the tree.
+	const int32 predecessor = PreviousOnBranch(id);
+	for (int32 i = 1; i < fCount; i++) {
+		HistoryEntry& entry = fSlots[i].entry;
+		entry.flags &= (uint8)~kHistoryMarked;
+		if (i != index && entry.branch == id)
+			entry.branch = predecessor > 0 ? predecessor : 0;
+	}
 	fSlots[index].entry.flags |= kHistoryMarked;
 	_RemoveMarked();
 	Flush(true);

@@ -31,6 +31,7 @@ static constexpr int64 kLockRetryMicroseconds = 200;
 AudioRenderer::AudioRenderer() :
 	fDeviceOpen(false),
 	fSuspended(false),
+	fOffline(false),
 	fOutputApi(kOutputApiNone),
 	fSyncWord(0),
 	fAsioAvailable(false),
@@ -538,7 +539,7 @@ status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
 {
 	if (destination == nullptr || frames < 1 || frames > kMaxBlockFrames)
 		return P_BAD_VALUE;
-	if (IsDeviceOpen() || fOwnClock->IsRunning())
+	if (!IsRenderingOffline() && (IsDeviceOpen() || fOwnClock->IsRunning()))
 		return P_ERROR;
 	RenderLocker locker(fLock);
 	if (!locker.IsLocked())
@@ -550,6 +551,35 @@ status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
 	memcpy(destination, fMix.get(), (size_t)frames * 8);
 	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
 	return P_OK;
+}
+
+void AudioRenderer::BeginOfflineRendering()
+{
+	SetSuspended(true);
+	// A device callback that looked before the suspension may still ask for a block: it has
+	// returned within one period, and the render thread takes its request at once.
+	const int32 rate = SampleRate() > 0 ? SampleRate() : kDefaultSampleRate;
+	const int64 period = (int64)BlockFrames() * 1000000 / rate;
+	const int64 settled = PlatMonotonicMicroseconds() + 2 * period + 2000;
+	const int64 deadline = settled + 500000;
+	int64 now = PlatMonotonicMicroseconds();
+	while (now < deadline && (now < settled || PendingRequests() > 1)) {
+		PlatSleepUntilMonotonic(now + 1000);
+		now = PlatMonotonicMicroseconds();
+	}
+	// Taken once: a block the render thread was still rendering is done.
+	{
+		RenderLocker locker(fLock);
+	}
+	fOffline.store(true, std::memory_order_release);
+}
+
+void AudioRenderer::EndOfflineRendering()
+{
+	fOffline.store(false, std::memory_order_release);
+	// The FIFO holds nothing of the render; what it held before is stale.
+	fFlushFifo.store(true, std::memory_order_release);
+	SetSuspended(false);
 }
 
 // Render thread: the renderer lock is held elsewhere; the device still gets its frames.

@@ -172,6 +172,13 @@ public:
 	// would, into destination (frames interleaved stereo floats) instead of the FIFO, and moves
 	// the clock on. For offline rendering, tests and measurements. P_ERROR while a device runs.
 	[[nodiscard]] status_t RenderOffline(float* destination, int32 frames);
+	// Rendering into a file while a device stays open (any thread but the render thread; one
+	// at a time): the device is suspended (silence, its clock stands still, it asks for no
+	// block), any block it asked for before is let finish, and RenderOffline runs until
+	// EndOfflineRendering resumes the device.
+	void BeginOfflineRendering();
+	void EndOfflineRendering();
+	bool IsRenderingOffline() const { return fOffline.load(std::memory_order_acquire); }
 
 	// --- Statistics (any thread) ---
 	int32 Underruns() const { return fUnderruns.load(std::memory_order_relaxed); }
@@ -307,6 +314,7 @@ private:
 	// Device state.
 	std::atomic<bool> fDeviceOpen;
 	std::atomic<bool> fSuspended;
+	std::atomic<bool> fOffline;
 	std::atomic<int32> fOutputApi;
 	uint32 fSyncWord;
 	bool fAsioAvailable;

@@ -109,6 +109,8 @@ public:
 	// Hands over a copy of the pairs (new uint32[2 * count], time then message; null when none)
 	// and starts the buffer afresh.
 	void TakeRecording(int32* count, uint32** pairs);
+	// When the running (or last) recording started, on the recording clock.
+	uint32 RecordStartTime() const { return fRecordStartTime.load(); }
 	// The recording clock: milliseconds of the monotonic clock.
 	static uint32 NowMilliseconds();
 

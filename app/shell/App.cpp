@@ -25,6 +25,7 @@
 #include "AppFolder.h"
 #include "CrashGuard.h"
 #include "EditorWindow.h"
+#include "ShellDialogs.h"
 #include "ShellServices.h"
 
 namespace {
@@ -44,12 +45,6 @@ struct AppState {
 };
 
 AppState sState;
-
-void ShowAlert(UIWindow* owner, const char* title, const char* text)
-{
-	UIAlert* alert = new UIAlert(title, text, kAlertIconWarning, "OK");
-	(void)alert->Go(owner);
-}
 
 // Ends a start that cannot go on: the user has been told; nothing more is written.
 void AbortStart(PApplication* app)
@@ -71,7 +66,7 @@ void HandleAlert(PMessage* message)
 {
 	const char* text = message->GetString("msg");
 	const char* title = message->GetString("title");
-	ShowAlert(sState.editor != nullptr ? sState.editor->Window() : nullptr,
+	ShowShellAlert(sState.editor != nullptr ? sState.editor->Window() : nullptr,
 		title != nullptr ? title : "Warning",
 		text != nullptr ? text : "An unspecified error occured.");
 }
@@ -105,51 +100,12 @@ void RunFileDialog(PMessage* message, bool save)
 	(void)looper->PostTypedMessage((uint32)replyWhat, "s:file", panel.Path());
 }
 
-// The save path of an untitled composition through the save panel, ".mvCOMP" appended when
-// missing; false when the panel was cancelled.
-bool AskSavePath(EditorWindow* editor, std::string* path)
-{
-	const char* name = nullptr;
-	if (editor->LockSong()) {
-		name = editor->CurrentComposition() != nullptr ? editor->CurrentComposition()->Name()
-													   : nullptr;
-		editor->UnlockSong();
-	}
-	UIFilePanel panel(kFilePanelSave, gApplication->Directory(), name != nullptr ? name : "",
-		kSaveTitle, nullptr, nullptr, nullptr);
-	panel.SetFilter(kSaveFilter);
-	if (panel.Go(editor->Window()) != 0 || panel.Path()[0] == '\0')
-		return false;
-	*path = panel.Path();
-	const size_t extension = strlen(kCompositionExtension);
-	if (path->size() < extension
-		|| path->compare(path->size() - extension, extension, kCompositionExtension) != 0)
-		*path += kCompositionExtension;
-	return true;
-}
-
-// An untitled composition takes the saved file's name (its leaf without the extension).
-void NameAfterFile(EditorWindow* editor, const std::string& path)
-{
-	const size_t cut = path.find_last_of("/\\");
-	std::string leaf = cut == std::string::npos ? path : path.substr(cut + 1);
-	const size_t dot = leaf.find_last_of('.');
-	if (dot != std::string::npos)
-		leaf.resize(dot);
-	if (!editor->LockSong())
-		return;
-	Composition* composition = editor->CurrentComposition();
-	if (composition != nullptr && strcmp(composition->Name(), kUntitledName) == 0)
-		composition->SetName(leaf.c_str());
-	editor->UnlockSong();
-}
-
 // Saves before the quit; false (the user told, the quit cancelled) when the save failed.
 bool SaveForQuit(EditorWindow* editor, const char* path)
 {
 	if (editor->SaveComposition(path) == P_OK)
 		return true;
-	ShowAlert(editor->Window(), kSaveErrorTitle, kSaveErrorText);
+	ShowShellAlert(editor->Window(), kSaveErrorTitle, kSaveErrorText);
 	return false;
 }
 
@@ -193,7 +149,7 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 			}
 			LoadDatabases();
 			if (sState.editor == nullptr || sState.editor->Start(sState.skipRecovery) != P_OK) {
-				ShowAlert(nullptr, "Melvanta", "Startup Error. Abort.");
+				ShowShellAlert(nullptr, "Melvanta", "Startup Error. Abort.");
 				AbortStart(app);
 				return true;
 			}
@@ -248,7 +204,7 @@ status_t App::SetupDirectories(PApplication* app)
 			base.c_str(), shipped.empty() ? looked.c_str() : shipped.c_str());
 		fprintf(stderr, "melvanta: no databases: DB should exist in %s (data looked for in %s)\n",
 			base.c_str(), shipped.empty() ? looked.c_str() : shipped.c_str());
-		ShowAlert(nullptr, "", text);
+		ShowShellAlert(nullptr, "", text);
 		return P_NOT_FOUND;
 	}
 
@@ -297,16 +253,10 @@ bool App::ConfirmSaveOnQuit()
 					return false;
 			} else if (answer == 0) {
 				std::string path;
-				if (!AskSavePath(editor, &path))
+				if (!AskShellFile(editor->Window(), true, kSaveTitle, kSaveFilter,
+						gApplication->Directory(), name.c_str(), kCompositionExtension, &path)
+					|| editor->SaveAs(path.c_str()) != P_OK)
 					return false;
-				NameAfterFile(editor, path);
-				if (!SaveForQuit(editor, path.c_str()))
-					return false;
-				if (editor->LockSong()) {
-					name = editor->CurrentComposition()->Name();
-					editor->UnlockSong();
-				}
-				editor->AddRecentComposition(name.c_str(), path.c_str());
 			} else if (answer == 1) {
 				// The versions after the saved one go; the file stays as it was.
 				if (editor->SavedVersionID() > 0 && editor->LockSong()) {

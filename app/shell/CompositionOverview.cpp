@@ -13,10 +13,13 @@
 #include "music/Chord.h"
 #include "music/NoteNames.h"
 #include "music/Scale.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UIString.h"
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIRoundedBackground.h"
+
+#include "EditorCommands.h"
 
 namespace {
 
@@ -78,6 +81,38 @@ UIElement* ChordCard(const char* chord, const char* fragment)
 	return card;
 }
 
+// The editor's file and transport commands, as the composition inspector offers them.
+UIElement* CommandRow()
+{
+	struct Command {
+		const char* name;
+		const char* label;
+		uint32 what;
+		const char* help;
+	};
+	const Command commands[] = {
+		{"new", "New", kNewComposition, "Create a new composition."},
+		{"open", "Open...", kOpenComposition, "Open a composition file."},
+		{"save", "Save", kSaveComposition, "Save the composition <S>."},
+		{"saveas", "Save As...", kSaveCompositionAs,
+			"Save the composition under a new name <Shift S>."},
+		{"exportmidi", "Export MIDI...", kExportMidi, "Export the composition as a MIDI file <E>."},
+		{"exportwav", "Export WAV...", kExportWav, "Render the composition into a WAV file."},
+		{"exportaiff", "Export AIFF...", kExportAiff, "Render the composition into an AIFF file."},
+		{"play", "Play", kTransportPlay, "Play the composition from the play cursor <Space>."},
+		{"stop", "Stop", kTransportStop, "Stop the playback <Space>."},
+	};
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, "commands", UI_SIZE_FIXED, 0);
+	row->SetSpacing(6);
+	for (const Command& command : commands) {
+		UIButton* button = new UIButton(command.name, command.label, command.what);
+		button->SetHelpText(command.help);
+		button->SetSizing(10, 300, 10, 40, UI_SIZE_FIXED, 0);
+		row->AddChild(button);
+	}
+	return row;
+}
+
 void CollectFragments(StructureUnit* unit, PList* list)
 {
 	if (unit == nullptr)
@@ -109,6 +144,8 @@ UIElement* CompositionOverview::Build(const char* pageName)
 
 	fHeading = Text("", "systembold", 1, 24, kColorOnBase);
 	fDetails = Text("", "system", 0, 12, kColorGreyOnReference);
+	page->AddChild(CommandRow());
+	page->AddChild(Gap(1, 10));
 	page->AddChild(fHeading);
 	page->AddChild(fDetails);
 	page->AddChild(Gap(1, 14));
@@ -168,17 +205,21 @@ void CompositionOverview::Refresh(Composition* composition)
 	}
 
 	fTracks->RemoveAllChildren(false);
-	for (int32 i = 0; i < composition->CountTracks() && i < kMaxTrackRows; i++) {
+	for (int32 i = 0, shown = 0; i < composition->CountTracks() && shown < kMaxTrackRows; i++) {
 		Track* track = composition->TrackAt(i);
+		// The metronome's track is the player's own.
+		if (track->ID() == kMetronomeTrackID)
+			continue;
+		shown++;
 		const char* name = track->DisplayName();
 		const char* instrument = track->GetInstrument()->fName[0] != '\0'
 			? track->GetInstrument()->fName
 			: "no instrument";
 		char row[160];
 		if (strcmp(name, instrument) == 0)
-			snprintf(row, sizeof(row), "%d   %s", (int)(i + 1), name);
+			snprintf(row, sizeof(row), "%d   %s", (int)shown, name);
 		else
-			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)(i + 1), name, instrument);
+			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)shown, name, instrument);
 		fTracks->AddChild(Text(row, "system", 0, 0, kColorOnBase));
 	}
 	fTitleField->SetText(composition->Name());

@@ -12,6 +12,7 @@
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
 #include "graphics/PBitmap.h"
+#include "phrases/Phrase.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/PlaybackSetup.h"
@@ -59,6 +60,21 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fPluginScanOffered(0),
 	fComposition(nullptr),
 	fSavedVersionID(kNoSavedVersion),
+	fSelectedTrack(nullptr),
+	fRecentPanel(nullptr),
+	fRecorderInstance(nullptr),
+	fRecorderCallback(nullptr),
+	fRecordUnit(nullptr),
+	fShowInputNotes(false),
+	fHistoryList(nullptr),
+	fHistoryButtons(),
+	fHistoryLatestOnly(false),
+	fPhraseUndoIndex(-1),
+	fEditedPhrase(new Phrase()),
+	fEditedPlacement(nullptr),
+	fPhraseApply(nullptr),
+	fPhraseApplyCookie(nullptr),
+	fPreviewTarget(0),
 	fMidi(nullptr),
 	fPlayer(nullptr),
 	fInstrumentsAttached(false)
@@ -67,6 +83,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
+	fLastPopup[0] = '\0';
 
 	fRootContext.reset(new Context(nullptr, "app", false));
 	sEditor = this;
@@ -204,6 +221,7 @@ EditorWindow::~EditorWindow()
 	}
 	fRootContext.reset();
 
+	ClearPhraseUndo();
 	for (int32 i = 0; i < fRecent.CountItems(); i++)
 		delete (RecentComposition*)fRecent.ItemAt(i);
 	ReleasePreferenceData(&fPrefs);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/controls/EditorServices.h"
 #include "framework/PList.h"
@@ -18,6 +19,12 @@
 
 class AudioRenderer;
 class Composition;
+class Modificator;
+class PlacedPhrase;
+class Phrase;
+class Track;
+class UIButton;
+class UIList;
 class CompositionOverview;
 class SongView;
 class Context;
@@ -56,6 +63,30 @@ extern const char* const kEditorPageLabels[kPageCount];
 // The saved version ID when no version is known to match the composition's file (after a
 // recovery): the quit then asks.
 constexpr int32 kNoSavedVersion = -2;
+
+// What the song view, the transport, timeline and metronome inspectors hold of the transport;
+// the editor keeps it until they exist and reads it at every play start. Window looper thread.
+struct EditorTransport {
+	int32 cursorTick = 0;        // the song view's play cursor
+	bool loop = false;           // the transport's loop switch
+	bool selectionOnly = false;  // the transport's selection-only switch
+	bool rangeActive = false;    // the timeline inspector's range switch
+	int32 rangeStart = 0;        // the timeline range, ticks
+	int32 rangeEnd = 0;
+	bool metronome = false;  // the metronome inspector's switch
+	int32 playButton = 0;    // the Play button's value
+	int32 recordButton = 0;  // the Record button's value
+	bool recording = false;  // a MIDI recording runs with the playback
+	bool usable() const { return rangeStart < rangeEnd; }
+};
+
+// The range the song player was last started with.
+struct EditorPlayStart {
+	int32 start = 0;
+	int32 loopStart = 0;
+	int32 end = -1;
+	bool loop = false;
+};
 
 struct RecentComposition {
 	char name[128];
@@ -176,6 +207,8 @@ public:
 	// The status line's account of the audio device and the sounds.
 	void UpdateSoundStatus() { _UpdateSoundStatus(); }
 	void GetStatusText(char* text, size_t size);
+	// The text of the pop-up shown last.
+	std::string LastPopupText();
 
 	// #pragma mark - browser panel stacks (EditorWindowPanels.cpp)
 
@@ -186,6 +219,106 @@ public:
 	void LayoutBrowserPanels();
 	int32 CountBrowserPanels(bool left) const;
 	EditorPanel* BrowserPanelAt(bool left, int32 index) const;
+
+	// #pragma mark - composition files (EditorWindowFile.cpp)
+
+	// Installs a replacement composition (taking it over): the song lock is held on entry and
+	// released here; the player is switched to it before the old one goes, the views are told,
+	// and the old composition is deleted last.
+	void InstallComposition(Composition* composition);
+	// The views are told that the composition was replaced.
+	void AnnounceNewComposition();
+	void OnCompositionReplaced() { AnnounceNewComposition(); }
+	// 'New!', 'Open' (path, or a panel when null), 'Save', 'SavA', 'MiEx' (path, or a panel).
+	void NewCompositionCommand();
+	void OpenCompositionCommand(const char* path);
+	void SaveCommand();
+	void SaveAsCommand();
+	// Saves under the path, naming an untitled composition after its file; a failure is shown.
+	status_t SaveAs(const char* path);
+	void ExportMidiCommand(const char* path);
+
+	// #pragma mark - transport (EditorWindowTransport.cpp)
+
+	EditorTransport& Transport() { return fTransport; }
+	const EditorPlayStart& LastPlayStart() const { return fLastPlayStart; }
+	void StartPlayback();
+	void StopPlayback();
+	bool IsPlaying();
+	void StopPlayerIfPlaying();
+	// A program change on its channel for every MIDI track of the composition.
+	void SendMidiProgramChanges(Composition* composition) override;
+	void RefreshInstrumentMenus();
+	// The hidden metronome track (ID -100), made when missing and refilled.
+	Track* MetronomeTrack(Composition* composition);
+	// The first track armed for MIDI input, or null.
+	Track* FindRecordTrack();
+
+	// #pragma mark - history page and commands (EditorWindowHistoryPage.cpp, EditorWindowUndo.cpp)
+
+	UIElement* BuildHistoryPage();
+	void RefreshHistoryList();
+	static void OnHistoryTabActivation(UITabGroup* group, int32 index, uint32 code);
+	static void OnHistorySelection(UIList* list, int32 code, int32 index);
+	UIList* HistoryList() const { return fHistoryList; }
+	bool HistoryLatestOnly() const { return fHistoryLatestOnly; }
+	// The page's buttons: Undo, Redo, Revert, Rename, Remove, Remove All Earlier Versions,
+	// Remove All Later Versions.
+	UIButton* HistoryButton(int32 index) const;
+	// 'HUnd', 'HRed', 'HJum'.
+	void UndoCommand(bool redo);
+	void RevertCommand();
+
+	// #pragma mark - shortcuts and smaller commands (EditorWindowKeys.cpp)
+
+	void HandleKeyDown(int32 key, int32 modifiers);
+	// The placements selected in the song view and its selected track; the song view fills
+	// them, every replacement of the composition empties them.
+	PList& SelectedPlacements() { return fSelectedPlacements; }
+	Track* SelectedTrack() const { return fSelectedTrack; }
+	void SetSelectedTrack(Track* track) { fSelectedTrack = track; }
+	// The variations the variation panel offers (not owned).
+	PList& VariationPool() { return fVariationPool; }
+	void ApplyRandomVariations();
+	void RefreshVariationPanel();
+	void RebuildRecentList();
+	void SetRecentPanel(UIElement* panel) { fRecentPanel = panel; }
+
+	// #pragma mark - sound files and imports (EditorWindowExport.cpp)
+
+	// Renders the whole composition as it is now, to its end and the instruments' release,
+	// into a WAV (wav) or AIFF file at path. P_OK, or why not (the user has been told).
+	status_t RenderToSoundFile(const char* path, bool wav);
+	// 'WaEx' and 'AiEx': asks for the file (unless given), then renders.
+	void ExportSoundCommand(bool wav, const char* path);
+
+	// #pragma mark - phrase editor undo and editor services (EditorWindowServices.cpp)
+
+	void PushPhraseUndoState();
+	void PushPhraseUndoAfterCommit();
+	void PhraseUndo();
+	void PhraseRedo();
+	void ClearPhraseUndo();
+	int32 PhraseUndoIndex() const { return fPhraseUndoIndex; }
+	int32 CountPhraseUndoStates() const { return fPhraseUndo.CountItems(); }
+	Phrase* EditedPhrase() { return fEditedPhrase.get(); }
+	// The composition phrase the phrase editor was opened on, or null.
+	void SetEditedPlacement(PlacedPhrase* placement) { fEditedPlacement = placement; }
+	// What brings the phrase editor and the composition up to date after an undo step.
+	void SetPhraseEditorApply(void (*apply)(void* cookie), void* cookie);
+	int32 PhraseEditorPreviewTarget() const { return fPreviewTarget; }
+	void SetPhraseEditorPreviewTarget(int32 target) { fPreviewTarget = target; }
+	// The instrument the phrase editor plays, and its channel when channel is given.
+	Instrument* PhraseEditorInstrument(uint8* channel);
+	void FillPreviewInstrumentMenu();
+	void SetShowInputNotes(bool on);
+	void UpdateShowInputNotes(bool allowed);
+	bool ShowsInputNotes() const { return fShowInputNotes; }
+	void PostHostTempo(float tempo);
+	void PostHostSignature(int32 signature);
+	void PostHostSampleRate(int32 rate);
+	// The MIDI recording a control asked for: its requester, or null.
+	void* MidiRecorder() const { return fRecorderInstance; }
 
 	// #pragma mark - the window's handlers (EditorWindowMessages.cpp)
 
@@ -201,6 +334,11 @@ public:
 	Context* RootContext() override { return fRootContext.get(); }
 	PPreferenceFile* Settings() override { return fSettings; }
 	AudioRenderer* AudioEngine() override { return fAudio.get(); }
+	int32 IntSetting(const char* key, int32 fallback) override;
+	void StopNotePreviews(int32 target, bool reset) override;
+	void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks, int32 key,
+		int32 velocity) override;
+	void ForgetMidiRecorder(void* instance) override;
 
 	UITabGroup* MainTabGroup() const { return fTabGroup; }
 	RTSongRenderer* SongPlayer() const { return fPlayer; }
@@ -227,6 +365,38 @@ private:
 	void _UpdateSoundStatus();
 	void _PutPanelsInLine(PList* stack, bool left);
 	void _ChangeComposition(PMessage* message);
+	// The handler's facets: true when the code is theirs.
+	bool _HandleFileMessage(PMessage* message);
+	bool _HandleHistoryMessage(PMessage* message);
+	bool _HandleTransportMessage(PMessage* message);
+	bool _HandleExportMessage(PMessage* message);
+	bool _HandleServiceMessage(PMessage* message);
+	bool _HandleNoticeMessage(PMessage* message);
+	// The history page's commands.
+	bool _LoadVersion(int32 step, int32 target);
+	void _RenameVersion();
+	void _RemoveVersion();
+	void _RemoveEarlierVersions();
+	void _RemoveLaterVersions();
+	int32 _SelectedVersion() const;
+	void _UpdateHistoryButtons(int32 selected);
+	bool _HistoryTabShown() const;
+	bool _TabShown(int32 page) const;
+	// Asks for a file with a panel on this thread; false when cancelled.
+	bool _AskForFile(bool save, const char* title, const char* filter, const char* folder,
+		const char* name, std::string* path);
+	bool _KeepOrDropChanges();
+	status_t _Save(const char* path);
+	void _RememberFolder(char* folder, size_t size, const std::string& path);
+	void _StartUntitledHistory(Composition* composition);
+	void _DeselectAll();
+	void _DeleteSelection();
+	void _RecordRequest(PMessage* message);
+	void _EndMidiRecording(bool timeout);
+	void _FragmentRecordRequest(PMessage* message);
+	void _DroppedFiles(PMessage* message);
+	void _ImportedComposition(PMessage* message);
+	void _HostChange(PMessage* message);
 
 	// Settings
 	PPreferenceFile* fSettings;
@@ -245,6 +415,7 @@ private:
 	UIString* fStatusLine;
 	std::mutex fStatusLock;
 	char fStatusText[512];
+	char fLastPopup[512];
 	std::unique_ptr<PBitmap> fPreviewImage;
 	std::unique_ptr<uint32[]> fPreviewPixels;
 	std::unique_ptr<Context> fRootContext;
@@ -260,6 +431,33 @@ private:
 	Composition* fComposition;
 	int32 fSavedVersionID;
 	char fRecoveryPath[1024];
+
+	// Transport, selection and recording
+	EditorTransport fTransport;
+	EditorPlayStart fLastPlayStart;
+	PList fSelectedPlacements;
+	Track* fSelectedTrack;
+	PList fVariationPool;
+	UIElement* fRecentPanel;
+	void* fRecorderInstance;
+	void* fRecorderCallback;
+	void* fRecordUnit;
+	bool fShowInputNotes;
+	std::mutex fPrefsLock;
+
+	// History page
+	UIList* fHistoryList;
+	UIButton* fHistoryButtons[7];
+	bool fHistoryLatestOnly;
+
+	// Phrase editor undo
+	PList fPhraseUndo;
+	int32 fPhraseUndoIndex;
+	std::unique_ptr<Phrase> fEditedPhrase;
+	PlacedPhrase* fEditedPlacement;
+	void (*fPhraseApply)(void* cookie);
+	void* fPhraseApplyCookie;
+	int32 fPreviewTarget;
 
 	// Sound
 	MidiDevices* fMidi;

@@ -91,31 +91,6 @@ void EditorWindow::UnlockSong()
 		fSongLock->Unlock();
 }
 
-bool EditorWindow::ReplaceComposition(Composition* composition)
-{
-	if (!LockSong()) {
-		delete composition;
-		return false;
-	}
-	Composition* old = fComposition;
-	// The player stops reading the old composition (under the renderer's lock) before it goes.
-	if (fAudio != nullptr && fPlayer != nullptr && fAudio->CountSources() > 0
-		&& fAudio->SourceAt(0) == fPlayer)
-		fAudio->SwitchSourceComposition(0, composition);
-	else if (fPlayer != nullptr)
-		fPlayer->SetComposition(composition);
-	fComposition = composition;
-	UnlockSong();
-	if (fPlayer != nullptr && composition != nullptr)
-		fPlayer->CompositionChanged();
-	// The song view draws nothing of a composition the editor has let go and lets go of it
-	// here, before it is deleted.
-	if (fSongView != nullptr)
-		fSongView->SetComposition(composition);
-	delete old;
-	return true;
-}
-
 bool EditorWindow::HasUnsavedChanges()
 {
 	return TheHistory().CurrentVersionID() != fSavedVersionID;
@@ -287,6 +262,11 @@ void EditorWindow::_RecoverSession(const char* path)
 
 void EditorWindow::StartUntitledHistory()
 {
+	_StartUntitledHistory(fComposition);
+}
+
+void EditorWindow::_StartUntitledHistory(Composition* composition)
+{
 	History& history = TheHistory();
 	fRecoveryPath[0] = '\0';
 	// A fresh recovery file: an earlier one may hold work not saved elsewhere.
@@ -307,15 +287,15 @@ void EditorWindow::StartUntitledHistory()
 		}
 	}
 	PAutoLocker locker(fSongLock.get());
-	if (fRecoveryPath[0] != '\0' && fComposition != nullptr
-		&& fComposition->Save(fRecoveryPath) == P_OK)
+	if (fRecoveryPath[0] != '\0' && composition != nullptr
+		&& composition->Save(fRecoveryPath) == P_OK)
 		history.Open(fRecoveryPath);
 	else {
 		// Without a recovery file the versions are kept in memory only.
 		fRecoveryPath[0] = '\0';
 		history.Open(nullptr);
 	}
-	if (fComposition != nullptr)
-		(void)history.StoreComposition("Project created", fComposition);
+	if (composition != nullptr)
+		(void)history.StoreComposition("Project created", composition);
 	history.Flush(false);
 }

@@ -30,6 +30,9 @@ void EditorWindow::_StoreVersion(const char* text)
 		history.Flush(false);
 	}
 	UnlockSong();
+	// Outside the song lock: the list takes the window's hierarchy lock first.
+	if (_HistoryTabShown())
+		RefreshHistoryList();
 }
 
 void EditorWindow::AddHistory(const char* text)

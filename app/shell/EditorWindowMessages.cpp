@@ -1,7 +1,12 @@
-// The editor window's handlers: the close request becomes the application's quit, and the audio
-// device's notices and the audio settings' requests go on to the application, whose looper
-// changes devices.
+// The editor window's handler: the frame every command shares (the key pre-test, the families of
+// codes, the answer), the title and composer fields, the window's activation greeting, the
+// notices that go on to the application, the support page and the close request.
 #include "EditorWindow.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/utsname.h>
 
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -9,12 +14,30 @@
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UITextControl.h"
+#include "ui/controls/UIURLOpen.h"
 #include "ui/core/UIWindow.h"
 
 #include "App.h"
 #include "CompositionOverview.h"
 
 namespace {
+
+constexpr uint32 kKeyDown = FourCC('_', 'K', 'Y', 'D');
+constexpr uint32 kKeyUp = FourCC('_', 'K', 'Y', 'U');
+constexpr uint32 kActivated = FourCC('_', 'A', 'C', 'T');
+
+// The support page's commands.
+constexpr uint32 kCheckForUpdate = FourCC('C', 'h', 'k', '!');
+constexpr uint32 kReportBug = FourCC('b', 'u', 'g', '!');
+constexpr uint32 kRequestFeature = FourCC('f', 'e', 'a', '!');
+constexpr uint32 kOpenForum = FourCC('f', 'o', 'r', '!');
+constexpr uint32 kShowCredits = FourCC('(', 'c', ')', '!');
+constexpr uint32 kShowReleaseNotes = FourCC('H', 'i', 'S', 't');
+constexpr uint32 kOpenReleaseHistory = FourCC('F', 'h', 'i', '!');
+
+constexpr const char* kSupportAddress = "support@melvanta.invalid";
+constexpr const char* kForumAddress = "https://melvanta.invalid/forum";
+constexpr const char* kHistoryAddress = "https://melvanta.invalid/history.html";
 
 bool IsApplicationRequest(uint32 what)
 {
@@ -34,6 +57,25 @@ bool IsApplicationRequest(uint32 what)
 	}
 }
 
+// The support page's mails and pages go to the system's mail program and browser.
+void OpenSupportLink(uint32 what)
+{
+	char subject[128];
+	snprintf(subject, sizeof(subject), "%s %s %s", kProductName, kProductVersion,
+		what == kReportBug ? "Bug Report" : "Feature Request");
+	if (what == kReportBug || what == kRequestFeature) {
+		char body[128] = "Features requested:";
+		if (what == kReportBug) {
+			struct utsname system;
+			snprintf(body, sizeof(body), "Linux Version %s\n",
+				uname(&system) == 0 ? system.release : "unknown");
+		}
+		(void)SendMail(kSupportAddress, subject, body);
+		return;
+	}
+	(void)OpenURL(what == kOpenForum ? kForumAddress : kHistoryAddress);
+}
+
 }  // namespace
 
 bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
@@ -41,20 +83,69 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 	EditorWindow* editor = static_cast<EditorWindow*>(cookie);
 	if (editor == nullptr || message == nullptr)
 		return false;
-	if (editor->fWelcomeShown == 0 && gApplication != nullptr) {
-		editor->fWelcomeShown = 1;
-		(void)gApplication->PostWhat(kWelcomeShown);
+	// The window's own layout request goes on to the window's handler.
+	if (message->what == UI_MSG_CALC_LIMITS)
+		return false;
+	if (message->what == kKeyDown) {
+		bool open = false;
+		if (editor->LockSong()) {
+			open = editor->fComposition != nullptr;
+			editor->UnlockSong();
+		}
+		if (open)
+			editor->HandleKeyDown(message->GetInt32("key"), message->GetInt32("modifiers"));
+		return true;
 	}
+	if (message->what == kKeyUp)
+		return true;
 	if (message->what == kRenameComposition || message->what == kSetComposer) {
 		editor->_ChangeComposition(message);
 		return true;
 	}
+	// Every family answers for its own codes; a code nobody knows is taken without effect.
+	(void)(editor->_HandleNoticeMessage(message) || editor->_HandleFileMessage(message)
+		|| editor->_HandleHistoryMessage(message) || editor->_HandleTransportMessage(message)
+		|| editor->_HandleExportMessage(message) || editor->_HandleServiceMessage(message));
+	return true;
+}
+
+bool EditorWindow::_HandleNoticeMessage(PMessage* message)
+{
 	if (IsApplicationRequest(message->what)) {
 		if (gApplication != nullptr)
 			(void)gApplication->PostMessage(message);
 		return true;
 	}
-	return false;
+	switch (message->what) {
+		case kActivated:
+			// One greeting per run: the welcome after a first start, else the update notice.
+			if (fWelcomeShown == 0) {
+				fWelcomeShown = 1;
+				fPrefs.lastver[0] = '\0';
+				if (gApplication != nullptr)
+					(void)gApplication->PostWhat(kWelcomeShown);
+			} else if (fPrefs.lastver[0] != '\0' && strcmp(fPrefs.lastver, kProductVersion) != 0) {
+				fPrefs.lastver[0] = '\0';
+				if (gApplication != nullptr)
+					(void)gApplication->PostWhat(kUpdateMessage);
+			}
+			return true;
+		case kCheckForUpdate:
+			// No update server is known to this build: the check says so.
+			SetStatusText(kStatusError, "Error connecting to server.");
+			return true;
+		case kReportBug:
+		case kRequestFeature:
+		case kOpenForum:
+		case kOpenReleaseHistory:
+			OpenSupportLink(message->what);
+			return true;
+		case kShowCredits:
+		case kShowReleaseNotes:
+			return true;
+		default:
+			return false;
+	}
 }
 
 // The title and composer fields: the change is an edit of the composition like any other.

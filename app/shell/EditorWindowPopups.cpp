@@ -99,6 +99,10 @@ void EditorWindow::ShowPopup(uint32 background, int32 radius, int32 margin, cons
 {
 	if (fWindow == nullptr)
 		return;
+	{
+		std::lock_guard<std::mutex> hold(fStatusLock);
+		StrCopy(fLastPopup, text != nullptr ? text : "", sizeof(fLastPopup));
+	}
 	UIRoundedBackground* root = new UIRoundedBackground(PRect(0, 0, 170, 200), "root",
 		BlendColor(background, kHalfWhite), background, true);
 	root->SetCornerRadius(radius);
@@ -266,4 +270,10 @@ void EditorWindow::GetStatusText(char* text, size_t size)
 {
 	std::lock_guard<std::mutex> hold(fStatusLock);
 	StrCopy(text, fStatusText, size);
+}
+
+std::string EditorWindow::LastPopupText()
+{
+	std::lock_guard<std::mutex> hold(fStatusLock);
+	return fLastPopup;
 }

@@ -77,7 +77,13 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 {
 	SetSplashText("Loading preferences...");
 	fSettings = settings;
-	ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "", &fPrefs);
+	{
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "",
+			&fPrefs);
+	}
+	// The phrase editor plays the chord preview instrument until it is told otherwise.
+	fPreviewTarget = -1;
 	_ReadRecentCompositions();
 
 	char name[kMidiDeviceNameSize];
@@ -317,7 +323,8 @@ void EditorWindow::_BuildUserInterface()
 	fTabGroup->SetBackgroundColor(kTabUnselectedColour);
 	root->AddChild(fTabGroup);
 	for (int32 page = 0; page < kPageCount; page++)
-		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page));
+		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
+			page == kPageHistory ? OnHistoryTabActivation : nullptr);
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
@@ -345,6 +352,8 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 		overview->AddChild(scroll, overview->CountChildren() - 1);
 		return overview;
 	}
+	if (page == kPageHistory)
+		return BuildHistoryPage();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in
 	// the theme's base colour.
 	UIBackground* element =

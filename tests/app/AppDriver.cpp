@@ -487,13 +487,26 @@ void AppDriver::Key(const char* keyName, bool control, bool shift)
 
 void AppDriver::Type(const std::string& text)
 {
+	// The characters of paths and names by their key names; '_' is Shift and the minus key.
+	struct Named {
+		char c;
+		const char* name;
+		bool shift;
+	};
+	static const Named kNamed[] = {{' ', "space", false}, {'/', "slash", false},
+		{'.', "period", false}, {'-', "minus", false}, {'_', "minus", true},
+		{'\'', "apostrophe", false}};
 	for (char c : text) {
+		const Named* named = nullptr;
+		for (const Named& entry : kNamed) {
+			if (entry.c == c)
+				named = &entry;
+		}
 		char name[2] = {c, '\0'};
-		const bool upper = c >= 'A' && c <= 'Z';
-		if (c == ' ')
-			Key("space");
+		if (named != nullptr)
+			Key(named->name, false, named->shift);
 		else
-			Key(name, false, upper);
+			Key(name, false, c >= 'A' && c <= 'Z');
 	}
 }
 

@@ -194,6 +194,12 @@ public:
 	bool LockHierarchyWhileStopping();
 	void UnlockHierarchy();
 	bool IsHierarchyLockedByCurrentThread();
+	// Whether the calling thread holds the looper lock (a handler that waits for a dialog lets
+	// go of it meanwhile).
+	bool IsLockedByCurrentThread() const
+	{
+		return LooperLock() != nullptr && LooperLock()->IsLockedByCurrentThread();
+	}
 
 	// Element tree (hierarchy lock taken inside where needed).
 	UIElement* RootElement() const { return fRoot; }

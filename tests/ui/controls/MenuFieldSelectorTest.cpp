@@ -383,7 +383,12 @@ struct SelectorDeathTest : ControlFixture {
 		const PPoint box = InBox(n);
 		Click(box);
 		window.Press((int32)box.x, (int32)box.y, 1, 2);
-		for (int32 i = 0; i < 1000 && !(n->IsEditing() && window->CountLayers() > 0); i++)
+		// The box's layer is added by the window thread: read it under the hierarchy lock.
+		auto boxShown = [&] {
+			UIHierarchyLocker locker(window.Get());
+			return window->CountLayers() > 0;
+		};
+		for (int32 i = 0; i < 1000 && !(n->IsEditing() && boxShown()); i++)
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		if (!n->IsEditing())
 			return 2;

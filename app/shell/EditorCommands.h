@@ -1,0 +1,39 @@
+// The what codes of the editor window's commands that the shell's own pages and keys post.
+#pragma once
+
+#include "framework/PTypes.h"
+
+// Composition files.
+constexpr uint32 kNewComposition = FourCC('N', 'e', 'w', '!');
+constexpr uint32 kOpenComposition = FourCC('O', 'p', 'e', 'n');  // "file" (optional)
+constexpr uint32 kSaveComposition = FourCC('S', 'a', 'v', 'e');
+constexpr uint32 kSaveCompositionAs = FourCC('S', 'a', 'v', 'A');
+constexpr uint32 kExportMidi = FourCC('M', 'i', 'E', 'x');
+constexpr uint32 kImportMidi = FourCC('M', 'i', 'I', 'm');
+constexpr uint32 kExportWav = FourCC('W', 'a', 'E', 'x');
+constexpr uint32 kExportAiff = FourCC('A', 'i', 'E', 'x');
+constexpr uint32 kImportedComposition = FourCC('N', 'e', 'w', 'C');  // "song"
+constexpr uint32 kDroppedFiles = FourCC('_', 'D', 'R', 'P');         // "file" strings
+
+// History.
+constexpr uint32 kHistoryUndo = FourCC('H', 'U', 'n', 'd');
+constexpr uint32 kHistoryRedo = FourCC('H', 'R', 'e', 'd');
+constexpr uint32 kHistoryRevert = FourCC('H', 'J', 'u', 'm');
+constexpr uint32 kHistoryRename = FourCC('H', 'R', 'e', 'n');
+constexpr uint32 kHistoryRemove = FourCC('H', 'R', 'e', 'm');
+constexpr uint32 kHistoryRemoveEarlier = FourCC('H', 'R', 'e', 'E');
+constexpr uint32 kHistoryRemoveLater = FourCC('H', 'R', 'e', 'L');
+constexpr uint32 kHistoryUpdate = FourCC('H', 'u', 'p', 'd');
+constexpr uint32 kHistoryLatestOnly = FourCC('H', 'S', 'h', 'L');  // "state"
+
+// Transport (the transport inspector's codes; the editor answers them while it has none).
+constexpr uint32 kTransportPlay = FourCC('P', 'L', 'A', 'Y');
+constexpr uint32 kTransportStop = FourCC('S', 'T', 'O', 'P');
+constexpr uint32 kTransportPanic = FourCC('P', 'a', 'n', 'i');
+constexpr uint32 kTransportStopped = FourCC('S', 't', 'o', '0');  // "newpos"
+constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');      // "position"
+
+// Recording and services.
+constexpr uint32 kMidiRecord = FourCC('M', 'R', 'E', 'C');
+constexpr uint32 kFragmentRecord = FourCC('F', 'R', 'e', 'c');  // "fragment"
+constexpr uint32 kHostChange = FourCC('h', 'o', 's', 't');      // "tempo", "sig" or "srate"

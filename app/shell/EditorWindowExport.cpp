@@ -1,0 +1,270 @@
+// Sound files of the whole song, files dropped on the window and compositions the MIDI import
+// delivers.
+#include "EditorWindow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "audio/SoundFile.h"
+#include "composition/Composition.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "music/InstrumentDB.h"
+#include "playback/AudioRenderer.h"
+#include "playback/RTSongRenderer.h"
+#include "playback/SoundFontManager.h"
+#include "ui/containers/UITabGroup.h"
+#include "ui/core/UICursor.h"
+#include "ui/core/UIWindow.h"
+
+#include "EditorCommands.h"
+#include "ShellDialogs.h"
+
+namespace {
+
+constexpr const char* kWavFilter = "WAV Files (*.wav):*.wav:All Files:*.*";
+constexpr const char* kAiffFilter = "AIFF Files (*.aif, *.aiff):*.aif;*.aiff:All Files:*.*";
+constexpr int32 kRenderFrames = 8192;
+// The instruments' release: rendered on after the song's end until the output stays below
+// this level for kQuietFrames frames, at most kMaxTailSeconds.
+constexpr float kSilence = 0.0001f;
+constexpr int32 kMaxTailSeconds = 10;
+constexpr int32 kWaitCursor = 5;
+
+int16 ToSample(float value, float gain)
+{
+	const float scaled = value * gain * 32767.0f;
+	if (scaled >= 32767.0f)
+		return 32767;
+	if (scaled <= -32768.0f)
+		return -32768;
+	return (int16)scaled;
+}
+
+}  // namespace
+
+bool EditorWindow::_HandleExportMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kExportWav:
+		case kExportAiff:
+			ExportSoundCommand(message->what == kExportWav, message->GetString("file"));
+			return true;
+		case kDroppedFiles:
+			_DroppedFiles(message);
+			return true;
+		case kImportedComposition:
+			_ImportedComposition(message);
+			return true;
+		default:
+			return false;
+	}
+}
+
+// #pragma mark - sound files
+
+void EditorWindow::ExportSoundCommand(bool wav, const char* path)
+{
+	std::string file = path != nullptr ? path : "";
+	std::string name = kUntitledName;
+	if (LockSong()) {
+		if (fComposition != nullptr)
+			name = fComposition->Name();
+		UnlockSong();
+	}
+	if (file.empty()
+		&& !AskShellFile(fWindow, true,
+			wav ? "Export the composition as a WAV file" : "Export the composition as an AIFF file",
+			wav ? kWavFilter : kAiffFilter, fPrefs.audiodir, name.c_str(), wav ? ".wav" : ".aiff",
+			&file))
+		return;
+	(void)SetCursorShape(kWaitCursor);
+	const status_t status = RenderToSoundFile(file.c_str(), wav);
+	(void)RestoreCursor();
+	if (status == P_OK) {
+		char text[1200];
+		snprintf(text, sizeof(text), "Sound file written:\n%s", file.c_str());
+		ShowNoticePopup(text);
+	}
+}
+
+status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
+{
+	if (path == nullptr || fAudio == nullptr || fPlayer == nullptr)
+		return P_BAD_VALUE;
+	const int32 rate = fAudio->SampleRate();
+	SoundFormat format;
+	format.format = kSampleFormatPCM;
+	format.channels = 2;
+	format.bitsPerSample = 16;
+	format.sampleRate = (uint32)rate;
+	std::unique_ptr<SoundFile> file(
+		new SoundFile(path, wav ? kSoundFileTypeWav : kSoundFileTypeAiff, kSoundFileCreate));
+	if (file->InitCheck() != P_OK || file->SetFormat(format) != P_OK) {
+		file->Abort();
+		ShowErrorPopup("Could not create sound file!");
+		return P_ERROR;
+	}
+
+	// Nothing else plays meanwhile: the song player and the previews stop, the device is
+	// suspended, and the engine renders block by block for the file alone.
+	StopPlayerIfPlaying();
+	for (int32 i = 1; i < 4; i++)
+		fAudio->StopSource(i);
+	fAudio->BeginOfflineRendering();
+	const bool callbacks = fPlayer->CallbacksEnabled();
+	fPlayer->SetCallbacksEnabled(false);
+
+	std::unique_ptr<float[]> block(new float[2 * kRenderFrames]);
+	std::unique_ptr<int16[]> samples(new int16[2 * kRenderFrames]);
+	status_t status = P_OK;
+	float gain = 1.0f;
+	// A song whose mix would clip is rendered once more, lowered just enough: the file keeps
+	// the song's sound without a clipped sample.
+	for (int32 pass = 0; pass < 2; pass++) {
+		if (pass == 1) {
+			file.reset(new SoundFile(path, wav ? kSoundFileTypeWav : kSoundFileTypeAiff,
+				kSoundFileCreate));
+			if (file->InitCheck() != P_OK || file->SetFormat(format) != P_OK) {
+				status = P_ERROR;
+				break;
+			}
+		}
+		if (LockSong()) {
+			if (fComposition != nullptr)
+				(void)fComposition->RenderAll(0, 0x7FFFFF, 0);
+			UnlockSong();
+		}
+		// The player makes its windows from the composition as it is now.
+		fPlayer->Start(0, 0, -1, false);
+		float peak = 0.0f;
+		int32 quiet = 0;
+		int64 tail = 0;
+		const int64 maxTail = (int64)kMaxTailSeconds * rate;
+		while (status == P_OK) {
+			const bool playing = fPlayer->IsPlaying();
+			if (!playing && (quiet >= rate / 4 || tail >= maxTail))
+				break;
+			if (fAudio->RenderOffline(block.get(), kRenderFrames) != P_OK) {
+				status = P_ERROR;
+				break;
+			}
+			float blockPeak = 0.0f;
+			for (int32 i = 0; i < 2 * kRenderFrames; i++) {
+				const float value = std::fabs(block[i]);
+				blockPeak = value > blockPeak ? value : blockPeak;
+				samples[i] = ToSample(block[i], gain);
+			}
+			peak = blockPeak > peak ? blockPeak : peak;
+			if (!playing) {
+				tail += kRenderFrames;
+				quiet = blockPeak < kSilence ? quiet + kRenderFrames : 0;
+			}
+			if (file->WriteFrames(samples.get(), kRenderFrames) != P_OK)
+				status = P_ERROR;
+		}
+		fPlayer->PlayNextOrStop();
+		if (status != P_OK || peak * gain <= 1.0f || pass == 1)
+			break;
+		file->Abort();
+		(void)file->Close();
+		gain = 0.999f / peak;
+	}
+	if (status != P_OK)
+		file->Abort();
+	const status_t closed = file->Close();
+	file.reset();
+
+	fPlayer->SetCallbacksEnabled(callbacks);
+	fAudio->EndOfflineRendering();
+	if (status != P_OK || closed != P_OK) {
+		ShowErrorPopup("The sound file could not be written! Disk Full?");
+		return P_ERROR;
+	}
+	return P_OK;
+}
+
+// #pragma mark - drops and imports
+
+void EditorWindow::_DroppedFiles(PMessage* message)
+{
+	int32 soundFonts = 0;
+	const char* path = nullptr;
+	for (int32 i = 0;
+		 message->FindString("file", &path, i) == P_OK && path != nullptr && path[0] != '\0'; i++) {
+		if (EndsWithNoCase(path, ".sf2")) {
+			if (soundFonts++ == 0) {
+				if (fTabGroup != nullptr) {
+					const int32 tab = fTabGroup->IndexOfTab(kEditorPageLabels[kPageSettings]);
+					if (tab >= 0)
+						fTabGroup->SelectTab(tab);
+				}
+				if (fWindow != nullptr) {
+					UITabGroup* settings =
+						dynamic_cast<UITabGroup*>(fWindow->FindElement("stabgroup"));
+					if (settings != nullptr && settings->IndexOfTab("Soundfonts") >= 0)
+						settings->SelectTab(settings->IndexOfTab("Soundfonts"));
+				}
+				ShowColoredPopup("Adding soundfont(s)", 0xFF8888EE);
+				(void)SetCursorShape(kWaitCursor);
+			}
+			const std::string file = path;
+			{
+				// A SoundFont may take seconds to read: the window goes on meanwhile.
+				LooperLockGap gap(fWindow);
+				(void)SoundFontManager::Instance()->GenerateInstrumentFile(file.c_str());
+				if (gInstrumentDB != nullptr)
+					(void)gInstrumentDB->LoadInstrumentFile(file.c_str(), true);
+			}
+			continue;
+		}
+		if (EndsWithNoCase(path, ".mid") || EndsWithNoCase(path, ".smf")
+			|| EndsWithNoCase(path, ".midi")) {
+			Context* importer =
+				fRootContext != nullptr ? fRootContext->FindChildByName("midiimporter") : nullptr;
+			if (importer != nullptr) {
+				PMessage open(kOpenComposition);
+				open.AddString("file", path);
+				(void)importer->PostMessage(&open, false);
+			}
+			if (fTabGroup != nullptr) {
+				const int32 tab = fTabGroup->IndexOfTab(kEditorPageLabels[kPageMidiImport]);
+				if (tab >= 0)
+					fTabGroup->SelectTab(tab);
+			}
+			return;
+		}
+	}
+	if (soundFonts > 0) {
+		RefreshInstrumentMenus();
+		(void)RestoreCursor();
+	}
+}
+
+void EditorWindow::_ImportedComposition(PMessage* message)
+{
+	if (IsPlaying()) {
+		ShowErrorPopup("MIDI Import is not allowed during playback!");
+		return;
+	}
+	Composition* imported = nullptr;
+	if (!LockSong())
+		return;
+	(void)message->FindPointer("song", &imported);
+	if (imported == nullptr || imported == fComposition) {
+		SendMidiProgramChanges(fComposition);
+		UnlockSong();
+		if (fTabGroup != nullptr)
+			fTabGroup->SelectTab(fTabGroup->IndexOfTab(kEditorPageLabels[kPageComposition]));
+		FillPreviewInstrumentMenu();
+		return;
+	}
+	if (fTabGroup != nullptr)
+		fTabGroup->SelectTab(fTabGroup->IndexOfTab(kEditorPageLabels[kPageComposition]));
+	InstallComposition(imported);
+	// The import is an edit of the document the user has open: the history keeps it.
+	AddHistory("MIDI file imported");
+}

@@ -1,0 +1,347 @@
+// The composition file commands: a new composition, opening a file, saving, saving under a new
+// name, the MIDI export and the MIDI import page; and the one way a composition replaces the
+// open one.
+#include "EditorWindow.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/songview/SongView.h"
+#include "composition/Composition.h"
+#include "composition/History.h"
+#include "composition/StructureUnit.h"
+#include "framework/PApplication.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "platform/PlatFile.h"
+#include "playback/AudioRenderer.h"
+#include "playback/MidiDevices.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/containers/UITabGroup.h"
+#include "ui/core/UIWindow.h"
+
+#include "EditorCommands.h"
+#include "ShellDialogs.h"
+
+namespace {
+
+constexpr uint32 kBrowseMidi = FourCC('B', 'r', 'o', 'w');
+
+constexpr const char* kCompositionFilter = "Composition Files (*.mvCOMP):*.mvCOMP:All Files:*.*";
+constexpr const char* kMidiFilter = "MIDI Files (*.mid):*.mid:All Files:*.*";
+constexpr const char* kSaveTitle = "Save the composition";
+constexpr const char* kOpenTitle = "Open a composition";
+constexpr const char* kMidiTitle = "Export the composition as a MIDI file";
+constexpr const char* kSaveErrorText = "Error When Saving The Composition! Disk Full?";
+constexpr const char* kSaveErrorTitle = "Save Error";
+
+const char* ApplicationFolder()
+{
+	return gApplication != nullptr ? gApplication->Directory() : ".";
+}
+
+}  // namespace
+
+bool EditorWindow::_HandleFileMessage(PMessage* message)
+{
+	switch (message->what) {
+		case kNewComposition:
+			NewCompositionCommand();
+			return true;
+		case kOpenComposition:
+			OpenCompositionCommand(message->GetString("file"));
+			return true;
+		case kSaveComposition:
+			SaveCommand();
+			return true;
+		case kSaveCompositionAs:
+			SaveAsCommand();
+			return true;
+		case kExportMidi:
+			ExportMidiCommand(message->GetString("file"));
+			return true;
+		case kImportMidi: {
+			if (fTabGroup != nullptr) {
+				const int32 tab = fTabGroup->IndexOfTab(kEditorPageLabels[kPageMidiImport]);
+				if (tab >= 0)
+					fTabGroup->SelectTab(tab);
+			}
+			Context* importer =
+				fRootContext != nullptr ? fRootContext->FindChildByName("midiimporter") : nullptr;
+			if (importer != nullptr)
+				(void)importer->PostWhat(kBrowseMidi, false);
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+// #pragma mark - replacing the composition
+
+void EditorWindow::InstallComposition(Composition* composition)
+{
+	Composition* old = fComposition;
+	// The player stops and lets go of the old composition under the engine's lock before the
+	// new one becomes current; nothing plays the old one from here on.
+	if (fAudio != nullptr && fPlayer != nullptr && fAudio->CountSources() > 0
+		&& fAudio->SourceAt(0) == fPlayer)
+		fAudio->SwitchSourceComposition(0, composition);
+	else if (fPlayer != nullptr)
+		fPlayer->SetComposition(composition);
+	fComposition = composition;
+	fTransport.playButton = 0;
+	if (composition != nullptr)
+		SendMidiProgramChanges(composition);
+	// MIDI input went to a track of the old composition: the new one has none armed.
+	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
+	UnlockSong();
+	if (fPlayer != nullptr && composition != nullptr)
+		fPlayer->CompositionChanged();
+	AnnounceNewComposition();
+	UpdateTitle();
+	FillPreviewInstrumentMenu();
+	// The song view draws nothing of a composition the editor has let go and lets go of it
+	// here, before it is deleted.
+	if (fSongView != nullptr)
+		fSongView->SetComposition(composition);
+	delete old;
+}
+
+bool EditorWindow::ReplaceComposition(Composition* composition)
+{
+	if (!LockSong()) {
+		delete composition;
+		return false;
+	}
+	InstallComposition(composition);
+	return true;
+}
+
+void EditorWindow::AnnounceNewComposition()
+{
+	fSelectedPlacements.MakeEmpty();
+	fSelectedTrack = nullptr;
+	fEditedPlacement = nullptr;
+	if (fRootContext != nullptr) {
+		fRootContext->PublishEvent("SongChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+	}
+	RefreshOverview();
+	if (_HistoryTabShown())
+		RefreshHistoryList();
+}
+
+// #pragma mark - unsaved changes
+
+// Before the composition is replaced by another: Yes saves, No drops the unsaved versions,
+// Cancel (or a failed save) keeps everything. True when the replacement may go on.
+bool EditorWindow::_KeepOrDropChanges()
+{
+	if (!HasUnsavedChanges())
+		return true;
+	int32 answer;
+	{
+		LooperLockGap gap(fWindow);
+		answer = AskYesNoCancel(fWindow, "Composition Changed",
+			"The composition was changed.\nDo you want to save the changes?");
+	}
+	if (answer == 0) {
+		bool untitled = true;
+		if (LockSong()) {
+			untitled = fComposition == nullptr || fComposition->FilePath() == nullptr;
+			UnlockSong();
+		}
+		if (untitled) {
+			SaveAsCommand();
+			return !HasUnsavedChanges();
+		}
+		return _Save(nullptr) == P_OK;
+	}
+	if (answer == 1) {
+		if (fSavedVersionID > 0 && LockSong()) {
+			TheHistory().DeleteVersionTree(fSavedVersionID);
+			UnlockSong();
+		}
+		return true;
+	}
+	return false;
+}
+
+// #pragma mark - commands
+
+void EditorWindow::NewCompositionCommand()
+{
+	if (!_KeepOrDropChanges())
+		return;
+	Composition* composition = NewComposition();
+	if (!LockSong()) {
+		delete composition;
+		return;
+	}
+	// The untitled work before goes with its recovery file: it was saved or dropped.
+	TheHistory().Close();
+	RemoveFileAndHistory(fRecoveryPath);
+	fRecoveryPath[0] = '\0';
+	composition->DisarmAllTracks();
+	// The history starts beside a fresh recovery file with "Project created".
+	_StartUntitledHistory(composition);
+	fSavedVersionID = TheHistory().CurrentVersionID();
+	InstallComposition(composition);
+}
+
+void EditorWindow::OpenCompositionCommand(const char* path)
+{
+	std::string file = path != nullptr ? path : "";
+	if (file.empty()
+		&& !AskShellFile(fWindow, false, kOpenTitle, kCompositionFilter, fPrefs.compdir, nullptr,
+			nullptr, &file))
+		return;
+	if (!_KeepOrDropChanges())
+		return;
+	Composition* loaded = new Composition();
+	status_t status = P_ERROR;
+	if (LockSong()) {
+		status = loaded->Load(file.c_str());
+		UnlockSong();
+	}
+	if (status != P_OK) {
+		delete loaded;
+		char text[1200];
+		snprintf(text, sizeof(text), "The composition could not be opened:\n%s", file.c_str());
+		ShowErrorPopup(text);
+		return;
+	}
+	if (!LockSong()) {
+		delete loaded;
+		return;
+	}
+	History& history = TheHistory();
+	history.Close();
+	RemoveFileAndHistory(fRecoveryPath);
+	fRecoveryPath[0] = '\0';
+	history.Open(file.c_str());
+	// A file that comes without versions gets one, so that its first edit can be undone.
+	if (history.CountVersions() == 0) {
+		(void)history.StoreComposition("Composition opened", loaded);
+		history.Flush(false);
+	}
+	fSavedVersionID = history.CurrentVersionID();
+	loaded->DisarmAllTracks();
+	const std::string name = loaded->Name();
+	InstallComposition(loaded);
+	AddRecentComposition(name.c_str(), file.c_str());
+	_RememberFolder(fPrefs.compdir, sizeof(fPrefs.compdir), file);
+}
+
+status_t EditorWindow::_Save(const char* path)
+{
+	const status_t status = SaveComposition(path);
+	if (status != P_OK) {
+		ShowShellAlert(fWindow, kSaveErrorTitle, kSaveErrorText);
+		return status;
+	}
+	std::string name, saved;
+	if (LockSong()) {
+		name = fComposition != nullptr ? fComposition->Name() : "";
+		saved = fComposition != nullptr && fComposition->FilePath() != nullptr
+			? fComposition->FilePath()
+			: "";
+		UnlockSong();
+	}
+	AddRecentComposition(name.c_str(), saved.c_str());
+	_RememberFolder(fPrefs.compdir, sizeof(fPrefs.compdir), saved);
+	RefreshOverview();
+	return P_OK;
+}
+
+void EditorWindow::SaveCommand()
+{
+	bool untitled = true;
+	if (LockSong()) {
+		untitled = fComposition == nullptr || fComposition->FilePath() == nullptr;
+		UnlockSong();
+	}
+	if (untitled)
+		SaveAsCommand();
+	else
+		(void)_Save(nullptr);
+}
+
+void EditorWindow::SaveAsCommand()
+{
+	std::string name = kUntitledName;
+	if (LockSong()) {
+		if (fComposition != nullptr)
+			name = fComposition->Name();
+		UnlockSong();
+	}
+	std::string path;
+	if (!AskShellFile(fWindow, true, kSaveTitle, kCompositionFilter, ApplicationFolder(),
+			name.c_str(), kCompositionExtension, &path))
+		return;
+	(void)SaveAs(path.c_str());
+}
+
+status_t EditorWindow::SaveAs(const char* path)
+{
+	if (path == nullptr || path[0] == '\0')
+		return P_BAD_VALUE;
+	// An untitled composition is named after its file, an edit like any other; a named one
+	// keeps its name.
+	const std::string name = FileBaseName(path);
+	bool renamed = false;
+	if (LockSong()) {
+		if (fComposition != nullptr && strcmp(fComposition->Name(), kUntitledName) == 0) {
+			fComposition->SetName(name.c_str());
+			if (fComposition->RootUnit() != nullptr)
+				fComposition->RootUnit()->SetName(name.c_str());
+			renamed = true;
+		}
+		UnlockSong();
+	}
+	if (renamed)
+		AddHistoryS("Composition renamed to '%s'", name.c_str());
+	const status_t status = _Save(path);
+	UpdateTitle();
+	return status;
+}
+
+void EditorWindow::ExportMidiCommand(const char* path)
+{
+	std::string file = path != nullptr ? path : "";
+	std::string name = kUntitledName;
+	if (LockSong()) {
+		if (fComposition != nullptr)
+			name = fComposition->Name();
+		UnlockSong();
+	}
+	if (file.empty()
+		&& !AskShellFile(fWindow, true, kMidiTitle, kMidiFilter, fPrefs.compdir, name.c_str(),
+			".mid", &file))
+		return;
+	status_t status = P_ERROR;
+	if (LockSong()) {
+		if (fComposition != nullptr)
+			status = fComposition->ExportMidi(file.c_str());
+		UnlockSong();
+	}
+	char text[1200];
+	if (status != P_OK) {
+		snprintf(text, sizeof(text), "Error When Exporting The MIDI File!\n%s", file.c_str());
+		ShowErrorPopup(text);
+		return;
+	}
+	snprintf(text, sizeof(text), "MIDI file written:\n%s", file.c_str());
+	ShowNoticePopup(text);
+}
+
+// The folder of a file the user chose, kept for the next panel.
+void EditorWindow::_RememberFolder(char* folder, size_t size, const std::string& path)
+{
+	const size_t cut = path.find_last_of('/');
+	if (cut == std::string::npos || cut == 0)
+		return;
+	snprintf(folder, size, "%s", path.substr(0, cut).c_str());
+}

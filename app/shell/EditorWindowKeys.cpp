@@ -1,0 +1,317 @@
+// The main window's single-key shortcuts, the selection's delete and deselect, the random
+// variations of the selected phrases, and the lists of variations and recent compositions.
+#include "EditorWindow.h"
+
+#include <cstdio>
+
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "music/DatabaseRegistry.h"
+#include "phrases/Modificator.h"
+#include "phrases/PlacedPhrase.h"
+#include "phrases/ProgramRandom.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/controls/UIString.h"
+#include "ui/controls/UIURLString.h"
+#include "ui/core/UIWindow.h"
+
+#include "EditorCommands.h"
+
+namespace {
+
+constexpr int32 kKeyHome = 1;
+constexpr int32 kKeyBackspace = 8;
+constexpr int32 kKeyTab = 9;
+constexpr int32 kKeyEnter = 10;
+constexpr int32 kKeyReturn = 13;
+constexpr int32 kKeyEscape = 27;
+constexpr int32 kKeySpace = 32;
+constexpr int32 kKeyDelete = 127;
+constexpr int32 kKeyF1 = 4097;
+constexpr int32 kKeyF4 = 4100;
+constexpr int32 kModifierShift = 1;
+
+struct ContextKey {
+	int32 key;
+	const char* context;
+	uint32 what;
+};
+
+// The keys that only pass a command on to an inspector.
+const ContextKey kContextKeys[] = {
+	{'-', "Track", FourCC('M', 'i', 'n', '!')},
+	{189, "Track", FourCC('M', 'i', 'n', '!')},
+	{'+', "Track", FourCC('M', 'a', 'x', '!')},
+	{187, "Track", FourCC('M', 'a', 'x', '!')},
+	{'*', "Track", FourCC('M', 'i', 'n', 'X')},
+	{'8', "Track", FourCC('M', 'i', 'n', 'X')},
+	{'/', "Track", FourCC('M', 'a', 'x', 'X')},
+	{191, "Track", FourCC('M', 'a', 'x', 'X')},
+	{'A', "Track", FourCC('A', 'd', 'T', 'r')},
+	{'U', "Track", FourCC('A', 'd', 'P', 'c')},
+	{'H', "Track", FourCC('F', 'i', 'l', 'l')},
+	{'M', "Track", FourCC('F', 'i', 'l', 'M')},
+	{'C', "Phrase", FourCC('c', 'o', 'p', 'y')},
+	{'X', "Phrase", FourCC('c', 'u', 't', ' ')},
+	{'V', "Phrase", FourCC('p', 'a', 's', 't')},
+	{'B', "Phrase", FourCC('p', 'a', 's', 'p')},
+	{'I', "Phrase", FourCC('A', 'd', 'X', '!')},
+	{'0', "Phrase", FourCC('K', 'e', 'y', '0')},
+	{'1', "Phrase", FourCC('K', 'e', 'y', '1')},
+	{'2', "Phrase", FourCC('K', 'e', 'y', '2')},
+	{'3', "Phrase", FourCC('K', 'e', 'y', '3')},
+	{'4', "Phrase", FourCC('K', 'e', 'y', '4')},
+};
+
+// r: 0 <= r <= 1 from the program's generator.
+float RandomFraction()
+{
+	return (float)((double)(Random() & 0x7FFF) / 32767.0);
+}
+
+int32 RandomIndex(int32 count)
+{
+	const int32 index = (int32)(RandomFraction() * (float)count);
+	return index < count - 1 ? index : count - 1;
+}
+
+}  // namespace
+
+void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
+{
+	for (const ContextKey& entry : kContextKeys) {
+		if (entry.key != key)
+			continue;
+		Context* target =
+			fRootContext != nullptr ? fRootContext->FindChildByName(entry.context) : nullptr;
+		if (target != nullptr)
+			(void)target->PostWhat(entry.what, false);
+		return;
+	}
+	// The transport's codes go to its inspector, or are answered here while it has none.
+	Context* transport =
+		fRootContext != nullptr ? fRootContext->FindChildByName("Transport") : nullptr;
+	auto toTransport = [&](uint32 what) {
+		if (transport != nullptr)
+			(void)transport->PostWhat(what, false);
+		else if (fWindow != nullptr)
+			(void)fWindow->PostWhat(what);
+	};
+	switch (key) {
+		case 'Z':
+			(void)fWindow->PostWhat(kHistoryUndo);
+			break;
+		case 'Y':
+			(void)fWindow->PostWhat(kHistoryRedo);
+			break;
+		case 'S':
+			SaveModifiedDatabases();
+			(void)fWindow->PostWhat(
+				(modifiers & kModifierShift) != 0 ? kSaveCompositionAs : kSaveComposition);
+			break;
+		case 'E':
+			(void)fWindow->PostWhat(kExportMidi);
+			break;
+		case kKeySpace:
+			if (IsPlaying())
+				toTransport(kTransportStop);
+			else {
+				if ((modifiers & kModifierShift) != 0 && fTransport.rangeActive
+					&& fTransport.usable()) {
+					fTransport.loop = true;
+					fTransport.selectionOnly = true;
+				}
+				toTransport(kTransportPlay);
+			}
+			break;
+		case kKeyEnter:
+		case kKeyReturn:
+		case kKeyHome:
+			toTransport(kTransportStop);
+			break;
+		case kKeyEscape:
+			toTransport(kTransportPanic);
+			break;
+		case 'D':
+			_DeselectAll();
+			break;
+		case kKeyDelete:
+		case kKeyBackspace:
+			_DeleteSelection();
+			break;
+		case kKeyTab: {
+			Context* songEditor =
+				fRootContext != nullptr ? fRootContext->FindChildByName("songeditor") : nullptr;
+			if (songEditor != nullptr)
+				(void)songEditor->PostWhat(FourCC('e', 'd', '!', 'P'), false);
+			break;
+		}
+		default:
+			if (key >= kKeyF1 && key <= kKeyF4) {
+				Context* songEditor =
+					fRootContext != nullptr ? fRootContext->FindChildByName("songeditor") : nullptr;
+				if (songEditor != nullptr) {
+					PMessage mode(FourCC('E', 'M', 'c', 'h'));
+					mode.AddInt32("mode", key - kKeyF1);
+					(void)songEditor->PostMessage(&mode, false);
+				}
+			}
+			break;
+	}
+}
+
+// #pragma mark - the selection
+
+void EditorWindow::_DeselectAll()
+{
+	if (!_TabShown(kPageComposition) || !LockSong())
+		return;
+	bool changed = false;
+	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
+		Track* track = fComposition->TrackAt(i);
+		for (int32 j = 0; j < track->CountPhrases(); j++) {
+			PlacedPhrase* placement = track->PhraseAt(j);
+			if (placement->GetMark() != 0) {
+				placement->SetMark(0);
+				changed = true;
+			}
+		}
+	}
+	fSelectedPlacements.MakeEmpty();
+	UnlockSong();
+	if (changed && fRootContext != nullptr)
+		fRootContext->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+void EditorWindow::_DeleteSelection()
+{
+	if (!_TabShown(kPageComposition) || !LockSong())
+		return;
+	int32 deleted = 0;
+	// Only placements a track still holds are taken: the list may name one an edit removed.
+	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
+		Track* track = fComposition->TrackAt(i);
+		for (int32 j = 0; j < fSelectedPlacements.CountItems(); j++) {
+			PlacedPhrase* placement = (PlacedPhrase*)fSelectedPlacements.ItemAt(j);
+			if (!track->HasPhrase(placement))
+				continue;
+			(void)track->RemovePhrase(placement, true, true);
+			deleted++;
+		}
+	}
+	fSelectedPlacements.MakeEmpty();
+	UnlockSong();
+	if (deleted == 0)
+		return;
+	if (fPlayer != nullptr)
+		fPlayer->CompositionChanged();
+	if (fRootContext != nullptr) {
+		fRootContext->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, nullptr, true);
+		fRootContext->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+	}
+	AddHistory("Phrases deleted");
+	RefreshOverview();
+}
+
+// #pragma mark - random variations
+
+void EditorWindow::ApplyRandomVariations()
+{
+	if (!LockSong())
+		return;
+	const int32 count = fVariationPool.CountItems();
+	auto attach = [&](PlacedPhrase* placement, int32 index) {
+		const Modificator* variation = (const Modificator*)fVariationPool.ItemAt(index);
+		if (variation != nullptr)
+			(void)placement->AddVariation(*variation, -1);
+	};
+	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
+		Track* track = fComposition->TrackAt(i);
+		for (int32 j = 0; j < fSelectedPlacements.CountItems(); j++) {
+			PlacedPhrase* placement = (PlacedPhrase*)fSelectedPlacements.ItemAt(j);
+			if (!track->HasPhrase(placement))
+				continue;
+			placement->ClearVariations();
+			if (fPrefs.varia_apply_at_least_one > 0 && count > 0) {
+				const int32 first = RandomIndex(count);
+				attach(placement, first);
+				const float q = RandomFraction();
+				int32 second = -1;
+				if (fPrefs.varia_allow_multiple > 0 && q < 0.66f && count >= 2) {
+					if (count == 2)
+						second = 1 - first;
+					else {
+						second = RandomIndex(count);
+						if (second == first)
+							second = first - 1 >= 0 ? first - 1 : first + 1;
+						second = second < count - 1 ? second : count - 1;
+					}
+					attach(placement, second);
+				}
+				if (second >= 0 && q < 0.33f && count >= 3) {
+					int32 third = 0;
+					if (count == 3) {
+						while (third == first || third == second)
+							third++;
+					} else {
+						const int32 steps = 3 + (int32)(RandomFraction() * 31.0f);
+						for (int32 n = 0; n < steps; n++) {
+							while (third == first || third == second)
+								third++;
+							if (third >= count)
+								third = 0;
+							if (++third >= count)
+								third = 0;
+						}
+					}
+					attach(placement, third);
+				}
+			} else if (RandomFraction() > 0.5f && count > 0)
+				attach(placement, RandomIndex(count));
+			track->InvalidateAll();
+		}
+	}
+	UnlockSong();
+	if (fPlayer != nullptr)
+		fPlayer->CompositionChanged();
+	if (fRootContext != nullptr)
+		fRootContext->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+void EditorWindow::RefreshVariationPanel()
+{
+	// The variation panel belongs to the inspectors; its list is refilled by them.
+	if (fRootContext != nullptr)
+		fRootContext->PublishEvent("VariationPoolChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+// #pragma mark - recent compositions
+
+void EditorWindow::RebuildRecentList()
+{
+	if (fRecentPanel == nullptr || fWindow == nullptr || !fWindow->LockHierarchy())
+		return;
+	fWindow->EnableUpdates(false, false, false);
+	fRecentPanel->RemoveAllChildren(true);
+	const int32 count = fRecent.CountItems();
+	int32 shown = 0;
+	for (int32 i = count - 1; i >= 0 && shown < fPrefs.num_recent; i--, shown++) {
+		const RecentComposition* entry = (const RecentComposition*)fRecent.ItemAt(i);
+		UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, UI_SIZE_FIXED, 0);
+		char date[16];
+		snprintf(date, sizeof(date), "%04d-%02d-%02d", (int)entry->year, (int)entry->month,
+			(int)entry->day);
+		UIString* dateText = new UIString(date, nullptr, kColorOnBase);
+		dateText->SetSizing(60, 60, -1, -1, UI_SIZE_FIXED, 0);
+		PMessage open(kOpenComposition);
+		open.AddString("file", entry->path);
+		row->AddChildren(dateText, new UIURLString(entry->name, &open, nullptr, kColorOnBase));
+		fRecentPanel->AddChild(row);
+	}
+	if (count == 0)
+		fRecentPanel->AddChild(new UIString("<none>", nullptr, kColorOnBase));
+	fWindow->EnableUpdates(true, true, true);
+	fWindow->UnlockHierarchy();
+}

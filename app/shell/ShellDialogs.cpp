@@ -1,0 +1,82 @@
+// The shell's modal questions.
+#include "ShellDialogs.h"
+
+#include <cstring>
+
+#include <strings.h>
+
+#include "ui/core/UIAlert.h"
+#include "ui/core/UIFilePanel.h"
+#include "ui/core/UIWindow.h"
+
+namespace {
+
+// More holds than any dispatch nests.
+constexpr int32 kMaxHolds = 16;
+
+}  // namespace
+
+LooperLockGap::LooperLockGap(UIWindow* window) : fWindow(window), fHolds(0)
+{
+	while (fWindow != nullptr && fHolds < kMaxHolds && fWindow->IsLockedByCurrentThread()) {
+		fWindow->Unlock();
+		fHolds++;
+	}
+}
+
+LooperLockGap::~LooperLockGap()
+{
+	for (int32 i = 0; i < fHolds; i++) {
+		if (!fWindow->Lock())
+			break;
+	}
+}
+
+void ShowShellAlert(UIWindow* owner, const char* title, const char* text)
+{
+	LooperLockGap gap(owner);
+	UIAlert* alert = new UIAlert(title, text, kAlertIconWarning, "OK");
+	(void)alert->Go(owner);
+}
+
+bool AskShellFile(UIWindow* owner, bool save, const char* title, const char* filter,
+	const char* folder, const char* fileName, const char* extension, std::string* path)
+{
+	UIFilePanel panel(save ? kFilePanelSave : 0, folder != nullptr ? folder : "",
+		fileName != nullptr ? fileName : "", title != nullptr ? title : "", nullptr, nullptr,
+		nullptr);
+	if (filter != nullptr)
+		panel.SetFilter(filter);
+	int32 result;
+	{
+		LooperLockGap gap(owner);
+		result = panel.Go(owner);
+	}
+	if (result != 0 || panel.Path()[0] == '\0')
+		return false;
+	*path = panel.Path();
+	if (save && extension != nullptr && !EndsWithNoCase(path->c_str(), extension))
+		*path += extension;
+	return true;
+}
+
+std::string FileBaseName(const std::string& path)
+{
+	size_t cut = path.find_last_of('/');
+	if (cut == std::string::npos)
+		cut = path.find_last_of('\\');
+	std::string leaf = cut == std::string::npos ? path : path.substr(cut + 1);
+	const size_t dot = leaf.find_last_of('.');
+	if (dot != std::string::npos && dot > 0)
+		leaf.resize(dot);
+	return leaf;
+}
+
+bool EndsWithNoCase(const char* text, const char* suffix)
+{
+	if (text == nullptr || suffix == nullptr)
+		return false;
+	const size_t length = strlen(text);
+	const size_t suffixLength = strlen(suffix);
+	return length >= suffixLength && strcasecmp(text + length - suffixLength, suffix) == 0;
+}

@@ -1,0 +1,729 @@
+// The editor's commands on a started editor in the test process: the composition files, undo,
+// redo and revert with the history page, the transport, the shortcuts, the sound-file export,
+// the recordings controls ask for, the phrase editor's undo list and the track rows.
+#include "EditorCommands.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/mount.h>
+
+#include <gtest/gtest.h>
+
+#include "audio/SoundFile.h"
+#include "composition/History.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "graphics/PBitmap.h"
+#include "graphics/PText2.h"
+#include "phrases/Phrase.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+#include "platform/PlatFile.h"
+#include "playback/AudioRenderer.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/containers/UIList.h"
+#include "ui/containers/UIStringItem.h"
+#include "ui/containers/UITabGroup.h"
+#include "ui/controls/UIButton.h"
+
+#include "ShellTestSupport.h"
+#include "TrackRowList.h"
+
+namespace {
+
+std::mutex sAlertsLock;
+std::vector<std::string> sAlerts;
+
+void RecordAlert(UIWindow* window)
+{
+	std::lock_guard<std::mutex> hold(sAlertsLock);
+	sAlerts.push_back(window->Title());
+}
+
+// Notes of one beat on the composition's first track, every beat from the start for bars bars.
+void PlaceNotes(Composition* composition, int32 bars)
+{
+	Track* track = composition->TrackAt(0);
+	PlacedPhrase* placement = new PlacedPhrase();
+	Phrase* phrase = placement->GetPhrase();
+	phrase->SetLength(bars * 1024);
+	for (int32 beat = 0; beat < bars * 4; beat++) {
+		PhraseEvent event;
+		event.fStart = beat * 256;
+		event.fLength = 200;
+		event.fKey = (int16)(60 + beat % 12);
+		event.fIndex = (int8)event.fKey;
+		event.fFlags = kEventAbsoluteForm;
+		event.fLevel = 0.8f;
+		event.fLevelCode = 100;
+		phrase->AddEvent(event);
+	}
+	placement->SetLength(bars * 1024);
+	if (track->AddPhrase(placement, 0) == 0)
+		delete placement;
+}
+
+class EditorCommandsTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		{
+			std::lock_guard<std::mutex> hold(sAlertsLock);
+			sAlerts.clear();
+		}
+		SetAlertShownHook(RecordAlert);
+		ASSERT_TRUE(fProgram.Start());
+		fEditor = fProgram.Editor();
+	}
+
+	void TearDown() override
+	{
+		if (fEditor != nullptr && fEditor->HasUnsavedChanges())
+			PushAlertAnswer(1);
+		EXPECT_TRUE(fProgram.Quit());
+		SetAlertShownHook(nullptr);
+	}
+
+	bool Send(uint32 what, const char* file = nullptr)
+	{
+		PMessage message(what);
+		if (file != nullptr)
+			message.AddString("file", file);
+		return EditorWindow::MessageReceived(fEditor, &message);
+	}
+
+	// An edit as the views make them: the change under the song lock, then its version.
+	void Rename(const char* name)
+	{
+		ASSERT_TRUE(fEditor->LockSong());
+		fEditor->CurrentComposition()->SetName(name);
+		fEditor->UnlockSong();
+		fEditor->AddHistoryS("Composition renamed to '%s'", name);
+	}
+
+	std::string Composer()
+	{
+		std::string composer;
+		if (fEditor->LockSong()) {
+			composer = fEditor->CurrentComposition()->Composer();
+			fEditor->UnlockSong();
+		}
+		return composer;
+	}
+
+	void ShowPage(int32 page)
+	{
+		UITabGroup* tabs = fEditor->MainTabGroup();
+		tabs->SelectTab(tabs->IndexOfTab(kEditorPageLabels[page]));
+	}
+
+	std::vector<std::string> Alerts()
+	{
+		std::lock_guard<std::mutex> hold(sAlertsLock);
+		return sAlerts;
+	}
+
+	HeadlessProgram fProgram;
+	EditorWindow* fEditor = nullptr;
+};
+
+std::string VersionName(int32 n)
+{
+	const char* text = nullptr;
+	(void)TheHistory().GetVersionInfo(n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+		&text, nullptr, nullptr);
+	return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+// #pragma mark - files
+
+TEST_F(EditorCommandsTest, NewSaveAsSaveAndOpenKeepTheCompositionAndItsHistory)
+{
+	Rename("Sketch");
+	// New with unsaved work asks; No drops it.
+	PushAlertAnswer(1);
+	ASSERT_TRUE(Send(kNewComposition));
+	EXPECT_EQ(fProgram.CompositionName(), "Untitled");
+	EXPECT_EQ(TheHistory().CountVersions(), 1);
+	EXPECT_EQ(VersionName(0), "Project created");
+	EXPECT_FALSE(fEditor->HasUnsavedChanges());
+	AudioRenderer* engine = fEditor->AudioEngine();
+	ASSERT_EQ(engine->SourceAt(0), fEditor->SongPlayer());
+	ASSERT_TRUE(fEditor->LockSong());
+	EXPECT_EQ(fEditor->SongPlayer()->GetComposition(), fEditor->CurrentComposition());
+	fEditor->UnlockSong();
+
+	// Save As: the extension is appended and an untitled composition takes the file's name.
+	UIFilePanelAnswer answer;
+	answer.result = 0;
+	answer.path = fProgram.Folder() + "/Ballad";
+	PushFilePanelAnswer(answer);
+	ASSERT_TRUE(Send(kSaveCompositionAs));
+	EXPECT_TRUE(fProgram.Exists("Ballad.mvCOMP"));
+	EXPECT_EQ(fProgram.CompositionName(), "Ballad");
+	EXPECT_FALSE(fEditor->HasUnsavedChanges());
+	ASSERT_GT(fEditor->CountRecentCompositions(), 0);
+	EXPECT_STREQ(fEditor->RecentCompositionAt(fEditor->CountRecentCompositions() - 1)->path,
+		fProgram.Path("Ballad.mvCOMP").c_str());
+
+	// Save writes to that file without asking again (no panel answer is there to give).
+	ASSERT_TRUE(fEditor->LockSong());
+	fEditor->CurrentComposition()->SetComposer("Ann");
+	fEditor->UnlockSong();
+	fEditor->AddHistoryS("Composer set to '%s'", "Ann");
+	EXPECT_TRUE(fEditor->HasUnsavedChanges());
+	ASSERT_TRUE(Send(kSaveComposition));
+	EXPECT_FALSE(fEditor->HasUnsavedChanges());
+	Composition saved;
+	ASSERT_EQ(saved.Load(fProgram.Path("Ballad.mvCOMP").c_str()), P_OK);
+	EXPECT_STREQ(saved.Composer(), "Ann");
+	const int32 versions = TheHistory().CountVersions();
+
+	// Open brings it back with the history kept beside it.
+	ASSERT_TRUE(Send(kNewComposition));
+	EXPECT_EQ(fProgram.CompositionName(), "Untitled");
+	ASSERT_TRUE(Send(kOpenComposition, fProgram.Path("Ballad.mvCOMP").c_str()));
+	EXPECT_EQ(fProgram.CompositionName(), "Ballad");
+	EXPECT_EQ(Composer(), "Ann");
+	EXPECT_EQ(TheHistory().CountVersions(), versions);
+	EXPECT_FALSE(fEditor->HasUnsavedChanges());
+	EXPECT_EQ(fEditor->Window()->Title(), std::string("Ballad - Melvanta 2.2"));
+
+	// A file that is no composition changes nothing and says so.
+	std::ofstream(fProgram.Path("junk.mvCOMP")) << "not a composition";
+	ASSERT_TRUE(Send(kOpenComposition, fProgram.Path("junk.mvCOMP").c_str()));
+	EXPECT_EQ(fProgram.CompositionName(), "Ballad");
+	EXPECT_EQ(fEditor->LastPopupText().rfind("The composition could not be opened", 0), 0u);
+}
+
+TEST_F(EditorCommandsTest, ASaveThatFindsTheDiskFullKeepsTheEarlierFileWhole)
+{
+	const std::string disk = fProgram.Path("tiny");
+	std::filesystem::create_directory(disk);
+	if (mount("melvanta-test", disk.c_str(), "tmpfs", 0, "size=96k") != 0)
+		GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+	const std::string path = disk + "/Song.mvCOMP";
+	ASSERT_EQ(fEditor->SaveAs(path.c_str()), P_OK);
+	std::ifstream before(path, std::ios::binary);
+	const std::string earlier((std::istreambuf_iterator<char>(before)), {});
+	// Enough notes that the next save no longer fits.
+	ASSERT_TRUE(fEditor->LockSong());
+	PlaceNotes(fEditor->CurrentComposition(), 1200);
+	fEditor->UnlockSong();
+	fEditor->AddHistory("Notes added");
+	PushAlertAnswer(0);
+	ASSERT_TRUE(Send(kSaveComposition));
+	const std::vector<std::string> alerts = Alerts();
+	ASSERT_FALSE(alerts.empty());
+	EXPECT_EQ(alerts.back(), "Save Error");
+	std::ifstream after(path, std::ios::binary);
+	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), earlier);
+	EXPECT_TRUE(fEditor->HasUnsavedChanges());
+	EXPECT_EQ(umount2(disk.c_str(), MNT_DETACH), 0);
+}
+
+TEST_F(EditorCommandsTest, MidiExportWritesTheFileOrSaysWhyNot)
+{
+	const std::string path = fProgram.Path("song.mid");
+	ASSERT_TRUE(Send(kExportMidi, path.c_str()));
+	EXPECT_TRUE(fProgram.Exists("song.mid"));
+	ASSERT_TRUE(Send(kExportMidi, "/proc/no/such/folder/song.mid"));
+	EXPECT_EQ(fEditor->LastPopupText().rfind("Error When Exporting The MIDI File!", 0), 0u);
+}
+
+// #pragma mark - undo, redo, revert and the history page
+
+TEST_F(EditorCommandsTest, UndoRedoAndRevertMoveThroughTheVersionsOnlyWhereAllowed)
+{
+	for (const char* name : {"A", "B", "C"})
+		Rename(name);
+	ASSERT_TRUE(Send(kHistoryUndo));
+	EXPECT_EQ(fProgram.CompositionName(), "B");
+	ASSERT_TRUE(Send(kHistoryUndo));
+	EXPECT_EQ(fProgram.CompositionName(), "A");
+	ASSERT_TRUE(Send(kHistoryRedo));
+	EXPECT_EQ(fProgram.CompositionName(), "B");
+	EXPECT_EQ(fEditor->AudioEngine()->SourceAt(0), fEditor->SongPlayer());
+	// A saved song stays saved to its file across the steps.
+	ASSERT_EQ(fEditor->SaveAs(fProgram.Path("Steps.mvCOMP").c_str()), P_OK);
+	ASSERT_TRUE(Send(kHistoryUndo));
+	ASSERT_TRUE(fEditor->LockSong());
+	EXPECT_STREQ(fEditor->CurrentComposition()->FilePath(), fProgram.Path("Steps.mvCOMP").c_str());
+	fEditor->UnlockSong();
+	ASSERT_TRUE(Send(kHistoryRedo));
+
+	// Another page takes no history step.
+	ShowPage(kPageMixer);
+	ASSERT_TRUE(Send(kHistoryUndo));
+	EXPECT_EQ(fProgram.CompositionName(), "B");
+	ShowPage(kPageComposition);
+
+	// Nothing moves while the song plays.
+	fEditor->StartPlayback();
+	ASSERT_TRUE(fEditor->IsPlaying());
+	ASSERT_TRUE(Send(kHistoryUndo));
+	EXPECT_EQ(fProgram.CompositionName(), "B");
+	EXPECT_EQ(fEditor->LastPopupText(), "Undo is not allowed during playback!");
+	fEditor->StopPlayback();
+
+	// A version that cannot be read leaves the composition and the history where they were.
+	const int32 current = TheHistory().CurrentVersionID();
+	const int32 previous = TheHistory().PreviousOnBranch(-1);
+	const std::string file = PlatToSystemPath(
+		(std::string(TheHistory().HistoryFolder()) + "/" + std::to_string(previous)).c_str());
+	ASSERT_TRUE(std::filesystem::exists(file)) << file;
+	std::ofstream(file, std::ios::binary | std::ios::trunc) << "damaged";
+	ASSERT_TRUE(Send(kHistoryUndo));
+	EXPECT_EQ(fProgram.CompositionName(), "B");
+	EXPECT_EQ(TheHistory().CurrentVersionID(), current);
+	EXPECT_EQ(fEditor->LastPopupText(), "Undo: Invalid Composition File!");
+
+	// Revert loads the version selected on the history page.
+	ShowPage(kPageHistory);
+	UIList* list = fEditor->HistoryList();
+	ASSERT_GE(list->CountItems(), 4);
+	list->SelectItemAt(0);
+	ASSERT_TRUE(Send(kHistoryRevert));
+	EXPECT_EQ(fProgram.CompositionName(), "Untitled");
+	EXPECT_EQ(TheHistory().CurrentVersionID(), (int32)(intptr_t)list->ItemAt(0)->Data());
+}
+
+TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApply)
+{
+	ShowPage(kPageHistory);
+	for (const char* name : {"A", "B", "C", "D"})
+		Rename(name);
+	ASSERT_TRUE(Send(kHistoryUndo));
+	ASSERT_TRUE(Send(kHistoryUndo));
+	UIList* list = fEditor->HistoryList();
+	ASSERT_EQ(list->CountItems(), 5);
+	for (int32 i = 0; i < 5; i++) {
+		UIStringItem* row = static_cast<UIStringItem*>(list->ItemAt(i));
+		EXPECT_EQ(row->ParentItem(), nullptr);
+		const std::string text = row->Text();
+		EXPECT_EQ(text.size() >= 2 && text.compare(text.size() - 2, 2, " >") == 0, i == 2) << i;
+	}
+	EXPECT_STREQ(static_cast<UIStringItem*>(list->ItemAt(2))->ColumnTextObject()->Text(),
+		"Composition renamed to 'B'");
+	EXPECT_TRUE(fEditor->HistoryButton(0)->IsEnabled());
+	EXPECT_TRUE(fEditor->HistoryButton(1)->IsEnabled());
+
+	// Latest only: the one end of the one branch.
+	PMessage latest(kHistoryLatestOnly);
+	latest.AddInt32("state", 1);
+	ASSERT_TRUE(EditorWindow::MessageReceived(fEditor, &latest));
+	EXPECT_EQ(list->CountItems(), 1);
+	PMessage all(kHistoryLatestOnly);
+	ASSERT_TRUE(EditorWindow::MessageReceived(fEditor, &all));
+	EXPECT_EQ(list->CountItems(), 5);
+
+	// An edit after going back starts a branch under the version it came from; a continuous
+	// change shows without its mark.
+	fEditor->AddHistory("*Phrase variation parameter changed");
+	ASSERT_EQ(list->CountItems(), 6);
+	UIStringItem* branch = static_cast<UIStringItem*>(list->ItemAt(3));
+	ASSERT_NE(branch->ParentItem(), nullptr);
+	EXPECT_EQ(branch->ParentItem(), list->ItemAt(2));
+	EXPECT_STREQ(branch->ColumnTextObject()->Text(), "Phrase variation parameter changed");
+
+	// The current version cannot be removed; another one goes at once.
+	list->SelectItemAt(list->IndexOf(branch));
+	EditorWindow::OnHistorySelection(list, UI_LIST_SELECTED, 0);
+	EXPECT_FALSE(fEditor->HistoryButton(4)->IsEnabled());
+	ASSERT_TRUE(Send(kHistoryRemove));
+	EXPECT_EQ(list->CountItems(), 6);
+	list->DeselectAll();
+	list->SelectItemAt(0);
+	EditorWindow::OnHistorySelection(list, UI_LIST_SELECTED, 0);
+	EXPECT_TRUE(fEditor->HistoryButton(4)->IsEnabled());
+	ASSERT_TRUE(Send(kHistoryRemove));
+	EXPECT_EQ(list->CountItems(), 5);
+}
+
+TEST_F(EditorCommandsTest, RemovingLaterVersionsAroundTheCurrentOneReloadsTheComposition)
+{
+	ShowPage(kPageHistory);
+	for (const char* name : {"A", "B", "C"})
+		Rename(name);
+	UIList* list = fEditor->HistoryList();
+	ASSERT_EQ(list->CountItems(), 4);
+	// "A" selected, "C" current: the later versions go and "A" is what the editor shows.
+	list->SelectItemAt(1);
+	PushAlertAnswer(0);
+	ASSERT_TRUE(Send(kHistoryRemoveLater));
+	EXPECT_EQ(list->CountItems(), 2);
+	EXPECT_EQ(fProgram.CompositionName(), "A");
+	// Cancel asks and keeps everything.
+	list->SelectItemAt(0);
+	PushAlertAnswer(1);
+	ASSERT_TRUE(Send(kHistoryRemoveLater));
+	EXPECT_EQ(list->CountItems(), 2);
+	// A root above the current version keeps it; one below it is refused with a reason.
+	list->DeselectAll();
+	list->SelectItemAt(1);
+	PushAlertAnswer(0);
+	ASSERT_TRUE(Send(kHistoryRemoveEarlier));
+	EXPECT_EQ(list->CountItems(), 1);
+}
+
+TEST(HistoryDeletion, RemovingAForkKeepsItsBranchesLinkedToTheTree)
+{
+	History history;
+	history.Open(nullptr);
+	const char data[] = "v";
+	for (int32 i = 0; i < 3; i++)
+		ASSERT_EQ(history.AddVersion("main", data, sizeof(data)), P_OK);
+	// Back to version 2, then a branch from it.
+	ASSERT_EQ(history.SelectVersion(2, nullptr, nullptr), P_OK);
+	ASSERT_EQ(history.AddVersion("branch", data, sizeof(data)), P_OK);
+	const int32 branch = history.CurrentVersionID();
+	EXPECT_EQ(history.PreviousOnBranch(branch), 2);
+	history.DeleteVersion(2);
+	EXPECT_EQ(history.PreviousOnBranch(branch), 1);
+	EXPECT_EQ(history.SelectVersion(1, nullptr, nullptr), P_OK);
+}
+
+// #pragma mark - transport
+
+TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack)
+{
+	EditorTransport& transport = fEditor->Transport();
+	struct Case {
+		bool selectionOnly;
+		int32 rangeStart, rangeEnd;
+		EditorPlayStart expected;
+	};
+	transport.cursorTick = 512;
+	const Case cases[] = {
+		{true, 1024, 4096, {1024, 1024, 4096, false}},
+		{true, 2048, 2048, {512, 0, -1, false}},
+		{false, 1024, 4096, {512, 0, -1, false}},
+	};
+	for (const Case& test : cases) {
+		transport.selectionOnly = test.selectionOnly;
+		transport.rangeStart = test.rangeStart;
+		transport.rangeEnd = test.rangeEnd;
+		fEditor->StartPlayback();
+		EXPECT_TRUE(fEditor->IsPlaying());
+		EXPECT_EQ(transport.playButton, 1);
+		const EditorPlayStart& start = fEditor->LastPlayStart();
+		EXPECT_EQ(start.start, test.expected.start) << test.rangeStart;
+		EXPECT_EQ(start.loopStart, test.expected.loopStart) << test.rangeStart;
+		EXPECT_EQ(start.end, test.expected.end) << test.rangeStart;
+		fEditor->StopPlayback();
+		EXPECT_EQ(transport.playButton, 0);
+	}
+
+	// Stop while stopped: to the range's start, then to the song's.
+	transport.rangeActive = true;
+	transport.rangeStart = 2048;
+	transport.rangeEnd = 8192;
+	transport.cursorTick = 5000;
+	fEditor->StopPlayback();
+	EXPECT_EQ(transport.cursorTick, 2048);
+	fEditor->StopPlayback();
+	EXPECT_EQ(transport.cursorTick, 0);
+
+	// The metronome's track exists once it was asked for, and sounds only while it is on.
+	transport.selectionOnly = false;
+	auto metronome = [&]() {
+		Track* track = nullptr;
+		int32 count = 0;
+		if (fEditor->LockSong()) {
+			Composition* composition = fEditor->CurrentComposition();
+			track = composition->FindTrackByID(kMetronomeTrackID);
+			count = composition->CountTracks();
+			fEditor->UnlockSong();
+		}
+		return std::make_pair(track, count);
+	};
+	fEditor->StartPlayback();
+	fEditor->StopPlayback();
+	EXPECT_EQ(metronome().first, nullptr);
+	transport.metronome = true;
+	for (int32 i = 0; i < 2; i++) {
+		fEditor->StartPlayback();
+		fEditor->StopPlayback();
+	}
+	ASSERT_NE(metronome().first, nullptr);
+	EXPECT_FALSE(metronome().first->IsMuted());
+	EXPECT_EQ(metronome().second, 2);
+	transport.metronome = false;
+	fEditor->StartPlayback();
+	fEditor->StopPlayback();
+	EXPECT_TRUE(metronome().first->IsMuted());
+}
+
+// #pragma mark - shortcuts
+
+namespace {
+
+struct Received {
+	std::mutex lock;
+	std::vector<uint32> codes;
+};
+
+bool Capture(void* cookie, PMessage* message)
+{
+	Received* received = static_cast<Received*>(cookie);
+	std::lock_guard<std::mutex> hold(received->lock);
+	received->codes.push_back(message->what);
+	return true;
+}
+
+// What the inspector contexts of the test received; their handler gets no cookie of its own.
+Received* sInspectors = nullptr;
+
+bool CaptureInContext(void*, PMessage* message)
+{
+	return sInspectors != nullptr && Capture(sInspectors, message);
+}
+
+}  // namespace
+
+TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
+{
+	Received window;
+	for (uint32 what : {kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs,
+			 kExportMidi, kTransportPlay, kTransportStop, kTransportPanic})
+		(void)fEditor->Window()->AddHandler(what, Capture, &window);
+	Received inspectors;
+	Context* track = new Context(fEditor->RootContext(), "Track", false);
+	Context* phrase = new Context(fEditor->RootContext(), "Phrase", false);
+	sInspectors = &inspectors;
+	for (Context* context : {track, phrase})
+		context->SetHandler(CaptureInContext);
+
+	const struct {
+		int32 key, modifiers;
+	} keys[] = {{'Z', 0}, {'Y', 0}, {'S', 0}, {'S', 1}, {'E', 0}, {' ', 0}, {10, 0}, {27, 0},
+		{'-', 0}, {'A', 0}, {'C', 0}, {'V', 0}, {'Q', 0}};
+	for (const auto& key : keys)
+		fEditor->HandleKeyDown(key.key, key.modifiers);
+	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
+		kSaveCompositionAs, kExportMidi, kTransportPlay, kTransportStop, kTransportPanic};
+	for (int32 i = 0; i < 200; i++) {
+		{
+			std::lock_guard<std::mutex> hold(window.lock);
+			if (window.codes.size() >= expected.size())
+				break;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	{
+		std::lock_guard<std::mutex> hold(window.lock);
+		EXPECT_EQ(window.codes, expected);
+	}
+	EXPECT_EQ(inspectors.codes,
+		(std::vector<uint32>{FourCC('M', 'i', 'n', '!'), FourCC('A', 'd', 'T', 'r'),
+			FourCC('c', 'o', 'p', 'y'), FourCC('p', 'a', 's', 't')}));
+	delete track;
+	delete phrase;
+	sInspectors = nullptr;
+}
+
+// #pragma mark - sound files
+
+TEST_F(EditorCommandsTest, SoundFilesHoldTheWholeSongAndItsReleaseOrAreNotWritten)
+{
+	ASSERT_TRUE(fEditor->LockSong());
+	PlaceNotes(fEditor->CurrentComposition(), 2);
+	fEditor->UnlockSong();
+	fEditor->AddHistory("Notes added");
+	AudioRenderer* engine = fEditor->AudioEngine();
+	const int32 rate = engine->SampleRate();
+	// Two bars at 120 beats a minute.
+	const int64 song = 4 * (int64)rate;
+	for (const bool wav : {true, false}) {
+		const std::string path = fProgram.Path(wav ? "song.wav" : "song.aiff");
+		ASSERT_TRUE(Send(wav ? kExportWav : kExportAiff, path.c_str()));
+		SoundFile file(path.c_str(), wav ? kSoundFileTypeWav : kSoundFileTypeAiff, kSoundFileRead);
+		ASSERT_EQ(file.InitCheck(), P_OK) << path;
+		ASSERT_NE(file.Format(), nullptr);
+		EXPECT_EQ(file.Format()->channels, 2);
+		EXPECT_EQ(file.Format()->bitsPerSample, 16);
+		EXPECT_EQ((int32)file.Format()->sampleRate, rate);
+		std::vector<int16_t> samples;
+		std::vector<int16_t> block(2 * 4096);
+		int64 count = 4096;
+		while (file.ReadFrames(block.data(), &count) == P_OK && count > 0) {
+			samples.insert(samples.end(), block.begin(), block.begin() + 2 * count);
+			count = 4096;
+		}
+		const int64 frames = (int64)samples.size() / 2;
+		EXPECT_GE(frames, song) << path;
+		EXPECT_LE(frames, song + 11 * (int64)rate) << path;
+		double loud = 0, end = 0;
+		for (int64 i = 0; i < 2 * rate; i++)
+			loud = std::fmax(loud, std::abs((double)samples[(size_t)i]));
+		for (int64 i = 2 * frames - rate / 4; i < 2 * frames; i++)
+			end = std::fmax(end, std::abs((double)samples[(size_t)i]));
+		EXPECT_GT(loud, 300) << "the song sounds";
+		EXPECT_LT(end, 30) << "the release has died away";
+	}
+	EXPECT_FALSE(engine->IsSuspended());
+
+	// A file that cannot be made: said at once, the engine left as it was.
+	ASSERT_TRUE(Send(kExportWav, "/proc/no/such/folder/song.wav"));
+	EXPECT_EQ(fEditor->LastPopupText(), "Could not create sound file!");
+	EXPECT_FALSE(engine->IsSuspended());
+	EXPECT_FALSE(engine->IsRenderingOffline());
+}
+
+// #pragma mark - recordings and services
+
+namespace {
+
+struct Recorded {
+	int32 calls = 0;
+	int32 count = -1;
+};
+
+void OnRecorded(void* instance, uint32* events, int32 count, int32)
+{
+	Recorded* recorded = static_cast<Recorded*>(instance);
+	recorded->calls++;
+	recorded->count = count;
+	delete[] events;
+}
+
+}  // namespace
+
+TEST_F(EditorCommandsTest, OneMidiRecordingRunsAtATimeForTheControlThatAskedForIt)
+{
+	Recorded recorded;
+	auto request = [&](bool withCallback, int32 state) {
+		PMessage message(kMidiRecord);
+		if (state >= 0)
+			message.AddInt32("state", state);
+		message.AddPointer("recorder_instance", &recorded);
+		if (withCallback)
+			message.AddPointer("recorder_callback", (void*)OnRecorded);
+		message.AddInt32("stop_seconds", 1);
+		(void)EditorWindow::MessageReceived(fEditor, &message);
+	};
+	// Without a callback nothing starts.
+	request(false, 1);
+	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	request(true, -1);
+	EXPECT_EQ(fEditor->MidiRecorder(), &recorded);
+	// Any request while one runs ends it and hands the events over.
+	request(true, 0);
+	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	EXPECT_EQ(recorded.calls, 1);
+	EXPECT_EQ(recorded.count, 0);
+	// A control that goes away is never called back.
+	request(true, -1);
+	fEditor->ForgetMidiRecorder(&recorded);
+	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	request(true, -1);
+	EXPECT_EQ(fEditor->MidiRecorder(), &recorded);
+	fEditor->ForgetMidiRecorder(&recorded);
+	EXPECT_EQ(recorded.calls, 1);
+
+	EXPECT_EQ(fEditor->IntSetting("deselect_other_phrases", 7), 1);
+	EXPECT_EQ(fEditor->IntSetting("no such key", 7), 7);
+}
+
+TEST_F(EditorCommandsTest, ThePhraseEditorsUndoListStepsWithinItsStates)
+{
+	Phrase* edited = fEditor->EditedPhrase();
+	for (int32 length : {256, 512, 768}) {
+		edited->SetLength(length);
+		fEditor->PushPhraseUndoState();
+	}
+	EXPECT_EQ(fEditor->PhraseUndoIndex(), 2);
+	struct Step {
+		bool redo;
+		int32 length;
+	};
+	const Step steps[] = {{false, 512}, {false, 256}, {false, 256}, {true, 512}};
+	for (const Step& step : steps) {
+		if (step.redo)
+			fEditor->PhraseRedo();
+		else
+			fEditor->PhraseUndo();
+		EXPECT_EQ(edited->Length(), step.length);
+	}
+	// A push after an undo drops the states after the current one.
+	edited->SetLength(1024);
+	fEditor->PushPhraseUndoState();
+	EXPECT_EQ(fEditor->CountPhraseUndoStates(), 3);
+	fEditor->PhraseUndo();
+	EXPECT_EQ(edited->Length(), 512);
+	// Without a placement under edit a commit only drops the redo states.
+	fEditor->PushPhraseUndoAfterCommit();
+	EXPECT_EQ(fEditor->CountPhraseUndoStates(), 2);
+
+	// The phrase editor's undo keys act on it only on its page.
+	ShowPage(kPagePhraseEditor);
+	fEditor->PhraseRedo();
+	ASSERT_TRUE(Send(kHistoryUndo));
+	EXPECT_EQ(edited->Length(), 256);
+}
+
+TEST_F(EditorCommandsTest, ThePreviewTargetFallsBackOnATrackOrTheChordPreview)
+{
+	fEditor->SetPhraseEditorPreviewTarget(5);
+	uint8 channel = 0;
+	EXPECT_EQ(fEditor->PhraseEditorInstrument(&channel), fEditor->PreviewInstrument(0));
+	fEditor->FillPreviewInstrumentMenu();
+	EXPECT_EQ(fEditor->PhraseEditorPreviewTarget(), 0);
+	fEditor->SetPhraseEditorPreviewTarget(-7);
+	ASSERT_TRUE(fEditor->LockSong());
+	Composition* composition = fEditor->CurrentComposition();
+	Track* only = composition->RemoveTrackByID(composition->TrackAt(0)->ID());
+	fEditor->UnlockSong();
+	fEditor->FillPreviewInstrumentMenu();
+	EXPECT_EQ(fEditor->PhraseEditorPreviewTarget(), -1);
+	ASSERT_TRUE(fEditor->LockSong());
+	(void)composition->AppendTrack(only);
+	fEditor->UnlockSong();
+}
+
+// #pragma mark - track rows
+
+TEST(TrackRowList, WholeRowsOnlyTheLastStandingForTheRestAndGapsHitNothing)
+{
+	TrackRowList rows(100, 20, 2);
+	int32 items[6];
+	for (int32 i = 0; i < 6; i++)
+		rows.AddRow("Track", &items[i], 0xFF3080C0, i == 1, i == 2);
+	std::vector<uint32> pixels(120 * 140, 0xFFFFFFFF);
+	PBitmap bitmap(PRect(0, 0, 120, 140), 4, pixels.data());
+	rows.Draw(&bitmap, PPoint(0, 0), 100);
+	// Rows at 0, 22, 44 and 66; the fourth stands for the three that do not fit.
+	EXPECT_TRUE(rows.IsMoreRow(3));
+	EXPECT_FALSE(rows.IsMoreRow(2));
+	// Probed below the labels.
+	EXPECT_EQ(pixels[(size_t)(66 + 18) * 120 + 97], 0xFFAAAAAAu);
+	EXPECT_EQ(pixels[(size_t)(88 + 18) * 120 + 97], 0xFFFFFFFFu);
+	EXPECT_EQ(pixels[(size_t)(22 + 18) * 120 + 97], 0xFF000000u) << "selected";
+	EXPECT_EQ(pixels[(size_t)(44 + 18) * 120 + 97], 0xFF3080C0u);
+	struct Hit {
+		float x, y;
+		int32 row;
+	};
+	const Hit hits[] = {{5, 0, 0}, {5, 19, 0}, {5, 21, -1}, {5, 22, 1}, {99, 23, 1}, {100, 23, -1},
+		{5, 5 * 22 + 3, 5}, {5, 6 * 22 + 3, -1}};
+	for (const Hit& hit : hits)
+		EXPECT_EQ(rows.RowAt(PPoint(hit.x, hit.y)), hit.row) << hit.x << "," << hit.y;
+	EXPECT_EQ(rows.ItemAtPoint(PPoint(5, 22)), &items[1]);
+	EXPECT_EQ(rows.ItemAt(6), nullptr);
+	rows.SetSelected(9, true);
+	EXPECT_FALSE(rows.IsSelected(9));
+	rows.ClearSelection();
+	EXPECT_FALSE(rows.IsSelected(1));
+}
