@@ -193,7 +193,7 @@ public:
 	// The placements the song editor last reported selected (tracks in composition order,
 	// placements in track order, no automatic repeat copies); refilled by the song editor, read
 	// by the inspectors. Song lock held; null without an editor window.
-	virtual PList* SelectedPlacements() { return nullptr; }
+	virtual PList* SelectedPlacementList() { return nullptr; }
 
 	// #pragma mark - the song editor's settings
 

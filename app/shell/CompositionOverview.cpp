@@ -170,6 +170,20 @@ UIElement* CompositionOverview::Build(const char* pageName)
 	return page;
 }
 
+UIElement* CompositionOverview::BuildStrip()
+{
+	UIBackground* strip = new UIBackground(PRect(0, 0, 1, 1), "commandstrip", kColorBase, 0);
+	strip->SetLayoutMode(UI_LAYOUT_COLUMN);
+	strip->SetSizing(1, 4096, 1, 4096, UI_SIZE_FIXED, 0);
+	strip->SetInsets(28, 6, 28, 6);
+	strip->SetSpacing(4);
+	fPage = strip;
+	fTitleField = Field("title", "Title", kRenameComposition);
+	fComposerField = Field("composer", "Composer", kSetComposer);
+	strip->AddChildren(CommandRow(), fTitleField, fComposerField);
+	return strip;
+}
+
 const char* CompositionOverview::Heading() const
 {
 	return fHeading != nullptr ? fHeading->Text() : "";
@@ -179,6 +193,13 @@ void CompositionOverview::Refresh(Composition* composition)
 {
 	if (fPage == nullptr || composition == nullptr)
 		return;
+	fTitleField->SetText(composition->Name());
+	fComposerField->SetText(composition->Composer());
+	// The strip shows the fields only.
+	if (fHeading == nullptr) {
+		fPage->Invalidate(false);
+		return;
+	}
 	fHeading->SetText(composition->Name(), false);
 	StructureUnit* root = composition->RootUnit();
 	char key[64] = "no key";
@@ -222,8 +243,6 @@ void CompositionOverview::Refresh(Composition* composition)
 			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)shown, name, instrument);
 		fTracks->AddChild(Text(row, "system", 0, 0, kColorOnBase));
 	}
-	fTitleField->SetText(composition->Name());
-	fComposerField->SetText(composition->Composer());
 	fPage->CalcSizeLimits(true);
 	fPage->Layout(fPage->Frame().Width(), fPage->Frame().Height(), true);
 	fPage->Invalidate(false);

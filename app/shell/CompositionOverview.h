@@ -23,6 +23,8 @@ public:
 
 	// The page's element tree, named "Composition".
 	UIElement* Build(const char* pageName);
+	// Only the command row and the title and composer fields, for the top of another page.
+	UIElement* BuildStrip();
 	// Shows the composition (the caller holds the song lock and the window's hierarchy lock).
 	void Refresh(Composition* composition);
 

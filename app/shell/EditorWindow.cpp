@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/inspectors/InspectedView.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
@@ -172,6 +173,8 @@ EditorWindow::~EditorWindow()
 		fSongView->QuitTimeline();
 		fSongView->SetComposition(nullptr);
 	}
+	// The inspectors let go of the view before the window deletes it.
+	SetInspectedSongView(nullptr);
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	if (fMidi != nullptr) {

@@ -26,6 +26,7 @@ class Track;
 class UIButton;
 class UIList;
 class CompositionOverview;
+class SongEditorContext;
 class SongView;
 class Context;
 class MidiDevices;
@@ -180,6 +181,14 @@ public:
 	// pages are built.
 	SongView* GetSongView() const { return fSongView; }
 
+	// #pragma mark - the song editor (EditorWindowSongEditor.cpp)
+
+	// The song editor's context, made with the page; null before.
+	SongEditorContext* SongEditor() const { return fSongEditor; }
+	// Note editing in progress ends (its edits become one version), as before the quit's
+	// question.
+	void FinishNoteEditing();
+
 	// #pragma mark - history recording (EditorWindowHistory.cpp)
 
 	void AddHistory(const char* text) override;
@@ -242,9 +251,9 @@ public:
 
 	EditorTransport& Transport() { return fTransport; }
 	const EditorPlayStart& LastPlayStart() const { return fLastPlayStart; }
-	void StartPlayback();
-	void StopPlayback();
-	bool IsPlaying();
+	void StartPlayback() override;
+	void StopPlayback() override;
+	bool IsPlaying() override;
 	void StopPlayerIfPlaying();
 	// A program change on its channel for every MIDI track of the composition.
 	void SendMidiProgramChanges(Composition* composition) override;
@@ -275,6 +284,7 @@ public:
 	// The placements selected in the song view and its selected track; the song view fills
 	// them, every replacement of the composition empties them.
 	PList& SelectedPlacements() { return fSelectedPlacements; }
+	PList* SelectedPlacementList() override { return &fSelectedPlacements; }
 	Track* SelectedTrack() const { return fSelectedTrack; }
 	void SetSelectedTrack(Track* track) { fSelectedTrack = track; }
 	// The variations the variation panel offers (not owned).
@@ -312,7 +322,7 @@ public:
 	Instrument* PhraseEditorInstrument(uint8* channel);
 	void FillPreviewInstrumentMenu();
 	void SetShowInputNotes(bool on);
-	void UpdateShowInputNotes(bool allowed);
+	void UpdateShowInputNotes(bool allowed) override;
 	bool ShowsInputNotes() const { return fShowInputNotes; }
 	void PostHostTempo(float tempo);
 	void PostHostSignature(int32 signature);
@@ -335,6 +345,7 @@ public:
 	PPreferenceFile* Settings() override { return fSettings; }
 	AudioRenderer* AudioEngine() override { return fAudio.get(); }
 	int32 IntSetting(const char* key, int32 fallback) override;
+	void SetIntSetting(const char* key, int32 value) override;
 	void StopNotePreviews(int32 target, bool reset) override;
 	void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks, int32 key,
 		int32 velocity) override;
@@ -358,6 +369,13 @@ private:
 	void _ReadRecentCompositions();
 	void _BuildUserInterface();
 	UIElement* _BuildPage(int32 page);
+	// The timeline, transport and metronome inspectors and the song editor under the root
+	// context, and the song editor's page.
+	void _CreateSongEditor();
+	UIElement* _BuildSongEditorPage();
+	// The play cursor the transport starts from and steps back.
+	int32 _CursorTick() const;
+	void _SetCursorTick(int32 tick);
 	UIElement* _BuildStatusLine();
 	void _ShowStartNotice(bool ctrlHeld);
 	void _DecodePreviewImage();
@@ -421,6 +439,7 @@ private:
 	std::unique_ptr<Context> fRootContext;
 	std::unique_ptr<CompositionOverview> fOverview;
 	SongView* fSongView = nullptr;
+	SongEditorContext* fSongEditor = nullptr;
 	PList fLeftPanels;
 	PList fRightPanels;
 	int32 fWelcomeShown;

@@ -4,6 +4,10 @@
 #include "EditorWindow.h"
 
 #include "app/controls/UIInstrumentController.h"
+#include "app/inspectors/UIMetronomeInspector.h"
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -80,14 +84,24 @@ void EditorWindow::StartPlayback()
 {
 	if (fMidi == nullptr || fAudio == nullptr || fPlayer == nullptr || fMidi->IsSyncActive())
 		return;
+	// The switches and the region are the transport's and the timeline's once they exist.
+	UITransportInspector* transport = TransportInspector();
+	UITimelineInspector* timeline = TimelineInspector();
+	const bool loop = transport != nullptr ? transport->IsLoopOn() : fTransport.loop;
+	const bool selectionOnly =
+		transport != nullptr ? transport->IsSelectionOnly() : fTransport.selectionOnly;
+	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
+	const int32 rangeEnd = timeline != nullptr ? timeline->RegionEnd() : fTransport.rangeEnd;
 	fTransport.playButton = 1;
+	if (transport != nullptr)
+		transport->SetPlayButtonValue(1);
 	EditorPlayStart range;
-	range.start = fTransport.cursorTick;
-	range.loop = fTransport.loop;
-	if (fTransport.selectionOnly && fTransport.usable()) {
-		range.start = fTransport.rangeStart;
-		range.end = fTransport.rangeEnd;
-		range.loopStart = fTransport.rangeStart;
+	range.start = _CursorTick();
+	range.loop = loop;
+	if (selectionOnly && rangeStart < rangeEnd) {
+		range.start = rangeStart;
+		range.end = rangeEnd;
+		range.loopStart = rangeStart;
 	}
 	if (!LockSong())
 		return;
@@ -96,18 +110,24 @@ void EditorWindow::StartPlayback()
 		UnlockSong();
 		return;
 	}
-	// The metronome plays only while its switch is on; a song that never used it gets no track.
-	Track* metronome = composition->FindTrackByID(kMetronomeTrackID);
-	if (metronome == nullptr && fTransport.metronome)
-		metronome = MetronomeTrack(composition);
-	if (metronome != nullptr)
-		metronome->SetMuted(!fTransport.metronome);
+	if (UIMetronomeInspector* metronome = MetronomeInspector()) {
+		// Refilled at every start from the metronome's settings, heard only while it is on.
+		(void)metronome->PrepareTrack(composition);
+	} else {
+		// The metronome plays only while its switch is on; a song that never used it gets no
+		// track.
+		Track* track = composition->FindTrackByID(kMetronomeTrackID);
+		if (track == nullptr && fTransport.metronome)
+			track = MetronomeTrack(composition);
+		if (track != nullptr)
+			track->SetMuted(!fTransport.metronome);
+	}
 	SendMidiProgramChanges(composition);
 	fMidi->SetSyncInfo(fAudio->SyncValue(), (uint32)fPrefs.audiomidilatency);
 	if (fAudio->IsDeviceOpen())
 		fMidi->SetPositionSource(fPlayer);
 	fAudio->StopCompositionNotes(composition);
-	fPlayer->SetStartSample((uint64)composition->TickToTime(fTransport.cursorTick));
+	fPlayer->SetStartSample((uint64)composition->TickToTime(range.start));
 	(void)composition->RenderAll(0, kWholeSong, 0);
 	UnlockSong();
 	// The player prepares its windows itself, with none of the document's locks held.
@@ -116,11 +136,14 @@ void EditorWindow::StartPlayback()
 	if (fMidi->StartSync() != P_OK) {
 		ShowErrorPopup("Error when starting playback");
 		fTransport.playButton = 0;
+		if (transport != nullptr)
+			transport->SetPlayButtonValue(0);
 	}
 }
 
 void EditorWindow::StopPlayback()
 {
+	UITransportInspector* transport = TransportInspector();
 	if (IsPlaying()) {
 		fPlayer->PlayNextOrStop();
 		if (fTransport.recording) {
@@ -130,14 +153,27 @@ void EditorWindow::StopPlayback()
 			fTransport.recordButton = 0;
 		}
 		fTransport.playButton = 0;
+		if (transport != nullptr)
+			transport->SetPlayButtonValue(0);
 		return;
 	}
-	// Stop while stopped: back to the range's start, then to the song's.
-	if (fTransport.rangeActive && fTransport.usable()
-		&& fTransport.cursorTick > fTransport.rangeStart)
-		fTransport.cursorTick = fTransport.rangeStart;
-	else
-		fTransport.cursorTick = 0;
+	// Stop while stopped: back to the region's start, then to the song's.
+	UITimelineInspector* timeline = TimelineInspector();
+	const bool usable = timeline != nullptr
+		? timeline->IsRegionUsable()
+		: fTransport.rangeActive && fTransport.usable();
+	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
+	const int32 cursor = _CursorTick();
+	if (usable && cursor > rangeStart)
+		_SetCursorTick(rangeStart);
+	else {
+		_SetCursorTick(0);
+		if (fSongView != nullptr && fWindow != nullptr && fWindow->LockHierarchy()) {
+			fSongView->ScrollTo(PPoint(0, fSongView->ScrollOffset().y));
+			fSongView->Invalidate(false);
+			fWindow->UnlockHierarchy();
+		}
+	}
 	fTransport.playButton = 0;
 }
 

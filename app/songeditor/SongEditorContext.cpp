@@ -154,11 +154,11 @@ SongEditorContext::~SongEditorContext()
 	delete fToolbar;
 }
 
-void SongEditorContext::SetComposition(Composition* composition)
+void SongEditorContext::SetComposition(Composition* composition, bool rebuild)
 {
 	fComposition = composition;
 	fActiveUnit = composition != nullptr ? composition->RootUnit() : nullptr;
-	if (fSongView != nullptr)
+	if (rebuild && fSongView != nullptr)
 		fSongView->Rebuild();
 }
 
@@ -507,7 +507,7 @@ bool SongEditorContext::DeselectAllNotesInLanes(Track* keep)
 void SongEditorContext::CollectSelectedPhrases()
 {
 	EditorServices* editor = Editor();
-	PList* selected = editor != nullptr ? editor->SelectedPlacements() : nullptr;
+	PList* selected = editor != nullptr ? editor->SelectedPlacementList() : nullptr;
 	if (selected == nullptr)
 		return;
 	SongLocker song;
@@ -542,7 +542,7 @@ void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
 {
 	const Phrase* picked = static_cast<const Phrase*>(message->GetPointer("object"));
 	EditorServices* editor = Editor();
-	PList* selected = editor != nullptr ? editor->SelectedPlacements() : nullptr;
+	PList* selected = editor != nullptr ? editor->SelectedPlacementList() : nullptr;
 	if (message->GetInt32("state") == 0 || picked == nullptr || selected == nullptr)
 		return;
 	PlacedPhrase* first = nullptr;

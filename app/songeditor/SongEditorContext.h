@@ -92,8 +92,9 @@ public:
 
 	bool MessageReceived(PMessage* message) override;
 
-	// Shows the composition from its root unit; the song view, once it exists, is rebuilt.
-	void SetComposition(Composition* composition);
+	// Shows the composition from its root unit; the song view, once it exists, is rebuilt
+	// (unless told not to: the view that has taken the composition rebuilds itself).
+	void SetComposition(Composition* composition, bool rebuild = true);
 	Composition* GetComposition() const { return fComposition; }
 	class SongView* SongView() const { return fSongView; }
 	// The unit the song view shows, published as "active_view"; null before a composition.

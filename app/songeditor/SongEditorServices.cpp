@@ -4,6 +4,7 @@
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 
@@ -20,8 +21,10 @@ StructureUnit* SongEditorServices::ShownUnit(Composition* composition)
 
 void SongEditorServices::ResetShownUnit()
 {
-	Composition* composition = fContext->GetComposition();
-	fContext->SetActiveUnit(composition != nullptr ? composition->RootUnit() : nullptr);
+	// The view has taken its new composition (its locks held): the song editor shows it whole.
+	Composition* composition =
+		fContext->SongView() != nullptr ? fContext->SongView()->GetComposition() : nullptr;
+	fContext->SetComposition(composition, false);
 }
 
 int32 SongEditorServices::TimeFormat(bool primary)

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/inspectors/UIMetronomeInspector.h"
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
+#include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -35,6 +39,7 @@
 #include "ui/containers/UIStringItem.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
+#include "ui/core/UIWindow.h"
 
 #include "ShellTestSupport.h"
 #include "TrackRowList.h"
@@ -399,45 +404,54 @@ TEST(HistoryDeletion, RemovingAForkKeepsItsBranchesLinkedToTheTree)
 
 TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack)
 {
-	EditorTransport& transport = fEditor->Transport();
+	// The play cursor is the song view's, the switches the transport's, the region the
+	// timeline's.
+	SongView* view = fEditor->GetSongView();
+	UITransportInspector* transport = TransportInspector();
+	UITimelineInspector* timeline = TimelineInspector();
+	ASSERT_NE(view, nullptr);
+	ASSERT_NE(transport, nullptr);
+	ASSERT_NE(timeline, nullptr);
+	UIButton* play = transport->ButtonAt(UITransportInspector::kPlayButton);
+	auto playValue = [&] {
+		UIHierarchyLocker locker(fEditor->Window());
+		return play->Value();
+	};
 	struct Case {
 		bool selectionOnly;
 		int32 rangeStart, rangeEnd;
 		EditorPlayStart expected;
 	};
-	transport.cursorTick = 512;
+	view->SetTimelinePosition(512, false, true);
 	const Case cases[] = {
 		{true, 1024, 4096, {1024, 1024, 4096, false}},
 		{true, 2048, 2048, {512, 0, -1, false}},
 		{false, 1024, 4096, {512, 0, -1, false}},
 	};
 	for (const Case& test : cases) {
-		transport.selectionOnly = test.selectionOnly;
-		transport.rangeStart = test.rangeStart;
-		transport.rangeEnd = test.rangeEnd;
+		timeline->SetRegion(true, test.rangeStart, test.rangeEnd);
+		transport->UpdateTransportButtons(false, test.selectionOnly);
 		fEditor->StartPlayback();
 		EXPECT_TRUE(fEditor->IsPlaying());
-		EXPECT_EQ(transport.playButton, 1);
+		EXPECT_EQ(playValue(), 1);
 		const EditorPlayStart& start = fEditor->LastPlayStart();
 		EXPECT_EQ(start.start, test.expected.start) << test.rangeStart;
 		EXPECT_EQ(start.loopStart, test.expected.loopStart) << test.rangeStart;
 		EXPECT_EQ(start.end, test.expected.end) << test.rangeStart;
 		fEditor->StopPlayback();
-		EXPECT_EQ(transport.playButton, 0);
+		EXPECT_EQ(playValue(), 0);
 	}
 
-	// Stop while stopped: to the range's start, then to the song's.
-	transport.rangeActive = true;
-	transport.rangeStart = 2048;
-	transport.rangeEnd = 8192;
-	transport.cursorTick = 5000;
+	// Stop while stopped: to the region's start, then to the song's.
+	timeline->SetRegion(true, 2048, 8192);
+	view->SetTimelinePosition(5000, false, true);
 	fEditor->StopPlayback();
-	EXPECT_EQ(transport.cursorTick, 2048);
+	EXPECT_EQ(view->TimelinePosition(), 2048);
 	fEditor->StopPlayback();
-	EXPECT_EQ(transport.cursorTick, 0);
+	EXPECT_EQ(view->TimelinePosition(), 0);
 
-	// The metronome's track exists once it was asked for, and sounds only while it is on.
-	transport.selectionOnly = false;
+	// Every start refills the metronome's hidden track, heard only while the metronome is on.
+	transport->UpdateTransportButtons(false, false);
 	auto metronome = [&]() {
 		Track* track = nullptr;
 		int32 count = 0;
@@ -449,18 +463,20 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 		}
 		return std::make_pair(track, count);
 	};
+	const int32 tracks = metronome().second;
 	fEditor->StartPlayback();
 	fEditor->StopPlayback();
-	EXPECT_EQ(metronome().first, nullptr);
-	transport.metronome = true;
+	ASSERT_NE(metronome().first, nullptr);
+	EXPECT_TRUE(metronome().first->IsMuted());
+	MetronomeInspector()->SetMetronomeOn(true);
 	for (int32 i = 0; i < 2; i++) {
 		fEditor->StartPlayback();
 		fEditor->StopPlayback();
 	}
-	ASSERT_NE(metronome().first, nullptr);
 	EXPECT_FALSE(metronome().first->IsMuted());
-	EXPECT_EQ(metronome().second, 2);
-	transport.metronome = false;
+	// One track, refilled: the starts above made it already.
+	EXPECT_EQ(metronome().second, tracks);
+	MetronomeInspector()->SetMetronomeOn(false);
 	fEditor->StartPlayback();
 	fEditor->StopPlayback();
 	EXPECT_TRUE(metronome().first->IsMuted());
@@ -496,9 +512,17 @@ bool CaptureInContext(void*, PMessage* message)
 TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 {
 	Received window;
-	for (uint32 what : {kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs,
-			 kExportMidi, kTransportPlay, kTransportStop, kTransportPanic})
+	for (uint32 what :
+		{kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs, kExportMidi})
 		(void)fEditor->Window()->AddHandler(what, Capture, &window);
+	// The transport's keys reach the transport inspector, which tells the program.
+	std::atomic<int32> started{0};
+	std::atomic<int32> stopped{0};
+	Context* listener = new Context(fEditor->RootContext(), "listener", false);
+	listener->SubscribeEvent("PlaybackStarted", [](void* cookie, Context*, void*, int32,
+		PMessage*) { ++*static_cast<std::atomic<int32>*>(cookie); }, &started);
+	listener->SubscribeEvent("PlaybackStopped", [](void* cookie, Context*, void*, int32,
+		PMessage*) { ++*static_cast<std::atomic<int32>*>(cookie); }, &stopped);
 	Received inspectors;
 	Context* track = new Context(fEditor->RootContext(), "Track", false);
 	Context* phrase = new Context(fEditor->RootContext(), "Phrase", false);
@@ -512,8 +536,8 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 		{'-', 0}, {'A', 0}, {'C', 0}, {'V', 0}, {'Q', 0}};
 	for (const auto& key : keys)
 		fEditor->HandleKeyDown(key.key, key.modifiers);
-	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
-		kSaveCompositionAs, kExportMidi, kTransportPlay, kTransportStop, kTransportPanic};
+	const std::vector<uint32> expected = {
+		kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs, kExportMidi};
 	for (int32 i = 0; i < 200; i++) {
 		{
 			std::lock_guard<std::mutex> hold(window.lock);
@@ -529,6 +553,10 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	EXPECT_EQ(inspectors.codes,
 		(std::vector<uint32>{FourCC('M', 'i', 'n', '!'), FourCC('A', 'd', 'T', 'r'),
 			FourCC('c', 'o', 'p', 'y'), FourCC('p', 'a', 's', 't')}));
+	// Space started, Enter and Esc stopped.
+	EXPECT_EQ(started.load(), 1);
+	EXPECT_EQ(stopped.load(), 2);
+	delete listener;
 	delete track;
 	delete phrase;
 	sInspectors = nullptr;
