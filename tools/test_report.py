@@ -90,8 +90,12 @@ def report(folder):
                            "skip": "failed, and was skipped on its rerun"}[second]
                     failures.append("%s (%s) %s" % (name, run, why))
                     print("test.sh: %s (%s) %s:" % (name, run, why))
-                    for line in tail(second_output or output):
+                    for line in tail(output):
                         print("    " + line)
+                    if second is not None:
+                        print("  its rerun said:")
+                        for line in tail(second_output, 12):
+                            print("    " + line)
 
     steps = []
     if os.path.exists(os.path.join(folder, "steps.txt")):

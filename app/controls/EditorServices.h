@@ -3,6 +3,8 @@
 // composition, the song lock, the history, the status line and the window only through it.
 #pragma once
 
+#include <cstddef>
+
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
 
@@ -11,6 +13,7 @@ class Composition;
 class Context;
 class Instrument;
 class MIDIController;
+class MidiDevices;
 class Modificator;
 class PBitmap;
 class PList;
@@ -208,6 +211,17 @@ public:
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.
 	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
+
+	// The chord palette's: the MIDI input whose chords it takes while open (null: none).
+	virtual MidiDevices* MidiInput() { return nullptr; }
+	// A song position in the format the Timeline shows; false leaves the text to the caller.
+	virtual bool FormatSongPosition(int32 tick, char* out, size_t size)
+	{
+		(void)tick;
+		(void)out;
+		(void)size;
+		return false;
+	}
 };
 
 // A tick position in beats, as history texts print it with "%.2f".

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chordpalette/PaletteMessages.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIRoundedBackground.h"
+#include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
 
@@ -62,10 +64,37 @@ UITextControl* Field(const char* name, const char* label, uint32 what)
 	return field;
 }
 
-UIElement* ChordCard(const char* chord, const char* fragment)
+// A fragment's card: a press asks the editor window to open the chord palette on the fragment,
+// named by its path (the request the song view's chord row makes).
+class ChordCard : public UIRoundedBackground {
+public:
+	explicit ChordCard(const StructureUnit* fragment) :
+		UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0),
+		fRequest(kOpenSectionPaletteWhat)
+	{
+		AddSectionPath(&fRequest, fragment);
+		SetFlags(Flags() | UI_FLAG_MOUSE_DOWN);
+		SetHelpText("Choose the chord in the chord palette");
+	}
+
+	void MouseDown(PPoint, uint32 buttons, uint32, uint32) override
+	{
+		UIWindow* window = Window();
+		if (window == nullptr || (buttons & 1) == 0)
+			return;
+		// The palette opens below the card when it is set to open where it is asked for.
+		PMessage request(fRequest);
+		request.AddPoint("position", window->ConvertToScreen(Frame().LeftBottom()));
+		(void)window->PostMessage(&request);
+	}
+
+private:
+	PMessage fRequest;
+};
+
+UIElement* MakeChordCard(const char* chord, const StructureUnit* fragment)
 {
-	UIRoundedBackground* card =
-		new UIRoundedBackground(PRect(0, 0, kCardWidth, kCardHeight), "chordcard", kCardColour, 0);
+	ChordCard* card = new ChordCard(fragment);
 	card->SetCornerRadius(6);
 	card->SetBorder(kCardEdge, 1);
 	card->SetLayoutMode(UI_LAYOUT_COLUMN);
@@ -73,7 +102,7 @@ UIElement* ChordCard(const char* chord, const char* fragment)
 	card->SetInsets(8, 6, 8, 6);
 	card->SetSpacing(2);
 	for (UIString* label : {Text(chord, "systembold", 1, 16, 0xFFFFFFFF),
-			 Text(fragment, "system", 0, 0, 0xFFC8D8E8)}) {
+			 Text(fragment->BaseName(), "system", 0, 0, 0xFFC8D8E8)}) {
 		// Centred across the card.
 		label->SetSizing(-1, -1, -1, -1, -4, 0.5f);
 		card->AddChild(label);
@@ -180,7 +209,17 @@ UIElement* CompositionOverview::BuildStrip()
 	fPage = strip;
 	fTitleField = Field("title", "Title", kRenameComposition);
 	fComposerField = Field("composer", "Composer", kSetComposer);
-	strip->AddChildren(CommandRow(), fTitleField, fComposerField);
+	UIElement* fields = new UIElement(UI_LAYOUT_COLUMN, "fields", UI_SIZE_FIXED, 0);
+	fields->SetSpacing(4);
+	fields->AddChildren(fTitleField, fComposerField);
+	// The fragments' chords beside the fields, as high as a card whether there are any or not.
+	fChords = new UIElement(UI_LAYOUT_ROW, "chords", UI_SIZE_FIXED, 0);
+	fChords->SetSpacing(8);
+	fChords->SetSizing(1, 4096, kCardHeight, kCardHeight, UI_SIZE_FIXED, 0);
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, "fieldrow", UI_SIZE_FIXED, 0);
+	row->SetSpacing(24);
+	row->AddChildren(fields, fChords);
+	strip->AddChildren(CommandRow(), row);
 	return strip;
 }
 
@@ -195,11 +234,28 @@ void CompositionOverview::Refresh(Composition* composition)
 		return;
 	fTitleField->SetText(composition->Name());
 	fComposerField->SetText(composition->Composer());
-	// The strip shows the fields only.
-	if (fHeading == nullptr) {
-		fPage->Invalidate(false);
-		return;
+	StructureUnit* root = composition->RootUnit();
+	fChords->RemoveAllChildren(false);
+	PList fragments;
+	CollectFragments(root, &fragments);
+	for (int32 i = 0; i < fragments.CountItems() && i < kMaxChordCards; i++) {
+		StructureUnit* fragment = (StructureUnit*)fragments.ItemAt(i);
+		Chord* chord = fragment->InheritedChord();
+		const char* name = chord != nullptr && chord->Exists()
+			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
+			: "-";
+		fChords->AddChild(MakeChordCard(name != nullptr ? name : "-", fragment));
 	}
+	// The strip shows the fields and the chords only.
+	if (fHeading != nullptr)
+		_RefreshDetails(composition);
+	fPage->CalcSizeLimits(true);
+	fPage->Layout(fPage->Frame().Width(), fPage->Frame().Height(), true);
+	fPage->Invalidate(false);
+}
+
+void CompositionOverview::_RefreshDetails(Composition* composition)
+{
 	fHeading->SetText(composition->Name(), false);
 	StructureUnit* root = composition->RootUnit();
 	char key[64] = "no key";
@@ -212,18 +268,6 @@ void CompositionOverview::Refresh(Composition* composition)
 		root != nullptr ? root->InheritedTempo() : 120.0f,
 		root != nullptr ? (int)root->InheritedBeatsPerBar() : 4, key);
 	fDetails->SetText(details, false);
-
-	fChords->RemoveAllChildren(false);
-	PList fragments;
-	CollectFragments(root, &fragments);
-	for (int32 i = 0; i < fragments.CountItems() && i < kMaxChordCards; i++) {
-		StructureUnit* fragment = (StructureUnit*)fragments.ItemAt(i);
-		Chord* chord = fragment->InheritedChord();
-		const char* name = chord != nullptr && chord->Exists()
-			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
-			: "-";
-		fChords->AddChild(ChordCard(name != nullptr ? name : "-", fragment->BaseName()));
-	}
 
 	fTracks->RemoveAllChildren(false);
 	for (int32 i = 0, shown = 0; i < composition->CountTracks() && shown < kMaxTrackRows; i++) {
@@ -243,7 +287,4 @@ void CompositionOverview::Refresh(Composition* composition)
 			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)shown, name, instrument);
 		fTracks->AddChild(Text(row, "system", 0, 0, kColorOnBase));
 	}
-	fPage->CalcSizeLimits(true);
-	fPage->Layout(fPage->Frame().Width(), fPage->Frame().Height(), true);
-	fPage->Invalidate(false);
 }

@@ -1,6 +1,6 @@
 // The "Composition" page until the song editor fills it: the open composition at a glance (its
 // title, tempo, metre and key, the chords of its fragments, its tracks and their instruments)
-// with its title and composer editable in place.
+// with its title and composer editable in place; a fragment's chord opens the chord palette.
 #pragma once
 
 #include "framework/PTypes.h"
@@ -23,7 +23,8 @@ public:
 
 	// The page's element tree, named "Composition".
 	UIElement* Build(const char* pageName);
-	// Only the command row and the title and composer fields, for the top of another page.
+	// Only the command row, the title and composer fields and the fragments' chords, for the top
+	// of another page.
 	UIElement* BuildStrip();
 	// Shows the composition (the caller holds the song lock and the window's hierarchy lock).
 	void Refresh(Composition* composition);
@@ -33,6 +34,9 @@ public:
 	const char* Heading() const;
 
 private:
+	// The heading, the details and the tracks of the whole page.
+	void _RefreshDetails(Composition* composition);
+
 	UIElement* fPage;
 	UIString* fHeading;
 	UIString* fDetails;

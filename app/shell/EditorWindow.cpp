@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chordpalette/ChordPalette.h"
 #include "app/inspectors/InspectedView.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -166,6 +167,9 @@ EditorWindow::~EditorWindow()
 			fSettings->PersistentMessage()->RemoveName("lastsession");
 	}
 
+	// The palette's threads read the composition and post to the window: they end first, with
+	// the song lock free.
+	DestroyChordPalette();
 	// The song view's timeline thread reads the player and the composition: it ends first, and
 	// the view lets go of the composition while its window still runs.
 	if (fSongView != nullptr) {

@@ -33,6 +33,7 @@ class MidiDevices;
 class PBitmap;
 class PMessage;
 class PPreferenceFile;
+class ProgressionEditorContext;
 class RTSongRenderer;
 class UIElement;
 class UIString;
@@ -358,6 +359,15 @@ public:
 	// The preview instruments, in the order chord, scale, rhythm, bass.
 	Instrument* PreviewInstrument(int32 index) override;
 
+	// #pragma mark - the chord palette and the progression editor (EditorWindowChordPalette.cpp)
+
+	MidiDevices* MidiInput() override;
+	// The Timeline's primary format; the palette calls it with the song lock held.
+	bool FormatSongPosition(int32 tick, char* out, size_t size) override;
+	// The context "progressioneditor", a child of the root context, which owns it; null before
+	// the pages are built.
+	ProgressionEditorContext* ProgressionEditor() const { return fProgressionEditor; }
+
 private:
 	friend class EditorWindowTestAccess;
 
@@ -415,6 +425,13 @@ private:
 	void _DroppedFiles(PMessage* message);
 	void _ImportedComposition(PMessage* message);
 	void _HostChange(PMessage* message);
+	void _BuildProgressionEditorPage();
+	// The palette's deliveries and the requests to open it on a section; true when handled.
+	bool _HandleChordPaletteMessage(PMessage* message);
+	void _OpenChordPaletteOnSection(PMessage* message);
+	void _ChordPaletteFollowsPage(int32 index);
+	void _LoadChordPaletteSettings();
+	void _SaveChordPaletteSettings();
 
 	// Settings
 	PPreferenceFile* fSettings;
@@ -485,4 +502,6 @@ private:
 	bool fInstrumentsAttached;
 	Instrument fPreviews[4];
 	char fSoundFontName[128];
+
+	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

@@ -25,6 +25,8 @@ void EditorWindow::SavePreferences()
 	if (fSettings == nullptr)
 		return;
 	StrCopy(fPrefs.lastver, kProductVersion, sizeof(fPrefs.lastver));
+	// The palette's own changes first: the table then writes the same values.
+	_SaveChordPaletteSettings();
 	WritePreferences(fPrefs, fSettings);
 	fSettings->SetInt32("firsttime", 0, true);
 	fSettings->SetInt32("firsttimeV2", 0, true);

@@ -84,6 +84,7 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	}
 	// The phrase editor plays the chord preview instrument until it is told otherwise.
 	fPreviewTarget = -1;
+	_LoadChordPaletteSettings();
 	_ReadRecentCompositions();
 
 	char name[kMidiDeviceNameSize];
@@ -325,6 +326,7 @@ void EditorWindow::_BuildUserInterface()
 	for (int32 page = 0; page < kPageCount; page++)
 		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
 			page == kPageHistory ? OnHistoryTabActivation : nullptr);
+	_BuildProgressionEditorPage();
 	root->AddChild(_BuildStatusLine());
 
 	fWindow->SetRootElement(root, false, true);
@@ -482,4 +484,5 @@ void EditorWindow::OnTabSelected(UITabGroup* group, int32 index)
 	// Floating layers of other pages (pop-ups opened there) are no longer drawn. The chord
 	// palette follows the page once it exists.
 	editor->fWindow->SetPageMask(1u << (index >= 0 && index < 32 ? index : 0));
+	editor->_ChordPaletteFollowsPage(index);
 }

@@ -1,4 +1,5 @@
-// Helpers of the looper tests: a latch to wait for dispatches and a recorder of what was seen.
+// Helpers of the looper tests: a latch to wait for dispatches, a recorder of what was seen, and a
+// call run on a looper's thread.
 #pragma once
 
 #include <chrono>
@@ -73,4 +74,23 @@ inline bool WaitForLooper(PLooper* looper)
 	if (looper->PostMessage(&marker) != P_OK)
 		return false;
 	return latch.Wait();
+}
+
+// Runs the function on the looper's thread, with its lock, and returns once it has run; false
+// when the looper took no message.
+template <typename F>
+bool RunOnLooper(PLooper* looper, F function)
+{
+	struct Call {
+		F* function;
+	} call{&function};
+	PMessage message(FourCC('c', 'a', 'l', 'l'));
+	message.SetCallback(
+		[](void* cookie, PMessage*) {
+			(*((Call*)cookie)->function)();
+			return true;
+		},
+		&call);
+	PMessage reply;
+	return looper->PostMessage(&message, nullptr, &reply) == P_OK;
 }

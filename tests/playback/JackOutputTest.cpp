@@ -299,8 +299,4 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	engine.CloseDevice();
 	engine.ClearSources();
 	delete sine;
-	if (!kJudgeFrames)
-		GTEST_SKIP() << "under the thread sanitizer the sine reached the capture at its level and "
-						"pitch and the buffer-size change was followed; frame-for-frame order is "
-						"judged in the other builds";
 }

@@ -35,18 +35,6 @@ private:
 	UIElement fElement;
 };
 
-// The description of the newest version.
-std::string LastVersionText()
-{
-	const char* text = nullptr;
-	History& history = TheHistory();
-	if (history.GetVersionInfo(history.CountVersions() - 1, nullptr, nullptr, nullptr, nullptr,
-			nullptr, nullptr, &text, nullptr, nullptr)
-		!= P_OK)
-		return std::string();
-	return text != nullptr ? text : "";
-}
-
 }  // namespace
 
 TEST(EditorPlacement, TheWindowIsCentredOrClampedToTheScreen)

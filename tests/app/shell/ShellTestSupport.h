@@ -14,6 +14,7 @@
 
 #include "app/AppDriver.h"
 #include "composition/Composition.h"
+#include "composition/History.h"
 #include "framework/PApplication.h"
 #include "framework/PPreferenceFile.h"
 #include "graphics/PBitmap.h"
@@ -41,6 +42,18 @@ inline void StartHeadlessToolkit()
 		return true;
 	}();
 	(void)sStarted;
+}
+
+// The description of the newest version of the history.
+inline std::string LastVersionText()
+{
+	const char* text = nullptr;
+	History& history = TheHistory();
+	if (history.GetVersionInfo(history.CountVersions() - 1, nullptr, nullptr, nullptr, nullptr,
+			nullptr, nullptr, &text, nullptr, nullptr)
+		!= P_OK)
+		return std::string();
+	return text != nullptr ? text : "";
 }
 
 class HeadlessProgram {

@@ -304,6 +304,9 @@ TEST(SongViewCursorTest, ReplacingTheCompositionWhilePlayingLeavesTheThreadSafe)
 		player = std::move(nextPlayer);
 		current = std::move(next);
 	}
+	// The last player, heard for a while: the view follows it from its start.
+	for (int32 i = 0; i < 40; i++)
+		ASSERT_EQ(engine.RenderOffline(mix.data(), block), P_OK);
 	EXPECT_TRUE(WaitFor([&] { return view->TimelinePosition() > 0; }));
 	engine.ClearSources();
 	view->SetComposition(nullptr);

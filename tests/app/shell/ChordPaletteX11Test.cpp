@@ -1,0 +1,185 @@
+// The chord palette in the real program under the test X server and JACK server, as a musician
+// meets it: a click on a fragment's chord card on the Composition page opens the palette "Chord
+// At" that fragment, a base note chosen there changes the fragment's chord with a history version
+// on disk, and the chord sounds through the program's JACK output.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDriver.h"
+#include "playback/PlaybackSetup.h"
+#include "support/JackCapture.h"
+#include "ui/controls/ControlsTestSupport.h"
+
+namespace {
+
+// The Composition page's chord cards (CompositionOverview).
+constexpr uint32_t kCardColour = 0x3C5A78;
+constexpr int32_t kCardHeight = 54;
+
+struct PixelRun {
+	int32_t left, right, y;
+	int32_t Centre() const { return (left + right) / 2; }
+};
+
+// The runs of at least minimum pixels in a row that pass the test.
+template <typename Test>
+std::vector<PixelRun> RunsInRow(const ScreenPicture& picture, int32_t y, int32_t minimum, Test test)
+{
+	std::vector<PixelRun> runs;
+	int32_t start = -1;
+	for (int32_t x = 0; x <= picture.width; x++) {
+		const bool inside = x < picture.width && test(picture.At(x, y));
+		if (inside && start < 0)
+			start = x;
+		if (!inside && start >= 0) {
+			if (x - start >= minimum)
+				runs.push_back({start, x - 1, y});
+			start = -1;
+		}
+	}
+	return runs;
+}
+
+// The top row that holds at least count such runs.
+template <typename Test>
+std::vector<PixelRun> FirstRowOfRuns(const ScreenPicture& picture, int32_t count, int32_t minimum,
+	Test test)
+{
+	for (int32_t y = 0; y < picture.height; y++) {
+		std::vector<PixelRun> runs = RunsInRow(picture, y, minimum, test);
+		if ((int32_t)runs.size() >= count)
+			return runs;
+	}
+	return {};
+}
+
+// The light faces of the List view's base-note buttons.
+bool IsLightFace(uint32_t pixel)
+{
+	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+	return r >= 0xE0 && g >= 0xE0 && b >= 0xE0 && std::abs(r - b) < 8;
+}
+
+// Whether a file under the folder holds the text (the history's versions keep their texts).
+bool FolderHolds(const std::string& folder, const std::string& text)
+{
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+		if (!entry.is_regular_file(error) || entry.file_size(error) > (1u << 24))
+			continue;
+		std::ifstream file(entry.path(), std::ios::binary);
+		const std::string bytes((std::istreambuf_iterator<char>(file)),
+			std::istreambuf_iterator<char>());
+		if (bytes.find(text) != std::string::npos)
+			return true;
+	}
+	return false;
+}
+
+std::string PicturePath(const char* name)
+{
+	return std::string(MELVANTA_BUILD_DIR) + "/" + name;
+}
+
+class ChordPaletteProgramX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string missing = AppDriver::MissingServices(true);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		if (FindDefaultSoundFont().empty())
+			GTEST_SKIP() << "no General MIDI SoundFont: the preview instrument would be silent";
+		fDriver.reset(new AppDriver());
+		ASSERT_TRUE(fDriver->HasInputTurn());
+	}
+
+	std::unique_ptr<AppDriver> fDriver;
+};
+
+}  // namespace
+
+TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheChordAndSounds)
+{
+	AppDriver& driver = *fDriver;
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+
+	// The program's output, heard by a client of the test's own on the same server.
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	JackCapture capture(48000 * 40);
+	ASSERT_TRUE(capture.Open("MelvantaChordCapture", server));
+	const int32_t rate = (int32_t)capture.Client().SampleRate();
+	// The program's MIDI input may have taken the client name first.
+	bool connected = false;
+	for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
+		const std::string port = std::string(client) + ":out_1";
+		connected = WaitFor(
+			[&] {
+				return capture.Client().Connect(port.c_str(), capture.Client().InputPortName(0))
+					== 0;
+			},
+			2000);
+		if (connected)
+			break;
+	}
+	ASSERT_TRUE(connected) << "no output port of the program on " << server;
+
+	// The four fragments' cards, "AA" to "AD": the second is F major in the second bar.
+	std::vector<PixelRun> cards;
+	ScreenPicture page;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			cards = FirstRowOfRuns(picture, 4, 40, [](uint32_t p) { return p == kCardColour; });
+			return cards.size() == 4;
+		},
+		20000, &page))
+		<< page.WritePng(PicturePath("program-chord-cards-missing.png"));
+	driver.Click(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4);
+
+	AppWindow palette = driver.WaitForWindow("chordpalette", 15000);
+	ASSERT_TRUE(palette) << driver.StandardError();
+	ASSERT_TRUE(driver.WaitForTitle(palette, "Chord At 5.00", 10000))
+		<< driver.WindowTitle(palette);
+
+	// The List view in C major: the base notes C to B, F (the chord's) pressed and darker.
+	std::vector<PixelRun> notes;
+	ScreenPicture shown;
+	ASSERT_TRUE(driver.WaitForPicture(
+		palette,
+		[&](const ScreenPicture& picture) {
+			notes = FirstRowOfRuns(picture, 6, 16, IsLightFace);
+			return notes.size() == 6;
+		},
+		10000, &shown))
+		<< shown.WritePng(PicturePath("program-chord-palette-unread.png"));
+	EXPECT_TRUE(shown.WritePng(PicturePath("program-chord-palette.png")));
+
+	// C, the first base note: the fragment's chord becomes C major, and it sounds.
+	const int64 before = capture.Frames();
+	driver.Click(palette, notes[0].Centre(), notes[0].y + 6);
+	const std::string history = driver.UserFolder();
+	EXPECT_TRUE(WaitFor([&] { return FolderHolds(history, "Chord changed to 'C Major'"); }, 10000))
+		<< "no history version of the change";
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	const int64 start = capture.FirstSoundAfter(before);
+	ASSERT_GE(start, 0) << "the preview sounded nothing";
+	EXPECT_LT(start - before, (int64)rate * 2) << "the preview began late";
+	EXPECT_GT(capture.Energy(start, start + rate / 2), 1e-6);
+
+	// The change is unsaved work: the quit asks, and the test ends the program there.
+	driver.RequestClose(window);
+	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+}

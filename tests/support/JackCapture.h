@@ -1,0 +1,63 @@
+// A second JACK client that records what another client plays on the test's server: the first
+// input's frames from the first one captured, for tests that hear the program's output.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "framework/PTypes.h"
+#include "platform/PlatJackAudio.h"
+
+class JackCapture {
+public:
+	explicit JackCapture(int64 frames) : fLeft(new float[frames]()), fCapacity(frames) {}
+
+	// One input port, activated without connections.
+	bool Open(const char* clientName, const char* server)
+	{
+		return fClient.Open(clientName, server, _Process, nullptr, this) == 0
+			&& fClient.RegisterPorts(1, 0) == 0 && fClient.Activate(false) == 0;
+	}
+	PlatJackClient& Client() { return fClient; }
+	int64 Frames() const { return fWritten.load(); }
+	// Mean square of the frames [from, to).
+	double Energy(int64 from, int64 to) const
+	{
+		double sum = 0;
+		int64 n = 0;
+		for (int64 i = std::max<int64>(from, 0); i < std::min(to, Frames()); i++, n++)
+			sum += (double)fLeft[i] * fLeft[i];
+		return n > 0 ? sum / (double)n : 0.0;
+	}
+	// The first frame at or after from that is not silent; -1 for none.
+	int64 FirstSoundAfter(int64 from) const
+	{
+		for (int64 i = std::max<int64>(from, 0); i < Frames(); i++) {
+			if (std::fabs(fLeft[i]) > 1e-3f)
+				return i;
+		}
+		return -1;
+	}
+
+private:
+	static void _Process(void* cookie, uint32_t frames)
+	{
+		JackCapture* self = (JackCapture*)cookie;
+		const float* left = self->fClient.InputBuffer(0, frames);
+		const int64 at = self->fWritten.load();
+		const int64 count = std::min<int64>(frames, self->fCapacity - at);
+		if (left == nullptr || count <= 0)
+			return;
+		memcpy(self->fLeft.get() + at, left, (size_t)count * sizeof(float));
+		self->fWritten.store(at + count);
+	}
+
+	std::unique_ptr<float[]> fLeft;
+	int64 fCapacity;
+	std::atomic<int64> fWritten{0};
+	// Last, so that it is closed (its process callback ended) before the buffer goes.
+	PlatJackClient fClient;
+};
