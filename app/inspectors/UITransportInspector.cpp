@@ -283,6 +283,9 @@ void UITransportInspector::_Ended(PMessage* message)
 {
 	int32 position = 0;
 	EditorServices* editor = Editor();
+	// The end of a play that a new start has overtaken: the new play keeps its cursor and button.
+	if (editor != nullptr && editor->IsPlaying())
+		return;
 	SongView* view = InspectedSongView();
 	UIWindow* window = view != nullptr ? view->Window() : nullptr;
 	if (message->FindInt32("newpos", &position) == P_OK && window != nullptr) {

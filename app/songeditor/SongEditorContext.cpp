@@ -207,6 +207,15 @@ bool SongEditorContext::MessageReceived(PMessage* message)
 		case kSongEditorUpdate:
 			_Update();
 			return true;
+		case kSongEditorRebuild:
+			_Rebuild();
+			return true;
+		case kSongEditorStructureChanged:
+			_StructureChanged();
+			return true;
+		case kSongEditorInvalidate:
+			_Invalidate();
+			return true;
 		case kSongEditorUpdateAndTell:
 			_Update();
 			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
@@ -234,30 +243,42 @@ bool SongEditorContext::_HandleEvent(PMessage* message)
 	if (name == nullptr)
 		return true;
 	void* object = message->GetPointer("object");
+	// The view's work waits for the window's looper: a publication holds the context registry's
+	// lock, which a painting thread takes inside the window's hierarchy lock.
 	if (strcmp(name, "Structure:ActiveViewChanged") == 0) {
 		fActiveUnit = static_cast<StructureUnit*>(object);
-		_Rebuild();
+		_Later(kSongEditorRebuild);
 	} else if (strcmp(name, "FragmentDataChanged") == 0) {
 		if (fSongView != nullptr)
 			fSongView->MarkStructureChanged();
-		_Update();
+		_Later(kSongEditorUpdate);
 	} else if (strcmp(name, "FragmentSelectionChanged") == 0) {
-		_Update();
+		_Later(kSongEditorUpdate);
 	} else if (strcmp(name, kSongStructureChanged) == 0) {
-		_StructureChanged();
+		_Later(kSongEditorStructureChanged);
 	} else if (strcmp(name, kTrackContentsChanged) == 0
 		|| strcmp(name, "TrackPropertiesChanged") == 0) {
-		_Update();
+		_Later(kSongEditorUpdate);
 	} else if (strcmp(name, kPhraseSelectionChanged) == 0) {
 		_PreviewSelectedPhrase(object);
 	} else if (strcmp(name, "TimelineRangeChanged") == 0) {
-		_Invalidate();
+		_Later(kSongEditorInvalidate);
 	} else if (strcmp(name, "PhraseSelected") == 0) {
 		_ReplaceSelectedPlacements(message);
 	} else if (strcmp(name, kBrowserClosed) == 0 || strcmp(name, kBrowserOpened) == 0) {
 		_SetBrowserButton(message->GetString("objname"), strcmp(name, kBrowserOpened) == 0);
 	}
 	return true;
+}
+
+void SongEditorContext::_Later(uint32 what)
+{
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	PMessage message(what);
+	if (window != nullptr && window->PostMessageTo(&message, this) == P_OK)
+		return;
+	// No window to wait for (or it has stopped): at once.
+	(void)MessageReceived(&message);
 }
 
 void SongEditorContext::_StructureChanged()

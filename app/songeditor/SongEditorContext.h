@@ -40,6 +40,10 @@ constexpr uint32 kSongEditorUpdateAndTell = FourCC('U', 'p', 'd', '2');
 constexpr uint32 kSongEditorPrimaryTime = FourCC('t', 'i', 'm', '1');
 constexpr uint32 kSongEditorSecondaryTime = FourCC('t', 'i', 'm', '2');
 constexpr uint32 kOpenCloseBrowser = FourCC('O', 'p', 'C', 'l');
+// The view's work for an event, done on the editor window's looper.
+constexpr uint32 kSongEditorRebuild = FourCC('R', 'b', 'l', 'd');
+constexpr uint32 kSongEditorStructureChanged = FourCC('S', 'C', 'h', 'g');
+constexpr uint32 kSongEditorInvalidate = FourCC('I', 'n', 'v', 'l');
 
 constexpr const char* kSongEditorContextName = "songeditor";
 
@@ -134,6 +138,8 @@ public:
 
 private:
 	bool _HandleEvent(PMessage* message);
+	// Posts the code to the editor window's looper for this context (at once without a window).
+	void _Later(uint32 what);
 	void _OpenBrowser(int32 browser, PMessage* message);
 	void _SetBrowserButton(const char* name, int32 value);
 	void _File(PMessage* message);

@@ -417,18 +417,25 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 		UIHierarchyLocker locker(fEditor->Window());
 		return play->Value();
 	};
+	// The play cursor's thread tells the transport of each stop within a period of 25 ms; the
+	// notice moves the cursor to where the play ended.
+	auto stopAndSettle = [&] {
+		fEditor->StopPlayback();
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	};
 	struct Case {
 		bool selectionOnly;
 		int32 rangeStart, rangeEnd;
 		EditorPlayStart expected;
 	};
-	view->SetTimelinePosition(512, false, true);
 	const Case cases[] = {
 		{true, 1024, 4096, {1024, 1024, 4096, false}},
 		{true, 2048, 2048, {512, 0, -1, false}},
 		{false, 1024, 4096, {512, 0, -1, false}},
 	};
 	for (const Case& test : cases) {
+		// The cursor stays where the last play stopped: each case sets it again.
+		view->SetTimelinePosition(512, false, true);
 		timeline->SetRegion(true, test.rangeStart, test.rangeEnd);
 		transport->UpdateTransportButtons(false, test.selectionOnly);
 		fEditor->StartPlayback();
@@ -438,9 +445,19 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 		EXPECT_EQ(start.start, test.expected.start) << test.rangeStart;
 		EXPECT_EQ(start.loopStart, test.expected.loopStart) << test.rangeStart;
 		EXPECT_EQ(start.end, test.expected.end) << test.rangeStart;
-		fEditor->StopPlayback();
+		stopAndSettle();
 		EXPECT_EQ(playValue(), 0);
 	}
+
+	// A start right after a stop: the late notice of that stop leaves the new play alone.
+	fEditor->StartPlayback();
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	fEditor->StopPlayback();
+	fEditor->StartPlayback();
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_TRUE(fEditor->IsPlaying());
+	EXPECT_EQ(playValue(), 1);
+	stopAndSettle();
 
 	// Stop while stopped: to the region's start, then to the song's.
 	timeline->SetRegion(true, 2048, 8192);
