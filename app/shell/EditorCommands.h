@@ -29,8 +29,8 @@ constexpr uint32 kHistoryLatestOnly = FourCC('H', 'S', 'h', 'L');  // "state"
 
 // Transport: the transport inspector's codes ('PLAY', 'STOP', 'Pani'), which the editor answers
 // itself while it has none.
-constexpr uint32 kTransportStopped = kTransportEnded;  // "newpos"
-constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');      // "position"
+constexpr uint32 kTransportStopped = kTransportEnded;         // "newpos"
+constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');  // "position"
 
 // Recording and services.
 constexpr uint32 kMidiRecord = FourCC('M', 'R', 'E', 'C');

@@ -159,9 +159,8 @@ void EditorWindow::StopPlayback()
 	}
 	// Stop while stopped: back to the region's start, then to the song's.
 	UITimelineInspector* timeline = TimelineInspector();
-	const bool usable = timeline != nullptr
-		? timeline->IsRegionUsable()
-		: fTransport.rangeActive && fTransport.usable();
+	const bool usable = timeline != nullptr ? timeline->IsRegionUsable()
+											: fTransport.rangeActive && fTransport.usable();
 	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
 	const int32 cursor = _CursorTick();
 	if (usable && cursor > rangeStart)

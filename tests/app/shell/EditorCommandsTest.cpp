@@ -536,10 +536,18 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	std::atomic<int32> started{0};
 	std::atomic<int32> stopped{0};
 	Context* listener = new Context(fEditor->RootContext(), "listener", false);
-	listener->SubscribeEvent("PlaybackStarted", [](void* cookie, Context*, void*, int32,
-		PMessage*) { ++*static_cast<std::atomic<int32>*>(cookie); }, &started);
-	listener->SubscribeEvent("PlaybackStopped", [](void* cookie, Context*, void*, int32,
-		PMessage*) { ++*static_cast<std::atomic<int32>*>(cookie); }, &stopped);
+	listener->SubscribeEvent(
+		"PlaybackStarted",
+		[](void* cookie, Context*, void*, int32, PMessage*) {
+			++*static_cast<std::atomic<int32>*>(cookie);
+		},
+		&started);
+	listener->SubscribeEvent(
+		"PlaybackStopped",
+		[](void* cookie, Context*, void*, int32, PMessage*) {
+			++*static_cast<std::atomic<int32>*>(cookie);
+		},
+		&stopped);
 	Received inspectors;
 	Context* track = new Context(fEditor->RootContext(), "Track", false);
 	Context* phrase = new Context(fEditor->RootContext(), "Phrase", false);
@@ -553,8 +561,8 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 		{'-', 0}, {'A', 0}, {'C', 0}, {'V', 0}, {'Q', 0}};
 	for (const auto& key : keys)
 		fEditor->HandleKeyDown(key.key, key.modifiers);
-	const std::vector<uint32> expected = {
-		kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs, kExportMidi};
+	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
+		kSaveCompositionAs, kExportMidi};
 	for (int32 i = 0; i < 200; i++) {
 		{
 			std::lock_guard<std::mutex> hold(window.lock);
