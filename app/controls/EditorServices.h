@@ -146,8 +146,8 @@ public:
 	}
 
 	// The inspectors' parameter panels. Window looper thread, from the inspector's handler.
-	// Generates the phrase inspector's preview again, its generators' random choices kept when
-	// seedsFixed is true.
+	// Told after the phrase inspector generated its preview again, its generators' random
+	// choices kept when seedsFixed is true.
 	virtual void RegeneratePhrasePreview(PhraseEditorElement* preview, bool seedsFixed)
 	{
 		(void)preview;

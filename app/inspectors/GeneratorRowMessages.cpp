@@ -8,6 +8,7 @@
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 
+#include "GeneratorCommands.h"
 #include "ParameterRows.h"
 #include "RhythmEditorPanel.h"
 
@@ -51,8 +52,7 @@ void Record(const char* text)
 
 void Regenerate(PhraseEditorElement* preview, bool seedsFixed)
 {
-	if (Editor() != nullptr)
-		Editor()->RegeneratePhrasePreview(preview, seedsFixed);
+	RegenerateGeneratorPreview(preview, seedsFixed);
 }
 
 // Stores the row's value into its parameter; true when the step is recorded (only when the

@@ -7,6 +7,7 @@
 
 #include "app/chordpalette/ChordPalette.h"
 #include "app/inspectors/InspectedView.h"
+#include "app/inspectors/UICompositionInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
@@ -26,6 +27,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
+#include "EditorInspectorHost.h"
 
 const char* const kEditorPageLabels[kPageCount] = {"Composition", "Phrase Editor",
 	"Progression Editor", "Mixer", "MIDI Import", "History", "Settings", "Support"};
@@ -198,6 +200,15 @@ EditorWindow::~EditorWindow()
 	if (fMidi != nullptr)
 		fMidi->Close();
 	fAudio.reset();
+
+	// The inspectors go while their window still runs, none of its handlers running meanwhile.
+	if (fInspectors != nullptr && fWindow != nullptr && fWindow->Lock()) {
+		fInspectors.reset();
+		fWindow->Unlock();
+	}
+	fInspectors.reset();
+	SetInspectorHost(nullptr);
+	fInspectorHost.reset();
 
 	if (fWindow != nullptr) {
 		if (fSettings != nullptr && fWindow->Lock()) {

@@ -27,6 +27,8 @@ class UIButton;
 class UIList;
 class CompositionOverview;
 class SongEditorContext;
+class EditorInspectorHost;
+class InspectorSet;
 class SongView;
 class Context;
 class MidiDevices;
@@ -457,6 +459,9 @@ private:
 	std::unique_ptr<CompositionOverview> fOverview;
 	SongView* fSongView = nullptr;
 	SongEditorContext* fSongEditor = nullptr;
+	// The inspectors and what they ask of the editor; made by Start, deleted before the window.
+	std::unique_ptr<EditorInspectorHost> fInspectorHost;
+	std::unique_ptr<InspectorSet> fInspectors;
 	PList fLeftPanels;
 	PList fRightPanels;
 	int32 fWelcomeShown;

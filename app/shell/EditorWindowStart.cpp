@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/inspectors/UICompositionInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
@@ -38,6 +39,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
+#include "EditorInspectorHost.h"
 
 namespace {
 
@@ -269,6 +271,9 @@ status_t EditorWindow::Start(bool skipRecovery)
 		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 
 	_BuildUserInterface();
+	fInspectorHost = std::make_unique<EditorInspectorHost>(this);
+	SetInspectorHost(fInspectorHost.get());
+	fInspectors = std::make_unique<InspectorSet>(fRootContext.get());
 
 	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
 		SetStatusText(kStatusError, "The audio device could not be started.");

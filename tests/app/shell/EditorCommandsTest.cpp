@@ -26,6 +26,7 @@
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
+#include "framework/PContextEvents.h"
 #include "framework/PMessage.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PText2.h"
@@ -521,6 +522,9 @@ Received* sInspectors = nullptr;
 
 bool CaptureInContext(void*, PMessage* message)
 {
+	// The inspectors' contexts also hear the editor's events; the keys' commands are looked for.
+	if (message->what == P_CONTEXT_EVENT)
+		return true;
 	return sInspectors != nullptr && Capture(sInspectors, message);
 }
 
@@ -548,12 +552,32 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 			++*static_cast<std::atomic<int32>*>(cookie);
 		},
 		&stopped);
+	// The editor's own track and phrase inspectors: what they answer themselves shows in the
+	// song, what they leave to their context's handler is listened to.
 	Received inspectors;
-	Context* track = new Context(fEditor->RootContext(), "Track", false);
-	Context* phrase = new Context(fEditor->RootContext(), "Phrase", false);
+	Context* contexts[2] = {};
+	ContextHandlerFunc handlers[2] = {};
+	const char* names[2] = {"Track", "Phrase"};
+	for (int32 i = 0; i < 2; i++) {
+		contexts[i] = fEditor->RootContext()->FindChildByName(names[i]);
+		ASSERT_NE(contexts[i], nullptr) << names[i];
+		handlers[i] = contexts[i]->HandlerFunction();
+		contexts[i]->SetHandler(CaptureInContext);
+	}
 	sInspectors = &inspectors;
-	for (Context* context : {track, phrase})
-		context->SetHandler(CaptureInContext);
+	// The song's own tracks: Space's start adds the metronome's hidden one.
+	auto tracks = [&]() {
+		int32 count = -1;
+		if (fEditor->LockSong()) {
+			Composition* composition = fEditor->CurrentComposition();
+			count = 0;
+			for (int32 i = 0; i < composition->CountTracks(); i++)
+				count += composition->TrackAt(i)->ID() != kMetronomeTrackID ? 1 : 0;
+			fEditor->UnlockSong();
+		}
+		return count;
+	};
+	const int32 tracksBefore = tracks();
 
 	const struct {
 		int32 key, modifiers;
@@ -564,9 +588,10 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
 		kSaveCompositionAs, kExportMidi};
 	for (int32 i = 0; i < 200; i++) {
+		const bool added = tracks() > tracksBefore;
 		{
 			std::lock_guard<std::mutex> hold(window.lock);
-			if (window.codes.size() >= expected.size())
+			if (window.codes.size() >= expected.size() && added)
 				break;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -575,15 +600,18 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 		std::lock_guard<std::mutex> hold(window.lock);
 		EXPECT_EQ(window.codes, expected);
 	}
-	EXPECT_EQ(inspectors.codes,
-		(std::vector<uint32>{FourCC('M', 'i', 'n', '!'), FourCC('A', 'd', 'T', 'r'),
-			FourCC('c', 'o', 'p', 'y'), FourCC('p', 'a', 's', 't')}));
+	{
+		std::lock_guard<std::mutex> hold(inspectors.lock);
+		EXPECT_EQ(inspectors.codes, std::vector<uint32>{FourCC('M', 'i', 'n', '!')});
+	}
+	// A: the track inspector added a track.
+	EXPECT_EQ(tracks(), tracksBefore + 1);
+	for (int32 i = 0; i < 2; i++)
+		contexts[i]->SetHandler(handlers[i]);
 	// Space started, Enter and Esc stopped.
 	EXPECT_EQ(started.load(), 1);
 	EXPECT_EQ(stopped.load(), 2);
 	delete listener;
-	delete track;
-	delete phrase;
 	sInspectors = nullptr;
 }
 

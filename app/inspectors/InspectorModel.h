@@ -1,0 +1,94 @@
+// What every inspector command does with the open composition: takes its locks for one edit,
+// finds again the tracks, placements and units it was told of (an inspector keeps IDs or
+// pointers it only compares, never one it follows without this check), collects the selected
+// placements and picks the phrase the browser offers.
+#pragma once
+
+#include <vector>
+
+#include "framework/PLocker.h"
+#include "framework/PTypes.h"
+
+class Composition;
+class Phrase;
+class PlacedPhrase;
+class StructureUnit;
+class Track;
+
+// One edit of the open composition: holds the song lock and, for an edit of the structure tree
+// or the track list, the composition's render lock after it (the order of the document's locks).
+// Window looper thread; a thread that holds "ViewHier" may make one (the song lock comes after
+// it).
+class SongEdit {
+public:
+	explicit SongEdit(bool structure = false);
+	~SongEdit();
+
+	SongEdit(const SongEdit&) = delete;
+	SongEdit& operator=(const SongEdit&) = delete;
+
+	// False without an editor, without a composition, or when a lock could not be taken: the
+	// edit must then change nothing.
+	bool IsLocked() const { return fComposition != nullptr; }
+	Composition* Song() const { return fComposition; }
+	// Takes the render lock too, when the edit finds that it changes the tree after all.
+	bool LockStructure();
+
+private:
+	PAutoLocker fSong;
+	PLocker* fRenderLock;
+	Composition* fComposition;
+};
+
+// The song lock is held for all of these.
+
+// The track of that ID in the composition, null for none (also for a negative ID).
+Track* FindTrack(Composition* composition, int32 trackID);
+// The ID of the placement's track, -1 when it lies on none.
+int32 TrackIDOf(const PlacedPhrase* placement);
+// The track holding the placement, when that track is one of the composition's and holds it.
+Track* LiveTrackOf(Composition* composition, const PlacedPhrase* placement);
+bool IsLivePlacement(Composition* composition, const PlacedPhrase* placement);
+// Whether the unit is the composition's root or one of its descendants.
+bool IsLiveUnit(Composition* composition, const StructureUnit* unit);
+
+// Every placement whose selected mark is set and that is not an automatic repeat copy, tracks in
+// composition order, placements in track order: what the song editor's selection broadcast puts
+// into the editor window's list of selected phrases.
+void CollectSelectedPlacements(Composition* composition, std::vector<PlacedPhrase*>* out);
+// The same over the tracks of a lane only (ghost copies included, repeat copies left out).
+void CollectLaneSelection(Composition* composition, const std::vector<int32>& laneTracks,
+	std::vector<PlacedPhrase*>* out);
+// Clears (or sets) the selected mark of every placement of the lane's tracks; with a track ID
+// of 0 or more only of that track when the lane shows it. True when a mark changed.
+bool MarkLanePlacements(Composition* composition, const std::vector<int32>& laneTracks,
+	int32 onlyTrackID, bool selected);
+// The first track whose MIDI input is armed, null for none.
+Track* FirstArmedTrack(Composition* composition);
+
+// The phrase a placement command places: the phrase browser's selected one, else the phrase
+// database's "Chord Generator", else its "Chord", else its first record; null for none. Owned
+// by the database.
+const Phrase* ChooseBrowserPhrase();
+// The browser's selected phrase only (no fallback): the name the insert and fill entries show.
+const Phrase* SelectedBrowserPhraseOnly();
+
+// Ticks per beat.
+constexpr int32 kInspectorBeat = 256;
+// The end of every whole-song range.
+constexpr int32 kWholeSongEnd = 0x7FFFFF;
+
+// One version of the history with the text formed printf-style (cut at 255 characters); nothing
+// without an editor. Takes the song lock itself: call it with no lock of the document held.
+void RecordVersion(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Sends all-notes-off at once to the instrument of every track of the composition (song lock
+// held).
+void SilenceTracks(Composition* composition);
+void SilenceTrack(Track* track);
+// Tells the editor's song player that the track list or a track's instrument, channel or mute
+// changed; none of the document's locks may be held.
+void TellSongPlayer();
+
+// The tracks a song-view lane shows, by ID: what the phrase inspector knows of the lane it was
+// opened from.
+typedef std::vector<int32> LaneTracks;

@@ -1,0 +1,165 @@
+// The placement commands of the phrase inspector.
+#include "PlacementCommands.h"
+
+#include <vector>
+
+#include "app/controls/EditorServices.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PStringUtils.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+
+namespace {
+
+// A new selected placement of the phrase on the track at the tick, owned by the track; null
+// when the track refuses it.
+PlacedPhrase* PlaceSelected(Track* track, const Phrase* phrase, int32 tick)
+{
+	auto* placement = new PlacedPhrase(phrase);
+	placement->SetMark(1);
+	PAutoLocker trackLock(track->Locker());
+	if (track->AddPhrase(placement, tick) == 0) {
+		delete placement;
+		return nullptr;
+	}
+	return placement;
+}
+
+Track* TrackByPointer(Composition* song, const Track* track)
+{
+	for (int32 i = 0; track != nullptr && i < song->CountTracks(); i++) {
+		if (song->TrackAt(i) == track)
+			return song->TrackAt(i);
+	}
+	return nullptr;
+}
+
+}  // namespace
+
+InsertResult InsertBrowserPhrase(int32 tick, int32 note, const Track* trackPointer, int32* end)
+{
+	char name[kPhraseNameSize];
+	{
+		SongEdit edit;
+		if (!edit.IsLocked())
+			return kInsertNoSong;
+		Composition* song = edit.Song();
+		Track* track = TrackByPointer(song, trackPointer);
+		if (track == nullptr)
+			track = FirstArmedTrack(song);
+		if (track == nullptr)
+			return kInsertNoTrack;
+		const Phrase* phrase = ChooseBrowserPhrase();
+		if (phrase == nullptr)
+			return kInsertNoPhrase;
+		if (tick < 0)
+			tick = 0;
+		PlacedPhrase* placement = PlaceSelected(track, phrase, tick);
+		if (placement == nullptr)
+			return kInsertNoTrack;
+		if (note > 0) {
+			track->InvalidateAll();
+			track->Render(placement->GetPosition(),
+				placement->GetPosition() + placement->GetEffectiveLength(), nullptr, false);
+			PAutoLocker trackLock(track->Locker());
+			(void)placement->AutoTransposeToTopKey((float)note,
+				Editor()->IntSetting("transpose_mode", kTransposePhrase));
+			track->InvalidateAll();
+		}
+		if (end != nullptr)
+			*end = placement->GetPosition() + placement->GetEffectiveLength();
+		StrCopy(name, phrase->Name(), sizeof(name));
+		tick = placement->GetPosition();
+	}
+	RecordVersion("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
+	return kInserted;
+}
+
+bool InsertBrowserPhraseOnTrack(int32 trackID, int32 tick, const LaneTracks& lane, int32* end)
+{
+	char name[kPhraseNameSize];
+	{
+		SongEdit edit;
+		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		const Phrase* phrase = ChooseBrowserPhrase();
+		if (track == nullptr || phrase == nullptr)
+			return false;
+		(void)MarkLanePlacements(edit.Song(), lane, -1, false);
+		PlacedPhrase* placement = PlaceSelected(track, phrase, tick < 0 ? 0 : tick);
+		if (placement == nullptr)
+			return false;
+		tick = placement->GetPosition();
+		if (end != nullptr)
+			*end = tick + placement->GetEffectiveLength();
+		StrCopy(name, phrase->Name(), sizeof(name));
+	}
+	RecordVersion("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
+	return true;
+}
+
+bool FillTrackFromBrowser(int32 trackID, int32 from, int32 to, const LaneTracks& lane)
+{
+	{
+		SongEdit edit;
+		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		const Phrase* phrase = ChooseBrowserPhrase();
+		if (track == nullptr || phrase == nullptr)
+			return false;
+		(void)MarkLanePlacements(edit.Song(), lane, -1, false);
+		PAutoLocker trackLock(track->Locker());
+		track->FillWithPhrase(phrase, from, to, true);
+	}
+	RecordVersion("Track filled with phrases");
+	return true;
+}
+
+void RemoveSelectedPlacements(const LaneTracks& lane)
+{
+	{
+		SongEdit edit;
+		if (edit.IsLocked()) {
+			std::vector<PlacedPhrase*> selected;
+			CollectLaneSelection(edit.Song(), lane, &selected);
+			for (PlacedPhrase* placement : selected) {
+				// An earlier removal may have taken this one with it (a ghost's original).
+				Track* track = LiveTrackOf(edit.Song(), placement);
+				if (track == nullptr)
+					continue;
+				PAutoLocker trackLock(track->Locker());
+				(void)track->RemovePhrase(placement, true, true);
+			}
+		}
+	}
+	RecordVersion("Phrases removed");
+}
+
+void RemovePlacementsInRange(const LaneTracks& tracks, int32 from, int32 to, bool all)
+{
+	{
+		SongEdit edit;
+		for (int32 id : tracks) {
+			Track* track = edit.IsLocked() ? FindTrack(edit.Song(), id) : nullptr;
+			if (track == nullptr)
+				continue;
+			PAutoLocker trackLock(track->Locker());
+			track->RemovePhrasesInRange(from, to);
+		}
+	}
+	RecordVersion(all ? "All phrases removed" : "Phrases removed");
+}
+
+bool MarkPlacements(const LaneTracks& lane, int32 trackID, bool selected)
+{
+	SongEdit edit;
+	return edit.IsLocked() && MarkLanePlacements(edit.Song(), lane, trackID, selected);
+}
+
+LaneTracks AllTrackIDs()
+{
+	LaneTracks ids;
+	SongEdit edit;
+	for (int32 i = 0; edit.IsLocked() && i < edit.Song()->CountTracks(); i++)
+		ids.push_back(edit.Song()->TrackAt(i)->ID());
+	return ids;
+}

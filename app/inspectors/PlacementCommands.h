@@ -1,0 +1,42 @@
+// The phrase inspector's placement commands: the browser's phrase inserted at a point or at the
+// current position, a track filled with it, and placements removed, selected and deselected.
+// Placements are named through their tracks' IDs and the selection marks, never by a pointer
+// kept from an earlier call.
+#pragma once
+
+#include "framework/PTypes.h"
+
+#include "InspectorModel.h"
+
+class Track;
+
+// Window looper thread, no lock held.
+
+enum InsertResult : int32 {
+	kInserted = 0,
+	kInsertNoTrack = 1,   // "Select a track to add the phrase to"
+	kInsertNoPhrase = 2,  // "Select a phrase in the browser first"
+	kInsertNoSong = 3,
+};
+// 'AdX!': a new selected placement of the browser's phrase at the tick on the track (compared
+// with the song's tracks; null or unknown: the first armed track); with a note above 0 it is
+// transposed so that its highest note comes nearest it. Records "Phrase '%s' added at %.2f".
+// end receives the placement's end.
+InsertResult InsertBrowserPhrase(int32 tick, int32 note, const Track* track, int32* end);
+// 'Add!': the lane's placements deselected, then a new selected placement on the track at the
+// tick. Records "Phrase '%s' added at %.2f"; end receives its end. False without track or phrase.
+bool InsertBrowserPhraseOnTrack(int32 trackID, int32 tick, const LaneTracks& lane, int32* end);
+// 'Fil!': the lane's placements deselected, selected copies of the browser's phrase over
+// [from, to) on the track ("Track filled with phrases").
+bool FillTrackFromBrowser(int32 trackID, int32 from, int32 to, const LaneTracks& lane);
+// 'Remo': the lane's selected placements (repeat copies by their sources) are taken off their
+// tracks and deleted, each under its track's lock. Records "Phrases removed" in any case.
+void RemoveSelectedPlacements(const LaneTracks& lane);
+// 'ReAT', 'ReA2', 'ReA3': the placements that start or end inside [from, to) on the tracks
+// ("Phrases removed", or "All phrases removed" with all set).
+void RemovePlacementsInRange(const LaneTracks& tracks, int32 from, int32 to, bool all);
+// 'SeAT', 'SeA2', 'SeA3', 'Dese': the lane's placements (of one track of it when trackID is 0 or
+// more) selected or deselected. No version.
+bool MarkPlacements(const LaneTracks& lane, int32 trackID, bool selected);
+// The IDs of every track of the song, in order.
+LaneTracks AllTrackIDs();

@@ -1,0 +1,129 @@
+// The timeline structure commands.
+#include "TimelineCommands.h"
+
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+
+#include "InspectorModel.h"
+
+namespace {
+
+void SplitEveryTrackAt(Composition* song, int32 tick)
+{
+	for (int32 i = 0; i < song->CountTracks(); i++) {
+		Track* track = song->TrackAt(i);
+		PAutoLocker trackLock(track->Locker());
+		(void)track->SplitPhrasesAt(tick);
+	}
+}
+
+}  // namespace
+
+bool RemoveTimelineRegion(int32 start, int32 end, int32* songEnd)
+{
+	bool changed = false;
+	{
+		SongEdit edit(true);
+		if (edit.IsLocked() && start < end) {
+			Composition* song = edit.Song();
+			SplitEveryTrackAt(song, start);
+			SplitEveryTrackAt(song, end);
+			song->DeleteRange(start, end - start);
+			song->UpdateStructure();
+			changed = true;
+		}
+		if (songEnd != nullptr)
+			*songEnd = edit.IsLocked() ? edit.Song()->SongEnd() : 0;
+	}
+	RecordVersion("Timeline range removed (destructive)");
+	return changed;
+}
+
+bool DividePhrasesAtRegion(int32 start, int32 end)
+{
+	{
+		SongEdit edit;
+		if (!edit.IsLocked())
+			return false;
+		SplitEveryTrackAt(edit.Song(), start);
+		SplitEveryTrackAt(edit.Song(), end);
+	}
+	RecordVersion("Phrase(s) divided at timeline range");
+	return true;
+}
+
+bool DividePhrasesAt(int32 tick)
+{
+	{
+		SongEdit edit;
+		if (!edit.IsLocked())
+			return false;
+		SplitEveryTrackAt(edit.Song(), tick);
+	}
+	RecordVersion("Phrase(s) divided");
+	return true;
+}
+
+bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor)
+{
+	if (cursor != nullptr)
+		*cursor = position;
+	if (kind == kInsertBeats && (beats < 1 || beats > 1000))
+		return false;
+	int32 delta = kInspectorBeat;
+	{
+		SongEdit edit(true);
+		if (!edit.IsLocked())
+			return false;
+		Composition* song = edit.Song();
+		song->UpdateStructure();
+		const int32 songLength = song->SongLength();
+		StructureUnit* unit = nullptr;
+		if (kind == kInsertBeats)
+			unit = song->UnitAt(position, -1);
+		else {
+			position = position < 0 ? 0 : (position > songLength ? songLength : position);
+			unit = song->UnitAt(position, -1);
+			if (unit == nullptr)
+				unit = song->UnitAt(position - kInspectorBeat, -1);
+			if (unit == nullptr)
+				unit = song->UnitAt(songLength - kInspectorBeat, -1);
+		}
+		if (unit == nullptr)
+			return false;
+		if (kind == kInsertMeasure)
+			delta = unit->InheritedBeatsPerBar() * kInspectorBeat;
+		else if (kind == kInsertBeats)
+			delta = beats * kInspectorBeat;
+		if (position == unit->fStart) {
+			StructureUnit* parent = unit->fParent;
+			const int32 index = parent != nullptr ? parent->IndexOfChild(unit) : -1;
+			if (parent == nullptr)
+				unit = nullptr;
+			else if (index > 0)
+				unit = parent->ChildAt(index - 1);
+		}
+		if (unit != nullptr) {
+			unit->fLength += delta;
+			song->ShiftAfter(position, delta);
+			song->InvalidateStructure();
+			song->InvalidateLayout();
+			song->UpdateStructure();
+			if (cursor != nullptr)
+				*cursor = position + delta;
+		}
+	}
+	switch (kind) {
+		case kInsertOneBeat:
+			RecordVersion("One beat added to timeline");
+			break;
+		case kInsertMeasure:
+			RecordVersion("One measure (%d beats) added to timeline", delta / kInspectorBeat);
+			break;
+		case kInsertBeats:
+			RecordVersion("%d beats added to timeline", delta / kInspectorBeat);
+			break;
+	}
+	return true;
+}

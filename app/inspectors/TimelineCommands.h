@@ -1,0 +1,33 @@
+// The timeline inspector's commands that change the song's length at the timeline position or
+// region: remove the region with what lies in it, divide the phrases at its edges or at the
+// position, and insert beats or measures.
+#pragma once
+
+#include "framework/PTypes.h"
+
+// Window looper thread, no lock held. Each takes the song lock (and the render lock for the
+// structure) around its change and the tracks' locks around the phrases it cuts or moves.
+
+// Cuts every track's phrases at start and at end, then deletes [start, end) with its phrases,
+// envelope points and structure. Records "Timeline range removed (destructive)" (also when the
+// song lock could not be taken). songEnd receives the song's end afterwards. False when the
+// composition was not touched.
+bool RemoveTimelineRegion(int32 start, int32 end, int32* songEnd);
+// Cuts every track's phrases at start and at end ("Phrase(s) divided at timeline range"), or at
+// the tick ("Phrase(s) divided"). False, with nothing recorded, when the lock could not be taken.
+bool DividePhrasesAtRegion(int32 start, int32 end);
+bool DividePhrasesAt(int32 tick);
+
+// What the insert commands insert.
+enum InsertKind : int32 {
+	kInsertOneBeat = 0,  // 'Ins1': "One beat added to timeline"
+	kInsertMeasure = 1,  // 'InsM': "One measure (%d beats) added to timeline"
+	kInsertBeats = 2,    // 'InsX': "%d beats added to timeline"
+};
+// Lengthens the unit at the position (the one ending there when the position is a unit's start
+// other than its parent's first child) by the beats and moves what follows. The one-beat and
+// measure commands limit the position to the song and fall back to the units one beat before it
+// and one beat before the song's end; 'InsX' takes the position as it is. cursor receives the
+// cursor's new tick (unchanged when nothing was lengthened). False, with nothing recorded, when
+// no unit covers the position; beats (1 to 1000) is read for kInsertBeats only.
+bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor);

@@ -1,0 +1,146 @@
+// The file inspector and the set of the editor window's inspectors.
+#include "UICompositionInspector.h"
+
+#include "app/controls/EditorServices.h"
+#include "framework/PMessage.h"
+#include "ui/containers/UITabGroup.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UICheckBox.h"
+#include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
+
+#include "UIMasterTrackInspector.h"
+#include "UIPhraseInspector.h"
+#include "UIStructureInspector.h"
+#include "UITrackInspector.h"
+
+namespace {
+
+struct FileButton {
+	const char* label;
+	uint32 what;
+	float width;
+	const char* help;
+};
+
+const FileButton kFileButtons[] = {
+	{"Create New Composition", 'New!', 180, "Create a new composition"},
+	{"Open Composition...", 'Open', 120, "Open a composition file (*.mvCOMP)"},
+	{"Recents", 'OpnR', 58, "Open a recently loaded composition file"},
+	{"Save Composition", 'Save', 180, "Save the composition\nShortcut: S, Ctrl-S"},
+	{"Save Composition As...", 'SavA', 180,
+		"Save the composition with a new name\nShortcut: Shift-S, Ctrl-Shift-S"},
+	{"Import MIDI File", 'MiIm', 120, "Open the MIDI Import panel to specify import settings"},
+	{"Recents", 'OpMR', 58, "Import a recently loaded MIDI file"},
+	{"Export MIDI File", 'MiEx', 180,
+		"Export the composition as MIDI file\nfor importing it to a DAW.\nShortcut: E, Ctrl-E"},
+	{"Export As WAV...", 'WaEx', 180, "Export the composition as .WAV file"},
+	{"Export As AIFF...", 'AiEx', 180, "Export the composition as .AIFF file."},
+};
+
+}  // namespace
+
+UICompositionInspector::UICompositionInspector(Context* parent) :
+	InspectorBase(parent, "Composition", 1),
+	fCompositionRecents(nullptr),
+	fMidiRecents(nullptr)
+{
+	SetTitle("File Import/Export");
+	AddActionsPage(_BuildFilePage());
+	AddHelpPage("Import/export files.\n \nMIDI drag-and-drop to a DAW:\n- Ctrl-drag the file icon "
+				"to drag and\n   drop the composition to a DAW.\n   The muted tracks are "
+				"excluded.\n- Ctrl-drag a track header to drag\n   and drop it to a DAW.");
+}
+
+UICompositionInspector::~UICompositionInspector() = default;
+
+UIElement* UICompositionInspector::_BuildFilePage()
+{
+	UIElement* page = new UIElement(2, nullptr, 0, 0);
+	UIElement* pair = nullptr;
+	for (const FileButton& entry : kFileButtons) {
+		UIButton* button = CreateActionButton(entry.label, entry.what, entry.width);
+		button->SetHelpText(entry.help);
+		button->SetFlags(button->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+		const bool recents = entry.what == 'OpnR' || entry.what == 'OpMR';
+		if (recents) {
+			button->SetStyle(button->Style() | 0x8000);
+			(entry.what == 'OpnR' ? fCompositionRecents : fMidiRecents) = button;
+		}
+		if (entry.what == 'Open' || entry.what == 'MiIm') {
+			pair = new UIElement(1, nullptr, 0, 0);
+			pair->SetSpacing(1.0f);
+			pair->AddChild(button);
+			page->AddChild(pair);
+		} else if (recents && pair != nullptr)
+			pair->AddChild(button);
+		else
+			page->AddChild(button);
+	}
+	page->AddChildren(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 10, 10, -2, 0),
+		AddCloseAfterSelectionOption());
+	return page;
+}
+
+bool UICompositionInspector::MessageReceived(PMessage* message)
+{
+	if (message == nullptr)
+		return false;
+	UIWindow* window = Editor() != nullptr ? Editor()->Window() : nullptr;
+	switch (message->what) {
+		case 'New!':
+		case 'Open':
+		case 'Save':
+		case 'SavA':
+		case 'MiIm':
+		case 'MiEx':
+		case 'WaEx':
+		case 'AiEx':
+			if (window != nullptr)
+				(void)window->PostWhat(message->what);
+			if (message->what == 'MiIm')
+				Close();
+			else
+				CloseIfOptionSet();
+			return true;
+		case 'OpRe': {
+			const char* path = message->GetString("path");
+			if (path != nullptr && window != nullptr) {
+				PMessage open('Open');
+				open.AddString("file", path);
+				(void)window->PostMessage(&open);
+			}
+			CloseIfOptionSet();
+			break;
+		}
+		case 'OMRe': {
+			Close();
+			const char* path = message->GetString("path");
+			Context* import = Context::FindByName("MidiImport");
+			if (path != nullptr && import != nullptr) {
+				PMessage load('OpRe');
+				load.AddString("path", path);
+				load.SetHandlerObject(import);
+				(void)import->PostMessage(&load, false);
+			}
+			break;
+		}
+		case 'open':
+			return true;
+		default:
+			break;
+	}
+	return InspectorBase::MessageReceived(message);
+}
+
+InspectorSet::InspectorSet(Context* root) :
+	fInspectors{new UICompositionInspector(root), new UIMasterTrackInspector(root),
+		new UIStructureInspector(root), new UITrackInspector(root), new UIPhraseInspector(root)}
+{
+}
+
+InspectorSet::~InspectorSet()
+{
+	for (int32 i = 4; i >= 0; i--)
+		delete fInspectors[i];
+}

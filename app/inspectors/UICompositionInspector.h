@@ -1,0 +1,46 @@
+// The inspector "File Import/Export": the buttons that create, open, save and export the
+// composition and import MIDI files, each forwarded to the editor window.
+#pragma once
+
+#include "InspectorBase.h"
+
+class UIButton;
+
+// The context is "Composition". Window looper thread.
+class UICompositionInspector : public InspectorBase {
+public:
+	explicit UICompositionInspector(Context* parent);
+	~UICompositionInspector() override;
+
+	bool MessageReceived(PMessage* message) override;
+
+	UIButton* CompositionRecentsButton() const { return fCompositionRecents; }
+	UIButton* MidiRecentsButton() const { return fMidiRecents; }
+
+private:
+	UIElement* _BuildFilePage();
+
+	UIButton* fCompositionRecents;
+	UIButton* fMidiRecents;
+};
+
+// The inspectors of the editor window, made as children of the root context in the order
+// Composition, MasterTrack, Structure, Track, Phrase; deleted in the reverse order. Delete them
+// before their window goes.
+class InspectorSet {
+public:
+	explicit InspectorSet(Context* root);
+	~InspectorSet();
+
+	InspectorSet(const InspectorSet&) = delete;
+	InspectorSet& operator=(const InspectorSet&) = delete;
+
+	InspectorBase* Composition() const { return fInspectors[0]; }
+	InspectorBase* MasterTrack() const { return fInspectors[1]; }
+	InspectorBase* Structure() const { return fInspectors[2]; }
+	InspectorBase* Track() const { return fInspectors[3]; }
+	InspectorBase* Phrase() const { return fInspectors[4]; }
+
+private:
+	InspectorBase* fInspectors[5];
+};

@@ -1,0 +1,192 @@
+// The master track inspector: construction, events, the region commands and the dispatch.
+#include "UIMasterTrackInspector.h"
+
+#include <cstring>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/UIChordController.h"
+#include "app/controls/UIScaleController.h"
+#include "app/controls/UITempoController.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "framework/PList.h"
+#include "framework/PMenu.h"
+#include "framework/PMessage.h"
+#include "music/Chord.h"
+#include "phrases/ChordMatch.h"
+#include "ui/controls/UICheckBox.h"
+#include "ui/controls/UITextControl.h"
+
+#include "InspectorHost.h"
+#include "InspectorModel.h"
+#include "MasterTrackCommands.h"
+#include "StructureCommands.h"
+
+namespace {
+
+const char* const kHelpText =
+	"Set structural unit properties, like scale, chord, tempo, signature.\nUnless you override "
+	"these properties, they are inherited from higher level.\nIf you double click on a chord "
+	"section, the section will be divided into two.\nDoubleclicking between two chord sections "
+	"will join them.\nUse Ctrl-click to toggle selection, Shift-click selects multiple chord "
+	"sections.";
+
+}  // namespace
+
+UIMasterTrackInspector::UIMasterTrackInspector(Context* parent) :
+	InspectorBase(parent, "MasterTrack", 1),
+	fUnit(nullptr),
+	fSelectedCount(0),
+	fFirstSelected(nullptr),
+	fOpenBrowser(false),
+	fRemoveRepeated(false),
+	fCandidates(std::make_unique<ChordMatchResult>()),
+	fProperties(nullptr),
+	fActions(nullptr),
+	fMultiple(nullptr),
+	fNameField(nullptr),
+	fComposerField(nullptr),
+	fNamingField(nullptr),
+	fLengthRow(nullptr),
+	fLengthLabel(nullptr),
+	fLength(nullptr),
+	fChordRow(nullptr),
+	fChordBox(nullptr),
+	fChord(nullptr),
+	fScaleBox(nullptr),
+	fScale(nullptr),
+	fHarmonize(nullptr),
+	fTempoRow(nullptr),
+	fTempoBox(nullptr),
+	fTempo(nullptr),
+	fBeatsRow(nullptr),
+	fBeatsBox(nullptr),
+	fBeats(nullptr)
+{
+	fOpenBrowser = GetInt32("openprgb", 0) != 0;
+	fRemoveRepeated = GetInt32("remrepch", 0) != 0;
+	SetTitle("Master Track");
+	_BuildUnitPage();
+	AddPropertiesPage(fProperties);
+	fActions = new UIElement(2, nullptr, 0, 0);
+	AddActionsPage(fActions);
+	_RebuildActionsPage();
+	AddHelpPage(kHelpText);
+	for (const char* event : {"FragmentDataChanged", "SongStructureChanged",
+			 "FragmentSelectionChanged", "TimelineRangeChanged"})
+		SubscribeEvent(event, nullptr, nullptr);
+	RegisterEvent("FragmentDataChanged");
+	RegisterEvent("SongStructureChanged");
+}
+
+UIMasterTrackInspector::~UIMasterTrackInspector()
+{
+	SetInt32("openprgb", fOpenBrowser ? 1 : 0);
+	SetInt32("remrepch", fRemoveRepeated ? 1 : 0);
+}
+
+void UIMasterTrackInspector::_Recollect(int32 lowestDepth, int32 highestDepth, StructureUnit* only)
+{
+	SongEdit edit;
+	fSelectedCount = 0;
+	fFirstSelected = nullptr;
+	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+		return;
+	PList list;
+	edit.Song()->RootUnit()->CollectSelectedUnits(&list, lowestDepth, highestDepth, false);
+	if (only != nullptr && IsLiveUnit(edit.Song(), only) && !list.HasItem(only)) {
+		list.MakeEmpty();
+		list.AddItem(only);
+	}
+	fSelectedCount = list.CountItems();
+	fFirstSelected = static_cast<StructureUnit*>(list.ItemAt(0));
+	if (fUnit != nullptr && !list.HasItem(fUnit))
+		fUnit = nullptr;
+}
+
+void UIMasterTrackInspector::_Publish(const char* event, bool withUnit, bool includeSelf)
+{
+	PublishEvent(event, nullptr, withUnit ? fUnit : nullptr, 0, nullptr, includeSelf);
+}
+
+void UIMasterTrackInspector::_Reopen()
+{
+	if (IsOpen())
+		Open(PanelWindow(), PPoint(0, 0), 25);
+}
+
+bool UIMasterTrackInspector::_HandleRegion(PMessage* message)
+{
+	if (message->what != 'TimR' && message->what != 'TimP')
+		return false;
+	int32 start = 0, end = 0;
+	bool sections = false;
+	if (SelectionRegion(&start, &end, &sections)) {
+		Inspectors()->SetTimelineRegion(start, end);
+		if (message->what == 'TimP' && sections)
+			Inspectors()->StartPlayback(true);
+		else if (message->what == 'TimP')
+			Inspectors()->StartPlayback(false);
+	} else if (message->what == 'TimP')
+		Inspectors()->StartPlayback(false);
+	CloseIfOptionSet();
+	return true;
+}
+
+bool UIMasterTrackInspector::MessageReceived(PMessage* message)
+{
+	if (message == nullptr)
+		return false;
+	switch (message->what) {
+		case 'Evnt': {
+			const char* name = message->GetString("name");
+			auto* object = static_cast<StructureUnit*>(message->GetPointer("object"));
+			if (name == nullptr)
+				break;
+			if (strcmp(name, "FragmentDataChanged") == 0
+				|| strcmp(name, "SongStructureChanged") == 0) {
+				_Recollect(0, 6, nullptr);
+				if (object == nullptr || object == fUnit)
+					ShowUnit(fUnit);
+				_Reopen();
+			} else if (strcmp(name, "FragmentSelectionChanged") == 0
+				|| strcmp(name, "TimelineRangeChanged") == 0) {
+				_Recollect(0, 6, nullptr);
+				ShowUnit(object);
+				_Reopen();
+			}
+			break;
+		}
+		case 'open': {
+			auto* unit = static_cast<StructureUnit*>(message->GetPointer("fragment"));
+			_Recollect(kUnitDepthFragment, 6, unit);
+			ShowUnit(unit);
+			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
+				25);
+			return true;
+		}
+		case 'opn!':
+			fOpenBrowser = message->GetInt32("state") != 0;
+			return true;
+		case 'rem!':
+			fRemoveRepeated = message->GetInt32("state") != 0;
+			return true;
+		case 'SaCh': {
+			char name[256];
+			if (SaveSelectedChordsAsProgression(fRemoveRepeated, name, sizeof(name))
+				&& fOpenBrowser)
+				Inspectors()->ShowProgressionInBrowser(name, "New");
+			return true;
+		}
+		default:
+			if (_HandleRegion(message))
+				return true;
+			if (_HandleProperty(message)) {
+				if (message->what == 'SSna' || message->what == 'SoCo' || message->what == 'SSbp')
+					break;
+				return true;
+			}
+			break;
+	}
+	return InspectorBase::MessageReceived(message);
+}

@@ -1,0 +1,447 @@
+// The master track inspector's unit page, its actions page and the messages of both.
+#include "UIMasterTrackInspector.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/UIChordController.h"
+#include "app/controls/UIScaleController.h"
+#include "app/controls/UITempoController.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "framework/PMenu.h"
+#include "framework/PMessage.h"
+#include "music/Chord.h"
+#include "music/Scale.h"
+#include "phrases/ChordMatch.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UICheckBox.h"
+#include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIMenuSelector.h"
+#include "ui/controls/UIString.h"
+#include "ui/controls/UITextControl.h"
+#include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
+
+#include "InspectorHost.h"
+#include "InspectorModel.h"
+#include "MasterTrackCommands.h"
+#include "StructureCommands.h"
+
+namespace {
+
+constexpr uint32 kLabelColour = 0x00DEAA00;
+const char* const kNamingLabels[] = {"Absolute Chords", "Scale Degree", "Traditional Notation",
+	"Harmonic Function Notation"};
+
+UICheckBox* OverrideBox(uint32 what, const char* help)
+{
+	auto* box = new UICheckBox("", what);
+	box->SetValue(0);
+	box->SetEnabled(false);
+	if (help != nullptr)
+		box->SetHelpText(help);
+	box->SetFlags(box->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	return box;
+}
+
+UIElement* Row(UIElement* a, UIElement* b, UIElement* c = nullptr)
+{
+	UIElement* row = new UIElement(1, nullptr, 0, 0);
+	row->AddChildren(a, b, c);
+	row->SetFlags(row->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	return row;
+}
+
+void ShowIf(UIElement* element, bool shown)
+{
+	if (element == nullptr)
+		return;
+	if (shown && element->IsHidden())
+		element->Show();
+	else if (!shown && !element->IsHidden())
+		element->Hide();
+}
+
+}  // namespace
+
+void UIMasterTrackInspector::_BuildUnitPage()
+{
+	fProperties = new UIElement(2, nullptr, 0, 0);
+	fMultiple = new UIString("Multiple selection!", nullptr, kLabelColour);
+	fMultiple->SetFlags(fMultiple->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	PMessage name('SSna');
+	fNameField = new UITextControl(PRect(0, 0, 300, 0), "SSname", "Name:", 70, 0, &name);
+	fNameField->SetEnabled(false);
+	fNameField->SetHelpText("Name of this structural unit");
+	fNameField->SetFlags(fNameField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	PMessage composer('SoCo');
+	fComposerField =
+		new UITextControl(PRect(0, 0, 300, 0), "SongComposer", "Composer:", 70, 0, &composer);
+	fComposerField->SetHelpText("Name of composer");
+	fComposerField->SetFlags(fComposerField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	fNamingField = new UIMenuField(PRect(0, 0, 0, 0), "chordnaming", "Chord Naming:", "Select", -1,
+		nullptr, 0, nullptr);
+	const char* entries[] = {"Absolute Chords", "Relative Chords - Scale Degree",
+		"Relative Chords - Traditional Notation", "Relative Chords - Harmonic Function Notation"};
+	for (int32 i = 0; i < 4; i++) {
+		PMessage message('Chrd');
+		message.AddInt32("naming", i);
+		fNamingField->Menu()->AddItem(new PMenuItem(entries[i], &message));
+	}
+	fNamingField->SetHelpText("Select chord naming scheme.\nNOTE: Selecting a menu item will "
+							  "convert the chords in the composition!");
+	fNamingField->SetFlags(fNamingField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	fLengthLabel = new UIString("Length:", nullptr, kLabelColour);
+	fLengthLabel->SetName("SSlengthstr");
+	fLength = new UIMenuSelector("", "", nullptr, 0, &UIMasterTrackInspector::OnLengthChanged);
+	fLength->SetName("SSlength");
+	fLength->SetIntRange(0, 1000, 1, false);
+	fLength->SetIntValue(1);
+	fLength->SetSizing(60, 60, 10, 50, -2, 0);
+	fLength->SetHelpText("Set length in beats.\nThe change is applied immediately.");
+	fLength->SetEnabled(false);
+	fLengthLabel->SetEnabled(false);
+	fLengthRow = Row(fLengthLabel, fLength);
+	fChordBox = OverrideBox('frCo', "Check to override higher level chord setting.");
+	fChord = new UIChordController(PRect(0, 0, 0, 0), "frchord", 0, "Chord:", 'frCh', 'prCh');
+	fChord->SetMenuWidth(170);
+	fChord->SetHelpText("Select the chord for this structural unit.");
+	fChord->SetEnabled(false);
+	fChordRow = Row(fChordBox, fChord);
+	fScaleBox = OverrideBox('frSo', "Check to override higher level scale setting.");
+	fScale = new UIScaleController(PRect(0, 0, 0, 0), "frscale", "Scale:", 0, 'frSc', 'prSc',
+		nullptr, nullptr);
+	fScale->SetHelpText("Select the scale for this structural unit.");
+	fScale->SetEnabled(false);
+	fHarmonize = new UICheckBox("Harmonize Chords to Match Scale", 'ChCo');
+	fHarmonize->SetEnabled(false);
+	fHarmonize->SetHelpText("Check to reharmonize chords when the scale changes.");
+	fTempoBox = OverrideBox('frBo', nullptr);
+	fTempoBox->Hide();
+	fTempo =
+		new UITempoController(PRect(0, 0, 0, 0), "SSbpm", "Tempo (BPM):", 'SSbp', nullptr, nullptr);
+	fTempoRow = Row(fTempoBox, fTempo);
+	fBeatsBox = OverrideBox('frGo', "Check to override higher level time signature setting.");
+	fBeatsBox->Hide();
+	fBeats = new UIMenuField(PRect(0, 0, 0, 0), "SSsig", "Beats Per Measure:", "Select", -1,
+		nullptr, 3, nullptr);
+	for (int32 beats = 2; beats <= 11; beats++) {
+		char label[8];
+		snprintf(label, sizeof(label), "%d", beats);
+		PMessage message('frsG');
+		message.AddInt32("sig", beats);
+		fBeats->Menu()->AddItem(new PMenuItem(label, &message));
+	}
+	fBeats->SetHelpText("Time signature numerator (e.g. 3 for 3/4).");
+	fBeats->SetEnabled(false);
+	fBeatsRow = Row(fBeatsBox, fBeats);
+	fProperties->AddChildren(fMultiple, fNameField, fComposerField, fNamingField, fLengthRow,
+		fChordRow, Row(fScaleBox, fScale),
+		Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), fHarmonize),
+		fTempoRow, fBeatsRow);
+}
+
+void UIMasterTrackInspector::ShowUnit(StructureUnit* unit)
+{
+	UIWindow* window = PanelWindow();
+	UIHierarchyLocker hierarchy(window);
+	if (window != nullptr && !hierarchy.IsLocked())
+		return;
+	if (unit != nullptr) {
+		SongEdit edit;
+		if (edit.IsLocked() && IsLiveUnit(edit.Song(), unit))
+			fUnit = unit;
+	}
+	if (fSelectedCount > 1) {
+		char text[96];
+		snprintf(text, sizeof(text), "Multiple (%d) chord sections selected!", fSelectedCount);
+		fMultiple->SetText(text);
+		ShowIf(fMultiple, true);
+	} else {
+		ShowIf(fMultiple, false);
+		if (fSelectedCount == 1 && fFirstSelected != nullptr)
+			fUnit = fFirstSelected;
+	}
+	Scale scale;
+	Chord chord;
+	const UnitValues values = ReadUnitValues(fUnit, &scale, &chord);
+	if (!values.live) {
+		fUnit = nullptr;
+		fNameField->SetText("");
+		fComposerField->SetText("");
+		fLength->SetIntValue(1);
+		fChord->SetChord(nullptr);
+		fScale->SetScale(nullptr);
+		fTempo->SetLabel("Unset");
+		fBeats->Menu()->ClearMarks();
+		fBeats->SetLabel("Not Set");
+		ShowIf(fTempoRow, false);
+		ShowIf(fBeatsRow, false);
+		for (UIElement* element : {(UIElement*)fNameField, (UIElement*)fComposerField,
+				 (UIElement*)fNamingField, (UIElement*)fLength, (UIElement*)fChordBox,
+				 (UIElement*)fChord, (UIElement*)fScaleBox, (UIElement*)fScale,
+				 (UIElement*)fHarmonize, (UIElement*)fTempoBox, (UIElement*)fTempo,
+				 (UIElement*)fBeatsBox, (UIElement*)fBeats})
+			element->SetEnabled(false);
+		for (UICheckBox* box : {fTempoBox, fScaleBox, fChordBox, fBeatsBox})
+			box->SetValue(0);
+		_RebuildActionsPage();
+		return;
+	}
+	const bool root = values.isRoot;
+	ShowIf(fComposerField, root);
+	fComposerField->SetEnabled(root);
+	fNameField->SetLabel(root ? "Title:" : "Name:");
+	ShowIf(fNamingField, root);
+	fNamingField->SetEnabled(root);
+	if (root) {
+		const int32 naming = values.chordNaming;
+		fNamingField->Menu()->ClearMarks();
+		if (PMenuItem* item = fNamingField->Menu()->ItemAt(naming >= 0 && naming < 4 ? naming : 0))
+			item->SetMarked(naming >= 0 && naming < 4);
+		fNamingField->SetLabel(kNamingLabels[naming >= 0 && naming <= 2 ? naming : 3]);
+	}
+	for (UICheckBox* box : {fScaleBox, fTempoBox, fBeatsBox})
+		ShowIf(box, !root);
+	const bool section = values.depth == kUnitDepthFragment;
+	ShowIf(fNameField, values.depth <= kUnitDepthLine);
+	fNameField->SetEnabled(values.isReal || values.parentIsReference == false);
+	ShowIf(fLengthRow, section);
+	fLength->SetEnabled(values.isReal && section);
+	fLengthLabel->SetEnabled(values.isReal && section);
+	ShowIf(fChordRow, section);
+	ShowIf(fTempoRow, root);
+	ShowIf(fBeatsRow, root);
+
+	fNameField->SetText(values.name);
+	fComposerField->SetText(values.composer);
+	fLength->SetIntValue(values.lengthBeats);
+	fScale->SetScale(values.hasScale ? &scale : nullptr);
+	fScaleBox->SetValue(values.hasOwnScale ? 1 : 0);
+	fScaleBox->SetEnabled(values.isReal && !root);
+	fScale->SetEnabled(values.hasOwnScale);
+	fHarmonize->SetEnabled(values.hasOwnScale);
+	fChord->SetConstrainScale(values.hasScale ? &scale : nullptr);
+	fChord->SetChord(values.hasChord ? &chord : nullptr);
+	fChordBox->SetValue(values.hasOwnChord ? 1 : 0);
+	fChordBox->SetEnabled(values.isReal);
+	fChord->SetEnabled(values.isReal && values.hasOwnChord);
+	if (values.tempo > 0)
+		fTempo->SetTempo(values.tempo);
+	else
+		fTempo->SetLabel("Unset");
+	fTempoBox->SetValue(values.hasOwnTempo ? 1 : 0);
+	fTempo->SetEnabled(values.hasOwnTempo || root);
+	fBeats->Menu()->ClearMarks();
+	if (values.beatsPerBar >= 2 && values.beatsPerBar <= 11)
+		fBeats->Menu()->ItemAt(values.beatsPerBar - 2)->SetMarked(true);
+	fBeatsBox->SetValue(values.hasOwnBeats ? 1 : 0);
+	fBeats->SetEnabled(values.hasOwnBeats || root);
+	fBeats->UpdateLabelFromMarked();
+	if (root) {
+		for (UICheckBox* box : {fScaleBox, fBeatsBox, fTempoBox}) {
+			box->SetValue(1);
+			box->SetEnabled(false);
+		}
+		fScale->SetEnabled(true);
+		fHarmonize->SetEnabled(true);
+	}
+	_RebuildActionsPage();
+}
+
+void UIMasterTrackInspector::_RebuildActionsPage()
+{
+	while (fActions->CountChildren() > 0) {
+		UIElement* child = fActions->ChildAt(0);
+		(void)fActions->RemoveChild(child);
+		delete child;
+	}
+	ClearActionButtons();
+	if (fSelectedCount == 1) {
+		auto* field = new UIMenuField(PRect(0, 0, 0, 0), "PHRfraclen", "Reharmonize with", "Select",
+			-1, nullptr, 0, &UIMasterTrackInspector::OnReharmonizeChosen);
+		field->SetSizing(10, 300, 10, 50, -2, 0);
+		field->SetHelpText("After analysing the notes, alternate chords are offered\nwhich match "
+						   "the notes in this master track unit.");
+		(void)FillReharmonizeMenu(field->Menu(), fFirstSelected, fCandidates.get(),
+			Inspectors()->InNoteMode());
+		fActions->AddChild(field);
+	} else if (fSelectedCount >= 2) {
+		UIButton* save = CreateActionButton("Save Selected Chords As Progression", 'SaCh', 240);
+		save->SetHelpText("Saves the selected chords as a chord progression.");
+		fActions->AddChild(save);
+		auto* open = new UICheckBox("Open Progressions Browser", 'opn!');
+		open->SetValue(fOpenBrowser ? 1 : 0);
+		open->SetHelpText("Check to open the progression browser\nwhen the progression is saved.");
+		auto* remove = new UICheckBox("Remove Repeated Chords", 'rem!');
+		remove->SetValue(fRemoveRepeated ? 1 : 0);
+		remove->SetHelpText("Check to remove repeated chords, for example C - C - G is saved as C "
+							"- G.");
+		fActions->AddChild(
+			Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), open));
+		fActions->AddChild(
+			Row(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 20, 20, 1, 1, 0, 0), remove));
+	}
+	if (fSelectedCount >= 1) {
+		UIButton* region = CreateActionButton("Set As Timeline Region", 'TimR', 240);
+		region->SetHelpText("Automatically adjust the timeline region selection\nto match the "
+							"selected chord sections.");
+		UIButton* play =
+			CreateActionButton("Set As Timeline Region and Start Playback", 'TimP', 240);
+		play->SetHelpText("Automatically adjust the timeline region selection\nto match the "
+						  "selected chord sections and starts playback.");
+		fActions->AddChildren(region, play, AddCloseAfterSelectionOption());
+	}
+}
+
+void UIMasterTrackInspector::OnLengthChanged(UIMenuSelector* selector, int32)
+{
+	auto* inspector = dynamic_cast<UIMasterTrackInspector*>(selector->UIElement::Target());
+	if (inspector == nullptr)
+		return;
+	switch (SetUnitLengthBeats(inspector->fUnit, selector->IntValue())) {
+		case kUnitLengthRefused:
+			selector->SetIntValue(1);
+			break;
+		case kUnitLengthChanged:
+			inspector->_Publish("SongStructureChanged", true, false);
+			break;
+		default:
+			break;
+	}
+}
+
+void UIMasterTrackInspector::OnReharmonizeChosen(UIMenuField* field, PMenuItem* item)
+{
+	auto* inspector = dynamic_cast<UIMasterTrackInspector*>(field->UIElement::Target());
+	const PMessage* message = item != nullptr ? item->Message() : nullptr;
+	if (inspector == nullptr || message == nullptr || message->what != kReharmonizeChosenCode)
+		return;
+	const Chord* chosen = static_cast<const Chord*>(message->GetPointer("chordptr"));
+	// The pointer must be one of the inspector's own candidates.
+	const ChordMatchResult* candidates = inspector->fCandidates.get();
+	bool known = false;
+	for (int32 i = 0; i < kChordMatchListSize && !known; i++)
+		known = chosen == &candidates->fListA[i] || chosen == &candidates->fListB[i];
+	if (!known || !ReharmonizeUnit(inspector->fUnit, *chosen))
+		return;
+	inspector->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	inspector->CloseIfOptionSet();
+}
+
+bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
+{
+	bool state = message->GetInt32("state") != 0;
+	switch (message->what) {
+		case 'Chrd': {
+			char report[512];
+			bool failed = false;
+			int32 naming = 0;
+			if (message->FindInt32("naming", &naming) != P_OK)
+				naming = 0;
+			if (naming < 0 || naming > 3)
+				return true;
+			if (SetChordNaming(naming, report, sizeof(report), &failed) && report[0] != '\0'
+				&& Editor() != nullptr) {
+				if (failed)
+					Editor()->ShowErrorPopup(report);
+				else
+					Editor()->ShowStatusPopup(report);
+			}
+			_Publish("SongStructureChanged", true, true);
+			return true;
+		}
+		case 'SSna':
+			if (message->GetBool("enterpressed") && RenameUnit(fUnit, fNameField->Text()))
+				_Publish("FragmentDataChanged", true, false);
+			return true;
+		case 'SoCo':
+			if (message->GetBool("enterpressed"))
+				SetComposerName(fComposerField->Text());
+			return true;
+		case 'frCh': {
+			auto* controller =
+				static_cast<UIChordController*>(message->GetPointer("chordcontroller"));
+			if (controller != fChord)
+				controller = nullptr;
+			bool constrain = false;
+			if (controller != nullptr && message->FindBool("constrain", &constrain) == P_OK)
+				controller->ToggleAbsoluteChords(constrain);
+			if (!ChangeUnitChord(fUnit, message,
+					controller != nullptr ? controller->Chord() : nullptr))
+				return true;
+			if (controller != nullptr) {
+				Chord chord;
+				if (ReadUnitValues(fUnit, nullptr, &chord).live)
+					controller->BuildChordMenu(&chord);
+			}
+			_Publish("FragmentDataChanged", true, false);
+			return true;
+		}
+		case 'frSc': {
+			auto* controller =
+				static_cast<UIScaleController*>(message->GetPointer("scalecontroller"));
+			if (controller != fScale)
+				controller = nullptr;
+			if (ChangeUnitScale(fUnit, controller != nullptr ? &controller->Scale() : nullptr,
+					fHarmonize->Value() != 0)) {
+				Scale scale;
+				if (ReadUnitValues(fUnit, &scale, nullptr).hasScale)
+					fChord->SetConstrainScale(&scale);
+				_Publish("FragmentDataChanged", true, false);
+			}
+			return true;
+		}
+		case 'frSo':
+		case 'frCo':
+		case 'frGo':
+		case 'frBo': {
+			bool done = false;
+			if (message->what == 'frSo')
+				done = SetScaleOverride(fUnit, state);
+			else if (message->what == 'frCo')
+				done = SetChordOverride(fUnit, state);
+			else if (message->what == 'frGo')
+				done = SetSignatureOverride(fUnit, state);
+			else
+				done = SetTempoOverride(fUnit, state);
+			if (!done)
+				return true;
+			Scale scale;
+			Chord chord;
+			const UnitValues values = ReadUnitValues(fUnit, &scale, &chord);
+			if (message->what == 'frSo') {
+				fScale->SetScale(values.hasScale ? &scale : nullptr);
+				fScale->SetEnabled(state);
+				fHarmonize->SetEnabled(state);
+			} else if (message->what == 'frCo') {
+				fChord->SetChord(values.hasChord ? &chord : nullptr);
+				fChord->SetEnabled(state);
+			} else if (message->what == 'frGo')
+				fBeats->SetEnabled(state);
+			else {
+				fTempo->SetEnabled(state);
+				fTempo->SetTempo(values.tempo);
+			}
+			_Publish("FragmentDataChanged", true, false);
+			return true;
+		}
+		case 'SSbp': {
+			auto* controller =
+				static_cast<UITempoController*>(message->GetPointer("tempocontroller"));
+			if (controller == fTempo && SetUnitTempo(fUnit, controller->Tempo()))
+				_Publish("FragmentDataChanged", true, false);
+			return true;
+		}
+		case 'frsG': {
+			const int32 beats = message->GetInt32("sig");
+			if (beats >= 1 && beats <= 64 && SetUnitSignature(fUnit, beats))
+				_Publish("FragmentDataChanged", true, false);
+			return true;
+		}
+		default:
+			return false;
+	}
+}

@@ -1,0 +1,460 @@
+// The phrase inspector: construction, events, the refresh and the dispatch of its commands.
+#include "UIPhraseInspector.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/controls/EditorServices.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PMenu.h"
+#include "framework/PMessage.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "ui/controls/UIMenuField.h"
+#include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
+
+#include "ConversionCommands.h"
+#include "GeneratorCommands.h"
+#include "GeneratorRowMessages.h"
+#include "InspectorHost.h"
+#include "ParameterListMessages.h"
+#include "PhrasePropertyCommands.h"
+#include "PlacementCommands.h"
+#include "ProcessorCommands.h"
+#include "RetiredRows.h"
+#include "RhythmEditorPanel.h"
+#include "UITrackInspector.h"
+
+namespace {
+
+const char* const kHelpText =
+	"Edit phrase properties and variations.\n\nDuring rendering the phrases are generated first "
+	"(if they are generator)\nthen the phrase variations are applied, then the track variations "
+	"are applied,\nand as the last step absolute notes are rendered based on the scale and "
+	"harmony.";
+const char* const kVariationListHelp =
+	"Add variations to the phrase. A variation can change the rhythm,\nadd or remove notes, "
+	"adjust note positions (e.g. Strumming,\nQuantize, Humanize, Swing), change note lengths "
+	"(Staccato-Legato,\nJoin Notes), or change chord notes (Swap/Permute Chord Notes),\nthe "
+	"possibilities are endless to change the phrase in a musically\nuseful way. The processing "
+	"is non-destructive.\nThe processing order is important (top to bottom).";
+const char* const kVariationAddHelp =
+	"Select the variations to add to the phrase.\nProcessing is non-destructive.";
+
+}  // namespace
+
+UIPhraseInspector::UIPhraseInspector(Context* parent) :
+	InspectorBase(parent, "Phrase", 1),
+	fPosition(0),
+	fEditor(nullptr),
+	fPhrase(nullptr),
+	fTrackID(-1),
+	fProperties(new UIElement(2, nullptr, 0, 0)),
+	fActions(new UIElement(2, nullptr, 0, 0)),
+	fGenerator(new UIElement(2, nullptr, 0, 0)),
+	fCopied(nullptr),
+	fPreview(nullptr),
+	fRhythmField(nullptr),
+	fSaveButton(nullptr),
+	fGeneratorPosition(0),
+	fMapping(kRelativeChordScaleOrSemitones),
+	fReplaceChords(0),
+	fMappingField(nullptr),
+	fNameField(nullptr)
+{
+	SetTitle("Phrase");
+	AddPropertiesPage(fProperties);
+	AddActionsPage(fActions);
+	AddPage("Generator", kInspectorGeneratorPage, nullptr, nullptr, fGenerator);
+	BuildProcessorListPanel(&fVariations,
+		{"Phrase Variations:", kVariationListHelp, kVariationAddHelp, 'ReTV', 'MUTV', 'MDTV'},
+		&UIPhraseInspector::OnVariationListSelection);
+	AddPage("Variations", kInspectorVariationsPage, nullptr, nullptr, fVariations.root);
+	AddHelpPage(kHelpText);
+	for (const char* event : {"PhraseSelectionChanged", "TrackContentsChanged",
+			 "SongStructureChanged", "SongChanged", "TimelinePositionChanged", "PhraseSelected"})
+		SubscribeEvent(event, nullptr, nullptr);
+	RegisterEvent("PhrasePropertiesChanged");
+}
+
+UIPhraseInspector::~UIPhraseInspector()
+{
+	UnregisterEvent("PhrasePropertiesChanged");
+}
+
+bool UIPhraseInspector::_ActiveView(int32* start, int32* end)
+{
+	SongEdit edit;
+	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+		return false;
+	const StructureUnit* unit = Editor()->ActiveStructureUnit();
+	const StructureUnit* shown = IsLiveUnit(edit.Song(), unit) ? unit : edit.Song()->RootUnit();
+	*start = shown->fStart;
+	*end = shown->fStart + shown->fLength;
+	return true;
+}
+
+void UIPhraseInspector::_Broadcast()
+{
+	Inspectors()->BroadcastPhraseSelection(fEditor);
+}
+
+void UIPhraseInspector::_ContentsChanged(bool includeSelf)
+{
+	PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, includeSelf);
+}
+
+void UIPhraseInspector::_Reopen()
+{
+	if (IsOpen())
+		Open(PanelWindow(), PPoint(0, 0), 25);
+}
+
+void UIPhraseInspector::_RetireChildren(UIElement* page)
+{
+	while (page->CountChildren() > 0)
+		RetireElement(page->ChildAt(0));
+}
+
+void UIPhraseInspector::RefreshPages(int32 position, PhraseEditorElement* editor)
+{
+	UIWindow* window = PanelWindow();
+	UIHierarchyLocker hierarchy(window);
+	if (window != nullptr && !hierarchy.IsLocked())
+		return;
+	if (editor != nullptr) {
+		fEditor = editor;
+		fLane.clear();
+		for (int32 i = 0; i < editor->CountTracks(); i++) {
+			if (editor->TrackAt(i) != nullptr)
+				fLane.push_back(editor->TrackAt(i)->ID());
+		}
+	}
+	{
+		SongEdit edit;
+		std::vector<PlacedPhrase*> selected;
+		if (edit.IsLocked())
+			CollectSelectedPlacements(edit.Song(), &selected);
+		if (selected.empty()) {
+			fPhrase = nullptr;
+			if (fEditor != nullptr && edit.IsLocked()) {
+				Track* armed = FirstArmedTrack(edit.Song());
+				fTrackID = fLane.size() == 1 ? fLane[0] : (armed != nullptr ? armed->ID() : -1);
+			}
+		} else {
+			fPhrase = selected[0];
+			if (selected.size() == 1)
+				fTrackID = TrackIDOf(selected[0]);
+		}
+		if (edit.IsLocked() && FindTrack(edit.Song(), fTrackID) == nullptr)
+			fTrackID = -1;
+	}
+	fPosition = position;
+	if (window != nullptr)
+		window->EnableUpdates(false, false, true);
+	_BuildPropertiesPage();
+	_BuildActionsPage();
+	RefreshVariationsList();
+	_BuildGeneratorPage();
+	if (window != nullptr)
+		window->EnableUpdates(true, false, true);
+}
+
+bool UIPhraseInspector::_HandleEvent(PMessage* message)
+{
+	const char* name = message->GetString("name");
+	if (name == nullptr || !IsOpen())
+		return false;
+	if (strcmp(name, "TrackContentsChanged") == 0 || strcmp(name, "PhraseSelectionChanged") == 0
+		|| strcmp(name, "SongStructureChanged") == 0 || strcmp(name, "SongChanged") == 0) {
+		PhraseEditorElement* editor = nullptr;
+		if (strcmp(name, "PhraseSelectionChanged") == 0) {
+			PMessage data;
+			if (message->FindMessage("data", &data) == P_OK)
+				editor = static_cast<PhraseEditorElement*>(data.GetPointer("editor"));
+		}
+		if (strcmp(name, "SongChanged") == 0 || strcmp(name, "SongStructureChanged") == 0) {
+			fEditor = nullptr;
+			fLane.clear();
+			fTrackID = -1;
+		}
+		RefreshPages(fPosition, editor);
+		_Reopen();
+	} else if (strcmp(name, "PhraseSelected") == 0) {
+		RefreshPages(fPosition, nullptr);
+		_Reopen();
+	} else if (strcmp(name, "TimelinePositionChanged") == 0) {
+		fPosition = fGeneratorPosition = message->GetInt32("state");
+		RefreshPages(fPosition, nullptr);
+		_Reopen();
+	}
+	return false;
+}
+
+bool UIPhraseInspector::_HandleClipboard(PMessage* message)
+{
+	switch (message->what) {
+		case 'cut ':
+		case 'copy':
+			(void)fClipboard.Take(message->what == 'cut ');
+			if (message->what == 'cut ') {
+				_Broadcast();
+				_ContentsChanged(true);
+			} else if (IsOpen()) {
+				RefreshPages(fPosition, nullptr);
+				_Reopen();
+			}
+			CloseIfOptionSet();
+			return true;
+		case 'past':
+		case 'pasp': {
+			if (fClipboard.CountItems() == 0)
+				return true;
+			int32 track = -1;
+			if (message->what == 'pasp') {
+				// The track inspector's target: its current track, else the first armed one.
+				auto* tracks = dynamic_cast<UITrackInspector*>(Context::FindByName("Track"));
+				if (tracks != nullptr)
+					track = tracks->TargetTrackID();
+				else {
+					SongEdit edit;
+					Track* armed = edit.IsLocked() ? FirstArmedTrack(edit.Song()) : nullptr;
+					track = armed != nullptr ? armed->ID() : -1;
+				}
+				if (track < 0) {
+					Editor()->ShowErrorPopup("Select a track to paste the phrases in");
+					return true;
+				}
+			}
+			Inspectors()->DeselectAllNotes();
+			int32 end = 0;
+			const int32 position = Inspectors()->TimelinePosition();
+			if (fClipboard.Paste(position, track, &end) == PhraseClipboard::kPasted) {
+				Inspectors()->SetTimelinePosition(end);
+				_Broadcast();
+				_ContentsChanged(true);
+				CloseIfOptionSet();
+			}
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+bool UIPhraseInspector::_HandlePlacement(PMessage* message)
+{
+	int32 start = 0, end = 0;
+	switch (message->what) {
+		case 'AdX!': {
+			int32 tick = -1;
+			const bool fromTimeline = message->FindInt32("insert_pos", &tick) != P_OK || tick < 0;
+			if (fromTimeline)
+				tick = Inspectors()->TimelinePosition();
+			const InsertResult result = InsertBrowserPhrase(tick, message->GetInt32("insert_note"),
+				static_cast<const Track*>(message->GetPointer("insert_track")), &end);
+			if (result == kInsertNoTrack)
+				Editor()->ShowErrorPopup("Select a track to add the phrase to");
+			else if (result == kInsertNoPhrase)
+				Editor()->ShowErrorPopup("Select a phrase in the browser first");
+			if (result != kInserted)
+				return true;
+			if (fromTimeline)
+				Inspectors()->SetTimelinePosition(end);
+			_Broadcast();
+			_ContentsChanged(true);
+			return true;
+		}
+		case 'Add!':
+			if (fEditor != nullptr
+				&& InsertBrowserPhraseOnTrack(fTrackID, fPosition, fLane, &end)) {
+				fPosition = end;
+				Inspectors()->SetTimelinePosition(fPosition);
+				_Broadcast();
+				_ContentsChanged(true);
+				CloseIfOptionSet();
+			}
+			return true;
+		case 'Fil!':
+			if (fEditor != nullptr && _ActiveView(&start, &end)
+				&& FillTrackFromBrowser(fTrackID, start, end, fLane)) {
+				_Broadcast();
+				_ContentsChanged(true);
+				CloseIfOptionSet();
+			}
+			return true;
+		case 'Aud!':
+			if (fTrackID >= 0) {
+				Inspectors()->ImportAudioAt(fTrackID, fPosition);
+				CloseIfOptionSet();
+			}
+			return true;
+		case 'Remo':
+			if (fEditor != nullptr) {
+				RemoveSelectedPlacements(fLane);
+				_Broadcast();
+				_ContentsChanged(true);
+				CloseIfOptionSet();
+			}
+			return true;
+		case 'ReAT':
+		case 'ReA2':
+		case 'ReA3': {
+			LaneTracks tracks;
+			if (message->what == 'ReAT') {
+				if (fTrackID >= 0)
+					tracks.push_back(fTrackID);
+				else if (!fLane.empty())
+					tracks.push_back(fLane[0]);
+			} else if (message->what == 'ReA2') {
+				SongEdit edit;
+				Track* armed = edit.IsLocked() ? FirstArmedTrack(edit.Song()) : nullptr;
+				if (armed != nullptr)
+					tracks.push_back(armed->ID());
+			} else
+				tracks = AllTrackIDs();
+			if ((message->what != 'ReA3' && tracks.empty()) || !_ActiveView(&start, &end))
+				return true;
+			RemovePlacementsInRange(tracks, start, end, message->what == 'ReA3');
+			_Broadcast();
+			_ContentsChanged(true);
+			CloseIfOptionSet();
+			return true;
+		}
+		case 'SeAT':
+		case 'SeA2':
+		case 'SeA3':
+		case 'Dese': {
+			if (fEditor == nullptr)
+				return true;
+			int32 only = -1;
+			if (message->what == 'SeAT')
+				only = fTrackID;
+			else if (message->what == 'SeA2') {
+				SongEdit edit;
+				Track* armed = edit.IsLocked() ? FirstArmedTrack(edit.Song()) : nullptr;
+				if (armed == nullptr)
+					return true;
+				only = armed->ID();
+			}
+			(void)MarkPlacements(fLane, only, message->what != 'Dese');
+			_Broadcast();
+			CloseIfOptionSet();
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+bool UIPhraseInspector::_HandleConversion(PMessage* message)
+{
+	bool close = true;
+	switch (message->what) {
+		case 'Auto':
+			AutoTransposeSelection();
+			break;
+		case 'Alig':
+			AlignLaneSelection(fLane);
+			break;
+		case 'Dete':
+			DetectLaneSelectionTempo(fLane);
+			break;
+		case 'Key1':
+		case 'Key2':
+		case 'Key3':
+		case 'Key4':
+			ConvertSelectionToRelative((int32)(message->what - 'Key1'));
+			close = false;
+			break;
+		case 'Conv':
+			ConvertLaneSelectionToRelative(fLane, fMapping, fReplaceChords != 0);
+			break;
+		case 'Key0':
+			ConvertSelectionToAbsolute();
+			close = false;
+			break;
+		case 'Rest':
+		case 'Abso':
+			ConvertLaneSelectionToAbsolute(fLane);
+			break;
+		case 'Rndr':
+			RenderLaneSelection(fLane);
+			break;
+		case 'Cut!':
+			DivideLaneSelectionAt(fLane, fPosition);
+			_Broadcast();
+			break;
+		case 'Join':
+			GlueLaneSelection(fLane);
+			_Broadcast();
+			break;
+		case 'Save':
+			SaveLaneSelectionToBrowser(fLane);
+			CloseIfOptionSet();
+			return true;
+		default:
+			return false;
+	}
+	_ContentsChanged(true);
+	if (close)
+		CloseIfOptionSet();
+	return true;
+}
+
+bool UIPhraseInspector::MessageReceived(PMessage* message)
+{
+	if (message == nullptr)
+		return false;
+	bool passOn = true;
+	switch (message->what) {
+		case 'Evnt':
+			(void)_HandleEvent(message);
+			return InspectorBase::MessageReceived(message);
+		case 'open':
+			if (IsOpen())
+				return true;
+			fWorking.reset();
+			fCopied = nullptr;
+			if (message->GetPointer("phrase") == nullptr)
+				SelectPageByKind(kInspectorActionsPage);
+			RefreshPages(message->GetInt32("click_pos"),
+				static_cast<PhraseEditorElement*>(message->GetPointer("editor")));
+			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
+				25);
+			return true;
+		case 'Algo': {
+			const int32 value = message->GetInt32("value");
+			if (value < kRelativeScaleSemitones || value > kRelativeChordScaleSteps)
+				return true;
+			fMapping = value;
+			if (fMappingField != nullptr) {
+				static const char* const kShortNames[] = {"Scale+semitones", "Chord+semitones",
+					"Chord+Scale/semi", "Chord+Scale Steps"};
+				UIHierarchyLocker hierarchy(fMappingField->Window());
+				fMappingField->Menu()->ClearMarks();
+				if (PMenuItem* item = fMappingField->Menu()->ItemAt(value))
+					item->SetMarked(true);
+				fMappingField->SetLabel(kShortNames[value]);
+			}
+			return true;
+		}
+		case 'rEmc':
+			fReplaceChords = message->GetInt32("state") != 0 ? 1 : 0;
+			return true;
+		default:
+			break;
+	}
+	if (_HandleClipboard(message))
+		return true;
+	if (_HandleGenerator(message, &passOn) || _HandleVariation(message, &passOn)
+		|| _HandleProperty(message, &passOn))
+		return passOn ? InspectorBase::MessageReceived(message) : true;
+	if (_HandlePlacement(message) || _HandleConversion(message))
+		return InspectorBase::MessageReceived(message);
+	return InspectorBase::MessageReceived(message);
+}

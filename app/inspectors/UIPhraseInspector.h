@@ -1,0 +1,102 @@
+// The inspector "Phrase": the selected phrases' properties, the phrase commands of the actions
+// page (insert, fill, cut, copy, paste, remove, select, convert, divide, glue, save), the
+// generator page with its working copy and preview, and the variations of the first selected
+// phrase. It learns the selection from the placements' selection marks, knows the song-view lane
+// it was opened from by the IDs of its tracks, and compares the placements it remembers with the
+// song before it uses one.
+#pragma once
+
+#include <memory>
+
+#include "InspectorBase.h"
+#include "InspectorModel.h"
+#include "PhraseClipboard.h"
+#include "ProcessorListPanel.h"
+
+class PMenuItem;
+class PhraseEditorElement;
+class PlacedPhrase;
+class UIButton;
+class UIMenuField;
+class UIMenuSelector;
+class UITextControl;
+
+// The context is "Phrase". Window looper thread; events arrive inside their publication.
+class UIPhraseInspector : public InspectorBase {
+public:
+	explicit UIPhraseInspector(Context* parent);
+	~UIPhraseInspector() override;
+
+	bool MessageReceived(PMessage* message) override;
+
+	// Recomputes the current phrase and track from the selection and rebuilds the four pages; a
+	// null editor keeps the known lane.
+	void RefreshPages(int32 position, PhraseEditorElement* editor);
+	void RefreshVariationsList();
+
+	int32 CurrentPosition() const { return fPosition; }
+	int32 CurrentTrackID() const { return fTrackID; }
+	const PlacedPhrase* CurrentPhrase() const { return fPhrase; }
+	const LaneTracks& Lane() const { return fLane; }
+	PhraseClipboard& Clipboard() { return fClipboard; }
+	int32 RelativeMapping() const { return fMapping; }
+	bool ReplacesChords() const { return fReplaceChords != 0; }
+	UIElement* PropertiesPage() const { return fProperties; }
+	UIElement* ActionsPage() const { return fActions; }
+	UIElement* GeneratorPage() const { return fGenerator; }
+	const ProcessorListPanel& VariationsPanel() const { return fVariations; }
+	PhraseEditorElement* Preview() const { return fPreview; }
+	const PlacedPhrase* WorkingCopy() const { return fWorking.get(); }
+
+	static void OnVariationListSelection(UIList* list, int32 code, int32 index);
+	// The properties page's callbacks.
+	static void OnLengthChanged(UIMenuSelector* selector, int32 value);
+	static void OnResizedLengthChanged(UIMenuSelector* selector, int32 value);
+	static void OnLengthFractionChosen(UIMenuField* field, PMenuItem* item);
+	static void OnResizedFractionChosen(UIMenuField* field, PMenuItem* item);
+	static void OnResizeModeChosen(UIMenuField* field, PMenuItem* item);
+	static void OnMagnetChosen(UIMenuField* field, PMenuItem* item);
+	static void OnTransposeModeChosen(UIMenuField* field, PMenuItem* item);
+	static void RhythmGeneratorMenuSelected(UIMenuField* field, PMenuItem* item);
+
+private:
+	void _BuildPropertiesPage();
+	void _BuildActionsPage();
+	void _BuildGeneratorPage();
+	void _VariationSelectionChanged();
+	void _RetireChildren(UIElement* page);
+	void _Broadcast();
+	void _ContentsChanged(bool includeSelf);
+	void _Reopen();
+	bool _HandleEvent(PMessage* message);
+	bool _HandleClipboard(PMessage* message);
+	bool _HandlePlacement(PMessage* message);
+	bool _HandleConversion(PMessage* message);
+	bool _HandleGenerator(PMessage* message, bool* passOn);
+	bool _HandleProperty(PMessage* message, bool* passOn);
+	bool _HandleVariation(PMessage* message, bool* passOn);
+	// The active view's span: the song editor's unit, else the whole song.
+	bool _ActiveView(int32* start, int32* end);
+
+	PhraseClipboard fClipboard;
+	int32 fPosition;
+	PhraseEditorElement* fEditor;
+	LaneTracks fLane;
+	// Compared with the song's placements only.
+	const PlacedPhrase* fPhrase;
+	int32 fTrackID;
+	UIElement* fProperties;
+	UIElement* fActions;
+	UIElement* fGenerator;
+	ProcessorListPanel fVariations;
+	std::unique_ptr<PlacedPhrase> fWorking;
+	const PlacedPhrase* fCopied;
+	PhraseEditorElement* fPreview;
+	UIMenuField* fRhythmField;
+	UIButton* fSaveButton;
+	int32 fGeneratorPosition;
+	int32 fMapping;
+	int32 fReplaceChords;
+	UIMenuField* fMappingField;
+	UITextControl* fNameField;
+};

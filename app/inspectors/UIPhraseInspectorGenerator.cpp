@@ -1,0 +1,377 @@
+// The phrase inspector's generator page, its variations list and the messages of both.
+#include "UIPhraseInspector.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/controls/EditorServices.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PColor.h"
+#include "framework/PMenu.h"
+#include "framework/PMessage.h"
+#include "generators/PhraseDB.h"
+#include "generators/PseudoGenerators.h"
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "phrases/PlacementServices.h"
+#include "phrases/TickGrid.h"
+#include "ui/containers/UIListItem.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIString.h"
+#include "ui/core/UIBorder.h"
+#include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
+
+#include "GeneratorCommands.h"
+#include "GeneratorPanels.h"
+#include "GeneratorRowMessages.h"
+#include "InspectorHost.h"
+#include "ParameterListMessages.h"
+#include "ParameterLists.h"
+#include "ProcessorCommands.h"
+#include "RhythmEditorPanel.h"
+
+namespace {
+
+constexpr uint32 kLabelColour = 0x00DEAA00;
+
+UIBorder* GeneratorSeparator()
+{
+	PColor lines[12];
+	for (PColor& line : lines)
+		line = PColor(0, 0, 0, 0);
+	lines[5] = PColor(0x80000000);
+	lines[6] = PColor(0x80FFFFFF);
+	auto* border = new UIBorder(PRect(0, 0, 100, 12), "rgensend", 12, 0, lines, 0, 0, nullptr);
+	border->SetSizing(280, 280, 12, 12, 0, 0);
+	return border;
+}
+
+UIElement* Row()
+{
+	return new UIElement(1, nullptr, 0, 0);
+}
+
+}  // namespace
+
+void UIPhraseInspector::_BuildGeneratorPage()
+{
+	fPreview = nullptr;
+	fRhythmField = nullptr;
+	fSaveButton = nullptr;
+	_RetireChildren(fGenerator);
+	const char* refusal = nullptr;
+	PlacedPhrase* placement = nullptr;
+	uint32 flags = 0;
+	int32 trackKind = kTrackKindNone;
+	{
+		SongEdit edit;
+		std::vector<PlacedPhrase*> selected;
+		if (edit.IsLocked())
+			CollectSelectedPlacements(edit.Song(), &selected);
+		if (selected.size() > 1) {
+			fGenerator->AddChild(new UIString(
+				"Multiple phrases selected.\nSelect a phrase generator to edit its properties",
+				nullptr, kLabelColour));
+			auto* regenerate = new UIButton(PRect(0, 0, 0, 0), "regenallp",
+				"Regenerate All Selected Generators", nullptr, nullptr);
+			PMessage message('ReGp');
+			regenerate->SetMessage(&message);
+			regenerate->SetSizing(10, 300, 10, 50, -2, 0);
+			regenerate->SetHelpText("Regenerate all phrase generators in multiple selection");
+			fGenerator->AddChild(regenerate);
+			return;
+		}
+		if (selected.empty())
+			refusal = "No phrase selected.\nSelect a phrase generator to edit its properties.";
+		else if (!selected[0]->GetPhrase()->IsGenerator())
+			refusal = "Selected phrase is not a generator.\nSelect a phrase generator to edit its "
+					  "properties.";
+		else if (selected[0]->GetLinkedOriginal() != nullptr)
+			refusal = "Selected phrase is a ghost.\nSelect the original phrase to edit its "
+					  "properties.";
+		else {
+			placement = selected[0];
+			flags = placement->GetPhrase()->Flags();
+			if (Track* track = LiveTrackOf(edit.Song(), placement))
+				trackKind = track->Kind();
+		}
+	}
+	if (refusal != nullptr) {
+		fGenerator->AddChild(new UIString(refusal, nullptr, kLabelColour));
+		return;
+	}
+	if (placement != fCopied || fWorking == nullptr) {
+		fWorking = MakeWorkingCopy(placement);
+		fCopied = placement;
+		if (fWorking == nullptr)
+			return;
+	}
+	ResolveWorkingCopy(fWorking.get(), placement, fGeneratorPosition);
+	bool manual = false;
+	if ((flags & kPhraseHasRhythmGenerator) != 0) {
+		fRhythmField = new UIMenuField(PRect(0, 0, 0, 0), "rgens", "Rhythm Generator:", "Select",
+			-1, nullptr, 3, &UIPhraseInspector::RhythmGeneratorMenuSelected);
+		fRhythmField->SetSizing(10, 300, 10, 50, -2, 0);
+		const Modificator* rhythm = fWorking->GetPhrase()->GetRhythmGenerator();
+		const char* rhythmName = rhythm != nullptr ? rhythm->GetName() : "";
+		BuildRhythmGeneratorMenu(fRhythmField->Menu(), rhythmName, "phrase", fWorking.get(),
+			nullptr, nullptr);
+		fRhythmField->UpdateLabelFromMarked();
+		fRhythmField->SetHelpText("Select rhythm generator or create a rhythm manually");
+		fGenerator->AddChild(fRhythmField);
+		manual = strcmp(rhythmName, kManualEditingGeneratorName) == 0;
+		BuildRhythmGeneratorParameterPanel(fGenerator, fWorking.get(), nullptr, nullptr);
+		fGenerator->AddChild(GeneratorSeparator());
+	}
+	const bool percussion = trackKind == kTrackKindPercussion;
+	if (!percussion) {
+		BuildGeneratorParameterPanel(fGenerator, fWorking.get(), nullptr, nullptr);
+		fPreview = new PhraseEditorElement(kPEOptionsInspectorNotes, kPEModeDisplay);
+		fPreview->SetMaxZoom(128);
+		fPreview->SetWidth(280);
+	} else {
+		fPreview = new PhraseEditorElement(kPEOptionsInspectorRhythm, kPEModeDisplay);
+		fWorking->GetPhrase()->ReduceToRhythm();
+		fPreview->SetWidth(260);
+		fPreview->SetSnapTicks(64);
+		fPreview->SetGridTicks(64);
+	}
+	fPreview->SetName("phrase_preview");
+	fPreview->AddPhrase(fWorking.get());
+	fPreview->SetTimeRange(fWorking->GetPosition(),
+		fWorking->GetPosition() + SnapTickUp(fWorking->GetLength(), kInspectorBeat));
+	fPreview->SetMinVisibleNotes(12);
+	fPreview->UpdateNoteRange();
+	fPreview->SetHelpText("Phrase Preview");
+	fGenerator->AddChild(fPreview);
+
+	const bool fixedOutput = (flags & kPhraseFixedOutput) != 0;
+	const bool morpher = (flags & kPhraseMorpher) != 0;
+	PMessage message('ReGP');
+	message.AddPointer("phrase", placement);
+	message.AddPointer("renderedphrase", fWorking.get());
+	auto make = [&](const char* name, const char* label, uint32 what, const char* help) {
+		message.what = what;
+		auto* button = new UIButton(PRect(0, 0, 0, 0), name, label, &message, nullptr);
+		button->SetSizing(10, 300, 10, 50, -2, 0);
+		button->SetHelpText(help);
+		return button;
+	};
+	UIButton* regenerate = !fixedOutput && !manual
+		? make("regenp", "Regenerate!", 'ReGP', "Regenerate phrase")
+		: nullptr;
+	UIButton* preview = !morpher ? make("previewm", "Preview", 'PrVP',
+							"Preview phrase using the current track instrument.\nThe "
+							"chord at the edited phrase will be used.")
+								 : nullptr;
+	UIButton* edit = !percussion && !morpher
+		? make("editm", "Edit Manually", 'EdiM', "Edit phrase in the Phrase Editor")
+		: nullptr;
+	UIButton* apply = make("applyp", "Apply To Selection", 'AplP',
+		"Replace the selected phrases in the composition\nwith the edited phrase.");
+	fSaveButton = !morpher
+		? make("savep", "Save Phrase", 'SavP', "Save the edited phrase in the Phrase Database.")
+		: nullptr;
+	UIButton* parameters = !fixedOutput && !morpher
+		? make("applypp", "Apply Parameters Only To Selection", 'ApP2',
+			"Replace the selected phrases in the composition\nwith the edited phrase, but only "
+			"the parameters\nare copied, not the exact phrase.\nThe phrases in the composition "
+			"will be regenerated.")
+		: nullptr;
+	UIElement* spacer = new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 16, 16, -2, 0);
+	if (morpher) {
+		fGenerator->AddChild(Row()->AddChildren(regenerate, apply));
+	} else {
+		fGenerator->AddChild(Row()->AddChildren(regenerate, preview, edit));
+		fGenerator->AddChild(Row()->AddChildren(apply, fSaveButton));
+		if (parameters != nullptr)
+			fGenerator->AddChild(parameters);
+	}
+	fGenerator->AddChild(spacer);
+}
+
+void UIPhraseInspector::RhythmGeneratorMenuSelected(UIMenuField* field, PMenuItem* item)
+{
+	auto* inspector = dynamic_cast<UIPhraseInspector*>(field->UIElement::Target());
+	if (inspector == nullptr)
+		return;
+	PMessage choice('rhyt');
+	choice.AddInt32("selected_index", field->Menu()->IndexOf(item));
+	(void)inspector->PostMessage(&choice, false);
+}
+
+bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
+{
+	*passOn = true;
+	switch (message->what) {
+		case 'rhyt': {
+			*passOn = false;
+			PMenuItem* item = fRhythmField != nullptr
+				? fRhythmField->Menu()->ItemAt(message->GetInt32("selected_index"))
+				: nullptr;
+			if (item == nullptr || item->Message() == nullptr)
+				return true;
+			(void)ChooseRhythmGenerator(fPreview, item->Message()->GetString("name"));
+			if (IsOpen()) {
+				RefreshPages(fPosition, nullptr);
+				_Reopen();
+			}
+			return true;
+		}
+		case 'ReGP':
+			RegenerateGeneratorPreview(fPreview, false);
+			return true;
+		case 'ReGp':
+			RegenerateSelectedGenerators();
+			_ContentsChanged(true);
+			return true;
+		case 'AplP':
+		case 'ApP2': {
+			int32 beats = 0;
+			const bool applied =
+				ApplyWorkingCopy(fPreview != nullptr ? fPreview->PhraseAt(0) : nullptr,
+					message->what == 'ApP2', &beats);
+			(void)applied;
+			_ContentsChanged(true);
+			return true;
+		}
+		case 'SavP': {
+			if (message->GetPointer("renderedphrase") == nullptr || fPreview == nullptr)
+				return true;
+			char name[128] = "New Phrase";
+			if (Inspectors()->AskForName(fSaveButton, name, sizeof(name)))
+				(void)SaveWorkingCopyAsPreset(fPreview->PhraseAt(0), name);
+			return true;
+		}
+		case 'EdiM':
+			if (fPreview != nullptr && fPreview->PhraseAt(0) != nullptr) {
+				SongEdit edit;
+				Inspectors()->EditPhraseCopy(fPreview->PhraseAt(0));
+			}
+			return true;
+		case 'PrVP':
+			if (fPreview != nullptr
+				&& PreviewWorkingCopy(fPreview->PhraseAt(0), fGeneratorPosition)
+					== kPreviewNoInstrument)
+				Editor()->ShowColoredPopup("Current instrument not found. Please select a track.",
+					0xFFEE8888);
+			return true;
+		case 'prRh':
+			(void)PlayRhythmPreview(message);
+			return true;
+		default:
+			return HandleGeneratorRowMessage(message, fPreview);
+	}
+}
+
+void UIPhraseInspector::RefreshVariationsList()
+{
+	SongEdit edit;
+	PlacedPhrase* phrase = nullptr;
+	if (edit.IsLocked() && IsLivePlacement(edit.Song(), fPhrase))
+		phrase = const_cast<PlacedPhrase*>(fPhrase);
+	UIList* list = fVariations.list;
+	if (phrase == nullptr) {
+		list->RemoveAllItems();
+		UIListItem* row = list->AddString("* No phrase selected *");
+		if (row != nullptr)
+			row->SetEnabled(false);
+		SetProcessorButtons(fVariations, false, -1, false, false);
+		fVariations.add->Menu()->RemoveAllItems();
+		return;
+	}
+	fVariations.remove->Show();
+	PList variations;
+	for (int32 i = 0; i < phrase->CountVariations(); i++)
+		variations.AddItem(phrase->GetVariation(i));
+	FillVariationList(list, &variations, list->CurrentSelection(0), "phrase", phrase);
+	BuildVariationAddMenu(fVariations.add->Menu(), nullptr);
+	fVariations.add->SetEnabled(true);
+	_VariationSelectionChanged();
+}
+
+void UIPhraseInspector::_VariationSelectionChanged()
+{
+	void* data = nullptr;
+	const int32 row = SelectedProcessorRow(fVariations.list, &data);
+	SongEdit edit;
+	bool down = false, remove = false;
+	if (edit.IsLocked() && data != nullptr && IsLivePlacement(edit.Song(), fPhrase)) {
+		const auto* variation = static_cast<const Modificator*>(data);
+		const PlacedPhrase* phrase = fPhrase;
+		const int32 index = phrase->IndexOfVariation(variation);
+		if (index >= 0) {
+			down = index < phrase->CountVariations() - 1;
+			remove = (variation->fFlags & kModificatorNotRemovable) == 0;
+		}
+	}
+	SetProcessorButtons(fVariations, row >= 0, row, down, remove);
+}
+
+void UIPhraseInspector::OnVariationListSelection(UIList* list, int32, int32)
+{
+	if (auto* inspector = dynamic_cast<UIPhraseInspector*>(list->UIElement::Target()))
+		inspector->_VariationSelectionChanged();
+}
+
+bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
+{
+	*passOn = false;
+	void* data = nullptr;
+	switch (message->what) {
+		case 'TCon':
+			(void)SelectedProcessorRow(fVariations.list, &data);
+			if (AddPhraseVariation(fPhrase, message->GetString("name"),
+					static_cast<const Modificator*>(data))) {
+				_VariationSelectionChanged();
+				_ContentsChanged(true);
+			}
+			return true;
+		case 'MUTV':
+		case 'MDTV':
+		case 'ReTV': {
+			if (fPhrase == nullptr) {
+				*passOn = true;
+				return true;
+			}
+			if (SelectedProcessorRow(fVariations.list, &data) < 0 || data == nullptr)
+				return true;
+			const auto* variation = static_cast<const Modificator*>(data);
+			const bool done = message->what == 'ReTV'
+				? RemovePhraseVariation(fPhrase, variation)
+				: MovePhraseVariation(fPhrase, variation, message->what == 'MUTV');
+			if (done)
+				_ContentsChanged(true);
+			return true;
+		}
+		default: {
+			if (message->what != 'pc!!' && message->what != 'pcte' && message->what != 'pcS!'
+				&& message->what != 'pctc' && message->what != 'pctm')
+				return false;
+			ListMessageOutcome outcome;
+			{
+				SongEdit edit;
+				PlacedPhrase* phrase = edit.IsLocked() && IsLivePlacement(edit.Song(), fPhrase)
+					? const_cast<PlacedPhrase*>(fPhrase)
+					: nullptr;
+				if (phrase == nullptr) {
+					*passOn = message->what != 'pcS!';
+					return true;
+				}
+				outcome = HandlePhraseVariationMessage(message, phrase);
+			}
+			if (outcome.structureChangedToAll)
+				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+			if (outcome.structureChangedToOthers)
+				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+			if (outcome.trackContentsChanged)
+				_ContentsChanged(false);
+			return true;
+		}
+	}
+}

@@ -1,0 +1,397 @@
+// The track inspector: construction, the actions page, events and the dispatch of its codes.
+#include "UITrackInspector.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/UISliderControl.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PMenu.h"
+#include "framework/PMessage.h"
+#include "music/Instrument.h"
+#include "phrases/MIDIController.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UICheckBox.h"
+#include "ui/controls/UIMenuField.h"
+#include "ui/core/UIElement.h"
+
+#include "InspectorHost.h"
+#include "InspectorModel.h"
+#include "ParameterListMessages.h"
+#include "PlacementCommands.h"
+#include "ProcessorCommands.h"
+#include "TrackCommands.h"
+
+namespace {
+
+const char* const kHelpText =
+	"Edit track properties, controllers and variations.\n\nTrack variations are applied as the "
+	"last step during \nrendering, so first the variations added to individual \nphrases are "
+	"applied.";
+const char* const kProcessorListHelp =
+	"Add various processors (controllers and variations)\nto the track. The processing is "
+	"non-destructive.\nThe processing order is important (top to bottom).";
+const char* const kProcessorAddHelp =
+	"Select the controllers or variations to add\nto the track. Processing is non-destructive.";
+
+struct ActionEntry {
+	const char* label;
+	uint32 what;
+	const char* help;
+};
+
+// The ID of the track the pointer names (compared with the song's tracks only), -1 for none.
+int32 TrackIDOfPointer(const void* pointer)
+{
+	SongEdit edit;
+	for (int32 i = 0; edit.IsLocked() && pointer != nullptr && i < edit.Song()->CountTracks();
+		 i++) {
+		if (edit.Song()->TrackAt(i) == pointer)
+			return edit.Song()->TrackAt(i)->ID();
+	}
+	return -1;
+}
+
+// The active view's range: the song editor's unit, else the whole song.
+bool ActiveViewRange(int32* start, int32* end)
+{
+	SongEdit edit;
+	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+		return false;
+	const StructureUnit* unit = Editor()->ActiveStructureUnit();
+	const StructureUnit* shown = IsLiveUnit(edit.Song(), unit) ? unit : edit.Song()->RootUnit();
+	*start = shown->fStart;
+	*end = shown->fStart + shown->fLength;
+	return true;
+}
+
+}  // namespace
+
+UITrackInspector::UITrackInspector(Context* parent) :
+	InspectorBase(parent, "Track", 1),
+	fTrackID(-1),
+	fProperties(nullptr),
+	fActions(nullptr),
+	fMoveUp(nullptr),
+	fMoveDown(nullptr),
+	fRemoveTrack(nullptr),
+	fFillChords(nullptr),
+	fFillClicks(nullptr),
+	fImportAudio(nullptr),
+	fChangeMagnet(nullptr),
+	fMagnetField(nullptr),
+	fNameField(nullptr),
+	fMuteBox(nullptr),
+	fSoloBox(nullptr),
+	fHintsField(nullptr),
+	fNoteField(nullptr),
+	fColourSlider(nullptr),
+	fInstrument(nullptr),
+	fChannelField(nullptr),
+	fControllerSetField(nullptr)
+{
+	SetTitle("Track");
+	fProperties = new UIElement(2, nullptr, 0, 0);
+	AddPropertiesPage(fProperties);
+	_BuildActionsPage();
+	AddActionsPage(fActions);
+	BuildProcessorListPanel(&fVariations,
+		{"Track Variations:", kProcessorListHelp, kProcessorAddHelp, 'ReTV', 'MUTV', 'MDTV'},
+		&UITrackInspector::OnVariationListSelection);
+	AddPage("Variations", kInspectorVariationsPage, nullptr, nullptr, fVariations.root);
+	BuildProcessorListPanel(&fControllers,
+		{"Track MIDI Controllers:", kProcessorListHelp, kProcessorAddHelp, 'ReTC', 'MUTC', 'MDTC'},
+		&UITrackInspector::OnControllerListSelection);
+	AddPage("Controllers", kInspectorControllersPage, nullptr, nullptr, fControllers.root);
+	AddHelpPage(kHelpText);
+	SubscribeEvent("TrackPropertiesChanged", nullptr, nullptr);
+	SubscribeEvent("TrackSelectionChanged", nullptr, nullptr);
+	SubscribeEvent("SongStructureChanged", nullptr, nullptr);
+	SubscribeEvent("SongChanged", nullptr, nullptr);
+	RegisterEvent("TrackPropertiesChanged");
+	RegisterEvent("TrackSelectionChanged");
+}
+
+UITrackInspector::~UITrackInspector()
+{
+	for (int32 i = 0; i < fRetired.CountItems(); i++)
+		delete static_cast<UIElement*>(fRetired.ItemAt(i));
+}
+
+void UITrackInspector::_BuildActionsPage()
+{
+	fActions = new UIElement(2, nullptr, 0, 0);
+	char fill[160];
+	const Phrase* browser = SelectedBrowserPhraseOnly();
+	snprintf(fill, sizeof(fill), "Fill With '%s'",
+		browser != nullptr ? browser->Name() : "Chord Generator");
+	const ActionEntry entries[] = {
+		{"Add MIDI Track  (A)", 'AdTr', "Insert a new track into the composition.\nShortcut: A"},
+		{"Add Audio Track  (U)", 'AdPc',
+			"Insert a new audio track into the composition.\nShortcut: U"},
+		{"Remove Track", 'ReTr', "Remove current track from composition"},
+		{fill, 'Fil!',
+			"Fill the track with the phrase chosen in the browser.\nOnly the active view is "
+			"filled, other parts of the track are not affected."},
+		{"Fill With Master Track Chords (H)", 'Fill',
+			"Fill the current track with chords from the master track.\nPressing 'A', then 'H' "
+			"will instantly create\na harmony track."},
+		{"Fill With Metronome Clicks (M)", 'FilM',
+			"Fill the current track with metronome clicks.\nPressing 'A', then 'M' will "
+			"instantly create\na metronome track.\nThe 'rhythm preview' instrument is set for "
+			"the track."},
+		{"Change Magnet For All Phrases", 'MagA',
+			"Change magnet state for all phrases (not just the selected phrases)\nin the track "
+			"according to the menu selection below."},
+		{nullptr, 0, nullptr},
+		{"Import Audio", 'AuIm',
+			"Import audio file (.AIFF or .WAV) to the beggining of the edited part.\nYou can "
+			"also import audio by right clicking inside the audio track\nand selecting 'Import "
+			"Audio' from the context popup."},
+		{"Zoom Out All Tracks (-)", 'Min!', "Sets the minimal height for all tracks."},
+		{"Zoom Out All Except Selection (*)", 'MinX',
+			"Sets the minimal height for all tracks except for the current selection, which is "
+			"zoomed in."},
+		{"Zoom All Tracks To Workspace (+)", 'Max!',
+			"Adjust the track heights so that all tracks fit on the workspace."},
+		{"Zoom In Selection To Workspace (/)", 'MaxX',
+			"Zoom in selected track to fit on the workspace."},
+		{"Move Up", 'MUTr', "Move up current track in the track list."},
+		{"Move Down", 'MDTr', "Move down current track in the track list."},
+	};
+	for (const ActionEntry& entry : entries) {
+		if (entry.label == nullptr) {
+			fMagnetField = new UIMenuField(PRect(0, 0, 0, 0), "magnetmode", "   To ", "Select", -1,
+				nullptr, 3, nullptr);
+			fMagnetField->SetSizing(10, 220, 10, 50, -2, 0);
+			fMagnetField->Menu()->AddItems(
+				"Deactivate|Activate (Minimize Note Distance From Previous Phrase)|Activate "
+				"(Approach Average Note Height Of Previous Phrase)|Activate (Highest Note Follows "
+				"Envelope)|Activate (Average Note Height Follows Envelope)");
+			fMagnetField->Menu()->ItemAt(0)->SetMarked(true);
+			fMagnetField->UpdateLabelFromMarked();
+			fActions->AddChild(fMagnetField);
+			continue;
+		}
+		UIButton* button = CreateActionButton(entry.label, entry.what, 220);
+		button->SetHelpText(entry.help);
+		button->SetFlags(button->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+		fActions->AddChild(button);
+		switch (entry.what) {
+			case 'ReTr':
+				fRemoveTrack = button;
+				break;
+			case 'Fill':
+				fFillChords = button;
+				break;
+			case 'FilM':
+				fFillClicks = button;
+				break;
+			case 'MagA':
+				fChangeMagnet = button;
+				break;
+			case 'AuIm':
+				fImportAudio = button;
+				break;
+			case 'MUTr':
+				fMoveUp = button;
+				break;
+			case 'MDTr':
+				fMoveDown = button;
+				break;
+			default:
+				break;
+		}
+	}
+	fMoveUp->SetEnabled(false);
+	fMoveDown->SetEnabled(false);
+	UIElement* spacer = new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 10, 10, -2, 0);
+	fActions->AddChildren(spacer, AddCloseAfterSelectionOption());
+}
+
+void UITrackInspector::_EnableMoveButtons()
+{
+	int32 count = 0;
+	const int32 index = fTrackID >= 0 ? TrackIndex(fTrackID, &count) : -1;
+	fMoveUp->SetEnabled(index > 0);
+	fMoveDown->SetEnabled(index >= 0 && index < count - 1);
+}
+
+int32 UITrackInspector::TargetTrackID()
+{
+	SongEdit edit;
+	if (!edit.IsLocked())
+		return -1;
+	if (fTrackID >= 0)
+		return FindTrack(edit.Song(), fTrackID) != nullptr ? fTrackID : -1;
+	Track* armed = FirstArmedTrack(edit.Song());
+	return armed != nullptr ? armed->ID() : -1;
+}
+
+void UITrackInspector::_Publish(const char* event, const char* objectName, int32 trackID,
+	bool includeSelf)
+{
+	void* object = nullptr;
+	{
+		SongEdit edit;
+		if (edit.IsLocked())
+			object = FindTrack(edit.Song(), trackID);
+	}
+	PublishEvent(event, objectName, object, 0, nullptr, includeSelf);
+}
+
+void UITrackInspector::_Reopen()
+{
+	if (IsOpen())
+		Open(PanelWindow(), PPoint(0, 0), 25);
+}
+
+bool UITrackInspector::_HandleEvent(PMessage* message)
+{
+	const char* name = message->GetString("name");
+	if (name == nullptr)
+		return false;
+	// Another composition: a track ID of the old one names nothing in it.
+	if (strcmp(name, "SongChanged") == 0)
+		fTrackID = -1;
+	if (!IsOpen())
+		return false;
+	if (strcmp(name, "TrackPropertiesChanged") == 0 || strcmp(name, "TrackSelectionChanged") == 0) {
+		const int32 shown = TrackIDOfPointer(message->GetPointer("object"));
+		ShowTrack(shown >= 0 ? shown : TargetTrackID());
+		_Reopen();
+	} else if (strcmp(name, "SongStructureChanged") == 0) {
+		ShowTrack(TargetTrackID());
+		_Reopen();
+	}
+	return false;
+}
+
+bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
+{
+	*passOn = false;
+	int32 start = 0, end = 0;
+	switch (message->what) {
+		case 'open': {
+			int32 open = 0;
+			if (message->FindInt32("open_controller", &open) == P_OK) {
+				if (open == 1)
+					SelectPageByKind(kInspectorVariationsPage);
+				else if (open == 2)
+					SelectPageByKind(kInspectorControllersPage);
+			}
+			ShowTrack(TrackIDOfPointer(message->GetPointer("track")));
+			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
+				25);
+			return true;
+		}
+		case 'AuIm': {
+			const int32 target = TargetTrackID();
+			if (target >= 0 && ActiveViewRange(&start, &end)) {
+				Inspectors()->ImportAudioAt(target, start);
+				CloseIfOptionSet();
+			}
+			return true;
+		}
+		case 'Min!':
+		case 'MinX':
+		case 'Max!':
+		case 'MaxX':
+			Inspectors()->ZoomLanes(message->what, TargetTrackID());
+			CloseIfOptionSet();
+			*passOn = true;
+			return true;
+		case 'MUTr':
+		case 'MDTr':
+			if (MoveTrack(TargetTrackID(), message->what == 'MUTr')) {
+				_EnableMoveButtons();
+				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+				CloseIfOptionSet();
+			}
+			*passOn = true;
+			return true;
+		case 'Fil!':
+			if (ActiveViewRange(&start, &end)
+				&& FillTrackWithBrowserPhrase(TargetTrackID(), start, end)) {
+				PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+				CloseIfOptionSet();
+			}
+			*passOn = true;
+			return true;
+		case 'Fill':
+		case 'FilM':
+		case 'MagA': {
+			const int32 target = TargetTrackID();
+			bool done = false;
+			if (message->what == 'Fill')
+				done = FillTrackWithChords(target);
+			else if (message->what == 'FilM')
+				done = FillTrackWithClicks(target);
+			else {
+				PMenuItem* marked = fMagnetField->Menu()->FindMarked();
+				done = SetMagnetOfAllPhrases(target,
+					marked != nullptr ? fMagnetField->Menu()->IndexOf(marked) : 0);
+			}
+			if (done) {
+				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+				CloseIfOptionSet();
+			}
+			return true;
+		}
+		case 'AdTr': {
+			const int32 added =
+				AddMidiTrack(static_cast<const Instrument*>(message->GetPointer("instrument")));
+			if (added >= 0) {
+				CloseIfOptionSet();
+				_Publish("TrackSelectionChanged", nullptr, added, true);
+				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+			}
+			return true;
+		}
+		case 'AdPc': {
+			const int32 added = AddAudioTrack();
+			if (added >= 0) {
+				CloseIfOptionSet();
+				_Publish("TrackSelectionChanged", nullptr, added, false);
+				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+			}
+			return true;
+		}
+		case 'ReTr': {
+			const int32 target = TargetTrackID();
+			if (target < 0)
+				return true;
+			// The page lets go of the track before it goes.
+			if (target == fTrackID)
+				ShowTrack(-1);
+			bool removed = false;
+			const int32 next = RemoveTrack(target, &removed);
+			if (removed) {
+				_Publish("TrackSelectionChanged", nullptr, next, true);
+				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+				CloseIfOptionSet();
+			}
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+bool UITrackInspector::MessageReceived(PMessage* message)
+{
+	if (message == nullptr)
+		return false;
+	if (message->what == 'Evnt') {
+		(void)_HandleEvent(message);
+		return InspectorBase::MessageReceived(message);
+	}
+	bool passOn = false;
+	if (_HandleAction(message, &passOn) || _HandleProperty(message, &passOn)
+		|| _HandleProcessor(message, &passOn))
+		return passOn ? InspectorBase::MessageReceived(message) : true;
+	return InspectorBase::MessageReceived(message);
+}

@@ -1,0 +1,87 @@
+// The inspector "Track": one track's properties (name, colour, hints, mute and solo, instrument,
+// channel, controller set), the actions on the track list (add, remove, move, fill, magnet,
+// import audio, lane zoom) and the track's controller lanes and variations. It knows its track
+// by ID and shows nothing of a track that left the song.
+#pragma once
+
+#include "InspectorBase.h"
+#include "ProcessorListPanel.h"
+
+class UIButton;
+class UICheckBox;
+class UIInstrumentController;
+class UIMenuField;
+class UISliderControl;
+class Track;
+class UITextControl;
+
+// The context is "Track". Window looper thread; events arrive on the publisher's thread inside
+// the publication.
+class UITrackInspector : public InspectorBase {
+public:
+	explicit UITrackInspector(Context* parent);
+	~UITrackInspector() override;
+
+	bool MessageReceived(PMessage* message) override;
+
+	// Makes the track (by ID, -1 for none) current and rebuilds the pages for it; a track that
+	// is not in the song shows "No track selected".
+	void ShowTrack(int32 trackID);
+	int32 CurrentTrackID() const { return fTrackID; }
+	// The current track, else the first armed one; -1 for none.
+	int32 TargetTrackID();
+
+	UIElement* PropertiesPage() const { return fProperties; }
+	UIElement* ActionsPage() const { return fActions; }
+	const ProcessorListPanel& ControllersPanel() const { return fControllers; }
+	const ProcessorListPanel& VariationsPanel() const { return fVariations; }
+	UIButton* MoveUpButton() const { return fMoveUp; }
+	UIButton* MoveDownButton() const { return fMoveDown; }
+	UIMenuField* MagnetField() const { return fMagnetField; }
+
+	static void OnControllerListSelection(UIList* list, int32 code, int32 index);
+	static void OnVariationListSelection(UIList* list, int32 code, int32 index);
+	static void OnTrackHueChanged(UISliderControl* slider, int32 code, float value, int32 index);
+
+private:
+	void _BuildActionsPage();
+	void _EnableMoveButtons();
+	void _BuildPropertiesRows(int32 trackID);
+	void _RefreshLists(int32 trackID);
+	void _FillLists(Track* track);
+	void _ControllerSelectionChanged();
+	void _VariationSelectionChanged();
+	bool _HandleEvent(PMessage* message);
+	bool _HandleAction(PMessage* message, bool* passOn);
+	bool _HandleProperty(PMessage* message, bool* passOn);
+	bool _HandleProcessor(PMessage* message, bool* passOn);
+	void _Publish(const char* event, const char* objectName, int32 trackID, bool includeSelf);
+	void _Reopen();
+
+	int32 fTrackID;
+	UIElement* fProperties;
+	UIElement* fActions;
+	ProcessorListPanel fControllers;
+	ProcessorListPanel fVariations;
+	UIButton* fMoveUp;
+	UIButton* fMoveDown;
+	UIButton* fRemoveTrack;
+	UIButton* fFillChords;
+	UIButton* fFillClicks;
+	UIButton* fImportAudio;
+	UIButton* fChangeMagnet;
+	UIMenuField* fMagnetField;
+	// The properties page's controls of the last build; null when not built.
+	UITextControl* fNameField;
+	UICheckBox* fMuteBox;
+	UICheckBox* fSoloBox;
+	UIMenuField* fHintsField;
+	UIMenuField* fNoteField;
+	UISliderControl* fColourSlider;
+	UIInstrumentController* fInstrument;
+	UIMenuField* fChannelField;
+	UIMenuField* fControllerSetField;
+	// Elements a rebuild took off the page; deleted at the next rebuild (a callback of one may
+	// still be running when the page is rebuilt).
+	PList fRetired;
+};

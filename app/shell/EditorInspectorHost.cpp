@@ -1,0 +1,93 @@
+// The editor window's answers to the inspectors.
+#include "EditorInspectorHost.h"
+
+#include "app/songview/SongView.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "EditorWindow.h"
+
+int32 EditorInspectorHost::TimelinePosition()
+{
+	SongView* view = fEditor->GetSongView();
+	return view != nullptr ? view->TimelinePosition() : fEditor->Transport().cursorTick;
+}
+
+void EditorInspectorHost::SetTimelinePosition(int32 tick)
+{
+	fEditor->Transport().cursorTick = tick;
+	if (SongView* view = fEditor->GetSongView())
+		view->SetTimelinePosition(tick, false, false);
+}
+
+void EditorInspectorHost::SetTimelineRegion(int32 start, int32 end)
+{
+	EditorTransport& transport = fEditor->Transport();
+	transport.rangeActive = true;
+	transport.rangeStart = start;
+	transport.rangeEnd = end;
+	if (Context* root = fEditor->RootContext())
+		root->PublishEvent("TimelineRangeChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
+{
+	// The editor's list of selected phrases is refilled from the selection marks first.
+	if (fEditor->LockSong()) {
+		PList& list = fEditor->SelectedPlacements();
+		list.MakeEmpty();
+		Composition* song = fEditor->CurrentComposition();
+		for (int32 i = 0; song != nullptr && i < song->CountTracks(); i++) {
+			Track* track = song->TrackAt(i);
+			for (int32 j = 0; j < track->CountPhrases(); j++) {
+				PlacedPhrase* placement = track->PhraseAt(j);
+				if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+					list.AddItem(placement);
+			}
+		}
+		fEditor->UnlockSong();
+	}
+	PMessage data('data');
+	data.AddPointer("editor", editor);
+	if (Context* root = fEditor->RootContext())
+		root->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, &data, true);
+}
+
+void EditorInspectorHost::StartPlayback(bool selectionOnly)
+{
+	EditorTransport& transport = fEditor->Transport();
+	if (selectionOnly) {
+		transport.loop = false;
+		transport.selectionOnly = true;
+	}
+	fEditor->StartPlayback();
+}
+
+int32 EditorInspectorHost::SelectedTrackID()
+{
+	if (!fEditor->LockSong())
+		return -1;
+	int32 id = -1;
+	Composition* song = fEditor->CurrentComposition();
+	for (int32 i = 0; song != nullptr && i < song->CountTracks(); i++) {
+		if (song->TrackAt(i) == fEditor->SelectedTrack())
+			id = song->TrackAt(i)->ID();
+	}
+	fEditor->UnlockSong();
+	return id;
+}
+
+RTSongRenderer* EditorInspectorHost::SongPlayer()
+{
+	return fEditor->SongPlayer();
+}
+
+void EditorInspectorHost::SetLastComposer(const char* composer)
+{
+	if (composer != nullptr)
+		StrCopy(fEditor->Prefs().last_comp, composer, sizeof(fEditor->Prefs().last_comp));
+}

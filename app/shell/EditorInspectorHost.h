@@ -1,0 +1,26 @@
+// What the editor window answers the inspectors: the song view's cursor, the transport and the
+// timeline region it keeps, the selected track, the song player and the phrase selection
+// broadcast.
+#pragma once
+
+#include "app/inspectors/InspectorHost.h"
+
+class EditorWindow;
+
+// Installed by EditorWindow::Start after its pages are built; window looper thread.
+class EditorInspectorHost : public InspectorHost {
+public:
+	explicit EditorInspectorHost(EditorWindow* editor) : fEditor(editor) {}
+
+	int32 TimelinePosition() override;
+	void SetTimelinePosition(int32 tick) override;
+	void SetTimelineRegion(int32 start, int32 end) override;
+	void BroadcastPhraseSelection(PhraseEditorElement* editor) override;
+	void StartPlayback(bool selectionOnly) override;
+	int32 SelectedTrackID() override;
+	RTSongRenderer* SongPlayer() override;
+	void SetLastComposer(const char* composer) override;
+
+private:
+	EditorWindow* fEditor;
+};
