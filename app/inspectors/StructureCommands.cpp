@@ -122,9 +122,11 @@ bool RenameStructureUnit(StructureUnit* unit, const char* name)
 		// from within: neither can be the unit's new target.
 		if (found == unit || unit->FindDescendant(found) != nullptr || IsAncestorOf(found, unit))
 			return false;
-		if (found->IsReal())
-			snprintf(wanted, sizeof(wanted), "./%s", found->Name());
-		else
+		if (found->IsReal()) {
+			// A name that fills its field leaves no room for the reference's prefix.
+			if (snprintf(wanted, sizeof(wanted), "./%s", found->Name()) >= (int)sizeof(wanted))
+				return false;
+		} else
 			StrCopy(wanted, found->Name());
 	}
 

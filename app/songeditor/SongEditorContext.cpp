@@ -139,6 +139,7 @@ SongEditorContext::SongEditorContext(Context* parent) :
 	RegisterEvent(kNoteSelectionChanged);
 	RegisterEvent(kTimelinePositionChanged);
 	_MakeModeIcons();
+	fServices.FindInspectors();
 	SetSongViewServices(&fServices);
 	SetTimeDisplaysRefresh(RefreshTimeDisplays);
 }
@@ -216,6 +217,9 @@ bool SongEditorContext::MessageReceived(PMessage* message)
 		case kSongEditorInvalidate:
 			_Invalidate();
 			return true;
+		case kSongEditorBrowserButton:
+			_SetBrowserButton(message->GetString("objname"), message->GetInt32("state"));
+			return true;
 		case kSongEditorUpdateAndTell:
 			_Update();
 			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
@@ -266,19 +270,28 @@ bool SongEditorContext::_HandleEvent(PMessage* message)
 	} else if (strcmp(name, "PhraseSelected") == 0) {
 		_ReplaceSelectedPlacements(message);
 	} else if (strcmp(name, kBrowserClosed) == 0 || strcmp(name, kBrowserOpened) == 0) {
-		_SetBrowserButton(message->GetString("objname"), strcmp(name, kBrowserOpened) == 0);
+		PMessage button(kSongEditorBrowserButton);
+		if (const char* browser = message->GetString("objname"))
+			button.AddString("objname", browser);
+		button.AddInt32("state", strcmp(name, kBrowserOpened) == 0 ? 1 : 0);
+		_Later(&button);
 	}
 	return true;
 }
 
 void SongEditorContext::_Later(uint32 what)
 {
-	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
 	PMessage message(what);
-	if (window != nullptr && window->PostMessageTo(&message, this) == P_OK)
+	_Later(&message);
+}
+
+void SongEditorContext::_Later(PMessage* message)
+{
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	if (window != nullptr && window->PostMessageTo(message, this) == P_OK)
 		return;
 	// No window to wait for (or it has stopped): at once.
-	(void)MessageReceived(&message);
+	(void)MessageReceived(message);
 }
 
 void SongEditorContext::_StructureChanged()

@@ -44,6 +44,7 @@ constexpr uint32 kOpenCloseBrowser = FourCC('O', 'p', 'C', 'l');
 constexpr uint32 kSongEditorRebuild = FourCC('R', 'b', 'l', 'd');
 constexpr uint32 kSongEditorStructureChanged = FourCC('S', 'C', 'h', 'g');
 constexpr uint32 kSongEditorInvalidate = FourCC('I', 'n', 'v', 'l');
+constexpr uint32 kSongEditorBrowserButton = FourCC('B', 'r', 'B', 't');  // "objname", "state"
 
 constexpr const char* kSongEditorContextName = "songeditor";
 
@@ -140,6 +141,7 @@ private:
 	bool _HandleEvent(PMessage* message);
 	// Posts the code to the editor window's looper for this context (at once without a window).
 	void _Later(uint32 what);
+	void _Later(PMessage* message);
 	void _OpenBrowser(int32 browser, PMessage* message);
 	void _SetBrowserButton(const char* name, int32 value);
 	void _File(PMessage* message);

@@ -27,9 +27,15 @@ void SongEditorServices::ResetShownUnit()
 	fContext->SetComposition(composition, false);
 }
 
+void SongEditorServices::FindInspectors()
+{
+	fTimeline = TimelineInspector();
+	fTransport = TransportInspector();
+}
+
 int32 SongEditorServices::TimeFormat(bool primary)
 {
-	UITimelineInspector* timeline = TimelineInspector();
+	UITimelineInspector* timeline = fTimeline;
 	if (timeline == nullptr)
 		return primary ? kDefaultPrimaryTimeFormat : kDefaultSecondaryTimeFormat;
 	return primary ? timeline->PrimaryFormat() : timeline->SecondaryFormat();
@@ -37,7 +43,7 @@ int32 SongEditorServices::TimeFormat(bool primary)
 
 bool SongEditorServices::TimelineRegion(int32* start, int32* end)
 {
-	UITimelineInspector* timeline = TimelineInspector();
+	UITimelineInspector* timeline = fTimeline;
 	if (timeline == nullptr || !timeline->IsRegionEnabled())
 		return false;
 	*start = timeline->RegionStart();
@@ -52,5 +58,5 @@ void SongEditorServices::FormatTimecode(char* text, size_t size, int32 tick, int
 
 Context* SongEditorServices::TransportContext()
 {
-	return TransportInspector();
+	return fTransport;
 }

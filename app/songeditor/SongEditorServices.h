@@ -6,11 +6,19 @@
 #include "app/songview/SongViewServices.h"
 
 class SongEditorContext;
+class UITimelineInspector;
+class UITransportInspector;
 
 // Installed by the song editor context for its lifetime; any thread.
 class SongEditorServices : public SongViewServices {
 public:
 	explicit SongEditorServices(SongEditorContext* context) : fContext(context) {}
+
+	// The timeline and transport inspectors, looked up once: the view asks for them while it
+	// paints, inside the window's hierarchy lock, where the context registry's lock is not taken
+	// (a publication holds it while its subscribers take the hierarchy lock). They outlive the
+	// song editor's view.
+	void FindInspectors();
 
 	StructureUnit* ShownUnit(Composition* composition) override;
 	void ResetShownUnit() override;
@@ -21,4 +29,6 @@ public:
 
 private:
 	SongEditorContext* fContext;
+	UITimelineInspector* fTimeline = nullptr;
+	UITransportInspector* fTransport = nullptr;
 };

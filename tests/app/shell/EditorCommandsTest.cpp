@@ -608,9 +608,11 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	EXPECT_EQ(tracks(), tracksBefore + 1);
 	for (int32 i = 0; i < 2; i++)
 		contexts[i]->SetHandler(handlers[i]);
-	// Space started, Enter and Esc stopped.
+	// Space started, Enter and Esc stopped; the play cursor's thread may tell of that stop once
+	// more when it sees it.
 	EXPECT_EQ(started.load(), 1);
-	EXPECT_EQ(stopped.load(), 2);
+	EXPECT_GE(stopped.load(), 2);
+	EXPECT_LE(stopped.load(), 3);
 	delete listener;
 	sInspectors = nullptr;
 }
