@@ -18,6 +18,8 @@ class Modificator;
 class PBitmap;
 class PList;
 class PLocker;
+class Phrase;
+class PlacedPhrase;
 class PPreferenceFile;
 class PhraseEditorElement;
 class StructureUnit;
@@ -212,6 +214,24 @@ public:
 	// deleted: a recording it started ends without calling it back. Window looper thread.
 	virtual void ForgetMidiRecorder(void* instance) { (void)instance; }
 
+	// #pragma mark - what the browser panels ask
+
+	// The song view's timeline position, in ticks.
+	virtual int32 TimelineTick() { return 0; }
+	// The placed phrases selected in the open composition, in selection order. Read under the
+	// song lock; the pointers are not kept past it.
+	virtual int32 CountSelectedPlacements() { return 0; }
+	virtual PlacedPhrase* SelectedPlacementAt(int32 index)
+	{
+		(void)index;
+		return nullptr;
+	}
+	// Shows the main page whose tab has that label ("Phrase Editor", "Progression Editor").
+	virtual void ShowPage(const char* label) { (void)label; }
+	// Loads a copy of a phrase of the phrase database into the phrase editor.
+	virtual void EditDatabasePhrase(const Phrase* phrase) { (void)phrase; }
+	// The phrase editor's preview-instrument menu is built again (the instruments changed).
+	virtual void FillPreviewInstrumentMenu() {}
 	// The chord palette's: the MIDI input whose chords it takes while open (null: none).
 	virtual MidiDevices* MidiInput() { return nullptr; }
 	// A song position in the format the Timeline shows; false leaves the text to the caller.

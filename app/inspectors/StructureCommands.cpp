@@ -123,9 +123,10 @@ bool RenameStructureUnit(StructureUnit* unit, const char* name)
 		if (found == unit || unit->FindDescendant(found) != nullptr || IsAncestorOf(found, unit))
 			return false;
 		if (found->IsReal()) {
-			// A name that fills its field leaves no room for the reference's prefix.
-			if (snprintf(wanted, sizeof(wanted), "./%s", found->Name()) >= (int)sizeof(wanted))
+			// A reference longer than a unit's name could hold would name another unit.
+			if (strlen(found->Name()) + 3 > sizeof(wanted))
 				return false;
+			snprintf(wanted, sizeof(wanted), "./%.*s", (int)sizeof(wanted) - 3, found->Name());
 		} else
 			StrCopy(wanted, found->Name());
 	}

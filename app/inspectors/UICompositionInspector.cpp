@@ -133,10 +133,13 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 	return InspectorBase::MessageReceived(message);
 }
 
-InspectorSet::InspectorSet(Context* root) :
-	fInspectors{new UICompositionInspector(root), new UIMasterTrackInspector(root),
-		new UIStructureInspector(root), new UITrackInspector(root), new UIPhraseInspector(root)}
+InspectorSet::InspectorSet(Context* root)
 {
+	fInspectors[0] = new UICompositionInspector(root);
+	fInspectors[1] = new UIMasterTrackInspector(root);
+	fInspectors[2] = new UIStructureInspector(root);
+	fInspectors[3] = new UITrackInspector(root);
+	fInspectors[4] = new UIPhraseInspector(root);
 }
 
 InspectorSet::~InspectorSet()

@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "composition/Composition.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "playback/AudioRenderer.h"
-#include "playback/SoundFontManager.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIWindow.h"
 
@@ -43,20 +41,6 @@ void Reopen(EditorWindow* editor, bool tellFailure)
 		snprintf(text, sizeof(text), AudioRenderer::kDeviceErrorFormat, prefs.audiodevice);
 		UIAlert* alert = new UIAlert("Audio Error", text, kAlertIconWarning, "OK");
 		(void)alert->Go(editor->Window());
-	}
-}
-
-// The synthesizer follows the engine's rate; audio phrases are timed again.
-void FollowSampleRate(EditorWindow* editor)
-{
-	AudioRenderer* engine = editor->AudioEngine();
-	SoundFontManager* synth = SoundFontManager::Instance();
-	if (synth->SampleRate() != engine->SampleRate())
-		(void)synth->SetSampleRate(engine->SampleRate());
-	if (editor->LockSong()) {
-		if (editor->CurrentComposition() != nullptr)
-			(void)editor->CurrentComposition()->UpdateAudioPhraseTempo();
-		editor->UnlockSong();
 	}
 }
 
@@ -116,8 +100,6 @@ bool App::HandleAudioMessage(PMessage* message)
 		case kAudioSampleRateNotice:
 			engine->ResetAsio(0, 0);
 			prefs.samplerate = prefs.millisecs = 0;
-			if (message->what == kAudioSampleRateNotice)
-				FollowSampleRate(editor);
 			break;
 		case kSampleRateRequest:
 		case kBufferLengthRequest:
@@ -129,9 +111,10 @@ bool App::HandleAudioMessage(PMessage* message)
 				Reopen(editor, false);
 			else
 				engine->ResetAsio(prefs.samplerate, prefs.millisecs);
-			FollowSampleRate(editor);
 			break;
 	}
+	// Every change above may have moved the engine's rate.
+	editor->FollowEngineSampleRate();
 	editor->UpdateSoundStatus();
 	return true;
 }

@@ -13,13 +13,12 @@
 
 int32 EditorInspectorHost::TimelinePosition()
 {
-	SongView* view = fEditor->GetSongView();
-	return view != nullptr ? view->TimelinePosition() : fEditor->Transport().cursorTick;
+	return fEditor->PlayCursorTick();
 }
 
 void EditorInspectorHost::SetTimelinePosition(int32 tick)
 {
-	fEditor->Transport().cursorTick = tick;
+	// The play cursor is the song view's.
 	if (SongView* view = fEditor->GetSongView())
 		view->SetTimelinePosition(tick, false, false);
 }

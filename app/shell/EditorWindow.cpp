@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/browser/BrowserPanels.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/inspectors/InspectedView.h"
 #include "app/inspectors/UICompositionInspector.h"
@@ -181,6 +182,12 @@ EditorWindow::~EditorWindow()
 	}
 	// The inspectors let go of the view before the window deletes it.
 	SetInspectedSongView(nullptr);
+
+	// The browsers go while the window and the engine still run: their previews leave the
+	// engine, and no handler of theirs runs meanwhile.
+	if (fRootContext != nullptr)
+		DeleteBrowserPanels(fRootContext.get(), fWindow);
+
 	// Nothing plays or listens any more before the threads that read the composition stop.
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
 	if (fMidi != nullptr) {

@@ -68,10 +68,10 @@ extern const char* const kEditorPageLabels[kPageCount];
 // recovery): the quit then asks.
 constexpr int32 kNoSavedVersion = -2;
 
-// What the song view, the transport, timeline and metronome inspectors hold of the transport;
-// the editor keeps it until they exist and reads it at every play start. Window looper thread.
+// What the transport, timeline and metronome inspectors hold of the transport; the editor keeps
+// it until they exist and reads it at every play start (the play cursor is the song view's).
+// Window looper thread.
 struct EditorTransport {
-	int32 cursorTick = 0;        // the song view's play cursor
 	bool loop = false;           // the transport's loop switch
 	bool selectionOnly = false;  // the transport's selection-only switch
 	bool rangeActive = false;    // the timeline inspector's range switch
@@ -126,6 +126,9 @@ public:
 	void ReadUISettings(PPreferenceFile* settings);
 	// The four preview instruments, chord, scale, rhythm and bass.
 	void LoadPreviewInstruments();
+	// After the audio device opened or changed: the tempo maps, the synthesizer and the audio
+	// phrases follow the engine's sample rate.
+	void FollowEngineSampleRate();
 	// Opens (or recovers) the composition, builds the pages, starts the audio device and greets
 	// the user. skipRecovery (Ctrl held or --no-recovery) opens a new composition instead of the
 	// crashed or last one. 0.
@@ -232,6 +235,22 @@ public:
 	int32 CountBrowserPanels(bool left) const;
 	EditorPanel* BrowserPanelAt(bool left, int32 index) const;
 
+	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
+
+	// The song editor's browser buttons ('db!S', 'db!C', 'db!p', 'db!P', 'db!V', 'db!I' with
+	// "buttons") open and close their browsers; 'Expr' edits an expression list. True when the
+	// message was one of them.
+	bool HandleBrowserMessage(PMessage* message);
+	void ShowPage(const char* label) override;
+	// The song view's timeline position; 0 before the pages are built.
+	int32 TimelineTick() override;
+	// The placed phrases marked selected in the composition, in track order; under the song lock.
+	int32 CountSelectedPlacements() override;
+	PlacedPhrase* SelectedPlacementAt(int32 index) override;
+	// The phrase editor is given a copy of the database's phrase, which belongs to no
+	// placement; its undo list starts again with it.
+	void EditDatabasePhrase(const Phrase* phrase) override;
+
 	// #pragma mark - composition files (EditorWindowFile.cpp)
 
 	// Installs a replacement composition (taking it over): the song lock is held on entry and
@@ -258,6 +277,9 @@ public:
 	void StopPlayback() override;
 	bool IsPlaying() override;
 	void StopPlayerIfPlaying();
+	// The song view's play cursor, where playback starts; 0 without the view.
+	int32 PlayCursorTick() const;
+	void MovePlayCursor(int32 tick);
 	// A program change on its channel for every MIDI track of the composition.
 	void SendMidiProgramChanges(Composition* composition) override;
 	void RefreshInstrumentMenus();
@@ -323,7 +345,7 @@ public:
 	void SetPhraseEditorPreviewTarget(int32 target) { fPreviewTarget = target; }
 	// The instrument the phrase editor plays, and its channel when channel is given.
 	Instrument* PhraseEditorInstrument(uint8* channel);
-	void FillPreviewInstrumentMenu();
+	void FillPreviewInstrumentMenu() override;
 	void SetShowInputNotes(bool on);
 	void UpdateShowInputNotes(bool allowed) override;
 	bool ShowsInputNotes() const { return fShowInputNotes; }
@@ -375,6 +397,7 @@ private:
 
 	void _PlaceWindow();
 	void _OpenAudioDevice();
+	void _OpenChosenAudioDevice();
 	void _LoadSoundFonts();
 	void _OpenComposition(bool skipRecovery);
 	void _RecoverSession(const char* path);
@@ -385,9 +408,6 @@ private:
 	// context, and the song editor's page.
 	void _CreateSongEditor();
 	UIElement* _BuildSongEditorPage();
-	// The play cursor the transport starts from and steps back.
-	int32 _CursorTick() const;
-	void _SetCursorTick(int32 tick);
 	UIElement* _BuildStatusLine();
 	void _ShowStartNotice(bool ctrlHeld);
 	void _DecodePreviewImage();
@@ -430,6 +450,10 @@ private:
 	void _BuildProgressionEditorPage();
 	// The palette's deliveries and the requests to open it on a section; true when handled.
 	bool _HandleChordPaletteMessage(PMessage* message);
+	// A browser's drag message dropped at its "drop_point" outside the song view: an enabled
+	// chord, scale or instrument chooser there takes its own kind (an instrument with a history
+	// step), anything else goes to the context the element under the point reports to.
+	bool _HandleBrowserDrop(PMessage* message);
 	void _OpenChordPaletteOnSection(PMessage* message);
 	void _ChordPaletteFollowsPage(int32 index);
 	void _LoadChordPaletteSettings();

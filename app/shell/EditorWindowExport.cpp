@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
@@ -257,14 +258,19 @@ void EditorWindow::_ImportedComposition(PMessage* message)
 	if (imported == nullptr || imported == fComposition) {
 		SendMidiProgramChanges(fComposition);
 		UnlockSong();
+		// The import may have changed the tracks of the open composition.
+		if (fSongView != nullptr)
+			fSongView->Rebuild();
 		if (fTabGroup != nullptr)
 			fTabGroup->SelectTab(fTabGroup->IndexOfTab(kEditorPageLabels[kPageComposition]));
 		FillPreviewInstrumentMenu();
 		return;
 	}
+	// The page is shown once the song lock is released: its drawing takes the window's
+	// hierarchy lock before the song lock.
+	InstallComposition(imported);
 	if (fTabGroup != nullptr)
 		fTabGroup->SelectTab(fTabGroup->IndexOfTab(kEditorPageLabels[kPageComposition]));
-	InstallComposition(imported);
 	// The import is an edit of the document the user has open: the history keeps it.
 	AddHistory("MIDI file imported");
 }

@@ -106,7 +106,7 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 	(void)(editor->_HandleNoticeMessage(message) || editor->_HandleFileMessage(message)
 		|| editor->_HandleHistoryMessage(message) || editor->_HandleTransportMessage(message)
 		|| editor->_HandleExportMessage(message) || editor->_HandleServiceMessage(message)
-		|| editor->_HandleChordPaletteMessage(message));
+		|| editor->_HandleChordPaletteMessage(message) || editor->HandleBrowserMessage(message));
 	return true;
 }
 

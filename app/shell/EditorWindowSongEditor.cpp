@@ -68,15 +68,3 @@ void EditorWindow::SetIntSetting(const char* key, int32 value)
 		return;
 	}
 }
-
-int32 EditorWindow::_CursorTick() const
-{
-	return fSongView != nullptr ? fSongView->TimelinePosition() : fTransport.cursorTick;
-}
-
-void EditorWindow::_SetCursorTick(int32 tick)
-{
-	fTransport.cursorTick = tick;
-	if (fSongView != nullptr)
-		fSongView->SetTimelinePosition(tick, false, false);
-}

@@ -7,9 +7,11 @@
 #include <ctime>
 #include <string>
 
+#include "app/browser/BrowserPanels.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
+#include "composition/CompositionServices.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -111,6 +113,12 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 
 void EditorWindow::_OpenAudioDevice()
 {
+	_OpenChosenAudioDevice();
+	FollowEngineSampleRate();
+}
+
+void EditorWindow::_OpenChosenAudioDevice()
+{
 	fAudio->SetMasterGain(fPrefs.master_gain);
 	if (fPrefs.hostapi[0] != '\0') {
 		if (fAudio->OpenDevice(fPrefs.hostapi, fPrefs.audiodevice, fPrefs.samplerate,
@@ -130,6 +138,30 @@ void EditorWindow::_OpenAudioDevice()
 		== P_OK)
 		return;
 	(void)fAudio->OpenDevice("Audio Disabled", "", fPrefs.samplerate, fPrefs.millisecs, 0, false);
+}
+
+void EditorWindow::FollowEngineSampleRate()
+{
+	if (fAudio == nullptr)
+		return;
+	const int32 rate = fAudio->SampleRate();
+	// The synthesizer is made, with the settings' sound, only by _LoadSoundFonts.
+	if (fInstrumentsAttached) {
+		SoundFontManager* synth = SoundFontManager::Instance();
+		if (synth->SampleRate() != rate)
+			(void)synth->SetSampleRate(rate);
+	}
+	if (AudioSampleRate() == rate)
+		return;
+	// Ticks become samples at the device's rate: a tempo map built for another one plays the
+	// song too fast or too slow, live and in a sound file alike.
+	SetAudioSampleRate(rate);
+	if (LockSong()) {
+		// Timing the audio phrases again builds the tempo map anew.
+		if (fComposition != nullptr)
+			(void)fComposition->UpdateAudioPhraseTempo();
+		UnlockSong();
+	}
 }
 
 void EditorWindow::_LoadSoundFonts()
@@ -310,6 +342,8 @@ void EditorWindow::_ShowStartNotice(bool ctrlHeld)
 
 void EditorWindow::_BuildUserInterface()
 {
+	// The six browsers, closed, under the root context; the song editor's toolbar opens them.
+	CreateBrowserPanels(fRootContext.get());
 	if (!fWindow->LockHierarchy())
 		return;
 	fWindow->EnableUpdates(false, false, false);

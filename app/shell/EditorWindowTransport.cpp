@@ -57,18 +57,19 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			}
 			return true;
 		case kTransportStopped: {
+			// The song view reports where the song player ended.
 			int32 tick = 0;
-			if (message->FindInt32("newpos", &tick) == P_OK)
-				fTransport.cursorTick = tick;
+			if (message->FindInt32("newpos", &tick) == P_OK && tick >= 0)
+				MovePlayCursor(tick);
 			fTransport.playButton = 0;
 			fTransport.recordButton = 0;
 			return true;
 		}
 		case kSetPlayStart: {
 			int32 tick = 0;
+			// The song view has moved its cursor there itself.
 			if (message->FindInt32("position", &tick) != P_OK || tick < 0)
 				return true;
-			fTransport.cursorTick = tick;
 			if (fPlayer != nullptr && IsPlaying())
 				fPlayer->Locate(tick);
 			if (fMidi != nullptr)
@@ -96,7 +97,7 @@ void EditorWindow::StartPlayback()
 	if (transport != nullptr)
 		transport->SetPlayButtonValue(1);
 	EditorPlayStart range;
-	range.start = _CursorTick();
+	range.start = PlayCursorTick();
 	range.loop = loop;
 	if (selectionOnly && rangeStart < rangeEnd) {
 		range.start = rangeStart;
@@ -162,11 +163,11 @@ void EditorWindow::StopPlayback()
 	const bool usable = timeline != nullptr ? timeline->IsRegionUsable()
 											: fTransport.rangeActive && fTransport.usable();
 	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
-	const int32 cursor = _CursorTick();
+	const int32 cursor = PlayCursorTick();
 	if (usable && cursor > rangeStart)
-		_SetCursorTick(rangeStart);
+		MovePlayCursor(rangeStart);
 	else {
-		_SetCursorTick(0);
+		MovePlayCursor(0);
 		if (fSongView != nullptr && fWindow != nullptr && fWindow->LockHierarchy()) {
 			fSongView->ScrollTo(PPoint(0, fSongView->ScrollOffset().y));
 			fSongView->Invalidate(false);
@@ -174,6 +175,18 @@ void EditorWindow::StopPlayback()
 		}
 	}
 	fTransport.playButton = 0;
+}
+
+int32 EditorWindow::PlayCursorTick() const
+{
+	return fSongView != nullptr ? fSongView->TimelinePosition() : 0;
+}
+
+void EditorWindow::MovePlayCursor(int32 tick)
+{
+	// Redrawn at once, and no "TimelinePositionChanged": the transport moved it.
+	if (fSongView != nullptr)
+		fSongView->SetTimelinePosition(tick, true, false);
 }
 
 bool EditorWindow::IsPlaying()

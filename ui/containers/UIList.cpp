@@ -96,7 +96,20 @@ UIListItem* UIList::AddItem(UIListItem* row, int32 index, UIListItem* parent)
 		row->fLevel = parent->fLevel + 1;
 		row->fParentItem = parent;
 		parent->fChildCount++;
-		const int32 p = IndexOf(parent);
+		// A list built in order, each row's subtree ending the list: the row goes last without
+		// a search for its parent.
+		bool last = false;
+		if (index < 0 && count > 0) {
+			int32 steps = 0;
+			for (UIListItem* up = ItemAt(count - 1); up != nullptr && steps <= count;
+				 up = up->fParentItem, steps++) {
+				if (up == parent) {
+					last = true;
+					break;
+				}
+			}
+		}
+		const int32 p = last ? -1 : IndexOf(parent);
 		if (p >= 0) {
 			int32 child = -1;
 			if (index < 0) {
@@ -237,15 +250,45 @@ void UIList::RemoveItemByElement(UIElement* content)
 
 void UIList::RemoveAllItems()
 {
-	// From the end, so that no removal shifts the rows behind it, and with one relayout at the
-	// end; the list ends empty as if row 0 had been removed until none was left.
-	const bool autoUpdate = fAutoUpdate;
-	fAutoUpdate = false;
-	while (fRows.CountItems() > 0)
-		RemoveItem(ItemAt(fRows.CountItems() - 1), true);
-	fAutoUpdate = autoUpdate;
-	if (autoUpdate)
+	std::vector<UIListItem*> rows;
+	_TakeAll(&rows);
+	for (UIListItem* row : rows) {
+		delete row->fContent;
+		row->fContent = nullptr;
+		delete row;
+	}
+	if (fAutoUpdate)
 		Relayout(false);
+}
+
+void UIList::TakeAllItems(std::vector<UIListItem*>* rows)
+{
+	_TakeAll(rows);
+	if (fAutoUpdate)
+		Relayout(false);
+}
+
+// From the end, so that no removal shifts the rows behind it and no row is searched for; the
+// list ends empty as if row 0 had been removed until none was left.
+void UIList::_TakeAll(std::vector<UIListItem*>* rows)
+{
+	rows->reserve(rows->size() + (size_t)fRows.CountItems());
+	for (int32 index = fRows.CountItems() - 1; index >= 0; index--) {
+		UIListItem* row = ItemAt(index);
+		fRows.RemoveItemAt(index);
+		_RowLeft(row);
+		_TakeOutOfView(row);
+		row->fList = nullptr;
+		row->fParentItem = nullptr;
+		row->fLevel = 0;
+		row->fChildCount = 0;
+		row->fSelected = false;
+		row->fInMouseDown = false;
+		rows->push_back(row);
+	}
+	fPlacedValid = false;
+	fDropIndex = -1;
+	fLastDropIndex = -1;
 }
 
 void UIList::SortItems(int (*compare)(const void*, const void*))

@@ -87,6 +87,10 @@ public:
 	void InvalidatePlacement() { fPlacedValid = false; }
 	void RemoveItemByElement(UIElement* content);
 	void RemoveAllItems();
+	// Every row leaves the list as RemoveAllItems takes it out, yet is handed over instead of
+	// deleted, for the caller to add again or delete: it keeps its own settings, is no longer
+	// selected, and has no parent or children.
+	void TakeAllItems(std::vector<UIListItem*>* rows);
 	void SortItems(int (*compare)(const void*, const void*));
 
 	// Tree.
@@ -166,6 +170,7 @@ private:
 	void _InvalidateMarker();
 	void _RemoveOne(UIListItem* row, bool withChildren);
 	void _TakeOutOfView(UIListItem* row);
+	void _TakeAll(std::vector<UIListItem*>* rows);
 	void _PlaceView();
 	float _Shift() const;
 	float _ShiftX() const;

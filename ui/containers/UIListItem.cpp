@@ -107,6 +107,8 @@ UIListItem* UIListItem::SetData(void* data)
 
 void UIListItem::SetTag(char* text, bool owned)
 {
+	if (fTagOwned && fTag != nullptr && fTag != text)
+		free(fTag);
 	fTag = text;
 	fTagOwned = owned;
 }

@@ -86,6 +86,7 @@ void UITextControl::_Init(PRect frame, const char* label)
 	fRequest = nullptr;
 	fPressed = false;
 	fEditOpen = false;
+	fEnterPending = false;
 	SetDefaultEdgeColors(false);
 	SetDefaultEdgeColors(true);
 	SetDefaultFillColor(false);
@@ -372,11 +373,13 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 		if (busy.Destroyed())
 			return;
 		fRequest = nullptr;
-		if (result == 0 && fEditOpen && strcmp(fBuffer, fText->Text()) != 0) {
-			fEditOpen = false;
+		// The field shows the typed text before it stops reading the box's buffer.
+		if (result == 0 && fEditOpen && strcmp(fBuffer, fText->Text()) != 0)
 			SetText(fBuffer);
-		}
 		fEditOpen = false;
+		// Whoever hears of the Enter reads the field: it holds the typed text by now.
+		if (fEnterPending.exchange(false) && result == 0)
+			_Post(true);
 		window->RemoveObserver(this);
 		AllowHelp(window, true);
 		fPressed = false;
@@ -416,5 +419,5 @@ void UITextControl::OnEditEnter(EditBoxRequest* /*request*/, void* cookie)
 	UITextControl* control = (UITextControl*)cookie;
 	if (control->fEnterHook != nullptr)
 		control->fEnterHook(control);
-	control->_Post(true);
+	control->fEnterPending = true;
 }

@@ -88,6 +88,8 @@ private:
 	std::atomic<bool> fPressed;
 	// Set and cleared by the press that runs the box; read from any thread.
 	std::atomic<bool> fEditOpen;
+	// Enter was pressed in the box: told once the field shows the text typed.
+	std::atomic<bool> fEnterPending;
 	PMessage* fMessage;
 	uint32 fFlags;
 	float fFieldWidth;

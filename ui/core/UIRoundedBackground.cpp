@@ -55,6 +55,14 @@ void UIRoundedBackground::SetClickMessage(uint32 what)
 	SetFlags(Flags() | 0x8);
 }
 
+void UIRoundedBackground::SetColors(ColorCode first, ColorCode second, bool invalidate)
+{
+	fFirstColor = first;
+	fSecondColor = second;
+	if (invalidate)
+		Invalidate(false);
+}
+
 void UIRoundedBackground::Draw(PBitmap* bitmap)
 {
 	if ((fFirstColor >> 24) == 0 && fFillMode == 1)

@@ -25,6 +25,10 @@ public:
 	// Posts a message of this what code to the target on every press, and makes the element
 	// take presses.
 	void SetClickMessage(uint32 what);
+	// Replaces both gradient colours (the one colour of a solid fill is the first).
+	void SetColors(ColorCode first, ColorCode second, bool invalidate);
+	ColorCode FirstColor() const { return fFirstColor; }
+	ColorCode SecondColor() const { return fSecondColor; }
 	void SetSizeGrip(bool on) { fSizeGrip = on; }
 
 private:

@@ -93,6 +93,17 @@ TEST_F(StructureCommandsTest, RenameFollowsTheReferenceRuleAndNeverRefersToItsel
 	EXPECT_EQ(fVerse2->Resolve(), fVerse1);
 	EXPECT_EQ(fVerse2->fLength, fVerse1->fLength);
 
+	// A reference that does not fit in a name is refused: cut short, it would lead to another
+	// unit.
+	const std::string longest(kUnitNameSize - 1, 'L');
+	const std::string shorter(kUnitNameSize - 3, 'L');
+	AddVerse(longest.c_str(), {{kBar}});
+	AddVerse(shorter.c_str(), {{kBar}});
+	StructureUnit* bridge = AddVerse("Bridge", {{kBar}});
+	EXPECT_FALSE(RenameUnit(bridge, longest.c_str()));
+	EXPECT_STREQ(bridge->Name(), "Bridge");
+	EXPECT_TRUE(bridge->IsReal());
+
 	// The root takes the composition's title.
 	EXPECT_TRUE(RenameUnit(Root(), "Song"));
 	EXPECT_STREQ(Song()->Name(), "Song");

@@ -627,8 +627,11 @@ TEST_F(EditorCommandsTest, SoundFilesHoldTheWholeSongAndItsReleaseOrAreNotWritte
 	fEditor->AddHistory("Notes added");
 	AudioRenderer* engine = fEditor->AudioEngine();
 	const int32 rate = engine->SampleRate();
-	// Two bars at 120 beats a minute.
+	// Two bars at 120 beats a minute: four seconds at the engine's rate, as the tempo map has it.
 	const int64 song = 4 * (int64)rate;
+	ASSERT_TRUE(fEditor->LockSong());
+	EXPECT_EQ(fEditor->CurrentComposition()->TickToTime(2048), song);
+	fEditor->UnlockSong();
 	for (const bool wav : {true, false}) {
 		const std::string path = fProgram.Path(wav ? "song.wav" : "song.aiff");
 		ASSERT_TRUE(Send(wav ? kExportWav : kExportAiff, path.c_str()));
@@ -774,6 +777,38 @@ TEST_F(EditorCommandsTest, ThePreviewTargetFallsBackOnATrackOrTheChordPreview)
 	ASSERT_TRUE(fEditor->LockSong());
 	(void)composition->AppendTrack(only);
 	fEditor->UnlockSong();
+}
+
+TEST_F(EditorCommandsTest, AMidiImportShowsItsTracksInTheSongView)
+{
+	SongView* view = fEditor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	auto trackLanes = [&]() {
+		int32 count = 0;
+		for (int32 i = 0; i < view->CountLanes(); i++)
+			count += view->LaneRecordAt(i)->kind == kLaneTrack ? 1 : 0;
+		return count;
+	};
+	const int32 before = trackLanes();
+	ASSERT_GT(before, 0);
+
+	// Tracks imported into the open composition: its lanes are built again.
+	ASSERT_TRUE(fEditor->LockSong());
+	(void)fEditor->CurrentComposition()->AddTrack(nullptr);
+	fEditor->UnlockSong();
+	ASSERT_TRUE(Send(kImportedComposition));
+	EXPECT_EQ(trackLanes(), before + 1);
+
+	// An imported composition of its own takes the open one's place in the view.
+	Composition* imported = new Composition();
+	for (int32 i = 0; i < 3; i++)
+		(void)imported->AddTrack(nullptr);
+	PMessage message(kImportedComposition);
+	message.AddPointer("song", imported);
+	ASSERT_TRUE(EditorWindow::MessageReceived(fEditor, &message));
+	EXPECT_EQ(view->GetComposition(), imported);
+	EXPECT_EQ(trackLanes(), 3);
+	EXPECT_EQ(LastVersionText(), "MIDI file imported");
 }
 
 // #pragma mark - track rows

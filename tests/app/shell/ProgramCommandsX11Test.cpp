@@ -1,181 +1,20 @@
 // The editor's commands in the real program under the test X server, driven from outside as a
 // user meets them: a new composition, Save As, Save, Open after a restart, undo and redo with
 // the keys, the MIDI export read by midicsv and the sound files read by sox.
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
-#include "composition/Composition.h"
 #include "composition/History.h"
-#include "composition/StructureUnit.h"
-#include "composition/Track.h"
-#include "phrases/Phrase.h"
-#include "phrases/PhraseEvent.h"
-#include "phrases/PlacedPhrase.h"
+
+#include "ProgramCommandRow.h"
 
 namespace {
 
 constexpr int32_t kNotes = 8;
-
-std::string PicturePath(const char* name)
-{
-	return std::string(MELVANTA_BUILD_DIR) + "/" + name;
-}
-
-// A command's whole standard output; empty when it could not run.
-std::string RunCommand(const std::string& command)
-{
-	std::string output;
-	FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-	if (pipe == nullptr)
-		return output;
-	std::array<char, 512> buffer;
-	size_t got;
-	while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-		output.append(buffer.data(), got);
-	pclose(pipe);
-	return output;
-}
-
-bool HasTool(const char* tool)
-{
-	return RunCommand(std::string("command -v ") + tool).find(tool) != std::string::npos;
-}
-
-// Two bars at 120 beats a minute: a note of 200 ticks on every beat, keys 60 up.
-void WriteSong(const std::string& path)
-{
-	Composition song;
-	song.SetName("Untitled");
-	StructureUnit* root = song.RootUnit();
-	root->fTempo = 120.0f;
-	root->fBeatsPerBar = 4;
-	StructureUnit* verse = new StructureUnit();
-	verse->SetName("Verse 1");
-	root->AppendChild(verse);
-	StructureUnit* line = new StructureUnit();
-	line->SetName("Line 1");
-	verse->AppendChild(line);
-	StructureUnit* bars = new StructureUnit();
-	bars->SetName("AA");
-	bars->fLength = 2048;
-	line->AppendChild(bars);
-	song.InvalidateStructure();
-	Track* track = song.AddTrack(nullptr);
-	track->SetMidiChannel(1);
-	PlacedPhrase* placement = new PlacedPhrase();
-	placement->GetPhrase()->SetLength(2048);
-	for (int32_t beat = 0; beat < kNotes; beat++) {
-		PhraseEvent event;
-		event.fStart = beat * 256;
-		event.fLength = 200;
-		event.fKey = (int16)(60 + beat);
-		event.fIndex = (int8)event.fKey;
-		event.fFlags = kEventAbsoluteForm;
-		event.fLevel = 0.8f;
-		event.fLevelCode = 100;
-		placement->GetPhrase()->AddEvent(event);
-	}
-	placement->SetLength(2048);
-	if (track->AddPhrase(placement, 0) == 0)
-		delete placement;
-	ASSERT_EQ(song.Save(path.c_str()), P_OK);
-}
-
-// The centres of what stands out of the row's background (buttons, fields), left to right.
-std::vector<int32_t> Faces(const ScreenPicture& picture, int32_t y)
-{
-	auto luma = [&](int32_t x) {
-		const uint32_t pixel = picture.At(x, y);
-		return (int32_t)((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3;
-	};
-	const int32_t background = luma(2);
-	std::vector<int32_t> centres;
-	int32_t start = -1;
-	for (int32_t x = 0; x <= picture.width; x++) {
-		const bool face = x < picture.width && std::abs(luma(x) - background) > 25;
-		if (face && start < 0)
-			start = x;
-		else if (!face && start >= 0) {
-			if (x - start > 20)
-				centres.push_back((start + x) / 2);
-			start = -1;
-		}
-	}
-	return centres;
-}
-
-// The editor's command row: New, Open, Save, Save As, Export MIDI, WAV and AIFF, Play, Stop.
-bool FindCommands(AppDriver& driver, const AppWindow& window, std::vector<int32_t>* x, int32_t* y)
-{
-	return driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& picture) {
-			for (int32_t row = 24; row < 90; row++) {
-				*x = Faces(picture, row);
-				if (x->size() == 9) {
-					*y = row + 6;
-					return true;
-				}
-			}
-			return false;
-		},
-		15000);
-}
-
-// Answers the file panel that opened: the path typed into its name field, then OK.
-bool AnswerPanel(AppDriver& driver, const std::string& path)
-{
-	AppWindow panel = driver.WaitForWindow("filepanel", 15000);
-	if (!panel)
-		return false;
-	// The lowest row with the name field, the filter, OK and Cancel.
-	std::vector<int32_t> faces;
-	int32_t row = 0;
-	if (!driver.WaitForPicture(
-			panel,
-			[&](const ScreenPicture& picture) {
-				for (row = picture.height - 4; row > picture.height / 2; row--) {
-					faces = Faces(picture, row);
-					if (faces.size() == 4)
-						return true;
-				}
-				return false;
-			},
-			10000)) {
-		driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
-		return false;
-	}
-	row -= 6;
-	driver.Click(panel, faces.front(), row);
-	// The box opens over the field with its text selected: typing replaces it.
-	driver.WaitForPicture(
-		panel, [](const ScreenPicture&) { return false; }, 400);
-	driver.Type(path);
-	driver.Key("Return");
-	driver.WaitForPicture(
-		panel, [](const ScreenPicture&) { return false; }, 300);
-	driver.Click(panel, faces[faces.size() - 2], row);
-	const double end = MonotonicMilliseconds() + 10000;
-	while (!driver.WindowGone(panel)) {
-		if (MonotonicMilliseconds() > end) {
-			driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
-			return false;
-		}
-		usleep(20000);
-	}
-	return true;
-}
 
 // The versions' names in the history beside the file.
 std::vector<std::string> Versions(const std::string& folder, const std::string& composition)
@@ -196,18 +35,6 @@ std::vector<std::string> Versions(const std::string& folder, const std::string& 
 	return names;
 }
 
-bool WaitForFile(const std::string& path)
-{
-	const double end = MonotonicMilliseconds() + 60000;
-	while (!std::filesystem::exists(path)) {
-		if (MonotonicMilliseconds() > end)
-			return false;
-		usleep(20000);
-	}
-	// Written beside and renamed into place: there, it is whole.
-	return true;
-}
-
 }  // namespace
 
 TEST(ProgramCommandsX11, EndToEndNewSaveOpenUndoAndTheExports)
@@ -221,8 +48,11 @@ TEST(ProgramCommandsX11, EndToEndNewSaveOpenUndoAndTheExports)
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
 	std::filesystem::create_directories(folder);
-	// The song a new composition starts from.
-	WriteSong(folder + "/default.mvCOMP");
+	// The song a new composition starts from: two bars, a note on every beat, keys 60 up.
+	std::vector<SongNote> song;
+	for (int32_t beat = 0; beat < kNotes; beat++)
+		song.push_back({beat * 256, 200, 60 + beat});
+	WriteSong(folder + "/default.mvCOMP", song, 2048);
 
 	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
 	ASSERT_TRUE(window) << driver.StandardError();

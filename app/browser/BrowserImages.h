@@ -1,0 +1,28 @@
+// The small glyphs of the browser panels and the inspectors: 16 x 16 images with alpha, made
+// once and shared by every button that shows them for the rest of the process.
+#pragma once
+
+#include "framework/PTypes.h"
+
+class PBitmap;
+
+enum BrowserGlyph : int32 {
+	kGlyphOptions = 0,   // a funnel: the view's options field
+	kGlyphClose,         // a cross
+	kGlyphClosePressed,  // the cross in its pressed colouring
+	kGlyphMoveLeft,      // an arrow pointing left at a block
+	kGlyphMoveRight,     // the mirror image
+	kGlyphCouple,        // a double-headed horizontal arrow
+	kGlyphCoupleActive,  // the same in its active colouring
+	kGlyphPlay,          // a right-pointing triangle (the preview buttons)
+	kGlyphProperties,    // the inspectors' page icons, each a normal and a selected image
+	kGlyphPropertiesSelected,
+	kGlyphActions,
+	kGlyphActionsSelected,
+	kGlyphHelp,
+	kGlyphHelpSelected,
+	kGlyphCount
+};
+
+// Any thread; the image lives until the process ends.
+const PBitmap* BrowserGlyphImage(BrowserGlyph glyph);

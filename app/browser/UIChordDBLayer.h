@@ -1,0 +1,49 @@
+// The chord browser panel "Chords": the chord database's view, and below it an editor that
+// "More..." shows: long name, abbreviations and group, a two-octave keyboard whose marked keys
+// are the chord's intervals, a preview that sounds them together, and "Remove" and
+// "Add/Change". Chords leave it as 'DRch' drags with a keyboard picture fitted to their span.
+#pragma once
+
+#include "BrowserPreview.h"
+#include "UIEditorDBLayer.h"
+
+class UIKeyboard;
+class UITextControl;
+
+constexpr uint32 kChordSelect = FourCC('C', 'h', 'o', 'S');
+constexpr uint32 kChordEdit = FourCC('C', 'h', 'o', 'E');
+constexpr uint32 kChordAdd = FourCC('C', 'h', 'o', 'A');
+constexpr uint32 kChordGroupEntered = FourCC('C', 'h', 'G', 'r');
+constexpr uint32 kChordPreview = FourCC('P', 'r', 'e', 'C');
+constexpr uint32 kChordAddChange = FourCC('A', 'C', 'C', 'h');
+extern const char* const kChordSelectedEvent;
+
+class UIChordDBLayer : public UIEditorDBLayer {
+public:
+	UIChordDBLayer(Context* parent, const char* name);
+	~UIChordDBLayer() override;
+
+	bool MessageReceived(PMessage* message) override;
+
+	UIKeyboard* Keyboard() const { return fKeyboard; }
+	UITextControl* NameField() const { return fName; }
+	UITextControl* ShortNamesField() const { return fShortNames; }
+	UITextControl* GroupField() const { return fGroup; }
+	UIButton* PreviewButton() const { return fPreview; }
+	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
+	UIButton* RemoveButton() const { return fRemove; }
+
+private:
+	void _Selected(const PMessage* message);
+	bool _Preview();
+	void _AddOrChange();
+	void _MarkIntervals(int32 count, const int16* intervals);
+
+	UIKeyboard* fKeyboard;
+	UIButton* fRemove;
+	UIButton* fPreview;
+	UITextControl* fName;
+	UITextControl* fShortNames;
+	UITextControl* fGroup;
+	BrowserPreview fPlayer;
+};

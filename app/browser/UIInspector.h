@@ -1,0 +1,120 @@
+// The base of every object inspector (the composition, track, phrase ... inspectors, and the
+// recent files panel): a context with pages, each with an optional tab button and a content
+// element, action buttons, the appearance of its floating panel and the panel itself. It handles
+// the panel's close and tab messages and the option "Close Inspector After Selection", and passes
+// every other message to the handler installed on the context.
+#pragma once
+
+#include "framework/PContext.h"
+#include "framework/PList.h"
+#include "framework/PMessage.h"
+#include "framework/PRect.h"
+
+#include "InspectorPanel.h"
+
+class PBitmap;
+class UIButton;
+class UICheckBox;
+class UIElement;
+
+constexpr uint32 kInspectorClose = FourCC('C', 'l', 'o', 's');
+constexpr uint32 kInspectorSelectPage = FourCC('S', 'e', 'l', 'e');   // int32 "index", "kind"
+constexpr uint32 kInspectorCloseOption = FourCC('C', 'l', 's', 'i');  // int32 "state"
+constexpr uint32 kInspectorClosed = FourCC('c', 'l', 's', '!');
+
+// Page kinds.
+enum : int32 {
+	kPageHelp = 0,
+	kPageProperties = 1,
+	kPageActions = 2,
+	kPageGenerator = 3,
+	kPageVariations = 4,
+	kPageMidiProperties = 5,
+	kPageMidiControllers = 6
+};
+
+constexpr int32 kInspectorPageFrames = 16;
+
+// Threads: the window's looper thread (the context has no looper of its own).
+class UIInspector : public Context {
+public:
+	// The inspectors pass option 1, the recent files panel -1 (stored, not consulted).
+	UIInspector(Context* parent, const char* name, int32 option);
+	~UIInspector() override;
+
+	bool MessageReceived(PMessage* message) override;
+
+	void SetTitle(const char* title);
+	const char* Title() const { return fTitle; }
+	void SetWholeWindowLayer(bool on) { fWholeWindow = on; }
+	bool IsWholeWindowLayer() const { return fWholeWindow; }
+
+	// With a label a tab button joins the tabs; the content always joins the pages.
+	void AddPage(const char* label, int32 kind, const PBitmap* icon, const PBitmap* selectedIcon,
+		UIElement* content);
+	void AddPropertiesPage(UIElement* content);
+	void AddActionsPage(UIElement* content);
+	void AddHelpPage(const char* text);
+	UIButton* CreateActionButton(const char* label, uint32 what, float width);
+	void ClearActionButtons() { fActionButtons.MakeEmpty(); }
+	UICheckBox* AddCloseAfterSelectionOption();
+	void CloseIfOptionSet();
+	// Index below 0: the current page; only 0 .. 15 are kept.
+	void StorePageFrame(PRect frame, int32 index);
+	PRect PageFrame(int32 index) const;
+
+	InspectorPanel& Panel() { return panel; }
+	// A message of the inspector's own controls: it reaches MessageReceived on the window's
+	// looper thread, and is dropped once the inspector is gone.
+	PMessage InspectorMessage(uint32 what);
+
+	// What the panel reads and writes.
+	int32 CountTabs() const { return fTabButtons.CountItems(); }
+	UIButton* TabAt(int32 index) const { return (UIButton*)fTabButtons.ItemAt(index); }
+	int32 CountPages() const { return fPageContents.CountItems(); }
+	UIElement* PageAt(int32 index) const { return (UIElement*)fPageContents.ItemAt(index); }
+	int32 CountActionButtons() const { return fActionButtons.CountItems(); }
+	UIButton* ActionButtonAt(int32 index) const { return (UIButton*)fActionButtons.ItemAt(index); }
+	int32 CurrentPage() const { return fCurrentPage; }
+	void SetCurrentPage(int32 index) { fCurrentPage = index; }
+	int32 DefaultPageKind() const { return fDefaultKind; }
+	void SetDefaultPageKind(int32 kind) { fDefaultKind = kind; }
+	int32 MinimizeLevel() const { return fMinimizeLevel; }
+	uint32 PanelColor() const { return fPanelColour; }
+	void SetPanelColor(uint32 colour) { fPanelColour = colour; }
+	float Transparency() const { return fTransparency; }
+	void SetTransparency(float alpha) { fTransparency = alpha; }
+	int32 InTime() const { return fInTime; }
+	int32 OutTime() const { return fOutTime; }
+	void SetTimes(int32 in, int32 out)
+	{
+		fInTime = in;
+		fOutTime = out;
+	}
+	PMessage* ResultMessage() { return &fResult; }
+
+	// The built-in images of the close button.
+	static const PBitmap* CloseIcon(bool active);
+
+	// The floating panel, for derived inspectors (Open, Close, IsOpen, Frame, SelectPageByKind).
+	InspectorPanel panel;
+
+private:
+	static bool _Deliver(void* cookie, PMessage* message);
+
+	int32 fDefaultKind;
+	int32 fCurrentPage;
+	int32 fMinimizeLevel;
+	PMessage fResult;
+	PList fTabButtons;
+	PList fPageContents;
+	PList fActionButtons;
+	PRect fPageFrames[kInspectorPageFrames];
+	char* fTitle;
+	uint32 fPanelColour;
+	float fTransparency;
+	int32 fInTime;
+	int32 fOutTime;
+	int32 fOption;
+	bool fWholeWindow;
+};

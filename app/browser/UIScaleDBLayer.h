@@ -1,0 +1,47 @@
+// The scale browser panel "Scales": the scale database's view, and below it an editor that
+// "More..." shows: name and group fields, a one-octave keyboard whose marked keys are the scale's
+// notes, a preview that plays them as a run, and "Remove" and "Add/Change". Scales leave it as
+// 'DRsc' drags with a keyboard picture.
+#pragma once
+
+#include "BrowserPreview.h"
+#include "UIEditorDBLayer.h"
+
+class UIKeyboard;
+class UITextControl;
+struct DBRecord;
+
+constexpr uint32 kScaleSelect = FourCC('S', 'c', 'a', 'S');
+constexpr uint32 kScaleEdit = FourCC('S', 'c', 'a', 'E');
+constexpr uint32 kScaleAdd = FourCC('S', 'c', 'a', 'A');
+constexpr uint32 kScaleGroupEntered = FourCC('S', 'c', 'G', 'r');
+constexpr uint32 kScalePreview = FourCC('P', 'r', 'e', 'S');
+constexpr uint32 kScaleAddChange = FourCC('A', 'C', 'S', 'c');
+extern const char* const kScaleSelectedEvent;
+
+class UIScaleDBLayer : public UIEditorDBLayer {
+public:
+	UIScaleDBLayer(Context* parent, const char* name);
+	~UIScaleDBLayer() override;
+
+	bool MessageReceived(PMessage* message) override;
+
+	UIKeyboard* Keyboard() const { return fKeyboard; }
+	UITextControl* NameField() const { return fName; }
+	UITextControl* GroupField() const { return fGroup; }
+	UIButton* PreviewButton() const { return fPreview; }
+	const BrowserPreview& PreviewPlayer() const { return fPlayer; }
+	UIButton* RemoveButton() const { return fRemove; }
+
+private:
+	void _Selected(const PMessage* message);
+	bool _Preview();
+	void _AddOrChange();
+
+	UIKeyboard* fKeyboard;
+	UIButton* fRemove;
+	UIButton* fPreview;
+	UITextControl* fName;
+	UITextControl* fGroup;
+	BrowserPreview fPlayer;
+};

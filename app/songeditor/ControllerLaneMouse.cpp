@@ -1,0 +1,478 @@
+// The lane editor's presses: the point drag, the double-click removal, the freehand envelope
+// and the lane's context menu.
+#include "ControllerLane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/MouseTracking.h"
+#include "app/inspectors/PanelControls.h"
+#include "app/songview/SongView.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PLocker.h"
+#include "framework/PMenu.h"
+#include "framework/PMessage.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
+#include "phrases/TickGrid.h"
+#include "ui/core/UIWindow.h"
+
+namespace {
+
+const char* const kControllerEdited = "Controller edited";
+constexpr uint32 kShift = 1;
+constexpr uint32 kCtrl = 2;
+constexpr uint32 kAlt = 4;
+// The pauses of the point drag, the grab's settling read and the freehand envelope.
+constexpr int32 kPointPause = 40000;
+constexpr int32 kGrabPause = 4000;
+constexpr int32 kFreehandPause = 20000;
+// "Select All" spans this far.
+constexpr int32 kWholeLaneEnd = 0x7F000000;
+
+struct SnapEntry {
+	const char* label;
+	int32 ticks;
+};
+const SnapEntry kSnapEntries[] = {{"1 Beat", 256}, {"1/2 Beat", 128}, {"1/4 Beat", 64},
+	{"1/8 Beat", 32}, {"1/16 Beat", 16}, {"1/32 Beat", 8}, {"1/64 Beat", 4}, {"1/128 Beat", 2},
+	{"1/256 Beat", 1}};
+
+const char* const kModeLabels[] = {"Create And Adjust Events Mode", "Freehand Set Mode",
+	"Freehand Replace Mode", "Line Tool Set Mode", "Line Tool Replace Mode",
+	"Exponential Tool Set Mode", "Exponential Tool Replace Mode", "Curve Tool Set Mode",
+	"Curve Tool Replace Mode", "Scale Selection", "Offset Selection"};
+
+bool IsControllerLane(const SongViewLane& lane)
+{
+	return lane.kind == kLaneController && lane.controller != nullptr;
+}
+
+bool IsEnvelopeLane(const SongViewLane& lane)
+{
+	return lane.kind == kLaneEnvelope && lane.envelope != nullptr && lane.paramIndex >= 0
+		&& lane.paramIndex < kModificatorMaxParams;
+}
+
+EnvelopePoint* EditablePoint(const SongViewLane& lane, int32 index)
+{
+	ParamEnvelope* points = IsControllerLane(lane) ? &lane.controller->fEnvelope
+		: IsEnvelopeLane(lane)                     ? lane.envelope->EditEnvelope(lane.paramIndex)
+												   : nullptr;
+	if (points == nullptr || index < 0 || index >= points->fCount)
+		return nullptr;
+	return &points->fPoints[index];
+}
+
+void AddHistory(const char* text)
+{
+	if (Editor() != nullptr)
+		Editor()->AddHistory(text);
+}
+
+}  // namespace
+
+// #pragma mark - Bookkeeping
+
+void ControllerLane::_EnvelopeEdited(const SongViewLane& lane, bool added)
+{
+	if (!IsEnvelopeLane(lane) || lane.track == nullptr)
+		return;
+	Composition* composition = fView->GetComposition();
+	{
+		PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+		if (added)
+			lane.envelope->fParams[lane.paramIndex].fFlags |= kParamChangedByUser;
+		PAutoLocker render(composition != nullptr ? composition->RenderLocker() : nullptr);
+		lane.track->Invalidate(0, kTrackRangeEnd);
+		lane.track->Render(0, kSongEndTick, lane.track->CurrentEventBuffer(), false);
+	}
+	if (added)
+		RedrawFunctionDisplays(lane.envelope);
+}
+
+void ControllerLane::_SetLabel(const SongViewLane& lane, PPoint window, float value)
+{
+	SongViewOverlay& overlay = fView->Overlay();
+	if (IsControllerLane(lane)) {
+		overlay.textPosition = PPoint(window.x - 8, window.y - 12);
+		snprintf(overlay.text, sizeof(overlay.text), "%u", (unsigned)std::max(0.0f, value));
+	} else {
+		overlay.textPosition = PPoint(window.x - 8, window.y - 14);
+		snprintf(overlay.text, sizeof(overlay.text), "%.3f", (double)value);
+	}
+}
+
+// #pragma mark - The press
+
+void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
+{
+	const bool controllerLane = IsControllerLane(lane);
+	if (!controllerLane && !IsEnvelopeLane(lane))
+		return;
+	const uint32 modifiers = CurrentTrackingInput()->ModifierKeys();
+	const bool ctrlAtPress = controllerLane && (modifiers & kCtrl) != 0;
+	const ModificatorParam parameter = LaneParameter(lane);
+	if ((parameter.fStyle & kParamStyleNoLaneEdits) != 0)
+		return;
+	if (controllerLane && (fEditMode != kLaneModePoints || (modifiers & (kShift | kAlt)) != 0)) {
+		DragTool(lane, point);
+		return;
+	}
+	if (!controllerLane && (modifiers & kCtrl) != 0) {
+		DrawEnvelopeFreehand(lane, point);
+		return;
+	}
+
+	const bool fixed = (parameter.fFlags & kParamDiscreteEvents) != 0;
+	const LanePointHit hit = FindNearestPoint(lane, point.x, point.y);
+	int32 index = hit.index;
+	float best = hit.distance;
+	// A press nearer to a grid line than to any point takes the grid line's point.
+	if (controllerLane && index >= 0 && !fixed) {
+		int32 tick = 0;
+		float value = 0;
+		PointToEvent(lane, point.x, point.y, &tick, &value);
+		const int32 snapped = SnapTickNearest(tick, std::max(1, fSnapTicks));
+		float gridX = 0;
+		EventToPoint(lane, snapped, value, &gridX, nullptr, nullptr);
+		if ((gridX - point.x) * (gridX - point.x) < best) {
+			index = lane.controller->IndexOfPointAt(snapped);
+			if (index >= 0)
+				best = 0;
+		}
+	}
+	SongViewOverlay& overlay = fView->Overlay();
+	overlay.flags = 2;
+	overlay.textColor = kLabelColour;
+	overlay.text[0] = '\0';
+
+	if (clicks == 2) {
+		// The first point of a lane is never removed.
+		if (index > 0) {
+			if (controllerLane)
+				lane.controller->RemovePoint(index);
+			else {
+				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, index);
+				_EnvelopeEdited(lane, false);
+			}
+		}
+		overlay.flags = 0;
+		_Redraw();
+		AddHistory(kControllerEdited);
+		return;
+	}
+
+	bool created = false;
+	if (index < 0 || best > kHitDistance) {
+		index = -1;
+		if (!fixed) {
+			int32 tick = 0;
+			float value = 0;
+			PointToEvent(lane, point.x, point.y, &tick, &value);
+			// A click in the lane's top or bottom pixels lies just outside the range.
+			value = std::clamp(value, std::min(parameter.fMinimum, parameter.fMaximum),
+				std::max(parameter.fMinimum, parameter.fMaximum));
+			PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+			if (controllerLane)
+				index = lane.controller->AddPoint(SnapTickNearest(tick, std::max(1, fSnapTicks)),
+					value, 0, 0);
+			else
+				index = lane.envelope->AddEnvelopePoint(lane.paramIndex, tick, value);
+			created = true;
+		}
+		if (created && !controllerLane)
+			_EnvelopeEdited(lane, true);
+		_Redraw();
+	}
+	if (index >= 0)
+		_DragPoint(lane, index, created, ctrlAtPress);
+
+	if (controllerLane && index >= 0) {
+		int32 tick = 0;
+		float value = 0;
+		if (lane.controller->GetPoint(index, &tick, &value) == P_OK)
+			_WriteBackVelocity(lane, tick, tick);
+	}
+	overlay.flags = 0;
+	_Redraw();
+	AddHistory(kControllerEdited);
+}
+
+void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool created,
+	bool ctrlAtPress)
+{
+	const bool controllerLane = IsControllerLane(lane);
+	TrackingInput* input = CurrentTrackingInput();
+	UIWindow* window = fView->Window();
+	PPoint previous;
+	uint32 buttons = 0;
+	input->GetMouse(window, &previous, &buttons);
+	bool forced = false;
+	if (!created) {
+		if (buttons == 1) {
+			input->GetMouse(window, &previous, &buttons);
+			input->Pause(window, kGrabPause);
+		}
+		// A grabbed controller point takes the value under the pointer at once.
+		forced = controllerLane;
+	}
+	const bool sharedTicks = (LaneParameter(lane).fFlags & kParamSharedTicks) != 0;
+	PPoint current = previous;
+	int32 hint = 0;
+	while (buttons == 1) {
+		if (forced || current != previous) {
+			forced = false;
+			const PPoint content = _ClampContent(lane, _ContentPoint(current), true, 0);
+			int32 tick = 0;
+			float value = 0;
+			PointToEvent(lane, content.x, content.y, &tick, &value);
+			if (created && controllerLane)
+				tick = SnapTickNearest(tick, std::max(1, fSnapTicks));
+			const int32 count = CountLanePoints(lane);
+			int32 neighbour = 0;
+			float ignored = 0;
+			if (index > 0 && GetLanePoint(lane, index - 1, &neighbour, &ignored))
+				tick = std::max(tick, neighbour);
+			if (index < count - 1 && GetLanePoint(lane, index + 1, &neighbour, &ignored))
+				tick = std::min(tick, neighbour);
+			{
+				PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+				EnvelopePoint* edited = EditablePoint(lane, index);
+				if (edited == nullptr)
+					return;
+				// The first point of a lane keeps its tick; controller points move
+				// sideways only with Ctrl held at the press.
+				if (index > 0 && (!controllerLane || ctrlAtPress))
+					edited->fTick = tick;
+				if (controllerLane && !created && sharedTicks)
+					hint = lane.controller->SetPointsValue(edited->fTick, value, hint);
+				else
+					edited->fValue = value;
+			}
+			if (!controllerLane)
+				_EnvelopeEdited(lane, true);
+			_SetLabel(lane, current, value);
+			_Redraw();
+			previous = current;
+		}
+		input->Pause(window, kPointPause);
+		input->GetMouse(window, &current, &buttons);
+	}
+}
+
+void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
+{
+	if (!IsEnvelopeLane(lane))
+		return;
+	auto snap = []() {
+		return std::max(1, Editor() != nullptr ? Editor()->IntSetting("snap", 64) : 64);
+	};
+	int32 tick = 0;
+	float value = 0;
+	PointToEvent(lane, point.x, point.y, &tick, &value);
+	{
+		PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+		(void)lane.envelope->AddEnvelopePoint(lane.paramIndex, tick, value);
+	}
+	int32 last = SnapTickNearest(tick, snap());
+	int32 anchor = tick;
+	bool rightward = true;
+	_EnvelopeEdited(lane, true);
+	SongViewOverlay& overlay = fView->Overlay();
+	overlay.flags = 2;
+	overlay.textColor = kLabelColour;
+	overlay.text[0] = '\0';
+	_Redraw();
+
+	TrackingInput* input = CurrentTrackingInput();
+	UIWindow* window = fView->Window();
+	PPoint previous;
+	uint32 buttons = 0;
+	input->GetMouse(window, &previous, &buttons);
+	PPoint current = previous;
+	while (buttons == 1) {
+		if (current != previous) {
+			const PPoint content = _ClampContent(lane, _ContentPoint(current), true, 0);
+			PointToEvent(lane, content.x, content.y, &tick, &value);
+			const int32 grid = snap();
+			const int32 snapped = SnapTickNearest(tick, grid);
+			bool wrote = false;
+			{
+				PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+				if (snapped > last) {
+					if (!rightward)
+						anchor = last;
+					(void)lane.envelope->AddEnvelopePoint(lane.paramIndex, snapped, value);
+					lane.envelope->RemoveEnvelopePointsBetween(lane.paramIndex,
+						std::max(last, anchor), snapped);
+					last = snapped;
+					rightward = true;
+					wrote = true;
+				} else if (snapped < last - grid) {
+					if (rightward)
+						anchor = last;
+					(void)lane.envelope->AddEnvelopePoint(lane.paramIndex, snapped + grid, value);
+					lane.envelope->RemoveEnvelopePointsBetween(lane.paramIndex, snapped + grid,
+						std::min(last, anchor));
+					last = snapped + grid;
+					rightward = false;
+					wrote = true;
+				}
+			}
+			if (wrote) {
+				_EnvelopeEdited(lane, true);
+				_SetLabel(lane, _WindowPoint(content), value);
+				_Redraw();
+			}
+			previous = current;
+		}
+		input->Pause(window, kFreehandPause);
+		input->GetMouse(window, &current, &buttons);
+	}
+	overlay.flags = 0;
+	_Redraw();
+}
+
+// #pragma mark - The context menu
+
+PMenu* ControllerLane::BuildContextMenu(const SongViewLane& lane, PPoint point)
+{
+	auto menu = std::make_unique<PMenu>();
+	const ModificatorParam parameter = LaneParameter(lane);
+	if ((parameter.fStyle & kParamStyleNoLaneEdits) != 0) {
+		menu->AddItem((new PMenuItem("Editing is not possible", nullptr))->SetEnabled(false));
+		return menu.release();
+	}
+	const bool controllerLane = IsControllerLane(lane);
+	const bool fixed = (parameter.fFlags & kParamDiscreteEvents) != 0;
+	const LanePointHit hit = FindNearestPoint(lane, point.x, point.y);
+
+	if (controllerLane) {
+		for (int32 mode = kLaneModePoints; mode <= kLaneModeOffsetSelection; mode++) {
+			const bool replace = mode > 0 && mode < kLaneModeScaleSelection && mode % 2 == 0;
+			if (fixed && replace)
+				continue;
+			PMessage message('mode');
+			message.AddInt32("mode", mode);
+			const char* label = mode == 0 && fixed ? "Adjust Events Mode" : kModeLabels[mode];
+			menu->AddItem((new PMenuItem(label, &message))->SetMarked(fEditMode == mode));
+		}
+		menu->AddSeparator();
+		menu->AddItem(new PMenuItem("Select All", 'seal'));
+		menu->AddItem(new PMenuItem("Deselect All", 'dese'));
+		menu->AddItem(
+			(new PMenuItem("Select Range By Shift+drag, ...", nullptr))->SetEnabled(false));
+		menu->AddItem((new PMenuItem("...Release/repress Shift To Make Smooth Transition", nullptr))
+						  ->SetEnabled(false));
+		menu->AddSeparator();
+		fSnapMenu = std::make_unique<PMenu>();
+		PMenu* snap = fSnapMenu.get();
+		const char* marked = "";
+		for (const SnapEntry& entry : kSnapEntries) {
+			PMessage message('quan');
+			message.AddInt32("q", entry.ticks);
+			snap->AddItem(
+				(new PMenuItem(entry.label, &message))->SetMarked(fSnapTicks == entry.ticks));
+			if (fSnapTicks == entry.ticks)
+				marked = entry.label;
+		}
+		char label[64];
+		snprintf(label, sizeof(label), "Snap&&Quantize: %s", marked);
+		menu->AddItem(new PMenuItem(label, snap));
+		menu->AddSeparator();
+	}
+	if (!fixed) {
+		if (hit.index > 0 && hit.distance <= kHitDistance)
+			menu->AddItem(new PMenuItem(controllerLane ? "Remove Controller Event"
+													   : "Remove Point  [double-click]",
+				'Remo'));
+		const char* all = !controllerLane ? "Remove All Envelope Points"
+			: fView->ControllerRange().lane == lane.controller
+			? "Remove Controller Events In Selection"
+			: "Remove All Controller Events";
+		menu->AddItem(new PMenuItem(all, 'RemA'));
+	}
+	const int32 count = menu->CountItems();
+	if (count > 0 && menu->ItemAt(count - 1)->IsSeparator())
+		delete menu->RemoveItemAt(count - 1);
+	return menu.release();
+}
+
+void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
+	const PMessage* choice)
+{
+	if (choice == nullptr)
+		return;
+	int32 number = 0;
+	ControllerRangeSelection& selection = fView->ControllerRange();
+	PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+	switch (choice->what) {
+		case 'mode':
+			if (choice->FindInt32("mode", &number) == P_OK && number >= kLaneModePoints
+				&& number <= kLaneModeOffsetSelection)
+				fEditMode = number;
+			return;
+		case 'quan':
+			if (choice->FindInt32("q", &number) == P_OK && number >= 1 && number <= 256)
+				fSnapTicks = number;
+			return;
+		case 'seal':
+			if (!IsControllerLane(lane))
+				return;
+			selection.lane = lane.controller;
+			selection.anchorTick = selection.innerStart = 0;
+			selection.endTick = selection.innerEnd = kWholeLaneEnd;
+			selection.valueA = lane.controller->fDefinition.fMinimum;
+			selection.valueB = lane.controller->fDefinition.fMaximum;
+			break;
+		case 'dese':
+			selection.lane = nullptr;
+			break;
+		case 'Remo': {
+			const LanePointHit hit = FindNearestPoint(lane, point.x, point.y);
+			if (hit.index <= 0 || hit.distance > kHitDistance)
+				return;
+			if (IsControllerLane(lane))
+				lane.controller->RemovePoint(hit.index);
+			else if (IsEnvelopeLane(lane)) {
+				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, hit.index);
+				_EnvelopeEdited(lane, false);
+			}
+			break;
+		}
+		case 'RemA':
+			if (IsEnvelopeLane(lane)) {
+				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, -1);
+				_EnvelopeEdited(lane, false);
+			} else if (IsControllerLane(lane) && selection.lane == lane.controller)
+				(void)lane.controller->RemovePointsBetween(std::min(selection.anchorTick,
+															   selection.endTick),
+					true, std::max(selection.anchorTick, selection.endTick), true);
+			else if (IsControllerLane(lane))
+				lane.controller->RemovePoint(-1);
+			break;
+		default:
+			return;
+	}
+	_Redraw();
+}
+
+void ControllerLane::ContextMenu(SongViewLane lane, PPoint point)
+{
+	std::unique_ptr<PMenu> menu(BuildContextMenu(lane, point));
+	UIWindow* window = fView->Window();
+	if (window == nullptr)
+		return;
+	const PRect frame = fView->Frame();
+	const PPoint scroll = fView->ScrollOffset();
+	const PPoint screen = window->ConvertToScreen(
+		PPoint(point.x + frame.left - scroll.x, point.y + frame.top - scroll.y));
+	PMenuItem* chosen = menu->Go(screen, window);
+	if (chosen != nullptr)
+		ApplyContextChoice(lane, point, chosen->Message());
+}

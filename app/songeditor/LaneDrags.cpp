@@ -1,0 +1,177 @@
+// The song view's note-row zoom and its beat-width and row-height drags.
+#include "LaneDrags.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/controls/MouseTracking.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "app/songview/SongView.h"
+#include "composition/Track.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
+#include "phrases/PlacementServices.h"
+#include "ui/core/UICursor.h"
+#include "ui/core/UIWindow.h"
+
+namespace {
+
+constexpr uint32 kShift = 1;
+constexpr int32 kCursorWestEast = 1;
+constexpr int32 kCursorNorthSouth = 2;
+constexpr int32 kCursorSizeAll = 3;
+
+void RedrawNow(SongView* view)
+{
+	if (view->Window() != nullptr)
+		view->Window()->InvalidateRect(view->Frame(), 3, view);
+}
+
+// The height the row keeps, or -1 for a row that keeps none.
+int32 StoredHeight(const SongViewLane& lane)
+{
+	switch (lane.kind) {
+		case kLaneTrack:
+			return lane.track != nullptr ? lane.track->Height() : -1;
+		case kLaneEnvelope:
+			return lane.envelope != nullptr && lane.paramIndex >= 0
+					&& lane.paramIndex < kModificatorMaxParams
+				? lane.envelope->fParams[lane.paramIndex].fLaneHeight
+				: -1;
+		case kLaneController:
+			return lane.controller != nullptr ? lane.controller->fDefinition.fLaneHeight : -1;
+		default:
+			return -1;
+	}
+}
+
+void StoreHeight(const SongViewLane& lane, int32 height)
+{
+	switch (lane.kind) {
+		case kLaneTrack:
+			lane.track->SetHeight(height);
+			break;
+		case kLaneEnvelope:
+			lane.envelope->fParams[lane.paramIndex].fLaneHeight = height;
+			break;
+		case kLaneController:
+			lane.controller->fDefinition.fLaneHeight = height;
+			break;
+		default:
+			break;
+	}
+}
+
+}  // namespace
+
+namespace SongEditor {
+
+int32 LaneOccurrence(SongView* view, const SongViewLane& lane)
+{
+	int32 occurrence = 1;
+	for (int32 i = 0; i < view->CountLanes(); i++) {
+		const SongViewLane* row = view->LaneRecordAt(i);
+		if (row == nullptr || row == &lane || (row->x == lane.x && row->y == lane.y))
+			break;
+		if (row->kind == lane.kind && row->track == lane.track && row->envelope == lane.envelope
+			&& row->controller == lane.controller)
+			occurrence++;
+	}
+	return occurrence;
+}
+
+void DragLaneZoom(SongView* view, SongViewLane lane, int32 clicks)
+{
+	PhraseEditorElement* editor = lane.editor;
+	if (view == nullptr || editor == nullptr)
+		return;
+	if (clicks > 1) {
+		view->Update();
+		return;
+	}
+	TrackingInput* input = CurrentTrackingInput();
+	UIWindow* window = view->Window();
+	(void)SetCursorShape(kCursorNorthSouth);
+	PPoint point;
+	uint32 buttons = 0;
+	input->GetMouse(window, &point, &buttons);
+	float lastY = point.y;
+	while (buttons == 1) {
+		if (point.y != lastY) {
+			const float dy = point.y - lastY;
+			if ((input->ModifierKeys() & kShift) != 0)
+				editor->ZoomSteps(dy > 0 ? -1 : 1);
+			else
+				editor->ScrollPixels(std::trunc(dy));
+			editor->UpdateNoteRange();
+			lastY = point.y;
+			RedrawNow(view);
+		}
+		input->Pause(window, SongEditor::kLaneZoomPause);
+		input->GetMouse(window, &point, &buttons);
+	}
+	(void)RestoreCursor();
+}
+
+void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool vertical)
+{
+	if (view == nullptr)
+		return;
+	const int32 occurrence = vertical ? LaneOccurrence(view, lane) : 1;
+	const int32 startHeight = StoredHeight(lane);
+	if (lane.kind == kLaneTrack && lane.track != nullptr
+		&& lane.track->Kind() == kTrackKindPercussion)
+		vertical = false;
+	if (!horizontal && !vertical)
+		return;
+	TrackingInput* input = CurrentTrackingInput();
+	UIWindow* window = view->Window();
+	PPoint start;
+	uint32 buttons = 0;
+	input->GetMouse(window, &start, &buttons);
+	(void)SetCursorShape(horizontal && vertical ? kCursorSizeAll
+			: horizontal                        ? kCursorWestEast
+												: kCursorNorthSouth);
+	const PRect frame = view->Frame();
+	const float anchor = start.x - frame.left - (float)lane.x;
+	const int32 anchorTick =
+		view->PixelsToTicks((int32)std::trunc(view->ScrollOffset().x + anchor));
+	const int32 startWidth = view->BeatWidth();
+	float handledDx = 0;
+	float handledDy = 0;
+	while (buttons != 0) {
+		input->Pause(window, SongEditor::kRowSizePause);
+		PPoint point;
+		input->GetMouse(window, &point, &buttons);
+		if (buttons == 0)
+			break;
+		const float dx = point.x - start.x;
+		if (horizontal && dx != handledDx) {
+			handledDx = dx;
+			const int32 width = std::max(kMinimumBeatWidth,
+				(int32)std::trunc((double)startWidth * (point.x + 100 - start.x) / 100));
+			if (width != view->BeatWidth()) {
+				const float scrollX =
+					std::max(0.0f, (float)(((int64)width * anchorTick) >> 8) - anchor);
+				view->ScrollTo(PPoint(scrollX, view->ScrollOffset().y));
+				view->SetBeatWidth(width, false);
+				view->Update();
+				RedrawNow(view);
+			}
+		}
+		const float dy = point.y - start.y;
+		if (vertical && startHeight >= 0 && dy != handledDy) {
+			handledDy = dy;
+			const int32 height = std::max(kMinimumRowHeight,
+				(int32)std::trunc(dy / (float)occurrence + 0.49f) + startHeight);
+			if (height != StoredHeight(lane)) {
+				StoreHeight(lane, height);
+				view->Update();
+				RedrawNow(view);
+			}
+		}
+	}
+	(void)RestoreCursor();
+}
+
+}  // namespace SongEditor

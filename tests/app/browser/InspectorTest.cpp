@@ -1,0 +1,390 @@
+// The inspector base and its panel, the recent files panel, and the expression editor window.
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/controls/ControllerTestSupport.h"
+#include "app/controls/LiveControls.h"
+#include "app/controls/UIDoubleStringItem.h"
+#include "framework/PContext.h"
+#include "music/ExpressionList.h"
+#include "ui/containers/UIList.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UIString.h"
+#include "ui/controls/UITextControl.h"
+#include "ui/core/UILayer.h"
+#include "ui/core/UIRoundedBackground.h"
+#include "ui/core/UIToolkitServices.h"
+
+#include "BrowserTestSupport.h"
+#include "ExpressionEditorWindow.h"
+#include "RecentFilesPanel.h"
+#include "UIInspector.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+UIElement* Content(const char* name, float width, float height)
+{
+	UIElement* content = new UIElement(PRect(0, 0, width, height), name, 0, width, width + 200,
+		height, height + 200, UI_SIZE_PROPORTIONAL, 0);
+	content->SetLayoutMode(UI_LAYOUT_COLUMN);
+	return content;
+}
+
+class InspectorTest : public ControllerTest {
+protected:
+	void SetUp() override
+	{
+		ControllerTest::SetUp();
+		fWindow.reset();
+		fWindow = std::make_unique<HeadlessWindow>(PRect(50, 50, 850, 650));
+		Window()->SetPageMask(1);
+		fRoot = std::make_unique<Context>(nullptr, "app", false);
+	}
+	void TearDown() override
+	{
+		fRoot.reset();
+		ControllerTest::TearDown();
+	}
+
+	// An inspector with a Properties, an Actions and a Help page.
+	UIInspector* Make(bool withProperties = true)
+	{
+		UIInspector* inspector = new UIInspector(fRoot.get(), "inspector", 1);
+		inspector->SetTitle("Track");
+		if (withProperties)
+			inspector->AddPropertiesPage(Content("properties", 200, 120));
+		UIElement* actions = Content("actions", 150, 80);
+		actions->AddChild(inspector->CreateActionButton("Delete", FourCC('D', 'e', 'l', 'T'), 140));
+		actions->AddChild(inspector->AddCloseAfterSelectionOption());
+		inspector->AddActionsPage(actions);
+		inspector->AddHelpPage("Help text");
+		return inspector;
+	}
+
+	// Runs work on the window's looper thread and waits until it ran.
+	void OnLooper(std::function<void()> work)
+	{
+		RunOnLooper(Window(), std::move(work));
+		SyncLooper(Window());
+	}
+	void Open(UIInspector* inspector, PPoint point, uint32 flags)
+	{
+		OnLooper(
+			[this, inspector, point, flags] { inspector->panel.Open(Window(), point, flags); });
+	}
+	void Deliver(UIInspector* inspector, PMessage message)
+	{
+		OnLooper([inspector, &message] { (void)inspector->MessageReceived(&message); });
+	}
+	void Finish()
+	{
+		for (int32 i = 0; i < 400 && CountWindowAnimations(Window()) > 0; i++) {
+			StepWindowAnimations(Window());
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+	float Alpha(UIInspector* inspector)
+	{
+		float alpha = -1;
+		EXPECT_TRUE(Window()->LockHierarchy());
+		if (UILayer* layer = Window()->FindLayer(inspector->panel.Root()))
+			(void)Window()->GetLayerInfo(layer, nullptr, &alpha, nullptr, nullptr);
+		Window()->UnlockHierarchy();
+		return alpha;
+	}
+	UIElement* ShownPage(UIInspector* inspector)
+	{
+		UIRoundedBackground* root = inspector->panel.Root();
+		return root->ChildAt(root->CountChildren() - 1);
+	}
+
+	std::unique_ptr<Context> fRoot;
+};
+
+}  // namespace
+
+TEST_F(InspectorTest, APanelOpensOnThePageKindShownFirstAndOnItsFirstPageWithoutIt)
+{
+	UIInspector* inspector = Make();
+	Open(inspector, PPoint(100, 100), 0x19);
+	ASSERT_TRUE(inspector->panel.IsOpen());
+	EXPECT_STREQ(ShownPage(inspector)->Name(), "properties");
+	EXPECT_EQ(inspector->TabAt(0)->Value(), 1);
+	EXPECT_EQ(inspector->TabAt(1)->Value(), 0);
+	EXPECT_LT(Alpha(inspector), 0.5f);
+	Finish();
+	EXPECT_FLOAT_EQ(Alpha(inspector), 0.9f);
+	delete inspector;
+	// Deleted while shown: the panel went with it.
+	ASSERT_TRUE(Window()->LockHierarchy());
+	EXPECT_EQ(Window()->CountLayers(), 0);
+	Window()->UnlockHierarchy();
+
+	UIInspector* noProperties = Make(false);
+	Open(noProperties, PPoint(10, 10), 0x19);
+	EXPECT_STREQ(ShownPage(noProperties)->Name(), "actions");
+	EXPECT_EQ(noProperties->DefaultPageKind(), kPageActions);
+	delete noProperties;
+	EXPECT_EQ(fRoot->GetInt32("active_button", -1), kPageActions);
+}
+
+TEST_F(InspectorTest, OpeningFitsThePanelIntoTheWindowAndKeepsItsPlaceWhenAsked)
+{
+	fRoot->SetInt32("panelinanimation", 0);
+	fRoot->SetInt32("paneloutanimation", 0);
+	UIInspector* inspector = Make();
+	Open(inspector, PPoint(5000, -20), 0);
+	const PRect client = Window()->ClientRect();
+	PRect frame = inspector->panel.Frame();
+	EXPECT_EQ(frame.right, client.Width());
+	EXPECT_EQ(frame.top, 0);
+	// Without a fade the panel shows at once at its transparency.
+	EXPECT_FLOAT_EQ(Alpha(inspector), 0.9f);
+	Open(inspector, PPoint(30, 40), kInspectorKeepPlace);
+	EXPECT_EQ(inspector->panel.Frame().left, frame.left);
+	Open(inspector, PPoint(30, 40), 0);
+	EXPECT_EQ(inspector->panel.Frame().left, 30);
+	EXPECT_EQ(inspector->panel.Frame().top, 40);
+
+	// A frame made larger than the panel may be is not used again.
+	OnLooper([&] { inspector->panel.Close(); });
+	std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	Finish();
+	inspector->StorePageFrame(PRect(30, 40, 5000, 5040), -1);
+	Open(inspector, PPoint(30, 40), 0);
+	frame = inspector->panel.Frame();
+	float preferredWidth = 0;
+	inspector->panel.Root()->GetPreferredSize(&preferredWidth, nullptr);
+	EXPECT_EQ(frame.Width(), preferredWidth);
+	delete inspector;
+}
+
+TEST_F(InspectorTest, TabsSwitchPagesAndAClickOnTheShownTabMakesItsKindTheDefault)
+{
+	UIInspector* inspector = Make();
+	Open(inspector, PPoint(50, 50), 0x19);
+	PMessage select(kInspectorSelectPage);
+	select.AddInt32("index", 2);
+	Deliver(inspector, select);
+	EXPECT_STREQ(dynamic_cast<UIString*>(ShownPage(inspector))->Text(), "Help text");
+	EXPECT_EQ(inspector->CurrentPage(), 2);
+	EXPECT_EQ(inspector->TabAt(2)->Value(), 1);
+	EXPECT_EQ(inspector->DefaultPageKind(), kPageProperties);
+	Deliver(inspector, select);
+	EXPECT_EQ(inspector->DefaultPageKind(), kPageHelp);
+	EXPECT_EQ(fRoot->GetInt32("active_button", -1), kPageHelp);
+
+	// The option changes the action buttons' faces at once and is shared through the root.
+	EXPECT_EQ(inspector->ActionButtonAt(0)->Alignment(), 0x121u);
+	PMessage option(kInspectorCloseOption);
+	option.AddInt32("state", 1);
+	Deliver(inspector, option);
+	EXPECT_EQ(inspector->ActionButtonAt(0)->Alignment(), 0x135u);
+	EXPECT_EQ(fRoot->GetInt32("operations_close_inspector", 0), 1);
+	OnLooper([&] { inspector->CloseIfOptionSet(); });
+	EXPECT_FALSE(inspector->panel.IsOpen());
+
+	EXPECT_FALSE(inspector->PageFrame(16).IsValid());
+	inspector->StorePageFrame(PRect(0, 0, 10, 10), 16);
+	EXPECT_FALSE(inspector->PageFrame(-1).IsValid());
+	delete inspector;
+}
+
+TEST_F(InspectorTest, ClosingAPanelNeverShownOnlyStoresTheKindAndTellsNobody)
+{
+	UIInspector* inspector = Make();
+	int32 told = 0;
+	inspector->SetHandler([](void* context, PMessage* message) {
+		if (message->what == kInspectorClosed)
+			static_cast<Context*>(context)->SetInt32("told", 1);
+		return true;
+	});
+	fRoot->SetInt32("active_button", 6);
+	OnLooper([&] { inspector->panel.Close(); });
+	EXPECT_EQ(fRoot->GetInt32("active_button", -1), kPageProperties);
+	told = inspector->GetInt32("told", 0);
+	EXPECT_EQ(told, 0);
+	// A shown one says so to its inspector as it closes.
+	Open(inspector, PPoint(0, 0), 0);
+	OnLooper([&] { inspector->panel.Close(); });
+	EXPECT_EQ(inspector->GetInt32("told", 0), 1);
+	delete inspector;
+}
+
+TEST_F(InspectorTest, RecentFilesListTheNewestAndAClickPostsItsPathAndEndsThePanel)
+{
+	PMessage list;
+	for (int32 i = 0; i < 10; i++) {
+		char info[32];
+		snprintf(info, sizeof(info), "Song %d", i);
+		list.AddString("info", info);
+		list.AddInt64("date", 1700000000 + i * 60);
+		list.AddString("path", (std::string("/songs/") + info + ".mvCOMP").c_str());
+		list.AddString("info2", i == 9 ? "Rock" : "");
+		list.AddString("info3", i == 9 ? "4 tracks" : "");
+	}
+	PMessage result(FourCC('O', 'p', 'R', 'e'));
+	std::vector<PMessage> posted;
+	Window()->AddHandler(
+		FourCC('O', 'p', 'R', 'e'),
+		[](void* cookie, PMessage* message) {
+			static_cast<std::vector<PMessage>*>(cookie)->emplace_back(*message);
+			return true;
+		},
+		&posted);
+	UIInspector* panel = nullptr;
+	OnLooper([&] {
+		panel = RecentFilesPanel::Build(fRoot.get(), Window(), PPoint(20, 20), &list, 8,
+			"Recent Compositions (Click To Open):", &result);
+	});
+	ASSERT_NE(panel, nullptr);
+	UIElement* rows = ShownPage(panel);
+	ASSERT_EQ(rows->CountChildren(), 8);
+	auto* newest = dynamic_cast<UIButton*>(rows->ChildAt(0));
+	ASSERT_NE(newest, nullptr);
+	EXPECT_STREQ(newest->Label(), "Song 9  (Rock)");
+	const std::string second = newest->SecondText();
+	EXPECT_EQ(second.rfind("Last opened ", 0), 0u);
+	EXPECT_NE(second.find("\n4 tracks"), std::string::npos);
+	EXPECT_STREQ(dynamic_cast<UIButton*>(rows->ChildAt(7))->Label(), "Song 2");
+	EXPECT_TRUE(panel->IsWholeWindowLayer());
+
+	PMessage click(*newest->Message());
+	OnLooper([&] { (void)click.Callback()(click.Cookie(), &click); });
+	PMessage reply;
+	(void)Window()->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+	ASSERT_EQ(posted.size(), 1u);
+	EXPECT_STREQ(posted[0].GetString("path"), "/songs/Song 9.mvCOMP");
+	EXPECT_FALSE(IsLiveControl(panel));
+	// A second click queued before the panel went finds it gone.
+	OnLooper([&] { EXPECT_TRUE(click.Callback()(click.Cookie(), &click)); });
+	EXPECT_EQ(posted.size(), 1u);
+	Finish();
+	Window()->RemoveHandler(FourCC('O', 'p', 'R', 'e'));
+
+	PMessage empty;
+	OnLooper([&] {
+		panel = RecentFilesPanel::Build(fRoot.get(), Window(), PPoint(20, 20), &empty, 8,
+			"Recent MIDI Files (Click To Open):", nullptr);
+	});
+	EXPECT_STREQ(dynamic_cast<UIString*>(ShownPage(panel)->ChildAt(0))->Text(), "None");
+	delete panel;
+}
+
+namespace {
+
+// Runs the expression editor on a thread of its own, as the editor window's looper would.
+class EditorRun {
+public:
+	EditorRun(ExpressionList* list) :
+		fThread([list] { ExpressionEditorWindow(list, 100, 100, nullptr, true); })
+	{
+	}
+	~EditorRun()
+	{
+		if (UIWindow* window = OpenExpressionEditor())
+			(void)window->PostWhat(kExpressionDone);
+		fThread.join();
+	}
+	UIWindow* Window()
+	{
+		EXPECT_TRUE(WaitFor([] { return OpenExpressionEditor() != nullptr; }));
+		UIWindow* window = OpenExpressionEditor();
+		PMessage reply;
+		if (window != nullptr)
+			(void)window->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+		return window;
+	}
+	void Post(uint32 what)
+	{
+		UIWindow* window = Window();
+		ASSERT_NE(window, nullptr);
+		(void)window->PostWhat(what);
+		PMessage reply;
+		(void)window->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
+	}
+
+private:
+	std::thread fThread;
+};
+
+Strings Rows(UIWindow* window)
+{
+	Strings rows;
+	auto* list = dynamic_cast<UIList*>(window->FindElement("tag_list"));
+	for (int32 i = 0; list != nullptr && i < list->CountItems(); i++) {
+		auto* row = dynamic_cast<UIDoubleStringItem*>(list->ItemAt(i));
+		rows.push_back(std::string(row->LeftText()) + "|" + row->RightText());
+	}
+	return rows;
+}
+
+void SetText(UIWindow* window, const char* name, const char* text)
+{
+	auto* field = dynamic_cast<UITextControl*>(window->FindElement(name));
+	ASSERT_NE(field, nullptr);
+	ASSERT_TRUE(window->Lock());
+	field->SetText(text);
+	window->Unlock();
+}
+
+}  // namespace
+
+TEST_F(InspectorTest, TheExpressionEditorAddsTypedValuesWithTheirWeightsWhereTheSelectionIs)
+{
+	ExpressionList list;
+	list.SetIntRange(1, 16, "%d");
+	for (int32 value : {1, 2, 3, 4})
+		list.InsertInt(value, 1, nullptr, -1);
+	{
+		EditorRun run(&list);
+		UIWindow* window = run.Window();
+		ASSERT_NE(window, nullptr);
+		EXPECT_STREQ(window->Title(), "Expression Editor");
+		auto* add = dynamic_cast<UIButton*>(window->FindElement("Add [1..16]:"));
+		ASSERT_NE(add, nullptr);
+		EXPECT_EQ(Rows(window), (Strings{"1|1", "2|1", "3|1", "4|1"}));
+
+		// The second of four rows selected: the new value becomes the third; weight 0 is 1.
+		auto* rows = dynamic_cast<UIList*>(window->FindElement("tag_list"));
+		ASSERT_TRUE(window->Lock());
+		rows->SelectItemAt(1);
+		window->Unlock();
+		SetText(window, "tagaddvalue", "40");
+		SetText(window, "weightvalue", "0");
+		run.Post(kExpressionAdd);
+		EXPECT_EQ(Rows(window), (Strings{"1|1", "2|1", "16|1", "3|1", "4|1"}));
+		ASSERT_TRUE(window->Lock());
+		rows->DeselectAll();
+		window->Unlock();
+		SetText(window, "tagaddvalue", "x");
+		SetText(window, "weightvalue", "3");
+		run.Post(kExpressionAdd);
+		EXPECT_EQ(list.ItemAt(5)->fIntValue, 1);
+		EXPECT_EQ(list.ItemAt(5)->fWeight, 3);
+		run.Post(kExpressionRemoveAll);
+		EXPECT_TRUE(Rows(window).empty());
+	}
+	EXPECT_EQ(list.CountItems(), 0);
+	EXPECT_EQ(OpenExpressionEditor(), nullptr);
+
+	// The ordered modes show no weights and no weight field; choices are offered by menu.
+	ExpressionList ordered;
+	ordered.SetMode(kSelectTopToBottom);
+	ordered.AddChoiceText("Verse");
+	ordered.AddChoiceText("Chorus");
+	ordered.InsertText("Intro", 1, -1);
+	EditorRun run(&ordered);
+	UIWindow* window = run.Window();
+	ASSERT_NE(window, nullptr);
+	EXPECT_EQ(Rows(window), (Strings{"Intro|"}));
+	EXPECT_TRUE(window->FindElement("weightvalue")->IsHidden());
+	ASSERT_NE(window->FindElement("tagaddmenu"), nullptr);
+	run.Post(kExpressionAdd);
+	EXPECT_EQ(Rows(window), (Strings{"Intro|", "Verse|"}));
+}

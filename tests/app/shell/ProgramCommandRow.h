@@ -1,0 +1,172 @@
+// Driving the real program's command row from outside: the row's buttons found on the screen,
+// the file panels answered, the files the commands write waited for, and the outside tools that
+// read them run.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDriver.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PStringUtils.h"
+#include "music/Database.h"
+#include "music/Instrument.h"
+#include "support/SketchSong.h"
+
+inline std::string PicturePath(const char* name)
+{
+	return std::string(MELVANTA_BUILD_DIR) + "/" + name;
+}
+
+// A command's whole standard output; empty when it could not run.
+inline std::string RunCommand(const std::string& command)
+{
+	std::string output;
+	FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+	if (pipe == nullptr)
+		return output;
+	std::array<char, 512> buffer;
+	size_t got;
+	while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+		output.append(buffer.data(), got);
+	pclose(pipe);
+	return output;
+}
+
+inline bool HasTool(const char* tool)
+{
+	return RunCommand(std::string("command -v ") + tool).find(tool) != std::string::npos;
+}
+
+using SongNote = SketchNote;
+
+// A song at 120 beats a minute in 4/4 for the program to open: one fragment of lengthTicks and
+// one track on channel 1 with the notes at velocity 100. The track's instrument is the group
+// and name given (the program looks them up in its instrument database), else the default.
+inline void WriteSong(const std::string& path, const std::vector<SongNote>& notes,
+	int32_t lengthTicks, const char* instrumentGroup = nullptr,
+	const char* instrumentName = nullptr)
+{
+	Composition song;
+	OutlineSketchSong(&song, "Untitled", lengthTicks);
+	// A MIDI description of the instrument: the file keeps only its group and name.
+	DBRecord record;
+	Instrument instrument;
+	if (instrumentGroup != nullptr && instrumentName != nullptr) {
+		StrCopy(record.fGroupPath, instrumentGroup);
+		StrCopy(instrument.fName, instrumentName);
+		instrument.fRecord = &record;
+		instrument.fKind = kInstrumentKindMIDI;
+	}
+	Track* track = song.AddTrack(instrument.fRecord != nullptr ? &instrument : nullptr);
+	track->SetMidiChannel(1);
+	ASSERT_TRUE(PlaceSketchNotes(track, 0, lengthTicks, notes));
+	ASSERT_EQ(song.Save(path.c_str()), P_OK);
+}
+
+// The centres of what stands out of the row's background (buttons, fields), left to right.
+inline std::vector<int32_t> Faces(const ScreenPicture& picture, int32_t y)
+{
+	auto luma = [&](int32_t x) {
+		const uint32_t pixel = picture.At(x, y);
+		return (int32_t)((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3;
+	};
+	const int32_t background = luma(2);
+	std::vector<int32_t> centres;
+	int32_t start = -1;
+	for (int32_t x = 0; x <= picture.width; x++) {
+		const bool face = x < picture.width && std::abs(luma(x) - background) > 25;
+		if (face && start < 0)
+			start = x;
+		else if (!face && start >= 0) {
+			if (x - start > 20)
+				centres.push_back((start + x) / 2);
+			start = -1;
+		}
+	}
+	return centres;
+}
+
+// The editor's command row: New, Open, Save, Save As, Export MIDI, WAV and AIFF, Play, Stop.
+inline bool FindCommands(AppDriver& driver, const AppWindow& window, std::vector<int32_t>* x,
+	int32_t* y)
+{
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			for (int32_t row = 24; row < 90; row++) {
+				*x = Faces(picture, row);
+				if (x->size() == 9) {
+					*y = row + 6;
+					return true;
+				}
+			}
+			return false;
+		},
+		15000);
+}
+
+// Answers the file panel that opened: the path typed into its name field, then OK.
+inline bool AnswerPanel(AppDriver& driver, const std::string& path)
+{
+	AppWindow panel = driver.WaitForWindow("filepanel", 15000);
+	if (!panel)
+		return false;
+	// The lowest row with the name field, the filter, OK and Cancel.
+	std::vector<int32_t> faces;
+	int32_t row = 0;
+	if (!driver.WaitForPicture(
+			panel,
+			[&](const ScreenPicture& picture) {
+				for (row = picture.height - 4; row > picture.height / 2; row--) {
+					faces = Faces(picture, row);
+					if (faces.size() == 4)
+						return true;
+				}
+				return false;
+			},
+			10000)) {
+		driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
+		return false;
+	}
+	row -= 6;
+	driver.Click(panel, faces.front(), row);
+	// The box opens over the field with its text selected: typing replaces it.
+	driver.WaitForPicture(
+		panel, [](const ScreenPicture&) { return false; }, 400);
+	driver.Type(path);
+	driver.Key("Return");
+	driver.WaitForPicture(
+		panel, [](const ScreenPicture&) { return false; }, 300);
+	driver.Click(panel, faces[faces.size() - 2], row);
+	const double end = MonotonicMilliseconds() + 10000;
+	while (!driver.WindowGone(panel)) {
+		if (MonotonicMilliseconds() > end) {
+			driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
+			return false;
+		}
+		usleep(20000);
+	}
+	return true;
+}
+
+inline bool WaitForFile(const std::string& path)
+{
+	const double end = MonotonicMilliseconds() + 60000;
+	while (!std::filesystem::exists(path)) {
+		if (MonotonicMilliseconds() > end)
+			return false;
+		usleep(20000);
+	}
+	// Written beside and renamed into place: there, it is whole.
+	return true;
+}
