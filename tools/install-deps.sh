@@ -12,7 +12,7 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm fluidsynth
   libresample1-dev
   jackd2 libjack-jackd2-dev
-  sox midicsv
+  sox midicsv python3-mido
   libasound2-dev alsa-utils
   dpf-plugins-vst
   clang-14 libclang-rt-14-dev clang-tidy clang-format

@@ -245,6 +245,23 @@ fi
 # The release build as a user makes it, with its tests and benchmarks, warnings as errors.
 if build release build/rel -DCMAKE_BUILD_TYPE=Release -DMELVANTA_WERROR=ON; then
   run_benchmarks
+  # A user's whole session on the release program, with services of its own (under 90 s).
+  step "e2e: a user's session on the real program (log: $results/e2e.log)"
+  # Like the clocked tests, a session that fails is run once more; the rerun is reported.
+  if in_group tools/e2e.sh build/rel >"$results/e2e.log" 2>&1; then
+    record ok "e2e session"
+    tail -n 1 "$results/e2e.log"
+  else
+    tail -n 20 "$results/e2e.log"
+    echo "e2e: running the session again (log: $results/e2e.rerun.log)"
+    if in_group tools/e2e.sh build/rel >"$results/e2e.rerun.log" 2>&1; then
+      record note "the end-to-end session failed once, then passed on its rerun (see $results/e2e.log)"
+      record ok "e2e session"
+    else
+      failed "the end-to-end session failed twice (see $results/e2e.log and $results/e2e.rerun.log)"
+    fi
+    tail -n 1 "$results/e2e.rerun.log"
+  fi
 fi
 
 # Static analysis of the program's sources (the checks and the reasons for those left out are in

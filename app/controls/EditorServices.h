@@ -18,6 +18,7 @@ class Modificator;
 class PBitmap;
 class PList;
 class PLocker;
+class PMessage;
 class Phrase;
 class PlacedPhrase;
 class PPreferenceFile;
@@ -232,6 +233,9 @@ public:
 	virtual void EditDatabasePhrase(const Phrase* phrase) { (void)phrase; }
 	// The phrase editor's preview-instrument menu is built again (the instruments changed).
 	virtual void FillPreviewInstrumentMenu() {}
+	// The compositions opened lately, as the recent-files panel reads them: indexed "info",
+	// "date" (int64, seconds since 1970), "info2", "info3" and "path". Window looper thread.
+	virtual void FillRecentCompositions(PMessage* list) { (void)list; }
 	// The chord palette's: the MIDI input whose chords it takes while open (null: none).
 	virtual MidiDevices* MidiInput() { return nullptr; }
 	// A song position in the format the Timeline shows; false leaves the text to the caller.

@@ -1,6 +1,7 @@
 // The file inspector and the set of the editor window's inspectors.
 #include "UICompositionInspector.h"
 
+#include "app/browser/RecentFilesPanel.h"
 #include "app/controls/EditorServices.h"
 #include "framework/PMessage.h"
 #include "ui/containers/UITabGroup.h"
@@ -15,6 +16,9 @@
 #include "UITrackInspector.h"
 
 namespace {
+
+// The recent compositions' panel shows this many of the newest.
+constexpr int32 kShownRecents = 8;
 
 struct FileButton {
 	const char* label;
@@ -124,6 +128,19 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 				(void)import->PostMessage(&load, false);
 			}
 			break;
+		}
+		case 'OpnR': {
+			// The recent compositions, in a panel beside the button; a row opens its file.
+			if (window == nullptr || fCompositionRecents == nullptr)
+				return true;
+			PMessage list;
+			Editor()->FillRecentCompositions(&list);
+			PMessage result('OpRe');
+			result.SetHandlerObject(this);
+			const PRect frame = fCompositionRecents->Frame();
+			(void)RecentFilesPanel::Build(this, window, PPoint(frame.left, frame.bottom), &list,
+				kShownRecents, "Recent Compositions (Click To Open):", &result);
+			return true;
 		}
 		case 'open':
 			return true;

@@ -346,6 +346,7 @@ public:
 	// The instrument the phrase editor plays, and its channel when channel is given.
 	Instrument* PhraseEditorInstrument(uint8* channel);
 	void FillPreviewInstrumentMenu() override;
+	void FillRecentCompositions(PMessage* list) override;
 	void SetShowInputNotes(bool on);
 	void UpdateShowInputNotes(bool allowed) override;
 	bool ShowsInputNotes() const { return fShowInputNotes; }

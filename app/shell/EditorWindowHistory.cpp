@@ -30,9 +30,12 @@ void EditorWindow::_StoreVersion(const char* text)
 		history.Flush(false);
 	}
 	UnlockSong();
-	// Outside the song lock: the list takes the window's hierarchy lock first.
+	// Outside the song lock: the list and the page take the window's hierarchy lock first.
 	if (_HistoryTabShown())
 		RefreshHistoryList();
+	// Every version is an edit, wherever it was made: the Composition page shows the song as
+	// it now is.
+	RefreshOverview();
 }
 
 void EditorWindow::AddHistory(const char* text)

@@ -3,6 +3,7 @@
 #include "EditorWindow.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"
@@ -309,6 +310,26 @@ void EditorWindow::RefreshVariationPanel()
 }
 
 // #pragma mark - recent compositions
+
+void EditorWindow::FillRecentCompositions(PMessage* list)
+{
+	if (list == nullptr)
+		return;
+	const int32 count = fRecent.CountItems();
+	for (int32 i = 0; i < count; i++) {
+		const RecentComposition* entry = (const RecentComposition*)fRecent.ItemAt(i);
+		struct tm day = {};
+		day.tm_year = (int)entry->year - 1900;
+		day.tm_mon = (int)entry->month - 1;
+		day.tm_mday = (int)entry->day;
+		day.tm_hour = 12;
+		list->AddString("info", entry->name);
+		list->AddInt64("date", (int64)timegm(&day));
+		list->AddString("info2", "");
+		list->AddString("info3", entry->path);
+		list->AddString("path", entry->path);
+	}
+}
 
 void EditorWindow::RebuildRecentList()
 {

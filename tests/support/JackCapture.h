@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "framework/PTypes.h"
 #include "platform/PlatJackAudio.h"
@@ -22,7 +25,24 @@ public:
 			&& fClient.RegisterPorts(1, 0) == 0 && fClient.Activate(false) == 0;
 	}
 	PlatJackClient& Client() { return fClient; }
+	// Connects the input to the first output of the program under test, trying each client name
+	// it may have taken (its MIDI input may have taken "Melvanta" first) for up to two seconds;
+	// false when none answers.
+	bool ConnectToProgram()
+	{
+		for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
+			const std::string port = std::string(client) + ":out_1";
+			for (int32 tries = 0; tries < 200; tries++) {
+				if (fClient.Connect(port.c_str(), fClient.InputPortName(0)) == 0)
+					return true;
+				usleep(10000);
+			}
+		}
+		return false;
+	}
 	int64 Frames() const { return fWritten.load(); }
+	// The frames captured so far: Frames() of them.
+	const float* Samples() const { return fLeft.get(); }
 	// Mean square of the frames [from, to).
 	double Energy(int64 from, int64 to) const
 	{

@@ -23,6 +23,7 @@
 #include "ui/controls/UIString.h"
 
 #include "CommandTestSupport.h"
+#include "SliderDrag.h"
 
 namespace {
 
@@ -243,25 +244,12 @@ TEST_F(PhraseInspectorTest, ASliderDragIsOneVersionAndApplyingGivesThePreviewsNo
 	placed->SetMark(1);
 	fInspector->RefreshPages(0, nullptr);
 	ASSERT_NE(fInspector->Preview(), nullptr);
-	const Modificator* generator = fInspector->WorkingCopy()->GetPhrase()->GetGenerator();
-	int32 slider = -1;
-	for (int32 i = 0; i < generator->fCount && slider < 0; i++) {
-		const int32 kind = generator->GetParam(i).fKind;
-		if ((kind == kParamKindSlider || kind == kParamKindTwoValues)
-			&& (generator->fParams[i].fFlags & kParamHidden) == 0)
-			slider = i;
-	}
-	ASSERT_GE(slider, 0);
-	const uint32 code = generator->GetParam(slider).fKind == kParamKindSlider ? 'ge!!' : 'ge2!';
-	const ModificatorParam definition = generator->GetParam(slider);
+	const inspectortest::SliderDrag drag(fInspector->WorkingCopy()->GetPhrase()->GetGenerator());
+	ASSERT_GE(drag.index, 0);
 	// A second's drag: pressed, moved every 20 ms, released; the clock moves with it.
 	const size_t before = Versions().size();
 	for (int32 step = 0; step <= 50; step++) {
-		PMessage move(code);
-		move.AddInt32("cont", slider);
-		move.AddFloat("value",
-			definition.fMinimum + (definition.fMaximum - definition.fMinimum) * (float)step / 50);
-		move.AddInt32("event", step == 0 ? 1 : (step == 50 ? 2 : 0));
+		PMessage move = drag.Step(step, 50);
 		inspectortest::TestEditor::SetSeconds(step / 50);
 		fInspector->MessageReceived(&move);
 	}

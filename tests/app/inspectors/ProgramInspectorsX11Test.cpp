@@ -1,11 +1,14 @@
 // The inspectors in the real program under the test X server: the keys A then H make a harmony
 // track with the chord generator on every leaf section, A then M a metronome track, each as one
-// version of the history beside the untitled song.
+// version of the history beside the untitled song; on the test JACK server the harmony track is
+// heard when the song is played.
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,9 @@
 #include "generators/GeneratorServices.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
+#include "playback/PlaybackSetup.h"
+#include "support/JackCapture.h"
+#include "ui/controls/ControlsTestSupport.h"
 
 namespace {
 
@@ -92,6 +98,21 @@ Stored WaitForVersion(const std::string& folder, const std::string& composition,
 	return stored;
 }
 
+// The program started on the song of WriteSong as its default, once its history holds the new
+// song's first version; a null window when that does not happen.
+AppWindow StartOnSong(AppDriver& driver)
+{
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	WriteSong(folder + "/default.mvCOMP");
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	if (window
+		&& !Ends(WaitForVersion(folder, folder + "/Recovered.mvCOMP", "Project created").versions,
+			"Project created"))
+		return AppWindow();
+	return window;
+}
+
 }  // namespace
 
 TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
@@ -103,13 +124,10 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 	inspectortest::Generators generators;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
-	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	WriteSong(folder + "/default.mvCOMP");
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	AppWindow window = StartOnSong(driver);
 	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
 	const std::string song = folder + "/Recovered.mvCOMP";
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "Project created").versions, "Project created"));
 
 	driver.Key("a");
 	Stored stored = WaitForVersion(folder, song, "' added");
@@ -148,6 +166,57 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
+	EXPECT_EQ(driver.StandardError().find("AddressSanitizer"), std::string::npos)
+		<< driver.StandardError();
+}
+
+TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	if (FindDefaultSoundFont().empty())
+		GTEST_SKIP() << "no General MIDI SoundFont: the track's instrument would be silent";
+	inspectortest::Generators generators;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = StartOnSong(driver);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	const std::string song = folder + "/Recovered.mvCOMP";
+
+	// The program's output, heard by a client of the test's own on the same server.
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	JackCapture capture(48000 * 40);
+	ASSERT_TRUE(capture.Open("MelvantaHarmonyCapture", server));
+	const int64 rate = (int64)capture.Client().SampleRate();
+	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
+
+	driver.Key("a");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
+	driver.Key("h");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
+		"filled with master track chords"));
+
+	// Nothing sounds until the song plays; then its chords do, from the first section on.
+	usleep(500000);
+	const int64 before = capture.Frames();
+	EXPECT_LT(capture.Energy(before - rate / 4, before), 1e-7) << "the song sounded unplayed";
+	driver.Key("space");
+	EXPECT_TRUE(WaitFor([&] { return capture.FirstSoundAfter(before) >= 0; }, 5000))
+		<< "the harmony track sounded nothing";
+	usleep(1000000);
+	const int64 start = capture.FirstSoundAfter(before);
+	ASSERT_GE(start, 0);
+	EXPECT_LT(start - before, 2 * rate) << "the song began late";
+	EXPECT_GT(capture.Energy(start, start + rate / 2), 1e-6);
+	driver.Key("space");
+
+	// The track is unsaved work: the quit asks, and the test ends the program there.
+	driver.RequestClose(window);
+	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
 	EXPECT_EQ(driver.StandardError().find("AddressSanitizer"), std::string::npos)
 		<< driver.StandardError();
 }

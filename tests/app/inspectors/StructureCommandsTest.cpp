@@ -277,11 +277,11 @@ TEST_F(StructureCommandsTest, SavedProgressionDropsRepeatedChordsOnlyWhenAsked)
 	const struct {
 		std::vector<int32> roots;
 		bool removeRepeated;
-		int32 expected;
+		std::vector<int32> saved;
 	} cases[] = {
-		{{0, 0, 7}, true, 2},
-		{{0, 0, 7}, false, 3},
-		{{0, 7, 0}, true, 3},
+		{{0, 0, 7}, true, {0, 7}},
+		{{0, 0, 7}, false, {0, 0, 7}},
+		{{0, 7, 0}, true, {0, 7, 0}},
 	};
 	for (const auto& c : cases) {
 		{
@@ -298,7 +298,10 @@ TEST_F(StructureCommandsTest, SavedProgressionDropsRepeatedChordsOnlyWhenAsked)
 		ASSERT_TRUE(SaveSelectedChordsAsProgression(c.removeRepeated, name, sizeof(name)));
 		ASSERT_EQ(gChordProgressionDB->CountProgressions(), count + 1);
 		const ChordProgression* saved = gChordProgressionDB->ProgressionAt(count);
-		EXPECT_EQ(saved->CountChords(), c.expected);
+		std::vector<int32> roots;
+		for (int32 i = 0; i < saved->CountChords(); i++)
+			roots.push_back(saved->ChordAt(i)->GetRoot());
+		EXPECT_EQ(roots, c.saved);
 		EXPECT_STREQ(saved->GetName(), name);
 	}
 	EXPECT_TRUE(Versions().empty());

@@ -15,59 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/shell/ChordCardsOnScreen.h"
 #include "playback/PlaybackSetup.h"
 #include "support/JackCapture.h"
 #include "ui/controls/ControlsTestSupport.h"
 
 namespace {
-
-// The Composition page's chord cards (CompositionOverview).
-constexpr uint32_t kCardColour = 0x3C5A78;
-constexpr int32_t kCardHeight = 54;
-
-struct PixelRun {
-	int32_t left, right, y;
-	int32_t Centre() const { return (left + right) / 2; }
-};
-
-// The runs of at least minimum pixels in a row that pass the test.
-template <typename Test>
-std::vector<PixelRun> RunsInRow(const ScreenPicture& picture, int32_t y, int32_t minimum, Test test)
-{
-	std::vector<PixelRun> runs;
-	int32_t start = -1;
-	for (int32_t x = 0; x <= picture.width; x++) {
-		const bool inside = x < picture.width && test(picture.At(x, y));
-		if (inside && start < 0)
-			start = x;
-		if (!inside && start >= 0) {
-			if (x - start >= minimum)
-				runs.push_back({start, x - 1, y});
-			start = -1;
-		}
-	}
-	return runs;
-}
-
-// The top row that holds at least count such runs.
-template <typename Test>
-std::vector<PixelRun> FirstRowOfRuns(const ScreenPicture& picture, int32_t count, int32_t minimum,
-	Test test)
-{
-	for (int32_t y = 0; y < picture.height; y++) {
-		std::vector<PixelRun> runs = RunsInRow(picture, y, minimum, test);
-		if ((int32_t)runs.size() >= count)
-			return runs;
-	}
-	return {};
-}
-
-// The light faces of the List view's base-note buttons.
-bool IsLightFace(uint32_t pixel)
-{
-	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-	return r >= 0xE0 && g >= 0xE0 && b >= 0xE0 && std::abs(r - b) < 8;
-}
 
 // Whether a file under the folder holds the text (the history's versions keep their texts).
 bool FolderHolds(const std::string& folder, const std::string& text)
@@ -119,20 +72,7 @@ TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheC
 	JackCapture capture(48000 * 40);
 	ASSERT_TRUE(capture.Open("MelvantaChordCapture", server));
 	const int32_t rate = (int32_t)capture.Client().SampleRate();
-	// The program's MIDI input may have taken the client name first.
-	bool connected = false;
-	for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
-		const std::string port = std::string(client) + ":out_1";
-		connected = WaitFor(
-			[&] {
-				return capture.Client().Connect(port.c_str(), capture.Client().InputPortName(0))
-					== 0;
-			},
-			2000);
-		if (connected)
-			break;
-	}
-	ASSERT_TRUE(connected) << "no output port of the program on " << server;
+	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
 
 	// The four fragments' cards, "AA" to "AD": the second is F major in the second bar.
 	std::vector<PixelRun> cards;

@@ -42,6 +42,7 @@
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
+#include "CompositionOverview.h"
 #include "ShellTestSupport.h"
 #include "TrackRowList.h"
 
@@ -212,6 +213,18 @@ TEST_F(EditorCommandsTest, NewSaveAsSaveAndOpenKeepTheCompositionAndItsHistory)
 	ASSERT_TRUE(Send(kOpenComposition, fProgram.Path("junk.mvCOMP").c_str()));
 	EXPECT_EQ(fProgram.CompositionName(), "Ballad");
 	EXPECT_EQ(fEditor->LastPopupText().rfind("The composition could not be opened", 0), 0u);
+}
+
+// An edit made outside the editor's own commands (an inspector's, the chord palette's) shows on
+// the Composition page with its version.
+TEST_F(EditorCommandsTest, EveryVersionRefreshesTheCompositionPage)
+{
+	ASSERT_NE(fEditor->Overview(), nullptr);
+	Rename("Evening Song");
+	ASSERT_TRUE(fEditor->Window()->LockHierarchy());
+	const std::string heading = fEditor->Overview()->Heading();
+	fEditor->Window()->UnlockHierarchy();
+	EXPECT_EQ(heading, "Evening Song");
 }
 
 TEST_F(EditorCommandsTest, ASaveThatFindsTheDiskFullKeepsTheEarlierFileWhole)

@@ -1,0 +1,305 @@
+// The inspectors on a started editor in the test process, reached on the window's thread with the
+// messages the song view and the keys send them: the master track opened on a section, whose
+// chord choice is a version of the editor's history and what the next rendering plays; the track
+// inspector's instrument choice, which renames a track named after its preset; and a second's
+// drag of a generator's slider, one version of the history, applied to the song.
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/inspectors/InspectorBase.h"
+#include "app/inspectors/SliderDrag.h"
+#include "app/inspectors/UIMasterTrackInspector.h"
+#include "app/inspectors/UIPhraseInspector.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "generators/PhraseDB.h"
+#include "music/ChordDB.h"
+#include "music/InstrumentDB.h"
+#include "music/ScaleDB.h"
+#include "phrases/Phrase.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+
+#include "ShellTestSupport.h"
+
+namespace {
+
+constexpr uint32 kRunOnWindow = FourCC('t', 'R', 'u', 'n');
+
+bool RunPosted(void*, PMessage* message)
+{
+	(*static_cast<std::function<void()>*>(message->GetPointer("function")))();
+	return true;
+}
+
+// A song of one verse with one line of three one-bar sections, in C major, with C major, C
+// major and A minor, written where the editor reads its default song.
+bool WriteDefaultSong(const std::string& path)
+{
+	Composition song;
+	song.SetName("Untitled");
+	StructureUnit* verse = new StructureUnit();
+	verse->SetName("Verse 1");
+	song.RootUnit()->AppendChild(verse);
+	StructureUnit* line = new StructureUnit();
+	line->SetName("Line 1");
+	verse->AppendChild(line);
+	if (gScaleDB->GetScaleByName("Major", &song.RootUnit()->fScale) != P_OK)
+		return false;
+	const struct {
+		const char* name;
+		const char* chord;
+		int32 root;
+	} sections[] = {{"A", "Major", 0}, {"B", "Major", 0}, {"C", "Minor", 9}};
+	for (const auto& entry : sections) {
+		StructureUnit* section = new StructureUnit();
+		section->SetName(entry.name);
+		section->fLength = 1024;
+		if (gChordDB->GetChordByName(entry.chord, &section->fChord) != P_OK)
+			return false;
+		section->fChord.SetRoot(entry.root);
+		line->AppendChild(section);
+	}
+	song.InvalidateStructure();
+	return song.Save(path.c_str()) == P_OK;
+}
+
+class EditorInspectorsTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		// The start in two halves: the song needs the chord and scale databases to be written.
+		ASSERT_TRUE(fProgram.SetUp());
+		App::LoadDatabases();
+		ASSERT_TRUE(WriteDefaultSong(std::string(gApplication->Directory()) + "/default.mvCOMP"));
+		fEditor = fProgram.Editor();
+		ASSERT_NE(fEditor, nullptr);
+		ASSERT_EQ(fEditor->Start(true), P_OK);
+		ASSERT_EQ(fEditor->Window()->AddHandler(kRunOnWindow, RunPosted, nullptr), P_OK);
+	}
+
+	void TearDown() override
+	{
+		if (fEditor != nullptr && fEditor->HasUnsavedChanges())
+			PushAlertAnswer(1);
+		EXPECT_TRUE(fProgram.Quit());
+	}
+
+	// Runs the function on the window's looper thread, as a press or a key is handled there,
+	// and returns when it is done.
+	void OnWindow(std::function<void()> function)
+	{
+		PMessage message(kRunOnWindow);
+		message.AddPointer("function", &function);
+		PMessage reply;
+		ASSERT_EQ(fEditor->Window()->PostMessage(&message, nullptr, &reply), P_OK);
+	}
+
+	// The message posted to the named inspector on the window's thread.
+	void Post(const char* inspector, PMessage* message)
+	{
+		OnWindow([&] {
+			Context* context = fEditor->RootContext()->FindChildByName(inspector);
+			ASSERT_NE(context, nullptr) << inspector;
+			(void)context->PostMessage(message, false);
+		});
+	}
+
+	template <typename Inspector>
+	Inspector* Find(const char* name)
+	{
+		return dynamic_cast<Inspector*>(fEditor->RootContext()->FindChildByName(name));
+	}
+
+	// The song's fragment sections, in order.
+	std::vector<StructureUnit*> Sections()
+	{
+		std::vector<StructureUnit*> sections;
+		if (!fEditor->LockSong())
+			return sections;
+		PList list;
+		fEditor->CurrentComposition()->RootUnit()->CollectUnits(&list, 3, 6, false);
+		for (int32 i = 0; i < list.CountItems(); i++)
+			sections.push_back(static_cast<StructureUnit*>(list.ItemAt(i)));
+		fEditor->UnlockSong();
+		return sections;
+	}
+
+	// The pitch classes the first track's phrases render to, phrase by phrase: what the song
+	// player plays next.
+	std::vector<std::set<int32>> RenderedPitchClasses()
+	{
+		std::vector<std::set<int32>> classes;
+		if (!fEditor->LockSong())
+			return classes;
+		Composition* song = fEditor->CurrentComposition();
+		(void)song->RenderAll(0, kTrackRangeEnd);
+		if (song->CountTracks() > 0) {
+			Track* track = song->TrackAt(0);
+			for (int32 i = 0; i < track->CountPhrases(); i++) {
+				std::set<int32> phrase;
+				const Phrase* rendered = track->PhraseAt(i)->GetRendered();
+				for (int32 e = 0; e < rendered->CountEvents(); e++) {
+					// Chord notes the chord does not have resolve to no key and do not sound.
+					const int32 key = rendered->GetEvent(e)->fKey;
+					if (key != kUnresolvedKey)
+						phrase.insert(key % 12);
+				}
+				classes.push_back(phrase);
+			}
+		}
+		fEditor->UnlockSong();
+		return classes;
+	}
+
+	HeadlessProgram fProgram;
+	EditorWindow* fEditor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedAndPlayed)
+{
+	// A then H: a harmony track with the chord generator on each section.
+	OnWindow([&] {
+		fEditor->HandleKeyDown('A', 0);
+		fEditor->HandleKeyDown('H', 0);
+	});
+	ASSERT_NE(LastVersionText().find("filled with master track chords"), std::string::npos)
+		<< LastVersionText();
+	const std::set<int32> cMajor = {0, 4, 7}, gMajor = {7, 11, 2}, aMinor = {9, 0, 4};
+	EXPECT_EQ(RenderedPitchClasses(), (std::vector<std::set<int32>>{cMajor, cMajor, aMinor}));
+
+	// The song view's press on the second section opens the panel on it in the editor window.
+	const std::vector<StructureUnit*> sections = Sections();
+	ASSERT_EQ(sections.size(), 3u);
+	PMessage open('open');
+	open.AddPointer("fragment", sections[1]);
+	open.AddPointer("window", fEditor->Window());
+	open.AddPoint("pos", PPoint(160, 120));
+	Post("MasterTrack", &open);
+	auto* master = Find<UIMasterTrackInspector>("MasterTrack");
+	ASSERT_NE(master, nullptr);
+	EXPECT_TRUE(master->IsOpen());
+	EXPECT_EQ(master->PanelWindow(), fEditor->Window());
+	EXPECT_STREQ(master->Title(), "Master Track");
+	EXPECT_EQ(master->CurrentUnit(), sections[1]);
+
+	// G as the chord's base note: a version of the history, and the section now plays G major.
+	const int32 versions = TheHistory().CountVersions();
+	PMessage chord('frCh');
+	chord.AddInt32("note", 7);
+	Post("MasterTrack", &chord);
+	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
+	EXPECT_EQ(LastVersionText(), "Chord changed to G Major @4.00");
+	EXPECT_EQ(RenderedPitchClasses(), (std::vector<std::set<int32>>{cMajor, gMajor, aMinor}));
+	OnWindow([&] { master->Close(); });
+}
+
+TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPreset)
+{
+	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
+	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_EQ(fEditor->CurrentComposition()->CountTracks(), 1);
+	Track* track = fEditor->CurrentComposition()->TrackAt(0);
+	ASSERT_STREQ(track->Name(), "{preset}");
+	fEditor->UnlockSong();
+	const Instrument* organ = gInstrumentDB->FindInstrument("GeneralMIDI", "Church Organ");
+	ASSERT_NE(organ, nullptr);
+
+	PMessage open('open');
+	open.AddPointer("track", track);
+	open.AddPointer("window", fEditor->Window());
+	open.AddPoint("pos", PPoint(40, 120));
+	Post("Track", &open);
+	PMessage chosen('TRIn');
+	chosen.AddPointer("instrument", organ);
+	Post("Track", &chosen);
+	EXPECT_EQ(LastVersionText(), "Instrument 'Church Organ' selected");
+	ASSERT_TRUE(fEditor->LockSong());
+	EXPECT_STREQ(track->Name(), "{preset}");
+	EXPECT_STREQ(track->DisplayName(), "Church Organ");
+	fEditor->UnlockSong();
+	OnWindow([&] { Find<InspectorBase>("Track")->Close(); });
+}
+
+TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePreviewsNotes)
+{
+	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
+	PlacedPhrase* placed = nullptr;
+	{
+		Phrase generic;
+		ASSERT_EQ(gPhraseDB->CopyPhraseByName("Generic Generator", &generic), P_OK);
+		ASSERT_TRUE(fEditor->LockSong());
+		placed = new PlacedPhrase(&generic);
+		Track* track = fEditor->CurrentComposition()->TrackAt(0);
+		const bool added = track->AddPhrase(placed, 1024) != 0;
+		if (added)
+			placed->SetMark(1);
+		else
+			delete placed;
+		fEditor->UnlockSong();
+		ASSERT_TRUE(added);
+	}
+	fEditor->AddHistory("Phrase added");
+
+	PMessage open('open');
+	open.AddPointer("phrase", placed);
+	open.AddPointer("window", fEditor->Window());
+	open.AddPoint("pos", PPoint(200, 160));
+	Post("Phrase", &open);
+	auto* inspector = Find<UIPhraseInspector>("Phrase");
+	ASSERT_NE(inspector, nullptr);
+	ASSERT_TRUE(inspector->IsOpen());
+	ASSERT_NE(inspector->Preview(), nullptr);
+	ASSERT_NE(inspector->WorkingCopy(), nullptr);
+	const inspectortest::SliderDrag drag(inspector->WorkingCopy()->GetPhrase()->GetGenerator());
+	ASSERT_GE(drag.index, 0);
+
+	// A second's drag on the wall clock: pressed, moved every 20 ms, released. A move whose time
+	// has passed while the previous one was handled is left out, as the window's pointer motion
+	// is coalesced.
+	const int32 versions = TheHistory().CountVersions();
+	using Clock = std::chrono::steady_clock;
+	const Clock::time_point start = Clock::now();
+	for (int32 step = 0; step <= 50; step++) {
+		const Clock::time_point due = start + std::chrono::milliseconds(20 * step);
+		if (step > 0 && step < 50 && Clock::now() > due + std::chrono::milliseconds(20))
+			continue;
+		std::this_thread::sleep_until(due);
+		PMessage move = drag.Step(step, 50);
+		Post("Phrase", &move);
+	}
+	// Steps of one text less than two seconds apart are one version.
+	ASSERT_LT(Clock::now() - start, std::chrono::milliseconds(1900))
+		<< "the drag was held up past the history's merging of its steps";
+	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
+	EXPECT_EQ(LastVersionText(), "*Phrase generator parameter changed");
+
+	// "Apply To Selection": the song's phrase renders the preview's notes.
+	PMessage apply('AplP');
+	Post("Phrase", &apply);
+	std::vector<int32> preview, song;
+	OnWindow([&] {
+		const Phrase* working = inspector->Preview()->PhraseAt(0)->GetRendered();
+		for (int32 i = 0; i < working->CountEvents(); i++)
+			preview.push_back(working->GetEvent(i)->fKey);
+	});
+	ASSERT_TRUE(fEditor->LockSong());
+	(void)fEditor->CurrentComposition()->RenderAll(0, kTrackRangeEnd);
+	for (int32 i = 0; i < placed->GetRendered()->CountEvents(); i++)
+		song.push_back(placed->GetRendered()->GetEvent(i)->fKey);
+	fEditor->UnlockSong();
+	EXPECT_FALSE(preview.empty());
+	EXPECT_EQ(song, preview);
+	OnWindow([&] { inspector->Close(); });
+}
