@@ -306,7 +306,9 @@ void OnZoomBarChanged(float contentWidth, float, void* cookie, bool keepLeft)
 			return;
 		view->SetBeatWidth(width, false);
 		PPoint offset = view->ScrollOffset();
-		offset.x = (float)((width * anchor) / 256 + kLaneIndent);
+		// Whole pixels: the anchor's tick at the new width, past the lanes' indent.
+		const int32 anchorX = (width * anchor) / 256 + kLaneIndent;
+		offset.x = (float)anchorX;
 		if (!keepLeft)
 			offset.x -= (float)(visible - laneLeft);
 		offset.x = std::max(offset.x, 0.0f);
