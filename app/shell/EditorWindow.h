@@ -416,6 +416,11 @@ private:
 	void _UpdateSoundStatus();
 	void _PutPanelsInLine(PList* stack, bool left);
 	void _ChangeComposition(PMessage* message);
+	// Drops (EditorWindowDrops.cpp): true when the message was one of them.
+	bool _HandleDropMessage(PMessage* message);
+	void _RouteDrop(PMessage* message);
+	void _AssignProgressionToRegion(PMessage* message);
+	bool _RefuseDroppedFiles(PMessage* message);
 	// The handler's facets: true when the code is theirs.
 	bool _HandleFileMessage(PMessage* message);
 	bool _HandleHistoryMessage(PMessage* message);

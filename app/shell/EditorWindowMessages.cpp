@@ -103,7 +103,8 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		return true;
 	}
 	// Every family answers for its own codes; a code nobody knows is taken without effect.
-	(void)(editor->_HandleNoticeMessage(message) || editor->_HandleFileMessage(message)
+	(void)(editor->_HandleDropMessage(message) || editor->_HandleNoticeMessage(message)
+		|| editor->_HandleFileMessage(message)
 		|| editor->_HandleHistoryMessage(message) || editor->_HandleTransportMessage(message)
 		|| editor->_HandleExportMessage(message) || editor->_HandleServiceMessage(message)
 		|| editor->_HandleChordPaletteMessage(message) || editor->HandleBrowserMessage(message));

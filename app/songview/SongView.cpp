@@ -14,7 +14,9 @@
 #include "phrases/MIDIController.h"
 #include "ui/core/UIWindow.h"
 
+#include "LaneSelection.h"
 #include "SongViewIcons.h"
+#include "SongViewLaneHost.h"
 #include "SongViewServices.h"
 
 namespace {
@@ -100,7 +102,8 @@ SongView::SongView() :
 	fStructureChanged(false),
 	fLiveChordLabel{},
 	fStopSample(0),
-	fStopPending(false)
+	fStopPending(false),
+	fLaneHost(new SongViewLaneHost(this))
 {
 	SetFlags(kSongViewFlags);
 	for (int32 i = 0; i < kHeaderIconCount; i++)
@@ -166,7 +169,7 @@ void SongView::Rebuild()
 	Invalidate(false);
 }
 
-void SongView::Update()
+void SongView::Update(bool repaint)
 {
 	const LaneLocks locks = _LockForLanes();
 	if (locks.held) {
@@ -175,9 +178,15 @@ void SongView::Update()
 		UpdateLanes(_ShownUnit());
 		_UnlockForLanes(locks);
 	}
-	SetContentRect(PRect(0, 0, (float)fContentWidth, (float)fContentHeight), 1.0f, 1.0f);
-	(void)VisibleContentRect();
-	Invalidate(false);
+	// Setting the content repaints the whole view: without repaint only a change of its size
+	// does.
+	const PRect content(0, 0, (float)fContentWidth, (float)fContentHeight);
+	if (repaint || content != GetContentRect(nullptr, nullptr)) {
+		SetContentRect(content, 1.0f, 1.0f);
+		(void)VisibleContentRect();
+	}
+	if (repaint)
+		Invalidate(false);
 }
 
 void SongView::InvalidateAllTracks()

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/PColor.h"
@@ -16,12 +18,17 @@
 #include "ui/core/UIElement.h"
 
 class Composition;
+class LaneSelection;
 class MIDIController;
 class Modificator;
+class PMessage;
 class PText2;
 class PThread;
 class PhraseEditorElement;
+class PlacedPhrase;
+class SongViewLaneHost;
 class StructureUnit;
+class MouseTracker;
 class Track;
 class UIButton;
 class UIWindow;
@@ -192,6 +199,11 @@ public:
 	void Draw(PBitmap* target) override;
 	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
 	void CalcPreferredSize() override;
+	// One press anywhere in the view becomes one gesture (SongViewMouse.cpp); the gestures
+	// run to the release inside the call.
+	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
+	void PrepareHelpText(PPoint point) override;
 
 	// The composition (not owned): shown from its root; the lanes are built again.
 	void SetComposition(Composition* composition);
@@ -199,7 +211,8 @@ public:
 	// After the set of lanes changed (tracks, lane visibility, group-track mode, edit mode,
 	// shown unit), and after any other change.
 	void Rebuild();
-	void Update();
+	// Without repaint the caller repaints what changed itself.
+	void Update(bool repaint = true);
 
 	// Coordinates
 	int32 BeatWidth() const { return fBeatWidth; }
@@ -270,6 +283,63 @@ public:
 	// The beat the end of playback snaps pos to: the whole song's length at most, then within
 	// 16 ticks of a beat (anywhere with snapToNearest, the setting "snapcursor").
 	static int32 SnapStopPosition(int32 pos, int32 songLength, bool snapToNearest);
+
+	// #pragma mark - Mouse gestures (window thread, inside MouseDown)
+
+	// Lane geometry of a press: the header column and the lane area.
+	void HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks);
+	void HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks);
+	void MasterTrackPress(SongViewLane* lane, PPoint point, int32 clicks);
+	void MasterTrackContextClick(SongViewLane* lane, PPoint point);
+	void DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell* right);
+	void OpenSectionChordPopup(SongViewLane* lane, LaneCell* cell);
+	void TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uint32 buttons,
+		uint32 modifiers);
+	void DragTimelineEnd(SongViewLane* lane);
+	void DragTrackHeight(SongViewLane* lane, bool zoom, bool height);
+	void DragLaneZoom(SongViewLane* lane, PPoint point, int32 button, int32 clicks);
+	void OpenPhraseInspector(SongViewLane* lane, PPoint local);
+	void HoldToDragPhrases(SongViewLane* lane, PPoint local);
+	void ResizePhrases(SongViewLane* lane, PPoint local);
+	void DragPhrases(SongViewLane* lane, PPoint local);
+	// The song editor's "PhraseSelectionChanged": previews the phrase, arms the tracks of the
+	// group track's selection.
+	void HandlePhraseSelectionChanged(PlacedPhrase* placement);
+	// The view-options menu of a track (null: the group track) at the view point; true when an
+	// item was chosen.
+	bool ShowViewOptionsMenu(int32 x, int32 y, Track* track);
+	void MarkDirtyLaneEditors(int32 start);
+	// Exports the track as "Melvanta-<name>.mid" into the user's folder and drags the file out.
+	void DragTrackOut(Track* track);
+	// The file a track's drag-out writes: the folder, "/Melvanta-", the track's display name
+	// made safe for a file name and cut to fit, ".mid". False when no such name fits.
+	static bool DragOutPath(const char* folder, const char* displayName, char* path,
+		size_t size);
+
+	// #pragma mark - Drops (window looper, SongViewDrops.cpp)
+
+	// A drag message dropped on the view (its "drop_point" in window coordinates); true when
+	// the drop was one the view knew what to do with (taken or refused with a message).
+	bool HandleDrop(PMessage* message);
+	bool HeaderDropTarget(PPoint point, SongViewLane** lane, PPoint* local);
+	bool LaneDropTarget(PPoint point, SongViewLane** lane, PPoint* local, LaneCell** cell);
+
+	// #pragma mark - Lane zoom (SongViewZoom.cpp)
+
+	void ZoomAllLanesToWorkspace();
+	void ZoomOutAllLanes();
+	void ZoomOutAllExceptTrack(Track* track);
+	void ZoomTrackToWorkspace(Track* track);
+	int32 CountResizableLanes(int32* fixedHeight, int32* totalHeight) const;
+	int32 HeightWithoutTrack(const Track* track) const;
+	float TrackLaneY(const Track* track) const;
+	int32 LaneOrdinal(const SongViewLane* lane) const;
+	void SetLaneHeights(int32 height);
+	void StepLaneHeights(int32 height);
+	void SetFocusLaneHeights(int32 others, Track* track, int32 trackHeight);
+	void StepFocusLaneHeights(int32 others, Track* track, int32 trackHeight, int32 limit);
+	void StepTrackHeight(int32 height, Track* track);
+	void SetTrackHeight(int32 height, Track* track);
 
 	// Drawing (window thread, "ViewHier" held)
 	void DrawView(PBitmap* target);
@@ -348,6 +418,59 @@ private:
 	void _UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown,
 		bool regenerated);
 	void _UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown, bool regenerated);
+
+	// Mouse. A press point in the coordinates the zones use: the window point, the content
+	// point, the point local to the view's content, the fixed rows' local y and the rounded
+	// scroll offsets.
+	struct PressPoints {
+		PPoint window;
+		PPoint content;
+		int32 x = 0;
+		int32 y = 0;
+		int32 fixedY = 0;
+		float sx = 0;
+		float sy = 0;
+	};
+	PressPoints _PressPoints(PPoint point) const;
+	SongViewLane* _LaneForPress(const PressPoints& points, bool headerColumn);
+	void _LanePress(SongViewLane* lane, const PressPoints& points, uint32 buttons,
+		uint32 clicks, uint32 modifiers);
+	void _InvalidateCell(const LaneCell* cell);
+	void _HelpTextAt(PPoint point, Composition* composition, std::string* tip);
+	void _HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks);
+	void _GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks);
+	// The composition index of the track a group-list row shows (-1 for none); r is the row.
+	int32 _GroupRowTrack(int32 row) const;
+	int32 _GroupRowAt(int32 x, int32 yView) const;
+	void _ToggleMute(Track* track, bool invalidateHeader, bool publishToSelf);
+	void _ToggleSolo(Track* track);
+	void _SelectTrack(Track* track);
+	void _RenameTrack(Track* track, PRect field, bool publishTrack);
+	void _OpenPluginEditor(Track* track);
+	void _SelectSection(LaneCell* cell);
+	void _Publish(const char* event, void* object, bool includeSelf);
+	void _PublishOnRoot(const char* event, void* object, bool includeSelf);
+	void _PostToInspector(int32 inspector, PMessage* message);
+	// Repaints the view now (mode 3).
+	void _RepaintNow(PRect rect);
+	void _RepaintNow();
+	int32 _SongSnap() const;
+	int32 _StructureGrid() const;
+	bool _HeldLongEnough(MouseTracker* tracker);
+	// Drops
+	void _DropProgressionOnLine(SongViewLane* lane, const void* progression);
+	void _DropFillTrack(SongViewLane* lane, const void* phrase);
+	void _DropInstrument(SongViewLane* lane, const void* instrument);
+	void _DropChord(LaneCell* cell, const void* chord);
+	void _DropProgressionOnCell(LaneCell* cell, const void* progression);
+	void _DropPhrase(SongViewLane* lane, PPoint point, PMessage* message);
+	void _DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* message);
+	void _DropVariation(SongViewLane* lane, PPoint point, const void* variation);
+	void _RefreshLaneHeights();
+	// The rows of the lanes whose piano rolls show a track with changes not yet regenerated,
+	// window coordinates; an invalid rectangle when there are none.
+	PRect _DirtyLaneRows() const;
+	void _ZoomSteps(int32 targetBeatWidth, const std::function<void(int32)>& step);
 
 	// Play cursor (SongViewCursor.cpp)
 	void _TimelineRound();
@@ -443,4 +566,8 @@ private:
 	// the 'Sto0' it posts.
 	std::atomic<uint64> fStopSample;
 	std::atomic<bool> fStopPending;
+	// What the lanes' piano rolls ask of the view and the song editor.
+	std::unique_ptr<SongViewLaneHost> fLaneHost;
+	// The dashed outline of a phrase dragged outside the lanes; made at the first drag.
+	std::unique_ptr<LaneSelection> fDragOutline;
 };

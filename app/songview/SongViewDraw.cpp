@@ -112,12 +112,19 @@ void SongView::DrawView(PBitmap* target)
 
 	for (int32 i = 0; i < fLaneCount; i++) {
 		SongViewLane* lane = &fLanes[i];
+		// The fixed rows do not scroll down; a repaint below them leaves them as they are.
+		const bool shown = ft + (float)lane->y < clip.bottom
+			&& ft + (float)(lane->y + lane->height) > clip.top;
 		if (lane->kind == kLaneTimeline) {
-			DrawTimelineHeader(target, lane, fl, ft, ox, oy);
-			DrawRuler(target, lane, fl, ft, ox, oy);
+			if (shown) {
+				DrawTimelineHeader(target, lane, fl, ft, ox, oy);
+				DrawRuler(target, lane, fl, ft, ox, oy);
+			}
 		} else if (lane->kind == kLaneMasterTrack) {
-			DrawMasterTrackHeader(target, lane, fl, ft, ox, oy);
-			DrawChordCells(target, lane, fl, ft, ox, oy);
+			if (shown) {
+				DrawMasterTrackHeader(target, lane, fl, ft, ox, oy);
+				DrawChordCells(target, lane, fl, ft, ox, oy);
+			}
 			clip.top = std::max(clip.top, ft + (float)(lane->y + lane->height));
 			break;
 		}
@@ -127,6 +134,10 @@ void SongView::DrawView(PBitmap* target)
 	for (int32 i = 0; i < fLaneCount; i++) {
 		SongViewLane* lane = &fLanes[i];
 		if (lane->kind == kLaneTimeline || lane->kind == kLaneMasterTrack)
+			continue;
+		// A repaint of part of the view draws the lanes it covers only.
+		const float top = oy + (float)lane->y;
+		if (top + (float)lane->height <= clip.top || top >= clip.bottom)
 			continue;
 		if (!IsLaneCurrent(*lane)) {
 			_DrawGoneLane(target, lane, fl, oy);

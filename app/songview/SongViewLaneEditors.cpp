@@ -11,6 +11,7 @@
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 
+#include "SongViewLaneHost.h"
 #include "SongViewLaneOptions.h"
 
 namespace {
@@ -167,6 +168,7 @@ PhraseEditorElement* SongView::_CreateTrackEditor(Track* track, StructureUnit* s
 	editor->SetHostElement(this);
 	// 'Sel!', phrases lengthened rather than cut when notes move, no snap or grid of its own.
 	editor->ConfigureForHost(kPEHostSongLane);
+	editor->SetLaneHost(fLaneHost.get());
 	_ApplyTrackOptions(editor, track);
 	_AddOverlays(editor, shown);
 	fLaneEditors.AddItem(editor);
@@ -190,6 +192,7 @@ PhraseEditorElement* SongView::_CreateGroupEditor(StructureUnit* shown)
 	editor->SetUserData(UserData());
 	editor->SetHostElement(this);
 	editor->ConfigureForHost(kPEHostSongLane);
+	editor->SetLaneHost(fLaneHost.get());
 	_ApplyGroupOptions(editor);
 	_AddOverlays(editor, shown);
 	fLaneEditors.AddItem(editor);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "framework/PApplication.h"
 #include "framework/PContext.h"
 
 namespace {
@@ -23,6 +24,41 @@ void SongViewServices::FormatTimecode(char* text, size_t size, int32 tick, int32
 Context* SongViewServices::TransportContext()
 {
 	return Context::FindByName("Transport");
+}
+
+void SongViewServices::GetTimelineRange(bool* active, int32* start, int32* end)
+{
+	*active = fRangeActive;
+	*start = fRangeStart;
+	*end = fRangeEnd;
+}
+
+void SongViewServices::SetTimelineRange(bool active, int32 start, int32 end)
+{
+	fRangeActive = active;
+	fRangeStart = start;
+	fRangeEnd = end;
+}
+
+Context* SongViewServices::InspectorContext(int32 inspector)
+{
+	switch (inspector) {
+		case kInspectTimeline:
+			return Context::FindByName("Timeline");
+		case kInspectMasterTrack:
+			return Context::FindByName("MasterTrack");
+		case kInspectTrack:
+			return Context::FindByName("Track");
+		case kInspectPhrase:
+			return Context::FindByName("Phrase");
+		default:
+			return nullptr;
+	}
+}
+
+const char* SongViewServices::DragOutFolder()
+{
+	return gApplication != nullptr ? gApplication->Directory() : nullptr;
 }
 
 SongViewServices* SongViewHost()

@@ -8,9 +8,22 @@
 
 #include "framework/PTypes.h"
 
+#include "framework/PPoint.h"
+
 class Composition;
 class Context;
+class PhraseEditorElement;
+class PlacedPhrase;
 class StructureUnit;
+class Track;
+
+// The inspectors the song view opens by 'open' messages.
+enum SongViewInspector : int32 {
+	kInspectTimeline = 0,
+	kInspectMasterTrack,
+	kInspectTrack,
+	kInspectPhrase,
+};
 
 class SongViewServices {
 public:
@@ -53,11 +66,65 @@ public:
 	// there is none. The default is the context named "Transport".
 	virtual Context* TransportContext();
 
+	// What the mouse gestures and the drops ask for. Window threads; the song lock is not held
+	// unless a method says so.
+	// The timeline inspector's range: whether it is active, and its two ends, also kept while
+	// it is not active. The defaults keep it in the services object.
+	virtual void GetTimelineRange(bool* active, int32* start, int32* end);
+	virtual void SetTimelineRange(bool active, int32 start, int32 end);
+	// The context of an inspector the view sends 'open' to (and the phrase inspector 'AdX!'),
+	// null when there is none. The default finds "Timeline", "MasterTrack", "Track" and
+	// "Phrase" by name.
+	virtual Context* InspectorContext(int32 inspector);
+	// The structure inspector's panel with the song's structure, opened at the window point.
+	virtual void OpenStructureInspector(PPoint point) { (void)point; }
+	// The phrase editor page with the placement (song lock held; the placement is the song's).
+	virtual void EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit)
+	{
+		(void)placement;
+		(void)track;
+		(void)unit;
+	}
+	// The chord palette as a popup at the screen point, aimed at the fragment.
+	virtual void OpenSectionChordPalette(StructureUnit* fragment, PPoint screenPoint)
+	{
+		(void)fragment;
+		(void)screenPoint;
+	}
+	// The master track's chords from the MIDI keyboard on or off (the view is refreshed).
+	virtual void SetShowInputNotes(bool on) { (void)on; }
+	// The song editor: "PhraseSelectionChanged" with the phrase (may be null) and the lane.
+	// The default publishes it from the view's target context.
+	virtual bool BroadcastPhraseSelection(PlacedPhrase* phrase, PhraseEditorElement* lane)
+	{
+		(void)phrase;
+		(void)lane;
+		return false;
+	}
+	// The group track's overwrite mode: the selection of the group track moves to the track;
+	// true when something moved (the view is then rebuilt).
+	virtual bool MoveSelectionToTrack(Track* track, PhraseEditorElement* lane)
+	{
+		(void)track;
+		(void)lane;
+		return false;
+	}
+	// The folder a track dragged out is written to: the user's folder (the application's
+	// directory); null when there is none.
+	virtual const char* DragOutFolder();
+	// The mixer page's rows of plug-in instances, after a track's instrument changed.
+	virtual void RebuildMixerInstanceRows() {}
+
 	// Shade 3 of the eight shades of (230, 230, 230) and of the reference ramp, and the
 	// selected shade (shade 3 less 32 per channel).
 	static constexpr uint32 kDefaultFragmentColour = 0xFFCACACA;
 	static constexpr uint32 kDefaultReferenceColour = 0xFFB4C1D3;
 	static constexpr uint32 kDefaultSelectedCellColour = 0xFFAAAAAA;
+
+private:
+	bool fRangeActive = false;
+	int32 fRangeStart = 0;
+	int32 fRangeEnd = 0;
 };
 
 // The installed services, or defaults when none is installed; any thread. The caller keeps

@@ -465,6 +465,33 @@ void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y)
 	_Flush(100);
 }
 
+void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX,
+	int32_t toY, int32_t holdMs, const std::vector<const char*>& heldKeys)
+{
+	MoveTo(window, fromX, fromY);
+	if (fDisplay == nullptr)
+		return;
+	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
+	for (const char* key : heldKeys)
+		XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XStringToKeysym(key)), True, 0);
+	_Flush(40);
+	XTestFakeButtonEvent(fDisplay, 1, True, 0);
+	_Flush(holdMs);
+	const AppWindow now = Refresh(window);
+	constexpr int32_t kSteps = 8;
+	for (int32_t i = 1; i <= kSteps; i++) {
+		XTestFakeMotionEvent(fDisplay, -1, now.x + fromX + (toX - fromX) * i / kSteps,
+			now.y + fromY + (toY - fromY) * i / kSteps, 0);
+		_Flush(30);
+	}
+	_Flush(100);
+	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	_Flush(40);
+	for (auto key = heldKeys.rbegin(); key != heldKeys.rend(); ++key)
+		XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XStringToKeysym(*key)), False, 0);
+	_Flush(100);
+}
+
 void AppDriver::Key(const char* keyName, bool control, bool shift)
 {
 	if (fDisplay == nullptr)

@@ -93,6 +93,10 @@ public:
 	// Input, in window coordinates.
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
 	void Click(const AppWindow& window, int32_t x, int32_t y);
+	// Presses at (fromX, fromY), holds still for holdMs, moves to (toX, toY) in small steps and
+	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.
+	void Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+		int32_t holdMs, const std::vector<const char*>& heldKeys = {});
 	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked.
 	void Key(const char* keyName, bool control = false, bool shift = false);
 	void Type(const std::string& text);

@@ -48,9 +48,24 @@ public:
 		std::lock_guard<std::mutex> lock(fSettingsLock);
 		fSettings[key] = value;
 	}
+	// The versions the view records and the errors it tells, in order.
+	void AddHistory(const char* text) override
+	{
+		std::lock_guard<std::mutex> lock(fSettingsLock);
+		history.push_back(text);
+	}
+	void ShowErrorPopup(const char* text) override
+	{
+		std::lock_guard<std::mutex> lock(fSettingsLock);
+		errors.push_back(text);
+	}
+	Context* RootContext() override { return root; }
 
 	PLocker songLock{"songlock"};
 	Composition* composition = nullptr;
+	Context* root = nullptr;
+	std::vector<std::string> history;
+	std::vector<std::string> errors;
 
 private:
 	std::mutex fSettingsLock;
@@ -73,8 +88,10 @@ public:
 		return regionSet;
 	}
 	bool ShowsInputNotes() override { return inputNotes; }
+	const char* DragOutFolder() override { return dragFolder.empty() ? nullptr : dragFolder.c_str(); }
 
 	StructureUnit* shown = nullptr;
+	std::string dragFolder;
 	int32 primaryFormat = 0;
 	bool regionSet = false;
 	int32 regionStart = 0;

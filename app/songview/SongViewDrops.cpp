@@ -1,0 +1,570 @@
+// Drops on the song view: progressions on the timeline and master track, phrases on track lanes
+// and the group track (added, or replacing the phrase under them; on a header, filling the
+// lane), instruments on track headers, chords on chord sections and variations on phrases. The
+// pointers a drag carries are taken only when they name a record of their database; every drop
+// that changes the song does so under its locks and records one version.
+#include "SongView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/controls/EditorServices.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/ProgressionPlacement.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "generators/PhraseDB.h"
+#include "music/Chord.h"
+#include "music/ChordDB.h"
+#include "music/ChordProgression.h"
+#include "music/ChordProgressionDB.h"
+#include "music/Instrument.h"
+#include "music/InstrumentDB.h"
+#include "music/ModificatorDB.h"
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "ui/core/UIWindow.h"
+
+#include "SongViewEdit.h"
+#include "SongViewLaneHost.h"
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kDropProgression = FourCC('D', 'R', 'p', 'r');
+constexpr uint32 kDropPhrase = FourCC('D', 'R', 'p', 'h');
+constexpr uint32 kDropInstrument = FourCC('D', 'R', 'i', 'n');
+constexpr uint32 kDropChord = FourCC('D', 'R', 'c', 'h');
+constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
+constexpr uint32 kAddTrackWhat = FourCC('A', 'd', 'T', 'r');
+constexpr uint32 kProgressionOnRegion = FourCC('G', 'e', 'P', '2');
+constexpr const char* kNotADropTarget = "Not a drop target.";
+constexpr const char* kNotFromBrowser = "Dropped item is not one of Melvanta's records.";
+constexpr int32 kPathSize = 512;
+constexpr int32 kTextSize = 256;
+
+float RoundOffset(float value)
+{
+	return std::floor(value + 0.499f);
+}
+
+void ShowError(const char* text)
+{
+	if (EditorServices* editor = Editor())
+		editor->ShowErrorPopup(text);
+}
+
+void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void Record(const char* format, ...)
+{
+	EditorServices* editor = Editor();
+	if (editor == nullptr)
+		return;
+	char text[kTextSize];
+	va_list arguments;
+	va_start(arguments, format);
+	vsnprintf(text, sizeof(text), format, arguments);
+	va_end(arguments);
+	editor->AddHistory(text);
+}
+
+// The pointer field of a drop when it names a payload of the database: a drag's pointers come
+// from outside the view and are followed only then. Null for a missing field; refused (with
+// the field present but unknown) sets *refused.
+const void* DroppedRecord(const PMessage* message, const char* field, const Database* database,
+	bool* refused)
+{
+	void* pointer = nullptr;
+	if (message->FindPointer(field, &pointer) != P_OK || pointer == nullptr)
+		return nullptr;
+	if (database == nullptr || database->FindRecordByPayload(pointer) == nullptr) {
+		*refused = true;
+		return nullptr;
+	}
+	return pointer;
+}
+
+const Database* DatabaseOf(uint32 what)
+{
+	switch (what) {
+		case kDropProgression:
+			return gChordProgressionDB;
+		case kDropPhrase:
+			return gPhraseDB;
+		case kDropInstrument:
+			return gInstrumentDB;
+		case kDropChord:
+			return gChordDB;
+		case kDropVariation:
+			return gModificatorDB;
+		default:
+			return nullptr;
+	}
+}
+
+const char* FieldOf(uint32 what)
+{
+	switch (what) {
+		case kDropProgression:
+			return "chordprogression";
+		case kDropPhrase:
+			return "phrase";
+		case kDropInstrument:
+			return "instrument";
+		case kDropChord:
+			return "chord";
+		case kDropVariation:
+			return "modificator";
+		default:
+			return nullptr;
+	}
+}
+
+bool HoldsTrack(Composition* composition, const Track* track)
+{
+	for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
+		if (composition->TrackAt(i) == track)
+			return true;
+	}
+	return false;
+}
+
+}  // namespace
+
+bool SongView::HeaderDropTarget(PPoint point, SongViewLane** lane, PPoint* local)
+{
+	const PRect frame = Frame();
+	if (!(point.x < frame.left + (float)fHeaderWidth))
+		return false;
+	const PPoint scroll = ScrollOffset();
+	const PPoint a(point.x + RoundOffset(scroll.x) - frame.left,
+		point.y + RoundOffset(scroll.y) - frame.top);
+	if (local != nullptr)
+		*local = a;
+	if (lane != nullptr) {
+		// The timeline and master-track rows do not scroll down.
+		SongViewLane* fixed = LaneAtY((int32)a.x, (int32)(point.y - frame.top));
+		if (fixed != nullptr && (fixed->kind == kLaneTimeline || fixed->kind == kLaneMasterTrack))
+			*lane = fixed;
+		else
+			*lane = LaneAtY((int32)a.x, (int32)a.y);
+	}
+	return true;
+}
+
+bool SongView::LaneDropTarget(PPoint point, SongViewLane** lane, PPoint* local, LaneCell** cell)
+{
+	const PRect frame = Frame();
+	if (point.x < frame.left + (float)fHeaderWidth)
+		return false;
+	const PPoint scroll = ScrollOffset();
+	const PPoint a(point.x + RoundOffset(scroll.x) - frame.left,
+		point.y + RoundOffset(scroll.y) - frame.top);
+	if (local != nullptr)
+		*local = a;
+	SongViewLane* found = LaneAt((int32)a.x, (int32)(point.y - frame.top), nullptr);
+	if (found == nullptr || (found->kind != kLaneTimeline && found->kind != kLaneMasterTrack))
+		found = LaneAt((int32)a.x, (int32)a.y, nullptr);
+	if (lane != nullptr)
+		*lane = found;
+	if (cell != nullptr)
+		*cell = found != nullptr ? LaneCellAt(found, (int32)a.x, found->y + 1) : nullptr;
+	return true;
+}
+
+bool SongView::HandleDrop(PMessage* message)
+{
+	PPoint point;
+	if (message == nullptr || message->FindPoint("drop_point", &point) != P_OK)
+		return false;
+	const uint32 what = message->what;
+	const char* field = FieldOf(what);
+	if (field == nullptr)
+		return false;
+	// The window's looper runs drops: the hierarchy lock comes before the song lock there.
+	UIHierarchyLocker hierarchy(Window());
+	if (Window() != nullptr && !hierarchy.IsLocked())
+		return false;
+	bool refused = false;
+	const void* record = DroppedRecord(message, field, DatabaseOf(what), &refused);
+	if (refused) {
+		ShowError(kNotFromBrowser);
+		return true;
+	}
+	SongViewLane* lane = nullptr;
+	PPoint local;
+	if (HeaderDropTarget(point, &lane, &local)) {
+		if (lane == nullptr) {
+			if (what != kDropInstrument) {
+				ShowError(kNotADropTarget);
+				return true;
+			}
+			EditorServices* editor = Editor();
+			Context* root = editor != nullptr ? editor->RootContext() : nullptr;
+			Context* inspector = root != nullptr ? root->FindChildByName("Track") : nullptr;
+			if (inspector != nullptr && record != nullptr) {
+				PMessage add(kAddTrackWhat);
+				add.AddPointer("instrument", const_cast<void*>(record));
+				(void)inspector->PostMessage(&add, false);
+			}
+			return true;
+		}
+		if (what == kDropProgression && record != nullptr
+			&& (lane->kind == kLaneTimeline || lane->kind == kLaneMasterTrack))
+			_DropProgressionOnLine(lane, record);
+		else if (lane->kind == kLaneTrack && what == kDropPhrase && record != nullptr)
+			_DropFillTrack(lane, record);
+		else if (lane->kind == kLaneTrack && what == kDropInstrument && record != nullptr)
+			_DropInstrument(lane, record);
+		return true;
+	}
+	LaneCell* cell = nullptr;
+	(void)LaneDropTarget(point, &lane, &local, &cell);
+	if (lane == nullptr) {
+		ShowError(kNotADropTarget);
+		return true;
+	}
+	switch (lane->kind) {
+		case kLaneMasterTrack:
+			if (cell != nullptr && record != nullptr && what == kDropChord)
+				_DropChord(cell, record);
+			else if (cell != nullptr && record != nullptr && what == kDropProgression)
+				_DropProgressionOnCell(cell, record);
+			break;
+		case kLaneTimeline:
+			if (what == kDropProgression && record != nullptr) {
+				bool active = false;
+				int32 start = 0, end = 0;
+				SongViewHost()->GetTimelineRange(&active, &start, &end);
+				if (active && end > start && Window() != nullptr) {
+					// The dropped progression goes with the request, not the browser's choice.
+					PMessage region(kProgressionOnRegion);
+					region.AddPointer("chordprogression", const_cast<void*>(record));
+					(void)Window()->PostMessage(&region);
+				}
+			}
+			break;
+		case kLaneTrack:
+			if (what == kDropPhrase)
+				_DropPhrase(lane, point, message);
+			else if (what == kDropVariation && record != nullptr && lane->editor != nullptr)
+				_DropVariation(lane, point, record);
+			break;
+		case kLaneGroupTrack:
+			if (what == kDropPhrase)
+				_DropPhraseOnGroup(lane, point, message);
+			break;
+		default:
+			break;
+	}
+	return true;
+}
+
+void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
+{
+	const ChordProgression* progression = static_cast<const ChordProgression*>(dropped);
+	char name[kTextSize];
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		Composition* composition = edit.Song();
+		if (!edit.LockStructure())
+			return;
+		StructureUnit* line = composition->UnitAt(lane->startTick, 2);
+		if (line != nullptr && !line->IsReal())
+			line = line->Resolve();
+		if (line == nullptr || line->fDepth != 2)
+			return;
+		PlaceProgressionOnStructure(progression, line, 0, 1, 2 * line->InheritedBeatsPerBar());
+		composition->InvalidateStructure();
+		composition->UpdateStructure();
+		if (composition->RootUnit() != nullptr)
+			composition->RootUnit()->ClearSelection();
+		composition->InvalidateRange(line->fStart, line->fStart + line->fLength);
+		edit.UnlockStructure();
+		StrCopy(name, progression->GetName(), sizeof(name));
+		edit.Changed();
+		// The cells of the fragments the line had are written anew before the lock goes.
+		Rebuild();
+	}
+	Record("Progression '%s' assigned to line", name);
+	_PublishOnRoot("SongStructureChanged", nullptr, false);
+}
+
+void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
+{
+	const Phrase* phrase = static_cast<const Phrase*>(dropped);
+	char phraseName[kTextSize];
+	char trackName[kTextSize];
+	{
+		SongViewEdit edit(Window());
+		Track* track = lane->track;
+		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track)
+			|| track->Kind() == kTrackKindAudio)
+			return;
+		{
+			PAutoLocker locker(track->Locker());
+			track->FillWithPhrase(phrase, lane->startTick, lane->startTick + lane->lengthTicks,
+				false);
+		}
+		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
+		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
+		if (lane->editor != nullptr) {
+			(void)lane->editor->DeselectAllPhrases(nullptr);
+			lane->editor->SelectPhrases(track, phraseName);
+		}
+		edit.Changed();
+	}
+	Record("Track filled with phrase '%s' in '%s'", phraseName, trackName);
+	Update();
+	if (fLaneHost != nullptr && lane->editor != nullptr)
+		fLaneHost->BroadcastPhraseSelection(nullptr, lane->editor);
+	_Publish("TrackContentsChanged", nullptr, true);
+}
+
+void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
+{
+	const Instrument* instrument = static_cast<const Instrument*>(dropped);
+	Track* track = lane->track;
+	char name[kTextSize];
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track))
+			return;
+		StrCopy(name, instrument->fName, sizeof(name));
+		track->SetInstrument(instrument);
+		Composition* composition = edit.Song();
+		for (int32 i = 0; i < composition->CountTracks(); i++)
+			composition->TrackAt(i)->SetInputArmed(false);
+		track->SetInputArmed(true);
+		edit.Changed();
+	}
+	Invalidate(false);
+	Record("Track instrument changed to '%s'", name);
+	SongViewHost()->RebuildMixerInstanceRows();
+	_PublishOnRoot("TrackPropertiesChanged", track, false);
+}
+
+void SongView::_DropChord(LaneCell* cell, const void* dropped)
+{
+	const Chord* chord = static_cast<const Chord*>(dropped);
+	StructureUnit* fragment = nullptr;
+	char chordName[kTextSize];
+	char path[kPathSize];
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked() || cell->unit == nullptr)
+			return;
+		fragment = cell->unit->IsReal() ? cell->unit : cell->unit->Resolve();
+		if (fragment == nullptr)
+			return;
+		const int32 root = fragment->fChord.GetRoot();
+		fragment->fChord.CopyFrom(*chord);
+		fragment->fChord.SetRoot(root);
+		if (edit.LockStructure()) {
+			edit.Song()->InvalidateRange(fragment->fStart, fragment->fStart + fragment->fLength);
+			edit.UnlockStructure();
+		}
+		Chord named(fragment->fChord);
+		StrCopy(chordName, named.GetLongDisplayName(15, nullptr), sizeof(chordName));
+		fragment->GetPath(path, sizeof(path));
+		edit.Changed();
+	}
+	Record("Chord set to '%s' in '%s'", chordName, path);
+	Update();
+	_PublishOnRoot("FragmentDataChanged", fragment, true);
+}
+
+void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
+{
+	const ChordProgression* progression = static_cast<const ChordProgression*>(dropped);
+	char name[kTextSize];
+	char path[kPathSize];
+	bool placed = false;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked() || cell->unit == nullptr)
+			return;
+		Composition* composition = edit.Song();
+		StructureUnit* fragment = cell->unit->IsReal() ? cell->unit : cell->unit->Resolve();
+		StructureUnit* line = fragment != nullptr ? fragment->Parent() : nullptr;
+		if (line == nullptr || !edit.LockStructure())
+			return;
+		const int32 start = line->fStart;
+		const int32 end = line->fStart + line->fLength;
+		if (fragment->fDepth == 3) {
+			PlaceProgressionOnStructure(
+				progression, line, 0, 1, 2 * fragment->InheritedBeatsPerBar());
+			composition->InvalidateStructure();
+			composition->UpdateStructure();
+			if (composition->RootUnit() != nullptr)
+				composition->RootUnit()->ClearSelection();
+			StrCopy(name, progression->GetName(), sizeof(name));
+			line->GetPath(path, sizeof(path));
+			placed = true;
+		}
+		composition->InvalidateRange(start, end);
+		edit.UnlockStructure();
+		edit.Changed();
+		Rebuild();
+	}
+	if (placed)
+		Record("Progression set to '%s' in '%s'", name, path);
+	_PublishOnRoot("SongStructureChanged", nullptr, true);
+}
+
+void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
+{
+	PhraseEditorElement* editor = lane->editor;
+	if (editor == nullptr)
+		return;
+	bool refused = false;
+	const Phrase* phrase =
+		static_cast<const Phrase*>(DroppedRecord(message, "phrase", gPhraseDB, &refused));
+	char phraseName[kTextSize] = {};
+	char trackName[kTextSize] = {};
+	int32 tick = 0;
+	bool added = false;
+	bool replaced = false;
+	{
+		SongViewEdit edit(Window());
+		Track* track = lane->track;
+		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track))
+			return;
+		PlacedPhrase* hit = nullptr;
+		if (editor->FindHitAt(point, &hit)) {
+			if (hit->GetPhrase()->IsAudio())
+				return;
+			Track* owner = static_cast<Track*>(hit->GetTrack());
+			if (phrase != nullptr && owner != nullptr) {
+				{
+					PAutoLocker locker(owner->Locker());
+					(void)owner->ReplaceGroupPhrase(hit, phrase);
+					hit->GetPhrase()->AddFlags(kPhraseRegenerate);
+					hit->GetRendered()->AddFlags(kPhraseRegenerate);
+				}
+				edit.Changed();
+				(void)editor->DeselectAllPhrases(nullptr);
+				editor->SelectRepeatGroup(hit);
+				tick = hit->GetPosition();
+				replaced = true;
+			}
+		} else {
+			if (track->Kind() == kTrackKindAudio)
+				return;
+			if (phrase != nullptr) {
+				tick = editor->XToSnappedTick(point.x, _SongSnap(), false);
+				PlacedPhrase* placement = new PlacedPhrase(phrase);
+				PAutoLocker locker(track->Locker());
+				if (track->AddPhrase(placement, tick) == 0)
+					delete placement;
+				else
+					added = true;
+				edit.Changed();
+			}
+		}
+		if (phrase != nullptr) {
+			StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
+			StrCopy(trackName, track->DisplayName(), sizeof(trackName));
+		}
+	}
+	if (replaced) {
+		if (EditorServices* editorServices = Editor()) {
+			if (editorServices->CurrentComposition() != nullptr) {
+				SongViewEdit render(Window());
+				if (render.IsLocked())
+					(void)render.Song()->RenderAll(0, kTrackRangeEnd, 0, false);
+			}
+		}
+		Record("Phrase changed to '%s' in track '%s' @%.2f", phraseName, trackName,
+			HistoryBeats(tick));
+	} else if (added)
+		Record("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName, HistoryBeats(tick));
+	Update();
+	_Publish("TrackContentsChanged", nullptr, true);
+}
+
+void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* message)
+{
+	PhraseEditorElement* editor = lane->editor;
+	if (editor == nullptr)
+		return;
+	bool refused = false;
+	const Phrase* phrase =
+		static_cast<const Phrase*>(DroppedRecord(message, "phrase", gPhraseDB, &refused));
+	char phraseName[kTextSize] = {};
+	char trackName[kTextSize] = {};
+	int32 tick = 0;
+	bool added = false;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		Track* track = edit.Song()->ArmedTrackAt(0);
+		if (track == nullptr) {
+			edit.End();
+			ShowError(kNotADropTarget);
+			return;
+		}
+		if (phrase == nullptr)
+			return;
+		tick = editor->XToSnappedTick(point.x, _SongSnap(), false);
+		PlacedPhrase* placement = new PlacedPhrase(phrase);
+		{
+			PAutoLocker locker(track->Locker());
+			if (track->AddPhrase(placement, tick) == 0)
+				delete placement;
+			else
+				added = true;
+		}
+		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
+		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
+		edit.Changed();
+	}
+	if (added)
+		Record("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName, HistoryBeats(tick));
+	Update();
+	_Publish("TrackContentsChanged", nullptr, true);
+}
+
+void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* dropped)
+{
+	const Modificator* variation = static_cast<const Modificator*>(dropped);
+	PhraseEditorElement* editor = lane->editor;
+	char name[kTextSize];
+	char trackName[kTextSize];
+	int32 tick = 0;
+	{
+		SongViewEdit edit(Window());
+		PlacedPhrase* hit = nullptr;
+		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), lane->track)
+			|| !editor->FindHitAt(point, &hit) || hit->GetPhrase()->IsAudio())
+			return;
+		Track* owner = static_cast<Track*>(hit->GetTrack());
+		{
+			PAutoLocker locker(owner != nullptr ? owner->Locker() : nullptr);
+			(void)hit->AddVariation(*variation, -1);
+			if (owner != nullptr)
+				owner->InvalidateAll();
+		}
+		(void)editor->DeselectAllPhrases(nullptr);
+		editor->SelectRepeatGroup(hit);
+		StrCopy(name, variation->GetName(), sizeof(name));
+		StrCopy(trackName, lane->track->DisplayName(), sizeof(trackName));
+		tick = hit->GetPosition();
+		edit.Changed();
+	}
+	Record("Variation '%s' added to phrase in track '%s' @%.2f", name, trackName,
+		HistoryBeats(tick));
+	Rebuild();
+	_Publish("TrackContentsChanged", nullptr, true);
+}

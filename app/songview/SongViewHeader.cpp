@@ -1,0 +1,459 @@
+// Left presses in the header column: the master track's two switches, a track's mute, solo,
+// view options, envelope lanes and plug-in editor buttons, renaming a track in place, the drag
+// of a track out as a MIDI file, the lane height and key-strip drags, selecting (arming) a
+// track; and the group track's options, overwrite switch and list of tracks.
+#include "SongView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/MouseTracking.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PList.h"
+#include "framework/PMenu.h"
+#include "framework/PStringUtils.h"
+#include "music/Instrument.h"
+#include "playback/AudioRenderer.h"
+#include "playback/VstInstance.h"
+#include "ui/core/EditBox.h"
+#include "ui/core/UIToolkitServices.h"
+#include "ui/core/UIWindow.h"
+
+#include "SongViewEdit.h"
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kCtrl = 2;
+constexpr int32 kIcon = kHeaderIconSize;
+constexpr int32 kHeightBand = 4;
+constexpr int32 kTrackNameCapacity = 128;
+constexpr uint32 kRenameBoxFlags = 0x641;
+
+float RoundOffset(float value)
+{
+	return std::floor(value + 0.499f);
+}
+
+AudioRenderer* Engine()
+{
+	EditorServices* editor = Editor();
+	return editor != nullptr ? editor->AudioEngine() : nullptr;
+}
+
+}  // namespace
+
+void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
+{
+	const int32 x = (int32)point.x;
+	const int32 y = (int32)point.y;
+	const int32 sy = (int32)RoundOffset(ScrollOffset().y);
+	if (lane == nullptr) {
+		{
+			SongViewEdit edit(Window());
+			if (!edit.IsLocked())
+				return;
+			(void)edit.Song()->DisarmAllTracks();
+		}
+		_Publish("TrackSelectionChanged", nullptr, false);
+		Invalidate(false);
+		return;
+	}
+	if (lane->kind == kLaneMasterTrack) {
+		const int32 yf = y - sy;
+		const int32 left = (int32)fMasterIconX;
+		const int32 top = lane->y + (int32)fMasterIconY;
+		if (yf < top || yf > top + kIcon)
+			return;
+		if (x >= left && x <= left + kIcon) {
+			SongViewServices* host = SongViewHost();
+			const bool shown = host->ShowsInputNotes();
+			if (!shown)
+				SetLiveChordLabel("(Hold Down A Chord)");
+			host->SetShowInputNotes(!shown);
+		} else if (x >= left + kIcon + 1 && x < left + 2 * kIcon + 1) {
+			{
+				SongViewEdit edit(Window(), true);
+				if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+					return;
+				StructureUnit* root = edit.Song()->RootUnit();
+				root->ApplyChordMode(root->fVoiceLeadingMode == 0 ? 1 : 0, nullptr);
+				edit.Song()->InvalidateRange(0, kTrackRangeEnd);
+				edit.Changed();
+			}
+			Update();
+			Invalidate(false);
+		}
+		return;
+	}
+	if (lane->kind == kLaneGroupTrack) {
+		_GroupHeaderPress(lane, point, clicks);
+		return;
+	}
+	if (lane->kind != kLaneTrack && lane->kind != kLaneEnvelope && lane->kind != kLaneController)
+		return;
+	if (y >= lane->y + lane->height - kHeightBand && y < lane->y + lane->height) {
+		DragTrackHeight(lane, false, true);
+		return;
+	}
+	if (lane->kind == kLaneTrack && lane->editor != nullptr) {
+		const float strip = lane->editor->KeyboardDrawnWidth();
+		if (strip > 8.0f && point.x > (float)lane->x - strip) {
+			DragLaneZoom(lane, point, 1, clicks);
+			return;
+		}
+	}
+	if (lane->track == nullptr)
+		return;
+	if (lane->kind == kLaneTrack)
+		_HeaderTrackPress(lane, point, clicks);
+	else
+		_SelectTrack(lane->track);
+}
+
+void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
+{
+	const int32 x = (int32)point.x;
+	const int32 y = (int32)point.y;
+	const int32 x0 = (int32)fHeaderIconX;
+	const int32 y0 = lane->y + (int32)fHeaderIconY;
+	Track* track = lane->track;
+	if ((CurrentTrackingInput()->ModifierKeys() & kCtrl) != 0) {
+		DragTrackOut(track);
+		return;
+	}
+	const int32 nameLeft = x0 + 2 * kIcon + 2;
+	if (clicks == 2 && x >= nameLeft && y >= y0 && y < y0 + kIcon) {
+		const PRect frame = Frame();
+		const float sy = RoundOffset(ScrollOffset().y);
+		const PRect field(frame.left + (float)nameLeft, frame.top - sy + (float)(y0 - 2),
+			frame.left + (float)fHeaderWidth - 1, frame.top - sy + (float)(y0 + kIcon + 2));
+		_RenameTrack(track, field, false);
+		// Renaming may have rebuilt the lanes: the press goes on as a press on the name.
+		_SelectTrack(track);
+		return;
+	}
+	if (lane->height > (int32)fHeaderIconY + kIcon) {
+		if (y >= y0 && y < y0 + kIcon) {
+			if (x >= x0 && x < x0 + kIcon) {
+				_ToggleMute(track, true, false);
+				return;
+			}
+			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1) {
+				_ToggleSolo(track);
+				return;
+			}
+		} else if (y >= y0 + kIcon + 1 && y < y0 + 2 * kIcon + 1) {
+			const bool audio = track->Kind() == kTrackKindAudio;
+			if (x >= x0 && x < x0 + kIcon) {
+				if (!audio && ShowViewOptionsMenu(x0, y0 + 2 * kIcon + 1, track))
+					_Publish("TrackPropertiesChanged", nullptr, true);
+				return;
+			}
+			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1 && !audio) {
+				bool automatable = false;
+				{
+					SongViewEdit edit(Window());
+					if (!edit.IsLocked())
+						return;
+					automatable = track->HasAutomatableLanes();
+					if (automatable)
+						track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
+				}
+				if (automatable)
+					_Publish("SongStructureChanged", nullptr, true);
+				else
+					_OpenPluginEditor(track);
+				return;
+			}
+			if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
+				if (!audio)
+					_OpenPluginEditor(track);
+				return;
+			}
+		}
+	}
+	const int32 cornerX = (int32)fLanesButtonX;
+	const int32 cornerY = lane->y + (int32)fLanesButtonY;
+	if (x >= cornerX && x < cornerX + 8 && y >= cornerY && y < cornerY + 10) {
+		{
+			SongViewEdit edit(Window());
+			if (!edit.IsLocked())
+				return;
+			track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
+		}
+		Rebuild();
+		return;
+	}
+	_SelectTrack(track);
+}
+
+void SongView::_SelectTrack(Track* track)
+{
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked() || track->IsInputArmed())
+			return;
+		Composition* composition = edit.Song();
+		for (int32 i = 0; i < composition->CountTracks(); i++)
+			composition->TrackAt(i)->SetInputArmed(false);
+		track->SetInputArmed(true);
+	}
+	_Publish("TrackSelectionChanged", track, false);
+	Invalidate(false);
+}
+
+void SongView::_ToggleMute(Track* track, bool invalidateHeader, bool publishToSelf)
+{
+	char name[kTrackNameCapacity];
+	bool muted;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		muted = !track->IsMuted();
+		track->SetMuted(muted);
+		if (muted) {
+			if (AudioRenderer* engine = Engine())
+				engine->StopTrackNotes(track);
+		}
+		StrCopy(name, track->DisplayName(), sizeof(name));
+		edit.Changed();
+	}
+	if (invalidateHeader) {
+		const PRect frame = Frame();
+		InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
+			false, 0);
+	}
+	if (EditorServices* editor = Editor())
+		editor->AddHistoryFormat(muted ? "Track '%s' muted" : "Track '%s' unmuted", name);
+	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, publishToSelf);
+}
+
+void SongView::_ToggleSolo(Track* track)
+{
+	char name[kTrackNameCapacity];
+	bool solo;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		PList muted;
+		track->SetSolo(!track->IsSolo(), &muted);
+		solo = track->IsSolo();
+		if (AudioRenderer* engine = Engine()) {
+			for (int32 i = 0; i < muted.CountItems(); i++)
+				engine->StopTrackNotes(static_cast<Track*>(muted.ItemAt(i)));
+		}
+		StrCopy(name, track->DisplayName(), sizeof(name));
+		edit.Changed();
+	}
+	const PRect frame = Frame();
+	InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
+		false, 0);
+	if (EditorServices* editor = Editor())
+		editor->AddHistoryFormat(solo ? "Track '%s' solo set" : "Track '%s' solo unset", name);
+	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, true);
+}
+
+void SongView::_OpenPluginEditor(Track* track)
+{
+	SongViewEdit edit(Window());
+	if (!edit.IsLocked())
+		return;
+	const Instrument* instrument = track->GetInstrument();
+	if (instrument == nullptr || instrument->fKind != kInstrumentKindVST)
+		return;
+	VstInstance* instance = instrument->GetVstInstance();
+	if (instance == nullptr)
+		return;
+	char title[kVstNameSize];
+	snprintf(title, sizeof(title), "VSTi Editor (%.200s)", instance->Name());
+	instance->SetEditorTitle(title);
+	(void)instance->OpenEditor();
+}
+
+void SongView::_RenameTrack(Track* track, PRect field, bool publishTrack)
+{
+	UIWindow* window = Window();
+	if (window == nullptr)
+		return;
+	int32 trackID;
+	char name[kTrackNameCapacity];
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		trackID = track->ID();
+		StrCopy(name, track->Name(), sizeof(name));
+	}
+	EditBoxRequest* request = new EditBoxRequest(window->ConvertToScreen(field), name,
+		kTrackNameCapacity - 1, kRenameBoxFlags, nullptr, nullptr, nullptr);
+	request->SetHost(EditBoxHostOf(window));
+	window->SetOpenEditBox(request);
+	// The window works on while the box runs: the track is looked up again by its ID.
+	window->Unlock();
+	const int32 result = OpenEditBox(request);
+	const bool locked = window->Lock();
+	window->SetOpenEditBox(nullptr);
+	if (!locked || result != 0 || name[0] == '\0')
+		return;
+	Track* renamed = nullptr;
+	{
+		SongViewEdit edit(Window());
+		renamed = edit.IsLocked() ? edit.Song()->FindTrackByID(trackID) : nullptr;
+		if (renamed == nullptr || strcmp(renamed->Name(), name) == 0)
+			return;
+		renamed->SetName(name);
+	}
+	if (EditorServices* editor = Editor())
+		editor->AddHistoryFormat("Track renamed to '%s'", name);
+	_Publish("TrackPropertiesChanged", publishTrack ? renamed : nullptr, true);
+	Invalidate(false);
+}
+
+// #pragma mark - The group track's header
+
+int32 SongView::_GroupRowAt(int32 x, int32 yView) const
+{
+	const GroupTrackList& list = fGroupList;
+	if (list.rowHeight <= 0 || list.rowsDrawn <= 0 || x < list.left || x > list.left + list.width
+		|| yView < list.top || yView >= list.top + list.rowsDrawn * list.rowHeight)
+		return -1;
+	return (yView - list.top) / list.rowHeight;
+}
+
+int32 SongView::_GroupRowTrack(int32 row) const
+{
+	const GroupTrackList& list = fGroupList;
+	if (row < 0 || row >= list.rowsDrawn || row >= GroupTrackList::kMaxRows)
+		return -1;
+	if (list.hasMore != 0 && row == list.rowsDrawn - 2)
+		return list.pickedTrack;
+	// The rows as the drawing laid them out: a track the list skips shifts no row.
+	return list.rowTracks[row];
+}
+
+void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
+{
+	const int32 x = (int32)point.x;
+	const int32 y = (int32)point.y;
+	const int32 sy = (int32)RoundOffset(ScrollOffset().y);
+	const int32 yView = y - sy;
+	if (lane->editor != nullptr) {
+		const float strip = lane->editor->KeyboardDrawnWidth();
+		if (strip > 8.0f && point.x > (float)lane->x - strip) {
+			DragLaneZoom(lane, point, 1, clicks);
+			return;
+		}
+	}
+	if (y >= lane->y + lane->height - kHeightBand && y < lane->y + lane->height) {
+		DragTrackHeight(lane, false, true);
+		return;
+	}
+	const int32 optionsX = (int32)fGroupOptionsIconX;
+	const int32 optionsY = lane->y + (int32)fGroupOptionsIconY;
+	if (x >= optionsX && x <= optionsX + kIcon && y >= optionsY && y <= optionsY + kIcon) {
+		if (ShowViewOptionsMenu(optionsX, optionsY + 1 + kIcon, nullptr))
+			_Publish("TrackPropertiesChanged", nullptr, true);
+		return;
+	}
+	const int32 overwriteX = (int32)fOverwriteIconX;
+	const int32 overwriteY = lane->y + (int32)fOverwriteIconY;
+	if (x >= overwriteX && x <= overwriteX + kIcon && y >= overwriteY && y <= overwriteY + kIcon) {
+		SongViewEdit edit(Window());
+		if (edit.IsLocked())
+			edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
+		edit.End();
+		Invalidate(false);
+		return;
+	}
+	const int32 row = _GroupRowAt(x, yView);
+	if (row < 0)
+		return;
+	if (fGroupList.hasMore != 0 && row == fGroupList.rowsDrawn - 1) {
+		PMenu menu;
+		const int32 first = fGroupList.rowsDrawn - 2;
+		{
+			SongViewEdit edit(Window());
+			if (!edit.IsLocked())
+				return;
+			for (int32 i = std::max(first, 0); i < edit.Song()->CountTracks(); i++) {
+				PMenuItem* item = new PMenuItem(edit.Song()->TrackAt(i)->DisplayName(), nullptr);
+				item->SetMarked(i == fGroupList.pickedTrack);
+				menu.AddItem(item);
+			}
+		}
+		UIWindow* window = Window();
+		const PRect frame = Frame();
+		PPoint where(frame.left + point.x, frame.top + point.y - (float)sy);
+		if (window != nullptr)
+			where = window->ConvertToScreen(where);
+		if (PMenuItem* chosen = menu.Go(where, window)) {
+			fGroupList.pickedTrack = std::max(first, 0) + menu.IndexOf(chosen);
+			Invalidate(false);
+		}
+		return;
+	}
+	Track* track = nullptr;
+	{
+		SongViewEdit edit(Window());
+		if (edit.IsLocked())
+			track = edit.Song()->TrackAt(_GroupRowTrack(row));
+	}
+	if (track == nullptr)
+		return;
+	if ((CurrentTrackingInput()->ModifierKeys() & kCtrl) != 0) {
+		DragTrackOut(track);
+		return;
+	}
+	const int32 x0 = (int32)fHeaderIconX;
+	const int32 nameLeft = x0 + 3 * kIcon + 3;
+	if (clicks == 2 && x >= nameLeft) {
+		const PRect frame = Frame();
+		const float top = frame.top + (float)(fGroupList.top + row * fGroupList.rowHeight);
+		_RenameTrack(track, PRect(frame.left + (float)nameLeft, top - 2,
+								frame.left + (float)fHeaderWidth - 1, top + 18),
+			true);
+	}
+	if (x >= x0 && x < x0 + kIcon) {
+		_ToggleMute(track, true, true);
+		return;
+	}
+	if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1) {
+		_ToggleSolo(track);
+		return;
+	}
+	if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
+		{
+			SongViewEdit edit(Window());
+			if (!edit.IsLocked())
+				return;
+			track->SetDisplayOption((track->DisplayOption() + 1) % 3);
+		}
+		_Publish("TrackContentsChanged", nullptr, true);
+		Invalidate(false);
+		return;
+	}
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		if (!track->IsInputArmed()) {
+			(void)edit.Song()->DisarmAllTracks();
+			track->SetInputArmed(true);
+		}
+	}
+	_Publish("TrackSelectionChanged", track, false);
+	if (!SongViewHost()->MoveSelectionToTrack(track, lane->editor)) {
+		Invalidate(false);
+		_Publish("TrackContentsChanged", track, false);
+	} else
+		Rebuild();
+}

@@ -1,0 +1,95 @@
+// The song view as the host of its lanes' piano rolls.
+#include "SongViewLaneHost.h"
+
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+
+#include "SongView.h"
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kUpdateLanes = FourCC('U', 'p', 'd', 'a');
+constexpr uint32 kUpdateLanesAndTracks = FourCC('U', 'p', 'd', '2');
+
+Context* TargetContext(SongView* view)
+{
+	return dynamic_cast<Context*>(view->Target());
+}
+
+}  // namespace
+
+void SongViewLaneHost::PostToSongEditor(const PMessage& message)
+{
+	if (message.what == kUpdateLanes || message.what == kUpdateLanesAndTracks) {
+		fView->Update();
+		if (message.what == kUpdateLanesAndTracks) {
+			if (Context* target = TargetContext(fView))
+				target->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+		}
+		return;
+	}
+	// 'Sel!' and whatever else the lane reports go to the song editor as they are.
+	if (Context* target = TargetContext(fView)) {
+		PMessage copy(message);
+		(void)target->PostMessage(&copy, false);
+	}
+}
+
+void SongViewLaneHost::BroadcastPhraseSelection(PlacedPhrase* phrase, PhraseEditorElement* lane)
+{
+	if (SongViewHost()->BroadcastPhraseSelection(phrase, lane))
+		return;
+	Context* target = TargetContext(fView);
+	if (target == nullptr)
+		return;
+	PMessage data;
+	data.AddPointer("editor", lane);
+	target->PublishEvent("PhraseSelectionChanged", nullptr, phrase, 0, &data, true);
+}
+
+bool SongViewLaneHost::DeselectAllNotes(PhraseEditorElement* spare)
+{
+	bool changed = false;
+	for (int32 i = 0; i < fView->CountLaneEditors(); i++) {
+		PhraseEditorElement* lane = fView->LaneEditorAt(i);
+		if (lane != spare && lane->DeselectAllNotes()) {
+			lane->SetFocusPhrase(nullptr);
+			changed = true;
+		}
+	}
+	if (changed)
+		fView->Invalidate(false);
+	return changed;
+}
+
+bool SongViewLaneHost::DeselectAllNotesInLanes(Track* keep)
+{
+	bool changed = false;
+	for (int32 i = 0; i < fView->CountLaneEditors(); i++)
+		changed = fView->LaneEditorAt(i)->DeselectNotesExcept(keep) || changed;
+	if (changed)
+		fView->Invalidate(false);
+	return changed;
+}
+
+void SongViewLaneHost::KeepLaneNoteRanges()
+{
+	fView->MarkStructureChanged();
+}
+
+void SongViewLaneHost::UpdateSongView()
+{
+	fView->Update();
+}
+
+bool SongViewLaneHost::InNoteMode()
+{
+	return fView->EditMode() == kSongModeNotes;
+}
+
+void SongViewLaneHost::UpdateTimeDisplays(int32 tick)
+{
+	fView->SetTimeDisplay(tick, true);
+}

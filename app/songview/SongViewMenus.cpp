@@ -1,0 +1,277 @@
+// The menus of the header column: a press of another button than the left opens what belongs to
+// the place (the menu that adds tracks below the lanes, the structure inspector on the master
+// track, the track inspector beside a track's header); and the view-options menu of a track or
+// of the group track.
+#include "SongView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/controls/EditorServices.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMenu.h"
+#include "framework/PMessage.h"
+#include "ui/core/UIWindow.h"
+
+#include "SongViewEdit.h"
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
+constexpr uint32 kAddTrackWhat = FourCC('A', 'd', 'T', 'r');
+constexpr uint32 kAddAudioTrackWhat = FourCC('A', 'd', 'P', 'c');
+
+float RoundOffset(float value)
+{
+	return std::floor(value + 0.499f);
+}
+
+// The items of the view-options menu, in order; 0 is a separator.
+struct ViewOption {
+	const char* label;
+	uint32 what;
+};
+
+constexpr ViewOption kViewOptions[] = {
+	{"Disable Note Coloring", FourCC('C', 'o', 'l', '0')},
+	{"Color Notes According To Chord/Scale/Out-of-scale", FourCC('C', 'o', 'l', '1')},
+	{"Color Notes According To Note On Velocity", FourCC('C', 'o', 'l', '2')},
+	{nullptr, 0},
+	{"Hide Phrase Names", FourCC('N', 'a', 'm', '0')},
+	{"Show Phrase Names", FourCC('N', 'a', 'm', '1')},
+	{nullptr, 0},
+	{"Hide Shading Under Phrases", FourCC('P', 'h', 'S', '0')},
+	{"Show Shading Under Selected Phrases", FourCC('P', 'h', 'S', '1')},
+	{"Show Shading Under All Phrases", FourCC('P', 'h', 'S', '2')},
+	{nullptr, 0},
+	{"Hide Chord Notes", FourCC('C', 'h', 'o', '0')},
+	{"Show Chord Notes", FourCC('C', 'h', 'o', '1')},
+	{"Show&Edit Chord Notes", FourCC('C', 'h', 'o', '2')},
+	{nullptr, 0},
+	{"Hide Note Shading", FourCC('S', 'h', 'a', '0')},
+	{"Shade Black Piano Keys", FourCC('S', 'h', 'a', '1')},
+	{"Shade Scale Notes", FourCC('S', 'h', 'a', '2')},
+	{"Shade Out-Of-Scale Notes", FourCC('S', 'h', 'a', '3')},
+	{nullptr, 0},
+	{"Show Note Parameters (Original, Not Transposed)", FourCC('N', 'o', 'P', 'a')},
+	{"Show Phrase Envelope", FourCC('C', 'P', 'E', '!')},
+};
+
+// The options of one menu: a track's, or the composition's group-track options.
+struct LaneOptions {
+	int32 colouring;
+	int32 names;
+	int32 phraseShading;
+	int32 chordNotes;  // 0 hidden, 1 shown, 2 shown and editable
+	int32 noteShading;
+	bool parameters;
+	bool envelope;
+};
+
+LaneOptions ReadOptions(const Composition* composition, const Track* track)
+{
+	if (track != nullptr) {
+		const int32 chord = !track->ChordNotesShown() ? 0 : (track->ChordNotesEditable() ? 2 : 1);
+		return LaneOptions{track->NoteColouring(), track->PhraseNames(), track->PhraseShading(),
+			chord, track->NoteShading(), track->ShowNoteParameters(), track->ShowPhraseEnvelope()};
+	}
+	return LaneOptions{composition->NoteColouring(), composition->PhraseNames(),
+		composition->PhraseShading(), composition->ChordNotes(), composition->NoteShading(),
+		composition->ShowNoteParameters() != 0, false};
+}
+
+bool IsChecked(const LaneOptions& options, uint32 what)
+{
+	const int32 value = (int32)(what & 0xFF) - '0';
+	switch (what >> 8) {
+		case FourCC(0, 'C', 'o', 'l'):
+			return options.colouring == value;
+		case FourCC(0, 'N', 'a', 'm'):
+			return options.names == value;
+		case FourCC(0, 'P', 'h', 'S'):
+			return options.phraseShading == value;
+		case FourCC(0, 'C', 'h', 'o'):
+			return options.chordNotes == value;
+		case FourCC(0, 'S', 'h', 'a'):
+			return options.noteShading == value;
+		default:
+			break;
+	}
+	if (what == FourCC('N', 'o', 'P', 'a'))
+		return options.parameters;
+	return what == FourCC('C', 'P', 'E', '!') && options.envelope;
+}
+
+void ApplyOption(Composition* composition, Track* track, uint32 what)
+{
+	const int32 value = (int32)(what & 0xFF) - '0';
+	switch (what >> 8) {
+		case FourCC(0, 'C', 'o', 'l'):
+			track != nullptr ? track->SetNoteColouring(value) : composition->SetNoteColouring(value);
+			return;
+		case FourCC(0, 'N', 'a', 'm'):
+			track != nullptr ? track->SetPhraseNames(value) : composition->SetPhraseNames(value);
+			return;
+		case FourCC(0, 'P', 'h', 'S'):
+			track != nullptr ? track->SetPhraseShading(value)
+							 : composition->SetPhraseShading(value);
+			return;
+		case FourCC(0, 'C', 'h', 'o'):
+			if (track == nullptr) {
+				composition->SetChordNotes(value);
+				return;
+			}
+			// Hiding keeps whether they are editable.
+			track->SetChordNotesShown(value != 0);
+			if (value != 0)
+				track->SetChordNotesEditable(value == 2);
+			return;
+		case FourCC(0, 'S', 'h', 'a'):
+			track != nullptr ? track->SetNoteShading(value) : composition->SetNoteShading(value);
+			return;
+		default:
+			break;
+	}
+	if (what == FourCC('N', 'o', 'P', 'a')) {
+		if (track != nullptr)
+			track->SetShowNoteParameters(!track->ShowNoteParameters());
+		else
+			composition->SetShowNoteParameters(composition->ShowNoteParameters() == 0 ? 1 : 0);
+	} else if (what == FourCC('C', 'P', 'E', '!') && track != nullptr)
+		track->SetShowPhraseEnvelope(!track->ShowPhraseEnvelope());
+}
+
+}  // namespace
+
+bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
+{
+	PMenu menu;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return false;
+		const LaneOptions options = ReadOptions(edit.Song(), track);
+		for (const ViewOption& option : kViewOptions) {
+			if (option.label == nullptr) {
+				menu.AddSeparator();
+				continue;
+			}
+			if (option.what == FourCC('C', 'P', 'E', '!') && track == nullptr)
+				continue;
+			PMenuItem* item = new PMenuItem(option.label, option.what);
+			item->SetMarked(IsChecked(options, option.what));
+			menu.AddItem(item);
+		}
+	}
+	UIWindow* window = Window();
+	const PRect frame = Frame();
+	PPoint where(frame.left + (float)x, frame.top - RoundOffset(ScrollOffset().y) + (float)y);
+	if (window != nullptr)
+		where = window->ConvertToScreen(where);
+	PMenuItem* chosen = menu.Go(where, window);
+	if (chosen == nullptr || chosen->Message() == nullptr)
+		return false;
+	const uint32 what = chosen->Message()->what;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return false;
+		// The track may have gone while the menu was open.
+		if (track != nullptr) {
+			bool found = false;
+			for (int32 i = 0; i < edit.Song()->CountTracks() && !found; i++)
+				found = edit.Song()->TrackAt(i) == track;
+			if (!found)
+				return false;
+		}
+		ApplyOption(edit.Song(), track, what);
+	}
+	Update();
+	return true;
+}
+
+void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks)
+{
+	const PRect frame = Frame();
+	const PPoint scroll = ScrollOffset();
+	const float sy = RoundOffset(scroll.y);
+	const float sx = std::floor(scroll.x);
+	UIWindow* window = Window();
+	EditorServices* editor = Editor();
+	Context* root = editor != nullptr ? editor->RootContext() : nullptr;
+	if (lane == nullptr) {
+		PMenu menu;
+		menu.AddItem(new PMenuItem("Add Track", nullptr, 'A'));
+		menu.AddItem(new PMenuItem("Add Audio Track", nullptr, 'U'));
+		PPoint where(frame.left + point.x, frame.top + point.y - sy);
+		if (window != nullptr)
+			where = window->ConvertToScreen(where);
+		PMenuItem* chosen = menu.Go(where, window);
+		Context* inspector = root != nullptr ? root->FindChildByName("Track") : nullptr;
+		if (chosen == nullptr || inspector == nullptr)
+			return;
+		(void)inspector->PostWhat(menu.IndexOf(chosen) == 0 ? kAddTrackWhat : kAddAudioTrackWhat,
+			false);
+		return;
+	}
+	const bool strip = lane->editor != nullptr && lane->editor->KeyboardDrawnWidth() > 8.0f
+		&& point.x > (float)lane->x - lane->editor->KeyboardDrawnWidth();
+	if (lane->kind == kLaneGroupTrack) {
+		if (strip)
+			DragLaneZoom(lane, point, 2, clicks);
+		const int32 row = _GroupRowAt((int32)point.x, (int32)point.y - (int32)sy);
+		if (row < 0)
+			return;
+		Track* track = nullptr;
+		{
+			SongViewEdit edit(Window());
+			if (edit.IsLocked()) {
+				const int32 index = fGroupList.hasMore != 0 && row == fGroupList.rowsDrawn - 1
+					? row
+					: _GroupRowTrack(row);
+				track = edit.Song()->TrackAt(index);
+			}
+		}
+		if (track == nullptr)
+			return;
+		PMessage open(kOpenWhat);
+		open.AddPoint("pos",
+			PPoint(frame.left - sx + (float)lane->x, frame.top + (float)lane->y - sy));
+		open.AddPointer("track", track);
+		open.AddPointer("window", window);
+		_PostToInspector(kInspectTrack, &open);
+		return;
+	}
+	if (lane->kind == kLaneMasterTrack) {
+		SongViewHost()->OpenStructureInspector(
+			PPoint(frame.left - sx + (float)lane->x, frame.top + (float)lane->y - sy));
+		return;
+	}
+	if (lane->track == nullptr)
+		return;
+	if (lane->kind == kLaneTrack && strip)
+		DragLaneZoom(lane, point, 2, clicks);
+	Track* track = lane->track;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		for (int32 i = 0; i < edit.Song()->CountTracks(); i++)
+			edit.Song()->TrackAt(i)->SetInputArmed(false);
+		track->SetInputArmed(true);
+	}
+	InvalidateRect(frame, false, 0);
+	const float y = std::max(frame.top + (float)lane->y - sy, frame.top);
+	_Publish("TrackSelectionChanged", track, false);
+	PMessage open(kOpenWhat);
+	open.AddPoint("pos", PPoint(frame.left + (float)fHeaderWidth, y));
+	open.AddPointer("track", track);
+	open.AddPointer("window", window);
+	open.AddInt32("open_controller",
+		lane->kind == kLaneEnvelope ? 1 : (lane->kind == kLaneController ? 2 : 0));
+	_PostToInspector(kInspectTrack, &open);
+}

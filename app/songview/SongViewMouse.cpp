@@ -1,0 +1,343 @@
+// The song view's mouse: each press goes to the handler of the zone under it (the header
+// column, a lane's corner, the timeline, the master track, the track and group-track lanes with
+// their piano rolls, the envelope and controller lanes), moves set the cursor a press there
+// would use and track the chord name under the pointer; and the helpers the gestures share.
+#include "SongView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/MouseTracking.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PContext.h"
+#include "framework/PMessage.h"
+#include "phrases/PlacedPhrase.h"
+#include "phrases/TickGrid.h"
+#include "ui/core/UICursor.h"
+#include "ui/core/UIWindow.h"
+
+#include "SongViewEdit.h"
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kLeftButton = 1;
+constexpr uint32 kRightButton = 2;
+constexpr uint32 kShift = 1;
+constexpr uint32 kCtrl = 2;
+constexpr uint32 kInsertPhraseWhat = FourCC('A', 'd', 'X', '!');
+// The lane corner that resizes a lane, and the zones of the hover cursors.
+constexpr int32 kCornerSize = 6;
+constexpr int32 kSongEndZone = 8;
+constexpr int32 kCellEdgeZone = 4;
+constexpr int32 kHoldPolls = 50;
+constexpr int32 kMaxSnap = 16 * 256;
+
+float RoundOffset(float value)
+{
+	return std::floor(value + 0.499f);
+}
+
+bool IsEditorLane(const SongViewLane* lane)
+{
+	return lane != nullptr && (lane->kind == kLaneTrack || lane->kind == kLaneGroupTrack);
+}
+
+}  // namespace
+
+SongView::PressPoints SongView::_PressPoints(PPoint point) const
+{
+	PressPoints points;
+	const PRect frame = Frame();
+	const PPoint scroll = ScrollOffset();
+	points.window = point;
+	points.sx = RoundOffset(scroll.x);
+	points.sy = RoundOffset(scroll.y);
+	points.content = PPoint(point.x + points.sx, point.y + points.sy);
+	points.x = (int32)(points.content.x - frame.left);
+	points.y = (int32)(points.content.y - frame.top);
+	points.fixedY = (int32)(point.y - frame.top);
+	return points;
+}
+
+SongViewLane* SongView::_LaneForPress(const PressPoints& points, bool headerColumn)
+{
+	// The timeline and master-track rows stay put when the view scrolls down.
+	SongViewLane* lane = headerColumn ? LaneAtY(points.x, points.fixedY)
+									  : LaneAt(points.x, points.fixedY, nullptr);
+	if (lane != nullptr && (lane->kind == kLaneTimeline || lane->kind == kLaneMasterTrack))
+		return lane;
+	return headerColumn ? LaneAtY(points.x, points.y) : LaneAt(points.x, points.y, nullptr);
+}
+
+// #pragma mark - Presses
+
+void SongView::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+{
+	const PRect frame = Frame();
+	const PressPoints points = _PressPoints(point);
+	// The header column does not scroll sideways: the test uses the unscrolled x.
+	if (point.x < frame.left + (float)fHeaderWidth) {
+		SongViewLane* lane = _LaneForPress(points, true);
+		const PPoint header(point.x - frame.left, point.y - frame.top + points.sy);
+		if (buttons == kLeftButton)
+			HeaderMouseDown(lane, header, (int32)clicks);
+		else
+			HeaderContextClick(lane, header, (int32)clicks);
+		return;
+	}
+	SongViewLane* lane = _LaneForPress(points, false);
+	if (lane == nullptr)
+		return;
+	if (lane->kind != kLaneTimeline && buttons == kLeftButton
+		&& points.x >= lane->x + lane->width - kCornerSize
+		&& points.y >= lane->y + lane->height - kCornerSize) {
+		DragTrackHeight(lane, true, true);
+		return;
+	}
+	switch (lane->kind) {
+		case kLaneTimeline:
+			TimelinePress(lane, PPoint((float)points.x, (float)points.y), point, buttons,
+				modifiers);
+			return;
+		case kLaneTrack:
+		case kLaneGroupTrack:
+			_LanePress(lane, points, buttons, clicks, modifiers);
+			return;
+		case kLaneMasterTrack: {
+			const PPoint master(points.content.x - frame.left, point.y - frame.top);
+			if (buttons == kLeftButton)
+				MasterTrackPress(lane, master, (int32)clicks);
+			else
+				MasterTrackContextClick(lane, master);
+			return;
+		}
+		default:
+			// The envelope and controller lanes are the song editor's lane editor's.
+			return;
+	}
+}
+
+void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 buttons,
+	uint32 clicks, uint32 modifiers)
+{
+	PhraseEditorElement* editor = lane->editor;
+	if (editor == nullptr)
+		return;
+	const PPoint p = points.window;
+	const PPoint local((float)points.x, (float)points.y);
+	const bool phraseMode = editor->GetEditMode() == kPEModeSongPhrases;
+	// What the press will hit, seen before the lane's own press changes the selection.
+	PlacedPhrase* hit = nullptr;
+	bool emptyDoubleClick = false;
+	bool magnetMenu = false;
+	{
+		SongViewEdit look(Window());
+		if (look.IsLocked() && phraseMode) {
+			const bool found = editor->FindHitAt(p, &hit);
+			emptyDoubleClick = clicks == 2 && !found
+				&& (modifiers & (kShift | kCtrl)) != (kShift | kCtrl);
+			magnetMenu = found && buttons == kRightButton && editor->MagnetButtonRect(hit).Contains(p);
+		}
+	}
+	editor->ClearLaneResults();
+	editor->MouseDown(p, buttons, clicks, modifiers);
+	// The lane edits the song under the song lock and leaves the player to its host.
+	TellSongPlayer(Editor() != nullptr ? Editor()->CurrentComposition() : nullptr);
+	const bool resize = editor->LaneResizeRequested();
+	if (editor->LanePressHandled())
+		Invalidate(false);
+	editor->ClearLaneResults();
+	if (!phraseMode)
+		return;
+
+	if (emptyDoubleClick) {
+		Context* inspector = SongViewHost()->InspectorContext(kInspectPhrase);
+		if (inspector == nullptr)
+			return;
+		PMessage insert(kInsertPhraseWhat);
+		const int32 tick =
+			SnapTickNearest(PixelsToTicks(points.x - fHeaderWidth - kLaneIndent), _SongSnap())
+			+ lane->startTick;
+		insert.AddInt32("insert_pos", tick);
+		insert.AddInt32("insert_note", editor->YToNote(p.y, true));
+		insert.AddPointer("insert_track", editor->CountTracks() <= 1 ? editor->TrackAt(0) : nullptr);
+		(void)inspector->PostMessage(&insert, false);
+		return;
+	}
+	if (buttons == kRightButton) {
+		if (!magnetMenu)
+			OpenPhraseInspector(lane, local);
+		return;
+	}
+	if (buttons != kLeftButton)
+		return;
+	if (resize) {
+		ResizePhrases(lane, local);
+		return;
+	}
+	if (clicks > 1) {
+		SongViewEdit edit(Window());
+		PlacedPhrase* placement = nullptr;
+		if (edit.IsLocked() && editor->FindHitAt(p, &placement)) {
+			Track* track = static_cast<Track*>(placement->GetTrack());
+			if (track != nullptr && track->Kind() != kTrackKindPercussion && edit.LockStructure()) {
+				StructureUnit* unit = edit.Song()->UnitAtClamped(placement->GetPosition(), -1);
+				edit.UnlockStructure();
+				SongViewHost()->EditPhrase(
+					placement, lane->track != nullptr ? lane->track : track, unit);
+			}
+		}
+		return;
+	}
+	HoldToDragPhrases(lane, local);
+}
+
+// #pragma mark - Moves
+
+void SongView::MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage)
+{
+	if (transit == UI_TRANSIT_ENTERED || transit == UI_TRANSIT_EXITED) {
+		if (dragMessage == nullptr)
+			(void)SetCursorShape(UI_CURSOR_ARROW);
+		return;
+	}
+	if (transit != UI_TRANSIT_INSIDE)
+		return;
+	const PRect frame = Frame();
+	const PressPoints points = _PressPoints(point);
+	const bool header = point.x < frame.left + (float)fHeaderWidth;
+	SongViewLane* lane = _LaneForPress(points, header);
+	int32 cursor = UI_CURSOR_ARROW;
+	bool setCursor = true;
+	LaneCell* hovered = nullptr;
+	if (header) {
+		const bool resizable = lane != nullptr
+			&& (lane->kind == kLaneGroupTrack || lane->kind == kLaneEnvelope
+				|| lane->kind == kLaneController
+				|| (lane->kind == kLaneTrack && lane->track != nullptr
+					&& lane->track->Kind() != kTrackKindPercussion));
+		if (resizable && points.y > lane->y + lane->height - 4 && points.x >= 0)
+			cursor = UI_CURSOR_SIZE_NS;
+	} else if (lane == nullptr) {
+		cursor = UI_CURSOR_ARROW;
+	} else if (IsEditorLane(lane)) {
+		if (lane->editor != nullptr) {
+			lane->editor->MouseMoved(point, UI_TRANSIT_INSIDE, dragMessage);
+			setCursor = false;
+		}
+	} else if (lane->kind == kLaneTimeline) {
+		const int32 end = lane->x + lane->width;
+		if (points.x >= end - kSongEndZone && points.x <= end + kSongEndZone) {
+			if (dragMessage == nullptr)
+				(void)SetCursorShape(UI_CURSOR_SIZE_WE);
+			return;
+		}
+	} else if (lane->kind == kLaneMasterTrack) {
+		for (int32 i = 0; i < lane->cellCount; i++) {
+			LaneCell* cell = &lane->cells[i];
+			const float x = (float)points.x;
+			if ((float)cell->x + cell->nameX < x && points.x < cell->x + cell->width
+				&& x < (float)cell->x + cell->nameX + cell->nameWidth + cell->suffixWidth)
+				hovered = cell;
+			if (points.x >= cell->x + cell->width - kCellEdgeZone) {
+				if (i == lane->cellCount - 1)
+					return;
+				if (points.x < lane->cells[i + 1].x) {
+					cursor = UI_CURSOR_SIZE_WE;
+					break;
+				}
+			}
+			if (points.x >= cell->x && points.x < cell->x + kCellEdgeZone && i > 0) {
+				cursor = UI_CURSOR_SIZE_WE;
+				break;
+			}
+		}
+		if (cursor == UI_CURSOR_SIZE_WE) {
+			if (dragMessage == nullptr)
+				(void)SetCursorShape(cursor);
+			return;
+		}
+	} else if (points.x >= lane->x + lane->width - 4 && points.y >= lane->y + lane->height - 4) {
+		cursor = UI_CURSOR_SIZE_ALL;
+	}
+	if (setCursor && dragMessage == nullptr)
+		(void)SetCursorShape(cursor);
+	if (hovered != fHoveredCell) {
+		_InvalidateCell(fHoveredCell);
+		fHoveredCell = hovered;
+		_InvalidateCell(hovered);
+	}
+}
+
+void SongView::_InvalidateCell(const LaneCell* cell)
+{
+	if (cell == nullptr)
+		return;
+	const PRect frame = Frame();
+	const float left = frame.left - RoundOffset(ScrollOffset().x) + (float)cell->x;
+	const float top = frame.top + (float)cell->y;
+	InvalidateRect(PRect(left, top, left + (float)cell->width, top + (float)cell->height), false, 0);
+}
+
+// #pragma mark - Shared helpers
+
+void SongView::_Publish(const char* event, void* object, bool includeSelf)
+{
+	if (Context* target = dynamic_cast<Context*>(Target()))
+		target->PublishEvent(event, nullptr, object, 0, nullptr, includeSelf);
+}
+
+void SongView::_PublishOnRoot(const char* event, void* object, bool includeSelf)
+{
+	EditorServices* editor = Editor();
+	if (Context* root = editor != nullptr ? editor->RootContext() : nullptr)
+		root->PublishEvent(event, nullptr, object, 0, nullptr, includeSelf);
+}
+
+void SongView::_PostToInspector(int32 inspector, PMessage* message)
+{
+	if (Context* context = SongViewHost()->InspectorContext(inspector))
+		(void)context->PostMessage(message, false);
+}
+
+void SongView::_RepaintNow(PRect rect)
+{
+	if (UIWindow* window = Window())
+		window->InvalidateRect(rect, 3, this);
+	else
+		InvalidateRect(rect, false, 0);
+}
+
+void SongView::_RepaintNow()
+{
+	_RepaintNow(Frame());
+}
+
+int32 SongView::_SongSnap() const
+{
+	EditorServices* editor = Editor();
+	const int32 snap = editor != nullptr ? editor->IntSetting("snap", 64) : 64;
+	return std::clamp(snap, 1, kMaxSnap);
+}
+
+int32 SongView::_StructureGrid() const
+{
+	EditorServices* editor = Editor();
+	const bool useSnap = editor != nullptr && editor->IntSetting("useappsnap4frag", 0) != 0;
+	return useSnap ? _SongSnap() : 256;
+}
+
+bool SongView::_HeldLongEnough(MouseTracker* tracker)
+{
+	PPoint point;
+	for (int32 i = 0; i < kHoldPolls; i++) {
+		if (!tracker->Poll(&point) && i < kHoldPolls - 1)
+			return false;
+		tracker->Pause(MouseTracker::kWaitPause);
+	}
+	return !tracker->WindowClosing();
+}

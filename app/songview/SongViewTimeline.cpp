@@ -1,0 +1,353 @@
+// Presses on the timeline row: dragging the play cursor, selecting a range of the song (which
+// selects the sections under it and sets the song player's range), dragging the end of the
+// song to add or remove beats, the horizontal zoom drag, and the timeline inspector; and the two
+// drags of a lane's size: its height and the beat width, and the lane's note rows.
+#include "SongView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/MouseTracking.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PMessage.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
+#include "phrases/TickGrid.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/core/UICursor.h"
+#include "ui/core/UIWindow.h"
+
+#include "SongViewEdit.h"
+#include "SongViewLaneOptions.h"
+#include "SongViewServices.h"
+
+namespace {
+
+constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
+constexpr uint32 kSetTimeWhat = FourCC('s', 'T', 'i', 'm');
+constexpr uint32 kLeftButton = 1;
+constexpr uint32 kShift = 1;
+constexpr int32 kBeatTicks = 256;
+constexpr int32 kMinBeatWidth = 4;
+constexpr int32 kMaxBeatWidth = 1024;
+
+float RoundOffset(float value)
+{
+	return std::floor(value + 0.499f);
+}
+
+}  // namespace
+
+void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uint32 buttons,
+	uint32 modifiers)
+{
+	const PRect frame = Frame();
+	UIWindow* window = Window();
+	if (buttons != kLeftButton) {
+		PMessage open(kOpenWhat);
+		open.AddPoint("pos",
+			PPoint(point.x, std::max(frame.top + (float)(lane->y + lane->height), frame.top)));
+		open.AddPointer("window", window);
+		_PostToInspector(kInspectTimeline, &open);
+		return;
+	}
+	const int32 startTick = lane->startTick;
+	const int32 lx = (int32)local.x - fHeaderWidth - kLaneIndent;
+	const int32 t0 = std::max(SnapTickNearest(PixelsToTicks(lx), _SongSnap()) + startTick, startTick);
+	const int32 t1 = startTick + PixelsToTicks(lx);
+	const int32 px8 = PixelsToTicks(8);
+	const int32 px12 = PixelsToTicks(12);
+	if ((modifiers & 6) != 0) {
+		DragTrackHeight(lane, true, false);
+		return;
+	}
+	const int32 end = startTick + lane->lengthTicks;
+	if (end - px8 < t1 && t1 < end + px8) {
+		DragTimelineEnd(lane);
+		return;
+	}
+	MouseTracker tracker(window);
+	auto contentX = [&](PPoint at) {
+		return (int32)(at.x - frame.left + RoundOffset(ScrollOffset().x));
+	};
+	auto postTime = [&](int32 tick) {
+		if (window == nullptr)
+			return;
+		PMessage message(kSetTimeWhat);
+		message.AddInt32("position", tick);
+		(void)window->PostMessage(&message);
+	};
+	if (-px12 < t1 - TimelinePosition() && t1 - TimelinePosition() < px12) {
+		SetTimelinePosition(t1, true, false);
+		int32 t = t1;
+		PPoint at;
+		while (tracker.Poll(&at)) {
+			t = std::clamp(startTick + PixelsToTicks(contentX(at) - fHeaderWidth - kLaneIndent),
+				startTick, startTick + lane->lengthTicks);
+			SetTimelinePosition(t, true, false);
+			_RepaintNow();
+			tracker.Pause(MouseTracker::kWaitPause);
+		}
+		SetTimelinePosition(t, false, false);
+		postTime(t);
+		return;
+	}
+
+	// A range of the song.
+	SongViewServices* host = SongViewHost();
+	bool active = false;
+	int32 rangeStart = 0, rangeEnd = 0;
+	host->GetTimelineRange(&active, &rangeStart, &rangeEnd);
+	const bool shift = (modifiers & kShift) != 0;
+	const bool grabStart = -px12 < t1 - rangeStart && t1 - rangeStart < px12;
+	const bool grabEnd = !grabStart && -px12 < t1 - rangeEnd && t1 - rangeEnd < px12;
+	SetTimelinePosition(t0, false, false);
+	_RepaintNow();
+	postTime(t0);
+	int32 anchor = shift ? t1 : t0;
+	if (grabStart)
+		anchor = rangeEnd;
+	else if (grabEnd)
+		anchor = rangeStart;
+	const PRect ruler(frame.left + (float)fHeaderWidth, frame.top + (float)lane->y, frame.right,
+		frame.top + (float)(lane->y + lane->height));
+	_RepaintNow(ruler);
+	const PRect rows(ruler.left, ruler.top, ruler.right, ruler.bottom + (float)fRulerHeight);
+	bool made = false;
+	int32 t = t0;
+	PPoint at = point;
+	int32 previousX = INT32_MIN;
+	const int32 grid = shift ? 1 : _SongSnap();
+	bool down = true;
+	while (down) {
+		const int32 x = contentX(at);
+		if (x != previousX) {
+			previousX = x;
+			t = SnapTickNearest(PixelsToTicks(x - fHeaderWidth - kLaneIndent), grid) + startTick;
+			if (t != anchor) {
+				rangeStart = std::min(t, anchor);
+				rangeEnd = std::max(t, anchor);
+				made = true;
+				host->SetTimelineRange(true, rangeStart, rangeEnd);
+				SongViewEdit edit(Window());
+				if (edit.IsLocked() && edit.Song()->RootUnit() != nullptr) {
+					StructureUnit* root = edit.Song()->RootUnit();
+					root->ClearSelection();
+					root->SelectRange(rangeStart, rangeEnd);
+				}
+			}
+			_RepaintNow(rows);
+		}
+		tracker.Pause(MouseTracker::kWaitPause);
+		down = tracker.Poll(&at);
+	}
+	if (!made) {
+		active = false;
+		host->SetTimelineRange(false, rangeStart, rangeEnd);
+		SetTimelinePosition(t, false, false);
+		_Publish("FragmentSelectionChanged", nullptr, false);
+		postTime(t);
+	} else {
+		active = rangeStart < rangeEnd;
+		host->SetTimelineRange(active, rangeStart, rangeEnd);
+	}
+	if (RTSongRenderer* player = EditorSongPlayer()) {
+		if (active)
+			player->SetRange(rangeStart, rangeEnd);
+		else
+			player->SetRange(0, -1);
+	}
+	_PublishOnRoot("TimelineRangeChanged", nullptr, false);
+	Invalidate(false);
+}
+
+void SongView::DragTimelineEnd(SongViewLane* lane)
+{
+	const int32 grid = _StructureGrid();
+	const PRect frame = Frame();
+	const int32 startTick = lane->startTick;
+	const int32 laneX = lane->x;
+	MouseTracker tracker(Window());
+	PPoint at;
+	(void)tracker.Poll(&at);
+	(void)SetCursorShape(UI_CURSOR_SIZE_WE);
+	const int32 origLength = lane->lengthTicks;
+	auto contentX = [&](PPoint point) {
+		return (int32)(point.x - frame.left + RoundOffset(ScrollOffset().x));
+	};
+	int32 last = SnapTickNearest(startTick + PixelsToTicks(contentX(at) - laneX - kLaneIndent), grid);
+	int32 length = origLength;
+	int32 laneIndex = (int32)(lane - fLanes.get());
+	while (true) {
+		tracker.Pause(MouseTracker::kWaitPause);
+		if (!tracker.Poll(&at))
+			break;
+		const int32 offset = PixelsToTicks(contentX(at) - laneX - kLaneIndent);
+		const int32 raw = startTick + offset;
+		if (raw == last)
+			continue;
+		// The song keeps one beat at least: it never becomes empty or negative.
+		length = std::max(SnapTickNearest(offset, kBeatTicks), kBeatTicks);
+		SongViewLane* timeline = LaneRecordAt(laneIndex);
+		if (timeline == nullptr)
+			break;
+		timeline->lengthTicks = length;
+		const int32 shown = std::max(raw - startTick, kBeatTicks);
+		const int32 inBeat = ((raw % kBeatTicks) + kBeatTicks) % kBeatTicks;
+		timeline->width = (inBeat < 64 || inBeat > 192 ? TicksToPixels(length) : TicksToPixels(shown))
+			+ kLaneIndent;
+		_RepaintNow();
+		last = raw;
+	}
+	const int32 delta = length - origLength;
+	const int32 oldEnd = startTick + origLength;
+	if (delta < 0) {
+		const int32 newEnd = oldEnd + delta;
+		SongViewEdit edit(Window());
+		if (edit.IsLocked()) {
+			Composition* composition = edit.Song();
+			for (int32 i = 0; i < composition->CountTracks(); i++) {
+				Track* track = composition->TrackAt(i);
+				PAutoLocker locker(track->Locker());
+				(void)track->SplitPhrasesAt(newEnd);
+				(void)track->SplitPhrasesAt(oldEnd);
+			}
+			if (edit.LockStructure()) {
+				composition->DeleteRange(newEnd, oldEnd - newEnd);
+				edit.UnlockStructure();
+			}
+			edit.Changed();
+			Rebuild();
+		}
+		edit.End();
+		_PublishOnRoot("SongStructureChanged", nullptr, false);
+	} else if (delta > 0) {
+		bool added = false;
+		{
+			SongViewEdit edit(Window());
+			Composition* composition = edit.Song();
+			StructureUnit* unit = composition != nullptr && edit.LockStructure()
+				? composition->UnitAt(oldEnd - 1, -1)
+				: nullptr;
+			if (unit != nullptr) {
+				unit->fLength += delta;
+				composition->ShiftAfter(oldEnd, delta);
+				composition->InvalidateStructure();
+				composition->InvalidateLayout();
+				composition->UpdateStructure();
+				edit.UnlockStructure();
+				edit.Changed();
+				added = true;
+				Rebuild();
+			}
+		}
+		if (added) {
+			_PublishOnRoot("SongStructureChanged", nullptr, false);
+			if (EditorServices* editor = Editor())
+				editor->AddHistoryFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
+		}
+	} else
+		Update();
+	(void)RestoreCursor();
+	_PublishOnRoot("SongStructureChanged", nullptr, false);
+}
+
+void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
+{
+	if (lane == nullptr)
+		return;
+	MouseTracker tracker(Window());
+	PPoint press;
+	if (!tracker.Poll(&press))
+		return;
+	const int32 laneIndex = (int32)(lane - fLanes.get());
+	const int32 startWidth = fBeatWidth;
+	const int32 startHeight = lane->height;
+	PPoint at = press;
+	PPoint last = press;
+	(void)SetCursorShape(height && !zoom ? UI_CURSOR_SIZE_NS : UI_CURSOR_SIZE_ALL);
+	while (tracker.Poll(&at)) {
+		if (at != last) {
+			last = at;
+			SongViewEdit edit(Window());
+			SongViewLane* current = LaneRecordAt(laneIndex);
+			if (!edit.IsLocked() || current == nullptr)
+				break;
+			if (zoom) {
+				const int32 width = startWidth * (100 + (int32)(at.x - press.x)) / 100;
+				fBeatWidth = std::clamp(width, kMinBeatWidth, kMaxBeatWidth);
+			}
+			if (height) {
+				const int32 size =
+					BoundedLaneHeight(std::max(startHeight + (int32)(at.y - press.y), 16));
+				switch (current->kind) {
+					case kLaneTrack:
+						if (current->track != nullptr
+							&& current->track->Kind() != kTrackKindPercussion)
+							current->track->SetHeight(size);
+						break;
+					case kLaneEnvelope:
+						if (current->envelope != nullptr && current->paramIndex >= 0
+							&& current->paramIndex < kModificatorMaxParams)
+							current->envelope->fParams[current->paramIndex].fLaneHeight = size;
+						break;
+					case kLaneController:
+						if (current->controller != nullptr)
+							current->controller->fDefinition.fLaneHeight = size;
+						break;
+					case kLaneGroupTrack:
+						fGroupTrackHeight = size;
+						break;
+					default:
+						break;
+				}
+			}
+			Update();
+			edit.End();
+			_RepaintNow();
+		}
+		tracker.Pause(MouseTracker::kWaitPause);
+	}
+	(void)RestoreCursor();
+}
+
+void SongView::DragLaneZoom(SongViewLane* lane, PPoint point, int32 button, int32 clicks)
+{
+	(void)point;
+	(void)button;
+	if (lane == nullptr || lane->editor == nullptr)
+		return;
+	PhraseEditorElement* editor = lane->editor;
+	if (clicks > 1) {
+		editor->ScrollPixels(-(float)editor->YOffset());
+		editor->UpdateNoteRange();
+		Update();
+		return;
+	}
+	MouseTracker tracker(Window());
+	PPoint press;
+	if (!tracker.Poll(&press))
+		return;
+	const bool shift = (tracker.ModifierKeys() & kShift) != 0;
+	float lastY = press.y;
+	PPoint at = press;
+	(void)SetCursorShape(UI_CURSOR_SIZE_NS);
+	while (tracker.Poll(&at)) {
+		const int32 rows = (int32)((at.y - lastY) / 4.0f);
+		if (rows != 0) {
+			lastY = at.y;
+			if (shift)
+				editor->ZoomSteps(-rows);
+			else
+				editor->ScrollNotes(rows);
+			editor->UpdateNoteRange();
+			_RepaintNow();
+		}
+		tracker.Pause(MouseTracker::kWaitPause);
+	}
+	(void)RestoreCursor();
+}

@@ -1,0 +1,230 @@
+// The song view's help tips: the chord, scale and tempo in force over a chord section, and what
+// the switches and buttons of the header column do.
+#include "SongView.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PStringUtils.h"
+#include "music/Chord.h"
+#include "music/Instrument.h"
+#include "music/Scale.h"
+#include "playback/VstInstance.h"
+
+#include "SongViewEdit.h"
+
+namespace {
+
+constexpr int32 kIcon = kHeaderIconSize;
+constexpr int32 kKeyStrip = 32;
+
+bool In(int32 v, int32 from, int32 to)
+{
+	return v >= from && v <= to;
+}
+
+const char* MuteTip(const Track* track)
+{
+	return track->IsMuted() ? "Track is muted.\nClick to unmute." : "Track is not muted.\nClick to mute.";
+}
+
+const char* SoloTip(const Track* track)
+{
+	return track->IsSolo() ? "Track is solo.\nClick to give up solo status."
+						   : "Track is not solo.\nClick to make it solo.";
+}
+
+bool HasPluginEditor(const Track* track)
+{
+	const Instrument* instrument = track->GetInstrument();
+	if (track->Kind() == kTrackKindAudio || instrument == nullptr
+		|| instrument->fKind != kInstrumentKindVST)
+		return false;
+	const VstInstance* instance = instrument->GetVstInstance();
+	return instance != nullptr && instance->HasEditor();
+}
+
+// The section tip: the chord (with its errors), the scale and the tempo in force.
+std::string SectionTip(StructureUnit* unit)
+{
+	std::string text;
+	Chord* inherited = unit->InheritedChord();
+	if (inherited != nullptr) {
+		Chord chord(*inherited);
+		text = chord.GetLongDisplayName(15, nullptr);
+		const int32 status = inherited->GetStatus();
+		if ((status & 1) != 0)
+			text += "\nChord has out of scale notes!";
+		if (status == 2)
+			text += "\nError: Chord could not be converted to relative!";
+		if (status == 4)
+			text += "\nError: Not a 7-note scale!";
+		if (status == 8)
+			text += "\nError: Scale not suitable for harmonic functions!";
+	} else
+		text = "Chord unassigned";
+	text += "\nScale: ";
+	Scale* scale = unit->InheritedScale();
+	text += scale != nullptr ? scale->GetFullName() : "unassigned";
+	char tempo[32];
+	snprintf(tempo, sizeof(tempo), "\n%.2f BPM", (double)unit->InheritedTempo());
+	text += tempo;
+	return text;
+}
+
+}  // namespace
+
+void SongView::PrepareHelpText(PPoint point)
+{
+	std::string tip;
+	{
+		SongViewEdit edit(Window());
+		if (edit.IsLocked())
+			_HelpTextAt(point, edit.Song(), &tip);
+	}
+	// Set with no lock of the document held.
+	SetHelpText(tip.empty() ? nullptr : tip.c_str());
+}
+
+void SongView::_HelpTextAt(PPoint point, Composition* composition, std::string* tip)
+{
+	auto SetHelpText = [tip](const std::string& text) { *tip = text; };
+	const PRect frame = Frame();
+	const PressPoints points = _PressPoints(point);
+	const bool header = point.x < frame.left + (float)fHeaderWidth;
+	SongViewLane* lane = _LaneForPress(points, header);
+	if (lane == nullptr)
+		return;
+	if (!header) {
+		if (lane->kind != kLaneMasterTrack)
+			return;
+		for (int32 i = 0; i < lane->cellCount; i++) {
+			LaneCell& cell = lane->cells[i];
+			if (cell.x < points.x && points.x < cell.x + cell.width) {
+				if (cell.unit != nullptr)
+					SetHelpText(SectionTip(cell.unit));
+				return;
+			}
+		}
+		return;
+	}
+	const int32 fx = (int32)(point.x - frame.left);
+	const int32 fy = (int32)(point.y - frame.top);
+	if (lane->kind == kLaneMasterTrack) {
+		const int32 left = (int32)fMasterIconX;
+		const int32 top = lane->y + (int32)fMasterIconY;
+		if (In(fx, left, left + kIcon) && In(fy, top, top + kIcon))
+			SetHelpText("Click to override master track chords from your MIDI keyboard.\nWhen no "
+						"keys are held down, the master track chords are used.");
+		else if (fx >= left + kIcon + 1 && fx < left + 2 * kIcon + 1 && fy >= top
+			&& fy < top + kIcon)
+			SetHelpText("Enable to automatically transpose and invert chords for better voice "
+						"leading.\nAll chords will follow the first chord. You can freely change "
+						"the first chord.");
+		return;
+	}
+	if (lane->kind != kLaneTrack && lane->kind != kLaneGroupTrack)
+		return;
+	if (point.x > frame.left + (float)(fHeaderWidth - kKeyStrip)) {
+		SetHelpText("Drag the piano keyboard (or use the mouse wheel) to move the notes "
+					"vertically.\nShift-drag (or Shift-mouse wheel) will zoom the "
+					"keyboard.\nDouble-click will reset the piano keyboard to its default view.");
+		return;
+	}
+	const int32 hx = fx;
+	const int32 hy = (int32)(point.y - frame.top + points.sy);
+	if (lane->kind == kLaneGroupTrack) {
+		const int32 ox = (int32)fGroupOptionsIconX, oy = lane->y + (int32)fGroupOptionsIconY;
+		const int32 wx = (int32)fOverwriteIconX, wy = lane->y + (int32)fOverwriteIconY;
+		if (In(hx, ox, ox + kIcon) && In(hy, oy, oy + kIcon)) {
+			SetHelpText("Group track display options");
+			return;
+		}
+		if (In(hx, wx, wx + kIcon) && In(hy, wy, wy + kIcon)) {
+			SetHelpText(composition->GroupTrackOverwrite() >= 1
+					? "Group track overwrite mode enabled:\n- tracks are automatically selected "
+					  "based on phrase selection\n- clicking on a track will move all selected "
+					  "phrases to that track"
+					: "Group track overwrite mode disabled. Enable it\nto select tracks "
+					  "automatically based on phrase\nselection and move phrases to the track "
+					  "that you select.");
+			return;
+		}
+		const GroupTrackList& list = fGroupList;
+		const int32 ly = hy - (int32)points.sy;
+		if (list.rowHeight <= 0 || hx < list.left || hx >= list.left + list.width
+			|| ly < list.top || ly >= list.top + list.rowsDrawn * list.rowHeight)
+			return;
+		const int32 row = (ly - list.top) / list.rowHeight;
+		if (list.hasMore != 0 && row == list.rowsDrawn - 1) {
+			SetHelpText("Select a track to display as the last item which did not fit in the "
+						"list.\n");
+			return;
+		}
+		Track* track = composition->TrackAt(_GroupRowTrack(row));
+		if (track == nullptr)
+			return;
+		const int32 x0 = (int32)fHeaderIconX;
+		if (hx >= x0 && hx < x0 + kIcon)
+			SetHelpText(MuteTip(track));
+		else if (hx >= x0 + kIcon + 1 && hx < x0 + 2 * kIcon + 1)
+			SetHelpText(SoloTip(track));
+		else if (hx >= x0 + 2 * kIcon + 2 && hx < x0 + 3 * kIcon + 2)
+			SetHelpText("Hide or show the track in the group track.");
+		return;
+	}
+	Track* track = lane->track;
+	if (track == nullptr)
+		return;
+	const int32 x0 = (int32)fHeaderIconX;
+	const int32 y0 = lane->y + (int32)fHeaderIconY;
+	if (lane->height > kIcon) {
+		const bool row1 = In(hy, y0, y0 + kIcon);
+		const bool row2 = In(hy, y0 + kIcon + 1, y0 + 1 + 2 * kIcon);
+		const bool first = In(hx, x0, x0 + kIcon);
+		const bool second = In(hx, x0 + kIcon + 1, x0 + 2 * kIcon + 1);
+		const bool third = In(hx, x0 + 2 * kIcon + 2, x0 + 3 * kIcon + 2);
+		if (row1 && first) {
+			SetHelpText(MuteTip(track));
+			return;
+		}
+		if (row1 && second) {
+			SetHelpText(SoloTip(track));
+			return;
+		}
+		if (row2 && first) {
+			SetHelpText("Track display options");
+			return;
+		}
+		if (row2 && second) {
+			if (track->Kind() == kTrackKindAudio)
+				return;
+			if (track->HasAutomatableLanes())
+				SetHelpText(track->UpdateEnvelopeLanesShown()
+						? "Envelopes are displayed for editing.\nClick to hide envelopes."
+						: "Envelopes are hidden.\nClick to show them.\n(First you need to add MIDI "
+						  "controllers\nor variations to a track and turn a\nparameter into an "
+						  "envelope)");
+			else if (HasPluginEditor(track))
+				SetHelpText("Open VSTi editor window.");
+			return;
+		}
+		if (row2 && third) {
+			if (HasPluginEditor(track))
+				SetHelpText("Open VSTi editor window.");
+			return;
+		}
+	}
+	const int32 cornerX = (int32)fLanesButtonX;
+	const int32 cornerY = lane->y + (int32)fLanesButtonY;
+	if (track->HasAutomatableLanes() && hx >= cornerX && hx < cornerX + 8 && hy >= cornerY
+		&& hy < cornerY + 10)
+		SetHelpText(track->UpdateEnvelopeLanesShown()
+				? "Controller envelope tracks are shown.\nClick to hide them."
+				: "Controller envelope tracks are hidden.\nClick to show them.");
+}

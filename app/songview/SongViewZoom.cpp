@@ -1,0 +1,328 @@
+// The track inspector's zoom commands: the lanes fitted to the view (all of them, all at their
+// smallest, all but one track's, or one track's alone), animated in twelve steps; and the
+// lane-height operations they are made of. Each lane keeps its height where its model keeps it:
+// the track, the envelope parameter, the controller lane or the view (the group track).
+#include "SongView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PSystem.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Modificator.h"
+#include "ui/core/UIWindow.h"
+
+#include "SongViewEdit.h"
+#include "SongViewLaneOptions.h"
+
+namespace {
+
+constexpr int32 kZoomSteps = 12;
+constexpr int32 kZoomPause = 40000;
+constexpr int32 kSmallestLane = 16;
+constexpr int32 kMinBeatWidth = 1;
+constexpr int32 kMaxBeatWidth = 1024;
+
+bool IsResizable(const SongViewLane& lane)
+{
+	switch (lane.kind) {
+		case kLaneTrack:
+			return lane.track != nullptr && lane.track->Kind() != kTrackKindPercussion;
+		case kLaneEnvelope:
+		case kLaneController:
+		case kLaneGroupTrack:
+			return true;
+		default:
+			return false;
+	}
+}
+
+}  // namespace
+
+int32 SongView::CountResizableLanes(int32* fixedHeight, int32* totalHeight) const
+{
+	int32 count = 0, fixed = 0, total = 0;
+	for (int32 i = 0; i < fLaneCount; i++) {
+		total += fLanes[i].height;
+		if (IsResizable(fLanes[i]))
+			count++;
+		else
+			fixed += fLanes[i].height;
+	}
+	if (fixedHeight != nullptr)
+		*fixedHeight = fixed;
+	if (totalHeight != nullptr)
+		*totalHeight = total;
+	return count;
+}
+
+int32 SongView::HeightWithoutTrack(const Track* track) const
+{
+	int32 height = 0;
+	for (int32 i = 0; i < fLaneCount; i++) {
+		const SongViewLane& lane = fLanes[i];
+		const bool resizable = lane.kind == kLaneTrack || lane.kind == kLaneEnvelope
+			|| lane.kind == kLaneController || lane.kind == kLaneGroupTrack;
+		if (!(resizable && lane.track == track))
+			height += lane.height;
+	}
+	return height;
+}
+
+float SongView::TrackLaneY(const Track* track) const
+{
+	for (int32 i = 0; i < fLaneCount; i++) {
+		const SongViewLane& lane = fLanes[i];
+		if ((lane.kind == kLaneTrack || lane.kind == kLaneGroupTrack) && lane.track == track)
+			return (float)lane.y;
+	}
+	return 0;
+}
+
+int32 SongView::LaneOrdinal(const SongViewLane* lane) const
+{
+	int32 ordinal = 1;
+	for (int32 i = 0; i < fLaneCount && &fLanes[i] != lane; i++) {
+		const SongViewLane& other = fLanes[i];
+		if (other.kind == lane->kind && other.track == lane->track
+			&& other.envelope == lane->envelope && other.controller == lane->controller)
+			ordinal++;
+	}
+	return ordinal;
+}
+
+namespace {
+
+// Writes a lane's height where the model keeps it; true when it changed.
+bool StoreHeight(SongViewLane& lane, int32 height, int32* groupHeight)
+{
+	height = BoundedLaneHeight(height);
+	if (lane.height == height)
+		return false;
+	switch (lane.kind) {
+		case kLaneTrack:
+			lane.track->SetHeight(height);
+			break;
+		case kLaneEnvelope:
+			if (lane.envelope != nullptr && lane.paramIndex >= 0
+				&& lane.paramIndex < kModificatorMaxParams)
+				lane.envelope->fParams[lane.paramIndex].fLaneHeight = height;
+			break;
+		case kLaneController:
+			if (lane.controller != nullptr)
+				lane.controller->fDefinition.fLaneHeight = height;
+			break;
+		case kLaneGroupTrack:
+			*groupHeight = height;
+			break;
+		default:
+			return false;
+	}
+	lane.height = height;
+	return true;
+}
+
+}  // namespace
+
+void SongView::_RefreshLaneHeights()
+{
+	UIWindow* window = Window();
+	if (window != nullptr)
+		window->EnableUpdates(false, false, false);
+	Update();
+	if (window != nullptr)
+		window->EnableUpdates(true, false, false);
+	_RepaintNow();
+}
+
+void SongView::SetLaneHeights(int32 height)
+{
+	bool changed = false;
+	{
+		SongViewEdit edit(Window());
+		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+			if (IsResizable(fLanes[i]))
+				changed = StoreHeight(fLanes[i], height, &fGroupTrackHeight) || changed;
+		}
+	}
+	if (changed)
+		_RefreshLaneHeights();
+}
+
+void SongView::StepLaneHeights(int32 height)
+{
+	bool changed = false;
+	{
+		SongViewEdit edit(Window());
+		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+			if (IsResizable(fLanes[i]))
+				changed = StoreHeight(fLanes[i], (fLanes[i].height + height) / 2, &fGroupTrackHeight)
+					|| changed;
+		}
+	}
+	if (changed)
+		_RefreshLaneHeights();
+}
+
+void SongView::SetFocusLaneHeights(int32 others, Track* track, int32 trackHeight)
+{
+	bool changed = false;
+	{
+		SongViewEdit edit(Window());
+		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+			SongViewLane& lane = fLanes[i];
+			if (!IsResizable(lane))
+				continue;
+			const bool focus = lane.kind == kLaneTrack && lane.track == track;
+			changed = StoreHeight(lane, focus ? trackHeight : others, &fGroupTrackHeight) || changed;
+		}
+	}
+	if (changed)
+		_RefreshLaneHeights();
+}
+
+void SongView::StepFocusLaneHeights(int32 others, Track* track, int32 trackHeight, int32 limit)
+{
+	bool changed = false;
+	{
+		SongViewEdit edit(Window());
+		SongViewLane* focus = nullptr;
+		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+			SongViewLane& lane = fLanes[i];
+			if (!IsResizable(lane))
+				continue;
+			if (lane.kind == kLaneTrack && lane.track == track) {
+				focus = &lane;
+				continue;
+			}
+			changed = StoreHeight(lane, (lane.height + others) / 2, &fGroupTrackHeight) || changed;
+		}
+		if (focus != nullptr) {
+			const int32 fixed = HeightWithoutTrack(track);
+			int32 height = (focus->height + trackHeight) / 2;
+			if (height + fixed > limit)
+				height = limit - fixed;
+			changed = StoreHeight(*focus, height, &fGroupTrackHeight) || changed;
+		}
+	}
+	if (changed)
+		_RefreshLaneHeights();
+}
+
+void SongView::StepTrackHeight(int32 height, Track* track)
+{
+	if (track == nullptr)
+		return;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		track->SetHeight(BoundedLaneHeight((track->Height() + height) / 2));
+	}
+	_RefreshLaneHeights();
+}
+
+void SongView::SetTrackHeight(int32 height, Track* track)
+{
+	if (track == nullptr)
+		return;
+	{
+		SongViewEdit edit(Window());
+		if (!edit.IsLocked())
+			return;
+		track->SetHeight(BoundedLaneHeight(height));
+	}
+	_RefreshLaneHeights();
+}
+
+void SongView::_ZoomSteps(int32 target, const std::function<void(int32)>& step)
+{
+	for (int32 i = 0; i < kZoomSteps; i++) {
+		fBeatWidth = std::clamp((target + fBeatWidth) >> 1, kMinBeatWidth, kMaxBeatWidth);
+		step(i);
+		(void)SnoozeMicroseconds(kZoomPause);
+	}
+}
+
+namespace {
+
+// The song's length in beats at the view's zoom; one at least, so that a song shorter than a
+// beat divides by nothing.
+int32 BeatsShown(int32 contentWidth, int32 headerWidth, int32 beatWidth)
+{
+	return std::max(1, (contentWidth - headerWidth) / std::max(1, beatWidth));
+}
+
+}  // namespace
+
+void SongView::ZoomAllLanesToWorkspace()
+{
+	int32 fixed = 0;
+	const int32 count = CountResizableLanes(&fixed, nullptr);
+	if (count == 0)
+		return;
+	const PRect frame = Frame();
+	const int32 width = (int32)frame.Width() - fHeaderWidth;
+	const int32 height = (int32)frame.Height();
+	const int32 beats = BeatsShown(fContentWidth, fHeaderWidth, fBeatWidth);
+	const int32 h = std::max(kSmallestLane, (height - fixed) / count);
+	const int32 b = std::clamp(width / beats, kMinBeatWidth, kMaxBeatWidth);
+	const int32 grow = fBeatWidth < b ? 1 : 0;
+	_ZoomSteps(b + grow, [&](int32) { StepLaneHeights(h + grow); });
+	SetBeatWidth(b, false);
+	SetLaneHeights(h);
+	_RefreshLaneHeights();
+}
+
+void SongView::ZoomOutAllLanes()
+{
+	const PRect frame = Frame();
+	const int32 width = (int32)frame.Width() - fHeaderWidth;
+	const int32 beats = BeatsShown(fContentWidth, fHeaderWidth, fBeatWidth);
+	const int32 b = std::clamp((int32)((double)width * 3.0 * 0.25 / beats), kMinBeatWidth,
+		kMaxBeatWidth);
+	_ZoomSteps(b, [&](int32) { StepLaneHeights(kSmallestLane); });
+	SetBeatWidth(b, false);
+	SetLaneHeights(kSmallestLane);
+	_RefreshLaneHeights();
+}
+
+void SongView::ZoomOutAllExceptTrack(Track* track)
+{
+	int32 fixed = 0;
+	const int32 count = CountResizableLanes(&fixed, nullptr);
+	if (count == 0)
+		return;
+	const PRect frame = Frame();
+	const int32 width = (int32)frame.Width() - fHeaderWidth;
+	const int32 height = (int32)frame.Height();
+	const int32 beats = BeatsShown(fContentWidth, fHeaderWidth, fBeatWidth);
+	const int32 h = std::max(kSmallestLane, height - fixed - kSmallestLane * (count - 1));
+	const int32 b = std::clamp(width / beats, kMinBeatWidth, kMaxBeatWidth);
+	const int32 grow = fBeatWidth < b ? 1 : 0;
+	_ZoomSteps(b + grow,
+		[&](int32) { StepFocusLaneHeights(kSmallestLane + grow, track, h, height); });
+	SetBeatWidth(b, false);
+	SetFocusLaneHeights(kSmallestLane, track, h);
+	_RefreshLaneHeights();
+}
+
+void SongView::ZoomTrackToWorkspace(Track* track)
+{
+	const PRect frame = Frame();
+	const int32 width = (int32)frame.Width() - fHeaderWidth;
+	const int32 height = (int32)frame.Height();
+	const int32 beats = BeatsShown(fContentWidth, fHeaderWidth, fBeatWidth);
+	const int32 b = std::clamp(width / beats, kMinBeatWidth, kMaxBeatWidth);
+	const int32 grow = fBeatWidth < b ? 1 : 0;
+	const float targetY = TrackLaneY(track);
+	_ZoomSteps(b + grow, [&](int32) {
+		const PPoint scroll = ScrollOffset();
+		ScrollTo(PPoint(scroll.x, std::floor((scroll.y + targetY) * 0.5f)));
+		StepTrackHeight(height, track);
+	});
+	SetBeatWidth(b, false);
+	SetTrackHeight(height, track);
+}

@@ -1,0 +1,391 @@
+// The song view's mouse in the real program under the test X server, driven by XTest: a track
+// muted and another made solo from their headers, a section split and glued again with double
+// clicks on the master track, each with its version in the song's history, undo going back a
+// step, drops from another program (a file the program cannot use, a path with a control
+// character, a folder named like a MIDI file) refused with an error pop-up and no version, and a
+// track's view-options menu hiding and showing its phrase names. Then phrases dragged a bar on,
+// plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
+// to the song's grid, each a version, the last undone. The screen after the section edits is
+// written as song-view-editing.png.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
+#include "app/AppDriver.h"
+#include "composition/History.h"
+#include "framework/TempFolder.h"
+#include "music/ChunkStream.h"
+#include "music/RecordFile.h"
+#include "phrases/PlacedPhrase.h"
+#include "platform/XdndTestSource.h"
+#include "ui/core/UIDragData.h"
+
+#include "SongViewTestSupport.h"
+
+using namespace songviewtest;
+
+namespace {
+
+constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
+// The least area of the error pop-up, in pixels of its red.
+constexpr int32 kPopupPixels = 5000;
+
+// Eight bars and two tracks 40 pixels high; the first track's phrases every `every` bars.
+bool WriteDefaultSong(const std::string& path, int32 every)
+{
+	FakeEditor editor;
+	Composition composition;
+	BuildStructure(&composition, 8);
+	AddTrackWithPhrases(&composition, 8, 0, every)->SetHeight(40);
+	AddTrackWithPhrases(&composition, 8)->SetHeight(40);
+	return composition.Save(path.c_str()) == P_OK;
+}
+
+// The versions of the untitled song's history and the current one's name.
+std::vector<std::string> Versions(const std::string& folder, std::string* current)
+{
+	const std::string reader = folder + "/history-reader";
+	std::filesystem::create_directories(reader);
+	History history;
+	history.SetBaseFolder(reader.c_str());
+	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	std::vector<std::string> names;
+	for (int32 i = 0; i < history.CountVersions(); i++) {
+		const char* name = nullptr;
+		int32 id = -1;
+		(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &name,
+			&id, nullptr);
+		names.push_back(name != nullptr ? name : "");
+		if (current != nullptr && id == history.CurrentVersionID())
+			*current = names.back();
+	}
+	history.Close();
+	std::filesystem::remove_all(reader);
+	return names;
+}
+
+// The song as the history's current version holds it.
+bool ReadCurrentVersion(const std::string& folder, Composition* composition)
+{
+	const std::string reader = folder + "/history-reader";
+	std::filesystem::create_directories(reader);
+	History history;
+	history.SetBaseFolder(reader.c_str());
+	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	uint8* data = nullptr;
+	int32 size = 0;
+	bool read = false;
+	if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0 && size > 4) {
+		std::vector<uint8> copy(data, data + size);
+		if ((copy[4] & 0x80) != 0)
+			RecordFile::Scramble(copy.data(), size);
+		ChunkStream stream(copy.data(), size);
+		read = composition->ReadChunks(&stream) == P_OK;
+	}
+	history.Close();
+	std::filesystem::remove_all(reader);
+	return read;
+}
+
+// Waits until the history holds `count` versions (any number when negative), the last with that
+// name; the names as they were last read.
+bool WaitForVersion(AppDriver& driver, const AppWindow& window, const std::string& folder,
+	const std::string& name, std::vector<std::string>* names, int32 count = -1)
+{
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			*names = Versions(folder, nullptr);
+			return !names->empty() && names->back() == name
+				&& (count < 0 || (int32)names->size() == count);
+		},
+		10000);
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+	std::string text;
+	for (const std::string& name : names)
+		text += "'" + name + "' ";
+	return text;
+}
+
+// The pixels of the error pop-up's red, which it shows at less than full opacity over the page:
+// red well above green and blue, green and blue alike.
+int32 CountPopupPixels(const ScreenPicture& picture)
+{
+	int32 count = 0;
+	for (int32 y = 0; y < picture.height; y++)
+		for (int32 x = 0; x < picture.width; x++) {
+			const uint32 colour = picture.At(x, y);
+			const int32 r = (int32)(colour >> 16), g = (int32)(colour >> 8 & 0xFF),
+						b = (int32)(colour & 0xFF);
+			count += r >= 0xB0 && r >= g + 32 && std::abs(g - b) <= 8 ? 1 : 0;
+		}
+	return count;
+}
+
+// The master track's first cell: its top-left corner places the view.
+bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int32* cellY,
+	ScreenPicture* picture)
+{
+	*cellX = -1;
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			for (int32 y = 0; y < p.height && *cellX < 0; y++)
+				for (int32 x = 0; x < p.width && *cellX < 0; x++)
+					if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
+						&& p.At(x, y + 10) == kFragment) {
+						*cellX = x;
+						*cellY = y;
+					}
+			return *cellX >= 0;
+		},
+		20000, picture);
+}
+
+// Starts the editor on the default song (WriteDefaultSong) and finds its song view's first cell.
+AppWindow StartOnSong(AppDriver& driver, int32 every, int32* cellX, int32* cellY,
+	ScreenPicture* picture)
+{
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	if (!WriteDefaultSong(folder + "/default.mvCOMP", every))
+		return AppWindow();
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	if (!window || !FindFirstCell(driver, window, cellX, cellY, picture))
+		return AppWindow();
+	return window;
+}
+
+}  // namespace
+
+TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndForeignDropsRefused)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	ScreenPicture picture;
+	int32 cellX = -1, cellY = -1;
+	const AppWindow window = StartOnSong(driver, 1, &cellX, &cellY, &picture);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const int32 left = cellX - (kSongViewHeaderWidth + kLaneIndent);
+	const int32 top = cellY - kSongViewRulerHeight;
+	const int32 firstTrack = top + 2 * kSongViewRulerHeight;
+	std::vector<std::string> names;
+
+	driver.Click(window, left + 10, firstTrack + 4);
+	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 1' muted", &names));
+	driver.Click(window, left + 28, firstTrack + 40 + 4);
+	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 2' solo set", &names));
+
+	// A double click in the first bar splits it half way; one on the bar's end glues the half
+	// and the next bar. The first press of that double click grabs the boundary there and, let
+	// go where it was, records a resize of its own.
+	const int32 masterY = cellY + 8;
+	driver.Click(window, cellX + 64, masterY);
+	driver.Click(window, cellX + 64, masterY);
+	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Chord section split", &names));
+	driver.Click(window, cellX + 128, masterY);
+	driver.Click(window, cellX + 128, masterY);
+	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Chord sections glued", &names))
+		<< Joined(names);
+	const std::string beforeGlue = names.size() >= 2 ? names[names.size() - 2] : std::string();
+	EXPECT_EQ(beforeGlue, "Fragment resized at 2.00") << Joined(names);
+	// The first start's greeting fades from the middle of the window before the picture.
+	(void)driver.WaitForPicture(
+		window,
+		[](const ScreenPicture& p) {
+			for (int32 y = p.height * 45 / 100; y < p.height * 55 / 100; y += 2)
+				for (int32 x = p.width * 35 / 100; x < p.width * 75 / 100; x += 2)
+					if (p.At(x, y) != p.At(4, y))
+						return false;
+			return true;
+		},
+		8000, &picture);
+	EXPECT_TRUE(picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-editing.png"));
+
+	// Undo goes back a step, to the version before the glue.
+	driver.Key("z");
+	std::string current;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			(void)Versions(folder, &current);
+			return !beforeGlue.empty() && current == beforeGlue;
+		},
+		10000))
+		<< current << ": " << Joined(Versions(folder, nullptr));
+
+	// Drops from another program, of real entries in a folder of the test's own: each refused
+	// with an error pop-up, no version.
+	const size_t versions = Versions(folder, nullptr).size();
+	TempFolder dropped;
+	ASSERT_TRUE(dropped.IsValid());
+	dropped.WriteFile("notes.txt", "not a song");
+	dropped.WriteFile("bad\x01name.mid", "MThd");
+	std::filesystem::create_directory(dropped / "folder.mid");
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 300, &picture);
+	const int32 before = CountPopupPixels(picture);
+	XdndTestSource source(getenv("MELVANTA_TEST_DISPLAY"));
+	ASSERT_TRUE(source.IsValid());
+	for (const char* leaf : {"notes.txt", "bad\x01name.mid", "folder.mid"}) {
+		const std::string uri = FileUriFromPath(dropped / leaf) + "\r\n";
+		bool accepted = false;
+		ASSERT_TRUE(
+			source.DragAndDrop((Window)window.id, left + 300, firstTrack + 20, uri, &accepted))
+			<< uri;
+		EXPECT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) { return CountPopupPixels(p) > before + kPopupPixels; },
+			5000))
+			<< uri << driver.StandardError();
+		// The pop-up fades before the next drop.
+		(void)driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				return CountPopupPixels(p) <= before + kPopupPixels / 10;
+			},
+			8000);
+	}
+	EXPECT_EQ(Versions(folder, nullptr).size(), versions);
+
+	// The eye under the first track's buttons opens its view options: hiding the phrase names
+	// takes the names off its lane, showing them brings them back.
+	// The pixels of the lane's top strip, where the names are, that differ from the names shown.
+	const ScreenPicture shown = driver.Capture(window);
+	auto changed = [&](const ScreenPicture& p) {
+		int32 count = 0;
+		for (int32 y = firstTrack; y < firstTrack + 14; y++)
+			for (int32 x = cellX; x < cellX + 600; x++)
+				count += p.At(x, y) != shown.At(x, y) ? 1 : 0;
+		return count;
+	};
+	for (int32 downs : {4, 5}) {
+		driver.Click(window, left + 10, firstTrack + 22);
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, 500);
+		for (int32 i = 0; i < downs; i++)
+			driver.Key("Down");
+		driver.Key("Return");
+		EXPECT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) { return downs == 4 ? changed(p) > 40 : changed(p) == 0; },
+			5000))
+			<< downs << ": " << changed(driver.Capture(window));
+	}
+	// The driver ends the program: its work is in the history already.
+}
+
+TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	// The first track's phrases on bars 1, 3, 5 and 7: each drag takes one a bar to the right.
+	ScreenPicture picture;
+	int32 cellX = -1, cellY = -1;
+	const AppWindow window = StartOnSong(driver, 2, &cellX, &cellY, &picture);
+	ASSERT_TRUE(window) << driver.StandardError();
+	// The phrases' boxes hold their notes' pitches: the presses go where every box of the first
+	// track is, 18 pixels into the lane.
+	const int32 laneY = cellY + kSongViewRulerHeight + 18;
+	// A bar at the view's first zoom.
+	const int32 barWidth = 128;
+
+	struct Case {
+		const char* name;
+		std::vector<const char*> keys;
+		int32 from;  // bar
+		int32 placements;
+		bool ghost;  // the placement on the next bar is a ghost of the one on `from`
+	} cases[] = {
+		{"move", {}, 0, 4, false},
+		{"copy", {"Alt_L"}, 2, 5, false},
+		{"ghost", {"Shift_L", "Alt_L"}, 4, 6, true},
+	};
+	// Each drag adds one version to the one the new song starts with.
+	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Project created", &names, 1))
+		<< Joined(names);
+	int32 versions = 1;
+	for (const Case& c : cases) {
+		const int32 x = cellX + c.from * barWidth + barWidth / 2;
+		// A click in the lane above the boxes selects nothing: Shift would add the press to what
+		// the last drag left selected.
+		driver.Click(window, x, cellY + kSongViewRulerHeight + 4);
+		// Past the double-click time, so that the drag's press is a press of its own.
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, 700);
+		driver.Drag(window, x, laneY, x + barWidth, laneY, 1000, c.keys);
+		ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, ++versions))
+			<< c.name << ": " << Joined(names);
+		Composition song;
+		ASSERT_TRUE(ReadCurrentVersion(folder, &song)) << c.name;
+		ASSERT_GE(song.CountTracks(), 1);
+		Track* track = song.TrackAt(0);
+		EXPECT_EQ(track->CountPhrases(), c.placements) << c.name;
+		PlacedPhrase* left = nullptr;
+		PlacedPhrase* right = nullptr;
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			PlacedPhrase* placement = track->PhraseAt(i);
+			if (placement->GetPosition() == c.from * kBar)
+				left = placement;
+			if (placement->GetPosition() == (c.from + 1) * kBar)
+				right = placement;
+		}
+		ASSERT_NE(right, nullptr) << c.name;
+		// A move leaves nothing behind; a copy and a ghost leave the original where it was.
+		EXPECT_EQ(left != nullptr, c.placements > 4) << c.name;
+		EXPECT_EQ(left != nullptr && right->GhostOriginal() == left, c.ghost) << c.name;
+	}
+
+	// The moved phrase's end, drawn in by 17 pixels, snaps to the song's grid of 64 ticks.
+	const int32 end = cellX + 2 * barWidth - 3;
+	driver.Click(window, end - 40, cellY + kSongViewRulerHeight + 4);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.Drag(window, end, laneY, end - 17, laneY, 1000);
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrase resized @4.00", &names))
+		<< Joined(names);
+	auto lengthOnBar = [](Composition* song, int32 bar) {
+		Track* track = song->TrackAt(0);
+		for (int32 i = 0; i < track->CountPhrases(); i++)
+			if (track->PhraseAt(i)->GetPosition() == bar * kBar)
+				return track->PhraseAt(i)->GetEffectiveLength();
+		return -1;
+	};
+	{
+		Composition song;
+		ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+		EXPECT_EQ(lengthOnBar(&song, 1), kBar - 128);
+	}
+
+	// Undo gives the phrase its length back; the phrases stay as the drags left them.
+	driver.Key("z");
+	std::string current;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			const std::vector<std::string> all = Versions(folder, &current);
+			return all.size() >= 2 && current == all[all.size() - 2];
+		},
+		10000))
+		<< current;
+	Composition song;
+	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+	EXPECT_EQ(song.TrackAt(0)->CountPhrases(), 6);
+	EXPECT_EQ(lengthOnBar(&song, 1), kBar);
+}
