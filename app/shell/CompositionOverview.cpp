@@ -225,7 +225,10 @@ UIElement* CompositionOverview::BuildStrip()
 
 const char* CompositionOverview::Heading() const
 {
-	return fHeading != nullptr ? fHeading->Text() : "";
+	// The strip names the composition in its title field.
+	if (fHeading == nullptr)
+		return fTitleField != nullptr && fTitleField->Text() != nullptr ? fTitleField->Text() : "";
+	return fHeading->Text();
 }
 
 void CompositionOverview::Refresh(Composition* composition)
