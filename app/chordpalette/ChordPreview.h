@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "app/controls/EditorServices.h"
 #include "framework/PTypes.h"
 
 class Chord;
@@ -28,12 +29,6 @@ constexpr int32 kBassPreviewVelocity = 127;
 constexpr int64 kPreviewReleaseThreshold = 300000;
 constexpr int64 kPreviewRingOnTime = 3000000;
 constexpr int64 kPreviewPollPeriod = 100000;
-
-// Which preview instrument of the editor (EditorServices::PreviewInstrument).
-enum : int32 {
-	kPreviewInstrumentChord = 0,
-	kPreviewInstrumentBass = 3
-};
 
 // Where preview notes go: the audio engine's live dispatch, unless a test installs its own.
 struct ChordPreviewOutput {

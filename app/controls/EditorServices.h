@@ -23,6 +23,7 @@ class Phrase;
 class PlacedPhrase;
 class PPreferenceFile;
 class PhraseEditorElement;
+class PhraseEditorPanel;
 class StructureUnit;
 class UIElement;
 class UIWindow;
@@ -44,6 +45,14 @@ public:
 enum : int32 {
 	kStatusInformation = 0,
 	kStatusError = 1
+};
+
+// The editor's preview instruments (EditorServices::PreviewInstrument).
+enum : int32 {
+	kPreviewInstrumentChord = 0,
+	kPreviewInstrumentScale = 1,
+	kPreviewInstrumentRhythm = 2,
+	kPreviewInstrumentBass = 3,
 };
 
 // The instruments a note preview sounds on (EditorServices::PreviewNote).
@@ -210,6 +219,10 @@ public:
 		(void)key;
 		(void)value;
 	}
+
+	// The "Phrase Editor" page, which the browsers, the song view and the inspectors load
+	// phrases into; null before the editor's start. Editor window's threads.
+	virtual PhraseEditorPanel* PhraseEditor() { return nullptr; }
 
 	// A control that asked for a MIDI recording ('MREC', its "recorder_instance") is being
 	// deleted: a recording it started ends without calling it back. Window looper thread.

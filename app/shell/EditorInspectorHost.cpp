@@ -90,3 +90,12 @@ void EditorInspectorHost::SetLastComposer(const char* composer)
 	if (composer != nullptr)
 		StrCopy(fEditor->Prefs().last_comp, composer, sizeof(fEditor->Prefs().last_comp));
 }
+
+void EditorInspectorHost::EditPhraseCopy(const PlacedPhrase* placement)
+{
+	// The song lock is held here, and the page takes the window's tree lock, which comes first:
+	// the notes are copied now and loaded once the lock is let go.
+	if (placement != nullptr)
+		fEditor->PostPhraseCopy(*placement->GetRendered(),
+			const_cast<PlacedPhrase*>(placement)->GetLength());
+}

@@ -20,6 +20,7 @@ public:
 	int32 SelectedTrackID() override;
 	RTSongRenderer* SongPlayer() override;
 	void SetLastComposer(const char* composer) override;
+	void EditPhraseCopy(const PlacedPhrase* placement) override;
 
 private:
 	EditorWindow* fEditor;

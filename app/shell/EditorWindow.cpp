@@ -9,6 +9,7 @@
 #include "app/chordpalette/ChordPalette.h"
 #include "app/inspectors/InspectedView.h"
 #include "app/inspectors/UICompositionInspector.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
@@ -29,6 +30,7 @@
 
 #include "CompositionOverview.h"
 #include "EditorInspectorHost.h"
+#include "PreviewPlayers.h"
 
 const char* const kEditorPageLabels[kPageCount] = {"Composition", "Phrase Editor",
 	"Progression Editor", "Mixer", "MIDI Import", "History", "Settings", "Support"};
@@ -74,12 +76,6 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fHistoryList(nullptr),
 	fHistoryButtons(),
 	fHistoryLatestOnly(false),
-	fPhraseUndoIndex(-1),
-	fEditedPhrase(new Phrase()),
-	fEditedPlacement(nullptr),
-	fPhraseApply(nullptr),
-	fPhraseApplyCookie(nullptr),
-	fPreviewTarget(0),
 	fMidi(nullptr),
 	fPlayer(nullptr),
 	fInstrumentsAttached(false)
@@ -189,7 +185,13 @@ EditorWindow::~EditorWindow()
 		DeleteBrowserPanels(fRootContext.get(), fWindow);
 
 	// Nothing plays or listens any more before the threads that read the composition stop.
+	_StopListening();
 	SetMidiInputTarget(nullptr, nullptr, nullptr);
+	// The previews go while no handler of the window runs, since the handlers start and stop them.
+	const bool windowLocked = fWindow != nullptr && fWindow->Lock();
+	fPreviewPlayers.reset();
+	if (windowLocked)
+		fWindow->Unlock();
 	if (fMidi != nullptr) {
 		if (fMidi->IsRecording())
 			fMidi->EndRecording();
@@ -246,7 +248,6 @@ EditorWindow::~EditorWindow()
 	}
 	fRootContext.reset();
 
-	ClearPhraseUndo();
 	for (int32 i = 0; i < fRecent.CountItems(); i++)
 		delete (RecentComposition*)fRecent.ItemAt(i);
 	ReleasePreferenceData(&fPrefs);

@@ -32,6 +32,8 @@ class InspectorSet;
 class SongView;
 class Context;
 class MidiDevices;
+class PhraseEditorPanel;
+class PreviewPlayers;
 class PBitmap;
 class PMessage;
 class PPreferenceFile;
@@ -327,25 +329,8 @@ public:
 	// 'WaEx' and 'AiEx': asks for the file (unless given), then renders.
 	void ExportSoundCommand(bool wav, const char* path);
 
-	// #pragma mark - phrase editor undo and editor services (EditorWindowServices.cpp)
+	// #pragma mark - editor services (EditorWindowServices.cpp)
 
-	void PushPhraseUndoState();
-	void PushPhraseUndoAfterCommit();
-	void PhraseUndo();
-	void PhraseRedo();
-	void ClearPhraseUndo();
-	int32 PhraseUndoIndex() const { return fPhraseUndoIndex; }
-	int32 CountPhraseUndoStates() const { return fPhraseUndo.CountItems(); }
-	Phrase* EditedPhrase() { return fEditedPhrase.get(); }
-	// The composition phrase the phrase editor was opened on, or null.
-	void SetEditedPlacement(PlacedPhrase* placement) { fEditedPlacement = placement; }
-	// What brings the phrase editor and the composition up to date after an undo step.
-	void SetPhraseEditorApply(void (*apply)(void* cookie), void* cookie);
-	int32 PhraseEditorPreviewTarget() const { return fPreviewTarget; }
-	void SetPhraseEditorPreviewTarget(int32 target) { fPreviewTarget = target; }
-	// The instrument the phrase editor plays, and its channel when channel is given.
-	Instrument* PhraseEditorInstrument(uint8* channel);
-	void FillPreviewInstrumentMenu() override;
 	void FillRecentCompositions(PMessage* list) override;
 	void SetShowInputNotes(bool on);
 	void UpdateShowInputNotes(bool allowed) override;
@@ -384,6 +369,26 @@ public:
 	// The preview instruments, in the order chord, scale, rhythm, bass.
 	Instrument* PreviewInstrument(int32 index) override;
 
+	// #pragma mark - the phrase editor (EditorWindowPhraseEditor.cpp)
+
+	PhraseEditorPanel* PhraseEditor() override { return fPhraseEditor.get(); }
+	PreviewPlayers* Previews() const { return fPreviewPlayers.get(); }
+	// The phrase editor's own undo list, apart from the composition's history.
+	void PushPhraseUndoState();
+	void PushPhraseUndoAfterCommit();
+	bool PhraseUndo();
+	bool PhraseRedo();
+	void ClearPhraseUndo();
+	// The instrument the phrase editor previews with, and its channel (1-16) when asked.
+	Instrument* PhraseEditorInstrument(uint8* channel);
+	// The phrase editor's "Using" menu after the tracks or their instruments changed.
+	void FillPreviewInstrumentMenu() override;
+	// Makes the page the chord palette's target with its chord and scale; show opens it.
+	void RetargetChordPaletteToPhraseEditor(bool show);
+	// Keeps a copy of the notes and asks the window's looper to load it into the page and show
+	// the page (for callers that hold the song lock); a later copy replaces one not yet loaded.
+	void PostPhraseCopy(const Phrase& rendered, int32 length);
+
 	// #pragma mark - the chord palette and the progression editor (EditorWindowChordPalette.cpp)
 
 	MidiDevices* MidiInput() override;
@@ -411,6 +416,8 @@ private:
 	UIElement* _BuildSongEditorPage();
 	UIElement* _BuildStatusLine();
 	void _ShowStartNotice(bool ctrlHeld);
+	// The MIDI input's listener no longer reaches this editor.
+	void _StopListening();
 	void _DecodePreviewImage();
 	void _StoreVersion(const char* text);
 	void _UpdateSoundStatus();
@@ -421,6 +428,14 @@ private:
 	void _RouteDrop(PMessage* message);
 	void _AssignProgressionToRegion(PMessage* message);
 	bool _RefuseDroppedFiles(PMessage* message);
+	UIElement* _BuildPhraseEditorPage();
+	void _PhraseEditorChordEdit(PMessage* message);
+	void _ControllerPreview(PMessage* message, bool chord);
+	void _PaletteChord(PMessage* message);
+	bool _StartPhrasePreview(const void* key, int32 repeats, UIButton* toggle);
+	void _ApplyEditedPhrase();
+	void _AddEditedPhraseToBrowser();
+	float _RootTempo();
 	// The handler's facets: true when the code is theirs.
 	bool _HandleFileMessage(PMessage* message);
 	bool _HandleHistoryMessage(PMessage* message);
@@ -428,6 +443,8 @@ private:
 	bool _HandleExportMessage(PMessage* message);
 	bool _HandleServiceMessage(PMessage* message);
 	bool _HandleNoticeMessage(PMessage* message);
+	// The phrase editor page's commands and its previews (EditorWindowPhraseEditor.cpp).
+	bool _HandlePhraseEditorMessage(PMessage* message);
 	// The history page's commands.
 	bool _LoadVersion(int32 step, int32 target);
 	void _RenameVersion();
@@ -521,15 +538,6 @@ private:
 	UIButton* fHistoryButtons[7];
 	bool fHistoryLatestOnly;
 
-	// Phrase editor undo
-	PList fPhraseUndo;
-	int32 fPhraseUndoIndex;
-	std::unique_ptr<Phrase> fEditedPhrase;
-	PlacedPhrase* fEditedPlacement;
-	void (*fPhraseApply)(void* cookie);
-	void* fPhraseApplyCookie;
-	int32 fPreviewTarget;
-
 	// Sound
 	MidiDevices* fMidi;
 	std::unique_ptr<AudioRenderer> fAudio;
@@ -537,6 +545,12 @@ private:
 	bool fInstrumentsAttached;
 	Instrument fPreviews[4];
 	char fSoundFontName[128];
+	std::unique_ptr<PreviewPlayers> fPreviewPlayers;
+
+	// The phrase editor page, and the notes PostPhraseCopy keeps for it.
+	std::unique_ptr<PhraseEditorPanel> fPhraseEditor;
+	std::unique_ptr<Phrase> fPendingPhraseCopy;
+	int32 fPendingCopyLength = 0;
 
 	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/inspectors/InspectorModel.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
@@ -163,13 +164,6 @@ PlacedPhrase* EditorWindow::SelectedPlacementAt(int32 index)
 
 void EditorWindow::EditDatabasePhrase(const Phrase* phrase)
 {
-	if (phrase == nullptr)
-		return;
-	fEditedPhrase->CopyFrom(*phrase);
-	fEditedPhrase->ClearSelection();
-	fEditedPlacement = nullptr;
-	ClearPhraseUndo();
-	PushPhraseUndoState();
-	if (fPhraseApply != nullptr)
-		fPhraseApply(fPhraseApplyCookie);
+	if (phrase != nullptr && fPhraseEditor != nullptr)
+		fPhraseEditor->EditDatabasePhrase(phrase);
 }

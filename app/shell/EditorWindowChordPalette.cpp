@@ -121,7 +121,7 @@ void EditorWindow::_ChordPaletteFollowsPage(int32 index)
 				kProgressionChordWhat, nullptr, nullptr);
 			break;
 		case kPagePhraseEditor:
-			// The phrase editor's page retargets it with its own chord and scale.
+			RetargetChordPaletteToPhraseEditor(false);
 			break;
 		default:
 			// The composition page has no selected section to follow until the song view

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
@@ -91,6 +92,9 @@ void EditorWindow::InstallComposition(Composition* composition)
 	else if (fPlayer != nullptr)
 		fPlayer->SetComposition(composition);
 	fComposition = composition;
+	// The phrase editor's target was a placement of the old composition.
+	if (fPhraseEditor != nullptr)
+		fPhraseEditor->CompositionReplaced();
 	fTransport.playButton = 0;
 	if (composition != nullptr)
 		SendMidiProgramChanges(composition);
@@ -123,7 +127,6 @@ void EditorWindow::AnnounceNewComposition()
 {
 	fSelectedPlacements.MakeEmpty();
 	fSelectedTrack = nullptr;
-	fEditedPlacement = nullptr;
 	if (fRootContext != nullptr) {
 		fRootContext->PublishEvent("SongChanged", nullptr, nullptr, 0, nullptr, true);
 		fRootContext->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);

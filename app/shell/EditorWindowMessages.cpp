@@ -107,7 +107,8 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		|| editor->_HandleFileMessage(message)
 		|| editor->_HandleHistoryMessage(message) || editor->_HandleTransportMessage(message)
 		|| editor->_HandleExportMessage(message) || editor->_HandleServiceMessage(message)
-		|| editor->_HandleChordPaletteMessage(message) || editor->HandleBrowserMessage(message));
+		|| editor->_HandleChordPaletteMessage(message) || editor->HandleBrowserMessage(message)
+		|| editor->_HandlePhraseEditorMessage(message));
 	return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
 #include "framework/PStringUtils.h"
@@ -27,6 +28,24 @@ void EditorWindow::SavePreferences()
 	StrCopy(fPrefs.lastver, kProductVersion, sizeof(fPrefs.lastver));
 	// The palette's own changes first: the table then writes the same values.
 	_SaveChordPaletteSettings();
+	if (fPhraseEditor != nullptr) {
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		const PhraseEditorSettings& panel = fPhraseEditor->Settings();
+		fPrefs.pesnap = panel.snapTicks;
+		fPrefs.pegrid = panel.gridTicks;
+		fPrefs.pebeatwidthoption = panel.beatWidthOption;
+		fPrefs.penoteheightoption = panel.noteHeightOption;
+		fPrefs.pe_show_parameters = panel.showNoteParameters;
+		fPrefs.pe_auto_extend_phrase = panel.autoExtendPhrase;
+		fPrefs.pe_color_notes = panel.colorNotes;
+		fPrefs.pe_show_all_keyboard_notes = panel.showAllKeyboardNotes;
+		fPrefs.pe_shade_chord_notes = panel.shadeChordNotes;
+		fPrefs.pe_shade_scale_notes = panel.shadeScaleNotes;
+		fPrefs.pe_algo = panel.noteMappingMode;
+		fPrefs.pe_play_n_times_option = panel.previewRepeatCount;
+		fPrefs.pe_previewchd = panel.previewOnChordSelection;
+		fPrefs.pe_repeatphr = panel.repeatPreview;
+	}
 	WritePreferences(fPrefs, fSettings);
 	fSettings->SetInt32("firsttime", 0, true);
 	fSettings->SetInt32("firsttimeV2", 0, true);

@@ -1,22 +1,19 @@
 // What the views below ask of the editor: integer settings, note previews on the preview
-// instruments and the open composition's tracks, the MIDI recordings controls ask for, the phrase
-// editor's own undo list and instrument, the held input notes, and the host's notices.
+// instruments and the open composition's tracks, the MIDI recordings controls ask for, the held
+// input notes, and the host's notices.
 #include "EditorWindow.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
-#include "framework/PMenu.h"
 #include "framework/PMessage.h"
-#include "phrases/Phrase.h"
-#include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
-#include "ui/controls/UIMenuField.h"
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
@@ -37,7 +34,8 @@ bool EditorWindow::_HandleServiceMessage(PMessage* message)
 			_RecordRequest(message);
 			return true;
 		case kMidiRecordTimeoutWhat:
-			if (fRecorderInstance != nullptr)
+			// Only the time-out of the editor's own MIDI input ends the recording.
+			if (fRecorderInstance != nullptr && message->GetPointer("lParam") == (void*)fMidi)
 				_EndMidiRecording(true);
 			return true;
 		case kHostChange:
@@ -54,6 +52,13 @@ int32 EditorWindow::IntSetting(const char* key, int32 fallback)
 {
 	if (key == nullptr)
 		return fallback;
+	// The phrase editor's snap and grid are its own until the settings are saved.
+	if (fPhraseEditor != nullptr) {
+		if (strcmp(key, "pesnap") == 0)
+			return fPhraseEditor->Settings().snapTicks;
+		if (strcmp(key, "pegrid") == 0)
+			return fPhraseEditor->Settings().gridTicks;
+	}
 	for (int32 i = 0; i < kPreferenceKeyCount; i++) {
 		const PreferenceKey& entry = kPreferenceKeys[i];
 		if (entry.kind != kPreferenceInt || strcmp(entry.name, key) != 0)
@@ -188,142 +193,6 @@ void EditorWindow::ForgetMidiRecorder(void* instance)
 	uint32* pairs = nullptr;
 	fMidi->TakeRecording(&count, &pairs);
 	delete[] pairs;
-}
-
-// #pragma mark - the phrase editor's undo list
-
-void EditorWindow::PushPhraseUndoState()
-{
-	while (fPhraseUndoIndex < fPhraseUndo.CountItems() - 1)
-		delete (Phrase*)fPhraseUndo.RemoveItemAt(fPhraseUndoIndex + 1);
-	Phrase* state = new Phrase();
-	state->CopyFrom(*fEditedPhrase);
-	state->ClearSelection();
-	fPhraseUndo.AddItem(state);
-	fPhraseUndoIndex++;
-}
-
-void EditorWindow::PushPhraseUndoAfterCommit()
-{
-	while (fPhraseUndoIndex < fPhraseUndo.CountItems() - 1)
-		delete (Phrase*)fPhraseUndo.RemoveItemAt(fPhraseUndoIndex + 1);
-	if (fEditedPlacement == nullptr)
-		return;
-	(void)fEditedPlacement->CommitEditedNotes(true);
-	Phrase* state = new Phrase();
-	state->CopyFrom(*fEditedPlacement->GetPhrase());
-	state->ClearSelection();
-	fPhraseUndo.AddItem(state);
-	fPhraseUndoIndex++;
-}
-
-void EditorWindow::PhraseUndo()
-{
-	if (fPhraseUndoIndex <= 0 || fPhraseUndoIndex >= fPhraseUndo.CountItems())
-		return;
-	fPhraseUndoIndex--;
-	fEditedPhrase->CopyFrom(*(const Phrase*)fPhraseUndo.ItemAt(fPhraseUndoIndex));
-	if (fPhraseApply != nullptr)
-		fPhraseApply(fPhraseApplyCookie);
-}
-
-void EditorWindow::PhraseRedo()
-{
-	if (fPhraseUndo.CountItems() == 0 || fPhraseUndoIndex >= fPhraseUndo.CountItems() - 1)
-		return;
-	fPhraseUndoIndex++;
-	fEditedPhrase->CopyFrom(*(const Phrase*)fPhraseUndo.ItemAt(fPhraseUndoIndex));
-	if (fPhraseApply != nullptr)
-		fPhraseApply(fPhraseApplyCookie);
-}
-
-void EditorWindow::ClearPhraseUndo()
-{
-	for (int32 i = 0; i < fPhraseUndo.CountItems(); i++)
-		delete (Phrase*)fPhraseUndo.ItemAt(i);
-	fPhraseUndo.MakeEmpty();
-	fPhraseUndoIndex = -1;
-}
-
-void EditorWindow::SetPhraseEditorApply(void (*apply)(void* cookie), void* cookie)
-{
-	fPhraseApply = apply;
-	fPhraseApplyCookie = cookie;
-}
-
-// #pragma mark - the phrase editor's instrument
-
-Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
-{
-	Instrument* instrument = &fPreviews[0];
-	if (fPreviewTarget >= 0 && LockSong()) {
-		Track* track = fComposition != nullptr ? fComposition->TrackAt(fPreviewTarget) : nullptr;
-		if (track != nullptr) {
-			// The record lives in the track; it goes with the track under the song lock.
-			instrument = track->GetInstrumentRecord();
-			if (channel != nullptr)
-				*channel = track->MidiChannel();
-			UnlockSong();
-			return instrument;
-		}
-		UnlockSong();
-	}
-	if (fPreviewTarget == -2)
-		instrument = &fPreviews[1];
-	if (channel != nullptr)
-		*channel = instrument->Channel();
-	return instrument;
-}
-
-void EditorWindow::FillPreviewInstrumentMenu()
-{
-	int32 tracks = 0;
-	PList names;
-	if (LockSong()) {
-		tracks = fComposition != nullptr ? fComposition->CountTracks() : 0;
-		for (int32 i = 0; i < tracks; i++) {
-			Track* track = fComposition->TrackAt(i);
-			char* label = new char[192];
-			snprintf(label, 192, "Track '%s': %s", track->DisplayName(),
-				track->GetInstrument()->fName);
-			names.AddItem(label);
-		}
-		UnlockSong();
-	}
-	// A target that names no track falls back on the last track, or on the chord preview.
-	if (fPreviewTarget >= tracks || fPreviewTarget < -3)
-		fPreviewTarget = tracks > 0 ? tracks - 1 : -1;
-	const bool locked = fWindow != nullptr && fWindow->LockHierarchy();
-	UIMenuField* field =
-		locked ? dynamic_cast<UIMenuField*>(fWindow->FindElement("PEinst")) : nullptr;
-	if (field != nullptr && field->Menu() != nullptr) {
-		PMenu* menu = field->Menu();
-		menu->RemoveAllItems();
-		for (int32 i = 0; i < names.CountItems(); i++) {
-			PMessage choice(FourCC('P', 'I', 'c', 'h'));
-			choice.AddInt32("target", i);
-			menu->AddItem(new PMenuItem((const char*)names.ItemAt(i), &choice));
-		}
-		for (int32 target : {-1, -2}) {
-			PMessage choice(FourCC('P', 'I', 'c', 'h'));
-			choice.AddInt32("target", target);
-			menu->AddItem(new PMenuItem(target == -1 ? "Chord Preview Instrument"
-													 : "Scale Preview Instrument",
-				&choice));
-		}
-		const int32 count = menu->CountItems();
-		const int32 marked = fPreviewTarget >= 0 ? fPreviewTarget
-			: fPreviewTarget == -2               ? count - 1
-												 : count - 2;
-		if (menu->ItemAt(marked) != nullptr)
-			menu->ItemAt(marked)->SetMarked(true);
-		field->UpdateLabelFromMarked();
-	}
-	if (locked)
-		fWindow->UnlockHierarchy();
-	for (int32 i = 0; i < names.CountItems(); i++)
-		delete[](char*) names.ItemAt(i);
-	RefreshInstrumentMenus();
 }
 
 // #pragma mark - held input notes

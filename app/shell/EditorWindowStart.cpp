@@ -2,6 +2,7 @@
 // instruments, the composition it opens, the pages of the main window and the greeting.
 #include "EditorWindow.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,7 @@
 
 #include "app/browser/BrowserPanels.h"
 #include "app/inspectors/UICompositionInspector.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
@@ -42,6 +44,7 @@
 
 #include "CompositionOverview.h"
 #include "EditorInspectorHost.h"
+#include "PreviewPlayers.h"
 
 namespace {
 
@@ -63,11 +66,16 @@ constexpr uint32 kTabSelectedColour = 0xDEF000;
 
 constexpr int32 kPreviewOwnerIds[4] = {-1, -2, -3, -4};
 
+// The editor whose window hears the MIDI input, between its start and its deletion. The
+// process's MIDI devices keep their listeners for good, so the listener looks the editor up here
+// rather than keep one that a later editor of the process replaced.
+std::atomic<EditorWindow*> sListeningEditor{nullptr};
+
 // MIDI input threads: the held notes may name a live chord, which the window's handler finds
 // ('MIcb'). The notes are not consumed: they still sound on the input's instrument.
-bool PostLiveChordInputRequest(void* cookie)
+bool PostLiveChordInputRequest(void*)
 {
-	EditorWindow* editor = static_cast<EditorWindow*>(cookie);
+	EditorWindow* editor = sListeningEditor.load();
 	if (editor != nullptr && editor->Window() != nullptr)
 		(void)editor->Window()->PostWhat(FourCC('M', 'I', 'c', 'b'));
 	return false;
@@ -86,8 +94,6 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 		ReadPreferences(settings, gApplication != nullptr ? gApplication->Directory() : "",
 			&fPrefs);
 	}
-	// The phrase editor plays the chord preview instrument until it is told otherwise.
-	fPreviewTarget = -1;
 	_LoadChordPaletteSettings();
 	_ReadRecentCompositions();
 
@@ -288,6 +294,7 @@ status_t EditorWindow::Start(bool skipRecovery)
 		fPluginScanOffered = 1;
 
 	fPlayer = new RTSongRenderer(fComposition, false, false, true);
+	fPreviewPlayers.reset(new PreviewPlayers(fAudio.get(), fWindow));
 	fAudio->AddSource(fPlayer);
 	fPlayer->SetCallbacksEnabled(true);
 	{
@@ -311,13 +318,20 @@ status_t EditorWindow::Start(bool skipRecovery)
 		SetStatusText(kStatusError, "The audio device could not be started.");
 	// MIDI input plays the chord preview instrument until a track is armed.
 	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
-	fMidi->AddInputListener(PostLiveChordInputRequest, this);
+	sListeningEditor.store(this);
+	fMidi->AddInputListener(PostLiveChordInputRequest, nullptr);
 	UpdateTitle();
 
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
 		fWelcomeShown = 0;
 	_ShowStartNotice(ctrlHeld);
 	return P_OK;
+}
+
+void EditorWindow::_StopListening()
+{
+	EditorWindow* self = this;
+	(void)sListeningEditor.compare_exchange_strong(self, nullptr);
 }
 
 void EditorWindow::_ShowStartNotice(bool ctrlHeld)
@@ -362,9 +376,14 @@ void EditorWindow::_BuildUserInterface()
 	fTabGroup->SetTabColor(PColor(kTabUnselectedColour), PColor(kTabSelectedColour));
 	fTabGroup->SetBackgroundColor(kTabUnselectedColour);
 	root->AddChild(fTabGroup);
-	for (int32 page = 0; page < kPageCount; page++)
-		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1,
-			page == kPageHistory ? OnHistoryTabActivation : nullptr);
+	for (int32 page = 0; page < kPageCount; page++) {
+		TabActivationCallback activation = nullptr;
+		if (page == kPagePhraseEditor)
+			activation = PhraseEditorPanel::OnTabSelected;
+		else if (page == kPageHistory)
+			activation = OnHistoryTabActivation;
+		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1, activation);
+	}
 	_BuildProgressionEditorPage();
 	root->AddChild(_BuildStatusLine());
 
@@ -384,6 +403,8 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 {
 	if (page == kPageComposition)
 		return _BuildSongEditorPage();
+	if (page == kPagePhraseEditor)
+		return _BuildPhraseEditorPage();
 	if (page == kPageHistory)
 		return BuildHistoryPage();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in

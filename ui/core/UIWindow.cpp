@@ -150,6 +150,18 @@ bool UIWindow::Lock()
 	return PLooper::Lock();
 }
 
+bool UIWindow::TryLock()
+{
+	PLocker* lock = LooperLock();
+	return fRunningFlag.load() && lock != nullptr && lock->TryLock();
+}
+
+bool UIWindow::IsLockedByCurrentThread()
+{
+	PLocker* lock = LooperLock();
+	return lock != nullptr && lock->IsLockedByCurrentThread();
+}
+
 void UIWindow::Unlock()
 {
 	// A press thread that took the lock before the window began quitting must still give it back,

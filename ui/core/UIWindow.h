@@ -157,6 +157,10 @@ public:
 	// The looper lock; false once the window stopped running.
 	bool Lock() override;
 	void Unlock() override;
+	// The looper lock only when it is free or the calling thread holds it already; never waits.
+	// False once the window stopped running.
+	bool TryLock();
+	bool IsLockedByCurrentThread();
 	// Looper thread: the window's own messages, then the looper's dispatch.
 	virtual void MessageReceived(PMessage* message, bool flag);
 	void DispatchMessage(PMessage* message, bool flag) override;

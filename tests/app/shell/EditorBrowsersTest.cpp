@@ -18,6 +18,7 @@
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIKeyboard.h"
 #include "app/controls/UIScaleController.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -152,18 +153,19 @@ TEST(EditorBrowsers, ThePanelsReadTheTimelineAndEditADatabasePhraseAsACopyInTheP
 	auto* phrases = dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("PhraseDB"));
 	ASSERT_NE(phrases, nullptr);
 	ASSERT_TRUE(SelectRecordByName(phrases->View(), record->fName, record->fGroupPath, false));
-	static int32 sApplied = 0;
-	editor->SetPhraseEditorApply([](void*) { sApplied++; }, nullptr);
+	PhraseEditorPanel* panel = editor->PhraseEditor();
+	ASSERT_NE(panel, nullptr);
+	const int32 states = panel->CountUndoStates();
 	PostAndWait(editor->Window(), phrases->PanelMessage(kPhraseEdit));
-	EXPECT_EQ(sApplied, 1);
 	EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPagePhraseEditor);
-	Phrase* edited = editor->EditedPhrase();
-	ASSERT_NE(edited, stored);
-	EXPECT_EQ(edited->CountEvents(), stored->CountEvents());
-	// The undo list starts with the loaded phrase.
-	EXPECT_EQ(editor->CountPhraseUndoStates(), 1);
-	EXPECT_EQ(editor->PhraseUndoIndex(), 0);
-	editor->SetPhraseEditorApply(nullptr, nullptr);
+	// The page edits a copy of the record's phrase, which it writes back to that record.
+	const Phrase& edited = panel->SourcePhrase();
+	ASSERT_NE(&edited, stored);
+	EXPECT_EQ(edited.CountEvents(), stored->CountEvents());
+	EXPECT_TRUE(panel->DatabaseTarget());
+	// The load is a step of the page's undo list.
+	EXPECT_EQ(panel->CountUndoStates(), states + 1);
+	EXPECT_EQ(panel->UndoIndex(), states);
 }
 
 TEST(EditorBrowsers, ARowDroppedOutsideTheSongViewGoesToTheChooserOfItsKindOrTheElementsContext)

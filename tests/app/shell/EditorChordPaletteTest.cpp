@@ -1,7 +1,8 @@
 // The chord palette and the progression editor in the started editor, inside the test process:
 // a fragment's chord card opens the palette on that fragment and a choice there changes the song
-// with a history version; the progression editor's page takes the palette's chords; the palette
-// follows the pages; its settings are read bounded and written back at the quit, which ends it.
+// with a history version; the progression editor's page and the phrase editor's take the
+// palette's chords; the palette follows the pages; its settings are read bounded and written back
+// at the quit, which ends it.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,14 +13,18 @@
 #include "app/chordpalette/ChordPaletteSettings.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/chordpalette/ProgressionEditor.h"
+#include "app/controls/UIChordController.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "framework/LooperTestSupport.h"
+#include "music/ChordDB.h"
 #include "platform/PlatWindowHeadless.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/UIButton.h"
 
+#include "PreviewPlayers.h"
 #include "ShellTestSupport.h"
 
 namespace {
@@ -266,4 +271,65 @@ TEST_F(EditorChordPaletteTest, ThePalettesSettingsAreReadBoundedAndWrittenBackAt
 	EXPECT_EQ(written.GetInt32("basslowestnote", -1), 36);
 	EXPECT_EQ(written.GetInt32("mupal", -1), 1);
 	palette.Reset();
+}
+
+TEST_F(EditorChordPaletteTest, ThePhraseEditorsButtonOpensThePaletteWhoseChordsReachThePage)
+{
+	ASSERT_TRUE(fProgram.Start());
+	PhraseEditorPanel* panel = Editor()->PhraseEditor();
+	ASSERT_NE(panel, nullptr);
+	UITabGroup* tabs = Editor()->MainTabGroup();
+	Chord sixth;
+	ASSERT_EQ(gChordDB->GetChordByName("Major", &sixth), P_OK);
+	sixth.SetRoot(9);
+	(void)RunOnLooper(Editor()->Window(), [&] {
+		panel->ChordController()->SetChord(&sixth);
+		panel->SetPreviewOnChordSelection(false);
+	});
+
+	// The page's tab only retargets: a palette never shown stays unbuilt.
+	tabs->SelectTab(kPagePhraseEditor);
+	Settle(Editor()->Window());
+	EXPECT_EQ(Palette(), nullptr);
+
+	// "Open Chord Palette..." opens it for the page with the page's chord.
+	PMessage open(kPEOpenPaletteWhat);
+	PostToEditor(&open);
+	ASSERT_TRUE(WaitForPaletteTitle("Phrase Editor"));
+	Settle(Palette());
+	EXPECT_FALSE(Palette()->IsHidden());
+	EXPECT_EQ(ChordPalette::state.targetMode, kPaletteTargetPhraseEditor);
+	EXPECT_EQ(ChordPalette::state.targetWhat, kPEPaletteChordWhat);
+	ASSERT_TRUE(ChordPalette::state.hasTargetChord);
+	EXPECT_EQ(ChordPalette::state.targetChord.GetRoot(), 9);
+
+	// A choice there becomes the page's chord on the same root, and the song is not touched.
+	const int32 versions = CountVersions();
+	UIElement* row = Palette()->FindElement("chordgrp");
+	ASSERT_NE(row, nullptr);
+	Click(Palette(), row->FindChild("Minor"));
+	ASSERT_TRUE(WaitFor([&] {
+		std::string name;
+		(void)RunOnLooper(Editor()->Window(), [&] {
+			const Chord* chord = panel->ChordController()->Chord();
+			name = chord != nullptr ? chord->GetName() : "";
+		});
+		return name == "Minor";
+	}));
+	Settle(Editor()->Window());
+	(void)RunOnLooper(Editor()->Window(), [&] {
+		EXPECT_EQ(panel->ChordController()->Chord()->GetRoot(), 9);
+		EXPECT_FALSE(Editor()->Previews()->IsPlaying(panel->ChordPaletteButton()))
+			<< "no preview while the switch is off";
+	});
+	EXPECT_EQ(CountVersions(), versions);
+
+	// Away and back: the page retargets the hidden palette without showing it.
+	tabs->SelectTab(kPageMixer);
+	ASSERT_TRUE(WaitFor([] { return Palette()->IsHidden(); }));
+	tabs->SelectTab(kPagePhraseEditor);
+	Settle(Editor()->Window());
+	Settle(Palette());
+	EXPECT_TRUE(Palette()->IsHidden());
+	EXPECT_EQ(ChordPalette::state.targetMode, kPaletteTargetPhraseEditor);
 }

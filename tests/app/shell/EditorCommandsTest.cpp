@@ -736,62 +736,6 @@ TEST_F(EditorCommandsTest, OneMidiRecordingRunsAtATimeForTheControlThatAskedForI
 	EXPECT_EQ(fEditor->IntSetting("no such key", 7), 7);
 }
 
-TEST_F(EditorCommandsTest, ThePhraseEditorsUndoListStepsWithinItsStates)
-{
-	Phrase* edited = fEditor->EditedPhrase();
-	for (int32 length : {256, 512, 768}) {
-		edited->SetLength(length);
-		fEditor->PushPhraseUndoState();
-	}
-	EXPECT_EQ(fEditor->PhraseUndoIndex(), 2);
-	struct Step {
-		bool redo;
-		int32 length;
-	};
-	const Step steps[] = {{false, 512}, {false, 256}, {false, 256}, {true, 512}};
-	for (const Step& step : steps) {
-		if (step.redo)
-			fEditor->PhraseRedo();
-		else
-			fEditor->PhraseUndo();
-		EXPECT_EQ(edited->Length(), step.length);
-	}
-	// A push after an undo drops the states after the current one.
-	edited->SetLength(1024);
-	fEditor->PushPhraseUndoState();
-	EXPECT_EQ(fEditor->CountPhraseUndoStates(), 3);
-	fEditor->PhraseUndo();
-	EXPECT_EQ(edited->Length(), 512);
-	// Without a placement under edit a commit only drops the redo states.
-	fEditor->PushPhraseUndoAfterCommit();
-	EXPECT_EQ(fEditor->CountPhraseUndoStates(), 2);
-
-	// The phrase editor's undo keys act on it only on its page.
-	ShowPage(kPagePhraseEditor);
-	fEditor->PhraseRedo();
-	ASSERT_TRUE(Send(kHistoryUndo));
-	EXPECT_EQ(edited->Length(), 256);
-}
-
-TEST_F(EditorCommandsTest, ThePreviewTargetFallsBackOnATrackOrTheChordPreview)
-{
-	fEditor->SetPhraseEditorPreviewTarget(5);
-	uint8 channel = 0;
-	EXPECT_EQ(fEditor->PhraseEditorInstrument(&channel), fEditor->PreviewInstrument(0));
-	fEditor->FillPreviewInstrumentMenu();
-	EXPECT_EQ(fEditor->PhraseEditorPreviewTarget(), 0);
-	fEditor->SetPhraseEditorPreviewTarget(-7);
-	ASSERT_TRUE(fEditor->LockSong());
-	Composition* composition = fEditor->CurrentComposition();
-	Track* only = composition->RemoveTrackByID(composition->TrackAt(0)->ID());
-	fEditor->UnlockSong();
-	fEditor->FillPreviewInstrumentMenu();
-	EXPECT_EQ(fEditor->PhraseEditorPreviewTarget(), -1);
-	ASSERT_TRUE(fEditor->LockSong());
-	(void)composition->AppendTrack(only);
-	fEditor->UnlockSong();
-}
-
 TEST_F(EditorCommandsTest, AMidiImportShowsItsTracksInTheSongView)
 {
 	SongView* view = fEditor->GetSongView();
