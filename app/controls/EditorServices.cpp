@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "composition/History.h"
+#include "framework/PLocker.h"
+
 namespace {
 
 std::atomic<EditorServices*> sServices{nullptr};
@@ -23,6 +26,20 @@ void EditorServices::AddHistoryFormat(const char* format, ...)
 		text[0] = '\0';
 	va_end(arguments);
 	AddHistory(text);
+}
+
+void EditorServices::BeginTemporaryVersions()
+{
+	PAutoLocker locker(SongLock());
+	if (SongLock() == nullptr || locker.IsLocked())
+		TheHistory().BeginTemporaryVersions();
+}
+
+void EditorServices::EndTemporaryVersions()
+{
+	PAutoLocker locker(SongLock());
+	if (SongLock() == nullptr || locker.IsLocked())
+		TheHistory().EndTemporaryVersions();
 }
 
 EditorServices* Editor()

@@ -16,6 +16,7 @@ class MIDIController;
 class MidiDevices;
 class Modificator;
 class PBitmap;
+class PList;
 class PLocker;
 class PMessage;
 class Phrase;
@@ -82,6 +83,11 @@ public:
 	// The same with the text formed printf-style (cut at 255 characters). Ticks are shown as
 	// beats with HistoryBeats.
 	void AddHistoryFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+	// Note editing keeps its versions in memory from the first call on; the second drops the
+	// versions stored since (the caller then stores the one that stands for them). The
+	// composition's history by default (TheHistory), under the song lock.
+	virtual void BeginTemporaryVersions();
+	virtual void EndTemporaryVersions();
 
 	// #pragma mark - telling the user
 
@@ -181,6 +187,39 @@ public:
 	// The structure unit the song editor shows now, compared only; null for none. Any thread.
 	virtual const StructureUnit* ActiveStructureUnit() { return nullptr; }
 
+	// #pragma mark - transport
+
+	// The editor's playback and recording of the open composition, as the transport's buttons
+	// and keys run them. Window looper thread, none of the document's locks held.
+	// Starts the song player from the play cursor (from the timeline region with its switch on).
+	virtual void StartPlayback() {}
+	// Stops a playing song; when stopped, moves the play cursor back to the region's start or
+	// to the song's start.
+	virtual void StopPlayback() {}
+	virtual bool IsPlaying() { return false; }
+	// Records MIDI input into the selected track while playing.
+	virtual void StartRecording() {}
+	// Turns what was recorded into a phrase on the selected track.
+	virtual void StopRecording() {}
+	virtual bool IsRecording() { return false; }
+	// Whether the song view may show the notes held on the MIDI input (off while recording and
+	// while notes are edited); the view is refreshed. Window looper thread.
+	virtual void UpdateShowInputNotes(bool allowed) { (void)allowed; }
+	// The placements the song editor last reported selected (tracks in composition order,
+	// placements in track order, no automatic repeat copies); refilled by the song editor, read
+	// by the inspectors. Song lock held; null without an editor window.
+	virtual PList* SelectedPlacementList() { return nullptr; }
+
+	// #pragma mark - the song editor's settings
+
+	// Stores an integer setting the editor keeps ("snap", "grid", "transpose_mode", ...): read
+	// back by IntSetting and saved with the settings at quit. Any thread; nothing by default.
+	virtual void SetIntSetting(const char* key, int32 value)
+	{
+		(void)key;
+		(void)value;
+	}
+
 	// The "Phrase Editor" page, which the browsers, the song view and the inspectors load
 	// phrases into; null before the editor's start. Editor window's threads.
 	virtual PhraseEditorPanel* PhraseEditor() { return nullptr; }
@@ -207,6 +246,11 @@ public:
 	virtual void EditDatabasePhrase(const Phrase* phrase) { (void)phrase; }
 	// The phrase editor's preview-instrument menu is built again (the instruments changed).
 	virtual void FillPreviewInstrumentMenu() {}
+	// The song player started its loop again while the editor records: a recording pass ends.
+	// Audio thread: marks the pass and returns.
+	virtual void TakeRecordingPass() {}
+	// Whether the song view shows the notes held on the MIDI input.
+	virtual bool ShowsInputNotes() const { return false; }
 	// The compositions opened lately, as the recent-files panel reads them: indexed "info",
 	// "date" (int64, seconds since 1970), "info2", "info3" and "path". Window looper thread.
 	virtual void FillRecentCompositions(PMessage* list) { (void)list; }

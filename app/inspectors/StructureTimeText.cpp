@@ -3,14 +3,13 @@
 
 #include <cstdio>
 
+#include "app/songview/Timecode.h"
 #include "composition/Composition.h"
 #include "phrases/TickGrid.h"
 
 namespace {
 
 constexpr int32 kDropFrameRate = 29;
-constexpr int32 kFramesPerTenMinutes = 17982;
-constexpr int32 kFramesPerMinute = 1798;
 
 int32 FrameRate(int32 format)
 {
@@ -35,24 +34,6 @@ uint64 Hundredths(uint64 samples, int32 sampleRate)
 
 }  // namespace
 
-void FormatTimecode(char* out, size_t size, uint64 hundredths, int32 rate)
-{
-	const bool dropFrame = rate == kDropFrameRate;
-	const uint64 fps = dropFrame ? 30 : (rate > 0 ? (uint64)rate : 100);
-	uint64 frames = fps * hundredths / 100;
-	if (dropFrame) {
-		// Two frame numbers dropped at every minute but each tenth; before frame 2 the signed
-		// remainder, as 16 bits, lies beyond every minute.
-		const uint16 inTen = (uint16)(((int64)frames - 2) % kFramesPerTenMinutes);
-		frames += 18 * (frames / kFramesPerTenMinutes);
-		if (inTen >= kFramesPerMinute && inTen < 17980)
-			frames += 2 * (inTen / kFramesPerMinute);
-	}
-	const uint64 seconds = frames / fps;
-	snprintf(out, size, "%02d:%02d:%02d:%02d", (int)(seconds / 3600), (int)(seconds % 3600 / 60),
-		(int)(seconds % 60), (int)(frames % fps));
-}
-
 void FormatStructureTime(char* out, size_t size, int32 format, int32 start, int32 length,
 	bool duration, const Composition* composition, int32 beatsPerBar, int32 sampleRate)
 {
@@ -74,5 +55,6 @@ void FormatStructureTime(char* out, size_t size, int32 format, int32 start, int3
 		const uint64 from = (uint64)composition->TickToTime(start);
 		samples = duration ? (uint64)composition->TickToTime(start + length) - from : from;
 	}
-	FormatTimecode(out, size, Hundredths(samples, sampleRate), FrameRate(format));
+	// A frame rate of 100 gives hundredths of a second.
+	(void)Timecode::Format(out, size, (int64)Hundredths(samples, sampleRate), FrameRate(format));
 }

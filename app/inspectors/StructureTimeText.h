@@ -20,10 +20,6 @@ enum StructureTimeFormat : int32 {
 	kTimeSmpte30 = 6,  // and every format above
 };
 
-// "%02d:%02d:%02d:%02d" of hours, minutes, seconds and frames for a time in hundredths of a
-// second at a frame rate: 100 gives hundredths, 29 thirty frame labels with drop-frame numbering.
-void FormatTimecode(char* out, size_t size, uint64 hundredths, int32 rate);
-
 // A position or a length (duration = true) of the composition in a format. Measures count whole
 // beats against beatsPerBar; the clock formats take the sample times of the composition's tempo
 // map at sampleRate. Formats below 0 are written as beats.

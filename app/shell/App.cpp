@@ -236,6 +236,8 @@ bool App::ConfirmSaveOnQuit()
 {
 	EditorWindow* editor = sState.editor;
 	if (editor != nullptr) {
+		// Note editing in progress becomes its one version before the question.
+		editor->FinishNoteEditing();
 		const bool openLast = editor->Prefs().open_last > 0;
 		bool untitled = true;
 		std::string name = kUntitledName;

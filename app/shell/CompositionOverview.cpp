@@ -199,15 +199,66 @@ UIElement* CompositionOverview::Build(const char* pageName)
 	return page;
 }
 
+UIElement* CompositionOverview::BuildStrip()
+{
+	UIBackground* strip = new UIBackground(PRect(0, 0, 1, 1), "commandstrip", kColorBase, 0);
+	strip->SetLayoutMode(UI_LAYOUT_COLUMN);
+	strip->SetSizing(1, 4096, 1, 4096, UI_SIZE_FIXED, 0);
+	strip->SetInsets(28, 6, 28, 6);
+	strip->SetSpacing(4);
+	fPage = strip;
+	fTitleField = Field("title", "Title", kRenameComposition);
+	fComposerField = Field("composer", "Composer", kSetComposer);
+	UIElement* fields = new UIElement(UI_LAYOUT_COLUMN, "fields", UI_SIZE_FIXED, 0);
+	fields->SetSpacing(4);
+	fields->AddChildren(fTitleField, fComposerField);
+	// The fragments' chords beside the fields, as high as a card whether there are any or not.
+	fChords = new UIElement(UI_LAYOUT_ROW, "chords", UI_SIZE_FIXED, 0);
+	fChords->SetSpacing(8);
+	fChords->SetSizing(1, 4096, kCardHeight, kCardHeight, UI_SIZE_FIXED, 0);
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, "fieldrow", UI_SIZE_FIXED, 0);
+	row->SetSpacing(24);
+	row->AddChildren(fields, fChords);
+	strip->AddChildren(CommandRow(), row);
+	return strip;
+}
+
 const char* CompositionOverview::Heading() const
 {
-	return fHeading != nullptr ? fHeading->Text() : "";
+	// The strip names the composition in its title field.
+	if (fHeading == nullptr)
+		return fTitleField != nullptr && fTitleField->Text() != nullptr ? fTitleField->Text() : "";
+	return fHeading->Text();
 }
 
 void CompositionOverview::Refresh(Composition* composition)
 {
 	if (fPage == nullptr || composition == nullptr)
 		return;
+	fTitleField->SetText(composition->Name());
+	fComposerField->SetText(composition->Composer());
+	StructureUnit* root = composition->RootUnit();
+	fChords->RemoveAllChildren(false);
+	PList fragments;
+	CollectFragments(root, &fragments);
+	for (int32 i = 0; i < fragments.CountItems() && i < kMaxChordCards; i++) {
+		StructureUnit* fragment = (StructureUnit*)fragments.ItemAt(i);
+		Chord* chord = fragment->InheritedChord();
+		const char* name = chord != nullptr && chord->Exists()
+			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
+			: "-";
+		fChords->AddChild(MakeChordCard(name != nullptr ? name : "-", fragment));
+	}
+	// The strip shows the fields and the chords only.
+	if (fHeading != nullptr)
+		_RefreshDetails(composition);
+	fPage->CalcSizeLimits(true);
+	fPage->Layout(fPage->Frame().Width(), fPage->Frame().Height(), true);
+	fPage->Invalidate(false);
+}
+
+void CompositionOverview::_RefreshDetails(Composition* composition)
+{
 	fHeading->SetText(composition->Name(), false);
 	StructureUnit* root = composition->RootUnit();
 	char key[64] = "no key";
@@ -220,18 +271,6 @@ void CompositionOverview::Refresh(Composition* composition)
 		root != nullptr ? root->InheritedTempo() : 120.0f,
 		root != nullptr ? (int)root->InheritedBeatsPerBar() : 4, key);
 	fDetails->SetText(details, false);
-
-	fChords->RemoveAllChildren(false);
-	PList fragments;
-	CollectFragments(root, &fragments);
-	for (int32 i = 0; i < fragments.CountItems() && i < kMaxChordCards; i++) {
-		StructureUnit* fragment = (StructureUnit*)fragments.ItemAt(i);
-		Chord* chord = fragment->InheritedChord();
-		const char* name = chord != nullptr && chord->Exists()
-			? chord->GetDisplayName(0, fragment->InheritedScale(), true, false)
-			: "-";
-		fChords->AddChild(MakeChordCard(name != nullptr ? name : "-", fragment));
-	}
 
 	fTracks->RemoveAllChildren(false);
 	for (int32 i = 0, shown = 0; i < composition->CountTracks() && shown < kMaxTrackRows; i++) {
@@ -251,9 +290,4 @@ void CompositionOverview::Refresh(Composition* composition)
 			snprintf(row, sizeof(row), "%d   %s   (%s)", (int)shown, name, instrument);
 		fTracks->AddChild(Text(row, "system", 0, 0, kColorOnBase));
 	}
-	fTitleField->SetText(composition->Name());
-	fComposerField->SetText(composition->Composer());
-	fPage->CalcSizeLimits(true);
-	fPage->Layout(fPage->Frame().Width(), fPage->Frame().Height(), true);
-	fPage->Invalidate(false);
 }

@@ -23,6 +23,9 @@ public:
 
 	// The page's element tree, named "Composition".
 	UIElement* Build(const char* pageName);
+	// Only the command row, the title and composer fields and the fragments' chords, for the top
+	// of another page.
+	UIElement* BuildStrip();
 	// Shows the composition (the caller holds the song lock and the window's hierarchy lock).
 	void Refresh(Composition* composition);
 
@@ -31,6 +34,9 @@ public:
 	const char* Heading() const;
 
 private:
+	// The heading, the details and the tracks of the whole page.
+	void _RefreshDetails(Composition* composition);
+
 	UIElement* fPage;
 	UIString* fHeading;
 	UIString* fDetails;

@@ -1,6 +1,7 @@
 // The what codes of the editor window's commands that the shell's own pages and keys post.
 #pragma once
 
+#include "app/inspectors/UITransportInspector.h"
 #include "framework/PTypes.h"
 
 // Composition files.
@@ -26,13 +27,10 @@ constexpr uint32 kHistoryRemoveLater = FourCC('H', 'R', 'e', 'L');
 constexpr uint32 kHistoryUpdate = FourCC('H', 'u', 'p', 'd');
 constexpr uint32 kHistoryLatestOnly = FourCC('H', 'S', 'h', 'L');  // "state"
 
-// Transport (the transport inspector's codes; the editor answers them while it has none).
-constexpr uint32 kTransportPlay = FourCC('P', 'L', 'A', 'Y');
-constexpr uint32 kTransportStop = FourCC('S', 'T', 'O', 'P');
-constexpr uint32 kTransportPanic = FourCC('P', 'a', 'n', 'i');
-constexpr uint32 kTransportStopped = FourCC('S', 't', 'o', '0');  // "newpos"
-constexpr uint32 kTransportRecord = FourCC('R', 'E', 'C', 'O');   // "buttons"
-constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');      // "position"
+// Transport: the transport inspector's codes ('PLAY', 'STOP', 'Pani', 'RECO'), which the editor
+// answers itself while it has none.
+constexpr uint32 kTransportStopped = kTransportEnded;         // "newpos"
+constexpr uint32 kSetPlayStart = FourCC('s', 'T', 'i', 'm');  // "position"
 
 // Recording and services.
 constexpr uint32 kMidiRecord = FourCC('M', 'R', 'E', 'C');

@@ -7,6 +7,7 @@
 
 #include "app/browser/BrowserPanels.h"
 #include "app/chordpalette/ChordPalette.h"
+#include "app/inspectors/InspectedView.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
@@ -197,6 +198,8 @@ EditorWindow::~EditorWindow()
 		fSongView->QuitTimeline();
 		fSongView->SetComposition(nullptr);
 	}
+	// The inspectors let go of the view before the window deletes it.
+	SetInspectedSongView(nullptr);
 
 	// The browsers go while the window and the engine still run: their previews leave the
 	// engine, and no handler of theirs runs meanwhile.
@@ -226,7 +229,6 @@ EditorWindow::~EditorWindow()
 	}
 	delete fPlayer;
 	fPlayer = nullptr;
-	_RemoveSongViewServices();
 	if (fMidi != nullptr)
 		fMidi->Close();
 	fAudio.reset();

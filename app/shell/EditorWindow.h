@@ -29,10 +29,10 @@ class Track;
 class UIButton;
 class UIList;
 class CompositionOverview;
+class SongEditorContext;
 class EditorInspectorHost;
 class InspectorSet;
 class SongView;
-class SongViewServices;
 class Context;
 class MidiDevices;
 class PhraseEditorPanel;
@@ -200,6 +200,14 @@ public:
 	// pages are built.
 	SongView* GetSongView() const { return fSongView; }
 
+	// #pragma mark - the song editor (EditorWindowSongEditor.cpp)
+
+	// The song editor's context, made with the page; null before.
+	SongEditorContext* SongEditor() const { return fSongEditor; }
+	// Note editing in progress ends (its edits become one version), as before the quit's
+	// question.
+	void FinishNoteEditing();
+
 	// #pragma mark - history recording (EditorWindowHistory.cpp)
 
 	void AddHistory(const char* text) override;
@@ -258,7 +266,7 @@ public:
 	// start and, with loop, plays it again and again, each pass its own placement.
 	void SetRecordRange(int32 start, int32 end, bool loop);
 	// Render thread (the player's start callback): marks the end of a pass; nothing else.
-	void TakeRecordingPass();
+	void TakeRecordingPass() override;
 	// The pairs of one pass (taken over, new uint32[]) become a phrase on the record track.
 	void FinishMidiRecording(uint32* pairs, int32 count);
 	// The song player's start callback: every play start and loop restart.
@@ -338,9 +346,9 @@ public:
 
 	EditorTransport& Transport() { return fTransport; }
 	const EditorPlayStart& LastPlayStart() const { return fLastPlayStart; }
-	void StartPlayback();
-	void StopPlayback();
-	bool IsPlaying();
+	void StartPlayback() override;
+	void StopPlayback() override;
+	bool IsPlaying() override;
 	void StopPlayerIfPlaying();
 	// The song view's play cursor, where playback starts; 0 without the view.
 	int32 PlayCursorTick() const;
@@ -374,6 +382,7 @@ public:
 	// The placements selected in the song view and its selected track; the song view fills
 	// them, every replacement of the composition empties them.
 	PList& SelectedPlacements() { return fSelectedPlacements; }
+	PList* SelectedPlacementList() override { return &fSelectedPlacements; }
 	Track* SelectedTrack() const { return fSelectedTrack; }
 	void SetSelectedTrack(Track* track) { fSelectedTrack = track; }
 	// The variations the variation panel offers (not owned).
@@ -395,8 +404,8 @@ public:
 
 	void FillRecentCompositions(PMessage* list) override;
 	void SetShowInputNotes(bool on);
-	void UpdateShowInputNotes(bool allowed);
-	bool ShowsInputNotes() const { return fShowInputNotes; }
+	void UpdateShowInputNotes(bool allowed) override;
+	bool ShowsInputNotes() const override { return fShowInputNotes; }
 	void PostHostTempo(float tempo);
 	void PostHostSignature(int32 signature);
 	void PostHostSampleRate(int32 rate);
@@ -418,6 +427,7 @@ public:
 	PPreferenceFile* Settings() override { return fSettings; }
 	AudioRenderer* AudioEngine() override { return fAudio.get(); }
 	int32 IntSetting(const char* key, int32 fallback) override;
+	void SetIntSetting(const char* key, int32 value) override;
 	void StopNotePreviews(int32 target, bool reset) override;
 	void PreviewNote(int32 target, Track* track, int32 startTicks, int32 lengthTicks, int32 key,
 		int32 velocity) override;
@@ -470,6 +480,10 @@ private:
 	void _ReadRecentCompositions();
 	void _BuildUserInterface();
 	UIElement* _BuildPage(int32 page);
+	// The timeline, transport and metronome inspectors and the song editor under the root
+	// context, and the song editor's page.
+	void _CreateSongEditor();
+	UIElement* _BuildSongEditorPage();
 	UIElement* _BuildStatusLine();
 	void _ShowStartNotice(bool ctrlHeld);
 	// The MIDI input's listener no longer reaches this editor.
@@ -589,11 +603,6 @@ private:
 	// message box), 'open' and 'save' (a file panel).
 	void _PostToApplication(const PMessage& message);
 	void _PostAlert(const char* text, const char* title);
-	// The song view's services (EditorWindowSongView.cpp): installed with the view, removed
-	// once the song player is gone.
-	void _InstallSongViewServices();
-	void _RemoveSongViewServices();
-
 	// Settings
 	PPreferenceFile* fSettings;
 	EditorPreferences fPrefs;
@@ -617,6 +626,7 @@ private:
 	std::unique_ptr<Context> fRootContext;
 	std::unique_ptr<CompositionOverview> fOverview;
 	SongView* fSongView = nullptr;
+	SongEditorContext* fSongEditor = nullptr;
 	// The inspectors and what they ask of the editor; made by Start, deleted before the window.
 	std::unique_ptr<EditorInspectorHost> fInspectorHost;
 	std::unique_ptr<InspectorSet> fInspectors;
@@ -689,7 +699,6 @@ private:
 	// The libraries of the settings page: the file panel open for them, and the paths the rows
 	// of their lists point at.
 	std::unique_ptr<UIFilePanel> fLibraryPanel;
-	std::unique_ptr<SongViewServices> fSongViewServices;
 	std::vector<std::string> fSoundFontRowPaths;
 	std::vector<std::string> fPluginRowPaths;
 

@@ -5,15 +5,21 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
+#include "app/songeditor/SongEditorContext.h"
+#include "app/songeditor/SongEditorWindow.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
+#include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "music/DatabaseRegistry.h"
 #include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/ProgramRandom.h"
 #include "playback/RTSongRenderer.h"
+#include "ui/controls/UIMenuField.h"
 #include "ui/controls/UIString.h"
 #include "ui/controls/UIURLString.h"
 #include "ui/core/UIWindow.h"
@@ -119,10 +125,17 @@ void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
 			if (IsPlaying())
 				toTransport(kTransportStop);
 			else {
-				if ((modifiers & kModifierShift) != 0 && fTransport.rangeActive
-					&& fTransport.usable()) {
-					fTransport.loop = true;
-					fTransport.selectionOnly = true;
+				if ((modifiers & kModifierShift) != 0) {
+					UITimelineInspector* timeline = TimelineInspector();
+					UITransportInspector* inspector = TransportInspector();
+					if (inspector != nullptr && timeline != nullptr) {
+						// The region plays in a loop.
+						if (timeline->IsRegionUsable())
+							inspector->UpdateTransportButtons(true, true);
+					} else if (fTransport.rangeActive && fTransport.usable()) {
+						fTransport.loop = true;
+						fTransport.selectionOnly = true;
+					}
 				}
 				toTransport(kTransportPlay);
 			}
@@ -137,6 +150,14 @@ void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
 			break;
 		case 'D':
 			_DeselectAll();
+			break;
+		case 'P':
+			// Switches the whole preview on and off, as the preview field's first entry does.
+			if (fSongEditor != nullptr) {
+				UIMenuField* field = fSongEditor->Controls().previewField;
+				if (field != nullptr && field->Menu()->ItemAt(0) != nullptr)
+					SongEditor::UpdatePreviewMenu(field, field->Menu()->ItemAt(0));
+			}
 			break;
 		case kKeyDelete:
 		case kKeyBackspace:

@@ -394,19 +394,8 @@ void EditorWindow::_BuildUserInterface()
 
 UIElement* EditorWindow::_BuildPage(int32 page)
 {
-	if (page == kPageComposition) {
-		fOverview.reset(new CompositionOverview());
-		UIElement* overview = fOverview->Build(kEditorPageLabels[page]);
-		// The song view in its scroll group takes the height the overview leaves; it takes the
-		// song player's callbacks over and passes the recording pass on through its services.
-		_InstallSongViewServices();
-		fSongView = new SongView();
-		UIScrollGroup* scroll =
-			new UIScrollGroup(PRect(0, 0, 1, 1), "songviewscroll", 2, 2, fSongView, nullptr);
-		scroll->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0.5f);
-		overview->AddChild(scroll, overview->CountChildren() - 1);
-		return overview;
-	}
+	if (page == kPageComposition)
+		return _BuildSongEditorPage();
 	if (page == kPagePhraseEditor)
 		return _BuildPhraseEditorPage();
 	if (page == kPageMixer)

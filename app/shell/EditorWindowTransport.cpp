@@ -4,6 +4,9 @@
 #include "EditorWindow.h"
 
 #include "app/controls/UIInstrumentController.h"
+#include "app/inspectors/UIMetronomeInspector.h"
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -99,14 +102,24 @@ void EditorWindow::StartPlayback()
 {
 	if (fMidi == nullptr || fAudio == nullptr || fPlayer == nullptr || fMidi->IsSyncActive())
 		return;
+	// The switches and the region are the transport's and the timeline's once they exist.
+	UITransportInspector* transport = TransportInspector();
+	UITimelineInspector* timeline = TimelineInspector();
+	const bool loop = transport != nullptr ? transport->IsLoopOn() : fTransport.loop;
+	const bool selectionOnly =
+		transport != nullptr ? transport->IsSelectionOnly() : fTransport.selectionOnly;
+	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
+	const int32 rangeEnd = timeline != nullptr ? timeline->RegionEnd() : fTransport.rangeEnd;
 	fTransport.playButton = 1;
+	if (transport != nullptr)
+		transport->SetPlayButtonValue(1);
 	EditorPlayStart range;
 	range.start = PlayCursorTick();
-	range.loop = fTransport.loop;
-	if (fTransport.selectionOnly && fTransport.usable()) {
-		range.start = fTransport.rangeStart;
-		range.end = fTransport.rangeEnd;
-		range.loopStart = fTransport.rangeStart;
+	range.loop = loop;
+	if (selectionOnly && rangeStart < rangeEnd) {
+		range.start = rangeStart;
+		range.end = rangeEnd;
+		range.loopStart = rangeStart;
 	}
 	if (!LockSong())
 		return;
@@ -115,18 +128,23 @@ void EditorWindow::StartPlayback()
 		UnlockSong();
 		return;
 	}
-	// The metronome plays only while its switch is on; a song that never used it gets no track.
-	Track* metronome = composition->FindTrackByID(kMetronomeTrackID);
-	if (metronome == nullptr && fTransport.metronome)
-		metronome = MetronomeTrack(composition);
-	if (metronome != nullptr)
-		metronome->SetMuted(!fTransport.metronome);
+	if (UIMetronomeInspector* metronome = MetronomeInspector()) {
+		// Refilled at every start from the metronome's settings, heard only while it is on.
+		(void)metronome->PrepareTrack(composition);
+	} else {
+		// The metronome plays only while its switch is on; a song that never used it gets no
+		// track.
+		Track* track = composition->FindTrackByID(kMetronomeTrackID);
+		if (track == nullptr && fTransport.metronome)
+			track = MetronomeTrack(composition);
+		if (track != nullptr)
+			track->SetMuted(!fTransport.metronome);
+	}
 	SendMidiProgramChanges(composition);
 	fMidi->SetSyncInfo(fAudio->SyncValue(), (uint32)fPrefs.audiomidilatency);
 	if (fAudio->IsDeviceOpen())
 		fMidi->SetPositionSource(fPlayer);
 	fAudio->StopCompositionNotes(composition);
-	// Played from a selection, the song starts at the selection, the cursor where it is.
 	fPlayer->SetStartSample((uint64)composition->TickToTime(range.start));
 	(void)composition->RenderAll(0, kWholeSong, 0);
 	UnlockSong();
@@ -136,28 +154,37 @@ void EditorWindow::StartPlayback()
 	if (fMidi->StartSync() != P_OK) {
 		ShowErrorPopup("Error when starting playback");
 		fTransport.playButton = 0;
+		if (transport != nullptr)
+			transport->SetPlayButtonValue(0);
 	}
 }
 
 void EditorWindow::StopPlayback()
 {
+	UITransportInspector* transport = TransportInspector();
 	if (IsPlaying()) {
 		fPlayer->PlayNextOrStop();
 		if (IsRecording())
 			StopRecording();
 		fTransport.playButton = 0;
+		if (transport != nullptr)
+			transport->SetPlayButtonValue(0);
 		return;
 	}
-	// Stop while stopped: back to the range's start, then to the song's, with the view
-	// scrolled back to its start.
-	if (fTransport.rangeActive && fTransport.usable() && PlayCursorTick() > fTransport.rangeStart)
-		MovePlayCursor(fTransport.rangeStart);
+	// Stop while stopped: back to the region's start, then to the song's.
+	UITimelineInspector* timeline = TimelineInspector();
+	const bool usable = timeline != nullptr ? timeline->IsRegionUsable()
+											: fTransport.rangeActive && fTransport.usable();
+	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
+	const int32 cursor = PlayCursorTick();
+	if (usable && cursor > rangeStart)
+		MovePlayCursor(rangeStart);
 	else {
 		MovePlayCursor(0);
-		if (fSongView != nullptr) {
-			fSongView->ScrollTo(PPoint(0, 0));
-			if (fSongView->Parent() != nullptr)
-				fSongView->Parent()->Invalidate();
+		if (fSongView != nullptr && fWindow != nullptr && fWindow->LockHierarchy()) {
+			fSongView->ScrollTo(PPoint(0, fSongView->ScrollOffset().y));
+			fSongView->Invalidate(false);
+			fWindow->UnlockHierarchy();
 		}
 	}
 	fTransport.playButton = 0;

@@ -9,6 +9,7 @@
 #include "app/controls/ControllerTestSupport.h"
 #include "app/inspectors/StructureTimeText.h"
 #include "app/inspectors/UIStructureListItem.h"
+#include "app/songview/Timecode.h"
 #include "composition/CompositionServices.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
@@ -93,7 +94,7 @@ TEST(StructureTimeText, TimecodesCountDropFramesAsTheStandardDoes)
 	};
 	for (const auto& test : cases) {
 		char text[64];
-		FormatTimecode(text, sizeof(text), test.hundredths, test.rate);
+		(void)Timecode::Format(text, sizeof(text), (int64)test.hundredths, test.rate);
 		EXPECT_STREQ(text, test.expected) << test.hundredths << " at " << test.rate;
 	}
 }

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/inspectors/UIMetronomeInspector.h"
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
 #include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/History.h"
@@ -415,54 +418,71 @@ TEST(HistoryDeletion, RemovingAForkKeepsItsBranchesLinkedToTheTree)
 
 TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack)
 {
-	EditorTransport& transport = fEditor->Transport();
+	// The play cursor is the song view's, the switches the transport's, the region the
+	// timeline's.
 	SongView* view = fEditor->GetSongView();
+	UITransportInspector* transport = TransportInspector();
+	UITimelineInspector* timeline = TimelineInspector();
 	ASSERT_NE(view, nullptr);
+	ASSERT_NE(transport, nullptr);
+	ASSERT_NE(timeline, nullptr);
+	UIButton* play = transport->ButtonAt(UITransportInspector::kPlayButton);
+	auto playValue = [&] {
+		UIHierarchyLocker locker(fEditor->Window());
+		return play->Value();
+	};
+	// The play cursor's thread tells the transport of each stop within a period of 25 ms; the
+	// notice moves the cursor to where the play ended.
+	auto stopAndSettle = [&] {
+		fEditor->StopPlayback();
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	};
 	struct Case {
 		bool selectionOnly;
 		int32 rangeStart, rangeEnd;
 		EditorPlayStart expected;
 	};
-	// The play cursor is the song view's.
-	view->SetTimelinePosition(512, false, false);
 	const Case cases[] = {
 		{true, 1024, 4096, {1024, 1024, 4096, false}},
 		{true, 2048, 2048, {512, 0, -1, false}},
 		{false, 1024, 4096, {512, 0, -1, false}},
 	};
 	for (const Case& test : cases) {
-		transport.selectionOnly = test.selectionOnly;
-		transport.rangeStart = test.rangeStart;
-		transport.rangeEnd = test.rangeEnd;
+		// The cursor stays where the last play stopped: each case sets it again.
+		view->SetTimelinePosition(512, false, true);
+		timeline->SetRegion(true, test.rangeStart, test.rangeEnd);
+		transport->UpdateTransportButtons(false, test.selectionOnly);
 		fEditor->StartPlayback();
 		EXPECT_TRUE(fEditor->IsPlaying());
-		EXPECT_EQ(transport.playButton, 1);
+		EXPECT_EQ(playValue(), 1);
 		const EditorPlayStart& start = fEditor->LastPlayStart();
 		EXPECT_EQ(start.start, test.expected.start) << test.rangeStart;
 		EXPECT_EQ(start.loopStart, test.expected.loopStart) << test.rangeStart;
 		EXPECT_EQ(start.end, test.expected.end) << test.rangeStart;
-		fEditor->StopPlayback();
-		EXPECT_EQ(transport.playButton, 0);
+		stopAndSettle();
+		EXPECT_EQ(playValue(), 0);
 	}
 
-	// Stop while stopped: to the range's start, then to the song's.
-	transport.rangeActive = true;
-	transport.rangeStart = 2048;
-	transport.rangeEnd = 8192;
-	view->SetTimelinePosition(5000, false, false);
+	// A start right after a stop: the late notice of that stop leaves the new play alone.
+	fEditor->StartPlayback();
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	fEditor->StopPlayback();
+	fEditor->StartPlayback();
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_TRUE(fEditor->IsPlaying());
+	EXPECT_EQ(playValue(), 1);
+	stopAndSettle();
+
+	// Stop while stopped: to the region's start, then to the song's.
+	timeline->SetRegion(true, 2048, 8192);
+	view->SetTimelinePosition(5000, false, true);
 	fEditor->StopPlayback();
 	EXPECT_EQ(view->TimelinePosition(), 2048);
 	fEditor->StopPlayback();
 	EXPECT_EQ(view->TimelinePosition(), 0);
-	// Where the song view reports that the player ended, the cursor stands.
-	PMessage stopped(kTransportStopped);
-	stopped.AddInt32("newpos", 3072);
-	EXPECT_TRUE(EditorWindow::MessageReceived(fEditor, &stopped));
-	EXPECT_EQ(view->TimelinePosition(), 3072);
-	EXPECT_EQ(transport.playButton, 0);
 
-	// The metronome's track exists once it was asked for, and sounds only while it is on.
-	transport.selectionOnly = false;
+	// Every start refills the metronome's hidden track, heard only while the metronome is on.
+	transport->UpdateTransportButtons(false, false);
 	auto metronome = [&]() {
 		Track* track = nullptr;
 		int32 count = 0;
@@ -474,18 +494,20 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 		}
 		return std::make_pair(track, count);
 	};
+	const int32 tracks = metronome().second;
 	fEditor->StartPlayback();
 	fEditor->StopPlayback();
-	EXPECT_EQ(metronome().first, nullptr);
-	transport.metronome = true;
+	ASSERT_NE(metronome().first, nullptr);
+	EXPECT_TRUE(metronome().first->IsMuted());
+	MetronomeInspector()->SetMetronomeOn(true);
 	for (int32 i = 0; i < 2; i++) {
 		fEditor->StartPlayback();
 		fEditor->StopPlayback();
 	}
-	ASSERT_NE(metronome().first, nullptr);
 	EXPECT_FALSE(metronome().first->IsMuted());
-	EXPECT_EQ(metronome().second, 2);
-	transport.metronome = false;
+	// One track, refilled: the starts above made it already.
+	EXPECT_EQ(metronome().second, tracks);
+	MetronomeInspector()->SetMetronomeOn(false);
 	fEditor->StartPlayback();
 	fEditor->StopPlayback();
 	EXPECT_TRUE(metronome().first->IsMuted());
@@ -524,9 +546,25 @@ bool CaptureInContext(void*, PMessage* message)
 TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 {
 	Received window;
-	for (uint32 what : {kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs,
-			 kExportMidi, kTransportPlay, kTransportStop, kTransportPanic})
+	for (uint32 what :
+		{kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs, kExportMidi})
 		(void)fEditor->Window()->AddHandler(what, Capture, &window);
+	// The transport's keys reach the transport inspector, which tells the program.
+	std::atomic<int32> started{0};
+	std::atomic<int32> stopped{0};
+	Context* listener = new Context(fEditor->RootContext(), "listener", false);
+	listener->SubscribeEvent(
+		"PlaybackStarted",
+		[](void* cookie, Context*, void*, int32, PMessage*) {
+			++*static_cast<std::atomic<int32>*>(cookie);
+		},
+		&started);
+	listener->SubscribeEvent(
+		"PlaybackStopped",
+		[](void* cookie, Context*, void*, int32, PMessage*) {
+			++*static_cast<std::atomic<int32>*>(cookie);
+		},
+		&stopped);
 	// The editor's own track and phrase inspectors: what they answer themselves shows in the
 	// song, what they leave to their context's handler is listened to.
 	Received inspectors;
@@ -540,10 +578,14 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 		contexts[i]->SetHandler(CaptureInContext);
 	}
 	sInspectors = &inspectors;
+	// The song's own tracks: Space's start adds the metronome's hidden one.
 	auto tracks = [&]() {
 		int32 count = -1;
 		if (fEditor->LockSong()) {
-			count = fEditor->CurrentComposition()->CountTracks();
+			Composition* composition = fEditor->CurrentComposition();
+			count = 0;
+			for (int32 i = 0; i < composition->CountTracks(); i++)
+				count += composition->TrackAt(i)->ID() != kMetronomeTrackID ? 1 : 0;
 			fEditor->UnlockSong();
 		}
 		return count;
@@ -557,7 +599,7 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	for (const auto& key : keys)
 		fEditor->HandleKeyDown(key.key, key.modifiers);
 	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
-		kSaveCompositionAs, kExportMidi, kTransportPlay, kTransportStop, kTransportPanic};
+		kSaveCompositionAs, kExportMidi};
 	for (int32 i = 0; i < 200; i++) {
 		const bool added = tracks() > tracksBefore;
 		{
@@ -579,6 +621,12 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	EXPECT_EQ(tracks(), tracksBefore + 1);
 	for (int32 i = 0; i < 2; i++)
 		contexts[i]->SetHandler(handlers[i]);
+	// Space started, Enter and Esc stopped; the play cursor's thread may tell of that stop once
+	// more when it sees it.
+	EXPECT_EQ(started.load(), 1);
+	EXPECT_GE(stopped.load(), 2);
+	EXPECT_LE(stopped.load(), 3);
+	delete listener;
 	sInspectors = nullptr;
 }
 

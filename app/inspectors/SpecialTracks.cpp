@@ -1,0 +1,217 @@
+// Chord-generator and metronome tracks filled from the song structure.
+#include "SpecialTracks.h"
+
+#include <cstring>
+
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PList.h"
+#include "framework/PLocker.h"
+#include "generators/PhraseDB.h"
+#include "music/Instrument.h"
+#include "phrases/Modificator.h"
+#include "phrases/Phrase.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+
+namespace {
+
+constexpr int32 kTicksPerBeat = 256;
+constexpr const char* kChordGeneratorPhrase = "Chord Generator";
+constexpr const char* kMetronomeName = "Metronome";
+constexpr const char* kExpressionName = "Expression";
+constexpr int32 kPercussionKind = 1;
+
+// The "Expression" variation's parameters.
+enum {
+	kExpressionParam = 0,
+	kStrongParam = 1,
+	kWeakParam = 3,
+};
+constexpr float kFullExpression = 127.0f;
+
+// "renderlock", then the track's "tracklock": the order every render takes them in.
+class FillLocks {
+public:
+	FillLocks(Composition* composition, Track* track) :
+		fRender(composition->RenderLocker()),
+		fTrack(track->Locker())
+	{
+	}
+
+	bool IsLocked() const { return fRender.IsLocked() && fTrack.IsLocked(); }
+
+private:
+	PAutoLocker fRender;
+	PAutoLocker fTrack;
+};
+
+// Sets the value of the first point of the parameter's envelope; nothing when it has none.
+void SetFirstPoint(Modificator* envelope, int32 param, float value)
+{
+	ParamEnvelope* points = envelope->EditEnvelope(param);
+	if (points != nullptr && points->fCount > 0 && points->fPoints != nullptr)
+		points->fPoints[0].fValue = value;
+}
+
+Modificator* ExpressionOf(Track* track)
+{
+	Modificator* envelope = track->EnvelopeAt(0);
+	if (envelope == nullptr || envelope->GetName() == nullptr
+		|| strcmp(envelope->GetName(), kExpressionName) != 0)
+		return nullptr;
+	return envelope;
+}
+
+// One click phrase per real line from tick 0 on; a reference line only moves the position on.
+void FillClicks(Composition* composition, Track* track, int16 strongKey, int16 weakKey)
+{
+	track->RemovePhrasesInRange(0, kTrackRangeEnd);
+	int32 tick = 0;
+	for (StructureUnit* line = composition->UnitAt(tick, kUnitDepthLine); line != nullptr;
+		 line = composition->UnitAt(tick, kUnitDepthLine)) {
+		const int32 length = line->fLength;
+		// A line without length would hold the walk at its tick for ever.
+		if (length <= 0)
+			break;
+		if (line->IsReal()) {
+			PlacedPhrase* placement = new PlacedPhrase();
+			Phrase* clicks = placement->GetPhrase();
+			clicks->SetLength(length);
+			clicks->SetFlags(kPhraseFixedOutput);
+			const int32 beatsPerBar =
+				line->InheritedBeatsPerBar() >= 1 ? line->InheritedBeatsPerBar() : 1;
+			const int32 beats = length / kTicksPerBeat;
+			for (int32 i = 0; i < beats && clicks->CountEvents() < kMaxPhraseEvents; i++) {
+				const bool strong = i % beatsPerBar == 0;
+				PhraseEvent event;
+				event.fStart = i * kTicksPerBeat;
+				event.fGridOffset = 0;
+				event.fLength = kClickTicks;
+				event.fLevel = 1.0f;
+				event.fFlags = kEventAbsoluteForm;
+				// An absolute note's key is its index; only the low byte is kept.
+				const int16 key = strong ? strongKey : weakKey;
+				event.fIndex = (int8)(key & 0xFF);
+				event.fKey = (int16)(key & 0xFF);
+				event.fOffset = 0;
+				event.fLevelCode = strong ? kAccentStrong : kAccentWeak;
+				clicks->AddEvent(event);
+			}
+			placement->SetResizeMode(kResizeScale);
+			if (track->AddPhrase(placement, line->fStart) == 0)
+				delete placement;
+		}
+		if (tick > kTrackRangeEnd - length)
+			break;
+		tick += length;
+	}
+}
+
+void MakeMetronome(Composition* composition, Track* track, const Instrument* instrument,
+	int16 strongKey, int16 weakKey, const int32* velocities)
+{
+	{
+		FillLocks locks(composition, track);
+		if (!locks.IsLocked())
+			return;
+		composition->UpdateStructure();
+		FillClicks(composition, track, strongKey, weakKey);
+		track->SetKind(kPercussionKind);
+		track->SetName(kMetronomeName);
+		if (velocities != nullptr) {
+			if (Modificator* expression = ExpressionOf(track)) {
+				SetFirstPoint(expression, kExpressionParam, kFullExpression);
+				SetFirstPoint(expression, kStrongParam,
+					SongEditor::AccentPercentOfVelocity(velocities[0]));
+				SetFirstPoint(expression, kWeakParam,
+					SongEditor::AccentPercentOfVelocity(velocities[1]));
+			}
+		}
+		track->InvalidateAll();
+	}
+	// Loading an instrument may take long: the other tracks render meanwhile, this one only
+	// once it has its instrument.
+	if (instrument != nullptr) {
+		PAutoLocker trackLocker(track->Locker());
+		if (trackLocker.IsLocked())
+			track->SetInstrument(instrument);
+	}
+}
+
+}  // namespace
+
+namespace SongEditor {
+
+void AddChordGeneratorTrack(Composition* composition, Track* track, bool linkCopies)
+{
+	if (composition == nullptr || track == nullptr)
+		return;
+	FillLocks locks(composition, track);
+	if (!locks.IsLocked())
+		return;
+	composition->UpdateStructure();
+	track->RemovePhrasesInRange(0, kTrackRangeEnd);
+	PList leaves;
+	composition->CollectLeafUnits(&leaves, composition->RootUnit());
+	Phrase working;
+	if (gPhraseDB != nullptr)
+		(void)gPhraseDB->CopyPhraseByName(kChordGeneratorPhrase, &working);
+	PlacedPhrase* first = nullptr;
+	for (int32 i = 0; i < leaves.CountItems(); i++) {
+		StructureUnit* unit = static_cast<StructureUnit*>(leaves.ItemAt(i));
+		PlacedPhrase* placement = new PlacedPhrase(&working);
+		placement->SetResizeMode(kResizeSustain);
+		placement->SetCustomLength(unit->fLength);
+		if (linkCopies && first != nullptr)
+			(void)placement->SetLinkedOriginal(first, kLinkGhost);
+		if (track->AddPhrase(placement, unit->fStart) == 0) {
+			delete placement;
+			continue;
+		}
+		if (first == nullptr)
+			first = placement;
+	}
+	track->InvalidateAll();
+}
+
+void AddMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument)
+{
+	if (composition == nullptr || track == nullptr)
+		return;
+	MakeMetronome(composition, track, instrument, kMetronomeKey, kMetronomeKey, nullptr);
+}
+
+void FillSpecialTrack(Composition* composition, Track* track, const Instrument* instrument,
+	int16 strongKey, int16 weakKey, int32 strongVelocity, int32 weakVelocity)
+{
+	if (composition == nullptr || track == nullptr)
+		return;
+	const int32 velocities[2] = {strongVelocity, weakVelocity};
+	MakeMetronome(composition, track, instrument, strongKey, weakKey, velocities);
+}
+
+float AccentPercentOfVelocity(int32 velocity)
+{
+	if (velocity <= 0)
+		return 0.0f;
+	if (velocity >= 127)
+		return 100.0f;
+	// Half a step above the velocity, so that the render's truncation lands on it.
+	return ((float)velocity + 0.5f) * 100.0f / 127.0f;
+}
+
+bool SetClickVelocity(Track* track, bool strong, int32 velocity)
+{
+	if (track == nullptr)
+		return false;
+	Modificator* expression = ExpressionOf(track);
+	if (expression == nullptr)
+		return false;
+	SetFirstPoint(expression, strong ? kStrongParam : kWeakParam,
+		AccentPercentOfVelocity(velocity));
+	return true;
+}
+
+}  // namespace SongEditor

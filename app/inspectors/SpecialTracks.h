@@ -1,0 +1,41 @@
+// Tracks whose content is made from the song structure: the master track's chords played by the
+// chord generator, and metronome clicks on every beat of every line. The track inspector's fill
+// commands and the metronome that playback starts use them.
+#pragma once
+
+#include "framework/PTypes.h"
+
+class Composition;
+class Instrument;
+class Track;
+
+// The click phrases' default keys and the accents of the first beat of a bar and of the others.
+constexpr int16 kMetronomeKey = 48;
+constexpr int32 kClickTicks = 64;
+
+namespace SongEditor {
+
+// Each empties the track first (the whole song) and records no history: the caller does. They
+// take "renderlock" and the track's "tracklock" for the change, so that a playing song never
+// renders a half-filled track; the caller holds "songlock".
+
+// The phrase database's "Chord Generator" over every real leaf unit, sustained to the unit's
+// length; with linkCopies every placement after the first is a ghost copy of the first.
+void AddChordGeneratorTrack(Composition* composition, Track* track, bool linkCopies);
+// A click phrase on every real line: one note of key 48 per whole beat, strong on the first beat
+// of each bar, weak on the others; the track becomes the percussion track "Metronome" and takes
+// the instrument when one is given (the track keeps its own copy).
+void AddMetronomeTrack(Composition* composition, Track* track, const Instrument* instrument);
+// The same on the given keys (their low byte), and the track's "Expression" envelope sounds the
+// strong and the weak clicks at the given note-on velocities (0 to 127).
+void FillSpecialTrack(Composition* composition, Track* track, const Instrument* instrument,
+	int16 strongKey, int16 weakKey, int32 strongVelocity, int32 weakVelocity);
+
+// The value of an "Expression" accent parameter (a percentage of full velocity) that gives a
+// note of full level the note-on velocity.
+float AccentPercentOfVelocity(int32 velocity);
+// Writes the strong (parameter 1) or the weak (parameter 3) accent of the track's first envelope
+// when that is its "Expression"; false when it is not.
+bool SetClickVelocity(Track* track, bool strong, int32 velocity);
+
+}  // namespace SongEditor

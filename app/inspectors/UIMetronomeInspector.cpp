@@ -1,0 +1,353 @@
+// The metronome inspector: its settings, toggle, page and track.
+#include "UIMetronomeInspector.h"
+
+#include <algorithm>
+
+#include "app/controls/EditorServices.h"
+#include "app/controls/UIInstrumentController.h"
+#include "app/controls/UISliderControl.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "framework/PLocker.h"
+#include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "music/Database.h"
+#include "music/InstrumentDB.h"
+#include "playback/AudioRenderer.h"
+#include "playback/RTSongRenderer.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UIMenuSelector.h"
+#include "ui/controls/UIString.h"
+#include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
+
+#include "SpecialTracks.h"
+#include "ToolbarIcons.h"
+
+namespace {
+
+constexpr uint32 kStrongNoteChanged = FourCC('s', 't', 'r', 'N');
+constexpr uint32 kWeakNoteChanged = FourCC('w', 'e', 'a', 'N');
+constexpr uint32 kStrongVelocityChanged = FourCC('s', 't', 'r', 'V');
+constexpr uint32 kWeakVelocityChanged = FourCC('w', 'e', 'a', 'V');
+constexpr uint32 kInstrumentChosen = FourCC('i', 'n', 's', 't');
+constexpr uint32 kOpenPanel = FourCC('o', 'p', 'e', 'n');
+constexpr const char* kDefaultGroup = "MVClick.sf2";
+constexpr const char* kDefaultName = "Click";
+constexpr int32 kDefaultNote = 49;
+constexpr int32 kDefaultStrongVelocity = 120;
+constexpr int32 kDefaultWeakVelocity = 80;
+constexpr ColorCode kTextColour = 0xDEAA00;
+constexpr const char* kHelpText =
+	"Edit metronome options like instrument,\nstrong/weak accent notes and velocities.\nThe "
+	"Note On velocities can be changed\nduring playback but the instrument and\nnote changes "
+	"take effect at the next playback.";
+
+// Settings come from a file: keys and velocities stay within MIDI's range.
+int32 Bounded(int32 value)
+{
+	return std::clamp(value, 0, 127);
+}
+
+RTSongRenderer* Player()
+{
+	AudioRenderer* engine = Editor() != nullptr ? Editor()->AudioEngine() : nullptr;
+	return engine != nullptr && engine->CountSources() > 0
+		? dynamic_cast<RTSongRenderer*>(engine->SourceAt(0))
+		: nullptr;
+}
+
+// Tells the song player of a track's new mute or content; none of the document's locks held.
+void TellPlayer()
+{
+	if (RTSongRenderer* player = Player())
+		player->CompositionChanged();
+}
+
+UIMenuSelector* NoteSelector(int32 note, const char* help)
+{
+	UIMenuSelector* selector = new UIMenuSelector("", "", nullptr, 0x8A, nullptr);
+	const bool flats = Editor() != nullptr && Editor()->IntSetting("chord_notation", 0) != 0;
+	selector->AddMidiNoteItems(0, 127, 0, flats);
+	selector->SetIntValue(note);
+	selector->SetSizing(60, 60, 10, 50, UI_SIZE_FIXED, 0);
+	if (help != nullptr)
+		selector->SetHelpText(help);
+	return selector;
+}
+
+}  // namespace
+
+UIMetronomeInspector::UIMetronomeInspector(Context* parent) :
+	Context(parent, kMetronomeInspectorName, false),
+	fOn(false),
+	fButtonRow(nullptr),
+	fButton(nullptr),
+	fInstrumentController(nullptr),
+	fStrongSelector(nullptr),
+	fStrongSlider(nullptr),
+	fWeakSelector(nullptr),
+	fWeakSlider(nullptr),
+	fStrongNote((int16)Bounded(GetInt32("strong_note", kDefaultNote))),
+	fWeakNote((int16)Bounded(GetInt32("weak_note", kDefaultNote))),
+	fStrongVelocity(Bounded(GetInt32("strong_velocity", kDefaultStrongVelocity))),
+	fWeakVelocity(Bounded(GetInt32("weak_velocity", kDefaultWeakVelocity))),
+	fGroup{},
+	fName{},
+	fHasInstrument(false)
+{
+	StrCopy(fGroup, GetString("instr_grp", kDefaultGroup), sizeof(fGroup));
+	StrCopy(fName, GetString("instr_nam", kDefaultName), sizeof(fName));
+	_FindInstrument();
+}
+
+UIMetronomeInspector::~UIMetronomeInspector()
+{
+	SetInt32("strong_note", fStrongNote);
+	SetInt32("weak_note", fWeakNote);
+	SetInt32("strong_velocity", fStrongVelocity);
+	SetInt32("weak_velocity", fWeakVelocity);
+	SetString("instr_grp", fGroup);
+	SetString("instr_nam", fName);
+	fInstrument.Unload();
+}
+
+void UIMetronomeInspector::_FindInstrument()
+{
+	if (gInstrumentDB == nullptr)
+		return;
+	const ::Instrument* found = gInstrumentDB->FindInstrument(fGroup, fName);
+	if (found == nullptr)
+		found = gInstrumentDB->FindInstrument(kDefaultGroup, kDefaultName);
+	if (found == nullptr)
+		return;
+	// A description of its own: the database's record stays as it is whatever is loaded here.
+	fInstrument = *found;
+	fInstrument.fVstInstance = nullptr;
+	fInstrument.fSoundFontId = -1;
+	fHasInstrument = true;
+}
+
+UIElement* UIMetronomeInspector::BuildMetronomeButton()
+{
+	if (fButtonRow != nullptr)
+		return nullptr;
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
+	row->SetSpacing(1);
+	PMessage toggle(kMetronomeToggle);
+	UIButton* button = new UIButton(PRect(0, 0, 32, 32), "", "Metronome", &toggle);
+	button->SetStyle(kButtonToggle | kButtonKeepOnRightClick);
+	button->SetLabelColors(0xFF5DC1FF, 0xFF5DC1FF);
+	button->SetHelpText(
+		"Enable metronome during recording and playback\n\nRight click will open the metronome "
+		"inspector with more options.");
+	button->SetValue(0);
+	const PBitmap* icon = ToolbarIconBitmap(kIconMetronome);
+	button->SetImages(icon, icon, icon);
+	button->SetAlignment(kAlignImageOnly);
+	button->SetSizing(32, 32, 32, 32, UI_SIZE_FIXED, 1);
+	row->AddChild(button);
+	row->SetTarget(this);
+	fButtonRow = row;
+	fButton = button;
+	return row;
+}
+
+UIElement* UIMetronomeInspector::BuildPage()
+{
+	UIElement* page = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
+	PMessage chosen(kInstrumentChosen);
+	fInstrumentController =
+		new UIInstrumentController(PRect(0, 0, 0, 0), "", "Instrument:", 3, this, 0, &chosen);
+	fInstrumentController->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
+	fInstrumentController->SetHelpText("Select track instrument");
+	fInstrumentController->SetInstrument(fHasInstrument ? &fInstrument : nullptr, this, 0);
+	page->AddChild(fInstrumentController);
+
+	const struct {
+		const char* label;
+		int32 note;
+		int32 velocity;
+		uint32 noteWhat;
+		uint32 velocityWhat;
+		const char* help;
+	} rows[2] = {{"Strong Accent:", fStrongNote, fStrongVelocity, kStrongNoteChanged,
+					 kStrongVelocityChanged, "Set MIDI note for strong accent beats."},
+		{"Weak Accent:", fWeakNote, fWeakVelocity, kWeakNoteChanged, kWeakVelocityChanged,
+			nullptr}};
+	for (int32 i = 0; i < 2; i++) {
+		UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
+		UIString* label = new UIString(rows[i].label, nullptr, kTextColour);
+		label->SetSizing(90, 600, 1, 400, UI_SIZE_FIXED, 0.5f);
+		UIMenuSelector* selector = NoteSelector(rows[i].note, rows[i].help);
+		// Attached after the value is set: building posts nothing.
+		PMessage noteMessage(rows[i].noteWhat);
+		(void)selector->SetMessage(&noteMessage);
+		PMessage velocityMessage(rows[i].velocityWhat);
+		UISliderControl* slider = new UISliderControl(PRect(0, 0, 128, 20), "uisc", "Velocity",
+			"%.0f", 0, 127, "0", "", "127", &velocityMessage);
+		slider->SetValue((float)rows[i].velocity, 3);
+		row->AddChildren(label, selector, slider);
+		page->AddChild(row);
+		(i == 0 ? fStrongSelector : fWeakSelector) = selector;
+		(i == 0 ? fStrongSlider : fWeakSlider) = slider;
+	}
+	page->SetHelpText(kHelpText);
+	return page;
+}
+
+bool UIMetronomeInspector::MessageReceived(PMessage* message)
+{
+	if (message == nullptr)
+		return false;
+	switch (message->what) {
+		case kMetronomeToggle:
+			_Toggle(message);
+			return true;
+		case kOpenPanel: {
+			PPoint point;
+			UIWindow* window = nullptr;
+			(void)message->FindPoint("pos", &point);
+			(void)message->FindPointer("window", (void**)&window);
+			if (!fPanel.IsOpen())
+				(void)fPanel.Open(window, point, "Metronome", BuildPage(), this);
+			return true;
+		}
+		case kInspectorClose:
+			fPanel.Close();
+			return true;
+		case kStrongNoteChanged:
+		case kWeakNoteChanged: {
+			UIMenuSelector* selector =
+				message->what == kStrongNoteChanged ? fStrongSelector : fWeakSelector;
+			if (fPanel.IsOpen() && selector != nullptr)
+				(message->what == kStrongNoteChanged ? fStrongNote : fWeakNote) =
+					(int16)Bounded(selector->IntValue());
+			return true;
+		}
+		case kStrongVelocityChanged:
+		case kWeakVelocityChanged:
+			_VelocityChanged(message->what == kStrongVelocityChanged);
+			return true;
+		case kInstrumentChosen:
+			_InstrumentChanged();
+			return true;
+		default:
+			return Context::MessageReceived(message);
+	}
+}
+
+void UIMetronomeInspector::_Toggle(PMessage* message)
+{
+	if (message->GetInt32("buttons") == 2) {
+		_OpenFromButton();
+		return;
+	}
+	fOn.store(message->GetInt32("state") != 0, std::memory_order_relaxed);
+	_MutePlayingTrack();
+}
+
+void UIMetronomeInspector::SetMetronomeOn(bool on)
+{
+	fOn.store(on, std::memory_order_relaxed);
+	if (fButton != nullptr) {
+		UIHierarchyLocker locker(fButton->Window());
+		fButton->SetValue(on ? 1 : 0);
+		fButton->Invalidate(false);
+	}
+	_MutePlayingTrack();
+}
+
+void UIMetronomeInspector::_OpenFromButton()
+{
+	UIWindow* window = fButtonRow != nullptr ? fButtonRow->Window() : nullptr;
+	if (fButton == nullptr || window == nullptr)
+		return;
+	PMessage open(kOpenPanel);
+	open.AddPoint("pos", PPoint(fButton->Frame().left, fButton->Frame().bottom));
+	open.AddPointer("window", window);
+	(void)PostMessage(&open, false);
+}
+
+void UIMetronomeInspector::_MutePlayingTrack()
+{
+	EditorServices* editor = Editor();
+	if (editor == nullptr || !editor->IsPlaying())
+		return;
+	{
+		PAutoLocker song(editor->SongLock());
+		Composition* composition = editor->CurrentComposition();
+		Track* track =
+			composition != nullptr ? composition->FindTrackByID(kMetronomeTrackID) : nullptr;
+		if ((editor->SongLock() != nullptr && !song.IsLocked()) || track == nullptr)
+			return;
+		track->SetMuted(!IsMetronomeOn());
+	}
+	TellPlayer();
+}
+
+void UIMetronomeInspector::_VelocityChanged(bool strong)
+{
+	UISliderControl* slider = strong ? fStrongSlider : fWeakSlider;
+	if (!fPanel.IsOpen() || slider == nullptr)
+		return;
+	const int32 velocity = Bounded((int32)slider->Value());
+	(strong ? fStrongVelocity : fWeakVelocity) = velocity;
+	EditorServices* editor = Editor();
+	if (editor == nullptr || !editor->IsPlaying())
+		return;
+	{
+		PAutoLocker song(editor->SongLock());
+		Composition* composition = editor->CurrentComposition();
+		Track* track =
+			composition != nullptr ? composition->FindTrackByID(kMetronomeTrackID) : nullptr;
+		if ((editor->SongLock() != nullptr && !song.IsLocked()) || track == nullptr)
+			return;
+		PAutoLocker trackLocker(track->Locker());
+		if (!SongEditor::SetClickVelocity(track, strong, velocity))
+			return;
+		track->Invalidate(0, kTrackRangeEnd);
+	}
+	TellPlayer();
+}
+
+void UIMetronomeInspector::_InstrumentChanged()
+{
+	if (!fPanel.IsOpen() || fInstrumentController == nullptr)
+		return;
+	const ::Instrument* shown = fInstrumentController->Instrument();
+	// The record the instrument came from, only while the database still holds it.
+	const DBRecord* record = shown != nullptr ? shown->fRecord : nullptr;
+	if (record == nullptr || gInstrumentDB == nullptr || !gInstrumentDB->Records()->HasItem(record))
+		return;
+	StrCopy(fGroup, record->fGroupPath, sizeof(fGroup));
+	StrCopy(fName, record->fName, sizeof(fName));
+	fHasInstrument = shown == &fInstrument;
+}
+
+Track* UIMetronomeInspector::PrepareTrack(Composition* composition)
+{
+	if (composition == nullptr)
+		return nullptr;
+	const ::Instrument* instrument = Instrument();
+	Track* track = composition->FindTrackByID(kMetronomeTrackID);
+	if (track == nullptr) {
+		track = new Track(kMetronomeTrackID, instrument, composition, false);
+		if (composition->AppendTrack(track) != P_OK) {
+			delete track;
+			return nullptr;
+		}
+		PAutoLocker structure(composition->RenderLocker());
+		track->SetID(kMetronomeTrackID);
+	}
+	track->SetHidden(true);
+	SongEditor::FillSpecialTrack(composition, track, instrument, fStrongNote, fWeakNote,
+		fStrongVelocity, fWeakVelocity);
+	track->SetMuted(!IsMetronomeOn());
+	return track;
+}
+
+UIMetronomeInspector* MetronomeInspector()
+{
+	return dynamic_cast<UIMetronomeInspector*>(Context::FindByName(kMetronomeInspectorName));
+}

@@ -1,0 +1,97 @@
+// The timeline inspector, the context "Timeline": the two time display formats that every
+// position of the program is shown in, the timeline region, and the panel that edits both with
+// the timeline position.
+#pragma once
+
+#include <atomic>
+
+#include "framework/PContext.h"
+#include "framework/PPoint.h"
+
+#include "InspectorLayer.h"
+
+class PMenuItem;
+class PMessage;
+class UIElement;
+class UIMenuField;
+class UITextControl;
+class UIWindow;
+
+constexpr const char* kTimelineInspectorName = "Timeline";
+constexpr const char* kTimelinePositionChanged = "TimelinePositionChanged";
+constexpr const char* kTimelineRangeChanged = "TimelineRangeChanged";
+constexpr uint32 kInspectorOpen = FourCC('o', 'p', 'e', 'n');  // point "pos", pointer "window"
+
+// Messages and events on the editor window's looper thread (events at once on the publishing
+// thread); the formats and the region are read from any thread.
+class UITimelineInspector : public Context {
+public:
+	explicit UITimelineInspector(Context* parent);
+	// Stores the formats into its state. Its panel, still shown, goes with its window.
+	~UITimelineInspector() override;
+
+	bool MessageReceived(PMessage* message) override;
+
+	// The formats: primary 0 to 4, secondary 5 to 12.
+	int32 PrimaryFormat() const { return fPrimary.load(std::memory_order_relaxed); }
+	int32 SecondaryFormat() const { return fSecondary.load(std::memory_order_relaxed); }
+	void SetPrimaryFormat(int32 format) { fPrimary.store(format, std::memory_order_relaxed); }
+	void SetSecondaryFormat(int32 format) { fSecondary.store(format, std::memory_order_relaxed); }
+
+	// The region: usable when enabled and start < end. Setting it publishes nothing.
+	bool IsRegionEnabled() const { return fRegionEnabled.load(std::memory_order_relaxed); }
+	int32 RegionStart() const { return fRegionStart.load(std::memory_order_relaxed); }
+	int32 RegionEnd() const { return fRegionEnd.load(std::memory_order_relaxed); }
+	bool IsRegionUsable() const { return IsRegionEnabled() && RegionStart() < RegionEnd(); }
+	void SetRegion(bool enabled, int32 start, int32 end);
+	// Publishes "TimelineRangeChanged" (not to itself).
+	void PublishRangeChanged();
+
+	// Builds the properties page anew; in an open panel it takes the old one's place. The events
+	// the inspector hears do so later, on the window's looper.
+	void RefreshPages();
+	InspectorLayer& Panel() { return fPanel; }
+
+	// The four fields of the page shown; null while the panel is closed.
+	UITextControl* PrimaryTimeField() const { return _Shown(fPrimaryTime); }
+	UITextControl* SecondaryTimeField() const { return _Shown(fSecondaryTime); }
+	UITextControl* RegionStartField() const { return _Shown(fStartField); }
+	UITextControl* RegionStopField() const { return _Shown(fStopField); }
+
+private:
+	UITextControl* _Shown(UITextControl* field) const { return fPanel.IsOpen() ? field : nullptr; }
+	UIElement* _BuildPropertiesPage();
+	void _ScheduleRefresh();
+	void _Open(UIWindow* window, PPoint point);
+	void _TypedRegion(PMessage* message, bool start);
+	void _TypedTime(PMessage* message, bool primary);
+
+	std::atomic<int32> fPrimary;
+	std::atomic<int32> fSecondary;
+	std::atomic<bool> fRegionEnabled;
+	std::atomic<int32> fRegionStart;
+	std::atomic<int32> fRegionEnd;
+	std::atomic<bool> fRefreshPending;
+	InspectorLayer fPanel;
+	UITextControl* fPrimaryTime;
+	UITextControl* fSecondaryTime;
+	UITextControl* fStartField;
+	UITextControl* fStopField;
+};
+
+// The editor's timeline inspector (the context "Timeline"), or null.
+UITimelineInspector* TimelineInspector();
+
+// Selection callbacks of every format field (the song editor's and this panel's): the chosen
+// entry's index becomes the primary format (index + 5 the secondary), the time displays show
+// the position in it, "TimelinePositionChanged" is published from the root context with the
+// position, and the song view is repainted when the format changed.
+void OnPrimaryTimeFormat(UIMenuField* field, PMenuItem* item);
+void OnSecondaryTimeFormat(UIMenuField* field, PMenuItem* item);
+// What refreshes the time displays after a format change (the song editor installs it; the
+// tick is -1 for the song view's position). Window threads.
+typedef void (*TimeDisplaysRefresh)(int32 tick);
+void SetTimeDisplaysRefresh(TimeDisplaysRefresh refresh);
+// The format fields' menus: a field named "PosMode" listing the primary (or secondary) formats,
+// the current one marked.
+void FillFormatMenu(UIMenuField* field, bool primary);

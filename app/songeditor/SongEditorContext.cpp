@@ -1,0 +1,725 @@
+// The song editor context: its events, the toolbar's commands, drops and the phrase selection.
+#include "SongEditorContext.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/controls/EditorServices.h"
+#include "app/inspectors/TimeFormats.h"
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
+#include "app/phraseeditor/PhraseLaneHost.h"
+#include "app/songview/SongView.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PApplication.h"
+#include "framework/PList.h"
+#include "framework/PLocker.h"
+#include "framework/PMessage.h"
+#include "phrases/Phrase.h"
+#include "phrases/PlacedPhrase.h"
+#include "playback/AudioRenderer.h"
+#include "ui/controls/UIButton.h"
+#include "ui/core/EditBox.h"
+#include "ui/core/UIToolkitServices.h"
+#include "ui/core/UIWindow.h"
+
+#include "ModeToolbar.h"
+
+namespace {
+
+constexpr const char* kBrowserOpened = "BrowserOpened";
+constexpr const char* kBrowserClosed = "BrowserClosed";
+constexpr const char* kPhraseSelectionChanged = "PhraseSelectionChanged";
+constexpr const char* kNoteSelectionChanged = "NoteSelectionChanged";
+constexpr const char* kTrackContentsChanged = "TrackContentsChanged";
+constexpr const char* kSongStructureChanged = "SongStructureChanged";
+constexpr uint32 kDropProgression = FourCC('D', 'R', 'p', 'r');
+constexpr uint32 kDropPhrase = FourCC('D', 'R', 'p', 'h');
+constexpr uint32 kDropVariation = FourCC('D', 'R', 'm', 'o');
+constexpr uint32 kDropChord = FourCC('D', 'R', 'c', 'h');
+constexpr uint32 kDropScale = FourCC('D', 'R', 's', 'c');
+constexpr uint32 kDropInstrument = FourCC('D', 'R', 'i', 'n');
+constexpr uint32 kSelectionData = FourCC('d', 'a', 't', 'a');
+constexpr uint32 kFileDrop = FourCC('_', 'D', 'R', 'P');
+constexpr uint32 kControlBit = 2;
+constexpr int32 kPreviewForSelection = 0x1;
+constexpr int32 kPreviewForReplacing = 0x4;
+constexpr uint32 kRegenerateFlag = 0x200;
+constexpr int32 kTimeTextSize = 256;
+constexpr int32 kTimeTextLimit = 127;
+
+// The twelve events the context hears, in the order it subscribes to them.
+const char* const kSubscriptions[] = {"Structure:ActiveViewChanged", "FragmentDataChanged",
+	"FragmentSelectionChanged", kSongStructureChanged, kTrackContentsChanged,
+	"TrackPropertiesChanged", "TimelineRangeChanged", kPhraseSelectionChanged,
+	kNoteSelectionChanged, kBrowserClosed, kBrowserOpened, "PhraseSelected"};
+
+struct BrowserEntry {
+	const char* context;
+	uint32 what;
+};
+const BrowserEntry kBrowsers[kBrowserCount] = {
+	{"ChordDB", FourCC('d', 'b', '!', 'C')},
+	{"ProgressionDB", FourCC('d', 'b', '!', 'p')},
+	{"ScaleDB", FourCC('d', 'b', '!', 'S')},
+	{"PhraseDB", FourCC('d', 'b', '!', 'P')},
+	{"VariationDB", FourCC('d', 'b', '!', 'V')},
+	{"InstrumentDB", FourCC('d', 'b', '!', 'I')},
+};
+
+// The editor's song lock for one step; the composition only while it is held.
+class SongLocker {
+public:
+	SongLocker() : fEditor(Editor()), fLocker(fEditor != nullptr ? fEditor->SongLock() : nullptr) {}
+	Composition* Song() const
+	{
+		if (fEditor == nullptr || (fEditor->SongLock() != nullptr && !fLocker.IsLocked()))
+			return nullptr;
+		return fEditor->CurrentComposition();
+	}
+
+private:
+	EditorServices* fEditor;
+	PAutoLocker fLocker;
+};
+
+bool IsAudio(const PlacedPhrase* placement)
+{
+	return (placement->GetPhrase()->Flags() & kPhraseAudio) != 0;
+}
+
+// A composition's name as a file name of its own: no folder separators or control characters.
+void SafeFileName(const char* name, char* out, size_t size)
+{
+	size_t length = 0;
+	for (const char* c = name != nullptr ? name : ""; *c != '\0' && length + 1 < size; c++) {
+		const unsigned char byte = (unsigned char)*c;
+		out[length++] = (byte < 0x20 || byte == '/' || byte == '\\' || byte == 0x7F) ? '_' : *c;
+	}
+	out[length] = '\0';
+	if (length == 0 || strcmp(out, ".") == 0 || strcmp(out, "..") == 0)
+		snprintf(out, size, "Composition");
+}
+
+void RefreshTimeDisplays(int32 tick)
+{
+	if (SongEditorContext* context = SongEditor::FindContext())
+		context->UpdateTimeDisplays(tick);
+}
+
+}  // namespace
+
+const char* BrowserContextName(int32 browser)
+{
+	return browser >= 0 && browser < kBrowserCount ? kBrowsers[browser].context : nullptr;
+}
+
+uint32 BrowserButtonWhat(int32 browser)
+{
+	return browser >= 0 && browser < kBrowserCount ? kBrowsers[browser].what : 0;
+}
+
+SongEditorContext::SongEditorContext(Context* parent) :
+	Context(parent, kSongEditorContextName, false),
+	fActiveUnit(nullptr),
+	fSongView(nullptr),
+	fComposition(nullptr),
+	fModeMenuLayer(nullptr),
+	fModeIcons{},
+	fToolbar(new ModeToolbar(this)),
+	fServices(this)
+{
+	fActiveViewData.Bind(this, "active_view", FourCC('P', 'N', 'T', 'R'), &fActiveUnit);
+	for (const char* name : kSubscriptions)
+		SubscribeEvent(name, nullptr, nullptr);
+	RegisterEvent(kPhraseSelectionChanged);
+	RegisterEvent(kNoteSelectionChanged);
+	RegisterEvent(kTimelinePositionChanged);
+	_MakeModeIcons();
+	fServices.FindInspectors();
+	SetSongViewServices(&fServices);
+	SetTimeDisplaysRefresh(RefreshTimeDisplays);
+}
+
+SongEditorContext::~SongEditorContext()
+{
+	SetTimeDisplaysRefresh(nullptr);
+	if (SongViewHost() == &fServices)
+		SetSongViewServices(nullptr);
+	UnregisterEvent(kPhraseSelectionChanged);
+	UnregisterEvent(kNoteSelectionChanged);
+	UnregisterEvent(kTimelinePositionChanged);
+	delete fToolbar;
+}
+
+void SongEditorContext::SetComposition(Composition* composition, bool rebuild)
+{
+	fComposition = composition;
+	fActiveUnit = composition != nullptr ? composition->RootUnit() : nullptr;
+	if (rebuild && fSongView != nullptr)
+		fSongView->Rebuild();
+}
+
+// #pragma mark - dispatch
+
+bool SongEditorContext::MessageReceived(PMessage* message)
+{
+	if (message == nullptr)
+		return false;
+	for (int32 browser = 0; browser < kBrowserCount; browser++) {
+		if (message->what == kBrowsers[browser].what) {
+			_OpenBrowser(browser, message);
+			return true;
+		}
+	}
+	switch (message->what) {
+		case P_CONTEXT_EVENT:
+			return _HandleEvent(message);
+		case kSongEditorFile:
+			_File(message);
+			return true;
+		case kSongEditorStructure:
+			_OpenPanelAt("Structure", "structurebutton");
+			return true;
+		case kSongEditorGroupTrack:
+			_ToggleGroupTrack(message);
+			return true;
+		case kSongEditorModeMenu:
+			ShowModeMenu();
+			return true;
+		case kSongEditorModeChange:
+			ChangeMode(message->GetInt32("mode"));
+			return true;
+		case kSongEditorNoteSelected:
+			_NoteSelected(message);
+			return true;
+		case kSongEditorStop:
+			_Stop(message);
+			return true;
+		case kSongEditorMouseHelp:
+			ShowMouseHelp();
+			return true;
+		case kSongEditorKeyboardHelp:
+			ShowKeyboardHelp();
+			return true;
+		case kSongEditorUpdate:
+			_Update();
+			return true;
+		case kSongEditorRebuild:
+			_Rebuild();
+			return true;
+		case kSongEditorStructureChanged:
+			_StructureChanged();
+			return true;
+		case kSongEditorInvalidate:
+			_Invalidate();
+			return true;
+		case kSongEditorBrowserButton:
+			_SetBrowserButton(message->GetString("objname"), message->GetInt32("state"));
+			return true;
+		case kSongEditorUpdateAndTell:
+			_Update();
+			PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, false);
+			return true;
+		case kSongEditorPrimaryTime:
+		case kSongEditorSecondaryTime:
+			_EnterTime(message->what == kSongEditorPrimaryTime);
+			return true;
+		case kDropProgression:
+		case kDropPhrase:
+		case kDropVariation:
+		case kDropChord:
+		case kDropScale:
+		case kDropInstrument:
+			return _Drop(message);
+		default:
+			// Every other code is taken without action.
+			return true;
+	}
+}
+
+bool SongEditorContext::_HandleEvent(PMessage* message)
+{
+	const char* name = message->GetString("name");
+	if (name == nullptr)
+		return true;
+	void* object = message->GetPointer("object");
+	// The view's work waits for the window's looper: a publication holds the context registry's
+	// lock, which a painting thread takes inside the window's hierarchy lock.
+	if (strcmp(name, "Structure:ActiveViewChanged") == 0) {
+		fActiveUnit = static_cast<StructureUnit*>(object);
+		_Later(kSongEditorRebuild);
+	} else if (strcmp(name, "FragmentDataChanged") == 0) {
+		if (fSongView != nullptr)
+			fSongView->MarkStructureChanged();
+		_Later(kSongEditorUpdate);
+	} else if (strcmp(name, "FragmentSelectionChanged") == 0) {
+		_Later(kSongEditorUpdate);
+	} else if (strcmp(name, kSongStructureChanged) == 0) {
+		_Later(kSongEditorStructureChanged);
+	} else if (strcmp(name, kTrackContentsChanged) == 0
+		|| strcmp(name, "TrackPropertiesChanged") == 0) {
+		_Later(kSongEditorUpdate);
+	} else if (strcmp(name, kPhraseSelectionChanged) == 0) {
+		_PreviewSelectedPhrase(object);
+	} else if (strcmp(name, "TimelineRangeChanged") == 0) {
+		_Later(kSongEditorInvalidate);
+	} else if (strcmp(name, "PhraseSelected") == 0) {
+		_ReplaceSelectedPlacements(message);
+	} else if (strcmp(name, kBrowserClosed) == 0 || strcmp(name, kBrowserOpened) == 0) {
+		PMessage button(kSongEditorBrowserButton);
+		if (const char* browser = message->GetString("objname"))
+			button.AddString("objname", browser);
+		button.AddInt32("state", strcmp(name, kBrowserOpened) == 0 ? 1 : 0);
+		_Later(&button);
+	}
+	return true;
+}
+
+void SongEditorContext::_Later(uint32 what)
+{
+	PMessage message(what);
+	_Later(&message);
+}
+
+void SongEditorContext::_Later(PMessage* message)
+{
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	if (window != nullptr && window->PostMessageTo(message, this) == P_OK)
+		return;
+	// No window to wait for (or it has stopped): at once.
+	(void)MessageReceived(message);
+}
+
+void SongEditorContext::_StructureChanged()
+{
+	{
+		SongLocker song;
+		Composition* composition = song.Song();
+		StructureUnit* root = composition != nullptr ? composition->RootUnit() : nullptr;
+		// The unit shown may have gone with the edit: the whole song is shown then.
+		if (root != nullptr
+			&& (fActiveUnit == nullptr
+				|| (fActiveUnit != root && root->FindDescendant(fActiveUnit) == nullptr)))
+			fActiveUnit = root;
+	}
+	CollectSelectedPhrases();
+	_Rebuild();
+}
+
+void SongEditorContext::_Update()
+{
+	if (fSongView != nullptr)
+		fSongView->Update();
+}
+
+void SongEditorContext::_Rebuild()
+{
+	if (fSongView != nullptr)
+		fSongView->Rebuild();
+}
+
+void SongEditorContext::_Invalidate()
+{
+	if (fSongView != nullptr)
+		fSongView->Invalidate(false);
+}
+
+// #pragma mark - browsers, panels and the group track
+
+void SongEditorContext::_OpenBrowser(int32 browser, PMessage* message)
+{
+	const int32 buttons = message->GetInt32("buttons");
+	Context* root = Root();
+	Context* panel = root != nullptr ? root->FindChildByName(kBrowsers[browser].context) : nullptr;
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	if (panel != nullptr) {
+		PMessage request(kOpenCloseBrowser);
+		request.AddPointer("window", window);
+		request.AddPoint("position", PPoint(0, 100));
+		request.AddInt32("buttons", buttons);
+		(void)panel->PostMessage(&request, false);
+		return;
+	}
+	// Without the browser the button's own state tells whether it stands open.
+	UIButton* button = fControls.browsers[browser];
+	const bool open = button != nullptr ? button->Value() != 0 : message->GetInt32("state") != 0;
+	PublishEvent(open ? kBrowserOpened : kBrowserClosed, kBrowsers[browser].context, nullptr, 0,
+		nullptr, true);
+}
+
+void SongEditorContext::_SetBrowserButton(const char* name, int32 value)
+{
+	if (name == nullptr)
+		return;
+	for (int32 browser = 0; browser < kBrowserCount; browser++) {
+		UIButton* button = fControls.browsers[browser];
+		if (button == nullptr || strcmp(name, kBrowsers[browser].context) != 0)
+			continue;
+		UIHierarchyLocker locker(button->Window());
+		button->SetValue(value);
+		button->Invalidate(false);
+		return;
+	}
+}
+
+void SongEditorContext::_File(PMessage* message)
+{
+	if (((uint32)message->GetInt32("modifiers") & kControlBit) != 0)
+		_DragOutComposition();
+	else
+		_OpenPanelAt("Composition", "filebutton");
+}
+
+void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elementName)
+{
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	Context* panel = Context::FindByName(contextName);
+	if (window == nullptr || panel == nullptr)
+		return;
+	UIElement* anchor = window->FindElement(elementName);
+	PMessage open(kInspectorOpen);
+	open.AddPoint("pos", anchor != nullptr ? anchor->Frame().LeftTop() : PPoint(0, 0));
+	open.AddPointer("window", window);
+	open.AddInt32("flags", 9);
+	// The structure inspector fills its list from the open composition first.
+	open.AddBool("fill", strcmp(contextName, "Structure") == 0);
+	(void)panel->PostMessage(&open, false);
+}
+
+void SongEditorContext::_DragOutComposition()
+{
+	EditorServices* editor = Editor();
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	if (editor == nullptr || window == nullptr || gApplication == nullptr)
+		return;
+	char path[P_APP_PATH_SIZE + 160];
+	status_t written = P_ERROR;
+	{
+		SongLocker song;
+		Composition* composition = song.Song();
+		if (composition == nullptr)
+			return;
+		char name[128];
+		SafeFileName(composition->Name(), name, sizeof(name));
+		snprintf(path, sizeof(path), "%s/Melvanta-%s.mid", gApplication->Directory(), name);
+		written = composition->ExportMidi(path);
+	}
+	// A file that could not be written is not offered to other programs.
+	if (written != P_OK) {
+		editor->ShowErrorPopup("The MIDI file of the composition could not be written.");
+		return;
+	}
+	PMessage drag(kFileDrop);
+	drag.AddString("file", path);
+	StartDrag(window, &drag, ModeIcon(0), PPoint(16, 16));
+}
+
+void SongEditorContext::_ToggleGroupTrack(PMessage* message)
+{
+	{
+		SongLocker song;
+		if (Composition* composition = song.Song())
+			composition->SetGroupTrackMode(message->GetInt32("state") != 0 ? 1 : 0);
+	}
+	if (Context* root = Root())
+		root->PublishEvent(kSongStructureChanged, nullptr, nullptr, 0, nullptr, true);
+}
+
+void SongEditorContext::_Stop(PMessage* message)
+{
+	// The transport's STOP: one way to stop and to silence everything.
+	if (UITransportInspector* transport = TransportInspector()) {
+		(void)transport->PostMessage(message, false);
+		return;
+	}
+	EditorServices* editor = Editor();
+	if (editor == nullptr)
+		return;
+	editor->StopPlayback();
+	if (message->GetInt32("buttons") != 2)
+		return;
+	if (AudioRenderer* engine = editor->AudioEngine()) {
+		SongLocker song;
+		engine->AllSoundOff(song.Song());
+	}
+	editor->ShowErrorPopup("Panic! All sounds muted.");
+}
+
+// #pragma mark - the lanes' selections
+
+void SongEditorContext::_NoteSelected(PMessage* message)
+{
+	PhraseEditorElement* lane = static_cast<PhraseEditorElement*>(message->GetPointer("editor"));
+	PlacedPhrase* placement = nullptr;
+	if (message->FindPointer("phrase", (void**)&placement) == P_OK) {
+		fToolbar->Update(lane, placement, message->GetInt32("note_ix"));
+		_ClearActivePlacementsExcept(lane);
+	}
+	_ArmTracksWithSelectedNotes();
+}
+
+void SongEditorContext::_ClearActivePlacementsExcept(PhraseEditorElement* lane)
+{
+	if (fSongView == nullptr)
+		return;
+	{
+		PAutoLocker viewLocker(fSongView->ViewLock());
+		for (int32 i = 0; i < fSongView->CountLaneEditors(); i++) {
+			PhraseEditorElement* editor = fSongView->LaneEditorAt(i);
+			if (editor != nullptr && editor != lane)
+				editor->SetFocusPhrase(nullptr);
+		}
+	}
+	_Invalidate();
+}
+
+void SongEditorContext::_ArmTracksWithSelectedNotes()
+{
+	if (fSongView == nullptr || fToolbar->EditingMode() != 1)
+		return;
+	{
+		SongLocker song;
+		Composition* composition = song.Song();
+		if (composition == nullptr)
+			return;
+		composition->ClearArmedFlags();
+		for (int32 t = 0; t < composition->CountTracks(); t++) {
+			Track* track = composition->TrackAt(t);
+			if (!track->IsInGroupTrack())
+				continue;
+			for (int32 p = 0; p < track->CountPhrases() && !track->IsInputArmedFlag(); p++) {
+				if (track->PhraseAt(p)->GetEditCopy()->CountSelected() > 0)
+					track->SetInputArmedFlag(true);
+			}
+		}
+	}
+	_Update();
+	_Invalidate();
+}
+
+bool SongEditorContext::DeselectAllNotes(PhraseEditorElement* spare)
+{
+	if (fSongView == nullptr)
+		return false;
+	bool changed = false;
+	{
+		PAutoLocker viewLocker(fSongView->ViewLock());
+		for (int32 i = 0; i < fSongView->CountLaneEditors(); i++) {
+			PhraseEditorElement* editor = fSongView->LaneEditorAt(i);
+			if (editor != nullptr && editor != spare)
+				changed |= editor->DeselectAllNotes();
+		}
+	}
+	if (changed)
+		_Invalidate();
+	return changed;
+}
+
+bool SongEditorContext::DeselectAllNotesInLanes(Track* keep)
+{
+	if (fSongView == nullptr)
+		return false;
+	if (keep == nullptr)
+		return DeselectAllNotes(nullptr);
+	bool changed = false;
+	{
+		PAutoLocker viewLocker(fSongView->ViewLock());
+		for (int32 i = 0; i < fSongView->CountLaneEditors(); i++) {
+			if (PhraseEditorElement* editor = fSongView->LaneEditorAt(i))
+				changed |= editor->DeselectNotesExcept(keep);
+		}
+	}
+	if (changed)
+		_Invalidate();
+	return changed;
+}
+
+void SongEditorContext::CollectSelectedPhrases()
+{
+	EditorServices* editor = Editor();
+	PList* selected = editor != nullptr ? editor->SelectedPlacementList() : nullptr;
+	if (selected == nullptr)
+		return;
+	SongLocker song;
+	selected->MakeEmpty();
+	Composition* composition = song.Song();
+	if (composition == nullptr)
+		return;
+	for (int32 t = 0; t < composition->CountTracks(); t++) {
+		Track* track = composition->TrackAt(t);
+		for (int32 p = 0; p < track->CountPhrases(); p++) {
+			PlacedPhrase* placement = track->PhraseAt(p);
+			if (placement->GetMark() != 0 && placement->RepeatSource() == nullptr)
+				selected->AddItem(placement);
+		}
+	}
+}
+
+void SongEditorContext::BroadcastPhraseSelection(void* object, void* editor)
+{
+	CollectSelectedPhrases();
+	PMessage data(kSelectionData);
+	data.AddPointer("editor", editor);
+	PublishEvent(kPhraseSelectionChanged, nullptr, object, 0, &data, true);
+}
+
+void SongEditorContext::BroadcastNoteSelection(void* object)
+{
+	PublishEvent(kNoteSelectionChanged, nullptr, object, 0, nullptr, true);
+}
+
+void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
+{
+	const Phrase* picked = static_cast<const Phrase*>(message->GetPointer("object"));
+	EditorServices* editor = Editor();
+	PList* selected = editor != nullptr ? editor->SelectedPlacementList() : nullptr;
+	if (message->GetInt32("state") == 0 || picked == nullptr || selected == nullptr)
+		return;
+	PlacedPhrase* first = nullptr;
+	Track* firstTrack = nullptr;
+	{
+		SongLocker song;
+		Composition* composition = song.Song();
+		if (composition == nullptr || selected->IsEmpty())
+			return;
+		for (int32 i = 0; i < selected->CountItems(); i++) {
+			PlacedPhrase* placement = static_cast<PlacedPhrase*>(selected->ItemAt(i));
+			Track* track = dynamic_cast<Track*>(placement->GetTrack());
+			// The list may name a placement an edit has taken away since it was filled.
+			if (track == nullptr || composition->FindTrackByID(track->ID()) != track
+				|| !track->HasPhrase(placement) || IsAudio(placement))
+				continue;
+			if (track->ReplaceGroupPhrase(placement, picked) != P_OK
+				|| !track->HasPhrase(placement))
+				continue;
+			placement->GetPhrase()->AddFlags(kRegenerateFlag);
+			placement->GetRendered()->AddFlags(kRegenerateFlag);
+			if (first == nullptr) {
+				first = placement;
+				firstTrack = track;
+			}
+		}
+	}
+	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
+	if (first == nullptr || editor->IsPlaying() || editor->IntSetting("enablepreview", 1) == 0
+		|| (editor->IntSetting("phrasepreview", 255) & kPreviewForReplacing) == 0)
+		return;
+	AudioRenderer* engine = editor->AudioEngine();
+	SongLocker song;
+	Composition* composition = song.Song();
+	if (engine == nullptr || composition == nullptr || !firstTrack->HasPhrase(first)
+		|| IsAudio(first))
+		return;
+	first->SetMark(1);
+	engine->StopCompositionNotes(composition);
+	engine->PreviewPhraseOnTrack(firstTrack, first, false);
+}
+
+void SongEditorContext::_PreviewSelectedPhrase(void* object)
+{
+	EditorServices* editor = Editor();
+	if (object == nullptr || editor == nullptr || editor->IsPlaying()
+		|| editor->IntSetting("enablepreview", 1) == 0
+		|| (editor->IntSetting("phrasepreview", 255) & kPreviewForSelection) == 0)
+		return;
+	AudioRenderer* engine = editor->AudioEngine();
+	SongLocker song;
+	Composition* composition = song.Song();
+	if (engine == nullptr || composition == nullptr)
+		return;
+	// Only a placement the composition still holds is played.
+	for (int32 t = 0; t < composition->CountTracks(); t++) {
+		Track* track = composition->TrackAt(t);
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(object);
+		if (!track->HasPhrase(placement))
+			continue;
+		if (!IsAudio(placement)) {
+			engine->StopCompositionNotes(composition);
+			engine->PreviewPhraseOnTrack(track, placement, false);
+		}
+		return;
+	}
+}
+
+// #pragma mark - drops
+
+bool SongEditorContext::_Drop(PMessage* message)
+{
+	const bool located = message->what == kDropChord || message->what == kDropScale
+		|| message->what == kDropInstrument;
+	if (!located)
+		return true;
+	PPoint point;
+	if (message->FindPoint("drop_point", &point) != P_OK)
+		return true;
+	// Only a drop on the song view is the song editor's (edges included); the editor window
+	// tries its other handlers for the others.
+	return fSongView != nullptr && fSongView->Frame().Contains(point);
+}
+
+// #pragma mark - time displays
+
+void SongEditorContext::UpdateTimeDisplays(int32 tick)
+{
+	if (fSongView == nullptr)
+		return;
+	fSongView->SetTimeDisplay(tick, true);
+	UIWindow* window = fSongView->Window();
+	if (window == nullptr || !window->LockHierarchy())
+		return;
+	for (UIButton* display : fControls.timeDisplays) {
+		if (display != nullptr)
+			window->InvalidateRect(display->Frame(), 3, display);
+	}
+	window->UnlockHierarchy();
+}
+
+void SongEditorContext::_EnterTime(bool primary)
+{
+	UIButton* display = fControls.timeDisplays[primary ? 0 : 1];
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	UITimelineInspector* timeline = TimelineInspector();
+	if (display == nullptr || window == nullptr)
+		return;
+	const int32 format = timeline != nullptr
+		? (primary ? timeline->PrimaryFormat() : timeline->SecondaryFormat())
+		: (primary ? kDefaultPrimaryTimeFormat : kDefaultSecondaryTimeFormat);
+	char text[kTimeTextSize];
+	(void)FormatTimecode(text, sizeof(text), fSongView->TimelinePosition(), format);
+	EditBoxRequest request(display->Frame(), text, kTimeTextLimit, kEditBoxRenameFlags, nullptr,
+		nullptr, this);
+	request.SetHost(EditBoxHostOf(window));
+	ClearMouseDownThreadFlag();
+	window->SetOpenEditBox(&request);
+	// The box runs a message loop of its own: the window goes on without its looper lock.
+	window->Unlock();
+	const int32 result = OpenEditBox(&request);
+	const bool relocked = window->Lock();
+	window->SetOpenEditBox(nullptr);
+	if (!relocked || result != 0 || text[0] == '\0')
+		return;
+	fSongView->SetTimelinePosition(ParseTimecode(text, format), false, false);
+	UpdateTimeDisplays(-1);
+	_Invalidate();
+}
+
+// #pragma mark - the one context
+
+namespace SongEditor {
+
+SongEditorContext* FindContext()
+{
+	return dynamic_cast<SongEditorContext*>(Context::FindByName(kSongEditorContextName));
+}
+
+void AddNoteEditHistory(int32 kind)
+{
+	if (EditorServices* editor = Editor())
+		editor->AddHistory(NoteEditHistoryText(kind));
+}
+
+}  // namespace SongEditor

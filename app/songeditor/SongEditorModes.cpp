@@ -1,0 +1,146 @@
+// The editing modes: the menu the ENV button opens, the change of mode and the mode's icon and
+// the group track's button on the toolbar.
+#include "app/controls/EditorServices.h"
+#include "app/inspectors/ToolbarIcons.h"
+#include "app/songview/SongView.h"
+#include "composition/Composition.h"
+#include "framework/PLocker.h"
+#include "framework/PMessage.h"
+#include "graphics/PFontManager.h"
+#include "ui/controls/UIButton.h"
+#include "ui/controls/UIString.h"
+#include "ui/core/UIBackground.h"
+#include "ui/core/UIWindow.h"
+
+#include "ModeToolbar.h"
+#include "SongEditorContext.h"
+#include "SongEditorFonts.h"
+
+namespace {
+
+constexpr float kEntryHeight = 34;
+constexpr float kMenuWidth = 300;
+constexpr int32 kModeCount = 4;
+
+struct ModeEntry {
+	const char* label;
+	const char* second;
+	const char* key;
+	const char* help;
+};
+
+const ModeEntry kModes[kModeCount] = {
+	{"Phrase Editing Mode", "Work with phrases", "F1",
+		"Add, move, resize, transpose, copy phrases...\nThis is the mode that you'll use the "
+		"most."},
+	{"Note Editing Mode", "Add, remove and modify phrase notes", "F2",
+		"In note editing mode variations are removed temporarily\nfrom the phrases and the "
+		"original unresized phrase is shown.\nNotes edited in a generated phrase will turn it to "
+		"an ordinary\nphrase without the generator properties."},
+	{"Global Phrase Envelope Editing Mode", "Edit the global phrase envelope", "F3",
+		"Phrases may follow an envelope\nwhen their magnet option is set appropriately.\nBy "
+		"default tracks use the global phrase\nenvelope, but they can also override it.\nThe "
+		"global phrase envelope is always\ndrawn with black color."},
+	{"Phrase Envelope Editing Mode", "Edit the envelope for each track", "F4",
+		"Phrases may follow an envelope\nwhen their magnet option is set appropriately.\nBy "
+		"default tracks use the global phrase\nenvelope, but they can also override it.\nThe "
+		"global phrase envelope is always\ndrawn with black color, track envelopes are\ndrawn "
+		"with the track color.\nOnce edited, you can return to use the global\nenvelope by "
+		"clicking with the right mouse\nbutton and selecting the option offered."},
+};
+
+}  // namespace
+
+void SongEditorContext::_MakeModeIcons()
+{
+	for (int32 mode = 0; mode < kSongEditorModeIcons; mode++) {
+		const int32 icon = mode < kModeCount ? kIconPhraseMode + mode : kIconFifthMode;
+		fModeIcons[mode] = const_cast<PBitmap*>(ToolbarIconBitmap(icon));
+	}
+}
+
+const PBitmap* SongEditorContext::ModeIcon(int32 mode) const
+{
+	return mode >= 0 && mode < kSongEditorModeIcons ? fModeIcons[mode] : nullptr;
+}
+
+void SongEditorContext::ShowModeMenu()
+{
+	UIButton* anchor = fControls.modeButton;
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	if (anchor == nullptr || window == nullptr)
+		return;
+	UIBackground* menu = new UIBackground(PRect(0, 0, kMenuWidth, kModeCount * kEntryHeight),
+		"editing moded", 0xFF808080, 0);
+	PMessage choice(kSongEditorModeChange);
+	choice.SetHandlerObject(this);
+	for (int32 mode = 0; mode < kModeCount; mode++) {
+		const ModeEntry& entry = kModes[mode];
+		(void)choice.ReplaceInt32("mode", mode);
+		const float top = kEntryHeight * (float)mode;
+		UIButton* button =
+			new UIButton(PRect(0, top, kMenuWidth, top + kEntryHeight), "", entry.label, &choice);
+		button->SetStyle(button->Style() | kButtonHover | kButtonTwoLines);
+		button->SetSecondText(entry.second);
+		button->SetShowSecondText(true);
+		button->SetAlignment(kAlignImageBeforeText | kAlignTextLeft);
+		button->SetImages(ModeIcon(mode), ModeIcon(mode), nullptr);
+		button->SetFonts(SongEditorFonts::ButtonLabel(), SongEditorFonts::ButtonSecondText());
+		button->SetHelpText(entry.help);
+		UIString* key =
+			new UIString(PRect(kMenuWidth - 16, top + 18, kMenuWidth, top + kEntryHeight), nullptr,
+				entry.key, nullptr, 0xDEAA00);
+		button->AddChild(key);
+		menu->AddChild(button);
+	}
+	const PRect frame = anchor->Frame();
+	// A press outside every layer closes the menu and deletes it.
+	fModeMenuLayer = window->AddLayer(menu, PPoint(frame.left, frame.bottom), 1.0f, 0, false,
+		window->PageMask(), false, false, false, false, true);
+	if (fModeMenuLayer == nullptr)
+		delete menu;
+	window->InvalidateAll();
+}
+
+void SongEditorContext::ChangeMode(int32 mode)
+{
+	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
+	if (fModeMenuLayer != nullptr && window != nullptr) {
+		UIHierarchyLocker locker(window);
+		// The window may have closed the menu itself already.
+		if (locker.IsLocked() && window->HasLayer(fModeMenuLayer))
+			window->RemoveLayer(fModeMenuLayer, true);
+	}
+	fModeMenuLayer = nullptr;
+	if (EditorServices* editor = Editor()) {
+		PAutoLocker song(editor->SongLock());
+		if (Composition* composition = editor->CurrentComposition())
+			composition->SetPhraseEnvelopeMode(mode == 2 || mode == 3 ? 1 : 0);
+	}
+	fToolbar->Build(mode);
+	if (Context* root = Root())
+		root->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+void SongEditorContext::ShowModeIcon(int32 mode)
+{
+	UIButton* button = fControls.modeButton;
+	const PBitmap* icon = ModeIcon(mode);
+	if (button == nullptr || icon == nullptr)
+		return;
+	UIHierarchyLocker locker(button->Window());
+	button->SetImages(icon, icon, nullptr);
+	button->Invalidate(false);
+}
+
+void SongEditorContext::EnableGroupButton(bool enable)
+{
+	UIButton* button = fControls.groupButton;
+	if (button == nullptr)
+		return;
+	UIHierarchyLocker locker(button->Window());
+	if (!enable)
+		button->SetValue(0);
+	button->SetEnabled(enable);
+	button->Invalidate(false);
+}

@@ -1,0 +1,75 @@
+// The song editor's services to the song view.
+#include "SongEditorServices.h"
+
+#include "app/controls/EditorServices.h"
+#include "app/inspectors/TimeFormats.h"
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
+#include "app/songview/SongView.h"
+#include "composition/Composition.h"
+#include "composition/StructureUnit.h"
+
+#include "SongEditorContext.h"
+
+StructureUnit* SongEditorServices::ShownUnit(Composition* composition)
+{
+	StructureUnit* unit = fContext->ActiveUnit();
+	// The root is the whole song.
+	if (composition == nullptr || unit == nullptr || unit == composition->RootUnit())
+		return nullptr;
+	return unit;
+}
+
+void SongEditorServices::ResetShownUnit()
+{
+	// The view has taken its new composition (its locks held): the song editor shows it whole.
+	Composition* composition =
+		fContext->SongView() != nullptr ? fContext->SongView()->GetComposition() : nullptr;
+	fContext->SetComposition(composition, false);
+}
+
+void SongEditorServices::FindInspectors()
+{
+	fTimeline = TimelineInspector();
+	fTransport = TransportInspector();
+}
+
+int32 SongEditorServices::TimeFormat(bool primary)
+{
+	UITimelineInspector* timeline = fTimeline;
+	if (timeline == nullptr)
+		return primary ? kDefaultPrimaryTimeFormat : kDefaultSecondaryTimeFormat;
+	return primary ? timeline->PrimaryFormat() : timeline->SecondaryFormat();
+}
+
+bool SongEditorServices::TimelineRegion(int32* start, int32* end)
+{
+	UITimelineInspector* timeline = fTimeline;
+	if (timeline == nullptr || !timeline->IsRegionEnabled())
+		return false;
+	*start = timeline->RegionStart();
+	*end = timeline->RegionEnd();
+	return true;
+}
+
+void SongEditorServices::FormatTimecode(char* text, size_t size, int32 tick, int32 format)
+{
+	(void)::FormatTimecode(text, size, tick, format);
+}
+
+Context* SongEditorServices::TransportContext()
+{
+	return fTransport;
+}
+
+bool SongEditorServices::ShowsInputNotes()
+{
+	const EditorServices* editor = Editor();
+	return editor != nullptr && editor->ShowsInputNotes();
+}
+
+void SongEditorServices::TakeRecordingPass()
+{
+	if (EditorServices* editor = Editor())
+		editor->TakeRecordingPass();
+}

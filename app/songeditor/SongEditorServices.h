@@ -1,0 +1,37 @@
+// What the song editor gives the song view: the unit it shows (the song editor's active view),
+// the timeline inspector's time formats and region, the positions written in those formats and
+// the transport that takes the end of playback.
+#pragma once
+
+#include "app/songview/SongViewServices.h"
+
+class SongEditorContext;
+class UITimelineInspector;
+class UITransportInspector;
+
+// Installed by the song editor context for its lifetime; any thread.
+class SongEditorServices : public SongViewServices {
+public:
+	explicit SongEditorServices(SongEditorContext* context) : fContext(context) {}
+
+	// The timeline and transport inspectors, looked up once: the view asks for them while it
+	// paints, inside the window's hierarchy lock, where the context registry's lock is not taken
+	// (a publication holds it while its subscribers take the hierarchy lock). They outlive the
+	// song editor's view.
+	void FindInspectors();
+
+	StructureUnit* ShownUnit(Composition* composition) override;
+	void ResetShownUnit() override;
+	int32 TimeFormat(bool primary) override;
+	bool TimelineRegion(int32* start, int32* end) override;
+	void FormatTimecode(char* text, size_t size, int32 tick, int32 format) override;
+	Context* TransportContext() override;
+	// The editor's: the input-notes flag and the recording passes.
+	bool ShowsInputNotes() override;
+	void TakeRecordingPass() override;
+
+private:
+	SongEditorContext* fContext;
+	UITimelineInspector* fTimeline = nullptr;
+	UITransportInspector* fTransport = nullptr;
+};

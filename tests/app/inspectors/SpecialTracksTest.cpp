@@ -1,0 +1,243 @@
+// Chord-generator and metronome tracks made from the song structure: one click per whole beat of
+// every real line with the bar's accents, the velocities the metronome's "Expression" gives them,
+// the track lock held while the track is filled, and one chord generator phrase per leaf unit.
+#include "app/inspectors/SpecialTracks.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "composition/Composition.h"
+#include "composition/EventBuffer.h"
+#include "composition/StructureUnit.h"
+#include "composition/Track.h"
+#include "framework/PLocker.h"
+#include "generators/GeneratorServices.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+#include "phrases/TrackEvent.h"
+
+#include "InspectorTestSupport.h"
+
+namespace {
+
+constexpr int32 kBeat = 256;
+constexpr uint8 kNoteOnStatus = 0x90;
+
+StructureUnit* Unit(StructureUnit* parent, const char* name, int32 length = 0,
+	int32 beatsPerBar = -1)
+{
+	StructureUnit* unit = new StructureUnit;
+	unit->SetName(name);
+	unit->fLength = length;
+	unit->fBeatsPerBar = beatsPerBar;
+	parent->AppendChild(unit);
+	return unit;
+}
+
+// Lines of fragments, each line given as (beats per bar of its verse, fragment lengths).
+class SpecialTrackTest : public testing::Test {
+protected:
+	void SetUp() override { composition.SetStructureLock(composition.RenderLocker()); }
+
+	void Finish()
+	{
+		PAutoLocker structure(composition.RenderLocker());
+		composition.InvalidateStructure();
+		composition.UpdateStructure();
+	}
+
+	// Start tick and keys and accents of every click, placement by placement.
+	struct Click {
+		int32 tick;
+		int32 key;
+		int32 accent;
+	};
+	std::vector<Click> Clicks(Track* track)
+	{
+		std::vector<Click> clicks;
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			PlacedPhrase* placement = track->PhraseAt(i);
+			// The copies in repeated lines follow their source.
+			if (placement->RepeatSource() != nullptr)
+				continue;
+			const Phrase* phrase = placement->GetPhrase();
+			for (int32 e = 0; e < phrase->CountEvents(); e++) {
+				const PhraseEvent* event = phrase->GetEvent(e);
+				clicks.push_back({placement->GetPosition() + event->fStart, event->fIndex & 0xFF,
+					event->fLevelCode});
+			}
+		}
+		return clicks;
+	}
+
+	// The variations and generators, the phrase database with "Chord Generator".
+	inspectortest::Generators generators;
+	Composition composition;
+};
+
+TEST_F(SpecialTrackTest, ClicksFallOnEveryWholeBeatOfEveryRealLine)
+{
+	StructureUnit* root = composition.RootUnit();
+	root->fBeatsPerBar = 4;
+	StructureUnit* verse = Unit(root, "Verse1");
+	// Seven beats and a half in 4/4: seven clicks, strong on beats 0 and 4.
+	StructureUnit* first = Unit(verse, "Line1");
+	Unit(first, "A", 7 * kBeat + 128);
+	// The repetition gets no phrase of its own; the position still moves past it.
+	Unit(verse, "./Line1");
+	StructureUnit* waltz = Unit(root, "Verse2", 0, 3);
+	StructureUnit* third = Unit(waltz, "Line1");
+	Unit(third, "A", 6 * kBeat);
+	Finish();
+
+	Track* track = composition.AddTrack(nullptr);
+	SongEditor::AddMetronomeTrack(&composition, track, nullptr);
+	const std::vector<Click> clicks = Clicks(track);
+	std::vector<std::string> seen;
+	for (const Click& click : clicks) {
+		seen.push_back(std::to_string(click.tick / kBeat) + (click.tick % kBeat != 0 ? "+" : "")
+			+ (click.accent == kAccentStrong      ? "S"
+					: click.accent == kAccentWeak ? "w"
+												  : "?"));
+		EXPECT_EQ(click.key, kMetronomeKey);
+	}
+	const int32 second = third->fStart / kBeat;
+	const std::vector<std::string> expected = {"0S", "1w", "2w", "3w", "4S", "5w", "6w",
+		std::to_string(second) + "S", std::to_string(second + 1) + "w",
+		std::to_string(second + 2) + "w", std::to_string(second + 3) + "S",
+		std::to_string(second + 4) + "w", std::to_string(second + 5) + "w"};
+	EXPECT_EQ(seen, expected);
+	// The repetition holds the first line's copy.
+	ASSERT_EQ(track->CountPhrases(), 3);
+	EXPECT_EQ(track->PhraseAt(1)->GetPosition(), 7 * kBeat + 128);
+	EXPECT_NE(track->PhraseAt(1)->RepeatSource(), nullptr);
+	EXPECT_EQ(track->Kind(), 1);
+	EXPECT_STREQ(track->Name(), "Metronome");
+	for (int32 i = 0; i < track->CountPhrases(); i++)
+		EXPECT_EQ(track->PhraseAt(i)->GetResizeMode(), kResizeScale);
+}
+
+TEST_F(SpecialTrackTest, TheMetronomeHoldsItsKeysSoundsItsVelocitiesAndRefillsTheSame)
+{
+	StructureUnit* root = composition.RootUnit();
+	root->fBeatsPerBar = 3;
+	root->fTempo = 120.0f;
+	StructureUnit* line = Unit(Unit(root, "Verse1"), "Line1");
+	Unit(line, "A", 6 * kBeat);
+	Finish();
+	Track* track = composition.AddTrack(nullptr);
+	ASSERT_NE(track->EnvelopeAt(0), nullptr);
+	ASSERT_STREQ(track->EnvelopeAt(0)->GetName(), "Expression");
+
+	for (int32 pass = 0; pass < 2; pass++) {
+		SongEditor::FillSpecialTrack(&composition, track, nullptr, 49, 37, 120, 80);
+		ASSERT_EQ(track->CountPhrases(), 1) << pass;
+		std::vector<int32> keys;
+		for (const Click& click : Clicks(track))
+			keys.push_back(click.key);
+		EXPECT_EQ(keys, (std::vector<int32>{49, 37, 37, 49, 37, 37})) << pass;
+		EventBuffer buffer;
+		track->Render(0, 6 * kBeat, &buffer);
+		std::vector<std::string> notes;
+		for (int32 i = 0; i < buffer.CountEvents(); i++) {
+			const TrackEvent* event = buffer.EventAt(i);
+			if (event->fKind == kNoteOnStatus && event->fValue > 0)
+				notes.push_back(
+					std::to_string(event->fTick / kBeat) + ":" + std::to_string(event->fValue));
+		}
+		// A percussion track sounds every note on its instrument's percussion key.
+		const std::vector<std::string> expected = {"0:120", "1:80", "2:80", "3:120", "4:80",
+			"5:80"};
+		EXPECT_EQ(notes, expected) << pass;
+	}
+	// The velocities change while the song plays, without a refill.
+	ASSERT_TRUE(SongEditor::SetClickVelocity(track, true, 64));
+	ASSERT_TRUE(SongEditor::SetClickVelocity(track, false, 127));
+	track->InvalidateAll();
+	EventBuffer buffer;
+	track->Render(0, 2 * kBeat, &buffer);
+	std::vector<uint32> velocities;
+	for (int32 i = 0; i < buffer.CountEvents(); i++) {
+		const TrackEvent* event = buffer.EventAt(i);
+		if (event->fKind == kNoteOnStatus && event->fValue > 0)
+			velocities.push_back(event->fValue);
+	}
+	EXPECT_EQ(velocities, (std::vector<uint32>{64, 127}));
+}
+
+TEST_F(SpecialTrackTest, EveryVelocityComesOutAsItWasSet)
+{
+	for (int32 velocity = 0; velocity <= 127; velocity++) {
+		const float level = 0.01f * 100.0f * 0.01f * SongEditor::AccentPercentOfVelocity(velocity);
+		const int32 rendered = level >= 1.0f ? 127 : (int32)(127.0f * level);
+		EXPECT_EQ(rendered, velocity);
+	}
+}
+
+TEST_F(SpecialTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
+{
+	StructureUnit* line = Unit(Unit(composition.RootUnit(), "Verse1"), "Line1");
+	Unit(line, "A", 4 * kBeat);
+	Finish();
+	Track* track = composition.AddTrack(nullptr);
+	ASSERT_TRUE(track->Lock());
+	std::atomic<bool> filled{false};
+	std::thread filler([&] {
+		SongEditor::FillSpecialTrack(&composition, track, nullptr, 49, 49, 120, 80);
+		filled = true;
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_FALSE(filled);
+	EXPECT_EQ(track->CountPhrases(), 0);
+	track->Unlock();
+	filler.join();
+	EXPECT_EQ(track->CountPhrases(), 1);
+}
+
+TEST_F(SpecialTrackTest, ALineWithoutLengthEndsTheWalk)
+{
+	Unit(Unit(composition.RootUnit(), "Verse1"), "Line1");
+	Finish();
+	Track* track = composition.AddTrack(nullptr);
+	SongEditor::AddMetronomeTrack(&composition, track, nullptr);
+	EXPECT_EQ(track->CountPhrases(), 0);
+}
+
+TEST_F(SpecialTrackTest, TheChordGeneratorCoversEveryRealLeafUnitLinkedOrNot)
+{
+	PhraseDB* previous = gPhraseDB;
+	gPhraseDB = generators.database.get();
+	StructureUnit* verse = Unit(composition.RootUnit(), "Verse1");
+	StructureUnit* line = Unit(verse, "Line1");
+	Unit(line, "A", 4 * kBeat);
+	Unit(line, "B", 8 * kBeat);
+	Unit(verse, "./Line1");
+	Finish();
+	Track* track = composition.AddTrack(nullptr);
+
+	for (bool linked : {false, true}) {
+		SongEditor::AddChordGeneratorTrack(&composition, track, linked);
+		std::vector<std::string> placed;
+		for (int32 i = 0; i < track->CountPhrases(); i++) {
+			PlacedPhrase* placement = track->PhraseAt(i);
+			if (placement->RepeatSource() != nullptr)
+				continue;
+			placed.push_back(std::to_string(placement->GetPosition() / kBeat) + "/"
+				+ std::to_string(placement->GetEffectiveLength() / kBeat)
+				+ (placement->GhostOriginal() != nullptr ? "g" : ""));
+			EXPECT_EQ(placement->GetResizeMode(), kResizeSustain);
+			EXPECT_STREQ(placement->GetPhrase()->Name(), "Chord Generator");
+		}
+		// A ghost copy lasts as long as its original.
+		const std::vector<std::string> expected = linked ? std::vector<std::string>{"0/4", "4/4g"}
+														 : std::vector<std::string>{"0/4", "4/8"};
+		EXPECT_EQ(placed, expected) << linked;
+	}
+	gPhraseDB = previous;
+}
+
+}  // namespace
