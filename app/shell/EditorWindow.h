@@ -259,8 +259,8 @@ public:
 
 	// MIDI recording during playback: the record button, the player's start callback (the
 	// audio thread: it only hands the pass on), and the pass turned into a phrase.
-	void StartRecording();
-	void StopRecording();
+	void StartRecording() override;
+	void StopRecording() override;
 	bool IsRecording() const { return fRecording.load(); }
 	// The transport's selection: with a range (start below end) the recording starts at its
 	// start and, with loop, plays it again and again, each pass its own placement.
