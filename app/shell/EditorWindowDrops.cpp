@@ -106,8 +106,12 @@ void EditorWindow::_RouteDrop(PMessage* message)
 		if (target != nullptr && target != fRootContext.get() && target->MessageReceived(message))
 			return;
 	}
-	if (fSongView != nullptr && !fSongView->IsHidden() && fSongView->Window() == fWindow
-		&& fSongView->Frame().Contains(point)) {
+	// The song view's only when the point is on it, not on a panel floating over it.
+	UIElement* onView = element;
+	while (onView != nullptr && onView != fSongView)
+		onView = onView->Parent();
+	if (fSongView != nullptr && onView == fSongView && !fSongView->IsHidden()
+		&& fSongView->Window() == fWindow) {
 		(void)fSongView->HandleDrop(message);
 		return;
 	}

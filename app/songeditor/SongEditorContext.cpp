@@ -656,9 +656,15 @@ bool SongEditorContext::_Drop(PMessage* message)
 	PPoint point;
 	if (message->FindPoint("drop_point", &point) != P_OK)
 		return true;
-	// Only a drop on the song view is the song editor's (edges included); the editor window
-	// tries its other handlers for the others.
-	return fSongView != nullptr && fSongView->Frame().Contains(point);
+	// Only a drop on the song view is the song editor's (edges included), not one on a panel
+	// floating over it; the editor window tries its other handlers for the others.
+	if (fSongView == nullptr || !fSongView->Frame().Contains(point))
+		return false;
+	UIWindow* window = fSongView->Window();
+	UIElement* hit = window != nullptr ? window->FindElementAt(point, false, false) : nullptr;
+	while (hit != nullptr && hit != fSongView)
+		hit = hit->Parent();
+	return hit == fSongView;
 }
 
 // #pragma mark - time displays
