@@ -48,6 +48,9 @@ public:
 	void UpdateTransportButtons(bool loop, bool selectionOnly);
 	bool IsLoopOn() const { return fLoop.load(std::memory_order_relaxed); }
 	bool IsSelectionOnly() const { return fSelectionOnly.load(std::memory_order_relaxed); }
+	// As the LOOP and PLAYSEL buttons set them (the editor's record range sets them too).
+	void SetLoop(bool on) { fLoop.store(on, std::memory_order_relaxed); }
+	void SetSelectionOnly(bool on) { fSelectionOnly.store(on, std::memory_order_relaxed); }
 
 	// The PLAY and REC buttons' values, as the editor's playback sets them.
 	void SetPlayButtonValue(int32 value);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PApplication.h"
@@ -151,6 +153,13 @@ void EditorWindow::SetRecordRange(int32 start, int32 end, bool loop)
 	fTransport.rangeActive = start < end;
 	fTransport.selectionOnly = start < end;
 	fTransport.loop = loop;
+	// With the song editor's inspectors the transport reads them.
+	if (UITransportInspector* transport = TransportInspector()) {
+		transport->SetLoop(loop);
+		transport->SetSelectionOnly(start < end);
+	}
+	if (UITimelineInspector* timeline = TimelineInspector())
+		timeline->SetRegion(start < end, start, end);
 }
 
 void EditorWindow::StartRecording()
