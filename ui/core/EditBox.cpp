@@ -144,7 +144,7 @@ int32 OpenEditBox(EditBoxRequest* request)
 	host->InvalidateEditBox(box, box->fFrame);
 	delete box;
 
-	const int32 outcome = request->fCancelled ? -1 : request->fResult;
+	const int32 outcome = request->fCancelled ? -1 : request->fResult.load();
 	delete request;
 	return outcome;
 }

@@ -3,6 +3,7 @@
 // the window that shows the box implements EditBoxHost.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -77,7 +78,7 @@ public:
 	uint32 Flags() const { return fFlags; }
 	void* Cookie() const { return fCookie; }
 	// -1 until something accepts the edit.
-	int32 Result() const { return fResult; }
+	int32 Result() const { return fResult.load(); }
 	bool IsCancelled() const { return fCancelled; }
 	// The open box, null before OpenEditBox and after it ends.
 	UIEditBox* Box() const { return fBox; }
@@ -92,7 +93,8 @@ private:
 	char* fBuffer;
 	int32 fCapacity;
 	PRect fRect;
-	int32 fResult = -1;
+	// Written by the box's thread and by a close from the window's thread.
+	std::atomic<int32> fResult{-1};
 	bool fCancelled = false;
 	UIEditBox* fBox = nullptr;
 	EditBoxCallback fEnterCallback;
