@@ -193,10 +193,11 @@ bool QuitRequested(void* cookie, PMessage*)
 	if (state->modal)
 		sOpen.store(false);
 	sWindow.store(nullptr);
-	// Last: the caller wakes and lets go of the state.
+	// Last: the caller wakes, ends the window and lets go of the state. The window does not
+	// quit on its own: its thread would still be ending while the caller's state is gone.
 	PSemaphore* done = state->done;
 	(void)done->Release(1);
-	return true;
+	return false;
 }
 
 UIElement* BuildTree(EditorState* state)
@@ -335,6 +336,8 @@ void ExpressionEditorWindow(ExpressionList* list, float x, float y, UIWindow* ca
 	(void)window->PostWhat(kExpressionRefresh);
 	sWindow.store(window);
 	window->Show();
-	// Until the window has quit; its last handler releases the wait.
+	// Until the window is asked to quit; its last handler releases the wait. Then the window
+	// ends here, its looper gone before the state it used is.
 	(void)done.Acquire(0xFFFFFFFF);
+	window->Quit();
 }

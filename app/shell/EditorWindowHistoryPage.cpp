@@ -85,9 +85,9 @@ UIElement* ButtonRow(UIButton** buttons, int32 first, int32 count)
 	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, UI_SIZE_FIXED, 0);
 	row->SetSpacing(6);
 	for (int32 i = first; i < first + count; i++) {
-		const ButtonSpec& spec = kButtons[i];
-		UIButton* button = new UIButton(spec.label, spec.what);
-		button->SetHelpText(spec.help);
+		const ButtonSpec& given = kButtons[i];
+		UIButton* button = new UIButton(given.label, given.what);
+		button->SetHelpText(given.help);
 		SizeControl(button);
 		button->SetEnabled(false);
 		buttons[i] = button;

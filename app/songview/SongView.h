@@ -313,8 +313,7 @@ public:
 	void DragTrackOut(Track* track);
 	// The file a track's drag-out writes: the folder, "/Melvanta-", the track's display name
 	// made safe for a file name and cut to fit, ".mid". False when no such name fits.
-	static bool DragOutPath(const char* folder, const char* displayName, char* path,
-		size_t size);
+	static bool DragOutPath(const char* folder, const char* displayName, char* path, size_t size);
 
 	// #pragma mark - Drops (window looper, SongViewDrops.cpp)
 
@@ -433,8 +432,8 @@ private:
 	};
 	PressPoints _PressPoints(PPoint point) const;
 	SongViewLane* _LaneForPress(const PressPoints& points, bool headerColumn);
-	void _LanePress(SongViewLane* lane, const PressPoints& points, uint32 buttons,
-		uint32 clicks, uint32 modifiers);
+	void _LanePress(SongViewLane* lane, const PressPoints& points, uint32 buttons, uint32 clicks,
+		uint32 modifiers);
 	void _InvalidateCell(const LaneCell* cell);
 	void _HelpTextAt(PPoint point, Composition* composition, std::string* tip);
 	void _HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks);

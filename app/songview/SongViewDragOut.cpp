@@ -142,7 +142,8 @@ void SongView::DragTrackOut(Track* track)
 				sizeof(path))) {
 			edit.End();
 			if (EditorServices* editor = Editor())
-				editor->ShowErrorPopup("The track cannot be dragged out: no folder to write it to.");
+				editor->ShowErrorPopup(
+					"The track cannot be dragged out: no folder to write it to.");
 			return;
 		}
 		if (composition->ExportMidiTrack(path, index) != P_OK) {

@@ -113,8 +113,8 @@ void SongView::DrawView(PBitmap* target)
 	for (int32 i = 0; i < fLaneCount; i++) {
 		SongViewLane* lane = &fLanes[i];
 		// The fixed rows do not scroll down; a repaint below them leaves them as they are.
-		const bool shown = ft + (float)lane->y < clip.bottom
-			&& ft + (float)(lane->y + lane->height) > clip.top;
+		const bool shown =
+			ft + (float)lane->y < clip.bottom && ft + (float)(lane->y + lane->height) > clip.top;
 		if (lane->kind == kLaneTimeline) {
 			if (shown) {
 				DrawTimelineHeader(target, lane, fl, ft, ox, oy);

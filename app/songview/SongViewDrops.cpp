@@ -308,8 +308,7 @@ void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 	{
 		SongViewEdit edit(Window());
 		Track* track = lane->track;
-		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track)
-			|| track->Kind() == kTrackKindAudio)
+		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track) || track->Kind() == kTrackKindAudio)
 			return;
 		{
 			PAutoLocker locker(track->Locker());
@@ -402,8 +401,8 @@ void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 		const int32 start = line->fStart;
 		const int32 end = line->fStart + line->fLength;
 		if (fragment->fDepth == 3) {
-			PlaceProgressionOnStructure(
-				progression, line, 0, 1, 2 * fragment->InheritedBeatsPerBar());
+			PlaceProgressionOnStructure(progression, line, 0, 1,
+				2 * fragment->InheritedBeatsPerBar());
 			composition->InvalidateStructure();
 			composition->UpdateStructure();
 			if (composition->RootUnit() != nullptr)

@@ -418,8 +418,9 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	if (clicks == 2 && x >= nameLeft) {
 		const PRect frame = Frame();
 		const float top = frame.top + (float)(fGroupList.top + row * fGroupList.rowHeight);
-		_RenameTrack(track, PRect(frame.left + (float)nameLeft, top - 2,
-								frame.left + (float)fHeaderWidth - 1, top + 18),
+		_RenameTrack(track,
+			PRect(frame.left + (float)nameLeft, top - 2, frame.left + (float)fHeaderWidth - 1,
+				top + 18),
 			true);
 	}
 	if (x >= x0 && x < x0 + kIcon) {

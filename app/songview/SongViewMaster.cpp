@@ -216,8 +216,8 @@ void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell*
 		auto contentX = [&](PPoint at) {
 			return (int32)(at.x - frame.left + RoundOffset(ScrollOffset().x));
 		};
-		int32 last = SnapTickNearest(
-			startTick + PixelsToTicks(contentX(point) - laneX - kLaneIndent), grid);
+		int32 last =
+			SnapTickNearest(startTick + PixelsToTicks(contentX(point) - laneX - kLaneIndent), grid);
 		const int32 rightEnd = b->fStart + b->fLength;
 		while (tracker.Poll(&point)) {
 			const int32 t = startTick

@@ -111,7 +111,8 @@ void ApplyOption(Composition* composition, Track* track, uint32 what)
 	const int32 value = (int32)(what & 0xFF) - '0';
 	switch (what >> 8) {
 		case FourCC(0, 'C', 'o', 'l'):
-			track != nullptr ? track->SetNoteColouring(value) : composition->SetNoteColouring(value);
+			track != nullptr ? track->SetNoteColouring(value)
+							 : composition->SetNoteColouring(value);
 			return;
 		case FourCC(0, 'N', 'a', 'm'):
 			track != nullptr ? track->SetPhraseNames(value) : composition->SetPhraseNames(value);

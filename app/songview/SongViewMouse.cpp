@@ -66,8 +66,8 @@ SongView::PressPoints SongView::_PressPoints(PPoint point) const
 SongViewLane* SongView::_LaneForPress(const PressPoints& points, bool headerColumn)
 {
 	// The timeline and master-track rows stay put when the view scrolls down.
-	SongViewLane* lane = headerColumn ? LaneAtY(points.x, points.fixedY)
-									  : LaneAt(points.x, points.fixedY, nullptr);
+	SongViewLane* lane =
+		headerColumn ? LaneAtY(points.x, points.fixedY) : LaneAt(points.x, points.fixedY, nullptr);
 	if (lane != nullptr && (lane->kind == kLaneTimeline || lane->kind == kLaneMasterTrack))
 		return lane;
 	return headerColumn ? LaneAtY(points.x, points.y) : LaneAt(points.x, points.y, nullptr);
@@ -138,9 +138,10 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 		SongViewEdit look(Window());
 		if (look.IsLocked() && phraseMode) {
 			const bool found = editor->FindHitAt(p, &hit);
-			emptyDoubleClick = clicks == 2 && !found
-				&& (modifiers & (kShift | kCtrl)) != (kShift | kCtrl);
-			magnetMenu = found && buttons == kRightButton && editor->MagnetButtonRect(hit).Contains(p);
+			emptyDoubleClick =
+				clicks == 2 && !found && (modifiers & (kShift | kCtrl)) != (kShift | kCtrl);
+			magnetMenu =
+				found && buttons == kRightButton && editor->MagnetButtonRect(hit).Contains(p);
 		}
 	}
 	editor->ClearLaneResults();
@@ -164,7 +165,8 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 			+ lane->startTick;
 		insert.AddInt32("insert_pos", tick);
 		insert.AddInt32("insert_note", editor->YToNote(p.y, true));
-		insert.AddPointer("insert_track", editor->CountTracks() <= 1 ? editor->TrackAt(0) : nullptr);
+		insert.AddPointer("insert_track",
+			editor->CountTracks() <= 1 ? editor->TrackAt(0) : nullptr);
 		(void)inspector->PostMessage(&insert, false);
 		return;
 	}
@@ -187,8 +189,8 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 			if (track != nullptr && track->Kind() != kTrackKindPercussion && edit.LockStructure()) {
 				StructureUnit* unit = edit.Song()->UnitAtClamped(placement->GetPosition(), -1);
 				edit.UnlockStructure();
-				SongViewHost()->EditPhrase(
-					placement, lane->track != nullptr ? lane->track : track, unit);
+				SongViewHost()->EditPhrase(placement, lane->track != nullptr ? lane->track : track,
+					unit);
 			}
 		}
 		return;
@@ -280,7 +282,8 @@ void SongView::_InvalidateCell(const LaneCell* cell)
 	const PRect frame = Frame();
 	const float left = frame.left - RoundOffset(ScrollOffset().x) + (float)cell->x;
 	const float top = frame.top + (float)cell->y;
-	InvalidateRect(PRect(left, top, left + (float)cell->width, top + (float)cell->height), false, 0);
+	InvalidateRect(PRect(left, top, left + (float)cell->width, top + (float)cell->height), false,
+		0);
 }
 
 // #pragma mark - Shared helpers

@@ -153,8 +153,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 	bool vertical = editor->Zoom() > 2.0f
 		&& (pressLane->kind == kLaneGroupTrack
 			|| (pressLane->track != nullptr && pressLane->track->Kind() == kTrackKindNone));
-	(void)SetCursorShape(!vertical ? UI_CURSOR_SIZE_WE
-								   : (timeFixed ? UI_CURSOR_SIZE_NS : UI_CURSOR_HAND));
+	(void)SetCursorShape(
+		!vertical ? UI_CURSOR_SIZE_WE : (timeFixed ? UI_CURSOR_SIZE_NS : UI_CURSOR_HAND));
 
 	std::vector<Moved> selection;
 	auto collect = [&](PhraseEditorElement* from) {
@@ -163,8 +163,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 		from->CollectSelectedPhrases(&list, true, true);
 		for (int32 i = 0; i < list.CountItems(); i++) {
 			PlacedPhrase* placement = static_cast<PlacedPhrase*>(list.ItemAt(i));
-			selection.push_back(
-				{placement, placement->GetPosition(), placement->GetTranspose()});
+			selection.push_back({placement, placement->GetPosition(), placement->GetTranspose()});
 		}
 	};
 	collect(editor);
@@ -235,7 +234,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 			} else {
 				for (int32 i = 0; i < track->CountPhrases(); i++) {
 					PlacedPhrase* other = track->PhraseAt(i);
-					if (other != behind && other->GetMark() == 0 && other->GhostOriginal() == placement)
+					if (other != behind && other->GetMark() == 0
+						&& other->GhostOriginal() == placement)
 						(void)other->SetLinkedOriginal(behind, kLinkGhost);
 				}
 			}
@@ -301,10 +301,11 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 				if (moveMode == 0) {
 					for (const Moved& moved : selection) {
 						if ((moved.placement->GetPhrase()->Flags() & kPhraseMorpher) == 0)
-							MovePlacement(moved, tick + SnapTickNearest(moved.dragStart, snap) - referenceTick);
+							MovePlacement(moved,
+								tick + SnapTickNearest(moved.dragStart, snap) - referenceTick);
 						if (transpose)
-							moved.placement->SetTranspose(
-								key - referenceKey + moved.transposeStart, transposeMode);
+							moved.placement->SetTranspose(key - referenceKey + moved.transposeStart,
+								transposeMode);
 					}
 				} else {
 					const std::vector<Moved> placed = Originals(selection);
@@ -322,8 +323,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 						}
 						placement->SetMark(1);
 						if (transpose)
-							placement->SetTranspose(
-								key - referenceKey + placed[i].transposeStart, transposeMode);
+							placement->SetTranspose(key - referenceKey + placed[i].transposeStart,
+								transposeMode);
 						PlaceOn(target, placement, tick + snapshots[i].copy->GetPosition());
 						target->InvalidateAll();
 					}
@@ -399,7 +400,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 				PhraseEditorElement* target = entered->editor;
 				bottomNote = target->BottomNote();
 				rowHeight = std::floor(target->Zoom());
-				const int32 key = target->YToNoteWith(point.y, true, bottomNote, rowHeight, yOffset);
+				const int32 key =
+					target->YToNoteWith(point.y, true, bottomNote, rowHeight, yOffset);
 				const int32 tick = target->XToSnappedTick(point.x, snap, false);
 				for (const Moved& moved : Originals(selection))
 					RemoveFrom(moved.placement, true);
@@ -413,7 +415,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 				std::vector<Made> made(snapshots.size(), Made{nullptr, nullptr});
 				for (size_t i = 0; i < snapshots.size(); i++) {
 					Snapshot& snapshot = snapshots[i];
-					Track* destination = entered->kind == kLaneTrack ? entered->track : snapshot.track;
+					Track* destination =
+						entered->kind == kLaneTrack ? entered->track : snapshot.track;
 					if (destination == nullptr
 						|| (entered->kind == kLaneGroupTrack && !target->HasTrack(destination)))
 						continue;
@@ -422,8 +425,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 					(void)placement->SetLinkedOriginal(nullptr, kLinkGhost);
 					if (snapshot.ghostOf >= 0 && made[(size_t)snapshot.ghostOf].placement != nullptr
 						&& made[(size_t)snapshot.ghostOf].track == destination)
-						(void)placement->SetLinkedOriginal(
-							made[(size_t)snapshot.ghostOf].placement, kLinkGhost);
+						(void)placement->SetLinkedOriginal(made[(size_t)snapshot.ghostOf].placement,
+							kLinkGhost);
 					const int32 position = snapshot.copy->GetPosition() + tick;
 					{
 						PAutoLocker locker(destination->Locker());
@@ -467,8 +470,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 	RTSongRenderer* player = EditorSongPlayer();
 	if (engine != nullptr && (player == nullptr || !player->IsPlaying()) && grabbed != nullptr
 		&& grabbed->GetMark() != 0 && Setting("enablepreview", 1) != 0
-		&& (Setting("phrasepreview", 255) & kPreviewMoved) != 0
-		&& !grabbed->GetPhrase()->IsAudio() && TrackOf(grabbed) != nullptr) {
+		&& (Setting("phrasepreview", 255) & kPreviewMoved) != 0 && !grabbed->GetPhrase()->IsAudio()
+		&& TrackOf(grabbed) != nullptr) {
 		engine->StopCompositionNotes(edit.Song());
 		engine->PreviewPhraseOnTrack(TrackOf(grabbed), grabbed, false);
 	}

@@ -6,9 +6,8 @@
 
 #include <cstddef>
 
-#include "framework/PTypes.h"
-
 #include "framework/PPoint.h"
+#include "framework/PTypes.h"
 
 class Composition;
 class Context;

@@ -57,7 +57,8 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 	}
 	const int32 startTick = lane->startTick;
 	const int32 lx = (int32)local.x - fHeaderWidth - kLaneIndent;
-	const int32 t0 = std::max(SnapTickNearest(PixelsToTicks(lx), _SongSnap()) + startTick, startTick);
+	const int32 t0 =
+		std::max(SnapTickNearest(PixelsToTicks(lx), _SongSnap()) + startTick, startTick);
 	const int32 t1 = startTick + PixelsToTicks(lx);
 	const int32 px8 = PixelsToTicks(8);
 	const int32 px12 = PixelsToTicks(12);
@@ -179,7 +180,8 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	auto contentX = [&](PPoint point) {
 		return (int32)(point.x - frame.left + RoundOffset(ScrollOffset().x));
 	};
-	int32 last = SnapTickNearest(startTick + PixelsToTicks(contentX(at) - laneX - kLaneIndent), grid);
+	int32 last =
+		SnapTickNearest(startTick + PixelsToTicks(contentX(at) - laneX - kLaneIndent), grid);
 	int32 length = origLength;
 	int32 laneIndex = (int32)(lane - fLanes.get());
 	while (true) {
@@ -198,7 +200,8 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 		timeline->lengthTicks = length;
 		const int32 shown = std::max(raw - startTick, kBeatTicks);
 		const int32 inBeat = ((raw % kBeatTicks) + kBeatTicks) % kBeatTicks;
-		timeline->width = (inBeat < 64 || inBeat > 192 ? TicksToPixels(length) : TicksToPixels(shown))
+		timeline->width =
+			(inBeat < 64 || inBeat > 192 ? TicksToPixels(length) : TicksToPixels(shown))
 			+ kLaneIndent;
 		_RepaintNow();
 		last = raw;

@@ -30,7 +30,8 @@ bool In(int32 v, int32 from, int32 to)
 
 const char* MuteTip(const Track* track)
 {
-	return track->IsMuted() ? "Track is muted.\nClick to unmute." : "Track is not muted.\nClick to mute.";
+	return track->IsMuted() ? "Track is muted.\nClick to unmute."
+							: "Track is not muted.\nClick to mute.";
 }
 
 const char* SoloTip(const Track* track)
@@ -157,8 +158,8 @@ void SongView::_HelpTextAt(PPoint point, Composition* composition, std::string* 
 		}
 		const GroupTrackList& list = fGroupList;
 		const int32 ly = hy - (int32)points.sy;
-		if (list.rowHeight <= 0 || hx < list.left || hx >= list.left + list.width
-			|| ly < list.top || ly >= list.top + list.rowsDrawn * list.rowHeight)
+		if (list.rowHeight <= 0 || hx < list.left || hx >= list.left + list.width || ly < list.top
+			|| ly >= list.top + list.rowsDrawn * list.rowHeight)
 			return;
 		const int32 row = (ly - list.top) / list.rowHeight;
 		if (list.hasMore != 0 && row == list.rowsDrawn - 1) {

@@ -158,7 +158,8 @@ void SongView::StepLaneHeights(int32 height)
 		SongViewEdit edit(Window());
 		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
 			if (IsResizable(fLanes[i]))
-				changed = StoreHeight(fLanes[i], (fLanes[i].height + height) / 2, &fGroupTrackHeight)
+				changed =
+					StoreHeight(fLanes[i], (fLanes[i].height + height) / 2, &fGroupTrackHeight)
 					|| changed;
 		}
 	}
@@ -176,7 +177,8 @@ void SongView::SetFocusLaneHeights(int32 others, Track* track, int32 trackHeight
 			if (!IsResizable(lane))
 				continue;
 			const bool focus = lane.kind == kLaneTrack && lane.track == track;
-			changed = StoreHeight(lane, focus ? trackHeight : others, &fGroupTrackHeight) || changed;
+			changed =
+				StoreHeight(lane, focus ? trackHeight : others, &fGroupTrackHeight) || changed;
 		}
 	}
 	if (changed)
@@ -281,8 +283,8 @@ void SongView::ZoomOutAllLanes()
 	const PRect frame = Frame();
 	const int32 width = (int32)frame.Width() - fHeaderWidth;
 	const int32 beats = BeatsShown(fContentWidth, fHeaderWidth, fBeatWidth);
-	const int32 b = std::clamp((int32)((double)width * 3.0 * 0.25 / beats), kMinBeatWidth,
-		kMaxBeatWidth);
+	const int32 b =
+		std::clamp((int32)((double)width * 3.0 * 0.25 / beats), kMinBeatWidth, kMaxBeatWidth);
 	_ZoomSteps(b, [&](int32) { StepLaneHeights(kSmallestLane); });
 	SetBeatWidth(b, false);
 	SetLaneHeights(kSmallestLane);

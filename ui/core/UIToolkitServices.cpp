@@ -155,8 +155,9 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	std::string draggedOutPath;
 };
 
-std::mutex sRecordsLock;
-std::vector<UIWindowRecord*> sRecords;
+// Never destroyed: a window thread still ending while the process exits finds them.
+std::mutex& sRecordsLock = *new std::mutex();
+std::vector<UIWindowRecord*>& sRecords = *new std::vector<UIWindowRecord*>();
 
 UIWindowRecord* RecordOf(const UIWindow* window)
 {

@@ -30,25 +30,25 @@ struct ParamSpec {
 	const char* label = "Value";
 };
 
-// A variation of that name with one parameter per spec (range 0 to 10).
+// A variation of that name with one parameter per entry (range 0 to 10).
 inline Modificator* NewVariation(const char* name, std::initializer_list<ParamSpec> params)
 {
 	auto* variation = new Modificator;
 	variation->SetName(name);
 	int32 i = 0;
-	for (const ParamSpec& spec : params) {
+	for (const ParamSpec& given : params) {
 		ModificatorParam param = {};
-		strcpy(param.fLabel, spec.label);
+		strcpy(param.fLabel, given.label);
 		strcpy(param.fFormat, "%.1f");
-		param.fKind = spec.kind;
-		param.fFlags = spec.flags;
-		param.fStyle = spec.style;
+		param.fKind = given.kind;
+		param.fFlags = given.flags;
+		param.fStyle = given.style;
 		param.fMaximum = 10;
 		param.fRangeLow2 = 4;
 		param.fRangeHigh2 = 16;
 		variation->SetParamDefinition(i, param);
 		variation->fCount = ++i;
-		variation->SetParamConstant(i - 1, spec.value);
+		variation->SetParamConstant(i - 1, given.value);
 	}
 	return variation;
 }

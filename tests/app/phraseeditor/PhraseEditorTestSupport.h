@@ -40,21 +40,21 @@ inline std::unique_ptr<PlacedPhrase> MakePlacement(int32 position, int32 length,
 	// As a render leaves it: the rendered copy as long as the phrase.
 	placement->GetRendered()->SetLength(length);
 	int16 lowest = kEmptyRangeLowest, highest = kEmptyRangeHighest;
-	for (const NoteSpec& spec : notes) {
+	for (const NoteSpec& given : notes) {
 		PhraseEvent event;
-		event.fStart = spec.start;
-		event.fLength = spec.length;
-		event.fKey = spec.key;
-		event.fIndex = (int8)spec.key;
-		event.fFlags = spec.flags;
-		event.fLevelCode = spec.levelCode;
+		event.fStart = given.start;
+		event.fLength = given.length;
+		event.fKey = given.key;
+		event.fIndex = (int8)given.key;
+		event.fFlags = given.flags;
+		event.fLevelCode = given.levelCode;
 		event.fLevel = 1.0f;
-		event.fHarmonyClass = spec.harmony;
+		event.fHarmonyClass = given.harmony;
 		placement->GetPhrase()->AddEvent(event);
 		placement->GetRendered()->AddEvent(event);
 		placement->GetEditCopy()->AddEvent(event);
-		lowest = std::min(lowest, spec.key);
-		highest = std::max(highest, spec.key);
+		lowest = std::min(lowest, given.key);
+		highest = std::max(highest, given.key);
 	}
 	placement->SetKeyRange(lowest, highest);
 	return placement;

@@ -303,3 +303,34 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePrevi
 	EXPECT_EQ(song, preview);
 	OnWindow([&] { inspector->Close(); });
 }
+
+TEST_F(EditorInspectorsTest, TheRecentsButtonOpensThePanelOfTheRecentCompositions)
+{
+	OnWindow([&] {
+		fEditor->AddRecentComposition("Older Song", "/songs/Older Song.mvCOMP");
+		fEditor->AddRecentComposition("Last Song", "/songs/Last Song.mvCOMP");
+	});
+	PMessage open('open');
+	open.AddPointer("window", fEditor->Window());
+	open.AddPoint("pos", PPoint(160, 120));
+	Post("Composition", &open);
+	PMessage recents('OpnR');
+	Post("Composition", &recents);
+	// The panel is the file inspector's child, one row per recent composition.
+	Context* panel = nullptr;
+	int32 rows = 0;
+	OnWindow([&] {
+		Context* inspector = fEditor->RootContext()->FindChildByName("Composition");
+		ASSERT_NE(inspector, nullptr);
+		panel = inspector->FindChildByName("recent files");
+		PMessage list;
+		fEditor->FillRecentCompositions(&list);
+		const char* path = nullptr;
+		while (list.FindString("path", &path, rows) == P_OK)
+			rows++;
+	});
+	ASSERT_NE(panel, nullptr);
+	EXPECT_EQ(rows, 2);
+	PMessage close(FourCC('c', 'l', 's', '!'));
+	OnWindow([&] { (void)panel->MessageReceived(&close); });
+}

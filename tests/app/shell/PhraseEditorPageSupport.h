@@ -49,16 +49,16 @@ inline std::unique_ptr<Phrase> MakePhrase(const char* name, int32 length,
 	auto phrase = std::make_unique<Phrase>();
 	phrase->SetName(name);
 	phrase->SetLength(length);
-	for (const NoteSpecs& spec : notes) {
+	for (const NoteSpecs& given : notes) {
 		PhraseEvent event;
-		event.fStart = spec.start;
-		event.fLength = spec.length;
-		event.fFlags = spec.flags;
-		event.fIndex = spec.index;
-		event.fKey = (spec.flags & kEventAbsoluteForm) != 0 ? spec.index : 0;
-		event.fOctave = spec.octave;
-		event.fOffset = spec.offset;
-		event.fLevelCode = spec.accent;
+		event.fStart = given.start;
+		event.fLength = given.length;
+		event.fFlags = given.flags;
+		event.fIndex = given.index;
+		event.fKey = (given.flags & kEventAbsoluteForm) != 0 ? given.index : 0;
+		event.fOctave = given.octave;
+		event.fOffset = given.offset;
+		event.fLevelCode = given.accent;
 		event.fLevel = 1.0f;
 		phrase->AddEvent(event);
 	}

@@ -14,8 +14,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -52,13 +52,15 @@ std::string ReadAll(const std::string& path)
 std::string NotesByMido(const std::string& path, bool* haveMido)
 {
 	// Debian's Python, which python3-mido installs into, before any other on the path.
-	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+	const std::string python =
+		access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 	*haveMido = system((python + " -c 'import mido' >/dev/null 2>&1").c_str()) == 0;
 	if (!*haveMido)
 		return "";
-	const std::string command = python + " -c 'import mido, sys; print(\" \".join(str(m.note) for "
-								"t in mido.MidiFile(sys.argv[1]).tracks for m in t if m.type == "
-								"\"note_on\" and m.velocity > 0))' '"
+	const std::string command = python
+		+ " -c 'import mido, sys; print(\" \".join(str(m.note) for "
+		  "t in mido.MidiFile(sys.argv[1]).tracks for m in t if m.type == "
+		  "\"note_on\" and m.velocity > 0))' '"
 		+ path + "'";
 	std::string output;
 	if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -145,8 +147,7 @@ TEST(SongViewDragOutX11, ATrackDraggedOutReachesAnotherProgramAsAMidiFile)
 	BuildStructure(composition.get(), 4);
 	Track* track = composition->AddTrack(nullptr);
 	track->SetName("Bass Line");
-	ASSERT_NE(PlaceNotes(track, 0, 1024, {{0, 256, 60}, {256, 256, 64}, {512, 256, 67}}),
-		nullptr);
+	ASSERT_NE(PlaceNotes(track, 0, 1024, {{0, 256, 60}, {256, 256, 64}, {512, 256, 67}}), nullptr);
 	editor.composition = composition.get();
 
 	auto* window = new UIWindow(PRect(80, 60, 880, 460), "dragout", "Song view", 1, 0x33);

@@ -147,8 +147,8 @@ TEST(SongViewDropTest, AChordChangesTheSectionsChordTypeAndKeepsItsRoot)
 TEST(SongViewDropTest, AProgressionOnTheMasterHeaderLaysOutTheFirstLine)
 {
 	DropSong s;
-	const ChordProgression* progression = s.records.AddProgression(
-		"Cadence", {ChordOfBar(2), ChordOfBar(3), ChordOfBar(0)});
+	const ChordProgression* progression =
+		s.records.AddProgression("Cadence", {ChordOfBar(2), ChordOfBar(3), ChordOfBar(0)});
 	PMessage drop = Drop(kDropProgression, "chordprogression", progression, PPoint(60, 30));
 	EXPECT_TRUE(s.view->HandleDrop(&drop));
 	StructureUnit* line = s.song.composition->UnitAt(0, 2);
@@ -159,8 +159,7 @@ TEST(SongViewDropTest, AProgressionOnTheMasterHeaderLaysOutTheFirstLine)
 	// The master track's cells name the new fragments only.
 	SongViewLane* master = s.view->LaneRecordAt(1);
 	for (int32 i = 0; i < master->cellCount; i++) {
-		EXPECT_NE(s.song.composition->RootUnit()->FindDescendant(master->cells[i].unit),
-			nullptr);
+		EXPECT_NE(s.song.composition->RootUnit()->FindDescendant(master->cells[i].unit), nullptr);
 	}
 }
 

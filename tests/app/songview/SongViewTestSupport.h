@@ -88,7 +88,10 @@ public:
 		return regionSet;
 	}
 	bool ShowsInputNotes() override { return inputNotes; }
-	const char* DragOutFolder() override { return dragFolder.empty() ? nullptr : dragFolder.c_str(); }
+	const char* DragOutFolder() override
+	{
+		return dragFolder.empty() ? nullptr : dragFolder.c_str();
+	}
 
 	StructureUnit* shown = nullptr;
 	std::string dragFolder;
