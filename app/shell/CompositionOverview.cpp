@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/chordpalette/PaletteMessages.h"
+#include "app/songeditor/ToolbarRows.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -31,6 +32,8 @@ constexpr int32 kMaxTrackRows = 16;
 constexpr float kCardWidth = 76;
 constexpr float kCardHeight = 54;
 constexpr float kFieldWidth = 300;
+// The strip's margin at the page's left and right edges, the song editor's toolbars' too.
+constexpr float kStripIndent = 8;
 // The fragment cards: the theme's button colour shade and a light edge.
 constexpr uint32 kCardColour = 0xFF3C5A78;
 constexpr uint32 kCardEdge = 0x60FFFFFF;
@@ -77,6 +80,9 @@ public:
 		SetHelpText("Choose the chord in the chord palette");
 	}
 
+	// Hidden by its strip for want of room.
+	bool clipped = false;
+
 	void MouseDown(PPoint, uint32 buttons, uint32, uint32) override
 	{
 		UIWindow* window = Window();
@@ -90,6 +96,41 @@ public:
 
 private:
 	PMessage fRequest;
+};
+
+// The fragments' cards in a row that asks for no width of its own: it takes the room it is
+// given and hides the cards that do not fit in it whole.
+class ChordStrip : public UIElement {
+public:
+	ChordStrip() : UIElement(UI_LAYOUT_ROW, "chords", UI_SIZE_PROPORTIONAL, 0) {}
+
+	void CalcSizeLimits(bool recursive) override
+	{
+		UIElement::CalcSizeLimits(recursive);
+		float minWidth, maxWidth, minHeight, maxHeight;
+		GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
+		SetEffectiveSizing(0, maxWidth, minHeight, maxHeight);
+	}
+
+	void Layout(float width, float height, bool invalidate) override
+	{
+		float x = 0;
+		for (int32 i = 0; i < CountChildren(); i++) {
+			ChordCard* card = static_cast<ChordCard*>(ChildAt(i));
+			float cardWidth;
+			card->GetPreferredSize(&cardWidth, nullptr);
+			const bool fits = x + cardWidth <= width;
+			if (fits == card->clipped) {
+				card->clipped = !fits;
+				if (fits)
+					card->Show();
+				else
+					card->Hide();
+			}
+			x += cardWidth + Spacing();
+		}
+		UIElement::Layout(width, height, invalidate);
+	}
 };
 
 UIElement* MakeChordCard(const char* chord, const StructureUnit* fragment)
@@ -110,8 +151,9 @@ UIElement* MakeChordCard(const char* chord, const StructureUnit* fragment)
 	return card;
 }
 
-// The editor's file and transport commands, as the composition inspector offers them.
-UIElement* CommandRow()
+// The editor's file and transport commands, as the composition inspector offers them, into
+// the row.
+UIElement* FillCommandRow(UIElement* row)
 {
 	struct Command {
 		const char* name;
@@ -131,7 +173,6 @@ UIElement* CommandRow()
 		{"play", "Play", kTransportPlay, "Play the composition from the play cursor <Space>."},
 		{"stop", "Stop", kTransportStop, "Stop the playback <Space>."},
 	};
-	UIElement* row = new UIElement(UI_LAYOUT_ROW, "commands", UI_SIZE_FIXED, 0);
 	row->SetSpacing(6);
 	for (const Command& command : commands) {
 		UIButton* button = new UIButton(command.name, command.label, command.what);
@@ -173,7 +214,7 @@ UIElement* CompositionOverview::Build(const char* pageName)
 
 	fHeading = Text("", "systembold", 1, 24, kColorOnBase);
 	fDetails = Text("", "system", 0, 12, kColorGreyOnReference);
-	page->AddChild(CommandRow());
+	page->AddChild(FillCommandRow(new UIElement(UI_LAYOUT_ROW, "commands", UI_SIZE_FIXED, 0)));
 	page->AddChild(Gap(1, 10));
 	page->AddChild(fHeading);
 	page->AddChild(fDetails);
@@ -199,12 +240,13 @@ UIElement* CompositionOverview::Build(const char* pageName)
 	return page;
 }
 
-UIElement* CompositionOverview::BuildStrip()
+UIElement* CompositionOverview::BuildStrip(SongEditorRoot* page)
 {
 	UIBackground* strip = new UIBackground(PRect(0, 0, 1, 1), "commandstrip", kColorBase, 0);
 	strip->SetLayoutMode(UI_LAYOUT_COLUMN);
-	strip->SetSizing(1, 4096, 1, 4096, UI_SIZE_FIXED, 0);
-	strip->SetInsets(28, 6, 28, 6);
+	// As wide as the page, as high as it asks to be where there is room.
+	strip->SetSizing(1, 4096, 1, 4096, UI_SIZE_SHRINK_ONLY, 0);
+	strip->SetInsets(kStripIndent, 6, kStripIndent, 6);
 	strip->SetSpacing(4);
 	fPage = strip;
 	fTitleField = Field("title", "Title", kRenameComposition);
@@ -212,14 +254,19 @@ UIElement* CompositionOverview::BuildStrip()
 	UIElement* fields = new UIElement(UI_LAYOUT_COLUMN, "fields", UI_SIZE_FIXED, 0);
 	fields->SetSpacing(4);
 	fields->AddChildren(fTitleField, fComposerField);
-	// The fragments' chords beside the fields, as high as a card whether there are any or not.
-	fChords = new UIElement(UI_LAYOUT_ROW, "chords", UI_SIZE_FIXED, 0);
+	// The fragments' chords beside the fields, as high as a card whether there are any or not,
+	// as many as the room beside the fields holds.
+	fChords = new ChordStrip();
 	fChords->SetSpacing(8);
-	fChords->SetSizing(1, 4096, kCardHeight, kCardHeight, UI_SIZE_FIXED, 0);
-	UIElement* row = new UIElement(UI_LAYOUT_ROW, "fieldrow", UI_SIZE_FIXED, 0);
+	fChords->SetSizing(0, 4096, kCardHeight, kCardHeight, UI_SIZE_PROPORTIONAL, 0);
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, "fieldrow", UI_SIZE_PROPORTIONAL, 0);
 	row->SetSpacing(24);
 	row->AddChildren(fields, fChords);
-	strip->AddChildren(CommandRow(), row);
+	// The commands go on to a second line where the page is too narrow for them.
+	WrappingRow* commands = new WrappingRow();
+	commands->SetName("commands");
+	page->AddWrappingRow(commands);
+	strip->AddChildren(FillCommandRow(commands), row);
 	return strip;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/PTypes.h"
 
 class Composition;
+class SongEditorRoot;
 class UIElement;
 class UIString;
 class UITextControl;
@@ -24,8 +25,8 @@ public:
 	// The page's element tree, named "Composition".
 	UIElement* Build(const char* pageName);
 	// Only the command row, the title and composer fields and the fragments' chords, for the top
-	// of another page.
-	UIElement* BuildStrip();
+	// of the page, which gives the command row its width.
+	UIElement* BuildStrip(SongEditorRoot* page);
 	// Shows the composition (the caller holds the song lock and the window's hierarchy lock).
 	void Refresh(Composition* composition);
 

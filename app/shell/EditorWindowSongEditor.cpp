@@ -12,9 +12,9 @@
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
+#include "app/songeditor/ToolbarRows.h"
 #include "app/songview/SongView.h"
 #include "framework/PContext.h"
-#include "ui/core/UIBackground.h"
 #include "ui/core/UIElement.h"
 
 #include "CompositionOverview.h"
@@ -39,13 +39,12 @@ UIElement* EditorWindow::_BuildSongEditorPage()
 	// The file commands and the title and composer stand above the toolbars until the
 	// composition's inspector offers them; they post to the window, beside the song editor's
 	// tree whose messages go to its context.
-	UIBackground* page =
-		new UIBackground(PRect(0, 0, 1, 1), kEditorPageLabels[kPageComposition], 0, 0);
+	SongEditorRoot* page = new SongEditorRoot(kEditorPageLabels[kPageComposition]);
 	page->SetLayoutMode(UI_LAYOUT_COLUMN);
 	page->SetSpacing(0);
 	page->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0);
 	fOverview.reset(new CompositionOverview());
-	page->AddChildren(fOverview->BuildStrip(), editor);
+	page->AddChildren(fOverview->BuildStrip(page), editor);
 	return page;
 }
 

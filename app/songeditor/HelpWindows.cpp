@@ -8,6 +8,7 @@
 
 #include "SongEditorContext.h"
 #include "SongEditorFonts.h"
+#include "ToolbarRows.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "SongEditorContext.h"
+#include "ToolbarRows.h"
 
 namespace {
 
@@ -361,8 +362,9 @@ void ModeToolbar::Build(int32 mode)
 	else if (mode == kNoteEditing)
 		_EnterNoteEditing();
 
-	fRow->CalcSizeLimits(true);
-	fRow->Layout(fRow->Frame().Width(), fRow->Frame().Height(), true);
+	// The row may take more or fewer lines now: the whole page is measured again.
+	if (SongEditorRoot* root = fContext->Controls().root)
+		root->Relayout(true);
 	window->EnableUpdates(true, false, true);
 	window->UnlockHierarchy();
 	view->Update();

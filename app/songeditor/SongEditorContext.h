@@ -16,6 +16,7 @@ class Composition;
 class PBitmap;
 class PMessage;
 class PhraseEditorElement;
+class SongEditorRoot;
 class SongView;
 class StructureUnit;
 class Track;
@@ -69,7 +70,7 @@ constexpr int32 kSongEditorModeIcons = 5;
 // The toolbar's controls, made by the window builder and owned by the element tree; the context
 // only points at them.
 struct SongEditorControls {
-	UIElement* root = nullptr;
+	SongEditorRoot* root = nullptr;
 	UIButton* browsers[kBrowserCount] = {};
 	UIButton* fileButton = nullptr;
 	UIButton* structureButton = nullptr;

@@ -26,6 +26,7 @@
 
 #include "ModeToolbar.h"
 #include "SongEditorContext.h"
+#include "ToolbarRows.h"
 
 namespace {
 
@@ -52,10 +53,20 @@ const BrowserButton kBrowserButtons[kBrowserCount] = {
 	{kBrowserInstruments, "INST", "Open/close instrument browser", kIconInstruments},
 };
 
-// A fixed-size gap.
+// A fixed-size gap; "gap" by name, which a wrapped line does not begin with.
 UIElement* Gap(float width, float height, float policy = 0)
 {
-	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height, policy, 0);
+	return new UIElement(PRect(0, 0, 1, 1), "gap", 0, width, width, height, height, policy, 0);
+}
+
+// The toolbar rows begin this far from the page's left edge, as the command strip's fields do.
+constexpr float kRowIndent = 8;
+
+WrappingRow* ToolbarRow()
+{
+	WrappingRow* row = new WrappingRow();
+	row->SetInsets(kRowIndent, 0, kRowIndent, 0);
+	return row;
 }
 
 UIButton* ToolbarButton(const char* name, const char* label, uint32 what, uint32 style,
@@ -105,10 +116,10 @@ void StoreSetting(const char* key, int32 value)
 		Editor()->SetIntSetting(key, value);
 }
 
-UIElement* FirstRow(SongEditorContext* context)
+WrappingRow* FirstRow(SongEditorContext* context)
 {
 	SongEditorControls& controls = context->Controls();
-	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
+	WrappingRow* row = ToolbarRow();
 	UIElement* browsers = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
 	browsers->SetSpacing(1);
 	for (const BrowserButton& spec : kBrowserButtons) {
@@ -136,14 +147,13 @@ UIElement* FirstRow(SongEditorContext* context)
 		column->AddChildren(controls.formatFields[i], controls.timeDisplays[i]);
 		row->AddChild(column);
 	}
-	row->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 4096, 1, 1, 0, 0));
 	return row;
 }
 
-UIElement* ModeRow(SongEditorContext* context, SongView* view)
+WrappingRow* ModeRow(SongEditorContext* context, SongView* view)
 {
 	SongEditorControls& controls = context->Controls();
-	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
+	WrappingRow* row = ToolbarRow();
 	const PBitmap* file = ToolbarIconBitmap(kIconFile);
 	controls.fileButton = ToolbarButton("filebutton", "FIL", kSongEditorFile,
 		kButtonKeepOnControlClick, file, file, 1,
@@ -185,7 +195,7 @@ UIElement* BuildWindow(SongEditorContext* context)
 	if (context == nullptr)
 		return nullptr;
 	SongEditorControls& controls = context->Controls();
-	UIBackground* root = new UIBackground(PRect(0, 0, 100, 100), "songeditorroot", 0, 0);
+	SongEditorRoot* root = new SongEditorRoot("songeditorroot");
 	root->SetTarget(context);
 	root->SetLayoutMode(UI_LAYOUT_COLUMN);
 	root->SetSpacing(0);
@@ -204,9 +214,11 @@ UIElement* BuildWindow(SongEditorContext* context)
 	context->SetSongView(view);
 	UIBackground* top = new UIBackground(PRect(0, 0, 100, 100), "songeditortop", kBaseColour, 0);
 	top->SetLayoutMode(UI_LAYOUT_COLUMN);
-	UIElement* modeRow = ModeRow(context, view);
-	top->AddChildren(Gap(1, 5, UI_SIZE_FIXED), FirstRow(context), Gap(1, 20, UI_SIZE_FIXED),
-		modeRow);
+	WrappingRow* firstRow = FirstRow(context);
+	WrappingRow* modeRow = ModeRow(context, view);
+	root->AddWrappingRow(firstRow);
+	root->AddWrappingRow(modeRow);
+	top->AddChildren(Gap(1, 5, UI_SIZE_FIXED), firstRow, Gap(1, 20, UI_SIZE_FIXED), modeRow);
 	root->AddChild(top);
 	// The toolbar's phrase groups follow the mode; built here for phrase editing.
 	ModeToolbar* toolbar = context->Toolbar();

@@ -15,6 +15,8 @@ constexpr uint32 kDisplayStyle = kButtonToggle | kButtonPressWithoutValue;
 constexpr uint32 kDisplayAlignment = 0x2A1;
 constexpr uint32 kUnsetElementFlags = 0x40000 | 0x80000;
 constexpr ColorCode kFieldFace = 0xDEA500;
+// Room for the longest formats ("0001.01.01.00", "00:00:00.000") in the display's font.
+constexpr float kDisplayWidth = 150;
 
 }  // namespace
 
@@ -24,13 +26,13 @@ UIButton* MakeTimeDisplay(bool primary)
 {
 	PMessage message(primary ? kSongEditorPrimaryTime : kSongEditorSecondaryTime);
 	const char* name = primary ? "time1" : "time2";
-	UIButton* display = new UIButton(PRect(0, 0, 120, 120), name, name, &message);
+	UIButton* display = new UIButton(PRect(0, 0, kDisplayWidth, 120), name, name, &message);
 	display->SetStyle(kDisplayStyle);
 	display->SetValue(0);
 	display->SetFlags(display->Flags() & ~kUnsetElementFlags);
 	display->SetFonts(SongEditorFonts::TimeDisplay(), SongEditorFonts::TimeDisplay());
 	display->SetAlignment(kDisplayAlignment);
-	display->SetSizing(120, 120, 23, 23, UI_SIZE_FIXED, 1);
+	display->SetSizing(kDisplayWidth, kDisplayWidth, 23, 23, UI_SIZE_FIXED, 1);
 	display->SetHelpText(primary ? "Primary composition time display,\nin bars and beats.\nClick "
 								   "on the display to edit it."
 								 : "Secondary composition time display,\ntime or timecode.\nClick "
@@ -48,7 +50,7 @@ UIMenuField* MakeFormatField(bool primary)
 	field->SetHelpText(primary ? "Set primary timebase\nexpressed in measures, beats and ticks"
 							   : "Set secondary timebase.\nThere are several time and timecode "
 								 "formats to choose from.");
-	field->SetSizing(10, 120, 15, 15, UI_SIZE_FIXED, 1);
+	field->SetSizing(10, kDisplayWidth, 15, 15, UI_SIZE_FIXED, 1);
 	return field;
 }
 

@@ -12,6 +12,7 @@
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
+#include "app/songeditor/ToolbarRows.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "ui/controls/UIMenuSelector.h"
@@ -82,6 +83,20 @@ protected:
 		return WaitFor([&] { return SongEditor()->Toolbar()->EditingMode() == mode; });
 	}
 
+	// The shown elements of the page that pass the window's left or right edge, by name.
+	std::string OutsideTheWindow(UIElement* element, float width)
+	{
+		std::string outside;
+		if (element->IsHidden())
+			return outside;
+		const PRect frame = element->Frame();
+		if (frame.left < 0 || frame.right > width)
+			outside += std::string(element->Name() != nullptr ? element->Name() : "-") + " ";
+		for (int32 i = 0; i < element->CountChildren(); i++)
+			outside += OutsideTheWindow(element->ChildAt(i), width);
+		return outside;
+	}
+
 	HeadlessProgram fProgram;
 };
 
@@ -99,6 +114,53 @@ TEST_F(SongEditorPageTest, ThePageHoldsBothToolbarRowsAndTheSongView)
 	EXPECT_NE(controls.gridSelector, nullptr);
 	EXPECT_NE(controls.timeDisplays[0], nullptr);
 	EXPECT_NE(controls.timeDisplays[1], nullptr);
+}
+
+TEST_F(SongEditorPageTest, ThePageFitsTheWindowAndItsToolbarsWrapWhereTheyMust)
+{
+	UIWindow* window = Editor()->Window();
+	const SongEditorControls& controls = SongEditor()->Controls();
+	WrappingRow* modeRow = static_cast<WrappingRow*>(controls.modeButton->Parent());
+	UIElement* scroll = nullptr;
+	UIElement* page = nullptr;
+	// At the first window's size and at a larger one: nothing of the page outside the window,
+	// the song view from the left edge to the right one and down to the page's bottom.
+	for (const auto& size : {std::make_pair(800, 600), std::make_pair(1280, 800)}) {
+		SCOPED_TRACE(size.first);
+		// What the window does when the system resizes it.
+		window->ClientResized(size.first, size.second, true);
+		// Phrase editing's toolbar in one line, note editing's in two at 800 pixels.
+		for (int32 mode : {0, 1, 0}) {
+			ASSERT_TRUE(PressModeKey(mode));
+			UIHierarchyLocker locker(window);
+			page = window->FindElement("Composition");
+			scroll = window->FindElement("scrollg");
+			ASSERT_NE(page, nullptr);
+			ASSERT_NE(scroll, nullptr);
+			EXPECT_EQ(OutsideTheWindow(page, (float)size.first), "") << mode;
+			EXPECT_EQ(scroll->Frame().left, 0);
+			EXPECT_EQ(scroll->Frame().right, (float)size.first);
+			EXPECT_EQ(scroll->Frame().bottom, page->Frame().bottom);
+			EXPECT_EQ(scroll->Frame().top, modeRow->Frame().bottom);
+			EXPECT_EQ(modeRow->CountLines(), mode == 1 && size.first == 800 ? 2 : 1) << mode;
+			// The first row's displays and buttons in one line, beside each other.
+			const PRect first = controls.browsers[kBrowserScales]->Frame();
+			const PRect display = controls.timeDisplays[1]->Frame();
+			EXPECT_LT(display.top, first.bottom);
+			EXPECT_GT(display.left, first.right);
+			// The strip's fields and the toolbars begin at the same indent.
+			EXPECT_EQ(window->FindElement("title")->Frame().left, first.left);
+			EXPECT_EQ(controls.fileButton->Frame().left, first.left);
+		}
+	}
+	// A window narrower than the first toolbar row (about as narrow as the other pages allow):
+	// the row wraps, the page still fits.
+	window->ClientResized(700, 600, true);
+	UIHierarchyLocker locker(window);
+	EXPECT_EQ(OutsideTheWindow(page, 700), "");
+	EXPECT_GT(controls.timeDisplays[1]->Frame().top,
+		controls.browsers[kBrowserScales]->Frame().bottom);
+	EXPECT_EQ(scroll->Frame().right, 700);
 }
 
 TEST_F(SongEditorPageTest, ModeKeysSwitchModesAndNoteEditingEndsInOneVersion)

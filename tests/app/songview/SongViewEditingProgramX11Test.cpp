@@ -7,9 +7,11 @@
 // plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
 // to the song's grid, each a version, the last undone. The screen after the section edits is
 // written as song-view-editing.png.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -261,15 +263,28 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 
 	// The eye under the first track's buttons opens its view options: hiding the phrase names
 	// takes the names off its lane, showing them brings them back.
-	// The pixels of the lane's top strip, where the names are, that differ from the names shown.
-	const ScreenPicture shown = driver.Capture(window);
-	auto changed = [&](const ScreenPicture& p) {
+	// The pixels of the lane's top strip, where the names are, that differ from a picture.
+	auto differing = [&](const ScreenPicture& p, const ScreenPicture& q) {
 		int32 count = 0;
 		for (int32 y = firstTrack; y < firstTrack + 14; y++)
 			for (int32 x = cellX; x < cellX + 600; x++)
-				count += p.At(x, y) != shown.At(x, y) ? 1 : 0;
+				count += p.At(x, y) != q.At(x, y) ? 1 : 0;
 		return count;
 	};
+	// The last pop-up's fading rests over the lane for a while: the strip is taken once it
+	// holds still.
+	ScreenPicture shown = driver.Capture(window);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			const ScreenPicture later = driver.Capture(window);
+			const bool still = differing(p, later) == 0 && CountPopupPixels(later) <= before;
+			shown = later;
+			return still;
+		},
+		10000));
+	auto changed = [&](const ScreenPicture& p) { return differing(p, shown); };
 	for (int32 downs : {4, 5}) {
 		driver.Click(window, left + 10, firstTrack + 22);
 		(void)driver.WaitForPicture(

@@ -1,0 +1,106 @@
+// The song editor's page in the real program under the test X server: at the first window's
+// size the whole page is in the window with the song view's track headers at its left edge, note
+// editing's longer toolbar takes a second line, and a larger window keeps the song view at the
+// left edge with the toolbars in single lines. The pictures of each are written as
+// song-editor-800x600.png, song-editor-notes-800x600.png and song-editor-1280x800.png.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
+#include "app/AppDriver.h"
+#include "app/songview/SongView.h"
+#include "app/songview/SongViewServices.h"
+
+namespace {
+
+constexpr uint32_t kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
+
+std::string PicturePath(const std::string& name)
+{
+	return std::string(MELVANTA_BUILD_DIR) + "/" + name;
+}
+
+// The master track's first cell, found as the song view draws it: its left edge, or -1.
+int32_t FirstCellLeft(const ScreenPicture& p, int32_t* top)
+{
+	for (int32_t y = 0; y < p.height; y++)
+		for (int32_t x = 0; x + 100 < p.width; x++)
+			if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
+				&& p.At(x, y + 10) == kFragment) {
+				*top = y;
+				return x;
+			}
+	return -1;
+}
+
+// Waits for the master track's first cell: its left edge and top.
+bool WaitForCell(AppDriver& driver, const AppWindow& window, int32_t* left, int32_t* top,
+	ScreenPicture* picture)
+{
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			*left = FirstCellLeft(p, top);
+			return *left >= 0;
+		},
+		20000, picture);
+}
+
+}  // namespace
+
+TEST(SongEditorProgramX11, ThePageFitsTheFirstWindowAndALargerOne)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_EQ(window.width, 800);
+	ASSERT_EQ(window.height, 600);
+
+	// The song view's headers whole at the window's left edge.
+	ScreenPicture picture;
+	int32_t left = -1, top = -1;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
+	// (Past the scroll group's border and the view's frame.)
+	EXPECT_GE(left, kSongViewHeaderWidth + kLaneIndent);
+	EXPECT_LE(left, kSongViewHeaderWidth + kLaneIndent + 4);
+	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-800x600.png")));
+
+	// Note editing's toolbar on two lines pushes the song view down.
+	driver.Key("F2");
+	int32_t notesTop = -1;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			const int32_t x = FirstCellLeft(p, &notesTop);
+			return x == left && notesTop > top;
+		},
+		10000, &picture))
+		<< notesTop << " " << top;
+	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-notes-800x600.png")));
+	driver.Key("F1");
+
+	// A larger window, as a window manager makes it: the toolbars in one line each, the song
+	// view where it was at the start.
+	Display* display = XOpenDisplay(getenv("MELVANTA_TEST_DISPLAY"));
+	ASSERT_NE(display, nullptr);
+	XResizeWindow(display, (Window)window.id, 1280, 800);
+	XFlush(display);
+	XCloseDisplay(display);
+	int32_t wideTop = -1;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			// The command strip reaches the new right edge.
+			return p.width == 1280 && p.At(1270, 45) == p.At(790, 45)
+				&& FirstCellLeft(p, &wideTop) == left && wideTop == top;
+		},
+		10000, &picture))
+		<< picture.width << " " << wideTop << " " << top;
+	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-1280x800.png")));
+}
