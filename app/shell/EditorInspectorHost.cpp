@@ -25,10 +25,7 @@ void EditorInspectorHost::SetTimelinePosition(int32 tick)
 
 void EditorInspectorHost::SetTimelineRegion(int32 start, int32 end)
 {
-	EditorTransport& transport = fEditor->Transport();
-	transport.rangeActive = true;
-	transport.rangeStart = start;
-	transport.rangeEnd = end;
+	fEditor->SetTransportRegion(true, start, end);
 	if (Context* root = fEditor->RootContext())
 		root->PublishEvent("TimelineRangeChanged", nullptr, nullptr, 0, nullptr, true);
 }
@@ -58,11 +55,8 @@ void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
 
 void EditorInspectorHost::StartPlayback(bool selectionOnly)
 {
-	EditorTransport& transport = fEditor->Transport();
-	if (selectionOnly) {
-		transport.loop = false;
-		transport.selectionOnly = true;
-	}
+	if (selectionOnly)
+		fEditor->SetTransportSwitches(false, true);
 	fEditor->StartPlayback();
 }
 

@@ -97,6 +97,15 @@ struct EditorTransport {
 	bool usable() const { return rangeStart < rangeEnd; }
 };
 
+// The transport's switches and the timeline's region, from wherever they are held now.
+struct TransportSwitches {
+	bool loop = false;
+	bool selectionOnly = false;
+	bool regionUsable = false;  // the region is on and not empty
+	int32 regionStart = 0;
+	int32 regionEnd = 0;
+};
+
 // The range the song player was last started with.
 struct EditorPlayStart {
 	int32 start = 0;
@@ -345,6 +354,12 @@ public:
 	// #pragma mark - transport (EditorWindowTransport.cpp)
 
 	EditorTransport& Transport() { return fTransport; }
+	// The loop and selection-only switches and the region: the transport and timeline
+	// inspectors hold them once they exist (and show them), the editor's Transport() only until
+	// then. Every reader and writer goes through these.
+	TransportSwitches CurrentSwitches() const;
+	void SetTransportSwitches(bool loop, bool selectionOnly);
+	void SetTransportRegion(bool active, int32 start, int32 end);
 	const EditorPlayStart& LastPlayStart() const { return fLastPlayStart; }
 	void StartPlayback() override;
 	void StopPlayback() override;

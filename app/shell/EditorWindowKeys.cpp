@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/inspectors/UITimelineInspector.h"
-#include "app/inspectors/UITransportInspector.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
 #include "composition/Composition.h"
@@ -125,18 +123,9 @@ void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
 			if (IsPlaying())
 				toTransport(kTransportStop);
 			else {
-				if ((modifiers & kModifierShift) != 0) {
-					UITimelineInspector* timeline = TimelineInspector();
-					UITransportInspector* inspector = TransportInspector();
-					if (inspector != nullptr && timeline != nullptr) {
-						// The region plays in a loop.
-						if (timeline->IsRegionUsable())
-							inspector->UpdateTransportButtons(true, true);
-					} else if (fTransport.rangeActive && fTransport.usable()) {
-						fTransport.loop = true;
-						fTransport.selectionOnly = true;
-					}
-				}
+				// The region plays in a loop.
+				if ((modifiers & kModifierShift) != 0 && CurrentSwitches().regionUsable)
+					SetTransportSwitches(true, true);
 				toTransport(kTransportPlay);
 			}
 			break;

@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "app/inspectors/UITimelineInspector.h"
-#include "app/inspectors/UITransportInspector.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PApplication.h"
@@ -148,18 +146,9 @@ std::string MissingControllerText(const LaneTables& tables)
 
 void EditorWindow::SetRecordRange(int32 start, int32 end, bool loop)
 {
-	fTransport.rangeStart = start;
-	fTransport.rangeEnd = end;
-	fTransport.rangeActive = start < end;
-	fTransport.selectionOnly = start < end;
-	fTransport.loop = loop;
-	// With the song editor's inspectors the transport reads them.
-	if (UITransportInspector* transport = TransportInspector()) {
-		transport->SetLoop(loop);
-		transport->SetSelectionOnly(start < end);
-	}
-	if (UITimelineInspector* timeline = TimelineInspector())
-		timeline->SetRegion(start < end, start, end);
+	// The region first: selection-only holds only with a usable one.
+	SetTransportRegion(start < end, start, end);
+	SetTransportSwitches(loop, start < end);
 }
 
 void EditorWindow::StartRecording()
@@ -174,8 +163,10 @@ void EditorWindow::StartRecording()
 	UpdateShowInputNotes(false);
 	fMidi->SetRecordControllers(fPrefs.MRECrecCC);
 	fMidi->StartRecording(fWindow, false, 0, 0);
-	fRecordStartTick =
-		fTransport.selectionOnly && fTransport.usable() ? fTransport.rangeStart : PlayCursorTick();
+	const TransportSwitches switches = CurrentSwitches();
+	fRecordStartTick = switches.selectionOnly && switches.regionStart < switches.regionEnd
+		? switches.regionStart
+		: PlayCursorTick();
 	fRecordTrackID = -1;
 	if (LockSong()) {
 		Track* track = fComposition != nullptr ? fComposition->ArmedTrackAt(0) : nullptr;

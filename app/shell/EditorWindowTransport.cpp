@@ -102,21 +102,17 @@ void EditorWindow::StartPlayback()
 {
 	if (fMidi == nullptr || fAudio == nullptr || fPlayer == nullptr || fMidi->IsSyncActive())
 		return;
-	// The switches and the region are the transport's and the timeline's once they exist.
 	UITransportInspector* transport = TransportInspector();
-	UITimelineInspector* timeline = TimelineInspector();
-	const bool loop = transport != nullptr ? transport->IsLoopOn() : fTransport.loop;
-	const bool selectionOnly =
-		transport != nullptr ? transport->IsSelectionOnly() : fTransport.selectionOnly;
-	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
-	const int32 rangeEnd = timeline != nullptr ? timeline->RegionEnd() : fTransport.rangeEnd;
+	const TransportSwitches switches = CurrentSwitches();
+	const int32 rangeStart = switches.regionStart;
+	const int32 rangeEnd = switches.regionEnd;
 	fTransport.playButton = 1;
 	if (transport != nullptr)
 		transport->SetPlayButtonValue(1);
 	EditorPlayStart range;
 	range.start = PlayCursorTick();
-	range.loop = loop;
-	if (selectionOnly && rangeStart < rangeEnd) {
+	range.loop = switches.loop;
+	if (switches.selectionOnly && rangeStart < rangeEnd) {
 		range.start = rangeStart;
 		range.end = rangeEnd;
 		range.loopStart = rangeStart;
@@ -172,12 +168,10 @@ void EditorWindow::StopPlayback()
 		return;
 	}
 	// Stop while stopped: back to the region's start, then to the song's.
-	UITimelineInspector* timeline = TimelineInspector();
-	const bool usable = timeline != nullptr ? timeline->IsRegionUsable()
-											: fTransport.rangeActive && fTransport.usable();
-	const int32 rangeStart = timeline != nullptr ? timeline->RegionStart() : fTransport.rangeStart;
+	const TransportSwitches switches = CurrentSwitches();
+	const int32 rangeStart = switches.regionStart;
 	const int32 cursor = PlayCursorTick();
-	if (usable && cursor > rangeStart)
+	if (switches.regionUsable && cursor > rangeStart)
 		MovePlayCursor(rangeStart);
 	else {
 		MovePlayCursor(0);
@@ -188,6 +182,50 @@ void EditorWindow::StopPlayback()
 		}
 	}
 	fTransport.playButton = 0;
+}
+
+TransportSwitches EditorWindow::CurrentSwitches() const
+{
+	TransportSwitches switches;
+	if (const UITransportInspector* transport = TransportInspector()) {
+		switches.loop = transport->IsLoopOn();
+		switches.selectionOnly = transport->IsSelectionOnly();
+	} else {
+		switches.loop = fTransport.loop;
+		switches.selectionOnly = fTransport.selectionOnly;
+	}
+	if (const UITimelineInspector* timeline = TimelineInspector()) {
+		switches.regionUsable = timeline->IsRegionUsable();
+		switches.regionStart = timeline->RegionStart();
+		switches.regionEnd = timeline->RegionEnd();
+	} else {
+		switches.regionUsable = fTransport.rangeActive && fTransport.usable();
+		switches.regionStart = fTransport.rangeStart;
+		switches.regionEnd = fTransport.rangeEnd;
+	}
+	return switches;
+}
+
+void EditorWindow::SetTransportSwitches(bool loop, bool selectionOnly)
+{
+	// The inspector's buttons show them; it keeps selection-only on only with a usable region.
+	if (UITransportInspector* transport = TransportInspector()) {
+		transport->UpdateTransportButtons(loop, selectionOnly);
+		return;
+	}
+	fTransport.loop = loop;
+	fTransport.selectionOnly = selectionOnly;
+}
+
+void EditorWindow::SetTransportRegion(bool active, int32 start, int32 end)
+{
+	if (UITimelineInspector* timeline = TimelineInspector()) {
+		timeline->SetRegion(active, start, end);
+		return;
+	}
+	fTransport.rangeActive = active;
+	fTransport.rangeStart = start;
+	fTransport.rangeEnd = end;
 }
 
 int32 EditorWindow::PlayCursorTick() const

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/inspectors/UITimelineInspector.h"
+#include "app/inspectors/UITransportInspector.h"
 #include "app/songview/SongView.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -183,6 +185,29 @@ TEST_F(EditorDevicesTest, TheHeldChordIsNamedAndAClickedPositionMovesThePlayer)
 	}
 	RunOnLooper(fEditor->Window(), [&] { fEditor->StopRecording(); });
 	player->PlayNextOrStop();
+}
+
+TEST_F(EditorDevicesTest, ARecordingStartsAtTheRegionOfTheTimelineWithTheSelectionButtonOn)
+{
+	UITransportInspector* transport = TransportInspector();
+	UITimelineInspector* timeline = TimelineInspector();
+	ASSERT_NE(transport, nullptr);
+	ASSERT_NE(timeline, nullptr);
+	// As the user sets them: the cursor elsewhere, a region in the timeline, then the
+	// selection-only button.
+	RunOnLooper(fEditor->Window(), [&] { fEditor->MovePlayCursor(2048); });
+	timeline->SetRegion(true, 512, 1536);
+	PMessage press(kTransportPlaySelection);
+	press.AddInt32("buttons", 1);
+	press.AddInt32("state", 1);
+	(void)transport->PostMessage(&press, false);
+	ASSERT_TRUE(WaitUntil([&] { return transport->IsSelectionOnly(); }));
+	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
+	// Played and recorded from the region's start, so that a pass lands where it was played.
+	EXPECT_EQ(fEditor->LastPlayStart().start, 512);
+	EXPECT_EQ(EditorWindowTestAccess::RecordStartTick(fEditor), 512);
+	RunOnLooper(fEditor->Window(), [&] { fEditor->StopRecording(); });
+	fEditor->SongPlayer()->PlayNextOrStop();
 }
 
 TEST_F(EditorDevicesTest, ARecordRequestEndsByItsOwnTimeoutOnlyAndDeliversOnce)

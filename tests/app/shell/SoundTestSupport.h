@@ -32,6 +32,7 @@ public:
 		editor->fRecordTrackID = trackID;
 		editor->fRecordStartTick = startTick;
 	}
+	static int32 RecordStartTick(EditorWindow* editor) { return editor->fRecordStartTick; }
 	static EditorPreferences& Prefs(EditorWindow* editor) { return editor->fPrefs; }
 	static void* RecorderInstance(EditorWindow* editor) { return editor->fRecorderInstance; }
 	static void SetApplicationLooper(EditorWindow* editor, PLooper* looper)
