@@ -194,6 +194,13 @@ TEST_F(TransportTest, TheEndOfPlaybackTakesTheHierarchyBeforeTheViewsLock)
 		std::abort();
 	}
 	cursor.join();
+	// The handler resets the buttons after it moves the cursor: a later message on the same
+	// looper shows it has returned before the buttons go with the fixture.
+	PMessage loop(kTransportLoop);
+	loop.AddInt32("buttons", 1);
+	loop.AddInt32("state", 1);
+	(void)song.transport->PostMessage(&loop, true);
+	ASSERT_TRUE(WaitFor([&] { return song.transport->IsLoopOn(); }));
 }
 
 // A song player on an engine rendered offline: what the switches and the speed do to it.

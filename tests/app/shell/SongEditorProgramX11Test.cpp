@@ -3,8 +3,10 @@
 // editing's longer toolbar takes a second line, and a larger window keeps the song view at the
 // left edge with the toolbars in single lines. The pictures of each are written as
 // song-editor-800x600.png, song-editor-notes-800x600.png and song-editor-1280x800.png.
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -103,4 +105,74 @@ TEST(SongEditorProgramX11, ThePageFitsTheFirstWindowAndALargerOne)
 		10000, &picture))
 		<< picture.width << " " << wideTop << " " << top;
 	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-1280x800.png")));
+}
+
+namespace {
+
+// The pixels of the error pop-up's red, which it shows at less than full opacity over the page.
+int32_t CountPopupPixels(const ScreenPicture& picture)
+{
+	int32_t count = 0;
+	for (int32_t y = 0; y < picture.height; y++)
+		for (int32_t x = 0; x < picture.width; x++) {
+			const uint32_t colour = picture.At(x, y);
+			const int32_t r = (int32_t)(colour >> 16), g = (int32_t)(colour >> 8 & 0xFF),
+						  b = (int32_t)(colour & 0xFF);
+			count += r >= 0xB0 && r >= g + 32 && std::abs(g - b) <= 8 ? 1 : 0;
+		}
+	return count;
+}
+
+// The pixels of the toolbars' right half (the time displays) that differ between two pictures.
+int32_t TimeDisplayChanges(const ScreenPicture& a, const ScreenPicture& b, int32_t cellTop)
+{
+	int32_t count = 0;
+	for (int32_t y = 0; y < cellTop - 100; y++)
+		for (int32_t x = a.width / 2; x < a.width; x++)
+			count += a.At(x, y) != b.At(x, y) ? 1 : 0;
+	return count;
+}
+
+}  // namespace
+
+// Space plays and stops, Enter stops, Esc stops and mutes every sound with its pop-up; the time
+// displays follow the play position only while the song plays.
+TEST(SongEditorProgramX11, TheTransportKeysPlayStopAndMute)
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ScreenPicture picture;
+	int32_t left = -1, top = -1;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
+	// Playing: the displays change from one picture to the next; stopped: they hold still.
+	auto moving = [&](bool playing) {
+		return driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(250));
+				const int32_t changes = TimeDisplayChanges(p, driver.Capture(window), top);
+				return playing ? changes > 0 : changes == 0;
+			},
+			8000);
+	};
+	ASSERT_TRUE(moving(false)) << "the displays change before a play";
+	const int32_t popupsBefore = CountPopupPixels(driver.Capture(window));
+	for (const char* stopKey : {"space", "Return", "Escape"}) {
+		SCOPED_TRACE(stopKey);
+		driver.Key("space");
+		EXPECT_TRUE(moving(true));
+		driver.Key(stopKey);
+		EXPECT_TRUE(moving(false));
+	}
+	// The panic's pop-up.
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountPopupPixels(p) > popupsBefore + 2000; },
+		3000, &picture))
+		<< CountPopupPixels(picture);
+	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-panic.png")));
 }
