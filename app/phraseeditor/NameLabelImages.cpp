@@ -24,7 +24,7 @@ const NameLabelImages::Image* NameLabelImages::_Find(PText2* text)
 	const char* string = text->Text();
 	const uint32 colour = text->Color();
 	for (Image& image : fImages) {
-		if (image.colour == colour && image.text == string) {
+		if (image.colour == colour && image.font == text->Font() && image.text == string) {
 			image.used = ++fUses;
 			return &image;
 		}
@@ -54,13 +54,14 @@ const NameLabelImages::Image* NameLabelImages::_Find(PText2* text)
 	manager->UnlockSurface();
 
 	Image* slot = nullptr;
-	if ((int32)fImages.size() < kKept)
+	if ((int32)fImages.size() < fKept)
 		slot = &fImages.emplace_back();
 	else {
 		slot = &*std::min_element(fImages.begin(), fImages.end(),
 			[](const Image& a, const Image& b) { return a.used < b.used; });
 	}
 	slot->text = string;
+	slot->font = text->Font();
 	slot->colour = colour;
 	slot->width = width;
 	slot->height = height;
