@@ -8,13 +8,31 @@
 
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PFontManager.h"
+#include "graphics/PPixelSpans.h"
 #include "graphics/PText2.h"
 
 namespace {
 
+constexpr uint32 kBlack = 0xFF000000;
+constexpr uint32 kWhite = 0xFFFFFFFF;
+
 bool IsOneLine(const char* text)
 {
 	return strpbrk(text, "\r\n") == nullptr;
+}
+
+// Whether the image blended over the background leaves what was drawn over it.
+bool Reproduces(const std::vector<uint32>& image, const std::vector<uint32>& drawn,
+	uint32 background, int32 width)
+{
+	std::vector<uint32> row((size_t)width);
+	for (size_t at = 0; at < image.size(); at += (size_t)width) {
+		std::fill(row.begin(), row.end(), background);
+		CopySpan(row.data(), &image[at], width, 1);
+		if (!std::equal(row.begin(), row.end(), drawn.begin() + (ptrdiff_t)at))
+			return false;
+	}
+	return true;
 }
 
 }  // namespace
@@ -39,19 +57,31 @@ const NameLabelImages::Image* NameLabelImages::_Find(PText2* text)
 		return nullptr;
 	if (!manager->LockSurface())
 		return nullptr;
-	// The text surface keeps the block of the last text drawn, under the lock held here.
-	std::vector<uint32> scratch((size_t)width * height, 0);
-	const PBitmap bitmap(PRect(0, 0, (float)width, (float)height), 4, scratch.data());
-	(void)text->Draw(&bitmap, PPoint(0, 0));
+	// The text surface keeps the block of the last text drawn, under the lock held here. The text
+	// goes over black and over white: the block is the image only when blending it over each
+	// gives what the drawing gave, which a block left from other text (the text manager draws
+	// nothing it cannot decode) never does unless it is wholly transparent and so draws nothing.
+	const size_t size = (size_t)width * height;
+	std::vector<uint32> pixels(size, 0);
+	std::vector<uint32> drawn[2] = {std::vector<uint32>(size, kBlack),
+		std::vector<uint32>(size, kWhite)};
 	const int32 columns = std::min(width, PFontManager::kSurfaceWidth);
 	const int32 rows = std::min(height, PFontManager::kSurfaceHeight);
-	std::fill(scratch.begin(), scratch.end(), 0);
-	const uint32* surface = manager->SurfacePixels();
-	for (int32 y = 0; y < rows; y++) {
-		memcpy(&scratch[(size_t)y * width], surface + (int64)y * PFontManager::kSurfaceWidth,
-			sizeof(uint32) * columns);
+	for (int32 pass = 0; pass < 2; pass++) {
+		const PBitmap bitmap(PRect(0, 0, (float)width, (float)height), 4, drawn[pass].data());
+		(void)text->Draw(&bitmap, PPoint(0, 0));
+		if (pass > 0)
+			continue;
+		const uint32* surface = manager->SurfacePixels();
+		for (int32 y = 0; y < rows; y++) {
+			memcpy(&pixels[(size_t)y * width], surface + (int64)y * PFontManager::kSurfaceWidth,
+				sizeof(uint32) * columns);
+		}
 	}
 	manager->UnlockSurface();
+	if (!Reproduces(pixels, drawn[0], kBlack, width)
+		|| !Reproduces(pixels, drawn[1], kWhite, width))
+		return nullptr;
 
 	Image* slot = nullptr;
 	if ((int32)fImages.size() < fKept)
@@ -66,7 +96,7 @@ const NameLabelImages::Image* NameLabelImages::_Find(PText2* text)
 	slot->width = width;
 	slot->height = height;
 	slot->used = ++fUses;
-	slot->pixels = std::move(scratch);
+	slot->pixels = std::move(pixels);
 	return slot;
 }
 
