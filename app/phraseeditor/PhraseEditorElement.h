@@ -14,6 +14,7 @@
 #include "music/Scale.h"
 #include "ui/core/UIElement.h"
 
+#include "NameLabelImages.h"
 #include "PhraseEditorRecords.h"
 
 class Composition;
@@ -525,6 +526,8 @@ private:
 	PColor fGeneratedNoteColor;
 	std::unique_ptr<PText2> fTierTexts[kTierCount];
 	std::unique_ptr<PText2> fNameText;
+	// Every phrase box draws its label twice (box pass and note pass): the images keep them.
+	NameLabelImages fNameImages;
 	UIWindow* fTargetWindow;
 	UIElement* fHostElement;
 	float fInset;

@@ -7,6 +7,7 @@
 #include "phrases/Modificator.h"
 #include "ui/core/UIColor.h"
 
+#include "LevelLine.h"
 #include "PhraseEditorElement.h"
 #include "PhraseEditorShown.h"
 
@@ -77,8 +78,12 @@ void PhraseEditorElement::DrawEnvelope(PBitmap* target, const Modificator* envel
 	bool fromPoint = false;
 	bool closed = false;
 	auto segment = [&](PPoint to) {
-		// Each segment goes before the marker at its start, so the markers lie on the lines.
-		DrawWideAntialiasedLine(target, from.x, from.y, to.x, to.y, line, width);
+		// Each segment goes before the marker at its start, so the markers lie on the lines. A
+		// level one, the common case across a whole lane, is drawn without the pixel walk.
+		if (IsLevelLine(from.x, from.y, to.x, to.y))
+			DrawLevelLine(target, from.x, to.x, from.y, line, width);
+		else
+			DrawWideAntialiasedLine(target, from.x, from.y, to.x, to.y, line, width);
 		if (fromPoint)
 			DrawShadedDot(target, from.x, from.y, radius, markers, true);
 	};

@@ -430,8 +430,8 @@ void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placemen
 			PRect right = target->Bounds();
 			right.right = std::min(right.right, box.right);
 			const ClipScope clip(target, right);
-			text->Draw(target,
-				PPoint(box.left + 2 + labelOffset, audio ? box.top + 1 : box.top - 12), 1);
+			fNameImages.Draw(target, text,
+				PPoint(box.left + 2 + labelOffset, audio ? box.top + 1 : box.top - 12));
 		}
 	}
 	*done = (fOptions & kPEBoxPass) != 0;

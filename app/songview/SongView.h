@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/phraseeditor/NameLabelImages.h"
 #include "framework/PColor.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
@@ -515,6 +516,8 @@ private:
 	int32 fContentHeight;
 	Composition* fComposition;
 	std::unique_ptr<PText2> fText;
+	// The rows' header labels, each drawn as a shadow and a label: two images a row.
+	NameLabelImages fLabelImages{64};
 	std::unique_ptr<PText2> fTextLarge;
 	std::unique_ptr<PText2> fTextBold;
 	PColor fColorBlack;

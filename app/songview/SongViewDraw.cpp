@@ -305,9 +305,9 @@ void SongView::_DrawLabel(PBitmap* target, const char* label, float x, float y, 
 	fText->GetPreferredSize(&width, &height);
 	FillRect(target, PRect(x, y, x + (float)width, y + (float)height), 1, background | 0xFF000000);
 	fText->SetColor(kLabelShadowColour);
-	(void)fText->Draw(target, PPoint(x + 1, y + 1));
+	fLabelImages.Draw(target, fText.get(), PPoint(x + 1, y + 1));
 	fText->SetColor(kLabelColour);
-	(void)fText->Draw(target, PPoint(x, y));
+	fLabelImages.Draw(target, fText.get(), PPoint(x, y));
 }
 
 void SongView::_DrawHeaderSeparator(PBitmap* target, float fl, float top, float height)
