@@ -38,7 +38,9 @@ constexpr Spot kAddToBrowser = {450, 517};
 constexpr Spot kRecordButton = {193, 543};
 constexpr Spot kPreviewButton = {62, 481};
 // The recorded C of two beats, as the piano roll draws it.
-constexpr Spot kRecordedNote = {150, 328};
+constexpr Spot kRecordedNote = {150, 343};
+// The selected note's tools, on their own line under the phrase's at this width.
+constexpr int32_t kNoteToolsTop = 156, kNoteToolsBottom = 171;
 
 // Pixels that differ between two pictures inside a rectangle.
 int32_t Differences(const ScreenPicture& a, const ScreenPicture& b, int32_t left, int32_t top,
@@ -289,7 +291,9 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 	ScreenPicture selected;
 	EXPECT_TRUE(driver.WaitForPicture(
 		window,
-		[&](const ScreenPicture& p) { return Differences(before, p, 418, 126, 600, 141) > 40; },
+		[&](const ScreenPicture& p) {
+			return Differences(before, p, 30, kNoteToolsTop, 570, kNoteToolsBottom) > 40;
+		},
 		5000, &selected));
 	(void)selected.WritePng(PicturePath("program-phrase-editor-note.png"));
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -389,3 +389,62 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 	EXPECT_EQ(song.TrackAt(0)->CountPhrases(), 6);
 	EXPECT_EQ(lengthOnBar(&song, 1), kBar);
 }
+
+TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsAppliedBack)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	// The first track's phrases, all named "Riff", on bars 1, 3, 5 and 7.
+	ScreenPicture picture;
+	int32 cellX = -1, cellY = -1;
+	const AppWindow window = StartOnSong(driver, 2, &cellX, &cellY, &picture);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const int32 firstTrack = cellY + kSongViewRulerHeight;
+	// The phrase editor page's "Apply Changes" at the window's first size.
+	constexpr int32 kApplyX = 343, kApplyY = 543;
+
+	// A double click on the first phrase shows it on the phrase editor page, where the song
+	// view's master track is no more.
+	const int32 x = cellX + 64;
+	driver.Click(window, x, firstTrack + 18);
+	driver.Click(window, x, firstTrack + 18);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return p.At(cellX, cellY) != kFragment && p.At(cellX + 100, cellY) != kFragment;
+		},
+		10000, &picture))
+		<< driver.StandardError();
+	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-phrase-opened.png");
+
+	// "Apply Changes" writes it back under a new version of its name and shows the song again.
+	driver.Click(window, kApplyX, kApplyY);
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	// The next version of the song (the phrase on the third bar moved a bar on) holds what the
+	// apply wrote: the apply itself is no step of the history.
+	std::vector<std::string> names;
+	const int32 third = cellX + 2 * 128 + 64;
+	driver.Click(window, third, cellY + kSongViewRulerHeight + 4);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.Drag(window, third, cellY + kSongViewRulerHeight + 18, third + 128,
+		cellY + kSongViewRulerHeight + 18, 1000);
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 2))
+		<< Joined(names);
+	Composition song;
+	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+	ASSERT_GE(song.CountTracks(), 1);
+	Track* track = song.TrackAt(0);
+	ASSERT_EQ(track->CountPhrases(), 4);
+	for (int32 i = 0; i < track->CountPhrases(); i++) {
+		const PlacedPhrase* placement = track->PhraseAt(i);
+		EXPECT_STREQ(placement->GetPhrase()->Name(),
+			placement->GetPosition() == 0 ? "Riff v1" : "Riff")
+			<< placement->GetPosition();
+		EXPECT_EQ(placement->GetPhrase()->CountEvents(), 4) << placement->GetPosition();
+	}
+}
