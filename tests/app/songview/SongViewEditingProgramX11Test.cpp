@@ -7,6 +7,7 @@
 // plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
 // to the song's grid, each a version, the last undone. The screen after the section edits is
 // written as song-view-editing.png.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
+#include "app/shell/ProgramCommandRow.h"
 #include "composition/History.h"
 #include "framework/TempFolder.h"
 #include "music/ChunkStream.h"
@@ -161,6 +163,58 @@ AppWindow StartOnSong(AppDriver& driver, int32 every, int32* cellX, int32* cellY
 	if (!window || !FindFirstCell(driver, window, cellX, cellY, picture))
 		return AppWindow();
 	return window;
+}
+
+// A note as the lanes draw it: a box of its outline colour (black, red while selected) around
+// a few rows of fill (as many as the lane's zoom gives a row); its outline's columns and top.
+struct NoteBox {
+	int32 left, right, top;
+};
+
+std::vector<NoteBox> FindNoteBoxes(const ScreenPicture& p, int32 fromX, int32 fromY, int32 toX,
+	int32 toY)
+{
+	auto outline = [&](int32 x, int32 y) {
+		const uint32 colour = p.At(x, y);
+		return colour == 0 || colour == 0xEF0000;
+	};
+	std::vector<NoteBox> boxes;
+	for (int32 y = fromY; y < toY; y++)
+		for (int32 x = fromX; x < toX; x++) {
+			if (!outline(x, y) || outline(x - 1, y) || outline(x, y + 1))
+				continue;
+			int32 bottom = y + 2;
+			while (bottom < y + 12 && !outline(x, bottom))
+				bottom++;
+			if (bottom == y + 12)
+				continue;
+			int32 end = x;
+			while (end < toX && outline(end + 1, y))
+				end++;
+			if (end - x >= 12)
+				boxes.push_back({x - 1, end + 1, y});
+			x = end;
+		}
+	std::sort(boxes.begin(), boxes.end(),
+		[](const NoteBox& a, const NoteBox& b) { return a.left < b.left; });
+	return boxes;
+}
+
+// The sounding notes of a standard MIDI file, read with mido: "start:key" in the song's ticks
+// (256 a beat), in time order.
+std::string ExportedNotes(const std::string& path)
+{
+	return RunCommand("/usr/bin/python3 -c \"import mido, sys\n"
+					  "song = mido.MidiFile(sys.argv[1])\n"
+					  "notes = []\n"
+					  "for track in song.tracks:\n"
+					  "    now = 0\n"
+					  "    for m in track:\n"
+					  "        now += m.time\n"
+					  "        if m.type == 'note_on' and m.velocity > 0:\n"
+					  "            notes.append((now * 256 // song.ticks_per_beat, m.note))\n"
+					  "print(' '.join('%d:%d' % n for n in sorted(notes)))\" "
+		+ path);
 }
 
 }  // namespace
@@ -447,4 +501,121 @@ TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsA
 			<< placement->GetPosition();
 		EXPECT_EQ(placement->GetPhrase()->CountEvents(), 4) << placement->GetPosition();
 	}
+}
+
+TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	// One bar of C3, G3, C4 and G4, a beat each, on a track tall enough to press each note.
+	{
+		FakeEditor editor;
+		Composition composition;
+		BuildStructure(&composition, 8);
+		Track* track = composition.AddTrack(nullptr);
+		track->SetName("Track 1");
+		track->SetHeight(160);
+		ASSERT_NE(PlaceNotes(track, 0, kBar,
+					  {{0, 256, 48}, {256, 256, 55}, {512, 256, 60}, {768, 256, 67}}),
+			nullptr);
+		ASSERT_EQ(composition.Save((folder + "/default.mvCOMP").c_str()), P_OK);
+	}
+	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	int32 cellX = -1, cellY = -1;
+	ScreenPicture picture;
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Project created", &names, 1));
+	const std::string reader = folder + "/history-reader";
+	// The first version's song, as the history stores it.
+	auto currentData = [&] {
+		std::filesystem::create_directories(reader);
+		History history;
+		history.SetBaseFolder(reader.c_str());
+		history.Open((folder + "/Recovered.mvCOMP").c_str());
+		uint8* data = nullptr;
+		int32 size = 0;
+		std::string bytes;
+		if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0 && size > 0)
+			bytes.assign(reinterpret_cast<const char*>(data), (size_t)size);
+		history.Close();
+		std::filesystem::remove_all(reader);
+		return bytes;
+	};
+	const std::string created = currentData();
+	ASSERT_FALSE(created.empty());
+
+	// Note editing: the lane shows the four notes, found on the screen by their boxes.
+	driver.Key("F2");
+	std::vector<NoteBox> notes;
+	auto findNotes = [&](size_t count) {
+		return driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				if (!FindFirstCell(driver, window, &cellX, &cellY, nullptr))
+					return false;
+				notes = FindNoteBoxes(p, cellX, cellY + 2 * kSongViewRulerHeight,
+					cellX + 4 * 32 + 8, cellY + kSongViewRulerHeight + 160);
+				return notes.size() == count;
+			},
+			10000, &picture);
+	};
+	ASSERT_TRUE(findNotes(4)) << notes.size() << " at " << cellX << "," << cellY
+							  << picture.WritePng(std::string(MELVANTA_BUILD_DIR)
+									 + "/song-view-notes-missing.png");
+	// C3 dragged up two semitones (the lane's rows are 5 pixels apart at this height).
+	const int32 rowHeight = (notes[0].top - notes[1].top) / 7;
+	ASSERT_GE(rowHeight, 3);
+	driver.Drag(window, notes[0].left + 12, notes[0].top + 2, notes[0].left + 12,
+		notes[0].top + 2 - 2 * rowHeight, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// G3's end drawn out by a beat.
+	ASSERT_TRUE(findNotes(4)) << notes.size();
+	const int32 beat = notes[1].left - notes[0].left;
+	driver.Drag(window, notes[1].right - 1, notes[1].top + 2, notes[1].right - 1 + beat,
+		notes[1].top + 2, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700, &picture);
+	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-notes-edited.png");
+	// Leaving note editing keeps the edits as one version.
+	driver.Key("F1");
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Note editing finished", &names, 2))
+		<< Joined(names);
+	{
+		Composition song;
+		ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+		ASSERT_EQ(song.CountTracks(), 1);
+		ASSERT_EQ(song.TrackAt(0)->CountPhrases(), 1);
+		const Phrase* phrase = song.TrackAt(0)->PhraseAt(0)->GetPhrase();
+		std::vector<std::vector<int32>> stored;
+		for (int32 i = 0; i < phrase->CountEvents(); i++) {
+			const PhraseEvent* note = phrase->GetEvent(i);
+			stored.push_back({note->fStart, note->fLength, note->fKey});
+		}
+		EXPECT_EQ(stored,
+			(std::vector<std::vector<int32>>{{0, 256, 50}, {256, 512, 55}, {512, 256, 60},
+				{768, 256, 67}}));
+	}
+
+	// The exported MIDI file holds the edited notes.
+	const std::string midi = folder + "/Edited.mid";
+	driver.Key("e");
+	ASSERT_TRUE(AnswerPanel(driver, midi));
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return std::filesystem::exists(midi); }, 20000));
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	EXPECT_EQ(ExportedNotes(midi), "0:50 256:55 512:60 768:67\n");
+
+	// Undo gives the song back as it was, byte for byte.
+	driver.Key("z");
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return currentData() == created; }, 10000));
 }
