@@ -5,8 +5,11 @@
 // character, a folder named like a MIDI file) refused with an error pop-up and no version, and a
 // track's view-options menu hiding and showing its phrase names. Then phrases dragged a bar on,
 // plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
-// to the song's grid, each a version, the last undone. The screen after the section edits is
-// written as song-view-editing.png.
+// to the song's grid, each a version, the last undone. A phrase double-clicked opens on the
+// phrase editor page, whose "Apply Changes" writes it back. In note editing a note is moved,
+// another resized and divided, and one drawn: the version that ends note editing holds them, the
+// exported MIDI file (read with mido) sounds them, and undo gives back the song's bytes. The
+// screen after the section edits is written as song-view-editing.png.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -569,7 +572,7 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	ASSERT_TRUE(findNotes(4)) << notes.size() << " at " << cellX << "," << cellY
 							  << picture.WritePng(std::string(MELVANTA_BUILD_DIR)
 									 + "/song-view-notes-missing.png");
-	// C3 dragged up two semitones (the lane's rows are 5 pixels apart at this height).
+	// C3 dragged up two semitones.
 	const int32 rowHeight = (notes[0].top - notes[1].top) / 7;
 	ASSERT_GE(rowHeight, 3);
 	driver.Drag(window, notes[0].left + 12, notes[0].top + 2, notes[0].left + 12,
@@ -581,6 +584,18 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	const int32 beat = notes[1].left - notes[0].left;
 	driver.Drag(window, notes[1].right - 1, notes[1].top + 2, notes[1].right - 1 + beat,
 		notes[1].top + 2, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// A double click on the long G3's second beat divides it there.
+	ASSERT_TRUE(findNotes(4)) << notes.size();
+	ASSERT_GT(notes[1].right - notes[1].left, 2 * beat - 4);
+	driver.Click(window, notes[1].left + beat, notes[1].top + 2);
+	driver.Click(window, notes[1].left + beat, notes[1].top + 2);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// Ctrl on empty space draws a note on C4's row, its length drawn out to a beat.
+	driver.Drag(window, notes[0].left + 3, notes[2].top + 2, notes[0].left + beat - 3,
+		notes[2].top + 2, 300, {"Control_L"});
 	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 700, &picture);
 	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-notes-edited.png");
@@ -599,9 +614,10 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 			const PhraseEvent* note = phrase->GetEvent(i);
 			stored.push_back({note->fStart, note->fLength, note->fKey});
 		}
+		std::sort(stored.begin(), stored.end());
 		EXPECT_EQ(stored,
-			(std::vector<std::vector<int32>>{{0, 256, 50}, {256, 512, 55}, {512, 256, 60},
-				{768, 256, 67}}));
+			(std::vector<std::vector<int32>>{{0, 256, 50}, {0, 256, 60}, {256, 256, 55},
+				{512, 256, 55}, {512, 256, 60}, {768, 256, 67}}));
 	}
 
 	// The exported MIDI file holds the edited notes.
@@ -612,7 +628,7 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 		window, [&](const ScreenPicture&) { return std::filesystem::exists(midi); }, 20000));
 	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 500);
-	EXPECT_EQ(ExportedNotes(midi), "0:50 256:55 512:60 768:67\n");
+	EXPECT_EQ(ExportedNotes(midi), "0:50 0:60 256:55 512:55 512:60 768:67\n");
 
 	// Undo gives the song back as it was, byte for byte.
 	driver.Key("z");
