@@ -8,7 +8,8 @@
 // to the song's grid, each a version, the last undone. A phrase double-clicked opens on the
 // phrase editor page, whose "Apply Changes" writes it back. In note editing a note is moved,
 // another resized and divided, and one drawn: the version that ends note editing holds them, the
-// exported MIDI file (read with mido) sounds them, and undo gives back the song's bytes. The
+// exported MIDI file (read with mido) sounds them, and undo gives back the song's bytes. Points
+// of a track's phrase envelope are added, dragged and removed, kept by the next version. The
 // screen after the section edits is written as song-view-editing.png.
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "framework/TempFolder.h"
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
+#include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 #include "platform/XdndTestSource.h"
 #include "ui/core/UIDragData.h"
@@ -201,6 +203,21 @@ std::vector<NoteBox> FindNoteBoxes(const ScreenPicture& p, int32 fromX, int32 fr
 	std::sort(boxes.begin(), boxes.end(),
 		[](const NoteBox& a, const NoteBox& b) { return a.left < b.left; });
 	return boxes;
+}
+
+// One bar of C3, G3, C4 and G4, a beat each, on a track tall enough to press each note.
+bool WriteTallSong(const std::string& path)
+{
+	FakeEditor editor;
+	Composition composition;
+	BuildStructure(&composition, 8);
+	Track* track = composition.AddTrack(nullptr);
+	track->SetName("Track 1");
+	track->SetHeight(160);
+	return PlaceNotes(track, 0, kBar,
+			   {{0, 256, 48}, {256, 256, 55}, {512, 256, 60}, {768, 256, 67}})
+		!= nullptr
+		&& composition.Save(path.c_str()) == P_OK;
 }
 
 // The sounding notes of a standard MIDI file, read with mido: "start:key" in the song's ticks
@@ -515,19 +532,7 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
 	std::filesystem::create_directories(folder);
-	// One bar of C3, G3, C4 and G4, a beat each, on a track tall enough to press each note.
-	{
-		FakeEditor editor;
-		Composition composition;
-		BuildStructure(&composition, 8);
-		Track* track = composition.AddTrack(nullptr);
-		track->SetName("Track 1");
-		track->SetHeight(160);
-		ASSERT_NE(PlaceNotes(track, 0, kBar,
-					  {{0, 256, 48}, {256, 256, 55}, {512, 256, 60}, {768, 256, 67}}),
-			nullptr);
-		ASSERT_EQ(composition.Save((folder + "/default.mvCOMP").c_str()), P_OK);
-	}
+	ASSERT_TRUE(WriteTallSong(folder + "/default.mvCOMP"));
 	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
 	ASSERT_TRUE(window) << driver.StandardError();
 	int32 cellX = -1, cellY = -1;
@@ -634,4 +639,78 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	driver.Key("z");
 	EXPECT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture&) { return currentData() == created; }, 10000));
+}
+
+TEST(SongViewEditingProgramX11, EnvelopePointsAreAddedDraggedAndRemoved)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	ASSERT_TRUE(WriteTallSong(folder + "/default.mvCOMP"));
+	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	int32 cellX = -1, cellY = -1;
+	ScreenPicture picture;
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Project created", &names, 1));
+	auto pause = [&](int32 milliseconds) {
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, milliseconds);
+	};
+
+	// The track's own envelope: 8 ticks a pixel at the view's first zoom. A double click adds
+	// a point on the second beat and one on the seventh; the second is dragged a bar on and up,
+	// and a double click on the first removes it.
+	driver.Key("F4");
+	pause(1000);
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	const int32 y = cellY + kSongViewRulerHeight + 100;
+	for (int32 x : {cellX + 32, cellX + 192}) {
+		driver.Click(window, x, y);
+		driver.Click(window, x, y);
+		pause(700);
+	}
+	driver.Drag(window, cellX + 192, y, cellX + 320, y - 30, 300);
+	pause(700);
+	driver.Click(window, cellX + 32, y);
+	driver.Click(window, cellX + 32, y);
+	pause(700);
+	(void)driver.Capture(window).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-view-envelope.png");
+
+	// Envelope edits are no step of the history: the next one (the phrase moved a bar on, in
+	// phrase editing) holds them.
+	driver.Key("F1");
+	pause(1000);
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	const int32 x = cellX + 64;
+	driver.Click(window, x, cellY + kSongViewRulerHeight + 4);
+	pause(700);
+	// The phrase's box spans its notes' rows.
+	driver.Drag(window, x, y, x + 128, y, 1000);
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 2))
+		<< Joined(names);
+	Composition song;
+	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+	ASSERT_EQ(song.CountTracks(), 1);
+	Track* track = song.TrackAt(0);
+	EXPECT_TRUE(track->HasOwnPhraseEnvelope());
+	// The envelope's first point at the song's start, and the dragged one: the one removed
+	// and the one passed over are gone.
+	const ParamEnvelope& envelope = track->PhraseEnvelope()->Envelope(0);
+	ASSERT_EQ(envelope.fCount, 2);
+	int32 first = -1, dragged = -1;
+	float start = 0, end = 0;
+	ASSERT_EQ(track->PhraseEnvelope()->GetEnvelopePoint(0, 0, &first, &start), P_OK);
+	ASSERT_EQ(track->PhraseEnvelope()->GetEnvelopePoint(0, 1, &dragged, &end), P_OK);
+	EXPECT_EQ(first, 0);
+	EXPECT_NEAR(dragged, 2560, 8);
+	// Values are note rows, 5 pixels a semitone here: added about F3 (53), dragged up 30
+	// pixels to about B3 (59).
+	EXPECT_NEAR(end, 59.0f, 2.0f);
 }
