@@ -237,6 +237,22 @@ std::string ExportedNotes(const std::string& path)
 		+ path);
 }
 
+// Starts the editor on the tall song (WriteTallSong), finds its song view's first cell and waits
+// for the history's first version; a null window when any of that fails.
+AppWindow StartOnTallSong(AppDriver& driver, int32* cellX, int32* cellY,
+	std::vector<std::string>* names)
+{
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	if (!WriteTallSong(folder + "/default.mvCOMP"))
+		return AppWindow();
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	if (!window || !FindFirstCell(driver, window, cellX, cellY, nullptr)
+		|| !WaitForVersion(driver, window, folder, "Project created", names, 1))
+		return AppWindow();
+	return window;
+}
+
 }  // namespace
 
 TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndForeignDropsRefused)
@@ -531,15 +547,11 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	ASSERT_TRUE(WriteTallSong(folder + "/default.mvCOMP"));
-	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
 	int32 cellX = -1, cellY = -1;
-	ScreenPicture picture;
-	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
 	std::vector<std::string> names;
-	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Project created", &names, 1));
+	const AppWindow window = StartOnTallSong(driver, &cellX, &cellY, &names);
+	ASSERT_TRUE(window) << Joined(names) << driver.StandardError();
+	ScreenPicture picture;
 	const std::string reader = folder + "/history-reader";
 	// The first version's song, as the history stores it.
 	auto currentData = [&] {
@@ -649,15 +661,11 @@ TEST(SongViewEditingProgramX11, EnvelopePointsAreAddedDraggedAndRemoved)
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	ASSERT_TRUE(WriteTallSong(folder + "/default.mvCOMP"));
-	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
 	int32 cellX = -1, cellY = -1;
-	ScreenPicture picture;
-	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
 	std::vector<std::string> names;
-	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Project created", &names, 1));
+	const AppWindow window = StartOnTallSong(driver, &cellX, &cellY, &names);
+	ASSERT_TRUE(window) << Joined(names) << driver.StandardError();
+	ScreenPicture picture;
 	auto pause = [&](int32 milliseconds) {
 		(void)driver.WaitForPicture(
 			window, [](const ScreenPicture&) { return false; }, milliseconds);
