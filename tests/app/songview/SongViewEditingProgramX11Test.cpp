@@ -7,7 +7,8 @@
 // plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
 // to the song's grid, each a version, the last undone. A phrase double-clicked opens on the
 // phrase editor page, whose "Apply Changes" writes it back. In note editing a note is moved,
-// another resized and divided, and one drawn: the version that ends note editing holds them, the
+// another resized and divided, one drawn, and three taken by a rubber band moved together: the
+// version that ends note editing holds them, the
 // exported MIDI file (read with mido) sounds them, and undo gives back the song's bytes. Points
 // of a track's phrase envelope are added, dragged and removed, kept by the next version. The
 // screen after the section edits is written as song-view-editing.png.
@@ -614,6 +615,16 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	driver.Drag(window, notes[0].left + 3, notes[2].top + 2, notes[0].left + beat - 3,
 		notes[2].top + 2, 300, {"Control_L"});
 	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// A rubber band from past the phrase's end over its last two beats selects the notes
+	// there (G3's second half, C4 and G4); dragging G4 two semitones up takes them all.
+	const NoteBox g4 = notes[3];
+	driver.Drag(window, notes[0].left + 4 * beat + 16, g4.top - 2 * rowHeight,
+		notes[0].left + 2 * beat + 4, notes[1].top + 3 * rowHeight, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.Drag(window, g4.left + 12, g4.top + 2, g4.left + 12, g4.top + 2 - 2 * rowHeight, 300);
+	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 700, &picture);
 	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-notes-edited.png");
 	// Leaving note editing keeps the edits as one version.
@@ -634,7 +645,7 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 		std::sort(stored.begin(), stored.end());
 		EXPECT_EQ(stored,
 			(std::vector<std::vector<int32>>{{0, 256, 50}, {0, 256, 60}, {256, 256, 55},
-				{512, 256, 55}, {512, 256, 60}, {768, 256, 67}}));
+				{512, 256, 57}, {512, 256, 62}, {768, 256, 69}}));
 	}
 
 	// The exported MIDI file holds the edited notes.
@@ -645,7 +656,7 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 		window, [&](const ScreenPicture&) { return std::filesystem::exists(midi); }, 20000));
 	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 500);
-	EXPECT_EQ(ExportedNotes(midi), "0:50 0:60 256:55 512:55 512:60 768:67\n");
+	EXPECT_EQ(ExportedNotes(midi), "0:50 0:60 256:55 512:57 512:62 768:69\n");
 
 	// Undo gives the song back as it was, byte for byte.
 	driver.Key("z");
