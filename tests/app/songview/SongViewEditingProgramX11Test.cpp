@@ -8,10 +8,10 @@
 // to the song's grid, each a version, the last undone. A phrase double-clicked opens on the
 // phrase editor page, whose "Apply Changes" writes it back. In note editing a note is moved,
 // another resized and divided, one drawn, and three taken by a rubber band moved together: the
-// version that ends note editing holds them, the
-// exported MIDI file (read with mido) sounds them, and undo gives back the song's bytes. Points
-// of a track's phrase envelope are added, dragged and removed, kept by the next version. The
-// screen after the section edits is written as song-view-editing.png.
+// version that ends note editing holds them, the exported MIDI file (read with mido) sounds
+// them, and undo gives back the song's bytes. Points of a track's phrase envelope are added,
+// dragged and removed, kept by the next version. The screen after the section edits is written
+// as song-view-editing.png.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
