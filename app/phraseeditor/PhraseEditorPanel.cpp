@@ -146,6 +146,73 @@ private:
 	float fNaturalWidth = 0;
 };
 
+// The piano roll under its tools: the phrase's tools and the selected note's share one line
+// while both fit the page's width; on a narrower page the note's tools go to a line of their own
+// below, at the same indent, and the piano roll takes the height that is left. What does not fit
+// even then is cut off, as in a clipped row.
+class EditingArea : public UIElement {
+public:
+	// The tools' lines stand right of the keyboard's edge.
+	static constexpr float kIndent = 26;
+	// Between two tools: their labels are wider than most of them.
+	static constexpr float kGap = 10;
+
+	EditingArea() : UIElement(UI_LAYOUT_COLUMN, "peediting", UI_SIZE_PROPORTIONAL, 0)
+	{
+		SetSpacing(0);
+		SetFlags(Flags() | UI_FLAG_CLIPS_CHILDREN);
+		SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0);
+	}
+
+	// The children, in order: the phrase's tools, the note's tools, the piano roll.
+	void CalcSizeLimits(bool recursive) override
+	{
+		UIElement::CalcSizeLimits(recursive);
+		float minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
+		GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
+		SetEffectiveSizing(std::min(minWidth, ClippedRow::kLeastWidth), std::max(maxWidth, 4096.0f),
+			minHeight, maxHeight);
+	}
+
+	void Layout(float width, float height, bool invalidate) override
+	{
+		if (CountChildren() != 3) {
+			UIElement::Layout(width, height, invalidate);
+			return;
+		}
+		const PRect frame = Frame();
+		float toolsWidth = 0, toolsHeight = 0, noteWidth = 0, noteHeight = 0;
+		ChildAt(0)->GetPreferredSize(&toolsWidth, &toolsHeight);
+		ChildAt(1)->GetPreferredSize(&noteWidth, &noteHeight);
+		const bool oneLine = toolsWidth + kGap + noteWidth <= width;
+		_Place(ChildAt(0), frame.left, frame.top, toolsWidth, toolsHeight, invalidate);
+		float rollTop = frame.top;
+		if (oneLine) {
+			_Place(ChildAt(1), frame.left + toolsWidth + kGap, frame.top, noteWidth, noteHeight,
+				invalidate);
+			rollTop += std::max(toolsHeight, noteHeight);
+		} else {
+			_Place(ChildAt(1), frame.left + kIndent, frame.top + toolsHeight, noteWidth, noteHeight,
+				invalidate);
+			rollTop += toolsHeight + noteHeight;
+		}
+		_Place(ChildAt(2), frame.left, rollTop, width, std::max(0.0f, frame.top + height - rollTop),
+			invalidate);
+	}
+
+private:
+	static void _Place(UIElement* child, float left, float top, float width, float height,
+		bool invalidate)
+	{
+		const PRect oldFrame = child->Frame();
+		child->ResizeTo(width, height, invalidate);
+		child->MoveTo(PPoint(left, top), true);
+		child->Layout(width, height, invalidate);
+		if (invalidate && oldFrame.IsValid())
+			child->InvalidateRect(oldFrame, false, 0);
+	}
+};
+
 UIElement* Spacer(float width, float height)
 {
 	return new UIElement(PRect(0, 0, 1, 1), nullptr, 0, width, width, height, height, UI_SIZE_FIXED,
@@ -358,10 +425,10 @@ UIElement* PhraseEditorPanel::BuildWindow()
 	palette->AddChildren(fChordPaletteButton, Spacer(20, 1), fPreviewForChordBox, fRepeatBox);
 	column->AddChild(palette);
 
-	UIElement* editing = new UIElement(UI_LAYOUT_COLUMN, "peediting", UI_SIZE_PROPORTIONAL, 0);
-	editing->SetSpacing(0);
-	editing->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0);
-	editing->AddChild(_BuildToolRow());
+	UIElement* editing = new EditingArea();
+	UIElement* noteTools = nullptr;
+	editing->AddChild(_BuildToolRows(&noteTools));
+	editing->AddChild(noteTools);
 
 	fElement = new PhraseEditorElement(kPEOptionsPhraseEditorWindow, kPEModePhraseEditor);
 	fElement->ConfigureForHost(kPEHostPhraseEditorWindow);
@@ -407,10 +474,12 @@ UIElement* PhraseEditorPanel::BuildWindow()
 	return root;
 }
 
-UIElement* PhraseEditorPanel::_BuildToolRow()
+UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 {
-	UIElement* row = new ClippedRow("petools", 4);
-	row->AddChild(Spacer(26, 1));
+	UIElement* row = Row("petools", EditingArea::kGap);
+	row->AddChild(Spacer(EditingArea::kIndent, 1));
+	UIElement* noteRow = Row("penotetools", EditingArea::kGap);
+	*noteTools = noteRow;
 
 	fSnapSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnSnapChosen);
 	fGridSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnGridChosen);
@@ -524,7 +593,9 @@ UIElement* PhraseEditorPanel::_BuildToolRow()
 	for (const Tool& tool : tools) {
 		tool.control->SetUserData(this);
 		SizeTool(tool.control, tool.width);
-		row->AddChild(Labelled(tool.label, tool.control));
+		// From "Note Kind" on, the tools are the selected note's.
+		(tool.control == fNoteKindSelector || noteRow->CountChildren() > 0 ? noteRow : row)
+			->AddChild(Labelled(tool.label, tool.control));
 	}
 	return row;
 }

@@ -262,7 +262,8 @@ public:
 
 private:
 	UIWindow* _Window() const;
-	UIElement* _BuildToolRow();
+	// The phrase's tools (returned) and the selected note's (in *noteTools).
+	UIElement* _BuildToolRows(UIElement** noteTools);
 	UIElement* _BuildPreviewRow();
 	UIElement* _BuildNameRow();
 	UIElement* _BuildCommandRow();

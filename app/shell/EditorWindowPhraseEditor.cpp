@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/browser/DatabaseView.h"
+#include "app/browser/UIDBLayer.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/controls/UIChordController.h"
@@ -454,6 +456,12 @@ void EditorWindow::_ApplyEditedPhrase()
 	}
 	if (fTabGroup != nullptr)
 		fTabGroup->SelectTab(kPageComposition);
+	// The browser's rows no longer name what the song now holds.
+	if (fRootContext != nullptr) {
+		if (UIDBLayer* browser =
+				dynamic_cast<UIDBLayer*>(fRootContext->FindChildByName("PhraseDB")))
+			DeselectAllInView(browser->View());
+	}
 }
 
 void EditorWindow::_AddEditedPhraseToBrowser()

@@ -5,6 +5,7 @@
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"
+#include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -72,4 +73,15 @@ void SongEditorServices::TakeRecordingPass()
 {
 	if (EditorServices* editor = Editor())
 		editor->TakeRecordingPass();
+}
+
+void SongEditorServices::EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit)
+{
+	// The view holds the window's tree and then the song lock, as the page's loader asks.
+	EditorServices* editor = Editor();
+	PhraseEditorPanel* panel = editor != nullptr ? editor->PhraseEditor() : nullptr;
+	if (panel == nullptr)
+		return;
+	panel->EditCompositionPhrase(placement, track, unit);
+	editor->ShowPage("Phrase Editor");
 }

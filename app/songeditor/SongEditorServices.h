@@ -1,6 +1,6 @@
 // What the song editor gives the song view: the unit it shows (the song editor's active view),
-// the timeline inspector's time formats and region, the positions written in those formats and
-// the transport that takes the end of playback.
+// the timeline inspector's time formats and region, the positions written in those formats, the
+// transport that takes the end of playback and the phrase editor page a placement opens in.
 #pragma once
 
 #include "app/songview/SongViewServices.h"
@@ -29,6 +29,8 @@ public:
 	// The editor's: the input-notes flag and the recording passes.
 	bool ShowsInputNotes() override;
 	void TakeRecordingPass() override;
+	// The editor's "Phrase Editor" page takes the placement and is shown.
+	void EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit) override;
 
 private:
 	SongEditorContext* fContext;

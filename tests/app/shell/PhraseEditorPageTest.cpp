@@ -8,12 +8,15 @@
 #include <regex>
 #include <thread>
 
+#include "app/browser/DatabaseView.h"
+#include "app/browser/UIDBLayer.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/inspectors/InspectorHost.h"
 #include "composition/History.h"
 #include "music/ChordDB.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
+#include "ui/containers/UIList.h"
 #include "ui/core/UIWindow.h"
 
 #include "PhraseEditorPageSupport.h"
@@ -266,9 +269,21 @@ TEST_F(PhraseEditorPage, ApplyingToTheSongVersionsAKeptNameAndWritesThePlacement
 		panel->EditedPhrase()->GetEditCopy()->AddEvent(note);
 		editor->MainTabGroup()->SelectTab(kPagePhraseEditor);
 	});
+	// A row of the phrase browser is selected before each apply.
+	UIDBLayer* browser =
+		dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("PhraseDB"));
+	ASSERT_NE(browser, nullptr);
+	ASSERT_NE(browser->BrowserView(), nullptr);
+	UIList* rows = browser->BrowserView()->recordList;
 	const char* const names[] = {"Arp v1", "Arp v2"};
 	for (const char* expected : names) {
+		OnLooper([&] {
+			UIHierarchyLocker locker(window);
+			ASSERT_GT(rows->CountItems(), 1);
+			rows->SelectItemAt(1);
+		});
 		Send(kPEApplyWhat);
+		OnLooper([&] { EXPECT_LT(rows->CurrentSelection(0), 0) << expected; });
 		ASSERT_TRUE(editor->LockSong());
 		EXPECT_STREQ(placement->GetPhrase()->Name(), expected);
 		EXPECT_EQ(placement->GetPhrase()->CountEvents(), 2);
@@ -547,6 +562,55 @@ TEST_F(PhraseEditorPage, TheNoteRowsWriteTheSelectedNote)
 	// The source takes the edits when they are committed.
 	Send(kPEAddToBrowserWhat);
 	EXPECT_EQ(panel->EditedPhrase()->GetPhrase()->GetEvent(0)->fOctave, 1);
+}
+
+// #pragma mark - the layout
+
+TEST_F(PhraseEditorPage, TheToolsFitThePageAndShareALineWhereThereIsRoom)
+{
+	struct Case {
+		float width, height;
+		bool oneLine;
+	};
+	// The window's first size, and a large one.
+	const Case cases[] = {{800, 600, false}, {1600, 1000, true}};
+	for (const Case& test : cases) {
+		OnLooper([&] {
+			UIHierarchyLocker locker(window);
+			window->ResizeClientTo(test.width, test.height);
+			editor->MainTabGroup()->SelectTab(kPagePhraseEditor);
+			window->Relayout(1);
+		});
+		OnLooper([&] {
+			UIHierarchyLocker locker(window);
+			const UIElement* phraseTools[] = {panel->SnapSelector(), panel->GridSelector(),
+				panel->LengthSelector(), panel->ViewOptionsField(), panel->NoteMappingField()};
+			const UIElement* noteTools[] = {panel->NoteKindSelector(), panel->NoteIndexSelector(),
+				panel->OctaveSelector(), panel->NoteOffsetSelector(), panel->OffsetUnitSelector(),
+				panel->IndexOptionsField(), panel->AccentSelector()};
+			const PRect roll = panel->Element()->Frame();
+			const float right = window->ClientRect().Width();
+			float previous = 0;
+			for (const UIElement* tool : noteTools) {
+				const PRect frame = tool->Frame();
+				EXPECT_LE(frame.right, right) << test.width;
+				EXPECT_LE(frame.bottom, roll.top) << test.width;
+				EXPECT_GT(frame.left, previous) << test.width;
+				previous = frame.right;
+				EXPECT_EQ(frame.top == phraseTools[0]->Frame().top, test.oneLine) << test.width;
+				if (!test.oneLine) {
+					EXPECT_GE(frame.top, phraseTools[0]->Frame().bottom) << test.width;
+				}
+			}
+			for (const UIElement* tool : phraseTools) {
+				EXPECT_LE(tool->Frame().bottom, roll.top) << test.width;
+				EXPECT_EQ(tool->Frame().top, phraseTools[0]->Frame().top) << test.width;
+			}
+			// The piano roll takes the width and what height the rows leave.
+			EXPECT_GT(roll.Width(), right - 64) << test.width;
+			EXPECT_GT(roll.Height(), test.height / 3) << test.width;
+		});
+	}
 }
 
 // #pragma mark - the options

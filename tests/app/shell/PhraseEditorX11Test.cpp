@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
 #include "platform/PlatJackMidi.h"
@@ -38,7 +39,9 @@ constexpr Spot kAddToBrowser = {450, 517};
 constexpr Spot kRecordButton = {193, 543};
 constexpr Spot kPreviewButton = {62, 481};
 // The recorded C of two beats, as the piano roll draws it.
-constexpr Spot kRecordedNote = {150, 328};
+constexpr Spot kRecordedNote = {150, 343};
+// The selected note's tools, on their own line under the phrase's at this width.
+constexpr int32_t kNoteToolsTop = 156, kNoteToolsBottom = 171;
 
 // Pixels that differ between two pictures inside a rectangle.
 int32_t Differences(const ScreenPicture& a, const ScreenPicture& b, int32_t left, int32_t top,
@@ -230,9 +233,35 @@ TEST_F(PhraseEditorX11, ThePageShowsAndAddsItsNewPhraseToTheBrowserWithItsTokens
 	ASSERT_TRUE(window) << driver.StandardError();
 	ScreenPicture page = driver.Capture(window);
 	EXPECT_TRUE(page.WritePng(PicturePath("program-phrase-editor.png")));
+	// At this size the selected note's tools stand on a line of their own, over the roll.
+	EXPECT_FALSE(IsLight(page.At(60, (kNoteToolsTop + kNoteToolsBottom) / 2)));
 
 	driver.Click(window, kAddToBrowser.x, kAddToBrowser.y);
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+	// Made large, the window gives the note's tools room beside the phrase's: the roll rises
+	// into their line, and shows its four beats at their widest.
+	Display* display = XOpenDisplay(getenv("MELVANTA_TEST_DISPLAY"));
+	ASSERT_NE(display, nullptr);
+	XResizeWindow(display, (Window)window.id, 1280, 800);
+	XSync(display, False);
+	XCloseDisplay(display);
+	ASSERT_TRUE(driver.WaitForTitle(window, "Melvanta", 1000));
+	ScreenPicture large;
+	AppWindow resized;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			resized = driver.Refresh(window);
+			if (resized.width != 1280)
+				return false;
+			large = driver.Capture(resized);
+			return IsLight(large.At(60, (kNoteToolsTop + kNoteToolsBottom) / 2))
+				&& IsLight(large.At(800, 450));
+		},
+		10000))
+		<< resized.x << "," << resized.y << " " << resized.width << "x" << resized.height;
+	EXPECT_TRUE(large.WritePng(PicturePath("program-phrase-editor-large.png")));
 	Quit(window);
 	const std::vector<std::string> added = RecordsNamed(PhraseDatabase(), kNewPhraseName);
 	ASSERT_EQ(added.size(), 1u);
@@ -289,7 +318,9 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 	ScreenPicture selected;
 	EXPECT_TRUE(driver.WaitForPicture(
 		window,
-		[&](const ScreenPicture& p) { return Differences(before, p, 418, 126, 600, 141) > 40; },
+		[&](const ScreenPicture& p) {
+			return Differences(before, p, 30, kNoteToolsTop, 570, kNoteToolsBottom) > 40;
+		},
 		5000, &selected));
 	(void)selected.WritePng(PicturePath("program-phrase-editor-note.png"));
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -5,8 +5,14 @@
 // character, a folder named like a MIDI file) refused with an error pop-up and no version, and a
 // track's view-options menu hiding and showing its phrase names. Then phrases dragged a bar on,
 // plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
-// to the song's grid, each a version, the last undone. The screen after the section edits is
-// written as song-view-editing.png.
+// to the song's grid, each a version, the last undone. A phrase double-clicked opens on the
+// phrase editor page, whose "Apply Changes" writes it back. In note editing a note is moved,
+// another resized and divided, one drawn, and three taken by a rubber band moved together: the
+// version that ends note editing holds them, the exported MIDI file (read with mido) sounds
+// them, and undo gives back the song's bytes. Points of a track's phrase envelope are added,
+// dragged and removed, kept by the next version. The screen after the section edits is written
+// as song-view-editing.png.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +24,12 @@
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
+#include "app/shell/ProgramCommandRow.h"
 #include "composition/History.h"
 #include "framework/TempFolder.h"
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
+#include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 #include "platform/XdndTestSource.h"
 #include "ui/core/UIDragData.h"
@@ -161,6 +169,89 @@ AppWindow StartOnSong(AppDriver& driver, int32 every, int32* cellX, int32* cellY
 		return AppWindow();
 	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
 	if (!window || !FindFirstCell(driver, window, cellX, cellY, picture))
+		return AppWindow();
+	return window;
+}
+
+// A note as the lanes draw it: a box of its outline colour (black, red while selected) around
+// a few rows of fill (as many as the lane's zoom gives a row); its outline's columns and top.
+struct NoteBox {
+	int32 left, right, top;
+};
+
+std::vector<NoteBox> FindNoteBoxes(const ScreenPicture& p, int32 fromX, int32 fromY, int32 toX,
+	int32 toY)
+{
+	auto outline = [&](int32 x, int32 y) {
+		const uint32 colour = p.At(x, y);
+		return colour == 0 || colour == 0xEF0000;
+	};
+	std::vector<NoteBox> boxes;
+	for (int32 y = fromY; y < toY; y++)
+		for (int32 x = fromX; x < toX; x++) {
+			if (!outline(x, y) || outline(x - 1, y) || outline(x, y + 1))
+				continue;
+			int32 bottom = y + 2;
+			while (bottom < y + 12 && !outline(x, bottom))
+				bottom++;
+			if (bottom == y + 12)
+				continue;
+			int32 end = x;
+			while (end < toX && outline(end + 1, y))
+				end++;
+			if (end - x >= 12)
+				boxes.push_back({x - 1, end + 1, y});
+			x = end;
+		}
+	std::sort(boxes.begin(), boxes.end(),
+		[](const NoteBox& a, const NoteBox& b) { return a.left < b.left; });
+	return boxes;
+}
+
+// One bar of C3, G3, C4 and G4, a beat each, on a track tall enough to press each note.
+bool WriteTallSong(const std::string& path)
+{
+	FakeEditor editor;
+	Composition composition;
+	BuildStructure(&composition, 8);
+	Track* track = composition.AddTrack(nullptr);
+	track->SetName("Track 1");
+	track->SetHeight(160);
+	return PlaceNotes(track, 0, kBar,
+			   {{0, 256, 48}, {256, 256, 55}, {512, 256, 60}, {768, 256, 67}})
+		!= nullptr
+		&& composition.Save(path.c_str()) == P_OK;
+}
+
+// The sounding notes of a standard MIDI file, read with mido: "start:key" in the song's ticks
+// (256 a beat), in time order.
+std::string ExportedNotes(const std::string& path)
+{
+	return RunCommand("/usr/bin/python3 -c \"import mido, sys\n"
+					  "song = mido.MidiFile(sys.argv[1])\n"
+					  "notes = []\n"
+					  "for track in song.tracks:\n"
+					  "    now = 0\n"
+					  "    for m in track:\n"
+					  "        now += m.time\n"
+					  "        if m.type == 'note_on' and m.velocity > 0:\n"
+					  "            notes.append((now * 256 // song.ticks_per_beat, m.note))\n"
+					  "print(' '.join('%d:%d' % n for n in sorted(notes)))\" "
+		+ path);
+}
+
+// Starts the editor on the tall song (WriteTallSong), finds its song view's first cell and waits
+// for the history's first version; a null window when any of that fails.
+AppWindow StartOnTallSong(AppDriver& driver, int32* cellX, int32* cellY,
+	std::vector<std::string>* names)
+{
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	if (!WriteTallSong(folder + "/default.mvCOMP"))
+		return AppWindow();
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	if (!window || !FindFirstCell(driver, window, cellX, cellY, nullptr)
+		|| !WaitForVersion(driver, window, folder, "Project created", names, 1))
 		return AppWindow();
 	return window;
 }
@@ -403,4 +494,257 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
 	EXPECT_EQ(song.TrackAt(0)->CountPhrases(), 6);
 	EXPECT_EQ(lengthOnBar(&song, 1), kBar);
+}
+
+TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsAppliedBack)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	// The first track's phrases, all named "Riff", on bars 1, 3, 5 and 7.
+	ScreenPicture picture;
+	int32 cellX = -1, cellY = -1;
+	const AppWindow window = StartOnSong(driver, 2, &cellX, &cellY, &picture);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const int32 firstTrack = cellY + kSongViewRulerHeight;
+	// The phrase editor page's "Apply Changes" at the window's first size.
+	constexpr int32 kApplyX = 343, kApplyY = 543;
+
+	// A double click on the first phrase shows it on the phrase editor page, where the song
+	// view's master track is no more.
+	const int32 x = cellX + 64;
+	driver.Click(window, x, firstTrack + 18);
+	driver.Click(window, x, firstTrack + 18);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return p.At(cellX, cellY) != kFragment && p.At(cellX + 100, cellY) != kFragment;
+		},
+		10000, &picture))
+		<< driver.StandardError();
+	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-phrase-opened.png");
+
+	// "Apply Changes" writes it back under a new version of its name and shows the song again.
+	driver.Click(window, kApplyX, kApplyY);
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	// The next version of the song (the phrase on the third bar moved a bar on) holds what the
+	// apply wrote: the apply itself is no step of the history.
+	std::vector<std::string> names;
+	const int32 third = cellX + 2 * 128 + 64;
+	driver.Click(window, third, cellY + kSongViewRulerHeight + 4);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.Drag(window, third, cellY + kSongViewRulerHeight + 18, third + 128,
+		cellY + kSongViewRulerHeight + 18, 1000);
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 2))
+		<< Joined(names);
+	Composition song;
+	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+	ASSERT_GE(song.CountTracks(), 1);
+	Track* track = song.TrackAt(0);
+	ASSERT_EQ(track->CountPhrases(), 4);
+	for (int32 i = 0; i < track->CountPhrases(); i++) {
+		const PlacedPhrase* placement = track->PhraseAt(i);
+		EXPECT_STREQ(placement->GetPhrase()->Name(),
+			placement->GetPosition() == 0 ? "Riff v1" : "Riff")
+			<< placement->GetPosition();
+		EXPECT_EQ(placement->GetPhrase()->CountEvents(), 4) << placement->GetPosition();
+	}
+}
+
+TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	int32 cellX = -1, cellY = -1;
+	std::vector<std::string> names;
+	const AppWindow window = StartOnTallSong(driver, &cellX, &cellY, &names);
+	ASSERT_TRUE(window) << Joined(names) << driver.StandardError();
+	ScreenPicture picture;
+	const std::string reader = folder + "/history-reader";
+	// The first version's song, as the history stores it.
+	auto currentData = [&] {
+		std::filesystem::create_directories(reader);
+		History history;
+		history.SetBaseFolder(reader.c_str());
+		history.Open((folder + "/Recovered.mvCOMP").c_str());
+		uint8* data = nullptr;
+		int32 size = 0;
+		std::string bytes;
+		if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0 && size > 0)
+			bytes.assign(reinterpret_cast<const char*>(data), (size_t)size);
+		history.Close();
+		std::filesystem::remove_all(reader);
+		return bytes;
+	};
+	const std::string created = currentData();
+	ASSERT_FALSE(created.empty());
+
+	// Note editing: the lane shows the four notes, found on the screen by their boxes.
+	driver.Key("F2");
+	std::vector<NoteBox> notes;
+	auto findNotes = [&](size_t count) {
+		return driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				if (!FindFirstCell(driver, window, &cellX, &cellY, nullptr))
+					return false;
+				notes = FindNoteBoxes(p, cellX, cellY + 2 * kSongViewRulerHeight,
+					cellX + 4 * 32 + 8, cellY + kSongViewRulerHeight + 160);
+				return notes.size() == count;
+			},
+			10000, &picture);
+	};
+	ASSERT_TRUE(findNotes(4)) << notes.size() << " at " << cellX << "," << cellY
+							  << picture.WritePng(std::string(MELVANTA_BUILD_DIR)
+									 + "/song-view-notes-missing.png");
+	// C3 dragged up two semitones.
+	const int32 rowHeight = (notes[0].top - notes[1].top) / 7;
+	ASSERT_GE(rowHeight, 3);
+	driver.Drag(window, notes[0].left + 12, notes[0].top + 2, notes[0].left + 12,
+		notes[0].top + 2 - 2 * rowHeight, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// G3's end drawn out by a beat.
+	ASSERT_TRUE(findNotes(4)) << notes.size();
+	const int32 beat = notes[1].left - notes[0].left;
+	driver.Drag(window, notes[1].right - 1, notes[1].top + 2, notes[1].right - 1 + beat,
+		notes[1].top + 2, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// A double click on the long G3's second beat divides it there.
+	ASSERT_TRUE(findNotes(4)) << notes.size();
+	ASSERT_GT(notes[1].right - notes[1].left, 2 * beat - 4);
+	driver.Click(window, notes[1].left + beat, notes[1].top + 2);
+	driver.Click(window, notes[1].left + beat, notes[1].top + 2);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// Ctrl on empty space draws a note on C4's row, its length drawn out to a beat.
+	driver.Drag(window, notes[0].left + 3, notes[2].top + 2, notes[0].left + beat - 3,
+		notes[2].top + 2, 300, {"Control_L"});
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	// A rubber band from past the phrase's end over its last two beats selects the notes
+	// there (G3's second half, C4 and G4); dragging G4 two semitones up takes them all.
+	const NoteBox g4 = notes[3];
+	driver.Drag(window, notes[0].left + 4 * beat + 16, g4.top - 2 * rowHeight,
+		notes[0].left + 2 * beat + 4, notes[1].top + 3 * rowHeight, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.Drag(window, g4.left + 12, g4.top + 2, g4.left + 12, g4.top + 2 - 2 * rowHeight, 300);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700, &picture);
+	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-notes-edited.png");
+	// Leaving note editing keeps the edits as one version.
+	driver.Key("F1");
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Note editing finished", &names, 2))
+		<< Joined(names);
+	{
+		Composition song;
+		ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+		ASSERT_EQ(song.CountTracks(), 1);
+		ASSERT_EQ(song.TrackAt(0)->CountPhrases(), 1);
+		const Phrase* phrase = song.TrackAt(0)->PhraseAt(0)->GetPhrase();
+		std::vector<std::vector<int32>> stored;
+		for (int32 i = 0; i < phrase->CountEvents(); i++) {
+			const PhraseEvent* note = phrase->GetEvent(i);
+			stored.push_back({note->fStart, note->fLength, note->fKey});
+		}
+		std::sort(stored.begin(), stored.end());
+		EXPECT_EQ(stored,
+			(std::vector<std::vector<int32>>{{0, 256, 50}, {0, 256, 60}, {256, 256, 55},
+				{512, 256, 57}, {512, 256, 62}, {768, 256, 69}}));
+	}
+
+	// The exported MIDI file holds the edited notes.
+	const std::string midi = folder + "/Edited.mid";
+	driver.Key("e");
+	ASSERT_TRUE(AnswerPanel(driver, midi));
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return std::filesystem::exists(midi); }, 20000));
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	EXPECT_EQ(ExportedNotes(midi), "0:50 0:60 256:55 512:57 512:62 768:69\n");
+
+	// Undo gives the song back as it was, byte for byte.
+	driver.Key("z");
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return currentData() == created; }, 10000));
+}
+
+TEST(SongViewEditingProgramX11, EnvelopePointsAreAddedDraggedAndRemoved)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	int32 cellX = -1, cellY = -1;
+	std::vector<std::string> names;
+	const AppWindow window = StartOnTallSong(driver, &cellX, &cellY, &names);
+	ASSERT_TRUE(window) << Joined(names) << driver.StandardError();
+	ScreenPicture picture;
+	auto pause = [&](int32 milliseconds) {
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, milliseconds);
+	};
+
+	// The track's own envelope: 8 ticks a pixel at the view's first zoom. A double click adds
+	// a point on the second beat and one on the seventh; the second is dragged a bar on and up,
+	// and a double click on the first removes it.
+	driver.Key("F4");
+	pause(1000);
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	const int32 y = cellY + kSongViewRulerHeight + 100;
+	for (int32 x : {cellX + 32, cellX + 192}) {
+		driver.Click(window, x, y);
+		driver.Click(window, x, y);
+		pause(700);
+	}
+	driver.Drag(window, cellX + 192, y, cellX + 320, y - 30, 300);
+	pause(700);
+	driver.Click(window, cellX + 32, y);
+	driver.Click(window, cellX + 32, y);
+	pause(700);
+	(void)driver.Capture(window).WritePng(
+		std::string(MELVANTA_BUILD_DIR) + "/song-view-envelope.png");
+
+	// Envelope edits are no step of the history: the next one (the phrase moved a bar on, in
+	// phrase editing) holds them.
+	driver.Key("F1");
+	pause(1000);
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
+	const int32 x = cellX + 64;
+	driver.Click(window, x, cellY + kSongViewRulerHeight + 4);
+	pause(700);
+	// The phrase's box spans its notes' rows.
+	driver.Drag(window, x, y, x + 128, y, 1000);
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 2))
+		<< Joined(names);
+	Composition song;
+	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
+	ASSERT_EQ(song.CountTracks(), 1);
+	Track* track = song.TrackAt(0);
+	EXPECT_TRUE(track->HasOwnPhraseEnvelope());
+	// The envelope's first point at the song's start, and the dragged one: the one removed
+	// and the one passed over are gone.
+	const ParamEnvelope& envelope = track->PhraseEnvelope()->Envelope(0);
+	ASSERT_EQ(envelope.fCount, 2);
+	int32 first = -1, dragged = -1;
+	float start = 0, end = 0;
+	ASSERT_EQ(track->PhraseEnvelope()->GetEnvelopePoint(0, 0, &first, &start), P_OK);
+	ASSERT_EQ(track->PhraseEnvelope()->GetEnvelopePoint(0, 1, &dragged, &end), P_OK);
+	EXPECT_EQ(first, 0);
+	EXPECT_NEAR(dragged, 2560, 8);
+	// Values are note rows, 5 pixels a semitone here: added about F3 (53), dragged up 30
+	// pixels to about B3 (59).
+	EXPECT_NEAR(end, 59.0f, 2.0f);
 }
