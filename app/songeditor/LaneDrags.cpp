@@ -86,6 +86,7 @@ void DragLaneZoom(SongView* view, SongViewLane lane, int32 clicks)
 	if (view == nullptr || editor == nullptr)
 		return;
 	if (clicks > 1) {
+		editor->ResetVerticalScroll();
 		view->Update();
 		return;
 	}
