@@ -27,10 +27,12 @@ void RedrawNow(SongView* view)
 		view->Window()->InvalidateRect(view->Frame(), 3, view);
 }
 
-// The height the row keeps, or -1 for a row that keeps none.
-int32 StoredHeight(const SongViewLane& lane)
+// The height the row keeps, or -1 for a row that keeps none; the phrase row's is the view's.
+int32 StoredHeight(SongView* view, const SongViewLane& lane)
 {
 	switch (lane.kind) {
+		case kLaneGroupTrack:
+			return view->GroupTrackHeight();
 		case kLaneTrack:
 			return lane.track != nullptr ? lane.track->Height() : -1;
 		case kLaneEnvelope:
@@ -45,9 +47,12 @@ int32 StoredHeight(const SongViewLane& lane)
 	}
 }
 
-void StoreHeight(const SongViewLane& lane, int32 height)
+void StoreHeight(SongView* view, const SongViewLane& lane, int32 height)
 {
 	switch (lane.kind) {
+		case kLaneGroupTrack:
+			view->SetGroupTrackHeight(height);
+			break;
 		case kLaneTrack:
 			lane.track->SetHeight(height);
 			break;
@@ -87,6 +92,7 @@ void DragLaneZoom(SongView* view, SongViewLane lane, int32 clicks)
 		return;
 	if (clicks > 1) {
 		editor->ResetVerticalScroll();
+		editor->UpdateNoteRange();
 		view->Update();
 		return;
 	}
@@ -119,7 +125,7 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 	if (view == nullptr)
 		return;
 	const int32 occurrence = vertical ? LaneOccurrence(view, lane) : 1;
-	const int32 startHeight = StoredHeight(lane);
+	const int32 startHeight = StoredHeight(view, lane);
 	if (lane.kind == kLaneTrack && lane.track != nullptr
 		&& lane.track->Kind() == kTrackKindPercussion)
 		vertical = false;
@@ -165,8 +171,8 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 			handledDy = dy;
 			const int32 height = std::max(kMinimumRowHeight,
 				(int32)std::trunc(dy / (float)occurrence + 0.49f) + startHeight);
-			if (height != StoredHeight(lane)) {
-				StoreHeight(lane, height);
+			if (height != StoredHeight(view, lane)) {
+				StoreHeight(view, lane, height);
 				view->Update();
 				RedrawNow(view);
 			}
