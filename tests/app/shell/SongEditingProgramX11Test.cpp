@@ -1,0 +1,351 @@
+// The song's notes and controller lanes edited in the real program under the test X server,
+// driven by XTest: the notes of a bar rubber-banded in note editing and deleted with the Delete
+// key, which leaves the song without them once note editing ends; a volume lane drawn with a
+// click and with every tool of its menu in both forms, each a version of its own, written as
+// song-editing-lane.png; and the song exported as MIDI, whose volume changes Python's mido
+// reads at the ticks and values of the drawn points.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDriver.h"
+#include "app/songview/SongViewTestSupport.h"
+#include "composition/History.h"
+#include "music/ChunkStream.h"
+#include "music/RecordFile.h"
+#include "phrases/MIDIController.h"
+
+#include "ProgramCommandRow.h"
+
+using namespace songviewtest;
+
+namespace {
+
+constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
+constexpr int32 kTrackHeight = 60;
+constexpr int32 kLaneHeight = 60;
+constexpr int32 kVolume = 7;
+// A beat at the view's first zoom.
+constexpr int32 kBeatWidth = 32;
+
+// Eight bars, a track of phrases on every bar with a volume lane of two points below it, and a
+// second track.
+bool WriteSong(const std::string& path)
+{
+	FakeEditor editor;
+	Composition composition;
+	BuildStructure(&composition, 8);
+	Track* track = AddTrackWithPhrases(&composition, 8);
+	track->SetHeight(kTrackHeight);
+	MIDIController* lane = AddShownController(track, kVolume, 2);
+	lane->fDefinition.fLaneHeight = kLaneHeight;
+	// The lane follows its points, not one constant value.
+	lane->fDefinition.fFlags &= ~(uint32)kParamConstant;
+	AddTrackWithPhrases(&composition, 8)->SetHeight(40);
+	return composition.Save(path.c_str()) == P_OK;
+}
+
+// The history of the untitled song, read beside the running program: the versions' names and
+// the current version's song.
+struct HistoryReader {
+	explicit HistoryReader(const std::string& folder) : fFolder(folder) {}
+
+	template <typename Work>
+	void Read(Work work)
+	{
+		const std::string reader = fFolder + "/history-reader";
+		std::filesystem::create_directories(reader);
+		History history;
+		history.SetBaseFolder(reader.c_str());
+		history.Open((fFolder + "/Recovered.mvCOMP").c_str());
+		work(history);
+		history.Close();
+		std::filesystem::remove_all(reader);
+	}
+
+	std::vector<std::string> Names()
+	{
+		std::vector<std::string> names;
+		Read([&](History& history) {
+			for (int32 i = 0; i < history.CountVersions(); i++) {
+				const char* name = nullptr;
+				(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr,
+					nullptr, &name, nullptr, nullptr);
+				names.push_back(name != nullptr ? name : "");
+			}
+		});
+		return names;
+	}
+
+	bool Current(Composition* composition)
+	{
+		bool read = false;
+		Read([&](History& history) {
+			uint8* data = nullptr;
+			int32 size = 0;
+			if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0
+				&& size > 4) {
+				std::vector<uint8> copy(data, data + size);
+				if ((copy[4] & 0x80) != 0)
+					RecordFile::Scramble(copy.data(), size);
+				ChunkStream stream(copy.data(), size);
+				read = composition->ReadChunks(&stream) == P_OK;
+			}
+		});
+		return read;
+	}
+
+	std::string fFolder;
+};
+
+std::string Joined(const std::vector<std::string>& names)
+{
+	std::string text;
+	for (const std::string& name : names)
+		text += "'" + name + "' ";
+	return text;
+}
+
+// Waits until the history holds count versions, the last named name.
+bool WaitForVersion(AppDriver& driver, const AppWindow& window, HistoryReader& history,
+	const std::string& name, size_t count, std::vector<std::string>* names)
+{
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			*names = history.Names();
+			return names->size() == count && names->back() == name;
+		},
+		10000);
+}
+
+// The master track's first cell: its top-left corner places the view.
+bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int32* cellY)
+{
+	*cellX = -1;
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			for (int32 y = 0; y < p.height && *cellX < 0; y++)
+				for (int32 x = 0; x < p.width && *cellX < 0; x++)
+					if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
+						&& p.At(x, y + 10) == kFragment) {
+						*cellX = x;
+						*cellY = y;
+					}
+			return *cellX >= 0;
+		},
+		20000);
+}
+
+// The volume lane's points in the song: tick to value.
+std::map<int32, float> VolumePoints(Composition* song)
+{
+	std::map<int32, float> points;
+	if (song->CountTracks() < 1)
+		return points;
+	Track* track = song->TrackAt(0);
+	for (int32 i = 0; i < track->CountControllerLanes(); i++) {
+		MIDIController* lane = track->ControllerLaneAt(i);
+		for (int32 p = 0; p < lane->CountPoints(); p++) {
+			int32 tick = 0;
+			float value = 0;
+			if (lane->GetPoint(p, &tick, &value) == P_OK)
+				points[tick] = value;
+		}
+	}
+	return points;
+}
+
+// The points in [from, to).
+std::vector<std::pair<int32, float>> Between(const std::map<int32, float>& points, int32 from,
+	int32 to)
+{
+	std::vector<std::pair<int32, float>> inside;
+	for (const auto& point : points) {
+		if (point.first >= from && point.first < to)
+			inside.push_back(point);
+	}
+	return inside;
+}
+
+}  // namespace
+
+TEST(SongEditingProgramX11, NotesSelectedInNoteEditingAreDeletedWithTheDeleteKey)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	ASSERT_TRUE(WriteSong(folder + "/default.mvCOMP"));
+	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	int32 cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY));
+	HistoryReader history(folder);
+	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, history, "Project created", 1, &names))
+		<< Joined(names);
+
+	driver.Key("F2");
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 800);
+	// A rubber band over the first bar of the first track from its empty top-left corner
+	// takes its four notes.
+	const int32 trackTop = cellY + kSongViewRulerHeight;
+	driver.Drag(window, cellX + 3, trackTop + 3, cellX + 4 * kBeatWidth - 3,
+		trackTop + kTrackHeight - 4, 200);
+	driver.Key("Delete");
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	// Note editing keeps its steps in memory and leaves one version when it ends.
+	driver.Key("F1");
+	ASSERT_TRUE(WaitForVersion(driver, window, history, "Note editing finished", 2, &names))
+		<< Joined(names);
+	Composition song;
+	ASSERT_TRUE(history.Current(&song));
+	ASSERT_GE(song.CountTracks(), 1);
+	Track* track = song.TrackAt(0);
+	int32 firstBarNotes = -1;
+	int32 otherNotes = 0;
+	for (int32 i = 0; i < track->CountPhrases(); i++) {
+		PlacedPhrase* placement = track->PhraseAt(i);
+		const int32 notes = placement->GetPhrase()->CountEvents();
+		if (placement->GetPosition() == 0)
+			firstBarNotes = notes;
+		else
+			otherNotes += notes;
+	}
+	// The first bar's phrase lost its notes (or left its track with them); the rest kept
+	// theirs.
+	EXPECT_LE(firstBarNotes, 0);
+	EXPECT_EQ(otherNotes, 7 * 4);
+}
+
+TEST(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTicks)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	ASSERT_TRUE(WriteSong(folder + "/default.mvCOMP"));
+	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	int32 cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY));
+	HistoryReader history(folder);
+	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, history, "Project created", 1, &names))
+		<< Joined(names);
+	size_t versions = 1;
+
+	// The lane lies under its track; its values run from 127 at the top to 0 at the bottom.
+	const int32 laneTop = cellY + kSongViewRulerHeight + kTrackHeight;
+	const int32 high = laneTop + 8;
+	const int32 low = laneTop + kLaneHeight - 8;
+	auto xOfTick = [&](int32 tick) { return cellX + tick * kBeatWidth / kBeat; };
+	auto pause = [&](int32 ms) {
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, ms);
+	};
+
+	// A click on empty space of the lane adds a point there.
+	driver.Click(window, xOfTick(3 * kBeat), (high + low) / 2);
+	ASSERT_TRUE(WaitForVersion(driver, window, history, "Controller edited", ++versions, &names))
+		<< Joined(names);
+	pause(600);
+
+	// Each tool over two beats of its own: the Replace form draws a rising ramp of new points,
+	// then the Set form gives the same points falling values.
+	struct Tool {
+		const char* name;
+		int32 replaceDowns;  // the menu entry's place: its mode plus one
+		const char* version;
+	} tools[] = {
+		{"freehand", 3, "Controller edited (Freehand)"},
+		{"line", 5, "Controller edited (Line Tool)"},
+		{"exponential", 7, "Controller edited (Exponential Tool)"},
+		{"curve", 9, "Controller edited (Curve Tool)"},
+	};
+	int32 from = 8 * kBeat;
+	std::vector<std::pair<int32, int32>> regions;
+	for (const Tool& tool : tools) {
+		const int32 to = from + 2 * kBeat;
+		regions.emplace_back(from, to);
+		for (bool replace : {true, false}) {
+			driver.RightClick(window, xOfTick(from) + 4, (high + low) / 2);
+			pause(500);
+			for (int32 i = 0; i < tool.replaceDowns - (replace ? 0 : 1); i++)
+				driver.Key("Down");
+			driver.Key("Return");
+			pause(300);
+			driver.Drag(window, xOfTick(from) + 2, replace ? low : high, xOfTick(to) - 2,
+				replace ? high : low, 100);
+			ASSERT_TRUE(WaitForVersion(driver, window, history, tool.version, ++versions, &names))
+				<< tool.name << (replace ? " replace: " : " set: ") << Joined(names);
+			pause(600);
+		}
+		Composition song;
+		ASSERT_TRUE(history.Current(&song)) << tool.name;
+		const std::vector<std::pair<int32, float>> drawn = Between(VolumePoints(&song), from, to);
+		ASSERT_GE(drawn.size(), 3u) << tool.name;
+		// Falling after the Set form, and by a good part of the lane's range.
+		for (size_t i = 1; i < drawn.size(); i++)
+			EXPECT_LE(drawn[i].second, drawn[i - 1].second)
+				<< tool.name << " at " << drawn[i].first;
+		EXPECT_GT(drawn.front().second - drawn.back().second, 40) << tool.name;
+		from = to + kBeat;
+	}
+	const ScreenPicture drawnLane = driver.Capture(window);
+	EXPECT_TRUE(drawnLane.WritePng(PicturePath("song-editing-lane.png")));
+
+	// The export holds a volume change at each point's tick with its value.
+	Composition song;
+	ASSERT_TRUE(history.Current(&song));
+	const std::map<int32, float> points = VolumePoints(&song);
+	const std::string midi = folder + "/Lanes.mid";
+	driver.Key("e");
+	ASSERT_TRUE(AnswerPanel(driver, midi));
+	ASSERT_TRUE(WaitForFile(midi));
+	const std::string read =
+		RunCommand("/usr/bin/python3 -c 'import mido, sys\n"
+				   "song = mido.MidiFile(sys.argv[1])\n"
+				   "print(song.ticks_per_beat)\n"
+				   "for track in song.tracks:\n"
+				   "    tick = 0\n"
+				   "    for m in track:\n"
+				   "        tick += m.time\n"
+				   "        if m.type == \"control_change\" and m.control == 7:\n"
+				   "            print(tick, m.value)\n' "
+			+ midi);
+	std::istringstream lines(read);
+	int32 division = 0;
+	ASSERT_TRUE(lines >> division) << read;
+	ASSERT_GT(division, 0);
+	std::map<int32, int32> changes;
+	int32 tick = 0, value = 0;
+	while (lines >> tick >> value)
+		changes[(int32)((int64)tick * kBeat / division)] = value;
+	for (const auto& region : regions) {
+		for (const auto& point : Between(points, region.first, region.second)) {
+			auto change = changes.find(point.first);
+			ASSERT_NE(change, changes.end()) << "no volume change at tick " << point.first;
+			// The file holds the whole part of the value.
+			EXPECT_EQ(change->second, std::clamp((int32)point.second, 0, 127))
+				<< "at " << point.first;
+		}
+	}
+}
