@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -145,6 +146,29 @@ bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int
 		20000);
 }
 
+// The runs of the row that stand out of its background, as Faces finds them: [start, end).
+std::vector<std::pair<int32, int32>> FaceSpans(const ScreenPicture& picture, int32 y)
+{
+	auto luma = [&](int32 x) {
+		const uint32 pixel = picture.At(x, y);
+		return (int32)((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3;
+	};
+	const int32 background = luma(2);
+	std::vector<std::pair<int32, int32>> spans;
+	int32 start = -1;
+	for (int32 x = 0; x <= picture.width; x++) {
+		const bool face = x < picture.width && std::abs(luma(x) - background) > 25;
+		if (face && start < 0)
+			start = x;
+		else if (!face && start >= 0) {
+			if (x - start > 20)
+				spans.emplace_back(start, x);
+			start = -1;
+		}
+	}
+	return spans;
+}
+
 // The volume lane's points in the song: tick to value.
 std::map<int32, float> VolumePoints(Composition* song)
 {
@@ -178,7 +202,7 @@ std::vector<std::pair<int32, float>> Between(const std::map<int32, float>& point
 
 }  // namespace
 
-TEST(SongEditingProgramX11, NotesSelectedInNoteEditingAreDeletedWithTheDeleteKey)
+TEST(SongEditingProgramX11, ANoteIsChangedFromTheToolbarAndNotesAreDeletedWithTheDeleteKey)
 {
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
@@ -196,18 +220,48 @@ TEST(SongEditingProgramX11, NotesSelectedInNoteEditingAreDeletedWithTheDeleteKey
 	std::vector<std::string> names;
 	ASSERT_TRUE(WaitForVersion(driver, window, history, "Project created", 1, &names))
 		<< Joined(names);
-
-	driver.Key("F2");
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 800);
-	// A rubber band over the first bar of the first track from its empty top-left corner
-	// takes its four notes.
+	auto pause = [&](int32 ms) {
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, ms);
+	};
 	const int32 trackTop = cellY + kSongViewRulerHeight;
-	driver.Drag(window, cellX + 3, trackTop + 3, cellX + 4 * kBeatWidth - 3,
-		trackTop + kTrackHeight - 4, 200);
+	const int32 barWidth = 4 * kBeatWidth;
+
+	// Note editing: a rubber band from the first bar's empty top-left corner over the bar takes
+	// its four notes, and the Delete key deletes them.
+	driver.Key("F2");
+	pause(800);
+	driver.Drag(window, cellX + 3, trackTop + 3, cellX + barWidth - 3, trackTop + kTrackHeight - 4,
+		200);
 	driver.Key("Delete");
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
+	pause(500);
+	// One over the second bar's first beat takes its first note alone, and the toolbar shows it.
+	driver.Drag(window, cellX + barWidth + 3, trackTop + 3, cellX + barWidth + kBeatWidth / 2 + 4,
+		trackTop + kTrackHeight - 4, 200);
+	// The toolbar's row of selectors above the song view: the seventh is the octave's.
+	std::vector<int32_t> selectors;
+	int32 row = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			for (row = cellY - 60; row < cellY - 20; row++) {
+				selectors.clear();
+				for (const std::pair<int32, int32>& span : FaceSpans(picture, row)) {
+					// Wider than the mode icons.
+					if (span.second - span.first >= 38)
+						selectors.push_back(span.second);
+				}
+				if (selectors.size() >= 7)
+					return true;
+			}
+			return false;
+		},
+		5000))
+		<< driver.Capture(window).WritePng(PicturePath("song-editing-toolbar-failed.png"));
+	// The upper half of its arrow zone steps the octave.
+	driver.Click(window, selectors[6] - 5, row);
+	pause(300);
+
 	// Note editing keeps its steps in memory and leaves one version when it ends.
 	driver.Key("F1");
 	ASSERT_TRUE(WaitForVersion(driver, window, history, "Note editing finished", 2, &names))
@@ -216,20 +270,26 @@ TEST(SongEditingProgramX11, NotesSelectedInNoteEditingAreDeletedWithTheDeleteKey
 	ASSERT_TRUE(history.Current(&song));
 	ASSERT_GE(song.CountTracks(), 1);
 	Track* track = song.TrackAt(0);
-	int32 firstBarNotes = -1;
+	const Phrase* first = nullptr;
+	const Phrase* second = nullptr;
 	int32 otherNotes = 0;
 	for (int32 i = 0; i < track->CountPhrases(); i++) {
 		PlacedPhrase* placement = track->PhraseAt(i);
-		const int32 notes = placement->GetPhrase()->CountEvents();
 		if (placement->GetPosition() == 0)
-			firstBarNotes = notes;
+			first = placement->GetPhrase();
+		else if (placement->GetPosition() == kBar)
+			second = placement->GetPhrase();
 		else
-			otherNotes += notes;
+			otherNotes += placement->GetPhrase()->CountEvents();
 	}
-	// The first bar's phrase lost its notes (or left its track with them); the rest kept
-	// theirs.
-	EXPECT_LE(firstBarNotes, 0);
-	EXPECT_EQ(otherNotes, 7 * 4);
+	// The first bar's phrase lost its notes (or left its track with them).
+	EXPECT_TRUE(first == nullptr || first->CountEvents() == 0);
+	ASSERT_NE(second, nullptr);
+	ASSERT_EQ(second->CountEvents(), 4);
+	EXPECT_NE(second->GetEvent(0)->fOctave, 0);
+	for (int32 i = 1; i < 4; i++)
+		EXPECT_EQ(second->GetEvent(i)->fOctave, 0) << i;
+	EXPECT_EQ(otherNotes, 6 * 4);
 }
 
 TEST(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTicks)
