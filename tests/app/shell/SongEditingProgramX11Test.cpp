@@ -1,8 +1,9 @@
 // The song's notes and controller lanes edited in the real program under the test X server,
-// driven by XTest: the notes of a bar rubber-banded in note editing and deleted with the Delete
-// key, which leaves the song without them once note editing ends; a volume lane drawn with a
-// click and with every tool of its menu in both forms, each a version of its own, written as
-// song-editing-lane.png; and the song exported as MIDI, whose volume changes Python's mido
+// driven by XTest. In note editing: a bar's notes rubber-banded and deleted with the Delete key,
+// a note's octave stepped with the toolbar's arrows and a bar's velocities drawn rising with
+// the velocity lane's line tool, all in the song once note editing ends. A volume lane drawn
+// with a click and with every tool of its menu in both forms, each a version of its own, written
+// as song-editing-lane.png; and the song exported as MIDI, whose volume changes Python's mido
 // reads at the ticks and values of the drawn points.
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,46 +204,63 @@ std::vector<std::pair<int32, float>> Between(const std::map<int32, float>& point
 
 }  // namespace
 
-TEST(SongEditingProgramX11, ANoteIsChangedFromTheToolbarAndNotesAreDeletedWithTheDeleteKey)
-{
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
-	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	ASSERT_TRUE(WriteSong(folder + "/default.mvCOMP"));
-	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
-	int32 cellX = -1, cellY = -1;
-	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY));
-	HistoryReader history(folder);
-	std::vector<std::string> names;
-	ASSERT_TRUE(WaitForVersion(driver, window, history, "Project created", 1, &names))
-		<< Joined(names);
-	auto pause = [&](int32 ms) {
-		(void)driver.WaitForPicture(
+// The program started on the song (WriteSong) with its first version recorded; the master
+// track's first cell places the view.
+class SongEditingProgramX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string missing = AppDriver::MissingServices(false);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		fDriver = std::make_unique<AppDriver>();
+		ASSERT_TRUE(fDriver->HasInputTurn());
+		folder = fDriver->UserFolder();
+		std::filesystem::create_directories(folder);
+		ASSERT_TRUE(WriteSong(folder + "/default.mvCOMP"));
+		window = fDriver->StartEditor({}, "Untitled - Melvanta");
+		ASSERT_TRUE(window) << fDriver->StandardError();
+		ASSERT_TRUE(FindFirstCell(*fDriver, window, &cellX, &cellY));
+		history = std::make_unique<HistoryReader>(folder);
+		ASSERT_TRUE(WaitForVersion(*fDriver, window, *history, "Project created", 1, &names))
+			<< Joined(names);
+	}
+
+	void pause(int32 ms)
+	{
+		(void)fDriver->WaitForPicture(
 			window, [](const ScreenPicture&) { return false; }, ms);
-	};
+	}
+
+	std::unique_ptr<AppDriver> fDriver;
+	std::string folder;
+	AppWindow window;
+	int32 cellX = -1;
+	int32 cellY = -1;
+	std::unique_ptr<HistoryReader> history;
+	std::vector<std::string> names;
+};
+
+TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAndDeleted)
+{
 	const int32 trackTop = cellY + kSongViewRulerHeight;
 	const int32 barWidth = 4 * kBeatWidth;
 
 	// Note editing: a rubber band from the first bar's empty top-left corner over the bar takes
 	// its four notes, and the Delete key deletes them.
-	driver.Key("F2");
+	fDriver->Key("F2");
 	pause(800);
-	driver.Drag(window, cellX + 3, trackTop + 3, cellX + barWidth - 3, trackTop + kTrackHeight - 4,
-		200);
-	driver.Key("Delete");
+	fDriver->Drag(window, cellX + 3, trackTop + 3, cellX + barWidth - 3,
+		trackTop + kTrackHeight - 4, 200);
+	fDriver->Key("Delete");
 	pause(500);
 	// One over the second bar's first beat takes its first note alone, and the toolbar shows it.
-	driver.Drag(window, cellX + barWidth + 3, trackTop + 3, cellX + barWidth + kBeatWidth / 2 + 4,
+	fDriver->Drag(window, cellX + barWidth + 3, trackTop + 3, cellX + barWidth + kBeatWidth / 2 + 4,
 		trackTop + kTrackHeight - 4, 200);
 	// The toolbar's row of selectors above the song view: the seventh is the octave's.
 	std::vector<int32_t> selectors;
 	int32 row = -1;
-	ASSERT_TRUE(driver.WaitForPicture(
+	ASSERT_TRUE(fDriver->WaitForPicture(
 		window,
 		[&](const ScreenPicture& picture) {
 			for (row = cellY - 60; row < cellY - 20; row++) {
@@ -257,21 +276,37 @@ TEST(SongEditingProgramX11, ANoteIsChangedFromTheToolbarAndNotesAreDeletedWithTh
 			return false;
 		},
 		5000))
-		<< driver.Capture(window).WritePng(PicturePath("song-editing-toolbar-failed.png"));
+		<< fDriver->Capture(window).WritePng(PicturePath("song-editing-toolbar-failed.png"));
 	// The upper half of its arrow zone steps the octave.
-	driver.Click(window, selectors[6] - 5, row);
+	fDriver->Click(window, selectors[6] - 5, row);
+	pause(300);
+
+	// The velocity lane note editing shows under the track: its menu's line tool (the third
+	// entry: a lane of fixed events offers no Replace forms) draws the third bar's velocities
+	// rising, and the release writes them into the notes.
+	const int32 velocityTop = trackTop + kTrackHeight;
+	pause(1500);
+	fDriver->RightClick(window, cellX + 2 * barWidth + 8, velocityTop + 30);
+	pause(500);
+	for (int32 i = 0; i < 3; i++)
+		fDriver->Key("Down");
+	fDriver->Key("Return");
+	pause(300);
+	fDriver->Drag(window, cellX + 2 * barWidth + 2, velocityTop + 42, cellX + 3 * barWidth - 2,
+		velocityTop + 18, 100);
 	pause(300);
 
 	// Note editing keeps its steps in memory and leaves one version when it ends.
-	driver.Key("F1");
-	ASSERT_TRUE(WaitForVersion(driver, window, history, "Note editing finished", 2, &names))
+	fDriver->Key("F1");
+	ASSERT_TRUE(WaitForVersion(*fDriver, window, *history, "Note editing finished", 2, &names))
 		<< Joined(names);
 	Composition song;
-	ASSERT_TRUE(history.Current(&song));
+	ASSERT_TRUE(history->Current(&song));
 	ASSERT_GE(song.CountTracks(), 1);
 	Track* track = song.TrackAt(0);
 	const Phrase* first = nullptr;
 	const Phrase* second = nullptr;
+	const Phrase* third = nullptr;
 	int32 otherNotes = 0;
 	for (int32 i = 0; i < track->CountPhrases(); i++) {
 		PlacedPhrase* placement = track->PhraseAt(i);
@@ -279,6 +314,8 @@ TEST(SongEditingProgramX11, ANoteIsChangedFromTheToolbarAndNotesAreDeletedWithTh
 			first = placement->GetPhrase();
 		else if (placement->GetPosition() == kBar)
 			second = placement->GetPhrase();
+		else if (placement->GetPosition() == 2 * kBar)
+			third = placement->GetPhrase();
 		else
 			otherNotes += placement->GetPhrase()->CountEvents();
 	}
@@ -289,27 +326,15 @@ TEST(SongEditingProgramX11, ANoteIsChangedFromTheToolbarAndNotesAreDeletedWithTh
 	EXPECT_NE(second->GetEvent(0)->fOctave, 0);
 	for (int32 i = 1; i < 4; i++)
 		EXPECT_EQ(second->GetEvent(i)->fOctave, 0) << i;
-	EXPECT_EQ(otherNotes, 6 * 4);
+	ASSERT_NE(third, nullptr);
+	ASSERT_EQ(third->CountEvents(), 4);
+	for (int32 i = 1; i < 4; i++)
+		EXPECT_GT(third->GetEvent(i)->fLevelCode, third->GetEvent(i - 1)->fLevelCode) << i;
+	EXPECT_EQ(otherNotes, 5 * 4);
 }
 
-TEST(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTicks)
+TEST_F(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTicks)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
-	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	ASSERT_TRUE(WriteSong(folder + "/default.mvCOMP"));
-	const AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
-	int32 cellX = -1, cellY = -1;
-	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY));
-	HistoryReader history(folder);
-	std::vector<std::string> names;
-	ASSERT_TRUE(WaitForVersion(driver, window, history, "Project created", 1, &names))
-		<< Joined(names);
 	size_t versions = 1;
 
 	// The lane lies under its track; its values run from 127 at the top to 0 at the bottom.
@@ -317,14 +342,10 @@ TEST(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTicks)
 	const int32 high = laneTop + 8;
 	const int32 low = laneTop + kLaneHeight - 8;
 	auto xOfTick = [&](int32 tick) { return cellX + tick * kBeatWidth / kBeat; };
-	auto pause = [&](int32 ms) {
-		(void)driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, ms);
-	};
 
 	// A click on empty space of the lane adds a point there.
-	driver.Click(window, xOfTick(3 * kBeat), (high + low) / 2);
-	ASSERT_TRUE(WaitForVersion(driver, window, history, "Controller edited", ++versions, &names))
+	fDriver->Click(window, xOfTick(3 * kBeat), (high + low) / 2);
+	ASSERT_TRUE(WaitForVersion(*fDriver, window, *history, "Controller edited", ++versions, &names))
 		<< Joined(names);
 	pause(600);
 
@@ -346,20 +367,21 @@ TEST(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTicks)
 		const int32 to = from + 2 * kBeat;
 		regions.emplace_back(from, to);
 		for (bool replace : {true, false}) {
-			driver.RightClick(window, xOfTick(from) + 4, (high + low) / 2);
+			fDriver->RightClick(window, xOfTick(from) + 4, (high + low) / 2);
 			pause(500);
 			for (int32 i = 0; i < tool.replaceDowns - (replace ? 0 : 1); i++)
-				driver.Key("Down");
-			driver.Key("Return");
+				fDriver->Key("Down");
+			fDriver->Key("Return");
 			pause(300);
-			driver.Drag(window, xOfTick(from) + 2, replace ? low : high, xOfTick(to) - 2,
+			fDriver->Drag(window, xOfTick(from) + 2, replace ? low : high, xOfTick(to) - 2,
 				replace ? high : low, 100);
-			ASSERT_TRUE(WaitForVersion(driver, window, history, tool.version, ++versions, &names))
+			ASSERT_TRUE(
+				WaitForVersion(*fDriver, window, *history, tool.version, ++versions, &names))
 				<< tool.name << (replace ? " replace: " : " set: ") << Joined(names);
 			pause(600);
 		}
 		Composition song;
-		ASSERT_TRUE(history.Current(&song)) << tool.name;
+		ASSERT_TRUE(history->Current(&song)) << tool.name;
 		const std::vector<std::pair<int32, float>> drawn = Between(VolumePoints(&song), from, to);
 		ASSERT_GE(drawn.size(), 3u) << tool.name;
 		// Falling after the Set form, and by a good part of the lane's range.
@@ -369,16 +391,16 @@ TEST(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTicks)
 		EXPECT_GT(drawn.front().second - drawn.back().second, 40) << tool.name;
 		from = to + kBeat;
 	}
-	const ScreenPicture drawnLane = driver.Capture(window);
+	const ScreenPicture drawnLane = fDriver->Capture(window);
 	EXPECT_TRUE(drawnLane.WritePng(PicturePath("song-editing-lane.png")));
 
 	// The export holds a volume change at each point's tick with its value.
 	Composition song;
-	ASSERT_TRUE(history.Current(&song));
+	ASSERT_TRUE(history->Current(&song));
 	const std::map<int32, float> points = VolumePoints(&song);
 	const std::string midi = folder + "/Lanes.mid";
-	driver.Key("e");
-	ASSERT_TRUE(AnswerPanel(driver, midi));
+	fDriver->Key("e");
+	ASSERT_TRUE(AnswerPanel(*fDriver, midi));
 	ASSERT_TRUE(WaitForFile(midi));
 	const std::string read =
 		RunCommand("/usr/bin/python3 -c 'import mido, sys\n"
