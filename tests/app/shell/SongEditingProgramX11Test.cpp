@@ -19,10 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramHistory.h"
 #include "app/songview/SongViewTestSupport.h"
-#include "composition/History.h"
-#include "music/ChunkStream.h"
-#include "music/RecordFile.h"
 #include "phrases/MIDIController.h"
 
 #include "ProgramCommandRow.h"
@@ -31,7 +29,6 @@ using namespace songviewtest;
 
 namespace {
 
-constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
 constexpr int32 kTrackHeight = 60;
 constexpr int32 kLaneHeight = 60;
 constexpr int32 kVolume = 7;
@@ -60,49 +57,10 @@ bool WriteSong(const std::string& path)
 struct HistoryReader {
 	explicit HistoryReader(const std::string& folder) : fFolder(folder) {}
 
-	template <typename Work>
-	void Read(Work work)
-	{
-		const std::string reader = fFolder + "/history-reader";
-		std::filesystem::create_directories(reader);
-		History history;
-		history.SetBaseFolder(reader.c_str());
-		history.Open((fFolder + "/Recovered.mvCOMP").c_str());
-		work(history);
-		history.Close();
-		std::filesystem::remove_all(reader);
-	}
-
-	std::vector<std::string> Names()
-	{
-		std::vector<std::string> names;
-		Read([&](History& history) {
-			for (int32 i = 0; i < history.CountVersions(); i++) {
-				const char* name = nullptr;
-				(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr,
-					nullptr, &name, nullptr, nullptr);
-				names.push_back(name != nullptr ? name : "");
-			}
-		});
-		return names;
-	}
-
+	std::vector<std::string> Names() { return ProgramVersions(fFolder); }
 	bool Current(Composition* composition)
 	{
-		bool read = false;
-		Read([&](History& history) {
-			uint8* data = nullptr;
-			int32 size = 0;
-			if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0
-				&& size > 4) {
-				std::vector<uint8> copy(data, data + size);
-				if ((copy[4] & 0x80) != 0)
-					RecordFile::Scramble(copy.data(), size);
-				ChunkStream stream(copy.data(), size);
-				read = composition->ReadChunks(&stream) == P_OK;
-			}
-		});
-		return read;
+		return ReadCurrentProgramVersion(fFolder, composition);
 	}
 
 	std::string fFolder;
@@ -127,25 +85,6 @@ bool WaitForVersion(AppDriver& driver, const AppWindow& window, HistoryReader& h
 			return names->size() == count && names->back() == name;
 		},
 		10000);
-}
-
-// The master track's first cell: its top-left corner places the view.
-bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int32* cellY)
-{
-	*cellX = -1;
-	return driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			for (int32 y = 0; y < p.height && *cellX < 0; y++)
-				for (int32 x = 0; x < p.width && *cellX < 0; x++)
-					if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
-						&& p.At(x, y + 10) == kFragment) {
-						*cellX = x;
-						*cellY = y;
-					}
-			return *cellX >= 0;
-		},
-		20000);
 }
 
 // The runs of the row that stand out of its background, as Faces finds them: [start, end).
@@ -220,7 +159,7 @@ protected:
 		ASSERT_TRUE(WriteSong(folder + "/default.mvCOMP"));
 		window = fDriver->StartEditor({}, "Untitled - Melvanta");
 		ASSERT_TRUE(window) << fDriver->StandardError();
-		ASSERT_TRUE(FindFirstCell(*fDriver, window, &cellX, &cellY));
+		ASSERT_TRUE(FindFirstSongCell(*fDriver, window, &cellX, &cellY));
 		history = std::make_unique<HistoryReader>(folder);
 		ASSERT_TRUE(WaitForVersion(*fDriver, window, *history, "Project created", 1, &names))
 			<< Joined(names);
