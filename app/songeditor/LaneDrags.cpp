@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Track.h"
+#include "framework/PLocker.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
 #include "phrases/PlacementServices.h"
@@ -172,7 +174,11 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 			const int32 height = std::max(kMinimumRowHeight,
 				(int32)std::trunc(dy / (float)occurrence + 0.49f) + startHeight);
 			if (height != StoredHeight(view, lane)) {
-				StoreHeight(view, lane, height);
+				{
+					// The heights are the song's: the history and the files read them too.
+					PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+					StoreHeight(view, lane, height);
+				}
 				view->Update();
 				RedrawNow(view);
 			}
