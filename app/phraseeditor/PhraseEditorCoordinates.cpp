@@ -250,6 +250,14 @@ void PhraseEditorElement::ScrollPixels(float dy)
 	ScrollNotes(rows);
 }
 
+void PhraseEditorElement::ResetVerticalScroll()
+{
+	fScrolledBottomNote = -1;
+	fRequestedRowHeight = -1.0f;
+	fYOffset = 0;
+	Invalidate();
+}
+
 void PhraseEditorElement::UpdateNoteRange()
 {
 	int16 lowest = kNoKeyRecorded;

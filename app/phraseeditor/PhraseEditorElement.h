@@ -356,6 +356,8 @@ public:
 	void ZoomSteps(int32 steps);
 	void ScrollNotes(int32 rows);
 	void ScrollPixels(float dy);
+	// The zoom and the first shown note back to automatic: found again at the next draw.
+	void ResetVerticalScroll();
 	// The shown note range follows the keys of the phrases in the time range.
 	void UpdateNoteRange();
 	int32 SnapTicks() const;

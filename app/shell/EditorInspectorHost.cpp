@@ -1,6 +1,7 @@
 // The editor window's answers to the inspectors.
 #include "EditorInspectorHost.h"
 
+#include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -92,4 +93,10 @@ void EditorInspectorHost::EditPhraseCopy(const PlacedPhrase* placement)
 	if (placement != nullptr)
 		fEditor->PostPhraseCopy(*placement->GetRendered(),
 			const_cast<PlacedPhrase*>(placement)->GetLength());
+}
+
+void EditorInspectorHost::DeselectAllNotes()
+{
+	if (SongEditorContext* songEditor = fEditor->SongEditor())
+		(void)songEditor->DeselectAllNotes(nullptr);
 }

@@ -7,6 +7,8 @@
 
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
+#include "app/songeditor/SongNoteEdits.h"
+#include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -192,13 +194,27 @@ void EditorWindow::_DeselectAll()
 	}
 	fSelectedPlacements.MakeEmpty();
 	UnlockSong();
+	// While notes are edited the lanes' notes are deselected too.
+	if (fSongEditor != nullptr && fSongView != nullptr && fSongView->EditMode() == kSongModeNotes) {
+		changed = SongEditor::DeselectAllNotes(fSongView) || changed;
+		fSongEditor->Toolbar()->Update(nullptr, nullptr, -1);
+	}
 	if (changed && fRootContext != nullptr)
 		fRootContext->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, nullptr, true);
 }
 
 void EditorWindow::_DeleteSelection()
 {
-	if (!_TabShown(kPageComposition) || !LockSong())
+	if (!_TabShown(kPageComposition))
+		return;
+	// While notes are edited the key deletes the lanes' selected notes.
+	if (fSongEditor != nullptr && fSongView != nullptr && fSongView->EditMode() == kSongModeNotes) {
+		fSongEditor->Toolbar()->Update(nullptr, nullptr, -1);
+		SongEditor::DeleteSelectedNotes(fSongView);
+		(void)SongEditor::DeselectAllNotes(fSongView);
+		return;
+	}
+	if (!LockSong())
 		return;
 	int32 deleted = 0;
 	// Only placements a track still holds are taken: the list may name one an edit removed.

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Track.h"
+#include "framework/PLocker.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
 #include "phrases/PlacementServices.h"
@@ -27,10 +29,12 @@ void RedrawNow(SongView* view)
 		view->Window()->InvalidateRect(view->Frame(), 3, view);
 }
 
-// The height the row keeps, or -1 for a row that keeps none.
-int32 StoredHeight(const SongViewLane& lane)
+// The height the row keeps, or -1 for a row that keeps none; the phrase row's is the view's.
+int32 StoredHeight(SongView* view, const SongViewLane& lane)
 {
 	switch (lane.kind) {
+		case kLaneGroupTrack:
+			return view->GroupTrackHeight();
 		case kLaneTrack:
 			return lane.track != nullptr ? lane.track->Height() : -1;
 		case kLaneEnvelope:
@@ -45,9 +49,12 @@ int32 StoredHeight(const SongViewLane& lane)
 	}
 }
 
-void StoreHeight(const SongViewLane& lane, int32 height)
+void StoreHeight(SongView* view, const SongViewLane& lane, int32 height)
 {
 	switch (lane.kind) {
+		case kLaneGroupTrack:
+			view->SetGroupTrackHeight(height);
+			break;
 		case kLaneTrack:
 			lane.track->SetHeight(height);
 			break;
@@ -86,6 +93,8 @@ void DragLaneZoom(SongView* view, SongViewLane lane, int32 clicks)
 	if (view == nullptr || editor == nullptr)
 		return;
 	if (clicks > 1) {
+		editor->ResetVerticalScroll();
+		editor->UpdateNoteRange();
 		view->Update();
 		return;
 	}
@@ -118,7 +127,7 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 	if (view == nullptr)
 		return;
 	const int32 occurrence = vertical ? LaneOccurrence(view, lane) : 1;
-	const int32 startHeight = StoredHeight(lane);
+	const int32 startHeight = StoredHeight(view, lane);
 	if (lane.kind == kLaneTrack && lane.track != nullptr
 		&& lane.track->Kind() == kTrackKindPercussion)
 		vertical = false;
@@ -164,8 +173,12 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 			handledDy = dy;
 			const int32 height = std::max(kMinimumRowHeight,
 				(int32)std::trunc(dy / (float)occurrence + 0.49f) + startHeight);
-			if (height != StoredHeight(lane)) {
-				StoreHeight(lane, height);
+			if (height != StoredHeight(view, lane)) {
+				{
+					// The heights are the song's: the history and the files read them too.
+					PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+					StoreHeight(view, lane, height);
+				}
 				view->Update();
 				RedrawNow(view);
 			}

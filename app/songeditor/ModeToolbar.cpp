@@ -24,6 +24,7 @@
 
 #include "SongEditorContext.h"
 #include "ToolbarRows.h"
+#include "SongNoteEdits.h"
 
 namespace {
 
@@ -562,6 +563,28 @@ void ModeToolbar::RefreshAccentSelector()
 	const PhraseEvent* note = fPlacement->GetEditCopy()->GetEvent(fNoteIndex);
 	if (note != nullptr)
 		fAccent->SetIntValue(note->fLevelCode);
+}
+
+void ModeToolbar::ShowNoteKind(const NoteKindDisplay& display)
+{
+	if (fMode == 0 || fIndex == nullptr)
+		return;
+	fIndex->ClearItems();
+	switch (display.indexList) {
+		case kNoteIndexMidiNotes:
+			fIndex->AddMidiNoteItems(0, 127, 0, Setting("chord_notation", 0) != 0);
+			break;
+		case kNoteIndexNumerals:
+			fIndex->AddRomanNumeralItems();
+			break;
+		default:
+			fIndex->SetIntRange(-32, 32, 1, false);
+			break;
+	}
+	fIndex->SetIntValue(display.indexValue);
+	for (UIElement* control : {static_cast<UIElement*>(fIndex), static_cast<UIElement*>(fOffset),
+			 static_cast<UIElement*>(fUnit), static_cast<UIElement*>(fOptions)})
+		SetEnabled(control, display.detailsEnabled);
 }
 
 // #pragma mark - callbacks

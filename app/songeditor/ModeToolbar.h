@@ -12,6 +12,7 @@ class PlacedPhrase;
 class SongEditorContext;
 class SongView;
 class UIElement;
+struct NoteKindDisplay;
 class UIMenuField;
 class UIMenuSelector;
 
@@ -54,6 +55,8 @@ public:
 	void Update(PhraseEditorElement* lane, PlacedPhrase* placement, int32 noteIndex);
 	// The accent of the current note again, after its velocity changed.
 	void RefreshAccentSelector();
+	// The index list and value and the enabled details after the current note's kind changed.
+	void ShowNoteKind(const NoteKindDisplay& display);
 
 	PlacedPhrase* CurrentPlacement() const { return fPlacement; }
 	int32 CurrentNoteIndex() const { return fNoteIndex; }

@@ -26,7 +26,9 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
+#include "ControllerLane.h"
 #include "ModeToolbar.h"
+#include "SongNoteEdits.h"
 
 namespace {
 
@@ -130,7 +132,8 @@ SongEditorContext::SongEditorContext(Context* parent) :
 	fModeMenuLayer(nullptr),
 	fModeIcons{},
 	fToolbar(new ModeToolbar(this)),
-	fServices(this)
+	fServices(this),
+	fNoteOperations(this)
 {
 	fActiveViewData.Bind(this, "active_view", FourCC('P', 'N', 'T', 'R'), &fActiveUnit);
 	for (const char* name : kSubscriptions)
@@ -141,18 +144,37 @@ SongEditorContext::SongEditorContext(Context* parent) :
 	_MakeModeIcons();
 	fServices.FindInspectors();
 	SetSongViewServices(&fServices);
+	SetNoteOperations(&fNoteOperations);
 	SetTimeDisplaysRefresh(RefreshTimeDisplays);
 }
 
 SongEditorContext::~SongEditorContext()
 {
 	SetTimeDisplaysRefresh(nullptr);
+	if (InstalledNoteOperations() == &fNoteOperations)
+		SetNoteOperations(nullptr);
 	if (SongViewHost() == &fServices)
 		SetSongViewServices(nullptr);
 	UnregisterEvent(kPhraseSelectionChanged);
 	UnregisterEvent(kNoteSelectionChanged);
 	UnregisterEvent(kTimelinePositionChanged);
 	delete fToolbar;
+}
+
+void SongEditorContext::SetSongView(class SongView* view)
+{
+	if (view != fSongView)
+		fLaneEditor.reset();
+	fSongView = view;
+}
+
+ControllerLane* SongEditorContext::LaneEditor()
+{
+	if (fSongView == nullptr)
+		return nullptr;
+	if (fLaneEditor == nullptr)
+		fLaneEditor = std::make_unique<ControllerLane>(fSongView);
+	return fLaneEditor.get();
 }
 
 void SongEditorContext::SetComposition(Composition* composition, bool rebuild)
@@ -503,39 +525,16 @@ void SongEditorContext::_ArmTracksWithSelectedNotes()
 
 bool SongEditorContext::DeselectAllNotes(PhraseEditorElement* spare)
 {
-	if (fSongView == nullptr)
-		return false;
-	bool changed = false;
-	{
-		PAutoLocker viewLocker(fSongView->ViewLock());
-		for (int32 i = 0; i < fSongView->CountLaneEditors(); i++) {
-			PhraseEditorElement* editor = fSongView->LaneEditorAt(i);
-			if (editor != nullptr && editor != spare)
-				changed |= editor->DeselectAllNotes();
-		}
-	}
-	if (changed)
-		_Invalidate();
-	return changed;
+	if (spare == nullptr)
+		return SongEditor::DeselectAllNotes(fSongView);
+	return SongEditor::DeselectAllNotesExcept(fSongView, spare);
 }
 
 bool SongEditorContext::DeselectAllNotesInLanes(Track* keep)
 {
-	if (fSongView == nullptr)
-		return false;
 	if (keep == nullptr)
-		return DeselectAllNotes(nullptr);
-	bool changed = false;
-	{
-		PAutoLocker viewLocker(fSongView->ViewLock());
-		for (int32 i = 0; i < fSongView->CountLaneEditors(); i++) {
-			if (PhraseEditorElement* editor = fSongView->LaneEditorAt(i))
-				changed |= editor->DeselectNotesExcept(keep);
-		}
-	}
-	if (changed)
-		_Invalidate();
-	return changed;
+		return SongEditor::DeselectAllNotes(fSongView);
+	return SongEditor::DeselectNotesExceptTrack(fSongView, keep);
 }
 
 void SongEditorContext::CollectSelectedPhrases()

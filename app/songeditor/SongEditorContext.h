@@ -11,8 +11,10 @@
 #include "framework/PPoint.h"
 
 #include "SongEditorServices.h"
+#include "SongNoteOperations.h"
 
 class Composition;
+class ControllerLane;
 class PBitmap;
 class PMessage;
 class PhraseEditorElement;
@@ -108,10 +110,12 @@ public:
 	void SetActiveUnit(StructureUnit* unit) { fActiveUnit = unit; }
 
 	// The window builder's part: the song view and the toolbar's controls.
-	void SetSongView(class SongView* view) { fSongView = view; }
+	void SetSongView(class SongView* view);
 	SongEditorControls& Controls() { return fControls; }
 	const PBitmap* ModeIcon(int32 mode) const;
 	ModeToolbar* Toolbar() const { return fToolbar; }
+	// The lane editor of the song view's envelope and controller lanes; null without a view.
+	ControllerLane* LaneEditor();
 
 	// Both time displays show the position (-1: the song view's) in the timeline's formats.
 	void UpdateTimeDisplays(int32 tick);
@@ -172,6 +176,8 @@ private:
 	PBitmap* fModeIcons[kSongEditorModeIcons];
 	ModeToolbar* fToolbar;
 	SongEditorServices fServices;
+	SongNoteOperations fNoteOperations;
+	std::unique_ptr<ControllerLane> fLaneEditor;
 };
 
 namespace SongEditor {

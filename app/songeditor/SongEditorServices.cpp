@@ -10,7 +10,10 @@
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 
+#include "ControllerLane.h"
+#include "LaneDrags.h"
 #include "SongEditorContext.h"
+#include "SongNoteEdits.h"
 
 StructureUnit* SongEditorServices::ShownUnit(Composition* composition)
 {
@@ -84,4 +87,35 @@ void SongEditorServices::EditPhrase(PlacedPhrase* placement, Track* track, Struc
 		return;
 	panel->EditCompositionPhrase(placement, track, unit);
 	editor->ShowPage("Phrase Editor");
+}
+
+bool SongEditorServices::MoveSelectionToTrack(Track* track, PhraseEditorElement* lane)
+{
+	(void)lane;
+	return SongEditor::MoveSelectionToTrack(fContext->SongView(), track);
+}
+
+void SongEditorServices::ControllerLanePress(const SongViewLane& lane, PPoint point, uint32 buttons,
+	uint32 clicks)
+{
+	ControllerLane* editor = fContext->LaneEditor();
+	if (editor == nullptr)
+		return;
+	if (buttons == 1)
+		editor->MouseDown(lane, point, (int32)clicks);
+	else
+		editor->ContextMenu(lane, point);
+}
+
+bool SongEditorServices::DragLaneZoom(SongView* view, const SongViewLane& lane, int32 clicks)
+{
+	SongEditor::DragLaneZoom(view, lane, clicks);
+	return true;
+}
+
+bool SongEditorServices::DragTrackHeight(SongView* view, const SongViewLane& lane, bool horizontal,
+	bool vertical)
+{
+	SongEditor::DragTrackHeight(view, lane, horizontal, vertical);
+	return true;
 }

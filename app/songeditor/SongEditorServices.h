@@ -31,6 +31,15 @@ public:
 	void TakeRecordingPass() override;
 	// The editor's "Phrase Editor" page takes the placement and is shown.
 	void EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit) override;
+	// The group track's transfer of the selection to the clicked track.
+	bool MoveSelectionToTrack(Track* track, PhraseEditorElement* lane) override;
+	// The left button alone goes to the lane editor's press, any other to its menu.
+	void ControllerLanePress(const SongViewLane& lane, PPoint point, uint32 buttons,
+		uint32 clicks) override;
+	// The row drags of the song editor.
+	bool DragLaneZoom(SongView* view, const SongViewLane& lane, int32 clicks) override;
+	bool DragTrackHeight(SongView* view, const SongViewLane& lane, bool horizontal,
+		bool vertical) override;
 
 private:
 	SongEditorContext* fContext;

@@ -22,6 +22,7 @@
 namespace {
 
 const char* const kLessMeasures = "Less measures than chords in the progression!";
+const char* const kUniformRebuildHistory = "Structure rebuilt";
 
 void SetMessage(char* message, const char* text)
 {
@@ -209,6 +210,66 @@ void RefreshStructure(Composition* composition)
 	composition->UpdateStructure();
 }
 
+// The structure laid out anew as the grid, the old fragments over it in their old order.
+void RebuildGrid(Composition* composition, int32 measuresPerLine, int32 linesPerVerse)
+{
+	PAutoLocker structure(composition->StructureLock());
+	StructureUnit* root = composition->RootUnit();
+	composition->UpdateStructure();
+	const int32 beatsPerBar = std::max(1, root->fBeatsPerBar);
+	const int32 songLength = root->fLength;
+
+	DetachReferences(composition, kUnitDepthLine);
+	DetachReferences(composition, kUnitDepthVerse);
+
+	// The fragments outlive their lines: each line lets go of its list of children first.
+	std::vector<StructureUnit*> keep = UnitsAtDepth(root, kUnitDepthFragment, true);
+	for (StructureUnit* fragment : keep) {
+		StructureUnit* line = fragment->Parent();
+		if (line != nullptr && line->fChildren)
+			line->fChildren.reset();
+	}
+	if (root->fChildren) {
+		for (int32 i = 0; i < root->fChildren->CountItems(); i++)
+			delete (StructureUnit*)root->fChildren->ItemAt(i);
+		root->fChildren->MakeEmpty();
+	}
+
+	const int32 lineTicks = beatsPerBar * measuresPerLine * kUnitTicksPerBeat;
+	const int64 verseBeats = (int64)measuresPerLine * linesPerVerse * beatsPerBar;
+	const int64 verses = (songLength / kUnitTicksPerBeat + verseBeats - 1) / verseBeats;
+	int64 position = 0;
+	for (int64 i = 1; i <= verses; i++) {
+		char name[kUnitNameSize];
+		StructureUnit* verse = new StructureUnit;
+		snprintf(name, sizeof(name), "Verse %d", (int)i);
+		verse->SetName(name);
+		root->AppendChild(verse);
+		for (int32 j = 1; j <= linesPerVerse && position < songLength; j++) {
+			StructureUnit* line = new StructureUnit;
+			snprintf(name, sizeof(name), "Line %d", (int)j);
+			line->SetName(name);
+			line->fLength = lineTicks;
+			StructureUnit* fragment = new StructureUnit;
+			fragment->SetName("A");
+			fragment->fLength = lineTicks;
+			verse->AppendChild(line);
+			line->AppendChild(fragment);
+			position += lineTicks;
+		}
+	}
+	RefreshStructure(composition);
+
+	int32 tick = 0;
+	for (StructureUnit* fragment : keep) {
+		const int32 length = fragment->fLength;
+		// The structure takes the fragment over (and deletes it when nothing lies at the tick).
+		(void)composition->InsertFragmentAt(tick, fragment);
+		tick += length;
+	}
+	RefreshStructure(composition);
+}
+
 }  // namespace
 
 namespace SongEditor {
@@ -335,61 +396,9 @@ void RebuildUniformStructure(Composition* composition, int32 measuresPerLine, in
 {
 	if (composition == nullptr || measuresPerLine < 1 || linesPerVerse < 1)
 		return;
-	PAutoLocker structure(composition->StructureLock());
-	StructureUnit* root = composition->RootUnit();
-	composition->UpdateStructure();
-	const int32 beatsPerBar = std::max(1, root->fBeatsPerBar);
-	const int32 songLength = root->fLength;
-
-	DetachReferences(composition, kUnitDepthLine);
-	DetachReferences(composition, kUnitDepthVerse);
-
-	// The fragments outlive their lines: each line lets go of its list of children first.
-	std::vector<StructureUnit*> keep = UnitsAtDepth(root, kUnitDepthFragment, true);
-	for (StructureUnit* fragment : keep) {
-		StructureUnit* line = fragment->Parent();
-		if (line != nullptr && line->fChildren)
-			line->fChildren.reset();
-	}
-	if (root->fChildren) {
-		for (int32 i = 0; i < root->fChildren->CountItems(); i++)
-			delete (StructureUnit*)root->fChildren->ItemAt(i);
-		root->fChildren->MakeEmpty();
-	}
-
-	const int32 lineTicks = beatsPerBar * measuresPerLine * kUnitTicksPerBeat;
-	const int64 verseBeats = (int64)measuresPerLine * linesPerVerse * beatsPerBar;
-	const int64 verses = (songLength / kUnitTicksPerBeat + verseBeats - 1) / verseBeats;
-	int64 position = 0;
-	for (int64 i = 1; i <= verses; i++) {
-		char name[kUnitNameSize];
-		StructureUnit* verse = new StructureUnit;
-		snprintf(name, sizeof(name), "Verse %d", (int)i);
-		verse->SetName(name);
-		root->AppendChild(verse);
-		for (int32 j = 1; j <= linesPerVerse && position < songLength; j++) {
-			StructureUnit* line = new StructureUnit;
-			snprintf(name, sizeof(name), "Line %d", (int)j);
-			line->SetName(name);
-			line->fLength = lineTicks;
-			StructureUnit* fragment = new StructureUnit;
-			fragment->SetName("A");
-			fragment->fLength = lineTicks;
-			verse->AppendChild(line);
-			line->AppendChild(fragment);
-			position += lineTicks;
-		}
-	}
-	RefreshStructure(composition);
-
-	int32 tick = 0;
-	for (StructureUnit* fragment : keep) {
-		const int32 length = fragment->fLength;
-		// The structure takes the fragment over (and deletes it when nothing lies at the tick).
-		(void)composition->InsertFragmentAt(tick, fragment);
-		tick += length;
-	}
-	RefreshStructure(composition);
+	RebuildGrid(composition, measuresPerLine, linesPerVerse);
+	if (EditorServices* editor = Editor())
+		editor->AddHistory(kUniformRebuildHistory);
 }
 
 }  // namespace SongEditor

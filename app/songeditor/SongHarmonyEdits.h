@@ -42,8 +42,9 @@ bool AssignProgression(Composition* composition, const char* progressionName,
 bool AssignProgressionFromWindow();
 
 // Turns the structure into verses of linesPerVerse lines of measuresPerLine measures and lays
-// the old fragments over the new grid in their old order. Arguments below 1 change nothing.
-// Song lock held (the structure lock is taken).
+// the old fragments over the new grid in their old order, and records the history step
+// "Structure rebuilt". Arguments below 1 change nothing. Song lock held (the structure lock is
+// taken).
 void RebuildUniformStructure(Composition* composition, int32 measuresPerLine, int32 linesPerVerse);
 
 }  // namespace SongEditor

@@ -239,6 +239,7 @@ public:
 	int32 LaneAreaHeight() const { return fLaneAreaHeight; }
 	bool HasGroupTrack() const { return fHasGroupTrack; }
 	int32 GroupTrackHeight() const { return fGroupTrackHeight; }
+	void SetGroupTrackHeight(int32 height) { fGroupTrackHeight = height; }
 	int32 CountLaneEditors() const { return fLaneEditors.CountItems(); }
 	PhraseEditorElement* LaneEditorAt(int32 index) const;
 	// The next update gives every lane editor its chord and scale overlays again.

@@ -115,8 +115,16 @@ void SongView::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 				MasterTrackContextClick(lane, master);
 			return;
 		}
+		case kLaneEnvelope:
+		case kLaneController:
+			// The envelope and controller lanes are the song editor's lane editor's; it is
+			// handed a copy, since an update during its drag rebuilds the lane table.
+			if ((lane->kind == kLaneEnvelope && lane->envelope != nullptr)
+				|| (lane->kind == kLaneController && lane->controller != nullptr))
+				SongViewHost()->ControllerLanePress(*lane, PPoint((float)points.x, (float)points.y),
+					buttons, clicks);
+			return;
 		default:
-			// The envelope and controller lanes are the song editor's lane editor's.
 			return;
 	}
 }

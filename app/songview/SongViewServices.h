@@ -13,8 +13,10 @@ class Composition;
 class Context;
 class PhraseEditorElement;
 class PlacedPhrase;
+class SongView;
 class StructureUnit;
 class Track;
+struct SongViewLane;
 
 // The inspectors the song view opens by 'open' messages.
 enum SongViewInspector : int32 {
@@ -106,6 +108,36 @@ public:
 	{
 		(void)track;
 		(void)lane;
+		return false;
+	}
+	// The song editor's lane editor: a press on an envelope or controller lane at the lane
+	// point (content coordinates less the frame's corner), with the buttons and click count.
+	// All its dragging happens inside the call. Window thread, no lock held.
+	virtual void ControllerLanePress(const SongViewLane& lane, PPoint point, uint32 buttons,
+		uint32 clicks)
+	{
+		(void)lane;
+		(void)point;
+		(void)buttons;
+		(void)clicks;
+	}
+	// The song editor's row drags from a press on the view: the note rows of a phrase row
+	// scrolled or zoomed, the beat width and/or the row's height. False when nobody took the
+	// drag (the view then drags itself). Window thread, no lock held.
+	virtual bool DragLaneZoom(SongView* view, const SongViewLane& lane, int32 clicks)
+	{
+		(void)view;
+		(void)lane;
+		(void)clicks;
+		return false;
+	}
+	virtual bool DragTrackHeight(SongView* view, const SongViewLane& lane, bool horizontal,
+		bool vertical)
+	{
+		(void)view;
+		(void)lane;
+		(void)horizontal;
+		(void)vertical;
 		return false;
 	}
 	// The folder a track dragged out is written to: the user's folder (the application's

@@ -261,7 +261,7 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 
 void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 {
-	if (lane == nullptr)
+	if (lane == nullptr || SongViewHost()->DragTrackHeight(this, *lane, zoom, height))
 		return;
 	MouseTracker tracker(Window());
 	PPoint press;
@@ -322,7 +322,8 @@ void SongView::DragLaneZoom(SongViewLane* lane, PPoint point, int32 button, int3
 {
 	(void)point;
 	(void)button;
-	if (lane == nullptr || lane->editor == nullptr)
+	if (lane == nullptr || lane->editor == nullptr
+		|| SongViewHost()->DragLaneZoom(this, *lane, clicks))
 		return;
 	PhraseEditorElement* editor = lane->editor;
 	if (clicks > 1) {

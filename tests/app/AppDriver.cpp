@@ -465,6 +465,16 @@ void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y)
 	_Flush(100);
 }
 
+void AppDriver::RightClick(const AppWindow& window, int32_t x, int32_t y)
+{
+	MoveTo(window, x, y);
+	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
+	XTestFakeButtonEvent(fDisplay, 3, True, 0);
+	_Flush(30);
+	XTestFakeButtonEvent(fDisplay, 3, False, 0);
+	_Flush(100);
+}
+
 void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX,
 	int32_t toY, int32_t holdMs, const std::vector<const char*>& heldKeys)
 {

@@ -128,6 +128,17 @@ TEST(LaneDragsTest, ControllerLaneHeightBelongsToItsDefinition)
 		{{PPoint(300, 100), 1, 0}, {PPoint(300, 120), 1, 0}, {PPoint(300, 120), 0, 0}});
 	SongEditor::DragTrackHeight(song.view.get(), lane, false, true);
 	EXPECT_EQ(controller->fDefinition.fLaneHeight, 60);
+
+	// The phrase row's height is the view's.
+	SongViewLane phraseRow;
+	phraseRow.kind = kLaneGroupTrack;
+	phraseRow.x = 150;
+	phraseRow.y = 7000;
+	const int32 start = song.view->GroupTrackHeight();
+	ScriptedInput again(
+		{{PPoint(300, 100), 1, 0}, {PPoint(300, 130), 1, 0}, {PPoint(300, 130), 0, 0}});
+	SongEditor::DragTrackHeight(song.view.get(), phraseRow, false, true);
+	EXPECT_EQ(song.view->GroupTrackHeight(), start + 30);
 }
 
 TEST(LaneDragsTest, ShiftZoomsTheNoteRowsOneStepPerMoveWhateverTheDistance)
@@ -137,6 +148,7 @@ TEST(LaneDragsTest, ShiftZoomsTheNoteRowsOneStepPerMoveWhateverTheDistance)
 	song.view->SetComposition(song.composition.get());
 	SongViewLane row = RowOf(song.view.get(), track);
 	ASSERT_NE(row.editor, nullptr);
+	const float automatic = row.editor->Zoom();
 	row.editor->SetZoom(4.0f);
 	{
 		// Two moves upwards, one of them long: two steps.
@@ -151,4 +163,10 @@ TEST(LaneDragsTest, ShiftZoomsTheNoteRowsOneStepPerMoveWhateverTheDistance)
 		SongEditor::DragLaneZoom(song.view.get(), row, 1);
 	}
 	EXPECT_FLOAT_EQ(row.editor->Zoom(), 5.0f);
+
+	// A double-click gives the row its automatic zoom and scroll again, without a drag.
+	ASSERT_NE(automatic, 5.0f);
+	SongEditor::DragLaneZoom(song.view.get(), row, 2);
+	EXPECT_FLOAT_EQ(row.editor->Zoom(), automatic);
+	EXPECT_EQ(row.editor->YOffset(), 0);
 }

@@ -119,10 +119,8 @@ TEST(SongEditorUndoTest, ProgressionAndRebuildUndoToTheSameFile)
 		song.editor.AddHistory("Progression 'Test' assigned to verse");
 	});
 	HistorySong rebuilt;
-	rebuilt.ExpectUndoRestores("rebuild", [&] {
-		SongEditor::RebuildUniformStructure(rebuilt.composition.get(), 2, 2);
-		rebuilt.editor.AddHistory("Uniform structure");
-	});
+	rebuilt.ExpectUndoRestores("rebuild",
+		[&] { SongEditor::RebuildUniformStructure(rebuilt.composition.get(), 2, 2); });
 }
 
 TEST(SongEditorUndoTest, LaneToolUndoesToTheSameFile)

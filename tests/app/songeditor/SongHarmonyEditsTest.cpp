@@ -169,6 +169,7 @@ TEST(SongHarmonyEditsTest, UniformRebuildLaysTheOldFragmentsOverTheGrid)
 	SongEditorFixture song(32);
 	Composition* composition = song.composition.get();
 	SongEditor::RebuildUniformStructure(composition, 4, 2);
+	EXPECT_EQ(song.editor.history, std::vector<std::string>{"Structure rebuilt"});
 	StructureUnit* root = composition->RootUnit();
 	ASSERT_EQ(root->CountChildren(), 4);
 	for (int32 v = 0; v < 4; v++) {

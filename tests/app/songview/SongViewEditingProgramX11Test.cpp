@@ -25,6 +25,7 @@
 
 #include "app/AppDriver.h"
 #include "app/shell/ProgramCommandRow.h"
+#include "app/ProgramHistory.h"
 #include "composition/History.h"
 #include "framework/TempFolder.h"
 #include "music/ChunkStream.h"
@@ -40,7 +41,6 @@ using namespace songviewtest;
 
 namespace {
 
-constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
 // The least area of the error pop-up, in pixels of its red.
 constexpr int32 kPopupPixels = 5000;
 
@@ -58,47 +58,13 @@ bool WriteDefaultSong(const std::string& path, int32 every)
 // The versions of the untitled song's history and the current one's name.
 std::vector<std::string> Versions(const std::string& folder, std::string* current)
 {
-	const std::string reader = folder + "/history-reader";
-	std::filesystem::create_directories(reader);
-	History history;
-	history.SetBaseFolder(reader.c_str());
-	history.Open((folder + "/Recovered.mvCOMP").c_str());
-	std::vector<std::string> names;
-	for (int32 i = 0; i < history.CountVersions(); i++) {
-		const char* name = nullptr;
-		int32 id = -1;
-		(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &name,
-			&id, nullptr);
-		names.push_back(name != nullptr ? name : "");
-		if (current != nullptr && id == history.CurrentVersionID())
-			*current = names.back();
-	}
-	history.Close();
-	std::filesystem::remove_all(reader);
-	return names;
+	return ProgramVersions(folder, current);
 }
 
 // The song as the history's current version holds it.
 bool ReadCurrentVersion(const std::string& folder, Composition* composition)
 {
-	const std::string reader = folder + "/history-reader";
-	std::filesystem::create_directories(reader);
-	History history;
-	history.SetBaseFolder(reader.c_str());
-	history.Open((folder + "/Recovered.mvCOMP").c_str());
-	uint8* data = nullptr;
-	int32 size = 0;
-	bool read = false;
-	if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0 && size > 4) {
-		std::vector<uint8> copy(data, data + size);
-		if ((copy[4] & 0x80) != 0)
-			RecordFile::Scramble(copy.data(), size);
-		ChunkStream stream(copy.data(), size);
-		read = composition->ReadChunks(&stream) == P_OK;
-	}
-	history.Close();
-	std::filesystem::remove_all(reader);
-	return read;
+	return ReadCurrentProgramVersion(folder, composition);
 }
 
 // Waits until the history holds `count` versions (any number when negative), the last with that
@@ -143,20 +109,7 @@ int32 CountPopupPixels(const ScreenPicture& picture)
 bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int32* cellY,
 	ScreenPicture* picture)
 {
-	*cellX = -1;
-	return driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			for (int32 y = 0; y < p.height && *cellX < 0; y++)
-				for (int32 x = 0; x < p.width && *cellX < 0; x++)
-					if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
-						&& p.At(x, y + 10) == kFragment) {
-						*cellX = x;
-						*cellY = y;
-					}
-			return *cellX >= 0;
-		},
-		20000, picture);
+	return FindFirstSongCell(driver, window, cellX, cellY, picture);
 }
 
 // Starts the editor on the default song (WriteDefaultSong) and finds its song view's first cell.

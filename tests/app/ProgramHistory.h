@@ -1,0 +1,88 @@
+// What the tests of the real program read of its song beside it: the versions of the untitled
+// song's history in the program's folder and the song its current version holds, and the song
+// view's first master-track cell on the screen, which places the view.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppDriver.h"
+#include "app/songview/SongViewServices.h"
+#include "composition/Composition.h"
+#include "composition/History.h"
+#include "music/ChunkStream.h"
+#include "music/RecordFile.h"
+
+// Opens the history of the program's untitled song with a base folder of its own beside it,
+// runs work on it and removes that folder again.
+template <typename Work>
+void ReadProgramHistory(const std::string& folder, Work work)
+{
+	const std::string reader = folder + "/history-reader";
+	std::filesystem::create_directories(reader);
+	History history;
+	history.SetBaseFolder(reader.c_str());
+	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	work(history);
+	history.Close();
+	std::filesystem::remove_all(reader);
+}
+
+// The versions' names in order; the current one's in *current when given.
+inline std::vector<std::string> ProgramVersions(const std::string& folder,
+	std::string* current = nullptr)
+{
+	std::vector<std::string> names;
+	ReadProgramHistory(folder, [&](History& history) {
+		for (int32 i = 0; i < history.CountVersions(); i++) {
+			const char* name = nullptr;
+			int32 id = -1;
+			(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+				&name, &id, nullptr);
+			names.push_back(name != nullptr ? name : "");
+			if (current != nullptr && id == history.CurrentVersionID())
+				*current = names.back();
+		}
+	});
+	return names;
+}
+
+// The song as the history's current version holds it.
+inline bool ReadCurrentProgramVersion(const std::string& folder, Composition* composition)
+{
+	bool read = false;
+	ReadProgramHistory(folder, [&](History& history) {
+		uint8* data = nullptr;
+		int32 size = 0;
+		if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0 && size > 4) {
+			std::vector<uint8> copy(data, data + size);
+			if ((copy[4] & 0x80) != 0)
+				RecordFile::Scramble(copy.data(), size);
+			ChunkStream stream(copy.data(), size);
+			read = composition->ReadChunks(&stream) == P_OK;
+		}
+	});
+	return read;
+}
+
+// The top-left corner of the master track's first cell, in the default fragment colour.
+inline bool FindFirstSongCell(AppDriver& driver, const AppWindow& window, int32* cellX,
+	int32* cellY, ScreenPicture* picture = nullptr)
+{
+	constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
+	*cellX = -1;
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			for (int32 y = 0; y < p.height && *cellX < 0; y++)
+				for (int32 x = 0; x < p.width && *cellX < 0; x++)
+					if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
+						&& p.At(x, y + 10) == kFragment) {
+						*cellX = x;
+						*cellY = y;
+					}
+			return *cellX >= 0;
+		},
+		20000, picture);
+}

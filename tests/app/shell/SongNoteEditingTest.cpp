@@ -1,0 +1,304 @@
+// The song editor's note and lane edits as the program wires them: the note groups of the mode
+// toolbar changing the current note of the song, the Delete key deleting the selected notes in
+// note editing, and presses on a controller lane reaching the lane editor, its menu choosing a
+// tool that then draws. Each edit leaves its version text. The pointer of the tracking loops is
+// scripted.
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/controls/MouseTracking.h"
+#include "app/songeditor/ModeToolbar.h"
+#include "app/songeditor/SongEditorContext.h"
+#include "app/songview/SongView.h"
+#include "app/songview/SongViewTestSupport.h"
+#include "composition/Composition.h"
+#include "composition/Track.h"
+#include "phrases/MIDIController.h"
+#include "phrases/Phrase.h"
+#include "phrases/PhraseEvent.h"
+#include "phrases/PlacedPhrase.h"
+#include "ui/controls/UIMenuSelector.h"
+#include "ui/controls/UIPopupMenu.h"
+#include "ui/core/UIEditText.h"
+#include "ui/core/UIWindow.h"
+
+#include "ShellTestSupport.h"
+
+namespace {
+
+constexpr int32 kKeyF1 = 4097;
+constexpr int32 kLaneNumber = 7;
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+	for (int32 i = 0; i < 500; i++) {
+		if (condition())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return condition();
+}
+
+// The held button of a press at one window point, moved to a second and let go there.
+class PressAndRelease : public TrackingInput {
+public:
+	PressAndRelease(PPoint from, PPoint to) : fFrom(from), fTo(to) { SetTrackingInput(this); }
+	~PressAndRelease() override { SetTrackingInput(nullptr); }
+
+	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	{
+		*point = fStep < 3 ? fFrom : fTo;
+		*buttons = fStep < 6 ? 1 : 0;
+	}
+	uint32 ModifierKeys() override { return 0; }
+	void Pause(UIWindow*, int32) override { fStep++; }
+
+private:
+	PPoint fFrom;
+	PPoint fTo;
+	int32 fStep = 0;
+};
+
+class SongNoteEditingTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		// The song the program opens at its start: eight bars, one track of phrases with a
+		// volume lane shown below it.
+		ASSERT_TRUE(fProgram.SetUp());
+		{
+			songviewtest::FakeEditor writer;
+			Composition song;
+			songviewtest::BuildStructure(&song, 8);
+			Track* track = songviewtest::AddTrackWithPhrases(&song, 8);
+			track->SetHeight(60);
+			(void)songviewtest::AddShownController(track, kLaneNumber, 2);
+			ASSERT_EQ(song.Save(fProgram.Path("default.mvCOMP").c_str()), P_OK);
+		}
+		ASSERT_TRUE(fProgram.Start());
+		ASSERT_NE(SongEditor(), nullptr);
+		ASSERT_TRUE(WaitFor([&] { return View()->CountLaneEditors() > 0; }));
+	}
+
+	void TearDown() override
+	{
+		UIPopupMenu::ClearChoices();
+		if (Editor() != nullptr && Editor()->HasUnsavedChanges())
+			PushAlertAnswer(1);
+		EXPECT_TRUE(fProgram.Quit());
+	}
+
+	EditorWindow* Editor() const { return fProgram.Editor(); }
+	SongEditorContext* SongEditor() const { return Editor()->SongEditor(); }
+	SongView* View() const { return Editor()->GetSongView(); }
+	ModeToolbar* Toolbar() const { return SongEditor()->Toolbar(); }
+
+	std::string LastVersion()
+	{
+		std::string text;
+		if (Editor()->LockSong()) {
+			text = LastVersionText();
+			Editor()->UnlockSong();
+		}
+		return text;
+	}
+
+	// The first placement of the first track with the notes given selected in its edit copy.
+	PlacedPhrase* SelectNotes(std::initializer_list<int32> notes)
+	{
+		PlacedPhrase* placement = nullptr;
+		if (Editor()->LockSong()) {
+			placement = Editor()->CurrentComposition()->TrackAt(0)->PhraseAt(0);
+			for (int32 index : notes)
+				placement->GetEditCopy()->GetEvent(index)->fFlags |= kEventSelected;
+			Editor()->UnlockSong();
+		}
+		return placement;
+	}
+
+	// A choice in one of the note groups' selectors as the user makes it.
+	void Choose(UIMenuSelector* selector, void (*callback)(UIMenuSelector*, int32), int32 value)
+	{
+		UIHierarchyLocker locker(Editor()->Window());
+		selector->SetIntValue(value);
+		callback(selector, 0);
+	}
+
+	// The note's flags, index and octave in the edit copy and in the committed source.
+	struct NoteFields {
+		uint32 kinds;
+		int32 index;
+		int32 octave;
+		int32 sourceOctave;
+	};
+	NoteFields Fields(PlacedPhrase* placement, int32 note)
+	{
+		NoteFields fields = {};
+		if (Editor()->LockSong()) {
+			const PhraseEvent* edited = placement->GetEditCopy()->GetEvent(note);
+			fields.kinds = edited->fFlags
+				& (kEventChordForm | kEventScaleForm | kEventBassForm | kEventAbsoluteForm);
+			fields.index = edited->fIndex;
+			fields.octave = edited->fOctave;
+			fields.sourceOctave = placement->GetPhrase()->GetEvent(note)->fOctave;
+			Editor()->UnlockSong();
+		}
+		return fields;
+	}
+
+	// The window point of the first lane record of the kind, at the tick and half its height.
+	bool LanePoint(int32 kind, int32 tick, PPoint* point, SongViewLane* record)
+	{
+		UIHierarchyLocker locker(Editor()->Window());
+		for (int32 i = 0; i < View()->CountLanes(); i++) {
+			const SongViewLane* lane = View()->LaneRecordAt(i);
+			if (lane == nullptr || lane->kind != kind)
+				continue;
+			const PRect frame = View()->Frame();
+			const PPoint scroll = View()->ScrollOffset();
+			const float x =
+				6.0f + (float)(tick - lane->startTick) * (float)View()->BeatWidth() / 256.0f;
+			*point = PPoint(frame.left + (float)lane->x + x - std::floor(scroll.x + 0.499f),
+				frame.top + (float)lane->y + (float)lane->height / 2
+					- std::floor(scroll.y + 0.499f));
+			*record = *lane;
+			return true;
+		}
+		return false;
+	}
+
+	void Press(PPoint point, uint32 buttons)
+	{
+		UIHierarchyLocker locker(Editor()->Window());
+		View()->MouseDown(point, buttons, 1, 0);
+	}
+
+	// The volume lane's points as (tick, value) pairs.
+	std::vector<std::pair<int32, int32>> LanePoints()
+	{
+		std::vector<std::pair<int32, int32>> points;
+		if (Editor()->LockSong()) {
+			MIDIController* lane = Editor()->CurrentComposition()->TrackAt(0)->ControllerLaneAt(0);
+			for (int32 i = 0; lane != nullptr && i < lane->CountPoints(); i++) {
+				int32 tick = 0;
+				float value = 0;
+				if (lane->GetPoint(i, &tick, &value) == P_OK)
+					points.emplace_back(tick, (int32)std::lround(value));
+			}
+			Editor()->UnlockSong();
+		}
+		return points;
+	}
+
+	HeadlessProgram fProgram;
+};
+
+}  // namespace
+
+TEST_F(SongNoteEditingTest, NoteGroupsChangeTheCurrentNoteAndDeleteRemovesTheSelection)
+{
+	Editor()->HandleKeyDown(kKeyF1 + 1, 0);
+	ASSERT_TRUE(WaitFor([&] { return Toolbar()->EditingMode() == 1; }));
+	PlacedPhrase* placement = SelectNotes({0});
+	ASSERT_NE(placement, nullptr);
+	{
+		// The lane editor's report of one selected note.
+		UIHierarchyLocker locker(Editor()->Window());
+		Toolbar()->Update(View()->LaneEditorAt(0), placement, 0);
+	}
+	UIMenuSelector* kind = Toolbar()->NoteKindSelector();
+	UIMenuSelector* index = Toolbar()->NoteIndexSelector();
+	ASSERT_NE(kind, nullptr);
+
+	// Scale from absolute: index 0, shown as the first numeral; the version of the change.
+	Choose(kind, ModeToolbar::OnNoteKindChanged, 1);
+	NoteFields fields = Fields(placement, 0);
+	EXPECT_EQ(fields.kinds, kEventScaleForm);
+	EXPECT_EQ(fields.index, 0);
+	EXPECT_EQ(LastVersion(), "Notes changed");
+	{
+		UIHierarchyLocker locker(Editor()->Window());
+		EXPECT_EQ(index->IntValue(), 0);
+		// The numerals "I" to "XII" in place of the range -32 to 32.
+		EXPECT_EQ(index->IndexOfIntValue(11), 11);
+		EXPECT_LT(index->IndexOfIntValue(-1), 0);
+		EXPECT_TRUE(index->IsEnabled());
+	}
+	// Bass: the index and the offsets disabled, the octave not.
+	Choose(kind, ModeToolbar::OnNoteKindChanged, 2);
+	EXPECT_EQ(Fields(placement, 0).kinds, kEventBassForm);
+	{
+		UIHierarchyLocker locker(Editor()->Window());
+		EXPECT_FALSE(index->IsEnabled());
+		EXPECT_FALSE(Toolbar()->NoteOffsetSelector()->IsEnabled());
+		EXPECT_FALSE(Toolbar()->OffsetUnitSelector()->IsEnabled());
+		EXPECT_TRUE(Toolbar()->OctaveSelector()->IsEnabled());
+	}
+	// The octave reaches the committed phrase too.
+	Choose(Toolbar()->OctaveSelector(), ModeToolbar::OnNoteOctaveChanged, 2);
+	fields = Fields(placement, 0);
+	EXPECT_EQ(fields.octave, 2);
+	EXPECT_EQ(fields.sourceOctave, 2);
+
+	// Delete with two notes selected: both go, the toolbar shows none.
+	int32 before = 0;
+	if (Editor()->LockSong()) {
+		before = placement->GetEditCopy()->CountEvents();
+		Editor()->UnlockSong();
+	}
+	(void)SelectNotes({0, 1});
+	Editor()->HandleKeyDown(kKeyDelete, 0);
+	EXPECT_EQ(LastVersion(), "Notes deleted");
+	EXPECT_EQ(Toolbar()->CurrentPlacement(), nullptr);
+	if (Editor()->LockSong()) {
+		EXPECT_EQ(placement->GetEditCopy()->CountEvents(), before - 2);
+		EXPECT_EQ(placement->GetEditCopy()->CountSelected(), 0);
+		Editor()->UnlockSong();
+	}
+}
+
+TEST_F(SongNoteEditingTest, ControllerLanePressesReachTheLaneEditorAndItsMenu)
+{
+	PPoint point;
+	SongViewLane lane;
+	ASSERT_TRUE(LanePoint(kLaneController, 2 * songviewtest::kBar, &point, &lane));
+	const std::vector<std::pair<int32, int32>> before = LanePoints();
+	ASSERT_EQ(before.size(), 2u);
+
+	// A press and release on empty space of the lane adds a point there.
+	{
+		PressAndRelease input(point, point);
+		Press(point, 1);
+	}
+	EXPECT_EQ(LanePoints().size(), 3u);
+	EXPECT_EQ(LastVersion(), "Controller edited");
+
+	// A right press opens the lane's menu; its line tool then draws a rising ramp of points on
+	// the snap grid over the drag.
+	UIPopupMenu::QueueChoice("Line Tool Replace Mode");
+	Press(point, 2);
+	EXPECT_EQ(UIPopupMenu::CountQueuedChoices(), 0);
+	const PPoint end(point.x + (float)View()->BeatWidth() * 4, point.y - (float)lane.height / 4);
+	{
+		PressAndRelease input(point, end);
+		Press(point, 1);
+	}
+	EXPECT_EQ(LastVersion(), "Controller edited (Line Tool)");
+	std::vector<std::pair<int32, int32>> ramp;
+	for (const auto& p : LanePoints()) {
+		if (p.first >= 2 * songviewtest::kBar)
+			ramp.push_back(p);
+	}
+	ASSERT_GE(ramp.size(), 3u);
+	for (size_t i = 1; i < ramp.size(); i++) {
+		EXPECT_GT(ramp[i].first, ramp[i - 1].first);
+		EXPECT_GE(ramp[i].second, ramp[i - 1].second);
+	}
+	EXPECT_GT(ramp.back().second, ramp.front().second);
+}
