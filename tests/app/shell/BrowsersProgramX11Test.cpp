@@ -1,7 +1,13 @@
-// The browsers in the real program under the test X server, driven by XTest as a musician meets
-// them: the phrase browser opened from the song editor's toolbar and a phrase dragged from it onto
-// a track lane, where it is placed with its version in the song's history.
+// The browsers and the progression editor in the real program under the test X server, driven by
+// XTest as a musician meets them: the phrase browser opened from the song editor's toolbar and a
+// phrase dragged from it onto a track lane, where it is placed with its version in the song's
+// history; the Progression Editor page filled from the chord palette, a chord removed from its
+// menu, the progression previewed on the test JACK server and added to the progression browser,
+// whose database keeps it at the quit.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/Track.h"
 #include "framework/PRect.h"
 #include "phrases/PlacedPhrase.h"
+#include "playback/PlaybackSetup.h"
+#include "support/JackCapture.h"
 
 namespace {
 
@@ -260,4 +269,201 @@ TEST_F(BrowsersProgramX11, APhraseDraggedFromThePhraseBrowserIsPlacedOnTheTrackL
 
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
+}
+
+// The runs of at least `minimum` pixels in row y that stand out of the row's background (its
+// pixel at x = 2), left to right.
+std::vector<PixelRun> FacesInRow(const ScreenPicture& picture, int32 y, int32 minimum,
+	int32 maximum = 4096)
+{
+	const int32 background = Luma(picture.At(2, y));
+	std::vector<PixelRun> runs = RunsInRow(picture, y, minimum,
+		[&](uint32 pixel) { return std::abs(Luma(pixel) - background) > 25; });
+	std::vector<PixelRun> kept;
+	for (const PixelRun& run : runs)
+		if (run.right - run.left + 1 <= maximum)
+			kept.push_back(run);
+	return kept;
+}
+
+// The first row from `from` on with `count` faces of those widths, and those faces.
+int32 FindFaceRow(const ScreenPicture& picture, int32 from, int32 to, size_t count, int32 minimum,
+	int32 maximum, std::vector<PixelRun>* faces)
+{
+	for (int32 y = from; y < to && y < picture.height; y++) {
+		*faces = FacesInRow(picture, y, minimum, maximum);
+		if (faces->size() == count)
+			return y;
+	}
+	return -1;
+}
+
+// The page tabs at the top: each tab not shown ends in a light slanted edge. With the first tab
+// shown, the centres of the tabs from the third on: between one tab's end and the next one's.
+std::vector<int32> TabsFromTheThird(const ScreenPicture& picture)
+{
+	std::vector<int32> edges;
+	for (int32 y = 8; y < 16 && edges.size() < 3; y++) {
+		edges.clear();
+		for (int32 x = 1; x < picture.width; x++)
+			if (Luma(picture.At(x, y)) >= 0xC0 && Luma(picture.At(x - 1, y)) >= 0x80
+				&& Luma(picture.At(x + 1, y)) < 0x80)
+				edges.push_back(x);
+	}
+	std::vector<int32> centres;
+	for (size_t i = 0; i + 1 < edges.size(); i++)
+		centres.push_back((edges[i] + edges[i + 1]) / 2);
+	return centres;
+}
+
+// The progressions the database file holds, by the names its records begin with.
+std::vector<std::string> ProgressionNames(const std::string& path)
+{
+	std::ifstream file(path);
+	std::vector<std::string> names;
+	std::string line;
+	while (std::getline(file, line)) {
+		const std::string start = "name=\"";
+		if (line.compare(0, start.size(), start) != 0)
+			continue;
+		const size_t end = line.find('"', start.size());
+		if (end != std::string::npos)
+			names.push_back(line.substr(start.size(), end - start.size()));
+	}
+	return names;
+}
+
+TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAProgression)
+{
+	if (AppDriver::MissingServices(true) != "")
+		GTEST_SKIP() << AppDriver::MissingServices(true);
+	if (FindDefaultSoundFont().empty())
+		GTEST_SKIP() << "no General MIDI SoundFont: the preview instrument would be silent";
+	AppDriver& driver = *fDriver;
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	JackCapture capture(48000 * 60);
+	ASSERT_TRUE(capture.Open("MelvantaProgressionCapture", server));
+	const int32 rate = (int32)capture.Client().SampleRate();
+	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
+
+	// The Progression Editor page, the third tab.
+	std::vector<int32> tabs;
+	ScreenPicture picture;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			tabs = TabsFromTheThird(p);
+			return tabs.size() >= 5;
+		},
+		15000, &picture))
+		<< picture.WritePng(PicturePath("program-tabs-missing.png"));
+	driver.Click(window, tabs[0], 8);
+
+	// Its first row: "Preview Progression" and "Open Chord Palette..."; below, the insertion
+	// point of the empty progression.
+	std::vector<PixelRun> buttons, insert;
+	int32 buttonsRow = -1, insertRow = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			buttonsRow = FindFaceRow(p, 30, 80, 2, 100, 400, &buttons);
+			insertRow = buttonsRow < 0
+				? -1
+				: FindFaceRow(p, buttonsRow + 14, buttonsRow + 50, 1, 8, 20, &insert);
+			return insertRow > 0;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-progression-page-missing.png"));
+	driver.Click(window, insert[0].Centre(), insertRow + 4);
+	driver.Click(window, buttons[1].Centre(), buttonsRow + 4);
+	AppWindow palette = driver.WaitForWindow("chordpalette", 15000);
+	ASSERT_TRUE(palette) << driver.StandardError();
+
+	// C, F and G of the palette's List view go in at the insertion point, one after another.
+	std::vector<PixelRun> notes;
+	ScreenPicture shown;
+	ASSERT_TRUE(driver.WaitForPicture(
+		palette,
+		[&](const ScreenPicture& p) {
+			notes = FirstRowOfRuns(p, 6, 16, IsLightFace);
+			return notes.size() >= 6;
+		},
+		10000, &shown))
+		<< shown.WritePng(PicturePath("program-progression-palette-unread.png"));
+	// The shown chord's base note, C, is pressed: the light ones are D to B.
+	const int32 step = notes[1].Centre() - notes[0].Centre();
+	for (int32 x : {notes[0].Centre() - step, notes[2].Centre(), notes[3].Centre()}) {
+		driver.Click(palette, x, notes[0].y + 6);
+		(void)driver.WaitForPicture(
+			palette, [](const ScreenPicture&) { return false; }, 300);
+	}
+	// The chord boxes, a shade lighter than the page.
+	auto chordBoxes = [&](const ScreenPicture& p) {
+		const int32 background = Luma(p.At(2, insertRow));
+		return RunsInRow(p, insertRow, 50, [&](uint32 pixel) {
+			const int32 difference = std::abs(Luma(pixel) - background);
+			return difference > 8 && difference <= 25;
+		});
+	};
+	std::vector<PixelRun> boxes;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			boxes = chordBoxes(p);
+			return boxes.size() == 3;
+		},
+		10000, &picture))
+		<< boxes.size() << picture.WritePng(PicturePath("program-progression-not-inserted.png"));
+
+	// The right button on the middle chord: its menu's "Remove Chord".
+	driver.Click(window, boxes[1].Centre(), insertRow, 3);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	driver.Key("Down");
+	driver.Key("Return");
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			boxes = chordBoxes(p);
+			return boxes.size() == 2;
+		},
+		10000, &picture))
+		<< boxes.size() << picture.WritePng(PicturePath("program-progression-not-removed.png"));
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-progression-editor.png")));
+
+	// The preview: two chords of 512 ticks at 120 beats a minute sound for two seconds, then the
+	// button comes up again.
+	const int64 before = capture.Frames();
+	driver.Click(window, buttons[0].Centre(), buttonsRow + 4);
+	const int64 end = before + (int64)rate * 6;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return capture.Frames() >= end; }, 15000));
+	const int64 start = capture.FirstSoundAfter(before);
+	ASSERT_GE(start, 0) << "the preview sounded nothing";
+	EXPECT_LT(start - before, (int64)rate * 2) << "the preview began late";
+	const double playing = capture.Energy(start, start + rate * 3 / 2);
+	const double after = capture.Energy(start + rate * 4, start + rate * 5);
+	EXPECT_GT(playing, 1e-6);
+	EXPECT_LT(after, playing / 100) << "playing " << playing << ", after " << after;
+
+	// Added to the progression browser under the chords' names; the database keeps it at the
+	// quit.
+	std::vector<PixelRun> fields;
+	const int32 fieldsRow =
+		FindFaceRow(picture, insertRow + 40, picture.height / 2, 3, 100, 400, &fields);
+	ASSERT_GT(fieldsRow, 0) << picture.WritePng(
+		PicturePath("program-progression-fields-missing.png"));
+	// The row found is the first below the button's label, near its lower edge.
+	driver.Click(window, fields[2].Centre(), fieldsRow - 6);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	const std::vector<std::string> names =
+		ProgressionNames(driver.UserFolder() + "/DB/ChordProgressions.mvCHPR");
+	// C and G, the chords left of C, F and G.
+	EXPECT_NE(std::find(names.begin(), names.end(), "C - G"), names.end())
+		<< (names.empty() ? std::string("none") : names.back());
 }
