@@ -2,8 +2,9 @@
 // XTest as a musician meets them: the phrase browser opened from the song editor's toolbar and a
 // phrase dragged from it onto a track lane, where it is placed with its version in the song's
 // history; the Progression Editor page filled from the chord palette, a chord removed from its
-// menu, the progression previewed on the test JACK server and added to the progression browser,
-// whose database keeps it at the quit.
+// menu, the progression previewed on the test JACK server and added to the progression browser;
+// a scale marked on the scale browser's keyboard, named and added. The databases keep both at
+// the quit.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -466,4 +467,162 @@ TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAPr
 	// C and G, the chords left of C, F and G.
 	EXPECT_NE(std::find(names.begin(), names.end(), "C - G"), names.end())
 		<< (names.empty() ? std::string("none") : names.back());
+}
+
+// A browser panel's own controls: grey against the panel's blue.
+bool IsGrey(uint32 pixel)
+{
+	const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+	return std::abs(r - b) < 16 && std::abs(g - b) < 16;
+}
+
+bool IsPanelBlue(uint32 pixel)
+{
+	const int32 r = pixel >> 16 & 0xFF, b = pixel & 0xFF;
+	return b >= r + 0x40;
+}
+
+// The grey runs of row y of the left panel, at least minimum and at most maximum wide.
+std::vector<PixelRun> PanelControls(const ScreenPicture& picture, int32 y, int32 minimum,
+	int32 maximum)
+{
+	std::vector<PixelRun> runs;
+	for (const PixelRun& run : RunsInRow(picture, y, minimum, IsGrey))
+		if (run.right < 200 && run.right - run.left + 1 <= maximum)
+			runs.push_back(run);
+	return runs;
+}
+
+// The lowest row of the panel (its blue at x = 195) with exactly one control of those widths.
+int32 LowestPanelControl(const ScreenPicture& picture, int32 minimum, int32 maximum,
+	PixelRun* control)
+{
+	for (int32 y = picture.height - 1; y > picture.height / 2; y--) {
+		if (!IsPanelBlue(picture.At(195, y)))
+			continue;
+		const std::vector<PixelRun> runs = PanelControls(picture, y, minimum, maximum);
+		if (runs.size() == 1) {
+			*control = runs[0];
+			return y;
+		}
+	}
+	return -1;
+}
+
+// The line of the named record in a database file under the folder, with the file's name.
+std::string FindRecordLine(const std::string& folder, const std::string& name)
+{
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+		if (!entry.is_regular_file(error) || entry.file_size(error) > (1u << 24))
+			continue;
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line))
+			if (line.compare(0, name.size() + 8, "name=\"" + name + "\";") == 0)
+				return entry.path().filename().string() + ": " + line;
+	}
+	return "";
+}
+
+TEST_F(BrowsersProgramX11, AScaleMarkedOnTheScaleBrowsersKeyboardIsAddedAndKept)
+{
+	AppDriver& driver = *fDriver;
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	std::vector<PPoint> buttons;
+	ScreenPicture picture;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			buttons = BrowserButtons(p);
+			return buttons.size() == 6;
+		},
+		20000, &picture))
+		<< picture.WritePng(PicturePath("program-browsers-toolbar-missing.png"));
+	// The first button, SCALES, may be cut by the window's edge.
+	driver.Click(window, (int32)buttons[0].x + 2, (int32)buttons[0].y);
+
+	// "More..." at the panel's foot shows the scale editor.
+	PixelRun more{};
+	int32 moreRow = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			moreRow = LowestPanelControl(p, 40, 120, &more);
+			return moreRow > 0;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-scale-browser-missing.png"));
+	driver.Click(window, more.Centre(), moreRow);
+
+	// The editor: the keyboard's white keys, whose lower halves stand side by side; below them
+	// "Remove" and, right of it, "Add/Change".
+	PixelRun change{};
+	int32 changeRow = -1, keysRow = -1;
+	std::vector<PixelRun> keys;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			keysRow = changeRow = -1;
+			for (int32 y = p.height - 1; y > p.height / 2 && keysRow < 0; y--) {
+				keys = RunsInRow(p, y, 6, [](uint32 pixel) { return Luma(pixel) >= 0xE0; });
+				if (keys.size() == 7 && keys[6].right < 200)
+					keysRow = y;
+			}
+			int32 first = -1, last = -1;
+			for (int32 y = keysRow + 8; keysRow > 0 && y < p.height; y++) {
+				for (const PixelRun& run : PanelControls(p, y, 30, 120)) {
+					if (run.left > keys[0].right && IsPanelBlue(p.At(195, y))) {
+						change = run;
+						first = first < 0 ? y : first;
+						last = y;
+					}
+				}
+			}
+			changeRow = first >= 0 ? (first + last) / 2 : -1;
+			return changeRow > 0;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-scale-editor-missing.png"));
+	// Above the keyboard the name field, then the group field: two bands of white fields.
+	std::vector<std::pair<int32, int32>> bands;
+	std::vector<PixelRun> fields, nameField;
+	for (int32 y = keysRow - 150; y < keysRow - 20; y++) {
+		fields = PanelControls(picture, y, 90, 160);
+		if (fields.size() != 1 || Luma(picture.At(fields[0].Centre(), y)) < 0xE0)
+			continue;
+		if (!bands.empty() && bands.back().second == y - 1)
+			bands.back().second = y;
+		else {
+			bands.push_back({y, y});
+			if (bands.size() == 1)
+				nameField = fields;
+		}
+	}
+	ASSERT_EQ(bands.size(), 2u) << picture.WritePng(
+		PicturePath("program-scale-fields-missing.png"));
+	const int32 nameRow = (bands[0].first + bands[0].second) / 2;
+
+	// Named, C, D, E, G and B marked, added.
+	driver.Click(window, nameField[0].Centre(), nameRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 400);
+	driver.Type("Sketch Scale");
+	driver.Key("Return");
+	for (int32 key : {0, 1, 2, 4, 6})
+		driver.Click(window, keys[(size_t)key].Centre(), keysRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 400, &picture);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-scale-editor.png")));
+	driver.Click(window, change.Centre(), changeRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+
+	// The database keeps it at the quit.
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	const std::string record = FindRecordLine(driver.UserFolder(), "Sketch Scale");
+	EXPECT_NE(record.find("notes=0,2,4,7,11;"), std::string::npos)
+		<< "[" << record << "]" << driver.StandardError();
 }
