@@ -179,6 +179,27 @@ protected:
 		ASSERT_TRUE(fDriver->HasInputTurn());
 	}
 
+	// Starts the editor on the untitled song and finds the toolbar's six browser buttons.
+	AppWindow StartWithBrowserButtons(std::vector<PPoint>* buttons)
+	{
+		AppWindow window = fDriver->StartEditor({}, "Untitled - Melvanta");
+		EXPECT_TRUE(window) << fDriver->StandardError();
+		ScreenPicture picture;
+		if (window
+			&& !fDriver->WaitForPicture(
+				window,
+				[&](const ScreenPicture& p) {
+					*buttons = BrowserButtons(p);
+					return buttons->size() == 6;
+				},
+				20000, &picture)) {
+			ADD_FAILURE() << "no browser buttons"
+						  << picture.WritePng(PicturePath("program-browsers-toolbar-missing.png"));
+			return AppWindow();
+		}
+		return window;
+	}
+
 	std::unique_ptr<AppDriver> fDriver;
 };
 
@@ -190,22 +211,22 @@ TEST_F(BrowsersProgramX11, APhraseDraggedFromThePhraseBrowserIsPlacedOnTheTrackL
 	const std::string folder = driver.UserFolder();
 	std::filesystem::create_directories(folder);
 	WriteSong(folder + "/default.mvCOMP", {{0, 256, 60}}, 8 * 1024);
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
-
-	// The toolbar's fourth browser button opens the phrase browser on the left.
 	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	// The song view's first track lane, once the view is drawn.
 	ScreenPicture picture;
+	int32 lane = -1;
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& p) {
-			buttons = BrowserButtons(p);
-			return buttons.size() == 6;
+			lane = FirstLaneRow(p, p.width * 3 / 4);
+			return lane > 0;
 		},
-		20000, &picture))
-		<< picture.WritePng(PicturePath("program-browsers-toolbar-missing.png"));
-	const int32 lane = FirstLaneRow(picture, picture.width * 3 / 4);
-	ASSERT_GT(lane, 0) << picture.WritePng(PicturePath("program-browsers-lane-missing.png"));
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-browsers-lane-missing.png"));
+
+	// The toolbar's fourth browser button opens the phrase browser on the left.
 	driver.Click(window, (int32)buttons[3].x, (int32)buttons[3].y);
 
 	// Its list: the groups marked, the first phrase of the second group below its mark.
@@ -317,21 +338,20 @@ std::vector<int32> TabsFromTheThird(const ScreenPicture& picture)
 	return centres;
 }
 
-// The progressions the database file holds, by the names its records begin with.
-std::vector<std::string> ProgressionNames(const std::string& path)
+// The line of the named record in a database file under the folder, with the file's name.
+std::string FindRecordLine(const std::string& folder, const std::string& name)
 {
-	std::ifstream file(path);
-	std::vector<std::string> names;
-	std::string line;
-	while (std::getline(file, line)) {
-		const std::string start = "name=\"";
-		if (line.compare(0, start.size(), start) != 0)
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+		if (!entry.is_regular_file(error) || entry.file_size(error) > (1u << 24))
 			continue;
-		const size_t end = line.find('"', start.size());
-		if (end != std::string::npos)
-			names.push_back(line.substr(start.size(), end - start.size()));
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line))
+			if (line.compare(0, name.size() + 8, "name=\"" + name + "\";") == 0)
+				return entry.path().filename().string() + ": " + line;
 	}
-	return names;
+	return "";
 }
 
 TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAProgression)
@@ -462,11 +482,9 @@ TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAPr
 		window, [](const ScreenPicture&) { return false; }, 500);
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
-	const std::vector<std::string> names =
-		ProgressionNames(driver.UserFolder() + "/DB/ChordProgressions.mvCHPR");
 	// C and G, the chords left of C, F and G.
-	EXPECT_NE(std::find(names.begin(), names.end(), "C - G"), names.end())
-		<< (names.empty() ? std::string("none") : names.back());
+	EXPECT_EQ(FindRecordLine(driver.UserFolder(), "C - G").rfind("ChordProgressions.mvCHPR: ", 0),
+		0u);
 }
 
 // A browser panel's own controls: grey against the panel's blue.
@@ -509,37 +527,13 @@ int32 LowestPanelControl(const ScreenPicture& picture, int32 minimum, int32 maxi
 	return -1;
 }
 
-// The line of the named record in a database file under the folder, with the file's name.
-std::string FindRecordLine(const std::string& folder, const std::string& name)
-{
-	std::error_code error;
-	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-		if (!entry.is_regular_file(error) || entry.file_size(error) > (1u << 24))
-			continue;
-		std::ifstream file(entry.path());
-		std::string line;
-		while (std::getline(file, line))
-			if (line.compare(0, name.size() + 8, "name=\"" + name + "\";") == 0)
-				return entry.path().filename().string() + ": " + line;
-	}
-	return "";
-}
-
 TEST_F(BrowsersProgramX11, AScaleMarkedOnTheScaleBrowsersKeyboardIsAddedAndKept)
 {
 	AppDriver& driver = *fDriver;
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
-	ASSERT_TRUE(window) << driver.StandardError();
 	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
 	ScreenPicture picture;
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			buttons = BrowserButtons(p);
-			return buttons.size() == 6;
-		},
-		20000, &picture))
-		<< picture.WritePng(PicturePath("program-browsers-toolbar-missing.png"));
 	// The first button, SCALES, may be cut by the window's edge.
 	driver.Click(window, (int32)buttons[0].x + 2, (int32)buttons[0].y);
 
