@@ -3,8 +3,8 @@
 // phrase dragged from it onto a track lane, where it is placed with its version in the song's
 // history; the Progression Editor page filled from the chord palette, a chord removed from its
 // menu, the progression previewed on the test JACK server and added to the progression browser;
-// a scale marked on the scale browser's keyboard, named and added. The databases keep both at
-// the quit.
+// a scale and a chord marked on their browsers' keyboards, named and added. The databases keep
+// what was added at the quit.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -527,17 +527,30 @@ int32 LowestPanelControl(const ScreenPicture& picture, int32 minimum, int32 maxi
 	return -1;
 }
 
-TEST_F(BrowsersProgramX11, AScaleMarkedOnTheScaleBrowsersKeyboardIsAddedAndKept)
-{
-	AppDriver& driver = *fDriver;
-	std::vector<PPoint> buttons;
-	AppWindow window = StartWithBrowserButtons(&buttons);
-	ASSERT_TRUE(window);
-	ScreenPicture picture;
-	// The first button, SCALES, may be cut by the window's edge.
-	driver.Click(window, (int32)buttons[0].x + 2, (int32)buttons[0].y);
+namespace {
 
-	// "More..." at the panel's foot shows the scale editor.
+// One browser whose editor marks notes on a keyboard: its toolbar button, its keyboard's white
+// keys, its fields above the keyboard (the name's first), the white keys marked and the record
+// the database file then holds.
+struct KeyboardEdit {
+	const char* browser;
+	size_t button;
+	size_t whiteKeys;  // at least
+	size_t fields;
+	std::vector<size_t> marked;
+	const char* name;
+	const char* file;
+	const char* notes;
+};
+
+void EditOnTheKeyboard(AppDriver& driver, const AppWindow& window,
+	const std::vector<PPoint>& buttons, const KeyboardEdit& edit)
+{
+	// The first button may be cut by the window's edge.
+	driver.Click(window, (int32)buttons[edit.button].x + 2, (int32)buttons[edit.button].y);
+	ScreenPicture picture;
+
+	// "More..." at the panel's foot shows the editor.
 	PixelRun more{};
 	int32 moreRow = -1;
 	ASSERT_TRUE(driver.WaitForPicture(
@@ -547,7 +560,7 @@ TEST_F(BrowsersProgramX11, AScaleMarkedOnTheScaleBrowsersKeyboardIsAddedAndKept)
 			return moreRow > 0;
 		},
 		10000, &picture))
-		<< picture.WritePng(PicturePath("program-scale-browser-missing.png"));
+		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-browser-missing.png"));
 	driver.Click(window, more.Centre(), moreRow);
 
 	// The editor: the keyboard's white keys, whose lower halves stand side by side; below them
@@ -561,7 +574,7 @@ TEST_F(BrowsersProgramX11, AScaleMarkedOnTheScaleBrowsersKeyboardIsAddedAndKept)
 			keysRow = changeRow = -1;
 			for (int32 y = p.height - 1; y > p.height / 2 && keysRow < 0; y--) {
 				keys = RunsInRow(p, y, 6, [](uint32 pixel) { return Luma(pixel) >= 0xE0; });
-				if (keys.size() == 7 && keys[6].right < 200)
+				if (keys.size() >= edit.whiteKeys && keys[0].left < 100)
 					keysRow = y;
 			}
 			int32 first = -1, last = -1;
@@ -578,8 +591,8 @@ TEST_F(BrowsersProgramX11, AScaleMarkedOnTheScaleBrowsersKeyboardIsAddedAndKept)
 			return changeRow > 0;
 		},
 		10000, &picture))
-		<< picture.WritePng(PicturePath("program-scale-editor-missing.png"));
-	// Above the keyboard the name field, then the group field: two bands of white fields.
+		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-editor-missing.png"));
+	// Above the keyboard its fields: bands of white.
 	std::vector<std::pair<int32, int32>> bands;
 	std::vector<PixelRun> fields, nameField;
 	for (int32 y = keysRow - 150; y < keysRow - 20; y++) {
@@ -594,29 +607,48 @@ TEST_F(BrowsersProgramX11, AScaleMarkedOnTheScaleBrowsersKeyboardIsAddedAndKept)
 				nameField = fields;
 		}
 	}
-	ASSERT_EQ(bands.size(), 2u) << picture.WritePng(
-		PicturePath("program-scale-fields-missing.png"));
+	ASSERT_EQ(bands.size(), edit.fields)
+		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-fields-missing.png"));
 	const int32 nameRow = (bands[0].first + bands[0].second) / 2;
 
-	// Named, C, D, E, G and B marked, added.
+	// Named, its keys marked, added.
 	driver.Click(window, nameField[0].Centre(), nameRow);
 	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 400);
-	driver.Type("Sketch Scale");
+	driver.Type(edit.name);
 	driver.Key("Return");
-	for (int32 key : {0, 1, 2, 4, 6})
-		driver.Click(window, keys[(size_t)key].Centre(), keysRow);
+	for (size_t key : edit.marked)
+		driver.Click(window, keys[key].Centre(), keysRow);
 	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 400, &picture);
-	EXPECT_TRUE(picture.WritePng(PicturePath("program-scale-editor.png")));
+	EXPECT_TRUE(picture.WritePng(
+		PicturePath((std::string("program-") + edit.browser + "-editor.png").c_str())));
 	driver.Click(window, change.Centre(), changeRow);
 	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 500);
+}
 
-	// The database keeps it at the quit.
-	driver.RequestClose(window);
-	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
-	const std::string record = FindRecordLine(driver.UserFolder(), "Sketch Scale");
-	EXPECT_NE(record.find("notes=0,2,4,7,11;"), std::string::npos)
-		<< "[" << record << "]" << driver.StandardError();
+}  // namespace
+
+TEST_F(BrowsersProgramX11, AScaleAndAChordMarkedOnTheirBrowsersKeyboardsAreAddedAndKept)
+{
+	AppDriver& driver = *fDriver;
+	const KeyboardEdit edits[] = {
+		// C, D, E, G and B of one octave.
+		{"scale", 0, 7, 2, {0, 1, 2, 4, 6}, "Sketch Scale", "Scales.mvSCAL", "notes=0,2,4,7,11;"},
+		// C, E, G and the C above; the chord editor has a field for the short names.
+		{"chord", 1, 8, 3, {0, 2, 4, 7}, "Sketch Chord", "Chords.mvCHRD", "notes=0,4,7,12;"},
+	};
+	for (const KeyboardEdit& edit : edits) {
+		std::vector<PPoint> buttons;
+		AppWindow window = StartWithBrowserButtons(&buttons);
+		ASSERT_TRUE(window);
+		EditOnTheKeyboard(driver, window, buttons, edit);
+		// The database keeps it at the quit.
+		driver.RequestClose(window);
+		ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+		const std::string record = FindRecordLine(driver.UserFolder(), edit.name);
+		EXPECT_EQ(record.rfind(std::string(edit.file) + ": ", 0), 0u) << "[" << record << "]";
+		EXPECT_NE(record.find(edit.notes), std::string::npos) << "[" << record << "]";
+	}
 }
