@@ -12,6 +12,7 @@
 #include "framework/PStringUtils.h"
 #include "graphics/PFontManager.h"
 #include "ui/containers/UIList.h"
+#include "ui/containers/UIListItem.h"
 #include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UIScrollbar.h"
 #include "ui/controls/UIButton.h"
@@ -252,6 +253,8 @@ DatabaseView::~DatabaseView()
 	}
 	for (int32 i = 0; i < submenus.CountItems(); i++)
 		delete (PMenu*)submenus.ItemAt(i);
+	for (UIListItem* row : heldRows)
+		delete row;
 }
 
 void DatabaseView::RefillRecords(Database*)

@@ -145,6 +145,9 @@ struct DatabaseView : public DatabaseBrowserView {
 	PFont* boldFont;
 	// The room the rows are built in while the list is filled.
 	std::vector<uint8> fillArena;
+	// The rows a narrowing filter left out of the list (owned), kept for the fill that brings
+	// their records back; no more of them than the database has records.
+	std::vector<UIListItem*> heldRows;
 };
 
 // #pragma mark - settings (DatabaseView.cpp)

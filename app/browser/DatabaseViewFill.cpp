@@ -277,6 +277,21 @@ public:
 		for (auto& group : fGroups)
 			delete group.second;
 	}
+
+	// The rows no new row took go to held, up to limit rows in all; the others are deleted.
+	void Hold(std::vector<UIListItem*>* held, size_t limit)
+	{
+		for (Slot& slot : fSlots) {
+			if (slot.item != nullptr && held->size() < limit) {
+				held->push_back(slot.item);
+				slot.item = nullptr;
+			}
+		}
+		for (auto it = fGroups.begin(); it != fGroups.end() && held->size() < limit;) {
+			held->push_back(it->second);
+			it = fGroups.erase(it);
+		}
+	}
 	SpareRows(const SpareRows&) = delete;
 	SpareRows& operator=(const SpareRows&) = delete;
 
@@ -870,9 +885,12 @@ void FillRecordList(DatabaseView* view)
 		const bool autoUpdate = list->AutoUpdate();
 		list->SetAutoUpdate(false);
 		// The old rows serve the new ones, unless a hook decorates the rows it is given.
+		// Rows held from earlier fills join them, so that a filter let go of again finds its
+		// rows made.
 		std::unique_ptr<SpareRows> spares;
 		if (view->rowAddedHook == nullptr && view->boldFont != nullptr) {
 			std::vector<UIListItem*> taken;
+			taken.swap(view->heldRows);
 			list->TakeAllItems(&taken);
 			spares = std::make_unique<SpareRows>(&taken, view->boldFont);
 		} else
@@ -883,6 +901,8 @@ void FillRecordList(DatabaseView* view)
 			builder.Add(record);
 		builder.Sort();
 		builder.Deliver(list, spares.get());
+		if (spares != nullptr)
+			spares->Hold(&view->heldRows, (size_t)database->CountRecords());
 		spares.reset();
 		list->UpdateVisibility(nullptr);
 		list->SetAutoUpdate(autoUpdate);

@@ -650,8 +650,12 @@ bool SongEditorContext::_Drop(PMessage* message)
 {
 	const bool located = message->what == kDropChord || message->what == kDropScale
 		|| message->what == kDropInstrument;
-	if (!located)
+	if (!located) {
+		// A progression, a phrase or a variation is the song view's to place.
+		if (fSongView != nullptr)
+			(void)fSongView->HandleDrop(message);
 		return true;
+	}
 	PPoint point;
 	if (message->FindPoint("drop_point", &point) != P_OK)
 		return true;
@@ -663,7 +667,10 @@ bool SongEditorContext::_Drop(PMessage* message)
 	UIElement* hit = window != nullptr ? window->FindElementAt(point, false, false) : nullptr;
 	while (hit != nullptr && hit != fSongView)
 		hit = hit->Parent();
-	return hit == fSongView;
+	if (hit != fSongView)
+		return false;
+	(void)fSongView->HandleDrop(message);
+	return true;
 }
 
 // #pragma mark - time displays

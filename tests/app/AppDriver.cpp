@@ -453,26 +453,21 @@ void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
 	_Flush(60);
 }
 
-void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y)
+void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, unsigned int button)
 {
 	MoveTo(window, x, y);
 	// The test server runs no window manager: the driver gives the clicked window the keyboard,
 	// as a click-to-focus manager would.
 	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
-	XTestFakeButtonEvent(fDisplay, 1, True, 0);
+	XTestFakeButtonEvent(fDisplay, button, True, 0);
 	_Flush(30);
-	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	XTestFakeButtonEvent(fDisplay, button, False, 0);
 	_Flush(100);
 }
 
 void AppDriver::RightClick(const AppWindow& window, int32_t x, int32_t y)
 {
-	MoveTo(window, x, y);
-	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
-	XTestFakeButtonEvent(fDisplay, 3, True, 0);
-	_Flush(30);
-	XTestFakeButtonEvent(fDisplay, 3, False, 0);
-	_Flush(100);
+	Click(window, x, y, 3);
 }
 
 void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX,

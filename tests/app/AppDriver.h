@@ -92,8 +92,9 @@ public:
 
 	// Input, in window coordinates.
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
-	void Click(const AppWindow& window, int32_t x, int32_t y);
-	// The same with the right button (X button 3).
+	// With button 1 the left button, 3 the right.
+	void Click(const AppWindow& window, int32_t x, int32_t y, unsigned int button = 1);
+	// Click with the right button.
 	void RightClick(const AppWindow& window, int32_t x, int32_t y);
 	// Presses at (fromX, fromY), holds still for holdMs, moves to (toX, toY) in small steps and
 	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.

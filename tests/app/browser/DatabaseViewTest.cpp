@@ -470,6 +470,9 @@ TEST_F(ViewTest, AViewFilledAgainShowsWhatAFreshViewOfTheSameSettingsShows)
 		{"style", "", "mood", kFilterHasTag, "mood", nullptr, nullptr},
 		{"group", "", "", kFilterNone, "", "Aleph", "Alpha"},
 		{"group", "name", "", kFilterNone, "", nullptr, nullptr},
+		// Delta's row, left out by the filter, is renamed while out and brought back.
+		{"group", "name", "", kFilterHasTag, "style", nullptr, nullptr},
+		{"group", "name", "", kFilterNone, "", "Delta", "Omega"},
 	};
 	Build(0, "group", "name");
 	SelectRows({"Gamma"});

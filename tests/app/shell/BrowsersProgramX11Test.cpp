@@ -1,0 +1,654 @@
+// The browsers and the progression editor in the real program under the test X server, driven by
+// XTest as a musician meets them: the phrase browser opened from the song editor's toolbar and a
+// phrase dragged from it onto a track lane, where it is placed with its version in the song's
+// history; the Progression Editor page filled from the chord palette, a chord removed from its
+// menu, the progression previewed on the test JACK server and added to the progression browser;
+// a scale and a chord marked on their browsers' keyboards, named and added. The databases keep
+// what was added at the quit.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDriver.h"
+#include "app/shell/ChordCardsOnScreen.h"
+#include "app/shell/ProgramCommandRow.h"
+#include "composition/Composition.h"
+#include "composition/History.h"
+#include "composition/Track.h"
+#include "framework/PRect.h"
+#include "phrases/PlacedPhrase.h"
+#include "playback/PlaybackSetup.h"
+#include "support/JackCapture.h"
+
+namespace {
+
+// The untitled song's history: its versions' names and the newest version's song.
+std::vector<std::string> Versions(const std::string& folder, Composition* newest = nullptr)
+{
+	const std::string reader = folder + "/history-reader";
+	std::filesystem::create_directories(reader);
+	History history;
+	history.SetBaseFolder(reader.c_str());
+	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	std::vector<std::string> names;
+	for (int32 i = 0; i < history.CountVersions(); i++) {
+		const char* name = nullptr;
+		(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &name,
+			nullptr, nullptr);
+		names.push_back(name != nullptr ? name : "");
+	}
+	if (newest != nullptr && history.GoToVersion(history.LastVersionID(), newest) != P_OK)
+		names.clear();
+	history.Close();
+	std::filesystem::remove_all(reader);
+	return names;
+}
+
+int32 Luma(uint32 pixel)
+{
+	return (int32)((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3;
+}
+
+// The song editor's toolbar: its browser buttons stand side by side, each pair parted by a
+// seam of light edge, dark gap, light edge. The button centres, left to right, of the row with
+// the most seams; the first button may be cut by the window's edge.
+std::vector<PPoint> BrowserButtons(const ScreenPicture& picture)
+{
+	std::vector<PPoint> best;
+	for (int32 y = 40; y < picture.height / 2; y++) {
+		std::vector<int32> seams;
+		for (int32 x = 0; x + 2 < picture.width / 2; x++) {
+			const uint32 edge = picture.At(x, y);
+			if (edge == picture.At(x + 2, y) && Luma(edge) >= Luma(picture.At(x + 1, y)) + 24
+				&& Luma(edge) >= Luma(picture.At(x - 1, y)) + 24)
+				seams.push_back(x + 1);
+		}
+		// A run of seams a button's width apart.
+		std::vector<int32> run;
+		for (int32 seam : seams) {
+			if (!run.empty() && (seam - run.back() < 26 || seam - run.back() > 40))
+				run.clear();
+			if (run.empty() || seam - run.back() >= 26)
+				run.push_back(seam);
+			if (run.size() == 5)
+				break;
+		}
+		if (run.size() != 5 || (int32)run.size() < (int32)best.size())
+			continue;
+		const int32 width = run[1] - run[0];
+		std::vector<PPoint> centres;
+		centres.push_back(PPoint(std::max(0, run[0] - width / 2), y));
+		for (size_t i = 0; i < run.size(); i++) {
+			const int32 next = i + 1 < run.size() ? run[i + 1] : run[i] + width;
+			centres.push_back(PPoint((run[i] + next) / 2, y));
+		}
+		if (best.empty() || (int32)best[0].y + 8 < y)
+			best = centres;
+		// The band's middle row.
+		for (PPoint& centre : best)
+			centre.y = (best[0].y + y) / 2;
+	}
+	return best;
+}
+
+// The group rows of a browser list mark themselves with a violet triangle at their left.
+bool IsGroupMark(uint32 pixel)
+{
+	const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+	return r == g && b >= r + 0x40 && b >= 0xC0;
+}
+
+// The vertical middles of the group marks in the picture's left quarter, top first.
+std::vector<int32> GroupRows(const ScreenPicture& picture)
+{
+	std::vector<int32> rows;
+	int32 start = -1;
+	for (int32 y = 0; y <= picture.height; y++) {
+		bool mark = false;
+		for (int32 x = 0; x < picture.width / 4 && y < picture.height && !mark; x++)
+			mark = IsGroupMark(picture.At(x, y));
+		if (mark && start < 0)
+			start = y;
+		if (!mark && start >= 0) {
+			rows.push_back((start + y) / 2);
+			start = -1;
+		}
+	}
+	return rows;
+}
+
+// The middle of the first line of light text below the line at y, between left and right; a
+// line's glyphs may leave rows of a pixel or two between them.
+int32 NextTextRow(const ScreenPicture& picture, int32 y, int32 left, int32 right)
+{
+	auto hasText = [&](int32 row) {
+		for (int32 x = left; x < right; x++)
+			if (Luma(picture.At(x, row)) >= 0xC0)
+				return true;
+		return false;
+	};
+	std::vector<std::pair<int32, int32>> lines;
+	for (int32 row = 0; row < picture.height; row++) {
+		if (!hasText(row))
+			continue;
+		if (!lines.empty() && row - lines.back().second <= 3)
+			lines.back().second = row;
+		else
+			lines.push_back({row, row});
+	}
+	for (size_t i = 0; i + 1 < lines.size(); i++)
+		if (lines[i].first <= y && y <= lines[i].second)
+			return (lines[i + 1].first + lines[i + 1].second) / 2;
+	return -1;
+}
+
+// The first track's lane at column x: the first white band below the master track's grey.
+int32 FirstLaneRow(const ScreenPicture& picture, int32 x)
+{
+	int32 y = 0;
+	auto band = [&](uint32 colour) {
+		while (y < picture.height && picture.At(x, y) != colour)
+			y++;
+		const int32 top = y;
+		while (y < picture.height && picture.At(x, y) == colour)
+			y++;
+		return y - top;
+	};
+	while (y < picture.height && band(0xCACACA) < 10) {
+	}
+	const int32 top = y;
+	return band(0xFFFFFF) >= 10 ? top + 8 : -1;
+}
+
+class BrowsersProgramX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string missing = AppDriver::MissingServices(false);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		fDriver = std::make_unique<AppDriver>();
+		ASSERT_TRUE(fDriver->HasInputTurn());
+	}
+
+	// Starts the editor on the untitled song and finds the toolbar's six browser buttons.
+	AppWindow StartWithBrowserButtons(std::vector<PPoint>* buttons)
+	{
+		AppWindow window = fDriver->StartEditor({}, "Untitled - Melvanta");
+		EXPECT_TRUE(window) << fDriver->StandardError();
+		ScreenPicture picture;
+		if (window
+			&& !fDriver->WaitForPicture(
+				window,
+				[&](const ScreenPicture& p) {
+					*buttons = BrowserButtons(p);
+					return buttons->size() == 6;
+				},
+				20000, &picture)) {
+			ADD_FAILURE() << "no browser buttons"
+						  << picture.WritePng(PicturePath("program-browsers-toolbar-missing.png"));
+			return AppWindow();
+		}
+		return window;
+	}
+
+	std::unique_ptr<AppDriver> fDriver;
+};
+
+}  // namespace
+
+TEST_F(BrowsersProgramX11, APhraseDraggedFromThePhraseBrowserIsPlacedOnTheTrackLane)
+{
+	AppDriver& driver = *fDriver;
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	WriteSong(folder + "/default.mvCOMP", {{0, 256, 60}}, 8 * 1024);
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	// The song view's first track lane, once the view is drawn.
+	ScreenPicture picture;
+	int32 lane = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			lane = FirstLaneRow(p, p.width * 3 / 4);
+			return lane > 0;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-browsers-lane-missing.png"));
+
+	// The toolbar's fourth browser button opens the phrase browser on the left.
+	driver.Click(window, (int32)buttons[3].x, (int32)buttons[3].y);
+
+	// Its list: the groups marked, the first phrase of the second group below its mark.
+	std::vector<int32> groups;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			groups = GroupRows(p);
+			return groups.size() >= 3;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-browsers-phrases-missing.png"));
+	// The panel has finished fading in when two pictures agree.
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			const bool still = p.pixels == picture.pixels;
+			picture = p;
+			return still;
+		},
+		5000);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-phrase-browser.png")));
+	groups = GroupRows(picture);
+	ASSERT_GE(groups.size(), 3u);
+	const int32 row = NextTextRow(picture, groups[1], 30, 150);
+	ASSERT_GT(row, groups[1]);
+
+	// Dragged from there onto the lane in the song's tenth bar.
+	const size_t before = Versions(folder).size();
+	const int32 dropX = picture.width * 3 / 4;
+	driver.Drag(window, 60, row, dropX, lane, 600);
+	std::vector<std::string> names;
+	Composition song;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			names = Versions(folder);
+			return names.size() > before;
+		},
+		10000))
+		<< "no version after the drop from " << row << " to " << dropX << "," << lane
+		<< driver.Capture(window).WritePng(PicturePath("program-phrase-drop-failed.png"))
+		<< driver.StandardError();
+	names = Versions(folder, &song);
+	ASSERT_FALSE(names.empty());
+	const std::string& version = names.back();
+	const std::string start = "Phrase '";
+	const size_t added = version.find("' added to track '");
+	ASSERT_EQ(version.compare(0, start.size(), start), 0) << version;
+	ASSERT_NE(added, std::string::npos) << version;
+	const std::string phrase = version.substr(start.size(), added - start.size());
+
+	// The song holds the phrase after the one it had, on its track.
+	ASSERT_EQ(song.CountTracks(), 1);
+	Track* track = song.TrackAt(0);
+	ASSERT_EQ(track->CountPhrases(), 2) << version;
+	const PlacedPhrase* placed =
+		track->PhraseAt(0)->GetPosition() > 0 ? track->PhraseAt(0) : track->PhraseAt(1);
+	EXPECT_EQ(std::string(placed->GetPhrase()->Name()), phrase);
+	EXPECT_GE(placed->GetPosition(), 1024);
+	EXPECT_NE(version.find(track->DisplayName()), std::string::npos) << version;
+
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+}
+
+// The runs of at least `minimum` pixels in row y that stand out of the row's background (its
+// pixel at x = 2), left to right.
+std::vector<PixelRun> FacesInRow(const ScreenPicture& picture, int32 y, int32 minimum,
+	int32 maximum = 4096)
+{
+	const int32 background = Luma(picture.At(2, y));
+	std::vector<PixelRun> runs = RunsInRow(picture, y, minimum,
+		[&](uint32 pixel) { return std::abs(Luma(pixel) - background) > 25; });
+	std::vector<PixelRun> kept;
+	for (const PixelRun& run : runs)
+		if (run.right - run.left + 1 <= maximum)
+			kept.push_back(run);
+	return kept;
+}
+
+// The first row from `from` on with `count` faces of those widths, and those faces.
+int32 FindFaceRow(const ScreenPicture& picture, int32 from, int32 to, size_t count, int32 minimum,
+	int32 maximum, std::vector<PixelRun>* faces)
+{
+	for (int32 y = from; y < to && y < picture.height; y++) {
+		*faces = FacesInRow(picture, y, minimum, maximum);
+		if (faces->size() == count)
+			return y;
+	}
+	return -1;
+}
+
+// The page tabs at the top: each tab not shown ends in a light slanted edge. With the first tab
+// shown, the centres of the tabs from the third on: between one tab's end and the next one's.
+std::vector<int32> TabsFromTheThird(const ScreenPicture& picture)
+{
+	std::vector<int32> edges;
+	for (int32 y = 8; y < 16 && edges.size() < 3; y++) {
+		edges.clear();
+		for (int32 x = 1; x < picture.width; x++)
+			if (Luma(picture.At(x, y)) >= 0xC0 && Luma(picture.At(x - 1, y)) >= 0x80
+				&& Luma(picture.At(x + 1, y)) < 0x80)
+				edges.push_back(x);
+	}
+	std::vector<int32> centres;
+	for (size_t i = 0; i + 1 < edges.size(); i++)
+		centres.push_back((edges[i] + edges[i + 1]) / 2);
+	return centres;
+}
+
+// The line of the named record in a database file under the folder, with the file's name.
+std::string FindRecordLine(const std::string& folder, const std::string& name)
+{
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+		if (!entry.is_regular_file(error) || entry.file_size(error) > (1u << 24))
+			continue;
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line))
+			if (line.compare(0, name.size() + 8, "name=\"" + name + "\";") == 0)
+				return entry.path().filename().string() + ": " + line;
+	}
+	return "";
+}
+
+TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAProgression)
+{
+	if (AppDriver::MissingServices(true) != "")
+		GTEST_SKIP() << AppDriver::MissingServices(true);
+	if (FindDefaultSoundFont().empty())
+		GTEST_SKIP() << "no General MIDI SoundFont: the preview instrument would be silent";
+	AppDriver& driver = *fDriver;
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	JackCapture capture(48000 * 60);
+	ASSERT_TRUE(capture.Open("MelvantaProgressionCapture", server));
+	const int32 rate = (int32)capture.Client().SampleRate();
+	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
+
+	// The Progression Editor page, the third tab.
+	std::vector<int32> tabs;
+	ScreenPicture picture;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			tabs = TabsFromTheThird(p);
+			return tabs.size() >= 5;
+		},
+		15000, &picture))
+		<< picture.WritePng(PicturePath("program-tabs-missing.png"));
+	driver.Click(window, tabs[0], 8);
+
+	// Its first row: "Preview Progression" and "Open Chord Palette..."; below, the insertion
+	// point of the empty progression.
+	std::vector<PixelRun> buttons, insert;
+	int32 buttonsRow = -1, insertRow = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			buttonsRow = FindFaceRow(p, 30, 80, 2, 100, 400, &buttons);
+			insertRow = buttonsRow < 0
+				? -1
+				: FindFaceRow(p, buttonsRow + 14, buttonsRow + 50, 1, 8, 20, &insert);
+			return insertRow > 0;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-progression-page-missing.png"));
+	driver.Click(window, insert[0].Centre(), insertRow + 4);
+	driver.Click(window, buttons[1].Centre(), buttonsRow + 4);
+	AppWindow palette = driver.WaitForWindow("chordpalette", 15000);
+	ASSERT_TRUE(palette) << driver.StandardError();
+
+	// C, F and G of the palette's List view go in at the insertion point, one after another.
+	std::vector<PixelRun> notes;
+	ScreenPicture shown;
+	ASSERT_TRUE(driver.WaitForPicture(
+		palette,
+		[&](const ScreenPicture& p) {
+			notes = FirstRowOfRuns(p, 6, 16, IsLightFace);
+			return notes.size() >= 6;
+		},
+		10000, &shown))
+		<< shown.WritePng(PicturePath("program-progression-palette-unread.png"));
+	// The shown chord's base note, C, is pressed: the light ones are D to B.
+	const int32 step = notes[1].Centre() - notes[0].Centre();
+	for (int32 x : {notes[0].Centre() - step, notes[2].Centre(), notes[3].Centre()}) {
+		driver.Click(palette, x, notes[0].y + 6);
+		(void)driver.WaitForPicture(
+			palette, [](const ScreenPicture&) { return false; }, 300);
+	}
+	// The chord boxes, a shade lighter than the page.
+	auto chordBoxes = [&](const ScreenPicture& p) {
+		const int32 background = Luma(p.At(2, insertRow));
+		return RunsInRow(p, insertRow, 50, [&](uint32 pixel) {
+			const int32 difference = std::abs(Luma(pixel) - background);
+			return difference > 8 && difference <= 25;
+		});
+	};
+	std::vector<PixelRun> boxes;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			boxes = chordBoxes(p);
+			return boxes.size() == 3;
+		},
+		10000, &picture))
+		<< boxes.size() << picture.WritePng(PicturePath("program-progression-not-inserted.png"));
+
+	// The right button on the middle chord: its menu's "Remove Chord".
+	driver.Click(window, boxes[1].Centre(), insertRow, 3);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	driver.Key("Down");
+	driver.Key("Return");
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			boxes = chordBoxes(p);
+			return boxes.size() == 2;
+		},
+		10000, &picture))
+		<< boxes.size() << picture.WritePng(PicturePath("program-progression-not-removed.png"));
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-progression-editor.png")));
+
+	// The preview: two chords of 512 ticks at 120 beats a minute sound for two seconds, then the
+	// button comes up again.
+	const int64 before = capture.Frames();
+	driver.Click(window, buttons[0].Centre(), buttonsRow + 4);
+	const int64 end = before + (int64)rate * 6;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return capture.Frames() >= end; }, 15000));
+	const int64 start = capture.FirstSoundAfter(before);
+	ASSERT_GE(start, 0) << "the preview sounded nothing";
+	EXPECT_LT(start - before, (int64)rate * 2) << "the preview began late";
+	const double playing = capture.Energy(start, start + rate * 3 / 2);
+	const double after = capture.Energy(start + rate * 4, start + rate * 5);
+	EXPECT_GT(playing, 1e-6);
+	EXPECT_LT(after, playing / 100) << "playing " << playing << ", after " << after;
+
+	// Added to the progression browser under the chords' names; the database keeps it at the
+	// quit.
+	std::vector<PixelRun> fields;
+	const int32 fieldsRow =
+		FindFaceRow(picture, insertRow + 40, picture.height / 2, 3, 100, 400, &fields);
+	ASSERT_GT(fieldsRow, 0) << picture.WritePng(
+		PicturePath("program-progression-fields-missing.png"));
+	// The row found is the first below the button's label, near its lower edge.
+	driver.Click(window, fields[2].Centre(), fieldsRow - 6);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	// C and G, the chords left of C, F and G.
+	EXPECT_EQ(FindRecordLine(driver.UserFolder(), "C - G").rfind("ChordProgressions.mvCHPR: ", 0),
+		0u);
+}
+
+// A browser panel's own controls: grey against the panel's blue.
+bool IsGrey(uint32 pixel)
+{
+	const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+	return std::abs(r - b) < 16 && std::abs(g - b) < 16;
+}
+
+bool IsPanelBlue(uint32 pixel)
+{
+	const int32 r = pixel >> 16 & 0xFF, b = pixel & 0xFF;
+	return b >= r + 0x40;
+}
+
+// The grey runs of row y of the left panel, at least minimum and at most maximum wide.
+std::vector<PixelRun> PanelControls(const ScreenPicture& picture, int32 y, int32 minimum,
+	int32 maximum)
+{
+	std::vector<PixelRun> runs;
+	for (const PixelRun& run : RunsInRow(picture, y, minimum, IsGrey))
+		if (run.right < 200 && run.right - run.left + 1 <= maximum)
+			runs.push_back(run);
+	return runs;
+}
+
+// The lowest row of the panel (its blue at x = 195) with exactly one control of those widths.
+int32 LowestPanelControl(const ScreenPicture& picture, int32 minimum, int32 maximum,
+	PixelRun* control)
+{
+	for (int32 y = picture.height - 1; y > picture.height / 2; y--) {
+		if (!IsPanelBlue(picture.At(195, y)))
+			continue;
+		const std::vector<PixelRun> runs = PanelControls(picture, y, minimum, maximum);
+		if (runs.size() == 1) {
+			*control = runs[0];
+			return y;
+		}
+	}
+	return -1;
+}
+
+namespace {
+
+// One browser whose editor marks notes on a keyboard: its toolbar button, its keyboard's white
+// keys, its fields above the keyboard (the name's first), the white keys marked and the record
+// the database file then holds.
+struct KeyboardEdit {
+	const char* browser;
+	size_t button;
+	size_t whiteKeys;  // at least
+	size_t fields;
+	std::vector<size_t> marked;
+	const char* name;
+	const char* file;
+	const char* notes;
+};
+
+void EditOnTheKeyboard(AppDriver& driver, const AppWindow& window,
+	const std::vector<PPoint>& buttons, const KeyboardEdit& edit)
+{
+	// The first button may be cut by the window's edge.
+	driver.Click(window, (int32)buttons[edit.button].x + 2, (int32)buttons[edit.button].y);
+	ScreenPicture picture;
+
+	// "More..." at the panel's foot shows the editor.
+	PixelRun more{};
+	int32 moreRow = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			moreRow = LowestPanelControl(p, 40, 120, &more);
+			return moreRow > 0;
+		},
+		10000, &picture))
+		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-browser-missing.png"));
+	driver.Click(window, more.Centre(), moreRow);
+
+	// The editor: the keyboard's white keys, whose lower halves stand side by side; below them
+	// "Remove" and, right of it, "Add/Change".
+	PixelRun change{};
+	int32 changeRow = -1, keysRow = -1;
+	std::vector<PixelRun> keys;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			keysRow = changeRow = -1;
+			for (int32 y = p.height - 1; y > p.height / 2 && keysRow < 0; y--) {
+				keys = RunsInRow(p, y, 6, [](uint32 pixel) { return Luma(pixel) >= 0xE0; });
+				if (keys.size() >= edit.whiteKeys && keys[0].left < 100)
+					keysRow = y;
+			}
+			int32 first = -1, last = -1;
+			for (int32 y = keysRow + 8; keysRow > 0 && y < p.height; y++) {
+				for (const PixelRun& run : PanelControls(p, y, 30, 120)) {
+					if (run.left > keys[0].right && IsPanelBlue(p.At(195, y))) {
+						change = run;
+						first = first < 0 ? y : first;
+						last = y;
+					}
+				}
+			}
+			changeRow = first >= 0 ? (first + last) / 2 : -1;
+			return changeRow > 0;
+		},
+		10000, &picture))
+		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-editor-missing.png"));
+	// Above the keyboard its fields: bands of white.
+	std::vector<std::pair<int32, int32>> bands;
+	std::vector<PixelRun> fields, nameField;
+	for (int32 y = keysRow - 150; y < keysRow - 20; y++) {
+		fields = PanelControls(picture, y, 90, 160);
+		if (fields.size() != 1 || Luma(picture.At(fields[0].Centre(), y)) < 0xE0)
+			continue;
+		if (!bands.empty() && bands.back().second == y - 1)
+			bands.back().second = y;
+		else {
+			bands.push_back({y, y});
+			if (bands.size() == 1)
+				nameField = fields;
+		}
+	}
+	ASSERT_EQ(bands.size(), edit.fields)
+		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-fields-missing.png"));
+	const int32 nameRow = (bands[0].first + bands[0].second) / 2;
+
+	// Named, its keys marked, added.
+	driver.Click(window, nameField[0].Centre(), nameRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 400);
+	driver.Type(edit.name);
+	driver.Key("Return");
+	for (size_t key : edit.marked)
+		driver.Click(window, keys[key].Centre(), keysRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 400, &picture);
+	EXPECT_TRUE(picture.WritePng(
+		PicturePath((std::string("program-") + edit.browser + "-editor.png").c_str())));
+	driver.Click(window, change.Centre(), changeRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+}
+
+}  // namespace
+
+TEST_F(BrowsersProgramX11, AScaleAndAChordMarkedOnTheirBrowsersKeyboardsAreAddedAndKept)
+{
+	AppDriver& driver = *fDriver;
+	const KeyboardEdit edits[] = {
+		// C, D, E, G and B of one octave.
+		{"scale", 0, 7, 2, {0, 1, 2, 4, 6}, "Sketch Scale", "Scales.mvSCAL", "notes=0,2,4,7,11;"},
+		// C, E, G and the C above; the chord editor has a field for the short names.
+		{"chord", 1, 8, 3, {0, 2, 4, 7}, "Sketch Chord", "Chords.mvCHRD", "notes=0,4,7,12;"},
+	};
+	for (const KeyboardEdit& edit : edits) {
+		std::vector<PPoint> buttons;
+		AppWindow window = StartWithBrowserButtons(&buttons);
+		ASSERT_TRUE(window);
+		EditOnTheKeyboard(driver, window, buttons, edit);
+		// The database keeps it at the quit.
+		driver.RequestClose(window);
+		ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+		const std::string record = FindRecordLine(driver.UserFolder(), edit.name);
+		EXPECT_EQ(record.rfind(std::string(edit.file) + ": ", 0), 0u) << "[" << record << "]";
+		EXPECT_NE(record.find(edit.notes), std::string::npos) << "[" << record << "]";
+	}
+}
