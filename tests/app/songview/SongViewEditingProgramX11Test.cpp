@@ -24,8 +24,9 @@
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
-#include "app/shell/ProgramCommandRow.h"
 #include "app/ProgramHistory.h"
+#include "app/shell/ProgramCommandRow.h"
+#include "app/songview/SongViewServices.h"
 #include "composition/History.h"
 #include "framework/TempFolder.h"
 #include "music/ChunkStream.h"
@@ -43,6 +44,8 @@ namespace {
 
 // The least area of the error pop-up, in pixels of its red.
 constexpr int32 kPopupPixels = 5000;
+// The song view's fragment cells, as the screen shows them.
+constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
 
 // Eight bars and two tracks 40 pixels high; the first track's phrases every `every` bars.
 bool WriteDefaultSong(const std::string& path, int32 every)
