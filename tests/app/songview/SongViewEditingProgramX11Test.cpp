@@ -132,34 +132,6 @@ int32 CountPopupPixels(const ScreenPicture& picture)
 	return count;
 }
 
-// The first start's greeting fades from the middle of the window; the picture after it.
-void WaitForGreetingToFade(AppDriver& driver, const AppWindow& window, ScreenPicture* picture)
-{
-	(void)driver.WaitForPicture(
-		window,
-		[](const ScreenPicture& p) {
-			for (int32 y = p.height * 45 / 100; y < p.height * 55 / 100; y += 2)
-				for (int32 x = p.width * 35 / 100; x < p.width * 75 / 100; x += 2)
-					if (p.At(x, y) != p.At(4, y))
-						return false;
-			return true;
-		},
-		8000, picture);
-}
-
-// The near-white pixels a menu brings over the picture before it opened.
-int32 CountMenuPixels(const ScreenPicture& picture, const ScreenPicture& before)
-{
-	auto light = [](uint32 colour) {
-		return (colour >> 16) >= 0xF0 && (colour >> 8 & 0xFF) >= 0xF0 && (colour & 0xFF) >= 0xF0;
-	};
-	int32 count = 0;
-	for (int32 y = 0; y < picture.height; y++)
-		for (int32 x = 0; x < picture.width; x++)
-			count += light(picture.At(x, y)) && !light(before.At(x, y)) ? 1 : 0;
-	return count;
-}
-
 // Starts the editor on the default song (WriteDefaultSong) and finds its song view's first cell.
 AppWindow StartOnSong(AppDriver& driver, int32 every, int32* cellX, int32* cellY,
 	ScreenPicture* picture)
@@ -211,7 +183,7 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 		<< Joined(names);
 	const std::string beforeGlue = names.size() >= 2 ? names[names.size() - 2] : std::string();
 	EXPECT_EQ(beforeGlue, "Fragment resized at 2.00") << Joined(names);
-	WaitForGreetingToFade(driver, window, &picture);
+	(void)WaitForGreetingToGo(driver, window, &picture);
 	EXPECT_TRUE(picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-editing.png"));
 
 	// Undo goes back a step, to the version before the glue.
@@ -417,7 +389,7 @@ TEST(SongViewEditingProgramX11, TheViewOptionsOutliveASaveAndAReopen)
 		return count;
 	};
 	ScreenPicture shown;
-	WaitForGreetingToFade(driver, window, &shown);
+	(void)WaitForGreetingToGo(driver, window, &shown);
 	// The eye under the first track's buttons, as much of it as the window shows: its view
 	// options hide the phrase names.
 	driver.Click(window, std::max(left + 10, 2), firstTrack + 22);
