@@ -2,7 +2,8 @@
 // track with the chord generator on every leaf section, A then M a metronome track, each as one
 // version of the history beside the untitled song; on the test JACK server the harmony track is
 // heard when the song is played. Right presses on a section and on a phrase of the song view open
-// their panels, whose commands record their versions.
+// their panels, whose commands record their versions; one on a track's header opens the track's,
+// and the instrument chosen there is what the next play sounds.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "app/AppDriver.h"
 #include "app/inspectors/InspectorTestSupport.h"
+#include "app/songview/SongView.h"
 #include "app/songview/SongViewProgramSupport.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
@@ -327,4 +329,81 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	ASSERT_NE(stored.newest, nullptr);
 	ASSERT_EQ(stored.newest->CountTracks(), 1);
 	EXPECT_EQ(stored.newest->TrackAt(0)->CountPhrases(), 0);
+}
+
+TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOnce)
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	if (FindDefaultSoundFont().empty())
+		GTEST_SKIP() << "no General MIDI SoundFont: the track's instrument would be silent";
+	inspectortest::Generators generators;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = StartOnSong(driver);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	const std::string song = folder + "/Recovered.mvCOMP";
+	JackCapture capture(48000 * 60);
+	ASSERT_TRUE(capture.Open("MelvantaInstrumentCapture", getenv("MELVANTA_TEST_JACK_SERVER")));
+	const int64 rate = (int64)capture.Client().SampleRate();
+	ASSERT_TRUE(capture.ConnectToProgram());
+	driver.Key("a");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
+	driver.Key("h");
+	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
+		"filled with master track chords"));
+	int32_t cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+
+	// A second of the song from its first sound: the level of its change from one frame to the
+	// next against its own level, which a brighter instrument's richer overtones raise.
+	auto brightness = [&]() {
+		const int64 pressed = capture.Frames();
+		driver.Key("space");
+		if (!WaitFor([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+			return -1.0;
+		const int64 first = capture.FirstSoundAfter(pressed);
+		(void)WaitFor([&] { return capture.Frames() > first + rate * 3 / 2; }, 10000);
+		driver.Key("space");
+		const float* samples = capture.Samples();
+		double level = 0, change = 0;
+		for (int64 i = first + rate / 4; i < first + rate * 5 / 4; i++) {
+			level += (double)samples[i] * samples[i];
+			const double step = (double)samples[i] - samples[i - 1];
+			change += step * step;
+		}
+		usleep(1000000);
+		driver.Key("Home");
+		usleep(500000);
+		return level > 0 ? std::sqrt(change / level) : -1.0;
+	};
+	const double piano = brightness();
+	ASSERT_GT(piano, 0) << "the harmony track sounded nothing";
+
+	// A right press on the track's header opens its panel; its preset menu, in the General MIDI
+	// order, gives the church organ twenty steps down.
+	ScreenPicture before = driver.Capture(window);
+	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
+	int32_t left = 0, top = 0;
+	ScreenPicture panel;
+	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel));
+	before = driver.Capture(window);
+	driver.Click(window, left + 136, top + 197);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },
+		5000));
+	for (int32_t i = 0; i < 20; i++)
+		driver.Key("Down");
+	driver.Key("Return");
+	Stored stored = WaitForVersion(folder, song, "' selected");
+	ASSERT_TRUE(Ends(stored.versions, "' selected")) << stored.versions.back();
+	EXPECT_EQ(stored.versions.back(), "Instrument 'Church Organ' selected");
+
+	// The next play sounds the organ, brighter than the piano by half again here, where the same
+	// chords on the same instrument measure alike.
+	const double organ = brightness();
+	EXPECT_GT(organ, 1.25 * piano) << "piano " << piano << ", organ " << organ;
 }
