@@ -119,6 +119,18 @@ AppWindow StartOnSong(AppDriver& driver)
 	return window;
 }
 
+// A then H: a track, then the chord generator on every leaf section of it; false when either
+// version does not come.
+bool AddHarmonyTrack(AppDriver& driver, const std::string& folder, const std::string& song)
+{
+	driver.Key("a");
+	if (!Ends(WaitForVersion(folder, song, "' added").versions, "' added"))
+		return false;
+	driver.Key("h");
+	return Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
+		"filled with master track chords");
+}
+
 // The inspectors' panel colour, as near as the screen shows it.
 bool IsPanelPixel(uint32_t colour)
 {
@@ -241,11 +253,7 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	const int64 rate = (int64)capture.Client().SampleRate();
 	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
 
-	driver.Key("a");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
-	driver.Key("h");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
-		"filled with master track chords"));
+	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
 
 	// Nothing sounds until the song plays; then its chords do, from the first section on.
 	usleep(500000);
@@ -282,11 +290,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	ASSERT_TRUE(window) << driver.StandardError();
 	const std::string folder = driver.UserFolder();
 	const std::string song = folder + "/Recovered.mvCOMP";
-	driver.Key("a");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
-	driver.Key("h");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
-		"filled with master track chords"));
+	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
@@ -349,11 +353,7 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	ASSERT_TRUE(capture.Open("MelvantaInstrumentCapture", getenv("MELVANTA_TEST_JACK_SERVER")));
 	const int64 rate = (int64)capture.Client().SampleRate();
 	ASSERT_TRUE(capture.ConnectToProgram());
-	driver.Key("a");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
-	driver.Key("h");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
-		"filled with master track chords"));
+	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 
