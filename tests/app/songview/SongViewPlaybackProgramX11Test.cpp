@@ -2,7 +2,8 @@
 // server: the play cursor moves along the lanes and the view turns the page once the cursor
 // nears its right edge; a range dragged on the timeline with the mouse plays alone, in a loop,
 // as a JACK client of the test's own hears it: the note inside the range at every turn of the
-// loop, none of the notes before or after it.
+// loop, none of the notes before or after it. The screen as the page turns is written as
+// song-view-playing.png.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -106,10 +107,13 @@ TEST(SongViewPlaybackProgramX11, TheCursorMovesWhileTheSongPlaysAndTheViewTurnsT
 	int32 cellX = -1, cellY = -1;
 	const AppWindow window = StartOnSong(driver, &cellX, &cellY);
 	ASSERT_TRUE(window) << driver.StandardError();
+	// The greeting gone, the picture shows the view alone.
+	ScreenPicture picture;
+	(void)WaitForGreetingToGo(driver, window, &picture);
 	const int32 rowsTop = cellY + kSongViewRulerHeight + 2;
 	const int32 rowsBottom = rowsTop + 36;
 	// Stopped at the song's start, the cursor stands at the lanes' left edge.
-	ScreenPicture picture = driver.Capture(window);
+	picture = driver.Capture(window);
 	EXPECT_NEAR(CursorX(picture, cellX - 2, rowsTop, rowsBottom), cellX, 1);
 
 	driver.Key("space");
@@ -131,6 +135,7 @@ TEST(SongViewPlaybackProgramX11, TheCursorMovesWhileTheSongPlaysAndTheViewTurnsT
 			flip = (int32)seen.size() - 1;
 	}
 	driver.Key("space");
+	EXPECT_TRUE(picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-playing.png"));
 	std::ostringstream trail;
 	for (const Seen& s : seen)
 		trail << " " << (int32)s.ms << "ms:" << s.x;
