@@ -56,6 +56,26 @@ bool SongEditorServices::TimelineRegion(int32* start, int32* end)
 	return true;
 }
 
+void SongEditorServices::GetTimelineRange(bool* active, int32* start, int32* end)
+{
+	UITimelineInspector* timeline = fTimeline;
+	if (timeline == nullptr) {
+		SongViewServices::GetTimelineRange(active, start, end);
+		return;
+	}
+	*active = timeline->IsRegionEnabled();
+	*start = timeline->RegionStart();
+	*end = timeline->RegionEnd();
+}
+
+void SongEditorServices::SetTimelineRange(bool active, int32 start, int32 end)
+{
+	if (UITimelineInspector* timeline = fTimeline)
+		timeline->SetRegion(active, start, end);
+	else
+		SongViewServices::SetTimelineRange(active, start, end);
+}
+
 void SongEditorServices::FormatTimecode(char* text, size_t size, int32 tick, int32 format)
 {
 	(void)::FormatTimecode(text, size, tick, format);

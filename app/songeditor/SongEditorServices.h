@@ -24,6 +24,10 @@ public:
 	void ResetShownUnit() override;
 	int32 TimeFormat(bool primary) override;
 	bool TimelineRegion(int32* start, int32* end) override;
+	// The range the view selects on its timeline is the timeline inspector's region: the one the
+	// transport plays when it plays the selection.
+	void GetTimelineRange(bool* active, int32* start, int32* end) override;
+	void SetTimelineRange(bool active, int32 start, int32 end) override;
 	void FormatTimecode(char* text, size_t size, int32 tick, int32 format) override;
 	Context* TransportContext() override;
 	// The editor's: the input-notes flag and the recording passes.

@@ -453,7 +453,7 @@ void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
 	_Flush(60);
 }
 
-void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, unsigned int button)
+void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button)
 {
 	MoveTo(window, x, y);
 	// The test server runs no window manager: the driver gives the clicked window the keyboard,

@@ -92,8 +92,8 @@ public:
 
 	// Input, in window coordinates.
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
-	// With button 1 the left button, 3 the right.
-	void Click(const AppWindow& window, int32_t x, int32_t y, unsigned int button = 1);
+	// A click of the X button given (1 the left, 3 the right).
+	void Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button = 1);
 	// Click with the right button.
 	void RightClick(const AppWindow& window, int32_t x, int32_t y);
 	// Presses at (fromX, fromY), holds still for holdMs, moves to (toX, toY) in small steps and

@@ -215,6 +215,10 @@ void UIWindow::_KeyEvent(const PlatEvent& event)
 	else
 		message.AddInt32("key", TranslateVirtualKey(event.key));
 	uint32 modifiers = fNative != nullptr ? fNative->ModifierKeys() : 0;
+	// The keyboard's state now may already have let go of a modifier the key came with: those
+	// held at the press count as well.
+	if (message.what != UI_MSG_MODIFIERS_CHANGED)
+		modifiers |= event.modifiers;
 	if (down && event.system)
 		modifiers |= kPlatModAlt;
 	message.AddInt32("modifiers", (int32)modifiers);

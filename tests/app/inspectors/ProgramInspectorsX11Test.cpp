@@ -1,7 +1,11 @@
 // The inspectors in the real program under the test X server: the keys A then H make a harmony
 // track with the chord generator on every leaf section, A then M a metronome track, each as one
 // version of the history beside the untitled song; on the test JACK server the harmony track is
-// heard when the song is played.
+// heard when the song is played. Right presses on a section and on a phrase of the song view open
+// their panels, whose commands record their versions; one on a track's header opens the track's,
+// and the instrument chosen there is what the next play sounds.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +19,8 @@
 
 #include "app/AppDriver.h"
 #include "app/inspectors/InspectorTestSupport.h"
+#include "app/songview/SongView.h"
+#include "app/songview/SongViewProgramSupport.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -113,6 +119,61 @@ AppWindow StartOnSong(AppDriver& driver)
 	return window;
 }
 
+// A then H: a track, then the chord generator on every leaf section of it; false when either
+// version does not come.
+bool AddHarmonyTrack(AppDriver& driver, const std::string& folder, const std::string& song)
+{
+	driver.Key("a");
+	if (!Ends(WaitForVersion(folder, song, "' added").versions, "' added"))
+		return false;
+	driver.Key("h");
+	return Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
+		"filled with master track chords");
+}
+
+// The inspectors' panel colour, as near as the screen shows it.
+bool IsPanelPixel(uint32_t colour)
+{
+	const int32_t r = (int32_t)(colour >> 16), g = (int32_t)(colour >> 8 & 0xFF),
+				  b = (int32_t)(colour & 0xFF);
+	return std::abs(r - 0x55) <= 12 && std::abs(g - 0x5B) <= 12 && std::abs(b - 0xC9) <= 12;
+}
+
+// The top-left corner of the panel a press brings up: of the panel's pixels that were not so
+// before it; false when no panel comes in time.
+bool FindNewPanel(AppDriver& driver, const AppWindow& window, const ScreenPicture& before,
+	int32_t* left, int32_t* top, ScreenPicture* picture)
+{
+	const bool found = driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			int32_t count = 0;
+			*left = p.width;
+			*top = p.height;
+			for (int32_t y = 0; y < p.height; y++)
+				for (int32_t x = 0; x < p.width; x++)
+					if (IsPanelPixel(p.At(x, y)) && !IsPanelPixel(before.At(x, y))) {
+						count++;
+						*left = std::min(*left, x);
+						*top = std::min(*top, y);
+					}
+			return count > 10000;
+		},
+		10000, picture);
+	if (!found)
+		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
+	return found;
+}
+
+// The song view's master track found on the screen once the first start's greeting has gone
+// from over it.
+bool FindSongView(AppDriver& driver, const AppWindow& window, int32_t* cellX, int32_t* cellY)
+{
+	ScreenPicture picture;
+	return songviewtest::FindFirstCell(driver, window, cellX, cellY, &picture)
+		&& songviewtest::WaitForGreetingToGo(driver, window, &picture);
+}
+
 }  // namespace
 
 TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
@@ -192,11 +253,7 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	const int64 rate = (int64)capture.Client().SampleRate();
 	ASSERT_TRUE(capture.ConnectToProgram()) << "no output port of the program on " << server;
 
-	driver.Key("a");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "' added").versions, "' added"));
-	driver.Key("h");
-	ASSERT_TRUE(Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
-		"filled with master track chords"));
+	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
 
 	// Nothing sounds until the song plays; then its chords do, from the first section on.
 	usleep(500000);
@@ -219,4 +276,134 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	ASSERT_TRUE(driver.WaitForExit(20000));
 	EXPECT_EQ(driver.StandardError().find("AddressSanitizer"), std::string::npos)
 		<< driver.StandardError();
+}
+
+TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAndTheirCommandsWork)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	inspectortest::Generators generators;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = StartOnSong(driver);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	const std::string song = folder + "/Recovered.mvCOMP";
+	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
+	int32_t cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+
+	// A right press on the second section opens the master track's panel on it. Its chord
+	// switch, the panel's first, gives the section a chord of its own, C major; the chord's kind
+	// chosen from its menu makes it a C major seventh.
+	ScreenPicture before = driver.Capture(window);
+	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
+	int32_t left = 0, top = 0;
+	ScreenPicture panel;
+	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel));
+	driver.Click(window, left + 5, top + 74);
+	Stored stored = WaitForVersion(folder, song, "Fragment chord override changed");
+	ASSERT_TRUE(Ends(stored.versions, "Fragment chord override changed")) << stored.versions.back();
+	// The chord's kind, the menu right of its root: the first of its sevenths.
+	before = driver.Capture(window);
+	driver.Click(window, left + 155, top + 85);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },
+		5000));
+	for (int32_t i = 0; i < 3; i++)
+		driver.Key("Down");
+	driver.Key("Right");
+	usleep(300000);
+	driver.Key("Down");
+	driver.Key("Return");
+	stored = WaitForVersion(folder, song, " @4.00");
+	ASSERT_TRUE(Ends(stored.versions, " @4.00")) << stored.versions.back();
+	EXPECT_EQ(stored.versions.back(), "Chord changed to C Major 7th @4.00");
+
+	// A right press on the first bar's phrase opens the phrase panel; its actions page removes
+	// every phrase of the track.
+	before = driver.Capture(window);
+	driver.Click(window, cellX + 40, cellY + 36, 3);
+	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel));
+	driver.Click(window, left + 110, top + 86);
+	stored = WaitForVersion(folder, song, "Phrases removed");
+	ASSERT_TRUE(Ends(stored.versions, "Phrases removed")) << stored.versions.back();
+	ASSERT_NE(stored.newest, nullptr);
+	ASSERT_EQ(stored.newest->CountTracks(), 1);
+	EXPECT_EQ(stored.newest->TrackAt(0)->CountPhrases(), 0);
+}
+
+TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOnce)
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	if (FindDefaultSoundFont().empty())
+		GTEST_SKIP() << "no General MIDI SoundFont: the track's instrument would be silent";
+	inspectortest::Generators generators;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = StartOnSong(driver);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const std::string folder = driver.UserFolder();
+	const std::string song = folder + "/Recovered.mvCOMP";
+	JackCapture capture(48000 * 60);
+	ASSERT_TRUE(capture.Open("MelvantaInstrumentCapture", getenv("MELVANTA_TEST_JACK_SERVER")));
+	const int64 rate = (int64)capture.Client().SampleRate();
+	ASSERT_TRUE(capture.ConnectToProgram());
+	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
+	int32_t cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
+
+	// A second of the song from its first sound: the level of its change from one frame to the
+	// next against its own level, which a brighter instrument's richer overtones raise.
+	auto brightness = [&]() {
+		const int64 pressed = capture.Frames();
+		driver.Key("space");
+		if (!WaitFor([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+			return -1.0;
+		const int64 first = capture.FirstSoundAfter(pressed);
+		(void)WaitFor([&] { return capture.Frames() > first + rate * 3 / 2; }, 10000);
+		driver.Key("space");
+		const float* samples = capture.Samples();
+		double level = 0, change = 0;
+		for (int64 i = first + rate / 4; i < first + rate * 5 / 4; i++) {
+			level += (double)samples[i] * samples[i];
+			const double step = (double)samples[i] - samples[i - 1];
+			change += step * step;
+		}
+		usleep(1000000);
+		driver.Key("Home");
+		usleep(500000);
+		return level > 0 ? std::sqrt(change / level) : -1.0;
+	};
+	const double piano = brightness();
+	ASSERT_GT(piano, 0) << "the harmony track sounded nothing";
+
+	// A right press on the track's header opens its panel; its preset menu, in the General MIDI
+	// order, gives the church organ twenty steps down.
+	ScreenPicture before = driver.Capture(window);
+	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
+	int32_t left = 0, top = 0;
+	ScreenPicture panel;
+	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel));
+	before = driver.Capture(window);
+	driver.Click(window, left + 136, top + 197);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },
+		5000));
+	for (int32_t i = 0; i < 20; i++)
+		driver.Key("Down");
+	driver.Key("Return");
+	Stored stored = WaitForVersion(folder, song, "' selected");
+	ASSERT_TRUE(Ends(stored.versions, "' selected")) << stored.versions.back();
+	EXPECT_EQ(stored.versions.back(), "Instrument 'Church Organ' selected");
+
+	// The next play sounds the organ, brighter than the piano by half again here, where the same
+	// chords on the same instrument measure alike.
+	const double organ = brightness();
+	EXPECT_GT(organ, 1.25 * piano) << "piano " << piano << ", organ " << organ;
 }

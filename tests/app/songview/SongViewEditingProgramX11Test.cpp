@@ -5,13 +5,14 @@
 // character, a folder named like a MIDI file) refused with an error pop-up and no version, and a
 // track's view-options menu hiding and showing its phrase names. Then phrases dragged a bar on,
 // plain (moved), with Alt (copied) and with Shift and Alt (ghosted), and a phrase's end drawn in
-// to the song's grid, each a version, the last undone. A phrase double-clicked opens on the
-// phrase editor page, whose "Apply Changes" writes it back. In note editing a note is moved,
-// another resized and divided, one drawn, and three taken by a rubber band moved together: the
-// version that ends note editing holds them, the exported MIDI file (read with mido) sounds
-// them, and undo gives back the song's bytes. Points of a track's phrase envelope are added,
-// dragged and removed, kept by the next version. The screen after the section edits is written
-// as song-view-editing.png.
+// to the song's grid, each a version, the last undone. A view option changed from the menu is
+// saved with the song and shown again when the saved song is opened. A phrase double-clicked
+// opens on the phrase editor page, whose "Apply Changes" writes it back. In note editing a
+// note is moved, another resized and divided, one drawn, and three taken by a rubber band
+// moved together: the version that ends note editing holds them, the exported MIDI file
+// (read with mido) sounds them, and undo gives back the song's bytes. Points of a track's
+// phrase envelope are added, dragged and removed, kept by the next version. The screen after
+// the section edits is written as song-view-editing.png.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include "platform/XdndTestSource.h"
 #include "ui/core/UIDragData.h"
 
+#include "SongViewProgramSupport.h"
 #include "SongViewTestSupport.h"
 
 using namespace songviewtest;
@@ -106,13 +108,6 @@ int32 CountPopupPixels(const ScreenPicture& picture)
 			count += r >= 0xB0 && r >= g + 32 && std::abs(g - b) <= 8 ? 1 : 0;
 		}
 	return count;
-}
-
-// The master track's first cell: its top-left corner places the view.
-bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int32* cellY,
-	ScreenPicture* picture)
-{
-	return FindFirstSongCell(driver, window, cellX, cellY, picture);
 }
 
 // Starts the editor on the default song (WriteDefaultSong) and finds its song view's first cell.
@@ -249,17 +244,7 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 		<< Joined(names);
 	const std::string beforeGlue = names.size() >= 2 ? names[names.size() - 2] : std::string();
 	EXPECT_EQ(beforeGlue, "Fragment resized at 2.00") << Joined(names);
-	// The first start's greeting fades from the middle of the window before the picture.
-	(void)driver.WaitForPicture(
-		window,
-		[](const ScreenPicture& p) {
-			for (int32 y = p.height * 45 / 100; y < p.height * 55 / 100; y += 2)
-				for (int32 x = p.width * 35 / 100; x < p.width * 75 / 100; x += 2)
-					if (p.At(x, y) != p.At(4, y))
-						return false;
-			return true;
-		},
-		8000, &picture);
+	(void)WaitForGreetingToGo(driver, window, &picture);
 	EXPECT_TRUE(picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-editing.png"));
 
 	// Undo goes back a step, to the version before the glue.
@@ -703,4 +688,83 @@ TEST(SongViewEditingProgramX11, EnvelopePointsAreAddedDraggedAndRemoved)
 	// Values are note rows, 5 pixels a semitone here: added about F3 (53), dragged up 30
 	// pixels to about B3 (59).
 	EXPECT_NEAR(end, 59.0f, 2.0f);
+}
+
+TEST(SongViewEditingProgramX11, TheViewOptionsOutliveASaveAndAReopen)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	ScreenPicture picture;
+	int32 cellX = -1, cellY = -1;
+	AppWindow window = StartOnSong(driver, 1, &cellX, &cellY, &picture);
+	ASSERT_TRUE(window) << driver.StandardError();
+	const int32 left = cellX - (kSongViewHeaderWidth + kLaneIndent);
+	const int32 firstTrack = cellY + kSongViewRulerHeight;
+	// The pixels of the first lane's top strip, where the phrase names are, that differ from
+	// the same strip of another picture, each placed by its own first cell.
+	auto changed = [&](const ScreenPicture& p, int32 x0, int32 y0, const ScreenPicture& q) {
+		int32 count = 0;
+		for (int32 y = 0; y < 14; y++)
+			for (int32 x = 0; x < 600; x++)
+				count +=
+					p.At(x0 + x, y0 + kSongViewRulerHeight + y) != q.At(cellX + x, firstTrack + y)
+					? 1
+					: 0;
+		return count;
+	};
+	ScreenPicture shown;
+	(void)WaitForGreetingToGo(driver, window, &shown);
+	// The eye under the first track's buttons, as much of it as the window shows: its view
+	// options hide the phrase names.
+	driver.Click(window, std::max(left + 10, 2), firstTrack + 22);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountMenuPixels(p, shown) > 20000; }, 5000));
+	for (int32 i = 0; i < 4; i++)
+		driver.Key("Down");
+	driver.Key("Return");
+	ScreenPicture hidden;
+
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return changed(p, cellX, cellY, shown) > 40; }, 5000,
+		&hidden));
+
+	// Saved under a name of its own, the program ends without asking.
+	const std::string path = driver.Home() + "/Kept.mvCOMP";
+	driver.Key("s", true);
+	ASSERT_TRUE(AnswerPanel(driver, path));
+	ASSERT_TRUE(WaitForFile(path));
+	ASSERT_TRUE(driver.WaitForTitle(window, "Kept", 10000)) << driver.WindowTitle(window);
+	{
+		Composition saved;
+		ASSERT_EQ(saved.Load(path.c_str()), P_OK);
+		ASSERT_GE(saved.CountTracks(), 1);
+		EXPECT_EQ(saved.TrackAt(0)->PhraseNames(), 0);
+	}
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
+
+	// Started again and the song opened with the command row's Open, the lane shows no names,
+	// as it did when it was saved.
+	window = driver.StartEditor({}, " - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	std::vector<int32_t> commands;
+	int32_t row = 0;
+	ASSERT_TRUE(FindCommands(driver, window, &commands, &row));
+	driver.Click(window, commands[1], row);
+	ASSERT_TRUE(AnswerPanel(driver, path));
+	ASSERT_TRUE(driver.WaitForTitle(window, "Kept", 10000)) << driver.WindowTitle(window);
+	int32 againX = -1, againY = -1;
+	ASSERT_TRUE(FindFirstCell(driver, window, &againX, &againY, &picture));
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return changed(p, againX, againY, hidden) * 4 < changed(p, againX, againY, shown);
+		},
+		5000, &picture))
+		<< changed(picture, againX, againY, hidden) << " pixels differ from the saved view, "
+		<< changed(picture, againX, againY, shown) << " from the names shown";
 }

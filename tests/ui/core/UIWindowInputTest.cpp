@@ -302,7 +302,17 @@ TEST(UIWindowKeys, KeysBecomeMessagesWithTranslatedCodes)
 		EXPECT_EQ(key, c.code) << c.key;
 		EXPECT_EQ(messages[0].GetInt32("modifiers"), c.expectedModifiers) << c.key;
 	}
+	// A key that came with Shift and Control held, handled after they were let go, keeps them.
 	window.Native()->SetModifierKeys(0);
+	PlatEvent late;
+	late.type = kPlatEventKeyDown;
+	late.key = ' ';
+	late.modifiers = kPlatModShift | kPlatModControl;
+	window.Native()->Inject(late);
+	window.Idle();
+	std::vector<PMessage> held = trap.Take();
+	ASSERT_EQ(held.size(), 1u);
+	EXPECT_EQ(held[0].GetInt32("modifiers"), (int32)(kPlatModShift | kPlatModControl));
 	PlatEvent up;
 	up.type = kPlatEventKeyUp;
 	up.key = 'Q';

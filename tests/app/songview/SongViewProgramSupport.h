@@ -1,0 +1,62 @@
+// What the song view's real-program tests share: the view found on the program's screen by the
+// master track's first cell.
+#pragma once
+
+#include <vector>
+
+#include "app/AppDriver.h"
+#include "app/ProgramHistory.h"
+#include "app/songview/SongViewServices.h"
+
+namespace songviewtest {
+
+
+// The master track's first cell: its top-left corner places the view.
+inline bool FindFirstCell(AppDriver& driver, const AppWindow& window, int32* cellX, int32* cellY,
+	ScreenPicture* picture)
+{
+	return FindFirstSongCell(driver, window, cellX, cellY, picture);
+}
+
+// The near-white pixels a menu brings over the picture from before it opened.
+inline int32 CountMenuPixels(const ScreenPicture& picture, const ScreenPicture& before)
+{
+	auto light = [](uint32 colour) {
+		return (colour >> 16) >= 0xF0 && (colour >> 8 & 0xFF) >= 0xF0 && (colour & 0xFF) >= 0xF0;
+	};
+	int32 count = 0;
+	for (int32 y = 0; y < picture.height; y++)
+		for (int32 x = 0; x < picture.width; x++)
+			count += light(picture.At(x, y)) && !light(before.At(x, y)) ? 1 : 0;
+	return count;
+}
+
+// Waits for the first start's greeting, over the middle of the window, to fade out: until that
+// band stays as it is for 2.5 s, longer than the greeting holds still between its fades. The
+// picture after it; false when that does not happen in time.
+inline bool WaitForGreetingToGo(AppDriver& driver, const AppWindow& window, ScreenPicture* picture)
+{
+	auto band = [](const ScreenPicture& p) {
+		std::vector<uint32_t> pixels;
+		for (int32 y = p.height * 40 / 100; y < p.height * 60 / 100; y += 2)
+			for (int32 x = p.width * 25 / 100; x < p.width * 75 / 100; x += 2)
+				pixels.push_back(p.At(x, y));
+		return pixels;
+	};
+	std::vector<uint32_t> last = band(driver.Capture(window));
+	double since = MonotonicMilliseconds();
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			std::vector<uint32_t> now = band(p);
+			if (now != last) {
+				last = std::move(now);
+				since = MonotonicMilliseconds();
+				return false;
+			}
+			return MonotonicMilliseconds() - since >= 2500;
+		},
+		15000, picture);
+}
+
+}  // namespace songviewtest
