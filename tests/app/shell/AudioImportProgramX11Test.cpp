@@ -2,6 +2,7 @@
 // track of the song view opens the phrase inspector, its "Import Audio File At" asks for the
 // file in the program's own file panel, and the song played through the test JACK server
 // sounds the file from the placement's time on.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/songview/SongView.h"
+#include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PPreferenceFile.h"
@@ -119,14 +122,31 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 	ASSERT_EQ(rate, 48000);
 	ASSERT_TRUE(capture.ConnectToProgram());
 
-	// The song view's ruler has a beat (half a second at 120 BPM) every 32 pixels or so from
-	// x 160: right clicks the same way past beats 5 and 9 into the audio lane place the file
-	// twice, four beats apart; the later first, so that the inspector, which stays open right
-	// of the click, leaves the other place free.
-	for (const int32_t x : {419, 290}) {
+	// The master track's first cell (its grey) places the song view; the audio lane is the
+	// next one down. At the view's first zoom a beat (half a second at 120 BPM) is 32.25
+	// pixels: right clicks the same way past beats 5 and 9 place the file twice, four beats
+	// apart; the later first, so that the inspector, which stays open right of the click,
+	// leaves the other place free.
+	int32_t cellX = -1, cellY = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			constexpr uint32_t kCell = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
+			for (int32_t y = 0; y < picture.height && cellX < 0; y++)
+				for (int32_t x = 0; x < picture.width && cellX < 0; x++)
+					if (picture.At(x, y) == kCell && picture.At(x + 100, y) == kCell
+						&& picture.At(x, y + 10) == kCell) {
+						cellX = x;
+						cellY = y;
+					}
+			return cellX >= 0;
+		},
+		20000));
+	const int32_t laneY = cellY + kSongViewRulerHeight + 19;
+	for (const int32_t x : {cellX + 262, cellX + 133}) {
 		SCOPED_TRACE(x);
 		const ScreenPicture earlier = driver.Capture(window);
-		driver.Click(window, x, 285, 3);
+		driver.Click(window, x, laneY, 3);
 		// The phrase inspector opens at the first click and stays there, on its actions: the first
 		// button, "Import Audio File At" the clicked time, is the first dark row under its tabs.
 		int32_t left = -1, row = -1;
@@ -152,31 +172,48 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 		ASSERT_TRUE(AnswerPanel(driver, wave)) << driver.StandardError();
 	}
 
-	// Played from the song's start: silence, the file, silence, the file again.
-	driver.Key("Home");
-	usleep(500000);
-	const int64 before = capture.Frames();
-	EXPECT_LT(capture.Energy(before - rate / 4, before), 1e-7) << "the song sounded unplayed";
-	driver.Key("space");
-	const double end = MonotonicMilliseconds() + 15000;
-	while (capture.Frames() < before + 5 * rate && MonotonicMilliseconds() < end)
-		usleep(20000);
-	ASSERT_GE(capture.Frames(), before + 5 * rate) << "the capture stopped";
-	driver.Key("space");
-	driver.Capture(window).WritePng(PicturePath("audio-import-played.png"));
-	const int64 first = capture.FirstSoundAfter(before);
-	ASSERT_GE(first, 0) << "the imported file was not heard";
-	// Beat 5 and a little: two seconds and a bit after the start, which the key reaches late by
-	// at most a few tenths of a second.
-	EXPECT_GT(first - before, 2 * rate);
-	EXPECT_LT(first - before, 2 * rate + rate / 2);
-	EXPECT_GT(capture.Energy(first, first + rate / 4), 0.01);
-	const int64 gap = first + rate / 2 + rate / 10;
-	EXPECT_LT(capture.Energy(gap, gap + rate), 1e-7) << "the file sounded past its end";
-	const int64 second = capture.FirstSoundAfter(gap);
-	ASSERT_GE(second, 0) << "the second placement was not heard";
-	// Four beats apart: two seconds, within a period or two of the server's.
-	EXPECT_NEAR((double)(second - first), 2.0 * (double)rate, 512.0);
+	// Played from the song's start: silence, the file, silence, the file again. The capture
+	// may miss cycles on a loaded machine, which shortens what it holds by their frames: the
+	// server's frame clock tells how many, and a pass that lost more than a few periods is played
+	// again.
+	bool measured = false;
+	for (int32_t pass = 0; pass < 3 && !measured; pass++) {
+		SCOPED_TRACE(pass);
+		driver.Key("Home");
+		usleep(500000);
+		const int64 before = capture.Frames();
+		const uint32_t clock = capture.Client().FrameTime();
+		EXPECT_LT(capture.Energy(before - rate / 4, before), 1e-7) << "the song sounded unplayed";
+		driver.Key("space");
+		const double end = MonotonicMilliseconds() + 15000;
+		while (capture.Frames() < before + 5 * rate && MonotonicMilliseconds() < end)
+			usleep(20000);
+		const int64 lost =
+			(int64)(uint32_t)(capture.Client().FrameTime() - clock) - (capture.Frames() - before);
+		ASSERT_GE(capture.Frames(), before + 5 * rate) << "the capture stopped";
+		driver.Key("space");
+		driver.Capture(window).WritePng(PicturePath("audio-import-played.png"));
+		const int64 first = capture.FirstSoundAfter(before);
+		ASSERT_GE(first, 0) << "the imported file was not heard";
+		// Beat 5 and a little: two seconds and a bit after the start, which the key reaches late
+		// by at most a few tenths of a second.
+		EXPECT_GT(first - before, 2 * rate);
+		EXPECT_LT(first - before, 2 * rate + rate / 2);
+		EXPECT_GT(capture.Energy(first, first + rate / 4), 0.01);
+		const int64 gap = first + rate / 2 + rate / 10;
+		EXPECT_LT(capture.Energy(gap, gap + rate), 1e-7) << "the file sounded past its end";
+		const int64 second = capture.FirstSoundAfter(gap);
+		ASSERT_GE(second, 0) << "the second placement was not heard";
+		measured = lost < 2048;
+		// Four beats apart: two seconds, within a period or two of the server's and what the
+		// capture lost.
+		if (measured) {
+			EXPECT_LE(second - first, 2 * rate + 512);
+			EXPECT_GE(second - first, 2 * rate - 512 - std::max<int64>(lost, 0)) << lost;
+		}
+		usleep(600000);
+	}
+	EXPECT_TRUE(measured) << "the capture lost cycles in every pass";
 
 	// The import adds no version to the history; a quit that asks anyway is ended there.
 	driver.RequestClose(window);
