@@ -92,7 +92,7 @@ public:
 
 	// Input, in window coordinates.
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
-	// The left button, or another by its X number (3: the right one).
+	// With the left mouse button unless another is named (3: the right one).
 	void Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button = 1);
 	// Presses at (fromX, fromY), holds still for holdMs, moves to (toX, toY) in small steps and
 	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.
