@@ -9,6 +9,7 @@
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "phrases/PlacedPhrase.h"
+#include "ui/core/UIWindow.h"
 
 #include "EditorWindow.h"
 
@@ -73,6 +74,18 @@ int32 EditorInspectorHost::SelectedTrackID()
 	}
 	fEditor->UnlockSong();
 	return id;
+}
+
+// The target is stored now and the panel asked for from the window's own handler, which places
+// the file the user then picks.
+void EditorInspectorHost::ImportAudioAt(int32 trackID, int32 tick)
+{
+	if (!fEditor->LockSong())
+		return;
+	Composition* song = fEditor->CurrentComposition();
+	fEditor->SetAudioImportTarget(song != nullptr ? song->FindTrackByID(trackID) : nullptr, tick);
+	fEditor->UnlockSong();
+	(void)fEditor->Window()->PostWhat(FourCC('A', 'u', 'F', 'i'));
 }
 
 RTSongRenderer* EditorInspectorHost::SongPlayer()

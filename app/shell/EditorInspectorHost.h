@@ -18,6 +18,7 @@ public:
 	void BroadcastPhraseSelection(PhraseEditorElement* editor) override;
 	void StartPlayback(bool selectionOnly) override;
 	int32 SelectedTrackID() override;
+	void ImportAudioAt(int32 trackID, int32 tick) override;
 	RTSongRenderer* SongPlayer() override;
 	void SetLastComposer(const char* composer) override;
 	void EditPhraseCopy(const PlacedPhrase* placement) override;

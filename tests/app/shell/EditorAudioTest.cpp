@@ -11,6 +11,7 @@
 
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UISliderControl.h"
+#include "app/inspectors/InspectorHost.h"
 #include "composition/StructureUnit.h"
 #include "music/InstrumentDB.h"
 #include "phrases/Phrase.h"
@@ -204,6 +205,26 @@ TEST_F(EditorAudioTest, AnImportedAudioFileIsHeardInTheSongAtItsPosition)
 		SongLock song(fEditor);
 		song.Song()->FindTrackByID(track)->SetMuted(true);
 	}
+}
+
+// The track and phrase inspectors' "Import Audio" goes through the editor: it asks the
+// application for the panel, and the file chosen there lands where the inspector said.
+TEST_F(EditorAudioTest, AnInspectorsImportAsksForTheFileAndPlacesItWhereTheInspectorSaid)
+{
+	const int32 track = AddAudioTrack();
+	RunOnLooper(fEditor->Window(), [&] { Inspectors()->ImportAudioAt(track, 512); });
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == 1; }));
+	const PMessage request = fApplication.Messages()[0];
+	EXPECT_EQ(request.what, FourCC('o', 'p', 'e', 'n'));
+	EXPECT_EQ(request.GetInt32("message"), (int32)kAudioFileChosen);
+
+	PMessage chosen(kAudioFileChosen);
+	chosen.AddString("file", WriteFile("take.wav", SoundFileBytes(false, 16, kRate / 4)).c_str());
+	Dispatch(fEditor, chosen);
+	SongLock song(fEditor);
+	Track* target = song.Song()->FindTrackByID(track);
+	ASSERT_EQ(target->CountPhrases(), 1);
+	EXPECT_EQ(target->PhraseAt(0)->GetPosition(), 512);
 }
 
 TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChangesNothing)
