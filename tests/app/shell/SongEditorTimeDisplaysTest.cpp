@@ -252,7 +252,8 @@ TEST_F(SongEditorTimeDisplaysTest, EveryFormatShowsAndTakesThePositionsThatMatte
 	}
 }
 
-TEST_F(SongEditorTimeDisplaysTest, TypedPositionsOutsideTheFieldsAreLimitedAndBadEntriesChangeNothing)
+TEST_F(SongEditorTimeDisplaysTest,
+	TypedPositionsOutsideTheFieldsAreLimitedAndBadEntriesChangeNothing)
 {
 	struct Entry {
 		int32 format;
