@@ -189,24 +189,6 @@ void MakeWaltz(Composition* composition)
 	composition->UpdateStructure();
 }
 
-// Runs work on the editor window's looper thread, holding its lock, and waits for it.
-void OnLooper(UIWindow* window, std::function<void()> work)
-{
-	auto* job = new std::function<void()>(std::move(work));
-	PMessage message(FourCC('j', 'o', 'b', '!'));
-	message.SetCallback(
-		[](void* cookie, PMessage*) {
-			auto* run = static_cast<std::function<void()>*>(cookie);
-			(*run)();
-			delete run;
-			return true;
-		},
-		job);
-	ASSERT_EQ(window->PostMessage(&message), P_OK);
-	PMessage reply;
-	(void)window->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
-}
-
 }  // namespace
 
 TEST(EditorMetronomeJack, A3Over4SongClicksStrongWeakWeakOnItsBeats)
@@ -254,7 +236,7 @@ TEST(EditorMetronomeJack, A3Over4SongClicksStrongWeakWeakOnItsBeats)
 		ASSERT_TRUE(WaitUntil([&] { return capture.Frames() > rate / 2; }));
 		const int64 start = capture.Frames();
 		const int32 xrunsBefore = capture.Xruns();
-		OnLooper(editor->Window(), [&] {
+		RunOnLooper(editor->Window(), [&] {
 			editor->MovePlayCursor(0);
 			editor->StartPlayback();
 		});
@@ -270,7 +252,7 @@ TEST(EditorMetronomeJack, A3Over4SongClicksStrongWeakWeakOnItsBeats)
 		// A second past the song's end, then the stop.
 		ASSERT_TRUE(WaitUntil(
 			[&] { return capture.Frames() > start + (int64)((songSeconds + 1.0) * rate); }, 20000));
-		OnLooper(editor->Window(), [&] { editor->StopPlayback(); });
+		RunOnLooper(editor->Window(), [&] { editor->StopPlayback(); });
 		const int64 end = capture.Frames();
 		ASSERT_TRUE(WaitUntil([&] { return capture.Frames() > end + rate / 2; }));
 		const bool missed = capture.Xruns() != xrunsBefore;

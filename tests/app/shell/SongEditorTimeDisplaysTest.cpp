@@ -2,10 +2,8 @@
 // shows the play position at the song's start, at bar lines, past a change of meter and tempo
 // and at the song's end, and a position typed into the display in its format moves the cursor
 // there; an empty or cancelled entry leaves it where it was.
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +19,7 @@
 #include "ui/core/UIEditText.h"
 #include "ui/core/UIWindow.h"
 
-#include "ShellTestSupport.h"
+#include "SoundTestSupport.h"
 
 namespace {
 
@@ -64,16 +62,6 @@ void MakeSong(Composition* composition)
 	composition->UpdateStructure();
 }
 
-bool WaitFor(const std::function<bool()>& condition)
-{
-	for (int32 i = 0; i < 500; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
-}
-
 // Work on the window's looper thread with its lock held, as a handler runs; returns at once
 // (the work may wait in an edit box).
 void PostToLooper(UIWindow* window, std::function<void()> work)
@@ -89,12 +77,6 @@ void PostToLooper(UIWindow* window, std::function<void()> work)
 		},
 		job);
 	ASSERT_EQ(window->PostMessage(&message), P_OK);
-}
-
-void Sync(UIWindow* window)
-{
-	PMessage reply;
-	(void)window->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
 }
 
 class SongEditorTimeDisplaysTest : public testing::Test {
@@ -143,12 +125,11 @@ protected:
 	{
 		SetFormat(format);
 		std::string shown;
-		PostToLooper(Window(), [&] {
+		RunOnLooper(Window(), [&] {
 			View()->SetTimelinePosition(tick, false, false);
 			Context()->UpdateTimeDisplays(-1);
 			shown = Display(format < kFirstSecondaryTimeFormat)->Label();
 		});
-		Sync(Window());
 		return shown;
 	}
 
@@ -163,7 +144,7 @@ protected:
 			(void)Context()->MessageReceived(&click);
 		});
 		EditBoxRequest* request = nullptr;
-		EXPECT_TRUE(WaitFor([&] {
+		EXPECT_TRUE(WaitUntil([&] {
 			request = Window()->OpenEditBox();
 			return request != nullptr && request->Box() != nullptr;
 		})) << "no edit box over the display";
@@ -175,11 +156,11 @@ protected:
 		else
 			request->Box()->PostKey(kKeyBackspace, 0);
 		request->Box()->PostKey(accept ? kKeyEnter : kKeyEscape, 0);
-		if (!WaitFor([&] { return Window()->OpenEditBox() == nullptr; })) {
+		if (!WaitUntil([&] { return Window()->OpenEditBox() == nullptr; })) {
 			ADD_FAILURE() << "the edit box stays open";
 			(void)CloseEditBox(request);
 		}
-		Sync(Window());
+		RunOnLooper(Window(), [] {});
 		return View()->TimelinePosition();
 	}
 
