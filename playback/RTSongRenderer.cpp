@@ -375,7 +375,8 @@ void RTSongRenderer::_ReleaseTracks()
 
 const RTSongRenderer::PlayerTrack* RTSongRenderer::_FindTrack(int32 index, int32 id) const
 {
-	if (fTracks == nullptr || id < 0)
+	// -1 marks a buffer that holds no track; the metronome's track has an ID below it.
+	if (fTracks == nullptr || id == -1)
 		return nullptr;
 	if (index < fTracks->fCount && fTracks->fTracks[index].fID == id)
 		return &fTracks->fTracks[index];
