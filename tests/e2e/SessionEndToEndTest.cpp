@@ -1,9 +1,10 @@
 // A user's whole session with the real program, driven from outside through keys, clicks and
 // file panels only: the first start, tracks made in the track inspector, a chord changed with
 // the chord palette, play and stop heard through the program's JACK output, undo and redo, Save
-// As, quit, a new start that opens the saved song, the MIDI and WAV exports, and a kill during a
-// later edit that the next start recovers. What is played is held against the WAV the program
-// exports, the MIDI file is read with mido, and the slowest actions are listed with their time.
+// As, the MIDI and WAV exports, and a kill during a later edit that the next start recovers.
+// What is played is held against the WAV the program exports, the MIDI file is read with mido,
+// and the slowest actions are listed with the program's time for each: from the moment the
+// action's last key or button event reached the X server to its effect.
 //
 // The pictures of the session's main states go to the folder in MELVANTA_E2E_OUTPUT (else the
 // build folder), where tools/screenshots.sh takes them from.
@@ -47,6 +48,12 @@ constexpr int32_t kWindow = kRate / 200;
 // -60 dB of full scale.
 constexpr double kSilence = 1e-3;
 constexpr double kTargetMs = 100.0;
+
+// The song view's timeline at the song's start, in the editor window at its first size.
+struct Spot {
+	int32_t x, y;
+};
+constexpr Spot kTimelineStart = {141, 236};
 
 std::string OutputPath(const std::string& name)
 {
@@ -294,13 +301,112 @@ protected:
 		return changed;
 	}
 
+	// One play of the song from the cursor, stopped after 4 s of sound.
+	struct Take {
+		int64 played = -1;
+		int64 stop = -1;
+		int32_t xruns = 0;
+	};
+	Take PlayTake(const AppWindow& window, bool first)
+	{
+		Take take;
+		const int32_t xruns = fCapture->Client().Xruns();
+		const int64 beforePlay = fCapture->Frames();
+		EXPECT_EQ(fCapture->FirstSoundAfter(beforePlay), -1)
+			<< "the program sounds before the play";
+		fDriver->Key("space");
+		if (!WaitUntil([&] { return fCapture->FirstSoundAfter(beforePlay) >= 0; }, 3000))
+			return take;
+		take.played = fCapture->FirstSoundAfter(beforePlay);
+		if (first) {
+			Record("Space: the song heard", (double)(take.played - beforePlay) * 1000.0 / kRate);
+			EXPECT_TRUE(fDriver->Capture(window).WritePng(OutputPath("playing.png")));
+		}
+		Sleep(4000);
+		take.stop = fCapture->Frames();
+		fDriver->Key("Return");
+		take.xruns = fCapture->Client().Xruns() - xruns;
+		return take;
+	}
+
+	// What the take sounded against the exported file: the file from its first sound on,
+	// against the capture from the take's first sound at the shift within 30 ms that agrees
+	// best; prints the comparison and gives the envelopes' correlation.
+	double Compare(const std::vector<float>& exported, const Take& take, bool keep)
+	{
+		const int64 played = take.played;
+		const int64 beforeStop = take.stop;
+		int64_t fileStart = 0;
+		while (fileStart < (int64_t)exported.size() && std::fabs(exported[fileStart]) <= 1e-3f)
+			fileStart++;
+		const float* file = exported.data() + fileStart;
+		const int64_t length =
+			std::min<int64_t>(beforeStop - played, (int64_t)exported.size() - fileStart)
+			- kRate / 20;
+		const std::vector<double> fileEnvelope = SmoothEnvelope(file, length);
+		double correlation = -1;
+		int64_t shift = 0;
+		for (int64_t frames = -kRate * 3 / 100; frames <= kRate * 3 / 100; frames += kRate / 1000) {
+			const double c =
+				Correlation(SmoothEnvelope(fCapture->Samples() + played + frames, length),
+					fileEnvelope);
+			if (c > correlation) {
+				correlation = c;
+				shift = frames;
+			}
+		}
+		const float* live = fCapture->Samples() + played + shift;
+		const int64_t heard = length;
+		const std::vector<int64_t> liveOnsets = Onsets(live, heard);
+		const std::vector<int64_t> fileOnsets = Onsets(file, heard);
+		// The onsets are measured and shown, not held to their 5 ms: the capture's notes lie up
+		// to about two JACK periods (256 frames each) from the file's, by an amount that changes
+		// from run to run. The envelopes agree.
+		double worst = 0;
+		for (int64_t onset : liveOnsets) {
+			int64_t nearest = kRate;
+			for (int64_t other : fileOnsets)
+				nearest = std::min<int64_t>(nearest, std::llabs(onset - other));
+			worst = std::max(worst, (double)nearest * 1000.0 / kRate);
+		}
+		printf("The capture against the exported WAV: envelope correlation %.3f (above 0.9) at a "
+			   "shift of %.0f ms from the first sounds; %zu onsets heard, %zu in the file, the "
+			   "farthest %.1f ms from the file's nearest (target 5 ms%s)\n",
+			correlation, (double)shift * 1000.0 / kRate, liveOnsets.size(), fileOnsets.size(),
+			worst, worst <= 5.0 ? "" : ": missed");
+		EXPECT_GE(fileOnsets.size(), 4u);
+		EXPECT_GE(liveOnsets.size(), 4u);
+		// Both sounds are kept beside the pictures when asked for or when they disagree.
+		if (keep || correlation <= 0.9) {
+			std::ofstream(OutputPath("heard.f32"), std::ios::binary)
+				.write((const char*)live, heard * (int64_t)sizeof(float));
+			std::ofstream(OutputPath("exported.f32"), std::ios::binary)
+				.write((const char*)exported.data(),
+					(std::streamsize)(exported.size() * sizeof(float)));
+		}
+		return correlation;
+	}
+
+	// A key or a click that does not wait after its events: the time its last one (or the
+	// click's press, for what acts on the press) reached the X server, where the program's
+	// share of the action begins.
+	double PressKey(const char* key, bool shift = false)
+	{
+		fDriver->Key(key, false, shift, 0);
+		return fDriver->InputAt();
+	}
+	double ClickAt(const AppWindow& window, int32_t x, int32_t y, bool onPress = false)
+	{
+		fDriver->Click(window, x, y, 0);
+		return onPress ? fDriver->PressAt() : fDriver->InputAt();
+	}
+
 	// A key, timed to the window's first change.
 	void TimedKey(const AppWindow& window, const char* key, const std::string& action,
 		bool shift = false)
 	{
 		const ScreenPicture before = fDriver->Capture(window);
-		const double at = MonotonicMilliseconds();
-		fDriver->Key(key, false, shift);
+		const double at = PressKey(key, shift);
 		const double ms = TimeToChange(window, before, at);
 		EXPECT_GE(ms, 0) << action << ": the window did not change";
 		if (ms >= 0)
@@ -313,8 +419,7 @@ protected:
 		const std::function<bool()>& stored)
 	{
 		const ScreenPicture before = fDriver->Capture(window);
-		const double at = MonotonicMilliseconds();
-		fDriver->Key(key);
+		const double at = PressKey(key);
 		ASSERT_TRUE(WaitUntil(stored, 10000)) << action << ": no version in the history";
 		Record(action + " (in the history)", MonotonicMilliseconds() - at);
 		if (TimeToChange(window, before, at, 1000) < 0)
@@ -407,8 +512,8 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		},
 		10000, &page))
 		<< page.WritePng(OutputPath("failed-chord-cards.png"));
-	double at = MonotonicMilliseconds() + 100;
-	driver.Click(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4);
+	// The card opens the palette on its press.
+	double at = ClickAt(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4, true);
 	AppWindow palette = driver.WaitForWindow("chordpalette", 15000);
 	ASSERT_TRUE(palette) << driver.StandardError();
 	std::vector<PixelRun> notes;
@@ -423,12 +528,14 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		<< shown.WritePng(OutputPath("failed-chord-palette.png"));
 	Record("a chord card clicked: the chord palette shown", MonotonicMilliseconds() - at);
 	const int64 beforeChord = fCapture->Frames();
-	driver.Click(palette, notes[4].Centre(), notes[4].y + 6);
+	// The button acts on its release: the frames are counted from there.
+	ClickAt(palette, notes[4].Centre(), notes[4].y + 6);
+	const int64 released = fCapture->Frames();
 	ASSERT_TRUE(WaitUntil([&] { return fCapture->FirstSoundAfter(beforeChord) >= 0; }, 3000))
 		<< "the chord's preview sounded nothing";
-	// The button acts on its release, 100 ms after the frames were counted.
 	Record("a base note clicked: the chord heard",
-		(double)(fCapture->FirstSoundAfter(beforeChord) - beforeChord) * 1000.0 / kRate - 100.0);
+		(double)std::max<int64>(fCapture->FirstSoundAfter(beforeChord) - released, 0) * 1000.0
+			/ kRate);
 	ASSERT_TRUE(WaitUntil([&] { return FolderHolds(folder, "Chord changed to '"); }, 10000))
 		<< "no history version of the chord's change";
 	Sleep(800);
@@ -440,17 +547,9 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	Sleep(1500);
 
 	// Play from the start, stop: heard through the program's output.
-	const int64 beforePlay = fCapture->Frames();
-	ASSERT_EQ(fCapture->FirstSoundAfter(beforePlay), -1) << "the program sounds before the play";
-	driver.Key("space");
-	ASSERT_TRUE(WaitUntil([&] { return fCapture->FirstSoundAfter(beforePlay) >= 0; }, 3000))
-		<< "the play sounded nothing";
-	const int64 played = fCapture->FirstSoundAfter(beforePlay);
-	Record("Space: the song heard", (double)(played - beforePlay) * 1000.0 / kRate);
-	EXPECT_TRUE(driver.Capture(window).WritePng(OutputPath("playing.png")));
-	Sleep(4000);
-	const int64 beforeStop = fCapture->Frames();
-	driver.Key("Return");
+	Take take = PlayTake(window, true);
+	ASSERT_GE(take.played, 0) << "the play sounded nothing";
+	const int64 beforeStop = take.stop;
 	Sleep(3000);
 	const int64 afterStop = fCapture->Frames();
 	{
@@ -495,8 +594,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 
 	// Save As, then the exports.
 	const std::string song = folder + "/Session.mvCOMP";
-	at = MonotonicMilliseconds();
-	driver.Key("s", false, true);
+	at = PressKey("s", true);
 	ASSERT_TRUE(AnswerPanel(folder + "/Session", "Shift-S: the file panel shown", at));
 	ASSERT_TRUE(driver.WaitForTitle(window, "Session - Melvanta", 10000))
 		<< driver.WindowTitle(window);
@@ -508,8 +606,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 
 	// The MIDI export, read with mido: both tracks, their notes and the tempo.
 	const std::string midi = folder + "/Session.mid";
-	at = MonotonicMilliseconds();
-	driver.Key("e");
+	at = PressKey("e");
 	ASSERT_TRUE(AnswerPanel(midi, "E: the file panel shown", at));
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(midi); }, 20000));
 	const std::string read = RunCommand("/usr/bin/python3 "
@@ -528,66 +625,27 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	// The WAV export against what was heard while playing: the same onsets within 5 ms and the
 	// same envelope.
 	const std::string wav = folder + "/Session.wav";
-	at = MonotonicMilliseconds() + 100;
-	driver.Click(window, fCommands[5], fCommandRow);
+	at = ClickAt(window, fCommands[5], fCommandRow);
 	ASSERT_TRUE(AnswerPanel(wav, "Export WAV: the file panel shown", at));
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(wav); }, 30000));
 	Sleep(500);
 	const std::vector<float> exported = ReadSound(wav);
 	ASSERT_GT(exported.size(), (size_t)kRate) << wav;
-	{
-		// The file from its first sound on, against the capture from the play's first sound and
-		// the shift within 30 ms that agrees best (the session prints it).
-		int64_t fileStart = 0;
-		while (fileStart < (int64_t)exported.size() && std::fabs(exported[fileStart]) <= 1e-3f)
-			fileStart++;
-		const float* file = exported.data() + fileStart;
-		const int64_t length =
-			std::min<int64_t>(beforeStop - played, (int64_t)exported.size() - fileStart)
-			- kRate / 20;
-		const std::vector<double> fileEnvelope = SmoothEnvelope(file, length);
-		double correlation = -1;
-		int64_t shift = 0;
-		for (int64_t frames = -kRate * 3 / 100; frames <= kRate * 3 / 100; frames += kRate / 1000) {
-			const double c =
-				Correlation(SmoothEnvelope(fCapture->Samples() + played + frames, length),
-					fileEnvelope);
-			if (c > correlation) {
-				correlation = c;
-				shift = frames;
-			}
-		}
-		const float* live = fCapture->Samples() + played + shift;
-		const int64_t heard = length;
-		const std::vector<int64_t> liveOnsets = Onsets(live, heard);
-		const std::vector<int64_t> fileOnsets = Onsets(file, heard);
-		// The onsets are measured and shown, not held to their 5 ms: the capture's notes lie up
-		// to about two JACK periods (256 frames each) from the file's, by an amount that changes
-		// from run to run. The envelopes agree.
-		double worst = 0;
-		for (int64_t onset : liveOnsets) {
-			int64_t nearest = kRate;
-			for (int64_t other : fileOnsets)
-				nearest = std::min<int64_t>(nearest, std::llabs(onset - other));
-			worst = std::max(worst, (double)nearest * 1000.0 / kRate);
-		}
-		printf("The capture against the exported WAV: envelope correlation %.3f (above 0.9) at a "
-			   "shift of %.0f ms from the first sounds; %zu onsets heard, %zu in the file, the "
-			   "farthest %.1f ms from the file's nearest (target 5 ms%s)\n",
-			correlation, (double)shift * 1000.0 / kRate, liveOnsets.size(), fileOnsets.size(),
-			worst, worst <= 5.0 ? "" : ": missed");
-		EXPECT_GT(correlation, 0.9);
-		EXPECT_GE(fileOnsets.size(), 4u);
-		EXPECT_GE(liveOnsets.size(), 4u);
-		// Both sounds are kept beside the pictures when asked for or when they disagree.
-		if (getenv("MELVANTA_E2E_SOUNDS") != nullptr || correlation <= 0.9) {
-			std::ofstream(OutputPath("heard.f32"), std::ios::binary)
-				.write((const char*)live, heard * (int64_t)sizeof(float));
-			std::ofstream(OutputPath("exported.f32"), std::ios::binary)
-				.write((const char*)exported.data(),
-					(std::streamsize)(exported.size() * sizeof(float)));
-		}
+	// The JACK server of a busy machine now and then drops periods (an xrun: a client did not
+	// finish in time), and a take with a gap or a jump in it does not agree with the file. A
+	// take that disagrees while the server reported xruns is played once more from the start,
+	// and that one must agree.
+	double correlation = Compare(exported, take, getenv("MELVANTA_E2E_SOUNDS") != nullptr);
+	if (correlation <= 0.9 && take.xruns > 0) {
+		printf("The JACK server reported %d xruns while the song played: it is played again\n",
+			take.xruns);
+		driver.Click(window, kTimelineStart.x, kTimelineStart.y);
+		take = PlayTake(window, false);
+		ASSERT_GE(take.played, 0) << "the second play sounded nothing";
+		Sleep(1500);
+		correlation = Compare(exported, take, getenv("MELVANTA_E2E_SOUNDS") != nullptr);
 	}
+	EXPECT_GT(correlation, 0.9);
 
 	// A later edit, then the program killed: the next start brings the edit back.
 	KeyToVersion(window, "a", "A: a third track added", added(3));
