@@ -1,7 +1,8 @@
 // A user's whole session with the real program, driven from outside through keys, clicks and
-// file panels only: the first start, tracks made in the track inspector, a chord changed with
-// the chord palette, play and stop heard through the program's JACK output, undo and redo, Save
-// As, the MIDI and WAV exports, and a kill during a later edit that the next start recovers.
+// file panels only: the first start, tracks made in the track inspector, a bass line dragged
+// from the phrase browser onto a track's lane, a chord changed with the chord palette, play and
+// stop heard through the program's JACK output, undo and redo, Save As, the MIDI and WAV
+// exports, and a kill during a later edit that the next start recovers.
 // What is played is held against the WAV the program exports, the MIDI file is read with mido,
 // and the slowest actions are listed with the program's time for each: from the moment the
 // action's last key or button event reached the X server to its effect.
@@ -28,12 +29,14 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/inspectors/ToolbarIcons.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "generators/GeneratorServices.h"
+#include "graphics/PBitmap.h"
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
@@ -49,11 +52,15 @@ constexpr int32_t kWindow = kRate / 200;
 constexpr double kSilence = 1e-3;
 constexpr double kTargetMs = 100.0;
 
-// The song view's timeline at the song's start, in the editor window at its first size.
+// The song view's timeline at the song's start and the phrase browser's places, in the editor
+// window at its first size.
 struct Spot {
 	int32_t x, y;
 };
 constexpr Spot kTimelineStart = {141, 236};
+// The phrase browser's "Bass Generator" row and its close box, where the browser opens.
+constexpr Spot kBassGeneratorRow = {86, 126};
+constexpr Spot kBrowserClose = {8, 72};
 
 std::string OutputPath(const std::string& name)
 {
@@ -176,6 +183,41 @@ int32_t CountInFolder(const std::string& folder, const std::string& text)
 bool FolderHolds(const std::string& folder, const std::string& text)
 {
 	return CountInFolder(folder, text) > 0;
+}
+
+// The centre of the place on the picture that shows the toolbar icon as the program draws it
+// (its opaque pixels, each channel within a few steps); x -1 when the picture shows none.
+Spot FindIcon(const ScreenPicture& picture, int32_t icon)
+{
+	const PBitmap* bitmap = ToolbarIconBitmap(icon);
+	if (bitmap == nullptr)
+		return {-1, -1};
+	const int32_t width = bitmap->Width(), height = bitmap->Height();
+	std::vector<std::array<int32_t, 3>> opaque;
+	for (int32_t y = 0; y < height; y++)
+		for (int32_t x = 0; x < width; x++) {
+			const uint32_t pixel = bitmap->Pixels()[y * width + x];
+			if ((pixel >> 24) == 0xFF)
+				opaque.push_back({x, y, (int32_t)(pixel & 0xFFFFFF)});
+		}
+	const auto near = [](uint32_t a, uint32_t b) {
+		for (int32_t shift : {0, 8, 16})
+			if (std::abs((int32_t)((a >> shift) & 0xFF) - (int32_t)((b >> shift) & 0xFF)) > 6)
+				return false;
+		return true;
+	};
+	for (int32_t top = 0; top + height <= picture.height; top++)
+		for (int32_t left = 0; left + width <= picture.width; left++) {
+			size_t matched = 0;
+			for (; matched < opaque.size(); matched++) {
+				const auto& [x, y, colour] = opaque[matched];
+				if (!near(picture.At(left + x, top + y), (uint32_t)colour))
+					break;
+			}
+			if (!opaque.empty() && matched == opaque.size())
+				return {left + width / 2, top + height / 2};
+		}
+	return {-1, -1};
 }
 
 bool WaitUntil(const std::function<bool()>& test, int32_t timeoutMs)
@@ -488,15 +530,70 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	const std::string recovered = folder + "/Recovered.mvCOMP";
 	ASSERT_TRUE(WaitUntil([&] { return FolderHolds(folder, "Project created"); }, 10000));
 
-	// Tracks from the track inspector: A then H a harmony track with the chord generator, A then
-	// M a metronome.
+	// Tracks from the track inspector and the browsers: A then H a harmony track with the chord
+	// generator; A, then the toolbar's phrase button opens the phrase browser, and its "Bass
+	// Generator" row dragged onto the new track's lane places a bass line there, in the song's
+	// third section, after the part of the song the capture is held against; A then M a
+	// metronome. (A placed phrase's version, "Phrase '...' added to track", counts as added.)
 	const auto added = [&](int32_t count) {
 		return [&folder, count] { return CountInFolder(folder, "' added") >= count; };
 	};
 	KeyToVersion(window, "a", "A: a track added", added(1));
 	KeyToVersion(window, "h", "H: the track filled with chords",
 		[&] { return FolderHolds(folder, "filled with master track chords"); });
+	const ScreenPicture beforeBass = driver.Capture(window);
 	KeyToVersion(window, "a", "A: a second track added", added(2));
+	// The new lane: the lowest band of rows whose right half the new track changed, above the
+	// scroll bar and the status line.
+	int32_t laneTop = -1, laneBottom = -1;
+	ScreenPicture withBass;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			laneTop = laneBottom = -1;
+			for (int32_t y = picture.height - 45; y > picture.height / 4; y--) {
+				bool differs = false;
+				for (int32_t x = picture.width / 2; x < picture.width * 3 / 4 && !differs; x++)
+					differs = picture.At(x, y) != beforeBass.At(x, y);
+				if (differs && laneBottom < 0)
+					laneBottom = y;
+				if (differs)
+					laneTop = y;
+				else if (laneBottom >= 0)
+					break;
+			}
+			return laneBottom - laneTop >= 12;
+		},
+		5000, &withBass))
+		<< withBass.WritePng(OutputPath("failed-bass-lane.png"));
+	const Spot phraseButton = FindIcon(withBass, kIconPhrases);
+	ASSERT_GE(phraseButton.x, 0) << withBass.WritePng(OutputPath("failed-phrase-button.png"));
+	double at = ClickAt(window, phraseButton.x, phraseButton.y);
+	ScreenPicture browser;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return picture.At(kBassGeneratorRow.x, kBassGeneratorRow.y)
+				!= withBass.At(kBassGeneratorRow.x, kBassGeneratorRow.y);
+		},
+		5000, &browser))
+		<< browser.WritePng(OutputPath("failed-phrase-browser.png"));
+	Record("the phrase button clicked: the phrase browser shown", MonotonicMilliseconds() - at);
+	driver.Drag(window, kBassGeneratorRow.x, kBassGeneratorRow.y, window.width * 5 / 8,
+		(laneTop + laneBottom) / 2, 700);
+	ASSERT_TRUE(
+		WaitUntil([&] { return FolderHolds(folder, "Phrase 'Bass Generator' added"); }, 10000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-bass-drop.png"));
+	driver.Click(window, kBrowserClose.x, kBrowserClose.y);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return picture.At(kBassGeneratorRow.x, kBassGeneratorRow.y)
+				== withBass.At(kBassGeneratorRow.x, kBassGeneratorRow.y);
+		},
+		5000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-browser-close.png"));
+	KeyToVersion(window, "a", "A: a third track added", added(4));
 	KeyToVersion(window, "m", "M: the track filled with clicks",
 		[&] { return FolderHolds(folder, "filled with metronome clicks"); });
 
@@ -513,7 +610,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		10000, &page))
 		<< page.WritePng(OutputPath("failed-chord-cards.png"));
 	// The card opens the palette on its press.
-	double at = ClickAt(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4, true);
+	at = ClickAt(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4, true);
 	AppWindow palette = driver.WaitForWindow("chordpalette", 15000);
 	ASSERT_TRUE(palette) << driver.StandardError();
 	std::vector<PixelRun> notes;
@@ -600,8 +697,10 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		<< driver.WindowTitle(window);
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(song); }, 10000));
 	const SongSummary saved = Summarize(song);
-	// The song's own track, the harmony track and the metronome.
-	ASSERT_EQ(saved.tracks.size(), 3u) << saved;
+	// The song's own track, the harmony and bass tracks and the metronome.
+	ASSERT_EQ(saved.tracks.size(), 4u) << saved;
+	// The bass track holds the one phrase dropped on it.
+	EXPECT_EQ(std::count(saved.placements[2].begin(), saved.placements[2].end(), ';'), 1) << saved;
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
 
 	// The MIDI export, read with mido: both tracks, their notes and the tempo.
@@ -648,7 +747,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_GT(correlation, 0.9);
 
 	// A later edit, then the program killed: the next start brings the edit back.
-	KeyToVersion(window, "a", "A: a third track added", added(3));
+	KeyToVersion(window, "a", "A: a fourth track added", added(5));
 	Sleep(1500);
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
