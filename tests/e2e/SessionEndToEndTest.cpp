@@ -568,7 +568,8 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		<< withBass.WritePng(OutputPath("failed-bass-lane.png"));
 	const Spot phraseButton = FindIcon(withBass, kIconPhrases);
 	ASSERT_GE(phraseButton.x, 0) << withBass.WritePng(OutputPath("failed-phrase-button.png"));
-	double at = ClickAt(window, phraseButton.x, phraseButton.y);
+	// A toggle: timed from its press, the hold before the release included.
+	double at = ClickAt(window, phraseButton.x, phraseButton.y, true);
 	ScreenPicture browser;
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
