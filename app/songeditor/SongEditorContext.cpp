@@ -648,19 +648,12 @@ void SongEditorContext::_PreviewSelectedPhrase(void* object)
 
 bool SongEditorContext::_Drop(PMessage* message)
 {
-	const bool located = message->what == kDropChord || message->what == kDropScale
-		|| message->what == kDropInstrument;
-	if (!located) {
-		// A progression, a phrase or a variation is the song view's to place.
-		if (fSongView != nullptr)
-			(void)fSongView->HandleDrop(message);
-		return true;
-	}
 	PPoint point;
 	if (message->FindPoint("drop_point", &point) != P_OK)
 		return true;
 	// Only a drop on the song view is the song editor's (edges included), not one on a panel
-	// floating over it; the editor window tries its other handlers for the others.
+	// floating over it; the editor window tries its other handlers for the others. The song
+	// view places what lands on it.
 	if (fSongView == nullptr || !fSongView->Frame().Contains(point))
 		return false;
 	UIWindow* window = fSongView->Window();

@@ -453,16 +453,21 @@ void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
 	_Flush(60);
 }
 
-void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button)
+void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button,
+	int32_t settleMs)
 {
 	MoveTo(window, x, y);
 	// The test server runs no window manager: the driver gives the clicked window the keyboard,
 	// as a click-to-focus manager would.
 	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
 	XTestFakeButtonEvent(fDisplay, button, True, 0);
-	_Flush(30);
+	_Flush(0);
+	fPressAt = MonotonicMilliseconds();
+	Pause(30);
 	XTestFakeButtonEvent(fDisplay, button, False, 0);
-	_Flush(100);
+	_Flush(0);
+	fInputAt = MonotonicMilliseconds();
+	Pause(settleMs);
 }
 
 void AppDriver::RightClick(const AppWindow& window, int32_t x, int32_t y)
@@ -497,7 +502,7 @@ void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int3
 	_Flush(100);
 }
 
-void AppDriver::Key(const char* keyName, bool control, bool shift)
+void AppDriver::Key(const char* keyName, bool control, bool shift, int32_t settleMs)
 {
 	if (fDisplay == nullptr)
 		return;
@@ -514,7 +519,9 @@ void AppDriver::Key(const char* keyName, bool control, bool shift)
 		XTestFakeKeyEvent(fDisplay, shiftCode, False, 0);
 	if (control)
 		XTestFakeKeyEvent(fDisplay, controlCode, False, 0);
-	_Flush(40);
+	_Flush(0);
+	fInputAt = MonotonicMilliseconds();
+	Pause(settleMs);
 }
 
 void AppDriver::Type(const std::string& text)

@@ -90,10 +90,12 @@ public:
 	// The window's place as the X server has it now.
 	AppWindow Refresh(const AppWindow& window);
 
-	// Input, in window coordinates.
+	// Input, in window coordinates. A click and a key wait settleMs after their last event
+	// before they return; a timed action asks for none and measures from InputAt().
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
 	// A click of the X button given (1 the left, 3 the right).
-	void Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button = 1);
+	void Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button = 1,
+		int32_t settleMs = 100);
 	// Click with the right button.
 	void RightClick(const AppWindow& window, int32_t x, int32_t y);
 	// Presses at (fromX, fromY), holds still for holdMs, moves to (toX, toY) in small steps and
@@ -101,7 +103,12 @@ public:
 	void Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
 		int32_t holdMs, const std::vector<const char*>& heldKeys = {});
 	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked.
-	void Key(const char* keyName, bool control = false, bool shift = false);
+	void Key(const char* keyName, bool control = false, bool shift = false, int32_t settleMs = 40);
+	// When the last click's release or key's events had reached the X server
+	// (MonotonicMilliseconds): where the user's action is done and the program's part begins.
+	double InputAt() const { return fInputAt; }
+	// When the last click's press had reached it, for what acts on the press.
+	double PressAt() const { return fPressAt; }
 	void Type(const std::string& text);
 	// Holds Control until the next ReleaseControl (for a start with Ctrl held).
 	void HoldControl();
@@ -134,6 +141,8 @@ private:
 	int32_t fExitStatus = -1;
 	int32_t fExitSignal = 0;
 	bool fControlHeld = false;
+	double fInputAt = 0;
+	double fPressAt = 0;
 };
 
 // Elapsed milliseconds on the monotonic clock.

@@ -1,9 +1,11 @@
 // A user's whole session with the real program, driven from outside through keys, clicks and
-// file panels only: the first start, tracks made in the track inspector, a chord changed with
-// the chord palette, play and stop heard through the program's JACK output, undo and redo, Save
-// As, quit, a new start that opens the saved song, the MIDI and WAV exports, and a kill during a
-// later edit that the next start recovers. What is played is held against the WAV the program
-// exports, the MIDI file is read with mido, and the slowest actions are listed with their time.
+// file panels only: the first start, tracks made in the track inspector, a bass line dragged
+// from the phrase browser onto a track's lane, a chord changed with the chord palette, play and
+// stop heard through the program's JACK output, undo and redo, Save As, the MIDI and WAV
+// exports, and a kill during a later edit that the next start recovers.
+// What is played is held against the WAV the program exports, the MIDI file is read with mido,
+// and the slowest actions are listed with the program's time for each: from the moment the
+// action's last key or button event reached the X server to its effect.
 //
 // The pictures of the session's main states go to the folder in MELVANTA_E2E_OUTPUT (else the
 // build folder), where tools/screenshots.sh takes them from.
@@ -27,12 +29,14 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/inspectors/ToolbarIcons.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "generators/GeneratorServices.h"
+#include "graphics/PBitmap.h"
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
@@ -47,6 +51,16 @@ constexpr int32_t kWindow = kRate / 200;
 // -60 dB of full scale.
 constexpr double kSilence = 1e-3;
 constexpr double kTargetMs = 100.0;
+
+// The song view's timeline at the song's start and the phrase browser's places, in the editor
+// window at its first size.
+struct Spot {
+	int32_t x, y;
+};
+constexpr Spot kTimelineStart = {141, 236};
+// The phrase browser's "Bass Generator" row and its close box, where the browser opens.
+constexpr Spot kBassGeneratorRow = {86, 126};
+constexpr Spot kBrowserClose = {8, 72};
 
 std::string OutputPath(const std::string& name)
 {
@@ -169,6 +183,41 @@ int32_t CountInFolder(const std::string& folder, const std::string& text)
 bool FolderHolds(const std::string& folder, const std::string& text)
 {
 	return CountInFolder(folder, text) > 0;
+}
+
+// The centre of the place on the picture that shows the toolbar icon as the program draws it
+// (its opaque pixels, each channel within a few steps); x -1 when the picture shows none.
+Spot FindIcon(const ScreenPicture& picture, int32_t icon)
+{
+	const PBitmap* bitmap = ToolbarIconBitmap(icon);
+	if (bitmap == nullptr)
+		return {-1, -1};
+	const int32_t width = bitmap->Width(), height = bitmap->Height();
+	std::vector<std::array<int32_t, 3>> opaque;
+	for (int32_t y = 0; y < height; y++)
+		for (int32_t x = 0; x < width; x++) {
+			const uint32_t pixel = bitmap->Pixels()[y * width + x];
+			if ((pixel >> 24) == 0xFF)
+				opaque.push_back({x, y, (int32_t)(pixel & 0xFFFFFF)});
+		}
+	const auto near = [](uint32_t a, uint32_t b) {
+		for (int32_t shift : {0, 8, 16})
+			if (std::abs((int32_t)((a >> shift) & 0xFF) - (int32_t)((b >> shift) & 0xFF)) > 6)
+				return false;
+		return true;
+	};
+	for (int32_t top = 0; top + height <= picture.height; top++)
+		for (int32_t left = 0; left + width <= picture.width; left++) {
+			size_t matched = 0;
+			for (; matched < opaque.size(); matched++) {
+				const auto& [x, y, colour] = opaque[matched];
+				if (!near(picture.At(left + x, top + y), (uint32_t)colour))
+					break;
+			}
+			if (!opaque.empty() && matched == opaque.size())
+				return {left + width / 2, top + height / 2};
+		}
+	return {-1, -1};
 }
 
 bool WaitUntil(const std::function<bool()>& test, int32_t timeoutMs)
@@ -294,13 +343,112 @@ protected:
 		return changed;
 	}
 
+	// One play of the song from the cursor, stopped after 4 s of sound.
+	struct Take {
+		int64 played = -1;
+		int64 stop = -1;
+		int32_t xruns = 0;
+	};
+	Take PlayTake(const AppWindow& window, bool first)
+	{
+		Take take;
+		const int32_t xruns = fCapture->Client().Xruns();
+		const int64 beforePlay = fCapture->Frames();
+		EXPECT_EQ(fCapture->FirstSoundAfter(beforePlay), -1)
+			<< "the program sounds before the play";
+		fDriver->Key("space");
+		if (!WaitUntil([&] { return fCapture->FirstSoundAfter(beforePlay) >= 0; }, 3000))
+			return take;
+		take.played = fCapture->FirstSoundAfter(beforePlay);
+		if (first) {
+			Record("Space: the song heard", (double)(take.played - beforePlay) * 1000.0 / kRate);
+			EXPECT_TRUE(fDriver->Capture(window).WritePng(OutputPath("playing.png")));
+		}
+		Sleep(4000);
+		take.stop = fCapture->Frames();
+		fDriver->Key("Return");
+		take.xruns = fCapture->Client().Xruns() - xruns;
+		return take;
+	}
+
+	// What the take sounded against the exported file: the file from its first sound on,
+	// against the capture from the take's first sound at the shift within 30 ms that agrees
+	// best; prints the comparison and gives the envelopes' correlation.
+	double Compare(const std::vector<float>& exported, const Take& take, bool keep)
+	{
+		const int64 played = take.played;
+		const int64 beforeStop = take.stop;
+		int64_t fileStart = 0;
+		while (fileStart < (int64_t)exported.size() && std::fabs(exported[fileStart]) <= 1e-3f)
+			fileStart++;
+		const float* file = exported.data() + fileStart;
+		const int64_t length =
+			std::min<int64_t>(beforeStop - played, (int64_t)exported.size() - fileStart)
+			- kRate / 20;
+		const std::vector<double> fileEnvelope = SmoothEnvelope(file, length);
+		double correlation = -1;
+		int64_t shift = 0;
+		for (int64_t frames = -kRate * 3 / 100; frames <= kRate * 3 / 100; frames += kRate / 1000) {
+			const double c =
+				Correlation(SmoothEnvelope(fCapture->Samples() + played + frames, length),
+					fileEnvelope);
+			if (c > correlation) {
+				correlation = c;
+				shift = frames;
+			}
+		}
+		const float* live = fCapture->Samples() + played + shift;
+		const int64_t heard = length;
+		const std::vector<int64_t> liveOnsets = Onsets(live, heard);
+		const std::vector<int64_t> fileOnsets = Onsets(file, heard);
+		// The onsets are measured and shown, not held to their 5 ms: the capture's notes lie up
+		// to about two JACK periods (256 frames each) from the file's, by an amount that changes
+		// from run to run. The envelopes agree.
+		double worst = 0;
+		for (int64_t onset : liveOnsets) {
+			int64_t nearest = kRate;
+			for (int64_t other : fileOnsets)
+				nearest = std::min<int64_t>(nearest, std::llabs(onset - other));
+			worst = std::max(worst, (double)nearest * 1000.0 / kRate);
+		}
+		printf("The capture against the exported WAV: envelope correlation %.3f (above 0.9) at a "
+			   "shift of %.0f ms from the first sounds; %zu onsets heard, %zu in the file, the "
+			   "farthest %.1f ms from the file's nearest (target 5 ms%s)\n",
+			correlation, (double)shift * 1000.0 / kRate, liveOnsets.size(), fileOnsets.size(),
+			worst, worst <= 5.0 ? "" : ": missed");
+		EXPECT_GE(fileOnsets.size(), 4u);
+		EXPECT_GE(liveOnsets.size(), 4u);
+		// Both sounds are kept beside the pictures when asked for or when they disagree.
+		if (keep || correlation <= 0.9) {
+			std::ofstream(OutputPath("heard.f32"), std::ios::binary)
+				.write((const char*)live, heard * (int64_t)sizeof(float));
+			std::ofstream(OutputPath("exported.f32"), std::ios::binary)
+				.write((const char*)exported.data(),
+					(std::streamsize)(exported.size() * sizeof(float)));
+		}
+		return correlation;
+	}
+
+	// A key or a click that does not wait after its events: the time its last one (or the
+	// click's press, for what acts on the press) reached the X server, where the program's
+	// share of the action begins.
+	double PressKey(const char* key, bool shift = false)
+	{
+		fDriver->Key(key, false, shift, 0);
+		return fDriver->InputAt();
+	}
+	double ClickAt(const AppWindow& window, int32_t x, int32_t y, bool onPress = false)
+	{
+		fDriver->Click(window, x, y, 1, 0);
+		return onPress ? fDriver->PressAt() : fDriver->InputAt();
+	}
+
 	// A key, timed to the window's first change.
 	void TimedKey(const AppWindow& window, const char* key, const std::string& action,
 		bool shift = false)
 	{
 		const ScreenPicture before = fDriver->Capture(window);
-		const double at = MonotonicMilliseconds();
-		fDriver->Key(key, false, shift);
+		const double at = PressKey(key, shift);
 		const double ms = TimeToChange(window, before, at);
 		EXPECT_GE(ms, 0) << action << ": the window did not change";
 		if (ms >= 0)
@@ -313,8 +461,7 @@ protected:
 		const std::function<bool()>& stored)
 	{
 		const ScreenPicture before = fDriver->Capture(window);
-		const double at = MonotonicMilliseconds();
-		fDriver->Key(key);
+		const double at = PressKey(key);
 		ASSERT_TRUE(WaitUntil(stored, 10000)) << action << ": no version in the history";
 		Record(action + " (in the history)", MonotonicMilliseconds() - at);
 		if (TimeToChange(window, before, at, 1000) < 0)
@@ -383,15 +530,71 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	const std::string recovered = folder + "/Recovered.mvCOMP";
 	ASSERT_TRUE(WaitUntil([&] { return FolderHolds(folder, "Project created"); }, 10000));
 
-	// Tracks from the track inspector: A then H a harmony track with the chord generator, A then
-	// M a metronome.
+	// Tracks from the track inspector and the browsers: A then H a harmony track with the chord
+	// generator; A, then the toolbar's phrase button opens the phrase browser, and its "Bass
+	// Generator" row dragged onto the new track's lane places a bass line there, in the song's
+	// third section, after the part of the song the capture is held against; A then M a
+	// metronome. (A placed phrase's version, "Phrase '...' added to track", counts as added.)
 	const auto added = [&](int32_t count) {
 		return [&folder, count] { return CountInFolder(folder, "' added") >= count; };
 	};
 	KeyToVersion(window, "a", "A: a track added", added(1));
 	KeyToVersion(window, "h", "H: the track filled with chords",
 		[&] { return FolderHolds(folder, "filled with master track chords"); });
+	const ScreenPicture beforeBass = driver.Capture(window);
 	KeyToVersion(window, "a", "A: a second track added", added(2));
+	// The new lane: the lowest band of rows whose right half the new track changed, above the
+	// scroll bar and the status line.
+	int32_t laneTop = -1, laneBottom = -1;
+	ScreenPicture withBass;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			laneTop = laneBottom = -1;
+			for (int32_t y = picture.height - 45; y > picture.height / 4; y--) {
+				bool differs = false;
+				for (int32_t x = picture.width / 2; x < picture.width * 3 / 4 && !differs; x++)
+					differs = picture.At(x, y) != beforeBass.At(x, y);
+				if (differs && laneBottom < 0)
+					laneBottom = y;
+				if (differs)
+					laneTop = y;
+				else if (laneBottom >= 0)
+					break;
+			}
+			return laneBottom - laneTop >= 12;
+		},
+		5000, &withBass))
+		<< withBass.WritePng(OutputPath("failed-bass-lane.png"));
+	const Spot phraseButton = FindIcon(withBass, kIconPhrases);
+	ASSERT_GE(phraseButton.x, 0) << withBass.WritePng(OutputPath("failed-phrase-button.png"));
+	// A toggle: timed from its press, the hold before the release included.
+	double at = ClickAt(window, phraseButton.x, phraseButton.y, true);
+	ScreenPicture browser;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return picture.At(kBassGeneratorRow.x, kBassGeneratorRow.y)
+				!= withBass.At(kBassGeneratorRow.x, kBassGeneratorRow.y);
+		},
+		5000, &browser))
+		<< browser.WritePng(OutputPath("failed-phrase-browser.png"));
+	Record("the phrase button clicked: the phrase browser shown", MonotonicMilliseconds() - at);
+	driver.Drag(window, kBassGeneratorRow.x, kBassGeneratorRow.y, window.width * 5 / 8,
+		(laneTop + laneBottom) / 2, 700);
+	ASSERT_TRUE(
+		WaitUntil([&] { return FolderHolds(folder, "Phrase 'Bass Generator' added"); }, 10000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-bass-drop.png"));
+	driver.Click(window, kBrowserClose.x, kBrowserClose.y);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return picture.At(kBassGeneratorRow.x, kBassGeneratorRow.y)
+				== withBass.At(kBassGeneratorRow.x, kBassGeneratorRow.y);
+		},
+		5000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-browser-close.png"));
+	KeyToVersion(window, "a", "A: a third track added", added(4));
 	KeyToVersion(window, "m", "M: the track filled with clicks",
 		[&] { return FolderHolds(folder, "filled with metronome clicks"); });
 
@@ -407,8 +610,8 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		},
 		10000, &page))
 		<< page.WritePng(OutputPath("failed-chord-cards.png"));
-	double at = MonotonicMilliseconds() + 100;
-	driver.Click(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4);
+	// The card opens the palette on its press.
+	at = ClickAt(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4, true);
 	AppWindow palette = driver.WaitForWindow("chordpalette", 15000);
 	ASSERT_TRUE(palette) << driver.StandardError();
 	std::vector<PixelRun> notes;
@@ -423,12 +626,14 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		<< shown.WritePng(OutputPath("failed-chord-palette.png"));
 	Record("a chord card clicked: the chord palette shown", MonotonicMilliseconds() - at);
 	const int64 beforeChord = fCapture->Frames();
-	driver.Click(palette, notes[4].Centre(), notes[4].y + 6);
+	// The button acts on its release: the frames are counted from there.
+	ClickAt(palette, notes[4].Centre(), notes[4].y + 6);
+	const int64 released = fCapture->Frames();
 	ASSERT_TRUE(WaitUntil([&] { return fCapture->FirstSoundAfter(beforeChord) >= 0; }, 3000))
 		<< "the chord's preview sounded nothing";
-	// The button acts on its release, 100 ms after the frames were counted.
 	Record("a base note clicked: the chord heard",
-		(double)(fCapture->FirstSoundAfter(beforeChord) - beforeChord) * 1000.0 / kRate - 100.0);
+		(double)std::max<int64>(fCapture->FirstSoundAfter(beforeChord) - released, 0) * 1000.0
+			/ kRate);
 	ASSERT_TRUE(WaitUntil([&] { return FolderHolds(folder, "Chord changed to '"); }, 10000))
 		<< "no history version of the chord's change";
 	Sleep(800);
@@ -440,17 +645,9 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	Sleep(1500);
 
 	// Play from the start, stop: heard through the program's output.
-	const int64 beforePlay = fCapture->Frames();
-	ASSERT_EQ(fCapture->FirstSoundAfter(beforePlay), -1) << "the program sounds before the play";
-	driver.Key("space");
-	ASSERT_TRUE(WaitUntil([&] { return fCapture->FirstSoundAfter(beforePlay) >= 0; }, 3000))
-		<< "the play sounded nothing";
-	const int64 played = fCapture->FirstSoundAfter(beforePlay);
-	Record("Space: the song heard", (double)(played - beforePlay) * 1000.0 / kRate);
-	EXPECT_TRUE(driver.Capture(window).WritePng(OutputPath("playing.png")));
-	Sleep(4000);
-	const int64 beforeStop = fCapture->Frames();
-	driver.Key("Return");
+	Take take = PlayTake(window, true);
+	ASSERT_GE(take.played, 0) << "the play sounded nothing";
+	const int64 beforeStop = take.stop;
 	Sleep(3000);
 	const int64 afterStop = fCapture->Frames();
 	{
@@ -495,21 +692,21 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 
 	// Save As, then the exports.
 	const std::string song = folder + "/Session.mvCOMP";
-	at = MonotonicMilliseconds();
-	driver.Key("s", false, true);
+	at = PressKey("s", true);
 	ASSERT_TRUE(AnswerPanel(folder + "/Session", "Shift-S: the file panel shown", at));
 	ASSERT_TRUE(driver.WaitForTitle(window, "Session - Melvanta", 10000))
 		<< driver.WindowTitle(window);
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(song); }, 10000));
 	const SongSummary saved = Summarize(song);
-	// The song's own track, the harmony track and the metronome.
-	ASSERT_EQ(saved.tracks.size(), 3u) << saved;
+	// The song's own track, the harmony and bass tracks and the metronome.
+	ASSERT_EQ(saved.tracks.size(), 4u) << saved;
+	// The bass track holds the one phrase dropped on it.
+	EXPECT_EQ(std::count(saved.placements[2].begin(), saved.placements[2].end(), ';'), 1) << saved;
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
 
 	// The MIDI export, read with mido: both tracks, their notes and the tempo.
 	const std::string midi = folder + "/Session.mid";
-	at = MonotonicMilliseconds();
-	driver.Key("e");
+	at = PressKey("e");
 	ASSERT_TRUE(AnswerPanel(midi, "E: the file panel shown", at));
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(midi); }, 20000));
 	const std::string read = RunCommand("/usr/bin/python3 "
@@ -528,69 +725,30 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	// The WAV export against what was heard while playing: the same onsets within 5 ms and the
 	// same envelope.
 	const std::string wav = folder + "/Session.wav";
-	at = MonotonicMilliseconds() + 100;
-	driver.Click(window, fCommands[5], fCommandRow);
+	at = ClickAt(window, fCommands[5], fCommandRow);
 	ASSERT_TRUE(AnswerPanel(wav, "Export WAV: the file panel shown", at));
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(wav); }, 30000));
 	Sleep(500);
 	const std::vector<float> exported = ReadSound(wav);
 	ASSERT_GT(exported.size(), (size_t)kRate) << wav;
-	{
-		// The file from its first sound on, against the capture from the play's first sound and
-		// the shift within 30 ms that agrees best (the session prints it).
-		int64_t fileStart = 0;
-		while (fileStart < (int64_t)exported.size() && std::fabs(exported[fileStart]) <= 1e-3f)
-			fileStart++;
-		const float* file = exported.data() + fileStart;
-		const int64_t length =
-			std::min<int64_t>(beforeStop - played, (int64_t)exported.size() - fileStart)
-			- kRate / 20;
-		const std::vector<double> fileEnvelope = SmoothEnvelope(file, length);
-		double correlation = -1;
-		int64_t shift = 0;
-		for (int64_t frames = -kRate * 3 / 100; frames <= kRate * 3 / 100; frames += kRate / 1000) {
-			const double c =
-				Correlation(SmoothEnvelope(fCapture->Samples() + played + frames, length),
-					fileEnvelope);
-			if (c > correlation) {
-				correlation = c;
-				shift = frames;
-			}
-		}
-		const float* live = fCapture->Samples() + played + shift;
-		const int64_t heard = length;
-		const std::vector<int64_t> liveOnsets = Onsets(live, heard);
-		const std::vector<int64_t> fileOnsets = Onsets(file, heard);
-		// The onsets are measured and shown, not held to their 5 ms: the capture's notes lie up
-		// to about two JACK periods (256 frames each) from the file's, by an amount that changes
-		// from run to run. The envelopes agree.
-		double worst = 0;
-		for (int64_t onset : liveOnsets) {
-			int64_t nearest = kRate;
-			for (int64_t other : fileOnsets)
-				nearest = std::min<int64_t>(nearest, std::llabs(onset - other));
-			worst = std::max(worst, (double)nearest * 1000.0 / kRate);
-		}
-		printf("The capture against the exported WAV: envelope correlation %.3f (above 0.9) at a "
-			   "shift of %.0f ms from the first sounds; %zu onsets heard, %zu in the file, the "
-			   "farthest %.1f ms from the file's nearest (target 5 ms%s)\n",
-			correlation, (double)shift * 1000.0 / kRate, liveOnsets.size(), fileOnsets.size(),
-			worst, worst <= 5.0 ? "" : ": missed");
-		EXPECT_GT(correlation, 0.9);
-		EXPECT_GE(fileOnsets.size(), 4u);
-		EXPECT_GE(liveOnsets.size(), 4u);
-		// Both sounds are kept beside the pictures when asked for or when they disagree.
-		if (getenv("MELVANTA_E2E_SOUNDS") != nullptr || correlation <= 0.9) {
-			std::ofstream(OutputPath("heard.f32"), std::ios::binary)
-				.write((const char*)live, heard * (int64_t)sizeof(float));
-			std::ofstream(OutputPath("exported.f32"), std::ios::binary)
-				.write((const char*)exported.data(),
-					(std::streamsize)(exported.size() * sizeof(float)));
-		}
+	// The JACK server of a busy machine now and then drops periods (an xrun: a client did not
+	// finish in time), and a take with a gap or a jump in it does not agree with the file. A
+	// take that disagrees while the server reported xruns is played once more from the start,
+	// and that one must agree.
+	double correlation = Compare(exported, take, getenv("MELVANTA_E2E_SOUNDS") != nullptr);
+	if (correlation <= 0.9 && take.xruns > 0) {
+		printf("The JACK server reported %d xruns while the song played: it is played again\n",
+			take.xruns);
+		driver.Click(window, kTimelineStart.x, kTimelineStart.y);
+		take = PlayTake(window, false);
+		ASSERT_GE(take.played, 0) << "the second play sounded nothing";
+		Sleep(1500);
+		correlation = Compare(exported, take, getenv("MELVANTA_E2E_SOUNDS") != nullptr);
 	}
+	EXPECT_GT(correlation, 0.9);
 
 	// A later edit, then the program killed: the next start brings the edit back.
-	KeyToVersion(window, "a", "A: a third track added", added(3));
+	KeyToVersion(window, "a", "A: a fourth track added", added(5));
 	Sleep(1500);
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));

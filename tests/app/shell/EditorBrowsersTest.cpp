@@ -249,6 +249,58 @@ TEST(EditorBrowsers, ARowDroppedOutsideTheSongViewGoesToTheChooserOfItsKindOrThe
 	delete heard;
 }
 
+TEST(EditorBrowsers, APhraseRowDroppedOnATrackLaneOfTheCompositionPageIsPlacedThere)
+{
+	HeadlessProgram program;
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	UIWindow* window = editor->Window();
+	SongView* view = editor->GetSongView();
+	ASSERT_NE(view, nullptr);
+	ASSERT_NE(gPhraseDB, nullptr);
+	const Phrase* phrase = nullptr;
+	for (int32 i = 0; DBRecord* each = gPhraseDB->RecordAt(i); i++) {
+		const Phrase* candidate = static_cast<const Phrase*>(each->fPayload);
+		if (phrase == nullptr && IsEditablePhrase(candidate) && candidate->CountEvents() > 0)
+			phrase = candidate;
+	}
+	ASSERT_NE(phrase, nullptr);
+
+	// The middle of the first track's lane, where a user lets go of the browser's row.
+	PPoint point;
+	Track* track = nullptr;
+	ASSERT_TRUE(window->Lock());
+	for (int32 i = 0; track == nullptr && i < view->CountLanes(); i++) {
+		SongViewLane* lane = view->LaneRecordAt(i);
+		if (lane != nullptr && lane->kind == kLaneTrack && lane->track != nullptr) {
+			track = lane->track;
+			const PRect frame = view->Frame();
+			point = PPoint(frame.left + (float)(lane->x + lane->width / 4),
+				frame.top + (float)(lane->y + lane->height / 2));
+		}
+	}
+	window->Unlock();
+	ASSERT_NE(track, nullptr);
+	ASSERT_TRUE(editor->LockSong());
+	const int32 placed = track->CountPhrases();
+	editor->UnlockSong();
+	PMessage drop(kDragPhrase);
+	drop.AddPointer("phrase", const_cast<Phrase*>(phrase));
+	drop.AddPoint("drop_point", point);
+	PostAndWait(window, drop);
+
+	ASSERT_TRUE(editor->LockSong());
+	const int32 now = track->CountPhrases();
+	bool found = false;
+	for (int32 i = 0; i < now; i++)
+		found = found || strcmp(track->PhraseAt(i)->GetPhrase()->Name(), phrase->Name()) == 0;
+	editor->UnlockSong();
+	EXPECT_EQ(now, placed + 1);
+	EXPECT_TRUE(found) << phrase->Name();
+	// The quit's question about the changed song: "No".
+	PushAlertAnswer(1);
+}
+
 TEST(EditorBrowsers, TheSelectedPlacementsAreThoseTheSongMarksInTrackOrder)
 {
 	// Declared first, so that it outlives the placements the quit deletes.
