@@ -1,8 +1,9 @@
 // The song editor's page in the real program under the test X server: at the first window's
 // size the whole page is in the window with the song view's track headers at its left edge, note
-// editing's longer toolbar takes a second line, and a larger window keeps the song view at the
-// left edge with the toolbars in single lines. The pictures of each are written as
-// song-editor-800x600.png, song-editor-notes-800x600.png and song-editor-1280x800.png.
+// editing's longer toolbar takes a second line without widening the window, and a larger window
+// keeps the song view at the left edge with the toolbars in single lines (pictures:
+// song-editor-800x600.png, song-editor-notes-800x600.png, song-editor-1280x800.png). The
+// transport's keys play, stop and mute (song-editor-panic.png).
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -85,6 +86,8 @@ TEST(SongEditorProgramX11, ThePageFitsTheFirstWindowAndALargerOne)
 		10000, &picture))
 		<< notesTop << " " << top;
 	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-notes-800x600.png")));
+	// The window keeps its size: the longer toolbar asks for no more width.
+	EXPECT_EQ(driver.Refresh(window).width, 800);
 	driver.Key("F1");
 
 	// A larger window, as a window manager makes it: the toolbars in one line each, the song
