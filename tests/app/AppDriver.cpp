@@ -453,15 +453,15 @@ void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
 	_Flush(60);
 }
 
-void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y)
+void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button)
 {
 	MoveTo(window, x, y);
 	// The test server runs no window manager: the driver gives the clicked window the keyboard,
 	// as a click-to-focus manager would.
 	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
-	XTestFakeButtonEvent(fDisplay, 1, True, 0);
+	XTestFakeButtonEvent(fDisplay, button, True, 0);
 	_Flush(30);
-	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	XTestFakeButtonEvent(fDisplay, button, False, 0);
 	_Flush(100);
 }
 

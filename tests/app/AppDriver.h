@@ -92,7 +92,8 @@ public:
 
 	// Input, in window coordinates.
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
-	void Click(const AppWindow& window, int32_t x, int32_t y);
+	// With the left mouse button unless another is named (3: the right one).
+	void Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button = 1);
 	// Presses at (fromX, fromY), holds still for holdMs, moves to (toX, toY) in small steps and
 	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.
 	void Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,

@@ -5,6 +5,7 @@
 // song-editor-800x600.png, song-editor-notes-800x600.png, song-editor-1280x800.png). The
 // transport's keys play, stop and mute (song-editor-panic.png).
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -13,8 +14,13 @@
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
+#include "app/inspectors/UITransportInspector.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
+#include "ui/controls/UIButton.h"
+#include "ui/core/UIWindow.h"
+
+#include "ShellTestSupport.h"
 
 namespace {
 
@@ -178,4 +184,112 @@ TEST(SongEditorProgramX11, TheTransportKeysPlayStopAndMute)
 		3000, &picture))
 		<< CountPopupPixels(picture);
 	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-panic.png")));
+}
+
+namespace {
+
+// The centres of the transport's buttons as the page lays them out in a window of the first
+// size: the same page, built in this process without a display.
+bool TransportButtonCentres(PPoint centres[5])
+{
+	HeadlessProgram program;
+	if (!program.Start() || TransportInspector() == nullptr)
+		return false;
+	{
+		UIHierarchyLocker locker(program.Editor()->Window());
+		for (int32 i = 0; i < 5; i++) {
+			const UIButton* button = TransportInspector()->ButtonAt(i);
+			if (button == nullptr)
+				return false;
+			const PRect frame = button->Frame();
+			centres[i] = PPoint(std::floor((frame.left + frame.right) / 2),
+				std::floor((frame.top + frame.bottom) / 2));
+		}
+	}
+	return program.Quit();
+}
+
+// The pixels of a button's square around its centre that differ between two pictures.
+int32_t ButtonChanges(const ScreenPicture& a, const ScreenPicture& b, PPoint centre)
+{
+	int32_t count = 0;
+	for (int32_t y = (int32_t)centre.y - 6; y <= (int32_t)centre.y + 6; y++)
+		for (int32_t x = (int32_t)centre.x - 6; x <= (int32_t)centre.x + 6; x++)
+			count += a.At(x, y) != b.At(x, y) ? 1 : 0;
+	return count;
+}
+
+}  // namespace
+
+// The transport's buttons: PLAY plays and STOP stops; REC answers only once a track is selected;
+// PLAYSEL stays off without a region; LOOP switches on and off; a right click on STOP mutes
+// everything with its pop-up.
+TEST(SongEditorProgramX11, TheTransportButtonsPlayStopRecordLoopAndMute)
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	PPoint centres[5];
+	ASSERT_TRUE(TransportButtonCentres(centres));
+	const PPoint stop = centres[UITransportInspector::kStopButton];
+	const PPoint play = centres[UITransportInspector::kPlayButton];
+	const PPoint record = centres[UITransportInspector::kRecordButton];
+	const PPoint selection = centres[UITransportInspector::kPlaySelectionButton];
+	const PPoint loop = centres[UITransportInspector::kLoopButton];
+
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ScreenPicture picture;
+	int32_t left = -1, top = -1;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
+	auto moving = [&](bool playing) {
+		return driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(250));
+				const int32_t changes = TimeDisplayChanges(p, driver.Capture(window), top);
+				return playing ? changes > 0 : changes == 0;
+			},
+			8000);
+	};
+	auto click = [&](PPoint at) { driver.Click(window, (int32_t)at.x, (int32_t)at.y); };
+	ASSERT_TRUE(moving(false));
+
+	click(play);
+	EXPECT_TRUE(moving(true));
+	click(stop);
+	EXPECT_TRUE(moving(false));
+
+	// Without a region PLAYSEL does not switch on; LOOP does, and off again.
+	ScreenPicture before = driver.Capture(window);
+	click(selection);
+	EXPECT_FALSE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return ButtonChanges(before, p, selection) > 0; },
+		1000));
+	click(loop);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return ButtonChanges(before, p, loop) > 0; }, 3000));
+	click(loop);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return ButtonChanges(before, p, loop) == 0; }, 3000));
+
+	// REC with no track selected does nothing; with the first track selected it records (and
+	// plays) until STOP.
+	click(record);
+	EXPECT_TRUE(moving(false));
+	driver.Click(window, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6);
+	click(record);
+	EXPECT_TRUE(moving(true));
+	click(stop);
+	EXPECT_TRUE(moving(false));
+
+	// A right click on STOP: the panic's pop-up.
+	const int32_t popupsBefore = CountPopupPixels(driver.Capture(window));
+	driver.Click(window, (int32_t)stop.x, (int32_t)stop.y, 3);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountPopupPixels(p) > popupsBefore + 2000; },
+		3000, &picture))
+		<< CountPopupPixels(picture);
 }
