@@ -3,7 +3,8 @@
 // editing's longer toolbar takes a second line without widening the window, and a larger window
 // keeps the song view at the left edge with the toolbars in single lines (pictures:
 // song-editor-800x600.png, song-editor-notes-800x600.png, song-editor-1280x800.png). The
-// transport's keys play, stop and mute (song-editor-panic.png).
+// transport's keys and buttons play, stop, record, loop and mute (song-editor-panic.png); the
+// mode keys and the mode menu switch the editing modes.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "app/AppDriver.h"
 #include "app/inspectors/UITransportInspector.h"
+#include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
 #include "ui/controls/UIButton.h"
@@ -188,22 +190,28 @@ TEST(SongEditorProgramX11, TheTransportKeysPlayStopAndMute)
 
 namespace {
 
-// The centres of the transport's buttons as the page lays them out in a window of the first
-// size: the same page, built in this process without a display.
-bool TransportButtonCentres(PPoint centres[5])
+PPoint Centre(const PRect& frame)
+{
+	return PPoint(std::floor((frame.left + frame.right) / 2),
+		std::floor((frame.top + frame.bottom) / 2));
+}
+
+// The centres of the transport's buttons and the mode button's frame as the page lays them out
+// in a window of the first size: the same page, built in this process without a display.
+bool MeasurePage(PPoint centres[5], PRect* modeButton)
 {
 	HeadlessProgram program;
-	if (!program.Start() || TransportInspector() == nullptr)
+	if (!program.Start() || TransportInspector() == nullptr
+		|| program.Editor()->SongEditor() == nullptr)
 		return false;
 	{
 		UIHierarchyLocker locker(program.Editor()->Window());
+		*modeButton = program.Editor()->SongEditor()->Controls().modeButton->Frame();
 		for (int32 i = 0; i < 5; i++) {
 			const UIButton* button = TransportInspector()->ButtonAt(i);
 			if (button == nullptr)
 				return false;
-			const PRect frame = button->Frame();
-			centres[i] = PPoint(std::floor((frame.left + frame.right) / 2),
-				std::floor((frame.top + frame.bottom) / 2));
+			centres[i] = Centre(button->Frame());
 		}
 	}
 	return program.Quit();
@@ -230,7 +238,8 @@ TEST(SongEditorProgramX11, TheTransportButtonsPlayStopRecordLoopAndMute)
 	if (!missing.empty())
 		GTEST_SKIP() << missing;
 	PPoint centres[5];
-	ASSERT_TRUE(TransportButtonCentres(centres));
+	PRect modeButton;
+	ASSERT_TRUE(MeasurePage(centres, &modeButton));
 	const PPoint stop = centres[UITransportInspector::kStopButton];
 	const PPoint play = centres[UITransportInspector::kPlayButton];
 	const PPoint record = centres[UITransportInspector::kRecordButton];
@@ -292,4 +301,71 @@ TEST(SongEditorProgramX11, TheTransportButtonsPlayStopRecordLoopAndMute)
 		window, [&](const ScreenPicture& p) { return CountPopupPixels(p) > popupsBefore + 2000; },
 		3000, &picture))
 		<< CountPopupPixels(picture);
+}
+
+// F1 to F4 switch the editing modes, each with its own icon on the mode button; note editing's
+// longer toolbar moves the song view down. The mode button's menu switches them too.
+TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	PPoint centres[5];
+	PRect modeButton;
+	ASSERT_TRUE(MeasurePage(centres, &modeButton));
+	const PPoint mode = Centre(modeButton);
+
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ScreenPicture phrases;
+	int32_t left = -1, top = -1;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &phrases));
+	// The song view's first cell's top in a picture, or -1.
+	auto cellTop = [&](const ScreenPicture& p) {
+		int32_t y = -1;
+		return FirstCellLeft(p, &y) == left ? y : -1;
+	};
+	// Each mode's icon differs from phrase editing's and from the mode before.
+	ScreenPicture previous = phrases;
+	for (const char* key : {"F2", "F3", "F4"}) {
+		SCOPED_TRACE(key);
+		driver.Key(key);
+		ScreenPicture now;
+		EXPECT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				return ButtonChanges(previous, p, mode) > 20 && ButtonChanges(phrases, p, mode) > 20
+					&& cellTop(p) >= 0;
+			},
+			5000, &now));
+		// Only note editing's toolbar takes a second line.
+		EXPECT_EQ(cellTop(now) > top, std::string(key) == "F2");
+		previous = now;
+	}
+	driver.Key("F1");
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return ButtonChanges(phrases, p, mode) == 0 && cellTop(p) == top;
+		},
+		5000));
+
+	// The menu below the button: its second entry is note editing, its first phrase editing.
+	constexpr int32_t kEntryHeight = 34;
+	for (int32_t entry : {1, 0}) {
+		SCOPED_TRACE(entry);
+		driver.Click(window, (int32_t)mode.x, (int32_t)mode.y);
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, 400);
+		driver.Click(window, (int32_t)modeButton.left + 100,
+			(int32_t)modeButton.bottom + kEntryHeight * entry + kEntryHeight / 2);
+		EXPECT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				return entry == 1 ? cellTop(p) > top : cellTop(p) == top;
+			},
+			5000));
+	}
 }
