@@ -696,16 +696,18 @@ void SongEditorContext::_EnterTime(bool primary)
 		: (primary ? kDefaultPrimaryTimeFormat : kDefaultSecondaryTimeFormat);
 	char text[kTimeTextSize];
 	(void)FormatTimecode(text, sizeof(text), fSongView->TimelinePosition(), format);
-	EditBoxRequest request(display->Frame(), text, kTimeTextLimit, kEditBoxRenameFlags, nullptr,
-		nullptr, this);
-	request.SetHost(EditBoxHostOf(window));
+	// The box takes the request over and deletes it when it ends; the text stays ours.
+	EditBoxRequest* request = new EditBoxRequest(display->Frame(), text, kTimeTextLimit,
+		kEditBoxRenameFlags, nullptr, nullptr, this);
+	request->SetHost(EditBoxHostOf(window));
 	ClearMouseDownThreadFlag();
-	window->SetOpenEditBox(&request);
+	window->SetOpenEditBox(request);
 	// The box runs a message loop of its own: the window goes on without its looper lock.
 	window->Unlock();
-	const int32 result = OpenEditBox(&request);
+	const int32 result = OpenEditBox(request);
 	const bool relocked = window->Lock();
-	window->SetOpenEditBox(nullptr);
+	if (window->OpenEditBox() == request)
+		window->SetOpenEditBox(nullptr);
 	if (!relocked || result != 0 || text[0] == '\0')
 		return;
 	fSongView->SetTimelinePosition(ParseTimecode(text, format), false, false);

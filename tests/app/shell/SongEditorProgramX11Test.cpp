@@ -196,9 +196,10 @@ PPoint Centre(const PRect& frame)
 		std::floor((frame.top + frame.bottom) / 2));
 }
 
-// The centres of the transport's buttons and the mode button's frame as the page lays them out
-// in a window of the first size: the same page, built in this process without a display.
-bool MeasurePage(PPoint centres[5], PRect* modeButton)
+// The centres of the transport's buttons, the mode button's and the primary time display's
+// frames as the page lays them out in a window of the first size: the same page, built in this
+// process without a display.
+bool MeasurePage(PPoint centres[5], PRect* modeButton, PRect* primaryDisplay = nullptr)
 {
 	HeadlessProgram program;
 	if (!program.Start() || TransportInspector() == nullptr
@@ -206,7 +207,10 @@ bool MeasurePage(PPoint centres[5], PRect* modeButton)
 		return false;
 	{
 		UIHierarchyLocker locker(program.Editor()->Window());
-		*modeButton = program.Editor()->SongEditor()->Controls().modeButton->Frame();
+		const SongEditorControls& controls = program.Editor()->SongEditor()->Controls();
+		*modeButton = controls.modeButton->Frame();
+		if (primaryDisplay != nullptr)
+			*primaryDisplay = controls.timeDisplays[0]->Frame();
 		for (int32 i = 0; i < 5; i++) {
 			const UIButton* button = TransportInspector()->ButtonAt(i);
 			if (button == nullptr)
@@ -304,15 +308,16 @@ TEST(SongEditorProgramX11, TheTransportButtonsPlayStopRecordLoopAndMute)
 }
 
 // F1 to F4 switch the editing modes, each with its own icon on the mode button; note editing's
-// longer toolbar moves the song view down. The mode button's menu switches them too.
+// longer toolbar moves the song view down. The mode button's menu switches them too. A position
+// typed into the primary time display moves the cursor, which the secondary display follows.
 TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
 {
 	const std::string missing = AppDriver::MissingServices(false);
 	if (!missing.empty())
 		GTEST_SKIP() << missing;
 	PPoint centres[5];
-	PRect modeButton;
-	ASSERT_TRUE(MeasurePage(centres, &modeButton));
+	PRect modeButton, primaryDisplay;
+	ASSERT_TRUE(MeasurePage(centres, &modeButton, &primaryDisplay));
 	const PPoint mode = Centre(modeButton);
 
 	AppDriver driver;
@@ -361,6 +366,8 @@ TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
 			window, [](const ScreenPicture&) { return false; }, 400);
 		driver.Click(window, (int32_t)modeButton.left + 100,
 			(int32_t)modeButton.bottom + kEntryHeight * entry + kEntryHeight / 2);
+		// The pointer leaves the song view, whose cells light up under it.
+		driver.MoveTo(window, 4, window.height - 4);
 		EXPECT_TRUE(driver.WaitForPicture(
 			window,
 			[&](const ScreenPicture& p) {
@@ -368,4 +375,26 @@ TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
 			},
 			5000));
 	}
+
+	// Beat 9 typed over the shown "1.00": the cursor goes to bar 3, two bars of 120 BPM in; the
+	// secondary display shows its time.
+	const ScreenPicture before = driver.Capture(window);
+	const PPoint display = Centre(primaryDisplay);
+	driver.Click(window, (int32_t)display.x, (int32_t)display.y);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 400);
+	driver.Type("9");
+	driver.Key("Return");
+	driver.MoveTo(window, 4, window.height - 4);
+	ScreenPicture moved;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(250));
+			const ScreenPicture later = driver.Capture(window);
+			return TimeDisplayChanges(before, p, top) > 0 && TimeDisplayChanges(p, later, top) == 0;
+		},
+		5000, &moved))
+		<< driver.IsRunning() << driver.StandardError();
+	EXPECT_TRUE(driver.Capture(window).WritePng(PicturePath("song-editor-typed-position.png")));
 }
