@@ -30,6 +30,7 @@ void AutoTransposeSelectedPhrases(PList* placements, int32 transposeMode)
 	if (placements == nullptr || placements->CountItems() == 0)
 		return;
 	std::vector<PlacedPhrase*> sorted;
+	sorted.reserve((size_t)placements->CountItems());
 	for (int32 i = 0; i < placements->CountItems(); i++)
 		sorted.push_back(static_cast<PlacedPhrase*>(placements->ItemAt(i)));
 	std::stable_sort(sorted.begin(), sorted.end(), ComesFirst);

@@ -48,7 +48,7 @@ public:
 						hits += inside(x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples);
 				}
 				if (hits > 0)
-					_Blend(&fPixels[(size_t)(y * fWidth + x)], colour,
+					_Blend(&fPixels[(size_t)y * (size_t)fWidth + (size_t)x], colour,
 						(float)hits / (kSamples * kSamples));
 			}
 		}

@@ -695,7 +695,7 @@ void SongEditorContext::_EnterTime(bool primary)
 		: (primary ? kDefaultPrimaryTimeFormat : kDefaultSecondaryTimeFormat);
 	char text[kTimeTextSize];
 	(void)FormatTimecode(text, sizeof(text), fSongView->TimelinePosition(), format);
-	// The box takes the request over and deletes it when it ends.
+	// The box takes the request over and deletes it when it ends; the text stays ours.
 	EditBoxRequest* request = new EditBoxRequest(display->Frame(), text, kTimeTextLimit,
 		kEditBoxRenameFlags, nullptr, nullptr, this);
 	request->SetHost(EditBoxHostOf(window));
@@ -705,7 +705,8 @@ void SongEditorContext::_EnterTime(bool primary)
 	window->Unlock();
 	const int32 result = OpenEditBox(request);
 	const bool relocked = window->Lock();
-	window->SetOpenEditBox(nullptr);
+	if (window->OpenEditBox() == request)
+		window->SetOpenEditBox(nullptr);
 	if (!relocked || result != 0 || text[0] == '\0')
 		return;
 	fSongView->SetTimelinePosition(ParseTimecode(text, format), false, false);

@@ -1,9 +1,12 @@
 // The song editor's page in the real program under the test X server: at the first window's
 // size the whole page is in the window with the song view's track headers at its left edge, note
-// editing's longer toolbar takes a second line, and a larger window keeps the song view at the
-// left edge with the toolbars in single lines. The pictures of each are written as
-// song-editor-800x600.png, song-editor-notes-800x600.png and song-editor-1280x800.png.
+// editing's longer toolbar takes a second line without widening the window, and a larger window
+// keeps the song view at the left edge with the toolbars in single lines (pictures:
+// song-editor-800x600.png, song-editor-notes-800x600.png, song-editor-1280x800.png). The
+// transport's keys and buttons play, stop, record, loop and mute (song-editor-panic.png); the
+// mode keys and the mode menu switch the editing modes.
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -12,8 +15,14 @@
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
+#include "app/inspectors/UITransportInspector.h"
+#include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
+#include "ui/controls/UIButton.h"
+#include "ui/core/UIWindow.h"
+
+#include "ShellTestSupport.h"
 
 namespace {
 
@@ -85,6 +94,8 @@ TEST(SongEditorProgramX11, ThePageFitsTheFirstWindowAndALargerOne)
 		10000, &picture))
 		<< notesTop << " " << top;
 	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-notes-800x600.png")));
+	// The window keeps its size: the longer toolbar asks for no more width.
+	EXPECT_EQ(driver.Refresh(window).width, 800);
 	driver.Key("F1");
 
 	// A larger window, as a window manager makes it: the toolbars in one line each, the song
@@ -175,4 +186,215 @@ TEST(SongEditorProgramX11, TheTransportKeysPlayStopAndMute)
 		3000, &picture))
 		<< CountPopupPixels(picture);
 	EXPECT_TRUE(picture.WritePng(PicturePath("song-editor-panic.png")));
+}
+
+namespace {
+
+PPoint Centre(const PRect& frame)
+{
+	return PPoint(std::floor((frame.left + frame.right) / 2),
+		std::floor((frame.top + frame.bottom) / 2));
+}
+
+// The centres of the transport's buttons, the mode button's and the primary time display's
+// frames as the page lays them out in a window of the first size: the same page, built in this
+// process without a display.
+bool MeasurePage(PPoint centres[5], PRect* modeButton, PRect* primaryDisplay = nullptr)
+{
+	HeadlessProgram program;
+	if (!program.Start() || TransportInspector() == nullptr
+		|| program.Editor()->SongEditor() == nullptr)
+		return false;
+	{
+		UIHierarchyLocker locker(program.Editor()->Window());
+		const SongEditorControls& controls = program.Editor()->SongEditor()->Controls();
+		*modeButton = controls.modeButton->Frame();
+		if (primaryDisplay != nullptr)
+			*primaryDisplay = controls.timeDisplays[0]->Frame();
+		for (int32 i = 0; i < 5; i++) {
+			const UIButton* button = TransportInspector()->ButtonAt(i);
+			if (button == nullptr)
+				return false;
+			centres[i] = Centre(button->Frame());
+		}
+	}
+	return program.Quit();
+}
+
+// The pixels of a button's square around its centre that differ between two pictures.
+int32_t ButtonChanges(const ScreenPicture& a, const ScreenPicture& b, PPoint centre)
+{
+	int32_t count = 0;
+	for (int32_t y = (int32_t)centre.y - 6; y <= (int32_t)centre.y + 6; y++)
+		for (int32_t x = (int32_t)centre.x - 6; x <= (int32_t)centre.x + 6; x++)
+			count += a.At(x, y) != b.At(x, y) ? 1 : 0;
+	return count;
+}
+
+}  // namespace
+
+// The transport's buttons: PLAY plays and STOP stops; REC answers only once a track is selected;
+// PLAYSEL stays off without a region; LOOP switches on and off; a right click on STOP mutes
+// everything with its pop-up.
+TEST(SongEditorProgramX11, TheTransportButtonsPlayStopRecordLoopAndMute)
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	PPoint centres[5];
+	PRect modeButton;
+	ASSERT_TRUE(MeasurePage(centres, &modeButton));
+	const PPoint stop = centres[UITransportInspector::kStopButton];
+	const PPoint play = centres[UITransportInspector::kPlayButton];
+	const PPoint record = centres[UITransportInspector::kRecordButton];
+	const PPoint selection = centres[UITransportInspector::kPlaySelectionButton];
+	const PPoint loop = centres[UITransportInspector::kLoopButton];
+
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ScreenPicture picture;
+	int32_t left = -1, top = -1;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
+	auto moving = [&](bool playing) {
+		return driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(250));
+				const int32_t changes = TimeDisplayChanges(p, driver.Capture(window), top);
+				return playing ? changes > 0 : changes == 0;
+			},
+			8000);
+	};
+	auto click = [&](PPoint at) { driver.Click(window, (int32_t)at.x, (int32_t)at.y); };
+	ASSERT_TRUE(moving(false));
+
+	click(play);
+	EXPECT_TRUE(moving(true));
+	click(stop);
+	EXPECT_TRUE(moving(false));
+
+	// Without a region PLAYSEL does not switch on; LOOP does, and off again.
+	ScreenPicture before = driver.Capture(window);
+	click(selection);
+	EXPECT_FALSE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return ButtonChanges(before, p, selection) > 0; },
+		1000));
+	click(loop);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return ButtonChanges(before, p, loop) > 0; }, 3000));
+	click(loop);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return ButtonChanges(before, p, loop) == 0; }, 3000));
+
+	// REC with no track selected does nothing; with the first track selected it records (and
+	// plays) until STOP.
+	click(record);
+	EXPECT_TRUE(moving(false));
+	driver.Click(window, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6);
+	click(record);
+	EXPECT_TRUE(moving(true));
+	click(stop);
+	EXPECT_TRUE(moving(false));
+
+	// A right click on STOP: the panic's pop-up.
+	const int32_t popupsBefore = CountPopupPixels(driver.Capture(window));
+	driver.Click(window, (int32_t)stop.x, (int32_t)stop.y, 3);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountPopupPixels(p) > popupsBefore + 2000; },
+		3000, &picture))
+		<< CountPopupPixels(picture);
+}
+
+// F1 to F4 switch the editing modes, each with its own icon on the mode button; note editing's
+// longer toolbar moves the song view down. The mode button's menu switches them too. A position
+// typed into the primary time display moves the cursor, which the secondary display follows.
+TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
+{
+	const std::string missing = AppDriver::MissingServices(false);
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	PPoint centres[5];
+	PRect modeButton, primaryDisplay;
+	ASSERT_TRUE(MeasurePage(centres, &modeButton, &primaryDisplay));
+	const PPoint mode = Centre(modeButton);
+
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ScreenPicture phrases;
+	int32_t left = -1, top = -1;
+	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &phrases));
+	// The song view's first cell's top in a picture, or -1.
+	auto cellTop = [&](const ScreenPicture& p) {
+		int32_t y = -1;
+		return FirstCellLeft(p, &y) == left ? y : -1;
+	};
+	// Each mode's icon differs from phrase editing's and from the mode before.
+	ScreenPicture previous = phrases;
+	for (const char* key : {"F2", "F3", "F4"}) {
+		SCOPED_TRACE(key);
+		driver.Key(key);
+		ScreenPicture now;
+		EXPECT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				return ButtonChanges(previous, p, mode) > 20 && ButtonChanges(phrases, p, mode) > 20
+					&& cellTop(p) >= 0;
+			},
+			5000, &now));
+		// Only note editing's toolbar takes a second line.
+		EXPECT_EQ(cellTop(now) > top, std::string(key) == "F2");
+		previous = now;
+	}
+	driver.Key("F1");
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return ButtonChanges(phrases, p, mode) == 0 && cellTop(p) == top;
+		},
+		5000));
+
+	// The menu below the button: its second entry is note editing, its first phrase editing.
+	constexpr int32_t kEntryHeight = 34;
+	for (int32_t entry : {1, 0}) {
+		SCOPED_TRACE(entry);
+		driver.Click(window, (int32_t)mode.x, (int32_t)mode.y);
+		(void)driver.WaitForPicture(
+			window, [](const ScreenPicture&) { return false; }, 400);
+		driver.Click(window, (int32_t)modeButton.left + 100,
+			(int32_t)modeButton.bottom + kEntryHeight * entry + kEntryHeight / 2);
+		// The pointer leaves the song view, whose cells light up under it.
+		driver.MoveTo(window, 4, window.height - 4);
+		EXPECT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				return entry == 1 ? cellTop(p) > top : cellTop(p) == top;
+			},
+			5000));
+	}
+
+	// Beat 9 typed over the shown "1.00": the cursor goes to bar 3, two bars of 120 BPM in; the
+	// secondary display shows its time.
+	const ScreenPicture before = driver.Capture(window);
+	const PPoint display = Centre(primaryDisplay);
+	driver.Click(window, (int32_t)display.x, (int32_t)display.y);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 400);
+	driver.Type("9");
+	driver.Key("Return");
+	driver.MoveTo(window, 4, window.height - 4);
+	ScreenPicture moved;
+	EXPECT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(250));
+			const ScreenPicture later = driver.Capture(window);
+			return TimeDisplayChanges(before, p, top) > 0 && TimeDisplayChanges(p, later, top) == 0;
+		},
+		5000, &moved))
+		<< driver.IsRunning() << driver.StandardError();
+	EXPECT_TRUE(driver.Capture(window).WritePng(PicturePath("song-editor-typed-position.png")));
 }
