@@ -93,7 +93,8 @@ public:
 	typedef void (*FatalErrorHook)(const char* message, const char* title);
 	void SetFatalErrorHook(FatalErrorHook hook) { fFatalErrorHook = hook; }
 
-	// The text surface, read by tests; valid under the surface lock.
+	// The text surface DrawText renders into and blends from, read by tests and by the kept label
+	// images of the program; valid under the surface lock.
 	const uint32* SurfacePixels() const { return fSurface; }
 
 private:

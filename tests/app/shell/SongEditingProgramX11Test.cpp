@@ -182,13 +182,15 @@ protected:
 
 TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAndDeleted)
 {
-	const int32 trackTop = cellY + kSongViewRulerHeight;
 	const int32 barWidth = 4 * kBeatWidth;
 
 	// Note editing: a rubber band from the first bar's empty top-left corner over the bar takes
-	// its four notes, and the Delete key deletes them.
+	// its four notes, and the Delete key deletes them. Note editing's toolbar takes a line of its
+	// own, which moves the song view down: the view is found again.
 	fDriver->Key("F2");
 	pause(800);
+	ASSERT_TRUE(FindFirstSongCell(*fDriver, window, &cellX, &cellY));
+	const int32 trackTop = cellY + kSongViewRulerHeight;
 	fDriver->Drag(window, cellX + 3, trackTop + 3, cellX + barWidth - 3,
 		trackTop + kTrackHeight - 4, 200);
 	fDriver->Key("Delete");
