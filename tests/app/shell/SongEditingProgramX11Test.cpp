@@ -20,6 +20,7 @@
 
 #include "app/AppDriver.h"
 #include "app/ProgramHistory.h"
+#include "app/songview/SongViewProgramSupport.h"
 #include "app/songview/SongViewTestSupport.h"
 #include "phrases/MIDIController.h"
 
@@ -186,7 +187,10 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 
 	// Note editing: a rubber band from the first bar's empty top-left corner over the bar takes
 	// its four notes, and the Delete key deletes them. Note editing's toolbar takes a line of its
-	// own, which moves the song view down: the view is found again.
+	// own, which moves the song view down: the view is found again, once the first start's
+	// greeting no longer covers it.
+	ScreenPicture still;
+	ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, window, &still));
 	fDriver->Key("F2");
 	pause(800);
 	ASSERT_TRUE(FindFirstSongCell(*fDriver, window, &cellX, &cellY));
