@@ -19,6 +19,7 @@
 
 #include "app/AppDriver.h"
 #include "app/ProgramHistory.h"
+#include "app/ProgramInspectorPanel.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
@@ -42,27 +43,6 @@ bool IsRecordOn(uint32_t colour)
 	return (colour >> 16) >= 0xE0 && (colour >> 8 & 0xFF) <= 0x40 && (colour & 0xFF) <= 0x40;
 }
 
-// A song of one verse with one line of three sections, one bar each, and no track.
-void WriteSong(const std::string& path)
-{
-	Composition song;
-	song.SetName("Untitled");
-	StructureUnit* verse = new StructureUnit();
-	verse->SetName("Verse 1");
-	song.RootUnit()->AppendChild(verse);
-	StructureUnit* line = new StructureUnit();
-	line->SetName("Line 1");
-	verse->AppendChild(line);
-	for (const char* name : {"A", "B", "C"}) {
-		StructureUnit* section = new StructureUnit();
-		section->SetName(name);
-		section->fLength = 1024;
-		line->AppendChild(section);
-	}
-	song.InvalidateStructure();
-	ASSERT_EQ(song.Save(path.c_str()), P_OK);
-}
-
 // Waits until the newest version's text starts so; the versions read last.
 std::vector<std::string> WaitForVersion(const std::string& folder, const std::string& start)
 {
@@ -79,36 +59,6 @@ std::vector<std::string> WaitForVersion(const std::string& folder, const std::st
 std::string Newest(const std::vector<std::string>& versions)
 {
 	return versions.empty() ? std::string() : versions.back();
-}
-
-bool IsPanelPixel(uint32_t colour)
-{
-	const int32_t r = (int32_t)(colour >> 16), g = (int32_t)(colour >> 8 & 0xFF),
-				  b = (int32_t)(colour & 0xFF);
-	return std::abs(r - 0x55) <= 12 && std::abs(g - 0x5B) <= 12 && std::abs(b - 0xC9) <= 12;
-}
-
-// The top-left corner of the panel a press brings up: of the panel's pixels that were not so
-// before it.
-bool FindNewPanel(AppDriver& driver, const AppWindow& window, const ScreenPicture& before,
-	int32_t* left, int32_t* top, ScreenPicture* picture)
-{
-	return driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			int32_t count = 0;
-			*left = p.width;
-			*top = p.height;
-			for (int32_t y = 0; y < p.height; y++)
-				for (int32_t x = 0; x < p.width; x++)
-					if (IsPanelPixel(p.At(x, y)) && !IsPanelPixel(before.At(x, y))) {
-						count++;
-						*left = std::min(*left, x);
-						*top = std::min(*top, y);
-					}
-			return count > 10000;
-		},
-		10000, picture);
 }
 
 // The middle of the pixels of the colour in the panel's chord rows; false when none.
@@ -152,7 +102,7 @@ TEST(ChordRecordProgramX11, AChordPlayedWhileASectionsChordRecordsBecomesItsChor
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
 	std::filesystem::create_directories(folder);
-	WriteSong(folder + "/default.mvCOMP");
+	WriteThreeSectionSong(folder + "/default.mvCOMP");
 	{
 		PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), true);
 		settings.SetString("midiin", keyboard.OutputPortName().c_str(), true);
@@ -189,8 +139,7 @@ TEST(ChordRecordProgramX11, AChordPlayedWhileASectionsChordRecordsBecomesItsChor
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
-	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel))
-		<< panel.WritePng(std::string(MELVANTA_BUILD_DIR) + "/chord-record-failed.png");
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
 	driver.Click(window, left + 5, top + 74);
 	ASSERT_EQ(Newest(WaitForVersion(folder, "Fragment chord override changed")),
 		"Fragment chord override changed");
