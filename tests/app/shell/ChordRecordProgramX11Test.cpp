@@ -23,9 +23,9 @@
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
-#include "framework/PPreferenceFile.h"
 #include "platform/PlatJackMidi.h"
 
+#include "ProgramKeyboard.h"
 #include "SoundTestSupport.h"
 
 namespace {
@@ -103,32 +103,14 @@ TEST(ChordRecordProgramX11, AChordPlayedWhileASectionsChordRecordsBecomesItsChor
 	const std::string folder = driver.UserFolder();
 	std::filesystem::create_directories(folder);
 	WriteThreeSectionSong(folder + "/default.mvCOMP");
-	{
-		PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), true);
-		settings.SetString("midiin", keyboard.OutputPortName().c_str(), true);
-		settings.SetInt32("firsttime", 0, true);
-		settings.SetInt32("firsttimeV2", 0, true);
-		settings.SetString("lastver", "2.2", true);
-		ASSERT_EQ(settings.Save(), P_OK);
-	}
+	ASSERT_NO_FATAL_FAILURE(WriteKeyboardSettings(folder, keyboard));
 	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
 	ASSERT_TRUE(window) << driver.StandardError();
 	ASSERT_EQ(Newest(WaitForVersion(folder, "Project created")), "Project created");
 
 	// The keys reach the program's MIDI input port.
-	std::unique_ptr<PlatMidiOutput> keys;
-	char name[256];
-	ASSERT_TRUE(WaitUntil(
-		[&] {
-			for (int32 i = 0; keys == nullptr && i < keyboard.CountOutputs(); i++) {
-				if (keyboard.OutputName(i, name, sizeof(name))
-					&& std::string(name).find("midi_in") != std::string::npos
-					&& std::string(name).rfind("Melvanta", 0) == 0)
-					keys.reset(keyboard.OpenOutput(i));
-			}
-			return keys != nullptr;
-		},
-		10000));
+	std::unique_ptr<PlatMidiOutput> keys = OpenProgramInput(keyboard);
+	ASSERT_NE(keys, nullptr);
 
 	int32 cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindFirstSongCell(driver, window, &cellX, &cellY));
