@@ -24,8 +24,12 @@ void UIChordController::OnChordRecorded(void* controller, uint32* events, int32 
 	if (self->fDatabase->FindChordByNotes(notes, noteCount, &chord, true) != P_OK)
 		PostScrollTo(self->Window(), notes, noteCount, &chord);
 	chord.SetOctaveEnabled(true);
-	self->SetChord(&chord);
-	self->fRecordButton->SetValue(0);
+	{
+		// The recorder calls back on its window's looper, which does not hold the hierarchy.
+		UIHierarchyLocker hierarchy(self->Window());
+		self->SetChord(&chord);
+		self->fRecordButton->SetValue(0);
+	}
 
 	PMessage message(self->fChangeCode);
 	message.AddPointer("chordcontroller", self);

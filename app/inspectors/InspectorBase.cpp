@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/controls/MidiRecording.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UIButton.h"
@@ -329,6 +330,15 @@ bool InspectorBase::MessageReceived(PMessage* message)
 				button->SetAlignment(state != 0 ? kActionAlignmentClosing : kActionAlignmentPlain);
 				button->Invalidate();
 			}
+			return true;
+		}
+		case kMidiRecordRequestWhat: {
+			// A chord controller's record button on a page: the window's own handlers (the
+			// editor's) run the recordings, not the panel it is addressed to.
+			PMessage request(*message);
+			request.SetHandlerObject(nullptr);
+			if (UIWindow* window = PanelWindow())
+				(void)window->PostMessage(&request);
 			return true;
 		}
 		default:

@@ -132,13 +132,19 @@ protected:
 		LayOut(controller);
 		return controller;
 	}
-	// Hands the recorded events to the controller on the window's looper, as the recorder does.
+	struct Delivery {
+		UIChordController* controller;
+		const std::vector<uint32>* messages;
+	};
+	// Hands the recorded events to the controller on the window's looper, as the recorder does;
+	// with wait, returns once the window is idle again, else at once (delivery lives until then).
 	void Deliver(UIChordController* controller, const std::vector<uint32>& messages)
 	{
-		struct Delivery {
-			UIChordController* controller;
-			const std::vector<uint32>* messages;
-		} delivery{controller, &messages};
+		Delivery delivery{controller, &messages};
+		Post(&delivery, true);
+	}
+	void Post(Delivery* delivery, bool wait)
+	{
 		PMessage message(FourCC('d', 'l', 'v', 'r'));
 		message.SetCallback(
 			[](void* cookie, PMessage*) {
@@ -152,7 +158,11 @@ protected:
 				UIChordController::OnChordRecorded(d->controller, events, (int32)count, 0);
 				return true;
 			},
-			&delivery);
+			delivery);
+		if (!wait) {
+			ASSERT_EQ(window->PostMessage(&message), P_OK);
+			return;
+		}
 		PMessage reply;
 		ASSERT_EQ(window->PostMessage(&message, nullptr, &reply), P_OK);
 		window.Idle();
@@ -229,6 +239,28 @@ TEST_F(ChordRecordTest, AChordTheDatabaseDoesNotKnowIsAddedAndShownInTheBrowser)
 	EXPECT_EQ(gChordDB->CountRecords(), records + 1);
 	EXPECT_EQ(shown.Count(), 1);
 	EXPECT_EQ(controller->Chord()->GetRoot(), 0);
+}
+
+// The recorder calls back on the window's looper: the controller changes under the window's
+// hierarchy lock, never while another thread holds it (the window thread paints under it).
+TEST_F(ChordRecordTest, ARecordedChordIsTakenUnderTheWindowsHierarchyLock)
+{
+	UIChordController* controller = Build();
+	Click(Centre(controller->RecordButton()));
+	ASSERT_EQ(controller->RecordButton()->Value(), 1);
+	const std::vector<uint32> events = {NoteOn(62), NoteOn(65), NoteOn(69)};
+	Delivery delivery{controller, &events};
+	ASSERT_TRUE(window->LockHierarchy());
+	Post(&delivery, false);
+	usleep(300000);
+	EXPECT_TRUE(controller->Chord() == nullptr || controller->Chord()->GetRoot() != 2)
+		<< "the chord changed while the hierarchy was held";
+	EXPECT_EQ(controller->RecordButton()->Value(), 1);
+	window->UnlockHierarchy();
+	window.Idle();
+	EXPECT_EQ(controller->RecordButton()->Value(), 0);
+	ASSERT_NE(controller->Chord(), nullptr);
+	EXPECT_EQ(controller->Chord()->GetRoot(), 2);
 }
 
 TEST_F(ChordRecordTest, AControllerDeletedWhileItRecordsIsNotCalledBack)

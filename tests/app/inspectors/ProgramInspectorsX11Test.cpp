@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/inspectors/InspectorTestSupport.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewProgramSupport.h"
@@ -33,27 +34,6 @@
 #include "ui/controls/ControlsTestSupport.h"
 
 namespace {
-
-// A song of one verse with one line of three sections, one bar each, and no track.
-void WriteSong(const std::string& path)
-{
-	Composition song;
-	song.SetName("Untitled");
-	StructureUnit* verse = new StructureUnit();
-	verse->SetName("Verse 1");
-	song.RootUnit()->AppendChild(verse);
-	StructureUnit* line = new StructureUnit();
-	line->SetName("Line 1");
-	verse->AppendChild(line);
-	for (const char* name : {"A", "B", "C"}) {
-		StructureUnit* section = new StructureUnit();
-		section->SetName(name);
-		section->fLength = 1024;
-		line->AppendChild(section);
-	}
-	song.InvalidateStructure();
-	ASSERT_EQ(song.Save(path.c_str()), P_OK);
-}
 
 struct Stored {
 	std::vector<std::string> versions;
@@ -104,13 +84,13 @@ Stored WaitForVersion(const std::string& folder, const std::string& composition,
 	return stored;
 }
 
-// The program started on the song of WriteSong as its default, once its history holds the new
-// song's first version; a null window when that does not happen.
+// The program started on the song of WriteThreeSectionSong as its default, once its history
+// holds the new song's first version; a null window when that does not happen.
 AppWindow StartOnSong(AppDriver& driver)
 {
 	const std::string folder = driver.UserFolder();
 	std::filesystem::create_directories(folder);
-	WriteSong(folder + "/default.mvCOMP");
+	WriteThreeSectionSong(folder + "/default.mvCOMP");
 	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
 	if (window
 		&& !Ends(WaitForVersion(folder, folder + "/Recovered.mvCOMP", "Project created").versions,
@@ -129,40 +109,6 @@ bool AddHarmonyTrack(AppDriver& driver, const std::string& folder, const std::st
 	driver.Key("h");
 	return Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
 		"filled with master track chords");
-}
-
-// The inspectors' panel colour, as near as the screen shows it.
-bool IsPanelPixel(uint32_t colour)
-{
-	const int32_t r = (int32_t)(colour >> 16), g = (int32_t)(colour >> 8 & 0xFF),
-				  b = (int32_t)(colour & 0xFF);
-	return std::abs(r - 0x55) <= 12 && std::abs(g - 0x5B) <= 12 && std::abs(b - 0xC9) <= 12;
-}
-
-// The top-left corner of the panel a press brings up: of the panel's pixels that were not so
-// before it; false when no panel comes in time.
-bool FindNewPanel(AppDriver& driver, const AppWindow& window, const ScreenPicture& before,
-	int32_t* left, int32_t* top, ScreenPicture* picture)
-{
-	const bool found = driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			int32_t count = 0;
-			*left = p.width;
-			*top = p.height;
-			for (int32_t y = 0; y < p.height; y++)
-				for (int32_t x = 0; x < p.width; x++)
-					if (IsPanelPixel(p.At(x, y)) && !IsPanelPixel(before.At(x, y))) {
-						count++;
-						*left = std::min(*left, x);
-						*top = std::min(*top, y);
-					}
-			return count > 10000;
-		},
-		10000, picture);
-	if (!found)
-		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
-	return found;
 }
 
 // The song view's master track found on the screen once the first start's greeting has gone
@@ -301,7 +247,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	driver.Click(window, cellX + 128 + 64, cellY + 8, 3);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
-	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
 	driver.Click(window, left + 5, top + 74);
 	Stored stored = WaitForVersion(folder, song, "Fragment chord override changed");
 	ASSERT_TRUE(Ends(stored.versions, "Fragment chord override changed")) << stored.versions.back();
@@ -326,7 +272,7 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	// every phrase of the track.
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
-	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
 	driver.Click(window, left + 110, top + 86);
 	stored = WaitForVersion(folder, song, "Phrases removed");
 	ASSERT_TRUE(Ends(stored.versions, "Phrases removed")) << stored.versions.back();
@@ -388,7 +334,7 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	driver.Click(window, cellX - 60, cellY + kSongViewRulerHeight + 6, 3);
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
-	ASSERT_TRUE(FindNewPanel(driver, window, before, &left, &top, &panel));
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
 	before = driver.Capture(window);
 	driver.Click(window, left + 136, top + 197);
 	ASSERT_TRUE(driver.WaitForPicture(

@@ -2,6 +2,7 @@
 // and removed; plug-ins scanned (real ones, fixtures that crash or are effects), added with the
 // option window and removed; plug-in programs followed by their tracks; the value setters and
 // the theme files.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,34 @@ TEST_F(EditorLibrariesTest, AScannedFolderOfSoundFontsShowsItsProgressAndItsInst
 	EXPECT_EQ(RowPaths("SF2list").size(), (size_t)banks + 1);
 	EXPECT_TRUE(fs::exists(pads));
 	EXPECT_TRUE(fs::exists(Database("Pads.sf2.mvINST")));
+}
+
+// The whole sequence of the scan's please-wait lines, in order: the opening pair, the number of
+// fonts found, the presets counted after each font, the adding line and the name of each font
+// added; a broken font and a file of another kind are not added.
+TEST_F(EditorLibrariesTest, AScansPleaseWaitLinesComeInOrderAndABrokenFontIsLeftOut)
+{
+	const std::string folder = fProgram.Folder() + "/mixed";
+	const std::string pads =
+		MakeFont(folder + "/Pads.sf2", "Pads", {{"Warm Pad", 0, 0}, {"Cold Pad", 1, 0}});
+	std::ofstream(folder + "/Broken.sf2", std::ios::binary) << "RIFF not a SoundFont";
+	std::ofstream(folder + "/notes.txt") << "not a font";
+	SoundFontManager* synth = SoundFontManager::Instance();
+	const int32 banks = synth->CountBanks();
+
+	Dispatch(fEditor, Chosen(kSoundFontFolderChosen, folder));
+	// The broken font is not counted among the fonts found.
+	EXPECT_EQ(WaitTexts(),
+		(std::vector<std::string>{"0:Scanning Directories for Soundfonts", "1:Please wait...",
+			"1:1 soundfonts found", "1:2 presets found in 1 soundfonts ",
+			"0:Adding Soundfonts Presets             ", "1:Pads.sf2"}));
+
+	EXPECT_EQ(synth->CountBanks(), banks + 1);
+	EXPECT_NE(gInstrumentDB->FindInstrument("Pads.sf2", "Warm Pad"), nullptr);
+	const std::vector<std::string> listed = RowPaths("SF2list");
+	EXPECT_EQ(listed.size(), (size_t)banks + 1);
+	EXPECT_NE(std::find(listed.begin(), listed.end(), pads), listed.end());
+	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
 }
 
 TEST_F(EditorLibrariesTest, APluginScanRegistersTheInstrumentsAndRefusesEffectsAndBrokenFiles)

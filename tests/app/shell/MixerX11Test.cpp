@@ -15,12 +15,12 @@
 
 #include "app/AppDriver.h"
 #include "app/controls/UISliderControl.h"
-#include "framework/PPreferenceFile.h"
 #include "platform/PlatJackAudio.h"
 #include "platform/PlatJackMidi.h"
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIAudioPeakView.h"
 
+#include "ProgramKeyboard.h"
 #include "SoundTestSupport.h"
 
 namespace {
@@ -148,30 +148,12 @@ TEST_F(MixerX11, TheMetersFollowTheSoundAndTheMasterSliderSetsTheLevelHeard)
 	PlatJackMidi keyboard(("melvanta-mixer-keys-" + pid).c_str(), fServer);
 	ASSERT_TRUE(keyboard.IsConnected());
 	AppDriver& driver = *fDriver;
-	{
-		PPreferenceFile settings("settings", (driver.UserFolder() + "/SettingsV2").c_str(), true);
-		settings.SetString("midiin", keyboard.OutputPortName().c_str(), true);
-		settings.SetInt32("firsttime", 0, true);
-		settings.SetInt32("firsttimeV2", 0, true);
-		settings.SetString("lastver", "2.2", true);
-		ASSERT_EQ(settings.Save(), P_OK);
-	}
+	ASSERT_NO_FATAL_FAILURE(WriteKeyboardSettings(driver.UserFolder(), keyboard));
 	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
 	ASSERT_TRUE(window) << driver.StandardError();
 
-	std::unique_ptr<PlatMidiOutput> keys;
-	char name[256];
-	ASSERT_TRUE(WaitUntil(
-		[&] {
-			for (int32 i = 0; keys == nullptr && i < keyboard.CountOutputs(); i++) {
-				if (keyboard.OutputName(i, name, sizeof(name))
-					&& std::string(name).find("midi_in") != std::string::npos
-					&& std::string(name).rfind("Melvanta", 0) == 0)
-					keys.reset(keyboard.OpenOutput(i));
-			}
-			return keys != nullptr;
-		},
-		10000));
+	std::unique_ptr<PlatMidiOutput> keys = OpenProgramInput(keyboard);
+	ASSERT_NE(keys, nullptr);
 	LevelCapture capture;
 	ASSERT_TRUE(capture.Open(fServer, "melvanta-mixer-capture-" + pid));
 	const std::vector<std::string> outputs = ProgramOutputs(fServer);
