@@ -23,8 +23,8 @@
 #include "ui/core/UIWindow.h"
 
 #include "SongEditorContext.h"
-#include "ToolbarRows.h"
 #include "SongNoteEdits.h"
+#include "ToolbarRows.h"
 
 namespace {
 
