@@ -61,6 +61,12 @@ constexpr Spot kTimelineStart = {141, 236};
 // The phrase browser's "Bass Generator" row and its close box, where the browser opens.
 constexpr Spot kBassGeneratorRow = {86, 126};
 constexpr Spot kBrowserClose = {8, 72};
+// The browser's first group ("Generators"): its folding triangle; the groups' rows follow at
+// the list's row height. The "Four On The Floor" row once the four groups above "Drums" are
+// folded.
+constexpr Spot kFirstGroupTriangle = {22, 103};
+constexpr int32_t kBrowserRowHeight = 23;
+constexpr Spot kFourOnTheFloorRow = {86, 264};
 
 std::string OutputPath(const std::string& name)
 {
@@ -468,6 +474,31 @@ protected:
 			printf("%s: the window shows nothing of it\n", action.c_str());
 	}
 
+	// The lane a new track added: the lowest band of at least 8 rows whose right half changed
+	// since before, above the scroll bar and the status line.
+	bool NewLane(const AppWindow& window, const ScreenPicture& before, int32_t* top,
+		int32_t* bottom, ScreenPicture* last)
+	{
+		return fDriver->WaitForPicture(
+			window,
+			[&](const ScreenPicture& picture) {
+				*top = *bottom = -1;
+				for (int32_t y = picture.height - 39; y > picture.height / 4; y--) {
+					bool differs = false;
+					for (int32_t x = picture.width / 2; x < picture.width * 3 / 4 && !differs; x++)
+						differs = picture.At(x, y) != before.At(x, y);
+					if (differs && *bottom < 0)
+						*bottom = y;
+					if (differs)
+						*top = y;
+					else if (*bottom >= 0)
+						break;
+				}
+				return *bottom - *top >= 7;
+			},
+			5000, last);
+	}
+
 	bool FindCommands(const AppWindow& window)
 	{
 		return ::FindCommands(*fDriver, window, &fCommands, &fCommandRow);
@@ -543,28 +574,9 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		[&] { return FolderHolds(folder, "filled with master track chords"); });
 	const ScreenPicture beforeBass = driver.Capture(window);
 	KeyToVersion(window, "a", "A: a second track added", added(2));
-	// The new lane: the lowest band of rows whose right half the new track changed, above the
-	// scroll bar and the status line.
 	int32_t laneTop = -1, laneBottom = -1;
 	ScreenPicture withBass;
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& picture) {
-			laneTop = laneBottom = -1;
-			for (int32_t y = picture.height - 45; y > picture.height / 4; y--) {
-				bool differs = false;
-				for (int32_t x = picture.width / 2; x < picture.width * 3 / 4 && !differs; x++)
-					differs = picture.At(x, y) != beforeBass.At(x, y);
-				if (differs && laneBottom < 0)
-					laneBottom = y;
-				if (differs)
-					laneTop = y;
-				else if (laneBottom >= 0)
-					break;
-			}
-			return laneBottom - laneTop >= 12;
-		},
-		5000, &withBass))
+	ASSERT_TRUE(NewLane(window, beforeBass, &laneTop, &laneBottom, &withBass))
 		<< withBass.WritePng(OutputPath("failed-bass-lane.png"));
 	const Spot phraseButton = FindIcon(withBass, kIconPhrases);
 	ASSERT_GE(phraseButton.x, 0) << withBass.WritePng(OutputPath("failed-phrase-button.png"));
@@ -585,6 +597,37 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(
 		WaitUntil([&] { return FolderHolds(folder, "Phrase 'Bass Generator' added"); }, 10000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-bass-drop.png"));
+	// A drum track: A adds it under the bass track, with the browser still open; the drum rows
+	// lie below the list's visible part, and the groups above them folded up by their triangles
+	// (Generators, Arpeggios, Bass Lines, Chord Rhythms) bring them up; the "Four On The Floor"
+	// row of "Drums/Dance" dragged onto the new lane places it there.
+	const ScreenPicture beforeDrums = driver.Capture(window);
+	KeyToVersion(window, "a", "A: a drum track added", added(4));
+	ScreenPicture withDrums;
+	ASSERT_TRUE(NewLane(window, beforeDrums, &laneTop, &laneBottom, &withDrums))
+		<< withDrums.WritePng(OutputPath("failed-drum-lane.png"));
+	for (int32_t row = 0; row < 4; row++) {
+		const ScreenPicture before = driver.Capture(window);
+		const int32_t y = kFirstGroupTriangle.y + row * kBrowserRowHeight;
+		driver.Click(window, kFirstGroupTriangle.x, y, 1, 0);
+		ASSERT_GE(TimeToChange(window, before, driver.InputAt()), 0)
+			<< "the group at " << y << " did not fold";
+	}
+	ScreenPicture folded;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			folded = picture;
+			return picture.At(kFourOnTheFloorRow.x, kFourOnTheFloorRow.y)
+				!= browser.At(kFourOnTheFloorRow.x, kFourOnTheFloorRow.y);
+		},
+		5000))
+		<< folded.WritePng(OutputPath("failed-drum-rows.png"));
+	driver.Drag(window, kFourOnTheFloorRow.x, kFourOnTheFloorRow.y, window.width * 5 / 8,
+		(laneTop + laneBottom) / 2, 700);
+	ASSERT_TRUE(
+		WaitUntil([&] { return FolderHolds(folder, "Phrase 'Four On The Floor' added"); }, 10000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-drum-drop.png"));
 	driver.Click(window, kBrowserClose.x, kBrowserClose.y);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
@@ -594,7 +637,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		},
 		5000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-browser-close.png"));
-	KeyToVersion(window, "a", "A: a third track added", added(4));
+	KeyToVersion(window, "a", "A: a metronome track added", added(6));
 	KeyToVersion(window, "m", "M: the track filled with clicks",
 		[&] { return FolderHolds(folder, "filled with metronome clicks"); });
 
@@ -698,10 +741,14 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		<< driver.WindowTitle(window);
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(song); }, 10000));
 	const SongSummary saved = Summarize(song);
-	// The song's own track, the harmony and bass tracks and the metronome.
-	ASSERT_EQ(saved.tracks.size(), 4u) << saved;
-	// The bass track holds the one phrase dropped on it.
-	EXPECT_EQ(std::count(saved.placements[2].begin(), saved.placements[2].end(), ';'), 1) << saved;
+	// The song's own track, the harmony, bass and drum tracks and the metronome.
+	ASSERT_EQ(saved.tracks.size(), 5u) << saved;
+	// The bass and drum tracks hold the one phrase dropped on each.
+	for (size_t track : {2, 3})
+		EXPECT_EQ(std::count(saved.placements[track].begin(), saved.placements[track].end(), ';'),
+			1)
+			<< saved;
+	EXPECT_NE(saved.placements[3].find("'Four On The Floor'"), std::string::npos) << saved;
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
 
 	// The MIDI export, read with mido: both tracks, their notes and the tempo.
@@ -748,7 +795,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_GT(correlation, 0.9);
 
 	// A later edit, then the program killed: the next start brings the edit back.
-	KeyToVersion(window, "a", "A: a fourth track added", added(5));
+	KeyToVersion(window, "a", "A: a later track added", added(7));
 	Sleep(1500);
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
