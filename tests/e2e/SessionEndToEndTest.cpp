@@ -67,6 +67,31 @@ constexpr Spot kBrowserClose = {8, 72};
 constexpr Spot kFirstGroupTriangle = {22, 103};
 constexpr int32_t kBrowserRowHeight = 23;
 constexpr Spot kFourOnTheFloorRow = {86, 264};
+// The phrase editor page: the height of a key's row in its piano roll and its "Apply Changes To
+// Phrase In Composition" button, with a phrase of the song open.
+constexpr Spot kPhraseEditorTab = {145, 8};
+constexpr int32_t kPhraseEditorRowHeight = 14;
+constexpr Spot kApplyToComposition = {343, 543};
+
+// The middle of the lowest note's box on the phrase editor page's piano roll (left of its
+// left end), found by its outline: the lowest black run of 20 to 300 pixels inside the roll,
+// whose bottom edge it is. x -1 when the page shows no note there.
+Spot LowestNote(const ScreenPicture& picture)
+{
+	constexpr int32_t kLeft = 60, kRight = 770, kTop = 176, kBottom = 450;
+	for (int32_t y = std::min(kBottom, picture.height) - 1; y > kTop; y--)
+		for (int32_t x = kLeft; x < std::min(kRight, picture.width); x++) {
+			if (picture.At(x, y) != 0)
+				continue;
+			int32_t end = x;
+			while (end < kRight && picture.At(end + 1, y) == 0)
+				end++;
+			if (end - x >= 20 && end - x <= 300)
+				return {x + 10, y - kPhraseEditorRowHeight / 2 + 1};
+			x = end;
+		}
+	return {-1, -1};
+}
 
 std::string OutputPath(const std::string& name)
 {
@@ -637,6 +662,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		},
 		5000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-browser-close.png"));
+
 	KeyToVersion(window, "a", "A: a metronome track added", added(6));
 	KeyToVersion(window, "m", "M: the track filled with clicks",
 		[&] { return FolderHolds(folder, "filled with metronome clicks"); });
@@ -686,6 +712,51 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(WaitUntil([&] { return !driver.FindWindow("chordpalette"); }, 5000));
 	Focus();
 	Sleep(1500);
+
+	// The drum phrase edited in the phrase editor: a double click on it shows it on the "Phrase
+	// Editor" page, where its first C2 (a bass drum) is dragged up two rows to a D2 (a snare);
+	// "Apply Changes To Phrase In Composition" puts it back on the track and shows the song
+	// again. The apply is no version of the history: the saved song and the MIDI export hold it.
+	const ScreenPicture beforeEditor = driver.Capture(window);
+	driver.Click(window, window.width * 5 / 8 + 100, laneBottom - 4);
+	at = ClickAt(window, window.width * 5 / 8 + 100, laneBottom - 4);
+	Spot lowestNote = {-1, -1};
+	ScreenPicture editor;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			if (picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
+				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y))
+				return false;
+			lowestNote = LowestNote(picture);
+			return lowestNote.x >= 0;
+		},
+		10000, &editor))
+		<< editor.WritePng(OutputPath("failed-phrase-editor.png"));
+	Record("a phrase double-clicked: the phrase editor shown", MonotonicMilliseconds() - at);
+	EXPECT_TRUE(editor.WritePng(OutputPath("phrase-editor.png")));
+	driver.Drag(window, lowestNote.x, lowestNote.y, lowestNote.x,
+		lowestNote.y - 2 * kPhraseEditorRowHeight, 300);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return LowestNote(picture).y < lowestNote.y || LowestNote(picture).x > lowestNote.x;
+		},
+		5000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-note-moved.png"));
+	// The editor's drag ends once it has seen the release: the click waits for that.
+	Sleep(700);
+	at = ClickAt(window, kApplyToComposition.x, kApplyToComposition.y);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
+				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y);
+		},
+		10000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-phrase-applied.png"));
+	Record("Apply Changes: the song shown again", MonotonicMilliseconds() - at);
+
 
 	// Play from the start, stop: heard through the program's output.
 	Take take = PlayTake(window, true);
