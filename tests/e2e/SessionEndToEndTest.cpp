@@ -1,8 +1,9 @@
 // A user's whole session with the real program, driven from outside through keys, clicks and
-// file panels only: the first start, tracks made in the track inspector, a bass line dragged
-// from the phrase browser onto a track's lane, a chord changed with the chord palette, play and
-// stop heard through the program's JACK output, undo and redo, Save As, the MIDI and WAV
-// exports, and a kill during a later edit that the next start recovers.
+// file panels only: the first start, tracks made in the track inspector, a bass line and a drum
+// phrase dragged from the phrase browser onto tracks' lanes, a chord changed with the chord
+// palette, play and stop heard through the program's JACK output, undo and redo, the drum phrase
+// edited on the phrase editor page and applied, Save As, the MIDI and WAV exports, and a kill
+// during a later edit that the next start recovers.
 // What is played is held against the WAV the program exports, the MIDI file is read with mido,
 // and the slowest actions are listed with the program's time for each: from the moment the
 // action's last key or button event reached the X server to its effect.
@@ -713,51 +714,6 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	Focus();
 	Sleep(1500);
 
-	// The drum phrase edited in the phrase editor: a double click on it shows it on the "Phrase
-	// Editor" page, where its first C2 (a bass drum) is dragged up two rows to a D2 (a snare);
-	// "Apply Changes To Phrase In Composition" puts it back on the track and shows the song
-	// again. The apply is no version of the history: the saved song and the MIDI export hold it.
-	const ScreenPicture beforeEditor = driver.Capture(window);
-	driver.Click(window, window.width * 5 / 8 + 100, laneBottom - 4);
-	at = ClickAt(window, window.width * 5 / 8 + 100, laneBottom - 4);
-	Spot lowestNote = {-1, -1};
-	ScreenPicture editor;
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& picture) {
-			if (picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
-				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y))
-				return false;
-			lowestNote = LowestNote(picture);
-			return lowestNote.x >= 0;
-		},
-		10000, &editor))
-		<< editor.WritePng(OutputPath("failed-phrase-editor.png"));
-	Record("a phrase double-clicked: the phrase editor shown", MonotonicMilliseconds() - at);
-	EXPECT_TRUE(editor.WritePng(OutputPath("phrase-editor.png")));
-	driver.Drag(window, lowestNote.x, lowestNote.y, lowestNote.x,
-		lowestNote.y - 2 * kPhraseEditorRowHeight, 300);
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& picture) {
-			return LowestNote(picture).y < lowestNote.y || LowestNote(picture).x > lowestNote.x;
-		},
-		5000))
-		<< driver.Capture(window).WritePng(OutputPath("failed-note-moved.png"));
-	// The editor's drag ends once it has seen the release: the click waits for that.
-	Sleep(700);
-	at = ClickAt(window, kApplyToComposition.x, kApplyToComposition.y);
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& picture) {
-			return picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
-				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y);
-		},
-		10000))
-		<< driver.Capture(window).WritePng(OutputPath("failed-phrase-applied.png"));
-	Record("Apply Changes: the song shown again", MonotonicMilliseconds() - at);
-
-
 	// Play from the start, stop: heard through the program's output.
 	Take take = PlayTake(window, true);
 	ASSERT_GE(take.played, 0) << "the play sounded nothing";
@@ -804,6 +760,52 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		5000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-redo.png"));
 
+	// The drum phrase edited in the phrase editor: a double click on it shows it on the "Phrase
+	// Editor" page, where its first C2 (a bass drum) is dragged up two rows to a D2 (a snare);
+	// "Apply Changes To Phrase In Composition" puts it back on the track and shows the song
+	// again. The apply is no version of the history (an undo now would lose it): the saved song and
+	// the MIDI export hold it.
+	const ScreenPicture beforeEditor = driver.Capture(window);
+	driver.Click(window, window.width * 5 / 8 + 100, laneBottom - 4);
+	at = ClickAt(window, window.width * 5 / 8 + 100, laneBottom - 4);
+	Spot lowestNote = {-1, -1};
+	ScreenPicture editor;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			if (picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
+				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y))
+				return false;
+			lowestNote = LowestNote(picture);
+			return lowestNote.x >= 0;
+		},
+		10000, &editor))
+		<< editor.WritePng(OutputPath("failed-phrase-editor.png"));
+	Record("a phrase double-clicked: the phrase editor shown", MonotonicMilliseconds() - at);
+	EXPECT_TRUE(editor.WritePng(OutputPath("phrase-editor.png")));
+	driver.Drag(window, lowestNote.x, lowestNote.y, lowestNote.x,
+		lowestNote.y - 2 * kPhraseEditorRowHeight, 300);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return LowestNote(picture).y < lowestNote.y || LowestNote(picture).x > lowestNote.x;
+		},
+		5000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-note-moved.png"));
+	// The editor's drag ends once it has seen the release: the click waits for that.
+	Sleep(700);
+	at = ClickAt(window, kApplyToComposition.x, kApplyToComposition.y);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
+				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y);
+		},
+		10000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-phrase-applied.png"));
+	Record("Apply Changes: the song shown again", MonotonicMilliseconds() - at);
+
+
 	// Save As, then the exports.
 	const std::string song = folder + "/Session.mvCOMP";
 	at = PressKey("s", true);
@@ -819,10 +821,11 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		EXPECT_EQ(std::count(saved.placements[track].begin(), saved.placements[track].end(), ';'),
 			1)
 			<< saved;
-	EXPECT_NE(saved.placements[3].find("'Four On The Floor'"), std::string::npos) << saved;
+	// The drum phrase as the phrase editor applied it, under the next version of its name.
+	EXPECT_NE(saved.placements[3].find("'Four On The Floor v1'"), std::string::npos) << saved;
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
 
-	// The MIDI export, read with mido: both tracks, their notes and the tempo.
+	// The MIDI export, read with mido: the tracks, their notes and the tempo.
 	const std::string midi = folder + "/Session.mid";
 	at = PressKey("e");
 	ASSERT_TRUE(AnswerPanel(midi, "E: the file panel shown", at));
@@ -839,6 +842,15 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_GE(tracks, 2) << read;
 	EXPECT_GT(notesWithSound, 0) << read;
 	EXPECT_NEAR(tempo, saved.tempo, 0.01) << read;
+	// The drum track (its keys the phrase's clap, 39, and open hi-hat, 46) holds the snare, 38,
+	// that the phrase editor made of its first bass drum: the phrase as it came from the browser
+	// has none.
+	std::string drums;
+	std::istringstream lines(read);
+	for (std::string line; std::getline(lines, line);)
+		if (line.find(" 39x") != std::string::npos && line.find(" 46x") != std::string::npos)
+			drums = line;
+	EXPECT_NE(drums.find(" 38x"), std::string::npos) << read;
 
 	// The WAV export against what was heard while playing: the same onsets within 5 ms and the
 	// same envelope.
