@@ -475,6 +475,22 @@ void AppDriver::RightClick(const AppWindow& window, int32_t x, int32_t y)
 	Click(window, x, y, 3);
 }
 
+void AppDriver::Wheel(const AppWindow& window, int32_t x, int32_t y, int32_t steps)
+{
+	MoveTo(window, x, y);
+	if (fDisplay == nullptr)
+		return;
+	const uint32_t button = steps > 0 ? 5 : 4;
+	for (int32_t i = 0; i < std::abs(steps); i++) {
+		XTestFakeButtonEvent(fDisplay, button, True, 0);
+		XTestFakeButtonEvent(fDisplay, button, False, 0);
+		_Flush(0);
+		Pause(15);
+	}
+	fInputAt = MonotonicMilliseconds();
+	Pause(100);
+}
+
 void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX,
 	int32_t toY, int32_t holdMs, const std::vector<const char*>& heldKeys)
 {

@@ -98,6 +98,9 @@ public:
 		int32_t settleMs = 100);
 	// Click with the right button.
 	void RightClick(const AppWindow& window, int32_t x, int32_t y);
+	// The mouse wheel turned over (x, y) by steps notches: down (X button 5) for a positive
+	// count, up (button 4) for a negative one.
+	void Wheel(const AppWindow& window, int32_t x, int32_t y, int32_t steps);
 	// Presses at (fromX, fromY), holds still for holdMs, moves to (toX, toY) in small steps and
 	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.
 	void Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,

@@ -1,8 +1,9 @@
 // A user's whole session with the real program, driven from outside through keys, clicks and
-// file panels only: the first start, tracks made in the track inspector, a bass line dragged
-// from the phrase browser onto a track's lane, a chord changed with the chord palette, play and
-// stop heard through the program's JACK output, undo and redo, Save As, the MIDI and WAV
-// exports, and a kill during a later edit that the next start recovers.
+// file panels only: the first start, tracks made in the track inspector, a bass line and a drum
+// phrase dragged from the phrase browser onto tracks' lanes, a chord changed with the chord
+// palette, play and stop heard through the program's JACK output, undo and redo, the drum phrase
+// edited on the phrase editor page and applied, Save As, the MIDI and WAV exports, and a kill
+// during a later edit that the next start recovers.
 // What is played is held against the WAV the program exports, the MIDI file is read with mido,
 // and the slowest actions are listed with the program's time for each: from the moment the
 // action's last key or button event reached the X server to its effect.
@@ -61,6 +62,37 @@ constexpr Spot kTimelineStart = {141, 236};
 // The phrase browser's "Bass Generator" row and its close box, where the browser opens.
 constexpr Spot kBassGeneratorRow = {86, 126};
 constexpr Spot kBrowserClose = {8, 72};
+// The browser's first group ("Generators"): its folding triangle; the groups' rows follow at
+// the list's row height. The "Four On The Floor" row once the four groups above "Drums" are
+// folded.
+constexpr Spot kFirstGroupTriangle = {22, 103};
+constexpr int32_t kBrowserRowHeight = 23;
+constexpr Spot kFourOnTheFloorRow = {86, 264};
+// The phrase editor page: the height of a key's row in its piano roll and its "Apply Changes To
+// Phrase In Composition" button, with a phrase of the song open.
+constexpr Spot kPhraseEditorTab = {145, 8};
+constexpr int32_t kPhraseEditorRowHeight = 14;
+constexpr Spot kApplyToComposition = {343, 543};
+
+// The middle of the lowest note's box on the phrase editor page's piano roll (left of its
+// left end), found by its outline: the lowest black run of 20 to 300 pixels inside the roll,
+// whose bottom edge it is. x -1 when the page shows no note there.
+Spot LowestNote(const ScreenPicture& picture)
+{
+	constexpr int32_t kLeft = 60, kRight = 770, kTop = 176, kBottom = 450;
+	for (int32_t y = std::min(kBottom, picture.height) - 1; y > kTop; y--)
+		for (int32_t x = kLeft; x < std::min(kRight, picture.width); x++) {
+			if (picture.At(x, y) != 0)
+				continue;
+			int32_t end = x;
+			while (end < kRight && picture.At(end + 1, y) == 0)
+				end++;
+			if (end - x >= 20 && end - x <= 300)
+				return {x + 10, y - kPhraseEditorRowHeight / 2 + 1};
+			x = end;
+		}
+	return {-1, -1};
+}
 
 std::string OutputPath(const std::string& name)
 {
@@ -468,6 +500,31 @@ protected:
 			printf("%s: the window shows nothing of it\n", action.c_str());
 	}
 
+	// The lane a new track added: the lowest band of at least 8 rows whose right half changed
+	// since before, above the scroll bar and the status line.
+	bool NewLane(const AppWindow& window, const ScreenPicture& before, int32_t* top,
+		int32_t* bottom, ScreenPicture* last)
+	{
+		return fDriver->WaitForPicture(
+			window,
+			[&](const ScreenPicture& picture) {
+				*top = *bottom = -1;
+				for (int32_t y = picture.height - 39; y > picture.height / 4; y--) {
+					bool differs = false;
+					for (int32_t x = picture.width / 2; x < picture.width * 3 / 4 && !differs; x++)
+						differs = picture.At(x, y) != before.At(x, y);
+					if (differs && *bottom < 0)
+						*bottom = y;
+					if (differs)
+						*top = y;
+					else if (*bottom >= 0)
+						break;
+				}
+				return *bottom - *top >= 7;
+			},
+			5000, last);
+	}
+
 	bool FindCommands(const AppWindow& window)
 	{
 		return ::FindCommands(*fDriver, window, &fCommands, &fCommandRow);
@@ -543,28 +600,9 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		[&] { return FolderHolds(folder, "filled with master track chords"); });
 	const ScreenPicture beforeBass = driver.Capture(window);
 	KeyToVersion(window, "a", "A: a second track added", added(2));
-	// The new lane: the lowest band of rows whose right half the new track changed, above the
-	// scroll bar and the status line.
 	int32_t laneTop = -1, laneBottom = -1;
 	ScreenPicture withBass;
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& picture) {
-			laneTop = laneBottom = -1;
-			for (int32_t y = picture.height - 45; y > picture.height / 4; y--) {
-				bool differs = false;
-				for (int32_t x = picture.width / 2; x < picture.width * 3 / 4 && !differs; x++)
-					differs = picture.At(x, y) != beforeBass.At(x, y);
-				if (differs && laneBottom < 0)
-					laneBottom = y;
-				if (differs)
-					laneTop = y;
-				else if (laneBottom >= 0)
-					break;
-			}
-			return laneBottom - laneTop >= 12;
-		},
-		5000, &withBass))
+	ASSERT_TRUE(NewLane(window, beforeBass, &laneTop, &laneBottom, &withBass))
 		<< withBass.WritePng(OutputPath("failed-bass-lane.png"));
 	const Spot phraseButton = FindIcon(withBass, kIconPhrases);
 	ASSERT_GE(phraseButton.x, 0) << withBass.WritePng(OutputPath("failed-phrase-button.png"));
@@ -585,6 +623,37 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(
 		WaitUntil([&] { return FolderHolds(folder, "Phrase 'Bass Generator' added"); }, 10000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-bass-drop.png"));
+	// A drum track: A adds it under the bass track, with the browser still open; the drum rows
+	// lie below the list's visible part, and the groups above them folded up by their triangles
+	// (Generators, Arpeggios, Bass Lines, Chord Rhythms) bring them up; the "Four On The Floor"
+	// row of "Drums/Dance" dragged onto the new lane places it there.
+	const ScreenPicture beforeDrums = driver.Capture(window);
+	KeyToVersion(window, "a", "A: a drum track added", added(4));
+	ScreenPicture withDrums;
+	ASSERT_TRUE(NewLane(window, beforeDrums, &laneTop, &laneBottom, &withDrums))
+		<< withDrums.WritePng(OutputPath("failed-drum-lane.png"));
+	for (int32_t row = 0; row < 4; row++) {
+		const ScreenPicture before = driver.Capture(window);
+		const int32_t y = kFirstGroupTriangle.y + row * kBrowserRowHeight;
+		driver.Click(window, kFirstGroupTriangle.x, y, 1, 0);
+		ASSERT_GE(TimeToChange(window, before, driver.InputAt()), 0)
+			<< "the group at " << y << " did not fold";
+	}
+	ScreenPicture folded;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			folded = picture;
+			return picture.At(kFourOnTheFloorRow.x, kFourOnTheFloorRow.y)
+				!= browser.At(kFourOnTheFloorRow.x, kFourOnTheFloorRow.y);
+		},
+		5000))
+		<< folded.WritePng(OutputPath("failed-drum-rows.png"));
+	driver.Drag(window, kFourOnTheFloorRow.x, kFourOnTheFloorRow.y, window.width * 5 / 8,
+		(laneTop + laneBottom) / 2, 700);
+	ASSERT_TRUE(
+		WaitUntil([&] { return FolderHolds(folder, "Phrase 'Four On The Floor' added"); }, 10000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-drum-drop.png"));
 	driver.Click(window, kBrowserClose.x, kBrowserClose.y);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
@@ -594,7 +663,8 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		},
 		5000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-browser-close.png"));
-	KeyToVersion(window, "a", "A: a third track added", added(4));
+
+	KeyToVersion(window, "a", "A: a metronome track added", added(6));
 	KeyToVersion(window, "m", "M: the track filled with clicks",
 		[&] { return FolderHolds(folder, "filled with metronome clicks"); });
 
@@ -690,6 +760,52 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		5000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-redo.png"));
 
+	// The drum phrase edited in the phrase editor: a double click on it shows it on the "Phrase
+	// Editor" page, where its first C2 (a bass drum) is dragged up two rows to a D2 (a snare);
+	// "Apply Changes To Phrase In Composition" puts it back on the track and shows the song
+	// again. The apply is no version of the history (an undo now would lose it): the saved song and
+	// the MIDI export hold it.
+	const ScreenPicture beforeEditor = driver.Capture(window);
+	driver.Click(window, window.width * 5 / 8 + 100, laneBottom - 4);
+	at = ClickAt(window, window.width * 5 / 8 + 100, laneBottom - 4);
+	Spot lowestNote = {-1, -1};
+	ScreenPicture editor;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			if (picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
+				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y))
+				return false;
+			lowestNote = LowestNote(picture);
+			return lowestNote.x >= 0;
+		},
+		10000, &editor))
+		<< editor.WritePng(OutputPath("failed-phrase-editor.png"));
+	Record("a phrase double-clicked: the phrase editor shown", MonotonicMilliseconds() - at);
+	EXPECT_TRUE(editor.WritePng(OutputPath("phrase-editor.png")));
+	driver.Drag(window, lowestNote.x, lowestNote.y, lowestNote.x,
+		lowestNote.y - 2 * kPhraseEditorRowHeight, 300);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return LowestNote(picture).y < lowestNote.y || LowestNote(picture).x > lowestNote.x;
+		},
+		5000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-note-moved.png"));
+	// The editor's drag ends once it has seen the release: the click waits for that.
+	Sleep(700);
+	at = ClickAt(window, kApplyToComposition.x, kApplyToComposition.y);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return picture.At(kPhraseEditorTab.x, kPhraseEditorTab.y)
+				== beforeEditor.At(kPhraseEditorTab.x, kPhraseEditorTab.y);
+		},
+		10000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-phrase-applied.png"));
+	Record("Apply Changes: the song shown again", MonotonicMilliseconds() - at);
+
+
 	// Save As, then the exports.
 	const std::string song = folder + "/Session.mvCOMP";
 	at = PressKey("s", true);
@@ -698,13 +814,18 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		<< driver.WindowTitle(window);
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(song); }, 10000));
 	const SongSummary saved = Summarize(song);
-	// The song's own track, the harmony and bass tracks and the metronome.
-	ASSERT_EQ(saved.tracks.size(), 4u) << saved;
-	// The bass track holds the one phrase dropped on it.
-	EXPECT_EQ(std::count(saved.placements[2].begin(), saved.placements[2].end(), ';'), 1) << saved;
+	// The song's own track, the harmony, bass and drum tracks and the metronome.
+	ASSERT_EQ(saved.tracks.size(), 5u) << saved;
+	// The bass and drum tracks hold the one phrase dropped on each.
+	for (size_t track : {2, 3})
+		EXPECT_EQ(std::count(saved.placements[track].begin(), saved.placements[track].end(), ';'),
+			1)
+			<< saved;
+	// The drum phrase as the phrase editor applied it, under the next version of its name.
+	EXPECT_NE(saved.placements[3].find("'Four On The Floor v1'"), std::string::npos) << saved;
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
 
-	// The MIDI export, read with mido: both tracks, their notes and the tempo.
+	// The MIDI export, read with mido: the tracks, their notes and the tempo.
 	const std::string midi = folder + "/Session.mid";
 	at = PressKey("e");
 	ASSERT_TRUE(AnswerPanel(midi, "E: the file panel shown", at));
@@ -721,6 +842,15 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_GE(tracks, 2) << read;
 	EXPECT_GT(notesWithSound, 0) << read;
 	EXPECT_NEAR(tempo, saved.tempo, 0.01) << read;
+	// The drum track (its keys the phrase's clap, 39, and open hi-hat, 46) holds the snare, 38,
+	// that the phrase editor made of its first bass drum: the phrase as it came from the browser
+	// has none.
+	std::string drums;
+	std::istringstream lines(read);
+	for (std::string line; std::getline(lines, line);)
+		if (line.find(" 39x") != std::string::npos && line.find(" 46x") != std::string::npos)
+			drums = line;
+	EXPECT_NE(drums.find(" 38x"), std::string::npos) << read;
 
 	// The WAV export against what was heard while playing: the same onsets within 5 ms and the
 	// same envelope.
@@ -748,7 +878,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_GT(correlation, 0.9);
 
 	// A later edit, then the program killed: the next start brings the edit back.
-	KeyToVersion(window, "a", "A: a fourth track added", added(5));
+	KeyToVersion(window, "a", "A: a later track added", added(7));
 	Sleep(1500);
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
