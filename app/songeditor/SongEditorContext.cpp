@@ -6,6 +6,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/inspectors/TimeFormats.h"
+#include "app/inspectors/UIStructureInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -399,17 +400,21 @@ void SongEditorContext::_File(PMessage* message)
 void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elementName)
 {
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
-	Context* panel = Context::FindByName(contextName);
-	if (window == nullptr || panel == nullptr)
+	auto* inspector = dynamic_cast<InspectorBase*>(Context::FindByName(contextName));
+	if (window == nullptr || inspector == nullptr)
 		return;
+	// The structure inspector's list is refilled from the open composition first; the list
+	// takes the song lock itself and shows the composition only while it is still the open one.
+	if (auto* structure = dynamic_cast<UIStructureInspector*>(inspector)) {
+		Composition* composition = nullptr;
+		{
+			SongLocker song;
+			composition = song.Song();
+		}
+		structure->FillStructureList(composition);
+	}
 	UIElement* anchor = window->FindElement(elementName);
-	PMessage open(kInspectorOpen);
-	open.AddPoint("pos", anchor != nullptr ? anchor->Frame().LeftTop() : PPoint(0, 0));
-	open.AddPointer("window", window);
-	open.AddInt32("flags", 9);
-	// The structure inspector fills its list from the open composition first.
-	open.AddBool("fill", strcmp(contextName, "Structure") == 0);
-	(void)panel->PostMessage(&open, false);
+	inspector->Open(window, anchor != nullptr ? anchor->Frame().LeftTop() : PPoint(0, 0), 9);
 }
 
 void SongEditorContext::_DragOutComposition()
