@@ -228,7 +228,9 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 
 	// The velocity lane note editing shows under the track: its menu's line tool (the third
 	// entry: a lane of fixed events offers no Replace forms) draws the third bar's velocities
-	// rising, and the release writes them into the notes.
+	// rising, and the release writes them into the notes. The line sets the points between its
+	// ends, so it starts a little before the bar's first note (whose bar is drawn at the bar's
+	// line) and ends before the next bar's.
 	const int32 velocityTop = trackTop + kTrackHeight;
 	pause(1500);
 	fDriver->RightClick(window, cellX + 2 * barWidth + 8, velocityTop + 30);
@@ -237,8 +239,8 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 		fDriver->Key("Down");
 	fDriver->Key("Return");
 	pause(300);
-	fDriver->Drag(window, cellX + 2 * barWidth + 2, velocityTop + 42, cellX + 3 * barWidth - 2,
-		velocityTop + 18, 100);
+	fDriver->Drag(window, cellX + 2 * barWidth - kBeatWidth / 4, velocityTop + 42,
+		cellX + 3 * barWidth - kBeatWidth / 4, velocityTop + 18, 100);
 	pause(300);
 
 	// Note editing keeps its steps in memory and leaves one version when it ends.
