@@ -735,8 +735,10 @@ std::vector<int32> RecentRows(const ScreenPicture& picture, const PixelRun& rece
 	for (size_t i = 0; i < bands.size(); i++) {
 		if (bands[i].second - bands[i].first >= 8)
 			rows.push_back((bands[i].first + bands[i].second) / 2);
-		else if (i + 1 < bands.size())
-			rows.push_back((bands[i].first + bands[++i].second) / 2);
+		else if (i + 1 < bands.size()) {
+			rows.push_back((bands[i].first + bands[i + 1].second) / 2);
+			i++;
+		}
 	}
 	return rows;
 }
@@ -820,8 +822,9 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 		rows = RecentRows(picture, recents, recentsRow + 10);
 		ASSERT_EQ(rows.size(), 2u)
 			<< picture.WritePng(PicturePath("program-recent-files-unread.png"));
-		if (opened == 0)
+		if (opened == 0) {
 			EXPECT_TRUE(picture.WritePng(PicturePath("program-recent-files.png")));
+		}
 		driver.Click(window, recents.left + 20, rows[1]);
 		const std::string title = std::string(names[opened]) + " - Melvanta";
 		ASSERT_TRUE(driver.WaitForTitle(window, title, 10000))
