@@ -5,7 +5,8 @@
 // menu, the progression previewed on the test JACK server and added to the progression browser;
 // a scale and a chord marked on their browsers' keyboards, named and added. The databases keep
 // what was added at the quit. Two compositions saved one after the other are listed newest first
-// by the file inspector's "Recents", and a row opens its composition.
+// by the file inspector's "Recents", and a row opens its composition. The instrument browser's
+// grouping by category is kept across a restart.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -841,6 +842,85 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 			10000));
 		EXPECT_EQ(FirstTrackEvents(&song), saved[opened]) << title;
 	}
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+}
+
+namespace {
+
+// The picture once it has stayed the same for half a second (a panel fading in has finished).
+ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
+{
+	ScreenPicture picture = driver.Capture(window);
+	double since = MonotonicMilliseconds();
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			if (p.pixels != picture.pixels) {
+				picture = p;
+				since = MonotonicMilliseconds();
+			}
+			return MonotonicMilliseconds() - since >= 500;
+		},
+		8000);
+	return picture;
+}
+
+// The instrument browser, opened from its toolbar button; its group rows once it is still.
+std::vector<int32> OpenInstrumentBrowser(AppDriver& driver, const AppWindow& window,
+	const std::vector<PPoint>& buttons)
+{
+	driver.Click(window, (int32)buttons[5].x, (int32)buttons[5].y);
+	(void)driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return !GroupRows(p).empty(); }, 10000);
+	return GroupRows(StillPicture(driver, window));
+}
+
+}  // namespace
+
+TEST_F(BrowsersProgramX11, TheInstrumentBrowsersGroupingByCategoryIsKeptAcrossARestart)
+{
+	AppDriver& driver = *fDriver;
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	const std::vector<int32> byGroup = OpenInstrumentBrowser(driver, window, buttons);
+	ASSERT_GE(byGroup.size(), 2u) << driver.Capture(window).WritePng(
+		PicturePath("program-instruments-missing.png"));
+
+	// The options field, the dark box on the panel's title line right of "Instruments": its
+	// "Group by" submenu's "category", below "None", "Any", "group" and "kind".
+	ScreenPicture picture = driver.Capture(window);
+	PixelRun options{};
+	int32 optionsRow = -1;
+	for (int32 y = byGroup[0] - 40; y < byGroup[0] && optionsRow < 0; y++) {
+		for (const PixelRun& run : RunsInRow(picture, y, 20,
+				 [](uint32 pixel) { return IsGrey(pixel) && Luma(pixel) < 0x70; })) {
+			if (run.left > 60 && run.right < 200 && run.right - run.left < 50) {
+				options = run;
+				optionsRow = y + 4;
+			}
+		}
+	}
+	ASSERT_GT(optionsRow, 0) << picture.WritePng(PicturePath("program-instruments-options.png"));
+	driver.Click(window, options.Centre(), optionsRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	for (const char* key : {"Down", "Down", "Right", "Down", "Down", "Down", "Down", "Return"})
+		driver.Key(key, false, false, 120);
+	const std::vector<int32> byCategory = GroupRows(StillPicture(driver, window));
+	EXPECT_TRUE(
+		StillPicture(driver, window).WritePng(PicturePath("program-instruments-by-category.png")));
+	ASSERT_NE(byCategory, byGroup);
+	ASSERT_FALSE(byCategory.empty());
+
+	// Started again, the browser groups its presets by their category.
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	EXPECT_EQ(OpenInstrumentBrowser(driver, window, buttons), byCategory)
+		<< driver.Capture(window).WritePng(PicturePath("program-instruments-restarted.png"));
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
 }
