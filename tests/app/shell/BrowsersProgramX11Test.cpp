@@ -33,14 +33,16 @@
 
 namespace {
 
-// The untitled song's history: its versions' names and the newest version's song.
-std::vector<std::string> Versions(const std::string& folder, Composition* newest = nullptr)
+// The history of the untitled song, or of the composition file given: its versions' names and
+// the newest version's song; no names when that song cannot be read.
+std::vector<std::string> Versions(const std::string& folder, Composition* newest = nullptr,
+	const std::string& composition = "")
 {
 	const std::string reader = folder + "/history-reader";
 	std::filesystem::create_directories(reader);
 	History history;
 	history.SetBaseFolder(reader.c_str());
-	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	history.Open((composition.empty() ? folder + "/Recovered.mvCOMP" : composition).c_str());
 	std::vector<std::string> names;
 	for (int32 i = 0; i < history.CountVersions(); i++) {
 		const char* name = nullptr;
@@ -658,25 +660,22 @@ TEST_F(BrowsersProgramX11, AScaleAndAChordMarkedOnTheirBrowsersKeyboardsAreAdded
 
 namespace {
 
-// The newest version of the history beside a composition file, read into song; its name.
-std::string NewestVersion(const std::string& folder, const std::string& file, Composition* song)
+// The picture once it has stayed the same for half a second (a panel fading in has finished).
+ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
 {
-	const std::string reader = folder + "/history-reader";
-	std::filesystem::create_directories(reader);
-	History history;
-	history.SetBaseFolder(reader.c_str());
-	history.Open(file.c_str());
-	const char* name = nullptr;
-	const int32 count = history.CountVersions();
-	if (count > 0)
-		(void)history.GetVersionInfo(count - 1, nullptr, nullptr, nullptr, nullptr, nullptr,
-			nullptr, &name, nullptr, nullptr);
-	std::string newest = name != nullptr ? name : "";
-	if (count == 0 || history.GoToVersion(history.LastVersionID(), song) != P_OK)
-		newest.clear();
-	history.Close();
-	std::filesystem::remove_all(reader);
-	return newest;
+	ScreenPicture picture = driver.Capture(window);
+	double since = MonotonicMilliseconds();
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			if (p.pixels != picture.pixels) {
+				picture = p;
+				since = MonotonicMilliseconds();
+			}
+			return MonotonicMilliseconds() - since >= 500;
+		},
+		8000);
+	return picture;
 }
 
 // The notes of a song's first track.
@@ -808,18 +807,8 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 			},
 			10000, &picture))
 			<< rows.size() << picture.WritePng(PicturePath("program-recent-files-missing.png"));
-		// The panel has finished fading in when the picture stays the same for half a second.
-		double since = MonotonicMilliseconds();
-		(void)driver.WaitForPicture(
-			window,
-			[&](const ScreenPicture& p) {
-				if (p.pixels != picture.pixels) {
-					picture = p;
-					since = MonotonicMilliseconds();
-				}
-				return MonotonicMilliseconds() - since >= 500;
-			},
-			8000);
+		// The panel has finished fading in.
+		picture = StillPicture(driver, window);
 		rows = RecentRows(picture, recents, recentsRow + 10);
 		ASSERT_EQ(rows.size(), 2u)
 			<< picture.WritePng(PicturePath("program-recent-files-unread.png"));
@@ -836,8 +825,7 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 		ASSERT_TRUE(driver.WaitForPicture(
 			window,
 			[&](const ScreenPicture&) {
-				return !NewestVersion(folder, folder + "/" + names[opened] + ".mvCOMP", &song)
-							.empty();
+				return !Versions(folder, &song, folder + "/" + names[opened] + ".mvCOMP").empty();
 			},
 			10000));
 		EXPECT_EQ(FirstTrackEvents(&song), saved[opened]) << title;
@@ -847,24 +835,6 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 }
 
 namespace {
-
-// The picture once it has stayed the same for half a second (a panel fading in has finished).
-ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
-{
-	ScreenPicture picture = driver.Capture(window);
-	double since = MonotonicMilliseconds();
-	(void)driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			if (p.pixels != picture.pixels) {
-				picture = p;
-				since = MonotonicMilliseconds();
-			}
-			return MonotonicMilliseconds() - since >= 500;
-		},
-		8000);
-	return picture;
-}
 
 // The instrument browser, opened from its toolbar button; its group rows once it is still.
 std::vector<int32> OpenInstrumentBrowser(AppDriver& driver, const AppWindow& window,
