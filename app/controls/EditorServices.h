@@ -251,8 +251,9 @@ public:
 	virtual void TakeRecordingPass() {}
 	// Whether the song view shows the notes held on the MIDI input.
 	virtual bool ShowsInputNotes() const { return false; }
-	// The compositions opened lately, as the recent-files panel reads them: indexed "info",
-	// "date" (int64, seconds since 1970), "info2", "info3" and "path". Window looper thread.
+	// The compositions opened lately, newest first, as the recent-files panel reads them: indexed
+	// "info", "date" (int64, seconds since 1970), "info2", "info3" and "path". Window looper
+	// thread.
 	virtual void FillRecentCompositions(PMessage* list) { (void)list; }
 	// The chord palette's: the MIDI input whose chords it takes while open (null: none).
 	virtual MidiDevices* MidiInput() { return nullptr; }

@@ -320,8 +320,9 @@ void EditorWindow::FillRecentCompositions(PMessage* list)
 {
 	if (list == nullptr)
 		return;
-	const int32 count = fRecent.CountItems();
-	for (int32 i = 0; i < count; i++) {
+	// Newest first: the entries keep only their day, and the panel's sort by date keeps the
+	// order of those of one day.
+	for (int32 i = fRecent.CountItems() - 1; i >= 0; i--) {
 		const RecentComposition* entry = (const RecentComposition*)fRecent.ItemAt(i);
 		struct tm day = {};
 		day.tm_year = (int)entry->year - 1900;

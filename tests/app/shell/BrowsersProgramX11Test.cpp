@@ -4,7 +4,9 @@
 // history; the Progression Editor page filled from the chord palette, a chord removed from its
 // menu, the progression previewed on the test JACK server and added to the progression browser;
 // a scale and a chord marked on their browsers' keyboards, named and added. The databases keep
-// what was added at the quit.
+// what was added at the quit. Two compositions saved one after the other are listed newest first
+// by the file inspector's "Recents", and a row opens its composition. The instrument browser's
+// grouping by category is kept across a restart.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -24,20 +26,23 @@
 #include "composition/History.h"
 #include "composition/Track.h"
 #include "framework/PRect.h"
+#include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/PlaybackSetup.h"
 #include "support/JackCapture.h"
 
 namespace {
 
-// The untitled song's history: its versions' names and the newest version's song.
-std::vector<std::string> Versions(const std::string& folder, Composition* newest = nullptr)
+// The history of the untitled song, or of the composition file given: its versions' names and
+// the newest version's song; no names when that song cannot be read.
+std::vector<std::string> Versions(const std::string& folder, Composition* newest = nullptr,
+	const std::string& composition = "")
 {
 	const std::string reader = folder + "/history-reader";
 	std::filesystem::create_directories(reader);
 	History history;
 	history.SetBaseFolder(reader.c_str());
-	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	history.Open((composition.empty() ? folder + "/Recovered.mvCOMP" : composition).c_str());
 	std::vector<std::string> names;
 	for (int32 i = 0; i < history.CountVersions(); i++) {
 		const char* name = nullptr;
@@ -651,4 +656,241 @@ TEST_F(BrowsersProgramX11, AScaleAndAChordMarkedOnTheirBrowsersKeyboardsAreAdded
 		EXPECT_EQ(record.rfind(std::string(edit.file) + ": ", 0), 0u) << "[" << record << "]";
 		EXPECT_NE(record.find(edit.notes), std::string::npos) << "[" << record << "]";
 	}
+}
+
+namespace {
+
+// The picture once it has stayed the same for half a second (a panel fading in has finished).
+ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
+{
+	ScreenPicture picture = driver.Capture(window);
+	double since = MonotonicMilliseconds();
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			if (p.pixels != picture.pixels) {
+				picture = p;
+				since = MonotonicMilliseconds();
+			}
+			return MonotonicMilliseconds() - since >= 500;
+		},
+		8000);
+	return picture;
+}
+
+// The notes of a song's first track.
+int32 FirstTrackEvents(Composition* song)
+{
+	if (song->CountTracks() == 0 || song->TrackAt(0)->CountPhrases() == 0)
+		return -1;
+	return song->TrackAt(0)->PhraseAt(0)->GetPhrase()->CountEvents();
+}
+
+// The recent-files panel's green.
+bool IsRecentsGreen(uint32 pixel)
+{
+	const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+	return g >= r + 24 && g >= b + 24;
+}
+
+}  // namespace
+
+// The file inspector's "Recents": the narrow control right of "Open Composition...", on the
+// inspector's blue, below the row given; its row, or -1.
+int32 FindRecentsButton(const ScreenPicture& picture, int32 from, PixelRun* recents)
+{
+	for (int32 y = from; y < picture.height; y++) {
+		const std::vector<PixelRun> runs = RunsInRow(picture, y, 30, IsGrey);
+		if (runs.size() >= 2 && runs[0].right - runs[0].left > 100
+			&& runs[1].right - runs[1].left < 80 && runs[1].right + 8 < picture.width
+			&& IsPanelBlue(picture.At(runs[1].right + 8, y))) {
+			*recents = runs[1];
+			return y + 6;
+		}
+	}
+	return -1;
+}
+
+// The rows of the recent-files panel opened below the "Recents" button, top first: the panel's
+// green parted by the rows' frames, whose top and bottom edges stand at their left.
+std::vector<int32> RecentRows(const ScreenPicture& picture, const PixelRun& recents, int32 from)
+{
+	std::vector<std::pair<int32, int32>> bands;
+	for (int32 y = from; y < picture.height; y++) {
+		bool edge = false;
+		for (const PixelRun& run :
+			RunsInRow(picture, y, 30, [](uint32 pixel) { return !IsRecentsGreen(pixel); }))
+			edge = edge
+				|| (run.left >= recents.left - 5 && run.left < recents.left + 20
+					&& run.right < recents.left + 340);
+		if (!edge)
+			continue;
+		if (!bands.empty() && bands.back().second == y - 1)
+			bands.back().second = y;
+		else
+			bands.push_back({y, y});
+	}
+	// A frame drawn filled is one band; an open one two thin ones.
+	std::vector<int32> rows;
+	for (size_t i = 0; i < bands.size(); i++) {
+		if (bands[i].second - bands[i].first >= 8)
+			rows.push_back((bands[i].first + bands[i].second) / 2);
+		else if (i + 1 < bands.size()) {
+			rows.push_back((bands[i].first + bands[i + 1].second) / 2);
+			i++;
+		}
+	}
+	return rows;
+}
+
+TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFirstAndOpensThem)
+{
+	AppDriver& driver = *fDriver;
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	// Two compositions saved one after the other: one note, then three from a new composition.
+	const std::vector<std::vector<SongNote>> notes = {{{0, 256, 60}},
+		{{0, 256, 60}, {256, 256, 62}, {512, 256, 64}}};
+	const char* names[] = {"First", "Second"};
+	WriteSong(folder + "/default.mvCOMP", notes[0], 8 * 1024);
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	std::vector<int32> commands;
+	int32 row = 0;
+	ASSERT_TRUE(FindCommands(driver, window, &commands, &row));
+	int32 saved[2] = {};
+	for (int32 i = 0; i < 2; i++) {
+		if (i > 0) {
+			WriteSong(folder + "/default.mvCOMP", notes[(size_t)i], 8 * 1024);
+			driver.Click(window, commands[0], row);
+			ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 10000));
+		}
+		driver.Click(window, commands[3], row);
+		ASSERT_TRUE(AnswerPanel(driver, folder + "/" + names[i]));
+		ASSERT_TRUE(driver.WaitForTitle(window, std::string(names[i]) + " - Melvanta", 10000))
+			<< driver.WindowTitle(window);
+		Composition song;
+		ASSERT_EQ(song.Load((folder + "/" + names[i] + ".mvCOMP").c_str()), P_OK);
+		saved[i] = FirstTrackEvents(&song);
+	}
+	ASSERT_NE(saved[0], saved[1]);
+
+	// The toolbar's file button, the first light pixels below the browser buttons at the first
+	// one's column, opens the file inspector.
+	ScreenPicture picture = driver.Capture(window);
+	int32 fileRow = (int32)buttons[0].y + 30;
+	while (fileRow < picture.height && Luma(picture.At((int32)buttons[0].x, fileRow)) < 0xE0)
+		fileRow++;
+	driver.Click(window, (int32)buttons[0].x, fileRow + 8);
+	PixelRun recents{};
+	int32 recentsRow = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			recentsRow = FindRecentsButton(p, fileRow, &recents);
+			return recentsRow > 0;
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-file-inspector-missing.png"));
+
+	// Its "Recents" lists both, the newest on top: the second row is the one saved before. A
+	// click on it opens that composition; then the other is the older one.
+	for (int32 opened : {0, 1}) {
+		driver.Click(window, recents.Centre(), recentsRow);
+		std::vector<int32> rows;
+		ASSERT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& p) {
+				rows = RecentRows(p, recents, recentsRow + 10);
+				return rows.size() == 2;
+			},
+			10000, &picture))
+			<< rows.size() << picture.WritePng(PicturePath("program-recent-files-missing.png"));
+		// The panel has finished fading in.
+		picture = StillPicture(driver, window);
+		rows = RecentRows(picture, recents, recentsRow + 10);
+		ASSERT_EQ(rows.size(), 2u)
+			<< picture.WritePng(PicturePath("program-recent-files-unread.png"));
+		if (opened == 0) {
+			EXPECT_TRUE(picture.WritePng(PicturePath("program-recent-files.png")));
+		}
+		driver.Click(window, recents.left + 20, rows[1]);
+		const std::string title = std::string(names[opened]) + " - Melvanta";
+		ASSERT_TRUE(driver.WaitForTitle(window, title, 10000))
+			<< driver.WindowTitle(window)
+			<< driver.Capture(window).WritePng(PicturePath("program-recent-open-failed.png"));
+		// The program holds the file's song: the history beside it has it as its newest version.
+		Composition song;
+		ASSERT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture&) {
+				return !Versions(folder, &song, folder + "/" + names[opened] + ".mvCOMP").empty();
+			},
+			10000));
+		EXPECT_EQ(FirstTrackEvents(&song), saved[opened]) << title;
+	}
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+}
+
+namespace {
+
+// The instrument browser, opened from its toolbar button; its group rows once it is still.
+std::vector<int32> OpenInstrumentBrowser(AppDriver& driver, const AppWindow& window,
+	const std::vector<PPoint>& buttons)
+{
+	driver.Click(window, (int32)buttons[5].x, (int32)buttons[5].y);
+	(void)driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return !GroupRows(p).empty(); }, 10000);
+	return GroupRows(StillPicture(driver, window));
+}
+
+}  // namespace
+
+TEST_F(BrowsersProgramX11, TheInstrumentBrowsersGroupingByCategoryIsKeptAcrossARestart)
+{
+	AppDriver& driver = *fDriver;
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	const std::vector<int32> byGroup = OpenInstrumentBrowser(driver, window, buttons);
+	ASSERT_GE(byGroup.size(), 2u) << driver.Capture(window).WritePng(
+		PicturePath("program-instruments-missing.png"));
+
+	// The options field, the dark box on the panel's title line right of "Instruments": its
+	// "Group by" submenu's "category", below "None", "Any", "group" and "kind".
+	ScreenPicture picture = driver.Capture(window);
+	PixelRun options{};
+	int32 optionsRow = -1;
+	for (int32 y = byGroup[0] - 40; y < byGroup[0] && optionsRow < 0; y++) {
+		for (const PixelRun& run : RunsInRow(picture, y, 20,
+				 [](uint32 pixel) { return IsGrey(pixel) && Luma(pixel) < 0x70; })) {
+			if (run.left > 60 && run.right < 200 && run.right - run.left < 50) {
+				options = run;
+				optionsRow = y + 4;
+			}
+		}
+	}
+	ASSERT_GT(optionsRow, 0) << picture.WritePng(PicturePath("program-instruments-options.png"));
+	driver.Click(window, options.Centre(), optionsRow);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	for (const char* key : {"Down", "Down", "Right", "Down", "Down", "Down", "Down", "Return"})
+		driver.Key(key, false, false, 120);
+	const std::vector<int32> byCategory = GroupRows(StillPicture(driver, window));
+	EXPECT_TRUE(
+		StillPicture(driver, window).WritePng(PicturePath("program-instruments-by-category.png")));
+	ASSERT_NE(byCategory, byGroup);
+	ASSERT_FALSE(byCategory.empty());
+
+	// Started again, the browser groups its presets by their category.
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	EXPECT_EQ(OpenInstrumentBrowser(driver, window, buttons), byCategory)
+		<< driver.Capture(window).WritePng(PicturePath("program-instruments-restarted.png"));
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
 }

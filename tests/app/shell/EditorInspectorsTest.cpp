@@ -316,9 +316,9 @@ TEST_F(EditorInspectorsTest, TheRecentsButtonOpensThePanelOfTheRecentComposition
 	Post("Composition", &open);
 	PMessage recents('OpnR');
 	Post("Composition", &recents);
-	// The panel is the file inspector's child, one row per recent composition.
+	// The panel is the file inspector's child, one row per recent composition, newest first.
 	Context* panel = nullptr;
-	int32 rows = 0;
+	std::vector<std::string> paths;
 	OnWindow([&] {
 		Context* inspector = fEditor->RootContext()->FindChildByName("Composition");
 		ASSERT_NE(inspector, nullptr);
@@ -326,11 +326,12 @@ TEST_F(EditorInspectorsTest, TheRecentsButtonOpensThePanelOfTheRecentComposition
 		PMessage list;
 		fEditor->FillRecentCompositions(&list);
 		const char* path = nullptr;
-		while (list.FindString("path", &path, rows) == P_OK)
-			rows++;
+		while (list.FindString("path", &path, (int32)paths.size()) == P_OK)
+			paths.push_back(path);
 	});
 	ASSERT_NE(panel, nullptr);
-	EXPECT_EQ(rows, 2);
+	EXPECT_EQ(paths,
+		(std::vector<std::string>{"/songs/Last Song.mvCOMP", "/songs/Older Song.mvCOMP"}));
 	PMessage close(FourCC('c', 'l', 's', '!'));
 	OnWindow([&] { (void)panel->MessageReceived(&close); });
 }
