@@ -143,9 +143,6 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 			return true;
 		}
 		case 'open':
-			// The song editor's file button: the panel at the button.
-			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
-				(uint32)message->GetInt32("flags"));
 			return true;
 		default:
 			break;
