@@ -26,7 +26,7 @@ constexpr const char* kPlaybackStopped = "PlaybackStopped";
 constexpr int32 kRightButton = 2;
 constexpr uint32 kLabelColour = 0xFF5DC1FF;
 
-struct ButtonSpec {
+struct ButtonKind {
 	const char* label;
 	uint32 what;
 	uint32 style;
@@ -34,7 +34,7 @@ struct ButtonSpec {
 	const char* help;
 };
 
-const ButtonSpec kButtons[5] = {
+const ButtonKind kButtons[5] = {
 	{"STOP", kTransportStop, 0, false,
 		"Stop playback.\nJump to the beginning if already stopped.\nIt is also a PANIC! button if "
 		"you press\nwith the right mouse button."},
@@ -135,13 +135,13 @@ UIElement* UITransportInspector::BuildTransportButtons()
 	int32 start = 0, end = 0;
 	const bool usable = RegionUsable(&start, &end);
 	for (int32 i = 0; i < 5; i++) {
-		const ButtonSpec& spec = kButtons[i];
-		PMessage message(spec.what);
-		UIButton* button = new UIButton(PRect(0, 0, 32, 32), "", spec.label, &message);
-		button->SetStyle(spec.style);
-		if (spec.coloured)
+		const ButtonKind& kind = kButtons[i];
+		PMessage message(kind.what);
+		UIButton* button = new UIButton(PRect(0, 0, 32, 32), "", kind.label, &message);
+		button->SetStyle(kind.style);
+		if (kind.coloured)
 			button->SetLabelColors(kLabelColour, kLabelColour);
-		button->SetHelpText(spec.help);
+		button->SetHelpText(kind.help);
 		SetImages(button, i);
 		button->SetAlignment(kAlignImageOnly);
 		button->SetSizing(32, 32, 32, 32, UI_SIZE_FIXED, 1);

@@ -38,13 +38,13 @@ enum HistoryButtonIndex : int32 {
 	kHistoryButtonCount
 };
 
-struct ButtonSpec {
+struct ButtonKind {
 	const char* label;
 	uint32 what;
 	const char* help;
 };
 
-const ButtonSpec kButtons[kHistoryButtonCount] = {
+const ButtonKind kButtons[kHistoryButtonCount] = {
 	{"Undo <Z>", kHistoryUndo,
 		"This will undo your last change which\nmeans a step back in the history tree."},
 	{"Redo <Y>", kHistoryRedo,
@@ -85,7 +85,7 @@ UIElement* ButtonRow(UIButton** buttons, int32 first, int32 count)
 	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, UI_SIZE_FIXED, 0);
 	row->SetSpacing(6);
 	for (int32 i = first; i < first + count; i++) {
-		const ButtonSpec& given = kButtons[i];
+		const ButtonKind& given = kButtons[i];
 		UIButton* button = new UIButton(given.label, given.what);
 		button->SetHelpText(given.help);
 		SizeControl(button);

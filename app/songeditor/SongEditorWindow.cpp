@@ -122,14 +122,14 @@ WrappingRow* FirstRow(SongEditorContext* context)
 	WrappingRow* row = ToolbarRow();
 	UIElement* browsers = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
 	browsers->SetSpacing(1);
-	for (const BrowserButton& spec : kBrowserButtons) {
+	for (const BrowserButton& entry : kBrowserButtons) {
 		char help[256];
-		snprintf(help, sizeof(help), "%s%s", spec.help, kBrowserHelp);
-		const PBitmap* icon = ToolbarIconBitmap(spec.icon);
-		UIButton* button = ToolbarButton("select", spec.label, BrowserButtonWhat(spec.browser),
+		snprintf(help, sizeof(help), "%s%s", entry.help, kBrowserHelp);
+		const PBitmap* icon = ToolbarIconBitmap(entry.icon);
+		UIButton* button = ToolbarButton("select", entry.label, BrowserButtonWhat(entry.browser),
 			kButtonToggle, icon, icon, 0.5f, help, true);
 		browsers->AddChild(button);
-		controls.browsers[spec.browser] = button;
+		controls.browsers[entry.browser] = button;
 	}
 	row->AddChild(browsers);
 	row->AddChild(Gap(40, 1));
