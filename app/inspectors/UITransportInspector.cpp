@@ -281,25 +281,36 @@ void UITransportInspector::_Stop(bool panic)
 
 void UITransportInspector::_Ended(PMessage* message)
 {
-	int32 position = 0;
 	EditorServices* editor = Editor();
-	// The end of a play that a new start has overtaken: the new play keeps its cursor and button.
-	if (editor != nullptr && editor->IsPlaying())
-		return;
 	SongView* view = InspectedSongView();
+	UIButton* play = fButtons[kPlayButton];
 	UIWindow* window = view != nullptr ? view->Window() : nullptr;
-	if (message->FindInt32("newpos", &position) == P_OK && window != nullptr) {
-		// The order the play cursor's thread takes them in: the hierarchy, then the view.
+	if (window == nullptr && play != nullptr)
+		window = play->Window();
+	{
+		// Under the hierarchy lock, which a start takes to show its play button after counting
+		// itself: a start is either seen here or shows its button after this notice is done.
 		UIHierarchyLocker hierarchy(window);
-		if (hierarchy.IsLocked()) {
+		// The end of a play that a new start has overtaken: the new play keeps its cursor and
+		// button.
+		int32 serial = 0;
+		if (view != nullptr && message->FindInt32("serial", &serial) == P_OK
+			&& (uint32)serial != view->PlaySerial())
+			return;
+		if (editor != nullptr && editor->IsPlaying())
+			return;
+		int32 position = 0;
+		if (view != nullptr && hierarchy.IsLocked()
+			&& message->FindInt32("newpos", &position) == P_OK) {
+			// The order the play cursor's thread takes them in: the hierarchy, then the view.
 			PAutoLocker viewLocker(view->ViewLock());
 			if (viewLocker.IsLocked())
 				view->SetTimelinePosition(position, true, false);
 		}
+		_SetButtonValue(kPlayButton, 0);
+		_SetButtonValue(kRecordButton, 0);
 	}
-	_SetButtonValue(kPlayButton, 0);
 	_PublishFromRoot(kPlaybackStopped);
-	_SetButtonValue(kRecordButton, 0);
 	if (editor != nullptr && editor->IsRecording())
 		editor->StopRecording();
 }

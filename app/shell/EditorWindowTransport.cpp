@@ -57,7 +57,11 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			}
 			return true;
 		case kTransportStopped: {
-			// The song view reports where the song player ended.
+			// The song view reports where the song player ended, unless a start has come since.
+			int32 serial = 0;
+			if (fSongView != nullptr && message->FindInt32("serial", &serial) == P_OK
+				&& (uint32)serial != fSongView->PlaySerial())
+				return true;
 			int32 tick = 0;
 			if (message->FindInt32("newpos", &tick) == P_OK && tick >= 0)
 				MovePlayCursor(tick);
@@ -106,6 +110,9 @@ void EditorWindow::StartPlayback()
 	const TransportSwitches switches = CurrentSwitches();
 	const int32 rangeStart = switches.regionStart;
 	const int32 rangeEnd = switches.regionEnd;
+	// Counted before the button shows it: the late end of the play before is then ignored.
+	if (fSongView != nullptr)
+		fSongView->NotePlayStarting();
 	fTransport.playButton = 1;
 	if (transport != nullptr)
 		transport->SetPlayButtonValue(1);

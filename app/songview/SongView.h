@@ -274,6 +274,11 @@ public:
 	// 'Sto0' by the timeline thread within 25 ms.
 	static void OnPlayerStarted(int32 tick, float tempo, void* cookie);
 	static void OnPlayerStopped(void* cookie);
+	// Counts the starts of playback: the song editor counts each one before it shows the play
+	// button, and 'Sto0' carries ("serial") the count of the play that ended, so that the late
+	// end of a play a new start has overtaken changes nothing.
+	void NotePlayStarting() { fPlaySerial.fetch_add(1, std::memory_order_acq_rel); }
+	uint32 PlaySerial() const { return fPlaySerial.load(std::memory_order_acquire); }
 	// Ends the timeline thread and waits for it (the editor window, before it lets the player
 	// and the composition go; the destructor otherwise).
 	void QuitTimeline();
@@ -569,6 +574,8 @@ private:
 	// the 'Sto0' it posts.
 	std::atomic<uint64> fStopSample;
 	std::atomic<bool> fStopPending;
+	std::atomic<uint32> fPlaySerial{0};
+	std::atomic<uint32> fStopSerial{0};
 	// What the lanes' piano rolls ask of the view and the song editor.
 	std::unique_ptr<SongViewLaneHost> fLaneHost;
 	// The dashed outline of a phrase dragged outside the lanes; made at the first drag.

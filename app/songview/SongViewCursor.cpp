@@ -202,6 +202,7 @@ void SongView::OnPlayerStopped(void* cookie)
 	RTSongRenderer* player = SongPlayer(AudioRenderer::Engine());
 	view->fStopSample.store(player != nullptr ? player->SongSamplePosition() : kNoSamplePosition,
 		std::memory_order_relaxed);
+	view->fStopSerial.store(view->PlaySerial(), std::memory_order_relaxed);
 	view->fStopPending.store(true, std::memory_order_release);
 }
 
@@ -292,5 +293,6 @@ void SongView::_PostPendingStop()
 		return;
 	PMessage message(kStoppedWhat);
 	(void)message.AddInt32("newpos", pos);
+	(void)message.AddInt32("serial", (int32)fStopSerial.load(std::memory_order_relaxed));
 	(void)transport->PostMessage(&message, true);
 }

@@ -473,6 +473,28 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 	EXPECT_EQ(playValue(), 1);
 	stopAndSettle();
 
+	// The end of the play before, handled (here at once) while a start is under way (counted,
+	// its button shown, the player not yet started): the button and the cursor stay.
+	{
+		view->SetTimelinePosition(768, false, true);
+		const uint32 ended = view->PlaySerial();
+		view->NotePlayStarting();
+		transport->SetPlayButtonValue(1);
+		PMessage late(kTransportEnded);
+		(void)late.AddInt32("newpos", 3072);
+		(void)late.AddInt32("serial", (int32)ended);
+		(void)transport->PostMessage(&late, false);
+		EXPECT_EQ(playValue(), 1);
+		EXPECT_EQ(view->TimelinePosition(), 768);
+		// The end of the play that is current is taken.
+		PMessage current(kTransportEnded);
+		(void)current.AddInt32("newpos", 3072);
+		(void)current.AddInt32("serial", (int32)view->PlaySerial());
+		(void)transport->PostMessage(&current, false);
+		EXPECT_EQ(playValue(), 0);
+		EXPECT_EQ(view->TimelinePosition(), 3072);
+	}
+
 	// Stop while stopped: to the region's start, then to the song's.
 	timeline->SetRegion(true, 2048, 8192);
 	view->SetTimelinePosition(5000, false, true);
