@@ -28,6 +28,34 @@ enum {
 constexpr uint32 kEventFormMask = 0x43FF;
 constexpr uint32 kEventOffsetUnitMask = 0x70;
 
+// The note kinds the note editors offer, by a note's flags: chord 0, scale 1, bass 2, absolute
+// 3; a note of none of them reads as a chord note.
+constexpr int32 EventNoteKind(uint32 flags)
+{
+	if ((flags & kEventChordForm) != 0)
+		return 0;
+	if ((flags & kEventScaleForm) != 0)
+		return 1;
+	if ((flags & kEventBassForm) != 0)
+		return 2;
+	if ((flags & kEventAbsoluteForm) != 0)
+		return 3;
+	return 0;
+}
+
+// The offset units they offer: scale steps 0, semitones 1, semitones snapped onto the scale 2;
+// none reads as scale steps.
+constexpr int32 EventOffsetUnit(uint32 flags)
+{
+	if ((flags & kEventOffsetScaleSteps) != 0)
+		return 0;
+	if ((flags & kEventOffsetSemitones) != 0)
+		return 1;
+	if ((flags & kEventOffsetOntoScale) != 0)
+		return 2;
+	return 0;
+}
+
 // The key of a note that cannot be resolved.
 constexpr int16 kUnresolvedKey = -1000;
 

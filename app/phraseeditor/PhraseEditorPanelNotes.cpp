@@ -15,30 +15,6 @@
 
 namespace {
 
-int32 NoteKindOf(uint32 flags)
-{
-	if ((flags & kEventChordForm) != 0)
-		return 0;
-	if ((flags & kEventScaleForm) != 0)
-		return 1;
-	if ((flags & kEventBassForm) != 0)
-		return 2;
-	if ((flags & kEventAbsoluteForm) != 0)
-		return 3;
-	return 0;
-}
-
-int32 OffsetUnitOf(uint32 flags)
-{
-	if ((flags & kEventOffsetScaleSteps) != 0)
-		return 0;
-	if ((flags & kEventOffsetSemitones) != 0)
-		return 1;
-	if ((flags & kEventOffsetOntoScale) != 0)
-		return 2;
-	return 0;
-}
-
 // Holds the window's looper lock for one update, or says why the update cannot wait for it.
 class NoteRowsLock {
 public:
@@ -144,7 +120,7 @@ void PhraseEditorPanel::_ShowNote(const PhraseEvent& note)
 			 (UIElement*)fAccentSelector})
 		row->SetEnabled(true);
 
-	fNoteKindSelector->SetIntValue(NoteKindOf(flags));
+	fNoteKindSelector->SetIntValue(EventNoteKind(flags));
 	fNoteIndexSelector->SetEnabled((flags & kEventBassForm) == 0);
 	if (absolute) {
 		fNoteIndexSelector->AddMidiNoteItems(0, 127, 1, GetChordNotation() != 0);
@@ -160,7 +136,7 @@ void PhraseEditorPanel::_ShowNote(const PhraseEvent& note)
 
 	fOctaveSelector->SetIntValue(note.fOctave);
 	fNoteOffsetSelector->SetIntValue(note.fOffset);
-	fOffsetUnitSelector->SetIntValue(OffsetUnitOf(flags));
+	fOffsetUnitSelector->SetIntValue(EventOffsetUnit(flags));
 	for (UIMenuSelector* row : {fOctaveSelector, fNoteOffsetSelector, fOffsetUnitSelector})
 		row->SetEnabled(!absolute);
 	fAccentSelector->SetIntValue(note.fLevelCode);

@@ -96,32 +96,6 @@ int32 Setting(const char* key, int32 fallback)
 	return Editor() != nullptr ? Editor()->IntSetting(key, fallback) : fallback;
 }
 
-// The kind of a note by its flags: chord, scale, bass, absolute; none reads as chord.
-int32 KindOf(uint32 flags)
-{
-	if ((flags & kEventChordForm) != 0)
-		return 0;
-	if ((flags & kEventScaleForm) != 0)
-		return 1;
-	if ((flags & kEventBassForm) != 0)
-		return 2;
-	if ((flags & kEventAbsoluteForm) != 0)
-		return 3;
-	return 0;
-}
-
-// The offset unit by its flags: scale steps 0, semitones 1, snapped semitones 2.
-int32 UnitOf(uint32 flags)
-{
-	if ((flags & kEventOffsetScaleSteps) != 0)
-		return 0;
-	if ((flags & kEventOffsetSemitones) != 0)
-		return 1;
-	if ((flags & kEventOffsetOntoScale) != 0)
-		return 2;
-	return 0;
-}
-
 SongView* ViewOf(UIElement* control)
 {
 	return control != nullptr ? static_cast<SongView*>(control->UserData()) : nullptr;
@@ -459,7 +433,7 @@ void ModeToolbar::_ShowOneNote(PlacedPhrase* placement, int32 index, bool percus
 {
 	const PhraseEvent* note = placement->GetEditCopy()->GetEvent(index);
 	const uint32 flags = note->fFlags;
-	const int32 kind = KindOf(flags);
+	const int32 kind = EventNoteKind(flags);
 	const bool absolute = kind == 3;
 
 	_SetMappingMarks(placement->GetRelativeMode());
@@ -488,7 +462,7 @@ void ModeToolbar::_ShowOneNote(PlacedPhrase* placement, int32 index, bool percus
 	const bool offsets = !percussion && !absolute;
 	fOffset->SetIntValue(percussion ? 0 : note->fOffset);
 	SetEnabled(fOffset, offsets);
-	fUnit->SetIntValue(UnitOf(flags));
+	fUnit->SetIntValue(EventOffsetUnit(flags));
 	SetEnabled(fUnit, offsets);
 	fAccent->SetIntValue(note->fLevelCode);
 	SetEnabled(fAccent, true);
