@@ -1,9 +1,10 @@
 // A user's whole session with the real program, driven from outside through keys, clicks and
 // file panels only: the first start, tracks made in the track inspector, a bass line and a drum
-// phrase dragged from the phrase browser onto tracks' lanes, a chord changed with the chord
-// palette, play and stop heard through the program's JACK output, undo and redo, the drum phrase
-// edited on the phrase editor page and applied, Save As, the MIDI and WAV exports, and a kill
-// during a later edit that the next start recovers.
+// phrase dragged from the phrase browser onto tracks' lanes, the song's tempo typed into the
+// master track panel, a chord changed with the chord palette, play and stop heard through the
+// program's JACK output, undo and redo, the drum phrase edited on the phrase editor page and
+// applied, Save As, the MIDI and WAV exports, and a kill during a later edit that the next start
+// recovers.
 // What is played is held against the WAV the program exports, the MIDI file is read with mido,
 // and the slowest actions are listed with the program's time for each: from the moment the
 // action's last key or button event reached the X server to its effect.
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
@@ -73,6 +75,16 @@ constexpr Spot kFourOnTheFloorRow = {86, 264};
 constexpr Spot kPhraseEditorTab = {145, 8};
 constexpr int32_t kPhraseEditorRowHeight = 14;
 constexpr Spot kApplyToComposition = {343, 543};
+// The structure panel's song row and its close box, from the panel's top left; the master track
+// panel's close box and its tempo value, from its own.
+constexpr Spot kSongRow = {87, 70};
+constexpr Spot kStructureClose = {75, 8};
+constexpr Spot kMasterTrackClose = {94, 8};
+constexpr Spot kTempoValue = {114, 238};
+// The structure panel shows fewer pixels of the panels' blue than a usual panel: its list is dark.
+constexpr int32_t kStructurePanelPixels = 5000;
+// The tempo the session gives the song, in beats a minute.
+constexpr int32_t kSessionTempo = 140;
 
 // The middle of the lowest note's box on the phrase editor page's piano roll (left of its
 // left end), found by its outline: the lowest black run of 20 to 300 pixels inside the roll,
@@ -668,6 +680,62 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	KeyToVersion(window, "m", "M: the track filled with clicks",
 		[&] { return FolderHolds(folder, "filled with metronome clicks"); });
 
+	// The whole song's tempo changed in the master-track inspector: the toolbar's structure
+	// button opens the structure panel, a right click on its song row (the list's first) opens
+	// the master track panel on the song, where a double click on the tempo's value lets it be
+	// typed over; Return sets it. Both panels are closed by their X again.
+	const ScreenPicture beforeStructure = driver.Capture(window);
+	const Spot structureButton = FindIcon(beforeStructure, kIconStructure);
+	ASSERT_GE(structureButton.x, 0)
+		<< beforeStructure.WritePng(OutputPath("failed-structure-button.png"));
+	at = ClickAt(window, structureButton.x, structureButton.y);
+	int32_t structureLeft = 0, structureTop = 0;
+	ScreenPicture structure;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, beforeStructure, &structureLeft,
+		&structureTop, &structure, kStructurePanelPixels))
+		<< structure.WritePng(OutputPath("failed-structure-panel.png"));
+	Record("the structure button clicked: the structure panel shown", MonotonicMilliseconds() - at);
+	driver.Click(window, structureLeft + kSongRow.x, structureTop + kSongRow.y, 3, 0);
+	at = driver.InputAt();
+	int32_t masterLeft = 0, masterTop = 0;
+	ScreenPicture master;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, structure, &masterLeft, &masterTop, &master))
+		<< master.WritePng(OutputPath("failed-master-track-panel.png"));
+	Record("the song row right-clicked: the master track panel shown",
+		MonotonicMilliseconds() - at);
+	const Spot tempoValue = {masterLeft + kTempoValue.x, masterTop + kTempoValue.y};
+	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
+	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
+	// The value's box turns into a white field for typing.
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			int32_t white = 0;
+			for (int32_t x = tempoValue.x - 30; x < tempoValue.x + 30; x++)
+				white += (picture.At(x, tempoValue.y) & 0xF8F8F8) == 0xF8F8F8;
+			return white > 40;
+		},
+		5000))
+		<< "the master track panel at " << masterLeft << ", " << masterTop
+		<< driver.Capture(window).WritePng(OutputPath("failed-tempo-edit.png"));
+	driver.Type(std::to_string(kSessionTempo));
+	KeyToVersion(window, "Return", "Return: the tempo set",
+		[&] { return FolderHolds(folder, "tempo changed to " + std::to_string(kSessionTempo)); });
+	EXPECT_TRUE(driver.Capture(window).WritePng(OutputPath("master-track.png")));
+	for (const Spot close :
+		{Spot{masterLeft + kMasterTrackClose.x, masterTop + kMasterTrackClose.y},
+			Spot{structureLeft + kStructureClose.x, structureTop + kStructureClose.y}}) {
+		driver.Click(window, close.x, close.y);
+		ASSERT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& picture) {
+				return !IsInspectorPanelPixel(picture.At(close.x + 20, close.y));
+			},
+			5000))
+			<< driver.Capture(window).WritePng(OutputPath("failed-panel-close.png"));
+	}
+	Focus();
+
 	// A chord changed with the chord palette: the second fragment's card (F) opens it, and A, the
 	// fifth of the base notes other than F, becomes the chord's base.
 	std::vector<PixelRun> cards;
@@ -824,6 +892,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	// The drum phrase as the phrase editor applied it, under the next version of its name.
 	EXPECT_NE(saved.placements[3].find("'Four On The Floor v1'"), std::string::npos) << saved;
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
+	EXPECT_EQ(saved.tempo, (float)kSessionTempo) << saved;
 
 	// The MIDI export, read with mido: the tracks, their notes and the tempo.
 	const std::string midi = folder + "/Session.mid";
