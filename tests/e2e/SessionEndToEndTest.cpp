@@ -3,8 +3,8 @@
 // phrase dragged from the phrase browser onto tracks' lanes, the song's tempo typed into the
 // master track panel, a chord changed with the chord palette, play and stop heard through the
 // program's JACK output, undo and redo, the drum phrase edited on the phrase editor page and
-// applied, Save As, the MIDI and WAV exports, and a kill during a later edit that the next start
-// recovers.
+// applied, Save As, a quit and a start that opens the saved song from the recent files, the MIDI
+// and WAV exports, and a kill during a later edit that the next start recovers.
 // What is played is held against the WAV the program exports, the MIDI file is read with mido,
 // and the slowest actions are listed with the program's time for each: from the moment the
 // action's last key or button event reached the X server to its effect.
@@ -35,6 +35,7 @@
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
+#include "app/shell/RecentFilesOnScreen.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -83,6 +84,8 @@ constexpr Spot kMasterTrackClose = {94, 8};
 constexpr Spot kTempoValue = {114, 238};
 // The structure panel shows fewer pixels of the panels' blue than a usual panel: its list is dark.
 constexpr int32_t kStructurePanelPixels = 5000;
+// How many pixels of the page may differ after an undo and a redo from before them.
+constexpr int32_t kStrayPixels = 24;
 // The tempo the session gives the song, in beats a minute.
 constexpr int32_t kSessionTempo = 140;
 
@@ -818,14 +821,28 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_TRUE(changed.WritePng(OutputPath("main-window.png")));
 	TimedKey(window, "z", "Z: the chord's change undone");
 	TimedKey(window, "y", "Y: the chord's change redone");
-	// The page's summary of the song (the song view's cursor moved with the play).
-	const auto summary = [](const ScreenPicture& picture) {
-		return std::vector<uint32_t>(picture.pixels.begin() + 60 * picture.width,
-			picture.pixels.begin() + std::min(picture.height, 380) * picture.width);
+	// The page's summary of the song (the song view's cursor moved with the play) as before the
+	// undo. The redo draws the page whole, where the panels closed earlier had a few edge pixels
+	// redrawn by themselves (a control's smoothed corner beside a panel's side, a level or a few
+	// apart): a handful of pixels may differ, where one chord's letter alone is a hundred or more.
+	const auto differing = [&changed](const ScreenPicture& picture) {
+		if (picture.width != changed.width || picture.height != changed.height)
+			return INT32_MAX;
+		int32_t count = 0;
+		for (int32_t y = 60; y < std::min(picture.height, 380); y++)
+			for (int32_t x = 0; x < picture.width; x++)
+				count += picture.At(x, y) != changed.At(x, y);
+		return count;
 	};
+	int32_t differ = -1;
 	EXPECT_TRUE(driver.WaitForPicture(
-		window, [&](const ScreenPicture& picture) { return summary(picture) == summary(changed); },
+		window,
+		[&](const ScreenPicture& picture) {
+			differ = differing(picture);
+			return differ <= kStrayPixels;
+		},
 		5000))
+		<< differ << " pixels differ"
 		<< driver.Capture(window).WritePng(OutputPath("failed-redo.png"));
 
 	// The drum phrase edited in the phrase editor: a double click on it shows it on the "Phrase
@@ -894,6 +911,56 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
 	EXPECT_EQ(saved.tempo, (float)kSessionTempo) << saved;
 
+	// Quit, start again and open the saved song from the recent files: the toolbar's file button
+	// opens the file inspector, its "Recents" the panel of the recent songs, where the saved one
+	// is the only row; a click on it opens it. The exports below are made from the reopened song,
+	// and the song saved after the kill at the end holds it whole.
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0);
+	window = Start("Untitled - Melvanta", "start after the quit");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_TRUE(ConnectCapture()) << "no output port of the program";
+	ASSERT_TRUE(FindCommands(window));
+	Spot fileButton = {-1, -1};
+	ScreenPicture restarted;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			fileButton = FindIcon(picture, kIconFile);
+			return fileButton.x >= 0;
+		},
+		10000, &restarted))
+		<< restarted.WritePng(OutputPath("failed-file-button.png"));
+	at = ClickAt(window, fileButton.x, fileButton.y);
+	PixelRun recents{};
+	int32_t recentsRow = -1;
+	ScreenPicture fileInspector;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			recentsRow = FindRecentsButton(picture, fileButton.y - 10, &recents);
+			return recentsRow > 0;
+		},
+		10000, &fileInspector))
+		<< fileInspector.WritePng(OutputPath("failed-file-inspector.png"));
+	Record("the file button clicked: the file inspector shown", MonotonicMilliseconds() - at);
+	// The panel fades in over the dimmed page: the action is timed to its first picture, its
+	// rows are read once it stands still.
+	at = ClickAt(window, recents.Centre(), recentsRow);
+	const double fading = TimeToChange(window, fileInspector, at);
+	ASSERT_GE(fading, 0) << "Recents: the window did not change";
+	Record("Recents clicked: the recent songs' panel begins to show", fading);
+	const ScreenPicture recentFiles = StillPicture(driver, window);
+	const std::vector<int32_t> recentRows = RecentRows(recentFiles, recents, recentsRow + 10);
+	ASSERT_EQ(recentRows.size(), 1u) << recentFiles.WritePng(OutputPath("failed-recent-rows.png"));
+	EXPECT_TRUE(recentFiles.WritePng(OutputPath("recent-files.png")));
+	at = ClickAt(window, recents.left + 20, recentRows[0]);
+	ASSERT_TRUE(driver.WaitForTitle(window, "Session - Melvanta", 10000)) << driver.WindowTitle(
+		window) << driver.Capture(window).WritePng(OutputPath("failed-recent-open.png"));
+	Record("the recent song clicked: its title shown", MonotonicMilliseconds() - at);
+	Focus();
+
 	// The MIDI export, read with mido: the tracks, their notes and the tempo.
 	const std::string midi = folder + "/Session.mid";
 	at = PressKey("e");
@@ -961,6 +1028,12 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(
 		WaitUntil([&] { return Summarize(song).tracks.size() == saved.tracks.size() + 1; }, 10000))
 		<< Summarize(song);
+	// Apart from that track (the one added last, below the metronome), the song is the one
+	// saved before the quit, opened again from the recent files.
+	SongSummary cameBack = Summarize(song);
+	cameBack.tracks.pop_back();
+	cameBack.placements.pop_back();
+	EXPECT_EQ(cameBack, saved);
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 	EXPECT_EQ(driver.ExitStatus(), 0);
