@@ -82,6 +82,8 @@ constexpr Spot kSongRow = {87, 70};
 constexpr Spot kStructureClose = {75, 8};
 constexpr Spot kMasterTrackClose = {94, 8};
 constexpr Spot kTempoValue = {114, 238};
+// The file inspector's close box, from its panel's top left.
+constexpr Spot kFileInspectorClose = {127, 8};
 // The structure panel shows fewer pixels of the panels' blue than a usual panel: its list is dark.
 constexpr int32_t kStructurePanelPixels = 5000;
 // How many pixels of the page may differ after an undo and a redo from before them.
@@ -933,9 +935,14 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		10000, &restarted))
 		<< restarted.WritePng(OutputPath("failed-file-button.png"));
 	at = ClickAt(window, fileButton.x, fileButton.y);
+	int32_t fileLeft = 0, fileTop = 0;
+	ScreenPicture fileInspector;
+	ASSERT_TRUE(
+		FindNewInspectorPanel(driver, window, restarted, &fileLeft, &fileTop, &fileInspector))
+		<< fileInspector.WritePng(OutputPath("failed-file-inspector.png"));
+	Record("the file button clicked: the file inspector shown", MonotonicMilliseconds() - at);
 	PixelRun recents{};
 	int32_t recentsRow = -1;
-	ScreenPicture fileInspector;
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& picture) {
@@ -943,8 +950,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 			return recentsRow > 0;
 		},
 		10000, &fileInspector))
-		<< fileInspector.WritePng(OutputPath("failed-file-inspector.png"));
-	Record("the file button clicked: the file inspector shown", MonotonicMilliseconds() - at);
+		<< fileInspector.WritePng(OutputPath("failed-recents-button.png"));
 	// The panel fades in over the dimmed page: the action is timed to its first picture, its
 	// rows are read once it stands still.
 	at = ClickAt(window, recents.Centre(), recentsRow);
@@ -959,6 +965,16 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(driver.WaitForTitle(window, "Session - Melvanta", 10000)) << driver.WindowTitle(
 		window) << driver.Capture(window).WritePng(OutputPath("failed-recent-open.png"));
 	Record("the recent song clicked: its title shown", MonotonicMilliseconds() - at);
+	// The file inspector stays open over the song view: its X closes it.
+	const Spot fileClose = {fileLeft + kFileInspectorClose.x, fileTop + kFileInspectorClose.y};
+	driver.Click(window, fileClose.x, fileClose.y);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return !IsInspectorPanelPixel(picture.At(fileClose.x - 20, fileClose.y));
+		},
+		5000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-file-inspector-close.png"));
 	Focus();
 
 	// The MIDI export, read with mido: the tracks, their notes and the tempo.
@@ -1007,7 +1023,9 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 			take.xruns);
 		driver.Click(window, kTimelineStart.x, kTimelineStart.y);
 		take = PlayTake(window, false);
-		ASSERT_GE(take.played, 0) << "the second play sounded nothing";
+		ASSERT_GE(take.played, 0) << "the second play sounded nothing"
+								  << driver.Capture(window).WritePng(
+										 OutputPath("failed-second-play.png"));
 		Sleep(1500);
 		correlation = Compare(exported, take, getenv("MELVANTA_E2E_SOUNDS") != nullptr);
 	}
