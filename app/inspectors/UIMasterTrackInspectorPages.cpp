@@ -54,13 +54,17 @@ UIElement* Row(UIElement* a, UIElement* b, UIElement* c = nullptr)
 	return row;
 }
 
+// An element's hide count holds its parent's too: it is hidden by itself when its count is above
+// its parent's, whether the parent's row is shown now or not.
 void ShowIf(UIElement* element, bool shown)
 {
 	if (element == nullptr)
 		return;
-	if (shown && element->IsHidden())
+	const UIElement* parent = element->Parent();
+	const bool hidden = element->HideCount() > (parent != nullptr ? parent->HideCount() : 0);
+	if (shown && hidden)
 		element->Show();
-	else if (!shown && !element->IsHidden())
+	else if (!shown && !hidden)
 		element->Hide();
 }
 

@@ -42,10 +42,11 @@ inline bool IsInspectorPanelPixel(uint32_t colour)
 }
 
 // The top-left corner of the panel a press brings up: of the panel's pixels that were not so
-// before it; false when no panel comes in time (the last picture is written beside the build as
-// program-inspector-failed.png).
+// before it, once there are more than minimum of them; false when no panel comes in time (the
+// last picture is written beside the build as program-inspector-failed.png).
 inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
-	const ScreenPicture& before, int32_t* left, int32_t* top, ScreenPicture* picture)
+	const ScreenPicture& before, int32_t* left, int32_t* top, ScreenPicture* picture,
+	int32_t minimum = 10000)
 {
 	const bool found = driver.WaitForPicture(
 		window,
@@ -61,7 +62,7 @@ inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
 						*left = std::min(*left, x);
 						*top = std::min(*top, y);
 					}
-			return count > 10000;
+			return count > minimum;
 		},
 		10000, picture);
 	if (!found)

@@ -1,9 +1,10 @@
 // A user's whole session with the real program, driven from outside through keys, clicks and
 // file panels only: the first start, tracks made in the track inspector, a bass line and a drum
-// phrase dragged from the phrase browser onto tracks' lanes, a chord changed with the chord
-// palette, play and stop heard through the program's JACK output, undo and redo, the drum phrase
-// edited on the phrase editor page and applied, Save As, the MIDI and WAV exports, and a kill
-// during a later edit that the next start recovers.
+// phrase dragged from the phrase browser onto tracks' lanes, the song's tempo typed into the
+// master track panel, a chord changed with the chord palette, play and stop heard through the
+// program's JACK output, undo and redo, the drum phrase edited on the phrase editor page and
+// applied, Save As, a quit and a start that opens the saved song from the recent files, the MIDI
+// and WAV exports, and a kill during a later edit that the next start recovers.
 // What is played is held against the WAV the program exports, the MIDI file is read with mido,
 // and the slowest actions are listed with the program's time for each: from the moment the
 // action's last key or button event reached the X server to its effect.
@@ -30,9 +31,11 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
+#include "app/shell/RecentFilesOnScreen.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -73,6 +76,20 @@ constexpr Spot kFourOnTheFloorRow = {86, 264};
 constexpr Spot kPhraseEditorTab = {145, 8};
 constexpr int32_t kPhraseEditorRowHeight = 14;
 constexpr Spot kApplyToComposition = {343, 543};
+// The structure panel's song row and its close box, from the panel's top left; the master track
+// panel's close box and its tempo value, from its own.
+constexpr Spot kSongRow = {87, 70};
+constexpr Spot kStructureClose = {75, 8};
+constexpr Spot kMasterTrackClose = {94, 8};
+constexpr Spot kTempoValue = {114, 238};
+// The file inspector's close box, from its panel's top left.
+constexpr Spot kFileInspectorClose = {127, 8};
+// The structure panel shows fewer pixels of the panels' blue than a usual panel: its list is dark.
+constexpr int32_t kStructurePanelPixels = 5000;
+// How many pixels of the page may differ after an undo and a redo from before them.
+constexpr int32_t kStrayPixels = 24;
+// The tempo the session gives the song, in beats a minute.
+constexpr int32_t kSessionTempo = 140;
 
 // The middle of the lowest note's box on the phrase editor page's piano roll (left of its
 // left end), found by its outline: the lowest black run of 20 to 300 pixels inside the roll,
@@ -668,6 +685,62 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	KeyToVersion(window, "m", "M: the track filled with clicks",
 		[&] { return FolderHolds(folder, "filled with metronome clicks"); });
 
+	// The whole song's tempo changed in the master-track inspector: the toolbar's structure
+	// button opens the structure panel, a right click on its song row (the list's first) opens
+	// the master track panel on the song, where a double click on the tempo's value lets it be
+	// typed over; Return sets it. Both panels are closed by their X again.
+	const ScreenPicture beforeStructure = driver.Capture(window);
+	const Spot structureButton = FindIcon(beforeStructure, kIconStructure);
+	ASSERT_GE(structureButton.x, 0)
+		<< beforeStructure.WritePng(OutputPath("failed-structure-button.png"));
+	at = ClickAt(window, structureButton.x, structureButton.y);
+	int32_t structureLeft = 0, structureTop = 0;
+	ScreenPicture structure;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, beforeStructure, &structureLeft,
+		&structureTop, &structure, kStructurePanelPixels))
+		<< structure.WritePng(OutputPath("failed-structure-panel.png"));
+	Record("the structure button clicked: the structure panel shown", MonotonicMilliseconds() - at);
+	driver.Click(window, structureLeft + kSongRow.x, structureTop + kSongRow.y, 3, 0);
+	at = driver.InputAt();
+	int32_t masterLeft = 0, masterTop = 0;
+	ScreenPicture master;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, structure, &masterLeft, &masterTop, &master))
+		<< master.WritePng(OutputPath("failed-master-track-panel.png"));
+	Record("the song row right-clicked: the master track panel shown",
+		MonotonicMilliseconds() - at);
+	const Spot tempoValue = {masterLeft + kTempoValue.x, masterTop + kTempoValue.y};
+	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
+	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
+	// The value's box turns into a white field for typing.
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			int32_t white = 0;
+			for (int32_t x = tempoValue.x - 30; x < tempoValue.x + 30; x++)
+				white += (picture.At(x, tempoValue.y) & 0xF8F8F8) == 0xF8F8F8;
+			return white > 40;
+		},
+		5000))
+		<< "the master track panel at " << masterLeft << ", " << masterTop
+		<< driver.Capture(window).WritePng(OutputPath("failed-tempo-edit.png"));
+	driver.Type(std::to_string(kSessionTempo));
+	KeyToVersion(window, "Return", "Return: the tempo set",
+		[&] { return FolderHolds(folder, "tempo changed to " + std::to_string(kSessionTempo)); });
+	EXPECT_TRUE(driver.Capture(window).WritePng(OutputPath("master-track.png")));
+	for (const Spot close :
+		{Spot{masterLeft + kMasterTrackClose.x, masterTop + kMasterTrackClose.y},
+			Spot{structureLeft + kStructureClose.x, structureTop + kStructureClose.y}}) {
+		driver.Click(window, close.x, close.y);
+		ASSERT_TRUE(driver.WaitForPicture(
+			window,
+			[&](const ScreenPicture& picture) {
+				return !IsInspectorPanelPixel(picture.At(close.x + 20, close.y));
+			},
+			5000))
+			<< driver.Capture(window).WritePng(OutputPath("failed-panel-close.png"));
+	}
+	Focus();
+
 	// A chord changed with the chord palette: the second fragment's card (F) opens it, and A, the
 	// fifth of the base notes other than F, becomes the chord's base.
 	std::vector<PixelRun> cards;
@@ -750,14 +823,28 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	EXPECT_TRUE(changed.WritePng(OutputPath("main-window.png")));
 	TimedKey(window, "z", "Z: the chord's change undone");
 	TimedKey(window, "y", "Y: the chord's change redone");
-	// The page's summary of the song (the song view's cursor moved with the play).
-	const auto summary = [](const ScreenPicture& picture) {
-		return std::vector<uint32_t>(picture.pixels.begin() + 60 * picture.width,
-			picture.pixels.begin() + std::min(picture.height, 380) * picture.width);
+	// The page's summary of the song (the song view's cursor moved with the play) as before the
+	// undo. The redo draws the page whole, where the panels closed earlier had a few edge pixels
+	// redrawn by themselves (a control's smoothed corner beside a panel's side, a level or a few
+	// apart): a handful of pixels may differ, where one chord's letter alone is a hundred or more.
+	const auto differing = [&changed](const ScreenPicture& picture) {
+		if (picture.width != changed.width || picture.height != changed.height)
+			return INT32_MAX;
+		int32_t count = 0;
+		for (int32_t y = 60; y < std::min(picture.height, 380); y++)
+			for (int32_t x = 0; x < picture.width; x++)
+				count += picture.At(x, y) != changed.At(x, y);
+		return count;
 	};
+	int32_t differ = -1;
 	EXPECT_TRUE(driver.WaitForPicture(
-		window, [&](const ScreenPicture& picture) { return summary(picture) == summary(changed); },
+		window,
+		[&](const ScreenPicture& picture) {
+			differ = differing(picture);
+			return differ <= kStrayPixels;
+		},
 		5000))
+		<< differ << " pixels differ"
 		<< driver.Capture(window).WritePng(OutputPath("failed-redo.png"));
 
 	// The drum phrase edited in the phrase editor: a double click on it shows it on the "Phrase
@@ -824,6 +911,71 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	// The drum phrase as the phrase editor applied it, under the next version of its name.
 	EXPECT_NE(saved.placements[3].find("'Four On The Floor v1'"), std::string::npos) << saved;
 	EXPECT_EQ(saved.tracks.back(), "Metronome") << saved;
+	EXPECT_EQ(saved.tempo, (float)kSessionTempo) << saved;
+
+	// Quit, start again and open the saved song from the recent files: the toolbar's file button
+	// opens the file inspector, its "Recents" the panel of the recent songs, where the saved one
+	// is the only row; a click on it opens it. The exports below are made from the reopened song,
+	// and the song saved after the kill at the end holds it whole.
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0);
+	window = Start("Untitled - Melvanta", "start after the quit");
+	ASSERT_TRUE(window) << driver.StandardError();
+	ASSERT_TRUE(ConnectCapture()) << "no output port of the program";
+	ASSERT_TRUE(FindCommands(window));
+	Spot fileButton = {-1, -1};
+	ScreenPicture restarted;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			fileButton = FindIcon(picture, kIconFile);
+			return fileButton.x >= 0;
+		},
+		10000, &restarted))
+		<< restarted.WritePng(OutputPath("failed-file-button.png"));
+	at = ClickAt(window, fileButton.x, fileButton.y);
+	int32_t fileLeft = 0, fileTop = 0;
+	ScreenPicture fileInspector;
+	ASSERT_TRUE(
+		FindNewInspectorPanel(driver, window, restarted, &fileLeft, &fileTop, &fileInspector))
+		<< fileInspector.WritePng(OutputPath("failed-file-inspector.png"));
+	Record("the file button clicked: the file inspector shown", MonotonicMilliseconds() - at);
+	PixelRun recents{};
+	int32_t recentsRow = -1;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			recentsRow = FindRecentsButton(picture, fileButton.y - 10, &recents);
+			return recentsRow > 0;
+		},
+		10000, &fileInspector))
+		<< fileInspector.WritePng(OutputPath("failed-recents-button.png"));
+	// The panel fades in over the dimmed page: the action is timed to its first picture, its
+	// rows are read once it stands still.
+	at = ClickAt(window, recents.Centre(), recentsRow);
+	const double fading = TimeToChange(window, fileInspector, at);
+	ASSERT_GE(fading, 0) << "Recents: the window did not change";
+	Record("Recents clicked: the recent songs' panel begins to show", fading);
+	const ScreenPicture recentFiles = StillPicture(driver, window);
+	const std::vector<int32_t> recentRows = RecentRows(recentFiles, recents, recentsRow + 10);
+	ASSERT_EQ(recentRows.size(), 1u) << recentFiles.WritePng(OutputPath("failed-recent-rows.png"));
+	EXPECT_TRUE(recentFiles.WritePng(OutputPath("recent-files.png")));
+	at = ClickAt(window, recents.left + 20, recentRows[0]);
+	ASSERT_TRUE(driver.WaitForTitle(window, "Session - Melvanta", 10000)) << driver.WindowTitle(
+		window) << driver.Capture(window).WritePng(OutputPath("failed-recent-open.png"));
+	Record("the recent song clicked: its title shown", MonotonicMilliseconds() - at);
+	// The file inspector stays open over the song view: its X closes it.
+	const Spot fileClose = {fileLeft + kFileInspectorClose.x, fileTop + kFileInspectorClose.y};
+	driver.Click(window, fileClose.x, fileClose.y);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			return !IsInspectorPanelPixel(picture.At(fileClose.x - 20, fileClose.y));
+		},
+		5000))
+		<< driver.Capture(window).WritePng(OutputPath("failed-file-inspector-close.png"));
+	Focus();
 
 	// The MIDI export, read with mido: the tracks, their notes and the tempo.
 	const std::string midi = folder + "/Session.mid";
@@ -871,7 +1023,9 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 			take.xruns);
 		driver.Click(window, kTimelineStart.x, kTimelineStart.y);
 		take = PlayTake(window, false);
-		ASSERT_GE(take.played, 0) << "the second play sounded nothing";
+		ASSERT_GE(take.played, 0) << "the second play sounded nothing"
+								  << driver.Capture(window).WritePng(
+										 OutputPath("failed-second-play.png"));
 		Sleep(1500);
 		correlation = Compare(exported, take, getenv("MELVANTA_E2E_SOUNDS") != nullptr);
 	}
@@ -892,6 +1046,12 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(
 		WaitUntil([&] { return Summarize(song).tracks.size() == saved.tracks.size() + 1; }, 10000))
 		<< Summarize(song);
+	// Apart from that track (the one added last, below the metronome), the song is the one
+	// saved before the quit, opened again from the recent files.
+	SongSummary cameBack = Summarize(song);
+	cameBack.tracks.pop_back();
+	cameBack.placements.pop_back();
+	EXPECT_EQ(cameBack, saved);
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 	EXPECT_EQ(driver.ExitStatus(), 0);

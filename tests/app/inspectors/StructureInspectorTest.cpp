@@ -166,6 +166,32 @@ TEST_F(StructureInspectorTest, MasterTrackShowsTheUnitItWasOpenedOn)
 	EXPECT_FALSE(fMaster->OpensBrowser());
 }
 
+// The tempo and beats rows show on the song's own unit only, there without their override boxes,
+// whichever units were shown before (a box shown for a section stays hidden in its hidden row).
+TEST_F(StructureInspectorTest, TheSongsTempoAndBeatsRowsNeverShowTheirOverrideBoxes)
+{
+	UIElement* tempo = fMaster->PropertiesPage()->FindChild("SSbpm");
+	UIElement* beats = fMaster->PropertiesPage()->FindChild("SSsig");
+	ASSERT_NE(tempo, nullptr);
+	ASSERT_NE(beats, nullptr);
+	StructureUnit* line = fVerse1->ChildAt(0);
+	for (StructureUnit* before :
+		{Root(), line->ChildAt(0), line, fVerse2->ChildAt(1)->ChildAt(0)}) {
+		fMaster->ShowUnit(before);
+		fMaster->ShowUnit(Root());
+		for (UIElement* control : {tempo, beats}) {
+			SCOPED_TRACE(std::string(control->Name()) + " after " + before->Name());
+			UIElement* box = control->Parent()->ChildAt(0);
+			ASSERT_NE(box, control);
+			EXPECT_FALSE(control->IsHidden());
+			EXPECT_TRUE(box->IsHidden());
+		}
+	}
+	fMaster->ShowUnit(line);
+	EXPECT_TRUE(tempo->IsHidden());
+	EXPECT_TRUE(beats->IsHidden());
+}
+
 TEST_F(StructureInspectorTest, ChordNamingAndChordChoiceGoThroughTheInspector)
 {
 	StructureUnit* section = fVerse1->ChildAt(0)->ChildAt(0);

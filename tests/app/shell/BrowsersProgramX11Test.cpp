@@ -22,6 +22,7 @@
 #include "app/AppDriver.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
+#include "app/shell/RecentFilesOnScreen.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/Track.h"
@@ -492,19 +493,6 @@ TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAPr
 		0u);
 }
 
-// A browser panel's own controls: grey against the panel's blue.
-bool IsGrey(uint32 pixel)
-{
-	const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
-	return std::abs(r - b) < 16 && std::abs(g - b) < 16;
-}
-
-bool IsPanelBlue(uint32 pixel)
-{
-	const int32 r = pixel >> 16 & 0xFF, b = pixel & 0xFF;
-	return b >= r + 0x40;
-}
-
 // The grey runs of row y of the left panel, at least minimum and at most maximum wide.
 std::vector<PixelRun> PanelControls(const ScreenPicture& picture, int32 y, int32 minimum,
 	int32 maximum)
@@ -660,24 +648,6 @@ TEST_F(BrowsersProgramX11, AScaleAndAChordMarkedOnTheirBrowsersKeyboardsAreAdded
 
 namespace {
 
-// The picture once it has stayed the same for half a second (a panel fading in has finished).
-ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
-{
-	ScreenPicture picture = driver.Capture(window);
-	double since = MonotonicMilliseconds();
-	(void)driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			if (p.pixels != picture.pixels) {
-				picture = p;
-				since = MonotonicMilliseconds();
-			}
-			return MonotonicMilliseconds() - since >= 500;
-		},
-		8000);
-	return picture;
-}
-
 // The notes of a song's first track.
 int32 FirstTrackEvents(Composition* song)
 {
@@ -686,62 +656,7 @@ int32 FirstTrackEvents(Composition* song)
 	return song->TrackAt(0)->PhraseAt(0)->GetPhrase()->CountEvents();
 }
 
-// The recent-files panel's green.
-bool IsRecentsGreen(uint32 pixel)
-{
-	const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
-	return g >= r + 24 && g >= b + 24;
-}
-
 }  // namespace
-
-// The file inspector's "Recents": the narrow control right of "Open Composition...", on the
-// inspector's blue, below the row given; its row, or -1.
-int32 FindRecentsButton(const ScreenPicture& picture, int32 from, PixelRun* recents)
-{
-	for (int32 y = from; y < picture.height; y++) {
-		const std::vector<PixelRun> runs = RunsInRow(picture, y, 30, IsGrey);
-		if (runs.size() >= 2 && runs[0].right - runs[0].left > 100
-			&& runs[1].right - runs[1].left < 80 && runs[1].right + 8 < picture.width
-			&& IsPanelBlue(picture.At(runs[1].right + 8, y))) {
-			*recents = runs[1];
-			return y + 6;
-		}
-	}
-	return -1;
-}
-
-// The rows of the recent-files panel opened below the "Recents" button, top first: the panel's
-// green parted by the rows' frames, whose top and bottom edges stand at their left.
-std::vector<int32> RecentRows(const ScreenPicture& picture, const PixelRun& recents, int32 from)
-{
-	std::vector<std::pair<int32, int32>> bands;
-	for (int32 y = from; y < picture.height; y++) {
-		bool edge = false;
-		for (const PixelRun& run :
-			RunsInRow(picture, y, 30, [](uint32 pixel) { return !IsRecentsGreen(pixel); }))
-			edge = edge
-				|| (run.left >= recents.left - 5 && run.left < recents.left + 20
-					&& run.right < recents.left + 340);
-		if (!edge)
-			continue;
-		if (!bands.empty() && bands.back().second == y - 1)
-			bands.back().second = y;
-		else
-			bands.push_back({y, y});
-	}
-	// A frame drawn filled is one band; an open one two thin ones.
-	std::vector<int32> rows;
-	for (size_t i = 0; i < bands.size(); i++) {
-		if (bands[i].second - bands[i].first >= 8)
-			rows.push_back((bands[i].first + bands[i].second) / 2);
-		else if (i + 1 < bands.size()) {
-			rows.push_back((bands[i].first + bands[i + 1].second) / 2);
-			i++;
-		}
-	}
-	return rows;
-}
 
 TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFirstAndOpensThem)
 {
