@@ -93,13 +93,16 @@ UIInspector* RecentFilesPanel::Build(Context* parent, UIWindow* window, PPoint p
 		message.AddPointer("recent_item", entry);
 		message.SetCallback(OnItem, inspector);
 		UIButton* row = new UIButton(PRect(0, 0, kRowWidth, kRowHeight), "", label, &message);
-		row->SetSecondText(second);
+		// Shown first: only a button that shows its second text makes the text object for it.
 		row->SetShowSecondText(true);
+		row->SetSecondText(second);
 		row->SetAlignment(0x121);
 		row->SetStyle(row->Style() | kButtonHover);
 		row->SetColor(0x10000000);
 		row->SetLabelColors(0x40000000, 0x40000000);
 		row->SetSizing(kRowWidth, kRowWidth, kRowHeight, kRowHeight, UI_SIZE_FIXED, 0);
+		// The row keeps its size: the label's own would shrink it to the name's one line.
+		row->SetFlags(row->Flags() & ~(uint32)(0x40000 | 0x80000));
 		rows->AddChild(row);
 	}
 	if (shown == 0)

@@ -474,8 +474,10 @@ bool UIInstrumentController::HandlePluginMessage(void* cookie, PMessage* message
 			UIInstrumentController* target =
 				static_cast<UIInstrumentController*>(message->GetPointer("cookie"));
 			VstInstance* instance = static_cast<VstInstance*>(message->GetPointer("vsti"));
-			if (instance != nullptr && (cookie == nullptr || cookie == target) && _IsLive(target))
-				target->_ProgramChanged(instance);
+			if (instance == nullptr || (cookie != nullptr && cookie != target) || !_IsLive(target))
+				return false;
+			// The other listeners' copies (the editor's own) go on to their handlers.
+			target->_ProgramChanged(instance);
 			return true;
 		}
 		default:

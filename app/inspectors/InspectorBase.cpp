@@ -20,6 +20,9 @@ constexpr uint32 kPanelColour = 0xFF555BC9;
 constexpr uint32 kLabelColour = 0x00DEAA00;
 constexpr uint32 kActionAlignmentClosing = 0x135;
 constexpr uint32 kActionAlignmentPlain = 0x121;
+// The preview buttons of the chord and scale controllers on a page.
+constexpr uint32 kChordPreviewWhat = FourCC('p', 'r', 'C', 'h');
+constexpr uint32 kScalePreviewWhat = FourCC('p', 'r', 'S', 'c');
 
 }  // namespace
 
@@ -332,9 +335,12 @@ bool InspectorBase::MessageReceived(PMessage* message)
 			}
 			return true;
 		}
-		case kMidiRecordRequestWhat: {
-			// A chord controller's record button on a page: the window's own handlers (the
-			// editor's) run the recordings, not the panel it is addressed to.
+		case kMidiRecordRequestWhat:
+		case kChordPreviewWhat:
+		case kScalePreviewWhat: {
+			// A chord or scale controller's record or preview button on a page: the window's
+			// own handlers (the editor's) run the recordings and play the previews, not the
+			// panel it is addressed to.
 			PMessage request(*message);
 			request.SetHandlerObject(nullptr);
 			if (UIWindow* window = PanelWindow())

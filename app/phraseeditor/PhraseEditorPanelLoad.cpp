@@ -211,7 +211,12 @@ void PhraseEditorPanel::_UpdateApplyButton()
 	fApplyButton->SetEnabled(enabled);
 	fApplyButton->SetLabel(label);
 	if (UIWindow* window = _Window()) {
-		fApplyButton->CalcPreferredSize();
+		// The row measures the button again too: a row kept at the old label's width would
+		// cut the presses off the rest of a longer one.
+		if (UIElement* row = fApplyButton->Parent())
+			row->CalcSizeLimits(true);
+		else
+			fApplyButton->CalcPreferredSize();
 		window->Relayout(1);
 	}
 }

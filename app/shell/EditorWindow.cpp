@@ -70,6 +70,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fPluginScanOffered(0),
 	fComposition(nullptr),
 	fSavedVersionID(kNoSavedVersion),
+	fChangedWithoutVersion(false),
 	fSelectedTrack(nullptr),
 	fRecentPanel(nullptr),
 	fShowInputNotes(false),

@@ -185,7 +185,9 @@ public:
 	// The history version current at the last open or save; kNoSavedVersion when unknown.
 	int32 SavedVersionID() const { return fSavedVersionID; }
 	void SetSavedVersionID(int32 id) { fSavedVersionID = id; }
-	// True when the history's current version differs from the saved one.
+	// True when the history's current version differs from the saved one, or when the
+	// composition was changed without a version (an audio import) since it was last opened or
+	// saved.
 	bool HasUnsavedChanges();
 	// Saves the open composition to path (its own path when null) under the song lock. On
 	// success the composition takes the path, its history moves along when it had no file yet,
@@ -654,6 +656,8 @@ private:
 	std::unique_ptr<PLocker> fSongLock;
 	Composition* fComposition;
 	int32 fSavedVersionID;
+	// A change the history holds no version of; cleared by a save and by another composition.
+	bool fChangedWithoutVersion;
 	char fRecoveryPath[1024];
 
 	// Transport, selection and recording

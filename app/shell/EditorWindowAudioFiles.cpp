@@ -97,6 +97,9 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 			PAutoLocker trackLocker(track->Locker());
 			placed = track->AddPhrase(placement, fAudioImportTick) != 0;
 		}
+		// No version holds the import, yet the composition now differs from its file.
+		if (placed)
+			fChangedWithoutVersion = true;
 		UnlockSong();
 	}
 	if (!placed) {

@@ -93,7 +93,7 @@ void EditorWindow::UnlockSong()
 
 bool EditorWindow::HasUnsavedChanges()
 {
-	return TheHistory().CurrentVersionID() != fSavedVersionID;
+	return fChangedWithoutVersion || TheHistory().CurrentVersionID() != fSavedVersionID;
 }
 
 // #pragma mark - saving
@@ -137,6 +137,7 @@ status_t EditorWindow::SaveComposition(const char* path)
 			fRecoveryPath[0] = '\0';
 		}
 		fSavedVersionID = TheHistory().CurrentVersionID();
+		fChangedWithoutVersion = false;
 	}
 	UnlockSong();
 	if (status == P_OK)

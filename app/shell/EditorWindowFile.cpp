@@ -92,6 +92,7 @@ void EditorWindow::InstallComposition(Composition* composition)
 	else if (fPlayer != nullptr)
 		fPlayer->SetComposition(composition);
 	fComposition = composition;
+	fChangedWithoutVersion = false;
 	// The phrase editor's target was a placement of the old composition.
 	if (fPhraseEditor != nullptr)
 		fPhraseEditor->CompositionReplaced();

@@ -221,6 +221,7 @@ void EditorWindow::_ScanSoundFonts(PMessage* message)
 	gInstrumentDB->RefreshViews();
 	delete wait;
 	BuildSoundFontList();
+	RefreshInstrumentMenus();
 }
 
 void EditorWindow::_AddSoundFont(PMessage* message)
@@ -232,6 +233,7 @@ void EditorWindow::_AddSoundFont(PMessage* message)
 	(void)SoundFontManager::Instance()->GenerateInstrumentFile(path);
 	(void)gInstrumentDB->LoadInstrumentFile(path, true);
 	BuildSoundFontList();
+	RefreshInstrumentMenus();
 }
 
 // The SoundFont files and their instrument files stay on disk.
@@ -248,6 +250,7 @@ void EditorWindow::_RemoveSoundFonts()
 		synth->RemoveBank(path.c_str());
 	}
 	BuildSoundFontList();
+	RefreshInstrumentMenus();
 }
 
 void EditorWindow::BuildSoundFontList()
@@ -282,6 +285,7 @@ void EditorWindow::_AddPlugin(PMessage* message)
 	if (uniqueID == kNoticePluginId)
 		_PostAlert(kPluginNotice, nullptr);
 	BuildVstPluginList();
+	RefreshInstrumentMenus();
 	SavePreferencesNow();
 }
 
@@ -313,6 +317,7 @@ void EditorWindow::_AddPluginWithOptions(PMessage* message)
 	if (gInstrumentDB != nullptr)
 		(void)gInstrumentDB->ImportInstrumentFile(file.c_str(), true);
 	BuildVstPluginList();
+	RefreshInstrumentMenus();
 	SavePreferencesNow();
 }
 
@@ -345,6 +350,7 @@ void EditorWindow::_ScanPlugins(PMessage* message)
 	}
 	delete wait;
 	BuildVstPluginList();
+	RefreshInstrumentMenus();
 	SavePreferencesNow();
 }
 
@@ -362,6 +368,7 @@ void EditorWindow::_RemovePlugins()
 	if (gInstrumentDB != nullptr)
 		gInstrumentDB->RefreshViews();
 	BuildVstPluginList();
+	RefreshInstrumentMenus();
 	SavePreferencesNow();
 }
 

@@ -475,6 +475,11 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 			StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
 			StrCopy(trackName, track->DisplayName(), sizeof(trackName));
 		}
+		// The lanes are brought up to date while the track is still dirty: once the edit ends
+		// the player renders it, and a lane that did not render it keeps its old key range,
+		// where the new phrase's notes may not show.
+		if (added)
+			Update();
 	}
 	if (replaced) {
 		if (EditorServices* editorServices = Editor()) {
@@ -528,6 +533,9 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
 		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
 		edit.Changed();
+		// Up to date before the player renders the track, as for a drop on a track lane.
+		if (added)
+			Update();
 	}
 	if (added)
 		Record("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName, HistoryBeats(tick));

@@ -9,6 +9,8 @@
 #include "app/controls/LiveControls.h"
 #include "app/controls/UIDoubleStringItem.h"
 #include "framework/PContext.h"
+#include "graphics/PBitmap.h"
+#include "graphics/PNativeFont.h"
 #include "music/ExpressionList.h"
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIButton.h"
@@ -253,6 +255,36 @@ TEST_F(InspectorTest, RecentFilesListTheNewestAndAClickPostsItsPathAndEndsThePan
 	EXPECT_NE(second.find("\n4 tracks"), std::string::npos);
 	EXPECT_STREQ(dynamic_cast<UIButton*>(rows->ChildAt(7))->Label(), "Song 2");
 	EXPECT_TRUE(panel->IsWholeWindowLayer());
+	// Every row is laid out at its fixed 300 x 50, one under the other.
+	OnLooper([&] {
+		UIHierarchyLocker locker(Window());
+		for (int32 i = 0; i < rows->CountChildren(); i++) {
+			const PRect frame = rows->ChildAt(i)->Frame();
+			EXPECT_EQ(frame.Width(), 300) << i;
+			EXPECT_EQ(frame.Height(), 50) << i;
+			if (i > 0) {
+				EXPECT_GE(frame.top, rows->ChildAt(i - 1)->Frame().bottom) << i;
+			}
+		}
+		// The "Last opened" lines are drawn under the name, down to the row's lowest fifth,
+		// where a name alone, centred, does not reach (in white here, where the window has no
+		// theme to give the panel's colours).
+		for (const char* face : {"Segoe UI", "Tahoma", "Arial"})
+			PNativeFont::SetFaceFile(face, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+		newest->SetLabelColors(0xFFFFFFFF, 0xFFFFFFFF);
+		const PRect frame = newest->Frame();
+		const int32 width = (int32)frame.Width(), height = (int32)frame.Height();
+		std::vector<uint32> pixels((size_t)width * (size_t)height, 0);
+		PBitmap canvas(frame, 4, pixels.data());
+		newest->Draw(&canvas);
+		int32 inked = 0;
+		for (int32 y = height * 3 / 4; y < height - 2; y++) {
+			const uint32 face = pixels[(size_t)y * (size_t)width + 4];
+			for (int32 x = 4; x < width - 4; x++)
+				inked += pixels[(size_t)y * (size_t)width + (size_t)x] != face ? 1 : 0;
+		}
+		EXPECT_GT(inked, 50);
+	});
 
 	PMessage click(*newest->Message());
 	OnLooper([&] { (void)click.Callback()(click.Cookie(), &click); });

@@ -215,13 +215,12 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 	}
 	EXPECT_TRUE(measured) << "the capture lost cycles in every pass";
 
-	// The import adds no version to the history; a quit that asks anyway is ended there.
+	// The import adds no version to the history, yet it is unsaved work: the quit asks, and the
+	// test ends the program there.
 	driver.RequestClose(window);
-	if (!driver.WaitForExit(10000)) {
-		EXPECT_TRUE(driver.FindWindow("alert"));
-		driver.Signal(SIGKILL);
-		ASSERT_TRUE(driver.WaitForExit(20000));
-	}
+	EXPECT_TRUE(driver.WaitForWindow("alert", 10000)) << "the quit did not ask to save the import";
+	driver.Signal(SIGKILL);
+	ASSERT_TRUE(driver.WaitForExit(20000));
 	EXPECT_EQ(driver.StandardError().find("AddressSanitizer"), std::string::npos)
 		<< driver.StandardError();
 }

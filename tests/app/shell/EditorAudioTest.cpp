@@ -12,6 +12,7 @@
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UISliderControl.h"
 #include "app/inspectors/InspectorHost.h"
+#include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "music/InstrumentDB.h"
 #include "phrases/Phrase.h"
@@ -218,13 +219,22 @@ TEST_F(EditorAudioTest, AnInspectorsImportAsksForTheFileAndPlacesItWhereTheInspe
 	EXPECT_EQ(request.what, FourCC('o', 'p', 'e', 'n'));
 	EXPECT_EQ(request.GetInt32("message"), (int32)kAudioFileChosen);
 
+	ASSERT_FALSE(fEditor->HasUnsavedChanges());
+	const int32 version = TheHistory().CurrentVersionID();
 	PMessage chosen(kAudioFileChosen);
 	chosen.AddString("file", WriteFile("take.wav", SoundFileBytes(false, 16, kRate / 4)).c_str());
 	Dispatch(fEditor, chosen);
-	SongLock song(fEditor);
-	Track* target = song.Song()->FindTrackByID(track);
-	ASSERT_EQ(target->CountPhrases(), 1);
-	EXPECT_EQ(target->PhraseAt(0)->GetPosition(), 512);
+	{
+		SongLock song(fEditor);
+		Track* target = song.Song()->FindTrackByID(track);
+		ASSERT_EQ(target->CountPhrases(), 1);
+		EXPECT_EQ(target->PhraseAt(0)->GetPosition(), 512);
+	}
+	// The import stores no version, yet the quit and another file must ask to save it.
+	EXPECT_EQ(TheHistory().CurrentVersionID(), version);
+	EXPECT_TRUE(fEditor->HasUnsavedChanges());
+	ASSERT_EQ(fEditor->SaveComposition((fProgram.Folder() + "/imported.mvCOMP").c_str()), P_OK);
+	EXPECT_FALSE(fEditor->HasUnsavedChanges());
 }
 
 TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChangesNothing)
@@ -250,6 +260,7 @@ TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChang
 		"Audio File Open Error\nAt the moment only 16-bit mono or stereo\nWAV or AIFF files can "
 		"be imported.");
 	EXPECT_EQ(alert.GetString("title"), nullptr);
+	EXPECT_FALSE(fEditor->HasUnsavedChanges());
 }
 
 TEST_F(EditorAudioTest, TheAudioTestPlaysThreeSecondsOfSineAsOneAudioPhrase)

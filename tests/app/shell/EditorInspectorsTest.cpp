@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls/UIChordController.h"
+#include "app/controls/UIScaleController.h"
 #include "app/inspectors/InspectorBase.h"
 #include "app/inspectors/SliderDrag.h"
 #include "app/inspectors/UIMasterTrackInspector.h"
@@ -28,8 +30,12 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "playback/AudioRenderer.h"
+#include "ui/controls/UIButton.h"
+#include "ui/core/UIWindow.h"
 
 #include "ShellTestSupport.h"
+#include "SoundTestSupport.h"
 
 namespace {
 
@@ -202,6 +208,45 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
 	EXPECT_EQ(LastVersionText(), "Chord changed to G Major @4.00");
 	EXPECT_EQ(RenderedPitchClasses(), (std::vector<std::set<int32>>{cMajor, gMajor, aMinor}));
+
+	// The panel's chord and scale preview buttons play through the editor window.
+	UIWindow* window = fEditor->Window();
+	UIButton* chordButton = nullptr;
+	UIButton* scaleButton = nullptr;
+	void* chordController = nullptr;
+	void* scaleController = nullptr;
+	OnWindow([&] {
+		UIHierarchyLocker locker(window);
+		auto* chords = dynamic_cast<UIChordController*>(window->FindElementInLayers("frchord"));
+		auto* scales = dynamic_cast<UIScaleController*>(window->FindElementInLayers("frscale"));
+		ASSERT_NE(chords, nullptr);
+		ASSERT_NE(scales, nullptr);
+		chordController = chords;
+		scaleController = scales;
+		chordButton = chords->PreviewButton();
+		scaleButton = scales->PreviewButton();
+	});
+	const struct {
+		uint32 what;
+		const char* field;
+		void* controller;
+		UIButton* button;
+	} previews[] = {{FourCC('p', 'r', 'C', 'h'), "chordcontroller", chordController, chordButton},
+		{FourCC('p', 'r', 'S', 'c'), "scalecontroller", scaleController, scaleButton}};
+	AudioRenderer* engine = fEditor->AudioEngine();
+	ASSERT_NE(engine, nullptr);
+	for (const auto& preview : previews) {
+		ASSERT_NE(preview.button, nullptr) << preview.field;
+		PMessage press(preview.what);
+		press.AddPointer(preview.field, preview.controller);
+		Post("MasterTrack", &press);
+		EXPECT_TRUE(WaitUntil([&] { return engine->FindSource(preview.button) != nullptr; }))
+			<< preview.field;
+		// The second press stops it.
+		Post("MasterTrack", &press);
+		EXPECT_TRUE(WaitUntil([&] { return engine->FindSource(preview.button) == nullptr; }))
+			<< preview.field;
+	}
 	OnWindow([&] { master->Close(); });
 }
 

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/PleaseWaitWindow.h"
+#include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIVSTiOptionWindow.h"
 #include "composition/History.h"
 #include "framework/PContext.h"
+#include "framework/PMenu.h"
 #include "music/InstrumentDB.h"
 #include "playback/RTSongRenderer.h"
 #include "playback/SoundFontImage.h"
@@ -27,6 +29,7 @@
 #include "playback/VstTestSupport.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
+#include "ui/controls/UIMenuField.h"
 #include "ui/core/UITheme.h"
 #include "ui/core/UIToolkitServices.h"
 
@@ -159,6 +162,30 @@ protected:
 		});
 	}
 
+	// The preview page's chord instrument chooser, its menu built now.
+	void AddChooser()
+	{
+		UIWindow* window = fEditor->Window();
+		RunOnLooper(window, [&] {
+			UIHierarchyLocker locker(window);
+			fChooser = new UIInstrumentController(PRect(0, 0, 240, 64), "chord_preview",
+				"Chord Preview:", 0, nullptr, -1, nullptr);
+			fEditor->MixerColumn()->AddChild(fChooser);
+		});
+	}
+	// Whether the chooser's source menu offers the entry: the instrument menus follow the
+	// libraries.
+	bool ChooserOffers(const std::string& label)
+	{
+		UIHierarchyLocker locker(fEditor->Window());
+		const PMenu* menu = fChooser->SourceMenu()->Menu();
+		for (int32 i = 0; i < menu->CountItems(); i++) {
+			if (menu->ItemAt(i)->Label() != nullptr && label == menu->ItemAt(i)->Label())
+				return true;
+		}
+		return false;
+	}
+
 	std::string MakeFont(const std::string& path, const char* name,
 		const std::vector<SoundFontPresetEntry>& presets)
 	{
@@ -180,6 +207,7 @@ protected:
 	MessageCatcher fApplication;
 	HeadlessProgram fProgram;
 	EditorWindow* fEditor = nullptr;
+	UIInstrumentController* fChooser = nullptr;
 };
 
 }  // namespace
@@ -193,6 +221,7 @@ TEST_F(EditorLibrariesTest, AScannedFolderOfSoundFontsShowsItsProgressAndItsInst
 	const std::string keys = MakeFont(folder + "/deep/er/Keys.sf2", "Keys", {{"Keys", 0, 0}});
 	SoundFontManager* synth = SoundFontManager::Instance();
 	const int32 banks = synth->CountBanks();
+	AddChooser();
 
 	// The folder panel's answer arrives as the reply message.
 	UIFilePanelAnswer answer;
@@ -222,6 +251,7 @@ TEST_F(EditorLibrariesTest, AScannedFolderOfSoundFontsShowsItsProgressAndItsInst
 	EXPECT_NE(gInstrumentDB->FindInstrument("Bass.SF2", "Deep Bass"), nullptr);
 	EXPECT_NE(gInstrumentDB->FindInstrument("Keys.sf2", "Keys"), nullptr);
 	EXPECT_EQ(RowPaths("SF2list").size(), (size_t)banks + 3);
+	EXPECT_TRUE(ChooserOffers("SF2: Pads.sf2"));
 
 	// Again: the instrument files stay as they were and nothing is listed twice; nor is a
 	// font added that the list holds already.
@@ -239,6 +269,8 @@ TEST_F(EditorLibrariesTest, AScannedFolderOfSoundFontsShowsItsProgressAndItsInst
 	EXPECT_EQ(gInstrumentDB->FindInstrument("Bass.SF2", "Deep Bass"), nullptr);
 	EXPECT_NE(gInstrumentDB->FindInstrument("Keys.sf2", "Keys"), nullptr);
 	EXPECT_EQ(RowPaths("SF2list").size(), (size_t)banks + 1);
+	EXPECT_FALSE(ChooserOffers("SF2: Pads.sf2"));
+	EXPECT_TRUE(ChooserOffers("SF2: Keys.sf2"));
 	EXPECT_TRUE(fs::exists(pads));
 	EXPECT_TRUE(fs::exists(Database("Pads.sf2.mvINST")));
 }
@@ -298,6 +330,7 @@ TEST_F(EditorLibrariesTest, APluginScanRegistersTheInstrumentsAndRefusesEffectsA
 	VstHost* host = VstHost::Existing();
 	ASSERT_NE(host, nullptr);
 	const int32 before = host->CountPlugins();
+	AddChooser();
 	Dispatch(fEditor, Chosen(kPluginFolderChosen, folder));
 	EXPECT_STREQ(EditorWindowTestAccess::Prefs(fEditor).vstidir, folder.c_str());
 	int32 instruments = 0;
@@ -312,6 +345,7 @@ TEST_F(EditorLibrariesTest, APluginScanRegistersTheInstrumentsAndRefusesEffectsA
 	}
 	EXPECT_EQ(host->CountPlugins(), before + instruments);
 	EXPECT_EQ(RowPaths("VSTlist").size(), (size_t)(before + instruments));
+	EXPECT_TRUE(ChooserOffers("VSTi: melvanta_test_instrument.so"));
 	// Refused files are loaded in no instance of this process, and no alert was sent.
 	EXPECT_EQ(host->CountInstances(), 0);
 	EXPECT_EQ(fApplication.Count(), 0u);
@@ -325,6 +359,7 @@ TEST_F(EditorLibrariesTest, APluginScanRegistersTheInstrumentsAndRefusesEffectsA
 	EXPECT_LT(host->FindPlugin(test.c_str()), 0);
 	EXPECT_EQ(gInstrumentDB->GetInstrumentInGroup("melvanta_test_instrument.so", 0), nullptr);
 	EXPECT_EQ(RowPaths("VSTlist").size(), (size_t)(before + instruments - 1));
+	EXPECT_FALSE(ChooserOffers("VSTi: melvanta_test_instrument.so"));
 }
 
 TEST_F(EditorLibrariesTest, TheOptionWindowAsksOnlyItsCallerAndCancelLeavesNothing)
@@ -378,6 +413,8 @@ TEST_F(EditorLibrariesTest, APresetChosenInsideThePluginBecomesItsTracksInstrume
 	const Instrument* pad =
 		gInstrumentDB->FindInstrument("melvanta_test_instrument.so", "Warm Pad");
 	ASSERT_NE(pad, nullptr);
+	// An instrument chooser in the window listens for its own instances' program changes only.
+	AddChooser();
 	VstInstance* instance = nullptr;
 	int32 track = -1;
 	{

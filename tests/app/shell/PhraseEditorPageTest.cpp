@@ -613,6 +613,36 @@ TEST_F(PhraseEditorPage, TheToolsFitThePageAndShareALineWhereThereIsRoom)
 	}
 }
 
+// The long label a composition target gives the apply button widens every container that
+// holds it, so that a press anywhere on the drawn label reaches the button.
+TEST_F(PhraseEditorPage, TheWholeLongApplyButtonAnswersPresses)
+{
+	std::unique_ptr<Phrase> song = MakePhrase("Arp", 1024, {{0, 256, kEventChordForm, 1}});
+	Track* track = nullptr;
+	PlacedPhrase* placement = Place(*song, 0, &track);
+	ASSERT_NE(placement, nullptr);
+	OnLooper([&] {
+		UIHierarchyLocker locker(window);
+		window->ResizeClientTo(800, 600);
+		editor->MainTabGroup()->SelectTab(kPagePhraseEditor);
+		window->Relayout(1);
+		EditPlacement(placement, track);
+	});
+	OnLooper([&] {
+		UIHierarchyLocker locker(window);
+		UIButton* apply = panel->ApplyButton();
+		ASSERT_EQ(LabelOf(apply), "Apply Changes To Phrase In Composition");
+		float preferred = 0;
+		apply->GetPreferredSize(&preferred, nullptr);
+		const PRect frame = apply->Frame();
+		EXPECT_GE(frame.Width(), preferred - 1);
+		EXPECT_LE(frame.right, window->ClientRect().Width());
+		const float y = (frame.top + frame.bottom) / 2;
+		for (const float x : {frame.left + 4, (frame.left + frame.right) / 2, frame.right - 4})
+			EXPECT_EQ(window->FindElementAt(PPoint(x, y), false, true), apply) << x;
+	});
+}
+
 // #pragma mark - the options
 
 TEST_F(PhraseEditorPage, TheViewOptionsAndTheFirstBeat)

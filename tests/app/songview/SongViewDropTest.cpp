@@ -2,9 +2,11 @@
 // master track, the refusals (no lane, a pointer that names no record), and the file a track's
 // drag-out writes.
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -66,6 +68,53 @@ TEST(SongViewDropTest, APhraseLandsAtTheSnappedTickOrReplacesThePhraseUnderIt)
 		(std::vector<std::string>{"Phrase 'Walk' added to track 'Bass' @2.00",
 			"Phrase changed to 'Run' in track 'Bass' @2.00"}));
 	EXPECT_TRUE(s.song.editor.errors.empty());
+}
+
+// In the program the song player renders the changed track as soon as the drop's edit ends,
+// before the view's later refresh: the lane must take the new phrase's keys all the same, or
+// notes far from what the lane showed (a drum phrase on an empty lane) stay out of sight.
+TEST(SongViewDropTest, ALaneTakesTheKeysOfAPhraseTheSongPlayerRenderedFirst)
+{
+	class RenderingEditor : public FakeEditor {
+	public:
+		void AddHistory(const char* text) override
+		{
+			for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
+				Track* track = composition->TrackAt(i);
+				if (track->IsDirty())
+					track->Render(INT32_MIN, INT32_MAX, nullptr);
+			}
+			FakeEditor::AddHistory(text);
+		}
+	};
+	PinSongViewTestFonts();
+	RenderingEditor editor;
+	TestHost host;
+	DropRecords records;
+	auto composition = std::make_unique<Composition>();
+	composition->SetStructureLock(composition->RenderLocker());
+	BuildStructure(composition.get(), 4);
+	Track* track = composition->AddTrack(nullptr);
+	editor.composition = composition.get();
+	auto view = std::make_unique<SongView>();
+	PlaceView(view.get(), PRect(0, 0, 640, 360));
+	view->SetComposition(composition.get());
+
+	Phrase* drums = records.AddPhrase("Kicks", 4);
+	for (int32 i = 0; i < drums->CountEvents(); i++) {
+		drums->GetEvent(i)->fKey = (int16)(30 + i);
+		drums->GetEvent(i)->fIndex = (int8)(30 + i);
+	}
+	ASSERT_EQ(view->LaneRecordAt(2)->track, track);
+	ASSERT_GT(view->LaneRecordAt(2)->editor->BottomNote(), 33);
+	PMessage add = Drop(kDropPhrase, "phrase", drums, PPoint(XOfTick(*view, 500), kTrackY));
+	EXPECT_TRUE(view->HandleDrop(&add));
+	ASSERT_EQ(track->CountPhrases(), 1);
+	const PhraseEditorElement* lane = view->LaneRecordAt(2)->editor;
+	EXPECT_LE(lane->BottomNote(), 30);
+	EXPECT_GE(lane->TopNote(), 33);
+	view->SetComposition(nullptr);
+	editor.composition = nullptr;
 }
 
 TEST(SongViewDropTest, HostileOrMisplacedDropsChangeNothingAndSayWhy)
