@@ -237,7 +237,9 @@ public:
 	// Clears both targets when either is element or lies below it.
 	void ClearTargetsIn(const UIElement* element);
 
-	// Mouse dispatch (window thread).
+	// Mouse dispatch (window thread). A release (also one that leaves the client area) reaches
+	// the pressed element under "ViewHier", which it holds for the whole of the element's
+	// MouseUp.
 	void DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clicks, uint32 buttons);
 	void DispatchMouseUp(int32 x, int32 y);
 	void DispatchMouseMoved(int32 x, int32 y, uint32 buttons);
@@ -343,6 +345,8 @@ private:
 	void _TreeSearch(UIElement* element, PPoint point, bool hover, bool press, int32 depth,
 		UIElement** best, int32* bestDepth, bool visible);
 	void _DragLayer(UILayer* layer);
+	// Ends the press of the pressed element, if it is still in the window.
+	void _ReleasePressed(PPoint point);
 	static void _LinkSubtree(UIElement* element, UIWindow* window);
 	static bool _CalcHandler(void* cookie, PMessage* message);
 	void _ClientGeometry(int32* x, int32* y, int32* width, int32* height, bool* valid) const;
