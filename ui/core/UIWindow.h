@@ -264,7 +264,7 @@ public:
 	void EndPendingWork();
 	int32 CountPendingWork();
 	void SetOpenEditBox(EditBoxRequest* request);
-	EditBoxRequest* OpenEditBox() const { return fOpenEditBox; }
+	EditBoxRequest* OpenEditBox() const { return fOpenEditBox.load(); }
 
 	// Invalidation and compositing. Mode 0 deferred, 1 and 3 immediate, 2 and above 3 copy only.
 	// Any thread; hierarchy lock taken inside.
@@ -406,7 +406,8 @@ private:
 	// thread fills them in.
 	std::atomic<void*> fServiceSlots[kServiceSlots];
 	UIElement* fHelpElement;
-	EditBoxRequest* fOpenEditBox;
+	// Set by the thread that runs the box, taken by the window thread's next press.
+	std::atomic<EditBoxRequest*> fOpenEditBox;
 
 	// Mouse dispatch. The window thread sets the targets; a thread that removes an element
 	// clears them (ClearTargetsIn, under the hierarchy lock) while the window thread reads them.

@@ -120,9 +120,7 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	if (services.hideHelpTip != nullptr)
 		services.hideHelpTip(this, true);
 	CancelHelpHover();
-	if (fOpenEditBox != nullptr) {
-		EditBoxRequest* request = fOpenEditBox;
-		fOpenEditBox = nullptr;
+	if (EditBoxRequest* request = fOpenEditBox.exchange(nullptr)) {
 		if (services.closeEditBox != nullptr)
 			services.closeEditBox(this, request);
 	}
