@@ -78,6 +78,8 @@ constexpr uint32 kViewPrefixStyle = FourCC('d', 'i', 'P', 'S');
 constexpr uint32 kViewSuffixTag = FourCC('d', 'i', 'S', 'T');
 constexpr uint32 kViewSuffixStyle = FourCC('d', 'i', 'S', 'S');
 constexpr uint32 kViewEditRecord = FourCC('R', 'e', 'c', 'E');
+// "key": the group row's tag.
+constexpr uint32 kViewRenameGroup = FourCC('G', 'r', 'p', 'N');
 constexpr uint32 kViewRemoveRecords = FourCC('R', 'e', 'c', 'R');
 constexpr uint32 kViewEditTags = FourCC('E', 'd', 'T', 'a');
 constexpr uint32 kViewTagEditCommand = FourCC('T', 'a', 'g', 'E');
@@ -192,7 +194,11 @@ void RecordDisplayName(const DatabaseView* view, const DBRecord* record, char* o
 
 // #pragma mark - selection and tags (DatabaseViewSelection.cpp)
 
+// A double click on a group row asks for its new name (kViewRenameGroup, on the looper: the
+// press runs on the window thread, which the edit box needs).
 void RecordListCallback(UIList* list, int32 code, int32 index);
+// Runs the name box over the group row of the tag key and renames the group; looper lock held.
+void RenameGroupOfKey(DatabaseView* view, const char* key);
 void TagListCallback(UIList* list, int32 code, int32 index);
 void UpdateTagArea(DatabaseView* view);
 void RecordDragHook(UIList* list, UIListItem* row, PMessage* message);

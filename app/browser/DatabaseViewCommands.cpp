@@ -292,6 +292,7 @@ bool DatabaseViewHandler(void*, PMessage* message)
 		case kViewEditTags:
 		case kViewRemoveRecords:
 		case kViewEditRecord:
+		case kViewRenameGroup:
 		case kViewCollapseAll:
 		case kViewExpandAll:
 			break;
@@ -390,6 +391,9 @@ bool DatabaseViewHandler(void*, PMessage* message)
 			break;
 		case kViewEditRecord:
 			PostEditRequest(view);
+			break;
+		case kViewRenameGroup:
+			RenameGroupOfKey(view, message->GetString("key"));
 			break;
 		case kViewCollapseAll:
 		case kViewExpandAll: {

@@ -134,6 +134,18 @@ int32 FindRowClearingFilter(DatabaseView* view, const char* name, const char* gr
 
 }  // namespace
 
+void RenameGroupOfKey(DatabaseView* view, const char* key)
+{
+	UIList* list = view->recordList;
+	for (int32 i = 0; list != nullptr && key != nullptr && i < list->CountItems(); i++) {
+		UIListItem* row = list->ItemAt(i);
+		if (row->Data() == nullptr && row->Tag() != nullptr && strcmp(row->Tag(), key) == 0) {
+			RenameGroupRow(view, row);
+			return;
+		}
+	}
+}
+
 // #pragma mark - the record list's callback
 
 void RecordListCallback(UIList* list, int32 code, int32 index)
@@ -144,7 +156,12 @@ void RecordListCallback(UIList* list, int32 code, int32 index)
 	UIListItem* row = list->ItemAt(index);
 	DBRecord* record = row != nullptr ? static_cast<DBRecord*>(row->Data()) : nullptr;
 	if (code == UI_LIST_ACTIVATED && row != nullptr && record == nullptr) {
-		RenameGroupRow(view, row);
+		if (row->Tag() != nullptr && view->window != nullptr) {
+			PMessage rename(view->command);
+			rename.what = kViewRenameGroup;
+			rename.AddString("key", row->Tag());
+			(void)view->window->PostMessage(&rename);
+		}
 		return;
 	}
 	const bool reports = code == UI_LIST_ACTIVATED || code == UI_LIST_SELECTED

@@ -154,6 +154,9 @@ UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 		CategoryFieldPicked, width,
 		"Freely assignable user-defined categories\nthat can be used to select an "
 		"instrument.\n(e.g. in the Idea Tool). Optional.");
+	// "Add..." runs the name's edit box inside the field's press: on a press thread of its own,
+	// so that the window thread goes on painting and delivering the keys the box needs.
+	fCategory->SetFlags(fCategory->Flags() | UI_FLAG_PRESS_THREAD);
 	_RebuildCategories(nullptr);
 	if (PMenuItem* first = fCategory->Menu()->ItemAt(0))
 		first->SetMarked(true);

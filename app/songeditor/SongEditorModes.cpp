@@ -22,20 +22,6 @@ constexpr float kEntryHeight = 34;
 constexpr float kMenuWidth = 300;
 constexpr int32 kModeCount = 4;
 
-// An entry of the menu. The window hands it the release on its input thread without the
-// hierarchy lock while its looper handles the entry's message, which closes the menu and deletes
-// the entry: the release holds the lock, so that the change of mode waits until it is done.
-class ModeMenuButton : public UIButton {
-public:
-	using UIButton::UIButton;
-
-	void MouseUp(PPoint point) override
-	{
-		UIHierarchyLocker locker(Window());
-		UIButton::MouseUp(point);
-	}
-};
-
 struct ModeEntry {
 	const char* label;
 	const char* second;
@@ -92,8 +78,8 @@ void SongEditorContext::ShowModeMenu()
 		const ModeEntry& entry = kModes[mode];
 		(void)choice.ReplaceInt32("mode", mode);
 		const float top = kEntryHeight * (float)mode;
-		UIButton* button = new ModeMenuButton(PRect(0, top, kMenuWidth, top + kEntryHeight), "",
-			entry.label, &choice);
+		UIButton* button =
+			new UIButton(PRect(0, top, kMenuWidth, top + kEntryHeight), "", entry.label, &choice);
 		button->SetStyle(button->Style() | kButtonHover | kButtonTwoLines);
 		button->SetSecondText(entry.second);
 		button->SetShowSecondText(true);

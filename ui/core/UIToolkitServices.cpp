@@ -82,6 +82,10 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	// EditBoxHost, from the thread that runs the box.
 	bool AttachEditBox(UIEditBox* box) override
 	{
+		// The window thread paints the box and brings it its keys: a box run on that thread
+		// would wait for ever, so it fails at once.
+		if (window->NativeWindow() != nullptr && window->NativeWindow()->IsWindowThread())
+			return false;
 		std::lock_guard<std::mutex> hold(boxLock);
 		if (openBox != nullptr || closing || !window->IsRunning())
 			return false;

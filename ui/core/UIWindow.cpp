@@ -76,6 +76,9 @@ UIWindow::UIWindow(PRect frame, const char* name, const char* title, int32 look,
 	fTag(0),
 	fProgrammaticMove(false),
 	fProgrammaticClientResize(false),
+	fSizeChosen(false),
+	fFitWidth(-1),
+	fFitHeight(-1),
 	fRunningFlag(true),
 	fFlags(flags),
 	fLook(look),
@@ -221,8 +224,11 @@ void UIWindow::Relayout(int32 mode)
 	if (fRoot == nullptr || !LockHierarchy())
 		return;
 	EnableUpdates(false, false, true);
-	if (mode == 1) {
-		PRect client = ClientRect();
+	PRect client = ClientRect();
+	const bool keepSize = mode == 0 && fSizeChosen.load() && client.Width() > 0;
+	if (keepSize)
+		fRoot->CalcSizeLimits(false);
+	if (mode == 1 || keepSize) {
 		fRoot->Layout(client.Width(), client.Height(), true);
 	} else {
 		fRoot->CalcSizeLimits(mode != 0);
@@ -236,7 +242,7 @@ void UIWindow::Relayout(int32 mode)
 		h = std::max(h, minHeight);
 		fRoot->ResizeTo(w, h, true);
 		SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
-		ResizeClientTo(w, h);
+		_FitClientTo(w, h);
 		fRoot->Layout(w, h, true);
 	}
 	fRelayoutPending = false;
@@ -362,6 +368,7 @@ void UIWindow::DrawTree(UIElement* element, PRect clip, PBitmap* bitmap)
 
 void UIWindow::SetScreenFrame(PRect screenRect)
 {
+	fSizeChosen.store(true);
 	fScreenWidth = screenRect.Width();
 	fScreenHeight = screenRect.Height();
 	fScreenPosition = screenRect.LeftTop();

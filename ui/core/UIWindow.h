@@ -208,6 +208,12 @@ public:
 	// Element tree (hierarchy lock taken inside where needed).
 	UIElement* RootElement() const { return fRoot; }
 	void SetRootElement(UIElement* root, bool moveChildren, bool deleteOld);
+	// Measures and lays the tree out again. Mode 1 lays the root out in the client area as it
+	// stands. Mode 0 (what content changes ask for) measures the root without its subtree, then
+	// lays it out in the client area once the window's size was chosen (HasChosenSize), or else
+	// sizes the window to the root's preferred size; any other mode measures the whole tree and
+	// sizes the window to it. The window's size is cut to the screen and kept above the root's
+	// minimum.
 	void Relayout(int32 mode);
 	void EnableUpdates(bool enable, bool forceRelayout, bool redraw);
 	int32 UpdateCounter() const { return fUpdateCounter; }
@@ -222,6 +228,7 @@ public:
 	void DrawTree(UIElement* element, PRect clip, PBitmap* bitmap);
 	// A clip for the children of the next clipping element drawn (child null: all of them).
 	void SetChildClip(PRect rect, UIElement* child);
+	// The frame the first run gives the window instead of its root's preferred size.
 	void SetScreenFrame(PRect screenRect);
 
 	// Observers of presses and moves elsewhere; changed by the elements that own them.
@@ -237,7 +244,9 @@ public:
 	// Clears both targets when either is element or lies below it.
 	void ClearTargetsIn(const UIElement* element);
 
-	// Mouse dispatch (window thread).
+	// Mouse dispatch (window thread). A release (also one that leaves the client area) reaches
+	// the pressed element under "ViewHier", which it holds for the whole of the element's
+	// MouseUp.
 	void DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clicks, uint32 buttons);
 	void DispatchMouseUp(int32 x, int32 y);
 	void DispatchMouseMoved(int32 x, int32 y, uint32 buttons);
@@ -255,7 +264,7 @@ public:
 	void EndPendingWork();
 	int32 CountPendingWork();
 	void SetOpenEditBox(EditBoxRequest* request);
-	EditBoxRequest* OpenEditBox() const { return fOpenEditBox; }
+	EditBoxRequest* OpenEditBox() const { return fOpenEditBox.load(); }
 
 	// Invalidation and compositing. Mode 0 deferred, 1 and 3 immediate, 2 and above 3 copy only.
 	// Any thread; hierarchy lock taken inside.
@@ -275,8 +284,12 @@ public:
 	PRect ClientRect() const;
 	PRect ScreenClientRect() const;
 	void MoveTo(PPoint screenPoint);
+	// Both choose the window's size: later relayouts of content changes keep it.
 	void ResizeTo(float width, float height);
 	void ResizeClientTo(float width, float height);
+	// Whether the user (a resize, a zoom) or the program (ResizeTo, ResizeClientTo,
+	// SetScreenFrame, a stored frame) chose the window's size.
+	bool HasChosenSize() const { return fSizeChosen.load(); }
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
 	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
 	PPoint ConvertToScreen(PPoint point);
@@ -343,6 +356,11 @@ private:
 	void _TreeSearch(UIElement* element, PPoint point, bool hover, bool press, int32 depth,
 		UIElement** best, int32* bestDepth, bool visible);
 	void _DragLayer(UILayer* layer);
+	// Ends the press of the pressed element, if it is still in the window.
+	void _ReleasePressed(PPoint point);
+	// The native client area at the root's size: a fit that chooses no size.
+	void _FitClientTo(float width, float height);
+	void _ResizeNative(float width, float height);
 	static void _LinkSubtree(UIElement* element, UIWindow* window);
 	static bool _CalcHandler(void* cookie, PMessage* message);
 	void _ClientGeometry(int32* x, int32* y, int32* width, int32* height, bool* valid) const;
@@ -360,6 +378,9 @@ private:
 	uint32 fTag;
 	std::atomic<bool> fProgrammaticMove;
 	std::atomic<bool> fProgrammaticClientResize;
+	std::atomic<bool> fSizeChosen;
+	// The client size the last fit asked for: its own size report chooses nothing.
+	std::atomic<int32> fFitWidth, fFitHeight;
 
 	// Window object.
 	PList fMovedObservers;
@@ -385,7 +406,8 @@ private:
 	// thread fills them in.
 	std::atomic<void*> fServiceSlots[kServiceSlots];
 	UIElement* fHelpElement;
-	EditBoxRequest* fOpenEditBox;
+	// Set by the thread that runs the box, taken by the window thread's next press.
+	std::atomic<EditBoxRequest*> fOpenEditBox;
 
 	// Mouse dispatch. The window thread sets the targets; a thread that removes an element
 	// clears them (ClearTargetsIn, under the hierarchy lock) while the window thread reads them.

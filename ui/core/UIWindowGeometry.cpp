@@ -55,6 +55,12 @@ void UIWindow::MoveTo(PPoint screenPoint)
 
 void UIWindow::ResizeTo(float width, float height)
 {
+	fSizeChosen.store(true);
+	_ResizeNative(width, height);
+}
+
+void UIWindow::_ResizeNative(float width, float height)
+{
 	fClientWidth.store((int32)width);
 	fClientHeight.store((int32)height);
 	bool valid;
@@ -67,10 +73,18 @@ void UIWindow::ResizeTo(float width, float height)
 
 void UIWindow::ResizeClientTo(float width, float height)
 {
+	fSizeChosen.store(true);
+	_FitClientTo(width, height);
+}
+
+void UIWindow::_FitClientTo(float width, float height)
+{
 	if (!LockHierarchy())
 		return;
 	fProgrammaticClientResize.store(true);
-	ResizeTo(width, height);
+	fFitWidth.store((int32)width);
+	fFitHeight.store((int32)height);
+	_ResizeNative(width, height);
 	UnlockHierarchy();
 }
 
@@ -158,6 +172,9 @@ void UIWindow::ClientResized(int32 width, int32 height, bool layOut)
 	fFrame = PRect(0, 0, (float)w, (float)h);
 	if (dw == 0 && dh == 0)
 		return;
+	// A size that no fit of this window asked for is the user's (or the system's, a zoom).
+	if (layOut && (width != fFitWidth.load() || height != fFitHeight.load()))
+		fSizeChosen.store(true);
 	if (layOut && fRoot != nullptr) {
 		bool locked = LockHierarchy();
 		if (locked)

@@ -120,9 +120,7 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	if (services.hideHelpTip != nullptr)
 		services.hideHelpTip(this, true);
 	CancelHelpHover();
-	if (fOpenEditBox != nullptr) {
-		EditBoxRequest* request = fOpenEditBox;
-		fOpenEditBox = nullptr;
+	if (EditBoxRequest* request = fOpenEditBox.exchange(nullptr)) {
 		if (services.closeEditBox != nullptr)
 			services.closeEditBox(this, request);
 	}
@@ -156,15 +154,21 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	}
 }
 
+void UIWindow::_ReleasePressed(PPoint point)
+{
+	if (fPressed == nullptr)
+		return;
+	// The release runs under "ViewHier", checked and delivered in one hold: a handler that
+	// deletes the element (the message of a button that closes its panel) waits until it is done.
+	UIHierarchyLocker locker(this);
+	UIElement* pressed = fPressed.exchange(nullptr);
+	if (pressed != nullptr && locker.IsLocked() && HasElement(pressed))
+		pressed->HandleMouseUp(point);
+}
+
 void UIWindow::DispatchMouseUp(int32 x, int32 y)
 {
-	if (fPressed != nullptr && LockHierarchy()) {
-		if (!HasElement(fPressed))
-			fPressed = nullptr;
-		UnlockHierarchy();
-	}
-	if (UIElement* pressed = fPressed.exchange(nullptr))
-		pressed->HandleMouseUp(PPoint((float)x, (float)y));
+	_ReleasePressed(PPoint((float)x, (float)y));
 	CancelHelpHover();
 }
 
@@ -191,10 +195,8 @@ void UIWindow::DispatchMouseMoved(int32 x, int32 y, uint32)
 	}
 
 	PRect client = ClientRect();
-	if (!client.Contains(point)) {
-		if (UIElement* pressed = fPressed.exchange(nullptr))
-			pressed->HandleMouseUp(point);
-	}
+	if (!client.Contains(point))
+		_ReleasePressed(point);
 
 	PRect near = client;
 	near.InsetBy(-50, -50);

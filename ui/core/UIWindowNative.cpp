@@ -202,7 +202,7 @@ int32 UIWindow::Run()
 		h = std::min(std::max(h, minHeight), maxHeight);
 		fRoot->ResizeTo(w, h, true);
 		SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
-		ResizeClientTo(w, h);
+		_FitClientTo(w, h);
 		fRoot->Layout(w, h, true);
 		UnlockHierarchy();
 	}

@@ -96,7 +96,13 @@ TEST_F(ViewTest, DoubleClickingAGroupRenamesItInPlace)
 	Load(kMoods);
 	Build(0, "group", "name");
 	ASSERT_EQ(Rows()[0], "[A]");
-	OnLooper([this] { RecordListCallback(fView->recordList, UI_LIST_ACTIVATED, 0); });
+	// A user's double click, whose press runs on the window thread.
+	const PRect row = fView->recordList->RowFrame(0);
+	const int32 x = (int32)row.left + 30, y = (int32)((row.top + row.bottom) / 2);
+	for (int32 clicks : {1, 2}) {
+		Headless().Inject(kPlatEventMouseDown, x, y, 1, clicks);
+		Headless().Inject(kPlatEventMouseUp, x, y);
+	}
 	TypeIntoBox("Moods");
 	EXPECT_STREQ(fDatabase->Named("Calm1")->fGroupPath, "Moods");
 	EXPECT_STREQ(fDatabase->Named("Calm2")->fGroupPath, "Moods");

@@ -6,7 +6,7 @@
 // a scale and a chord marked on their browsers' keyboards, named and added. The databases keep
 // what was added at the quit. Two compositions saved one after the other are listed newest first
 // by the file inspector's "Recents", and a row opens its composition. The instrument browser's
-// grouping by category is kept across a restart.
+// grouping by category is kept across a restart, and a user category is named in its edit box.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -808,4 +808,92 @@ TEST_F(BrowsersProgramX11, TheInstrumentBrowsersGroupingByCategoryIsKeptAcrossAR
 		<< driver.Capture(window).WritePng(PicturePath("program-instruments-restarted.png"));
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+}
+
+namespace {
+
+// Whether a file under folder holds text.
+bool FolderHolds(const std::string& folder, const std::string& text)
+{
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+		if (!entry.is_regular_file(error))
+			continue;
+		std::ifstream in(entry.path(), std::ios::binary);
+		const std::string content((std::istreambuf_iterator<char>(in)), {});
+		if (content.find(text) != std::string::npos)
+			return true;
+	}
+	return false;
+}
+
+}  // namespace
+
+// "Add..." of the instrument editor's category menu asks for the name in an edit box: the box
+// shows and takes the typed name, the new category is chosen and kept, and the program still
+// closes at once.
+TEST_F(BrowsersProgramX11, AUserCategoryIsNamedInItsEditBoxAndTheProgramStillCloses)
+{
+	AppDriver& driver = *fDriver;
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	const std::vector<int32> groups = OpenInstrumentBrowser(driver, window, buttons);
+	ASSERT_GE(groups.size(), 2u) << driver.Capture(window).WritePng(
+		PicturePath("program-category-browser-missing.png"));
+
+	// "More..." at the panel's foot, the lowest dark grey face on its left edge, shows the
+	// editor; the first preset of the second group (General MIDI) fills it.
+	ScreenPicture picture = StillPicture(driver, window);
+	int32 more = -1;
+	for (int32 y = picture.height - 1; y > picture.height / 2 && more < 0; y--) {
+		if (IsGrey(picture.At(20, y)) && Luma(picture.At(20, y)) < 0x50)
+			more = y - 8;
+	}
+	ASSERT_GT(more, 0) << picture.WritePng(PicturePath("program-category-more-missing.png"));
+	driver.Click(window, 40, more);
+	driver.Click(window, 22, groups[1]);
+	driver.Click(window, 85, groups[1] + 24);
+	// The editor's white text boxes, the name's and the group's; the category field is the
+	// third row below the group's.
+	picture = StillPicture(driver, window);
+	std::vector<int32> boxes;
+	for (int32 y = groups[1] + 40, top = -1; y < picture.height; y++) {
+		const bool white = Luma(picture.At(178, y)) > 0xF0;
+		if (white && top < 0)
+			top = y;
+		if (!white && top >= 0) {
+			if (y - top >= 10)
+				boxes.push_back((top + y) / 2);
+			top = -1;
+		}
+	}
+	ASSERT_GE(boxes.size(), 2u) << picture.WritePng(PicturePath("program-category-editor.png"));
+	const int32 category = boxes[1] + 72;
+	// Right of the field, where the box reaches past it.
+	const uint32 beside = picture.At(235, category);
+	ASSERT_LT(Luma(beside), 0xFC);
+
+	// The menu's last entries are "Add..." and "Remove".
+	driver.Click(window, 145, category);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	for (const char* key : {"End", "Up", "Return"})
+		driver.Key(key, false, false, 120);
+	// The box opens over the field with its proposal; the name typed replaces it.
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return Luma(p.At(235, category)) >= 0xFC; }, 10000,
+		&picture))
+		<< picture.WritePng(PicturePath("program-category-box-missing.png"));
+	driver.Type("Tin Whistles");
+	driver.Key("Return", false, false, 300);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return p.At(235, category) == beside; }, 10000,
+		&picture))
+		<< picture.WritePng(PicturePath("program-category-box-stays.png"));
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-category-added.png")));
+
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	EXPECT_TRUE(FolderHolds(driver.UserFolder(), "Tin Whistles"));
 }

@@ -228,6 +228,8 @@ float PeakOver(OutputLevel* level, int32_t milliseconds)
 TEST_F(PhraseEditorX11, ThePageShowsAndAddsItsNewPhraseToTheBrowserWithItsTokensExpanded)
 {
 	Open(false);
+	if (IsSkipped())
+		return;
 	AppDriver& driver = *fDriver;
 	AppWindow window = ShowPage();
 	ASSERT_TRUE(window) << driver.StandardError();
@@ -275,6 +277,8 @@ TEST_F(PhraseEditorX11, ThePageShowsAndAddsItsNewPhraseToTheBrowserWithItsTokens
 TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSounds)
 {
 	Open(true);
+	if (IsSkipped())
+		return;
 	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
 	AppDriver& driver = *fDriver;
 	// The keyboard is there before the program starts: the program's first start listens to the

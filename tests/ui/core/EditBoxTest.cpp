@@ -251,13 +251,14 @@ TEST(EditBoxTest, TextCopiedInOneBoxPastesIntoAnother)
 
 namespace {
 
-// A field that opens its box over its own frame on a press, on a press thread of its own.
+// A field that opens its box over its own frame on a press, on a press thread of its own unless
+// told to take the press on the window thread.
 class FieldElement : public UIElement {
 public:
-	explicit FieldElement(PRect frame) :
+	explicit FieldElement(PRect frame, uint32 pressThread = UI_FLAG_PRESS_THREAD) :
 		UIElement(frame, "field",
-			UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | UI_FLAG_PRESS_THREAD | UI_FLAG_PREFER_FRAME, 1,
-			4096, 1, 4096, 0, 0)
+			UI_FLAG_DRAWS | UI_FLAG_MOUSE_DOWN | pressThread | UI_FLAG_PREFER_FRAME, 1, 4096, 1,
+			4096, 0, 0)
 	{
 	}
 	void MouseDown(PPoint, uint32, uint32, uint32) override
@@ -265,12 +266,15 @@ public:
 		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer),
 			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
 		request->SetHost(EditBoxHostOf(Window()));
+		fRequest = request;
 		// The window keeps handling messages while the box is open.
-		Window()->Unlock();
+		if ((Flags() & UI_FLAG_PRESS_THREAD) != 0)
+			Window()->Unlock();
 		fOutcome = OpenEditBox(request);
 		fDone = true;
 	}
 
+	std::atomic<EditBoxRequest*> fRequest{nullptr};
 	char fBuffer[64] = "start";
 	std::atomic<int32> fOutcome{-2};
 	std::atomic<bool> fDone{false};
@@ -356,4 +360,26 @@ TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
 	for (int32 i = 0; i < 500 && window.CountLayers() == 0; i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	ASSERT_EQ(window.CountLayers(), 1);
+}
+
+// The window thread paints a box and brings it its keys: a box asked for on that thread fails at
+// once instead of waiting for ever, and the window goes on.
+TEST(EditBoxWindowTest, ABoxAskedForOnTheWindowThreadFailsAtOnce)
+{
+	InstallToolkitServices();
+	HeadlessWindow window;
+	FieldElement* field = new FieldElement(PRect(20, 30, 220, 52), 0);
+	window->RootElement()->AddChild(field);
+	window.Idle();
+	window.Inject(kPlatEventMouseDown, 40, 40, 1);
+	const bool done = WaitFor(field->fDone);
+	// A box left waiting is closed from here, so that the test ends.
+	if (!done)
+		(void)CloseEditBox(field->fRequest.load());
+	ASSERT_TRUE(done);
+	EXPECT_EQ(field->fOutcome, -1);
+	EXPECT_STREQ(field->fBuffer, "start");
+	window.Release(40, 40);
+	window.Idle();
+	EXPECT_EQ(window.CountLayers(), 0);
 }

@@ -163,6 +163,71 @@ TEST(UIWindowMouse, ElementRemovingItselfOnPressGetsNoRelease)
 	delete element;
 }
 
+// A release whose message makes the looper close the released element (a button that closes
+// its panel): the element lives until its MouseUp is over, whether the press ends inside the
+// window or by leaving it.
+TEST(UIWindowMouse, ReleaseThatClosesItsElementEndsBeforeTheElementGoes)
+{
+	constexpr uint32 kClose = FourCC('c', 'l', 's', 'e');
+	struct Closing {
+		std::atomic<UIElement*> element{nullptr};
+		std::atomic<bool> arrived{false};
+		std::atomic<bool> deleted{false};
+		std::atomic<bool> heldHierarchy{false};
+
+		static bool Handler(void* cookie, PMessage*)
+		{
+			auto* closing = static_cast<Closing*>(cookie);
+			closing->arrived.store(true);
+			UIElement* element = closing->element.exchange(nullptr);
+			UIHierarchyLocker locker(element->Window());
+			(void)element->Parent()->RemoveChild(element);
+			delete element;
+			closing->deleted.store(true);
+			return true;
+		}
+	};
+	struct Closer : RecordingElement {
+		Closer(PRect frame, Closing* closing) :
+			RecordingElement(frame, "closer", UI_FLAG_MOUSE_DOWN),
+			fClosing(closing)
+		{
+		}
+		void MouseUp(PPoint p) override
+		{
+			fClosing->heldHierarchy.store(Window()->IsHierarchyLockedByCurrentThread());
+			(void)Window()->PostWhat(kClose);
+			// Gives the looper its chance to delete the element before the release is over.
+			for (int32 i = 0; i < 5000 && !fClosing->arrived.load(); i++)
+				(void)SnoozeMicroseconds(1000);
+			(void)SnoozeMicroseconds(20000);
+			RecordingElement::MouseUp(p);
+		}
+		Closing* fClosing;
+	};
+	struct Case {
+		const char* name;
+		bool leaveWindow;
+	};
+	for (const Case& c : {Case{"release inside", false}, Case{"move out of the window", true}}) {
+		HeadlessWindow window;
+		Closing closing;
+		(void)window->AddHandler(kClose, Closing::Handler, &closing);
+		auto* element = new Closer(PRect(0, 0, 50, 50), &closing);
+		closing.element.store(element);
+		window->RootElement()->AddChild(element);
+		window.Press(10, 10);
+		if (c.leaveWindow)
+			window.Move(-20, 10, 1);
+		else
+			window.Release(10, 10);
+		window.Idle();
+		EXPECT_TRUE(closing.deleted.load()) << c.name;
+		EXPECT_TRUE(closing.heldHierarchy.load()) << c.name;
+		EXPECT_EQ(window->PressedElement(), nullptr) << c.name;
+	}
+}
+
 TEST(UIWindowMouse, PressThreadElementsRunOnTheirOwnThreadWithTheirOwnPress)
 {
 	HeadlessWindow window;

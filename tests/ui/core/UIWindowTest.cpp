@@ -372,6 +372,52 @@ TEST(UIWindowGeometry, RelayoutSizesTheWindowToTheRootWithinTheScreen)
 	EXPECT_EQ(window->ClientRect(), PRect(0, 0, 300, 150));
 }
 
+// A content change (a wider child: the relayout a longer label asks for) keeps the size the
+// user or the program chose and lays the root out inside it; a window that only its content ever
+// sized follows the content.
+TEST(UIWindowGeometry, ContentChangesKeepAChosenSize)
+{
+	enum Choice {
+		kContent,
+		kProgram,
+		kUser,
+		kPlaced
+	};
+	struct Case {
+		const char* name;
+		Choice choice;
+		PRect client;
+	} cases[] = {
+		{"sized by its content", kContent, PRect(0, 0, 600, 80)},
+		{"sized by the program", kProgram, PRect(0, 0, 400, 300)},
+		{"sized by the user", kUser, PRect(0, 0, 450, 320)},
+		{"placed before its first run", kPlaced, PRect(0, 0, 380, 260)},
+	};
+	for (const Case& c : cases) {
+		HeadlessWindow window(PRect(100, 100, 420, 340), 0x33, "test", false);
+		auto* column = new UIElement(UI_LAYOUT_COLUMN, "column", 0, 0);
+		column->SetSpacing(0);
+		window->SetRootElement(column, false, true);
+		column->AddChild(Box(PRect(0, 0, 200, 40), "first", 0));
+		if (c.choice == kPlaced)
+			window->SetScreenFrame(PRect(10, 10, 390, 270));
+		window->Show();
+		window.Idle();
+		EXPECT_EQ(window->ClientRect().Width(), c.choice == kPlaced ? 380 : 200) << c.name;
+		if (c.choice == kProgram)
+			window->ResizeTo(400, 300);
+		else if (c.choice == kUser)
+			window.Native()->InjectUserResize(450, 320);
+		window.Idle();
+		EXPECT_EQ(window->HasChosenSize(), c.choice != kContent) << c.name;
+
+		column->AddChild(Box(PRect(0, 0, 600, 40), "wide", 0), -1, true);
+		window.Idle();
+		EXPECT_EQ(window->ClientRect(), c.client) << c.name;
+		EXPECT_EQ(column->Frame(), c.client) << c.name;
+	}
+}
+
 TEST(UIWindowHitTest, PressesAndHoversThroughLayersAndTheTree)
 {
 	HeadlessWindow window;
