@@ -186,6 +186,8 @@ protected:
 	template <typename T>
 	T* Attach(T* element, PRect frame)
 	{
+		// The window thread paints the tree under the hierarchy lock.
+		UIHierarchyLocker locker(window.Get());
 		window->RootElement()->AddChild(element);
 		element->MoveTo(frame.LeftTop(), false);
 		element->ResizeTo(frame.Width(), frame.Height(), false);

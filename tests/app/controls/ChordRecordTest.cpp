@@ -91,10 +91,13 @@ private:
 		self->fRecording.store(true);
 		return true;
 	}
-	static bool TimedOut(void* cookie, PMessage*)
+	// As the editor window does: the devices post a time-out every 200 ms until it is handled,
+	// so one of the recording before may come after the next has started; it ends nothing.
+	static bool TimedOut(void* cookie, PMessage* message)
 	{
 		TestRecorder* self = (TestRecorder*)cookie;
-		if (self->fRecording.load())
+		if (self->fRecording.load()
+			&& message->GetInt32("recording") == self->fDevices->RecordingSerial())
 			self->_End();
 		return true;
 	}

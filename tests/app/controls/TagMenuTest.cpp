@@ -136,7 +136,12 @@ struct TagMenuDeathTest : ControllerTest {
 		UIPopupMenu::QueueChoice("Add...");
 		const PPoint box = InValueBox(menu);
 		Press(box);
-		if (!WaitFor([&] { return menu->IsEditing() && Window()->CountLayers() > 0; }))
+		// The box's layer is added by the press thread: read it under the hierarchy lock.
+		auto boxShown = [&] {
+			UIHierarchyLocker locker(Window());
+			return Window()->CountLayers() > 0;
+		};
+		if (!WaitFor([&] { return menu->IsEditing() && boxShown(); }))
 			return 2;
 		if (!DeleteWhileItsPressWaitsForTheWindow(Headless(), menu))
 			return 1;

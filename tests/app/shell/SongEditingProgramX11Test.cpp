@@ -172,6 +172,27 @@ protected:
 			window, [](const ScreenPicture&) { return false; }, ms);
 	}
 
+	// A right click at (x, y) and the entry downs below the first of the menu it opens, taken
+	// with Return. The keys wait for the menu to show (the press opens it on a thread of its
+	// own, and keys before it would reach the song view) and the next input for it to close.
+	void ChooseFromMenu(int32 x, int32 y, int32 downs)
+	{
+		const ScreenPicture before = fDriver->Capture(window);
+		fDriver->RightClick(window, x, y);
+		ScreenPicture shown;
+		ASSERT_TRUE(fDriver->WaitForPicture(
+			window, [&](const ScreenPicture& p) { return CountMenuPixels(p, before) > 8000; },
+			10000, &shown))
+			<< shown.WritePng(PicturePath("song-editing-menu-failed.png"));
+		for (int32 i = 0; i < downs; i++)
+			fDriver->Key("Down");
+		fDriver->Key("Return");
+		ASSERT_TRUE(fDriver->WaitForPicture(
+			window, [&](const ScreenPicture& p) { return CountMenuPixels(p, before) < 2000; },
+			10000, &shown))
+			<< shown.WritePng(PicturePath("song-editing-menu-failed.png"));
+	}
+
 	std::unique_ptr<AppDriver> fDriver;
 	std::string folder;
 	AppWindow window;
@@ -191,9 +212,17 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 	// greeting no longer covers it.
 	ScreenPicture still;
 	ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, window, &still));
-	fDriver->Key("F2");
-	pause(800);
 	ASSERT_TRUE(FindFirstSongCell(*fDriver, window, &cellX, &cellY));
+	const int32 viewTop = cellY;
+	fDriver->Key("F2");
+	ASSERT_TRUE(fDriver->WaitForPicture(
+		window,
+		[&](const ScreenPicture&) {
+			return FindFirstSongCell(*fDriver, window, &cellX, &cellY) && cellY > viewTop;
+		},
+		10000))
+		<< "the song view stayed at " << viewTop;
+	pause(300);
 	const int32 trackTop = cellY + kSongViewRulerHeight;
 	fDriver->Drag(window, cellX + 3, trackTop + 3, cellX + barWidth - 3,
 		trackTop + kTrackHeight - 4, 200);
@@ -233,11 +262,7 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 	// line) and ends before the next bar's.
 	const int32 velocityTop = trackTop + kTrackHeight;
 	pause(1500);
-	fDriver->RightClick(window, cellX + 2 * barWidth + 8, velocityTop + 30);
-	pause(500);
-	for (int32 i = 0; i < 3; i++)
-		fDriver->Key("Down");
-	fDriver->Key("Return");
+	ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(cellX + 2 * barWidth + 8, velocityTop + 30, 3));
 	pause(300);
 	fDriver->Drag(window, cellX + 2 * barWidth - kBeatWidth / 4, velocityTop + 42,
 		cellX + 3 * barWidth - kBeatWidth / 4, velocityTop + 18, 100);
@@ -314,11 +339,9 @@ TEST_F(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTick
 		const int32 to = from + 2 * kBeat;
 		regions.emplace_back(from, to);
 		for (bool replace : {true, false}) {
-			fDriver->RightClick(window, xOfTick(from) + 4, (high + low) / 2);
-			pause(500);
-			for (int32 i = 0; i < tool.replaceDowns - (replace ? 0 : 1); i++)
-				fDriver->Key("Down");
-			fDriver->Key("Return");
+			ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(xOfTick(from) + 4, (high + low) / 2,
+				tool.replaceDowns - (replace ? 0 : 1)))
+				<< tool.name;
 			pause(300);
 			fDriver->Drag(window, xOfTick(from) + 2, replace ? low : high, xOfTick(to) - 2,
 				replace ? high : low, 100);

@@ -1,5 +1,7 @@
 // Each edit of the song editor leaves one history version; undoing it gives back the composition
 // exactly as it was stored before the edit.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -48,13 +50,21 @@ struct HistorySong : SongEditorFixture {
 	}
 	~HistorySong() { history.Close(); }
 
-	// The composition as its file holds it.
+	// The composition as its file holds it, with the save time blanked out: the write stamps
+	// the second it happens in, and the writes before and after an edit may fall either side of
+	// a second's turn.
 	std::vector<uint8> Bytes()
 	{
 		ChunkStream stream;
 		(void)composition->WriteChunks(&stream);
 		const uint8* data = (const uint8*)stream.Buffer();
-		return std::vector<uint8>(data, data + stream.Position());
+		std::vector<uint8> bytes(data, data + stream.Position());
+		const size_t time =
+			12 + strlen(composition->Name()) + 1 + strlen(composition->Composer()) + 1;
+		if (bytes.size() >= time + 24)
+			std::fill(bytes.begin() + (std::ptrdiff_t)time,
+				bytes.begin() + (std::ptrdiff_t)time + 24, (uint8)0);
+		return bytes;
 	}
 
 	// Stores the song, runs the edit, which must record exactly one version, undoes it and
