@@ -37,6 +37,23 @@ protected:
 		return labels;
 	}
 	void ClickInsert(int32 index) { Click(Centre(list->InsertButtonAt(index))); }
+	// The list changed from the test's thread, under the window's lock as the program's looper
+	// changes it: the window thread lays the list out when the size it asked for arrives.
+	void Insert(const char* label, void* item)
+	{
+		UIHierarchyLocker locker(window.Get());
+		list->InsertItem(label, item);
+	}
+	void Put(const char* label, void* item)
+	{
+		UIHierarchyLocker locker(window.Get());
+		list->SetItems(label, item);
+	}
+	void RemoveAll()
+	{
+		UIHierarchyLocker locker(window.Get());
+		list->RemoveAllItems();
+	}
 
 	UIButtonList2* list = nullptr;
 	PostedMessages presses{window.Get(), kPress};
@@ -65,13 +82,13 @@ TEST_F(ButtonList2Test, ANewListHasOneInsertButtonAndOneRow)
 TEST_F(ButtonList2Test, ItemsGoInOrderAtTheSelectedInsertionPoint)
 {
 	// Nothing selected: nothing is put anywhere.
-	list->SetItems("X", &data[7]);
+	Put("X", &data[7]);
 	EXPECT_EQ(list->CountItems(), 0);
 
 	ClickInsert(0);
 	ASSERT_TRUE(list->IsInsertionSelected());
 	for (const char* label : {"C", "F", "G"})
-		list->SetItems(label, &data[list->CountItems()]);
+		Put(label, &data[list->CountItems()]);
 	EXPECT_EQ(Labels(), (std::vector<std::string>{"C", "F", "G"}));
 	EXPECT_EQ(list->SelectedIndex(), 3);
 	EXPECT_EQ(list->InsertButtonAt(3)->Value(), 1);
@@ -81,7 +98,7 @@ TEST_F(ButtonList2Test, ItemsGoInOrderAtTheSelectedInsertionPoint)
 	ClickInsert(1);
 	EXPECT_EQ(list->SelectedIndex(), 1);
 	EXPECT_EQ(list->InsertButtonAt(3)->Value(), 0);
-	list->SetItems("Dm", &data[5]);
+	Put("Dm", &data[5]);
 	EXPECT_EQ(Labels(), (std::vector<std::string>{"C", "Dm", "F", "G"}));
 	EXPECT_EQ(list->SelectedIndex(), 2);
 	ClickInsert(2);
@@ -94,7 +111,7 @@ TEST_F(ButtonList2Test, ItemsGoInOrderAtTheSelectedInsertionPoint)
 TEST_F(ButtonList2Test, RowsWrapWhereTheNextItemWouldNotFit)
 {
 	for (int32 i = 0; i < 5; i++)
-		list->InsertItem("Am7", &data[i]);
+		Insert("Am7", &data[i]);
 	window.Idle();
 	const PRect frame = list->Frame();
 	// An item and its insert button take 124 pixels; four fit before the right edge - 112.
@@ -112,7 +129,7 @@ TEST_F(ButtonList2Test, RowsWrapWhereTheNextItemWouldNotFit)
 TEST_F(ButtonList2Test, APressSelectsAndPreviewsASecondPressDeselects)
 {
 	for (int32 i = 0; i < 3; i++)
-		list->InsertItem(i == 1 ? "Em" : "C", &data[i]);
+		Insert(i == 1 ? "Em" : "C", &data[i]);
 	window.Idle();
 	Click(Centre(list->ItemButtonAt(1)));
 	ASSERT_TRUE(WaitUntil([&] { return presses.Count() == 1 && releases.Count() == 1; }));
@@ -130,7 +147,7 @@ TEST_F(ButtonList2Test, APressSelectsAndPreviewsASecondPressDeselects)
 
 	// Put over the selected item: it changes and stays highlighted.
 	Click(Centre(list->ItemButtonAt(2)));
-	list->SetItems("G7", &data[6]);
+	Put("G7", &data[6]);
 	EXPECT_EQ(Labels(), (std::vector<std::string>{"C", "Em", "G7"}));
 	EXPECT_EQ(list->ItemDataAt(2), &data[6]);
 	EXPECT_STREQ(list->ItemButtonAt(2)->Label(), "G7");
@@ -141,7 +158,7 @@ TEST_F(ButtonList2Test, APressSelectsAndPreviewsASecondPressDeselects)
 TEST_F(ButtonList2Test, TheItemMenuSelectsOrRemovesThePressedItem)
 {
 	for (int32 i = 0; i < 3; i++)
-		list->InsertItem(i == 0 ? "C" : i == 1 ? "F" : "G", &data[i]);
+		Insert(i == 0 ? "C" : i == 1 ? "F" : "G", &data[i]);
 	window.Idle();
 	// Dismissed: the pressed item is selected and nothing is previewed.
 	UIPopupMenu::QueueChoice("");
@@ -167,7 +184,7 @@ TEST_F(ButtonList2Test, TheItemMenuSelectsOrRemovesThePressedItem)
 	EXPECT_EQ(presses.Count(), 0);
 	EXPECT_EQ(list->ItemButtonAt(0)->Frame().left - list->Frame().left, 28);
 
-	list->RemoveAllItems();
+	RemoveAll();
 	window.Idle();
 	EXPECT_EQ(list->CountItems(), 0);
 	EXPECT_EQ(list->CountChildren(), 1);
@@ -175,15 +192,15 @@ TEST_F(ButtonList2Test, TheItemMenuSelectsOrRemovesThePressedItem)
 
 TEST_F(ButtonList2Test, MessagesLeftForAGoneButtonOrListAreDropped)
 {
-	list->InsertItem("C", &data[0]);
+	Insert("C", &data[0]);
 	window.Idle();
 	PMessage pressed(*list->ItemButtonAt(0)->Message());
 	pressed.AddBool("mousedown", true);
 	PMessage inserted(*list->InsertButtonAt(0)->Message());
 
 	// The button is gone: its press changes and posts nothing.
-	list->RemoveAllItems();
-	list->InsertItem("D", &data[1]);
+	RemoveAll();
+	Insert("D", &data[1]);
 	PMessage reply;
 	ASSERT_EQ(window->PostMessage(&pressed, nullptr, &reply), P_OK);
 	ASSERT_EQ(window->PostMessage(&inserted, nullptr, &reply), P_OK);

@@ -204,7 +204,11 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 		EXPECT_LT(capture.Energy(gap, gap + rate), 1e-7) << "the file sounded past its end";
 		const int64 second = capture.FirstSoundAfter(gap);
 		ASSERT_GE(second, 0) << "the second placement was not heard";
-		measured = lost < 2048;
+		// A pass whose capture kept up is judged. So is one whose two sounds lie two seconds
+		// apart within two periods: the server's clock also runs on over cycles the whole graph
+		// skipped, the program's included, which the capture then did not lose.
+		const int64 spacing = second - first;
+		measured = lost < 2048 || (spacing >= 2 * rate - 512 && spacing <= 2 * rate + 512);
 		// Four beats apart: two seconds, within a period or two of the server's and what the
 		// capture lost.
 		if (measured) {
