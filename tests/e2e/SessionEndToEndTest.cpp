@@ -348,9 +348,9 @@ protected:
 		std::sort(fActions.begin(), fActions.end(),
 			[](const auto& a, const auto& b) { return a.second > b.second; });
 		printf("\nThe slowest actions, from the user's action to its effect:\n");
-		printf("  %-52s %9s %9s\n", "action", "ms", "target");
+		printf("  %-60s %9s %9s\n", "action", "ms", "target");
 		for (size_t i = 0; i < fActions.size() && i < 10; i++)
-			printf("  %-52s %9.1f %9.0f%s\n", fActions[i].first.c_str(), fActions[i].second,
+			printf("  %-60s %9.1f %9.0f%s\n", fActions[i].first.c_str(), fActions[i].second,
 				kTargetMs, fActions[i].second > kTargetMs ? "  missed" : "");
 		fflush(stdout);
 	}
