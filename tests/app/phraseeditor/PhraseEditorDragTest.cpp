@@ -221,10 +221,11 @@ TEST(PhraseEditorMoveDrag, AWindowClosedDuringTheDragEndsItWithThePhraseInOrder)
 	element->SetZoom(10);
 	element->SetBeatWidth(32);
 	element->SetSnapTicks(64);
-	window->UnlockHierarchy();
+	// The window thread draws the phrase as soon as it is added.
 	auto placement = MakePlacement(0, 1024, {{0, 64, 64}, {256, 64, 65}});
 	element->AddPhrase(placement.get());
 	placement->GetEditCopy()->Events()[0].fFlags |= kEventSelected;
+	window->UnlockHierarchy();
 
 	ScriptedInput input;
 	input.Drag({PPoint(2, 115), PPoint(66, 115)})
@@ -247,7 +248,9 @@ TEST(PhraseEditorMoveDrag, AWindowClosedDuringTheDragEndsItWithThePhraseInOrder)
 	EXPECT_NE(copy->Events()[1].fFlags & kEventSelected, 0u);
 	EXPECT_FALSE(element->ModalDragActive());
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
+	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(element);
+	window->UnlockHierarchy();
 	delete element;
 }
 
