@@ -230,13 +230,19 @@ TEST(PhraseEditorMoveDrag, AWindowClosedDuringTheDragEndsItWithThePhraseInOrder)
 	ScriptedInput input;
 	input.Drag({PPoint(2, 115), PPoint(66, 115)})
 		.Then([&] {
+			// The window thread closes the window and paints meanwhile, under the lock.
+			window->UnlockHierarchy();
 			PlatEvent close;
 			close.type = kPlatEventClose;
 			window.Native()->Inject(close);
 			window.Native()->WaitUntilIdle();
+			EXPECT_TRUE(window->LockHierarchy());
 		})
 		.Drag({PPoint(150, 115), PPoint(190, 55)});
+	// The drag runs on the test's thread: it edits the phrase the window thread draws.
+	ASSERT_TRUE(window->LockHierarchy());
 	element->HandleMouseDown(PPoint(2, 115), 1, 1, 0);
+	window->UnlockHierarchy();
 	window.Idle();
 
 	EXPECT_LT(input.next, input.steps.size()) << "the drag read on after the close";
