@@ -79,9 +79,8 @@ TEST_F(ViewTest, TheOwnerHearsOfSelectionsDoubleClicksAndTheEndOfTheSelection)
 	fOwner.fMessages.clear();
 	Build(kViewReportSelected | kViewReportDeselected, nullptr, "name");
 	SelectRows({"Calm1", "Calm3"});
-	AsHandler([&] {
-		fView->recordList->HandleItemMouseDown(fView->recordList->ItemAt(3), true, true);
-	});
+	AsHandler(
+		[&] { fView->recordList->HandleItemMouseDown(fView->recordList->ItemAt(3), true, true); });
 	EXPECT_EQ(Told(fOwner), (Strings{"Calm1+", "Calm3+", "Calm30"}));
 
 	// Without a select code nothing is sent.
