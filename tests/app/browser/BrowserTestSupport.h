@@ -241,6 +241,18 @@ protected:
 		Headless().Idle();
 	}
 
+	// Runs work on the test's thread as a handler of the window's looper runs, holding the
+	// looper's lock and the hierarchy lock the window thread lays out and paints under.
+	void AsHandler(const std::function<void()>& work)
+	{
+		ASSERT_TRUE(Window()->Lock());
+		{
+			UIHierarchyLocker locker(Window());
+			work();
+		}
+		Window()->Unlock();
+	}
+
 	// Selects rows as clicks would, with the callbacks the list makes.
 	void SelectRows(const std::vector<std::string>& names)
 	{
@@ -249,9 +261,7 @@ protected:
 			for (int32 i = 0; i < list->CountItems(); i++) {
 				const DBRecord* record = static_cast<const DBRecord*>(list->ItemAt(i)->Data());
 				if (record != nullptr && names[n] == record->fName) {
-					ASSERT_TRUE(Window()->Lock());
-					list->HandleItemMouseDown(list->ItemAt(i), n > 0, true);
-					Window()->Unlock();
+					AsHandler([&] { list->HandleItemMouseDown(list->ItemAt(i), n > 0, true); });
 					break;
 				}
 			}

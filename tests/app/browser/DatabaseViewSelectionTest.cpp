@@ -67,21 +67,20 @@ TEST_F(ViewTest, TheOwnerHearsOfSelectionsDoubleClicksAndTheEndOfTheSelection)
 	Load(kMoods);
 	Build(0, nullptr, "name");
 	SelectRows({"Calm2"});
-	ASSERT_TRUE(Window()->Lock());
-	// Sorted by name: Bare, Calm1, Calm2, Calm3.
-	fView->recordList->ReportItemClicked(fView->recordList->ItemAt(2));
-	// Toggling the only selected row off ends the selection.
-	fView->recordList->HandleItemMouseDown(fView->recordList->ItemAt(2), true, true);
-	Window()->Unlock();
+	AsHandler([&] {
+		// Sorted by name: Bare, Calm1, Calm2, Calm3.
+		fView->recordList->ReportItemClicked(fView->recordList->ItemAt(2));
+		// Toggling the only selected row off ends the selection.
+		fView->recordList->HandleItemMouseDown(fView->recordList->ItemAt(2), true, true);
+	});
 	EXPECT_EQ(Told(fOwner), (Strings{"Calm2", "Calm2!", "-"}));
 
 	// With 0x200 every message says whether its row is selected, deselections included.
 	fOwner.fMessages.clear();
 	Build(kViewReportSelected | kViewReportDeselected, nullptr, "name");
 	SelectRows({"Calm1", "Calm3"});
-	ASSERT_TRUE(Window()->Lock());
-	fView->recordList->HandleItemMouseDown(fView->recordList->ItemAt(3), true, true);
-	Window()->Unlock();
+	AsHandler(
+		[&] { fView->recordList->HandleItemMouseDown(fView->recordList->ItemAt(3), true, true); });
 	EXPECT_EQ(Told(fOwner), (Strings{"Calm1+", "Calm3+", "Calm30"}));
 
 	// Without a select code nothing is sent.
@@ -121,9 +120,7 @@ TEST_F(ViewTest, TheTagAreaShowsTheTagsTheSelectedRecordsShare)
 	Build(kViewTagCheckBox | kViewTagButtons, nullptr, "name");
 	ASSERT_NE(fView->tagCheckBox, nullptr);
 	EXPECT_STREQ(fView->tagCheckBox->Label(), "Edit Tags...");
-	ASSERT_TRUE(Window()->Lock());
-	fView->tagCheckBox->SetValue(1);
-	Window()->Unlock();
+	AsHandler([&] { fView->tagCheckBox->SetValue(1); });
 	Command(kViewEditTags);
 	ASSERT_NE(fView->tagList, nullptr);
 	EXPECT_NE(fView->panel->FindChild("taglistbuttons"), nullptr);
@@ -145,9 +142,7 @@ TEST_F(ViewTest, TheTagAreaShowsTheTagsTheSelectedRecordsShare)
 	FillRecordList(fView);
 	EXPECT_TRUE(TagRows(fView).empty());
 
-	ASSERT_TRUE(Window()->Lock());
-	fView->tagCheckBox->SetValue(0);
-	Window()->Unlock();
+	AsHandler([&] { fView->tagCheckBox->SetValue(0); });
 	Command(kViewEditTags);
 	EXPECT_EQ(fView->tagList, nullptr);
 	EXPECT_EQ(fView->panel->FindChild("taglistscroller"), nullptr);
@@ -158,9 +153,7 @@ TEST_F(ViewTest, TagCommandsChangeEverySelectedRecord)
 {
 	Load(kMoods);
 	Build(kViewTagCheckBox | kViewTagButtons, nullptr, "name");
-	ASSERT_TRUE(Window()->Lock());
-	fView->tagCheckBox->SetValue(1);
-	Window()->Unlock();
+	AsHandler([&] { fView->tagCheckBox->SetValue(1); });
 	Command(kViewEditTags);
 	SelectRows({"Calm1", "Calm2", "Calm3"});
 
@@ -179,10 +172,10 @@ TEST_F(ViewTest, TagCommandsChangeEverySelectedRecord)
 	EXPECT_TRUE(fView->panel->FindChild("tagremovebt")->IsEnabled());
 
 	// Editing the common tag's row changes it on all three; a bare key renames it.
-	ASSERT_TRUE(Window()->Lock());
-	fView->tagList->DeselectAll();
-	fView->tagList->SelectItemAt(2);
-	Window()->Unlock();
+	AsHandler([&] {
+		fView->tagList->DeselectAll();
+		fView->tagList->SelectItemAt(2);
+	});
 	ASSERT_EQ(TagRows(fView)[2], "mood=calm *");
 	PMessage edit(fView->command);
 	edit.what = kViewTagEditCommand;
@@ -199,10 +192,10 @@ TEST_F(ViewTest, TagCommandsChangeEverySelectedRecord)
 	}
 
 	// Removing the row of style=* takes the key off every selected record, whatever its value.
-	ASSERT_TRUE(Window()->Lock());
-	fView->tagList->DeselectAll();
-	fView->tagList->SelectItemAt(3);
-	Window()->Unlock();
+	AsHandler([&] {
+		fView->tagList->DeselectAll();
+		fView->tagList->SelectItemAt(3);
+	});
 	ASSERT_EQ(TagRows(fView)[3], "style=* *");
 	Command(kViewTagRemoveCommand);
 	for (const char* name : {"Calm1", "Calm2", "Calm3"})
@@ -220,30 +213,36 @@ TEST_F(ViewTest, SelectingByNameOpensTheGroupClearsAHidingFilterAndScrollsToTheR
 	lines.push_back("name=\"Target\"; group=Other;");
 	Load(lines, kBrowserCollapsed);
 	Build(0, "group", "name");
-	fView->filterMode = kFilterHasNoTag;
-	StrCopy(fView->filterText, "style");
-	FillRecordList(fView);
-	UpdateViewCaptions(fView);
-	ASSERT_EQ(fView->recordList->ScrollOffset().y, 0);
+	PPoint offset;
+	AsHandler([&] {
+		fView->filterMode = kFilterHasNoTag;
+		StrCopy(fView->filterText, "style");
+		FillRecordList(fView);
+		UpdateViewCaptions(fView);
+		offset = fView->recordList->ScrollOffset();
+	});
+	ASSERT_EQ(offset.y, 0);
 
-	ASSERT_TRUE(Window()->Lock());
-	EXPECT_TRUE(SelectRecordByName(fContainer, "Target", "Late", true));
-	Window()->Unlock();
+	// The window thread keeps the scroll offset within the content as it paints.
+	AsHandler([&] {
+		EXPECT_TRUE(SelectRecordByName(fContainer, "Target", "Late", true));
+		offset = fView->recordList->ScrollOffset();
+	});
 	EXPECT_EQ(fView->filterMode, kFilterNone);
 	EXPECT_STREQ(fView->optionsField->Menu()->ItemAt(0)->Label(), "Filter: None");
 	EXPECT_STREQ(SelectedRecord(fContainer, 0)->fGroupPath, "Late");
 	EXPECT_EQ(SelectedRecord(fContainer, 1), nullptr);
 	const int32 index = fView->recordList->CurrentSelection(0);
 	EXPECT_TRUE(fView->recordList->ItemAt(index)->ParentItem()->IsExpanded());
-	EXPECT_GT(fView->recordList->ScrollOffset().y, 0);
+	EXPECT_GT(offset.y, 0);
 	EXPECT_EQ(Told(fOwner), (Strings{"Target"}));
 
 	// Without a group path the first row in the list's order; adding keeps the selection.
-	ASSERT_TRUE(Window()->Lock());
-	EXPECT_TRUE(SelectRecordByName(fContainer, "Filler 3", nullptr, false));
-	EXPECT_TRUE(AddRecordToSelection(fContainer, "Target", "Other", false));
-	EXPECT_FALSE(SelectRecordByName(fContainer, "Missing", nullptr, true));
-	Window()->Unlock();
+	AsHandler([&] {
+		EXPECT_TRUE(SelectRecordByName(fContainer, "Filler 3", nullptr, false));
+		EXPECT_TRUE(AddRecordToSelection(fContainer, "Target", "Other", false));
+		EXPECT_FALSE(SelectRecordByName(fContainer, "Missing", nullptr, true));
+	});
 	EXPECT_STREQ(SelectedRecord(fContainer, 0)->fName, "Filler 3");
 	EXPECT_STREQ(SelectedRecord(fContainer, 1)->fGroupPath, "Other");
 	EXPECT_EQ(fOwner.fMessages.size(), 1u);

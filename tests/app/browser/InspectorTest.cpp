@@ -361,7 +361,11 @@ void SetText(UIWindow* window, const char* name, const char* text)
 	auto* field = dynamic_cast<UITextControl*>(window->FindElement(name));
 	ASSERT_NE(field, nullptr);
 	ASSERT_TRUE(window->Lock());
-	field->SetText(text);
+	{
+		// The window thread paints the field under the hierarchy lock.
+		UIHierarchyLocker locker(window);
+		field->SetText(text);
+	}
 	window->Unlock();
 }
 
@@ -385,14 +389,20 @@ TEST_F(InspectorTest, TheExpressionEditorAddsTypedValuesWithTheirWeightsWhereThe
 		// The second of four rows selected: the new value becomes the third; weight 0 is 1.
 		auto* rows = dynamic_cast<UIList*>(window->FindElement("tag_list"));
 		ASSERT_TRUE(window->Lock());
-		rows->SelectItemAt(1);
+		{
+			UIHierarchyLocker locker(window);
+			rows->SelectItemAt(1);
+		}
 		window->Unlock();
 		SetText(window, "tagaddvalue", "40");
 		SetText(window, "weightvalue", "0");
 		run.Post(kExpressionAdd);
 		EXPECT_EQ(Rows(window), (Strings{"1|1", "2|1", "16|1", "3|1", "4|1"}));
 		ASSERT_TRUE(window->Lock());
-		rows->DeselectAll();
+		{
+			UIHierarchyLocker locker(window);
+			rows->DeselectAll();
+		}
 		window->Unlock();
 		SetText(window, "tagaddvalue", "x");
 		SetText(window, "weightvalue", "3");

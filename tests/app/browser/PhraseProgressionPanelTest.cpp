@@ -225,32 +225,33 @@ TEST_F(PanelTest, APreviewPlaysUntilItEndsOrIsPressedAgainAndThenReleasesItsButt
 	ASSERT_TRUE(button->IsEnabled());
 
 	ASSERT_TRUE(Window()->Lock());
-	button->SetValue(1);
+	Locked([&] { button->SetValue(1); });
 	Window()->Unlock();
 	Send(phrases, kPhrasePreview);
 	auto player = [&] { return phrases->PreviewPlayer().IsPlaying(); };
+	// The looper releases the button when the preview ends: read under the looper's lock.
+	auto released = [&] {
+		Sync();
+		if (!Window()->Lock())
+			return false;
+		const bool up = button->Value() == 0;
+		Window()->Unlock();
+		return up;
+	};
 	ASSERT_TRUE(player());
 	// Pressed again while it plays, it stops, and the end releases the button.
 	Send(phrases, kPhrasePreview);
 	EXPECT_FALSE(player());
-	ASSERT_TRUE(WaitFor([&] {
-		Sync();
-		return button->Value() == 0;
-	}));
+	ASSERT_TRUE(WaitFor(released));
 	EXPECT_TRUE(button->IsEnabled());
 
 	// A preview that runs out releases the button too: "Call" lasts one bar.
 	ASSERT_TRUE(Window()->Lock());
-	button->SetValue(1);
+	Locked([&] { button->SetValue(1); });
 	Window()->Unlock();
 	Send(phrases, kPhrasePreview);
 	ASSERT_TRUE(player());
-	ASSERT_TRUE(WaitFor(
-		[&] {
-			Sync();
-			return !player() && button->Value() == 0;
-		},
-		10000));
+	ASSERT_TRUE(WaitFor([&] { return released() && !player(); }, 10000));
 
 	// Without the instrument nothing plays, and the user is told.
 	fEditor->fPreviews[0].fName[0] = '\0';

@@ -76,11 +76,17 @@ protected:
 		(void)fWindow->PostWhat(FourCC('s', 'y', 'n', 'c'), nullptr, &reply);
 	}
 
+	// The animation thread removes a layer under the hierarchy lock.
+	int32 CountLayers()
+	{
+		UIHierarchyLocker locker(fWindow);
+		return fWindow->CountLayers();
+	}
 	bool WaitForNoLayers()
 	{
-		for (int32 i = 0; i < 400 && fWindow->CountLayers() > 0; i++)
+		for (int32 i = 0; i < 400 && CountLayers() > 0; i++)
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		return fWindow->CountLayers() == 0;
+		return CountLayers() == 0;
 	}
 
 	UIWindow* fWindow = nullptr;
@@ -118,7 +124,7 @@ TEST_F(SimpleLayerTest, WithoutOptionsTheOwnerClosesAndNothingIsShownWithoutCont
 	UISimpleLayer* empty = new UISimpleLayer(fRoot.get(), "empty");
 	empty->Show(fWindow, PPoint(10, 10), 0, 1.0f, 0);
 	EXPECT_EQ(empty->Layer(), nullptr);
-	EXPECT_EQ(fWindow->CountLayers(), 0);
+	EXPECT_EQ(CountLayers(), 0);
 	delete empty;
 
 	UISimpleLayer* layer = new UISimpleLayer(fRoot.get(), "credits");
@@ -129,7 +135,7 @@ TEST_F(SimpleLayerTest, WithoutOptionsTheOwnerClosesAndNothingIsShownWithoutCont
 	EXPECT_EQ(layer->Content()->Frame().left, 10);
 	// A click posts nothing without option 0x1.
 	Click(15, 25);
-	EXPECT_EQ(fWindow->CountLayers(), 1);
+	EXPECT_EQ(CountLayers(), 1);
 	Close(layer);
 	EXPECT_TRUE(WaitForNoLayers());
 	EXPECT_EQ(fRoot->CountChildren(), 0);

@@ -194,6 +194,19 @@ protected:
 		element->Layout(frame.Width(), frame.Height(), false);
 		return element;
 	}
+	// Runs a change to a placed element from the test's thread under the window's lock: the
+	// window thread lays the tree out and paints it under that lock, and layers come and go
+	// under it.
+	template <typename F>
+	auto Locked(F&& work) -> decltype(work())
+	{
+		UIHierarchyLocker locker(window.Get());
+		return work();
+	}
+	int32 CountLayers()
+	{
+		return Locked([&] { return window->CountLayers(); });
+	}
 	// Lays a compound control out in the frame it was placed at.
 	void LayOut(UIElement* element)
 	{

@@ -105,16 +105,19 @@ TEST_F(ButtonArrayTest, EnabledCellsTakeTheSelectionDisabledOnesOnlyReport)
 	EXPECT_FALSE(grid->CellAt(1, 0)->selected);
 	EXPECT_TRUE(grid->CellAt(0, 1)->selected);
 	// Filling the selected cell again clears its selection.
-	grid->SetCell(0, 1, "Cm7", &data[3], 0, true, 9);
+	Locked([&] { grid->SetCell(0, 1, "Cm7", &data[3], 0, true, 9); });
 	EXPECT_FALSE(grid->CellAt(0, 1)->selected);
 }
 
 TEST_F(ButtonArrayTest, ColumnsAndCellsAreDrawnByLabelAndState)
 {
-	grid->CellAt(0, 1)->selected = true;
 	constexpr uint32 kBack = 0xFF123456;
 	TestCanvas canvas(400, 120, kBack);
-	grid->Draw(&canvas.bitmap);
+	// The grid's labels lay themselves out as they draw, as the window thread draws them.
+	Locked([&] {
+		grid->CellAt(0, 1)->selected = true;
+		grid->Draw(&canvas.bitmap);
+	});
 	const auto at = [&](PPoint p, int32 dx, int32 dy) {
 		return canvas.At((int32)p.x + dx, (int32)p.y + dy);
 	};
@@ -140,9 +143,11 @@ TEST_F(ButtonArrayTest, ColumnsAndCellsAreDrawnByLabelAndState)
 	EXPECT_GT(at(grid->CellOrigin(0, 0), 0, 5) & 0xFF, 0xA0u);
 
 	// A label wider than its cell is centred and runs over both edges.
-	grid->SetCell(0, 2, "A very long chord name indeed", &data[0], 0, true, 9);
 	TestCanvas wide(400, 120, kBack);
-	grid->Draw(&wide.bitmap);
+	Locked([&] {
+		grid->SetCell(0, 2, "A very long chord name indeed", &data[0], 0, true, 9);
+		grid->Draw(&wide.bitmap);
+	});
 	const PPoint cell = grid->CellOrigin(0, 2);
 	bool leftOfCell = false, rightOfCell = false;
 	for (int32 y = (int32)cell.y; y < (int32)cell.y + 16; y++) {

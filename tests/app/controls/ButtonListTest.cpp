@@ -84,7 +84,7 @@ TEST_F(ButtonListTest, AnArmedInsertionPointTakesItemsInOrder)
 {
 	UIButtonList* list = Build(true, true, false, 2);
 	// Without an armed point or a current item nothing is put anywhere.
-	list->InsertItem("X", nullptr, 0, false);
+	Locked([&] { list->InsertItem("X", nullptr, 0, false); });
 	EXPECT_EQ(list->CountItems(), 2);
 
 	PressPoint(1);
@@ -95,8 +95,10 @@ TEST_F(ButtonListTest, AnArmedInsertionPointTakesItemsInOrder)
 	EXPECT_EQ(list->CurrentIndex(), -1);
 	PressPoint(2);
 	EXPECT_EQ(list->CurrentIndex(), 2);
-	for (const char* label : {"Dm", "Em", "E7"})
-		list->InsertItem(label, nullptr, 0, false);
+	Locked([&] {
+		for (const char* label : {"Dm", "Em", "E7"})
+			list->InsertItem(label, nullptr, 0, false);
+	});
 	ASSERT_EQ(list->CountItems(), 5);
 	std::vector<std::string> labels;
 	for (int32 i = 0; i < list->CountItems(); i++)

@@ -48,7 +48,7 @@ protected:
 		PMessage release(kRelease);
 		UIChordArray* array = new UIChordArray(PRect(10, 10, 700, 400), "chordarray", options,
 			&press, &release, 0, 0, showAllNotes, perPage, 1);
-		window->RootElement()->AddChild(array);
+		Locked([&] { window->RootElement()->AddChild(array); });
 		LayOut(array);
 		window.Idle();
 		return array;
@@ -107,7 +107,7 @@ TEST_F(ChordArrayTest, ColumnsWithoutChordsCloseUpUnderTheirLabels)
 {
 	const Scale c = MajorScale(0);
 	UIChordArray* array = Build(0x2);
-	array->SetScale(&c, true);
+	Locked([&] { array->SetScale(&c, true); });
 	EXPECT_STREQ(array->ConstraintLabel()->Text(), "Constrain To Scale: 'C Major'");
 	EXPECT_EQ(ColumnLabels(array), (std::vector<std::string>{"C", "D", "E", "F", "G", "A", "B"}));
 	// Column 6 is B now, holding its one fitting chord.
@@ -117,12 +117,12 @@ TEST_F(ChordArrayTest, ColumnsWithoutChordsCloseUpUnderTheirLabels)
 	EXPECT_EQ(array->Grid()->CellAt(0, 0)->colour, 0xFFEEEEEEu);
 
 	UIChordArray* all = Build(0x2, 1);
-	all->SetScale(&c, true);
+	Locked([&] { all->SetScale(&c, true); });
 	EXPECT_EQ(all->Grid()->CountColumnLabels(), 12);
 	EXPECT_EQ(CellName(all, 1, 0), "");
 	EXPECT_EQ(CellName(all, 2, 0), "Minor");
 	EXPECT_EQ(CellName(all, 11, 0), "Diminished");
-	all->SetScale(nullptr, false);
+	Locked([&] { all->SetScale(nullptr, false); });
 	EXPECT_STREQ(all->ConstraintLabel()->Text(), "Constrain To Scale: <no scale set>");
 }
 
@@ -177,7 +177,7 @@ TEST_F(ChordArrayTest, TheConstraintComesFromTheCheckBoxAndTheScaleChooser)
 	Scale minor;
 	ASSERT_EQ(gScaleDB->GetScaleByName("Minor", &minor), P_OK);
 	minor.SetRoot(9);
-	array->SetScale(&minor, true);
+	Locked([&] { array->SetScale(&minor, true); });
 	EXPECT_STREQ(chooser->ScaleMenu()->Label(), "Minor");
 	EXPECT_EQ(CellName(array, 0, 0), "Major");
 	EXPECT_EQ(CellName(array, 9, 0), "Minor");
@@ -206,8 +206,10 @@ TEST_F(ChordArrayTest, APageTurnLeftForADeletedArrayIsDropped)
 	ChordDatabase many(ManyChords().c_str());
 	UIChordArray* gone = Build(0);
 	PMessage next(*gone->NextButton()->Message());
-	window->RootElement()->RemoveChild(gone);
-	delete gone;
+	Locked([&] {
+		window->RootElement()->RemoveChild(gone);
+		delete gone;
+	});
 	// A new array may stand where the old one stood; the old one's message is not for it.
 	UIChordArray* array = Build(0);
 	PMessage reply;

@@ -27,11 +27,17 @@ protected:
 	{
 		UIChordController* controller =
 			new UIChordController(frame, "frchord", options, "Chord:", kChange, kPreview);
-		window->RootElement()->AddChild(controller);
-		controller->MoveTo(frame.LeftTop(), false);
+		Locked([&] {
+			window->RootElement()->AddChild(controller);
+			controller->MoveTo(frame.LeftTop(), false);
+		});
 		LayOut(controller);
 		window.Idle();
 		return controller;
+	}
+	void Show(UIChordController* controller, const Chord* chord)
+	{
+		Locked([&] { controller->SetChord(chord); });
 	}
 
 	ChordOwner owner;
@@ -166,15 +172,15 @@ TEST_F(ChordControllerTest, TheResolvedChordHasAnOctaveTheOwnChordDoesNot)
 	UIChordController* controller = Build(0x1);
 	EXPECT_EQ(controller->ResolvedChord(), nullptr);
 	const Chord e = StoredChord("Minor", 4);
-	controller->SetChord(&e);
+	Show(controller, &e);
 	Chord* resolved = controller->ResolvedChord();
 	ASSERT_NE(resolved, nullptr);
 	EXPECT_EQ(resolved->GetOctave(), 5);
 	EXPECT_EQ(controller->Chord()->GetOctave(), kChordNoOctave);
 	const Chord high = StoredChord("Minor", 4, 6);
-	controller->SetChord(&high);
+	Show(controller, &high);
 	EXPECT_EQ(controller->ResolvedChord(), controller->Chord());
-	controller->SetChord(nullptr);
+	Show(controller, nullptr);
 	EXPECT_EQ(controller->Chord(), nullptr);
 	EXPECT_EQ(controller->ResolvedChord(), nullptr);
 }
@@ -213,6 +219,8 @@ TEST_F(ChordControllerTest, ADragShowsWhetherAChordWouldBeTaken)
 	drag(FourCC('D', 'R', 's', 'c'), 0xFFDDBBBB);
 
 	// A new chord clears the feedback; while the first child is disabled a drag shows nothing.
+	// Changed from the test's thread: held from painting until the end.
+	UIHierarchyLocker locker(window.Get());
 	controller->SetColor(0xFF99BBDD, false);
 	const Chord c = StoredChord("Major", 0);
 	controller->SetChord(&c);

@@ -50,6 +50,14 @@ protected:
 	UIWindow* Window() const { return fWindow->Get(); }
 	HeadlessWindow& Headless() const { return *fWindow; }
 
+	// Runs a change to a placed element from the test's thread under the hierarchy lock, which
+	// the window thread holds while it lays the tree out and paints it.
+	template <typename F>
+	auto Locked(F&& work) -> decltype(work())
+	{
+		UIHierarchyLocker locker(Window());
+		return work();
+	}
 	// Added under the root and placed at frame (under the hierarchy lock, as painting holds it).
 	template <typename T>
 	T* Attach(T* element, PRect frame)

@@ -24,14 +24,16 @@ protected:
 		owner.answer = false;
 		controller = new UIChordController(PRect(10, 10, 400, 200), "frchord", 0x1,
 			"Chord:", kChange, FourCC('p', 'r', 'C', 'h'));
-		window->RootElement()->AddChild(controller);
+		Locked([&] { window->RootElement()->AddChild(controller); });
 		LayOut(controller);
 		controller->SetTarget(&owner);
 	}
 	void Show(const Chord& chord)
 	{
+		// The looper's lock keeps its handlers out, the hierarchy lock the window thread's
+		// layout and painting.
 		ASSERT_TRUE(window->Lock());
-		controller->SetChord(&chord);
+		Locked([&] { controller->SetChord(&chord); });
 		window->Unlock();
 	}
 	void Key(int32 key, const char* text = nullptr)
@@ -53,11 +55,11 @@ protected:
 		field->MenuArrowRect(&x, &y, &w, &h);
 		const PRect f = field->Frame();
 		Click(PPoint(f.left + x + 4, f.top + y + 4));
-		ASSERT_TRUE(WaitUntil([&] { return window->CountLayers() > 0; }));
+		ASSERT_TRUE(WaitUntil([&] { return CountLayers() > 0; }));
 	}
 	void WaitForBoxToClose()
 	{
-		EXPECT_TRUE(WaitUntil([&] { return window->CountLayers() == 0; }));
+		EXPECT_TRUE(WaitUntil([&] { return CountLayers() == 0; }));
 		// The press that opened the box has ended, and what it posted has been handled.
 		EXPECT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }));
 		window.Idle();
@@ -181,5 +183,5 @@ TEST_F(InversionTest, AControllerDeletedWhileItsBoxIsOpenIsNotTouchedAgain)
 	EXPECT_EQ(owner.Count(), 0);
 	// The window goes on: a click elsewhere is still handled.
 	Click(PPoint(600, 400));
-	EXPECT_EQ(window->CountLayers(), 0);
+	EXPECT_EQ(CountLayers(), 0);
 }

@@ -178,8 +178,10 @@ TEST(SliderFormats, OnlyFormatsThatTakeTheGivenValuesAreFilled)
 TEST_F(SliderTest, PressDragAndReleaseReportOneZeroTwo)
 {
 	UISliderControl* slider = AddSlider("Level", "%.0f", 0, 255);
-	slider->SetLabelAndFormat("Level: %.0f", "Rest: %.0f");
-	slider->SetValue(0, 3);
+	Locked([&] {
+		slider->SetLabelAndFormat("Level: %.0f", "Rest: %.0f");
+		slider->SetValue(0, 3);
+	});
 	PostedMessages posted(Window(), kSlid);
 
 	// 30 % of the inner width: floor(76.5).
@@ -212,7 +214,7 @@ TEST_F(SliderTest, PressDragAndReleaseReportOneZeroTwo)
 TEST_F(SliderTest, RightButtonDragsFiftyTimesFiner)
 {
 	UISliderControl* slider = AddSlider("Level", "%.0f", 0, 255);
-	slider->SetValue(0, 3);
+	Locked([&] { slider->SetValue(0, 3); });
 	Press(At(30), 2);
 	ASSERT_TRUE(WaitFor([] { return Heard(kSliderPress); }));
 	const int32 pressed = slider->ThumbOffset(false);
@@ -226,7 +228,7 @@ TEST_F(SliderTest, RightButtonDragsFiftyTimesFiner)
 TEST_F(SliderTest, WheelStepsASixtiethOrWithShiftAnEightHundredthAndAlwaysPosts)
 {
 	UISliderControl* slider = AddSlider("Mix", "%.2f", 0, 1);
-	slider->SetValue(0.5f, 3);
+	Locked([&] { slider->SetValue(0.5f, 3); });
 	PostedMessages posted(Window(), kSlid);
 	Wheel(At(50), 1);
 	EXPECT_FLOAT_EQ(slider->Value(), 0.5f + 5.0f / 300);
@@ -234,7 +236,7 @@ TEST_F(SliderTest, WheelStepsASixtiethOrWithShiftAnEightHundredthAndAlwaysPosts)
 	EXPECT_FLOAT_EQ(slider->Value(), 0.5f + 5.0f / 300 + 5.0f / 4000);
 
 	// At the end another notch still posts the unchanged value.
-	slider->SetValue(1, 3);
+	Locked([&] { slider->SetValue(1, 3); });
 	Wheel(At(50), 1);
 	EXPECT_EQ(slider->Value(), 1);
 	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 3; }));
@@ -250,11 +252,13 @@ TEST_F(SliderTest, SetValueClampsAndPostsOnlyWithoutFlagsThree)
 {
 	UISliderControl* slider = AddSlider("Level", "%.0f", 0, 100);
 	PostedMessages posted(Window(), kSlid);
-	slider->SetValue(250, 3);
+	Locked([&] { slider->SetValue(250, 3); });
 	EXPECT_EQ(slider->Value(), 100);
 	EXPECT_EQ(slider->Position(), 1);
-	slider->SetValue(100, 0);  // unchanged: nothing
-	slider->SetValue(40, 0);   // posts, but the thumb stays
+	Locked([&] {
+		slider->SetValue(100, 0);  // unchanged: nothing
+		slider->SetValue(40, 0);   // posts, but the thumb stays
+	});
 	Headless().Idle();
 	ASSERT_EQ(posted.Count(), 1);
 	EXPECT_EQ(posted.At(0)->GetInt32("event"), kSliderCommit);
@@ -266,8 +270,10 @@ TEST_F(SliderTest, SetValueClampsAndPostsOnlyWithoutFlagsThree)
 TEST_F(SliderTest, RangeModeTakesTheNearerThumbAndCarriesTheOther)
 {
 	UISliderControl* slider = AddSlider("Range", "%.0f", 0, 100);
-	slider->SetRangeMode(true);
-	slider->SetRangeValues(10, 10);
+	Locked([&] {
+		slider->SetRangeMode(true);
+		slider->SetRangeValues(10, 10);
+	});
 	PostedMessages posted(Window(), kSlid);
 
 	// Right of two thumbs in one place: the upper one.
@@ -292,7 +298,7 @@ TEST_F(SliderTest, RangeModeTakesTheNearerThumbAndCarriesTheOther)
 	EXPECT_EQ(posted.At(3)->GetInt32("event"), kSliderCommit);
 	EXPECT_EQ(posted.At(3)->GetFloat("valuemax"), 50);
 
-	slider->SetRangeValues(80, 20);
+	Locked([&] { slider->SetRangeValues(80, 20); });
 	EXPECT_EQ(slider->Value(), 20);
 	EXPECT_EQ(slider->ValueMax(), 20);
 }

@@ -221,21 +221,28 @@ TEST(PhraseEditorMoveDrag, AWindowClosedDuringTheDragEndsItWithThePhraseInOrder)
 	element->SetZoom(10);
 	element->SetBeatWidth(32);
 	element->SetSnapTicks(64);
-	window->UnlockHierarchy();
+	// The window thread draws the phrase as soon as it is added.
 	auto placement = MakePlacement(0, 1024, {{0, 64, 64}, {256, 64, 65}});
 	element->AddPhrase(placement.get());
 	placement->GetEditCopy()->Events()[0].fFlags |= kEventSelected;
+	window->UnlockHierarchy();
 
 	ScriptedInput input;
 	input.Drag({PPoint(2, 115), PPoint(66, 115)})
 		.Then([&] {
+			// The window thread closes the window and paints meanwhile, under the lock.
+			window->UnlockHierarchy();
 			PlatEvent close;
 			close.type = kPlatEventClose;
 			window.Native()->Inject(close);
 			window.Native()->WaitUntilIdle();
+			EXPECT_TRUE(window->LockHierarchy());
 		})
 		.Drag({PPoint(150, 115), PPoint(190, 55)});
+	// The drag runs on the test's thread: it edits the phrase the window thread draws.
+	ASSERT_TRUE(window->LockHierarchy());
 	element->HandleMouseDown(PPoint(2, 115), 1, 1, 0);
+	window->UnlockHierarchy();
 	window.Idle();
 
 	EXPECT_LT(input.next, input.steps.size()) << "the drag read on after the close";
@@ -247,7 +254,9 @@ TEST(PhraseEditorMoveDrag, AWindowClosedDuringTheDragEndsItWithThePhraseInOrder)
 	EXPECT_NE(copy->Events()[1].fFlags & kEventSelected, 0u);
 	EXPECT_FALSE(element->ModalDragActive());
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_ARROW);
+	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(element);
+	window->UnlockHierarchy();
 	delete element;
 }
 
