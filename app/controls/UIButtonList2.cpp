@@ -358,6 +358,8 @@ bool UIButtonList2::HandleButtonMessage(void* cookie, PMessage* message)
 	UIButtonList2* self = (UIButtonList2*)cookie;
 	if (!IsLiveControl(self))
 		return true;
+	// The buttons' states change under the hierarchy lock, which the window thread paints under.
+	UIHierarchyLocker locker(self->Window());
 	UIButton* button = nullptr;
 	(void)message->FindPointer("button", &button);
 	const int32 serial = message->GetInt32("serial");

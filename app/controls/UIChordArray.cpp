@@ -224,6 +224,8 @@ void UIChordArray::ToggleConstrain()
 
 void UIChordArray::Refill()
 {
+	// The grid is rebuilt under the hierarchy lock, which the window thread paints it under.
+	UIHierarchyLocker locker(Window());
 	fGrid->Clear();
 	if (fShowHeader != 0) {
 		for (int32 pitch = 0; pitch < 12; pitch++) {
