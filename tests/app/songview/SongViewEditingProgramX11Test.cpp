@@ -451,8 +451,9 @@ TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsA
 	const AppWindow window = StartOnSong(driver, 2, &cellX, &cellY, &picture);
 	ASSERT_TRUE(window) << driver.StandardError();
 	const int32 firstTrack = cellY + kSongViewRulerHeight;
-	// The phrase editor page's "Apply Changes" at the window's first size.
-	constexpr int32 kApplyX = 343, kApplyY = 543;
+	// The phrase editor page's "Apply Changes To Phrase In Composition" at the window's first
+	// size (about x 310 to 577), pressed in its right part, past where "Apply Changes" ends.
+	constexpr int32 kApplyX = 520, kApplyY = 543;
 
 	// A double click on the first phrase shows it on the phrase editor page, where the song
 	// view's master track is no more.
