@@ -406,8 +406,9 @@ VstInstance* VstHost::CreateInstance(const char* path, bool registerInstance, co
 		return nullptr;
 	}
 	if (registerInstance) {
-		AddInstanceEntry(instance, owner, ownerTag, counted);
+		// Prepared before the render thread can reach it.
 		PrepareInstance(instance);
+		AddInstanceEntry(instance, owner, ownerTag, counted);
 	}
 	return instance;
 }
@@ -457,8 +458,8 @@ VstInstance* VstHost::GetInstance(const char* path, bool registerInstance, const
 		return nullptr;
 	}
 	if (registerInstance) {
-		AddInstanceEntry(instance, owner, ownerTag, true);
 		PrepareInstance(instance);
+		AddInstanceEntry(instance, owner, ownerTag, true);
 	}
 	return instance;
 }

@@ -196,8 +196,9 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 	}
 
 	fStatus = kVstStatusLoaded;
+	// Opened and left suspended: a plug-in hears of its power state only once it has been
+	// resumed (some assert that a suspend follows a resume).
 	Dispatch(kVstEffOpen);
-	Dispatch(kVstEffMainsChanged, 0, 0);
 	fVstVersion = _NormalisedVstVersion(Dispatch(kVstEffGetVstVersion));
 	fNumPrograms = effect->numPrograms;
 	fNumParams = effect->numParams > 0 ? effect->numParams : 0;
@@ -302,8 +303,7 @@ void VstInstance::_OpenEditorWindow()
 VstInstance::~VstInstance()
 {
 	if (fStatus == kVstStatusLoaded && fLibrary.IsLoaded() && fEffect != nullptr) {
-		fResumed = false;
-		Dispatch(kVstEffMainsChanged, 0, 0);
+		Suspend();
 		if (fUniqueID != kVstUniqueIdNoClose)
 			(void)_DispatchGuarded(this, kVstEffClose, 0, 0, nullptr);
 		fEffect = nullptr;
