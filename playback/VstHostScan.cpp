@@ -2,6 +2,7 @@
 // crashes while it loads or opens is reported and the scan goes on.
 #include "VstHost.h"
 
+#include <atomic>
 #include <string>
 
 #include <errno.h>
@@ -20,6 +21,7 @@
 #include "platform/PlatProcess.h"
 #include "platform/PlatTime.h"
 #include "playback/VstInstance.h"
+#include "playback/VstInstrumentFile.h"
 
 namespace {
 
@@ -43,19 +45,28 @@ std::string _ProgramPath(const char* systemPath)
 	return path;
 }
 
-bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
+// How often a probe's wait looks at its cancel flag.
+constexpr int64_t kCancelPollMs = 50;
+
+std::atomic<int32> sProbes{0};
+
+bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline, const std::atomic<bool>* cancel)
 {
 	uint8* bytes = static_cast<uint8*>(buffer);
 	size_t done = 0;
 	while (done < size) {
+		if (cancel != nullptr && cancel->load())
+			return false;
 		int64_t left = (deadline - PlatMonotonicMicroseconds()) / 1000;
 		if (left <= 0)
 			return false;
 		struct pollfd poller = {fd, POLLIN, 0};
-		int ready = poll(&poller, 1, (int)left);
+		int ready = poll(&poller, 1, (int)(left < kCancelPollMs ? left : kCancelPollMs));
 		if (ready < 0 && errno == EINTR)
 			continue;
-		if (ready <= 0)
+		if (ready == 0)
+			continue;
+		if (ready < 0)
 			return false;
 		ssize_t got = read(fd, bytes + done, size - done);
 		if (got < 0 && errno == EINTR)
@@ -69,9 +80,9 @@ bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
 
 }  // namespace
 
-void VstHost::ScanDirectory(const char* folder, int32 depth)
+void VstHost::FindPluginFiles(const char* folder, int32 depth, PList* paths)
 {
-	if (folder == nullptr || folder[0] == '\0')
+	if (folder == nullptr || folder[0] == '\0' || paths == nullptr)
 		return;
 	PFile directory(folder, P_FILE_READ);
 	if (directory.InitCheck() != P_OK || !directory.IsDirectory())
@@ -87,14 +98,23 @@ void VstHost::ScanDirectory(const char* folder, int32 depth)
 			continue;
 		if (isFolder) {
 			if (name[0] != '.' && depth > 0)
-				ScanDirectory(path.c_str(), depth - 1);
+				FindPluginFiles(path.c_str(), depth - 1, paths);
 			continue;
 		}
 		// Only regular files are opened: not devices, pipes or sockets named like a plug-in.
 		if (!_HasPluginSuffix(name)
 			|| PlatEntryKindOf(PlatToSystemPath(path.c_str()).c_str()) != kPlatFileEntry)
 			continue;
-		fScanList.AddItem(strdup(path.c_str()));
+		paths->AddItem(strdup(path.c_str()));
+	}
+}
+
+void VstHost::ScanDirectory(const char* folder, int32 depth)
+{
+	PList found;
+	FindPluginFiles(folder, depth, &found);
+	for (int32 i = 0; i < found.CountItems(); i++) {
+		fScanList.AddItem(found.ItemAt(i));
 		fScanStatus.AddItem(reinterpret_cast<void*>((intptr_t)kVstStatusMissing));
 	}
 }
@@ -123,8 +143,9 @@ void VstHost::DefaultFolders(PList* folders)
 {
 	if (folders == nullptr)
 		return;
+	// A user who names the folders gets those only.
 	const char* list = getenv("VST_PATH");
-	if (list != nullptr) {
+	if (list != nullptr && list[0] != '\0') {
 		std::string entries(list);
 		size_t start = 0;
 		while (start <= entries.size()) {
@@ -136,6 +157,7 @@ void VstHost::DefaultFolders(PList* folders)
 				folders->AddItem(strdup(_ProgramPath(entry.c_str()).c_str()));
 			start = end + 1;
 		}
+		return;
 	}
 	const char* home = getenv("HOME");
 	if (home != nullptr && home[0] == '/') {
@@ -211,7 +233,13 @@ int32 VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, boo
 	return added;
 }
 
-int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
+int32 VstHost::CountProbes()
+{
+	return sProbes.load();
+}
+
+int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 flags,
+	const std::atomic<bool>* cancel)
 {
 	if (path == nullptr || result == nullptr)
 		return kVstStatusMissing;
@@ -221,6 +249,7 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 	// Close-on-exec, so that no child another thread starts meanwhile keeps the report open.
 	if (pipe2(pipes, O_CLOEXEC) != 0)
 		return kVstStatusMissing;
+	sProbes.fetch_add(1);
 	pid_t child = fork();
 	if (child < 0) {
 		close(pipes[0]);
@@ -248,6 +277,10 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 			StrCopy(found.effectName, instance->EffectName());
 			StrCopy(found.vendor, instance->Vendor());
 			StrCopy(found.product, instance->Product());
+			_FillInfo(instance, &found.presets, found.info, sizeof(found.info));
+			if (found.isInstrument && (flags & kVstProbeWriteInstrumentFile) != 0)
+				found.wroteInstrumentFile =
+					WriteVstInstrumentFile(path, instance, false, nullptr, nullptr) == P_OK;
 		}
 		ssize_t written = write(kProbeReport, &found, sizeof(found));
 		_exit(written == (ssize_t)sizeof(found) ? 0 : 1);
@@ -255,7 +288,7 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 	close(pipes[1]);
 	VstProbeResult found;
 	bool complete = _ReadAll(pipes[0], &found, sizeof(found),
-		PlatMonotonicMicroseconds() + (int64_t)kVstProbeTimeoutMs * 1000);
+		PlatMonotonicMicroseconds() + (int64_t)kVstProbeTimeoutMs * 1000, cancel);
 	close(pipes[0]);
 	if (!complete)
 		kill(child, SIGKILL);
@@ -267,6 +300,7 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 	found.effectName[sizeof(found.effectName) - 1] = '\0';
 	found.vendor[sizeof(found.vendor) - 1] = '\0';
 	found.product[sizeof(found.product) - 1] = '\0';
+	found.info[sizeof(found.info) - 1] = '\0';
 	*result = found;
 	return found.status;
 }

@@ -2,6 +2,7 @@
 #include "VstInstance.h"
 
 #include <atomic>
+#include <new>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -540,6 +541,30 @@ status_t VstInstance::SetState(const void* block, int32 size)
 	programName[kVstStateProgramNameLength] = '\0';
 	Dispatch(kVstEffSetProgramName, 0, 0, programName);
 	return P_OK;
+}
+
+void VstInstance::KeepRestoredState(const void* block, int32 size)
+{
+	fKeptState.reset();
+	fKeptStateSize = 0;
+	if (block == nullptr || size <= 0)
+		return;
+	fKeptState.reset(new (std::nothrow) uint8[(size_t)size]);
+	if (fKeptState == nullptr)
+		return;
+	memcpy(fKeptState.get(), block, (size_t)size);
+	fKeptStateSize = size;
+}
+
+bool VstInstance::ApplyKeptState(int32 program)
+{
+	if (fKeptState == nullptr)
+		return false;
+	SetProgram(program);
+	(void)SetState(fKeptState.get(), fKeptStateSize);
+	fKeptState.reset();
+	fKeptStateSize = 0;
+	return true;
 }
 
 // Editor and listeners

@@ -33,6 +33,7 @@
 
 #include "CompositionOverview.h"
 #include "EditorInspectorHost.h"
+#include "PluginLibrary.h"
 #include "PreviewPlayers.h"
 
 const char* const kEditorPageLabels[kPageCount] = {"Composition", "Phrase Editor",
@@ -175,10 +176,11 @@ void EditorWindow::_PlaceWindow()
 
 EditorWindow::~EditorWindow()
 {
-	// The meters' thread reads the engine, the plug-ins and the window, and a library panel
-	// replies to the window: they end first.
+	// The meters' thread reads the engine, the plug-ins and the window, and a library panel and
+	// the plug-in library's scan post to the window: they end first.
 	_StopMixerThread();
 	_CloseLibraryPanel();
+	fPluginLibrary.reset();
 	SavePreferences();
 	if (fSettings != nullptr) {
 		// The quit has saved an open-last composition already; its path is what reopens.
@@ -222,6 +224,9 @@ EditorWindow::~EditorWindow()
 	}
 	if (fAudio != nullptr) {
 		fAudio->CloseDevice();
+		// The host outlives the editor; its processing leaves this engine.
+		if (VstHost* host = VstHost::Existing())
+			host->AttachToEngine(nullptr);
 		if (fPlayer != nullptr)
 			fAudio->RemoveSource(fPlayer);
 		_DeletePreviewPlayers();

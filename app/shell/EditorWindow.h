@@ -39,6 +39,7 @@ class PhraseEditorPanel;
 class PreviewPlayers;
 class PBitmap;
 class PleaseWaitWindow;
+class PluginLibrary;
 class PLooper;
 class PMessage;
 class PPreferenceFile;
@@ -318,6 +319,9 @@ public:
 	// synthesizer's banks and the plug-in registry when the page has them.
 	void BuildSoundFontList();
 	void BuildVstPluginList();
+	// The plug-in library of the standard folders (EditorWindowPluginLibrary.cpp): scanned on a
+	// thread of its own from the start on; the status line tells when it is ready.
+	bool IsPluginLibraryScanning() const;
 
 	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
 
@@ -604,6 +608,9 @@ private:
 	void _ScanPlugins(PMessage* message);
 	void _RemovePlugins();
 	void _SetPluginGain(PMessage* message);
+	void _StartPluginHost();
+	void _StartPluginLibrary();
+	void _TakePluginLibrary();
 	void _StoreValue(PMessage* message);
 	void _SetPanelAnimation(PMessage* message);
 	void _ApplyThemePreset(PMessage* message);
@@ -720,6 +727,9 @@ private:
 	std::unique_ptr<UIFilePanel> fLibraryPanel;
 	std::vector<std::string> fSoundFontRowPaths;
 	std::vector<std::string> fPluginRowPaths;
+	// The plug-in library's scan, and what the status line says of it.
+	std::unique_ptr<PluginLibrary> fPluginLibrary;
+	char fPluginStatus[160] = "";
 
 	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

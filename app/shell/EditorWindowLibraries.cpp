@@ -24,6 +24,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "App.h"
+#include "PluginLibrary.h"
 
 namespace {
 
@@ -172,6 +173,9 @@ bool EditorWindow::_HandleLibraryMessage(PMessage* message)
 			return true;
 		case kRemovePlugins:
 			_RemovePlugins();
+			return true;
+		case kPluginLibraryReady:
+			_TakePluginLibrary();
 			return true;
 		default:
 			return false;
