@@ -416,7 +416,24 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 		memset(outputs[1], 0, (size_t)frames * sizeof(float));
 		return;
 	}
+	// The period begins at the device's position and at the engine time the clock stands at.
+	int64 position = 0;
+	if (fAsioHost != nullptr && fAsioHost->DevicePosition(&position)) {
+		fDeviceFrameOffset.store(position - (int64)DeviceClock(), std::memory_order_relaxed);
+		fDevicePeriod.store(frames, std::memory_order_relaxed);
+		fDeviceFramesKnown.store(true, std::memory_order_release);
+	} else
+		fDeviceFramesKnown.store(false, std::memory_order_release);
 	DeviceCallback(outputs[0], outputs[1], frames);
+}
+
+bool AudioRenderer::DeviceFrameOf(uint64 engineTime, uint64* frame) const
+{
+	if (frame == nullptr || !fDeviceFramesKnown.load(std::memory_order_acquire))
+		return false;
+	*frame = (uint64)((int64)engineTime + fDeviceFrameOffset.load(std::memory_order_relaxed)
+		+ fDevicePeriod.load(std::memory_order_relaxed));
+	return true;
 }
 
 void AudioRenderer::MmeCallback(int16* buffer, int32 frames)

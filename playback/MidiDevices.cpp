@@ -66,6 +66,11 @@ MidiDevices* MidiDevices::Get()
 MidiDevices::MidiDevices(bool startTimer) :
 	fOutputId(-1),
 	fInputId(-1),
+	fWantedOut{},
+	fWantedIn{},
+	fOpenOut{},
+	fOpenIn{},
+	fFrameSource(nullptr),
 	fOutputLock(true),
 	fInputLock(true),
 	fInputStartTime(0),
@@ -116,8 +121,12 @@ MidiDevices::~MidiDevices()
 		PlatMutexLocker locker(fOutputLock);
 		fOutput.reset();
 	}
-	for (int32 i = 0; i < fBackends.CountItems(); i++)
-		delete (PlatMidiBackend*)fBackends.ItemAt(i);
+	for (int32 i = 0; i < fBackends.CountItems(); i++) {
+		PlatMidiBackend* backend = (PlatMidiBackend*)fBackends.ItemAt(i);
+		backend->SetPortsChangedCallback(nullptr, nullptr);
+		backend->SetOwnInputReceiver(nullptr, nullptr);
+		delete backend;
+	}
 	fBackends.MakeEmpty();
 	if (sDevices.load() == this)
 		sDevices.store(nullptr);
@@ -126,8 +135,33 @@ MidiDevices::~MidiDevices()
 
 void MidiDevices::AddBackend(PlatMidiBackend* backend)
 {
-	if (backend != nullptr)
-		fBackends.AddItem(backend);
+	if (backend == nullptr)
+		return;
+	fBackends.AddItem(backend);
+	backend->SetOwnInputReceiver(&_InputCallback, this);
+	backend->SetPortsChangedCallback(&_PortsChanged, this);
+}
+
+
+// A backend's own thread: a port chosen by name that has come is opened; the device ids of
+// the open ports follow the new lists.
+void MidiDevices::_PortsChanged(void* cookie)
+{
+	MidiDevices* self = (MidiDevices*)cookie;
+	{
+		PlatMutexLocker locker(self->fOutputLock);
+		if (self->fWantedOut[0] != '\0') {
+			char wanted[kMidiDeviceNameSize];
+			StrCopy(wanted, self->fWantedOut, sizeof(wanted));
+			(void)self->SelectOutByName(wanted);
+		}
+	}
+	PlatMutexLocker locker(self->fInputLock);
+	if (self->fWantedIn[0] != '\0') {
+		char wanted[kMidiDeviceNameSize];
+		StrCopy(wanted, self->fWantedIn, sizeof(wanted));
+		(void)self->SelectInByName(wanted);
+	}
 }
 
 
@@ -138,6 +172,8 @@ void MidiDevices::Close()
 		PlatMutexLocker locker(fInputLock);
 		fInput.reset();
 		fInputId = -1;
+		fOpenIn[0] = '\0';
+		fWantedIn[0] = '\0';
 	}
 	StopSync();
 	fQuit.store(true);
@@ -201,10 +237,17 @@ bool MidiDevices::_DeviceName(bool outputs, int32 deviceId, char* name)
 status_t MidiDevices::OpenOut(int32 deviceId)
 {
 	PlatMutexLocker locker(fOutputLock);
-	if (fOutput != nullptr && fOutputId == deviceId)
+	char name[kMidiDeviceNameSize];
+	if (!_DeviceName(true, deviceId, name))
+		name[0] = '\0';
+	// The port open already, perhaps at another place in the list since ports came or went.
+	if (fOutput != nullptr && name[0] != '\0' && strcmp(name, fOpenOut) == 0) {
+		fOutputId = deviceId;
 		return P_OK;
+	}
 	fOutput.reset();
 	fOutputId = -1;
+	fOpenOut[0] = '\0';
 	PlatMidiBackend* backend = nullptr;
 	int32 index = 0;
 	if (!_FindDevice(true, deviceId, &backend, &index))
@@ -213,6 +256,7 @@ status_t MidiDevices::OpenOut(int32 deviceId)
 	if (fOutput == nullptr)
 		return P_ERROR;
 	fOutputId = deviceId;
+	StrCopy(fOpenOut, name, sizeof(fOpenOut));
 	return P_OK;
 }
 
@@ -221,12 +265,16 @@ status_t MidiDevices::SelectOutByName(const char* name)
 {
 	if (name == nullptr)
 		return P_ERROR;
+	PlatMutexLocker locker(fOutputLock);
 	if (strcmp(name, "None") == 0) {
-		PlatMutexLocker locker(fOutputLock);
 		fOutput.reset();
 		fOutputId = -1;
+		fWantedOut[0] = '\0';
+		fOpenOut[0] = '\0';
 		return P_OK;
 	}
+	if (name != fWantedOut)
+		StrCopy(fWantedOut, name, sizeof(fWantedOut));
 	int32 count = _CountDevices(true);
 	for (int32 id = 0; id < count; id++) {
 		char deviceName[kMidiDeviceNameSize];
@@ -241,10 +289,16 @@ status_t MidiDevices::OpenIn(int32 deviceId)
 {
 	// Not the output lock: the input thread sends play-through while it holds its own lock.
 	PlatMutexLocker locker(fInputLock);
-	if (fInput != nullptr && fInputId == deviceId)
+	char name[kMidiDeviceNameSize];
+	if (!_DeviceName(false, deviceId, name))
+		name[0] = '\0';
+	if (fInput != nullptr && name[0] != '\0' && strcmp(name, fOpenIn) == 0) {
+		fInputId = deviceId;
 		return P_OK;
+	}
 	fInput.reset();
 	fInputId = -1;
+	fOpenIn[0] = '\0';
 	PlatMidiBackend* backend = nullptr;
 	int32 index = 0;
 	if (!_FindDevice(false, deviceId, &backend, &index))
@@ -255,6 +309,7 @@ status_t MidiDevices::OpenIn(int32 deviceId)
 	if (fInput == nullptr)
 		return P_ERROR;
 	fInputId = deviceId;
+	StrCopy(fOpenIn, name, sizeof(fOpenIn));
 	fInputStartTime = NowMilliseconds();
 	return P_OK;
 }
@@ -264,6 +319,9 @@ status_t MidiDevices::SelectInByName(const char* name)
 {
 	if (name == nullptr)
 		return P_ERROR;
+	PlatMutexLocker locker(fInputLock);
+	if (name != fWantedIn)
+		StrCopy(fWantedIn, name, sizeof(fWantedIn));
 	int32 count = _CountDevices(false);
 	for (int32 id = 0; id < count; id++) {
 		char deviceName[kMidiDeviceNameSize];
@@ -336,9 +394,22 @@ void MidiDevices::DefaultOutName(char* name)
 
 void MidiDevices::SendShortMessage(uint32 message)
 {
+	_SendStamped(message, false, 0);
+}
+
+
+void MidiDevices::_SendStamped(uint32 message, bool stamped, uint64 frame)
+{
 	PlatMutexLocker locker(fOutputLock);
-	if (fOutput != nullptr)
-		fOutput->Send(message);
+	PlatMidiOutput* output = fOutput.get();
+	for (int32 i = 0; output == nullptr && i < fBackends.CountItems(); i++)
+		output = ((PlatMidiBackend*)fBackends.ItemAt(i))->OwnOutput();
+	if (output == nullptr)
+		return;
+	if (stamped)
+		(void)output->SendAt(message, frame);
+	else
+		(void)output->Send(message);
 }
 
 
@@ -385,7 +456,10 @@ void MidiDevices::SendScheduledMessage(ScheduledEvent* event)
 	if (devices == nullptr)
 		return;
 	uint8 status = (uint8)((event->fBytes[0] & 0xF0) | (event->fBytes[1] & 0x0F));
-	devices->SendShortMessage(PackMessage(status, event->fBytes[2], event->fBytes[3]));
+	const AudioRenderer* engine = devices->fFrameSource.load();
+	uint64 frame = 0;
+	const bool stamped = engine != nullptr && engine->DeviceFrameOf(event->fTime, &frame);
+	devices->_SendStamped(PackMessage(status, event->fBytes[2], event->fBytes[3]), stamped, frame);
 }
 
 

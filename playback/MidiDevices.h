@@ -16,6 +16,7 @@
 
 #include "EventScheduler.h"
 
+class AudioRenderer;
 class Instrument;
 class PLooper;
 class Track;
@@ -59,7 +60,11 @@ public:
 	void Close();
 	EventScheduler* Scheduler() { return fScheduler.get(); }
 
-	// Ports
+	// Ports. A port chosen by name that no device carries now is kept, and opened when it
+	// comes (its program starts later); one that goes and comes back is connected again. While
+	// no output is open, messages go to the own output port of a backend that has one (JACK's,
+	// which sends to whatever the user connected to it); what arrives at its own input port
+	// while no input is open is taken as input.
 	[[nodiscard]] status_t OpenOut(int32 deviceId);
 	// "None" closes the output.
 	[[nodiscard]] status_t SelectOutByName(const char* name);
@@ -85,8 +90,11 @@ public:
 	void SendChannelPressure(int32 channel, int32 value);
 	void SendShortMessage(uint32 message);
 	// The scheduler's callback: the slot's bytes (status, channel, data 1, data 2) on the output
-	// of the MidiDevices in the slot's user pointer.
+	// of the MidiDevices in the slot's user pointer, stamped with the device frame of the slot's
+	// time when the engine's device keeps a frame clock the output shares (JACK).
 	static void SendScheduledMessage(ScheduledEvent* event);
+	// The engine whose device frames the scheduled messages are stamped with; null for none.
+	void SetDeviceFrameSource(const AudioRenderer* engine) { fFrameSource.store(engine); }
 
 	// Input. time is in milliseconds of the recording clock, -1 for now.
 	void HandleInput(uint32 message, int64 time);
@@ -154,6 +162,8 @@ private:
 	};
 
 	static void _InputCallback(void* cookie, uint32 message);
+	static void _PortsChanged(void* cookie);
+	void _SendStamped(uint32 message, bool stamped, uint64 frame);
 	static void* _RecordTimerMain(void* argument);
 	void _CheckTimeouts();
 	void _TellPassMarks();
@@ -168,6 +178,13 @@ private:
 	int32 fInputId;
 	std::unique_ptr<PlatMidiOutput> fOutput;
 	std::unique_ptr<PlatMidiInput> fInput;
+	// The ports chosen by name (under the output and the input lock); empty for none.
+	char fWantedOut[kMidiDeviceNameSize];
+	char fWantedIn[kMidiDeviceNameSize];
+	// The names of the ports open now.
+	char fOpenOut[kMidiDeviceNameSize];
+	char fOpenIn[kMidiDeviceNameSize];
+	std::atomic<const AudioRenderer*> fFrameSource;
 	// The output port and the input port each have a lock of their own: the input thread plays
 	// through to the output while its backend holds the input's receive lock.
 	PlatMutex fOutputLock;
