@@ -352,9 +352,12 @@ void PlatJackMidi::_Reconnect()
 	PlatMutexLocker locker(fConnectLock);
 	if (fClient == nullptr)
 		return;
-	if (!fOutTarget.empty() && jack_port_by_name(fClient, fOutTarget.c_str()) != nullptr)
+	// Only what is not connected asks the server: the lookups are the client's own.
+	if (!fOutTarget.empty() && jack_port_by_name(fClient, fOutTarget.c_str()) != nullptr
+		&& !jack_port_connected_to(fOutPort, fOutTarget.c_str()))
 		(void)jack_connect(fClient, jack_port_name(fOutPort), fOutTarget.c_str());
-	if (!fInSource.empty() && jack_port_by_name(fClient, fInSource.c_str()) != nullptr)
+	if (!fInSource.empty() && jack_port_by_name(fClient, fInSource.c_str()) != nullptr
+		&& !jack_port_connected_to(fInPort, fInSource.c_str()))
 		(void)jack_connect(fClient, fInSource.c_str(), jack_port_name(fInPort));
 }
 

@@ -143,25 +143,25 @@ void MidiDevices::AddBackend(PlatMidiBackend* backend)
 }
 
 
-// A backend's own thread: a port chosen by name that has come is opened; the device ids of
-// the open ports follow the new lists.
+// A backend's own thread (its input thread, so it is kept short): a port chosen by name that
+// is not open yet is opened when it has come. One open already is the backend's to connect
+// again when it comes back.
 void MidiDevices::_PortsChanged(void* cookie)
 {
 	MidiDevices* self = (MidiDevices*)cookie;
+	char wanted[kMidiDeviceNameSize];
 	{
 		PlatMutexLocker locker(self->fOutputLock);
-		if (self->fWantedOut[0] != '\0') {
-			char wanted[kMidiDeviceNameSize];
-			StrCopy(wanted, self->fWantedOut, sizeof(wanted));
+		StrCopy(wanted, self->fWantedOut, sizeof(wanted));
+		const bool open = self->fOutput != nullptr && strcmp(self->fOpenOut, wanted) == 0;
+		if (wanted[0] != '\0' && !open)
 			(void)self->SelectOutByName(wanted);
-		}
 	}
 	PlatMutexLocker locker(self->fInputLock);
-	if (self->fWantedIn[0] != '\0') {
-		char wanted[kMidiDeviceNameSize];
-		StrCopy(wanted, self->fWantedIn, sizeof(wanted));
+	StrCopy(wanted, self->fWantedIn, sizeof(wanted));
+	const bool open = self->fInput != nullptr && strcmp(self->fOpenIn, wanted) == 0;
+	if (wanted[0] != '\0' && !open)
 		(void)self->SelectInByName(wanted);
-	}
 }
 
 

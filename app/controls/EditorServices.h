@@ -201,7 +201,7 @@ public:
 	virtual void StartRecording() {}
 	// Turns what was recorded into a phrase on the selected track.
 	virtual void StopRecording() {}
-	virtual bool IsRecording() { return false; }
+	virtual bool IsRecording() const { return false; }
 	// Whether the song view may show the notes held on the MIDI input (off while recording and
 	// while notes are edited); the view is refreshed. Window looper thread.
 	virtual void UpdateShowInputNotes(bool allowed) { (void)allowed; }

@@ -273,7 +273,7 @@ public:
 	// audio thread: it only hands the pass on), and the pass turned into a phrase.
 	void StartRecording() override;
 	void StopRecording() override;
-	bool IsRecording() const { return fRecording.load(); }
+	bool IsRecording() const override { return fRecording.load(); }
 	// The transport's selection: with a range (start below end) the recording starts at its
 	// start and, with loop, plays it again and again, each pass its own placement.
 	void SetRecordRange(int32 start, int32 end, bool loop);

@@ -15,6 +15,7 @@
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "framework/PSystem.h"
 #include "generators/PhraseDB.h"
 #include "music/ArticulationDB.h"
 #include "music/ChordDB.h"
@@ -30,6 +31,8 @@
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/core/UIWindow.h"
+
+#include "EditorCommands.h"
 
 namespace {
 
@@ -153,6 +156,9 @@ void EditorWindow::SetRecordRange(int32 start, int32 end, bool loop)
 
 void EditorWindow::StartRecording()
 {
+	// A recording still running is placed first: a new one never discards it.
+	if (IsRecording())
+		StopRecording();
 	// A recording the devices still run for a control ends first, and the control hears of it.
 	if (fRecorderInstance != nullptr)
 		_EndRecordRequest();
@@ -182,9 +188,19 @@ void EditorWindow::StartRecording()
 		StopRecording();
 }
 
-// The devices stop recording too: what they held is the last pass.
+// The devices stop recording too: what they held is the last pass. Called on another thread
+// (the transport inspector hears of the song's end on the context looper), it asks the window's
+// looper, where the take becomes its phrase.
 void EditorWindow::StopRecording()
 {
+	if (fWindow != nullptr && fWindow->ThreadId() != CurrentThreadId()) {
+		if (fRecording.load()) {
+			PMessage stop(kTransportRecord);
+			stop.AddInt32("state", 0);
+			(void)fWindow->PostMessage(&stop);
+		}
+		return;
+	}
 	if (!fRecording.exchange(false))
 		return;
 	fTransport.recordButton = 0;

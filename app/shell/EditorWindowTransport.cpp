@@ -165,6 +165,9 @@ void EditorWindow::StartPlayback()
 void EditorWindow::StopPlayback()
 {
 	UITransportInspector* transport = TransportInspector();
+	// A take is placed at once, also when the song has already ended.
+	if (IsRecording() && !IsPlaying())
+		StopRecording();
 	if (IsPlaying()) {
 		fPlayer->PlayNextOrStop();
 		if (IsRecording())
