@@ -714,6 +714,8 @@ private:
 	// The next audio import's track (by ID) and tick.
 	int32 fAudioImportTrackID;
 	int32 fAudioImportTick;
+	// An import's panel was asked for and has not answered yet.
+	bool fAudioImportAsked = false;
 	// The mixer page.
 	UIElement* fMixerColumn;
 	UISliderControl* fSoundFontGain;
