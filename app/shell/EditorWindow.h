@@ -602,6 +602,8 @@ private:
 	void _CloseLibraryPanel();
 	void _ScanSoundFonts(PMessage* message);
 	void _AddSoundFont(PMessage* message);
+	bool _AddSoundFontFile(const char* path);
+	void _RefuseSoundFont(const char* path);
 	void _RemoveSoundFonts();
 	void _AddPlugin(PMessage* message);
 	void _AddPluginWithOptions(PMessage* message);

@@ -213,13 +213,14 @@ void EditorWindow::_DroppedFiles(PMessage* message)
 				(void)SetCursorShape(kWaitCursor);
 			}
 			const std::string file = path;
+			bool added = false;
 			{
 				// A SoundFont may take seconds to read: the window goes on meanwhile.
 				LooperLockGap gap(fWindow);
-				(void)SoundFontManager::Instance()->GenerateInstrumentFile(file.c_str());
-				if (gInstrumentDB != nullptr)
-					(void)gInstrumentDB->LoadInstrumentFile(file.c_str(), true);
+				added = _AddSoundFontFile(file.c_str());
 			}
+			if (!added)
+				_RefuseSoundFont(file.c_str());
 			continue;
 		}
 		if (EndsWithNoCase(path, ".mid") || EndsWithNoCase(path, ".smf")

@@ -234,10 +234,34 @@ void EditorWindow::_AddSoundFont(PMessage* message)
 	if (!ChosenPath(message, &path) || gInstrumentDB == nullptr)
 		return;
 	KeepFolder(message, fPrefs.sf2dir, sizeof(fPrefs.sf2dir));
-	(void)SoundFontManager::Instance()->GenerateInstrumentFile(path);
-	(void)gInstrumentDB->LoadInstrumentFile(path, true);
+	if (!_AddSoundFontFile(path))
+		_RefuseSoundFont(path);
 	BuildSoundFontList();
 	RefreshInstrumentMenus();
+}
+
+// The bank and its instruments; false when the file is no bank that can be read.
+bool EditorWindow::_AddSoundFontFile(const char* path)
+{
+	SoundFontManager* synth = SoundFontManager::Instance();
+	(void)synth->GenerateInstrumentFile(path);
+	bool registered = false;
+	for (int32 i = 0; !registered && i < synth->CountBanks(); i++) {
+		const char* bank = synth->BankPathAt(i);
+		registered = bank != nullptr && strcmp(bank, path) == 0;
+	}
+	if (registered && gInstrumentDB != nullptr)
+		(void)gInstrumentDB->LoadInstrumentFile(path, true);
+	return registered;
+}
+
+void EditorWindow::_RefuseSoundFont(const char* path)
+{
+	char text[400];
+	snprintf(text, sizeof(text),
+		"The SoundFont \"%.255s\" could not be read:\nit is damaged or is no SoundFont.",
+		GetFileNamePart(path));
+	ShowErrorPopup(text);
 }
 
 // The SoundFont files and their instrument files stay on disk.

@@ -303,6 +303,34 @@ TEST_F(EditorLibrariesTest, AScansPleaseWaitLinesComeInOrderAndABrokenFontIsLeft
 	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
 }
 
+// A damaged SoundFont added on its own, from the settings page or dropped on the window, is
+// refused with a message that names it; a good one dropped beside it is added.
+TEST_F(EditorLibrariesTest, ADamagedSoundFontIsRefusedByName)
+{
+	const std::string broken = fProgram.Folder() + "/Broken.sf2";
+	std::ofstream(broken, std::ios::binary) << "RIFF not a SoundFont";
+	const std::string good =
+		MakeFont(fProgram.Folder() + "/fonts/Lead.sf2", "Lead", {{"Saw Lead", 0, 0}});
+	SoundFontManager* synth = SoundFontManager::Instance();
+	const int32 banks = synth->CountBanks();
+	const std::string refusal =
+		"The SoundFont \"Broken.sf2\" could not be read:\nit is damaged or is no SoundFont.";
+
+	Dispatch(fEditor, Chosen(kSoundFontChosen, broken));
+	EXPECT_EQ(fEditor->LastPopupText(), refusal);
+	EXPECT_EQ(synth->CountBanks(), banks);
+
+	PMessage drop(FourCC('_', 'D', 'R', 'P'));
+	drop.AddString("file", good.c_str());
+	drop.AddString("file", broken.c_str());
+	Dispatch(fEditor, drop);
+	EXPECT_EQ(fEditor->LastPopupText(), refusal);
+	EXPECT_EQ(synth->CountBanks(), banks + 1);
+	EXPECT_NE(gInstrumentDB->FindInstrument("Lead.sf2", "Saw Lead"), nullptr);
+	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
+	synth->RemoveBank(good.c_str());
+}
+
 TEST_F(EditorLibrariesTest, APluginScanRegistersTheInstrumentsAndRefusesEffectsAndBrokenFiles)
 {
 	const std::string folder = fProgram.Folder() + "/plugins";
