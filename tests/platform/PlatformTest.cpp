@@ -218,6 +218,34 @@ TEST(PlatformFiles, ReplacementWrittenInStepsLeavesNothingBehind)
 	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"sound"}));
 }
 
+TEST(PlatformFiles, StaleNewFilesGoButThoseOfALiveWriterStay)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	const std::string path = folder / "Song.mvCOMP";
+	folder.WriteFile("Song.mvCOMP", "old");
+	// What a killed save leaves: its writer, and so its lock, is gone.
+	folder.WriteFile("Song.mvCOMP.9abcdef0.tmp", "half");
+	// A writer of this process, or another, still at work.
+	PlatReplacement live;
+	ASSERT_TRUE(PlatBeginReplacement(path.c_str(), &live));
+	ASSERT_TRUE(PlatIsReplacementName(live.temporary.substr(folder.Path().size() + 1).c_str()));
+	// Not ours: other files' new files, other spellings, a link of our pattern.
+	folder.WriteFile("Other.mvCOMP.9abcdef0.tmp", "x");
+	folder.WriteFile("Song.mvCOMP.9ABCDEF0.tmp", "x");
+	folder.WriteFile("Song.mvCOMP.9abcdef.tmp", "x");
+	ASSERT_EQ(symlink(path.c_str(), (folder / "Song.mvCOMP.00000000.tmp").c_str()), 0);
+
+	EXPECT_EQ(PlatRemoveStaleReplacements(path.c_str()), 1);
+	EXPECT_FALSE(folder.Exists("Song.mvCOMP.9abcdef0.tmp"));
+	EXPECT_EQ(PlatWriteFile(live.fd, "new", 3), 3);
+	EXPECT_TRUE(PlatCommitReplacement(&live));
+	EXPECT_EQ(folder.ReadFile("Song.mvCOMP"), "new");
+	EXPECT_EQ(NamesIn(folder.Path()),
+		(std::vector<std::string>{"Other.mvCOMP.9abcdef0.tmp", "Song.mvCOMP",
+			"Song.mvCOMP.00000000.tmp", "Song.mvCOMP.9ABCDEF0.tmp", "Song.mvCOMP.9abcdef.tmp"}));
+}
+
 TEST(PlatformFiles, OnlyRegularFilesOpenForReading)
 {
 	TempFolder folder;
