@@ -120,18 +120,18 @@ void TellDamagedFiles(PApplication* app)
 	if (notes.empty())
 		return;
 	std::string text = notes.size() == 1
-		? "A file could not be read whole. It was kept as it was:\n"
-		: "Some files could not be read whole. They were kept as they were:\n";
+		? "A file could not be read whole. A copy of it, as it was, is kept:\n"
+		: "Some files could not be read whole. Copies of them, as they were, are kept:\n";
 	for (const PDamagedFileNote& note : notes) {
 		if (note.keptAt.empty()) {
 			fprintf(stderr,
 				"melvanta: damaged file %s: it is left as it is (no copy could be made)\n",
 				note.path.c_str());
-			text += "\n" + note.path + "\nis left as it is; no copy of it could be made.\n";
+			text += "\n" + note.path + "\nno copy could be made; the file is left as it is.\n";
 		} else {
 			fprintf(stderr, "melvanta: damaged file %s: a copy of it is kept at %s\n",
 				note.path.c_str(), note.keptAt.c_str());
-			text += "\n" + note.path + "\nis kept as\n" + note.keptAt + "\n";
+			text += "\n" + note.path + "\ncopy: " + note.keptAt + "\n";
 		}
 	}
 	PMessage alert(kAlertRequest);
