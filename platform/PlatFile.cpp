@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -399,6 +400,47 @@ int PlatRemoveStaleReplacementsIn(const char* folder,
 		close(fd);
 	}
 	return removed;
+}
+
+namespace {
+
+std::mutex sPrivateFolderLock;
+std::string sPrivateFolder;
+
+}  // namespace
+
+std::string PlatPrivateFolder()
+{
+	std::lock_guard<std::mutex> lock(sPrivateFolderLock);
+	if (!sPrivateFolder.empty())
+		return sPrivateFolder;
+	const char* base = getenv("TMPDIR");
+	std::string pattern = base != nullptr && base[0] == '/' ? base : "/tmp";
+	if (pattern.size() > 1 && pattern.back() == '/')
+		pattern.pop_back();
+	pattern += "/melvanta-XXXXXX";
+	// mkdtemp makes the folder with mode 0700 under a name nobody had.
+	if (mkdtemp(pattern.data()) != nullptr)
+		sPrivateFolder = pattern;
+	return sPrivateFolder;
+}
+
+void PlatRemovePrivateFolder()
+{
+	std::lock_guard<std::mutex> lock(sPrivateFolderLock);
+	if (sPrivateFolder.empty())
+		return;
+	PlatDirectory listing;
+	if (listing.Open(sPrivateFolder.c_str())) {
+		std::string name;
+		bool isDirectory = false;
+		while (listing.Next(&name, &isDirectory)) {
+			if (name != "." && name != "..")
+				(void)unlink((sPrivateFolder + "/" + name).c_str());
+		}
+	}
+	(void)rmdir(sPrivateFolder.c_str());
+	sPrivateFolder.clear();
 }
 
 std::string PlatRealPath(const char* path)

@@ -97,6 +97,14 @@ int PlatRemoveStaleReplacements(const char* path);
 // first time has a new file but no old one yet).
 int PlatRemoveStaleReplacementsIn(const char* folder,
 	const std::function<bool(const std::string& leaf)>& accepts);
+// A folder of this process's own for the files it hands to other programs (a track dragged out
+// as a MIDI file): made on the first call with mkdtemp under $TMPDIR, else /tmp, so that only
+// this user may enter it and no entry in it can have been prepared by anybody else. Empty when
+// it cannot be made. Any thread.
+std::string PlatPrivateFolder();
+// Removes that folder and the files in it (at the program's end); the next PlatPrivateFolder
+// makes a new one.
+void PlatRemovePrivateFolder();
 // The canonical absolute path; empty when the path does not resolve.
 std::string PlatRealPath(const char* path);
 // The path of the running program (from /proc/self/exe); empty when unknown.

@@ -322,5 +322,7 @@ bool App::ConfirmSaveOnQuit()
 	Context::QuitContextLooper();
 	TheHistory().Close();
 	EditorWindow::RemoveFileAndHistory(recovery.c_str());
+	// The files dragged out to other programs were theirs to copy while the program ran.
+	PlatRemovePrivateFolder();
 	return true;
 }
