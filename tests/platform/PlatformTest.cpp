@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/PlatLibrary.h"
 #include "platform/PlatObjects.h"
 #include "platform/PlatTime.h"
+#include "platform/PlatWindow.h"
 
 TEST(PlatformPaths, StoredBackslashesBecomeSlashes)
 {
@@ -278,4 +280,20 @@ TEST(PlatformFiles, OnlyRegularFilesOpenForReading)
 	int fd = -1;
 	EXPECT_EQ(PlatOpenFile("/dev/null", kPlatRead, kPlatMustExist, &fd), kPlatRefused);
 	EXPECT_EQ(fd, -1);
+}
+
+// A fresh process (the death test runs this test anew in a child) whose environment names a
+// display, as a desktop terminal's does: without a choice of its own it opens no X window.
+TEST(PlatformWindowsDeathTest, WithoutAChoiceWindowsAreHeadlessWhateverDisplayNames)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			setenv("DISPLAY", ":0", 1);
+			std::string display;
+			const bool x11 =
+				PlatWindowCurrentBackend() != kPlatWindowHeadless || PlatWindowX11Display(&display);
+			_exit(x11 ? 1 : 0);
+		},
+		testing::ExitedWithCode(0), "");
 }
