@@ -940,8 +940,10 @@ void History::_KeepDamagedIndex() const
 {
 	if (PlatLinkKindOf(PlatToSystemPath(fIndexPath).c_str()) == kPlatNoEntry)
 		return;
+	// One that cannot be read is moved aside whole: the new index must not go over it.
 	std::string kept;
-	if (PKeepDamagedFile(fIndexPath, false, &kept) != P_OK)
+	if (PKeepDamagedFile(fIndexPath, false, &kept) != P_OK
+		&& PKeepDamagedFile(fIndexPath, true, &kept) != P_OK)
 		kept.clear();
 	PNoteDamagedFile(fIndexPath, kept.c_str());
 }

@@ -48,8 +48,12 @@ status_t PKeepDamagedFile(const char* path, bool move, std::string* keptAt)
 	if (path == nullptr || path[0] == '\0' || keptAt == nullptr)
 		return P_BAD_VALUE;
 	const std::string source = PlatToSystemPath(path);
+	if (PlatLinkKindOf(source.c_str()) != kPlatFileEntry)
+		return P_ERROR;
+	// A file that cannot be read can still be moved, under a name nothing holds.
 	std::string bytes;
-	if (!ReadRegularFile(source, &bytes))
+	const bool read = ReadRegularFile(source, &bytes);
+	if (!read && !move)
 		return P_ERROR;
 	for (int32 n = 1; n <= kMaxKeptNames; n++) {
 		const std::string candidate = KeptName(source, n);
@@ -58,7 +62,8 @@ status_t PKeepDamagedFile(const char* path, bool move, std::string* keptAt)
 			// Only a kept file of the same bytes is taken again; anything else at the name
 			// (an earlier damage, a link, a folder) stays as it is.
 			std::string earlier;
-			if (kind != kPlatFileEntry || !ReadRegularFile(candidate, &earlier) || earlier != bytes)
+			if (!read || kind != kPlatFileEntry || !ReadRegularFile(candidate, &earlier)
+				|| earlier != bytes)
 				continue;
 			if (move && !PlatRemoveFile(source.c_str()))
 				return P_ERROR;

@@ -19,8 +19,9 @@ struct PDamagedFileNote {
 
 // Keeps the file at path aside under path + ".damaged", or ".damaged2", ".damaged3" … when that
 // name holds something else already; a kept file with the same bytes is used again. With move
-// the file itself goes there, else a copy that appears whole, so that the file stays as it was.
-// 0 with keptAt set, or P_ERROR: the file is then where it lay, unchanged. Any thread.
+// the file itself goes there (one that cannot be read too), else a copy that appears whole, so
+// that the file stays as it was. 0 with keptAt set, or P_ERROR: the file is then where it lay,
+// unchanged. Any thread.
 [[nodiscard]] status_t PKeepDamagedFile(const char* path, bool move, std::string* keptAt);
 // Remembers, for the user, a damaged file and where it is kept (null or empty: nowhere). A
 // file noted twice is remembered once. Any thread.

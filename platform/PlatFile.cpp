@@ -434,9 +434,10 @@ void PlatRemovePrivateFolder()
 	if (listing.Open(sPrivateFolder.c_str())) {
 		std::string name;
 		bool isDirectory = false;
+		const std::string folder = sPrivateFolder + "/";
 		while (listing.Next(&name, &isDirectory)) {
 			if (name != "." && name != "..")
-				(void)unlink((sPrivateFolder + "/" + name).c_str());
+				(void)unlink((folder + name).c_str());
 		}
 	}
 	(void)rmdir(sPrivateFolder.c_str());
