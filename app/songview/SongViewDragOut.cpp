@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/SongViewEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PMessage.h"
@@ -18,7 +19,6 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewServices.h"
 
 namespace {
