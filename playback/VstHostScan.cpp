@@ -2,8 +2,11 @@
 // crashes while it loads or opens is reported and the scan goes on.
 #include "VstHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,22 +91,31 @@ void VstHost::FindPluginFiles(const char* folder, int32 depth, PList* paths)
 	PFile directory(folder, P_FILE_READ);
 	if (directory.InitCheck() != P_OK || !directory.IsDirectory())
 		return;
+	// In the order of their names, whatever order the file system keeps: the menus list the
+	// instruments as the scan found them.
+	std::vector<std::pair<std::string, bool>> entries;
 	char name[P_FILE_NAME_SIZE];
 	bool isFolder = false;
 	for (status_t status = directory.GetFirstEntry(name, "*", &isFolder); status == P_OK;
-		 status = directory.GetNextEntry(name, &isFolder)) {
+		 status = directory.GetNextEntry(name, &isFolder))
+		entries.emplace_back(name, isFolder);
+	std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+		const int order = strcasecmp(a.first.c_str(), b.first.c_str());
+		return order != 0 ? order < 0 : a.first < b.first;
+	});
+	for (const auto& [entry, folderEntry] : entries) {
 		std::string path(folder);
 		path += '/';
-		path += name;
+		path += entry;
 		if (path.size() > (size_t)kVstScanPathLength)
 			continue;
-		if (isFolder) {
-			if (name[0] != '.' && depth > 0)
+		if (folderEntry) {
+			if (entry[0] != '.' && depth > 0)
 				FindPluginFiles(path.c_str(), depth - 1, paths);
 			continue;
 		}
 		// Only regular files are opened: not devices, pipes or sockets named like a plug-in.
-		if (!_HasPluginSuffix(name)
+		if (!_HasPluginSuffix(entry.c_str())
 			|| PlatEntryKindOf(PlatToSystemPath(path.c_str()).c_str()) != kPlatFileEntry)
 			continue;
 		paths->AddItem(strdup(path.c_str()));
