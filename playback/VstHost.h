@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
@@ -141,6 +142,13 @@ public:
 		const std::atomic<bool>* cancel = nullptr);
 	// The probes this process has started, for the tests.
 	static int32 CountProbes();
+	// The program a probe runs in (melvanta-vst-probe beside the running program, unless set):
+	// a fresh process for each probe. Without one (empty) the child of a fork probes itself.
+	static void SetProbeProgram(const char* path);
+	static std::string ProbeProgram();
+	// What a probe's process does: loads the plug-in and fills the result; an instrument's file
+	// is written into the folder when one is given. Only in a process that ends after it.
+	static void ProbeHere(const char* path, const char* instrumentFolder, VstProbeResult* found);
 
 	// Live instances
 	VstInstance* CreateInstance(const char* path, bool registerInstance, const void* owner,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "framework/PFile.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "music/InstrumentDB.h"
 #include "platform/PlatFile.h"
 #include "platform/PlatProcess.h"
 #include "platform/PlatTime.h"
@@ -51,8 +53,12 @@ std::string _ProgramPath(const char* systemPath)
 
 // How often a probe's wait looks at its cancel flag.
 constexpr int64_t kCancelPollMs = 50;
+constexpr const char* kProbeProgramName = "melvanta-vst-probe";
 
 std::atomic<int32> sProbes{0};
+std::mutex sProbeProgramLock;
+std::string sProbeProgram;
+bool sProbeProgramSet = false;
 
 bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline, const std::atomic<bool>* cancel)
 {
@@ -251,6 +257,52 @@ int32 VstHost::CountProbes()
 	return sProbes.load();
 }
 
+void VstHost::SetProbeProgram(const char* path)
+{
+	std::lock_guard<std::mutex> hold(sProbeProgramLock);
+	sProbeProgram = path != nullptr ? path : "";
+	sProbeProgramSet = true;
+}
+
+std::string VstHost::ProbeProgram()
+{
+	std::lock_guard<std::mutex> hold(sProbeProgramLock);
+	if (!sProbeProgramSet) {
+		// Beside the running program, as the build and an installation place it.
+		const std::string self = PlatExecutablePath();
+		const size_t slash = self.rfind('/');
+		if (slash != std::string::npos) {
+			const std::string beside = self.substr(0, slash + 1) + kProbeProgramName;
+			if (access(beside.c_str(), X_OK) == 0)
+				sProbeProgram = beside;
+		}
+		sProbeProgramSet = true;
+	}
+	return sProbeProgram;
+}
+
+void VstHost::ProbeHere(const char* path, const char* instrumentFolder, VstProbeResult* found)
+{
+	memset(found, 0, sizeof(*found));
+	VstInstance* instance = new VstInstance(path, kVstLoadInstrument | kVstLoadNoEditor);
+	found->status = instance->Status();
+	if (found->status != kVstStatusLoaded)
+		return;
+	found->uniqueID = instance->UniqueID();
+	found->programs = instance->CountPrograms();
+	found->isInstrument = instance->IsLoadedInstrument();
+	found->usesMidiProgramNames = instance->UsesMidiProgramNames();
+	StrCopy(found->effectName, instance->EffectName());
+	StrCopy(found->vendor, instance->Vendor());
+	StrCopy(found->product, instance->Product());
+	_FillInfo(instance, &found->presets, found->info, sizeof(found->info));
+	if (found->isInstrument && instrumentFolder != nullptr && instrumentFolder[0] != '\0')
+		found->wroteInstrumentFile =
+			WriteVstInstrumentFileIn(instrumentFolder, path, instance, false, nullptr, nullptr)
+			== P_OK;
+	// The process ends with the probe: the instance is left to it, never closed.
+}
+
 int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 flags,
 	const std::atomic<bool>* cancel)
 {
@@ -258,6 +310,16 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 fla
 		return kVstStatusMissing;
 	memset(result, 0, sizeof(*result));
 	result->status = kVstStatusCrashed;
+	// Everything the child needs is made before it is: after the fork only it runs.
+	const std::string folder = (flags & kVstProbeWriteInstrumentFile) != 0
+			&& gInstrumentDB != nullptr && gInstrumentDB->GetFolder() != nullptr
+		? gInstrumentDB->GetFolder()
+		: "";
+	const std::string program = ProbeProgram();
+	std::string argument0 = kProbeProgramName;
+	std::string argument1 = path;
+	std::string argument2 = folder.empty() ? "-" : folder;
+	char* arguments[] = {argument0.data(), argument1.data(), argument2.data(), nullptr};
 	int pipes[2];
 	// Close-on-exec, so that no child another thread starts meanwhile keeps the report open.
 	if (pipe2(pipes, O_CLOEXEC) != 0)
@@ -270,31 +332,23 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 fla
 		return kVstStatusMissing;
 	}
 	if (child == 0) {
-		// The child loads the plug-in as the registry would probe it, reports and ends
-		// without running the parent's exit handlers. It keeps the standard descriptors and the
-		// report, nothing of the parent's (a sound server waits on every client connection that
-		// stays open, even in a child that never uses it).
-		int report = pipes[1] == kProbeReport ? pipes[1] : dup2(pipes[1], kProbeReport);
-		if (report != kProbeReport)
+		// The child keeps the standard descriptors and the report, nothing of the parent's (a
+		// sound server waits on every client connection that stays open, even in a child that
+		// never uses it). With the probe program it starts afresh: a process forked from one of
+		// many threads holds the locks the other threads held at that moment, and a plug-in
+		// that takes one of them there would wait for ever. Without it the child probes itself
+		// and ends without running the parent's exit handlers.
+		// The report made close-on-exec stays open across the probe program's start.
+		if (pipes[1] == kProbeReport ? fcntl(kProbeReport, F_SETFD, 0) != 0
+									 : dup2(pipes[1], kProbeReport) != kProbeReport)
 			_exit(1);
 		PlatCloseDescriptorsFrom(kProbeReport + 1);
-		VstProbeResult found;
-		memset(&found, 0, sizeof(found));
-		VstInstance* instance = new VstInstance(path, kVstLoadInstrument | kVstLoadNoEditor);
-		found.status = instance->Status();
-		if (found.status == kVstStatusLoaded) {
-			found.uniqueID = instance->UniqueID();
-			found.programs = instance->CountPrograms();
-			found.isInstrument = instance->IsLoadedInstrument();
-			found.usesMidiProgramNames = instance->UsesMidiProgramNames();
-			StrCopy(found.effectName, instance->EffectName());
-			StrCopy(found.vendor, instance->Vendor());
-			StrCopy(found.product, instance->Product());
-			_FillInfo(instance, &found.presets, found.info, sizeof(found.info));
-			if (found.isInstrument && (flags & kVstProbeWriteInstrumentFile) != 0)
-				found.wroteInstrumentFile =
-					WriteVstInstrumentFile(path, instance, false, nullptr, nullptr) == P_OK;
+		if (!program.empty()) {
+			execv(program.c_str(), arguments);
+			_exit(127);
 		}
+		VstProbeResult found;
+		ProbeHere(path, folder.c_str(), &found);
 		ssize_t written = write(kProbeReport, &found, sizeof(found));
 		_exit(written == (ssize_t)sizeof(found) ? 0 : 1);
 	}

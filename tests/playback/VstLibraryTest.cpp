@@ -36,6 +36,8 @@ class VstLibraryTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		// Each probe in a probe program started afresh, as the program's are.
+		VstHost::SetProbeProgram(MELVANTA_VST_PROBE_PROGRAM);
 		ASSERT_TRUE(fInstrumentFolder.IsValid() && fPlugins.IsValid());
 		fInstruments = std::make_unique<InstrumentDB>(fInstrumentFolder.Path().c_str());
 		fInstruments->SetFlag(kDBNoAutoSave, true);
@@ -53,6 +55,7 @@ protected:
 	{
 		gInstrumentDB = nullptr;
 		fInstruments.reset();
+		VstHost::SetProbeProgram(nullptr);
 	}
 
 	void Copy(const char* plugin, const std::string& leaf)
