@@ -2,6 +2,7 @@
 #include "VstInstance.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include <stdio.h>
@@ -517,7 +518,14 @@ status_t VstInstance::SetState(const void* block, int32 size)
 	if (fEffect == nullptr)
 		return P_NO_INIT;
 	if (fProgramsAreChunks) {
-		Dispatch(kVstEffSetChunk, 0, size, const_cast<void*>(block));
+		// A plug-in may read its chunk as text up to a terminating zero it wrote with it: it
+		// gets a copy with one behind its bytes, never the bytes of the file around the state.
+		std::unique_ptr<uint8[]> chunk(new (std::nothrow) uint8[(size_t)size + 1]);
+		if (chunk == nullptr)
+			return P_ERROR;
+		memcpy(chunk.get(), block, (size_t)size);
+		chunk[(size_t)size] = 0;
+		Dispatch(kVstEffSetChunk, 0, size, chunk.get());
 		return P_OK;
 	}
 	// Whole records only: every record but the last sets a parameter, the last names the

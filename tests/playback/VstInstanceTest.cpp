@@ -224,10 +224,12 @@ TEST(VstInstanceTest, ChunkStateIsThePluginsOwn)
 	int32 size = instance->GetState(&block);
 	ASSERT_EQ(size, kTestChunkSize);
 	EXPECT_EQ(block, plugin->chunk);
-	uint8 restored[5] = {1, 2, 3, 4, 5};
+	// The byte after the state's five is no byte of the plug-in's: it finds a zero there.
+	uint8 restored[6] = {1, 2, 3, 4, 5, 0x7F};
 	ASSERT_EQ(instance->SetState(restored, 5), P_OK);
 	EXPECT_EQ(plugin->chunkSetSize, 5);
 	EXPECT_EQ(plugin->chunkSet[4], 5);
+	EXPECT_EQ(plugin->chunkSet[5], 0);
 }
 
 TEST(VstInstanceTest, WithoutParametersOrChunksThereIsNoState)

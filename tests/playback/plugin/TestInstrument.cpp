@@ -218,8 +218,10 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 			*static_cast<void**>(ptr) = sControl.chunk;
 			return kTestChunkSize;
 		case kVstEffSetChunk:
+			// As a plug-in that keeps its chunk as text does, the byte after it is read too.
 			sControl.chunkSetSize = (int32_t)value;
-			memcpy(sControl.chunkSet, ptr, value < kTestChunkSize ? (size_t)value : kTestChunkSize);
+			memcpy(sControl.chunkSet, ptr,
+				value + 1 < kTestChunkSize ? (size_t)value + 1 : kTestChunkSize);
 			return 0;
 		case kVstEffProcessEvents: {
 			sControl.processEventsCalls++;
