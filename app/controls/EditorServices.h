@@ -249,6 +249,8 @@ public:
 	// The song player started its loop again while the editor records: a recording pass ends.
 	// Audio thread: marks the pass and returns.
 	virtual void TakeRecordingPass() {}
+	// The Mixer page's rows of plug-in instances, after a track's instrument changed.
+	virtual void RebuildMixerInstanceRows() {}
 	// Whether the song view shows the notes held on the MIDI input.
 	virtual bool ShowsInputNotes() const { return false; }
 	// The compositions opened lately, newest first, as the recent-files panel reads them: indexed

@@ -309,6 +309,7 @@ public:
 	// The mixer page and its meters.
 	UIElement* BuildMixerPage();
 	void BuildMixerInstanceRows();
+	void RebuildMixerInstanceRows() override { BuildMixerInstanceRows(); }
 	UIAudioPeakView* MasterMeter() const { return fMasterMeter; }
 	UIAudioPeakView* SoundFontMeter() const { return fSoundFontMeter; }
 	UIElement* MixerColumn() const { return fMixerColumn; }

@@ -157,9 +157,12 @@ void EditorWindow::_TakePluginLibrary()
 
 	const int32 instruments = library.CountInstruments();
 	char leftOut[96] = "";
-	if (effects + broken > 0)
-		snprintf(leftOut, sizeof(leftOut), " (%d effect%s and %d broken file%s left out)",
+	if (effects > 0 && broken > 0)
+		snprintf(leftOut, sizeof(leftOut), ", %d effect%s and %d broken file%s left out",
 			(int)effects, effects == 1 ? "" : "s", (int)broken, broken == 1 ? "" : "s");
+	else if (effects + broken > 0)
+		snprintf(leftOut, sizeof(leftOut), ", %d %s%s left out", (int)(effects + broken),
+			effects > 0 ? "effect" : "broken file", effects + broken == 1 ? "" : "s");
 	snprintf(fPluginStatus, sizeof(fPluginStatus), "Plug-ins ready: %d instrument%s%s",
 		(int)instruments, instruments == 1 ? "" : "s", leftOut);
 	_UpdateSoundStatus();

@@ -14,37 +14,41 @@
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
 
-// Opens the history of the program's untitled song with a base folder of its own beside it,
-// runs work on it and removes that folder again.
+// Opens the history of the program's untitled song (or of the song at path) with a base folder
+// of its own beside it, runs work on it and removes that folder again.
 template <typename Work>
-void ReadProgramHistory(const std::string& folder, Work work)
+void ReadProgramHistory(const std::string& folder, Work work, const std::string& path = "")
 {
 	const std::string reader = folder + "/history-reader";
 	std::filesystem::create_directories(reader);
 	History history;
 	history.SetBaseFolder(reader.c_str());
-	history.Open((folder + "/Recovered.mvCOMP").c_str());
+	history.Open(path.empty() ? (folder + "/Recovered.mvCOMP").c_str() : path.c_str());
 	work(history);
 	history.Close();
 	std::filesystem::remove_all(reader);
 }
 
-// The versions' names in order; the current one's in *current when given.
+// The versions' names in order (of the untitled song's history, or of the song at path); the
+// current one's in *current when given.
 inline std::vector<std::string> ProgramVersions(const std::string& folder,
-	std::string* current = nullptr)
+	std::string* current = nullptr, const std::string& path = "")
 {
 	std::vector<std::string> names;
-	ReadProgramHistory(folder, [&](History& history) {
-		for (int32 i = 0; i < history.CountVersions(); i++) {
-			const char* name = nullptr;
-			int32 id = -1;
-			(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-				&name, &id, nullptr);
-			names.push_back(name != nullptr ? name : "");
-			if (current != nullptr && id == history.CurrentVersionID())
-				*current = names.back();
-		}
-	});
+	ReadProgramHistory(
+		folder,
+		[&](History& history) {
+			for (int32 i = 0; i < history.CountVersions(); i++) {
+				const char* name = nullptr;
+				int32 id = -1;
+				(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr,
+					nullptr, &name, &id, nullptr);
+				names.push_back(name != nullptr ? name : "");
+				if (current != nullptr && id == history.CurrentVersionID())
+					*current = names.back();
+			}
+		},
+		path);
 	return names;
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/UIInstrumentController.h"
+#include "app/edits/TrackCommands.h"
 #include "audio/SoundFile.h"
 #include "framework/PMenu.h"
 #include "music/InstrumentDB.h"
@@ -130,8 +131,8 @@ protected:
 TEST_F(EditorPluginLibraryTest, TheFoldersInstrumentsReachTheMenusAndEachFileIsProbedOnce)
 {
 	EXPECT_EQ(StartAndWaitForLibrary(), 3);
-	EXPECT_NE(StatusText().find("Plug-ins ready: 1 instrument (1 effect and 1 broken file left "
-								"out)"),
+	EXPECT_NE(StatusText().find(
+				  "Plug-ins ready: 1 instrument, 1 effect and 1 broken file left out"),
 		std::string::npos)
 		<< StatusText();
 	VstHost* host = VstHost::Existing();
@@ -162,8 +163,8 @@ TEST_F(EditorPluginLibraryTest, TheFoldersInstrumentsReachTheMenusAndEachFileIsP
 	EXPECT_EQ(host->FindPlugin(Plugin("Synth.so").c_str()), -1);
 	EXPECT_EQ(gInstrumentDB->GetInstrumentInGroup("Synth.so", 0), nullptr);
 	EXPECT_FALSE(MenusOffer("VSTi: Synth.so"));
-	EXPECT_NE(StatusText().find("Plug-ins ready: 0 instruments (1 effect and 1 broken file left "
-								"out)"),
+	EXPECT_NE(StatusText().find(
+				  "Plug-ins ready: 0 instruments, 1 effect and 1 broken file left out"),
 		std::string::npos)
 		<< StatusText();
 }
@@ -183,19 +184,23 @@ TEST_F(EditorPluginLibraryTest, APluginTrackSoundsAndKeepsItsProgramAndParameter
 	VstInstance* instance = nullptr;
 	{
 		SongLock song(fEditor);
-		Track* track = song.Song()->AddTrack(preset);
+		Track* track = song.Song()->TrackAt(0);
 		trackID = track->ID();
 		ASSERT_TRUE(PlaceSketchNotes(track, 0, 4 * 256, {{0, 512, 60}, {512, 512, 64}}));
-		instance = track->GetInstrument()->GetVstInstance();
-		ASSERT_NE(instance, nullptr);
-		instance->Effect()->setParameter(instance->Effect(), 1, 0.25f);
 		// Only the plug-in track sounds.
-		for (int32 i = 0; i < song.Song()->CountTracks(); i++) {
-			if (song.Song()->TrackAt(i)->ID() != trackID)
-				song.Song()->TrackAt(i)->SetMuted(true);
-		}
+		for (int32 i = 1; i < song.Song()->CountTracks(); i++)
+			song.Song()->TrackAt(i)->SetMuted(true);
 	}
-	fEditor->SongPlayer()->CompositionChanged();
+	// Chosen as the track panel's chooser chooses it: the Mixer page gets the plug-in's row.
+	const int32 rows = fEditor->MixerColumn()->CountChildren();
+	RunOnLooper(fEditor->Window(), [&] { EXPECT_TRUE(ChooseInstrument(trackID, preset)); });
+	{
+		SongLock song(fEditor);
+		instance = song.Song()->FindTrackByID(trackID)->GetInstrument()->GetVstInstance();
+	}
+	ASSERT_NE(instance, nullptr);
+	EXPECT_EQ(fEditor->MixerColumn()->CountChildren(), rows + 1);
+	instance->Effect()->setParameter(instance->Effect(), 1, 0.25f);
 	EXPECT_EQ(instance->GetProgram(), 2);
 	const float before = ExportedPeak("before.wav");
 	EXPECT_GT(before, 0.1f);
