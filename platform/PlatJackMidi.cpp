@@ -9,6 +9,7 @@
 
 #include "PlatProcess.h"
 #include "PlatThread.h"
+#include "PlatTime.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ private:
 
 PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName) :
 	fClient(nullptr),
+	fRate(0),
 	fOutPort(nullptr),
 	fInPort(nullptr),
 	fInSignal(),
@@ -106,12 +108,16 @@ PlatJackMidi::PlatJackMidi(const char* clientName, const char* serverName) :
 		jack_client_close(client);
 		return;
 	}
+	// The process callback and the input thread see the client from their start on.
+	fRate = jack_get_sample_rate(client);
+	fClient = client;
 	fInThreadRunning = PlatThreadCreate(&_InputMain, this, &fInThread);
 	if (!fInThreadRunning || jack_activate(client) != 0) {
 		jack_client_close(client);
+		PlatMutexLocker locker(fConnectLock);
+		fClient = nullptr;
 		return;
 	}
-	fClient = client;
 	fOwnOutput = new Output(this, false);
 }
 
@@ -321,6 +327,10 @@ int PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 	void* in = jack_port_get_buffer(self->fInPort, frames);
 	uint32_t count = jack_midi_get_event_count(in);
 	bool received = false;
+	// The cycle's start on the monotonic clock is now; each message lies its offset later, as
+	// the engine's device maps its frames.
+	const int64_t cycleMicros = count > 0 ? PlatMonotonicMicroseconds() : 0;
+	const int64_t rate = self->fRate;
 	for (uint32_t i = 0; i < count; i++) {
 		jack_midi_event_t event;
 		if (jack_midi_event_get(&event, in, i) != 0 || event.size < 1 || event.size > 3)
@@ -328,7 +338,9 @@ int PlatJackMidi::_Process(jack_nframes_t frames, void* argument)
 		uint32_t packed = 0;
 		for (size_t b = 0; b < event.size; b++)
 			packed |= (uint32_t)event.buffer[b] << (8 * b);
-		if (self->fInRing.Write(packed))
+		const int64_t played =
+			rate > 0 ? cycleMicros + (int64_t)event.time * 1000000 / rate : cycleMicros;
+		if (self->fInRing.Write({packed, cycleStart + event.time, played}))
 			received = true;
 	}
 	if (received)
@@ -406,13 +418,13 @@ void* PlatJackMidi::_InputMain(void* argument)
 			if (callback != nullptr)
 				callback(cookie);
 		}
-		uint32_t message;
-		while (self->fInRing.Read(&message)) {
+		Incoming entry;
+		while (self->fInRing.Read(&entry)) {
 			PlatMutexLocker locker(self->fReceiveLock);
 			if (self->fReceive != nullptr)
-				self->fReceive(self->fCookie, message);
+				self->fReceive(self->fCookie, entry.message, entry.playedMicros, entry.frame);
 			else if (self->fOwnReceive != nullptr)
-				self->fOwnReceive(self->fOwnCookie, message);
+				self->fOwnReceive(self->fOwnCookie, entry.message, entry.playedMicros, entry.frame);
 		}
 	}
 	return nullptr;

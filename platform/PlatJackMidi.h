@@ -111,13 +111,21 @@ private:
 	static void* _InputMain(void* argument);
 
 	jack_client_t* fClient;
+	// The server's sample rate when the client opened.
+	uint32_t fRate;
 	jack_port_t* fOutPort;
 	jack_port_t* fInPort;
 	// Outgoing messages: many senders (under the send lock), one reader (the process callback).
 	PlatMidiRing<Outgoing> fOutRing;
 	PlatMutex fSendLock;
-	// Incoming messages: written by the process callback, read by the input thread.
-	PlatMidiRing<uint32_t> fInRing;
+	// Incoming messages with the time each was played at: written by the process callback, read
+	// by the input thread.
+	struct Incoming {
+		uint32_t message;
+		uint32_t frame;
+		int64_t playedMicros;
+	};
+	PlatMidiRing<Incoming> fInRing;
 	sem_t fInSignal;
 	pthread_t fInThread;
 	bool fInThreadRunning;

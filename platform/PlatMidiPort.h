@@ -6,8 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// Called on the backend's own input thread (never a real-time thread) for each message.
-typedef void (*PlatMidiReceiveFunc)(void* cookie, uint32_t message);
+// Called on the backend's own input thread (never a real-time thread) for each message, with the
+// time it was played at on the monotonic clock (PlatMonotonicMicroseconds) when the backend knows
+// it, else 0 for the moment of the call, and the frame of the server's frame clock it was played
+// at (JACK's 32-bit frame time), else -1. A time may lie a period ahead: JACK hands a period's
+// messages over at its start.
+typedef void (*PlatMidiReceiveFunc)(void* cookie, uint32_t message, int64_t playedMicros,
+	int64_t playedFrame);
 
 constexpr size_t kPlatMidiNameSize = 64;
 

@@ -1,6 +1,7 @@
 // The process's MIDI ports, senders and input path.
 #include "MidiDevices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -83,6 +84,7 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fRecordBuffer(nullptr),
 	fRecordCount(0),
 	fRecordStartTime(0),
+	fRecordStartFrame(-1),
 	fSilenceTimeout(0),
 	fNoInputTimeout(0),
 	fLastEventTime(0),
@@ -91,6 +93,7 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fHeldNoteCount(0),
 	fTargetLooper(nullptr),
 	fPassMarks{},
+	fPassFrames{},
 	fPassWrite(0),
 	fPassRead(0),
 	fPassTold(0),
@@ -472,7 +475,8 @@ uint32 MidiDevices::NowMilliseconds()
 }
 
 
-void MidiDevices::_InputCallback(void* cookie, uint32 message)
+void MidiDevices::_InputCallback(void* cookie, uint32 message, int64 playedMicros,
+	int64 playedFrame)
 {
 	MidiDevices* self = (MidiDevices*)cookie;
 	if ((message & 0xF0) >= 0xF0)
@@ -480,7 +484,37 @@ void MidiDevices::_InputCallback(void* cookie, uint32 message)
 	// A note-on without velocity is a note-off on the same channel.
 	if ((message & 0xF0) == 0x90 && (message & 0x7F0000) == 0)
 		message = (message & ~0xF0u) | 0x80;
-	self->HandleInput(message, (int64)(NowMilliseconds() - self->fRecordStartTime.load()));
+	self->HandleInput(message, self->_RecordTimeOf(playedMicros, playedFrame));
+}
+
+
+// Timed as it was played, where the port tells; one played before the recording's start (which
+// may be a moment ahead) stands at the start.
+int64 MidiDevices::_RecordTimeOf(int64 playedMicros, int64 playedFrame) const
+{
+	const AudioRenderer* engine = fFrameSource.load();
+	const int32 rate = engine != nullptr ? engine->SampleRate() : 0;
+	const int64 startFrame = fRecordStartFrame.load();
+	int64 time;
+	if (playedFrame >= 0 && startFrame >= 0 && rate > 0) {
+		// The server's frame time wraps around in 32 bits.
+		time = (int64)(int32)((uint32)playedFrame - (uint32)startFrame) * 1000 / rate;
+	} else {
+		const uint32 played = playedMicros > 0 ? (uint32)(playedMicros / 1000) : NowMilliseconds();
+		time = (int32)(played - fRecordStartTime.load());
+	}
+	return time > 0 ? time : 0;
+}
+
+
+int32 MidiDevices::_StartShift(uint32 time, int64 frame) const
+{
+	const AudioRenderer* engine = fFrameSource.load();
+	const int32 rate = engine != nullptr ? engine->SampleRate() : 0;
+	const int64 startFrame = fRecordStartFrame.load();
+	if (frame >= 0 && startFrame >= 0 && rate > 0)
+		return (int32)((int64)(int32)((uint32)frame - (uint32)startFrame) * 1000 / rate);
+	return (int32)(time - fRecordStartTime.load());
 }
 
 
@@ -516,6 +550,7 @@ void MidiDevices::HandleInput(uint32 message, int64 time)
 		if (record) {
 			if (fRestartAtFirstEvent.load()) {
 				fRecordStartTime.store(NowMilliseconds());
+				fRecordStartFrame.store(-1);
 				time = 0;
 				fRestartAtFirstEvent.store(false);
 			}
@@ -681,6 +716,7 @@ void MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int3
 		PlatMutexLocker locker(fRecordLock);
 		fRecordCount = 0;
 		fRecordStartTime.store(NowMilliseconds());
+		fRecordStartFrame.store(-1);
 		fTargetLooper.store(target);
 		fLastEventTime.store(0);
 		fRestartAtFirstEvent = restartAtFirstEvent;
@@ -758,18 +794,19 @@ void MidiDevices::TakeRecording(int32* count, uint32** pairs)
 		delete[] copy;
 	fRecordCount = 0;
 	fRecordStartTime.store(NowMilliseconds());
+	fRecordStartFrame.store(-1);
 	fLastEventTime.store(0);
 	_ClearHeldNotes();
 	fHeldNoteCount.store(0);
 }
 
 
-void MidiDevices::TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs)
+void MidiDevices::TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs, int64 frame)
 {
 	PlatMutexLocker locker(fRecordLock);
-	const uint32 start = fRecordStartTime.load();
-	// Times after the start, in the recording clock's wrapping arithmetic.
-	const uint32 cut = boundary - start;
+	// Times after the start.
+	const int32 shift = _StartShift(boundary, frame);
+	const uint32 cut = shift > 0 ? (uint32)shift : 0;
 	const int32 recorded = fRecordBuffer != nullptr ? fRecordCount.load() : 0;
 	int32 before = 0;
 	while (before < recorded && fRecordBuffer[before * 2] < cut)
@@ -794,29 +831,47 @@ void MidiDevices::TakeRecordingUntil(uint32 boundary, int32* count, uint32** pai
 	}
 	fRecordCount = rest;
 	fRecordStartTime.store(boundary);
+	fRecordStartFrame.store(frame);
 }
 
 
-void MidiDevices::MarkRecordingPass()
+void MidiDevices::MoveRecordingStart(uint32 start, int64 frame)
+{
+	PlatMutexLocker locker(fRecordLock);
+	const int32 shift = _StartShift(start, frame);
+	const int32 recorded = fRecordBuffer != nullptr ? fRecordCount.load() : 0;
+	for (int32 i = 0; i < recorded; i++) {
+		const int32 time = (int32)fRecordBuffer[i * 2] - shift;
+		fRecordBuffer[i * 2] = time > 0 ? (uint32)time : 0;
+	}
+	fRecordStartTime.store(start);
+	fRecordStartFrame.store(frame);
+}
+
+
+void MidiDevices::MarkRecordingPass(int32 aheadMs, int64 frame)
 {
 	if (fMarking.exchange(true, std::memory_order_acquire))
 		return;
 	const uint32 write = fPassWrite.load(std::memory_order_relaxed);
 	if (write - fPassRead.load(std::memory_order_acquire) < (uint32)kMidiPassMarks) {
-		fPassMarks[write % kMidiPassMarks] = NowMilliseconds();
+		fPassMarks[write % kMidiPassMarks] = NowMilliseconds() + (uint32)std::max(aheadMs, 0);
+		fPassFrames[write % kMidiPassMarks] = frame;
 		fPassWrite.store(write + 1, std::memory_order_release);
 	}
 	fMarking.store(false, std::memory_order_release);
 }
 
 
-bool MidiDevices::TakeRecordingPassMark(uint32* boundary)
+bool MidiDevices::TakeRecordingPassMark(uint32* boundary, int64* frame)
 {
 	const uint32 read = fPassRead.load(std::memory_order_relaxed);
 	if (read == fPassWrite.load(std::memory_order_acquire))
 		return false;
 	if (boundary != nullptr)
 		*boundary = fPassMarks[read % kMidiPassMarks];
+	if (frame != nullptr)
+		*frame = fPassFrames[read % kMidiPassMarks];
 	fPassRead.store(read + 1, std::memory_order_release);
 	return true;
 }

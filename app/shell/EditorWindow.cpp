@@ -84,6 +84,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecording(false),
 	fRecordStartTick(0),
 	fRecordTrackID(-1),
+	fRecordPassBegun(false),
 	fRecorderInstance(nullptr),
 	fRecorderCallback(nullptr),
 	fRecorderSerial(0),

@@ -705,6 +705,8 @@ private:
 	std::atomic<bool> fRecording;
 	int32 fRecordStartTick;
 	int32 fRecordTrackID;
+	// The recording's first pass has begun: its start mark was taken (window thread).
+	bool fRecordPassBegun;
 	void* fRecorderInstance;
 	MidiRecorderCallback fRecorderCallback;
 	int32 fRecorderSerial;

@@ -27,6 +27,7 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/TickGrid.h"
+#include "platform/PlatTime.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
@@ -174,6 +175,7 @@ void EditorWindow::StartRecording()
 		? switches.regionStart
 		: PlayCursorTick();
 	fRecordTrackID = -1;
+	fRecordPassBegun = false;
 	if (LockSong()) {
 		Track* track = fComposition != nullptr ? fComposition->ArmedTrackAt(0) : nullptr;
 		fRecordTrackID = track != nullptr ? track->ID() : -1;
@@ -225,22 +227,42 @@ void EditorWindow::OnPlayerStarted(int32 /*tick*/, float /*tempo*/, void* editor
 }
 
 // Render thread, or the thread that started the player: no lock, no allocation, no message.
-// The devices' timer tells the window, which takes the pass ('MIDl').
+// The devices' timer tells the window, which takes the pass ('MIDl'). A pass begins when its
+// first block is heard, where the song's notes reach the MIDI ports too: what is played is
+// placed where it was heard.
 void EditorWindow::TakeRecordingPass()
 {
-	if (fRecording.load() && fMidi != nullptr && fMidi->IsRecording())
-		fMidi->MarkRecordingPass();
+	if (!fRecording.load() || fMidi == nullptr || !fMidi->IsRecording())
+		return;
+	int64 heard = 0;
+	int32 ahead = 0;
+	uint64 frame = 0;
+	bool framed = false;
+	if (fAudio != nullptr) {
+		const uint64 block = fAudio->UpcomingBlockStart();
+		framed = fAudio->DeviceFrameOf(block, &frame);
+		if (fAudio->HeardMicroseconds(block, &heard))
+			ahead = (int32)std::clamp<int64>((heard - PlatMonotonicMicroseconds()) / 1000, 0, 1000);
+	}
+	fMidi->MarkRecordingPass(ahead, framed ? (int64)(frame & 0xFFFFFFFF) : -1);
 }
 
 // Each mark ends one pass: the pairs played before it become a phrase, those after it count
-// from it.
+// from it. The recording's first mark is the song's start: what was played before it is its
+// first pass's.
 void EditorWindow::_TakeRecordedPasses()
 {
 	uint32 boundary = 0;
-	while (fMidi->TakeRecordingPassMark(&boundary)) {
+	int64 frame = -1;
+	while (fMidi->TakeRecordingPassMark(&boundary, &frame)) {
+		if (!fRecordPassBegun) {
+			fRecordPassBegun = true;
+			fMidi->MoveRecordingStart(boundary, frame);
+			continue;
+		}
 		int32 count = 0;
 		uint32* pairs = nullptr;
-		fMidi->TakeRecordingUntil(boundary, &count, &pairs);
+		fMidi->TakeRecordingUntil(boundary, &count, &pairs, frame);
 		if (pairs != nullptr && count > 0)
 			FinishMidiRecording(pairs, count);
 		else

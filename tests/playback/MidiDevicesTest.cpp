@@ -252,6 +252,44 @@ TEST(MidiRecordingTest, PassMarksSplitTheRecordingWhereTheyFell)
 }
 
 
+// A message that carries the device's frame is timed in frames from the pass's start frame, not
+// by the system clock's time it carries too: the take follows the sound where the two clocks
+// stray. One played before the start stands at it; one without a frame goes by the clock. A
+// pass boundary at a frame splits the pairs in frames too.
+TEST_F(MidiInputTest, RecordedTimesCountInTheDevicesFramesFromThePassStart)
+{
+	AudioRenderer engine;
+	devices.SetDeviceFrameSource(&engine);
+	const int64 rate = engine.SampleRate();
+	devices.StartRecording(nullptr, false, 0, 0);
+	const uint32 start = MidiDevices::NowMilliseconds() + 20;
+	constexpr int64 kStartFrame = 1000;
+	devices.MoveRecordingStart(start, kStartFrame);
+	loopback->Inject(Message(0x90, 60, 90), (int64)start * 1000, kStartFrame - rate / 10);
+	loopback->Inject(Message(0x90, 62, 90), (int64)(start + 300) * 1000, -1);
+	// A second of frames while the system clock counts half of one.
+	loopback->Inject(Message(0x90, 64, 90), (int64)(start + 500) * 1000, kStartFrame + rate);
+	ASSERT_EQ(devices.RecordedEventCount(), 3);
+	const int32 expected[] = {0, 300, 1000};
+	for (int32 i = 0; i < 3; i++) {
+		int32 time = -1;
+		devices.RecordedEventAt(i, &time, nullptr);
+		EXPECT_EQ(time, expected[i]) << i;
+	}
+
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	devices.TakeRecordingUntil(start + 100, &count, &pairs, kStartFrame + rate / 2);
+	EXPECT_EQ(count, 2);
+	delete[] pairs;
+	int32 time = -1;
+	devices.RecordedEventAt(0, &time, nullptr);
+	EXPECT_EQ(time, 500);
+	devices.EndRecording();
+	devices.SetDeviceFrameSource(nullptr);
+}
+
+
 TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 {
 	struct Target {
@@ -305,7 +343,7 @@ struct Received {
 	std::vector<int64> times;
 };
 
-void ReceivePeer(void* cookie, uint32 message)
+void ReceivePeer(void* cookie, uint32 message, int64 /*playedMicros*/, int64 /*playedFrame*/)
 {
 	Received* received = (Received*)cookie;
 	std::lock_guard<std::mutex> guard(received->lock);
