@@ -121,6 +121,8 @@ public:
 
 	// The screen over the window's area.
 	ScreenPicture Capture(const AppWindow& window);
+	// The whole screen, with every window on it.
+	ScreenPicture CaptureScreen();
 	// One pixel of it (0xRRGGBB), cheap enough to poll.
 	uint32_t PixelAt(const AppWindow& window, int32_t x, int32_t y);
 	// Captures until test(picture) holds; the last picture is kept in *last when given.

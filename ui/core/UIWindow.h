@@ -320,6 +320,10 @@ public:
 	void SetPageMask(uint32 mask);
 	bool IsInLayer(const UIElement* element) const;
 	UIElement* FindElementInLayers(const char* name) const;
+	// Closes the topmost popup the page shows (a modal layer that a press outside it closes),
+	// deleting its element, as Escape does before the window's handlers see the key. False when
+	// there is none. Takes the hierarchy lock.
+	bool DismissTopPopup();
 	// Hierarchy lock held.
 	void RenderLayer(int32 index);
 	// The element under the point; with press it may drag a movable or resizable layer until

@@ -203,6 +203,23 @@ UIElement* UIWindow::FindElementInLayers(const char* name) const
 	return nullptr;
 }
 
+bool UIWindow::DismissTopPopup()
+{
+	if (!LockHierarchy())
+		return false;
+	bool dismissed = false;
+	for (int32 i = fLayers.CountItems() - 1; i >= 0 && !dismissed; i--) {
+		UILayer* layer = LayerAt(i);
+		if (!layer->modal || !layer->dismissOnOutsidePress || layer->alphaChange < 0
+			|| (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0))
+			continue;
+		RemoveLayer(layer, true);
+		dismissed = true;
+	}
+	UnlockHierarchy();
+	return dismissed;
+}
+
 void UIWindow::RenderLayer(int32 index)
 {
 	UILayer* layer = LayerAt(index);
