@@ -598,6 +598,15 @@ void AppDriver::ReleaseControl()
 	fControlHeld = false;
 }
 
+void AppDriver::Focus(const AppWindow& window)
+{
+	if (fDisplay == nullptr)
+		return;
+	XRaiseWindow(fDisplay, window.id);
+	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
+	_Flush(100);
+}
+
 void AppDriver::RequestClose(const AppWindow& window)
 {
 	if (fDisplay == nullptr)

@@ -116,6 +116,8 @@ public:
 	// Holds Control until the next ReleaseControl (for a start with Ctrl held).
 	void HoldControl();
 	void ReleaseControl();
+	// Gives the window the keyboard, as a click on its title would.
+	void Focus(const AppWindow& window);
 	// What a window manager sends when the user clicks the close box.
 	void RequestClose(const AppWindow& window);
 
