@@ -22,6 +22,10 @@ struct UILayer {
 	PBitmap buffer;
 	uint32* bufferPixels = nullptr;  // owned
 	int32 bufferCapacity = 0;        // pixels
+	// A floating panel's blurred backdrop, kept between frames.
+	uint32* backdropPixels = nullptr;  // owned
+	int32 backdropCapacity = 0;        // pixels
+	bool backdropReady = false;        // rendered with the buffer, the buffer's size
 	uint32 pageMask = 0;
 	bool modal = false;
 	bool clickThrough = false;

@@ -3,11 +3,14 @@
 #include "UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+#include "graphics/PBoxBlur.h"
 
 #include "UICursor.h"
 #include "UIElement.h"
@@ -19,6 +22,8 @@ namespace {
 constexpr float kHittableAlpha = 0.2f;
 // The square at a resizable layer's lower right corner that resizes it.
 constexpr float kResizeCorner = 16;
+// The blur of the window beneath a floating panel (the box blur's radius).
+constexpr int32 kPanelBackdropBlur = 4;
 // Depth given to an element that takes presses for itself, so that it beats its descendants.
 constexpr int32 kTakesPressDepth = 10000;
 
@@ -115,6 +120,7 @@ void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
 			delete layer->element;
 	}
 	delete[] layer->bufferPixels;
+	delete[] layer->backdropPixels;
 	delete layer;
 }
 
@@ -203,6 +209,85 @@ UIElement* UIWindow::FindElementInLayers(const char* name) const
 	return nullptr;
 }
 
+PRect UIWindow::PanelArea()
+{
+	const PRect client = ClientRect();
+	if (!client.IsValid())
+		return client;
+	return PRect(client.left, client.top, client.right,
+		std::max(client.top + 1, client.bottom - fPanelReserve));
+}
+
+namespace {
+
+// The frame of size w x h at (x, y) moved into the area, left and top edges first.
+PRect FitInto(PRect area, float x, float y, float w, float h)
+{
+	w = std::min(w, area.Width());
+	h = std::min(h, area.Height());
+	x = std::clamp(x, area.left, std::max(area.left, area.right - w));
+	y = std::clamp(y, area.top, std::max(area.top, area.bottom - h));
+	return PRect(std::floor(x), std::floor(y), std::floor(x) + w, std::floor(y) + h);
+}
+
+float Overlap(PRect a, PRect b)
+{
+	const PRect both = a & b;
+	return both.IsValid() ? both.Width() * both.Height() : 0;
+}
+
+}  // namespace
+
+PRect UIWindow::PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoidOthers)
+{
+	const PRect area = PanelArea();
+	if (!area.IsValid() || !frame.IsValid())
+		return frame;
+	const float w = frame.Width(), h = frame.Height();
+	const PRect wanted = FitInto(area, frame.left, frame.top, w, h);
+	if (!avoidOthers)
+		return wanted;
+	std::vector<PRect> others;
+	for (int32 i = 0; i < fLayers.CountItems(); i++) {
+		const UILayer* layer = LayerAt(i);
+		if (layer->element == nullptr || layer->element == self || !layer->movable
+			|| layer->alphaChange < 0 || layer->clickThrough
+			|| (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0))
+			continue;
+		others.push_back(layer->element->Frame());
+	}
+	auto covered = [&](PRect r) {
+		float sum = 0;
+		for (const PRect& other : others)
+			sum += Overlap(r, other);
+		return sum;
+	};
+	if (covered(wanted) == 0)
+		return wanted;
+	// Beside, below, above each other panel, whichever is free and nearest the wanted place.
+	constexpr float kGap = 4;
+	std::vector<PRect> candidates = {wanted};
+	for (const PRect& other : others) {
+		candidates.push_back(FitInto(area, other.right + kGap, wanted.top, w, h));
+		candidates.push_back(FitInto(area, other.left - kGap - w, wanted.top, w, h));
+		candidates.push_back(FitInto(area, wanted.left, other.bottom + kGap, w, h));
+		candidates.push_back(FitInto(area, wanted.left, other.top - kGap - h, w, h));
+	}
+	PRect best = wanted;
+	float bestCover = covered(wanted), bestDistance = 0;
+	for (const PRect& candidate : candidates) {
+		const float cover = covered(candidate);
+		const float distance =
+			std::abs(candidate.left - wanted.left) + std::abs(candidate.top - wanted.top);
+		if (cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+			best = candidate;
+			bestCover = cover;
+			bestDistance = distance;
+		}
+	}
+	return best;
+}
+
 bool UIWindow::DismissTopPopup()
 {
 	if (!LockHierarchy())
@@ -256,7 +341,43 @@ void UIWindow::RenderLayer(int32 index)
 			row[x] = 0xFF000000 | (inside ? fPixels[(size_t)backY * fAllocatedWidth + backX] : 0);
 		}
 	}
+	// Under a floating panel the window shows blurred, so that the panel's own text stays
+	// legible over text beneath it, however see-through the panel is.
+	uint32* backdrop = nullptr;
+	layer->backdropReady = false;
+	if (layer->movable) {
+		BlurRect(layer->buffer, frame, kPanelBackdropBlur);
+		if (needed > layer->backdropCapacity) {
+			uint32* pixels = new (std::nothrow) uint32[(size_t)needed];
+			if (pixels != nullptr) {
+				delete[] layer->backdropPixels;
+				layer->backdropPixels = pixels;
+				layer->backdropCapacity = (int32)needed;
+			}
+		}
+		if (needed <= layer->backdropCapacity) {
+			backdrop = layer->backdropPixels;
+			memcpy(backdrop, layer->bufferPixels, (size_t)needed * 4);
+			layer->backdropReady = true;
+		}
+	}
 	PaintLayerElement(layer->element, &layer->buffer);
+	// What the panel paints see-through lies over the blurred window, not over the window
+	// itself: only what it leaves wholly transparent (its cut corners) shows the window.
+	if (backdrop != nullptr) {
+		for (int64 i = 0; i < needed; i++) {
+			const uint32 p = layer->bufferPixels[i];
+			const uint32 a = p >> 24;
+			if (a == 0 || a == 0xFF)
+				continue;
+			const uint32 b = backdrop[i];
+			auto mix = [a](uint32 top, uint32 bottom, int32 shift) {
+				const uint32 t = (top >> shift) & 0xFF, u = (bottom >> shift) & 0xFF;
+				return ((t * a + u * (255 - a) + 127) / 255) << shift;
+			};
+			layer->bufferPixels[i] = 0xFF000000 | mix(p, b, 16) | mix(p, b, 8) | mix(p, b, 0);
+		}
+	}
 }
 
 void UIWindow::MoveLayerTo(UILayer* layer, PPoint position)

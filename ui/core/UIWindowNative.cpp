@@ -353,6 +353,7 @@ UIWindow::~UIWindow()
 		UILayer* layer = static_cast<UILayer*>(fLayers.ItemAt(i));
 		delete layer->element;
 		delete[] layer->bufferPixels;
+		delete[] layer->backdropPixels;
 		delete layer;
 	}
 	fLayers.MakeEmpty();
