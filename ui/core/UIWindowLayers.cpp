@@ -114,7 +114,11 @@ void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
 	if (UIGetWindowServices().removeAnimationsFor != nullptr)
 		UIGetWindowServices().removeAnimationsFor(this, layer);
 	if (layer->element != nullptr) {
-		InvalidateRect(layer->element->Frame(), 0, nullptr);
+		// Every pixel the layer touched, also where its frame lies between pixels.
+		const PRect frame = layer->element->Frame();
+		InvalidateRect(PRect(std::floor(frame.left) - 1, std::floor(frame.top) - 1,
+						   std::ceil(frame.right) + 1, std::ceil(frame.bottom) + 1),
+			0, nullptr);
 		ClearTargetsIn(layer->element);
 		if (deleteElement)
 			delete layer->element;
@@ -264,26 +268,28 @@ PRect UIWindow::PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoi
 	};
 	if (covered(wanted) == 0)
 		return wanted;
-	// Beside, below, above each other panel, whichever is free and nearest the wanted place.
+	// Beside each other panel, else below it, else on its left, above it last: the first place
+	// that covers no panel, else the one that covers least.
 	constexpr float kGap = 4;
-	std::vector<PRect> candidates = {wanted};
-	for (const PRect& other : others) {
+	std::vector<PRect> candidates;
+	for (const PRect& other : others)
 		candidates.push_back(FitInto(area, other.right + kGap, wanted.top, w, h));
-		candidates.push_back(FitInto(area, other.left - kGap - w, wanted.top, w, h));
+	for (const PRect& other : others)
 		candidates.push_back(FitInto(area, wanted.left, other.bottom + kGap, w, h));
+	for (const PRect& other : others)
+		candidates.push_back(FitInto(area, other.left - kGap - w, wanted.top, w, h));
+	for (const PRect& other : others)
 		candidates.push_back(FitInto(area, wanted.left, other.top - kGap - h, w, h));
-	}
 	PRect best = wanted;
-	float bestCover = covered(wanted), bestDistance = 0;
+	float bestCover = covered(wanted);
 	for (const PRect& candidate : candidates) {
 		const float cover = covered(candidate);
-		const float distance =
-			std::abs(candidate.left - wanted.left) + std::abs(candidate.top - wanted.top);
-		if (cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+		if (cover < bestCover) {
 			best = candidate;
 			bestCover = cover;
-			bestDistance = distance;
 		}
+		if (bestCover == 0)
+			break;
 	}
 	return best;
 }
