@@ -9,9 +9,11 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
 #include "app/TestDesktop.h"
+#include "app/inspectors/UITransportInspector.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
@@ -61,18 +63,91 @@ double Alike(const ScreenPicture& a, const ScreenPicture& b, PRect r)
 	return all > 0 ? (double)same / all : 0;
 }
 
-// The mode button's frame as the page lays it out in a window of the first size: the same page,
-// built in this process without a display.
-bool MeasureModeButton(PRect* frame)
+// Where the page puts its buttons in a window of the first size: the same page, built in this
+// process without a display.
+struct PageButtons {
+	PRect mode;
+	PRect loop;
+	PRect file;
+	PRect structure;
+	PRect progressions;
+};
+
+bool MeasurePage(PageButtons* buttons)
 {
 	HeadlessProgram program;
-	if (!program.Start() || program.Editor()->SongEditor() == nullptr)
+	if (!program.Start() || program.Editor()->SongEditor() == nullptr
+		|| TransportInspector() == nullptr)
 		return false;
 	{
 		UIHierarchyLocker locker(program.Editor()->Window());
-		*frame = program.Editor()->SongEditor()->Controls().modeButton->Frame();
+		const SongEditorControls& controls = program.Editor()->SongEditor()->Controls();
+		buttons->mode = controls.modeButton->Frame();
+		buttons->file = controls.fileButton->Frame();
+		buttons->structure = controls.structureButton->Frame();
+		buttons->progressions = controls.browsers[kBrowserProgressions]->Frame();
+		buttons->loop = TransportInspector()->ButtonAt(UITransportInspector::kLoopButton)->Frame();
 	}
 	return program.Quit();
+}
+
+bool MeasureModeButton(PRect* frame)
+{
+	PageButtons buttons;
+	if (!MeasurePage(&buttons))
+		return false;
+	*frame = buttons.mode;
+	return true;
+}
+
+PPoint Centre(PRect r)
+{
+	return PPoint(std::floor((r.left + r.right) / 2), std::floor((r.top + r.bottom) / 2));
+}
+
+// The inspector panels' blue.
+bool IsPanelBlue(uint32_t pixel)
+{
+	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+	return b >= 0xB0 && r < 0x70 && g < 0x70;
+}
+
+// The top left of the first run of at least 200 pixels of panel blue, or (-1, -1).
+PPoint PanelCorner(const ScreenPicture& p)
+{
+	for (int32_t y = 0; y < p.height; y++) {
+		int32_t run = 0;
+		for (int32_t x = 0; x < p.width; x++) {
+			run = IsPanelBlue(p.At(x, y)) ? run + 1 : 0;
+			if (run >= 200)
+				return PPoint((float)(x - run + 1), (float)y);
+		}
+	}
+	return PPoint(-1, -1);
+}
+
+// The pixels of the colour in the rectangle.
+int32_t CountColour(const ScreenPicture& p, PRect r, uint32_t colour)
+{
+	int32_t count = 0;
+	for (int32_t y = (int32_t)r.top; y < (int32_t)r.bottom; y++)
+		for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++)
+			count += p.At(x, y) == (colour & 0xFFFFFF) ? 1 : 0;
+	return count;
+}
+
+// The largest step of brightness between two pixels one above the other in the rectangle: the
+// sharp edges of text and keys.
+int32_t SharpestStep(const ScreenPicture& p, PRect r)
+{
+	auto light = [](uint32_t c) {
+		return (int32_t)((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+	};
+	int32_t most = 0;
+	for (int32_t y = (int32_t)r.top; y + 1 < (int32_t)r.bottom; y++)
+		for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++)
+			most = std::max(most, std::abs(light(p.At(x, y)) - light(p.At(x, y + 1))));
+	return most;
 }
 
 // The program on a desktop of the test's own.
@@ -301,4 +376,168 @@ TEST_F(DesktopProgram, TheChordPaletteClosesOnEscape)
 		Pause(20);
 	EXPECT_FALSE(driver.FindWindow("chordpalette"));
 	EXPECT_TRUE(driver.IsRunning());
+}
+
+// The track inspector's Preset menu holds more presets than a 1080-pixel screen shows: it keeps to
+// the screen and scrolls, so that the last preset is shown and chosen with the keys, and the wheel
+// moves it.
+TEST_F(DesktopProgram, ALongMenuScrollsToItsLastEntry)
+{
+	START_DESKTOP(1920, 1080);
+	AppDriver& driver = Driver();
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(fWindow), &top);
+	ASSERT_GE(left, 0);
+	// A right press on the first track's header opens its inspector.
+	driver.Click(fWindow, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6, 3);
+	ScreenPicture panel;
+	PPoint corner(-1, -1);
+	ASSERT_TRUE(driver.WaitForPicture(
+		fWindow,
+		[&](const ScreenPicture& p) {
+			corner = PanelCorner(p);
+			return corner.x >= 0;
+		},
+		10000, &panel));
+	Pause(500);
+	panel = driver.Capture(fWindow);
+	corner = PanelCorner(panel);
+	// The Preset field, from the panel's top left.
+	const PPoint preset(corner.x + 127, corner.y + 196);
+	const PRect field(preset.x - 60, preset.y - 8, preset.x + 60, preset.y + 8);
+	driver.Click(fWindow, (int32_t)preset.x, (int32_t)preset.y);
+	Pause(800);
+	const ScreenPicture opened = driver.CaptureScreen();
+	// The menu is the screen's height at most, its top and bottom rows on the screen.
+	const PRect whole(0, 0, (float)opened.width, (float)opened.height);
+	EXPECT_GT(CountColour(opened, whole, 0xFFF2F2F2), 20000) << "no menu";
+	EXPECT_TRUE(opened.WritePng(PicturePath("long-menu", Desktop())));
+	// The wheel scrolls it.
+	driver.Wheel(fWindow, (int32_t)preset.x, (int32_t)preset.y, 6);
+	Pause(300);
+	EXPECT_LT(Alike(opened, driver.CaptureScreen(), whole), 0.995) << "the wheel moves nothing";
+	// End lights the last preset where it can be seen; Return chooses it.
+	driver.Key("End");
+	Pause(300);
+	const ScreenPicture last = driver.CaptureScreen();
+	EXPECT_GT(CountColour(last, whole, 0xFF3875D7), 200) << "the last entry is off the screen";
+	driver.Key("Return");
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return Alike(panel, p, field) < 0.9; }, 5000))
+		<< "the chosen preset is not the field's";
+}
+
+// On an 800 x 600 screen the window fits beside the window manager's frame with its status line
+// in sight, and it cannot be made smaller than its pages need.
+TEST_F(DesktopProgram, TheWindowFitsTheScreenAndKeepsTheSizeItsPagesNeed)
+{
+	START_DESKTOP(800, 600);
+	AppDriver& driver = Driver();
+	ExpectOnScreen(fWindow);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("song-editor", Desktop())));
+	// What a user's drag of the window's corner asks for.
+	Display* display = XOpenDisplay(Desktop().DisplayName().c_str());
+	ASSERT_NE(display, nullptr);
+	XResizeWindow(display, (Window)fWindow.id, 400, 100);
+	XFlush(display);
+	XCloseDisplay(display);
+	Pause(1500);
+	const AppWindow now = driver.Refresh(fWindow);
+	EXPECT_GE(now.width, 690);
+	EXPECT_GE(now.height, 380);
+	// The page starts at the window's left edge: the first command's button is whole.
+	const ScreenPicture page = driver.Capture(fWindow);
+	int32_t top = -1;
+	EXPECT_GE(FirstCellLeft(page, &top), kSongViewHeaderWidth);
+}
+
+// Panels stay clear of each other and of the buttons that open them, stop above the status line,
+// and show the page beneath them blurred, so that their rows read.
+TEST_F(DesktopProgram, PanelsKeepClearOfEachOtherAndReadOverThePage)
+{
+	PageButtons buttons;
+	ASSERT_TRUE(MeasurePage(&buttons));
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	const ScreenPicture before = driver.Capture(fWindow);
+	Click(Centre(buttons.file));
+	Pause(1000);
+	// The structure button is still there to be pressed, and its panel opens beside the first.
+	EXPECT_GT(Alike(before, driver.Capture(fWindow), buttons.structure), 0.9);
+	Click(Centre(buttons.structure));
+	Pause(1000);
+	ScreenPicture two = driver.Capture(fWindow);
+	const PRect row(buttons.file.left, buttons.file.top, buttons.mode.right, buttons.mode.bottom);
+	EXPECT_GT(Alike(before, two, row), 0.9) << "a panel covers the buttons that open panels";
+	int32_t blue = 0;
+	for (int32_t x = 0; x < two.width; x++)
+		blue += IsPanelBlue(two.At(x, (int32_t)buttons.file.bottom + 12)) ? 1 : 0;
+	EXPECT_GT(blue, 360) << "two panels side by side";
+
+	// The progression browser: its rows over the page's piano keys, the keys blurred under it.
+	Click(Centre(buttons.progressions));
+	Pause(1500);
+	const ScreenPicture browser = driver.Capture(fWindow);
+	EXPECT_TRUE(browser.WritePng(PicturePath("browser-and-panels", Desktop())));
+	// Below the browser's last group, where the first track's keys lie beneath.
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(before, &top);
+	ASSERT_GE(left, 0);
+	const PRect keys(left - 36, top + 110, left - 12, top + 200);
+	EXPECT_GT(SharpestStep(before, keys), 120);
+	EXPECT_LT(SharpestStep(browser, keys), 60) << "the page shows through the panel sharply";
+	// The status line at the foot stays as it was.
+	const PRect status(0, (float)fWindow.height - 18, 300, (float)fWindow.height - 4);
+	EXPECT_GT(Alike(before, browser, status), 0.97) << "the browser runs under the status line";
+}
+
+// LOOP shows when it is on; the progression editor's insert button stands out; a cut track name
+// shows whole in its tip.
+TEST_F(DesktopProgram, TogglesButtonsAndCutNamesShowWhatTheyAre)
+{
+	PageButtons buttons;
+	ASSERT_TRUE(MeasurePage(&buttons));
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	const PRect loop(buttons.loop.left, buttons.loop.top, buttons.loop.right, buttons.loop.bottom);
+	EXPECT_EQ(CountColour(driver.Capture(fWindow), loop, 0xFF3D9BFF), 0);
+	Click(Centre(buttons.loop));
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return CountColour(p, loop, 0xFF3D9BFF) > 60; },
+		5000))
+		<< "LOOP on looks as LOOP off";
+	Click(Centre(buttons.loop));
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return CountColour(p, loop, 0xFF3D9BFF) == 0; },
+		5000));
+
+	// The track's name, cut in its header, comes whole in the tip after the pointer rests.
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(fWindow), &top);
+	ASSERT_GE(left, 0);
+	const PPoint name((float)(left - kLaneIndent - 70), (float)(top + kSongViewRulerHeight + 8));
+	driver.MoveTo(fWindow, (int32_t)name.x, (int32_t)name.y);
+	const ScreenPicture resting = driver.Capture(fWindow);
+	const PRect below(name.x - 40, name.y + 8, name.x + 200, name.y + 60);
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return Alike(resting, p, below) < 0.8; }, 6000))
+		<< "no tip with the whole name";
+	// The tip grows in.
+	Pause(800);
+	EXPECT_TRUE(driver.Capture(fWindow).WritePng(PicturePath("cut-name-tip", Desktop())));
+
+	// The progression editor's "+": a light face near the page's top left.
+	driver.MoveTo(fWindow, fWindow.width - 100, fWindow.height - 100);
+	driver.Click(fWindow, 255, 8);
+	Pause(1000);
+	const ScreenPicture progression = driver.Capture(fWindow);
+	int32_t light = 0;
+	for (int32_t y = 40; y < 140; y++)
+		for (int32_t x = 0; x < 200; x++)
+			light +=
+				(progression.At(x, y) & 0xFF) >= 0xC8 && (progression.At(x, y) >> 8 & 0xFF) >= 0xC8
+				? 1
+				: 0;
+	EXPECT_GT(light, 100) << "the insert button is dark on the dark page";
+	EXPECT_TRUE(progression.WritePng(PicturePath("progression-editor", Desktop())));
 }
