@@ -4,6 +4,7 @@
 // pictures of the main states (desktop-*.png beside the build).
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "app/TestDesktop.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/shell/ChordCardsOnScreen.h"
+#include "app/shell/ToolbarIconsOnScreen.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
@@ -540,4 +542,99 @@ TEST_F(DesktopProgram, TogglesButtonsAndCutNamesShowWhatTheyAre)
 				: 0;
 	EXPECT_GT(light, 100) << "the insert button is dark on the dark page";
 	EXPECT_TRUE(progression.WritePng(PicturePath("progression-editor", Desktop())));
+}
+
+namespace {
+
+// The main states of the program as pictures at one screen size: the song editor with the track
+// inspector and the phrase browser open, the Preset menu, the phrase editor, the chord palette
+// and the quit question; each window whole on the screen.
+void TakeMainPictures(AppDriver& driver, AppWindow window, const TestDesktop& desktop,
+	const std::function<void(const AppWindow&)>& onScreen)
+{
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(window), &top);
+	ASSERT_GE(left, 0);
+	driver.Click(window, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6, 3);
+	ScreenPicture page;
+	PPoint corner(-1, -1);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			corner = PanelCorner(p);
+			return corner.x >= 0;
+		},
+		10000, &page));
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(page, kIconPhrases, &x, &y);
+	ASSERT_GE(x, 0);
+	// The right button opens the browser at the window's right side.
+	driver.Click(window, x, y, 3);
+	Pause(1500);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("song-editor-panels", desktop)));
+
+	page = driver.Capture(window);
+	corner = PanelCorner(page);
+	driver.Click(window, (int32_t)corner.x + 127, (int32_t)corner.y + 196);
+	Pause(1000);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("preset-menu", desktop)));
+	driver.Key("Escape");
+	Pause(500);
+
+	driver.Click(window, 145, 8);
+	Pause(1500);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("phrase-editor", desktop)));
+	driver.Click(window, 50, 8);
+	Pause(1000);
+
+	const std::vector<PixelRun> cards = FirstRowOfRuns(driver.Capture(window), 2, 40,
+		[](uint32_t pixel) { return pixel == kCardColour; });
+	// (The browser may cover the last cards.)
+	ASSERT_GE(cards.size(), 2u);
+	driver.Click(window, cards[1].Centre(), cards[1].y + 20);
+	AppWindow palette = driver.WaitForWindow("chordpalette", 10000);
+	ASSERT_TRUE(palette);
+	Pause(1000);
+	onScreen(palette);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("chord-palette", desktop)));
+	driver.Focus(palette);
+	driver.Key("Escape");
+	Pause(500);
+
+	driver.Focus(window);
+	driver.Key("a");
+	driver.Key("m");
+	Pause(500);
+	driver.RequestClose(window);
+	AppWindow question = driver.WaitForWindow("alert", 10000);
+	ASSERT_TRUE(question);
+	Pause(500);
+	onScreen(question);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("quit-question", desktop)));
+	driver.Focus(question);
+	driver.Key("n");
+	EXPECT_TRUE(driver.WaitForExit(30000));
+}
+
+}  // namespace
+
+TEST_F(DesktopProgram, MainStatesAt800x600)
+{
+	START_DESKTOP(800, 600);
+	TakeMainPictures(Driver(), fWindow, Desktop(),
+		[this](const AppWindow& window) { ExpectOnScreen(window); });
+}
+
+TEST_F(DesktopProgram, MainStatesAt1280x800)
+{
+	START_DESKTOP(1280, 800);
+	TakeMainPictures(Driver(), fWindow, Desktop(),
+		[this](const AppWindow& window) { ExpectOnScreen(window); });
+}
+
+TEST_F(DesktopProgram, MainStatesAt1920x1080)
+{
+	START_DESKTOP(1920, 1080);
+	TakeMainPictures(Driver(), fWindow, Desktop(),
+		[this](const AppWindow& window) { ExpectOnScreen(window); });
 }
