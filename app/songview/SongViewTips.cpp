@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/edits/SongViewEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -16,8 +17,6 @@
 #include "music/Instrument.h"
 #include "music/Scale.h"
 #include "playback/VstInstance.h"
-
-#include "SongViewEdit.h"
 
 namespace {
 
