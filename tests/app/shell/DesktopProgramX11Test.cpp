@@ -153,7 +153,7 @@ int32_t SharpestStep(const ScreenPicture& p, PRect r)
 }
 
 // The program on a desktop of the test's own.
-class DesktopProgram : public testing::Test {
+class DesktopProgramX11 : public testing::Test {
 protected:
 	// Starts the desktop and the program on it; false (the test skipped) without the servers.
 	bool Start(int width, int height)
@@ -235,7 +235,7 @@ protected:
 // The editing-mode menu is held until a mode is chosen, and closes as a desktop's menus do: on
 // Escape (which stops nothing else), a press outside it, a second press on its button, a mode
 // key, and the choice of an entry.
-TEST_F(DesktopProgram, TheModeMenuClosesAsADesktopMenuDoes)
+TEST_F(DesktopProgramX11, TheModeMenuClosesAsADesktopMenuDoes)
 {
 	PRect button;
 	ASSERT_TRUE(MeasureModeButton(&button));
@@ -303,7 +303,7 @@ TEST_F(DesktopProgram, TheModeMenuClosesAsADesktopMenuDoes)
 // The quit question takes the keys: Escape cancels, keypad Enter says Yes (and the untitled song
 // asks for a file, which Escape cancels again), a close request while the Save panel is open
 // ends the panel and asks, and N quits without saving.
-TEST_F(DesktopProgram, QuestionsAndFilePanelsAnswerTheKeysAndACloseRequest)
+TEST_F(DesktopProgramX11, QuestionsAndFilePanelsAnswerTheKeysAndACloseRequest)
 {
 	START_DESKTOP(1280, 800);
 	AppDriver& driver = Driver();
@@ -358,7 +358,7 @@ TEST_F(DesktopProgram, QuestionsAndFilePanelsAnswerTheKeysAndACloseRequest)
 }
 
 // The chord palette, opened from a chord card, closes on Escape.
-TEST_F(DesktopProgram, TheChordPaletteClosesOnEscape)
+TEST_F(DesktopProgramX11, TheChordPaletteClosesOnEscape)
 {
 	START_DESKTOP(1280, 800);
 	AppDriver& driver = Driver();
@@ -383,7 +383,7 @@ TEST_F(DesktopProgram, TheChordPaletteClosesOnEscape)
 // The track inspector's Preset menu holds more presets than a 1080-pixel screen shows: it keeps to
 // the screen and scrolls, so that the last preset is shown and chosen with the keys, and the wheel
 // moves it.
-TEST_F(DesktopProgram, ALongMenuScrollsToItsLastEntry)
+TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
 {
 	START_DESKTOP(1920, 1080);
 	AppDriver& driver = Driver();
@@ -431,7 +431,7 @@ TEST_F(DesktopProgram, ALongMenuScrollsToItsLastEntry)
 
 // On an 800 x 600 screen the window fits beside the window manager's frame with its status line
 // in sight, and it cannot be made smaller than its pages need.
-TEST_F(DesktopProgram, TheWindowFitsTheScreenAndKeepsTheSizeItsPagesNeed)
+TEST_F(DesktopProgramX11, TheWindowFitsTheScreenAndKeepsTheSizeItsPagesNeed)
 {
 	START_DESKTOP(800, 600);
 	AppDriver& driver = Driver();
@@ -455,7 +455,7 @@ TEST_F(DesktopProgram, TheWindowFitsTheScreenAndKeepsTheSizeItsPagesNeed)
 
 // Panels stay clear of each other and of the buttons that open them, stop above the status line,
 // and show the page beneath them blurred, so that their rows read.
-TEST_F(DesktopProgram, PanelsKeepClearOfEachOtherAndReadOverThePage)
+TEST_F(DesktopProgramX11, PanelsKeepClearOfEachOtherAndReadOverThePage)
 {
 	PageButtons buttons;
 	ASSERT_TRUE(MeasurePage(&buttons));
@@ -495,7 +495,7 @@ TEST_F(DesktopProgram, PanelsKeepClearOfEachOtherAndReadOverThePage)
 
 // LOOP shows when it is on; the progression editor's insert button stands out; a cut track name
 // shows whole in its tip.
-TEST_F(DesktopProgram, TogglesButtonsAndCutNamesShowWhatTheyAre)
+TEST_F(DesktopProgramX11, TogglesButtonsAndCutNamesShowWhatTheyAre)
 {
 	PageButtons buttons;
 	ASSERT_TRUE(MeasurePage(&buttons));
@@ -618,21 +618,21 @@ void TakeMainPictures(AppDriver& driver, AppWindow window, const TestDesktop& de
 
 }  // namespace
 
-TEST_F(DesktopProgram, MainStatesAt800x600)
+TEST_F(DesktopProgramX11, MainStatesAt800x600)
 {
 	START_DESKTOP(800, 600);
 	TakeMainPictures(Driver(), fWindow, Desktop(),
 		[this](const AppWindow& window) { ExpectOnScreen(window); });
 }
 
-TEST_F(DesktopProgram, MainStatesAt1280x800)
+TEST_F(DesktopProgramX11, MainStatesAt1280x800)
 {
 	START_DESKTOP(1280, 800);
 	TakeMainPictures(Driver(), fWindow, Desktop(),
 		[this](const AppWindow& window) { ExpectOnScreen(window); });
 }
 
-TEST_F(DesktopProgram, MainStatesAt1920x1080)
+TEST_F(DesktopProgramX11, MainStatesAt1920x1080)
 {
 	START_DESKTOP(1920, 1080);
 	TakeMainPictures(Driver(), fWindow, Desktop(),
