@@ -16,6 +16,7 @@
 #include "app/TestDesktop.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/shell/ChordCardsOnScreen.h"
+#include "app/shell/SongViewOnScreen.h"
 #include "app/shell/ToolbarIconsOnScreen.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
-
 std::string PicturePath(const std::string& name, const TestDesktop& desktop)
 {
 	return std::string(MELVANTA_BUILD_DIR) + "/desktop-" + name + "-"
@@ -38,19 +37,6 @@ std::string PicturePath(const std::string& name, const TestDesktop& desktop)
 void Pause(int32_t milliseconds)
 {
 	std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// The master track's first cell as the song view draws it: its left edge, or -1.
-int32_t FirstCellLeft(const ScreenPicture& p, int32_t* top)
-{
-	for (int32_t y = 0; y < p.height; y++)
-		for (int32_t x = 0; x + 100 < p.width; x++)
-			if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
-				&& p.At(x, y + 10) == kFragment) {
-				*top = y;
-				return x;
-			}
-	return -1;
 }
 
 // The share of the rectangle's pixels (0 to 1) that two pictures have alike.
@@ -126,6 +112,26 @@ PPoint PanelCorner(const ScreenPicture& p)
 		}
 	}
 	return PPoint(-1, -1);
+}
+
+// A right press on the first track's header opens its inspector: the panel's top left once it
+// shows, (-1, -1) when it does not; the picture with it in *picture.
+PPoint OpenTrackInspector(AppDriver& driver, const AppWindow& window, ScreenPicture* picture)
+{
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(window), &top);
+	if (left < 0)
+		return PPoint(-1, -1);
+	driver.Click(window, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6, 3);
+	PPoint corner(-1, -1);
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			corner = PanelCorner(p);
+			return corner.x >= 0;
+		},
+		10000, picture);
+	return corner;
 }
 
 // The pixels of the colour in the rectangle.
@@ -387,20 +393,9 @@ TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
 {
 	START_DESKTOP(1920, 1080);
 	AppDriver& driver = Driver();
-	int32_t top = -1;
-	const int32_t left = FirstCellLeft(driver.Capture(fWindow), &top);
-	ASSERT_GE(left, 0);
-	// A right press on the first track's header opens its inspector.
-	driver.Click(fWindow, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6, 3);
 	ScreenPicture panel;
-	PPoint corner(-1, -1);
-	ASSERT_TRUE(driver.WaitForPicture(
-		fWindow,
-		[&](const ScreenPicture& p) {
-			corner = PanelCorner(p);
-			return corner.x >= 0;
-		},
-		10000, &panel));
+	PPoint corner = OpenTrackInspector(driver, fWindow, &panel);
+	ASSERT_GE(corner.x, 0);
 	Pause(500);
 	panel = driver.Capture(fWindow);
 	corner = PanelCorner(panel);
@@ -552,19 +547,9 @@ namespace {
 void TakeMainPictures(AppDriver& driver, AppWindow window, const TestDesktop& desktop,
 	const std::function<void(const AppWindow&)>& onScreen)
 {
-	int32_t top = -1;
-	const int32_t left = FirstCellLeft(driver.Capture(window), &top);
-	ASSERT_GE(left, 0);
-	driver.Click(window, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6, 3);
 	ScreenPicture page;
-	PPoint corner(-1, -1);
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			corner = PanelCorner(p);
-			return corner.x >= 0;
-		},
-		10000, &page));
+	PPoint corner = OpenTrackInspector(driver, window, &page);
+	ASSERT_GE(corner.x, 0);
 	int32_t x = -1, y = -1;
 	FindToolbarIcon(page, kIconPhrases, &x, &y);
 	ASSERT_GE(x, 0);
