@@ -73,7 +73,6 @@ void SongView::DrawTrackHeader(PBitmap* target, SongViewLane* lane, float fl, fl
 	_DrawIcon(target, track != nullptr && track->IsMuted() ? kIconMuteOn : kIconMuteOff, x, rowTop);
 	x += (float)kHeaderIconSize + 1;
 	_DrawIcon(target, track != nullptr && track->IsSolo() ? kIconSoloOn : kIconSoloOff, x, rowTop);
-	x += (float)kHeaderIconSize;
 	bool cut = false;
 	_DrawLabel(target, _HeaderLabel(*lane, &cut).c_str(), fl + _HeaderLabelLeft(), top + 1,
 		_HeaderColour(lane->color, armed));

@@ -272,6 +272,7 @@ PRect UIWindow::PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoi
 	// that covers no panel, else the one that covers least.
 	constexpr float kGap = 4;
 	std::vector<PRect> candidates;
+	candidates.reserve(others.size() * 4);
 	for (const PRect& other : others)
 		candidates.push_back(FitInto(area, other.right + kGap, wanted.top, w, h));
 	for (const PRect& other : others)
