@@ -209,12 +209,12 @@ void InspectorPanel::Open(UIWindow* window, PPoint position, uint32 flags)
 		fRoot->GetPreferredSize(&preferredWidth, &preferredHeight);
 		if ((flags & kInspectorKeepPlace) != 0 && IsOpen())
 			position = fRoot->Frame().LeftTop();
-		// Inside the window above its status line, and, when it opens, clear of the other
-		// panels where there is room.
+		// Inside the window above its status line. (A panel of this kind opens beside the
+		// control that asked for it, over what lies there, as the recent files do.)
 		const PRect placed =
 			window->PlaceFloatingPanel(PRect(position.x, position.y, position.x + preferredWidth,
 										   position.y + preferredHeight),
-				fRoot, !IsOpen());
+				fRoot, false);
 		position = placed.LeftTop();
 		fRoot->MoveTo(position, false);
 		if (!IsOpen()) {

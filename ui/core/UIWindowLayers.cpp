@@ -377,12 +377,7 @@ void UIWindow::RenderLayer(int32 index)
 			const uint32 a = p >> 24;
 			if (a == 0 || a == 0xFF)
 				continue;
-			const uint32 b = backdrop[i];
-			auto mix = [a](uint32 top, uint32 bottom, int32 shift) {
-				const uint32 t = (top >> shift) & 0xFF, u = (bottom >> shift) & 0xFF;
-				return ((t * a + u * (255 - a) + 127) / 255) << shift;
-			};
-			layer->bufferPixels[i] = 0xFF000000 | mix(p, b, 16) | mix(p, b, 8) | mix(p, b, 0);
+			layer->bufferPixels[i] = UIBlendOpaque(p, backdrop[i], a);
 		}
 	}
 }

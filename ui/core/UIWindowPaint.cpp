@@ -120,12 +120,7 @@ void UIWindow::_BlendBackdrop(const UILayer* layer, int32 sourceX, int32 sourceY
 		for (int32 x = 0; x < width; x++) {
 			if ((panel[x] >> 24) == 0)
 				continue;
-			const uint32 b = blurred[x], s = out[x];
-			auto mix = [a](uint32 top, uint32 bottom, int32 shift) {
-				const uint32 t = (top >> shift) & 0xFF, u = (bottom >> shift) & 0xFF;
-				return ((t * a + u * (255 - a) + 127) / 255) << shift;
-			};
-			out[x] = (s & 0xFF000000) | mix(b, s, 16) | mix(b, s, 8) | mix(b, s, 0);
+			out[x] = (out[x] & 0xFF000000) | (UIBlendOpaque(blurred[x], out[x], a) & 0xFFFFFF);
 		}
 	}
 }
