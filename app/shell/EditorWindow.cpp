@@ -275,6 +275,8 @@ EditorWindow::~EditorWindow()
 	if (VstHost* host = VstHost::Existing()) {
 		if (host->GetInstanceAt(0, nullptr, nullptr) != nullptr)
 			fprintf(stderr, "Error: VSTi plugins remained in memory!\n");
+		// Its plug-in GUI and timer threads end with the editor; the next editor starts them.
+		host->StopGuiThread();
 	}
 	fRootContext.reset();
 

@@ -230,12 +230,13 @@ void EditorWindow::_ScanSoundFonts(PMessage* message)
 
 void EditorWindow::_AddSoundFont(PMessage* message)
 {
-	const char* path = nullptr;
-	if (!ChosenPath(message, &path) || gInstrumentDB == nullptr)
+	const char* chosen = nullptr;
+	if (!ChosenPath(message, &chosen) || gInstrumentDB == nullptr)
 		return;
+	const std::string path(chosen);
 	KeepFolder(message, fPrefs.sf2dir, sizeof(fPrefs.sf2dir));
-	if (!_AddSoundFontFile(path))
-		_RefuseSoundFont(path);
+	if (!_AddSoundFontFile(path.c_str()))
+		_RefuseSoundFont(path.c_str());
 	BuildSoundFontList();
 	RefreshInstrumentMenus();
 }

@@ -70,6 +70,8 @@ void EditorWindow::_StartPluginHost()
 	VstHost* host = VstHost::Instance(listed ? &plugins : nullptr);
 	if (host == nullptr)
 		return;
+	// After an earlier editor ended, the host's threads start again.
+	(void)host->Start();
 	host->AttachToEngine(fAudio.get());
 	host->RegisterInstrumentFiles();
 }
