@@ -228,12 +228,15 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 
 	driver.Click(window, left + 10, firstTrack + 4);
 	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 1' muted", &names));
+	// Solo is no state the song keeps: the press changes nothing of it and records nothing.
 	driver.Click(window, left + 28, firstTrack + 40 + 4);
-	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 2' solo set", &names));
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	EXPECT_EQ(Versions(folder, nullptr).size(), 2u);
 
 	// A double click in the first bar splits it half way; one on the bar's end glues the half
 	// and the next bar. The first press of that double click grabs the boundary there and, let
-	// go where it was, records a resize of its own.
+	// go where it was, changes nothing: no version of its own.
 	const int32 masterY = cellY + 8;
 	driver.Click(window, cellX + 64, masterY);
 	driver.Click(window, cellX + 64, masterY);
@@ -243,7 +246,7 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Chord sections glued", &names))
 		<< Joined(names);
 	const std::string beforeGlue = names.size() >= 2 ? names[names.size() - 2] : std::string();
-	EXPECT_EQ(beforeGlue, "Fragment resized at 2.00") << Joined(names);
+	EXPECT_EQ(beforeGlue, "Chord section split") << Joined(names);
 	(void)WaitForGreetingToGo(driver, window, &picture);
 	EXPECT_TRUE(picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-editing.png"));
 
@@ -257,7 +260,7 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 			return !beforeGlue.empty() && current == beforeGlue;
 		},
 		10000))
-		<< current << ": " << Joined(Versions(folder, nullptr));
+		<< current << ": " << Joined(Versions(folder, nullptr)) << driver.StandardError();
 
 	// Drops from another program, of real entries in a folder of the test's own: each refused
 	// with an error pop-up, no version.
@@ -469,19 +472,21 @@ TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsA
 		<< driver.StandardError();
 	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-phrase-opened.png");
 
-	// "Apply Changes" writes it back under a new version of its name and shows the song again.
+	// "Apply Changes" writes it back under a new version of its name, which the history keeps
+	// as a step of its own, and shows the song again.
 	driver.Click(window, kApplyX, kApplyY);
 	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
-	// The next version of the song (the phrase on the third bar moved a bar on) holds what the
-	// apply wrote: the apply itself is no step of the history.
 	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrase 'Riff v1' changed", &names, 2))
+		<< Joined(names);
+	// The next version of the song (the phrase on the third bar moved a bar on) holds it too.
 	const int32 third = cellX + 2 * 128 + 64;
 	driver.Click(window, third, cellY + kSongViewRulerHeight + 4);
 	(void)driver.WaitForPicture(
 		window, [](const ScreenPicture&) { return false; }, 700);
 	driver.Drag(window, third, cellY + kSongViewRulerHeight + 18, third + 128,
 		cellY + kSongViewRulerHeight + 18, 1000);
-	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 2))
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 3))
 		<< Joined(names);
 	Composition song;
 	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
