@@ -513,6 +513,9 @@ private:
 	void _RestoreDetachedSource(const DetachedInstance* detached);
 	void _DeleteEnvelopes();
 	void _DeleteControllerLanes();
+	// A lane's name is not kept in the song's file: each lane read back takes the name of the
+	// controller set's first entry that sends what it sends, as the Add menu named it.
+	void _NameLanesAfterControllerSet();
 
 	ApplyContext fContext;
 	EventBuffer fBuffers[2];

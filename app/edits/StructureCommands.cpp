@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/UITempoController.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PMessage.h"
@@ -325,6 +326,9 @@ bool SetTempoOverride(StructureUnit* unit, bool on)
 
 bool SetUnitTempo(StructureUnit* unit, float tempo)
 {
+	// A tempo the field refused (no number, out of range) leaves the song as it is.
+	if (!(tempo >= UITempoController::kMinimumTempo && tempo <= UITempoController::kMaximumTempo))
+		return false;
 	{
 		SongEdit edit(SongEdit::kStructure);
 		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))

@@ -446,13 +446,13 @@ bool SetTrackChannel(int32 trackID, int32 channel)
 
 VstInstance* TrackPluginInstance(int32 trackID, char* title, int32 titleSize)
 {
-	SongEdit edit;
-	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
 	VstInstance* instance = track != nullptr ? track->GetInstrument()->GetVstInstance() : nullptr;
 	if (instance == nullptr || title == nullptr || titleSize <= 0)
 		return instance;
 	VstHost* host = VstHost::Existing();
-	const int32 number = host != nullptr ? host->InstanceNumber(instance, edit.Song()) : 0;
+	const int32 number = host != nullptr ? host->InstanceNumber(instance, read.Song()) : 0;
 	if (number == 0)
 		snprintf(title, (size_t)titleSize, "Track \"%s\" (%s)", track->DisplayName(),
 			instance->EffectName());
@@ -464,8 +464,8 @@ VstInstance* TrackPluginInstance(int32 trackID, char* title, int32 titleSize)
 
 bool SaveTrackPluginState(int32 trackID, char* presetName, int32 nameSize)
 {
-	SongEdit edit;
-	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
 	VstInstance* instance = track != nullptr ? track->GetInstrument()->GetVstInstance() : nullptr;
 	if (instance == nullptr || gInstrumentDB == nullptr)
 		return false;

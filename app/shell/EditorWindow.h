@@ -506,8 +506,8 @@ private:
 	// The history's current version is the saved one, and what came before the save stays.
 	void _MarkSaved();
 	bool _SongDiffersFromVersion();
-	// Before undo, redo or revert replace the song by a version: a change the program kept no
-	// version of becomes one, so that the move never takes it along unseen.
+	// Before undo, redo or revert replace the song by a version, and before a save: a change
+	// the program kept no version of becomes one, so that no move takes it along unseen.
 	void _KeepChangeWithoutVersion();
 	void _UpdateSoundStatus();
 	void _PutPanelsInLine(PList* stack, bool left);

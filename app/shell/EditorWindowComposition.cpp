@@ -103,6 +103,9 @@ bool EditorWindow::HasUnsavedChanges()
 
 status_t EditorWindow::SaveComposition(const char* path)
 {
+	// The saved song is a version of the history: a later undo goes back to it, never past
+	// a change no version held.
+	_KeepChangeWithoutVersion();
 	if (!LockSong())
 		return P_ERROR;
 	if (fComposition == nullptr) {

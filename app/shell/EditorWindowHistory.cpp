@@ -1,4 +1,4 @@
-// History recording: the end of every edit of the open composition (SongEdit, app/edits) stores
+// History recording: the end of every edit of the open composition (SongEdit, app/controls) stores
 // its version under the song lock and writes it out at once, so that a crash right after the
 // edit loses nothing; a change the program keeps no version of marks the song changed.
 #include "EditorWindow.h"
@@ -16,6 +16,10 @@ bool EditorWindow::AddHistory(const char* text)
 	// The edit that ends holds the song lock.
 	if (fComposition == nullptr || fSongLock == nullptr || !fSongLock->IsLockedByCurrentThread())
 		return false;
+	// What the edit left to generate generates now, as the song player would right after it:
+	// a generator keeps the random choices it draws, and they are part of the song the version
+	// holds (else the next version would take them along, and an undo would draw anew).
+	(void)fComposition->PrepareWindows();
 	// One version without plug-in states keeps versions small; the write sets it again.
 	if (fPrefs.histvsti == 0)
 		fComposition->ClearWritePluginStates();

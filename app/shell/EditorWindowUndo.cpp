@@ -227,7 +227,8 @@ bool EditorWindow::_LoadVersion(int32 step, int32 target)
 	ReleaseDetachedInstances(&handOver);
 	for (int32 i = 0; i < handOver.CountItems(); i++)
 		delete static_cast<DetachedInstance*>(handOver.ItemAt(i));
-	fresh->DisarmAllTracks();
+	// The tracks armed for input are those of the version, as its file holds them: undo and
+	// redo give back the song's bytes whole.
 	// The version written at once is the one crash recovery finds.
 	history.Flush(true);
 	InstallComposition(fresh);

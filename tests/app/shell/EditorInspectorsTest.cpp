@@ -326,7 +326,7 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGive
 	// The drag changes the page's working copy, no part of the song: no version.
 	ASSERT_LT(Clock::now() - start, std::chrono::milliseconds(1900))
 		<< "the drag was held up past the history's merging of its steps";
-	EXPECT_EQ(TheHistory().CountVersions(), versions);
+	EXPECT_EQ(TheHistory().CountVersions(), versions) << LastVersionText();
 
 	// "Apply To Selection": the song's phrase renders the preview's notes, one version.
 	PMessage apply('AplP');
