@@ -453,28 +453,14 @@ TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsA
 	int32 cellX = -1, cellY = -1;
 	const AppWindow window = StartOnSong(driver, 2, &cellX, &cellY, &picture);
 	ASSERT_TRUE(window) << driver.StandardError();
-	const int32 firstTrack = cellY + kSongViewRulerHeight;
-	// The phrase editor page's "Apply Changes To Phrase In Composition" at the window's first
-	// size (about x 310 to 577), pressed in its right part, past where "Apply Changes" ends.
-	constexpr int32 kApplyX = 520, kApplyY = 543;
-
-	// A double click on the first phrase shows it on the phrase editor page, where the song
-	// view's master track is no more.
-	const int32 x = cellX + 64;
-	driver.Click(window, x, firstTrack + 18);
-	driver.Click(window, x, firstTrack + 18);
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			return p.At(cellX, cellY) != kFragment && p.At(cellX + 100, cellY) != kFragment;
-		},
-		10000, &picture))
+	// A double click on the first phrase shows it on the phrase editor page.
+	ASSERT_TRUE(OpenFirstPhraseInPhraseEditor(driver, window, cellX, cellY, &picture))
 		<< driver.StandardError();
 	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-phrase-opened.png");
 
 	// "Apply Changes" writes it back under a new version of its name, which the history keeps
 	// as a step of its own, and shows the song again.
-	driver.Click(window, kApplyX, kApplyY);
+	PressApplyToComposition(driver, window);
 	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
 	std::vector<std::string> names;
 	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrase 'Riff v1' changed", &names, 2))
@@ -757,12 +743,7 @@ TEST(SongViewEditingProgramX11, TheViewOptionsOutliveASaveAndAReopen)
 	// as it did when it was saved.
 	window = driver.StartEditor({}, " - Melvanta");
 	ASSERT_TRUE(window) << driver.StandardError();
-	std::vector<int32_t> commands;
-	int32_t row = 0;
-	ASSERT_TRUE(FindCommands(driver, window, &commands, &row));
-	driver.Click(window, commands[1], row);
-	ASSERT_TRUE(AnswerPanel(driver, path));
-	ASSERT_TRUE(driver.WaitForTitle(window, "Kept", 10000)) << driver.WindowTitle(window);
+	ASSERT_TRUE(OpenWithCommandRow(driver, window, path, "Kept")) << driver.WindowTitle(window);
 	int32 againX = -1, againY = -1;
 	ASSERT_TRUE(FindFirstCell(driver, window, &againX, &againY, &picture));
 	EXPECT_TRUE(driver.WaitForPicture(
