@@ -115,8 +115,9 @@ protected:
 		EXPECT_EQ(driver.WindowTitle(alert), "Composition Changed");
 		ScreenPicture shown;
 		ASSERT_TRUE(AnswerQuestion(driver, alert, 1, &shown));
-		if (picture != nullptr)
+		if (picture != nullptr) {
 			EXPECT_TRUE(shown.WritePng(std::string(MELVANTA_BUILD_DIR) + "/" + picture));
+		}
 		ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 		EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
 	}
