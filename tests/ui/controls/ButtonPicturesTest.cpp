@@ -1,7 +1,9 @@
 // Every kind of button drawn in each of its states and compared pixel for pixel with the
 // pictures the drawing gave when it was taken: a table of cases, each with the 64-bit digest of
 // its strip of pictures. The strips are written as one PNG under the build folder for looking
-// at, and a strip that differs from its digest also on its own beside it.
+// at, and a strip that differs from its digest also on its own beside it. Texts are drawn in the
+// pinned DejaVu Sans: a new version of that font or of FreeType changes every case with text, and
+// the table is then taken again once the written pictures have been looked at.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
