@@ -35,11 +35,31 @@ float Fitted(float wanted, float minimum, float maximum, float preferred)
 
 }  // namespace
 
+// The panel's root, which tells the panel when something else deletes it.
+class InspectorPanel::PanelRoot : public UIRoundedBackground {
+public:
+	PanelRoot(InspectorPanel* panel, uint32 top, uint32 bottom) :
+		UIRoundedBackground(PRect(0, 0, 170, 200), "root", top, bottom, true),
+		fPanel(panel)
+	{
+	}
+	~PanelRoot() override
+	{
+		if (fPanel != nullptr)
+			fPanel->_RootGoing(this);
+	}
+	void Forget() { fPanel = nullptr; }
+
+private:
+	InspectorPanel* fPanel;
+};
+
 InspectorPanel::InspectorPanel() :
 	fWindow(nullptr),
 	fOwner(nullptr),
 	fRoot(nullptr),
-	fLayer(nullptr)
+	fLayer(nullptr),
+	fChosenPage(-1)
 {
 }
 
@@ -58,16 +78,17 @@ void InspectorPanel::Teardown()
 	}
 	if (fRoot == nullptr)
 		return;
+	_ForgetRoot();
 	bool handedOver = false;
 	if (fWindow != nullptr && fWindow->LockHierarchyWhileStopping()) {
 		if (UILayer* layer = fWindow->FindLayer(fRoot)) {
-			if (layer == fLayer) {
-				// Shown: the layer goes at once, deleting the tree with itself.
+			float alpha = 0;
+			(void)fWindow->GetLayerInfo(layer, nullptr, &alpha, nullptr, nullptr);
+			if (layer == fLayer || alpha <= 0) {
+				// Shown, or faded out: the layer goes at once, deleting the tree with itself.
 				fWindow->RemoveLayer(layer, true);
 			} else {
 				// Fading out after a close: the fade ends as it would, deleting the tree.
-				float alpha = 0;
-				(void)fWindow->GetLayerInfo(layer, nullptr, &alpha, nullptr, nullptr);
 				const PRect frame = fRoot->Frame();
 				AnimateLayer(fWindow, layer, std::max(1, outTime), true, alpha, 0.0f, false, false,
 					frame, frame, true, true, false);
@@ -80,6 +101,46 @@ void InspectorPanel::Teardown()
 		delete fRoot;
 	fRoot = nullptr;
 	fLayer = nullptr;
+}
+
+void InspectorPanel::_ForgetRoot()
+{
+	if (fRoot != nullptr)
+		static_cast<PanelRoot*>(fRoot)->Forget();
+}
+
+void InspectorPanel::_RootGoing(UIElement* root)
+{
+	// The root's children: the title row, the tab row and the page shown.
+	if (root->CountChildren() > 2) {
+		UIElement* page = root->ChildAt(2);
+		(void)root->RemoveChild(page);
+		SetWindowRecursive(page, nullptr);
+	}
+	if (UIElement* tabs = root->ChildAt(1)) {
+		while (tabs->CountChildren() > 0) {
+			UIElement* tab = tabs->ChildAt(0);
+			(void)tabs->RemoveChild(tab);
+			SetWindowRecursive(tab, nullptr);
+		}
+	}
+	fRoot = nullptr;
+	fLayer = nullptr;
+	fWindow = nullptr;
+}
+
+void InspectorPanel::LeaveWindow()
+{
+	if (fWindow == nullptr)
+		return;
+	if (fRoot != nullptr && fWindow->LockHierarchyWhileStopping()) {
+		if (UILayer* layer = fWindow->FindLayer(fRoot))
+			fWindow->RemoveLayer(layer, false);
+		fWindow->UnlockHierarchy();
+	}
+	fLayer = nullptr;
+	SetWindowRecursive(fRoot, nullptr);
+	fWindow = nullptr;
 }
 
 PRect InspectorPanel::Frame() const
@@ -112,8 +173,7 @@ void InspectorPanel::_BuildPanel()
 	if (fRoot != nullptr || fOwner == nullptr)
 		return;
 	const uint32 colour = fOwner->PanelColor();
-	fRoot = new UIRoundedBackground(PRect(0, 0, 170, 200), "root", BlendColor(colour, kLightening),
-		colour, true);
+	fRoot = new PanelRoot(this, BlendColor(colour, kLightening), colour);
 	fRoot->SetCornerRadius(8);
 	fRoot->SetBorder(kLightening, 2);
 	fRoot->SetLayoutMode(UI_LAYOUT_COLUMN);
@@ -138,11 +198,13 @@ void InspectorPanel::_BuildPanel()
 	fRoot->AddChild(titleRow);
 
 	UIElement* tabs = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
-	tabs->SetSpacing(1);
+	// Apart enough that the icons read as separate tabs.
+	tabs->SetSpacing(4);
 	int32 selected = -1;
 	for (int32 i = 0; i < fOwner->CountTabs(); i++) {
 		UIButton* tab = fOwner->TabAt(i);
-		tab->SetAlignment(fOwner->MinimizeLevel() == 0 ? 0x94u : (uint32)kAlignText);
+		tab->SetAlignment(
+			fOwner->MinimizeLevel() == 0 && !fOwner->TabShowsLabel(i) ? 0x94u : (uint32)kAlignText);
 		const PMessage* message = tab->Message();
 		if (message != nullptr && message->GetInt32("kind") == fOwner->DefaultPageKind())
 			selected = i;
@@ -152,6 +214,9 @@ void InspectorPanel::_BuildPanel()
 		const PMessage* message = fOwner->TabAt(0)->Message();
 		fOwner->SetDefaultPageKind(message != nullptr ? message->GetInt32("kind") : 0);
 	}
+	if (fChosenPage >= 0 && fChosenPage < fOwner->CountTabs())
+		selected = fChosenPage;
+	fChosenPage = -1;
 	const int32 current = selected >= 0 ? selected : 0;
 	fOwner->SetCurrentPage(current);
 	_MarkTabs(current);
@@ -166,6 +231,13 @@ void InspectorPanel::_BuildPanel()
 	fRoot->Layout(width, height, false);
 }
 
+void InspectorPanel::_TakeOut(UIElement* page)
+{
+	// A page off the panel belongs to no window: its rebuilds draw nowhere until it is shown.
+	(void)fRoot->RemoveChild(page);
+	SetWindowRecursive(page, nullptr);
+}
+
 void InspectorPanel::_ApplyAppearance()
 {
 	UIHierarchyLocker locker(fWindow);
@@ -175,7 +247,7 @@ void InspectorPanel::_ApplyAppearance()
 	UIElement* content = fOwner->PageAt(fOwner->CurrentPage());
 	if (last != content) {
 		if (last != nullptr && fRoot->CountChildren() > 2)
-			(void)fRoot->RemoveChild(last);
+			_TakeOut(last);
 		if (content != nullptr && content->Parent() == nullptr)
 			fRoot->AddChild(content);
 	}
@@ -285,8 +357,11 @@ void InspectorPanel::Close()
 	}
 	_ReadTimes();
 	const int32 out = fOwner->OutTime();
-	AnimateLayer(fWindow, fLayer, std::max(1, out), out > 0, alpha, 0.0f, false, false, frame,
-		frame, true, false, false);
+	// Faded out, the layer stays in the window, neither drawn nor hit, until the next Open or
+	// the panel's end: a window that goes meanwhile deletes the root with its layers, and the
+	// root tells the panel so.
+	AnimateLayer(fWindow, fLayer, std::max(1, out), true, alpha, 0.0f, false, false, frame, frame,
+		false, false, false);
 	fLayer = nullptr;
 	// Last: the owner may delete itself, and this panel with it.
 	(void)fOwner->PostWhat(kInspectorClosed, false);
@@ -300,6 +375,9 @@ void InspectorPanel::SelectPageByKind(int32 kind)
 		const PMessage* message = fOwner->TabAt(i)->Message();
 		if (message != nullptr && message->GetInt32("kind") == kind) {
 			fOwner->SetCurrentPage(i);
+			// Before the first opening too: the panel is then built on that page.
+			if (fRoot == nullptr)
+				fChosenPage = i;
 			UIHierarchyLocker locker(fWindow);
 			for (int32 t = 0; t < fOwner->CountTabs(); t++)
 				fOwner->TabAt(t)->SetValue(t == i ? 1 : 0);
@@ -339,7 +417,7 @@ void InspectorPanel::SwitchPage(int32 oldIndex, int32 newIndex)
 		fOwner->StorePageFrame(from, oldIndex);
 		UIElement* last = fRoot->ChildAt(fRoot->CountChildren() - 1);
 		if (last != nullptr && fRoot->CountChildren() > 2)
-			(void)fRoot->RemoveChild(last);
+			_TakeOut(last);
 		if (UIElement* content = fOwner->PageAt(newIndex))
 			fRoot->AddChild(content);
 		for (int32 i = 0; i < fOwner->CountTabs(); i++)

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-#include "InspectorBase.h"
+#include "app/browser/UIInspector.h"
+
 #include "InspectorModel.h"
 #include "PhraseClipboard.h"
 #include "ProcessorListPanel.h"
@@ -22,7 +23,7 @@ class UIMenuSelector;
 class UITextControl;
 
 // The context is "Phrase". Window looper thread; events arrive inside their publication.
-class UIPhraseInspector : public InspectorBase {
+class UIPhraseInspector : public UIInspector {
 public:
 	explicit UIPhraseInspector(Context* parent);
 	~UIPhraseInspector() override;

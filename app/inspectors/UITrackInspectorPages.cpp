@@ -117,7 +117,7 @@ TrackFacts ReadTrack(int32 trackID)
 
 void UITrackInspector::ShowTrack(int32 trackID)
 {
-	UIWindow* window = PanelWindow();
+	UIWindow* window = panel.Window();
 	UIHierarchyLocker hierarchy(window);
 	if (window != nullptr && !hierarchy.IsLocked())
 		return;

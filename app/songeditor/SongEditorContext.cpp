@@ -400,7 +400,7 @@ void SongEditorContext::_File(PMessage* message)
 void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elementName)
 {
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
-	auto* inspector = dynamic_cast<InspectorBase*>(Context::FindByName(contextName));
+	auto* inspector = dynamic_cast<UIInspector*>(Context::FindByName(contextName));
 	if (window == nullptr || inspector == nullptr)
 		return;
 	// The structure inspector's list is refilled from the open composition first; the list
@@ -414,7 +414,7 @@ void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elemen
 		structure->FillStructureList(composition);
 	}
 	UIElement* anchor = window->FindElement(elementName);
-	inspector->Open(window, anchor != nullptr ? anchor->Frame().LeftTop() : PPoint(0, 0), 9);
+	inspector->panel.Open(window, anchor != nullptr ? anchor->Frame().LeftTop() : PPoint(0, 0), 9);
 }
 
 void SongEditorContext::_DragOutComposition()

@@ -961,7 +961,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	const std::vector<int32_t> recentRows = RecentRows(recentFiles, recents, recentsRow + 10);
 	ASSERT_EQ(recentRows.size(), 1u) << recentFiles.WritePng(OutputPath("failed-recent-rows.png"));
 	EXPECT_TRUE(recentFiles.WritePng(OutputPath("recent-files.png")));
-	at = ClickAt(window, recents.left + 20, recentRows[0]);
+	at = ClickAt(window, recents.right + 40, recentRows[0]);
 	ASSERT_TRUE(driver.WaitForTitle(window, "Session - Melvanta", 10000)) << driver.WindowTitle(
 		window) << driver.Capture(window).WritePng(OutputPath("failed-recent-open.png"));
 	Record("the recent song clicked: its title shown", MonotonicMilliseconds() - at);

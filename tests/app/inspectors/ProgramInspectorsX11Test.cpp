@@ -248,12 +248,12 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
-	driver.Click(window, left + 5, top + 74);
+	driver.Click(window, left + 14, top + 83);
 	Stored stored = WaitForVersion(folder, song, "Fragment chord override changed");
 	ASSERT_TRUE(Ends(stored.versions, "Fragment chord override changed")) << stored.versions.back();
 	// The chord's kind, the menu right of its root: the first of its sevenths.
 	before = driver.Capture(window);
-	driver.Click(window, left + 155, top + 85);
+	driver.Click(window, left + 164, top + 94);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },
@@ -268,12 +268,17 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	ASSERT_TRUE(Ends(stored.versions, " @4.00")) << stored.versions.back();
 	EXPECT_EQ(stored.versions.back(), "Chord changed to C Major 7th @4.00");
 
+	// The panel's close button, left of its title, fades it out.
+	driver.Click(window, left + 17, top + 8);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountInspectorPanelPixels(p) < 100; }, 5000));
+
 	// A right press on the first bar's phrase opens the phrase panel; its actions page removes
 	// every phrase of the track.
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
-	driver.Click(window, left + 110, top + 86);
+	driver.Click(window, left + 119, top + 95);
 	stored = WaitForVersion(folder, song, "Phrases removed");
 	ASSERT_TRUE(Ends(stored.versions, "Phrases removed")) << stored.versions.back();
 	ASSERT_NE(stored.newest, nullptr);
@@ -336,7 +341,7 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	ScreenPicture panel;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
 	before = driver.Capture(window);
-	driver.Click(window, left + 136, top + 197);
+	driver.Click(window, left + 136, top + 204);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },

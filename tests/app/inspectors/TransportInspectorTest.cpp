@@ -121,9 +121,9 @@ TEST_F(TransportTest, PlayStopAndPanicRunTheEditorsTransportAndTellTheProgram)
 	// neither playback nor a switch.
 	for (uint32 what :
 		{kTransportPlay, kTransportPlaySelection, kTransportLoop, kTransportRecord}) {
-		song.transport->Panel().Close();
+		song.transport->panel.Close();
 		Send(what, 2, 1);
-		ASSERT_TRUE(song.transport->Panel().IsOpen());
+		ASSERT_TRUE(song.transport->panel.IsOpen());
 	}
 	EXPECT_EQ(song.editor.starts.load(), 1);
 	EXPECT_EQ(song.editor.recordings.load(), 0);
@@ -266,7 +266,7 @@ TEST_F(PlayingTransportTest, ASpeedChangeKeepsTheMusicalPositionAndPlaysFaster)
 	// Two seconds at 120 beats per minute: four beats.
 	const int32 before = Play(2.0);
 	EXPECT_NEAR(before, 4 * kBeat, 64);
-	song.transport->Panel().Close();
+	song.transport->panel.Close();
 	Send(kTransportPlay, 2);
 	UIMenuSelector* speed = song.transport->SpeedSelector();
 	ASSERT_NE(speed, nullptr);
@@ -294,6 +294,10 @@ TEST_F(TransportTest, TheRecordingOptionsShowAndStoreTheirSettings)
 {
 	song.editor.SetIntSetting("MRECConvert2Par", 0);
 	song.editor.SetIntSetting("MRECAlgo", 3);
+	// The page is built with the inspector: one made after the settings shows them.
+	delete song.transport;
+	song.transport = new UITransportInspector(&song.root);
+	song.Show(song.transport->BuildTransportButtons(), PPoint(10, 60));
 	Send(kTransportPlay, 2);
 	UIMenuField* mapping = song.transport->MappingField();
 	UICheckBox* replace = song.transport->ReplaceChordsBox();

@@ -730,7 +730,7 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 		if (opened == 0) {
 			EXPECT_TRUE(picture.WritePng(PicturePath("program-recent-files.png")));
 		}
-		driver.Click(window, recents.left + 20, rows[1]);
+		driver.Click(window, recents.right + 40, rows[1]);
 		const std::string title = std::string(names[opened]) + " - Melvanta";
 		ASSERT_TRUE(driver.WaitForTitle(window, title, 10000))
 			<< driver.WindowTitle(window)

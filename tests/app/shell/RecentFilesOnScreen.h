@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/shell/ChordCardsOnScreen.h"
 
 // A browser panel's own controls: grey against the panel's blue.
@@ -50,14 +51,14 @@ inline bool IsRecentsGreen(uint32_t pixel)
 }
 
 // The file inspector's "Recents": the narrow control right of "Open Composition...", on the
-// inspector's blue, below the row given; its row, or -1.
+// inspector's panel, below the row given; its row, or -1.
 inline int32_t FindRecentsButton(const ScreenPicture& picture, int32_t from, PixelRun* recents)
 {
 	for (int32_t y = from; y < picture.height; y++) {
 		const std::vector<PixelRun> runs = RunsInRow(picture, y, 30, IsGrey);
 		if (runs.size() >= 2 && runs[0].right - runs[0].left > 100
 			&& runs[1].right - runs[1].left < 80 && runs[1].right + 8 < picture.width
-			&& IsPanelBlue(picture.At(runs[1].right + 8, y))) {
+			&& IsInspectorPanelPixel(picture.At(runs[1].right + 8, y))) {
 			*recents = runs[1];
 			return y + 6;
 		}
@@ -65,19 +66,21 @@ inline int32_t FindRecentsButton(const ScreenPicture& picture, int32_t from, Pix
 	return -1;
 }
 
-// The rows of the recent-files panel opened below the "Recents" button, top first: the panel's
-// green parted by the rows' frames, whose top and bottom edges stand at their left.
+// The rows of the recent-files panel opened at the "Recents" button's right-top corner, top
+// first: the panel's green parted by the rows' frames, whose top and bottom edges stand at their
+// left, the panel's inset right of the button.
 inline std::vector<int32_t> RecentRows(const ScreenPicture& picture, const PixelRun& recents,
 	int32_t from)
 {
+	const int32_t rowsLeft = recents.right + 10;
 	std::vector<std::pair<int32_t, int32_t>> bands;
 	for (int32_t y = from; y < picture.height; y++) {
 		bool edge = false;
 		for (const PixelRun& run :
 			RunsInRow(picture, y, 30, [](uint32_t pixel) { return !IsRecentsGreen(pixel); }))
 			edge = edge
-				|| (run.left >= recents.left - 5 && run.left < recents.left + 20
-					&& run.right < recents.left + 340);
+				|| (run.left >= rowsLeft - 5 && run.left < rowsLeft + 20
+					&& run.right < rowsLeft + 340);
 		if (!edge)
 			continue;
 		if (!bands.empty() && bands.back().second == y - 1)
