@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/browser/UIInspector.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/PhraseClipboard.h"
 
-#include "InspectorModel.h"
-#include "PhraseClipboard.h"
 #include "ProcessorListPanel.h"
 
 class PMenuItem;

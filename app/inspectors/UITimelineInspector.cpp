@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/TimelineCommands.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PMenu.h"
@@ -20,9 +22,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "InspectedView.h"
-#include "InspectorModel.h"
 #include "TimeFormats.h"
-#include "TimelineCommands.h"
 
 namespace {
 
