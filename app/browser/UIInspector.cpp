@@ -2,6 +2,7 @@
 // After Selection" and the panel's messages.
 #include "UIInspector.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -279,6 +280,13 @@ UIButton* UIInspector::CreateActionButton(const char* label, uint32 what, float 
 	button->SetSizing(width, width, 10, 20, UI_SIZE_FIXED, 0);
 	button->SetImages(CloseIcon(false), CloseIcon(true), nullptr);
 	button->SetAlignment(Root()->GetInt32(kCloseOptionKey, 0) > 0 ? kWithCloseIcon : kLabelOnly);
+	// As wide as asked, so that a page's buttons line up, unless the label needs more.
+	button->CalcPreferredSize();
+	float needed = width;
+	button->GetSizing(&needed, nullptr, nullptr, nullptr, nullptr, nullptr);
+	const float shown = std::max(width, needed);
+	button->SetFlags(button->Flags() & ~(uint32)0x40000);
+	button->SetSizing(shown, shown, 10, 20, UI_SIZE_FIXED, 0);
 	fActionButtons.AddItem(button);
 	return button;
 }

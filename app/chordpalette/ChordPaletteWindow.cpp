@@ -52,8 +52,9 @@ UIElement* MakeHeader()
 	UIElement* header = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 
 	UIButton* close = new UIButton("", "X", kClosePaletteWhat);
-	close->SetImages(GlyphImage(kGlyphClose), GlyphImage(kGlyphClosePressed),
-		GlyphImage(kGlyphClose));
+	// Light on the palette's dark face.
+	close->SetImages(GlyphImage(kGlyphCloseLight), GlyphImage(kGlyphCloseLightPressed),
+		GlyphImage(kGlyphCloseLight));
 	close->SetAlignment(kCloseButtonAlignment);
 	close->SetSizing(20, 20, 20, 20, UI_SIZE_FIXED, 0);
 	close->SetHelpText("Close inspector");

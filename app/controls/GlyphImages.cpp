@@ -17,6 +17,8 @@ constexpr uint32 kInk = 0xFF303030;
 constexpr uint32 kPressedInk = 0xFFB02020;
 constexpr uint32 kActiveInk = 0xFF1060D0;
 constexpr uint32 kSelectedInk = 0xFF33C1FF;
+constexpr uint32 kLightInk = 0xFFE4E4E4;
+constexpr uint32 kLightPressedInk = 0xFFFF6A5A;
 
 struct Glyphs {
 	uint32* blocks[kGlyphCount] = {};
@@ -172,6 +174,8 @@ Glyphs* MakeGlyphs()
 		{Funnel, kInk},
 		{Cross, kInk},
 		{Cross, kPressedInk},
+		{Cross, kLightInk},
+		{Cross, kLightPressedInk},
 		{LeftArrowAtBlock, kInk},
 		{RightArrowAtBlock, kInk},
 		{DoubleArrow, kInk},

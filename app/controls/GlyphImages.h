@@ -10,6 +10,8 @@ enum Glyph : int32 {
 	kGlyphOptions = 0,   // a funnel: the view's options field
 	kGlyphClose,         // a cross
 	kGlyphClosePressed,  // the cross in its pressed colouring
+	kGlyphCloseLight,    // the cross for a dark background, and pressed
+	kGlyphCloseLightPressed,
 	kGlyphMoveLeft,      // an arrow pointing left at a block
 	kGlyphMoveRight,     // the mirror image
 	kGlyphCouple,        // a double-headed horizontal arrow

@@ -495,11 +495,12 @@ void EditorWindow::FreeBrowserPhraseName(const Phrase& phrase, bool preset, char
 {
 	if (name == nullptr || size == 0)
 		return;
-	StrCopy(name, phrase.Name(), size);
+	// A phrase without a name is saved as "Phrase ...".
+	const char* base = phrase.Name()[0] != '\0' ? phrase.Name() : "Phrase";
+	StrCopy(name, base, size);
 	for (uint32 n = 1; gPhraseDB != nullptr && n <= kMostBrowserCopies; n++) {
 		char candidate[kPhraseNameSize];
-		snprintf(candidate, sizeof(candidate), "%s %s%u", phrase.Name(),
-			preset ? "Preset " : "Mod ", n);
+		snprintf(candidate, sizeof(candidate), "%s %s%u", base, preset ? "Preset " : "Mod ", n);
 		if (gPhraseDB->FindRecordByName(candidate) == nullptr) {
 			StrCopy(name, candidate, size);
 			return;

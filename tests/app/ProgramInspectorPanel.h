@@ -93,3 +93,21 @@ inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
 		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
 	return found;
 }
+
+// The picture once it has stayed the same for half a second (a panel fading in has finished).
+inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
+{
+	ScreenPicture picture = driver.Capture(window);
+	double since = MonotonicMilliseconds();
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			if (p.pixels != picture.pixels) {
+				picture = p;
+				since = MonotonicMilliseconds();
+			}
+			return MonotonicMilliseconds() - since >= 500;
+		},
+		8000);
+	return picture;
+}

@@ -25,24 +25,6 @@ inline bool IsPanelBlue(uint32_t pixel)
 	return b >= r + 0x40;
 }
 
-// The picture once it has stayed the same for half a second (a panel fading in has finished).
-inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
-{
-	ScreenPicture picture = driver.Capture(window);
-	double since = MonotonicMilliseconds();
-	(void)driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			if (p.pixels != picture.pixels) {
-				picture = p;
-				since = MonotonicMilliseconds();
-			}
-			return MonotonicMilliseconds() - since >= 500;
-		},
-		8000);
-	return picture;
-}
-
 // The recent-files panel's green.
 inline bool IsRecentsGreen(uint32_t pixel)
 {
