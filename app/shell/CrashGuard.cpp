@@ -1,8 +1,10 @@
 // The crash handler.
 #include "CrashGuard.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -43,10 +45,10 @@ alignas(16) char sAlternateStack[kAlternateStackSize];
 volatile sig_atomic_t sEditorOpen = 0;
 char sNotePath[kNotePathSize];
 
-void WriteAll(const char* text, size_t length)
+void WriteAll(int descriptor, const char* text, size_t length)
 {
 	while (length > 0) {
-		const ssize_t written = write(STDERR_FILENO, text, length);
+		const ssize_t written = write(descriptor, text, length);
 		if (written <= 0)
 			return;
 		text += written;
@@ -99,14 +101,7 @@ void WriteNote(int signal)
 	const int file = open(sNotePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	if (file < 0)
 		return;
-	const char* rest = note;
-	while (length > 0) {
-		const ssize_t written = write(file, rest, length);
-		if (written <= 0)
-			break;
-		rest += written;
-		length -= (size_t)written;
-	}
+	WriteAll(file, note, length);
 	(void)close(file);
 }
 
@@ -115,9 +110,9 @@ void CrashHandler(int signal)
 {
 	WriteNote(signal);
 	if (sEditorOpen != 0)
-		WriteAll(sEditorMessage, sEditorLength);
+		WriteAll(STDERR_FILENO, sEditorMessage, sEditorLength);
 	else
-		WriteAll(sEarlyMessage, sEarlyLength);
+		WriteAll(STDERR_FILENO, sEarlyMessage, sEarlyLength);
 	// The handler was reset to the default: the fault, raised again or repeated when this
 	// returns, ends the process.
 	raise(signal);
@@ -206,15 +201,30 @@ bool TakeCrashNote(const char* applicationFolder, CrashNote* note)
 	if (read <= 0)
 		return false;
 	text[read] = '\0';
-	int signal = 0, editor = 0;
-	long long seconds = 0;
-	char magic[32] = {};
-	if (sscanf(text, "%31[^\n]\nsignal %d\neditor %d\ntime %lld", magic, &signal, &editor, &seconds)
-			!= 4
-		|| strcmp(magic, kNoteMagic) != 0 || SignalName(signal) == nullptr)
+	// Four lines: the magic, then "signal N", "editor N" and "time N".
+	const char* keys[] = {"signal ", "editor ", "time "};
+	long long values[3] = {};
+	const char* line = text;
+	bool wellFormed =
+		strncmp(line, kNoteMagic, strlen(kNoteMagic)) == 0 && line[strlen(kNoteMagic)] == '\n';
+	line += wellFormed ? strlen(kNoteMagic) + 1 : 0;
+	for (int32 i = 0; wellFormed && i < 3; i++) {
+		wellFormed = strncmp(line, keys[i], strlen(keys[i])) == 0;
+		if (!wellFormed)
+			break;
+		char* end = nullptr;
+		errno = 0;
+		values[i] = strtoll(line + strlen(keys[i]), &end, 10);
+		wellFormed = errno == 0 && end != line + strlen(keys[i]) && *end == '\n';
+		line = end + 1;
+	}
+	const int32 signal = wellFormed && values[0] >= 0 && values[0] < 256 ? (int32)values[0] : 0;
+	if (!wellFormed || SignalName(signal) == nullptr)
 		return false;
+	const bool editor = values[1] != 0;
+	const long long seconds = values[2];
 	note->signal = signal;
-	note->editorOpen = editor != 0;
+	note->editorOpen = editor;
 	note->seconds = (int64)seconds;
 	return true;
 }

@@ -498,9 +498,12 @@ void EditorWindow::FreeBrowserPhraseName(const Phrase& phrase, bool preset, char
 	// A phrase without a name is saved as "Phrase ...".
 	const char* base = phrase.Name()[0] != '\0' ? phrase.Name() : "Phrase";
 	StrCopy(name, base, size);
+	// A long name gives up its end to the number: " Preset 100" is eleven characters.
+	const int kept = kPhraseNameSize - 1 - 11;
 	for (uint32 n = 1; gPhraseDB != nullptr && n <= kMostBrowserCopies; n++) {
 		char candidate[kPhraseNameSize];
-		snprintf(candidate, sizeof(candidate), "%s %s%u", base, preset ? "Preset " : "Mod ", n);
+		snprintf(candidate, sizeof(candidate), "%.*s %s%u", kept, base, preset ? "Preset " : "Mod ",
+			n % 1000);
 		if (gPhraseDB->FindRecordByName(candidate) == nullptr) {
 			StrCopy(name, candidate, size);
 			return;

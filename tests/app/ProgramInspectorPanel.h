@@ -65,35 +65,6 @@ inline int32_t CountInspectorPanelPixels(const ScreenPicture& picture)
 	return count;
 }
 
-// The top-left corner of the panel a press brings up: of the panel's pixels that were not so
-// before it, once there are more than minimum of them; false when no panel comes in time (the
-// last picture is written beside the build as program-inspector-failed.png).
-inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
-	const ScreenPicture& before, int32_t* left, int32_t* top, ScreenPicture* picture,
-	int32_t minimum = 10000)
-{
-	const bool found = driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			int32_t count = 0;
-			*left = p.width;
-			*top = p.height;
-			for (int32_t y = 0; y < p.height; y++)
-				for (int32_t x = 0; x < p.width; x++)
-					if (IsInspectorPanelPixel(p.At(x, y))
-						&& !IsInspectorPanelPixel(before.At(x, y))) {
-						count++;
-						*left = std::min(*left, x);
-						*top = std::min(*top, y);
-					}
-			return count > minimum;
-		},
-		10000, picture);
-	if (!found)
-		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
-	return found;
-}
-
 // The picture once it has stayed the same for half a second (a panel fading in has finished).
 inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
 {
@@ -110,4 +81,36 @@ inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
 		},
 		8000);
 	return picture;
+}
+
+// The top-left corner of the panel a press brings up: of the panel's pixels that were not so
+// before it, once there are more than minimum of them and the panel has faded in; false when no
+// panel comes in time (the last picture is written beside the build as
+// program-inspector-failed.png).
+inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
+	const ScreenPicture& before, int32_t* left, int32_t* top, ScreenPicture* picture,
+	int32_t minimum = 10000)
+{
+	auto corner = [&](const ScreenPicture& p) {
+		int32_t count = 0;
+		*left = p.width;
+		*top = p.height;
+		for (int32_t y = 0; y < p.height; y++)
+			for (int32_t x = 0; x < p.width; x++)
+				if (IsInspectorPanelPixel(p.At(x, y)) && !IsInspectorPanelPixel(before.At(x, y))) {
+					count++;
+					*left = std::min(*left, x);
+					*top = std::min(*top, y);
+				}
+		return count > minimum;
+	};
+	// The panel fades in: its corner is read once it stands still.
+	bool found = driver.WaitForPicture(window, corner, 10000, picture);
+	if (found) {
+		*picture = StillPicture(driver, window);
+		found = corner(*picture);
+	}
+	if (!found)
+		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
+	return found;
 }

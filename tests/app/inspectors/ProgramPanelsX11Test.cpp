@@ -3,6 +3,7 @@
 // transparency the settings give.
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,16 +47,27 @@ std::vector<int32> Positions(const Composition* song)
 	return positions;
 }
 
+// The real program under the test's X server, with the built-in generators the stored songs name.
+class ProgramPanelsX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string missing = AppDriver::MissingServices(false);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		fDriver = std::make_unique<AppDriver>();
+		ASSERT_TRUE(fDriver->HasInputTurn());
+	}
+
+	inspectortest::Generators fGenerators;
+	std::unique_ptr<AppDriver> fDriver;
+};
+
 }  // namespace
 
-TEST(ProgramPanelsX11, TheTimelineRemovesARegionAndInsertsAMeasureAndUndoBringsEachBack)
+TEST_F(ProgramPanelsX11, TheTimelineRemovesARegionAndInsertsAMeasureAndUndoBringsEachBack)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	inspectortest::Generators generators;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
+	AppDriver& driver = *fDriver;
 	AppWindow window = StartOnSong(driver);
 	ASSERT_TRUE(window) << driver.StandardError();
 	const std::string folder = driver.UserFolder();
@@ -133,14 +145,9 @@ TEST(ProgramPanelsX11, TheTimelineRemovesARegionAndInsertsAMeasureAndUndoBringsE
 		<< driver.StandardError();
 }
 
-TEST(ProgramPanelsX11, PanelsFadeInAndOutInTheColourAndTransparencyOfTheSettings)
+TEST_F(ProgramPanelsX11, PanelsFadeInAndOutInTheColourAndTransparencyOfTheSettings)
 {
-	const std::string missing = AppDriver::MissingServices(false);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	inspectortest::Generators generators;
-	AppDriver driver;
-	ASSERT_TRUE(driver.HasInputTurn());
+	AppDriver& driver = *fDriver;
 	const std::string folder = driver.UserFolder();
 	{
 		// A red panel, half see-through, fading in for 1.5 s and out for 1 s.

@@ -10,6 +10,7 @@
 #include "composition/CompositionServices.h"
 #include "composition/Track.h"
 #include "framework/PMenu.h"
+#include "graphics/CanvasTestSupport.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/controls/UIButton.h"
@@ -71,9 +72,33 @@ TEST_F(TransportTest, TheButtonsFollowTheRegionAndTheTrackSelection)
 	EXPECT_FALSE(Enabled(UITransportInspector::kRecordButton));
 	EXPECT_FALSE(Enabled(UITransportInspector::kPlaySelectionButton));
 	EXPECT_TRUE(Enabled(UITransportInspector::kPlayButton));
+	// PLAYSEL's picture, drawn as it stands: how many of its pixels are the blue of an active
+	// picture, and how many are dark ink.
+	auto picture = [&](int32* blue, int32* dark) {
+		UIHierarchyLocker locker(song.window.Get());
+		UIButton* button = Button(UITransportInspector::kPlaySelectionButton);
+		const PRect frame = button->Frame();
+		Canvas canvas((int32)frame.Width(), (int32)frame.Height(), 0xFF808080, frame.LeftTop());
+		button->Draw(&canvas.bitmap);
+		*blue = *dark = 0;
+		for (uint32 pixel : canvas.pixels) {
+			const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+			*blue += b > r + 80 && b > g + 40 ? 1 : 0;
+			*dark += r < 0x50 && g < 0x50 && b < 0x60 ? 1 : 0;
+		}
+	};
+	// Disabled, it looks off and greyed: no active blue, no dark ink.
+	int32 blue = 0, dark = 0;
+	picture(&blue, &dark);
+	EXPECT_EQ(blue, 0);
+	EXPECT_EQ(dark, 0);
 
 	SetRegion(true, 0, 2 * kBar);
 	EXPECT_TRUE(Enabled(UITransportInspector::kPlaySelectionButton));
+	// Usable, the picture is drawn in dark ink.
+	picture(&blue, &dark);
+	EXPECT_EQ(blue, 0);
+	EXPECT_GT(dark, 20);
 	Send(kTransportPlaySelection, 1, 1);
 	EXPECT_TRUE(song.transport->IsSelectionOnly());
 	// A region inside out is no region: PLAYSEL goes off and the switch with it.

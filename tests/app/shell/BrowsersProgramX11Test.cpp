@@ -864,14 +864,6 @@ TEST_F(BrowsersProgramX11, SaveToBrowserStoresThePhraseInThePhraseDatabaseAndSho
 	int32 cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindFirstSongCell(driver, window, &cellX, &cellY));
 	ScreenPicture picture;
-	int32 lane = -1;
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			lane = FirstLaneRow(p, p.width * 3 / 4);
-			return lane > 0;
-		},
-		10000, &picture));
 	// A right press on the track's phrase opens the phrase panel; its actions tab holds "Save
 	// '<name>' To Browser".
 	const ScreenPicture before = StillPicture(driver, window);

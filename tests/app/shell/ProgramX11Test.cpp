@@ -168,8 +168,9 @@ TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 			ScreenPicture message;
 			driver.WaitForPicture(
 				alert, [](const ScreenPicture&) { return false; }, 500, &message);
-			if (crash == 2)
+			if (crash == 2) {
 				EXPECT_TRUE(message.WritePng(PicturePath("program-crash-message.png")));
+			}
 			alert = driver.Refresh(alert);
 			driver.Click(alert, alert.width - 36, alert.height - 26);
 		}
