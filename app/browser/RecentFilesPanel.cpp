@@ -59,6 +59,7 @@ UIInspector* RecentFilesPanel::Build(Context* parent, UIWindow* window, PPoint p
 	RecentFilesInspector* inspector = new RecentFilesInspector(parent);
 	inspector->SetTitle(title);
 	inspector->SetWholeWindowLayer(true);
+	inspector->SetKeepsClearOfPanels(false);
 	inspector->SetHandler(OnClosed);
 
 	// The list may come from a settings file: only so many entries are read.

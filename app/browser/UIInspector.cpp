@@ -101,7 +101,8 @@ UIInspector::UIInspector(Context* parent, const char* name, int32 option) :
 	fInTime(400000),
 	fOutTime(200000),
 	fOption(option),
-	fWholeWindow(false)
+	fWholeWindow(false),
+	fKeepsClear(true)
 {
 	RegisterLiveControl(this);
 	Context* root = Root();

@@ -48,6 +48,10 @@ public:
 	const char* Title() const { return fTitle; }
 	void SetWholeWindowLayer(bool on) { fWholeWindow = on; }
 	bool IsWholeWindowLayer() const { return fWholeWindow; }
+	// An inspector opens clear of the other panels where there is room; one opened beside the
+	// control that asks for it (the recent files) opens over what lies there.
+	void SetKeepsClearOfPanels(bool on) { fKeepsClear = on; }
+	bool KeepsClearOfPanels() const { return fKeepsClear; }
 
 	// With a label a tab button joins the tabs; the content always joins the pages, its controls
 	// posting to the inspector. The inspector deletes the pages it holds when it goes.
@@ -128,4 +132,5 @@ private:
 	int32 fOutTime;
 	int32 fOption;
 	bool fWholeWindow;
+	bool fKeepsClear;
 };
