@@ -793,15 +793,18 @@ TEST_F(BrowsersProgramX11, TheMidiRecentsListTheFilesGivenToTheImportAndOpenItsP
 		fileRow++;
 	driver.Click(window, (int32)buttons[0].x, fileRow + 8);
 	PixelRun compositions{}, midi{};
-	int32 compositionsRow = -1, midiRow = -1;
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			compositionsRow = FindRecentsButton(p, fileRow, &compositions);
-			midiRow = compositionsRow > 0 ? FindRecentsButton(p, compositionsRow + 10, &midi) : -1;
-			return midiRow > 0;
-		},
-		10000, &picture))
+	int32 compositionsEnd = -1, midiRow = -1;
+	auto findBoth = [&](const ScreenPicture& p) {
+		midiRow = FindRecentsButton(p, fileRow, &compositions, &compositionsEnd) > 0
+			? FindRecentsButton(p, compositionsEnd + 1, &midi)
+			: -1;
+		return midiRow > 0;
+	};
+	ASSERT_TRUE(driver.WaitForPicture(window, findBoth, 10000, &picture))
+		<< picture.WritePng(PicturePath("program-midi-recents-missing.png"));
+	// Read again once the panel has faded in.
+	picture = StillPicture(driver, window);
+	ASSERT_TRUE(findBoth(picture))
 		<< picture.WritePng(PicturePath("program-midi-recents-missing.png"));
 	driver.Click(window, midi.Centre(), midiRow);
 	std::vector<int32> rows;

@@ -3,6 +3,7 @@
 // window that has stopped changing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -32,18 +33,32 @@ inline bool IsRecentsGreen(uint32_t pixel)
 	return g >= r + 24 && g >= b + 24;
 }
 
-// The file inspector's "Recents": the narrow control right of "Open Composition...", on the
-// inspector's panel, below the row given; its row, or -1.
-inline int32_t FindRecentsButton(const ScreenPicture& picture, int32_t from, PixelRun* recents)
+// The file inspector's "Recents": the narrow control right of a wide action button, on the
+// inspector's panel, the first below the row given; the middle of its rows, or -1. Its last row
+// goes to *last when asked.
+inline int32_t FindRecentsButton(const ScreenPicture& picture, int32_t from, PixelRun* recents,
+	int32_t* last = nullptr)
 {
-	for (int32_t y = from; y < picture.height; y++) {
+	auto beside = [&](int32_t y, PixelRun* found) {
 		const std::vector<PixelRun> runs = RunsInRow(picture, y, 30, IsGrey);
-		if (runs.size() >= 2 && runs[0].right - runs[0].left > 100
-			&& runs[1].right - runs[1].left < 80 && runs[1].right + 8 < picture.width
-			&& IsInspectorPanelPixel(picture.At(runs[1].right + 8, y))) {
-			*recents = runs[1];
-			return y + 6;
-		}
+		if (runs.size() < 2 || runs[0].right - runs[0].left <= 100
+			|| runs[1].right - runs[1].left >= 80 || runs[1].right + 8 >= picture.width
+			|| !IsInspectorPanelPixel(picture.At(runs[1].right + 8, y)))
+			return false;
+		*found = runs[1];
+		return true;
+	};
+	for (int32_t y = std::max(0, from); y < picture.height; y++) {
+		if (!beside(y, recents))
+			continue;
+		int32_t end = y;
+		PixelRun next{};
+		while (end + 1 < picture.height && beside(end + 1, &next)
+			&& std::abs(next.left - recents->left) <= 2)
+			end++;
+		if (last != nullptr)
+			*last = end;
+		return (y + end) / 2;
 	}
 	return -1;
 }
