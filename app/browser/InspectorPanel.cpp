@@ -436,12 +436,12 @@ void InspectorPanel::SwitchPage(int32 oldIndex, int32 newIndex)
 		: preferredHeight;
 	target.right = target.left + width;
 	target.bottom = target.top + height;
-	// A page larger than the last one stays on the window: the panel moves up or left as far
-	// as it needs to, never past the window's top or left edge.
+	// A page larger than the last one stays in the window above its status line: the panel
+	// moves up or left as far as it needs to, never past the window's top or left edge.
 	if (fWindow != nullptr) {
-		const PRect client = fWindow->ClientRect();
-		const float up = std::min(target.top, std::max(0.0f, target.bottom - client.Height()));
-		const float back = std::min(target.left, std::max(0.0f, target.right - client.Width()));
+		const PRect area = fWindow->PanelArea();
+		const float up = std::min(target.top, std::max(0.0f, target.bottom - area.Height()));
+		const float back = std::min(target.left, std::max(0.0f, target.right - area.Width()));
 		(void)target.OffsetBy(-back, -up);
 	}
 	if (fLayer != nullptr && fWindow != nullptr)

@@ -114,8 +114,15 @@ TEST_F(ProgramPanelsX11, TheTimelineRemovesARegionAndInsertsAMeasureAndUndoBring
 		window, [&](const ScreenPicture& p) { return bars(p) == 3; }, 5000))
 		<< driver.Capture(window).WritePng(PicturePath("program-timeline-undo-failed.png"));
 
-	// "Insert One Measure" at the second bar's start, where the drag left the cursor, on the
-	// song the undo brought back: a bar longer, the phrases from there one bar later.
+	// "Insert One Measure" at the second bar's start, on the song the undo brought back: a bar
+	// longer, the phrases from there one bar later. (The undo's composition starts its player at
+	// the song's start, which the cursor follows. A click on the ruler puts it back, once a drag
+	// in the first bar, left of the panel, has moved the region's kept ends away from it: a click
+	// by one of them would take the region up again.)
+	driver.Drag(window, cellX + 40, rulerY, cellX + 100, rulerY, 150);
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.Click(window, cellX + kBarPixels + 1, rulerY);
 	panel = StillPicture(driver, window);
 	driver.Click(window, left + 60, top + 76);
 	stored = WaitForVersion(folder, song, "One measure (4 beats) added to timeline");

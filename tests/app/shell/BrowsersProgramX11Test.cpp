@@ -882,18 +882,44 @@ TEST_F(BrowsersProgramX11, SaveToBrowserStoresThePhraseInThePhraseDatabaseAndSho
 	// The page is longer than the first one: the panel has moved up to keep it in the window.
 	picture = StillPicture(driver, window);
 	EXPECT_TRUE(picture.WritePng(PicturePath("program-save-to-browser.png")));
-	// The command stands last, just above the option below the page: the first dark row up
-	// from the window's bottom edge in the panel.
+	// The command stands last, just above the option below the page: the lowest row in the
+	// panel (its green at the left margin there and just below, which the panel's edge is not)
+	// that a button's dark face spans.
+	auto green = [&](int32 y) {
+		const uint32 margin = picture.At(left + 4, y);
+		return (int32)(margin >> 8 & 0xFF) >= (int32)(margin >> 16 & 0xFF) + 20;
+	};
+	auto buttonRow = [&](int32 y) {
+		if (!green(y) || !green(y + 2))
+			return false;
+		int32 dark = 0;
+		for (int32 x = left + 12; x < left + 150; x++)
+			dark += Luma(picture.At(x, y)) <= 0x70 ? 1 : 0;
+		return dark > 110;
+	};
 	int32 save = picture.height - 2;
-	while (save > top - 300 && Luma(picture.At(left + 60, save)) > 0x70)
+	while (save > top - 300 && !buttonRow(save))
 		save--;
 	ASSERT_GT(save, top - 300);
 	driver.Click(window, left + 60, save - 6);
 
-	// The phrase browser shows the new record selected.
+	// The phrase browser shows the new record selected, in sight: the row below the last group,
+	// "Saved", wears the selection's blue.
 	driver.Click(window, (int32)buttons[3].x, (int32)buttons[3].y);
-	ASSERT_TRUE(driver.WaitForPicture(
-		window, [&](const ScreenPicture& p) { return GroupRows(p).size() >= 3; }, 10000));
+	auto selectedUnderLastGroup = [&](const ScreenPicture& p) {
+		const std::vector<int32> groups = GroupRows(p);
+		if (groups.empty() || groups.back() + 23 >= p.height)
+			return false;
+		int32 blue = 0;
+		for (int32 x = 0; x < p.width / 4; x++) {
+			const uint32 pixel = p.At(x, groups.back() + 23);
+			const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+			blue += r >= 90 && r <= 130 && g >= 150 && g <= 190 && b >= 190 && b <= 230 ? 1 : 0;
+		}
+		return blue > 40;
+	};
+	ASSERT_TRUE(driver.WaitForPicture(window, selectedUnderLastGroup, 10000))
+		<< driver.Capture(window).WritePng(PicturePath("program-saved-phrase-missing.png"));
 	EXPECT_TRUE(StillPicture(driver, window).WritePng(PicturePath("program-saved-phrase.png")));
 
 	// The database, saved at the quit, holds it, a copy of the phrase under its first free
