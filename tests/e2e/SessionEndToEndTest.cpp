@@ -82,6 +82,8 @@ constexpr Spot kApplyToComposition = {343, 543};
 constexpr Spot kSongRow = {96, 76};
 constexpr Spot kTempoValue = {133, 245};
 constexpr Spot kPanelClose = {17, 8};
+// How many pixels of its colour a panel's edge column or top row holds at least.
+constexpr int32_t kPanelEdgePixels = 60;
 // The structure panel shows fewer pixels of the panels' blue than a usual panel: its list is dark.
 constexpr int32_t kStructurePanelPixels = 5000;
 // How many pixels of the page may differ after an undo and a redo from before them.
@@ -683,6 +685,25 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ScreenPicture master;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, structure, &masterLeft, &masterTop, &master))
 		<< master.WritePng(OutputPath("failed-master-track-panel.png"));
+	// The structure panel's own pixels change too (its row is selected): the master panel's
+	// corner is its first column and row holding a panel's height of new panel pixels.
+	auto fresh = [&](int32_t x, int32_t y) {
+		return IsInspectorPanelPixel(master.At(x, y)) && !IsInspectorPanelPixel(structure.At(x, y));
+	};
+	for (int32_t x = 0, found = 0; x < master.width && !found; x++) {
+		int32_t count = 0;
+		for (int32_t y = 0; y < master.height; y++)
+			count += fresh(x, y) ? 1 : 0;
+		if ((found = count >= kPanelEdgePixels) != 0)
+			masterLeft = x;
+	}
+	for (int32_t y = 0, found = 0; y < master.height && !found; y++) {
+		int32_t count = 0;
+		for (int32_t x = 0; x < master.width; x++)
+			count += fresh(x, y) ? 1 : 0;
+		if ((found = count >= kPanelEdgePixels) != 0)
+			masterTop = y;
+	}
 	const Spot tempoValue = {masterLeft + kTempoValue.x, masterTop + kTempoValue.y};
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
