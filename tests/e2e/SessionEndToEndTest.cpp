@@ -690,20 +690,21 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	auto fresh = [&](int32_t x, int32_t y) {
 		return IsInspectorPanelPixel(master.At(x, y)) && !IsInspectorPanelPixel(structure.At(x, y));
 	};
-	for (int32_t x = 0, found = 0; x < master.width && !found; x++) {
-		int32_t count = 0;
-		for (int32_t y = 0; y < master.height; y++)
-			count += fresh(x, y) ? 1 : 0;
-		if ((found = count >= kPanelEdgePixels) != 0)
-			masterLeft = x;
-	}
-	for (int32_t y = 0, found = 0; y < master.height && !found; y++) {
-		int32_t count = 0;
-		for (int32_t x = 0; x < master.width; x++)
-			count += fresh(x, y) ? 1 : 0;
-		if ((found = count >= kPanelEdgePixels) != 0)
-			masterTop = y;
-	}
+	// The first column, or row, that holds enough new pixels.
+	auto edge = [&](bool columns) {
+		const int32_t lines = columns ? master.width : master.height;
+		const int32_t length = columns ? master.height : master.width;
+		for (int32_t line = 0; line < lines; line++) {
+			int32_t count = 0;
+			for (int32_t along = 0; along < length; along++)
+				count += (columns ? fresh(line, along) : fresh(along, line)) ? 1 : 0;
+			if (count >= kPanelEdgePixels)
+				return line;
+		}
+		return 0;
+	};
+	masterLeft = edge(true);
+	masterTop = edge(false);
 	const Spot tempoValue = {masterLeft + kTempoValue.x, masterTop + kTempoValue.y};
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
