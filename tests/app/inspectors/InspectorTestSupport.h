@@ -54,7 +54,7 @@ public:
 
 	PLocker* SongLock() override { return &songLock; }
 	Composition* CurrentComposition() override { return composition; }
-	void AddHistory(const char* text) override
+	bool AddHistory(const char* text) override
 	{
 		{
 			// Not held with the song lock: a window drawing under that lock asks for settings.
@@ -63,6 +63,7 @@ public:
 		}
 		PAutoLocker song(&songLock);
 		(void)history.StoreComposition(text, composition);
+		return true;
 	}
 	void RegeneratePhrasePreview(PhraseEditorElement*, bool seedsFixed) override
 	{
