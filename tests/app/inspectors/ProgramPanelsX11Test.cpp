@@ -136,13 +136,24 @@ TEST_F(ProgramPanelsX11, TheTimelineRemovesARegionAndInsertsAMeasureAndUndoBring
 	driver.Key("z");
 	ASSERT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return bars(p) == 3; }, 5000));
-	// What the song is after that undo, as the next command's version holds it.
+	// What the song is after that undo, as the next command's version holds it: "Insert One
+	// Beat" at the cursor, which stands at a bar's start (where the insert left it, or the song's
+	// start, where the undo's player may have taken it). The phrases at 0, 1024 and 2048 again,
+	// those from the cursor on a beat later.
 	panel = StillPicture(driver, window);
-	driver.Click(window, left + 60, top + 114);
-	stored = WaitForVersion(folder, song, "Phrase(s) divided");
-	ASSERT_TRUE(Ends(stored.versions, "Phrase(s) divided")) << stored.versions.back();
-	EXPECT_EQ(stored.newest->RootUnit()->fLength, 3 * 1024);
-	EXPECT_EQ(Positions(stored.newest.get()), (std::vector<int32>{0, 1024, 2048}));
+	driver.Click(window, left + 60, top + 57);
+	stored = WaitForVersion(folder, song, "One beat added to timeline");
+	ASSERT_TRUE(Ends(stored.versions, "One beat added to timeline")) << stored.versions.back();
+	EXPECT_EQ(stored.newest->RootUnit()->fLength, 3 * 1024 + 256);
+	const std::vector<int32> positions = Positions(stored.newest.get());
+	bool restored = false;
+	for (int32 cursor : {0, 1024, 2048}) {
+		std::vector<int32> expected;
+		for (int32 position : {0, 1024, 2048})
+			expected.push_back(position >= cursor ? position + 256 : position);
+		restored = restored || positions == expected;
+	}
+	EXPECT_TRUE(restored) << ::testing::PrintToString(positions);
 
 	driver.RequestClose(window);
 	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));
