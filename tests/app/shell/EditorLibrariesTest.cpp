@@ -29,10 +29,12 @@
 #include "playback/VstTestSupport.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
+#include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/core/UITheme.h"
 #include "ui/core/UIToolkitServices.h"
 
+#include "EditorCommands.h"
 #include "SoundTestSupport.h"
 
 namespace {
@@ -303,14 +305,11 @@ TEST_F(EditorLibrariesTest, AScansPleaseWaitLinesComeInOrderAndABrokenFontIsLeft
 	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
 }
 
-// A damaged SoundFont added on its own, from the settings page or dropped on the window, is
-// refused with a message that names it; a good one dropped beside it is added.
+// A damaged SoundFont added from the settings page is refused with a message that names it.
 TEST_F(EditorLibrariesTest, ADamagedSoundFontIsRefusedByName)
 {
 	const std::string broken = fProgram.Folder() + "/Broken.sf2";
 	std::ofstream(broken, std::ios::binary) << "RIFF not a SoundFont";
-	const std::string good =
-		MakeFont(fProgram.Folder() + "/fonts/Lead.sf2", "Lead", {{"Saw Lead", 0, 0}});
 	SoundFontManager* synth = SoundFontManager::Instance();
 	const int32 banks = synth->CountBanks();
 	const std::string refusal =
@@ -319,16 +318,40 @@ TEST_F(EditorLibrariesTest, ADamagedSoundFontIsRefusedByName)
 	Dispatch(fEditor, Chosen(kSoundFontChosen, broken));
 	EXPECT_EQ(fEditor->LastPopupText(), refusal);
 	EXPECT_EQ(synth->CountBanks(), banks);
-
-	PMessage drop(FourCC('_', 'D', 'R', 'P'));
-	drop.AddString("file", good.c_str());
-	drop.AddString("file", broken.c_str());
-	Dispatch(fEditor, drop);
-	EXPECT_EQ(fEditor->LastPopupText(), refusal);
-	EXPECT_EQ(synth->CountBanks(), banks + 1);
-	EXPECT_NE(gInstrumentDB->FindInstrument("Lead.sf2", "Saw Lead"), nullptr);
 	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
-	synth->RemoveBank(good.c_str());
+}
+
+TEST_F(EditorLibrariesTest, ADroppedSoundFontJoinsTheLibraryAndTheStatusLineSaysSo)
+{
+	const std::string folder = fProgram.Folder() + "/fonts";
+	const std::string pads =
+		MakeFont(folder + "/Pads.sf2", "Pads", {{"Warm Pad", 0, 0}, {"Cold Pad", 1, 0}});
+	const std::string broken = folder + "/Broken.sf2";
+	std::ofstream(broken, std::ios::binary) << "RIFF not a SoundFont";
+	SoundFontManager* synth = SoundFontManager::Instance();
+	const int32 banks = synth->CountBanks();
+	AddChooser();
+	auto drop = [&](const std::string& file) {
+		PMessage dropped(kDroppedFiles);
+		dropped.AddString("file", file.c_str());
+		Dispatch(fEditor, dropped);
+		Dispatch(fEditor, FourCC('s', 'y', 'n', 'c'));
+		char text[512];
+		fEditor->GetStatusText(text, sizeof(text));
+		return std::string(text);
+	};
+	// The page stays where it was: the settings page that would show the library is empty.
+	const int32 page = fEditor->MainTabGroup()->SelectedIndex();
+	EXPECT_EQ(drop(pads), "SoundFont added to the library: Pads.sf2");
+	EXPECT_EQ(fEditor->MainTabGroup()->SelectedIndex(), page);
+	EXPECT_EQ(synth->CountBanks(), banks + 1);
+	EXPECT_NE(gInstrumentDB->FindInstrument("Pads.sf2", "Cold Pad"), nullptr);
+	EXPECT_TRUE(ChooserOffers("SF2: Pads.sf2"));
+	EXPECT_EQ(RowPaths("SF2list").back(), pads);
+	// Again: nothing more; a file that is no SoundFont is refused.
+	EXPECT_EQ(drop(pads), "The SoundFont is in the library already: Pads.sf2");
+	EXPECT_EQ(drop(broken), "The SoundFont could not be read: Broken.sf2");
+	EXPECT_EQ(synth->CountBanks(), banks + 1);
 }
 
 TEST_F(EditorLibrariesTest, APluginScanRegistersTheInstrumentsAndRefusesEffectsAndBrokenFiles)
