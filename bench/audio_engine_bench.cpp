@@ -271,11 +271,11 @@ void Underruns(SoundingNotes* notes, const bench::JackServerChoice& server, int3
 	printf("Underruns on %s at %d frames (%d Hz, %d s, %d sounding notes, loudest sample %.2f):\n",
 		server.Whose(), (int)engine.BlockFrames(), (int)engine.SampleRate(), (int)seconds,
 		(int)notes->CountNotes(), peak);
-	printf("  frames played %llu (%.1f s), blocks rendered %lld, missing frames %d, silent "
+	printf("  frames played %llu (%.1f s), blocks rendered %lld, missing frames %d, idle "
 		   "blocks %lld, dropped blocks %lld, trimmed %d\n",
 		(unsigned long long)played, (double)played / engine.SampleRate(),
 		(long long)engine.RenderedBlocks(), (int)engine.MissingFrames(),
-		(long long)engine.SilentBlocks(), (long long)engine.DroppedBlocks(),
+		(long long)engine.IdleBlocks(), (long long)engine.DroppedBlocks(),
 		(int)engine.TrimmedBuffers());
 	if (watching) {
 		const int32 beside = std::min(watch.GrowthBesideDisturbance(), underruns);

@@ -2,6 +2,8 @@
 // trim, the render thread, the source list, the block processors and the master gain.
 #include "AudioRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -24,9 +26,12 @@ const char* const kOldWaveApiName = "Windows MME";
 static std::atomic<AudioRenderer*> sEngine{nullptr};
 static std::atomic<AudioRenderer::EngineHook> sEngineHook{nullptr};
 
-// Tries of the renderer lock before a block goes out as silence, and the pause between them.
-static constexpr int32 kLockTries = 4;
-static constexpr int64 kLockRetryMicroseconds = 200;
+// The render thread's stack touched before its first block.
+static constexpr int32 kPrefaultedStackBytes = 256 * 1024;
+// Below this level (-120 dB) a block counts as silent; after this long of silent blocks with no
+// source active and no event waiting, the engine idles.
+static constexpr float kSilenceLevel = 1e-6f;
+static constexpr int64 kQuietMilliseconds = 500;
 
 AudioRenderer::AudioRenderer() :
 	fDeviceOpen(false),
@@ -53,13 +58,19 @@ AudioRenderer::AudioRenderer() :
 	fTrimCounter(0),
 	fTrimmedBuffers(0),
 	fRenderedBlocks(0),
-	fSilentBlocks(0),
+	fIdleBlocks(0),
 	fDroppedBlocks(0),
 	fFirstSource(nullptr),
 	fSourceCount(0),
 	fProcessorCount(0),
-	fRetiredWrite(0),
-	fRetiredRead(0),
+	fSourceList(nullptr),
+	fProcessorList(nullptr),
+	fSkipped{},
+	fQuiet(false),
+	fSilentFrames(0),
+	fSeenActivity(0),
+	fActivity(0),
+	fBusyUntil(0),
 	fQuit(false),
 	fPendingRequests(0),
 	fPeakLeft(0.0f),
@@ -70,7 +81,8 @@ AudioRenderer::AudioRenderer() :
 	fWaveDeviceName[0] = '\0';
 	fLastError[0] = '\0';
 	memset(fProcessors, 0, sizeof(fProcessors));
-	memset(fRetired, 0, sizeof(fRetired));
+	fSourceList.store(new SourceList{});
+	fProcessorList.store(new ProcessorList{});
 
 	fFifo.reset(new FrameRingBuffer(kFifoFrames, kFifoMaxFrames, 8));
 	fMix.reset(new float[(size_t)kMaxBlockFrames * 2]());
@@ -115,7 +127,15 @@ AudioRenderer::~AudioRenderer()
 	fThread->WaitFor(&exitCode);
 	fReaperSignal->Signal();
 	fReaper->WaitFor(&exitCode);
-	_DeleteRetired();
+	// The finished sources are the engine's; the others stay their owners'.
+	for (int32 i = 0; i < fSources.CountItems(); i++) {
+		AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+		if (source->IsRemovalClaimed())
+			delete source;
+	}
+	fSources.MakeEmpty();
+	delete fSourceList.exchange(nullptr);
+	delete fProcessorList.exchange(nullptr);
 	fWaveOut.reset();
 	fLock.Close();
 
@@ -157,7 +177,7 @@ void AudioRenderer::ResetStatistics()
 	fLargestFill.store(0, std::memory_order_relaxed);
 	fTrimmedBuffers.store(0, std::memory_order_relaxed);
 	fRenderedBlocks.store(0, std::memory_order_relaxed);
-	fSilentBlocks.store(0, std::memory_order_relaxed);
+	fIdleBlocks.store(0, std::memory_order_relaxed);
 	fDroppedBlocks.store(0, std::memory_order_relaxed);
 }
 
@@ -168,17 +188,21 @@ AudioSource* AudioRenderer::AddSource(AudioSource* source, uintptr_t id)
 	if (source == nullptr)
 		return nullptr;
 	RenderLocker locker(fLock);
-	if (!locker.IsLocked())
+	if (!locker.IsLocked() || fSources.CountItems() >= kMaxSources)
 		return source;
 	source->SetSourceId(id);
+	source->ResetRemoval();
 	fSources.AddItem(source);
 	_SourcesChanged();
+	NoteActivity();
 	return source;
 }
 
 void AudioRenderer::RemoveSource(AudioSource* source)
 {
 	RenderLocker locker(fLock);
+	// Whoever takes a source off the list decides on its deletion: a finished one the render
+	// thread gave up stays the caller's now.
 	if (locker.IsLocked() && fSources.RemoveItem(source))
 		_SourcesChanged();
 }
@@ -197,6 +221,13 @@ void AudioRenderer::_SourcesChanged()
 {
 	fFirstSource.store((AudioSource*)fSources.ItemAt(0), std::memory_order_release);
 	fSourceCount.store(fSources.CountItems(), std::memory_order_release);
+	SourceList* list = new SourceList;
+	list->count = std::min(fSources.CountItems(), (int32)kMaxSources);
+	for (int32 i = 0; i < list->count; i++)
+		list->sources[i] = (AudioSource*)fSources.ItemAt(i);
+	SourceList* replaced = fSourceList.exchange(list);
+	fBlockSerial.WaitForBlockEnd();
+	delete replaced;
 }
 
 AudioSource* AudioRenderer::FindSource(uintptr_t id)
@@ -252,10 +283,10 @@ void AudioRenderer::SwitchSourceComposition(int32 index, Composition* compositio
 void AudioRenderer::ClearSources()
 {
 	RenderLocker locker(fLock);
-	if (locker.IsLocked()) {
-		fSources.MakeEmpty();
-		_SourcesChanged();
-	}
+	if (!locker.IsLocked())
+		return;
+	fSources.MakeEmpty();
+	_SourcesChanged();
 }
 
 bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
@@ -310,6 +341,8 @@ status_t AudioRenderer::AddBlockProcessor(AudioBlockProcessor* processor, int32 
 	fProcessors[index].processor = processor;
 	fProcessors[index].stage = stage;
 	fProcessorCount++;
+	_ProcessorsChanged();
+	NoteActivity();
 	return P_OK;
 }
 
@@ -325,8 +358,19 @@ void AudioRenderer::RemoveBlockProcessor(AudioBlockProcessor* processor)
 			fProcessors[j - 1] = fProcessors[j];
 		fProcessorCount--;
 		fProcessors[fProcessorCount] = ProcessorSlot{nullptr, 0};
+		_ProcessorsChanged();
 		return;
 	}
+}
+
+void AudioRenderer::_ProcessorsChanged()
+{
+	ProcessorList* list = new ProcessorList;
+	list->count = fProcessorCount;
+	memcpy(list->slots, fProcessors, sizeof(list->slots));
+	ProcessorList* replaced = fProcessorList.exchange(list);
+	fBlockSerial.WaitForBlockEnd();
+	delete replaced;
 }
 
 // #pragma mark - Device callbacks
@@ -466,23 +510,38 @@ bool AudioRenderer::_WaitForRequest()
 			return false;
 		}
 		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-		// Looks again after 1 ms at the latest; a device request wakes it at once.
-		fRequestSignal->Wait(1000);
+		// Only the device's period (or the engine's end) wakes it: an idle engine does nothing.
+		fRequestSignal->Wait(-1);
 		pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
 	}
 	return !fQuit.load(std::memory_order_acquire);
+}
+
+// Touches the stack below the caller's frame, where the blocks' calls will run: its pages are
+// in memory before the first block, so none is touched first while rendering.
+[[gnu::noinline]] static void PrefaultStack()
+{
+	volatile uint8 stack[kPrefaultedStackBytes];
+	memset((void*)stack, 0, sizeof(stack));
 }
 
 int32 AudioRenderer::_ThreadMain(void* argument)
 {
 	SetThreadName("AudioRenderer");
 	AudioRenderer* engine = (AudioRenderer*)argument;
+	PrefaultStack();
 	while (engine->_WaitForRequest())
 		engine->_RenderOneBlock();
 	return 0;
 }
 
-// Render thread: one block, in the fixed order sources, processors, post step, gain, FIFO.
+bool AudioRenderer::HasRealtimePriority() const
+{
+	return fThread != nullptr && fThread->PlatformPriority() == P_PRIORITY_TIME_CRITICAL;
+}
+
+// Render thread: one block, in the fixed order sources, processors, post step, gain, FIFO; or
+// plain silence while nothing sounds.
 void AudioRenderer::_RenderOneBlock()
 {
 	int32 frames = BlockFrames();
@@ -494,60 +553,107 @@ void AudioRenderer::_RenderOneBlock()
 	uint64 blockStart = clock == last + 2 * (uint64)frames ? last + (uint64)frames : clock;
 	fLastBlockStart.store(blockStart, std::memory_order_release);
 
-	bool locked = false;
-	for (int32 i = 0; i < kLockTries && !locked; i++) {
-		locked = fLock.TryLock();
-		if (!locked && i + 1 < kLockTries)
-			PlatSleepUntilMonotonic(PlatMonotonicMicroseconds() + kLockRetryMicroseconds);
-	}
-	if (!locked) {
-		_RenderSilence(blockStart, frames);
-		return;
-	}
-
-	_MixBlock(blockStart, frames);
+	fBlockSerial.Enter();
+	bool rendered = _MixBlock(blockStart, frames, true);
+	fBlockSerial.Leave();
+	if (!rendered)
+		memset(fMix.get(), 0, (size_t)frames * 8);
 	if (fFifo->Write(fMix.get(), frames) != P_OK)
 		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fLock.Unlock();
+	if (rendered)
+		fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
+	else
+		fIdleBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Renderer lock held: sources, processors, post step, gain and meters into the mix buffer.
-void AudioRenderer::_MixBlock(uint64 blockStart, int32 frames)
+void AudioRenderer::NoteActivity(uint64 until)
 {
+	uint64 busy = fBusyUntil.load(std::memory_order_relaxed);
+	while (
+		until > busy && !fBusyUntil.compare_exchange_weak(busy, until, std::memory_order_acq_rel)) {
+	}
+	fActivity.fetch_add(1, std::memory_order_release);
+}
+
+// The render thread (or an offline render), inside a block: whether nothing can sound in it.
+bool AudioRenderer::_IsQuiet(uint64 blockStart, const SourceList* sources,
+	const ProcessorList* processors)
+{
+	if (blockStart < fBusyUntil.load(std::memory_order_acquire)) {
+		fSilentFrames = 0;
+		return false;
+	}
+	uint64 activity = fActivity.load(std::memory_order_acquire);
+	for (int32 i = 0; i < processors->count; i++)
+		activity += processors->slots[i].processor->ActivitySerial();
+	if (activity != fSeenActivity) {
+		fSeenActivity = activity;
+		fSilentFrames = 0;
+		return false;
+	}
+	for (int32 i = 0; i < sources->count; i++) {
+		if (!fSkipped[i] && sources->sources[i]->IsActive())
+			return false;
+	}
+	for (int32 i = 0; i < processors->count; i++) {
+		if (processors->slots[i].processor->HasPendingEvents())
+			return false;
+	}
+	// What sounds on without new events (a release, a reverb's tail) dies away first.
+	const int32 rate = SampleRate() > 0 ? SampleRate() : kDefaultSampleRate;
+	return fSilentFrames >= (int64)rate * kQuietMilliseconds / 1000;
+}
+
+bool AudioRenderer::_MixBlock(uint64 blockStart, int32 frames, bool allowQuiet)
+{
+	const SourceList* sources = fSourceList.load();
+	const ProcessorList* processors = fProcessorList.load();
+	// A source finished before the block is skipped (the helper thread takes it off the list
+	// and deletes it); one that finishes in it still gets its post step.
+	bool tidy = false;
+	for (int32 i = 0; i < sources->count; i++) {
+		AudioSource* source = sources->sources[i];
+		fSkipped[i] = source->IsFinished();
+		if (fSkipped[i] && source->ClaimRemoval())
+			tidy = true;
+		tidy = tidy || (!fSkipped[i] && source->NeedsPreparation());
+	}
+	if (tidy)
+		fReaperSignal->Signal();
 	AudioBlock block{blockStart, frames, SampleRate(), fMix.get(), fLeftScratch.get(),
 		fRightScratch.get(), kMaxBlockFrames};
-	for (int32 i = 0; i < fProcessorCount; i++)
-		fProcessors[i].processor->BeginBlock(block);
+	fQuiet = allowQuiet && _IsQuiet(blockStart, sources, processors);
+	if (fQuiet) {
+		for (int32 i = 0; i < processors->count; i++)
+			processors->slots[i].processor->SkipBlock(block);
+		return false;
+	}
+	for (int32 i = 0; i < processors->count; i++)
+		processors->slots[i].processor->BeginBlock(block);
 
 	memset(fMix.get(), 0, (size_t)frames * 8);
 	memset(fLeftScratch.get(), 0, (size_t)frames * 4);
 	memset(fRightScratch.get(), 0, (size_t)frames * 4);
 
-	for (int32 i = 0; i < fSources.CountItems();) {
-		AudioSource* source = (AudioSource*)fSources.ItemAt(i);
-		if (source->IsFinished()) {
-			// With the hand-over full the source waits in the list, silent, for a later block.
-			if (_RetireSource(source)) {
-				fSources.RemoveItemAt(i);
-				_SourcesChanged();
-				continue;
-			}
-			i++;
-			continue;
-		}
-		source->RenderBlock(blockStart, frames, fMix.get(), fLeftScratch.get(),
-			fRightScratch.get());
-		i++;
+	for (int32 i = 0; i < sources->count; i++) {
+		if (!fSkipped[i])
+			sources->sources[i]->RenderBlock(blockStart, frames, fMix.get(), fLeftScratch.get(),
+				fRightScratch.get());
 	}
-
-	for (int32 i = 0; i < fProcessorCount; i++)
-		fProcessors[i].processor->ProcessBlock(block);
-
-	for (int32 i = 0; i < fSources.CountItems(); i++)
-		((AudioSource*)fSources.ItemAt(i))->PostBlock(blockStart, frames, fMix.get());
-
+	for (int32 i = 0; i < processors->count; i++)
+		processors->slots[i].processor->ProcessBlock(block);
+	for (int32 i = 0; i < sources->count; i++) {
+		if (!fSkipped[i])
+			sources->sources[i]->PostBlock(blockStart, frames, fMix.get());
+	}
 	_ApplyGainAndMeters(frames);
+
+	float loudest = 0.0f;
+	const float* mix = fMix.get();
+	for (int32 i = 0; i < 2 * frames; i++)
+		loudest = std::max(loudest, std::fabs(mix[i]));
+	fSilentFrames = loudest < kSilenceLevel ? fSilentFrames + frames : 0;
+	return true;
 }
 
 status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
@@ -562,7 +668,9 @@ status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
 	uint64 blockStart = DeviceClock();
 	fDeviceClock.store(blockStart + (uint64)frames, std::memory_order_release);
 	fLastBlockStart.store(blockStart, std::memory_order_release);
-	_MixBlock(blockStart, frames);
+	fBlockSerial.Enter();
+	(void)_MixBlock(blockStart, frames, false);
+	fBlockSerial.Leave();
 	memcpy(destination, fMix.get(), (size_t)frames * 8);
 	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
 	return P_OK;
@@ -582,10 +690,8 @@ void AudioRenderer::BeginOfflineRendering()
 		PlatSleepUntilMonotonic(now + 1000);
 		now = PlatMonotonicMicroseconds();
 	}
-	// Taken once: a block the render thread was still rendering is done.
-	{
-		RenderLocker locker(fLock);
-	}
+	// A block the render thread was still rendering is done.
+	fBlockSerial.WaitForBlockEnd();
 	fOffline.store(true, std::memory_order_release);
 }
 
@@ -595,16 +701,6 @@ void AudioRenderer::EndOfflineRendering()
 	// The FIFO holds nothing of the render; what it held before is stale.
 	fFlushFifo.store(true, std::memory_order_release);
 	SetSuspended(false);
-}
-
-// Render thread: the renderer lock is held elsewhere; the device still gets its frames.
-void AudioRenderer::_RenderSilence(uint64 blockStart, int32 frames)
-{
-	(void)blockStart;
-	memset(fMix.get(), 0, (size_t)frames * 8);
-	if (fFifo->Write(fMix.get(), frames) != P_OK)
-		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fSilentBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AudioRenderer::_ApplyGainAndMeters(int32 frames)
@@ -644,33 +740,36 @@ void AudioRenderer::_ApplyGainAndMeters(int32 frames)
 	}
 }
 
-// #pragma mark - Finished sources
+// #pragma mark - The helper thread
 
-// Render thread: the source leaves the list now and is deleted by the reaper, since a source's
-// destructor may free songs and take locks. False when the hand-over is full.
-bool AudioRenderer::_RetireSource(AudioSource* source)
+// Takes the finished sources the render thread claimed off the list (under the renderer lock,
+// so that no thread holding it finds one deleted) and deletes them, and prepares the sources
+// that asked for it (a preview player's composition changed at the end of its run).
+void AudioRenderer::_Tidy()
 {
-	uint32 write = fRetiredWrite.load(std::memory_order_relaxed);
-	uint32 read = fRetiredRead.load(std::memory_order_acquire);
-	if (write - read >= (uint32)kRetiredSlots)
-		return false;
-	fRetired[write % kRetiredSlots] = source;
-	fRetiredWrite.store(write + 1, std::memory_order_release);
-	fReaperSignal->Signal();
-	return true;
-}
-
-void AudioRenderer::_DeleteRetired()
-{
-	uint32 read = fRetiredRead.load(std::memory_order_relaxed);
-	uint32 write = fRetiredWrite.load(std::memory_order_acquire);
-	while (read != write) {
-		AudioSource* source = fRetired[read % kRetiredSlots];
-		fRetired[read % kRetiredSlots] = nullptr;
-		delete source;
-		read++;
-		fRetiredRead.store(read, std::memory_order_release);
+	PList finished;
+	{
+		RenderLocker locker(fLock);
+		if (!locker.IsLocked())
+			return;
+		for (int32 i = 0; i < fSources.CountItems(); i++) {
+			AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+			if (!source->IsRemovalClaimed() && source->NeedsPreparation())
+				source->Prepare();
+		}
+		for (int32 i = fSources.CountItems() - 1; i >= 0; i--) {
+			AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+			if (source->IsRemovalClaimed()) {
+				fSources.RemoveItemAt(i);
+				finished.AddItem(source);
+			}
+		}
+		if (!finished.IsEmpty())
+			_SourcesChanged();
 	}
+	// Out of every list: a source's destructor may free songs and take locks.
+	for (int32 i = 0; i < finished.CountItems(); i++)
+		delete (AudioSource*)finished.ItemAt(i);
 }
 
 int32 AudioRenderer::_ReaperMain(void* argument)
@@ -678,8 +777,9 @@ int32 AudioRenderer::_ReaperMain(void* argument)
 	SetThreadName("AudioReaper");
 	AudioRenderer* engine = (AudioRenderer*)argument;
 	while (!engine->fQuit.load(std::memory_order_acquire)) {
-		engine->fReaperSignal->Wait(100000);
-		engine->_DeleteRetired();
+		engine->fReaperSignal->Wait(-1);
+		if (!engine->fQuit.load(std::memory_order_acquire))
+			engine->_Tidy();
 	}
 	return 0;
 }

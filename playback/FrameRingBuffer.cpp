@@ -18,8 +18,10 @@ FrameRingBuffer::FrameRingBuffer(int32 initialFrames, int32 maximumFrames, int32
 	fBytesRead(0),
 	fBytesWritten(0)
 {
+	// Zeroed, so that its pages are in memory before the device and the render thread first
+	// touch them.
 	if (fFrameSize > 0 && fMaximumFrames > 0)
-		fStorage.reset(new (std::nothrow) uint8[(size_t)fFrameSize * (size_t)fMaximumFrames]);
+		fStorage.reset(new (std::nothrow) uint8[(size_t)fFrameSize * (size_t)fMaximumFrames]());
 }
 
 FrameRingBuffer::~FrameRingBuffer() = default;

@@ -245,7 +245,9 @@ UIElement* EditorWindow::_BuildStatusLine()
 	line->SetSizing(1, 4096, kStatusLineHeight, kStatusLineHeight, UI_SIZE_PROPORTIONAL, 0.5f);
 	line->SetInsets(8, 3, 8, 3);
 	std::lock_guard<std::mutex> hold(fStatusLock);
-	fStatusLine = Label(fStatusText, "system", 0, 0, kColorOnBase);
+	// A text set before the line was made keeps its level.
+	fStatusLine = Label(fStatusText, "system", 0, 0,
+		fStatusLevel == kStatusError ? kStatusErrorText : kColorOnBase);
 	line->AddChild(fStatusLine);
 	// Lets the line reach across the window whatever its text.
 	line->AddChild(
@@ -258,6 +260,7 @@ void EditorWindow::SetStatusText(int32 level, const char* text)
 	{
 		std::lock_guard<std::mutex> hold(fStatusLock);
 		StrCopy(fStatusText, text != nullptr ? text : "", sizeof(fStatusText));
+		fStatusLevel = level;
 	}
 	if (fWindow == nullptr || fStatusLine == nullptr || !fWindow->LockHierarchy())
 		return;
