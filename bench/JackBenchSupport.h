@@ -232,6 +232,9 @@ public:
 	// The counter's growth since Reset, and the part of it within three cycles of a disturbance.
 	int32_t CounterGrowth() const { return fGrowth.load(); }
 	int32_t GrowthBesideDisturbance() const { return fGrowthDisturbed.load(); }
+	// Of the growth not beside a disturbance: the fewest cycles since the last one (-1 when
+	// none grew so).
+	int64_t NearestDisturbanceOfTheRest() const { return fNearestOfRest.load(); }
 
 private:
 	static int _Process(jack_nframes_t frames, void* argument)
@@ -248,6 +251,7 @@ private:
 		if (self->fResetRequested.exchange(false)) {
 			self->fCycles.store(0);
 			self->fLate.store(0);
+			self->fNearestOfRest.store(-1);
 			self->fGrowth.store(0);
 			self->fGrowthDisturbed.store(0);
 			self->fLastCounter = counter;
@@ -270,8 +274,12 @@ private:
 			self->fGrowth.store(self->fGrowth.load() + grown);
 			if (cycle - self->fLastDisturbance <= 3)
 				self->fGrowthDisturbed.store(self->fGrowthDisturbed.load() + grown);
-			else
+			else {
 				self->fPendingGrowth += grown;
+				const int64_t since = cycle - self->fLastDisturbance;
+				if (self->fNearestOfRest.load() < 0 || since < self->fNearestOfRest.load())
+					self->fNearestOfRest.store(since);
+			}
 			self->fPendingCycle = cycle;
 		} else if (self->fPendingGrowth > 0 && disturbed && cycle - self->fPendingCycle <= 3) {
 			// A disturbance that showed here only after the engine had felt it.
@@ -304,6 +312,7 @@ private:
 	std::atomic<int32_t> fXruns{0};
 	std::atomic<int32_t> fGrowth{0};
 	std::atomic<int32_t> fGrowthDisturbed{0};
+	std::atomic<int64_t> fNearestOfRest{-1};
 	// Process thread only.
 	int32_t fLastCounter = 0;
 	int32_t fLastXruns = 0;

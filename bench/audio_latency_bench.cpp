@@ -6,9 +6,10 @@
 // synthesizer, whose sample sounds from its first frames; what silence the note itself begins
 // with (measured offline, the same for every call) is told and taken off, so that the figure is
 // the engine's: from the call to the note's first sample at the device. Each of the trials calls
-// at another point of the period. Beside each figure the floor: a block asked for at the start
-// of the next period plays one period later, so a call sounds one to two periods after it is
-// made. Target: the median within two periods. The server is the tests'
+// at another point of the period. Beside each figure the floor: JACK's process thread renders
+// the block it plays in its own period, so a call sounds with the next period, up to one period
+// after it is made (through a render thread a block ahead it would be one to two). Target: the
+// median within two periods. The server is the tests'
 // (MELVANTA_TEST_JACK_SERVER) when it runs at the period, else one started here. --quick: three
 // trials on the tests' server only, judged on nothing.
 #include <algorithm>
@@ -155,10 +156,9 @@ void Report(const char* name, const Latencies& latencies, int32 period, double o
 	const std::string silent =
 		latencies.missed > 0 ? ", " + std::to_string(latencies.missed) + " silent" : "";
 	printf("  %-24s median %6.2f ms (%4.1f periods), fastest %6.2f ms, slowest %6.2f ms over %d "
-		   "trials%s   floor %.2f-%.2f ms; median within two periods: %s\n",
+		   "trials%s   floor 0-%.2f ms; median within two periods: %s\n",
 		name, median, median / periodMs, ms.front(), ms.back(), (int)ms.size(), silent.c_str(),
-		periodMs, 2 * periodMs,
-		bench::Verdict(latencies.missed == 0 && median <= 2 * periodMs + 1e-9));
+		periodMs, bench::Verdict(latencies.missed == 0 && median <= 2 * periodMs + 1e-9));
 }
 
 void MeasurePeriod(const bench::JackServerChoice& server, int32 period)

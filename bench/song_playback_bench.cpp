@@ -33,6 +33,7 @@
 
 #include "app/songview/SongViewTestSupport.h"
 #include "composition/PlayerEvents.h"
+#include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
@@ -215,6 +216,12 @@ private:
 	static int _Process(jack_nframes_t frames, void* argument)
 	{
 		BareFluidSynth* self = static_cast<BareFluidSynth*>(argument);
+		// As the engine's device thread does: real time where the system grants it, whatever
+		// the server gives.
+		if (!self->fRealtimeAsked) {
+			self->fRealtimeAsked = true;
+			(void)PlatEnsureCurrentThreadRealtime();
+		}
 		float* left = (float*)jack_port_get_buffer(self->fPorts[0], frames);
 		float* right = (float*)jack_port_get_buffer(self->fPorts[1], frames);
 		if (self->fStopped != !self->fPlaying.load()) {
@@ -254,6 +261,7 @@ private:
 	uint64 fSongEnd = 1;
 	std::atomic<bool> fPlaying{false};
 	// The process thread's.
+	bool fRealtimeAsked = false;
 	bool fStopped = true;
 	size_t fCursor = 0;
 	uint64 fTime = 0;

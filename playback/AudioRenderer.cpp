@@ -28,10 +28,28 @@ static std::atomic<AudioRenderer::EngineHook> sEngineHook{nullptr};
 
 // The render thread's stack touched before its first block.
 static constexpr int32 kPrefaultedStackBytes = 256 * 1024;
+static constexpr int32 kPrefaultedDeviceStackBytes = 64 * 1024;
 // Below this level (-120 dB) a block counts as silent; after this long of silent blocks with no
 // source active and no event waiting, the engine idles.
 static constexpr float kSilenceLevel = 1e-6f;
 static constexpr int64 kQuietMilliseconds = 500;
+// How soon the render thread looks again while the device's thread renders.
+static constexpr int64 kTurnRetryMicroseconds = 200;
+
+// Touches the stack below the caller's frame, where the blocks' calls will run: its pages are
+// in memory before the first block, so none is touched first while rendering.
+[[gnu::noinline]] static void PrefaultStack()
+{
+	volatile uint8 stack[kPrefaultedStackBytes];
+	memset((void*)stack, 0, sizeof(stack));
+}
+
+// The same for a device's thread, whose stack another library sized: a smaller part of it.
+[[gnu::noinline]] static void PrefaultDeviceStack()
+{
+	volatile uint8 stack[kPrefaultedDeviceStackBytes];
+	memset((void*)stack, 0, sizeof(stack));
+}
 
 AudioRenderer::AudioRenderer() :
 	fDeviceOpen(false),
@@ -55,6 +73,9 @@ AudioRenderer::AudioRenderer() :
 	fUnderruns(0),
 	fMissingFrames(0),
 	fLargestFill(0),
+	fLongestAnswer(0),
+	fDirectBlocks(0),
+	fRequestedAt(0),
 	fTrimCounter(0),
 	fTrimmedBuffers(0),
 	fRenderedBlocks(0),
@@ -73,6 +94,7 @@ AudioRenderer::AudioRenderer() :
 	fBusyUntil(0),
 	fQuit(false),
 	fPendingRequests(0),
+	fRenderTurn(false),
 	fPeakLeft(0.0f),
 	fPeakRight(0.0f)
 {
@@ -175,6 +197,8 @@ void AudioRenderer::ResetStatistics()
 	fUnderruns.store(0, std::memory_order_relaxed);
 	fMissingFrames.store(0, std::memory_order_relaxed);
 	fLargestFill.store(0, std::memory_order_relaxed);
+	fLongestAnswer.store(0, std::memory_order_relaxed);
+	fDirectBlocks.store(0, std::memory_order_relaxed);
 	fTrimmedBuffers.store(0, std::memory_order_relaxed);
 	fRenderedBlocks.store(0, std::memory_order_relaxed);
 	fIdleBlocks.store(0, std::memory_order_relaxed);
@@ -377,11 +401,14 @@ void AudioRenderer::_ProcessorsChanged()
 
 // Device thread: advances the clock, asks for a block, trims a FIFO that stays too full and
 // answers how many of the frames the FIFO can give; the caller then reads them.
-int32 AudioRenderer::_TakeDeviceFrames(int32 frames)
+int32 AudioRenderer::_TakeDeviceFrames(int32 frames, bool request)
 {
 	fDeviceClock.fetch_add((uint64)frames, std::memory_order_acq_rel);
-	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-	fRequestSignal->Signal();
+	if (request) {
+		fRequestedAt.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
+		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+		fRequestSignal->Signal();
+	}
 
 	// Stale frames of a previous device go before anything is played.
 	if (fFlushFifo.exchange(false, std::memory_order_acq_rel))
@@ -419,6 +446,11 @@ int32 AudioRenderer::LatencyTrim(int32* trimCounter, int32 fill, int32 frames)
 
 void AudioRenderer::DeviceCallback(float* left, float* right, int32 frames)
 {
+	_DeviceFrames(left, right, frames, false);
+}
+
+void AudioRenderer::_DeviceFrames(float* left, float* right, int32 frames, bool renderHere)
+{
 	if (frames <= 0)
 		return;
 	if (IsSuspended()) {
@@ -428,7 +460,24 @@ void AudioRenderer::DeviceCallback(float* left, float* right, int32 frames)
 			memset(right, 0, (size_t)frames * sizeof(float));
 		return;
 	}
-	_TakeDeviceFrames(frames);
+	// A device that calls on a thread of its own for every period (the driver path: JACK's
+	// process thread, real time where granted) gets the block it plays now rendered right
+	// there: no hand-over to another thread that could be held up, and a call sounds in the
+	// next period. The FIFO then only passes the block on.
+	if (renderHere && frames == BlockFrames() && _TakeRenderTurn()) {
+		thread_local bool tStackTouched = false;
+		if (!tStackTouched) {
+			tStackTouched = true;
+			PrefaultDeviceStack();
+		}
+		// What a device before this one left there is stale.
+		fFifo->Discard(fFifo->CountReadable());
+		fRequestedAt.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
+		_RenderBlockAt(DeviceClock(), frames);
+		_GiveRenderTurn();
+		fDirectBlocks.fetch_add(1, std::memory_order_relaxed);
+	}
+	_TakeDeviceFrames(frames, !renderHere);
 	int32 got = 0;
 	if (left != nullptr && right != nullptr)
 		fFifo->ReadStereo(left, right, frames, &got);
@@ -460,7 +509,7 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 		memset(outputs[1], 0, (size_t)frames * sizeof(float));
 		return;
 	}
-	DeviceCallback(outputs[0], outputs[1], frames);
+	_DeviceFrames(outputs[0], outputs[1], frames, true);
 }
 
 void AudioRenderer::MmeCallback(int16* buffer, int32 frames)
@@ -471,7 +520,7 @@ void AudioRenderer::MmeCallback(int16* buffer, int32 frames)
 		memset(buffer, 0, (size_t)frames * 4);
 		return;
 	}
-	_TakeDeviceFrames(frames);
+	_TakeDeviceFrames(frames, true);
 	int32 got = 0;
 	fFifo->ReadInt16(buffer, frames, &got);
 	if (got < frames) {
@@ -500,29 +549,41 @@ void AudioRenderer::_MmeFill(void* engine, int16* buffer, int32 frames)
 
 // #pragma mark - Render thread
 
-// Render thread: true once a request is taken with another still pending, false on quit.
+// Render thread: true once it holds the render turn with a request taken and another still
+// pending, false on quit.
 bool AudioRenderer::_WaitForRequest()
 {
-	int32 pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
-	while (pending < 1) {
-		if (fQuit.load(std::memory_order_acquire)) {
-			fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-			return false;
+	while (!fQuit.load(std::memory_order_acquire)) {
+		if (fPendingRequests.load(std::memory_order_acquire) < 2) {
+			// Only the device's period (or the engine's end) wakes it: an idle engine does
+			// nothing.
+			fRequestSignal->Wait(-1);
+			continue;
 		}
-		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-		// Only the device's period (or the engine's end) wakes it: an idle engine does nothing.
-		fRequestSignal->Wait(-1);
-		pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
+		if (!_TakeRenderTurn()) {
+			// The device's thread renders a block it found missing: done within one.
+			fRequestSignal->Wait(kTurnRetryMicroseconds);
+			continue;
+		}
+		// The device's thread may have answered the request meanwhile.
+		if (fPendingRequests.load(std::memory_order_acquire) >= 2) {
+			fPendingRequests.fetch_sub(1, std::memory_order_acq_rel);
+			return true;
+		}
+		_GiveRenderTurn();
 	}
-	return !fQuit.load(std::memory_order_acquire);
+	return false;
 }
 
-// Touches the stack below the caller's frame, where the blocks' calls will run: its pages are
-// in memory before the first block, so none is touched first while rendering.
-[[gnu::noinline]] static void PrefaultStack()
+bool AudioRenderer::_TakeRenderTurn()
 {
-	volatile uint8 stack[kPrefaultedStackBytes];
-	memset((void*)stack, 0, sizeof(stack));
+	bool expected = false;
+	return fRenderTurn.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+}
+
+void AudioRenderer::_GiveRenderTurn()
+{
+	fRenderTurn.store(false, std::memory_order_release);
 }
 
 int32 AudioRenderer::_ThreadMain(void* argument)
@@ -530,8 +591,10 @@ int32 AudioRenderer::_ThreadMain(void* argument)
 	SetThreadName("AudioRenderer");
 	AudioRenderer* engine = (AudioRenderer*)argument;
 	PrefaultStack();
-	while (engine->_WaitForRequest())
+	while (engine->_WaitForRequest()) {
 		engine->_RenderOneBlock();
+		engine->_GiveRenderTurn();
+	}
 	return 0;
 }
 
@@ -551,8 +614,13 @@ void AudioRenderer::_RenderOneBlock()
 	uint64 last = LastBlockStart();
 	// A block that fell one request behind stays contiguous with the previous one.
 	uint64 blockStart = clock == last + 2 * (uint64)frames ? last + (uint64)frames : clock;
-	fLastBlockStart.store(blockStart, std::memory_order_release);
+	_RenderBlockAt(blockStart, frames);
+}
 
+// The render turn held: the block at blockStart into the FIFO.
+void AudioRenderer::_RenderBlockAt(uint64 blockStart, int32 frames)
+{
+	fLastBlockStart.store(blockStart, std::memory_order_release);
 	fBlockSerial.Enter();
 	bool rendered = _MixBlock(blockStart, frames, true);
 	fBlockSerial.Leave();
@@ -560,6 +628,9 @@ void AudioRenderer::_RenderOneBlock()
 		memset(fMix.get(), 0, (size_t)frames * 8);
 	if (fFifo->Write(fMix.get(), frames) != P_OK)
 		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+	const int64 answer = PlatMonotonicMicroseconds() - fRequestedAt.load(std::memory_order_relaxed);
+	if (answer > fLongestAnswer.load(std::memory_order_relaxed))
+		fLongestAnswer.store(answer, std::memory_order_relaxed);
 	if (rendered)
 		fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
 	else
@@ -642,10 +713,16 @@ bool AudioRenderer::_MixBlock(uint64 blockStart, int32 frames, bool allowQuiet)
 	}
 	for (int32 i = 0; i < processors->count; i++)
 		processors->slots[i].processor->ProcessBlock(block);
+	bool prepare = false;
 	for (int32 i = 0; i < sources->count; i++) {
-		if (!fSkipped[i])
+		if (!fSkipped[i]) {
 			sources->sources[i]->PostBlock(blockStart, frames, fMix.get());
+			// What the block left to do off this thread (a run's end) is done before the next.
+			prepare = prepare || sources->sources[i]->NeedsPreparation();
+		}
 	}
+	if (prepare && !tidy)
+		fReaperSignal->Signal();
 	_ApplyGainAndMeters(frames);
 
 	float loudest = 0.0f;

@@ -208,6 +208,12 @@ public:
 	int32 Underruns() const { return fUnderruns.load(std::memory_order_relaxed); }
 	int32 MissingFrames() const { return fMissingFrames.load(std::memory_order_relaxed); }
 	int32 LargestFill() const { return fLargestFill.load(std::memory_order_relaxed); }
+	// The longest time, in microseconds, from a device's request to the block it asked for in the
+	// FIFO (the render thread's wake-up included; the period is its budget), or, on the driver
+	// path, the longest block the device's thread rendered.
+	int64 LongestAnswer() const { return fLongestAnswer.load(std::memory_order_relaxed); }
+	// Blocks the driver path's device thread rendered itself, in its period.
+	int64 DirectBlocks() const { return fDirectBlocks.load(std::memory_order_relaxed); }
 	int32 TrimCounter() const { return fTrimCounter.load(std::memory_order_relaxed); }
 	int32 TrimmedBuffers() const { return fTrimmedBuffers.load(std::memory_order_relaxed); }
 	// Blocks rendered; blocks written as plain silence because nothing sounded (no source
@@ -320,13 +326,20 @@ private:
 	static int32 _ThreadMain(void* engine);
 	static int32 _ReaperMain(void* engine);
 	bool _WaitForRequest();
+	// One thread renders at a time: the render thread, or the device's thread of the driver
+	// path, which renders its blocks itself. Never waits.
+	bool _TakeRenderTurn();
+	void _GiveRenderTurn();
+	void _DeviceFrames(float* left, float* right, int32 frames, bool renderHere);
+	void _RenderBlockAt(uint64 blockStart, int32 frames);
 	void _RenderOneBlock();
 	// Render thread (or an offline render): the block into the mix buffer; false, with the mix
 	// untouched, when nothing would sound in it and quiet is allowed.
 	bool _MixBlock(uint64 blockStart, int32 frames, bool allowQuiet);
 	bool _IsQuiet(uint64 blockStart, const SourceList* sources, const ProcessorList* processors);
 	void _ApplyGainAndMeters(int32 frames);
-	int32 _TakeDeviceFrames(int32 frames);
+	// Moves the clock on; with request, asks the render thread for a block.
+	int32 _TakeDeviceFrames(int32 frames, bool request);
 	// Renderer lock held: after every change of the source list or the processors; returns once
 	// the render thread has let go of the lists replaced.
 	void _SourcesChanged();
@@ -388,6 +401,10 @@ private:
 	std::atomic<int32> fUnderruns;
 	std::atomic<int32> fMissingFrames;
 	std::atomic<int32> fLargestFill;
+	std::atomic<int64> fLongestAnswer;
+	std::atomic<int64> fDirectBlocks;
+	// When the device asked last (monotonic microseconds).
+	std::atomic<int64> fRequestedAt;
 	std::atomic<int32> fTrimCounter;
 	std::atomic<int32> fTrimmedBuffers;
 	std::atomic<int64> fRenderedBlocks;
@@ -424,6 +441,7 @@ private:
 	// The render thread.
 	std::atomic<bool> fQuit;
 	std::atomic<int32> fPendingRequests;
+	std::atomic<bool> fRenderTurn;
 	std::unique_ptr<PlatRealtimeSignal> fRequestSignal;
 	std::unique_ptr<PThread> fThread;
 

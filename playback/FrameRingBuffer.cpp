@@ -86,7 +86,9 @@ status_t FrameRingBuffer::Write(const void* source, int32 frames)
 	if (!fStorage || source == nullptr)
 		return P_ERROR;
 
-	uint64 writeIndex = fWriteIndex.load(std::memory_order_relaxed);
+	// Acquired: the writer may be another thread than the last one (one at a time), and what
+	// the last one wrote is then the new one's to have seen.
+	uint64 writeIndex = fWriteIndex.load(std::memory_order_acquire);
 	int32 held = _Held(fReadIndex.load(std::memory_order_acquire), writeIndex);
 	int32 capacity = Capacity();
 	int32 free = capacity - held;
@@ -241,7 +243,7 @@ void* FrameRingBuffer::WritePointer() const
 {
 	if (!fStorage)
 		return nullptr;
-	return _FrameAt(fWriteIndex.load(std::memory_order_relaxed));
+	return _FrameAt(fWriteIndex.load(std::memory_order_acquire));
 }
 
 void FrameRingBuffer::AdvanceRead(int32 frames)
@@ -263,7 +265,9 @@ void FrameRingBuffer::AdvanceRead(int32 frames)
 
 void FrameRingBuffer::AdvanceWrite(int32 frames)
 {
-	uint64 writeIndex = fWriteIndex.load(std::memory_order_relaxed);
+	// Acquired: the writer may be another thread than the last one (one at a time), and what
+	// the last one wrote is then the new one's to have seen.
+	uint64 writeIndex = fWriteIndex.load(std::memory_order_acquire);
 	int32 held = _Held(fReadIndex.load(std::memory_order_acquire), writeIndex);
 	int32 free = Capacity() - held;
 	if (frames > free)

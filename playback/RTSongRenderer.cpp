@@ -25,6 +25,8 @@ namespace {
 
 // The player the calling thread renders a block of (the render thread within one).
 thread_local const RTSongRenderer* tRenderingPlayer = nullptr;
+// The player whose callback the calling thread is in, off the render thread.
+thread_local const RTSongRenderer* tCallingPlayer = nullptr;
 
 // Released before every all-notes-off: a held pedal would keep the released notes sounding.
 constexpr uint8 kSustainController = 64;
@@ -81,7 +83,6 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fStarting(false),
 	fStopBlockPending(false),
 	fStopRampPending(false),
-	fChangePending(false),
 	fBlockCountdown(0),
 	fSongPosition(0),
 	fSongOffset(0),
@@ -89,7 +90,7 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fCurrentTickValid(false),
 	fSkippedWindows(0),
 	fDroppedEvents(0),
-	fCallbacks(&fCallbackRecords[0]),
+	fCallbacks(new Callbacks{nullptr, nullptr, nullptr, callbacksEnabled}),
 	fCurrentTracks(nullptr),
 	fQueuedTracks(nullptr),
 	fChordsWritten(0),
@@ -123,7 +124,6 @@ RTSongRenderer::RTSongRenderer(Composition* composition, bool ownsComposition,
 	fRampLeft(0.0f),
 	fRampRight(0.0f)
 {
-	fCallbackRecords[0].enabled = callbacksEnabled;
 	for (int32 i = 0; i < kMaxWindowTracks; i++) {
 		fWindowTrackIds[i] = kNoTrack;
 		fPlayed[i] = PlayedTrack{};
@@ -141,6 +141,7 @@ RTSongRenderer::~RTSongRenderer()
 	_FreeTable(fQueuedTracks.exchange(nullptr));
 	if (fOwnsComposition)
 		delete GetComposition();
+	delete fCallbacks.exchange(nullptr);
 }
 
 
@@ -172,7 +173,6 @@ void RTSongRenderer::CompositionChanged()
 	assert(tRenderingPlayer != this);
 	PlatMutexLocker locker(fControlLock);
 	_CollectRetired();
-	fChangePending.store(false);
 	_ApplyDueChords();
 	for (;;) {
 		Composition* composition = GetComposition();
@@ -214,7 +214,16 @@ void RTSongRenderer::CompositionChanged()
 
 bool RTSongRenderer::NeedsPreparation() const
 {
-	return fOwnsComposition && fChangePending.load();
+	return fEndCallbackPending.load() || (fOwnsComposition && NeedsCompositionChanged());
+}
+
+
+void RTSongRenderer::Prepare()
+{
+	if (fEndCallbackPending.exchange(false))
+		_CallEndCallback();
+	if (fOwnsComposition && NeedsCompositionChanged())
+		CompositionChanged();
 }
 
 
@@ -320,17 +329,20 @@ void RTSongRenderer::_PrepareBuffers(int32 tracks)
 void RTSongRenderer::_ApplyDueChords()
 {
 	uint32 due = fChordsDue.load(std::memory_order_acquire);
+	uint32 applied = fChordsApplied.load(std::memory_order_relaxed);
 	Composition* composition = GetComposition();
-	if (fChordsApplied == due || composition == nullptr)
+	if (applied == due || composition == nullptr)
 		return;
 	PAutoLocker renderLocker(composition->RenderLocker());
-	for (; fChordsApplied != due; fChordsApplied++) {
+	for (; applied != due; applied++) {
 		if (composition->RootUnit() == nullptr)
 			continue;
-		composition->RootUnit()->fChord.CopyFrom(fChords[fChordsApplied % kMaxPendingChords]);
+		composition->RootUnit()->fChord.CopyFrom(fChords[applied % kMaxPendingChords]);
 		if (composition->CountTracks() > 0)
 			composition->TrackAt(0)->Invalidate(0, kSongEndTick);
 	}
+	// Once applied: whoever sees the count sees the composition changed.
+	fChordsApplied.store(applied, std::memory_order_release);
 }
 
 
@@ -363,21 +375,26 @@ bool RTSongRenderer::HasPlayStateChanged()
 
 void RTSongRenderer::_SetCallbacks(const Callbacks& callbacks)
 {
-	// The record not published: the render thread has let go of it since the last change.
-	const Callbacks* current = fCallbacks.load();
-	Callbacks* other =
-		current == &fCallbackRecords[0] ? &fCallbackRecords[1] : &fCallbackRecords[0];
-	*other = callbacks;
-	fCallbacks.store(other, std::memory_order_release);
+	assert(tRenderingPlayer != this);
+	const Callbacks* replaced;
+	{
+		PlatMutexLocker locker(fControlLock);
+		replaced = fCallbacks.exchange(new Callbacks(callbacks), std::memory_order_acq_rel);
+	}
+	// The render thread's calls end with its block; those of other threads began under the
+	// control lock, with the record replaced, and are counted (this thread's own, when it is in
+	// one, is left out).
 	fBlockSerial.WaitForBlockEnd();
+	for (int32 spins = 0; tCallingPlayer != this && fCallbacksInFlight.load() > 0; spins++)
+		PlatSleepMilliseconds(spins < 100 ? 0 : 1);
+	delete replaced;
 }
 
 
 void RTSongRenderer::SetCallbacks(StartCallback start, EndCallback end, void* userData)
 {
-	assert(tRenderingPlayer != this);
-	PlatMutexLocker locker(fControlLock);
-	Callbacks callbacks = *_Callbacks();
+	Callbacks callbacks = _CopyCallbacks();
+	_EndCall();
 	callbacks.start = start;
 	callbacks.end = end;
 	callbacks.userData = userData;
@@ -387,9 +404,8 @@ void RTSongRenderer::SetCallbacks(StartCallback start, EndCallback end, void* us
 
 void RTSongRenderer::SetCallbacksEnabled(bool enabled)
 {
-	assert(tRenderingPlayer != this);
-	PlatMutexLocker locker(fControlLock);
-	Callbacks callbacks = *_Callbacks();
+	Callbacks callbacks = _CopyCallbacks();
+	_EndCall();
 	callbacks.enabled = enabled;
 	_SetCallbacks(callbacks);
 }
@@ -409,12 +425,20 @@ bool RTSongRenderer::CallbacksEnabled() const
 }
 
 
-RTSongRenderer::Callbacks RTSongRenderer::_CopyCallbacks() const
+RTSongRenderer::Callbacks RTSongRenderer::_CopyCallbacks()
 {
 	if (tRenderingPlayer == this)
 		return *_Callbacks();
 	PlatMutexLocker locker(fControlLock);
+	fCallbacksInFlight.fetch_add(1);
 	return *_Callbacks();
+}
+
+
+void RTSongRenderer::_EndCall()
+{
+	if (tRenderingPlayer != this)
+		fCallbacksInFlight.fetch_sub(1);
 }
 
 
@@ -422,16 +446,24 @@ RTSongRenderer::Callbacks RTSongRenderer::_CopyCallbacks() const
 void RTSongRenderer::_CallStartCallback(int32 tick, float tempo)
 {
 	Callbacks callbacks = _CopyCallbacks();
+	const RTSongRenderer* calling = tCallingPlayer;
+	tCallingPlayer = this;
 	if (callbacks.start != nullptr && callbacks.enabled)
 		callbacks.start(tick, tempo, callbacks.userData);
+	tCallingPlayer = calling;
+	_EndCall();
 }
 
 
 void RTSongRenderer::_CallEndCallback()
 {
 	Callbacks callbacks = _CopyCallbacks();
+	const RTSongRenderer* calling = tCallingPlayer;
+	tCallingPlayer = this;
 	if (callbacks.end != nullptr && callbacks.enabled)
 		callbacks.end(callbacks.userData);
+	tCallingPlayer = calling;
+	_EndCall();
 }
 
 
@@ -528,7 +560,7 @@ void RTSongRenderer::QueueChordChange(const Chord& chord)
 {
 	PlatMutexLocker locker(fControlLock);
 	uint32 written = fChordsWritten.load(std::memory_order_relaxed);
-	if (written - fChordsApplied >= (uint32)kMaxPendingChords)
+	if (written - fChordsApplied.load(std::memory_order_relaxed) >= (uint32)kMaxPendingChords)
 		return;
 	fChords[written % kMaxPendingChords].CopyFrom(chord);
 	fChordsWritten.store(written + 1, std::memory_order_release);
@@ -762,14 +794,15 @@ bool RTSongRenderer::_EndOfRun(uint64 blockStart)
 	uint32 due = fChordsDue.load();
 	if (due != fChordsWritten.load(std::memory_order_acquire)) {
 		fChordsDue.store(due + 1, std::memory_order_release);
-		fChangePending.store(true);
 		_RunAgainFromTheStart();
 		return true;
 	}
 	TrackTable* next = fQueuedTracks.exchange(nullptr);
 	if (next == nullptr) {
+		// The end callback may post or lock (a preview's tells its window): it runs on the
+		// engine's helper thread, never here.
 		RequestStop();
-		_CallEndCallback();
+		fEndCallbackPending.store(true);
 		return false;
 	}
 	// The notes of the composition that ends are silenced before it goes: the next one may play

@@ -50,8 +50,9 @@ public:
 	bool IsPlaying() const { return fPlaying.load(std::memory_order_acquire); }
 	// True once after the playing flag changed since the previous call. Any thread.
 	bool HasPlayStateChanged();
-	// Not the render thread. Once it returns, no call of the callbacks replaced is running and
-	// none comes.
+	// Not the render thread. Once it returns, no call of the callbacks replaced is running (on
+	// the render thread, the engine's helper thread or a caller's; but for the one it may be
+	// called from) and none comes.
 	void SetCallbacks(StartCallback start, EndCallback end, void* userData);
 	void* CallbackUserData() const;
 	void SetCallbacksEnabled(bool enabled);
@@ -111,7 +112,11 @@ public:
 	// CompositionChanged, which applies it to the composition; until then the run plays on as
 	// it was. The engine prepares a player that owns its composition (a preview, which no
 	// editor changes) on its helper thread.
-	bool NeedsCompositionChanged() const { return fChangePending.load(); }
+	bool NeedsCompositionChanged() const
+	{
+		return fChordsDue.load(std::memory_order_acquire)
+			!= fChordsApplied.load(std::memory_order_acquire);
+	}
 	// Since construction: windows the player could not render (it never waits, and always has
 	// the last table published, so none), and events dropped because a window buffer or an
 	// instrument's queue was full.
@@ -127,8 +132,10 @@ public:
 	void SwitchComposition(Composition* composition) override;
 	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override;
 	bool IsActive() const override;
+	// The engine's helper thread: the end callback of a run the render thread ended, and the
+	// chord change of a player that owns its composition.
 	bool NeedsPreparation() const override;
-	void Prepare() override { CompositionChanged(); }
+	void Prepare() override;
 
 private:
 	// What the render thread knows of one track.
@@ -244,8 +251,10 @@ private:
 	// player still owes elsewhere ended; forgets every sounding note.
 	void _AllNotesOff(uint64 blockStart, bool rebaseSynth);
 	void _NotesOff(const PlayerTrack& track, uint64 blockStart, bool rebaseSynth);
-	// The callbacks as published: on the render thread without the control lock.
-	Callbacks _CopyCallbacks() const;
+	// The callbacks as published: on the render thread without the control lock; on another
+	// thread under it, counted in flight until _EndCall.
+	Callbacks _CopyCallbacks();
+	void _EndCall();
 	void _CallStartCallback(int32 tick, float tempo);
 	void _CallEndCallback();
 
@@ -258,7 +267,8 @@ private:
 	std::atomic<bool> fStarting;
 	std::atomic<bool> fStopBlockPending;
 	std::atomic<bool> fStopRampPending;
-	std::atomic<bool> fChangePending;
+	// The render thread ended a run: its end callback waits for the engine's helper thread.
+	std::atomic<bool> fEndCallbackPending{false};
 	std::atomic<int32> fBlockCountdown;
 	std::atomic<uint64> fSongPosition;
 	// Song sample time minus engine time in the current run.
@@ -272,9 +282,11 @@ private:
 	Transport fTransport;
 	// Serialises the editor's side (never taken by the render thread).
 	mutable PlatMutex fControlLock;
-	// Two records: the published one and the one the next change fills.
-	Callbacks fCallbackRecords[2];
+	// The record published; a change publishes a new one and deletes the old once nothing
+	// reads it.
 	std::atomic<const Callbacks*> fCallbacks;
+	// Calls of the callbacks running on threads but the render thread.
+	std::atomic<int32> fCallbacksInFlight{0};
 	// The published tables: the composition played's and the one queued after it.
 	std::atomic<TrackTable*> fCurrentTracks;
 	std::atomic<TrackTable*> fQueuedTracks;
@@ -283,7 +295,7 @@ private:
 	Chord fChords[kMaxPendingChords];
 	std::atomic<uint32> fChordsWritten;
 	std::atomic<uint32> fChordsDue;
-	uint32 fChordsApplied;
+	std::atomic<uint32> fChordsApplied;
 	// The render thread's hand-over of what it replaced.
 	Retired fRetired[kRetiredSlots];
 	std::atomic<uint32> fRetiredWrite;

@@ -545,6 +545,10 @@ TEST_F(RTSongRendererWindowTest,
 			std::this_thread::yield();
 		player.CompositionChanged();
 	}
+	// A few blocks with the last one.
+	const int64 changed = blocks.load();
+	while (blocks.load() < changed + 4)
+		std::this_thread::yield();
 	editing.store(false);
 	renderer.join();
 
