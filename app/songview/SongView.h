@@ -316,7 +316,8 @@ public:
 	// item was chosen.
 	bool ShowViewOptionsMenu(int32 x, int32 y, Track* track);
 	void MarkDirtyLaneEditors(int32 start);
-	// Exports the track as "Melvanta-<name>.mid" into the user's folder and drags the file out.
+	// Exports the track as "Melvanta-<name>.mid" into the folder SongViewServices::DragOutFolder
+	// names (the program's private one) and drags the file out.
 	void DragTrackOut(Track* track);
 	// The file a track's drag-out writes: the folder, "/Melvanta-", the track's display name
 	// made safe for a file name and cut to fit, ".mid". False when no such name fits.
@@ -498,6 +499,11 @@ private:
 	// Writes the master track's cells again from the tree as it is now.
 	void _RefreshCells();
 	void _DrawLabel(PBitmap* target, const char* label, float x, float y, uint32 background);
+	// A track header's name: where it starts (from the view's left edge) and the width it may
+	// take before the keyboard strip; the name shortened with "..." to that width.
+	float _HeaderLabelLeft() const;
+	float _HeaderLabelRoom(const SongViewLane& lane) const;
+	std::string _HeaderLabel(const SongViewLane& lane, bool* cut);
 	uint32 _HeaderColour(uint32 laneColour, bool armed) const;
 	void _DrawHeaderBackground(PBitmap* target, float fl, float top, float height, float width,
 		uint32 laneColour, bool armed);
