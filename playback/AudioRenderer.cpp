@@ -35,6 +35,8 @@ static constexpr float kSilenceLevel = 1e-6f;
 static constexpr int64 kQuietMilliseconds = 500;
 // How soon the render thread looks again while the device's thread renders.
 static constexpr int64 kTurnRetryMicroseconds = 200;
+// How long an offline render waits for a block the render thread is still rendering.
+static constexpr int64 kOfflineTurnWaitMicroseconds = 500000;
 
 // Touches the stack below the caller's frame, where the blocks' calls will run: its pages are
 // in memory before the first block, so none is touched first while rendering.
@@ -742,6 +744,14 @@ status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
 	RenderLocker locker(fLock);
 	if (!locker.IsLocked())
 		return P_ERROR;
+	// The render thread may still answer a request the device left before it closed: the
+	// mix buffers are the turn holder's, and it gives the turn back within one block.
+	const int64 giveUpAt = PlatMonotonicMicroseconds() + kOfflineTurnWaitMicroseconds;
+	while (!_TakeRenderTurn()) {
+		if (PlatMonotonicMicroseconds() > giveUpAt)
+			return P_ERROR;
+		PlatSleepMilliseconds(0);
+	}
 	uint64 blockStart = DeviceClock();
 	fDeviceClock.store(blockStart + (uint64)frames, std::memory_order_release);
 	fLastBlockStart.store(blockStart, std::memory_order_release);
@@ -749,6 +759,7 @@ status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
 	(void)_MixBlock(blockStart, frames, false);
 	fBlockSerial.Leave();
 	memcpy(destination, fMix.get(), (size_t)frames * 8);
+	_GiveRenderTurn();
 	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
 	return P_OK;
 }
