@@ -328,7 +328,9 @@ TEST_F(RTSongRendererWindowTest, AnEditorSwappingTheEventsEveryMillisecondDropsA
 	RTSongRenderer undisturbed(reference.get(), false, false, true);
 	undisturbed.Start(0, 0, -1, false);
 	Run(&undisturbed, 0, (uint64)blocks.load() * 128, 128);
-	EXPECT_GT(synth.Of(0x90).size(), 30u);
+	// At least the four notes a beat that start within the blocks played sounded.
+	const uint64 startedNotes = (uint64)blocks.load() * 128 * 4 / kFramesPerBeat;
+	EXPECT_GE(synth.Of(0x90).size(), startedNotes);
 	EXPECT_EQ(heard, synth.events);
 	EXPECT_EQ(player.DroppedEvents(), 0);
 }
