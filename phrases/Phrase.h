@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
@@ -106,7 +107,10 @@ public:
 	// Audio
 	const char* AudioFileName() const { return fAudioFileName; }
 	void SetAudioFileName(const char* path);
-	const float* Samples() const { return fSamples; }
+	const float* Samples() const { return fSamples.get(); }
+	// The samples themselves, shared by every copy of the phrase and never changed: a reader
+	// that keeps them (the song player) keeps them alive past the phrase.
+	std::shared_ptr<const float[]> SharedSamples() const { return fSamples; }
 	const float* Overview() const { return fOverview; }
 	int32 Channels() const { return fChannels; }
 	int32 Frames() const { return fFrames; }
@@ -128,6 +132,9 @@ public:
 	// from startGain to endGain over the frames added. For the audio thread: no allocation.
 	void RenderAudio(int64 position, float* out, int32 frames, float startGain,
 		float endGain) const;
+	// The same over samples of channels (1 or 2) values per frame, sampleFrames long.
+	static void MixSamples(const float* samples, int32 channels, int32 sampleFrames, int64 position,
+		float* out, int32 frames, float startGain, float endGain);
 	// Replaces the overview by the peaks of the first channel, one per block of rate / 128
 	// frames; samples hold Channels() values per frame.
 	void ComputeWaveOverview(const float* samples, int32 frames, int32 rate);
@@ -249,7 +256,7 @@ private:
 	char fRhythmGeneratorName[kPhraseRhythmNameSize];
 	uint32 fFlags;
 	char fAudioFileName[kPhraseAudioFileNameSize];
-	float* fSamples;
+	std::shared_ptr<const float[]> fSamples;
 	float* fOverview;
 	int32 fChannels;
 	int32 fFrames;

@@ -207,13 +207,13 @@ status_t Phrase::LoadAudioFile(float tempo)
 	}
 	raw.reset();
 
-	fSamples = samples.release();
+	fSamples = std::shared_ptr<const float[]>(samples.release());
 	fFrames = (int32)outFrames;
 	fChannels = channels;
 	fLength = LengthInTicks(fFrames, tempo, rate);
 	fFlags = kPhraseAudio;
 	SetName(GetFileNamePart(fAudioFileName));
-	ComputeWaveOverview(fSamples, fFrames, rate);
+	ComputeWaveOverview(fSamples.get(), fFrames, rate);
 	return P_OK;
 }
 
@@ -230,22 +230,28 @@ status_t Phrase::SetAudioBuffer(const float* samples, int32 frames)
 	}
 	_ReleaseAudio();
 	int32 rate = OutputSampleRate();
-	fSamples = copy.release();
+	fSamples = std::shared_ptr<const float[]>(copy.release());
 	fChannels = 2;
 	fFrames = frames;
 	fAudioTempo = kFallbackTempo;
 	fLength = LengthInTicks(frames, kFallbackTempo, rate);
 	fFlags = kPhraseAudio;
 	SetName("audio");
-	ComputeWaveOverview(fSamples, fFrames, rate);
+	ComputeWaveOverview(fSamples.get(), fFrames, rate);
 	return P_OK;
 }
 
 void Phrase::RenderAudio(int64 position, float* out, int32 frames, float startGain,
 	float endGain) const
 {
-	if (fSamples == nullptr || out == nullptr || frames <= 0 || position >= fFrames
-		|| position + frames <= 0 || (fChannels != 1 && fChannels != 2)) {
+	MixSamples(fSamples.get(), fChannels, fFrames, position, out, frames, startGain, endGain);
+}
+
+void Phrase::MixSamples(const float* samples, int32 channels, int32 sampleFrames, int64 position,
+	float* out, int32 frames, float startGain, float endGain)
+{
+	if (samples == nullptr || out == nullptr || frames <= 0 || position >= sampleFrames
+		|| position + frames <= 0 || (channels != 1 && channels != 2)) {
 		return;
 	}
 	int64 count = frames;
@@ -254,13 +260,13 @@ void Phrase::RenderAudio(int64 position, float* out, int32 frames, float startGa
 		count += position;
 		position = 0;
 	}
-	if (position + count > fFrames)
-		count = fFrames - position;
+	if (position + count > sampleFrames)
+		count = sampleFrames - position;
 
-	const float* source = fSamples + position * fChannels;
+	const float* source = samples + position * channels;
 	// The right sample of a frame: the next value for two channels, the same one for one.
-	const int64 stride = fChannels;
-	const int64 right = fChannels - 1;
+	const int64 stride = channels;
+	const int64 right = channels - 1;
 	if (startGain != endGain) {
 		float step = (endGain - startGain) / (float)count;
 		for (int64 i = 0; i < count; i++) {

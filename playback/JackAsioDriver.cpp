@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/PlatMutex.h"
+#include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
 
 // The driver attached to the shared client's callbacks, and the hand-over between the process
@@ -265,6 +266,13 @@ status_t JackAsioDriver::GetSamplePosition(int64* position, int64* systemTime)
 // JACK's process thread: the attached driver's cycle; without one the ports stay silent.
 void JackAsioDriver::_Process(void*, uint32_t frames)
 {
+	// A server without real-time scheduling gives its clients' threads none: the engine's
+	// device thread asks for it once, where the system grants it.
+	thread_local bool tRealtimeAsked = false;
+	if (!tRealtimeAsked) {
+		tRealtimeAsked = true;
+		(void)PlatEnsureCurrentThreadRealtime();
+	}
 	sProcessBusy.store(true);
 	JackAsioDriver* driver = sAttached.load();
 	if (!sPortsOpen.load()) {

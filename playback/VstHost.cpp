@@ -2,6 +2,7 @@
 // instances.
 #include "VstHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 
@@ -93,6 +94,7 @@ VstHost::VstHost(const PMessage* settings) :
 	fEditorsEnabled(true),
 	fEngine(nullptr)
 {
+	fLiveList.store(new LiveList());
 	fLastAlert[0] = '\0';
 	if (settings != nullptr) {
 		for (int32 i = 0;; i++) {
@@ -121,6 +123,8 @@ VstHost::~VstHost()
 	_FreeTexts(&fPluginInfos);
 	for (int32 i = 0; i < fLiveInstances.CountItems(); i++)
 		delete static_cast<LiveEntry*>(fLiveInstances.ItemAt(i));
+	// Detached from the engine above: no block reads the list.
+	delete fLiveList.exchange(nullptr);
 	VstHost* self = this;
 	sHost.compare_exchange_strong(self, nullptr);
 }
@@ -480,6 +484,20 @@ void VstHost::AddInstanceEntry(VstInstance* instance, const void* owner, int32 o
 	if (!locker.IsLocked())
 		return;
 	fLiveInstances.AddItem(new LiveEntry{instance, counted ? 1 : 0, owner, ownerTag});
+	_LiveInstancesChanged();
+}
+
+void VstHost::_LiveInstancesChanged()
+{
+	LiveList* list = new LiveList();
+	list->count = fLiveInstances.CountItems();
+	list->instances.reset(new VstInstance*[(size_t)std::max(list->count, 1)]);
+	for (int32 i = 0; i < list->count; i++)
+		list->instances[i] = static_cast<LiveEntry*>(fLiveInstances.ItemAt(i))->instance;
+	LiveList* replaced = fLiveList.exchange(list);
+	if (fProcessor != nullptr)
+		fProcessor->WaitForBlockEnd();
+	delete replaced;
 }
 
 void VstHost::ReleaseInstance(VstInstance* instance)
@@ -500,6 +518,8 @@ void VstHost::ReleaseInstance(VstInstance* instance)
 	}
 	fLiveInstances.RemoveItem(entry);
 	delete entry;
+	// Out of the list the render thread plays before it goes.
+	_LiveInstancesChanged();
 	fInstanceLock.Unlock();
 	DeleteOnGuiThread(instance);
 }

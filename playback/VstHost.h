@@ -168,10 +168,22 @@ public:
 	int32 InstanceNumber(const VstInstance* instance, const void* owner);
 	void AddRefInstancesOfComposition(Composition* composition);
 	void CompositionLoadedHook(Composition* composition) { (void)composition; }
+	// The instance-list lock: any thread but the render thread, which plays the live
+	// instances as they were last handed over to it (LiveInstances) and never takes it.
 	[[nodiscard]] bool LockInstances() { return fInstanceLock.Lock(); }
-	// The render thread's form: never waits.
+	// Never waits.
 	[[nodiscard]] bool TryLockInstances() { return fInstanceLock.TryLock(); }
 	void UnlockInstances() { fInstanceLock.Unlock(); }
+	// The live instances as the render thread plays them: made under the instance-list lock at
+	// every change of the list and never changed afterwards. The one published is read by the
+	// render thread within a block (between the plug-in processor's BeginBlock and the end of
+	// its ProcessBlock); an instance leaves the list before it is deleted, and is deleted only
+	// once no block reads a list that holds it.
+	struct LiveList {
+		int32 count = 0;
+		std::unique_ptr<VstInstance*[]> instances;
+	};
+	const LiveList* LiveInstances() const { return fLiveList.load(std::memory_order_acquire); }
 	// The rate and block size new instances are prepared for.
 	void SetRenderFormat(int32 sampleRate, int32 blockSize, VstTimeInfoCallback callback);
 	void PrepareInstance(VstInstance* instance);
@@ -227,11 +239,15 @@ private:
 	bool _IsGuiThread() const;
 	static void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
 	void _Register(const char* path, const char* name, const char* info);
+	// The instance-list lock held: hands a new live list to the render thread and frees the one
+	// it replaced once no block reads it.
+	void _LiveInstancesChanged();
 	// Probed: the child-process probe has passed already.
 	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
 		bool probed);
 
 	RenderLock fInstanceLock;
+	std::atomic<LiveList*> fLiveList;
 	PList fScanList;
 	PList fScanStatus;
 	int32 fCursor;

@@ -17,6 +17,7 @@
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatFaultGuard.h"
 #include "platform/PlatTime.h"
+#include "playback/AudioRenderer.h"
 #include "playback/VstHost.h"
 
 namespace {
@@ -413,6 +414,8 @@ void VstInstance::SendBankProgram(int32 program, int32 bankMSB, int32 bankLSB, i
 	fTimedList.AddAtTime(0, 0xB0, (uint8)bankMSB, 0, ch);
 	fTimedList.AddAtTime(0, 0xB0, (uint8)bankLSB, 32, ch);
 	fTimedList.AddAtTime(0, 0xC0, 0, (uint8)program, ch);
+	if (AudioRenderer* engine = AudioRenderer::Engine())
+		engine->NoteActivity();
 }
 
 bool VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel)
@@ -421,6 +424,9 @@ bool VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key,
 	if (!locker.IsLocked())
 		return false;
 	fTimedList.AddAtTime(time, kind, value, key, channel);
+	// An idle engine renders again, until the event has played.
+	if (AudioRenderer* engine = AudioRenderer::Engine())
+		engine->NoteActivity(time);
 	return true;
 }
 

@@ -143,6 +143,11 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fMidi = MidiDevices::Get();
 	fAudio.reset(new AudioRenderer());
 	fAudio->InitAsio(window);
+	if (!fAudio->HasRealtimePriority())
+		fprintf(stderr,
+			"Melvanta: the system refused real-time priority to the audio thread; sound may "
+			"break up on a busy machine (it needs the right to real-time scheduling: "
+			"RLIMIT_RTPRIO, or membership of the audio group)\n");
 }
 
 void EditorWindow::_PlaceWindow()

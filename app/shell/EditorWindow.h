@@ -657,6 +657,8 @@ private:
 	UIString* fStatusLine;
 	std::mutex fStatusLock;
 	char fStatusText[512];
+	// The level of the text (kStatusError or kStatusInformation), also for a line built later.
+	int32 fStatusLevel = kStatusInformation;
 	char fLastPopup[512];
 	std::unique_ptr<PBitmap> fPreviewImage;
 	std::unique_ptr<uint32[]> fPreviewPixels;

@@ -224,7 +224,16 @@ void EditorWindow::_UpdateSoundStatus()
 		const size_t length = strlen(text);
 		snprintf(text + length, sizeof(text) - length, "   \xC2\xB7   %s", fPluginStatus);
 	}
-	SetStatusText(disabled || fSoundFontName[0] == '\0' ? kStatusError : kStatusInformation, text);
+	// Without real-time priority a busy machine can hold the sound up: the user is told (the
+	// start says why on the standard error).
+	const bool realtime = fAudio->HasRealtimePriority();
+	if (!realtime) {
+		const size_t used = strlen(text);
+		snprintf(text + used, sizeof(text) - used, "%s", "   \xC2\xB7   no real-time priority");
+	}
+	SetStatusText(disabled || fSoundFontName[0] == '\0' || !realtime ? kStatusError
+																	 : kStatusInformation,
+		text);
 }
 
 void EditorWindow::ReadUISettings(PPreferenceFile* settings)

@@ -239,8 +239,10 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 		envp.push_back(text.data());
 	envp.push_back(nullptr);
 	std::string program = ProgramPath();
-	std::vector<std::string> words = {program};
+	std::vector<std::string> words = fLauncher;
+	words.push_back(program);
 	words.insert(words.end(), arguments.begin(), arguments.end());
+	const std::string first = words.front();
 	std::vector<char*> argv;
 	for (std::string& word : words)
 		argv.push_back(word.data());
@@ -254,7 +256,7 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 	pid_t pid = -1;
 	const int result =
-		posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+		posix_spawn(&pid, first.c_str(), &actions, nullptr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	if (result != 0)
 		return false;

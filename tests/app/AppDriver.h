@@ -61,6 +61,10 @@ public:
 	std::string UserFolder() const { return fHome + "/.local/share/Melvanta"; }
 	// Extra environment for the next start (a null value removes the variable).
 	void SetEnvironment(const std::string& name, const char* value);
+	// Programs (absolute paths with their arguments) that the next starts go through, each
+	// executing the next in its own process (prlimit, setpriv): the program keeps the process
+	// started, with what they set. Empty starts the program itself.
+	void SetLauncher(const std::vector<std::string>& launcher) { fLauncher = launcher; }
 
 	// Starts the program binary with the arguments; false when it could not be started. Its
 	// standard error goes to a file in the home folder (StandardError).
@@ -141,6 +145,7 @@ private:
 	void _Flush(int32_t settleMs);
 
 	std::string fHome;
+	std::vector<std::string> fLauncher;
 	_XDisplay* fDisplay = nullptr;
 	std::unique_ptr<X11InputLock> fInput;
 	std::vector<std::pair<std::string, std::string>> fSet;
