@@ -491,6 +491,10 @@ private:
 	void _DrawPlayCursor(PBitmap* target, float ox, float ft);
 	void _DrawOverlay(PBitmap* target);
 	void _DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, float oy);
+	// The lane from the song's end to the view's right edge (SongViewPastEnd.cpp); the ruler
+	// draws its own.
+	void _DrawLanePastEnd(PBitmap* target, const SongViewLane& lane, float fl, float ft, float ox,
+		float oy);
 	// The clip within a lane's body (reach pixels further left), never over the header column.
 	PRect _LaneBodyBounds(PRect bounds, const SongViewLane& lane, float fl, float ox, float oy,
 		float reach) const;

@@ -623,3 +623,44 @@ TEST_F(DesktopProgramX11, MainStatesAt1920x1080)
 	TakeMainPictures(Driver(), fWindow, Desktop(),
 		[this](const AppWindow& window) { ExpectOnScreen(window); });
 }
+
+// A maximised window's song view runs every lane on past the song's end to the view's right edge,
+// the ruler counting on, while the song ends where its end marker stands.
+TEST_F(DesktopProgramX11, TheSongViewFillsAMaximisedWindow)
+{
+	START_DESKTOP(1920, 1080);
+	AppDriver& driver = Driver();
+	driver.Maximise(fWindow);
+	const double end = MonotonicMilliseconds() + 10000;
+	while (driver.Refresh(fWindow).width < Desktop().Width() - 20 && MonotonicMilliseconds() < end)
+		Pause(50);
+	fWindow = driver.Refresh(fWindow);
+	ASSERT_GE(fWindow.width, Desktop().Width() - 20);
+	// The view's right edge lies left of the vertical scroll bar.
+	const PRect strip((float)fWindow.width - 260, 0, (float)fWindow.width - 40, 0);
+	int32_t top = -1;
+	ScreenPicture page;
+	const bool filled = driver.WaitForPicture(
+		fWindow,
+		[&](const ScreenPicture& p) {
+			if (FirstCellLeft(p, &top) < 0)
+				return false;
+			const PRect master(strip.left, (float)top + 4, strip.right, (float)top + 14);
+			return CountColour(p, master, 0xFFC6C6C6)
+				== (int32_t)(master.Width() * master.Height());
+		},
+		10000, &page);
+	EXPECT_TRUE(page.WritePng(PicturePath("song-view-maximised", Desktop())));
+	ASSERT_TRUE(filled) << "the master track stops at the song's end";
+	const int32_t left = FirstCellLeft(page, &top);
+	// The ruler counts on in grey; the track's lane runs on with its beat lines.
+	const PRect ruler(strip.left, (float)top - 19, strip.right, (float)top - 5);
+	EXPECT_GT(CountColour(page, ruler, 0xFF8C8C8C), 40) << "no numbers past the end";
+	const PRect lane(strip.left, (float)top + 30, strip.right, (float)top + 40);
+	EXPECT_GT(CountColour(page, lane, 0xFFE6E6E6), (int32_t)(lane.Width() * lane.Height() * 0.8));
+	// The song of sixteen beats still ends at its end marker. (The cells' left column is shaded.)
+	const int32_t songEnd = left - 1 + 16 * kSongViewBeatWidth;
+	EXPECT_EQ(page.At(songEnd, top - 10), 0u);
+	EXPECT_EQ(page.At(songEnd + 1, top - 10), 0xFFFFFFu);
+	EXPECT_EQ(page.At(songEnd - 40, top + 10), kFragment);
+}
