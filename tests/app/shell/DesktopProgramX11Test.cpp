@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/TestDesktop.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/shell/ChordCardsOnScreen.h"
@@ -663,4 +664,97 @@ TEST_F(DesktopProgramX11, TheSongViewFillsAMaximisedWindow)
 	EXPECT_EQ(page.At(songEnd, top - 10), 0u);
 	EXPECT_EQ(page.At(songEnd + 1, top - 10), 0xFFFFFFu);
 	EXPECT_EQ(page.At(songEnd - 40, top + 10), kFragment);
+}
+
+// A harmony track's lane (A, then H: the chord generator over every section) is drawn the same
+// after an undo of a tempo change as before it, and after the redo as after the change: a lane
+// built anew fits its rows as the lane updated in place did.
+TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	driver.Click(fWindow, fWindow.width - 120, fWindow.height - 60);
+	driver.Key("a");
+	driver.Key("h");
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(fWindow), &top);
+	ASSERT_GE(left, 0);
+	// The lanes' bodies below the master track (their headers show which track is armed, which
+	// the history does not keep).
+	const PRect lanes((float)left, (float)top + kSongViewRulerHeight, (float)fWindow.width - 20,
+		(float)fWindow.height - 40);
+	auto still = [&](ScreenPicture* picture) {
+		ScreenPicture last;
+		int32_t same = 0;
+		(void)driver.WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				same = last.width > 0 && Alike(last, p, lanes) == 1.0 ? same + 1 : 0;
+				last = p;
+				Pause(200);
+				return same >= 3;
+			},
+			10000, picture);
+	};
+	ScreenPicture filled;
+	still(&filled);
+
+	// The song's tempo in the master-track panel of the structure panel's song row.
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(filled, kIconStructure, &x, &y);
+	ASSERT_GE(x, 0);
+	driver.Click(fWindow, x, y);
+	int32_t structureLeft = 0, structureTop = 0;
+	ScreenPicture structure;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, filled, &structureLeft, &structureTop,
+		&structure, 5000));
+	Pause(300);
+	structure = driver.Capture(fWindow);
+	driver.Click(fWindow, structureLeft + 87, structureTop + 70, 3);
+	int32_t masterLeft = 0, masterTop = 0;
+	ScreenPicture master;
+	ASSERT_TRUE(
+		FindNewInspectorPanel(driver, fWindow, structure, &masterLeft, &masterTop, &master));
+	Pause(300);
+	master = driver.Capture(fWindow);
+	const PPoint tempo((float)masterLeft + 114, (float)masterTop + 238);
+	driver.Click(fWindow, (int32_t)tempo.x, (int32_t)tempo.y, 1, 0);
+	driver.Click(fWindow, (int32_t)tempo.x, (int32_t)tempo.y, 1, 0);
+	Pause(500);
+	driver.Type("140");
+	driver.Key("Return");
+	// The song row tells the new tempo.
+	const PRect songRow((float)structureLeft + 40, (float)structureTop + 80,
+		(float)structureLeft + 240, (float)structureTop + 98);
+	ASSERT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return Alike(master, p, songRow) < 0.99; }, 5000))
+		<< "the tempo was not set";
+	for (const PPoint close : {PPoint((float)masterLeft + 94, (float)masterTop + 8),
+			 PPoint((float)structureLeft + 75, (float)structureTop + 8)}) {
+		driver.Click(fWindow, (int32_t)close.x, (int32_t)close.y);
+		ASSERT_TRUE(driver.WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				return !IsInspectorPanelPixel(p.At((int32_t)close.x + 20, (int32_t)close.y));
+			},
+			5000));
+	}
+	ScreenPicture changed;
+	still(&changed);
+	EXPECT_TRUE(changed.WritePng(PicturePath("tempo-changed", Desktop())));
+
+	driver.Focus(fWindow);
+	const auto drawnAs = [&](const ScreenPicture& expected, const char* name) {
+		ScreenPicture last;
+		const bool same = driver.WaitForPicture(
+			fWindow, [&](const ScreenPicture& p) { return Alike(expected, p, lanes) == 1.0; }, 5000,
+			&last);
+		if (!same)
+			(void)last.WritePng(PicturePath(name, Desktop()));
+		return same;
+	};
+	driver.Key("z", true);
+	EXPECT_TRUE(drawnAs(filled, "tempo-undone")) << "the undo draws the lanes otherwise";
+	driver.Key("y", true);
+	EXPECT_TRUE(drawnAs(changed, "tempo-redone")) << "the redo draws the lanes otherwise";
 }
