@@ -1,7 +1,9 @@
 // The real program on a desktop of the test's own (Xvfb with a window manager), at the screen
 // sizes users have, driven through XTest as a user drives it: menus and panels that close as a
-// desktop's do, question boxes answered with the keys, the window that fits its screen, and the
-// pictures of the main states (desktop-*.png beside the build).
+// desktop's do, question boxes answered with the keys, the window that fits its screen, the song
+// view that fills a maximised window, lanes that stay where they were through an undo and a redo,
+// closed panels that leave nothing behind, and the pictures of the main states (desktop-*.png
+// beside the build).
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -157,6 +159,23 @@ int32_t SharpestStep(const ScreenPicture& p, PRect r)
 		for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++)
 			most = std::max(most, std::abs(light(p.At(x, y)) - light(p.At(x, y + 1))));
 	return most;
+}
+
+// The window once the area has held still over three captures, 200 ms apart.
+ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window, PRect area)
+{
+	ScreenPicture last, shown;
+	int32_t same = 0;
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			same = last.width > 0 && Alike(last, p, area) == 1.0 ? same + 1 : 0;
+			last = p;
+			Pause(200);
+			return same >= 3;
+		},
+		10000, &shown);
+	return shown;
 }
 
 // The program on a desktop of the test's own.
@@ -683,21 +702,7 @@ TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
 	// the history does not keep).
 	const PRect lanes((float)left, (float)top + kSongViewRulerHeight, (float)fWindow.width - 20,
 		(float)fWindow.height - 40);
-	auto still = [&](ScreenPicture* picture) {
-		ScreenPicture last;
-		int32_t same = 0;
-		(void)driver.WaitForPicture(
-			fWindow,
-			[&](const ScreenPicture& p) {
-				same = last.width > 0 && Alike(last, p, lanes) == 1.0 ? same + 1 : 0;
-				last = p;
-				Pause(200);
-				return same >= 3;
-			},
-			10000, picture);
-	};
-	ScreenPicture filled;
-	still(&filled);
+	const ScreenPicture filled = StillPicture(driver, fWindow, lanes);
 
 	// The song's tempo in the master-track panel of the structure panel's song row.
 	int32_t x = -1, y = -1;
@@ -739,8 +744,7 @@ TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
 			},
 			5000));
 	}
-	ScreenPicture changed;
-	still(&changed);
+	const ScreenPicture changed = StillPicture(driver, fWindow, lanes);
 	EXPECT_TRUE(changed.WritePng(PicturePath("tempo-changed", Desktop())));
 
 	driver.Focus(fWindow);
@@ -757,4 +761,76 @@ TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
 	EXPECT_TRUE(drawnAs(filled, "tempo-undone")) << "the undo draws the lanes otherwise";
 	driver.Key("y", true);
 	EXPECT_TRUE(drawnAs(changed, "tempo-redone")) << "the redo draws the lanes otherwise";
+}
+
+// A closed panel leaves the page as a whole redraw of it draws it: the master-track panel of a
+// section (a right press on its chord), and the structure panel with the master-track panel of
+// its song row beside it, whose sides lie along buttons' and fields' rounded corners.
+TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	const PPoint rest((float)fWindow.width - 120, (float)fWindow.height - 8);
+	auto still = [&] {
+		driver.MoveTo(fWindow, (int32_t)rest.x, (int32_t)rest.y);
+		return StillPicture(driver, fWindow,
+			PRect(0, 0, (float)fWindow.width, (float)fWindow.height));
+	};
+	// The page after the panels closed against the page drawn whole again: the phrase editor's
+	// page and back. (Below the page tabs, which show the pointer's press.)
+	auto expectAsRedrawn = [&](const char* name) {
+		const ScreenPicture closed = still();
+		driver.Click(fWindow, 145, 8);
+		Pause(1000);
+		driver.Click(fWindow, 50, 8);
+		const ScreenPicture redrawn = still();
+		const PRect page(0, 20, (float)closed.width, (float)closed.height);
+		const double alike = Alike(closed, redrawn, page);
+		EXPECT_EQ(alike, 1.0) << name << ": "
+							  << (int32_t)std::lround((1 - alike) * page.Width() * page.Height())
+							  << " pixels left over";
+		if (alike < 1.0) {
+			(void)closed.WritePng(PicturePath(std::string(name) + "-closed", Desktop()));
+			(void)redrawn.WritePng(PicturePath(std::string(name) + "-redrawn", Desktop()));
+		}
+	};
+	auto closePanel = [&](int32_t left, int32_t top, int32_t closeX) {
+		driver.Click(fWindow, left + closeX, top + 8);
+		EXPECT_TRUE(driver.WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				return !IsInspectorPanelPixel(p.At(left + closeX + 20, top + 8));
+			},
+			5000));
+	};
+
+	ScreenPicture before = still();
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(before, &top);
+	ASSERT_GE(left, 0);
+	driver.Click(fWindow, left + 40, top + 8, 3);
+	int32_t panelLeft = 0, panelTop = 0;
+	ScreenPicture shown;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, before, &panelLeft, &panelTop, &shown));
+	Pause(300);
+	closePanel(panelLeft, panelTop, 94);
+	expectAsRedrawn("section-panel");
+
+	before = still();
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(before, kIconStructure, &x, &y);
+	ASSERT_GE(x, 0);
+	driver.Click(fWindow, x, y);
+	int32_t structureLeft = 0, structureTop = 0;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, before, &structureLeft, &structureTop,
+		&shown, 5000));
+	Pause(300);
+	shown = driver.Capture(fWindow);
+	driver.Click(fWindow, structureLeft + 87, structureTop + 70, 3);
+	int32_t masterLeft = 0, masterTop = 0;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, shown, &masterLeft, &masterTop, &shown));
+	Pause(300);
+	closePanel(masterLeft, masterTop, 94);
+	closePanel(structureLeft, structureTop, 75);
+	expectAsRedrawn("structure-panels");
 }
