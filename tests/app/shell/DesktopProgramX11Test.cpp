@@ -543,19 +543,31 @@ TEST_F(DesktopProgramX11, TogglesButtonsAndCutNamesShowWhatTheyAre)
 	Pause(800);
 	EXPECT_TRUE(driver.Capture(fWindow).WritePng(PicturePath("cut-name-tip", Desktop())));
 
-	// The progression editor's "+": a light face near the page's top left.
+	// The progression editor's "+" near the page's top left, green on a light face: around the
+	// plus the face is light.
 	driver.MoveTo(fWindow, fWindow.width - 100, fWindow.height - 100);
 	driver.Click(fWindow, 255, 8);
 	Pause(1000);
 	const ScreenPicture progression = driver.Capture(fWindow);
-	int32_t light = 0;
+	PRect plus(200, 140, 0, 40);
 	for (int32_t y = 40; y < 140; y++)
-		for (int32_t x = 0; x < 200; x++)
-			light +=
-				(progression.At(x, y) & 0xFF) >= 0xC8 && (progression.At(x, y) >> 8 & 0xFF) >= 0xC8
-				? 1
-				: 0;
-	EXPECT_GT(light, 100) << "the insert button is dark on the dark page";
+		for (int32_t x = 0; x < 200; x++) {
+			const uint32_t c = progression.At(x, y);
+			if (std::abs((int32_t)(c >> 16) - 0x32) < 24
+				&& std::abs((int32_t)(c >> 8 & 0xFF) - 0x87) < 24
+				&& std::abs((int32_t)(c & 0xFF) - 0x28) < 24)
+				plus = PRect(std::min(plus.left, (float)x), std::min(plus.top, (float)y),
+					std::max(plus.right, (float)x + 1), std::max(plus.bottom, (float)y + 1));
+		}
+	ASSERT_TRUE(plus.IsValid()) << "no green plus";
+	int32_t light = 0;
+	const PRect face(plus.left - 4, plus.top - 4, plus.right + 4, plus.bottom + 4);
+	for (int32_t y = (int32_t)face.top; y < (int32_t)face.bottom; y++)
+		for (int32_t x = (int32_t)face.left; x < (int32_t)face.right; x++) {
+			const uint32_t c = progression.At(x, y);
+			light += (c >> 16) >= 0xB0 && (c >> 8 & 0xFF) >= 0xB0 && (c & 0xFF) >= 0xB0 ? 1 : 0;
+		}
+	EXPECT_GT(light, 30) << "the insert button is dark on the dark page";
 	EXPECT_TRUE(progression.WritePng(PicturePath("progression-editor", Desktop())));
 }
 
