@@ -502,7 +502,9 @@ TEST_F(DesktopProgramX11, PanelsKeepClearOfEachOtherAndReadOverThePage)
 	ASSERT_GE(left, 0);
 	const PRect keys(left - 36, top + 110, left - 12, top + 200);
 	EXPECT_GT(SharpestStep(before, keys), 120);
-	EXPECT_LT(SharpestStep(browser, keys), 60) << "the page shows through the panel sharply";
+	// The panel is nine tenths opaque: a page seen through it unblurred still steps by a tenth of
+	// its own steps (15 to 20 here), blurred by no more than a few.
+	EXPECT_LT(SharpestStep(browser, keys), 10) << "the page shows through the panel sharply";
 	// The status line at the foot stays as it was.
 	const PRect status(0, (float)fWindow.height - 18, 300, (float)fWindow.height - 4);
 	EXPECT_GT(Alike(before, browser, status), 0.97) << "the browser runs under the status line";
