@@ -3,6 +3,7 @@
 // it is rendered into.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -424,6 +425,10 @@ public:
 	// they give the same result twice. Off, every unit runs them in full; the tests compare.
 	static void SetUnitPassShortcut(bool enabled) { sUnitPassShortcut = enabled; }
 	void GeneratePhrases(int32 from, int32 to);
+	// Counts the passes that gave placements notes anew (a render that regenerated some, a
+	// GeneratePhrases): a view that shows them compares it with the count it last showed. Any
+	// thread.
+	uint32 NotesPassCount() const { return fNotesPasses.load(std::memory_order_relaxed); }
 	void RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer);
 	// For an audio track: adds its audio phrases for the block into the interleaved stereo mix.
 	// Not the render thread (the player mixes what PublishPlayerEvents handed it).
@@ -532,6 +537,7 @@ private:
 	uint8 fInGroupTrack;
 	int16 fLowestKey;
 	int16 fHighestKey;
+	std::atomic<uint32> fNotesPasses{0};
 	float fMeterLevel;
 	std::unique_ptr<MIDIController> fVelocityLane;
 	PList fEnvelopes;

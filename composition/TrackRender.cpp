@@ -586,6 +586,8 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 			regenerated.AddItem(placement);
 		}
 
+		if (regenerated.CountItems() > 0)
+			fNotesPasses.fetch_add(1, std::memory_order_relaxed);
 		_ApplyTrackWideEnvelopes(regenerated);
 		// The player renders these on its real-time thread: their tables of sounding notes
 		// are sized here, on the editor's.
@@ -967,6 +969,7 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		}
 		_WidenKeyRange(placement);
 	}
+	fNotesPasses.fetch_add(1, std::memory_order_relaxed);
 	fUnitResolver.End();
 	Unlock();
 }

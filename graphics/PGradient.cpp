@@ -25,7 +25,43 @@ int32 PositiveModulo(int32 value, int32 period)
 	return result < 0 ? result + period : result;
 }
 
+// The red, green and blue at t along c1 to c2, as every pixel of a linear gradient takes them.
+void GradientChannels(float t, PColor c1, PColor c2, int32* r, int32* g, int32* b)
+{
+	if (t <= 0) {
+		*r = c1.red;
+		*g = c1.green;
+		*b = c1.blue;
+	} else if (t >= 1) {
+		*r = c2.red;
+		*g = c2.green;
+		*b = c2.blue;
+	} else {
+		const int32 f = (int32)(t * 65536);
+		*r = (((c2.red - c1.red) * f) >> 16) + c1.red;
+		*g = (((c2.green - c1.green) * f) >> 16) + c1.green;
+		*b = (((c2.blue - c1.blue) * f) >> 16) + c1.blue;
+	}
+}
+
+// Where the centre of the pixel at (rx, ry) from p1 lies along p1p2, 0 without a direction.
+float GradientPosition(float rx, float ry, float dx, float dy, float length2)
+{
+	return length2 > 0 ? (float)(((double)rx * dx + (double)ry * dy) / length2) : 0;
+}
+
 }  // namespace
+
+uint32 LinearGradientColourAt(PPoint p1, PColor c1, PPoint p2, PColor c2, PPoint pixel)
+{
+	const float dx = p2.x - p1.x;
+	const float dy = p2.y - p1.y;
+	const float t = GradientPosition(std::floor(pixel.x) + 0.5f - p1.x,
+		std::floor(pixel.y) + 0.5f - p1.y, dx, dy, dx * dx + dy * dy);
+	int32 r, g, b;
+	GradientChannels(t, c1, c2, &r, &g, &b);
+	return (uint32)c1.alpha << 24 | (uint32)r << 16 | (uint32)g << 8 | (uint32)b;
+}
 
 PRect FillLinearGradient(const PBitmap& target, PRect rect, PPoint p1, PColor c1, PPoint p2,
 	PColor c2)
@@ -40,8 +76,6 @@ PRect FillLinearGradient(const PBitmap& target, PRect rect, PPoint p1, PColor c1
 	const bool blend = c1.alpha < 255;
 	const int32 a = c1.alpha;
 	const int32 na = 256 - a;
-	const int32 r1 = c1.red, g1 = c1.green, b1 = c1.blue;
-	const int32 r2 = c2.red, g2 = c2.green, b2 = c2.blue;
 	const float step = length2 > 0 ? dx / length2 : 0;
 	const int32 width = clipped.IntegerWidth();
 	const int32 height = clipped.IntegerHeight();
@@ -50,25 +84,12 @@ PRect FillLinearGradient(const PBitmap& target, PRect rect, PPoint p1, PColor c1
 	for (int32 y = 0; y < height; y++, ry += 1) {
 		uint32* row = pixels + (int64)y * target.Width();
 		// Without a direction every pixel takes c1.
-		float t = length2 > 0 ? (float)(((double)rx * dx + (double)ry * dy) / length2) : 0;
+		float t = GradientPosition(rx, ry, dx, dy, length2);
 		// Along a vertical direction a row has one colour: computed once, as below.
 		const int32 computed = step == 0 && !blend ? std::min(width, 1) : width;
 		for (int32 x = 0; x < computed; x++, t += step) {
 			int32 r, g, b;
-			if (t <= 0) {
-				r = r1;
-				g = g1;
-				b = b1;
-			} else if (t >= 1) {
-				r = r2;
-				g = g2;
-				b = b2;
-			} else {
-				const int32 f = (int32)(t * 65536);
-				r = (((r2 - r1) * f) >> 16) + r1;
-				g = (((g2 - g1) * f) >> 16) + g1;
-				b = (((b2 - b1) * f) >> 16) + b1;
-			}
+			GradientChannels(t, c1, c2, &r, &g, &b);
 			if (blend) {
 				const uint32 old = row[x];
 				r = (int32)((((old >> 16) & 0xFF) * na + r * a) >> 8);

@@ -14,6 +14,10 @@ inline PRect FillLinearGradient(const PBitmap* target, PRect rect, PPoint p1, PC
 {
 	return target != nullptr ? FillLinearGradient(*target, rect, p1, c1, p2, c2) : PRect();
 }
+// The colour FillLinearGradient gives the pixel whose top left is pixel, before any blending:
+// that point's red, green and blue with c1's alpha (exact in the first column of a fill and
+// along every row of a vertical gradient, where the fill does not step).
+uint32 LinearGradientColourAt(PPoint p1, PColor c1, PPoint p2, PColor c2, PPoint pixel);
 // A vertical gradient whose top edge runs from left + slant to right - slant and whose bottom
 // edge runs from left to right; the left slanted side carries an anti-aliased white line.
 void FillGradientTrapezoid(const PBitmap* target, float left, float top, float right, float bottom,

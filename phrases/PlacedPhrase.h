@@ -306,6 +306,9 @@ public:
 	}
 	// Merges into a track-wide range in which kNoKeyRecorded means no key yet.
 	void ExtendKeyRange(int16* lowest, int16* highest) const;
+	// The same with the range a pass that resolved copy (the rendered or the edit copy) recorded:
+	// its keys within the placement, whichever copy the last pass resolved.
+	void ExtendKeyRangeOf(const Phrase& copy, int16* lowest, int16* highest);
 
 	// Other
 	void ResetEventMarks();

@@ -1,6 +1,8 @@
 // Placed phrases: resolving the relative notes of the rendered or edit copy into keys.
 #include "PlacedPhrase.h"
 
+#include <algorithm>
+
 #include "music/Chord.h"
 #include "music/Instrument.h"
 #include "music/Scale.h"
@@ -150,6 +152,25 @@ void PlacedPhrase::_ResolveSelected(int32 from, int32 length, const int32* index
 				fHighestKey = (int16)key;
 		}
 	}
+}
+
+void PlacedPhrase::ExtendKeyRangeOf(const Phrase& copy, int16* lowest, int16* highest)
+{
+	int16 copyLowest = kEmptyRangeLowest;
+	int16 copyHighest = kEmptyRangeHighest;
+	const int32 length = GetEffectiveLength();
+	for (int32 i = 0; i < copy.CountEvents(); i++) {
+		const PhraseEvent& event = copy.Events()[i];
+		if (!InWindow(event, 0, length, fPosition) || event.fKey < kLowestRangeKey
+			|| event.fKey >= kRangeKeyLimit)
+			continue;
+		copyLowest = std::min(copyLowest, event.fKey);
+		copyHighest = std::max(copyHighest, event.fKey);
+	}
+	if (*lowest == kNoKeyRecorded || copyLowest < *lowest)
+		*lowest = copyLowest;
+	if (*highest == kNoKeyRecorded || copyHighest > *highest)
+		*highest = copyHighest;
 }
 
 int16 PlacedPhrase::ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond)

@@ -262,10 +262,12 @@ void PhraseEditorElement::UpdateNoteRange()
 {
 	int16 lowest = kNoKeyRecorded;
 	int16 highest = kNoKeyRecorded;
+	// The keys of the copies the element draws: the last pass over a placement may have been
+	// over its other copy (the edit copy's after a render, or the other way round).
 	ForEachShownPhrase(*this, [&](PlacedPhrase* placement, Track*) {
 		const int32 position = placement->GetPosition();
 		if (position < fEndTick && position + placement->GetEffectiveLength() > fStartTick)
-			placement->ExtendKeyRange(&lowest, &highest);
+			placement->ExtendKeyRangeOf(*ShownCopy(placement), &lowest, &highest);
 	});
 	if (lowest == kNoKeyRecorded && highest == kNoKeyRecorded) {
 		lowest = 48;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/phraseeditor/NameLabelImages.h"
 #include "framework/PColor.h"
@@ -112,6 +111,9 @@ struct SongViewLane {
 	int32 trackIndex = -1;
 	int32 trackID = 0;
 	int32 itemIndex = -1;
+	// The note passes of the lane's tracks (Track::NotesPassCount, summed over the group
+	// track's) its editor's note range was last fitted to.
+	uint32 fittedPasses = 0;
 };
 
 // What the controller-lane editor draws over the view while the user draws in a lane (window
@@ -406,9 +408,8 @@ private:
 	// With trySong the song lock is only tried.
 	LaneLocks _LockForLanes(bool trySong = false);
 	void _UnlockForLanes(const LaneLocks& locks);
-	// Regenerates what an edit made dirty (everything in note mode); which tracks it did.
+	// Regenerates what an edit made dirty (everything in note mode).
 	void _RegenerateTracks();
-	bool _WasRegenerated(int32 trackIndex) const;
 
 	// Lane editors (SongViewLaneEditors.cpp)
 	int32 _EditorMode() const;
@@ -420,11 +421,13 @@ private:
 	void _AddOverlays(PhraseEditorElement* editor, StructureUnit* shown);
 	// Whether the time range, the height or the largest row height changed.
 	bool _RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown);
-	void _FinishEditorUpdate(PhraseEditorElement* editor, StructureUnit* shown,
-		bool contentChanged);
-	void _UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown,
-		bool regenerated);
-	void _UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown, bool regenerated);
+	// The one fit of a lane editor's note range to the notes it shows, for a build and an
+	// update alike; the passes of the notes it was fitted to.
+	uint32 _NotesPasses(const SongViewLane& lane) const;
+	void _FitNoteRange(SongViewLane* lane);
+	void _FinishEditorUpdate(SongViewLane* lane, StructureUnit* shown, bool resized);
+	void _UpdateTrackEditor(SongViewLane* lane, StructureUnit* shown);
+	void _UpdateGroupEditor(SongViewLane* lane, StructureUnit* shown);
 
 	// Mouse. A press point in the coordinates the zones use: the window point, the content
 	// point, the point local to the view's content, the fixed rows' local y and the rounded
@@ -491,6 +494,10 @@ private:
 	void _DrawPlayCursor(PBitmap* target, float ox, float ft);
 	void _DrawOverlay(PBitmap* target);
 	void _DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, float oy);
+	// The lane from the song's end to the view's right edge (SongViewPastEnd.cpp); the ruler
+	// draws its own.
+	void _DrawLanePastEnd(PBitmap* target, const SongViewLane& lane, float fl, float ft, float ox,
+		float oy);
 	// The clip within a lane's body (reach pixels further left), never over the header column.
 	PRect _LaneBodyBounds(PRect bounds, const SongViewLane& lane, float fl, float ox, float oy,
 		float reach) const;
@@ -570,8 +577,6 @@ private:
 	uint32 fCellsLayoutCount = 0;
 	const StructureUnit* fCellsShown = nullptr;
 	int32 fCellsBeatWidth = 0;
-	// Per track of the last regeneration: whether it was regenerated.
-	std::vector<uint8> fRegenerated;
 	// The "noteheight2" setting as the lane editors last got it.
 	int32 fMaxRowHeight = 16;
 	// The "trkhdr_theme" setting as the drawing in progress read it.

@@ -123,6 +123,7 @@ void SongView::DrawView(PBitmap* target)
 			if (shown) {
 				DrawMasterTrackHeader(target, lane, fl, ft, ox, oy);
 				DrawChordCells(target, lane, fl, ft, ox, oy);
+				_DrawLanePastEnd(target, *lane, fl, ft, ox, oy);
 			}
 			clip.top = std::max(clip.top, ft + (float)(lane->y + lane->height));
 			break;
@@ -162,6 +163,7 @@ void SongView::DrawView(PBitmap* target)
 			default:
 				break;
 		}
+		_DrawLanePastEnd(target, *lane, fl, ft, ox, oy);
 	}
 
 	PRect unclipped = saved;

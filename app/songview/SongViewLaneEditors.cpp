@@ -181,7 +181,6 @@ PhraseEditorElement* SongView::_CreateTrackEditor(Track* track, StructureUnit* s
 	_ApplySizes(editor, (float)BoundedLaneHeight(track->Height()) - 1.0f);
 	editor->SetSnapTicks(-1);
 	editor->SetGridTicks(-1);
-	editor->UpdateNoteRange();
 	return editor;
 }
 
@@ -207,7 +206,6 @@ PhraseEditorElement* SongView::_CreateGroupEditor(StructureUnit* shown)
 	_ApplySizes(editor, (float)BoundedLaneHeight(fGroupTrackHeight) - 1.0f);
 	editor->SetSnapTicks(-1);
 	editor->SetGridTicks(-1);
-	editor->UpdateNoteRange();
 	return editor;
 }
 
@@ -226,19 +224,39 @@ bool SongView::_RefreshSizes(PhraseEditorElement* editor, float noteHeight, Stru
 	return changed;
 }
 
-void SongView::_FinishEditorUpdate(PhraseEditorElement* editor, StructureUnit* shown,
-	bool contentChanged)
+uint32 SongView::_NotesPasses(const SongViewLane& lane) const
 {
-	if (fStructureChanged) {
-		editor->ClearOverlays();
-		_AddOverlays(editor, shown);
-	} else if (contentChanged)
-		editor->UpdateNoteRange();
+	if (lane.editor == nullptr)
+		return 0;
+	uint32 passes = 0;
+	for (int32 i = 0; i < lane.editor->CountTracks(); i++)
+		passes += lane.editor->TrackAt(i)->NotesPassCount();
+	return passes;
 }
 
-void SongView::_UpdateTrackEditor(PhraseEditorElement* editor, Track* track, StructureUnit* shown,
-	bool regenerated)
+void SongView::_FitNoteRange(SongViewLane* lane)
 {
+	lane->editor->UpdateNoteRange();
+	lane->fittedPasses = _NotesPasses(*lane);
+}
+
+void SongView::_FinishEditorUpdate(SongViewLane* lane, StructureUnit* shown, bool resized)
+{
+	if (fStructureChanged) {
+		lane->editor->ClearOverlays();
+		_AddOverlays(lane->editor, shown);
+	}
+	// A lane whose notes, range and size are as they were keeps the note range it has: the
+	// range is what the shown notes' keys give, and only a pass over the notes changes those,
+	// whichever thread's render made it.
+	if (resized || fEditMode == kSongModeNotes || _NotesPasses(*lane) != lane->fittedPasses)
+		_FitNoteRange(lane);
+}
+
+void SongView::_UpdateTrackEditor(SongViewLane* lane, StructureUnit* shown)
+{
+	PhraseEditorElement* editor = lane->editor;
+	Track* track = lane->track;
 	editor->SetEditMode(_EditorMode());
 	editor->SetColoringMode(track->NoteColouring());
 	editor->SetShowPhraseNames(track->PhraseNames());
@@ -246,18 +264,16 @@ void SongView::_UpdateTrackEditor(PhraseEditorElement* editor, Track* track, Str
 		_RefreshSizes(editor, (float)BoundedLaneHeight(track->Height()) - 1.0f, shown);
 	editor->SetOverlapLaneMode(Setting("overlap", kOverlapLanesStacked));
 	_ApplyTrackOptions(editor, track);
-	// A lane whose phrases, range and size are as they were keeps the note range it has: the
-	// range is what the phrases' keys give, and only regeneration changes those.
-	_FinishEditorUpdate(editor, shown, regenerated || resized || fEditMode == kSongModeNotes);
+	_FinishEditorUpdate(lane, shown, resized);
 }
 
-void SongView::_UpdateGroupEditor(PhraseEditorElement* editor, StructureUnit* shown,
-	bool regenerated)
+void SongView::_UpdateGroupEditor(SongViewLane* lane, StructureUnit* shown)
 {
+	PhraseEditorElement* editor = lane->editor;
 	editor->SetEditMode(_EditorMode());
 	const bool resized =
 		_RefreshSizes(editor, (float)BoundedLaneHeight(fGroupTrackHeight) - 1.0f, shown);
 	editor->SetOverlapLaneMode(Setting("overlap", kOverlapLanesStacked));
 	_ApplyGroupOptions(editor);
-	_FinishEditorUpdate(editor, shown, regenerated || resized || fEditMode == kSongModeNotes);
+	_FinishEditorUpdate(lane, shown, resized);
 }

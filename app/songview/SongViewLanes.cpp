@@ -219,16 +219,12 @@ void SongView::_PlaceEditor(SongViewLane* lane)
 
 void SongView::_RegenerateTracks()
 {
-	fRegenerated.clear();
 	if (fComposition == nullptr)
 		return;
 	const int32 count = fComposition->CountTracks();
-	fRegenerated.resize((size_t)count, 0);
 	if (fEditMode == kSongModeNotes) {
-		for (int32 i = 0; i < count; i++) {
+		for (int32 i = 0; i < count; i++)
 			fComposition->TrackAt(i)->GeneratePhrases(0, kTrackRangeEnd);
-			fRegenerated[(size_t)i] = 1;
-		}
 		return;
 	}
 	// What the lanes show is each placement's rendered copy: regenerating what an edit made
@@ -237,17 +233,9 @@ void SongView::_RegenerateTracks()
 	PAutoLocker renderLocker(fComposition->RenderLocker());
 	for (int32 i = 0; i < count; i++) {
 		Track* track = fComposition->TrackAt(i);
-		if (!track->IsDirty())
-			continue;
-		track->Render(INT32_MIN, INT32_MAX, nullptr);
-		fRegenerated[(size_t)i] = 1;
+		if (track->IsDirty())
+			track->Render(INT32_MIN, INT32_MAX, nullptr);
 	}
-}
-
-bool SongView::_WasRegenerated(int32 trackIndex) const
-{
-	return trackIndex >= 0 && (size_t)trackIndex < fRegenerated.size()
-		&& fRegenerated[(size_t)trackIndex] != 0;
 }
 
 void SongView::_FinishLayout(int32 totalHeight)
@@ -421,6 +409,7 @@ void SongView::BuildLanes(StructureUnit* shown)
 		lane->itemIndex = found.itemIndex;
 		if (found.kind == kLaneTrack) {
 			lane->editor = _CreateTrackEditor(found.track, shown);
+			_FitNoteRange(lane);
 			_PlaceEditor(lane);
 			lane->editor->SetOverlapLaneMode(OverlapSetting());
 		}
@@ -432,6 +421,7 @@ void SongView::BuildLanes(StructureUnit* shown)
 			append(kLaneGroupTrack, BoundedLaneHeight(fGroupTrackHeight), kGroupBuiltColour);
 		if (lane != nullptr) {
 			lane->editor = _CreateGroupEditor(shown);
+			_FitNoteRange(lane);
 			_PlaceEditor(lane);
 			lane->editor->SetOverlapLaneMode(OverlapSetting());
 		}
@@ -505,22 +495,17 @@ void SongView::UpdateLanes(StructureUnit* shown)
 			lane->trackIndex = found.trackIndex;
 			lane->itemIndex = found.itemIndex;
 			if (found.kind == kLaneTrack)
-				_UpdateTrackEditor(lane->editor, found.track, shown,
-					_WasRegenerated(found.trackIndex));
+				_UpdateTrackEditor(lane, shown);
 			return true;
 		});
 	}
 	if (matches && fHasGroupTrack) {
 		SongViewLane* lane = next(kLaneGroupTrack, nullptr, BoundedLaneHeight(fGroupTrackHeight),
 			kGroupUpdatedColour);
-		matches = lane != nullptr && lane->editor != nullptr;
-		bool regenerated = false;
-		for (int32 i = 0; matches && i < composition->CountTracks(); i++) {
-			regenerated = regenerated
-				|| (_WasRegenerated(i) && lane->editor->HasTrack(composition->TrackAt(i)));
-		}
+		// A group track holding a track the composition no longer has is built again.
+		matches = lane != nullptr && lane->editor != nullptr && IsLaneCurrent(*lane);
 		if (matches)
-			_UpdateGroupEditor(lane->editor, shown, regenerated);
+			_UpdateGroupEditor(lane, shown);
 	}
 	// A caller that changed which lanes exist and asked only for an update gets a build: no
 	// record is refreshed for a track, envelope or lane it does not show.

@@ -10,6 +10,7 @@
 #include "composition/StructureUnit.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PText2.h"
+#include "phrases/TickGrid.h"
 
 #include "SongViewServices.h"
 
@@ -20,6 +21,16 @@ constexpr uint32 kBlack = 0xFF000000;
 constexpr uint32 kHeaderEdge = 0xFF888888;
 constexpr uint32 kMinorTick = 0xFF666666;
 constexpr uint32 kRegionColour = 0xFFCCCCFF;
+// The ruler past the song's end, its numbers and its ticks.
+constexpr uint32 kPastEndColour = 0xFFE6E6E6;
+constexpr uint32 kPastEndInk = 0xFF8C8C8C;
+constexpr uint32 kPastEndTick = 0xFFA8A8A8;
+// The end marker's tab right of the song's last tick.
+constexpr int32 kEndMarkerWidth = 7;
+// A view is at most 4096 pixels wide: at one pixel a beat no more beats than that follow.
+constexpr int32 kMaxBeatsPastEnd = 4096;
+// The beat width from which the end's number fits beside the marker before the next number.
+constexpr int32 kEndLabelBeatWidth = 24;
 // Beats up to this far left of the clip are still drawn: their labels reach into it.
 constexpr float kLabelReach = 64;
 // Room for "bar.beat" of any two numbers.
@@ -169,19 +180,40 @@ void SongView::DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft
 		FormatBarLabel(label, beat, beatsPerBar);
 	else
 		snprintf(label, sizeof(label), "%d", (int)(beat + 1));
-	fText->SetColor(kBlack);
+	// The song's beats, then past its end (right of the end marker's tab) the beats a wider
+	// view shows in grey up to its right edge.
+	const float pastEnd = laneRight + (float)kEndMarkerWidth;
+	const float viewRight = std::min(target->Bounds().right, Frame().right);
+	if (pastEnd < viewRight)
+		FillRect(target, PRect(pastEnd, top, viewRight, bottom), 0, kPastEndColour);
+	if (viewRight > laneRight) {
+		const float beats = (viewRight - laneRight) / (float)std::max<int32>(1, fBeatWidth);
+		count += (int32)std::min(beats, (float)kMaxBeatsPastEnd) + 1;
+	}
+	const int32 songBeats = (lane->lengthTicks + kTicksPerBeat - 1) / kTicksPerBeat;
 	for (float x = origin; count > 0 && x < target->Bounds().right && top < target->Bounds().bottom;
 		 count--) {
-		if (x >= target->Bounds().left - kLabelReach) {
-			if (bars ? BarLabelled(fBeatWidth, beat) : BeatLabelled(fBeatWidth, beat)) {
+		const bool past = beat - (lane->startTick >> 8) >= songBeats;
+		// The beat at the song's end has its tick under the marker and its number beside it.
+		const bool atEnd = past && x < pastEnd;
+		const bool labelled = bars ? BarLabelled(fBeatWidth, beat) : BeatLabelled(fBeatWidth, beat);
+		if (atEnd && labelled && fBeatWidth >= kEndLabelBeatWidth) {
+			fText->SetText(label);
+			fText->SetColor(kPastEndInk);
+			(void)fText->Draw(target, PPoint(pastEnd + 1, top + 1));
+		}
+		if (x >= target->Bounds().left - kLabelReach && !atEnd) {
+			if (labelled) {
 				fText->SetText(label);
-				fText->SetColor(kBlack);
+				fText->SetColor(past ? kPastEndInk : kBlack);
 				(void)fText->Draw(target, PPoint(x, top + 1));
 			}
 			if (beat % 4 == 0)
-				FillRect(target, PRect(x, top + 16, x + 1, top + 20), 0, kBlack);
+				FillRect(target, PRect(x, top + 16, x + 1, top + 20), 0,
+					past ? kPastEndInk : kBlack);
 			else if (fBeatWidth > 2)
-				FillRect(target, PRect(x, top + 16, x + 1, top + 20), 0, kMinorTick);
+				FillRect(target, PRect(x, top + 16, x + 1, top + 20), 0,
+					past ? kPastEndTick : kMinorTick);
 		}
 		x += (float)fBeatWidth;
 		beat++;

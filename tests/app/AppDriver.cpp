@@ -631,6 +631,26 @@ void AppDriver::RequestClose(const AppWindow& window)
 	_Flush(0);
 }
 
+void AppDriver::Maximise(const AppWindow& window)
+{
+	if (fDisplay == nullptr)
+		return;
+	XEvent event;
+	memset(&event, 0, sizeof(event));
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window.id;
+	event.xclient.message_type = XInternAtom(fDisplay, "_NET_WM_STATE", False);
+	event.xclient.format = 32;
+	// Add both states, asked for by an application.
+	event.xclient.data.l[0] = 1;
+	event.xclient.data.l[1] = (long)XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+	event.xclient.data.l[2] = (long)XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+	event.xclient.data.l[3] = 1;
+	XSendEvent(fDisplay, DefaultRootWindow(fDisplay), False,
+		SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	_Flush(0);
+}
+
 // #pragma mark - the screen
 
 ScreenPicture AppDriver::Capture(const AppWindow& window)

@@ -125,6 +125,8 @@ public:
 	void Focus(const AppWindow& window);
 	// What a window manager sends when the user clicks the close box.
 	void RequestClose(const AppWindow& window);
+	// What a window manager's maximise button asks of it (the window manager does the rest).
+	void Maximise(const AppWindow& window);
 
 	// The screen over the window's area.
 	ScreenPicture Capture(const AppWindow& window);

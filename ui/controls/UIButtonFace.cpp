@@ -56,6 +56,49 @@ void Gradient(const PBitmap* bitmap, PRect piece, float left, float top, uint32 
 		PColor(to));
 }
 
+// The colour the face's fill gives the top band's and the bottom band's pixels on each row
+// beside the corners, worked out as the fill works it out: a repaint of part of the window may
+// leave those pixels outside its clip, or under a panel, so they are never read back.
+struct CornerRows {
+	uint32 top[kCornerMaskRadiusLimit];
+	uint32 bottom[kCornerMaskRadiusLimit];
+};
+
+void ComputeCornerRows(float L, float T, float B, int32 n, uint32 face, uint32 faceHSV,
+	int32 shading, bool pressed, CornerRows* rows)
+{
+	uint32 topFrom = face, topTo = face, bottomFrom = face, bottomTo = face;
+	if (IsGloss(shading)) {
+		const Shades s = GlossShades(face, faceHSV, shading, pressed);
+		topFrom = s.c1, topTo = s.c2, bottomFrom = s.c3, bottomTo = s.c4;
+	} else if (shading != kFaceFlat) {
+		OverlayColours(face, shading, &topFrom, &topTo);
+		bottomFrom = topFrom, bottomTo = topTo;
+	}
+	for (int32 i = 0; i < n; i++) {
+		if (shading == kFaceFlat) {
+			rows->top[i] = rows->bottom[i] = face;
+			continue;
+		}
+		const float x = L + (float)n;
+		rows->top[i] = LinearGradientColourAt(PPoint(L, T), PColor(topFrom), PPoint(L, B),
+			PColor(topTo), PPoint(x, T + (float)i));
+		rows->bottom[i] = LinearGradientColourAt(PPoint(L, T), PColor(bottomFrom), PPoint(L, B),
+			PColor(bottomTo), PPoint(x, B - (float)n + (float)i));
+	}
+}
+
+// The four corners of a mask in the rows' colours.
+void PaintCorners(const PBitmap* bitmap, const uint8* mask, int32 n, const CornerRows& rows,
+	float L, float T, float R, float B)
+{
+	const float r = (float)n;
+	PaintMask(bitmap, mask, n, n, rows.top, L, T);
+	PaintMaskFlipH(bitmap, mask, n, n, rows.top, R - r, T);
+	PaintMaskFlipV(bitmap, mask, n, n, rows.bottom, L, B - r);
+	PaintMaskFlipHV(bitmap, mask, n, n, rows.bottom, R - r, B - r);
+}
+
 void DrawRounded(const PBitmap* bitmap, float L, float T, float R, float B, uint32 edgeStyle,
 	uint32 edgeColour, uint32 radius, uint32 face, uint32 faceHSV, int32 shading, bool pressed)
 {
@@ -83,19 +126,18 @@ void DrawRounded(const PBitmap* bitmap, float L, float T, float R, float B, uint
 	}
 
 	const uint8* fill = CornerFillMask((int32)radius);
+	const int32 n = (int32)radius;
+	CornerRows rows;
+	if (fill != nullptr)
+		ComputeCornerRows(L, T, B, n, face, faceHSV, shading, pressed, &rows);
 	if (radius == 1) {
 		const uint32 soft = ModulateAlpha(face, 80);
 		FillRect(bitmap, PRect(L, T, L + 1, T + 1), 1, soft);
 		FillRect(bitmap, PRect(R - 1, T, R, T + 1), 1, soft);
 		FillRect(bitmap, PRect(R - 1, B - 1, R, B), 1, soft);
 		FillRect(bitmap, PRect(L, B - 1, L + 1, B), 1, soft);
-	} else if (fill != nullptr) {
-		const int32 n = (int32)radius;
-		DrawMaskedCorner(bitmap, fill, n, n, 0, L, T);
-		DrawMaskedCornerFlipH(bitmap, fill, n, n, 0, R - r, T);
-		DrawMaskedCornerFlipV(bitmap, fill, n, n, 0, L, B - r);
-		DrawMaskedCornerFlipHV(bitmap, fill, n, n, 0, R - r, B - r);
-	}
+	} else if (fill != nullptr)
+		PaintCorners(bitmap, fill, n, rows, L, T, R, B);
 
 	if (edgeStyle == 0)
 		return;
@@ -104,8 +146,12 @@ void DrawRounded(const PBitmap* bitmap, float L, float T, float R, float B, uint
 	FillRect(bitmap, PRect(L, T + r, L + 1, B - r), 1, edgeColour);
 	FillRect(bitmap, PRect(R - 1, T + r, R, B - r), 1, edgeColour);
 	const uint8* edge = CornerEdgeMask((int32)radius);
-	if (radius >= 2 && edge != nullptr) {
-		const int32 n = (int32)radius;
+	if (radius < 2 || edge == nullptr)
+		return;
+	// Without an edge colour the arcs take the face's colours beside them.
+	if (edgeColour == 0 && fill != nullptr)
+		PaintCorners(bitmap, edge, n, rows, L, T, R, B);
+	else {
 		DrawMaskedCorner(bitmap, edge, n, n, edgeColour, L, T);
 		DrawMaskedCornerFlipH(bitmap, edge, n, n, edgeColour, R - r, T);
 		DrawMaskedCornerFlipV(bitmap, edge, n, n, edgeColour, L, B - r);

@@ -121,21 +121,40 @@ TEST(PhraseEditorCoordinatesTest, NoteRangeFollowsThePhrasesInTheTimeRange)
 	EXPECT_EQ(element.ContentBottomNote(), 48);
 	EXPECT_EQ(element.ContentTopNote(), 72);
 
+	// The keys of the shown copy's notes, clamped to the rows there are; a phrase without notes
+	// shows the octave above middle C.
 	const struct {
 		int16 low, high;
 		int16 bottom, top;
-	} cases[] = {{-20, 80, -12, 80}, {30, 200, 30, 140},
-		{kEmptyRangeLowest, kEmptyRangeHighest, 60, 72}};
+	} cases[] = {{-20, 80, -12, 80}, {30, 150, 30, 140}, {0, 0, 60, 72}};
 	for (const auto& c : cases) {
 		PhraseEditorElement lane(kPEOptionsSongLane, kPEModeSongPhrases);
 		lane.SetTimeRange(0, 1024);
 		lane.SetMinVisibleNotes(1);
-		auto placement = MakePlacement(0, 1024, {});
-		placement->SetKeyRange(c.low, c.high);
+		auto placement = c.low == c.high
+			? MakePlacement(0, 1024, {})
+			: MakePlacement(0, 1024, {{0, 256, c.low}, {256, 256, c.high}});
 		lane.AddPhrase(placement.get());
 		lane.UpdateNoteRange();
 		EXPECT_EQ(lane.ContentBottomNote(), c.bottom) << c.low << ".." << c.high;
 		EXPECT_EQ(lane.ContentTopNote(), c.top) << c.low << ".." << c.high;
+	}
+
+	// The last pass over a placement may have been over its other copy (the edit copy's keys
+	// resolved beyond the chord after a render): the rows follow the copy the lane draws.
+	{
+		auto placement = MakePlacement(0, 1024, {{0, 256, 60}, {256, 256, 67}});
+		placement->GetEditCopy()->Events()[1].fKey = 79;
+		placement->SetKeyRange(60, 79);
+		for (const int32 mode : {kPEModeSongPhrases, kPEModeSongNotes}) {
+			PhraseEditorElement lane(kPEOptionsSongLane, mode);
+			lane.SetTimeRange(0, 1024);
+			lane.SetMinVisibleNotes(1);
+			lane.SetNoteRangeMargin(0);
+			lane.AddPhrase(placement.get());
+			lane.UpdateNoteRange();
+			EXPECT_EQ(lane.ContentTopNote(), mode == kPEModeSongNotes ? 79 : 67) << mode;
+		}
 	}
 
 	// A phrase outside the time range does not count; the margin and the fewest rows widen.

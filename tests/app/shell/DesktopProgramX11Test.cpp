@@ -1,7 +1,9 @@
 // The real program on a desktop of the test's own (Xvfb with a window manager), at the screen
 // sizes users have, driven through XTest as a user drives it: menus and panels that close as a
-// desktop's do, question boxes answered with the keys, the window that fits its screen, and the
-// pictures of the main states (desktop-*.png beside the build).
+// desktop's do, question boxes answered with the keys, the window that fits its screen, the song
+// view that fills a maximised window, lanes that stay where they were through an undo and a redo,
+// closed panels that leave nothing behind, and the pictures of the main states (desktop-*.png
+// beside the build).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -163,6 +165,23 @@ int32_t SharpestStep(const ScreenPicture& p, PRect r)
 		for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++)
 			most = std::max(most, std::abs(light(p.At(x, y)) - light(p.At(x, y + 1))));
 	return most;
+}
+
+// The window once the area has held still over three captures, 200 ms apart.
+ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window, PRect area)
+{
+	ScreenPicture last, shown;
+	int32_t same = 0;
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			same = last.width > 0 && Alike(last, p, area) == 1.0 ? same + 1 : 0;
+			last = p;
+			Pause(200);
+			return same >= 3;
+		},
+		10000, &shown);
+	return shown;
 }
 
 // The program on a desktop of the test's own.
@@ -494,7 +513,9 @@ TEST_F(DesktopProgramX11, PanelsKeepClearOfEachOtherAndReadOverThePage)
 	ASSERT_GE(left, 0);
 	const PRect keys(left - 36, top + 110, left - 12, top + 200);
 	EXPECT_GT(SharpestStep(before, keys), 120);
-	EXPECT_LT(SharpestStep(browser, keys), 60) << "the page shows through the panel sharply";
+	// The panel is nine tenths opaque: a page seen through it unblurred still steps by a tenth of
+	// its own steps (15 to 20 here), blurred by no more than a few.
+	EXPECT_LT(SharpestStep(browser, keys), 10) << "the page shows through the panel sharply";
 	// The status line at the foot stays as it was.
 	const PRect status(0, (float)fWindow.height - 18, 300, (float)fWindow.height - 4);
 	EXPECT_GT(Alike(before, browser, status), 0.97) << "the browser runs under the status line";
@@ -535,19 +556,31 @@ TEST_F(DesktopProgramX11, TogglesButtonsAndCutNamesShowWhatTheyAre)
 	Pause(800);
 	EXPECT_TRUE(driver.Capture(fWindow).WritePng(PicturePath("cut-name-tip", Desktop())));
 
-	// The progression editor's "+": a light face near the page's top left.
+	// The progression editor's "+" near the page's top left, green on a light face: around the
+	// plus the face is light.
 	driver.MoveTo(fWindow, fWindow.width - 100, fWindow.height - 100);
 	driver.Click(fWindow, 255, 8);
 	Pause(1000);
 	const ScreenPicture progression = driver.Capture(fWindow);
-	int32_t light = 0;
+	PRect plus(200, 140, 0, 40);
 	for (int32_t y = 40; y < 140; y++)
-		for (int32_t x = 0; x < 200; x++)
-			light +=
-				(progression.At(x, y) & 0xFF) >= 0xC8 && (progression.At(x, y) >> 8 & 0xFF) >= 0xC8
-				? 1
-				: 0;
-	EXPECT_GT(light, 100) << "the insert button is dark on the dark page";
+		for (int32_t x = 0; x < 200; x++) {
+			const uint32_t c = progression.At(x, y);
+			if (std::abs((int32_t)(c >> 16) - 0x32) < 24
+				&& std::abs((int32_t)(c >> 8 & 0xFF) - 0x87) < 24
+				&& std::abs((int32_t)(c & 0xFF) - 0x28) < 24)
+				plus = PRect(std::min(plus.left, (float)x), std::min(plus.top, (float)y),
+					std::max(plus.right, (float)x + 1), std::max(plus.bottom, (float)y + 1));
+		}
+	ASSERT_TRUE(plus.IsValid()) << "no green plus";
+	int32_t light = 0;
+	const PRect face(plus.left - 4, plus.top - 4, plus.right + 4, plus.bottom + 4);
+	for (int32_t y = (int32_t)face.top; y < (int32_t)face.bottom; y++)
+		for (int32_t x = (int32_t)face.left; x < (int32_t)face.right; x++) {
+			const uint32_t c = progression.At(x, y);
+			light += (c >> 16) >= 0xB0 && (c >> 8 & 0xFF) >= 0xB0 && (c & 0xFF) >= 0xB0 ? 1 : 0;
+		}
+	EXPECT_GT(light, 30) << "the insert button is dark on the dark page";
 	EXPECT_TRUE(progression.WritePng(PicturePath("progression-editor", Desktop())));
 }
 
@@ -634,4 +667,195 @@ TEST_F(DesktopProgramX11, MainStatesAt1920x1080)
 	START_DESKTOP(1920, 1080);
 	TakeMainPictures(Driver(), fWindow, Desktop(),
 		[this](const AppWindow& window) { ExpectOnScreen(window); });
+}
+
+// A maximised window's song view runs every lane on past the song's end to the view's right edge,
+// the ruler counting on, while the song ends where its end marker stands.
+TEST_F(DesktopProgramX11, TheSongViewFillsAMaximisedWindow)
+{
+	START_DESKTOP(1920, 1080);
+	AppDriver& driver = Driver();
+	driver.Maximise(fWindow);
+	const double end = MonotonicMilliseconds() + 10000;
+	while (driver.Refresh(fWindow).width < Desktop().Width() - 20 && MonotonicMilliseconds() < end)
+		Pause(50);
+	fWindow = driver.Refresh(fWindow);
+	ASSERT_GE(fWindow.width, Desktop().Width() - 20);
+	// The view's right edge lies left of the vertical scroll bar.
+	const PRect strip((float)fWindow.width - 260, 0, (float)fWindow.width - 40, 0);
+	int32_t top = -1;
+	ScreenPicture page;
+	const bool filled = driver.WaitForPicture(
+		fWindow,
+		[&](const ScreenPicture& p) {
+			if (FirstCellLeft(p, &top) < 0)
+				return false;
+			const PRect master(strip.left, (float)top + 4, strip.right, (float)top + 14);
+			return CountColour(p, master, 0xFFC6C6C6)
+				== (int32_t)(master.Width() * master.Height());
+		},
+		10000, &page);
+	EXPECT_TRUE(page.WritePng(PicturePath("song-view-maximised", Desktop())));
+	ASSERT_TRUE(filled) << "the master track stops at the song's end";
+	const int32_t left = FirstCellLeft(page, &top);
+	// The ruler counts on in grey; the track's lane runs on with its beat lines.
+	const PRect ruler(strip.left, (float)top - 19, strip.right, (float)top - 5);
+	EXPECT_GT(CountColour(page, ruler, 0xFF8C8C8C), 40) << "no numbers past the end";
+	const PRect lane(strip.left, (float)top + 30, strip.right, (float)top + 40);
+	EXPECT_GT(CountColour(page, lane, 0xFFE6E6E6), (int32_t)(lane.Width() * lane.Height() * 0.8));
+	// The song of sixteen beats still ends at its end marker. (The cells' left column is shaded.)
+	const int32_t songEnd = left - 1 + 16 * kSongViewBeatWidth;
+	EXPECT_EQ(page.At(songEnd, top - 10), 0u);
+	EXPECT_EQ(page.At(songEnd + 1, top - 10), 0xFFFFFFu);
+	EXPECT_EQ(page.At(songEnd - 40, top + 10), kFragment);
+}
+
+// A harmony track's lane (A, then H: the chord generator over every section) is drawn the same
+// after an undo of a tempo change as before it, and after the redo as after the change: a lane
+// built anew fits its rows as the lane updated in place did.
+TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	driver.Click(fWindow, fWindow.width - 120, fWindow.height - 60);
+	driver.Key("a");
+	driver.Key("h");
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(fWindow), &top);
+	ASSERT_GE(left, 0);
+	// The lanes' bodies below the master track (their headers show which track is armed, which
+	// the history does not keep).
+	const PRect lanes((float)left, (float)top + kSongViewRulerHeight, (float)fWindow.width - 20,
+		(float)fWindow.height - 40);
+	const ScreenPicture filled = StillPicture(driver, fWindow, lanes);
+
+	// The song's tempo in the master-track panel of the structure panel's song row.
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(filled, kIconStructure, &x, &y);
+	ASSERT_GE(x, 0);
+	driver.Click(fWindow, x, y);
+	int32_t structureLeft = 0, structureTop = 0;
+	ScreenPicture structure;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, filled, &structureLeft, &structureTop,
+		&structure, 5000));
+	Pause(300);
+	structure = driver.Capture(fWindow);
+	driver.Click(fWindow, structureLeft + 87, structureTop + 70, 3);
+	int32_t masterLeft = 0, masterTop = 0;
+	ScreenPicture master;
+	ASSERT_TRUE(
+		FindNewInspectorPanel(driver, fWindow, structure, &masterLeft, &masterTop, &master));
+	Pause(300);
+	master = driver.Capture(fWindow);
+	const PPoint tempo((float)masterLeft + 114, (float)masterTop + 238);
+	driver.Click(fWindow, (int32_t)tempo.x, (int32_t)tempo.y, 1, 0);
+	driver.Click(fWindow, (int32_t)tempo.x, (int32_t)tempo.y, 1, 0);
+	Pause(500);
+	driver.Type("140");
+	driver.Key("Return");
+	// The song row tells the new tempo.
+	const PRect songRow((float)structureLeft + 40, (float)structureTop + 80,
+		(float)structureLeft + 240, (float)structureTop + 98);
+	ASSERT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return Alike(master, p, songRow) < 0.99; }, 5000))
+		<< "the tempo was not set";
+	for (const PPoint close : {PPoint((float)masterLeft + 94, (float)masterTop + 8),
+			 PPoint((float)structureLeft + 75, (float)structureTop + 8)}) {
+		driver.Click(fWindow, (int32_t)close.x, (int32_t)close.y);
+		ASSERT_TRUE(driver.WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				return !IsInspectorPanelPixel(p.At((int32_t)close.x + 20, (int32_t)close.y));
+			},
+			5000));
+	}
+	const ScreenPicture changed = StillPicture(driver, fWindow, lanes);
+	EXPECT_TRUE(changed.WritePng(PicturePath("tempo-changed", Desktop())));
+
+	driver.Focus(fWindow);
+	const auto drawnAs = [&](const ScreenPicture& expected, const char* name) {
+		ScreenPicture last;
+		const bool same = driver.WaitForPicture(
+			fWindow, [&](const ScreenPicture& p) { return Alike(expected, p, lanes) == 1.0; }, 5000,
+			&last);
+		if (!same)
+			(void)last.WritePng(PicturePath(name, Desktop()));
+		return same;
+	};
+	driver.Key("z", true);
+	EXPECT_TRUE(drawnAs(filled, "tempo-undone")) << "the undo draws the lanes otherwise";
+	driver.Key("y", true);
+	EXPECT_TRUE(drawnAs(changed, "tempo-redone")) << "the redo draws the lanes otherwise";
+}
+
+// A closed panel leaves the page as a whole redraw of it draws it: the master-track panel of a
+// section (a right press on its chord), and the structure panel with the master-track panel of
+// its song row beside it, whose sides lie along buttons' and fields' rounded corners.
+TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	const PPoint rest((float)fWindow.width - 120, (float)fWindow.height - 8);
+	auto still = [&] {
+		driver.MoveTo(fWindow, (int32_t)rest.x, (int32_t)rest.y);
+		return StillPicture(driver, fWindow,
+			PRect(0, 0, (float)fWindow.width, (float)fWindow.height));
+	};
+	// The page after the panels closed against the page drawn whole again: the phrase editor's
+	// page and back. (Below the page tabs, which show the pointer's press.)
+	auto expectAsRedrawn = [&](const char* name) {
+		const ScreenPicture closed = still();
+		driver.Click(fWindow, 145, 8);
+		Pause(1000);
+		driver.Click(fWindow, 50, 8);
+		const ScreenPicture redrawn = still();
+		const PRect page(0, 20, (float)closed.width, (float)closed.height);
+		const double alike = Alike(closed, redrawn, page);
+		EXPECT_EQ(alike, 1.0) << name << ": "
+							  << (int32_t)std::lround((1 - alike) * page.Width() * page.Height())
+							  << " pixels left over";
+		if (alike < 1.0) {
+			(void)closed.WritePng(PicturePath(std::string(name) + "-closed", Desktop()));
+			(void)redrawn.WritePng(PicturePath(std::string(name) + "-redrawn", Desktop()));
+		}
+	};
+	auto closePanel = [&](int32_t left, int32_t top, int32_t closeX) {
+		driver.Click(fWindow, left + closeX, top + 8);
+		EXPECT_TRUE(driver.WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				return !IsInspectorPanelPixel(p.At(left + closeX + 20, top + 8));
+			},
+			5000));
+	};
+
+	ScreenPicture before = still();
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(before, &top);
+	ASSERT_GE(left, 0);
+	driver.Click(fWindow, left + 40, top + 8, 3);
+	int32_t panelLeft = 0, panelTop = 0;
+	ScreenPicture shown;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, before, &panelLeft, &panelTop, &shown));
+	Pause(300);
+	closePanel(panelLeft, panelTop, 94);
+	expectAsRedrawn("section-panel");
+
+	before = still();
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(before, kIconStructure, &x, &y);
+	ASSERT_GE(x, 0);
+	driver.Click(fWindow, x, y);
+	int32_t structureLeft = 0, structureTop = 0;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, before, &structureLeft, &structureTop,
+		&shown, 5000));
+	Pause(300);
+	shown = driver.Capture(fWindow);
+	driver.Click(fWindow, structureLeft + 87, structureTop + 70, 3);
+	int32_t masterLeft = 0, masterTop = 0;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, shown, &masterLeft, &masterTop, &shown));
+	Pause(300);
+	closePanel(masterLeft, masterTop, 94);
+	closePanel(structureLeft, structureTop, 75);
+	expectAsRedrawn("structure-panels");
 }

@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32 kSeparator = 0xFF808080;
 constexpr uint32 kGreyHeader = 0xFFB5B5B5;
+constexpr uint32 kRulerPastEnd = 0xFFE6E6E6;
 
 // Whether a label's ink lies in the rectangle: a pixel much darker than the white row.
 bool HasInk(const Canvas& canvas, int32 left, int32 top, int32 right, int32 bottom)
@@ -89,10 +90,54 @@ TEST(SongViewDrawTest, TheFixedRowsHaveTheirHeadersAndTheRulerItsTicks)
 	EXPECT_EQ(canvas.At(end + 5, 10), 0xFFFFFFFFu);
 	EXPECT_EQ(canvas.At(end + 6, 10), 0xFF000000u);
 	EXPECT_EQ(canvas.At(end + 6, 3), 0xFF7F7F7Fu);
-	EXPECT_EQ(canvas.At(end + 7, 10), 0xFF7F7F7Fu);
+	// Past it the ruler runs on to the view's edge.
+	EXPECT_EQ(canvas.At(end + 7, 10), kRulerPastEnd);
 	// Below the lanes the background, darker in the header column.
 	EXPECT_EQ(canvas.At(300, 100), 0xFF7F7F7Fu);
 	EXPECT_EQ(canvas.At(60, 100), BlendColor(0xFF7F7F7F, 0x10000000));
+}
+
+// A view wider than the song shows every lane running on to its right edge, the ruler counting
+// on in grey, and keeps the lanes, the content and the end marker where the song ends.
+TEST(SongViewDrawTest, LanesRunPastTheSongsEndToTheViewsRightEdge)
+{
+	SongFixture song(4, PRect(0, 0, 1000, 200));
+	AddTrackWithPhrases(song.composition.get(), 4);
+	song.Show();
+	song.view->SetTimelinePosition(-1, false, false);
+	const int32 end = 150 + 16 * 32 + 6;
+	ASSERT_EQ(song.view->ContentWidth(), end);
+	Canvas canvas(1100, 200, kUntouched);
+	song.view->DrawView(&canvas.bitmap);
+
+	auto beatX = [](int32 beat) { return 156 + beat * 32; };
+	// The marker stays at the end; the end's number beside it, then the grey beats on.
+	EXPECT_EQ(canvas.At(end, 10), 0xFF000000u);
+	EXPECT_TRUE(HasInk(canvas, end + 8, 2, end + 24, 15)) << "the end's number";
+	EXPECT_TRUE(HasInk(canvas, beatX(20), 2, beatX(20) + 14, 15));
+	EXPECT_EQ(canvas.At(beatX(24), 17), 0xFF8C8C8Cu);
+	EXPECT_EQ(canvas.At(beatX(25), 17), 0xFFA8A8A8u);
+	EXPECT_EQ(canvas.At(beatX(25) + 16, 17), kRulerPastEnd);
+	// The master track without cells, the track's lane with its bar and beat lines and its
+	// separator, up to the view's edge and no further.
+	EXPECT_EQ(canvas.At(990, 30), 0xFFC6C6C6u);
+	EXPECT_EQ(canvas.At(990, 60), 0xFFE6E6E6u);
+	EXPECT_EQ(canvas.At(beatX(24), 60), 0xFFC4C4C4u);
+	EXPECT_EQ(canvas.At(beatX(26), 60), 0xFFD9D9D9u);
+	EXPECT_EQ(canvas.At(990, 79), kSeparator);
+	EXPECT_EQ(canvas.At(990, 150), 0xFF7F7F7Fu);
+	EXPECT_EQ(canvas.At(1050, 60), kUntouched);
+
+	// Made wider, it draws to its new edge; what the song holds stays as it was.
+	PlaceView(song.view.get(), PRect(0, 0, 1100, 200));
+	Canvas wider(1100, 200, kUntouched);
+	song.view->DrawView(&wider.bitmap);
+	EXPECT_EQ(wider.At(1090, 30), 0xFFC6C6C6u);
+	EXPECT_EQ(wider.At(1090, 60), 0xFFE6E6E6u);
+	EXPECT_EQ(wider.At(1090, 79), kSeparator);
+	EXPECT_EQ(song.view->ContentWidth(), end);
+	EXPECT_EQ(song.view->LaneRecordAt(2)->width, 16 * 32 + 6);
+	EXPECT_EQ(song.view->LaneAt(990, 60), nullptr);
 }
 
 TEST(SongViewDrawTest, TheMasterTrackShowsItsSwitchesCellsAndTheRegion)

@@ -319,6 +319,41 @@ TEST(SongViewLanesTest, AnUpdateRefitsTheLanesOfEditedTracksAndResizedLanes)
 	EXPECT_GT(otherLane->Zoom(), otherZoom);
 }
 
+// An update fits a lane's rows as a build does: after a render the view did not make (the
+// editor prepares the player's windows after its edit) and whether or not the structure changed
+// with it.
+TEST(SongViewLanesTest, AnUpdateFitsTheRowsAsABuildDoes)
+{
+	for (const bool structureChanged : {false, true}) {
+		SongFixture song(4);
+		Track* track = AddTrackWithPhrases(song.composition.get(), 4);
+		song.Show();
+		PlacedPhrase* placement = track->PhraseAt(1);
+		PhraseEvent& lowered = placement->GetPhrase()->Events()[0];
+		lowered.fKey -= 24;
+		lowered.fIndex -= 24;
+		track->Invalidate(placement->GetPosition(), placement->GetPosition() + kBar);
+		{
+			PAutoLocker render(song.composition->RenderLocker());
+			track->PrepareWindows();
+		}
+		if (structureChanged)
+			song.view->MarkStructureChanged();
+		song.view->Update();
+		const PhraseEditorElement* updated = song.view->LaneRecordAt(2)->editor;
+		const int32 bottom = updated->ContentBottomNote();
+		const int32 top = updated->ContentTopNote();
+		const float zoom = updated->Zoom();
+		EXPECT_EQ(bottom, lowered.fKey - 4) << structureChanged;
+
+		song.view->Rebuild();
+		const PhraseEditorElement* built = song.view->LaneRecordAt(2)->editor;
+		EXPECT_EQ(built->ContentBottomNote(), bottom) << structureChanged;
+		EXPECT_EQ(built->ContentTopNote(), top) << structureChanged;
+		EXPECT_EQ(built->Zoom(), zoom) << structureChanged;
+	}
+}
+
 TEST(SongViewLanesTest, LaneHeightsFromAFileKeepToTheirBounds)
 {
 	SongFixture song(4);

@@ -219,3 +219,31 @@ TEST(ButtonFace, RoundedCornersAndEdges)
 		kFaceGlossMedium, false);
 	EXPECT_GT(Red(tinted.At(10, 5)), Blue(tinted.At(10, 5)));
 }
+
+// A repaint of part of a button (the strip a closed panel uncovers) draws in its clip what a
+// whole draw puts there, also where the face beside a corner lies outside the clip.
+TEST(ButtonFace, CornersDrawnThroughAClipAreThoseOfAWholeDraw)
+{
+	constexpr uint32 kBack = 0xFFE0E0E0;
+	const PRect face(0, 0, 20, 16);
+	const PRect clips[] = {PRect(0, 15, 20, 16), PRect(0, 0, 20, 1), PRect(0, 0, 2, 16),
+		PRect(18, 0, 20, 16), PRect(17, 12, 20, 16)};
+	for (const int32 shading : {kFaceFlat, kFaceStrongGradient, kFaceGlossMedium}) {
+		for (const uint32 edge : {0xFF202020u, 0u}) {
+			TestCanvas whole(20, 16, kBack);
+			DrawButtonFace(&whole.bitmap, face, 1, edge, 4, 0xFF4080C0, 0, shading, false);
+			for (const PRect& clip : clips) {
+				TestCanvas part(20, 16, kBack);
+				part.bitmap.SetBounds(clip);
+				DrawButtonFace(&part.bitmap, face, 1, edge, 4, 0xFF4080C0, 0, shading, false);
+				for (int32 y = 0; y < 16; y++)
+					for (int32 x = 0; x < 20; x++) {
+						const bool inside = clip.Contains(PPoint((float)x + 0.5f, (float)y + 0.5f));
+						ASSERT_EQ(part.At(x, y), inside ? whole.At(x, y) : kBack)
+							<< "shading " << shading << " edge " << std::hex << edge << std::dec
+							<< " at " << x << "," << y << " in " << clip.left << "," << clip.top;
+					}
+			}
+		}
+	}
+}
