@@ -492,6 +492,7 @@ private:
 	void _OpenAudioDevice();
 	void _OpenChosenAudioDevice();
 	void _LoadSoundFonts();
+	void _LoadSounds();
 	void _OpenComposition(bool skipRecovery);
 	void _RecoverSession(const char* path);
 	void _ReadRecentCompositions();

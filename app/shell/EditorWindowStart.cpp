@@ -172,6 +172,9 @@ void EditorWindow::_LoadSoundFonts()
 		fSettings != nullptr && fSettings->FindMessage(kSoundFontsKey, &banks) == P_OK;
 	SoundFontManager* synth = SoundFontManager::Instance(fPrefs.sf2_gain, fPrefs.sf2_reverb > 0,
 		fPrefs.sf2_chorus > 0, listed ? &banks : nullptr, fAudio->SampleRate());
+	// The fonts and presets the start names are read once the window shows its pages
+	// (_LoadSounds).
+	synth->HoldBackLoading();
 	if (!fInstrumentsAttached)
 		fInstrumentsAttached = AttachInstrumentsToEngine(fAudio.get(), fMidi, synth) == P_OK;
 	if (!listed || synth->CountBanks() == 0) {
@@ -211,6 +214,9 @@ void EditorWindow::_UpdateSoundStatus()
 		snprintf(text, sizeof(text),
 			"Audio: %s %s at %d Hz   \xC2\xB7   no General MIDI SoundFont found: tracks are silent",
 			api, device, (int)fAudio->SampleRate());
+	else if (SoundFontManager::Instance()->IsHoldingBack())
+		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Loading %s...", api,
+			device, (int)fAudio->SampleRate(), fSoundFontName);
 	else
 		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Sound ready: %s", api,
 			device, (int)fAudio->SampleRate(), fSoundFontName);
@@ -301,23 +307,16 @@ status_t EditorWindow::Start(bool skipRecovery)
 	}
 
 	SetHelpMode(fWindow, fPrefs.enable_help > 0 ? kHelpModeTips : kHelpModeNone, 0, 0, nullptr);
-	PMessage plugins;
-	const bool pluginsListed =
-		fSettings != nullptr && fSettings->FindMessage(kPluginsKey, &plugins) == P_OK;
-	if (VstHost* host = VstHost::Instance(pluginsListed ? &plugins : nullptr))
-		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 
 	_BuildUserInterface();
 	fInspectorHost = std::make_unique<EditorInspectorHost>(this);
 	SetInspectorHost(fInspectorHost.get());
 	fInspectors = std::make_unique<InspectorSet>(fRootContext.get());
-
-	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
-		SetStatusText(kStatusError, "The audio device could not be started.");
+	UpdateTitle();
+	_LoadSounds();
 	// MIDI input plays the chord preview instrument until a track is armed.
 	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
 	fMidi->AddInputListener(PostLiveChordInputRequest, this);
-	UpdateTitle();
 
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
 		fWelcomeShown = 0;
@@ -325,6 +324,22 @@ status_t EditorWindow::Start(bool skipRecovery)
 	BuildMixerInstanceRows();
 	_StartMixerThread();
 	return P_OK;
+}
+
+// The start's second half, once the window shows its pages and title: the plug-in library, the
+// fonts and presets the preferences, the previews and the composition named, the audio stream.
+void EditorWindow::_LoadSounds()
+{
+	fWindow->UpdateNow();
+	PMessage plugins;
+	const bool pluginsListed =
+		fSettings != nullptr && fSettings->FindMessage(kPluginsKey, &plugins) == P_OK;
+	if (VstHost* host = VstHost::Instance(pluginsListed ? &plugins : nullptr))
+		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
+	SoundFontManager::Instance()->LoadHeldBack();
+	_UpdateSoundStatus();
+	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
+		SetStatusText(kStatusError, "The audio device could not be started.");
 }
 
 void EditorWindow::_ShowStartNotice(bool ctrlHeld)
