@@ -32,8 +32,6 @@ namespace {
 
 constexpr double kRenderRatioTarget = 1.1;
 constexpr double kFileTargetMs = 50.0;
-constexpr int32 kBeat = 256;
-constexpr int32 kBar = 4 * kBeat;
 
 int32 Tracks()
 {
@@ -50,25 +48,11 @@ int32 Rounds()
 	return bench::Pick(3, 1);
 }
 
-// A song at 120 beats a minute: every track on a channel of its own (the drum channel left out,
-// channels shared past fifteen tracks) with a placement of four bars every four bars, a note on
-// every beat, and on every other track on every half beat, over two octaves and a half.
+// The song at 120 beats a minute.
 void WriteSong(const std::string& path)
 {
 	Composition song;
-	OutlineSketchSong(&song, "Long Song", Bars() * kBar);
-	for (int32 t = 0; t < Tracks(); t++) {
-		Track* track = song.AddTrack(nullptr);
-		const int32 channel = t % 15;
-		track->SetMidiChannel(channel < 9 ? channel + 1 : channel + 2);
-		const int32 step = t % 2 == 0 ? kBeat : kBeat / 2;
-		for (int32 bar = 0; bar < Bars(); bar += 4) {
-			std::vector<SketchNote> notes;
-			for (int32 tick = 0, n = 0; tick < 4 * kBar; tick += step, n++)
-				notes.push_back({tick, step * 3 / 4, 48 + (t * 5 + bar + n * 7) % 30});
-			(void)PlaceSketchNotes(track, bar * kBar, 4 * kBar, notes, 0.6f, 80);
-		}
-	}
+	FillBeatSong(&song, "Long Song", Tracks(), Bars());
 	if (song.Save(path.c_str()) != P_OK)
 		std::fprintf(stderr, "the song could not be written to %s\n", path.c_str());
 }

@@ -593,6 +593,7 @@ private:
 	void _ShowChordInBrowser(PMessage* message);
 	void _ReleasePreviewButton(PMessage* message);
 	void _TellFinishedPreviews();
+	static bool _NoFinishedPreviews();
 	void _DeletePreviewPlayers();
 	void _ShowLibraryPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
 		const char* folder);
@@ -614,7 +615,8 @@ private:
 	void _StartMixerThread();
 	void _StopMixerThread();
 	static int32 _MixerMeterThread(void* editor);
-	void _FeedMeters();
+	// True when any meter's peak was above silence.
+	bool _FeedMeters();
 	void _RefreshSongViews();
 	void _TakeRecordedPasses();
 	// A request to the application (to the application looper when one is set): 'Alrt' (a
