@@ -14,6 +14,7 @@
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
 #include "phrases/ChunkSkip.h"
+#include "platform/PlatFile.h"
 
 #include "CompositionServices.h"
 #include "StructureUnit.h"
@@ -244,6 +245,8 @@ status_t Composition::Load(const char* path)
 	if (path == nullptr)
 		return P_OK;
 
+	// A save killed before it was done left its new file beside this one.
+	(void)PlatRemoveStaleReplacements(PlatToSystemPath(path).c_str());
 	// The path is taken only once the whole file was read and accepted: what did not load,
 	// whatever the reason, is never saved back under its name.
 	PFile file(path, P_FILE_READ);

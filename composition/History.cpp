@@ -9,10 +9,13 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "framework/PDamagedFile.h"
 #include "framework/PFile.h"
 #include "music/RecordFile.h"
 #include "music/WholeFile.h"
+#include "platform/PlatFile.h"
 
 namespace {
 
@@ -106,6 +109,7 @@ const char* History::ReadLastSession()
 		return nullptr;
 	char path[kHistoryPathSize];
 	JoinPath(path, sizeof(path), fBaseFolder, kLastSessionName);
+	(void)PlatRemoveStaleReplacements(PlatToSystemPath(path).c_str());
 	PFile file(path, P_FILE_READ);
 	if (file.InitCheck() != P_OK || !file.IsFile())
 		return nullptr;
@@ -139,6 +143,9 @@ void History::Open(const char* compositionPath)
 	CopyText(fCompositionPath, sizeof(fCompositionPath), compositionPath);
 	Concatenate(fHistoryFolder, sizeof(fHistoryFolder), fCompositionPath, kHistorySuffix);
 	JoinPath(fIndexPath, sizeof(fIndexPath), fHistoryFolder, kIndexName);
+	// The folder is the history's own: a write killed before its end left only its new file.
+	(void)PlatRemoveStaleReplacementsIn(PlatToSystemPath(fHistoryFolder).c_str(),
+		[](const std::string&) { return true; });
 
 	if (WholeFileExists(fIndexPath))
 		_ReadIndex();
@@ -890,6 +897,7 @@ void History::_ReadIndex()
 	int32 records = buffer != nullptr ? (int32)(size / kHistoryEntrySize) : 0;
 	if (records < 1) {
 		// An index without even its header record: start over rather than lose the folder.
+		_KeepDamagedIndex();
 		_Reset(kInitialCapacity);
 		_WriteWholeIndex();
 		return;
@@ -920,8 +928,24 @@ void History::_ReadIndex()
 		fSlots[0].entry.id = fSlots[records - 1].entry.id;
 		repaired = true;
 	}
-	if (repaired)
+	if (repaired) {
+		_KeepDamagedIndex();
 		_WriteWholeIndex();
+	}
+}
+
+// A repaired index replaces the damaged one: the damaged one is kept beside it first, once for
+// each damage (the same bytes are kept once), and the user hears of it.
+void History::_KeepDamagedIndex() const
+{
+	if (PlatLinkKindOf(PlatToSystemPath(fIndexPath).c_str()) == kPlatNoEntry)
+		return;
+	// One that cannot be read is moved aside whole: the new index must not go over it.
+	std::string kept;
+	if (PKeepDamagedFile(fIndexPath, false, &kept) != P_OK
+		&& PKeepDamagedFile(fIndexPath, true, &kept) != P_OK)
+		kept.clear();
+	PNoteDamagedFile(fIndexPath, kept.c_str());
 }
 
 void History::_WriteWholeIndex() const

@@ -137,6 +137,7 @@ private:
 	void _RemoveLastSession() const;
 	void _CreateHistoryFolder() const;
 	void _ReadIndex();
+	void _KeepDamagedIndex() const;
 	void _WriteWholeIndex() const;
 	void _AppendIndex() const;
 	void _Mark(int32 index);

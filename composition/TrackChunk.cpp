@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "framework/PFile.h"
 #include "generators/GeneratorServices.h"
@@ -388,9 +389,11 @@ void Track::_RestoreDetachedSource(const DetachedInstance* detached)
 	if (fInstrument.fKind == kInstrumentKindVST && fInstrument.fVstInstance != nullptr
 		&& host != nullptr) {
 		if (fInstrument.fChunkFile[0] != '\0') {
-			if (gInstrumentDB == nullptr)
+			// A name that leads out of the instrument folder leaves the plug-in as it is.
+			std::string statePath;
+			if (!fInstrument.StateFilePath(&statePath))
 				return;
-			PFile file(gInstrumentDB->GetFolder(), fInstrument.fChunkFile, P_FILE_READ);
+			PFile file(statePath.c_str(), P_FILE_READ);
 			int64 fileSize = file.InitCheck() == P_OK ? file.GetSize() : -1;
 			void* data = nullptr;
 			int64 readSize = 0;

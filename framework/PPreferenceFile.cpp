@@ -9,15 +9,13 @@
 #include "platform/PlatFile.h"
 #include "platform/PlatUserFolder.h"
 
+#include "PDamagedFile.h"
 #include "PFile.h"
 
 namespace {
 
 // Where the file lies when no folder was given, below the per-user data folder.
 constexpr const char* kDefaultFolderLeaf = "settings";
-// Written first, then renamed over the file.
-// A file that does not read as settings is kept aside under this suffix, not overwritten.
-constexpr const char* kDamagedSuffix = ".damaged";
 
 std::unique_ptr<char[]> CopyText(const char* text)
 {
@@ -27,12 +25,6 @@ std::unique_ptr<char[]> CopyText(const char* text)
 	std::unique_ptr<char[]> copy(new char[length + 1]);
 	memcpy(copy.get(), text, length + 1);
 	return copy;
-}
-
-std::string LeafOf(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Nested messages compare by their images; other values by size and bytes.
@@ -131,6 +123,8 @@ status_t PPreferenceFile::Load()
 	if (!fPath)
 		return P_ERROR;
 	const std::string systemPath = PlatToSystemPath(fPath.get());
+	// A save killed before it was done left its new file beside the settings.
+	(void)PlatRemoveStaleReplacements(systemPath.c_str());
 	void* buffer = nullptr;
 	int64 size = 0;
 	{
@@ -166,10 +160,10 @@ status_t PPreferenceFile::Load()
 	if (status != P_OK) {
 		// The next save would replace it: keep what the user had for inspection, and tell
 		// where. A file that cannot be moved stays where it is, and is not saved over.
-		std::string path(fPath.get());
-		PFile damaged(path.c_str(), P_FILE_READ_WRITE);
-		fMayReplace = damaged.Rename((LeafOf(path) + kDamagedSuffix).c_str()) == P_OK;
-		fDamagedPath = CopyText(fMayReplace ? (path + kDamagedSuffix).c_str() : path.c_str());
+		std::string kept;
+		fMayReplace = PKeepDamagedFile(fPath.get(), true, &kept) == P_OK;
+		fDamagedPath = CopyText(fMayReplace ? kept.c_str() : fPath.get());
+		PNoteDamagedFile(fPath.get(), fMayReplace ? kept.c_str() : nullptr);
 		status = P_DAMAGED;
 	}
 	fLoadStatus = status;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/PDamagedFile.h"
 #include "framework/PFile.h"
 #include "framework/PStringUtils.h"
 #include "music/AttributeList.h"
@@ -223,12 +224,23 @@ void Database::_LoadFolder()
 	std::string base(fPath);
 	if (!base.empty() && base.back() != '\\' && base.back() != '/')
 		base += '/';
+	_RemoveStaleNewFiles(base);
 	for (const std::string& entry : names)
 		(void)LoadFile((base + entry).c_str());
 }
 
+// A save killed before it was done leaves its new file beside the database file, one that was
+// being made for the first time included: those of the folder's database files go.
+void Database::_RemoveStaleNewFiles(const std::string& folder) const
+{
+	const char* pattern = fPattern[0] != '\0' ? fPattern : "*";
+	(void)PlatRemoveStaleReplacementsIn(PlatToSystemPath(folder.c_str()).c_str(),
+		[pattern](const std::string& leaf) { return PathMatchesPattern(leaf.c_str(), pattern); });
+}
+
 void Database::_LoadSingleFile()
 {
+	(void)PlatRemoveStaleReplacements(PlatToSystemPath(fPath).c_str());
 	RecordFile reader(fPath, false);
 	if (reader.GetError() != 0) {
 		if (EntryExists(fPath)) {
@@ -237,10 +249,13 @@ void Database::_LoadSingleFile()
 			fLoadError = true;
 			DebugOutput("Database file ", fPath,
 				" could not be read; it will not be saved over.\n");
+			_KeepDamagedFile(fPath);
 		}
 		return;
 	}
 	int32 fileIndex = AddFile(fPath);
+	if (reader.IsDamaged())
+		_MarkFileDamaged(fileIndex);
 	while (!reader.AtEnd()) {
 		const char* current = reader.GetCurrent();
 		if (current == reader.GetRecordEnd() || *current == '#') {
@@ -270,6 +285,8 @@ void Database::_LoadSingleFile()
 		if (reader.NextRecord() != 0)
 			break;
 	}
+	if (_IsFileDamaged(fileIndex))
+		_KeepDamagedFile(fPath);
 }
 
 void Database::LoadFileQuietly(const char* path, bool refresh)
@@ -317,13 +334,17 @@ status_t Database::LoadFile(const char* path)
 		return 0;
 	}
 
+	(void)PlatRemoveStaleReplacements(PlatToSystemPath(path).c_str());
 	int32 fileIndex = AddFile(path);
 	RecordFile reader(path, false);
 	if (reader.GetError() != 0) {
 		_MarkFileDamaged(fileIndex);
 		DebugOutput("Database file ", path, " could not be read; it will not be saved over.\n");
+		_KeepDamagedFile(path);
 		return -1;
 	}
+	if (reader.IsDamaged())
+		_MarkFileDamaged(fileIndex);
 	std::string fileGroup = FileGroupOf(path);
 	AttributeList* common = nullptr;
 	while (!reader.AtEnd()) {
@@ -374,7 +395,21 @@ status_t Database::LoadFile(const char* path)
 			break;
 	}
 	delete common;
+	if (_IsFileDamaged(fileIndex))
+		_KeepDamagedFile(path);
 	return 0;
+}
+
+// The damaged file stays as it is, never saved over; a copy of it is kept beside it, and the
+// user hears of both at the start.
+void Database::_KeepDamagedFile(const char* path) const
+{
+	std::string kept;
+	if (PKeepDamagedFile(path, false, &kept) == P_OK)
+		DebugOutput("A copy of the damaged database file is kept at ", kept.c_str(), ".\n");
+	else
+		kept.clear();
+	PNoteDamagedFile(path, kept.c_str());
 }
 
 // #pragma mark - Saving

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
@@ -197,6 +198,8 @@ private:
 	status_t _SaveSingleFile();
 	status_t _SaveFolder();
 	void _MarkFileDamaged(int32 index);
+	void _KeepDamagedFile(const char* path) const;
+	void _RemoveStaleNewFiles(const std::string& folder) const;
 	// Deletes a record that was never added, with its payload.
 	void _DiscardRecord(DBRecord* record);
 	bool _IsFileDamaged(int32 index) const;

@@ -1,6 +1,8 @@
 // The instrument description of a track or preview, with the loading of its sound source.
 #pragma once
 
+#include <string>
+
 #include "framework/PTypes.h"
 
 struct DBRecord;
@@ -59,6 +61,10 @@ public:
 	// used; when there is none the result is "Invalid Instrument Selected".
 	const char* LoadVstPlugin(const char* plugin, const void* owner, int32 ownerId,
 		const Instrument* source);
+	// The plug-in state file the record names (fChunkFile) in the instrument database's folder;
+	// false, with path left, when it names none or names no plain file of that folder (a
+	// separator, an absolute path, "." or ".."): such a name is refused, never followed.
+	bool StateFilePath(std::string* path) const;
 	// Binds this instrument to a live instance and takes one more use of it.
 	const char* AttachVstInstance(VstInstance* instance, const void* owner, int32 ownerId);
 

@@ -186,13 +186,8 @@ const char* Instrument::LoadVstPlugin(const char* plugin, const void* owner, int
 	if (fChunkFile[0] != '\0') {
 		// A missing or empty state file leaves the plug-in in its default state. One that is
 		// there but cannot be read or applied does too, and the caller hears of it.
-		std::string path(gInstrumentDB != nullptr ? gInstrumentDB->GetFolder() : "");
-		path += '/';
-		path += fChunkFile;
-		// The name comes from the instrument file: it must name a file of the folder.
-		bool inFolder = strchr(fChunkFile, '/') == nullptr && strchr(fChunkFile, '\\') == nullptr
-			&& strcmp(fChunkFile, ".") != 0 && strcmp(fChunkFile, "..") != 0;
-		if (!inFolder)
+		std::string path;
+		if (!StateFilePath(&path))
 			result = _CannotRestore(pluginName.c_str());
 		else if (WholeFileExists(path.c_str())) {
 			void* data = nullptr;
@@ -208,6 +203,20 @@ const char* Instrument::LoadVstPlugin(const char* plugin, const void* owner, int
 
 	fVstInstance = instance;
 	return result;
+}
+
+bool Instrument::StateFilePath(std::string* path) const
+{
+	// The name comes from the instrument file: it must name a file of the folder.
+	if (fChunkFile[0] == '\0' || strchr(fChunkFile, '/') != nullptr
+		|| strchr(fChunkFile, '\\') != nullptr || strcmp(fChunkFile, ".") == 0
+		|| strcmp(fChunkFile, "..") == 0)
+		return false;
+	std::string folder(gInstrumentDB != nullptr ? gInstrumentDB->GetFolder() : "");
+	if (folder.empty())
+		return false;
+	*path = folder + '/' + fChunkFile;
+	return true;
 }
 
 const char* Instrument::AttachVstInstance(VstInstance* instance, const void* owner, int32 ownerId)

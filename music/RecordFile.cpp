@@ -118,6 +118,7 @@ void RecordFile::_InitEmpty()
 	fViewEnd = nullptr;
 	fFileName = nullptr;
 	fError = 0;
+	fDamaged = false;
 	fRetained = nullptr;
 	fRetainedSize = 0;
 	fEndFrom = nullptr;
@@ -236,6 +237,9 @@ bool RecordFile::_ReadWholeFile(const char* path)
 	if (got < 0)
 		return false;
 	fBuffer[got] = '\0';
+	// A file that ends before its size was cut while it was read.
+	if (got < size)
+		fDamaged = true;
 
 	// A byte-order mark would otherwise look like a scrambled text.
 	size_t skip = 0;
@@ -249,9 +253,31 @@ bool RecordFile::_ReadWholeFile(const char* path)
 	}
 	if (got > 0 && ((uint8)fBuffer[0] & 0x80) != 0)
 		Scramble(fBuffer, (int32)got);
+	_SetAsideDamagedLines((size_t)got);
 	_ForgetTextEnd();
 	fCurrent = fBuffer;
 	return true;
+}
+
+// A NUL would end the text there and hide every line after it: each line that holds one
+// becomes a comment, its NULs blanks, and the text is marked damaged.
+void RecordFile::_SetAsideDamagedLines(size_t length)
+{
+	for (char* nul = (char*)memchr(fBuffer, '\0', length); nul != nullptr;
+		 nul = (char*)memchr(nul, '\0', length - (size_t)(nul - fBuffer))) {
+		fDamaged = true;
+		char* lineStart = nul;
+		while (lineStart > fBuffer && !IsLineEnd(lineStart[-1]))
+			lineStart--;
+		char* lineEnd = nul;
+		while (lineEnd < fBuffer + length && !IsLineEnd(*lineEnd)) {
+			if (*lineEnd == '\0')
+				*lineEnd = ' ';
+			lineEnd++;
+		}
+		*lineStart = '#';
+		nul = lineEnd;
+	}
 }
 
 // #pragma mark - Reading
@@ -820,6 +846,7 @@ void RecordFile::Reset()
 	free(fFileName);
 	fFileName = nullptr;
 	fError = 0;
+	fDamaged = false;
 }
 
 void RecordFile::ScrambleBuffer()

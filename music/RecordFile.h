@@ -44,6 +44,10 @@ public:
 
 	// Reading
 	status_t GetError() const { return fError; }
+	// True when the file read holds what no record text does, a NUL byte, or ended before its
+	// size: the lines that hold such bytes read as comments, so the other lines can still be
+	// read, but the text is not the file's whole and must not be saved over it.
+	bool IsDamaged() const { return fDamaged; }
 	// Moves to the next line that is not a comment; -1, at the end of the text, when no line
 	// end follows.
 	int32 NextRecord();
@@ -125,6 +129,7 @@ private:
 	void _CopyNumber(const char* value, char* out, size_t outSize) const;
 	bool _Allocate(size_t capacity);
 	bool _ReadWholeFile(const char* path);
+	void _SetAsideDamagedLines(size_t length);
 	void _SkipComments();
 	const char* _TextEnd() const;
 	void _ForgetTextEnd();
@@ -144,6 +149,7 @@ private:
 	const char* fViewEnd;
 	char* fFileName;
 	status_t fError;
+	bool fDamaged;
 	// An owned text that a view set with SetView still points into.
 	char* fRetained;
 	size_t fRetainedSize;

@@ -3,12 +3,15 @@
 #include "PlatEditorWindow.h"
 
 #include <mutex>
+#include <string>
 
 #include <string.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "PlatWindow.h"
 
 namespace {
 
@@ -51,7 +54,14 @@ PlatEditorWindow* PlatEditorWindow::Create(const char* title, int32_t width, int
 		memcpy(name, sDisplayName, sizeof(name));
 		owner = sOwnerWindow;
 	}
-	Display* display = XOpenDisplay(name[0] != '\0' ? name : nullptr);
+	// Without a display of its own, the windows' X server; none when windows are headless.
+	std::string windowsDisplay;
+	if (name[0] == '\0' && !PlatWindowX11Display(&windowsDisplay))
+		return nullptr;
+	const char* opened = name[0] != '\0' ? name
+		: !windowsDisplay.empty()        ? windowsDisplay.c_str()
+										 : nullptr;
+	Display* display = XOpenDisplay(opened);
 	if (display == nullptr)
 		return nullptr;
 	// A plug-in's window may go away under ours; such errors must not end the program.

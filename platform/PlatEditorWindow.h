@@ -8,7 +8,8 @@ struct _XDisplay;
 
 class PlatEditorWindow {
 public:
-	// The X display editor windows open on; null (the default) uses $DISPLAY.
+	// The X display editor windows open on; null (the default): the display of the X11 window
+	// backend (PlatWindowSetBackend), none when windows are headless.
 	static void SetDisplayName(const char* name);
 	// The window new editor windows stay in front of (the program's main window); 0 for none.
 	static void SetOwnerWindow(uintptr_t window);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -218,6 +219,16 @@ static std::string FolderOf(const std::string& path)
 	return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// Flushes the folder entry of a file just renamed into place.
+static void SyncFolderOf(const std::string& path)
+{
+	int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder >= 0) {
+		(void)fsync(folder);
+		close(folder);
+	}
+}
+
 std::string PlatReplacementTarget(const char* path)
 {
 	if (path == nullptr || path[0] == '\0')
@@ -259,6 +270,9 @@ bool PlatBeginReplacement(const char* path, PlatReplacement* replacement)
 				continue;
 			return false;
 		}
+		// Shared, so that readers of the renamed file are not refused; a cleaner that finds it
+		// left behind takes it only once this writer is gone.
+		(void)flock(fd, LOCK_SH | LOCK_NB);
 		if (keepMode)
 			(void)fchmod(fd, old.st_mode & 07777);
 		replacement->fd = fd;
@@ -274,12 +288,16 @@ bool PlatCommitReplacement(PlatReplacement* replacement)
 	if (replacement == nullptr || replacement->fd < 0)
 		return false;
 	bool ok = fsync(replacement->fd) == 0;
-	ok = close(replacement->fd) == 0 && ok;
-	replacement->fd = -1;
-	// Whatever is in the way (a folder) stays; rename never follows a link at the target.
-	ok = ok && PlatRenameDurably(replacement->temporary.c_str(), replacement->target.c_str());
-	if (!ok)
+	// Renamed while still open, so that the writer's lock keeps it from a cleaner until it has
+	// its name. Whatever is in the way (a folder) stays; rename never follows a link at the
+	// target.
+	bool renamed = ok && rename(replacement->temporary.c_str(), replacement->target.c_str()) == 0;
+	if (!renamed)
 		unlink(replacement->temporary.c_str());
+	ok = close(replacement->fd) == 0 && renamed;
+	replacement->fd = -1;
+	if (renamed)
+		SyncFolderOf(replacement->target);
 	replacement->temporary.clear();
 	replacement->target.clear();
 	return ok;
@@ -289,11 +307,7 @@ bool PlatRenameDurably(const char* from, const char* to)
 {
 	if (rename(from, to) != 0)
 		return false;
-	int folder = open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder >= 0) {
-		(void)fsync(folder);
-		close(folder);
-	}
+	SyncFolderOf(to);
 	return true;
 }
 
@@ -323,6 +337,111 @@ bool PlatReplaceFile(const char* path, const void* data, size_t size)
 		return false;
 	}
 	return PlatCommitReplacement(&replacement);
+}
+
+// The suffix of a replacement's new file: '.', eight lowercase hex digits, ".tmp".
+static constexpr size_t kReplacementSuffixLength = 1 + 8 + 4;
+
+bool PlatIsReplacementName(const char* name, std::string* replaced)
+{
+	if (name == nullptr)
+		return false;
+	const size_t length = strlen(name);
+	if (length <= kReplacementSuffixLength)
+		return false;
+	const char* suffix = name + length - kReplacementSuffixLength;
+	if (suffix[0] != '.' || strcmp(suffix + 9, ".tmp") != 0)
+		return false;
+	for (int i = 1; i <= 8; i++) {
+		const char c = suffix[i];
+		if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+			return false;
+	}
+	if (replaced != nullptr)
+		replaced->assign(name, length - kReplacementSuffixLength);
+	return true;
+}
+
+int PlatRemoveStaleReplacements(const char* path)
+{
+	if (path == nullptr || path[0] == '\0')
+		return 0;
+	std::string target = PlatReplacementTarget(path);
+	if (target.empty())
+		target = path;
+	const size_t slash = target.rfind('/');
+	const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+	return PlatRemoveStaleReplacementsIn(FolderOf(target).c_str(),
+		[&leaf](const std::string& replaced) { return replaced == leaf; });
+}
+
+int PlatRemoveStaleReplacementsIn(const char* folder,
+	const std::function<bool(const std::string& leaf)>& accepts)
+{
+	PlatDirectory listing;
+	if (folder == nullptr || !listing.Open(folder))
+		return 0;
+	int removed = 0;
+	std::string name;
+	bool isDirectory = false;
+	while (listing.Next(&name, &isDirectory)) {
+		std::string replaced;
+		if (isDirectory || !PlatIsReplacementName(name.c_str(), &replaced) || !accepts(replaced))
+			continue;
+		const std::string entry = std::string(folder) + "/" + name;
+		// Never through a link, never anything but a regular file, never one a writer holds.
+		int fd = open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		struct stat info;
+		if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0
+			&& unlink(entry.c_str()) == 0)
+			removed++;
+		close(fd);
+	}
+	return removed;
+}
+
+namespace {
+
+std::mutex sPrivateFolderLock;
+std::string sPrivateFolder;
+
+}  // namespace
+
+std::string PlatPrivateFolder()
+{
+	std::lock_guard<std::mutex> lock(sPrivateFolderLock);
+	if (!sPrivateFolder.empty())
+		return sPrivateFolder;
+	const char* base = getenv("TMPDIR");
+	std::string pattern = base != nullptr && base[0] == '/' ? base : "/tmp";
+	if (pattern.size() > 1 && pattern.back() == '/')
+		pattern.pop_back();
+	pattern += "/melvanta-XXXXXX";
+	// mkdtemp makes the folder with mode 0700 under a name nobody had.
+	if (mkdtemp(pattern.data()) != nullptr)
+		sPrivateFolder = pattern;
+	return sPrivateFolder;
+}
+
+void PlatRemovePrivateFolder()
+{
+	std::lock_guard<std::mutex> lock(sPrivateFolderLock);
+	if (sPrivateFolder.empty())
+		return;
+	PlatDirectory listing;
+	if (listing.Open(sPrivateFolder.c_str())) {
+		std::string name;
+		bool isDirectory = false;
+		const std::string folder = sPrivateFolder + "/";
+		while (listing.Next(&name, &isDirectory)) {
+			if (name != "." && name != "..")
+				(void)unlink((folder + name).c_str());
+		}
+	}
+	(void)rmdir(sPrivateFolder.c_str());
+	sPrivateFolder.clear();
 }
 
 std::string PlatRealPath(const char* path)

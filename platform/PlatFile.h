@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The program's paths are the system's; a '\' that a path stored by an older version still holds
@@ -66,8 +67,8 @@ bool PlatRename(const char* from, const char* to);
 std::string PlatReplacementTarget(const char* path);
 // A new file being written beside the one it will replace (PlatReplacementTarget): a fresh name
 // of its own in the same folder, created exclusively and never through a link, with the
-// permission bits of the file it replaces. Open for reading and writing. False for a path that
-// names nothing to replace.
+// permission bits of the file it replaces, held under a lock of its writer until it is renamed.
+// Open for reading and writing. False for a path that names nothing to replace.
 struct PlatReplacement {
 	int fd = -1;
 	std::string temporary;
@@ -84,6 +85,26 @@ bool PlatRenameDurably(const char* from, const char* to);
 void PlatAbandonReplacement(PlatReplacement* replacement);
 // Replaces the file at path by one holding exactly data, through one replacement as above.
 bool PlatReplaceFile(const char* path, const void* data, size_t size);
+// Whether a leaf name is that of a replacement's new file ("<leaf>.<8 hex digits>.tmp"); the
+// leaf of the file it was to replace goes to replaced when given.
+bool PlatIsReplacementName(const char* name, std::string* replaced = nullptr);
+// Removes the new files that replacements of path left beside its target when their writer
+// ended before it was done (a kill during a save): only regular files whose names follow that
+// pattern for this file, and only those no live writer holds (the writer keeps a lock on its
+// new file until it is renamed). Returns how many were removed.
+int PlatRemoveStaleReplacements(const char* path);
+// The same in one folder for every file whose leaf the filter accepts (a file being made for the
+// first time has a new file but no old one yet).
+int PlatRemoveStaleReplacementsIn(const char* folder,
+	const std::function<bool(const std::string& leaf)>& accepts);
+// A folder of this process's own for the files it hands to other programs (a track dragged out
+// as a MIDI file): made on the first call with mkdtemp under $TMPDIR, else /tmp, so that only
+// this user may enter it and no entry in it can have been prepared by anybody else. Empty when
+// it cannot be made. Any thread.
+std::string PlatPrivateFolder();
+// Removes that folder and the files in it (at the program's end); the next PlatPrivateFolder
+// makes a new one.
+void PlatRemovePrivateFolder();
 // The canonical absolute path; empty when the path does not resolve.
 std::string PlatRealPath(const char* path);
 // The path of the running program (from /proc/self/exe); empty when unknown.

@@ -2,7 +2,6 @@
 #include "PlatWindow.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,14 +20,14 @@ int32_t sHeadlessHeight = 1080;
 int32_t sCursorShape = 0;
 std::vector<PlatWindow*> sWindows;
 
-// Without a choice, windows go to the X server when one is named in the environment.
+// Without a choice windows are headless: a DISPLAY in the environment is the desktop's, which a
+// headless run must never reach.
 void ChooseDefault()
 {
 	if (sBackendChosen)
 		return;
 	sBackendChosen = true;
-	const char* display = getenv("DISPLAY");
-	sBackend = display != nullptr && display[0] != '\0' ? kPlatWindowX11 : kPlatWindowHeadless;
+	sBackend = kPlatWindowHeadless;
 }
 
 }  // namespace
@@ -46,6 +45,17 @@ PlatWindowBackend PlatWindowCurrentBackend()
 	std::lock_guard<std::mutex> lock(sMutex);
 	ChooseDefault();
 	return sBackend;
+}
+
+bool PlatWindowX11Display(std::string* displayName)
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	ChooseDefault();
+	if (sBackend != kPlatWindowX11)
+		return false;
+	if (displayName != nullptr)
+		*displayName = sDisplayName;
+	return true;
 }
 
 // The backend in force and the display it opens.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Native keys, numbered as the toolkit's key translation expects them (letters and digits are
@@ -246,9 +247,13 @@ enum PlatWindowBackend : int32_t {
 };
 
 // The backend new windows get, and for X11 the display name (null: $DISPLAY). Set before the
-// first window opens; the first X11 use calls XInitThreads.
+// first window opens; the first X11 use calls XInitThreads. Without a call windows are
+// headless, whatever the environment names: the program names its display, and a test that
+// wants an X server names the one it was given, never the desktop's.
 void PlatWindowSetBackend(PlatWindowBackend backend, const char* displayName);
 PlatWindowBackend PlatWindowCurrentBackend();
+// With the X11 backend chosen: true, and the display name given with it (empty: $DISPLAY).
+bool PlatWindowX11Display(std::string* displayName);
 PlatWindow* PlatWindowCreate();
 
 // The primary screen's size (headless: PlatWindowSetHeadlessScreen, 1920 x 1080 at first).

@@ -6,10 +6,11 @@
 melvanta_sanitizer_options() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-  # Leaks inside system libraries, which the leak checker would otherwise end a test for.
   local tools
   tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  # Races inside the uninstrumented system libraries (OpenMP, JACK), named by library.
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tools/tsan-suppressions.txt}"
+  # Leaks inside system libraries, which the leak checker would otherwise end a test for.
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$tools/lsan-suppressions.txt}"
 }
 

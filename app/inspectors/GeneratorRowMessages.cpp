@@ -2,13 +2,14 @@
 #include "GeneratorRowMessages.h"
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/GeneratorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PMessage.h"
 #include "phrases/Modificator.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 
-#include "GeneratorCommands.h"
+#include "GeneratorPreview.h"
 #include "ParameterRows.h"
 #include "RhythmEditorPanel.h"
 

@@ -7,6 +7,10 @@
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UITempoController.h"
+#include "app/edits/InspectorHost.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/MasterTrackCommands.h"
+#include "app/edits/StructureCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PList.h"
@@ -16,11 +20,6 @@
 #include "phrases/ChordMatch.h"
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UITextControl.h"
-
-#include "InspectorHost.h"
-#include "InspectorModel.h"
-#include "MasterTrackCommands.h"
-#include "StructureCommands.h"
 
 namespace {
 

@@ -8,6 +8,10 @@
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UITempoController.h"
+#include "app/edits/InspectorHost.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/MasterTrackCommands.h"
+#include "app/edits/StructureCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PMenu.h"
@@ -23,11 +27,6 @@
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
-
-#include "InspectorHost.h"
-#include "InspectorModel.h"
-#include "MasterTrackCommands.h"
-#include "StructureCommands.h"
 
 namespace {
 

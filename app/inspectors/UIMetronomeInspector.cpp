@@ -6,6 +6,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/SpecialTracks.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PLocker.h"
@@ -21,7 +22,6 @@
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 
-#include "SpecialTracks.h"
 #include "ToolbarIcons.h"
 
 namespace {

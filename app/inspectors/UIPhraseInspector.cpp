@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/ConversionCommands.h"
+#include "app/edits/GeneratorCommands.h"
+#include "app/edits/InspectorHost.h"
+#include "app/edits/PhrasePropertyCommands.h"
+#include "app/edits/PlacementCommands.h"
+#include "app/edits/ProcessorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -17,14 +23,8 @@
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 
-#include "ConversionCommands.h"
-#include "GeneratorCommands.h"
 #include "GeneratorRowMessages.h"
-#include "InspectorHost.h"
 #include "ParameterListMessages.h"
-#include "PhrasePropertyCommands.h"
-#include "PlacementCommands.h"
-#include "ProcessorCommands.h"
 #include "RetiredRows.h"
 #include "RhythmEditorPanel.h"
 #include "UITrackInspector.h"

@@ -8,9 +8,10 @@
 
 #include <memory>
 
+#include "app/edits/InspectorModel.h"
+#include "app/edits/PhraseClipboard.h"
+
 #include "InspectorBase.h"
-#include "InspectorModel.h"
-#include "PhraseClipboard.h"
 #include "ProcessorListPanel.h"
 
 class PMenuItem;

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/GeneratorCommands.h"
+#include "app/edits/InspectorHost.h"
+#include "app/edits/ProcessorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -26,13 +29,11 @@
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 
-#include "GeneratorCommands.h"
 #include "GeneratorPanels.h"
+#include "GeneratorPreview.h"
 #include "GeneratorRowMessages.h"
-#include "InspectorHost.h"
 #include "ParameterListMessages.h"
 #include "ParameterLists.h"
-#include "ProcessorCommands.h"
 #include "RhythmEditorPanel.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/PhrasePropertyCommands.h"
 #include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -27,8 +28,6 @@
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIBorder.h"
 #include "ui/core/UIElement.h"
-
-#include "PhrasePropertyCommands.h"
 
 namespace {
 

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/InspectorHost.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/StructureListCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PColor.h"
@@ -20,9 +23,6 @@
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 
-#include "InspectorHost.h"
-#include "InspectorModel.h"
-#include "StructureListCommands.h"
 #include "UIStructureListItem.h"
 
 namespace {

@@ -6,6 +6,11 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/InspectorHost.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/PlacementCommands.h"
+#include "app/edits/ProcessorCommands.h"
+#include "app/edits/TrackCommands.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -18,12 +23,7 @@
 #include "ui/controls/UIMenuField.h"
 #include "ui/core/UIElement.h"
 
-#include "InspectorHost.h"
-#include "InspectorModel.h"
 #include "ParameterListMessages.h"
-#include "PlacementCommands.h"
-#include "ProcessorCommands.h"
-#include "TrackCommands.h"
 
 namespace {
 

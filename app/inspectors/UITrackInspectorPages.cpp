@@ -7,6 +7,10 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
+#include "app/edits/InspectorHost.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/ProcessorCommands.h"
+#include "app/edits/TrackCommands.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PColor.h"
@@ -29,13 +33,9 @@
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 
-#include "InspectorHost.h"
-#include "InspectorModel.h"
 #include "ParameterListMessages.h"
 #include "ParameterLists.h"
-#include "ProcessorCommands.h"
 #include "RetiredRows.h"
-#include "TrackCommands.h"
 
 namespace {
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/LanguageTable.h"
 #include "framework/PApplication.h"
 #include "framework/PContext.h"
+#include "framework/PDamagedFile.h"
 #include "framework/PEntry.h"
 #include "framework/PMessage.h"
 #include "framework/PPreferenceFile.h"
@@ -35,6 +37,7 @@ constexpr const char* kSaveTitle = "Save the composition";
 constexpr const char* kSaveFilter = "Composition Files (*.mvCOMP):*.mvCOMP:All Files:*.*";
 constexpr const char* kSaveErrorText = "Error When Saving The Composition! Disk Full?";
 constexpr const char* kSaveErrorTitle = "Save Error";
+constexpr const char* kDamagedFilesTitle = "Damaged Files";
 
 // The process-wide state of the start and the quit; the application looper's thread only.
 struct AppState {
@@ -109,6 +112,34 @@ bool SaveForQuit(EditorWindow* editor, const char* path)
 	return false;
 }
 
+// The files the start found damaged, each with where its bytes are kept: one line each on
+// standard error, and one alert once the window is up.
+void TellDamagedFiles(PApplication* app)
+{
+	const std::vector<PDamagedFileNote> notes = PTakeDamagedFileNotes();
+	if (notes.empty())
+		return;
+	std::string text = notes.size() == 1
+		? "A file could not be read whole. A copy of it, as it was, is kept:\n"
+		: "Some files could not be read whole. Copies of them, as they were, are kept:\n";
+	for (const PDamagedFileNote& note : notes) {
+		if (note.keptAt.empty()) {
+			fprintf(stderr,
+				"melvanta: damaged file %s: it is left as it is (no copy could be made)\n",
+				note.path.c_str());
+			text += "\n" + note.path + "\nno copy could be made; the file is left as it is.\n";
+		} else {
+			fprintf(stderr, "melvanta: damaged file %s: a copy of it is kept at %s\n",
+				note.path.c_str(), note.keptAt.c_str());
+			text += "\n" + note.path + "\ncopy: " + note.keptAt + "\n";
+		}
+	}
+	PMessage alert(kAlertRequest);
+	alert.AddString("title", kDamagedFilesTitle);
+	alert.AddString("msg", text.c_str());
+	(void)app->PostMessage(&alert);
+}
+
 }  // namespace
 
 int32 App::Run(PApplication* app)
@@ -154,6 +185,7 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 				return true;
 			}
 			SetCrashEditorOpen(true);
+			TellDamagedFiles(app);
 			return true;
 		case kQuitRequest:
 			if (ConfirmSaveOnQuit())
@@ -290,5 +322,7 @@ bool App::ConfirmSaveOnQuit()
 	Context::QuitContextLooper();
 	TheHistory().Close();
 	EditorWindow::RemoveFileAndHistory(recovery.c_str());
+	// The files dragged out to other programs were theirs to copy while the program ran.
+	PlatRemovePrivateFolder();
 	return true;
 }

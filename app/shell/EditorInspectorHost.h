@@ -3,7 +3,7 @@
 // broadcast.
 #pragma once
 
-#include "app/inspectors/InspectorHost.h"
+#include "app/edits/InspectorHost.h"
 
 class EditorWindow;
 

@@ -11,7 +11,7 @@
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
-#include "app/inspectors/InspectorModel.h"
+#include "app/edits/InspectorModel.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "framework/PContext.h"

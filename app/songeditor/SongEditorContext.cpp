@@ -12,6 +12,7 @@
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/phraseeditor/PhraseLaneHost.h"
 #include "app/songview/SongView.h"
+#include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -421,8 +422,13 @@ void SongEditorContext::_DragOutComposition()
 {
 	EditorServices* editor = Editor();
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
-	if (editor == nullptr || window == nullptr || gApplication == nullptr)
+	const char* folder = SongViewHost()->DragOutFolder();
+	if (editor == nullptr || window == nullptr)
 		return;
+	if (folder == nullptr) {
+		editor->ShowErrorPopup("The composition cannot be dragged out: no folder to write it to.");
+		return;
+	}
 	char path[P_APP_PATH_SIZE + 160];
 	status_t written = P_ERROR;
 	{
@@ -432,7 +438,7 @@ void SongEditorContext::_DragOutComposition()
 			return;
 		char name[128];
 		SafeFileName(composition->Name(), name, sizeof(name));
-		snprintf(path, sizeof(path), "%s/Melvanta-%s.mid", gApplication->Directory(), name);
+		snprintf(path, sizeof(path), "%s/Melvanta-%s.mid", folder, name);
 		written = composition->ExportMidi(path);
 	}
 	// A file that could not be written is not offered to other programs.

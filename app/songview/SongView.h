@@ -322,7 +322,8 @@ public:
 	// item was chosen.
 	bool ShowViewOptionsMenu(int32 x, int32 y, Track* track);
 	void MarkDirtyLaneEditors(int32 start);
-	// Exports the track as "Melvanta-<name>.mid" into the user's folder and drags the file out.
+	// Exports the track as "Melvanta-<name>.mid" into the folder SongViewServices::DragOutFolder
+	// names (the program's private one) and drags the file out.
 	void DragTrackOut(Track* track);
 	// The file a track's drag-out writes: the folder, "/Melvanta-", the track's display name
 	// made safe for a file name and cut to fit, ".mid". False when no such name fits.

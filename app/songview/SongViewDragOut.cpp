@@ -1,7 +1,7 @@
-// A track dragged out of the program as a Standard MIDI File: exported into the user's folder
-// as "Melvanta-<name>.mid" (the name made safe for a file name and cut to fit), then dragged
-// out under a picture of a sheet with two beamed eighth notes; a failed export stops the drag
-// and says why.
+// A track dragged out of the program as a Standard MIDI File: exported into the program's
+// private folder as "Melvanta-<name>.mid" (the name made safe for a file name and cut to fit),
+// then dragged out under a picture of a sheet with two beamed eighth notes; a failed export
+// stops the drag and says why.
 #include "SongView.h"
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/SongViewEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PMessage.h"
@@ -18,7 +19,6 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewServices.h"
 
 namespace {

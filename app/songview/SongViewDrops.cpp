@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/SongViewEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
@@ -32,7 +33,6 @@
 #include "phrases/PlacedPhrase.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewLaneHost.h"
 #include "SongViewServices.h"
 

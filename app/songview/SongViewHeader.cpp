@@ -11,6 +11,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/SongViewEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -25,7 +26,6 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewServices.h"
 
 namespace {

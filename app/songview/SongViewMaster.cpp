@@ -9,6 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/SongViewEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -17,7 +18,6 @@
 #include "ui/core/UICursor.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewServices.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/SongViewEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -16,7 +17,6 @@
 #include "framework/PMessage.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewServices.h"
 
 namespace {

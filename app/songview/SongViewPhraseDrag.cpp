@@ -11,6 +11,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/SongViewEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -24,7 +25,6 @@
 #include "ui/core/UIWindow.h"
 
 #include "LaneSelection.h"
-#include "SongViewEdit.h"
 
 namespace {
 

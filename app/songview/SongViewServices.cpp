@@ -6,6 +6,7 @@
 
 #include "framework/PApplication.h"
 #include "framework/PContext.h"
+#include "platform/PlatFile.h"
 
 namespace {
 
@@ -58,7 +59,10 @@ Context* SongViewServices::InspectorContext(int32 inspector)
 
 const char* SongViewServices::DragOutFolder()
 {
-	return gApplication != nullptr ? gApplication->Directory() : nullptr;
+	// A folder of the program's own: a file of the user's folder could be a link someone
+	// planted, which the export would write through.
+	fDragOutFolder = PlatPrivateFolder();
+	return fDragOutFolder.empty() ? nullptr : fDragOutFolder.c_str();
 }
 
 SongViewServices* SongViewHost()

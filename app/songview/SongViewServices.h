@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
@@ -140,8 +141,8 @@ public:
 		(void)vertical;
 		return false;
 	}
-	// The folder a track dragged out is written to: the user's folder (the application's
-	// directory); null when there is none.
+	// The folder a track or the composition dragged out is written to: the program's private
+	// folder (PlatPrivateFolder); null when there is none. Window threads.
 	virtual const char* DragOutFolder();
 	// The mixer page's rows of plug-in instances, after a track's instrument changed.
 	virtual void RebuildMixerInstanceRows() {}
@@ -153,6 +154,7 @@ public:
 	static constexpr uint32 kDefaultSelectedCellColour = 0xFFAAAAAA;
 
 private:
+	std::string fDragOutFolder;
 	bool fRangeActive = false;
 	int32 fRangeStart = 0;
 	int32 fRangeEnd = 0;

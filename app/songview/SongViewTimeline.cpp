@@ -9,6 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/edits/SongViewEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -21,7 +22,6 @@
 #include "ui/core/UICursor.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewLaneOptions.h"
 #include "SongViewServices.h"
 

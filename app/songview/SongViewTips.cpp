@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/edits/SongViewEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -15,8 +16,6 @@
 #include "music/Instrument.h"
 #include "music/Scale.h"
 #include "playback/VstInstance.h"
-
-#include "SongViewEdit.h"
 
 namespace {
 

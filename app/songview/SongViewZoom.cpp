@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/edits/SongViewEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PSystem.h"
@@ -14,7 +15,6 @@
 #include "phrases/Modificator.h"
 #include "ui/core/UIWindow.h"
 
-#include "SongViewEdit.h"
 #include "SongViewLaneOptions.h"
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/PDamagedFile.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -430,13 +432,22 @@ TEST_F(HistoryTest, DamagedIndexIsReadSafely)
 		.write((const char*)bytes, sizeof(bytes));
 	std::ofstream(fHistoryFolder / "3", std::ios::binary) << "three";
 
+	(void)PTakeDamagedFileNotes();
 	fHistory.Open(fSongPath.c_str());
 	EXPECT_EQ(1, fHistory.CountVersions());
 	EXPECT_EQ("three", Data(3));
-	// The repaired index replaces the damaged one on disk.
+	// The repaired index replaces the damaged one on disk, which is kept beside it as it was.
 	EXPECT_EQ((uintmax_t)2 * kHistoryEntrySize, fs::file_size(fHistoryFolder / "index"));
+	const std::string kept = (fHistoryFolder / "index.damaged").string();
+	EXPECT_EQ(std::string((const char*)bytes, sizeof(bytes)), ReadFile(kept));
+	const std::vector<PDamagedFileNote> notes = PTakeDamagedFileNotes();
+	ASSERT_EQ(1u, notes.size());
+	EXPECT_EQ((fHistoryFolder / "index").string(), notes[0].path);
+	EXPECT_EQ(kept, notes[0].keptAt);
 	History second;
 	second.Open(fSongPath.c_str());
+	EXPECT_TRUE(PTakeDamagedFileNotes().empty());
+	EXPECT_FALSE(fs::exists(fHistoryFolder / "index.damaged2"));
 	EXPECT_EQ(4, second.LastVersionID() + 1);
 	const char* description = nullptr;
 	ASSERT_EQ(0,

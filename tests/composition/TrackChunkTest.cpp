@@ -18,6 +18,7 @@
 #include "music/SoundSourceServices.h"
 #include "phrases/MIDIController.h"
 #include "phrases/Modificator.h"
+#include "platform/PlatFile.h"
 
 #include "TrackTestSupport.h"
 
@@ -424,4 +425,79 @@ TEST_F(TrackChunkTest, PluginInstanceIsNamedByTheNumberOfTheWriteNotItsAddress)
 	}
 	// Tracks sharing an instance carry the same number; no instance gives 0.
 	EXPECT_EQ((std::vector<int32>{2, 2, 1, 0}), handles);
+}
+
+namespace {
+
+// Records the states the plug-ins are given.
+class StateHost : public ReleasingHost {
+public:
+	status_t SetState(VstInstance*, const void* data, size_t size) override
+	{
+		fStates.emplace_back((const char*)data, size);
+		return P_OK;
+	}
+
+	std::vector<std::string> fStates;
+};
+
+}  // namespace
+
+TEST_F(TrackChunkTest, AStateFileNamedOutsideTheInstrumentFolderIsNeverRead)
+{
+	// The instrument file names state files for a track's plug-in instance: one of its own
+	// folder, and others that lead out of it.
+	const std::string folder = fFolder.File("Instruments");
+	ASSERT_TRUE(PlatMakeDirectory(folder.c_str()));
+	const std::string outside = fFolder.File("Outside.mvVSTI");
+	recordtest::WriteBytes(outside, "outside");
+	recordtest::WriteBytes(folder + "/Inside.mvVSTI", "inside");
+	const struct {
+		const char* name;
+		std::string chunk;
+		const char* state;
+	} cases[] = {
+		{"Inside", "Inside.mvVSTI", "inside"},
+		{"Parent", "../Outside.mvVSTI", nullptr},
+		{"Stored", "..\\Outside.mvVSTI", nullptr},
+		{"Absolute", outside, nullptr},
+		{"Dots", "..", nullptr},
+	};
+	std::string records;
+	for (const auto& c : cases)
+		records += std::string("name=\"") + c.name + "\"; kind=\"VSTICHUNK\"; _file=\"Synth.dll\"; "
+			+ "_chunk=\"" + c.chunk + "\"; \r\n";
+	recordtest::WriteBytes(folder + "/GeneralMIDI.mvINST", records);
+	InstrumentDB instruments(folder.c_str());
+	instruments.SetFlag(kDBNoAutoSave, true);
+	instruments.InitAndLoad();
+	gInstrumentDB = &instruments;
+	StateHost host;
+	SetPluginHostService(&host);
+	alignas(8) static char sInstance[8];
+
+	for (const auto& c : cases) {
+		ASSERT_NE(nullptr, instruments.FindInstrument("GeneralMIDI", c.name)) << c.name;
+		ChunkStream stream;
+		stream.BeginChunk("trak", nullptr, 0);
+		WriteHeaderStart(&stream, 2, 1, "GeneralMIDI", c.name);
+		stream.WriteInt32(kInstrumentKindVST);
+		stream.WriteInt32(1);
+		stream.EndChunk(0);
+		PList detached;
+		detached.AddItem(new DetachedInstance{12, reinterpret_cast<VstInstance*>(sInstance), -1});
+		std::unique_ptr<Track> track(new Track(-1, nullptr, &fOwner, false));
+		track->SetDetachedInstances(&detached);
+		ChunkStream reader(stream.Buffer(), stream.Position());
+		host.fStates.clear();
+		EXPECT_EQ(P_OK, track->ReadChunk(&reader)) << c.name;
+		track->SetDetachedInstances(nullptr);
+		EXPECT_EQ(c.state != nullptr ? std::vector<std::string>{c.state}
+									 : std::vector<std::string>{},
+			host.fStates)
+			<< c.name;
+		track->GetInstrumentRecord()->fVstInstance = nullptr;
+	}
+	SetPluginHostService(nullptr);
+	gInstrumentDB = fInstruments.get();
 }

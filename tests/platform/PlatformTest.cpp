@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/PlatLibrary.h"
 #include "platform/PlatObjects.h"
 #include "platform/PlatTime.h"
+#include "platform/PlatWindow.h"
 
 TEST(PlatformPaths, StoredBackslashesBecomeSlashes)
 {
@@ -218,6 +220,34 @@ TEST(PlatformFiles, ReplacementWrittenInStepsLeavesNothingBehind)
 	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"sound"}));
 }
 
+TEST(PlatformFiles, StaleNewFilesGoButThoseOfALiveWriterStay)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.IsValid());
+	const std::string path = folder / "Song.mvCOMP";
+	folder.WriteFile("Song.mvCOMP", "old");
+	// What a killed save leaves: its writer, and so its lock, is gone.
+	folder.WriteFile("Song.mvCOMP.9abcdef0.tmp", "half");
+	// A writer of this process, or another, still at work.
+	PlatReplacement live;
+	ASSERT_TRUE(PlatBeginReplacement(path.c_str(), &live));
+	ASSERT_TRUE(PlatIsReplacementName(live.temporary.substr(folder.Path().size() + 1).c_str()));
+	// Not ours: other files' new files, other spellings, a link of our pattern.
+	folder.WriteFile("Other.mvCOMP.9abcdef0.tmp", "x");
+	folder.WriteFile("Song.mvCOMP.9ABCDEF0.tmp", "x");
+	folder.WriteFile("Song.mvCOMP.9abcdef.tmp", "x");
+	ASSERT_EQ(symlink(path.c_str(), (folder / "Song.mvCOMP.00000000.tmp").c_str()), 0);
+
+	EXPECT_EQ(PlatRemoveStaleReplacements(path.c_str()), 1);
+	EXPECT_FALSE(folder.Exists("Song.mvCOMP.9abcdef0.tmp"));
+	EXPECT_EQ(PlatWriteFile(live.fd, "new", 3), 3);
+	EXPECT_TRUE(PlatCommitReplacement(&live));
+	EXPECT_EQ(folder.ReadFile("Song.mvCOMP"), "new");
+	EXPECT_EQ(NamesIn(folder.Path()),
+		(std::vector<std::string>{"Other.mvCOMP.9abcdef0.tmp", "Song.mvCOMP",
+			"Song.mvCOMP.00000000.tmp", "Song.mvCOMP.9ABCDEF0.tmp", "Song.mvCOMP.9abcdef.tmp"}));
+}
+
 TEST(PlatformFiles, OnlyRegularFilesOpenForReading)
 {
 	TempFolder folder;
@@ -250,4 +280,20 @@ TEST(PlatformFiles, OnlyRegularFilesOpenForReading)
 	int fd = -1;
 	EXPECT_EQ(PlatOpenFile("/dev/null", kPlatRead, kPlatMustExist, &fd), kPlatRefused);
 	EXPECT_EQ(fd, -1);
+}
+
+// A fresh process (the death test runs this test anew in a child) whose environment names a
+// display, as a desktop terminal's does: without a choice of its own it opens no X window.
+TEST(PlatformWindowsDeathTest, WithoutAChoiceWindowsAreHeadlessWhateverDisplayNames)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			setenv("DISPLAY", ":0", 1);
+			std::string display;
+			const bool x11 =
+				PlatWindowCurrentBackend() != kPlatWindowHeadless || PlatWindowX11Display(&display);
+			_exit(x11 ? 1 : 0);
+		},
+		testing::ExitedWithCode(0), "");
 }

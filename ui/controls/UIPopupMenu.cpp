@@ -369,7 +369,11 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where, PLooper* window)
 		name = sDisplayName;
 		haveName = sHaveDisplayName;
 	}
-	Display* display = XOpenDisplay(haveName ? name.c_str() : nullptr);
+	// Menus open where the windows do: without a display named to the menus or to the windows,
+	// none, so that a headless run never reaches for the desktop's.
+	if (!haveName && !PlatWindowX11Display(&name))
+		return nullptr;
+	Display* display = XOpenDisplay(!name.empty() ? name.c_str() : nullptr);
 	if (display == nullptr)
 		return nullptr;
 	const int32 screen = DefaultScreen(display);

@@ -22,7 +22,8 @@ public:
 	static void ClearChoices();
 	static int32 CountQueuedChoices();
 	// Without a queued choice and without a display the menu is cancelled at once.
-	// The display the popups open on: null uses DISPLAY.
+	// The display the popups open on; null (the default): the display of the X11 window
+	// backend (PlatWindowSetBackend), none when windows are headless.
 	static void SetDisplayName(const char* name);
 	// Headless: no popup window is ever opened (menus without a queued choice cancel).
 	static void SetHeadless(bool headless);

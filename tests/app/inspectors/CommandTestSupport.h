@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/InspectorHost.h"
+#include "app/edits/InspectorHost.h"
 #include "composition/Composition.h"
 #include "composition/StructureTestSupport.h"
 #include "composition/StructureUnit.h"

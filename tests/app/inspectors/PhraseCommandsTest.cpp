@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/ConversionCommands.h"
-#include "app/inspectors/GeneratorCommands.h"
-#include "app/inspectors/PhraseClipboard.h"
-#include "app/inspectors/PhrasePropertyCommands.h"
-#include "app/inspectors/PlacementCommands.h"
+#include "app/edits/ConversionCommands.h"
+#include "app/edits/GeneratorCommands.h"
+#include "app/edits/PhraseClipboard.h"
+#include "app/edits/PhrasePropertyCommands.h"
+#include "app/edits/PlacementCommands.h"
 #include "music/AttributeList.h"
 #include "music/ChordDB.h"
 #include "music/ScaleDB.h"

@@ -1,7 +1,7 @@
 // Chord-generator and metronome tracks made from the song structure: one click per whole beat of
 // every real line with the bar's accents, the velocities the metronome's "Expression" gives them,
 // the track lock held while the track is filled, and one chord generator phrase per leaf unit.
-#include "app/inspectors/SpecialTracks.h"
+#include "app/edits/SpecialTracks.h"
 
 #include <atomic>
 #include <string>

@@ -1,12 +1,12 @@
 // The structural unit page's edits, the master track's selection commands and reharmonisation.
-#include "app/inspectors/StructureCommands.h"
+#include "app/edits/StructureCommands.h"
 
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/MasterTrackCommands.h"
+#include "app/edits/MasterTrackCommands.h"
 #include "composition/History.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"

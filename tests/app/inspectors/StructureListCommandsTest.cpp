@@ -1,12 +1,12 @@
 // The structure inspector's drops and row commands, and the timeline's structure commands.
-#include "app/inspectors/StructureListCommands.h"
+#include "app/edits/StructureListCommands.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/TimelineCommands.h"
+#include "app/edits/TimelineCommands.h"
 #include "music/ChordProgression.h"
 #include "music/ChordProgressionDB.h"
 #include "music/Scale.h"

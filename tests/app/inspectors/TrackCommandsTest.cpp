@@ -1,14 +1,14 @@
 // The track inspector's commands: the track list, the fills, the properties, the instrument and
 // channel, and the processor lists of tracks and phrases.
-#include "app/inspectors/TrackCommands.h"
+#include "app/edits/TrackCommands.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/ProcessorCommands.h"
-#include "app/inspectors/TrackFill.h"
+#include "app/edits/ProcessorCommands.h"
+#include "app/edits/TrackFill.h"
 #include "framework/PStringUtils.h"
 #include "music/ArticulationDB.h"
 #include "music/InstrumentDB.h"

@@ -11,7 +11,7 @@
 
 #include "app/controls/UIScaleController.h"
 #include "app/controls/UISliderControl.h"
-#include "app/inspectors/InspectorHost.h"
+#include "app/edits/InspectorHost.h"
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "music/InstrumentDB.h"

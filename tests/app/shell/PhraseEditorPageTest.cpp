@@ -11,7 +11,7 @@
 #include "app/browser/DatabaseView.h"
 #include "app/browser/UIDBLayer.h"
 #include "app/chordpalette/PaletteMessages.h"
-#include "app/inspectors/InspectorHost.h"
+#include "app/edits/InspectorHost.h"
 #include "composition/History.h"
 #include "music/ChordDB.h"
 #include "playback/MidiDevices.h"

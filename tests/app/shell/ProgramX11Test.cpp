@@ -1,6 +1,8 @@
 // The real program under the test X server, driven from outside as a user meets it.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -236,6 +238,55 @@ TEST_F(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
 	EXPECT_EQ(driver.ExitStatus(), 255);
 	// Nothing was written: not even the user's folder was made.
 	EXPECT_FALSE(Exists(driver.UserFolder()));
+}
+
+namespace {
+
+std::string ReadBytes(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(ProgramX11, ADamagedDatabaseIsNamedWithItsCopyAndNeverSavedOver)
+{
+	AppDriver& driver = *fDriver;
+	// The user's scales with one byte set to 0 half-way down; the start completes the rest of
+	// the folder from the shipped tree and leaves this file as it is.
+	const std::string database = driver.UserFolder() + "/DB/Scales.mvSCAL";
+	std::filesystem::create_directories(driver.UserFolder() + "/DB");
+	std::string damaged = ReadBytes(std::string(MELVANTA_SOURCE_DIR) + "/data/DB/Scales.mvSCAL");
+	ASSERT_GT(damaged.size(), 1000u);
+	damaged[damaged.size() / 2] = '\0';
+	std::ofstream(database, std::ios::binary) << damaged;
+
+	ASSERT_TRUE(driver.Start());
+	AppWindow alert = driver.WaitForWindow("alert", 30000);
+	ASSERT_TRUE(alert) << driver.StandardError();
+	ScreenPicture picture;
+	driver.WaitForPicture(
+		alert, [](const ScreenPicture&) { return false; }, 500, &picture);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-damaged-database.png")));
+	const std::string copy = database + ".damaged";
+	EXPECT_NE(driver.StandardError().find(
+				  "damaged file " + database + ": a copy of it is kept at " + copy),
+		std::string::npos)
+		<< driver.StandardError();
+	EXPECT_EQ(ReadBytes(copy), damaged);
+
+	alert = driver.Refresh(alert);
+	driver.Click(alert, alert.width - 36, alert.height - 26);
+	AppWindow window = driver.WaitForWindow("editorwindow", 10000);
+	ASSERT_TRUE(window);
+	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta", 30000))
+		<< driver.WindowTitle(window);
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
+	EXPECT_EQ(ReadBytes(database), damaged) << "saved over at the quit";
+	EXPECT_EQ(ReadBytes(copy), damaged);
 }
 
 TEST(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne)

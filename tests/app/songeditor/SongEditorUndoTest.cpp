@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/edits/SongHarmonyEdits.h"
 #include "app/songeditor/ControllerLane.h"
-#include "app/songeditor/SongHarmonyEdits.h"
 #include "app/songeditor/SongNoteEdits.h"
 #include "composition/History.h"
 #include "music/ChordProgression.h"

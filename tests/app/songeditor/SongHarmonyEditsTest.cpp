@@ -1,5 +1,5 @@
 // Progressions written into the structure's measures and the uniform rebuild.
-#include "app/songeditor/SongHarmonyEdits.h"
+#include "app/edits/SongHarmonyEdits.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,13 @@
 // Drops on the song view: phrases added, replaced and filled in, chords and progressions on the
 // master track, the refusals (no lane, a pointer that names no record), and the file a track's
-// drag-out writes.
+// drag-out writes, in a folder of the program's own.
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,7 @@
 #include "composition/Track.h"
 #include "framework/PMessage.h"
 #include "phrases/PlacedPhrase.h"
+#include "platform/PlatFile.h"
 
 #include "SongViewInteractionSupport.h"
 
@@ -291,4 +297,36 @@ TEST(SongViewDropTest, ATrackDraggedOutIsWrittenAndAFailedExportSaysWhy)
 	ASSERT_EQ(song.editor.errors.size(), 1u);
 	EXPECT_EQ(song.editor.errors[0].rfind("Could not write the MIDI file ", 0), 0u);
 	EXPECT_TRUE(song.editor.history.empty());
+}
+
+TEST(SongViewDropTest, ATrackIsDraggedOutOfAFolderOfTheProgramsOwn)
+{
+	SongFixture song(4);
+	Track* track = AddTrackWithPhrases(song.composition.get(), 4);
+	track->SetName("Keys");
+	song.Show();
+	song.host.programsDragFolder = true;
+	song.view->DragTrackOut(track);
+	ASSERT_TRUE(song.editor.errors.empty()) << song.editor.errors[0];
+	// A folder only this user may enter, made fresh by the program: nobody can have planted a
+	// link at the file's name for the export to write through.
+	const std::string folder = PlatPrivateFolder();
+	ASSERT_FALSE(folder.empty());
+	struct stat info;
+	ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISDIR(info.st_mode));
+	EXPECT_EQ(info.st_mode & 0777, 0700u);
+	EXPECT_EQ(info.st_uid, getuid());
+	const std::string file = folder + "/Melvanta-Keys.mid";
+	ASSERT_EQ(lstat(file.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+	std::ifstream in(file, std::ios::binary);
+	std::string head(4, '\0');
+	in.read(head.data(), 4);
+	EXPECT_EQ(head, "MThd");
+	// A second drag writes the same name again; the program's end takes the folder away.
+	song.view->DragTrackOut(track);
+	EXPECT_TRUE(song.editor.errors.empty());
+	PlatRemovePrivateFolder();
+	EXPECT_NE(lstat(folder.c_str(), &info), 0);
 }

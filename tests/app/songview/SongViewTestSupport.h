@@ -90,11 +90,15 @@ public:
 	bool ShowsInputNotes() override { return inputNotes; }
 	const char* DragOutFolder() override
 	{
+		if (programsDragFolder)
+			return SongViewServices::DragOutFolder();
 		return dragFolder.empty() ? nullptr : dragFolder.c_str();
 	}
 
 	StructureUnit* shown = nullptr;
 	std::string dragFolder;
+	// The folder the program itself writes drag-outs to, in place of dragFolder.
+	bool programsDragFolder = false;
 	int32 primaryFormat = 0;
 	bool regionSet = false;
 	int32 regionStart = 0;

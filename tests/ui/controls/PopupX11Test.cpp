@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include "framework/PMenu.h"
+#include "platform/PlatWindow.h"
 #include "platform/X11InputLock.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
@@ -163,4 +165,29 @@ TEST_F(X11Popup, KeysChooseAndEscapeOrOutsidePressCancel)
 	top.Close();
 	ASSERT_EQ(closed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 	EXPECT_EQ(closed.get(), nullptr);
+}
+
+// Run from a desktop's terminal a headless test has DISPLAY set: with no display named to the
+// menus and headless windows, a menu must cancel at once rather than open and grab there.
+TEST_F(X11Popup, AHeadlessRunNeverOpensMenusOnTheDisplayOfItsEnvironment)
+{
+	const char* previous = getenv("DISPLAY");
+	const std::string kept = previous != nullptr ? previous : "";
+	setenv("DISPLAY", getenv("MELVANTA_TEST_DISPLAY"), 1);
+	UIPopupMenu::SetDisplayName(nullptr);
+	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+
+	std::future<PMenuItem*> chosen =
+		std::async(std::launch::async, [this] { return top.Go(PPoint(100, 100)); });
+	const bool returned = chosen.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+	// A menu that opened after all is closed, so that the test ends either way.
+	if (!returned)
+		top.Close();
+	EXPECT_TRUE(returned) << "the menu opened on the environment's display";
+	EXPECT_EQ(chosen.get(), nullptr);
+
+	if (previous != nullptr)
+		setenv("DISPLAY", kept.c_str(), 1);
+	else
+		unsetenv("DISPLAY");
 }

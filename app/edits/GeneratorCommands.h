@@ -9,11 +9,9 @@
 
 #include "framework/PTypes.h"
 
-class PhraseEditorElement;
 class PlacedPhrase;
 
-// Window looper thread, no lock held; each takes the song lock (and the preview's window's
-// hierarchy lock before it when it changes the preview).
+// Window looper thread, no lock held; each takes the song lock.
 
 // A copy of the placement (one of the song's) at position 0, generated once without a context,
 // belonging to no track; null when the placement is gone.
@@ -23,14 +21,14 @@ std::unique_ptr<PlacedPhrase> MakeWorkingCopy(const PlacedPhrase* placement);
 // in it or at its end) and the scale under the cursor, else under the placement.
 void ResolveWorkingCopy(PlacedPhrase* working, const PlacedPhrase* placement,
 	int32 generatorPosition);
-// The preview's first phrase (the working copy) generated again, its random choices kept with
-// keepSeeds or drawn anew, in the generator context of the first selected placement's track at
-// that placement, resolved against the harmony at it; the preview refits its notes and range.
-void RegenerateGeneratorPreview(PhraseEditorElement* preview, bool keepSeeds);
+// The working copy generated again, its random choices kept with keepSeeds or drawn anew, in the
+// generator context of the first selected placement's track at that placement, resolved against
+// the harmony at it. A caller that shows it holds its window's hierarchy lock.
+void RegenerateWorkingCopy(PlacedPhrase* working, bool keepSeeds);
 // 'rhyt': the working copy's rhythm generator becomes a copy of the rhythm generator of that
 // name (without case), or the hand-made "Manual Editing" rhythm of its current notes. True when
-// it changed (the preview is then generated again, seeds kept).
-bool ChooseRhythmGenerator(PhraseEditorElement* preview, const char* name);
+// it changed (the caller then generates it again, seeds kept).
+bool ChooseWorkingRhythm(PlacedPhrase* working, const char* name);
 
 // 'ReGp': every selected generator phrase generates again with new random choices; records
 // "Selected phrase generators regenerated".

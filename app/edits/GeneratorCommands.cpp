@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
-#include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -26,7 +25,6 @@
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
-#include "ui/core/UIWindow.h"
 
 #include "InspectorModel.h"
 
@@ -108,48 +106,37 @@ void ResolveWorkingCopy(PlacedPhrase* working, const PlacedPhrase* placement,
 	ResolveAgainst(working, chordUnit, scaleUnit);
 }
 
-void RegenerateGeneratorPreview(PhraseEditorElement* preview, bool keepSeeds)
+void RegenerateWorkingCopy(PlacedPhrase* working, bool keepSeeds)
 {
-	PlacedPhrase* working = preview != nullptr ? preview->PhraseAt(0) : nullptr;
 	if (working == nullptr)
 		return;
-	UIHierarchyLocker hierarchy(preview->Window());
-	{
-		SongEdit edit;
-		if (!edit.IsLocked())
-			return;
-		Phrase* phrase = working->GetPhrase();
-		phrase->AddFlags(kPhraseRegenerate);
-		FixSeeds(phrase->GetGenerator(), keepSeeds);
-		if ((phrase->Flags() & kPhraseHasRhythmGenerator) != 0)
-			FixSeeds(phrase->GetRhythmGenerator(), keepSeeds);
-		working->ResetKeyRange();
-		Track* track = nullptr;
-		PlacedPhrase* reference = Reference(edit.Song(), &track);
-		if (reference != nullptr) {
-			PAutoLocker trackLock(track->Locker());
-			const uint32* tags = nullptr;
-			const uint32* values = nullptr;
-			track->BuildContextForPlacement(reference, &tags, &values);
-			working->Generate(tags, values);
-			StructureUnit* unit = edit.Song()->UnitAtClamped(reference->GetPosition(), -1);
-			ResolveAgainst(working, unit, unit);
-		} else {
-			working->Generate(nullptr, nullptr);
-			ResolveAgainst(working, nullptr, nullptr);
-		}
+	SongEdit edit;
+	if (!edit.IsLocked())
+		return;
+	Phrase* phrase = working->GetPhrase();
+	phrase->AddFlags(kPhraseRegenerate);
+	FixSeeds(phrase->GetGenerator(), keepSeeds);
+	if ((phrase->Flags() & kPhraseHasRhythmGenerator) != 0)
+		FixSeeds(phrase->GetRhythmGenerator(), keepSeeds);
+	working->ResetKeyRange();
+	Track* track = nullptr;
+	PlacedPhrase* reference = Reference(edit.Song(), &track);
+	if (reference != nullptr) {
+		PAutoLocker trackLock(track->Locker());
+		const uint32* tags = nullptr;
+		const uint32* values = nullptr;
+		track->BuildContextForPlacement(reference, &tags, &values);
+		working->Generate(tags, values);
+		StructureUnit* unit = edit.Song()->UnitAtClamped(reference->GetPosition(), -1);
+		ResolveAgainst(working, unit, unit);
+	} else {
+		working->Generate(nullptr, nullptr);
+		ResolveAgainst(working, nullptr, nullptr);
 	}
-	preview->UpdateNoteRange();
-	preview->SetTimeRange(working->GetPosition(),
-		working->GetPosition() + SnapTickUp(working->GetLength(), kInspectorBeat));
-	preview->Invalidate();
-	if (Editor() != nullptr)
-		Editor()->RegeneratePhrasePreview(preview, keepSeeds);
 }
 
-bool ChooseRhythmGenerator(PhraseEditorElement* preview, const char* name)
+bool ChooseWorkingRhythm(PlacedPhrase* working, const char* name)
 {
-	PlacedPhrase* working = preview != nullptr ? preview->PhraseAt(0) : nullptr;
 	Modificator* rhythm = working != nullptr ? working->GetPhrase()->GetRhythmGenerator() : nullptr;
 	if (rhythm == nullptr || name == nullptr || strcmp(rhythm->GetName(), name) == 0)
 		return false;
@@ -165,7 +152,6 @@ bool ChooseRhythmGenerator(PhraseEditorElement* preview, const char* name)
 	} else
 		return false;
 	working->GetPhrase()->SetRhythmGeneratorName(rhythm->GetName());
-	RegenerateGeneratorPreview(preview, true);
 	return true;
 }
 
