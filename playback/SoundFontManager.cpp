@@ -90,6 +90,7 @@ SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const P
 	fPeakLeft(0.0f),
 	fPeakRight(0.0f),
 	fSampleRate(sampleRate > 0 ? sampleRate : kDefaultSampleRate),
+	fCores(cpuCores > 1 ? cpuCores : 1),
 	fNextFontId(1),
 	fFrames(0),
 	fSynthFrames(0)
@@ -106,7 +107,7 @@ SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const P
 	fluid_settings_setnum(fSettings, "synth.gain", gain > 0.0f ? (double)gain : kDefaultGain);
 	fluid_settings_setnum(fSettings, "synth.sample-rate", (double)fSampleRate);
 	fluid_settings_setint(fSettings, "synth.midi-channels", kSoundFontChannels);
-	fluid_settings_setint(fSettings, "synth.cpu-cores", cpuCores > 1 ? cpuCores : 1);
+	fluid_settings_setint(fSettings, "synth.cpu-cores", fCores);
 	// A General MIDI font holds some 140 MiB of samples, of which a song uses a few presets'.
 	fluid_settings_setint(fSettings, "synth.dynamic-sample-loading", 1);
 	// Our own slices do the timing; the synthesizer needs no driver or MIDI input of its own.
@@ -213,10 +214,30 @@ status_t SoundFontManager::SetSampleRate(int32 rate)
 	PlatMutexLocker locker(fSynthLock);
 	if (rate == fSampleRate && fSynth != nullptr)
 		return P_OK;
-	if (fSynth != nullptr)
-		delete_fluid_synth(fSynth);
 	fluid_settings_setnum(fSettings, "synth.sample-rate", (double)rate);
 	fSampleRate = rate;
+	return _Recreate();
+}
+
+
+status_t SoundFontManager::SetCores(int32 cores)
+{
+	if (fSettings == nullptr || cores < 1 || cores > 256)
+		return P_BAD_VALUE;
+	PlatMutexLocker load(fLoadLock);
+	PlatMutexLocker locker(fSynthLock);
+	if (cores == fCores && fSynth != nullptr)
+		return P_OK;
+	fluid_settings_setint(fSettings, "synth.cpu-cores", cores);
+	fCores = cores;
+	return _Recreate();
+}
+
+
+status_t SoundFontManager::_Recreate()
+{
+	if (fSynth != nullptr)
+		delete_fluid_synth(fSynth);
 	fSynth = _CreateSynth();
 	if (fSynth == nullptr)
 		return P_ERROR;

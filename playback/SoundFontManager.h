@@ -59,6 +59,10 @@ public:
 	// programs and the queue's timing stay as they were.
 	status_t SetSampleRate(int32 rate);
 	int32 SampleRate() const { return fSampleRate; }
+	// Re-creates the synthesizer with worker threads of its own when cores is above 1, as
+	// SetSampleRate does.
+	status_t SetCores(int32 cores);
+	int32 Cores() const { return fCores; }
 	void SaveToPrefs(PMessage* settings) const;
 
 	// Folders and banks
@@ -167,6 +171,9 @@ private:
 	LoadedFont* _FindFont(int32 fontId) const;
 	int32 _SynthFontId(int32 fontId) const;
 	void _ReadBanks(const PMessage* settings);
+	// With both locks held: a new synthesizer of the settings, the fonts read and the
+	// channels' programs selected again.
+	status_t _Recreate();
 	// With the load lock held: reads the font into the synthesizer when it is not yet; its
 	// synthesizer id, or -1.
 	int32 _ReadFont(int32 fontId);
@@ -195,6 +202,7 @@ private:
 	std::atomic<float> fPeakLeft;
 	std::atomic<float> fPeakRight;
 	int32 fSampleRate;
+	int32 fCores;
 	int32 fNextFontId;
 	// Frames rendered (the queue's clock) and frames the present synthesizer has rendered.
 	std::atomic<uint64> fFrames;
