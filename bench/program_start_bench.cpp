@@ -312,9 +312,7 @@ std::string PrepareSong(const std::string& folder)
 	for (size_t i = 0; i < all.size() && (int32_t)chosen.size() < kSongTracks; i += 4)
 		chosen.push_back(all[i]);
 	const std::string path = folder + "/" + kSongName + ".mvCOMP";
-	Composition song;
-	FillBeatSong(&song, kSongName, kSongTracks, kSongBars, chosen);
-	if (song.Save(path.c_str()) != P_OK)
+	if (SaveBeatSong(path.c_str(), kSongName, kSongTracks, kSongBars, chosen) != P_OK)
 		return std::string();
 	PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), false);
 	settings.SetInt32("open_last", 1, true);

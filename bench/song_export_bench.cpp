@@ -56,9 +56,7 @@ int32 Rounds()
 // The song at 120 beats a minute.
 void WriteSong(const std::string& path)
 {
-	Composition song;
-	FillBeatSong(&song, "Long Song", Tracks(), Bars());
-	if (song.Save(path.c_str()) != P_OK)
+	if (SaveBeatSong(path.c_str(), "Long Song", Tracks(), Bars()) != P_OK)
 		std::fprintf(stderr, "the song could not be written to %s\n", path.c_str());
 }
 
