@@ -379,21 +379,35 @@ std::string TimingFaults(const Take& take, const std::vector<double>& due)
 	return faults.str();
 }
 
+// Why the program's playback cannot be heard here; empty when it can.
+std::string WhyNotPlayed()
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		return missing;
+	if (!std::filesystem::is_regular_file(kDefaultGMSoundFont))
+		return std::string("no General MIDI SoundFont at ") + kDefaultGMSoundFont
+			+ " (tools/install-deps.sh)";
+	return std::string();
+}
+
+// The program's first start into the driver's empty home.
+AppWindow StartFirstTime(AppDriver& driver)
+{
+	std::filesystem::create_directories(driver.UserFolder());
+	return driver.StartEditor({}, "Untitled - Melvanta 2.2");
+}
+
 }  // namespace
 
 TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAll)
 {
-	const std::string missing = AppDriver::MissingServices(true);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	if (!std::filesystem::is_regular_file(kDefaultGMSoundFont))
-		GTEST_SKIP() << "no General MIDI SoundFont at " << kDefaultGMSoundFont
-					 << " (tools/install-deps.sh)";
+	if (const std::string why = WhyNotPlayed(); !why.empty())
+		GTEST_SKIP() << why;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	AppWindow window = StartFirstTime(driver);
 	ASSERT_TRUE(window) << driver.StandardError();
 	std::vector<int32_t> commands;
 	int32_t row = 0;
@@ -499,18 +513,13 @@ std::map<int32_t, std::string> SoundFontPresets(const std::string& folder, const
 
 TEST(ProgramPlaybackX11, ASongOpenedAtTheStartPlaysEachOfItsTwentyPresets)
 {
-	const std::string missing = AppDriver::MissingServices(true);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	if (!std::filesystem::is_regular_file(kDefaultGMSoundFont))
-		GTEST_SKIP() << "no General MIDI SoundFont at " << kDefaultGMSoundFont
-					 << " (tools/install-deps.sh)";
+	if (const std::string why = WhyNotPlayed(); !why.empty())
+		GTEST_SKIP() << why;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
 	// The first start makes the instruments of the SoundFont.
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	AppWindow window = StartFirstTime(driver);
 	ASSERT_TRUE(window) << driver.StandardError();
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000));
