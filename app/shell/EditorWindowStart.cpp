@@ -104,12 +104,10 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	}
 	(void)fMidi->SelectInByName(fPrefs.midiin);
 
-	// The synthesizer is made at the device's rate, so the device comes first.
-	SetSplashText("Setting audio device...");
-	_OpenAudioDevice();
+	// The synthesizer reads nothing until the audio device is open (_LoadSounds, once the
+	// window shows its pages): a rate the device then gives costs it only a new synthesizer.
 	SetSplashText("Loading instruments...");
 	_LoadSoundFonts();
-	_UpdateSoundStatus();
 }
 
 void EditorWindow::_OpenAudioDevice()
@@ -326,11 +324,15 @@ status_t EditorWindow::Start(bool skipRecovery)
 	return P_OK;
 }
 
-// The start's second half, once the window shows its pages and title: the plug-in library, the
-// fonts and presets the preferences, the previews and the composition named, the audio stream.
+// The start's second half, once the window shows its pages and title: the audio device, the
+// plug-in library, the fonts and presets the preferences, the previews and the composition named,
+// the audio stream.
 void EditorWindow::_LoadSounds()
 {
 	fWindow->UpdateNow();
+	SetSplashText("Setting audio device...");
+	_OpenAudioDevice();
+	_UpdateSoundStatus();
 	PMessage plugins;
 	const bool pluginsListed =
 		fSettings != nullptr && fSettings->FindMessage(kPluginsKey, &plugins) == P_OK;
