@@ -148,13 +148,13 @@ void UIMasterTrackInspector::_BuildUnitPage()
 
 void UIMasterTrackInspector::ShowUnit(StructureUnit* unit)
 {
-	UIWindow* window = PanelWindow();
+	UIWindow* window = panel.Window();
 	UIHierarchyLocker hierarchy(window);
 	if (window != nullptr && !hierarchy.IsLocked())
 		return;
 	if (unit != nullptr) {
-		SongEdit edit;
-		if (edit.IsLocked() && IsLiveUnit(edit.Song(), unit))
+		SongRead read;
+		if (read.IsLocked() && IsLiveUnit(read.Song(), unit))
 			fUnit = unit;
 	}
 	if (fSelectedCount > 1) {

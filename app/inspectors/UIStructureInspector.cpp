@@ -56,7 +56,7 @@ UIButton* RowButton(const char* label, uint32 what, UIListItem* row, const char*
 }  // namespace
 
 UIStructureInspector::UIStructureInspector(Context* parent) :
-	InspectorBase(parent, "Structure", 1),
+	UIInspector(parent, "Structure", 1),
 	fList(nullptr),
 	fHeaderSpacer(nullptr),
 	fShown(nullptr),
@@ -146,8 +146,8 @@ void UIStructureInspector::FillStructureList(Composition* composition)
 	fReselectRow = nullptr;
 	UIListItem* firstSelected = nullptr;
 	{
-		SongEdit edit;
-		fShown = edit.IsLocked() && composition == edit.Song() ? composition : nullptr;
+		SongRead read;
+		fShown = read.IsLocked() && composition == read.Song() ? composition : nullptr;
 		StructureUnit* root = fShown != nullptr ? fShown->RootUnit() : nullptr;
 		if (root != nullptr) {
 			auto* row = new UIStructureListItem(root);
@@ -237,16 +237,16 @@ void UIStructureInspector::OnListEvent(UIList* list, int32 code, int32 index)
 		case 2:
 		case 4: {
 			{
-				SongEdit edit;
-				if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+				SongRead read;
+				if (!read.IsLocked() || !IsLiveUnit(read.Song(), unit))
 					return;
-				edit.Song()->RootUnit()->ClearSelection();
+				read.Song()->RootUnit()->ClearSelection();
 				unit->fSelected = 1;
 			}
-			auto* master = dynamic_cast<InspectorBase*>(Context::FindByName("MasterTrack"));
-			if (master == nullptr || (code == 2 && !master->IsOpen()))
+			auto* master = dynamic_cast<UIInspector*>(Context::FindByName("MasterTrack"));
+			if (master == nullptr || (code == 2 && !master->panel.IsOpen()))
 				return;
-			const PRect frame = inspector->PanelFrame();
+			const PRect frame = inspector->panel.Frame();
 			PMessage open('open');
 			open.AddPoint("pos", PPoint(frame.right, frame.top));
 			open.AddPointer("fragment", unit);
@@ -354,12 +354,12 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 	switch (message->what) {
 		case 'Evnt': {
 			const char* name = message->GetString("name");
-			if (name == nullptr || !IsOpen())
+			if (name == nullptr || !panel.IsOpen())
 				return false;
 			if (strcmp(name, "SongChanged") == 0) {
 				auto* object = static_cast<Composition*>(message->GetPointer("object"));
-				SongEdit edit;
-				fShown = object != nullptr ? object : (edit.IsLocked() ? edit.Song() : nullptr);
+				SongRead read;
+				fShown = object != nullptr ? object : (read.IsLocked() ? read.Song() : nullptr);
 			} else if (fShown == nullptr)
 				return false;
 			if (strcmp(name, "SongStructureChanged") == 0
@@ -399,6 +399,6 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 		case 'DRmo':
 			return true;
 		default:
-			return InspectorBase::MessageReceived(message);
+			return UIInspector::MessageReceived(message);
 	}
 }

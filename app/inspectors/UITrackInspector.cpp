@@ -46,11 +46,11 @@ struct ActionEntry {
 // The ID of the track the pointer names (compared with the song's tracks only), -1 for none.
 int32 TrackIDOfPointer(const void* pointer)
 {
-	SongEdit edit;
-	for (int32 i = 0; edit.IsLocked() && pointer != nullptr && i < edit.Song()->CountTracks();
+	SongRead read;
+	for (int32 i = 0; read.IsLocked() && pointer != nullptr && i < read.Song()->CountTracks();
 		 i++) {
-		if (edit.Song()->TrackAt(i) == pointer)
-			return edit.Song()->TrackAt(i)->ID();
+		if (read.Song()->TrackAt(i) == pointer)
+			return read.Song()->TrackAt(i)->ID();
 	}
 	return -1;
 }
@@ -58,11 +58,11 @@ int32 TrackIDOfPointer(const void* pointer)
 // The active view's range: the song editor's unit, else the whole song.
 bool ActiveViewRange(int32* start, int32* end)
 {
-	SongEdit edit;
-	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+	SongRead read;
+	if (!read.IsLocked() || read.Song()->RootUnit() == nullptr)
 		return false;
 	const StructureUnit* unit = Editor()->ActiveStructureUnit();
-	const StructureUnit* shown = IsLiveUnit(edit.Song(), unit) ? unit : edit.Song()->RootUnit();
+	const StructureUnit* shown = IsLiveUnit(read.Song(), unit) ? unit : read.Song()->RootUnit();
 	*start = shown->fStart;
 	*end = shown->fStart + shown->fLength;
 	return true;
@@ -71,7 +71,7 @@ bool ActiveViewRange(int32* start, int32* end)
 }  // namespace
 
 UITrackInspector::UITrackInspector(Context* parent) :
-	InspectorBase(parent, "Track", 1),
+	UIInspector(parent, "Track", 1),
 	fTrackID(-1),
 	fProperties(nullptr),
 	fActions(nullptr),
@@ -101,11 +101,11 @@ UITrackInspector::UITrackInspector(Context* parent) :
 	BuildProcessorListPanel(&fVariations,
 		{"Track Variations:", kProcessorListHelp, kProcessorAddHelp, 'ReTV', 'MUTV', 'MDTV'},
 		&UITrackInspector::OnVariationListSelection);
-	AddPage("Variations", kInspectorVariationsPage, nullptr, nullptr, fVariations.root);
+	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	BuildProcessorListPanel(&fControllers,
 		{"Track MIDI Controllers:", kProcessorListHelp, kProcessorAddHelp, 'ReTC', 'MUTC', 'MDTC'},
 		&UITrackInspector::OnControllerListSelection);
-	AddPage("Controllers", kInspectorControllersPage, nullptr, nullptr, fControllers.root);
+	AddPage("Controllers", kPageMidiControllers, nullptr, nullptr, fControllers.root);
 	AddHelpPage(kHelpText);
 	SubscribeEvent("TrackPropertiesChanged", nullptr, nullptr);
 	SubscribeEvent("TrackSelectionChanged", nullptr, nullptr);
@@ -222,12 +222,12 @@ void UITrackInspector::_EnableMoveButtons()
 
 int32 UITrackInspector::TargetTrackID()
 {
-	SongEdit edit;
-	if (!edit.IsLocked())
+	SongRead read;
+	if (!read.IsLocked())
 		return -1;
 	if (fTrackID >= 0)
-		return FindTrack(edit.Song(), fTrackID) != nullptr ? fTrackID : -1;
-	Track* armed = FirstArmedTrack(edit.Song());
+		return FindTrack(read.Song(), fTrackID) != nullptr ? fTrackID : -1;
+	Track* armed = FirstArmedTrack(read.Song());
 	return armed != nullptr ? armed->ID() : -1;
 }
 
@@ -236,17 +236,17 @@ void UITrackInspector::_Publish(const char* event, const char* objectName, int32
 {
 	void* object = nullptr;
 	{
-		SongEdit edit;
-		if (edit.IsLocked())
-			object = FindTrack(edit.Song(), trackID);
+		SongRead read;
+		if (read.IsLocked())
+			object = FindTrack(read.Song(), trackID);
 	}
 	PublishEvent(event, objectName, object, 0, nullptr, includeSelf);
 }
 
 void UITrackInspector::_Reopen()
 {
-	if (IsOpen())
-		Open(PanelWindow(), PPoint(0, 0), 25);
+	if (panel.IsOpen())
+		panel.Open(panel.Window(), PPoint(0, 0), 25);
 }
 
 bool UITrackInspector::_HandleEvent(PMessage* message)
@@ -257,7 +257,7 @@ bool UITrackInspector::_HandleEvent(PMessage* message)
 	// Another composition: a track ID of the old one names nothing in it.
 	if (strcmp(name, "SongChanged") == 0)
 		fTrackID = -1;
-	if (!IsOpen())
+	if (!panel.IsOpen())
 		return false;
 	if (strcmp(name, "TrackPropertiesChanged") == 0 || strcmp(name, "TrackSelectionChanged") == 0) {
 		const int32 shown = TrackIDOfPointer(message->GetPointer("object"));
@@ -279,13 +279,13 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			int32 open = 0;
 			if (message->FindInt32("open_controller", &open) == P_OK) {
 				if (open == 1)
-					SelectPageByKind(kInspectorVariationsPage);
+					panel.SelectPageByKind(kPageVariations);
 				else if (open == 2)
-					SelectPageByKind(kInspectorControllersPage);
+					panel.SelectPageByKind(kPageMidiControllers);
 			}
 			ShowTrack(TrackIDOfPointer(message->GetPointer("track")));
-			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
-				25);
+			panel.Open(static_cast<UIWindow*>(message->GetPointer("window")),
+				message->GetPoint("pos"), 25);
 			return true;
 		}
 		case 'AuIm': {
@@ -387,11 +387,11 @@ bool UITrackInspector::MessageReceived(PMessage* message)
 		return false;
 	if (message->what == 'Evnt') {
 		(void)_HandleEvent(message);
-		return InspectorBase::MessageReceived(message);
+		return UIInspector::MessageReceived(message);
 	}
 	bool passOn = false;
 	if (_HandleAction(message, &passOn) || _HandleProperty(message, &passOn)
 		|| _HandleProcessor(message, &passOn))
-		return passOn ? InspectorBase::MessageReceived(message) : true;
-	return InspectorBase::MessageReceived(message);
+		return passOn ? UIInspector::MessageReceived(message) : true;
+	return UIInspector::MessageReceived(message);
 }

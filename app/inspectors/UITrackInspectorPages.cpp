@@ -94,8 +94,8 @@ struct TrackFacts {
 TrackFacts ReadTrack(int32 trackID)
 {
 	TrackFacts facts;
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
 	if (track == nullptr)
 		return facts;
 	facts.live = true;
@@ -109,7 +109,7 @@ TrackFacts ReadTrack(int32 trackID)
 	facts.channelSet = track->IsChannelAssigned();
 	facts.controllerSet = track->ControllerSetIndex();
 	facts.instrument = track->GetInstrumentRecord();
-	facts.composition = edit.Song();
+	facts.composition = read.Song();
 	return facts;
 }
 
@@ -117,7 +117,7 @@ TrackFacts ReadTrack(int32 trackID)
 
 void UITrackInspector::ShowTrack(int32 trackID)
 {
-	UIWindow* window = PanelWindow();
+	UIWindow* window = panel.Window();
 	UIHierarchyLocker hierarchy(window);
 	if (window != nullptr && !hierarchy.IsLocked())
 		return;
@@ -261,8 +261,8 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 void UITrackInspector::_RefreshLists(int32 trackID)
 {
 	{
-		SongEdit edit;
-		_FillLists(edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr);
+		SongRead read;
+		_FillLists(read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr);
 	}
 	_ControllerSelectionChanged();
 	_VariationSelectionChanged();
@@ -271,19 +271,19 @@ void UITrackInspector::_RefreshLists(int32 trackID)
 void UITrackInspector::_FillLists(Track* track)
 {
 	const bool usable = track != nullptr && track->Kind() != kTrackKindAudio;
-	for (ProcessorListPanel* panel : {&fControllers, &fVariations}) {
-		if (panel == &fControllers)
-			FillMidiControllerList(panel->list, track);
+	for (ProcessorListPanel* processors : {&fControllers, &fVariations}) {
+		if (processors == &fControllers)
+			FillMidiControllerList(processors->list, track);
 		else
-			FillTrackVariationList(panel->list, track);
-		panel->add->Menu()->RemoveAllItems();
-		if (panel == &fControllers && track != nullptr)
-			track->BuildControllerSetMenu(panel->add->Menu(), 'MidC');
+			FillTrackVariationList(processors->list, track);
+		processors->add->Menu()->RemoveAllItems();
+		if (processors == &fControllers && track != nullptr)
+			track->BuildControllerSetMenu(processors->add->Menu(), 'MidC');
 		else if (track != nullptr)
-			BuildVariationAddMenu(panel->add->Menu(), track);
-		for (UIButton* button : {panel->remove, panel->up, panel->down})
+			BuildVariationAddMenu(processors->add->Menu(), track);
+		for (UIButton* button : {processors->remove, processors->up, processors->down})
 			button->SetEnabled(usable);
-		panel->add->SetEnabled(track != nullptr && track->Kind() != kTrackKindAudio);
+		processors->add->SetEnabled(track != nullptr && track->Kind() != kTrackKindAudio);
 	}
 }
 
@@ -291,8 +291,8 @@ void UITrackInspector::_ControllerSelectionChanged()
 {
 	void* data = nullptr;
 	const int32 row = SelectedProcessorRow(fControllers.list, &data);
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), fTrackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), fTrackID) : nullptr;
 	bool down = false;
 	for (int32 i = 0; track != nullptr && data != nullptr && i < track->CountControllerLanes();
 		 i++) {
@@ -306,8 +306,8 @@ void UITrackInspector::_VariationSelectionChanged()
 {
 	void* data = nullptr;
 	const int32 row = SelectedProcessorRow(fVariations.list, &data);
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), fTrackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), fTrackID) : nullptr;
 	bool down = false, remove = false;
 	for (int32 i = 0; track != nullptr && data != nullptr && i < track->CountEnvelopes(); i++) {
 		Modificator* variation = track->EnvelopeAt(i);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/LanguageTable.h"
@@ -179,6 +180,12 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 				return true;
 			}
 			LoadDatabases();
+			// A crash of the last run is told before its work comes back.
+			if (CrashNote note; TakeCrashNote(app->Directory(), &note)) {
+				const std::string text = CrashNoteMessage(note, app->Directory());
+				fprintf(stderr, "melvanta: %.*s\n", (int)text.find('\n'), text.c_str());
+				ShowShellAlert(nullptr, "Melvanta Crashed", text.c_str());
+			}
 			if (sState.editor == nullptr || sState.editor->Start(sState.skipRecovery) != P_OK) {
 				ShowShellAlert(nullptr, "Melvanta", "Startup Error. Abort.");
 				AbortStart(app);
@@ -273,11 +280,11 @@ bool App::ConfirmSaveOnQuit()
 		const bool openLast = editor->Prefs().open_last > 0;
 		bool untitled = true;
 		std::string name = kUntitledName;
-		if (editor->LockSong()) {
-			Composition* composition = editor->CurrentComposition();
+		{
+			SongRead read;
+			Composition* composition = read.Song();
 			untitled = composition == nullptr || composition->FilePath() == nullptr;
 			name = composition != nullptr ? composition->Name() : kUntitledName;
-			editor->UnlockSong();
 		}
 		if (!openLast && editor->HasUnsavedChanges()) {
 			const int32 answer = AskYesNoCancel(editor->Window(), "Composition Changed",
@@ -292,11 +299,8 @@ bool App::ConfirmSaveOnQuit()
 					|| editor->SaveAs(path.c_str()) != P_OK)
 					return false;
 			} else if (answer == 1) {
-				// The versions after the saved one go; the file stays as it was.
-				if (editor->SavedVersionID() > 0 && editor->LockSong()) {
-					TheHistory().DeleteVersionTree(editor->SavedVersionID());
-					editor->UnlockSong();
-				}
+				// The versions made since the last save go; the file stays as it was.
+				editor->DropUnsavedVersions();
 			} else
 				return false;
 		} else if (openLast) {

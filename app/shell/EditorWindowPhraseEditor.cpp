@@ -2,6 +2,7 @@
 // recordings its controls ask for, writing the edited phrase, and the phrase editor's own undo.
 #include "EditorWindow.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "app/browser/UIDBLayer.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -20,6 +22,8 @@
 #include "composition/Track.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "generators/PhraseDB.h"
 #include "music/ChordDB.h"
 #include "music/VariableTable.h"
 #include "phrases/Phrase.h"
@@ -37,6 +41,12 @@ namespace {
 
 // PostPhraseCopy's request to the window's looper.
 constexpr uint32 kLoadPhraseCopyWhat = FourCC('P', 'E', 'c', 'y');
+// PostPhraseToBrowser's.
+constexpr uint32 kSavePhraseToBrowserWhat = FourCC('P', 'h', 's', 'D');
+// The free names a copy saved to the browser tries, and its groups.
+constexpr uint32 kMostBrowserCopies = 100;
+constexpr const char* kSavedGroup = "Saved";
+constexpr const char* kSavedPresetsGroup = "Saved/Generator Presets";
 // A chord chosen in the palette with "Repeat Phrase" plays until the button is let go.
 constexpr int32 kHeldRepeats = 100;
 
@@ -110,15 +120,15 @@ Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
 		fPhraseEditor != nullptr ? fPhraseEditor->PreviewInstrumentIndex() : kPreviewChoiceChord;
 	Instrument* instrument = nullptr;
 	uint8 trackChannel = 1;
-	if (target >= 0 && LockSong()) {
-		Track* track = fComposition != nullptr && target < fComposition->CountTracks()
-			? fComposition->TrackAt(target)
+	if (target >= 0) {
+		SongRead read;
+		Track* track = read.IsLocked() && target < read.Song()->CountTracks()
+			? read.Song()->TrackAt(target)
 			: nullptr;
 		if (track != nullptr) {
 			instrument = track->GetInstrumentRecord();
 			trackChannel = track->MidiChannel();
 		}
-		UnlockSong();
 	}
 	if (instrument == nullptr) {
 		instrument = &fPreviews[target == kPreviewChoiceScale ? kPreviewInstrumentScale
@@ -133,10 +143,10 @@ Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
 float EditorWindow::_RootTempo()
 {
 	float tempo = 120.0f;
-	if (LockSong()) {
-		if (fComposition != nullptr && fComposition->RootUnit() != nullptr)
-			tempo = fComposition->RootUnit()->InheritedTempo();
-		UnlockSong();
+	{
+		SongRead read;
+		if (read.IsLocked() && read.Song()->RootUnit() != nullptr)
+			tempo = read.Song()->RootUnit()->InheritedTempo();
 	}
 	return tempo > 0 ? tempo : 120.0f;
 }
@@ -153,14 +163,14 @@ bool EditorWindow::_StartPhrasePreview(const void* key, int32 repeats, UIButton*
 		// The edited phrase under "ViewHier" (the piano roll draws it), a track's instrument
 		// under "songlock".
 		UIHierarchyLocker locker(fWindow);
-		if (!LockSong())
+		SongRead read;
+		if (!read.IsLocked())
 			return false;
 		const float tempo = _RootTempo();
 		const Instrument* instrument = PhraseEditorInstrument(nullptr);
 		preview = Composition::CreatePhrasePreview(panel->EditedPhrase()->GetPhrase(), tempo,
 			haveChord ? &chord : nullptr, &panel->EditingScale(), instrument, repeats,
 			panel->UsesGuitarChords());
-		UnlockSong();
 	}
 	if (preview == nullptr)
 		return false;
@@ -280,6 +290,9 @@ bool EditorWindow::_HandlePhraseEditorMessage(PMessage* message)
 				panel->EditNotesCopy(*copy, fPendingCopyLength);
 				panel->ShowPage();
 			}
+			return true;
+		case kSavePhraseToBrowserWhat:
+			_SavePhrasesToBrowser();
 			return true;
 		case kPERecordWhat: {
 			PMessage request(kMidiRecordRequestWhat);
@@ -410,6 +423,15 @@ void EditorWindow::PostPhraseCopy(const Phrase& rendered, int32 length)
 		(void)fWindow->PostWhat(kLoadPhraseCopyWhat);
 }
 
+void EditorWindow::PostPhraseToBrowser(const Phrase& phrase)
+{
+	auto copy = std::make_unique<Phrase>();
+	copy->Assign(phrase, true);
+	fPendingBrowserPhrases.push_back(std::move(copy));
+	if (fWindow != nullptr)
+		(void)fWindow->PostWhat(kSavePhraseToBrowserWhat);
+}
+
 // #pragma mark - writing the phrase
 
 void EditorWindow::_ApplyEditedPhrase()
@@ -424,14 +446,17 @@ void EditorWindow::_ApplyEditedPhrase()
 	PhraseTargetStatus status = kPhraseTargetTrackGone;
 	{
 		// "ViewHier" before "songlock", as every handler that changes the window takes them.
-		UIHierarchyLocker locker(fWindow);
-		if (!LockSong())
+		SongEdit edit(0, fWindow);
+		if (!edit.IsOpen())
 			return;
 		PlacedPhrase* placement = nullptr;
-		status = panel->FindCompositionTarget(fComposition, &track, &placement);
-		if (status == kPhraseTargetFound)
+		status = panel->FindCompositionTarget(edit.Song(), &track, &placement);
+		if (status == kPhraseTargetFound) {
 			panel->ApplyToPlacement(placement, track, &gVariableTable);
-		UnlockSong();
+			// A version of its own, so that undo gives the phrase back as it was.
+			edit.RecordFormat("Phrase '%s' changed", placement->GetPhrase()->Name());
+			edit.TellPlayer();
+		}
 	}
 	const int32 trackID = status == kPhraseTargetFound ? track->ID() : -1;
 	if (status == kPhraseTargetTrackGone) {
@@ -442,15 +467,16 @@ void EditorWindow::_ApplyEditedPhrase()
 		ShowErrorPopup("Cannot apply edited phrase: original phrase was deleted!");
 		return;
 	}
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
 	// The song editor's views draw the track again; its context is the publisher once it exists.
 	Context* publisher = Context::FindByName("songeditor");
 	if (publisher == nullptr)
 		publisher = fRootContext.get();
-	if (publisher != nullptr && LockSong()) {
-		Track* shown = fComposition != nullptr ? fComposition->FindTrackByID(trackID) : nullptr;
-		UnlockSong();
+	if (publisher != nullptr) {
+		Track* shown = nullptr;
+		{
+			SongRead read;
+			shown = read.IsLocked() ? read.Song()->FindTrackByID(trackID) : nullptr;
+		}
 		if (shown != nullptr)
 			publisher->PublishEvent("TrackContentsChanged", nullptr, shown, 0, nullptr, true);
 	}
@@ -468,4 +494,52 @@ void EditorWindow::_AddEditedPhraseToBrowser()
 {
 	FillTemplateVariables(&gVariableTable);
 	fPhraseEditor->AddToPhraseBrowser(&gVariableTable);
+}
+
+void EditorWindow::FreeBrowserPhraseName(const Phrase& phrase, bool preset, char* name, size_t size)
+{
+	if (name == nullptr || size == 0)
+		return;
+	// A phrase without a name is saved as "Phrase ...".
+	const char* base = phrase.Name()[0] != '\0' ? phrase.Name() : "Phrase";
+	StrCopy(name, base, size);
+	// A long name gives up its end to the number: " Preset 100" is eleven characters.
+	const int kept = kPhraseNameSize - 1 - 11;
+	for (uint32 n = 1; gPhraseDB != nullptr && n <= kMostBrowserCopies; n++) {
+		char candidate[kPhraseNameSize];
+		snprintf(candidate, sizeof(candidate), "%.*s %s%u", kept, base, preset ? "Preset " : "Mod ",
+			n % 1000);
+		if (gPhraseDB->FindRecordByName(candidate) == nullptr) {
+			StrCopy(name, candidate, size);
+			return;
+		}
+	}
+}
+
+void EditorWindow::_SavePhrasesToBrowser()
+{
+	std::vector<std::unique_ptr<Phrase>> pending;
+	pending.swap(fPendingBrowserPhrases);
+	if (gPhraseDB == nullptr)
+		return;
+	FillTemplateVariables(&gVariableTable);
+	char explanation[256];
+	gVariableTable.Expand("Added {datetime}", explanation);
+	UIDBLayer* browser = fRootContext != nullptr
+		? dynamic_cast<UIDBLayer*>(fRootContext->FindChildByName("PhraseDB"))
+		: nullptr;
+	for (std::unique_ptr<Phrase>& phrase : pending) {
+		phrase->SetExplanation(explanation);
+		// A generator phrase is kept as the notes it makes now: a preset of it.
+		const bool preset = (phrase->Flags() & kPhraseGenerator) != 0;
+		if (preset)
+			phrase->RemoveGenerators();
+		char name[kPhraseNameSize];
+		FreeBrowserPhraseName(*phrase, preset, name, sizeof(name));
+		phrase->SetName(name);
+		const char* group = preset ? kSavedPresetsGroup : kSavedGroup;
+		gPhraseDB->AddPhrase(phrase.release(), group);
+		if (browser != nullptr)
+			(void)SelectRecordByName(browser->View(), name, group, true);
+	}
 }

@@ -166,9 +166,9 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 	open.AddPointer("window", window.Get());
 	open.AddInt32("open_controller", 2);
 	fInspector->MessageReceived(&open);
-	EXPECT_TRUE(fInspector->IsOpen());
+	EXPECT_TRUE(fInspector->panel.IsOpen());
 	EXPECT_EQ(fInspector->CurrentTrackID(), ids[0]);
-	EXPECT_EQ(fInspector->PageKindAt(fInspector->CurrentPage()), kInspectorControllersPage);
+	EXPECT_EQ(fInspector->PageKindAt(fInspector->CurrentPage()), kPageMidiControllers);
 
 	// A track added while open is shown; one removed elsewhere is forgotten.
 	Send('AdTr');
@@ -181,16 +181,16 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 	fRoot.PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
 	EXPECT_NE(fInspector->CurrentTrackID(), 2);
 	Send('Clos');
-	EXPECT_FALSE(fInspector->IsOpen());
+	EXPECT_FALSE(fInspector->panel.IsOpen());
 	window.Idle();
 	// Open again, then the window goes first: the inspector keeps its pages and forgets it.
-	fInspector->Open(window.Get(), PPoint(0, 0), 25);
+	fInspector->panel.Open(window.Get(), PPoint(0, 0), 25);
 	window.Idle();
 	window->Quit();
 	window.Forget();
-	for (int32 i = 0; i < 200 && fInspector->IsOpen(); i++)
+	for (int32 i = 0; i < 200 && fInspector->panel.IsOpen(); i++)
 		usleep(10000);
-	EXPECT_FALSE(fInspector->IsOpen());
+	EXPECT_FALSE(fInspector->panel.IsOpen());
 	EXPECT_NE(fInspector->PropertiesPage(), nullptr);
 }
 

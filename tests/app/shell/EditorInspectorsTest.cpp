@@ -12,10 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/browser/UIInspector.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
-#include "app/inspectors/InspectorBase.h"
 #include "app/inspectors/SliderDrag.h"
+#include "app/inspectors/UICompositionInspector.h"
 #include "app/inspectors/UIMasterTrackInspector.h"
 #include "app/inspectors/UIPhraseInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -31,6 +32,7 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
+#include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
@@ -130,13 +132,13 @@ protected:
 	std::vector<StructureUnit*> Sections()
 	{
 		std::vector<StructureUnit*> sections;
-		if (!fEditor->LockSong())
+		if (!LockSongForTest(fEditor))
 			return sections;
 		PList list;
 		fEditor->CurrentComposition()->RootUnit()->CollectUnits(&list, 3, 6, false);
 		for (int32 i = 0; i < list.CountItems(); i++)
 			sections.push_back(static_cast<StructureUnit*>(list.ItemAt(i)));
-		fEditor->UnlockSong();
+		UnlockSongForTest(fEditor);
 		return sections;
 	}
 
@@ -145,7 +147,7 @@ protected:
 	std::vector<std::set<int32>> RenderedPitchClasses()
 	{
 		std::vector<std::set<int32>> classes;
-		if (!fEditor->LockSong())
+		if (!LockSongForTest(fEditor))
 			return classes;
 		Composition* song = fEditor->CurrentComposition();
 		(void)song->RenderAll(0, kTrackRangeEnd);
@@ -163,7 +165,7 @@ protected:
 				classes.push_back(phrase);
 			}
 		}
-		fEditor->UnlockSong();
+		UnlockSongForTest(fEditor);
 		return classes;
 	}
 
@@ -195,8 +197,8 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 	Post("MasterTrack", &open);
 	auto* master = Find<UIMasterTrackInspector>("MasterTrack");
 	ASSERT_NE(master, nullptr);
-	EXPECT_TRUE(master->IsOpen());
-	EXPECT_EQ(master->PanelWindow(), fEditor->Window());
+	EXPECT_TRUE(master->panel.IsOpen());
+	EXPECT_EQ(master->panel.Window(), fEditor->Window());
 	EXPECT_STREQ(master->Title(), "Master Track");
 	EXPECT_EQ(master->CurrentUnit(), sections[1]);
 
@@ -247,17 +249,17 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 		EXPECT_TRUE(WaitUntil([&] { return engine->FindSource(preview.button) == nullptr; }))
 			<< preview.field;
 	}
-	OnWindow([&] { master->Close(); });
+	OnWindow([&] { master->panel.Close(); });
 }
 
 TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPreset)
 {
 	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	ASSERT_EQ(fEditor->CurrentComposition()->CountTracks(), 1);
 	Track* track = fEditor->CurrentComposition()->TrackAt(0);
 	ASSERT_STREQ(track->Name(), "{preset}");
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	const Instrument* organ = gInstrumentDB->FindInstrument("GeneralMIDI", "Church Organ");
 	ASSERT_NE(organ, nullptr);
 
@@ -270,32 +272,31 @@ TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPrese
 	chosen.AddPointer("instrument", organ);
 	Post("Track", &chosen);
 	EXPECT_EQ(LastVersionText(), "Instrument 'Church Organ' selected");
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	EXPECT_STREQ(track->Name(), "{preset}");
 	EXPECT_STREQ(track->DisplayName(), "Church Organ");
-	fEditor->UnlockSong();
-	OnWindow([&] { Find<InspectorBase>("Track")->Close(); });
+	UnlockSongForTest(fEditor);
+	OnWindow([&] { Find<UIInspector>("Track")->panel.Close(); });
 }
 
-TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePreviewsNotes)
+TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGivesTheSongItsNotes)
 {
 	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
 	PlacedPhrase* placed = nullptr;
 	{
 		Phrase generic;
 		ASSERT_EQ(gPhraseDB->CopyPhraseByName("Generic Generator", &generic), P_OK);
-		ASSERT_TRUE(fEditor->LockSong());
-		placed = new PlacedPhrase(&generic);
-		Track* track = fEditor->CurrentComposition()->TrackAt(0);
-		const bool added = track->AddPhrase(placed, 1024) != 0;
-		if (added)
-			placed->SetMark(1);
-		else
-			delete placed;
-		fEditor->UnlockSong();
+		bool added = false;
+		ASSERT_TRUE(EditSong("Phrase added", [&](Composition* composition) {
+			placed = new PlacedPhrase(&generic);
+			added = composition->TrackAt(0)->AddPhrase(placed, 1024) != 0;
+			if (added)
+				placed->SetMark(1);
+			else
+				delete placed;
+		}));
 		ASSERT_TRUE(added);
 	}
-	fEditor->AddHistory("Phrase added");
 
 	PMessage open('open');
 	open.AddPointer("phrase", placed);
@@ -304,7 +305,7 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePrevi
 	Post("Phrase", &open);
 	auto* inspector = Find<UIPhraseInspector>("Phrase");
 	ASSERT_NE(inspector, nullptr);
-	ASSERT_TRUE(inspector->IsOpen());
+	ASSERT_TRUE(inspector->panel.IsOpen());
 	ASSERT_NE(inspector->Preview(), nullptr);
 	ASSERT_NE(inspector->WorkingCopy(), nullptr);
 	const inspectortest::SliderDrag drag(inspector->WorkingCopy()->GetPhrase()->GetGenerator());
@@ -324,59 +325,92 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePrevi
 		PMessage move = drag.Step(step, 50);
 		Post("Phrase", &move);
 	}
-	// Steps of one text less than two seconds apart are one version.
+	// The drag changes the page's working copy, no part of the song: no version.
 	ASSERT_LT(Clock::now() - start, std::chrono::milliseconds(1900))
 		<< "the drag was held up past the history's merging of its steps";
-	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
-	EXPECT_EQ(LastVersionText(), "*Phrase generator parameter changed");
+	EXPECT_EQ(TheHistory().CountVersions(), versions) << LastVersionText();
 
-	// "Apply To Selection": the song's phrase renders the preview's notes.
+	// "Apply To Selection": the song's phrase renders the preview's notes, one version.
 	PMessage apply('AplP');
 	Post("Phrase", &apply);
+	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
+	EXPECT_EQ(LastVersionText().rfind("Generator", 0), 0u) << LastVersionText();
 	std::vector<int32> preview, song;
 	OnWindow([&] {
 		const Phrase* working = inspector->Preview()->PhraseAt(0)->GetRendered();
 		for (int32 i = 0; i < working->CountEvents(); i++)
 			preview.push_back(working->GetEvent(i)->fKey);
 	});
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	(void)fEditor->CurrentComposition()->RenderAll(0, kTrackRangeEnd);
 	for (int32 i = 0; i < placed->GetRendered()->CountEvents(); i++)
 		song.push_back(placed->GetRendered()->GetEvent(i)->fKey);
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	EXPECT_FALSE(preview.empty());
 	EXPECT_EQ(song, preview);
-	OnWindow([&] { inspector->Close(); });
+	OnWindow([&] { inspector->panel.Close(); });
 }
 
-TEST_F(EditorInspectorsTest, TheRecentsButtonOpensThePanelOfTheRecentCompositions)
+TEST_F(EditorInspectorsTest, TheRecentsButtonsOpenThePanelsOfTheRecentCompositionsAndMidiFiles)
 {
+	// A MIDI file the import was given (a tempo track and the song's one), and a path that is no
+	// MIDI file.
+	const std::string midi = std::string(gApplication->Directory()) + "/Riff.mid";
+	{
+		Composition riff;
+		riff.AddTrack(nullptr);
+		ASSERT_EQ(riff.ExportMidi(midi.c_str()), P_OK);
+	}
+	PMessage given('Open');
+	given.AddString("file", midi.c_str());
+	Post("midiimporter", &given);
+	PMessage notMidi('Open');
+	notMidi.AddString("file", (std::string(gApplication->Directory()) + "/default.mvCOMP").c_str());
+	Post("midiimporter", &notMidi);
 	OnWindow([&] {
 		fEditor->AddRecentComposition("Older Song", "/songs/Older Song.mvCOMP");
 		fEditor->AddRecentComposition("Last Song", "/songs/Last Song.mvCOMP");
+		Find<UIInspector>("Composition")->panel.Open(fEditor->Window(), PPoint(160, 120), 0x19);
 	});
-	PMessage open('open');
-	open.AddPointer("window", fEditor->Window());
-	open.AddPoint("pos", PPoint(160, 120));
-	Post("Composition", &open);
-	PMessage recents('OpnR');
-	Post("Composition", &recents);
-	// The panel is the file inspector's child, one row per recent composition, newest first.
-	Context* panel = nullptr;
-	std::vector<std::string> paths;
+	auto* inspector = Find<UICompositionInspector>("Composition");
+	// Each panel is the file inspector's child at its button's right-top corner, one row per
+	// recent file, newest first.
+	for (const uint32 what : {FourCC('O', 'p', 'n', 'R'), FourCC('O', 'p', 'M', 'R')}) {
+		PMessage recents(what);
+		Post("Composition", &recents);
+		UIInspector* panel = nullptr;
+		std::vector<std::string> rows;
+		OnWindow([&] {
+			panel = dynamic_cast<UIInspector*>(inspector->FindChildByName("recent files"));
+			ASSERT_NE(panel, nullptr);
+			UIButton* button = what == FourCC('O', 'p', 'n', 'R')
+				? inspector->CompositionRecentsButton()
+				: inspector->MidiRecentsButton();
+			EXPECT_EQ(panel->panel.Frame().left, button->Frame().right);
+			EXPECT_EQ(panel->panel.Frame().top, button->Frame().top);
+			UIElement* list = panel->PageAt(0);
+			for (int32 i = 0; i < list->CountChildren(); i++) {
+				if (auto* row = dynamic_cast<UIButton*>(list->ChildAt(i)))
+					rows.emplace_back(row->Label());
+			}
+		});
+		ASSERT_NE(panel, nullptr);
+		if (what == FourCC('O', 'p', 'n', 'R')) {
+			EXPECT_STREQ(panel->Title(), "Recent Compositions (Click To Open):");
+			EXPECT_EQ(rows, (std::vector<std::string>{"Last Song", "Older Song"}));
+		} else {
+			EXPECT_STREQ(panel->Title(), "Recent MIDI Files (Click To Open):");
+			EXPECT_EQ(rows, (std::vector<std::string>{"Riff.mid  (2 tracks)"}));
+		}
+		PMessage close(FourCC('c', 'l', 's', '!'));
+		OnWindow([&] { (void)panel->MessageReceived(&close); });
+	}
+	// A recent MIDI file chosen: the panel closes and the MIDI import's page shows.
+	PMessage chosen(FourCC('O', 'M', 'R', 'e'));
+	chosen.AddString("path", midi.c_str());
+	Post("Composition", &chosen);
 	OnWindow([&] {
-		Context* inspector = fEditor->RootContext()->FindChildByName("Composition");
-		ASSERT_NE(inspector, nullptr);
-		panel = inspector->FindChildByName("recent files");
-		PMessage list;
-		fEditor->FillRecentCompositions(&list);
-		const char* path = nullptr;
-		while (list.FindString("path", &path, (int32)paths.size()) == P_OK)
-			paths.push_back(path);
+		EXPECT_FALSE(inspector->panel.IsOpen());
+		EXPECT_EQ(fEditor->MainTabGroup()->SelectedIndex(), kPageMidiImport);
 	});
-	ASSERT_NE(panel, nullptr);
-	EXPECT_EQ(paths,
-		(std::vector<std::string>{"/songs/Last Song.mvCOMP", "/songs/Older Song.mvCOMP"}));
-	PMessage close(FourCC('c', 'l', 's', '!'));
-	OnWindow([&] { (void)panel->MessageReceived(&close); });
 }

@@ -178,7 +178,7 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 	OnLooper([&] {
 		ASSERT_EQ(static_cast<EditorServices*>(editor)->PhraseEditor(), panel);
 		UIHierarchyLocker tree(editor->Window());
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		panel->EditCompositionPhrase(ghost, track, nullptr);
 		panel->ShowPage();
 		EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPagePhraseEditor);
@@ -188,7 +188,7 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 			kPhraseTargetFound);
 		EXPECT_EQ(target, original);
 		EXPECT_EQ(found, track);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	});
 }
 
@@ -204,15 +204,15 @@ TEST_F(PhraseEditorPage, AnInspectorsCopyIsLoadedOnceItLetsTheSongLockGo)
 		{
 			// The song view draws the placement under the tree lock.
 			UIHierarchyLocker tree(editor->Window());
-			ASSERT_TRUE(editor->LockSong());
+			ASSERT_TRUE(LockSongForTest(editor));
 			placement->Generate(nullptr, nullptr);
-			editor->UnlockSong();
+			UnlockSongForTest(editor);
 		}
 		// The inspector asks with the song lock held, as its edits do.
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		Inspectors()->EditPhraseCopy(placement);
 		EXPECT_EQ(panel->SourcePhrase().CountEvents(), 0) << "nothing is loaded under the lock";
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	});
 	Idle();
 	OnLooper([&] {
@@ -221,6 +221,58 @@ TEST_F(PhraseEditorPage, AnInspectorsCopyIsLoadedOnceItLetsTheSongLockGo)
 		EXPECT_FALSE(panel->DatabaseTarget());
 		EXPECT_EQ(LabelOf(panel->ApplyButton()), "Apply Changes");
 		EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPagePhraseEditor);
+	});
+}
+
+TEST_F(PhraseEditorPage, APlacedPhraseSavedToTheBrowserIsStoredUnderAFreeName)
+{
+	gPhraseDB->AddPhrase(MakePhrase("Groove Mod 1", 1024, {}).release(), "Tests");
+	std::unique_ptr<Phrase> groove = MakePhrase("Groove", 1024, {{0, 256, kEventChordForm, 0}});
+	PlacedPhrase* plain = Place(*groove, 0);
+	Phrase chords;
+	ASSERT_EQ(gPhraseDB->CopyPhraseByName("Chord Generator", &chords), P_OK);
+	ASSERT_TRUE(chords.IsGenerator());
+	chords.SetName("Chords");
+	PlacedPhrase* generated = Place(chords, 1024);
+	ASSERT_NE(plain, nullptr);
+	ASSERT_NE(generated, nullptr);
+	OnLooper([&] {
+		{
+			UIHierarchyLocker tree(editor->Window());
+			ASSERT_TRUE(LockSongForTest(editor));
+			generated->Generate(nullptr, nullptr);
+			UnlockSongForTest(editor);
+		}
+		// The inspector asks with the song lock held.
+		ASSERT_TRUE(LockSongForTest(editor));
+		Inspectors()->SavePhraseToBrowser(plain);
+		Inspectors()->SavePhraseToBrowser(generated);
+		EXPECT_EQ(gPhraseDB->FindRecordByName("Groove Mod 2"), nullptr)
+			<< "nothing is stored under the lock";
+		UnlockSongForTest(editor);
+	});
+	Idle();
+	// The first free "Mod" name, in "Saved"; a generator phrase as the notes it made, a preset.
+	const DBRecord* mod = gPhraseDB->FindRecordByName("Groove Mod 2");
+	ASSERT_NE(mod, nullptr);
+	EXPECT_STREQ(mod->fGroupPath, "Saved");
+	const Phrase* modPhrase = (const Phrase*)mod->fPayload;
+	EXPECT_EQ(modPhrase->CountEvents(), 1);
+	ASSERT_NE(modPhrase->Explanation(), nullptr);
+	EXPECT_TRUE(std::regex_match(modPhrase->Explanation(),
+		std::regex(std::string("Added ") + "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}")));
+	const DBRecord* preset = gPhraseDB->FindRecordByName("Chords Preset 1");
+	ASSERT_NE(preset, nullptr);
+	EXPECT_STREQ(preset->fGroupPath, "Saved/Generator Presets");
+	const Phrase* presetPhrase = (const Phrase*)preset->fPayload;
+	EXPECT_FALSE(presetPhrase->IsGenerator());
+	EXPECT_GT(presetPhrase->CountEvents(), 0);
+	// The browser shows the last one stored, selected.
+	OnLooper([&] {
+		auto* browser =
+			dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("PhraseDB"));
+		ASSERT_NE(browser, nullptr);
+		EXPECT_EQ(SelectedRecord(browser->View(), 0), preset);
 	});
 }
 
@@ -285,13 +337,13 @@ TEST_F(PhraseEditorPage, ApplyingToTheSongVersionsAKeptNameAndWritesThePlacement
 		});
 		Send(kPEApplyWhat);
 		OnLooper([&] { EXPECT_LT(rows->CurrentSelection(0), 0) << expected; });
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		EXPECT_STREQ(placement->GetPhrase()->Name(), expected);
 		EXPECT_EQ(placement->GetPhrase()->CountEvents(), 2);
 		EXPECT_EQ(placement->GetPhrase()->GetEvent(1)->fStart, 512);
 		EXPECT_EQ(placement->GetPosition(), 1024);
 		EXPECT_EQ(placement->GetEditCopy()->CountSelected(), 0);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 		EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPageComposition);
 		EXPECT_STREQ(panel->NameField()->Text(), expected);
 		OnLooper([&] { editor->MainTabGroup()->SelectTab(kPagePhraseEditor); });
@@ -299,10 +351,10 @@ TEST_F(PhraseEditorPage, ApplyingToTheSongVersionsAKeptNameAndWritesThePlacement
 	// A new name, with tokens: taken as it expands.
 	OnLooper([&] { panel->NameField()->SetText("{title} riff {length}"); });
 	Send(kPEApplyWhat);
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	EXPECT_EQ(std::string(placement->GetPhrase()->Name()),
 		std::string(editor->CurrentComposition()->Name()) + " riff 4");
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 }
 
 TEST_F(PhraseEditorPage, ApplyingToAGoneTargetIsRefusedAndChangesNothing)
@@ -316,16 +368,16 @@ TEST_F(PhraseEditorPage, ApplyingToAGoneTargetIsRefusedAndChangesNothing)
 	const Case cases[] = {
 		{"the placement was deleted",
 			[&](Track* track, PlacedPhrase* placement) {
-				ASSERT_TRUE(editor->LockSong());
+				ASSERT_TRUE(LockSongForTest(editor));
 				(void)track->RemovePhrase(placement, true, true);
-				editor->UnlockSong();
+				UnlockSongForTest(editor);
 			},
 			"Cannot apply edited phrase: original phrase was deleted!"},
 		{"the track was deleted",
 			[&](Track* track, PlacedPhrase*) {
-				ASSERT_TRUE(editor->LockSong());
+				ASSERT_TRUE(LockSongForTest(editor));
 				Track* removed = editor->CurrentComposition()->RemoveTrackByID(track->ID());
-				editor->UnlockSong();
+				UnlockSongForTest(editor);
 				editor->SongPlayer()->CompositionChanged();
 				delete removed;
 			},
@@ -363,9 +415,9 @@ TEST_F(PhraseEditorPage, ApplyingToTheDatabaseReplacesTheRecordAndAddingAddsOne)
 		panel->GroupField()->SetText("Tests/{composer}");
 	});
 	std::string composer;
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	composer = editor->CurrentComposition()->Composer();
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	if (composer.empty())
 		composer = "Composer";
 
@@ -811,9 +863,9 @@ TEST_F(PhraseEditorPage, ARecordingFromTheMidiInputBecomesTheEditedPhrase)
 	MidiDevices* devices = MidiDevices::Get();
 	std::unique_ptr<Phrase> song = MakePhrase("Song", 1024, {});
 	OnLooper([&] {
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		editor->CurrentComposition()->RootUnit()->fTempo = 60.0f;
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 		panel->NameField()->SetText("Kept Name");
 		panel->RecordButton()->SetValue(1);
 	});
@@ -949,11 +1001,11 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 TEST_F(PhraseEditorPage, TheInstrumentChoiceFollowsTheTracks)
 {
 	OnLooper([&] {
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		Composition* composition = editor->CurrentComposition();
 		while (composition->CountTracks() < 3)
 			(void)composition->AddTrack(nullptr);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 		panel->SetPreviewInstrumentIndex(5);
 		uint8 channel = 0;
 		EXPECT_EQ(editor->PhraseEditorInstrument(&channel),
@@ -964,11 +1016,11 @@ TEST_F(PhraseEditorPage, TheInstrumentChoiceFollowsTheTracks)
 		ASSERT_NE(marked, nullptr);
 		EXPECT_EQ(marked->Message()->GetInt32("instr_index"), 2);
 		EXPECT_EQ(LabelOf(panel->InstrumentField()), marked->Label());
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		EXPECT_EQ(editor->PhraseEditorInstrument(&channel),
 			editor->CurrentComposition()->TrackAt(2)->GetInstrumentRecord());
 		EXPECT_EQ(channel, editor->CurrentComposition()->TrackAt(2)->MidiChannel());
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	});
 	ASSERT_TRUE(editor->ReplaceComposition(new Composition()));
 	OnLooper([&] {

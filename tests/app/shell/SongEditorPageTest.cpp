@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/InspectorBase.h"
+#include "app/browser/UIInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"
@@ -59,9 +59,9 @@ protected:
 	int32 CountVersions()
 	{
 		int32 count = -1;
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			count = TheHistory().CountVersions();
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return count;
 	}
@@ -69,10 +69,10 @@ protected:
 	std::pair<int32, int32> EnvelopeAndGroupModes()
 	{
 		std::pair<int32, int32> modes(-1, -1);
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			modes.first = Editor()->CurrentComposition()->PhraseEnvelopeMode();
 			modes.second = Editor()->CurrentComposition()->GroupTrackMode();
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return modes;
 	}
@@ -167,9 +167,9 @@ TEST_F(SongEditorPageTest, ThePageFitsTheWindowAndItsToolbarsWrapWhereTheyMust)
 TEST_F(SongEditorPageTest, ModeKeysSwitchModesAndNoteEditingEndsInOneVersion)
 {
 	// F3 and F4 show the phrases' envelopes; F4, the tracks' envelopes, ends the group track.
-	if (Editor()->LockSong()) {
+	if (LockSongForTest(Editor())) {
 		Editor()->CurrentComposition()->SetGroupTrackMode(1);
-		Editor()->UnlockSong();
+		UnlockSongForTest(Editor());
 	}
 	ASSERT_TRUE(PressModeKey(2));
 	EXPECT_EQ(EnvelopeAndGroupModes(), std::make_pair(1, 1));
@@ -178,9 +178,19 @@ TEST_F(SongEditorPageTest, ModeKeysSwitchModesAndNoteEditingEndsInOneVersion)
 	ASSERT_TRUE(PressModeKey(0));
 	EXPECT_EQ(EnvelopeAndGroupModes().first, 0);
 
-	// Into note editing and out again: one version for the whole session.
+	// Into note editing and out again without a change: nothing to keep.
 	ASSERT_TRUE(PressModeKey(1));
 	const int32 versions = CountVersions();
+	ASSERT_TRUE(PressModeKey(0));
+	EXPECT_EQ(CountVersions(), versions);
+	// With changes: one version for the whole session, whose steps go.
+	auto change = [](const char* composer) {
+		return EditSong("Notes changed",
+			[&](Composition* composition) { composition->SetComposer(composer); });
+	};
+	ASSERT_TRUE(PressModeKey(1));
+	ASSERT_TRUE(change("A"));
+	ASSERT_TRUE(change("B"));
 	ASSERT_TRUE(PressModeKey(0));
 	EXPECT_EQ(CountVersions(), versions + 1);
 	EXPECT_EQ(LastVersionText(), "Note editing finished");
@@ -190,6 +200,7 @@ TEST_F(SongEditorPageTest, ModeKeysSwitchModesAndNoteEditingEndsInOneVersion)
 
 	// The quit ends note editing the same way, once however often it asks.
 	ASSERT_TRUE(PressModeKey(1));
+	ASSERT_TRUE(change("C"));
 	Editor()->FinishNoteEditing();
 	Editor()->FinishNoteEditing();
 	EXPECT_EQ(CountVersions(), versions + 2);
@@ -229,17 +240,17 @@ TEST_F(SongEditorPageTest, SnapGridAndTimeFormatsComeBackAtTheNextStart)
 TEST_F(SongEditorPageTest, TheFileAndStructureButtonsOpenTheirPanels)
 {
 	// What the toolbar's FIL and STR buttons send; each opens its inspector's panel beside it.
-	auto* composition = dynamic_cast<InspectorBase*>(Context::FindByName("Composition"));
-	auto* structure = dynamic_cast<InspectorBase*>(Context::FindByName("Structure"));
+	auto* composition = dynamic_cast<UIInspector*>(Context::FindByName("Composition"));
+	auto* structure = dynamic_cast<UIInspector*>(Context::FindByName("Structure"));
 	ASSERT_NE(composition, nullptr);
 	ASSERT_NE(structure, nullptr);
-	EXPECT_FALSE(composition->IsOpen());
-	EXPECT_FALSE(structure->IsOpen());
+	EXPECT_FALSE(composition->panel.IsOpen());
+	EXPECT_FALSE(structure->panel.IsOpen());
 	PMessage file(kSongEditorFile);
 	file.AddInt32("modifiers", 0);
 	(void)SongEditor()->PostMessage(&file, false);
-	EXPECT_TRUE(WaitFor([&] { return composition->IsOpen(); }));
+	EXPECT_TRUE(WaitFor([&] { return composition->panel.IsOpen(); }));
 	PMessage list(kSongEditorStructure);
 	(void)SongEditor()->PostMessage(&list, false);
-	EXPECT_TRUE(WaitFor([&] { return structure->IsOpen(); }));
+	EXPECT_TRUE(WaitFor([&] { return structure->panel.IsOpen(); }));
 }
