@@ -113,7 +113,10 @@ public:
 	int32 OverviewCount() const { return fOverviewCount; }
 	// The tempo at which the audio's length in ticks was last computed.
 	float AudioTempo() const { return fAudioTempo; }
-	// Loads the audio file named by the phrase for the tempo; -1 when it cannot be used.
+	// Loads the audio file named by the phrase for the tempo: P_NOT_FOUND when it cannot be
+	// opened, P_DAMAGED when it does not read as a WAV or AIFF file, P_BAD_VALUE for a sample
+	// format other than 16- or 24-bit PCM of one or two channels, -1 when it cannot be used
+	// otherwise (no memory, no conversion to the output rate).
 	status_t LoadAudioFile(float tempo);
 	// Names the audio file (null: none) and loads it.
 	status_t LoadAudio(const char* path, float tempo);

@@ -129,23 +129,25 @@ status_t Phrase::LoadAudioFile(float tempo)
 	{
 		PFile file(fAudioFileName, P_FILE_READ);
 		if (file.InitCheck() != P_OK || !file.IsFile())
-			return P_ERROR;
+			return P_NOT_FOUND;
 		fileSize = file.GetSize();
 	}
 	if (fileSize <= 0)
-		return P_ERROR;
+		return P_DAMAGED;
 
 	SoundFile sound(fAudioFileName, SoundFileTypeOf(fAudioFileName), kSoundFileRead);
 	const SoundFormat* format = sound.Format();
+	if (sound.InitCheck() == kSoundFileUnsupported)
+		return P_BAD_VALUE;
 	if (sound.InitCheck() != P_OK || format == nullptr)
-		return P_ERROR;
+		return P_DAMAGED;
 	// The conversion below reads 16-bit or 24-bit values of one or two channels; nothing else
 	// is taken.
 	int32 channels = format->channels;
 	if (format->format != kSampleFormatPCM
 		|| (format->bitsPerSample != 16 && format->bitsPerSample != 24)
 		|| (channels != 1 && channels != 2) || format->sampleRate == 0) {
-		return P_ERROR;
+		return P_BAD_VALUE;
 	}
 	const int32 width = format->bitsPerSample / 8;
 	int64 frameSize = (int64)channels * width;
@@ -153,14 +155,14 @@ status_t Phrase::LoadAudioFile(float tempo)
 	if (wanted > kMostFrames)
 		wanted = kMostFrames;
 	if (wanted < 1)
-		return P_ERROR;
+		return P_DAMAGED;
 	// The reader never hands over more than the frames asked for, and only those in the file.
 	std::unique_ptr<uint8[]> raw(new (std::nothrow) uint8[(size_t)(wanted * frameSize)]);
 	if (!raw)
 		return P_ERROR;
 	int64 frames = wanted;
 	if (sound.ReadFrames(raw.get(), &frames) != P_OK || frames < 1 || frames > wanted)
-		return P_ERROR;
+		return P_DAMAGED;
 
 	int32 rate = OutputSampleRate();
 	std::unique_ptr<float[]> samples;

@@ -417,7 +417,60 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 		memset(outputs[1], 0, (size_t)frames * sizeof(float));
 		return;
 	}
+	// The period begins at the device's position and at the engine time the clock stands at.
+	int64 position = 0;
+	if (fAsioHost != nullptr && fAsioHost->DevicePosition(&position)) {
+		fDeviceFrameOffset.store(position - (int64)DeviceClock(), std::memory_order_relaxed);
+		fDevicePeriod.store(frames, std::memory_order_relaxed);
+		const uint32 sequence = fDeviceTimesSequence.load(std::memory_order_relaxed);
+		fDeviceTimesSequence.store(sequence + 1, std::memory_order_relaxed);
+		std::atomic_thread_fence(std::memory_order_release);
+		fDeviceCycleFrame.store(position, std::memory_order_relaxed);
+		fDeviceCycleMicros.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
+		fDeviceTimesSequence.store(sequence + 2, std::memory_order_release);
+		fDeviceFramesKnown.store(true, std::memory_order_release);
+	} else
+		fDeviceFramesKnown.store(false, std::memory_order_release);
 	DeviceCallback(outputs[0], outputs[1], frames);
+}
+
+bool AudioRenderer::DeviceFrameOf(uint64 engineTime, uint64* frame) const
+{
+	if (frame == nullptr || !fDeviceFramesKnown.load(std::memory_order_acquire))
+		return false;
+	*frame = (uint64)((int64)engineTime + fDeviceFrameOffset.load(std::memory_order_relaxed)
+		+ fDevicePeriod.load(std::memory_order_relaxed));
+	return true;
+}
+
+bool AudioRenderer::HeardMicroseconds(uint64 engineTime, int64* micros) const
+{
+	uint64 frame = 0;
+	const int32 rate = SampleRate();
+	if (micros == nullptr || rate <= 0 || !DeviceFrameOf(engineTime, &frame))
+		return false;
+	// A read that met the device thread writing is tried again, a few times at most.
+	for (int32 tries = 0; tries < 4; tries++) {
+		const uint32 before = fDeviceTimesSequence.load(std::memory_order_acquire);
+		if ((before & 1) != 0)
+			continue;
+		const int64 cycleFrame = fDeviceCycleFrame.load(std::memory_order_relaxed);
+		const int64 cycleMicros = fDeviceCycleMicros.load(std::memory_order_relaxed);
+		std::atomic_thread_fence(std::memory_order_acquire);
+		if (fDeviceTimesSequence.load(std::memory_order_relaxed) != before)
+			continue;
+		*micros = cycleMicros + ((int64)frame - cycleFrame) * 1000000 / rate;
+		return true;
+	}
+	return false;
+}
+
+uint64 AudioRenderer::UpcomingBlockStart() const
+{
+	const uint64 last = LastBlockStart();
+	return fRenderThreadId.load(std::memory_order_relaxed) == CurrentThreadId()
+		? last
+		: last + (uint64)BlockFrames();
 }
 
 void AudioRenderer::MmeCallback(int16* buffer, int32 frames)
@@ -478,6 +531,7 @@ int32 AudioRenderer::_ThreadMain(void* argument)
 {
 	SetThreadName("AudioRenderer");
 	AudioRenderer* engine = (AudioRenderer*)argument;
+	engine->fRenderThreadId.store(CurrentThreadId(), std::memory_order_relaxed);
 	while (engine->_WaitForRequest())
 		engine->_RenderOneBlock();
 	return 0;

@@ -91,6 +91,19 @@ public:
 	uint64 DeviceClock() const { return fDeviceClock.load(std::memory_order_acquire); }
 	// The clock variable itself, for a reader that keeps a pointer (the MIDI scheduler).
 	const std::atomic<uint64>* DeviceClockSource() const { return &fDeviceClock; }
+	// The device's own frame (a JACK server's frame time) at which what is stamped with the
+	// engine time is due, one device period late: a stamp falls due while the period it falls
+	// in plays, and goes out in the next at its place within the period. False while the device
+	// keeps no such frame clock. Any thread.
+	bool DeviceFrameOf(uint64 engineTime, uint64* frame) const;
+	// The monotonic clock's time (PlatMonotonicMicroseconds) of that device frame, from the last
+	// device callback: when what the engine renders for engineTime is heard, as far as the MIDI
+	// ports share the device's frames. False while the device keeps no frame clock. Any thread,
+	// the render thread included (no lock, no wait).
+	bool HeardMicroseconds(uint64 engineTime, int64* micros) const;
+	// The engine time of the first block a change made now sounds in: on the render thread the
+	// block it renders, elsewhere the next one.
+	uint64 UpcomingBlockStart() const;
 	// Engine sample time of the block rendered last.
 	uint64 LastBlockStart() const { return fLastBlockStart.load(std::memory_order_acquire); }
 	int32 SampleRate() const { return fSampleRate.load(std::memory_order_acquire); }
@@ -349,6 +362,17 @@ private:
 	std::atomic<int32> fSampleRate;
 	std::atomic<int32> fBlockFrames;
 	std::atomic<uint64> fDeviceClock;
+	// The device's frame clock less the engine's, and the device's period, from the last
+	// device callback that told them.
+	std::atomic<int64> fDeviceFrameOffset{0};
+	std::atomic<int32> fDevicePeriod{0};
+	std::atomic<bool> fDeviceFramesKnown{false};
+	// The last device callback's frame and its time on the monotonic clock, written by the
+	// device thread under a sequence count (odd while it writes) that readers check.
+	std::atomic<uint32> fDeviceTimesSequence{0};
+	std::atomic<int64> fDeviceCycleFrame{0};
+	std::atomic<int64> fDeviceCycleMicros{0};
+	std::atomic<uint32> fRenderThreadId{0};
 	std::atomic<uint64> fLastBlockStart;
 	std::unique_ptr<float[]> fMix;
 	std::unique_ptr<float[]> fLeftScratch;

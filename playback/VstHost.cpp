@@ -272,6 +272,15 @@ bool VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* c
 	return true;
 }
 
+bool VstHost::RegisterProbed(const char* path, const char* name, const char* info)
+{
+	if (path == nullptr || path[0] == '\0' || FindPlugin(path) >= 0)
+		return false;
+	_Register(path, name != nullptr && name[0] != '\0' ? name : "<unnamed>",
+		info != nullptr && info[0] != '\0' ? info : "<no info>");
+	return true;
+}
+
 bool VstHost::AddPluginWithOptions(const char* path, VstPluginOptions* options)
 {
 	if (path == nullptr || options == nullptr || FindPlugin(path) >= 0)
@@ -406,8 +415,9 @@ VstInstance* VstHost::CreateInstance(const char* path, bool registerInstance, co
 		return nullptr;
 	}
 	if (registerInstance) {
-		AddInstanceEntry(instance, owner, ownerTag, counted);
+		// Prepared before the render thread can reach it.
 		PrepareInstance(instance);
+		AddInstanceEntry(instance, owner, ownerTag, counted);
 	}
 	return instance;
 }
@@ -457,8 +467,8 @@ VstInstance* VstHost::GetInstance(const char* path, bool registerInstance, const
 		return nullptr;
 	}
 	if (registerInstance) {
-		AddInstanceEntry(instance, owner, ownerTag, true);
 		PrepareInstance(instance);
+		AddInstanceEntry(instance, owner, ownerTag, true);
 	}
 	return instance;
 }
@@ -575,7 +585,12 @@ void VstHost::AddRefInstancesOfComposition(Composition* composition)
 			instrument->fVstInstance = entry->instance;
 			track->SetStoredInstanceHandle(0);
 			entry->useCount++;
+			// The first track's program, under the state the file kept for the plug-in (a
+			// bank selected by MIDI events comes with the next block, after it).
+			if (!instrument->fBankSelect)
+				(void)entry->instance->ApplyKeptState(instrument->fProgram);
 		}
+		entry->instance->KeepRestoredState(nullptr, 0);
 	}
 }
 

@@ -55,7 +55,6 @@ constexpr const char* kSoundFontsKey = "soundfonts";
 constexpr const char* kFirstTimeKey = "firsttime";
 constexpr const char* kFirstTimeV2Key = "firsttimeV2";
 constexpr const char* kLastSessionKey = "lastsession";
-constexpr const char* kPluginsKey = "vstiplugins";
 constexpr const char* kDefaultCompositionFile = "default";
 
 // Start-up notices: black with white text.
@@ -152,6 +151,9 @@ void EditorWindow::FollowEngineSampleRate()
 		if (synth->SampleRate() != rate)
 			(void)synth->SetSampleRate(rate);
 	}
+	// Plug-ins are prepared again for a new rate or block length.
+	if (VstHost* host = VstHost::Existing())
+		host->PrepareAllInstances();
 	if (AudioSampleRate() == rate)
 		return;
 	// Ticks become samples at the device's rate: a tempo map built for another one plays the
@@ -221,6 +223,10 @@ void EditorWindow::_UpdateSoundStatus()
 	else
 		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Sound ready: %s", api,
 			device, (int)fAudio->SampleRate(), fSoundFontName);
+	if (fPluginStatus[0] != '\0') {
+		const size_t length = strlen(text);
+		snprintf(text + length, sizeof(text) - length, "   \xC2\xB7   %s", fPluginStatus);
+	}
 	SetStatusText(disabled || fSoundFontName[0] == '\0' ? kStatusError : kStatusInformation, text);
 }
 
@@ -329,6 +335,8 @@ status_t EditorWindow::Start(bool skipRecovery)
 	_ShowStartNotice(ctrlHeld);
 	BuildMixerInstanceRows();
 	_StartMixerThread();
+	// Off the window's thread, after everything the window shows first.
+	_StartPluginLibrary();
 	return P_OK;
 }
 
@@ -341,10 +349,8 @@ void EditorWindow::_LoadSounds()
 	SetSplashText("Setting audio device...");
 	_OpenAudioDevice();
 	_UpdateSoundStatus();
-	PMessage plugins;
-	const bool pluginsListed =
-		fSettings != nullptr && fSettings->FindMessage(kPluginsKey, &plugins) == P_OK;
-	if (VstHost* host = VstHost::Instance(pluginsListed ? &plugins : nullptr))
+	_StartPluginHost();
+	if (VstHost* host = VstHost::Existing())
 		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 	SoundFontManager::Instance()->LoadHeldBack();
 	_UpdateSoundStatus();

@@ -195,7 +195,7 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 	std::vector<std::string> environment;
 	// The user's own folders never reach the program: it sees only its private home.
 	const std::vector<std::string> dropped = {"HOME", "DISPLAY", "MELVANTA_HOME", "XDG_DATA_HOME",
-		"JACK_DEFAULT_SERVER", "MELVANTA_DATA"};
+		"JACK_DEFAULT_SERVER", "MELVANTA_DATA", "VST_PATH"};
 	for (char** entry = environ; *entry != nullptr; entry++) {
 		const std::string text = *entry;
 		const std::string name = text.substr(0, text.find('='));
@@ -225,6 +225,12 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 		environment.push_back("JACK_DEFAULT_SERVER=melvanta-test-no-server");
 		environment.push_back("JACK_NO_START_SERVER=1");
 	}
+	// The plug-ins are the home's own (none) unless the test names a folder.
+	bool ownPlugins = false;
+	for (const auto& pair : fSet)
+		ownPlugins = ownPlugins || pair.first == "VST_PATH";
+	if (!ownPlugins)
+		environment.push_back("VST_PATH=" + fHome + "/.vst");
 	for (const auto& pair : fSet)
 		environment.push_back(pair.first + "=" + pair.second);
 

@@ -1,5 +1,6 @@
 // Drives the real program from outside, the way a user meets it: starts the program binary with
-// HOME pointing at an empty folder of its own, on the test services' X server and JACK server,
+// HOME pointing at an empty folder of its own (and VST_PATH at the home's empty ".vst", unless
+// the test names plug-in folders), on the test services' X server and JACK server,
 // finds its windows by name, types and clicks through XTest, captures the screen and writes it
 // as PNG, closes the window as a window manager would, crashes it with a signal, and stops it.
 // Every app test that starts the program uses this driver.
