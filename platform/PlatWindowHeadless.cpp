@@ -158,18 +158,23 @@ uint32_t* PlatWindowHeadless::AllocateBackBuffer(int32_t width, int32_t height, 
 	if (width <= 0 || height <= 0)
 		return nullptr;
 	std::lock_guard<std::mutex> lock(fMutex);
-	fBack.assign((size_t)width * (size_t)height, 0);
-	std::vector<uint32_t> screen((size_t)width * (size_t)height, 0);
+	const size_t pixels = (size_t)width * (size_t)height;
+	constexpr size_t kPageWords = 4096 / 4;
+	const size_t gap = (kPageWords / 2 + kPageWords - pixels % kPageWords) % kPageWords;
+	std::vector<uint32_t> frames(2 * pixels + gap, 0);
+	uint32_t* screen = frames.data() + pixels + gap;
 	for (int32_t y = 0; y < std::min(height, fBackHeight); y++) {
-		std::copy_n(fScreen.data() + (size_t)y * fBackWidth, std::min(width, fBackWidth),
-			screen.data() + (size_t)y * width);
+		std::copy_n(fScreen + (size_t)y * fBackWidth, std::min(width, fBackWidth),
+			screen + (size_t)y * width);
 	}
-	fScreen.swap(screen);
+	fFrames.swap(frames);
+	fBack = fFrames.data();
+	fScreen = screen;
 	fBackWidth = width;
 	fBackHeight = height;
 	if (stride != nullptr)
 		*stride = width * 4;
-	return fBack.data();
+	return fBack;
 }
 
 void PlatWindowHeadless::CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -184,7 +189,7 @@ void PlatWindowHeadless::CopyToScreen(int32_t left, int32_t top, int32_t right, 
 		return;
 	for (int32_t y = top; y < bottom; y++) {
 		size_t row = (size_t)y * fBackWidth;
-		memcpy(fScreen.data() + row + left, fBack.data() + row + left, (size_t)(right - left) * 4);
+		memcpy(fScreen + row + left, fBack + row + left, (size_t)(right - left) * 4);
 	}
 }
 

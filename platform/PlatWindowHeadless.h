@@ -119,8 +119,12 @@ private:
 	int32_t fKeyDown = 0;
 	const PlatCursor* fPictureCursor = nullptr;
 
-	std::vector<uint32_t> fBack;
-	std::vector<uint32_t> fScreen;
+	// The back buffer and the screen in one block, the screen half a page off the back buffer's
+	// alignment: a copy whose stores land a few bytes past its loads modulo 4 KiB (as two
+	// neighbouring heap blocks do) runs several times slower.
+	std::vector<uint32_t> fFrames;
+	uint32_t* fBack = nullptr;
+	uint32_t* fScreen = nullptr;
 	int32_t fBackWidth = 0, fBackHeight = 0;
 	int32_t fCopies = 0;
 };

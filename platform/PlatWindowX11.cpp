@@ -280,7 +280,8 @@ private:
 		const std::string& className);
 	void _Destroy();
 	void _Queue(std::function<void()> work);
-	void _Wake();
+	void _Wake() const;
+	void _UnlockDisplay() const;
 	void _RunRequests();
 	void _HandleEvent(XEvent& event);
 	void _KeyEvent(XKeyEvent& key, bool down);
@@ -421,7 +422,17 @@ void PlatWindowX11::Close()
 	}
 }
 
-void PlatWindowX11::_Wake()
+// A thread other than the window's may read events into Xlib's queue while it waits for a reply;
+// the window thread, asleep on the connection, would not see them: it is woken.
+void PlatWindowX11::_UnlockDisplay() const
+{
+	const bool queued = !IsWindowThread() && XEventsQueued(fDisplay, QueuedAlready) > 0;
+	XUnlockDisplay(fDisplay);
+	if (queued)
+		_Wake();
+}
+
+void PlatWindowX11::_Wake() const
 {
 	if (fWakePipe[1] >= 0) {
 		char byte = 1;
@@ -738,19 +749,22 @@ void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::strin
 		}
 		XLockDisplay(fDisplay);
 		int pending = started ? XPending(fDisplay) : 0;
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 		if (pending > 0) {
 			XEvent event;
 			XLockDisplay(fDisplay);
 			XNextEvent(fDisplay, &event);
 			bool filtered = XFilterEvent(&event, None);
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			if (!filtered)
 				_HandleEvent(event);
 			continue;
 		}
+		// Once started the thread sleeps until the server sends or someone wakes it (a request,
+		// a paint, the stop, events another thread read); before, it leaves the server's events
+		// waiting and looks for the start now and then.
 		pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakePipe[0], POLLIN, 0}};
-		(void)poll(fds, started ? 2 : 1, started ? 100 : 10);
+		(void)poll(fds, started ? 2 : 1, started ? -1 : 10);
 		if (fds[1].revents & POLLIN) {
 			char buffer[64];
 			while (read(fWakePipe[0], buffer, sizeof(buffer)) > 0) {
@@ -779,7 +793,7 @@ void PlatWindowX11::DeliverCloseRequests()
 		XEvent event;
 		XLockDisplay(fDisplay);
 		const Bool found = XCheckIfEvent(fDisplay, &event, isCloseRequest, (XPointer)this);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 		if (!found)
 			return;
 		PlatEvent out;
@@ -860,7 +874,7 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			XLockDisplay(fDisplay);
 			while (XCheckTypedWindowEvent(fDisplay, fWindow, MotionNotify, &next))
 				event = next;
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			out.type = kPlatEventMouseMoved;
 			out.x = event.xmotion.x;
 			out.y = event.xmotion.y;
@@ -890,7 +904,7 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 				repeat = next.type == KeyPress && next.xkey.keycode == event.xkey.keycode
 					&& next.xkey.time == event.xkey.time;
 			}
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			if (!repeat)
 				_KeyEvent(event.xkey, false);
 			break;
@@ -937,7 +951,7 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			// Another client changed the keyboard: key codes must be looked up anew.
 			XLockDisplay(fDisplay);
 			XRefreshKeyboardMapping(&event.xmapping);
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			break;
 		case UnmapNotify:
 			fMapped = false;
@@ -947,7 +961,7 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			Window child;
 			XLockDisplay(fDisplay);
 			XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &x, &y, &child);
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			const int32_t width = event.xconfigure.width;
 			const int32_t height = event.xconfigure.height;
 			{
@@ -1060,7 +1074,7 @@ void PlatWindowX11::_StateChanged()
 		maximized = found == 2;
 		XFree(data);
 	}
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	PlatEvent out;
 	if (minimized != fMinimized.load()) {
 		fMinimized.store(minimized);
@@ -1095,7 +1109,7 @@ void PlatWindowX11::_KeyEvent(XKeyEvent& key, bool down)
 			length = 0;
 		out.text[length] = '\0';
 	}
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	out.key = KeyFromKeysym(keysym);
 	// A key without a code of its own (an accented letter) still brings its text.
 	if (out.key == 0 && out.text[0] == '\0')
@@ -1172,7 +1186,7 @@ uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32
 			*stride = fImage->bytes_per_line;
 		result = (uint32_t*)fImage->data;
 	}
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	return result;
 }
 
@@ -1195,7 +1209,7 @@ void PlatWindowX11::CopyToScreen(int32_t left, int32_t top, int32_t right, int32
 			(unsigned)(bottom - top));
 	}
 	XFlush(fDisplay);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	if (!IsWindowThread())
 		_Wake();
 }
@@ -1206,7 +1220,7 @@ void PlatWindowX11::Sync()
 		return;
 	XLockDisplay(fDisplay);
 	XSync(fDisplay, False);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	if (!IsWindowThread())
 		_Wake();
 }
@@ -1290,7 +1304,7 @@ void PlatWindowX11::Show(bool activate)
 		if (activate)
 			XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1301,7 +1315,7 @@ void PlatWindowX11::Hide()
 		XLockDisplay(fDisplay);
 		XUnmapWindow(fDisplay, fWindow);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1313,7 +1327,7 @@ void PlatWindowX11::Activate()
 		if (fMapped)
 			XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1328,7 +1342,7 @@ void PlatWindowX11::MoveClientTo(int32_t x, int32_t y)
 		XLockDisplay(fDisplay);
 		XMoveWindow(fDisplay, fWindow, x, y);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1346,7 +1360,7 @@ void PlatWindowX11::ResizeClientTo(int32_t width, int32_t height)
 		_ApplyHints();
 		XResizeWindow(fDisplay, fWindow, (unsigned)width, (unsigned)height);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1380,7 +1394,7 @@ void PlatWindowX11::SetTitle(const char* title)
 			XInternAtom(fDisplay, "UTF8_STRING", False), 8, PropModeReplace,
 			(const unsigned char*)text.c_str(), (int)text.size());
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1403,7 +1417,7 @@ void PlatWindowX11::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t m
 		XLockDisplay(fDisplay);
 		_ApplyHints();
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1416,7 +1430,7 @@ void PlatWindowX11::SetUserChanges(bool move, bool width, bool height)
 		XLockDisplay(fDisplay);
 		_ApplyHints();
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1428,7 +1442,7 @@ void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* but
 	if (fDisplay != nullptr && fWindow != 0) {
 		XLockDisplay(fDisplay);
 		XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	}
 	if (clientX != nullptr)
 		*clientX = x;
@@ -1470,7 +1484,7 @@ uint32_t PlatWindowX11::ModifierKeys() const
 		modifiers |= kPlatModSuper | kPlatModLeftSuper;
 	if (down(XK_Super_R))
 		modifiers |= kPlatModSuper | kPlatModRightSuper;
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	if (mask & LockMask)
 		modifiers |= kPlatModCapsLock;
 	if (mask & Mod2Mask)
@@ -1486,7 +1500,7 @@ bool PlatWindowX11::IsKeyDown(int32_t key) const
 	XLockDisplay(fDisplay);
 	XQueryKeymap(fDisplay, keys);
 	const KeyCode code = XKeysymToKeycode(fDisplay, XK_Escape);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
@@ -1499,7 +1513,7 @@ void PlatWindowX11::SetCursorShape(int32_t shape)
 		if (fCursors[shape] != 0 && fPictureCursor.load() == 0)
 			XDefineCursor(fDisplay, fWindow, fCursors[shape]);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1516,7 +1530,7 @@ void PlatWindowX11::SetPictureCursor(const PlatCursor* cursor)
 	else if (shape >= 0 && shape < kPlatCursorShapes && fCursors[shape] != 0)
 		XDefineCursor(fDisplay, fWindow, fCursors[shape]);
 	XFlush(fDisplay);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 }
 
 void PlatWindowX11::PostUserEvent(int32_t code)

@@ -13,6 +13,7 @@
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
+#include "platform/PlatAudioClock.h"
 #include "platform/PlatWindow.h"
 #include "platform/PlatXdndSource.h"
 
@@ -136,6 +137,9 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	std::mutex animThreadLock;
 	std::unique_ptr<PThread> animThread;
 	std::atomic<bool> animQuit{false};
+	// The animation thread sleeps on it while the list is empty; a new animation and the end
+	// signal it.
+	PlatRealtimeSignal animWake;
 
 	int32 helpMode = kHelpModeNone;
 	int32 helpWords[2] = {0, 0};
@@ -243,6 +247,10 @@ int32 AnimationThreadMain(void* data)
 	SetThreadName("anim");
 	UIWindowRecord* record = static_cast<UIWindowRecord*>(data);
 	while (!record->animQuit.load()) {
+		if (record->animations.CountItems() == 0) {
+			(void)record->animWake.Wait(-1);
+			continue;
+		}
 		SnoozeMicroseconds(kAnimationPeriod);
 		if (record->animQuit.load())
 			break;
@@ -257,7 +265,11 @@ int32 AnimationThreadMain(void* data)
 void StartAnimationThread(UIWindowRecord* record)
 {
 	std::lock_guard<std::mutex> hold(record->animThreadLock);
-	if (record->animThread != nullptr || record->closing)
+	if (record->animThread != nullptr) {
+		record->animWake.Signal();
+		return;
+	}
+	if (record->closing)
 		return;
 	record->animQuit.store(false);
 	record->animThread.reset(new PThread("anim", AnimationThreadMain, 10, record));
@@ -269,6 +281,7 @@ void StopAnimationThread(UIWindowRecord* record)
 {
 	std::lock_guard<std::mutex> hold(record->animThreadLock);
 	record->animQuit.store(true);
+	record->animWake.Signal();
 	if (record->animThread != nullptr) {
 		int32 code = 0;
 		(void)record->animThread->WaitFor(&code);

@@ -9,6 +9,7 @@
 #include "platform/PlatThread.h"
 
 #include "UIElement.h"
+#include "UIHelpTimer.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void TouchHover()
 {
 	uint32 now = (uint32)(SystemTimeMicroseconds() / 1000);
 	sHoverTimeStamp.store(now != 0 ? now : 1);
+	WakeHelpTimer();
 }
 
 // One press for one "MouseDown" thread: each thread owns its own copy.

@@ -160,9 +160,13 @@ TEST_F(PanelTest, RasterImagesKeepTheirFrameAndDrawAtTheirOffset)
 	UIRasterGraphics* image = new UIRasterGraphics(PRect(10, 10, 42, 58), "", icon.data(), 32, 32,
 		true, PPoint(0, 16), PRect(), -1, -1, false, 0);
 	window->RootElement()->AddChild(image);
-	image->CalcPreferredSize();
 	float minW, maxW, minH, maxH;
-	image->GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
+	{
+		// The window thread may paint the image meanwhile.
+		UIHierarchyLocker locker(window.Get());
+		image->CalcPreferredSize();
+		image->GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
+	}
 	EXPECT_EQ(minW, 32);
 	EXPECT_EQ(maxW, 32);
 	EXPECT_EQ(minH, 48);
