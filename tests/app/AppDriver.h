@@ -90,12 +90,17 @@ public:
 	// The window's place as the X server has it now.
 	AppWindow Refresh(const AppWindow& window);
 
-	// Input, in window coordinates. A click and a key wait settleMs after their last event
-	// before they return; a timed action asks for none and measures from InputAt().
+	// Waits until the program has handled the input so far and painted it: its open popup menu,
+	// then the window (see UIWindow::PostIdleRequest; a window that went meanwhile has nothing
+	// left to do). A failed wait is a test failure and returns false.
+	bool WaitForIdle(const AppWindow& window, int32_t timeoutMs = 10000);
+
+	// Input, in window coordinates. Each action returns once the program has taken it in
+	// (WaitForIdle); a timed click or key asks for no such wait and measures from InputAt().
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
 	// A click of the X button given (1 the left, 3 the right).
 	void Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button = 1,
-		int32_t settleMs = 100);
+		bool settle = true);
 	// Click with the right button.
 	void RightClick(const AppWindow& window, int32_t x, int32_t y);
 	// The mouse wheel turned over (x, y) by steps notches: down (X button 5) for a positive
@@ -105,8 +110,9 @@ public:
 	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.
 	void Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
 		int32_t holdMs, const std::vector<const char*>& heldKeys = {});
-	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked.
-	void Key(const char* keyName, bool control = false, bool shift = false, int32_t settleMs = 40);
+	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked; it goes
+	// to the window with the focus (else the one under the pointer), which is waited for.
+	void Key(const char* keyName, bool control = false, bool shift = false, bool settle = true);
 	// When the last click's release or key's events had reached the X server
 	// (MonotonicMilliseconds): where the user's action is done and the program's part begins.
 	double InputAt() const { return fInputAt; }
@@ -133,7 +139,8 @@ public:
 
 private:
 	std::vector<unsigned long> _ProgramWindows();
-	void _Flush(int32_t settleMs);
+	void _Flush();
+	void _Settle();
 
 	std::string fHome;
 	_XDisplay* fDisplay = nullptr;

@@ -46,6 +46,7 @@
 #include "phrases/PlacedPhrase.h"
 #include "playback/PlaybackSetup.h"
 #include "support/JackCapture.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -267,17 +268,6 @@ Spot FindIcon(const ScreenPicture& picture, int32_t icon)
 				return {left + width / 2, top + height / 2};
 		}
 	return {-1, -1};
-}
-
-bool WaitUntil(const std::function<bool()>& test, int32_t timeoutMs)
-{
-	const double end = MonotonicMilliseconds() + timeoutMs;
-	while (!test()) {
-		if (MonotonicMilliseconds() > end)
-			return false;
-		Sleep(10);
-	}
-	return true;
 }
 
 // A song as read back from its file, in the terms a user sees.

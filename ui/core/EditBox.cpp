@@ -140,6 +140,7 @@ int32 OpenEditBox(EditBoxRequest* request)
 		sOpenRequests.RemoveItem(request);
 		request->fBox = nullptr;
 	}
+	box->_PassOnIdleRequests();
 	host->DetachEditBox(box);
 	host->InvalidateEditBox(box, box->fFrame);
 	delete box;
@@ -219,6 +220,27 @@ void UIEditBox::PostFocusLost()
 	_Post(std::move(event));
 }
 
+void UIEditBox::PostIdleRequest(int32 code)
+{
+	Event event;
+	event.kind = kEventIdle;
+	event.key = code;
+	_Post(std::move(event));
+}
+
+void UIEditBox::_PassOnIdleRequests()
+{
+	std::deque<Event> left;
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		left.swap(fEvents);
+	}
+	for (const Event& event : left) {
+		if (event.kind == kEventIdle)
+			fHost->AnswerIdleRequest(event.key, true);
+	}
+}
+
 std::string UIEditBox::Text()
 {
 	std::lock_guard<std::mutex> hold(fLock);
@@ -286,6 +308,10 @@ bool UIEditBox::_Handle(const Event& event)
 				request->fChangeCallback(request, request->fCookie);
 			return true;
 		}
+		case kEventIdle:
+			hold.unlock();
+			fHost->AnswerIdleRequest(event.key, false);
+			return true;
 		case kEventKey:
 			break;
 	}

@@ -48,6 +48,14 @@ public:
 	virtual void InvalidateEditBox(UIEditBox* box, PRect rect) = 0;
 	// Screen to host coordinates, for requests whose rect is on the screen.
 	virtual PPoint ScreenToHost(PPoint screen) = 0;
+	// An idle request that reached the box (see UIWindow::PostIdleRequest), once the box has
+	// handled what came before it; closed tells that the box ended before it got there (the
+	// call then comes just before DetachEditBox).
+	virtual void AnswerIdleRequest(int32 code, bool closed)
+	{
+		(void)code;
+		(void)closed;
+	}
 };
 
 // The host that takes requests made without one (the program's active window); null for none.
@@ -128,6 +136,8 @@ public:
 	// normally with CloseEditBox.
 	void PostMouseDown(PPoint where, int32 clicks, uint32 modifiers);
 	void PostFocusLost();
+	// An idle request, answered through the host in its turn.
+	void PostIdleRequest(int32 code);
 
 	// Draws the box into the host's bitmap, under the host's drawing lock.
 	void Draw(const PBitmap* bitmap, const UITheme* theme);
@@ -145,6 +155,7 @@ private:
 		kEventText,
 		kEventMouseDown,
 		kEventFocusLost,
+		kEventIdle,
 		kEventClose
 	};
 	struct Event {
@@ -163,6 +174,8 @@ private:
 	void _Run();
 	// False once the box is to close.
 	bool _Handle(const Event& event);
+	// After the loop: the idle requests that came after the event that closed the box.
+	void _PassOnIdleRequests();
 	size_t _OffsetAt(float x);
 	void _Invalidate();
 

@@ -15,6 +15,7 @@
 
 #include "UIFileList.h"
 #include "UIUtf8.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -258,6 +259,7 @@ int32 UIFilePanel::_RunDialog()
 int32 UIFilePanel::Go(UIWindow* parent)
 {
 	fParent = parent;
+	UIModalLoop waiting(parent);
 	return _RunDialog();
 }
 

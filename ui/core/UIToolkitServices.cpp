@@ -97,6 +97,7 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 			return false;
 		}
 		window->BeginPendingWork();
+		boxLoop = window->BeginModalLoop();
 		openBox = box;
 		boxLayer = layer;
 		return true;
@@ -113,6 +114,11 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 			window->UnlockHierarchy();
 		openBox = nullptr;
 		boxLayer = nullptr;
+		window->EndModalLoop(boxLoop);
+		// What the box's end set going comes first, in the looper, when the box ran there.
+		for (int32 code : idleAfterBox)
+			window->PostIdleRequest(code);
+		idleAfterBox.clear();
 		window->EndPendingWork();
 	}
 	void InvalidateEditBox(UIEditBox*, PRect rect) override
@@ -120,6 +126,14 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		window->InvalidateRect(rect, 0, nullptr);
 	}
 	PPoint ScreenToHost(PPoint screen) override { return window->ConvertFromScreen(screen); }
+	void AnswerIdleRequest(int32 code, bool closed) override
+	{
+		// The box's own thread may be the looper: an open box answers for the window.
+		if (closed)
+			idleAfterBox.push_back(code);
+		else if (window->NativeWindow() != nullptr)
+			window->NativeWindow()->AnswerIdleRequest(code);
+	}
 
 	// UIHelpTarget, from the help timer.
 	bool IsActiveTarget() override { return window->IsActive(); }
@@ -150,6 +164,9 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	UIEditBox* openBox = nullptr;
 	UILayer* boxLayer = nullptr;
 	bool closing = false;
+	int32 boxLoop = 0;
+	// Idle requests that came after the event that closed the box, on the box's thread.
+	std::vector<int32> idleAfterBox;
 
 	// The drag over the window: read and written on the window thread only.
 	std::unique_ptr<PMessage> dragMessage;
@@ -552,6 +569,9 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 			return true;
 		}
 		case kPlatEventKeyUp:
+			return true;
+		case kPlatEventIdleRequest:
+			box->PostIdleRequest(event.code);
 			return true;
 		case kPlatEventMouseDown:
 			if (box->Frame().Contains(PPoint((float)event.x, (float)event.y))) {

@@ -58,6 +58,7 @@ int32 MouseDownThreadMain(void* argument)
 	sMouseDownThreadRunning.store(false);
 	UIWindow* window = request->window;
 	delete request;
+	window->EndPressThread();
 	window->EndPendingWork();
 	return 0;
 }
@@ -141,9 +142,11 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	} else {
 		auto* request = new MouseDownRequest{this, element, point, buttons, clicks, modifiers};
 		BeginPendingWork();
+		BeginPressThread();
 		PThread thread("MouseDown", MouseDownThreadMain, P_LOOPER_PRIORITY, request);
 		if (thread.InitCheck() != P_OK || thread.Resume() != P_OK) {
 			delete request;
+			EndPressThread();
 			EndPendingWork();
 		}
 	}

@@ -325,7 +325,7 @@ public:
 	}
 	UIWindow* Window()
 	{
-		EXPECT_TRUE(WaitFor([] { return OpenExpressionEditor() != nullptr; }));
+		EXPECT_TRUE(WaitUntil([] { return OpenExpressionEditor() != nullptr; }));
 		UIWindow* window = OpenExpressionEditor();
 		PMessage reply;
 		if (window != nullptr)

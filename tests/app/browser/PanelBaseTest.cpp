@@ -256,7 +256,7 @@ TEST_F(PanelTest, ARowDraggedOutOfAnOpenBrowserArrivesWhereItIsDropped)
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
 	Release(PPoint(700, 300));
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		std::lock_guard<std::mutex> hold(dropped.lock);
 		return !dropped.messages.empty();
 	}));

@@ -27,6 +27,7 @@
 #include "music/ModificatorDB.h"
 #include "music/ScaleDB.h"
 #include "playback/AudioRenderer.h"
+#include "support/Databases.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIToolkitServices.h"
@@ -47,20 +48,7 @@ public:
 		for (Database* database : Saved())
 			database->SetFlag(kDBNoAutoSave, true);
 	}
-	~ProgramDatabases()
-	{
-		DeleteDatabases();
-		delete gGuitarChordDB;
-		gGuitarChordDB = nullptr;
-		delete gArticulationDB;
-		gArticulationDB = nullptr;
-		delete gIdeaDB;
-		gIdeaDB = nullptr;
-		delete gSongTemplateDB;
-		gSongTemplateDB = nullptr;
-		delete gRhythmGenerators;
-		gRhythmGenerators = nullptr;
-	}
+	~ProgramDatabases() { DeleteEveryDatabase(); }
 	const TempFolder& Folder() const { return fFolder; }
 
 private:

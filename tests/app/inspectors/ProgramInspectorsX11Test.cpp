@@ -206,7 +206,7 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	const int64 before = capture.Frames();
 	EXPECT_LT(capture.Energy(before - rate / 4, before), 1e-7) << "the song sounded unplayed";
 	driver.Key("space");
-	EXPECT_TRUE(WaitFor([&] { return capture.FirstSoundAfter(before) >= 0; }, 5000))
+	EXPECT_TRUE(WaitUntil([&] { return capture.FirstSoundAfter(before) >= 0; }, 5000))
 		<< "the harmony track sounded nothing";
 	usleep(1000000);
 	const int64 start = capture.FirstSoundAfter(before);
@@ -308,10 +308,10 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	auto brightness = [&]() {
 		const int64 pressed = capture.Frames();
 		driver.Key("space");
-		if (!WaitFor([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+		if (!WaitUntil([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
 			return -1.0;
 		const int64 first = capture.FirstSoundAfter(pressed);
-		(void)WaitFor([&] { return capture.Frames() > first + rate * 3 / 2; }, 10000);
+		(void)WaitUntil([&] { return capture.Frames() > first + rate * 3 / 2; }, 10000);
 		driver.Key("space");
 		const float* samples = capture.Samples();
 		double level = 0, change = 0;

@@ -109,7 +109,8 @@ TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheC
 	const int64 before = capture.Frames();
 	driver.Click(palette, notes[0].Centre(), notes[0].y + 6);
 	const std::string history = driver.UserFolder();
-	EXPECT_TRUE(WaitFor([&] { return FolderHolds(history, "Chord changed to 'C Major'"); }, 10000))
+	EXPECT_TRUE(
+		WaitUntil([&] { return FolderHolds(history, "Chord changed to 'C Major'"); }, 10000))
 		<< "no history version of the change";
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	const int64 start = capture.FirstSoundAfter(before);

@@ -159,8 +159,8 @@ TEST(SongViewDragOutX11, ATrackDraggedOutReachesAnotherProgramAsAMidiFile)
 	window->UnlockHierarchy();
 	view->SetComposition(composition.get());
 	window->Show();
-	ASSERT_TRUE(WaitForScreen([&] { return window->ScreenClientRect().left > 0; }));
-	ASSERT_TRUE(WaitForScreen([&] { return !ReadAll(dropped + ".ready").empty(); }, 20000));
+	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return !ReadAll(dropped + ".ready").empty(); }, 20000));
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
 	// Ctrl and a press on the track's name, then along to the other program's window.
@@ -186,7 +186,7 @@ TEST(SongViewDragOutX11, ATrackDraggedOutReachesAnotherProgramAsAMidiFile)
 	XTestFakeKeyEvent(display, control, False, CurrentTime);
 	XSync(display, False);
 
-	EXPECT_TRUE(WaitForScreen([&] { return !ReadAll(dropped).empty(); }, 20000));
+	EXPECT_TRUE(WaitUntil([&] { return !ReadAll(dropped).empty(); }, 20000));
 	int status = 0;
 	if (ReadAll(dropped).empty())
 		kill(child, SIGKILL);

@@ -195,11 +195,11 @@ TEST(SongViewPlaybackProgramX11, ARangeDraggedOnTheTimelinePlaysAlone)
 		window, [](const ScreenPicture&) { return false; }, 500);
 	const int64 pressed = capture.Frames();
 	driver.Key("space", false, true);
-	ASSERT_TRUE(WaitFor([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+	ASSERT_TRUE(WaitUntil([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
 		<< "the range played nothing";
 	const int64 first = capture.FirstSoundAfter(pressed);
 	EXPECT_LT(first - pressed, 2 * rate) << "the range began late";
-	ASSERT_TRUE(WaitFor([&] { return capture.Frames() > first + 4 * rate + rate / 2; }, 15000));
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() > first + 4 * rate + rate / 2; }, 15000));
 	driver.Key("space");
 	// The driver ends the program.
 

@@ -78,7 +78,7 @@ struct ContainersX11 : testing::Test {
 		window->UnlockHierarchy();
 		window->Show();
 		Place();
-		ASSERT_TRUE(WaitFor([&] { return !window->IsHidden(); }));
+		ASSERT_TRUE(WaitUntil([&] { return !window->IsHidden(); }));
 		(void)SnoozeMicroseconds(300000);
 		Place();
 		origin = window->ScreenClientRect().LeftTop();
@@ -164,10 +164,10 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 		Button(5, true);
 		Button(5, false);
 	}
-	ASSERT_TRUE(WaitFor([&] { return Offset() == 20; }));
+	ASSERT_TRUE(WaitUntil([&] { return Offset() == 20; }));
 	Button(4, true);
 	Button(4, false);
-	ASSERT_TRUE(WaitFor([&] { return Offset() == 15; }));
+	ASSERT_TRUE(WaitUntil([&] { return Offset() == 15; }));
 
 	// The thumb, dragged 100 pixels down, scrolls far into the content.
 	UIScrollbar* bar = group->ScrollBar(true);
@@ -178,7 +178,7 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	for (int32 step = 1; step <= 10; step++)
 		MoveTo(thumb.left + 4, thumb.top + 4 + 10 * step);
 	Button(1, false);
-	ASSERT_TRUE(WaitFor([&] { return !bar->IsBusy(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !bar->IsBusy(); }));
 	EXPECT_GT(Offset(), 30000);
 	EXPECT_LE(Read([&] { return list->CountRowsInView(); }), 300 / 14 + 2);
 
@@ -194,11 +194,11 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	MoveTo(60, r1.top + r1.Height() / 2);
 	Button(1, true);
 	// Held well past the hold time, counted from when the press reached the row.
-	ASSERT_TRUE(WaitFor([&] { return Read([&] { return list->ItemAt(1)->IsSelected(); }); }));
+	ASSERT_TRUE(WaitUntil([&] { return Read([&] { return list->ItemAt(1)->IsSelected(); }); }));
 	(void)SnoozeMicroseconds(600000);
 	MoveTo(60, r4.bottom - 2);
 	Button(1, false);
-	ASSERT_TRUE(WaitFor([&] { return Name(4) == moved; }))
+	ASSERT_TRUE(WaitUntil([&] { return Name(4) == moved; }))
 		<< Name(0) << "|" << Name(1) << "|" << Name(2) << "|" << Name(3) << "|" << Name(4) << "|"
 		<< Name(5) << " last drop " << Read([&] { return list->LastDropIndex(); }) << " offset "
 		<< Offset() << " selected " << Read([&] { return list->CurrentSelection(0); });
@@ -212,7 +212,7 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	Button(1, true);
 	Button(1, false);
 	ASSERT_TRUE(
-		WaitFor([&] { return ReadAfterPress([&] { return tabs->SelectedIndex(); }) == 1; }));
+		WaitUntil([&] { return ReadAfterPress([&] { return tabs->SelectedIndex(); }) == 1; }));
 	EXPECT_TRUE(ReadAfterPress([&] { return tabs->TabAt(0)->content->IsHidden(); }));
 	EXPECT_FALSE(ReadAfterPress([&] { return tabs->TabAt(1)->content->IsHidden(); }));
 }

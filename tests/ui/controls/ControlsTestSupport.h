@@ -37,6 +37,7 @@ inline void PinControlTestFonts()
 #include "framework/PLocker.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
+#include "support/Wait.h"
 #include "ui/core/UITestSupport.h"
 
 // The threads waiting for a looper's lock, which the looper keeps to itself.
@@ -131,17 +132,3 @@ private:
 	std::mutex fLock;
 	std::vector<std::unique_ptr<PMessage>> fMessages;
 };
-
-// True once the condition holds, polled every 5 ms; false when it still fails after the time.
-template <typename F>
-bool WaitFor(F condition, int32 milliseconds = 5000)
-{
-	const auto deadline =
-		std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return condition();
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
-}

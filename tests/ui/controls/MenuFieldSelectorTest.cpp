@@ -247,11 +247,11 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 	auto pressUntil = [&](int32 looks) {
 		native->SetPointer((int32)upper.x, (int32)upper.y, 1);
 		window.Inject(kPlatEventMouseDown, (int32)upper.x, (int32)upper.y, 1, 1);
-		EXPECT_TRUE(WaitFor([&] { return native->PointerQueries() - before >= looks; }, 60000));
+		EXPECT_TRUE(WaitUntil([&] { return native->PointerQueries() - before >= looks; }, 60000));
 		native->SetPointer((int32)upper.x, (int32)upper.y, 0);
 		window.Release((int32)upper.x, (int32)upper.y);
 		// The press has ended once its thread is done; what it posted is then handled.
-		EXPECT_TRUE(WaitFor([&] { return window->CountPendingWork() == 0; }, 60000));
+		EXPECT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }, 60000));
 		window.Idle();
 		return native->PointerQueries() - before;
 	};
@@ -275,7 +275,7 @@ TEST_F(ControlFixture, SelectorHeldArrowAtTheEndOfTheRangeChangesNothing)
 	window.Release((int32)upper.x, (int32)upper.y);
 	// Nothing to tell is proved once the press has ended and the window has handled all it
 	// was sent meanwhile.
-	ASSERT_TRUE(WaitFor([&] { return window->CountPendingWork() == 0; }, 60000));
+	ASSERT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }, 60000));
 	window.Idle();
 	UIHierarchyLocker locker(window.Get());
 	EXPECT_EQ(s->IntValue(), 1000);

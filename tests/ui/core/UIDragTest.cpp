@@ -12,6 +12,7 @@
 #include "framework/LooperTestSupport.h"
 #include "framework/PSystem.h"
 #include "platform/PlatXdndSource.h"
+#include "support/Wait.h"
 #include "ui/core/UIDragData.h"
 #include "ui/core/UIToolkitServices.h"
 
@@ -67,16 +68,6 @@ bool OpenOnPhraseDrop(UIWindow* window, TestLatch* latch)
 			   },
 			   latch)
 		== P_OK;
-}
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-	for (int32 i = 0; i < 1000; i++) {
-		if (condition())
-			return true;
-		(void)SnoozeMicroseconds(5000);
-	}
-	return condition();
 }
 
 using Log = std::vector<std::string>;

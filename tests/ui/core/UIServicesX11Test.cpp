@@ -21,6 +21,7 @@
 #include "platform/X11InputLock.h"
 #include "platform/XdndTestSource.h"
 #include "platform/XdndTestTarget.h"
+#include "support/Wait.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIClipboard.h"
@@ -37,16 +38,6 @@ const char* TestDisplay()
 {
 	const char* display = getenv("MELVANTA_TEST_DISPLAY");
 	return display != nullptr && display[0] != '\0' ? display : nullptr;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 5; i++) {
-		if (condition())
-			return true;
-		(void)SnoozeMicroseconds(5000);
-	}
-	return condition();
 }
 
 // The test's own connection, as the user's keyboard and mouse.
