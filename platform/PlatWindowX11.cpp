@@ -278,6 +278,11 @@ private:
 	void _Deliver(const PlatEvent& event);
 	void _PaintPending();
 	void _ApplyHints();
+	// The client size the screen's work area leaves beside the manager's frame.
+	void _WorkAreaForClient(int32_t* width, int32_t* height);
+	// Once the manager has framed the window: a frame that leaves the work area moves into it,
+	// and a client taller or wider than the area leaves gets smaller where the user may resize.
+	void _KeepOnScreen();
 	void _FreeImage();
 	void _StateChanged();
 	// Window thread: the requester reads the number from the window's property.
@@ -344,6 +349,8 @@ private:
 	bool fMaximized = false;
 	Atom fWMStateAtom = 0;
 	Atom fNetStateAtom = 0;
+	Atom fFrameExtentsAtom = 0;
+	bool fKeptOnScreen = false;
 	Atom fMaximizedAtoms[2] = {};
 	bool fMapped = false;
 	char fTitle[1024] = {};
@@ -492,6 +499,7 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 		PropModeReplace, (const unsigned char*)&pid, 1);
 	fWMStateAtom = XInternAtom(fDisplay, "WM_STATE", False);
 	fNetStateAtom = XInternAtom(fDisplay, "_NET_WM_STATE", False);
+	fFrameExtentsAtom = XInternAtom(fDisplay, "_NET_FRAME_EXTENTS", False);
 	fMaximizedAtoms[0] = XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
 	fMaximizedAtoms[1] = XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
 	XSetWMProtocols(fDisplay, fWindow, &fDeleteAtom, 1);
@@ -562,6 +570,14 @@ void PlatWindowX11::_ApplyHints()
 		minWidth = maxWidth = fWidth;
 	if (!fUserHeight)
 		minHeight = maxHeight = fHeight;
+	// A window never asks for more than the screen's work area leaves beside the manager's
+	// frame, as the system's tracking sizes are cut to the work area.
+	int32_t areaWidth = 0, areaHeight = 0;
+	_WorkAreaForClient(&areaWidth, &areaHeight);
+	if (fUserWidth && areaWidth > 0)
+		minWidth = std::min(minWidth, areaWidth);
+	if (fUserHeight && areaHeight > 0)
+		minHeight = std::min(minHeight, areaHeight);
 	if (minWidth > 0 || minHeight > 0) {
 		hints->flags |= PMinSize;
 		hints->min_width = std::max(1, minWidth);
@@ -574,6 +590,84 @@ void PlatWindowX11::_ApplyHints()
 	}
 	XSetWMNormalHints(fDisplay, fWindow, hints);
 	XFree(hints);
+}
+
+void PlatWindowX11::_WorkAreaForClient(int32_t* width, int32_t* height)
+{
+	const int screen = DefaultScreen(fDisplay);
+	*width = DisplayWidth(fDisplay, screen);
+	*height = DisplayHeight(fDisplay, screen);
+	Atom type = 0;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	const Atom workArea = XInternAtom(fDisplay, "_NET_WORKAREA", False);
+	if (XGetWindowProperty(fDisplay, RootWindow(fDisplay, screen), workArea, 0, 4, False,
+			XA_CARDINAL, &type, &format, &count, &after, &data)
+			== Success
+		&& data != nullptr && format == 32 && count >= 4) {
+		const long* area = (const long*)data;
+		*width = (int32_t)std::min<long>(*width, area[2]);
+		*height = (int32_t)std::min<long>(*height, area[3]);
+	}
+	if (data != nullptr)
+		XFree(data);
+	data = nullptr;
+	if (XGetWindowProperty(fDisplay, fWindow, fFrameExtentsAtom, 0, 4, False, XA_CARDINAL, &type,
+			&format, &count, &after, &data)
+			== Success
+		&& data != nullptr && format == 32 && count >= 4) {
+		const long* extents = (const long*)data;
+		*width -= (int32_t)(extents[0] + extents[1]);
+		*height -= (int32_t)(extents[2] + extents[3]);
+	}
+	if (data != nullptr)
+		XFree(data);
+}
+
+void PlatWindowX11::_KeepOnScreen()
+{
+	const int screen = DefaultScreen(fDisplay);
+	long area[4] = {0, 0, DisplayWidth(fDisplay, screen), DisplayHeight(fDisplay, screen)};
+	long extents[4] = {0, 0, 0, 0};
+	auto read = [this](Window window, Atom atom, long* values) {
+		Atom type = 0;
+		int format = 0;
+		unsigned long count = 0, after = 0;
+		unsigned char* data = nullptr;
+		const bool found = XGetWindowProperty(fDisplay, window, atom, 0, 4, False, XA_CARDINAL,
+							   &type, &format, &count, &after, &data)
+				== Success
+			&& data != nullptr && format == 32 && count >= 4;
+		if (found)
+			memcpy(values, data, 4 * sizeof(long));
+		if (data != nullptr)
+			XFree(data);
+	};
+	read(RootWindow(fDisplay, screen), XInternAtom(fDisplay, "_NET_WORKAREA", False), area);
+	read(fWindow, fFrameExtentsAtom, extents);
+	int x = 0, y = 0;
+	Window child;
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(fDisplay, fWindow, &attributes))
+		return;
+	XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &x, &y, &child);
+	int32_t width = attributes.width, height = attributes.height;
+	const long roomWidth = area[2] - extents[0] - extents[1];
+	const long roomHeight = area[3] - extents[2] - extents[3];
+	if (fUserWidth && width > roomWidth && roomWidth > 0)
+		width = (int32_t)roomWidth;
+	if (fUserHeight && height > roomHeight && roomHeight > 0)
+		height = (int32_t)roomHeight;
+	long left = x - extents[0], top = y - extents[2];
+	left = std::max(area[0], std::min(left, area[0] + area[2] - (width + extents[0] + extents[1])));
+	top = std::max(area[1], std::min(top, area[1] + area[3] - (height + extents[2] + extents[3])));
+	const int newX = (int)(left + extents[0]), newY = (int)(top + extents[2]);
+	if (newX == x && newY == y && width == attributes.width && height == attributes.height)
+		return;
+	// The manager places the frame by the client's position under the static gravity.
+	XMoveResizeWindow(fDisplay, fWindow, newX, newY, (unsigned)width, (unsigned)height);
+	XFlush(fDisplay);
 }
 
 void PlatWindowX11::_FreeImage()
@@ -889,6 +983,16 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 		case PropertyNotify:
 			if (event.xproperty.atom == fWMStateAtom || event.xproperty.atom == fNetStateAtom)
 				_StateChanged();
+			// The manager's frame is known now: the smallest size is cut to what it leaves.
+			if (event.xproperty.atom == fFrameExtentsAtom) {
+				XLockDisplay(fDisplay);
+				_ApplyHints();
+				if (!fKeptOnScreen) {
+					fKeptOnScreen = true;
+					_KeepOnScreen();
+				}
+				XUnlockDisplay(fDisplay);
+			}
 			break;
 		case MapNotify:
 			fMapped = true;

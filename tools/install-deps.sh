@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git python3 python3-mido
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxext-dev libxrender-dev libxtst-dev xvfb x11-utils
+  libx11-dev libxext-dev libxrender-dev libxtst-dev xvfb x11-utils openbox
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
   libpng-dev
   libfluidsynth-dev fluid-soundfont-gm fluidsynth

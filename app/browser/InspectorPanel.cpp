@@ -209,13 +209,13 @@ void InspectorPanel::Open(UIWindow* window, PPoint position, uint32 flags)
 		fRoot->GetPreferredSize(&preferredWidth, &preferredHeight);
 		if ((flags & kInspectorKeepPlace) != 0 && IsOpen())
 			position = fRoot->Frame().LeftTop();
-		const PRect client = window->ClientRect();
-		position.x = std::max(0.0f, position.x);
-		position.y = std::max(0.0f, position.y);
-		if (position.x + preferredWidth > client.Width())
-			position.x = std::max(0.0f, client.Width() - preferredWidth);
-		if (position.y + preferredHeight > client.Height())
-			position.y = std::max(0.0f, client.Height() - preferredHeight);
+		// Inside the window above its status line. (A panel of this kind opens beside the
+		// control that asked for it, over what lies there, as the recent files do.)
+		const PRect placed =
+			window->PlaceFloatingPanel(PRect(position.x, position.y, position.x + preferredWidth,
+										   position.y + preferredHeight),
+				fRoot, false);
+		position = placed.LeftTop();
 		fRoot->MoveTo(position, false);
 		if (!IsOpen()) {
 			const PRect remembered = fOwner->PageFrame(fOwner->CurrentPage());

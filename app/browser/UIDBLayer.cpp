@@ -262,9 +262,9 @@ void UIDBLayer::OpenAnimated(UIWindow* window, bool left)
 		if (Editor() != nullptr)
 			Editor()->BeginBrowserPanelAnimation(this, left, &point, &height);
 		else {
-			const PRect client = window->ClientRect();
+			const PRect client = window->PanelArea();
 			point = PPoint(left ? 0 : client.Width() - preferredWidth, kPanelTop);
-			height = client.Height() - kPanelTop;
+			height = client.bottom - kPanelTop;
 		}
 		fBackground->MoveTo(point, false);
 		fBackground->ResizeTo(preferredWidth, height, false);

@@ -368,6 +368,11 @@ bool WindowHandler(void* cookie, PMessage* message)
 		case kShowPaletteWhat:
 			ShowPaletteFamily(target);
 			break;
+		case UI_MSG_KEY_DOWN:
+			// Escape closes the palette as its close button does.
+			if (message->GetInt32("key") != UI_KEY_ESCAPE)
+				break;
+			[[fallthrough]];
 		case kClosePaletteWhat:
 			state.paletteOpen.store(false);
 			(void)target->PostWhat(P_QUIT_REQUESTED);

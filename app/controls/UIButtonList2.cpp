@@ -22,6 +22,7 @@ constexpr uint32 kItemWhat = FourCC('B', 'u', 't', 't');
 constexpr uint32 kInsertWhat = FourCC('I', 'n', 's', 'r');
 constexpr uint32 kRemoveWhat = FourCC('D', 'e', 'l', '!');
 constexpr uint32 kLabelColour = 0xFF328728;
+constexpr uint32 kInsertFace = 0xFFE2EEDD;
 constexpr int32 kRightButton = 2;
 constexpr float kLargestButton = 100;
 constexpr float kPreferredFreeWidth = 600;
@@ -126,6 +127,8 @@ UIButton* UIButtonList2::_MakeInsertButton(int32 index, float x, float y)
 		UI_SIZE_FIXED, 0.5f);
 	button->SetStyle(kButtonToggle);
 	button->SetLabelColors(kLabelColour, kLabelColour);
+	// A light face: the green "+" stands out on it, where it would vanish on a dark page.
+	button->SetColor(kInsertFace);
 	button->SetUserData((void*)(intptr_t)index);
 	button->SetUserIndex(index);
 	return button;

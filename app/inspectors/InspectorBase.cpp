@@ -263,17 +263,19 @@ void InspectorBase::Open(UIWindow* window, PPoint position, uint32 flags)
 	(void)flags;
 	Close();
 	fWindow = window;
-	const PRect client = window->ClientRect();
-	if (position.x < 0)
-		position.x = 0;
-	if (position.y < 0)
-		position.y = 0;
 	_ShowPage(fCurrentPage);
-	const PRect frame = fPanel->Frame();
-	if (position.x + frame.Width() > client.Width())
-		position.x = client.Width() - frame.Width() > 0 ? client.Width() - frame.Width() : 0;
-	if (position.y + frame.Height() > client.Height())
-		position.y = client.Height() - frame.Height() > 0 ? client.Height() - frame.Height() : 0;
+	{
+		// Inside the window above its status line, clear of the other panels where there is
+		// room.
+		UIHierarchyLocker hierarchy(window);
+		const PRect frame = fPanel->Frame();
+		position =
+			window
+				->PlaceFloatingPanel(PRect(position.x, position.y, position.x + frame.Width(),
+										 position.y + frame.Height()),
+					fPanel, true)
+				.LeftTop();
+	}
 	fLayer = window->AddLayer(fPanel, position, 1.0f, 0, true, window->PageMask(), false, false,
 		true, false, false);
 }

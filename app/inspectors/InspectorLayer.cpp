@@ -69,12 +69,11 @@ bool InspectorLayer::Open(UIWindow* window, PPoint point, const char* title, UIE
 		return false;
 	}
 	UIHierarchyLocker locker(window);
-	const PRect client = window->ClientRect();
+	// Inside the window above its status line, clear of the other panels where there is room.
 	const PRect frame = panel->Frame();
-	PPoint inside(std::max(0.0f, std::min(frame.left, client.Width() - frame.Width())),
-		std::max(0.0f, std::min(frame.top, client.Height() - frame.Height())));
-	if (inside.x != frame.left || inside.y != frame.top)
-		window->MoveLayerTo(layer, inside);
+	const PRect placed = window->PlaceFloatingPanel(frame, panel, true);
+	if (placed.LeftTop() != frame.LeftTop())
+		window->MoveLayerTo(layer, placed.LeftTop());
 	fWindow = window;
 	fLayer = layer;
 	fPanel = panel;

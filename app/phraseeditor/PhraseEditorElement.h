@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "framework/PColor.h"
 #include "framework/PList.h"
@@ -276,6 +277,9 @@ public:
 	// The handle of a line or freehand phrase's envelope point.
 	PRect LineHandleRect(PlacedPhrase* placement, int32 pointIndex) const;
 	bool FindHitAt(PPoint point, PlacedPhrase** placement);
+	// The whole label of the phrase under the point when its box cuts it ("..."); track: the
+	// lane's track, whose name labels may begin with. False for none or a label that fits.
+	bool CutLabelAt(PPoint point, Track* track, std::string* label);
 	bool FindNoteAt(PPoint point, PlacedPhrase** placement, int32* index, bool* endZone);
 	bool FindNoteStartNear(PPoint point, PlacedPhrase** placement, int32* index, int32* tick);
 	bool FindNoteStartingAt(PlacedPhrase** placement, int32* index, const int32* tick);
@@ -410,6 +414,7 @@ private:
 	// The tier's text object, made with the note drawing's or the keyboard's font when missing.
 	PText2* _TierText(TextTier tier, bool forKeyboard);
 	PText2* _NameLabel();
+	void _PhraseLabel(PlacedPhrase* placement, Track* track, char* label, size_t size) const;
 
 	// Draw's layers
 	void _FitToFrame(PRect frame);

@@ -13,6 +13,7 @@
 #include "graphics/PText2.h"
 #include "phrases/Modificator.h"
 #include "phrases/PhraseEvent.h"
+#include "ui/controls/UITruncate.h"
 #include "ui/core/UIColor.h"
 
 #include "PhraseEditorElement.h"
@@ -375,6 +376,45 @@ void PhraseEditorElement::DrawPhrase(PBitmap* target, PlacedPhrase* placement)
 	_DrawLineHandles(target, placement);
 }
 
+void PhraseEditorElement::_PhraseLabel(PlacedPhrase* placement, Track* track, char* label,
+	size_t size) const
+{
+	const bool audio = placement->GetPhrase()->IsAudio();
+	const char* name =
+		audio ? AudioSourceOf(placement)->GetPhrase()->Name() : placement->GetPhrase()->Name();
+	// Cut to the buffer: the track's name, then as much of ":" and the phrase's as fits.
+	label[0] = '\0';
+	if ((fOptions & kPETrackLabels) != 0 && track != nullptr) {
+		AppendCut(label, size, track->DisplayName());
+		if (placement->GetPhrase()->Name()[0] != '\0') {
+			AppendCut(label, size, ":");
+			AppendCut(label, size, name);
+		}
+	} else
+		AppendCut(label, size, name);
+}
+
+bool PhraseEditorElement::CutLabelAt(PPoint point, Track* track, std::string* label)
+{
+	PlacedPhrase* placement = nullptr;
+	if (fShowPhraseNames <= 0 || !FindHitAt(point, &placement) || placement == nullptr)
+		return false;
+	char text[kTextSize] = "";
+	_PhraseLabel(placement, track, text, sizeof(text));
+	PText2* measure = _NameLabel();
+	if (measure == nullptr || text[0] == '\0')
+		return false;
+	measure->SetText(text);
+	int32 width = 0, height = 0;
+	measure->GetPreferredSize(&width, &height);
+	const PRect box = PhraseRect(placement);
+	// The widest room a label has: without the magnet icon before it.
+	if ((float)width < box.Width() - 3)
+		return false;
+	*label = text;
+	return true;
+}
+
 void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placement, Track* track,
 	bool* done)
 {
@@ -411,27 +451,21 @@ void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placemen
 	}
 	if (fShowPhraseNames > 0) {
 		const bool audio = placement->GetPhrase()->IsAudio();
-		const char* name =
-			audio ? AudioSourceOf(placement)->GetPhrase()->Name() : placement->GetPhrase()->Name();
-		// Cut to the buffer: the track's name, then as much of ":" and the phrase's as fits.
 		char label[kTextSize] = "";
-		if ((fOptions & kPETrackLabels) != 0) {
-			AppendCut(label, sizeof(label), track->DisplayName());
-			if (placement->GetPhrase()->Name()[0] != '\0') {
-				AppendCut(label, sizeof(label), ":");
-				AppendCut(label, sizeof(label), name);
-			}
-		} else
-			AppendCut(label, sizeof(label), name);
+		_PhraseLabel(placement, track, label, sizeof(label));
 		PText2* text = _NameLabel();
 		if (text != nullptr) {
-			text->SetText(label);
+			// A label longer than its box ends in "...": the whole one is the box's tip.
+			char shown[kTextSize + 4];
+			const float left = box.left + 2 + labelOffset;
+			TruncateToWidth(text, label, shown, sizeof(shown),
+				std::max(1, (int32)(box.right - 1 - left)), false);
+			text->SetText(shown);
 			text->SetColor(selected ? kSelectedLabel : kLabel);
 			PRect right = target->Bounds();
 			right.right = std::min(right.right, box.right);
 			const ClipScope clip(target, right);
-			fNameImages.Draw(target, text,
-				PPoint(box.left + 2 + labelOffset, audio ? box.top + 1 : box.top - 12));
+			fNameImages.Draw(target, text, PPoint(left, audio ? box.top + 1 : box.top - 12));
 		}
 	}
 	*done = (fOptions & kPEBoxPass) != 0;

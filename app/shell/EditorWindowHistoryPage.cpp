@@ -106,6 +106,12 @@ const char* ShownName(const char* name)
 
 }  // namespace
 
+namespace {
+
+constexpr float kHistoryListMinHeight = 160;
+
+}  // namespace
+
 UIElement* EditorWindow::BuildHistoryPage()
 {
 	UIBackground* page = new UIBackground(PRect(0, 0, 1, 1), "proot", kPageColour, 0);
@@ -116,14 +122,16 @@ UIElement* EditorWindow::BuildHistoryPage()
 
 	fHistoryList = new UIList(PRect(0, 0, 260, 440), "historylist",
 		UI_LIST_SINGLE_SELECTION | UI_LIST_BACKGROUND_DESELECTS, OnHistorySelection);
-	fHistoryList->SetSizing(260, 2260, 440, 2440, 0, 0);
+	// Taller where there is room; as low as a few versions where the screen is small, so that
+	// the page fits an 800 x 600 screen with the window's frame.
+	fHistoryList->SetSizing(260, 2260, kHistoryListMinHeight, 2440, 0, 0);
 	const PColor grey(40, 40, 40, 128);
 	UIBorder* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, grey, grey, ColorTransparent, grey);
 	UIScrollGroup* scroller =
 		new UIScrollGroup(PRect(0, 0, 276, 440), "vstscroller", 0, 2, fHistoryList, border);
 	scroller->ScrollBar(true)->SetSteps(23, 0, 0);
 	scroller->ScrollBar(true)->SetStyle(0);
-	scroller->SetSizing(260, 2260, 440, 2440, UI_SIZE_PROPORTIONAL, 0);
+	scroller->SetSizing(260, 2260, kHistoryListMinHeight, 2440, UI_SIZE_PROPORTIONAL, 0);
 
 	UICheckBox* latest = new UICheckBox("Show Only Latest Versions", kHistoryLatestOnly);
 	latest->SetHelpText(kLatestOnlyHelp);

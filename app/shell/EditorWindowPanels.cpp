@@ -51,8 +51,9 @@ void EditorWindow::BeginBrowserPanelAnimation(EditorPanel* panel, bool left, PPo
 	stack.AddItem(panel);
 	if (position != nullptr)
 		*position = slot;
+	// Down to the foot of the panel area: the status line stays in sight below the panels.
 	if (height != nullptr)
-		*height = client.Height() - kPanelTop;
+		*height = fWindow->PanelArea().bottom - kPanelTop;
 }
 
 void EditorWindow::CloseBrowserPanel(EditorPanel* panel)
@@ -118,6 +119,7 @@ void EditorWindow::LayoutBrowserPanels()
 	const PRect client = fWindow->ClientRect();
 	if (!fWindow->LockHierarchy())
 		return;
+	const float bottom = fWindow->PanelArea().bottom;
 	for (bool left : {true, false}) {
 		PList& stack = left ? fLeftPanels : fRightPanels;
 		float x = left ? 0 : client.Width();
@@ -129,7 +131,7 @@ void EditorWindow::LayoutBrowserPanels()
 				x -= width;
 			const float top = FrameOf(panel).top;
 			panel->MoveToSide(PPoint(x, top));
-			panel->ResizeHeight(client.Height() - top);
+			panel->ResizeHeight(bottom - top);
 			if (element != nullptr) {
 				element->CalcSizeLimits(false);
 				element->Layout(element->Frame().Width(), element->Frame().Height(), true);

@@ -244,6 +244,9 @@ UIElement* EditorWindow::_BuildStatusLine()
 	line->SetLayoutMode(UI_LAYOUT_ROW);
 	line->SetSizing(1, 4096, kStatusLineHeight, kStatusLineHeight, UI_SIZE_PROPORTIONAL, 0.5f);
 	line->SetInsets(8, 3, 8, 3);
+	// Floating panels stop above the line.
+	if (fWindow != nullptr)
+		fWindow->SetPanelAreaReserve(kStatusLineHeight);
 	std::lock_guard<std::mutex> hold(fStatusLock);
 	fStatusLine = Label(fStatusText, "system", 0, 0, kColorOnBase);
 	line->AddChild(fStatusLine);

@@ -414,8 +414,10 @@ void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elemen
 		}
 		structure->FillStructureList(composition);
 	}
+	// Below its button, so that the row's other buttons, which open the other panels, stay in
+	// sight and within reach.
 	UIElement* anchor = window->FindElement(elementName);
-	inspector->Open(window, anchor != nullptr ? anchor->Frame().LeftTop() : PPoint(0, 0), 9);
+	inspector->Open(window, anchor != nullptr ? anchor->Frame().LeftBottom() : PPoint(0, 0), 9);
 }
 
 void SongEditorContext::_DragOutComposition()

@@ -21,6 +21,21 @@ namespace {
 constexpr float kEntryHeight = 34;
 constexpr float kMenuWidth = 300;
 constexpr int32 kModeCount = 4;
+constexpr const char* kMenuName = "editing moded";
+
+// Closes the open mode menu; false when none is open. Found by its name, since the window
+// closes the menu by itself at a press outside it or at Escape.
+bool CloseModeMenu(UIWindow* window)
+{
+	UIHierarchyLocker locker(window);
+	if (!locker.IsLocked())
+		return false;
+	UIElement* menu = window->FindElementInLayers(kMenuName);
+	if (menu == nullptr)
+		return false;
+	window->RemoveLayerOf(menu, true);
+	return true;
+}
 
 struct ModeEntry {
 	const char* label;
@@ -70,8 +85,13 @@ void SongEditorContext::ShowModeMenu()
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
 	if (anchor == nullptr || window == nullptr)
 		return;
+	// A second press on the button closes the menu it opened.
+	if (CloseModeMenu(window)) {
+		fModeMenuLayer = nullptr;
+		return;
+	}
 	UIBackground* menu = new UIBackground(PRect(0, 0, kMenuWidth, kModeCount * kEntryHeight),
-		"editing moded", 0xFF808080, 0);
+		kMenuName, 0xFF808080, 0);
 	PMessage choice(kSongEditorModeChange);
 	choice.SetHandlerObject(this);
 	for (int32 mode = 0; mode < kModeCount; mode++) {
@@ -94,9 +114,10 @@ void SongEditorContext::ShowModeMenu()
 		menu->AddChild(button);
 	}
 	const PRect frame = anchor->Frame();
-	// A press outside every layer closes the menu and deletes it.
+	// Held until a mode is chosen: a press outside every layer, or Escape, closes the menu and
+	// deletes it.
 	fModeMenuLayer = window->AddLayer(menu, PPoint(frame.left, frame.bottom), 1.0f, 0, false,
-		window->PageMask(), false, false, false, false, true);
+		window->PageMask(), true, false, false, false, true);
 	if (fModeMenuLayer == nullptr)
 		delete menu;
 	window->InvalidateAll();
@@ -105,12 +126,9 @@ void SongEditorContext::ShowModeMenu()
 void SongEditorContext::ChangeMode(int32 mode)
 {
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
-	if (fModeMenuLayer != nullptr && window != nullptr) {
-		UIHierarchyLocker locker(window);
-		// The window may have closed the menu itself already.
-		if (locker.IsLocked() && window->HasLayer(fModeMenuLayer))
-			window->RemoveLayer(fModeMenuLayer, true);
-	}
+	// The window may have closed the menu itself already.
+	if (window != nullptr)
+		(void)CloseModeMenu(window);
 	fModeMenuLayer = nullptr;
 	if (EditorServices* editor = Editor()) {
 		PAutoLocker song(editor->SongLock());

@@ -147,8 +147,17 @@ void SongEditorRoot::Layout(float width, float height, bool invalidate)
 	float left, top, right, bottom;
 	GetInsets(&left, &top, &right, &bottom);
 	bool changed = false;
-	for (WrappingRow* row : fRows)
-		changed = row->SetWrapWidth(width - left - right) || changed;
+	for (WrappingRow* row : fRows) {
+		// A row inside a container of this page wraps at the width its container leaves it.
+		float room = width - left - right;
+		for (UIElement* parent = row->Parent(); parent != nullptr && parent != this;
+			 parent = parent->Parent()) {
+			float l, t, r, b;
+			parent->GetInsets(&l, &t, &r, &b);
+			room -= l + r;
+		}
+		changed = row->SetWrapWidth(room) || changed;
+	}
 	if (changed)
 		CalcSizeLimits(true);
 	UIBackground::Layout(width, height, invalidate);

@@ -499,6 +499,11 @@ private:
 	// Writes the master track's cells again from the tree as it is now.
 	void _RefreshCells();
 	void _DrawLabel(PBitmap* target, const char* label, float x, float y, uint32 background);
+	// A track header's name: where it starts (from the view's left edge) and the width it may
+	// take before the keyboard strip; the name shortened with "..." to that width.
+	float _HeaderLabelLeft() const;
+	float _HeaderLabelRoom(const SongViewLane& lane) const;
+	std::string _HeaderLabel(const SongViewLane& lane, bool* cut);
 	uint32 _HeaderColour(uint32 laneColour, bool armed) const;
 	void _DrawHeaderBackground(PBitmap* target, float fl, float top, float height, float width,
 		uint32 laneColour, bool armed);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/edits/SongViewEdit.h"
+#include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -101,6 +102,13 @@ void SongView::_HelpTextAt(PPoint point, Composition* composition, std::string* 
 	if (lane == nullptr)
 		return;
 	if (!header) {
+		// A phrase whose box cuts its label has the whole label as its tip.
+		std::string label;
+		if (lane->kind == kLaneTrack && lane->editor != nullptr
+			&& lane->editor->CutLabelAt(point, lane->track, &label)) {
+			SetHelpText(label);
+			return;
+		}
 		if (lane->kind != kLaneMasterTrack)
 			return;
 		for (int32 i = 0; i < lane->cellCount; i++) {
@@ -217,6 +225,15 @@ void SongView::_HelpTextAt(PPoint point, Composition* composition, std::string* 
 		if (row2 && third) {
 			if (HasPluginEditor(track))
 				SetHelpText("Open VSTi editor window.");
+			return;
+		}
+	}
+	// A name the header cut has its whole self as its tip.
+	if (In(hy, lane->y, lane->y + kIcon + 2) && hx >= (int32)_HeaderLabelLeft()) {
+		bool cut = false;
+		(void)_HeaderLabel(*lane, &cut);
+		if (cut) {
+			SetHelpText(track->DisplayName());
 			return;
 		}
 	}

@@ -4,11 +4,14 @@
 #include "SongView.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Track.h"
 #include "graphics/PBitmapDraw.h"
+#include "graphics/PText2.h"
 #include "playback/VstInstance.h"
+#include "ui/controls/UITruncate.h"
 
 namespace {
 
@@ -24,6 +27,29 @@ bool HasPluginEditor(Track* track)
 }
 
 }  // namespace
+
+float SongView::_HeaderLabelLeft() const
+{
+	return fHeaderIconX + 2 * (float)kHeaderIconSize + 1 + 3;
+}
+
+float SongView::_HeaderLabelRoom(const SongViewLane& lane) const
+{
+	const bool keyboard = lane.track != nullptr && lane.track->Kind() != kTrackKindAudio
+		&& lane.editor != nullptr && (lane.editor->Options() & kPESingleRow) == 0;
+	return (float)lane.x - (keyboard ? kKeyStripWidth : 0) - 3 - _HeaderLabelLeft();
+}
+
+std::string SongView::_HeaderLabel(const SongViewLane& lane, bool* cut)
+{
+	const char* name = lane.track != nullptr ? lane.track->DisplayName() : "???";
+	std::string shown(strlen(name) + 4, '\0');
+	TruncateToWidth(fText.get(), name, shown.data(), shown.size(),
+		std::max(1, (int32)_HeaderLabelRoom(lane)), false);
+	shown.resize(strlen(shown.c_str()));
+	*cut = shown != name;
+	return shown;
+}
 
 void SongView::DrawTrackHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
 	float oy)
@@ -47,8 +73,8 @@ void SongView::DrawTrackHeader(PBitmap* target, SongViewLane* lane, float fl, fl
 	_DrawIcon(target, track != nullptr && track->IsMuted() ? kIconMuteOn : kIconMuteOff, x, rowTop);
 	x += (float)kHeaderIconSize + 1;
 	_DrawIcon(target, track != nullptr && track->IsSolo() ? kIconSoloOn : kIconSoloOff, x, rowTop);
-	x += (float)kHeaderIconSize;
-	_DrawLabel(target, track != nullptr ? track->DisplayName() : "???", x + 3, top + 1,
+	bool cut = false;
+	_DrawLabel(target, _HeaderLabel(*lane, &cut).c_str(), fl + _HeaderLabelLeft(), top + 1,
 		_HeaderColour(lane->color, armed));
 
 	if (track != nullptr && track->Kind() != kTrackKindAudio) {

@@ -304,32 +304,47 @@ std::string AppDriver::StandardError() const
 
 // #pragma mark - windows
 
-std::vector<unsigned long> AppDriver::_ProgramWindows()
+namespace {
+
+// The windows below window that carry the process ID, searched down to depth levels: a window
+// manager puts each top-level window into a frame of its own.
+void CollectProcessWindows(Display* display, Window window, pid_t pid, int32_t depth,
+	std::vector<unsigned long>* found)
 {
-	std::vector<unsigned long> found;
-	if (fDisplay == nullptr || fPid <= 0)
-		return found;
-	Window root = DefaultRootWindow(fDisplay), parent = 0, *children = nullptr;
+	Window root = 0, parent = 0, *children = nullptr;
 	unsigned int count = 0;
-	if (!XQueryTree(fDisplay, root, &root, &parent, &children, &count))
-		return found;
-	const Atom pidAtom = XInternAtom(fDisplay, "_NET_WM_PID", False);
+	if (!XQueryTree(display, window, &root, &parent, &children, &count))
+		return;
+	const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
 	for (unsigned int i = 0; i < count; i++) {
 		Atom type = 0;
 		int format = 0;
 		unsigned long items = 0, after = 0;
 		unsigned char* data = nullptr;
-		if (XGetWindowProperty(fDisplay, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-				&format, &items, &after, &data)
+		const bool ours = XGetWindowProperty(display, children[i], pidAtom, 0, 1, False,
+							  XA_CARDINAL, &type, &format, &items, &after, &data)
 				== Success
 			&& data != nullptr && items == 1 && format == 32
-			&& (pid_t)(*(unsigned long*)data) == fPid)
-			found.push_back(children[i]);
+			&& (pid_t)(*(unsigned long*)data) == pid;
 		if (data != nullptr)
 			XFree(data);
+		if (ours)
+			found->push_back(children[i]);
+		else if (depth > 1)
+			CollectProcessWindows(display, children[i], pid, depth - 1, found);
 	}
 	if (children != nullptr)
 		XFree(children);
+}
+
+}  // namespace
+
+std::vector<unsigned long> AppDriver::_ProgramWindows()
+{
+	std::vector<unsigned long> found;
+	if (fDisplay == nullptr || fPid <= 0)
+		return found;
+	CollectProcessWindows(fDisplay, DefaultRootWindow(fDisplay), fPid, 3, &found);
 	return found;
 }
 
@@ -625,6 +640,15 @@ void AppDriver::ReleaseControl()
 	fControlHeld = false;
 }
 
+void AppDriver::Focus(const AppWindow& window)
+{
+	if (fDisplay == nullptr)
+		return;
+	XRaiseWindow(fDisplay, window.id);
+	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
+	_Flush(100);
+}
+
 void AppDriver::RequestClose(const AppWindow& window)
 {
 	if (fDisplay == nullptr)
@@ -665,6 +689,15 @@ ScreenPicture AppDriver::Capture(const AppWindow& window)
 	}
 	XDestroyImage(image);
 	return picture;
+}
+
+ScreenPicture AppDriver::CaptureScreen()
+{
+	AppWindow screen;
+	if (fDisplay == nullptr)
+		return ScreenPicture();
+	screen.id = DefaultRootWindow(fDisplay);
+	return Capture(screen);
 }
 
 uint32_t AppDriver::PixelAt(const AppWindow& window, int32_t x, int32_t y)

@@ -122,11 +122,15 @@ public:
 	// Holds Control until the next ReleaseControl (for a start with Ctrl held).
 	void HoldControl();
 	void ReleaseControl();
+	// Gives the window the keyboard, as a click on its title would.
+	void Focus(const AppWindow& window);
 	// What a window manager sends when the user clicks the close box.
 	void RequestClose(const AppWindow& window);
 
 	// The screen over the window's area.
 	ScreenPicture Capture(const AppWindow& window);
+	// The whole screen, with every window on it.
+	ScreenPicture CaptureScreen();
 	// One pixel of it (0xRRGGBB), cheap enough to poll.
 	uint32_t PixelAt(const AppWindow& window, int32_t x, int32_t y);
 	// Captures until test(picture) holds; the last picture is kept in *last when given.

@@ -36,6 +36,7 @@
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
 #include "app/shell/RecentFilesOnScreen.h"
+#include "app/shell/ToolbarIconsOnScreen.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -235,39 +236,12 @@ bool FolderHolds(const std::string& folder, const std::string& text)
 	return CountInFolder(folder, text) > 0;
 }
 
-// The centre of the place on the picture that shows the toolbar icon as the program draws it
-// (its opaque pixels, each channel within a few steps); x -1 when the picture shows none.
+// The centre of the place on the picture that shows the toolbar icon; x -1 when it shows none.
 Spot FindIcon(const ScreenPicture& picture, int32_t icon)
 {
-	const PBitmap* bitmap = ToolbarIconBitmap(icon);
-	if (bitmap == nullptr)
-		return {-1, -1};
-	const int32_t width = bitmap->Width(), height = bitmap->Height();
-	std::vector<std::array<int32_t, 3>> opaque;
-	for (int32_t y = 0; y < height; y++)
-		for (int32_t x = 0; x < width; x++) {
-			const uint32_t pixel = bitmap->Pixels()[y * width + x];
-			if ((pixel >> 24) == 0xFF)
-				opaque.push_back({x, y, (int32_t)(pixel & 0xFFFFFF)});
-		}
-	const auto near = [](uint32_t a, uint32_t b) {
-		for (int32_t shift : {0, 8, 16})
-			if (std::abs((int32_t)((a >> shift) & 0xFF) - (int32_t)((b >> shift) & 0xFF)) > 6)
-				return false;
-		return true;
-	};
-	for (int32_t top = 0; top + height <= picture.height; top++)
-		for (int32_t left = 0; left + width <= picture.width; left++) {
-			size_t matched = 0;
-			for (; matched < opaque.size(); matched++) {
-				const auto& [x, y, colour] = opaque[matched];
-				if (!near(picture.At(left + x, top + y), (uint32_t)colour))
-					break;
-			}
-			if (!opaque.empty() && matched == opaque.size())
-				return {left + width / 2, top + height / 2};
-		}
-	return {-1, -1};
+	Spot spot;
+	FindToolbarIcon(picture, icon, &spot.x, &spot.y);
+	return spot;
 }
 
 // A song as read back from its file, in the terms a user sees.

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "framework/PColor.h"
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "graphics/PFontManager.h"
 #include "graphics/PText2.h"
+#include "ui/controls/UITruncate.h"
 #include "ui/core/UIWindow.h"
 
 #include "UIList.h"
@@ -90,9 +92,21 @@ void UIStringItem::Draw(PBitmap* bitmap)
 		fColumnText->SetColor(colour);
 	const PPoint at = Frame().LeftTop();
 	const float T = _TextStart();
-	if (fColumnText == nullptr)
-		fText->Draw(bitmap, at + PPoint(T, fTextTop));
-	else if (fColumnOffset < 0) {
+	if (fColumnText == nullptr) {
+		// A text wider than the row's visible part ends in "...": the whole text is the tip.
+		const float room = std::min(R.right, visible.right) - (at.x + T) - 2;
+		float tw, th;
+		RowTextSize(fText, &tw, &th);
+		if (tw > room && room > 0) {
+			const std::string whole = fText->Text() != nullptr ? fText->Text() : "";
+			std::string shown(whole.size() + 4, '\0');
+			TruncateToWidth(fText, whole.c_str(), shown.data(), shown.size(), (int32)room, false);
+			fText->SetText(shown.c_str());
+			fText->Draw(bitmap, at + PPoint(T, fTextTop));
+			fText->SetText(whole.c_str());
+		} else
+			fText->Draw(bitmap, at + PPoint(T, fTextTop));
+	} else if (fColumnOffset < 0) {
 		fColumnText->Draw(bitmap, at + PPoint(T, fColumnTop));
 		fText->Draw(bitmap, at + PPoint(T - fColumnOffset, fTextTop));
 	} else if (fColumnOffset == 0) {

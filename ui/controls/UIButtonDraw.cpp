@@ -27,6 +27,8 @@ float Half(float v)
 constexpr uint32 kSpinHighlight = 0xFF57E4FF;
 constexpr uint32 kSpinEdge = 0x8E000000;
 constexpr uint32 kSpinFill = 0x26000000;
+// The ring of a toggle that shows its on state by no image of its own.
+constexpr uint32 kToggleOnRing = 0xFF3D9BFF;
 
 void Span(const PBitmap* b, float left, float top, float right, float bottom, uint32 colour)
 {
@@ -298,6 +300,18 @@ void UIButton::Draw(PBitmap* target)
 					drawn = fImages[0];
 			}
 			DrawBitmapScaled(target, drawn, PRect(ix, iy, ix + w, iy + h), 1);
+		}
+
+		// A toggle whose on image is its normal one would look the same on and off: its on
+		// state wears a ring in the accent colour.
+		if (isOn && (fStyle & kButtonToggle) != 0 && !exact33 && (fAlignment & kAlignImage) != 0
+			&& fImages[0] != nullptr && fImages[1] == fImages[0]) {
+			const PRect ring(B.left + 1, B.top + 1, B.right - 1, B.bottom - 1);
+			constexpr float kRing = 2;
+			Span(target, ring.left, ring.top, ring.right, ring.top + kRing, kToggleOnRing);
+			Span(target, ring.left, ring.bottom - kRing, ring.right, ring.bottom, kToggleOnRing);
+			Span(target, ring.left, ring.top, ring.left + kRing, ring.bottom, kToggleOnRing);
+			Span(target, ring.right - kRing, ring.top, ring.right, ring.bottom, kToggleOnRing);
 		}
 
 		// 13. Menu arrow

@@ -67,6 +67,12 @@ int32 KeyCodeFor(KeySym sym)
 			return UIMenuTracker::kKeyHome;
 		case XK_End:
 			return UIMenuTracker::kKeyEnd;
+		case XK_Page_Up:
+		case XK_KP_Page_Up:
+			return UIMenuTracker::kKeyPageUp;
+		case XK_Page_Down:
+		case XK_KP_Page_Down:
+			return UIMenuTracker::kKeyPageDown;
 		case XK_Escape:
 			return UIMenuTracker::kKeyEscape;
 		case XK_Return:
@@ -90,6 +96,7 @@ struct LevelWindow {
 	PRect frame;
 	const PMenu* menu = nullptr;
 	int32 highlighted = -2;
+	float scroll = -1;
 };
 
 class X11Popups {
@@ -116,7 +123,8 @@ public:
 			}
 			if (i >= (int32)fWindows.size())
 				_Push(level);
-			if (fWindows[(size_t)i].highlighted != level.highlighted)
+			if (fWindows[(size_t)i].highlighted != level.highlighted
+				|| fWindows[(size_t)i].scroll != level.scroll)
 				Paint(i, level);
 		}
 		XFlush(fDisplay);
@@ -126,6 +134,7 @@ public:
 	{
 		LevelWindow& w = fWindows[(size_t)index];
 		w.highlighted = level.highlighted;
+		w.scroll = level.scroll;
 		const int32 width = level.frame.IntegerWidth();
 		const int32 height = level.frame.IntegerHeight();
 		if (width < 1 || height < 1)
@@ -344,6 +353,7 @@ PMenuItem* UIPopupMenu::_RunScript(PMenu* menu, PPoint where, const char* path)
 				tracker.KeyDown(UIMenuTracker::kKeyEscape);
 			break;
 		}
+		(void)tracker.Reveal(level, shown.menu->IndexOf(item));
 		const PPoint at = Centre(shown.items[(size_t)shown.menu->IndexOf(item)]);
 		tracker.MouseMoved(at);
 		if (cut == std::string::npos) {
@@ -403,6 +413,7 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where, PLooper* window)
 		// A test's idle request to a menu window (see UIWindow::PostIdleRequest), answered in
 		// that window's property once the events before it show.
 		const Atom idleAtom = XInternAtom(display, "_MELVANTA_IDLE", False);
+		PPoint pointer(-1, -1);
 		while (!tracker.IsDone()) {
 			Window idleWindow = None;
 			long idleCode = 0;
@@ -415,8 +426,12 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where, PLooper* window)
 			if (XPending(display) == 0) {
 				struct pollfd fd = {ConnectionNumber(display), POLLIN, 0};
 				poll(&fd, 1, kPollMilliseconds);
-				if (XPending(display) == 0)
+				if (XPending(display) == 0) {
+					// A pointer resting on a long menu's scroll band scrolls it on.
+					if (tracker.Tick(pointer))
+						popups.Sync(tracker);
 					continue;
+				}
 			}
 			XEvent event;
 			XNextEvent(display, &event);
@@ -426,11 +441,18 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where, PLooper* window)
 					break;
 				case MotionNotify: {
 					const PPoint at((float)event.xmotion.x_root, (float)event.xmotion.y_root);
+					pointer = at;
 					if (tracker.MouseMoved(at))
 						moved = true;
 					break;
 				}
 				case ButtonPress: {
+					if (event.xbutton.button == 4 || event.xbutton.button == 5) {
+						tracker.Wheel(PPoint((float)event.xbutton.x_root,
+										  (float)event.xbutton.y_root),
+							event.xbutton.button == 5 ? 1 : -1);
+						break;
+					}
 					if (event.xbutton.button > 3)
 						break;
 					const PPoint at((float)event.xbutton.x_root, (float)event.xbutton.y_root);

@@ -1,6 +1,7 @@
 // The modal alert window: its element tree, the wait for an answer and the two handlers.
 #include "UIAlert.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,12 @@ namespace {
 
 constexpr uint32 kFirstButtonWhat = FourCC('m', 's', 'g', '1');
 constexpr uint32 kButtonFace = 0xFFB4B4B4;
+constexpr uint32 kKeyDown = FourCC('_', 'K', 'Y', 'D');
+constexpr int32 kKeyEnter = 10;
+constexpr int32 kKeyReturn = 13;
+constexpr int32 kKeyEscape = 27;
+// Control and Alt: a key held with them is a command, not a button's letter.
+constexpr int32 kCommandModifiers = 0x2 | 0x4;
 
 std::mutex sAlertLock;
 UIAlertParts* sParts = nullptr;
@@ -86,6 +93,33 @@ UIAlert::UIAlert(const char* title, const char* text, uint32 flags, const char* 
 	const char* labels[kMaxButtons] = {button1, button2, button3, button4, button5};
 	for (int32 i = 0; i < kMaxButtons; i++)
 		fLabels[i] = CopyOrNull(labels[i]);
+	int32 last = 0;
+	for (int32 i = 0; i < kMaxButtons; i++) {
+		if (fLabels[i] != nullptr)
+			last = i;
+		if (fLabels[i] != nullptr && strcasecmp(fLabels[i], "Cancel") == 0 && fCancel < 0)
+			fCancel = i;
+	}
+	if (fCancel < 0 && (flags & kAlertMayClose) == 0)
+		fCancel = last;
+	// Each button's first letter or digit that no button before it took.
+	bool taken[256] = {};
+	for (int32 i = 0; i < kMaxButtons; i++) {
+		fMnemonics[i] = -1;
+		for (int32 at = 0; fLabels[i] != nullptr && fLabels[i][at] != '\0'; at++) {
+			const uint8 c = (uint8)toupper((uint8)fLabels[i][at]);
+			if (c < 0x80 && isalnum(c) && !taken[c]) {
+				taken[c] = true;
+				fMnemonics[i] = at;
+				break;
+			}
+		}
+	}
+}
+
+int32 UIAlert::Mnemonic(int32 index) const
+{
+	return index >= 0 && index < kMaxButtons ? fMnemonics[index] : -1;
 }
 
 UIAlert::~UIAlert()
@@ -129,7 +163,11 @@ UIElement* UIAlert::_BuildTree()
 		if (i > 0 && fLabels[i] == nullptr)
 			continue;
 		PMessage message(kFirstButtonWhat + (uint32)i);
-		UIElement* button = parts->MakeButton(fLabels[i], &message, kButtonFace);
+		const UIAlertButtonRole role = i == fDefault ? kAlertButtonDefault
+			: i == fCancel                           ? kAlertButtonCancel
+													 : kAlertButtonPlain;
+		UIElement* button =
+			parts->MakeButton(fLabels[i], &message, kButtonFace, role, fMnemonics[i]);
 		button->SetSizing(10, 300, 10, 300, -2, 0);
 		row->AddChild(button, -1, true);
 		button->CalcPreferredSize();
@@ -222,14 +260,59 @@ int32 UIAlert::Go(UIWindow* parent)
 	return result;
 }
 
+void UIAlert::_Answer(int32 answer)
+{
+	// The first answer holds: a second key or click before the window closes changes nothing.
+	if (fAnswered)
+		return;
+	fAnswered = true;
+	*fResult = answer;
+	fSemaphore->Release(1);
+}
+
+bool UIAlert::_KeyDown(int32 key, int32 modifiers)
+{
+	auto exists = [this](int32 index) {
+		return index == 0 || (index > 0 && index < kMaxButtons && fLabels[index] != nullptr);
+	};
+	if (key == kKeyReturn || key == kKeyEnter) {
+		if (!exists(fDefault))
+			return false;
+		_Answer(fDefault);
+		return true;
+	}
+	if (key == kKeyEscape) {
+		if (exists(fCancel))
+			_Answer(fCancel);
+		else if (fCancel < 0 && (fFlags & kAlertMayClose) != 0)
+			_Answer(-1);
+		else
+			return false;
+		return true;
+	}
+	if ((modifiers & kCommandModifiers) != 0 || key <= 0 || key >= 0x80)
+		return false;
+	for (int32 i = 0; i < kMaxButtons; i++) {
+		if (exists(i) && fMnemonics[i] >= 0 && fLabels[i] != nullptr
+			&& toupper((uint8)fLabels[i][fMnemonics[i]]) == toupper(key)) {
+			_Answer(i);
+			return true;
+		}
+	}
+	return false;
+}
+
 bool UIAlert::MessageHandler(void* cookie, PMessage* message)
 {
 	UIAlert* alert = (UIAlert*)cookie;
 	if (alert->fWindow == nullptr)
 		return true;
 	if (message->what >= kFirstButtonWhat && message->what < kFirstButtonWhat + kMaxButtons) {
-		*alert->fResult = (int32)(message->what - kFirstButtonWhat);
-		alert->fSemaphore->Release(1);
+		alert->_Answer((int32)(message->what - kFirstButtonWhat));
+		return true;
+	}
+	if (message->what == kKeyDown) {
+		(void)alert->_KeyDown(message->GetInt32("key"), message->GetInt32("modifiers"));
 		return true;
 	}
 	bool active = false;
@@ -244,8 +327,7 @@ bool UIAlert::QuitRequestHandler(void* cookie, PMessage*)
 	UIAlert* alert = (UIAlert*)cookie;
 	if ((alert->fFlags & kAlertMayClose) == 0)
 		return false;
-	*alert->fResult = -1;
-	alert->fSemaphore->Release(1);
+	alert->_Answer(-1);
 	// Go closes the window itself once it wakes: a window that quit on its own here could be
 	// gone before Go asks it to quit.
 	return false;

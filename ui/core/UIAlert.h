@@ -11,6 +11,14 @@ class PSemaphore;
 class UIElement;
 class UIWindow;
 
+// What a question box's button answers to besides a click: the default button to Return and
+// keypad Enter, the cancel button to Escape. Each is drawn so that the user sees it.
+enum UIAlertButtonRole : uint32 {
+	kAlertButtonPlain = 0,
+	kAlertButtonDefault = 1,
+	kAlertButtonCancel = 2,
+};
+
 // The text label and the buttons of alerts. The controls install theirs; until then the core's
 // own plain ones are used.
 class UIAlertParts {
@@ -19,9 +27,10 @@ public:
 	// A text label in the default font with the colour code.
 	virtual UIElement* MakeText(const char* text, uint32 colourCode) = 0;
 	// A push button that posts a copy of message to its window when pressed, with its preferred
-	// size computed from the label.
-	virtual UIElement* MakeButton(const char* label, const PMessage* message,
-		uint32 faceColour) = 0;
+	// size computed from the label, drawn for its role; the label's byte at mnemonic (-1: none)
+	// is underlined as the letter that presses it.
+	virtual UIElement* MakeButton(const char* label, const PMessage* message, uint32 faceColour,
+		UIAlertButtonRole role, int32 mnemonic) = 0;
 };
 void SetAlertParts(UIAlertParts* parts);
 // The installed parts, or the core's own.
@@ -49,18 +58,36 @@ public:
 
 	// Shows the alert, waits for the answer, deletes the alert and returns the answer: 0 to 4
 	// for the button pressed, -1 for a close that flag 0x20 allows, -1 when no window opens.
+	// Return and keypad Enter press the default button, Escape the cancel button, and a
+	// button's underlined letter that button.
 	int32 Go(UIWindow* parent);
+
+	// The default button is the first; the cancel button is the one labelled "Cancel", else the
+	// window's close where flag 0x20 allows it (-1), else the last button.
+	void SetDefaultButton(int32 index) { fDefault = index; }
+	void SetCancelButton(int32 index) { fCancel = index; }
+	int32 DefaultButton() const { return fDefault; }
+	int32 CancelButton() const { return fCancel; }
+	// The byte of the button's label that presses it, -1 for none: each button's first letter
+	// or digit that no button before it took.
+	int32 Mnemonic(int32 index) const;
 
 	static bool MessageHandler(void* alert, PMessage* message);
 	static bool QuitRequestHandler(void* alert, PMessage* message);
 
 private:
 	UIElement* _BuildTree();
+	void _Answer(int32 answer);
+	bool _KeyDown(int32 key, int32 modifiers);
 
 	char* fTitle;
 	char* fText;
 	char* fLabels[kMaxButtons];
 	uint32 fFlags;
+	int32 fDefault = 0;
+	int32 fCancel = -1;
+	int32 fMnemonics[kMaxButtons];
+	bool fAnswered = false;
 	PSemaphore* fSemaphore = nullptr;
 	int32* fResult = nullptr;
 	UIWindow* fWindow = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "framework/PMessage.h"
 #include "graphics/PBitmapDraw.h"
@@ -46,14 +47,32 @@ private:
 	uint32 fColourCode;
 };
 
+int32 TextWidth(const std::string& text)
+{
+	if (text.empty())
+		return 0;
+	PText2 measure(text.c_str(), nullptr, 0xFF000000);
+	int32 w = 0, h = 0;
+	measure.GetPreferredSize(&w, &h);
+	return w;
+}
+
+// The default button's ring, dark enough to read on the face and on the base colour.
+constexpr uint32 kDefaultRing = 0xFF1E4E9C;
+
 // A face with its label centred; a press inside followed by a release inside posts the message.
+// The default button wears a ring, the letter that presses it is underlined.
 class UIAlertButton : public UIElement {
 public:
-	UIAlertButton(const char* label, const PMessage* message, uint32 face) :
+	UIAlertButton(const char* label, const PMessage* message, uint32 face, UIAlertButtonRole role,
+		int32 mnemonic) :
 		UIElement(PRect(0, 0, -1, -1), nullptr, 0x48, 1, 4096, 1, 4096, 0, 0),
-		fText(label != nullptr ? label : "", nullptr, 0xFF000000),
+		fLabel(label != nullptr ? label : ""),
+		fText(fLabel.c_str(), nullptr, 0xFF000000),
 		fMessage(new PMessage(*message)),
-		fFace(face)
+		fFace(face),
+		fRole(role),
+		fMnemonic(mnemonic >= 0 && (size_t)mnemonic < fLabel.size() ? mnemonic : -1)
 	{
 	}
 
@@ -72,12 +91,25 @@ public:
 		FillRect(bitmap, PRect(f.left, f.bottom - 1, f.right, f.bottom), 1, 0xA0000000);
 		FillRect(bitmap, PRect(f.left, f.top, f.left + 1, f.bottom), 1, 0xA0FFFFFF);
 		FillRect(bitmap, PRect(f.right - 1, f.top, f.right, f.bottom), 1, 0xA0000000);
+		if (fRole == kAlertButtonDefault) {
+			FillRect(bitmap, PRect(f.left, f.top, f.right, f.top + 2), 0, kDefaultRing);
+			FillRect(bitmap, PRect(f.left, f.bottom - 2, f.right, f.bottom), 0, kDefaultRing);
+			FillRect(bitmap, PRect(f.left, f.top, f.left + 2, f.bottom), 0, kDefaultRing);
+			FillRect(bitmap, PRect(f.right - 2, f.top, f.right, f.bottom), 0, kDefaultRing);
+		}
 		int32 w = 0, h = 0;
 		fText.GetPreferredSize(&w, &h);
-		fText.Draw(bitmap,
-			PPoint(std::floor(f.left + (f.Width() - w) * 0.5f),
-				std::floor(f.top + (f.Height() - h) * 0.5f)),
-			1);
+		const float x = std::floor(f.left + (f.Width() - w) * 0.5f);
+		const float y = std::floor(f.top + (f.Height() - h) * 0.5f);
+		fText.Draw(bitmap, PPoint(x, y), 1);
+		if (fMnemonic >= 0) {
+			const int32 before = TextWidth(fLabel.substr(0, (size_t)fMnemonic));
+			const int32 letter = TextWidth(fLabel.substr(0, (size_t)fMnemonic + 1)) - before;
+			const float underline = y + (float)h - 2;
+			FillRect(bitmap,
+				PRect(x + (float)before, underline, x + (float)(before + letter), underline + 1), 0,
+				0xFF000000);
+		}
 	}
 
 	void MouseDown(PPoint, uint32, uint32, uint32) override
@@ -97,9 +129,12 @@ public:
 	}
 
 private:
+	std::string fLabel;
 	PText2 fText;
 	std::unique_ptr<PMessage> fMessage;
 	uint32 fFace;
+	UIAlertButtonRole fRole;
+	int32 fMnemonic;
 	bool fPressed = false;
 };
 
@@ -109,9 +144,10 @@ public:
 	{
 		return new UIAlertText(text, colourCode);
 	}
-	UIElement* MakeButton(const char* label, const PMessage* message, uint32 face) override
+	UIElement* MakeButton(const char* label, const PMessage* message, uint32 face,
+		UIAlertButtonRole role, int32 mnemonic) override
 	{
-		return new UIAlertButton(label, message, face);
+		return new UIAlertButton(label, message, face, role, mnemonic);
 	}
 };
 

@@ -157,7 +157,8 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 		if (row && policy == UI_SIZE_TAB_STOP) {
 			extent = std::max(0.0, (double)child->fSpacing - position - spacing);
 			double left = std::floor(frameLeft + position);
-			double top = std::floor(frameTop + (h - child->fPreferredHeight) * cross) + fInsetTop;
+			double top = std::floor(frameTop + std::max(0.0, h - child->fPreferredHeight) * cross)
+				+ fInsetTop;
 			child->ResizeTo((float)extent, child->fPreferredHeight, invalidate);
 			child->MoveTo(PPoint((float)left, (float)top), true);
 			position += (float)extent + spacing;
@@ -176,7 +177,8 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 					c = child->fMinHeight;
 			}
 			left = std::floor(frameLeft + position);
-			top = std::floor(frameTop + (h - c) * cross) + fInsetTop;
+			// A child larger than the space starts at the edge: only free space is shared.
+			top = std::floor(frameTop + std::max(0.0, h - c) * cross) + fInsetTop;
 			right = std::floor(left + extent);
 			bottom = std::floor(top + c);
 			resizeWidth = extent;
@@ -190,7 +192,7 @@ void UIElement::_LayoutRowOrColumn(float width, float height, bool invalidate, b
 				if (c < child->fMinWidth)
 					c = child->fMinWidth;
 			}
-			left = std::floor(frameLeft + (w - c) * cross) + fInsetLeft;
+			left = std::floor(frameLeft + std::max(0.0, w - c) * cross) + fInsetLeft;
 			top = std::floor(frameTop + position);
 			right = std::floor(left + c);
 			bottom = std::floor(top + extent);

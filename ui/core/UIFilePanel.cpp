@@ -2,9 +2,11 @@
 // asynchronous runs with their reply.
 #include "UIFilePanel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "framework/PList.h"
 #include "framework/PLooper.h"
@@ -23,6 +25,8 @@ std::mutex sPanelLock;
 UIFilePanelRunner* sRunner = nullptr;
 UIFilePanelReplaceQuestion sReplaceQuestion = nullptr;
 std::deque<UIFilePanelAnswer> sScriptedAnswers;
+// The panels whose dialogs run now.
+std::vector<UIFilePanel*> sOpenPanels;
 
 bool TakeScriptedAnswer(UIFilePanelAnswer* answer)
 {
@@ -40,6 +44,17 @@ PlatEntryKind KindOf(const std::string& programPath)
 }
 
 }  // namespace
+
+void CloseFilePanelsOf(const UIWindow* window)
+{
+	if (window == nullptr)
+		return;
+	std::lock_guard<std::mutex> hold(sPanelLock);
+	for (UIFilePanel* panel : sOpenPanels) {
+		if (panel->Parent() == window)
+			panel->Close();
+	}
+}
 
 void SetFilePanelRunner(UIFilePanelRunner* runner)
 {
@@ -224,6 +239,18 @@ int32 UIFilePanel::_RunDialog()
 	// The path buffer starts as the initial file name, as the dialog shows it.
 	CopyTextUtf8(fPath, fFileName.c_str(), sizeof(fPath));
 	fCloseRequested.store(false);
+	{
+		std::lock_guard<std::mutex> hold(sPanelLock);
+		sOpenPanels.push_back(this);
+	}
+	const int32 result = _Ask();
+	std::lock_guard<std::mutex> hold(sPanelLock);
+	sOpenPanels.erase(std::remove(sOpenPanels.begin(), sOpenPanels.end(), this), sOpenPanels.end());
+	return result;
+}
+
+int32 UIFilePanel::_Ask()
+{
 	for (;;) {
 		UIFilePanelAnswer answer;
 		if (!TakeScriptedAnswer(&answer)) {

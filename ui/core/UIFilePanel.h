@@ -54,6 +54,10 @@ void SetFilePanelReplaceQuestion(UIFilePanelReplaceQuestion question);
 void PushFilePanelAnswer(const UIFilePanelAnswer& answer);
 void ClearFilePanelAnswers();
 
+// Asks every open dialog shown for window to close as cancelled: a window's close request ends
+// its panels first, since the thread that waits in one may be the window's own looper.
+void CloseFilePanelsOf(const UIWindow* window);
+
 class UIFilePanel {
 public:
 	static constexpr size_t kPathSize = 4096;
@@ -83,6 +87,8 @@ public:
 	// Asks an open dialog to close as cancelled; the runner polls CloseRequested.
 	void Close();
 	bool CloseRequested() const { return fCloseRequested.load(); }
+	// The window the dialog was shown for, null for none.
+	const UIWindow* Parent() const { return fParent; }
 
 	int32 Result() const { return fResult; }
 	uint32 Mode() const { return fMode; }
@@ -110,6 +116,7 @@ public:
 private:
 	static int32 _ThreadMain(void* panel);
 	int32 _RunDialog();
+	int32 _Ask();
 	void _StoreAnswer(const UIFilePanelAnswer& answer);
 
 	uint32 fMode;

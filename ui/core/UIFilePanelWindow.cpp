@@ -258,6 +258,13 @@ bool PanelMessage(void* cookie, PMessage* message)
 		case kFilePanelCancel:
 			run->Finish(UIFilePanelAnswer());
 			return true;
+		case UI_MSG_KEY_DOWN:
+			// Return takes the panel's choice as OK does, Escape cancels it.
+			if (message->GetInt32("key") == UI_KEY_ESCAPE)
+				run->Finish(UIFilePanelAnswer());
+			else if (message->GetInt32("key") == UI_KEY_ENTER)
+				run->Accept();
+			return true;
 		case kFilePanelNextFilter: {
 			const int32 count = run->panel->CountFilters();
 			if (count > 0)
@@ -296,6 +303,7 @@ public:
 		(void)window->AddHandler(kFilePanelOK, PanelMessage, &run);
 		(void)window->AddHandler(kFilePanelCancel, PanelMessage, &run);
 		(void)window->AddHandler(kFilePanelNextFilter, PanelMessage, &run);
+		(void)window->AddHandler(UI_MSG_KEY_DOWN, PanelMessage, &run);
 		(void)window->AddHandler(P_QUIT_REQUESTED, PanelQuitRequested, &run);
 		if (parent != nullptr)
 			CopyWindowTheme(window, parent);
@@ -309,9 +317,10 @@ public:
 		UIAlertParts* parts = AlertPartsInUse();
 		PMessage ok(kFilePanelOK), cancel(kFilePanelCancel), filter(kFilePanelNextFilter);
 		const std::string filterLabel = FilterLabel(panel);
-		UIElement* buttons[3] = {parts->MakeButton(filterLabel.c_str(), &filter, 0xFFB4B4B4),
-			parts->MakeButton("OK", &ok, 0xFFB4B4B4),
-			parts->MakeButton("Cancel", &cancel, 0xFFB4B4B4)};
+		UIElement* buttons[3] = {parts->MakeButton(filterLabel.c_str(), &filter, 0xFFB4B4B4,
+									 kAlertButtonPlain, -1),
+			parts->MakeButton("OK", &ok, 0xFFB4B4B4, kAlertButtonDefault, -1),
+			parts->MakeButton("Cancel", &cancel, 0xFFB4B4B4, kAlertButtonCancel, -1)};
 		for (UIElement* button : buttons)
 			button->SetSizing(10, 300, 10, 300, UI_SIZE_FIXED, 0);
 		row->AddChildren(new UINameField(&run), buttons[0], buttons[1], buttons[2]);

@@ -13,6 +13,17 @@ enum : uint32 {
 	UI_LAYER_ANCHOR_BOTTOM = 8
 };
 
+// over laid on under at alpha (0 to 255), every colour channel alike; opaque.
+inline uint32 UIBlendOpaque(uint32 over, uint32 under, uint32 alpha)
+{
+	uint32 out = 0xFF000000;
+	for (int32 shift = 0; shift < 24; shift += 8) {
+		const uint32 o = (over >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+		out |= ((o * alpha + u * (255 - alpha) + 127) / 255) << shift;
+	}
+	return out;
+}
+
 // Owned by the window's layer list; guarded by the window's hierarchy lock.
 struct UILayer {
 	UIElement* element = nullptr;
@@ -22,6 +33,10 @@ struct UILayer {
 	PBitmap buffer;
 	uint32* bufferPixels = nullptr;  // owned
 	int32 bufferCapacity = 0;        // pixels
+	// A floating panel's blurred backdrop, kept between frames.
+	uint32* backdropPixels = nullptr;  // owned
+	int32 backdropCapacity = 0;        // pixels
+	bool backdropReady = false;        // rendered with the buffer, the buffer's size
 	uint32 pageMask = 0;
 	bool modal = false;
 	bool clickThrough = false;

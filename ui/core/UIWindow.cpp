@@ -229,6 +229,10 @@ void UIWindow::Relayout(int32 mode)
 	if (keepSize)
 		fRoot->CalcSizeLimits(false);
 	if (mode == 1 || keepSize) {
+		// The window keeps its size, but never lets the user make it smaller than its pages.
+		float minWidth, maxWidth, minHeight, maxHeight;
+		fRoot->GetSizing(&minWidth, &maxWidth, &minHeight, &maxHeight, nullptr, nullptr);
+		SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
 		fRoot->Layout(client.Width(), client.Height(), true);
 	} else {
 		fRoot->CalcSizeLimits(mode != 0);

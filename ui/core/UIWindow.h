@@ -337,6 +337,19 @@ public:
 	void SetPageMask(uint32 mask);
 	bool IsInLayer(const UIElement* element) const;
 	UIElement* FindElementInLayers(const char* name) const;
+	// Floating panels (movable layers) lie in the panel area: the client area less the strip the
+	// window keeps at its foot for itself (its status line).
+	void SetPanelAreaReserve(float bottom) { fPanelReserve = bottom; }
+	PRect PanelArea();
+	// Where a floating panel with frame goes: moved, and made smaller where it is larger, into
+	// the panel area; with avoidOthers, where the area has room, off the frames of the other
+	// panels the page shows, so that their buttons stay in sight (else where it covers least of
+	// them). self is the panel's element, left out of the others. Hierarchy lock held.
+	PRect PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoidOthers);
+	// Closes the topmost popup the page shows (a modal layer that a press outside it closes),
+	// deleting its element, as Escape does before the window's handlers see the key. False when
+	// there is none. Takes the hierarchy lock.
+	bool DismissTopPopup();
 	// Hierarchy lock held.
 	void RenderLayer(int32 index);
 	// The element under the point; with press it may drag a movable or resizable layer until
@@ -379,6 +392,8 @@ private:
 	void _FitClientTo(float width, float height);
 	void _ResizeNative(float width, float height);
 	static void _LinkSubtree(UIElement* element, UIWindow* window);
+	void _BlendBackdrop(const UILayer* layer, int32 sourceX, int32 sourceY, int32 width,
+		int32 height, uint32* destination);
 	static bool _CalcHandler(void* cookie, PMessage* message);
 	// Looper thread: one round of an idle request.
 	static bool _IdleRound(void* cookie, PMessage* message);
@@ -420,6 +435,7 @@ private:
 	float fDefaultInsets[4];
 	PList fLayers;
 	uint32 fPageMask;
+	float fPanelReserve = 0;
 	PRect fChildClip;
 	UIElement* fChildClipElement;
 	// Atomic: the window thread reads them from its first event on, while the constructing

@@ -3,11 +3,14 @@
 #include "UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+#include "graphics/PBoxBlur.h"
 
 #include "UICursor.h"
 #include "UIElement.h"
@@ -19,6 +22,8 @@ namespace {
 constexpr float kHittableAlpha = 0.2f;
 // The square at a resizable layer's lower right corner that resizes it.
 constexpr float kResizeCorner = 16;
+// The blur of the window beneath a floating panel (the box blur's radius).
+constexpr int32 kPanelBackdropBlur = 4;
 // Depth given to an element that takes presses for itself, so that it beats its descendants.
 constexpr int32 kTakesPressDepth = 10000;
 
@@ -109,12 +114,17 @@ void UIWindow::RemoveLayer(UILayer* layer, bool deleteElement)
 	if (UIGetWindowServices().removeAnimationsFor != nullptr)
 		UIGetWindowServices().removeAnimationsFor(this, layer);
 	if (layer->element != nullptr) {
-		InvalidateRect(layer->element->Frame(), 0, nullptr);
+		// Every pixel the layer touched, also where its frame lies between pixels.
+		const PRect frame = layer->element->Frame();
+		InvalidateRect(PRect(std::floor(frame.left) - 1, std::floor(frame.top) - 1,
+						   std::ceil(frame.right) + 1, std::ceil(frame.bottom) + 1),
+			0, nullptr);
 		ClearTargetsIn(layer->element);
 		if (deleteElement)
 			delete layer->element;
 	}
 	delete[] layer->bufferPixels;
+	delete[] layer->backdropPixels;
 	delete layer;
 }
 
@@ -203,6 +213,105 @@ UIElement* UIWindow::FindElementInLayers(const char* name) const
 	return nullptr;
 }
 
+PRect UIWindow::PanelArea()
+{
+	const PRect client = ClientRect();
+	if (!client.IsValid())
+		return client;
+	return PRect(client.left, client.top, client.right,
+		std::max(client.top + 1, client.bottom - fPanelReserve));
+}
+
+namespace {
+
+// The frame of size w x h at (x, y) moved into the area, left and top edges first.
+PRect FitInto(PRect area, float x, float y, float w, float h)
+{
+	w = std::min(w, area.Width());
+	h = std::min(h, area.Height());
+	x = std::clamp(x, area.left, std::max(area.left, area.right - w));
+	y = std::clamp(y, area.top, std::max(area.top, area.bottom - h));
+	return PRect(std::floor(x), std::floor(y), std::floor(x) + w, std::floor(y) + h);
+}
+
+float Overlap(PRect a, PRect b)
+{
+	const PRect both = a & b;
+	return both.IsValid() ? both.Width() * both.Height() : 0;
+}
+
+}  // namespace
+
+PRect UIWindow::PlaceFloatingPanel(PRect frame, const UIElement* self, bool avoidOthers)
+{
+	const PRect area = PanelArea();
+	if (!area.IsValid() || !frame.IsValid())
+		return frame;
+	const float w = frame.Width(), h = frame.Height();
+	const PRect wanted = FitInto(area, frame.left, frame.top, w, h);
+	if (!avoidOthers)
+		return wanted;
+	std::vector<PRect> others;
+	for (int32 i = 0; i < fLayers.CountItems(); i++) {
+		const UILayer* layer = LayerAt(i);
+		if (layer->element == nullptr || layer->element == self || !layer->movable
+			|| layer->alphaChange < 0 || layer->clickThrough
+			|| (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0))
+			continue;
+		others.push_back(layer->element->Frame());
+	}
+	auto covered = [&](PRect r) {
+		float sum = 0;
+		for (const PRect& other : others)
+			sum += Overlap(r, other);
+		return sum;
+	};
+	if (covered(wanted) == 0)
+		return wanted;
+	// Beside each other panel, else below it, else on its left, above it last: the first place
+	// that covers no panel, else the one that covers least.
+	constexpr float kGap = 4;
+	std::vector<PRect> candidates;
+	candidates.reserve(others.size() * 4);
+	for (const PRect& other : others)
+		candidates.push_back(FitInto(area, other.right + kGap, wanted.top, w, h));
+	for (const PRect& other : others)
+		candidates.push_back(FitInto(area, wanted.left, other.bottom + kGap, w, h));
+	for (const PRect& other : others)
+		candidates.push_back(FitInto(area, other.left - kGap - w, wanted.top, w, h));
+	for (const PRect& other : others)
+		candidates.push_back(FitInto(area, wanted.left, other.top - kGap - h, w, h));
+	PRect best = wanted;
+	float bestCover = covered(wanted);
+	for (const PRect& candidate : candidates) {
+		const float cover = covered(candidate);
+		if (cover < bestCover) {
+			best = candidate;
+			bestCover = cover;
+		}
+		if (bestCover == 0)
+			break;
+	}
+	return best;
+}
+
+bool UIWindow::DismissTopPopup()
+{
+	if (!LockHierarchy())
+		return false;
+	bool dismissed = false;
+	for (int32 i = fLayers.CountItems() - 1; i >= 0 && !dismissed; i--) {
+		UILayer* layer = LayerAt(i);
+		if (!layer->modal || !layer->dismissOnOutsidePress || layer->alphaChange < 0
+			|| (layer->pageMask != 0 && (layer->pageMask & fPageMask) == 0))
+			continue;
+		RemoveLayer(layer, true);
+		dismissed = true;
+	}
+	UnlockHierarchy();
+	return dismissed;
+}
+
 void UIWindow::RenderLayer(int32 index)
 {
 	UILayer* layer = LayerAt(index);
@@ -239,7 +348,38 @@ void UIWindow::RenderLayer(int32 index)
 			row[x] = 0xFF000000 | (inside ? fPixels[(size_t)backY * fAllocatedWidth + backX] : 0);
 		}
 	}
+	// Under a floating panel the window shows blurred, so that the panel's own text stays
+	// legible over text beneath it, however see-through the panel is.
+	uint32* backdrop = nullptr;
+	layer->backdropReady = false;
+	if (layer->movable) {
+		BlurRect(layer->buffer, frame, kPanelBackdropBlur);
+		if (needed > layer->backdropCapacity) {
+			uint32* pixels = new (std::nothrow) uint32[(size_t)needed];
+			if (pixels != nullptr) {
+				delete[] layer->backdropPixels;
+				layer->backdropPixels = pixels;
+				layer->backdropCapacity = (int32)needed;
+			}
+		}
+		if (needed <= layer->backdropCapacity) {
+			backdrop = layer->backdropPixels;
+			memcpy(backdrop, layer->bufferPixels, (size_t)needed * 4);
+			layer->backdropReady = true;
+		}
+	}
 	PaintLayerElement(layer->element, &layer->buffer);
+	// What the panel paints see-through lies over the blurred window, not over the window
+	// itself: only what it leaves wholly transparent (its cut corners) shows the window.
+	if (backdrop != nullptr) {
+		for (int64 i = 0; i < needed; i++) {
+			const uint32 p = layer->bufferPixels[i];
+			const uint32 a = p >> 24;
+			if (a == 0 || a == 0xFF)
+				continue;
+			layer->bufferPixels[i] = UIBlendOpaque(p, backdrop[i], a);
+		}
+	}
 }
 
 void UIWindow::MoveLayerTo(UILayer* layer, PPoint position)

@@ -15,6 +15,7 @@
 
 #include "UICursor.h"
 #include "UIElement.h"
+#include "UIFilePanel.h"
 #include "UILayer.h"
 
 UIElement* UIWindowMakeRoot(PRect frame);
@@ -305,6 +306,7 @@ void UIWindow::_StopThreads(bool waitForLooper)
 	fRunningFlag.store(false);
 	// A press in a menu is pending work, and on the window thread it keeps that thread too.
 	CloseMenusOf(this);
+	CloseFilePanelsOf(this);
 	if (fNative != nullptr)
 		fNative->Close();
 	{
@@ -351,6 +353,7 @@ UIWindow::~UIWindow()
 		UILayer* layer = static_cast<UILayer*>(fLayers.ItemAt(i));
 		delete layer->element;
 		delete[] layer->bufferPixels;
+		delete[] layer->backdropPixels;
 		delete layer;
 	}
 	fLayers.MakeEmpty();

@@ -105,6 +105,26 @@ void UIWindow::_PaintEvent(const PlatEvent& event)
 	UnlockHierarchy();
 }
 
+// A see-through panel shows the window beneath blurred: as far as the panel is opaque, the part
+// of the window it covers becomes its blurred backdrop first (its cut-out corners stay clear).
+void UIWindow::_BlendBackdrop(const UILayer* layer, int32 sourceX, int32 sourceY, int32 width,
+	int32 height, uint32* destination)
+{
+	const uint32 a = (uint32)std::clamp((int32)(layer->alpha * 255), 0, 255);
+	const int32 stride = layer->buffer.Width();
+	for (int32 y = 0; y < height; y++) {
+		const size_t row = (size_t)(sourceY + y) * stride + sourceX;
+		const uint32* panel = layer->bufferPixels + row;
+		const uint32* blurred = layer->backdropPixels + row;
+		uint32* out = destination + (size_t)y * fAllocatedWidth;
+		for (int32 x = 0; x < width; x++) {
+			if ((panel[x] >> 24) == 0)
+				continue;
+			out[x] = (out[x] & 0xFF000000) | (UIBlendOpaque(blurred[x], out[x], a) & 0xFFFFFF);
+		}
+	}
+}
+
 void UIWindow::Composite(PRect rect)
 {
 	if (!fCompositeNeeded || fBackView == nullptr)
@@ -146,6 +166,8 @@ void UIWindow::Composite(PRect rect)
 		const uint32* source =
 			layer->bufferPixels + (size_t)sourceY * layer->buffer.Width() + sourceX;
 		uint32* destination = fPixels + (size_t)(int32)c.top * fAllocatedWidth + (int32)c.left;
+		if (layer->backdropReady)
+			_BlendBackdrop(layer, sourceX, sourceY, width, height, destination);
 		CopyImageRows(true, (int32)(layer->alpha * 255), source, layer->buffer.Width() * 4, width,
 			height, destination, fAllocatedWidth * 4, width, height);
 	}

@@ -9,6 +9,7 @@
 #include "framework/PMessage.h"
 
 #include "UIElement.h"
+#include "UIFilePanel.h"
 
 namespace {
 
@@ -135,8 +136,10 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 		}
 		case kPlatEventClose:
 			fCloseRequests.fetch_add(1);
-			// A press that holds the looper in a menu would keep the request from it.
+			// A press that holds the looper in a menu, or a file panel shown for the window,
+			// would keep the request from it.
 			CloseMenusOf(this);
+			CloseFilePanelsOf(this);
 			(void)PostWhat(P_QUIT_REQUESTED);
 			break;
 		case kPlatEventKeyDown:
@@ -212,6 +215,9 @@ void UIWindow::_KeyEvent(const PlatEvent& event)
 	if (UIGetWindowServices().keyEvent != nullptr && UIGetWindowServices().keyEvent(this, event))
 		return;
 	const bool down = event.type == kPlatEventKeyDown;
+	// Escape closes an open popup first; the window's handlers never see that key.
+	if (down && event.key == kPlatKeyEscape && DismissTopPopup())
+		return;
 	PMessage message(down ? UI_MSG_KEY_DOWN : UI_MSG_KEY_UP);
 	if (IsModifierKey(event.key, event.system))
 		message.what = UI_MSG_MODIFIERS_CHANGED;

@@ -88,7 +88,8 @@ TEST_F(EditorPartsTest, PanelsStackFromEitherEdgeAndCloseTheirGaps)
 		editor->BeginBrowserPanelAnimation(panel, true, &at, &height);
 		panel->MoveToSide(at);
 		EXPECT_EQ(at.y, 64);
-		EXPECT_EQ(height, Client().Height() - 64);
+		// Down to the status line, which stays in sight below.
+		EXPECT_EQ(height, Client().Height() - 64 - 20);
 	}
 	EXPECT_EQ(a.X(), 0);
 	EXPECT_EQ(b.X(), 200);
@@ -124,7 +125,7 @@ TEST_F(EditorPartsTest, PanelsStackFromEitherEdgeAndCloseTheirGaps)
 	ASSERT_EQ(editor->CountBrowserPanels(false), 3);
 	EXPECT_EQ(editor->BrowserPanelAt(false, 2), &c);
 	EXPECT_EQ(c.X(), Client().Width() - 800);
-	EXPECT_EQ(c.Height(), Client().Height() - 64);
+	EXPECT_EQ(c.Height(), Client().Height() - 64 - 20);
 	for (FakePanel* panel : {&c, &d, &e})
 		editor->CloseBrowserPanel(panel);
 }

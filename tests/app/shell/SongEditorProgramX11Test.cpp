@@ -23,27 +23,13 @@
 #include "ui/core/UIWindow.h"
 
 #include "ShellTestSupport.h"
+#include "SongViewOnScreen.h"
 
 namespace {
-
-constexpr uint32_t kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
 
 std::string PicturePath(const std::string& name)
 {
 	return std::string(MELVANTA_BUILD_DIR) + "/" + name;
-}
-
-// The master track's first cell, found as the song view draws it: its left edge, or -1.
-int32_t FirstCellLeft(const ScreenPicture& p, int32_t* top)
-{
-	for (int32_t y = 0; y < p.height; y++)
-		for (int32_t x = 0; x + 100 < p.width; x++)
-			if (p.At(x, y) == kFragment && p.At(x + 100, y) == kFragment
-				&& p.At(x, y + 10) == kFragment) {
-				*top = y;
-				return x;
-			}
-	return -1;
 }
 
 // Waits for the master track's first cell: its left edge and top.

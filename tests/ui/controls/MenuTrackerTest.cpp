@@ -1,5 +1,8 @@
 // Popup menu navigation: keys, hover, submenus, disabled items and the modal result; Go through
 // an installed presenter.
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "framework/PMenu.h"
@@ -139,6 +142,93 @@ TEST_F(MenuFixture, StaysOnScreenAndDrawsMarksAndShortcuts)
 		for (int32 x = (int32)w - 40; x < (int32)w - 18; x++)
 			shortcut = shortcut || (canvas.At(x, y) & 0xFFFFFF) > 0xC0C0C0;
 	EXPECT_TRUE(shortcut);
+}
+
+namespace {
+
+// A menu of 300 presets, many times the screen's height, with the 250th marked.
+struct LongMenu {
+	LongMenu()
+	{
+		for (int32 i = 0; i < 300; i++)
+			menu.AddItem(new PMenuItem(("Preset " + std::to_string(i)).c_str(), nullptr));
+		menu.ItemAt(250)->SetMarked(true);
+	}
+	PMenu menu;
+};
+
+bool Inside(PRect inner, PRect outer)
+{
+	return inner.top >= outer.top && inner.bottom <= outer.bottom && inner.left >= outer.left
+		&& inner.right <= outer.right;
+}
+
+}  // namespace
+
+// A menu taller than the screen keeps to the screen and scrolls: it opens at its marked entry,
+// the keys reach its first and last entries, the wheel and a pointer resting on a band scroll
+// it, and only entries in its item area take the pointer or are drawn.
+TEST_F(MenuFixture, AMenuTallerThanTheScreenScrollsToEveryEntry)
+{
+	LongMenu presets;
+	UIMenuTracker t(&presets.menu, PPoint(100, 40), screen);
+	const UIMenuTracker::Level& level = t.LevelAt(0);
+	ASSERT_TRUE(level.Scrolls());
+	EXPECT_TRUE(Inside(level.frame, screen));
+	const PRect area = level.ItemArea();
+	EXPECT_TRUE(Inside(level.items[250], area));
+
+	t.KeyDown(UIMenuTracker::kKeyHome);
+	EXPECT_EQ(level.highlighted, 0);
+	EXPECT_TRUE(Inside(level.items[0], area));
+	EXPECT_EQ(level.scroll, 0);
+	t.KeyDown(UIMenuTracker::kKeyUp);  // round to the last
+	EXPECT_EQ(level.highlighted, 299);
+	EXPECT_TRUE(Inside(level.items[299], area));
+	EXPECT_EQ(level.scroll, level.maxScroll);
+	t.KeyDown(UIMenuTracker::kKeyPageUp);
+	EXPECT_LT(level.highlighted, 280);
+	EXPECT_TRUE(Inside(level.items[(size_t)level.highlighted], area));
+
+	// An entry scrolled out of the area takes no pointer, even where its rectangle lies.
+	const PRect hidden = level.items[0];
+	EXPECT_FALSE(t.MouseMoved(PPoint(hidden.left + 20, std::max(hidden.top, screen.top + 1))));
+
+	// The wheel scrolls back towards the top; a pointer resting on the top band goes on.
+	const float before = level.scroll;
+	const PPoint middle(area.left + 20, (area.top + area.bottom) / 2);
+	EXPECT_TRUE(t.Wheel(middle, -2));
+	EXPECT_LT(level.scroll, before);
+	const float wheeled = level.scroll;
+	EXPECT_TRUE(t.Tick(PPoint(area.left + 20, level.frame.top + 4)));
+	EXPECT_LT(level.scroll, wheeled);
+	EXPECT_FALSE(t.Tick(middle));
+	while (t.Tick(PPoint(area.left + 20, level.frame.top + 4))) {
+	}
+	EXPECT_EQ(level.scroll, 0);
+	EXPECT_TRUE(Inside(level.items[0], area));
+	// The bottom band scrolls to the end, where the last entry is chosen with the mouse.
+	while (t.Tick(PPoint(area.left + 20, level.frame.bottom - 4))) {
+	}
+	EXPECT_EQ(level.scroll, level.maxScroll);
+	t.MouseUp(CentreOf(t, 0, 299));
+	ASSERT_TRUE(t.IsDone());
+	EXPECT_EQ(t.Chosen(), presets.menu.ItemAt(299));
+
+	// Drawn: the bands stay the menu's background with a dark arrow, no entry over them.
+	UIMenuTracker drawn(&presets.menu, PPoint(0, 0), screen);
+	const UIMenuTracker::Level& shown = drawn.LevelAt(0);
+	TestCanvas canvas(shown.frame.IntegerWidth(), shown.frame.IntegerHeight(), 0,
+		shown.frame.LeftTop());
+	UIMenuTracker::DrawLevel(&canvas.bitmap, shown);
+	int32 dark = 0, lit = 0;
+	for (int32 y = 1; y < (int32)UIMenuTracker::kScrollBand; y++)
+		for (int32 x = 1; x + 1 < canvas.bitmap.Width(); x++) {
+			dark += canvas.At(x, y) == 0xFF505050u ? 1 : 0;
+			lit += canvas.At(x, y) == 0xFF3875D7u || canvas.At(x, y) == 0xFF000000u ? 1 : 0;
+		}
+	EXPECT_GT(dark, 6);  // the top band's arrow: scrolled, so there is more above
+	EXPECT_EQ(lit, 0);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "ui/core/UIAlert.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ struct Seen {
 	uint32 base = 0;
 	int32 pressButton = -1;   // pressed through the window when 0 or more
 	bool closeFirst = false;  // asks the window to close before pressing
+	int32 keys[2] = {0, 0};   // typed into the window when not 0, in this order
 };
 Seen sSeen;
 
@@ -53,6 +55,14 @@ void LookAndAct(UIWindow* window)
 		PlatEvent close;
 		close.type = kPlatEventClose;
 		native->Inject(close);
+	}
+	for (int32 key : sSeen.keys) {
+		if (key == 0)
+			continue;
+		PlatEvent event;
+		event.type = kPlatEventKeyDown;
+		event.key = key;
+		native->Inject(event);
 	}
 	if (sSeen.pressButton >= 0 && sSeen.pressButton < (int32)sSeen.buttons.size()) {
 		const PRect b = sSeen.buttons[(size_t)sSeen.pressButton];
@@ -119,6 +129,43 @@ TEST_F(AlertTest, ScriptedAnswersAndTheCloseRule)
 	sSeen.closeFirst = true;
 	sSeen.pressButton = 0;
 	EXPECT_EQ((new UIAlert("t", "must answer", 0, "OK", "Other"))->Go(nullptr), 0);
+}
+
+// Return and keypad Enter (both the return key to the window) press the default button, Escape
+// the cancel button or the allowed close, a button's first free letter that button; the first
+// answer holds.
+TEST_F(AlertTest, KeysAnswerByTheDefaultTheCancelAndTheButtonsLetters)
+{
+	const struct {
+		const char* labels[3];
+		uint32 flags;
+		int32 keys[2];
+		int32 answer;
+	} cases[] = {
+		{{"Yes", "No", "Cancel"}, kAlertMayClose, {kPlatKeyReturn, 0}, 0},
+		{{"Yes", "No", "Cancel"}, kAlertMayClose, {kPlatKeyEscape, 0}, 2},
+		{{"OK", "Cancel", nullptr}, kAlertMayClose, {kPlatKeyEscape, 0}, 1},
+		{{"Yes", "No", nullptr}, 0, {kPlatKeyEscape, 0}, 1},
+		{{"OK", nullptr, nullptr}, 0, {kPlatKeyEscape, 0}, 0},
+		{{"Save", "Discard", nullptr}, kAlertMayClose, {kPlatKeyEscape, 0}, -1},
+		{{"Yes", "No", "Cancel"}, kAlertMayClose, {'N', 0}, 1},
+		{{"Yes", "No", "Cancel"}, kAlertMayClose, {'C', kPlatKeyReturn}, 2},
+		// "Save" takes S, so "Skip" takes k.
+		{{"Save", "Skip", nullptr}, 0, {'K', 0}, 1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.labels[0]) + " " + std::to_string(c.keys[0]));
+		sSeen = Seen();
+		sSeen.keys[0] = c.keys[0];
+		sSeen.keys[1] = c.keys[1];
+		UIAlert* alert =
+			new UIAlert("Keys", "Which?", c.flags, c.labels[0], c.labels[1], c.labels[2]);
+		EXPECT_EQ(alert->Go(nullptr), c.answer);
+	}
+	UIAlert letters("t", "x", 0, "Save", "Skip", "sure");
+	EXPECT_EQ(letters.Mnemonic(0), 0);
+	EXPECT_EQ(letters.Mnemonic(1), 1);
+	EXPECT_EQ(letters.Mnemonic(2), 1);
 }
 
 TEST_F(AlertTest, EqualButtonsTakeTheWidestOr80)

@@ -310,3 +310,57 @@ TEST_F(FilePanelTest, TheDrawnPanelOpensFoldersAndTakesAFile)
 	SetFilePanelRunner(nullptr);
 	sCancel = false;
 }
+
+namespace {
+
+// Types a key into the shown panel, or asks the panels of the owner to close.
+int32 sPanelKey = 0;
+UIWindow* sOwnerToClose = nullptr;
+
+void TypeOrClose(UIWindow* window)
+{
+	PlatWindowHeadless* native = static_cast<PlatWindowHeadless*>(window->NativeWindow());
+	native->WaitUntilIdle();
+	if (sOwnerToClose != nullptr)
+		CloseFilePanelsOf(sOwnerToClose);
+	if (sPanelKey != 0) {
+		PlatEvent event;
+		event.type = kPlatEventKeyDown;
+		event.key = sPanelKey;
+		native->Inject(event);
+	}
+}
+
+}  // namespace
+
+// Escape cancels the drawn panel and Return takes its typed name, as its buttons do; a close of
+// the window it was shown for ends it, cancelled, and leaves the panels of other windows.
+TEST_F(FilePanelTest, KeysAndTheOwnersCloseEndTheDrawnPanel)
+{
+	InstallToolkitServices();
+	PlatWindowSetBackend(kPlatWindowHeadless, nullptr);
+	SetFilePanelShownHook(TypeOrClose);
+	UIFilePanel panel(kFilePanelSave, fRoot.c_str(), "new.mvCOMP", "Save", nullptr, nullptr,
+		nullptr);
+	sPanelKey = kPlatKeyEscape;
+	EXPECT_EQ(panel.Go(nullptr), -1);
+	sPanelKey = kPlatKeyReturn;
+	EXPECT_EQ(panel.Go(nullptr), 0);
+	EXPECT_EQ(std::string(panel.Path()), fRoot + "/new.mvCOMP");
+
+	UIWindow* owner = new UIWindow(PRect(0, 0, 200, 100), "owner", "owner", 1, 0);
+	sPanelKey = 0;
+	sOwnerToClose = owner;
+	EXPECT_EQ(panel.Go(owner), -1);
+	// Another window's close leaves this panel to its own answer.
+	UIWindow* other = new UIWindow(PRect(0, 0, 200, 100), "other", "other", 1, 0);
+	sOwnerToClose = other;
+	sPanelKey = kPlatKeyReturn;
+	EXPECT_EQ(panel.Go(owner), 0);
+	sOwnerToClose = nullptr;
+	sPanelKey = 0;
+	other->Quit();
+	owner->Quit();
+	SetFilePanelShownHook(nullptr);
+	SetFilePanelRunner(nullptr);
+}

@@ -1,0 +1,625 @@
+// The real program on a desktop of the test's own (Xvfb with a window manager), at the screen
+// sizes users have, driven through XTest as a user drives it: menus and panels that close as a
+// desktop's do, question boxes answered with the keys, the window that fits its screen, and the
+// pictures of the main states (desktop-*.png beside the build).
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
+#include "app/AppDriver.h"
+#include "app/TestDesktop.h"
+#include "app/inspectors/UITransportInspector.h"
+#include "app/shell/ChordCardsOnScreen.h"
+#include "app/shell/SongViewOnScreen.h"
+#include "app/shell/ToolbarIconsOnScreen.h"
+#include "app/songeditor/SongEditorContext.h"
+#include "app/songview/SongView.h"
+#include "app/songview/SongViewServices.h"
+#include "ui/controls/UIButton.h"
+#include "ui/core/UIWindow.h"
+
+#include "ShellTestSupport.h"
+
+namespace {
+
+std::string PicturePath(const std::string& name, const TestDesktop& desktop)
+{
+	return std::string(MELVANTA_BUILD_DIR) + "/desktop-" + name + "-"
+		+ std::to_string(desktop.Width()) + "x" + std::to_string(desktop.Height()) + ".png";
+}
+
+void Pause(int32_t milliseconds)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The share of the rectangle's pixels (0 to 1) that two pictures have alike.
+double Alike(const ScreenPicture& a, const ScreenPicture& b, PRect r)
+{
+	int32_t same = 0, all = 0;
+	for (int32_t y = (int32_t)r.top; y < (int32_t)r.bottom; y++)
+		for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++) {
+			same += a.At(x, y) == b.At(x, y) ? 1 : 0;
+			all++;
+		}
+	return all > 0 ? (double)same / all : 0;
+}
+
+// Where the page puts its buttons in a window of the first size: the same page, built in this
+// process without a display.
+struct PageButtons {
+	PRect mode;
+	PRect loop;
+	PRect file;
+	PRect structure;
+	PRect progressions;
+};
+
+bool MeasurePage(PageButtons* buttons)
+{
+	HeadlessProgram program;
+	if (!program.Start() || program.Editor()->SongEditor() == nullptr
+		|| TransportInspector() == nullptr)
+		return false;
+	{
+		UIHierarchyLocker locker(program.Editor()->Window());
+		const SongEditorControls& controls = program.Editor()->SongEditor()->Controls();
+		buttons->mode = controls.modeButton->Frame();
+		buttons->file = controls.fileButton->Frame();
+		buttons->structure = controls.structureButton->Frame();
+		buttons->progressions = controls.browsers[kBrowserProgressions]->Frame();
+		buttons->loop = TransportInspector()->ButtonAt(UITransportInspector::kLoopButton)->Frame();
+	}
+	return program.Quit();
+}
+
+bool MeasureModeButton(PRect* frame)
+{
+	PageButtons buttons;
+	if (!MeasurePage(&buttons))
+		return false;
+	*frame = buttons.mode;
+	return true;
+}
+
+PPoint Centre(PRect r)
+{
+	return PPoint(std::floor((r.left + r.right) / 2), std::floor((r.top + r.bottom) / 2));
+}
+
+// The inspector panels' blue.
+bool IsPanelBlue(uint32_t pixel)
+{
+	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+	return b >= 0xB0 && r < 0x70 && g < 0x70;
+}
+
+// The top left of the first run of at least 200 pixels of panel blue, or (-1, -1).
+PPoint PanelCorner(const ScreenPicture& p)
+{
+	for (int32_t y = 0; y < p.height; y++) {
+		int32_t run = 0;
+		for (int32_t x = 0; x < p.width; x++) {
+			run = IsPanelBlue(p.At(x, y)) ? run + 1 : 0;
+			if (run >= 200)
+				return PPoint((float)(x - run + 1), (float)y);
+		}
+	}
+	return PPoint(-1, -1);
+}
+
+// A right press on the first track's header opens its inspector: the panel's top left once it
+// shows, (-1, -1) when it does not; the picture with it in *picture.
+PPoint OpenTrackInspector(AppDriver& driver, const AppWindow& window, ScreenPicture* picture)
+{
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(window), &top);
+	if (left < 0)
+		return PPoint(-1, -1);
+	driver.Click(window, left - kLaneIndent - 60, top + 2 * kSongViewRulerHeight + 6, 3);
+	PPoint corner(-1, -1);
+	(void)driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			corner = PanelCorner(p);
+			return corner.x >= 0;
+		},
+		10000, picture);
+	return corner;
+}
+
+// The pixels of the colour in the rectangle.
+int32_t CountColour(const ScreenPicture& p, PRect r, uint32_t colour)
+{
+	int32_t count = 0;
+	for (int32_t y = (int32_t)r.top; y < (int32_t)r.bottom; y++)
+		for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++)
+			count += p.At(x, y) == (colour & 0xFFFFFF) ? 1 : 0;
+	return count;
+}
+
+// The largest step of brightness between two pixels one above the other in the rectangle: the
+// sharp edges of text and keys.
+int32_t SharpestStep(const ScreenPicture& p, PRect r)
+{
+	auto light = [](uint32_t c) {
+		return (int32_t)((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+	};
+	int32_t most = 0;
+	for (int32_t y = (int32_t)r.top; y + 1 < (int32_t)r.bottom; y++)
+		for (int32_t x = (int32_t)r.left; x < (int32_t)r.right; x++)
+			most = std::max(most, std::abs(light(p.At(x, y)) - light(p.At(x, y + 1))));
+	return most;
+}
+
+// The program on a desktop of the test's own.
+class DesktopProgramX11 : public testing::Test {
+protected:
+	// Starts the desktop and the program on it; false (the test skipped) without the servers.
+	bool Start(int width, int height)
+	{
+		fDesktop = std::make_unique<TestDesktop>(width, height);
+		if (!fDesktop->Missing().empty()) {
+			fSkip = fDesktop->Missing();
+			return false;
+		}
+		const std::string missing = AppDriver::MissingServices(false);
+		if (!missing.empty()) {
+			fSkip = missing;
+			return false;
+		}
+		fDriver = std::make_unique<AppDriver>();
+		fWindow = fDriver->StartEditor({}, "Untitled - Melvanta");
+		EXPECT_TRUE(fWindow) << fDriver->StandardError();
+		if (!fWindow)
+			return false;
+		// The first picture of the song view: the page is laid out and painted.
+		int32_t top = -1;
+		EXPECT_TRUE(fDriver->WaitForPicture(
+			fWindow, [&](const ScreenPicture& p) { return FirstCellLeft(p, &top) >= 0; }, 30000));
+		fWindow = fDriver->Refresh(fWindow);
+		// The first start's welcome fades in, holds for two seconds and fades out over the page:
+		// the page is ready once it has held still for longer than that.
+		ScreenPicture last = fDriver->Capture(fWindow);
+		int32_t stillFor = 0;
+		(void)fDriver->WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				Pause(500);
+				stillFor = p.pixels == last.pixels ? stillFor + 1 : 0;
+				last = p;
+				return stillFor >= 6;
+			},
+			30000);
+		return true;
+	}
+
+	void TearDown() override
+	{
+		fDriver.reset();
+		fDesktop.reset();
+	}
+
+	AppDriver& Driver() { return *fDriver; }
+	const TestDesktop& Desktop() const { return *fDesktop; }
+
+	void Click(PPoint at) { fDriver->Click(fWindow, (int32_t)at.x, (int32_t)at.y); }
+
+	// The window's whole frame stays on the screen.
+	void ExpectOnScreen(const AppWindow& window)
+	{
+		const AppWindow now = fDriver->Refresh(window);
+		EXPECT_GE(now.x, 0);
+		EXPECT_GE(now.y, 0);
+		EXPECT_LE(now.x + now.width, fDesktop->Width());
+		EXPECT_LE(now.y + now.height, fDesktop->Height());
+	}
+
+	std::unique_ptr<TestDesktop> fDesktop;
+	std::unique_ptr<AppDriver> fDriver;
+	AppWindow fWindow;
+	std::string fSkip;
+};
+
+#define START_DESKTOP(width, height) \
+	do { \
+		if (!Start(width, height)) { \
+			if (!fSkip.empty()) \
+				GTEST_SKIP() << fSkip; \
+			return; \
+		} \
+	} while (false)
+
+}  // namespace
+
+// The editing-mode menu is held until a mode is chosen, and closes as a desktop's menus do: on
+// Escape (which stops nothing else), a press outside it, a second press on its button, a mode
+// key, and the choice of an entry.
+TEST_F(DesktopProgramX11, TheModeMenuClosesAsADesktopMenuDoes)
+{
+	PRect button;
+	ASSERT_TRUE(MeasureModeButton(&button));
+	START_DESKTOP(1280, 800);
+	const PPoint icon(std::floor((button.left + button.right) / 2),
+		std::floor((button.top + button.bottom) / 2));
+	const PRect menu(button.left, button.bottom, button.left + 300, button.bottom + 136);
+	// The menu as it was first shown.
+	ScreenPicture open;
+	auto show = [&] {
+		const ScreenPicture before = Driver().Capture(fWindow);
+		Click(icon);
+		if (open.width > 0) {
+			ScreenPicture last;
+			const bool shown = Driver().WaitForPicture(
+				fWindow, [&](const ScreenPicture& p) { return Alike(open, p, menu) > 0.97; }, 5000,
+				&last);
+			if (!shown)
+				(void)last.WritePng(PicturePath("mode-menu-not-shown", Desktop()));
+			return shown;
+		}
+		// The first time: once the rectangle changed and holds still.
+		ScreenPicture last = before;
+		return Driver().WaitForPicture(
+			fWindow,
+			[&](const ScreenPicture& p) {
+				const bool changed = Alike(before, p, menu) < 0.6;
+				const bool still = Alike(last, p, menu) > 0.999;
+				last = p;
+				return changed && still;
+			},
+			5000, &open);
+	};
+	auto closed = [&] {
+		return Driver().WaitForPicture(
+			fWindow, [&](const ScreenPicture& p) { return Alike(open, p, menu) < 0.6; }, 5000);
+	};
+	ASSERT_TRUE(show());
+	EXPECT_TRUE(open.WritePng(PicturePath("mode-menu", Desktop())));
+
+	Driver().Key("Escape");
+	EXPECT_TRUE(closed()) << "Escape";
+	ASSERT_TRUE(show());
+	Click(PPoint(fWindow.width - 120, fWindow.height - 60));
+	EXPECT_TRUE(closed()) << "a press outside";
+	ASSERT_TRUE(show());
+	Click(icon);
+	EXPECT_TRUE(closed()) << "a second press on the button";
+	// Nothing opens again, and nothing of it stays. (Past the double-click time, so that the
+	// next press is a click of its own.)
+	Pause(700);
+	EXPECT_LT(Alike(open, Driver().Capture(fWindow), menu), 0.6);
+	ASSERT_TRUE(show());
+	Driver().Key("F2");
+	EXPECT_TRUE(closed()) << "F2";
+	Driver().Key("F1");
+	ASSERT_TRUE(show());
+	// The second entry, note editing.
+	Click(PPoint(menu.left + 100, menu.top + 34 + 17));
+	EXPECT_TRUE(closed()) << "the choice of an entry";
+	Driver().Key("F1");
+	EXPECT_TRUE(Driver().IsRunning());
+}
+
+// The quit question takes the keys: Escape cancels, keypad Enter says Yes (and the untitled song
+// asks for a file, which Escape cancels again), a close request while the Save panel is open
+// ends the panel and asks, and N quits without saving.
+TEST_F(DesktopProgramX11, QuestionsAndFilePanelsAnswerTheKeysAndACloseRequest)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	// An edit: a metronome track (A, then M).
+	driver.Click(fWindow, fWindow.width - 120, fWindow.height - 60);
+	driver.Key("a");
+	driver.Key("m");
+	Pause(500);
+
+	driver.RequestClose(fWindow);
+	AppWindow question = driver.WaitForWindow("alert", 10000);
+	ASSERT_TRUE(question) << driver.StandardError();
+	ExpectOnScreen(question);
+	Pause(300);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("quit-question", Desktop())));
+	driver.Focus(question);
+	driver.Key("Escape");
+	EXPECT_TRUE(driver.WaitForWindow("alert", 300).id == 0 || driver.WindowGone(question));
+	Pause(300);
+	ASSERT_TRUE(driver.IsRunning()) << "Escape answered Cancel";
+
+	driver.RequestClose(fWindow);
+	question = driver.WaitForWindow("alert", 10000);
+	ASSERT_TRUE(question);
+	driver.Focus(question);
+	driver.Key("KP_Enter");
+	AppWindow panel = driver.WaitForWindow("filepanel", 10000);
+	ASSERT_TRUE(panel) << "keypad Enter answered Yes: the untitled song asks for its file";
+	ExpectOnScreen(panel);
+	driver.Focus(panel);
+	driver.Key("Escape");
+	const double end = MonotonicMilliseconds() + 10000;
+	while (driver.FindWindow("filepanel") && MonotonicMilliseconds() < end)
+		Pause(20);
+	EXPECT_FALSE(driver.FindWindow("filepanel")) << "Escape cancels the file panel";
+	Pause(300);
+	ASSERT_TRUE(driver.IsRunning()) << "a cancelled save cancels the quit";
+
+	// Save As from the keys, then the window manager's close request while its panel is open.
+	driver.Focus(fWindow);
+	driver.Key("s", false, true);
+	panel = driver.WaitForWindow("filepanel", 10000);
+	ASSERT_TRUE(panel);
+	driver.RequestClose(fWindow);
+	question = driver.WaitForWindow("alert", 10000);
+	ASSERT_TRUE(question) << "the close request ends the panel and asks about the changes";
+	EXPECT_FALSE(driver.FindWindow("filepanel"));
+	driver.Focus(question);
+	driver.Key("n");
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0);
+}
+
+// The chord palette, opened from a chord card, closes on Escape.
+TEST_F(DesktopProgramX11, TheChordPaletteClosesOnEscape)
+{
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	const std::vector<PixelRun> cards = FirstRowOfRuns(driver.Capture(fWindow), 4, 40,
+		[](uint32_t pixel) { return pixel == kCardColour; });
+	ASSERT_GE(cards.size(), 4u);
+	driver.Click(fWindow, cards[0].Centre(), cards[0].y + 20);
+	AppWindow palette = driver.WaitForWindow("chordpalette", 10000);
+	ASSERT_TRUE(palette) << driver.StandardError();
+	Pause(500);
+	ExpectOnScreen(palette);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("chord-palette", Desktop())));
+	driver.Focus(palette);
+	driver.Key("Escape");
+	const double end = MonotonicMilliseconds() + 10000;
+	while (driver.FindWindow("chordpalette") && MonotonicMilliseconds() < end)
+		Pause(20);
+	EXPECT_FALSE(driver.FindWindow("chordpalette"));
+	EXPECT_TRUE(driver.IsRunning());
+}
+
+// The track inspector's Preset menu holds more presets than a 1080-pixel screen shows: it keeps to
+// the screen and scrolls, so that the last preset is shown and chosen with the keys, and the wheel
+// moves it.
+TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
+{
+	START_DESKTOP(1920, 1080);
+	AppDriver& driver = Driver();
+	ScreenPicture panel;
+	PPoint corner = OpenTrackInspector(driver, fWindow, &panel);
+	ASSERT_GE(corner.x, 0);
+	Pause(500);
+	panel = driver.Capture(fWindow);
+	corner = PanelCorner(panel);
+	// The Preset field, from the panel's top left.
+	const PPoint preset(corner.x + 127, corner.y + 196);
+	const PRect field(preset.x - 60, preset.y - 8, preset.x + 60, preset.y + 8);
+	driver.Click(fWindow, (int32_t)preset.x, (int32_t)preset.y);
+	Pause(800);
+	const ScreenPicture opened = driver.CaptureScreen();
+	// The menu is the screen's height at most, its top and bottom rows on the screen.
+	const PRect whole(0, 0, (float)opened.width, (float)opened.height);
+	EXPECT_GT(CountColour(opened, whole, 0xFFF2F2F2), 20000) << "no menu";
+	EXPECT_TRUE(opened.WritePng(PicturePath("long-menu", Desktop())));
+	// The wheel scrolls it.
+	driver.Wheel(fWindow, (int32_t)preset.x, (int32_t)preset.y, 6);
+	Pause(300);
+	EXPECT_LT(Alike(opened, driver.CaptureScreen(), whole), 0.995) << "the wheel moves nothing";
+	// End lights the last preset where it can be seen; Return chooses it.
+	driver.Key("End");
+	Pause(300);
+	const ScreenPicture last = driver.CaptureScreen();
+	EXPECT_GT(CountColour(last, whole, 0xFF3875D7), 200) << "the last entry is off the screen";
+	driver.Key("Return");
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return Alike(panel, p, field) < 0.9; }, 5000))
+		<< "the chosen preset is not the field's";
+}
+
+// On an 800 x 600 screen the window fits beside the window manager's frame with its status line
+// in sight, and it cannot be made smaller than its pages need.
+TEST_F(DesktopProgramX11, TheWindowFitsTheScreenAndKeepsTheSizeItsPagesNeed)
+{
+	START_DESKTOP(800, 600);
+	AppDriver& driver = Driver();
+	ExpectOnScreen(fWindow);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("song-editor", Desktop())));
+	// What a user's drag of the window's corner asks for.
+	Display* display = XOpenDisplay(Desktop().DisplayName().c_str());
+	ASSERT_NE(display, nullptr);
+	XResizeWindow(display, (Window)fWindow.id, 400, 100);
+	XFlush(display);
+	XCloseDisplay(display);
+	Pause(1500);
+	const AppWindow now = driver.Refresh(fWindow);
+	EXPECT_GE(now.width, 690);
+	EXPECT_GE(now.height, 380);
+	// The page starts at the window's left edge: the first command's button is whole.
+	const ScreenPicture page = driver.Capture(fWindow);
+	int32_t top = -1;
+	EXPECT_GE(FirstCellLeft(page, &top), kSongViewHeaderWidth);
+}
+
+// Panels stay clear of each other and of the buttons that open them, stop above the status line,
+// and show the page beneath them blurred, so that their rows read.
+TEST_F(DesktopProgramX11, PanelsKeepClearOfEachOtherAndReadOverThePage)
+{
+	PageButtons buttons;
+	ASSERT_TRUE(MeasurePage(&buttons));
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	const ScreenPicture before = driver.Capture(fWindow);
+	Click(Centre(buttons.file));
+	Pause(1000);
+	// The structure button is still there to be pressed, and its panel opens beside the first.
+	EXPECT_GT(Alike(before, driver.Capture(fWindow), buttons.structure), 0.9);
+	Click(Centre(buttons.structure));
+	Pause(1000);
+	ScreenPicture two = driver.Capture(fWindow);
+	const PRect row(buttons.file.left, buttons.file.top, buttons.mode.right, buttons.mode.bottom);
+	EXPECT_GT(Alike(before, two, row), 0.9) << "a panel covers the buttons that open panels";
+	int32_t blue = 0;
+	for (int32_t x = 0; x < two.width; x++)
+		blue += IsPanelBlue(two.At(x, (int32_t)buttons.file.bottom + 12)) ? 1 : 0;
+	EXPECT_GT(blue, 360) << "two panels side by side";
+
+	// The progression browser: its rows over the page's piano keys, the keys blurred under it.
+	Click(Centre(buttons.progressions));
+	Pause(1500);
+	const ScreenPicture browser = driver.Capture(fWindow);
+	EXPECT_TRUE(browser.WritePng(PicturePath("browser-and-panels", Desktop())));
+	// Below the browser's last group, where the first track's keys lie beneath.
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(before, &top);
+	ASSERT_GE(left, 0);
+	const PRect keys(left - 36, top + 110, left - 12, top + 200);
+	EXPECT_GT(SharpestStep(before, keys), 120);
+	EXPECT_LT(SharpestStep(browser, keys), 60) << "the page shows through the panel sharply";
+	// The status line at the foot stays as it was.
+	const PRect status(0, (float)fWindow.height - 18, 300, (float)fWindow.height - 4);
+	EXPECT_GT(Alike(before, browser, status), 0.97) << "the browser runs under the status line";
+}
+
+// LOOP shows when it is on; the progression editor's insert button stands out; a cut track name
+// shows whole in its tip.
+TEST_F(DesktopProgramX11, TogglesButtonsAndCutNamesShowWhatTheyAre)
+{
+	PageButtons buttons;
+	ASSERT_TRUE(MeasurePage(&buttons));
+	START_DESKTOP(1280, 800);
+	AppDriver& driver = Driver();
+	const PRect loop(buttons.loop.left, buttons.loop.top, buttons.loop.right, buttons.loop.bottom);
+	EXPECT_EQ(CountColour(driver.Capture(fWindow), loop, 0xFF3D9BFF), 0);
+	Click(Centre(buttons.loop));
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return CountColour(p, loop, 0xFF3D9BFF) > 60; },
+		5000))
+		<< "LOOP on looks as LOOP off";
+	Click(Centre(buttons.loop));
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return CountColour(p, loop, 0xFF3D9BFF) == 0; },
+		5000));
+
+	// The track's name, cut in its header, comes whole in the tip after the pointer rests.
+	int32_t top = -1;
+	const int32_t left = FirstCellLeft(driver.Capture(fWindow), &top);
+	ASSERT_GE(left, 0);
+	const PPoint name((float)(left - kLaneIndent - 70), (float)(top + kSongViewRulerHeight + 8));
+	driver.MoveTo(fWindow, (int32_t)name.x, (int32_t)name.y);
+	const ScreenPicture resting = driver.Capture(fWindow);
+	const PRect below(name.x - 40, name.y + 8, name.x + 200, name.y + 60);
+	EXPECT_TRUE(driver.WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return Alike(resting, p, below) < 0.8; }, 6000))
+		<< "no tip with the whole name";
+	// The tip grows in.
+	Pause(800);
+	EXPECT_TRUE(driver.Capture(fWindow).WritePng(PicturePath("cut-name-tip", Desktop())));
+
+	// The progression editor's "+": a light face near the page's top left.
+	driver.MoveTo(fWindow, fWindow.width - 100, fWindow.height - 100);
+	driver.Click(fWindow, 255, 8);
+	Pause(1000);
+	const ScreenPicture progression = driver.Capture(fWindow);
+	int32_t light = 0;
+	for (int32_t y = 40; y < 140; y++)
+		for (int32_t x = 0; x < 200; x++)
+			light +=
+				(progression.At(x, y) & 0xFF) >= 0xC8 && (progression.At(x, y) >> 8 & 0xFF) >= 0xC8
+				? 1
+				: 0;
+	EXPECT_GT(light, 100) << "the insert button is dark on the dark page";
+	EXPECT_TRUE(progression.WritePng(PicturePath("progression-editor", Desktop())));
+}
+
+namespace {
+
+// The main states of the program as pictures at one screen size: the song editor with the track
+// inspector and the phrase browser open, the Preset menu, the phrase editor, the chord palette
+// and the quit question; each window whole on the screen.
+void TakeMainPictures(AppDriver& driver, AppWindow window, const TestDesktop& desktop,
+	const std::function<void(const AppWindow&)>& onScreen)
+{
+	ScreenPicture page;
+	PPoint corner = OpenTrackInspector(driver, window, &page);
+	ASSERT_GE(corner.x, 0);
+	int32_t x = -1, y = -1;
+	FindToolbarIcon(page, kIconPhrases, &x, &y);
+	ASSERT_GE(x, 0);
+	// The right button opens the browser at the window's right side.
+	driver.Click(window, x, y, 3);
+	Pause(1500);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("song-editor-panels", desktop)));
+
+	page = driver.Capture(window);
+	corner = PanelCorner(page);
+	driver.Click(window, (int32_t)corner.x + 127, (int32_t)corner.y + 196);
+	Pause(1000);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("preset-menu", desktop)));
+	driver.Key("Escape");
+	Pause(500);
+
+	driver.Click(window, 145, 8);
+	Pause(1500);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("phrase-editor", desktop)));
+	driver.Click(window, 50, 8);
+	Pause(1000);
+
+	const std::vector<PixelRun> cards = FirstRowOfRuns(driver.Capture(window), 2, 40,
+		[](uint32_t pixel) { return pixel == kCardColour; });
+	// (The browser may cover the last cards.)
+	ASSERT_GE(cards.size(), 2u);
+	driver.Click(window, cards[1].Centre(), cards[1].y + 20);
+	AppWindow palette = driver.WaitForWindow("chordpalette", 10000);
+	ASSERT_TRUE(palette);
+	Pause(1000);
+	onScreen(palette);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("chord-palette", desktop)));
+	driver.Focus(palette);
+	driver.Key("Escape");
+	Pause(500);
+
+	driver.Focus(window);
+	driver.Key("a");
+	driver.Key("m");
+	Pause(500);
+	driver.RequestClose(window);
+	AppWindow question = driver.WaitForWindow("alert", 10000);
+	ASSERT_TRUE(question);
+	Pause(500);
+	onScreen(question);
+	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("quit-question", desktop)));
+	driver.Focus(question);
+	driver.Key("n");
+	EXPECT_TRUE(driver.WaitForExit(30000));
+}
+
+}  // namespace
+
+TEST_F(DesktopProgramX11, MainStatesAt800x600)
+{
+	START_DESKTOP(800, 600);
+	TakeMainPictures(Driver(), fWindow, Desktop(),
+		[this](const AppWindow& window) { ExpectOnScreen(window); });
+}
+
+TEST_F(DesktopProgramX11, MainStatesAt1280x800)
+{
+	START_DESKTOP(1280, 800);
+	TakeMainPictures(Driver(), fWindow, Desktop(),
+		[this](const AppWindow& window) { ExpectOnScreen(window); });
+}
+
+TEST_F(DesktopProgramX11, MainStatesAt1920x1080)
+{
+	START_DESKTOP(1920, 1080);
+	TakeMainPictures(Driver(), fWindow, Desktop(),
+		[this](const AppWindow& window) { ExpectOnScreen(window); });
+}
