@@ -471,6 +471,16 @@ bool AppDriver::WaitForIdle(const AppWindow& window, int32_t timeoutMs)
 	return idle;
 }
 
+bool AppDriver::WaitForMenu(int32_t timeoutMs)
+{
+	if (fDisplay == nullptr)
+		return false;
+	_Flush();
+	testing::AssertionResult open = WaitForX11MenuOpen(fDisplay, timeoutMs);
+	EXPECT_TRUE(open);
+	return open;
+}
+
 void AppDriver::_Settle()
 {
 	// Keys go to the window with the focus, else to the one under the pointer.
@@ -574,6 +584,11 @@ void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int3
 	(void)WaitForIdle(window);
 }
 
+void AppDriver::WaitOutDoubleClick()
+{
+	Pause(450);
+}
+
 void AppDriver::Key(const char* keyName, bool control, bool shift, bool settle)
 {
 	if (fDisplay == nullptr)
@@ -646,7 +661,7 @@ void AppDriver::Focus(const AppWindow& window)
 		return;
 	XRaiseWindow(fDisplay, window.id);
 	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
-	_Flush(100);
+	(void)WaitForIdle(window);
 }
 
 void AppDriver::RequestClose(const AppWindow& window)
@@ -727,4 +742,39 @@ bool AppDriver::WaitForPicture(const AppWindow& window,
 		}
 		Pause(10);
 	}
+}
+
+bool ScreenArea::Same(const ScreenPicture& a, const ScreenPicture& b) const
+{
+	for (int32_t y = top; y < bottom; y++)
+		for (int32_t x = left; x < right; x++) {
+			if (a.At(x, y) != b.At(x, y))
+				return false;
+		}
+	return true;
+}
+
+bool AppDriver::WaitForChange(const AppWindow& window, const ScreenArea& area,
+	const ScreenPicture& from, int32_t timeoutMs, ScreenPicture* last)
+{
+	return WaitForPicture(
+		window, [&](const ScreenPicture& p) { return !area.Same(from, p); }, timeoutMs, last);
+}
+
+bool AppDriver::WaitForStill(const AppWindow& window, const ScreenArea& area, int32_t holdMs,
+	int32_t timeoutMs, ScreenPicture* last)
+{
+	ScreenPicture shown = Capture(window);
+	double since = MonotonicMilliseconds();
+	return WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			if (!area.Same(shown, p)) {
+				shown = p;
+				since = MonotonicMilliseconds();
+				return false;
+			}
+			return MonotonicMilliseconds() - since >= holdMs;
+		},
+		timeoutMs, last);
 }

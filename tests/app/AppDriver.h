@@ -31,6 +31,13 @@ struct ScreenPicture {
 	bool WritePng(const std::string& path) const;
 };
 
+// A rectangle of a window's picture: left and top in it, right and bottom past it.
+struct ScreenArea {
+	int32_t left = 0, top = 0, right = 0, bottom = 0;
+	// Whether two pictures show the same pixels in the area.
+	bool Same(const ScreenPicture& a, const ScreenPicture& b) const;
+};
+
 // A top-level window of the program: its X id and its place on the screen.
 struct AppWindow {
 	unsigned long id = 0;
@@ -94,6 +101,9 @@ public:
 	// then the window (see UIWindow::PostIdleRequest; a window that went meanwhile has nothing
 	// left to do). A failed wait is a test failure and returns false.
 	bool WaitForIdle(const AppWindow& window, int32_t timeoutMs = 10000);
+	// Waits until a popup menu of the program is on the screen and takes the keys and the
+	// pointer (its grab is taken once it reads them); false, a test failure, when none does.
+	bool WaitForMenu(int32_t timeoutMs = 10000);
 
 	// Input, in window coordinates. Each action returns once the program has taken it in
 	// (WaitForIdle); a timed click or key asks for no such wait and measures from InputAt().
@@ -113,6 +123,9 @@ public:
 	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked; it goes
 	// to the window with the focus (else the one under the pointer), which is waited for.
 	void Key(const char* keyName, bool control = false, bool shift = false, bool settle = true);
+	// Lets the program's double-click time (400 ms, by the X server's clock) pass, so that the
+	// next press near the last is one of its own: a pause by the clock the program counts.
+	void WaitOutDoubleClick();
 	// When the last click's release or key's events had reached the X server
 	// (MonotonicMilliseconds): where the user's action is done and the program's part begins.
 	double InputAt() const { return fInputAt; }
@@ -137,6 +150,13 @@ public:
 	bool WaitForPicture(const AppWindow& window,
 		const std::function<bool(const ScreenPicture&)>& test, int32_t timeoutMs,
 		ScreenPicture* last = nullptr);
+	// Captures until the area shows something else than it does in from.
+	bool WaitForChange(const AppWindow& window, const ScreenArea& area, const ScreenPicture& from,
+		int32_t timeoutMs, ScreenPicture* last = nullptr);
+	// Captures until the area has shown the same for holdMs (a clock that stopped, a fade that
+	// ended): the watch is what is tested.
+	bool WaitForStill(const AppWindow& window, const ScreenArea& area, int32_t holdMs,
+		int32_t timeoutMs, ScreenPicture* last = nullptr);
 
 	// The program binary the driver starts.
 	static std::string ProgramPath();

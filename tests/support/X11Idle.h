@@ -5,7 +5,6 @@
 // does not end the process, since a window may go while it is asked.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +41,27 @@ inline std::vector<Window> X11TopLevelWindows(Display* display, const char* name
 	if (children != nullptr)
 		XFree(children);
 	return found;
+}
+
+// Whether the window is still on the screen: a top-level window, or one a window manager framed.
+inline bool X11WindowExists(Display* display, Window window)
+{
+	for (Window top : X11TopLevelWindows(display)) {
+		if (top == window)
+			return true;
+		Window root = 0, parent = 0, *children = nullptr;
+		unsigned int count = 0;
+		bool framed = false;
+		if (XQueryTree(display, top, &root, &parent, &children, &count)) {
+			for (unsigned int i = 0; i < count && !framed; i++)
+				framed = children[i] == window;
+		}
+		if (children != nullptr)
+			XFree(children);
+		if (framed)
+			return true;
+	}
+	return false;
 }
 
 // The number the window answered last, 0 when none or the window cannot be read.
@@ -84,8 +104,7 @@ inline testing::AssertionResult WaitForX11WindowIdle(Display* display, Window wi
 		[&] {
 			if (X11IdleAnswer(display, window, idle) == code)
 				return true;
-			const std::vector<Window> windows = X11TopLevelWindows(display);
-			gone = std::find(windows.begin(), windows.end(), window) == windows.end();
+			gone = !X11WindowExists(display, window);
 			return gone;
 		},
 		milliseconds);

@@ -140,7 +140,6 @@ int32 OpenEditBox(EditBoxRequest* request)
 		sOpenRequests.RemoveItem(request);
 		request->fBox = nullptr;
 	}
-	box->_PassOnIdleRequests();
 	host->DetachEditBox(box);
 	host->InvalidateEditBox(box, box->fFrame);
 	delete box;
@@ -228,16 +227,15 @@ void UIEditBox::PostIdleRequest(int32 code)
 	_Post(std::move(event));
 }
 
-void UIEditBox::_PassOnIdleRequests()
+void UIEditBox::TakeIdleRequests(std::vector<int32>* codes)
 {
-	std::deque<Event> left;
-	{
-		std::lock_guard<std::mutex> hold(fLock);
-		left.swap(fEvents);
-	}
-	for (const Event& event : left) {
-		if (event.kind == kEventIdle)
-			fHost->AnswerIdleRequest(event.key, true);
+	std::lock_guard<std::mutex> hold(fLock);
+	for (auto event = fEvents.begin(); event != fEvents.end();) {
+		if (event->kind == kEventIdle) {
+			codes->push_back(event->key);
+			event = fEvents.erase(event);
+		} else
+			++event;
 	}
 }
 
@@ -310,7 +308,7 @@ bool UIEditBox::_Handle(const Event& event)
 		}
 		case kEventIdle:
 			hold.unlock();
-			fHost->AnswerIdleRequest(event.key, false);
+			fHost->AnswerIdleRequest(event.key);
 			return true;
 		case kEventKey:
 			break;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/PPoint.h"
 #include "framework/PRect.h"
@@ -49,13 +50,9 @@ public:
 	// Screen to host coordinates, for requests whose rect is on the screen.
 	virtual PPoint ScreenToHost(PPoint screen) = 0;
 	// An idle request that reached the box (see UIWindow::PostIdleRequest), once the box has
-	// handled what came before it; closed tells that the box ended before it got there (the
-	// call then comes just before DetachEditBox).
-	virtual void AnswerIdleRequest(int32 code, bool closed)
-	{
-		(void)code;
-		(void)closed;
-	}
+	// handled what came before it. Those the box ended before are the host's to take with
+	// TakeIdleRequests in DetachEditBox.
+	virtual void AnswerIdleRequest(int32 code) { (void)code; }
 };
 
 // The host that takes requests made without one (the program's active window); null for none.
@@ -138,6 +135,8 @@ public:
 	void PostFocusLost();
 	// An idle request, answered through the host in its turn.
 	void PostIdleRequest(int32 code);
+	// The idle requests still queued (the box ended before them), taken out.
+	void TakeIdleRequests(std::vector<int32>* codes);
 
 	// Draws the box into the host's bitmap, under the host's drawing lock.
 	void Draw(const PBitmap* bitmap, const UITheme* theme);
@@ -174,8 +173,6 @@ private:
 	void _Run();
 	// False once the box is to close.
 	bool _Handle(const Event& event);
-	// After the loop: the idle requests that came after the event that closed the box.
-	void _PassOnIdleRequests();
 	size_t _OffsetAt(float x);
 	void _Invalidate();
 

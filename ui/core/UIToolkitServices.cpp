@@ -114,11 +114,13 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 			window->UnlockHierarchy();
 		openBox = nullptr;
 		boxLayer = nullptr;
+		// The idle requests that came after the event that ended the box go the window's way:
+		// what that end set going comes first, in the looper, when the box ran there.
+		std::vector<int32> idleAfterBox;
+		box->TakeIdleRequests(&idleAfterBox);
 		window->EndModalLoop(boxLoop);
-		// What the box's end set going comes first, in the looper, when the box ran there.
 		for (int32 code : idleAfterBox)
 			window->PostIdleRequest(code);
-		idleAfterBox.clear();
 		window->EndPendingWork();
 	}
 	void InvalidateEditBox(UIEditBox*, PRect rect) override
@@ -126,12 +128,10 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		window->InvalidateRect(rect, 0, nullptr);
 	}
 	PPoint ScreenToHost(PPoint screen) override { return window->ConvertFromScreen(screen); }
-	void AnswerIdleRequest(int32 code, bool closed) override
+	void AnswerIdleRequest(int32 code) override
 	{
 		// The box's own thread may be the looper: an open box answers for the window.
-		if (closed)
-			idleAfterBox.push_back(code);
-		else if (window->NativeWindow() != nullptr)
+		if (window->NativeWindow() != nullptr)
 			window->NativeWindow()->AnswerIdleRequest(code);
 	}
 
@@ -165,8 +165,6 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	UILayer* boxLayer = nullptr;
 	bool closing = false;
 	int32 boxLoop = 0;
-	// Idle requests that came after the event that closed the box, on the box's thread.
-	std::vector<int32> idleAfterBox;
 
 	// The drag over the window: read and written on the window thread only.
 	std::unique_ptr<PMessage> dragMessage;

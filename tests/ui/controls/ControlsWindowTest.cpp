@@ -272,9 +272,7 @@ TEST_F(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 		// The window deletes itself once its looper has quit: nothing of it is touched here.
 		if (c.quit)
 			quitting.wait();
-		EXPECT_TRUE(WaitUntil([&] {
-			const std::vector<Window> windows = X11TopLevelWindows(x->display);
-			return std::find(windows.begin(), windows.end(), (Window)id) == windows.end();
-		})) << "the window stayed on the screen";
+		EXPECT_TRUE(WaitUntil([&] { return !X11WindowExists(x->display, (Window)id); }))
+			<< "the window stayed on the screen";
 	}
 }
