@@ -210,8 +210,7 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 
 	// A real key press reaches the looper as the toolkit's key code.
 	window->Activate();
-	XSync(connection.Get(), False);
-	(void)SnoozeMicroseconds(100000);
+	ASSERT_TRUE(WaitUntil([&] { return window->IsActive(); }));
 	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), True,
 		CurrentTime);
 	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), False,
