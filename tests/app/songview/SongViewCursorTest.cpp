@@ -277,6 +277,7 @@ TEST(SongViewCursorTest, ReplacingTheCompositionWhilePlayingLeavesTheThreadSafe)
 	for (int32 round = 0; round < 6; round++) {
 		for (int32 i = 0; i < 40; i++)
 			ASSERT_EQ(engine.RenderOffline(mix.data(), block), P_OK);
+		// A round of the timeline thread (every 25 ms) meets this song before it goes.
 		std::this_thread::sleep_for(std::chrono::milliseconds(30));
 		// The editor's sequence: the new song and its player under the song lock, the view
 		// told, then the old ones deleted.

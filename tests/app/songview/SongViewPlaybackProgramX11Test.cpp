@@ -191,8 +191,6 @@ TEST(SongViewPlaybackProgramX11, ARangeDraggedOnTheTimelinePlaysAlone)
 	// The range, dragged on the ruler from bar 3 to bar 5; Shift and Space play it in a loop.
 	const int32 rulerY = cellY - kSongViewRulerHeight / 2;
 	driver.Drag(window, cellX + 2 * kBarWidth, rulerY, cellX + 4 * kBarWidth, rulerY, 200);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
 	const int64 pressed = capture.Frames();
 	driver.Key("space", false, true);
 	ASSERT_TRUE(WaitUntil([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
