@@ -177,6 +177,7 @@ TEST_F(TransportTest, TheEndOfPlaybackTakesTheHierarchyBeforeTheViewsLock)
 	std::thread cursor([&] {
 		ASSERT_TRUE(song.window->LockHierarchy());
 		holding = true;
+		// Long enough for the end of playback to reach its locks meanwhile.
 		std::this_thread::sleep_for(std::chrono::milliseconds(150));
 		ASSERT_TRUE(song.view->ViewLock()->Lock());
 		song.view->ViewLock()->Unlock();
