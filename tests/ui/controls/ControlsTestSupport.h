@@ -63,8 +63,7 @@ inline bool DeleteWhileItsPressWaitsForTheWindow(HeadlessWindow& window, UIEleme
 		enter.type = kPlatEventKeyDown;
 		enter.key = kPlatKeyReturn;
 		window.Native()->Inject(enter);
-		for (int32 i = 0; i < 2000 && LooperLockWaiters::Of(window.Get()) == 0; i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		(void)WaitUntil([&] { return LooperLockWaiters::Of(window.Get()) != 0; });
 		if (window->LockHierarchy()) {
 			window->RootElement()->RemoveChild(control);
 			window->UnlockHierarchy();
@@ -73,8 +72,7 @@ inline bool DeleteWhileItsPressWaitsForTheWindow(HeadlessWindow& window, UIEleme
 		deleted.store(true);
 		window->Unlock();
 	});
-	for (int32 i = 0; i < 1000 && !deleted.load(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	(void)WaitUntil([&] { return deleted.load(); });
 	if (!deleted.load()) {
 		owner.detach();
 		return false;
