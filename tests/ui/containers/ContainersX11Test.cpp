@@ -12,6 +12,7 @@
 #include "graphics/PNativeFont.h"
 #include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
+#include "support/X11Idle.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
 #include "ui/containers/UIScrollGroup.h"
@@ -79,7 +80,15 @@ struct ContainersX11 : testing::Test {
 		window->Show();
 		Place();
 		ASSERT_TRUE(WaitUntil([&] { return !window->IsHidden(); }));
-		(void)SnoozeMicroseconds(300000);
+		void* connection = nullptr;
+		ASSERT_TRUE(PlatX11WindowHandles(window->NativeWindow(), &connection, &id));
+		ASSERT_TRUE(WaitUntil([&] {
+			XWindowAttributes attributes;
+			return XGetWindowAttributes(display, (Window)id, &attributes)
+				&& attributes.map_state == IsViewable;
+		}));
+		// The first layout of the shown window is done: the test's frames go back over it.
+		ASSERT_TRUE(WaitForX11WindowIdle(display, (Window)id));
 		Place();
 		origin = window->ScreenClientRect().LeftTop();
 	}
@@ -109,14 +118,12 @@ struct ContainersX11 : testing::Test {
 	void MoveTo(float x, float y)
 	{
 		XTestFakeMotionEvent(display, -1, (int)(origin.x + x), (int)(origin.y + y), 0);
-		XFlush(display);
-		(void)SnoozeMicroseconds(80000);
+		EXPECT_TRUE(WaitForX11WindowIdle(display, (Window)id));
 	}
 	void Button(unsigned int button, bool down)
 	{
 		XTestFakeButtonEvent(display, button, down ? True : False, 0);
-		XFlush(display);
-		(void)SnoozeMicroseconds(60000);
+		EXPECT_TRUE(WaitForX11WindowIdle(display, (Window)id));
 	}
 	// What the window's threads change, read under the lock they change it under: painting,
 	// drops and rows' presses hold the hierarchy lock...
@@ -147,6 +154,7 @@ struct ContainersX11 : testing::Test {
 
 	std::unique_ptr<X11InputLock> turn;
 	Display* display = nullptr;
+	unsigned long id = 0;
 	UIWindow* window = nullptr;
 	UIList* list = nullptr;
 	UIScrollGroup* group = nullptr;

@@ -191,6 +191,13 @@ struct TrackingFixture : testing::Test {
 		window->Inject(kPlatEventMouseDown, x, y, buttons, clicks);
 	}
 	void Hold(int32 x, int32 y, uint32 buttons = 1) { window->Native()->SetPointer(x, y, buttons); }
+	// The held press's loop has looked at the pointer twice more: it has done with where the
+	// pointer is.
+	void LookedTwice()
+	{
+		const int32 looks = window->Native()->PointerQueries();
+		EXPECT_TRUE(WaitUntil([&] { return window->Native()->PointerQueries() >= looks + 2; }));
+	}
 	void Release(int32 x, int32 y)
 	{
 		window->Native()->SetPointer(x, y, 0);
@@ -309,7 +316,7 @@ TEST_F(TrackingFixture, ThumbDragFollowsThePointerAndFineModeMovesATenth)
 	EXPECT_EQ((*window)->PostWhat(FourCC('p', 'i', 'n', 'g'), nullptr, &reply), P_OK);
 	Hold(x, y + 50);
 	ASSERT_TRUE(WaitUntil([&] { return target->LastOffset() > 0; }));
-	(void)SnoozeMicroseconds(50000);
+	LookedTwice();
 	const float coarse = target->LastOffset();
 	Release(x, y + 50);
 	// The free track is 230 - 15 - 15 - thumb; the content beyond the frame is 900.
@@ -321,7 +328,7 @@ TEST_F(TrackingFixture, ThumbDragFollowsThePointerAndFineModeMovesATenth)
 	ASSERT_TRUE(WaitUntil([&] { return bar->IsBusy(); }));
 	Hold(x, y + 50, 2);
 	ASSERT_TRUE(WaitUntil([&] { return target->LastOffset() > 0; }));
-	(void)SnoozeMicroseconds(50000);
+	LookedTwice();
 	const float fine = target->LastOffset();
 	Release(x, y + 50);
 	EXPECT_NEAR(fine, (zone.top - 15 + 5) / free * 900, 1.0);
