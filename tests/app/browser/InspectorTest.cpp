@@ -85,10 +85,10 @@ protected:
 	}
 	void Finish()
 	{
-		for (int32 i = 0; i < 400 && CountWindowAnimations(Window()) > 0; i++) {
+		(void)WaitUntil([&] {
 			StepWindowAnimations(Window());
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
+			return CountWindowAnimations(Window()) == 0;
+		});
 	}
 	float Alpha(UIInspector* inspector)
 	{

@@ -225,10 +225,10 @@ protected:
 	// Runs the window's animations until none is left.
 	void FinishAnimations()
 	{
-		for (int32 i = 0; i < 400 && CountWindowAnimations(Window()) > 0; i++) {
+		(void)WaitUntil([&] {
 			StepWindowAnimations(Window());
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
+			return CountWindowAnimations(Window()) == 0;
+		});
 	}
 
 	float LayerAlpha(UIDBLayer* panel)
