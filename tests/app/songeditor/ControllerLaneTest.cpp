@@ -451,7 +451,8 @@ TEST(ControllerLaneTest, VelocityWriteBackWaitsForTheTrackLock)
 	std::thread render([&] {
 		song.track->Lock();
 		locked = true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		// Until the release waits for the track.
+		(void)WaitUntil([&] { return song.track->Locker()->CountWaiters() > 0; });
 		seenWhileLocked = placement->GetPhrase()->GetEvent(0)->fLevelCode;
 		song.track->Unlock();
 	});
