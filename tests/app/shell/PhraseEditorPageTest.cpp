@@ -1037,15 +1037,13 @@ TEST_F(PhraseEditorPage, TheNoteRowsNeverWaitForTheLooperFromAThreadHoldingTheTr
 		if (!window->LockHierarchy())
 			return;
 		treeHeld.store(true);
-		for (int32 i = 0; i < 2000 && !looperWaiting.load(); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		(void)WaitUntil([&] { return looperWaiting.load(); });
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		panel->UpdateNoteMappingSelectors(0);
 		shown.store(true);
 		window->UnlockHierarchy();
 	});
-	for (int32 i = 0; i < 2000 && !treeHeld.load(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	(void)WaitUntil([&] { return treeHeld.load(); });
 	ASSERT_TRUE(treeHeld.load());
 	struct Waiter {
 		UIWindow* window;
@@ -1062,8 +1060,7 @@ TEST_F(PhraseEditorPage, TheNoteRowsNeverWaitForTheLooperFromAThreadHoldingTheTr
 		},
 		&waiter);
 	ASSERT_EQ(window->PostMessage(&wait), P_OK);
-	for (int32 i = 0; i < 5000 && !shown.load(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	(void)WaitUntil([&] { return shown.load(); });
 	if (!shown.load()) {
 		ADD_FAILURE() << "the note rows waited for the looper lock while holding the tree";
 		// The two threads wait for each other for good: nothing more can run.
