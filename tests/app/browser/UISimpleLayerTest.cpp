@@ -11,6 +11,7 @@
 #include "framework/PMessage.h"
 #include "platform/PlatWindow.h"
 #include "platform/PlatWindowHeadless.h"
+#include "support/Wait.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"

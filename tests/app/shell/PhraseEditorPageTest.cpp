@@ -16,6 +16,7 @@
 #include "music/ChordDB.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
+#include "support/Wait.h"
 #include "ui/containers/UIList.h"
 #include "ui/core/UIWindow.h"
 

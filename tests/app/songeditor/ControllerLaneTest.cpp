@@ -16,6 +16,7 @@
 
 #include "framework/TempFolder.h"
 #include "phrases/MIDIController.h"
+#include "support/Wait.h"
 
 #include "SongEditorTestSupport.h"
 
