@@ -364,6 +364,7 @@ TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
 	// Scheduled for device time 48000: nothing leaves while the clock stands before it.
 	ASSERT_TRUE(devices.Scheduler()->Schedule(48000, true, &MidiDevices::SendScheduledMessage,
 		&devices, 0x90, 3, 72, 99));
+	// Watched for a fifth of a second.
 	PlatSleepMilliseconds(200);
 	{
 		std::lock_guard<std::mutex> guard(atPeer.lock);

@@ -292,6 +292,7 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 			engine.RemoveSource(player);
 			delete player;
 			player = nullptr;
+			// The server that disturbed the last take is given two seconds to calm down.
 			PlatSleepMilliseconds(2000);
 		}
 		capture.reset();
