@@ -317,6 +317,8 @@ private:
 	mutable std::vector<LoopIdleRequest> fLoopIdleRequests;
 	mutable int32_t fPointerReadings = 0;
 	mutable int32_t fReadingsInEvent = 0;
+	// Set while an X event is handled: a loop runs inside one (requests and paints run outside).
+	bool fHandlingEvent = false;
 	mutable int32_t fReadingsAtLastDelivery = -1;
 	Cursor fCursors[kPlatCursorShapes] = {};
 	// The drag picture shown in place of the shape cursor, 0 for none; shape changes wait.
@@ -757,8 +759,10 @@ void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::strin
 			bool filtered = XFilterEvent(&event, None);
 			XUnlockDisplay(fDisplay);
 			fReadingsInEvent = 0;
+			fHandlingEvent = true;
 			if (!filtered)
 				_HandleEvent(event);
+			fHandlingEvent = false;
 			// A loop that ended took these idle requests: sent again, they come after the events
 			// that waited meanwhile, and go the window's way.
 			for (const LoopIdleRequest& request : fLoopIdleRequests) {
@@ -797,7 +801,8 @@ void PlatWindowX11::DeliverCloseRequests()
 {
 	if (!IsWindowThread() || fDisplay == nullptr)
 		return;
-	_ServeLoopIdleRequests(false);
+	if (fHandlingEvent)
+		_ServeLoopIdleRequests(false);
 	auto isCloseRequest = [](Display*, XEvent* event, XPointer argument) -> Bool {
 		const PlatWindowX11* window = reinterpret_cast<const PlatWindowX11*>(argument);
 		return event->type == ClientMessage && event->xclient.window == window->fWindow
@@ -1492,7 +1497,7 @@ void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* but
 	// A second reading while one event is handled is a loop that follows the pointer and keeps
 	// the window thread from its events: it answers the idle requests meanwhile.
 	const bool windowThread = IsWindowThread();
-	if (windowThread && fDisplay != nullptr && fReadingsInEvent++ > 0)
+	if (windowThread && fHandlingEvent && fDisplay != nullptr && fReadingsInEvent++ > 0)
 		_ServeLoopIdleRequests(true);
 	if (fDisplay != nullptr && fWindow != 0) {
 		XLockDisplay(fDisplay);

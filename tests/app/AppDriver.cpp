@@ -467,7 +467,8 @@ bool AppDriver::WaitForIdle(const AppWindow& window, int32_t timeoutMs)
 	testing::AssertionResult idle = WaitForX11MenuIdle(fDisplay, timeoutMs);
 	if (idle && window)
 		idle = WaitForX11WindowIdle(fDisplay, window.id, timeoutMs, true);
-	EXPECT_TRUE(idle) << "the program did not take in the input";
+	EXPECT_TRUE(idle) << "the program did not take in the input (window \""
+					  << (window ? WindowTitle(window) : std::string()) << "\")";
 	return idle;
 }
 

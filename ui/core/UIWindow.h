@@ -398,6 +398,9 @@ private:
 	// Looper thread: one round of an idle request.
 	static bool _IdleRound(void* cookie, PMessage* message);
 	void _AnswerIdleRequest(PMessage* request);
+	// Any thread reading the pointer: answers the request a held press was given (see
+	// PostIdleRequest) once the press has read it twice since.
+	void _AnswerHeldIdleRequest(uint32 reads);
 	void _ClientGeometry(int32* x, int32* y, int32* width, int32* height, bool* valid) const;
 
 	// Native window and back bitmap.
@@ -463,6 +466,11 @@ private:
 	int32 fLooperModalLoops = 0;
 	int32 fIdlePosted = 0;
 	int32 fIdleDeferred = 0;
+	// The request a press held by the user answers once it has followed the pointer (0 for
+	// none), and the pointer readings then; the readings so far.
+	std::atomic<int32> fHeldIdleRequest{0};
+	uint32 fHeldIdleReads = 0;
+	std::atomic<uint32> fPointerReads{0};
 
 	// Invalidation.
 	PRect fDirtyRect;

@@ -31,19 +31,30 @@ void UIWindow::PostIdleRequest(int32 code)
 	uint32 buttons = 0;
 	if (pressRuns)
 		GetMouse(nullptr, &buttons);
-	// A looper in a loop that waits for the user reads nothing more until the loop ends, and a
-	// press still held keeps the looper's lock until the user lets go. A loop that begins later
-	// answers the request that is on its way to the looper (fIdlePosted).
+	// A looper in a loop that waits for the user reads nothing more until the loop ends. A press
+	// still held keeps the looper's lock until the user lets go: it answers once it has followed
+	// the pointer (GetMouse), or the window does when it ends. A loop that begins later answers
+	// the request that is on its way to the looper (fIdlePosted).
 	bool answerNow;
+	bool held = false;
+	int32 earlier = 0;
 	int32 pressEnds;
 	{
 		std::lock_guard<std::mutex> lock(fPendingMutex);
-		answerNow = fLooperModalLoops > 0 || (buttons != 0 && fPressThreads > fPressModalLoops)
-			|| !IsRunning();
-		if (!answerNow)
+		answerNow = fLooperModalLoops > 0 || !IsRunning();
+		held = !answerNow && buttons != 0 && fPressThreads > fPressModalLoops;
+		if (held) {
+			earlier = fHeldIdleRequest.exchange(code);
+			fHeldIdleReads = fPointerReads.load(std::memory_order_acquire);
+		} else if (!answerNow)
 			fIdlePosted = code;
 		pressEnds = fPressEnds;
 	}
+	// The press answers the newest only: the one before it was waited for already.
+	if (earlier != 0)
+		fNative->AnswerIdleRequest(earlier);
+	if (held)
+		return;
 	if (answerNow) {
 		fNative->AnswerIdleRequest(code);
 		return;
@@ -101,6 +112,19 @@ void UIWindow::_AnswerIdleRequest(PMessage* message)
 	fNative->AnswerIdleRequest(code);
 }
 
+void UIWindow::_AnswerHeldIdleRequest(uint32 reads)
+{
+	int32 code = 0;
+	{
+		std::lock_guard<std::mutex> lock(fPendingMutex);
+		if (reads < fHeldIdleReads + 2)
+			return;
+		code = fHeldIdleRequest.exchange(0);
+	}
+	if (code != 0)
+		fNative->AnswerIdleRequest(code);
+}
+
 int32 UIWindow::BeginModalLoop()
 {
 	// The looper dispatches nothing while its thread or the holder of its lock waits here.
@@ -150,6 +174,7 @@ void UIWindow::BeginPressThread()
 void UIWindow::EndPressThread()
 {
 	int32 deferred = 0;
+	int32 held = 0;
 	{
 		std::lock_guard<std::mutex> lock(fPendingMutex);
 		fPressThreads--;
@@ -157,9 +182,12 @@ void UIWindow::EndPressThread()
 		if (fPressThreads <= fPressModalLoops) {
 			deferred = fIdleDeferred;
 			fIdleDeferred = 0;
+			held = fHeldIdleRequest.exchange(0);
 		}
 	}
-	// What the press posted is in the looper's queue by now, ahead of the request.
+	// What the press posted is in the looper's queue by now, ahead of the requests.
 	if (deferred != 0)
 		PostIdleRequest(deferred);
+	if (held != 0)
+		PostIdleRequest(held);
 }

@@ -96,6 +96,10 @@ PPoint UIWindow::GetMouse(PPoint* position, uint32* buttons)
 	uint32_t held = 0;
 	if (fNative != nullptr)
 		fNative->GetPointer(&x, &y, &held);
+	// A held press that follows the pointer answers a test's idle request once it has looked.
+	const uint32 reads = fPointerReads.fetch_add(1, std::memory_order_acq_rel) + 1;
+	if (fHeldIdleRequest.load(std::memory_order_acquire) != 0)
+		_AnswerHeldIdleRequest(reads);
 	PPoint point((float)x, (float)y);
 	if (position != nullptr)
 		*position = point;
