@@ -305,7 +305,8 @@ bool UIAlert::_KeyDown(int32 key, int32 modifiers)
 bool UIAlert::MessageHandler(void* cookie, PMessage* message)
 {
 	UIAlert* alert = (UIAlert*)cookie;
-	if (alert->fWindow == nullptr)
+	UIWindow* window = alert->fWindow.load();
+	if (window == nullptr)
 		return true;
 	if (message->what >= kFirstButtonWhat && message->what < kFirstButtonWhat + kMaxButtons) {
 		alert->_Answer((int32)(message->what - kFirstButtonWhat));
@@ -318,7 +319,7 @@ bool UIAlert::MessageHandler(void* cookie, PMessage* message)
 	bool active = false;
 	if (message->what == FourCC('_', 'A', 'C', 'T')
 		&& (message->FindBool("active", &active) != P_OK || !active))
-		alert->fWindow->Activate();
+		window->Activate();
 	return true;
 }
 

@@ -2,6 +2,8 @@
 // buttons; Go blocks until a button is pressed and answers its index, or -1 for an allowed close.
 #pragma once
 
+#include <atomic>
+
 #include "framework/PTypes.h"
 
 #include "UIAlertIcons.h"
@@ -90,5 +92,6 @@ private:
 	bool fAnswered = false;
 	PSemaphore* fSemaphore = nullptr;
 	int32* fResult = nullptr;
-	UIWindow* fWindow = nullptr;
+	// Set once the answer's semaphore and result are in place; read by the window thread's handler.
+	std::atomic<UIWindow*> fWindow = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "app/edits/InspectorHost.h"
 #include "composition/History.h"
 #include "music/ChordDB.h"
+#include "platform/PlatWindowHeadless.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
 #include "support/Wait.h"
@@ -580,6 +581,15 @@ TEST_F(PhraseEditorPage, TheToolsFitThePageAndShareALineWhereThereIsRoom)
 			UIHierarchyLocker locker(window);
 			window->ResizeClientTo(test.width, test.height);
 			editor->MainTabGroup()->SelectTab(kPagePhraseEditor);
+		});
+		// The window takes in the sizes it was asked for (this one, and the last case's) on its
+		// platform thread; lay it out once the last of them is in.
+		auto* native = dynamic_cast<PlatWindowHeadless*>(window->NativeWindow());
+		ASSERT_NE(native, nullptr);
+		native->WaitUntilIdle();
+		OnLooper([&] {
+			UIHierarchyLocker locker(window);
+			ASSERT_EQ(window->ClientRect().Width(), test.width);
 			window->Relayout(1);
 		});
 		OnLooper([&] {
