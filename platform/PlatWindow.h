@@ -95,7 +95,8 @@ enum PlatEventType : int32_t {
 	kPlatEventDragMoved,
 	kPlatEventDragLeft,  // that drag left the window or was given up
 	// A request to be told once the window is idle (a test waiting for what its input did):
-	// code, the request's number, which the window hands back through AnswerIdleRequest.
+	// code, the request's number, which the window hands back through AnswerIdleRequest. The
+	// numbers rise; the answer to an older one, done after a newer one's, is not shown.
 	kPlatEventIdleRequest,
 };
 

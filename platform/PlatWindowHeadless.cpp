@@ -105,7 +105,7 @@ void PlatWindowHeadless::_Thread()
 		} else if (request->idleAnswer != 0) {
 			if (!fPaintsHeld)
 				_PaintPending(lock);
-			fIdleAnswered = request->idleAnswer;
+			fIdleAnswered = std::max(fIdleAnswered, request->idleAnswer);
 		} else if (request->work) {
 			lock.unlock();
 			request->work();

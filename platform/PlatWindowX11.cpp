@@ -305,8 +305,10 @@ private:
 	XIM fIM = nullptr;
 	XIC fIC = nullptr;
 	Atom fDeleteAtom = 0;
-	// The client messages of idle requests, and the property that answers them.
+	// The client messages of idle requests, and the property that answers them; the newest
+	// request answered there (window thread).
 	Atom fIdleAtom = 0;
+	mutable int32_t fIdleAnswerShown = 0;
 	// Idle requests that a loop on the window thread took from the queue (a press that follows
 	// the pointer, a popup menu; see _ServeLoopIdleRequests), with the pointer readings and the
 	// DeliverCloseRequests calls counted, all on the window thread.
@@ -1616,6 +1618,9 @@ void PlatWindowX11::AnswerIdleRequest(int32_t code)
 
 void PlatWindowX11::_PublishIdleAnswer(int32_t code) const
 {
+	if (code <= fIdleAnswerShown)
+		return;
+	fIdleAnswerShown = code;
 	const long value = code;
 	XLockDisplay(fDisplay);
 	XChangeProperty(fDisplay, fWindow, fIdleAtom, XA_CARDINAL, 32, PropModeReplace,
