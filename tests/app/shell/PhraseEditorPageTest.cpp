@@ -900,12 +900,11 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 	// The toggle's second press ends it, and the toggle pops up.
 	Send(kPEPreviewWhat);
 	EXPECT_FALSE(previews->IsPlaying(button));
-	int32 value = 1;
-	for (int32 i = 0; i < 200 && value != 0; i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_TRUE(WaitUntil([&] {
+		int32 value = 1;
 		OnLooper([&] { value = button->Value(); });
-	}
-	EXPECT_EQ(value, 0);
+		return value == 0;
+	})) << "the preview toggle stayed down";
 
 	// A chord from the palette: shown, and the phrase plays on while the button is held.
 	Chord chosen;
@@ -1049,6 +1048,7 @@ TEST_F(PhraseEditorPage, TheNoteRowsNeverWaitForTheLooperFromAThreadHoldingTheTr
 			return;
 		treeHeld.store(true);
 		(void)WaitUntil([&] { return looperWaiting.load(); });
+		// The looper goes on from there to wait for the tree meanwhile.
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		panel->UpdateNoteMappingSelectors(0);
 		shown.store(true);
