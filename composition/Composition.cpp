@@ -98,12 +98,16 @@ void Composition::_DeleteTracks()
 
 void Composition::SetName(const char* name)
 {
+	if (name == nullptr || strncmp(name, fName, sizeof(fName) - 1) != 0)
+		WillChange();
 	CopyName(fName, name);
 	RootUnit()->SetName(fName);
 }
 
 void Composition::SetComposer(const char* composer)
 {
+	if (composer == nullptr || strncmp(composer, fComposer, sizeof(fComposer) - 1) != 0)
+		WillChange();
 	CopyName(fComposer, composer);
 }
 
@@ -160,6 +164,7 @@ Track* Composition::FindTrackByID(int32 id) const
 
 Track* Composition::RemoveTrackByID(int32 id)
 {
+	WillChange();
 	PAutoLocker renderLocker(&fRenderLock);
 	Track* track = FindTrackByID(id);
 	if (track != nullptr) {
@@ -171,6 +176,7 @@ Track* Composition::RemoveTrackByID(int32 id)
 
 Track* Composition::AddTrack(const Instrument* instrument, bool borrowed)
 {
+	WillChange();
 	bool useDefault = instrument == nullptr;
 	if (useDefault) {
 		instrument = gInstrumentDB != nullptr ? gInstrumentDB->GetDefaultInstrument() : nullptr;
@@ -187,6 +193,7 @@ Track* Composition::AddTrack(const Instrument* instrument, bool borrowed)
 
 Track* Composition::AddAudioTrack()
 {
+	WillChange();
 	Instrument audio;
 	audio.fKind = kInstrumentKindAudio;
 	Track* track = new Track(fNextTrackID++, &audio, this, false);
@@ -202,6 +209,7 @@ status_t Composition::AppendTrack(Track* track)
 {
 	if (track == nullptr)
 		return P_BAD_VALUE;
+	WillChange();
 	if (track->ID() < 0 && track->ID() != kMetronomeTrackID)
 		track->SetID(fNextTrackID++);
 	else if (track->ID() >= fNextTrackID)

@@ -129,22 +129,65 @@ public:
 		return fTempoMap.IsTimeInTickRange(time, firstTick, endTick);
 	}
 
-	// View settings
+	// View settings, kept with the song: each setter counts as a change (WillChange)
 	int32 NoteShading() const { return fNoteShading; }
-	void SetNoteShading(int32 mode) { fNoteShading = mode; }
+	void SetNoteShading(int32 mode)
+	{
+		if (fNoteShading == mode)
+			return;
+		WillChange();
+		fNoteShading = mode;
+	}
 	int32 ChordNotes() const { return fChordNotes; }
-	void SetChordNotes(int32 mode) { fChordNotes = mode; }
+	void SetChordNotes(int32 mode)
+	{
+		if (fChordNotes == mode)
+			return;
+		WillChange();
+		fChordNotes = mode;
+	}
 	int32 PhraseShading() const { return fPhraseShading; }
-	void SetPhraseShading(int32 mode) { fPhraseShading = mode; }
+	void SetPhraseShading(int32 mode)
+	{
+		if (fPhraseShading == mode)
+			return;
+		WillChange();
+		fPhraseShading = mode;
+	}
 	int32 NoteColouring() const { return fNoteColouring; }
-	void SetNoteColouring(int32 mode) { fNoteColouring = mode; }
+	void SetNoteColouring(int32 mode)
+	{
+		if (fNoteColouring == mode)
+			return;
+		WillChange();
+		fNoteColouring = mode;
+	}
 	int32 PhraseNames() const { return fPhraseNames; }
-	void SetPhraseNames(int32 mode) { fPhraseNames = mode; }
+	void SetPhraseNames(int32 mode)
+	{
+		if (fPhraseNames == mode)
+			return;
+		WillChange();
+		fPhraseNames = mode;
+	}
 	int32 ShowNoteParameters() const { return fShowNoteParameters; }
-	void SetShowNoteParameters(int32 on) { fShowNoteParameters = on; }
+	void SetShowNoteParameters(int32 on)
+	{
+		if (fShowNoteParameters == on)
+			return;
+		WillChange();
+		fShowNoteParameters = on;
+	}
 	int32 GroupTrackOverwrite() const { return fGroupTrackOverwrite; }
-	void SetGroupTrackOverwrite(int32 on) { fGroupTrackOverwrite = on; }
-	// While set every track is shown in the group track instead of its own lane.
+	void SetGroupTrackOverwrite(int32 on)
+	{
+		if (fGroupTrackOverwrite == on)
+			return;
+		WillChange();
+		fGroupTrackOverwrite = on;
+	}
+	// While set every track is shown in the group track instead of its own lane; a state of the
+	// editor, not kept with the song.
 	int32 GroupTrackMode() const { return fGroupTrackMode; }
 	void SetGroupTrackMode(int32 on) { fGroupTrackMode = on; }
 

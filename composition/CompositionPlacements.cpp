@@ -11,6 +11,7 @@ void Composition::AdoptContents(Composition* other)
 {
 	if (other == nullptr || other == this)
 		return;
+	WillChange();
 	ExchangeRootUnits(other);
 	if (other->CountTracks() != CountTracks())
 		return;
@@ -36,6 +37,7 @@ void Composition::AdoptContents(Composition* other)
 
 void Composition::ShiftAfter(int32 tick, int32 delta)
 {
+	WillChange();
 	for (int32 i = 0; i < CountTracks(); i++)
 		TrackAt(i)->ShiftPhrasesAfter(tick, delta);
 	GlobalPhraseEnvelope()->ShiftEnvelopeAfter(0, tick, delta);
@@ -43,6 +45,7 @@ void Composition::ShiftAfter(int32 tick, int32 delta)
 
 void Composition::DeleteTimeRange(int32 firstTick, int32 length)
 {
+	WillChange();
 	for (int32 i = 0; i < CountTracks(); i++)
 		TrackAt(i)->DeleteTimeRange(firstTick, length);
 	GlobalPhraseEnvelope()->CutEnvelopeAfter(0, firstTick, length);
@@ -50,18 +53,21 @@ void Composition::DeleteTimeRange(int32 firstTick, int32 length)
 
 void Composition::DuplicateRangeAsGhosts(int32 firstTick, int32 length)
 {
+	WillChange();
 	for (int32 i = 0; i < CountTracks(); i++)
 		TrackAt(i)->DuplicateRangeAsGhosts(firstTick, length);
 }
 
 void Composition::SwapAdjacentRanges(int32 a, int32 aLength, int32 b, int32 bLength)
 {
+	WillChange();
 	for (int32 i = 0; i < CountTracks(); i++)
 		TrackAt(i)->SwapAdjacentRanges(a, aLength, b, bLength);
 }
 
 void Composition::AnchorPhrasesToLines()
 {
+	WillChange();
 	for (int32 i = 0; i < CountTracks(); i++)
 		TrackAt(i)->AnchorPhrasesToLines();
 }

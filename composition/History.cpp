@@ -612,6 +612,31 @@ void History::DeleteVersionTree(int32 id)
 	Flush(true);
 }
 
+void History::DiscardVersionsAfter(int32 lastKept, int32 current)
+{
+	if (!fEnabled || fCount < 1)
+		return;
+	// Versions are numbered in the order they were made and a branch only forks from an older
+	// one: what is kept stays linked.
+	bool any = false;
+	for (int32 i = 1; i < fCount; i++) {
+		HistoryEntry& entry = fSlots[i].entry;
+		const bool newer = entry.id > lastKept;
+		if (newer)
+			entry.flags |= kHistoryMarked;
+		else
+			entry.flags &= (uint8)~kHistoryMarked;
+		any = any || newer;
+	}
+	if (any)
+		_RemoveMarked();
+	if (current > 0 && IndexOfVersion(current) >= 0)
+		fSlots[0].entry.id = current;
+	else if (IndexOfVersion(fSlots[0].entry.id) < 0)
+		fSlots[0].entry.id = fCount > 1 ? fSlots[fCount - 1].entry.id : 0;
+	Flush(true);
+}
+
 status_t History::KeepOnlyDescendants(int32 id)
 {
 	if (!fEnabled || fCount < 1)

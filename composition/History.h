@@ -61,8 +61,13 @@ public:
 	const char* HistoryFolder() const { return fHistoryFolder; }
 	const char* IndexPath() const { return fIndexPath; }
 
-	// Adding versions; the data is copied.
-	status_t StoreComposition(const char* description, Composition* composition);
+	// Adding versions; the data is copied. With onlyWhenChanged a composition whose bytes are
+	// those of the current version adds nothing (still 0); stored, when given, tells whether a
+	// version was added or replaced.
+	status_t StoreComposition(const char* description, Composition* composition,
+		bool onlyWhenChanged = false, bool* stored = nullptr);
+	// Whether the composition as it is now is the current version, byte for byte.
+	bool MatchesCurrentVersion(Composition* composition);
 	status_t AddVersion(const char* description, const void* data, int32 size);
 	status_t AddBranchVersion(int32 parentID, const char* description, const void* data,
 		int32 size);
@@ -99,6 +104,9 @@ public:
 	void RenameVersion(int32 id, const char* description);
 	void DeleteVersion(int32 id);
 	void DeleteVersionTree(int32 id);
+	// Drops every version newer than lastKept (an ID; 0 or less drops them all) with their
+	// branches and files, and makes current the version; what a "No" to saving leaves.
+	void DiscardVersionsAfter(int32 lastKept, int32 current);
 	status_t KeepOnlyDescendants(int32 id);
 
 	// Temporary versions, held in memory and dropped at the end.
@@ -144,6 +152,10 @@ private:
 	void _RemoveMarked();
 	status_t _Move(int32 id, uint8** data, int32* size);
 	status_t _ReadInto(status_t moved, uint8* data, int32 size, Composition* composition);
+	// The composition written as a version stores it (scrambled), into owned; 0 or -1.
+	status_t _WriteVersion(Composition* composition, std::unique_ptr<uint8[]>* owned, int32* size);
+	// Whether the bytes are the current version's, scrambled or not.
+	bool _IsCurrentVersion(const uint8* data, int32 size);
 
 	char fBaseFolder[kHistoryPathSize];
 	char fLastSessionPath[kHistoryPathSize];

@@ -11,26 +11,94 @@
 
 #include "Composition.h"
 
-status_t History::StoreComposition(const char* description, Composition* composition)
+status_t History::_WriteVersion(Composition* composition, std::unique_ptr<uint8[]>* owned,
+	int32* size)
 {
-	if (!fEnabled || composition == nullptr)
-		return -1;
 	ChunkStream stream;
 	// Growing a large stream step by step would copy it over and over.
 	if (fLastStoreSize > 0)
 		stream.Reserve(fLastStoreSize + fLastStoreSize / 8);
 	(void)composition->WriteChunks(&stream);
-	int32 size = stream.Position();
-	if (size <= 0 || stream.Buffer() == nullptr)
+	*size = stream.Position();
+	if (*size <= 0 || stream.Buffer() == nullptr)
 		return -1;
-	fLastStoreSize = size;
-	std::unique_ptr<uint8[]> data(new (std::nothrow) uint8[size]);
-	if (!data)
+	fLastStoreSize = *size;
+	owned->reset(new (std::nothrow) uint8[*size]);
+	if (!*owned)
 		return -1;
-	memcpy(data.get(), stream.Buffer(), (size_t)size);
-	RecordFile::Scramble(data.get(), size);
+	memcpy(owned->get(), stream.Buffer(), (size_t)*size);
+	RecordFile::Scramble(owned->get(), *size);
+	return 0;
+}
+
+namespace {
+
+// The size of the time stamp every write of a composition carries (year to second).
+constexpr int32 kStampSize = 24;
+
+// A version's bytes in plain form with the write's time stamp blanked: two writes of one
+// composition differ in nothing else. The stamp follows the chunk's head, the file version and
+// the name and composer texts.
+std::unique_ptr<uint8[]> Comparable(const uint8* data, int32 size)
+{
+	std::unique_ptr<uint8[]> plain(new (std::nothrow) uint8[size]);
+	if (!plain)
+		return plain;
+	memcpy(plain.get(), data, (size_t)size);
+	if (size > 4 && (plain[4] & 0x80) != 0)
+		RecordFile::Scramble(plain.get(), size);
+	int32 at = 12;
+	for (int32 text = 0; text < 2 && at < size; text++) {
+		while (at < size && plain[at] != 0)
+			at++;
+		at++;
+	}
+	if (at + kStampSize <= size)
+		memset(plain.get() + at, 0, kStampSize);
+	return plain;
+}
+
+}  // namespace
+
+bool History::_IsCurrentVersion(const uint8* data, int32 size)
+{
+	uint8* current = nullptr;
+	int32 currentSize = 0;
+	if (LoadVersionData(CurrentVersionID(), &current, &currentSize) != 0 || currentSize != size
+		|| size <= 4)
+		return false;
+	std::unique_ptr<uint8[]> a = Comparable(current, size);
+	std::unique_ptr<uint8[]> b = Comparable(data, size);
+	return a && b && memcmp(a.get(), b.get(), (size_t)size) == 0;
+}
+
+status_t History::StoreComposition(const char* description, Composition* composition,
+	bool onlyWhenChanged, bool* stored)
+{
+	if (stored != nullptr)
+		*stored = false;
+	if (!fEnabled || composition == nullptr)
+		return -1;
+	std::unique_ptr<uint8[]> data;
+	int32 size = 0;
+	if (_WriteVersion(composition, &data, &size) != 0)
+		return -1;
+	if (onlyWhenChanged && _IsCurrentVersion(data.get(), size))
+		return 0;
 	uint8* bytes = data.get();
-	return _AddVersion(description, bytes, size, &data);
+	const status_t status = _AddVersion(description, bytes, size, &data);
+	if (stored != nullptr)
+		*stored = status == 0;
+	return status;
+}
+
+bool History::MatchesCurrentVersion(Composition* composition)
+{
+	if (!fEnabled || composition == nullptr)
+		return false;
+	std::unique_ptr<uint8[]> data;
+	int32 size = 0;
+	return _WriteVersion(composition, &data, &size) == 0 && _IsCurrentVersion(data.get(), size);
 }
 
 status_t History::Undo(Composition* composition)

@@ -9,6 +9,7 @@
 
 #include "framework/PList.h"
 #include "framework/PLocker.h"
+#include "framework/PSystem.h"
 #include "music/Chord.h"
 
 #include "StructureUnit.h"
@@ -82,6 +83,49 @@ int32 SongStructure::SongLength() const
 int32 SongStructure::SongEnd() const
 {
 	return fRootUnit->fStart + fRootUnit->fLength;
+}
+
+// #pragma mark - Edits
+
+void SongStructure::SetEditsRequired(bool required)
+{
+	fEditsRequired.store(required, std::memory_order_relaxed);
+}
+
+void SongStructure::OpenEdit()
+{
+	const uint32 self = CurrentThreadId();
+	if (fEditDepth.load(std::memory_order_acquire) > 0
+		&& fEditThread.load(std::memory_order_acquire) == self) {
+		fEditDepth.fetch_add(1, std::memory_order_acq_rel);
+		return;
+	}
+	assert(fEditDepth.load(std::memory_order_acquire) == 0);
+	fEditThread.store(self, std::memory_order_release);
+	fEditDepth.store(1, std::memory_order_release);
+}
+
+void SongStructure::CloseEdit()
+{
+	if (fEditThread.load(std::memory_order_acquire) != CurrentThreadId()
+		|| fEditDepth.load(std::memory_order_acquire) < 1)
+		return;
+	if (fEditDepth.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		fEditThread.store(0, std::memory_order_release);
+}
+
+bool SongStructure::IsEditOpen() const
+{
+	if (!fEditsRequired.load(std::memory_order_relaxed))
+		return true;
+	return fEditDepth.load(std::memory_order_acquire) > 0
+		&& fEditThread.load(std::memory_order_acquire) == CurrentThreadId();
+}
+
+void SongStructure::WillChange()
+{
+	fChangeCount.fetch_add(1, std::memory_order_relaxed);
+	assert(IsEditOpen());
 }
 
 // #pragma mark - Dirty flags

@@ -43,6 +43,25 @@ public:
 	void SetStructureLock(PLocker* lock) { fStructureLock = lock; }
 	PLocker* StructureLock() const { return fStructureLock; }
 
+	// Edits. The editor requires every change of the document it holds to run inside an edit
+	// that its one edit path opens on the changing thread (SongEdit, app/edits); a debug build
+	// stops at a change made outside one. Not required by default: a document nobody else sees
+	// (a preview, an import, a version being read) changes freely.
+	void SetEditsRequired(bool required);
+	bool EditsRequired() const { return fEditsRequired.load(std::memory_order_relaxed); }
+	// Opens and closes an edit on the calling thread; edits of one thread nest, and another
+	// thread's edit may not be open meanwhile (the editor's song lock keeps them apart).
+	void OpenEdit();
+	void CloseEdit();
+	// Whether the calling thread may change the document now: it has an edit open, or none is
+	// required.
+	bool IsEditOpen() const;
+	// Called first by every change of the document, its units and its tracks: counts the
+	// change and stops a debug build when an edit is required and this thread has none open.
+	void WillChange();
+	// The changes counted so far: an edit that sees the count move knows it changed something.
+	uint32 ChangeCount() const { return fChangeCount.load(std::memory_order_relaxed); }
+
 	// Dirty flags and the structure update
 	void UpdateStructure();
 	void InvalidateStructure();
@@ -138,6 +157,11 @@ private:
 	std::atomic<StructureUnit*> fCachedUnit;
 	std::atomic<uint32> fLayoutCount{0};
 	PLocker* fStructureLock;
+	std::atomic<bool> fEditsRequired{false};
+	// The thread whose edits are open and how deep they nest; 0 and 0 while none is.
+	std::atomic<uint32> fEditThread{0};
+	std::atomic<int32> fEditDepth{0};
+	std::atomic<uint32> fChangeCount{0};
 	const uint8* fHeldKeys;
 	bool fNamesDirty;
 	bool fLayoutDirty;
@@ -146,6 +170,29 @@ private:
 	bool fReferencesCounted = false;
 	bool fHoldsReferences = true;
 	uint32 fReferencesLayout = 0;
+};
+
+// An edit of the document on the calling thread for one scope (OpenEdit, CloseEdit): what the
+// editor's edit path opens, and what a test that changes a document the editor requires edits
+// of opens around its change. A null document is allowed and does nothing.
+class DocumentEdit {
+public:
+	explicit DocumentEdit(SongStructure* document) : fDocument(document)
+	{
+		if (fDocument != nullptr)
+			fDocument->OpenEdit();
+	}
+	~DocumentEdit()
+	{
+		if (fDocument != nullptr)
+			fDocument->CloseEdit();
+	}
+
+	DocumentEdit(const DocumentEdit&) = delete;
+	DocumentEdit& operator=(const DocumentEdit&) = delete;
+
+private:
+	SongStructure* fDocument;
 };
 
 // The unit at the tick in the subtree of unit: the one of the given depth, or the deepest.

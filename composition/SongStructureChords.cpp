@@ -132,6 +132,7 @@ status_t SongStructure::UnitChordsToAbsolute(StructureUnit* unit, char* report, 
 	if (unit == nullptr)
 		unit = fRootUnit.get();
 	AssertStructureLocked();
+	WillChange();
 	int32 failures = 0;
 	int32 converted = _ConvertChords(unit, false, &failures);
 	if (converted > 0) {
@@ -154,6 +155,7 @@ status_t SongStructure::UnitChordsToRelative(StructureUnit* unit, char* report, 
 	if (unit == nullptr)
 		unit = fRootUnit.get();
 	AssertStructureLocked();
+	WillChange();
 	int32 failures = 0;
 	int32 converted = _ConvertChords(unit, true, &failures);
 	char text[192];
@@ -182,6 +184,7 @@ status_t SongStructure::FitAllChordsToScale(const Scale& scale)
 status_t SongStructure::FitChordsToScale(StructureUnit* unit, const Scale& scale)
 {
 	AssertStructureLocked();
+	WillChange();
 	_FitChords(unit != nullptr ? unit : fRootUnit.get(), scale);
 	return P_OK;
 }

@@ -9,6 +9,7 @@
 status_t SongStructure::InsertFragmentAt(int32 tick, StructureUnit* fragment)
 {
 	AssertStructureLocked();
+	WillChange();
 	if (fragment == nullptr)
 		return P_ERROR;
 	fragment->fStart = tick;
@@ -97,6 +98,7 @@ status_t SongStructure::InsertFragmentAt(int32 tick, StructureUnit* fragment)
 void SongStructure::DeleteRange(int32 firstTick, int32 length)
 {
 	AssertStructureLocked();
+	WillChange();
 	UpdateStructure();
 	if (firstTick < 0)
 		firstTick = 0;
@@ -171,6 +173,7 @@ void SongStructure::_TakeOut(StructureUnit* unit, PList* detached)
 void SongStructure::RemoveUnit(StructureUnit* unit)
 {
 	AssertStructureLocked();
+	WillChange();
 	if (unit == nullptr || unit->fParent == nullptr)
 		return;
 	fCachedUnit = nullptr;
@@ -183,6 +186,7 @@ void SongStructure::RemoveUnit(StructureUnit* unit)
 void SongStructure::DetachUnit(StructureUnit* unit, PList* list)
 {
 	AssertStructureLocked();
+	WillChange();
 	if (unit == nullptr || unit->fParent == nullptr || list == nullptr)
 		return;
 	fCachedUnit = nullptr;

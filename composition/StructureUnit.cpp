@@ -48,6 +48,8 @@ void StructureUnit::SetName(const char* name)
 {
 	if (name == fName)
 		return;
+	if (fOwner != nullptr && strcmp(name != nullptr ? name : "", fName) != 0)
+		fOwner->WillChange();
 	char previous[kUnitNameSize];
 	StrCopy(previous, fName);
 	StrCopy(fName, name);

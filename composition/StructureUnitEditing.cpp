@@ -14,6 +14,7 @@ void StructureUnit::_Changed(bool layoutToo)
 {
 	if (fOwner == nullptr)
 		return;
+	fOwner->WillChange();
 	fOwner->InvalidateStructure();
 	if (layoutToo)
 		fOwner->InvalidateLayout();

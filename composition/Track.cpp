@@ -206,8 +206,15 @@ void Track::DetachAllPhrases()
 
 // #pragma mark - Instrument and channel
 
+void Track::_WillChange()
+{
+	if (fOwner != nullptr && fOwner->Structure() != nullptr)
+		fOwner->Structure()->WillChange();
+}
+
 void Track::SetInstrument(const Instrument* instrument)
 {
+	_WillChange();
 	fChannel = kInstrumentNoChannel;
 	if (instrument != nullptr) {
 		if (instrument->fFileName[0] == '\0'
@@ -275,6 +282,7 @@ void Track::AttachInstrumentForLoad(const Instrument* instrument)
 
 void Track::SetMidiChannel(uint8 channel)
 {
+	_WillChange();
 	if (channel != 0) {
 		fChannel = channel;
 		fChannelAssigned = 1;
@@ -286,6 +294,7 @@ void Track::SetMidiChannel(uint8 channel)
 
 void Track::SetName(const char* name)
 {
+	_WillChange();
 	CopyText(fName, name);
 }
 
@@ -318,6 +327,8 @@ const char* Track::DisplayName()
 	return fDisplayName;
 }
 
+// The hidden flag follows the song view's group mode, which lane building writes into it: a
+// state of the view, not an edit of the song.
 void Track::SetGroupDisplayFlag(uint8 value)
 {
 	fGroupDisplay = fID == kMetronomeTrackID ? 1 : value;
@@ -334,6 +345,7 @@ bool Track::IsInGroupTrack() const
 
 void Track::SetSolo(bool on, PList* changed)
 {
+	_WillChange();
 	if (on) {
 		if (fSolo)
 			return;
@@ -389,6 +401,7 @@ void Track::SetInputArmed(bool on)
 
 void Track::SetRecordAutomation(bool on)
 {
+	_WillChange();
 	if ((fRecordAutomation != 0) == on)
 		return;
 	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
@@ -512,6 +525,7 @@ bool Track::IsLastEnvelope(const Modificator* envelope) const
 
 void Track::InsertEnvelope(Modificator* envelope, int32 index)
 {
+	_WillChange();
 	if (envelope == nullptr)
 		return;
 	if (index < 0 || index > fEnvelopes.CountItems())
@@ -522,16 +536,19 @@ void Track::InsertEnvelope(Modificator* envelope, int32 index)
 
 void Track::RemoveEnvelope(Modificator* envelope)
 {
+	_WillChange();
 	fEnvelopes.RemoveItem(envelope);
 }
 
 void Track::MoveEnvelopeUp(Modificator* envelope)
 {
+	_WillChange();
 	MoveItem(&fEnvelopes, envelope, -1);
 }
 
 void Track::MoveEnvelopeDown(Modificator* envelope)
 {
+	_WillChange();
 	MoveItem(&fEnvelopes, envelope, 1);
 }
 
@@ -577,12 +594,14 @@ bool Track::IsLastControllerLane(const MIDIController* lane) const
 
 void Track::MoveControllerLaneUp(MIDIController* lane)
 {
+	_WillChange();
 	_ForgetOutput();
 	MoveItem(&fControllerLanes, lane, -1);
 }
 
 void Track::MoveControllerLaneDown(MIDIController* lane)
 {
+	_WillChange();
 	_ForgetOutput();
 	MoveItem(&fControllerLanes, lane, 1);
 }
@@ -597,6 +616,7 @@ MIDIController* Track::AppendControllerLane(MIDIController* lane)
 
 void Track::RemoveControllerLane(MIDIController* lane)
 {
+	_WillChange();
 	_ForgetOutput();
 	fControllerLanes.RemoveItem(lane);
 }
@@ -604,6 +624,7 @@ void Track::RemoveControllerLane(MIDIController* lane)
 MIDIController* Track::AddControllerLane(int32 number, int32 defaultValue, const char* name,
 	int32 status, int32 byteCount)
 {
+	_WillChange();
 	MIDIController* lane = new MIDIController();
 	if (number >= 0 && number <= 127)
 		lane->SetController(number, defaultValue, name);
@@ -614,6 +635,7 @@ MIDIController* Track::AddControllerLane(int32 number, int32 defaultValue, const
 
 MIDIController* Track::RemoveControllerLaneByNumber(int32 number, int32 status)
 {
+	_WillChange();
 	bool byStatus = number == -1 || number == 255;
 	for (int32 i = 0; i < fControllerLanes.CountItems(); i++) {
 		MIDIController* lane = ControllerLaneAt(i);
@@ -639,6 +661,7 @@ void Track::_DeleteControllerLanes()
 
 void Track::SetControllerSet(int32 set)
 {
+	_WillChange();
 	fControllerSet = set;
 	fControllerGroup = 0;
 	fArticulation = 0;
@@ -647,6 +670,7 @@ void Track::SetControllerSet(int32 set)
 
 void Track::SetControllerGroup(int32 group)
 {
+	_WillChange();
 	fControllerGroup = group;
 	fArticulation = 0;
 	fLastSentArticulation = -1;
@@ -654,6 +678,7 @@ void Track::SetControllerGroup(int32 group)
 
 void Track::SetArticulation(int32 articulation, int32 lastSent)
 {
+	_WillChange();
 	fArticulation = articulation;
 	fLastSentArticulation = lastSent;
 }

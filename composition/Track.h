@@ -109,7 +109,13 @@ public:
 	bool IsChannelAssigned() const { return fChannelAssigned != 0; }
 	bool IsBorrowed() const { return fBorrowed != 0; }
 	int32 Kind() const override { return fKind; }
-	void SetKind(int32 kind) { fKind = kind; }
+	void SetKind(int32 kind)
+	{
+		if (fKind == kind)
+			return;
+		_WillChange();
+		fKind = kind;
+	}
 
 	// Identity and appearance
 	int32 ID() const { return fID; }
@@ -121,9 +127,21 @@ public:
 	// The name with "{plugin}" and "{preset}" expanded; valid until the next call.
 	const char* DisplayName();
 	int32 Height() const { return fHeight; }
-	void SetHeight(int32 height) { fHeight = height; }
+	void SetHeight(int32 height)
+	{
+		if (fHeight == height)
+			return;
+		_WillChange();
+		fHeight = height;
+	}
 	uint32 Colour() const { return fColour; }
-	void SetColour(uint32 colour) { fColour = colour; }
+	void SetColour(uint32 colour)
+	{
+		if (fColour == colour)
+			return;
+		_WillChange();
+		fColour = colour;
+	}
 	int32 DisplayOption() const { return fDisplayOption; }
 	void SetDisplayOption(int32 option) { fDisplayOption = option; }
 	int16 LowestRenderedKey() const { return fLowestKey; }
@@ -144,25 +162,79 @@ public:
 
 	// Lane display options (stored with the track)
 	int32 NoteColouring() const { return fNoteColouring; }
-	void SetNoteColouring(int32 mode) { fNoteColouring = mode; }
+	void SetNoteColouring(int32 mode)
+	{
+		if (fNoteColouring == mode)
+			return;
+		_WillChange();
+		fNoteColouring = mode;
+	}
 	int32 PhraseNames() const { return fPhraseNames; }
-	void SetPhraseNames(int32 mode) { fPhraseNames = mode; }
+	void SetPhraseNames(int32 mode)
+	{
+		if (fPhraseNames == mode)
+			return;
+		_WillChange();
+		fPhraseNames = mode;
+	}
 	bool ChordNotesShown() const { return fChordNotesShown != 0; }
-	void SetChordNotesShown(bool on) { fChordNotesShown = on ? 1 : 0; }
+	void SetChordNotesShown(bool on)
+	{
+		if (fChordNotesShown == (on ? 1 : 0))
+			return;
+		_WillChange();
+		fChordNotesShown = on ? 1 : 0;
+	}
 	bool ChordNotesEditable() const { return fChordNotesEditable != 0; }
-	void SetChordNotesEditable(bool on) { fChordNotesEditable = on ? 1 : 0; }
+	void SetChordNotesEditable(bool on)
+	{
+		if (fChordNotesEditable == (on ? 1 : 0))
+			return;
+		_WillChange();
+		fChordNotesEditable = on ? 1 : 0;
+	}
 	int32 NoteShading() const { return fNoteShading; }
-	void SetNoteShading(int32 mode) { fNoteShading = mode; }
+	void SetNoteShading(int32 mode)
+	{
+		if (fNoteShading == mode)
+			return;
+		_WillChange();
+		fNoteShading = mode;
+	}
 	int32 PhraseShading() const { return fPhraseShading; }
-	void SetPhraseShading(int32 mode) { fPhraseShading = mode; }
+	void SetPhraseShading(int32 mode)
+	{
+		if (fPhraseShading == mode)
+			return;
+		_WillChange();
+		fPhraseShading = mode;
+	}
 	bool ShowNoteParameters() const { return fShowNoteParameters != 0; }
-	void SetShowNoteParameters(bool on) { fShowNoteParameters = on ? 1 : 0; }
+	void SetShowNoteParameters(bool on)
+	{
+		if (fShowNoteParameters == (on ? 1 : 0))
+			return;
+		_WillChange();
+		fShowNoteParameters = on ? 1 : 0;
+	}
 	bool ShowPhraseEnvelope() const { return fShowPhraseEnvelope != 0; }
-	void SetShowPhraseEnvelope(bool on) { fShowPhraseEnvelope = on ? 1 : 0; }
+	void SetShowPhraseEnvelope(bool on)
+	{
+		if (fShowPhraseEnvelope == (on ? 1 : 0))
+			return;
+		_WillChange();
+		fShowPhraseEnvelope = on ? 1 : 0;
+	}
 
 	// Mute, solo, arming, automation
 	bool IsMuted() const { return fMuted != 0; }
-	void SetMuted(bool on) { fMuted = on ? 1 : 0; }
+	void SetMuted(bool on)
+	{
+		if (fMuted == (on ? 1 : 0))
+			return;
+		_WillChange();
+		fMuted = on ? 1 : 0;
+	}
 	bool IsSolo() const { return fSolo != 0; }
 	// changed, when given, receives every track this mutes.
 	void SetSolo(bool on, PList* changed);
@@ -211,7 +283,13 @@ public:
 	// Phrase envelope
 	Modificator* PhraseEnvelope() { return &fPhraseEnvelope; }
 	bool HasOwnPhraseEnvelope() const { return fHasOwnPhraseEnvelope != 0; }
-	void SetHasOwnPhraseEnvelope(bool on) { fHasOwnPhraseEnvelope = on ? 1 : 0; }
+	void SetHasOwnPhraseEnvelope(bool on)
+	{
+		if (fHasOwnPhraseEnvelope == (on ? 1 : 0))
+			return;
+		_WillChange();
+		fHasOwnPhraseEnvelope = on ? 1 : 0;
+	}
 	void CopyGlobalPhraseEnvelope();
 	void ResetPhraseEnvelope();
 	// The track's own phrase envelope when it has one, else the composition's; may be null.
@@ -372,6 +450,9 @@ public:
 	void SetStoredInstanceHandle(int32 handle) { fStoredInstanceHandle = handle; }
 
 private:
+	// Called first by every change of the track: its document counts it and, when the editor
+	// requires edits, checks that one is open (SongStructure::WillChange).
+	void _WillChange();
 	void _ApplyInstrumentError(const char* error);
 	float _EventVelocity(const Modificator* expression, int32 tick, const PhraseEvent& event) const;
 	bool _IsAffected(PlacedPhrase* placement, int32 length) const;
@@ -432,6 +513,9 @@ private:
 	void _RestoreDetachedSource(const DetachedInstance* detached);
 	void _DeleteEnvelopes();
 	void _DeleteControllerLanes();
+	// A lane's name is not kept in the song's file: each lane read back takes the name of the
+	// controller set's first entry that sends what it sends, as the Add menu named it.
+	void _NameLanesAfterControllerSet();
 
 	ApplyContext fContext;
 	EventBuffer fBuffers[2];

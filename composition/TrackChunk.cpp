@@ -281,6 +281,7 @@ status_t Track::ReadChunk(ChunkStream* stream)
 		else
 			delete lane;
 	}
+	_NameLanesAfterControllerSet();
 
 	fHasOwnPhraseEnvelope = 0;
 	if (NextTagIs(&chunk, "ctrp")) {

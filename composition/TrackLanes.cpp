@@ -155,6 +155,29 @@ void Track::BuildControllerSetMenu(PMenu* menu, uint32 what) const
 	}
 }
 
+void Track::_NameLanesAfterControllerSet()
+{
+	if (fControllerSet == 0 || gArticulationDB == nullptr)
+		return;
+	for (int32 l = 0; l < fControllerLanes.CountItems(); l++) {
+		MIDIController* lane = ControllerLaneAt(l);
+		const char* name = nullptr;
+		int32 number = 0;
+		int32 status = 0;
+		for (int32 i = 0; gArticulationDB->GetController(i, fControllerSet, &name, &number, nullptr,
+							  &status, nullptr)
+			 != 0;
+			 i++) {
+			const bool controlChange = number >= 0 && number <= 127;
+			if (controlChange ? lane->GetControllerNumber() == number
+							  : lane->GetControllerNumber() == -1 && lane->GetStatus() == status) {
+				lane->SetName(name);
+				break;
+			}
+		}
+	}
+}
+
 void Track::InterpolateTranspositions(int32 first, int32 last, int32 mode)
 {
 	if (first < 0)

@@ -96,6 +96,7 @@ int32 Track::AddPhrase(PlacedPhrase* placement, int32 tick)
 {
 	if (placement == nullptr || fOwner == nullptr || HasPhrase(placement))
 		return 0;
+	_WillChange();
 	SongStructure* structure = fOwner->Structure();
 	StructureUnit* unit = structure->UnitAt(tick);
 	if (unit == nullptr) {
@@ -190,6 +191,7 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 {
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
+	_WillChange();
 
 	// What the render depends on is measured while the placements are still there.
 	PList leaving;
@@ -270,6 +272,7 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 
 void Track::RemovePhrasesInRange(int32 from, int32 to)
 {
+	_WillChange();
 	_ForgetOutput();
 	auto inRange = [from, to](PlacedPhrase* placement) {
 		int32 position = placement->GetPosition();
@@ -315,6 +318,7 @@ void Track::RemovePhrasesInRange(int32 from, int32 to)
 
 void Track::FillWithPhrase(const Phrase* phrase, int32 from, int32 to, bool selected)
 {
+	_WillChange();
 	if (phrase == nullptr || fOwner == nullptr || from >= to)
 		return;
 	int32 step = phrase->Length();
@@ -379,6 +383,7 @@ void Track::UpdateRepeatCopies()
 
 status_t Track::ReplaceGroupPhrase(PlacedPhrase* placement, const Phrase* phrase)
 {
+	_WillChange();
 	if (placement == nullptr || phrase == nullptr)
 		return P_ERROR;
 	PlacedPhrase* head = placement->GetLinkedOriginal();

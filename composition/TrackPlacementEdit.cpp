@@ -46,6 +46,7 @@ void SetAllLengths(PlacedPhrase* placement, int32 length)
 
 PlacedPhrase* Track::SplitPhrase(PlacedPhrase* placement, int32 tick)
 {
+	_WillChange();
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
 	int32 position = placement->GetPosition();
@@ -86,6 +87,7 @@ PlacedPhrase* Track::SplitPhrase(PlacedPhrase* placement, int32 tick)
 
 int32 Track::SplitPhrasesAt(int32 tick)
 {
+	_WillChange();
 	PList candidates;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
@@ -107,6 +109,7 @@ int32 Track::SplitPhrasesAt(int32 tick)
 
 void Track::GluePhrases(const PList* placements)
 {
+	_WillChange();
 	if (placements == nullptr || placements->CountItems() < 2)
 		return;
 	PList members;
@@ -172,6 +175,7 @@ void Track::GluePhrases(const PList* placements)
 
 void Track::AnchorPhrasesToLines()
 {
+	_WillChange();
 	if (fOwner == nullptr)
 		return;
 	SongStructure* structure = fOwner->Structure();
@@ -227,6 +231,7 @@ void Track::RepositionAnchoredPhrases()
 
 void Track::ConvertPhraseToRelative(int32 mode, PlacedPhrase* placement)
 {
+	_WillChange();
 	if (placement == nullptr || fOwner == nullptr || placement->GetPhrase()->IsGenerator())
 		return;
 	SongStructure* structure = fOwner->Structure();
@@ -264,6 +269,7 @@ void Track::ConvertPhraseToRelative(int32 mode, PlacedPhrase* placement)
 void Track::ExtractChordsFromPhrase(int32 mode, PlacedPhrase* placement, bool mergeEqual,
 	int16 bassLimit)
 {
+	_WillChange();
 	if (placement == nullptr || fOwner == nullptr)
 		return;
 	SongStructure* structure = fOwner->Structure();
@@ -312,6 +318,7 @@ void Track::ExtractChordsFromPhrase(int32 mode, PlacedPhrase* placement, bool me
 
 void Track::ShiftPhrasesAfter(int32 tick, int32 delta)
 {
+	_WillChange();
 	if (!Lock())
 		return;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
@@ -325,6 +332,7 @@ void Track::ShiftPhrasesAfter(int32 tick, int32 delta)
 
 void Track::DeleteTimeRange(int32 from, int32 length)
 {
+	_WillChange();
 	if (!Lock())
 		return;
 	int32 end = from + length;
@@ -351,6 +359,7 @@ void Track::DeleteTimeRange(int32 from, int32 length)
 
 void Track::DuplicateRangeAsGhosts(int32 from, int32 length)
 {
+	_WillChange();
 	if (!Lock())
 		return;
 	int32 end = from + length;
@@ -373,6 +382,7 @@ void Track::DuplicateRangeAsGhosts(int32 from, int32 length)
 
 void Track::SwapAdjacentRanges(int32 a, int32 aLength, int32 b, int32 bLength)
 {
+	_WillChange();
 	if (!Lock())
 		return;
 	if (a > b) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "framework/PList.h"
@@ -211,6 +212,19 @@ void MIDIController::SetMessageType(int32 status, int32 byteCount, int32 default
 		StrAppend(fDefinition.fDescription, "\nValue range: 0 to 16383\nCenter: 8192");
 	}
 	_SetKey(status);
+}
+
+void MIDIController::SetName(const char* name)
+{
+	if (name == nullptr || strcmp(name, fDefinition.fLabel) == 0)
+		return;
+	const size_t length = strlen(fDefinition.fLabel);
+	const std::string rest = strncmp(fDefinition.fDescription, fDefinition.fLabel, length) == 0
+		? std::string(fDefinition.fDescription + length)
+		: std::string();
+	StrCopy(fDefinition.fLabel, name);
+	StrCopy(fDefinition.fDescription, fDefinition.fLabel);
+	StrAppend(fDefinition.fDescription, rest.c_str());
 }
 
 // #pragma mark - Values

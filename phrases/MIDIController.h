@@ -55,6 +55,8 @@ public:
 	int32 GetStatus() const { return fStatus; }
 	int32 GetByteCount() const { return fByteCount; }
 	const char* GetName() const { return fDefinition.fLabel; }
+	// Another name (the description keeps what follows the name in it).
+	void SetName(const char* name);
 	bool IsConstant() const { return (fDefinition.fFlags & kParamConstant) != 0; }
 	// Set and read only by the controller recorder; -1 while not recording.
 	void SetLastRecordTick(int32 tick) { fLastRecordTick = tick; }

@@ -174,6 +174,41 @@ check_format() {
   fi
 }
 
+# Every change of the open composition goes through the one edit path (SongEdit, SongRead): no
+# other place of the program stores a history version or takes the song lock, and the helpers
+# that did so once do not come back. The editor window's own lock stays with the shell's files
+# that replace, load and save the composition and move in its history.
+check_edit_path() {
+  step "edit path: the history and the song lock only through SongEdit"
+  local found=""
+  only_in() {
+    local pattern=$1
+    shift
+    local allowed hits
+    allowed=$(printf '%s\n' "$@")
+    hits=$(git grep -nE "$pattern" -- app | while IFS=: read -r file line _; do
+      printf '%s\n' "$allowed" | grep -qxF "$file" || echo "$file:$line"
+    done)
+    [ -z "$hits" ] || found+="$hits"$'\n'
+  }
+  only_in '(^|[^A-Za-z0-9_])AddHistory[A-Za-z]*\(' app/controls/SongEdit.cpp \
+    app/controls/EditorServices.h app/shell/EditorWindow.h app/shell/EditorWindowHistory.cpp
+  only_in '(^|[^A-Za-z0-9_])SongLock\(\)' app/controls/SongEdit.cpp app/controls/EditorServices.h \
+    app/shell/EditorWindow.h
+  only_in '(^|[^A-Za-z0-9_])(Unlock|Lock)Song\(\)' app/shell/EditorWindow.h \
+    app/shell/EditorWindowComposition.cpp app/shell/EditorWindowFile.cpp \
+    app/shell/EditorWindowUndo.cpp app/shell/EditorWindowHistory.cpp \
+    app/shell/EditorWindowHistoryPage.cpp app/shell/EditorWindowExport.cpp
+  only_in '(^|[^A-Za-z0-9_])(SongViewEdit|SongLocker|SongEditLock|RecordVersion)([^A-Za-z0-9_]|$)'
+  if [ -n "$found" ]; then
+    printf '%s' "$found" | sed 's/^/  outside the edit path: /'
+    failed "the song is changed or its history written outside the edit path"
+  else
+    record ok "edit path"
+    echo "edit path: clean"
+  fi
+}
+
 # Each benchmark's quick pass within its budget. A benchmark whose program is unchanged since its
 # last quick pass ended well is not run again. One that does not know --quick yet is run without
 # it: a Google Benchmark program at its shortest timing, any other stopped at its budget.
@@ -223,6 +258,7 @@ step "packages: checking the Debian packages the tests need"
 tools/install-deps.sh || { failed "tools/install-deps.sh could not install the packages"; }
 
 check_format
+check_edit_path
 
 . tools/test-services.sh
 melvanta_sanitizer_options

@@ -5,6 +5,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/LiveControls.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -211,10 +212,9 @@ void BuildPreviewInstrumentMenu(PMenu* menu)
 		return;
 	char text[256];
 	char instrument[192];
-	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock != nullptr && lock->Lock()) {
-		Composition* composition = editor->CurrentComposition();
+	{
+		SongRead read;
+		Composition* composition = read.Song();
 		for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
 			Track* track = composition->TrackAt(i);
 			if (track == nullptr || track->Kind() == kTrackKindAudio)
@@ -229,7 +229,6 @@ void BuildPreviewInstrumentMenu(PMenu* menu)
 			}
 			AddChoice(menu, text, playing, i);
 		}
-		lock->Unlock();
 	}
 	const Instrument* chord = UsablePreviewInstrument(kChordPreviewIndex);
 	if (chord != nullptr) {
@@ -254,12 +253,10 @@ int32 MarkPreviewChoice(PMenu* menu, int32 choice)
 	menu->ClearMarks();
 	const int32 count = menu->CountItems();
 	int32 tracks = 0;
-	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock != nullptr && lock->Lock()) {
-		Composition* composition = editor->CurrentComposition();
+	{
+		SongRead read;
+		Composition* composition = read.Song();
 		tracks = composition != nullptr ? composition->CountTracks() : 0;
-		lock->Unlock();
 	}
 	if (choice != kPreviewScaleInstrument && (choice == kPreviewChordInstrument || tracks == 0)) {
 		choice = kPreviewChordInstrument;

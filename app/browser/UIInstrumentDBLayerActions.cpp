@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/controls/SongEdit.h"
 #include "app/controls/UITagMenu.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -151,19 +152,21 @@ bool UIInstrumentDBLayer::_Preview()
 	const Instrument* instrument =
 		record != nullptr ? static_cast<const Instrument*>(record->fPayload) : nullptr;
 	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (instrument == nullptr || lock == nullptr || !lock->Lock()) {
+	if (instrument == nullptr || editor == nullptr) {
 		ReleaseButton(fPreview);
 		return false;
 	}
-	const Chord* chord = nullptr;
-	Composition* composition = editor->CurrentComposition();
-	if (composition != nullptr) {
-		if (StructureUnit* unit = composition->UnitAt(editor->TimelineTick(), kStructureDepth))
-			chord = unit->InheritedChord();
+	Composition* preview = nullptr;
+	{
+		SongRead read;
+		const Chord* chord = nullptr;
+		Composition* composition = read.Song();
+		if (composition != nullptr) {
+			if (StructureUnit* unit = composition->UnitAt(editor->TimelineTick(), kStructureDepth))
+				chord = unit->InheritedChord();
+		}
+		preview = Composition::CreateInstrumentPreview(instrument, chord);
 	}
-	Composition* preview = Composition::CreateInstrumentPreview(instrument, chord);
-	lock->Unlock();
 	(void)fPlayer.Start(preview);
 	return false;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/LiveControls.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"
@@ -182,8 +183,7 @@ void UIPhraseDBLayer::_SelectionChanged(const PMessage* message)
 void UIPhraseDBLayer::_FollowComposition()
 {
 	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock == nullptr || !lock->Lock())
+	if (editor == nullptr)
 		return;
 	// Names and groups are copied under the lock: no placement is kept past it.
 	struct Wanted {
@@ -191,17 +191,21 @@ void UIPhraseDBLayer::_FollowComposition()
 		char group[kGroupPathSize];
 	};
 	std::vector<Wanted> wanted;
-	for (int32 i = 0; i < editor->CountSelectedPlacements(); i++) {
-		PlacedPhrase* placement = editor->SelectedPlacementAt(i);
-		const Phrase* phrase = placement != nullptr ? placement->GetPhrase() : nullptr;
-		if (phrase == nullptr)
-			continue;
-		Wanted entry;
-		StrCopy(entry.name, phrase->Name());
-		StrCopy(entry.group, phrase->Group());
-		wanted.push_back(entry);
+	{
+		SongRead read;
+		if (!read.IsLocked())
+			return;
+		for (int32 i = 0; i < editor->CountSelectedPlacements(); i++) {
+			PlacedPhrase* placement = editor->SelectedPlacementAt(i);
+			const Phrase* phrase = placement != nullptr ? placement->GetPhrase() : nullptr;
+			if (phrase == nullptr)
+				continue;
+			Wanted entry;
+			StrCopy(entry.name, phrase->Name());
+			StrCopy(entry.group, phrase->Group());
+			wanted.push_back(entry);
+		}
 	}
-	lock->Unlock();
 	for (size_t i = 0; i < wanted.size(); i++) {
 		if (i == 0)
 			(void)SelectRecordByName(View(), wanted[i].name, wanted[i].group, false);
@@ -241,34 +245,39 @@ bool UIPhraseDBLayer::_Preview()
 	if (fPlayer.StopIfPlaying())
 		return true;
 	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock == nullptr || !lock->Lock()) {
+	if (editor == nullptr) {
 		ReleaseButton(fPreview);
 		return false;
 	}
-	const Instrument* instrument = PreviewChoiceInstrument(fChoice);
-	const Phrase* phrase = PhraseOf(SelectedRecord(View(), 0));
-	if (instrument == nullptr || phrase == nullptr) {
-		lock->Unlock();
+	Composition* preview = nullptr;
+	bool noInstrument = false;
+	{
+		SongRead read;
+		const Instrument* instrument = PreviewChoiceInstrument(fChoice);
+		const Phrase* phrase = PhraseOf(SelectedRecord(View(), 0));
+		noInstrument = instrument == nullptr;
+		Composition* composition = read.Song();
+		if (instrument != nullptr && phrase != nullptr) {
+			StructureUnit* unit = nullptr;
+			if (composition != nullptr) {
+				unit = composition->UnitAt(editor->TimelineTick(), kStructureDepth);
+				if (unit == nullptr)
+					unit = composition->RootUnit();
+			}
+			const float tempo = unit != nullptr ? unit->InheritedTempo() : 120.0f;
+			const Chord* chord = unit != nullptr ? unit->InheritedChord() : nullptr;
+			const Scale* scale = unit != nullptr ? unit->InheritedScale() : nullptr;
+			preview =
+				Composition::CreatePhrasePreview(phrase, tempo, chord, scale, instrument, 1, false);
+		}
+	}
+	if (preview == nullptr) {
 		// Nothing plays: the toggle does not stay pressed.
 		ReleaseButton(fPreview);
-		if (instrument == nullptr)
+		if (noInstrument)
 			editor->ShowErrorPopup("Phrase preview instrument not found.");
 		return false;
 	}
-	Composition* composition = editor->CurrentComposition();
-	StructureUnit* unit = nullptr;
-	if (composition != nullptr) {
-		unit = composition->UnitAt(editor->TimelineTick(), kStructureDepth);
-		if (unit == nullptr)
-			unit = composition->RootUnit();
-	}
-	const float tempo = unit != nullptr ? unit->InheritedTempo() : 120.0f;
-	const Chord* chord = unit != nullptr ? unit->InheritedChord() : nullptr;
-	const Scale* scale = unit != nullptr ? unit->InheritedScale() : nullptr;
-	Composition* preview =
-		Composition::CreatePhrasePreview(phrase, tempo, chord, scale, instrument, 1, false);
-	lock->Unlock();
 	(void)fPlayer.Start(preview);
 	return false;
 }

@@ -5,6 +5,7 @@
 
 #include "app/chordpalette/ProgressionEditor.h"
 #include "app/controls/LiveControls.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"
 #include "framework/PPreferenceFile.h"
@@ -187,22 +188,27 @@ bool UIProgressionDBLayer::_Preview()
 		return true;
 	const ChordProgression* progression = ProgressionOf(SelectedRecord(View(), 0));
 	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (progression == nullptr || lock == nullptr || !lock->Lock()) {
+	if (progression == nullptr || editor == nullptr) {
 		ReleaseButton(fPreview);
 		return false;
 	}
-	const Instrument* instrument = PreviewChoiceInstrument(fChoice);
+	const Instrument* instrument = nullptr;
+	{
+		// The track instruments the choice names are the song's.
+		SongRead read;
+		instrument = PreviewChoiceInstrument(fChoice);
+	}
 	if (instrument == nullptr) {
-		lock->Unlock();
 		ReleaseButton(fPreview);
 		editor->ShowErrorPopup(
 			"Chord Preview Instrument not found!\nCheck the Settings/Preview tab.");
 		return false;
 	}
-	Composition* preview =
-		Composition::CreateProgressionBrowserPreview(*progression, instrument, false);
-	lock->Unlock();
+	Composition* preview = nullptr;
+	{
+		SongRead read;
+		preview = Composition::CreateProgressionBrowserPreview(*progression, instrument, false);
+	}
 	(void)fPlayer.Start(preview);
 	return false;
 }

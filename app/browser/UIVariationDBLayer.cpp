@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/SongEdit.h"
 #include "app/controls/UISlider3Control.h"
 #include "app/controls/UISliderControl.h"
 #include "framework/PLocker.h"
@@ -268,29 +269,35 @@ void UIVariationDBLayer::_Clicked(const PMessage* message)
 	}
 	PublishEvent(kVariationSelectedEvent, nullptr, variation, 1, nullptr, false);
 	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock == nullptr || !lock->Lock())
-		return;
-	const int32 count = editor->CountSelectedPlacements();
-	for (int32 i = 0; i < count; i++) {
-		PlacedPhrase* placement = editor->SelectedPlacementAt(i);
-		if (placement == nullptr)
-			continue;
-		if (selected)
-			(void)placement->AddVariation(*variation, -1);
-		else {
-			for (int32 v = 0; v < placement->CountVariations();) {
-				const Modificator* attached = placement->GetVariation(v);
-				if (attached != nullptr && strcmp(attached->GetName(), variation->GetName()) == 0)
-					placement->RemoveVariation(v);
-				else
-					v++;
+	int32 count = 0;
+	{
+		SongEdit edit;
+		if (!edit.IsOpen())
+			return;
+		count = editor->CountSelectedPlacements();
+		for (int32 i = 0; i < count; i++) {
+			PlacedPhrase* placement = editor->SelectedPlacementAt(i);
+			if (placement == nullptr)
+				continue;
+			if (selected)
+				(void)placement->AddVariation(*variation, -1);
+			else {
+				for (int32 v = 0; v < placement->CountVariations();) {
+					const Modificator* attached = placement->GetVariation(v);
+					if (attached != nullptr
+						&& strcmp(attached->GetName(), variation->GetName()) == 0)
+						placement->RemoveVariation(v);
+					else
+						v++;
+				}
 			}
+			if (PlacementTrack* track = placement->GetTrack())
+				track->InvalidateAll();
 		}
-		if (PlacementTrack* track = placement->GetTrack())
-			track->InvalidateAll();
+		// The browser's row attaches and detaches without a version: the quit asks.
+		if (count > 0)
+			edit.MarkChanged();
 	}
-	lock->Unlock();
 	if (count > 0)
 		PublishEvent(kTrackContentsChangedEvent, nullptr, nullptr, 0, nullptr, false);
 }
@@ -298,9 +305,9 @@ void UIVariationDBLayer::_Clicked(const PMessage* message)
 void UIVariationDBLayer::_Clear()
 {
 	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock != nullptr && lock->Lock()) {
-		for (int32 i = 0; i < editor->CountSelectedPlacements(); i++) {
+	{
+		SongEdit edit;
+		for (int32 i = 0; edit.IsOpen() && i < editor->CountSelectedPlacements(); i++) {
 			PlacedPhrase* placement = editor->SelectedPlacementAt(i);
 			if (placement == nullptr)
 				continue;
@@ -308,10 +315,8 @@ void UIVariationDBLayer::_Clear()
 			if (PlacementTrack* track = placement->GetTrack())
 				track->InvalidateAll();
 		}
-		lock->Unlock();
+		edit.Record("Variations removed from selected phrases");
 	}
-	if (editor != nullptr)
-		editor->AddHistory("Variations removed from selected phrases");
 	PublishEvent(kTrackContentsChangedEvent, nullptr, nullptr, 0, nullptr, false);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "app/controls/SongEdit.h"
 #include "framework/PList.h"
 #include "framework/PMessage.h"
 #include "framework/PPoint.h"
@@ -176,9 +177,12 @@ public:
 
 	StructureUnit* Section() const { return fSection; }
 	Composition* SectionComposition() const { return fComposition; }
+	// The version of a change made to the section, stored when the access ends.
+	void Record(const char* text) { fEdit.Record(text); }
 
 private:
-	PLocker* fLock;
+	// The access is an edit of the open composition: a delivery changes the section in it.
+	SongEdit fEdit;
 	Composition* fComposition;
 	StructureUnit* fSection;
 };

@@ -71,12 +71,11 @@ void DeliverToSection(const Chord& chord)
 		Chord named(chord);
 		snprintf(text, sizeof(text), "Chord changed to '%s'",
 			named.GetLongDisplayName(kNotationProgression, nullptr));
+		access.Record(text);
 		EditorServices* editor = Editor();
 		if (Context* root = editor != nullptr ? editor->RootContext() : nullptr)
 			root->PublishEventAsync(kFragmentDataChanged, nullptr, section, 0, nullptr, false);
 	}
-	if (EditorServices* editor = Editor())
-		editor->AddHistory(text);
 }
 
 }  // namespace
@@ -217,22 +216,12 @@ void OpenMidiGate()
 
 }  // namespace ChordPalette
 
-TargetSectionAccess::TargetSectionAccess() :
-	fLock(nullptr),
-	fComposition(nullptr),
-	fSection(nullptr)
+TargetSectionAccess::TargetSectionAccess() : fComposition(nullptr), fSection(nullptr)
 {
 	const SectionTarget& target = ChordPalette::targetSection;
-	EditorServices* editor = Editor();
-	if (!target.IsSet() || editor == nullptr)
+	if (!target.IsSet() || !fEdit.IsOpen())
 		return;
-	PLocker* lock = editor->SongLock();
-	if (lock != nullptr) {
-		if (!lock->Lock())
-			return;
-		fLock = lock;
-	}
-	Composition* composition = editor->CurrentComposition();
+	Composition* composition = fEdit.Song();
 	if (composition == nullptr || composition != target.composition
 		|| composition->RootUnit() == nullptr)
 		return;
@@ -251,6 +240,4 @@ TargetSectionAccess::TargetSectionAccess() :
 
 TargetSectionAccess::~TargetSectionAccess()
 {
-	if (fLock != nullptr)
-		fLock->Unlock();
 }

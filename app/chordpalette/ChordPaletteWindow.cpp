@@ -337,8 +337,11 @@ void RebuildView(UIWindow* target)
 	KeepOnScreen(target);
 }
 
+// A close from the window manager hides the palette like its own close button: its MIDI
+// listening ends with it, the held keys go to the tracks again.
 bool OnWindowQuitRequested(void* cookie, PMessage*)
 {
+	state.paletteOpen.store(false);
 	if (UIWindow* target = (UIWindow*)cookie)
 		target->Hide();
 	return false;

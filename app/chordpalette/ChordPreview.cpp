@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PLocker.h"
@@ -58,10 +59,8 @@ void ForEachActiveTrack(Each each)
 	EditorServices* editor = Editor();
 	if (editor == nullptr)
 		return;
-	PAutoLocker hold(editor->SongLock());
-	if (editor->SongLock() != nullptr && !hold.IsLocked())
-		return;
-	Composition* composition = editor->CurrentComposition();
+	SongRead read;
+	Composition* composition = read.Song();
 	for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
 		Track* track = composition->TrackAt(i);
 		if (track == nullptr || track->IsMuted() || !track->IsInputArmed())

@@ -68,7 +68,9 @@ bool ChordPaletteContext::OnMidiInput(void* cookie)
 		return false;
 	bool taken = false;
 	ChordPaletteContext* self = ChordPalette::context.load();
-	if (self != nullptr && self->fData.shown.load() != 0 && self->fData.midiIn.load() != 0) {
+	// A closed palette listens no more, whatever view it last showed.
+	if (self != nullptr && ChordPalette::state.paletteOpen.load() && self->fData.shown.load() != 0
+		&& self->fData.midiIn.load() != 0) {
 		HandKeysOver(devices, &self->fData.midiHighMark, kListChordWhat, OnPaletteMessage, self);
 		taken = true;
 	}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIButtonList2.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -197,9 +198,9 @@ bool ProgressionEditorContext::HandleMessage(void* cookie, PMessage* message)
 		case kOpenPaletteWhat: {
 			Scale scale;
 			bool hasScale = false;
-			if (EditorServices* editor = Editor()) {
-				PAutoLocker hold(editor->SongLock());
-				Composition* composition = editor->CurrentComposition();
+			{
+				SongRead read;
+				Composition* composition = read.Song();
 				Scale* inherited = composition != nullptr && composition->RootUnit() != nullptr
 					? composition->RootUnit()->InheritedScale()
 					: nullptr;
@@ -412,9 +413,8 @@ void ProgressionEditorContext::_Preview()
 	EditorServices* editor = Editor();
 	Composition* preview = nullptr;
 	{
-		PAutoLocker hold(editor != nullptr ? editor->SongLock() : nullptr);
-		preview = Composition::CreateProgressionPreview(progression,
-			editor != nullptr ? editor->CurrentComposition() : nullptr,
+		SongRead read;
+		preview = Composition::CreateProgressionPreview(progression, read.Song(),
 			editor != nullptr ? editor->PreviewInstrument(kPreviewInstrumentChord) : nullptr,
 			editor != nullptr ? editor->PreviewInstrument(kPreviewInstrumentBass) : nullptr, mode,
 			(int16)PaletteSettings().bassLowestNote.load(), false, rootPosition, nullptr);

@@ -69,23 +69,25 @@ public:
 	// #pragma mark - the open composition
 
 	// The song lock ("songlock"): held around every change of the open composition and every
-	// read of it outside the render thread. The first of the document's locks.
+	// read of it outside the render thread. The first of the document's locks. Taken through
+	// the edit path (SongEdit and SongRead, app/edits) only.
 	virtual PLocker* SongLock() = 0;
 	// The open composition, or null between compositions. Valid only while the song lock is
 	// held: a composition is replaced or deleted only under it.
 	virtual Composition* CurrentComposition() = 0;
 
-	// Stores a version of the open composition in its history under the given text (the song
-	// lock is taken; nothing happens when it cannot be). Every edit of the composition ends with
-	// one call. A text starting with '*' marks a continuous change (a drag): the history then
-	// replaces its last version of the same text stored less than two seconds before.
-	virtual void AddHistory(const char* text) = 0;
-	// The same with the text formed printf-style (cut at 255 characters). Ticks are shown as
-	// beats with HistoryBeats.
-	void AddHistoryFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+	// The end of an edit (SongEdit, which alone calls these), the song lock held by the
+	// calling thread. AddHistory stores a version of the open composition in its history
+	// under the text, when the composition differs from the current version, and writes it out
+	// at once; true when it stored one. MarkChangedWithoutVersion tells of a change the program
+	// keeps no version of: the quit then asks. HistoryChanged follows a stored version once the
+	// edit has let go of its locks: the history page and the overview show it.
+	virtual bool AddHistory(const char* text) = 0;
+	virtual void MarkChangedWithoutVersion() {}
+	virtual void HistoryChanged() {}
 	// Note editing keeps its versions in memory from the first call on; the second drops the
 	// versions stored since (the caller then stores the one that stands for them). The
-	// composition's history by default (TheHistory), under the song lock.
+	// composition's history by default (TheHistory). Song lock held.
 	virtual void BeginTemporaryVersions();
 	virtual void EndTemporaryVersions();
 

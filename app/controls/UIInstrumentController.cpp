@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "framework/PList.h"
@@ -26,6 +27,7 @@
 #include "ChooserDrops.h"
 #include "EditorServices.h"
 #include "ElementLocks.h"
+#include "SongEdit.h"
 
 namespace {
 
@@ -328,9 +330,9 @@ void UIInstrumentController::LoadPreset(const ::Instrument* preset)
 	}
 	const char* error;
 	{
-		// A track's instrument is part of the song.
-		EditorServices* editor = fOwnerComposition != nullptr ? Editor() : nullptr;
-		PAutoLocker song(editor != nullptr ? editor->SongLock() : nullptr);
+		// A track's instrument is part of the song: an edit, whose version the command that
+		// asked names.
+		std::unique_ptr<SongEdit> edit(fOwnerComposition != nullptr ? new SongEdit : nullptr);
 		error = fInstrument->Load(preset, fOwnerComposition, fOwnerSlot);
 	}
 	_AfterLoad(error);
@@ -343,8 +345,7 @@ void UIInstrumentController::LoadVstiSource(bool newInstance, const char* fileNa
 		return;
 	const char* error;
 	{
-		EditorServices* editor = fOwnerComposition != nullptr ? Editor() : nullptr;
-		PAutoLocker song(editor != nullptr ? editor->SongLock() : nullptr);
+		std::unique_ptr<SongEdit> edit(fOwnerComposition != nullptr ? new SongEdit : nullptr);
 		if (newInstance)
 			error = fInstrument->LoadVstPlugin(fileName, fOwnerComposition, fOwnerSlot, nullptr);
 		else
@@ -569,13 +570,11 @@ bool DropInstrumentOnController(UIElement* element, const PMessage* drop)
 		ClearDropFeedback(controller);
 		return false;
 	}
+	// One edit: the load and its version.
+	SongEdit edit;
 	char name[kInstrumentNameSize];
 	StrCopy(name, instrument->fName);
 	controller->LoadPreset(instrument);
-	if (EditorServices* editor = Editor()) {
-		char text[kInstrumentNameSize + 32];
-		snprintf(text, sizeof(text), "Instrument '%s' selected", name);
-		editor->AddHistory(text);
-	}
+	edit.RecordFormat("Instrument '%s' selected", name);
 	return true;
 }

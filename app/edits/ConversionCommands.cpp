@@ -32,26 +32,29 @@ void ChangeEach(Composition* song, const Placements& placements, Change change)
 	}
 }
 
+// One edit of the lane's selection (or of the song's), recorded under the text.
 template <typename Change>
-void ChangeLaneSelection(const LaneTracks& lane, bool structure, Change change)
+void ChangeLaneSelection(const LaneTracks& lane, const char* text, Change change)
 {
-	SongEdit edit(structure);
-	if (!edit.IsLocked())
+	SongEdit edit;
+	if (!edit.IsOpen())
 		return;
 	Placements selected;
 	CollectLaneSelection(edit.Song(), lane, &selected);
 	ChangeEach(edit.Song(), selected, change);
+	edit.Record(text);
 }
 
 template <typename Change>
-void ChangeSongSelection(Change change)
+void ChangeSongSelection(const char* text, Change change)
 {
 	SongEdit edit;
-	if (!edit.IsLocked())
+	if (!edit.IsOpen())
 		return;
 	Placements selected;
 	CollectSelectedPlacements(edit.Song(), &selected);
 	ChangeEach(edit.Song(), selected, change);
+	edit.Record(text);
 }
 
 void MakeOrdinaryAndAbsolute(PlacedPhrase* placement)
@@ -79,7 +82,7 @@ void AutoTransposeSelection()
 	{
 		SongEdit edit;
 		Placements selected;
-		if (edit.IsLocked())
+		if (edit.IsOpen())
 			CollectSelectedPlacements(edit.Song(), &selected);
 		std::stable_sort(selected.begin(), selected.end(),
 			[](PlacedPhrase* a, PlacedPhrase* b) { return ComparePlacedPhrases(a, b) < 0; });
@@ -98,34 +101,32 @@ void AutoTransposeSelection()
 				(void)placement->AutoTransposeToTopKey(top0 + (top1 - top0) * share, mode);
 			});
 		}
+		edit.Record("Phrases autotransposed");
 	}
-	RecordVersion("Phrases autotransposed");
 }
 
 void AlignLaneSelection(const LaneTracks& lane)
 {
-	ChangeLaneSelection(lane, false,
+	ChangeLaneSelection(lane, "Phrases aligned to beats",
 		[](Track*, PlacedPhrase* placement) { placement->AlignToBeats(); });
-	RecordVersion("Phrases aligned to beats");
 }
 
 void DetectLaneSelectionTempo(const LaneTracks& lane)
 {
-	ChangeLaneSelection(lane, false,
+	ChangeLaneSelection(lane, "Tempo detected and converted",
 		[](Track*, PlacedPhrase* placement) { placement->DetectAndConvertTempo(); });
-	RecordVersion("Tempo detected and converted");
 }
 
 void ConvertSelectionToRelative(int32 mapping)
 {
 	if (mapping >= kRelativeScaleSemitones && mapping <= kRelativeChordScaleSteps) {
-		ChangeSongSelection([mapping](Track* track, PlacedPhrase* placement) {
-			MakeOrdinaryAndAbsolute(placement);
-			track->ConvertPhraseToRelative(mapping, placement);
-			placement->SetRelativeMode(mapping);
-		});
+		ChangeSongSelection("Phrases converted to relative",
+			[mapping](Track* track, PlacedPhrase* placement) {
+				MakeOrdinaryAndAbsolute(placement);
+				track->ConvertPhraseToRelative(mapping, placement);
+				placement->SetRelativeMode(mapping);
+			});
 	}
-	RecordVersion("Phrases converted to relative");
 }
 
 void ConvertLaneSelectionToRelative(const LaneTracks& lane, int32 mapping, bool replaceChords)
@@ -134,9 +135,9 @@ void ConvertLaneSelectionToRelative(const LaneTracks& lane, int32 mapping, bool 
 		const int16 bassLimit = (int16)Editor()->IntSetting("ALowestBass", 48);
 		if (replaceChords) {
 			// The chords go into the tree: the render lock comes before the tracks' locks.
-			SongEdit edit(true);
+			SongEdit edit(SongEdit::kStructure);
 			Placements selected;
-			if (edit.IsLocked())
+			if (edit.IsOpen())
 				CollectLaneSelection(edit.Song(), lane, &selected);
 			for (PlacedPhrase* placement : selected) {
 				Track* track = LiveTrackOf(edit.Song(), placement);
@@ -146,47 +147,44 @@ void ConvertLaneSelectionToRelative(const LaneTracks& lane, int32 mapping, bool 
 				placement->SetRelativeMode(mapping);
 				track->Invalidate(0, kWholeSongEnd);
 			}
-			if (edit.IsLocked() && !selected.empty())
+			if (edit.IsOpen() && !selected.empty())
 				edit.Song()->InvalidateStructure();
+			edit.Record("Phrases converted to relative");
 		} else {
-			ChangeLaneSelection(lane, false, [mapping](Track* track, PlacedPhrase* placement) {
-				track->ConvertPhraseToRelative(mapping, placement);
-				placement->SetRelativeMode(mapping);
-			});
+			ChangeLaneSelection(lane, "Phrases converted to relative",
+				[mapping](Track* track, PlacedPhrase* placement) {
+					track->ConvertPhraseToRelative(mapping, placement);
+					placement->SetRelativeMode(mapping);
+				});
 		}
 	}
-	RecordVersion("Phrases converted to relative");
 }
 
 void ConvertSelectionToAbsolute()
 {
-	ChangeSongSelection(
+	ChangeSongSelection("Phrases converted to absolute",
 		[](Track*, PlacedPhrase* placement) { MakeOrdinaryAndAbsolute(placement); });
-	RecordVersion("Phrases converted to absolute");
 }
 
 void ConvertLaneSelectionToAbsolute(const LaneTracks& lane)
 {
-	ChangeLaneSelection(lane, false,
+	ChangeLaneSelection(lane, "Phrases converted to absolute",
 		[](Track*, PlacedPhrase* placement) { MakeOrdinaryAndAbsolute(placement); });
-	RecordVersion("Phrases converted to absolute");
 }
 
 void RenderLaneSelection(const LaneTracks& lane)
 {
-	ChangeLaneSelection(lane, false,
+	ChangeLaneSelection(lane, "Phrases rendered with variations",
 		[](Track*, PlacedPhrase* placement) { placement->MakeRendered(); });
-	RecordVersion("Phrases rendered with variations");
 }
 
 void DivideLaneSelectionAt(const LaneTracks& lane, int32 tick)
 {
-	ChangeLaneSelection(lane, false, [tick](Track* track, PlacedPhrase* placement) {
+	ChangeLaneSelection(lane, "Phrases cut", [tick](Track* track, PlacedPhrase* placement) {
 		if (placement->GetPosition() < tick
 			&& tick < placement->GetPosition() + placement->GetLength())
 			(void)track->SplitPhrase(placement, tick);
 	});
-	RecordVersion("Phrases cut");
 }
 
 void GlueLaneSelection(const LaneTracks& lane)
@@ -194,7 +192,7 @@ void GlueLaneSelection(const LaneTracks& lane)
 	{
 		SongEdit edit;
 		Placements remaining;
-		if (edit.IsLocked())
+		if (edit.IsOpen())
 			CollectLaneSelection(edit.Song(), lane, &remaining);
 		while (!remaining.empty()) {
 			Track* track = LiveTrackOf(edit.Song(), remaining.front());
@@ -213,17 +211,17 @@ void GlueLaneSelection(const LaneTracks& lane)
 			}
 			remaining.swap(rest);
 		}
+		edit.Record("Phrases joined");
 	}
-	RecordVersion("Phrases joined");
 }
 
 void SaveLaneSelectionToBrowser(const LaneTracks& lane)
 {
-	SongEdit edit;
-	if (!edit.IsLocked())
+	SongRead read;
+	if (read.Song() == nullptr)
 		return;
 	Placements selected;
-	CollectLaneSelection(edit.Song(), lane, &selected);
+	CollectLaneSelection(read.Song(), lane, &selected);
 	for (PlacedPhrase* placement : selected)
 		Inspectors()->SavePhraseToBrowser(placement);
 }

@@ -79,8 +79,8 @@ void FixSeeds(Modificator* modificator, bool fixed)
 
 std::unique_ptr<PlacedPhrase> MakeWorkingCopy(const PlacedPhrase* placement)
 {
-	SongEdit edit;
-	if (!edit.IsLocked() || !IsLivePlacement(edit.Song(), placement))
+	SongRead read;
+	if (!IsLivePlacement(read.Song(), placement))
 		return nullptr;
 	auto working = std::make_unique<PlacedPhrase>(*placement);
 	(void)working->SetLinkedOriginal(nullptr, kLinkGhost);
@@ -95,13 +95,13 @@ std::unique_ptr<PlacedPhrase> MakeWorkingCopy(const PlacedPhrase* placement)
 void ResolveWorkingCopy(PlacedPhrase* working, const PlacedPhrase* placement,
 	int32 generatorPosition)
 {
-	SongEdit edit;
-	if (working == nullptr || !edit.IsLocked())
+	SongRead read;
+	if (working == nullptr || read.Song() == nullptr)
 		return;
 	StructureUnit* chordUnit = nullptr;
 	StructureUnit* scaleUnit = nullptr;
-	if (IsLivePlacement(edit.Song(), placement))
-		PreviewUnits(edit.Song(), const_cast<PlacedPhrase*>(placement), generatorPosition,
+	if (IsLivePlacement(read.Song(), placement))
+		PreviewUnits(read.Song(), const_cast<PlacedPhrase*>(placement), generatorPosition,
 			&chordUnit, &scaleUnit);
 	ResolveAgainst(working, chordUnit, scaleUnit);
 }
@@ -110,8 +110,9 @@ void RegenerateWorkingCopy(PlacedPhrase* working, bool keepSeeds)
 {
 	if (working == nullptr)
 		return;
-	SongEdit edit;
-	if (!edit.IsLocked())
+	// The working copy is the page's, never the song's: reading the song is enough.
+	SongRead read;
+	if (read.Song() == nullptr)
 		return;
 	Phrase* phrase = working->GetPhrase();
 	phrase->AddFlags(kPhraseRegenerate);
@@ -120,14 +121,14 @@ void RegenerateWorkingCopy(PlacedPhrase* working, bool keepSeeds)
 		FixSeeds(phrase->GetRhythmGenerator(), keepSeeds);
 	working->ResetKeyRange();
 	Track* track = nullptr;
-	PlacedPhrase* reference = Reference(edit.Song(), &track);
+	PlacedPhrase* reference = Reference(read.Song(), &track);
 	if (reference != nullptr) {
 		PAutoLocker trackLock(track->Locker());
 		const uint32* tags = nullptr;
 		const uint32* values = nullptr;
 		track->BuildContextForPlacement(reference, &tags, &values);
 		working->Generate(tags, values);
-		StructureUnit* unit = edit.Song()->UnitAtClamped(reference->GetPosition(), -1);
+		StructureUnit* unit = read.Song()->UnitAtClamped(reference->GetPosition(), -1);
 		ResolveAgainst(working, unit, unit);
 	} else {
 		working->Generate(nullptr, nullptr);
@@ -157,42 +158,40 @@ bool ChooseWorkingRhythm(PlacedPhrase* working, const char* name)
 
 void RegenerateSelectedGenerators()
 {
-	{
-		SongEdit edit;
-		std::vector<PlacedPhrase*> selected;
-		if (edit.IsLocked())
-			CollectSelectedPlacements(edit.Song(), &selected);
-		std::vector<Track*> touched;
-		for (PlacedPhrase* placement : selected) {
-			Track* track = LiveTrackOf(edit.Song(), placement);
-			Phrase* phrase = placement->GetPhrase();
-			if (track == nullptr || !phrase->IsGenerator())
-				continue;
-			PAutoLocker trackLock(track->Locker());
-			phrase->AddFlags(kPhraseRegenerate);
-			placement->GetRendered()->AddFlags(kPhraseRegenerate);
-			FixSeeds(phrase->GetGenerator(), false);
-			if ((phrase->Flags() & kPhraseHasRhythmGenerator) != 0)
-				FixSeeds(phrase->GetRhythmGenerator(), false);
-			track->InvalidateAll();
-			touched.push_back(track);
-		}
-		for (Track* track : touched)
-			track->Render(0, kWholeSongEnd, nullptr, false);
+	SongEdit edit;
+	std::vector<PlacedPhrase*> selected;
+	if (edit.IsOpen())
+		CollectSelectedPlacements(edit.Song(), &selected);
+	std::vector<Track*> touched;
+	for (PlacedPhrase* placement : selected) {
+		Track* track = LiveTrackOf(edit.Song(), placement);
+		Phrase* phrase = placement->GetPhrase();
+		if (track == nullptr || !phrase->IsGenerator())
+			continue;
+		PAutoLocker trackLock(track->Locker());
+		phrase->AddFlags(kPhraseRegenerate);
+		placement->GetRendered()->AddFlags(kPhraseRegenerate);
+		FixSeeds(phrase->GetGenerator(), false);
+		if ((phrase->Flags() & kPhraseHasRhythmGenerator) != 0)
+			FixSeeds(phrase->GetRhythmGenerator(), false);
+		track->InvalidateAll();
+		touched.push_back(track);
 	}
-	RecordVersion("Selected phrase generators regenerated");
+	for (Track* track : touched)
+		track->Render(0, kWholeSongEnd, nullptr, false);
+	edit.Record("Selected phrase generators regenerated");
 }
 
 bool ApplyWorkingCopy(const PlacedPhrase* working, bool parametersOnly, int32* lengthBeats)
 {
 	int32 position = 0;
 	bool copied = false;
+	SongEdit edit;
+	Track* track = nullptr;
+	PlacedPhrase* target = edit.IsOpen() ? Reference(edit.Song(), &track) : nullptr;
+	if (target == nullptr || working == nullptr)
+		return false;
 	{
-		SongEdit edit;
-		Track* track = nullptr;
-		PlacedPhrase* target = edit.IsLocked() ? Reference(edit.Song(), &track) : nullptr;
-		if (target == nullptr || working == nullptr)
-			return false;
 		PlacedPhrase* source = const_cast<PlacedPhrase*>(working);
 		PAutoLocker trackLock(track->Locker());
 		Phrase* phrase = target->GetPhrase();
@@ -229,17 +228,13 @@ bool ApplyWorkingCopy(const PlacedPhrase* working, bool parametersOnly, int32* l
 		if (lengthBeats != nullptr)
 			*lengthBeats = target->GetLength() >> 8;
 	}
-	if (copied) {
-		SongEdit edit;
-		Track* track = nullptr;
-		if (edit.IsLocked() && Reference(edit.Song(), &track) != nullptr)
-			track->Render(0, kWholeSongEnd, nullptr, false);
-	}
+	if (copied)
+		track->Render(0, kWholeSongEnd, nullptr, false);
 	if (copied || parametersOnly) {
 		if (parametersOnly)
-			RecordVersion("Generator parameters applied @%.2f", HistoryBeats(position));
+			edit.RecordFormat("Generator parameters applied @%.2f", HistoryBeats(position));
 		else
-			RecordVersion("Generator copied to phrase @%.2f", HistoryBeats(position));
+			edit.RecordFormat("Generator copied to phrase @%.2f", HistoryBeats(position));
 	}
 	return true;
 }
@@ -277,14 +272,14 @@ PreviewResult PreviewWorkingCopy(PlacedPhrase* working, int32 generatorPosition)
 		return kPreviewNothing;
 	Composition* preview = nullptr;
 	{
-		SongEdit edit;
+		SongRead read;
 		Track* track = nullptr;
-		PlacedPhrase* reference = edit.IsLocked() ? Reference(edit.Song(), &track) : nullptr;
+		PlacedPhrase* reference = read.Song() != nullptr ? Reference(read.Song(), &track) : nullptr;
 		if (reference == nullptr)
 			return kPreviewNothing;
 		StructureUnit* chordUnit = nullptr;
 		StructureUnit* unused = nullptr;
-		PreviewUnits(edit.Song(), reference, generatorPosition, &chordUnit, &unused);
+		PreviewUnits(read.Song(), reference, generatorPosition, &chordUnit, &unused);
 		if (chordUnit == nullptr)
 			return kPreviewNothing;
 		const Instrument* instrument = track->GetInstrument();
@@ -296,7 +291,7 @@ PreviewResult PreviewWorkingCopy(PlacedPhrase* working, int32 generatorPosition)
 		rendered->SetLength(working->GetLength());
 		rendered->SetFlags(0);
 		preview = Composition::CreatePhrasePreview(rendered,
-			edit.Song()->TempoAt(reference->GetPosition()), chordUnit->InheritedChord(),
+			read.Song()->TempoAt(reference->GetPosition()), chordUnit->InheritedChord(),
 			chordUnit->InheritedScale(), instrument, 1, track->Kind() == kTrackKindGuitarChords);
 	}
 	if (preview == nullptr)

@@ -1,9 +1,5 @@
-// The locks of one edit, the lookups that find the model's objects again, the selection and the
-// browser's phrase.
+// The lookups that find the model's objects again, the selection and the browser's phrase.
 #include "InspectorModel.h"
-
-#include <cstdarg>
-#include <cstdio>
 
 #include "app/controls/EditorServices.h"
 #include "composition/Composition.h"
@@ -14,48 +10,8 @@
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
-#include "playback/RTSongRenderer.h"
 
 #include "InspectorHost.h"
-
-namespace {
-
-PLocker* EditorSongLock()
-{
-	return Editor() != nullptr ? Editor()->SongLock() : nullptr;
-}
-
-}  // namespace
-
-SongEdit::SongEdit(bool structure) :
-	fSong(EditorSongLock()),
-	fRenderLock(nullptr),
-	fComposition(nullptr)
-{
-	if (!fSong.IsLocked())
-		return;
-	fComposition = Editor()->CurrentComposition();
-	if (structure && !LockStructure())
-		fComposition = nullptr;
-}
-
-SongEdit::~SongEdit()
-{
-	if (fRenderLock != nullptr)
-		fRenderLock->Unlock();
-}
-
-bool SongEdit::LockStructure()
-{
-	if (fComposition == nullptr)
-		return false;
-	if (fRenderLock != nullptr)
-		return true;
-	if (!fComposition->RenderLocker()->Lock())
-		return false;
-	fRenderLock = fComposition->RenderLocker();
-	return true;
-}
 
 Track* FindTrack(Composition* composition, int32 trackID)
 {
@@ -179,18 +135,6 @@ const Phrase* ChooseBrowserPhrase()
 	return gPhraseDB->PhraseAt(0);
 }
 
-void RecordVersion(const char* format, ...)
-{
-	if (Editor() == nullptr)
-		return;
-	char text[256];
-	va_list arguments;
-	va_start(arguments, format);
-	vsnprintf(text, sizeof(text), format, arguments);
-	va_end(arguments);
-	Editor()->AddHistory(text);
-}
-
 void SilenceTrack(Track* track)
 {
 	AudioRenderer* engine = Editor() != nullptr ? Editor()->AudioEngine() : nullptr;
@@ -202,10 +146,4 @@ void SilenceTracks(Composition* composition)
 {
 	for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++)
 		SilenceTrack(composition->TrackAt(i));
-}
-
-void TellSongPlayer()
-{
-	if (RTSongRenderer* player = Inspectors()->SongPlayer())
-		player->CompositionChanged();
 }

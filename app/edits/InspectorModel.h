@@ -1,12 +1,12 @@
-// What every inspector command does with the open composition: takes its locks for one edit,
-// finds again the tracks, placements and units it was told of (an inspector keeps IDs or
-// pointers it only compares, never one it follows without this check), collects the selected
-// placements and picks the phrase the browser offers.
+// What the commands find in the open composition: the tracks, placements and units they were
+// told of, found again (a view keeps IDs or pointers it only compares, never one it follows
+// without this check), the selected placements and the phrase the browser offers. The edits
+// themselves run in a SongEdit (SongEdit.h).
 #pragma once
 
 #include <vector>
 
-#include "framework/PLocker.h"
+#include "app/controls/SongEdit.h"
 #include "framework/PTypes.h"
 
 class Composition;
@@ -14,31 +14,6 @@ class Phrase;
 class PlacedPhrase;
 class StructureUnit;
 class Track;
-
-// One edit of the open composition: holds the song lock and, for an edit of the structure tree
-// or the track list, the composition's render lock after it (the order of the document's locks).
-// Window looper thread; a thread that holds "ViewHier" may make one (the song lock comes after
-// it).
-class SongEdit {
-public:
-	explicit SongEdit(bool structure = false);
-	~SongEdit();
-
-	SongEdit(const SongEdit&) = delete;
-	SongEdit& operator=(const SongEdit&) = delete;
-
-	// False without an editor, without a composition, or when a lock could not be taken: the
-	// edit must then change nothing.
-	bool IsLocked() const { return fComposition != nullptr; }
-	Composition* Song() const { return fComposition; }
-	// Takes the render lock too, when the edit finds that it changes the tree after all.
-	bool LockStructure();
-
-private:
-	PAutoLocker fSong;
-	PLocker* fRenderLock;
-	Composition* fComposition;
-};
 
 // The song lock is held for all of these.
 
@@ -78,16 +53,10 @@ constexpr int32 kInspectorBeat = 256;
 // The end of every whole-song range.
 constexpr int32 kWholeSongEnd = 0x7FFFFF;
 
-// One version of the history with the text formed printf-style (cut at 255 characters); nothing
-// without an editor. Takes the song lock itself: call it with no lock of the document held.
-void RecordVersion(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Sends all-notes-off at once to the instrument of every track of the composition (song lock
 // held).
 void SilenceTracks(Composition* composition);
 void SilenceTrack(Track* track);
-// Tells the editor's song player that the track list or a track's instrument, channel or mute
-// changed; none of the document's locks may be held.
-void TellSongPlayer();
 
 // The tracks a song-view lane shows, by ID: what the phrase inspector knows of the lane it was
 // opened from.

@@ -87,10 +87,10 @@ void AddCandidateEntries(PMenu* menu, Chord* chords, const int32* counts, int32 
 
 bool SelectionRegion(int32* start, int32* end, bool* sections)
 {
-	SongEdit edit;
-	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+	SongRead read;
+	if (read.Song() == nullptr || read.Song()->RootUnit() == nullptr)
 		return false;
-	StructureUnit* root = edit.Song()->RootUnit();
+	StructureUnit* root = read.Song()->RootUnit();
 	PList list;
 	root->CollectSelectedUnits(&list, kUnitDepthFragment, kUnitDepthFragment, false);
 	if (list.CountItems() > 0) {
@@ -113,11 +113,11 @@ bool SelectionRegion(int32* start, int32* end, bool* sections)
 
 int32 CountSelectedUnits(int32 lowestDepth, int32 highestDepth)
 {
-	SongEdit edit;
-	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+	SongRead read;
+	if (read.Song() == nullptr || read.Song()->RootUnit() == nullptr)
 		return 0;
 	PList list;
-	edit.Song()->RootUnit()->CollectSelectedUnits(&list, lowestDepth, highestDepth, false);
+	read.Song()->RootUnit()->CollectSelectedUnits(&list, lowestDepth, highestDepth, false);
 	return list.CountItems();
 }
 
@@ -127,13 +127,13 @@ bool SaveSelectedChordsAsProgression(bool removeRepeated, char* name, size_t nam
 		name[0] = '\0';
 	ChordProgression* progression = new ChordProgression;
 	{
-		SongEdit edit;
-		if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr) {
+		SongRead read;
+		if (read.Song() == nullptr || read.Song()->RootUnit() == nullptr) {
 			delete progression;
 			return false;
 		}
 		PList list;
-		edit.Song()->RootUnit()->CollectSelectedUnits(&list, 0, 6, false);
+		read.Song()->RootUnit()->CollectSelectedUnits(&list, 0, 6, false);
 		const Chord* last = nullptr;
 		for (int32 i = 0; i < list.CountItems(); i++) {
 			const Chord* chord = static_cast<StructureUnit*>(list.ItemAt(i))->InheritedChord();
@@ -166,9 +166,9 @@ int32 FillReharmonizeMenu(PMenu* menu, StructureUnit* unit, ChordMatchResult* re
 	result->ClearCounts();
 	int32 found = 0;
 	{
-		SongEdit edit;
-		if (edit.IsLocked() && IsLiveUnit(edit.Song(), unit) && gChordDB != nullptr) {
-			CompositionHarmonyUnit harmony(edit.Song(), unit);
+		SongRead read;
+		if (IsLiveUnit(read.Song(), unit) && gChordDB != nullptr) {
+			CompositionHarmonyUnit harmony(read.Song(), unit);
 			const int16 bassLimit = (int16)Editor()->IntSetting("ALowestBass", 48);
 			(void)DetectChordFromUsedKeys(&harmony, useEditCopies, bassLimit, gChordDB, result);
 			found = result->fBestScore != 0 ? result->fBestCount : 0;
@@ -190,18 +190,14 @@ int32 FillReharmonizeMenu(PMenu* menu, StructureUnit* unit, ChordMatchResult* re
 
 bool ReharmonizeUnit(StructureUnit* unit, const Chord& chord)
 {
-	char text[128];
-	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
-			return false;
-		Chord shown = chord;
-		StrCopy(text, shown.GetLongDisplayName(kNotationNoteNames, nullptr), sizeof(text));
-		CompositionHarmonyUnit harmony(edit.Song(), unit);
-		ConvertRangeToAbsolute(&harmony, 0, chord);
-		edit.Song()->InvalidateRange(0, kWholeSongEnd);
-	}
-	// After the change, so that the version holds the new chord.
-	RecordVersion("Reharmonizing with %s", text);
+	SongEdit edit(SongEdit::kStructure);
+	if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
+		return false;
+	Chord shown = chord;
+	CompositionHarmonyUnit harmony(edit.Song(), unit);
+	ConvertRangeToAbsolute(&harmony, 0, chord);
+	edit.Song()->InvalidateRange(0, kWholeSongEnd);
+	edit.RecordFormat("Reharmonizing with %s",
+		shown.GetLongDisplayName(kNotationNoteNames, nullptr));
 	return true;
 }

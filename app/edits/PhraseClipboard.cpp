@@ -56,10 +56,10 @@ int32 PhraseClipboard::OriginalIndexAt(int32 index) const
 int32 PhraseClipboard::Take(bool cut)
 {
 	fEntries.clear();
+	SongEdit edit;
+	if (!edit.IsOpen())
+		return 0;
 	{
-		SongEdit edit;
-		if (!edit.IsLocked())
-			return 0;
 		std::vector<PlacedPhrase*> selected;
 		CollectSelectedPlacements(edit.Song(), &selected);
 		for (PlacedPhrase* placement : selected) {
@@ -97,7 +97,7 @@ int32 PhraseClipboard::Take(bool cut)
 				kLinkGhost);
 	}
 	if (cut)
-		RecordVersion("Phrases cut");
+		edit.Record("Phrases cut");
 	return CountItems();
 }
 
@@ -115,10 +115,10 @@ PhraseClipboard::PasteResult PhraseClipboard::Paste(int32 position, int32 trackI
 		entry.copy->SetPosition(entry.copy->GetPosition() - start);
 	if (position < 0)
 		position = 0;
+	SongEdit edit;
+	if (!edit.IsOpen())
+		return kPasteEmpty;
 	{
-		SongEdit edit;
-		if (!edit.IsLocked())
-			return kPasteEmpty;
 		Composition* song = edit.Song();
 		Track* target = trackID >= 0 ? FindTrack(song, trackID) : nullptr;
 		if (trackID >= 0 && target == nullptr)
@@ -162,6 +162,6 @@ PhraseClipboard::PasteResult PhraseClipboard::Paste(int32 position, int32 trackI
 	}
 	if (end != nullptr)
 		*end = position + (last - start);
-	RecordVersion("Phrases pasted");
+	edit.Record("Phrases pasted");
 	return kPasted;
 }

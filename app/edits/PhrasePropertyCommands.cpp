@@ -33,13 +33,13 @@ void RegenerateWithNewSeeds(PlacedPhrase* placement)
 }
 
 // The first selected placement and its track, under the edit's lock.
-PlacedPhrase* FirstSelected(const SongEdit& edit, Track** track)
+PlacedPhrase* FirstSelected(Composition* song, Track** track)
 {
 	std::vector<PlacedPhrase*> selected;
-	CollectSelectedPlacements(edit.Song(), &selected);
+	CollectSelectedPlacements(song, &selected);
 	if (selected.empty())
 		return nullptr;
-	*track = LiveTrackOf(edit.Song(), selected[0]);
+	*track = LiveTrackOf(song, selected[0]);
 	return *track != nullptr ? selected[0] : nullptr;
 }
 
@@ -47,12 +47,12 @@ PlacedPhrase* FirstSelected(const SongEdit& edit, Track** track)
 bool ChangeFirstLength(bool resized, int32 ticks, bool* rerender)
 {
 	*rerender = false;
+	SongEdit edit;
+	Track* track = nullptr;
+	PlacedPhrase* placement = edit.IsOpen() ? FirstSelected(edit.Song(), &track) : nullptr;
+	if (placement == nullptr || ticks < 1 || ticks > kMaxPlacementTicks)
+		return false;
 	{
-		SongEdit edit;
-		Track* track = nullptr;
-		PlacedPhrase* placement = edit.IsLocked() ? FirstSelected(edit, &track) : nullptr;
-		if (placement == nullptr || ticks < 1 || ticks > kMaxPlacementTicks)
-			return false;
 		PAutoLocker trackLock(track->Locker());
 		if (resized)
 			placement->SetCustomLength(ticks);
@@ -66,27 +66,28 @@ bool ChangeFirstLength(bool resized, int32 ticks, bool* rerender)
 		if (*rerender)
 			track->InvalidateAll();
 	}
-	RecordVersion(resized ? "Phrase resized" : "Phrase length changed");
+	edit.Record(resized ? "Phrase resized" : "Phrase length changed");
 	return true;
 }
 
 int32 FirstLength(bool resized)
 {
-	SongEdit edit;
+	SongRead read;
 	Track* track = nullptr;
-	PlacedPhrase* placement = edit.IsLocked() ? FirstSelected(edit, &track) : nullptr;
+	PlacedPhrase* placement = read.Song() != nullptr ? FirstSelected(read.Song(), &track) : nullptr;
 	if (placement == nullptr)
 		return -1;
 	return resized ? placement->GetEffectiveLength() : placement->GetLength();
 }
 
 // Calls change for every selected placement (and, with repeats, each of its repeat group) under
-// its track's lock, then has the track render again. False without a selection.
+// its track's lock, then has the track render again; one edit recorded under the text. False
+// without a selection.
 template <typename Change>
-bool ForEachSelected(bool repeats, Change change)
+bool ForEachSelected(bool repeats, const char* text, Change change)
 {
 	SongEdit edit;
-	if (!edit.IsLocked())
+	if (!edit.IsOpen())
 		return false;
 	std::vector<PlacedPhrase*> selected;
 	CollectSelectedPlacements(edit.Song(), &selected);
@@ -104,6 +105,7 @@ bool ForEachSelected(bool repeats, Change change)
 			change(static_cast<PlacedPhrase*>(group.ItemAt(i)));
 		track->InvalidateAll();
 	}
+	edit.Record(text);
 	return true;
 }
 
@@ -153,15 +155,12 @@ bool SetSelectedResizeMode(int32 mode)
 {
 	if (mode < kResizeOff || mode > kResizeRegenerate)
 		return false;
-	const bool changed = ForEachSelected(false, [mode](PlacedPhrase* placement) {
+	return ForEachSelected(false, "Phrase resize mode changed", [mode](PlacedPhrase* placement) {
 		placement->SetResizeMode(mode);
 		if (placement->GetResizeMode() == kResizeRegenerate
 			&& placement->GetPhrase()->IsGenerator())
 			placement->SetCustomLength(placement->GetEffectiveLength());
 	});
-	if (changed)
-		RecordVersion("Phrase resize mode changed");
-	return changed;
 }
 
 int32 MagnetModeOfEntry(int32 entry)
@@ -180,62 +179,50 @@ bool SetSelectedMagnet(int32 entry)
 	const int32 mode = MagnetModeOfEntry(entry);
 	if (mode < 0)
 		return false;
-	const bool changed =
-		ForEachSelected(false, [mode](PlacedPhrase* placement) { placement->SetMagnet(mode); });
-	if (changed)
-		RecordVersion("Phrase magnet changed");
-	return changed;
+	return ForEachSelected(false, "Phrase magnet changed",
+		[mode](PlacedPhrase* placement) { placement->SetMagnet(mode); });
 }
 
 bool SetSelectedTransposeMode(int32 mode)
 {
 	if (mode < kTransposeOff || mode > kTransposePhrase)
 		return false;
-	const bool changed = ForEachSelected(true,
+	return ForEachSelected(true, "Phrase transpose mode changed",
 		[mode](PlacedPhrase* placement) { placement->SetTranspose(1000, mode); });
-	if (changed)
-		RecordVersion("Phrase transpose mode changed");
-	return changed;
 }
 
 bool TransposeSelected(int32 amount)
 {
 	if (amount < -36 || amount > 36)
 		return false;
-	const bool changed = ForEachSelected(true,
+	return ForEachSelected(true, "*Phrase transposed",
 		[amount](PlacedPhrase* placement) { placement->SetTranspose(amount, -1); });
-	if (changed)
-		RecordVersion("*Phrase transposed");
-	return changed;
 }
 
 bool RenamePlacement(const PlacedPhrase* placement, const char* name)
 {
 	if (name == nullptr)
 		return false;
-	char shown[kPhraseNameSize];
-	{
-		SongEdit edit;
-		Track* track = edit.IsLocked() ? LiveTrackOf(edit.Song(), placement) : nullptr;
-		if (track == nullptr)
-			return false;
-		Phrase* phrase = const_cast<PlacedPhrase*>(placement)->GetPhrase();
-		if (phrase->IsGenerator())
-			return false;
-		phrase->SetName(name);
-		StrCopy(shown, phrase->Name(), sizeof(shown));
-	}
-	RecordVersion("Phrase renamed to '%s'", shown);
+	SongEdit edit;
+	Track* track = edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr;
+	if (track == nullptr)
+		return false;
+	Phrase* phrase = const_cast<PlacedPhrase*>(placement)->GetPhrase();
+	if (phrase->IsGenerator())
+		return false;
+	phrase->SetName(name);
+	edit.RecordFormat("Phrase renamed to '%s'", phrase->Name());
 	return true;
 }
 
 bool SelectOriginal(const PlacedPhrase* original)
 {
-	SongEdit edit;
-	if (!edit.IsLocked() || !IsLivePlacement(edit.Song(), original))
+	// The selection is no part of the song.
+	SongRead read;
+	if (!IsLivePlacement(read.Song(), original))
 		return false;
-	for (int32 i = 0; i < edit.Song()->CountTracks(); i++)
-		(void)edit.Song()->TrackAt(i)->ClearPhraseMarks();
+	for (int32 i = 0; i < read.Song()->CountTracks(); i++)
+		(void)read.Song()->TrackAt(i)->ClearPhraseMarks();
 	const_cast<PlacedPhrase*>(original)->SetMark(1);
 	return true;
 }

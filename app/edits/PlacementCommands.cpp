@@ -42,7 +42,7 @@ InsertResult InsertBrowserPhrase(int32 tick, int32 note, const Track* trackPoint
 	char name[kPhraseNameSize];
 	{
 		SongEdit edit;
-		if (!edit.IsLocked())
+		if (!edit.IsOpen())
 			return kInsertNoSong;
 		Composition* song = edit.Song();
 		Track* track = TrackByPointer(song, trackPointer);
@@ -71,8 +71,8 @@ InsertResult InsertBrowserPhrase(int32 tick, int32 note, const Track* trackPoint
 			*end = placement->GetPosition() + placement->GetEffectiveLength();
 		StrCopy(name, phrase->Name(), sizeof(name));
 		tick = placement->GetPosition();
+		edit.RecordFormat("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
 	}
-	RecordVersion("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
 	return kInserted;
 }
 
@@ -81,7 +81,7 @@ bool InsertBrowserPhraseOnTrack(int32 trackID, int32 tick, const LaneTracks& lan
 	char name[kPhraseNameSize];
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		const Phrase* phrase = ChooseBrowserPhrase();
 		if (track == nullptr || phrase == nullptr)
 			return false;
@@ -93,8 +93,8 @@ bool InsertBrowserPhraseOnTrack(int32 trackID, int32 tick, const LaneTracks& lan
 		if (end != nullptr)
 			*end = tick + placement->GetEffectiveLength();
 		StrCopy(name, phrase->Name(), sizeof(name));
+		edit.RecordFormat("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
 	}
-	RecordVersion("Phrase '%s' added at %.2f", name, HistoryBeats(tick));
 	return true;
 }
 
@@ -102,15 +102,15 @@ bool FillTrackFromBrowser(int32 trackID, int32 from, int32 to, const LaneTracks&
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		const Phrase* phrase = ChooseBrowserPhrase();
 		if (track == nullptr || phrase == nullptr)
 			return false;
 		(void)MarkLanePlacements(edit.Song(), lane, -1, false);
 		PAutoLocker trackLock(track->Locker());
 		track->FillWithPhrase(phrase, from, to, true);
+		edit.Record("Track filled with phrases");
 	}
-	RecordVersion("Track filled with phrases");
 	return true;
 }
 
@@ -118,7 +118,7 @@ void RemoveSelectedPlacements(const LaneTracks& lane)
 {
 	{
 		SongEdit edit;
-		if (edit.IsLocked()) {
+		if (edit.IsOpen()) {
 			std::vector<PlacedPhrase*> selected;
 			CollectLaneSelection(edit.Song(), lane, &selected);
 			for (PlacedPhrase* placement : selected) {
@@ -130,8 +130,8 @@ void RemoveSelectedPlacements(const LaneTracks& lane)
 				(void)track->RemovePhrase(placement, true, true);
 			}
 		}
+		edit.Record("Phrases removed");
 	}
-	RecordVersion("Phrases removed");
 }
 
 void RemovePlacementsInRange(const LaneTracks& tracks, int32 from, int32 to, bool all)
@@ -139,27 +139,27 @@ void RemovePlacementsInRange(const LaneTracks& tracks, int32 from, int32 to, boo
 	{
 		SongEdit edit;
 		for (int32 id : tracks) {
-			Track* track = edit.IsLocked() ? FindTrack(edit.Song(), id) : nullptr;
+			Track* track = edit.IsOpen() ? FindTrack(edit.Song(), id) : nullptr;
 			if (track == nullptr)
 				continue;
 			PAutoLocker trackLock(track->Locker());
 			track->RemovePhrasesInRange(from, to);
 		}
+		edit.Record(all ? "All phrases removed" : "Phrases removed");
 	}
-	RecordVersion(all ? "All phrases removed" : "Phrases removed");
 }
 
 bool MarkPlacements(const LaneTracks& lane, int32 trackID, bool selected)
 {
 	SongEdit edit;
-	return edit.IsLocked() && MarkLanePlacements(edit.Song(), lane, trackID, selected);
+	return edit.IsOpen() && MarkLanePlacements(edit.Song(), lane, trackID, selected);
 }
 
 LaneTracks AllTrackIDs()
 {
 	LaneTracks ids;
 	SongEdit edit;
-	for (int32 i = 0; edit.IsLocked() && i < edit.Song()->CountTracks(); i++)
+	for (int32 i = 0; edit.IsOpen() && i < edit.Song()->CountTracks(); i++)
 		ids.push_back(edit.Song()->TrackAt(i)->ID());
 	return ids;
 }

@@ -74,14 +74,14 @@ bool SetTrackControllerSet(int32 trackID, int32 set)
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		PAutoLocker trackLock(track->Locker());
 		track->SetControllerSet(set);
 		track->ResetPhraseOverrides();
+		edit.Record("Controller set changed");
 	}
-	RecordVersion("Controller set changed");
 	return true;
 }
 
@@ -95,7 +95,7 @@ bool ToggleControllerLane(int32 trackID, const ControllerEntry& entry, const MID
 	bool present = false;
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		for (int32 i = 0; i < track->CountControllerLanes() && !present; i++)
@@ -110,8 +110,8 @@ bool ToggleControllerLane(int32 trackID, const ControllerEntry& entry, const MID
 				*added = lane;
 		}
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Record(present ? "MIDI Controller removed" : "MIDI Controller added");
 	}
-	RecordVersion(present ? "MIDI Controller removed" : "MIDI Controller added");
 	if (removed != nullptr)
 		Retire(std::move(removed));
 	return true;
@@ -121,7 +121,7 @@ bool MoveControllerLane(int32 trackID, const MIDIController* lane, bool up)
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		const int32 index = track != nullptr ? LaneIndex(track, lane) : -1;
 		if (index < 0)
 			return false;
@@ -132,8 +132,8 @@ bool MoveControllerLane(int32 trackID, const MIDIController* lane, bool up)
 		else
 			track->MoveControllerLaneDown(own);
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Record(up ? "Controller moved up" : "Controller moved down");
 	}
-	RecordVersion(up ? "Controller moved up" : "Controller moved down");
 	return true;
 }
 
@@ -142,7 +142,7 @@ bool RemoveControllerLane(int32 trackID, const MIDIController* lane)
 	std::unique_ptr<MIDIController> removed;
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		const int32 index = track != nullptr ? LaneIndex(track, lane) : -1;
 		if (index < 0)
 			return false;
@@ -150,8 +150,8 @@ bool RemoveControllerLane(int32 trackID, const MIDIController* lane)
 		removed.reset(track->ControllerLaneAt(index));
 		track->RemoveControllerLane(removed.get());
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Record("Controller removed");
 	}
-	RecordVersion("Controller removed");
 	Retire(std::move(removed));
 	return true;
 }
@@ -164,7 +164,7 @@ bool AddTrackVariation(int32 trackID, const char* name, const Modificator* after
 	char shown[64];
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		std::unique_ptr<Modificator> copy = CopyRegisteredVariation(name);
 		if (track == nullptr || copy == nullptr)
 			return false;
@@ -175,8 +175,8 @@ bool AddTrackVariation(int32 trackID, const char* name, const Modificator* after
 			*added = copy.get();
 		track->InsertEnvelope(copy.release(), index >= 0 ? index + 1 : -1);
 		track->Invalidate(0, kWholeSongEnd);
+		edit.RecordFormat("Track variation '%s' added", shown);
 	}
-	RecordVersion("Track variation '%s' added", shown);
 	return true;
 }
 
@@ -184,7 +184,7 @@ bool MoveTrackVariation(int32 trackID, const Modificator* variation, bool up)
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		const int32 index = track != nullptr ? VariationIndex(track, variation) : -1;
 		if (index < 0)
 			return false;
@@ -195,8 +195,8 @@ bool MoveTrackVariation(int32 trackID, const Modificator* variation, bool up)
 		else
 			track->MoveEnvelopeDown(own);
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Record(up ? "Controller moved up" : "Controller moved down");
 	}
-	RecordVersion(up ? "Controller moved up" : "Controller moved down");
 	return true;
 }
 
@@ -205,7 +205,7 @@ bool RemoveTrackVariation(int32 trackID, const Modificator* variation)
 	std::unique_ptr<Modificator> removed;
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		const int32 index = track != nullptr ? VariationIndex(track, variation) : -1;
 		if (index < 0)
 			return false;
@@ -213,8 +213,8 @@ bool RemoveTrackVariation(int32 trackID, const Modificator* variation)
 		removed.reset(track->EnvelopeAt(index));
 		track->RemoveEnvelope(removed.get());
 		track->Invalidate(0, kWholeSongEnd);
+		edit.Record("Controller removed");
 	}
-	RecordVersion("Controller removed");
 	Retire(std::move(removed));
 	return true;
 }
@@ -224,7 +224,7 @@ bool AddPhraseVariation(const PlacedPhrase* placement, const char* name, const M
 	char shown[64];
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? LiveTrackOf(edit.Song(), placement) : nullptr;
+		Track* track = edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr;
 		std::unique_ptr<Modificator> copy = CopyRegisteredVariation(name);
 		if (track == nullptr || copy == nullptr)
 			return false;
@@ -234,8 +234,8 @@ bool AddPhraseVariation(const PlacedPhrase* placement, const char* name, const M
 		PAutoLocker trackLock(track->Locker());
 		(void)own->AddVariation(*copy, index >= 0 ? index + 1 : -1);
 		track->Invalidate(0, kWholeSongEnd);
+		edit.RecordFormat("Phrase variation '%s' added", shown);
 	}
-	RecordVersion("Phrase variation '%s' added", shown);
 	return true;
 }
 
@@ -243,7 +243,7 @@ bool MovePhraseVariation(const PlacedPhrase* placement, const Modificator* varia
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? LiveTrackOf(edit.Song(), placement) : nullptr;
+		Track* track = edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr;
 		PlacedPhrase* own = const_cast<PlacedPhrase*>(placement);
 		const int32 index = track != nullptr ? own->IndexOfVariation(variation) : -1;
 		if (index < 0)
@@ -254,8 +254,8 @@ bool MovePhraseVariation(const PlacedPhrase* placement, const Modificator* varia
 		else
 			own->MoveVariationDown(index);
 		track->InvalidateAll();
+		edit.Record(up ? "Variation moved up" : "Variation moved down");
 	}
-	RecordVersion(up ? "Variation moved up" : "Variation moved down");
 	return true;
 }
 
@@ -263,7 +263,7 @@ bool RemovePhraseVariation(const PlacedPhrase* placement, const Modificator* var
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? LiveTrackOf(edit.Song(), placement) : nullptr;
+		Track* track = edit.IsOpen() ? LiveTrackOf(edit.Song(), placement) : nullptr;
 		PlacedPhrase* own = const_cast<PlacedPhrase*>(placement);
 		const int32 index = track != nullptr ? own->IndexOfVariation(variation) : -1;
 		if (index < 0)
@@ -271,7 +271,7 @@ bool RemovePhraseVariation(const PlacedPhrase* placement, const Modificator* var
 		PAutoLocker trackLock(track->Locker());
 		own->RemoveVariation(index);
 		track->InvalidateAll();
+		edit.Record("Variation removed");
 	}
-	RecordVersion("Variation removed");
 	return true;
 }

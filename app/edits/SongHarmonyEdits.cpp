@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"
@@ -327,6 +328,8 @@ bool AssignProgression(Composition* composition, const char* progressionName, co
 {
 	if (composition == nullptr || progressionName == nullptr || unitLabel == nullptr)
 		return false;
+	// Within the caller's edit when it holds one.
+	SongEdit edit;
 	ChordProgression progression;
 	if (gChordProgressionDB == nullptr
 		|| gChordProgressionDB->GetProgressionByName(progressionName, &progression) != P_OK) {
@@ -362,15 +365,12 @@ bool AssignProgression(Composition* composition, const char* progressionName, co
 		composition->InvalidateRange(0, kSongEndTick);
 	}
 	ReportStatus(1, message);
-	EditorServices* editor = Editor();
-	if (editor == nullptr)
-		return true;
 	if (unit->fDepth == kUnitDepthLine)
-		editor->AddHistoryFormat("Progression '%s' assigned to line", progression.GetName());
+		edit.RecordFormat("Progression '%s' assigned to line", progression.GetName());
 	else if (unit->fDepth == kUnitDepthVerse)
-		editor->AddHistoryFormat("Progression '%s' assigned to verse", progression.GetName());
+		edit.RecordFormat("Progression '%s' assigned to verse", progression.GetName());
 	else
-		editor->AddHistoryFormat("Progression '%s' assigned to composition", progression.GetName());
+		edit.RecordFormat("Progression '%s' assigned to composition", progression.GetName());
 	return true;
 }
 
@@ -387,18 +387,19 @@ bool AssignProgressionFromWindow()
 		return false;
 	PMenuItem* unit = units->Menu()->FindMarked();
 	PMenuItem* progression = progressions->Menu()->FindMarked();
-	PAutoLocker song(editor->SongLock());
-	return AssignProgression(editor->CurrentComposition(),
-		progression != nullptr ? progression->Label() : "", unit != nullptr ? unit->Label() : "");
+	SongEdit edit;
+	return AssignProgression(edit.Song(), progression != nullptr ? progression->Label() : "",
+		unit != nullptr ? unit->Label() : "");
 }
 
 void RebuildUniformStructure(Composition* composition, int32 measuresPerLine, int32 linesPerVerse)
 {
 	if (composition == nullptr || measuresPerLine < 1 || linesPerVerse < 1)
 		return;
+	// Within the caller's edit when it holds one.
+	SongEdit edit;
 	RebuildGrid(composition, measuresPerLine, linesPerVerse);
-	if (EditorServices* editor = Editor())
-		editor->AddHistory(kUniformRebuildHistory);
+	edit.Record(kUniformRebuildHistory);
 }
 
 }  // namespace SongEditor

@@ -34,7 +34,8 @@ void AssignProgressionToVerse(StructureUnit* verse, const ChordProgression& prog
 // The assignment by names, as the editor window's 'AssP' runs it: the progression of the
 // progression database and the first unit of the structure with the unit label (its leading
 // '>' removed). Reports to the status line, records the history step; the song view is then
-// handed the composition again by the caller. Song lock held. Returns whether it assigned.
+// handed the composition again by the caller. Within the caller's edit (SongEdit), or one of
+// its own. Returns whether it assigned.
 bool AssignProgression(Composition* composition, const char* progressionName,
 	const char* unitLabel);
 // The same with the labels of the marked entries of the editor window's "pprogs" and
@@ -43,8 +44,8 @@ bool AssignProgressionFromWindow();
 
 // Turns the structure into verses of linesPerVerse lines of measuresPerLine measures and lays
 // the old fragments over the new grid in their old order, and records the history step
-// "Structure rebuilt". Arguments below 1 change nothing. Song lock held (the structure lock is
-// taken).
+// "Structure rebuilt". Arguments below 1 change nothing. Within the caller's edit, or one of its
+// own (the structure lock is taken).
 void RebuildUniformStructure(Composition* composition, int32 measuresPerLine, int32 linesPerVerse);
 
 }  // namespace SongEditor

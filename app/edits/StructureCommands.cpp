@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/UITempoController.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PMessage.h"
@@ -71,8 +72,8 @@ bool SetChordNaming(int32 naming, char* report, size_t reportSize, bool* failed)
 	if (failed != nullptr)
 		*failed = false;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || edit.Song()->RootUnit() == nullptr)
 			return false;
 		Composition* song = edit.Song();
 		StructureUnit* root = song->RootUnit();
@@ -89,8 +90,8 @@ bool SetChordNaming(int32 naming, char* report, size_t reportSize, bool* failed)
 			*failed = result < 0;
 		root->fChordNaming = naming;
 		song->InvalidateRange(0, kWholeSongEnd);
+		edit.Record("Chord naming changed");
 	}
-	RecordVersion("Chord naming changed");
 	return true;
 }
 
@@ -156,8 +157,8 @@ bool RenameUnit(StructureUnit* unit, const char* name)
 {
 	char shown[kUnitNameSize];
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit) || name == nullptr)
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit) || name == nullptr)
 			return false;
 		if (!RenameStructureUnit(unit, name))
 			return false;
@@ -165,8 +166,8 @@ bool RenameUnit(StructureUnit* unit, const char* name)
 			edit.Song()->SetName(name);
 		edit.Song()->InvalidateStructure();
 		StrCopy(shown, unit->Name());
+		edit.RecordFormat("Structural unit renamed to '%s'", shown);
 	}
-	RecordVersion("Structural unit renamed to '%s'", shown);
 	return true;
 }
 
@@ -176,11 +177,11 @@ void SetComposerName(const char* composer)
 		return;
 	{
 		SongEdit edit;
-		if (!edit.IsLocked())
+		if (!edit.IsOpen())
 			return;
 		edit.Song()->SetComposer(composer);
+		edit.RecordFormat("Composer set to '%s'", composer);
 	}
-	RecordVersion("Composer set to '%s'", composer);
 	Inspectors()->SetLastComposer(composer);
 }
 
@@ -189,8 +190,8 @@ bool ChangeUnitChord(StructureUnit* unit, const PMessage* message, const Chord* 
 	char text[128];
 	int32 start = 0;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit) || message == nullptr)
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit) || message == nullptr)
 			return false;
 		Chord& chord = unit->fChord;
 		const char* name = message->GetString("name");
@@ -228,8 +229,8 @@ bool ChangeUnitChord(StructureUnit* unit, const PMessage* message, const Chord* 
 		edit.Song()->InvalidateRange(0, kWholeSongEnd);
 		ChordText(unit, text, sizeof(text));
 		start = unit->fStart;
+		edit.RecordFormat("Chord changed to %s @%.2f", text, HistoryBeats(start));
 	}
-	RecordVersion("Chord changed to %s @%.2f", text, HistoryBeats(start));
 	return true;
 }
 
@@ -238,8 +239,8 @@ bool ChangeUnitScale(StructureUnit* unit, const Scale* scale, bool harmonize)
 	char text[128];
 	int32 start = 0;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return false;
 		Composition* song = edit.Song();
 		char report[512];
@@ -258,16 +259,16 @@ bool ChangeUnitScale(StructureUnit* unit, const Scale* scale, bool harmonize)
 		Scale shown = unit->fScale;
 		StrCopy(text, shown.GetFullName(), sizeof(text));
 		start = unit->fStart;
+		edit.RecordFormat("Scale changed to %s @%.2f", text, HistoryBeats(start));
 	}
-	RecordVersion("Scale changed to %s @%.2f", text, HistoryBeats(start));
 	return true;
 }
 
 bool SetScaleOverride(StructureUnit* unit, bool on)
 {
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return false;
 		if (!on)
 			unit->fScale.SetName("");
@@ -275,16 +276,16 @@ bool SetScaleOverride(StructureUnit* unit, bool on)
 			unit->fScale = Scale(*inherited);
 		edit.Song()->InvalidateRange(0, kWholeSongEnd);
 		SilenceTracks(edit.Song());
+		edit.Record("Fragment scale override changed");
 	}
-	RecordVersion("Fragment scale override changed");
 	return true;
 }
 
 bool SetChordOverride(StructureUnit* unit, bool on)
 {
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return false;
 		if (!on)
 			unit->fChord.SetName("");
@@ -292,68 +293,71 @@ bool SetChordOverride(StructureUnit* unit, bool on)
 			unit->fChord = Chord(*inherited);
 		else if (const Chord* first = gChordDB != nullptr ? gChordDB->ChordAt(0) : nullptr)
 			unit->fChord = *first;
+		edit.Record("Fragment chord override changed");
 	}
-	RecordVersion("Fragment chord override changed");
 	return true;
 }
 
 bool SetSignatureOverride(StructureUnit* unit, bool on)
 {
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return false;
 		unit->fBeatsPerBar = on ? unit->InheritedBeatsPerBar() : -1;
 		edit.Song()->InvalidateTempoMap();
+		edit.Record("Fragment signature override changed");
 	}
-	RecordVersion("Fragment signature override changed");
 	return true;
 }
 
 bool SetTempoOverride(StructureUnit* unit, bool on)
 {
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return false;
 		ChangeTempo(edit.Song(), unit, on ? unit->InheritedTempo() : -1.0f);
 		edit.Song()->InvalidateLayout();
+		edit.Record("Fragment tempo override changed");
 	}
-	RecordVersion("Fragment tempo override changed");
 	return true;
 }
 
 bool SetUnitTempo(StructureUnit* unit, float tempo)
 {
+	// A tempo the field refused (no number, out of range) leaves the song as it is.
+	if (!(tempo >= UITempoController::kMinimumTempo && tempo <= UITempoController::kMaximumTempo))
+		return false;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return false;
 		ChangeTempo(edit.Song(), unit, tempo);
 		(void)edit.Song()->UpdateAudioPhraseLengths();
+		edit.RecordFormat("Fragment tempo changed to %lu", tempo > 0 ? (unsigned long)tempo : 0UL);
 	}
-	RecordVersion("Fragment tempo changed to %lu", tempo > 0 ? (unsigned long)tempo : 0UL);
 	return true;
 }
 
 bool SetUnitSignature(StructureUnit* unit, int32 beatsPerBar)
 {
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return false;
 		unit->fBeatsPerBar = beatsPerBar;
 		edit.Song()->InvalidateTempoMap();
+		edit.RecordFormat("Fragment signature changed to %d", beatsPerBar);
 	}
-	RecordVersion("Fragment signature changed to %d", beatsPerBar);
 	return true;
 }
 
 UnitLengthResult SetUnitLengthBeats(StructureUnit* unit, int32 beats)
 {
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return kUnitLengthUnchanged;
 		if (beats < 0 || beats > kMaxPlacementTicks / kInspectorBeat)
 			return kUnitLengthUnchanged;
@@ -367,16 +371,16 @@ UnitLengthResult SetUnitLengthBeats(StructureUnit* unit, int32 beats)
 		song->LayoutUnitsToBeats();
 		song->InvalidateLayout();
 		song->InvalidateRange(0, kWholeSongEnd);
+		edit.RecordFormat("Fragment length set to %d", beats * kInspectorBeat);
 	}
-	RecordVersion("Fragment length set to %d", beats * kInspectorBeat);
 	return kUnitLengthChanged;
 }
 
 UnitValues ReadUnitValues(StructureUnit* unit, Scale* scale, Chord* chord)
 {
 	UnitValues values;
-	SongEdit edit;
-	if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+	SongRead read;
+	if (!IsLiveUnit(read.Song(), unit))
 		return values;
 	values.live = true;
 	values.isRoot = unit->fParent == nullptr;
@@ -384,11 +388,11 @@ UnitValues ReadUnitValues(StructureUnit* unit, Scale* scale, Chord* chord)
 	values.parentIsReference = unit->fParent != nullptr && !unit->fParent->IsReal();
 	values.depth = unit->fDepth;
 	StrCopy(values.name, unit->Name());
-	StrCopy(values.composer, edit.Song()->Composer());
+	StrCopy(values.composer, read.Song()->Composer());
 	values.lengthTicks = unit->fLength;
 	values.lengthBeats = unit->fLength / kInspectorBeat;
 	values.startTick = unit->fStart;
-	values.chordNaming = edit.Song()->RootUnit()->InheritedChordNaming();
+	values.chordNaming = read.Song()->RootUnit()->InheritedChordNaming();
 	values.hasOwnScale = unit->fScale.GetName()[0] != '\0' && unit->fScale.CountIntervals() > 0;
 	values.hasOwnChord = unit->fChord.Exists();
 	values.hasOwnTempo = unit->fTempo > 0;

@@ -56,7 +56,8 @@ bool SetScaleOverride(StructureUnit* unit, bool on);
 bool SetChordOverride(StructureUnit* unit, bool on);
 bool SetSignatureOverride(StructureUnit* unit, bool on);
 bool SetTempoOverride(StructureUnit* unit, bool on);
-// 'SSbp': the unit's tempo ("Fragment tempo changed to %lu"); 'frsG': its beats per bar
+// 'SSbp': the unit's tempo ("Fragment tempo changed to %lu"; a tempo outside the tempo field's
+// range changes nothing and returns false); 'frsG': its beats per bar
 // ("Fragment signature changed to %d").
 bool SetUnitTempo(StructureUnit* unit, float tempo);
 bool SetUnitSignature(StructureUnit* unit, int32 beatsPerBar);

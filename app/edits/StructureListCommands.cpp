@@ -39,8 +39,8 @@ bool DropScaleOnUnit(StructureUnit* unit, const Scale* scale)
 	char text[128];
 	int32 start = 0;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit) || !IsRecordOf(gScaleDB, scale))
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit) || !IsRecordOf(gScaleDB, scale))
 			return false;
 		StructureUnit* target = DropTarget(unit);
 		if (target == nullptr)
@@ -53,8 +53,8 @@ bool DropScaleOnUnit(StructureUnit* unit, const Scale* scale)
 		Scale shown = target->fScale;
 		StrCopy(text, shown.GetFullName(), sizeof(text));
 		start = target->fStart;
+		edit.RecordFormat("Scale changed to %s @%.2f", text, HistoryBeats(start));
 	}
-	RecordVersion("Scale changed to %s @%.2f", text, HistoryBeats(start));
 	return true;
 }
 
@@ -63,8 +63,8 @@ bool DropProgressionOnUnit(StructureUnit* unit, const ChordProgression* progress
 	const char* kind = nullptr;
 	char name[128];
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit)
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit)
 			|| !IsRecordOf(gChordProgressionDB, progression))
 			return false;
 		StructureUnit* target = DropTarget(unit);
@@ -89,8 +89,8 @@ bool DropProgressionOnUnit(StructureUnit* unit, const ChordProgression* progress
 		}
 		edit.Song()->InvalidateStructure();
 		StrCopy(name, progression->GetName(), sizeof(name));
+		edit.RecordFormat("Progression '%s' assigned to %s", name, kind);
 	}
-	RecordVersion("Progression '%s' assigned to %s", name, kind);
 	return true;
 }
 
@@ -101,7 +101,7 @@ UnitFillResult FillUnitWithPhrase(StructureUnit* unit, const Phrase* phrase, int
 	char trackName[kTrackNameSize];
 	{
 		SongEdit edit;
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit))
 			return kUnitFillNotFilled;
 		Track* track = FindTrack(edit.Song(), trackID);
 		if (track != nullptr && track->Kind() == kTrackKindAudio)
@@ -127,8 +127,8 @@ UnitFillResult FillUnitWithPhrase(StructureUnit* unit, const Phrase* phrase, int
 		}
 		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
 		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
+		edit.RecordFormat("%s filled with phrase '%s' in '%s'", kind, phraseName, trackName);
 	}
-	RecordVersion("%s filled with phrase '%s' in '%s'", kind, phraseName, trackName);
 	return kUnitFilled;
 }
 
@@ -136,8 +136,8 @@ StructureUnit* AddUnitBeside(StructureUnit* unit, bool after)
 {
 	StructureUnit* added = nullptr;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit) || unit->fParent == nullptr)
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen() || !IsLiveUnit(edit.Song(), unit) || unit->fParent == nullptr)
 			return nullptr;
 		Composition* song = edit.Song();
 		const int32 start = unit->fStart;
@@ -148,8 +148,8 @@ StructureUnit* AddUnitBeside(StructureUnit* unit, bool after)
 		song->ShiftAfter(after ? start + length : start, length);
 		song->InvalidateStructure();
 		song->UpdateStructure();
+		edit.Record("Verse/Line added");
 	}
-	RecordVersion("Verse/Line added");
 	return added;
 }
 
@@ -157,8 +157,8 @@ bool DeleteUnit(StructureUnit* unit)
 {
 	PList detached;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked())
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen())
 			return false;
 		Composition* song = edit.Song();
 		if (IsLiveUnit(song, unit) && unit->fParent != nullptr
@@ -167,8 +167,8 @@ bool DeleteUnit(StructureUnit* unit)
 			song->DetachUnit(unit, &detached);
 		}
 		song->UpdateStructure();
+		edit.Record("Verse/Line removed");
 	}
-	RecordVersion("Verse/Line removed");
 	SongStructure::DeleteUnits(&detached);
 	return true;
 }

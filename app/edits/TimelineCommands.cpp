@@ -24,8 +24,8 @@ bool RemoveTimelineRegion(int32 start, int32 end, int32* songEnd)
 {
 	bool changed = false;
 	{
-		SongEdit edit(true);
-		if (edit.IsLocked() && start < end) {
+		SongEdit edit(SongEdit::kStructure);
+		if (edit.IsOpen() && start < end) {
 			Composition* song = edit.Song();
 			SplitEveryTrackAt(song, start);
 			SplitEveryTrackAt(song, end);
@@ -34,9 +34,9 @@ bool RemoveTimelineRegion(int32 start, int32 end, int32* songEnd)
 			changed = true;
 		}
 		if (songEnd != nullptr)
-			*songEnd = edit.IsLocked() ? edit.Song()->SongEnd() : 0;
+			*songEnd = edit.IsOpen() ? edit.Song()->SongEnd() : 0;
+		edit.Record("Timeline range removed (destructive)");
 	}
-	RecordVersion("Timeline range removed (destructive)");
 	return changed;
 }
 
@@ -44,12 +44,12 @@ bool DividePhrasesAtRegion(int32 start, int32 end)
 {
 	{
 		SongEdit edit;
-		if (!edit.IsLocked())
+		if (!edit.IsOpen())
 			return false;
 		SplitEveryTrackAt(edit.Song(), start);
 		SplitEveryTrackAt(edit.Song(), end);
+		edit.Record("Phrase(s) divided at timeline range");
 	}
-	RecordVersion("Phrase(s) divided at timeline range");
 	return true;
 }
 
@@ -57,11 +57,11 @@ bool DividePhrasesAt(int32 tick)
 {
 	{
 		SongEdit edit;
-		if (!edit.IsLocked())
+		if (!edit.IsOpen())
 			return false;
 		SplitEveryTrackAt(edit.Song(), tick);
+		edit.Record("Phrase(s) divided");
 	}
-	RecordVersion("Phrase(s) divided");
 	return true;
 }
 
@@ -73,8 +73,8 @@ bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor)
 		return false;
 	int32 delta = kInspectorBeat;
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked())
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen())
 			return false;
 		Composition* song = edit.Song();
 		song->UpdateStructure();
@@ -113,17 +113,18 @@ bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor)
 			if (cursor != nullptr)
 				*cursor = position + delta;
 		}
-	}
-	switch (kind) {
-		case kInsertOneBeat:
-			RecordVersion("One beat added to timeline");
-			break;
-		case kInsertMeasure:
-			RecordVersion("One measure (%d beats) added to timeline", delta / kInspectorBeat);
-			break;
-		case kInsertBeats:
-			RecordVersion("%d beats added to timeline", delta / kInspectorBeat);
-			break;
+		switch (kind) {
+			case kInsertOneBeat:
+				edit.Record("One beat added to timeline");
+				break;
+			case kInsertMeasure:
+				edit.RecordFormat("One measure (%d beats) added to timeline",
+					delta / kInspectorBeat);
+				break;
+			case kInsertBeats:
+				edit.RecordFormat("%d beats added to timeline", delta / kInspectorBeat);
+				break;
+		}
 	}
 	return true;
 }

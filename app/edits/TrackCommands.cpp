@@ -79,7 +79,7 @@ int32 AddMidiTrack(const Instrument* dropped)
 	char name[kTrackNameSize];
 	{
 		SongEdit edit;
-		if (!edit.IsLocked())
+		if (!edit.IsOpen())
 			return -1;
 		Composition* song = edit.Song();
 		Track* track = song->AddTrack(record);
@@ -91,9 +91,9 @@ int32 AddMidiTrack(const Instrument* dropped)
 			track->SetKind(KindOfRecord(record));
 		id = track->ID();
 		CopyDisplayName(track, name, sizeof(name));
+		edit.TellPlayer();
+		edit.RecordFormat("Track '%s' added", name);
 	}
-	TellSongPlayer();
-	RecordVersion("Track '%s' added", name);
 	return id;
 }
 
@@ -103,16 +103,16 @@ int32 AddAudioTrack()
 	char name[kTrackNameSize];
 	{
 		SongEdit edit;
-		if (!edit.IsLocked())
+		if (!edit.IsOpen())
 			return -1;
 		Track* track = edit.Song()->AddAudioTrack();
 		track->SetName("Audio");
 		ArmOnly(edit.Song(), track);
 		id = track->ID();
 		CopyDisplayName(track, name, sizeof(name));
+		edit.TellPlayer();
+		edit.RecordFormat("Track '%s' added", name);
 	}
-	TellSongPlayer();
-	RecordVersion("Track '%s' added", name);
 	return id;
 }
 
@@ -125,7 +125,7 @@ int32 RemoveTrack(int32 trackID, bool* removed)
 	int32 next = -1;
 	{
 		SongEdit edit;
-		if (!edit.IsLocked())
+		if (!edit.IsOpen())
 			return -1;
 		Composition* song = edit.Song();
 		Track* track = FindTrack(song, trackID);
@@ -143,10 +143,10 @@ int32 RemoveTrack(int32 trackID, bool* removed)
 			armed = song->TrackAt(song->CountTracks() - 1);
 		ArmOnly(song, armed);
 		next = armed != nullptr ? armed->ID() : -1;
+		// The player lets go of the track before it is deleted (below, after the edit).
+		edit.TellPlayer();
+		edit.RecordFormat("Track '%s' removed", name);
 	}
-	// The player lets go of the track before it is deleted.
-	TellSongPlayer();
-	RecordVersion("Track '%s' removed", name);
 	if (removed != nullptr)
 		*removed = gone != nullptr;
 	gone.reset();
@@ -157,8 +157,8 @@ bool MoveTrack(int32 trackID, bool up)
 {
 	char name[kTrackNameSize];
 	{
-		SongEdit edit(true);
-		if (!edit.IsLocked())
+		SongEdit edit(SongEdit::kStructure);
+		if (!edit.IsOpen())
 			return false;
 		Composition* song = edit.Song();
 		Track* track = FindTrack(song, trackID);
@@ -178,12 +178,9 @@ bool MoveTrack(int32 trackID, bool up)
 		for (Track* moved : tail)
 			(void)song->AppendTrack(moved);
 		CopyDisplayName(track, name, sizeof(name));
+		edit.TellPlayer();
+		edit.RecordFormat(up ? "Track '%s' moved up" : "Track '%s' moved down", name);
 	}
-	TellSongPlayer();
-	if (up)
-		RecordVersion("Track '%s' moved up", name);
-	else
-		RecordVersion("Track '%s' moved down", name);
 	return true;
 }
 
@@ -191,8 +188,8 @@ int32 TrackIndex(int32 trackID, int32* count)
 {
 	SongEdit edit;
 	if (count != nullptr)
-		*count = edit.IsLocked() ? edit.Song()->CountTracks() : 0;
-	if (!edit.IsLocked())
+		*count = edit.IsOpen() ? edit.Song()->CountTracks() : 0;
+	if (!edit.IsOpen())
 		return -1;
 	Track* track = FindTrack(edit.Song(), trackID);
 	for (int32 i = 0; track != nullptr && i < edit.Song()->CountTracks(); i++) {
@@ -206,14 +203,14 @@ bool FillTrackWithBrowserPhrase(int32 trackID, int32 from, int32 to)
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		const Phrase* phrase = ChooseBrowserPhrase();
 		if (track == nullptr || phrase == nullptr)
 			return false;
 		PAutoLocker trackLock(track->Locker());
 		track->FillWithPhrase(phrase, from, to, false);
+		edit.Record("Track filled with phrases");
 	}
-	RecordVersion("Track filled with phrases");
 	return true;
 }
 
@@ -221,15 +218,15 @@ bool FillTrackWithChords(int32 trackID)
 {
 	char name[kTrackNameSize];
 	{
-		SongEdit edit(true);
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		SongEdit edit(SongEdit::kStructure);
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		AddChordGeneratorTrack(edit.Song(), track, false);
 		RegenerateTrack(track);
 		CopyDisplayName(track, name, sizeof(name));
+		edit.RecordFormat("Track '%s' filled with master track chords", name);
 	}
-	RecordVersion("Track '%s' filled with master track chords", name);
 	return true;
 }
 
@@ -237,16 +234,16 @@ bool FillTrackWithClicks(int32 trackID)
 {
 	char name[kTrackNameSize];
 	{
-		SongEdit edit(true);
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		SongEdit edit(SongEdit::kStructure);
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		AddMetronomeTrack(edit.Song(), track, Editor()->PreviewInstrument(2));
 		RegenerateTrack(track);
 		CopyDisplayName(track, name, sizeof(name));
+		edit.TellPlayer();
+		edit.RecordFormat("Track '%s' filled with metronome clicks", name);
 	}
-	TellSongPlayer();
-	RecordVersion("Track '%s' filled with metronome clicks", name);
 	return true;
 }
 
@@ -255,7 +252,7 @@ bool SetMagnetOfAllPhrases(int32 trackID, int32 entry)
 	char name[kTrackNameSize];
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		const int32 mode =
@@ -268,8 +265,8 @@ bool SetMagnetOfAllPhrases(int32 trackID, int32 entry)
 		}
 		RegenerateTrack(track);
 		CopyDisplayName(track, name, sizeof(name));
+		edit.RecordFormat("Magnets set in track '%s'", name);
 	}
-	RecordVersion("Magnets set in track '%s'", name);
 	return true;
 }
 
@@ -277,7 +274,7 @@ bool ToggleMute(int32 trackID, bool* muted)
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		track->SetMuted(!track->IsMuted());
@@ -285,8 +282,8 @@ bool ToggleMute(int32 trackID, bool* muted)
 			SilenceTrack(track);
 		if (muted != nullptr)
 			*muted = track->IsMuted();
+		edit.TellPlayer();
 	}
-	TellSongPlayer();
 	return true;
 }
 
@@ -294,7 +291,7 @@ bool ToggleSolo(int32 trackID, bool* muted)
 {
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		track->SetSolo(!track->IsSolo(), nullptr);
@@ -304,8 +301,8 @@ bool ToggleSolo(int32 trackID, bool* muted)
 		}
 		if (muted != nullptr)
 			*muted = track->IsMuted();
+		edit.TellPlayer();
 	}
-	TellSongPlayer();
 	return true;
 }
 
@@ -316,13 +313,13 @@ bool RenameTrack(int32 trackID, const char* name)
 	char shown[kTrackNameSize];
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		track->SetName(name);
 		CopyDisplayName(track, shown, sizeof(shown));
+		edit.RecordFormat("Track renamed to '%s'", shown);
 	}
-	RecordVersion("Track renamed to '%s'", shown);
 	return true;
 }
 
@@ -332,14 +329,14 @@ bool SetPercussionNote(int32 trackID, int32 note)
 		return false;
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		track->GetInstrumentRecord()->fNote = note;
 		track->Invalidate(0, kWholeSongEnd);
 		track->Render(0, kWholeSongEnd, track->CurrentEventBuffer(), false);
+		edit.RecordFormat("Percussion note set to %d", note);
 	}
-	RecordVersion("Percussion note set to %d", note);
 	return true;
 }
 
@@ -350,7 +347,7 @@ bool SetTrackHint(int32 trackID, int32 hint, int32* oldKind, bool* rerender)
 	char name[kTrackNameSize];
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		const int32 old = track->Kind();
@@ -364,9 +361,9 @@ bool SetTrackHint(int32 trackID, int32 hint, int32* oldKind, bool* rerender)
 		if (rerender != nullptr)
 			*rerender = changesRendering;
 		CopyDisplayName(track, name, sizeof(name));
+		const char* kinds[] = {"None", "Percussion", "Guitar"};
+		edit.RecordFormat("Instrument kind set to '%s' in '%s'", kinds[hint], name);
 	}
-	const char* kinds[] = {"None", "Percussion", "Guitar"};
-	RecordVersion("Instrument kind set to '%s' in '%s'", kinds[hint], name);
 	return true;
 }
 
@@ -388,7 +385,7 @@ int32 TrackColourHue(uint32 colour)
 bool SetTrackHue(int32 trackID, int32 hue)
 {
 	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+	Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 	if (track == nullptr)
 		return false;
 	track->SetColour(TrackHueColour(hue));
@@ -400,7 +397,7 @@ bool ChooseInstrument(int32 trackID, const Instrument* chosen)
 	char name[kInstrumentNameSize];
 	{
 		SongEdit edit;
-		if (!edit.IsLocked() || chosen == nullptr)
+		if (!edit.IsOpen() || chosen == nullptr)
 			return false;
 		Composition* song = edit.Song();
 		// The chooser of a track's page loads into that track's own record and names it: the
@@ -423,9 +420,9 @@ bool ChooseInstrument(int32 trackID, const Instrument* chosen)
 		Inspectors()->SendProgram(track->GetInstrument(), track->MidiChannel());
 		track->SetKind(KindOfRecord(&record));
 		track->Invalidate(0, kWholeSongEnd);
+		edit.TellPlayer();
+		edit.RecordFormat("Instrument '%s' selected", name);
 	}
-	TellSongPlayer();
-	RecordVersion("Instrument '%s' selected", name);
 	Inspectors()->RebuildMixerInstanceRows();
 	return true;
 }
@@ -436,26 +433,26 @@ bool SetTrackChannel(int32 trackID, int32 channel)
 		return false;
 	{
 		SongEdit edit;
-		Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+		Track* track = edit.IsOpen() ? FindTrack(edit.Song(), trackID) : nullptr;
 		if (track == nullptr)
 			return false;
 		track->SetMidiChannel((uint8)channel);
 		Inspectors()->SendProgram(track->GetInstrument(), track->MidiChannel());
+		edit.TellPlayer();
+		edit.RecordFormat("Track channel changed to %d", channel);
 	}
-	TellSongPlayer();
-	RecordVersion("Track channel changed to %d", channel);
 	return true;
 }
 
 VstInstance* TrackPluginInstance(int32 trackID, char* title, int32 titleSize)
 {
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
 	VstInstance* instance = track != nullptr ? track->GetInstrument()->GetVstInstance() : nullptr;
 	if (instance == nullptr || title == nullptr || titleSize <= 0)
 		return instance;
 	VstHost* host = VstHost::Existing();
-	const int32 number = host != nullptr ? host->InstanceNumber(instance, edit.Song()) : 0;
+	const int32 number = host != nullptr ? host->InstanceNumber(instance, read.Song()) : 0;
 	if (number == 0)
 		snprintf(title, (size_t)titleSize, "Track \"%s\" (%s)", track->DisplayName(),
 			instance->EffectName());
@@ -467,8 +464,8 @@ VstInstance* TrackPluginInstance(int32 trackID, char* title, int32 titleSize)
 
 bool SaveTrackPluginState(int32 trackID, char* presetName, int32 nameSize)
 {
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
 	VstInstance* instance = track != nullptr ? track->GetInstrument()->GetVstInstance() : nullptr;
 	if (instance == nullptr || gInstrumentDB == nullptr)
 		return false;

@@ -2,6 +2,7 @@
 #include "GeneratorRowMessages.h"
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/edits/GeneratorCommands.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "framework/PMessage.h"
@@ -45,10 +46,11 @@ RowKind KindOf(uint32 what, const ParameterRowCodes& codes)
 	return kNotARow;
 }
 
+// The working copy is the page's: a version is stored only when the song differs from the last.
 void Record(const char* text)
 {
-	if (Editor() != nullptr)
-		Editor()->AddHistory(text);
+	SongEdit edit;
+	edit.Record(text);
 }
 
 void Regenerate(PhraseEditorElement* preview, bool seedsFixed)

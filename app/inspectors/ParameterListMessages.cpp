@@ -2,6 +2,7 @@
 #include "ParameterListMessages.h"
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UISliderControl.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -55,12 +56,6 @@ bool IsTrackOfOpenComposition(const Track* track)
 	return false;
 }
 
-void Record(const char* text)
-{
-	if (text != nullptr && Editor() != nullptr)
-		Editor()->AddHistory(text);
-}
-
 // The slider a toggle's message names, when a rebuild has not deleted it since.
 UISliderControl* LiveSlider(const PMessage* message)
 {
@@ -91,9 +86,9 @@ ListMessageOutcome HandleLaneMessage(const PMessage* message, Track* track)
 	float sent = 0;
 	bool send = false;
 	{
-		PAutoLocker song(Editor()->SongLock());
+		SongEdit edit;
 		int32 index = -1;
-		if (!song.IsLocked() || !IsTrackOfOpenComposition(track)
+		if (!edit.IsOpen() || !IsTrackOfOpenComposition(track)
 			|| message->FindInt32("midictrl", &index) != P_OK)
 			return outcome;
 		MIDIController* lane = track->ControllerLaneAt(index);
@@ -126,21 +121,24 @@ ListMessageOutcome HandleLaneMessage(const PMessage* message, Track* track)
 				break;
 			}
 			case 'mcS!':
+				// Shown or not, kept with the song without a version.
 				flags = state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 				outcome.structureChangedToOthers = true;
+				edit.MarkChanged();
 				break;
 			default:
 				break;
 		}
 		if (send)
 			Editor()->SendControllerValue(track, lane, sent);
+		if (undo != nullptr)
+			edit.Record(undo);
 	}
-	Record(undo);
 	return outcome;
 }
 
-ListMessageOutcome HandleVariationMessage(const PMessage* message, Modificator* variation,
-	const VariationOwner& owner)
+ListMessageOutcome HandleVariationMessage(SongEdit& edit, const PMessage* message,
+	Modificator* variation, const VariationOwner& owner)
 {
 	ListMessageOutcome outcome;
 	outcome.handled = true;
@@ -170,8 +168,10 @@ ListMessageOutcome HandleVariationMessage(const PMessage* message, Modificator* 
 			break;
 		}
 		case 'pcS!':
+			// Shown or not, kept with the song without a version.
 			flags = state > 0 ? flags | kEnvelopeShown : flags & ~kEnvelopeShown;
 			outcome.structureChangedToOthers = true;
+			edit.MarkChanged();
 			break;
 		case 'pc!!':
 			SetParameterPointValue(variation, parameter, 0, message->GetFloat("value"));
@@ -197,7 +197,8 @@ ListMessageOutcome HandleVariationMessage(const PMessage* message, Modificator* 
 			outcome.handled = false;
 			break;
 	}
-	Record(undo);
+	if (undo != nullptr)
+		edit.Record(undo);
 	return outcome;
 }
 
@@ -223,12 +224,12 @@ ListMessageOutcome HandleTrackListMessage(const PMessage* message)
 	if (lane)
 		return HandleLaneMessage(message, track);
 
-	PAutoLocker song(Editor()->SongLock());
+	SongEdit edit;
 	int32 index = -1;
-	if (!song.IsLocked() || !IsTrackOfOpenComposition(track)
+	if (!edit.IsOpen() || !IsTrackOfOpenComposition(track)
 		|| message->FindInt32("ctrl", &index) != P_OK)
 		return outcome;
-	return HandleVariationMessage(message, track->EnvelopeAt(index), {track, &kTrackTexts});
+	return HandleVariationMessage(edit, message, track->EnvelopeAt(index), {track, &kTrackTexts});
 }
 
 ListMessageOutcome HandlePhraseVariationMessage(const PMessage* message, PlacedPhrase* current)
@@ -240,7 +241,8 @@ ListMessageOutcome HandlePhraseVariationMessage(const PMessage* message, PlacedP
 	int32 index = -1;
 	if (current == nullptr || message->FindInt32("ctrl", &index) != P_OK)
 		return outcome;
-	PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
-	return HandleVariationMessage(message, current->GetVariation(index),
+	// Within the caller's edit, which found the placement in the song.
+	SongEdit edit;
+	return HandleVariationMessage(edit, message, current->GetVariation(index),
 		{current->GetTrack(), &kPhraseTexts});
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UISliderControl.h"
 #include "composition/Track.h"
 #include "framework/PList.h"
@@ -154,7 +155,8 @@ void EnsureFirstVariation(Track* track)
 {
 	if (track->CountEnvelopes() > 0)
 		return;
-	PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+	// The program's own addition, made again whenever it is missing: no version, no mark.
+	SongEdit edit(SongEdit::kUnrecorded);
 	track->InsertEnvelope(track->Kind() == kAudioTrackKind ? NewAudioGain() : NewExpression(), -1);
 }
 

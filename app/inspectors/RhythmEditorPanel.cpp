@@ -2,6 +2,7 @@
 #include "RhythmEditorPanel.h"
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"
@@ -194,9 +195,9 @@ bool PlayRhythmPreview(const PMessage* message)
 		|| !IsPanelControl(editor, kPanelRhythmEditor, serial))
 		return false;
 	float tempo = 120;
-	if (EditorServices* services = Editor()) {
-		PAutoLocker song(services->SongLock());
-		Composition* composition = song.IsLocked() ? services->CurrentComposition() : nullptr;
+	{
+		SongRead read;
+		Composition* composition = read.Song();
 		if (composition != nullptr && composition->RootUnit() != nullptr)
 			tempo = composition->RootUnit()->InheritedTempo();
 	}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/songview/Timecode.h"
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
@@ -133,17 +134,9 @@ int64 Smaller(int64 value, int64 limit)
 // The editor's open composition for one conversion, its song lock held meanwhile; null without
 // an editor or when the lock cannot be had.
 struct OpenComposition {
-	OpenComposition() :
-		lock(Editor() != nullptr ? Editor()->SongLock() : nullptr),
-		locker(lock),
-		composition(Editor() != nullptr && (lock == nullptr || locker.IsLocked())
-				? Editor()->CurrentComposition()
-				: nullptr)
-	{
-	}
+	OpenComposition() : composition(read.Song()) {}
 
-	PLocker* lock;
-	PAutoLocker locker;
+	SongRead read;
 	Composition* composition;
 };
 

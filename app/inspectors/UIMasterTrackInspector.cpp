@@ -86,14 +86,14 @@ UIMasterTrackInspector::~UIMasterTrackInspector()
 
 void UIMasterTrackInspector::_Recollect(int32 lowestDepth, int32 highestDepth, StructureUnit* only)
 {
-	SongEdit edit;
+	SongRead read;
 	fSelectedCount = 0;
 	fFirstSelected = nullptr;
-	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+	if (!read.IsLocked() || read.Song()->RootUnit() == nullptr)
 		return;
 	PList list;
-	edit.Song()->RootUnit()->CollectSelectedUnits(&list, lowestDepth, highestDepth, false);
-	if (only != nullptr && IsLiveUnit(edit.Song(), only) && !list.HasItem(only)) {
+	read.Song()->RootUnit()->CollectSelectedUnits(&list, lowestDepth, highestDepth, false);
+	if (only != nullptr && IsLiveUnit(read.Song(), only) && !list.HasItem(only)) {
 		list.MakeEmpty();
 		list.AddItem(only);
 	}

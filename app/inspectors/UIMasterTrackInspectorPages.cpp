@@ -153,8 +153,8 @@ void UIMasterTrackInspector::ShowUnit(StructureUnit* unit)
 	if (window != nullptr && !hierarchy.IsLocked())
 		return;
 	if (unit != nullptr) {
-		SongEdit edit;
-		if (edit.IsLocked() && IsLiveUnit(edit.Song(), unit))
+		SongRead read;
+		if (read.IsLocked() && IsLiveUnit(read.Song(), unit))
 			fUnit = unit;
 	}
 	if (fSelectedCount > 1) {

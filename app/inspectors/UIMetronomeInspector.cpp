@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UISliderControl.h"
 #include "app/edits/SpecialTracks.h"
@@ -275,11 +276,10 @@ void UIMetronomeInspector::_MutePlayingTrack()
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
 	{
-		PAutoLocker song(editor->SongLock());
-		Composition* composition = editor->CurrentComposition();
-		Track* track =
-			composition != nullptr ? composition->FindTrackByID(kMetronomeTrackID) : nullptr;
-		if ((editor->SongLock() != nullptr && !song.IsLocked()) || track == nullptr)
+		// The metronome's hidden track is the program's, for playback only.
+		SongEdit edit(SongEdit::kUnrecorded);
+		Track* track = edit.IsOpen() ? edit.Song()->FindTrackByID(kMetronomeTrackID) : nullptr;
+		if (track == nullptr)
 			return;
 		track->SetMuted(!IsMetronomeOn());
 	}
@@ -297,11 +297,9 @@ void UIMetronomeInspector::_VelocityChanged(bool strong)
 	if (editor == nullptr || !editor->IsPlaying())
 		return;
 	{
-		PAutoLocker song(editor->SongLock());
-		Composition* composition = editor->CurrentComposition();
-		Track* track =
-			composition != nullptr ? composition->FindTrackByID(kMetronomeTrackID) : nullptr;
-		if ((editor->SongLock() != nullptr && !song.IsLocked()) || track == nullptr)
+		SongEdit edit(SongEdit::kUnrecorded);
+		Track* track = edit.IsOpen() ? edit.Song()->FindTrackByID(kMetronomeTrackID) : nullptr;
+		if (track == nullptr)
 			return;
 		PAutoLocker trackLocker(track->Locker());
 		if (!SongEditor::SetClickVelocity(track, strong, velocity))

@@ -88,11 +88,11 @@ UIPhraseInspector::~UIPhraseInspector()
 
 bool UIPhraseInspector::_ActiveView(int32* start, int32* end)
 {
-	SongEdit edit;
-	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+	SongRead read;
+	if (!read.IsLocked() || read.Song()->RootUnit() == nullptr)
 		return false;
 	const StructureUnit* unit = Editor()->ActiveStructureUnit();
-	const StructureUnit* shown = IsLiveUnit(edit.Song(), unit) ? unit : edit.Song()->RootUnit();
+	const StructureUnit* shown = IsLiveUnit(read.Song(), unit) ? unit : read.Song()->RootUnit();
 	*start = shown->fStart;
 	*end = shown->fStart + shown->fLength;
 	return true;
@@ -135,14 +135,14 @@ void UIPhraseInspector::RefreshPages(int32 position, PhraseEditorElement* editor
 		}
 	}
 	{
-		SongEdit edit;
+		SongRead read;
 		std::vector<PlacedPhrase*> selected;
-		if (edit.IsLocked())
-			CollectSelectedPlacements(edit.Song(), &selected);
+		if (read.IsLocked())
+			CollectSelectedPlacements(read.Song(), &selected);
 		if (selected.empty()) {
 			fPhrase = nullptr;
-			if (fEditor != nullptr && edit.IsLocked()) {
-				Track* armed = FirstArmedTrack(edit.Song());
+			if (fEditor != nullptr && read.IsLocked()) {
+				Track* armed = FirstArmedTrack(read.Song());
 				fTrackID = fLane.size() == 1 ? fLane[0] : (armed != nullptr ? armed->ID() : -1);
 			}
 		} else {
@@ -150,7 +150,7 @@ void UIPhraseInspector::RefreshPages(int32 position, PhraseEditorElement* editor
 			if (selected.size() == 1)
 				fTrackID = TrackIDOf(selected[0]);
 		}
-		if (edit.IsLocked() && FindTrack(edit.Song(), fTrackID) == nullptr)
+		if (read.IsLocked() && FindTrack(read.Song(), fTrackID) == nullptr)
 			fTrackID = -1;
 	}
 	fPosition = position;
@@ -221,8 +221,8 @@ bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 				if (tracks != nullptr)
 					track = tracks->TargetTrackID();
 				else {
-					SongEdit edit;
-					Track* armed = edit.IsLocked() ? FirstArmedTrack(edit.Song()) : nullptr;
+					SongRead read;
+					Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
 					track = armed != nullptr ? armed->ID() : -1;
 				}
 				if (track < 0) {
@@ -311,8 +311,8 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 				else if (!fLane.empty())
 					tracks.push_back(fLane[0]);
 			} else if (message->what == 'ReA2') {
-				SongEdit edit;
-				Track* armed = edit.IsLocked() ? FirstArmedTrack(edit.Song()) : nullptr;
+				SongRead read;
+				Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
 				if (armed != nullptr)
 					tracks.push_back(armed->ID());
 			} else
@@ -335,8 +335,8 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 			if (message->what == 'SeAT')
 				only = fTrackID;
 			else if (message->what == 'SeA2') {
-				SongEdit edit;
-				Track* armed = edit.IsLocked() ? FirstArmedTrack(edit.Song()) : nullptr;
+				SongRead read;
+				Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
 				if (armed == nullptr)
 					return true;
 				only = armed->ID();

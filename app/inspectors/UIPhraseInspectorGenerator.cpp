@@ -70,10 +70,10 @@ void UIPhraseInspector::_BuildGeneratorPage()
 	uint32 flags = 0;
 	int32 trackKind = kTrackKindNone;
 	{
-		SongEdit edit;
+		SongRead read;
 		std::vector<PlacedPhrase*> selected;
-		if (edit.IsLocked())
-			CollectSelectedPlacements(edit.Song(), &selected);
+		if (read.IsLocked())
+			CollectSelectedPlacements(read.Song(), &selected);
 		if (selected.size() > 1) {
 			fGenerator->AddChild(new UIString(
 				"Multiple phrases selected.\nSelect a phrase generator to edit its properties",
@@ -98,7 +98,7 @@ void UIPhraseInspector::_BuildGeneratorPage()
 		else {
 			placement = selected[0];
 			flags = placement->GetPhrase()->Flags();
-			if (Track* track = LiveTrackOf(edit.Song(), placement))
+			if (Track* track = LiveTrackOf(read.Song(), placement))
 				trackKind = track->Kind();
 		}
 	}
@@ -251,7 +251,7 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 		}
 		case 'EdiM':
 			if (fPreview != nullptr && fPreview->PhraseAt(0) != nullptr) {
-				SongEdit edit;
+				SongRead read;
 				Inspectors()->EditPhraseCopy(fPreview->PhraseAt(0));
 			}
 			return true;
@@ -272,9 +272,9 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 
 void UIPhraseInspector::RefreshVariationsList()
 {
-	SongEdit edit;
+	SongRead read;
 	PlacedPhrase* phrase = nullptr;
-	if (edit.IsLocked() && IsLivePlacement(edit.Song(), fPhrase))
+	if (read.IsLocked() && IsLivePlacement(read.Song(), fPhrase))
 		phrase = const_cast<PlacedPhrase*>(fPhrase);
 	UIList* list = fVariations.list;
 	if (phrase == nullptr) {
@@ -300,9 +300,9 @@ void UIPhraseInspector::_VariationSelectionChanged()
 {
 	void* data = nullptr;
 	const int32 row = SelectedProcessorRow(fVariations.list, &data);
-	SongEdit edit;
+	SongRead read;
 	bool down = false, remove = false;
-	if (edit.IsLocked() && data != nullptr && IsLivePlacement(edit.Song(), fPhrase)) {
+	if (read.IsLocked() && data != nullptr && IsLivePlacement(read.Song(), fPhrase)) {
 		const auto* variation = static_cast<const Modificator*>(data);
 		const PlacedPhrase* phrase = fPhrase;
 		const int32 index = phrase->IndexOfVariation(variation);
@@ -356,8 +356,8 @@ bool UIPhraseInspector::_HandleVariation(PMessage* message, bool* passOn)
 				return false;
 			ListMessageOutcome outcome;
 			{
-				SongEdit edit;
-				PlacedPhrase* phrase = edit.IsLocked() && IsLivePlacement(edit.Song(), fPhrase)
+				SongRead read;
+				PlacedPhrase* phrase = read.IsLocked() && IsLivePlacement(read.Song(), fPhrase)
 					? const_cast<PlacedPhrase*>(fPhrase)
 					: nullptr;
 				if (phrase == nullptr) {

@@ -70,11 +70,11 @@ struct SelectionFacts {
 SelectionFacts ReadSelection(int32 trackID, int32 position)
 {
 	SelectionFacts facts;
-	SongEdit edit;
-	if (!edit.IsLocked())
+	SongRead read;
+	if (!read.IsLocked())
 		return facts;
 	std::vector<PlacedPhrase*> selected;
-	CollectSelectedPlacements(edit.Song(), &selected);
+	CollectSelectedPlacements(read.Song(), &selected);
 	facts.count = (int32)selected.size();
 	for (PlacedPhrase* placement : selected) {
 		const Phrase* phrase = placement->GetPhrase();
@@ -108,11 +108,11 @@ SelectionFacts ReadSelection(int32 trackID, int32 position)
 		facts.frames = phrase->Frames();
 		facts.channels = phrase->Channels();
 	}
-	if (Track* track = FindTrack(edit.Song(), trackID)) {
+	if (Track* track = FindTrack(read.Song(), trackID)) {
 		facts.trackKind = track->Kind();
 		StrCopy(facts.trackName, track->DisplayName(), sizeof(facts.trackName));
 	}
-	if (Track* armed = FirstArmedTrack(edit.Song())) {
+	if (Track* armed = FirstArmedTrack(read.Song())) {
 		facts.hasArmed = true;
 		StrCopy(facts.armedName, armed->DisplayName(), sizeof(facts.armedName));
 	}

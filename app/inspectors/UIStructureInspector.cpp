@@ -146,8 +146,8 @@ void UIStructureInspector::FillStructureList(Composition* composition)
 	fReselectRow = nullptr;
 	UIListItem* firstSelected = nullptr;
 	{
-		SongEdit edit;
-		fShown = edit.IsLocked() && composition == edit.Song() ? composition : nullptr;
+		SongRead read;
+		fShown = read.IsLocked() && composition == read.Song() ? composition : nullptr;
 		StructureUnit* root = fShown != nullptr ? fShown->RootUnit() : nullptr;
 		if (root != nullptr) {
 			auto* row = new UIStructureListItem(root);
@@ -237,10 +237,10 @@ void UIStructureInspector::OnListEvent(UIList* list, int32 code, int32 index)
 		case 2:
 		case 4: {
 			{
-				SongEdit edit;
-				if (!edit.IsLocked() || !IsLiveUnit(edit.Song(), unit))
+				SongRead read;
+				if (!read.IsLocked() || !IsLiveUnit(read.Song(), unit))
 					return;
-				edit.Song()->RootUnit()->ClearSelection();
+				read.Song()->RootUnit()->ClearSelection();
 				unit->fSelected = 1;
 			}
 			auto* master = dynamic_cast<InspectorBase*>(Context::FindByName("MasterTrack"));
@@ -358,8 +358,8 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 				return false;
 			if (strcmp(name, "SongChanged") == 0) {
 				auto* object = static_cast<Composition*>(message->GetPointer("object"));
-				SongEdit edit;
-				fShown = object != nullptr ? object : (edit.IsLocked() ? edit.Song() : nullptr);
+				SongRead read;
+				fShown = object != nullptr ? object : (read.IsLocked() ? read.Song() : nullptr);
 			} else if (fShown == nullptr)
 				return false;
 			if (strcmp(name, "SongStructureChanged") == 0

@@ -46,11 +46,11 @@ struct ActionEntry {
 // The ID of the track the pointer names (compared with the song's tracks only), -1 for none.
 int32 TrackIDOfPointer(const void* pointer)
 {
-	SongEdit edit;
-	for (int32 i = 0; edit.IsLocked() && pointer != nullptr && i < edit.Song()->CountTracks();
+	SongRead read;
+	for (int32 i = 0; read.IsLocked() && pointer != nullptr && i < read.Song()->CountTracks();
 		 i++) {
-		if (edit.Song()->TrackAt(i) == pointer)
-			return edit.Song()->TrackAt(i)->ID();
+		if (read.Song()->TrackAt(i) == pointer)
+			return read.Song()->TrackAt(i)->ID();
 	}
 	return -1;
 }
@@ -58,11 +58,11 @@ int32 TrackIDOfPointer(const void* pointer)
 // The active view's range: the song editor's unit, else the whole song.
 bool ActiveViewRange(int32* start, int32* end)
 {
-	SongEdit edit;
-	if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+	SongRead read;
+	if (!read.IsLocked() || read.Song()->RootUnit() == nullptr)
 		return false;
 	const StructureUnit* unit = Editor()->ActiveStructureUnit();
-	const StructureUnit* shown = IsLiveUnit(edit.Song(), unit) ? unit : edit.Song()->RootUnit();
+	const StructureUnit* shown = IsLiveUnit(read.Song(), unit) ? unit : read.Song()->RootUnit();
 	*start = shown->fStart;
 	*end = shown->fStart + shown->fLength;
 	return true;
@@ -222,12 +222,12 @@ void UITrackInspector::_EnableMoveButtons()
 
 int32 UITrackInspector::TargetTrackID()
 {
-	SongEdit edit;
-	if (!edit.IsLocked())
+	SongRead read;
+	if (!read.IsLocked())
 		return -1;
 	if (fTrackID >= 0)
-		return FindTrack(edit.Song(), fTrackID) != nullptr ? fTrackID : -1;
-	Track* armed = FirstArmedTrack(edit.Song());
+		return FindTrack(read.Song(), fTrackID) != nullptr ? fTrackID : -1;
+	Track* armed = FirstArmedTrack(read.Song());
 	return armed != nullptr ? armed->ID() : -1;
 }
 
@@ -236,9 +236,9 @@ void UITrackInspector::_Publish(const char* event, const char* objectName, int32
 {
 	void* object = nullptr;
 	{
-		SongEdit edit;
-		if (edit.IsLocked())
-			object = FindTrack(edit.Song(), trackID);
+		SongRead read;
+		if (read.IsLocked())
+			object = FindTrack(read.Song(), trackID);
 	}
 	PublishEvent(event, objectName, object, 0, nullptr, includeSelf);
 }

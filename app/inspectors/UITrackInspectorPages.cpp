@@ -94,8 +94,8 @@ struct TrackFacts {
 TrackFacts ReadTrack(int32 trackID)
 {
 	TrackFacts facts;
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr;
 	if (track == nullptr)
 		return facts;
 	facts.live = true;
@@ -109,7 +109,7 @@ TrackFacts ReadTrack(int32 trackID)
 	facts.channelSet = track->IsChannelAssigned();
 	facts.controllerSet = track->ControllerSetIndex();
 	facts.instrument = track->GetInstrumentRecord();
-	facts.composition = edit.Song();
+	facts.composition = read.Song();
 	return facts;
 }
 
@@ -261,8 +261,8 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 void UITrackInspector::_RefreshLists(int32 trackID)
 {
 	{
-		SongEdit edit;
-		_FillLists(edit.IsLocked() ? FindTrack(edit.Song(), trackID) : nullptr);
+		SongRead read;
+		_FillLists(read.IsLocked() ? FindTrack(read.Song(), trackID) : nullptr);
 	}
 	_ControllerSelectionChanged();
 	_VariationSelectionChanged();
@@ -291,8 +291,8 @@ void UITrackInspector::_ControllerSelectionChanged()
 {
 	void* data = nullptr;
 	const int32 row = SelectedProcessorRow(fControllers.list, &data);
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), fTrackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), fTrackID) : nullptr;
 	bool down = false;
 	for (int32 i = 0; track != nullptr && data != nullptr && i < track->CountControllerLanes();
 		 i++) {
@@ -306,8 +306,8 @@ void UITrackInspector::_VariationSelectionChanged()
 {
 	void* data = nullptr;
 	const int32 row = SelectedProcessorRow(fVariations.list, &data);
-	SongEdit edit;
-	Track* track = edit.IsLocked() ? FindTrack(edit.Song(), fTrackID) : nullptr;
+	SongRead read;
+	Track* track = read.IsLocked() ? FindTrack(read.Song(), fTrackID) : nullptr;
 	bool down = false, remove = false;
 	for (int32 i = 0; track != nullptr && data != nullptr && i < track->CountEnvelopes(); i++) {
 		Modificator* variation = track->EnvelopeAt(i);

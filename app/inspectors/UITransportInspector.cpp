@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
 #include "framework/PLocker.h"
@@ -272,9 +273,9 @@ void UITransportInspector::_Stop(bool panic)
 	if (!panic || editor == nullptr)
 		return;
 	if (AudioRenderer* engine = editor->AudioEngine()) {
-		PAutoLocker song(editor->SongLock());
-		if (editor->SongLock() == nullptr || song.IsLocked())
-			engine->AllSoundOff(editor->CurrentComposition());
+		SongRead read;
+		if (read.IsLocked())
+			engine->AllSoundOff(read.Song());
 	}
 	editor->ShowErrorPopup("Panic! All sounds muted.");
 }
@@ -379,9 +380,10 @@ void UITransportInspector::_SetSpeed(PMessage* message)
 		return;
 	// The tempo map is rebuilt under the song lock; a playing song goes on from the same
 	// musical position.
-	PAutoLocker song(editor->SongLock());
-	Composition* composition = editor->CurrentComposition();
-	if ((editor->SongLock() != nullptr && !song.IsLocked()) || composition == nullptr)
+	// The speed is the transport's, not kept with the song.
+	SongRead read;
+	Composition* composition = read.Song();
+	if (composition == nullptr)
 		return;
 	AudioRenderer* engine = editor->AudioEngine();
 	const bool playing = editor->IsPlaying() && engine != nullptr;

@@ -44,7 +44,7 @@ int32 Deduplicate(int16* notes, int32 count)
 
 Composition* PhraseEditorElement::_OpenComposition() const
 {
-	if (Composition* open = SongEditLock::OpenComposition())
+	if (Composition* open = OpenComposition())
 		return open;
 	return CountTracks() > 0 ? CompositionOfTrack(TrackAt(0)) : nullptr;
 }

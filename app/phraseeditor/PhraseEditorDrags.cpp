@@ -183,9 +183,8 @@ bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
 				if (!_WriteNoteForKey(notes.placements[(size_t)i], notes.indexes[(size_t)i],
 						keys[(size_t)i] + (row - startRow), true)) {
 					// No chord or scale in force where a relative note went: the drag ends
-					// with what it did so far.
+					// with what it did so far, which is a move all the same.
 					ended = true;
-					moved = false;
 				}
 				notes.Note(i)->fFlags |= kEventSelected;
 			}

@@ -5,7 +5,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "framework/PLocker.h"
+#include "app/controls/SongEdit.h"
 #include "framework/PMessage.h"
 #include "phrases/NoteResolution.h"
 #include "ui/core/UIWindow.h"
@@ -47,19 +47,7 @@ const char* NoteEditHistoryText(int32 kind)
 	}
 }
 
-SongEditLock::SongEditLock() :
-	fLock(Editor() != nullptr ? Editor()->SongLock() : nullptr),
-	fLocked(fLock != nullptr && fLock->Lock())
-{
-}
-
-SongEditLock::~SongEditLock()
-{
-	if (fLocked)
-		fLock->Unlock();
-}
-
-Composition* SongEditLock::OpenComposition()
+Composition* OpenComposition()
 {
 	return Editor() != nullptr ? Editor()->CurrentComposition() : nullptr;
 }
@@ -81,8 +69,11 @@ void PhraseEditorElement::RedrawNow(bool elementItself)
 
 void PhraseEditorElement::_RecordNoteEdit(int32 kind)
 {
-	if (fLaneHost != nullptr && Editor() != nullptr)
-		Editor()->AddHistory(NoteEditHistoryText(kind));
+	// Within the press's edit, which stores it when the press ends.
+	if (fLaneHost != nullptr) {
+		SongEdit edit;
+		edit.Record(NoteEditHistoryText(kind));
+	}
 }
 
 void PhraseEditorElement::_PostToSongEditor(uint32 what)

@@ -1,4 +1,4 @@
-// What the piano roll's gesture files share: the song lock a press holds, the preview bits of the
+// What the piano roll's gesture files share: the open composition of a press, the preview bits of the
 // setting "notepreview" and the stops before a preview.
 #pragma once
 
@@ -6,7 +6,6 @@
 
 class Composition;
 class MouseTracker;
-class PLocker;
 struct PhraseEvent;
 
 // Bits of "notepreview": clicked notes, notes taken into a rubber band, drawn notes, dragged
@@ -25,21 +24,8 @@ enum : int32 {
 	kPreviewStopAndReset = 2,
 };
 
-// Holds the editor's song lock for a press (nothing without an editor); the open composition
-// is valid while it is held.
-class SongEditLock {
-public:
-	SongEditLock();
-	~SongEditLock();
-	SongEditLock(const SongEditLock&) = delete;
-	SongEditLock& operator=(const SongEditLock&) = delete;
-
-	static Composition* OpenComposition();
-
-private:
-	PLocker* fLock;
-	bool fLocked;
-};
+// The editor's open composition; valid while the press's edit (SongEdit) is open.
+Composition* OpenComposition();
 
 // Keeps the tracker of a modal loop known to its element (its redraws stop once the window
 // closes) for as long as the loop runs.

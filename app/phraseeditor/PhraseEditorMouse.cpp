@@ -1,5 +1,6 @@
 // The piano roll's mouse input: each press goes to exactly one handler, chosen by the edit mode
 // and the button; moves switch the cursor over the handles a press would grab.
+#include "app/controls/SongEdit.h"
 #include "ui/core/UICursor.h"
 
 #include "PhraseEditorElement.h"
@@ -18,8 +19,9 @@ void PhraseEditorElement::MouseDown(PPoint point, uint32 buttons, uint32 clicks,
 {
 	if (fEditMode < kPEModeSongPhrases || fEditMode > kPEModeTrackEnvelope)
 		return;
-	// Nothing else edits the song while the press runs: what it holds stays alive.
-	SongEditLock lock;
+	// One edit for the whole press: nothing else edits the song meanwhile, what it holds stays
+	// alive, and what it changed is one version at its end.
+	SongEdit edit;
 	const bool right = buttons == kRightButton;
 	switch (fEditMode) {
 		case kPEModeSongPhrases:

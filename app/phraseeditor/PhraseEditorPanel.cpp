@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "composition/Composition.h"
@@ -693,12 +694,11 @@ void PhraseEditorPanel::_SetElementHarmony(const Chord* chord, const Scale& scal
 
 bool PhraseEditorPanel::_FillFromUnit(bool rootUnit, Scale* scale, Chord* chord, bool* hasChord)
 {
-	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (lock == nullptr || !lock->Lock())
+	SongRead read;
+	if (!read.IsLocked())
 		return false;
 	bool found = false;
-	Composition* composition = editor->CurrentComposition();
+	Composition* composition = read.Song();
 	StructureUnit* unit = nullptr;
 	if (composition != nullptr)
 		unit = rootUnit ? composition->RootUnit() : composition->UnitAt(fStructurePosition);
@@ -711,6 +711,5 @@ bool PhraseEditorPanel::_FillFromUnit(bool rootUnit, Scale* scale, Chord* chord,
 		if (*hasChord)
 			*chord = *inherited;
 	}
-	lock->Unlock();
 	return found;
 }

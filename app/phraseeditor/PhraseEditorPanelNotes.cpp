@@ -3,6 +3,7 @@
 #include "PhraseEditorPanel.h"
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "framework/PLocker.h"
 #include "framework/PMenu.h"
 #include "music/NoteNames.h"
@@ -35,7 +36,7 @@ public:
 		if (fWindow == nullptr)
 			return 1;
 		const bool mayWait = fWindow->IsLockedByCurrentThread()
-			|| !(fWindow->IsHierarchyLockedByCurrentThread() || _HoldsSongLock());
+			|| !(fWindow->IsHierarchyLockedByCurrentThread() || HoldsSongLock());
 		fLocked = mayWait ? fWindow->Lock() : fWindow->TryLock();
 		if (fLocked)
 			return 1;
@@ -43,13 +44,6 @@ public:
 	}
 
 private:
-	static bool _HoldsSongLock()
-	{
-		EditorServices* editor = Editor();
-		PLocker* song = editor != nullptr ? editor->SongLock() : nullptr;
-		return song != nullptr && song->IsLockedByCurrentThread();
-	}
-
 	UIWindow* fWindow;
 	bool fLocked = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PLocker.h"
@@ -29,14 +30,12 @@ int32 MillisecondsToTicks(uint32 milliseconds, float tempo)
 
 float SongTempo()
 {
-	EditorServices* editor = Editor();
-	PLocker* lock = editor != nullptr ? editor->SongLock() : nullptr;
 	float tempo = 0;
-	if (lock != nullptr && lock->Lock()) {
-		Composition* composition = editor->CurrentComposition();
+	{
+		SongRead read;
+		Composition* composition = read.Song();
 		if (composition != nullptr && composition->RootUnit() != nullptr)
 			tempo = composition->RootUnit()->InheritedTempo();
-		lock->Unlock();
 	}
 	return tempo < 2.0f ? kDefaultTempo : tempo;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PLocker.h"
@@ -107,11 +108,6 @@ int32 BuildPreviewInstrumentMenu(PMenu* menu, uint32 what)
 		return BuildPreviewInstrumentMenuFrom(menu, what, nullptr, nullptr, nullptr);
 	const Instrument* chord = editor->PreviewInstrument(kPreviewInstrumentChord);
 	const Instrument* scale = editor->PreviewInstrument(kPreviewInstrumentScale);
-	PLocker* lock = editor->SongLock();
-	if (lock == nullptr || !lock->Lock())
-		return BuildPreviewInstrumentMenuFrom(menu, what, nullptr, chord, scale);
-	const int32 tracks =
-		BuildPreviewInstrumentMenuFrom(menu, what, editor->CurrentComposition(), chord, scale);
-	lock->Unlock();
-	return tracks;
+	SongRead read;
+	return BuildPreviewInstrumentMenuFrom(menu, what, read.Song(), chord, scale);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/LanguageTable.h"
@@ -273,11 +274,11 @@ bool App::ConfirmSaveOnQuit()
 		const bool openLast = editor->Prefs().open_last > 0;
 		bool untitled = true;
 		std::string name = kUntitledName;
-		if (editor->LockSong()) {
-			Composition* composition = editor->CurrentComposition();
+		{
+			SongRead read;
+			Composition* composition = read.Song();
 			untitled = composition == nullptr || composition->FilePath() == nullptr;
 			name = composition != nullptr ? composition->Name() : kUntitledName;
-			editor->UnlockSong();
 		}
 		if (!openLast && editor->HasUnsavedChanges()) {
 			const int32 answer = AskYesNoCancel(editor->Window(), "Composition Changed",
@@ -292,11 +293,8 @@ bool App::ConfirmSaveOnQuit()
 					|| editor->SaveAs(path.c_str()) != P_OK)
 					return false;
 			} else if (answer == 1) {
-				// The versions after the saved one go; the file stays as it was.
-				if (editor->SavedVersionID() > 0 && editor->LockSong()) {
-					TheHistory().DeleteVersionTree(editor->SavedVersionID());
-					editor->UnlockSong();
-				}
+				// The versions made since the last save go; the file stays as it was.
+				editor->DropUnsavedVersions();
 			} else
 				return false;
 		} else if (openLast) {

@@ -26,6 +26,9 @@ constexpr uint32 kHistoryRemoveEarlier = FourCC('H', 'R', 'e', 'E');
 constexpr uint32 kHistoryRemoveLater = FourCC('H', 'R', 'e', 'L');
 constexpr uint32 kHistoryUpdate = FourCC('H', 'u', 'p', 'd');
 constexpr uint32 kHistoryLatestOnly = FourCC('H', 'S', 'h', 'L');  // "state"
+// A version was stored by an edit whose thread still held the song lock: the page and the
+// overview follow on the looper.
+constexpr uint32 kHistoryVersionStored = FourCC('H', 'V', 's', 't');
 
 // Transport: the transport inspector's codes ('PLAY', 'STOP', 'Pani', 'RECO'), which the editor
 // answers itself while it has none.

@@ -1,6 +1,7 @@
 // The editor window's answers to the inspectors.
 #include "EditorInspectorHost.h"
 
+#include "app/controls/SongEdit.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -35,10 +36,11 @@ void EditorInspectorHost::SetTimelineRegion(int32 start, int32 end)
 void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
 {
 	// The editor's list of selected phrases is refilled from the selection marks first.
-	if (fEditor->LockSong()) {
+	{
+		SongRead read;
 		PList& list = fEditor->SelectedPlacements();
 		list.MakeEmpty();
-		Composition* song = fEditor->CurrentComposition();
+		Composition* song = read.Song();
 		for (int32 i = 0; song != nullptr && i < song->CountTracks(); i++) {
 			Track* track = song->TrackAt(i);
 			for (int32 j = 0; j < track->CountPhrases(); j++) {
@@ -47,7 +49,6 @@ void EditorInspectorHost::BroadcastPhraseSelection(PhraseEditorElement* editor)
 					list.AddItem(placement);
 			}
 		}
-		fEditor->UnlockSong();
 	}
 	PMessage data('data');
 	data.AddPointer("editor", editor);
@@ -64,15 +65,13 @@ void EditorInspectorHost::StartPlayback(bool selectionOnly)
 
 int32 EditorInspectorHost::SelectedTrackID()
 {
-	if (!fEditor->LockSong())
-		return -1;
+	SongRead read;
 	int32 id = -1;
-	Composition* song = fEditor->CurrentComposition();
+	Composition* song = read.Song();
 	for (int32 i = 0; song != nullptr && i < song->CountTracks(); i++) {
 		if (song->TrackAt(i) == fEditor->SelectedTrack())
 			id = song->TrackAt(i)->ID();
 	}
-	fEditor->UnlockSong();
 	return id;
 }
 
@@ -80,11 +79,12 @@ int32 EditorInspectorHost::SelectedTrackID()
 // the file the user then picks.
 void EditorInspectorHost::ImportAudioAt(int32 trackID, int32 tick)
 {
-	if (!fEditor->LockSong())
-		return;
-	Composition* song = fEditor->CurrentComposition();
-	fEditor->SetAudioImportTarget(song != nullptr ? song->FindTrackByID(trackID) : nullptr, tick);
-	fEditor->UnlockSong();
+	{
+		SongRead read;
+		Composition* song = read.Song();
+		fEditor->SetAudioImportTarget(song != nullptr ? song->FindTrackByID(trackID) : nullptr,
+			tick);
+	}
 	(void)fEditor->Window()->PostWhat(FourCC('A', 'u', 'F', 'i'));
 }
 

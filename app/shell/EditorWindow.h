@@ -186,8 +186,7 @@ public:
 	int32 SavedVersionID() const { return fSavedVersionID; }
 	void SetSavedVersionID(int32 id) { fSavedVersionID = id; }
 	// True when the history's current version differs from the saved one, or when the
-	// composition was changed without a version (an audio import) since it was last opened or
-	// saved.
+	// composition was changed without a version since and differs from that version.
 	bool HasUnsavedChanges();
 	// Saves the open composition to path (its own path when null) under the song lock. On
 	// success the composition takes the path, its history moves along when it had no file yet,
@@ -221,14 +220,13 @@ public:
 
 	// #pragma mark - history recording (EditorWindowHistory.cpp)
 
-	void AddHistory(const char* text) override;
-	void AddHistoryS(const char* format, const char* text);
-	void AddHistorySS(const char* format, const char* first, const char* second);
-	void AddHistorySSF(const char* format, const char* first, const char* second, int32 tick);
-	void AddHistoryI(const char* format, int32 value);
-	void AddHistoryF(const char* format, int32 tick);
-	void AddHistorySF(const char* format, const char* text, int32 tick);
-	void AddHistoryFile(const char* format, const char* path);
+	// The end of an edit (SongEdit): the song lock is held by the calling thread.
+	bool AddHistory(const char* text) override;
+	void MarkChangedWithoutVersion() override;
+	void HistoryChanged() override;
+	// After a "No" to saving: the versions made since the last open or save go, with their
+	// branches, and the saved one is current again, so that no later undo brings them back.
+	void DropUnsavedVersions();
 
 	// #pragma mark - pop-ups, splash and status line (EditorWindowPopups.cpp)
 
@@ -505,7 +503,12 @@ private:
 	void _ShowStartNotice(bool ctrlHeld);
 	// The MIDI input's listener no longer reaches this editor.
 	void _DecodePreviewImage();
-	void _StoreVersion(const char* text);
+	// The history's current version is the saved one, and what came before the save stays.
+	void _MarkSaved();
+	bool _SongDiffersFromVersion();
+	// Before undo, redo or revert replace the song by a version, and before a save: a change
+	// the program kept no version of becomes one, so that no move takes it along unseen.
+	void _KeepChangeWithoutVersion();
 	void _UpdateSoundStatus();
 	void _PutPanelsInLine(PList* stack, bool left);
 	void _ChangeComposition(PMessage* message);
@@ -656,8 +659,12 @@ private:
 	std::unique_ptr<PLocker> fSongLock;
 	Composition* fComposition;
 	int32 fSavedVersionID;
-	// A change the history holds no version of; cleared by a save and by another composition.
-	bool fChangedWithoutVersion;
+	// The newest version when the composition was last opened or saved: the later ones are
+	// the unsaved ones.
+	int32 fSavedLastVersionID = -1;
+	// A change the history holds no version of; cleared by a version, a save and another
+	// composition. Set by edits on any thread that holds the song lock.
+	std::atomic<bool> fChangedWithoutVersion;
 	char fRecoveryPath[1024];
 
 	// Transport, selection and recording

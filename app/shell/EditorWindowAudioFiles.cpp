@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PApplication.h"
@@ -64,14 +65,17 @@ void EditorWindow::_AskForAudioFile()
 void EditorWindow::_ImportAudioFile(PMessage* message)
 {
 	const char* path = nullptr;
-	if (message->FindString("file", &path) != P_OK || path == nullptr || !LockSong())
+	if (message->FindString("file", &path) != P_OK || path == nullptr)
 		return;
-	Track* track =
-		fComposition != nullptr ? fComposition->FindTrackByID(fAudioImportTrackID) : nullptr;
-	// A target that is no audio track (any more) ignores the reply.
-	const bool audio = track != nullptr && track->Kind() == kAudioTrackKind;
-	const float tempo = audio ? fComposition->TempoAt(fAudioImportTick) : 120.0f;
-	UnlockSong();
+	bool audio = false;
+	float tempo = 120.0f;
+	{
+		SongRead read;
+		Track* track = read.IsLocked() ? read.Song()->FindTrackByID(fAudioImportTrackID) : nullptr;
+		// A target that is no audio track (any more) ignores the reply.
+		audio = track != nullptr && track->Kind() == kAudioTrackKind;
+		tempo = audio ? read.Song()->TempoAt(fAudioImportTick) : 120.0f;
+	}
 	if (!audio)
 		return;
 
@@ -89,18 +93,16 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 	}
 
 	bool placed = false;
-	if (LockSong()) {
-		track =
-			fComposition != nullptr ? fComposition->FindTrackByID(fAudioImportTrackID) : nullptr;
+	{
+		SongEdit edit(SongEdit::kStructure);
+		Track* track = edit.IsOpen() ? edit.Song()->FindTrackByID(fAudioImportTrackID) : nullptr;
 		if (track != nullptr && track->Kind() == kAudioTrackKind) {
-			PAutoLocker renderLocker(fComposition->RenderLocker());
 			PAutoLocker trackLocker(track->Locker());
 			placed = track->AddPhrase(placement, fAudioImportTick) != 0;
 		}
 		// No version holds the import, yet the composition now differs from its file.
 		if (placed)
-			fChangedWithoutVersion = true;
-		UnlockSong();
+			edit.MarkChanged();
 	}
 	if (!placed) {
 		delete placement;

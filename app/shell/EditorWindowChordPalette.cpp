@@ -11,6 +11,7 @@
 #include "app/chordpalette/ChordPaletteSettings.h"
 #include "app/chordpalette/PaletteMessages.h"
 #include "app/chordpalette/ProgressionEditor.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "framework/PMessage.h"
 #include "ui/containers/UITabGroup.h"
@@ -95,17 +96,18 @@ void EditorWindow::_OpenChordPaletteOnSection(PMessage* message)
 	// The palette is built once, with the song lock free: its window's start waits for the
 	// window's threads, and a thread that holds the song lock waits for no window.
 	for (int32 pass = 0; pass < 2; pass++) {
-		if (!LockSong())
-			return;
-		StructureUnit* section = fComposition != nullptr
-			? FindSectionByPath(message, fComposition->RootUnit())
-			: nullptr;
+		StructureUnit* section = nullptr;
 		const bool built = ChordPalette::window.load() != nullptr;
-		// Only posts: the palette takes the section's identity here, under the lock.
-		if (section != nullptr && built)
-			OpenChordPalette(kPaletteShow | kPaletteTargetSection, position, section, nullptr,
-				nullptr, 0, nullptr, nullptr);
-		UnlockSong();
+		{
+			SongRead read;
+			if (!read.IsLocked())
+				return;
+			section = FindSectionByPath(message, read.Song()->RootUnit());
+			// Only posts: the palette takes the section's identity here, under the lock.
+			if (section != nullptr && built)
+				OpenChordPalette(kPaletteShow | kPaletteTargetSection, position, section, nullptr,
+					nullptr, 0, nullptr, nullptr);
+		}
 		if (section == nullptr || built)
 			return;
 		BuildChordPaletteWindow();

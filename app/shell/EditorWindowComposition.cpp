@@ -93,13 +93,19 @@ void EditorWindow::UnlockSong()
 
 bool EditorWindow::HasUnsavedChanges()
 {
-	return fChangedWithoutVersion || TheHistory().CurrentVersionID() != fSavedVersionID;
+	if (TheHistory().CurrentVersionID() != fSavedVersionID)
+		return true;
+	// A change without a version counts only while the song differs from the version.
+	return fChangedWithoutVersion && _SongDiffersFromVersion();
 }
 
 // #pragma mark - saving
 
 status_t EditorWindow::SaveComposition(const char* path)
 {
+	// The saved song is a version of the history: a later undo goes back to it, never past
+	// a change no version held.
+	_KeepChangeWithoutVersion();
 	if (!LockSong())
 		return P_ERROR;
 	if (fComposition == nullptr) {
@@ -136,8 +142,7 @@ status_t EditorWindow::SaveComposition(const char* path)
 			RemoveFileAndHistory(fRecoveryPath);
 			fRecoveryPath[0] = '\0';
 		}
-		fSavedVersionID = TheHistory().CurrentVersionID();
-		fChangedWithoutVersion = false;
+		_MarkSaved();
 	}
 	UnlockSong();
 	if (status == P_OK)
@@ -209,7 +214,7 @@ void EditorWindow::_OpenComposition(bool skipRecovery)
 		fComposition = NewComposition();
 		StartUntitledHistory();
 	}
-	fSavedVersionID = TheHistory().CurrentVersionID();
+	_MarkSaved();
 }
 
 void EditorWindow::_RecoverSession(const char* path)
@@ -222,7 +227,7 @@ void EditorWindow::_RecoverSession(const char* path)
 		delete loaded;
 		fComposition = NewComposition();
 		StartUntitledHistory();
-		fSavedVersionID = TheHistory().CurrentVersionID();
+		_MarkSaved();
 		SetSplashText("Recovery not successful!");
 		SnoozeMicroseconds(kAfterRecovery);
 		return;
@@ -257,6 +262,7 @@ void EditorWindow::_RecoverSession(const char* path)
 	fComposition = loaded;
 	// Nothing recovered is on disk in the composition's file: the quit asks.
 	fSavedVersionID = kNoSavedVersion;
+	fSavedLastVersionID = history.LastVersionID();
 	SetSplashText(result);
 	SnoozeMicroseconds(kAfterRecovery);
 }

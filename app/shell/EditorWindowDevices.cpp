@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -110,10 +111,11 @@ void EditorWindow::_NameLiveChord()
 	StrCopy(fLiveChordLabel, name != nullptr ? name : "", sizeof(fLiveChordLabel));
 	if (fSongView != nullptr)
 		fSongView->SetLiveChordLabel(fLiveChordLabel);
-	if (LockSong()) {
-		if (fComposition != nullptr)
-			fComposition->InvalidateRange(0, kSongEndTick);
-		UnlockSong();
+	{
+		// The held chord is the live input's, not the song's: only what plays is made again.
+		SongRead read;
+		if (read.IsLocked())
+			read.Song()->InvalidateRange(0, kSongEndTick);
 	}
 	_RefreshSongViews();
 }
@@ -197,20 +199,25 @@ void EditorWindow::ForgetMidiRecorder(void* instance)
 void EditorWindow::_ToggleFragmentRecording(PMessage* message)
 {
 	StructureUnit* unit = nullptr;
-	if (message->FindPointer("fragment", &unit) != P_OK || unit == nullptr || !LockSong())
+	if (message->FindPointer("fragment", &unit) != P_OK || unit == nullptr)
 		return;
-	StructureUnit* root = fComposition != nullptr ? fComposition->RootUnit() : nullptr;
-	const bool known = root != nullptr && (unit == root || root->FindDescendant(unit) != nullptr);
-	const bool marked = known && unit->fRecordMark != 0;
-	if (known) {
-		unit->fRecordMark = marked ? 0 : 1;
-		fChordRecordUnit = marked ? nullptr : unit;
-		if (marked)
-			fChordRecordPath[0] = '\0';
-		else
-			unit->GetPath(fChordRecordPath, sizeof(fChordRecordPath));
+	bool known = false;
+	bool marked = false;
+	{
+		// The waiting mark is the recording's, not the song's.
+		SongRead read;
+		StructureUnit* root = read.IsLocked() ? read.Song()->RootUnit() : nullptr;
+		known = root != nullptr && (unit == root || root->FindDescendant(unit) != nullptr);
+		marked = known && unit->fRecordMark != 0;
+		if (known) {
+			unit->fRecordMark = marked ? 0 : 1;
+			fChordRecordUnit = marked ? nullptr : unit;
+			if (marked)
+				fChordRecordPath[0] = '\0';
+			else
+				unit->GetPath(fChordRecordPath, sizeof(fChordRecordPath));
+		}
 	}
-	UnlockSong();
 	if (!known)
 		return;
 	_RefreshSongViews();
@@ -268,18 +275,22 @@ void EditorWindow::_RecordFragmentChord(uint32* events, int32 count)
 		chord.SetOctaveEnabled(true);
 	}
 
-	if (!LockSong())
-		return;
-	StructureUnit* unit = _FindChordRecordUnit();
-	fChordRecordUnit = nullptr;
-	if (unit != nullptr) {
-		unit->fRecordMark = 0;
-		if (haveChord) {
-			unit->fChord = chord;
-			fComposition->InvalidateRange(0, kSongEndTick);
+	StructureUnit* unit = nullptr;
+	{
+		SongEdit edit;
+		if (!edit.IsOpen())
+			return;
+		unit = _FindChordRecordUnit();
+		fChordRecordUnit = nullptr;
+		if (unit != nullptr) {
+			unit->fRecordMark = 0;
+			if (haveChord) {
+				unit->fChord = chord;
+				fComposition->InvalidateRange(0, kSongEndTick);
+				edit.RecordFormat("Chord recorded in '%s'", fChordRecordPath);
+			}
 		}
 	}
-	UnlockSong();
 	if (unit == nullptr)
 		return;
 	// A chord holds at most kChordMaxNotes notes: more keys are refused, never cut.
@@ -289,10 +300,8 @@ void EditorWindow::_RecordFragmentChord(uint32* events, int32 count)
 			(int)noteCount, (int)kChordMaxNotes);
 		ShowErrorPopup(text);
 	}
-	if (haveChord) {
-		AddHistoryS("Chord recorded in '%s'", fChordRecordPath);
+	if (haveChord)
 		fRootContext->PublishEvent("FragmentDataChanged", nullptr, unit, 0, nullptr, true);
-	}
 	_RefreshSongViews();
 }
 

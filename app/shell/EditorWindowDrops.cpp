@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
@@ -164,17 +165,11 @@ void EditorWindow::_AssignProgressionToRegion(PMessage* message)
 		ShowErrorPopup("Select a chord progression in the browser.");
 		return;
 	}
-	char name[kDescriptionSize];
 	{
-		UIHierarchyLocker hierarchy(fWindow);
-		if (!LockSong())
+		SongEdit edit(SongEdit::kStructure, fWindow);
+		if (!edit.IsOpen())
 			return;
-		Composition* composition = fComposition;
-		PLocker* renderLock = composition != nullptr ? composition->RenderLocker() : nullptr;
-		if (composition == nullptr || !renderLock->Lock()) {
-			UnlockSong();
-			return;
-		}
+		Composition* composition = edit.Song();
 		StructureUnit line;
 		line.fDepth = 2;
 		line.fOwner = composition;
@@ -209,19 +204,16 @@ void EditorWindow::_AssignProgressionToRegion(PMessage* message)
 		composition->RepositionAnchoredPhrases();
 		composition->InvalidateStructure();
 		composition->UpdateStructure();
-		renderLock->Unlock();
-		snprintf(name, sizeof(name), "%s", progression->GetName());
+		edit.UnlockStructure();
+		edit.RecordFormat("Progression '%s' assigned to region", progression->GetName());
+		// The player renders what the region now holds, once the edit let go of the locks.
+		edit.TellPlayer();
 		// The view lets go of the fragments the region replaced before anything draws them.
 		if (fSongView != nullptr)
 			fSongView->Rebuild();
-		UnlockSong();
 	}
-	AddHistoryS("Progression '%s' assigned to region", name);
 	if (fSongView != nullptr)
 		fSongView->Invalidate(false);
-	// The player renders what the region now holds; none of the document's locks is held.
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
 }
 
 bool EditorWindow::_RefuseDroppedFiles(PMessage* message)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/controls/SongEdit.h"
 #include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/Composition.h"
@@ -71,10 +72,10 @@ void EditorWindow::ExportSoundCommand(bool wav, const char* path)
 {
 	std::string file = path != nullptr ? path : "";
 	std::string name = kUntitledName;
-	if (LockSong()) {
-		if (fComposition != nullptr)
-			name = fComposition->Name();
-		UnlockSong();
+	{
+		SongRead read;
+		if (read.IsLocked())
+			name = read.Song()->Name();
 	}
 	if (file.empty()
 		&& !AskShellFile(fWindow, true,
@@ -134,10 +135,10 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 				break;
 			}
 		}
-		if (LockSong()) {
-			if (fComposition != nullptr)
-				(void)fComposition->RenderAll(0, 0x7FFFFF, 0);
-			UnlockSong();
+		{
+			SongRead read;
+			if (read.IsLocked())
+				(void)read.Song()->RenderAll(0, 0x7FFFFF, 0);
 		}
 		// The player makes its windows from the composition as it is now.
 		fPlayer->Start(0, 0, -1, false);
@@ -257,6 +258,7 @@ void EditorWindow::_ImportedComposition(PMessage* message)
 	(void)message->FindPointer("song", &imported);
 	if (imported == nullptr || imported == fComposition) {
 		SendMidiProgramChanges(fComposition);
+		// The lock taken above to install a composition; nothing of the song changed here.
 		UnlockSong();
 		// The import may have changed the tracks of the open composition.
 		if (fSongView != nullptr)
@@ -272,5 +274,6 @@ void EditorWindow::_ImportedComposition(PMessage* message)
 	if (fTabGroup != nullptr)
 		fTabGroup->SelectTab(fTabGroup->IndexOfTab(kEditorPageLabels[kPageComposition]));
 	// The import is an edit of the document the user has open: the history keeps it.
-	AddHistory("MIDI file imported");
+	SongEdit edit;
+	edit.Record("MIDI file imported");
 }

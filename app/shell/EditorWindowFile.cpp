@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -92,6 +93,9 @@ void EditorWindow::InstallComposition(Composition* composition)
 	else if (fPlayer != nullptr)
 		fPlayer->SetComposition(composition);
 	fComposition = composition;
+	// From here on every change of it goes through the edit path (SongEdit).
+	if (composition != nullptr)
+		composition->SetEditsRequired(true);
 	fChangedWithoutVersion = false;
 	// The phrase editor's target was a placement of the old composition.
 	if (fPhraseEditor != nullptr)
@@ -166,10 +170,7 @@ bool EditorWindow::_KeepOrDropChanges()
 		return _Save(nullptr) == P_OK;
 	}
 	if (answer == 1) {
-		if (fSavedVersionID > 0 && LockSong()) {
-			TheHistory().DeleteVersionTree(fSavedVersionID);
-			UnlockSong();
-		}
+		DropUnsavedVersions();
 		return true;
 	}
 	return false;
@@ -193,7 +194,7 @@ void EditorWindow::NewCompositionCommand()
 	composition->DisarmAllTracks();
 	// The history starts beside a fresh recovery file with "Project created".
 	_StartUntitledHistory(composition);
-	fSavedVersionID = TheHistory().CurrentVersionID();
+	_MarkSaved();
 	InstallComposition(composition);
 }
 
@@ -233,7 +234,7 @@ void EditorWindow::OpenCompositionCommand(const char* path)
 		(void)history.StoreComposition("Composition opened", loaded);
 		history.Flush(false);
 	}
-	fSavedVersionID = history.CurrentVersionID();
+	_MarkSaved();
 	loaded->DisarmAllTracks();
 	const std::string name = loaded->Name();
 	InstallComposition(loaded);
@@ -297,18 +298,16 @@ status_t EditorWindow::SaveAs(const char* path)
 	// An untitled composition is named after its file, an edit like any other; a named one
 	// keeps its name.
 	const std::string name = FileBaseName(path);
-	bool renamed = false;
-	if (LockSong()) {
-		if (fComposition != nullptr && strcmp(fComposition->Name(), kUntitledName) == 0) {
-			fComposition->SetName(name.c_str());
-			if (fComposition->RootUnit() != nullptr)
-				fComposition->RootUnit()->SetName(name.c_str());
-			renamed = true;
+	{
+		SongEdit edit;
+		Composition* composition = edit.Song();
+		if (composition != nullptr && strcmp(composition->Name(), kUntitledName) == 0) {
+			composition->SetName(name.c_str());
+			if (composition->RootUnit() != nullptr)
+				composition->RootUnit()->SetName(name.c_str());
+			edit.RecordFormat("Composition renamed to '%s'", name.c_str());
 		}
-		UnlockSong();
 	}
-	if (renamed)
-		AddHistoryS("Composition renamed to '%s'", name.c_str());
 	const status_t status = _Save(path);
 	UpdateTitle();
 	return status;

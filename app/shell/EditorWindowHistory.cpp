@@ -1,36 +1,55 @@
-// History recording: every edit of the open composition ends with one call of the AddHistory
-// family, which stores a version under the song lock and writes it out at once, so that a crash
-// right after the edit loses nothing.
+// History recording: the end of every edit of the open composition (SongEdit, app/controls) stores
+// its version under the song lock and writes it out at once, so that a crash right after the
+// edit loses nothing; a change the program keeps no version of marks the song changed.
 #include "EditorWindow.h"
-
-#include <cstdio>
-#include <cstring>
 
 #include "composition/Composition.h"
 #include "composition/History.h"
-#include "music/Instrument.h"
+#include "framework/PLocker.h"
+#include "framework/PMessage.h"
+#include "ui/core/UIWindow.h"
 
-namespace {
+#include "EditorCommands.h"
 
-constexpr size_t kDescriptionSize = 256;
-
-}  // namespace
-
-void EditorWindow::_StoreVersion(const char* text)
+bool EditorWindow::AddHistory(const char* text)
 {
-	if (!LockSong())
+	// The edit that ends holds the song lock.
+	if (fComposition == nullptr || fSongLock == nullptr || !fSongLock->IsLockedByCurrentThread())
+		return false;
+	// What the edit left to generate generates now, as the song player would right after it:
+	// a generator keeps the random choices it draws, and they are part of the song the version
+	// holds (else the next version would take them along, and an undo would draw anew).
+	(void)fComposition->PrepareWindows();
+	// One version without plug-in states keeps versions small; the write sets it again.
+	if (fPrefs.histvsti == 0)
+		fComposition->ClearWritePluginStates();
+	History& history = TheHistory();
+	bool stored = false;
+	(void)history.StoreComposition(text != nullptr ? text : "", fComposition, true, &stored);
+	if (!stored)
+		return false;
+	// Written now rather than within ten seconds: the version is the crash recovery's.
+	history.Flush(false);
+	// The version holds whatever changed without one before.
+	fChangedWithoutVersion = false;
+	return true;
+}
+
+void EditorWindow::MarkChangedWithoutVersion()
+{
+	fChangedWithoutVersion = true;
+}
+
+void EditorWindow::HistoryChanged()
+{
+	// The list and the page take the window's hierarchy lock before the song lock: a thread
+	// that still holds the song lock (an edit inside a read of the song) leaves them to the
+	// looper.
+	if (fSongLock != nullptr && fSongLock->IsLockedByCurrentThread()) {
+		if (fWindow != nullptr)
+			(void)fWindow->PostWhat(kHistoryVersionStored);
 		return;
-	if (fComposition != nullptr) {
-		// One version without plug-in states keeps versions small; the write sets it again.
-		if (fPrefs.histvsti == 0)
-			fComposition->ClearWritePluginStates();
-		History& history = TheHistory();
-		(void)history.StoreComposition(text != nullptr ? text : "", fComposition);
-		// Written now rather than within ten seconds: the version is the crash recovery's.
-		history.Flush(false);
 	}
-	UnlockSong();
-	// Outside the song lock: the list and the page take the window's hierarchy lock first.
 	if (_HistoryTabShown())
 		RefreshHistoryList();
 	// Every version is an edit, wherever it was made: the Composition page shows the song as
@@ -38,64 +57,35 @@ void EditorWindow::_StoreVersion(const char* text)
 	RefreshOverview();
 }
 
-void EditorWindow::AddHistory(const char* text)
+bool EditorWindow::_SongDiffersFromVersion()
 {
-	_StoreVersion(text);
+	if (!LockSong())
+		return true;
+	bool differs = fComposition != nullptr;
+	if (differs) {
+		// Compared as the versions were written.
+		if (fPrefs.histvsti == 0)
+			fComposition->ClearWritePluginStates();
+		differs = !TheHistory().MatchesCurrentVersion(fComposition);
+	}
+	UnlockSong();
+	return differs;
 }
 
-// The formats are the callers' own fixed texts ("Track '%s' added"); the arguments match them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-
-void EditorWindow::AddHistoryS(const char* format, const char* text)
+void EditorWindow::DropUnsavedVersions()
 {
-	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format, text);
-	_StoreVersion(description);
+	// After a recovery no version is known to be the file's: nothing is dropped.
+	if (fSavedVersionID == kNoSavedVersion || !LockSong())
+		return;
+	TheHistory().DiscardVersionsAfter(fSavedLastVersionID, fSavedVersionID);
+	fChangedWithoutVersion = false;
+	UnlockSong();
 }
 
-void EditorWindow::AddHistorySS(const char* format, const char* first, const char* second)
+void EditorWindow::_MarkSaved()
 {
-	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format, first, second);
-	_StoreVersion(description);
+	History& history = TheHistory();
+	fSavedVersionID = history.CurrentVersionID();
+	fSavedLastVersionID = history.LastVersionID();
+	fChangedWithoutVersion = false;
 }
-
-void EditorWindow::AddHistorySSF(const char* format, const char* first, const char* second,
-	int32 tick)
-{
-	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format, first, second, HistoryBeats(tick));
-	_StoreVersion(description);
-}
-
-void EditorWindow::AddHistoryI(const char* format, int32 value)
-{
-	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format, (int)value);
-	_StoreVersion(description);
-}
-
-void EditorWindow::AddHistoryF(const char* format, int32 tick)
-{
-	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format, HistoryBeats(tick));
-	_StoreVersion(description);
-}
-
-void EditorWindow::AddHistorySF(const char* format, const char* text, int32 tick)
-{
-	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format, text, HistoryBeats(tick));
-	_StoreVersion(description);
-}
-
-void EditorWindow::AddHistoryFile(const char* format, const char* path)
-{
-	char description[kDescriptionSize];
-	snprintf(description, sizeof(description), format,
-		path != nullptr ? GetFileNamePart(path) : "");
-	_StoreVersion(description);
-}
-
-#pragma GCC diagnostic pop

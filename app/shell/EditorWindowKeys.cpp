@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/controls/SongEdit.h"
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songeditor/SongEditorWindow.h"
 #include "app/songeditor/SongNoteEdits.h"
@@ -179,21 +180,26 @@ void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
 
 void EditorWindow::_DeselectAll()
 {
-	if (!_TabShown(kPageComposition) || !LockSong())
+	if (!_TabShown(kPageComposition))
 		return;
 	bool changed = false;
-	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
-		Track* track = fComposition->TrackAt(i);
-		for (int32 j = 0; j < track->CountPhrases(); j++) {
-			PlacedPhrase* placement = track->PhraseAt(j);
-			if (placement->GetMark() != 0) {
-				placement->SetMark(0);
-				changed = true;
+	{
+		// The selection is no part of the song.
+		SongRead read;
+		if (!read.IsLocked())
+			return;
+		for (int32 i = 0; i < read.Song()->CountTracks(); i++) {
+			Track* track = read.Song()->TrackAt(i);
+			for (int32 j = 0; j < track->CountPhrases(); j++) {
+				PlacedPhrase* placement = track->PhraseAt(j);
+				if (placement->GetMark() != 0) {
+					placement->SetMark(0);
+					changed = true;
+				}
 			}
 		}
+		fSelectedPlacements.MakeEmpty();
 	}
-	fSelectedPlacements.MakeEmpty();
-	UnlockSong();
 	// While notes are edited the lanes' notes are deselected too.
 	if (fSongEditor != nullptr && fSongView != nullptr && fSongView->EditMode() == kSongModeNotes) {
 		changed = SongEditor::DeselectAllNotes(fSongView) || changed;
@@ -214,39 +220,42 @@ void EditorWindow::_DeleteSelection()
 		(void)SongEditor::DeselectAllNotes(fSongView);
 		return;
 	}
-	if (!LockSong())
-		return;
 	int32 deleted = 0;
-	// Only placements a track still holds are taken: the list may name one an edit removed.
-	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
-		Track* track = fComposition->TrackAt(i);
-		for (int32 j = 0; j < fSelectedPlacements.CountItems(); j++) {
-			PlacedPhrase* placement = (PlacedPhrase*)fSelectedPlacements.ItemAt(j);
-			if (!track->HasPhrase(placement))
-				continue;
-			(void)track->RemovePhrase(placement, true, true);
-			deleted++;
+	{
+		SongEdit edit;
+		if (!edit.IsOpen())
+			return;
+		// Only placements a track still holds are taken: the list may name one an edit removed.
+		for (int32 i = 0; i < edit.Song()->CountTracks(); i++) {
+			Track* track = edit.Song()->TrackAt(i);
+			for (int32 j = 0; j < fSelectedPlacements.CountItems(); j++) {
+				PlacedPhrase* placement = (PlacedPhrase*)fSelectedPlacements.ItemAt(j);
+				if (!track->HasPhrase(placement))
+					continue;
+				(void)track->RemovePhrase(placement, true, true);
+				deleted++;
+			}
+		}
+		fSelectedPlacements.MakeEmpty();
+		if (deleted > 0) {
+			edit.TellPlayer();
+			edit.Record("Phrases deleted");
 		}
 	}
-	fSelectedPlacements.MakeEmpty();
-	UnlockSong();
 	if (deleted == 0)
 		return;
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
 	if (fRootContext != nullptr) {
 		fRootContext->PublishEvent("PhraseSelectionChanged", nullptr, nullptr, 0, nullptr, true);
 		fRootContext->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
 	}
-	AddHistory("Phrases deleted");
-	RefreshOverview();
 }
 
 // #pragma mark - random variations
 
 void EditorWindow::ApplyRandomVariations()
 {
-	if (!LockSong())
+	SongEdit edit;
+	if (!edit.IsOpen())
 		return;
 	const int32 count = fVariationPool.CountItems();
 	auto attach = [&](PlacedPhrase* placement, int32 index) {
@@ -300,9 +309,10 @@ void EditorWindow::ApplyRandomVariations()
 			track->InvalidateAll();
 		}
 	}
-	UnlockSong();
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
+	// No version holds the variations drawn: the song is marked changed.
+	edit.MarkChanged();
+	edit.TellPlayer();
+	edit.End();
 	if (fRootContext != nullptr)
 		fRootContext->PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
 }

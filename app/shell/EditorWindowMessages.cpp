@@ -8,6 +8,7 @@
 
 #include <sys/utsname.h>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PApplication.h"
@@ -88,9 +89,9 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		return false;
 	if (message->what == kKeyDown) {
 		bool open = false;
-		if (editor->LockSong()) {
-			open = editor->fComposition != nullptr;
-			editor->UnlockSong();
+		{
+			SongRead read;
+			open = read.IsLocked();
 		}
 		if (open)
 			editor->HandleKeyDown(message->GetInt32("key"), message->GetInt32("modifiers"));
@@ -166,23 +167,23 @@ void EditorWindow::_ChangeComposition(PMessage* message)
 	const bool rename = message->what == kRenameComposition;
 	if (rename && text[0] == '\0')
 		return;
-	if (!LockSong())
-		return;
-	if (fComposition != nullptr) {
+	{
+		SongEdit edit;
+		Composition* composition = edit.Song();
+		if (composition == nullptr)
+			return;
 		if (rename) {
-			fComposition->SetName(text);
-			if (fComposition->RootUnit() != nullptr)
-				fComposition->RootUnit()->SetName(text);
-		} else
-			fComposition->SetComposer(text);
+			composition->SetName(text);
+			if (composition->RootUnit() != nullptr)
+				composition->RootUnit()->SetName(text);
+			edit.RecordFormat("Composition renamed to '%s'", text);
+		} else {
+			composition->SetComposer(text);
+			edit.RecordFormat("Composer set to '%s'", text);
+		}
 	}
-	UnlockSong();
-	if (rename)
-		AddHistoryS("Composition renamed to '%s'", text);
-	else {
-		AddHistoryS("Composer set to '%s'", text);
+	if (!rename)
 		StrCopy(fPrefs.last_comp, text, sizeof(fPrefs.last_comp));
-	}
 	UpdateTitle();
 	RefreshOverview();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/controls/SongEdit.h"
 #include "app/controls/UISliderControl.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
@@ -133,9 +134,9 @@ void EditorWindow::BuildMixerInstanceRows()
 		return;
 	VstHost* host = VstHost::Existing();
 	const void* owner = nullptr;
-	if (LockSong()) {
-		owner = fComposition;
-		UnlockSong();
+	{
+		SongRead read;
+		owner = read.Song();
 	}
 	if (!fWindow->LockHierarchy()) {
 		fWindow->Unlock();

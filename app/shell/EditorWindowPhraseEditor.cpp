@@ -10,6 +10,7 @@
 #include "app/browser/UIDBLayer.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -110,15 +111,15 @@ Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
 		fPhraseEditor != nullptr ? fPhraseEditor->PreviewInstrumentIndex() : kPreviewChoiceChord;
 	Instrument* instrument = nullptr;
 	uint8 trackChannel = 1;
-	if (target >= 0 && LockSong()) {
-		Track* track = fComposition != nullptr && target < fComposition->CountTracks()
-			? fComposition->TrackAt(target)
+	if (target >= 0) {
+		SongRead read;
+		Track* track = read.IsLocked() && target < read.Song()->CountTracks()
+			? read.Song()->TrackAt(target)
 			: nullptr;
 		if (track != nullptr) {
 			instrument = track->GetInstrumentRecord();
 			trackChannel = track->MidiChannel();
 		}
-		UnlockSong();
 	}
 	if (instrument == nullptr) {
 		instrument = &fPreviews[target == kPreviewChoiceScale ? kPreviewInstrumentScale
@@ -133,10 +134,10 @@ Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
 float EditorWindow::_RootTempo()
 {
 	float tempo = 120.0f;
-	if (LockSong()) {
-		if (fComposition != nullptr && fComposition->RootUnit() != nullptr)
-			tempo = fComposition->RootUnit()->InheritedTempo();
-		UnlockSong();
+	{
+		SongRead read;
+		if (read.IsLocked() && read.Song()->RootUnit() != nullptr)
+			tempo = read.Song()->RootUnit()->InheritedTempo();
 	}
 	return tempo > 0 ? tempo : 120.0f;
 }
@@ -153,14 +154,14 @@ bool EditorWindow::_StartPhrasePreview(const void* key, int32 repeats, UIButton*
 		// The edited phrase under "ViewHier" (the piano roll draws it), a track's instrument
 		// under "songlock".
 		UIHierarchyLocker locker(fWindow);
-		if (!LockSong())
+		SongRead read;
+		if (!read.IsLocked())
 			return false;
 		const float tempo = _RootTempo();
 		const Instrument* instrument = PhraseEditorInstrument(nullptr);
 		preview = Composition::CreatePhrasePreview(panel->EditedPhrase()->GetPhrase(), tempo,
 			haveChord ? &chord : nullptr, &panel->EditingScale(), instrument, repeats,
 			panel->UsesGuitarChords());
-		UnlockSong();
 	}
 	if (preview == nullptr)
 		return false;
@@ -424,14 +425,17 @@ void EditorWindow::_ApplyEditedPhrase()
 	PhraseTargetStatus status = kPhraseTargetTrackGone;
 	{
 		// "ViewHier" before "songlock", as every handler that changes the window takes them.
-		UIHierarchyLocker locker(fWindow);
-		if (!LockSong())
+		SongEdit edit(0, fWindow);
+		if (!edit.IsOpen())
 			return;
 		PlacedPhrase* placement = nullptr;
-		status = panel->FindCompositionTarget(fComposition, &track, &placement);
-		if (status == kPhraseTargetFound)
+		status = panel->FindCompositionTarget(edit.Song(), &track, &placement);
+		if (status == kPhraseTargetFound) {
 			panel->ApplyToPlacement(placement, track, &gVariableTable);
-		UnlockSong();
+			// A version of its own, so that undo gives the phrase back as it was.
+			edit.RecordFormat("Phrase '%s' changed", placement->GetPhrase()->Name());
+			edit.TellPlayer();
+		}
 	}
 	const int32 trackID = status == kPhraseTargetFound ? track->ID() : -1;
 	if (status == kPhraseTargetTrackGone) {
@@ -442,15 +446,16 @@ void EditorWindow::_ApplyEditedPhrase()
 		ShowErrorPopup("Cannot apply edited phrase: original phrase was deleted!");
 		return;
 	}
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
 	// The song editor's views draw the track again; its context is the publisher once it exists.
 	Context* publisher = Context::FindByName("songeditor");
 	if (publisher == nullptr)
 		publisher = fRootContext.get();
-	if (publisher != nullptr && LockSong()) {
-		Track* shown = fComposition != nullptr ? fComposition->FindTrackByID(trackID) : nullptr;
-		UnlockSong();
+	if (publisher != nullptr) {
+		Track* shown = nullptr;
+		{
+			SongRead read;
+			shown = read.IsLocked() ? read.Song()->FindTrackByID(trackID) : nullptr;
+		}
 		if (shown != nullptr)
 			publisher->PublishEvent("TrackContentsChanged", nullptr, shown, 0, nullptr, true);
 	}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PContext.h"
@@ -54,9 +55,9 @@ void EditorWindow::_OpenPluginEditor(PMessage* message)
 	if (message->FindPointer("vsti", &instance) != P_OK || instance == nullptr || host == nullptr)
 		return;
 	const void* owner = nullptr;
-	if (LockSong()) {
-		owner = fComposition;
-		UnlockSong();
+	{
+		SongRead read;
+		owner = read.Song();
 	}
 	if (!host->LockInstances())
 		return;
@@ -92,34 +93,37 @@ void EditorWindow::_FollowPluginProgram(PMessage* message)
 	char program[kVstNameSize];
 	program[0] = '\0';
 	(void)instance->GetProgram(program);
-	if (!LockSong())
-		return;
-	// The first track that plays through the instance (one shared by several tracks is
-	// followed by the first of them).
 	Track* track = nullptr;
-	for (int32 i = 0;
-		 fComposition != nullptr && track == nullptr && i < fComposition->CountTracks(); i++) {
-		Track* candidate = fComposition->TrackAt(i);
-		if (candidate->GetInstrumentRecord()->GetVstInstance() == instance)
-			track = candidate;
+	bool change = false;
+	{
+		SongEdit edit;
+		if (!edit.IsOpen())
+			return;
+		// The first track that plays through the instance (one shared by several tracks is
+		// followed by the first of them).
+		Composition* composition = edit.Song();
+		for (int32 i = 0; track == nullptr && i < composition->CountTracks(); i++) {
+			Track* candidate = composition->TrackAt(i);
+			if (candidate->GetInstrumentRecord()->GetVstInstance() == instance)
+				track = candidate;
+		}
+		const Instrument* current = track != nullptr ? track->GetInstrument() : nullptr;
+		const Instrument* preset = current != nullptr
+			? gInstrumentDB->FindInstrument(current->fFileName, program)
+			: nullptr;
+		change = preset != nullptr && strcmp(preset->fName, current->fName) != 0;
+		if (change) {
+			{
+				PAutoLocker renderLocker(composition->RenderLocker());
+				PAutoLocker trackLocker(track->Locker());
+				track->SetInstrument(preset);
+			}
+			edit.TellPlayer();
+			edit.RecordFormat("VSTi preset changed to '%s'", preset->fName);
+		}
 	}
-	const Instrument* current = track != nullptr ? track->GetInstrument() : nullptr;
-	const Instrument* preset =
-		current != nullptr ? gInstrumentDB->FindInstrument(current->fFileName, program) : nullptr;
-	char name[kInstrumentNameSize];
-	const bool change = preset != nullptr && strcmp(preset->fName, current->fName) != 0;
-	if (change) {
-		StrCopy(name, preset->fName, sizeof(name));
-		PAutoLocker renderLocker(fComposition->RenderLocker());
-		PAutoLocker trackLocker(track->Locker());
-		track->SetInstrument(preset);
-	}
-	UnlockSong();
 	if (!change)
 		return;
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
-	AddHistoryS("VSTi preset changed to '%s'", name);
 	fRootContext->PublishEvent("TrackPropertiesChanged", nullptr, track, 0, nullptr, true);
 	_RefreshSongViews();
 }

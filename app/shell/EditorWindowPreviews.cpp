@@ -9,6 +9,9 @@
 #include <cstring>
 #include <memory>
 
+#include "app/browser/DatabaseView.h"
+#include "app/browser/UIDBLayer.h"
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
 #include "composition/Composition.h"
@@ -17,6 +20,7 @@
 #include "framework/PList.h"
 #include "framework/PMessage.h"
 #include "music/Chord.h"
+#include "music/ChordDB.h"
 #include "music/Instrument.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
@@ -92,9 +96,26 @@ bool EditorWindow::_HandlePreviewMessage(PMessage* message)
 		case kPreviewFinished:
 			_ReleasePreviewButton(message);
 			return true;
+		case kShowChordInBrowserWhat:
+			_ShowChordInBrowser(message);
+			return true;
 		default:
 			return false;
 	}
+}
+
+// A chord the database found or made for keys played in: the chord browser shows it selected.
+void EditorWindow::_ShowChordInBrowser(PMessage* message)
+{
+	const char* name = message->GetString("scrollto");
+	const DBRecord* record =
+		name != nullptr && gChordDB != nullptr ? gChordDB->FindRecordByName(name) : nullptr;
+	auto* browser = fRootContext != nullptr
+		? dynamic_cast<UIDBLayer*>(fRootContext->FindChildByName("ChordDB"))
+		: nullptr;
+	if (record == nullptr || browser == nullptr || browser->View() == nullptr)
+		return;
+	(void)SelectRecordByName(browser->View(), record->fName, record->fGroupPath, true);
 }
 
 // #pragma mark - the player of a preview
@@ -231,22 +252,25 @@ void EditorWindow::_PlayChord(PMessage* message)
 bool EditorWindow::StartPhrasePreview(const Phrase* phrase, const Chord* chord, const Scale* scale,
 	int32 target, int32 repetitions, bool guitarChords, const void* key)
 {
-	if (phrase == nullptr || !LockSong())
+	if (phrase == nullptr)
 		return false;
 	// A track index is checked against the open composition: it may have fewer tracks now.
 	const Instrument* instrument = nullptr;
 	Instrument trackInstrument;
 	float tempo = 120.0f;
-	if (fComposition != nullptr) {
-		if (fComposition->RootUnit() != nullptr)
-			tempo = fComposition->RootUnit()->InheritedTempo();
-		if (target >= 0 && target < fComposition->CountTracks()) {
-			// A description of the track's instrument: the track keeps its own.
-			trackInstrument = *fComposition->TrackAt(target)->GetInstrument();
-			instrument = &trackInstrument;
+	{
+		SongRead read;
+		Composition* composition = read.Song();
+		if (composition != nullptr) {
+			if (composition->RootUnit() != nullptr)
+				tempo = composition->RootUnit()->InheritedTempo();
+			if (target >= 0 && target < composition->CountTracks()) {
+				// A description of the track's instrument: the track keeps its own.
+				trackInstrument = *composition->TrackAt(target)->GetInstrument();
+				instrument = &trackInstrument;
+			}
 		}
 	}
-	UnlockSong();
 	if (target == kTargetChordInstrument)
 		instrument = &fPreviews[kChordPreview];
 	else if (target < 0 && target != kTargetBrowserInstrument)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PApplication.h"
@@ -168,10 +169,10 @@ void EditorWindow::StartRecording()
 		? switches.regionStart
 		: PlayCursorTick();
 	fRecordTrackID = -1;
-	if (LockSong()) {
-		Track* track = fComposition != nullptr ? fComposition->ArmedTrackAt(0) : nullptr;
+	{
+		SongRead read;
+		Track* track = read.IsLocked() ? read.Song()->ArmedTrackAt(0) : nullptr;
 		fRecordTrackID = track != nullptr ? track->ID() : -1;
-		UnlockSong();
 	}
 	fRecording.store(true);
 	fTransport.recordButton = 1;
@@ -237,14 +238,16 @@ void EditorWindow::_TakeRecordedPasses()
 void EditorWindow::FinishMidiRecording(uint32* pairs, int32 count)
 {
 	std::unique_ptr<uint32[]> owned(pairs);
-	if (pairs == nullptr || count <= 0 || !LockSong())
+	if (pairs == nullptr || count <= 0)
+		return;
+	// The recorded controllers go into the track's lanes in an edit of their own.
+	SongEdit lanesEdit;
+	if (!lanesEdit.IsOpen())
 		return;
 	// The track is looked up again: it may have gone since the recording began.
-	Track* track = fComposition != nullptr ? fComposition->FindTrackByID(fRecordTrackID) : nullptr;
-	if (track == nullptr) {
-		UnlockSong();
+	Track* track = fComposition->FindTrackByID(fRecordTrackID);
+	if (track == nullptr)
 		return;
-	}
 	const int64 rate = fAudio != nullptr ? fAudio->SampleRate() : AudioRenderer::kDefaultSampleRate;
 	const int64 startSample = fComposition->TickToTime(fRecordStartTick);
 	const bool recordControllers = fPrefs.MRECrecCC == 1;
@@ -255,10 +258,8 @@ void EditorWindow::FinishMidiRecording(uint32* pairs, int32 count)
 	LaneTables lanes;
 	bool missing = false;
 	int32 recordedEnd = 0;
-	if (!track->Lock()) {
-		UnlockSong();
+	if (!track->Lock())
 		return;
-	}
 	for (int32 i = 0; i < count; i++) {
 		const uint32 message = pairs[2 * i + 1];
 		// Milliseconds times the rate in 64 bits: a minute at 48 kHz passes 2^31.
@@ -302,7 +303,7 @@ void EditorWindow::FinishMidiRecording(uint32* pairs, int32 count)
 
 	phrase.SetName("MIDI");
 	phrase.SetLength(SnapTickDown(recordedEnd + kTicksPerBeat - 1, kTicksPerBeat));
-	UnlockSong();
+	lanesEdit.End();
 
 	if (lanes.changed) {
 		fRootContext->PublishEvent("TrackSelectionChanged", nullptr, nullptr, 0, nullptr, true);
@@ -327,13 +328,10 @@ void EditorWindow::FinishMidiRecording(uint32* pairs, int32 count)
 		gPhraseDB->AddPhrase(stored, kRecordedGroup);
 	}
 
-	if (!LockSong())
+	SongEdit edit;
+	track = edit.IsOpen() ? edit.Song()->FindTrackByID(fRecordTrackID) : nullptr;
+	if (track == nullptr)
 		return;
-	track = fComposition != nullptr ? fComposition->FindTrackByID(fRecordTrackID) : nullptr;
-	if (track == nullptr) {
-		UnlockSong();
-		return;
-	}
 	{
 		// The player renders this track meanwhile: its placements change under its locks.
 		PAutoLocker renderLocker(fComposition->RenderLocker());
@@ -373,10 +371,9 @@ void EditorWindow::FinishMidiRecording(uint32* pairs, int32 count)
 		}
 		track->InvalidateAll();
 	}
-	UnlockSong();
 	// The player hears the new phrase and lanes from its next window on.
-	if (fPlayer != nullptr)
-		fPlayer->CompositionChanged();
+	edit.TellPlayer();
+	edit.Record("MIDI phrases recorded");
+	edit.End();
 	_RefreshSongViews();
-	AddHistory("MIDI phrases recorded");
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -67,14 +68,12 @@ void EditorWindow::StopNotePreviews(int32 target, bool reset)
 	if (fAudio == nullptr)
 		return;
 	if (target == kPreviewOnTrack) {
-		if (!LockSong())
-			return;
-		if (fComposition != nullptr) {
-			fAudio->StopCompositionNotes(fComposition);
+		SongRead read;
+		if (read.IsLocked()) {
+			fAudio->StopCompositionNotes(read.Song());
 			if (reset)
-				fAudio->ResetInstrumentQueues(fComposition);
+				fAudio->ResetInstrumentQueues(read.Song());
 		}
-		UnlockSong();
 		return;
 	}
 	uint8 channel = 1;
@@ -101,10 +100,10 @@ void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int
 		return;
 	}
 	float tempo = 120.0f;
-	if (LockSong()) {
-		if (fComposition != nullptr && fComposition->RootUnit() != nullptr)
-			tempo = fComposition->RootUnit()->InheritedTempo();
-		UnlockSong();
+	{
+		SongRead read;
+		if (read.IsLocked() && read.Song()->RootUnit() != nullptr)
+			tempo = read.Song()->RootUnit()->InheritedTempo();
 	}
 	uint8 channel = 1;
 	Instrument* instrument =
@@ -168,15 +167,16 @@ void EditorWindow::PostHostSampleRate(int32 rate)
 
 void EditorWindow::_HostChange(PMessage* message)
 {
-	if (!LockSong())
-		return;
-	if (fComposition != nullptr) {
+	{
+		// A plug-in host's tempo and rate: the song's lengths follow, the song itself is as it was.
+		SongRead read;
+		if (!read.IsLocked())
+			return;
 		float tempo = 0;
 		if (message->FindFloat("tempo", &tempo) == P_OK)
-			fComposition->BuildTempoMap();
-		(void)fComposition->UpdateAudioPhraseLengths();
+			read.Song()->BuildTempoMap();
+		(void)read.Song()->UpdateAudioPhraseLengths();
 	}
-	UnlockSong();
 	if (fRootContext != nullptr)
 		fRootContext->PublishEvent("FragmentDataChanged", nullptr, nullptr, 0, nullptr, true);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/browser/BrowserPanels.h"
+#include "app/controls/SongEdit.h"
 #include "app/inspectors/UICompositionInspector.h"
 #include "app/phraseeditor/PhraseEditorPanel.h"
 #include "app/songview/SongView.h"
@@ -157,11 +158,12 @@ void EditorWindow::FollowEngineSampleRate()
 	// Ticks become samples at the device's rate: a tempo map built for another one plays the
 	// song too fast or too slow, live and in a sound file alike.
 	SetAudioSampleRate(rate);
-	if (LockSong()) {
-		// Timing the audio phrases again builds the tempo map anew.
-		if (fComposition != nullptr)
-			(void)fComposition->UpdateAudioPhraseTempo();
-		UnlockSong();
+	{
+		// Timing the audio phrases again builds the tempo map anew: the device's doing, no edit
+		// of the user's.
+		SongEdit edit(SongEdit::kUnrecorded);
+		if (edit.IsOpen())
+			(void)edit.Song()->UpdateAudioPhraseTempo();
 	}
 }
 
@@ -279,8 +281,11 @@ status_t EditorWindow::Start(bool skipRecovery)
 	_OpenComposition(skipRecovery || ctrlHeld);
 	{
 		PAutoLocker locker(fSongLock.get());
-		if (fComposition != nullptr)
+		if (fComposition != nullptr) {
 			fComposition->DisarmAllTracks();
+			// From here on every change of it goes through the edit path (SongEdit).
+			fComposition->SetEditsRequired(true);
+		}
 	}
 
 	SetSplashText("Setting up user interface...");

@@ -3,6 +3,7 @@
 // the editor answers itself while no transport inspector takes them.
 #include "EditorWindow.h"
 
+#include "app/controls/SongEdit.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/inspectors/UIMetronomeInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
@@ -49,9 +50,9 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			if (fRootContext != nullptr)
 				fRootContext->PublishEvent("PlaybackStopped", nullptr, nullptr, 0, nullptr, false);
 			if (message->what == kTransportPanic || message->GetInt32("buttons") == 2) {
-				if (fAudio != nullptr && LockSong()) {
-					fAudio->AllSoundOff(fComposition);
-					UnlockSong();
+				if (fAudio != nullptr) {
+					SongRead read;
+					fAudio->AllSoundOff(read.Song());
 				}
 				ShowErrorPopup("Panic! All sounds muted.");
 			}
@@ -124,13 +125,12 @@ void EditorWindow::StartPlayback()
 		range.end = rangeEnd;
 		range.loopStart = rangeStart;
 	}
-	if (!LockSong())
+	// The metronome's hidden track is the program's, refilled for the play: no edit of the
+	// user's.
+	SongEdit edit(SongEdit::kUnrecorded);
+	Composition* composition = edit.Song();
+	if (composition == nullptr)
 		return;
-	Composition* composition = fComposition;
-	if (composition == nullptr) {
-		UnlockSong();
-		return;
-	}
 	if (UIMetronomeInspector* metronome = MetronomeInspector()) {
 		// Refilled at every start from the metronome's settings, heard only while it is on.
 		(void)metronome->PrepareTrack(composition);
@@ -150,7 +150,7 @@ void EditorWindow::StartPlayback()
 	fAudio->StopCompositionNotes(composition);
 	fPlayer->SetStartSample((uint64)composition->TickToTime(range.start));
 	(void)composition->RenderAll(0, kWholeSong, 0);
-	UnlockSong();
+	edit.End();
 	// The player prepares its windows itself, with none of the document's locks held.
 	fPlayer->Start(range.start, range.loopStart, range.end, range.loop);
 	fLastPlayStart = range;
@@ -309,16 +309,14 @@ Track* EditorWindow::MetronomeTrack(Composition* composition)
 
 Track* EditorWindow::FindRecordTrack()
 {
-	if (!LockSong())
-		return nullptr;
+	SongRead read;
 	Track* found = nullptr;
-	for (int32 i = 0; fComposition != nullptr && i < fComposition->CountTracks(); i++) {
-		Track* track = fComposition->TrackAt(i);
+	for (int32 i = 0; read.IsLocked() && i < read.Song()->CountTracks(); i++) {
+		Track* track = read.Song()->TrackAt(i);
 		if (track->IsInputArmed()) {
 			found = track;
 			break;
 		}
 	}
-	UnlockSong();
 	return found;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/Track.h"
@@ -32,6 +33,8 @@ enum VersionStep {
 constexpr const char* kDeletionTitle = "Confirm Deletion From History";
 constexpr int32 kRenameLength = 127;
 constexpr uint32 kRenameBoxFlags = 0x641;
+// The version a change without one becomes before undo, redo or revert replace the song.
+constexpr const char* kUnrecordedChangesText = "Unrecorded changes";
 
 // A plug-in instance a track of the open composition lends to the version being read, with
 // what it held, so that a read that fails gives it back as it was.
@@ -109,6 +112,9 @@ bool EditorWindow::_HandleHistoryMessage(PMessage* message)
 		case kHistoryUpdate:
 			RefreshHistoryList();
 			return true;
+		case kHistoryVersionStored:
+			HistoryChanged();
+			return true;
 		case kHistoryLatestOnly:
 			fHistoryLatestOnly = message->GetInt32("state") != 0;
 			RefreshHistoryList();
@@ -131,6 +137,18 @@ void EditorWindow::UndoCommand(bool redo)
 		}
 		return;
 	}
+	if (IsPlaying()) {
+		int32 target = -1;
+		if (LockSong()) {
+			target = redo ? TheHistory().NextOnBranch(-1) : TheHistory().PreviousOnBranch(-1);
+			UnlockSong();
+		}
+		if (target >= 0)
+			ShowErrorPopup(redo ? "Redo is not allowed during playback!"
+								: "Undo is not allowed during playback!");
+		return;
+	}
+	_KeepChangeWithoutVersion();
 	int32 target = -1;
 	if (LockSong()) {
 		target = redo ? TheHistory().NextOnBranch(-1) : TheHistory().PreviousOnBranch(-1);
@@ -138,11 +156,6 @@ void EditorWindow::UndoCommand(bool redo)
 	}
 	if (target < 0)
 		return;
-	if (IsPlaying()) {
-		ShowErrorPopup(
-			redo ? "Redo is not allowed during playback!" : "Undo is not allowed during playback!");
-		return;
-	}
 	if (!_LoadVersion(redo ? kStepForward : kStepBack, target))
 		ShowErrorPopup(
 			redo ? "Redo: Invalid Composition File!" : "Undo: Invalid Composition File!");
@@ -159,9 +172,18 @@ void EditorWindow::RevertCommand()
 	const int32 target = _SelectedVersion();
 	if (target < 0)
 		return;
+	_KeepChangeWithoutVersion();
 	if (!_LoadVersion(kStepTo, target))
 		ShowErrorPopup("Revert: Invalid Composition File!");
 	RefreshHistoryList();
+}
+
+void EditorWindow::_KeepChangeWithoutVersion()
+{
+	if (!fChangedWithoutVersion)
+		return;
+	SongEdit edit;
+	edit.Record(kUnrecordedChangesText);
 }
 
 // Reads the version into a fresh composition and installs it; false, with the open one and its
@@ -205,7 +227,8 @@ bool EditorWindow::_LoadVersion(int32 step, int32 target)
 	ReleaseDetachedInstances(&handOver);
 	for (int32 i = 0; i < handOver.CountItems(); i++)
 		delete static_cast<DetachedInstance*>(handOver.ItemAt(i));
-	fresh->DisarmAllTracks();
+	// The tracks armed for input are those of the version, as its file holds them: undo and
+	// redo give back the song's bytes whole.
 	// The version written at once is the one crash recovery finds.
 	history.Flush(true);
 	InstallComposition(fresh);

@@ -8,6 +8,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/controls/SongEdit.h"
 #include "app/songview/SongView.h"
 #include "composition/Track.h"
 #include "framework/PList.h"
@@ -516,7 +517,7 @@ void ControllerLane::_WriteBackVelocity(const SongViewLane& lane, int32 firstTic
 		|| strcmp(lane.controller->GetName(), kVelocityLaneLabel) != 0)
 		return;
 	{
-		PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+		SongEdit song;
 		// The notes change under the track's lock, which its renders hold.
 		PAutoLocker track(lane.track->Locker());
 		lane.track->ApplyExpressionEnvelope(firstTick, lastTick);
@@ -529,6 +530,7 @@ void ControllerLane::_Release(const SongViewLane& lane, const Drag& drag, const 
 	_WriteBackVelocity(lane, drag.firstTick, drag.lastTick);
 	fView->Overlay().flags = 0;
 	_Redraw();
-	if (Editor() != nullptr)
-		Editor()->AddHistory(history);
+	// The drag changed its points in steps of their own; its version is stored once here.
+	SongEdit edit;
+	edit.Record(history);
 }

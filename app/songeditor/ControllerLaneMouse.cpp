@@ -9,6 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/controls/SongEdit.h"
 #include "app/inspectors/PanelControls.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -68,10 +69,12 @@ EnvelopePoint* EditablePoint(const SongViewLane& lane, int32 index)
 	return &points->fPoints[index];
 }
 
-void AddHistory(const char* text)
+// The press changed its lane's points in steps of their own (each under the song lock, as the
+// player renders meanwhile); its version is stored once at its end.
+void RecordPress(const char* text)
 {
-	if (Editor() != nullptr)
-		Editor()->AddHistory(text);
+	SongEdit edit;
+	edit.Record(text);
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ void ControllerLane::_EnvelopeEdited(const SongViewLane& lane, bool added)
 		return;
 	Composition* composition = fView->GetComposition();
 	{
-		PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+		SongEdit song;
 		if (added)
 			lane.envelope->fParams[lane.paramIndex].fFlags |= kParamChangedByUser;
 		PAutoLocker render(composition != nullptr ? composition->RenderLocker() : nullptr);
@@ -163,7 +166,7 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 		}
 		overlay.flags = 0;
 		_Redraw();
-		AddHistory(kControllerEdited);
+		RecordPress(kControllerEdited);
 		return;
 	}
 
@@ -177,7 +180,7 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 			// A click in the lane's top or bottom pixels lies just outside the range.
 			value = std::clamp(value, std::min(parameter.fMinimum, parameter.fMaximum),
 				std::max(parameter.fMinimum, parameter.fMaximum));
-			PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+			SongEdit song;
 			if (controllerLane)
 				index = lane.controller->AddPoint(SnapTickNearest(tick, std::max(1, fSnapTicks)),
 					value, 0, 0);
@@ -200,7 +203,7 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 	}
 	overlay.flags = 0;
 	_Redraw();
-	AddHistory(kControllerEdited);
+	RecordPress(kControllerEdited);
 }
 
 void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool created,
@@ -241,7 +244,7 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 			if (index < count - 1 && GetLanePoint(lane, index + 1, &neighbour, &ignored))
 				tick = std::min(tick, neighbour);
 			{
-				PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+				SongEdit song;
 				EnvelopePoint* edited = EditablePoint(lane, index);
 				if (edited == nullptr)
 					return;
@@ -276,7 +279,7 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 	float value = 0;
 	PointToEvent(lane, point.x, point.y, &tick, &value);
 	{
-		PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+		SongEdit song;
 		(void)lane.envelope->AddEnvelopePoint(lane.paramIndex, tick, value);
 	}
 	int32 last = SnapTickNearest(tick, snap());
@@ -303,7 +306,7 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 			const int32 snapped = SnapTickNearest(tick, grid);
 			bool wrote = false;
 			{
-				PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+				SongEdit song;
 				if (snapped > last) {
 					if (!rightward)
 						anchor = last;
@@ -410,7 +413,7 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 		return;
 	int32 number = 0;
 	ControllerRangeSelection& selection = fView->ControllerRange();
-	PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+	SongEdit song;
 	switch (choice->what) {
 		case 'mode':
 			if (choice->FindInt32("mode", &number) == P_OK && number >= kLaneModePoints
@@ -443,6 +446,8 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 				lane.envelope->RemoveEnvelopePoint(lane.paramIndex, hit.index);
 				_EnvelopeEdited(lane, false);
 			}
+			// As undoable as the double-click that removes a point.
+			song.Record(kControllerEdited);
 			break;
 		}
 		case 'RemA':
@@ -455,6 +460,7 @@ void ControllerLane::ApplyContextChoice(const SongViewLane& lane, PPoint point,
 					true, std::max(selection.anchorTick, selection.endTick), true);
 			else if (IsControllerLane(lane))
 				lane.controller->RemovePoint(-1);
+			song.Record(kControllerEdited);
 			break;
 		default:
 			return;

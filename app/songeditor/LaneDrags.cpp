@@ -6,6 +6,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Track.h"
@@ -175,9 +176,11 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 				(int32)std::trunc(dy / (float)occurrence + 0.49f) + startHeight);
 			if (height != StoredHeight(view, lane)) {
 				{
-					// The heights are the song's: the history and the files read them too.
-					PAutoLocker song(Editor() != nullptr ? Editor()->SongLock() : nullptr);
+					// The heights are the song's, kept with it without a version: the quit asks.
+					SongEdit song;
 					StoreHeight(view, lane, height);
+					if (lane.kind != kLaneGroupTrack)
+						song.MarkChanged();
 				}
 				view->Update();
 				RedrawNow(view);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -323,11 +324,10 @@ void ModeToolbar::Build(int32 mode)
 
 	fContext->ShowModeIcon(mode);
 	if (mode == kTrackEnvelopes) {
-		if (EditorServices* editor = Editor()) {
-			PAutoLocker song(editor->SongLock());
-			if (Composition* composition = editor->CurrentComposition())
-				composition->SetGroupTrackMode(0);
-		}
+		// The group track's mode is the editor's, not kept with the song.
+		SongRead read;
+		if (Composition* composition = read.Song())
+			composition->SetGroupTrackMode(0);
 		fContext->EnableGroupButton(false);
 	} else
 		fContext->EnableGroupButton(true);
@@ -350,8 +350,8 @@ void ModeToolbar::_LeaveNoteEditing()
 	SongView* view = _View();
 	EditorServices* editor = Editor();
 	if (editor != nullptr) {
-		PAutoLocker song(editor->SongLock());
-		if (Composition* composition = editor->CurrentComposition()) {
+		SongRead read;
+		if (Composition* composition = read.Song()) {
 			for (int32 t = 0; t < composition->CountTracks(); t++) {
 				Track* track = composition->TrackAt(t);
 				for (int32 p = 0; p < track->CountPhrases(); p++)
@@ -362,10 +362,12 @@ void ModeToolbar::_LeaveNoteEditing()
 	}
 	_RemoveNoteGroups();
 	AddPhraseGroups(90, 90);
-	// The note edits' versions go; one version stands for all of them.
+	// The note edits' versions go; one version stands for all of them, when they changed the
+	// song at all.
 	if (editor != nullptr) {
+		SongEdit edit;
 		editor->EndTemporaryVersions();
-		editor->AddHistory("Note editing finished");
+		edit.Record("Note editing finished");
 	}
 	view->Rebuild();
 	if (editor != nullptr)
@@ -380,8 +382,8 @@ void ModeToolbar::_EnterNoteEditing()
 	Update(nullptr, nullptr, -1);
 	EditorServices* editor = Editor();
 	if (editor != nullptr) {
-		PAutoLocker song(editor->SongLock());
-		if (Composition* composition = editor->CurrentComposition()) {
+		SongRead read;
+		if (Composition* composition = read.Song()) {
 			for (int32 t = 0; t < composition->CountTracks(); t++) {
 				Track* track = composition->TrackAt(t);
 				(void)track->ClearPhraseMarks();
@@ -397,6 +399,7 @@ void ModeToolbar::_EnterNoteEditing()
 	fLane = nullptr;
 	if (editor != nullptr) {
 		editor->UpdateShowInputNotes(false);
+		SongRead read;
 		editor->BeginTemporaryVersions();
 	}
 }

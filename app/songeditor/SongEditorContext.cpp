@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/inspectors/TimeFormats.h"
 #include "app/inspectors/UIStructureInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
@@ -72,22 +73,6 @@ const BrowserEntry kBrowsers[kBrowserCount] = {
 	{"PhraseDB", FourCC('d', 'b', '!', 'P')},
 	{"VariationDB", FourCC('d', 'b', '!', 'V')},
 	{"InstrumentDB", FourCC('d', 'b', '!', 'I')},
-};
-
-// The editor's song lock for one step; the composition only while it is held.
-class SongLocker {
-public:
-	SongLocker() : fEditor(Editor()), fLocker(fEditor != nullptr ? fEditor->SongLock() : nullptr) {}
-	Composition* Song() const
-	{
-		if (fEditor == nullptr || (fEditor->SongLock() != nullptr && !fLocker.IsLocked()))
-			return nullptr;
-		return fEditor->CurrentComposition();
-	}
-
-private:
-	EditorServices* fEditor;
-	PAutoLocker fLocker;
 };
 
 bool IsAudio(const PlacedPhrase* placement)
@@ -321,8 +306,8 @@ void SongEditorContext::_Later(PMessage* message)
 void SongEditorContext::_StructureChanged()
 {
 	{
-		SongLocker song;
-		Composition* composition = song.Song();
+		SongRead read;
+		Composition* composition = read.Song();
 		StructureUnit* root = composition != nullptr ? composition->RootUnit() : nullptr;
 		// The unit shown may have gone with the edit: the whole song is shown then.
 		if (root != nullptr
@@ -409,8 +394,8 @@ void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elemen
 	if (auto* structure = dynamic_cast<UIStructureInspector*>(inspector)) {
 		Composition* composition = nullptr;
 		{
-			SongLocker song;
-			composition = song.Song();
+			SongRead read;
+			composition = read.Song();
 		}
 		structure->FillStructureList(composition);
 	}
@@ -434,8 +419,8 @@ void SongEditorContext::_DragOutComposition()
 	char path[P_APP_PATH_SIZE + 160];
 	status_t written = P_ERROR;
 	{
-		SongLocker song;
-		Composition* composition = song.Song();
+		SongRead read;
+		Composition* composition = read.Song();
 		if (composition == nullptr)
 			return;
 		char name[128];
@@ -456,8 +441,8 @@ void SongEditorContext::_DragOutComposition()
 void SongEditorContext::_ToggleGroupTrack(PMessage* message)
 {
 	{
-		SongLocker song;
-		if (Composition* composition = song.Song())
+		SongRead read;
+		if (Composition* composition = read.Song())
 			composition->SetGroupTrackMode(message->GetInt32("state") != 0 ? 1 : 0);
 	}
 	if (Context* root = Root())
@@ -478,8 +463,8 @@ void SongEditorContext::_Stop(PMessage* message)
 	if (message->GetInt32("buttons") != 2)
 		return;
 	if (AudioRenderer* engine = editor->AudioEngine()) {
-		SongLocker song;
-		engine->AllSoundOff(song.Song());
+		SongRead read;
+		engine->AllSoundOff(read.Song());
 	}
 	editor->ShowErrorPopup("Panic! All sounds muted.");
 }
@@ -517,8 +502,8 @@ void SongEditorContext::_ArmTracksWithSelectedNotes()
 	if (fSongView == nullptr || fToolbar->EditingMode() != 1)
 		return;
 	{
-		SongLocker song;
-		Composition* composition = song.Song();
+		SongRead read;
+		Composition* composition = read.Song();
 		if (composition == nullptr)
 			return;
 		composition->ClearArmedFlags();
@@ -556,9 +541,9 @@ void SongEditorContext::CollectSelectedPhrases()
 	PList* selected = editor != nullptr ? editor->SelectedPlacementList() : nullptr;
 	if (selected == nullptr)
 		return;
-	SongLocker song;
+	SongRead read;
 	selected->MakeEmpty();
-	Composition* composition = song.Song();
+	Composition* composition = read.Song();
 	if (composition == nullptr)
 		return;
 	for (int32 t = 0; t < composition->CountTracks(); t++) {
@@ -594,8 +579,8 @@ void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
 	PlacedPhrase* first = nullptr;
 	Track* firstTrack = nullptr;
 	{
-		SongLocker song;
-		Composition* composition = song.Song();
+		SongEdit edit;
+		Composition* composition = edit.Song();
 		if (composition == nullptr || selected->IsEmpty())
 			return;
 		for (int32 i = 0; i < selected->CountItems(); i++) {
@@ -615,14 +600,19 @@ void SongEditorContext::_ReplaceSelectedPlacements(PMessage* message)
 				firstTrack = track;
 			}
 		}
+		// The phrases the song held are gone from it: as undoable as any other placement.
+		if (first != nullptr) {
+			edit.TellPlayer();
+			edit.RecordFormat("Selected phrases replaced by '%s'", picked->Name());
+		}
 	}
 	PublishEvent(kTrackContentsChanged, nullptr, nullptr, 0, nullptr, true);
 	if (first == nullptr || editor->IsPlaying() || editor->IntSetting("enablepreview", 1) == 0
 		|| (editor->IntSetting("phrasepreview", 255) & kPreviewForReplacing) == 0)
 		return;
 	AudioRenderer* engine = editor->AudioEngine();
-	SongLocker song;
-	Composition* composition = song.Song();
+	SongRead read;
+	Composition* composition = read.Song();
 	if (engine == nullptr || composition == nullptr || !firstTrack->HasPhrase(first)
 		|| IsAudio(first))
 		return;
@@ -639,8 +629,8 @@ void SongEditorContext::_PreviewSelectedPhrase(void* object)
 		|| (editor->IntSetting("phrasepreview", 255) & kPreviewForSelection) == 0)
 		return;
 	AudioRenderer* engine = editor->AudioEngine();
-	SongLocker song;
-	Composition* composition = song.Song();
+	SongRead read;
+	Composition* composition = read.Song();
 	if (engine == nullptr || composition == nullptr)
 		return;
 	// Only a placement the composition still holds is played.
@@ -738,8 +728,9 @@ SongEditorContext* FindContext()
 
 void AddNoteEditHistory(int32 kind)
 {
-	if (EditorServices* editor = Editor())
-		editor->AddHistory(NoteEditHistoryText(kind));
+	// Within the caller's edit when it holds one.
+	SongEdit edit;
+	edit.Record(NoteEditHistoryText(kind));
 }
 
 }  // namespace SongEditor

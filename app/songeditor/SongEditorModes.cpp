@@ -1,5 +1,7 @@
 // The editing modes: the menu the ENV button opens, the change of mode and the mode's icon and
 // the group track's button on the toolbar.
+#include "app/controls/SongEdit.h"
+
 #include "app/controls/EditorServices.h"
 #include "app/inspectors/ToolbarIcons.h"
 #include "app/songview/SongView.h"
@@ -130,9 +132,10 @@ void SongEditorContext::ChangeMode(int32 mode)
 	if (window != nullptr)
 		(void)CloseModeMenu(window);
 	fModeMenuLayer = nullptr;
-	if (EditorServices* editor = Editor()) {
-		PAutoLocker song(editor->SongLock());
-		if (Composition* composition = editor->CurrentComposition())
+	{
+		// The editing mode is the editor's; the envelopes it hands the tracks are the global one's.
+		SongEdit edit(SongEdit::kUnrecorded);
+		if (Composition* composition = edit.Song())
 			composition->SetPhraseEnvelopeMode(mode == 2 || mode == 3 ? 1 : 0);
 	}
 	fToolbar->Build(mode);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "app/songview/SongView.h"
 #include "composition/Composition.h"
@@ -31,15 +32,12 @@ Composition* CompositionOf(SongView* view)
 	return view != nullptr ? view->GetComposition() : nullptr;
 }
 
-PLocker* SongLock()
+// The notes change in an edit of their own; the version follows the view's update, which
+// takes "ViewHier" and the view's lock before the song lock, in an edit that stores it.
+void RecordNoteEdit(const char* text)
 {
-	return Editor() != nullptr ? Editor()->SongLock() : nullptr;
-}
-
-void AddHistory(const char* text)
-{
-	if (Editor() != nullptr)
-		Editor()->AddHistory(text);
+	SongEdit edit;
+	edit.Record(text);
 }
 
 // The current note of the target, or null when it has none.
@@ -70,7 +68,7 @@ void CommitCurrentTrack(const NoteEditTarget& target)
 	if (track == nullptr)
 		return;
 	{
-		PAutoLocker song(SongLock());
+		SongEdit song;
 		CommitAndRegenerate(track);
 	}
 	if (target.view != nullptr)
@@ -82,14 +80,14 @@ template <typename Change>
 void ChangeCurrentNote(const NoteEditTarget& target, Change change)
 {
 	{
-		PAutoLocker song(SongLock());
+		SongEdit song;
 		PhraseEvent* note = CurrentNote(target);
 		if (note == nullptr)
 			return;
 		change(note);
 	}
 	CommitCurrentTrack(target);
-	AddHistory(kNotesChanged);
+	RecordNoteEdit(kNotesChanged);
 }
 
 // The tracks of the lane editor, in its list order.
@@ -153,7 +151,7 @@ bool DeselectInLanes(SongView* view, Deselect deselect)
 		return false;
 	bool selected = false;
 	{
-		PAutoLocker song(SongLock());
+		SongEdit song;
 		for (int32 i = 0; i < view->CountLaneEditors(); i++) {
 			PhraseEditorElement* lane = view->LaneEditorAt(i);
 			if (lane == nullptr)
@@ -384,7 +382,7 @@ void SetNoteAccent(const NoteEditTarget& target, int32 accent)
 	}
 	bool changed = false;
 	{
-		PAutoLocker song(SongLock());
+		SongEdit song;
 		for (Track* track : LaneTracks(target.lane)) {
 			bool trackChanged = false;
 			for (int32 p = 0; p < track->CountPhrases(); p++) {
@@ -404,7 +402,7 @@ void SetNoteAccent(const NoteEditTarget& target, int32 accent)
 	}
 	if (changed && target.view != nullptr)
 		target.view->Update();
-	AddHistory(kNotesChanged);
+	RecordNoteEdit(kNotesChanged);
 }
 
 void SetNoteMapping(const NoteEditTarget& target, int32 mode)
@@ -414,7 +412,7 @@ void SetNoteMapping(const NoteEditTarget& target, int32 mode)
 	const bool current = target.placement != nullptr && target.noteIndex >= 0;
 	if (current) {
 		{
-			PAutoLocker song(SongLock());
+			SongEdit song;
 			target.placement->SetRelativeMode(mode);
 		}
 		CommitCurrentTrack(target);
@@ -422,11 +420,11 @@ void SetNoteMapping(const NoteEditTarget& target, int32 mode)
 	Composition* composition = CompositionOf(target.view);
 	if (target.lane == nullptr || composition == nullptr) {
 		if (current)
-			AddHistory(kNotesChanged);
+			RecordNoteEdit(kNotesChanged);
 		return;
 	}
 	{
-		PAutoLocker song(SongLock());
+		SongEdit song;
 		for (Track* track : LaneTracks(target.lane)) {
 			// A note outside the structure ends the whole operation: what was converted is
 			// taken over by the next commit.
@@ -436,7 +434,7 @@ void SetNoteMapping(const NoteEditTarget& target, int32 mode)
 		}
 	}
 	target.view->Update();
-	AddHistory(kNotesChanged);
+	RecordNoteEdit(kNotesChanged);
 }
 
 void CommitCurrentNoteEdit(const NoteEditTarget& target)
@@ -449,7 +447,7 @@ void DeleteSelectedNotes(SongView* view)
 	if (view == nullptr)
 		return;
 	{
-		PAutoLocker song(SongLock());
+		SongEdit song;
 		for (int32 i = 0; i < view->CountLaneEditors(); i++) {
 			if (view->LaneEditorAt(i) != nullptr)
 				view->LaneEditorAt(i)->RemoveSelectedNotes();
@@ -457,7 +455,7 @@ void DeleteSelectedNotes(SongView* view)
 		view->InvalidateAllTracks();
 	}
 	view->Invalidate();
-	AddHistory(kNotesDeleted);
+	RecordNoteEdit(kNotesDeleted);
 }
 
 bool DeselectAllNotes(SongView* view)
@@ -491,7 +489,7 @@ bool MoveSelectionToTrack(SongView* view, Track* target, TransferLocks* locks)
 		locks = &ownLocks;
 	std::vector<PlacedPhrase*> emptied;
 	{
-		PAutoLocker song(SongLock());
+		SongEdit song;
 		// Every lock is tried first, so that a transfer is refused before it began rather
 		// than left half done.
 		if (!CanLockAll(composition, target, locks))

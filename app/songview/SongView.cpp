@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -142,8 +143,7 @@ void SongView::SetComposition(Composition* composition)
 		// A window that stopped paints no more: letting go of a composition needs only the
 		// song lock, which every reader of it takes.
 		if (composition == nullptr) {
-			EditorServices* editor = Editor();
-			PAutoLocker song(editor != nullptr ? editor->SongLock() : nullptr);
+			SongRead read;
 			fComposition = nullptr;
 		}
 		return;

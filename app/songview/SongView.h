@@ -385,10 +385,10 @@ public:
 	static void SetHeaderColour(uint32 colour);
 
 private:
-	// The locks of lane building in their order, as taken; none when held is false.
+	// The locks of lane building in their order, as taken: "ViewHier" (the window's), the
+	// view's lock and the song lock (LockSongForReading); none when held is false.
 	struct LaneLocks {
 		UIWindow* window = nullptr;
-		PLocker* song = nullptr;
 		bool held = false;
 	};
 

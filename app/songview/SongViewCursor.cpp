@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
@@ -275,17 +276,17 @@ void SongView::_PostPendingStop()
 	int32 songLength = INT32_MAX;
 	// The song lock alone, held by whoever replaces the view's composition.
 	EditorServices* editor = Editor();
-	PLocker* songLock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (songLock != nullptr && !songLock->Lock())
-		return;
-	if (_CompositionIsCurrent()) {
-		const uint64 sample = fStopSample.load(std::memory_order_relaxed);
-		if (sample != kNoSamplePosition)
-			pos = fComposition->TimeToTick((int64)sample);
-		songLength = fComposition->RootUnit()->fLength;
+	{
+		SongRead read;
+		if (editor != nullptr && !read.IsLocked())
+			return;
+		if (_CompositionIsCurrent()) {
+			const uint64 sample = fStopSample.load(std::memory_order_relaxed);
+			if (sample != kNoSamplePosition)
+				pos = fComposition->TimeToTick((int64)sample);
+			songLength = fComposition->RootUnit()->fLength;
+		}
 	}
-	if (songLock != nullptr)
-		songLock->Unlock();
 	const bool nearest = editor != nullptr && editor->IntSetting("snapcursor", 0) != 0;
 	pos = SnapStopPosition(pos, songLength, nearest);
 	Context* transport = SongViewHost()->TransportContext();

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/controls/EditorServices.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PMessage.h"
@@ -127,8 +127,8 @@ void SongView::DragTrackOut(Track* track)
 	UIWindow* window = Window();
 	char path[kPathCapacity];
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		Composition* composition = edit.Song();
 		int32 index = -1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -62,13 +63,12 @@ void SongView::DrawView(PBitmap* target)
 		return;
 	fScratchBitmap = *target;
 	EditorServices* editor = Editor();
-	PLocker* songLock = editor != nullptr ? editor->SongLock() : nullptr;
 	// Another thread painting at once holds "ViewHier", which a piano-roll press holding the song
 	// lock may wait for: it only tries the lock and leaves the view to the window thread.
 	UIWindow* window = Window();
 	const bool otherThread = window != nullptr && window->NativeWindow() != nullptr
 		&& !window->NativeWindow()->IsWindowThread();
-	if (songLock != nullptr && !(otherThread ? songLock->TryLock() : songLock->Lock()))
+	if (!LockSongForReading(otherThread))
 		return;
 	const PRect saved = target->Bounds();
 	const PRect frame = Frame();
@@ -104,8 +104,7 @@ void SongView::DrawView(PBitmap* target)
 	// A composition the editor has replaced is not drawn through: nothing but the background.
 	if (!_CompositionIsCurrent() && fComposition != nullptr) {
 		target->SetBounds(saved);
-		if (songLock != nullptr)
-			songLock->Unlock();
+		UnlockSongAfterReading();
 		return;
 	}
 	_RefreshCells();
@@ -171,8 +170,7 @@ void SongView::DrawView(PBitmap* target)
 	_DrawPlayCursor(target, ox, ft);
 	_DrawOverlay(target);
 	target->SetBounds(saved);
-	if (songLock != nullptr)
-		songLock->Unlock();
+	UnlockSongAfterReading();
 }
 
 void SongView::_DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, float oy)

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "app/controls/EditorServices.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/ProgressionPlacement.h"
@@ -59,21 +58,6 @@ void ShowError(const char* text)
 {
 	if (EditorServices* editor = Editor())
 		editor->ShowErrorPopup(text);
-}
-
-void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-void Record(const char* format, ...)
-{
-	EditorServices* editor = Editor();
-	if (editor == nullptr)
-		return;
-	char text[kTextSize];
-	va_list arguments;
-	va_start(arguments, format);
-	vsnprintf(text, sizeof(text), format, arguments);
-	va_end(arguments);
-	editor->AddHistory(text);
 }
 
 // The pointer field of a drop when it names a payload of the database: a drag's pointers come
@@ -273,8 +257,8 @@ void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 	const ChordProgression* progression = static_cast<const ChordProgression*>(dropped);
 	char name[kTextSize];
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		Composition* composition = edit.Song();
 		if (!edit.LockStructure())
@@ -292,11 +276,11 @@ void SongView::_DropProgressionOnLine(SongViewLane* lane, const void* dropped)
 		composition->InvalidateRange(line->fStart, line->fStart + line->fLength);
 		edit.UnlockStructure();
 		StrCopy(name, progression->GetName(), sizeof(name));
-		edit.Changed();
+		edit.TellPlayer();
+		edit.RecordFormat("Progression '%s' assigned to line", name);
 		// The cells of the fragments the line had are written anew before the lock goes.
 		Rebuild();
 	}
-	Record("Progression '%s' assigned to line", name);
 	_PublishOnRoot("SongStructureChanged", nullptr, false);
 }
 
@@ -306,9 +290,9 @@ void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 	char phraseName[kTextSize];
 	char trackName[kTextSize];
 	{
-		SongViewEdit edit(Window());
+		SongEdit edit(0, Window());
 		Track* track = lane->track;
-		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track) || track->Kind() == kTrackKindAudio)
+		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), track) || track->Kind() == kTrackKindAudio)
 			return;
 		{
 			PAutoLocker locker(track->Locker());
@@ -321,9 +305,9 @@ void SongView::_DropFillTrack(SongViewLane* lane, const void* dropped)
 			(void)lane->editor->DeselectAllPhrases(nullptr);
 			lane->editor->SelectPhrases(track, phraseName);
 		}
-		edit.Changed();
+		edit.TellPlayer();
+		edit.RecordFormat("Track filled with phrase '%s' in '%s'", phraseName, trackName);
 	}
-	Record("Track filled with phrase '%s' in '%s'", phraseName, trackName);
 	Update();
 	if (fLaneHost != nullptr && lane->editor != nullptr)
 		fLaneHost->BroadcastPhraseSelection(nullptr, lane->editor);
@@ -336,8 +320,8 @@ void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 	Track* track = lane->track;
 	char name[kTextSize];
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track))
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), track))
 			return;
 		StrCopy(name, instrument->fName, sizeof(name));
 		track->SetInstrument(instrument);
@@ -345,10 +329,10 @@ void SongView::_DropInstrument(SongViewLane* lane, const void* dropped)
 		for (int32 i = 0; i < composition->CountTracks(); i++)
 			composition->TrackAt(i)->SetInputArmed(false);
 		track->SetInputArmed(true);
-		edit.Changed();
+		edit.TellPlayer();
+		edit.RecordFormat("Track instrument changed to '%s'", name);
 	}
 	Invalidate(false);
-	Record("Track instrument changed to '%s'", name);
 	SongViewHost()->RebuildMixerInstanceRows();
 	_PublishOnRoot("TrackPropertiesChanged", track, false);
 }
@@ -360,8 +344,8 @@ void SongView::_DropChord(LaneCell* cell, const void* dropped)
 	char chordName[kTextSize];
 	char path[kPathSize];
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked() || cell->unit == nullptr)
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen() || cell->unit == nullptr)
 			return;
 		fragment = cell->unit->IsReal() ? cell->unit : cell->unit->Resolve();
 		if (fragment == nullptr)
@@ -376,9 +360,9 @@ void SongView::_DropChord(LaneCell* cell, const void* dropped)
 		Chord named(fragment->fChord);
 		StrCopy(chordName, named.GetLongDisplayName(15, nullptr), sizeof(chordName));
 		fragment->GetPath(path, sizeof(path));
-		edit.Changed();
+		edit.TellPlayer();
+		edit.RecordFormat("Chord set to '%s' in '%s'", chordName, path);
 	}
-	Record("Chord set to '%s' in '%s'", chordName, path);
 	Update();
 	_PublishOnRoot("FragmentDataChanged", fragment, true);
 }
@@ -390,8 +374,8 @@ void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 	char path[kPathSize];
 	bool placed = false;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked() || cell->unit == nullptr)
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen() || cell->unit == nullptr)
 			return;
 		Composition* composition = edit.Song();
 		StructureUnit* fragment = cell->unit->IsReal() ? cell->unit : cell->unit->Resolve();
@@ -413,11 +397,11 @@ void SongView::_DropProgressionOnCell(LaneCell* cell, const void* dropped)
 		}
 		composition->InvalidateRange(start, end);
 		edit.UnlockStructure();
-		edit.Changed();
+		edit.TellPlayer();
+		if (placed)
+			edit.RecordFormat("Progression set to '%s' in '%s'", name, path);
 		Rebuild();
 	}
-	if (placed)
-		Record("Progression set to '%s' in '%s'", name, path);
 	_PublishOnRoot("SongStructureChanged", nullptr, true);
 }
 
@@ -435,9 +419,9 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 	bool added = false;
 	bool replaced = false;
 	{
-		SongViewEdit edit(Window());
+		SongEdit edit(0, Window());
 		Track* track = lane->track;
-		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), track))
+		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), track))
 			return;
 		PlacedPhrase* hit = nullptr;
 		if (editor->FindHitAt(point, &hit)) {
@@ -451,7 +435,7 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 					hit->GetPhrase()->AddFlags(kPhraseRegenerate);
 					hit->GetRendered()->AddFlags(kPhraseRegenerate);
 				}
-				edit.Changed();
+				edit.TellPlayer();
 				(void)editor->DeselectAllPhrases(nullptr);
 				editor->SelectRepeatGroup(hit);
 				tick = hit->GetPosition();
@@ -468,7 +452,7 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 					delete placement;
 				else
 					added = true;
-				edit.Changed();
+				edit.TellPlayer();
 			}
 		}
 		if (phrase != nullptr) {
@@ -480,19 +464,14 @@ void SongView::_DropPhrase(SongViewLane* lane, PPoint point, PMessage* message)
 		// where the new phrase's notes may not show.
 		if (added)
 			Update();
+		if (replaced) {
+			(void)edit.Song()->RenderAll(0, kTrackRangeEnd, 0, false);
+			edit.RecordFormat("Phrase changed to '%s' in track '%s' @%.2f", phraseName, trackName,
+				HistoryBeats(tick));
+		} else if (added)
+			edit.RecordFormat("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName,
+				HistoryBeats(tick));
 	}
-	if (replaced) {
-		if (EditorServices* editorServices = Editor()) {
-			if (editorServices->CurrentComposition() != nullptr) {
-				SongViewEdit render(Window());
-				if (render.IsLocked())
-					(void)render.Song()->RenderAll(0, kTrackRangeEnd, 0, false);
-			}
-		}
-		Record("Phrase changed to '%s' in track '%s' @%.2f", phraseName, trackName,
-			HistoryBeats(tick));
-	} else if (added)
-		Record("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName, HistoryBeats(tick));
 	Update();
 	_Publish("TrackContentsChanged", nullptr, true);
 }
@@ -510,8 +489,8 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 	int32 tick = 0;
 	bool added = false;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		Track* track = edit.Song()->ArmedTrackAt(0);
 		if (track == nullptr) {
@@ -532,13 +511,14 @@ void SongView::_DropPhraseOnGroup(SongViewLane* lane, PPoint point, PMessage* me
 		}
 		StrCopy(phraseName, phrase->Name(), sizeof(phraseName));
 		StrCopy(trackName, track->DisplayName(), sizeof(trackName));
-		edit.Changed();
+		edit.TellPlayer();
 		// Up to date before the player renders the track, as for a drop on a track lane.
-		if (added)
+		if (added) {
 			Update();
+			edit.RecordFormat("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName,
+				HistoryBeats(tick));
+		}
 	}
-	if (added)
-		Record("Phrase '%s' added to track '%s' @%.2f", phraseName, trackName, HistoryBeats(tick));
 	Update();
 	_Publish("TrackContentsChanged", nullptr, true);
 }
@@ -551,9 +531,9 @@ void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* drop
 	char trackName[kTextSize];
 	int32 tick = 0;
 	{
-		SongViewEdit edit(Window());
+		SongEdit edit(0, Window());
 		PlacedPhrase* hit = nullptr;
-		if (!edit.IsLocked() || !HoldsTrack(edit.Song(), lane->track)
+		if (!edit.IsOpen() || !HoldsTrack(edit.Song(), lane->track)
 			|| !editor->FindHitAt(point, &hit) || hit->GetPhrase()->IsAudio())
 			return;
 		Track* owner = static_cast<Track*>(hit->GetTrack());
@@ -568,10 +548,10 @@ void SongView::_DropVariation(SongViewLane* lane, PPoint point, const void* drop
 		StrCopy(name, variation->GetName(), sizeof(name));
 		StrCopy(trackName, lane->track->DisplayName(), sizeof(trackName));
 		tick = hit->GetPosition();
-		edit.Changed();
+		edit.TellPlayer();
+		edit.RecordFormat("Variation '%s' added to phrase in track '%s' @%.2f", name, trackName,
+			HistoryBeats(tick));
 	}
-	Record("Variation '%s' added to phrase in track '%s' @%.2f", name, trackName,
-		HistoryBeats(tick));
 	Rebuild();
 	_Publish("TrackContentsChanged", nullptr, true);
 }

@@ -11,7 +11,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -56,8 +56,8 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 sy = (int32)RoundOffset(ScrollOffset().y);
 	if (lane == nullptr) {
 		{
-			SongViewEdit edit(Window());
-			if (!edit.IsLocked())
+			SongEdit edit(0, Window());
+			if (!edit.IsOpen())
 				return;
 			(void)edit.Song()->DisarmAllTracks();
 		}
@@ -79,13 +79,15 @@ void SongView::HeaderMouseDown(SongViewLane* lane, PPoint point, int32 clicks)
 			host->SetShowInputNotes(!shown);
 		} else if (x >= left + kIcon + 1 && x < left + 2 * kIcon + 1) {
 			{
-				SongViewEdit edit(Window(), true);
-				if (!edit.IsLocked() || edit.Song()->RootUnit() == nullptr)
+				SongEdit edit(SongEdit::kStructure, Window());
+				if (!edit.IsOpen() || edit.Song()->RootUnit() == nullptr)
 					return;
 				StructureUnit* root = edit.Song()->RootUnit();
 				root->ApplyChordMode(root->fVoiceLeadingMode == 0 ? 1 : 0, nullptr);
 				edit.Song()->InvalidateRange(0, kTrackRangeEnd);
-				edit.Changed();
+				edit.TellPlayer();
+				// The switch is kept with the song, without a version.
+				edit.MarkChanged();
 			}
 			Update();
 			Invalidate(false);
@@ -159,8 +161,8 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 			if (x >= x0 + kIcon + 1 && x < x0 + 2 * kIcon + 1 && !audio) {
 				bool automatable = false;
 				{
-					SongViewEdit edit(Window());
-					if (!edit.IsLocked())
+					SongEdit edit(0, Window());
+					if (!edit.IsOpen())
 						return;
 					automatable = track->HasAutomatableLanes();
 					if (automatable)
@@ -183,8 +185,8 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 cornerY = lane->y + (int32)fLanesButtonY;
 	if (x >= cornerX && x < cornerX + 8 && y >= cornerY && y < cornerY + 10) {
 		{
-			SongViewEdit edit(Window());
-			if (!edit.IsLocked())
+			SongEdit edit(0, Window());
+			if (!edit.IsOpen())
 				return;
 			track->SetEnvelopeLanesShown(!track->UpdateEnvelopeLanesShown());
 		}
@@ -197,8 +199,8 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 void SongView::_SelectTrack(Track* track)
 {
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked() || track->IsInputArmed())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen() || track->IsInputArmed())
 			return;
 		Composition* composition = edit.Song();
 		for (int32 i = 0; i < composition->CountTracks(); i++)
@@ -214,8 +216,8 @@ void SongView::_ToggleMute(Track* track, bool invalidateHeader, bool publishToSe
 	char name[kTrackNameCapacity];
 	bool muted;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		muted = !track->IsMuted();
 		track->SetMuted(muted);
@@ -224,15 +226,14 @@ void SongView::_ToggleMute(Track* track, bool invalidateHeader, bool publishToSe
 				engine->StopTrackNotes(track);
 		}
 		StrCopy(name, track->DisplayName(), sizeof(name));
-		edit.Changed();
+		edit.TellPlayer();
+		edit.RecordFormat(muted ? "Track '%s' muted" : "Track '%s' unmuted", name);
 	}
 	if (invalidateHeader) {
 		const PRect frame = Frame();
 		InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
 			false, 0);
 	}
-	if (EditorServices* editor = Editor())
-		editor->AddHistoryFormat(muted ? "Track '%s' muted" : "Track '%s' unmuted", name);
 	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, publishToSelf);
 }
 
@@ -241,8 +242,8 @@ void SongView::_ToggleSolo(Track* track)
 	char name[kTrackNameCapacity];
 	bool solo;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		PList muted;
 		track->SetSolo(!track->IsSolo(), &muted);
@@ -252,20 +253,19 @@ void SongView::_ToggleSolo(Track* track)
 				engine->StopTrackNotes(static_cast<Track*>(muted.ItemAt(i)));
 		}
 		StrCopy(name, track->DisplayName(), sizeof(name));
-		edit.Changed();
+		edit.TellPlayer();
+		edit.RecordFormat(solo ? "Track '%s' solo set" : "Track '%s' solo unset", name);
 	}
 	const PRect frame = Frame();
 	InvalidateRect(PRect(frame.left, frame.top, frame.left + (float)fHeaderWidth, frame.bottom),
 		false, 0);
-	if (EditorServices* editor = Editor())
-		editor->AddHistoryFormat(solo ? "Track '%s' solo set" : "Track '%s' solo unset", name);
 	_Publish("TrackPropertiesChanged/MuteSoloChanged", nullptr, true);
 }
 
 void SongView::_OpenPluginEditor(Track* track)
 {
-	SongViewEdit edit(Window());
-	if (!edit.IsLocked())
+	SongEdit edit(0, Window());
+	if (!edit.IsOpen())
 		return;
 	const Instrument* instrument = track->GetInstrument();
 	if (instrument == nullptr || instrument->fKind != kInstrumentKindVST)
@@ -287,8 +287,8 @@ void SongView::_RenameTrack(Track* track, PRect field, bool publishTrack)
 	int32 trackID;
 	char name[kTrackNameCapacity];
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		trackID = track->ID();
 		StrCopy(name, track->Name(), sizeof(name));
@@ -306,14 +306,13 @@ void SongView::_RenameTrack(Track* track, PRect field, bool publishTrack)
 		return;
 	Track* renamed = nullptr;
 	{
-		SongViewEdit edit(Window());
-		renamed = edit.IsLocked() ? edit.Song()->FindTrackByID(trackID) : nullptr;
+		SongEdit edit(0, Window());
+		renamed = edit.IsOpen() ? edit.Song()->FindTrackByID(trackID) : nullptr;
 		if (renamed == nullptr || strcmp(renamed->Name(), name) == 0)
 			return;
 		renamed->SetName(name);
+		edit.RecordFormat("Track renamed to '%s'", name);
 	}
-	if (EditorServices* editor = Editor())
-		editor->AddHistoryFormat("Track renamed to '%s'", name);
 	_Publish("TrackPropertiesChanged", publishTrack ? renamed : nullptr, true);
 	Invalidate(false);
 }
@@ -367,8 +366,8 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 overwriteX = (int32)fOverwriteIconX;
 	const int32 overwriteY = lane->y + (int32)fOverwriteIconY;
 	if (x >= overwriteX && x <= overwriteX + kIcon && y >= overwriteY && y <= overwriteY + kIcon) {
-		SongViewEdit edit(Window());
-		if (edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (edit.IsOpen())
 			edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
 		edit.End();
 		Invalidate(false);
@@ -381,8 +380,8 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 		PMenu menu;
 		const int32 first = fGroupList.rowsDrawn - 2;
 		{
-			SongViewEdit edit(Window());
-			if (!edit.IsLocked())
+			SongEdit edit(0, Window());
+			if (!edit.IsOpen())
 				return;
 			for (int32 i = std::max(first, 0); i < edit.Song()->CountTracks(); i++) {
 				PMenuItem* item = new PMenuItem(edit.Song()->TrackAt(i)->DisplayName(), nullptr);
@@ -403,8 +402,8 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	}
 	Track* track = nullptr;
 	{
-		SongViewEdit edit(Window());
-		if (edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (edit.IsOpen())
 			track = edit.Song()->TrackAt(_GroupRowTrack(row));
 	}
 	if (track == nullptr)
@@ -433,8 +432,8 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	}
 	if (x >= x0 + 2 * kIcon + 2 && x < x0 + 3 * kIcon + 2) {
 		{
-			SongViewEdit edit(Window());
-			if (!edit.IsLocked())
+			SongEdit edit(0, Window());
+			if (!edit.IsOpen())
 				return;
 			track->SetDisplayOption((track->DisplayOption() + 1) % 3);
 		}
@@ -443,8 +442,8 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 		return;
 	}
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		if (!track->IsInputArmed()) {
 			(void)edit.Song()->DisarmAllTracks();

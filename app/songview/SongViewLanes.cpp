@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -75,16 +76,13 @@ SongView::LaneLocks SongView::_LockForLanes(bool trySong)
 			window->UnlockHierarchy();
 		return locks;
 	}
-	EditorServices* editor = Editor();
-	PLocker* songLock = editor != nullptr ? editor->SongLock() : nullptr;
-	if (songLock != nullptr && !(trySong ? songLock->TryLock() : songLock->Lock())) {
+	if (!LockSongForReading(trySong)) {
 		fViewLock.Unlock();
 		if (window != nullptr)
 			window->UnlockHierarchy();
 		return locks;
 	}
 	locks.window = window;
-	locks.song = songLock;
 	locks.held = true;
 	return locks;
 }
@@ -93,8 +91,7 @@ void SongView::_UnlockForLanes(const LaneLocks& locks)
 {
 	if (!locks.held)
 		return;
-	if (locks.song != nullptr)
-		locks.song->Unlock();
+	UnlockSongAfterReading();
 	fViewLock.Unlock();
 	if (locks.window != nullptr)
 		locks.window->UnlockHierarchy();

@@ -9,7 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
@@ -87,8 +87,8 @@ void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 {
 	bool structureChanged = false;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		Composition* composition = edit.Song();
 		const int32 rel =
@@ -125,11 +125,10 @@ void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 		if (tick != unit->fStart && tick != unit->fStart + unit->fLength) {
 			if (tick > unit->fStart && tick < unit->fStart + unit->fLength && edit.LockStructure()
 				&& unit->SplitAt(tick - unit->fStart) != 0) {
-				edit.Changed();
+				edit.TellPlayer();
 				structureChanged = true;
+				edit.Record("Chord section split");
 				edit.End();
-				if (EditorServices* editor = Editor())
-					editor->AddHistory("Chord section split");
 			}
 		} else if (rel != 0 && tick != lane->startTick + lane->lengthTicks) {
 			StructureUnit* parent = unit->Parent();
@@ -153,11 +152,10 @@ void SongView::MasterTrackPress(SongViewLane* lane, PPoint m, int32 clicks)
 			edit.UnlockStructure();
 			// The cells are written from the tree as it is now before the song lock goes.
 			Rebuild();
-			edit.Changed();
+			edit.TellPlayer();
 			structureChanged = true;
+			edit.Record("Chord sections glued");
 			edit.End();
-			if (EditorServices* editor = Editor())
-				editor->AddHistory("Chord sections glued");
 		}
 	}
 	if (structureChanged) {
@@ -172,8 +170,8 @@ void SongView::MasterTrackContextClick(SongViewLane* lane, PPoint m)
 	StructureUnit* unit = nullptr;
 	PPoint position;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		LaneCell* cell = LaneCellAt(lane, (int32)m.x, (int32)m.y);
 		if (cell == nullptr || cell->unit == nullptr)
@@ -204,8 +202,8 @@ void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell*
 	const int32 startTick = lane->startTick;
 	int32 aStart = 0;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		Composition* composition = edit.Song();
 		MouseTracker tracker(Window());
@@ -232,7 +230,7 @@ void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell*
 				composition->UpdateStructure();
 				// The player renders again as soon as the tree holds still.
 				edit.UnlockStructure();
-				edit.Changed();
+				edit.TellPlayer();
 				StructureUnit* root = composition->RootUnit();
 				if (root != nullptr && root->fLength < TimelinePosition())
 					SetTimelinePosition(root->fLength, false, false);
@@ -248,16 +246,15 @@ void SongView::DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell*
 			composition->InvalidateLayout();
 			composition->InvalidateRange(0, kTrackRangeEnd);
 			edit.UnlockStructure();
-			edit.Changed();
+			edit.TellPlayer();
 			Rebuild();
 			_RepaintNow();
 		}
 		aStart = a->fStart;
 		(void)RestoreCursor();
+		edit.RecordFormat("Fragment resized at %.2f", HistoryBeats(aStart));
 	}
 	_PublishOnRoot("SongStructureChanged", nullptr, false);
-	if (EditorServices* editor = Editor())
-		editor->AddHistoryFormat("Fragment resized at %.2f", HistoryBeats(aStart));
 }
 
 void SongView::OpenSectionChordPopup(SongViewLane* lane, LaneCell* cell)

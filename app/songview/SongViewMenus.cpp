@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/controls/EditorServices.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -152,8 +152,8 @@ bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 {
 	PMenu menu;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return false;
 		const LaneOptions options = ReadOptions(edit.Song(), track);
 		for (const ViewOption& option : kViewOptions) {
@@ -178,8 +178,8 @@ bool SongView::ShowViewOptionsMenu(int32 x, int32 y, Track* track)
 		return false;
 	const uint32 what = chosen->Message()->what;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return false;
 		// The track may have gone while the menu was open.
 		if (track != nullptr) {
@@ -229,8 +229,8 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 			return;
 		Track* track = nullptr;
 		{
-			SongViewEdit edit(Window());
-			if (edit.IsLocked()) {
+			SongEdit edit(0, Window());
+			if (edit.IsOpen()) {
 				const int32 index = fGroupList.hasMore != 0 && row == fGroupList.rowsDrawn - 1
 					? row
 					: _GroupRowTrack(row);
@@ -258,8 +258,8 @@ void SongView::HeaderContextClick(SongViewLane* lane, PPoint point, int32 clicks
 		DragLaneZoom(lane, point, 2, clicks);
 	Track* track = lane->track;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		for (int32 i = 0; i < edit.Song()->CountTracks(); i++)
 			edit.Song()->TrackAt(i)->SetInputArmed(false);

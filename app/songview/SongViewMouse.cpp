@@ -9,7 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -143,8 +143,8 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 	bool emptyDoubleClick = false;
 	bool magnetMenu = false;
 	{
-		SongViewEdit look(Window());
-		if (look.IsLocked() && phraseMode) {
+		SongEdit look(0, Window());
+		if (look.IsOpen() && phraseMode) {
 			const bool found = editor->FindHitAt(p, &hit);
 			emptyDoubleClick =
 				clicks == 2 && !found && (modifiers & (kShift | kCtrl)) != (kShift | kCtrl);
@@ -190,9 +190,9 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 		return;
 	}
 	if (clicks > 1) {
-		SongViewEdit edit(Window());
+		SongEdit edit(0, Window());
 		PlacedPhrase* placement = nullptr;
-		if (edit.IsLocked() && editor->FindHitAt(p, &placement)) {
+		if (edit.IsOpen() && editor->FindHitAt(p, &placement)) {
 			Track* track = static_cast<Track*>(placement->GetTrack());
 			if (track != nullptr && track->Kind() != kTrackKindPercussion && edit.LockStructure()) {
 				StructureUnit* unit = edit.Song()->UnitAtClamped(placement->GetPosition(), -1);

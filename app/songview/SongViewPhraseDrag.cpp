@@ -11,7 +11,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -113,8 +113,8 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 	if (pressLane == nullptr || pressLane->editor == nullptr)
 		return;
 	UIWindow* window = Window();
-	SongViewEdit edit(Window());
-	if (!edit.IsLocked())
+	SongEdit edit(0, Window());
+	if (!edit.IsOpen())
 		return;
 	MouseTracker tracker(window);
 	const uint32 modifiers = tracker.ModifierKeys();
@@ -240,7 +240,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 				}
 			}
 		}
-		edit.Changed();
+		edit.TellPlayer();
 		Rebuild();
 		lane = LaneRecordAt(laneIndex);
 		editor = lane != nullptr ? lane->editor : nullptr;
@@ -330,7 +330,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 					}
 					collect(current);
 				}
-				edit.Changed();
+				edit.TellPlayer();
 				const PRect rows = _DirtyLaneRows();
 				MarkDirtyLaneEditors(current->StartTick());
 				Update(false);
@@ -356,7 +356,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 				// Leaving a lane puts the phrases back where they were.
 				for (const Moved& moved : selection)
 					MovePlacement(moved, moved.dragStart);
-				edit.Changed();
+				edit.TellPlayer();
 			}
 			SongViewLane* entered = nullptr;
 			int32 enteredIndex = -1;
@@ -445,7 +445,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 				// Where they now are is where a later leave puts them back.
 				for (Moved& moved : selection)
 					moved.dragStart = moved.placement->GetPosition();
-				edit.Changed();
+				edit.TellPlayer();
 				target->MarkForRebuild();
 				currentIndex = enteredIndex;
 				Update();
@@ -462,7 +462,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 			RemoveFrom(moved.placement, true);
 		selection.clear();
 		grabbed = nullptr;
-		edit.Changed();
+		edit.TellPlayer();
 		Rebuild();
 	}
 	EditorServices* services = Editor();
@@ -477,6 +477,7 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 	}
 	(void)RestoreCursor();
 	SetTimeDisplay(-1, true);
+	edit.Record("Phrases moved");
 	edit.End();
 	_Publish("TrackContentsChanged", nullptr, false);
 }

@@ -10,7 +10,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
@@ -54,8 +54,8 @@ void SongView::OpenPhraseInspector(SongViewLane* lane, PPoint local)
 	PhraseEditorElement* editor = lane->editor;
 	if (editor == nullptr)
 		return;
-	SongViewEdit edit(Window());
-	if (!edit.IsLocked())
+	SongEdit edit(0, Window());
+	if (!edit.IsOpen())
 		return;
 	const PRect frame = Frame();
 	const PPoint scroll = ScrollOffset();
@@ -100,8 +100,6 @@ void SongView::HoldToDragPhrases(SongViewLane* lane, PPoint local)
 	if (!_HeldLongEnough(&tracker))
 		return;
 	DragPhrases(lane, local);
-	if (EditorServices* editor = Editor())
-		editor->AddHistory("Phrases moved");
 }
 
 void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
@@ -119,8 +117,8 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 	std::vector<Resized> resized;
 	int32 position = 0;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		PList list;
 		editor->CollectSelectedPhrases(&list, false, false);
@@ -154,7 +152,7 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 					if (track != nullptr)
 						track->InvalidateAll();
 				}
-				edit.Changed();
+				edit.TellPlayer();
 				editor->MarkForRebuild();
 				Update();
 				_RepaintNow();
@@ -162,20 +160,18 @@ void SongView::ResizePhrases(SongViewLane* lane, PPoint local)
 			tracker.Pause(MouseTracker::kDragPause);
 		}
 		(void)RestoreCursor();
+		if (resized.size() == 1)
+			edit.RecordFormat("Phrase resized @%.2f", HistoryBeats(position));
+		else
+			edit.Record("Phrases resized");
 	}
 	_Publish("PhrasePropertiesChanged", nullptr, false);
-	if (EditorServices* services = Editor()) {
-		if (resized.size() == 1)
-			services->AddHistoryFormat("Phrase resized @%.2f", HistoryBeats(position));
-		else
-			services->AddHistory("Phrases resized");
-	}
 }
 
 void SongView::HandlePhraseSelectionChanged(PlacedPhrase* placement)
 {
-	SongViewEdit edit(Window());
-	if (!edit.IsLocked())
+	SongEdit edit(0, Window());
+	if (!edit.IsOpen())
 		return;
 	Composition* composition = edit.Song();
 	EditorServices* editor = Editor();

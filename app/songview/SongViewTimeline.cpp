@@ -9,7 +9,7 @@
 
 #include "app/controls/EditorServices.h"
 #include "app/controls/MouseTracking.h"
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -134,8 +134,8 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 				rangeEnd = std::max(t, anchor);
 				made = true;
 				host->SetTimelineRange(true, rangeStart, rangeEnd);
-				SongViewEdit edit(Window());
-				if (edit.IsLocked() && edit.Song()->RootUnit() != nullptr) {
+				SongEdit edit(0, Window());
+				if (edit.IsOpen() && edit.Song()->RootUnit() != nullptr) {
 					StructureUnit* root = edit.Song()->RootUnit();
 					root->ClearSelection();
 					root->SelectRange(rangeStart, rangeEnd);
@@ -210,8 +210,8 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	const int32 oldEnd = startTick + origLength;
 	if (delta < 0) {
 		const int32 newEnd = oldEnd + delta;
-		SongViewEdit edit(Window());
-		if (edit.IsLocked()) {
+		SongEdit edit(0, Window());
+		if (edit.IsOpen()) {
 			Composition* composition = edit.Song();
 			for (int32 i = 0; i < composition->CountTracks(); i++) {
 				Track* track = composition->TrackAt(i);
@@ -223,7 +223,9 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 				composition->DeleteRange(newEnd, oldEnd - newEnd);
 				edit.UnlockStructure();
 			}
-			edit.Changed();
+			edit.TellPlayer();
+			// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
+			edit.RecordFormat("%d beats removed from timeline", (int)(-delta / kBeatTicks));
 			Rebuild();
 		}
 		edit.End();
@@ -231,7 +233,7 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	} else if (delta > 0) {
 		bool added = false;
 		{
-			SongViewEdit edit(Window());
+			SongEdit edit(0, Window());
 			Composition* composition = edit.Song();
 			StructureUnit* unit = composition != nullptr && edit.LockStructure()
 				? composition->UnitAt(oldEnd - 1, -1)
@@ -243,16 +245,14 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 				composition->InvalidateLayout();
 				composition->UpdateStructure();
 				edit.UnlockStructure();
-				edit.Changed();
+				edit.TellPlayer();
+				edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
 				added = true;
 				Rebuild();
 			}
 		}
-		if (added) {
+		if (added)
 			_PublishOnRoot("SongStructureChanged", nullptr, false);
-			if (EditorServices* editor = Editor())
-				editor->AddHistoryFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
-		}
 	} else
 		Update();
 	(void)RestoreCursor();
@@ -276,9 +276,9 @@ void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 	while (tracker.Poll(&at)) {
 		if (at != last) {
 			last = at;
-			SongViewEdit edit(Window());
+			SongEdit edit(0, Window());
 			SongViewLane* current = LaneRecordAt(laneIndex);
-			if (!edit.IsLocked() || current == nullptr)
+			if (!edit.IsOpen() || current == nullptr)
 				break;
 			if (zoom) {
 				const int32 width = startWidth * (100 + (int32)(at.x - press.x)) / 100;
@@ -295,12 +295,16 @@ void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 						break;
 					case kLaneEnvelope:
 						if (current->envelope != nullptr && current->paramIndex >= 0
-							&& current->paramIndex < kModificatorMaxParams)
+							&& current->paramIndex < kModificatorMaxParams) {
 							current->envelope->fParams[current->paramIndex].fLaneHeight = size;
+							edit.MarkChanged();
+						}
 						break;
 					case kLaneController:
-						if (current->controller != nullptr)
+						if (current->controller != nullptr) {
 							current->controller->fDefinition.fLaneHeight = size;
+							edit.MarkChanged();
+						}
 						break;
 					case kLaneGroupTrack:
 						fGroupTrackHeight = size;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -84,8 +84,8 @@ void SongView::PrepareHelpText(PPoint point)
 {
 	std::string tip;
 	{
-		SongViewEdit edit(Window());
-		if (edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (edit.IsOpen())
 			_HelpTextAt(point, edit.Song(), &tip);
 	}
 	// Set with no lock of the document held.

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/edits/SongViewEdit.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/Track.h"
 #include "framework/PSystem.h"
@@ -141,11 +141,14 @@ void SongView::SetLaneHeights(int32 height)
 {
 	bool changed = false;
 	{
-		SongViewEdit edit(Window());
-		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+		SongEdit edit(0, Window());
+		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
 			if (IsResizable(fLanes[i]))
 				changed = StoreHeight(fLanes[i], height, &fGroupTrackHeight) || changed;
 		}
+		// Heights are kept with the song, without a version.
+		if (changed)
+			edit.MarkChanged();
 	}
 	if (changed)
 		_RefreshLaneHeights();
@@ -155,13 +158,16 @@ void SongView::StepLaneHeights(int32 height)
 {
 	bool changed = false;
 	{
-		SongViewEdit edit(Window());
-		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+		SongEdit edit(0, Window());
+		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
 			if (IsResizable(fLanes[i]))
 				changed =
 					StoreHeight(fLanes[i], (fLanes[i].height + height) / 2, &fGroupTrackHeight)
 					|| changed;
 		}
+		// Heights are kept with the song, without a version.
+		if (changed)
+			edit.MarkChanged();
 	}
 	if (changed)
 		_RefreshLaneHeights();
@@ -171,8 +177,8 @@ void SongView::SetFocusLaneHeights(int32 others, Track* track, int32 trackHeight
 {
 	bool changed = false;
 	{
-		SongViewEdit edit(Window());
-		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+		SongEdit edit(0, Window());
+		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
 			SongViewLane& lane = fLanes[i];
 			if (!IsResizable(lane))
 				continue;
@@ -180,6 +186,9 @@ void SongView::SetFocusLaneHeights(int32 others, Track* track, int32 trackHeight
 			changed =
 				StoreHeight(lane, focus ? trackHeight : others, &fGroupTrackHeight) || changed;
 		}
+		// Heights are kept with the song, without a version.
+		if (changed)
+			edit.MarkChanged();
 	}
 	if (changed)
 		_RefreshLaneHeights();
@@ -189,9 +198,9 @@ void SongView::StepFocusLaneHeights(int32 others, Track* track, int32 trackHeigh
 {
 	bool changed = false;
 	{
-		SongViewEdit edit(Window());
+		SongEdit edit(0, Window());
 		SongViewLane* focus = nullptr;
-		for (int32 i = 0; edit.IsLocked() && i < fLaneCount; i++) {
+		for (int32 i = 0; edit.IsOpen() && i < fLaneCount; i++) {
 			SongViewLane& lane = fLanes[i];
 			if (!IsResizable(lane))
 				continue;
@@ -208,6 +217,9 @@ void SongView::StepFocusLaneHeights(int32 others, Track* track, int32 trackHeigh
 				height = limit - fixed;
 			changed = StoreHeight(*focus, height, &fGroupTrackHeight) || changed;
 		}
+		// Heights are kept with the song, without a version.
+		if (changed)
+			edit.MarkChanged();
 	}
 	if (changed)
 		_RefreshLaneHeights();
@@ -218,8 +230,8 @@ void SongView::StepTrackHeight(int32 height, Track* track)
 	if (track == nullptr)
 		return;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		track->SetHeight(BoundedLaneHeight((track->Height() + height) / 2));
 	}
@@ -231,8 +243,8 @@ void SongView::SetTrackHeight(int32 height, Track* track)
 	if (track == nullptr)
 		return;
 	{
-		SongViewEdit edit(Window());
-		if (!edit.IsLocked())
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
 			return;
 		track->SetHeight(BoundedLaneHeight(height));
 	}

@@ -14,55 +14,70 @@
 #include "music/ChunkStream.h"
 #include "music/RecordFile.h"
 
-// Opens the history of the program's untitled song with a base folder of its own beside it,
+// Opens the history of the song saved at songPath, with a base folder of its own at scratch,
 // runs work on it and removes that folder again.
+template <typename Work>
+void ReadSongHistory(const std::string& songPath, const std::string& scratch, Work work)
+{
+	std::filesystem::create_directories(scratch);
+	History history;
+	history.SetBaseFolder(scratch.c_str());
+	history.Open(songPath.c_str());
+	work(history);
+	history.Close();
+	std::filesystem::remove_all(scratch);
+}
+
+// The same for the history of the program's untitled song in its folder.
 template <typename Work>
 void ReadProgramHistory(const std::string& folder, Work work)
 {
-	const std::string reader = folder + "/history-reader";
-	std::filesystem::create_directories(reader);
-	History history;
-	history.SetBaseFolder(reader.c_str());
-	history.Open((folder + "/Recovered.mvCOMP").c_str());
-	work(history);
-	history.Close();
-	std::filesystem::remove_all(reader);
+	ReadSongHistory(folder + "/Recovered.mvCOMP", folder + "/history-reader", work);
 }
 
 // The versions' names in order; the current one's in *current when given.
+inline std::vector<std::string> VersionNames(History& history, std::string* current)
+{
+	std::vector<std::string> names;
+	for (int32 i = 0; i < history.CountVersions(); i++) {
+		const char* name = nullptr;
+		int32 id = -1;
+		(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &name,
+			&id, nullptr);
+		names.push_back(name != nullptr ? name : "");
+		if (current != nullptr && id == history.CurrentVersionID())
+			*current = names.back();
+	}
+	return names;
+}
+
 inline std::vector<std::string> ProgramVersions(const std::string& folder,
 	std::string* current = nullptr)
 {
 	std::vector<std::string> names;
-	ReadProgramHistory(folder, [&](History& history) {
-		for (int32 i = 0; i < history.CountVersions(); i++) {
-			const char* name = nullptr;
-			int32 id = -1;
-			(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-				&name, &id, nullptr);
-			names.push_back(name != nullptr ? name : "");
-			if (current != nullptr && id == history.CurrentVersionID())
-				*current = names.back();
-		}
-	});
+	ReadProgramHistory(folder, [&](History& history) { names = VersionNames(history, current); });
 	return names;
 }
 
 // The song as the history's current version holds it.
+inline bool ReadHistoryCurrentVersion(History& history, Composition* composition)
+{
+	uint8* data = nullptr;
+	int32 size = 0;
+	if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) != 0 || size <= 4)
+		return false;
+	std::vector<uint8> copy(data, data + size);
+	if ((copy[4] & 0x80) != 0)
+		RecordFile::Scramble(copy.data(), size);
+	ChunkStream stream(copy.data(), size);
+	return composition->ReadChunks(&stream) == P_OK;
+}
+
 inline bool ReadCurrentProgramVersion(const std::string& folder, Composition* composition)
 {
 	bool read = false;
-	ReadProgramHistory(folder, [&](History& history) {
-		uint8* data = nullptr;
-		int32 size = 0;
-		if (history.LoadVersionData(history.CurrentVersionID(), &data, &size) == 0 && size > 4) {
-			std::vector<uint8> copy(data, data + size);
-			if ((copy[4] & 0x80) != 0)
-				RecordFile::Scramble(copy.data(), size);
-			ChunkStream stream(copy.data(), size);
-			read = composition->ReadChunks(&stream) == P_OK;
-		}
-	});
+	ReadProgramHistory(folder,
+		[&](History& history) { read = ReadHistoryCurrentVersion(history, composition); });
 	return read;
 }
 

@@ -8,7 +8,7 @@ class StubEditorServices : public EditorServices {
 public:
 	PLocker* SongLock() override { return nullptr; }
 	Composition* CurrentComposition() override { return nullptr; }
-	void AddHistory(const char*) override {}
+	bool AddHistory(const char*) override { return true; }
 	void ShowErrorPopup(const char*) override {}
 	void ShowStatusPopup(const char*) override {}
 	void ShowColoredPopup(const char*, uint32) override {}

@@ -2,9 +2,11 @@
 // plug-in states, and damaged files that must be refused without harm.
 #include "composition/Composition.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -638,6 +640,48 @@ TEST_F(CompositionFileTest, HistoryUndoAndRedoThroughCompositions)
 	Composition broken;
 	EXPECT_EQ(-1, history.GoToVersion(3, &broken));
 	EXPECT_EQ(3, history.CurrentVersionID());
+}
+
+// The edit path stores only a composition that differs from the current version, also when
+// that version was read back (undo) or lies in its file already.
+TEST_F(CompositionFileTest, AStoreOfAnUnchangedCompositionAddsNoVersion)
+{
+	History history;
+	history.Open(nullptr);
+	Composition editor;
+	compositiontest::BuildSong(&editor);
+	ASSERT_EQ(0, history.StoreComposition("Project created", &editor));
+	bool stored = true;
+	ASSERT_EQ(0, history.StoreComposition("Nothing", &editor, true, &stored));
+	EXPECT_FALSE(stored);
+	EXPECT_EQ(1, history.CountVersions());
+	EXPECT_TRUE(history.MatchesCurrentVersion(&editor));
+
+	editor.SetName("Renamed");
+	EXPECT_FALSE(history.MatchesCurrentVersion(&editor));
+	ASSERT_EQ(0, history.StoreComposition("Renamed", &editor, true, &stored));
+	EXPECT_TRUE(stored);
+	EXPECT_EQ(2, history.CountVersions());
+
+	// Read back, the version is as the composition that reads it: nothing to store again.
+	Composition undone;
+	ASSERT_EQ(0, history.Undo(&undone));
+	ASSERT_EQ(0, history.StoreComposition("Nothing", &undone, true, &stored));
+	EXPECT_FALSE(stored);
+	EXPECT_EQ(2, history.CountVersions());
+
+	// A version written at another time differs in its time stamp only, which is no change.
+	ChunkStream stream;
+	ASSERT_EQ(0, undone.WriteChunks(&stream));
+	std::vector<uint8> earlier((const uint8*)stream.Buffer(),
+		(const uint8*)stream.Buffer() + stream.Position());
+	const size_t stamp = 12 + strlen(undone.Name()) + 1 + strlen(undone.Composer()) + 1;
+	ASSERT_GT(earlier.size(), stamp + 24);
+	earlier[stamp] ^= 0x55;
+	earlier[stamp + 20] ^= 0x11;
+	ASSERT_EQ(0, history.AddVersion("Written earlier", earlier.data(), (int32)earlier.size()));
+	ASSERT_EQ(0, history.StoreComposition("Nothing", &undone, true, &stored));
+	EXPECT_FALSE(stored);
 }
 
 TEST_F(CompositionFileTest, RecoveryLoadsTheNewestVersion)

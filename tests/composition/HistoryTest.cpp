@@ -312,6 +312,43 @@ TEST_F(HistoryTest, DeleteVersionTreeRemovesLaterVersionsAndTheirBranches)
 	EXPECT_EQ((std::vector<int32>{1}), IDs()) << "8 forks from 3, which went";
 }
 
+// What a "No" to saving leaves: every version made after the save goes, branches from the
+// saved version itself included, and the saved one is current; what was there before stays.
+TEST_F(HistoryTest, DiscardVersionsAfterKeepsOnlyWhatWasThereAtTheSave)
+{
+	fHistory.Open(fSongPath.c_str());
+	StoreMainLine();  // 1..5
+	ASSERT_EQ(0, fHistory.SelectVersion(2, nullptr, nullptr));
+	ASSERT_EQ(0, Store("from 2"));  // 6, forked from 2 before the save
+	ASSERT_EQ(0, fHistory.SelectVersion(5, nullptr, nullptr));
+	const int32 lastAtSave = fHistory.LastVersionID();
+	ASSERT_EQ(0, Store("after the save"));  // 7
+	ASSERT_EQ(0, fHistory.SelectVersion(5, nullptr, nullptr));
+	ASSERT_EQ(0, Store("from the saved one"));  // 8, forked from 5
+	ASSERT_EQ(0, Store("and on"));              // 9
+
+	fHistory.DiscardVersionsAfter(lastAtSave, 5);
+	EXPECT_EQ((std::vector<int32>{1, 2, 3, 4, 5, 6}), IDs());
+	EXPECT_EQ(5, fHistory.CurrentVersionID());
+	EXPECT_EQ(-1, fHistory.NextOnBranch(-1));
+	for (const char* gone : {"7", "8", "9"})
+		EXPECT_FALSE(fs::exists(fHistoryFolder / gone)) << gone;
+
+	// Read back as the next start opens it: the same versions, the saved one current.
+	History reopened;
+	reopened.SetBaseFolder((fFolder / "SettingsV2").string().c_str());
+	reopened.Open(fSongPath.c_str());
+	EXPECT_EQ(6, reopened.CountVersions());
+	EXPECT_EQ(5, reopened.CurrentVersionID());
+	EXPECT_EQ(-1, reopened.NextOnBranch(-1));
+	reopened.Close();
+
+	// Nothing kept at all: a file opened without versions, then edited and not saved.
+	fHistory.DiscardVersionsAfter(0, 0);
+	EXPECT_EQ(0, fHistory.CountVersions());
+	EXPECT_EQ(-1, fHistory.PreviousOnBranch(-1));
+}
+
 TEST_F(HistoryTest, KeepOnlyDescendantsMakesANewRoot)
 {
 	fHistory.Open(fSongPath.c_str());

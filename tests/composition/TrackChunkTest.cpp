@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "generators/GeneratorServices.h"
 #include "generators/VariationRegistry.h"
+#include "music/ArticulationDB.h"
 #include "music/ChunkStream.h"
 #include "music/InstrumentDB.h"
 #include "music/ModificatorDB.h"
@@ -186,6 +188,36 @@ TEST_F(TrackChunkTest, TrackRoundTripsWithItsOptionsAndSubChunks)
 			differs = i;
 	}
 	EXPECT_EQ(-1, differs);
+}
+
+TEST_F(TrackChunkTest, LanesReadBackTakeTheNamesTheirControllerSetGivesThem)
+{
+	recordtest::WriteBytes(fFolder.File("Winds.mvCTRL"),
+		"controllerset=\"Winds\"; \r\n"
+		"controller={name=\"Breath\"; num=2; default=0; },{name=\"Bend\"; num=200; status=224; "
+		"numbytes=3; default=8192; }; \r\n");
+	ArticulationDB articulations(fFolder.Path().c_str());
+	articulations.SetFlag(kDBNoAutoSave, true);
+	gArticulationDB = &articulations;
+	const int32 set = (int32)PMessage::HashName("Winds");
+	Track track(7, Strings(), &fOwner, false);
+	track.SetControllerSet(set);
+	// As the Add menu adds them, by the set's names; one lane of no entry keeps its preset name.
+	(void)track.AddControllerLane(2, 0, "Breath", 255, 1);
+	(void)track.AddControllerLane(255, 8192, "Bend", 224, 3);
+	(void)track.AddControllerLane(7, 100, nullptr, 255, 1);
+	const std::string volume = track.ControllerLaneAt(2)->GetName();
+
+	ChunkStream stream;
+	ASSERT_EQ(P_OK, track.WriteChunk(&stream));
+	status_t result;
+	std::unique_ptr<Track> read = ReadBack(stream, &result);
+	gArticulationDB = nullptr;
+	ASSERT_EQ(P_OK, result);
+	ASSERT_EQ(3, read->CountControllerLanes());
+	EXPECT_STREQ("Breath", read->ControllerLaneAt(0)->GetName());
+	EXPECT_STREQ("Bend", read->ControllerLaneAt(1)->GetName());
+	EXPECT_EQ(volume, read->ControllerLaneAt(2)->GetName());
 }
 
 TEST_F(TrackChunkTest, VersionOneChunkFindsItsInstrumentAndKeepsItsChannel)

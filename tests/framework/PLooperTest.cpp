@@ -850,6 +850,29 @@ TEST_F(LooperRecordTest, FlatRecordsAreDispatchedWithAPendingDestination)
 	EXPECT_EQ(fTrace.Labels(), (Labels{"1 x-vnd.dest", "2"}));
 }
 
+TEST_F(LooperRecordTest, FlatRecordsBehindAPointerRecordAndAPostAllArriveInOrder)
+{
+	// Each round: an address never posted, a posted message and two flat images.
+	Labels expected;
+	for (int32 round = 0; round < 50; round++) {
+		PMessage stranger = Numbered(99);
+		PMessage* address = &stranger;
+		ASSERT_EQ(fPort->Write(P_RECORD_POINTER, &address, sizeof(address), P_INFINITE_TIMEOUT),
+			P_OK);
+		PMessage posted = Numbered(3 * round);
+		ASSERT_EQ(fLooper->PostMessage(&posted), P_OK);
+		WriteFlat(Numbered(3 * round + 1));
+		// The second image is larger than the looper's first receive buffer.
+		PMessage large = Numbered(3 * round + 2);
+		large.AddData("bulk", 'RAWT', std::string(6000, 'x').data(), 6000);
+		WriteFlat(large);
+		for (int32 i = 0; i < 3; i++)
+			expected.push_back(std::to_string(3 * round + i));
+	}
+	ASSERT_TRUE(WaitForLooper(fLooper.get()));
+	EXPECT_EQ(fTrace.Labels(), expected);
+}
+
 TEST_F(LooperRecordTest, AreaRecordsAreTakenOnlyFromThisProcess)
 {
 	void* address = nullptr;

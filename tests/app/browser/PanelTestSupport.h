@@ -74,7 +74,11 @@ public:
 
 	PLocker* SongLock() override { return &fLock; }
 	Composition* CurrentComposition() override { return fComposition.get(); }
-	void AddHistory(const char* text) override { fHistory.push_back(text); }
+	bool AddHistory(const char* text) override
+	{
+		fHistory.push_back(text);
+		return true;
+	}
 	void ShowErrorPopup(const char* text) override { fErrors.push_back(text); }
 	UIWindow* Window() override { return fWindow; }
 	Context* RootContext() override { return &fRoot; }

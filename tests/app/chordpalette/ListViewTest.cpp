@@ -250,6 +250,16 @@ TEST_F(ListViewTest, ChordsPlayedOnTheMidiInputAreTakenFromTheThirdKeyOn)
 
 	CloseChordPalette();
 	EXPECT_FALSE(ChordPalette::OnViewMidiInput(&editor->fMidi)) << "only while the palette is open";
+
+	// Closed by the window manager: the keys go to the tracks again, nothing reaches the song.
+	OpenPhraseEditor(Named("Minor", 9), NamedScale("Major", 0));
+	ASSERT_TRUE(ChordPalette::OnViewMidiInput(&editor->fMidi));
+	Post(P_QUIT_REQUESTED);
+	const int32 delivered = CountDelivered();
+	EXPECT_FALSE(ChordPalette::OnViewMidiInput(&editor->fMidi)) << "closed, it swallows nothing";
+	for (int32 key : {60, 64, 67})
+		Midi(NoteOn(key));
+	EXPECT_EQ(CountDelivered(), delivered);
 }
 
 TEST_F(ListViewTest, ASectionGetsSuggestionsFromTheChordsBeforeIt)

@@ -206,10 +206,11 @@ public:
 
 	PLocker* SongLock() override { return &fSongLock; }
 	Composition* CurrentComposition() override { return fComposition.get(); }
-	void AddHistory(const char* text) override
+	bool AddHistory(const char* text) override
 	{
 		std::lock_guard<std::mutex> hold(fLock);
 		fHistory.emplace_back(text);
+		return true;
 	}
 	UIWindow* Window() override { return fWindow.Get(); }
 	Context* RootContext() override { return fRoot.get(); }

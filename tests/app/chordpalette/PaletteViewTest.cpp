@@ -116,6 +116,21 @@ protected:
 
 }  // namespace
 
+// The Palette view listens to the MIDI input only while the palette is open, whichever way it
+// was closed.
+TEST_F(PaletteViewTest, AClosedPaletteLetsTheMidiInputGo)
+{
+	for (const bool byWindowManager : {false, true}) {
+		ShowPalette(NamedScale("Major", 0), Named("Major", 0));
+		EXPECT_TRUE(ChordPaletteContext::OnMidiInput(&editor->fMidi));
+		if (byWindowManager)
+			Post(P_QUIT_REQUESTED);
+		else
+			CloseChordPalette();
+		EXPECT_FALSE(ChordPaletteContext::OnMidiInput(&editor->fMidi)) << byWindowManager;
+	}
+}
+
 TEST_F(PaletteViewTest, CMajorShowsItsDegreesFromTheTopAndOtherScalesInTheCorners)
 {
 	ShowPalette(NamedScale("Major", 0), Named("Major", 0));

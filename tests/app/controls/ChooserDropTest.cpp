@@ -14,6 +14,7 @@
 #include "app/controls/EditorServices.h"
 #include "app/controls/UIInstrumentController.h"
 #include "app/controls/UIScaleController.h"
+#include "composition/Composition.h"
 #include "framework/PLocker.h"
 #include "music/ScaleDB.h"
 #include "ui/controls/UIMenuField.h"
@@ -28,11 +29,13 @@ constexpr uint32 kScaleChosen = FourCC('f', 'r', 'S', 'c');
 class RecordingEditor : public StubEditorServices {
 public:
 	PLocker* SongLock() override { return &fSongLock; }
-	Composition* CurrentComposition() override { return nullptr; }
-	void AddHistory(const char* text) override
+	// A song for the drop's edit to be one of.
+	Composition* CurrentComposition() override { return &fComposition; }
+	bool AddHistory(const char* text) override
 	{
 		std::lock_guard<std::mutex> hold(fLock);
 		fHistory.push_back(text);
+		return true;
 	}
 	void ShowErrorPopup(const char*) override {}
 	void ShowStatusPopup(const char*) override {}
@@ -44,6 +47,7 @@ public:
 
 private:
 	PLocker fSongLock{"songlock"};
+	Composition fComposition;
 	std::mutex fLock;
 	std::vector<std::string> fHistory;
 };

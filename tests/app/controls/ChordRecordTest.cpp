@@ -57,7 +57,7 @@ public:
 
 	PLocker* SongLock() override { return nullptr; }
 	Composition* CurrentComposition() override { return nullptr; }
-	void AddHistory(const char*) override {}
+	bool AddHistory(const char*) override { return true; }
 	void ShowErrorPopup(const char*) override {}
 	void ShowStatusPopup(const char*) override {}
 	void ForgetMidiRecorder(void* instance) override

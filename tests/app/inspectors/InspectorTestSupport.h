@@ -54,12 +54,13 @@ public:
 
 	PLocker* SongLock() override { return &songLock; }
 	Composition* CurrentComposition() override { return composition; }
-	void AddHistory(const char* text) override
+	bool AddHistory(const char* text) override
 	{
 		std::lock_guard<std::mutex> hold(lock);
 		texts.emplace_back(text);
 		PAutoLocker song(&songLock);
 		(void)history.StoreComposition(text, composition);
+		return true;
 	}
 	void RegeneratePhrasePreview(PhraseEditorElement*, bool seedsFixed) override
 	{

@@ -105,10 +105,11 @@ public:
 
 	PLocker* SongLock() override { return &lock; }
 	Composition* CurrentComposition() override { return composition; }
-	void AddHistory(const char* text) override
+	bool AddHistory(const char* text) override
 	{
 		history.push_back(text);
 		historyLocked.push_back(lock.IsLocked());
+		return true;
 	}
 	int32 IntSetting(const char* key, int32 fallback) override
 	{

@@ -120,6 +120,26 @@ TEST_F(NotePress, AltDragLeavesUnselectedCopiesBehind)
 	EXPECT_TRUE(editor.history.empty());
 }
 
+// A relative note dragged on into a bar without a chord stops there, and what the drag did up
+// to there is a move like any other.
+TEST_F(NotePress, ARelativeNoteDraggedIntoABarWithoutAChordRecordsTheMove)
+{
+	AddUnit(bars[0]->Parent(), "E", 4 * kBeat, nullptr);
+	composition.InvalidateStructure();
+	composition.UpdateStructure();
+	lane->SetTimeRange(0, 20 * kBeat);
+	PlacedPhrase* placement = Place(3 * 1024, 2048, {ChordTone(0, 128, 0)});
+	lane->SelectNote(placement, 0);
+	{
+		ResetView();
+		ScriptedInput input;
+		input.Drag({At(3 * 1024, 60), At(3 * 1024 + 256, 60), At(4 * 1024 + 256, 60)});
+		lane->MouseDown(At(3 * 1024, 60), 1, 1, 0);
+	}
+	ASSERT_FALSE(editor.history.empty());
+	EXPECT_EQ(editor.history.back(), "Notes moved");
+}
+
 TEST_F(NotePress, APlainClickSelectsAndTellsTheSongEditorAtOnce)
 {
 	PlacedPhrase* placement = Place(0, 1024, {Absolute(0, 128, 64), Absolute(256, 128, 65)});

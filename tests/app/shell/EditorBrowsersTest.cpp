@@ -281,20 +281,20 @@ TEST(EditorBrowsers, APhraseRowDroppedOnATrackLaneOfTheCompositionPageIsPlacedTh
 	}
 	window->Unlock();
 	ASSERT_NE(track, nullptr);
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	const int32 placed = track->CountPhrases();
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	PMessage drop(kDragPhrase);
 	drop.AddPointer("phrase", const_cast<Phrase*>(phrase));
 	drop.AddPoint("drop_point", point);
 	PostAndWait(window, drop);
 
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	const int32 now = track->CountPhrases();
 	bool found = false;
 	for (int32 i = 0; i < now; i++)
 		found = found || strcmp(track->PhraseAt(i)->GetPhrase()->Name(), phrase->Name()) == 0;
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	EXPECT_EQ(now, placed + 1);
 	EXPECT_TRUE(found) << phrase->Name();
 	// The quit's question about the changed song: "No".
@@ -309,7 +309,7 @@ TEST(EditorBrowsers, TheSelectedPlacementsAreThoseTheSongMarksInTrackOrder)
 	HeadlessProgram program;
 	ASSERT_TRUE(program.Start());
 	EditorWindow* editor = program.Editor();
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	Composition* song = editor->CurrentComposition();
 	ASSERT_NE(song, nullptr);
 	Track* first = song->AddTrack(nullptr);
@@ -331,7 +331,7 @@ TEST(EditorBrowsers, TheSelectedPlacementsAreThoseTheSongMarksInTrackOrder)
 	(void)second->RemovePhrase(c, true, false);
 	EXPECT_EQ(editor->CountSelectedPlacements(), 1);
 	EXPECT_EQ(editor->SelectedPlacementAt(1), nullptr);
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 }
 
 TEST(EditorBrowsers, TheProgressionBrowsersEditOpensTheSelectedProgressionOnTheEditorsPage)
@@ -353,6 +353,30 @@ TEST(EditorBrowsers, TheProgressionBrowsersEditOpensTheSelectedProgressionOnTheE
 	EXPECT_EQ(editor->ProgressionEditor()->LoadedProgression(), record->fPayload);
 }
 
+// The keys a chord controller took in from MIDI make a chord the database did not know: it is
+// added, and the chord browser shows it selected.
+TEST(EditorBrowsers, AChordPlayedInThatTheDatabaseDidNotKnowIsShownSelectedInTheChordBrowser)
+{
+	HeadlessProgram program;
+	ASSERT_TRUE(program.Start());
+	EditorWindow* editor = program.Editor();
+	auto* chords = dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("ChordDB"));
+	ASSERT_NE(chords, nullptr);
+	ASSERT_NE(gChordDB, nullptr);
+	const uint8 keys[] = {60, 61, 62, 63, 66};
+	Chord known;
+	ASSERT_NE(gChordDB->FindChordByNotes(keys, 5, &known, false), P_OK) << "a chord it knew";
+	const int32 records = gChordDB->CountRecords();
+	Chord made;
+	UIChordController::PostScrollTo(editor->Window(), keys, 5, &made);
+	PostAndWait(editor->Window(), PMessage(FourCC('s', 'y', 'n', 'c')));
+	EXPECT_EQ(gChordDB->CountRecords(), records + 1);
+	DBRecord* selected = SelectedRecord(chords->View(), 0);
+	ASSERT_NE(selected, nullptr);
+	EXPECT_STREQ(selected->fName, made.GetName());
+	EXPECT_EQ(SelectedRecord(chords->View(), 1), nullptr);
+}
+
 TEST(EditorBrowsers, AClickOnAVariationAttachesItToTheMarkedPlacementAndASecondTakesItOff)
 {
 	// Declared first, so that it outlives the placements the quit deletes.
@@ -362,12 +386,12 @@ TEST(EditorBrowsers, AClickOnAVariationAttachesItToTheMarkedPlacementAndASecondT
 	ASSERT_TRUE(program.Start());
 	EditorWindow* editor = program.Editor();
 	ASSERT_NE(gModificatorDB, nullptr);
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	Track* track = editor->CurrentComposition()->AddTrack(nullptr);
 	PlacedPhrase* marked = track->AppendPhrase(new PlacedPhrase(&phrase));
 	PlacedPhrase* other = track->AppendPhrase(new PlacedPhrase(&phrase));
 	marked->SetMark(1);
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 
 	auto* variations =
 		dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("VariationDB"));
@@ -387,13 +411,13 @@ TEST(EditorBrowsers, AClickOnAVariationAttachesItToTheMarkedPlacementAndASecondT
 		editor->Window()->Unlock();
 	};
 	click(false);
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	ASSERT_EQ(marked->CountVariations(), 1);
 	EXPECT_STREQ(marked->GetVariation(0)->GetName(), variation->GetName());
 	EXPECT_EQ(other->CountVariations(), 0);
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	click(true);
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	EXPECT_EQ(marked->CountVariations(), 0);
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 }

@@ -100,9 +100,9 @@ protected:
 	Chord FragmentChord(int32 index)
 	{
 		Chord chord;
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			chord.CopyFrom(Fragment(index)->fChord);
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return chord;
 	}
@@ -127,9 +127,9 @@ protected:
 	int32 CountVersions()
 	{
 		int32 count = -1;
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			count = TheHistory().CountVersions();
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return count;
 	}
@@ -190,9 +190,9 @@ TEST_F(EditorChordPaletteTest, ARequestWhosePathLeavesTheSongOpensNothing)
 
 	// The last fragment by its path, as the song view names it.
 	PMessage request(kOpenSectionPaletteWhat);
-	ASSERT_TRUE(Editor()->LockSong());
+	ASSERT_TRUE(LockSongForTest(Editor()));
 	AddSectionPath(&request, Fragment(3));
-	Editor()->UnlockSong();
+	UnlockSongForTest(Editor());
 	PostToEditor(&request);
 	EXPECT_TRUE(WaitForPaletteTitle("Chord At 13.00"));
 }

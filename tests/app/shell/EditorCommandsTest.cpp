@@ -110,21 +110,20 @@ protected:
 		return EditorWindow::MessageReceived(fEditor, &message);
 	}
 
-	// An edit as the views make them: the change under the song lock, then its version.
+	// An edit as the views make them: the change and its version in one edit.
 	void Rename(const char* name)
 	{
-		ASSERT_TRUE(fEditor->LockSong());
-		fEditor->CurrentComposition()->SetName(name);
-		fEditor->UnlockSong();
-		fEditor->AddHistoryS("Composition renamed to '%s'", name);
+		const std::string text = std::string("Composition renamed to '") + name + "'";
+		ASSERT_TRUE(
+			EditSong(text.c_str(), [&](Composition* composition) { composition->SetName(name); }));
 	}
 
 	std::string Composer()
 	{
 		std::string composer;
-		if (fEditor->LockSong()) {
+		if (LockSongForTest(fEditor)) {
 			composer = fEditor->CurrentComposition()->Composer();
-			fEditor->UnlockSong();
+			UnlockSongForTest(fEditor);
 		}
 		return composer;
 	}
@@ -169,9 +168,9 @@ TEST_F(EditorCommandsTest, NewSaveAsSaveAndOpenKeepTheCompositionAndItsHistory)
 	EXPECT_FALSE(fEditor->HasUnsavedChanges());
 	AudioRenderer* engine = fEditor->AudioEngine();
 	ASSERT_EQ(engine->SourceAt(0), fEditor->SongPlayer());
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	EXPECT_EQ(fEditor->SongPlayer()->GetComposition(), fEditor->CurrentComposition());
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 
 	// Save As: the extension is appended and an untitled composition takes the file's name.
 	UIFilePanelAnswer answer;
@@ -187,10 +186,8 @@ TEST_F(EditorCommandsTest, NewSaveAsSaveAndOpenKeepTheCompositionAndItsHistory)
 		fProgram.Path("Ballad.mvCOMP").c_str());
 
 	// Save writes to that file without asking again (no panel answer is there to give).
-	ASSERT_TRUE(fEditor->LockSong());
-	fEditor->CurrentComposition()->SetComposer("Ann");
-	fEditor->UnlockSong();
-	fEditor->AddHistoryS("Composer set to '%s'", "Ann");
+	ASSERT_TRUE(EditSong("Composer set to 'Ann'",
+		[](Composition* composition) { composition->SetComposer("Ann"); }));
 	EXPECT_TRUE(fEditor->HasUnsavedChanges());
 	ASSERT_TRUE(Send(kSaveComposition));
 	EXPECT_FALSE(fEditor->HasUnsavedChanges());
@@ -239,10 +236,8 @@ TEST_F(EditorCommandsTest, ASaveThatFindsTheDiskFullKeepsTheEarlierFileWhole)
 	std::ifstream before(path, std::ios::binary);
 	const std::string earlier((std::istreambuf_iterator<char>(before)), {});
 	// Enough notes that the next save no longer fits.
-	ASSERT_TRUE(fEditor->LockSong());
-	PlaceNotes(fEditor->CurrentComposition(), 1200);
-	fEditor->UnlockSong();
-	fEditor->AddHistory("Notes added");
+	ASSERT_TRUE(
+		EditSong("Notes added", [](Composition* composition) { PlaceNotes(composition, 1200); }));
 	PushAlertAnswer(0);
 	ASSERT_TRUE(Send(kSaveComposition));
 	const std::vector<std::string> alerts = Alerts();
@@ -279,9 +274,9 @@ TEST_F(EditorCommandsTest, UndoRedoAndRevertMoveThroughTheVersionsOnlyWhereAllow
 	// A saved song stays saved to its file across the steps.
 	ASSERT_EQ(fEditor->SaveAs(fProgram.Path("Steps.mvCOMP").c_str()), P_OK);
 	ASSERT_TRUE(Send(kHistoryUndo));
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	EXPECT_STREQ(fEditor->CurrentComposition()->FilePath(), fProgram.Path("Steps.mvCOMP").c_str());
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	ASSERT_TRUE(Send(kHistoryRedo));
 
 	// Another page takes no history step.
@@ -351,7 +346,8 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 
 	// An edit after going back starts a branch under the version it came from; a continuous
 	// change shows without its mark.
-	fEditor->AddHistory("*Phrase variation parameter changed");
+	ASSERT_TRUE(EditSong("*Phrase variation parameter changed",
+		[](Composition* composition) { composition->SetComposer("Dragged"); }));
 	ASSERT_EQ(list->CountItems(), 6);
 	UIStringItem* branch = static_cast<UIStringItem*>(list->ItemAt(3));
 	ASSERT_NE(branch->ParentItem(), nullptr);
@@ -511,11 +507,11 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 	auto metronome = [&]() {
 		Track* track = nullptr;
 		int32 count = 0;
-		if (fEditor->LockSong()) {
+		if (LockSongForTest(fEditor)) {
 			Composition* composition = fEditor->CurrentComposition();
 			track = composition->FindTrackByID(kMetronomeTrackID);
 			count = composition->CountTracks();
-			fEditor->UnlockSong();
+			UnlockSongForTest(fEditor);
 		}
 		return std::make_pair(track, count);
 	};
@@ -606,12 +602,12 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	// The song's own tracks: Space's start adds the metronome's hidden one.
 	auto tracks = [&]() {
 		int32 count = -1;
-		if (fEditor->LockSong()) {
+		if (LockSongForTest(fEditor)) {
 			Composition* composition = fEditor->CurrentComposition();
 			count = 0;
 			for (int32 i = 0; i < composition->CountTracks(); i++)
 				count += composition->TrackAt(i)->ID() != kMetronomeTrackID ? 1 : 0;
-			fEditor->UnlockSong();
+			UnlockSongForTest(fEditor);
 		}
 		return count;
 	};
@@ -655,17 +651,15 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 
 TEST_F(EditorCommandsTest, SoundFilesHoldTheWholeSongAndItsReleaseOrAreNotWritten)
 {
-	ASSERT_TRUE(fEditor->LockSong());
-	PlaceNotes(fEditor->CurrentComposition(), 2);
-	fEditor->UnlockSong();
-	fEditor->AddHistory("Notes added");
+	ASSERT_TRUE(
+		EditSong("Notes added", [](Composition* composition) { PlaceNotes(composition, 2); }));
 	AudioRenderer* engine = fEditor->AudioEngine();
 	const int32 rate = engine->SampleRate();
 	// Two bars at 120 beats a minute: four seconds at the engine's rate, as the tempo map has it.
 	const int64 song = 4 * (int64)rate;
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	EXPECT_EQ(fEditor->CurrentComposition()->TickToTime(2048), song);
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	for (const bool wav : {true, false}) {
 		const std::string path = fProgram.Path(wav ? "song.wav" : "song.aiff");
 		ASSERT_TRUE(Send(wav ? kExportWav : kExportAiff, path.c_str()));
@@ -771,9 +765,9 @@ TEST_F(EditorCommandsTest, AMidiImportShowsItsTracksInTheSongView)
 	ASSERT_GT(before, 0);
 
 	// Tracks imported into the open composition: its lanes are built again.
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	(void)fEditor->CurrentComposition()->AddTrack(nullptr);
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	ASSERT_TRUE(Send(kImportedComposition));
 	EXPECT_EQ(trackLanes(), before + 1);
 

@@ -130,13 +130,13 @@ protected:
 	std::vector<StructureUnit*> Sections()
 	{
 		std::vector<StructureUnit*> sections;
-		if (!fEditor->LockSong())
+		if (!LockSongForTest(fEditor))
 			return sections;
 		PList list;
 		fEditor->CurrentComposition()->RootUnit()->CollectUnits(&list, 3, 6, false);
 		for (int32 i = 0; i < list.CountItems(); i++)
 			sections.push_back(static_cast<StructureUnit*>(list.ItemAt(i)));
-		fEditor->UnlockSong();
+		UnlockSongForTest(fEditor);
 		return sections;
 	}
 
@@ -145,7 +145,7 @@ protected:
 	std::vector<std::set<int32>> RenderedPitchClasses()
 	{
 		std::vector<std::set<int32>> classes;
-		if (!fEditor->LockSong())
+		if (!LockSongForTest(fEditor))
 			return classes;
 		Composition* song = fEditor->CurrentComposition();
 		(void)song->RenderAll(0, kTrackRangeEnd);
@@ -163,7 +163,7 @@ protected:
 				classes.push_back(phrase);
 			}
 		}
-		fEditor->UnlockSong();
+		UnlockSongForTest(fEditor);
 		return classes;
 	}
 
@@ -253,11 +253,11 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPreset)
 {
 	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	ASSERT_EQ(fEditor->CurrentComposition()->CountTracks(), 1);
 	Track* track = fEditor->CurrentComposition()->TrackAt(0);
 	ASSERT_STREQ(track->Name(), "{preset}");
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	const Instrument* organ = gInstrumentDB->FindInstrument("GeneralMIDI", "Church Organ");
 	ASSERT_NE(organ, nullptr);
 
@@ -270,32 +270,31 @@ TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPrese
 	chosen.AddPointer("instrument", organ);
 	Post("Track", &chosen);
 	EXPECT_EQ(LastVersionText(), "Instrument 'Church Organ' selected");
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	EXPECT_STREQ(track->Name(), "{preset}");
 	EXPECT_STREQ(track->DisplayName(), "Church Organ");
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	OnWindow([&] { Find<InspectorBase>("Track")->Close(); });
 }
 
-TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePreviewsNotes)
+TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGivesTheSongItsNotes)
 {
 	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
 	PlacedPhrase* placed = nullptr;
 	{
 		Phrase generic;
 		ASSERT_EQ(gPhraseDB->CopyPhraseByName("Generic Generator", &generic), P_OK);
-		ASSERT_TRUE(fEditor->LockSong());
-		placed = new PlacedPhrase(&generic);
-		Track* track = fEditor->CurrentComposition()->TrackAt(0);
-		const bool added = track->AddPhrase(placed, 1024) != 0;
-		if (added)
-			placed->SetMark(1);
-		else
-			delete placed;
-		fEditor->UnlockSong();
+		bool added = false;
+		ASSERT_TRUE(EditSong("Phrase added", [&](Composition* composition) {
+			placed = new PlacedPhrase(&generic);
+			added = composition->TrackAt(0)->AddPhrase(placed, 1024) != 0;
+			if (added)
+				placed->SetMark(1);
+			else
+				delete placed;
+		}));
 		ASSERT_TRUE(added);
 	}
-	fEditor->AddHistory("Phrase added");
 
 	PMessage open('open');
 	open.AddPointer("phrase", placed);
@@ -324,26 +323,27 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragIsOneVersionAndApplyGivesThePrevi
 		PMessage move = drag.Step(step, 50);
 		Post("Phrase", &move);
 	}
-	// Steps of one text less than two seconds apart are one version.
+	// The drag changes the page's working copy, no part of the song: no version.
 	ASSERT_LT(Clock::now() - start, std::chrono::milliseconds(1900))
 		<< "the drag was held up past the history's merging of its steps";
-	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
-	EXPECT_EQ(LastVersionText(), "*Phrase generator parameter changed");
+	EXPECT_EQ(TheHistory().CountVersions(), versions) << LastVersionText();
 
-	// "Apply To Selection": the song's phrase renders the preview's notes.
+	// "Apply To Selection": the song's phrase renders the preview's notes, one version.
 	PMessage apply('AplP');
 	Post("Phrase", &apply);
+	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
+	EXPECT_EQ(LastVersionText().rfind("Generator", 0), 0u) << LastVersionText();
 	std::vector<int32> preview, song;
 	OnWindow([&] {
 		const Phrase* working = inspector->Preview()->PhraseAt(0)->GetRendered();
 		for (int32 i = 0; i < working->CountEvents(); i++)
 			preview.push_back(working->GetEvent(i)->fKey);
 	});
-	ASSERT_TRUE(fEditor->LockSong());
+	ASSERT_TRUE(LockSongForTest(fEditor));
 	(void)fEditor->CurrentComposition()->RenderAll(0, kTrackRangeEnd);
 	for (int32 i = 0; i < placed->GetRendered()->CountEvents(); i++)
 		song.push_back(placed->GetRendered()->GetEvent(i)->fKey);
-	fEditor->UnlockSong();
+	UnlockSongForTest(fEditor);
 	EXPECT_FALSE(preview.empty());
 	EXPECT_EQ(song, preview);
 	OnWindow([&] { inspector->Close(); });

@@ -133,34 +133,47 @@ TEST_F(EditorPartsTest, PanelsStackFromEitherEdgeAndCloseTheirGaps)
 TEST_F(EditorPartsTest, HistoryTextsAndEveryVersionReachesTheDiskAtOnce)
 {
 	EditorWindow* editor = fProgram.Editor();
+	// Each case changes the composer, so that there is something to keep.
 	struct Case {
-		void (*store)(EditorWindow*);
+		void (*record)(SongEdit*);
 		const char* expected;
 	};
 	const Case cases[] = {
-		{[](EditorWindow* e) { e->AddHistoryF("Fragment resized at %.2f", 384); },
+		{[](SongEdit* e) { e->RecordFormat("Fragment resized at %.2f", HistoryBeats(384)); },
 			"Fragment resized at 1.50"},
-		{[](EditorWindow* e) { e->AddHistoryF("Moved to %.2f", -256); }, "Moved to -1.00"},
-		{[](EditorWindow* e) {
-			 e->AddHistorySSF("Phrase '%s' added to track '%s' @%.2f", "Riff", "Bass", 1152);
+		{[](SongEdit* e) { e->RecordFormat("Moved to %.2f", HistoryBeats(-256)); },
+			"Moved to -1.00"},
+		{[](SongEdit* e) {
+			 e->RecordFormat("Phrase '%s' added to track '%s' @%.2f", "Riff", "Bass",
+				 HistoryBeats(1152));
 		 },
 			"Phrase 'Riff' added to track 'Bass' @4.50"},
-		{[](EditorWindow* e) { e->AddHistoryFile("Loaded %s", "C:\\Music\\Song.mvCOMP"); },
-			"Loaded Song.mvCOMP"},
-		{[](EditorWindow* e) { e->AddHistoryFile("Loaded %s", "a/b/c.mid"); }, "Loaded c.mid"},
-		{[](EditorWindow* e) { e->AddHistoryFile("Loaded %s", "plain"); }, "Loaded plain"},
-		{[](EditorWindow*) { Editor()->AddHistoryFormat("Fragment length set to %d", 8); },
+		{[](SongEdit* e) { e->RecordFormat("Fragment length set to %d", 8); },
 			"Fragment length set to 8"},
 	};
+	int32 n = 0;
 	for (const Case& test : cases) {
-		test.store(editor);
+		{
+			SongEdit edit;
+			ASSERT_TRUE(edit.IsOpen());
+			edit.Song()->SetComposer(std::to_string(n++).c_str());
+			test.record(&edit);
+		}
 		EXPECT_EQ(LastVersionText(), test.expected);
-		// The version's file is there before the call returns: a crash now loses nothing.
+		// The version's file is there before the edit ends: a crash now loses nothing.
 		int32 id = TheHistory().CurrentVersionID();
 		const std::string file =
 			std::string(editor->RecoveryPath()) + ".history\\" + std::to_string(id);
 		EXPECT_TRUE(std::filesystem::exists(PlatToSystemPath(file.c_str()))) << file;
 	}
+	// An edit that changed nothing records nothing, whatever it was told.
+	const int32 versions = TheHistory().CountVersions();
+	{
+		SongEdit edit;
+		edit.Song()->SetComposer("3");
+		edit.Record("Composer set to '3'");
+	}
+	EXPECT_EQ(TheHistory().CountVersions(), versions);
 	// Versions past the saved one make the quit ask; No drops them.
 	EXPECT_TRUE(editor->HasUnsavedChanges());
 	PushAlertAnswer(1);

@@ -47,11 +47,9 @@ protected:
 	// An edit of the composer, ended with its history version as every edit is.
 	void Edit(const char* composer)
 	{
-		EditorWindow* editor = fProgram.Editor();
-		ASSERT_TRUE(editor->LockSong());
-		editor->CurrentComposition()->SetComposer(composer);
-		editor->UnlockSong();
-		editor->AddHistoryS("Composer set to '%s'", composer);
+		const std::string text = std::string("Composer set to '") + composer + "'";
+		ASSERT_TRUE(EditSong(text.c_str(),
+			[&](Composition* composition) { composition->SetComposer(composer); }));
 	}
 
 	HeadlessProgram fProgram;
@@ -77,7 +75,7 @@ TEST_F(EditorTest, FirstStartSeedsTheFolderBuildsTheDefaultSongAndQuitsInOrder)
 	EXPECT_EQ(editor->Window()->CountLayers(), 1);
 	EXPECT_EQ(editor->SplashText(), nullptr);
 
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	Composition* song = editor->CurrentComposition();
 	EXPECT_STREQ(song->Name(), "Untitled");
 	EXPECT_STREQ(song->Composer(), "Composer Name");
@@ -100,7 +98,7 @@ TEST_F(EditorTest, FirstStartSeedsTheFolderBuildsTheDefaultSongAndQuitsInOrder)
 	if (!FindDefaultSoundFont().empty()) {
 		EXPECT_EQ(song->TrackAt(0)->GetInstrument()->fKind, kInstrumentKindSoundFont);
 	}
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 
 	// The untitled work is kept beside its recovery file from the first version on.
 	EXPECT_TRUE(fProgram.Exists("Recovered.mvCOMP"));
@@ -197,10 +195,10 @@ TEST_F(EditorTest, OpenLastSavesAtQuitAndReopensWithoutAsking)
 
 	ASSERT_TRUE(fProgram.Start());
 	EditorWindow* editor = fProgram.Editor();
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	EXPECT_STREQ(editor->CurrentComposition()->Composer(), "Bea");
 	ASSERT_NE(editor->CurrentComposition()->FilePath(), nullptr);
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	EXPECT_FALSE(editor->HasUnsavedChanges());
 	EXPECT_TRUE(fProgram.Quit());
 }
@@ -222,11 +220,11 @@ TEST_F(EditorTest, ATemplateStartsUntitledAndACrashMarkerWithoutItsFileStartsAne
 	const std::string told = testing::internal::GetCapturedStderr();
 	EXPECT_NE(told.find("melvanta: Recovery not successful!"), std::string::npos) << told;
 	EditorWindow* editor = fProgram.Editor();
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	// The template's contents, untitled: saving can never write over the template.
 	EXPECT_STREQ(editor->CurrentComposition()->Name(), "Untitled");
 	EXPECT_EQ(editor->CurrentComposition()->FilePath(), nullptr);
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	EXPECT_TRUE(fProgram.Quit());
 	EXPECT_TRUE(fProgram.Exists("default.mvCOMP"));
 }
@@ -256,10 +254,10 @@ TEST_F(EditorTest, RecoveredWorkCountsAsUnsavedAndSkippingRecoveryLeavesItAlone)
 	TheHistory().Open(path.c_str());
 	ASSERT_TRUE(fProgram.Start());
 	EditorWindow* editor = fProgram.Editor();
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	EXPECT_STREQ(editor->CurrentComposition()->Composer(), "Before the crash");
 	EXPECT_NE(editor->CurrentComposition()->FilePath(), nullptr);
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	EXPECT_TRUE(editor->HasUnsavedChanges());
 	PushAlertAnswer(1);
 	EXPECT_TRUE(fProgram.Quit());

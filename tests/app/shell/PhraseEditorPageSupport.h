@@ -154,16 +154,16 @@ protected:
 	void EditPlacement(PlacedPhrase* placement, Track* track)
 	{
 		UIHierarchyLocker tree(editor->Window());
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		panel->EditCompositionPhrase(placement, track, nullptr);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	}
 	void CopyPlacement(PlacedPhrase* placement)
 	{
 		UIHierarchyLocker tree(editor->Window());
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		panel->EditPhraseCopy(placement);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	}
 
 	// A track of the open composition with a placement of the phrase at the tick; returns the
@@ -171,12 +171,12 @@ protected:
 	PlacedPhrase* Place(const Phrase& phrase, int32 tick, Track** track = nullptr)
 	{
 		PlacedPhrase* placement = new PlacedPhrase(&phrase);
-		EXPECT_TRUE(editor->LockSong());
+		EXPECT_TRUE(LockSongForTest(editor));
 		Composition* composition = editor->CurrentComposition();
 		Track* target = composition->CountTracks() > 0 ? composition->TrackAt(0)
 													   : composition->AddTrack(nullptr);
 		const int32 placed = target->AddPhrase(placement, tick);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 		EXPECT_GT(placed, 0) << "no placement at " << tick;
 		if (placed == 0) {
 			delete placement;

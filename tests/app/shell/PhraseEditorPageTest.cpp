@@ -179,7 +179,7 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 	OnLooper([&] {
 		ASSERT_EQ(static_cast<EditorServices*>(editor)->PhraseEditor(), panel);
 		UIHierarchyLocker tree(editor->Window());
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		panel->EditCompositionPhrase(ghost, track, nullptr);
 		panel->ShowPage();
 		EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPagePhraseEditor);
@@ -189,7 +189,7 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 			kPhraseTargetFound);
 		EXPECT_EQ(target, original);
 		EXPECT_EQ(found, track);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	});
 }
 
@@ -205,15 +205,15 @@ TEST_F(PhraseEditorPage, AnInspectorsCopyIsLoadedOnceItLetsTheSongLockGo)
 		{
 			// The song view draws the placement under the tree lock.
 			UIHierarchyLocker tree(editor->Window());
-			ASSERT_TRUE(editor->LockSong());
+			ASSERT_TRUE(LockSongForTest(editor));
 			placement->Generate(nullptr, nullptr);
-			editor->UnlockSong();
+			UnlockSongForTest(editor);
 		}
 		// The inspector asks with the song lock held, as its edits do.
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		Inspectors()->EditPhraseCopy(placement);
 		EXPECT_EQ(panel->SourcePhrase().CountEvents(), 0) << "nothing is loaded under the lock";
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	});
 	Idle();
 	OnLooper([&] {
@@ -286,13 +286,13 @@ TEST_F(PhraseEditorPage, ApplyingToTheSongVersionsAKeptNameAndWritesThePlacement
 		});
 		Send(kPEApplyWhat);
 		OnLooper([&] { EXPECT_LT(rows->CurrentSelection(0), 0) << expected; });
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		EXPECT_STREQ(placement->GetPhrase()->Name(), expected);
 		EXPECT_EQ(placement->GetPhrase()->CountEvents(), 2);
 		EXPECT_EQ(placement->GetPhrase()->GetEvent(1)->fStart, 512);
 		EXPECT_EQ(placement->GetPosition(), 1024);
 		EXPECT_EQ(placement->GetEditCopy()->CountSelected(), 0);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 		EXPECT_EQ(editor->MainTabGroup()->SelectedIndex(), kPageComposition);
 		EXPECT_STREQ(panel->NameField()->Text(), expected);
 		OnLooper([&] { editor->MainTabGroup()->SelectTab(kPagePhraseEditor); });
@@ -300,10 +300,10 @@ TEST_F(PhraseEditorPage, ApplyingToTheSongVersionsAKeptNameAndWritesThePlacement
 	// A new name, with tokens: taken as it expands.
 	OnLooper([&] { panel->NameField()->SetText("{title} riff {length}"); });
 	Send(kPEApplyWhat);
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	EXPECT_EQ(std::string(placement->GetPhrase()->Name()),
 		std::string(editor->CurrentComposition()->Name()) + " riff 4");
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 }
 
 TEST_F(PhraseEditorPage, ApplyingToAGoneTargetIsRefusedAndChangesNothing)
@@ -317,16 +317,16 @@ TEST_F(PhraseEditorPage, ApplyingToAGoneTargetIsRefusedAndChangesNothing)
 	const Case cases[] = {
 		{"the placement was deleted",
 			[&](Track* track, PlacedPhrase* placement) {
-				ASSERT_TRUE(editor->LockSong());
+				ASSERT_TRUE(LockSongForTest(editor));
 				(void)track->RemovePhrase(placement, true, true);
-				editor->UnlockSong();
+				UnlockSongForTest(editor);
 			},
 			"Cannot apply edited phrase: original phrase was deleted!"},
 		{"the track was deleted",
 			[&](Track* track, PlacedPhrase*) {
-				ASSERT_TRUE(editor->LockSong());
+				ASSERT_TRUE(LockSongForTest(editor));
 				Track* removed = editor->CurrentComposition()->RemoveTrackByID(track->ID());
-				editor->UnlockSong();
+				UnlockSongForTest(editor);
 				editor->SongPlayer()->CompositionChanged();
 				delete removed;
 			},
@@ -364,9 +364,9 @@ TEST_F(PhraseEditorPage, ApplyingToTheDatabaseReplacesTheRecordAndAddingAddsOne)
 		panel->GroupField()->SetText("Tests/{composer}");
 	});
 	std::string composer;
-	ASSERT_TRUE(editor->LockSong());
+	ASSERT_TRUE(LockSongForTest(editor));
 	composer = editor->CurrentComposition()->Composer();
-	editor->UnlockSong();
+	UnlockSongForTest(editor);
 	if (composer.empty())
 		composer = "Composer";
 
@@ -812,9 +812,9 @@ TEST_F(PhraseEditorPage, ARecordingFromTheMidiInputBecomesTheEditedPhrase)
 	MidiDevices* devices = MidiDevices::Get();
 	std::unique_ptr<Phrase> song = MakePhrase("Song", 1024, {});
 	OnLooper([&] {
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		editor->CurrentComposition()->RootUnit()->fTempo = 60.0f;
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 		panel->NameField()->SetText("Kept Name");
 		panel->RecordButton()->SetValue(1);
 	});
@@ -949,11 +949,11 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 TEST_F(PhraseEditorPage, TheInstrumentChoiceFollowsTheTracks)
 {
 	OnLooper([&] {
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		Composition* composition = editor->CurrentComposition();
 		while (composition->CountTracks() < 3)
 			(void)composition->AddTrack(nullptr);
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 		panel->SetPreviewInstrumentIndex(5);
 		uint8 channel = 0;
 		EXPECT_EQ(editor->PhraseEditorInstrument(&channel),
@@ -964,11 +964,11 @@ TEST_F(PhraseEditorPage, TheInstrumentChoiceFollowsTheTracks)
 		ASSERT_NE(marked, nullptr);
 		EXPECT_EQ(marked->Message()->GetInt32("instr_index"), 2);
 		EXPECT_EQ(LabelOf(panel->InstrumentField()), marked->Label());
-		ASSERT_TRUE(editor->LockSong());
+		ASSERT_TRUE(LockSongForTest(editor));
 		EXPECT_EQ(editor->PhraseEditorInstrument(&channel),
 			editor->CurrentComposition()->TrackAt(2)->GetInstrumentRecord());
 		EXPECT_EQ(channel, editor->CurrentComposition()->TrackAt(2)->MidiChannel());
-		editor->UnlockSong();
+		UnlockSongForTest(editor);
 	});
 	ASSERT_TRUE(editor->ReplaceComposition(new Composition()));
 	OnLooper([&] {

@@ -97,6 +97,24 @@ inline std::vector<int32_t> Faces(const ScreenPicture& picture, int32_t y)
 	return centres;
 }
 
+// Waits for the lowest row of the window's lower half that shows count faces: their centres
+// and the row; shown receives the picture.
+inline bool WaitForFaceRow(AppDriver& driver, const AppWindow& window, size_t count,
+	int32_t timeoutMs, std::vector<int32_t>* faces, int32_t* row, ScreenPicture* shown = nullptr)
+{
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& picture) {
+			for (*row = picture.height - 4; *row > picture.height / 2; (*row)--) {
+				*faces = Faces(picture, *row);
+				if (faces->size() == count)
+					return true;
+			}
+			return false;
+		},
+		timeoutMs, shown);
+}
+
 // The editor's command row: New, Open, Save, Save As, Export MIDI, WAV and AIFF, Play, Stop.
 inline bool FindCommands(AppDriver& driver, const AppWindow& window, std::vector<int32_t>* x,
 	int32_t* y)
@@ -125,17 +143,7 @@ inline bool AnswerPanel(AppDriver& driver, const std::string& path)
 	// The lowest row with the name field, the filter, OK and Cancel.
 	std::vector<int32_t> faces;
 	int32_t row = 0;
-	if (!driver.WaitForPicture(
-			panel,
-			[&](const ScreenPicture& picture) {
-				for (row = picture.height - 4; row > picture.height / 2; row--) {
-					faces = Faces(picture, row);
-					if (faces.size() == 4)
-						return true;
-				}
-				return false;
-			},
-			10000)) {
+	if (!WaitForFaceRow(driver, panel, 4, 10000, &faces, &row)) {
 		driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
 		return false;
 	}
@@ -149,6 +157,31 @@ inline bool AnswerPanel(AppDriver& driver, const std::string& path)
 		driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
 		return false;
 	}
+	return true;
+}
+
+// Opens the song with the command row's Open and waits until the window is named after it.
+inline bool OpenWithCommandRow(AppDriver& driver, const AppWindow& window, const std::string& path,
+	const std::string& title)
+{
+	std::vector<int32_t> commands;
+	int32_t row = 0;
+	if (!FindCommands(driver, window, &commands, &row))
+		return false;
+	driver.Click(window, commands[1], row);
+	return AnswerPanel(driver, path) && driver.WaitForTitle(window, title, 10000);
+}
+
+// Presses the button of that index (0 Yes, 1 No, 2 Cancel) of a question box with three: the
+// lowest row that shows three faces.
+inline bool AnswerQuestion(AppDriver& driver, const AppWindow& question, int32_t button,
+	ScreenPicture* shown = nullptr)
+{
+	std::vector<int32_t> faces;
+	int32_t row = 0;
+	if (!WaitForFaceRow(driver, question, 3, 5000, &faces, &row, shown))
+		return false;
+	driver.Click(question, faces[(size_t)button], row);
 	return true;
 }
 

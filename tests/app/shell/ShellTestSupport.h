@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "framework/PApplication.h"
@@ -56,6 +57,39 @@ inline std::string LastVersionText()
 	return text != nullptr ? text : "";
 }
 
+// The song lock as a test takes it to read the song or to change it from outside the program,
+// with the edit scope the composition then accepts (its changes are no command's: no version).
+inline bool LockSongForTest(EditorWindow* editor)
+{
+	if (editor == nullptr || !editor->LockSong())
+		return false;
+	if (Composition* composition = editor->CurrentComposition())
+		composition->OpenEdit();
+	return true;
+}
+
+inline void UnlockSongForTest(EditorWindow* editor)
+{
+	if (Composition* composition = editor->CurrentComposition())
+		composition->CloseEdit();
+	editor->UnlockSong();
+}
+
+// An edit of the open composition as the program's commands make them: the change inside a
+// SongEdit, its version under the text (stored only when the song changed). False when no edit
+// could be opened.
+template <typename Change>
+bool EditSong(const char* text, Change change)
+{
+	SongEdit edit;
+	if (!edit.IsOpen())
+		return false;
+	change(edit.Song());
+	if (text != nullptr)
+		edit.Record(text);
+	return true;
+}
+
 class HeadlessProgram {
 public:
 	HeadlessProgram()
@@ -75,8 +109,12 @@ public:
 
 	~HeadlessProgram()
 	{
-		if (fRunning)
+		// A test that ends with unsaved work drops it, as "No" at the question does.
+		if (fRunning) {
+			if (Editor() != nullptr && Editor()->HasUnsavedChanges())
+				PushAlertAnswer(1);
 			(void)Quit();
+		}
 		delete fApp;
 		unsetenv("MELVANTA_HOME");
 		unsetenv("MELVANTA_DATA");
@@ -140,10 +178,10 @@ public:
 	{
 		EditorWindow* editor = Editor();
 		std::string name;
-		if (editor != nullptr && editor->LockSong()) {
+		if (editor != nullptr && LockSongForTest(editor)) {
 			if (editor->CurrentComposition() != nullptr)
 				name = editor->CurrentComposition()->Name();
-			editor->UnlockSong();
+			UnlockSongForTest(editor);
 		}
 		return name;
 	}

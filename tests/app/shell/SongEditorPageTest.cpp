@@ -50,9 +50,9 @@ protected:
 	int32 CountVersions()
 	{
 		int32 count = -1;
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			count = TheHistory().CountVersions();
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return count;
 	}
@@ -60,10 +60,10 @@ protected:
 	std::pair<int32, int32> EnvelopeAndGroupModes()
 	{
 		std::pair<int32, int32> modes(-1, -1);
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			modes.first = Editor()->CurrentComposition()->PhraseEnvelopeMode();
 			modes.second = Editor()->CurrentComposition()->GroupTrackMode();
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return modes;
 	}
@@ -158,9 +158,9 @@ TEST_F(SongEditorPageTest, ThePageFitsTheWindowAndItsToolbarsWrapWhereTheyMust)
 TEST_F(SongEditorPageTest, ModeKeysSwitchModesAndNoteEditingEndsInOneVersion)
 {
 	// F3 and F4 show the phrases' envelopes; F4, the tracks' envelopes, ends the group track.
-	if (Editor()->LockSong()) {
+	if (LockSongForTest(Editor())) {
 		Editor()->CurrentComposition()->SetGroupTrackMode(1);
-		Editor()->UnlockSong();
+		UnlockSongForTest(Editor());
 	}
 	ASSERT_TRUE(PressModeKey(2));
 	EXPECT_EQ(EnvelopeAndGroupModes(), std::make_pair(1, 1));
@@ -169,9 +169,19 @@ TEST_F(SongEditorPageTest, ModeKeysSwitchModesAndNoteEditingEndsInOneVersion)
 	ASSERT_TRUE(PressModeKey(0));
 	EXPECT_EQ(EnvelopeAndGroupModes().first, 0);
 
-	// Into note editing and out again: one version for the whole session.
+	// Into note editing and out again without a change: nothing to keep.
 	ASSERT_TRUE(PressModeKey(1));
 	const int32 versions = CountVersions();
+	ASSERT_TRUE(PressModeKey(0));
+	EXPECT_EQ(CountVersions(), versions);
+	// With changes: one version for the whole session, whose steps go.
+	auto change = [](const char* composer) {
+		return EditSong("Notes changed",
+			[&](Composition* composition) { composition->SetComposer(composer); });
+	};
+	ASSERT_TRUE(PressModeKey(1));
+	ASSERT_TRUE(change("A"));
+	ASSERT_TRUE(change("B"));
 	ASSERT_TRUE(PressModeKey(0));
 	EXPECT_EQ(CountVersions(), versions + 1);
 	EXPECT_EQ(LastVersionText(), "Note editing finished");
@@ -181,6 +191,7 @@ TEST_F(SongEditorPageTest, ModeKeysSwitchModesAndNoteEditingEndsInOneVersion)
 
 	// The quit ends note editing the same way, once however often it asks.
 	ASSERT_TRUE(PressModeKey(1));
+	ASSERT_TRUE(change("C"));
 	Editor()->FinishNoteEditing();
 	Editor()->FinishNoteEditing();
 	EXPECT_EQ(CountVersions(), versions + 2);

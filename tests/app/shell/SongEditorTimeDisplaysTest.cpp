@@ -86,9 +86,9 @@ protected:
 		ASSERT_TRUE(fProgram.Start());
 		ASSERT_NE(Context(), nullptr);
 		ASSERT_NE(TimelineInspector(), nullptr);
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			MakeSong(Editor()->CurrentComposition());
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 	}
 

@@ -93,9 +93,9 @@ protected:
 	std::string LastVersion()
 	{
 		std::string text;
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			text = LastVersionText();
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return text;
 	}
@@ -104,11 +104,11 @@ protected:
 	PlacedPhrase* SelectNotes(std::initializer_list<int32> notes)
 	{
 		PlacedPhrase* placement = nullptr;
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			placement = Editor()->CurrentComposition()->TrackAt(0)->PhraseAt(0);
 			for (int32 index : notes)
 				placement->GetEditCopy()->GetEvent(index)->fFlags |= kEventSelected;
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return placement;
 	}
@@ -131,14 +131,14 @@ protected:
 	NoteFields Fields(PlacedPhrase* placement, int32 note)
 	{
 		NoteFields fields = {};
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			const PhraseEvent* edited = placement->GetEditCopy()->GetEvent(note);
 			fields.kinds = edited->fFlags
 				& (kEventChordForm | kEventScaleForm | kEventBassForm | kEventAbsoluteForm);
 			fields.index = edited->fIndex;
 			fields.octave = edited->fOctave;
 			fields.sourceOctave = placement->GetPhrase()->GetEvent(note)->fOctave;
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return fields;
 	}
@@ -174,7 +174,7 @@ protected:
 	std::vector<std::pair<int32, int32>> LanePoints()
 	{
 		std::vector<std::pair<int32, int32>> points;
-		if (Editor()->LockSong()) {
+		if (LockSongForTest(Editor())) {
 			MIDIController* lane = Editor()->CurrentComposition()->TrackAt(0)->ControllerLaneAt(0);
 			for (int32 i = 0; lane != nullptr && i < lane->CountPoints(); i++) {
 				int32 tick = 0;
@@ -182,7 +182,7 @@ protected:
 				if (lane->GetPoint(i, &tick, &value) == P_OK)
 					points.emplace_back(tick, (int32)std::lround(value));
 			}
-			Editor()->UnlockSong();
+			UnlockSongForTest(Editor());
 		}
 		return points;
 	}
@@ -239,18 +239,18 @@ TEST_F(SongNoteEditingTest, NoteGroupsChangeTheCurrentNoteAndDeleteRemovesTheSel
 
 	// Delete with two notes selected: both go, the toolbar shows none.
 	int32 before = 0;
-	if (Editor()->LockSong()) {
+	if (LockSongForTest(Editor())) {
 		before = placement->GetEditCopy()->CountEvents();
-		Editor()->UnlockSong();
+		UnlockSongForTest(Editor());
 	}
 	(void)SelectNotes({0, 1});
 	Editor()->HandleKeyDown(kKeyDelete, 0);
 	EXPECT_EQ(LastVersion(), "Notes deleted");
 	EXPECT_EQ(Toolbar()->CurrentPlacement(), nullptr);
-	if (Editor()->LockSong()) {
+	if (LockSongForTest(Editor())) {
 		EXPECT_EQ(placement->GetEditCopy()->CountEvents(), before - 2);
 		EXPECT_EQ(placement->GetEditCopy()->CountSelected(), 0);
-		Editor()->UnlockSong();
+		UnlockSongForTest(Editor());
 	}
 }
 

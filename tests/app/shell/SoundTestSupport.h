@@ -137,14 +137,15 @@ inline uint32 ShortMessage(uint32 status, uint32 data1, uint32 data2)
 	return status | (data1 << 8) | (data2 << 16);
 }
 
-// The started editor of a headless program with the song lock held for the scope.
+// The started editor of a headless program with the song lock held for the scope, and the
+// edit scope a test that changes the song from outside the program opens.
 class SongLock {
 public:
-	explicit SongLock(EditorWindow* editor) : fEditor(editor), fLocked(editor->LockSong()) {}
+	explicit SongLock(EditorWindow* editor) : fEditor(editor), fLocked(LockSongForTest(editor)) {}
 	~SongLock()
 	{
 		if (fLocked)
-			fEditor->UnlockSong();
+			UnlockSongForTest(fEditor);
 	}
 	SongLock(const SongLock&) = delete;
 	SongLock& operator=(const SongLock&) = delete;

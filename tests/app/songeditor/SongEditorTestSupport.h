@@ -50,7 +50,11 @@ private:
 // The editor as the note operations see it; every history step is kept.
 class RecordingEditor : public songviewtest::FakeEditor {
 public:
-	void AddHistory(const char* text) override { history.push_back(text); }
+	bool AddHistory(const char* text) override
+	{
+		history.push_back(text);
+		return true;
+	}
 	void SetStatusText(int32 level, const char* text) override
 	{
 		status.push_back(std::to_string(level) + " " + text);

@@ -83,14 +83,14 @@ TEST(SongViewDropTest, ALaneTakesTheKeysOfAPhraseTheSongPlayerRenderedFirst)
 {
 	class RenderingEditor : public FakeEditor {
 	public:
-		void AddHistory(const char* text) override
+		bool AddHistory(const char* text) override
 		{
 			for (int32 i = 0; composition != nullptr && i < composition->CountTracks(); i++) {
 				Track* track = composition->TrackAt(i);
 				if (track->IsDirty())
 					track->Render(INT32_MIN, INT32_MAX, nullptr);
 			}
-			FakeEditor::AddHistory(text);
+			return FakeEditor::AddHistory(text);
 		}
 	};
 	PinSongViewTestFonts();

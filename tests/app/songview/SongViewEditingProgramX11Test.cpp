@@ -228,12 +228,15 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 
 	driver.Click(window, left + 10, firstTrack + 4);
 	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 1' muted", &names));
+	// Solo is no state the song keeps: the press changes nothing of it and records nothing.
 	driver.Click(window, left + 28, firstTrack + 40 + 4);
-	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 2' solo set", &names));
+	(void)driver.WaitForPicture(
+		window, [](const ScreenPicture&) { return false; }, 500);
+	EXPECT_EQ(Versions(folder, nullptr).size(), 2u);
 
 	// A double click in the first bar splits it half way; one on the bar's end glues the half
 	// and the next bar. The first press of that double click grabs the boundary there and, let
-	// go where it was, records a resize of its own.
+	// go where it was, changes nothing: no version of its own.
 	const int32 masterY = cellY + 8;
 	driver.Click(window, cellX + 64, masterY);
 	driver.Click(window, cellX + 64, masterY);
@@ -243,7 +246,7 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Chord sections glued", &names))
 		<< Joined(names);
 	const std::string beforeGlue = names.size() >= 2 ? names[names.size() - 2] : std::string();
-	EXPECT_EQ(beforeGlue, "Fragment resized at 2.00") << Joined(names);
+	EXPECT_EQ(beforeGlue, "Chord section split") << Joined(names);
 	(void)WaitForGreetingToGo(driver, window, &picture);
 	EXPECT_TRUE(picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-editing.png"));
 
@@ -257,7 +260,7 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 			return !beforeGlue.empty() && current == beforeGlue;
 		},
 		10000))
-		<< current << ": " << Joined(Versions(folder, nullptr));
+		<< current << ": " << Joined(Versions(folder, nullptr)) << driver.StandardError();
 
 	// Drops from another program, of real entries in a folder of the test's own: each refused
 	// with an error pop-up, no version.
@@ -441,37 +444,25 @@ TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsA
 	int32 cellX = -1, cellY = -1;
 	const AppWindow window = StartOnSong(driver, 2, &cellX, &cellY, &picture);
 	ASSERT_TRUE(window) << driver.StandardError();
-	const int32 firstTrack = cellY + kSongViewRulerHeight;
-	// The phrase editor page's "Apply Changes To Phrase In Composition" at the window's first
-	// size (about x 310 to 577), pressed in its right part, past where "Apply Changes" ends.
-	constexpr int32 kApplyX = 520, kApplyY = 543;
-
-	// A double click on the first phrase shows it on the phrase editor page, where the song
-	// view's master track is no more.
-	const int32 x = cellX + 64;
-	driver.Click(window, x, firstTrack + 18);
-	driver.Click(window, x, firstTrack + 18);
-	ASSERT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			return p.At(cellX, cellY) != kFragment && p.At(cellX + 100, cellY) != kFragment;
-		},
-		10000, &picture))
+	// A double click on the first phrase shows it on the phrase editor page.
+	ASSERT_TRUE(OpenFirstPhraseInPhraseEditor(driver, window, cellX, cellY, &picture))
 		<< driver.StandardError();
 	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-phrase-opened.png");
 
-	// "Apply Changes" writes it back under a new version of its name and shows the song again.
-	driver.Click(window, kApplyX, kApplyY);
+	// "Apply Changes" writes it back under a new version of its name, which the history keeps
+	// as a step of its own, and shows the song again.
+	PressApplyToComposition(driver, window);
 	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
-	// The next version of the song (the phrase on the third bar moved a bar on) holds what the
-	// apply wrote: the apply itself is no step of the history.
 	std::vector<std::string> names;
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrase 'Riff v1' changed", &names, 2))
+		<< Joined(names);
+	// The next version of the song (the phrase on the third bar moved a bar on) holds it too.
 	const int32 third = cellX + 2 * 128 + 64;
 	driver.Click(window, third, cellY + kSongViewRulerHeight + 4);
 	driver.WaitOutDoubleClick();
 	driver.Drag(window, third, cellY + kSongViewRulerHeight + 18, third + 128,
 		cellY + kSongViewRulerHeight + 18, 1000);
-	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 2))
+	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 3))
 		<< Joined(names);
 	Composition song;
 	ASSERT_TRUE(ReadCurrentVersion(folder, &song));
@@ -727,12 +718,7 @@ TEST(SongViewEditingProgramX11, TheViewOptionsOutliveASaveAndAReopen)
 	// as it did when it was saved.
 	window = driver.StartEditor({}, " - Melvanta");
 	ASSERT_TRUE(window) << driver.StandardError();
-	std::vector<int32_t> commands;
-	int32_t row = 0;
-	ASSERT_TRUE(FindCommands(driver, window, &commands, &row));
-	driver.Click(window, commands[1], row);
-	ASSERT_TRUE(AnswerPanel(driver, path));
-	ASSERT_TRUE(driver.WaitForTitle(window, "Kept", 10000)) << driver.WindowTitle(window);
+	ASSERT_TRUE(OpenWithCommandRow(driver, window, path, "Kept")) << driver.WindowTitle(window);
 	int32 againX = -1, againY = -1;
 	ASSERT_TRUE(FindFirstCell(driver, window, &againX, &againY, &picture));
 	EXPECT_TRUE(driver.WaitForPicture(

@@ -157,8 +157,8 @@ TEST(SongViewMouseTest, TheSongsEndDragAddsBeatsAndNeverEmptiesTheSong)
 	EXPECT_EQ(composition->RootUnit()->fLength, 3072);
 	EXPECT_EQ(song.editor.history, (std::vector<std::string>{"4 beats added to timeline"}));
 	{
-		// Dragged far left of the song's start: one beat is left, and the shortening records
-		// no version.
+		// Dragged far left of the song's start: one beat is left, and the shortening is a
+		// version of its own, as undoable as the lengthening.
 		ScriptedInput input;
 		const float end = XOfTick(*view, 3072);
 		input.Drag({PPoint(end, y), PPoint(end, y), PPoint(end - 2000, y)});
@@ -166,7 +166,8 @@ TEST(SongViewMouseTest, TheSongsEndDragAddsBeatsAndNeverEmptiesTheSong)
 	}
 	EXPECT_EQ(composition->RootUnit()->fLength, 256);
 	EXPECT_GE(composition->RootUnit()->fStart, 0);
-	EXPECT_EQ(song.editor.history.size(), 1u);
+	EXPECT_EQ(song.editor.history,
+		(std::vector<std::string>{"4 beats added to timeline", "11 beats removed from timeline"}));
 	Track* track = composition->TrackAt(0);
 	for (int32 i = 0; i < track->CountPhrases(); i++) {
 		EXPECT_LT(track->PhraseAt(i)->GetPosition(), 256);

@@ -6,6 +6,7 @@
 
 #include "app/AppDriver.h"
 #include "app/ProgramHistory.h"
+#include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
 
 namespace songviewtest {
@@ -57,6 +58,32 @@ inline bool WaitForGreetingToGo(AppDriver& driver, const AppWindow& window, Scre
 			return MonotonicMilliseconds() - since >= 2500;
 		},
 		15000, picture);
+}
+
+// Double-clicks the first phrase of the first track (the view placed by its first master-track
+// cell), which shows it on the phrase editor page, where the master track is no more; opened
+// receives that page. False when the page did not show.
+inline bool OpenFirstPhraseInPhraseEditor(AppDriver& driver, const AppWindow& window, int32 cellX,
+	int32 cellY, ScreenPicture* opened)
+{
+	constexpr uint32 kFragment = SongViewServices::kDefaultFragmentColour & 0xFFFFFF;
+	const int32 x = cellX + 64;
+	const int32 y = cellY + kSongViewRulerHeight + 18;
+	driver.Click(window, x, y);
+	driver.Click(window, x, y);
+	return driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return p.At(cellX, cellY) != kFragment && p.At(cellX + 100, cellY) != kFragment;
+		},
+		10000, opened);
+}
+
+// The phrase editor page's "Apply Changes To Phrase In Composition" at the window's first size
+// (about x 310 to 577), pressed in its right part, past where "Apply Changes" ends.
+inline void PressApplyToComposition(AppDriver& driver, const AppWindow& window)
+{
+	driver.Click(window, 520, 543);
 }
 
 }  // namespace songviewtest

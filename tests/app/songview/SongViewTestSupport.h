@@ -49,10 +49,11 @@ public:
 		fSettings[key] = value;
 	}
 	// The versions the view records and the errors it tells, in order.
-	void AddHistory(const char* text) override
+	bool AddHistory(const char* text) override
 	{
 		std::lock_guard<std::mutex> lock(fSettingsLock);
 		history.push_back(text);
+		return true;
 	}
 	void ShowErrorPopup(const char* text) override
 	{
