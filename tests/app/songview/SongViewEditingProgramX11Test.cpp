@@ -35,6 +35,7 @@
 #include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 #include "platform/XdndTestSource.h"
+#include "support/Wait.h"
 #include "ui/core/UIDragData.h"
 
 #include "SongViewProgramSupport.h"
@@ -230,9 +231,8 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 1' muted", &names));
 	// Solo is no state the song keeps: the press changes nothing of it and records nothing.
 	driver.Click(window, left + 28, firstTrack + 40 + 4);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
-	EXPECT_EQ(Versions(folder, nullptr).size(), 2u);
+	EXPECT_TRUE(HoldsFor([&] { return Versions(folder, nullptr).size() == 2u; }, 500))
+		<< Joined(Versions(folder, nullptr));
 
 	// A double click in the first bar splits it half way; one on the bar's end glues the half
 	// and the next bar. The first press of that double click grabs the boundary there and, let
