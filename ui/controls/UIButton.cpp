@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32 kBuildFlags = 0x48;
 constexpr uint32 kButtonElementFlags = 0xC004A;
 
 float LineHeight(PText2* text)
@@ -59,8 +58,7 @@ bool IsPaddedKind(uint32 alignment)
 
 UIButton::UIButton(PRect frame, const char* name, const char* label, const PMessage* message,
 	ButtonPressCallback callback) :
-	UIElement(frame, name, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
-	PInvoker(message),
+	UIAbstractButton(frame, name, message),
 	fCallback(callback)
 {
 	_Init(label);
@@ -68,8 +66,7 @@ UIButton::UIButton(PRect frame, const char* name, const char* label, const PMess
 }
 
 UIButton::UIButton(const char* name, const char* label, uint32 what, ButtonPressCallback callback) :
-	UIElement(PRect(0, 0, 1, 1), name, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
-	PInvoker(what),
+	UIAbstractButton(PRect(0, 0, 1, 1), name, what),
 	fCallback(callback)
 {
 	_Init(label);
@@ -82,8 +79,7 @@ UIButton::UIButton(const char* label, uint32 what, ButtonPressCallback callback)
 }
 
 UIButton::UIButton(const char* label, const PMessage* message, ButtonPressCallback callback) :
-	UIElement(PRect(0, 0, 1, 1), nullptr, kBuildFlags, 1, 4096, 1, 4096, 0, 0),
-	PInvoker(message),
+	UIAbstractButton(PRect(0, 0, 1, 1), nullptr, message),
 	fCallback(callback)
 {
 	_Init(label);
@@ -91,7 +87,6 @@ UIButton::UIButton(const char* label, const PMessage* message, ButtonPressCallba
 
 void UIButton::_Init(const char* label)
 {
-	fStyle = kButtonInvokeOnRelease;
 	fAlignment = kAlignText;
 	fLabelText = nullptr;
 	fSecondText = nullptr;
@@ -105,8 +100,6 @@ void UIButton::_Init(const char* label)
 	fSecondInline[0] = '\0';
 	memset(fCornerTexts, 0, sizeof(fCornerTexts));
 	fCornerColors[0] = fCornerColors[1] = fCornerColors[2] = 0;
-	fValue = 0;
-	fPressed = false;
 	fSpinArrow = 0;
 	fHorizontalMargin = 30;
 	fVerticalMargin = 8;
@@ -125,7 +118,6 @@ void UIButton::_Init(const char* label)
 	fImages[0] = fImages[1] = fImages[2] = nullptr;
 	for (PDirectRenderer*& d : fDecorations)
 		d = nullptr;
-	fHovered = false;
 	SetFlags(kButtonElementFlags);
 	fLabelText = new PText2(label, nullptr, 0xFF000000);
 	SetLabel(label, true);
@@ -290,12 +282,24 @@ void UIButton::SetEnabled(bool enabled)
 
 void UIButton::CalcPreferredSize()
 {
-	const float H = LineHeight(fLabelText);
-	const float A = Ascent(fLabelText);
-	if (fAlignment == kAlignCheckBox) {
-		const float s = std::floor(H - 1);
+	const float lineHeight = LineHeight(fLabelText);
+	_PlaceBox(lineHeight);
+	int32 lw = 0, lh = 0;
+	fLabelText->GetRotatedSize(&lw, &lh);
+	fLabelWidth = (float)lw;
+	fLabelHeight = (float)lh;
+	float width = 0, height = 0;
+	_MeasureContent(lineHeight, Ascent(fLabelText), &width, &height);
+	_ApplySizeLimits(width, height);
+}
+
+// The box's offset in the frame (and a check box's size) before the label is measured.
+void UIButton::_PlaceBox(float lineHeight)
+{
+	if (_IsCheckBox()) {
+		const float s = std::floor(lineHeight - 1);
 		fBoxX = 1, fBoxY = 3, fBoxWidth = s, fBoxHeight = s;
-	} else if (fAlignment == kAlignMenuField || fAlignment == kAlignValueSelector) {
+	} else if (_IsField()) {
 		float x = fFixedWidth > 0 ? fFixedWidth : 0;
 		if (fSecondText != nullptr) {
 			x = 0;
@@ -310,69 +314,70 @@ void UIButton::CalcPreferredSize()
 		fBoxX = x, fBoxY = 0, fBoxWidth = 0, fBoxHeight = 0;
 	} else
 		fBoxX = fBoxY = fBoxWidth = fBoxHeight = 0;
+}
 
-	int32 lw = 0, lh = 0;
-	fLabelText->GetRotatedSize(&lw, &lh);
-	fLabelWidth = (float)lw;
-	fLabelHeight = (float)lh;
-
-	float W = 0, Hc = 0;
-	if (fAlignment == kAlignCheckBox) {
+// The content's size for the kind from the measured label, and the label's offset.
+void UIButton::_MeasureContent(float lineHeight, float ascent, float* width, float* height)
+{
+	if (_IsCheckBox()) {
 		// The label's line starts 4 pixels down and the box stands centred on it; the label's
 		// offset from the box follows (above the box's top for the usual fonts).
 		constexpr float kLabelTop = 4;
 		fBoxY = std::max(0.0f, kLabelTop + std::floor((fLabelHeight - fBoxHeight) * 0.5f));
-		fTextX = std::floor(1.5f * H);
+		fTextX = std::floor(1.5f * lineHeight);
 		fTextY = kLabelTop - fBoxY;
-		W = fTextX + fLabelWidth + 1;
-		Hc = std::max(kLabelTop + fLabelHeight, fBoxY + fBoxHeight);
-	} else if (fAlignment == kAlignMenuField || fAlignment == kAlignValueSelector) {
+		*width = fTextX + fLabelWidth + 1;
+		*height = std::max(kLabelTop + fLabelHeight, fBoxY + fBoxHeight);
+	} else if (_IsField()) {
 		fTextX = 8;
 		fTextY = -1;
-		fBoxWidth = fLabelWidth + 2 * A + 8;
-		fBoxHeight = H + 6;
-		W = fBoxX + fBoxWidth;
-		Hc = H + 6;
+		fBoxWidth = fLabelWidth + 2 * ascent + 8;
+		fBoxHeight = lineHeight + 6;
+		*width = fBoxX + fBoxWidth;
+		*height = lineHeight + 6;
 	} else if ((fAlignment & ~kAlignNoFace) == kAlignImageOnly) {
-		W = fImages[0] != nullptr ? (float)fImages[0]->Width() : 1;
-		Hc = fImages[0] != nullptr ? (float)fImages[0]->Height() : 1;
+		*width = fImages[0] != nullptr ? (float)fImages[0]->Width() : 1;
+		*height = fImages[0] != nullptr ? (float)fImages[0]->Height() : 1;
 	} else {
 		fTextX = -1;
 		fTextY = -1;
-		fVerticalMargin = H + 6 - fLabelHeight;
-		W = fLabelWidth;
-		Hc = fLabelHeight;
+		fVerticalMargin = lineHeight + 6 - fLabelHeight;
+		*width = fLabelWidth;
+		*height = fLabelHeight;
 	}
+}
 
+// The size limits and the preferred size from the content's, by the element's flags.
+void UIButton::_ApplySizeLimits(float width, float height)
+{
 	float minW, maxW, minH, maxH;
 	GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
-	if ((fStyle & kButtonStretchBox) != 0 || (W > maxW && fAlignment != kAlignCheckBox))
+	if ((fStyle & kButtonStretchBox) != 0 || (width > maxW && !_IsCheckBox()))
 		fBoxWidth = maxW - fBoxX;
-
-	if (W > 1 || Hc > 1) {
-		const bool padded = IsPaddedKind(fAlignment);
-		const uint32 flags = Flags();
-		if ((flags & 0x40000) != 0)
-			minW = padded ? W + 10 : W;
-		if ((flags & 0x80000) != 0)
-			minH = padded ? Hc + 4 : Hc;
-		if ((flags & 0x100000) != 0)
-			maxW = padded ? W + fHorizontalMargin : W;
-		if ((flags & 0x200000) != 0)
-			maxH = padded ? Hc + fVerticalMargin : Hc;
-		float pw = W, ph = Hc;
-		if ((fAlignment & 0x7F) == kAlignText) {
-			pw = W + fHorizontalMargin;
-			ph = Hc + fVerticalMargin;
-		}
-		pw = std::max(std::min(pw, maxW), minW);
-		ph = std::max(std::min(ph, maxH), minH);
-		SetSizeLimits(this, minW, maxW, minH, maxH);
-		SetPreferredSize(pw, ph);
-	} else {
+	if (width <= 1 && height <= 1) {
 		const PRect f = Frame();
 		SetPreferredSize(f.Width(), f.Height());
+		return;
 	}
+	const bool padded = IsPaddedKind(fAlignment);
+	const uint32 flags = Flags();
+	if ((flags & 0x40000) != 0)
+		minW = padded ? width + 10 : width;
+	if ((flags & 0x80000) != 0)
+		minH = padded ? height + 4 : height;
+	if ((flags & 0x100000) != 0)
+		maxW = padded ? width + fHorizontalMargin : width;
+	if ((flags & 0x200000) != 0)
+		maxH = padded ? height + fVerticalMargin : height;
+	float pw = width, ph = height;
+	if ((fAlignment & 0x7F) == kAlignText) {
+		pw = width + fHorizontalMargin;
+		ph = height + fVerticalMargin;
+	}
+	pw = std::max(std::min(pw, maxW), minW);
+	ph = std::max(std::min(ph, maxH), minH);
+	SetSizeLimits(this, minW, maxW, minH, maxH);
+	SetPreferredSize(pw, ph);
 }
 
 void UIButton::_Fit(bool width, bool height, bool invalidate)

@@ -1,39 +1,23 @@
 // The one button class: push, toggle, radio, image and hover buttons, and the base of check
-// boxes, menu fields and value selectors; it posts a copy of its message when pressed.
+// boxes, menu fields and value selectors; it posts a copy of its message when pressed. Its state
+// lives in UIAbstractButton; this class turns input into that state and paints it, in a layout
+// step and named paint steps (UIButtonDraw.cpp).
 #pragma once
 
-#include "framework/PInvoker.h"
-#include "ui/core/UIElement.h"
 #include "ui/core/UITheme.h"
+
+#include "UIAbstractButton.h"
 
 class PBitmap;
 class PDirectRenderer;
 class PFont;
 class PText2;
 class UIButton;
+class UIWindow;
 
 // Returns true when it handled the press; the button then posts nothing.
 typedef bool (*ButtonPressCallback)(UIButton* button, PPoint point, int32 buttons, int32 clicks,
 	uint32 modifiers);
-
-// Style bits.
-enum : uint32 {
-	kButtonToggle = 0x1,
-	kButtonInvokeOnRelease = 0x4,
-	kButtonInvokeBoth = 0x8,
-	kButtonFollowPointer = 0x10,
-	kButtonRadio = 0x20,
-	kButtonPressWithoutValue = 0x40,
-	kButtonInactive = 0x80,
-	kButtonTwoLines = 0x100,
-	kButtonShowSecondText = 0x200,
-	kButtonStretchBox = 0x400,
-	kButtonCornerTexts = 0x800,
-	kButtonKeepOnRightClick = 0x1000,
-	kButtonKeepOnControlClick = 0x2000,
-	kButtonHover = 0x4000,
-	kButtonSubmenuMarker = 0x8000
-};
 
 // Alignment codes: the kind in the low bits, then image, label, no face, left and right text.
 enum : uint32 {
@@ -52,7 +36,7 @@ enum : uint32 {
 	kAlignValueSelector = 0x28
 };
 
-class UIButton : public UIElement, public PInvoker {
+class UIButton : public UIAbstractButton {
 public:
 	static constexpr size_t kInlineTextSize = 64;
 	static constexpr size_t kCornerTextSize = 64;
@@ -74,10 +58,8 @@ public:
 	void Hide() override;
 	void SetEnabled(bool enabled) override;
 
-	// State
+	// State (read through UIAbstractButton)
 	UIButton* SetValue(int32 value);
-	int32 Value() const { return fValue; }
-	bool IsPressed() const { return fPressed; }
 
 	// Texts
 	UIButton* SetLabel(const char* text, bool invalidate = true);
@@ -103,7 +85,6 @@ public:
 	UIButton* SetLabelColors(ColorCode off, ColorCode on);
 	UIButton* SetEdgeStyle(uint32 edgeColour, int32 edgeStyle, int32 cornerStyle);
 	UIButton* SetStyle(uint32 style);
-	uint32 Style() const { return fStyle; }
 	UIButton* SetAlignment(uint32 alignment);
 	uint32 Alignment() const { return fAlignment; }
 	// The button owns the four from then on (a second call frees the previous four).
@@ -114,7 +95,6 @@ public:
 	void MenuArrowRect(float* x, float* y, float* width, float* height) const;
 	void SetHighlightedSpinArrow(int32 arrow) { fSpinArrow = arrow; }
 	int32 HighlightedSpinArrow() const { return fSpinArrow; }
-	bool IsHovered() const { return fHovered; }
 
 	// Face
 	static void DrawFace(const PBitmap* bitmap, PRect face, uint32 edgeStyle, uint32 edgeColour,
@@ -132,11 +112,51 @@ protected:
 	void _RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
 
 private:
+	struct DrawLayout;
+	struct DrawLook;
+
 	void _Init(const char* label);
 	void _SetString(char** field, char* inlineBuffer, const char* text);
 	void _Fit(bool width, bool height, bool invalidate);
 
-	uint32 fStyle;
+	// Kinds
+	bool _IsCheckBox() const { return fAlignment == kAlignCheckBox; }
+	bool _IsField() const
+	{
+		return fAlignment == kAlignMenuField || fAlignment == kAlignValueSelector;
+	}
+
+	// Preferred size
+	void _PlaceBox(float lineHeight);
+	void _MeasureContent(float lineHeight, float ascent, float* width, float* height);
+	void _ApplySizeLimits(float width, float height);
+
+	// Drawing: where the parts stand, then how they look
+	void _Layout(DrawLayout* layout);
+	void _PlaceTexts(DrawLayout* layout);
+	void _PlaceTwoLines(DrawLayout* layout);
+	float _AlignedTextX(const DrawLayout& layout, float otherwise) const;
+	void _ShortenLabel(const DrawLayout& layout);
+	void _PlaceImage(DrawLayout* layout) const;
+	void _PlaceImageBeside(float imageWidth, DrawLayout* layout) const;
+	void _ResolveLook(const UIWindow* window, const PBitmap* target, const DrawLayout& layout,
+		DrawLook* look) const;
+	void _ResolveTextColors(const UIWindow* window, const PBitmap* target, const DrawLayout& layout,
+		DrawLook* look) const;
+	void _ApplyStateLook(const UITheme& theme, DrawLook* look) const;
+
+	// Drawing: the paint steps, in the order they are drawn
+	void _DrawFace(const PBitmap* target, const DrawLayout& layout, const DrawLook& look) const;
+	void _DrawLabels(const PBitmap* target, const DrawLayout& layout, const DrawLook& look);
+	void _DrawCornerTexts(const PBitmap* target, const DrawLayout& layout, const DrawLook& look);
+	void _DrawImage(const PBitmap* target, const DrawLayout& layout, const DrawLook& look) const;
+	void _DrawToggleRing(const PBitmap* target, const DrawLayout& layout) const;
+	void _DrawMenuArrow(const PBitmap* target, const DrawLayout& layout,
+		const DrawLook& look) const;
+	void _DrawBottomLine(const PBitmap* target, const DrawLayout& layout) const;
+	void _DrawSpinArrows(const PBitmap* target, const DrawLayout& layout) const;
+	void _DrawSubmenuMarker(const PBitmap* target, const DrawLayout& layout) const;
+
 	uint32 fAlignment;
 	PText2* fLabelText;
 	PText2* fSecondText;
@@ -150,8 +170,6 @@ private:
 	char fSecondInline[kInlineTextSize];
 	char fCornerTexts[3][kCornerTextSize];
 	ColorCode fCornerColors[3];
-	int32 fValue;
-	bool fPressed;
 	int32 fSpinArrow;
 	float fHorizontalMargin;
 	float fVerticalMargin;
@@ -170,7 +188,4 @@ private:
 	const PBitmap* fImages[3];
 	PDirectRenderer* fDecorations[4];
 	ButtonPressCallback fCallback;
-	bool fHovered;
-
-	friend class UIButtonDrawing;
 };

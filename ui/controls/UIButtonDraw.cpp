@@ -1,4 +1,7 @@
-// Drawing of every button-like control: face, texts, corner texts, image, arrows, decorations.
+// Drawing of every button-like control. A layout step places the box, the texts and the image;
+// the look follows from the theme, the button's own colours and its state; the paint steps then
+// draw the face, texts, corner texts, image, ring and arrow, or the state's decoration instead,
+// and last what shows in every state: the bottom line, spin arrows and submenu marker.
 #include "UIButton.h"
 
 #include <algorithm>
@@ -37,30 +40,63 @@ void Span(const PBitmap* b, float left, float top, float right, float bottom, ui
 
 }  // namespace
 
+// Where the parts stand in one drawing: the frame and the box in window coordinates, the label
+// from the box's left-top, the second text from the frame's left-top, the image's left-top in
+// window coordinates.
+struct UIButton::DrawLayout {
+	PRect frame;
+	PRect box;
+	float labelX = 0, labelY = 0;
+	float secondX = 0, secondY = 0;
+	float imageX = 0, imageY = 0;
+};
+
+// The colours and the picture of one drawing: the button's own and the theme's first, then
+// those its state calls for.
+struct UIButton::DrawLook {
+	ButtonLook state = kButtonLookNormal;
+	uint32 face = 0, faceHSV = 0, on = 0;
+	uint32 edge = 0, edgeStyle = 0, corner = 0;
+	int32 shading = 0;
+	uint32 label = 0, second = 0, arrow = 0;
+	// What the corner texts adapt to.
+	uint32 context = 0;
+	bool pressed = false;
+	bool corners = true;
+	const PBitmap* image = nullptr;
+};
+
 void UIButton::Draw(PBitmap* target)
 {
 	UIWindow* window = Window();
 	if (window == nullptr || target == nullptr)
 		return;
-	const UITheme& theme = ThemeOf(window);
-	const PRect F = Frame();
-	const bool exact33 = fAlignment == kAlignCheckBox;
-	const bool field = fAlignment == kAlignMenuField || fAlignment == kAlignValueSelector;
-
-	// 1. Colours
-	uint32 face = fCustomFace ? fFaceColor : theme.buttonShade;
-	const uint32 faceHSV = fCustomFace ? fFaceHSV : theme.button;
-	uint32 on = fCustomOn ? fOnColor
-						  : BlendColorAlpha(face, theme.firstOverlayColor, theme.firstOverlayAlpha);
-	if ((fStyle & kButtonHover) != 0 && fHovered) {
-		PPoint mouse;
-		uint32 buttons = 0;
-		window->GetMouse(&mouse, &buttons);
-		if (F.Contains(mouse))
-			face = on = fHoverColor;
+	DrawLayout layout;
+	_Layout(&layout);
+	DrawLook look;
+	_ResolveLook(window, target, layout, &look);
+	PDirectRenderer* decoration = fDecorations[look.state];
+	if (decoration != nullptr) {
+		decoration->SetBounds(IsEnabled() ? layout.box : layout.frame);
+		decoration->Draw(target);
+	} else {
+		_DrawFace(target, layout, look);
+		_DrawLabels(target, layout, look);
+		_DrawCornerTexts(target, layout, look);
+		_DrawImage(target, layout, look);
+		_DrawToggleRing(target, layout);
+		_DrawMenuArrow(target, layout, look);
 	}
+	_DrawBottomLine(target, layout);
+	_DrawSpinArrows(target, layout);
+	_DrawSubmenuMarker(target, layout);
+}
 
-	// 2. Box
+// #pragma mark - Layout
+
+void UIButton::_Layout(DrawLayout* layout)
+{
+	const PRect F = Frame();
 	PRect B;
 	B.left = F.left + fBoxX;
 	B.top = F.top + fBoxY;
@@ -68,29 +104,26 @@ void UIButton::Draw(PBitmap* target)
 	B.bottom = fBoxHeight > 0 ? B.top + fBoxHeight : F.bottom + fBoxHeight;
 	B.right = std::min(B.right, F.right);
 	B.bottom = std::min(B.bottom, F.bottom);
+	layout->frame = F;
+	layout->box = B;
+	_PlaceTexts(layout);
+	_ShortenLabel(*layout);
+	_PlaceImage(layout);
+}
 
-	// 3. Text positions
-	float lx, ly, sx = 0, sy = 0;
-	if ((fStyle & kButtonTwoLines) != 0 && fSecondText != nullptr) {
-		int32 w2 = 0, h2 = 0;
-		fSecondText->GetRotatedSize(&w2, &h2);
-		lx = fTextX >= 0 ? fTextX : Half(F.Width() - fLabelWidth);
-		if ((fAlignment & kAlignTextLeft) != 0)
-			lx = 4;
-		else if ((fAlignment & kAlignTextRight) != 0)
-			lx = B.right - F.left - fLabelWidth - 2;
-		ly = fTextY >= 0 ? fTextY : Half(F.Height() - (fLabelHeight + (float)h2 + 2));
-		sx = fTextX >= 0 ? fTextX : Half(F.Width() - (float)w2);
-		if ((fAlignment & kAlignTextLeft) != 0)
-			sx = 4;
-		else if ((fAlignment & kAlignTextRight) != 0)
-			sx = B.right - F.left - fLabelWidth - 2;
-		sy = fTextY >= 0 ? fTextY : ly + fLabelHeight + 2;
-	} else if (field) {
-		lx = fTextX >= 0 ? fTextX : (B.left - F.left) + Half(B.Width() - fLabelWidth);
-		ly = fTextY >= 0 ? fTextY : (B.top - F.top) + Half(B.Height() - fLabelHeight);
-		sx = 1;
-		sy = ly;
+// The texts' places before the image is placed. A button with a second string shows it for its
+// label while on, so the label is measured again first.
+void UIButton::_PlaceTexts(DrawLayout* layout)
+{
+	const PRect F = layout->frame;
+	const PRect B = layout->box;
+	if ((fStyle & kButtonTwoLines) != 0 && fSecondText != nullptr)
+		_PlaceTwoLines(layout);
+	else if (_IsField()) {
+		layout->labelX = fTextX >= 0 ? fTextX : (B.left - F.left) + Half(B.Width() - fLabelWidth);
+		layout->labelY = fTextY >= 0 ? fTextY : (B.top - F.top) + Half(B.Height() - fLabelHeight);
+		layout->secondX = 1;
+		layout->secondY = layout->labelY;
 	} else {
 		if (fSecondString != nullptr) {
 			fLabelText->SetText(fValue == 0 ? fLabel : fSecondString);
@@ -99,268 +132,368 @@ void UIButton::Draw(PBitmap* target)
 			fLabelWidth = (float)w;
 			fLabelHeight = (float)h;
 		}
-		lx = fTextX >= 0 ? fTextX : Half(F.Width() - fLabelWidth);
+		layout->labelX = fTextX >= 0 ? fTextX : Half(F.Width() - fLabelWidth);
 		// A check box's label stands at its offset from the box, which may be above the box.
-		ly = fTextY >= 0 || exact33 ? fTextY : Half(F.Height() - fLabelHeight);
+		layout->labelY = fTextY >= 0 || _IsCheckBox() ? fTextY : Half(F.Height() - fLabelHeight);
 	}
-	lx = std::max(lx, 0.0f);
-	if (!exact33)
-		ly = std::max(ly, -2.0f);
+	layout->labelX = std::max(layout->labelX, 0.0f);
+	if (!_IsCheckBox())
+		layout->labelY = std::max(layout->labelY, -2.0f);
+}
 
-	// 4. Truncation, from the full label every time
-	if (!exact33 && (fAlignment & kAlignLabel) != 0 && fLabel != nullptr) {
-		const float m = fAlignment == kAlignMenuField ? 10
-			: fAlignment == kAlignValueSelector       ? 20
-													  : 0;
-		if (lx + fLabelWidth >= B.Width() - m) {
-			const size_t size = strlen(fLabel) + 12;
-			char* buffer = (char*)malloc(size);
-			if (buffer != nullptr) {
-				TruncateToWidth(fLabelText, fLabel, buffer, size, (int32)(B.Width() - lx - m),
-					false);
-				fLabelText->SetText(buffer);
-				free(buffer);
-			}
-		} else if (fSecondString == nullptr || field || (fStyle & kButtonTwoLines) != 0)
-			fLabelText->SetText(fLabel);
-	}
+// The label above the second text, the pair centred in the frame or at the alignment's side; at
+// the right the second line starts where the label does.
+void UIButton::_PlaceTwoLines(DrawLayout* layout)
+{
+	const PRect F = layout->frame;
+	int32 w2 = 0, h2 = 0;
+	fSecondText->GetRotatedSize(&w2, &h2);
+	layout->labelX = _AlignedTextX(*layout, fTextX >= 0 ? fTextX : Half(F.Width() - fLabelWidth));
+	layout->labelY = fTextY >= 0 ? fTextY : Half(F.Height() - (fLabelHeight + (float)h2 + 2));
+	layout->secondX = _AlignedTextX(*layout, fTextX >= 0 ? fTextX : Half(F.Width() - (float)w2));
+	layout->secondY = fTextY >= 0 ? fTextY : layout->labelY + fLabelHeight + 2;
+}
 
-	// 5. Image and label placement
-	const PBitmap* shownImage = fValue != 0 ? fImages[1] : fImages[0];
-	float W = shownImage != nullptr ? (float)shownImage->Width() : 0;
-	float H = shownImage != nullptr ? (float)shownImage->Height() : 0;
-	if (exact33 && fValue == 0)
+// A text's left from the frame: 4 at the left, the label's width and 2 from the box's right at
+// the right, otherwise where it was.
+float UIButton::_AlignedTextX(const DrawLayout& layout, float otherwise) const
+{
+	if ((fAlignment & kAlignTextLeft) != 0)
+		return 4;
+	if ((fAlignment & kAlignTextRight) != 0)
+		return layout.box.right - layout.frame.left - fLabelWidth - 2;
+	return otherwise;
+}
+
+// The label cut to the box, from the full label every time so that a wider box shows more
+// again; menu fields and value selectors keep room for their arrows.
+void UIButton::_ShortenLabel(const DrawLayout& layout)
+{
+	if (_IsCheckBox() || (fAlignment & kAlignLabel) == 0 || fLabel == nullptr)
+		return;
+	const float lx = layout.labelX;
+	const float room = layout.box.Width();
+	const float m = fAlignment == kAlignMenuField ? 10 : fAlignment == kAlignValueSelector ? 20 : 0;
+	if (lx + fLabelWidth >= room - m) {
+		const size_t size = strlen(fLabel) + 12;
+		char* buffer = (char*)malloc(size);
+		if (buffer != nullptr) {
+			TruncateToWidth(fLabelText, fLabel, buffer, size, (int32)(room - lx - m), false);
+			fLabelText->SetText(buffer);
+			free(buffer);
+		}
+	} else if (fSecondString == nullptr || _IsField() || (fStyle & kButtonTwoLines) != 0)
+		fLabelText->SetText(fLabel);
+}
+
+// The image's place by the kind, centred in the box's height; an image beside the label moves
+// the label, and a text button's label goes to its alignment's side.
+void UIButton::_PlaceImage(DrawLayout* layout) const
+{
+	const PRect B = layout->box;
+	const PBitmap* shown = fValue != 0 ? fImages[1] : fImages[0];
+	float W = shown != nullptr ? (float)shown->Width() : 0;
+	float H = shown != nullptr ? (float)shown->Height() : 0;
+	if (_IsCheckBox() && fValue == 0)
 		W = H = 0;
-	float ix = B.left, iy = B.top + Half(B.Height() - H);
+	layout->imageX = B.left;
+	layout->imageY = B.top + Half(B.Height() - H);
 	const uint32 kind = fAlignment & 0x7F;
 	if (kind == kAlignCheckBox || kind == kAlignImageOnly)
-		ix = B.left + Half(B.Width() - W);
+		layout->imageX = B.left + Half(B.Width() - W);
 	else if (kind == kAlignImageLeftArrow)
-		ix = B.left + 4;
-	else if (kind == kAlignImageBeforeText) {
-		const float g = W + 6;
-		if ((fAlignment & kAlignTextLeft) != 0) {
+		layout->imageX = B.left + 4;
+	else if (kind == kAlignImageBeforeText || kind == kAlignImageAfterText)
+		_PlaceImageBeside(W, layout);
+	else if (kind == kAlignText)
+		layout->labelX = _AlignedTextX(*layout, layout->labelX);
+}
+
+// The image before or after the label, 6 pixels apart: the pair at the alignment's side or
+// centred together.
+void UIButton::_PlaceImageBeside(float imageWidth, DrawLayout* layout) const
+{
+	const PRect F = layout->frame;
+	const PRect B = layout->box;
+	float& lx = layout->labelX;
+	float& ix = layout->imageX;
+	const float g = imageWidth + 6;
+	const bool left = (fAlignment & kAlignTextLeft) != 0;
+	const bool right = (fAlignment & kAlignTextRight) != 0;
+	if ((fAlignment & 0x7F) == kAlignImageBeforeText) {
+		if (left) {
 			ix = B.left + 2;
-			lx = sx = 2 + g;
-		} else if ((fAlignment & kAlignTextRight) != 0) {
+			lx = layout->secondX = 2 + g;
+		} else if (right) {
 			lx = B.right - F.left - fLabelWidth - 2;
 			ix = B.left + lx - g;
 		} else {
 			lx = lx + Half(g);
 			ix = B.left + lx - g;
 		}
-	} else if (kind == kAlignImageAfterText) {
-		const float g = W + 6;
-		if ((fAlignment & kAlignTextLeft) != 0) {
-			ix = B.left + 2;
-			lx = 2 + g;
-		} else if ((fAlignment & kAlignTextRight) != 0) {
-			const float r = B.right - F.left - g - 2;
-			ix = B.left + r;
-			lx = r - 2 - fLabelWidth;
-		} else {
-			lx = lx - Half(g);
-			ix = B.left + lx + fLabelWidth + 6;
-		}
-	} else if (kind == kAlignText) {
-		if ((fAlignment & kAlignTextLeft) != 0)
-			lx = 4;
-		else if ((fAlignment & kAlignTextRight) != 0)
-			lx = B.right - F.left - fLabelWidth - 2;
+	} else if (left) {
+		ix = B.left + 2;
+		lx = 2 + g;
+	} else if (right) {
+		const float r = B.right - F.left - g - 2;
+		ix = B.left + r;
+		lx = r - 2 - fLabelWidth;
+	} else {
+		lx = lx - Half(g);
+		ix = B.left + lx + fLabelWidth + 6;
 	}
+}
 
-	// 6. Edge and corner
+// #pragma mark - Look
+
+void UIButton::_ResolveLook(const UIWindow* window, const PBitmap* target, const DrawLayout& layout,
+	DrawLook* look) const
+{
+	const UITheme& theme = ThemeOf(window);
+	look->face = fCustomFace ? fFaceColor : theme.buttonShade;
+	look->faceHSV = fCustomFace ? fFaceHSV : theme.button;
+	look->on = fCustomOn
+		? fOnColor
+		: BlendColorAlpha(look->face, theme.firstOverlayColor, theme.firstOverlayAlpha);
+	if (ShowsHover())
+		look->face = look->on = fHoverColor;
+	// Check boxes and fields keep small corners whatever the theme's.
 	uint32 corner = (uint32)theme.corner;
-	if ((exact33 || field) && corner > 4)
+	if ((_IsCheckBox() || _IsField()) && corner > 4)
 		corner = 4;
-	if (fCornerStyle != -1)
-		corner = (uint32)fCornerStyle;
-	const uint32 edgeColour = fEdgeColor != 0 ? fEdgeColor : theme.edgeShade;
-	const uint32 edgeStyle = fEdgeStyle != -1 ? (uint32)fEdgeStyle : (uint32)theme.edge;
+	look->corner = fCornerStyle != -1 ? (uint32)fCornerStyle : corner;
+	look->edge = fEdgeColor != 0 ? fEdgeColor : theme.edgeShade;
+	look->edgeStyle = fEdgeStyle != -1 ? (uint32)fEdgeStyle : (uint32)theme.edge;
+	look->shading = theme.buttonShading;
+	_ResolveTextColors(window, target, layout, look);
+	_ApplyStateLook(theme, look);
+}
 
-	// 7. Text colours, from what lies under the control before it is painted
-	uint32 labelColour, secondColour;
-	if (exact33) {
-		labelColour = fCustomLabelColors ? fLabelColorOff
-										 : ResolveControlColor(window, kColorOnReference,
-											 target->GetPixel(PPoint(B.left + lx, B.top + ly)));
-		secondColour = 0xFF000000;
-	} else if (field) {
-		labelColour =
+// The texts' colours; a check box's label and a field's caption read on what lies under them,
+// taken from the target before the button is painted.
+void UIButton::_ResolveTextColors(const UIWindow* window, const PBitmap* target,
+	const DrawLayout& layout, DrawLook* look) const
+{
+	const UITheme& theme = ThemeOf(window);
+	const PRect B = layout.box;
+	const PRect F = layout.frame;
+	if (_IsCheckBox()) {
+		look->label = fCustomLabelColors
+			? fLabelColorOff
+			: ResolveControlColor(window, kColorOnReference,
+				target->GetPixel(PPoint(B.left + layout.labelX, B.top + layout.labelY)));
+		look->second = 0xFF000000;
+	} else if (_IsField()) {
+		look->label =
 			ResolveControlColor(window, fCustomLabelColors ? fLabelColorOff : theme.buttonText, 0);
-		secondColour = ResolveControlColor(window, kColorOnReference,
-			target->GetPixel(PPoint(F.left + sx, F.top + sy)));
+		look->second = ResolveControlColor(window, kColorOnReference,
+			target->GetPixel(PPoint(F.left + layout.secondX, F.top + layout.secondY)));
 	} else {
-		if (fCustomLabelColors) {
-			if (fValue != 0)
-				labelColour = ResolveControlColor(window, fLabelColorOn, 0);
-			else
-				labelColour = fLabelColorOff != 0
-					? ResolveControlColor(window, fLabelColorOff, 0)
-					: ResolveControlColor(window, theme.buttonText, 0);
-		} else
-			labelColour = ResolveControlColor(window, theme.buttonText, 0);
-		secondColour = labelColour;
+		ColorCode code = theme.buttonText;
+		if (fCustomLabelColors && fValue != 0)
+			code = fLabelColorOn;
+		else if (fCustomLabelColors && fLabelColorOff != 0)
+			code = fLabelColorOff;
+		look->label = ResolveControlColor(window, code, 0);
+		look->second = look->label;
 	}
+}
 
-	// 8. State
-	const bool enabled = IsEnabled();
-	const bool isOn = fValue != 0;
-	const int32 state = enabled ? (isOn ? 2 : 0) : (isOn ? 3 : 1);
-	PDirectRenderer* decoration = fDecorations[state];
-	if (decoration != nullptr) {
-		decoration->SetBounds(enabled ? B : F);
-		decoration->Draw(target);
-	} else {
-		uint32 stateEdge = edgeColour, stateFace = face, stateLabel = labelColour,
-			   stateSecond = secondColour;
-		uint32 arrowColour = labelColour, context = face, hsv = faceHSV;
-		bool pressed = false, corners = true;
-		const PBitmap* image = fImages[0];
-		const uint32 o1 = theme.firstOverlayColor, a1 = theme.firstOverlayAlpha;
-		const uint32 o2 = theme.secondOverlayColor, a2 = theme.secondOverlayAlpha;
-		switch (state) {
-			case 0:
-				if (exact33)
-					image = nullptr;
-				break;
-			case 2:
-				stateEdge = BlendColorAlpha(edgeColour, o1, a1);
-				stateFace = on;
-				hsv = 0;
-				pressed = true;
-				stateSecond = BlendColor(secondColour, o1);
-				context = on;
-				image = fImages[1];
-				break;
-			case 1:
-				stateEdge = BlendColorAlpha(edgeColour, o2, a2);
-				stateFace = BlendColorAlpha(face, o2, a2);
-				hsv = 0;
-				stateLabel = BlendColorAlpha(labelColour, o2, a2);
-				stateSecond = BlendColorAlpha(secondColour, o2, a2);
-				arrowColour = BlendColor(labelColour, o2);
-				corners = false;
-				image = fImages[2] != nullptr ? fImages[2] : (exact33 ? nullptr : fImages[0]);
-				break;
-			default:
-				stateEdge = BlendColorAlpha(BlendColorAlpha(edgeColour, o1, a1), o2, a2);
-				stateFace = BlendColorAlpha(on, o2, a2);
-				hsv = 0;
-				pressed = true;
-				stateLabel = BlendColorAlpha(labelColour, o2, a2);
-				stateSecond = BlendColorAlpha(secondColour, o2, a2);
-				arrowColour = BlendColor(labelColour, o2);
-				corners = false;
-				image = fImages[2] != nullptr && !exact33 ? fImages[2] : fImages[1];
-				break;
-		}
-
-		// 9. Face
-		if ((fAlignment & kAlignNoFace) == 0)
-			DrawFace(target, B, edgeStyle, stateEdge, corner, stateFace, hsv, theme.buttonShading,
-				pressed);
-
-		// 10. Texts
-		if ((fAlignment & kAlignLabel) != 0) {
-			fLabelText->SetColor(stateLabel);
-			fLabelText->Draw(target, PPoint(B.left + lx, B.top + ly), 1);
-			if (fSecondText != nullptr
-				&& (fStyle & (kButtonTwoLines | kButtonShowSecondText)) != 0) {
-				fSecondText->SetColor(stateSecond);
-				fSecondText->Draw(target, PPoint(F.left + sx, F.top + sy), 1);
-			}
-		}
-
-		// 11. Corner texts
-		if (corners && fSecondText != nullptr && (fStyle & kButtonCornerTexts) != 0) {
-			for (int32 i = 0; i < 2; i++) {
-				if (fCornerTexts[i][0] == '\0')
-					continue;
-				fSecondText->SetText(fCornerTexts[i]);
-				fSecondText->SetColor(ResolveControlColor(window, fCornerColors[i], context));
-				int32 w = 0, h = 0;
-				fSecondText->GetPreferredSize(&w, &h);
-				const PPoint at = i == 0 ? PPoint(F.left + 2, F.bottom - (float)h)
-										 : PPoint(F.right - (float)w - 2, F.bottom - (float)h);
-				fSecondText->Draw(target, at, 1);
-			}
-		}
-
-		// 12. Image
-		if ((fAlignment & kAlignImage) != 0 && image != nullptr) {
-			float w = (float)image->Width(), h = (float)image->Height();
-			const PBitmap* drawn = image;
-			if (exact33 && isOn && fImages[1] != nullptr) {
-				w = (float)fImages[1]->Width();
-				h = (float)fImages[1]->Height();
-				// On a dark button shade the light tick reads better.
-				if (ResolveControlColor(window, kColorOnButton, 0) == 0xFFFFFFFF
-					&& fImages[0] != nullptr)
-					drawn = fImages[0];
-			}
-			DrawBitmapScaled(target, drawn, PRect(ix, iy, ix + w, iy + h), 1);
-		}
-
-		// A toggle whose on image is its normal one would look the same on and off: its on
-		// state wears a ring in the accent colour.
-		if (isOn && (fStyle & kButtonToggle) != 0 && !exact33 && (fAlignment & kAlignImage) != 0
-			&& fImages[0] != nullptr && fImages[1] == fImages[0]) {
-			const PRect ring(B.left + 1, B.top + 1, B.right - 1, B.bottom - 1);
-			constexpr float kRing = 2;
-			Span(target, ring.left, ring.top, ring.right, ring.top + kRing, kToggleOnRing);
-			Span(target, ring.left, ring.bottom - kRing, ring.right, ring.bottom, kToggleOnRing);
-			Span(target, ring.left, ring.top, ring.left + kRing, ring.bottom, kToggleOnRing);
-			Span(target, ring.right - kRing, ring.top, ring.right, ring.bottom, kToggleOnRing);
-		}
-
-		// 13. Menu arrow
-		if ((fAlignment & 0xF) == 7) {
-			const float cy = std::floor((B.top + B.bottom) * 0.5f) - 2;
-			for (int32 i = 0; i < 4; i++)
-				Span(target, B.right - 10 + (float)i, cy + (float)i, B.right - 3 - (float)i,
-					cy + (float)i + 1, arrowColour);
-		}
+// What the state calls for: on lowers the face and darkens it by the first overlay, disabled
+// fades everything by the second and hides the corner texts; each state has its image.
+void UIButton::_ApplyStateLook(const UITheme& theme, DrawLook* look) const
+{
+	const DrawLook own = *look;
+	const uint32 o1 = theme.firstOverlayColor, a1 = theme.firstOverlayAlpha;
+	const uint32 o2 = theme.secondOverlayColor, a2 = theme.secondOverlayAlpha;
+	look->state = Look();
+	look->arrow = own.label;
+	look->context = own.face;
+	look->image = fImages[0];
+	switch (look->state) {
+		case kButtonLookNormal:
+			if (_IsCheckBox())
+				look->image = nullptr;
+			break;
+		case kButtonLookOn:
+			look->edge = BlendColorAlpha(own.edge, o1, a1);
+			look->face = own.on;
+			look->faceHSV = 0;
+			look->pressed = true;
+			look->second = BlendColor(own.second, o1);
+			look->context = own.on;
+			look->image = fImages[1];
+			break;
+		case kButtonLookDisabled:
+			look->edge = BlendColorAlpha(own.edge, o2, a2);
+			look->face = BlendColorAlpha(own.face, o2, a2);
+			look->faceHSV = 0;
+			look->label = BlendColorAlpha(own.label, o2, a2);
+			look->second = BlendColorAlpha(own.second, o2, a2);
+			look->arrow = BlendColor(own.label, o2);
+			look->corners = false;
+			look->image =
+				fImages[2] != nullptr ? fImages[2] : (_IsCheckBox() ? nullptr : fImages[0]);
+			break;
+		case kButtonLookDisabledOn:
+			look->edge = BlendColorAlpha(BlendColorAlpha(own.edge, o1, a1), o2, a2);
+			look->face = BlendColorAlpha(own.on, o2, a2);
+			look->faceHSV = 0;
+			look->pressed = true;
+			look->label = BlendColorAlpha(own.label, o2, a2);
+			look->second = BlendColorAlpha(own.second, o2, a2);
+			look->arrow = BlendColor(own.label, o2);
+			look->corners = false;
+			look->image = fImages[2] != nullptr && !_IsCheckBox() ? fImages[2] : fImages[1];
+			break;
 	}
+}
 
-	// 14. Bottom line, spin arrows and submenu marker in every state
+// #pragma mark - Paint steps
+
+void UIButton::_DrawFace(const PBitmap* target, const DrawLayout& layout,
+	const DrawLook& look) const
+{
+	if ((fAlignment & kAlignNoFace) == 0)
+		DrawFace(target, layout.box, look.edgeStyle, look.edge, look.corner, look.face,
+			look.faceHSV, look.shading, look.pressed);
+}
+
+void UIButton::_DrawLabels(const PBitmap* target, const DrawLayout& layout, const DrawLook& look)
+{
+	if ((fAlignment & kAlignLabel) == 0)
+		return;
+	fLabelText->SetColor(look.label);
+	fLabelText->Draw(target,
+		PPoint(layout.box.left + layout.labelX, layout.box.top + layout.labelY), 1);
+	if (fSecondText != nullptr && (fStyle & (kButtonTwoLines | kButtonShowSecondText)) != 0) {
+		fSecondText->SetColor(look.second);
+		fSecondText->Draw(target,
+			PPoint(layout.frame.left + layout.secondX, layout.frame.top + layout.secondY), 1);
+	}
+}
+
+// The first two corner texts at the frame's bottom left and bottom right, through the second
+// text, in colours that read on the face.
+void UIButton::_DrawCornerTexts(const PBitmap* target, const DrawLayout& layout,
+	const DrawLook& look)
+{
+	if (!look.corners || fSecondText == nullptr || (fStyle & kButtonCornerTexts) == 0)
+		return;
+	const PRect F = layout.frame;
+	for (int32 i = 0; i < 2; i++) {
+		if (fCornerTexts[i][0] == '\0')
+			continue;
+		fSecondText->SetText(fCornerTexts[i]);
+		fSecondText->SetColor(ResolveControlColor(Window(), fCornerColors[i], look.context));
+		int32 w = 0, h = 0;
+		fSecondText->GetPreferredSize(&w, &h);
+		const PPoint at = i == 0 ? PPoint(F.left + 2, F.bottom - (float)h)
+								 : PPoint(F.right - (float)w - 2, F.bottom - (float)h);
+		fSecondText->Draw(target, at, 1);
+	}
+}
+
+void UIButton::_DrawImage(const PBitmap* target, const DrawLayout& layout,
+	const DrawLook& look) const
+{
+	const PBitmap* image = look.image;
+	if ((fAlignment & kAlignImage) == 0 || image == nullptr)
+		return;
+	float w = (float)image->Width(), h = (float)image->Height();
+	const PBitmap* drawn = image;
+	if (_IsCheckBox() && IsOn() && fImages[1] != nullptr) {
+		w = (float)fImages[1]->Width();
+		h = (float)fImages[1]->Height();
+		// On a dark button shade the light tick reads better.
+		if (ResolveControlColor(Window(), kColorOnButton, 0) == 0xFFFFFFFF && fImages[0] != nullptr)
+			drawn = fImages[0];
+	}
+	const float x = layout.imageX, y = layout.imageY;
+	DrawBitmapScaled(target, drawn, PRect(x, y, x + w, y + h), 1);
+}
+
+// A toggle whose on image is its normal one would look the same on and off: its on state wears
+// a ring in the accent colour.
+void UIButton::_DrawToggleRing(const PBitmap* target, const DrawLayout& layout) const
+{
+	if (!IsOn() || !IsToggle() || _IsCheckBox() || (fAlignment & kAlignImage) == 0
+		|| fImages[0] == nullptr || fImages[1] != fImages[0])
+		return;
+	const PRect B = layout.box;
+	const PRect ring(B.left + 1, B.top + 1, B.right - 1, B.bottom - 1);
+	constexpr float kRing = 2;
+	Span(target, ring.left, ring.top, ring.right, ring.top + kRing, kToggleOnRing);
+	Span(target, ring.left, ring.bottom - kRing, ring.right, ring.bottom, kToggleOnRing);
+	Span(target, ring.left, ring.top, ring.left + kRing, ring.bottom, kToggleOnRing);
+	Span(target, ring.right - kRing, ring.top, ring.right, ring.bottom, kToggleOnRing);
+}
+
+// The downward arrow of menu fields and image buttons with an arrow, at the box's right.
+void UIButton::_DrawMenuArrow(const PBitmap* target, const DrawLayout& layout,
+	const DrawLook& look) const
+{
+	if ((fAlignment & 0xF) != 7)
+		return;
+	const PRect B = layout.box;
+	const float cy = std::floor((B.top + B.bottom) * 0.5f) - 2;
+	for (int32 i = 0; i < 4; i++)
+		Span(target, B.right - 10 + (float)i, cy + (float)i, B.right - 3 - (float)i,
+			cy + (float)i + 1, look.arrow);
+}
+
+void UIButton::_DrawBottomLine(const PBitmap* target, const DrawLayout& layout) const
+{
+	const PRect F = layout.frame;
 	if (fBottomLineColor != 0)
 		Span(target, F.left, F.bottom - 1, F.right, F.bottom, fBottomLineColor);
-	if (fAlignment == kAlignValueSelector) {
-		// Eight rows per arrow where the box has room, fewer in a shorter box, so that both stay
-		// inside the face's edges; the tips keep their column.
-		const int32 rows = std::clamp((int32)std::floor((B.Height() - 3) * 0.5f), 1, 8);
-		const float x0 = B.right - 19 + (float)(8 - rows);
-		const float y0 = B.top + Half(B.Height()) - 1;
-		const float widest = (float)(2 * rows - 1);
-		float x = x0, y = y0, w = widest;
-		while (w > 0) {
-			Span(target, x, y, x + 1, y + 1, kSpinEdge);
-			Span(target, x + 1, y, x + w, y + 1, fSpinArrow == 1 ? kSpinHighlight : kSpinFill);
-			w -= 2, x += 1, y -= 1;
-		}
-		x = x0, y = y0 + 2, w = widest;
-		while (w > 0) {
-			Span(target, x, y, x + w - 1, y + 1, fSpinArrow == 2 ? kSpinHighlight : kSpinFill);
-			Span(target, x + w - 1, y, x + w, y + 1, 0xFFFFFFFF);
-			w -= 2, x += 1, y += 1;
-		}
+}
+
+// A value selector's up and down arrows at the box's right, the highlighted one lit. Eight rows
+// per arrow where the box has room, fewer in a shorter box, so that both stay inside the face's
+// edges; the tips keep their column.
+void UIButton::_DrawSpinArrows(const PBitmap* target, const DrawLayout& layout) const
+{
+	if (fAlignment != kAlignValueSelector)
+		return;
+	const PRect B = layout.box;
+	const int32 rows = std::clamp((int32)std::floor((B.Height() - 3) * 0.5f), 1, 8);
+	const float x0 = B.right - 19 + (float)(8 - rows);
+	const float y0 = B.top + Half(B.Height()) - 1;
+	const float widest = (float)(2 * rows - 1);
+	float x = x0, y = y0, w = widest;
+	while (w > 0) {
+		Span(target, x, y, x + 1, y + 1, kSpinEdge);
+		Span(target, x + 1, y, x + w, y + 1, fSpinArrow == 1 ? kSpinHighlight : kSpinFill);
+		w -= 2, x += 1, y -= 1;
 	}
-	if ((fStyle & kButtonSubmenuMarker) != 0) {
-		const float s = std::floor(B.Height() / 6);
-		float n = 2 * s + 1;
-		float x = B.right - s - 4;
-		float y = B.top + Half(B.Height()) - s;
-		const bool dark = ResolveControlColor(window, kColorOnReference,
-							  target->GetPixel(PPoint(B.right - 4, B.top + 4)))
-			== 0xFF000000;
-		const uint32 edge = dark ? 0x8E000000 : 0xDDFFFFFF;
-		const uint32 fill = dark ? 0x26000000 : 0xAAFFFFFF;
-		while (n > 0) {
-			if (n > 1)
-				Span(target, x, y, x + 1, y + n - 1, fill);
-			Span(target, x, y + n - 1, x + 1, y + n, edge);
-			n -= 2, x += 1, y += 1;
-		}
+	x = x0, y = y0 + 2, w = widest;
+	while (w > 0) {
+		Span(target, x, y, x + w - 1, y + 1, fSpinArrow == 2 ? kSpinHighlight : kSpinFill);
+		Span(target, x + w - 1, y, x + w, y + 1, 0xFFFFFFFF);
+		w -= 2, x += 1, y += 1;
+	}
+}
+
+// A right-pointing marker at the box's right, dark or light by what is painted under it.
+void UIButton::_DrawSubmenuMarker(const PBitmap* target, const DrawLayout& layout) const
+{
+	if ((fStyle & kButtonSubmenuMarker) == 0)
+		return;
+	const PRect B = layout.box;
+	const float s = std::floor(B.Height() / 6);
+	float n = 2 * s + 1;
+	float x = B.right - s - 4;
+	float y = B.top + Half(B.Height()) - s;
+	const bool dark = ResolveControlColor(Window(), kColorOnReference,
+						  target->GetPixel(PPoint(B.right - 4, B.top + 4)))
+		== 0xFF000000;
+	const uint32 edge = dark ? 0x8E000000 : 0xDDFFFFFF;
+	const uint32 fill = dark ? 0x26000000 : 0xAAFFFFFF;
+	while (n > 0) {
+		if (n > 1)
+			Span(target, x, y, x + 1, y + n - 1, fill);
+		Span(target, x, y + n - 1, x + 1, y + n, edge);
+		n -= 2, x += 1, y += 1;
 	}
 }
