@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/GlyphImages.h"
 #include "app/controls/UIKeyboard.h"
 #include "framework/PList.h"
 #include "framework/PMenu.h"
@@ -25,7 +26,6 @@
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIWindow.h"
 
-#include "BrowserImages.h"
 #include "BrowserPreview.h"
 #include "DatabaseView.h"
 #include "UIDBLayer.h"
@@ -148,7 +148,7 @@ UIButton* MakePlayButton(UIDBLayer* panel, const char* name, uint32 what, const 
 	UIButton* button = new UIButton(PRect(0, 0, 30, 30), name, ">", &message);
 	const PBitmap* play = Editor() != nullptr && Editor()->PreviewButtonImage() != nullptr
 		? Editor()->PreviewButtonImage()
-		: BrowserGlyphImage(kGlyphPlay);
+		: GlyphImage(kGlyphPlay);
 	button->SetImages(play, play, nullptr);
 	button->SetAlignment(kAlignImageOnly);
 	button->SetStyle(kButtonToggle);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
 #include "framework/PContext.h"
 #include "framework/PLooper.h"
@@ -20,8 +21,6 @@
 #include "ui/controls/UIMenuField.h"
 #include "ui/core/UIBorder.h"
 #include "ui/core/UIWindow.h"
-
-#include "BrowserImages.h"
 
 namespace {
 
@@ -361,7 +360,7 @@ DatabaseView* CreateDatabaseView(Database* database, uint32 viewFlags, UIWindow*
 			nullptr, kMenuFieldRadioInSubmenu, nullptr);
 		view->optionsField->SetHelpText("Select group/sort/filter/display options.");
 		view->optionsField->SetAlignment(kAlignImageLeftArrow);
-		const PBitmap* icon = BrowserGlyphImage(kGlyphOptions);
+		const PBitmap* icon = GlyphImage(kGlyphOptions);
 		view->optionsField->SetImages(icon, icon, icon);
 		// It keeps the placeholder's size whatever its caption: the caption is its label, which
 		// would otherwise widen it (0x40000, 0x80000).

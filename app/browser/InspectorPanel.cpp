@@ -35,11 +35,31 @@ float Fitted(float wanted, float minimum, float maximum, float preferred)
 
 }  // namespace
 
+// The panel's root, which tells the panel when something else deletes it.
+class InspectorPanel::PanelRoot : public UIRoundedBackground {
+public:
+	PanelRoot(InspectorPanel* panel, uint32 top, uint32 bottom) :
+		UIRoundedBackground(PRect(0, 0, 170, 200), "root", top, bottom, true),
+		fPanel(panel)
+	{
+	}
+	~PanelRoot() override
+	{
+		if (fPanel != nullptr)
+			fPanel->_RootGoing(this);
+	}
+	void Forget() { fPanel = nullptr; }
+
+private:
+	InspectorPanel* fPanel;
+};
+
 InspectorPanel::InspectorPanel() :
 	fWindow(nullptr),
 	fOwner(nullptr),
 	fRoot(nullptr),
-	fLayer(nullptr)
+	fLayer(nullptr),
+	fChosenPage(-1)
 {
 }
 
@@ -58,16 +78,17 @@ void InspectorPanel::Teardown()
 	}
 	if (fRoot == nullptr)
 		return;
+	_ForgetRoot();
 	bool handedOver = false;
 	if (fWindow != nullptr && fWindow->LockHierarchyWhileStopping()) {
 		if (UILayer* layer = fWindow->FindLayer(fRoot)) {
-			if (layer == fLayer) {
-				// Shown: the layer goes at once, deleting the tree with itself.
+			float alpha = 0;
+			(void)fWindow->GetLayerInfo(layer, nullptr, &alpha, nullptr, nullptr);
+			if (layer == fLayer || alpha <= 0) {
+				// Shown, or faded out: the layer goes at once, deleting the tree with itself.
 				fWindow->RemoveLayer(layer, true);
 			} else {
 				// Fading out after a close: the fade ends as it would, deleting the tree.
-				float alpha = 0;
-				(void)fWindow->GetLayerInfo(layer, nullptr, &alpha, nullptr, nullptr);
 				const PRect frame = fRoot->Frame();
 				AnimateLayer(fWindow, layer, std::max(1, outTime), true, alpha, 0.0f, false, false,
 					frame, frame, true, true, false);
@@ -80,6 +101,46 @@ void InspectorPanel::Teardown()
 		delete fRoot;
 	fRoot = nullptr;
 	fLayer = nullptr;
+}
+
+void InspectorPanel::_ForgetRoot()
+{
+	if (fRoot != nullptr)
+		static_cast<PanelRoot*>(fRoot)->Forget();
+}
+
+void InspectorPanel::_RootGoing(UIElement* root)
+{
+	// The root's children: the title row, the tab row and the page shown.
+	if (root->CountChildren() > 2) {
+		UIElement* page = root->ChildAt(2);
+		(void)root->RemoveChild(page);
+		SetWindowRecursive(page, nullptr);
+	}
+	if (UIElement* tabs = root->ChildAt(1)) {
+		while (tabs->CountChildren() > 0) {
+			UIElement* tab = tabs->ChildAt(0);
+			(void)tabs->RemoveChild(tab);
+			SetWindowRecursive(tab, nullptr);
+		}
+	}
+	fRoot = nullptr;
+	fLayer = nullptr;
+	fWindow = nullptr;
+}
+
+void InspectorPanel::LeaveWindow()
+{
+	if (fWindow == nullptr)
+		return;
+	if (fRoot != nullptr && fWindow->LockHierarchyWhileStopping()) {
+		if (UILayer* layer = fWindow->FindLayer(fRoot))
+			fWindow->RemoveLayer(layer, false);
+		fWindow->UnlockHierarchy();
+	}
+	fLayer = nullptr;
+	SetWindowRecursive(fRoot, nullptr);
+	fWindow = nullptr;
 }
 
 PRect InspectorPanel::Frame() const
@@ -112,8 +173,7 @@ void InspectorPanel::_BuildPanel()
 	if (fRoot != nullptr || fOwner == nullptr)
 		return;
 	const uint32 colour = fOwner->PanelColor();
-	fRoot = new UIRoundedBackground(PRect(0, 0, 170, 200), "root", BlendColor(colour, kLightening),
-		colour, true);
+	fRoot = new PanelRoot(this, BlendColor(colour, kLightening), colour);
 	fRoot->SetCornerRadius(8);
 	fRoot->SetBorder(kLightening, 2);
 	fRoot->SetLayoutMode(UI_LAYOUT_COLUMN);
@@ -138,11 +198,13 @@ void InspectorPanel::_BuildPanel()
 	fRoot->AddChild(titleRow);
 
 	UIElement* tabs = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
-	tabs->SetSpacing(1);
+	// Apart enough that the icons read as separate tabs.
+	tabs->SetSpacing(4);
 	int32 selected = -1;
 	for (int32 i = 0; i < fOwner->CountTabs(); i++) {
 		UIButton* tab = fOwner->TabAt(i);
-		tab->SetAlignment(fOwner->MinimizeLevel() == 0 ? 0x94u : (uint32)kAlignText);
+		tab->SetAlignment(
+			fOwner->MinimizeLevel() == 0 && !fOwner->TabShowsLabel(i) ? 0x94u : (uint32)kAlignText);
 		const PMessage* message = tab->Message();
 		if (message != nullptr && message->GetInt32("kind") == fOwner->DefaultPageKind())
 			selected = i;
@@ -152,6 +214,9 @@ void InspectorPanel::_BuildPanel()
 		const PMessage* message = fOwner->TabAt(0)->Message();
 		fOwner->SetDefaultPageKind(message != nullptr ? message->GetInt32("kind") : 0);
 	}
+	if (fChosenPage >= 0 && fChosenPage < fOwner->CountTabs())
+		selected = fChosenPage;
+	fChosenPage = -1;
 	const int32 current = selected >= 0 ? selected : 0;
 	fOwner->SetCurrentPage(current);
 	_MarkTabs(current);
@@ -166,6 +231,13 @@ void InspectorPanel::_BuildPanel()
 	fRoot->Layout(width, height, false);
 }
 
+void InspectorPanel::_TakeOut(UIElement* page)
+{
+	// A page off the panel belongs to no window: its rebuilds draw nowhere until it is shown.
+	(void)fRoot->RemoveChild(page);
+	SetWindowRecursive(page, nullptr);
+}
+
 void InspectorPanel::_ApplyAppearance()
 {
 	UIHierarchyLocker locker(fWindow);
@@ -175,7 +247,7 @@ void InspectorPanel::_ApplyAppearance()
 	UIElement* content = fOwner->PageAt(fOwner->CurrentPage());
 	if (last != content) {
 		if (last != nullptr && fRoot->CountChildren() > 2)
-			(void)fRoot->RemoveChild(last);
+			_TakeOut(last);
 		if (content != nullptr && content->Parent() == nullptr)
 			fRoot->AddChild(content);
 	}
@@ -209,12 +281,11 @@ void InspectorPanel::Open(UIWindow* window, PPoint position, uint32 flags)
 		fRoot->GetPreferredSize(&preferredWidth, &preferredHeight);
 		if ((flags & kInspectorKeepPlace) != 0 && IsOpen())
 			position = fRoot->Frame().LeftTop();
-		// Inside the window above its status line. (A panel of this kind opens beside the
-		// control that asked for it, over what lies there, as the recent files do.)
+		// Inside the window above its status line.
 		const PRect placed =
 			window->PlaceFloatingPanel(PRect(position.x, position.y, position.x + preferredWidth,
 										   position.y + preferredHeight),
-				fRoot, false);
+				fRoot, fOwner->KeepsClearOfPanels());
 		position = placed.LeftTop();
 		fRoot->MoveTo(position, false);
 		if (!IsOpen()) {
@@ -285,8 +356,11 @@ void InspectorPanel::Close()
 	}
 	_ReadTimes();
 	const int32 out = fOwner->OutTime();
-	AnimateLayer(fWindow, fLayer, std::max(1, out), out > 0, alpha, 0.0f, false, false, frame,
-		frame, true, false, false);
+	// Faded out, the layer stays in the window, neither drawn nor hit, until the next Open or
+	// the panel's end: a window that goes meanwhile deletes the root with its layers, and the
+	// root tells the panel so.
+	AnimateLayer(fWindow, fLayer, std::max(1, out), true, alpha, 0.0f, false, false, frame, frame,
+		false, false, false);
 	fLayer = nullptr;
 	// Last: the owner may delete itself, and this panel with it.
 	(void)fOwner->PostWhat(kInspectorClosed, false);
@@ -300,6 +374,9 @@ void InspectorPanel::SelectPageByKind(int32 kind)
 		const PMessage* message = fOwner->TabAt(i)->Message();
 		if (message != nullptr && message->GetInt32("kind") == kind) {
 			fOwner->SetCurrentPage(i);
+			// Before the first opening too: the panel is then built on that page.
+			if (fRoot == nullptr)
+				fChosenPage = i;
 			UIHierarchyLocker locker(fWindow);
 			for (int32 t = 0; t < fOwner->CountTabs(); t++)
 				fOwner->TabAt(t)->SetValue(t == i ? 1 : 0);
@@ -339,7 +416,7 @@ void InspectorPanel::SwitchPage(int32 oldIndex, int32 newIndex)
 		fOwner->StorePageFrame(from, oldIndex);
 		UIElement* last = fRoot->ChildAt(fRoot->CountChildren() - 1);
 		if (last != nullptr && fRoot->CountChildren() > 2)
-			(void)fRoot->RemoveChild(last);
+			_TakeOut(last);
 		if (UIElement* content = fOwner->PageAt(newIndex))
 			fRoot->AddChild(content);
 		for (int32 i = 0; i < fOwner->CountTabs(); i++)
@@ -359,6 +436,14 @@ void InspectorPanel::SwitchPage(int32 oldIndex, int32 newIndex)
 		: preferredHeight;
 	target.right = target.left + width;
 	target.bottom = target.top + height;
+	// A page larger than the last one stays in the window above its status line: the panel
+	// moves up or left as far as it needs to, never past the window's top or left edge.
+	if (fWindow != nullptr) {
+		const PRect area = fWindow->PanelArea();
+		const float up = std::min(target.top, std::max(0.0f, target.bottom - area.Height()));
+		const float back = std::min(target.left, std::max(0.0f, target.right - area.Width()));
+		(void)target.OffsetBy(-back, -up);
+	}
 	if (fLayer != nullptr && fWindow != nullptr)
 		AnimateLayer(fWindow, fLayer, std::max(1, fOwner->OutTime()), false, fOwner->Transparency(),
 			fOwner->Transparency(), true, true, from, target, false, false, false);

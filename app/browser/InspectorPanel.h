@@ -8,6 +8,7 @@
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
 
+class UIElement;
 class UIInspector;
 class UIRoundedBackground;
 class UIWindow;
@@ -41,6 +42,9 @@ public:
 	// The owner's teardown: the kind shown first is stored, the layer and the tree go at once,
 	// and nothing is told.
 	void Teardown();
+	// The window goes: the layer (shown or fading) leaves it at once and the tree is kept,
+	// belonging to no window until the next Open.
+	void LeaveWindow();
 	void SwitchPage(int32 oldIndex, int32 newIndex);
 
 	UIWindow* Window() const { return fWindow; }
@@ -48,8 +52,15 @@ public:
 	UILayer* Layer() const { return fLayer; }
 
 private:
+	class PanelRoot;
+	// The window deletes the root (it went first): the page and the tabs are taken out of it
+	// first, staying the owner's, and the panel forgets root, layer and window.
+	void _RootGoing(UIElement* root);
+	// The root goes by the panel's own doing: with what it holds, and telling nobody.
+	void _ForgetRoot();
 	void _BuildPanel();
 	void _ApplyAppearance();
+	void _TakeOut(UIElement* page);
 	void _MarkTabs(int32 selected);
 	void _ReadTimes();
 
@@ -57,4 +68,6 @@ private:
 	UIInspector* fOwner;
 	UIRoundedBackground* fRoot;
 	UILayer* fLayer;
+	// The page SelectPageByKind chose before the tree was built; -1 for none.
+	int32 fChosenPage;
 };

@@ -20,6 +20,7 @@ namespace {
 
 constexpr float kRowWidth = 300;
 constexpr float kRowHeight = 50;
+constexpr int32 kMostReadRecents = 256;
 
 // The inspector that owns the entries its rows point to.
 class RecentFilesInspector : public UIInspector {
@@ -58,10 +59,14 @@ UIInspector* RecentFilesPanel::Build(Context* parent, UIWindow* window, PPoint p
 	RecentFilesInspector* inspector = new RecentFilesInspector(parent);
 	inspector->SetTitle(title);
 	inspector->SetWholeWindowLayer(true);
+	inspector->SetKeepsClearOfPanels(false);
 	inspector->SetHandler(OnClosed);
 
+	// The list may come from a settings file: only so many entries are read.
 	const char* info = nullptr;
-	for (int32 i = 0; list != nullptr && list->FindString("info", &info, i) == P_OK; i++) {
+	for (int32 i = 0;
+		 list != nullptr && i < kMostReadRecents && list->FindString("info", &info, i) == P_OK;
+		 i++) {
 		auto entry = std::make_unique<RecentFileEntry>();
 		*entry = RecentFileEntry{};
 		int64 date = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UIButton.h"
@@ -16,7 +17,6 @@
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/UIWindow.h"
 
-#include "BrowserImages.h"
 #include "DatabaseView.h"
 
 const char* const kBrowserOpenedEvent = "BrowserOpened";
@@ -39,13 +39,12 @@ constexpr float kGrowSide = 20;
 constexpr int32 kOptions = kPanelFadeIn | kPanelFadeOut;
 constexpr int32 kSeparatorLines = 12;
 
-UIButton* GlyphButton(const char* label, const PMessage& message, uint32 alignment,
-	BrowserGlyph normal, BrowserGlyph active, const char* help)
+UIButton* GlyphButton(const char* label, const PMessage& message, uint32 alignment, Glyph normal,
+	Glyph active, const char* help)
 {
 	UIButton* button = new UIButton(PRect(0, 0, 20, 20), "", label, &message);
 	button->SetAlignment(alignment);
-	button->SetImages(BrowserGlyphImage(normal), BrowserGlyphImage(active),
-		BrowserGlyphImage(normal));
+	button->SetImages(GlyphImage(normal), GlyphImage(active), GlyphImage(normal));
 	button->SetSizing(20, 20, 20, 20, UI_SIZE_FIXED, 0);
 	button->SetHelpText(help);
 	return button;

@@ -2,17 +2,19 @@
 // After Selection" and the panel's messages.
 #include "UIInspector.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
+#include "app/controls/MidiRecording.h"
 #include "framework/PStringUtils.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIString.h"
 #include "ui/core/UIColor.h"
-
-#include "BrowserImages.h"
+#include "ui/core/UIWindow.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ constexpr const char* kMinimizeKey = "button_minimize_level";
 constexpr const char* kCloseOptionKey = "operations_close_inspector";
 constexpr uint32 kWithCloseIcon = 0x135;
 constexpr uint32 kLabelOnly = 0x121;
+// The preview buttons of the chord and scale controllers on a page.
+constexpr uint32 kChordPreviewWhat = FourCC('p', 'r', 'C', 'h');
+constexpr uint32 kScalePreviewWhat = FourCC('p', 'r', 'S', 'c');
 
 const char* TabHelp(int32 kind)
 {
@@ -48,6 +53,41 @@ const char* TabHelp(int32 kind)
 	}
 }
 
+// The built-in icons of a page kind, normal and selected; none for a kind without.
+bool KindIcons(int32 kind, const PBitmap** icon, const PBitmap** selected)
+{
+	Glyph normal;
+	switch (kind) {
+		case kPageHelp:
+			normal = kGlyphHelp;
+			break;
+		case kPageProperties:
+			normal = kGlyphProperties;
+			break;
+		case kPageActions:
+			normal = kGlyphActions;
+			break;
+		case kPageGenerator:
+			normal = kGlyphGenerator;
+			break;
+		case kPageVariations:
+			normal = kGlyphVariations;
+			break;
+		case kPageMidiProperties:
+			normal = kGlyphMidi;
+			break;
+		case kPageMidiControllers:
+			normal = kGlyphControllers;
+			break;
+		default:
+			return false;
+	}
+	// Each glyph's selected image follows it.
+	*icon = GlyphImage(normal);
+	*selected = GlyphImage((Glyph)(normal + 1));
+	return true;
+}
+
 }  // namespace
 
 UIInspector::UIInspector(Context* parent, const char* name, int32 option) :
@@ -61,7 +101,8 @@ UIInspector::UIInspector(Context* parent, const char* name, int32 option) :
 	fInTime(400000),
 	fOutTime(200000),
 	fOption(option),
-	fWholeWindow(false)
+	fWholeWindow(false),
+	fKeepsClear(true)
 {
 	RegisterLiveControl(this);
 	Context* root = Root();
@@ -111,7 +152,7 @@ PMessage UIInspector::InspectorMessage(uint32 what)
 
 const PBitmap* UIInspector::CloseIcon(bool active)
 {
-	return BrowserGlyphImage(active ? kGlyphClosePressed : kGlyphClose);
+	return GlyphImage(active ? kGlyphClosePressed : kGlyphClose);
 }
 
 bool UIInspector::MessageReceived(PMessage* message)
@@ -141,6 +182,19 @@ bool UIInspector::MessageReceived(PMessage* message)
 			}
 			return true;
 		}
+		case kMidiRecordRequestWhat:
+		case kChordPreviewWhat:
+		case kScalePreviewWhat: {
+			// A chord or scale controller's record or preview button on a page: the window's
+			// own handlers (the editor's) run the recordings and play the previews, not the
+			// inspector it is addressed to.
+			PMessage request(*message);
+			request.SetHandlerObject(nullptr);
+			request.SetCallback(nullptr, nullptr);
+			if (UIWindow* window = panel.Window())
+				(void)window->PostMessage(&request);
+			return true;
+		}
 		default:
 			return Context::MessageReceived(message);
 	}
@@ -163,6 +217,9 @@ void UIInspector::AddPage(const char* label, int32 kind, const PBitmap* icon,
 		tab->SetColor(0xFFFFFFFF);
 		tab->SetLabelColors(0xFF33C1FF, 0xFF33C1FF);
 		tab->SetStyle(kButtonToggle);
+		// A page given no icon shows its kind's; a tab with neither shows its label.
+		if (icon == nullptr && !KindIcons(kind, &icon, &selectedIcon))
+			fLabelTabs.AddItem(tab);
 		if (icon != nullptr)
 			tab->SetImages(icon, selectedIcon != nullptr ? selectedIcon : icon, nullptr);
 		tab->CalcPreferredSize();
@@ -173,29 +230,47 @@ void UIInspector::AddPage(const char* label, int32 kind, const PBitmap* icon,
 			tab->SetHelpText(help);
 		fTabButtons.AddItem(tab);
 	}
-	if (content != nullptr)
+	if (content != nullptr) {
+		content->SetTarget(this);
 		fPageContents.AddItem(content);
+	}
+}
+
+int32 UIInspector::PageKindAt(int32 index) const
+{
+	const UIButton* tab = TabAt(index);
+	const PMessage* message = tab != nullptr ? tab->Message() : nullptr;
+	int32 kind = -1;
+	if (message != nullptr)
+		(void)message->FindInt32("kind", &kind);
+	return kind;
+}
+
+void UIInspector::LeaveWindow()
+{
+	panel.LeaveWindow();
+	for (const PList* list : {&fPageContents, &fTabButtons}) {
+		for (int32 i = 0; i < list->CountItems(); i++)
+			SetWindowRecursive((UIElement*)list->ItemAt(i), nullptr);
+	}
 }
 
 void UIInspector::AddPropertiesPage(UIElement* content)
 {
-	AddPage("Properties", kPageProperties, BrowserGlyphImage(kGlyphProperties),
-		BrowserGlyphImage(kGlyphPropertiesSelected), content);
+	AddPage("Properties", kPageProperties, nullptr, nullptr, content);
 }
 
 void UIInspector::AddActionsPage(UIElement* content)
 {
 	if (content != nullptr)
 		content->SetSpacing(1);
-	AddPage("Actions", kPageActions, BrowserGlyphImage(kGlyphActions),
-		BrowserGlyphImage(kGlyphActionsSelected), content);
+	AddPage("Actions", kPageActions, nullptr, nullptr, content);
 }
 
 void UIInspector::AddHelpPage(const char* text)
 {
 	UIString* help = new UIString(text != nullptr ? text : "", nullptr, 0x00DEAA00);
-	AddPage("Help", kPageHelp, BrowserGlyphImage(kGlyphHelp), BrowserGlyphImage(kGlyphHelpSelected),
-		help);
+	AddPage("Help", kPageHelp, nullptr, nullptr, help);
 }
 
 UIButton* UIInspector::CreateActionButton(const char* label, uint32 what, float width)
@@ -206,6 +281,13 @@ UIButton* UIInspector::CreateActionButton(const char* label, uint32 what, float 
 	button->SetSizing(width, width, 10, 20, UI_SIZE_FIXED, 0);
 	button->SetImages(CloseIcon(false), CloseIcon(true), nullptr);
 	button->SetAlignment(Root()->GetInt32(kCloseOptionKey, 0) > 0 ? kWithCloseIcon : kLabelOnly);
+	// As wide as asked, so that a page's buttons line up, unless the label needs more.
+	button->CalcPreferredSize();
+	float needed = width;
+	button->GetSizing(&needed, nullptr, nullptr, nullptr, nullptr, nullptr);
+	const float shown = std::max(width, needed);
+	button->SetFlags(button->Flags() & ~(uint32)0x40000);
+	button->SetSizing(shown, shown, 10, 20, UI_SIZE_FIXED, 0);
 	fActionButtons.AddItem(button);
 	return button;
 }

@@ -48,8 +48,13 @@ public:
 	const char* Title() const { return fTitle; }
 	void SetWholeWindowLayer(bool on) { fWholeWindow = on; }
 	bool IsWholeWindowLayer() const { return fWholeWindow; }
+	// An inspector opens clear of the other panels where there is room; one opened beside the
+	// control that asks for it (the recent files) opens over what lies there.
+	void SetKeepsClearOfPanels(bool on) { fKeepsClear = on; }
+	bool KeepsClearOfPanels() const { return fKeepsClear; }
 
-	// With a label a tab button joins the tabs; the content always joins the pages.
+	// With a label a tab button joins the tabs; the content always joins the pages, its controls
+	// posting to the inspector. The inspector deletes the pages it holds when it goes.
 	void AddPage(const char* label, int32 kind, const PBitmap* icon, const PBitmap* selectedIcon,
 		UIElement* content);
 	void AddPropertiesPage(UIElement* content);
@@ -73,6 +78,10 @@ public:
 	UIButton* TabAt(int32 index) const { return (UIButton*)fTabButtons.ItemAt(index); }
 	int32 CountPages() const { return fPageContents.CountItems(); }
 	UIElement* PageAt(int32 index) const { return (UIElement*)fPageContents.ItemAt(index); }
+	// The kind of the page's tab, -1 for a page without one.
+	int32 PageKindAt(int32 index) const;
+	// Whether the tab shows its label whatever the minimize level: it has no icon.
+	bool TabShowsLabel(int32 index) const { return fLabelTabs.HasItem(TabAt(index)); }
 	int32 CountActionButtons() const { return fActionButtons.CountItems(); }
 	UIButton* ActionButtonAt(int32 index) const { return (UIButton*)fActionButtons.ItemAt(index); }
 	int32 CurrentPage() const { return fCurrentPage; }
@@ -93,6 +102,11 @@ public:
 	}
 	PMessage* ResultMessage() { return &fResult; }
 
+	// The window is about to go: the panel leaves it at once, without a fade, and the pages and
+	// tabs belong to no window from then on. The next Open shows them again. Window's looper
+	// thread, before the window quits.
+	void LeaveWindow();
+
 	// The built-in images of the close button.
 	static const PBitmap* CloseIcon(bool active);
 
@@ -107,6 +121,7 @@ private:
 	int32 fMinimizeLevel;
 	PMessage fResult;
 	PList fTabButtons;
+	PList fLabelTabs;
 	PList fPageContents;
 	PList fActionButtons;
 	PRect fPageFrames[kInspectorPageFrames];
@@ -117,4 +132,5 @@ private:
 	int32 fOutTime;
 	int32 fOption;
 	bool fWholeWindow;
+	bool fKeepsClear;
 };

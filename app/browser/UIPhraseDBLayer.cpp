@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/controls/GlyphImages.h"
 #include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
@@ -21,7 +22,6 @@
 #include "ui/core/UIWindow.h"
 
 #include "BrowserDrags.h"
-#include "BrowserImages.h"
 #include "BrowserPanelParts.h"
 #include "DatabaseView.h"
 
@@ -73,8 +73,8 @@ UIPhraseDBLayer::UIPhraseDBLayer(Context* parent, const char* name) :
 	fCouple->SetValue(0);
 	fCouple->SetStyle(kButtonToggle);
 	fCouple->SetAlignment(kAlignImageOnly);
-	fCouple->SetImages(BrowserGlyphImage(kGlyphCouple), BrowserGlyphImage(kGlyphCoupleActive),
-		BrowserGlyphImage(kGlyphCouple));
+	fCouple->SetImages(GlyphImage(kGlyphCouple), GlyphImage(kGlyphCoupleActive),
+		GlyphImage(kGlyphCouple));
 	fCouple->SetHelpText(kCouplingHelp);
 	AddHeaderButton(fCouple);
 

@@ -162,6 +162,71 @@ UIElement* ParameterControl(UIDBLayer* panel, Modificator* variation, int32 para
 	}
 }
 
+// Whether the choice of that value of a menu parameter ends in ':' ("Note At Index:", "Use
+// Slider:"), which asks for the next parameter; false with nothing set for a value past the
+// last choice.
+bool ChoiceAsksForNext(const char* label, int32 value, bool* asks)
+{
+	if (label == nullptr || value < 0)
+		return false;
+	// The '|' before choice number value: the label field comes first.
+	const char* bar = label;
+	for (int32 v = value; v >= 0; v--) {
+		bar = strchr(bar, '|');
+		if (bar == nullptr)
+			return false;
+		if (v > 0)
+			bar++;
+	}
+	const char* end = strchr(bar + 1, '|');
+	const size_t length = end != nullptr ? (size_t)(end - bar - 1) : strlen(bar + 1);
+	*asks = length > 0 && bar[length] == ':';
+	return true;
+}
+
+// Whether the element is the root or one of its descendants; the element is only compared.
+bool HoldsElement(const UIElement* root, const void* element)
+{
+	if (root == nullptr || element == nullptr)
+		return false;
+	if (root == element)
+		return true;
+	for (int32 i = 0; i < root->CountChildren(); i++) {
+		if (HoldsElement(root->ChildAt(i), element))
+			return true;
+	}
+	return false;
+}
+
+// Whether a row of the list holds the element in its content.
+bool ListHoldsElement(const UIList* list, const void* element)
+{
+	for (int32 i = 0; list != nullptr && i < list->CountItems(); i++) {
+		if (HoldsElement(list->ItemAt(i)->ContentElement(), element))
+			return true;
+	}
+	return false;
+}
+
+// A menu parameter's current choice enables the next parameter's control when it ends in ':'
+// and disables it otherwise; a control neither the tree nor the list holds is left alone.
+void ShowNextControlState(const UIElement* tree, const UIList* list, Modificator* variation,
+	int32 param, float value)
+{
+	const int32 count = std::min(variation->fCount, (int32)kModificatorMaxParams);
+	if (param < 0 || param + 1 >= count || variation->GetParam(param).fKind != kParamKindMenu)
+		return;
+	bool asks = false;
+	if (!ChoiceAsksForNext(variation->GetParam(param).fLabel, (int32)value, &asks))
+		return;
+	void* next = variation->fParams[param + 1].fBoundControl;
+	if (!HoldsElement(tree, next) && !ListHoldsElement(list, next))
+		return;
+	UIElement* control = static_cast<UIElement*>(next);
+	control->SetEnabled(asks);
+	control->Invalidate(false);
+}
+
 void SetFirstPoint(Modificator* variation, int32 param, int32 point, float value)
 {
 	ParamEnvelope* envelope = variation->EditEnvelope(param);
@@ -216,13 +281,18 @@ void UIVariationDBLayer::BuildVariationParameterRow(UIListItem* row, DBRecord* r
 	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
 	const int32 count = std::min(variation->fCount, (int32)kModificatorMaxParams);
 	for (int32 i = 0; i < count; i++) {
-		if (UIElement* control = ParameterControl(panel, variation, i))
+		UIElement* control = ParameterControl(panel, variation, i);
+		variation->fParams[i].fBoundControl = control;
+		if (control != nullptr)
 			column->AddChild(control);
 	}
 	if (column->CountChildren() == 0) {
 		delete column;
 		return;
 	}
+	// A control a choice asks for shows whether the current choice does.
+	for (int32 i = 0; i < count; i++)
+		ShowNextControlState(column, nullptr, variation, i, FirstValue(variation, i, 0));
 	if (list->Window() != nullptr) {
 		UIHierarchyLocker locker(list->Window());
 		column->CalcSizeLimits(true);
@@ -334,9 +404,14 @@ void UIVariationDBLayer::_SetParameter(const PMessage* message)
 		case kVariationTwoValues:
 			SetFirstPoint(variation, param, 0, message->GetFloat("value"));
 			break;
-		case kVariationChoice:
-			SetFirstPoint(variation, param, 0, message->GetFloat("val"));
+		case kVariationChoice: {
+			const float value = message->GetFloat("val");
+			SetFirstPoint(variation, param, 0, value);
+			UIHierarchyLocker locker(fBackground != nullptr ? fBackground->Window() : nullptr);
+			ShowNextControlState(fBackground, fView != nullptr ? fView->recordList : nullptr,
+				variation, param, value);
 			break;
+		}
 		case kVariationCheckBox:
 			SetFirstPoint(variation, param, 0, message->GetInt32("state") != 0 ? 1.0f : 0.0f);
 			break;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/GlyphImages.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
 #include "framework/PContext.h"
@@ -51,6 +52,9 @@ UIElement* MakeHeader()
 	UIElement* header = new UIElement(UI_LAYOUT_ROW, "", 0, 0);
 
 	UIButton* close = new UIButton("", "X", kClosePaletteWhat);
+	// Light on the palette's dark face.
+	close->SetImages(GlyphImage(kGlyphCloseLight), GlyphImage(kGlyphCloseLightPressed),
+		GlyphImage(kGlyphCloseLight));
 	close->SetAlignment(kCloseButtonAlignment);
 	close->SetSizing(20, 20, 20, 20, UI_SIZE_FIXED, 0);
 	close->SetHelpText("Close inspector");

@@ -42,6 +42,21 @@ float Clamp(float value, float low, float high)
 	return value < low ? low : (value > high ? high : value);
 }
 
+// Appends the text to the format, each '%' doubled; what does not fit whole is left out.
+void AppendAsText(char* format, size_t size, const char* text)
+{
+	size_t length = strlen(format);
+	for (const char* c = text; *c != '\0'; c++) {
+		const size_t needed = *c == '%' ? 2 : 1;
+		if (length + needed >= size)
+			break;
+		format[length++] = *c;
+		if (*c == '%')
+			format[length++] = '%';
+	}
+	format[length] = '\0';
+}
+
 }  // namespace
 
 void BuildSliderRangeFormat(const char* format, char* out, size_t outSize)
@@ -110,7 +125,8 @@ UISliderControl::UISliderControl(PRect frame, const char* name, const char* labe
 	SetRange(minimum, maximum);
 	SetEndTexts(minimumText, middleText, maximumText);
 	if (label != nullptr && label[0] != '\0') {
-		StrCopy(fLabelFormat, label);
+		// A '%' of the label is text ("Amount %" of a plug-in's parameter), not a conversion.
+		AppendAsText(fLabelFormat, sizeof(fLabelFormat), label);
 		const char last = label[strlen(label) - 1];
 		if (last == ':')
 			StrAppend(fLabelFormat, " ");

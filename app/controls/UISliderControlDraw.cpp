@@ -58,7 +58,15 @@ void UISliderControl::_ValueText(char* out, size_t size)
 	if (!IsEnabled()) {
 		const char* colon = strchr(fLabelFormat, ':');
 		if (colon != nullptr) {
-			StrCopy(out, fLabelFormat, std::min(size, (size_t)(colon - fLabelFormat) + 1));
+			// The label before the colon, its doubled '%' shown once.
+			size_t length = 0;
+			for (const char* c = fLabelFormat; c < colon && length + 1 < size; c++) {
+				out[length++] = *c;
+				if (c[0] == '%' && c + 1 < colon && c[1] == '%')
+					c++;
+			}
+			if (size > 0)
+				out[length] = '\0';
 			return;
 		}
 		FormatValues(out, size, fLabelFormat, 1, fValue);

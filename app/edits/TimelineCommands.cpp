@@ -65,10 +65,12 @@ bool DividePhrasesAt(int32 tick)
 	return true;
 }
 
-bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor)
+bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor, bool* lengthened)
 {
 	if (cursor != nullptr)
 		*cursor = position;
+	if (lengthened != nullptr)
+		*lengthened = false;
 	if (kind == kInsertBeats && (beats < 1 || beats > 1000))
 		return false;
 	int32 delta = kInspectorBeat;
@@ -112,6 +114,8 @@ bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor)
 			song->UpdateStructure();
 			if (cursor != nullptr)
 				*cursor = position + delta;
+			if (lengthened != nullptr)
+				*lengthened = true;
 		}
 		switch (kind) {
 			case kInsertOneBeat:

@@ -28,6 +28,8 @@ enum InsertKind : int32 {
 // other than its parent's first child) by the beats and moves what follows. The one-beat and
 // measure commands limit the position to the song and fall back to the units one beat before it
 // and one beat before the song's end; 'InsX' takes the position as it is. cursor receives the
-// cursor's new tick (unchanged when nothing was lengthened). False, with nothing recorded, when
-// no unit covers the position; beats (1 to 1000) is read for kInsertBeats only.
-bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor);
+// cursor's new tick (unchanged when nothing was lengthened), lengthened (may be null) whether a
+// unit was. False, with nothing recorded, when no unit covers the position; beats (1 to 1000) is
+// read for kInsertBeats only.
+bool InsertBeatsAt(InsertKind kind, int32 position, int32 beats, int32* cursor,
+	bool* lengthened = nullptr);

@@ -353,9 +353,9 @@ std::unique_ptr<Icon> Make(int32 index)
 				index == kIconRecord ? kRecord : (index == kIconRecordActive ? kRecordLit : kGrey));
 			break;
 		case kIconPlaySelection:
-		case kIconPlaySelectionActive:
+		case kIconPlaySelectionDisabled:
 			icon = sized(30, 15);
-			PlaySelection(icon.get(), index == kIconPlaySelection ? kInk : kActive);
+			PlaySelection(icon.get(), index == kIconPlaySelection ? kInk : kGrey);
 			break;
 		case kIconLoop:
 		case kIconLoopActive:

@@ -18,7 +18,7 @@ enum ToolbarIcon : int32 {
 	kIconRecordDisabled,
 	// 30 x 15
 	kIconPlaySelection,
-	kIconPlaySelectionActive,
+	kIconPlaySelectionDisabled,
 	kIconLoop,
 	kIconLoopActive,
 	// 30 x 30

@@ -147,9 +147,7 @@ UIElement* UITransportInspector::BuildOptionsPage()
 UIElement* UITransportInspector::BuildActionsPage()
 {
 	UIElement* page = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
-	page->SetSpacing(1);
-	UIButton* panic = new UIButton("Panic! All Sounds Off!  (Esc)", kTransportPanic);
-	panic->SetSizing(180, 180, 10, 20, UI_SIZE_FIXED, 0);
+	UIButton* panic = CreateActionButton("Panic! All Sounds Off!  (Esc)", kTransportPanic, 180);
 	panic->SetHelpText(
 		"Stops playback (if running) and turns off all active notes.\nThis is the same as "
 		"pressing STOP with the right mouse button.\nKeyboard shortcut: 'Esc' key ");
@@ -180,7 +178,7 @@ void UITransportInspector::_SetMapping(int32 value)
 	if (RecordingMappingLabel(value) == nullptr)
 		return;
 	StoreSetting(kMappingKey, value);
-	if (!fPanel.IsOpen() || fMappingField == nullptr)
+	if (fMappingField == nullptr)
 		return;
 	UIHierarchyLocker locker(fMappingField->Window());
 	PMenu* menu = fMappingField->Menu();
@@ -192,7 +190,7 @@ void UITransportInspector::_SetMapping(int32 value)
 void UITransportInspector::_SetConvert(int32 state)
 {
 	StoreSetting(kConvertKey, state);
-	if (!fPanel.IsOpen() || fMappingField == nullptr || fReplaceBox == nullptr)
+	if (fMappingField == nullptr || fReplaceBox == nullptr)
 		return;
 	UIHierarchyLocker locker(fMappingField->Window());
 	fMappingField->SetEnabled(state > 0);

@@ -17,8 +17,10 @@
 
 namespace {
 
-// The recent compositions' panel shows this many of the newest.
+// The recent files' panels show this many of the newest.
 constexpr int32 kShownRecents = 8;
+// The MIDI import's context, whose state holds its recent MIDI files.
+constexpr const char* kMidiImportName = "midiimporter";
 
 struct FileButton {
 	const char* label;
@@ -45,7 +47,7 @@ const FileButton kFileButtons[] = {
 }  // namespace
 
 UICompositionInspector::UICompositionInspector(Context* parent) :
-	InspectorBase(parent, "Composition", 1),
+	UIInspector(parent, "Composition", 1),
 	fCompositionRecents(nullptr),
 	fMidiRecents(nullptr)
 {
@@ -103,7 +105,7 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 			if (window != nullptr)
 				(void)window->PostWhat(message->what);
 			if (message->what == 'MiIm')
-				Close();
+				panel.Close();
 			else
 				CloseIfOptionSet();
 			return true;
@@ -118,9 +120,11 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 			break;
 		}
 		case 'OMRe': {
-			Close();
+			panel.Close();
 			const char* path = message->GetString("path");
-			Context* import = Context::FindByName("MidiImport");
+			Context* import = Context::FindByName(kMidiImportName);
+			if (path != nullptr && Editor() != nullptr)
+				Editor()->ShowPage("MIDI Import");
 			if (path != nullptr && import != nullptr) {
 				PMessage load('OpRe');
 				load.AddString("path", path);
@@ -129,25 +133,36 @@ bool UICompositionInspector::MessageReceived(PMessage* message)
 			}
 			break;
 		}
-		case 'OpnR': {
-			// The recent compositions, in a panel beside the button; a row opens its file.
-			if (window == nullptr || fCompositionRecents == nullptr)
-				return true;
+		case 'OpnR':
+		case 'OpMR': {
+			// A list of recent files in a panel at the button's right-top corner; a row opens
+			// its file: a composition, or a MIDI file in the MIDI import.
+			const bool midi = message->what == 'OpMR';
+			UIButton* button = midi ? fMidiRecents : fCompositionRecents;
+			UIWindow* shown = button != nullptr ? button->Window() : nullptr;
+			if (shown == nullptr)
+				break;
 			PMessage list;
-			Editor()->FillRecentCompositions(&list);
-			PMessage result('OpRe');
+			if (!midi && Editor() != nullptr)
+				Editor()->FillRecentCompositions(&list);
+			else if (Context* import = Context::FindByName(kMidiImportName))
+				(void)import->StateMessage()->FindMessage("Recents", &list);
+			PMessage result(midi ? 'OMRe' : 'OpRe');
 			result.SetHandlerObject(this);
-			const PRect frame = fCompositionRecents->Frame();
-			(void)RecentFilesPanel::Build(this, window, PPoint(frame.left, frame.bottom), &list,
-				kShownRecents, "Recent Compositions (Click To Open):", &result);
-			return true;
+			const PRect frame = button->Frame();
+			(void)RecentFilesPanel::Build(this, shown, PPoint(frame.right, frame.top), &list,
+				kShownRecents,
+				midi ? "Recent MIDI Files (Click To Open):"
+					 : "Recent Compositions (Click To Open):",
+				&result);
+			break;
 		}
 		case 'open':
 			return true;
 		default:
 			break;
 	}
-	return InspectorBase::MessageReceived(message);
+	return UIInspector::MessageReceived(message);
 }
 
 InspectorSet::InspectorSet(Context* root)

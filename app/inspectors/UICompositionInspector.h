@@ -2,12 +2,12 @@
 // composition and import MIDI files, each forwarded to the editor window.
 #pragma once
 
-#include "InspectorBase.h"
+#include "app/browser/UIInspector.h"
 
 class UIButton;
 
 // The context is "Composition". Window looper thread.
-class UICompositionInspector : public InspectorBase {
+class UICompositionInspector : public UIInspector {
 public:
 	explicit UICompositionInspector(Context* parent);
 	~UICompositionInspector() override;
@@ -35,12 +35,12 @@ public:
 	InspectorSet(const InspectorSet&) = delete;
 	InspectorSet& operator=(const InspectorSet&) = delete;
 
-	InspectorBase* Composition() const { return fInspectors[0]; }
-	InspectorBase* MasterTrack() const { return fInspectors[1]; }
-	InspectorBase* Structure() const { return fInspectors[2]; }
-	InspectorBase* Track() const { return fInspectors[3]; }
-	InspectorBase* Phrase() const { return fInspectors[4]; }
+	UIInspector* Composition() const { return fInspectors[0]; }
+	UIInspector* MasterTrack() const { return fInspectors[1]; }
+	UIInspector* Structure() const { return fInspectors[2]; }
+	UIInspector* Track() const { return fInspectors[3]; }
+	UIInspector* Phrase() const { return fInspectors[4]; }
 
 private:
-	InspectorBase* fInspectors[5];
+	UIInspector* fInspectors[5];
 };

@@ -33,7 +33,7 @@ const char* const kHelpText =
 }  // namespace
 
 UIMasterTrackInspector::UIMasterTrackInspector(Context* parent) :
-	InspectorBase(parent, "MasterTrack", 1),
+	UIInspector(parent, "MasterTrack", 1),
 	fUnit(nullptr),
 	fSelectedCount(0),
 	fFirstSelected(nullptr),
@@ -110,8 +110,8 @@ void UIMasterTrackInspector::_Publish(const char* event, bool withUnit, bool inc
 
 void UIMasterTrackInspector::_Reopen()
 {
-	if (IsOpen())
-		Open(PanelWindow(), PPoint(0, 0), 25);
+	if (panel.IsOpen())
+		panel.Open(panel.Window(), PPoint(0, 0), 25);
 }
 
 bool UIMasterTrackInspector::_HandleRegion(PMessage* message)
@@ -160,8 +160,8 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			auto* unit = static_cast<StructureUnit*>(message->GetPointer("fragment"));
 			_Recollect(kUnitDepthFragment, 6, unit);
 			ShowUnit(unit);
-			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
-				25);
+			panel.Open(static_cast<UIWindow*>(message->GetPointer("window")),
+				message->GetPoint("pos"), 25);
 			return true;
 		}
 		case 'opn!':
@@ -187,5 +187,5 @@ bool UIMasterTrackInspector::MessageReceived(PMessage* message)
 			}
 			break;
 	}
-	return InspectorBase::MessageReceived(message);
+	return UIInspector::MessageReceived(message);
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "InspectorBase.h"
+#include "app/browser/UIInspector.h"
 
 class PMenuItem;
 class StructureUnit;
@@ -22,7 +22,7 @@ class UITextControl;
 struct ChordMatchResult;
 
 // The context is "MasterTrack". Window looper thread; events arrive inside their publication.
-class UIMasterTrackInspector : public InspectorBase {
+class UIMasterTrackInspector : public UIInspector {
 public:
 	explicit UIMasterTrackInspector(Context* parent);
 	~UIMasterTrackInspector() override;

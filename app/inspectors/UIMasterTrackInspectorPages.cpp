@@ -148,7 +148,7 @@ void UIMasterTrackInspector::_BuildUnitPage()
 
 void UIMasterTrackInspector::ShowUnit(StructureUnit* unit)
 {
-	UIWindow* window = PanelWindow();
+	UIWindow* window = panel.Window();
 	UIHierarchyLocker hierarchy(window);
 	if (window != nullptr && !hierarchy.IsLocked())
 		return;

@@ -80,7 +80,7 @@ UIMenuSelector* NoteSelector(int32 note, const char* help)
 }  // namespace
 
 UIMetronomeInspector::UIMetronomeInspector(Context* parent) :
-	Context(parent, kMetronomeInspectorName, false),
+	UIInspector(parent, kMetronomeInspectorName, 1),
 	fOn(false),
 	fButtonRow(nullptr),
 	fButton(nullptr),
@@ -100,6 +100,9 @@ UIMetronomeInspector::UIMetronomeInspector(Context* parent) :
 	StrCopy(fGroup, GetString("instr_grp", kDefaultGroup), sizeof(fGroup));
 	StrCopy(fName, GetString("instr_nam", kDefaultName), sizeof(fName));
 	_FindInstrument();
+	SetTitle("Metronome");
+	AddPropertiesPage(BuildPage());
+	AddHelpPage(kHelpText);
 }
 
 UIMetronomeInspector::~UIMetronomeInspector()
@@ -135,7 +138,8 @@ UIElement* UIMetronomeInspector::BuildMetronomeButton()
 		return nullptr;
 	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
 	row->SetSpacing(1);
-	PMessage toggle(kMetronomeToggle);
+	// A press queued when the inspector goes is dropped.
+	const PMessage toggle = InspectorMessage(kMetronomeToggle);
 	UIButton* button = new UIButton(PRect(0, 0, 32, 32), "", "Metronome", &toggle);
 	button->SetStyle(kButtonToggle | kButtonKeepOnRightClick);
 	button->SetLabelColors(0xFF5DC1FF, 0xFF5DC1FF);
@@ -193,7 +197,6 @@ UIElement* UIMetronomeInspector::BuildPage()
 		(i == 0 ? fStrongSelector : fWeakSelector) = selector;
 		(i == 0 ? fStrongSlider : fWeakSlider) = slider;
 	}
-	page->SetHelpText(kHelpText);
 	return page;
 }
 
@@ -210,18 +213,15 @@ bool UIMetronomeInspector::MessageReceived(PMessage* message)
 			UIWindow* window = nullptr;
 			(void)message->FindPoint("pos", &point);
 			(void)message->FindPointer("window", (void**)&window);
-			if (!fPanel.IsOpen())
-				(void)fPanel.Open(window, point, "Metronome", BuildPage(), this);
+			if (!panel.IsOpen() && window != nullptr)
+				panel.Open(window, point, 25);
 			return true;
 		}
-		case kInspectorClose:
-			fPanel.Close();
-			return true;
 		case kStrongNoteChanged:
 		case kWeakNoteChanged: {
 			UIMenuSelector* selector =
 				message->what == kStrongNoteChanged ? fStrongSelector : fWeakSelector;
-			if (fPanel.IsOpen() && selector != nullptr)
+			if (selector != nullptr)
 				(message->what == kStrongNoteChanged ? fStrongNote : fWeakNote) =
 					(int16)Bounded(selector->IntValue());
 			return true;
@@ -234,7 +234,7 @@ bool UIMetronomeInspector::MessageReceived(PMessage* message)
 			_InstrumentChanged();
 			return true;
 		default:
-			return Context::MessageReceived(message);
+			return UIInspector::MessageReceived(message);
 	}
 }
 
@@ -289,7 +289,7 @@ void UIMetronomeInspector::_MutePlayingTrack()
 void UIMetronomeInspector::_VelocityChanged(bool strong)
 {
 	UISliderControl* slider = strong ? fStrongSlider : fWeakSlider;
-	if (!fPanel.IsOpen() || slider == nullptr)
+	if (slider == nullptr)
 		return;
 	const int32 velocity = Bounded((int32)slider->Value());
 	(strong ? fStrongVelocity : fWeakVelocity) = velocity;
@@ -311,7 +311,7 @@ void UIMetronomeInspector::_VelocityChanged(bool strong)
 
 void UIMetronomeInspector::_InstrumentChanged()
 {
-	if (!fPanel.IsOpen() || fInstrumentController == nullptr)
+	if (fInstrumentController == nullptr)
 		return;
 	const ::Instrument* shown = fInstrumentController->Instrument();
 	// The record the instrument came from, only while the database still holds it.

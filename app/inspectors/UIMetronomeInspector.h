@@ -5,11 +5,8 @@
 
 #include <atomic>
 
-#include "framework/PContext.h"
-#include "framework/PPoint.h"
+#include "app/browser/UIInspector.h"
 #include "music/Instrument.h"
-
-#include "InspectorLayer.h"
 
 class Composition;
 class PMessage;
@@ -26,7 +23,7 @@ constexpr uint32 kMetronomeToggle = FourCC('M', 'e', 't', 'r');
 
 // Messages on the editor window's looper thread. The settings are read by playback's start on
 // that thread too.
-class UIMetronomeInspector : public Context {
+class UIMetronomeInspector : public UIInspector {
 public:
 	static constexpr int32 kNameSize = 128;
 
@@ -59,9 +56,8 @@ public:
 	// player is told afterwards by the caller.
 	Track* PrepareTrack(Composition* composition);
 
-	// The Properties page, built for each opening of the panel.
+	// The Properties page, built once by the constructor.
 	UIElement* BuildPage();
-	InspectorLayer& Panel() { return fPanel; }
 
 private:
 	void _Toggle(PMessage* message);
@@ -75,7 +71,7 @@ private:
 	std::atomic<bool> fOn;
 	UIElement* fButtonRow;
 	UIButton* fButton;
-	// The page's controls, valid while the panel is open.
+	// The page's controls.
 	UIInstrumentController* fInstrumentController;
 	UIMenuSelector* fStrongSelector;
 	UISliderControl* fStrongSlider;
@@ -89,7 +85,6 @@ private:
 	char fName[kNameSize];
 	::Instrument fInstrument;
 	bool fHasInstrument;
-	InspectorLayer fPanel;
 };
 
 // The editor's metronome inspector (the context "Metronome"), or null.

@@ -48,7 +48,7 @@ const char* const kVariationAddHelp =
 }  // namespace
 
 UIPhraseInspector::UIPhraseInspector(Context* parent) :
-	InspectorBase(parent, "Phrase", 1),
+	UIInspector(parent, "Phrase", 1),
 	fPosition(0),
 	fEditor(nullptr),
 	fPhrase(nullptr),
@@ -69,11 +69,11 @@ UIPhraseInspector::UIPhraseInspector(Context* parent) :
 	SetTitle("Phrase");
 	AddPropertiesPage(fProperties);
 	AddActionsPage(fActions);
-	AddPage("Generator", kInspectorGeneratorPage, nullptr, nullptr, fGenerator);
+	AddPage("Generator", kPageGenerator, nullptr, nullptr, fGenerator);
 	BuildProcessorListPanel(&fVariations,
 		{"Phrase Variations:", kVariationListHelp, kVariationAddHelp, 'ReTV', 'MUTV', 'MDTV'},
 		&UIPhraseInspector::OnVariationListSelection);
-	AddPage("Variations", kInspectorVariationsPage, nullptr, nullptr, fVariations.root);
+	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	AddHelpPage(kHelpText);
 	for (const char* event : {"PhraseSelectionChanged", "TrackContentsChanged",
 			 "SongStructureChanged", "SongChanged", "TimelinePositionChanged", "PhraseSelected"})
@@ -110,8 +110,8 @@ void UIPhraseInspector::_ContentsChanged(bool includeSelf)
 
 void UIPhraseInspector::_Reopen()
 {
-	if (IsOpen())
-		Open(PanelWindow(), PPoint(0, 0), 25);
+	if (panel.IsOpen())
+		panel.Open(panel.Window(), PPoint(0, 0), 25);
 }
 
 void UIPhraseInspector::_RetireChildren(UIElement* page)
@@ -122,7 +122,7 @@ void UIPhraseInspector::_RetireChildren(UIElement* page)
 
 void UIPhraseInspector::RefreshPages(int32 position, PhraseEditorElement* editor)
 {
-	UIWindow* window = PanelWindow();
+	UIWindow* window = panel.Window();
 	UIHierarchyLocker hierarchy(window);
 	if (window != nullptr && !hierarchy.IsLocked())
 		return;
@@ -167,7 +167,7 @@ void UIPhraseInspector::RefreshPages(int32 position, PhraseEditorElement* editor
 bool UIPhraseInspector::_HandleEvent(PMessage* message)
 {
 	const char* name = message->GetString("name");
-	if (name == nullptr || !IsOpen())
+	if (name == nullptr || !panel.IsOpen())
 		return false;
 	if (strcmp(name, "TrackContentsChanged") == 0 || strcmp(name, "PhraseSelectionChanged") == 0
 		|| strcmp(name, "SongStructureChanged") == 0 || strcmp(name, "SongChanged") == 0) {
@@ -204,7 +204,7 @@ bool UIPhraseInspector::_HandleClipboard(PMessage* message)
 			if (message->what == 'cut ') {
 				_Broadcast();
 				_ContentsChanged(true);
-			} else if (IsOpen()) {
+			} else if (panel.IsOpen()) {
 				RefreshPages(fPosition, nullptr);
 				_Reopen();
 			}
@@ -414,18 +414,18 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 	switch (message->what) {
 		case 'Evnt':
 			(void)_HandleEvent(message);
-			return InspectorBase::MessageReceived(message);
+			return UIInspector::MessageReceived(message);
 		case 'open':
-			if (IsOpen())
+			if (panel.IsOpen())
 				return true;
 			fWorking.reset();
 			fCopied = nullptr;
 			if (message->GetPointer("phrase") == nullptr)
-				SelectPageByKind(kInspectorActionsPage);
+				panel.SelectPageByKind(kPageActions);
 			RefreshPages(message->GetInt32("click_pos"),
 				static_cast<PhraseEditorElement*>(message->GetPointer("editor")));
-			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
-				25);
+			panel.Open(static_cast<UIWindow*>(message->GetPointer("window")),
+				message->GetPoint("pos"), 25);
 			return true;
 		case 'Algo': {
 			const int32 value = message->GetInt32("value");
@@ -453,8 +453,8 @@ bool UIPhraseInspector::MessageReceived(PMessage* message)
 		return true;
 	if (_HandleGenerator(message, &passOn) || _HandleVariation(message, &passOn)
 		|| _HandleProperty(message, &passOn))
-		return passOn ? InspectorBase::MessageReceived(message) : true;
+		return passOn ? UIInspector::MessageReceived(message) : true;
 	if (_HandlePlacement(message) || _HandleConversion(message))
-		return InspectorBase::MessageReceived(message);
-	return InspectorBase::MessageReceived(message);
+		return UIInspector::MessageReceived(message);
+	return UIInspector::MessageReceived(message);
 }

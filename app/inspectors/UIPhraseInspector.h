@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "app/browser/UIInspector.h"
 #include "app/edits/InspectorModel.h"
 #include "app/edits/PhraseClipboard.h"
 
-#include "InspectorBase.h"
 #include "ProcessorListPanel.h"
 
 class PMenuItem;
@@ -23,7 +23,7 @@ class UIMenuSelector;
 class UITextControl;
 
 // The context is "Phrase". Window looper thread; events arrive inside their publication.
-class UIPhraseInspector : public InspectorBase {
+class UIPhraseInspector : public UIInspector {
 public:
 	explicit UIPhraseInspector(Context* parent);
 	~UIPhraseInspector() override;

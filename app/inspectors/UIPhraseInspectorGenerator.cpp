@@ -218,7 +218,7 @@ bool UIPhraseInspector::_HandleGenerator(PMessage* message, bool* passOn)
 			if (item == nullptr || item->Message() == nullptr)
 				return true;
 			(void)ChooseRhythmGenerator(fPreview, item->Message()->GetString("name"));
-			if (IsOpen()) {
+			if (panel.IsOpen()) {
 				RefreshPages(fPosition, nullptr);
 				_Reopen();
 			}

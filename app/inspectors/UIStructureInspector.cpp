@@ -56,7 +56,7 @@ UIButton* RowButton(const char* label, uint32 what, UIListItem* row, const char*
 }  // namespace
 
 UIStructureInspector::UIStructureInspector(Context* parent) :
-	InspectorBase(parent, "Structure", 1),
+	UIInspector(parent, "Structure", 1),
 	fList(nullptr),
 	fHeaderSpacer(nullptr),
 	fShown(nullptr),
@@ -243,10 +243,10 @@ void UIStructureInspector::OnListEvent(UIList* list, int32 code, int32 index)
 				read.Song()->RootUnit()->ClearSelection();
 				unit->fSelected = 1;
 			}
-			auto* master = dynamic_cast<InspectorBase*>(Context::FindByName("MasterTrack"));
-			if (master == nullptr || (code == 2 && !master->IsOpen()))
+			auto* master = dynamic_cast<UIInspector*>(Context::FindByName("MasterTrack"));
+			if (master == nullptr || (code == 2 && !master->panel.IsOpen()))
 				return;
-			const PRect frame = inspector->PanelFrame();
+			const PRect frame = inspector->panel.Frame();
 			PMessage open('open');
 			open.AddPoint("pos", PPoint(frame.right, frame.top));
 			open.AddPointer("fragment", unit);
@@ -354,7 +354,7 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 	switch (message->what) {
 		case 'Evnt': {
 			const char* name = message->GetString("name");
-			if (name == nullptr || !IsOpen())
+			if (name == nullptr || !panel.IsOpen())
 				return false;
 			if (strcmp(name, "SongChanged") == 0) {
 				auto* object = static_cast<Composition*>(message->GetPointer("object"));
@@ -399,6 +399,6 @@ bool UIStructureInspector::MessageReceived(PMessage* message)
 		case 'DRmo':
 			return true;
 		default:
-			return InspectorBase::MessageReceived(message);
+			return UIInspector::MessageReceived(message);
 	}
 }

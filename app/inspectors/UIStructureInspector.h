@@ -5,7 +5,7 @@
 // progression, a phrase.
 #pragma once
 
-#include "InspectorBase.h"
+#include "app/browser/UIInspector.h"
 
 class Composition;
 class PMenuItem;
@@ -15,7 +15,7 @@ class UIListItem;
 class UIMenuField;
 
 // The context is "Structure". Window looper thread; events arrive inside their publication.
-class UIStructureInspector : public InspectorBase {
+class UIStructureInspector : public UIInspector {
 public:
 	explicit UIStructureInspector(Context* parent);
 	~UIStructureInspector() override;

@@ -1,14 +1,22 @@
-// The timeline inspector: formats, region and its properties page.
+// The timeline inspector: formats, region, its properties page and its actions page of structure
+// commands.
 #include "UITimelineInspector.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "app/controls/EditorServices.h"
+#include "app/edits/InspectorModel.h"
+#include "app/edits/TimelineCommands.h"
 #include "app/songview/SongView.h"
+#include "composition/Composition.h"
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UICheckBox.h"
 #include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIMenuSelector.h"
+#include "ui/controls/UIString.h"
 #include "ui/controls/UITextControl.h"
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
@@ -28,6 +36,9 @@ constexpr uint32 kSecondaryTimeTyped = FourCC('T', 'i', 'm', '2');
 constexpr uint32 kRefreshPages = FourCC('R', 'f', 's', 'h');
 constexpr uint32 kFieldFlags = 0x4E3;
 constexpr float kCaptionWidth = 110;
+constexpr float kActionWidth = 240;
+constexpr uint32 kLabelColour = 0x00DEAA00;
+constexpr int32 kMostInsertedBeats = 1000;
 constexpr const char* kHelpText =
 	"Edit timeline and region properties.\nWhen ticks are displayed, there are 256 ticks in one "
 	"beat (quarter note).\n\nSelect a region by dragging on the timeline, hold down Shift to "
@@ -100,18 +111,26 @@ void ChangeFormat(UIMenuField* field, PMenuItem* item, bool primary)
 }  // namespace
 
 UITimelineInspector::UITimelineInspector(Context* parent) :
-	Context(parent, kTimelineInspectorName, false),
+	UIInspector(parent, kTimelineInspectorName, 1),
 	fPrimary(GetInt32(kPrimaryKey, kDefaultPrimaryTimeFormat)),
 	fSecondary(GetInt32(kSecondaryKey, kDefaultSecondaryTimeFormat)),
 	fRegionEnabled(false),
 	fRegionStart(0),
 	fRegionEnd(0),
 	fRefreshPending(false),
+	fProperties(new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0)),
+	fActions(new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0)),
 	fPrimaryTime(nullptr),
 	fSecondaryTime(nullptr),
 	fStartField(nullptr),
-	fStopField(nullptr)
+	fStopField(nullptr),
+	fInsertBeats(nullptr),
+	fInsertCount(1)
 {
+	SetTitle("Timeline");
+	AddPropertiesPage(fProperties);
+	AddActionsPage(fActions);
+	AddHelpPage(kHelpText);
 	SubscribeEvent(kTimelineRangeChanged, nullptr, nullptr);
 	SubscribeEvent("SongStructureChanged", nullptr, nullptr);
 	SubscribeEvent(kTimelinePositionChanged, nullptr, nullptr);
@@ -147,23 +166,25 @@ bool UITimelineInspector::MessageReceived(PMessage* message)
 		case P_CONTEXT_EVENT:
 			// Every event this inspector hears refreshes an open panel.
 			_ScheduleRefresh();
-			return Context::MessageReceived(message);
+			return UIInspector::MessageReceived(message);
 		case kRefreshPages:
 			fRefreshPending.store(false);
-			RefreshPages();
+			if (panel.IsOpen()) {
+				RefreshPages();
+				panel.Open(panel.Window(), PPoint(0, 0), 25);
+			}
 			return true;
 		case kInspectorOpen: {
 			PPoint point;
 			UIWindow* window = nullptr;
 			(void)message->FindPoint("pos", &point);
 			(void)message->FindPointer("window", (void**)&window);
-			if (!fPanel.IsOpen())
-				_Open(window, point);
+			if (!panel.IsOpen() && window != nullptr) {
+				RefreshPages();
+				panel.Open(window, point, 25);
+			}
 			return true;
 		}
-		case kInspectorClose:
-			fPanel.Close();
-			return true;
 		case kEnableRegion:
 			fRegionEnabled.store(message->GetInt32("state") != 0, std::memory_order_relaxed);
 			PublishRangeChanged();
@@ -177,39 +198,42 @@ bool UITimelineInspector::MessageReceived(PMessage* message)
 			_TypedTime(message, message->what == kPrimaryTimeTyped);
 			return true;
 		default:
-			return Context::MessageReceived(message);
+			if (_HandleCommand(message->what))
+				return true;
+			return UIInspector::MessageReceived(message);
 	}
-}
-
-void UITimelineInspector::_Open(UIWindow* window, PPoint point)
-{
-	(void)fPanel.Open(window, point, "Timeline", _BuildPropertiesPage(), this);
 }
 
 void UITimelineInspector::_ScheduleRefresh()
 {
 	// Not at once: the event may come from a control of the page itself (a format field's
 	// choice), which the rebuild would delete under its own press.
-	UIWindow* window = fPanel.Window();
-	if (!fPanel.IsOpen() || window == nullptr || fRefreshPending.exchange(true))
+	UIWindow* window = panel.Window();
+	if (!panel.IsOpen() || window == nullptr || fRefreshPending.exchange(true))
 		return;
-	PMessage refresh(kRefreshPages);
-	if (window->PostMessageTo(&refresh, this) != P_OK)
+	PMessage refresh = InspectorMessage(kRefreshPages);
+	if (window->PostMessage(&refresh) != P_OK)
 		fRefreshPending.store(false);
 }
 
 void UITimelineInspector::RefreshPages()
 {
-	if (!fPanel.IsOpen())
+	UIWindow* window = panel.Window();
+	UIHierarchyLocker hierarchy(window);
+	if (window != nullptr && !hierarchy.IsLocked())
 		return;
-	fPanel.ReplacePage(_BuildPropertiesPage());
+	if (window != nullptr)
+		window->EnableUpdates(false, false, false);
+	_BuildPropertiesPage();
+	_BuildActionsPage();
+	if (window != nullptr)
+		window->EnableUpdates(true, false, true);
 }
 
-UIElement* UITimelineInspector::_BuildPropertiesPage()
+void UITimelineInspector::_BuildPropertiesPage()
 {
 	const int32 position = TimelinePosition();
-	UIElement* page = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
-	page->SetTarget(this);
+	fProperties->RemoveAllChildren(true);
 	UIMenuField* primary = FormatField("Primary Format:", "Timebase", true);
 	fPrimaryTime = TimeField("Primary Time:", kPrimaryTimeTyped, position, PrimaryFormat());
 	UIMenuField* secondary = FormatField("Secondary Format:", "Time", false);
@@ -220,10 +244,130 @@ UIElement* UITimelineInspector::_BuildPropertiesPage()
 	region->SetHelpText("Enable region on the timeline");
 	fStartField = TimeField("Region Start:", kRegionStartTyped, RegionStart(), PrimaryFormat());
 	fStopField = TimeField("Region Stop:", kRegionStopTyped, RegionEnd(), PrimaryFormat());
-	page->AddChildren(primary, fPrimaryTime, secondary, fSecondaryTime, region, fStartField,
+	fProperties->AddChildren(primary, fPrimaryTime, secondary, fSecondaryTime, region, fStartField,
 		fStopField);
-	page->SetHelpText(kHelpText);
-	return page;
+}
+
+int32 UITimelineInspector::InsertBeatsCount() const
+{
+	return fInsertBeats != nullptr ? fInsertBeats->IntValue() : fInsertCount;
+}
+
+void UITimelineInspector::_BuildActionsPage()
+{
+	// The count typed into the selector outlives the selector.
+	if (fInsertBeats != nullptr)
+		fInsertCount = fInsertBeats->IntValue();
+	fInsertBeats = nullptr;
+	ClearActionButtons();
+	fActions->RemoveAllChildren(true);
+
+	char position[kTimecodeTextSize];
+	(void)FormatTimecode(position, sizeof(position), TimelinePosition(), PrimaryFormat());
+	char text[160];
+	auto action = [this](const char* label, uint32 what, float width, const char* help) {
+		UIButton* button = CreateActionButton(label, what, width);
+		button->SetHelpText(help);
+		return button;
+	};
+	auto add = [this, &action](const char* label, uint32 what, const char* help) {
+		UIButton* button = action(label, what, kActionWidth, help);
+		button->SetFlags(button->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+		fActions->AddChild(button);
+	};
+	if (IsRegionUsable()) {
+		snprintf(text, sizeof(text),
+			"Deletes the selected region on the timeline including phrases.\nThe composition "
+			"will be shorter by %d beats.",
+			(RegionEnd() - RegionStart()) >> 8);
+		add("Remove Region", kTimelineRemoveRegion, text);
+		add("Divide Phrases At Region Boundaries", kTimelineDivideAtRegion,
+			"Cuts phrases into halves at the boundaries of the selected\nregion on the timeline. "
+			"This affects all tracks.");
+	}
+	const char* oneMore =
+		"Insert one beat at the timeline position.\nThe composition will be one beat longer.";
+	snprintf(text, sizeof(text), "Insert One Beat At %s", position);
+	add(text, kTimelineInsertBeat, oneMore);
+	snprintf(text, sizeof(text), "Insert One Measure At %s", position);
+	add(text, kTimelineInsertMeasure, oneMore);
+
+	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
+	UIButton* insert =
+		action("Insert", kTimelineInsertBeats, 50, "Insert beats at the timeline position.");
+	float minHeight = 10, maxHeight = 20;
+	insert->GetSizing(nullptr, nullptr, &minHeight, &maxHeight, nullptr, nullptr);
+	insert->SetSizing(50, 50, minHeight, maxHeight, UI_SIZE_FIXED, 0.5f);
+	fInsertBeats = new UIMenuSelector("", "", nullptr, 0x8A, nullptr);
+	fInsertBeats->SetSizing(60, 60, 10, 50, UI_SIZE_FIXED, 0.5f);
+	fInsertBeats->SetUserData(this);
+	fInsertBeats->SetIntRange(1, kMostInsertedBeats, 1, false);
+	fInsertBeats->SetHelpText("Set length in beats to extend the composition with.");
+	fInsertBeats->SetIntValue(fInsertCount);
+	snprintf(text, sizeof(text), "Beat(s) At %s", position);
+	UIString* beats = new UIString(text, nullptr, kLabelColour);
+	beats->SetSizing(10, 160, 10, 50, UI_SIZE_FIXED, 0.5f);
+	row->AddChildren(insert, fInsertBeats, beats);
+	fActions->AddChild(row);
+
+	snprintf(text, sizeof(text), "Divide Phrases At %s", position);
+	add(text, kTimelineDivide,
+		"Cuts phrases into halves at the timeline position.\nPlease note that generators are "
+		"turned to ordinary phrases.");
+	fActions->AddChildren(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 10, 10, -2, 0),
+		AddCloseAfterSelectionOption());
+}
+
+bool UITimelineInspector::_HandleCommand(uint32 what)
+{
+	SongView* view = InspectedSongView();
+	switch (what) {
+		case kTimelineRemoveRegion: {
+			const int32 start = RegionStart(), end = RegionEnd();
+			int32 songEnd = 0;
+			const bool removed = RemoveTimelineRegion(start, end, &songEnd);
+			PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+			if (removed && view != nullptr && view->TimelinePosition() > songEnd)
+				view->SetTimelinePosition(songEnd, false, false);
+			// Off, its ticks kept for the next time it is switched on.
+			SetRegion(false, start, end);
+			break;
+		}
+		case kTimelineDivideAtRegion:
+			if (!DividePhrasesAtRegion(RegionStart(), RegionEnd()))
+				return true;
+			PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+			break;
+		case kTimelineDivide:
+			if (!DividePhrasesAt(TimelinePosition()))
+				return true;
+			PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+			break;
+		case kTimelineInsertBeat:
+		case kTimelineInsertMeasure:
+		case kTimelineInsertBeats:
+			_Insert(what);
+			break;
+		default:
+			return false;
+	}
+	CloseIfOptionSet();
+	return true;
+}
+
+void UITimelineInspector::_Insert(uint32 what)
+{
+	const InsertKind kind = what == kTimelineInsertBeat
+		? kInsertOneBeat
+		: (what == kTimelineInsertMeasure ? kInsertMeasure : kInsertBeats);
+	int32 cursor = 0;
+	bool lengthened = false;
+	if (!InsertBeatsAt(kind, TimelinePosition(), InsertBeatsCount(), &cursor, &lengthened)
+		|| !lengthened)
+		return;
+	if (SongView* view = InspectedSongView())
+		view->SetTimelinePosition(cursor, false, false);
+	PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
 }
 
 void UITimelineInspector::_TypedRegion(PMessage* message, bool start)

@@ -1,19 +1,18 @@
 // The timeline inspector, the context "Timeline": the two time display formats that every
 // position of the program is shown in, the timeline region, and the panel that edits both with
-// the timeline position.
+// the timeline position and offers the commands that change the song's length there.
 #pragma once
 
 #include <atomic>
 
-#include "framework/PContext.h"
+#include "app/browser/UIInspector.h"
 #include "framework/PPoint.h"
-
-#include "InspectorLayer.h"
 
 class PMenuItem;
 class PMessage;
 class UIElement;
 class UIMenuField;
+class UIMenuSelector;
 class UITextControl;
 class UIWindow;
 
@@ -21,13 +20,20 @@ constexpr const char* kTimelineInspectorName = "Timeline";
 constexpr const char* kTimelinePositionChanged = "TimelinePositionChanged";
 constexpr const char* kTimelineRangeChanged = "TimelineRangeChanged";
 constexpr uint32 kInspectorOpen = FourCC('o', 'p', 'e', 'n');  // point "pos", pointer "window"
+// The actions page's structure commands.
+constexpr uint32 kTimelineRemoveRegion = FourCC('D', 'e', 'l', '!');
+constexpr uint32 kTimelineDivideAtRegion = FourCC('D', 'i', 'v', 'R');
+constexpr uint32 kTimelineDivide = FourCC('D', 'i', 'v', 'i');
+constexpr uint32 kTimelineInsertBeat = FourCC('I', 'n', 's', '1');
+constexpr uint32 kTimelineInsertMeasure = FourCC('I', 'n', 's', 'M');
+constexpr uint32 kTimelineInsertBeats = FourCC('I', 'n', 's', 'X');
 
 // Messages and events on the editor window's looper thread (events at once on the publishing
 // thread); the formats and the region are read from any thread.
-class UITimelineInspector : public Context {
+class UITimelineInspector : public UIInspector {
 public:
 	explicit UITimelineInspector(Context* parent);
-	// Stores the formats into its state. Its panel, still shown, goes with its window.
+	// Stores the formats into its state.
 	~UITimelineInspector() override;
 
 	bool MessageReceived(PMessage* message) override;
@@ -47,10 +53,14 @@ public:
 	// Publishes "TimelineRangeChanged" (not to itself).
 	void PublishRangeChanged();
 
-	// Builds the properties page anew; in an open panel it takes the old one's place. The events
-	// the inspector hears do so later, on the window's looper.
+	// Builds the properties and the actions page anew, in an open panel under its window's
+	// hierarchy lock with the window's updates held back. The events the inspector hears do so
+	// later, on the window's looper, and fit the open panel to the pages.
 	void RefreshPages();
-	InspectorLayer& Panel() { return fPanel; }
+	UIElement* PropertiesPage() const { return fProperties; }
+	UIElement* ActionsPage() const { return fActions; }
+	// The "Insert" command's beat count: the selector's while the page shows one.
+	int32 InsertBeatsCount() const;
 
 	// The four fields of the page shown; null while the panel is closed.
 	UITextControl* PrimaryTimeField() const { return _Shown(fPrimaryTime); }
@@ -59,12 +69,15 @@ public:
 	UITextControl* RegionStopField() const { return _Shown(fStopField); }
 
 private:
-	UITextControl* _Shown(UITextControl* field) const { return fPanel.IsOpen() ? field : nullptr; }
-	UIElement* _BuildPropertiesPage();
+	UITextControl* _Shown(UITextControl* field) const { return panel.IsOpen() ? field : nullptr; }
+	void _BuildPropertiesPage();
+	void _BuildActionsPage();
 	void _ScheduleRefresh();
-	void _Open(UIWindow* window, PPoint point);
 	void _TypedRegion(PMessage* message, bool start);
 	void _TypedTime(PMessage* message, bool primary);
+	// The structure commands of the actions page (TimelineCommands).
+	bool _HandleCommand(uint32 what);
+	void _Insert(uint32 what);
 
 	std::atomic<int32> fPrimary;
 	std::atomic<int32> fSecondary;
@@ -72,11 +85,14 @@ private:
 	std::atomic<int32> fRegionStart;
 	std::atomic<int32> fRegionEnd;
 	std::atomic<bool> fRefreshPending;
-	InspectorLayer fPanel;
+	UIElement* fProperties;
+	UIElement* fActions;
 	UITextControl* fPrimaryTime;
 	UITextControl* fSecondaryTime;
 	UITextControl* fStartField;
 	UITextControl* fStopField;
+	UIMenuSelector* fInsertBeats;
+	int32 fInsertCount;
 };
 
 // The editor's timeline inspector (the context "Timeline"), or null.

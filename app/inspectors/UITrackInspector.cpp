@@ -71,7 +71,7 @@ bool ActiveViewRange(int32* start, int32* end)
 }  // namespace
 
 UITrackInspector::UITrackInspector(Context* parent) :
-	InspectorBase(parent, "Track", 1),
+	UIInspector(parent, "Track", 1),
 	fTrackID(-1),
 	fProperties(nullptr),
 	fActions(nullptr),
@@ -101,11 +101,11 @@ UITrackInspector::UITrackInspector(Context* parent) :
 	BuildProcessorListPanel(&fVariations,
 		{"Track Variations:", kProcessorListHelp, kProcessorAddHelp, 'ReTV', 'MUTV', 'MDTV'},
 		&UITrackInspector::OnVariationListSelection);
-	AddPage("Variations", kInspectorVariationsPage, nullptr, nullptr, fVariations.root);
+	AddPage("Variations", kPageVariations, nullptr, nullptr, fVariations.root);
 	BuildProcessorListPanel(&fControllers,
 		{"Track MIDI Controllers:", kProcessorListHelp, kProcessorAddHelp, 'ReTC', 'MUTC', 'MDTC'},
 		&UITrackInspector::OnControllerListSelection);
-	AddPage("Controllers", kInspectorControllersPage, nullptr, nullptr, fControllers.root);
+	AddPage("Controllers", kPageMidiControllers, nullptr, nullptr, fControllers.root);
 	AddHelpPage(kHelpText);
 	SubscribeEvent("TrackPropertiesChanged", nullptr, nullptr);
 	SubscribeEvent("TrackSelectionChanged", nullptr, nullptr);
@@ -245,8 +245,8 @@ void UITrackInspector::_Publish(const char* event, const char* objectName, int32
 
 void UITrackInspector::_Reopen()
 {
-	if (IsOpen())
-		Open(PanelWindow(), PPoint(0, 0), 25);
+	if (panel.IsOpen())
+		panel.Open(panel.Window(), PPoint(0, 0), 25);
 }
 
 bool UITrackInspector::_HandleEvent(PMessage* message)
@@ -257,7 +257,7 @@ bool UITrackInspector::_HandleEvent(PMessage* message)
 	// Another composition: a track ID of the old one names nothing in it.
 	if (strcmp(name, "SongChanged") == 0)
 		fTrackID = -1;
-	if (!IsOpen())
+	if (!panel.IsOpen())
 		return false;
 	if (strcmp(name, "TrackPropertiesChanged") == 0 || strcmp(name, "TrackSelectionChanged") == 0) {
 		const int32 shown = TrackIDOfPointer(message->GetPointer("object"));
@@ -279,13 +279,13 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			int32 open = 0;
 			if (message->FindInt32("open_controller", &open) == P_OK) {
 				if (open == 1)
-					SelectPageByKind(kInspectorVariationsPage);
+					panel.SelectPageByKind(kPageVariations);
 				else if (open == 2)
-					SelectPageByKind(kInspectorControllersPage);
+					panel.SelectPageByKind(kPageMidiControllers);
 			}
 			ShowTrack(TrackIDOfPointer(message->GetPointer("track")));
-			Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"),
-				25);
+			panel.Open(static_cast<UIWindow*>(message->GetPointer("window")),
+				message->GetPoint("pos"), 25);
 			return true;
 		}
 		case 'AuIm': {
@@ -387,11 +387,11 @@ bool UITrackInspector::MessageReceived(PMessage* message)
 		return false;
 	if (message->what == 'Evnt') {
 		(void)_HandleEvent(message);
-		return InspectorBase::MessageReceived(message);
+		return UIInspector::MessageReceived(message);
 	}
 	bool passOn = false;
 	if (_HandleAction(message, &passOn) || _HandleProperty(message, &passOn)
 		|| _HandleProcessor(message, &passOn))
-		return passOn ? InspectorBase::MessageReceived(message) : true;
-	return InspectorBase::MessageReceived(message);
+		return passOn ? UIInspector::MessageReceived(message) : true;
+	return UIInspector::MessageReceived(message);
 }

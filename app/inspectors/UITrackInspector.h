@@ -4,7 +4,8 @@
 // by ID and shows nothing of a track that left the song.
 #pragma once
 
-#include "InspectorBase.h"
+#include "app/browser/UIInspector.h"
+
 #include "ProcessorListPanel.h"
 
 class UIButton;
@@ -17,7 +18,7 @@ class UITextControl;
 
 // The context is "Track". Window looper thread; events arrive on the publisher's thread inside
 // the publication.
-class UITrackInspector : public InspectorBase {
+class UITrackInspector : public UIInspector {
 public:
 	explicit UITrackInspector(Context* parent);
 	~UITrackInspector() override;

@@ -117,7 +117,7 @@ TrackFacts ReadTrack(int32 trackID)
 
 void UITrackInspector::ShowTrack(int32 trackID)
 {
-	UIWindow* window = PanelWindow();
+	UIWindow* window = panel.Window();
 	UIHierarchyLocker hierarchy(window);
 	if (window != nullptr && !hierarchy.IsLocked())
 		return;
@@ -271,19 +271,19 @@ void UITrackInspector::_RefreshLists(int32 trackID)
 void UITrackInspector::_FillLists(Track* track)
 {
 	const bool usable = track != nullptr && track->Kind() != kTrackKindAudio;
-	for (ProcessorListPanel* panel : {&fControllers, &fVariations}) {
-		if (panel == &fControllers)
-			FillMidiControllerList(panel->list, track);
+	for (ProcessorListPanel* processors : {&fControllers, &fVariations}) {
+		if (processors == &fControllers)
+			FillMidiControllerList(processors->list, track);
 		else
-			FillTrackVariationList(panel->list, track);
-		panel->add->Menu()->RemoveAllItems();
-		if (panel == &fControllers && track != nullptr)
-			track->BuildControllerSetMenu(panel->add->Menu(), 'MidC');
+			FillTrackVariationList(processors->list, track);
+		processors->add->Menu()->RemoveAllItems();
+		if (processors == &fControllers && track != nullptr)
+			track->BuildControllerSetMenu(processors->add->Menu(), 'MidC');
 		else if (track != nullptr)
-			BuildVariationAddMenu(panel->add->Menu(), track);
-		for (UIButton* button : {panel->remove, panel->up, panel->down})
+			BuildVariationAddMenu(processors->add->Menu(), track);
+		for (UIButton* button : {processors->remove, processors->up, processors->down})
 			button->SetEnabled(usable);
-		panel->add->SetEnabled(track != nullptr && track->Kind() != kTrackKindAudio);
+		processors->add->SetEnabled(track != nullptr && track->Kind() != kTrackKindAudio);
 	}
 }
 

@@ -94,7 +94,8 @@ void SetImages(UIButton* button, int32 index)
 			break;
 		case UITransportInspector::kPlaySelectionButton:
 			button->SetImages(ToolbarIconBitmap(kIconPlaySelection),
-				ToolbarIconBitmap(kIconPlaySelection), ToolbarIconBitmap(kIconPlaySelectionActive));
+				ToolbarIconBitmap(kIconPlaySelection),
+				ToolbarIconBitmap(kIconPlaySelectionDisabled));
 			break;
 		default:
 			button->SetImages(ToolbarIconBitmap(kIconLoop), ToolbarIconBitmap(kIconLoop),
@@ -106,7 +107,7 @@ void SetImages(UIButton* button, int32 index)
 }  // namespace
 
 UITransportInspector::UITransportInspector(Context* parent) :
-	Context(parent, kTransportInspectorName, false),
+	UIInspector(parent, kTransportInspectorName, 1),
 	fLoop(false),
 	fSelectionOnly(false),
 	fButtonRow(nullptr),
@@ -115,6 +116,10 @@ UITransportInspector::UITransportInspector(Context* parent) :
 	fMappingField(nullptr),
 	fReplaceBox(nullptr)
 {
+	SetTitle("Transport");
+	AddPropertiesPage(BuildOptionsPage());
+	AddActionsPage(BuildActionsPage());
+	AddHelpPage("Edit playback and record options.");
 	SubscribeEvent(kTimelineRangeChanged, nullptr, nullptr);
 	SubscribeEvent("TrackSelectionChanged", nullptr, nullptr);
 	RegisterEvent(kPlaybackStarted);
@@ -137,7 +142,8 @@ UIElement* UITransportInspector::BuildTransportButtons()
 	const bool usable = RegionUsable(&start, &end);
 	for (int32 i = 0; i < 5; i++) {
 		const ButtonKind& kind = kButtons[i];
-		PMessage message(kind.what);
+		// A press queued when the inspector goes is dropped.
+		const PMessage message = InspectorMessage(kind.what);
 		UIButton* button = new UIButton(PRect(0, 0, 32, 32), "", kind.label, &message);
 		button->SetStyle(kind.style);
 		if (kind.coloured)
@@ -177,25 +183,22 @@ bool UITransportInspector::MessageReceived(PMessage* message)
 		case P_CONTEXT_EVENT: {
 			const char* name = message->GetString("name");
 			if (name == nullptr)
-				return Context::MessageReceived(message);
+				return UIInspector::MessageReceived(message);
 			if (strcmp(name, kTimelineRangeChanged) == 0)
 				_RangeChanged();
 			else if (strcmp(name, "TrackSelectionChanged") == 0)
 				_SetButtonEnabled(kRecordButton, message->GetPointer("object") != nullptr);
-			return Context::MessageReceived(message);
+			return UIInspector::MessageReceived(message);
 		}
 		case kInspectorOpen: {
 			PPoint point;
 			UIWindow* window = nullptr;
 			(void)message->FindPoint("pos", &point);
 			(void)message->FindPointer("window", (void**)&window);
-			if (!fPanel.IsOpen())
-				_Open(window, point);
+			if (!panel.IsOpen() && window != nullptr)
+				panel.Open(window, point, 25);
 			return true;
 		}
-		case kInspectorClose:
-			fPanel.Close();
-			return true;
 		case kTransportEnded:
 			_Ended(message);
 			return true;
@@ -233,7 +236,7 @@ bool UITransportInspector::MessageReceived(PMessage* message)
 			_SetSpeed(message);
 			return true;
 		default:
-			return _HandleOptions(message) || Context::MessageReceived(message);
+			return _HandleOptions(message) || UIInspector::MessageReceived(message);
 	}
 }
 
@@ -247,19 +250,6 @@ void UITransportInspector::_OpenFromButton()
 	open.AddPoint("pos", PPoint(play->Frame().left, play->Frame().bottom));
 	open.AddPointer("window", window);
 	(void)PostMessage(&open, false);
-}
-
-void UITransportInspector::_Open(UIWindow* window, PPoint point)
-{
-	UIElement* page = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
-	page->SetSpacing(10);
-	page->AddChildren(BuildOptionsPage(), BuildActionsPage());
-	page->SetHelpText("Edit playback and record options.");
-	if (!fPanel.Open(window, point, "Transport", page, this)) {
-		fSpeedSelector = nullptr;
-		fMappingField = nullptr;
-		fReplaceBox = nullptr;
-	}
 }
 
 void UITransportInspector::_Stop(bool panic)
@@ -372,7 +362,7 @@ void UITransportInspector::_SetSpeed(PMessage* message)
 {
 	UIMenuSelector* selector = nullptr;
 	if (message->FindPointer("menuselector", (void**)&selector) != P_OK || selector == nullptr
-		|| selector != fSpeedSelector || !fPanel.IsOpen())
+		|| selector != fSpeedSelector)
 		return;
 	const int32 factor = selector->IntValue();
 	EditorServices* editor = Editor();
@@ -416,6 +406,8 @@ void UITransportInspector::_RangeChanged()
 		fSelectionOnly.store(false, std::memory_order_relaxed);
 		_SetButtonValue(kPlaySelectionButton, 0);
 	}
+	if (panel.IsOpen())
+		panel.Open(panel.Window(), PPoint(0, 0), 25);
 }
 
 void UITransportInspector::_PublishFromRoot(const char* event)

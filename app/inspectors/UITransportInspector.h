@@ -6,10 +6,7 @@
 
 #include <atomic>
 
-#include "framework/PContext.h"
-#include "framework/PPoint.h"
-
-#include "InspectorLayer.h"
+#include "app/browser/UIInspector.h"
 
 class PMessage;
 class UIButton;
@@ -34,7 +31,7 @@ constexpr uint32 kTransportSpeed = FourCC('s', 'p', 'e', 'd');  // pointer "menu
 // Buttons and page messages arrive on the editor window's looper thread; 'Sto0' on the shared
 // context looper; the key handler's codes at once on its thread. The switches are read from any
 // thread.
-class UITransportInspector : public Context {
+class UITransportInspector : public UIInspector {
 public:
 	explicit UITransportInspector(Context* parent);
 	~UITransportInspector() override;
@@ -57,13 +54,12 @@ public:
 	void SetRecordButtonValue(int32 value);
 
 	UIButton* ButtonAt(int32 index) const;
-	InspectorLayer& Panel() { return fPanel; }
 	// The panel's controls; null while it is closed.
-	UIMenuSelector* SpeedSelector() const { return fPanel.IsOpen() ? fSpeedSelector : nullptr; }
-	UIMenuField* MappingField() const { return fPanel.IsOpen() ? fMappingField : nullptr; }
-	UICheckBox* ReplaceChordsBox() const { return fPanel.IsOpen() ? fReplaceBox : nullptr; }
+	UIMenuSelector* SpeedSelector() const { return panel.IsOpen() ? fSpeedSelector : nullptr; }
+	UIMenuField* MappingField() const { return panel.IsOpen() ? fMappingField : nullptr; }
+	UICheckBox* ReplaceChordsBox() const { return panel.IsOpen() ? fReplaceBox : nullptr; }
 
-	// The panel's pages (built for each opening).
+	// The panel's pages, built once by the constructor.
 	UIElement* BuildOptionsPage();
 	UIElement* BuildActionsPage();
 
@@ -77,7 +73,6 @@ public:
 
 private:
 	void _OpenFromButton();
-	void _Open(UIWindow* window, PPoint point);
 	void _Stop(bool panic);
 	void _Ended(PMessage* message);
 	void _SetSelectionOnly(bool on);
@@ -98,8 +93,7 @@ private:
 	std::atomic<bool> fSelectionOnly;
 	UIElement* fButtonRow;
 	UIButton* fButtons[5];
-	InspectorLayer fPanel;
-	// The page's controls; valid while the panel is open.
+	// The options page's controls.
 	UIMenuSelector* fSpeedSelector;
 	UIMenuField* fMappingField;
 	UICheckBox* fReplaceBox;

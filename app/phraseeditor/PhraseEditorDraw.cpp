@@ -391,6 +391,8 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 {
 	PlacedPhrase* previous = nullptr;
 	PList deferred;
+	// Selected phrases of the song lanes' tracks that show no phrase boxes.
+	PList deferredNotes;
 	auto sameStart = [&](PlacedPhrase* placement) {
 		placement->SetEditorRow(
 			previous != nullptr && previous->GetPosition() == placement->GetPosition()
@@ -438,7 +440,8 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 			continue;
 		}
 		// The song lanes: the shaded boxes of the track's phrases first, then their notes.
-		if (track->DisplayOption() == 0 && PhraseEnvelopeModeOf(track) == 0) {
+		const bool boxes = track->DisplayOption() == 0 && PhraseEnvelopeModeOf(track) == 0;
+		if (boxes) {
 			for (int32 i = 0; i < track->CountPhrases(); i++) {
 				if (onTrack(track->PhraseAt(i)))
 					pass(track->PhraseAt(i), true);
@@ -449,8 +452,13 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 			if (!onTrack(placement))
 				continue;
 			previous = placement;
-			if (defers(placement))
+			if (defers(placement)) {
+				// Without a box pass nothing has deferred the selected phrase yet: its notes
+				// go last, still without a box.
+				if (!boxes)
+					deferredNotes.AddItem(placement);
 				continue;
+			}
 			fOptions &= ~(kPEBoxPass | kPEPhraseBoxes);
 			DrawPhrase(target, placement);
 		}
@@ -459,6 +467,13 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 	}
 	for (int32 i = 0; i < deferred.CountItems(); i++)
 		DrawPhrase(target, static_cast<PlacedPhrase*>(deferred.ItemAt(i)));
+	if (deferredNotes.CountItems() == 0)
+		return;
+	const uint32 options = fOptions;
+	fOptions &= ~(kPEBoxPass | kPEPhraseBoxes);
+	for (int32 i = 0; i < deferredNotes.CountItems(); i++)
+		DrawPhrase(target, static_cast<PlacedPhrase*>(deferredNotes.ItemAt(i)));
+	fOptions = options;
 }
 
 // #pragma mark - Envelopes and border

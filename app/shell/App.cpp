@@ -180,6 +180,12 @@ bool App::MessageReceived(void* cookie, PMessage* message)
 				return true;
 			}
 			LoadDatabases();
+			// A crash of the last run is told before its work comes back.
+			if (CrashNote note; TakeCrashNote(app->Directory(), &note)) {
+				const std::string text = CrashNoteMessage(note, app->Directory());
+				fprintf(stderr, "melvanta: %.*s\n", (int)text.find('\n'), text.c_str());
+				ShowShellAlert(nullptr, "Melvanta Crashed", text.c_str());
+			}
 			if (sState.editor == nullptr || sState.editor->Start(sState.skipRecovery) != P_OK) {
 				ShowShellAlert(nullptr, "Melvanta", "Startup Error. Abort.");
 				AbortStart(app);

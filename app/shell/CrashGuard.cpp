@@ -1,11 +1,18 @@
 // The crash handler.
 #include "CrashGuard.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "framework/PFile.h"
+#include "platform/PlatFile.h"
 
 namespace {
 
@@ -13,6 +20,21 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // Large enough for the handler on a thread whose own stack overflowed.
 constexpr size_t kAlternateStackSize = 65536;
 constexpr size_t kMessageSize = 2048;
+constexpr size_t kNotePathSize = 1100;
+// The longest note read back: its few lines of numbers.
+constexpr int32 kMostNoteBytes = 256;
+constexpr const char* kNoteMagic = "melvanta crash";
+
+constexpr const char* kEditorMessage =
+	"We are sorry but Melvanta crashed.\n"
+	"The composition will be recovered next time you start the application.\n"
+	"You can hold down the Ctrl key during start-up (or start it with --no-recovery) to skip "
+	"loading the last edited composition.\n\n"
+	"Please contact support so that we can fix this issue as soon as possible.\n";
+// Followed by the application folder and "/SettingsV2".
+constexpr const char* kEarlyMessage = "We are sorry but Melvanta crashed before opening\n"
+									  "the editor window. Please contact support.\n"
+									  "If all fails please remove the SettingsV2 folder in\n";
 
 // Written once by InstallCrashHandler, before any handler can run; read by the handler only.
 char sEditorMessage[kMessageSize];
@@ -21,11 +43,12 @@ size_t sEditorLength = 0;
 size_t sEarlyLength = 0;
 alignas(16) char sAlternateStack[kAlternateStackSize];
 volatile sig_atomic_t sEditorOpen = 0;
+char sNotePath[kNotePathSize];
 
-void WriteAll(const char* text, size_t length)
+void WriteAll(int descriptor, const char* text, size_t length)
 {
 	while (length > 0) {
-		const ssize_t written = write(STDERR_FILENO, text, length);
+		const ssize_t written = write(descriptor, text, length);
 		if (written <= 0)
 			return;
 		text += written;
@@ -33,13 +56,63 @@ void WriteAll(const char* text, size_t length)
 	}
 }
 
-// Signal context: write(2) and raise(3) only.
+// Appends the number in decimal; signal context.
+size_t AppendNumber(char* out, size_t length, size_t size, int64 value)
+{
+	char digits[24];
+	size_t count = 0;
+	const bool negative = value < 0;
+	uint64 rest = negative ? (uint64)(-(value + 1)) + 1 : (uint64)value;
+	do {
+		digits[count++] = (char)('0' + rest % 10);
+		rest /= 10;
+	} while (rest > 0 && count < sizeof(digits));
+	if (negative && length + 1 < size)
+		out[length++] = '-';
+	while (count > 0 && length + 1 < size)
+		out[length++] = digits[--count];
+	return length;
+}
+
+size_t AppendText(char* out, size_t length, size_t size, const char* text)
+{
+	while (*text != '\0' && length + 1 < size)
+		out[length++] = *text++;
+	return length;
+}
+
+// The note for the next start; signal context: open(2), write(2), close(2) and
+// clock_gettime(2) only.
+void WriteNote(int signal)
+{
+	if (sNotePath[0] == '\0')
+		return;
+	struct timespec now = {};
+	(void)clock_gettime(CLOCK_REALTIME, &now);
+	char note[128];
+	size_t length = AppendText(note, 0, sizeof(note), kNoteMagic);
+	length = AppendText(note, length, sizeof(note), "\nsignal ");
+	length = AppendNumber(note, length, sizeof(note), signal);
+	length = AppendText(note, length, sizeof(note), "\neditor ");
+	length = AppendNumber(note, length, sizeof(note), sEditorOpen != 0 ? 1 : 0);
+	length = AppendText(note, length, sizeof(note), "\ntime ");
+	length = AppendNumber(note, length, sizeof(note), (int64)now.tv_sec);
+	length = AppendText(note, length, sizeof(note), "\n");
+	const int file = open(sNotePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (file < 0)
+		return;
+	WriteAll(file, note, length);
+	(void)close(file);
+}
+
+// Signal context: write(2), the note's calls and raise(3) only.
 void CrashHandler(int signal)
 {
+	WriteNote(signal);
 	if (sEditorOpen != 0)
-		WriteAll(sEditorMessage, sEditorLength);
+		WriteAll(STDERR_FILENO, sEditorMessage, sEditorLength);
 	else
-		WriteAll(sEarlyMessage, sEarlyLength);
+		WriteAll(STDERR_FILENO, sEarlyMessage, sEarlyLength);
 	// The handler was reset to the default: the fault, raised again or repeated when this
 	// returns, ends the process.
 	raise(signal);
@@ -49,19 +122,16 @@ void CrashHandler(int signal)
 
 void InstallCrashHandler(const char* applicationFolder)
 {
-	int length = snprintf(sEditorMessage, sizeof(sEditorMessage), "%s",
-		"We are sorry but Melvanta crashed.\n"
-		"The composition will be recovered next time you start the application.\n"
-		"You can hold down the Ctrl key during start-up (or start it with --no-recovery) to skip "
-		"loading the last edited composition.\n\n"
-		"Please contact support so that we can fix this issue as soon as possible.\n");
+	const char* folder = applicationFolder != nullptr ? applicationFolder : ".";
+	int length = snprintf(sEditorMessage, sizeof(sEditorMessage), "%s", kEditorMessage);
 	sEditorLength = length > 0 ? strnlen(sEditorMessage, sizeof(sEditorMessage)) : 0;
-	length = snprintf(sEarlyMessage, sizeof(sEarlyMessage),
-		"We are sorry but Melvanta crashed before opening\n"
-		"the editor window. Please contact support.\n"
-		"If all fails please remove the SettingsV2 folder in\n%s/SettingsV2\n",
-		applicationFolder != nullptr ? applicationFolder : ".");
+	length =
+		snprintf(sEarlyMessage, sizeof(sEarlyMessage), "%s%s/SettingsV2\n", kEarlyMessage, folder);
 	sEarlyLength = length > 0 ? strnlen(sEarlyMessage, sizeof(sEarlyMessage)) : 0;
+	// A folder whose note path does not fit leaves no note.
+	length = snprintf(sNotePath, sizeof(sNotePath), "%s/%s", folder, kCrashNoteName);
+	if (length < 0 || (size_t)length >= sizeof(sNotePath))
+		sNotePath[0] = '\0';
 
 	// This thread's own alternate stack, unless one is set already (a sanitizer's, which it
 	// releases itself when the thread ends).
@@ -86,4 +156,92 @@ void InstallCrashHandler(const char* applicationFolder)
 void SetCrashEditorOpen(bool open)
 {
 	sEditorOpen = open ? 1 : 0;
+}
+
+// #pragma mark - the next start
+
+namespace {
+
+const char* SignalName(int32 signal)
+{
+	switch (signal) {
+		case SIGSEGV:
+			return "a segmentation fault (SIGSEGV)";
+		case SIGBUS:
+			return "a bus error (SIGBUS)";
+		case SIGILL:
+			return "an illegal instruction (SIGILL)";
+		case SIGFPE:
+			return "an arithmetic error (SIGFPE)";
+		case SIGABRT:
+			return "an abort (SIGABRT)";
+		default:
+			return nullptr;
+	}
+}
+
+}  // namespace
+
+bool TakeCrashNote(const char* applicationFolder, CrashNote* note)
+{
+	if (applicationFolder == nullptr || note == nullptr)
+		return false;
+	const std::string path = std::string(applicationFolder) + "/" + kCrashNoteName;
+	const std::string system = PlatToSystemPath(path.c_str());
+	if (PlatEntryKindOf(system.c_str()) != kPlatFileEntry)
+		return false;
+	char text[kMostNoteBytes + 1] = {};
+	int32 read = 0;
+	{
+		PFile file(path.c_str(), P_FILE_READ);
+		if (file.InitCheck() == P_OK)
+			read = file.Read(text, kMostNoteBytes);
+	}
+	(void)PlatRemoveFile(system.c_str());
+	if (read <= 0)
+		return false;
+	text[read] = '\0';
+	// Four lines: the magic, then "signal N", "editor N" and "time N".
+	const char* keys[] = {"signal ", "editor ", "time "};
+	long long values[3] = {};
+	const char* line = text;
+	bool wellFormed =
+		strncmp(line, kNoteMagic, strlen(kNoteMagic)) == 0 && line[strlen(kNoteMagic)] == '\n';
+	line += wellFormed ? strlen(kNoteMagic) + 1 : 0;
+	for (int32 i = 0; wellFormed && i < 3; i++) {
+		wellFormed = strncmp(line, keys[i], strlen(keys[i])) == 0;
+		if (!wellFormed)
+			break;
+		char* end = nullptr;
+		errno = 0;
+		values[i] = strtoll(line + strlen(keys[i]), &end, 10);
+		wellFormed = errno == 0 && end != line + strlen(keys[i]) && *end == '\n';
+		line = end + 1;
+	}
+	const int32 signal = wellFormed && values[0] >= 0 && values[0] < 256 ? (int32)values[0] : 0;
+	if (!wellFormed || SignalName(signal) == nullptr)
+		return false;
+	const bool editor = values[1] != 0;
+	const long long seconds = values[2];
+	note->signal = signal;
+	note->editorOpen = editor;
+	note->seconds = (int64)seconds;
+	return true;
+}
+
+std::string CrashNoteMessage(const CrashNote& note, const char* applicationFolder)
+{
+	const time_t seconds = (time_t)note.seconds;
+	struct tm local = {};
+	char when[64] = "";
+	if (localtime_r(&seconds, &local) != nullptr)
+		(void)strftime(when, sizeof(when), " on %Y-%m-%d at %H:%M:%S", &local);
+	const char* what = SignalName(note.signal);
+	char first[160];
+	snprintf(first, sizeof(first), "Melvanta ended with %s%s.\n\n",
+		what != nullptr ? what : "a fault", when);
+	if (note.editorOpen)
+		return std::string(first) + kEditorMessage;
+	return std::string(first) + kEarlyMessage
+		+ (applicationFolder != nullptr ? applicationFolder : ".") + "/SettingsV2\n";
 }

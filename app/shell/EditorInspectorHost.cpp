@@ -108,6 +108,14 @@ void EditorInspectorHost::EditPhraseCopy(const PlacedPhrase* placement)
 			const_cast<PlacedPhrase*>(placement)->GetLength());
 }
 
+void EditorInspectorHost::SavePhraseToBrowser(const PlacedPhrase* placement)
+{
+	// The song lock is held, and storing the record refreshes the browser's view, which takes
+	// the window's tree lock first: the phrase is copied now and stored once the lock is let go.
+	if (placement != nullptr)
+		fEditor->PostPhraseToBrowser(*placement->GetPhrase());
+}
+
 void EditorInspectorHost::DeselectAllNotes()
 {
 	if (SongEditorContext* songEditor = fEditor->SongEditor())

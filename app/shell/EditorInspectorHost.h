@@ -22,6 +22,7 @@ public:
 	RTSongRenderer* SongPlayer() override;
 	void SetLastComposer(const char* composer) override;
 	void EditPhraseCopy(const PlacedPhrase* placement) override;
+	void SavePhraseToBrowser(const PlacedPhrase* placement) override;
 	// The song editor's lanes: every phrase and note selection cleared.
 	void DeselectAllNotes() override;
 

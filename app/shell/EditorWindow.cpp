@@ -234,9 +234,14 @@ EditorWindow::~EditorWindow()
 		fMidi->Close();
 	fAudio.reset();
 
-	// The inspectors go while their window still runs, none of its handlers running meanwhile.
-	if (fInspectors != nullptr && fWindow != nullptr && fWindow->Lock()) {
+	// The inspectors go while their window still runs, none of its handlers running meanwhile;
+	// those the root context keeps till later leave the window first.
+	if (fWindow != nullptr && fWindow->Lock()) {
 		fInspectors.reset();
+		for (int32 i = 0; fRootContext != nullptr && i < fRootContext->CountChildren(); i++) {
+			if (auto* inspector = dynamic_cast<UIInspector*>(fRootContext->ChildAt(i)))
+				inspector->LeaveWindow();
+		}
 		fWindow->Unlock();
 	}
 	fInspectors.reset();

@@ -473,6 +473,12 @@ public:
 	// Keeps a copy of the notes and asks the window's looper to load it into the page and show
 	// the page (for callers that hold the song lock); a later copy replaces one not yet loaded.
 	void PostPhraseCopy(const Phrase& rendered, int32 length);
+	// A copy of the phrase, generators included, is stored in the phrase database under a free
+	// name once the looper comes to it ("Save '%s' To Browser"); the song lock may be held.
+	void PostPhraseToBrowser(const Phrase& phrase);
+	// The name such a copy takes: "<name> Preset <n>" for a generator phrase, "<name> Mod <n>"
+	// otherwise, the first n from 1 to 100 no phrase record holds; its own name when all are.
+	static void FreeBrowserPhraseName(const Phrase& phrase, bool preset, char* name, size_t size);
 
 	// #pragma mark - the chord palette and the progression editor (EditorWindowChordPalette.cpp)
 
@@ -524,6 +530,7 @@ private:
 	bool _StartPhrasePreview(const void* key, int32 repeats, UIButton* toggle);
 	void _ApplyEditedPhrase();
 	void _AddEditedPhraseToBrowser();
+	void _SavePhrasesToBrowser();
 	float _RootTempo();
 	// The handler's facets: true when the code is theirs.
 	bool _HandleFileMessage(PMessage* message);
@@ -695,6 +702,8 @@ private:
 	std::unique_ptr<PhraseEditorPanel> fPhraseEditor;
 	std::unique_ptr<Phrase> fPendingPhraseCopy;
 	int32 fPendingCopyLength = 0;
+	// The copies PostPhraseToBrowser keeps till the looper stores them.
+	std::vector<std::unique_ptr<Phrase>> fPendingBrowserPhrases;
 
 	// MIDI recording: the pass in progress, the track it goes to (by ID: looked up again when
 	// the pass is taken) and the request of a control.

@@ -8,12 +8,15 @@
 #include <memory>
 #include <string>
 
+#include <strings.h>
+
 #include "app/controls/SongEdit.h"
 #include "app/songview/SongView.h"
 #include "audio/SoundFile.h"
 #include "composition/Composition.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
+#include "music/Instrument.h"
 #include "music/InstrumentDB.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
@@ -194,33 +197,43 @@ status_t EditorWindow::RenderToSoundFile(const char* path, bool wav)
 void EditorWindow::_DroppedFiles(PMessage* message)
 {
 	int32 soundFonts = 0;
+	std::string added, known, broken;
+	int32 addedCount = 0;
 	const char* path = nullptr;
 	for (int32 i = 0;
 		 message->FindString("file", &path, i) == P_OK && path != nullptr && path[0] != '\0'; i++) {
 		if (EndsWithNoCase(path, ".sf2")) {
+			// Into the SoundFont library, as its Add command would: the page that shows the
+			// library is not built, the status line tells.
 			if (soundFonts++ == 0) {
-				if (fTabGroup != nullptr) {
-					const int32 tab = fTabGroup->IndexOfTab(kEditorPageLabels[kPageSettings]);
-					if (tab >= 0)
-						fTabGroup->SelectTab(tab);
-				}
-				if (fWindow != nullptr) {
-					UITabGroup* settings =
-						dynamic_cast<UITabGroup*>(fWindow->FindElement("stabgroup"));
-					if (settings != nullptr && settings->IndexOfTab("Soundfonts") >= 0)
-						settings->SelectTab(settings->IndexOfTab("Soundfonts"));
-				}
 				ShowColoredPopup("Adding soundfont(s)", 0xFF8888EE);
 				(void)SetCursorShape(kWaitCursor);
 			}
 			const std::string file = path;
+			const std::string leaf = GetFileNamePart(file.c_str());
+			SoundFontManager* synth = SoundFontManager::Instance();
+			bool inLibrary = false;
+			for (int32 bank = 0; bank < synth->CountBanks() && !inLibrary; bank++) {
+				const char* bankPath = synth->BankPathAt(bank);
+				inLibrary = bankPath != nullptr && strcasecmp(bankPath, file.c_str()) == 0;
+			}
+			if (inLibrary) {
+				known = leaf;
+				continue;
+			}
+			int32 presets = 0;
 			{
 				// A SoundFont may take seconds to read: the window goes on meanwhile.
 				LooperLockGap gap(fWindow);
-				(void)SoundFontManager::Instance()->GenerateInstrumentFile(file.c_str());
-				if (gInstrumentDB != nullptr)
+				presets = synth->GenerateInstrumentFile(file.c_str());
+				if (presets > 0 && gInstrumentDB != nullptr)
 					(void)gInstrumentDB->LoadInstrumentFile(file.c_str(), true);
 			}
+			if (presets > 0) {
+				added = leaf;
+				addedCount++;
+			} else
+				broken = leaf;
 			continue;
 		}
 		if (EndsWithNoCase(path, ".mid") || EndsWithNoCase(path, ".smf")
@@ -240,10 +253,22 @@ void EditorWindow::_DroppedFiles(PMessage* message)
 			return;
 		}
 	}
-	if (soundFonts > 0) {
-		RefreshInstrumentMenus();
-		(void)RestoreCursor();
-	}
+	if (soundFonts == 0)
+		return;
+	BuildSoundFontList();
+	RefreshInstrumentMenus();
+	(void)RestoreCursor();
+	char text[400];
+	if (!broken.empty())
+		snprintf(text, sizeof(text), "The SoundFont could not be read: %.300s", broken.c_str());
+	else if (addedCount > 1)
+		snprintf(text, sizeof(text), "%d SoundFonts added to the library", (int)addedCount);
+	else if (addedCount == 1)
+		snprintf(text, sizeof(text), "SoundFont added to the library: %.300s", added.c_str());
+	else
+		snprintf(text, sizeof(text), "The SoundFont is in the library already: %.300s",
+			known.c_str());
+	SetStatusText(broken.empty() ? kStatusInformation : kStatusError, text);
 }
 
 void EditorWindow::_ImportedComposition(PMessage* message)

@@ -2,11 +2,13 @@
 // branches, with the buttons of the history commands, which the handler carries out.
 #include "EditorWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "composition/History.h"
 #include "graphics/PFontManager.h"
+#include "graphics/PText2.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIScrollGroup.h"
 #include "ui/containers/UIScrollbar.h"
@@ -26,6 +28,18 @@ namespace {
 constexpr uint32 kPageColour = 0xDEF000;
 constexpr uint32 kBranchEndColour = 0xDC8E87;
 constexpr float kNameColumn = 120.0f;
+// Between a version's time and its name.
+constexpr float kColumnGap = 10.0f;
+
+// Where the names stand: at kNameColumn, or further right when the rows' font draws the time
+// wider (the widest digits, and the current version's mark).
+float NameColumn()
+{
+	PText2 widest("8888-88-88 88:88:88 >", nullptr, 0xFF000000);
+	int32 width = 0;
+	widest.GetPreferredSize(&width, nullptr);
+	return std::max(kNameColumn, (float)width + kColumnGap);
+}
 
 enum HistoryButtonIndex : int32 {
 	kUndoButton = 0,
@@ -177,6 +191,7 @@ void EditorWindow::RefreshHistoryList()
 	if (LockSong()) {
 		current = history.CurrentVersionID();
 		PFont* bold = PFontManager::Get()->GetFont("systembold", 1, 0, 0);
+		const float column = NameColumn();
 		const int32 count = history.CountVersions();
 		for (int32 n = 0; n < count; n++) {
 			int32 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, id = 0;
@@ -194,7 +209,7 @@ void EditorWindow::RefreshHistoryList()
 				(int)month, (int)day, (int)hour, (int)minute, (int)second,
 				id == current ? " >" : "");
 			UIStringItem* row = new UIStringItem(text);
-			row->SetColumnText(kNameColumn, ShownName(name), id == current ? bold : nullptr);
+			row->SetColumnText(column, ShownName(name), id == current ? bold : nullptr);
 			row->SetData((void*)(intptr_t)id);
 			if (branchEnd)
 				row->SetTextColors(kBranchEndColour, kBranchEndColour);

@@ -2,6 +2,7 @@
 // recordings its controls ask for, writing the edited phrase, and the phrase editor's own undo.
 #include "EditorWindow.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -21,6 +22,8 @@
 #include "composition/Track.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
+#include "framework/PStringUtils.h"
+#include "generators/PhraseDB.h"
 #include "music/ChordDB.h"
 #include "music/VariableTable.h"
 #include "phrases/Phrase.h"
@@ -38,6 +41,12 @@ namespace {
 
 // PostPhraseCopy's request to the window's looper.
 constexpr uint32 kLoadPhraseCopyWhat = FourCC('P', 'E', 'c', 'y');
+// PostPhraseToBrowser's.
+constexpr uint32 kSavePhraseToBrowserWhat = FourCC('P', 'h', 's', 'D');
+// The free names a copy saved to the browser tries, and its groups.
+constexpr uint32 kMostBrowserCopies = 100;
+constexpr const char* kSavedGroup = "Saved";
+constexpr const char* kSavedPresetsGroup = "Saved/Generator Presets";
 // A chord chosen in the palette with "Repeat Phrase" plays until the button is let go.
 constexpr int32 kHeldRepeats = 100;
 
@@ -282,6 +291,9 @@ bool EditorWindow::_HandlePhraseEditorMessage(PMessage* message)
 				panel->ShowPage();
 			}
 			return true;
+		case kSavePhraseToBrowserWhat:
+			_SavePhrasesToBrowser();
+			return true;
 		case kPERecordWhat: {
 			PMessage request(kMidiRecordRequestWhat);
 			request.AddPointer("recorder_instance", panel);
@@ -411,6 +423,15 @@ void EditorWindow::PostPhraseCopy(const Phrase& rendered, int32 length)
 		(void)fWindow->PostWhat(kLoadPhraseCopyWhat);
 }
 
+void EditorWindow::PostPhraseToBrowser(const Phrase& phrase)
+{
+	auto copy = std::make_unique<Phrase>();
+	copy->Assign(phrase, true);
+	fPendingBrowserPhrases.push_back(std::move(copy));
+	if (fWindow != nullptr)
+		(void)fWindow->PostWhat(kSavePhraseToBrowserWhat);
+}
+
 // #pragma mark - writing the phrase
 
 void EditorWindow::_ApplyEditedPhrase()
@@ -473,4 +494,52 @@ void EditorWindow::_AddEditedPhraseToBrowser()
 {
 	FillTemplateVariables(&gVariableTable);
 	fPhraseEditor->AddToPhraseBrowser(&gVariableTable);
+}
+
+void EditorWindow::FreeBrowserPhraseName(const Phrase& phrase, bool preset, char* name, size_t size)
+{
+	if (name == nullptr || size == 0)
+		return;
+	// A phrase without a name is saved as "Phrase ...".
+	const char* base = phrase.Name()[0] != '\0' ? phrase.Name() : "Phrase";
+	StrCopy(name, base, size);
+	// A long name gives up its end to the number: " Preset 100" is eleven characters.
+	const int kept = kPhraseNameSize - 1 - 11;
+	for (uint32 n = 1; gPhraseDB != nullptr && n <= kMostBrowserCopies; n++) {
+		char candidate[kPhraseNameSize];
+		snprintf(candidate, sizeof(candidate), "%.*s %s%u", kept, base, preset ? "Preset " : "Mod ",
+			n % 1000);
+		if (gPhraseDB->FindRecordByName(candidate) == nullptr) {
+			StrCopy(name, candidate, size);
+			return;
+		}
+	}
+}
+
+void EditorWindow::_SavePhrasesToBrowser()
+{
+	std::vector<std::unique_ptr<Phrase>> pending;
+	pending.swap(fPendingBrowserPhrases);
+	if (gPhraseDB == nullptr)
+		return;
+	FillTemplateVariables(&gVariableTable);
+	char explanation[256];
+	gVariableTable.Expand("Added {datetime}", explanation);
+	UIDBLayer* browser = fRootContext != nullptr
+		? dynamic_cast<UIDBLayer*>(fRootContext->FindChildByName("PhraseDB"))
+		: nullptr;
+	for (std::unique_ptr<Phrase>& phrase : pending) {
+		phrase->SetExplanation(explanation);
+		// A generator phrase is kept as the notes it makes now: a preset of it.
+		const bool preset = (phrase->Flags() & kPhraseGenerator) != 0;
+		if (preset)
+			phrase->RemoveGenerators();
+		char name[kPhraseNameSize];
+		FreeBrowserPhraseName(*phrase, preset, name, sizeof(name));
+		phrase->SetName(name);
+		const char* group = preset ? kSavedPresetsGroup : kSavedGroup;
+		gPhraseDB->AddPhrase(phrase.release(), group);
+		if (browser != nullptr)
+			(void)SelectRecordByName(browser->View(), name, group, true);
+	}
 }

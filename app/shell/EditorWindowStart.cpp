@@ -45,6 +45,7 @@
 
 #include "CompositionOverview.h"
 #include "EditorInspectorHost.h"
+#include "MidiImportContext.h"
 #include "PreviewPlayers.h"
 
 namespace {
@@ -316,6 +317,8 @@ status_t EditorWindow::Start(bool skipRecovery)
 	fInspectorHost = std::make_unique<EditorInspectorHost>(this);
 	SetInspectorHost(fInspectorHost.get());
 	fInspectors = std::make_unique<InspectorSet>(fRootContext.get());
+	// The MIDI import's recent files, kept in the settings with the root context's state.
+	(void)new MidiImportContext(fRootContext.get());
 
 	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
 		SetStatusText(kStatusError, "The audio device could not be started.");

@@ -386,7 +386,7 @@ void SongEditorContext::_File(PMessage* message)
 void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elementName)
 {
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
-	auto* inspector = dynamic_cast<InspectorBase*>(Context::FindByName(contextName));
+	auto* inspector = dynamic_cast<UIInspector*>(Context::FindByName(contextName));
 	if (window == nullptr || inspector == nullptr)
 		return;
 	// The structure inspector's list is refilled from the open composition first; the list
@@ -402,7 +402,8 @@ void SongEditorContext::_OpenPanelAt(const char* contextName, const char* elemen
 	// Below its button, so that the row's other buttons, which open the other panels, stay in
 	// sight and within reach.
 	UIElement* anchor = window->FindElement(elementName);
-	inspector->Open(window, anchor != nullptr ? anchor->Frame().LeftBottom() : PPoint(0, 0), 9);
+	inspector->panel.Open(window, anchor != nullptr ? anchor->Frame().LeftBottom() : PPoint(0, 0),
+		9);
 }
 
 void SongEditorContext::_DragOutComposition()

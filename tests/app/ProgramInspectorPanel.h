@@ -11,6 +11,7 @@
 #include "app/AppDriver.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
+#include "ui/core/UIColor.h"
 
 // A song of one verse with one line of three sections, A, B and C, one bar each, and no track.
 inline void WriteThreeSectionSong(const std::string& path)
@@ -33,38 +34,73 @@ inline void WriteThreeSectionSong(const std::string& path)
 	ASSERT_EQ(song.Save(path.c_str()), P_OK);
 }
 
-// The inspectors' panel colour, as near as the screen shows it.
+// The inspectors' panel colour, as near as the screen shows it: the shade of its gradient from
+// the default "panelcolorhsv" at the bottom to that colour lightened halfway to white at the top.
 inline bool IsInspectorPanelPixel(uint32_t colour)
 {
-	const int32_t r = (int32_t)(colour >> 16), g = (int32_t)(colour >> 8 & 0xFF),
-				  b = (int32_t)(colour & 0xFF);
-	return std::abs(r - 0x55) <= 12 && std::abs(g - 0x5B) <= 12 && std::abs(b - 0xC9) <= 12;
+	const uint32_t bottom = PackedHSVToRGB(0xFF555BC9);
+	const uint32_t top = BlendColor(bottom, 0x80FFFFFF);
+	auto channel = [](uint32_t c, int32_t shift) { return (int32_t)(c >> shift & 0xFF); };
+	const int32_t g = channel(colour, 8), g0 = channel(bottom, 8), g1 = channel(top, 8);
+	if (g < std::min(g0, g1) - 12 || g > std::max(g0, g1) + 12)
+		return false;
+	// How far up the gradient the green channel puts the pixel; red and blue must agree.
+	const float t = g1 != g0 ? std::clamp((float)(g - g0) / (float)(g1 - g0), 0.0f, 1.0f) : 0;
+	for (int32_t shift : {16, 0}) {
+		const float expected = (float)channel(bottom, shift)
+			+ t * (float)(channel(top, shift) - channel(bottom, shift));
+		if (std::abs((float)channel(colour, shift) - expected) > 12)
+			return false;
+	}
+	return true;
+}
+
+// The panel pixels of a picture.
+inline int32_t CountInspectorPanelPixels(const ScreenPicture& picture)
+{
+	int32_t count = 0;
+	for (int32_t y = 0; y < picture.height; y++)
+		for (int32_t x = 0; x < picture.width; x++)
+			count += IsInspectorPanelPixel(picture.At(x, y)) ? 1 : 0;
+	return count;
+}
+
+// The picture once it has stayed the same for half a second (a panel fading in has finished).
+inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
+{
+	ScreenPicture picture;
+	(void)driver.WaitForStill(window, ScreenArea{0, 0, window.width, window.height}, 500, 8000,
+		&picture);
+	return picture;
 }
 
 // The top-left corner of the panel a press brings up: of the panel's pixels that were not so
-// before it, once there are more than minimum of them; false when no panel comes in time (the
-// last picture is written beside the build as program-inspector-failed.png).
+// before it, once there are more than minimum of them and the panel has faded in; false when no
+// panel comes in time (the last picture is written beside the build as
+// program-inspector-failed.png).
 inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
 	const ScreenPicture& before, int32_t* left, int32_t* top, ScreenPicture* picture,
 	int32_t minimum = 10000)
 {
-	const bool found = driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			int32_t count = 0;
-			*left = p.width;
-			*top = p.height;
-			for (int32_t y = 0; y < p.height; y++)
-				for (int32_t x = 0; x < p.width; x++)
-					if (IsInspectorPanelPixel(p.At(x, y))
-						&& !IsInspectorPanelPixel(before.At(x, y))) {
-						count++;
-						*left = std::min(*left, x);
-						*top = std::min(*top, y);
-					}
-			return count > minimum;
-		},
-		10000, picture);
+	auto corner = [&](const ScreenPicture& p) {
+		int32_t count = 0;
+		*left = p.width;
+		*top = p.height;
+		for (int32_t y = 0; y < p.height; y++)
+			for (int32_t x = 0; x < p.width; x++)
+				if (IsInspectorPanelPixel(p.At(x, y)) && !IsInspectorPanelPixel(before.At(x, y))) {
+					count++;
+					*left = std::min(*left, x);
+					*top = std::min(*top, y);
+				}
+		return count > minimum;
+	};
+	// The panel fades in: its corner is read once it stands still.
+	bool found = driver.WaitForPicture(window, corner, 10000, picture);
+	if (found) {
+		*picture = StillPicture(driver, window);
+		found = corner(*picture);
+	}
 	if (!found)
 		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
 	return found;

@@ -78,14 +78,13 @@ constexpr Spot kFourOnTheFloorRow = {86, 264};
 constexpr Spot kPhraseEditorTab = {145, 8};
 constexpr int32_t kPhraseEditorRowHeight = 14;
 constexpr Spot kApplyToComposition = {343, 543};
-// The structure panel's song row and its close box, from the panel's top left; the master track
-// panel's close box and its tempo value, from its own.
-constexpr Spot kSongRow = {87, 70};
-constexpr Spot kStructureClose = {75, 8};
-constexpr Spot kMasterTrackClose = {94, 8};
-constexpr Spot kTempoValue = {114, 238};
-// The file inspector's close box, from its panel's top left.
-constexpr Spot kFileInspectorClose = {127, 8};
+// The structure panel's song row, from the panel's top left; the master track panel's tempo
+// value, from its own. Every panel's close box stands left of its title.
+constexpr Spot kSongRow = {96, 76};
+constexpr Spot kTempoValue = {133, 245};
+constexpr Spot kPanelClose = {17, 8};
+// How many pixels of its colour a panel's edge column or top row holds at least.
+constexpr int32_t kPanelEdgePixels = 60;
 // The structure panel shows fewer pixels of the panels' blue than a usual panel: its list is dark.
 constexpr int32_t kStructurePanelPixels = 5000;
 // How many pixels of the page may differ after an undo and a redo from before them.
@@ -660,21 +659,45 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	const Spot structureButton = FindIcon(beforeStructure, kIconStructure);
 	ASSERT_GE(structureButton.x, 0)
 		<< beforeStructure.WritePng(OutputPath("failed-structure-button.png"));
+	// The panels fade in: each action is timed to the first picture it changes.
 	at = ClickAt(window, structureButton.x, structureButton.y);
+	double showing = TimeToChange(window, beforeStructure, at);
+	ASSERT_GE(showing, 0) << "the structure button: the window did not change";
+	Record("the structure button: the structure panel begins to show", showing);
 	int32_t structureLeft = 0, structureTop = 0;
 	ScreenPicture structure;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, beforeStructure, &structureLeft,
 		&structureTop, &structure, kStructurePanelPixels))
 		<< structure.WritePng(OutputPath("failed-structure-panel.png"));
-	Record("the structure button clicked: the structure panel shown", MonotonicMilliseconds() - at);
 	driver.Click(window, structureLeft + kSongRow.x, structureTop + kSongRow.y, 3, 0);
 	at = driver.InputAt();
+	showing = TimeToChange(window, structure, at);
+	ASSERT_GE(showing, 0) << "the song row: the window did not change";
+	Record("the song row right-clicked: the master panel begins to show", showing);
 	int32_t masterLeft = 0, masterTop = 0;
 	ScreenPicture master;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, structure, &masterLeft, &masterTop, &master))
 		<< master.WritePng(OutputPath("failed-master-track-panel.png"));
-	Record("the song row right-clicked: the master track panel shown",
-		MonotonicMilliseconds() - at);
+	// The structure panel's own pixels change too (its row is selected): the master panel's
+	// corner is its first column and row holding a panel's height of new panel pixels.
+	auto fresh = [&](int32_t x, int32_t y) {
+		return IsInspectorPanelPixel(master.At(x, y)) && !IsInspectorPanelPixel(structure.At(x, y));
+	};
+	// The first column, or row, that holds enough new pixels.
+	auto edge = [&](bool columns) {
+		const int32_t lines = columns ? master.width : master.height;
+		const int32_t length = columns ? master.height : master.width;
+		for (int32_t line = 0; line < lines; line++) {
+			int32_t count = 0;
+			for (int32_t along = 0; along < length; along++)
+				count += (columns ? fresh(line, along) : fresh(along, line)) ? 1 : 0;
+			if (count >= kPanelEdgePixels)
+				return line;
+		}
+		return 0;
+	};
+	masterLeft = edge(true);
+	masterTop = edge(false);
 	const Spot tempoValue = {masterLeft + kTempoValue.x, masterTop + kTempoValue.y};
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
@@ -694,9 +717,10 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	KeyToVersion(window, "Return", "Return: the tempo set",
 		[&] { return FolderHolds(folder, "tempo changed to " + std::to_string(kSessionTempo)); });
 	EXPECT_TRUE(driver.Capture(window).WritePng(OutputPath("master-track.png")));
-	for (const Spot close :
-		{Spot{masterLeft + kMasterTrackClose.x, masterTop + kMasterTrackClose.y},
-			Spot{structureLeft + kStructureClose.x, structureTop + kStructureClose.y}}) {
+	// The structure panel first: the toolbar's label the other one ends beside reads the pixel
+	// at its own start, under the structure panel, when only its part beside is drawn again.
+	for (const Spot close : {Spot{structureLeft + kPanelClose.x, structureTop + kPanelClose.y},
+			 Spot{masterLeft + kPanelClose.x, masterTop + kPanelClose.y}}) {
 		driver.Click(window, close.x, close.y);
 		ASSERT_TRUE(driver.WaitForPicture(
 			window,
@@ -907,12 +931,14 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		10000, &restarted))
 		<< restarted.WritePng(OutputPath("failed-file-button.png"));
 	at = ClickAt(window, fileButton.x, fileButton.y);
+	const double fileShown = TimeToChange(window, restarted, at);
+	ASSERT_GE(fileShown, 0) << "the file button: the window did not change";
+	Record("the file button: the file inspector begins to show", fileShown);
 	int32_t fileLeft = 0, fileTop = 0;
 	ScreenPicture fileInspector;
 	ASSERT_TRUE(
 		FindNewInspectorPanel(driver, window, restarted, &fileLeft, &fileTop, &fileInspector))
 		<< fileInspector.WritePng(OutputPath("failed-file-inspector.png"));
-	Record("the file button clicked: the file inspector shown", MonotonicMilliseconds() - at);
 	PixelRun recents{};
 	int32_t recentsRow = -1;
 	ASSERT_TRUE(driver.WaitForPicture(
@@ -933,12 +959,12 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	const std::vector<int32_t> recentRows = RecentRows(recentFiles, recents, recentsRow + 10);
 	ASSERT_EQ(recentRows.size(), 1u) << recentFiles.WritePng(OutputPath("failed-recent-rows.png"));
 	EXPECT_TRUE(recentFiles.WritePng(OutputPath("recent-files.png")));
-	at = ClickAt(window, recents.left + 20, recentRows[0]);
+	at = ClickAt(window, recents.right + 40, recentRows[0]);
 	ASSERT_TRUE(driver.WaitForTitle(window, "Session - Melvanta", 10000)) << driver.WindowTitle(
 		window) << driver.Capture(window).WritePng(OutputPath("failed-recent-open.png"));
 	Record("the recent song clicked: its title shown", MonotonicMilliseconds() - at);
 	// The file inspector stays open over the song view: its X closes it.
-	const Spot fileClose = {fileLeft + kFileInspectorClose.x, fileTop + kFileInspectorClose.y};
+	const Spot fileClose = {fileLeft + kPanelClose.x, fileTop + kPanelClose.y};
 	driver.Click(window, fileClose.x, fileClose.y);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,

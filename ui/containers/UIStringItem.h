@@ -35,6 +35,7 @@ public:
 	float ColumnTop() const { return fColumnTop; }
 	PText2* TextObject() const { return fText; }
 	PText2* ColumnTextObject() const { return fColumnText; }
+	float ColumnOffset() const { return fColumnOffset; }
 
 private:
 	float _TextStart() const;

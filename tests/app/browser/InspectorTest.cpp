@@ -16,6 +16,7 @@
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIString.h"
 #include "ui/controls/UITextControl.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIToolkitServices.h"
@@ -163,6 +164,35 @@ TEST_F(InspectorTest, OpeningFitsThePanelIntoTheWindowAndKeepsItsPlaceWhenAsked)
 	float preferredWidth = 0;
 	inspector->panel.Root()->GetPreferredSize(&preferredWidth, nullptr);
 	EXPECT_EQ(frame.Width(), preferredWidth);
+	delete inspector;
+}
+
+TEST_F(InspectorTest, TheColourTransparencyAndTimesOfTheRootAreReadAgainAtEveryOpening)
+{
+	fRoot->SetInt32("panelinanimation", 0);
+	fRoot->SetInt32("paneloutanimation", 0);
+	UIInspector* inspector = Make();
+	Open(inspector, PPoint(40, 40), 0);
+	const uint32 blue = PackedHSVToRGB(0xFF555BC9);
+	EXPECT_EQ(inspector->panel.Root()->SecondColor(), blue);
+	EXPECT_EQ(inspector->panel.Root()->FirstColor(), BlendColor(blue, 0x80FFFFFF));
+	EXPECT_FLOAT_EQ(Alpha(inspector), 0.9f);
+	OnLooper([&] { inspector->panel.Close(); });
+	Finish();
+
+	// Changed while closed: the next opening shows them, its fade of the new length.
+	fRoot->SetInt32("panelcolorhsv", (int32)0xFF00FFC0);
+	fRoot->SetFloat("paneltransparency", 0.5f);
+	fRoot->SetInt32("panelinanimation", 300000);
+	Open(inspector, PPoint(40, 40), 0);
+	EXPECT_EQ(inspector->InTime(), 300000);
+	EXPECT_LT(Alpha(inspector), 0.5f);
+	Finish();
+	EXPECT_FLOAT_EQ(Alpha(inspector), 0.5f);
+	const uint32 red = PackedHSVToRGB(0xFF00FFC0);
+	EXPECT_EQ(red & 0xFFFFFF, 0xC00000u);
+	EXPECT_EQ(inspector->panel.Root()->SecondColor(), red);
+	EXPECT_EQ(inspector->panel.Root()->FirstColor(), BlendColor(red, 0x80FFFFFF));
 	delete inspector;
 }
 

@@ -143,6 +143,37 @@ TEST_F(PanelTest, EveryShownParameterGetsItsControlUnderTheVariationsRow)
 	Send(panel, slider);
 }
 
+TEST_F(PanelTest, AChoiceEndingInAColonEnablesTheNextParametersControl)
+{
+	Modificator* selection = AddVariation("Selection Test",
+		{Parameter("Selection|All|Note At Index:", kParamKindMenu, 0x1),
+			Parameter("Index", kParamKindSlider, 0)},
+		{0, 3});
+	UIDBLayer* panel = Panel("VariationDB");
+	UIList* list = panel->BrowserView()->recordList;
+	UIElement* column = ControlsUnder(list, RowOf(list, selection));
+	ASSERT_NE(column, nullptr);
+	ASSERT_EQ(column->CountChildren(), 2);
+	UIElement* index = column->ChildAt(1);
+	// "All" asks for no index: its slider starts disabled.
+	EXPECT_FALSE(index->IsEnabled());
+	auto choose = [&](float value) {
+		PMessage choice(kVariationChoice);
+		choice.AddPointer("mod", selection);
+		choice.AddInt32("cont", 0);
+		choice.AddFloat("val", value);
+		Send(panel, choice);
+	};
+	choose(1);
+	EXPECT_TRUE(index->IsEnabled());
+	EXPECT_FLOAT_EQ(selection->GetParamValue(0, 0), 1);
+	// A value past the last choice leaves the control as it was.
+	choose(5);
+	EXPECT_TRUE(index->IsEnabled());
+	choose(0);
+	EXPECT_FALSE(index->IsEnabled());
+}
+
 TEST_F(PanelTest, AClickAttachesTheVariationToTheSelectedPhrasesAndAnotherTakesItOff)
 {
 	Modificator* echo = AddVariation("Test Echo", {Parameter("Amount", kParamKindSlider, 0)}, {1});

@@ -92,6 +92,18 @@ TEST_F(PaletteWindowTest, TheFirstShowBuildsTheWindowInTheListViewAndARetargetAl
 	Open(kPaletteShow | kPaletteTargetProgression);
 	EXPECT_EQ(Window(), window);
 	EXPECT_FALSE(Window()->IsHidden());
+	{
+		// The close button: its cross, light on the palette's dark face, takes the press.
+		UIHierarchyLocker locker(Window());
+		UIElement* header = State().titleLabel->Parent();
+		auto* close = dynamic_cast<UIButton*>(header->ChildAt(0));
+		ASSERT_NE(close, nullptr);
+		const PRect frame = close->Frame();
+		EXPECT_EQ(Window()->FindElementAt(PPoint((frame.left + frame.right) / 2,
+											  (frame.top + frame.bottom) / 2),
+					  false, true),
+			close);
+	}
 	Post(kClosePaletteWhat);
 	EXPECT_TRUE(WaitUntil([&] { return Window()->IsHidden(); }));
 	EXPECT_FALSE(State().paletteOpen.load());

@@ -359,6 +359,18 @@ TEST(SliderTexts, NoteNamesDisabledLabelsAndComplements)
 	EXPECT_EQ(ValueText(bare), "30");
 	EXPECT_EQ(ComplementText(bare), "");
 
+	// A '%' of the label, as plug-ins name their parameters, is shown as it is, also disabled
+	// and in range mode.
+	UISliderControl amount(PRect(0, 0, 102, 20), "s", "Amount %", "%.0f", 0, 100, nullptr, nullptr,
+		nullptr, nullptr);
+	amount.SetValue(40, 3);
+	EXPECT_EQ(ValueText(amount), "Amount %: 40");
+	amount.SetRangeMode(true);
+	amount.SetRangeValues(20, 70);
+	EXPECT_EQ(ValueText(amount), "Amount %: 20-70");
+	amount.SetEnabled(false);
+	EXPECT_EQ(ValueText(amount), "Amount %");
+
 	// Positions that floats cannot hold exactly still give whole values that add up.
 	UISliderControl share(PRect(0, 0, 262, 20), "s", "Share", "%.0f", 0, 100, nullptr, nullptr,
 		nullptr, nullptr);

@@ -56,8 +56,11 @@ public:
 	Composition* CurrentComposition() override { return composition; }
 	bool AddHistory(const char* text) override
 	{
-		std::lock_guard<std::mutex> hold(lock);
-		texts.emplace_back(text);
+		{
+			// Not held with the song lock: a window drawing under that lock asks for settings.
+			std::lock_guard<std::mutex> hold(lock);
+			texts.emplace_back(text);
+		}
 		PAutoLocker song(&songLock);
 		(void)history.StoreComposition(text, composition);
 		return true;

@@ -65,7 +65,7 @@ TEST(MetronomeInspectorTest, ARightClickOpensThePanelAndLeavesTheToggle)
 	song.Show(row, PPoint(300, 10));
 	UIButton* toggle = song.metronome->Button();
 	song.Press(toggle, 2);
-	ASSERT_TRUE(song.metronome->Panel().IsOpen());
+	ASSERT_TRUE(song.metronome->panel.IsOpen());
 	EXPECT_FALSE(song.metronome->IsMetronomeOn());
 	{
 		UIHierarchyLocker locker(song.window.Get());
@@ -132,8 +132,8 @@ TEST(MetronomeInspectorTest, WhilePlayingTheToggleMutesAndTheSlidersSetTheVeloci
 	UIElement* row = song.metronome->BuildMetronomeButton();
 	song.Show(row, PPoint(300, 10));
 	song.Press(song.metronome->Button(), 2);
-	ASSERT_TRUE(song.metronome->Panel().IsOpen());
-	UISliderControl* strong = FindSlider(song.metronome->Panel().Page());
+	ASSERT_TRUE(song.metronome->panel.IsOpen());
+	UISliderControl* strong = FindSlider(song.metronome->PageAt(0));
 	ASSERT_NE(strong, nullptr);
 	{
 		UIHierarchyLocker locker(song.window.Get());

@@ -33,94 +33,8 @@
 #include "support/JackCapture.h"
 #include "ui/controls/ControlsTestSupport.h"
 
-namespace {
+#include "ProgramInspectorsSupport.h"
 
-struct Stored {
-	std::vector<std::string> versions;
-	std::unique_ptr<Composition> newest;
-};
-
-// The versions of the history beside the composition, and the newest one read back.
-Stored ReadHistory(const std::string& folder, const std::string& composition)
-{
-	Stored stored;
-	const std::string reader = folder + "/history-reader";
-	std::filesystem::create_directories(reader);
-	History history;
-	history.SetBaseFolder(reader.c_str());
-	history.Open(composition.c_str());
-	for (int32_t i = 0; i < history.CountVersions(); i++) {
-		const char* name = nullptr;
-		(void)history.GetVersionInfo(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &name,
-			nullptr, nullptr);
-		stored.versions.push_back(name != nullptr ? name : "");
-	}
-	stored.newest = std::make_unique<Composition>();
-	if (history.GoToVersion(history.LastVersionID(), stored.newest.get()) != P_OK)
-		stored.newest.reset();
-	history.Close();
-	std::filesystem::remove_all(reader);
-	return stored;
-}
-
-bool Ends(const std::vector<std::string>& versions, const std::string& ending)
-{
-	return !versions.empty() && versions.back().size() >= ending.size()
-		&& versions.back().compare(versions.back().size() - ending.size(), ending.size(), ending)
-		== 0;
-}
-
-// Waits until the newest version's text ends so.
-Stored WaitForVersion(const std::string& folder, const std::string& composition,
-	const std::string& ending)
-{
-	Stored stored;
-	(void)WaitUntil(
-		[&] {
-			stored = ReadHistory(folder, composition);
-			return Ends(stored.versions, ending);
-		},
-		15000);
-	return stored;
-}
-
-// The program started on the song of WriteThreeSectionSong as its default, once its history
-// holds the new song's first version; a null window when that does not happen.
-AppWindow StartOnSong(AppDriver& driver)
-{
-	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	WriteThreeSectionSong(folder + "/default.mvCOMP");
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
-	if (window
-		&& !Ends(WaitForVersion(folder, folder + "/Recovered.mvCOMP", "Project created").versions,
-			"Project created"))
-		return AppWindow();
-	return window;
-}
-
-// A then H: a track, then the chord generator on every leaf section of it; false when either
-// version does not come.
-bool AddHarmonyTrack(AppDriver& driver, const std::string& folder, const std::string& song)
-{
-	driver.Key("a");
-	if (!Ends(WaitForVersion(folder, song, "' added").versions, "' added"))
-		return false;
-	driver.Key("h");
-	return Ends(WaitForVersion(folder, song, "filled with master track chords").versions,
-		"filled with master track chords");
-}
-
-// The song view's master track found on the screen once the first start's greeting has gone
-// from over it.
-bool FindSongView(AppDriver& driver, const AppWindow& window, int32_t* cellX, int32_t* cellY)
-{
-	ScreenPicture picture;
-	return songviewtest::FindFirstCell(driver, window, cellX, cellY, &picture)
-		&& songviewtest::WaitForGreetingToGo(driver, window, &picture);
-}
-
-}  // namespace
 
 TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 {
@@ -246,12 +160,12 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
-	driver.Click(window, left + 5, top + 74);
+	driver.Click(window, left + 14, top + 83);
 	Stored stored = WaitForVersion(folder, song, "Fragment chord override changed");
 	ASSERT_TRUE(Ends(stored.versions, "Fragment chord override changed")) << stored.versions.back();
 	// The chord's kind, the menu right of its root: the first of its sevenths.
 	before = driver.Capture(window);
-	driver.Click(window, left + 155, top + 85);
+	driver.Click(window, left + 164, top + 94);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },
@@ -266,12 +180,17 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 	ASSERT_TRUE(Ends(stored.versions, " @4.00")) << stored.versions.back();
 	EXPECT_EQ(stored.versions.back(), "Chord changed to C Major 7th @4.00");
 
+	// The panel's close button, left of its title, fades it out.
+	driver.Click(window, left + 17, top + 8);
+	ASSERT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return CountInspectorPanelPixels(p) < 100; }, 5000));
+
 	// A right press on the first bar's phrase opens the phrase panel; its actions page removes
 	// every phrase of the track.
 	before = driver.Capture(window);
 	driver.Click(window, cellX + 40, cellY + 36, 3);
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
-	driver.Click(window, left + 110, top + 86);
+	driver.Click(window, left + 119, top + 95);
 	stored = WaitForVersion(folder, song, "Phrases removed");
 	ASSERT_TRUE(Ends(stored.versions, "Phrases removed")) << stored.versions.back();
 	ASSERT_NE(stored.newest, nullptr);
@@ -337,7 +256,7 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	ScreenPicture panel;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
 	before = driver.Capture(window);
-	driver.Click(window, left + 136, top + 197);
+	driver.Click(window, left + 136, top + 204);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
 		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },

@@ -1,5 +1,6 @@
 // The timeline inspector: the formats from its state and back, the format fields' callbacks
-// that every panel shares, and the positions and region typed into its page.
+// that every panel shares, the positions and region typed into its page, and the structure
+// commands of its actions page.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include "framework/PMenu.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
+#include "ui/controls/UIMenuSelector.h"
+#include "ui/controls/UIString.h"
 #include "ui/controls/UITextControl.h"
 
 #include "TransportTestSupport.h"
@@ -28,7 +31,7 @@ void Open(TransportFixture& song)
 	open.AddPoint("pos", PPoint(20, 20));
 	open.AddPointer("window", song.window.Get());
 	(void)song.timeline->PostMessage(&open, false);
-	ASSERT_TRUE(song.timeline->Panel().IsOpen());
+	ASSERT_TRUE(song.timeline->panel.IsOpen());
 }
 
 // Types the text into the field and presses Enter, as the field posts it.
@@ -43,6 +46,28 @@ void Type(TransportFixture& song, UITextControl* field, uint32 what, const char*
 	if (enter)
 		typed.AddBool("enterpressed", true);
 	(void)song.timeline->PostMessage(&typed, false);
+}
+
+// The labels of the page's buttons, in page order (rows included), and the help of the first
+// button whose label begins with prefix.
+std::vector<std::string> ButtonLabels(UIElement* element)
+{
+	std::vector<std::string> labels;
+	for (int32 i = 0; i < element->CountChildren(); i++) {
+		UIElement* child = element->ChildAt(i);
+		if (auto* button = dynamic_cast<UIButton*>(child);
+			button != nullptr && dynamic_cast<UIMenuSelector*>(child) == nullptr)
+			labels.emplace_back(button->Label());
+		for (const std::string& inner : ButtonLabels(child))
+			labels.push_back(inner);
+	}
+	return labels;
+}
+
+void Send(TransportFixture& song, uint32 what)
+{
+	PMessage message(what);
+	(void)song.timeline->PostMessage(&message, false);
 }
 
 UIMenuField* FormatFieldOf(UIElement* page, int32 which)
@@ -70,8 +95,8 @@ TEST(TimelineInspectorTest, TheFormatsComeFromTheStateAndAreMarkedOnThePage)
 	song.timeline = new UITimelineInspector(&song.root);
 	Open(song);
 	UIHierarchyLocker locker(song.window.Get());
-	UIMenuField* primary = FormatFieldOf(song.timeline->Panel().Page(), 0);
-	UIMenuField* secondary = FormatFieldOf(song.timeline->Panel().Page(), 1);
+	UIMenuField* primary = FormatFieldOf(song.timeline->PropertiesPage(), 0);
+	UIMenuField* secondary = FormatFieldOf(song.timeline->PropertiesPage(), 1);
 	ASSERT_NE(primary, nullptr);
 	ASSERT_NE(secondary, nullptr);
 	EXPECT_STREQ(primary->Menu()->FindMarked()->Label(), "Measures.Beats.ticks");
@@ -94,7 +119,7 @@ TEST(TimelineInspectorTest, ChoosingAFormatShowsItEverywhereAndTellsThePosition)
 		UIMenuField* field = nullptr;
 		{
 			UIHierarchyLocker locker(song.window.Get());
-			field = FormatFieldOf(song.timeline->Panel().Page(), which);
+			field = FormatFieldOf(song.timeline->PropertiesPage(), which);
 		}
 		ASSERT_NE(field, nullptr);
 		field->Choose(field->Menu()->ItemAt(index));
@@ -152,6 +177,115 @@ TEST(TimelineInspectorTest, TypedPositionsMoveTheCursorAndTypedRegionsSwitchOffI
 	(void)song.timeline->PostMessage(&enable, false);
 	EXPECT_TRUE(song.timeline->IsRegionUsable());
 	EXPECT_TRUE(song.transport->ButtonAt(UITransportInspector::kPlaySelectionButton)->IsEnabled());
+}
+
+TEST(TimelineInspectorTest, TheActionsPageOffersTheRegionCommandsOnlyForAUsableRegion)
+{
+	TransportFixture song;
+	song.timeline->SetPrimaryFormat(kTimeMeasuresBeatsTicks);
+	song.view->SetTimelinePosition(kBar + kBeat, false, true);
+	song.timeline->SetRegion(true, kBar, kBar);
+	Open(song);
+	{
+		UIHierarchyLocker locker(song.window.Get());
+		EXPECT_EQ(ButtonLabels(song.timeline->ActionsPage()),
+			(std::vector<std::string>{"Insert One Beat At 2.2.000", "Insert One Measure At 2.2.000",
+				"Insert", "Divide Phrases At 2.2.000", "Close Inspector After Selection"}));
+	}
+	// A region of four beats, as the song view's timeline makes it: the rebuild its event
+	// brings shows the region's two commands.
+	song.timeline->SetRegion(true, kBar, 2 * kBar);
+	song.root.PublishEvent(kTimelineRangeChanged, nullptr, nullptr, 0, nullptr, false);
+	song.window.Idle();
+	UIHierarchyLocker locker(song.window.Get());
+	UIElement* page = song.timeline->ActionsPage();
+	const std::vector<std::string> labels = ButtonLabels(page);
+	ASSERT_GE(labels.size(), 2u);
+	EXPECT_EQ(labels[0], "Remove Region");
+	EXPECT_EQ(labels[1], "Divide Phrases At Region Boundaries");
+	auto* remove = dynamic_cast<UIButton*>(page->ChildAt(0));
+	ASSERT_NE(remove, nullptr);
+	EXPECT_NE(std::string(remove->HelpText()).find("shorter by 4 beats"), std::string::npos)
+		<< remove->HelpText();
+	// "Insert", its beat count and the position it inserts at, in one row.
+	UIElement* row = page->ChildAt(4);
+	ASSERT_EQ(row->CountChildren(), 3);
+	EXPECT_NE(dynamic_cast<UIMenuSelector*>(row->ChildAt(1)), nullptr);
+	auto* at = dynamic_cast<UIString*>(row->ChildAt(2));
+	ASSERT_NE(at, nullptr);
+	EXPECT_STREQ(at->Text(), "Beat(s) At 2.2.000");
+}
+
+TEST(TimelineInspectorTest, TheStructureCommandsChangeTheSongAtTheCursorAndTheRegion)
+{
+	TransportFixture song;
+	StructureUnit* root = song.editor.composition->RootUnit();
+	StructureUnit* line = root->ChildAt(0)->ChildAt(0);
+	EventCounter* structure = new EventCounter(&song.root, "SongStructureChanged");
+	Open(song);
+
+	// One beat at the start of the second bar lengthens the first bar; the cursor follows.
+	song.view->SetTimelinePosition(kBar, false, true);
+	Send(song, kTimelineInsertBeat);
+	EXPECT_EQ(line->ChildAt(0)->fLength, kBar + kBeat);
+	EXPECT_EQ(song.view->TimelinePosition(), kBar + kBeat);
+	EXPECT_EQ(song.editor.Texts().back(), "One beat added to timeline");
+	EXPECT_EQ(structure->count.load(), 1);
+
+	// A measure of a line in 3/4 is three beats.
+	{
+		PAutoLocker render(song.editor.composition->RenderLocker());
+		line->fBeatsPerBar = 3;
+	}
+	song.view->SetTimelinePosition(line->ChildAt(2)->fStart + kBeat, false, true);
+	Send(song, kTimelineInsertMeasure);
+	EXPECT_EQ(line->ChildAt(2)->fLength, kBar + 3 * kBeat);
+	EXPECT_EQ(song.editor.Texts().back(), "One measure (3 beats) added to timeline");
+
+	// "Insert" inserts the selector's count; after the song's end nothing covers the cursor.
+	{
+		UIHierarchyLocker locker(song.window.Get());
+		auto* beats =
+			dynamic_cast<UIMenuSelector*>(song.timeline->ActionsPage()->ChildAt(2)->ChildAt(1));
+		ASSERT_NE(beats, nullptr);
+		beats->SetIntValue(2);
+	}
+	song.view->SetTimelinePosition(kBeat, false, true);
+	Send(song, kTimelineInsertBeats);
+	EXPECT_EQ(line->ChildAt(0)->fLength, kBar + 3 * kBeat);
+	EXPECT_EQ(song.view->TimelinePosition(), 3 * kBeat);
+	EXPECT_EQ(song.editor.Texts().back(), "2 beats added to timeline");
+	const size_t versions = song.editor.Texts().size();
+	song.view->SetTimelinePosition(root->fLength + kBar, false, true);
+	Send(song, kTimelineInsertBeats);
+	EXPECT_EQ(song.editor.Texts().size(), versions);
+	// The count outlives the page's rebuilds.
+	song.window.Idle();
+	EXPECT_EQ(song.timeline->InsertBeatsCount(), 2);
+
+	// Removing the region shortens the song by it, puts the cursor back inside and switches the
+	// region off, its ticks kept.
+	const int32 length = root->fLength;
+	const int32 start = line->ChildAt(4)->fStart;
+	song.timeline->SetRegion(true, start, start + kBar);
+	song.view->SetTimelinePosition(length, false, true);
+	const int32 told = structure->count.load();
+	Send(song, kTimelineRemoveRegion);
+	EXPECT_EQ(root->fLength, length - kBar);
+	EXPECT_EQ(song.view->TimelinePosition(), song.editor.composition->SongEnd());
+	EXPECT_FALSE(song.timeline->IsRegionEnabled());
+	EXPECT_EQ(song.timeline->RegionStart(), start);
+	EXPECT_EQ(song.timeline->RegionEnd(), start + kBar);
+	EXPECT_EQ(song.editor.Texts().back(), "Timeline range removed (destructive)");
+	EXPECT_EQ(structure->count.load(), told + 1);
+
+	// The divisions record theirs; with the option on, an action closes the panel.
+	Send(song, kTimelineDivide);
+	EXPECT_EQ(song.editor.Texts().back(), "Phrase(s) divided");
+	song.root.SetInt32("operations_close_inspector", 1);
+	Send(song, kTimelineDivideAtRegion);
+	EXPECT_EQ(song.editor.Texts().back(), "Phrase(s) divided at timeline range");
+	EXPECT_FALSE(song.timeline->panel.IsOpen());
 }
 
 }  // namespace

@@ -167,9 +167,9 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 	open.AddPointer("window", window.Get());
 	open.AddInt32("open_controller", 2);
 	fInspector->MessageReceived(&open);
-	EXPECT_TRUE(fInspector->IsOpen());
+	EXPECT_TRUE(fInspector->panel.IsOpen());
 	EXPECT_EQ(fInspector->CurrentTrackID(), ids[0]);
-	EXPECT_EQ(fInspector->PageKindAt(fInspector->CurrentPage()), kInspectorControllersPage);
+	EXPECT_EQ(fInspector->PageKindAt(fInspector->CurrentPage()), kPageMidiControllers);
 
 	// A track added while open is shown; one removed elsewhere is forgotten.
 	Send('AdTr');
@@ -182,14 +182,14 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 	fRoot.PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
 	EXPECT_NE(fInspector->CurrentTrackID(), 2);
 	Send('Clos');
-	EXPECT_FALSE(fInspector->IsOpen());
+	EXPECT_FALSE(fInspector->panel.IsOpen());
 	window.Idle();
 	// Open again, then the window goes first: the inspector keeps its pages and forgets it.
-	fInspector->Open(window.Get(), PPoint(0, 0), 25);
+	fInspector->panel.Open(window.Get(), PPoint(0, 0), 25);
 	window.Idle();
 	window->Quit();
 	window.Forget();
-	EXPECT_TRUE(WaitUntil([&] { return !fInspector->IsOpen(); }));
+	EXPECT_TRUE(WaitUntil([&] { return !fInspector->panel.IsOpen(); }));
 	EXPECT_NE(fInspector->PropertiesPage(), nullptr);
 }
 

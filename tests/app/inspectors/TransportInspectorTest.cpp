@@ -10,6 +10,7 @@
 #include "composition/CompositionServices.h"
 #include "composition/Track.h"
 #include "framework/PMenu.h"
+#include "graphics/CanvasTestSupport.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/controls/UIButton.h"
@@ -71,9 +72,33 @@ TEST_F(TransportTest, TheButtonsFollowTheRegionAndTheTrackSelection)
 	EXPECT_FALSE(Enabled(UITransportInspector::kRecordButton));
 	EXPECT_FALSE(Enabled(UITransportInspector::kPlaySelectionButton));
 	EXPECT_TRUE(Enabled(UITransportInspector::kPlayButton));
+	// PLAYSEL's picture, drawn as it stands: how many of its pixels are the blue of an active
+	// picture, and how many are dark ink.
+	auto picture = [&](int32* blue, int32* dark) {
+		UIHierarchyLocker locker(song.window.Get());
+		UIButton* button = Button(UITransportInspector::kPlaySelectionButton);
+		const PRect frame = button->Frame();
+		Canvas canvas((int32)frame.Width(), (int32)frame.Height(), 0xFF808080, frame.LeftTop());
+		button->Draw(&canvas.bitmap);
+		*blue = *dark = 0;
+		for (uint32 pixel : canvas.pixels) {
+			const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+			*blue += b > r + 80 && b > g + 40 ? 1 : 0;
+			*dark += r < 0x50 && g < 0x50 && b < 0x60 ? 1 : 0;
+		}
+	};
+	// Disabled, it looks off and greyed: no active blue, no dark ink.
+	int32 blue = 0, dark = 0;
+	picture(&blue, &dark);
+	EXPECT_EQ(blue, 0);
+	EXPECT_EQ(dark, 0);
 
 	SetRegion(true, 0, 2 * kBar);
 	EXPECT_TRUE(Enabled(UITransportInspector::kPlaySelectionButton));
+	// Usable, the picture is drawn in dark ink.
+	picture(&blue, &dark);
+	EXPECT_EQ(blue, 0);
+	EXPECT_GT(dark, 20);
 	Send(kTransportPlaySelection, 1, 1);
 	EXPECT_TRUE(song.transport->IsSelectionOnly());
 	// A region inside out is no region: PLAYSEL goes off and the switch with it.
@@ -121,9 +146,9 @@ TEST_F(TransportTest, PlayStopAndPanicRunTheEditorsTransportAndTellTheProgram)
 	// neither playback nor a switch.
 	for (uint32 what :
 		{kTransportPlay, kTransportPlaySelection, kTransportLoop, kTransportRecord}) {
-		song.transport->Panel().Close();
+		song.transport->panel.Close();
 		Send(what, 2, 1);
-		ASSERT_TRUE(song.transport->Panel().IsOpen());
+		ASSERT_TRUE(song.transport->panel.IsOpen());
 	}
 	EXPECT_EQ(song.editor.starts.load(), 1);
 	EXPECT_EQ(song.editor.recordings.load(), 0);
@@ -267,7 +292,7 @@ TEST_F(PlayingTransportTest, ASpeedChangeKeepsTheMusicalPositionAndPlaysFaster)
 	// Two seconds at 120 beats per minute: four beats.
 	const int32 before = Play(2.0);
 	EXPECT_NEAR(before, 4 * kBeat, 64);
-	song.transport->Panel().Close();
+	song.transport->panel.Close();
 	Send(kTransportPlay, 2);
 	UIMenuSelector* speed = song.transport->SpeedSelector();
 	ASSERT_NE(speed, nullptr);
@@ -295,6 +320,10 @@ TEST_F(TransportTest, TheRecordingOptionsShowAndStoreTheirSettings)
 {
 	song.editor.SetIntSetting("MRECConvert2Par", 0);
 	song.editor.SetIntSetting("MRECAlgo", 3);
+	// The page is built with the inspector: one made after the settings shows them.
+	delete song.transport;
+	song.transport = new UITransportInspector(&song.root);
+	song.Show(song.transport->BuildTransportButtons(), PPoint(10, 60));
 	Send(kTransportPlay, 2);
 	UIMenuField* mapping = song.transport->MappingField();
 	UICheckBox* replace = song.transport->ReplaceChordsBox();

@@ -133,6 +133,9 @@ struct TransportFixture {
 		editor.window = window.Get();
 		editor.root = &root;
 		root.SetStateMessage(&state);
+		// Panels show and go at once: their fades are the inspector base's tests'.
+		root.SetInt32("panelinanimation", 0);
+		root.SetInt32("paneloutanimation", 0);
 		BuildSong(bars);
 		timeline = new UITimelineInspector(&root);
 		transport = new UITransportInspector(&root);
@@ -150,8 +153,9 @@ struct TransportFixture {
 	~TransportFixture()
 	{
 		SetInspectedSongView(nullptr);
-		for (InspectorLayer* panel : {&timeline->Panel(), &transport->Panel(), &metronome->Panel()})
-			panel->Close();
+		for (UIInspector* inspector :
+			{(UIInspector*)timeline, (UIInspector*)transport, (UIInspector*)metronome})
+			inspector->LeaveWindow();
 		if (window->LockHierarchy()) {
 			window->RootElement()->RemoveAllChildren();
 			window->UnlockHierarchy();

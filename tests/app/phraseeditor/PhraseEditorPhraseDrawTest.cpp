@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/phraseeditor/PhraseEditorImages.h"
+#include "composition/Composition.h"
 #include "composition/Track.h"
 #include "ui/core/UIColor.h"
 
@@ -189,6 +190,27 @@ TEST(PhraseEditorPhraseDrawTest, LaneBoxesAndGreyedTracks)
 		EXPECT_EQ(canvas.At(x, top + 5), option == 0 ? 0xFFE7E7E7u : kWhite) << option;
 		// Greyed notes keep a light outline.
 		EXPECT_EQ(canvas.At(10, top), option == 0 ? 0xFF000000u : 0xFFAAAAAAu) << option;
+	}
+
+	// A selected phrase still shows its notes, last, and no box where its track shows none: on
+	// a greyed track and in the phrase-envelope modes.
+	for (int32 envelopeMode : {0, 1}) {
+		for (int32 option : {0, 1}) {
+			Composition composition;
+			composition.SetPhraseEnvelopeMode(envelopeMode);
+			Track* track = composition.AddTrack(nullptr);
+			track->SetDisplayOption(option);
+			PlacedPhrase* placement =
+				track->AppendPhrase(MakePlacement(0, 1024, {{0, 64, 62}}).release());
+			placement->SetMark(1);
+			auto element = MakeElement(kPEOptionsSongLane, kPEModeSongPhrases);
+			element->AddTrack(track);
+			Canvas canvas(200, 160, kUntouched);
+			element->Draw(&canvas.bitmap);
+			const bool boxed = option == 0 && envelopeMode == 0;
+			EXPECT_EQ(canvas.At(x, top + 5) != kWhite, boxed) << option << " " << envelopeMode;
+			EXPECT_NE(canvas.At(10, top), kWhite) << option << " " << envelopeMode;
+		}
 	}
 }
 

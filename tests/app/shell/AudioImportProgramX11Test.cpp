@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
 #include "composition/Composition.h"
@@ -23,6 +24,7 @@
 #include "support/SketchSong.h"
 
 #include "ProgramCommandRow.h"
+#include "RecentFilesOnScreen.h"
 
 namespace {
 
@@ -60,19 +62,16 @@ std::string SquareWave(int32 rate, int32 frames)
 // first button of its actions; false when there is none.
 bool FindImportButton(const ScreenPicture& picture, int32_t* x, int32_t* y)
 {
-	const auto blue = [&](int32_t px, int32_t py) {
-		const uint32_t pixel = picture.At(px, py);
-		return (pixel & 0xFF) > 0xB0 && (pixel >> 16 & 0xFF) < 0x70 && (pixel >> 8 & 0xFF) < 0x70;
-	};
 	for (int32_t top = 240; top < picture.height - 80; top++) {
 		for (int32_t left = 150; left < picture.width - 40; left++) {
-			if (!blue(left, top))
+			if (!IsInspectorPanelPixel(picture.At(left, top)))
 				continue;
-			for (int32_t row = top + 40; row < top + 60; row++) {
-				const uint32_t pixel = picture.At(left + 20, row);
-				if ((pixel >> 16 & 0xFF) < 0x60 && (pixel & 0xFF) < 0x80) {
+			// The panel's top edge: its first button, the first row off the panel's colour below
+			// the title and the tabs, is about 16 pixels high.
+			for (int32_t row = top + 45; row < top + 75; row++) {
+				if (!IsInspectorPanelPixel(picture.At(left + 20, row))) {
 					*x = left;
-					*y = row + 6;
+					*y = row + 8;
 					return true;
 				}
 			}
@@ -166,8 +165,11 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 				return false;
 			},
 			10000, &shown);
+		ASSERT_TRUE(opened) << shown.WritePng(PicturePath("audio-import-inspector.png"));
+		// Pressed once the panel has faded in and stands still, where it then shows the button.
+		shown = StillPicture(driver, window);
 		shown.WritePng(PicturePath("audio-import-inspector.png"));
-		ASSERT_TRUE(opened);
+		ASSERT_TRUE(FindImportButton(shown, &left, &row));
 		driver.Click(window, left + 40, row);
 		ASSERT_TRUE(AnswerPanel(driver, wave)) << driver.StandardError();
 	}

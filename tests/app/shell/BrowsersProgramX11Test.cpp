@@ -20,13 +20,17 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramHistory.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/ProgramCommandRow.h"
 #include "app/shell/RecentFilesOnScreen.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
 #include "composition/Track.h"
+#include "framework/PPreferenceFile.h"
 #include "framework/PRect.h"
+#include "generators/PhraseDB.h"
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/PlaybackSetup.h"
@@ -723,7 +727,7 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 		if (opened == 0) {
 			EXPECT_TRUE(picture.WritePng(PicturePath("program-recent-files.png")));
 		}
-		driver.Click(window, recents.left + 20, rows[1]);
+		driver.Click(window, recents.right + 40, rows[1]);
 		const std::string title = std::string(names[opened]) + " - Melvanta";
 		ASSERT_TRUE(driver.WaitForTitle(window, title, 10000))
 			<< driver.WindowTitle(window)
@@ -740,6 +744,188 @@ TEST_F(BrowsersProgramX11, TheRecentFilesPanelListsTheSavedCompositionsNewestFir
 	}
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+}
+
+TEST_F(BrowsersProgramX11, TheMidiRecentsListTheFilesGivenToTheImportAndOpenItsPage)
+{
+	AppDriver& driver = *fDriver;
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder + "/SettingsV2");
+	// Two MIDI files the import was given, the older one first in its list.
+	PMessage recents;
+	const char* names[] = {"Older.mid", "Newer.mid"};
+	for (int32 i = 0; i < 2; i++) {
+		const std::string path = folder + "/" + names[i];
+		Composition song;
+		for (int32 track = 0; track <= i; track++)
+			song.AddTrack(nullptr);
+		ASSERT_EQ(song.ExportMidi(path.c_str()), P_OK);
+		recents.AddString("info", names[i]);
+		recents.AddString("path", path.c_str());
+		recents.AddString("info2", "");
+		recents.AddString("info3", ("in " + folder).c_str());
+		recents.AddInt64("date", 1700000000 + 1000 * i);
+	}
+	{
+		PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), true);
+		PMessage import;
+		import.AddMessage("Recents", &recents);
+		settings.SetMessage("midiimporter", &import, true);
+		ASSERT_EQ(settings.Save(), P_OK);
+	}
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	const ScreenPicture page = StillPicture(driver, window);
+
+	// The file inspector from the toolbar's file button; its second "Recents", beside "Import
+	// MIDI File", opens the list at its right-top corner, the newest on top.
+	ScreenPicture picture = driver.Capture(window);
+	int32 fileRow = (int32)buttons[0].y + 30;
+	while (fileRow < picture.height && Luma(picture.At((int32)buttons[0].x, fileRow)) < 0xE0)
+		fileRow++;
+	driver.Click(window, (int32)buttons[0].x, fileRow + 8);
+	PixelRun compositions{}, midi{};
+	int32 compositionsEnd = -1, midiRow = -1;
+	auto findBoth = [&](const ScreenPicture& p) {
+		midiRow = FindRecentsButton(p, fileRow, &compositions, &compositionsEnd) > 0
+			? FindRecentsButton(p, compositionsEnd + 1, &midi)
+			: -1;
+		return midiRow > 0;
+	};
+	ASSERT_TRUE(driver.WaitForPicture(window, findBoth, 10000, &picture))
+		<< picture.WritePng(PicturePath("program-midi-recents-missing.png"));
+	// Read again once the panel has faded in.
+	picture = StillPicture(driver, window);
+	ASSERT_TRUE(findBoth(picture))
+		<< picture.WritePng(PicturePath("program-midi-recents-missing.png"));
+	driver.Click(window, midi.Centre(), midiRow);
+	std::vector<int32> rows;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			rows = RecentRows(p, midi, midiRow - 6);
+			return rows.size() == 2;
+		},
+		10000, &picture))
+		<< rows.size() << picture.WritePng(PicturePath("program-midi-recents-unread.png"));
+	picture = StillPicture(driver, window);
+	rows = RecentRows(picture, midi, midiRow - 6);
+	ASSERT_EQ(rows.size(), 2u) << picture.WritePng(PicturePath("program-midi-recents-unread.png"));
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-midi-recents.png")));
+
+	// The older one chosen: the panels close, the MIDI Import page shows in place of the song
+	// editor's (its browser buttons gone), and the import holds that file first among its recent
+	// ones at the next start.
+	driver.Click(window, midi.right + 40, rows[1]);
+	const int32 bx = (int32)buttons[1].x, by = (int32)buttons[1].y;
+	ASSERT_TRUE(driver.WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			return CountInspectorPanelPixels(p) < 100 && p.At(bx, by) != page.At(bx, by);
+		},
+		10000, &picture))
+		<< picture.WritePng(PicturePath("program-midi-recents-open-failed.png"));
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-midi-import-page.png")));
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), true);
+	PMessage import;
+	ASSERT_EQ(settings.FindMessage("midiimporter", &import), P_OK);
+	PMessage kept;
+	ASSERT_EQ(import.FindMessage("Recents", &kept), P_OK);
+	EXPECT_STREQ(kept.GetString("info"), "Older.mid");
+	// Its header's count: the tempo track and the song's one.
+	EXPECT_STREQ(kept.GetString("info2"), "2 tracks");
+}
+
+TEST_F(BrowsersProgramX11, SaveToBrowserStoresThePhraseInThePhraseDatabaseAndShowsIt)
+{
+	AppDriver& driver = *fDriver;
+	const std::string folder = driver.UserFolder();
+	std::filesystem::create_directories(folder);
+	WriteSong(folder + "/default.mvCOMP", {{0, 256, 60}, {256, 256, 64}}, 4 * 1024);
+	{
+		// Past the first start's welcome.
+		std::filesystem::create_directories(folder + "/SettingsV2");
+		PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), true);
+		settings.SetInt32("firsttime", 0, true);
+		settings.SetInt32("firsttimeV2", 0, true);
+		settings.SetString("lastver", "2.2", true);
+		ASSERT_EQ(settings.Save(), P_OK);
+	}
+	std::vector<PPoint> buttons;
+	AppWindow window = StartWithBrowserButtons(&buttons);
+	ASSERT_TRUE(window);
+	int32 cellX = -1, cellY = -1;
+	ASSERT_TRUE(FindFirstSongCell(driver, window, &cellX, &cellY));
+	ScreenPicture picture;
+	// A right press on the track's phrase opens the phrase panel; its actions tab holds "Save
+	// '<name>' To Browser".
+	const ScreenPicture before = StillPicture(driver, window);
+	// The first note: the dark mark at the lane's left end.
+	int32 note = cellY + 20;
+	while (note < cellY + 70 && Luma(before.At(cellX + 8, note)) >= 0x60)
+		note++;
+	ASSERT_LT(note, cellY + 70) << before.WritePng(PicturePath("program-save-note-missing.png"));
+	driver.Click(window, cellX + 8, note, 3);
+	int32 left = 0, top = 0;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &picture));
+	driver.Click(window, left + 37, top + 33);
+	// The page is longer than the first one: the panel has moved up to keep it in the window.
+	picture = StillPicture(driver, window);
+	EXPECT_TRUE(picture.WritePng(PicturePath("program-save-to-browser.png")));
+	// The command stands last, just above the option below the page: the lowest row in the
+	// panel (its green at the left margin there and just below, which the panel's edge is not)
+	// that a button's dark face spans.
+	auto green = [&](int32 y) {
+		const uint32 margin = picture.At(left + 4, y);
+		return (int32)(margin >> 8 & 0xFF) >= (int32)(margin >> 16 & 0xFF) + 20;
+	};
+	auto buttonRow = [&](int32 y) {
+		if (!green(y) || !green(y + 2))
+			return false;
+		int32 dark = 0;
+		for (int32 x = left + 12; x < left + 150; x++)
+			dark += Luma(picture.At(x, y)) <= 0x70 ? 1 : 0;
+		return dark > 110;
+	};
+	int32 save = picture.height - 2;
+	while (save > top - 300 && !buttonRow(save))
+		save--;
+	ASSERT_GT(save, top - 300);
+	driver.Click(window, left + 60, save - 6);
+
+	// The phrase browser shows the new record selected, in sight: the row below the last group,
+	// "Saved", wears the selection's blue.
+	driver.Click(window, (int32)buttons[3].x, (int32)buttons[3].y);
+	auto selectedUnderLastGroup = [&](const ScreenPicture& p) {
+		const std::vector<int32> groups = GroupRows(p);
+		if (groups.empty() || groups.back() + 23 >= p.height)
+			return false;
+		int32 blue = 0;
+		for (int32 x = 0; x < p.width / 4; x++) {
+			const uint32 pixel = p.At(x, groups.back() + 23);
+			const int32 r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+			blue += r >= 90 && r <= 130 && g >= 150 && g <= 190 && b >= 190 && b <= 230 ? 1 : 0;
+		}
+		return blue > 40;
+	};
+	ASSERT_TRUE(driver.WaitForPicture(window, selectedUnderLastGroup, 10000))
+		<< driver.Capture(window).WritePng(PicturePath("program-saved-phrase-missing.png"));
+	EXPECT_TRUE(StillPicture(driver, window).WritePng(PicturePath("program-saved-phrase.png")));
+
+	// The database, saved at the quit, holds it, a copy of the phrase under its first free
+	// name, in "Saved".
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0);
+	PhraseDB database((folder + "/DB/Phrases.mvPHRS").c_str());
+	database.SetFlag(kDBNoAutoSave, true);
+	const DBRecord* saved = database.FindRecordByName("Phrase Mod 1");
+	ASSERT_NE(saved, nullptr);
+	EXPECT_STREQ(saved->fGroupPath, "Saved");
+	EXPECT_EQ(static_cast<const Phrase*>(saved->fPayload)->CountEvents(), 2);
 }
 
 namespace {

@@ -122,6 +122,19 @@ TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheC
 	EXPECT_LT(start - before, (int64)rate * 2) << "the preview began late";
 	EXPECT_GT(capture.Energy(start, start + rate / 2), 1e-6);
 
+	// Its close button, the light cross at its top left, hides it; the card shows it again.
+	int32_t light = 0;
+	for (int32_t y = 0; y < 20; y++)
+		for (int32_t x = 0; x < 20; x++)
+			light += (shown.At(x, y) >> 8 & 0xFF) > 0xC0 ? 1 : 0;
+	EXPECT_GT(light, 12) << "no close icon";
+	palette = driver.Refresh(palette);
+	driver.Click(palette, 8, 8);
+	EXPECT_TRUE(driver.WaitForPicture(
+		window, [&](const ScreenPicture&) { return !driver.FindWindow("chordpalette"); }, 5000));
+	driver.Click(window, cards[1].Centre(), cards[1].y + kCardHeight / 2 - 4);
+	EXPECT_TRUE(driver.WaitForWindow("chordpalette", 15000));
+
 	// The change is unsaved work: the quit asks, and the test ends the program there.
 	driver.RequestClose(window);
 	EXPECT_TRUE(driver.WaitForWindow("alert", 10000));

@@ -122,7 +122,7 @@ TEST(ChordRecordProgramX11, AChordPlayedWhileASectionsChordRecordsBecomesItsChor
 	int32_t left = 0, top = 0;
 	ScreenPicture panel;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, before, &left, &top, &panel));
-	driver.Click(window, left + 5, top + 74);
+	driver.Click(window, left + 14, top + 83);
 	ASSERT_EQ(Newest(WaitForVersion(folder, "Fragment chord override changed")),
 		"Fragment chord override changed");
 

@@ -2,8 +2,10 @@
 // sizes users have, driven through XTest as a user drives it: menus and panels that close as a
 // desktop's do, question boxes answered with the keys, the window that fits its screen, and the
 // pictures of the main states (desktop-*.png beside the build).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include <X11/Xlib.h>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/TestDesktop.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/shell/ChordCardsOnScreen.h"
@@ -108,25 +111,29 @@ PPoint Centre(PRect r)
 	return PPoint(std::floor((r.left + r.right) / 2), std::floor((r.top + r.bottom) / 2));
 }
 
-// The inspector panels' blue.
-bool IsPanelBlue(uint32_t pixel)
-{
-	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-	return b >= 0xB0 && r < 0x70 && g < 0x70;
-}
-
-// The top left of the first run of at least 200 pixels of panel blue, or (-1, -1).
+// The top left of the first run of at least 200 pixels of the inspectors' panel colour, or
+// (-1, -1).
 PPoint PanelCorner(const ScreenPicture& p)
 {
 	for (int32_t y = 0; y < p.height; y++) {
 		int32_t run = 0;
 		for (int32_t x = 0; x < p.width; x++) {
-			run = IsPanelBlue(p.At(x, y)) ? run + 1 : 0;
+			run = IsInspectorPanelPixel(p.At(x, y)) ? run + 1 : 0;
 			if (run >= 200)
 				return PPoint((float)(x - run + 1), (float)y);
 		}
 	}
 	return PPoint(-1, -1);
+}
+
+// The middle of the track inspector's Preset field, from the panel's top left.
+constexpr float kPresetX = 127, kPresetY = 204;
+
+// The panel's green where the blurred page beneath shows through it, bright or dark.
+bool IsPanelGreen(uint32_t pixel)
+{
+	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+	return g >= r + 24 && g >= b + 24 && std::abs(r - b) < 16;
 }
 
 // A right press on the first track's header opens its inspector: the panel's top left once it
@@ -401,8 +408,7 @@ TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
 	(void)StillScreen(driver);
 	panel = driver.Capture(fWindow);
 	corner = PanelCorner(panel);
-	// The Preset field, from the panel's top left.
-	const PPoint preset(corner.x + 127, corner.y + 196);
+	const PPoint preset(corner.x + kPresetX, corner.y + kPresetY);
 	const PRect field(preset.x - 60, preset.y - 8, preset.x + 60, preset.y + 8);
 	driver.Click(fWindow, (int32_t)preset.x, (int32_t)preset.y);
 	(void)StillScreen(driver);
@@ -468,10 +474,16 @@ TEST_F(DesktopProgramX11, PanelsKeepClearOfEachOtherAndReadOverThePage)
 	ScreenPicture two = driver.Capture(fWindow);
 	const PRect row(buttons.file.left, buttons.file.top, buttons.mode.right, buttons.mode.bottom);
 	EXPECT_GT(Alike(before, two, row), 0.9) << "a panel covers the buttons that open panels";
-	int32_t blue = 0;
-	for (int32_t x = 0; x < two.width; x++)
-		blue += IsPanelBlue(two.At(x, (int32_t)buttons.file.bottom + 12)) ? 1 : 0;
-	EXPECT_GT(blue, 360) << "two panels side by side";
+	// Neither panel alone is 360 pixels wide: the row below their titles with the most of their
+	// green holds both.
+	int32_t panels = 0;
+	for (int32_t y = (int32_t)buttons.file.bottom + 4; y < (int32_t)buttons.file.bottom + 40; y++) {
+		int32_t inRow = 0;
+		for (int32_t x = 0; x < two.width; x++)
+			inRow += IsPanelGreen(two.At(x, y)) ? 1 : 0;
+		panels = std::max(panels, inRow);
+	}
+	EXPECT_GT(panels, 360) << "two panels side by side";
 
 	// The progression browser: its rows over the page's piano keys, the keys blurred under it.
 	Click(Centre(buttons.progressions));
@@ -562,7 +574,7 @@ void TakeMainPictures(AppDriver& driver, AppWindow window, const TestDesktop& de
 
 	page = driver.Capture(window);
 	corner = PanelCorner(page);
-	driver.Click(window, (int32_t)corner.x + 127, (int32_t)corner.y + 196);
+	driver.Click(window, (int32_t)(corner.x + kPresetX), (int32_t)(corner.y + kPresetY));
 	(void)StillScreen(driver);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("preset-menu", desktop)));
 	driver.Key("Escape");

@@ -332,6 +332,13 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 	}
 	EXPECT_STREQ(static_cast<UIStringItem*>(list->ItemAt(2))->ColumnTextObject()->Text(),
 		"Composition renamed to 'B'");
+	// The names stand right of the widest time, marked or not.
+	for (int32 i = 0; i < list->CountItems(); i++) {
+		UIStringItem* row = static_cast<UIStringItem*>(list->ItemAt(i));
+		int32 width = 0;
+		row->TextObject()->GetPreferredSize(&width, nullptr);
+		EXPECT_GT(row->ColumnOffset(), (float)width) << i;
+	}
 	EXPECT_TRUE(fEditor->HistoryButton(0)->IsEnabled());
 	EXPECT_TRUE(fEditor->HistoryButton(1)->IsEnabled());
 

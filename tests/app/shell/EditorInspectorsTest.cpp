@@ -12,10 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/browser/UIInspector.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
-#include "app/inspectors/InspectorBase.h"
 #include "app/inspectors/SliderDrag.h"
+#include "app/inspectors/UICompositionInspector.h"
 #include "app/inspectors/UIMasterTrackInspector.h"
 #include "app/inspectors/UIPhraseInspector.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
@@ -31,6 +32,7 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "playback/AudioRenderer.h"
+#include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
@@ -195,8 +197,8 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 	Post("MasterTrack", &open);
 	auto* master = Find<UIMasterTrackInspector>("MasterTrack");
 	ASSERT_NE(master, nullptr);
-	EXPECT_TRUE(master->IsOpen());
-	EXPECT_EQ(master->PanelWindow(), fEditor->Window());
+	EXPECT_TRUE(master->panel.IsOpen());
+	EXPECT_EQ(master->panel.Window(), fEditor->Window());
 	EXPECT_STREQ(master->Title(), "Master Track");
 	EXPECT_EQ(master->CurrentUnit(), sections[1]);
 
@@ -247,7 +249,7 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 		EXPECT_TRUE(WaitUntil([&] { return engine->FindSource(preview.button) == nullptr; }))
 			<< preview.field;
 	}
-	OnWindow([&] { master->Close(); });
+	OnWindow([&] { master->panel.Close(); });
 }
 
 TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPreset)
@@ -274,7 +276,7 @@ TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPrese
 	EXPECT_STREQ(track->Name(), "{preset}");
 	EXPECT_STREQ(track->DisplayName(), "Church Organ");
 	UnlockSongForTest(fEditor);
-	OnWindow([&] { Find<InspectorBase>("Track")->Close(); });
+	OnWindow([&] { Find<UIInspector>("Track")->panel.Close(); });
 }
 
 TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGivesTheSongItsNotes)
@@ -303,7 +305,7 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGive
 	Post("Phrase", &open);
 	auto* inspector = Find<UIPhraseInspector>("Phrase");
 	ASSERT_NE(inspector, nullptr);
-	ASSERT_TRUE(inspector->IsOpen());
+	ASSERT_TRUE(inspector->panel.IsOpen());
 	ASSERT_NE(inspector->Preview(), nullptr);
 	ASSERT_NE(inspector->WorkingCopy(), nullptr);
 	const inspectortest::SliderDrag drag(inspector->WorkingCopy()->GetPhrase()->GetGenerator());
@@ -346,37 +348,69 @@ TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGive
 	UnlockSongForTest(fEditor);
 	EXPECT_FALSE(preview.empty());
 	EXPECT_EQ(song, preview);
-	OnWindow([&] { inspector->Close(); });
+	OnWindow([&] { inspector->panel.Close(); });
 }
 
-TEST_F(EditorInspectorsTest, TheRecentsButtonOpensThePanelOfTheRecentCompositions)
+TEST_F(EditorInspectorsTest, TheRecentsButtonsOpenThePanelsOfTheRecentCompositionsAndMidiFiles)
 {
+	// A MIDI file the import was given (a tempo track and the song's one), and a path that is no
+	// MIDI file.
+	const std::string midi = std::string(gApplication->Directory()) + "/Riff.mid";
+	{
+		Composition riff;
+		riff.AddTrack(nullptr);
+		ASSERT_EQ(riff.ExportMidi(midi.c_str()), P_OK);
+	}
+	PMessage given('Open');
+	given.AddString("file", midi.c_str());
+	Post("midiimporter", &given);
+	PMessage notMidi('Open');
+	notMidi.AddString("file", (std::string(gApplication->Directory()) + "/default.mvCOMP").c_str());
+	Post("midiimporter", &notMidi);
 	OnWindow([&] {
 		fEditor->AddRecentComposition("Older Song", "/songs/Older Song.mvCOMP");
 		fEditor->AddRecentComposition("Last Song", "/songs/Last Song.mvCOMP");
+		Find<UIInspector>("Composition")->panel.Open(fEditor->Window(), PPoint(160, 120), 0x19);
 	});
-	PMessage open('open');
-	open.AddPointer("window", fEditor->Window());
-	open.AddPoint("pos", PPoint(160, 120));
-	Post("Composition", &open);
-	PMessage recents('OpnR');
-	Post("Composition", &recents);
-	// The panel is the file inspector's child, one row per recent composition, newest first.
-	Context* panel = nullptr;
-	std::vector<std::string> paths;
+	auto* inspector = Find<UICompositionInspector>("Composition");
+	// Each panel is the file inspector's child at its button's right-top corner, one row per
+	// recent file, newest first.
+	for (const uint32 what : {FourCC('O', 'p', 'n', 'R'), FourCC('O', 'p', 'M', 'R')}) {
+		PMessage recents(what);
+		Post("Composition", &recents);
+		UIInspector* panel = nullptr;
+		std::vector<std::string> rows;
+		OnWindow([&] {
+			panel = dynamic_cast<UIInspector*>(inspector->FindChildByName("recent files"));
+			ASSERT_NE(panel, nullptr);
+			UIButton* button = what == FourCC('O', 'p', 'n', 'R')
+				? inspector->CompositionRecentsButton()
+				: inspector->MidiRecentsButton();
+			EXPECT_EQ(panel->panel.Frame().left, button->Frame().right);
+			EXPECT_EQ(panel->panel.Frame().top, button->Frame().top);
+			UIElement* list = panel->PageAt(0);
+			for (int32 i = 0; i < list->CountChildren(); i++) {
+				if (auto* row = dynamic_cast<UIButton*>(list->ChildAt(i)))
+					rows.emplace_back(row->Label());
+			}
+		});
+		ASSERT_NE(panel, nullptr);
+		if (what == FourCC('O', 'p', 'n', 'R')) {
+			EXPECT_STREQ(panel->Title(), "Recent Compositions (Click To Open):");
+			EXPECT_EQ(rows, (std::vector<std::string>{"Last Song", "Older Song"}));
+		} else {
+			EXPECT_STREQ(panel->Title(), "Recent MIDI Files (Click To Open):");
+			EXPECT_EQ(rows, (std::vector<std::string>{"Riff.mid  (2 tracks)"}));
+		}
+		PMessage close(FourCC('c', 'l', 's', '!'));
+		OnWindow([&] { (void)panel->MessageReceived(&close); });
+	}
+	// A recent MIDI file chosen: the panel closes and the MIDI import's page shows.
+	PMessage chosen(FourCC('O', 'M', 'R', 'e'));
+	chosen.AddString("path", midi.c_str());
+	Post("Composition", &chosen);
 	OnWindow([&] {
-		Context* inspector = fEditor->RootContext()->FindChildByName("Composition");
-		ASSERT_NE(inspector, nullptr);
-		panel = inspector->FindChildByName("recent files");
-		PMessage list;
-		fEditor->FillRecentCompositions(&list);
-		const char* path = nullptr;
-		while (list.FindString("path", &path, (int32)paths.size()) == P_OK)
-			paths.push_back(path);
+		EXPECT_FALSE(inspector->panel.IsOpen());
+		EXPECT_EQ(fEditor->MainTabGroup()->SelectedIndex(), kPageMidiImport);
 	});
-	ASSERT_NE(panel, nullptr);
-	EXPECT_EQ(paths,
-		(std::vector<std::string>{"/songs/Last Song.mvCOMP", "/songs/Older Song.mvCOMP"}));
-	PMessage close(FourCC('c', 'l', 's', '!'));
-	OnWindow([&] { (void)panel->MessageReceived(&close); });
 }

@@ -29,10 +29,12 @@
 #include "playback/VstTestSupport.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
+#include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIMenuField.h"
 #include "ui/core/UITheme.h"
 #include "ui/core/UIToolkitServices.h"
 
+#include "EditorCommands.h"
 #include "SoundTestSupport.h"
 
 namespace {
@@ -301,6 +303,39 @@ TEST_F(EditorLibrariesTest, AScansPleaseWaitLinesComeInOrderAndABrokenFontIsLeft
 	EXPECT_EQ(listed.size(), (size_t)banks + 1);
 	EXPECT_NE(std::find(listed.begin(), listed.end(), pads), listed.end());
 	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
+}
+
+TEST_F(EditorLibrariesTest, ADroppedSoundFontJoinsTheLibraryAndTheStatusLineSaysSo)
+{
+	const std::string folder = fProgram.Folder() + "/fonts";
+	const std::string pads =
+		MakeFont(folder + "/Pads.sf2", "Pads", {{"Warm Pad", 0, 0}, {"Cold Pad", 1, 0}});
+	const std::string broken = folder + "/Broken.sf2";
+	std::ofstream(broken, std::ios::binary) << "RIFF not a SoundFont";
+	SoundFontManager* synth = SoundFontManager::Instance();
+	const int32 banks = synth->CountBanks();
+	AddChooser();
+	auto drop = [&](const std::string& file) {
+		PMessage dropped(kDroppedFiles);
+		dropped.AddString("file", file.c_str());
+		Dispatch(fEditor, dropped);
+		Dispatch(fEditor, FourCC('s', 'y', 'n', 'c'));
+		char text[512];
+		fEditor->GetStatusText(text, sizeof(text));
+		return std::string(text);
+	};
+	// The page stays where it was: the settings page that would show the library is empty.
+	const int32 page = fEditor->MainTabGroup()->SelectedIndex();
+	EXPECT_EQ(drop(pads), "SoundFont added to the library: Pads.sf2");
+	EXPECT_EQ(fEditor->MainTabGroup()->SelectedIndex(), page);
+	EXPECT_EQ(synth->CountBanks(), banks + 1);
+	EXPECT_NE(gInstrumentDB->FindInstrument("Pads.sf2", "Cold Pad"), nullptr);
+	EXPECT_TRUE(ChooserOffers("SF2: Pads.sf2"));
+	EXPECT_EQ(RowPaths("SF2list").back(), pads);
+	// Again: nothing more; a file that is no SoundFont is refused.
+	EXPECT_EQ(drop(pads), "The SoundFont is in the library already: Pads.sf2");
+	EXPECT_EQ(drop(broken), "The SoundFont could not be read: Broken.sf2");
+	EXPECT_EQ(synth->CountBanks(), banks + 1);
 }
 
 TEST_F(EditorLibrariesTest, APluginScanRegistersTheInstrumentsAndRefusesEffectsAndBrokenFiles)

@@ -225,6 +225,58 @@ TEST_F(PhraseEditorPage, AnInspectorsCopyIsLoadedOnceItLetsTheSongLockGo)
 	});
 }
 
+TEST_F(PhraseEditorPage, APlacedPhraseSavedToTheBrowserIsStoredUnderAFreeName)
+{
+	gPhraseDB->AddPhrase(MakePhrase("Groove Mod 1", 1024, {}).release(), "Tests");
+	std::unique_ptr<Phrase> groove = MakePhrase("Groove", 1024, {{0, 256, kEventChordForm, 0}});
+	PlacedPhrase* plain = Place(*groove, 0);
+	Phrase chords;
+	ASSERT_EQ(gPhraseDB->CopyPhraseByName("Chord Generator", &chords), P_OK);
+	ASSERT_TRUE(chords.IsGenerator());
+	chords.SetName("Chords");
+	PlacedPhrase* generated = Place(chords, 1024);
+	ASSERT_NE(plain, nullptr);
+	ASSERT_NE(generated, nullptr);
+	OnLooper([&] {
+		{
+			UIHierarchyLocker tree(editor->Window());
+			ASSERT_TRUE(LockSongForTest(editor));
+			generated->Generate(nullptr, nullptr);
+			UnlockSongForTest(editor);
+		}
+		// The inspector asks with the song lock held.
+		ASSERT_TRUE(LockSongForTest(editor));
+		Inspectors()->SavePhraseToBrowser(plain);
+		Inspectors()->SavePhraseToBrowser(generated);
+		EXPECT_EQ(gPhraseDB->FindRecordByName("Groove Mod 2"), nullptr)
+			<< "nothing is stored under the lock";
+		UnlockSongForTest(editor);
+	});
+	Idle();
+	// The first free "Mod" name, in "Saved"; a generator phrase as the notes it made, a preset.
+	const DBRecord* mod = gPhraseDB->FindRecordByName("Groove Mod 2");
+	ASSERT_NE(mod, nullptr);
+	EXPECT_STREQ(mod->fGroupPath, "Saved");
+	const Phrase* modPhrase = (const Phrase*)mod->fPayload;
+	EXPECT_EQ(modPhrase->CountEvents(), 1);
+	ASSERT_NE(modPhrase->Explanation(), nullptr);
+	EXPECT_TRUE(std::regex_match(modPhrase->Explanation(),
+		std::regex(std::string("Added ") + "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}")));
+	const DBRecord* preset = gPhraseDB->FindRecordByName("Chords Preset 1");
+	ASSERT_NE(preset, nullptr);
+	EXPECT_STREQ(preset->fGroupPath, "Saved/Generator Presets");
+	const Phrase* presetPhrase = (const Phrase*)preset->fPayload;
+	EXPECT_FALSE(presetPhrase->IsGenerator());
+	EXPECT_GT(presetPhrase->CountEvents(), 0);
+	// The browser shows the last one stored, selected.
+	OnLooper([&] {
+		auto* browser =
+			dynamic_cast<UIDBLayer*>(editor->RootContext()->FindChildByName("PhraseDB"));
+		ASSERT_NE(browser, nullptr);
+		EXPECT_EQ(SelectedRecord(browser->View(), 0), preset);
+	});
+}
+
 TEST_F(PhraseEditorPage, AGeneratorRecordOfNoLengthIsEditedAsItsNotesOverFourBeats)
 {
 	const DBRecord* generatorRecord = nullptr;

@@ -133,6 +133,27 @@ bool Rename(AppDriver& driver, const AppWindow& window, const std::string& title
 	return renamed;
 }
 
+// The start after a crash: the crash message comes first, its OK button 16 pixels in from the
+// alert's lower right corner; then the editor window with the title.
+AppWindow StartAfterCrash(AppDriver& driver, const std::vector<std::string>& arguments,
+	const std::string& title)
+{
+	if (!driver.Start(arguments))
+		return AppWindow();
+	AppWindow alert = driver.WaitForWindow("alert", 20000);
+	EXPECT_TRUE(alert) << "no crash message" << driver.StandardError();
+	if (!alert)
+		return AppWindow();
+	driver.WaitForPicture(
+		alert, [](const ScreenPicture&) { return false; }, 500);
+	alert = driver.Refresh(alert);
+	driver.Click(alert, alert.width - 36, alert.height - 26);
+	AppWindow window = driver.WaitForWindow("editorwindow", 20000);
+	if (!window || !driver.WaitForTitle(window, title, 30000))
+		return AppWindow();
+	return window;
+}
+
 }  // namespace
 
 TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
@@ -141,6 +162,19 @@ TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 	std::string expected = "Untitled";
 	for (int32_t crash = 1; crash <= 10; crash++) {
 		ASSERT_TRUE(driver.Start()) << crash;
+		if (crash > 1) {
+			// The last run's crash is told before its work comes back.
+			AppWindow alert = driver.WaitForWindow("alert", 20000);
+			ASSERT_TRUE(alert) << crash << driver.StandardError();
+			ScreenPicture message;
+			driver.WaitForPicture(
+				alert, [](const ScreenPicture&) { return false; }, 500, &message);
+			if (crash == 2) {
+				EXPECT_TRUE(message.WritePng(PicturePath("program-crash-message.png")));
+			}
+			alert = driver.Refresh(alert);
+			driver.Click(alert, alert.width - 36, alert.height - 26);
+		}
 		AppWindow window = driver.WaitForWindow("editorwindow", 20000);
 		ASSERT_TRUE(window) << crash << driver.StandardError();
 		if (crash == 2) {
@@ -170,9 +204,12 @@ TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 	}
 	const std::string log = driver.StandardError();
 	EXPECT_NE(log.find("We are sorry but Melvanta crashed."), std::string::npos) << log;
-	EXPECT_NE(log.find("melvanta: Recovery successful!"), std::string::npos) << log;
+	const size_t told =
+		log.find("melvanta: Melvanta ended with a segmentation fault (SIGSEGV) on ");
+	EXPECT_NE(told, std::string::npos) << log;
+	EXPECT_GT(log.find("melvanta: Recovery successful!", told), told) << log;
 
-	AppWindow window = driver.StartEditor({}, "Song 10 - Melvanta");
+	AppWindow window = StartAfterCrash(driver, {}, "Song 10 - Melvanta");
 	ASSERT_TRUE(window) << driver.StandardError();
 	// The recovered work is not in any file the user chose: the quit asks about it.
 	driver.RequestClose(window);
@@ -191,7 +228,7 @@ TEST_F(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
 	driver.Signal(SIGSEGV);
 	ASSERT_TRUE(driver.WaitForExit(20000));
 
-	window = driver.StartEditor({"--no-recovery"}, "Untitled - Melvanta");
+	window = StartAfterCrash(driver, {"--no-recovery"}, "Untitled - Melvanta");
 	ASSERT_TRUE(window) << driver.StandardError();
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
@@ -208,7 +245,7 @@ TEST_F(ProgramX11, NoRecoveryArgumentOpensANewCompositionAndKeepsTheCrashedOne)
 	driver.Signal(SIGSEGV);
 	ASSERT_TRUE(driver.WaitForExit(20000));
 	driver.HoldControl();
-	window = driver.StartEditor({}, "Untitled - Melvanta");
+	window = StartAfterCrash(driver, {}, "Untitled - Melvanta");
 	driver.ReleaseControl();
 	ASSERT_TRUE(window) << driver.WindowTitle(window) << driver.StandardError();
 	driver.RequestClose(window);

@@ -3,12 +3,14 @@
 // window that has stopped changing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "app/AppDriver.h"
+#include "app/ProgramInspectorPanel.h"
 #include "app/shell/ChordCardsOnScreen.h"
 
 // A browser panel's own controls: grey against the panel's blue.
@@ -24,15 +26,6 @@ inline bool IsPanelBlue(uint32_t pixel)
 	return b >= r + 0x40;
 }
 
-// The picture once it has stayed the same for half a second (a panel fading in has finished).
-inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
-{
-	ScreenPicture picture;
-	(void)driver.WaitForStill(window, ScreenArea{0, 0, window.width, window.height}, 500, 8000,
-		&picture);
-	return picture;
-}
-
 // The recent-files panel's green.
 inline bool IsRecentsGreen(uint32_t pixel)
 {
@@ -40,35 +33,51 @@ inline bool IsRecentsGreen(uint32_t pixel)
 	return g >= r + 24 && g >= b + 24;
 }
 
-// The file inspector's "Recents": the narrow control right of "Open Composition...", on the
-// inspector's blue, below the row given; its row, or -1.
-inline int32_t FindRecentsButton(const ScreenPicture& picture, int32_t from, PixelRun* recents)
+// The file inspector's "Recents": the narrow control right of a wide action button, on the
+// inspector's panel, the first below the row given; the middle of its rows, or -1. Its last row
+// goes to *last when asked.
+inline int32_t FindRecentsButton(const ScreenPicture& picture, int32_t from, PixelRun* recents,
+	int32_t* last = nullptr)
 {
-	for (int32_t y = from; y < picture.height; y++) {
+	auto beside = [&](int32_t y, PixelRun* found) {
 		const std::vector<PixelRun> runs = RunsInRow(picture, y, 30, IsGrey);
-		if (runs.size() >= 2 && runs[0].right - runs[0].left > 100
-			&& runs[1].right - runs[1].left < 80 && runs[1].right + 8 < picture.width
-			&& IsPanelBlue(picture.At(runs[1].right + 8, y))) {
-			*recents = runs[1];
-			return y + 6;
-		}
+		if (runs.size() < 2 || runs[0].right - runs[0].left <= 100
+			|| runs[1].right - runs[1].left >= 80 || runs[1].right + 8 >= picture.width
+			|| !IsInspectorPanelPixel(picture.At(runs[1].right + 8, y)))
+			return false;
+		*found = runs[1];
+		return true;
+	};
+	for (int32_t y = std::max(0, from); y < picture.height; y++) {
+		if (!beside(y, recents))
+			continue;
+		int32_t end = y;
+		PixelRun next{};
+		while (end + 1 < picture.height && beside(end + 1, &next)
+			&& std::abs(next.left - recents->left) <= 2)
+			end++;
+		if (last != nullptr)
+			*last = end;
+		return (y + end) / 2;
 	}
 	return -1;
 }
 
-// The rows of the recent-files panel opened below the "Recents" button, top first: the panel's
-// green parted by the rows' frames, whose top and bottom edges stand at their left.
+// The rows of the recent-files panel opened at the "Recents" button's right-top corner, top
+// first: the panel's green parted by the rows' frames, whose top and bottom edges stand at their
+// left, the panel's inset right of the button.
 inline std::vector<int32_t> RecentRows(const ScreenPicture& picture, const PixelRun& recents,
 	int32_t from)
 {
+	const int32_t rowsLeft = recents.right + 10;
 	std::vector<std::pair<int32_t, int32_t>> bands;
 	for (int32_t y = from; y < picture.height; y++) {
 		bool edge = false;
 		for (const PixelRun& run :
 			RunsInRow(picture, y, 30, [](uint32_t pixel) { return !IsRecentsGreen(pixel); }))
 			edge = edge
-				|| (run.left >= recents.left - 5 && run.left < recents.left + 20
-					&& run.right < recents.left + 340);
+				|| (run.left >= rowsLeft - 5 && run.left < rowsLeft + 20
+					&& run.right < rowsLeft + 340);
 		if (!edge)
 			continue;
 		if (!bands.empty() && bands.back().second == y - 1)

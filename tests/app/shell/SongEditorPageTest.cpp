@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspectors/InspectorBase.h"
+#include "app/browser/UIInspector.h"
 #include "app/inspectors/UITimelineInspector.h"
 #include "app/songeditor/ModeToolbar.h"
 #include "app/songeditor/SongEditorContext.h"
@@ -231,17 +231,17 @@ TEST_F(SongEditorPageTest, SnapGridAndTimeFormatsComeBackAtTheNextStart)
 TEST_F(SongEditorPageTest, TheFileAndStructureButtonsOpenTheirPanels)
 {
 	// What the toolbar's FIL and STR buttons send; each opens its inspector's panel beside it.
-	auto* composition = dynamic_cast<InspectorBase*>(Context::FindByName("Composition"));
-	auto* structure = dynamic_cast<InspectorBase*>(Context::FindByName("Structure"));
+	auto* composition = dynamic_cast<UIInspector*>(Context::FindByName("Composition"));
+	auto* structure = dynamic_cast<UIInspector*>(Context::FindByName("Structure"));
 	ASSERT_NE(composition, nullptr);
 	ASSERT_NE(structure, nullptr);
-	EXPECT_FALSE(composition->IsOpen());
-	EXPECT_FALSE(structure->IsOpen());
+	EXPECT_FALSE(composition->panel.IsOpen());
+	EXPECT_FALSE(structure->panel.IsOpen());
 	PMessage file(kSongEditorFile);
 	file.AddInt32("modifiers", 0);
 	(void)SongEditor()->PostMessage(&file, false);
-	EXPECT_TRUE(WaitUntil([&] { return composition->IsOpen(); }));
+	EXPECT_TRUE(WaitUntil([&] { return composition->panel.IsOpen(); }));
 	PMessage list(kSongEditorStructure);
 	(void)SongEditor()->PostMessage(&list, false);
-	EXPECT_TRUE(WaitUntil([&] { return structure->IsOpen(); }));
+	EXPECT_TRUE(WaitUntil([&] { return structure->panel.IsOpen(); }));
 }

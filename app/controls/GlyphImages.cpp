@@ -1,6 +1,6 @@
 // The glyphs, drawn once into TGA blocks (18-byte header, 32-bit pixels with alpha) and read
 // with PBitmap::CreateFromTGA, as the program's built-in images are.
-#include "BrowserImages.h"
+#include "GlyphImages.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +17,8 @@ constexpr uint32 kInk = 0xFF303030;
 constexpr uint32 kPressedInk = 0xFFB02020;
 constexpr uint32 kActiveInk = 0xFF1060D0;
 constexpr uint32 kSelectedInk = 0xFF33C1FF;
+constexpr uint32 kLightInk = 0xFFE4E4E4;
+constexpr uint32 kLightPressedInk = 0xFFFF6A5A;
 
 struct Glyphs {
 	uint32* blocks[kGlyphCount] = {};
@@ -100,6 +102,51 @@ bool QuestionMark(int32 x, int32 y)
 	return hook || stem || dot;
 }
 
+float WaveY(int32 x, float middle, float height)
+{
+	return middle - height * std::sin(((float)x - 1.0f) * 2.0f * (float)M_PI / 14.0f);
+}
+
+bool Wave(int32 x, int32 y)
+{
+	return x >= 1 && x <= 14 && std::fabs((float)y - WaveY(x, 7.5f, 4.5f)) <= 1.0f;
+}
+
+bool TwoWaves(int32 x, int32 y)
+{
+	return x >= 1 && x <= 14
+		&& (std::fabs((float)y - WaveY(x, 4.5f, 2.5f)) <= 0.9f
+			|| std::fabs((float)y - WaveY(x, 11.0f, 2.5f)) <= 0.9f);
+}
+
+bool Socket(int32 x, int32 y)
+{
+	const float dx = (float)x - 7.5f, dy = (float)y - 7.5f;
+	const float r = std::sqrt(dx * dx + dy * dy);
+	if (r >= 6.0f && r <= 7.5f)
+		return true;
+	// Five pins on an arc over the centre, and the key notch below.
+	const int32 pins[5][2] = {{4, 8}, {5, 5}, {7, 4}, {10, 5}, {11, 8}};
+	for (const auto& pin : pins) {
+		if ((x == pin[0] || x == pin[0] + 1) && (y == pin[1] || y == pin[1] + 1))
+			return true;
+	}
+	return x >= 7 && x <= 8 && y >= 12 && y <= 13;
+}
+
+bool Faders(int32 x, int32 y)
+{
+	const int32 knobs[3] = {9, 4, 7};
+	for (int32 i = 0; i < 3; i++) {
+		const int32 centre = 3 + 5 * i;
+		if (x == centre && y >= 1 && y <= 14)
+			return true;
+		if (std::abs(x - centre) <= 2 && y >= knobs[i] && y <= knobs[i] + 2)
+			return true;
+	}
+	return false;
+}
+
 uint32* MakeBlock(Shape shape, uint32 ink)
 {
 	uint32* words = new uint32[kBlockWords]();
@@ -127,6 +174,8 @@ Glyphs* MakeGlyphs()
 		{Funnel, kInk},
 		{Cross, kInk},
 		{Cross, kPressedInk},
+		{Cross, kLightInk},
+		{Cross, kLightPressedInk},
 		{LeftArrowAtBlock, kInk},
 		{RightArrowAtBlock, kInk},
 		{DoubleArrow, kInk},
@@ -138,6 +187,14 @@ Glyphs* MakeGlyphs()
 		{Gear, kSelectedInk},
 		{QuestionMark, kInk},
 		{QuestionMark, kSelectedInk},
+		{Wave, kInk},
+		{Wave, kSelectedInk},
+		{TwoWaves, kInk},
+		{TwoWaves, kSelectedInk},
+		{Socket, kInk},
+		{Socket, kSelectedInk},
+		{Faders, kInk},
+		{Faders, kSelectedInk},
 	};
 	Glyphs* glyphs = new Glyphs;
 	for (int32 i = 0; i < kGlyphCount; i++) {
@@ -150,7 +207,7 @@ Glyphs* MakeGlyphs()
 
 }  // namespace
 
-const PBitmap* BrowserGlyphImage(BrowserGlyph glyph)
+const PBitmap* GlyphImage(Glyph glyph)
 {
 	// Made on first use and kept: the buttons that show a glyph never copy it.
 	static Glyphs* sGlyphs = MakeGlyphs();
