@@ -76,6 +76,31 @@ private:
 	bool fStarted = false;
 };
 
+// A client of the server with two audio ports (inputs or outputs) named in_1/in_2 or
+// out_1/out_2, its process callback set and the client active; null, with nothing left open,
+// when any step fails.
+inline jack_client_t* OpenStereoClient(const char* name, const char* server, bool inputs,
+	JackProcessCallback process, void* argument, jack_port_t** ports)
+{
+	jack_status_t status;
+	jack_client_t* client = jack_client_open(name,
+		(jack_options_t)(JackNoStartServer | JackServerName), &status, server);
+	if (client == nullptr)
+		return nullptr;
+	const unsigned long flags = inputs ? JackPortIsInput : JackPortIsOutput;
+	ports[0] =
+		jack_port_register(client, inputs ? "in_1" : "out_1", JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+	ports[1] =
+		jack_port_register(client, inputs ? "in_2" : "out_2", JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+	if (ports[0] == nullptr || ports[1] == nullptr
+		|| jack_set_process_callback(client, process, argument) != 0
+		|| jack_activate(client) != 0) {
+		jack_client_close(client);
+		return nullptr;
+	}
+	return client;
+}
+
 // A JACK client with two inputs that keeps, once armed, the time of the first sample above a
 // threshold: when what the engine plays starts to sound. A sample's time is the monotonic clock
 // at the start of the capture's cycle plus its place in the buffer: the buffer a cycle hands
@@ -95,18 +120,8 @@ public:
 	// Connects to the server and to the engine's two output ports.
 	bool Open(const char* server, const char* left, const char* right)
 	{
-		jack_status_t status;
-		fClient = jack_client_open("MelvantaBenchCapture",
-			(jack_options_t)(JackNoStartServer | JackServerName), &status, server);
+		fClient = OpenStereoClient("MelvantaBenchCapture", server, true, _Process, this, fPorts);
 		if (fClient == nullptr)
-			return false;
-		fPorts[0] =
-			jack_port_register(fClient, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-		fPorts[1] =
-			jack_port_register(fClient, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-		if (fPorts[0] == nullptr || fPorts[1] == nullptr
-			|| jack_set_process_callback(fClient, _Process, this) != 0
-			|| jack_activate(fClient) != 0)
 			return false;
 		return jack_connect(fClient, left, jack_port_name(fPorts[0])) == 0
 			&& jack_connect(fClient, right, jack_port_name(fPorts[1])) == 0;
@@ -217,6 +232,9 @@ public:
 	// The counter's growth since Reset, and the part of it within three cycles of a disturbance.
 	int32_t CounterGrowth() const { return fGrowth.load(); }
 	int32_t GrowthBesideDisturbance() const { return fGrowthDisturbed.load(); }
+	// Of the growth not beside a disturbance: the fewest cycles since the last one (-1 when
+	// none grew so).
+	int64_t NearestDisturbanceOfTheRest() const { return fNearestOfRest.load(); }
 
 private:
 	static int _Process(jack_nframes_t frames, void* argument)
@@ -233,6 +251,7 @@ private:
 		if (self->fResetRequested.exchange(false)) {
 			self->fCycles.store(0);
 			self->fLate.store(0);
+			self->fNearestOfRest.store(-1);
 			self->fGrowth.store(0);
 			self->fGrowthDisturbed.store(0);
 			self->fLastCounter = counter;
@@ -255,8 +274,12 @@ private:
 			self->fGrowth.store(self->fGrowth.load() + grown);
 			if (cycle - self->fLastDisturbance <= 3)
 				self->fGrowthDisturbed.store(self->fGrowthDisturbed.load() + grown);
-			else
+			else {
 				self->fPendingGrowth += grown;
+				const int64_t since = cycle - self->fLastDisturbance;
+				if (self->fNearestOfRest.load() < 0 || since < self->fNearestOfRest.load())
+					self->fNearestOfRest.store(since);
+			}
 			self->fPendingCycle = cycle;
 		} else if (self->fPendingGrowth > 0 && disturbed && cycle - self->fPendingCycle <= 3) {
 			// A disturbance that showed here only after the engine had felt it.
@@ -289,6 +312,7 @@ private:
 	std::atomic<int32_t> fXruns{0};
 	std::atomic<int32_t> fGrowth{0};
 	std::atomic<int32_t> fGrowthDisturbed{0};
+	std::atomic<int64_t> fNearestOfRest{-1};
 	// Process thread only.
 	int32_t fLastCounter = 0;
 	int32_t fLastXruns = 0;

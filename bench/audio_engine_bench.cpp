@@ -271,12 +271,15 @@ void Underruns(SoundingNotes* notes, const bench::JackServerChoice& server, int3
 	printf("Underruns on %s at %d frames (%d Hz, %d s, %d sounding notes, loudest sample %.2f):\n",
 		server.Whose(), (int)engine.BlockFrames(), (int)engine.SampleRate(), (int)seconds,
 		(int)notes->CountNotes(), peak);
-	printf("  frames played %llu (%.1f s), blocks rendered %lld, missing frames %d, silent "
-		   "blocks %lld, dropped blocks %lld, trimmed %d\n",
+	printf("  frames played %llu (%.1f s), blocks rendered %lld, missing frames %d, idle "
+		   "blocks %lld, dropped blocks %lld, trimmed %d, longest answer to a request %lld us "
+		   "(the period %lld us), blocks rendered on the device's thread %lld\n",
 		(unsigned long long)played, (double)played / engine.SampleRate(),
 		(long long)engine.RenderedBlocks(), (int)engine.MissingFrames(),
-		(long long)engine.SilentBlocks(), (long long)engine.DroppedBlocks(),
-		(int)engine.TrimmedBuffers());
+		(long long)engine.IdleBlocks(), (long long)engine.DroppedBlocks(),
+		(int)engine.TrimmedBuffers(), (long long)engine.LongestAnswer(),
+		(long long)engine.BlockFrames() * 1000000 / engine.SampleRate(),
+		(long long)engine.DirectBlocks());
 	if (watching) {
 		const int32 beside = std::min(watch.GrowthBesideDisturbance(), underruns);
 		const int32 own = underruns - beside;
@@ -286,6 +289,9 @@ void Underruns(SoundingNotes* notes, const bench::JackServerChoice& server, int3
 		printf("  the engine: %d underruns, %d beside a disturbance of the machine, %d of its "
 			   "own   target 0 of its own: %s\n",
 			(int)underruns, (int)beside, (int)own, bench::Verdict(own == 0 && peak > 1e-3f));
+		if (own > 0)
+			printf("  (the nearest of its own came %lld cycles after a disturbance)\n",
+				(long long)watch.NearestDisturbanceOfTheRest());
 	} else {
 		printf("  the engine: %d underruns (the plain client could not join the server, so the "
 			   "machine's part is unknown)   target 0: %s\n",

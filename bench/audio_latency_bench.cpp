@@ -2,10 +2,14 @@
 // button takes) and from the song player's Start to sound, on a dummy JACK server at 64 and 256
 // frames, measured from outside: a JACK client of the benchmark's own captures the engine's
 // output and takes the time of the first sample that sounds (its cycle's start plus its place in
-// the buffer), against the time of the call. The note is an organ on the SoundFont synthesizer (no attack to wait for);
-// each of the trials calls at another point of the period. Beside each figure the floor: a block
-// asked for at the start of the next period plays one period later, so a call sounds one to two
-// periods after it is made. Target: the median within two periods. The server is the tests'
+// the buffer), against the time of the call. The note is a square lead on the SoundFont
+// synthesizer, whose sample sounds from its first frames; what silence the note itself begins
+// with (measured offline, the same for every call) is told and taken off, so that the figure is
+// the engine's: from the call to the note's first sample at the device. Each of the trials calls
+// at another point of the period. Beside each figure the floor: JACK's process thread renders
+// the block it plays in its own period, so a call sounds with the next period, up to one period
+// after it is made (through a render thread a block ahead it would be one to two). Target: the
+// median within two periods. The server is the tests'
 // (MELVANTA_TEST_JACK_SERVER) when it runs at the period, else one started here. --quick: three
 // trials on the tests' server only, judged on nothing.
 #include <algorithm>
@@ -34,19 +38,22 @@
 
 #include "BenchSupport.h"
 #include "CompositionBenchSupport.h"
+#include "EngineBenchSupport.h"
 #include "JackBenchSupport.h"
 
 namespace {
 
-constexpr int32 kOrgan = 16;
+constexpr int32 kLead = 80;
 constexpr int32 kKey = 60;
+// The capture's threshold of sound.
+constexpr float kSounding = 1e-4f;
 
 int32 Trials()
 {
 	return bench::Pick(24, 3);
 }
 
-// One bar of 4/4 at 120 BPM holding one organ note from its first tick, on channel 1.
+// One bar of 4/4 at 120 BPM holding one lead note from its first tick, on channel 1.
 std::unique_ptr<Composition> MakeSong()
 {
 	std::unique_ptr<Composition> song(new Composition);
@@ -56,7 +63,7 @@ std::unique_ptr<Composition> MakeSong()
 	song->BuildTempoMap();
 	Instrument instrument;
 	instrument.fKind = kInstrumentKindSoundFont;
-	instrument.fProgram = kOrgan;
+	instrument.fProgram = kLead;
 	Track* track = song->AddTrack(&instrument);
 	track->SetMidiChannel(1);
 	Phrase phrase;
@@ -79,6 +86,28 @@ struct Latencies {
 	std::vector<double> ms;
 	int32 missed = 0;
 };
+
+// How long the note takes to sound above the capture's threshold from its first sample, as the
+// synthesizer renders it offline: the note's own, whatever the engine does.
+double NoteOnsetMs(int32 rate)
+{
+	SoundFontManager synth(0.5f, false, false, nullptr, rate);
+	const int32 font = synth.LoadFont(kDefaultGMSoundFont);
+	if (font < 0)
+		return 0.0;
+	synth.SelectProgram(font, kLead, 0, 0);
+	std::vector<float> block(64 * 2);
+	(void)synth.Render(block.data(), 64);
+	synth.NoteOn(font, 0, kKey, 100);
+	for (int32 b = 0; b < 1000; b++) {
+		(void)synth.Render(block.data(), 64);
+		for (int32 i = 0; i < 64; i++) {
+			if (std::max(std::fabs(block[2 * i]), std::fabs(block[2 * i + 1])) > kSounding)
+				return (b * 64 + i) * 1000.0 / rate;
+		}
+	}
+	return 0.0;
+}
 
 // Runs the trials: start makes the sound, stop ends it; each trial waits for silence, arms the
 // capture, waits a random part of a period and calls start, with the clock read just before.
@@ -111,7 +140,7 @@ Latencies Measure(bench::OnsetCapture* capture, int32 period, Start start, Stop 
 	return result;
 }
 
-void Report(const char* name, const Latencies& latencies, int32 period)
+void Report(const char* name, const Latencies& latencies, int32 period, double onsetMs)
 {
 	const double periodMs = period * 1000.0 / bench::kJackRate;
 	if (latencies.ms.empty()) {
@@ -120,15 +149,16 @@ void Report(const char* name, const Latencies& latencies, int32 period)
 		return;
 	}
 	std::vector<double> ms = latencies.ms;
+	for (double& value : ms)
+		value -= onsetMs;
 	std::sort(ms.begin(), ms.end());
 	const double median = ms[ms.size() / 2];
 	const std::string silent =
 		latencies.missed > 0 ? ", " + std::to_string(latencies.missed) + " silent" : "";
 	printf("  %-24s median %6.2f ms (%4.1f periods), fastest %6.2f ms, slowest %6.2f ms over %d "
-		   "trials%s   floor %.2f-%.2f ms; median within two periods: %s\n",
+		   "trials%s   floor 0-%.2f ms; median within two periods: %s\n",
 		name, median, median / periodMs, ms.front(), ms.back(), (int)ms.size(), silent.c_str(),
-		periodMs, 2 * periodMs,
-		bench::Verdict(latencies.missed == 0 && median <= 2 * periodMs + 1e-9));
+		periodMs, bench::Verdict(latencies.missed == 0 && median <= 2 * periodMs + 1e-9));
 }
 
 void MeasurePeriod(const bench::JackServerChoice& server, int32 period)
@@ -138,37 +168,25 @@ void MeasurePeriod(const bench::JackServerChoice& server, int32 period)
 			server.Reason());
 		return;
 	}
-	setenv("JACK_DEFAULT_SERVER", server.Name(), 1);
 	// As the program starts: the instruments are in the engine before the device opens.
-	AudioRenderer engine;
-	engine.InitAsio(nullptr);
-	SoundFontManager synth(0.5f, false, false, nullptr, bench::kJackRate);
-	const int32 font = synth.LoadFont(kDefaultGMSoundFont);
-	synth.SelectProgram(font, kOrgan, 0, 0);
-	MidiDevices midi(false);
-	SetInstrumentOutputs(&synth, &midi);
-	(void)engine.AddBlockProcessor(&synth, kAudioStageSynthesizer);
-	if (engine.OpenDevice("JACK", server.Name(), 0, 0, 0, true) != P_OK) {
+	bench::JackEngine playing(server.Name(), 0.5f);
+	AudioRenderer& engine = playing.engine;
+	SoundFontManager& synth = playing.synth;
+	const int32 font = playing.font;
+	if (!playing.open) {
 		printf("Latency on a dummy JACK server at %d frames: the server did not open (%s)\n",
 			(int)period, engine.LastError());
-		engine.RemoveBlockProcessor(&synth);
-		SetInstrumentOutputs(nullptr, nullptr);
 		return;
 	}
+	synth.SelectProgram(font, kLead, 0, 0);
 	const int32 rate = engine.SampleRate();
-	SetAudioSampleRate(rate);
-	if (rate != bench::kJackRate)
-		(void)synth.SetSampleRate(rate);
 	std::unique_ptr<Composition> song = MakeSong();
 	RTSongRenderer player(song.get(), false, false, false);
 	engine.AddSource(&player);
 
-	char ports[2][32];
-	engine.DriverHost()->Command(kAsioOutputChannelName, 0, (intptr_t)ports[0]);
-	engine.DriverHost()->Command(kAsioOutputChannelName, 1, (intptr_t)ports[1]);
 	// Closed before the server it joined stops (the server was made first).
 	auto capture = std::make_unique<bench::OnsetCapture>();
-	const bool open = capture->Open(server.Name(), ports[0], ports[1]);
+	const bool open = capture->Open(server.Name(), playing.ports[0], playing.ports[1]);
 	const int64 settle = PlatMonotonicMicroseconds() + 2000000;
 	while (engine.RenderedBlocks() < 20 && PlatMonotonicMicroseconds() < settle)
 		PlatSleepMilliseconds(10);
@@ -178,18 +196,21 @@ void MeasurePeriod(const bench::JackServerChoice& server, int32 period)
 		printf("  skipped: %s\n",
 			font < 0 ? "the General MIDI font is missing" : "the capture client did not connect");
 	} else {
-		Instrument organ;
-		organ.fKind = kInstrumentKindSoundFont;
-		organ.fProgram = kOrgan;
+		const double onset = NoteOnsetMs(rate);
+		printf("  the note itself begins with %.2f ms below the threshold (taken off below)\n",
+			onset);
+		Instrument lead;
+		lead.fKind = kInstrumentKindSoundFont;
+		lead.fProgram = kLead;
 		Report("live note to sound:",
 			Measure(
 				capture.get(), period,
-				[&] { engine.StartPreviewNote(&organ, 1, kKey, 100, 0xFFFFFFFF); },
+				[&] { engine.StartPreviewNote(&lead, 1, kKey, 100, 0xFFFFFFFF); },
 				[&] {
-					engine.StopPreviewNotes(&organ, 1);
+					engine.StopPreviewNotes(&lead, 1);
 					synth.AllSoundOff(0);
 				}),
-			period);
+			period, onset);
 		Report("Start to sound:",
 			Measure(
 				capture.get(), period, [&] { player.Start(0, 0, -1, false); },
@@ -200,14 +221,10 @@ void MeasurePeriod(const bench::JackServerChoice& server, int32 period)
 						PlatSleepMilliseconds(2);
 					synth.AllSoundOff(0);
 				}),
-			period);
+			period, onset);
 		printf("  underruns meanwhile: %d\n", (int)engine.Underruns());
 	}
 	capture.reset();
-	engine.CloseDevice();
-	engine.ClearSources();
-	engine.RemoveBlockProcessor(&synth);
-	SetInstrumentOutputs(nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// Player windows: peak memory of songs of 32 tracks x 100 and x 1,024 bars; the mean and worst
-// 256-tick window at the start and the end of the long song, rendered as the player does
-// (TryRenderWindow) and, for comparison, through RenderAll of the window, with and without an
-// edit made during the walk; the longest time the audio side spends in a window while an editor
-// thread keeps re-rendering, with the windows it could not render (silent) counted against it;
-// and the longest block of the song player itself (its RenderBlock), played at real speed so
-// that the MIDI scheduler takes in what it is sent as it would on a device, while an editor
-// thread edits and re-renders, with held-up windows and dropped events counted against it. Wall
-// time and the thread's CPU time beside each other; each figure beside its target. --quick:
-// small songs and short walks, judged on nothing.
+// Player windows: peak memory of songs of 32 tracks x 100 and x 1,024 bars, with the events every
+// track publishes to the player; the mean and worst block of the song player (RenderBlock, 480
+// frames: each window it enters is filled from the published events) at the start and the end
+// of the long song, with and without an edit handed over during the walk, and, for comparison,
+// the 256-tick windows through RenderAll; the longest block of the player while an editor thread
+// keeps changing the song, handing it over and re-rendering it, with the windows held up
+// (silent) counted against it; and the longest block played at real speed so that the MIDI
+// scheduler takes in what it is sent as it would on a device, while an editor thread edits and
+// re-renders, with held-up windows and dropped events counted against it. Wall time and the
+// thread's CPU time beside each other; each figure beside its target. --quick: small songs and
+// short walks, judged on nothing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,7 @@
 #include <time.h>
 
 #include "composition/CompositionServices.h"
-#include "composition/EventBuffer.h"
+#include "framework/PLocker.h"
 #include "framework/PThread.h"
 #include "platform/PlatThread.h"
 #include "playback/InstrumentOutputs.h"
@@ -77,10 +78,9 @@ struct WindowFigures {
 	double worstCpu = 0;
 };
 
-// Walks Windows() windows from bar on; with edit set, one placement ahead of the walk is
-// changed a quarter of the way in and the editor regenerates it (outside the timed windows).
-WindowFigures WalkWindows(Composition* composition, std::vector<EventBuffer*>& buffers, int32 bar,
-	bool edit, bool throughRenderAll)
+// The baseline: Windows() 256-tick windows from bar on through RenderAll; with edit set, one
+// placement ahead of the walk is changed a quarter of the way in.
+WindowFigures WalkRenderAll(Composition* composition, int32 bar, bool edit)
 {
 	WindowFigures figures;
 	int32 from = bar * bench::kBar;
@@ -91,16 +91,10 @@ WindowFigures WalkWindows(Composition* composition, std::vector<EventBuffer*>& b
 			Track* track = composition->TrackAt(5 % composition->CountTracks());
 			int32 at = from + 8 * bench::kBar;
 			track->Invalidate(at, at + 4 * bench::kBar);
-			if (!throughRenderAll)
-				(void)composition->PrepareWindows();
 		}
 		const double start = bench::Seconds();
 		const double startCpu = ThreadCpuMs();
-		if (throughRenderAll)
-			(void)composition->RenderAll(from, from + kWindow);
-		else
-			(void)composition->TryRenderWindow(from, from + kWindow, buffers.data(),
-				(int32)buffers.size());
+		(void)composition->RenderAll(from, from + kWindow);
 		const double ms = (bench::Seconds() - start) * 1000.0;
 		const double cpu = ThreadCpuMs() - startCpu;
 		total += ms;
@@ -113,7 +107,7 @@ WindowFigures WalkWindows(Composition* composition, std::vector<EventBuffer*>& b
 	return figures;
 }
 
-// The player's own windows are held to the target; the waiting RenderAll path is printed beside
+// The player's windows are held to the target; the waiting RenderAll path is printed beside
 // them as the baseline it replaced. Wall time, then the CPU time in brackets.
 void PrintWalk(const char* label, const WindowFigures& first, const WindowFigures& last,
 	bool baseline = false)
@@ -158,20 +152,79 @@ const char* PriorityText(bool granted)
 	return granted ? "real-time priority" : "normal priority, real time not granted";
 }
 
+constexpr int32 kBlockFrames = 480;
+constexpr int32 kRate = 48000;
+
+// The player's instruments: the synthesizer's queue takes everything and keeps nothing, MIDI
+// goes to a scheduler whose timer sends (to no port) at the clock the blocks move.
+struct PlayerOutputs {
+	PlayerOutputs() : midi(true)
+	{
+		SetAudioSampleRate(kRate);
+		midi.Scheduler()->SetClockSource(&clock);
+		SetInstrumentOutputs(&synth, &midi);
+	}
+	~PlayerOutputs() { SetInstrumentOutputs(nullptr, nullptr); }
+
+	DiscardingSynth synth;
+	MidiDevices midi;
+	std::atomic<uint64> clock{0};
+};
+
+// Blocks of the player from bar on, back to back (Windows() windows' worth); with edit set, a
+// placement ahead of the walk is changed and handed over a quarter of the way in (outside the
+// timed blocks).
+WindowFigures WalkPlayerBlocks(Composition* song, int32 bar, bool edit)
+{
+	PlayerOutputs outputs;
+	RTSongRenderer player(song, false, false, false);
+	player.Start(bar * bench::kBar, 0, -1, false);
+	std::vector<float> mix(kBlockFrames * 2, 0.0f);
+	const uint64 beat =
+		(uint64)(song->TickToTime((bar + 1) * bench::kBar) - song->TickToTime(bar * bench::kBar))
+		/ 4;
+	const int32 blocks = (int32)((uint64)Windows() * beat / kBlockFrames);
+	WindowFigures figures;
+	double total = 0;
+	double totalCpu = 0;
+	uint64 blockStart = 0;
+	for (int32 b = 0; b < blocks; b++, blockStart += kBlockFrames) {
+		if (edit && b == blocks / 4) {
+			Track* track = song->TrackAt(5 % song->CountTracks());
+			int32 at = bar * bench::kBar + (int32)((uint64)b * kBlockFrames * 256 / beat)
+				+ 8 * bench::kBar;
+			track->Invalidate(at, at + 4 * bench::kBar);
+			player.CompositionChanged();
+		}
+		outputs.clock.store(blockStart);
+		const double start = bench::Seconds();
+		const double startCpu = ThreadCpuMs();
+		player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
+		const double ms = (bench::Seconds() - start) * 1000.0;
+		const double cpu = ThreadCpuMs() - startCpu;
+		// The first block starts the run: as the engine's, outside the figures.
+		if (b == 0)
+			continue;
+		total += ms;
+		totalCpu += cpu;
+		figures.worst = std::max(figures.worst, ms);
+		figures.worstCpu = std::max(figures.worstCpu, cpu);
+	}
+	figures.mean = total / std::max(blocks - 1, 1);
+	figures.meanCpu = totalCpu / std::max(blocks - 1, 1);
+	player.RequestStop();
+	player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
+	return figures;
+}
+
 // The song player's blocks of 480 frames from bar startBar, one every 10 ms as a device asks
 // for them, while an editor thread changes a track, has the player prepare the change and
 // re-renders the whole song, over and over. MIDI goes to a scheduler whose timer sends (to no
 // port) at the player's clock, which moves with the blocks as a device's would.
 void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 {
-	constexpr int32 kBlockFrames = 480;
-	constexpr int32 kRate = 48000;
-	SetAudioSampleRate(kRate);
-	DiscardingSynth synth;
-	MidiDevices midi(true);
-	std::atomic<uint64> clock{0};
-	midi.Scheduler()->SetClockSource(&clock);
-	SetInstrumentOutputs(&synth, &midi);
+	PlayerOutputs outputs;
+	std::atomic<uint64>& clock = outputs.clock;
 	{
 		RTSongRenderer player(song, false, false, false);
 		player.Start(startBar * bench::kBar, 0, -1, false);
@@ -246,7 +299,6 @@ void PlayerBlocksWhileEditing(Composition* song, int32 startBar)
 		player.RequestStop();
 		player.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
 	}
-	SetInstrumentOutputs(nullptr, nullptr);
 }
 
 }  // namespace
@@ -289,92 +341,96 @@ int main(int argc, char** argv)
 		kMemoryGrowthTarget, bench::Verdict(growth <= kMemoryGrowthTarget), prepare);
 	std::printf("window times: wall time, the thread's CPU time in brackets\n\n");
 
-	std::vector<EventBuffer*> buffers;
-	for (int32 i = 0; i < song.CountTracks(); i++)
-		buffers.push_back(new EventBuffer);
-	// Warm the buffers to their size, as a running player's are.
-	(void)WalkWindows(&song, buffers, 0, false, false);
-
-	PrintWalk("player windows (TryRenderWindow):", WalkWindows(&song, buffers, 0, false, false),
-		WalkWindows(&song, buffers, EndBar(), false, false));
-	PrintWalk("player windows, an edit during the walk:",
-		WalkWindows(&song, buffers, 0, true, false),
-		WalkWindows(&song, buffers, EndBar(), true, false));
+	// The player's walks at the render thread's priority, as the engine plays them.
+	WindowFigures walks[4];
+	(void)RunAtRenderPriority([&] {
+		for (int32 i = 0; i < 4; i++)
+			walks[i] = WalkPlayerBlocks(&song, i % 2 == 0 ? 0 : EndBar(), i >= 2);
+	});
+	PrintWalk("player blocks (RenderBlock, 480 frames):", walks[0], walks[1]);
+	PrintWalk("player blocks, an edit handed over:", walks[2], walks[3]);
 	(void)song.PrepareWindows();
-	PrintWalk("windows through RenderAll:", WalkWindows(&song, buffers, 0, false, true),
-		WalkWindows(&song, buffers, EndBar(), false, true), true);
-	PrintWalk("windows through RenderAll, an edit:", WalkWindows(&song, buffers, 0, true, true),
-		WalkWindows(&song, buffers, EndBar(), true, true), true);
+	PrintWalk("windows through RenderAll:", WalkRenderAll(&song, 0, false),
+		WalkRenderAll(&song, EndBar(), false), true);
+	PrintWalk("windows through RenderAll, an edit:", WalkRenderAll(&song, 0, true),
+		WalkRenderAll(&song, EndBar(), true), true);
 
-	// The audio side against an editor that changes the song and re-renders it, again and again.
+	// The audio side against an editor that changes the song, hands it over and re-renders it,
+	// again and again; the player's blocks back to back (twice real speed), RenderAll's windows
+	// as the baseline.
 	for (bool player : {true, false}) {
 		(void)song.PrepareWindows();
+		PlayerOutputs outputs;
+		RTSongRenderer songPlayer(&song, false, false, false);
+		songPlayer.Start(0, 0, -1, true);
 		std::atomic<bool> stop{false};
 		std::thread editor([&] {
 			int32 bar = 0;
 			while (!stop.load()) {
 				Track* track = song.TrackAt(bar % song.CountTracks());
-				track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
-				(void)song.PrepareWindows();
+				{
+					PAutoLocker renderLocker(song.RenderLocker());
+					track->Invalidate(bar * bench::kBar, (bar + 4) * bench::kBar);
+				}
+				if (player)
+					songPlayer.CompositionChanged();
+				else
+					(void)song.PrepareWindows();
 				(void)song.RenderAll(0, LongBars() * bench::kBar);
 				bar = (bar + 4) % EndBar();
 				// A user edits a few times a second at most.
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
 			}
 		});
-		// Times of the windows that rendered; a silent one returned at once and says nothing of
-		// the cost, so it counts against the verdict instead.
 		double longest = 0;
 		double longestCpu = 0;
 		double total = 0;
 		double totalCpu = 0;
-		int32 silent = 0;
 		int32 from = 0;
-		int32 windows = 0;
+		int32 steps = 0;
+		std::vector<float> mix(kBlockFrames * 2, 0.0f);
 		bool granted = RunAtRenderPriority([&] {
 			double until = bench::Seconds() + bench::Pick(1.5, 0.2);
+			uint64 blockStart = 0;
 			while (bench::Seconds() < until) {
 				double begin = bench::Seconds();
 				double beginCpu = ThreadCpuMs();
-				bool rendered = true;
-				if (player)
-					rendered = song.TryRenderWindow(from, from + kWindow, buffers.data(),
-						(int32)buffers.size());
-				else
+				if (player) {
+					outputs.clock.store(blockStart);
+					songPlayer.RenderBlock(blockStart, kBlockFrames, mix.data(), nullptr, nullptr);
+					blockStart += kBlockFrames;
+				} else {
 					(void)song.RenderAll(from, from + kWindow);
+					from = (from + kWindow) % (EndBar() * bench::kBar);
+				}
 				const double ms = (bench::Seconds() - begin) * 1000.0;
 				const double cpu = ThreadCpuMs() - beginCpu;
-				if (rendered) {
+				if (steps > 0) {
 					longest = std::max(longest, ms);
 					longestCpu = std::max(longestCpu, cpu);
-					total += ms;
-					totalCpu += cpu;
-				} else {
-					silent++;
 				}
-				from = (from + kWindow) % (EndBar() * bench::kBar);
-				windows++;
-				std::this_thread::sleep_for(std::chrono::microseconds(500));
+				total += ms;
+				totalCpu += cpu;
+				steps++;
+				std::this_thread::sleep_for(std::chrono::microseconds(5000));
 			}
 		});
 		stop = true;
 		editor.join();
-		const int32 rendered = std::max(windows - silent, 1);
-		std::printf("%-46s longest window %.3f ms (%.3f), mean %.4f ms (%.4f) over %d windows, %d "
-					"silent (%s)",
-			player ? "audio side while the editor re-renders:"
+		const int32 held = songPlayer.SkippedWindows();
+		songPlayer.RequestStop();
+		songPlayer.RenderBlock(0, kBlockFrames, mix.data(), nullptr, nullptr);
+		std::printf("%-46s longest %.3f ms (%.3f), mean %.4f ms (%.4f) over %d %s (%s)",
+			player ? "player blocks while the editor hands over:"
 				   : "RenderAll windows while the editor re-renders:",
-			longest, longestCpu, total / rendered, totalCpu / rendered, windows, silent,
-			PriorityText(granted));
+			longest, longestCpu, total / std::max(steps, 1), totalCpu / std::max(steps, 1), steps,
+			player ? "blocks" : "windows", PriorityText(granted));
 		if (player)
-			std::printf("   longest < %.1f ms and none silent: %s\n", kWorstTargetMs,
-				bench::Verdict(longest < kWorstTargetMs && silent == 0));
+			std::printf(", %d windows held up   longest < %.1f ms and none held up: %s\n", held,
+				kWorstTargetMs, bench::Verdict(longest < kWorstTargetMs && held == 0));
 		else
 			std::printf("   (baseline)\n");
 	}
-
-	for (EventBuffer* buffer : buffers)
-		delete buffer;
 
 	std::printf("\n");
 	for (int32 bar : {0, EndBar()})

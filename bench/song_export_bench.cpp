@@ -101,6 +101,8 @@ bool StartEditor(const bench::TempFolder& folder, PApplication** app)
 	(void)UIControlsInit();
 	setenv("MELVANTA_HOME", folder.File("Melvanta").c_str(), 1);
 	setenv("MELVANTA_DATA", (std::string(MELVANTA_BUILD_DIR) + "/data").c_str(), 1);
+	// No plug-in library scan beside the measured export.
+	setenv("VST_PATH", folder.File("vst").c_str(), 1);
 	SetFilePanelRunner(nullptr);
 	*app = new PApplication(kAppSignature);
 	(*app)->SetProgramPath(folder.File("bin/melvanta").c_str());

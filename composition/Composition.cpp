@@ -434,40 +434,20 @@ void Composition::TrackRenderStarting(const Track* track, int32 bufferIndex)
 	}
 }
 
-int32 Composition::PrepareWindows()
+int32 Composition::PrepareWindows(const PlayerTrackCollector& collect)
 {
 	PAutoLocker renderLocker(&fRenderLock);
 	if (!renderLocker.IsLocked())
 		return 0;
 	UpdateStructure();
 	// Each dirty track's regeneration forgets the ranges its edit made stale.
-	for (int32 i = 0; i < fTracks.CountItems(); i++)
-		TrackAt(i)->PrepareWindows();
-	return fTracks.CountItems();
-}
-
-bool Composition::TryRenderWindow(int32 from, int32 to, EventBuffer* const* buffers, int32 count,
-	int32* trackIds)
-{
-	if (buffers == nullptr || count < 0)
-		return false;
-	bool locked = fRenderLock.TryLock();
-	for (int32 i = 0; i < count; i++) {
-		if (trackIds != nullptr)
-			trackIds[i] = -1;
-		if (buffers[i] == nullptr)
-			continue;
-		buffers[i]->Clear();
-		Track* track = locked ? TrackAt(i) : nullptr;
-		if (track != nullptr) {
-			(void)track->RenderWindow(from, to, buffers[i]);
-			if (trackIds != nullptr)
-				trackIds[i] = track->ID();
-		}
+	for (int32 i = 0; i < fTracks.CountItems(); i++) {
+		Track* track = TrackAt(i);
+		std::shared_ptr<const PlayerEvents> events = track->PublishPlayerEvents();
+		if (collect)
+			collect(track, std::move(events));
 	}
-	if (locked)
-		fRenderLock.Unlock();
-	return locked;
+	return fTracks.CountItems();
 }
 
 int32 Composition::RegenerateAll()

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ class ChunkStream;
 class EventBuffer;
 class Instrument;
 class Phrase;
+class PlayerEvents;
 class Scale;
 class Track;
 class VstInstance;
@@ -222,19 +224,14 @@ public:
 	PLocker* RenderLocker() { return &fRenderLock; }
 	int32 RegenerateAll();
 
-	// Player windows (see Track::RenderWindow).
-	// Editor thread, after edits and before the player's next windows reach them: regenerates
-	// every dirty placement of every track and indexes the placements for windows. Takes the
-	// render lock, waiting for it like RenderAll. The number of tracks.
-	int32 PrepareWindows();
-	// Player (real-time) thread: renders [from, to) of track i into buffers[i] for the first
-	// count tracks, without regenerating and without waiting. It only tries the render lock:
-	// when the editor holds it, every buffer is left empty (silence for this block) and the
-	// result is false. A track whose own lock is held gets an empty buffer. Neither the
-	// buffers nor the current buffer index of RenderAll are touched otherwise. With trackIds,
-	// trackIds[i] gets the ID of the track rendered into buffers[i], -1 for none.
-	[[nodiscard]] bool TryRenderWindow(int32 from, int32 to, EventBuffer* const* buffers,
-		int32 count, int32* trackIds = nullptr);
+	// What the song player plays (see Track::PublishPlayerEvents). Editor side, after edits:
+	// regenerates every dirty placement and has every track publish its events, then hands
+	// each track with its events to collect, in track order, all under the render lock (which
+	// it waits for like RenderAll), so that the track list stays as it is meanwhile. The
+	// number of tracks.
+	typedef std::function<void(Track* track, std::shared_ptr<const PlayerEvents> events)>
+		PlayerTrackCollector;
+	int32 PrepareWindows(const PlayerTrackCollector& collect = nullptr);
 
 	// Plug-in instances handed over to the next composition read (undo, redo, versions)
 	// Appends a DetachedInstance (allocated with new) per track holding a loaded sound source

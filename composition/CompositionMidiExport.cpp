@@ -33,6 +33,26 @@ std::vector<MidiTempoChange> TempoChangesOf(StructureUnit* root)
 	return changes;
 }
 
+// The tracks of the song a file holds: every one but the metronome's, which playback adds to
+// the composition for its clicks and no file keeps.
+int32 CountExportedTracks(Composition* composition)
+{
+	int32 count = 0;
+	for (int32 i = 0; i < composition->CountTracks(); i++)
+		count += composition->TrackAt(i)->ID() != kMetronomeTrackID ? 1 : 0;
+	return count;
+}
+
+Track* ExportedTrackAt(Composition* composition, int32 index)
+{
+	for (int32 i = 0; i < composition->CountTracks(); i++) {
+		Track* track = composition->TrackAt(i);
+		if (track->ID() != kMetronomeTrackID && index-- == 0)
+			return track;
+	}
+	return nullptr;
+}
+
 }  // namespace
 
 status_t Composition::ExportMidi(const char* path)
@@ -43,8 +63,8 @@ status_t Composition::ExportMidi(const char* path)
 	sExportTrackIndex = -1;
 	StructureUnit* root = RootUnit();
 	std::vector<MidiTempoChange> changes = TempoChangesOf(root);
-	status_t result = WriteMidiFile(path, 1, CountTracks(), MidiExportTempo(root->fTempo),
-		WriteMidiTrackCallback, this, Name(), kMidiExportText,
+	status_t result = WriteMidiFile(path, 1, CountExportedTracks(this),
+		MidiExportTempo(root->fTempo), WriteMidiTrackCallback, this, Name(), kMidiExportText,
 		MidiExportNumerator(root->fBeatsPerBar), 4, changes.data(), (int32)changes.size());
 	return result;
 }
@@ -72,7 +92,7 @@ int32 Composition::WriteMidiTrackCallback(int32 trackIndex, void* cookie)
 	if (sExportTrackIndex >= 0)
 		track = composition->TrackAt(sExportTrackIndex);
 	else {
-		track = composition->TrackAt(trackIndex);
+		track = ExportedTrackAt(composition, trackIndex);
 		if (track != nullptr && track->IsMuted())
 			return 0;
 	}

@@ -145,7 +145,8 @@ bool EventBuffer::SetFixedCapacity(int32 capacity)
 	if (capacity < 1)
 		return false;
 	if (capacity != fCapacity) {
-		TrackEvent* events = new (std::nothrow) TrackEvent[(size_t)capacity];
+		// Zeroed: the pages are in memory before a real-time thread first writes them.
+		TrackEvent* events = new (std::nothrow) TrackEvent[(size_t)capacity]();
 		if (events == nullptr)
 			return false;
 		if (fCount > capacity)

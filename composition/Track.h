@@ -22,6 +22,7 @@
 class ChunkStream;
 class MIDIController;
 class PlacedPhrase;
+class PlayerEvents;
 class PMenu;
 class StructureUnit;
 class Track;
@@ -410,34 +411,22 @@ public:
 	// whose last notes sound past its end, for instance, but not the first.
 	bool ReuseOutput(int32 from, int32 to, int32 index);
 
-	// Player windows. The song player renders short windows of the song on its real-time
-	// thread while the editor changes and re-renders the song on its own; the two meet like
-	// this:
-	// - PrepareWindows (editor thread, with the composition's render lock held, see
-	//   Composition::PrepareWindows): regenerates every placement an edit made dirty and
-	//   indexes the placements by where they end, so that a window finds its first placement
-	//   by search. It may take as long as regeneration takes.
-	// - RenderWindow (player thread): writes the events of [from, to) into buffer, after
-	//   clearing it, from the placements as they are: it never regenerates, so placements
-	//   still dirty are left out until the editor has regenerated them, and it finds the first
-	//   placement and the first lane point of the window by search, so that its cost does not
-	//   grow with the song. It only tries the track's lock: false, with the buffer left empty
-	//   (silence for this track and block), when the editor holds it. The events are in the
-	//   order Render writes them. Its notes keep their own sounding records in the placements
-	//   (kSoundingForPlayer), apart from Render's, so that renders of other threads never take
-	//   a note-off the player owes; a placement before the window whose notes still sound is
-	//   found in fSoundingPlacements. It allocates only when something must grow beyond any
-	//   earlier window: the buffer (never one of fixed capacity), the lane events, or a
-	//   placement's table of sounding notes, which regeneration sizes for the notes of the
-	//   placement that sound at once (so only notes an edit left sounding can grow it).
-	void PrepareWindows();
-	[[nodiscard]] bool RenderWindow(int32 from, int32 to, EventBuffer* buffer);
+	// What the song player plays of the track (editor side: any thread but a real-time one,
+	// with the composition's render lock held, see Composition::PrepareWindows). Regenerates
+	// what an edit made dirty, then answers a render of the whole song that is never changed
+	// afterwards: the same one as last time while nothing it holds changed since, else a new
+	// one. The player's real-time thread reads it without a lock while the next one is made
+	// beside it. Its notes use the placements' player tables of sounding notes
+	// (kSoundingForPlayer), apart from every other render's.
+	std::shared_ptr<const PlayerEvents> PublishPlayerEvents();
+	void PrepareWindows() { (void)PublishPlayerEvents(); }
 	// On by default: a placement across many structure units re-runs its variations only until
 	// they give the same result twice. Off, every unit runs them in full; the tests compare.
 	static void SetUnitPassShortcut(bool enabled) { sUnitPassShortcut = enabled; }
 	void GeneratePhrases(int32 from, int32 to);
 	void RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer);
 	// For an audio track: adds its audio phrases for the block into the interleaved stereo mix.
+	// Not the render thread (the player mixes what PublishPlayerEvents handed it).
 	void MixAudio(uint64 time, float* buffer, int32 frames);
 
 	// Persistence: the "trak" chunk
@@ -463,17 +452,6 @@ private:
 	bool _DirtyRangeAround(const PList& placements, int32* from, int32* to) const;
 	// Invalidates that range, or the whole song when there is none.
 	void _InvalidateAround(const PList& placements);
-	// RenderWindow's placements before its first one that still owe note-offs (see
-	// fSoundingPlacements).
-	struct SoundingPlacement {
-		PlacedPhrase* fPlacement;
-		int32 fIndex;
-	};
-	static constexpr int32 kMaxSoundingPlacements = 32;
-	static bool _KeepSounding(SoundingPlacement* list, int32* count, PlacedPhrase* placement,
-		int32 index);
-	void _RenderSoundingBefore(int32 first, int32 from, int32 to, EventBuffer* buffer,
-		SoundingPlacement* kept, int32* keptCount, bool* overflow);
 	void _ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale);
 	bool _FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
 		uint32* flags, int32* noteIndex, int32* offset, bool regenerate);
@@ -506,8 +484,9 @@ private:
 	// without forgetting what the buffers hold: it is dirty, and its events become stale as
 	// it renders.
 	void _InsertPlacement(PlacedPhrase* placement);
-	void _IndexWindows();
-	void _RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer);
+	// The player's render of the whole song (PublishPlayerEvents), track lock held.
+	void _RenderPlayerEvents(PlayerEvents* events);
+	void _CollectAudioClips(PlayerEvents* events);
 	void _ReadHeader(ChunkStream* stream, int32 version, int32 storedChannel,
 		DetachedInstance* detached, bool hasDetached);
 	void _RestoreDetachedSource(const DetachedInstance* detached);
@@ -591,22 +570,12 @@ private:
 		int32 fStaleFrom = 0;
 		int32 fStaleTo = 0;
 	};
-	HeldOutput fHeld[2];
+	// The two buffers', then the player's events' (fPlayerEvents).
+	static constexpr int32 kPlayerHeld = 2;
+	HeldOutput fHeld[3];
+	std::shared_ptr<const PlayerEvents> fPlayerEvents;
 	// The events of the ticks a splice renders anew.
 	EventBuffer fWindowEvents;
-	// For each placement in list order, the latest end of it and every placement before it, as
-	// the last render or PrepareWindows found them; rising, so a window's first placement is
-	// found by search.
-	std::vector<int32> fWindowEnds;
 	// Active while a render holds the track.
 	UnitResolver fUnitResolver;
-	// The placements before a window's first one that still had notes sounding after the last
-	// RenderWindow, in list order: a note longer than its placement, or one whose note-off fell
-	// in a window the player could not render, still gets its note-off from a later window.
-	// Each remembers its list index; the pointer is compared with the list, never followed,
-	// before the index is confirmed. When more are sounding than fit, the next window looks
-	// at every earlier placement.
-	SoundingPlacement fSoundingPlacements[kMaxSoundingPlacements] = {};
-	int32 fSoundingPlacementCount = 0;
-	bool fSoundingPlacementsOverflow = false;
 };

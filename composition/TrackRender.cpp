@@ -17,6 +17,7 @@
 #include "phrases/ProgramRandom.h"
 #include "phrases/TrackMagnet.h"
 
+#include "PlayerEvents.h"
 #include "SongStructure.h"
 #include "StructureUnit.h"
 #include "TempoMap.h"
@@ -639,7 +640,6 @@ bool Track::ReuseOutput(int32 from, int32 to, int32 index)
 		// As a render of a clean track leaves it.
 		fLowestKey = kNoKeyRecorded;
 		fHighestKey = kNoKeyRecorded;
-		_IndexWindows();
 	}
 	Unlock();
 	return reused;
@@ -693,7 +693,6 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 			buffer->Clear();
 			(void)buffer->AppendEventsOf(previous, 0, previous.CountEvents());
 		}
-		_IndexWindows();
 		return;
 	}
 
@@ -730,7 +729,6 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 		(void)buffer->AppendEventsOf(fWindowEvents, 0, fWindowEvents.CountEvents());
 		(void)buffer->AppendEventsOf(previous, last, previous.CountEvents());
 	}
-	_IndexWindows();
 }
 
 void Track::_RenderDeferred(PlacedPhrase* placement, const Chord* liveChord)
@@ -894,138 +892,6 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 	buffer->EndBatch();
 	if (merge)
 		(void)buffer->MergeEarlier(fLaneEvents);
-	_IndexWindows();
-}
-
-void Track::_IndexWindows()
-{
-	int32 count = fPhrases.CountItems();
-	fWindowEnds.resize((size_t)count);
-	int32 latest = INT32_MIN;
-	for (int32 i = 0; i < count; i++) {
-		PlacedPhrase* placement = PhraseAt(i);
-		int64 end = (int64)placement->GetPosition() + placement->GetEffectiveLength();
-		int32 clamped = (int32)std::clamp<int64>(end, INT32_MIN, INT32_MAX);
-		latest = std::max(latest, clamped);
-		fWindowEnds[(size_t)i] = latest;
-	}
-}
-
-void Track::PrepareWindows()
-{
-	if (fKind == kTrackKindAudio)
-		return;
-	// A render without a buffer regenerates what is dirty; over the whole song it leaves
-	// nothing dirty. A clean track keeps its key range as it is.
-	if (fDirty)
-		Render(INT32_MIN, INT32_MAX, nullptr);
-	if (!Lock())
-		return;
-	_IndexWindows();
-	Unlock();
-}
-
-// Appends a sounding placement to a window's list; false when the list is full.
-bool Track::_KeepSounding(SoundingPlacement* list, int32* count, PlacedPhrase* placement,
-	int32 index)
-{
-	if (*count >= kMaxSoundingPlacements)
-		return false;
-	list[(*count)++] = {placement, index};
-	return true;
-}
-
-void Track::_RenderSoundingBefore(int32 first, int32 from, int32 to, EventBuffer* buffer,
-	SoundingPlacement* kept, int32* keptCount, bool* overflow)
-{
-	int32 count = fPhrases.CountItems();
-	if (fSoundingPlacementsOverflow) {
-		// More were sounding than the list holds: every earlier placement is looked at once.
-		for (int32 i = 0; i < first && i < count; i++) {
-			PlacedPhrase* placement = PhraseAt(i);
-			if (!placement->HasSoundingNotes(kSoundingForPlayer))
-				continue;
-			if (!fDirty || !_IsAffected(placement, placement->GetEffectiveLength()))
-				placement->RenderMidi(from, to, buffer, kSoundingForPlayer);
-			if (placement->HasSoundingNotes(kSoundingForPlayer)
-				&& !_KeepSounding(kept, keptCount, placement, i))
-				*overflow = true;
-		}
-		return;
-	}
-	for (int32 n = 0; n < fSoundingPlacementCount; n++) {
-		PlacedPhrase* placement = fSoundingPlacements[n].fPlacement;
-		int32 index = fSoundingPlacements[n].fIndex;
-		if (index < 0 || index >= count || PhraseAt(index) != placement) {
-			// The list changed since; a placement no longer in it is never touched.
-			index = fPhrases.IndexOf(placement);
-			if (index < 0)
-				continue;
-		}
-		// From the first placement on, the window's own walk renders it. The list holds each
-		// placement once, so one whose index an edit moved before an earlier one's is still
-		// rendered here, once.
-		if (index >= first)
-			continue;
-		if (!fDirty || !_IsAffected(placement, placement->GetEffectiveLength()))
-			placement->RenderMidi(from, to, buffer, kSoundingForPlayer);
-		if (placement->HasSoundingNotes(kSoundingForPlayer)
-			&& !_KeepSounding(kept, keptCount, placement, index))
-			*overflow = true;
-	}
-}
-
-bool Track::RenderWindow(int32 from, int32 to, EventBuffer* buffer)
-{
-	if (buffer == nullptr)
-		return false;
-	buffer->Clear();
-	if (fKind == kTrackKindAudio)
-		return true;
-	if (!fLock.TryLock())
-		return false;
-
-	fLaneEvents.Clear();
-	_RenderLaneWindow(from, to, &fLaneEvents);
-	int32 count = fPhrases.CountItems();
-	bool indexed = fPhrasesUnsorted == 0 && (int32)fWindowEnds.size() == count;
-	int32 first = 0;
-	if (indexed) {
-		// Every placement before the first whose running end reaches the window ends before it.
-		first = (int32)(std::lower_bound(fWindowEnds.begin(), fWindowEnds.end(), from)
-			- fWindowEnds.begin());
-	}
-	SoundingPlacement kept[kMaxSoundingPlacements];
-	int32 keptCount = 0;
-	bool overflow = false;
-	_RenderSoundingBefore(first, from, to, buffer, kept, &keptCount, &overflow);
-	for (int32 i = first; i < count; i++) {
-		PlacedPhrase* placement = PhraseAt(i);
-		int32 position = placement->GetPosition();
-		if (position >= to) {
-			if (indexed)
-				break;
-			continue;
-		}
-		int32 length = placement->GetEffectiveLength();
-		// A note longer than its placement still gets its note-off in a later window.
-		if (position + length < from && !placement->HasSoundingNotes(kSoundingForPlayer))
-			continue;
-		// What an edit made dirty waits for the editor's regeneration; its sounding notes are
-		// remembered, so that their note-offs follow it.
-		if (!fDirty || !_IsAffected(placement, length))
-			placement->RenderMidi(from, to, buffer, kSoundingForPlayer);
-		if (placement->HasSoundingNotes(kSoundingForPlayer)
-			&& !_KeepSounding(kept, &keptCount, placement, i))
-			overflow = true;
-	}
-	memcpy(fSoundingPlacements, kept, sizeof(SoundingPlacement) * (size_t)keptCount);
-	fSoundingPlacementCount = keptCount;
-	fSoundingPlacementsOverflow = overflow;
-	(void)buffer->MergeEarlier(fLaneEvents);
-	buffer->RenderFinished();
-	fLock.Unlock();
-	return true;
 }
 
 // #pragma mark - Editing copies
@@ -1144,11 +1010,6 @@ void Track::_RenderLanesOfWindow(int32 from, int32 to, int32 windowFrom, int32 w
 	_RenderLanePoints(low, high, from >= windowFrom && from < windowTo, from, buffer);
 }
 
-void Track::_RenderLaneWindow(int32 from, int32 to, EventBuffer* buffer)
-{
-	_RenderLanePoints(from, to, true, from, buffer);
-}
-
 void Track::_RenderLanePoints(int32 from, int32 to, bool withConstant, int32 constantTick,
 	EventBuffer* buffer)
 {
@@ -1194,46 +1055,7 @@ void Track::MixAudio(uint64 time, float* buffer, int32 frames)
 {
 	if (buffer == nullptr || frames <= 0 || fOwner == nullptr)
 		return;
-	TempoMap* tempoMap = fOwner->GetTempoMap();
-	if (tempoMap == nullptr)
-		return;
-
-	float startGain = 1.0f;
-	float endGain = 1.0f;
-	Modificator* gain = EnvelopeAt(0);
-	if (gain != nullptr) {
-		if ((gain->fFlags & kModificatorTrackWide) != 0) {
-			int32 tick;
-			float value = 1.0f;
-			if (gain->GetEnvelopePoint(0, 0, &tick, &value) == P_OK) {
-				startGain = value;
-				endGain = value;
-			}
-		} else {
-			startGain = gain->GetParamValue(0, tempoMap->TimeToTick((int64)time));
-			endGain = gain->GetParamValue(0, tempoMap->TimeToTick((int64)(time + frames)));
-		}
-	}
-
-	int64 blockEnd = (int64)time + frames;
-	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
-		PlacedPhrase* placement = PhraseAt(i);
-		PlacedPhrase* audio =
-			placement->RootOriginal() != nullptr ? placement->RootOriginal() : placement;
-		int64 start = tempoMap->TickToTime(placement->GetPosition());
-		if (start > blockEnd)
-			break;
-		const Phrase* phrase = audio->GetPhrase();
-		if (start < blockEnd && (int64)time < start + phrase->Frames()) {
-			int64 offset = (int64)time - start;
-			// A phrase that starts inside the block is mixed from its first frame on.
-			if (offset < 0) {
-				int32 skip = (int32)-offset;
-				if (skip >= frames)
-					continue;
-				phrase->RenderAudio(0, buffer + 2 * skip, frames - skip, startGain, endGain);
-			} else
-				phrase->RenderAudio(offset, buffer, frames, startGain, endGain);
-		}
-	}
+	std::shared_ptr<const PlayerEvents> events = PublishPlayerEvents();
+	if (events != nullptr)
+		events->MixAudio(fOwner->GetTempoMap(), time, buffer, frames);
 }

@@ -14,7 +14,6 @@ Phrase::Phrase() :
 	fLength(0),
 	fExplanation(nullptr),
 	fFlags(0),
-	fSamples(nullptr),
 	fOverview(nullptr),
 	fChannels(0),
 	fFrames(0),
@@ -45,8 +44,7 @@ Phrase::~Phrase()
 
 void Phrase::_ReleaseAudio()
 {
-	delete[] fSamples;
-	fSamples = nullptr;
+	fSamples.reset();
 	delete[] fOverview;
 	fOverview = nullptr;
 }
@@ -128,11 +126,8 @@ Phrase& Phrase::Assign(const Phrase& source, bool copyGenerators)
 
 	memcpy(fAudioFileName, source.fAudioFileName, sizeof(fAudioFileName));
 	_ReleaseAudio();
-	if (source.fSamples != nullptr) {
-		size_t samples = (size_t)source.fFrames * (size_t)source.fChannels;
-		fSamples = new float[samples];
-		memcpy(fSamples, source.fSamples, sizeof(float) * samples);
-	}
+	// Samples never change once loaded: the copy shares them.
+	fSamples = source.fSamples;
 	if (source.fOverview != nullptr) {
 		size_t peaks = (size_t)source.fOverviewCount + 2;
 		fOverview = new float[peaks];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
@@ -106,14 +107,20 @@ public:
 	// Audio
 	const char* AudioFileName() const { return fAudioFileName; }
 	void SetAudioFileName(const char* path);
-	const float* Samples() const { return fSamples; }
+	const float* Samples() const { return fSamples.get(); }
+	// The samples themselves, shared by every copy of the phrase and never changed: a reader
+	// that keeps them (the song player) keeps them alive past the phrase.
+	std::shared_ptr<const float[]> SharedSamples() const { return fSamples; }
 	const float* Overview() const { return fOverview; }
 	int32 Channels() const { return fChannels; }
 	int32 Frames() const { return fFrames; }
 	int32 OverviewCount() const { return fOverviewCount; }
 	// The tempo at which the audio's length in ticks was last computed.
 	float AudioTempo() const { return fAudioTempo; }
-	// Loads the audio file named by the phrase for the tempo; -1 when it cannot be used.
+	// Loads the audio file named by the phrase for the tempo: P_NOT_FOUND when it cannot be
+	// opened, P_DAMAGED when it does not read as a WAV or AIFF file, P_BAD_VALUE for a sample
+	// format other than 16- or 24-bit PCM of one or two channels, -1 when it cannot be used
+	// otherwise (no memory, no conversion to the output rate).
 	status_t LoadAudioFile(float tempo);
 	// Names the audio file (null: none) and loads it.
 	status_t LoadAudio(const char* path, float tempo);
@@ -125,6 +132,9 @@ public:
 	// from startGain to endGain over the frames added. For the audio thread: no allocation.
 	void RenderAudio(int64 position, float* out, int32 frames, float startGain,
 		float endGain) const;
+	// The same over samples of channels (1 or 2) values per frame, sampleFrames long.
+	static void MixSamples(const float* samples, int32 channels, int32 sampleFrames, int64 position,
+		float* out, int32 frames, float startGain, float endGain);
 	// Replaces the overview by the peaks of the first channel, one per block of rate / 128
 	// frames; samples hold Channels() values per frame.
 	void ComputeWaveOverview(const float* samples, int32 frames, int32 rate);
@@ -246,7 +256,7 @@ private:
 	char fRhythmGeneratorName[kPhraseRhythmNameSize];
 	uint32 fFlags;
 	char fAudioFileName[kPhraseAudioFileNameSize];
-	float* fSamples;
+	std::shared_ptr<const float[]> fSamples;
 	float* fOverview;
 	int32 fChannels;
 	int32 fFrames;

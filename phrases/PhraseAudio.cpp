@@ -129,23 +129,25 @@ status_t Phrase::LoadAudioFile(float tempo)
 	{
 		PFile file(fAudioFileName, P_FILE_READ);
 		if (file.InitCheck() != P_OK || !file.IsFile())
-			return P_ERROR;
+			return P_NOT_FOUND;
 		fileSize = file.GetSize();
 	}
 	if (fileSize <= 0)
-		return P_ERROR;
+		return P_DAMAGED;
 
 	SoundFile sound(fAudioFileName, SoundFileTypeOf(fAudioFileName), kSoundFileRead);
 	const SoundFormat* format = sound.Format();
+	if (sound.InitCheck() == kSoundFileUnsupported)
+		return P_BAD_VALUE;
 	if (sound.InitCheck() != P_OK || format == nullptr)
-		return P_ERROR;
+		return P_DAMAGED;
 	// The conversion below reads 16-bit or 24-bit values of one or two channels; nothing else
 	// is taken.
 	int32 channels = format->channels;
 	if (format->format != kSampleFormatPCM
 		|| (format->bitsPerSample != 16 && format->bitsPerSample != 24)
 		|| (channels != 1 && channels != 2) || format->sampleRate == 0) {
-		return P_ERROR;
+		return P_BAD_VALUE;
 	}
 	const int32 width = format->bitsPerSample / 8;
 	int64 frameSize = (int64)channels * width;
@@ -153,14 +155,14 @@ status_t Phrase::LoadAudioFile(float tempo)
 	if (wanted > kMostFrames)
 		wanted = kMostFrames;
 	if (wanted < 1)
-		return P_ERROR;
+		return P_DAMAGED;
 	// The reader never hands over more than the frames asked for, and only those in the file.
 	std::unique_ptr<uint8[]> raw(new (std::nothrow) uint8[(size_t)(wanted * frameSize)]);
 	if (!raw)
 		return P_ERROR;
 	int64 frames = wanted;
 	if (sound.ReadFrames(raw.get(), &frames) != P_OK || frames < 1 || frames > wanted)
-		return P_ERROR;
+		return P_DAMAGED;
 
 	int32 rate = OutputSampleRate();
 	std::unique_ptr<float[]> samples;
@@ -205,13 +207,13 @@ status_t Phrase::LoadAudioFile(float tempo)
 	}
 	raw.reset();
 
-	fSamples = samples.release();
+	fSamples = std::shared_ptr<const float[]>(samples.release());
 	fFrames = (int32)outFrames;
 	fChannels = channels;
 	fLength = LengthInTicks(fFrames, tempo, rate);
 	fFlags = kPhraseAudio;
 	SetName(GetFileNamePart(fAudioFileName));
-	ComputeWaveOverview(fSamples, fFrames, rate);
+	ComputeWaveOverview(fSamples.get(), fFrames, rate);
 	return P_OK;
 }
 
@@ -228,22 +230,28 @@ status_t Phrase::SetAudioBuffer(const float* samples, int32 frames)
 	}
 	_ReleaseAudio();
 	int32 rate = OutputSampleRate();
-	fSamples = copy.release();
+	fSamples = std::shared_ptr<const float[]>(copy.release());
 	fChannels = 2;
 	fFrames = frames;
 	fAudioTempo = kFallbackTempo;
 	fLength = LengthInTicks(frames, kFallbackTempo, rate);
 	fFlags = kPhraseAudio;
 	SetName("audio");
-	ComputeWaveOverview(fSamples, fFrames, rate);
+	ComputeWaveOverview(fSamples.get(), fFrames, rate);
 	return P_OK;
 }
 
 void Phrase::RenderAudio(int64 position, float* out, int32 frames, float startGain,
 	float endGain) const
 {
-	if (fSamples == nullptr || out == nullptr || frames <= 0 || position >= fFrames
-		|| position + frames <= 0 || (fChannels != 1 && fChannels != 2)) {
+	MixSamples(fSamples.get(), fChannels, fFrames, position, out, frames, startGain, endGain);
+}
+
+void Phrase::MixSamples(const float* samples, int32 channels, int32 sampleFrames, int64 position,
+	float* out, int32 frames, float startGain, float endGain)
+{
+	if (samples == nullptr || out == nullptr || frames <= 0 || position >= sampleFrames
+		|| position + frames <= 0 || (channels != 1 && channels != 2)) {
 		return;
 	}
 	int64 count = frames;
@@ -252,13 +260,13 @@ void Phrase::RenderAudio(int64 position, float* out, int32 frames, float startGa
 		count += position;
 		position = 0;
 	}
-	if (position + count > fFrames)
-		count = fFrames - position;
+	if (position + count > sampleFrames)
+		count = sampleFrames - position;
 
-	const float* source = fSamples + position * fChannels;
+	const float* source = samples + position * channels;
 	// The right sample of a frame: the next value for two channels, the same one for one.
-	const int64 stride = fChannels;
-	const int64 right = fChannels - 1;
+	const int64 stride = channels;
+	const int64 right = channels - 1;
 	if (startGain != endGain) {
 		float step = (endGain - startGain) / (float)count;
 		for (int64 i = 0; i < count; i++) {

@@ -236,6 +236,8 @@ public:
 	{
 		return fSoundingCount[table & 1];
 	}
+	// Forgets every note the table holds as sounding: a render with it starts afresh.
+	void ForgetSoundingNotes(int32 table);
 	// Gives the table room for as many notes of the rendered copy as sound at once, so that
 	// rendering them later (the song player's, on its real-time thread) need not allocate.
 	void ReserveSoundingSlots(int32 table);

@@ -170,6 +170,18 @@ void PlacedPhrase::_GrowSoundingTable(int32 table, int32 count)
 		free.push_back(i);
 }
 
+void PlacedPhrase::ForgetSoundingNotes(int32 table)
+{
+	table &= 1;
+	if (fSoundingLive[table] == 0)
+		return;
+	const uint32* slots = fSoundingSlots[table].get();
+	for (int32 slot = 0; slot < fSoundingCount[table]; slot++) {
+		if (slots[slot] != kFreeSlot)
+			SetSoundingKey((int32)(slots[slot] & kSlotIndexMask), -1, table);
+	}
+}
+
 void PlacedPhrase::ReserveSoundingSlots(int32 table)
 {
 	table &= 1;

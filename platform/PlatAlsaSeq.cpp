@@ -247,7 +247,7 @@ void* PlatAlsaSeq::_InputMain(void* argument)
 				packed |= (uint32_t)bytes[b] << (8 * b);
 			PlatMutexLocker locker(self->fReceiveLock);
 			if (self->fReceive != nullptr)
-				self->fReceive(self->fCookie, packed);
+				self->fReceive(self->fCookie, packed, 0, -1);
 		}
 	}
 	return nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <string.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,11 +21,6 @@ constexpr int32_t kMaxSide = 16384;
 std::mutex sDisplayNameLock;
 char sDisplayName[256];
 unsigned long sOwnerWindow = 0;
-
-int _IgnoreXError(Display*, XErrorEvent*)
-{
-	return 0;
-}
 
 }  // namespace
 
@@ -65,7 +61,7 @@ PlatEditorWindow* PlatEditorWindow::Create(const char* title, int32_t width, int
 	if (display == nullptr)
 		return nullptr;
 	// A plug-in's window may go away under ours; such errors must not end the program.
-	XSetErrorHandler(_IgnoreXError);
+	(void)PlatKeepXErrorHandler();
 	if (width < 1)
 		width = 1;
 	if (height < 1)
@@ -80,6 +76,14 @@ PlatEditorWindow* PlatEditorWindow::Create(const char* title, int32_t width, int
 		XCloseDisplay(display);
 		return nullptr;
 	}
+	// Named as the program's windows are: "vstieditor" of class "Melvanta".
+	char instanceName[] = "vstieditor";
+	char className[] = "Melvanta";
+	XClassHint classHint = {instanceName, className};
+	XSetClassHint(display, window, &classHint);
+	const long pid = (long)getpid();
+	XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+		PropModeReplace, (const unsigned char*)&pid, 1);
 	Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(display, window, &deleteAtom, 1);
 	if (owner != 0)

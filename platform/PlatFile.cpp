@@ -183,6 +183,18 @@ PlatEntryKind PlatEntryKindOf(const char* path)
 	return KindOf(info);
 }
 
+bool PlatFileStamp(const char* path, int64_t* size, int64_t* modified)
+{
+	struct stat info;
+	if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+		return false;
+	if (size != nullptr)
+		*size = (int64_t)info.st_size;
+	if (modified != nullptr)
+		*modified = (int64_t)info.st_mtim.tv_sec * 1000000000 + (int64_t)info.st_mtim.tv_nsec;
+	return true;
+}
+
 PlatEntryKind PlatLinkKindOf(const char* path)
 {
 	struct stat info;

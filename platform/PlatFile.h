@@ -53,6 +53,9 @@ enum PlatEntryKind {
 };
 // Follows symbolic links.
 PlatEntryKind PlatEntryKindOf(const char* path);
+// The size and the time of the last change (nanoseconds since the epoch) of a regular file,
+// following links; false for anything else.
+bool PlatFileStamp(const char* path, int64_t* size, int64_t* modified);
 // Does not follow a final symbolic link: a link is kPlatLinkEntry.
 PlatEntryKind PlatLinkKindOf(const char* path);
 

@@ -305,6 +305,11 @@ uint32_t PlatJackClient::FrameTime() const
 	return fClient != nullptr ? jack_frame_time((jack_client_t*)fClient) : 0;
 }
 
+uint32_t PlatJackClient::CycleStartFrame() const
+{
+	return fClient != nullptr ? jack_last_frame_time((jack_client_t*)fClient) : 0;
+}
+
 int PlatJackClient::_Process(uint32_t frames, void* argument)
 {
 	PlatJackClient* client = (PlatJackClient*)argument;

@@ -80,6 +80,8 @@ public:
 	const char* ClientName() const;
 	// Frames the server has processed (its frame clock).
 	uint32_t FrameTime() const;
+	// The frame time at the start of the cycle being processed. Process callback only.
+	uint32_t CycleStartFrame() const;
 
 private:
 	static int _Process(uint32_t frames, void* argument);

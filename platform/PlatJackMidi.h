@@ -1,5 +1,5 @@
 // JACK MIDI ports: one client of our own with one output and one input port, connected to the
-// port chosen among the other clients' MIDI ports.
+// port chosen among the other clients' MIDI ports, and to whatever the user connects by hand.
 #pragma once
 
 #include <atomic>
@@ -14,16 +14,47 @@
 #include "PlatMidiPort.h"
 #include "PlatMutex.h"
 
-// Short messages between one writer and one reader thread, without locks.
-class PlatMidiMessageRing {
+// Entries between one writer and one reader thread, without locks.
+template <typename Entry>
+class PlatMidiRing {
 public:
 	static constexpr uint32_t kSize = 4096;
 
-	bool Write(uint32_t message);
-	bool Read(uint32_t* message);
+	bool Write(const Entry& entry)
+	{
+		const uint32_t write = fWrite.load(std::memory_order_relaxed);
+		const uint32_t next = (write + 1) % kSize;
+		if (next == fRead.load(std::memory_order_acquire))
+			return false;
+		fEntries[write] = entry;
+		fWrite.store(next, std::memory_order_release);
+		return true;
+	}
+	// The oldest entry, left in the ring.
+	bool Peek(Entry* entry) const
+	{
+		const uint32_t read = fRead.load(std::memory_order_relaxed);
+		if (read == fWrite.load(std::memory_order_acquire))
+			return false;
+		*entry = fEntries[read];
+		return true;
+	}
+	// Drops the oldest entry (after a Peek that found it).
+	void Drop()
+	{
+		const uint32_t read = fRead.load(std::memory_order_relaxed);
+		fRead.store((read + 1) % kSize, std::memory_order_release);
+	}
+	bool Read(Entry* entry)
+	{
+		if (!Peek(entry))
+			return false;
+		Drop();
+		return true;
+	}
 
 private:
-	uint32_t fMessages[kSize] = {};
+	Entry fEntries[kSize] = {};
 	std::atomic<uint32_t> fRead{0};
 	std::atomic<uint32_t> fWrite{0};
 };
@@ -52,33 +83,64 @@ public:
 	PlatMidiOutput* OpenOutput(int32_t index) override;
 	PlatMidiInput* OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie) override;
 
+	// Our output port sends to every port connected to it, chosen or connected by hand; what
+	// arrives at our input port goes to the open input's receiver, else to this one.
+	PlatMidiOutput* OwnOutput() override;
+	void SetOwnInputReceiver(PlatMidiReceiveFunc receive, void* cookie) override;
+	void SetPortsChangedCallback(PlatMidiPortsChangedFunc callback, void* cookie) override;
+
 private:
 	class Output;
 	class Input;
 	friend class Output;
 	friend class Input;
 
+	// A message for the output port: at once, or at a frame of the server's frame time.
+	struct Outgoing {
+		uint32_t message;
+		uint32_t frame;
+		bool timed;
+	};
+
 	bool _PortAt(bool wantInputs, int32_t index, std::string* name);
 	int32_t _CountPorts(bool wantInputs);
-	bool _Send(uint32_t message);
+	bool _Send(uint32_t message, bool timed, uint64_t frame);
+	void _Reconnect();
 	static int _Process(jack_nframes_t frames, void* argument);
+	static void _PortRegistered(jack_port_id_t port, int registered, void* argument);
 	static void* _InputMain(void* argument);
 
 	jack_client_t* fClient;
+	// The server's sample rate when the client opened.
+	uint32_t fRate;
 	jack_port_t* fOutPort;
 	jack_port_t* fInPort;
 	// Outgoing messages: many senders (under the send lock), one reader (the process callback).
-	PlatMidiMessageRing fOutRing;
+	PlatMidiRing<Outgoing> fOutRing;
 	PlatMutex fSendLock;
-	// Incoming messages: written by the process callback, read by the input thread.
-	PlatMidiMessageRing fInRing;
+	// Incoming messages with the time each was played at: written by the process callback, read
+	// by the input thread.
+	struct Incoming {
+		uint32_t message;
+		uint32_t frame;
+		int64_t playedMicros;
+	};
+	PlatMidiRing<Incoming> fInRing;
 	sem_t fInSignal;
 	pthread_t fInThread;
 	bool fInThreadRunning;
 	std::atomic<bool> fQuit;
+	std::atomic<bool> fPortsChanged;
 	PlatMutex fReceiveLock;
 	PlatMidiReceiveFunc fReceive;
 	void* fCookie;
+	PlatMidiReceiveFunc fOwnReceive;
+	void* fOwnCookie;
+	PlatMidiPortsChangedFunc fPortsCallback;
+	void* fPortsCookie;
+	// The ports asked for, connected again whenever they come back; under the connect lock.
+	PlatMutex fConnectLock;
 	std::string fOutTarget;
 	std::string fInSource;
+	PlatMidiOutput* fOwnOutput;
 };

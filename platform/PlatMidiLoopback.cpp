@@ -99,7 +99,7 @@ std::vector<uint32_t> PlatMidiLoopback::Sent()
 }
 
 
-void PlatMidiLoopback::Inject(uint32_t message)
+void PlatMidiLoopback::Inject(uint32_t message, int64_t playedMicros, int64_t playedFrame)
 {
 	// The receiver is called without the lock, as a device's input thread calls it.
 	PlatMidiReceiveFunc receive;
@@ -110,7 +110,7 @@ void PlatMidiLoopback::Inject(uint32_t message)
 		cookie = fCookie;
 	}
 	if (receive != nullptr)
-		receive(cookie, message);
+		receive(cookie, message, playedMicros, playedFrame);
 }
 
 

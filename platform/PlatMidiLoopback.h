@@ -23,8 +23,9 @@ public:
 
 	// Every message sent to any output, in order.
 	std::vector<uint32_t> Sent();
-	// Delivers a message to the open input as if a device had sent it.
-	void Inject(uint32_t message);
+	// Delivers a message to the open input as if a device had sent it, with the time and frame
+	// it was played at as a receiver gets them.
+	void Inject(uint32_t message, int64_t playedMicros = 0, int64_t playedFrame = -1);
 
 private:
 	class Output;

@@ -6,16 +6,32 @@
 #include <cstddef>
 #include <cstdint>
 
-// Called on the backend's own input thread (never a real-time thread) for each message.
-typedef void (*PlatMidiReceiveFunc)(void* cookie, uint32_t message);
+// Called on the backend's own input thread (never a real-time thread) for each message, with the
+// time it was played at on the monotonic clock (PlatMonotonicMicroseconds) when the backend knows
+// it, else 0 for the moment of the call, and the frame of the server's frame clock it was played
+// at (JACK's 32-bit frame time), else -1. A time may lie a period ahead: JACK hands a period's
+// messages over at its start.
+typedef void (*PlatMidiReceiveFunc)(void* cookie, uint32_t message, int64_t playedMicros,
+	int64_t playedFrame);
 
 constexpr size_t kPlatMidiNameSize = 64;
+
+// Called on the backend's own thread (never a real-time thread) when ports of the system came
+// or went.
+typedef void (*PlatMidiPortsChangedFunc)(void* cookie);
 
 class PlatMidiOutput {
 public:
 	virtual ~PlatMidiOutput() = default;
 	// Any thread; false when the message could not be queued for sending.
 	virtual bool Send(uint32_t message) = 0;
+	// Send for the moment the backend's own frame counter reaches frame (a JACK server's frame
+	// time): a backend without one sends at once.
+	virtual bool SendAt(uint32_t message, uint64_t frame)
+	{
+		(void)frame;
+		return Send(message);
+	}
 };
 
 // Delivers until deleted.
@@ -36,6 +52,23 @@ public:
 	// Null when the port cannot be opened. The caller deletes the result.
 	virtual PlatMidiOutput* OpenOutput(int32_t index) = 0;
 	virtual PlatMidiInput* OpenInput(int32_t index, PlatMidiReceiveFunc receive, void* cookie) = 0;
+
+	// A backend whose own ports others connect to by hand: its output port, owned by the
+	// backend, which sends to whatever is connected (null for a backend without one), and the
+	// receiver of what arrives at its input port while no input is open.
+	virtual PlatMidiOutput* OwnOutput() { return nullptr; }
+	virtual void SetOwnInputReceiver(PlatMidiReceiveFunc receive, void* cookie)
+	{
+		(void)receive;
+		(void)cookie;
+	}
+	// Told when ports came or went; the backend connects the ports it was asked for again
+	// itself when they come back.
+	virtual void SetPortsChangedCallback(PlatMidiPortsChangedFunc callback, void* cookie)
+	{
+		(void)callback;
+		(void)cookie;
+	}
 };
 
 // Bytes of a short message by its status: 3, 2 for program change and channel pressure, 1 for

@@ -60,6 +60,14 @@ bool PlatSetCurrentThreadPriority(int32_t priority)
 	}
 }
 
+bool PlatEnsureCurrentThreadRealtime()
+{
+	const int policy = sched_getscheduler(0);
+	if (policy == SCHED_FIFO || policy == SCHED_RR)
+		return true;
+	return PlatSetCurrentThreadPriority(15);
+}
+
 void PlatSetCurrentThreadName(const char* name)
 {
 	if (name == nullptr)

@@ -18,6 +18,10 @@ bool PlatThreadIsCurrent(pthread_t thread);
 // 15 time-critical. Applies one to the calling thread; false when the system refuses it (the
 // classes above normal need privileges most users lack).
 bool PlatSetCurrentThreadPriority(int32_t priority);
+// For a thread someone else made (a sound server's process thread): real-time scheduling at the
+// lowest real-time priority unless it already has real-time scheduling (which is left as it is);
+// false when the system refuses it.
+bool PlatEnsureCurrentThreadRealtime();
 
 // Names the calling thread for the system's tools (at most 15 characters are kept).
 void PlatSetCurrentThreadName(const char* name);

@@ -262,6 +262,10 @@ void PlatWindowSetBackend(PlatWindowBackend backend, const char* displayName);
 PlatWindowBackend PlatWindowCurrentBackend();
 // With the X11 backend chosen: true, and the display name given with it (empty: $DISPLAY).
 bool PlatWindowX11Display(std::string* displayName);
+// Puts the program's X error handler back, which records errors and never ends the process,
+// when foreign code in the process (a plug-in's toolkit, which ends the process on an error it
+// did not expect) replaced it; true when it had been replaced. Any thread.
+bool PlatKeepXErrorHandler();
 PlatWindow* PlatWindowCreate();
 
 // The primary screen's size (headless: PlatWindowSetHeadlessScreen, 1920 x 1080 at first).

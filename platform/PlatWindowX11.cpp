@@ -64,6 +64,16 @@ void InitX11()
 	});
 }
 
+}  // namespace
+
+bool PlatKeepXErrorHandler()
+{
+	XErrorHandler previous = XSetErrorHandler(RecordError);
+	return previous != RecordError && previous != nullptr;
+}
+
+namespace {
+
 // Milliseconds within which a second press of the same button is a double click.
 constexpr Time kDoubleClickTime = 400;
 

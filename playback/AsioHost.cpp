@@ -407,7 +407,10 @@ void AsioHost::BufferSwitch(int32 index, bool directProcess)
 
 AsioTime* AsioHost::BufferSwitchTimeInfo(AsioTime* time, int32 index, bool directProcess)
 {
-	(void)time;
+	const bool known = time != nullptr && (time->flags & kAsioSamplePositionValid) != 0;
+	if (known)
+		fDevicePosition.store(time->samplePosition, std::memory_order_relaxed);
+	fDevicePositionKnown.store(known, std::memory_order_release);
 	if (directProcess) {
 		_ProcessBuffers(index);
 	} else if (fEvent) {

@@ -92,6 +92,15 @@ public:
 	double CurrentSampleRate() const { return fSampleRate; }
 	// Why the last open failed, "" when it did not.
 	const char* LastError() const { return fLastError; }
+	// The driver's own position of the buffer being processed now (a JACK server's frame time
+	// for the JACK driver); false when the driver tells none. The process function's thread.
+	bool DevicePosition(int64* position) const
+	{
+		if (!fDevicePositionKnown.load(std::memory_order_acquire))
+			return false;
+		*position = fDevicePosition.load(std::memory_order_relaxed);
+		return true;
+	}
 
 private:
 	void _Init(PLooper* noticeTarget, const AsioProcessTarget* target);
@@ -133,6 +142,10 @@ private:
 	AsioProcessTarget fTarget;
 	PLooper* fNoticeTarget;
 	int64 fSamplePosition;
+	// The driver's own position of the buffer being processed (a JACK server's frame time),
+	// when it tells one: written by the driver's thread before each process call.
+	std::atomic<int64> fDevicePosition{0};
+	std::atomic<bool> fDevicePositionKnown{false};
 
 	std::unique_ptr<PlatRealtimeSignal> fEvent;
 	std::unique_ptr<PThread> fProcessingThread;

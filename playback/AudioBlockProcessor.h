@@ -30,10 +30,20 @@ class AudioBlockProcessor {
 public:
 	virtual ~AudioBlockProcessor() = default;
 
-	// Render thread, under the renderer lock, before any source renders (empty per-block lists,
-	// set their start time). Never allocates, blocks on a user-interface lock, logs or touches
-	// files.
+	// Render thread, before any source renders (empty per-block lists, set their start time).
+	// Never allocates, takes a lock another thread may hold, waits, logs or touches files.
 	virtual void BeginBlock(const AudioBlock& block) { (void)block; }
-	// Render thread, under the renderer lock, in stage order: render into block.mix.
+	// Render thread, in stage order: render into block.mix.
 	virtual void ProcessBlock(AudioBlock& block) = 0;
+	// Render thread: a block the engine did not render (nothing sounded: it went out as plain
+	// silence); whatever clock the processor keeps moves on with it, so that an event timed from
+	// the device clock meanwhile plays at its time in the next block rendered.
+	virtual void SkipBlock(const AudioBlock& block) { (void)block; }
+
+	// Render thread, between blocks: whether events wait to be played in a later block (the
+	// engine keeps rendering while they do, even through silence).
+	virtual bool HasPendingEvents() const { return true; }
+	// Any thread: a count that changes whenever something may start to sound (an event, an
+	// immediate note); an idle engine renders again when it changed.
+	virtual uint32 ActivitySerial() const { return 0; }
 };

@@ -2,6 +2,8 @@
 // trim, the render thread, the source list, the block processors and the master gain.
 #include "AudioRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -24,9 +26,32 @@ const char* const kOldWaveApiName = "Windows MME";
 static std::atomic<AudioRenderer*> sEngine{nullptr};
 static std::atomic<AudioRenderer::EngineHook> sEngineHook{nullptr};
 
-// Tries of the renderer lock before a block goes out as silence, and the pause between them.
-static constexpr int32 kLockTries = 4;
-static constexpr int64 kLockRetryMicroseconds = 200;
+// The render thread's stack touched before its first block.
+static constexpr int32 kPrefaultedStackBytes = 256 * 1024;
+static constexpr int32 kPrefaultedDeviceStackBytes = 64 * 1024;
+// Below this level (-120 dB) a block counts as silent; after this long of silent blocks with no
+// source active and no event waiting, the engine idles.
+static constexpr float kSilenceLevel = 1e-6f;
+static constexpr int64 kQuietMilliseconds = 500;
+// How soon the render thread looks again while the device's thread renders.
+static constexpr int64 kTurnRetryMicroseconds = 200;
+// How long an offline render waits for a block the render thread is still rendering.
+static constexpr int64 kOfflineTurnWaitMicroseconds = 500000;
+
+// Touches the stack below the caller's frame, where the blocks' calls will run: its pages are
+// in memory before the first block, so none is touched first while rendering.
+[[gnu::noinline]] static void PrefaultStack()
+{
+	volatile uint8 stack[kPrefaultedStackBytes];
+	memset((void*)stack, 0, sizeof(stack));
+}
+
+// The same for a device's thread, whose stack another library sized: a smaller part of it.
+[[gnu::noinline]] static void PrefaultDeviceStack()
+{
+	volatile uint8 stack[kPrefaultedDeviceStackBytes];
+	memset((void*)stack, 0, sizeof(stack));
+}
 
 AudioRenderer::AudioRenderer() :
 	fDeviceOpen(false),
@@ -50,18 +75,28 @@ AudioRenderer::AudioRenderer() :
 	fUnderruns(0),
 	fMissingFrames(0),
 	fLargestFill(0),
+	fLongestAnswer(0),
+	fDirectBlocks(0),
+	fRequestedAt(0),
 	fTrimCounter(0),
 	fTrimmedBuffers(0),
 	fRenderedBlocks(0),
-	fSilentBlocks(0),
+	fIdleBlocks(0),
 	fDroppedBlocks(0),
 	fFirstSource(nullptr),
 	fSourceCount(0),
 	fProcessorCount(0),
-	fRetiredWrite(0),
-	fRetiredRead(0),
+	fSourceList(nullptr),
+	fProcessorList(nullptr),
+	fSkipped{},
+	fQuiet(false),
+	fSilentFrames(0),
+	fSeenActivity(0),
+	fActivity(0),
+	fBusyUntil(0),
 	fQuit(false),
 	fPendingRequests(0),
+	fRenderTurn(false),
 	fPeakLeft(0.0f),
 	fPeakRight(0.0f)
 {
@@ -70,7 +105,8 @@ AudioRenderer::AudioRenderer() :
 	fWaveDeviceName[0] = '\0';
 	fLastError[0] = '\0';
 	memset(fProcessors, 0, sizeof(fProcessors));
-	memset(fRetired, 0, sizeof(fRetired));
+	fSourceList.store(new SourceList{});
+	fProcessorList.store(new ProcessorList{});
 
 	fFifo.reset(new FrameRingBuffer(kFifoFrames, kFifoMaxFrames, 8));
 	fMix.reset(new float[(size_t)kMaxBlockFrames * 2]());
@@ -115,7 +151,15 @@ AudioRenderer::~AudioRenderer()
 	fThread->WaitFor(&exitCode);
 	fReaperSignal->Signal();
 	fReaper->WaitFor(&exitCode);
-	_DeleteRetired();
+	// The finished sources are the engine's; the others stay their owners'.
+	for (int32 i = 0; i < fSources.CountItems(); i++) {
+		AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+		if (source->IsRemovalClaimed())
+			delete source;
+	}
+	fSources.MakeEmpty();
+	delete fSourceList.exchange(nullptr);
+	delete fProcessorList.exchange(nullptr);
 	fWaveOut.reset();
 	fLock.Close();
 
@@ -155,9 +199,11 @@ void AudioRenderer::ResetStatistics()
 	fUnderruns.store(0, std::memory_order_relaxed);
 	fMissingFrames.store(0, std::memory_order_relaxed);
 	fLargestFill.store(0, std::memory_order_relaxed);
+	fLongestAnswer.store(0, std::memory_order_relaxed);
+	fDirectBlocks.store(0, std::memory_order_relaxed);
 	fTrimmedBuffers.store(0, std::memory_order_relaxed);
 	fRenderedBlocks.store(0, std::memory_order_relaxed);
-	fSilentBlocks.store(0, std::memory_order_relaxed);
+	fIdleBlocks.store(0, std::memory_order_relaxed);
 	fDroppedBlocks.store(0, std::memory_order_relaxed);
 }
 
@@ -168,17 +214,21 @@ AudioSource* AudioRenderer::AddSource(AudioSource* source, uintptr_t id)
 	if (source == nullptr)
 		return nullptr;
 	RenderLocker locker(fLock);
-	if (!locker.IsLocked())
+	if (!locker.IsLocked() || fSources.CountItems() >= kMaxSources)
 		return source;
 	source->SetSourceId(id);
+	source->ResetRemoval();
 	fSources.AddItem(source);
 	_SourcesChanged();
+	NoteActivity();
 	return source;
 }
 
 void AudioRenderer::RemoveSource(AudioSource* source)
 {
 	RenderLocker locker(fLock);
+	// Whoever takes a source off the list decides on its deletion: a finished one the render
+	// thread gave up stays the caller's now.
 	if (locker.IsLocked() && fSources.RemoveItem(source))
 		_SourcesChanged();
 }
@@ -197,6 +247,13 @@ void AudioRenderer::_SourcesChanged()
 {
 	fFirstSource.store((AudioSource*)fSources.ItemAt(0), std::memory_order_release);
 	fSourceCount.store(fSources.CountItems(), std::memory_order_release);
+	SourceList* list = new SourceList;
+	list->count = std::min(fSources.CountItems(), (int32)kMaxSources);
+	for (int32 i = 0; i < list->count; i++)
+		list->sources[i] = (AudioSource*)fSources.ItemAt(i);
+	SourceList* replaced = fSourceList.exchange(list);
+	fBlockSerial.WaitForBlockEnd();
+	delete replaced;
 }
 
 AudioSource* AudioRenderer::FindSource(uintptr_t id)
@@ -252,10 +309,10 @@ void AudioRenderer::SwitchSourceComposition(int32 index, Composition* compositio
 void AudioRenderer::ClearSources()
 {
 	RenderLocker locker(fLock);
-	if (locker.IsLocked()) {
-		fSources.MakeEmpty();
-		_SourcesChanged();
-	}
+	if (!locker.IsLocked())
+		return;
+	fSources.MakeEmpty();
+	_SourcesChanged();
 }
 
 bool AudioRenderer::GetSongPosition(AudioSourcePosition* position)
@@ -310,6 +367,8 @@ status_t AudioRenderer::AddBlockProcessor(AudioBlockProcessor* processor, int32 
 	fProcessors[index].processor = processor;
 	fProcessors[index].stage = stage;
 	fProcessorCount++;
+	_ProcessorsChanged();
+	NoteActivity();
 	return P_OK;
 }
 
@@ -325,19 +384,33 @@ void AudioRenderer::RemoveBlockProcessor(AudioBlockProcessor* processor)
 			fProcessors[j - 1] = fProcessors[j];
 		fProcessorCount--;
 		fProcessors[fProcessorCount] = ProcessorSlot{nullptr, 0};
+		_ProcessorsChanged();
 		return;
 	}
+}
+
+void AudioRenderer::_ProcessorsChanged()
+{
+	ProcessorList* list = new ProcessorList;
+	list->count = fProcessorCount;
+	memcpy(list->slots, fProcessors, sizeof(list->slots));
+	ProcessorList* replaced = fProcessorList.exchange(list);
+	fBlockSerial.WaitForBlockEnd();
+	delete replaced;
 }
 
 // #pragma mark - Device callbacks
 
 // Device thread: advances the clock, asks for a block, trims a FIFO that stays too full and
 // answers how many of the frames the FIFO can give; the caller then reads them.
-int32 AudioRenderer::_TakeDeviceFrames(int32 frames)
+int32 AudioRenderer::_TakeDeviceFrames(int32 frames, bool request)
 {
 	fDeviceClock.fetch_add((uint64)frames, std::memory_order_acq_rel);
-	fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-	fRequestSignal->Signal();
+	if (request) {
+		fRequestedAt.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
+		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
+		fRequestSignal->Signal();
+	}
 
 	// Stale frames of a previous device go before anything is played.
 	if (fFlushFifo.exchange(false, std::memory_order_acq_rel))
@@ -375,6 +448,11 @@ int32 AudioRenderer::LatencyTrim(int32* trimCounter, int32 fill, int32 frames)
 
 void AudioRenderer::DeviceCallback(float* left, float* right, int32 frames)
 {
+	_DeviceFrames(left, right, frames, false);
+}
+
+void AudioRenderer::_DeviceFrames(float* left, float* right, int32 frames, bool renderHere)
+{
 	if (frames <= 0)
 		return;
 	if (IsSuspended()) {
@@ -384,7 +462,25 @@ void AudioRenderer::DeviceCallback(float* left, float* right, int32 frames)
 			memset(right, 0, (size_t)frames * sizeof(float));
 		return;
 	}
-	_TakeDeviceFrames(frames);
+	// A device that calls on a thread of its own for every period (the driver path: JACK's
+	// process thread, real time where granted) gets the block it plays now rendered right
+	// there: no hand-over to another thread that could be held up, and a call sounds in the
+	// next period. The FIFO then only passes the block on.
+	if (renderHere && frames == BlockFrames() && _TakeRenderTurn()) {
+		thread_local bool tStackTouched = false;
+		if (!tStackTouched) {
+			tStackTouched = true;
+			PrefaultDeviceStack();
+		}
+		// What a device before this one left there is stale.
+		fFifo->Discard(fFifo->CountReadable());
+		fRequestedAt.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
+		fRenderThreadId.store(CurrentThreadId(), std::memory_order_relaxed);
+		_RenderBlockAt(DeviceClock(), frames);
+		_GiveRenderTurn();
+		fDirectBlocks.fetch_add(1, std::memory_order_relaxed);
+	}
+	_TakeDeviceFrames(frames, !renderHere);
 	int32 got = 0;
 	if (left != nullptr && right != nullptr)
 		fFifo->ReadStereo(left, right, frames, &got);
@@ -416,7 +512,60 @@ void AudioRenderer::AsioCallback(float** inputs, float** outputs, int32 inputCou
 		memset(outputs[1], 0, (size_t)frames * sizeof(float));
 		return;
 	}
-	DeviceCallback(outputs[0], outputs[1], frames);
+	// The period begins at the device's position and at the engine time the clock stands at.
+	int64 position = 0;
+	if (fAsioHost != nullptr && fAsioHost->DevicePosition(&position)) {
+		fDeviceFrameOffset.store(position - (int64)DeviceClock(), std::memory_order_relaxed);
+		fDevicePeriod.store(frames, std::memory_order_relaxed);
+		const uint32 sequence = fDeviceTimesSequence.load(std::memory_order_relaxed);
+		fDeviceTimesSequence.store(sequence + 1, std::memory_order_relaxed);
+		std::atomic_thread_fence(std::memory_order_release);
+		fDeviceCycleFrame.store(position, std::memory_order_relaxed);
+		fDeviceCycleMicros.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
+		fDeviceTimesSequence.store(sequence + 2, std::memory_order_release);
+		fDeviceFramesKnown.store(true, std::memory_order_release);
+	} else
+		fDeviceFramesKnown.store(false, std::memory_order_release);
+	_DeviceFrames(outputs[0], outputs[1], frames, true);
+}
+
+bool AudioRenderer::DeviceFrameOf(uint64 engineTime, uint64* frame) const
+{
+	if (frame == nullptr || !fDeviceFramesKnown.load(std::memory_order_acquire))
+		return false;
+	*frame = (uint64)((int64)engineTime + fDeviceFrameOffset.load(std::memory_order_relaxed)
+		+ fDevicePeriod.load(std::memory_order_relaxed));
+	return true;
+}
+
+bool AudioRenderer::HeardMicroseconds(uint64 engineTime, int64* micros) const
+{
+	uint64 frame = 0;
+	const int32 rate = SampleRate();
+	if (micros == nullptr || rate <= 0 || !DeviceFrameOf(engineTime, &frame))
+		return false;
+	// A read that met the device thread writing is tried again, a few times at most.
+	for (int32 tries = 0; tries < 4; tries++) {
+		const uint32 before = fDeviceTimesSequence.load(std::memory_order_acquire);
+		if ((before & 1) != 0)
+			continue;
+		const int64 cycleFrame = fDeviceCycleFrame.load(std::memory_order_relaxed);
+		const int64 cycleMicros = fDeviceCycleMicros.load(std::memory_order_relaxed);
+		std::atomic_thread_fence(std::memory_order_acquire);
+		if (fDeviceTimesSequence.load(std::memory_order_relaxed) != before)
+			continue;
+		*micros = cycleMicros + ((int64)frame - cycleFrame) * 1000000 / rate;
+		return true;
+	}
+	return false;
+}
+
+uint64 AudioRenderer::UpcomingBlockStart() const
+{
+	const uint64 last = LastBlockStart();
+	return fRenderThreadId.load(std::memory_order_relaxed) == CurrentThreadId()
+		? last
+		: last + (uint64)BlockFrames();
 }
 
 void AudioRenderer::MmeCallback(int16* buffer, int32 frames)
@@ -427,7 +576,7 @@ void AudioRenderer::MmeCallback(int16* buffer, int32 frames)
 		memset(buffer, 0, (size_t)frames * 4);
 		return;
 	}
-	_TakeDeviceFrames(frames);
+	_TakeDeviceFrames(frames, true);
 	int32 got = 0;
 	fFifo->ReadInt16(buffer, frames, &got);
 	if (got < frames) {
@@ -456,33 +605,63 @@ void AudioRenderer::_MmeFill(void* engine, int16* buffer, int32 frames)
 
 // #pragma mark - Render thread
 
-// Render thread: true once a request is taken with another still pending, false on quit.
+// Render thread: true once it holds the render turn with a request taken and another still
+// pending, false on quit.
 bool AudioRenderer::_WaitForRequest()
 {
-	int32 pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
-	while (pending < 1) {
-		if (fQuit.load(std::memory_order_acquire)) {
-			fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-			return false;
+	while (!fQuit.load(std::memory_order_acquire)) {
+		if (fPendingRequests.load(std::memory_order_acquire) < 2) {
+			// Only the device's period (or the engine's end) wakes it: an idle engine does
+			// nothing.
+			fRequestSignal->Wait(-1);
+			continue;
 		}
-		fPendingRequests.fetch_add(1, std::memory_order_acq_rel);
-		// Looks again after 1 ms at the latest; a device request wakes it at once.
-		fRequestSignal->Wait(1000);
-		pending = fPendingRequests.fetch_sub(1, std::memory_order_acq_rel) - 1;
+		if (!_TakeRenderTurn()) {
+			// The device's thread renders a block it found missing: done within one.
+			fRequestSignal->Wait(kTurnRetryMicroseconds);
+			continue;
+		}
+		// The device's thread may have answered the request meanwhile.
+		if (fPendingRequests.load(std::memory_order_acquire) >= 2) {
+			fPendingRequests.fetch_sub(1, std::memory_order_acq_rel);
+			return true;
+		}
+		_GiveRenderTurn();
 	}
-	return !fQuit.load(std::memory_order_acquire);
+	return false;
+}
+
+bool AudioRenderer::_TakeRenderTurn()
+{
+	bool expected = false;
+	return fRenderTurn.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+}
+
+void AudioRenderer::_GiveRenderTurn()
+{
+	fRenderTurn.store(false, std::memory_order_release);
 }
 
 int32 AudioRenderer::_ThreadMain(void* argument)
 {
 	SetThreadName("AudioRenderer");
 	AudioRenderer* engine = (AudioRenderer*)argument;
-	while (engine->_WaitForRequest())
+	PrefaultStack();
+	while (engine->_WaitForRequest()) {
+		engine->fRenderThreadId.store(CurrentThreadId(), std::memory_order_relaxed);
 		engine->_RenderOneBlock();
+		engine->_GiveRenderTurn();
+	}
 	return 0;
 }
 
-// Render thread: one block, in the fixed order sources, processors, post step, gain, FIFO.
+bool AudioRenderer::HasRealtimePriority() const
+{
+	return fThread != nullptr && fThread->PlatformPriority() == P_PRIORITY_TIME_CRITICAL;
+}
+
+// Render thread: one block, in the fixed order sources, processors, post step, gain, FIFO; or
+// plain silence while nothing sounds.
 void AudioRenderer::_RenderOneBlock()
 {
 	int32 frames = BlockFrames();
@@ -492,62 +671,123 @@ void AudioRenderer::_RenderOneBlock()
 	uint64 last = LastBlockStart();
 	// A block that fell one request behind stays contiguous with the previous one.
 	uint64 blockStart = clock == last + 2 * (uint64)frames ? last + (uint64)frames : clock;
-	fLastBlockStart.store(blockStart, std::memory_order_release);
-
-	bool locked = false;
-	for (int32 i = 0; i < kLockTries && !locked; i++) {
-		locked = fLock.TryLock();
-		if (!locked && i + 1 < kLockTries)
-			PlatSleepUntilMonotonic(PlatMonotonicMicroseconds() + kLockRetryMicroseconds);
-	}
-	if (!locked) {
-		_RenderSilence(blockStart, frames);
-		return;
-	}
-
-	_MixBlock(blockStart, frames);
-	if (fFifo->Write(fMix.get(), frames) != P_OK)
-		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fLock.Unlock();
+	_RenderBlockAt(blockStart, frames);
 }
 
-// Renderer lock held: sources, processors, post step, gain and meters into the mix buffer.
-void AudioRenderer::_MixBlock(uint64 blockStart, int32 frames)
+// The render turn held: the block at blockStart into the FIFO.
+void AudioRenderer::_RenderBlockAt(uint64 blockStart, int32 frames)
 {
+	fLastBlockStart.store(blockStart, std::memory_order_release);
+	fBlockSerial.Enter();
+	bool rendered = _MixBlock(blockStart, frames, true);
+	fBlockSerial.Leave();
+	if (!rendered)
+		memset(fMix.get(), 0, (size_t)frames * 8);
+	if (fFifo->Write(fMix.get(), frames) != P_OK)
+		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
+	const int64 answer = PlatMonotonicMicroseconds() - fRequestedAt.load(std::memory_order_relaxed);
+	if (answer > fLongestAnswer.load(std::memory_order_relaxed))
+		fLongestAnswer.store(answer, std::memory_order_relaxed);
+	if (rendered)
+		fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
+	else
+		fIdleBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AudioRenderer::NoteActivity(uint64 until)
+{
+	uint64 busy = fBusyUntil.load(std::memory_order_relaxed);
+	while (
+		until > busy && !fBusyUntil.compare_exchange_weak(busy, until, std::memory_order_acq_rel)) {
+	}
+	fActivity.fetch_add(1, std::memory_order_release);
+}
+
+// The render thread (or an offline render), inside a block: whether nothing can sound in it.
+bool AudioRenderer::_IsQuiet(uint64 blockStart, const SourceList* sources,
+	const ProcessorList* processors)
+{
+	if (blockStart < fBusyUntil.load(std::memory_order_acquire)) {
+		fSilentFrames = 0;
+		return false;
+	}
+	uint64 activity = fActivity.load(std::memory_order_acquire);
+	for (int32 i = 0; i < processors->count; i++)
+		activity += processors->slots[i].processor->ActivitySerial();
+	if (activity != fSeenActivity) {
+		fSeenActivity = activity;
+		fSilentFrames = 0;
+		return false;
+	}
+	for (int32 i = 0; i < sources->count; i++) {
+		if (!fSkipped[i] && sources->sources[i]->IsActive())
+			return false;
+	}
+	for (int32 i = 0; i < processors->count; i++) {
+		if (processors->slots[i].processor->HasPendingEvents())
+			return false;
+	}
+	// What sounds on without new events (a release, a reverb's tail) dies away first.
+	const int32 rate = SampleRate() > 0 ? SampleRate() : kDefaultSampleRate;
+	return fSilentFrames >= (int64)rate * kQuietMilliseconds / 1000;
+}
+
+bool AudioRenderer::_MixBlock(uint64 blockStart, int32 frames, bool allowQuiet)
+{
+	const SourceList* sources = fSourceList.load();
+	const ProcessorList* processors = fProcessorList.load();
+	// A source finished before the block is skipped (the helper thread takes it off the list
+	// and deletes it); one that finishes in it still gets its post step.
+	bool tidy = false;
+	for (int32 i = 0; i < sources->count; i++) {
+		AudioSource* source = sources->sources[i];
+		fSkipped[i] = source->IsFinished();
+		if (fSkipped[i] && source->ClaimRemoval())
+			tidy = true;
+		tidy = tidy || (!fSkipped[i] && source->NeedsPreparation());
+	}
+	if (tidy)
+		fReaperSignal->Signal();
 	AudioBlock block{blockStart, frames, SampleRate(), fMix.get(), fLeftScratch.get(),
 		fRightScratch.get(), kMaxBlockFrames};
-	for (int32 i = 0; i < fProcessorCount; i++)
-		fProcessors[i].processor->BeginBlock(block);
+	fQuiet = allowQuiet && _IsQuiet(blockStart, sources, processors);
+	if (fQuiet) {
+		for (int32 i = 0; i < processors->count; i++)
+			processors->slots[i].processor->SkipBlock(block);
+		return false;
+	}
+	for (int32 i = 0; i < processors->count; i++)
+		processors->slots[i].processor->BeginBlock(block);
 
 	memset(fMix.get(), 0, (size_t)frames * 8);
 	memset(fLeftScratch.get(), 0, (size_t)frames * 4);
 	memset(fRightScratch.get(), 0, (size_t)frames * 4);
 
-	for (int32 i = 0; i < fSources.CountItems();) {
-		AudioSource* source = (AudioSource*)fSources.ItemAt(i);
-		if (source->IsFinished()) {
-			// With the hand-over full the source waits in the list, silent, for a later block.
-			if (_RetireSource(source)) {
-				fSources.RemoveItemAt(i);
-				_SourcesChanged();
-				continue;
-			}
-			i++;
-			continue;
-		}
-		source->RenderBlock(blockStart, frames, fMix.get(), fLeftScratch.get(),
-			fRightScratch.get());
-		i++;
+	for (int32 i = 0; i < sources->count; i++) {
+		if (!fSkipped[i])
+			sources->sources[i]->RenderBlock(blockStart, frames, fMix.get(), fLeftScratch.get(),
+				fRightScratch.get());
 	}
-
-	for (int32 i = 0; i < fProcessorCount; i++)
-		fProcessors[i].processor->ProcessBlock(block);
-
-	for (int32 i = 0; i < fSources.CountItems(); i++)
-		((AudioSource*)fSources.ItemAt(i))->PostBlock(blockStart, frames, fMix.get());
-
+	for (int32 i = 0; i < processors->count; i++)
+		processors->slots[i].processor->ProcessBlock(block);
+	bool prepare = false;
+	for (int32 i = 0; i < sources->count; i++) {
+		if (!fSkipped[i]) {
+			sources->sources[i]->PostBlock(blockStart, frames, fMix.get());
+			// What the block left to do off this thread (a run's end) is done before the next.
+			prepare = prepare || sources->sources[i]->NeedsPreparation();
+		}
+	}
+	if (prepare && !tidy)
+		fReaperSignal->Signal();
 	_ApplyGainAndMeters(frames);
+
+	float loudest = 0.0f;
+	const float* mix = fMix.get();
+	for (int32 i = 0; i < 2 * frames; i++)
+		loudest = std::max(loudest, std::fabs(mix[i]));
+	fSilentFrames = loudest < kSilenceLevel ? fSilentFrames + frames : 0;
+	return true;
 }
 
 status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
@@ -559,11 +799,22 @@ status_t AudioRenderer::RenderOffline(float* destination, int32 frames)
 	RenderLocker locker(fLock);
 	if (!locker.IsLocked())
 		return P_ERROR;
+	// The render thread may still answer a request the device left before it closed: the
+	// mix buffers are the turn holder's, and it gives the turn back within one block.
+	const int64 giveUpAt = PlatMonotonicMicroseconds() + kOfflineTurnWaitMicroseconds;
+	while (!_TakeRenderTurn()) {
+		if (PlatMonotonicMicroseconds() > giveUpAt)
+			return P_ERROR;
+		PlatSleepMilliseconds(0);
+	}
 	uint64 blockStart = DeviceClock();
 	fDeviceClock.store(blockStart + (uint64)frames, std::memory_order_release);
 	fLastBlockStart.store(blockStart, std::memory_order_release);
-	_MixBlock(blockStart, frames);
+	fBlockSerial.Enter();
+	(void)_MixBlock(blockStart, frames, false);
+	fBlockSerial.Leave();
 	memcpy(destination, fMix.get(), (size_t)frames * 8);
+	_GiveRenderTurn();
 	fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
 	return P_OK;
 }
@@ -582,10 +833,8 @@ void AudioRenderer::BeginOfflineRendering()
 		PlatSleepUntilMonotonic(now + 1000);
 		now = PlatMonotonicMicroseconds();
 	}
-	// Taken once: a block the render thread was still rendering is done.
-	{
-		RenderLocker locker(fLock);
-	}
+	// A block the render thread was still rendering is done.
+	fBlockSerial.WaitForBlockEnd();
 	fOffline.store(true, std::memory_order_release);
 }
 
@@ -595,16 +844,6 @@ void AudioRenderer::EndOfflineRendering()
 	// The FIFO holds nothing of the render; what it held before is stale.
 	fFlushFifo.store(true, std::memory_order_release);
 	SetSuspended(false);
-}
-
-// Render thread: the renderer lock is held elsewhere; the device still gets its frames.
-void AudioRenderer::_RenderSilence(uint64 blockStart, int32 frames)
-{
-	(void)blockStart;
-	memset(fMix.get(), 0, (size_t)frames * 8);
-	if (fFifo->Write(fMix.get(), frames) != P_OK)
-		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
-	fSilentBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AudioRenderer::_ApplyGainAndMeters(int32 frames)
@@ -644,33 +883,36 @@ void AudioRenderer::_ApplyGainAndMeters(int32 frames)
 	}
 }
 
-// #pragma mark - Finished sources
+// #pragma mark - The helper thread
 
-// Render thread: the source leaves the list now and is deleted by the reaper, since a source's
-// destructor may free songs and take locks. False when the hand-over is full.
-bool AudioRenderer::_RetireSource(AudioSource* source)
+// Takes the finished sources the render thread claimed off the list (under the renderer lock,
+// so that no thread holding it finds one deleted) and deletes them, and prepares the sources
+// that asked for it (a preview player's composition changed at the end of its run).
+void AudioRenderer::_Tidy()
 {
-	uint32 write = fRetiredWrite.load(std::memory_order_relaxed);
-	uint32 read = fRetiredRead.load(std::memory_order_acquire);
-	if (write - read >= (uint32)kRetiredSlots)
-		return false;
-	fRetired[write % kRetiredSlots] = source;
-	fRetiredWrite.store(write + 1, std::memory_order_release);
-	fReaperSignal->Signal();
-	return true;
-}
-
-void AudioRenderer::_DeleteRetired()
-{
-	uint32 read = fRetiredRead.load(std::memory_order_relaxed);
-	uint32 write = fRetiredWrite.load(std::memory_order_acquire);
-	while (read != write) {
-		AudioSource* source = fRetired[read % kRetiredSlots];
-		fRetired[read % kRetiredSlots] = nullptr;
-		delete source;
-		read++;
-		fRetiredRead.store(read, std::memory_order_release);
+	PList finished;
+	{
+		RenderLocker locker(fLock);
+		if (!locker.IsLocked())
+			return;
+		for (int32 i = 0; i < fSources.CountItems(); i++) {
+			AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+			if (!source->IsRemovalClaimed() && source->NeedsPreparation())
+				source->Prepare();
+		}
+		for (int32 i = fSources.CountItems() - 1; i >= 0; i--) {
+			AudioSource* source = (AudioSource*)fSources.ItemAt(i);
+			if (source->IsRemovalClaimed()) {
+				fSources.RemoveItemAt(i);
+				finished.AddItem(source);
+			}
+		}
+		if (!finished.IsEmpty())
+			_SourcesChanged();
 	}
+	// Out of every list: a source's destructor may free songs and take locks.
+	for (int32 i = 0; i < finished.CountItems(); i++)
+		delete (AudioSource*)finished.ItemAt(i);
 }
 
 int32 AudioRenderer::_ReaperMain(void* argument)
@@ -678,8 +920,9 @@ int32 AudioRenderer::_ReaperMain(void* argument)
 	SetThreadName("AudioReaper");
 	AudioRenderer* engine = (AudioRenderer*)argument;
 	while (!engine->fQuit.load(std::memory_order_acquire)) {
-		engine->fReaperSignal->Wait(100000);
-		engine->_DeleteRetired();
+		engine->fReaperSignal->Wait(-1);
+		if (!engine->fQuit.load(std::memory_order_acquire))
+			engine->_Tidy();
 	}
 	return 0;
 }

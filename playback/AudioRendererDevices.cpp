@@ -312,6 +312,7 @@ status_t AudioRenderer::StartDevice()
 
 void AudioRenderer::CloseDevice()
 {
+	fDeviceFramesKnown.store(false, std::memory_order_release);
 	if (OutputApi() == kOutputApiDisabled)
 		_StopOwnClock();
 	if (!IsDeviceOpen())

@@ -34,12 +34,24 @@ uint8 ZeroBased(int32 channel)
 }
 
 
+// The engine renders (it may be idle) until the last of the events has been played.
+void NoteEngineActivity(uint64 until)
+{
+	if (AudioRenderer* engine = AudioRenderer::Engine())
+		engine->NoteActivity(until);
+}
+
+
 // Into the plug-in's timed list under one hold of its event lock.
 void AddTimedEvents(VstInstance* instance, uint8 channel, const LiveEvent* events, int32 count)
 {
 	PluginEventService* plugins = GetPluginEventService();
 	if (instance == nullptr || plugins == nullptr)
 		return;
+	uint64 last = 0;
+	for (int32 i = 0; i < count; i++)
+		last = events[i].time > last ? events[i].time : last;
+	NoteEngineActivity(last);
 	PLocker* lock = plugins->EventLock(instance);
 	EventBuffer* list = plugins->TimedList(instance);
 	if (lock == nullptr || list == nullptr || !lock->Lock())
@@ -321,6 +333,7 @@ void AudioRenderer::PreviewPhraseOnTrack(Track* track, PlacedPhrase* placement, 
 			EventBuffer* list = plugins->TimedList(instance);
 			for (const LiveEvent& one : pair)
 				list->AddAtTime(one.time, one.status, one.data2, one.data1, channel);
+			NoteActivity(pair[1].time);
 		} else
 			DeliverEvents(instrument, channel, pair, 2);
 	}

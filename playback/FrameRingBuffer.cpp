@@ -18,8 +18,10 @@ FrameRingBuffer::FrameRingBuffer(int32 initialFrames, int32 maximumFrames, int32
 	fBytesRead(0),
 	fBytesWritten(0)
 {
+	// Zeroed, so that its pages are in memory before the device and the render thread first
+	// touch them.
 	if (fFrameSize > 0 && fMaximumFrames > 0)
-		fStorage.reset(new (std::nothrow) uint8[(size_t)fFrameSize * (size_t)fMaximumFrames]);
+		fStorage.reset(new (std::nothrow) uint8[(size_t)fFrameSize * (size_t)fMaximumFrames]());
 }
 
 FrameRingBuffer::~FrameRingBuffer() = default;
@@ -84,7 +86,9 @@ status_t FrameRingBuffer::Write(const void* source, int32 frames)
 	if (!fStorage || source == nullptr)
 		return P_ERROR;
 
-	uint64 writeIndex = fWriteIndex.load(std::memory_order_relaxed);
+	// Acquired: the writer may be another thread than the last one (one at a time), and what
+	// the last one wrote is then the new one's to have seen.
+	uint64 writeIndex = fWriteIndex.load(std::memory_order_acquire);
 	int32 held = _Held(fReadIndex.load(std::memory_order_acquire), writeIndex);
 	int32 capacity = Capacity();
 	int32 free = capacity - held;
@@ -239,7 +243,7 @@ void* FrameRingBuffer::WritePointer() const
 {
 	if (!fStorage)
 		return nullptr;
-	return _FrameAt(fWriteIndex.load(std::memory_order_relaxed));
+	return _FrameAt(fWriteIndex.load(std::memory_order_acquire));
 }
 
 void FrameRingBuffer::AdvanceRead(int32 frames)
@@ -261,7 +265,9 @@ void FrameRingBuffer::AdvanceRead(int32 frames)
 
 void FrameRingBuffer::AdvanceWrite(int32 frames)
 {
-	uint64 writeIndex = fWriteIndex.load(std::memory_order_relaxed);
+	// Acquired: the writer may be another thread than the last one (one at a time), and what
+	// the last one wrote is then the new one's to have seen.
+	uint64 writeIndex = fWriteIndex.load(std::memory_order_acquire);
 	int32 held = _Held(fReadIndex.load(std::memory_order_acquire), writeIndex);
 	int32 free = Capacity() - held;
 	if (frames > free)

@@ -1,5 +1,6 @@
-// The output frame FIFO between the render thread (the one writer) and the device callback (the
-// one reader): a lock-free ring of fixed-size frames.
+// The output frame FIFO between the thread that renders (one writer at a time: the render thread
+// or the device's own) and the device callback (the one reader): a lock-free ring of fixed-size
+// frames.
 #pragma once
 
 #include <atomic>
@@ -14,10 +15,11 @@
 //
 // Threads: Write, CountWritable, CountContiguousWritable, WritePointer and AdvanceWrite belong to
 // the writer; the reads, CountContiguousReadable, ReadPointer and AdvanceRead to the reader;
-// CountReadable may be asked by either. Clear, ResizeFrames and Grow only while neither runs.
+// CountReadable may be asked by either. The writer may change between writes, never within one.
+// Clear, ResizeFrames and Grow only while neither runs.
 class FrameRingBuffer {
 public:
-	// Storage for maximum frames (at least the initial frames) of frameSize bytes, uninitialised.
+	// Storage for maximum frames (at least the initial frames) of frameSize bytes, zeroed.
 	FrameRingBuffer(int32 initialFrames, int32 maximumFrames, int32 frameSize);
 	~FrameRingBuffer();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/PlatMutex.h"
+#include "platform/PlatThread.h"
 #include "platform/PlatTime.h"
 
 // The driver attached to the shared client's callbacks, and the hand-over between the process
@@ -265,6 +266,13 @@ status_t JackAsioDriver::GetSamplePosition(int64* position, int64* systemTime)
 // JACK's process thread: the attached driver's cycle; without one the ports stay silent.
 void JackAsioDriver::_Process(void*, uint32_t frames)
 {
+	// A server without real-time scheduling gives its clients' threads none: the engine's
+	// device thread asks for it once, where the system grants it.
+	thread_local bool tRealtimeAsked = false;
+	if (!tRealtimeAsked) {
+		tRealtimeAsked = true;
+		(void)PlatEnsureCurrentThreadRealtime();
+	}
 	sProcessBusy.store(true);
 	JackAsioDriver* driver = sAttached.load();
 	if (!sPortsOpen.load()) {
@@ -299,8 +307,17 @@ void JackAsioDriver::_ProcessCycle(uint32_t frames)
 			memset(channel.halves[index], 0, (size_t)frames * sizeof(float));
 		}
 	}
-	if (usable)
+	if (usable) {
+		// The cycle's place on the server's frame clock, which MIDI ports share; it wraps
+		// around in 32 bits, the position does not.
+		const int64 previous = driver->fSamplePosition.load(std::memory_order_relaxed);
+		const uint32_t start = driver->fClient.CycleStartFrame();
+		int64 position = (previous & ~(int64)0xFFFFFFFF) + (int64)start;
+		if (start < (uint32_t)previous)
+			position += (int64)1 << 32;
+		driver->fSamplePosition.store(position, std::memory_order_relaxed);
 		callbacks->bufferSwitch(callbacks->cookie, index, true);
+	}
 	for (int32 i = 0; i < driver->fChannelCount; i++) {
 		Channel& channel = driver->fChannels[i];
 		if (channel.isInput)
@@ -313,10 +330,8 @@ void JackAsioDriver::_ProcessCycle(uint32_t frames)
 		else
 			memset(out, 0, (size_t)frames * sizeof(float));
 	}
-	if (usable) {
+	if (usable)
 		driver->fIndex = index ^ 1;
-		driver->fSamplePosition.fetch_add(frames, std::memory_order_relaxed);
-	}
 }
 
 // The client's notice thread: to the attached driver's host.

@@ -1,6 +1,7 @@
 // The process's MIDI ports, senders and input path.
 #include "MidiDevices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -66,6 +67,11 @@ MidiDevices* MidiDevices::Get()
 MidiDevices::MidiDevices(bool startTimer) :
 	fOutputId(-1),
 	fInputId(-1),
+	fWantedOut{},
+	fWantedIn{},
+	fOpenOut{},
+	fOpenIn{},
+	fFrameSource(nullptr),
 	fOutputLock(true),
 	fInputLock(true),
 	fInputStartTime(0),
@@ -78,6 +84,7 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fRecordBuffer(nullptr),
 	fRecordCount(0),
 	fRecordStartTime(0),
+	fRecordStartFrame(-1),
 	fSilenceTimeout(0),
 	fNoInputTimeout(0),
 	fLastEventTime(0),
@@ -86,6 +93,7 @@ MidiDevices::MidiDevices(bool startTimer) :
 	fHeldNoteCount(0),
 	fTargetLooper(nullptr),
 	fPassMarks{},
+	fPassFrames{},
 	fPassWrite(0),
 	fPassRead(0),
 	fPassTold(0),
@@ -116,8 +124,12 @@ MidiDevices::~MidiDevices()
 		PlatMutexLocker locker(fOutputLock);
 		fOutput.reset();
 	}
-	for (int32 i = 0; i < fBackends.CountItems(); i++)
-		delete (PlatMidiBackend*)fBackends.ItemAt(i);
+	for (int32 i = 0; i < fBackends.CountItems(); i++) {
+		PlatMidiBackend* backend = (PlatMidiBackend*)fBackends.ItemAt(i);
+		backend->SetPortsChangedCallback(nullptr, nullptr);
+		backend->SetOwnInputReceiver(nullptr, nullptr);
+		delete backend;
+	}
 	fBackends.MakeEmpty();
 	if (sDevices.load() == this)
 		sDevices.store(nullptr);
@@ -126,8 +138,33 @@ MidiDevices::~MidiDevices()
 
 void MidiDevices::AddBackend(PlatMidiBackend* backend)
 {
-	if (backend != nullptr)
-		fBackends.AddItem(backend);
+	if (backend == nullptr)
+		return;
+	fBackends.AddItem(backend);
+	backend->SetOwnInputReceiver(&_InputCallback, this);
+	backend->SetPortsChangedCallback(&_PortsChanged, this);
+}
+
+
+// A backend's own thread (its input thread, so it is kept short): a port chosen by name that
+// is not open yet is opened when it has come. One open already is the backend's to connect
+// again when it comes back.
+void MidiDevices::_PortsChanged(void* cookie)
+{
+	MidiDevices* self = (MidiDevices*)cookie;
+	char wanted[kMidiDeviceNameSize];
+	{
+		PlatMutexLocker locker(self->fOutputLock);
+		StrCopy(wanted, self->fWantedOut, sizeof(wanted));
+		const bool open = self->fOutput != nullptr && strcmp(self->fOpenOut, wanted) == 0;
+		if (wanted[0] != '\0' && !open)
+			(void)self->SelectOutByName(wanted);
+	}
+	PlatMutexLocker locker(self->fInputLock);
+	StrCopy(wanted, self->fWantedIn, sizeof(wanted));
+	const bool open = self->fInput != nullptr && strcmp(self->fOpenIn, wanted) == 0;
+	if (wanted[0] != '\0' && !open)
+		(void)self->SelectInByName(wanted);
 }
 
 
@@ -138,6 +175,8 @@ void MidiDevices::Close()
 		PlatMutexLocker locker(fInputLock);
 		fInput.reset();
 		fInputId = -1;
+		fOpenIn[0] = '\0';
+		fWantedIn[0] = '\0';
 	}
 	StopSync();
 	fQuit.store(true);
@@ -201,10 +240,17 @@ bool MidiDevices::_DeviceName(bool outputs, int32 deviceId, char* name)
 status_t MidiDevices::OpenOut(int32 deviceId)
 {
 	PlatMutexLocker locker(fOutputLock);
-	if (fOutput != nullptr && fOutputId == deviceId)
+	char name[kMidiDeviceNameSize];
+	if (!_DeviceName(true, deviceId, name))
+		name[0] = '\0';
+	// The port open already, perhaps at another place in the list since ports came or went.
+	if (fOutput != nullptr && name[0] != '\0' && strcmp(name, fOpenOut) == 0) {
+		fOutputId = deviceId;
 		return P_OK;
+	}
 	fOutput.reset();
 	fOutputId = -1;
+	fOpenOut[0] = '\0';
 	PlatMidiBackend* backend = nullptr;
 	int32 index = 0;
 	if (!_FindDevice(true, deviceId, &backend, &index))
@@ -213,6 +259,7 @@ status_t MidiDevices::OpenOut(int32 deviceId)
 	if (fOutput == nullptr)
 		return P_ERROR;
 	fOutputId = deviceId;
+	StrCopy(fOpenOut, name, sizeof(fOpenOut));
 	return P_OK;
 }
 
@@ -221,12 +268,16 @@ status_t MidiDevices::SelectOutByName(const char* name)
 {
 	if (name == nullptr)
 		return P_ERROR;
+	PlatMutexLocker locker(fOutputLock);
 	if (strcmp(name, "None") == 0) {
-		PlatMutexLocker locker(fOutputLock);
 		fOutput.reset();
 		fOutputId = -1;
+		fWantedOut[0] = '\0';
+		fOpenOut[0] = '\0';
 		return P_OK;
 	}
+	if (name != fWantedOut)
+		StrCopy(fWantedOut, name, sizeof(fWantedOut));
 	int32 count = _CountDevices(true);
 	for (int32 id = 0; id < count; id++) {
 		char deviceName[kMidiDeviceNameSize];
@@ -241,10 +292,16 @@ status_t MidiDevices::OpenIn(int32 deviceId)
 {
 	// Not the output lock: the input thread sends play-through while it holds its own lock.
 	PlatMutexLocker locker(fInputLock);
-	if (fInput != nullptr && fInputId == deviceId)
+	char name[kMidiDeviceNameSize];
+	if (!_DeviceName(false, deviceId, name))
+		name[0] = '\0';
+	if (fInput != nullptr && name[0] != '\0' && strcmp(name, fOpenIn) == 0) {
+		fInputId = deviceId;
 		return P_OK;
+	}
 	fInput.reset();
 	fInputId = -1;
+	fOpenIn[0] = '\0';
 	PlatMidiBackend* backend = nullptr;
 	int32 index = 0;
 	if (!_FindDevice(false, deviceId, &backend, &index))
@@ -255,6 +312,7 @@ status_t MidiDevices::OpenIn(int32 deviceId)
 	if (fInput == nullptr)
 		return P_ERROR;
 	fInputId = deviceId;
+	StrCopy(fOpenIn, name, sizeof(fOpenIn));
 	fInputStartTime = NowMilliseconds();
 	return P_OK;
 }
@@ -264,6 +322,9 @@ status_t MidiDevices::SelectInByName(const char* name)
 {
 	if (name == nullptr)
 		return P_ERROR;
+	PlatMutexLocker locker(fInputLock);
+	if (name != fWantedIn)
+		StrCopy(fWantedIn, name, sizeof(fWantedIn));
 	int32 count = _CountDevices(false);
 	for (int32 id = 0; id < count; id++) {
 		char deviceName[kMidiDeviceNameSize];
@@ -336,9 +397,22 @@ void MidiDevices::DefaultOutName(char* name)
 
 void MidiDevices::SendShortMessage(uint32 message)
 {
+	_SendStamped(message, false, 0);
+}
+
+
+void MidiDevices::_SendStamped(uint32 message, bool stamped, uint64 frame)
+{
 	PlatMutexLocker locker(fOutputLock);
-	if (fOutput != nullptr)
-		fOutput->Send(message);
+	PlatMidiOutput* output = fOutput.get();
+	for (int32 i = 0; output == nullptr && i < fBackends.CountItems(); i++)
+		output = ((PlatMidiBackend*)fBackends.ItemAt(i))->OwnOutput();
+	if (output == nullptr)
+		return;
+	if (stamped)
+		(void)output->SendAt(message, frame);
+	else
+		(void)output->Send(message);
 }
 
 
@@ -385,7 +459,10 @@ void MidiDevices::SendScheduledMessage(ScheduledEvent* event)
 	if (devices == nullptr)
 		return;
 	uint8 status = (uint8)((event->fBytes[0] & 0xF0) | (event->fBytes[1] & 0x0F));
-	devices->SendShortMessage(PackMessage(status, event->fBytes[2], event->fBytes[3]));
+	const AudioRenderer* engine = devices->fFrameSource.load();
+	uint64 frame = 0;
+	const bool stamped = engine != nullptr && engine->DeviceFrameOf(event->fTime, &frame);
+	devices->_SendStamped(PackMessage(status, event->fBytes[2], event->fBytes[3]), stamped, frame);
 }
 
 
@@ -398,7 +475,8 @@ uint32 MidiDevices::NowMilliseconds()
 }
 
 
-void MidiDevices::_InputCallback(void* cookie, uint32 message)
+void MidiDevices::_InputCallback(void* cookie, uint32 message, int64 playedMicros,
+	int64 playedFrame)
 {
 	MidiDevices* self = (MidiDevices*)cookie;
 	if ((message & 0xF0) >= 0xF0)
@@ -406,7 +484,37 @@ void MidiDevices::_InputCallback(void* cookie, uint32 message)
 	// A note-on without velocity is a note-off on the same channel.
 	if ((message & 0xF0) == 0x90 && (message & 0x7F0000) == 0)
 		message = (message & ~0xF0u) | 0x80;
-	self->HandleInput(message, (int64)(NowMilliseconds() - self->fRecordStartTime.load()));
+	self->HandleInput(message, self->_RecordTimeOf(playedMicros, playedFrame));
+}
+
+
+// Timed as it was played, where the port tells; one played before the recording's start (which
+// may be a moment ahead) stands at the start.
+int64 MidiDevices::_RecordTimeOf(int64 playedMicros, int64 playedFrame) const
+{
+	const AudioRenderer* engine = fFrameSource.load();
+	const int32 rate = engine != nullptr ? engine->SampleRate() : 0;
+	const int64 startFrame = fRecordStartFrame.load();
+	int64 time;
+	if (playedFrame >= 0 && startFrame >= 0 && rate > 0) {
+		// The server's frame time wraps around in 32 bits.
+		time = (int64)(int32)((uint32)playedFrame - (uint32)startFrame) * 1000 / rate;
+	} else {
+		const uint32 played = playedMicros > 0 ? (uint32)(playedMicros / 1000) : NowMilliseconds();
+		time = (int32)(played - fRecordStartTime.load());
+	}
+	return time > 0 ? time : 0;
+}
+
+
+int32 MidiDevices::_StartShift(uint32 time, int64 frame) const
+{
+	const AudioRenderer* engine = fFrameSource.load();
+	const int32 rate = engine != nullptr ? engine->SampleRate() : 0;
+	const int64 startFrame = fRecordStartFrame.load();
+	if (frame >= 0 && startFrame >= 0 && rate > 0)
+		return (int32)((int64)(int32)((uint32)frame - (uint32)startFrame) * 1000 / rate);
+	return (int32)(time - fRecordStartTime.load());
 }
 
 
@@ -442,6 +550,7 @@ void MidiDevices::HandleInput(uint32 message, int64 time)
 		if (record) {
 			if (fRestartAtFirstEvent.load()) {
 				fRecordStartTime.store(NowMilliseconds());
+				fRecordStartFrame.store(-1);
 				time = 0;
 				fRestartAtFirstEvent.store(false);
 			}
@@ -607,6 +716,7 @@ void MidiDevices::StartRecording(PLooper* target, bool restartAtFirstEvent, int3
 		PlatMutexLocker locker(fRecordLock);
 		fRecordCount = 0;
 		fRecordStartTime.store(NowMilliseconds());
+		fRecordStartFrame.store(-1);
 		fTargetLooper.store(target);
 		fLastEventTime.store(0);
 		fRestartAtFirstEvent = restartAtFirstEvent;
@@ -684,18 +794,19 @@ void MidiDevices::TakeRecording(int32* count, uint32** pairs)
 		delete[] copy;
 	fRecordCount = 0;
 	fRecordStartTime.store(NowMilliseconds());
+	fRecordStartFrame.store(-1);
 	fLastEventTime.store(0);
 	_ClearHeldNotes();
 	fHeldNoteCount.store(0);
 }
 
 
-void MidiDevices::TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs)
+void MidiDevices::TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs, int64 frame)
 {
 	PlatMutexLocker locker(fRecordLock);
-	const uint32 start = fRecordStartTime.load();
-	// Times after the start, in the recording clock's wrapping arithmetic.
-	const uint32 cut = boundary - start;
+	// Times after the start.
+	const int32 shift = _StartShift(boundary, frame);
+	const uint32 cut = shift > 0 ? (uint32)shift : 0;
 	const int32 recorded = fRecordBuffer != nullptr ? fRecordCount.load() : 0;
 	int32 before = 0;
 	while (before < recorded && fRecordBuffer[before * 2] < cut)
@@ -720,29 +831,47 @@ void MidiDevices::TakeRecordingUntil(uint32 boundary, int32* count, uint32** pai
 	}
 	fRecordCount = rest;
 	fRecordStartTime.store(boundary);
+	fRecordStartFrame.store(frame);
 }
 
 
-void MidiDevices::MarkRecordingPass()
+void MidiDevices::MoveRecordingStart(uint32 start, int64 frame)
+{
+	PlatMutexLocker locker(fRecordLock);
+	const int32 shift = _StartShift(start, frame);
+	const int32 recorded = fRecordBuffer != nullptr ? fRecordCount.load() : 0;
+	for (int32 i = 0; i < recorded; i++) {
+		const int32 time = (int32)fRecordBuffer[i * 2] - shift;
+		fRecordBuffer[i * 2] = time > 0 ? (uint32)time : 0;
+	}
+	fRecordStartTime.store(start);
+	fRecordStartFrame.store(frame);
+}
+
+
+void MidiDevices::MarkRecordingPass(int32 aheadMs, int64 frame)
 {
 	if (fMarking.exchange(true, std::memory_order_acquire))
 		return;
 	const uint32 write = fPassWrite.load(std::memory_order_relaxed);
 	if (write - fPassRead.load(std::memory_order_acquire) < (uint32)kMidiPassMarks) {
-		fPassMarks[write % kMidiPassMarks] = NowMilliseconds();
+		fPassMarks[write % kMidiPassMarks] = NowMilliseconds() + (uint32)std::max(aheadMs, 0);
+		fPassFrames[write % kMidiPassMarks] = frame;
 		fPassWrite.store(write + 1, std::memory_order_release);
 	}
 	fMarking.store(false, std::memory_order_release);
 }
 
 
-bool MidiDevices::TakeRecordingPassMark(uint32* boundary)
+bool MidiDevices::TakeRecordingPassMark(uint32* boundary, int64* frame)
 {
 	const uint32 read = fPassRead.load(std::memory_order_relaxed);
 	if (read == fPassWrite.load(std::memory_order_acquire))
 		return false;
 	if (boundary != nullptr)
 		*boundary = fPassMarks[read % kMidiPassMarks];
+	if (frame != nullptr)
+		*frame = fPassFrames[read % kMidiPassMarks];
 	fPassRead.store(read + 1, std::memory_order_release);
 	return true;
 }

@@ -16,6 +16,7 @@
 
 #include "EventScheduler.h"
 
+class AudioRenderer;
 class Instrument;
 class PLooper;
 class Track;
@@ -59,7 +60,11 @@ public:
 	void Close();
 	EventScheduler* Scheduler() { return fScheduler.get(); }
 
-	// Ports
+	// Ports. A port chosen by name that no device carries now is kept, and opened when it
+	// comes (its program starts later); one that goes and comes back is connected again. While
+	// no output is open, messages go to the own output port of a backend that has one (JACK's,
+	// which sends to whatever the user connected to it); what arrives at its own input port
+	// while no input is open is taken as input.
 	[[nodiscard]] status_t OpenOut(int32 deviceId);
 	// "None" closes the output.
 	[[nodiscard]] status_t SelectOutByName(const char* name);
@@ -85,10 +90,13 @@ public:
 	void SendChannelPressure(int32 channel, int32 value);
 	void SendShortMessage(uint32 message);
 	// The scheduler's callback: the slot's bytes (status, channel, data 1, data 2) on the output
-	// of the MidiDevices in the slot's user pointer.
+	// of the MidiDevices in the slot's user pointer, stamped with the device frame of the slot's
+	// time when the engine's device keeps a frame clock the output shares (JACK).
 	static void SendScheduledMessage(ScheduledEvent* event);
+	// The engine whose device frames the scheduled messages are stamped with; null for none.
+	void SetDeviceFrameSource(const AudioRenderer* engine) { fFrameSource.store(engine); }
 
-	// Input. time is in milliseconds of the recording clock, -1 for now.
+	// Input. time is in milliseconds of the recording clock (from RecordStartTime), -1 for now.
 	void HandleInput(uint32 message, int64 time);
 	void AddInputListener(MidiInputListener listener, void* cookie);
 	// Frees the listener's slot; the owner of the cookie calls it before the cookie goes.
@@ -126,14 +134,24 @@ public:
 	void TakeRecording(int32* count, uint32** pairs);
 	// Hands over the pairs recorded before boundary (a time of NowMilliseconds) as TakeRecording
 	// does; later pairs stay, counted from boundary, which becomes the recording's start.
-	void TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs);
-	// Any thread, the render thread included (no lock, no allocation): the present moment ends
+	// With the boundary's device frame (-1 for none), the pairs' times count in the device's
+	// frames from there where the messages carry their frames (a JACK port on the engine's
+	// server): they then follow the sound heard even where the device's clock strays from the
+	// system's.
+	void TakeRecordingUntil(uint32 boundary, int32* count, uint32** pairs, int64 frame = -1);
+	// The recording's times count from start (a time of NowMilliseconds, which may lie a little
+	// ahead; at the device frame given, -1 for none) from now on: the pairs played before it are
+	// kept at its moment.
+	void MoveRecordingStart(uint32 start, int64 frame = -1);
+	// Any thread, the render thread included (no lock, no allocation): the moment aheadMs from
+	// now (when the pass's first sound is heard, at the device frame given; -1 for none) ends
 	// one pass of the recording (a loop restart of the song). The "MIDITimer" thread tells the
 	// target with kMidiRecordPassWhat within 200 ms; a mark that finds the marks full, or
 	// another thread marking at the same moment, is dropped.
-	void MarkRecordingPass();
-	// The target's side (one thread): the oldest mark not yet taken; false when none.
-	bool TakeRecordingPassMark(uint32* boundary);
+	void MarkRecordingPass(int32 aheadMs = 0, int64 frame = -1);
+	// The target's side (one thread): the oldest mark not yet taken, and its frame (-1 for
+	// none); false when none.
+	bool TakeRecordingPassMark(uint32* boundary, int64* frame = nullptr);
 	// The recording clock: milliseconds of the monotonic clock.
 	static uint32 NowMilliseconds();
 
@@ -153,7 +171,15 @@ private:
 		void* fCookie;
 	};
 
-	static void _InputCallback(void* cookie, uint32 message);
+	static void _InputCallback(void* cookie, uint32 message, int64 playedMicros, int64 playedFrame);
+	// Milliseconds from the recording's start of a message played then (0 for now) or at that
+	// device frame (-1 for none); never below 0.
+	int64 _RecordTimeOf(int64 playedMicros, int64 playedFrame) const;
+	// Record lock held: how far the recording's start moves to the time and frame given, in
+	// milliseconds.
+	int32 _StartShift(uint32 time, int64 frame) const;
+	static void _PortsChanged(void* cookie);
+	void _SendStamped(uint32 message, bool stamped, uint64 frame);
 	static void* _RecordTimerMain(void* argument);
 	void _CheckTimeouts();
 	void _TellPassMarks();
@@ -168,6 +194,13 @@ private:
 	int32 fInputId;
 	std::unique_ptr<PlatMidiOutput> fOutput;
 	std::unique_ptr<PlatMidiInput> fInput;
+	// The ports chosen by name (under the output and the input lock); empty for none.
+	char fWantedOut[kMidiDeviceNameSize];
+	char fWantedIn[kMidiDeviceNameSize];
+	// The names of the ports open now.
+	char fOpenOut[kMidiDeviceNameSize];
+	char fOpenIn[kMidiDeviceNameSize];
+	std::atomic<const AudioRenderer*> fFrameSource;
 	// The output port and the input port each have a lock of their own: the input thread plays
 	// through to the output while its backend holds the input's receive lock.
 	PlatMutex fOutputLock;
@@ -185,6 +218,8 @@ private:
 	uint32* fRecordBuffer;
 	std::atomic<int32> fRecordCount;
 	std::atomic<uint32> fRecordStartTime;
+	// The device frame of the recording's start; -1 while it has none.
+	std::atomic<int64> fRecordStartFrame;
 	std::atomic<int32> fSilenceTimeout;
 	std::atomic<int32> fNoInputTimeout;
 	std::atomic<uint32> fLastEventTime;
@@ -195,6 +230,7 @@ private:
 	// Pass marks: written by MarkRecordingPass (one writer at a time, under fMarking), read by
 	// the target; the timer thread posts when the write index passed the one it told of.
 	uint32 fPassMarks[kMidiPassMarks];
+	int64 fPassFrames[kMidiPassMarks];
 	std::atomic<uint32> fPassWrite;
 	std::atomic<uint32> fPassRead;
 	std::atomic<uint32> fPassTold;

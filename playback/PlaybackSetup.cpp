@@ -28,6 +28,7 @@ status_t AttachInstrumentsToEngine(AudioRenderer* engine, MidiDevices* midi,
 		synth = SoundFontManager::Instance();
 	if (midi->Scheduler() != nullptr)
 		midi->Scheduler()->SetClockSource(engine->DeviceClockSource());
+	midi->SetDeviceFrameSource(engine);
 	if (synth->SampleRate() != engine->SampleRate())
 		(void)synth->SetSampleRate(engine->SampleRate());
 	return engine->AddBlockProcessor(synth, kAudioStageSynthesizer) == P_OK ? P_OK : P_ERROR;
@@ -45,6 +46,7 @@ void DetachInstrumentsFromEngine(AudioRenderer* engine, MidiDevices* midi, Sound
 	engine->RemoveBlockProcessor(synth);
 	if (midi->Scheduler() != nullptr)
 		midi->Scheduler()->SetClockSource(nullptr);
+	midi->SetDeviceFrameSource(nullptr);
 }
 
 

@@ -14,7 +14,7 @@ class PluginEventService {
 public:
 	virtual ~PluginEventService() = default;
 
-	// Render thread, renderer lock held.
+	// Render thread, within a block (the list is the render thread's alone).
 	virtual EventBuffer* BlockList(VstInstance* instance) = 0;
 	// Guarded by EventLock.
 	virtual EventBuffer* TimedList(VstInstance* instance) = 0;

@@ -1,18 +1,20 @@
-// The song player: an audio source that turns a composition's rendered event buffers into
+// The song player: an audio source that turns the events a composition's tracks published into
 // instrument events at the engine's sample times, one beat ahead, with loops, a queued next
 // composition, pending chord changes and a stop that silences every instrument.
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
-#include "framework/PList.h"
+#include "composition/PlayerEvents.h"
 #include "framework/PTypes.h"
+#include "music/Chord.h"
 #include "platform/PlatMutex.h"
 
 #include "AudioSource.h"
+#include "BlockSerial.h"
 
-class Chord;
 class Composition;
 class EventBuffer;
 class Track;
@@ -24,106 +26,116 @@ public:
 	typedef void (*StartCallback)(int32 tick, float tempo, void* userData);
 	typedef void (*EndCallback)(void* userData);
 
-	static constexpr int32 kWindowTicks = 256;
+	static constexpr int32 kWindowTicks = kPlayerWindowTicks;
 	// The player's window buffers: one per track, for at most this many tracks (later ones stay
 	// silent), each holding this many events (what does not fit is dropped and counted).
 	static constexpr int32 kMaxWindowTracks = 256;
 	static constexpr int32 kWindowEventCapacity = 4096;
-	// Windows the editor kept the player from rendering are rendered again with the next one, so
-	// that their note-offs are sent, when they lie at most this far back; a longer gap silences
-	// every instrument instead.
-	static constexpr int32 kMaxCatchUpTicks = 4 * kWindowTicks;
 	// Frames of the fade of the audio tracks after a stop.
 	static constexpr int32 kStopRampFrames = 40;
+	// Chord changes that may wait for the ends of runs.
+	static constexpr int32 kMaxPendingChords = 8;
 
 	RTSongRenderer(Composition* composition, bool ownsComposition, bool finishWhenStopped,
 		bool callbacksEnabled);
 	~RTSongRenderer() override;
 
-	// Prepares the composition's windows (see CompositionChanged); not the render thread.
+	// Not the render thread. Plays the composition from now on (publishes its tracks, see
+	// CompositionChanged); the composition played before is no longer read once this returns.
 	void SetComposition(Composition* composition);
-	Composition* GetComposition() const { return fComposition; }
+	Composition* GetComposition() const { return fComposition.load(std::memory_order_acquire); }
 	void SetId(uintptr_t id) { SetSourceId(id); }
 	uintptr_t Id() const { return SourceId(); }
 
 	bool IsPlaying() const { return fPlaying.load(std::memory_order_acquire); }
-	// True once after the playing flag changed since the previous call.
+	// True once after the playing flag changed since the previous call. Any thread.
 	bool HasPlayStateChanged();
+	// Not the render thread. Once it returns, no call of the callbacks replaced is running (on
+	// the render thread, the engine's helper thread or a caller's; but for the one it may be
+	// called from) and none comes.
 	void SetCallbacks(StartCallback start, EndCallback end, void* userData);
-	void* CallbackUserData() const { return fUserData; }
-	void SetCallbacksEnabled(bool enabled) { fCallbacksEnabled = enabled; }
-	bool CallbacksEnabled() const { return fCallbacksEnabled; }
-	void SetFinishWhenStopped(bool finish) { fFinishWhenStopped = finish; }
+	void* CallbackUserData() const;
+	void SetCallbacksEnabled(bool enabled);
+	bool CallbacksEnabled() const;
+	void SetFinishWhenStopped(bool finish) { fFinishWhenStopped.store(finish); }
 	// The song position (song sample time) the next start may begin from.
-	void SetStartSample(uint64 sample) { fSongPosition = sample; }
-	int32 EndTick() const { return fEndTick; }
-	int32 BlockCountdown() const { return fBlockCountdown; }
-	int32* BlockCountdownAddress() { return &fBlockCountdown; }
+	void SetStartSample(uint64 sample) { fSongPosition.store(sample); }
+	int32 EndTick() const { return fTransport.endTick.load(std::memory_order_relaxed); }
+	int32 BlockCountdown() const { return fBlockCountdown.load(std::memory_order_relaxed); }
 
-	// Transport (user-interface threads, or the render thread through the engine)
+	// Transport (user-interface threads; any number of them, never the render thread). Each
+	// call takes effect at the next block; the render thread never waits for one.
 	// A negative end tick plays to the song's end.
 	void Start(int32 startTick, int32 loopStartTick, int32 endTick, bool loop);
 	void Locate(int32 tick);
 	void SetRange(int32 startTick, int32 endTick);
 	void SetEnd(int32 endTick, bool loop);
+	// The tick of the last rendered block, for UpdateSamplePositions.
 	void UpdateCurrentTick();
-	int32 CurrentTick() const { return fCurrentTick; }
+	int32 CurrentTick() const { return fCurrentTick.load(std::memory_order_relaxed); }
 	// The song sample time of the last rendered block; all bits set while a start or a
-	// relocation waits for its first block. Under the renderer lock, which the render thread
-	// holds while it moves it.
-	uint64 SongSamplePosition() const { return fStarting.load() ? ~(uint64)0 : fSongPosition; }
-	bool IsCurrentTickValid() const { return fCurrentTickValid; }
+	// relocation waits for its first block. Any thread, no lock.
+	uint64 SongSamplePosition() const
+	{
+		return fStarting.load(std::memory_order_acquire) ? ~(uint64)0 : fSongPosition.load();
+	}
+	bool IsCurrentTickValid() const { return fCurrentTickValid.load(std::memory_order_relaxed); }
 	// After a tempo change: the run goes on at the same tick without all-notes-off.
 	void UpdateSamplePositions();
 	// Plays the composition when the current one ends; one already waiting is deleted.
 	void QueueNext(Composition* composition);
 	void QueueChordChange(const Chord& chord);
+	// Ends the current run: the next one starts when a chord change or a composition waits,
+	// else the player stops (its end callback runs on this thread).
 	void PlayNextOrStop();
+	// Any thread, the render thread included.
 	void RequestStop();
+	// Any thread (plug-ins ask from the render thread).
 	void GetPosition(uint64 engineTime, uint64* songSample, int32* tick, float* tempo,
 		int32* beatsPerBar);
 
-	// The editor's side of the windows. The render thread renders each window with
-	// Composition::TryRenderWindow: it never waits for the composition's render lock (when the
-	// editor holds it the block plays what is already scheduled, and the window is tried again
-	// at the next block) and never regenerates, so placements an edit made dirty stay out of the
-	// windows until the editor side has regenerated them. The rule: whoever changes the
-	// composition while it may play calls CompositionChanged after the change, on its own thread
-	// and with none of the composition's locks held; it regenerates what is dirty
-	// (Composition::PrepareWindows), indexes the placements for the windows and gives new tracks
-	// their window buffers. Start, SetComposition and QueueNext do it themselves. Not the render
-	// thread.
-	// Besides the windows, the render thread reads no track: it plays through a table of the
-	// tracks (ID, instrument kind, plug-in instance, channel, mute, and the audio tracks it
-	// mixes) that CompositionChanged copies from the composition. A change of a track's mute,
-	// channel or instrument is heard once CompositionChanged has run. CompositionChanged returns
-	// only when the render thread has let go of the table it replaced (it waits at most for the
-	// end of the block being rendered; the render thread itself never waits), so that a track
-	// removed before the call may be deleted after it. A plug-in instance the replaced table
-	// named stays alive until then (the table holds a use of it): changing or releasing a
-	// track's instrument while it plays is safe, and the instance goes here after its last use.
+	// The editor's side of the player. The render thread plays only what was published to it:
+	// for every track what it plays (Track::PublishPlayerEvents: a render of the whole song that
+	// never changes afterwards) and a table of the tracks (ID, instrument kind, plug-in instance,
+	// channel, mute). Whoever changes the composition while it may play calls
+	// CompositionChanged after the change, on its own thread and with none of the composition's
+	// locks held: it regenerates what is dirty, has the tracks publish their events anew where
+	// they changed, and hands the new table over with one atomic swap. The render thread plays
+	// the old table until the new one is there (a change is heard from the next window on, within
+	// a beat; a note sounding across the hand-over ends once), and never waits. The old table
+	// goes once the render thread has let go of it, which this waits for (at most the block
+	// being rendered): a track removed before the call may be deleted after it, and a plug-in
+	// instance the old table named (it holds a use of each) goes here after its last use. Start,
+	// SetComposition and QueueNext publish themselves. Not the render thread.
 	void CompositionChanged();
-	// True when the render thread changed the composition itself (a pending chord applied at
-	// the end of a run) and the change waits for CompositionChanged. A player that owns its
-	// composition (a preview) regenerates it itself, on the render thread, once its render lock
-	// is free: no editor changes a preview.
-	bool NeedsCompositionChanged() const { return fChangePending.load(); }
-	// Since construction: windows that could not be rendered because the editor held the
-	// composition (each once, however many blocks tried it), and events dropped because a
-	// window buffer or an instrument's queue was full.
+	// True when a chord change the render thread reached at the end of a run waits for
+	// CompositionChanged, which applies it to the composition; until then the run plays on as
+	// it was. The engine prepares a player that owns its composition (a preview, which no
+	// editor changes) on its helper thread.
+	bool NeedsCompositionChanged() const
+	{
+		return fChordsDue.load(std::memory_order_acquire)
+			!= fChordsApplied.load(std::memory_order_acquire);
+	}
+	// Since construction: windows the player could not render (it never waits, and always has
+	// the last table published, so none), and events dropped because a window buffer or an
+	// instrument's queue was full.
 	int32 SkippedWindows() const { return fSkippedWindows.load(); }
 	int32 DroppedEvents() const { return fDroppedEvents.load(); }
 
-	// AudioSource (render thread, renderer lock held)
+	// AudioSource (render thread)
 	void RenderBlock(uint64 blockStart, int32 frames, float* mix, float* left,
 		float* right) override;
 	void PostBlock(uint64 blockStart, int32 frames, float* mix) override;
 	void StopPlaying() override { PlayNextOrStop(); }
-	// Under the engine's renderer lock: gives the composition its window buffers but leaves its
-	// regeneration to CompositionChanged, which whoever asked for the switch
-	// (AudioRenderer::SwitchSourceComposition) runs on the player after it, outside that lock.
+	// As SetComposition.
 	void SwitchComposition(Composition* composition) override;
 	bool GetPosition(uint64 engineTime, AudioSourcePosition* position) override;
+	bool IsActive() const override;
+	// The engine's helper thread: the end callback of a run the render thread ended, and the
+	// chord change of a player that owns its composition.
+	bool NeedsPreparation() const override;
+	void Prepare() override;
 
 private:
 	// What the render thread knows of one track.
@@ -131,128 +143,197 @@ private:
 		int32 fID;
 		int32 fKind;             // of the instrument
 		VstInstance* fInstance;  // the plug-in of a VST instrument, else null
-		Track* fAudioTrack;      // an audio track, mixed in PostBlock; null for the other kinds
 		uint8 fChannel;          // zero-based
 		bool fMuted;
+		bool fAudio;  // an audio track, mixed in PostBlock
+		const PlayerEvents* fEvents;
 	};
-	// The tracks of one composition as CompositionChanged (or QueueNext) found them. A published
-	// table holds a use of every plug-in instance it names that the host lists, given back once
-	// the render thread has let go of it: an instrument changed or a track removed before
-	// CompositionChanged cannot take an instance the render thread may still reach.
+	// The tracks of one composition as the editor's side found them; never changed once
+	// published. The editor's side owns it and what keeps its events and plug-in instances
+	// alive.
 	struct TrackTable {
-		const Composition* fComposition;
-		int32 fCount;
-		PlayerTrack fTracks[kMaxWindowTracks];
-		VstHost* fHost;
-		int32 fUseCount;
-		VstInstance* fUses[kMaxWindowTracks];
+		// Every table handed over gets a new one.
+		uint32 fGeneration = 0;
+		Composition* fComposition = nullptr;
+		int32 fSongEndTick = 0;
+		int32 fCount = 0;
+		std::unique_ptr<PlayerTrack[]> fTracks;
+		std::vector<std::shared_ptr<const PlayerEvents>> fEvents;
+		VstHost* fHost = nullptr;
+		std::vector<VstInstance*> fUses;
 	};
-	// Tables: the current composition's, the queued one's, and one being filled.
-	static constexpr int32 kTrackTables = 3;
+	// What the render thread sent through one window buffer: the track and instrument its
+	// notes went to and the notes still sounding there (a count per key).
+	struct PlayedTrack {
+		int32 fID;
+		int32 fKind;
+		VstInstance* fInstance;
+		uint8 fChannel;
+		uint32 fEventsSerial;
+		int32 fSoundingNotes;
+		uint8 fSounding[128];
+	};
+	// The transport as the user-interface threads set it: written under fControlLock between
+	// two steps of fSequence (odd while a writer is at it), read by the render thread without
+	// waiting (a read that meets a writer is tried again at the next block).
+	struct Transport {
+		std::atomic<uint32> sequence{0};
+		std::atomic<int32> startTick{0};
+		std::atomic<int32> loopStartTick{0};
+		std::atomic<int32> endTick{-1};
+		std::atomic<bool> loop{false};
+		// Each start, relocation or re-timing counts one.
+		std::atomic<uint32> startSerial{0};
+		std::atomic<int32> startKind{0};
+		std::atomic<int64> pendingStartSample{-1};
+		std::atomic<bool> endRun{false};
+	};
+	enum {
+		kStartQuiet = 0,    // Start: no all-notes-off
+		kStartLocate = 1,   // Locate: all-notes-off at the new tick
+		kStartRetimed = 2,  // UpdateSamplePositions: the same tick at another tempo
+	};
+	struct Callbacks {
+		StartCallback start = nullptr;
+		EndCallback end = nullptr;
+		void* userData = nullptr;
+		bool enabled = true;
+	};
+	// Handed from the render thread to the editor's side for deletion.
+	struct Retired {
+		TrackTable* table;
+		Composition* composition;
+	};
+	static constexpr int32 kRetiredSlots = 32;
 
-	static PlayerTrack _DescribeTrack(Track* track);
-	// Not the render thread: the table's uses of its plug-in instances.
-	static void _TakeUses(TrackTable* table);
-	static void _GiveUsesBack(TrackTable* table);
-	// Not the render thread, prepare lock held: fills a free table from the composition (none
-	// for null), publishes it in the slot and waits until the render thread no longer holds the
-	// table it replaced.
-	void _PublishTracks(Composition* composition, std::atomic<TrackTable*>* slot);
-	// Render thread: the published table of the composition played, held until
-	// _ReleaseTracks; null when there is none.
-	const TrackTable* _HoldTracks();
-	void _ReleaseTracks();
-	// Render thread: the entry of the track with that ID, looked for at its index first.
-	const PlayerTrack* _FindTrack(int32 index, int32 id) const;
-	void _NotesOff(const PlayerTrack& track, uint64 blockStart, bool inBlock, bool rebaseSynth);
+	// --- The editor's side (never the render thread) ---
+	TrackTable* _MakeTable(Composition* composition);
+	void _FreeTable(TrackTable* table);
+	// Swaps the table into the slot and frees the one it replaced once the render thread has let
+	// go of it.
+	void _Publish(std::atomic<TrackTable*>* slot, TrackTable* table);
+	void _CollectRetired();
+	void _PrepareBuffers(int32 tracks);
+	void _ApplyDueChords();
+	void _WriteTransport(int32 startTick, int32 loopStartTick, int32 endTick, bool loop,
+		int32 startKind, int64 pendingStart);
+	void _SetCallbacks(const Callbacks& callbacks);
+	const Callbacks* _Callbacks() const { return fCallbacks.load(std::memory_order_acquire); }
+	float _StartTempo(Composition* composition, int32 tick) const;
+
+	// --- The render thread ---
 	void _RenderBlock(uint64 blockStart, int32 frames);
 	void _PostBlock(uint64 blockStart, int32 frames, float* mix);
-
-	void RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition, uint64* blockEnd);
-	// Controller 123 on every track's instrument at the block start. In a block (inBlock, the
-	// render thread) nothing waits for a lock: the tracks are the held table's, a plug-in gets it
-	// through its block list, the synthesizer and the MIDI scheduler through their render-thread
-	// queues; outside one the tracks are the composition's and a plug-in gets it through its
-	// timed list.
-	void _AllNotesOff(Composition* composition, uint64 blockStart, bool inBlock, bool rebaseSynth);
-	// The tracks' note tables (not the render thread) or the player's own windows' (render
-	// thread).
-	void _ResetNoteTables();
-	void _ResetWindowNoteTables();
-	void _PlayNextOrStop(bool renderThread);
-	void _PrepareOwnComposition();
-	uint64 _SongEndSample() const;
+	void _ReadTransport();
+	void _StartRun(uint64 blockStart);
+	bool _EndOfRun(uint64 blockStart);
+	// The next block starts the song again, to its end, with all-notes-off.
+	void _RunAgainFromTheStart();
+	void _RestartLoop(uint64 blockStart, int32 frames, uint64* songPosition, uint64* blockEnd);
+	void _Retire(TrackTable* table, Composition* composition);
 	uint64 _EndSample() const;
-	// Render thread: false when the window could not be rendered (tried again next block).
-	bool _ChooseWindow(int64 songTime);
-	// Not the render thread.
-	void _PrepareBuffers(int32 tracks);
-	// Render thread: whether the buffers still hold the windows of the tracks now at their
-	// places (no track was added, removed or moved since the window was rendered).
-	bool _WindowMatchesTracks() const;
-	void _Dispatch(uint64 blockStart, int32 frames, bool newWindow);
-	void _DispatchEvent(const PlayerTrack& track, EventBuffer* buffer, int32 index, uint64 time);
+	// The entry of the track with that ID in the held table, looked for at its index first.
+	const PlayerTrack* _FindTrack(int32 index, int32 id) const;
+	void _ChooseWindow(int64 songTime, uint64 blockStart);
+	// Fills every window buffer from the held table for the window [from, to), handing the
+	// sounding notes over at engine time at (the window's start, or a later block's when the
+	// table changed within the window).
+	void _FillWindows(int32 to, uint64 at);
+	void _FillWindow(int32 slot, const PlayerTrack& track, int32 from, int32 to, uint64 at);
+	void _Dispatch(uint64 blockStart, int32 frames);
+	bool _Send(const PlayedTrack& played, uint8 kind, uint8 key, uint8 value, uint64 time);
+	// Whether notes sent through the played instrument can still be ended through it: a plug-in
+	// only while the held table names it.
+	bool _Reachable(const PlayedTrack& played) const;
+	// Note-offs for the slot's sounding notes, where they can still be sent; forgets them.
+	void _EndSounding(int32 slot, uint64 time);
+	// Controller 64 and 123 on every track's instrument, muted ones too, and every note the
+	// player still owes elsewhere ended; forgets every sounding note.
+	void _AllNotesOff(uint64 blockStart, bool rebaseSynth);
+	void _NotesOff(const PlayerTrack& track, uint64 blockStart, bool rebaseSynth);
+	// The callbacks as published: on the render thread without the control lock; on another
+	// thread under it, counted in flight until _EndCall.
+	Callbacks _CopyCallbacks();
+	void _EndCall();
 	void _CallStartCallback(int32 tick, float tempo);
-	float _StartTempo(int32 tick);
+	void _CallEndCallback();
 
-	int32 fBlockCountdown;
-	Composition* fComposition;
-	int32 fWindowStartTick;
-	int64 fWindowStartSample;
-	int64 fWindowEndSample;
-	uint64 fStartSample;
-	uint64 fSongPosition;
-	uint64 fLastBlockStart;
-	int64 fPendingStartSample;
-	int32 fCurrentTick;
-	bool fCurrentTickValid;
-	int32 fWindowLength;
+	// Shared.
+	std::atomic<Composition*> fComposition;
+	bool fOwnsComposition;
+	std::atomic<bool> fFinishWhenStopped;
+	std::atomic<bool> fPlaying;
+	std::atomic<bool> fReportedPlayState;
+	std::atomic<bool> fStarting;
+	std::atomic<bool> fStopBlockPending;
+	std::atomic<bool> fStopRampPending;
+	// The render thread ended a run: its end callback waits for the engine's helper thread.
+	std::atomic<bool> fEndCallbackPending{false};
+	std::atomic<int32> fBlockCountdown;
+	std::atomic<uint64> fSongPosition;
+	// Song sample time minus engine time in the current run.
+	std::atomic<int64> fSongOffset;
+	std::atomic<int32> fCurrentTick;
+	std::atomic<bool> fCurrentTickValid;
+	std::atomic<int32> fSkippedWindows;
+	std::atomic<int32> fDroppedEvents;
+	// Around the render thread's RenderBlock and PostBlock.
+	BlockSerial fBlockSerial;
+	Transport fTransport;
+	// Serialises the editor's side (never taken by the render thread).
+	mutable PlatMutex fControlLock;
+	// The record published; a change publishes a new one and deletes the old once nothing
+	// reads it.
+	std::atomic<const Callbacks*> fCallbacks;
+	// Calls of the callbacks running on threads but the render thread.
+	std::atomic<int32> fCallbacksInFlight{0};
+	// The published tables: the composition played's and the one queued after it.
+	std::atomic<TrackTable*> fCurrentTracks;
+	std::atomic<TrackTable*> fQueuedTracks;
+	// Chord changes: written by the editor's side up to fChordsWritten; the render thread marks
+	// those it reached (fChordsDue); CompositionChanged applies them (fChordsApplied).
+	Chord fChords[kMaxPendingChords];
+	std::atomic<uint32> fChordsWritten;
+	std::atomic<uint32> fChordsDue;
+	std::atomic<uint32> fChordsApplied;
+	// The render thread's hand-over of what it replaced.
+	Retired fRetired[kRetiredSlots];
+	std::atomic<uint32> fRetiredWrite;
+	std::atomic<uint32> fRetiredRead;
 	// The window buffers, owned, made before they are used; the render thread reads the first
 	// fWindowBufferCount.
 	std::unique_ptr<EventBuffer> fWindowBufferStore[kMaxWindowTracks];
 	EventBuffer* fWindowBuffers[kMaxWindowTracks];
-	// The ID of the track each buffer holds the window of, -1 for none.
-	int32 fWindowTrackIds[kMaxWindowTracks];
-	// The composition's track-list version the windows were rendered at.
-	uint32 fWindowListVersion;
 	std::atomic<int32> fWindowBufferCount;
-	PlatMutex fPrepareLock;
-	// The track tables (filled under the prepare lock), the published ones, the one the render
-	// thread holds, and the render thread's view of it.
-	TrackTable fTrackTables[kTrackTables];
-	std::atomic<TrackTable*> fCurrentTracks;
-	std::atomic<TrackTable*> fQueuedTracks;
-	std::atomic<TrackTable*> fHeldTracks;
+
+	uint32 fNextGeneration;
+
+	// The render thread's own.
 	const TrackTable* fTracks;
-	// The first tick of a window that could not be rendered; -1 = none.
-	int32 fMissedFromTick;
-	// The window last counted as skipped; -1 = none since the last render.
-	int32 fLastSkippedTick;
-	// The last rendered window took in missed windows: its events due before the block are late.
-	bool fCatchUp;
-	std::atomic<bool> fChangePending;
-	std::atomic<int32> fSkippedWindows;
-	std::atomic<int32> fDroppedEvents;
+	// The table the window buffers were filled from, and the window's end tick.
+	uint32 fWindowGeneration;
+	int32 fWindowRenderEnd;
+	uint32 fSeenSequence;
+	uint32 fSeenStartSerial;
 	int32 fStartTick;
-	int32 fEndTick;
-	uint64 fEndSample;
 	int32 fLoopStartTick;
+	int32 fEndTick;
 	bool fLoop;
+	int32 fStartKind;
+	int64 fPendingStartSample;
+	bool fRunPending;
+	uint64 fStartSample;
 	uint64 fOrigin;
-	std::atomic<bool> fStarting;
-	bool fQuietStart;
-	bool fFinishWhenStopped;
-	std::atomic<bool> fPlaying;
-	bool fReportedPlayState;
-	std::atomic<bool> fStopBlockPending;
-	std::atomic<bool> fStopRampPending;
-	bool fOwnsComposition;
-	PList fNextQueue;
-	PList fPendingChords;
+	uint64 fLastBlockStart;
+	int32 fWindowStartTick;
+	int64 fWindowStartSample;
+	int64 fWindowEndSample;
+	// The ID of the track each window buffer holds the window of, -1 for none.
+	int32 fWindowTrackIds[kMaxWindowTracks];
+	// Hand the sounding notes over at the next window even when the events did not change (a
+	// start elsewhere in the song).
+	bool fForceHandOver;
+	PlayedTrack fPlayed[kMaxWindowTracks];
 	float fRampLeft;
 	float fRampRight;
-	bool fCallbacksEnabled;
-	StartCallback fStartCallback;
-	EndCallback fEndCallback;
-	void* fUserData;
 };

@@ -1,5 +1,6 @@
-// The renderer lock: re-entrant, with a try for the render thread, which never waits on a lock a
-// user-interface thread may hold.
+// The lock of what the render thread is handed (the engine's sources and processors, the plug-in
+// host's instances): re-entrant, taken by the threads that change it; the render thread never
+// takes it.
 #pragma once
 
 #include <atomic>

@@ -466,6 +466,7 @@ void SoundFontManager::SelectProgram(int32 fontId, int32 preset, int32 bank, int
 		return;
 	if (bank < 0)
 		bank = 0;
+	fActivity.fetch_add(1, std::memory_order_release);
 	PlatMutexLocker locker(fSynthLock);
 	fPrograms[channel] = ChannelProgram{fontId, preset, bank};
 	int32 synthId = _SynthFontId(fontId);
@@ -477,53 +478,59 @@ void SoundFontManager::SelectProgram(int32 fontId, int32 preset, int32 bank, int
 // #pragma mark - Immediate events
 
 
+// They go through the queue, due at once: the render thread plays them before its next slice,
+// and no thread but a font load or a re-creation holds the synthesizer lock it renders under.
+
 void SoundFontManager::NoteOn(int32 /*fontId*/, int32 channel, int32 key, int32 velocity)
 {
-	PlatMutexLocker locker(fSynthLock);
-	PlayNoteOn(channel, key, velocity);
+	_NowEvent(0x90, channel, key, velocity);
 }
 
 
 void SoundFontManager::NoteOff(int32 /*fontId*/, int32 channel, int32 key)
 {
-	PlatMutexLocker locker(fSynthLock);
-	PlayNoteOff(channel, key);
+	_NowEvent(0x80, channel, key, 0);
 }
 
 
 void SoundFontManager::ControlChange(int32 /*fontId*/, int32 channel, int32 controller, int32 value)
 {
-	PlatMutexLocker locker(fSynthLock);
-	PlayControlChange(channel, controller, value);
+	_NowEvent(0xB0, channel, controller, value);
 }
 
 
 void SoundFontManager::PitchBend(int32 /*fontId*/, int32 channel, int32 value)
 {
-	PlatMutexLocker locker(fSynthLock);
-	PlayPitchBend(channel, value);
+	_NowEvent(0xE0, channel, value & 127, (value >> 7) & 127);
 }
 
 
 void SoundFontManager::ChannelPressure(int32 /*fontId*/, int32 channel, int32 value)
 {
-	PlatMutexLocker locker(fSynthLock);
-	if (fSynth != nullptr && ValidChannel(channel))
-		fluid_synth_channel_pressure(fSynth, channel, value & 127);
+	_NowEvent(0xD0, channel, value, 0);
 }
 
 
 void SoundFontManager::AllSoundOff(int32 channel)
 {
-	PlatMutexLocker locker(fSynthLock);
-	PlayControlChange(channel, 123, 0);
-	PlayControlChange(channel, 120, 0);
+	_NowEvent(0xB0, channel, 123, 0);
+	_NowEvent(0xB0, channel, 120, 0);
+}
+
+
+void SoundFontManager::_NowEvent(uint8 status, int32 channel, int32 data1, int32 data2)
+{
+	if (!ValidChannel(channel))
+		return;
+	fActivity.fetch_add(1, std::memory_order_release);
+	(void)fQueue.InsertNow(status, (uint8)channel, (uint8)(data1 & 127), (uint8)(data2 & 127));
 }
 
 
 bool SoundFontManager::QueueEvent(uint64 time, uint8 status, uint8 channel, uint8 data1,
 	uint8 data2)
 {
+	fActivity.fetch_add(1, std::memory_order_release);
 	return fQueue.Insert(time, status, channel, data1, data2);
 }
 
@@ -531,6 +538,7 @@ bool SoundFontManager::QueueEvent(uint64 time, uint8 status, uint8 channel, uint
 // Render thread.
 bool SoundFontManager::PostEvent(uint64 time, uint8 status, uint8 channel, uint8 data1, uint8 data2)
 {
+	fActivity.fetch_add(1, std::memory_order_release);
 	return fQueue.Post(time, status, channel, data1, data2);
 }
 
@@ -578,6 +586,13 @@ void SoundFontManager::PlayPitchBend(int32 channel, int32 value)
 {
 	if (fSynth != nullptr && ValidChannel(channel))
 		fluid_synth_pitch_bend(fSynth, channel, value & 0x3FFF);
+}
+
+
+void SoundFontManager::PlayChannelPressure(int32 channel, int32 value)
+{
+	if (fSynth != nullptr && ValidChannel(channel))
+		fluid_synth_channel_pressure(fSynth, channel, value & 127);
 }
 
 

@@ -109,6 +109,14 @@ public:
 	// queues for it, then renders the block over the mix.
 	void BeginBlock(const AudioBlock& block) override { fQueue.LineUp(this, block.start); }
 	void ProcessBlock(AudioBlock& block) override { Render(block.mix, block.frames); }
+	bool HasPendingEvents() const override { return fQueue.HasEntries(); }
+	// The queue's clock runs on through a block the engine did not render.
+	void SkipBlock(const AudioBlock& block) override
+	{
+		fQueue.LineUp(this, block.start);
+		fFrames.fetch_add((uint64)block.frames, std::memory_order_relaxed);
+	}
+	uint32 ActivitySerial() const override { return fActivity.load(std::memory_order_acquire); }
 	// Raised by the render thread, read and reset by the mixer's meter thread.
 	float PeakLeft() const { return fPeakLeft.load(std::memory_order_relaxed); }
 	float PeakRight() const { return fPeakRight.load(std::memory_order_relaxed); }
@@ -141,6 +149,7 @@ public:
 	void PlayControlChange(int32 channel, int32 controller, int32 value) override;
 	void PlayAllSoundOff(int32 channel) override;
 	void PlayPitchBend(int32 channel, int32 value) override;
+	void PlayChannelPressure(int32 channel, int32 value) override;
 
 private:
 	struct LoadedFont;
@@ -151,6 +160,7 @@ private:
 	};
 
 	fluid_synth_t* _CreateSynth();
+	void _NowEvent(uint8 status, int32 channel, int32 data1, int32 data2);
 	LoadedFont* _FindFont(int32 fontId) const;
 	int32 _SynthFontId(int32 fontId) const;
 	void _ReadBanks(const PMessage* settings);
@@ -173,6 +183,8 @@ private:
 	uint64 fSynthFrames;
 	ChannelProgram fPrograms[kSoundFontChannels];
 	SynthEventQueue fQueue;
+	// Counts every event and program choice: an idle engine renders again when it moved.
+	std::atomic<uint32> fActivity{0};
 };
 
 // The category, function bits and chord value of a preset name from the keyword table.

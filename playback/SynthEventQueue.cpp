@@ -11,7 +11,12 @@ SynthEventQueue::SynthEventQueue() :
 	fSynthBase(0),
 	fPosted{},
 	fPostedWrite(0),
-	fPostedRead(0)
+	fPostedRead(0),
+	fInserted{},
+	fInsertedWrite(0),
+	fInsertedRead(0),
+	fRingCount(0),
+	fOrder(0)
 {
 }
 
@@ -20,8 +25,14 @@ void SynthEventQueue::Clear()
 {
 	PlatMutexLocker locker(fLock);
 	fPostedRead.store(fPostedWrite.load(std::memory_order_acquire), std::memory_order_release);
+	{
+		PlatMutexLocker inserting(fInsertLock);
+		fInsertedRead.store(fInsertedWrite.load(std::memory_order_acquire),
+			std::memory_order_release);
+	}
 	fRead = 0;
 	fWrite = 0;
+	_CountRing();
 }
 
 
@@ -54,19 +65,50 @@ uint32 SynthEventQueue::_Convert(uint64 engineTime) const
 void SynthEventQueue::DropAfter(uint64 engineTime)
 {
 	PlatMutexLocker locker(fLock);
-	_TakePosted();
+	_TakeWaiting();
 	uint32 time = _Convert(engineTime);
 	while (fWrite != fRead && SynthTimeIsLater(fEntries[_Previous(fWrite)].fTime, time))
 		fWrite = _Previous(fWrite);
+	_CountRing();
 }
 
 
 bool SynthEventQueue::Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 data1,
 	uint8 data2)
 {
+	return _InsertEntry(Entry{_Convert(engineTime), status, channel, data1, data2, 0});
+}
+
+
+bool SynthEventQueue::InsertNow(uint8 status, uint8 channel, uint8 data1, uint8 data2)
+{
+	// The counter's value at the last line-up has passed: due whatever the engine time is.
+	uint32 synthBase = std::atomic_ref<uint32>(fSynthBase).load(std::memory_order_relaxed);
+	return _InsertEntry(Entry{synthBase, status, channel, data1, data2, 0});
+}
+
+
+bool SynthEventQueue::_InsertEntry(Entry entry)
+{
+	{
+		PlatMutexLocker inserting(fInsertLock);
+		// Stamped under the lock, so that the waiting entries stand in the order of their stamps.
+		entry.fOrder = _NextOrder();
+		uint32 write = fInsertedWrite.load(std::memory_order_relaxed);
+		uint32 read = fInsertedRead.load(std::memory_order_acquire);
+		// Taken only when the ring will have room for it; else the ring answers, under its lock.
+		int32 waiting = (int32)(write - read) + fRingCount.load(std::memory_order_acquire);
+		if (write - read < kInsertedCount && waiting < kRingSize - 1) {
+			fInserted[write % kInsertedCount] = entry;
+			fInsertedWrite.store(write + 1, std::memory_order_release);
+			return true;
+		}
+	}
 	PlatMutexLocker locker(fLock);
-	_TakePosted();
-	return _Insert(Entry{_Convert(engineTime), status, channel, data1, data2});
+	_TakeWaiting();
+	bool inserted = _Insert(entry);
+	_CountRing();
+	return inserted;
 }
 
 
@@ -77,23 +119,56 @@ bool SynthEventQueue::Post(uint64 engineTime, uint8 status, uint8 channel, uint8
 	uint32 read = fPostedRead.load(std::memory_order_acquire);
 	if (write - read >= kPostedCount)
 		return false;
-	fPosted[write % kPostedCount] = Entry{_Convert(engineTime), status, channel, data1, data2};
+	fPosted[write % kPostedCount] =
+		Entry{_Convert(engineTime), status, channel, data1, data2, _NextOrder()};
 	fPostedWrite.store(write + 1, std::memory_order_release);
 	return true;
 }
 
 
-void SynthEventQueue::_TakePosted()
+void SynthEventQueue::_TakeWaiting()
 {
-	uint32 read = fPostedRead.load(std::memory_order_relaxed);
-	uint32 write = fPostedWrite.load(std::memory_order_acquire);
-	// What the full table cannot take stays posted until it has room, so that nothing the
-	// render thread was told was queued is lost; meanwhile its posts fail, and are counted.
-	for (; read != write; read++) {
-		if (!_Insert(fPosted[read % kPostedCount]))
+	uint32 posted = fPostedRead.load(std::memory_order_relaxed);
+	uint32 postedEnd = fPostedWrite.load(std::memory_order_acquire);
+	uint32 inserted = fInsertedRead.load(std::memory_order_relaxed);
+	uint32 insertedEnd = fInsertedWrite.load(std::memory_order_acquire);
+	// In the order they were queued, whichever side they wait on. What the full table cannot
+	// take keeps waiting until it has room, so that nothing the render thread was told was
+	// queued is lost; meanwhile its posts fail, and are counted.
+	while (posted != postedEnd || inserted != insertedEnd) {
+		bool fromPosted = inserted == insertedEnd
+			|| (posted != postedEnd
+				&& (int32)(fPosted[posted % kPostedCount].fOrder
+					   - fInserted[inserted % kInsertedCount].fOrder)
+					< 0);
+		const Entry& entry =
+			fromPosted ? fPosted[posted % kPostedCount] : fInserted[inserted % kInsertedCount];
+		if (!_Insert(entry))
 			break;
+		if (fromPosted)
+			posted++;
+		else
+			inserted++;
 	}
-	fPostedRead.store(read, std::memory_order_release);
+	fPostedRead.store(posted, std::memory_order_release);
+	fInsertedRead.store(inserted, std::memory_order_release);
+}
+
+
+void SynthEventQueue::_CountRing()
+{
+	int32 count = fWrite - fRead;
+	fRingCount.store(count < 0 ? count + kRingSize : count, std::memory_order_release);
+}
+
+
+bool SynthEventQueue::HasEntries() const
+{
+	return fRingCount.load(std::memory_order_acquire) > 0
+		|| fPostedWrite.load(std::memory_order_acquire)
+		!= fPostedRead.load(std::memory_order_acquire)
+		|| fInsertedWrite.load(std::memory_order_acquire)
+		!= fInsertedRead.load(std::memory_order_acquire);
 }
 
 
@@ -129,10 +204,11 @@ void SynthEventQueue::Drain(SynthEventTarget* target)
 	uint32 now = target->SampleCounter();
 	if (!fLock.TryLock())
 		return;
-	_TakePosted();
+	_TakeWaiting();
 	while (fRead != fWrite && !SynthTimeIsLater(fEntries[fRead].fTime, now)) {
 		Entry entry = fEntries[fRead];
 		fRead = _Next(fRead);
+		_CountRing();
 		fLock.Unlock();
 		int32 channel = entry.fChannel;
 		switch (entry.fStatus) {
@@ -148,16 +224,20 @@ void SynthEventQueue::Drain(SynthEventTarget* target)
 				else
 					target->PlayControlChange(channel, entry.fData1, entry.fData2);
 				break;
+			case 0xD0:
+				target->PlayChannelPressure(channel, entry.fData1);
+				break;
 			case 0xE0:
 				target->PlayPitchBend(channel, entry.fData2 * 128 + entry.fData1);
 				break;
 			default:
-				// Program changes and pressure are not timed through the queue.
+				// Program changes are not timed through the queue.
 				break;
 		}
 		if (!fLock.TryLock())
 			return;
 	}
+	_CountRing();
 	fLock.Unlock();
 }
 
@@ -165,7 +245,8 @@ void SynthEventQueue::Drain(SynthEventTarget* target)
 int32 SynthEventQueue::CountEntries()
 {
 	PlatMutexLocker locker(fLock);
-	_TakePosted();
+	_TakeWaiting();
+	_CountRing();
 	int32 count = fWrite - fRead;
 	return count < 0 ? count + kRingSize : count;
 }

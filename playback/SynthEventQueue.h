@@ -21,6 +21,11 @@ public:
 	// Every voice of the channel stops at once.
 	virtual void PlayAllSoundOff(int32 channel) = 0;
 	virtual void PlayPitchBend(int32 channel, int32 value) = 0;
+	virtual void PlayChannelPressure(int32 channel, int32 value)
+	{
+		(void)channel;
+		(void)value;
+	}
 };
 
 class SynthEventQueue {
@@ -33,6 +38,8 @@ public:
 		uint8 fChannel;
 		uint8 fData1;
 		uint8 fData2;
+		// When it was queued, among the entries waiting beside the ring.
+		uint32 fOrder;
 	};
 
 	SynthEventQueue();
@@ -49,8 +56,13 @@ public:
 	void LineUp(const SynthEventTarget* target, uint64 blockStart);
 	// Removes every entry later than the engine time.
 	void DropAfter(uint64 engineTime);
-	// In time order, after entries of the same time; false when the ring is full.
+	// In time order, after entries of the same time; false when the ring is full. The entry, its
+	// time converted now, waits beside the ring and joins it when the lock is next taken (by the
+	// next Drain at the latest), so that the render thread's drain meets the lock held only by
+	// a drop, a clear or a count; a full waiting room takes the lock at once.
 	bool Insert(uint64 engineTime, uint8 status, uint8 channel, uint8 data1, uint8 data2);
+	// Insert, due at once: the entry plays at the next drain, after what is already due.
+	bool InsertNow(uint8 status, uint8 channel, uint8 data1, uint8 data2);
 	// Render thread (one thread at a time): Insert without taking the lock. The entry, its time
 	// converted now, waits in a single-producer queue and joins the ring, in the order posted,
 	// when the lock is next taken (by the next Drain at the latest). False when that queue is
@@ -62,6 +74,8 @@ public:
 	void Drain(SynthEventTarget* target);
 
 	int32 CountEntries();
+	// Any thread, no lock: whether an entry waits (in the ring, posted or inserted).
+	bool HasEntries() const;
 
 private:
 	uint32 _Convert(uint64 engineTime) const;
@@ -69,7 +83,10 @@ private:
 	static int32 _Previous(int32 index) { return index == 0 ? kRingSize - 1 : index - 1; }
 	// With the lock held.
 	bool _Insert(const Entry& entry);
-	void _TakePosted();
+	bool _InsertEntry(Entry entry);
+	void _TakeWaiting();
+	uint32 _NextOrder() { return fOrder.fetch_add(1, std::memory_order_relaxed); }
+	void _CountRing();
 
 	PlatMutex fLock;
 	Entry fEntries[kRingSize];
@@ -83,6 +100,16 @@ private:
 	Entry fPosted[kPostedCount];
 	std::atomic<uint32> fPostedWrite;
 	std::atomic<uint32> fPostedRead;
+	// Inserted entries: written under fInsertLock (never taken by the render thread), taken
+	// under the lock.
+	static constexpr uint32 kInsertedCount = 1024;
+	PlatMutex fInsertLock;
+	Entry fInserted[kInsertedCount];
+	std::atomic<uint32> fInsertedWrite;
+	std::atomic<uint32> fInsertedRead;
+	// Entries in the ring, updated under the lock.
+	std::atomic<int32> fRingCount;
+	std::atomic<uint32> fOrder;
 };
 
 // Queue times compare by their signed 32-bit difference so that order survives the counter's

@@ -9,7 +9,7 @@
 
 VstBlockProcessor::VstBlockProcessor(VstHost* host) :
 	fHost(host),
-	fLocked(false),
+	fList(nullptr),
 	fPool(std::make_unique<VstEventPool>())
 {
 	memset(fInputs, 0, sizeof(fInputs));
@@ -21,14 +21,10 @@ VstBlockProcessor::~VstBlockProcessor() = default;
 // Render thread.
 void VstBlockProcessor::BeginBlock(const AudioBlock& block)
 {
-	// A user-interface thread holding the list gets this block without plug-ins, never a wait.
-	fLocked = fHost->TryLockInstances();
-	if (!fLocked)
-		return;
-	for (int32 i = 0;; i++) {
-		VstInstance* instance = fHost->GetInstanceAt(i, nullptr, nullptr);
-		if (instance == nullptr)
-			break;
+	fBlockSerial.Enter();
+	fList = fHost->LiveInstances();
+	for (int32 i = 0; fList != nullptr && i < fList->count; i++) {
+		VstInstance* instance = fList->instances[i];
 		instance->BlockList()->Clear();
 		instance->BlockList()->SetStartTime(block.start);
 	}
@@ -37,17 +33,13 @@ void VstBlockProcessor::BeginBlock(const AudioBlock& block)
 // Render thread.
 void VstBlockProcessor::ProcessBlock(AudioBlock& block)
 {
-	if (!fLocked)
-		return;
-	for (int32 i = 0;; i++) {
-		VstInstance* instance = fHost->GetInstanceAt(i, nullptr, nullptr);
-		if (instance == nullptr)
-			break;
+	for (int32 i = 0; fList != nullptr && i < fList->count; i++) {
+		VstInstance* instance = fList->instances[i];
 		if (instance->IsResumed())
 			_RenderInstance(instance, block);
 	}
-	fLocked = false;
-	fHost->UnlockInstances();
+	fList = nullptr;
+	fBlockSerial.Leave();
 }
 
 // Render thread.

@@ -2,12 +2,13 @@
 // and renders, and its output is mixed in with its gain.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "playback/AudioBlockProcessor.h"
+#include "playback/BlockSerial.h"
+#include "playback/VstHost.h"
 #include "playback/VstInstance.h"
-
-class VstHost;
 
 class VstBlockProcessor : public AudioBlockProcessor {
 public:
@@ -17,10 +18,16 @@ public:
 	VstBlockProcessor(const VstBlockProcessor&) = delete;
 	VstBlockProcessor& operator=(const VstBlockProcessor&) = delete;
 
-	// Render thread: takes the instance-list lock (never waiting) and readies the block lists.
+	// Render thread: takes the live instances the host handed over last (no lock) and readies
+	// their block lists.
 	void BeginBlock(const AudioBlock& block) override;
-	// Render thread: drains, processes and mixes every instance; releases the lock.
+	// Render thread: drains, processes and mixes every instance.
 	void ProcessBlock(AudioBlock& block) override;
+	// What waits for the plug-ins is known to the engine (AudioRenderer::NoteActivity).
+	bool HasPendingEvents() const override { return false; }
+	// Not the render thread: returns once no block that began before the call reads the live
+	// instances any more.
+	void WaitForBlockEnd() const { fBlockSerial.WaitForBlockEnd(); }
 
 	// Fills a plug-in's time information from the engine's song player (source 0). Render
 	// thread, or whichever thread the plug-in asks on.
@@ -30,7 +37,10 @@ private:
 	void _RenderInstance(VstInstance* instance, AudioBlock& block);
 
 	VstHost* fHost;
-	bool fLocked;
+	// The list of the block, and the block serial (odd from BeginBlock to the end of
+	// ProcessBlock).
+	const VstHost::LiveList* fList;
+	BlockSerial fBlockSerial;
 	std::unique_ptr<VstEventPool> fPool;
 	float* fInputs[kVstOutputPointers];
 	float* fOutputs[kVstOutputPointers];

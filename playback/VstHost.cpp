@@ -2,6 +2,7 @@
 // instances.
 #include "VstHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 
@@ -93,6 +94,7 @@ VstHost::VstHost(const PMessage* settings) :
 	fEditorsEnabled(true),
 	fEngine(nullptr)
 {
+	fLiveList.store(new LiveList());
 	fLastAlert[0] = '\0';
 	if (settings != nullptr) {
 		for (int32 i = 0;; i++) {
@@ -121,6 +123,8 @@ VstHost::~VstHost()
 	_FreeTexts(&fPluginInfos);
 	for (int32 i = 0; i < fLiveInstances.CountItems(); i++)
 		delete static_cast<LiveEntry*>(fLiveInstances.ItemAt(i));
+	// Detached from the engine above: no block reads the list.
+	delete fLiveList.exchange(nullptr);
 	VstHost* self = this;
 	sHost.compare_exchange_strong(self, nullptr);
 }
@@ -272,6 +276,15 @@ bool VstHost::_AddPlugin(const char* path, VstProgressFunction progress, void* c
 	return true;
 }
 
+bool VstHost::RegisterProbed(const char* path, const char* name, const char* info)
+{
+	if (path == nullptr || path[0] == '\0' || FindPlugin(path) >= 0)
+		return false;
+	_Register(path, name != nullptr && name[0] != '\0' ? name : "<unnamed>",
+		info != nullptr && info[0] != '\0' ? info : "<no info>");
+	return true;
+}
+
 bool VstHost::AddPluginWithOptions(const char* path, VstPluginOptions* options)
 {
 	if (path == nullptr || options == nullptr || FindPlugin(path) >= 0)
@@ -406,8 +419,9 @@ VstInstance* VstHost::CreateInstance(const char* path, bool registerInstance, co
 		return nullptr;
 	}
 	if (registerInstance) {
-		AddInstanceEntry(instance, owner, ownerTag, counted);
+		// Prepared before the render thread can reach it.
 		PrepareInstance(instance);
+		AddInstanceEntry(instance, owner, ownerTag, counted);
 	}
 	return instance;
 }
@@ -457,8 +471,8 @@ VstInstance* VstHost::GetInstance(const char* path, bool registerInstance, const
 		return nullptr;
 	}
 	if (registerInstance) {
-		AddInstanceEntry(instance, owner, ownerTag, true);
 		PrepareInstance(instance);
+		AddInstanceEntry(instance, owner, ownerTag, true);
 	}
 	return instance;
 }
@@ -470,6 +484,20 @@ void VstHost::AddInstanceEntry(VstInstance* instance, const void* owner, int32 o
 	if (!locker.IsLocked())
 		return;
 	fLiveInstances.AddItem(new LiveEntry{instance, counted ? 1 : 0, owner, ownerTag});
+	_LiveInstancesChanged();
+}
+
+void VstHost::_LiveInstancesChanged()
+{
+	LiveList* list = new LiveList();
+	list->count = fLiveInstances.CountItems();
+	list->instances.reset(new VstInstance*[(size_t)std::max(list->count, 1)]);
+	for (int32 i = 0; i < list->count; i++)
+		list->instances[i] = static_cast<LiveEntry*>(fLiveInstances.ItemAt(i))->instance;
+	LiveList* replaced = fLiveList.exchange(list);
+	if (fProcessor != nullptr)
+		fProcessor->WaitForBlockEnd();
+	delete replaced;
 }
 
 void VstHost::ReleaseInstance(VstInstance* instance)
@@ -490,6 +518,8 @@ void VstHost::ReleaseInstance(VstInstance* instance)
 	}
 	fLiveInstances.RemoveItem(entry);
 	delete entry;
+	// Out of the list the render thread plays before it goes.
+	_LiveInstancesChanged();
 	fInstanceLock.Unlock();
 	DeleteOnGuiThread(instance);
 }
@@ -575,7 +605,12 @@ void VstHost::AddRefInstancesOfComposition(Composition* composition)
 			instrument->fVstInstance = entry->instance;
 			track->SetStoredInstanceHandle(0);
 			entry->useCount++;
+			// The first track's program, under the state the file kept for the plug-in (a
+			// bank selected by MIDI events comes with the next block, after it).
+			if (!instrument->fBankSelect)
+				(void)entry->instance->ApplyKeptState(instrument->fProgram);
 		}
+		entry->instance->KeepRestoredState(nullptr, 0);
 	}
 }
 

@@ -2,8 +2,10 @@
 // shared and use-counted live instances, the plug-in GUI thread and the editor windows.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
@@ -39,11 +41,22 @@ struct VstProbeResult {
 	int32 status;
 	int32 uniqueID;
 	int32 programs;
+	// The presets its instruments offer, and the registry's info text for it.
+	int32 presets;
 	bool isInstrument;
 	bool usesMidiProgramNames;
+	// The probe wrote the plug-in's instrument file (asked with kVstProbeWriteInstrumentFile).
+	bool wroteInstrumentFile;
 	char effectName[256];
 	char vendor[256];
 	char product[256];
+	char info[320];
+};
+
+// What a probe does besides loading the plug-in.
+enum : uint32 {
+	// An instrument gets its instrument file written in the instrument database's folder.
+	kVstProbeWriteInstrumentFile = 0x01,
 };
 
 // Owner tags of live instances.
@@ -89,6 +102,9 @@ public:
 	// again.
 	bool AddProbedPlugin(const char* path, VstProgressFunction progress, void* cookie,
 		int32* uniqueID);
+	// Registers a plug-in a child-process probe found to be an instrument and wrote the
+	// instrument file of, without loading it here; false when it is registered already.
+	bool RegisterProbed(const char* path, const char* name, const char* info);
 	bool AddPluginWithOptions(const char* path, VstPluginOptions* options);
 	void FinishAddPluginWithOptions(bool accepted, VstPluginOptions* options);
 	void RemovePluginByName(const char* path);
@@ -106,9 +122,12 @@ public:
 	// The probe status of a scanned plug-in (0 good, else a load status); after
 	// ScanAndRegister only.
 	int32 ScanStatusAt(int32 index) const;
-	// The folders searched by default: each of $VST_PATH (separated by ':'), ~/.vst,
-	// /usr/lib/vst and /usr/local/lib/vst, in the program's path form.
+	// The folders searched by default: each of $VST_PATH (separated by ':') when it is set,
+	// else ~/.vst, /usr/lib/vst and /usr/local/lib/vst, in the program's path form.
 	static void DefaultFolders(PList* folders);
+	// The plug-in files (regular files ending in ".so") of the folder and of its subfolders
+	// down to depth (none whose name begins with '.'), appended in the folder's order.
+	static void FindPluginFiles(const char* folder, int32 depth, PList* paths);
 	// The first default folder that exists, in the program's path form; empty when none does.
 	static void FindDefaultVSTFolder(char* folder, size_t size);
 	// Scans the default folders and the user's own (path strings), probes every plug-in found
@@ -117,8 +136,19 @@ public:
 	// Without defaults only the user's folders are scanned.
 	int32 ScanAndRegister(const PList* userFolders, PMessage* settings, bool withDefaults = true);
 	// Loads the plug-in in a child process and reports what it found; a plug-in that crashes
-	// or hangs there gives -2 and leaves this process alone.
-	static int32 ProbeInChild(const char* path, VstProbeResult* result);
+	// or hangs there gives -2 and leaves this process alone. A cancel flag that becomes true
+	// ends the wait (and the child) early, with -2.
+	static int32 ProbeInChild(const char* path, VstProbeResult* result, uint32 flags = 0,
+		const std::atomic<bool>* cancel = nullptr);
+	// The probes this process has started, for the tests.
+	static int32 CountProbes();
+	// The program a probe runs in (melvanta-vst-probe beside the running program, unless set):
+	// a fresh process for each probe. Without one (empty) the child of a fork probes itself.
+	static void SetProbeProgram(const char* path);
+	static std::string ProbeProgram();
+	// What a probe's process does: loads the plug-in and fills the result; an instrument's file
+	// is written into the folder when one is given. Only in a process that ends after it.
+	static void ProbeHere(const char* path, const char* instrumentFolder, VstProbeResult* found);
 
 	// Live instances
 	VstInstance* CreateInstance(const char* path, bool registerInstance, const void* owner,
@@ -138,10 +168,22 @@ public:
 	int32 InstanceNumber(const VstInstance* instance, const void* owner);
 	void AddRefInstancesOfComposition(Composition* composition);
 	void CompositionLoadedHook(Composition* composition) { (void)composition; }
+	// The instance-list lock: any thread but the render thread, which plays the live
+	// instances as they were last handed over to it (LiveInstances) and never takes it.
 	[[nodiscard]] bool LockInstances() { return fInstanceLock.Lock(); }
-	// The render thread's form: never waits.
+	// Never waits.
 	[[nodiscard]] bool TryLockInstances() { return fInstanceLock.TryLock(); }
 	void UnlockInstances() { fInstanceLock.Unlock(); }
+	// The live instances as the render thread plays them: made under the instance-list lock at
+	// every change of the list and never changed afterwards. The one published is read by the
+	// render thread within a block (between the plug-in processor's BeginBlock and the end of
+	// its ProcessBlock); an instance leaves the list before it is deleted, and is deleted only
+	// once no block reads a list that holds it.
+	struct LiveList {
+		int32 count = 0;
+		std::unique_ptr<VstInstance*[]> instances;
+	};
+	const LiveList* LiveInstances() const { return fLiveList.load(std::memory_order_acquire); }
 	// The rate and block size new instances are prepared for.
 	void SetRenderFormat(int32 sampleRate, int32 blockSize, VstTimeInfoCallback callback);
 	void PrepareInstance(VstInstance* instance);
@@ -195,13 +237,17 @@ private:
 	VstInstance* _FindLiveByFileName(const char* fileName) const;
 	void _Alert(int32 status, const char* fileName);
 	bool _IsGuiThread() const;
-	void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
+	static void _FillInfo(VstInstance* instance, int32* presets, char* info, size_t infoSize);
 	void _Register(const char* path, const char* name, const char* info);
+	// The instance-list lock held: hands a new live list to the render thread and frees the one
+	// it replaced once no block reads it.
+	void _LiveInstancesChanged();
 	// Probed: the child-process probe has passed already.
 	bool _AddPlugin(const char* path, VstProgressFunction progress, void* cookie, int32* uniqueID,
 		bool probed);
 
 	RenderLock fInstanceLock;
+	std::atomic<LiveList*> fLiveList;
 	PList fScanList;
 	PList fScanStatus;
 	int32 fCursor;

@@ -16,6 +16,7 @@
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatMutex.h"
 #include "platform/PlatTime.h"
+#include "platform/PlatWindow.h"
 #include "playback/VstHostServices.h"
 #include "playback/VstInstance.h"
 
@@ -332,12 +333,20 @@ void VstHost::Gui::Loop()
 			}
 			if (request->what == kRequestQuit)
 				quit = true;
-			else if (!quit && (!abandoned || request->what == kRequestDelete))
+			else if (!quit && (!abandoned || request->what == kRequestDelete)) {
 				Serve(request);
+				// A plug-in's toolkit puts an X error handler of its own in place for the whole
+				// process (when its editor opens, and again later), which ends the process on
+				// any error it did not expect, the program's own windows' included: the
+				// program's comes back before the requester goes on.
+				(void)PlatKeepXErrorHandler();
+			}
 			Finish(request);
 		}
-		if (!quit)
+		if (!quit) {
 			PumpEditorEvents();
+			(void)PlatKeepXErrorHandler();
+		}
 	}
 	PList left;
 	{
@@ -560,8 +569,10 @@ int32 VstHost::_EditorThreadMain(void* argument)
 			continue;
 		editor->tickPending = false;
 		PAutoLocker dispatch(&gui->dispatchLock);
-		if (dispatch.IsLocked())
+		if (dispatch.IsLocked()) {
 			instance->Dispatch(kVstEffEditIdle);
+			(void)PlatKeepXErrorHandler();
+		}
 	}
 	return 0;
 }

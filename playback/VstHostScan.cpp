@@ -2,7 +2,12 @@
 // crashes while it loads or opens is reported and the scan goes on.
 #include "VstHost.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,16 +15,19 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/PFile.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "music/InstrumentDB.h"
 #include "platform/PlatFile.h"
 #include "platform/PlatProcess.h"
 #include "platform/PlatTime.h"
 #include "playback/VstInstance.h"
+#include "playback/VstInstrumentFile.h"
 
 namespace {
 
@@ -43,19 +51,32 @@ std::string _ProgramPath(const char* systemPath)
 	return path;
 }
 
-bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
+// How often a probe's wait looks at its cancel flag.
+constexpr int64_t kCancelPollMs = 50;
+constexpr const char* kProbeProgramName = "melvanta-vst-probe";
+
+std::atomic<int32> sProbes{0};
+std::mutex sProbeProgramLock;
+std::string sProbeProgram;
+bool sProbeProgramSet = false;
+
+bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline, const std::atomic<bool>* cancel)
 {
 	uint8* bytes = static_cast<uint8*>(buffer);
 	size_t done = 0;
 	while (done < size) {
+		if (cancel != nullptr && cancel->load())
+			return false;
 		int64_t left = (deadline - PlatMonotonicMicroseconds()) / 1000;
 		if (left <= 0)
 			return false;
 		struct pollfd poller = {fd, POLLIN, 0};
-		int ready = poll(&poller, 1, (int)left);
+		int ready = poll(&poller, 1, (int)(left < kCancelPollMs ? left : kCancelPollMs));
 		if (ready < 0 && errno == EINTR)
 			continue;
-		if (ready <= 0)
+		if (ready == 0)
+			continue;
+		if (ready < 0)
 			return false;
 		ssize_t got = read(fd, bytes + done, size - done);
 		if (got < 0 && errno == EINTR)
@@ -69,32 +90,50 @@ bool _ReadAll(int fd, void* buffer, size_t size, int64_t deadline)
 
 }  // namespace
 
-void VstHost::ScanDirectory(const char* folder, int32 depth)
+void VstHost::FindPluginFiles(const char* folder, int32 depth, PList* paths)
 {
-	if (folder == nullptr || folder[0] == '\0')
+	if (folder == nullptr || folder[0] == '\0' || paths == nullptr)
 		return;
 	PFile directory(folder, P_FILE_READ);
 	if (directory.InitCheck() != P_OK || !directory.IsDirectory())
 		return;
+	// In the order of their names, whatever order the file system keeps: the menus list the
+	// instruments as the scan found them.
+	std::vector<std::pair<std::string, bool>> entries;
 	char name[P_FILE_NAME_SIZE];
 	bool isFolder = false;
 	for (status_t status = directory.GetFirstEntry(name, "*", &isFolder); status == P_OK;
-		 status = directory.GetNextEntry(name, &isFolder)) {
+		 status = directory.GetNextEntry(name, &isFolder))
+		entries.emplace_back(name, isFolder);
+	std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+		const int order = strcasecmp(a.first.c_str(), b.first.c_str());
+		return order != 0 ? order < 0 : a.first < b.first;
+	});
+	for (const auto& [entry, folderEntry] : entries) {
 		std::string path(folder);
 		path += '/';
-		path += name;
+		path += entry;
 		if (path.size() > (size_t)kVstScanPathLength)
 			continue;
-		if (isFolder) {
-			if (name[0] != '.' && depth > 0)
-				ScanDirectory(path.c_str(), depth - 1);
+		if (folderEntry) {
+			if (entry[0] != '.' && depth > 0)
+				FindPluginFiles(path.c_str(), depth - 1, paths);
 			continue;
 		}
 		// Only regular files are opened: not devices, pipes or sockets named like a plug-in.
-		if (!_HasPluginSuffix(name)
+		if (!_HasPluginSuffix(entry.c_str())
 			|| PlatEntryKindOf(PlatToSystemPath(path.c_str()).c_str()) != kPlatFileEntry)
 			continue;
-		fScanList.AddItem(strdup(path.c_str()));
+		paths->AddItem(strdup(path.c_str()));
+	}
+}
+
+void VstHost::ScanDirectory(const char* folder, int32 depth)
+{
+	PList found;
+	FindPluginFiles(folder, depth, &found);
+	for (int32 i = 0; i < found.CountItems(); i++) {
+		fScanList.AddItem(found.ItemAt(i));
 		fScanStatus.AddItem(reinterpret_cast<void*>((intptr_t)kVstStatusMissing));
 	}
 }
@@ -123,8 +162,9 @@ void VstHost::DefaultFolders(PList* folders)
 {
 	if (folders == nullptr)
 		return;
+	// A user who names the folders gets those only.
 	const char* list = getenv("VST_PATH");
-	if (list != nullptr) {
+	if (list != nullptr && list[0] != '\0') {
 		std::string entries(list);
 		size_t start = 0;
 		while (start <= entries.size()) {
@@ -136,6 +176,7 @@ void VstHost::DefaultFolders(PList* folders)
 				folders->AddItem(strdup(_ProgramPath(entry.c_str()).c_str()));
 			start = end + 1;
 		}
+		return;
 	}
 	const char* home = getenv("HOME");
 	if (home != nullptr && home[0] == '/') {
@@ -211,16 +252,79 @@ int32 VstHost::ScanAndRegister(const PList* userFolders, PMessage* settings, boo
 	return added;
 }
 
-int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
+int32 VstHost::CountProbes()
+{
+	return sProbes.load();
+}
+
+void VstHost::SetProbeProgram(const char* path)
+{
+	std::lock_guard<std::mutex> hold(sProbeProgramLock);
+	sProbeProgram = path != nullptr ? path : "";
+	sProbeProgramSet = true;
+}
+
+std::string VstHost::ProbeProgram()
+{
+	std::lock_guard<std::mutex> hold(sProbeProgramLock);
+	if (!sProbeProgramSet) {
+		// Beside the running program, as the build and an installation place it.
+		const std::string self = PlatExecutablePath();
+		const size_t slash = self.rfind('/');
+		if (slash != std::string::npos) {
+			const std::string beside = self.substr(0, slash + 1) + kProbeProgramName;
+			if (access(beside.c_str(), X_OK) == 0)
+				sProbeProgram = beside;
+		}
+		sProbeProgramSet = true;
+	}
+	return sProbeProgram;
+}
+
+void VstHost::ProbeHere(const char* path, const char* instrumentFolder, VstProbeResult* found)
+{
+	memset(found, 0, sizeof(*found));
+	VstInstance* instance = new VstInstance(path, kVstLoadInstrument | kVstLoadNoEditor);
+	found->status = instance->Status();
+	if (found->status != kVstStatusLoaded)
+		return;
+	found->uniqueID = instance->UniqueID();
+	found->programs = instance->CountPrograms();
+	found->isInstrument = instance->IsLoadedInstrument();
+	found->usesMidiProgramNames = instance->UsesMidiProgramNames();
+	StrCopy(found->effectName, instance->EffectName());
+	StrCopy(found->vendor, instance->Vendor());
+	StrCopy(found->product, instance->Product());
+	_FillInfo(instance, &found->presets, found->info, sizeof(found->info));
+	if (found->isInstrument && instrumentFolder != nullptr && instrumentFolder[0] != '\0')
+		found->wroteInstrumentFile =
+			WriteVstInstrumentFileIn(instrumentFolder, path, instance, false, nullptr, nullptr)
+			== P_OK;
+	// The process ends with the probe: the instance is left to it, never closed.
+}
+
+int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result, uint32 flags,
+	const std::atomic<bool>* cancel)
 {
 	if (path == nullptr || result == nullptr)
 		return kVstStatusMissing;
 	memset(result, 0, sizeof(*result));
 	result->status = kVstStatusCrashed;
+	// Everything the child needs is made before it is: after the fork only it runs.
+	const std::string folder = (flags & kVstProbeWriteInstrumentFile) != 0
+			&& gInstrumentDB != nullptr && gInstrumentDB->GetFolder() != nullptr
+		? gInstrumentDB->GetFolder()
+		: "";
+	const std::string program = ProbeProgram();
+	std::string argument0 = kProbeProgramName;
+	std::string argument1 = path;
+	std::string argument2 = folder.empty() ? "-" : folder;
+	char* arguments[] = {argument0.data(), argument1.data(), argument2.data(), nullptr};
 	int pipes[2];
 	// Close-on-exec, so that no child another thread starts meanwhile keeps the report open.
 	if (pipe2(pipes, O_CLOEXEC) != 0)
 		return kVstStatusMissing;
+	sProbes.fetch_add(1);
 	pid_t child = fork();
 	if (child < 0) {
 		close(pipes[0]);
@@ -228,34 +332,30 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 		return kVstStatusMissing;
 	}
 	if (child == 0) {
-		// The child loads the plug-in as the registry would probe it, reports and ends
-		// without running the parent's exit handlers. It keeps the standard descriptors and the
-		// report, nothing of the parent's (a sound server waits on every client connection that
-		// stays open, even in a child that never uses it).
-		int report = pipes[1] == kProbeReport ? pipes[1] : dup2(pipes[1], kProbeReport);
-		if (report != kProbeReport)
+		// The child keeps the standard descriptors and the report, nothing of the parent's (a
+		// sound server waits on every client connection that stays open, even in a child that
+		// never uses it). With the probe program it starts afresh: a process forked from one of
+		// many threads holds the locks the other threads held at that moment, and a plug-in
+		// that takes one of them there would wait for ever. Without it the child probes itself
+		// and ends without running the parent's exit handlers.
+		// The report made close-on-exec stays open across the probe program's start.
+		if (pipes[1] == kProbeReport ? fcntl(kProbeReport, F_SETFD, 0) != 0
+									 : dup2(pipes[1], kProbeReport) != kProbeReport)
 			_exit(1);
 		PlatCloseDescriptorsFrom(kProbeReport + 1);
-		VstProbeResult found;
-		memset(&found, 0, sizeof(found));
-		VstInstance* instance = new VstInstance(path, kVstLoadInstrument | kVstLoadNoEditor);
-		found.status = instance->Status();
-		if (found.status == kVstStatusLoaded) {
-			found.uniqueID = instance->UniqueID();
-			found.programs = instance->CountPrograms();
-			found.isInstrument = instance->IsLoadedInstrument();
-			found.usesMidiProgramNames = instance->UsesMidiProgramNames();
-			StrCopy(found.effectName, instance->EffectName());
-			StrCopy(found.vendor, instance->Vendor());
-			StrCopy(found.product, instance->Product());
+		if (!program.empty()) {
+			execv(program.c_str(), arguments);
+			_exit(127);
 		}
+		VstProbeResult found;
+		ProbeHere(path, folder.c_str(), &found);
 		ssize_t written = write(kProbeReport, &found, sizeof(found));
 		_exit(written == (ssize_t)sizeof(found) ? 0 : 1);
 	}
 	close(pipes[1]);
 	VstProbeResult found;
 	bool complete = _ReadAll(pipes[0], &found, sizeof(found),
-		PlatMonotonicMicroseconds() + (int64_t)kVstProbeTimeoutMs * 1000);
+		PlatMonotonicMicroseconds() + (int64_t)kVstProbeTimeoutMs * 1000, cancel);
 	close(pipes[0]);
 	if (!complete)
 		kill(child, SIGKILL);
@@ -267,6 +367,7 @@ int32 VstHost::ProbeInChild(const char* path, VstProbeResult* result)
 	found.effectName[sizeof(found.effectName) - 1] = '\0';
 	found.vendor[sizeof(found.vendor) - 1] = '\0';
 	found.product[sizeof(found.product) - 1] = '\0';
+	found.info[sizeof(found.info) - 1] = '\0';
 	*result = found;
 	return found.status;
 }

@@ -135,8 +135,12 @@ bool VstCompositionHost::GetState(VstInstance* instance, void** block, int32* si
 
 void VstCompositionHost::SetState(VstInstance* instance, const void* block, int32 size)
 {
-	if (instance != nullptr && size > 0)
-		(void)instance->SetState(block, size);
+	if (instance == nullptr || size <= 0)
+		return;
+	(void)instance->SetState(block, size);
+	// An instance a file names by its handle gets its tracks later: their program comes first.
+	if (instance->ChunkId() != 0)
+		instance->KeepRestoredState(block, size);
 }
 
 int32 VstCompositionHost::RememberedHandle(VstInstance* instance)

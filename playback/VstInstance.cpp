@@ -2,6 +2,8 @@
 #include "VstInstance.h"
 
 #include <atomic>
+#include <memory>
+#include <new>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatFaultGuard.h"
 #include "platform/PlatTime.h"
+#include "playback/AudioRenderer.h"
 #include "playback/VstHost.h"
 
 namespace {
@@ -196,8 +199,9 @@ void VstInstance::_Load(const char* libraryPath, uint32 loadFlags)
 	}
 
 	fStatus = kVstStatusLoaded;
+	// Opened and left suspended: a plug-in hears of its power state only once it has been
+	// resumed (some assert that a suspend follows a resume).
 	Dispatch(kVstEffOpen);
-	Dispatch(kVstEffMainsChanged, 0, 0);
 	fVstVersion = _NormalisedVstVersion(Dispatch(kVstEffGetVstVersion));
 	fNumPrograms = effect->numPrograms;
 	fNumParams = effect->numParams > 0 ? effect->numParams : 0;
@@ -302,8 +306,7 @@ void VstInstance::_OpenEditorWindow()
 VstInstance::~VstInstance()
 {
 	if (fStatus == kVstStatusLoaded && fLibrary.IsLoaded() && fEffect != nullptr) {
-		fResumed = false;
-		Dispatch(kVstEffMainsChanged, 0, 0);
+		Suspend();
 		if (fUniqueID != kVstUniqueIdNoClose)
 			(void)_DispatchGuarded(this, kVstEffClose, 0, 0, nullptr);
 		fEffect = nullptr;
@@ -411,6 +414,8 @@ void VstInstance::SendBankProgram(int32 program, int32 bankMSB, int32 bankLSB, i
 	fTimedList.AddAtTime(0, 0xB0, (uint8)bankMSB, 0, ch);
 	fTimedList.AddAtTime(0, 0xB0, (uint8)bankLSB, 32, ch);
 	fTimedList.AddAtTime(0, 0xC0, 0, (uint8)program, ch);
+	if (AudioRenderer* engine = AudioRenderer::Engine())
+		engine->NoteActivity();
 }
 
 bool VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key, uint8 channel)
@@ -419,6 +424,9 @@ bool VstInstance::AddTimedEvent(uint64 time, uint8 kind, uint8 value, uint8 key,
 	if (!locker.IsLocked())
 		return false;
 	fTimedList.AddAtTime(time, kind, value, key, channel);
+	// An idle engine renders again, until the event has played.
+	if (AudioRenderer* engine = AudioRenderer::Engine())
+		engine->NoteActivity(time);
 	return true;
 }
 
@@ -516,7 +524,14 @@ status_t VstInstance::SetState(const void* block, int32 size)
 	if (fEffect == nullptr)
 		return P_NO_INIT;
 	if (fProgramsAreChunks) {
-		Dispatch(kVstEffSetChunk, 0, size, const_cast<void*>(block));
+		// A plug-in may read its chunk as text up to a terminating zero it wrote with it: it
+		// gets a copy with one behind its bytes, never the bytes of the file around the state.
+		std::unique_ptr<uint8[]> chunk(new (std::nothrow) uint8[(size_t)size + 1]);
+		if (chunk == nullptr)
+			return P_ERROR;
+		memcpy(chunk.get(), block, (size_t)size);
+		chunk[(size_t)size] = 0;
+		Dispatch(kVstEffSetChunk, 0, size, chunk.get());
 		return P_OK;
 	}
 	// Whole records only: every record but the last sets a parameter, the last names the
@@ -540,6 +555,30 @@ status_t VstInstance::SetState(const void* block, int32 size)
 	programName[kVstStateProgramNameLength] = '\0';
 	Dispatch(kVstEffSetProgramName, 0, 0, programName);
 	return P_OK;
+}
+
+void VstInstance::KeepRestoredState(const void* block, int32 size)
+{
+	fKeptState.reset();
+	fKeptStateSize = 0;
+	if (block == nullptr || size <= 0)
+		return;
+	fKeptState.reset(new (std::nothrow) uint8[(size_t)size]);
+	if (fKeptState == nullptr)
+		return;
+	memcpy(fKeptState.get(), block, (size_t)size);
+	fKeptStateSize = size;
+}
+
+bool VstInstance::ApplyKeptState(int32 program)
+{
+	if (fKeptState == nullptr)
+		return false;
+	SetProgram(program);
+	(void)SetState(fKeptState.get(), fKeptStateSize);
+	fKeptState.reset();
+	fKeptStateSize = 0;
+	return true;
 }
 
 // Editor and listeners

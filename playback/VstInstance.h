@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 
 #include "composition/EventBuffer.h"
 #include "framework/PList.h"
@@ -177,6 +178,13 @@ public:
 	void SetChunkId(int32 id) { fChunkId = id; }
 	bool IsRestored() const { return fRestored; }
 	void SetRestored(bool restored) { fRestored = restored; }
+	// The state a composition file restored, kept until the first track it binds to has
+	// selected its program: a program change resets a plug-in's parameters, so the state is
+	// applied again after it (ApplyKeptState). Editor threads.
+	void KeepRestoredState(const void* block, int32 size);
+	// Selects the program, then sets the kept state again and forgets it; false (nothing done)
+	// when none is kept.
+	bool ApplyKeptState(int32 program);
 
 	// Has no effect.
 	void Nop() {}
@@ -250,6 +258,8 @@ private:
 
 	// The parameter-record block GetState hands out.
 	uint8* fStateBlock;
+	std::unique_ptr<uint8[]> fKeptState;
+	int32 fKeptStateSize = 0;
 	// Every input reads this; outputs past the first two write into the discard buffer.
 	float* fZeroBuffer;
 	float* fDiscardBuffer;

@@ -18,8 +18,10 @@ uint8 _StatusByte(const TrackEvent& event)
 
 }  // namespace
 
+// Rate and block size change only while the plug-in is suspended.
 void VstInstance::SetSampleRateAndBlockSize(int32 sampleRate, int32 blockSize)
 {
+	Suspend();
 	if (blockSize > 0)
 		fBlockSize = blockSize;
 	if (sampleRate > 0)
@@ -32,13 +34,17 @@ void VstInstance::SetSampleRateAndBlockSize(int32 sampleRate, int32 blockSize)
 
 void VstInstance::Resume()
 {
+	if (fResumed.load())
+		return;
 	Dispatch(kVstEffMainsChanged, 0, 1);
 	fResumed = true;
 }
 
+// A plug-in that was never resumed (or is suspended already) is told nothing.
 void VstInstance::Suspend()
 {
-	fResumed = false;
+	if (!fResumed.exchange(false))
+		return;
 	Dispatch(kVstEffMainsChanged, 0, 0);
 }
 

@@ -87,9 +87,18 @@ void CleanProgramName(char* name)
 status_t WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool multiChannel,
 	VstProgressFunction progress, void* cookie)
 {
+	if (gInstrumentDB == nullptr || gInstrumentDB->GetFolder() == nullptr)
+		return P_NO_INIT;
+	return WriteVstInstrumentFileIn(gInstrumentDB->GetFolder(), libraryPath, instance, multiChannel,
+		progress, cookie);
+}
+
+status_t WriteVstInstrumentFileIn(const char* folder, const char* libraryPath,
+	VstInstance* instance, bool multiChannel, VstProgressFunction progress, void* cookie)
+{
 	if (libraryPath == nullptr || instance == nullptr || !_FitsRecordText(libraryPath))
 		return P_BAD_VALUE;
-	if (gInstrumentDB == nullptr || gInstrumentDB->GetFolder() == nullptr)
+	if (folder == nullptr || folder[0] == '\0')
 		return P_NO_INIT;
 	const char* fileName = instance->Name();
 
@@ -158,7 +167,7 @@ status_t WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, 
 		}
 	}
 
-	std::string path(gInstrumentDB->GetFolder());
+	std::string path(folder);
 	path += '/';
 	path += fileName;
 	path += ".mvINST";

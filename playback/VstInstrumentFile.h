@@ -12,6 +12,9 @@ class VstInstance;
 // the file cannot be written.
 status_t WriteVstInstrumentFile(const char* libraryPath, VstInstance* instance, bool multiChannel,
 	VstProgressFunction progress, void* cookie);
+// The same into the folder given (a probe's process, which has no database).
+status_t WriteVstInstrumentFileIn(const char* folder, const char* libraryPath,
+	VstInstance* instance, bool multiChannel, VstProgressFunction progress, void* cookie);
 
 // The category text, function bits and chord value guessed from a program name (the SoundFont
 // manager's keyword table); without one, programs get an empty category, function 0, chord 0.

@@ -14,7 +14,7 @@ packages=(
   jackd2 libjack-jackd2-dev
   sox midicsv python3-mido
   libasound2-dev alsa-utils
-  dpf-plugins-vst
+  dpf-plugins-vst amsynth
   clang-14 libclang-rt-14-dev clang-tidy clang-format
 )
 

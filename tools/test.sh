@@ -23,7 +23,7 @@ results=build/test-results
 # server; the report names it. The stepped engine's FIFO and the window threads' end are judged
 # against a render or window thread keeping up, and a plug-in scan gives each probe a time limit,
 # so they run there too.
-clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd|SteppedEngine|UIWindowLife|PluginScan'
+clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd|SteppedEngine|UIWindowLife|PluginScan|RealClock'
 
 # Tests get the environment they assume: no desktop display (the X tests are pointed at the
 # script's own server), and temporary folders inside one of the run's own, removed at the end.

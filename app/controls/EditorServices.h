@@ -203,7 +203,7 @@ public:
 	virtual void StartRecording() {}
 	// Turns what was recorded into a phrase on the selected track.
 	virtual void StopRecording() {}
-	virtual bool IsRecording() { return false; }
+	virtual bool IsRecording() const { return false; }
 	// Whether the song view may show the notes held on the MIDI input (off while recording and
 	// while notes are edited); the view is refreshed. Window looper thread.
 	virtual void UpdateShowInputNotes(bool allowed) { (void)allowed; }
@@ -251,6 +251,8 @@ public:
 	// The song player started its loop again while the editor records: a recording pass ends.
 	// Audio thread: marks the pass and returns.
 	virtual void TakeRecordingPass() {}
+	// The Mixer page's rows of plug-in instances, after a track's instrument changed.
+	virtual void RebuildMixerInstanceRows() {}
 	// Whether the song view shows the notes held on the MIDI input.
 	virtual bool ShowsInputNotes() const { return false; }
 	// The compositions opened lately, newest first, as the recent-files panel reads them: indexed

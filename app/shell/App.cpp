@@ -91,8 +91,13 @@ void RunFileDialog(PMessage* message, bool save)
 		nullptr, nullptr);
 	if (filters != nullptr)
 		panel.SetFilter(filters);
-	if (panel.Go(sState.editor != nullptr ? sState.editor->Window() : nullptr) != 0)
+	if (panel.Go(sState.editor != nullptr ? sState.editor->Window() : nullptr) != 0) {
+		// A requester that waits for the panel's end hears of a cancel too.
+		int32 cancelWhat = 0;
+		if (message->FindInt32("cancelmessage", &cancelWhat) == P_OK && cancelWhat != 0)
+			(void)looper->PostWhat((uint32)cancelWhat);
 		return;
+	}
 	void* handler = nullptr;
 	void* cookie = nullptr;
 	if (!save && message->FindPointer("handler", &handler) == P_OK && handler != nullptr) {

@@ -121,3 +121,8 @@ void EditorInspectorHost::DeselectAllNotes()
 	if (SongEditorContext* songEditor = fEditor->SongEditor())
 		(void)songEditor->DeselectAllNotes(nullptr);
 }
+
+void EditorInspectorHost::RebuildMixerInstanceRows()
+{
+	fEditor->BuildMixerInstanceRows();
+}

@@ -25,6 +25,8 @@ public:
 	void SavePhraseToBrowser(const PlacedPhrase* placement) override;
 	// The song editor's lanes: every phrase and note selection cleared.
 	void DeselectAllNotes() override;
+	// The Mixer page's rows of plug-in instances, after a track's instrument changed.
+	void RebuildMixerInstanceRows() override;
 
 private:
 	EditorWindow* fEditor;

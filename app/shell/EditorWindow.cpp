@@ -33,6 +33,7 @@
 
 #include "CompositionOverview.h"
 #include "EditorInspectorHost.h"
+#include "PluginLibrary.h"
 #include "PreviewPlayers.h"
 
 const char* const kEditorPageLabels[kPageCount] = {"Composition", "Phrase Editor",
@@ -83,6 +84,7 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fRecording(false),
 	fRecordStartTick(0),
 	fRecordTrackID(-1),
+	fRecordPassBegun(false),
 	fRecorderInstance(nullptr),
 	fRecorderCallback(nullptr),
 	fRecorderSerial(0),
@@ -141,6 +143,11 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fMidi = MidiDevices::Get();
 	fAudio.reset(new AudioRenderer());
 	fAudio->InitAsio(window);
+	if (!fAudio->HasRealtimePriority())
+		fprintf(stderr,
+			"Melvanta: the system refused real-time priority to the audio thread; sound may "
+			"break up on a busy machine (it needs the right to real-time scheduling: "
+			"RLIMIT_RTPRIO, or membership of the audio group)\n");
 }
 
 void EditorWindow::_PlaceWindow()
@@ -175,10 +182,11 @@ void EditorWindow::_PlaceWindow()
 
 EditorWindow::~EditorWindow()
 {
-	// The meters' thread reads the engine, the plug-ins and the window, and a library panel
-	// replies to the window: they end first.
+	// The meters' thread reads the engine, the plug-ins and the window, and a library panel and
+	// the plug-in library's scan post to the window: they end first.
 	_StopMixerThread();
 	_CloseLibraryPanel();
+	fPluginLibrary.reset();
 	SavePreferences();
 	if (fSettings != nullptr) {
 		// The quit has saved an open-last composition already; its path is what reopens.
@@ -222,6 +230,9 @@ EditorWindow::~EditorWindow()
 	}
 	if (fAudio != nullptr) {
 		fAudio->CloseDevice();
+		// The host outlives the editor; its processing leaves this engine.
+		if (VstHost* host = VstHost::Existing())
+			host->AttachToEngine(nullptr);
 		if (fPlayer != nullptr)
 			fAudio->RemoveSource(fPlayer);
 		_DeletePreviewPlayers();
@@ -274,6 +285,8 @@ EditorWindow::~EditorWindow()
 	if (VstHost* host = VstHost::Existing()) {
 		if (host->GetInstanceAt(0, nullptr, nullptr) != nullptr)
 			fprintf(stderr, "Error: VSTi plugins remained in memory!\n");
+		// Its plug-in GUI and timer threads end with the editor; the next editor starts them.
+		host->StopGuiThread();
 	}
 	fRootContext.reset();
 

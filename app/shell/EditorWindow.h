@@ -39,6 +39,7 @@ class PhraseEditorPanel;
 class PreviewPlayers;
 class PBitmap;
 class PleaseWaitWindow;
+class PluginLibrary;
 class PLooper;
 class PMessage;
 class PPreferenceFile;
@@ -270,7 +271,7 @@ public:
 	// audio thread: it only hands the pass on), and the pass turned into a phrase.
 	void StartRecording() override;
 	void StopRecording() override;
-	bool IsRecording() const { return fRecording.load(); }
+	bool IsRecording() const override { return fRecording.load(); }
 	// The transport's selection: with a range (start below end) the recording starts at its
 	// start and, with loop, plays it again and again, each pass its own placement.
 	void SetRecordRange(int32 start, int32 end, bool loop);
@@ -306,6 +307,7 @@ public:
 	// The mixer page and its meters.
 	UIElement* BuildMixerPage();
 	void BuildMixerInstanceRows();
+	void RebuildMixerInstanceRows() override { BuildMixerInstanceRows(); }
 	UIAudioPeakView* MasterMeter() const { return fMasterMeter; }
 	UIAudioPeakView* SoundFontMeter() const { return fSoundFontMeter; }
 	UIElement* MixerColumn() const { return fMixerColumn; }
@@ -316,6 +318,9 @@ public:
 	// synthesizer's banks and the plug-in registry when the page has them.
 	void BuildSoundFontList();
 	void BuildVstPluginList();
+	// The plug-in library of the standard folders (EditorWindowPluginLibrary.cpp): scanned on a
+	// thread of its own from the start on; the status line tells when it is ready.
+	bool IsPluginLibraryScanning() const;
 
 	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
 
@@ -608,12 +613,17 @@ private:
 	void _CloseLibraryPanel();
 	void _ScanSoundFonts(PMessage* message);
 	void _AddSoundFont(PMessage* message);
+	bool _AddSoundFontFile(const char* path);
+	void _RefuseSoundFont(const char* path);
 	void _RemoveSoundFonts();
 	void _AddPlugin(PMessage* message);
 	void _AddPluginWithOptions(PMessage* message);
 	void _ScanPlugins(PMessage* message);
 	void _RemovePlugins();
 	void _SetPluginGain(PMessage* message);
+	void _StartPluginHost();
+	void _StartPluginLibrary();
+	void _TakePluginLibrary();
 	void _StoreValue(PMessage* message);
 	void _SetPanelAnimation(PMessage* message);
 	void _ApplyThemePreset(PMessage* message);
@@ -647,6 +657,8 @@ private:
 	UIString* fStatusLine;
 	std::mutex fStatusLock;
 	char fStatusText[512];
+	// The level of the text (kStatusError or kStatusInformation), also for a line built later.
+	int32 fStatusLevel = kStatusInformation;
 	char fLastPopup[512];
 	std::unique_ptr<PBitmap> fPreviewImage;
 	std::unique_ptr<uint32[]> fPreviewPixels;
@@ -711,6 +723,8 @@ private:
 	std::atomic<bool> fRecording;
 	int32 fRecordStartTick;
 	int32 fRecordTrackID;
+	// The recording's first pass has begun: its start mark was taken (window thread).
+	bool fRecordPassBegun;
 	void* fRecorderInstance;
 	MidiRecorderCallback fRecorderCallback;
 	int32 fRecorderSerial;
@@ -723,6 +737,8 @@ private:
 	// The next audio import's track (by ID) and tick.
 	int32 fAudioImportTrackID;
 	int32 fAudioImportTick;
+	// An import's panel was asked for and has not answered yet.
+	bool fAudioImportAsked = false;
 	// The mixer page.
 	UIElement* fMixerColumn;
 	UISliderControl* fSoundFontGain;
@@ -736,6 +752,9 @@ private:
 	std::unique_ptr<UIFilePanel> fLibraryPanel;
 	std::vector<std::string> fSoundFontRowPaths;
 	std::vector<std::string> fPluginRowPaths;
+	// The plug-in library's scan, and what the status line says of it.
+	std::unique_ptr<PluginLibrary> fPluginLibrary;
+	char fPluginStatus[160] = "";
 
 	ProgressionEditorContext* fProgressionEditor = nullptr;
 };

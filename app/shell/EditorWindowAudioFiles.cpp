@@ -4,6 +4,7 @@
 #include "EditorWindow.h"
 
 #include <cstring>
+#include <string>
 
 #include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
@@ -24,6 +25,25 @@ namespace {
 
 constexpr uint32 kAskForAudioFile = FourCC('A', 'u', 'F', 'i');
 constexpr uint32 kAudioFileChosen = FourCC('A', 'u', 'd', 'O');
+constexpr uint32 kAudioFileCancelled = FourCC('A', 'u', 'd', 'C');
+constexpr const char* kOpenErrorTitle = "Audio File Open Error";
+
+// What the user is told of a file that could not be imported: why, in the file's own words.
+std::string ImportErrorText(status_t loaded, const char* path)
+{
+	const char* name = GetFileNamePart(path);
+	std::string text = std::string(kOpenErrorTitle) + "\n";
+	if (loaded == P_NOT_FOUND)
+		text += std::string("The file \"") + name + "\" could not be opened.";
+	else if (loaded == P_DAMAGED)
+		text += std::string("The file \"") + name
+			+ "\" is damaged:\nit does not read as a WAV or AIFF file.";
+	else if (loaded == P_BAD_VALUE)
+		text += "Only 16-bit or 24-bit PCM mono or stereo\nWAV or AIFF files can be imported.";
+	else
+		text += std::string("The file \"") + name + "\" could not be read.";
+	return text;
+}
 constexpr int32 kAudioTrackKind = 3;
 constexpr int32 kWaitCursor = 5;
 
@@ -36,7 +56,11 @@ bool EditorWindow::_HandleAudioFileMessage(PMessage* message)
 			_AskForAudioFile();
 			return true;
 		case kAudioFileChosen:
+			fAudioImportAsked = false;
 			_ImportAudioFile(message);
+			return true;
+		case kAudioFileCancelled:
+			fAudioImportAsked = false;
 			return true;
 		default:
 			return false;
@@ -50,10 +74,16 @@ void EditorWindow::SetAudioImportTarget(Track* track, int32 tick)
 	fAudioImportTick = tick;
 }
 
+// One panel at a time: asked again while its panel (or an alert before it) is up, the second
+// ask would open a second panel after it, and import again.
 void EditorWindow::_AskForAudioFile()
 {
+	if (fAudioImportAsked)
+		return;
+	fAudioImportAsked = true;
 	PMessage request(kOpenDialogRequest);
 	request.AddInt32("message", (int32)kAudioFileChosen);
+	request.AddInt32("cancelmessage", (int32)kAudioFileCancelled);
 	request.AddPointer("looper", fWindow);
 	request.AddString("path", fPrefs.audiodir);
 	request.AddString("title", "Select an audio file to open");
@@ -86,9 +116,7 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 	RestoreCursor();
 	if (loaded != P_OK) {
 		delete placement;
-		_PostAlert("Audio File Open Error\nAt the moment only 16-bit mono or stereo\nWAV or AIFF "
-				   "files can be imported.",
-			nullptr);
+		_PostAlert(ImportErrorText(loaded, path).c_str(), nullptr);
 		return;
 	}
 

@@ -24,6 +24,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "App.h"
+#include "PluginLibrary.h"
 
 namespace {
 
@@ -173,6 +174,9 @@ bool EditorWindow::_HandleLibraryMessage(PMessage* message)
 		case kRemovePlugins:
 			_RemovePlugins();
 			return true;
+		case kPluginLibraryReady:
+			_TakePluginLibrary();
+			return true;
 		default:
 			return false;
 	}
@@ -226,14 +230,39 @@ void EditorWindow::_ScanSoundFonts(PMessage* message)
 
 void EditorWindow::_AddSoundFont(PMessage* message)
 {
-	const char* path = nullptr;
-	if (!ChosenPath(message, &path) || gInstrumentDB == nullptr)
+	const char* chosen = nullptr;
+	if (!ChosenPath(message, &chosen) || gInstrumentDB == nullptr)
 		return;
+	const std::string path(chosen);
 	KeepFolder(message, fPrefs.sf2dir, sizeof(fPrefs.sf2dir));
-	(void)SoundFontManager::Instance()->GenerateInstrumentFile(path);
-	(void)gInstrumentDB->LoadInstrumentFile(path, true);
+	if (!_AddSoundFontFile(path.c_str()))
+		_RefuseSoundFont(path.c_str());
 	BuildSoundFontList();
 	RefreshInstrumentMenus();
+}
+
+// The bank and its instruments; false when the file is no bank that can be read.
+bool EditorWindow::_AddSoundFontFile(const char* path)
+{
+	SoundFontManager* synth = SoundFontManager::Instance();
+	(void)synth->GenerateInstrumentFile(path);
+	bool registered = false;
+	for (int32 i = 0; !registered && i < synth->CountBanks(); i++) {
+		const char* bank = synth->BankPathAt(i);
+		registered = bank != nullptr && strcmp(bank, path) == 0;
+	}
+	if (registered && gInstrumentDB != nullptr)
+		(void)gInstrumentDB->LoadInstrumentFile(path, true);
+	return registered;
+}
+
+void EditorWindow::_RefuseSoundFont(const char* path)
+{
+	char text[400];
+	snprintf(text, sizeof(text),
+		"The SoundFont \"%.255s\" could not be read:\nit is damaged or is no SoundFont.",
+		GetFileNamePart(path));
+	ShowErrorPopup(text);
 }
 
 // The SoundFont files and their instrument files stay on disk.

@@ -248,7 +248,9 @@ UIElement* EditorWindow::_BuildStatusLine()
 	if (fWindow != nullptr)
 		fWindow->SetPanelAreaReserve(kStatusLineHeight);
 	std::lock_guard<std::mutex> hold(fStatusLock);
-	fStatusLine = Label(fStatusText, "system", 0, 0, kColorOnBase);
+	// A text set before the line was made keeps its level.
+	fStatusLine = Label(fStatusText, "system", 0, 0,
+		fStatusLevel == kStatusError ? kStatusErrorText : kColorOnBase);
 	line->AddChild(fStatusLine);
 	// Lets the line reach across the window whatever its text.
 	line->AddChild(
@@ -261,6 +263,7 @@ void EditorWindow::SetStatusText(int32 level, const char* text)
 	{
 		std::lock_guard<std::mutex> hold(fStatusLock);
 		StrCopy(fStatusText, text != nullptr ? text : "", sizeof(fStatusText));
+		fStatusLevel = level;
 	}
 	if (fWindow == nullptr || fStatusLine == nullptr || !fWindow->LockHierarchy())
 		return;

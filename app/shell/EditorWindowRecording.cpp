@@ -16,6 +16,7 @@
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "framework/PSystem.h"
 #include "generators/PhraseDB.h"
 #include "music/ArticulationDB.h"
 #include "music/ChordDB.h"
@@ -27,10 +28,13 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/TickGrid.h"
+#include "platform/PlatTime.h"
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
 #include "ui/core/UIWindow.h"
+
+#include "EditorCommands.h"
 
 namespace {
 
@@ -154,6 +158,9 @@ void EditorWindow::SetRecordRange(int32 start, int32 end, bool loop)
 
 void EditorWindow::StartRecording()
 {
+	// A recording still running is placed first: a new one never discards it.
+	if (IsRecording())
+		StopRecording();
 	// A recording the devices still run for a control ends first, and the control hears of it.
 	if (fRecorderInstance != nullptr)
 		_EndRecordRequest();
@@ -169,6 +176,7 @@ void EditorWindow::StartRecording()
 		? switches.regionStart
 		: PlayCursorTick();
 	fRecordTrackID = -1;
+	fRecordPassBegun = false;
 	{
 		SongRead read;
 		Track* track = read.IsLocked() ? read.Song()->ArmedTrackAt(0) : nullptr;
@@ -183,9 +191,19 @@ void EditorWindow::StartRecording()
 		StopRecording();
 }
 
-// The devices stop recording too: what they held is the last pass.
+// The devices stop recording too: what they held is the last pass. Called on another thread
+// (the transport inspector hears of the song's end on the context looper), it asks the window's
+// looper, where the take becomes its phrase.
 void EditorWindow::StopRecording()
 {
+	if (fWindow != nullptr && fWindow->ThreadId() != CurrentThreadId()) {
+		if (fRecording.load()) {
+			PMessage stop(kTransportRecord);
+			stop.AddInt32("state", 0);
+			(void)fWindow->PostMessage(&stop);
+		}
+		return;
+	}
 	if (!fRecording.exchange(false))
 		return;
 	fTransport.recordButton = 0;
@@ -210,22 +228,42 @@ void EditorWindow::OnPlayerStarted(int32 /*tick*/, float /*tempo*/, void* editor
 }
 
 // Render thread, or the thread that started the player: no lock, no allocation, no message.
-// The devices' timer tells the window, which takes the pass ('MIDl').
+// The devices' timer tells the window, which takes the pass ('MIDl'). A pass begins when its
+// first block is heard, where the song's notes reach the MIDI ports too: what is played is
+// placed where it was heard.
 void EditorWindow::TakeRecordingPass()
 {
-	if (fRecording.load() && fMidi != nullptr && fMidi->IsRecording())
-		fMidi->MarkRecordingPass();
+	if (!fRecording.load() || fMidi == nullptr || !fMidi->IsRecording())
+		return;
+	int64 heard = 0;
+	int32 ahead = 0;
+	uint64 frame = 0;
+	bool framed = false;
+	if (fAudio != nullptr) {
+		const uint64 block = fAudio->UpcomingBlockStart();
+		framed = fAudio->DeviceFrameOf(block, &frame);
+		if (fAudio->HeardMicroseconds(block, &heard))
+			ahead = (int32)std::clamp<int64>((heard - PlatMonotonicMicroseconds()) / 1000, 0, 1000);
+	}
+	fMidi->MarkRecordingPass(ahead, framed ? (int64)(frame & 0xFFFFFFFF) : -1);
 }
 
 // Each mark ends one pass: the pairs played before it become a phrase, those after it count
-// from it.
+// from it. The recording's first mark is the song's start: what was played before it is its
+// first pass's.
 void EditorWindow::_TakeRecordedPasses()
 {
 	uint32 boundary = 0;
-	while (fMidi->TakeRecordingPassMark(&boundary)) {
+	int64 frame = -1;
+	while (fMidi->TakeRecordingPassMark(&boundary, &frame)) {
+		if (!fRecordPassBegun) {
+			fRecordPassBegun = true;
+			fMidi->MoveRecordingStart(boundary, frame);
+			continue;
+		}
 		int32 count = 0;
 		uint32* pairs = nullptr;
-		fMidi->TakeRecordingUntil(boundary, &count, &pairs);
+		fMidi->TakeRecordingUntil(boundary, &count, &pairs, frame);
 		if (pairs != nullptr && count > 0)
 			FinishMidiRecording(pairs, count);
 		else

@@ -55,7 +55,6 @@ constexpr const char* kSoundFontsKey = "soundfonts";
 constexpr const char* kFirstTimeKey = "firsttime";
 constexpr const char* kFirstTimeV2Key = "firsttimeV2";
 constexpr const char* kLastSessionKey = "lastsession";
-constexpr const char* kPluginsKey = "vstiplugins";
 constexpr const char* kDefaultCompositionFile = "default";
 
 // Start-up notices: black with white text.
@@ -111,6 +110,7 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	_OpenAudioDevice();
 	SetSplashText("Loading instruments...");
 	_LoadSoundFonts();
+	_StartPluginHost();
 	_UpdateSoundStatus();
 }
 
@@ -154,6 +154,9 @@ void EditorWindow::FollowEngineSampleRate()
 		if (synth->SampleRate() != rate)
 			(void)synth->SetSampleRate(rate);
 	}
+	// Plug-ins are prepared again for a new rate or block length.
+	if (VstHost* host = VstHost::Existing())
+		host->PrepareAllInstances();
 	if (AudioSampleRate() == rate)
 		return;
 	// Ticks become samples at the device's rate: a tempo map built for another one plays the
@@ -217,7 +220,20 @@ void EditorWindow::_UpdateSoundStatus()
 	else
 		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Sound ready: %s", api,
 			device, (int)fAudio->SampleRate(), fSoundFontName);
-	SetStatusText(disabled || fSoundFontName[0] == '\0' ? kStatusError : kStatusInformation, text);
+	if (fPluginStatus[0] != '\0') {
+		const size_t length = strlen(text);
+		snprintf(text + length, sizeof(text) - length, "   \xC2\xB7   %s", fPluginStatus);
+	}
+	// Without real-time priority a busy machine can hold the sound up: the user is told (the
+	// start says why on the standard error).
+	const bool realtime = fAudio->HasRealtimePriority();
+	if (!realtime) {
+		const size_t used = strlen(text);
+		snprintf(text + used, sizeof(text) - used, "%s", "   \xC2\xB7   no real-time priority");
+	}
+	SetStatusText(disabled || fSoundFontName[0] == '\0' || !realtime ? kStatusError
+																	 : kStatusInformation,
+		text);
 }
 
 void EditorWindow::ReadUISettings(PPreferenceFile* settings)
@@ -307,10 +323,7 @@ status_t EditorWindow::Start(bool skipRecovery)
 	}
 
 	SetHelpMode(fWindow, fPrefs.enable_help > 0 ? kHelpModeTips : kHelpModeNone, 0, 0, nullptr);
-	PMessage plugins;
-	const bool pluginsListed =
-		fSettings != nullptr && fSettings->FindMessage(kPluginsKey, &plugins) == P_OK;
-	if (VstHost* host = VstHost::Instance(pluginsListed ? &plugins : nullptr))
+	if (VstHost* host = VstHost::Existing())
 		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 
 	_BuildUserInterface();
@@ -332,6 +345,8 @@ status_t EditorWindow::Start(bool skipRecovery)
 	_ShowStartNotice(ctrlHeld);
 	BuildMixerInstanceRows();
 	_StartMixerThread();
+	// Off the window's thread, after everything the window shows first.
+	_StartPluginLibrary();
 	return P_OK;
 }
 

@@ -165,6 +165,9 @@ void EditorWindow::StartPlayback()
 void EditorWindow::StopPlayback()
 {
 	UITransportInspector* transport = TransportInspector();
+	// A take is placed at once, also when the song has already ended.
+	if (IsRecording() && !IsPlaying())
+		StopRecording();
 	if (IsPlaying()) {
 		fPlayer->PlayNextOrStop();
 		if (IsRecording())
@@ -280,12 +283,17 @@ void EditorWindow::RefreshInstrumentMenus()
 {
 	if (fWindow == nullptr || !fWindow->Lock())
 		return;
-	for (const char* name : kInstrumentMenuElements) {
-		UIElement* element = fWindow->FindElement(name);
-		UIInstrumentController* chooser = nullptr;
-		if (element != nullptr && FindOwningInstrumentController(element, &chooser)
-			&& chooser != nullptr)
-			chooser->RebuildInstanceMenu();
+	// The tree is walked and the menus rebuilt under the hierarchy lock: another thread may be
+	// changing the elements meanwhile (a plug-in scan ends at any moment).
+	if (fWindow->LockHierarchy()) {
+		for (const char* name : kInstrumentMenuElements) {
+			UIElement* element = fWindow->FindElement(name);
+			UIInstrumentController* chooser = nullptr;
+			if (element != nullptr && FindOwningInstrumentController(element, &chooser)
+				&& chooser != nullptr)
+				chooser->RebuildInstanceMenu();
+		}
+		fWindow->UnlockHierarchy();
 	}
 	fWindow->Unlock();
 }

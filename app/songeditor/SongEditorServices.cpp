@@ -98,6 +98,12 @@ void SongEditorServices::TakeRecordingPass()
 		editor->TakeRecordingPass();
 }
 
+void SongEditorServices::RebuildMixerInstanceRows()
+{
+	if (EditorServices* editor = Editor())
+		editor->RebuildMixerInstanceRows();
+}
+
 void SongEditorServices::EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit)
 {
 	// The view holds the window's tree and then the song lock, as the page's loader asks.

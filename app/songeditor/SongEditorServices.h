@@ -33,6 +33,7 @@ public:
 	// The editor's: the input-notes flag and the recording passes.
 	bool ShowsInputNotes() override;
 	void TakeRecordingPass() override;
+	void RebuildMixerInstanceRows() override;
 	// The editor's "Phrase Editor" page takes the placement and is shown.
 	void EditPhrase(PlacedPhrase* placement, Track* track, StructureUnit* unit) override;
 	// The group track's transfer of the selection to the clicked track.

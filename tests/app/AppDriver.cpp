@@ -198,7 +198,7 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 	std::vector<std::string> environment;
 	// The user's own folders never reach the program: it sees only its private home.
 	const std::vector<std::string> dropped = {"HOME", "DISPLAY", "MELVANTA_HOME", "XDG_DATA_HOME",
-		"JACK_DEFAULT_SERVER", "MELVANTA_DATA"};
+		"JACK_DEFAULT_SERVER", "MELVANTA_DATA", "VST_PATH"};
 	for (char** entry = environ; *entry != nullptr; entry++) {
 		const std::string text = *entry;
 		const std::string name = text.substr(0, text.find('='));
@@ -228,6 +228,12 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 		environment.push_back("JACK_DEFAULT_SERVER=melvanta-test-no-server");
 		environment.push_back("JACK_NO_START_SERVER=1");
 	}
+	// The plug-ins are the home's own (none) unless the test names a folder.
+	bool ownPlugins = false;
+	for (const auto& pair : fSet)
+		ownPlugins = ownPlugins || pair.first == "VST_PATH";
+	if (!ownPlugins)
+		environment.push_back("VST_PATH=" + fHome + "/.vst");
 	for (const auto& pair : fSet)
 		environment.push_back(pair.first + "=" + pair.second);
 
@@ -236,8 +242,10 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 		envp.push_back(text.data());
 	envp.push_back(nullptr);
 	std::string program = ProgramPath();
-	std::vector<std::string> words = {program};
+	std::vector<std::string> words = fLauncher;
+	words.push_back(program);
 	words.insert(words.end(), arguments.begin(), arguments.end());
+	const std::string first = words.front();
 	std::vector<char*> argv;
 	for (std::string& word : words)
 		argv.push_back(word.data());
@@ -251,7 +259,7 @@ bool AppDriver::Start(const std::vector<std::string>& arguments)
 	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 	pid_t pid = -1;
 	const int result =
-		posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+		posix_spawn(&pid, first.c_str(), &actions, nullptr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	if (result != 0)
 		return false;

@@ -1,5 +1,6 @@
 // Drives the real program from outside, the way a user meets it: starts the program binary with
-// HOME pointing at an empty folder of its own, on the test services' X server and JACK server,
+// HOME pointing at an empty folder of its own (and VST_PATH at the home's empty ".vst", unless
+// the test names plug-in folders), on the test services' X server and JACK server,
 // finds its windows by name, types and clicks through XTest, captures the screen and writes it
 // as PNG, closes the window as a window manager would, crashes it with a signal, and stops it.
 // Every app test that starts the program uses this driver.
@@ -67,6 +68,10 @@ public:
 	std::string UserFolder() const { return fHome + "/.local/share/Melvanta"; }
 	// Extra environment for the next start (a null value removes the variable).
 	void SetEnvironment(const std::string& name, const char* value);
+	// Programs (absolute paths with their arguments) that the next starts go through, each
+	// executing the next in its own process (prlimit, setpriv): the program keeps the process
+	// started, with what they set. Empty starts the program itself.
+	void SetLauncher(const std::vector<std::string>& launcher) { fLauncher = launcher; }
 
 	// Starts the program binary with the arguments; false when it could not be started. Its
 	// standard error goes to a file in the home folder (StandardError).
@@ -167,6 +172,7 @@ private:
 	void _Settle();
 
 	std::string fHome;
+	std::vector<std::string> fLauncher;
 	_XDisplay* fDisplay = nullptr;
 	std::unique_ptr<X11InputLock> fInput;
 	std::vector<std::pair<std::string, std::string>> fSet;

@@ -51,11 +51,16 @@ inline std::vector<std::string> VersionNames(History& history, std::string* curr
 	return names;
 }
 
+// The versions' names of the untitled song's history, or of the song at path.
 inline std::vector<std::string> ProgramVersions(const std::string& folder,
-	std::string* current = nullptr)
+	std::string* current = nullptr, const std::string& path = "")
 {
 	std::vector<std::string> names;
-	ReadProgramHistory(folder, [&](History& history) { names = VersionNames(history, current); });
+	const auto read = [&](History& history) { names = VersionNames(history, current); };
+	if (path.empty())
+		ReadProgramHistory(folder, read);
+	else
+		ReadSongHistory(path, folder + "/history-reader", read);
 	return names;
 }
 

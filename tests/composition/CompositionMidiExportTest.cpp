@@ -136,6 +136,29 @@ TEST_F(CompositionExportTest, WritesEveryTrackAfterTheConductor)
 	EXPECT_EQ(0x99, bodies[3][drums.size() + 1]);
 }
 
+// Playback adds the metronome's track to the composition; the file leaves it out, also when
+// tracks were added after it: one file track per track of the song after the conductor.
+TEST_F(CompositionExportTest, TheMetronomesTrackIsNoTrackOfTheFile)
+{
+	Track* metronome = new Track(kMetronomeTrackID, nullptr, &composition, false);
+	ASSERT_EQ(composition.AppendTrack(metronome), P_OK);
+	metronome->SetID(kMetronomeTrackID);
+	metronome->SetHidden(true);
+	Track* after = composition.AddTrack(nullptr);
+	after->SetName("After");
+	ASSERT_EQ(composition.CountTracks(), 5);
+	std::string path = TempPath("played.mid");
+	ASSERT_EQ(P_OK, composition.ExportMidi(path.c_str()));
+	Bytes file = ReadBytes(path);
+	ASSERT_GE(file.size(), 14u);
+	EXPECT_EQ(file[11], 5);
+	std::vector<Bytes> bodies = TrackBodies(file);
+	ASSERT_EQ(5u, bodies.size());
+	const Bytes name = NameEvent("After");
+	ASSERT_GE(bodies[4].size(), name.size());
+	EXPECT_EQ(name, Bytes(bodies[4].begin(), bodies[4].begin() + (long)name.size()));
+}
+
 TEST_F(CompositionExportTest, OneTrackIsWrittenAlsoWhenMuted)
 {
 	composition.TrackAt(1)->SetMuted(true);

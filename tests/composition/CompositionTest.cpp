@@ -13,6 +13,7 @@
 
 #include "composition/CompositionServices.h"
 #include "composition/EventBuffer.h"
+#include "composition/PlayerEvents.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 #include "music/ChunkStream.h"
@@ -338,7 +339,7 @@ TEST(CompositionTest, RendersFromTwoThreadsAreSerialised)
 	EXPECT_EQ(1, composition.RenderAll(0, 24 * kBeat));
 }
 
-TEST(CompositionTest, PlayerWindowsNeverWaitForTheEditor)
+TEST(CompositionTest, PreparingHandsEveryTrackWithItsEventsOverInTrackOrder)
 {
 	using compositiontest::kBeat;
 	Composition composition;
@@ -352,23 +353,34 @@ TEST(CompositionTest, PlayerWindowsNeverWaitForTheEditor)
 			ASSERT_NE(0, track->AddPhrase(placement, bar * 4 * kBeat));
 		}
 	}
-	EXPECT_EQ(2, composition.PrepareWindows());
-	EventBuffer first;
-	EventBuffer second;
-	EventBuffer* buffers[2] = {&first, &second};
-	ASSERT_TRUE(composition.TryRenderWindow(0, 16 * kBeat, buffers, 2));
-	EXPECT_GT(first.CountEvents(), 0);
-	EXPECT_GT(second.CountEvents(), 0);
-
-	// The editor holds the render lock: the player gets silence at once, not a wait.
-	ASSERT_TRUE(composition.RenderLocker()->Lock());
-	bool rendered = true;
-	std::thread player([&] { rendered = composition.TryRenderWindow(0, 16 * kBeat, buffers, 2); });
-	player.join();
-	composition.RenderLocker()->Unlock();
-	EXPECT_FALSE(rendered);
-	EXPECT_EQ(0, first.CountEvents());
-	EXPECT_EQ(0, second.CountEvents());
+	std::vector<std::pair<Track*, std::shared_ptr<const PlayerEvents>>> handed;
+	auto collect = [&](Track* track, std::shared_ptr<const PlayerEvents> events) {
+		// Under the render lock: no edit of the track list meets the walk.
+		bool taken = true;
+		std::thread([&] {
+			taken = composition.RenderLocker()->TryLock();
+			if (taken)
+				composition.RenderLocker()->Unlock();
+		}).join();
+		EXPECT_FALSE(taken);
+		handed.emplace_back(track, std::move(events));
+	};
+	EXPECT_EQ(2, composition.PrepareWindows(collect));
+	ASSERT_EQ(handed.size(), 2u);
+	for (int32 t = 0; t < 2; t++) {
+		EXPECT_EQ(handed[t].first, composition.TrackAt(t));
+		ASSERT_NE(handed[t].second, nullptr);
+		EXPECT_EQ(handed[t].second->TrackID(), composition.TrackAt(t)->ID());
+		EXPECT_GT(handed[t].second->Events().CountEvents(), 0);
+		EXPECT_FALSE(composition.TrackAt(t)->IsDirty());
+	}
+	// Nothing changed since: the same events again.
+	std::vector<std::pair<Track*, std::shared_ptr<const PlayerEvents>>> first = handed;
+	handed.clear();
+	EXPECT_EQ(2, composition.PrepareWindows(collect));
+	ASSERT_EQ(handed.size(), 2u);
+	EXPECT_EQ(handed[0].second, first[0].second);
+	EXPECT_EQ(handed[1].second, first[1].second);
 }
 
 TEST(CompositionTest, StructureEditsWaitForTheRenderLock)

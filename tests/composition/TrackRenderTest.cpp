@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "composition/EventBuffer.h"
+#include "composition/PlayerEvents.h"
 #include "composition/TempoMap.h"
 #include "generators/ApplyContext.h"
 #include "generators/VariationRegistry.h"
@@ -533,39 +534,59 @@ TEST_F(TrackWindowTest, RenderWritesLaneEventsInTheOrderOfWritingThemFirst)
 	}
 }
 
-TEST_F(TrackWindowTest, WindowsGiveWhatRenderGivesWithoutRegenerating)
+TEST_F(TrackWindowTest, PlayerEventsAreTheWholeSongRenderedAndStayAsTheyWereHandedOver)
 {
-	fTrack->PrepareWindows();
-	fTwin->PrepareWindows();
-	ASSERT_FALSE(fTrack->IsDirty());
-	EventBuffer window;
-	int32 notes = 0;
-	for (int32 from = 0; from < 9 * kBeat; from += 96) {
-		fTwin->Render(from, from + 96, &fBuffer);
-		ASSERT_TRUE(fTrack->RenderWindow(from, from + 96, &window));
-		EXPECT_EQ(EventsOf(window), EventsOf(fBuffer)) << from;
-		for (const std::vector<uint32>& event : EventsOf(window))
-			notes += event[1] != 0xB0u ? 1 : 0;
-	}
-	EXPECT_GE(notes, 34);
-
-	// A dirty placement is left out, and the window leaves it dirty for the editor.
-	fTrack->Invalidate(4 * kBeat, 4 * kBeat + 1);
-	int32 calls = sLog.calls;
-	ASSERT_TRUE(fTrack->RenderWindow(5 * kBeat, 5 * kBeat + 256, &window));
-	EXPECT_TRUE(fTrack->IsDirty());
-	EXPECT_EQ(sLog.calls, calls);
-	for (const std::vector<uint32>& event : EventsOf(window))
-		EXPECT_EQ(event[1], 0xB0u) << "only the lane sounds while the notes are dirty";
-	fTrack->PrepareWindows();
+	std::shared_ptr<const PlayerEvents> events = fTrack->PublishPlayerEvents();
+	ASSERT_NE(events, nullptr);
 	EXPECT_FALSE(fTrack->IsDirty());
+	fTwin->Render(0, kTrackRangeEnd, &fBuffer);
+	EXPECT_EQ(EventsOf(events->Events()), EventsOf(fBuffer));
+	EXPECT_EQ(events->CountWindowStartEvents(), 0);
+	EXPECT_EQ(events->TrackID(), fTrack->ID());
 
-	// The editor holding the track: nothing, at once.
-	ASSERT_TRUE(fTrack->Lock());
-	std::thread player([&] { EXPECT_FALSE(fTrack->RenderWindow(0, 256, &window)); });
-	player.join();
-	fTrack->Unlock();
-	EXPECT_EQ(window.CountEvents(), 0);
+	// Nothing changed: the same events; another render of the track leaves them alone.
+	fTrack->Render(300, 1500, &fBuffer);
+	EXPECT_EQ(fTrack->PublishPlayerEvents(), events);
+
+	// An edit regenerates and gives new events beside the old, which the player may still read.
+	const std::vector<std::vector<uint32>> before = EventsOf(events->Events());
+	fTrack->PhraseAt(2)->SetPosition(3 * kBeat);
+	fTrack->Invalidate(2 * kBeat, 9 * kBeat);
+	std::shared_ptr<const PlayerEvents> edited = fTrack->PublishPlayerEvents();
+	ASSERT_NE(edited, events);
+	EXPECT_NE(edited->Serial(), events->Serial());
+	EXPECT_FALSE(fTrack->IsDirty());
+	EXPECT_EQ(EventsOf(events->Events()), before);
+	EXPECT_NE(EventsOf(edited->Events()), before);
+}
+
+TEST_F(TrackRenderTest, PlayerEventsKnowWhichNotesSoundIntoEachWindow)
+{
+	// Key 60 from tick 100 to 600, key 64 from 256 to 512 (its note-off on a window start), and
+	// key 67 from 900 to 20900, long past its placement.
+	fTrack->AppendPhrase(NewPlacement(0, 4 * kBeat,
+		{ChordNote(100, 500, 0), ChordNote(256, 256, 1), ChordNote(900, 20000, 2)}));
+	MIDIController* lane = fTrack->AddControllerLane(10, 64, "Pan", 0xB0, 3);
+	ASSERT_TRUE(lane->IsConstant());
+	fTrack->InvalidateAll();
+	std::shared_ptr<const PlayerEvents> events = fTrack->PublishPlayerEvents();
+	ASSERT_NE(events, nullptr);
+	struct Case {
+		int32 window;
+		int32 key;
+		bool sounds;
+	};
+	for (Case c : {Case{0, 60, false}, Case{256, 60, true}, Case{512, 60, true},
+			 Case{768, 60, false}, Case{256, 64, false}, Case{512, 64, true}, Case{768, 64, false},
+			 Case{768, 67, false}, Case{1024, 67, true}, Case{20736, 67, true},
+			 Case{20992, 67, false}, Case{1 << 20, 67, false}}) {
+		EXPECT_EQ(events->SoundsInto(c.window, c.key), c.sounds) << c.window << " " << c.key;
+	}
+	// The constant lane's value starts every window instead of standing once in the events.
+	ASSERT_EQ(events->CountWindowStartEvents(), 1);
+	EXPECT_EQ(events->WindowStartEventAt(0).fKey, 10);
+	for (int32 i = 0; i < events->Events().CountEvents(); i++)
+		EXPECT_NE(events->Events().EventAt(i)->fKind, 0xB0) << i;
 }
 
 TEST(TrackUnitPassTest, AcrossManyUnitsEveryVariationRendersAsWithFullPasses)
@@ -851,35 +872,4 @@ TEST(TrackUnitPassTest, LongPlacementsRenderAsBeforeAndAsWithFullPasses)
 			EXPECT_EQ(FieldsOf(rendered[0][p]), FieldsOf(rendered[1][p])) << name << " " << p;
 		EXPECT_EQ(events[0], events[1]) << name;
 	}
-}
-
-TEST_F(TrackRenderTest, SoundingPlacementsReorderedByAnEditStillEndTheirNotesInWindows)
-{
-	// Two placements whose notes sound on long after both have ended.
-	PlacedPhrase* early = NewPlacement(0, kBeat, {ChordNote(0, 8 * kBeat, 0)});
-	PlacedPhrase* late = NewPlacement(kBeat, kBeat, {ChordNote(0, 8 * kBeat, 1)});
-	fTrack->AppendPhrase(early);
-	fTrack->AppendPhrase(late);
-	fTrack->InvalidateAll();
-	fTrack->PrepareWindows();
-	EventBuffer window;
-	std::map<uint16, int32> sounding;
-	auto walk = [&](int32 from, int32 to) {
-		for (int32 tick = from; tick < to; tick += 256) {
-			ASSERT_TRUE(fTrack->RenderWindow(tick, tick + 256, &window));
-			for (const Note& note : NotesOf(window))
-				sounding[note.key] += note.kind == 0x90 ? 1 : (note.kind == 0x80 ? -1 : 0);
-		}
-	};
-	walk(0, 4 * kBeat);
-	ASSERT_EQ(sounding.size(), 2u);
-	// The edit moves the early placement behind the late one: the list's order turns round.
-	early->SetPosition(2 * kBeat);
-	fTrack->Invalidate(0, 3 * kBeat);
-	fTrack->SortPhrases();
-	ASSERT_EQ(fTrack->PhraseAt(0), late);
-	fTrack->PrepareWindows();
-	walk(4 * kBeat, 16 * kBeat);
-	for (const auto& [key, count] : sounding)
-		EXPECT_LE(count, 0) << "key " << key << " still sounds";
 }

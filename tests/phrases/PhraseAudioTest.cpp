@@ -332,7 +332,8 @@ TEST_F(PhraseAudioTest, TheNameEndingChoosesTheReader)
 	for (const auto& c : cases) {
 		std::string path = Write(c.leaf, c.aiffContent ? aiff : wav);
 		Phrase phrase;
-		EXPECT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), c.loads ? P_OK : P_ERROR) << c.leaf;
+		// The other reader finds no file of its kind: damaged, as far as it can tell.
+		EXPECT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), c.loads ? P_OK : P_DAMAGED) << c.leaf;
 	}
 }
 
@@ -390,43 +391,48 @@ std::string DamagedWav(const char* which)
 	return sound;
 }
 
+// Each unusable file tells what is wrong with it: damaged, a sample format not read, or a rate
+// no conversion reaches.
 TEST_F(PhraseAudioTest, UnusableFilesLeaveThePhraseWithoutAudio)
 {
-	const char* cases[] = {
-		"empty",
-		"garbage",
-		"riff header only",
-		"no data chunk",
-		"empty data chunk",
-		"less than a frame",
-		"format chunk past the end",
-		"truncated in the format chunk",
-		"8-bit",
-		"32-bit",
-		"float",
-		"three channels",
-		"no channels",
-		"rate 0",
-		"rate 1",
-		"aiff 8-bit",
-		"aiff sound chunk too short",
-		"aiff truncated in the common chunk",
+	const struct {
+		const char* which;
+		status_t status;
+	} cases[] = {
+		{"empty", P_DAMAGED},
+		{"garbage", P_DAMAGED},
+		{"riff header only", P_DAMAGED},
+		{"no data chunk", P_DAMAGED},
+		{"empty data chunk", P_DAMAGED},
+		{"less than a frame", P_DAMAGED},
+		{"format chunk past the end", P_DAMAGED},
+		{"truncated in the format chunk", P_DAMAGED},
+		{"8-bit", P_BAD_VALUE},
+		{"32-bit", P_BAD_VALUE},
+		{"float", P_BAD_VALUE},
+		{"three channels", P_BAD_VALUE},
+		{"no channels", P_BAD_VALUE},
+		{"rate 0", P_BAD_VALUE},
+		{"rate 1", P_ERROR},
+		{"aiff 8-bit", P_BAD_VALUE},
+		{"aiff sound chunk too short", P_DAMAGED},
+		{"aiff truncated in the common chunk", P_DAMAGED},
 	};
-	for (const char* which : cases) {
-		SCOPED_TRACE(which);
-		bool aiff = strncmp(which, "aiff", 4) == 0;
-		std::string path = Write(aiff ? "damaged.aif" : "damaged.wav", DamagedWav(which));
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.which);
+		bool aiff = strncmp(c.which, "aiff", 4) == 0;
+		std::string path = Write(aiff ? "damaged.aif" : "damaged.wav", DamagedWav(c.which));
 		Phrase phrase;
 		MakeMarkedPhrase(&phrase);
 		phrase.SetAudioFileName(path.c_str());
-		EXPECT_EQ(phrase.LoadAudioFile(120.0f), P_ERROR);
+		EXPECT_EQ(phrase.LoadAudioFile(120.0f), c.status);
 		ExpectUntouchedWithoutAudio(phrase);
 	}
 
 	for (std::string path : {fFolder / "missing.wav", fFolder.Path()}) {
 		Phrase phrase;
 		MakeMarkedPhrase(&phrase);
-		EXPECT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_ERROR) << path;
+		EXPECT_EQ(phrase.LoadAudio(path.c_str(), 120.0f), P_NOT_FOUND) << path;
 		ExpectUntouchedWithoutAudio(phrase);
 	}
 }
@@ -487,7 +493,7 @@ TEST_F(PhraseAudioTest, AFailedReloadKeepsTheReferenceAndTheTempoInForce)
 	ASSERT_EQ(phrase.Length(), 512);
 
 	Write("song.wav", "damaged since");
-	EXPECT_EQ(phrase.LoadAudioFile(90.0f), P_ERROR);
+	EXPECT_EQ(phrase.LoadAudioFile(90.0f), P_DAMAGED);
 	EXPECT_EQ(phrase.Flags(), (uint32)kPhraseAudio);
 	EXPECT_STREQ(phrase.Name(), "song.wav");
 	EXPECT_EQ(phrase.Length(), 512);

@@ -16,7 +16,7 @@
 // Waits until the engine has answered every request but the one that always stays pending.
 inline bool WaitForRenderer(AudioRenderer& engine, int64 blocks)
 {
-	return WaitUntil([&] { return engine.RenderedBlocks() + engine.SilentBlocks() >= blocks; });
+	return WaitUntil([&] { return engine.RenderedBlocks() + engine.IdleBlocks() >= blocks; });
 }
 
 // Records each call as (kind, block start); kind 'R' render, 'P' post, 'S' stop. Adds a constant

@@ -19,6 +19,7 @@
 #include "platform/PlatJackMidi.h"
 #include "platform/PlatMidiLoopback.h"
 #include "platform/PlatTime.h"
+#include "support/JackMidiPeer.h"
 
 #include "EngineTestSupport.h"
 #include "SongTestSupport.h"
@@ -251,6 +252,44 @@ TEST(MidiRecordingTest, PassMarksSplitTheRecordingWhereTheyFell)
 }
 
 
+// A message that carries the device's frame is timed in frames from the pass's start frame, not
+// by the system clock's time it carries too: the take follows the sound where the two clocks
+// stray. One played before the start stands at it; one without a frame goes by the clock. A
+// pass boundary at a frame splits the pairs in frames too.
+TEST_F(MidiInputTest, RecordedTimesCountInTheDevicesFramesFromThePassStart)
+{
+	AudioRenderer engine;
+	devices.SetDeviceFrameSource(&engine);
+	const int64 rate = engine.SampleRate();
+	devices.StartRecording(nullptr, false, 0, 0);
+	const uint32 start = MidiDevices::NowMilliseconds() + 20;
+	constexpr int64 kStartFrame = 1000;
+	devices.MoveRecordingStart(start, kStartFrame);
+	loopback->Inject(Message(0x90, 60, 90), (int64)start * 1000, kStartFrame - rate / 10);
+	loopback->Inject(Message(0x90, 62, 90), (int64)(start + 300) * 1000, -1);
+	// A second of frames while the system clock counts half of one.
+	loopback->Inject(Message(0x90, 64, 90), (int64)(start + 500) * 1000, kStartFrame + rate);
+	ASSERT_EQ(devices.RecordedEventCount(), 3);
+	const int32 expected[] = {0, 300, 1000};
+	for (int32 i = 0; i < 3; i++) {
+		int32 time = -1;
+		devices.RecordedEventAt(i, &time, nullptr);
+		EXPECT_EQ(time, expected[i]) << i;
+	}
+
+	int32 count = 0;
+	uint32* pairs = nullptr;
+	devices.TakeRecordingUntil(start + 100, &count, &pairs, kStartFrame + rate / 2);
+	EXPECT_EQ(count, 2);
+	delete[] pairs;
+	int32 time = -1;
+	devices.RecordedEventAt(0, &time, nullptr);
+	EXPECT_EQ(time, 500);
+	devices.EndRecording();
+	devices.SetDeviceFrameSource(nullptr);
+}
+
+
 TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 {
 	struct Target {
@@ -304,7 +343,7 @@ struct Received {
 	std::vector<int64> times;
 };
 
-void ReceivePeer(void* cookie, uint32 message)
+void ReceivePeer(void* cookie, uint32 message, int64 /*playedMicros*/, int64 /*playedFrame*/)
 {
 	Received* received = (Received*)cookie;
 	std::lock_guard<std::mutex> guard(received->lock);
@@ -397,6 +436,124 @@ TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
 	devices.Close();
 }
 
+
+// The program's own ports work with whatever the user connects to them by hand: with no port
+// chosen, notes sent from another client arrive as input, and what the program sends reaches a
+// client connected to its output.
+TEST(JackMidiTest, HandMadeConnectionsCarryBothWays)
+{
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server == nullptr || server[0] == '\0')
+		GTEST_SKIP() << "MELVANTA_TEST_JACK_SERVER is not set (start tools/test-services.sh)";
+	PlatJackMidi* ours =
+		new PlatJackMidi(("melvanta-own-" + std::to_string(getpid())).c_str(), server);
+	ASSERT_TRUE(ours->IsConnected());
+	MidiDevices devices(true);
+	devices.AddBackend(ours);
+	JackMidiPeer peer;
+	ASSERT_TRUE(peer.Open(server, "melvanta-hand-" + std::to_string(getpid())));
+	ASSERT_EQ(peer.Connect(peer.OutName(), ours->InputPortName()), 0);
+	ASSERT_EQ(peer.Connect(ours->OutputPortName(), peer.InName()), 0);
+
+	devices.StartRecording(nullptr, false, 0, 0);
+	peer.SendAt(Message(0x90, 64, 90), peer.Now());
+	ASSERT_TRUE(WaitUntil([&] { return devices.RecordedEventCount() == 1; }, 2000000));
+	int32 time = 0;
+	int32 message = 0;
+	devices.RecordedEventAt(0, &time, &message);
+	EXPECT_EQ((uint32)message, Message(0x90, 64, 90));
+	EXPECT_EQ(devices.HeldNote(64), 1);
+
+	devices.SendNoteOn(2, 67, 70);
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1; }, 2000000));
+	EXPECT_EQ(peer.Received()[0].message, Message(0x92, 67, 70));
+	devices.Close();
+}
+
+// A port chosen by name before its program runs is connected once the program starts, and
+// again when the program goes and comes back.
+TEST(JackMidiTest, APortChosenByNameIsConnectedWhenItComes)
+{
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server == nullptr || server[0] == '\0')
+		GTEST_SKIP() << "MELVANTA_TEST_JACK_SERVER is not set (start tools/test-services.sh)";
+	PlatJackMidi* ours =
+		new PlatJackMidi(("melvanta-waits-" + std::to_string(getpid())).c_str(), server);
+	ASSERT_TRUE(ours->IsConnected());
+	MidiDevices devices(true);
+	devices.AddBackend(ours);
+	const std::string late = "melvanta-late-" + std::to_string(getpid());
+	EXPECT_NE(devices.SelectOutByName((late + ":in").c_str()), P_OK);
+	EXPECT_NE(devices.SelectInByName((late + ":out").c_str()), P_OK);
+	devices.StartRecording(nullptr, false, 0, 0);
+	for (int32 round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		JackMidiPeer peer;
+		ASSERT_TRUE(peer.Open(server, late));
+		// Whatever is sent meanwhile goes to the port once it is connected.
+		ASSERT_TRUE(WaitUntil(
+			[&] {
+				devices.SendNoteOn(0, 60 + round, 100);
+				return peer.CountReceived() > 0;
+			},
+			2000000));
+		EXPECT_EQ(peer.Received()[0].message, Message(0x90, (uint8)(60 + round), 100));
+		ASSERT_TRUE(WaitUntil(
+			[&] {
+				peer.SendAt(Message(0x91, (uint8)(50 + round), 80), peer.Now());
+				return devices.RecordedEventCount() > 0;
+			},
+			2000000));
+		int32 time = 0;
+		int32 message = 0;
+		devices.RecordedEventAt(0, &time, &message);
+		EXPECT_EQ((uint32)message, Message(0x91, (uint8)(50 + round), 80));
+		devices.TakeRecording(nullptr, nullptr);
+		peer.Close();
+	}
+	devices.Close();
+}
+
+// A message stamped with a frame of the server's frame time goes out at that frame, within
+// the period it falls in; a late one at the start of the next period, one without a stamp at
+// once.
+TEST(JackMidiTest, StampedMessagesGoOutAtTheirFrame)
+{
+	const char* server = getenv("MELVANTA_TEST_JACK_SERVER");
+	if (server == nullptr || server[0] == '\0')
+		GTEST_SKIP() << "MELVANTA_TEST_JACK_SERVER is not set (start tools/test-services.sh)";
+	PlatJackMidi ours(("melvanta-stamps-" + std::to_string(getpid())).c_str(), server);
+	ASSERT_TRUE(ours.IsConnected());
+	JackMidiPeer peer;
+	ASSERT_TRUE(peer.Open(server, "melvanta-listens-" + std::to_string(getpid())));
+	ASSERT_EQ(peer.Connect(ours.OutputPortName(), peer.InName()), 0);
+	PlatMidiOutput* output = ours.OwnOutput();
+	ASSERT_NE(output, nullptr);
+	const uint32_t period = peer.Period();
+	// Far enough ahead that every stamp is sent before its period begins.
+	const uint32_t base = peer.Now() + 8 * period;
+	const std::vector<uint32_t> offsets = {0, 17, period - 1, period + 3, 3 * period + 100};
+	for (size_t i = 0; i < offsets.size(); i++)
+		ASSERT_TRUE(output->SendAt(Message(0x90, (uint8)(40 + i), 100), base + offsets[i]));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size(); }, 2000000));
+	std::vector<JackMidiPeer::Event> received = peer.Received();
+	for (size_t i = 0; i < offsets.size(); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(received[i].message, Message(0x90, (uint8)(40 + i), 100));
+		EXPECT_EQ(received[i].frame, base + offsets[i]);
+	}
+
+	const uint32_t sentAt = peer.Now();
+	ASSERT_TRUE(output->SendAt(Message(0x80, 40, 0), sentAt - 10 * period));
+	ASSERT_TRUE(output->Send(Message(0x80, 41, 0)));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size() + 2; }, 2000000));
+	received = peer.Received();
+	for (size_t i = offsets.size(); i < received.size(); i++) {
+		// At the start of one of the next periods.
+		EXPECT_LE((int32_t)(received[i].frame - sentAt), (int32_t)(2 * period));
+		EXPECT_GE((int32_t)(received[i].frame - sentAt), -(int32_t)period);
+	}
+}
 
 TEST(AlsaSeqTest, ListsPortsByNameWithoutNumbers)
 {

@@ -205,12 +205,18 @@ TEST_F(RTSongRendererTest, PendingChordChangesApplyOnePerEndOfRange)
 	player.QueueChordChange(second);
 	player.Start(0, 0, -1, false);
 	Run(&player, 0, 48000 + 480, 480);
+	// The render thread only marks the chord; the editor's side applies it.
+	ASSERT_TRUE(player.NeedsCompositionChanged());
+	player.CompositionChanged();
 	EXPECT_STREQ(song->RootUnit()->fChord.GetName(), "Dm");
 	Run(&player, 48480, 48480 + 48000 + 480, 480);
+	ASSERT_TRUE(player.NeedsCompositionChanged());
+	player.CompositionChanged();
 	EXPECT_STREQ(song->RootUnit()->fChord.GetName(), "G7");
 	EXPECT_TRUE(player.IsPlaying());
 	Run(&player, 97440, 97440 + 48000 + 960, 480);
 	EXPECT_FALSE(player.IsPlaying());
+	EXPECT_FALSE(player.NeedsCompositionChanged());
 }
 
 

@@ -1,13 +1,16 @@
 // The song player's windows against the editor: the events it sends are those of a whole-song
-// render, a block while the editor holds the composition sends nothing and does not wait, the
-// next free block sends the note-offs that fell in the skipped windows, and an edit is heard
-// once the editor side has prepared it; tracks removed, and plug-in instruments changed, while
-// the player renders never reach it deleted.
+// render, an editor holding the composition changes nothing of what plays, an edit is heard
+// once the editor side has handed it over, a note sounding across the hand-over ends once, and
+// tracks removed, and plug-in instruments changed, while the player renders never reach it
+// deleted.
 #include "playback/RTSongRenderer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +18,11 @@
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
 #include "music/Chord.h"
+#include "playback/AudioRenderer.h"
 #include "playback/VstHost.h"
 #include "playback/VstInstance.h"
 
+#include "EngineTestSupport.h"
 #include "SongTestSupport.h"
 #include "VstTestSupport.h"
 
@@ -157,99 +162,177 @@ TEST_F(RTSongRendererWindowTest, SendsTheEventsOfAWholeSongRenderForEveryBlockSi
 }
 
 
-TEST_F(RTSongRendererWindowTest, ABlockWhileTheEditorHoldsTheSongIsSilentAndTheNextCatchesUp)
+TEST_F(RTSongRendererWindowTest, AnEditorHoldingTheSongOrATrackNeitherSilencesNorDelaysABlock)
 {
-	std::unique_ptr<Composition> song = MakeSong(16);
-	// On at 192, off at 320 (in the window the editor holds up); a note starting at 330, also
-	// held up; one at 1024 after the editor let go.
-	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1,
-		{{192, 128, 60}, {330, 20, 62}, {1024, 64, 64}}, 16 * kBeat);
-	RTSongRenderer player(song.get(), false, false, true);
-	player.Start(0, 0, -1, false);
-	// Up to the block before the one that reaches into the second window.
-	uint64 held = kFramesPerBeat - 480;
-	Run(&player, 0, held, 480);
-	ASSERT_EQ(synth.Of(0x90).size(), 1u);
-
-	size_t before = synth.events.size();
-	// 30 blocks, to about tick 404: the blocks return while the editor still holds the song (a
-	// waiting block would never return), and send nothing.
-	uint64 resumed = held + 30 * 480;
+	auto build = [](std::unique_ptr<Composition>* song) -> Track* {
+		*song = MakeSong(16);
+		std::vector<Note> notes;
+		for (int32 tick = 0; tick < 16 * kBeat; tick += 32)
+			notes.push_back({tick, 80, 48 + (tick / 32) % 24});
+		Track* first = AddNoteTrack(song->get(), kInstrumentKindSoundFont, 1, notes, 16 * kBeat);
+		AddNoteTrack(song->get(), kInstrumentKindSoundFont, 2, {{300, 600, 70}}, 16 * kBeat);
+		return first;
+	};
+	// As the player plays it undisturbed.
+	std::unique_ptr<Composition> song;
+	(void)build(&song);
 	{
-		EditorHold editor(song.get());
-		Run(&player, held, resumed, 480);
-		EXPECT_TRUE(editor.IsHeld());
-		EXPECT_EQ(synth.events.size(), before);
-		// One window held up, however many blocks tried it.
-		EXPECT_EQ(player.SkippedWindows(), 1);
+		RTSongRenderer player(song.get(), false, false, true);
+		player.Start(0, 0, -1, false);
+		Run(&player, 0, 16 * kFramesPerBeat, 480);
 	}
-	Run(&player, resumed, 6 * kFramesPerBeat, 480);
+	const std::vector<QueuedEvent> undisturbed = synth.events;
+	ASSERT_GT(undisturbed.size(), 250u);
 
-	// The note-off of the held-up window goes out at the first free block; the note that should
-	// have started meanwhile does not start late; the later note plays in time.
-	std::vector<QueuedEvent> offs = synth.Of(0x80);
-	ASSERT_GE(offs.size(), 1u);
-	EXPECT_EQ(offs[0], (QueuedEvent{resumed, 0x80, 0, 60, offs[0].data2}));
-	std::vector<QueuedEvent> ons = synth.Of(0x90);
-	ASSERT_EQ(ons.size(), 2u);
-	EXPECT_EQ(ons[1].data1, 64);
-	EXPECT_EQ(ons[1].time, 4 * kFramesPerBeat);
-	ExpectNoHangingNote(synth.events);
-	EXPECT_TRUE(synth.Of(0xB0, 123).empty());
+	for (bool wholeSong : {true, false}) {
+		SCOPED_TRACE(wholeSong ? "the song's render lock" : "a track's lock");
+		synth.events.clear();
+		Track* held = build(&song);
+		RTSongRenderer player(song.get(), false, false, true);
+		player.Start(0, 0, -1, false);
+		Run(&player, 0, 2 * kFramesPerBeat, 480);
+		{
+			// The blocks return while the editor holds on (a waiting block never would).
+			EditorHold editor(wholeSong ? song->RenderLocker() : held->Locker());
+			Run(&player, 2 * kFramesPerBeat, 10 * kFramesPerBeat, 480);
+			EXPECT_TRUE(editor.IsHeld());
+		}
+		Run(&player, 10 * kFramesPerBeat, 16 * kFramesPerBeat, 480);
+		EXPECT_EQ(synth.events, undisturbed);
+		EXPECT_EQ(player.SkippedWindows(), 0);
+		EXPECT_EQ(player.DroppedEvents(), 0);
+	}
 }
 
 
-TEST_F(RTSongRendererWindowTest, ATrackTheEditorHoldsMissesAWindowWhileTheOthersPlayOn)
+TEST_F(RTSongRendererWindowTest, ANoteHeldAcrossAHandOverEndsExactlyOnce)
 {
-	std::unique_ptr<Composition> song = MakeSong(8);
-	Track* held = AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1,
-		{{192, 128, 60}, {300, 20, 62}}, 8 * kBeat);
-	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 2, {{300, 20, 70}}, 8 * kBeat);
-	RTSongRenderer player(song.get(), false, false, true);
-	player.Start(0, 0, -1, false);
-	uint64 before = kFramesPerBeat - 480;
-	Run(&player, 0, before, 480);
-	{
-		// The block that reaches into the second window renders it while the first track is
-		// held: that track's window stays empty, the other's plays.
-		EditorHold editor(held->Locker());
-		Run(&player, before, kFramesPerBeat * 3 / 2, 480);
-		EXPECT_TRUE(editor.IsHeld());
+	// Key 60 sounds from tick 100 to 900; the editor changes the track while it sounds, at tick
+	// 281, and the player hears the change from the next block on.
+	constexpr uint64 kChange = 26400;
+	auto at = [](int32 tick) { return (uint64)tick * kFramesPerBeat / kBeat; };
+	struct Case {
+		const char* edit;
+		std::vector<std::pair<uint8, uint64>> heard;  // key 60's note-ons and -offs
+	};
+	const Case cases[] = {
+		{"another note beside it", {{0x90, at(100)}, {0x80, at(900)}}},
+		{"its placement removed", {{0x90, at(100)}, {0x80, kChange}}},
+		{"made longer", {{0x90, at(100)}, {0x80, at(1500)}}},
+		{"made shorter", {{0x90, at(100)}, {0x80, at(400)}}},
+		{"moved later", {{0x90, at(100)}, {0x80, kChange}, {0x90, at(600)}, {0x80, at(1400)}}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.edit);
+		synth.events.clear();
+		std::unique_ptr<Composition> song = MakeSong(16);
+		Track* track =
+			AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1, {{100, 800, 60}}, 4 * kBeat);
+		RTSongRenderer player(song.get(), false, false, true);
+		player.Start(0, 0, -1, false);
+		Run(&player, 0, kChange, 480);
+
+		PlacedPhrase* placement = track->PhraseAt(0);
+		const std::string edit = c.edit;
+		if (edit == "another note beside it")
+			AddNoteTrack(song.get(), kInstrumentKindSoundFont, 2, {{2048, 64, 62}}, kBeat);
+		else if (edit == "its placement removed")
+			(void)track->RemovePhrase(placement, true, true);
+		else if (edit == "made longer" || edit == "made shorter")
+			placement->GetPhrase()->Events()[0].fLength = edit == "made longer" ? 1400 : 300;
+		else
+			placement->SetPosition(500);
+		track->InvalidateAll();
+		player.CompositionChanged();
+		Run(&player, kChange, 16 * kFramesPerBeat, 480);
+
+		std::vector<std::pair<uint8, uint64>> heard;
+		for (const QueuedEvent& event : synth.events) {
+			if ((event.status == 0x90 || event.status == 0x80) && event.data1 == 60)
+				heard.emplace_back(event.status, event.time);
+		}
+		EXPECT_EQ(heard, c.heard);
+		ExpectNoHangingNote(synth.events);
 	}
-	Run(&player, kFramesPerBeat * 3 / 2, 4 * kFramesPerBeat, 480);
-	EXPECT_EQ(player.SkippedWindows(), 0);
-	std::vector<QueuedEvent> other = synth.Of(0x90, 70);
-	ASSERT_EQ(other.size(), 1u);
-	EXPECT_EQ(other[0].time, kFramesPerBeat * 300 / 256);
-	// The held track's note-off comes with its next window; the note it missed never starts.
-	EXPECT_TRUE(synth.Of(0x90, 62).empty());
-	std::vector<QueuedEvent> offs = synth.Of(0x80, 60);
-	ASSERT_EQ(offs.size(), 1u);
-	EXPECT_EQ(offs[0].time, 2 * kFramesPerBeat);
-	ExpectNoHangingNote(synth.events);
 }
 
 
-TEST_F(RTSongRendererWindowTest, AnEditorHoldingTheSongForLongSilencesWhatMaySound)
+TEST_F(RTSongRendererWindowTest, AnEditorSwappingTheEventsEveryMillisecondDropsAndDoublesNothing)
 {
-	std::unique_ptr<Composition> song = MakeSong(32);
-	// A long note whose note-off (tick 3000) lies far past the windows the editor holds up.
-	AddNoteTrack(song.get(), kInstrumentKindSoundFont, 4, {{0, 300, 60}, {100, 3000, 62}},
-		32 * kBeat);
+	// Notes on four keys one after the other, and a held note on another track. The editor
+	// moves a placement at the song's far end back and forth and hands the track over anew
+	// every millisecond, while the render thread plays the start at about four times real
+	// speed: every window of that track is a hand-over, and what plays must be what plays
+	// undisturbed.
+	auto build = [](std::unique_ptr<Composition>* song) -> Track* {
+		*song = MakeSong(64);
+		std::vector<Note> notes;
+		for (int32 tick = 0; tick < 32 * kBeat; tick += 64)
+			notes.push_back({tick, 200, 60 + (tick / 64) % 4});
+		Track* track = AddNoteTrack(song->get(), kInstrumentKindSoundFont, 1, notes, 32 * kBeat);
+		Phrase far;
+		far.SetName("Far");
+		far.SetLength(kBeat);
+		PhraseEvent event;
+		event.fStart = 0;
+		event.fLength = 64;
+		event.fKey = 90;
+		event.fIndex = 90;
+		event.fFlags = kEventAbsoluteForm;
+		event.fLevel = 0.8f;
+		event.fLevelCode = 127;
+		far.AddEvent(event);
+		EXPECT_NE(track->AddPhrase(new PlacedPhrase(&far), 60 * kBeat), 0);
+		AddNoteTrack(song->get(), kInstrumentKindSoundFont, 2, {{0, 32 * kBeat, 40}}, 32 * kBeat);
+		return track;
+	};
+	std::unique_ptr<Composition> song;
+	Track* track = build(&song);
 	RTSongRenderer player(song.get(), false, false, true);
 	player.Start(0, 0, -1, false);
-	Run(&player, 0, kFramesPerBeat / 2, 480);
-	{
-		EditorHold editor(song.get());
-		Run(&player, kFramesPerBeat / 2, 8 * kFramesPerBeat, 480);
+
+	std::atomic<bool> playing{true};
+	std::atomic<int64> blocks{0};
+	std::thread renderer([&] {
+		std::vector<float> mix(128 * 2);
+		for (uint64 block = 0; playing.load() && block < 24 * kFramesPerBeat; block += 128) {
+			player.RenderBlock(block, 128, mix.data(), nullptr, nullptr);
+			player.PostBlock(block, 128, mix.data());
+			blocks.fetch_add(1);
+			// 128 frames are 2.7 ms of sound.
+			std::this_thread::sleep_for(std::chrono::microseconds(600));
+		}
+	});
+	int32 swaps = 0;
+	for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+		 std::chrono::steady_clock::now() < until; swaps++) {
+		{
+			PAutoLocker renderLocker(song->RenderLocker());
+			PlacedPhrase* placement = track->PhraseAt(track->CountPhrases() - 1);
+			placement->SetPosition(swaps % 2 == 0 ? 61 * kBeat : 60 * kBeat);
+			track->Invalidate(60 * kBeat, 62 * kBeat);
+		}
+		player.CompositionChanged();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
-	Run(&player, 8 * kFramesPerBeat, 16 * kFramesPerBeat, 480);
-	// Once the first held-up window (tick 256) lies more than the catch-up reach behind the
-	// window due (tick 1536), the notes are silenced, once, while the editor still holds on.
-	std::vector<QueuedEvent> silenced = synth.Of(0xB0, 123);
-	ASSERT_EQ(silenced.size(), 1u);
-	EXPECT_EQ(silenced[0], (QueuedEvent{6 * kFramesPerBeat, 0xB0, 3, 123, 0}));
-	ExpectNoHangingNote(synth.events);
+	playing.store(false);
+	renderer.join();
+	const std::vector<QueuedEvent> heard = synth.events;
+	EXPECT_GT(blocks.load(), 500);
+	EXPECT_GT(swaps, 300);
+
+	// The same blocks undisturbed.
+	synth.events.clear();
+	std::unique_ptr<Composition> reference;
+	(void)build(&reference);
+	RTSongRenderer undisturbed(reference.get(), false, false, true);
+	undisturbed.Start(0, 0, -1, false);
+	Run(&undisturbed, 0, (uint64)blocks.load() * 128, 128);
+	// At least the four notes a beat that start within the blocks played sounded.
+	const uint64 startedNotes = (uint64)blocks.load() * 128 * 4 / kFramesPerBeat;
+	EXPECT_GE(synth.Of(0x90).size(), startedNotes);
+	EXPECT_EQ(heard, synth.events);
+	EXPECT_EQ(player.DroppedEvents(), 0);
 }
 
 
@@ -292,31 +375,44 @@ TEST_F(RTSongRendererWindowTest, AnEditDuringPlaybackIsHeardOnceTheEditorSidePre
 }
 
 
-TEST_F(RTSongRendererWindowTest, AChordAppliedAtTheEndOfARunIsPreparedBeforeTheTrackPlaysAgain)
+TEST_F(RTSongRendererWindowTest, AChordReachedAtTheEndOfARunIsAppliedOffTheRenderThread)
 {
 	for (bool owned : {true, false}) {
-		SCOPED_TRACE(owned ? "a preview player" : "the editor's player");
+		SCOPED_TRACE(owned ? "a preview player, prepared by the engine" : "the editor's player");
 		synth.events.clear();
 		std::unique_ptr<Composition> song = MakeSong(2);
 		AddNoteTrack(song.get(), kInstrumentKindSoundFont, 1, {{0, 64, 60}}, 2 * kBeat);
 		Composition* played = owned ? song.release() : song.get();
-		RTSongRenderer player(played, owned, false, true);
+		AudioRenderer engine;
+		RTSongRenderer* player = new RTSongRenderer(played, owned, false, true);
 		Chord chord;
 		chord.SetName("Dm");
-		player.QueueChordChange(chord);
-		player.Start(0, 0, -1, false);
-		Run(&player, 0, 48000 + 480, 480);
-		EXPECT_STREQ(played->RootUnit()->fChord.GetName(), "Dm");
-		if (!owned) {
-			// The editor's player leaves the regeneration to the editor side.
-			EXPECT_TRUE(player.NeedsCompositionChanged());
-			player.CompositionChanged();
-		}
-		Run(&player, 48480, 48480 + 24000, 480);
-		EXPECT_FALSE(player.NeedsCompositionChanged());
+		player->QueueChordChange(chord);
+		player->Start(0, 0, -1, false);
+		engine.AddSource(player);
+		std::vector<float> out(480 * 2);
+		for (int32 block = 0; block < 102; block++)
+			EXPECT_EQ(engine.RenderOffline(out.data(), 480), P_OK);
+		// The run ended at 48000: the song plays again from its start with the next block, as it
+		// was, and the chord waits for the editor's side.
 		std::vector<QueuedEvent> ons = synth.Of(0x90);
-		ASSERT_EQ(ons.size(), 2u);
-		EXPECT_EQ(ons[1].time, 48480u);
+		EXPECT_EQ(ons.size(), 2u);
+		EXPECT_EQ(ons.back().time, 48480u);
+		if (owned) {
+			// The engine's helper thread prepares a player that owns its composition.
+			EXPECT_TRUE(WaitUntil([&] { return !player->NeedsCompositionChanged(); }));
+		} else {
+			EXPECT_TRUE(player->NeedsCompositionChanged());
+			EXPECT_STRNE(played->RootUnit()->fChord.GetName(), "Dm");
+			player->CompositionChanged();
+		}
+		EXPECT_FALSE(player->NeedsCompositionChanged());
+		EXPECT_STREQ(played->RootUnit()->fChord.GetName(), "Dm");
+		// The run goes on over the hand-over; its note ends once.
+		for (int32 block = 0; block < 30; block++)
+			EXPECT_EQ(engine.RenderOffline(out.data(), 480), P_OK);
+		engine.RemoveSource(player);
+		delete player;
 		ExpectNoHangingNote(synth.events);
 	}
 }
@@ -451,6 +547,10 @@ TEST_F(RTSongRendererWindowTest,
 			std::this_thread::yield();
 		player.CompositionChanged();
 	}
+	// A few blocks with the last one.
+	const int64 changed = blocks.load();
+	while (blocks.load() < changed + 4)
+		std::this_thread::yield();
 	editing.store(false);
 	renderer.join();
 

@@ -165,6 +165,29 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 	EXPECT_EQ(fPlugin->editorCloses, 1);
 }
 
+// A plug-in whose toolkit makes every X error end the process (GTK's does, once its editor
+// opens) leaves the program's handler in place: an error of the program's own windows, after
+// the editor opened and while it idles, is not the end of it.
+TEST_F(VstEditorTest, APluginsXErrorHandlerDoesNotOutliveItsCall)
+{
+	fPlugin->config.fatalXErrorHandler = true;
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	ASSERT_NE(instance, nullptr);
+	ASSERT_EQ(fPlugin->editorOpens, 1);
+	const auto provoke = [&] {
+		XMapWindow(fDisplay, (Window)0x7FFFFFF);
+		XSync(fDisplay, False);
+	};
+	provoke();
+	ASSERT_EQ(instance->OpenEditor(), 0);
+	const int32 idles = fPlugin->editorIdles;
+	ASSERT_TRUE(WaitUntil([&] { return fPlugin->editorIdles > idles + 2; }));
+	provoke();
+	fHost->ReleaseInstance(instance);
+	provoke();
+}
+
 TEST_F(VstEditorTest, ProbesAndPluginsWithoutEditorOpenNone)
 {
 	VstInstance* probe =

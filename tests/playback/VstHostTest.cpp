@@ -411,26 +411,38 @@ TEST(VstHostScanTest, ScanFindsPluginFilesDownToTheDepth)
 	EXPECT_EQ(host.PluginPathAt(0), nullptr);
 }
 
-TEST(VstHostScanTest, DefaultFoldersComeFromVstPathHomeAndTheSystem)
+// $VST_PATH, when it names anything, stands for the standard folders.
+TEST(VstHostScanTest, DefaultFoldersAreVstPathElseHomeAndTheSystem)
 {
 	const char* oldPath = getenv("VST_PATH");
 	const char* oldHome = getenv("HOME");
 	std::string savedPath = oldPath != nullptr ? oldPath : "";
 	std::string savedHome = oldHome != nullptr ? oldHome : "";
-	setenv("VST_PATH", "/opt/vst:relative::/srv/vst/", 1);
 	setenv("HOME", "/home/tester", 1);
-	PList folders;
-	VstHost::DefaultFolders(&folders);
-	std::vector<std::string> found;
-	for (int32 i = 0; i < folders.CountItems(); i++) {
-		found.push_back(static_cast<const char*>(folders.ItemAt(i)));
-		free(folders.ItemAt(i));
+	const std::vector<std::string> standard = {"/home/tester/.vst", "/usr/lib/vst",
+		"/usr/local/lib/vst"};
+	struct Case {
+		const char* vstPath;
+		std::vector<std::string> expected;
+	} cases[] = {
+		{"/opt/vst:relative::/srv/vst/", {"/opt/vst", "/srv/vst"}},
+		{"", standard},
+		{nullptr, standard},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.vstPath != nullptr ? c.vstPath : "(unset)");
+		c.vstPath != nullptr ? setenv("VST_PATH", c.vstPath, 1) : unsetenv("VST_PATH");
+		PList folders;
+		VstHost::DefaultFolders(&folders);
+		std::vector<std::string> found;
+		for (int32 i = 0; i < folders.CountItems(); i++) {
+			found.push_back(static_cast<const char*>(folders.ItemAt(i)));
+			free(folders.ItemAt(i));
+		}
+		EXPECT_EQ(found, c.expected);
 	}
 	oldPath != nullptr ? setenv("VST_PATH", savedPath.c_str(), 1) : unsetenv("VST_PATH");
 	oldHome != nullptr ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
-	std::vector<std::string> expected = {"/opt/vst", "/srv/vst", "/home/tester/.vst",
-		"/usr/lib/vst", "/usr/local/lib/vst"};
-	EXPECT_EQ(found, expected);
 }
 
 TEST(VstHostScanTest, DefaultFolderIsTheFirstThatExists)

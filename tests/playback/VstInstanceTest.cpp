@@ -3,6 +3,7 @@
 #include "playback/VstInstance.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <string.h>
@@ -77,11 +78,9 @@ TEST(VstInstanceTest, OpensInOrderAndCopiesTheEffectRecord)
 	TestPluginHandle plugin;
 	auto instance = Load(TestInstrumentPath());
 	ASSERT_EQ(instance->Status(), 0);
-	ASSERT_GE(plugin->callCount, 3);
+	ASSERT_GE(plugin->callCount, 2);
 	EXPECT_EQ(plugin->calls[0].opcode, kVstEffOpen);
-	EXPECT_EQ(plugin->calls[1].opcode, kVstEffMainsChanged);
-	EXPECT_EQ(plugin->calls[1].value, 0);
-	EXPECT_EQ(plugin->calls[2].opcode, kVstEffGetVstVersion);
+	EXPECT_EQ(plugin->calls[1].opcode, kVstEffGetVstVersion);
 	EXPECT_EQ(instance->CountPrograms(), 3);
 	EXPECT_EQ(instance->CountParameters(), 3);
 	EXPECT_EQ(instance->CountOutputs(), 2);
@@ -225,10 +224,12 @@ TEST(VstInstanceTest, ChunkStateIsThePluginsOwn)
 	int32 size = instance->GetState(&block);
 	ASSERT_EQ(size, kTestChunkSize);
 	EXPECT_EQ(block, plugin->chunk);
-	uint8 restored[5] = {1, 2, 3, 4, 5};
+	// The byte after the state's five is no byte of the plug-in's: it finds a zero there.
+	uint8 restored[6] = {1, 2, 3, 4, 5, 0x7F};
 	ASSERT_EQ(instance->SetState(restored, 5), P_OK);
 	EXPECT_EQ(plugin->chunkSetSize, 5);
 	EXPECT_EQ(plugin->chunkSet[4], 5);
+	EXPECT_EQ(plugin->chunkSet[5], 0);
 }
 
 TEST(VstInstanceTest, WithoutParametersOrChunksThereIsNoState)
@@ -239,6 +240,56 @@ TEST(VstInstanceTest, WithoutParametersOrChunksThereIsNoState)
 	void* block = &plugin;
 	EXPECT_EQ(instance->GetState(&block), 0);
 	EXPECT_EQ(block, nullptr);
+}
+
+// A plug-in is suspended only after a resume, and hears of a new rate or block size only while
+// suspended; one that was never resumed is closed without a suspend.
+TEST(VstInstanceTest, PowerChangesComeInTheOrderPluginsExpect)
+{
+	auto sequence = [](const TestPluginHandle& plugin) {
+		std::string text;
+		for (int32 i = 0; i < plugin->callCount; i++) {
+			const TestPluginCall& call = plugin->calls[i];
+			switch (call.opcode) {
+				case kVstEffOpen:
+					text += "open ";
+					break;
+				case kVstEffClose:
+					text += "close ";
+					break;
+				case kVstEffMainsChanged:
+					text += call.value != 0 ? "resume " : "suspend ";
+					break;
+				case kVstEffSetSampleRate:
+					text += "rate ";
+					break;
+				case kVstEffSetBlockSize:
+					text += "block ";
+					break;
+				default:
+					break;
+			}
+		}
+		return text;
+	};
+	{
+		TestPluginHandle plugin;
+		Load(TestInstrumentPath()).reset();
+		EXPECT_EQ(sequence(plugin), "open close ");
+		EXPECT_FALSE(plugin->resumed);
+	}
+	{
+		TestPluginHandle plugin;
+		auto instance = Load(TestInstrumentPath());
+		instance->SetSampleRateAndBlockSize(44100, 256);
+		instance->SetSampleRateAndBlockSize(48000, 128);
+		instance->Suspend();
+		instance->Suspend();
+		instance->Resume();
+		instance.reset();
+		EXPECT_EQ(sequence(plugin),
+			"open rate block resume suspend rate block resume suspend resume suspend close ");
+	}
 }
 
 TEST(VstInstanceTest, UniqueIdIHrmIsNotSentClose)

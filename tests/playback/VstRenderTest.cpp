@@ -170,19 +170,23 @@ TEST_F(VstRenderTest, TimeInfoFollowsTheSongPlayer)
 	fHost->ReleaseInstance(instance);
 }
 
-TEST_F(VstRenderTest, HeldInstanceListGivesABlockWithoutPluginsNotAStall)
+TEST_F(VstRenderTest, HeldInstanceListNeitherSilencesNorStallsThePlugins)
 {
 	TestPluginHandle plugin;
 	VstInstance* instance =
 		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(instance, nullptr);
+	// The render thread plays the instances handed over to it; the list's lock is the other
+	// threads' only.
 	ASSERT_TRUE(fHost->LockInstances());
 	Step(3);
-	EXPECT_EQ(plugin->processCalls, 0);
-	fHost->UnlockInstances();
-	Step(2);
 	EXPECT_GT(plugin->processCalls, 0);
+	fHost->UnlockInstances();
 	fHost->ReleaseInstance(instance);
+	// Gone from the list before it went: no block reaches it any more.
+	const int32 calls = plugin->processCalls;
+	Step(3);
+	EXPECT_EQ(plugin->processCalls, calls);
 }
 
 TEST_F(VstRenderTest, DebianInstrumentsPlayANoteThroughTheEngine)

@@ -17,7 +17,13 @@
 
 class JackCapture {
 public:
-	explicit JackCapture(int64 frames) : fLeft(new float[frames]()), fCapacity(frames) {}
+	explicit JackCapture(int64 frames) :
+		fLeft(new float[frames]()),
+		fCapacity(frames),
+		fCycles(new Cycle[frames / kShortestPeriod + 1]),
+		fCycleCapacity(frames / kShortestPeriod + 1)
+	{
+	}
 
 	// One input port, activated without connections.
 	bool Open(const char* clientName, const char* server)
@@ -41,6 +47,18 @@ public:
 		return false;
 	}
 	int64 Frames() const { return fWritten.load(); }
+	// The captured frame that the server's frame time names; -1 when it fell in no cycle
+	// captured (before the first or after the last, or in cycles the server skipped).
+	int64 IndexOfFrameTime(uint32 frame) const
+	{
+		for (int64 i = fCycleCount.load() - 1; i >= 0; i--) {
+			const Cycle& cycle = fCycles[i];
+			const uint32 into = frame - cycle.frameTime;
+			if (into < cycle.frames)
+				return cycle.index + into;
+		}
+		return -1;
+	}
 	// The frames captured so far: Frames() of them.
 	const float* Samples() const { return fLeft.get(); }
 	// Mean square of the frames [from, to).
@@ -71,13 +89,29 @@ private:
 		const int64 count = std::min<int64>(frames, self->fCapacity - at);
 		if (left == nullptr || count <= 0)
 			return;
+		const int64 cycle = self->fCycleCount.load();
+		if (cycle < self->fCycleCapacity) {
+			self->fCycles[cycle] = {at, self->fClient.CycleStartFrame(), (uint32)count};
+			self->fCycleCount.store(cycle + 1);
+		}
 		memcpy(self->fLeft.get() + at, left, (size_t)count * sizeof(float));
 		self->fWritten.store(at + count);
 	}
 
+	// Where each cycle's frames went.
+	struct Cycle {
+		int64 index;
+		uint32 frameTime;
+		uint32 frames;
+	};
+	static constexpr int64 kShortestPeriod = 16;
+
 	std::unique_ptr<float[]> fLeft;
 	int64 fCapacity;
 	std::atomic<int64> fWritten{0};
+	std::unique_ptr<Cycle[]> fCycles;
+	int64 fCycleCapacity;
+	std::atomic<int64> fCycleCount{0};
 	// Last, so that it is closed (its process callback ended) before the buffer goes.
 	PlatJackClient fClient;
 };

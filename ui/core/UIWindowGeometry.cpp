@@ -120,15 +120,12 @@ void UIWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
 
 PPoint UIWindow::ConvertToScreen(PPoint point)
 {
-	if (!Lock())
-		return point;
+	// The native window's geometry, read as ScreenClientRect reads it: no looper lock, which
+	// an element's handler holding the hierarchy lock must not wait for.
 	int32 x, y;
 	bool valid;
 	_ClientGeometry(&x, &y, nullptr, nullptr, &valid);
-	PPoint result =
-		valid ? PPoint((float)((int32)point.x + x), (float)((int32)point.y + y)) : point;
-	Unlock();
-	return result;
+	return valid ? PPoint((float)((int32)point.x + x), (float)((int32)point.y + y)) : point;
 }
 
 PRect UIWindow::ConvertToScreen(PRect rect)
@@ -138,15 +135,12 @@ PRect UIWindow::ConvertToScreen(PRect rect)
 
 PPoint UIWindow::ConvertFromScreen(PPoint point)
 {
-	if (!Lock())
-		return point;
+	// The native window's geometry, read as ScreenClientRect reads it: no looper lock, which
+	// an element's handler holding the hierarchy lock must not wait for.
 	int32 x, y;
 	bool valid;
 	_ClientGeometry(&x, &y, nullptr, nullptr, &valid);
-	PPoint result =
-		valid ? PPoint((float)((int32)point.x - x), (float)((int32)point.y - y)) : point;
-	Unlock();
-	return result;
+	return valid ? PPoint((float)((int32)point.x - x), (float)((int32)point.y - y)) : point;
 }
 
 PRect UIWindow::ConvertFromScreen(PRect rect)

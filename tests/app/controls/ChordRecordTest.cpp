@@ -68,7 +68,7 @@ public:
 		}
 	}
 
-	bool IsRecording() const { return fRecording.load(); }
+	bool IsRecording() const override { return fRecording.load(); }
 
 private:
 	static bool Request(void* cookie, PMessage* message)

@@ -77,7 +77,7 @@ public:
 		recordingsStopped++;
 		recording = false;
 	}
-	bool IsRecording() override { return recording; }
+	bool IsRecording() const override { return recording; }
 	void ShowErrorPopup(const char* text) override
 	{
 		std::lock_guard<std::mutex> hold(lock);

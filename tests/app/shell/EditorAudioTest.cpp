@@ -3,9 +3,12 @@
 // mixer page with its gains, its meters and the rows of the plug-in instances.
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,7 @@ TEST_F(EditorAudioTest, AnInspectorsImportAsksForTheFileAndPlacesItWhereTheInspe
 	EXPECT_FALSE(fEditor->HasUnsavedChanges());
 }
 
+// A file that cannot be imported changes nothing and is told of by what is wrong with it.
 TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChangesNothing)
 {
 	const std::string sound = WriteFile("take.wav", SoundFileBytes(false, 16, 100));
@@ -189,20 +193,57 @@ TEST_F(EditorAudioTest, AReplyForATrackThatIsNoAudioTrackOrAnUnreadableFileChang
 	}
 	Import(midi, 0, sound);
 	const int32 audio = AddAudioTrack();
-	Import(audio, 0, WriteFile("broken.wav", "RIFF....WAVEjunk"));
+	// An 8-bit file: the format byte of the 16-bit one's header, and half its frame size.
+	std::string eightBit = SoundFileBytes(false, 16, 100);
+	eightBit[32] = 1;
+	eightBit[34] = 8;
+	struct Case {
+		std::string path;
+		const char* text;
+	} const cases[] = {
+		{WriteFile("broken.wav", "RIFF....WAVEjunk"),
+			"Audio File Open Error\nThe file \"broken.wav\" is damaged:\nit does not read as a "
+			"WAV or AIFF file."},
+		{WriteFile("eight.wav", eightBit),
+			"Audio File Open Error\nOnly 16-bit or 24-bit PCM mono or stereo\nWAV or AIFF files can "
+			"be imported."},
+		{fProgram.Folder() + "/gone.wav",
+			"Audio File Open Error\nThe file \"gone.wav\" could not be opened."},
+	};
+	for (size_t i = 0; i < std::size(cases); i++) {
+		SCOPED_TRACE(cases[i].path);
+		Import(audio, 0, cases[i].path);
+		ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == i + 1; }));
+		const PMessage alert = fApplication.Messages()[i];
+		EXPECT_EQ(alert.what, FourCC('A', 'l', 'r', 't'));
+		EXPECT_STREQ(alert.GetString("msg"), cases[i].text);
+		EXPECT_EQ(alert.GetString("title"), nullptr);
+	}
 	{
 		SongLock song(fEditor);
 		EXPECT_EQ(song.Song()->FindTrackByID(midi)->CountPhrases(), 0);
 		EXPECT_EQ(song.Song()->FindTrackByID(audio)->CountPhrases(), 0);
 	}
-	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() == 1; }));
-	const PMessage alert = fApplication.Messages()[0];
-	EXPECT_EQ(alert.what, FourCC('A', 'l', 'r', 't'));
-	EXPECT_STREQ(alert.GetString("msg"),
-		"Audio File Open Error\nAt the moment only 16-bit mono or stereo\nWAV or AIFF files can "
-		"be imported.");
-	EXPECT_EQ(alert.GetString("title"), nullptr);
 	EXPECT_FALSE(fEditor->HasUnsavedChanges());
+}
+
+// While the panel of one import is asked for (up, or waiting behind an alert), asking again
+// opens no second one; its answer, a file or a cancel, lets the next ask through.
+TEST_F(EditorAudioTest, AnImportAskedAgainWhileItsPanelIsUpAsksOnce)
+{
+	Dispatch(fEditor, kAskForAudioFile);
+	Dispatch(fEditor, kAskForAudioFile);
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() >= 1; }));
+	usleep(100000);
+	ASSERT_EQ(fApplication.Count(), 1u);
+	const int32 cancel = fApplication.Messages()[0].GetInt32("cancelmessage");
+	ASSERT_NE(cancel, 0);
+	Dispatch(fEditor, (uint32)cancel);
+	Dispatch(fEditor, kAskForAudioFile);
+	Dispatch(fEditor, kAskForAudioFile);
+	ASSERT_TRUE(WaitUntil([&] { return fApplication.Count() >= 2; }));
+	usleep(100000);
+	EXPECT_EQ(fApplication.Count(), 2u);
 }
 
 TEST_F(EditorAudioTest, TheAudioTestPlaysThreeSecondsOfSineAsOneAudioPhrase)

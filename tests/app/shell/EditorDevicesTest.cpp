@@ -537,3 +537,101 @@ TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEac
 	std::sort(played.begin(), played.end());
 	EXPECT_EQ(played, (std::vector<int32>{60, 61, 62}));
 }
+
+// Recordings on the real clock, the notes played into the input as they come: a take that plays
+// to the end of what plays is placed when the song ends, without another play, and the notes
+// played after it are not recorded; Stop places a take at once, and a recording started while
+// one runs places the first before it begins.
+class RecordingRealClockTest : public EditorDevicesTest {
+protected:
+	void SetUp() override
+	{
+		EditorDevicesTest::SetUp();
+		fTrack = FirstTrack(-1);
+		{
+			SongLock song(fEditor);
+			song.Song()->FindTrackByID(fTrack)->SetInputArmed(true);
+		}
+		EditorWindowTestAccess::Prefs(fEditor).midiaddtodb = 0;
+	}
+
+	void Start(int32 endTick)
+	{
+		fEditor->SetRecordRange(0, endTick, false);
+		RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
+		ASSERT_TRUE(fEditor->IsRecording());
+	}
+	// A key pressed and released 100 ms later, as the input thread hands them on.
+	void Play(uint32 key)
+	{
+		fMidi->HandleInput(ShortMessage(0x90, key, 100), -1);
+		usleep(100000);
+		fMidi->HandleInput(ShortMessage(0x80, key, 0), -1);
+	}
+	// The keys of the track's placements, in placement order.
+	std::vector<std::vector<int32>> Takes()
+	{
+		std::vector<std::vector<int32>> takes;
+		SongLock song(fEditor);
+		Track* track = song.Song()->FindTrackByID(fTrack);
+		for (int32 i = 0; track != nullptr && i < track->CountPhrases(); i++) {
+			std::vector<int32> keys;
+			const Phrase* phrase = track->PhraseAt(i)->GetPhrase();
+			for (int32 e = 0; e < phrase->CountEvents(); e++)
+				keys.push_back(phrase->GetEvent(e)->fIndex);
+			takes.push_back(keys);
+		}
+		return takes;
+	}
+
+	int32 fTrack = -1;
+};
+
+TEST_F(RecordingRealClockTest, ATakeThatPlaysToTheEndIsPlacedThereAndLaterNotesAreNotRecorded)
+{
+	const int32 versions = TheHistory().CountVersions();
+	// Two beats at 120 a minute: a second.
+	Start(512);
+	usleep(200000);
+	Play(60);
+	ASSERT_TRUE(WaitUntil([&] { return Takes().size() == 1; }, 10000))
+		<< "the take was not placed when the song ended";
+	EXPECT_FALSE(fEditor->SongPlayer()->IsPlaying());
+	EXPECT_FALSE(fEditor->IsRecording());
+	EXPECT_FALSE(fMidi->IsRecording());
+	// The version comes with the take, on the window's looper.
+	RunOnLooper(fEditor->Window(), [] {});
+	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
+	EXPECT_EQ(LastVersionText(), "MIDI phrases recorded");
+
+	// Played after the end, heard but never recorded: the next play adds nothing.
+	Play(62);
+	Dispatch(fEditor, FourCC('P', 'L', 'A', 'Y'));
+	usleep(300000);
+	Dispatch(fEditor, FourCC('S', 'T', 'O', 'P'));
+	EXPECT_EQ(Takes(), (std::vector<std::vector<int32>>{{60}}));
+}
+
+TEST_F(RecordingRealClockTest, StopPlacesTheTakeAtOnceAndASecondRecordingKeepsTheFirst)
+{
+	// Long enough never to end by itself here.
+	Start(64 * 1024);
+	usleep(200000);
+	Play(60);
+	Dispatch(fEditor, FourCC('S', 'T', 'O', 'P'));
+	EXPECT_EQ(Takes(), (std::vector<std::vector<int32>>{{60}}));
+	EXPECT_FALSE(fEditor->IsRecording());
+
+	const int32 versions = TheHistory().CountVersions();
+	Start(64 * 1024);
+	usleep(200000);
+	Play(64);
+	// A second start while the first runs: the first take is placed, with its version.
+	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
+	EXPECT_EQ(TheHistory().CountVersions(), versions + 1);
+	usleep(200000);
+	Play(67);
+	Dispatch(fEditor, FourCC('S', 'T', 'O', 'P'));
+	EXPECT_EQ(Takes(), (std::vector<std::vector<int32>>{{60}, {64}, {67}}));
+	EXPECT_EQ(TheHistory().CountVersions(), versions + 2);
+}

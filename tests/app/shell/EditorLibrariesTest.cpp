@@ -305,6 +305,22 @@ TEST_F(EditorLibrariesTest, AScansPleaseWaitLinesComeInOrderAndABrokenFontIsLeft
 	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
 }
 
+// A damaged SoundFont added from the settings page is refused with a message that names it.
+TEST_F(EditorLibrariesTest, ADamagedSoundFontIsRefusedByName)
+{
+	const std::string broken = fProgram.Folder() + "/Broken.sf2";
+	std::ofstream(broken, std::ios::binary) << "RIFF not a SoundFont";
+	SoundFontManager* synth = SoundFontManager::Instance();
+	const int32 banks = synth->CountBanks();
+	const std::string refusal =
+		"The SoundFont \"Broken.sf2\" could not be read:\nit is damaged or is no SoundFont.";
+
+	Dispatch(fEditor, Chosen(kSoundFontChosen, broken));
+	EXPECT_EQ(fEditor->LastPopupText(), refusal);
+	EXPECT_EQ(synth->CountBanks(), banks);
+	EXPECT_FALSE(fs::exists(Database("Broken.sf2.mvINST")));
+}
+
 TEST_F(EditorLibrariesTest, ADroppedSoundFontJoinsTheLibraryAndTheStatusLineSaysSo)
 {
 	const std::string folder = fProgram.Folder() + "/fonts";

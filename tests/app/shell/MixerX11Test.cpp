@@ -20,45 +20,11 @@
 #include "ui/containers/UITabGroup.h"
 #include "ui/controls/UIAudioPeakView.h"
 
+#include "MixerOnScreen.h"
 #include "ProgramKeyboard.h"
 #include "SoundTestSupport.h"
 
 namespace {
-
-// Where the page's parts stand in the window, as the editor lays them out: the Mixer tab, the
-// master meter's bars and the master slider.
-struct MixerGeometry {
-	PPoint tab;
-	PRect meter;
-	PRect slider;
-};
-
-// The same editor on the headless backend, with the same fonts, lays the page out the same.
-bool MeasureMixer(MixerGeometry* geometry)
-{
-	HeadlessProgram program;
-	if (!program.Start())
-		return false;
-	EditorWindow* editor = program.Editor();
-	UIWindow* window = editor->Window();
-	RunOnLooper(window, [&] {
-		UIHierarchyLocker locker(window);
-		editor->MainTabGroup()->SelectTab(kPageMixer);
-		window->Relayout(1);
-	});
-	UIHierarchyLocker locker(window);
-	UITabGroup* tabs = editor->MainTabGroup();
-	bool found = false;
-	for (float x = 0; x < 800 && !found; x += 2) {
-		if (tabs->TabAtPoint(PPoint(x + 6, tabs->Frame().top + 8)) == kPageMixer) {
-			geometry->tab = PPoint(x + 12, tabs->Frame().top + 8);
-			found = true;
-		}
-	}
-	geometry->meter = editor->MasterMeter()->MeterRect();
-	geometry->slider = editor->MixerColumn()->ChildAt(2)->ChildAt(0)->Frame();
-	return found;
-}
 
 // A JACK client of the test's own that keeps the loudest sample its two inputs received since
 // the last Reset.

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,55 @@ AppWindow StartAfterCrash(AppDriver& driver, const std::vector<std::string>& arg
 }
 
 }  // namespace
+
+TEST_F(ProgramX11, AnAudioThreadRefusedRealTimePriorityIsToldOnTheStatusLine)
+{
+	AppDriver& driver = *fDriver;
+	// The status line's error text is dark red; its information text is not red.
+	auto redPixels = [](const ScreenPicture& picture) {
+		int32_t count = 0;
+		for (int32_t y = std::max(0, picture.height - 40); y < picture.height; y++) {
+			for (int32_t x = 0; x < picture.width; x++) {
+				const uint32_t pixel = picture.At(x, y);
+				const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+				count += r > 120 && g < 80 && b < 80 ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	const char* const refused = "refused real-time priority to the audio thread";
+	for (bool allowed : {false, true}) {
+		SCOPED_TRACE(allowed ? "a user with the right to it" : "a user without it");
+		// Without the right to real-time scheduling: no capability to raise it, no limit above
+		// 0; the program keeps the process the launchers exec into.
+		if (!allowed
+			&& (access("/usr/bin/prlimit", X_OK) != 0 || access("/usr/bin/setpriv", X_OK) != 0))
+			GTEST_SKIP() << "prlimit and setpriv (util-linux) are needed";
+		driver.SetLauncher(allowed
+				? std::vector<std::string>{}
+				: std::vector<std::string>{"/usr/bin/prlimit", "--rtprio=0:0", "/usr/bin/setpriv",
+					"--inh-caps=-sys_nice", "--bounding-set=-sys_nice"});
+		const size_t errorsBefore = driver.StandardError().size();
+		AppWindow window = driver.StartEditor({}, "Untitled - Melvanta");
+		ASSERT_TRUE(window) << driver.StandardError();
+		ScreenPicture status;
+		const bool told = driver.WaitForPicture(
+			window, [&](const ScreenPicture& picture) { return redPixels(picture) > 30; },
+			allowed ? 3000 : 15000, &status);
+		const std::string errors = driver.StandardError().substr(errorsBefore);
+		EXPECT_EQ(errors.find(refused) == std::string::npos, allowed) << errors;
+		if (!allowed) {
+			EXPECT_TRUE(status.WritePng(PicturePath("program-no-realtime.png")));
+			EXPECT_TRUE(told) << "the status line shows no error";
+		} else if (AppDriver::MissingServices(true).empty()
+			&& access("/usr/share/sounds/sf2/FluidR3_GM.sf2", R_OK) == 0) {
+			// With JACK and the General MIDI font the line has nothing else to warn of.
+			EXPECT_FALSE(told) << "the status line shows an error with the right to real time";
+		}
+		driver.RequestClose(window);
+		ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	}
+}
 
 TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 {

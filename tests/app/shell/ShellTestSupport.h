@@ -101,6 +101,9 @@ public:
 		fFolder = fRoot + "/Melvanta";
 		setenv("MELVANTA_HOME", fFolder.c_str(), 1);
 		setenv("MELVANTA_DATA", (std::string(MELVANTA_BUILD_DIR) + "/data").c_str(), 1);
+		// The plug-in library looks in a folder of the program's own (none there) unless the
+		// test names others before the start.
+		setenv("VST_PATH", (fRoot + "/vst").c_str(), 1);
 		ClearAlertAnswers();
 		ClearFilePanelAnswers();
 		// Only scripted answers: no dialog window that nobody could answer.
@@ -118,6 +121,7 @@ public:
 		delete fApp;
 		unsetenv("MELVANTA_HOME");
 		unsetenv("MELVANTA_DATA");
+		unsetenv("VST_PATH");
 		ClearAlertAnswers();
 		ClearFilePanelAnswers();
 		std::error_code ignored;

@@ -3,6 +3,7 @@
 // variants that crash in the entry point, crash when opened, export only "main", or are an
 // effect whose entry point starts a worker thread that only effClose ends.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -120,6 +121,21 @@ void _CopyName(void* ptr, const char* text)
 		strcpy(static_cast<char*>(ptr), text);
 }
 
+// A toolkit's handler, as the host's process finds it: any X error ends the process.
+int _FatalXError(void*, void*)
+{
+	_exit(71);
+}
+
+void _InstallFatalXErrorHandler()
+{
+	// The host's libX11, without linking it here.
+	typedef void* (*SetHandler)(void*);
+	SetHandler set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "XSetErrorHandler"));
+	if (set != nullptr)
+		set(reinterpret_cast<void*>(&_FatalXError));
+}
+
 intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
 	float opt)
 {
@@ -189,6 +205,8 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 		case kVstEffEditOpen:
 			sControl.editorParent = reinterpret_cast<intptr_t>(ptr);
 			sControl.editorOpens++;
+			if (config.fatalXErrorHandler)
+				_InstallFatalXErrorHandler();
 			return 1;
 		case kVstEffEditClose:
 			sControl.editorCloses++;
@@ -200,8 +218,10 @@ intptr_t _Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
 			*static_cast<void**>(ptr) = sControl.chunk;
 			return kTestChunkSize;
 		case kVstEffSetChunk:
+			// As a plug-in that keeps its chunk as text does, the byte after it is read too.
 			sControl.chunkSetSize = (int32_t)value;
-			memcpy(sControl.chunkSet, ptr, value < kTestChunkSize ? (size_t)value : kTestChunkSize);
+			memcpy(sControl.chunkSet, ptr,
+				value + 1 < kTestChunkSize ? (size_t)value + 1 : kTestChunkSize);
 			return 0;
 		case kVstEffProcessEvents: {
 			sControl.processEventsCalls++;

@@ -49,6 +49,9 @@ struct TestPluginConfig {
 	// When set, the entry point writes a line "descriptor target" for each descriptor open in
 	// its process into this file.
 	char descriptorReport[256];
+	// effEditOpen puts in place, for the whole process, an X error handler that ends it, as a
+	// plug-in's toolkit does.
+	bool fatalXErrorHandler;
 };
 
 struct TestPluginControl {

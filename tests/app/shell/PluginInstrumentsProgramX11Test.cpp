@@ -1,0 +1,518 @@
+// Plug-in instruments in the real program as a Linux musician has them: amsynth and the dpf
+// instruments from Debian in the home's ~/.vst, which the program looks through once its window
+// is up. Each instrument is chosen for the song's track from the track panel's instrument menu
+// and heard through the test JACK server, each unlike the SoundFont piano; amsynth's editor opens
+// from the panel and closes five times while the song plays; a preset chosen for it comes back,
+// sounding the same and shown the same, after the song is saved, the program quit and started
+// again and the song opened; and the track's row on the Mixer page sets the level heard.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDriver.h"
+#include "app/ProgramHistory.h"
+#include "app/ProgramInspectorPanel.h"
+#include "app/songview/SongView.h"
+#include "app/songview/SongViewProgramSupport.h"
+#include "framework/PPreferenceFile.h"
+#include "support/JackCapture.h"
+
+#include "MixerOnScreen.h"
+#include "ProgramCommandRow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSystemPlugins = "/usr/lib/vst";
+// In the order of their names, as the menus list them after the SoundFonts.
+const char* const kInstruments[] = {"amsynth_vst.so", "Kars-vst.so", "Nekobi-vst.so"};
+constexpr const char* kEffect = "3BandEQ-vst.so";
+// The instrument menu over the General MIDI groups and the first start's two SoundFonts: the
+// first plug-in's entry is the fifth.
+constexpr int32_t kFirstPluginEntry = 4;
+// Where the track panel's menus and its plug-in's Edit button stand, from its top left.
+constexpr int32_t kInstrumentMenuX = 136, kInstrumentMenuY = 170;
+constexpr int32_t kPresetMenuX = 90, kPresetMenuY = 197;
+constexpr int32_t kEditButtonX = 261, kEditButtonY = 170;
+constexpr int32_t kRate = 48000;
+// A take: the song's first bar, eight notes at 120 a minute of half a beat each; the song goes
+// on for three bars more, which the editor's showings play through.
+constexpr double kTakeSeconds = 2.0;
+constexpr int32_t kSongBars = 4;
+// An envelope step: 5 ms; two takes are held against each other up to 50 ms apart, as far as
+// their first sounds, found by a level, may stand from the notes.
+constexpr int32_t kEnvelopeStep = kRate / 200;
+constexpr int32_t kEnvelopeWindow = kRate / 20;
+constexpr int32_t kEnvelopeLags = 10;
+
+std::string PicturePathOf(const char* leaf)
+{
+	return std::string(MELVANTA_BUILD_DIR) + "/" + leaf;
+}
+
+std::string Listing(const std::string& folder)
+{
+	std::string names;
+	for (const auto& entry : fs::directory_iterator(folder))
+		names += "\n  " + entry.path().filename().string();
+	return names;
+}
+
+// The first instrument of a plug-in's instrument file, as the program wrote it.
+std::string PresetOf(const std::string& folder, const char* plugin)
+{
+	std::ifstream file(folder + "/DB/" + plugin + ".mvINST");
+	std::string line;
+	while (std::getline(file, line)) {
+		if (line.rfind("name=\"", 0) != 0)
+			continue;
+		const size_t end = line.find('"', 6);
+		return end != std::string::npos ? line.substr(6, end - 6) : std::string();
+	}
+	return std::string();
+}
+
+// The plug-in library's scan has been taken: the settings remember every file it found.
+bool LibraryRemembered(const std::string& folder, size_t files)
+{
+	const std::string settings = folder + "/SettingsV2";
+	if (!fs::exists(settings + "/settings"))
+		return false;
+	PPreferenceFile file("settings", settings.c_str(), false);
+	PMessage library;
+	if (file.FindMessage("vstilibrary", &library) != P_OK)
+		return false;
+	size_t count = 0;
+	while (library.GetString("path", (int32)count) != nullptr)
+		count++;
+	return count == files;
+}
+
+// One take of the song, heard from its first sound on.
+struct Take {
+	std::vector<float> samples;
+
+	double Rms() const
+	{
+		double sum = 0;
+		for (float s : samples)
+			sum += (double)s * s;
+		return samples.empty() ? 0.0 : std::sqrt(sum / (double)samples.size());
+	}
+	// The level over 50 ms, every 5 ms: the notes' course, not the beats of their partials.
+	std::vector<double> Envelope() const
+	{
+		std::vector<double> envelope;
+		for (size_t at = 0; at + kEnvelopeWindow <= samples.size(); at += kEnvelopeStep) {
+			double sum = 0;
+			for (size_t i = at; i < at + kEnvelopeWindow; i++)
+				sum += (double)samples[i] * samples[i];
+			envelope.push_back(std::sqrt(sum / kEnvelopeWindow));
+		}
+		return envelope;
+	}
+	// How fast the sound changes from one frame to the next against its level: a brighter
+	// sound's overtones raise it.
+	double Brightness() const
+	{
+		double level = 0, change = 0;
+		for (size_t i = 1; i < samples.size(); i++) {
+			level += (double)samples[i] * samples[i];
+			const double step = (double)samples[i] - samples[i - 1];
+			change += step * step;
+		}
+		return level > 0 ? std::sqrt(change / level) : 0.0;
+	}
+};
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b);
+
+// The best correlation of the two envelopes, one shifted against the other.
+double EnvelopeCorrelation(const Take& first, const Take& second)
+{
+	const std::vector<double> a = first.Envelope();
+	const std::vector<double> b = second.Envelope();
+	double best = -1.0;
+	for (int32_t lag = -kEnvelopeLags; lag <= kEnvelopeLags; lag++) {
+		const size_t skipA = lag > 0 ? (size_t)lag : 0;
+		const size_t skipB = lag < 0 ? (size_t)-lag : 0;
+		if (skipA >= a.size() || skipB >= b.size())
+			continue;
+		best = std::max(best,
+			Correlation(std::vector<double>(a.begin() + (long)skipA, a.end()),
+				std::vector<double>(b.begin() + (long)skipB, b.end())));
+	}
+	return best;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+	const size_t n = std::min(a.size(), b.size());
+	if (n < 2)
+		return 0.0;
+	double meanA = 0, meanB = 0;
+	for (size_t i = 0; i < n; i++) {
+		meanA += a[i];
+		meanB += b[i];
+	}
+	meanA /= (double)n;
+	meanB /= (double)n;
+	double ab = 0, aa = 0, bb = 0;
+	for (size_t i = 0; i < n; i++) {
+		ab += (a[i] - meanA) * (b[i] - meanB);
+		aa += (a[i] - meanA) * (a[i] - meanA);
+		bb += (b[i] - meanB) * (b[i] - meanB);
+	}
+	return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+class PluginInstrumentsX11 : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string missing = AppDriver::MissingServices(true);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		for (const char* plugin : kInstruments) {
+			if (!fs::exists(fs::path(kSystemPlugins) / plugin))
+				GTEST_SKIP() << kSystemPlugins << "/" << plugin
+							 << " is not installed (Debian packages amsynth and dpf-plugins-vst; "
+								"tools/install-deps.sh installs them)";
+		}
+		fDriver.reset(new AppDriver());
+		ASSERT_TRUE(fDriver->HasInputTurn());
+		// Plug-ins and the libraries their editors load keep memory to the end of the process
+		// and leave no frame of ours to tell them by: the program's own leaks are checked by
+		// every other program test.
+		const char* options = getenv("ASAN_OPTIONS");
+		const std::string asan = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+		fDriver->SetEnvironment("ASAN_OPTIONS", asan.c_str());
+		const std::string plugins = fDriver->Home() + "/.vst";
+		fs::create_directories(plugins);
+		for (const char* plugin : kInstruments)
+			fs::create_symlink(fs::path(kSystemPlugins) / plugin, fs::path(plugins) / plugin);
+		if (fs::exists(fs::path(kSystemPlugins) / kEffect))
+			fs::create_symlink(fs::path(kSystemPlugins) / kEffect, fs::path(plugins) / kEffect);
+		fPluginFiles = std::distance(fs::directory_iterator(plugins), fs::directory_iterator());
+		fCapture.reset(new JackCapture((int64)kRate * 300));
+		ASSERT_TRUE(fCapture->Open("MelvantaPluginCapture", getenv("MELVANTA_TEST_JACK_SERVER")));
+	}
+
+	// The program started on the song, once its plug-in library is in: the track's panel open
+	// (its top left in fLeft, fTop).
+	void StartOnSong()
+	{
+		const std::string folder = fDriver->UserFolder();
+		fs::create_directories(folder);
+		std::vector<SongNote> notes;
+		for (int32_t i = 0; i < 8 * kSongBars; i++)
+			notes.push_back({i * 128, 96, 60 + (i % 4) * 3});
+		WriteSong(folder + "/default.mvCOMP", notes, 1024 * kSongBars);
+		fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
+		ASSERT_TRUE(fWindow) << fDriver->StandardError();
+		ASSERT_TRUE(fCapture->ConnectToProgram());
+		ASSERT_TRUE(songviewtest::FindFirstCell(*fDriver, fWindow, &fCellX, &fCellY, &fPicture));
+		ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, fWindow, &fPicture));
+		const double end = MonotonicMilliseconds() + 60000;
+		while (!LibraryRemembered(folder, (size_t)fPluginFiles)) {
+			ASSERT_LT(MonotonicMilliseconds(), end) << "the plug-in library was never ready";
+			usleep(100000);
+		}
+		OpenTrackPanel();
+	}
+	void OpenTrackPanel()
+	{
+		const ScreenPicture before = fDriver->Capture(fWindow);
+		fDriver->Click(fWindow, fCellX - 60, fCellY + kSongViewRulerHeight + 6, 3);
+		ScreenPicture panel;
+		ASSERT_TRUE(FindNewInspectorPanel(*fDriver, fWindow, before, &fLeft, &fTop, &panel));
+	}
+
+	// The entry at index of the panel's menu at (x, y) from its top left; the version the
+	// choice recorded.
+	std::string Choose(int32_t x, int32_t y, int32_t index)
+	{
+		const std::string folder = fDriver->UserFolder();
+		const size_t versions = ProgramVersions(folder, nullptr, fSongFile).size();
+		// The panel is built again after a change of its track: a press that comes meanwhile
+		// finds the field it was aimed at gone, and is pressed again, as a user would.
+		const ScreenPicture before = fDriver->Capture(fWindow);
+		ScreenPicture menu;
+		bool open = false;
+		for (int32_t press = 0; press < 3 && !open; press++) {
+			fDriver->Click(fWindow, fLeft + x, fTop + y);
+			open = fDriver->WaitForPicture(
+				fWindow,
+				[&](const ScreenPicture& p) {
+					return songviewtest::CountMenuPixels(p, before) > 3000;
+				},
+				10000, &menu);
+		}
+		EXPECT_TRUE(open) << menu.WritePng(PicturePathOf("program-plugin-menu-failed.png"));
+
+		// From the first entry on, wherever the menu opened its list, and the pointer off it.
+		fDriver->MoveTo(fWindow, fWindow.width - 4, fWindow.height - 4);
+		usleep(200000);
+		fDriver->Key("Home");
+		for (int32_t i = 0; i < index; i++)
+			fDriver->Key("Down");
+		fDriver->Key("Return");
+		std::vector<std::string> now;
+		const double end = MonotonicMilliseconds() + 10000;
+		while ((now = ProgramVersions(folder, nullptr, fSongFile)).size() <= versions
+			&& MonotonicMilliseconds() < end)
+			usleep(50000);
+		return now.size() > versions ? now.back() : std::string();
+	}
+
+	// The song's first bar played from its start and heard, then stopped.
+	Take Play()
+	{
+		Take take;
+		const int64 pressed = fCapture->Frames();
+		fDriver->Key("space");
+		if (!WaitFor([&] { return fCapture->FirstSoundAfter(pressed) >= 0; }, 5000))
+			return take;
+		const int64 first = fCapture->FirstSoundAfter(pressed);
+		const int64 frames = (int64)(kTakeSeconds * kRate);
+		(void)WaitFor([&] { return fCapture->Frames() > first + frames; }, 10000);
+		const float* samples = fCapture->Samples();
+		take.samples.assign(samples + first,
+			samples + std::min(first + frames, fCapture->Frames()));
+		Stop();
+		return take;
+	}
+	// Space stops, Home puts the cursor back at the start; the sound dies away.
+	void Stop()
+	{
+		fDriver->Key("space");
+		usleep(300000);
+		fDriver->Key("Home");
+		usleep(700000);
+	}
+
+	bool WaitFor(const std::function<bool()>& test, int32_t timeoutMs)
+	{
+		const double end = MonotonicMilliseconds() + timeoutMs;
+		while (!test()) {
+			if (MonotonicMilliseconds() > end)
+				return false;
+			usleep(10000);
+		}
+		return true;
+	}
+
+	std::unique_ptr<AppDriver> fDriver;
+	std::unique_ptr<JackCapture> fCapture;
+	AppWindow fWindow;
+	ScreenPicture fPicture;
+	int32_t fCellX = -1, fCellY = -1;
+	int32_t fLeft = 0, fTop = 0;
+	long fPluginFiles = 0;
+	// The song's file once it is saved; empty while it is untitled.
+	std::string fSongFile;
+};
+
+// The picture's pixels inside the rectangle (left, top, right, bottom), in rows.
+std::vector<uint32_t> PixelsIn(const ScreenPicture& picture, int32_t left, int32_t top,
+	int32_t right, int32_t bottom)
+{
+	std::vector<uint32_t> pixels;
+	for (int32_t y = top; y < bottom; y++)
+		for (int32_t x = left; x < right; x++)
+			pixels.push_back(picture.At(x, y));
+	return pixels;
+}
+
+// The sliders' fields on the Mixer page, white above their values and light green below, as
+// bands from the top: the rows where one runs for more than 150 pixels (the value's mark and the
+// label's text cross it in places), each band's top row and its widest run.
+struct SliderField {
+	int32_t top;
+	int32_t left;
+	int32_t right;
+};
+
+std::vector<SliderField> SliderFields(const ScreenPicture& picture)
+{
+	auto field = [](uint32_t c) {
+		const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+		return r >= 0xA0 && g >= 0xD0 && b >= 0xA0 && g >= r && g >= b;
+	};
+	constexpr int32_t kGap = 4;
+	constexpr int32_t kFieldHeight = 20;
+	std::vector<SliderField> bands;
+	bool inBand = false;
+	for (int32_t y = 0; y < picture.height; y++) {
+		int32_t left = picture.width, right = -1;
+		int32_t start = -1, last = -1;
+		for (int32_t x = 0; x <= picture.width; x++) {
+			const bool on = x < picture.width && field(picture.At(x, y));
+			if (on) {
+				if (start < 0)
+					start = x;
+				last = x;
+			} else if (start >= 0 && x - last > kGap) {
+				if (last - start > 150) {
+					left = std::min(left, start);
+					right = std::max(right, last + 1);
+				}
+				start = -1;
+			}
+		}
+		if (right < 0) {
+			inBand = false;
+			continue;
+		}
+		// The label's text breaks a field's rows: one within a field's height goes on it.
+		if (!inBand && (bands.empty() || y > bands.back().top + kFieldHeight))
+			bands.push_back({y, left, right});
+		bands.back().left = std::min(bands.back().left, left);
+		bands.back().right = std::max(bands.back().right, right);
+		inBand = true;
+	}
+	return bands;
+}
+
+}  // namespace
+
+TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetComesBack)
+{
+	MixerGeometry mixer;
+	ASSERT_TRUE(MeasureMixer(&mixer));
+	ASSERT_NO_FATAL_FAILURE(StartOnSong());
+	const std::string folder = fDriver->UserFolder();
+	const Take piano = Play();
+	ASSERT_GT(piano.Rms(), 0.003) << "the SoundFont piano sounded nothing";
+
+	Take firstPreset;
+	// Each instrument from the menu, heard, and not as the piano: its level's course or its
+	// brightness is another.
+	for (int32_t i = 0; i < (int32_t)std::size(kInstruments); i++) {
+		SCOPED_TRACE(kInstruments[i]);
+		const std::string preset = PresetOf(folder, kInstruments[i]);
+		ASSERT_FALSE(preset.empty())
+			<< "no instrument file for " << kInstruments[i] << " in " << folder << "/DB"
+			<< Listing(folder + "/DB") << fDriver->StandardError();
+		EXPECT_EQ(Choose(kInstrumentMenuX, kInstrumentMenuY, kFirstPluginEntry + i),
+			"Instrument '" + preset + "' selected");
+		const Take take = Play();
+		const double correlation = EnvelopeCorrelation(take, piano);
+		const double brightness = take.Brightness() / piano.Brightness();
+		EXPECT_GT(take.Rms(), 0.003) << "nothing heard";
+		if (i == 0)
+			firstPreset = take;
+		EXPECT_TRUE(correlation < 0.9 || brightness < 0.8 || brightness > 1.25)
+			<< "sounds as the piano: envelope correlation " << correlation << ", brightness x"
+			<< brightness;
+	}
+
+	// amsynth again, and the fourth preset of its menu.
+	EXPECT_EQ(Choose(kInstrumentMenuX, kInstrumentMenuY, kFirstPluginEntry),
+		"Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
+	const std::string chosen = Choose(kPresetMenuX, kPresetMenuY, 3);
+	ASSERT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen;
+	ASSERT_NE(chosen, "Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
+	// The take after the one that follows the change: a voice of the old program may still
+	// glide or ring into the first.
+	ASSERT_GT(Play().Rms(), 0.003);
+	const Take before = Play();
+	ASSERT_GT(before.Rms(), 0.003);
+	// A preset of another sound: its course or its brightness differs from the first one's,
+	// so that the same sound after the reopening is this preset's.
+	const double course = EnvelopeCorrelation(firstPreset, before);
+	const double brighter = before.Brightness() / firstPreset.Brightness();
+	ASSERT_TRUE(course < 0.8 || brighter < 0.8 || brighter > 1.25)
+		<< "the preset sounds as the first: envelope correlation " << course << ", brightness x"
+		<< brighter;
+	const ScreenPicture shown = fDriver->Capture(fWindow);
+	const std::vector<uint32_t> presetField =
+		PixelsIn(shown, fLeft + 45, fTop + 186, fLeft + 300, fTop + 208);
+
+	// Its editor, from the panel's Edit button, opens and closes five times while the song
+	// plays; the program plays on.
+	fDriver->Key("space");
+	for (int32_t round = 0; round < 5; round++) {
+		SCOPED_TRACE(round);
+		fDriver->Click(fWindow, fLeft + kEditButtonX, fTop + kEditButtonY);
+		const AppWindow editor = fDriver->WaitForWindow("vstieditor", 10000);
+		ASSERT_TRUE(editor) << "the editor did not open";
+		usleep(600000);
+		if (round == 4) {
+			// The plug-in has drawn its controls: more than a few colours.
+			const ScreenPicture face = fDriver->Capture(editor);
+			EXPECT_TRUE(face.WritePng(PicturePathOf("program-plugin-editor.png")));
+			std::vector<uint32_t> colours(face.pixels);
+			std::sort(colours.begin(), colours.end());
+			EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 50);
+		}
+		fDriver->RequestClose(editor);
+		ASSERT_TRUE(WaitFor([&] { return !fDriver->FindWindow("vstieditor"); }, 10000))
+			<< "the editor did not close";
+		ASSERT_TRUE(fDriver->IsRunning()) << fDriver->StandardError();
+	}
+	Stop();
+
+	// Saved, quit, started again and opened: the same preset shown, the same sound.
+	std::vector<int32_t> commands;
+	int32_t row = 0;
+	ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
+	fSongFile = folder + "/Plugged.mvCOMP";
+	fDriver->Click(fWindow, commands[3], row);
+	ASSERT_TRUE(AnswerPanel(*fDriver, fSongFile));
+	ASSERT_TRUE(WaitForFile(fSongFile));
+	ASSERT_TRUE(fDriver->WaitForTitle(fWindow, "Plugged", 10000));
+	fDriver->RequestClose(fWindow);
+	ASSERT_TRUE(fDriver->WaitForExit(30000)) << fDriver->StandardError();
+	EXPECT_EQ(fDriver->ExitStatus(), 0) << fDriver->StandardError();
+
+	fWindow = fDriver->StartEditor({}, "Untitled - Melvanta 2.2");
+	ASSERT_TRUE(fWindow) << fDriver->StandardError();
+	ASSERT_TRUE(fCapture->ConnectToProgram());
+	ASSERT_TRUE(FindCommands(*fDriver, fWindow, &commands, &row));
+	fDriver->Click(fWindow, commands[1], row);
+	ASSERT_TRUE(AnswerPanel(*fDriver, fSongFile));
+	ASSERT_TRUE(fDriver->WaitForTitle(fWindow, "Plugged", 20000))
+		<< fDriver->WindowTitle(fWindow)
+		<< fDriver->Capture(fWindow).WritePng(PicturePathOf("program-plugin-open-failed.png"))
+		<< fDriver->StandardError();
+	ASSERT_TRUE(songviewtest::FindFirstCell(*fDriver, fWindow, &fCellX, &fCellY, &fPicture));
+	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
+	const ScreenPicture reopened = fDriver->Capture(fWindow);
+	EXPECT_TRUE(reopened.WritePng(PicturePathOf("program-plugin-reopened.png")));
+	EXPECT_EQ(PixelsIn(reopened, fLeft + 45, fTop + 186, fLeft + 300, fTop + 208), presetField)
+		<< "the preset shown is another";
+	const Take after = Play();
+	EXPECT_GT(EnvelopeCorrelation(after, before), 0.95);
+	EXPECT_NEAR(after.Brightness(), before.Brightness(), 0.1 * before.Brightness());
+	EXPECT_NEAR(after.Rms(), before.Rms(), 0.2 * before.Rms());
+
+	// The Mixer page's row of the track's plug-in: its slider at a tenth is a gain of 0.2.
+	fDriver->Click(fWindow, (int32_t)mixer.tab.x, (int32_t)mixer.tab.y);
+	ScreenPicture page;
+	std::vector<SliderField> fields;
+	ASSERT_TRUE(fDriver->WaitForPicture(
+		fWindow, [&](const ScreenPicture& p) { return (fields = SliderFields(p)).size() >= 3; },
+		10000, &page))
+		<< page.WritePng(PicturePathOf("program-plugin-mixer-failed.png"));
+	EXPECT_TRUE(page.WritePng(PicturePathOf("program-plugin-mixer.png")));
+	// Below the SoundFont's and the master's.
+	const int32_t sliderY = fields[2].top + 4;
+	const int32_t sliderLeft = fields[2].left;
+	const int32_t sliderRight = fields[2].right;
+	fDriver->Click(fWindow, sliderLeft + (sliderRight - sliderLeft) / 10, sliderY);
+	usleep(500000);
+
+	const Take lowered = Play();
+	EXPECT_GT(lowered.Rms(), 0.02 * after.Rms());
+	EXPECT_LT(lowered.Rms(), 0.4 * after.Rms()) << "the row's slider left the level";
+}
