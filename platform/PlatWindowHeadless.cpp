@@ -19,6 +19,8 @@ struct PlatWindowHeadless::Request {
 	PlatEvent event;
 	std::function<void()> work;
 	bool paint = false;
+	// An idle request's answer, given after the pending paint: its number.
+	int32_t idleAnswer = 0;
 };
 
 PlatWindowHeadless::PlatWindowHeadless() = default;
@@ -100,6 +102,10 @@ void PlatWindowHeadless::_Thread()
 		fBusy = true;
 		if (request->paint) {
 			_PaintPending(lock);
+		} else if (request->idleAnswer != 0) {
+			if (!fPaintsHeld)
+				_PaintPending(lock);
+			fIdleAnswered = std::max(fIdleAnswered, request->idleAnswer);
 		} else if (request->work) {
 			lock.unlock();
 			request->work();
@@ -482,6 +488,19 @@ void PlatWindowHeadless::PostUserEvent(int32_t code)
 	request->event.type = kPlatEventUser;
 	request->event.code = code;
 	_Queue(std::move(request));
+}
+
+void PlatWindowHeadless::AnswerIdleRequest(int32_t code)
+{
+	auto request = std::make_unique<Request>();
+	request->idleAnswer = code;
+	_Queue(std::move(request));
+}
+
+int32_t PlatWindowHeadless::AnsweredIdleRequest() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fIdleAnswered;
 }
 
 void PlatWindowHeadless::Inject(const PlatEvent& event)

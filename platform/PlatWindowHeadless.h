@@ -49,6 +49,7 @@ public:
 	void SetCursorShape(int32_t shape) override;
 	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
+	void AnswerIdleRequest(int32_t code) override;
 
 	// For tests. Queues an event as the system would deliver it; mouse events also move the
 	// pointer and set its buttons (a release clears them), key events set no modifiers.
@@ -68,6 +69,8 @@ public:
 	void HoldPaints(bool hold);
 	// Returns once the window thread has no event left and is not handling one.
 	void WaitUntilIdle();
+	// The number of the last idle request answered, 0 before the first.
+	int32_t AnsweredIdleRequest() const;
 	// The screen's pixel at a client point (0 outside), and how many copies reached it.
 	uint32_t ScreenPixel(int32_t x, int32_t y) const;
 	int32_t CopyCount() const;
@@ -104,6 +107,7 @@ private:
 	int32_t fUpdateLeft = 0, fUpdateTop = 0, fUpdateRight = -1, fUpdateBottom = -1;
 	int32_t fPaintsDone = 0;
 	int32_t fPaints = 0;
+	int32_t fIdleAnswered = 0;
 
 	int32_t fX = 0, fY = 0, fWidth = 0, fHeight = 0;
 	bool fVisible = false;

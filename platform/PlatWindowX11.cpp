@@ -270,6 +270,7 @@ public:
 	void SetCursorShape(int32_t shape) override;
 	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
+	void AnswerIdleRequest(int32_t code) override;
 
 	Display* NativeDisplay() const { return fDisplay; }
 	Window NativeWindow() const { return fWindow; }
@@ -295,6 +296,12 @@ private:
 	void _KeepOnScreen();
 	void _FreeImage();
 	void _StateChanged();
+	// Window thread: the requester reads the number from the window's property.
+	void _PublishIdleAnswer(int32_t code) const;
+	// Window thread, in a loop that keeps it from its events: answers the idle requests the loop
+	// has caught up with, and takes the new ones from the queue. Without pointer readings since
+	// the last call (a popup menu's loop) every one is answered.
+	void _ServeLoopIdleRequests(bool pointerLoop) const;
 	// Files dropped from other programs (XDND), on the window thread.
 	void XdndMoved(int32_t x, int32_t y, const std::vector<std::string>* paths) override;
 	void XdndLeft() override;
@@ -309,6 +316,23 @@ private:
 	XIM fIM = nullptr;
 	XIC fIC = nullptr;
 	Atom fDeleteAtom = 0;
+	// The client messages of idle requests, and the property that answers them; the newest
+	// request answered there (window thread).
+	Atom fIdleAtom = 0;
+	mutable int32_t fIdleAnswerShown = 0;
+	// Idle requests that a loop on the window thread took from the queue (a press that follows
+	// the pointer, a popup menu; see _ServeLoopIdleRequests), with the pointer readings and the
+	// DeliverCloseRequests calls counted, all on the window thread.
+	struct LoopIdleRequest {
+		int32_t code;
+		int32_t readings;
+	};
+	mutable std::vector<LoopIdleRequest> fLoopIdleRequests;
+	mutable int32_t fPointerReadings = 0;
+	mutable int32_t fReadingsInEvent = 0;
+	// Set while an X event is handled: a loop runs inside one (requests and paints run outside).
+	bool fHandlingEvent = false;
+	mutable int32_t fReadingsAtLastDelivery = -1;
 	Cursor fCursors[kPlatCursorShapes] = {};
 	// The drag picture shown in place of the shape cursor, 0 for none; shape changes wait.
 	std::atomic<Cursor> fPictureCursor{0};
@@ -494,6 +518,7 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 	classHint.res_class = const_cast<char*>("Melvanta");
 	XSetClassHint(fDisplay, fWindow, &classHint);
 	fDeleteAtom = XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
+	fIdleAtom = XInternAtom(fDisplay, "_MELVANTA_IDLE", False);
 	long pid = (long)getpid();
 	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_PID", False), XA_CARDINAL, 32,
 		PropModeReplace, (const unsigned char*)&pid, 1);
@@ -756,8 +781,26 @@ void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::strin
 			XNextEvent(fDisplay, &event);
 			bool filtered = XFilterEvent(&event, None);
 			_UnlockDisplay();
+			fReadingsInEvent = 0;
+			fHandlingEvent = true;
 			if (!filtered)
 				_HandleEvent(event);
+			fHandlingEvent = false;
+			// A loop that ended took these idle requests: sent again, they come after the events
+			// that waited meanwhile, and go the window's way.
+			for (const LoopIdleRequest& request : fLoopIdleRequests) {
+				XEvent again = {};
+				again.xclient.type = ClientMessage;
+				again.xclient.window = fWindow;
+				again.xclient.message_type = fIdleAtom;
+				again.xclient.format = 32;
+				again.xclient.data.l[0] = request.code;
+				XLockDisplay(fDisplay);
+				XSendEvent(fDisplay, fWindow, False, NoEventMask, &again);
+				XFlush(fDisplay);
+				XUnlockDisplay(fDisplay);
+			}
+			fLoopIdleRequests.clear();
 			continue;
 		}
 		// Once started the thread sleeps until the server sends or someone wakes it (a request,
@@ -784,9 +827,12 @@ void PlatWindowX11::DeliverCloseRequests()
 {
 	if (!IsWindowThread() || fDisplay == nullptr)
 		return;
+	if (fHandlingEvent)
+		_ServeLoopIdleRequests(false);
 	auto isCloseRequest = [](Display*, XEvent* event, XPointer argument) -> Bool {
 		const PlatWindowX11* window = reinterpret_cast<const PlatWindowX11*>(argument);
 		return event->type == ClientMessage && event->xclient.window == window->fWindow
+			&& event->xclient.message_type != window->fIdleAtom
 			&& (Atom)event->xclient.data.l[0] == window->fDeleteAtom;
 	};
 	for (;;) {
@@ -799,6 +845,37 @@ void PlatWindowX11::DeliverCloseRequests()
 		PlatEvent out;
 		out.type = kPlatEventClose;
 		_Deliver(out);
+	}
+}
+
+void PlatWindowX11::_ServeLoopIdleRequests(bool pointerLoop) const
+{
+	// A request is answered once the loop has read the pointer after it came, and has done with
+	// that reading what it does (it reads again, or lets the close requests through).
+	const bool readsPointer = pointerLoop || fPointerReadings != fReadingsAtLastDelivery;
+	if (!pointerLoop)
+		fReadingsAtLastDelivery = fPointerReadings;
+	size_t kept = 0;
+	for (const LoopIdleRequest& request : fLoopIdleRequests) {
+		if (!readsPointer || fPointerReadings > request.readings)
+			_PublishIdleAnswer(request.code);
+		else
+			fLoopIdleRequests[kept++] = request;
+	}
+	fLoopIdleRequests.resize(kept);
+	auto isIdleRequest = [](Display*, XEvent* event, XPointer argument) -> Bool {
+		const PlatWindowX11* window = reinterpret_cast<const PlatWindowX11*>(argument);
+		return event->type == ClientMessage && event->xclient.window == window->fWindow
+			&& event->xclient.message_type == window->fIdleAtom;
+	};
+	for (;;) {
+		XEvent event;
+		XLockDisplay(fDisplay);
+		const Bool found = XCheckIfEvent(fDisplay, &event, isIdleRequest, (XPointer)this);
+		XUnlockDisplay(fDisplay);
+		if (!found)
+			return;
+		fLoopIdleRequests.push_back({(int32_t)event.xclient.data.l[0], fPointerReadings});
 	}
 }
 
@@ -910,7 +987,11 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			break;
 		}
 		case ClientMessage:
-			if ((Atom)event.xclient.data.l[0] == fDeleteAtom) {
+			if (event.xclient.message_type == fIdleAtom) {
+				out.type = kPlatEventIdleRequest;
+				out.code = (int32_t)event.xclient.data.l[0];
+				_Deliver(out);
+			} else if ((Atom)event.xclient.data.l[0] == fDeleteAtom) {
 				out.type = kPlatEventClose;
 				_Deliver(out);
 			}
@@ -1439,11 +1520,18 @@ void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* but
 	int rootX = 0, rootY = 0, x = 0, y = 0;
 	unsigned int mask = 0;
 	Window root, child;
+	// A second reading while one event is handled is a loop that follows the pointer and keeps
+	// the window thread from its events: it answers the idle requests meanwhile.
+	const bool windowThread = IsWindowThread();
+	if (windowThread && fHandlingEvent && fDisplay != nullptr && fReadingsInEvent++ > 0)
+		_ServeLoopIdleRequests(true);
 	if (fDisplay != nullptr && fWindow != 0) {
 		XLockDisplay(fDisplay);
 		XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
 		_UnlockDisplay();
 	}
+	if (windowThread)
+		fPointerReadings++;
 	if (clientX != nullptr)
 		*clientX = x;
 	if (clientY != nullptr)
@@ -1541,6 +1629,28 @@ void PlatWindowX11::PostUserEvent(int32_t code)
 		event.code = code;
 		_Deliver(event);
 	});
+}
+
+void PlatWindowX11::AnswerIdleRequest(int32_t code)
+{
+	// Behind the paint that InvalidateNative queued, so that the answer follows the picture.
+	_Queue([this, code] {
+		_PaintPending();
+		_PublishIdleAnswer(code);
+	});
+}
+
+void PlatWindowX11::_PublishIdleAnswer(int32_t code) const
+{
+	if (code <= fIdleAnswerShown)
+		return;
+	fIdleAnswerShown = code;
+	const long value = code;
+	XLockDisplay(fDisplay);
+	XChangeProperty(fDisplay, fWindow, fIdleAtom, XA_CARDINAL, 32, PropModeReplace,
+		(const unsigned char*)&value, 1);
+	XFlush(fDisplay);
+	XUnlockDisplay(fDisplay);
 }
 
 // A picture cursor whose X cursor lives on the process's cursor connection; X resources may be

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Wait.h"
+
 namespace {
 
 std::vector<int32> gRan;
@@ -111,8 +113,7 @@ TEST(EventSchedulerTimerTest, WithoutAClockOnlyTimeZeroRuns)
 	ASSERT_EQ(scheduler.InitCheck(), P_OK);
 	ASSERT_TRUE(scheduler.Schedule(0, true, Record, nullptr, 0, 0, 1, 0));
 	ASSERT_TRUE(scheduler.Schedule(5, true, Record, nullptr, 0, 0, 2, 0));
-	for (int32 i = 0; i < 100 && scheduler.CountPending() > 1; i++)
-		usleep(10000);
+	(void)WaitUntil([&] { return scheduler.CountPending() <= 1; });
 	EXPECT_EQ(scheduler.CountPending(), 1);
 	scheduler.Reset();
 	ASSERT_EQ(gRan, (std::vector<int32>{1}));
@@ -137,8 +138,7 @@ TEST_F(EventSchedulerTest, PostNeverWaitsForTheTimerAndJoinsInPostedOrder)
 	ASSERT_TRUE(fScheduler.Schedule(1000, true, slowSend, nullptr, 0x90, 0, 1, 0));
 	ASSERT_TRUE(fScheduler.Schedule(3000, true, Record, nullptr, 0x90, 0, 2, 0));
 	std::thread timer([this] { fScheduler.Dispatch(); });
-	while (!sSending.load())
-		usleep(100);
+	ASSERT_TRUE(WaitUntil([] { return sSending.load(); }));
 	// While the lock is held: each post returns at once (a waiting one would never return).
 	EXPECT_TRUE(fScheduler.Post(3000, Record, nullptr, 0x80, 0, 3, 0));
 	EXPECT_TRUE(fScheduler.Post(2000, Record, nullptr, 0x80, 0, 4, 0));

@@ -98,6 +98,7 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 			return false;
 		}
 		window->BeginPendingWork();
+		boxLoop = window->BeginModalLoop();
 		openBox = box;
 		boxLayer = layer;
 		return true;
@@ -114,6 +115,13 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 			window->UnlockHierarchy();
 		openBox = nullptr;
 		boxLayer = nullptr;
+		// The idle requests that came after the event that ended the box go the window's way:
+		// what that end set going comes first, in the looper, when the box ran there.
+		std::vector<int32> idleAfterBox;
+		box->TakeIdleRequests(&idleAfterBox);
+		window->EndModalLoop(boxLoop);
+		for (int32 code : idleAfterBox)
+			window->PostIdleRequest(code);
 		window->EndPendingWork();
 	}
 	void InvalidateEditBox(UIEditBox*, PRect rect) override
@@ -121,6 +129,12 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		window->InvalidateRect(rect, 0, nullptr);
 	}
 	PPoint ScreenToHost(PPoint screen) override { return window->ConvertFromScreen(screen); }
+	void AnswerIdleRequest(int32 code) override
+	{
+		// The box's own thread may be the looper: an open box answers for the window.
+		if (window->NativeWindow() != nullptr)
+			window->NativeWindow()->AnswerIdleRequest(code);
+	}
 
 	// UIHelpTarget, from the help timer.
 	bool IsActiveTarget() override { return window->IsActive(); }
@@ -154,6 +168,7 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	UIEditBox* openBox = nullptr;
 	UILayer* boxLayer = nullptr;
 	bool closing = false;
+	int32 boxLoop = 0;
 
 	// The drag over the window: read and written on the window thread only.
 	std::unique_ptr<PMessage> dragMessage;
@@ -565,6 +580,9 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 			return true;
 		}
 		case kPlatEventKeyUp:
+			return true;
+		case kPlatEventIdleRequest:
+			box->PostIdleRequest(event.code);
 			return true;
 		case kPlatEventMouseDown:
 			if (box->Frame().Contains(PPoint((float)event.x, (float)event.y))) {

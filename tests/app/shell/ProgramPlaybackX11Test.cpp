@@ -112,25 +112,23 @@ public:
 		if (jack_set_process_callback(fClient, _Process, this) != 0
 			|| jack_set_xrun_callback(fClient, _Xrun, this) != 0 || jack_activate(fClient) != 0)
 			return "the capture could not be activated";
-		const double end = MonotonicMilliseconds() + 20000;
-		while (MonotonicMilliseconds() < end) {
-			const char** outputs = jack_get_ports(fClient, "^Melvanta[^:]*:out_",
-				JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-			int32_t count = 0;
-			while (outputs != nullptr && outputs[count] != nullptr)
-				count++;
-			bool connected = false;
-			if (count >= 2) {
-				connected = jack_connect(fClient, outputs[0], jack_port_name(fPorts[0])) == 0
+		const bool connected = WaitUntil(
+			[&] {
+				const char** outputs = jack_get_ports(fClient, "^Melvanta[^:]*:out_",
+					JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+				int32_t count = 0;
+				while (outputs != nullptr && outputs[count] != nullptr)
+					count++;
+				const bool both = count >= 2
+					&& jack_connect(fClient, outputs[0], jack_port_name(fPorts[0])) == 0
 					&& jack_connect(fClient, outputs[1], jack_port_name(fPorts[1])) == 0;
-			}
-			if (outputs != nullptr)
-				jack_free(outputs);
-			if (connected)
-				return std::string();
-			usleep(50000);
-		}
-		return "the program's audio outputs did not appear on the JACK server";
+				if (outputs != nullptr)
+					jack_free(outputs);
+				return both;
+			},
+			20000);
+		return connected ? std::string()
+						 : "the program's audio outputs did not appear on the JACK server";
 	}
 
 	int32_t Rate() const { return fRate; }
@@ -155,13 +153,7 @@ public:
 	}
 	bool WaitForFrames(int64_t frames, int32_t timeoutMs) const
 	{
-		const double end = MonotonicMilliseconds() + timeoutMs;
-		while (Frames() < frames) {
-			if (MonotonicMilliseconds() > end)
-				return false;
-			usleep(2000);
-		}
-		return true;
+		return WaitUntil([&] { return Frames() >= frames; }, timeoutMs);
 	}
 	// Ends the recording; what was recorded, one sample per frame.
 	std::vector<float> Finish()
@@ -310,24 +302,24 @@ void PlayAndStop(AppDriver& driver, const AppWindow& window, Take* take)
 
 	// Space plays: the first note comes out within a few seconds.
 	driver.MoveTo(window, window.width / 2, 110);
-	// Settled after the connections; the take's missed cycles are counted from here.
-	usleep(300000);
+	// The server's cycles settle after the connections (0.3 s of them); the take's missed
+	// cycles are counted from here.
+	ASSERT_TRUE(capture.WaitForFrames(capture.Frames() + rate * 3 / 10, 10000));
 	const int32_t xrunsBefore = capture.Xruns();
 	const int64_t pressed = capture.Frames();
 	driver.Key("space");
 	int64_t first = -1;
-	const double waitEnd = MonotonicMilliseconds() + 10000;
-	while (first < 0 && MonotonicMilliseconds() < waitEnd) {
-		usleep(10000);
+	(void)WaitUntil([&] {
 		const std::vector<double> levels =
 			Levels(capture.Samples() + pressed, capture.Frames() - pressed, rate);
 		for (size_t i = 0; i < levels.size(); i++) {
 			if (levels[i] > 1e-3) {
 				first = pressed + (int64_t)i * step;
-				break;
+				return true;
 			}
 		}
-	}
+		return false;
+	});
 	ASSERT_GE(first, 0) << "Space played nothing on the JACK server";
 
 	// Space again, a quarter beat into the long note at beat 16.
@@ -419,9 +411,11 @@ TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAl
 	ASSERT_NE(organ, "") << "no organ in the program's instruments of " << kDefaultGMSoundFont;
 	WriteSong(folder + "/default.mvCOMP", PlaybackSong(), 32 * kBeatTicks,
 		GetFileNamePart(kDefaultGMSoundFont), organ.c_str());
+	// New shows the song's 32 beats in the song view.
+	const ScreenPicture beforeNew = driver.Capture(window);
 	driver.Click(window, commands[0], row);
-	driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 1000);
+	ASSERT_TRUE(driver.WaitForChange(window,
+		ScreenArea{0, window.height / 2, window.width, window.height - 40}, beforeNew, 10000));
 
 	// The composition's own render, by the program's WAV export.
 	const std::string renderPath = folder + "/render.wav";
@@ -454,10 +448,8 @@ TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAl
 	std::string faults;
 	bool judged = false;
 	for (int32_t takes = 0; takes < kTakes && !judged; takes++) {
-		if (takes > 0) {
+		if (takes > 0)
 			driver.Key("Home");
-			usleep(500000);
-		}
 		Take take;
 		PlayAndStop(driver, window, &take);
 		if (HasFatalFailure())
