@@ -77,10 +77,10 @@ TEST_F(ProgramPanelsX11, TheTimelineRemovesARegionAndInsertsAMeasureAndUndoBring
 	int32_t cellX = -1, cellY = -1;
 	ASSERT_TRUE(FindSongView(driver, window, &cellX, &cellY));
 	const int32_t rulerY = cellY - 10;
-	// How many bars the timeline shows: it is white up to the song's end.
+	// How many bars the timeline shows: it is white up to the song's end, light grey after it.
 	auto bars = [&](const ScreenPicture& p) {
 		int32_t count = 0;
-		while (count < 6 && Luma(p.At(cellX + count * kBarPixels + 16, cellY - 5)) > 0xE0)
+		while (count < 6 && Luma(p.At(cellX + count * kBarPixels + 16, cellY - 5)) > 0xF4)
 			count++;
 		return count;
 	};
