@@ -1,9 +1,10 @@
 // Time from a pointer move during a note drag to the repainted frame: the piano roll of the
 // phrase editor window (1920 x 1080, in a headless window) over a phrase of 10,000 notes, and a
 // song lane over a track holding the same phrase. Each reading of the pointer starts the clock;
-// the pause after the frame was composited and copied stops it. Target: under 8 ms for the
-// phrase editor with one note and with a tenth of the notes selected; the lane's figures are
-// printed beside it. --quick drags for fewer steps and judges nothing.
+// the pause after the frame was composited and copied stops it. Targets: under 8 ms for the
+// phrase editor with one note and with a tenth of the notes selected (the median), and for the
+// song lane, where every step also commits the edit and regenerates the placement, under 8 ms
+// at every step (the worst). --quick drags for fewer steps and judges nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -138,19 +139,22 @@ Figures DragOnce(UIWindow* window, PhraseEditorElement* element, PlacedPhrase* p
 	return figures;
 }
 
-void Report(const char* name, Figures figures, bool judged)
+// The phrase editor is judged on its median step, the song lane on its worst.
+void Report(const char* name, Figures figures, bool worstJudged)
 {
-	if (judged) {
-		printf("%-46s %7.2f ms median, %7.2f ms worst  (target < %.0f ms: %s)\n", name,
+	if (!worstJudged) {
+		printf("%-46s %7.2f ms median, %7.2f ms worst  (target: median < %.0f ms: %s)\n", name,
 			figures.median, figures.worst, kTargetMilliseconds,
 			bench::Verdict(figures.median < kTargetMilliseconds));
 	} else
-		printf("%-46s %7.2f ms median, %7.2f ms worst\n", name, figures.median, figures.worst);
+		printf("%-46s %7.2f ms median, %7.2f ms worst  (target: worst < %.0f ms: %s)\n", name,
+			figures.median, figures.worst, kTargetMilliseconds,
+			bench::Verdict(figures.worst < kTargetMilliseconds));
 }
 
 // Shows the element over the whole window, drags once and reports; the element goes again.
 void Measure(UIWindow* window, PhraseEditorElement* element, PlacedPhrase* placement, int32 steps,
-	const char* name, bool judged)
+	const char* name, bool worstJudged)
 {
 	window->RootElement()->AddChild(element);
 	if (window->LockHierarchy()) {
@@ -160,7 +164,7 @@ void Measure(UIWindow* window, PhraseEditorElement* element, PlacedPhrase* place
 		window->UnlockHierarchy();
 	}
 	window->InvalidateRect(element->Frame(), 3, element);
-	Report(name, DragOnce(window, element, placement, steps), judged);
+	Report(name, DragOnce(window, element, placement, steps), worstJudged);
 	window->RootElement()->RemoveChild(element);
 	delete element;
 }
@@ -178,7 +182,7 @@ void PhraseEditorCase(UIWindow* window, int32 selectEvery, int32 steps, const ch
 	element->SetMaxBeatWidth(200);
 	element->SetTimeRange(0, kBeats * 256);
 	element->AddPhrase(placement.get());
-	Measure(window, element, placement.get(), steps, name, true);
+	Measure(window, element, placement.get(), steps, name, false);
 }
 
 // A song lane over a track holding the phrase: every step commits the edit and regenerates.
@@ -213,7 +217,7 @@ void SongLaneCase(UIWindow* window, int32 selectEvery, int32 steps, const char* 
 	element->SetBeatWidth(kWidth / kBeats);
 	element->SetHeight(kHeight);
 	element->AddTrack(track);
-	Measure(window, element, placement, steps, name, false);
+	Measure(window, element, placement, steps, name, true);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The editor's file commands on a long song: its render to a WAV file (the offline path of the
 // song player and the synthesizer a live play uses) against fluidsynth's own render (`fluidsynth
 // -F`) of the same song's MIDI export with the same SoundFont, and the editor's Save and Open of
-// that song. The editor runs in this process on the headless window backend with its audio
-// output disabled, as the shell's tests start it. Each figure beside its target; the best of the
-// rounds counts. --quick: a small song, one round, judged on nothing.
+// that song. Like with like: neither side counts loading the SoundFont (the editor's is loaded at
+// its start; fluidsynth's start and load, timed on a song of one note, are taken off its time),
+// and both render on one synthesizer thread, then both with the same number of worker threads.
+// The editor runs in this process on the headless window backend with its audio output disabled,
+// as the shell's tests start it. Each figure beside its target; the best of the rounds counts.
+// --quick: a small song, one round, judged on nothing.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/SoundFile.h"
@@ -18,6 +22,7 @@
 #include "platform/PlatWindow.h"
 #include "playback/AudioRenderer.h"
 #include "playback/PlaybackSetup.h"
+#include "playback/SoundFontManager.h"
 #include "support/SketchSong.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UIAlert.h"
@@ -32,8 +37,6 @@ namespace {
 
 constexpr double kRenderRatioTarget = 1.1;
 constexpr double kFileTargetMs = 50.0;
-constexpr int32 kBeat = 256;
-constexpr int32 kBar = 4 * kBeat;
 
 int32 Tracks()
 {
@@ -50,26 +53,10 @@ int32 Rounds()
 	return bench::Pick(3, 1);
 }
 
-// A song at 120 beats a minute: every track on a channel of its own (the drum channel left out,
-// channels shared past fifteen tracks) with a placement of four bars every four bars, a note on
-// every beat, and on every other track on every half beat, over two octaves and a half.
+// The song at 120 beats a minute.
 void WriteSong(const std::string& path)
 {
-	Composition song;
-	OutlineSketchSong(&song, "Long Song", Bars() * kBar);
-	for (int32 t = 0; t < Tracks(); t++) {
-		Track* track = song.AddTrack(nullptr);
-		const int32 channel = t % 15;
-		track->SetMidiChannel(channel < 9 ? channel + 1 : channel + 2);
-		const int32 step = t % 2 == 0 ? kBeat : kBeat / 2;
-		for (int32 bar = 0; bar < Bars(); bar += 4) {
-			std::vector<SketchNote> notes;
-			for (int32 tick = 0, n = 0; tick < 4 * kBar; tick += step, n++)
-				notes.push_back({tick, step * 3 / 4, 48 + (t * 5 + bar + n * 7) % 30});
-			(void)PlaceSketchNotes(track, bar * kBar, 4 * kBar, notes, 0.6f, 80);
-		}
-	}
-	if (song.Save(path.c_str()) != P_OK)
+	if (SaveBeatSong(path.c_str(), "Long Song", Tracks(), Bars()) != P_OK)
 		std::fprintf(stderr, "the song could not be written to %s\n", path.c_str());
 }
 
@@ -159,34 +146,64 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "the MIDI export failed\n");
 		return 1;
 	}
+	// A song of one note: what fluidsynth's start and SoundFont load cost.
+	const std::string note = folder.File("note.mid");
+	{
+		Composition one;
+		OutlineSketchSong(&one, "One Note", 256);
+		(void)PlaceSketchNotes(one.AddTrack(nullptr), 0, 256, {{0, 64, 60}});
+		if (one.ExportMidi(note.c_str()) != P_OK) {
+			std::fprintf(stderr, "the one-note MIDI export failed\n");
+			return 1;
+		}
+	}
 	// fluidsynth at the editor's rate and with its synthesizer's settings: reverb on, chorus off.
 	const std::string ours = folder.File("ours.wav");
 	const std::string theirs = folder.File("fluidsynth.wav");
-	const std::string command = "fluidsynth -ni -q -R 1 -C 0 -T wav -O s16 -r "
-		+ std::to_string(rate) + " -F '" + theirs + "' '" + soundFont + "' '" + midi
-		+ "' >/dev/null 2>&1";
-	double render = 1e30, fluid = 1e30;
-	for (int32 round = 0; round < Rounds(); round++) {
-		double start = bench::Seconds();
-		if (editor->RenderToSoundFile(ours.c_str(), true) != P_OK) {
-			std::fprintf(stderr, "the render to a sound file failed\n");
-			return 1;
-		}
-		render = std::min(render, bench::Seconds() - start);
-		start = bench::Seconds();
+	const std::string noteSound = folder.File("note.wav");
+	auto fluidsynth = [&](const std::string& input, const std::string& output, int32 cores) {
+		const std::string command = "fluidsynth -ni -q -R 1 -C 0 -T wav -O s16 -r "
+			+ std::to_string(rate) + " -o synth.cpu-cores=" + std::to_string(cores) + " -F '"
+			+ output + "' '" + soundFont + "' '" + input + "' >/dev/null 2>&1";
+		const double start = bench::Seconds();
 		if (std::system(command.c_str()) != 0) {
 			std::fprintf(stderr, "fluidsynth failed: %s\n", command.c_str());
-			return 1;
+			return -1.0;
 		}
-		fluid = std::min(fluid, bench::Seconds() - start);
-	}
-
+		return bench::Seconds() - start;
+	};
+	int32 threads = (int32)std::thread::hardware_concurrency();
+	threads = std::clamp<int32>(threads, 2, 8);
+	SoundFontManager* synth = SoundFontManager::Instance();
 	std::printf("song of %d tracks x %d bars, %d Hz, %s\n", Tracks(), Bars(), rate,
 		soundFont.c_str());
-	std::printf("render to WAV: %.3f s (%.1f s of sound) | fluidsynth -F of the MIDI export: "
-				"%.3f s (%.1f s of sound) | ratio %.2fx   target <= %.1fx: %s\n",
-		render, WavSeconds(ours), fluid, WavSeconds(theirs), render / fluid, kRenderRatioTarget,
-		bench::Verdict(render / fluid <= kRenderRatioTarget));
+	for (int32 cores : {1, threads}) {
+		(void)synth->SetCores(cores);
+		double render = 1e30, fluid = 1e30, fixed = 1e30;
+		for (int32 round = 0; round < Rounds(); round++) {
+			double start = bench::Seconds();
+			if (editor->RenderToSoundFile(ours.c_str(), true) != P_OK) {
+				std::fprintf(stderr, "the render to a sound file failed\n");
+				return 1;
+			}
+			render = std::min(render, bench::Seconds() - start);
+			const double whole = fluidsynth(midi, theirs, cores);
+			const double startAndLoad = fluidsynth(note, noteSound, cores);
+			if (whole < 0 || startAndLoad < 0)
+				return 1;
+			fluid = std::min(fluid, whole);
+			fixed = std::min(fixed, startAndLoad);
+		}
+		const double theirsAlone = std::max(fluid - fixed, 1e-6);
+		const double ratio = render / theirsAlone;
+		std::printf("%d synthesizer thread%s on both sides: render to WAV %.3f s (%.1f s of sound) "
+					"| fluidsynth -F of the MIDI export %.3f s less its start and SoundFont load "
+					"%.3f s = %.3f s (%.1f s of sound) | ratio %.2fx   target <= %.1fx: %s\n",
+			cores, cores > 1 ? "s" : "", render, WavSeconds(ours), fluid, fixed, theirsAlone,
+			WavSeconds(theirs), ratio, kRenderRatioTarget,
+			bench::Verdict(ratio <= kRenderRatioTarget));
+	}
+	(void)synth->SetCores(1);
 	std::printf("Save: %.1f ms   target < %.0f ms: %s\n", save, kFileTargetMs,
 		bench::Verdict(save < kFileTargetMs));
 	std::printf("Open: %.1f ms   target < %.0f ms: %s\n", open, kFileTargetMs,

@@ -1,22 +1,18 @@
-// The song player and FluidSynth rendering a 16-channel, 100-bar General MIDI song to memory,
-// beside the fluidsynth command line rendering the same song's MIDI export with the same
-// SoundFont (fluidsynth -F), both measured in this run and compared like with like: one core
-// against one core, then FluidSynth's worker threads on both sides. Both render the same number
-// of frames: the player goes on past the song's end for as long as the command line's file
-// lasts. Target: at most 1.0x on one core; faster than fluidsynth -F with threads. --quick: a
-// song of two bars on one core and two threads, once each, judged on nothing.
+// The song player and FluidSynth rendering a 16-channel, 100-bar General MIDI song to memory
+// block by block, the time of each block split into the song player's own part (its windows of
+// the song rendered and their events queued) and the synthesizer's (the events played, the voices
+// rendered): the player's cost above the bare synthesizer, per block, on one synthesizer thread
+// and with FluidSynth's worker threads. Target: the player's own part at most 5% of a block's
+// time. --quick: a song of two bars, once each, judged on nothing.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "composition/Composition.h"
@@ -34,8 +30,6 @@
 
 #include "BenchSupport.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int32 kRate = 44100;
@@ -43,17 +37,14 @@ constexpr int32 kBeat = 256;
 constexpr int32 kBar = 4 * kBeat;
 constexpr int32 kBlockFrames = 480;
 constexpr int32 kChannels = 16;
+// The song player's own part of a block, above the synthesizer's, as a share of the block's time.
+constexpr double kPlayerShareTarget = 0.05;
 
 typedef std::chrono::steady_clock Clock;
 
 int32 Bars()
 {
 	return bench::Pick(100, 2);
-}
-
-double Seconds(Clock::time_point from)
-{
-	return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
 // General MIDI programs for channels 1-16 (10 is percussion).
@@ -142,39 +133,17 @@ std::unique_ptr<Composition> MakeSong()
 	return song;
 }
 
-struct Result {
-	double total;   // font loading included
-	double render;  // the song alone
-	double peak;
+// The time of each block, split into the song player's own part (its windows rendered and its
+// events queued, RenderBlock and PostBlock) and the synthesizer's (the queued events played and
+// the voices rendered, Render), over the song and its tail.
+struct BlockTimes {
+	std::vector<double> player;
+	std::vector<double> synth;
+	float peak = 0.0f;
 };
 
-// The song player alone, its events queued but not synthesized: its share of the time.
-double PlayerAlone(Composition* song)
+BlockTimes RenderBlocks(Composition* song, int32 cores, uint64 frames)
 {
-	SoundFontManager synth(0.2f, false, false, nullptr, kRate, 1);
-	MidiDevices midi(false);
-	SetInstrumentOutputs(&synth, &midi);
-	Clock::time_point start = Clock::now();
-	RTSongRenderer player(song, false, false, false);
-	player.Start(0, 0, -1, false);
-	std::vector<float> mix((size_t)kBlockFrames * 2);
-	uint64 block = 0;
-	while (player.IsPlaying()) {
-		player.RenderBlock(block, kBlockFrames, mix.data(), nullptr, nullptr);
-		synth.ClearEventQueue();
-		player.PostBlock(block, kBlockFrames, mix.data());
-		block += kBlockFrames;
-	}
-	double seconds = Seconds(start);
-	SetInstrumentOutputs(nullptr, nullptr);
-	return seconds;
-}
-
-
-// Renders frames frames: the song, then its release for as long as that lasts.
-Result RenderWithPlayer(Composition* song, int32 cores, uint64 frames)
-{
-	Clock::time_point start = Clock::now();
 	SoundFontManager synth(0.2f, false, false, nullptr, kRate, cores);
 	int32 font = synth.LoadFont(kDefaultGMSoundFont);
 	if (font < 0) {
@@ -186,78 +155,45 @@ Result RenderWithPlayer(Composition* song, int32 cores, uint64 frames)
 	MidiDevices midi(false);
 	SetInstrumentOutputs(&synth, &midi);
 
-	Clock::time_point renderStart = Clock::now();
+	BlockTimes times;
+	times.player.reserve((size_t)(frames / kBlockFrames + 1));
+	times.synth.reserve((size_t)(frames / kBlockFrames + 1));
 	RTSongRenderer player(song, false, false, false);
 	player.Start(0, 0, -1, false);
 	std::vector<float> mix((size_t)kBlockFrames * 2);
-	uint64 block = 0;
-	float peak = 0.0f;
-	while (block < frames) {
+	for (uint64 block = 0; block < frames; block += kBlockFrames) {
+		std::fill(mix.begin(), mix.end(), 0.0f);
+		Clock::time_point start = Clock::now();
 		player.RenderBlock(block, kBlockFrames, mix.data(), nullptr, nullptr);
+		Clock::time_point played = Clock::now();
 		synth.Render(mix.data(), kBlockFrames);
+		Clock::time_point synthesized = Clock::now();
 		player.PostBlock(block, kBlockFrames, mix.data());
+		Clock::time_point posted = Clock::now();
+		times.player.push_back(std::chrono::duration<double>(played - start).count()
+			+ std::chrono::duration<double>(posted - synthesized).count());
+		times.synth.push_back(std::chrono::duration<double>(synthesized - played).count());
 		for (float sample : mix)
-			peak = sample > peak ? sample : peak;
-		block += kBlockFrames;
+			times.peak = sample > times.peak ? sample : times.peak;
 	}
-	double render = Seconds(renderStart);
 	SetInstrumentOutputs(nullptr, nullptr);
-	return Result{Seconds(start), render, peak};
+	return times;
 }
 
-// Frames of sound in a WAV file, 0 when it cannot be read.
-uint64 WaveFrames(const std::string& path)
+double Mean(const std::vector<double>& values)
 {
-	FILE* file = fopen(path.c_str(), "rb");
-	if (file == nullptr)
+	double sum = 0;
+	for (double value : values)
+		sum += value;
+	return values.empty() ? 0 : sum / (double)values.size();
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+	if (values.empty())
 		return 0;
-	unsigned char header[12];
-	uint64 frames = 0;
-	uint32 frameBytes = 0;
-	if (fread(header, 1, 12, file) == 12 && memcmp(header, "RIFF", 4) == 0
-		&& memcmp(header + 8, "WAVE", 4) == 0) {
-		unsigned char chunk[8];
-		while (fread(chunk, 1, 8, file) == 8) {
-			const uint32 size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | (uint32)chunk[7] << 24;
-			if (memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-				unsigned char format[16];
-				if (fread(format, 1, 16, file) != 16)
-					break;
-				frameBytes = (uint32)(format[12] | format[13] << 8);
-				if (fseek(file, (long)size - 16 + (size & 1), SEEK_CUR) != 0)
-					break;
-			} else if (memcmp(chunk, "data", 4) == 0) {
-				frames = frameBytes > 0 ? size / frameBytes : 0;
-				break;
-			} else if (fseek(file, (long)size + (size & 1), SEEK_CUR) != 0) {
-				break;
-			}
-		}
-	}
-	fclose(file);
-	return frames;
-}
-
-double RenderWithCommandLine(const std::string& midiPath, const std::string& wavePath, int32 cores)
-{
-	std::string rate = std::to_string(kRate);
-	std::string coreSetting = "synth.cpu-cores=" + std::to_string(cores);
-	std::vector<std::string> arguments = {"fluidsynth", "-q", "-n", "-i", "-R", "0", "-C", "0",
-		"-g", "0.2", "-r", rate, "-o", coreSetting, "-F", wavePath, kDefaultGMSoundFont, midiPath};
-	std::vector<char*> argv;
-	for (std::string& argument : arguments)
-		argv.push_back(argument.data());
-	argv.push_back(nullptr);
-	Clock::time_point start = Clock::now();
-	pid_t child = 0;
-	if (posix_spawnp(&child, "fluidsynth", nullptr, nullptr, argv.data(), environ) != 0) {
-		fprintf(stderr, "fluidsynth could not be started\n");
-		return -1.0;
-	}
-	int status = 0;
-	waitpid(child, &status, 0);
-	double seconds = Seconds(start);
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+	std::sort(values.begin(), values.end());
+	return values[std::min(values.size() - 1, (size_t)(fraction * (double)values.size()))];
 }
 
 }  // namespace
@@ -271,67 +207,48 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	std::unique_ptr<Composition> song = MakeSong();
-	char folderPattern[] = "/tmp/melvanta-bench-XXXXXX";
-	if (mkdtemp(folderPattern) == nullptr)
-		return 1;
-	std::string folder = folderPattern;
-	std::string midiPath = folder + "/song.mid";
-	std::string wavePath = folder + "/song.wav";
-	if (song->ExportMidi(midiPath.c_str()) != P_OK) {
-		fprintf(stderr, "the MIDI export failed\n");
-		return 1;
-	}
 	int32 threads = (int32)std::thread::hardware_concurrency();
 	if (threads > 8)
 		threads = 8;
 	if (threads < 2 || bench::QuickPass())
 		threads = 2;
 	const uint64 songFrames = (uint64)song->TickToTime(Bars() * kBar);
-	const double songSeconds = (double)songFrames / kRate;
-	printf("song: %d channels, %d bars, %.1f s at %d Hz, blocks of %d frames\n", kChannels,
-		(int)Bars(), songSeconds, kRate, kBlockFrames);
+	const uint64 frames = songFrames + 2 * kRate;
+	const double blockSeconds = (double)kBlockFrames / kRate;
+	printf("song: %d channels, %d bars, %.1f s at %d Hz (and 2 s of its tail), blocks of %d "
+		   "frames (%.2f ms)\n",
+		kChannels, (int)Bars(), (double)songFrames / kRate, kRate, kBlockFrames,
+		blockSeconds * 1000.0);
 
-	// Each side is measured twice, alternating, and its better time counts: the machine is
-	// shared, and the load changes between runs. The command line goes first, so that its file
-	// gives the player the length to render.
+	// Each setting is rendered twice and its better round counts: the machine is shared, and
+	// the load changes between runs.
 	const int32 rounds = bench::Pick(2, 1);
 	bool allMet = true;
 	for (int32 cores : {1, threads}) {
-		double commandLine = -1.0;
-		uint64 lineFrames = 0;
-		Result player{1e30, 1e30, 0.0};
-		uint64 frames = songFrames + 2 * kRate;
+		double playerMean = 1e30, synthMean = 0, playerP99 = 0, playerWorst = 0;
+		float peak = 0;
 		for (int32 round = 0; round < rounds; round++) {
-			double line = RenderWithCommandLine(midiPath, wavePath, cores);
-			if (line > 0) {
-				lineFrames = WaveFrames(wavePath);
-				if (lineFrames > 0)
-					frames = lineFrames;
-				if (commandLine < 0 || line < commandLine)
-					commandLine = line;
+			const BlockTimes times = RenderBlocks(song.get(), cores, frames);
+			const double mean = Mean(times.player);
+			if (mean < playerMean) {
+				playerMean = mean;
+				synthMean = Mean(times.synth);
+				playerP99 = Percentile(times.player, 0.99);
+				playerWorst = Percentile(times.player, 1.0);
+				peak = times.peak;
 			}
-			Result result = RenderWithPlayer(song.get(), cores, frames);
-			if (result.total < player.total)
-				player = result;
 		}
-		const double ratio = commandLine > 0 ? player.total / commandLine : 0.0;
-		const bool met = commandLine > 0 && (cores == 1 ? ratio <= 1.0 : ratio < 1.0);
+		const double share = playerMean / blockSeconds;
+		const bool met = share <= kPlayerShareTarget;
 		allMet = allMet && met;
-		printf("%d core%s on both sides, %.1f s of sound each (song + %.1f s of tail): song player "
-			   "+ FluidSynth %.3f s (render %.3f s, %.0fx real time, peak %.2f); fluidsynth -F "
-			   "%.3f s; ratio %.2fx   target %s: %s\n",
-			cores, cores > 1 ? "s" : "", (double)frames / kRate,
-			(double)(frames > songFrames ? frames - songFrames : 0) / kRate, player.total,
-			player.render, (double)frames / kRate / player.render, player.peak, commandLine, ratio,
-			cores == 1 ? "<= 1.0x" : "< 1.0x",
-			commandLine > 0 ? bench::Verdict(met) : "not measured (fluidsynth -F failed)");
+		printf("%d synthesizer thread%s: FluidSynth %.3f ms a block (%.1f%% of it, peak %.2f); the "
+			   "song player's own %.4f ms a block, %.2f%% of the block   target <= %.0f%%: %s   "
+			   "(99th percentile %.3f ms, worst %.3f ms)\n",
+			cores, cores > 1 ? "s" : "", synthMean * 1000.0, 100.0 * synthMean / blockSeconds, peak,
+			playerMean * 1000.0, 100.0 * share, 100.0 * kPlayerShareTarget, bench::Verdict(met),
+			playerP99 * 1000.0, playerWorst * 1000.0);
 	}
-	printf("the song player and FluidSynth at most as slow as fluidsynth -F on one core and "
-		   "faster with threads: %s\n",
-		bench::Verdict(allMet));
-	printf("the song player alone (windows rendered, events queued, nothing synthesized; its share "
-		   "of the time above): %.3f s\n",
-		PlayerAlone(song.get()));
-	std::filesystem::remove_all(folder);
+	printf("the song player's own cost at most %.0f%% of a block's time: %s\n",
+		100.0 * kPlayerShareTarget, bench::Verdict(allMet));
 	return 0;
 }

@@ -1,7 +1,10 @@
 // A growable, time-ordered array of rendered events: a track's render target (stamped in ticks)
-// or a plug-in instance's timed event list (stamped in sample times).
+// or a plug-in instance's timed event list (stamped in sample times). A track's rendered buffer
+// can be frozen into pieces that later renders share: a render made from an earlier one then
+// costs what its edit changed, not the length of the song.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "framework/PTypes.h"
@@ -49,14 +52,34 @@ public:
 	// In a buffer stamped in ticks: the index of the first event at tick or later.
 	int32 IndexAtTick(int32 tick) const;
 
+	// Sharing (a track's buffers, on the thread that renders them). Freeze makes the events
+	// immutable, to be shared by the buffers made from them; a change of a frozen buffer copies
+	// its events first (Events and the writing calls; EventAt on a const buffer does not).
+	void Freeze();
+	bool IsFrozen() const { return !fPieces.empty(); }
+	// A render made from earlier's: its events [0, first) and [end, count) as earlier holds them,
+	// shared when earlier is frozen (copied otherwise), and window's events between them. earlier
+	// may be this buffer. The result is frozen. False, the buffer unchanged, when no memory is
+	// left.
+	bool SpliceFrom(const EventBuffer& earlier, int32 first, int32 end, const EventBuffer& window);
+	// How many pieces a frozen buffer is made of (tests).
+	int32 CountPieces() const { return (int32)fPieces.size(); }
+
 	// Removing. An index outside the buffer is ignored.
 	void RemoveAt(int32 index);
 	// Removes the first count events with one move (a plug-in's drained events).
 	void RemoveFirst(int32 count);
 	// Drops events from the end while their sample time is later than time.
 	void TruncateAfter(uint64 time);
-	// The storage stays for the next render.
-	void Clear() { fCount = 0; }
+	// The storage stays for the next render (a frozen buffer lets go of its pieces).
+	void Clear()
+	{
+		if (!fPieces.empty()) {
+			fPieces.clear();
+			fPieceStarts.clear();
+		}
+		fCount = 0;
+	}
 	// Frees the array; the next insertion allocates a new one (a fixed capacity is released).
 	void DestroyEvents();
 	// Doubles the capacity; false when no memory is left or the capacity is fixed (the events
@@ -89,7 +112,11 @@ public:
 	// Null outside the buffer.
 	TrackEvent* EventAt(int32 index);
 	const TrackEvent* EventAt(int32 index) const;
-	TrackEvent* Events() { return fEvents; }
+	TrackEvent* Events()
+	{
+		_Thaw();
+		return fEvents;
+	}
 
 private:
 	// Index after the last event whose stamp is not later, or before the run of events at the
@@ -97,6 +124,37 @@ private:
 	template <typename Stamp>
 	int32 _InsertionIndex(Stamp stamp, bool noteOff, Stamp (*stampOf)(const TrackEvent&)) const;
 	TrackEvent* _OpenSlot(int32 index);
+
+	// A frozen run of events, shared by the buffers made from it.
+	struct Block {
+		explicit Block(TrackEvent* taken, int32 taking) : events(taken), count(taking) {}
+		~Block() { delete[] events; }
+		Block(const Block&) = delete;
+		Block& operator=(const Block&) = delete;
+		TrackEvent* events;
+		int32 count;
+	};
+	struct Piece {
+		std::shared_ptr<const Block> block;
+		int32 first;
+		int32 count;
+	};
+	// A frozen buffer's pieces, in order; fPieceStarts[i] is the index of piece i's first event.
+	// Empty while the buffer holds its events in fEvents.
+	std::vector<Piece> fPieces;
+	std::vector<int32> fPieceStarts;
+	// Makes the events the buffer's own again (a copy of its pieces); false when no memory is
+	// left (the buffer is then empty). An unfrozen buffer (the player's, on the render thread)
+	// only looks.
+	bool _Thaw() { return fPieces.empty() || _ThawPieces(); }
+	bool _ThawPieces();
+	const TrackEvent& _At(int32 index) const;
+	// Copies the events [first, end) out, through the pieces or the array.
+	void _CopyOut(int32 first, int32 end, TrackEvent* to) const;
+	// Appends other's events [first, end) as pieces: shared when other is frozen.
+	void _AppendPieces(const EventBuffer& other, int32 first, int32 end,
+		std::vector<Piece>* pieces) const;
+	void _SetPieces(std::vector<Piece>&& pieces);
 
 	// The events of a batch, in the order they came.
 	std::vector<TrackEvent> fBatch;

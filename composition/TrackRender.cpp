@@ -691,10 +691,9 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 	int32 windowFrom = std::max(held.fStaleFrom, from);
 	int32 windowTo = std::min(held.fStaleTo, to);
 	if (held.fStaleFrom >= held.fStaleTo || windowFrom >= windowTo) {
-		if (!inPlace) {
+		// A frozen render is shared, not copied.
+		if (!inPlace && !buffer->CopyEventsFrom(previous))
 			buffer->Clear();
-			(void)buffer->AppendEventsOf(previous, 0, previous.CountEvents());
-		}
 		return;
 	}
 
@@ -723,7 +722,10 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 
 	int32 first = previous.IndexAtTick(windowFrom);
 	int32 last = previous.IndexAtTick(windowTo);
-	if (inPlace)
+	// The events before and after the window are shared with the earlier render, wherever the
+	// window lies: the splice costs what the window holds.
+	if (buffer->SpliceFrom(previous, first, last, fWindowEvents)) {
+	} else if (inPlace)
 		(void)buffer->ReplaceEventsWith(first, last, fWindowEvents);
 	else {
 		buffer->Clear();
@@ -894,6 +896,9 @@ void Track::_RenderOutput(int32 from, int32 to, EventBuffer* buffer)
 	buffer->EndBatch();
 	if (merge)
 		(void)buffer->MergeEarlier(fLaneEvents);
+	// The track's own renders are shared by the renders made from them.
+	if (buffer == &fBuffers[0] || buffer == &fBuffers[1])
+		buffer->Freeze();
 }
 
 // #pragma mark - Editing copies

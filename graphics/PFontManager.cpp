@@ -2,6 +2,7 @@
 #include "PFontManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -143,7 +144,9 @@ PFontManager* PFontManager::Get()
 }
 
 PFontManager::PFontManager() :
-	fSurface(new uint32[(size_t)kSurfaceWidth * kSurfaceHeight]()),
+	// Zeroed by the system as its pages are first written: only the rows text reaches are
+	// resident.
+	fSurface(static_cast<uint32*>(calloc((size_t)kSurfaceWidth * kSurfaceHeight, sizeof(uint32)))),
 	fLegacy(0),
 	fFatalErrorHook(nullptr)
 {
@@ -151,7 +154,7 @@ PFontManager::PFontManager() :
 
 PFontManager::~PFontManager()
 {
-	delete[] fSurface;
+	free(fSurface);
 }
 
 PNativeFont* PFontManager::_CreateNative(const char* face, int32 pixelHeight, int32 width,
@@ -303,7 +306,8 @@ void PFontManager::GetStringWidth(const char* text, int32 length, PFont* font, i
 void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 width, int32 height,
 	uint32 colour, const PBitmap* target, int32 x, int32 y)
 {
-	if (text == nullptr || font == nullptr || font->fNative == nullptr || target == nullptr)
+	if (text == nullptr || font == nullptr || font->fNative == nullptr || target == nullptr
+		|| fSurface == nullptr)
 		return;
 	const PRect valid = target->Bounds();
 	if ((float)(x + width) < valid.left || (float)x > valid.right || (float)(y + height) < valid.top
@@ -334,8 +338,14 @@ void PFontManager::DrawText(const char* text, int32 length, PFont* font, int32 w
 			if (subpixelMode) {
 				// Only the character cells get painted, so leftovers of earlier text must go
 				// whenever the cells may not cover the block as measured.
-				if (units != length)
-					memset(fSurface, 0, sizeof(uint32) * kSurfaceWidth * kSurfaceHeight);
+				if (units != length) {
+					// Only the block is read back.
+					const int32 rows = height < kSurfaceHeight ? height : kSurfaceHeight;
+					const int32 columns = width < kSurfaceWidth ? width : kSurfaceWidth;
+					for (int32 row = 0; row < rows && columns > 0; row++)
+						memset(fSurface + (int64)row * kSurfaceWidth, 0,
+							sizeof(uint32) * (size_t)columns);
+				}
 				native->Draw(codePoints, count, surface, 0, 0, foreground, background, nullptr);
 			} else
 				native->Draw(codePoints, count, surface, 0, 0, foreground, background, block);

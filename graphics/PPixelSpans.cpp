@@ -99,8 +99,21 @@ void BlendSpan(uint32* pixels, uint32 colour, int32 n)
 		FillSpan(pixels, colour, n);
 		return;
 	}
-	for (int32 i = 0; i < n; i++)
-		pixels[i] = BlendConstantColor(pixels[i], colour);
+	// BlendConstantColor with the colour's share worked out once and no branch per pixel, so
+	// that the compiler can take the span several pixels at a time.
+	const uint32 a = colour >> 24;
+	const uint32 na = 256 - a;
+	const uint32 colourRedBlue = (colour & 0x00FF00FF) * a;
+	const uint32 colourGreen = (colour & 0x0000FF00) * a;
+	for (int32 i = 0; i < n; i++) {
+		const uint32 d = pixels[i];
+		const uint32 redBlue = ((colourRedBlue + (d & 0x00FF00FF) * na) >> 8) & 0x00FF00FF;
+		const uint32 green = ((colourGreen + (d & 0x0000FF00) * na) >> 8) & 0x0000FF00;
+		const uint32 da = d >> 24;
+		const uint32 blended = a + ((da * na * 257 + 255) >> 16);
+		const uint32 alpha = da == 255 ? 255 : blended;
+		pixels[i] = alpha << 24 | redBlue | green;
+	}
 }
 
 void BlendSpanMasked(uint32* pixels, uint32 colour, uint32 mask, int32 n)

@@ -94,6 +94,10 @@ enum PlatEventType : int32_t {
 	// then text: the dragged files' paths, one per line (empty when it brings no file).
 	kPlatEventDragMoved,
 	kPlatEventDragLeft,  // that drag left the window or was given up
+	// A request to be told once the window is idle (a test waiting for what its input did):
+	// code, the request's number, which the window hands back through AnswerIdleRequest. The
+	// numbers rise; the answer to an older one, done after a newer one's, is not shown.
+	kPlatEventIdleRequest,
 };
 
 struct PlatEvent {
@@ -239,6 +243,10 @@ public:
 	virtual void SetPictureCursor(const PlatCursor* cursor) { (void)cursor; }
 	// Queues an event of type kPlatEventUser with this code to the window thread.
 	virtual void PostUserEvent(int32_t code) = 0;
+	// Any thread: answers the idle request of that number once the window thread has painted
+	// the update area pending now. On X11 the window's _MELVANTA_IDLE property then holds the
+	// number, for the client that asked.
+	virtual void AnswerIdleRequest(int32_t code) { (void)code; }
 };
 
 enum PlatWindowBackend : int32_t {

@@ -19,6 +19,8 @@ struct PlatWindowHeadless::Request {
 	PlatEvent event;
 	std::function<void()> work;
 	bool paint = false;
+	// An idle request's answer, given after the pending paint: its number.
+	int32_t idleAnswer = 0;
 };
 
 PlatWindowHeadless::PlatWindowHeadless() = default;
@@ -100,6 +102,10 @@ void PlatWindowHeadless::_Thread()
 		fBusy = true;
 		if (request->paint) {
 			_PaintPending(lock);
+		} else if (request->idleAnswer != 0) {
+			if (!fPaintsHeld)
+				_PaintPending(lock);
+			fIdleAnswered = std::max(fIdleAnswered, request->idleAnswer);
 		} else if (request->work) {
 			lock.unlock();
 			request->work();
@@ -158,18 +164,23 @@ uint32_t* PlatWindowHeadless::AllocateBackBuffer(int32_t width, int32_t height, 
 	if (width <= 0 || height <= 0)
 		return nullptr;
 	std::lock_guard<std::mutex> lock(fMutex);
-	fBack.assign((size_t)width * (size_t)height, 0);
-	std::vector<uint32_t> screen((size_t)width * (size_t)height, 0);
+	const size_t pixels = (size_t)width * (size_t)height;
+	constexpr size_t kPageWords = 4096 / 4;
+	const size_t gap = (kPageWords / 2 + kPageWords - pixels % kPageWords) % kPageWords;
+	std::vector<uint32_t> frames(2 * pixels + gap, 0);
+	uint32_t* screen = frames.data() + pixels + gap;
 	for (int32_t y = 0; y < std::min(height, fBackHeight); y++) {
-		std::copy_n(fScreen.data() + (size_t)y * fBackWidth, std::min(width, fBackWidth),
-			screen.data() + (size_t)y * width);
+		std::copy_n(fScreen + (size_t)y * fBackWidth, std::min(width, fBackWidth),
+			screen + (size_t)y * width);
 	}
-	fScreen.swap(screen);
+	fFrames.swap(frames);
+	fBack = fFrames.data();
+	fScreen = screen;
 	fBackWidth = width;
 	fBackHeight = height;
 	if (stride != nullptr)
 		*stride = width * 4;
-	return fBack.data();
+	return fBack;
 }
 
 void PlatWindowHeadless::CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -184,7 +195,7 @@ void PlatWindowHeadless::CopyToScreen(int32_t left, int32_t top, int32_t right, 
 		return;
 	for (int32_t y = top; y < bottom; y++) {
 		size_t row = (size_t)y * fBackWidth;
-		memcpy(fScreen.data() + row + left, fBack.data() + row + left, (size_t)(right - left) * 4);
+		memcpy(fScreen + row + left, fBack + row + left, (size_t)(right - left) * 4);
 	}
 }
 
@@ -477,6 +488,19 @@ void PlatWindowHeadless::PostUserEvent(int32_t code)
 	request->event.type = kPlatEventUser;
 	request->event.code = code;
 	_Queue(std::move(request));
+}
+
+void PlatWindowHeadless::AnswerIdleRequest(int32_t code)
+{
+	auto request = std::make_unique<Request>();
+	request->idleAnswer = code;
+	_Queue(std::move(request));
+}
+
+int32_t PlatWindowHeadless::AnsweredIdleRequest() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fIdleAnswered;
 }
 
 void PlatWindowHeadless::Inject(const PlatEvent& event)

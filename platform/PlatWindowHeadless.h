@@ -49,6 +49,7 @@ public:
 	void SetCursorShape(int32_t shape) override;
 	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
+	void AnswerIdleRequest(int32_t code) override;
 
 	// For tests. Queues an event as the system would deliver it; mouse events also move the
 	// pointer and set its buttons (a release clears them), key events set no modifiers.
@@ -68,6 +69,8 @@ public:
 	void HoldPaints(bool hold);
 	// Returns once the window thread has no event left and is not handling one.
 	void WaitUntilIdle();
+	// The number of the last idle request answered, 0 before the first.
+	int32_t AnsweredIdleRequest() const;
 	// The screen's pixel at a client point (0 outside), and how many copies reached it.
 	uint32_t ScreenPixel(int32_t x, int32_t y) const;
 	int32_t CopyCount() const;
@@ -104,6 +107,7 @@ private:
 	int32_t fUpdateLeft = 0, fUpdateTop = 0, fUpdateRight = -1, fUpdateBottom = -1;
 	int32_t fPaintsDone = 0;
 	int32_t fPaints = 0;
+	int32_t fIdleAnswered = 0;
 
 	int32_t fX = 0, fY = 0, fWidth = 0, fHeight = 0;
 	bool fVisible = false;
@@ -119,8 +123,12 @@ private:
 	int32_t fKeyDown = 0;
 	const PlatCursor* fPictureCursor = nullptr;
 
-	std::vector<uint32_t> fBack;
-	std::vector<uint32_t> fScreen;
+	// The back buffer and the screen in one block, the screen half a page off the back buffer's
+	// alignment: a copy whose stores land a few bytes past its loads modulo 4 KiB (as two
+	// neighbouring heap blocks do) runs several times slower.
+	std::vector<uint32_t> fFrames;
+	uint32_t* fBack = nullptr;
+	uint32_t* fScreen = nullptr;
 	int32_t fBackWidth = 0, fBackHeight = 0;
 	int32_t fCopies = 0;
 };

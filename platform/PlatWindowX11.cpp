@@ -270,6 +270,7 @@ public:
 	void SetCursorShape(int32_t shape) override;
 	void SetPictureCursor(const PlatCursor* cursor) override;
 	void PostUserEvent(int32_t code) override;
+	void AnswerIdleRequest(int32_t code) override;
 
 	Display* NativeDisplay() const { return fDisplay; }
 	Window NativeWindow() const { return fWindow; }
@@ -280,7 +281,8 @@ private:
 		const std::string& className);
 	void _Destroy();
 	void _Queue(std::function<void()> work);
-	void _Wake();
+	void _Wake() const;
+	void _UnlockDisplay() const;
 	void _RunRequests();
 	void _HandleEvent(XEvent& event);
 	void _KeyEvent(XKeyEvent& key, bool down);
@@ -294,6 +296,12 @@ private:
 	void _KeepOnScreen();
 	void _FreeImage();
 	void _StateChanged();
+	// Window thread: the requester reads the number from the window's property.
+	void _PublishIdleAnswer(int32_t code) const;
+	// Window thread, in a loop that keeps it from its events: answers the idle requests the loop
+	// has caught up with, and takes the new ones from the queue. Without pointer readings since
+	// the last call (a popup menu's loop) every one is answered.
+	void _ServeLoopIdleRequests(bool pointerLoop) const;
 	// Files dropped from other programs (XDND), on the window thread.
 	void XdndMoved(int32_t x, int32_t y, const std::vector<std::string>* paths) override;
 	void XdndLeft() override;
@@ -308,6 +316,23 @@ private:
 	XIM fIM = nullptr;
 	XIC fIC = nullptr;
 	Atom fDeleteAtom = 0;
+	// The client messages of idle requests, and the property that answers them; the newest
+	// request answered there (window thread).
+	Atom fIdleAtom = 0;
+	mutable int32_t fIdleAnswerShown = 0;
+	// Idle requests that a loop on the window thread took from the queue (a press that follows
+	// the pointer, a popup menu; see _ServeLoopIdleRequests), with the pointer readings and the
+	// DeliverCloseRequests calls counted, all on the window thread.
+	struct LoopIdleRequest {
+		int32_t code;
+		int32_t readings;
+	};
+	mutable std::vector<LoopIdleRequest> fLoopIdleRequests;
+	mutable int32_t fPointerReadings = 0;
+	mutable int32_t fReadingsInEvent = 0;
+	// Set while an X event is handled: a loop runs inside one (requests and paints run outside).
+	bool fHandlingEvent = false;
+	mutable int32_t fReadingsAtLastDelivery = -1;
 	Cursor fCursors[kPlatCursorShapes] = {};
 	// The drag picture shown in place of the shape cursor, 0 for none; shape changes wait.
 	std::atomic<Cursor> fPictureCursor{0};
@@ -421,7 +446,17 @@ void PlatWindowX11::Close()
 	}
 }
 
-void PlatWindowX11::_Wake()
+// A thread other than the window's may read events into Xlib's queue while it waits for a reply;
+// the window thread, asleep on the connection, would not see them: it is woken.
+void PlatWindowX11::_UnlockDisplay() const
+{
+	const bool queued = !IsWindowThread() && XEventsQueued(fDisplay, QueuedAlready) > 0;
+	XUnlockDisplay(fDisplay);
+	if (queued)
+		_Wake();
+}
+
+void PlatWindowX11::_Wake() const
 {
 	if (fWakePipe[1] >= 0) {
 		char byte = 1;
@@ -483,6 +518,7 @@ bool PlatWindowX11::_Create(const PlatWindowSetup& setup, const std::string& tit
 	classHint.res_class = const_cast<char*>("Melvanta");
 	XSetClassHint(fDisplay, fWindow, &classHint);
 	fDeleteAtom = XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
+	fIdleAtom = XInternAtom(fDisplay, "_MELVANTA_IDLE", False);
 	long pid = (long)getpid();
 	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_PID", False), XA_CARDINAL, 32,
 		PropModeReplace, (const unsigned char*)&pid, 1);
@@ -738,19 +774,40 @@ void PlatWindowX11::_Thread(PlatWindowSetup setup, std::string title, std::strin
 		}
 		XLockDisplay(fDisplay);
 		int pending = started ? XPending(fDisplay) : 0;
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 		if (pending > 0) {
 			XEvent event;
 			XLockDisplay(fDisplay);
 			XNextEvent(fDisplay, &event);
 			bool filtered = XFilterEvent(&event, None);
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
+			fReadingsInEvent = 0;
+			fHandlingEvent = true;
 			if (!filtered)
 				_HandleEvent(event);
+			fHandlingEvent = false;
+			// A loop that ended took these idle requests: sent again, they come after the events
+			// that waited meanwhile, and go the window's way.
+			for (const LoopIdleRequest& request : fLoopIdleRequests) {
+				XEvent again = {};
+				again.xclient.type = ClientMessage;
+				again.xclient.window = fWindow;
+				again.xclient.message_type = fIdleAtom;
+				again.xclient.format = 32;
+				again.xclient.data.l[0] = request.code;
+				XLockDisplay(fDisplay);
+				XSendEvent(fDisplay, fWindow, False, NoEventMask, &again);
+				XFlush(fDisplay);
+				XUnlockDisplay(fDisplay);
+			}
+			fLoopIdleRequests.clear();
 			continue;
 		}
+		// Once started the thread sleeps until the server sends or someone wakes it (a request,
+		// a paint, the stop, events another thread read); before, it leaves the server's events
+		// waiting and looks for the start now and then.
 		pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakePipe[0], POLLIN, 0}};
-		(void)poll(fds, started ? 2 : 1, started ? 100 : 10);
+		(void)poll(fds, started ? 2 : 1, started ? -1 : 10);
 		if (fds[1].revents & POLLIN) {
 			char buffer[64];
 			while (read(fWakePipe[0], buffer, sizeof(buffer)) > 0) {
@@ -770,21 +827,55 @@ void PlatWindowX11::DeliverCloseRequests()
 {
 	if (!IsWindowThread() || fDisplay == nullptr)
 		return;
+	if (fHandlingEvent)
+		_ServeLoopIdleRequests(false);
 	auto isCloseRequest = [](Display*, XEvent* event, XPointer argument) -> Bool {
 		const PlatWindowX11* window = reinterpret_cast<const PlatWindowX11*>(argument);
 		return event->type == ClientMessage && event->xclient.window == window->fWindow
+			&& event->xclient.message_type != window->fIdleAtom
 			&& (Atom)event->xclient.data.l[0] == window->fDeleteAtom;
 	};
 	for (;;) {
 		XEvent event;
 		XLockDisplay(fDisplay);
 		const Bool found = XCheckIfEvent(fDisplay, &event, isCloseRequest, (XPointer)this);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 		if (!found)
 			return;
 		PlatEvent out;
 		out.type = kPlatEventClose;
 		_Deliver(out);
+	}
+}
+
+void PlatWindowX11::_ServeLoopIdleRequests(bool pointerLoop) const
+{
+	// A request is answered once the loop has read the pointer after it came, and has done with
+	// that reading what it does (it reads again, or lets the close requests through).
+	const bool readsPointer = pointerLoop || fPointerReadings != fReadingsAtLastDelivery;
+	if (!pointerLoop)
+		fReadingsAtLastDelivery = fPointerReadings;
+	size_t kept = 0;
+	for (const LoopIdleRequest& request : fLoopIdleRequests) {
+		if (!readsPointer || fPointerReadings > request.readings)
+			_PublishIdleAnswer(request.code);
+		else
+			fLoopIdleRequests[kept++] = request;
+	}
+	fLoopIdleRequests.resize(kept);
+	auto isIdleRequest = [](Display*, XEvent* event, XPointer argument) -> Bool {
+		const PlatWindowX11* window = reinterpret_cast<const PlatWindowX11*>(argument);
+		return event->type == ClientMessage && event->xclient.window == window->fWindow
+			&& event->xclient.message_type == window->fIdleAtom;
+	};
+	for (;;) {
+		XEvent event;
+		XLockDisplay(fDisplay);
+		const Bool found = XCheckIfEvent(fDisplay, &event, isIdleRequest, (XPointer)this);
+		XUnlockDisplay(fDisplay);
+		if (!found)
+			return;
+		fLoopIdleRequests.push_back({(int32_t)event.xclient.data.l[0], fPointerReadings});
 	}
 }
 
@@ -860,7 +951,7 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			XLockDisplay(fDisplay);
 			while (XCheckTypedWindowEvent(fDisplay, fWindow, MotionNotify, &next))
 				event = next;
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			out.type = kPlatEventMouseMoved;
 			out.x = event.xmotion.x;
 			out.y = event.xmotion.y;
@@ -890,13 +981,17 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 				repeat = next.type == KeyPress && next.xkey.keycode == event.xkey.keycode
 					&& next.xkey.time == event.xkey.time;
 			}
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			if (!repeat)
 				_KeyEvent(event.xkey, false);
 			break;
 		}
 		case ClientMessage:
-			if ((Atom)event.xclient.data.l[0] == fDeleteAtom) {
+			if (event.xclient.message_type == fIdleAtom) {
+				out.type = kPlatEventIdleRequest;
+				out.code = (int32_t)event.xclient.data.l[0];
+				_Deliver(out);
+			} else if ((Atom)event.xclient.data.l[0] == fDeleteAtom) {
 				out.type = kPlatEventClose;
 				_Deliver(out);
 			}
@@ -937,7 +1032,7 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			// Another client changed the keyboard: key codes must be looked up anew.
 			XLockDisplay(fDisplay);
 			XRefreshKeyboardMapping(&event.xmapping);
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			break;
 		case UnmapNotify:
 			fMapped = false;
@@ -947,7 +1042,7 @@ void PlatWindowX11::_HandleEvent(XEvent& event)
 			Window child;
 			XLockDisplay(fDisplay);
 			XTranslateCoordinates(fDisplay, fWindow, fRoot, 0, 0, &x, &y, &child);
-			XUnlockDisplay(fDisplay);
+			_UnlockDisplay();
 			const int32_t width = event.xconfigure.width;
 			const int32_t height = event.xconfigure.height;
 			{
@@ -1060,7 +1155,7 @@ void PlatWindowX11::_StateChanged()
 		maximized = found == 2;
 		XFree(data);
 	}
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	PlatEvent out;
 	if (minimized != fMinimized.load()) {
 		fMinimized.store(minimized);
@@ -1095,7 +1190,7 @@ void PlatWindowX11::_KeyEvent(XKeyEvent& key, bool down)
 			length = 0;
 		out.text[length] = '\0';
 	}
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	out.key = KeyFromKeysym(keysym);
 	// A key without a code of its own (an accented letter) still brings its text.
 	if (out.key == 0 && out.text[0] == '\0')
@@ -1172,7 +1267,7 @@ uint32_t* PlatWindowX11::AllocateBackBuffer(int32_t width, int32_t height, int32
 			*stride = fImage->bytes_per_line;
 		result = (uint32_t*)fImage->data;
 	}
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	return result;
 }
 
@@ -1195,7 +1290,7 @@ void PlatWindowX11::CopyToScreen(int32_t left, int32_t top, int32_t right, int32
 			(unsigned)(bottom - top));
 	}
 	XFlush(fDisplay);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	if (!IsWindowThread())
 		_Wake();
 }
@@ -1206,7 +1301,7 @@ void PlatWindowX11::Sync()
 		return;
 	XLockDisplay(fDisplay);
 	XSync(fDisplay, False);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	if (!IsWindowThread())
 		_Wake();
 }
@@ -1290,7 +1385,7 @@ void PlatWindowX11::Show(bool activate)
 		if (activate)
 			XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1301,7 +1396,7 @@ void PlatWindowX11::Hide()
 		XLockDisplay(fDisplay);
 		XUnmapWindow(fDisplay, fWindow);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1313,7 +1408,7 @@ void PlatWindowX11::Activate()
 		if (fMapped)
 			XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1328,7 +1423,7 @@ void PlatWindowX11::MoveClientTo(int32_t x, int32_t y)
 		XLockDisplay(fDisplay);
 		XMoveWindow(fDisplay, fWindow, x, y);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1346,7 +1441,7 @@ void PlatWindowX11::ResizeClientTo(int32_t width, int32_t height)
 		_ApplyHints();
 		XResizeWindow(fDisplay, fWindow, (unsigned)width, (unsigned)height);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1380,7 +1475,7 @@ void PlatWindowX11::SetTitle(const char* title)
 			XInternAtom(fDisplay, "UTF8_STRING", False), 8, PropModeReplace,
 			(const unsigned char*)text.c_str(), (int)text.size());
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1403,7 +1498,7 @@ void PlatWindowX11::SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t m
 		XLockDisplay(fDisplay);
 		_ApplyHints();
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1416,7 +1511,7 @@ void PlatWindowX11::SetUserChanges(bool move, bool width, bool height)
 		XLockDisplay(fDisplay);
 		_ApplyHints();
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1425,11 +1520,18 @@ void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* but
 	int rootX = 0, rootY = 0, x = 0, y = 0;
 	unsigned int mask = 0;
 	Window root, child;
+	// A second reading while one event is handled is a loop that follows the pointer and keeps
+	// the window thread from its events: it answers the idle requests meanwhile.
+	const bool windowThread = IsWindowThread();
+	if (windowThread && fHandlingEvent && fDisplay != nullptr && fReadingsInEvent++ > 0)
+		_ServeLoopIdleRequests(true);
 	if (fDisplay != nullptr && fWindow != 0) {
 		XLockDisplay(fDisplay);
 		XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	}
+	if (windowThread)
+		fPointerReadings++;
 	if (clientX != nullptr)
 		*clientX = x;
 	if (clientY != nullptr)
@@ -1470,7 +1572,7 @@ uint32_t PlatWindowX11::ModifierKeys() const
 		modifiers |= kPlatModSuper | kPlatModLeftSuper;
 	if (down(XK_Super_R))
 		modifiers |= kPlatModSuper | kPlatModRightSuper;
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	if (mask & LockMask)
 		modifiers |= kPlatModCapsLock;
 	if (mask & Mod2Mask)
@@ -1486,7 +1588,7 @@ bool PlatWindowX11::IsKeyDown(int32_t key) const
 	XLockDisplay(fDisplay);
 	XQueryKeymap(fDisplay, keys);
 	const KeyCode code = XKeysymToKeycode(fDisplay, XK_Escape);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 	return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
@@ -1499,7 +1601,7 @@ void PlatWindowX11::SetCursorShape(int32_t shape)
 		if (fCursors[shape] != 0 && fPictureCursor.load() == 0)
 			XDefineCursor(fDisplay, fWindow, fCursors[shape]);
 		XFlush(fDisplay);
-		XUnlockDisplay(fDisplay);
+		_UnlockDisplay();
 	});
 }
 
@@ -1516,7 +1618,7 @@ void PlatWindowX11::SetPictureCursor(const PlatCursor* cursor)
 	else if (shape >= 0 && shape < kPlatCursorShapes && fCursors[shape] != 0)
 		XDefineCursor(fDisplay, fWindow, fCursors[shape]);
 	XFlush(fDisplay);
-	XUnlockDisplay(fDisplay);
+	_UnlockDisplay();
 }
 
 void PlatWindowX11::PostUserEvent(int32_t code)
@@ -1527,6 +1629,28 @@ void PlatWindowX11::PostUserEvent(int32_t code)
 		event.code = code;
 		_Deliver(event);
 	});
+}
+
+void PlatWindowX11::AnswerIdleRequest(int32_t code)
+{
+	// Behind the paint that InvalidateNative queued, so that the answer follows the picture.
+	_Queue([this, code] {
+		_PaintPending();
+		_PublishIdleAnswer(code);
+	});
+}
+
+void PlatWindowX11::_PublishIdleAnswer(int32_t code) const
+{
+	if (code <= fIdleAnswerShown)
+		return;
+	fIdleAnswerShown = code;
+	const long value = code;
+	XLockDisplay(fDisplay);
+	XChangeProperty(fDisplay, fWindow, fIdleAtom, XA_CARDINAL, 32, PropModeReplace,
+		(const unsigned char*)&value, 1);
+	XFlush(fDisplay);
+	XUnlockDisplay(fDisplay);
 }
 
 // A picture cursor whose X cursor lives on the process's cursor connection; X resources may be

@@ -98,7 +98,8 @@ AudioRenderer::AudioRenderer() :
 	fPendingRequests(0),
 	fRenderTurn(false),
 	fPeakLeft(0.0f),
-	fPeakRight(0.0f)
+	fPeakRight(0.0f),
+	fMeterWake(new PlatRealtimeSignal())
 {
 	fAsioDriverName[0] = '\0';
 	fListedDriverName[0] = '\0';
@@ -881,6 +882,23 @@ void AudioRenderer::_ApplyGainAndMeters(int32 frames)
 	while (peakRight > current
 		&& !fPeakRight.compare_exchange_weak(current, peakRight, std::memory_order_relaxed)) {
 	}
+	if (peakLeft > 0.0f || peakRight > 0.0f)
+		WakeMeters();
+}
+
+void AudioRenderer::SleepUntilSound(bool (*stillIdle)())
+{
+	fMetersAsleep.store(true);
+	if (PeakLeft() <= 0.0f && PeakRight() <= 0.0f && (stillIdle == nullptr || stillIdle()))
+		(void)fMeterWake->Wait(-1);
+	fMetersAsleep.store(false);
+}
+
+// Any thread, the render thread included: a signal only to a sleeping meter thread.
+void AudioRenderer::WakeMeters()
+{
+	if (fMetersAsleep.load(std::memory_order_relaxed) && fMetersAsleep.exchange(false))
+		fMeterWake->Signal();
 }
 
 // #pragma mark - The helper thread

@@ -127,6 +127,12 @@ public:
 	float PeakLeft() const { return fPeakLeft.load(std::memory_order_relaxed); }
 	float PeakRight() const { return fPeakRight.load(std::memory_order_relaxed); }
 	void ResetPeaks();
+	// The meter thread's sleep while nothing sounds: returns once a block the engine renders is
+	// not silent (the render thread signals it, without waiting) or WakeMeters is called; at
+	// once when a peak is already there or stillIdle, asked once the sleep counts as begun (so
+	// that a WakeMeters after it ends the sleep), says there is other work.
+	void SleepUntilSound(bool (*stillIdle)());
+	void WakeMeters();
 
 	// --- Sources (any thread except the render thread; each takes the renderer lock) ---
 	// The render thread never takes the renderer lock: it plays the source list and the
@@ -471,4 +477,6 @@ private:
 
 	std::atomic<float> fPeakLeft;
 	std::atomic<float> fPeakRight;
+	std::atomic<bool> fMetersAsleep{false};
+	std::unique_ptr<PlatRealtimeSignal> fMeterWake;
 };

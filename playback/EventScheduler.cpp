@@ -32,7 +32,8 @@ EventScheduler::EventScheduler(bool startTimer) :
 	fLock(true),
 	fPosted{},
 	fPostedWrite(0),
-	fPostedRead(0)
+	fPostedRead(0),
+	fSleeping(false)
 {
 	fPending.Reserve(kSlotCount);
 	for (ScheduledEvent& slot : fSlots)
@@ -48,6 +49,7 @@ EventScheduler::EventScheduler(bool startTimer) :
 EventScheduler::~EventScheduler()
 {
 	fEnabled.store(false);
+	fWake.Signal();
 	if (fTimerRunning)
 		PlatThreadJoin(fTimer);
 }
@@ -65,6 +67,12 @@ void* EventScheduler::_TimerMain(void* argument)
 		if (!scheduler->fEnabled.load())
 			break;
 		scheduler->Dispatch();
+		if (scheduler->_SleepWhileEmpty()) {
+			// Woken by a new entry: the next pass is a period from now.
+			clock_gettime(CLOCK_MONOTONIC, &next);
+			AddNanoseconds(&next, kTimerPeriodNanoseconds);
+			continue;
+		}
 		AddNanoseconds(&next, kTimerPeriodNanoseconds);
 		// After a long stall the timer picks up from now instead of firing a burst.
 		timespec now;
@@ -75,6 +83,33 @@ void* EventScheduler::_TimerMain(void* argument)
 		}
 	}
 	return nullptr;
+}
+
+
+bool EventScheduler::_SleepWhileEmpty()
+{
+	fSleeping.store(true);
+	bool empty;
+	{
+		PlatMutexLocker locker(fLock);
+		empty = fPending.IsEmpty()
+			&& fPostedRead.load(std::memory_order_relaxed)
+				== fPostedWrite.load(std::memory_order_acquire);
+	}
+	if (!empty || !fEnabled.load()) {
+		fSleeping.store(false);
+		return false;
+	}
+	(void)fWake.Wait(-1);
+	fSleeping.store(false);
+	return true;
+}
+
+
+void EventScheduler::_WakeTimer()
+{
+	if (fSleeping.load(std::memory_order_relaxed) && fSleeping.exchange(false))
+		fWake.Signal();
 }
 
 
@@ -105,9 +140,14 @@ bool EventScheduler::Schedule(uint64 time, bool absolute, ScheduledEventFunc cal
 	uint64 due = DueTime(absolute ? time : time + Clock());
 	// Claiming the slot and queueing it happen in one hold, so no other caller can take the
 	// same slot or see it half made.
-	PlatMutexLocker locker(fLock);
-	_TakePosted();
-	return _Insert(ScheduledEvent{due, callback, user, {byte0, byte1, byte2, byte3}});
+	bool inserted;
+	{
+		PlatMutexLocker locker(fLock);
+		_TakePosted();
+		inserted = _Insert(ScheduledEvent{due, callback, user, {byte0, byte1, byte2, byte3}});
+	}
+	_WakeTimer();
+	return inserted;
 }
 
 
@@ -122,6 +162,8 @@ bool EventScheduler::Post(uint64 time, ScheduledEventFunc callback, void* user, 
 	fPosted[write % kPostedCount] =
 		ScheduledEvent{DueTime(time), callback, user, {byte0, byte1, byte2, byte3}};
 	fPostedWrite.store(write + 1, std::memory_order_release);
+	// Only a timer asleep on an empty table is signalled (no wait, no lock).
+	_WakeTimer();
 	return true;
 }
 

@@ -1,5 +1,5 @@
 // The timed MIDI scheduler: a fixed table of timed entries run in time order by a 1 ms timer
-// against the audio engine's device clock.
+// against the audio engine's device clock; the timer sleeps while the table is empty.
 #pragma once
 
 #include <atomic>
@@ -8,6 +8,7 @@
 
 #include "framework/PList.h"
 #include "framework/PTypes.h"
+#include "platform/PlatAudioClock.h"
 #include "platform/PlatMutex.h"
 
 struct ScheduledEvent;
@@ -71,6 +72,10 @@ public:
 
 private:
 	static void* _TimerMain(void* argument);
+	// The timer's: true after a sleep on an empty table, which a new entry ended.
+	bool _SleepWhileEmpty();
+	// Any thread, the render thread included: ends the timer's sleep.
+	void _WakeTimer();
 	static bool _IsFree(const ScheduledEvent& slot) { return (int32)(slot.fTime >> 32) < 0; }
 	// With the lock held.
 	bool _Insert(const ScheduledEvent& entry);
@@ -90,4 +95,6 @@ private:
 	ScheduledEvent fPosted[kPostedCount];
 	std::atomic<uint32> fPostedWrite;
 	std::atomic<uint32> fPostedRead;
+	std::atomic<bool> fSleeping;
+	PlatRealtimeSignal fWake;
 };

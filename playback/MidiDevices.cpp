@@ -31,6 +31,8 @@ std::atomic<Instrument*> sTarget{nullptr};
 std::atomic<int32> sTargetChannel{0};
 std::atomic<Instrument*> sDefaultInstrument{nullptr};
 std::atomic<MidiDevices*> sDevices{nullptr};
+// The one Get made, with the system's backends.
+MidiDevices* sProcessDevices = nullptr;
 std::atomic<int32> sNextDeviceId{1};
 
 uint32 PackMessage(uint8 status, uint8 data1, uint8 data2)
@@ -58,6 +60,7 @@ MidiDevices* MidiDevices::Get()
 				delete alsa;
 		}
 		sDevices.store(devices);
+		sProcessDevices = devices;
 		return devices;
 	}();
 	return sObject;
@@ -133,6 +136,24 @@ MidiDevices::~MidiDevices()
 	fBackends.MakeEmpty();
 	if (sDevices.load() == this)
 		sDevices.store(nullptr);
+}
+
+
+void MidiDevices::EndProcess()
+{
+	MidiDevices* devices = sProcessDevices;
+	if (devices == nullptr)
+		return;
+	devices->Close();
+	{
+		PlatMutexLocker locker(devices->fInputLock);
+		devices->fInput.reset();
+	}
+	PlatMutexLocker locker(devices->fOutputLock);
+	devices->fOutput.reset();
+	for (int32 i = 0; i < devices->fBackends.CountItems(); i++)
+		delete (PlatMidiBackend*)devices->fBackends.ItemAt(i);
+	devices->fBackends.MakeEmpty();
 }
 
 

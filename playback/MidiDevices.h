@@ -58,6 +58,10 @@ public:
 	void AddBackend(PlatMidiBackend* backend);
 	// Stops recording and input, ends "MIDITimer", stops the scheduler.
 	void Close();
+	// The process's end, after its last use: the process object's ports close and its backends
+	// leave their servers (a JACK client left open makes the server time out on it when it
+	// serves its next client).
+	static void EndProcess();
 	EventScheduler* Scheduler() { return fScheduler.get(); }
 
 	// Ports. A port chosen by name that no device carries now is kept, and opened when it

@@ -57,9 +57,12 @@ bool ValidChannel(int32 channel)
 
 struct SoundFontManager::LoadedFont {
 	int32 fId;
+	// -1 until the synthesizer has read the font.
 	int32 fSynthId;
 	char* fPath;
 	int32 fUseCount;
+	// The synthesizer refused it once: it is not read again.
+	bool fUnreadable;
 };
 
 
@@ -80,16 +83,20 @@ SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const P
 	int32 sampleRate, int32 cpuCores) :
 	fSynth(nullptr),
 	fSettings(nullptr),
+	fLoadLock(true),
 	fSynthLock(true),
+	fReading(false),
+	fHoldingBack(false),
 	fPeakLeft(0.0f),
 	fPeakRight(0.0f),
 	fSampleRate(sampleRate > 0 ? sampleRate : kDefaultSampleRate),
+	fCores(cpuCores > 1 ? cpuCores : 1),
 	fNextFontId(1),
 	fFrames(0),
 	fSynthFrames(0)
 {
 	for (ChannelProgram& program : fPrograms)
-		program = ChannelProgram{-1, 0, 0};
+		program = ChannelProgram{-1, 0, 0, false};
 	_ReadBanks(settings);
 
 	fSettings = new_fluid_settings();
@@ -100,7 +107,9 @@ SoundFontManager::SoundFontManager(float gain, bool reverb, bool chorus, const P
 	fluid_settings_setnum(fSettings, "synth.gain", gain > 0.0f ? (double)gain : kDefaultGain);
 	fluid_settings_setnum(fSettings, "synth.sample-rate", (double)fSampleRate);
 	fluid_settings_setint(fSettings, "synth.midi-channels", kSoundFontChannels);
-	fluid_settings_setint(fSettings, "synth.cpu-cores", cpuCores > 1 ? cpuCores : 1);
+	fluid_settings_setint(fSettings, "synth.cpu-cores", fCores);
+	// A General MIDI font holds some 140 MiB of samples, of which a song uses a few presets'.
+	fluid_settings_setint(fSettings, "synth.dynamic-sample-loading", 1);
 	// Our own slices do the timing; the synthesizer needs no driver or MIDI input of its own.
 	fSynth = _CreateSynth();
 }
@@ -167,6 +176,7 @@ status_t SoundFontManager::SetReverb(bool on)
 {
 	if (fSynth == nullptr)
 		return P_ERROR;
+	PlatMutexLocker load(fLoadLock);
 	PlatMutexLocker locker(fSynthLock);
 	fluid_settings_setint(fSettings, "synth.reverb.active", on ? 1 : 0);
 	return fluid_synth_reverb_on(fSynth, -1, on ? 1 : 0) == FLUID_OK ? P_OK : P_ERROR;
@@ -177,6 +187,7 @@ status_t SoundFontManager::SetChorus(bool on)
 {
 	if (fSynth == nullptr)
 		return P_ERROR;
+	PlatMutexLocker load(fLoadLock);
 	PlatMutexLocker locker(fSynthLock);
 	fluid_settings_setint(fSettings, "synth.chorus.active", on ? 1 : 0);
 	return fluid_synth_chorus_on(fSynth, -1, on ? 1 : 0) == FLUID_OK ? P_OK : P_ERROR;
@@ -187,6 +198,7 @@ status_t SoundFontManager::SetGain(float gain)
 {
 	if (fSynth == nullptr)
 		return P_ERROR;
+	PlatMutexLocker load(fLoadLock);
 	PlatMutexLocker locker(fSynthLock);
 	fluid_settings_setnum(fSettings, "synth.gain", (double)gain);
 	fluid_synth_set_gain(fSynth, gain);
@@ -198,27 +210,51 @@ status_t SoundFontManager::SetSampleRate(int32 rate)
 {
 	if (fSettings == nullptr || rate < 8000 || rate > 192000)
 		return P_BAD_VALUE;
+	PlatMutexLocker load(fLoadLock);
 	PlatMutexLocker locker(fSynthLock);
 	if (rate == fSampleRate && fSynth != nullptr)
 		return P_OK;
-	if (fSynth != nullptr)
-		delete_fluid_synth(fSynth);
 	fluid_settings_setnum(fSettings, "synth.sample-rate", (double)rate);
 	fSampleRate = rate;
+	return _Recreate();
+}
+
+
+status_t SoundFontManager::SetCores(int32 cores)
+{
+	if (fSettings == nullptr || cores < 1 || cores > 256)
+		return P_BAD_VALUE;
+	PlatMutexLocker load(fLoadLock);
+	PlatMutexLocker locker(fSynthLock);
+	if (cores == fCores && fSynth != nullptr)
+		return P_OK;
+	fluid_settings_setint(fSettings, "synth.cpu-cores", cores);
+	fCores = cores;
+	return _Recreate();
+}
+
+
+status_t SoundFontManager::_Recreate()
+{
+	if (fSynth != nullptr)
+		delete_fluid_synth(fSynth);
 	fSynth = _CreateSynth();
 	if (fSynth == nullptr)
 		return P_ERROR;
 
-	// The fonts come back in their old order under the manager's old ids.
+	// The fonts come back in their old order under the manager's old ids; those not read yet
+	// stay unread, and the channels' programs come back with their samples.
 	for (int32 i = 0; i < fFonts.CountItems(); i++) {
 		LoadedFont* font = (LoadedFont*)fFonts.ItemAt(i);
+		if (font->fSynthId < 0)
+			continue;
 		std::string path = PlatToSystemPath(font->fPath);
 		font->fSynthId = fluid_synth_sfload(fSynth, path.c_str(), 0);
 	}
 	for (int32 channel = 0; channel < kSoundFontChannels; channel++) {
-		const ChannelProgram& program = fPrograms[channel];
+		ChannelProgram& program = fPrograms[channel];
 		int32 synthId = _SynthFontId(program.fFontId);
-		if (synthId >= 0)
+		if (synthId >= 0 && !program.fPending)
 			fluid_synth_program_select(fSynth, channel, synthId, program.fBank, program.fPreset);
 	}
 	return P_OK;
@@ -304,7 +340,7 @@ void SoundFontManager::RegisterInstruments()
 }
 
 
-// #pragma mark - Fonts
+// #pragma mark - Fonts (the load lock guards the font list and the channels' programs)
 
 
 SoundFontManager::LoadedFont* SoundFontManager::_FindFont(int32 fontId) const
@@ -325,6 +361,57 @@ int32 SoundFontManager::_SynthFontId(int32 fontId) const
 }
 
 
+void SoundFontManager::_BeginReading()
+{
+	fReading.store(true);
+	// A block rendered from before the flag may be playing events: it ends first.
+	fSynthLock.Lock();
+	fSynthLock.Unlock();
+}
+
+
+void SoundFontManager::_EndReading()
+{
+	fReading.store(false);
+}
+
+
+int32 SoundFontManager::_ReadFont(int32 fontId)
+{
+	LoadedFont* font = _FindFont(fontId);
+	if (font == nullptr || fSynth == nullptr)
+		return -1;
+	if (font->fSynthId >= 0 || font->fUnreadable)
+		return font->fSynthId;
+	std::string path = PlatToSystemPath(font->fPath);
+	_BeginReading();
+	int32 synthId = fluid_synth_sfload(fSynth, path.c_str(), 0);
+	_EndReading();
+	if (synthId == FLUID_FAILED) {
+		font->fUnreadable = true;
+		return -1;
+	}
+	font->fSynthId = synthId;
+	return synthId;
+}
+
+
+void SoundFontManager::_ReadProgram(int32 channel)
+{
+	ChannelProgram& program = fPrograms[channel];
+	if (!program.fPending)
+		return;
+	program.fPending = false;
+	int32 synthId = _ReadFont(program.fFontId);
+	if (synthId < 0)
+		return;
+	// The library reads the preset's samples that no other channel holds, under its own lock.
+	_BeginReading();
+	fluid_synth_program_select(fSynth, channel, synthId, program.fBank, program.fPreset);
+	_EndReading();
+}
+
+
 int32 SoundFontManager::LoadBank(int32 folderIndex, const char* fileName)
 {
 	const char* folder = PathAt(folderIndex);
@@ -341,7 +428,7 @@ int32 SoundFontManager::LoadFont(const char* path)
 {
 	if (path == nullptr || fSynth == nullptr)
 		return -1;
-	PlatMutexLocker locker(fSynthLock);
+	PlatMutexLocker load(fLoadLock);
 	for (int32 i = 0; i < fFonts.CountItems(); i++) {
 		LoadedFont* font = (LoadedFont*)fFonts.ItemAt(i);
 		if (strcmp(font->fPath, path) == 0) {
@@ -353,15 +440,17 @@ int32 SoundFontManager::LoadFont(const char* path)
 	// Only regular files reach the library's reader.
 	if (PlatEntryKindOf(systemPath.c_str()) != kPlatFileEntry)
 		return -1;
-	int32 synthId = fluid_synth_sfload(fSynth, systemPath.c_str(), 0);
-	if (synthId == FLUID_FAILED)
-		return -1;
-	LoadedFont* font = new (std::nothrow) LoadedFont{fNextFontId, synthId, CopyText(path), 1};
+	LoadedFont* font = new (std::nothrow) LoadedFont{fNextFontId, -1, CopyText(path), 1, false};
 	if (font == nullptr || font->fPath == nullptr || !fFonts.AddItem(font)) {
 		if (font != nullptr)
 			delete[] font->fPath;
 		delete font;
-		fluid_synth_sfunload(fSynth, synthId, 0);
+		return -1;
+	}
+	if (!fHoldingBack.load() && _ReadFont(font->fId) < 0) {
+		fFonts.RemoveItem(font);
+		delete[] font->fPath;
+		delete font;
 		return -1;
 	}
 	return fNextFontId++;
@@ -370,15 +459,18 @@ int32 SoundFontManager::LoadFont(const char* path)
 
 void SoundFontManager::UnloadFont(int32 fontId)
 {
-	PlatMutexLocker locker(fSynthLock);
+	PlatMutexLocker load(fLoadLock);
 	LoadedFont* font = _FindFont(fontId);
 	if (font == nullptr || --font->fUseCount > 0)
 		return;
-	if (fSynth != nullptr && font->fSynthId >= 0)
+	if (fSynth != nullptr && font->fSynthId >= 0) {
+		_BeginReading();
 		fluid_synth_sfunload(fSynth, font->fSynthId, 0);
+		_EndReading();
+	}
 	for (ChannelProgram& program : fPrograms) {
 		if (program.fFontId == fontId)
-			program.fFontId = -1;
+			program = ChannelProgram{-1, 0, 0, false};
 	}
 	fFonts.RemoveItem(font);
 	delete[] font->fPath;
@@ -388,7 +480,7 @@ void SoundFontManager::UnloadFont(int32 fontId)
 
 int32 SoundFontManager::UseCount(int32 fontId) const
 {
-	PlatMutexLocker locker(fSynthLock);
+	PlatMutexLocker load(fLoadLock);
 	LoadedFont* font = _FindFont(fontId);
 	return font != nullptr ? font->fUseCount : 0;
 }
@@ -399,17 +491,14 @@ void SoundFontManager::FontName(int32 fontId, char* name, int32 size) const
 	if (name == nullptr || size < 1)
 		return;
 	name[0] = '\0';
-	PlatMutexLocker locker(fSynthLock);
-	int32 synthId = _SynthFontId(fontId);
-	fluid_sfont_t* font =
-		fSynth != nullptr && synthId >= 0 ? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
-	const char* fontPath = font != nullptr ? fluid_sfont_get_name(font) : nullptr;
-	if (fontPath == nullptr)
+	PlatMutexLocker load(fLoadLock);
+	LoadedFont* font = _FindFont(fontId);
+	if (font == nullptr)
 		return;
-	const char* leaf = strrchr(fontPath, '\\');
+	const char* leaf = strrchr(font->fPath, '\\');
 	if (leaf == nullptr)
-		leaf = strrchr(fontPath, '/');
-	StrCopy(name, leaf != nullptr ? leaf + 1 : fontPath, size);
+		leaf = strrchr(font->fPath, '/');
+	StrCopy(name, leaf != nullptr ? leaf + 1 : font->fPath, size);
 }
 
 
@@ -429,8 +518,8 @@ int32 SoundFontManager::CountPresets(int32 fontId)
 
 bool SoundFontManager::StartPresets(int32 fontId)
 {
-	PlatMutexLocker locker(fSynthLock);
-	int32 synthId = _SynthFontId(fontId);
+	PlatMutexLocker load(fLoadLock);
+	int32 synthId = _ReadFont(fontId);
 	fluid_sfont_t* font =
 		fSynth != nullptr && synthId >= 0 ? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
 	if (font == nullptr)
@@ -442,7 +531,7 @@ bool SoundFontManager::StartPresets(int32 fontId)
 
 bool SoundFontManager::NextPreset(int32 fontId, char* name, int32* program, int32* bank)
 {
-	PlatMutexLocker locker(fSynthLock);
+	PlatMutexLocker load(fLoadLock);
 	int32 synthId = _SynthFontId(fontId);
 	fluid_sfont_t* font =
 		fSynth != nullptr && synthId >= 0 ? fluid_synth_get_sfont_by_id(fSynth, synthId) : nullptr;
@@ -467,15 +556,33 @@ void SoundFontManager::SelectProgram(int32 fontId, int32 preset, int32 bank, int
 	if (bank < 0)
 		bank = 0;
 	fActivity.fetch_add(1, std::memory_order_release);
-	PlatMutexLocker locker(fSynthLock);
-	fPrograms[channel] = ChannelProgram{fontId, preset, bank};
-	int32 synthId = _SynthFontId(fontId);
-	if (fSynth != nullptr && synthId >= 0)
-		fluid_synth_program_select(fSynth, channel, synthId, bank, preset);
+	PlatMutexLocker load(fLoadLock);
+	fPrograms[channel] = ChannelProgram{fontId, preset, bank, true};
+	if (!fHoldingBack.load())
+		_ReadProgram(channel);
 }
 
 
-// #pragma mark - Immediate events
+void SoundFontManager::HoldBackLoading()
+{
+	PlatMutexLocker load(fLoadLock);
+	fHoldingBack.store(true);
+}
+
+
+void SoundFontManager::LoadHeldBack()
+{
+	PlatMutexLocker load(fLoadLock);
+	fHoldingBack.store(false);
+	for (int32 i = 0; i < fFonts.CountItems(); i++)
+		(void)_ReadFont(((LoadedFont*)fFonts.ItemAt(i))->fId);
+	for (int32 channel = 0; channel < kSoundFontChannels; channel++)
+		_ReadProgram(channel);
+}
+
+
+// #pragma mark - Immediate events (the load lock first, so that none waits on a reading with the
+// synthesizer lock held)
 
 
 // They go through the queue, due at once: the render thread plays them before its next slice,
@@ -615,7 +722,8 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 		int32 slice = kSynthSliceFrames - (int32)(fSynthFrames % kSynthSliceFrames);
 		if (slice > frames - done)
 			slice = frames - done;
-		if (fSynthFrames % kSynthSliceFrames == 0)
+		// While a font or a preset is read, the events wait: each would wait for the reading.
+		if (fSynthFrames % kSynthSliceFrames == 0 && !fReading.load())
 			fQueue.Drain(this);
 		float* out = buffer + (size_t)done * 2;
 		if (fSynth != nullptr)

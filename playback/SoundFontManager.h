@@ -1,5 +1,6 @@
 // The built-in SoundFont synthesizer over FluidSynth: loaded fonts with use counts, the user's
 // bank list, preset walks, immediate and timed events, and block rendering in 64-frame slices.
+// A font's samples are read as its presets are chosen, so memory holds only the presets in use.
 #pragma once
 
 #include <atomic>
@@ -58,6 +59,10 @@ public:
 	// programs and the queue's timing stay as they were.
 	status_t SetSampleRate(int32 rate);
 	int32 SampleRate() const { return fSampleRate; }
+	// Re-creates the synthesizer with worker threads of its own when cores is above 1, as
+	// SetSampleRate does.
+	status_t SetCores(int32 cores);
+	int32 Cores() const { return fCores; }
 	void SaveToPrefs(PMessage* settings) const;
 
 	// Folders and banks
@@ -71,7 +76,10 @@ public:
 	// Loads each bank's instrument file into the instrument database, then refreshes its views.
 	void RegisterInstruments();
 
-	// Fonts. Ids are the manager's own and survive a re-created synthesizer.
+	// Fonts. Ids are the manager's own and survive a re-created synthesizer. A program's samples
+	// are read from its font before SelectProgram returns (on the caller's thread, never the
+	// render thread's), so the next note on the channel sounds. While fonts are read, the render
+	// thread plays on what sounds and leaves the queued events for its next slice.
 	int32 LoadBank(int32 folderIndex, const char* fileName) override;
 	int32 LoadFont(const char* path);
 	void UnloadFont(int32 fontId) override;
@@ -84,6 +92,12 @@ public:
 	bool NextPreset(int32 fontId, char* name, int32* program, int32* bank);
 	// A bank below 0 selects bank 0.
 	void SelectProgram(int32 fontId, int32 preset, int32 bank, int32 channel) override;
+	// The program's start: from HoldBackLoading on, fonts are only registered and programs only
+	// noted; LoadHeldBack reads them all (each font once) and ends the holding back. A preset walk
+	// or a font name reads its font at once.
+	void HoldBackLoading();
+	void LoadHeldBack();
+	bool IsHoldingBack() const { return fHoldingBack.load(); }
 
 	// Immediate events (any thread)
 	void NoteOn(int32 fontId, int32 channel, int32 key, int32 velocity);
@@ -103,7 +117,8 @@ public:
 	SynthEventQueue* Queue() { return &fQueue; }
 
 	// Render thread: writes the frames as interleaved float stereo over the buffer, draining the
-	// queue before every 64-frame slice. Silence while the synthesizer is being replaced.
+	// queue before every 64-frame slice (but while a font or preset is read: the events wait for
+	// the next slice after it). Silence while the synthesizer is being replaced.
 	int32 Render(float* buffer, int32 frames);
 	// The engine's synthesizer stage: lines the queue up with the block before any source
 	// queues for it, then renders the block over the mix.
@@ -157,6 +172,8 @@ private:
 		int32 fFontId;
 		int32 fPreset;
 		int32 fBank;
+		// Noted while loading was held back, or its font not yet read.
+		bool fPending;
 	};
 
 	fluid_synth_t* _CreateSynth();
@@ -164,11 +181,29 @@ private:
 	LoadedFont* _FindFont(int32 fontId) const;
 	int32 _SynthFontId(int32 fontId) const;
 	void _ReadBanks(const PMessage* settings);
+	// With both locks held: a new synthesizer of the settings, the fonts read and the
+	// channels' programs selected again.
+	status_t _Recreate();
+	// With the load lock held: reads the font into the synthesizer when it is not yet; its
+	// synthesizer id, or -1.
+	int32 _ReadFont(int32 fontId);
+	// With the load lock held: selects the channel's noted program, reading its samples.
+	void _ReadProgram(int32 channel);
+	// Around the library's reading: the render thread leaves the queue alone meanwhile, since
+	// every event it plays waits for the library's lock that the reading holds.
+	void _BeginReading();
+	void _EndReading();
 
 	fluid_synth_t* fSynth;
 	fluid_settings_t* fSettings;
+	// Held around reading fonts and samples and replacing the synthesizer (which keeps fSynth
+	// as it is for its holder), and taken before fSynthLock by every caller but the render
+	// thread, so that none of them waits for a reading with fSynthLock held.
+	mutable PlatMutex fLoadLock;
 	// Held while the synthesizer is used or replaced; the render thread only tries it.
 	mutable PlatMutex fSynthLock;
+	std::atomic<bool> fReading;
+	std::atomic<bool> fHoldingBack;
 	PList fFonts;
 	PList fFolders;
 	PList fBankPaths;
@@ -177,6 +212,7 @@ private:
 	std::atomic<float> fPeakLeft;
 	std::atomic<float> fPeakRight;
 	int32 fSampleRate;
+	int32 fCores;
 	int32 fNextFontId;
 	// Frames rendered (the queue's clock) and frames the present synthesizer has rendered.
 	std::atomic<uint64> fFrames;

@@ -13,6 +13,7 @@
 #include "framework/PSemaphore.h"
 #include "framework/PStringUtils.h"
 #include "framework/PThread.h"
+#include "platform/PlatAudioClock.h"
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatMutex.h"
 #include "platform/PlatTime.h"
@@ -105,6 +106,9 @@ struct VstHost::Gui {
 	std::atomic<int32> requestTimeoutMs{kVstGuiRequestTimeoutMs};
 	std::atomic<bool> running{false};
 	std::atomic<bool> quitTimer{false};
+	// The timer sleeps on it while no editor is open; an editor that opens and the stop signal
+	// it.
+	PlatRealtimeSignal timerWake;
 	// A GUI thread was started on this state; host thread only.
 	bool started = false;
 
@@ -181,6 +185,7 @@ status_t VstHost::Start()
 void VstHost::StopGuiThread()
 {
 	fGui->quitTimer = true;
+	fGui->timerWake.Signal();
 	if (fTimerThread != nullptr) {
 		int32 code = 0;
 		(void)fTimerThread->WaitFor(&code);
@@ -317,7 +322,10 @@ void VstHost::Gui::Loop()
 		PList requests;
 		{
 			PlatMutexLocker locker(queueLock);
-			if (queue.IsEmpty())
+			// Without editor windows to pump the thread waits for its next request alone.
+			if (queue.IsEmpty() && editorInstances.IsEmpty())
+				queueCondition.Wait(queueLock);
+			else if (queue.IsEmpty())
 				queueCondition.WaitUntil(queueLock,
 					PlatMonotonicMicroseconds() + kEventPumpMicroseconds);
 			requests.Swap(queue);
@@ -560,6 +568,7 @@ int32 VstHost::_EditorThreadMain(void* argument)
 			gui->openEditors.AddItem(instance);
 			gui->openWindows.AddItem(window);
 		}
+		gui->timerWake.Signal();
 	}
 	while (!editor->stop.load()) {
 		status_t result = editor->ticks.Acquire(kEditorWaitMicroseconds);
@@ -581,6 +590,15 @@ int32 VstHost::_TimerThread(void* argument)
 {
 	Gui* gui = static_cast<Gui*>(argument);
 	while (!gui->quitTimer.load()) {
+		bool open = true;
+		{
+			PAutoLocker locker(&gui->editorListLock);
+			open = !locker.IsLocked() || !gui->openEditors.IsEmpty();
+		}
+		if (!open) {
+			(void)gui->timerWake.Wait(-1);
+			continue;
+		}
 		PlatSleepMilliseconds(kIdleTickMicroseconds / 1000);
 		PAutoLocker locker(&gui->editorListLock);
 		if (!locker.IsLocked())

@@ -45,6 +45,63 @@ struct CollectedNotes {
 	PList distinct;
 };
 
+// Where a lane's notes are drawn, placement by placement, so that a step of a drag repaints only
+// what it changed: the notes that moved, and those the regeneration of their placements moved.
+struct DrawnNotes {
+	struct Placed {
+		PlacedPhrase* placement;
+		int32 position;
+		int32 length;
+		std::vector<PRect> notes;
+	};
+
+	void Take(PhraseEditorElement* element)
+	{
+		fPlaced.clear();
+		ForEachShownPhrase(*element, [&](PlacedPhrase* placement, Track*) {
+			Placed placed{placement, placement->GetPosition(), placement->GetEffectiveLength(), {}};
+			const Phrase* shown = element->ShownCopy(placement);
+			placed.notes.reserve((size_t)shown->CountEvents());
+			for (int32 i = 0; i < shown->CountEvents(); i++) {
+				float l, t, r, b;
+				element->NoteRect(placement, shown->Events()[i], &l, &t, &r, &b);
+				placed.notes.push_back(PRect(l, t, r, b));
+			}
+			fPlaced.push_back(std::move(placed));
+		});
+	}
+
+	// What differs between before and now: false when the whole lane may have changed (a
+	// placement moved, changed its length or its number of notes); an invalid rect when nothing
+	// did.
+	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, PRect* changed)
+	{
+		if (before.fPlaced.size() != now.fPlaced.size())
+			return false;
+		*changed = PRect(0, 0, -1, -1);
+		for (size_t p = 0; p < now.fPlaced.size(); p++) {
+			const Placed& a = before.fPlaced[p];
+			const Placed& b = now.fPlaced[p];
+			if (a.placement != b.placement || a.position != b.position || a.length != b.length
+				|| a.notes.size() != b.notes.size())
+				return false;
+			for (size_t i = 0; i < a.notes.size(); i++) {
+				if (a.notes[i] == b.notes[i])
+					continue;
+				const PRect both = a.notes[i] | b.notes[i];
+				*changed = changed->IsValid() ? (*changed | both) : both;
+			}
+		}
+		// The outline and shading of a note reach a little past its rect.
+		if (changed->IsValid())
+			*changed = changed->InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
+		return true;
+	}
+
+	static constexpr float kNoteDamageMargin = 3;
+	std::vector<Placed> fPlaced;
+};
+
 }  // namespace
 
 int32 PhraseEditorElement::_TrackedTick(float x, float startX) const
@@ -152,6 +209,11 @@ bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
 
 	MouseTracker tracker(TargetWindow());
 	TrackerScope scope(&fTracker, &tracker);
+	// In a lane a step repaints what changed; lanes laid out by overlap move other notes too.
+	const bool partial = lane && fOverlapLaneMode != kOverlapLanesParallel;
+	DrawnNotes drawnBefore, drawnNow;
+	if (partial)
+		drawnBefore.Take(this);
 	PPoint point;
 	while (!ended && tracker.Poll(&point)) {
 		const int32 row = YToNote(point.y, false);
@@ -206,7 +268,16 @@ bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
 			if (lane && fLaneHost != nullptr)
 				fLaneHost->UpdateTimeDisplays(minStart);
 			MarkForRebuild();
-			RedrawNow();
+			PRect changed;
+			if (partial) {
+				drawnNow.Take(this);
+				if (!DrawnNotes::Changed(drawnBefore, drawnNow, &changed))
+					RedrawNow();
+				else if (changed.IsValid())
+					RedrawRectNow(changed);
+				std::swap(drawnBefore, drawnNow);
+			} else
+				RedrawNow();
 		}
 		if (!ended)
 			tracker.Pause(MouseTracker::kDragPause);

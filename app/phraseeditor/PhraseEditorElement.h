@@ -304,8 +304,10 @@ public:
 	void UpdateRubberBand(float x, float y);
 	void EndRubberBand();
 	const float* RubberBand() const { return fRubberBand; }
-	// Draws the element (or its host) into the window at once.
+	// Draws the element (or its host) into the window at once; the rect alone, in window
+	// coordinates, when given and valid.
 	void RedrawNow(bool elementItself = false);
+	void RedrawRectNow(PRect rect);
 
 	// The press handlers of the edit modes.
 	void LanePhraseMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);

@@ -67,6 +67,17 @@ void PhraseEditorElement::RedrawNow(bool elementItself)
 	window->InvalidateRect(Frame(), 3, shown);
 }
 
+void PhraseEditorElement::RedrawRectNow(PRect rect)
+{
+	const PRect inside = rect & Frame();
+	if (!inside.IsValid())
+		return;
+	UIWindow* window = TargetWindow();
+	if (window == nullptr || (fTracker != nullptr && fTracker->WindowClosing()))
+		return;
+	window->InvalidateRect(inside, 3, fHostElement == nullptr ? this : fHostElement);
+}
+
 void PhraseEditorElement::_RecordNoteEdit(int32 kind)
 {
 	// Within the press's edit, which stores it when the press ends.

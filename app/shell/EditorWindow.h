@@ -501,6 +501,7 @@ private:
 	void _OpenAudioDevice();
 	void _OpenChosenAudioDevice();
 	void _LoadSoundFonts();
+	void _LoadSounds();
 	void _OpenComposition(bool skipRecovery);
 	void _RecoverSession(const char* path);
 	void _ReadRecentCompositions();
@@ -607,6 +608,7 @@ private:
 	void _ShowChordInBrowser(PMessage* message);
 	void _ReleasePreviewButton(PMessage* message);
 	void _TellFinishedPreviews();
+	static bool _NoFinishedPreviews();
 	void _DeletePreviewPlayers();
 	void _ShowLibraryPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
 		const char* folder);
@@ -633,7 +635,8 @@ private:
 	void _StartMixerThread();
 	void _StopMixerThread();
 	static int32 _MixerMeterThread(void* editor);
-	void _FeedMeters();
+	// True when any meter's peak was above silence.
+	bool _FeedMeters();
 	void _RefreshSongViews();
 	void _TakeRecordedPasses();
 	// A request to the application (to the application looper when one is set): 'Alrt' (a

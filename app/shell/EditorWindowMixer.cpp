@@ -41,6 +41,8 @@ constexpr float kGainMaximum = 2.0f;
 constexpr float kMasterGainMinimum = 0.0001f;
 constexpr int32 kSliderQuiet = 3;
 constexpr ptime_t kMeterPeriod = 50000;
+// A second of silence lets the meters fall to rest before the thread sleeps.
+constexpr int32 kQuietPeriods = 20;
 constexpr int32 kMeterThreadPriority = 7;
 constexpr uint32 kTransparent = 0x00FFFFFF;
 
@@ -210,6 +212,8 @@ void EditorWindow::_StopMixerThread()
 	if (fMixerThread == nullptr)
 		return;
 	fMixerStop.store(true);
+	if (fAudio != nullptr)
+		fAudio->WakeMeters();
 	int32 code = 0;
 	(void)fMixerThread->WaitFor(&code);
 	fMixerThread.reset();
@@ -218,11 +222,19 @@ void EditorWindow::_StopMixerThread()
 int32 EditorWindow::_MixerMeterThread(void* cookie)
 {
 	EditorWindow* self = static_cast<EditorWindow*>(cookie);
+	// Periods in a row in which nothing sounded; past kQuietPeriods the meters rest at zero and
+	// the thread sleeps until the engine renders sound or a preview ends.
+	int32 quiet = 0;
 	while (!self->fMixerStop.load()) {
+		if (quiet >= kQuietPeriods && self->fAudio != nullptr) {
+			self->fAudio->SleepUntilSound(_NoFinishedPreviews);
+			quiet = 0;
+			continue;
+		}
 		(void)SnoozeMicroseconds(kMeterPeriod);
 		if (self->fMixerStop.load())
 			break;
-		self->_FeedMeters();
+		quiet = self->_FeedMeters() ? 0 : quiet + 1;
 		self->_TellFinishedPreviews();
 	}
 	return 0;
@@ -231,14 +243,17 @@ int32 EditorWindow::_MixerMeterThread(void* cookie)
 // The "mixer" thread. The peaks are read and reset without a lock shared with the render
 // thread (a peak raised in between is lost: the meter swings a little less). The meters repaint
 // only while the page shows; the peaks are consumed all the same.
-void EditorWindow::_FeedMeters()
+bool EditorWindow::_FeedMeters()
 {
+	bool heard = false;
 	if (fMasterMeter != nullptr && fAudio != nullptr) {
+		heard = fAudio->PeakLeft() > 0.0f || fAudio->PeakRight() > 0.0f;
 		fMasterMeter->SetLevels(fAudio->PeakLeft(), fAudio->PeakRight());
 		fAudio->ResetPeaks();
 	}
 	if (fSoundFontMeter != nullptr && fInstrumentsAttached) {
 		SoundFontManager* synth = SoundFontManager::Instance();
+		heard = heard || synth->PeakLeft() > 0.0f || synth->PeakRight() > 0.0f;
 		fSoundFontMeter->SetLevels(synth->PeakLeft(), synth->PeakRight());
 		synth->ResetPeaks();
 	}
@@ -248,6 +263,8 @@ void EditorWindow::_FeedMeters()
 	if (host != nullptr && host->TryLockInstances()) {
 		for (int32 i = 0; i < host->CountInstances(); i++) {
 			VstInstance* instance = host->GetInstanceAt(i, nullptr, nullptr);
+			heard =
+				heard || instance->fPeakLeft.load() > 0.0f || instance->fPeakRight.load() > 0.0f;
 			if (UIAudioPeakView* meter = instance->MeterView())
 				meter->SetLevels(instance->fPeakLeft.load(), instance->fPeakRight.load());
 			instance->fPeakLeft.store(0.0f);
@@ -256,7 +273,7 @@ void EditorWindow::_FeedMeters()
 		host->UnlockInstances();
 	}
 	if (fWindow == nullptr || fMasterMeter == nullptr || !fWindow->LockHierarchy())
-		return;
+		return heard;
 	if (IsElementShown(fMasterMeter)) {
 		fMasterMeter->Invalidate(false);
 		fSoundFontMeter->Invalidate(false);
@@ -269,6 +286,7 @@ void EditorWindow::_FeedMeters()
 		}
 	}
 	fWindow->UnlockHierarchy();
+	return heard;
 }
 
 // #pragma mark - the gain commands

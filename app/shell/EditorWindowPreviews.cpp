@@ -153,8 +153,20 @@ void EditorWindow::OnPreviewFinished(void* key)
 	for (std::atomic<const void*>& slot : sFinishedKeys) {
 		const void* empty = nullptr;
 		if (slot.compare_exchange_strong(empty, key))
-			return;
+			break;
 	}
+	// The mixer thread may sleep in a silence: it tells the window now.
+	if (AudioRenderer* engine = AudioRenderer::Engine())
+		engine->WakeMeters();
+}
+
+bool EditorWindow::_NoFinishedPreviews()
+{
+	for (const std::atomic<const void*>& slot : sFinishedKeys) {
+		if (slot.load() != nullptr)
+			return false;
+	}
+	return true;
 }
 
 // The mixer thread: the keys of the previews that ended go to the window.

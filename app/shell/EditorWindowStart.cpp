@@ -105,13 +105,10 @@ void EditorWindow::LoadPreferences(PPreferenceFile* settings)
 	}
 	(void)fMidi->SelectInByName(fPrefs.midiin);
 
-	// The synthesizer is made at the device's rate, so the device comes first.
-	SetSplashText("Setting audio device...");
-	_OpenAudioDevice();
+	// The synthesizer reads nothing until the audio device is open (_LoadSounds, once the
+	// window shows its pages): a rate the device then gives costs it only a new synthesizer.
 	SetSplashText("Loading instruments...");
 	_LoadSoundFonts();
-	_StartPluginHost();
-	_UpdateSoundStatus();
 }
 
 void EditorWindow::_OpenAudioDevice()
@@ -178,6 +175,9 @@ void EditorWindow::_LoadSoundFonts()
 		fSettings != nullptr && fSettings->FindMessage(kSoundFontsKey, &banks) == P_OK;
 	SoundFontManager* synth = SoundFontManager::Instance(fPrefs.sf2_gain, fPrefs.sf2_reverb > 0,
 		fPrefs.sf2_chorus > 0, listed ? &banks : nullptr, fAudio->SampleRate());
+	// The fonts and presets the start names are read once the window shows its pages
+	// (_LoadSounds).
+	synth->HoldBackLoading();
 	if (!fInstrumentsAttached)
 		fInstrumentsAttached = AttachInstrumentsToEngine(fAudio.get(), fMidi, synth) == P_OK;
 	if (!listed || synth->CountBanks() == 0) {
@@ -217,6 +217,9 @@ void EditorWindow::_UpdateSoundStatus()
 		snprintf(text, sizeof(text),
 			"Audio: %s %s at %d Hz   \xC2\xB7   no General MIDI SoundFont found: tracks are silent",
 			api, device, (int)fAudio->SampleRate());
+	else if (SoundFontManager::Instance()->IsHoldingBack())
+		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Loading %s...", api,
+			device, (int)fAudio->SampleRate(), fSoundFontName);
 	else
 		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Sound ready: %s", api,
 			device, (int)fAudio->SampleRate(), fSoundFontName);
@@ -323,8 +326,6 @@ status_t EditorWindow::Start(bool skipRecovery)
 	}
 
 	SetHelpMode(fWindow, fPrefs.enable_help > 0 ? kHelpModeTips : kHelpModeNone, 0, 0, nullptr);
-	if (VstHost* host = VstHost::Existing())
-		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 
 	_BuildUserInterface();
 	fInspectorHost = std::make_unique<EditorInspectorHost>(this);
@@ -332,13 +333,11 @@ status_t EditorWindow::Start(bool skipRecovery)
 	fInspectors = std::make_unique<InspectorSet>(fRootContext.get());
 	// The MIDI import's recent files, kept in the settings with the root context's state.
 	(void)new MidiImportContext(fRootContext.get());
-
-	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
-		SetStatusText(kStatusError, "The audio device could not be started.");
+	UpdateTitle();
+	_LoadSounds();
 	// MIDI input plays the chord preview instrument until a track is armed.
 	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
 	fMidi->AddInputListener(PostLiveChordInputRequest, this);
-	UpdateTitle();
 
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
 		fWelcomeShown = 0;
@@ -348,6 +347,24 @@ status_t EditorWindow::Start(bool skipRecovery)
 	// Off the window's thread, after everything the window shows first.
 	_StartPluginLibrary();
 	return P_OK;
+}
+
+// The start's second half, once the window shows its pages and title: the audio device, the
+// plug-in library, the fonts and presets the preferences, the previews and the composition named,
+// the audio stream.
+void EditorWindow::_LoadSounds()
+{
+	fWindow->UpdateNow();
+	SetSplashText("Setting audio device...");
+	_OpenAudioDevice();
+	_UpdateSoundStatus();
+	_StartPluginHost();
+	if (VstHost* host = VstHost::Existing())
+		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
+	SoundFontManager::Instance()->LoadHeldBack();
+	_UpdateSoundStatus();
+	if (fAudio->StartDevice() != P_OK && fAudio->OutputApi() != kOutputApiDisabled)
+		SetStatusText(kStatusError, "The audio device could not be started.");
 }
 
 void EditorWindow::_ShowStartNotice(bool ctrlHeld)

@@ -17,6 +17,7 @@
 #include "playback/AudioRenderer.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
+#include "playback/SoundFontManager.h"
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
@@ -107,6 +108,9 @@ void EditorWindow::StartPlayback()
 {
 	if (fMidi == nullptr || fAudio == nullptr || fPlayer == nullptr || fMidi->IsSyncActive())
 		return;
+	// A play pressed while the start still reads the sounds waits for them: its first notes
+	// sound.
+	SoundFontManager::Instance()->LoadHeldBack();
 	UITransportInspector* transport = TransportInspector();
 	const TransportSwitches switches = CurrentSwitches();
 	const int32 rangeStart = switches.regionStart;

@@ -171,10 +171,11 @@ int32 PreviewPlayers::_WatchMain(void* cookie)
 			RTSongRenderer* player = slot.player;
 			playing = playing || (player != nullptr && player->IsPlaying());
 		}
+		// While nothing plays nothing can end: Play wakes the thread.
 		if (playing)
 			self->fWatchWake.wait_for(hold, kWatchPeriod);
 		else
-			self->fWatchWake.wait_for(hold, 10 * kWatchPeriod);
+			self->fWatchWake.wait(hold);
 	}
 	return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/PlatEditorWindow.h"
 #include "platform/PlatWindow.h"
 #include "platform/PlatWindowX11.h"
+#include "playback/MidiDevices.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UIInit.h"
 #include "ui/core/UIToolkitServices.h"
@@ -39,5 +40,7 @@ int main(int argc, char** argv)
 	(void)UseX11Clipboard(display);
 	(void)UseX11DragOut(display);
 	PEntryHooks hooks = {StartToolkit, App::Run};
-	return RunProgram(argc, argv, hooks);
+	const int status = RunProgram(argc, argv, hooks);
+	MidiDevices::EndProcess();
+	return status;
 }

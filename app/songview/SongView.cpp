@@ -127,6 +127,7 @@ SongView::~SongView()
 void SongView::QuitTimeline()
 {
 	fQuitTimeline.store(true, std::memory_order_release);
+	fTimelineWake.Signal();
 	if (fTimelineThread == nullptr)
 		return;
 	int32 exitCode = 0;

@@ -15,6 +15,7 @@
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "graphics/PBitmap.h"
+#include "platform/PlatAudioClock.h"
 #include "ui/core/UIElement.h"
 
 class Composition;
@@ -268,7 +269,12 @@ public:
 	PRect CursorRect() const;
 	int32 CursorHeight() const { return fLaneAreaHeight; }
 	PPoint CursorScrollPoint() const;
-	void BeginCursorFollow() { fFollowPlayback.store(true, std::memory_order_release); }
+	// Any thread, the render thread included: no wait, a signal only to a sleeping thread.
+	void BeginCursorFollow()
+	{
+		fFollowPlayback.store(true, std::memory_order_release);
+		_WakeTimeline();
+	}
 	void StopCursorFollow() { fFollowPlayback.store(false, std::memory_order_release); }
 	bool IsFollowingPlayback() const { return fFollowPlayback.load(std::memory_order_acquire); }
 	// The song player's callbacks, the view as cookie; audio thread (or the thread that starts
@@ -522,10 +528,20 @@ private:
 		float* fraction) const;
 	float _LaneTickX(const SongViewLane& lane, int32 tick) const;
 
+	void _WakeTimeline()
+	{
+		if (fTimelineAsleep.load(std::memory_order_relaxed) && fTimelineAsleep.exchange(false))
+			fTimelineWake.Signal();
+	}
+
 	std::atomic<int32> fTimelinePosition;
 	int32 fLaneAreaHeight;
 	std::atomic<bool> fQuitTimeline;
 	std::atomic<bool> fFollowPlayback;
+	// The "timeline" thread sleeps on fTimelineWake while it neither follows playback nor has a
+	// stop to post.
+	std::atomic<bool> fTimelineAsleep{false};
+	PlatRealtimeSignal fTimelineWake;
 	std::unique_ptr<PThread> fTimelineThread;
 	UIButton* fTimeDisplay1;
 	UIButton* fTimeDisplay2;

@@ -205,6 +205,7 @@ void SongView::OnPlayerStopped(void* cookie)
 		std::memory_order_relaxed);
 	view->fStopSerial.store(view->PlaySerial(), std::memory_order_relaxed);
 	view->fStopPending.store(true, std::memory_order_release);
+	view->_WakeTimeline();
 }
 
 int32 SongView::SnapStopPosition(int32 pos, int32 songLength, bool snapToNearest)
@@ -228,6 +229,14 @@ int32 SongView::TimelineThreadMain(void* argument)
 	SetThreadName("timeline");
 	SongView* view = static_cast<SongView*>(argument);
 	while (!view->fQuitTimeline.load(std::memory_order_acquire)) {
+		if (!view->IsFollowingPlayback() && !view->fStopPending.load()) {
+			view->fTimelineAsleep.store(true);
+			if (!view->IsFollowingPlayback() && !view->fStopPending.load()
+				&& !view->fQuitTimeline.load())
+				(void)view->fTimelineWake.Wait(-1);
+			view->fTimelineAsleep.store(false);
+			continue;
+		}
 		(void)SnoozeMicroseconds(kTimelinePeriod);
 		if (view->fQuitTimeline.load(std::memory_order_acquire))
 			return 0;

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,6 +25,7 @@
 #include <X11/keysym.h>
 
 #include "platform/X11InputLock.h"
+#include "support/X11Idle.h"
 
 extern char** environ;
 
@@ -457,11 +460,61 @@ bool AppDriver::WaitForTitle(const AppWindow& window, const std::string& part, i
 
 // #pragma mark - input
 
-void AppDriver::_Flush(int32_t settleMs)
+void AppDriver::_Flush()
 {
 	XFlush(fDisplay);
 	XSync(fDisplay, False);
-	Pause(settleMs);
+}
+
+bool AppDriver::WaitForIdle(const AppWindow& window, int32_t timeoutMs)
+{
+	if (fDisplay == nullptr)
+		return false;
+	_Flush();
+	// A menu first: what it chose reaches its window once it is done.
+	testing::AssertionResult idle = WaitForX11MenuIdle(fDisplay, timeoutMs);
+	if (idle && window)
+		idle = WaitForX11WindowIdle(fDisplay, window.id, timeoutMs, true);
+	EXPECT_TRUE(idle) << "the program did not take in the input (window \""
+					  << (window ? WindowTitle(window) : std::string()) << "\")";
+	return idle;
+}
+
+bool AppDriver::WaitForMenu(int32_t timeoutMs)
+{
+	if (fDisplay == nullptr)
+		return false;
+	_Flush();
+	testing::AssertionResult open = WaitForX11MenuOpen(fDisplay, timeoutMs);
+	EXPECT_TRUE(open);
+	return open;
+}
+
+void AppDriver::_Settle()
+{
+	// Keys go to the window with the focus, else to the one under the pointer.
+	Window focus = None;
+	int revert = 0;
+	XGetInputFocus(fDisplay, &focus, &revert);
+	AppWindow target;
+	for (unsigned long id : _ProgramWindows()) {
+		if (id == focus)
+			target.id = id;
+	}
+	if (!target) {
+		Window root = 0, child = 0;
+		int rootX = 0, rootY = 0, x = 0, y = 0;
+		unsigned int mask = 0;
+		if (XQueryPointer(fDisplay, DefaultRootWindow(fDisplay), &root, &child, &rootX, &rootY, &x,
+				&y, &mask))
+			target.id = child;
+		bool ours = false;
+		for (unsigned long id : _ProgramWindows())
+			ours = ours || id == target.id;
+		if (!ours)
+			target.id = 0;
+	}
+	(void)WaitForIdle(target);
 }
 
 void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
@@ -471,26 +524,26 @@ void AppDriver::MoveTo(const AppWindow& window, int32_t x, int32_t y)
 	const AppWindow now = Refresh(window);
 	// From a step away, so that the window sees a move even when the pointer is there already.
 	XTestFakeMotionEvent(fDisplay, -1, now.x + x - 1, now.y + y - 1, 0);
-	_Flush(10);
 	XTestFakeMotionEvent(fDisplay, -1, now.x + x, now.y + y, 0);
-	_Flush(60);
+	(void)WaitForIdle(window);
 }
 
-void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button,
-	int32_t settleMs)
+void AppDriver::Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button, bool settle)
 {
 	MoveTo(window, x, y);
 	// The test server runs no window manager: the driver gives the clicked window the keyboard,
 	// as a click-to-focus manager would.
 	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
 	XTestFakeButtonEvent(fDisplay, button, True, 0);
-	_Flush(0);
+	_Flush();
 	fPressAt = MonotonicMilliseconds();
-	Pause(30);
+	// The release follows at once: a press that opens a menu finds the pointer free for the
+	// menu's grab.
 	XTestFakeButtonEvent(fDisplay, button, False, 0);
-	_Flush(0);
+	_Flush();
 	fInputAt = MonotonicMilliseconds();
-	Pause(settleMs);
+	if (settle)
+		(void)WaitForIdle(window);
 }
 
 void AppDriver::RightClick(const AppWindow& window, int32_t x, int32_t y)
@@ -507,11 +560,9 @@ void AppDriver::Wheel(const AppWindow& window, int32_t x, int32_t y, int32_t ste
 	for (int32_t i = 0; i < std::abs(steps); i++) {
 		XTestFakeButtonEvent(fDisplay, button, True, 0);
 		XTestFakeButtonEvent(fDisplay, button, False, 0);
-		_Flush(0);
-		Pause(15);
+		(void)WaitForIdle(window);
 	}
 	fInputAt = MonotonicMilliseconds();
-	Pause(100);
 }
 
 void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX,
@@ -523,25 +574,31 @@ void AppDriver::Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int3
 	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
 	for (const char* key : heldKeys)
 		XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XStringToKeysym(key)), True, 0);
-	_Flush(40);
+	(void)WaitForIdle(window);
 	XTestFakeButtonEvent(fDisplay, 1, True, 0);
-	_Flush(holdMs);
+	(void)WaitForIdle(window);
+	// The hold is the user's: how long the press stays still before the move.
+	Pause(holdMs);
 	const AppWindow now = Refresh(window);
 	constexpr int32_t kSteps = 8;
 	for (int32_t i = 1; i <= kSteps; i++) {
 		XTestFakeMotionEvent(fDisplay, -1, now.x + fromX + (toX - fromX) * i / kSteps,
 			now.y + fromY + (toY - fromY) * i / kSteps, 0);
-		_Flush(30);
+		(void)WaitForIdle(window);
 	}
-	_Flush(100);
 	XTestFakeButtonEvent(fDisplay, 1, False, 0);
-	_Flush(40);
+	(void)WaitForIdle(window);
 	for (auto key = heldKeys.rbegin(); key != heldKeys.rend(); ++key)
 		XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XStringToKeysym(*key)), False, 0);
-	_Flush(100);
+	(void)WaitForIdle(window);
 }
 
-void AppDriver::Key(const char* keyName, bool control, bool shift, int32_t settleMs)
+void AppDriver::WaitOutDoubleClick()
+{
+	Pause(450);
+}
+
+void AppDriver::Key(const char* keyName, bool control, bool shift, bool settle)
 {
 	if (fDisplay == nullptr)
 		return;
@@ -558,9 +615,10 @@ void AppDriver::Key(const char* keyName, bool control, bool shift, int32_t settl
 		XTestFakeKeyEvent(fDisplay, shiftCode, False, 0);
 	if (control)
 		XTestFakeKeyEvent(fDisplay, controlCode, False, 0);
-	_Flush(0);
+	_Flush();
 	fInputAt = MonotonicMilliseconds();
-	Pause(settleMs);
+	if (settle)
+		_Settle();
 }
 
 void AppDriver::Type(const std::string& text)
@@ -593,7 +651,7 @@ void AppDriver::HoldControl()
 	if (fDisplay == nullptr)
 		return;
 	XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XK_Control_L), True, 0);
-	_Flush(20);
+	_Flush();
 	fControlHeld = true;
 }
 
@@ -602,7 +660,7 @@ void AppDriver::ReleaseControl()
 	if (fDisplay == nullptr)
 		return;
 	XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XK_Control_L), False, 0);
-	_Flush(20);
+	_Flush();
 	fControlHeld = false;
 }
 
@@ -612,7 +670,7 @@ void AppDriver::Focus(const AppWindow& window)
 		return;
 	XRaiseWindow(fDisplay, window.id);
 	XSetInputFocus(fDisplay, window.id, RevertToPointerRoot, CurrentTime);
-	_Flush(100);
+	(void)WaitForIdle(window);
 }
 
 void AppDriver::RequestClose(const AppWindow& window)
@@ -628,7 +686,7 @@ void AppDriver::RequestClose(const AppWindow& window)
 	event.xclient.data.l[0] = (long)XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
 	event.xclient.data.l[1] = CurrentTime;
 	XSendEvent(fDisplay, window.id, False, NoEventMask, &event);
-	_Flush(0);
+	_Flush();
 }
 
 void AppDriver::Maximise(const AppWindow& window)
@@ -648,7 +706,7 @@ void AppDriver::Maximise(const AppWindow& window)
 	event.xclient.data.l[3] = 1;
 	XSendEvent(fDisplay, DefaultRootWindow(fDisplay), False,
 		SubstructureRedirectMask | SubstructureNotifyMask, &event);
-	_Flush(0);
+	_Flush();
 }
 
 // #pragma mark - the screen
@@ -713,4 +771,39 @@ bool AppDriver::WaitForPicture(const AppWindow& window,
 		}
 		Pause(10);
 	}
+}
+
+bool ScreenArea::Same(const ScreenPicture& a, const ScreenPicture& b) const
+{
+	for (int32_t y = top; y < bottom; y++)
+		for (int32_t x = left; x < right; x++) {
+			if (a.At(x, y) != b.At(x, y))
+				return false;
+		}
+	return true;
+}
+
+bool AppDriver::WaitForChange(const AppWindow& window, const ScreenArea& area,
+	const ScreenPicture& from, int32_t timeoutMs, ScreenPicture* last)
+{
+	return WaitForPicture(
+		window, [&](const ScreenPicture& p) { return !area.Same(from, p); }, timeoutMs, last);
+}
+
+bool AppDriver::WaitForStill(const AppWindow& window, const ScreenArea& area, int32_t holdMs,
+	int32_t timeoutMs, ScreenPicture* last)
+{
+	ScreenPicture shown = Capture(window);
+	double since = MonotonicMilliseconds();
+	return WaitForPicture(
+		window,
+		[&](const ScreenPicture& p) {
+			if (!area.Same(shown, p)) {
+				shown = p;
+				since = MonotonicMilliseconds();
+				return false;
+			}
+			return MonotonicMilliseconds() - since >= holdMs;
+		},
+		timeoutMs, last);
 }

@@ -32,6 +32,13 @@ struct ScreenPicture {
 	bool WritePng(const std::string& path) const;
 };
 
+// A rectangle of a window's picture: left and top in it, right and bottom past it.
+struct ScreenArea {
+	int32_t left = 0, top = 0, right = 0, bottom = 0;
+	// Whether two pictures show the same pixels in the area.
+	bool Same(const ScreenPicture& a, const ScreenPicture& b) const;
+};
+
 // A top-level window of the program: its X id and its place on the screen.
 struct AppWindow {
 	unsigned long id = 0;
@@ -95,12 +102,20 @@ public:
 	// The window's place as the X server has it now.
 	AppWindow Refresh(const AppWindow& window);
 
-	// Input, in window coordinates. A click and a key wait settleMs after their last event
-	// before they return; a timed action asks for none and measures from InputAt().
+	// Waits until the program has handled the input so far and painted it: its open popup menu,
+	// then the window (see UIWindow::PostIdleRequest; a window that went meanwhile has nothing
+	// left to do). A failed wait is a test failure and returns false.
+	bool WaitForIdle(const AppWindow& window, int32_t timeoutMs = 10000);
+	// Waits until a popup menu of the program is on the screen and takes the keys and the
+	// pointer (its grab is taken once it reads them); false, a test failure, when none does.
+	bool WaitForMenu(int32_t timeoutMs = 10000);
+
+	// Input, in window coordinates. Each action returns once the program has taken it in
+	// (WaitForIdle); a timed click or key asks for no such wait and measures from InputAt().
 	void MoveTo(const AppWindow& window, int32_t x, int32_t y);
 	// A click of the X button given (1 the left, 3 the right).
 	void Click(const AppWindow& window, int32_t x, int32_t y, uint32_t button = 1,
-		int32_t settleMs = 100);
+		bool settle = true);
 	// Click with the right button.
 	void RightClick(const AppWindow& window, int32_t x, int32_t y);
 	// The mouse wheel turned over (x, y) by steps notches: down (X button 5) for a positive
@@ -110,8 +125,12 @@ public:
 	// lets go there, with the keys named (X names: "Alt_L", "Shift_L") held all along.
 	void Drag(const AppWindow& window, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
 		int32_t holdMs, const std::vector<const char*>& heldKeys = {});
-	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked.
-	void Key(const char* keyName, bool control = false, bool shift = false, int32_t settleMs = 40);
+	// A key by its X name ("Return", "a", "F5"), with Control and Shift held as asked; it goes
+	// to the window with the focus (else the one under the pointer), which is waited for.
+	void Key(const char* keyName, bool control = false, bool shift = false, bool settle = true);
+	// Lets the program's double-click time (400 ms, by the X server's clock) pass, so that the
+	// next press near the last is one of its own: a pause by the clock the program counts.
+	void WaitOutDoubleClick();
 	// When the last click's release or key's events had reached the X server
 	// (MonotonicMilliseconds): where the user's action is done and the program's part begins.
 	double InputAt() const { return fInputAt; }
@@ -138,13 +157,21 @@ public:
 	bool WaitForPicture(const AppWindow& window,
 		const std::function<bool(const ScreenPicture&)>& test, int32_t timeoutMs,
 		ScreenPicture* last = nullptr);
+	// Captures until the area shows something else than it does in from.
+	bool WaitForChange(const AppWindow& window, const ScreenArea& area, const ScreenPicture& from,
+		int32_t timeoutMs, ScreenPicture* last = nullptr);
+	// Captures until the area has shown the same for holdMs (a clock that stopped, a fade that
+	// ended): the watch is what is tested.
+	bool WaitForStill(const AppWindow& window, const ScreenArea& area, int32_t holdMs,
+		int32_t timeoutMs, ScreenPicture* last = nullptr);
 
 	// The program binary the driver starts.
 	static std::string ProgramPath();
 
 private:
 	std::vector<unsigned long> _ProgramWindows();
-	void _Flush(int32_t settleMs);
+	void _Flush();
+	void _Settle();
 
 	std::string fHome;
 	std::vector<std::string> fLauncher;

@@ -68,18 +68,9 @@ inline int32_t CountInspectorPanelPixels(const ScreenPicture& picture)
 // The picture once it has stayed the same for half a second (a panel fading in has finished).
 inline ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window)
 {
-	ScreenPicture picture = driver.Capture(window);
-	double since = MonotonicMilliseconds();
-	(void)driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			if (p.pixels != picture.pixels) {
-				picture = p;
-				since = MonotonicMilliseconds();
-			}
-			return MonotonicMilliseconds() - since >= 500;
-		},
-		8000);
+	ScreenPicture picture;
+	(void)driver.WaitForStill(window, ScreenArea{0, 0, window.width, window.height}, 500, 8000,
+		&picture);
 	return picture;
 }
 

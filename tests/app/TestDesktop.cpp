@@ -1,11 +1,11 @@
 // The test's own X server and window manager.
 #include "TestDesktop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -15,8 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "support/Wait.h"
 
 extern char** environ;
 
@@ -81,11 +84,8 @@ void StopProcess(pid_t pid)
 	if (pid <= 0)
 		return;
 	kill(pid, SIGTERM);
-	for (int i = 0; i < 200; i++) {
-		if (waitpid(pid, nullptr, WNOHANG) == pid)
-			return;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+	if (WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 2000))
+		return;
 	kill(pid, SIGKILL);
 	(void)waitpid(pid, nullptr, 0);
 }
@@ -177,15 +177,11 @@ TestDesktop::TestDesktop(int width, int height) : fWidth(width), fHeight(height)
 	}
 	fDisplay = ":" + number;
 	fManager = Spawn({kManager, "--sm-disable"}, {"DISPLAY=" + fDisplay});
-	bool up = false;
-	while (fManager > 0 && std::chrono::steady_clock::now() < deadline) {
-		if (ManagerRuns(fDisplay)) {
-			up = true;
-			break;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	}
-	if (!up) {
+	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		deadline - std::chrono::steady_clock::now());
+	if (fManager <= 0
+		|| !WaitUntil([&] { return ManagerRuns(fDisplay); },
+			(int32_t)std::max<int64_t>(left.count(), 0))) {
 		_Stop();
 		fMissing = std::string("the window manager ") + kManager + " did not start";
 		return;

@@ -230,3 +230,61 @@ TEST(EventBufferTest, FixedCapacityBuffersAddAtOnceInABatch)
 	ExpectTicks(buffer, {{10, kTrackEventNoteOn, 61}, {20, kTrackEventNoteOn, 60}});
 	EXPECT_EQ(buffer.DroppedEvents(), 1);
 }
+
+namespace {
+
+// The ticks of the buffer's events, in order.
+std::vector<int32> TicksOf(const EventBuffer& buffer)
+{
+	std::vector<int32> ticks;
+	for (int32 i = 0; i < buffer.CountEvents(); i++)
+		ticks.push_back(buffer.EventAt(i)->fTick);
+	return ticks;
+}
+
+}  // namespace
+
+TEST(EventBufferTest, ARenderSplicedFromAFrozenOneSharesItAndAChangeCopiesFirst)
+{
+	EventBuffer earlier;
+	for (int32 tick = 0; tick < 10; tick++)
+		earlier.AddAtTick(tick * 100, kTrackEventNoteOn, 100, 60);
+	earlier.Freeze();
+	ASSERT_TRUE(earlier.IsFrozen());
+	EventBuffer window;
+	window.AddAtTick(450, kTrackEventNoteOn, 90, 62);
+
+	// Its own events replaced in place, and another buffer made from it: both see the window
+	// where the ticks 400 and 500 were, the events around it as they were.
+	EventBuffer later;
+	ASSERT_TRUE(
+		later.SpliceFrom(earlier, earlier.IndexAtTick(400), earlier.IndexAtTick(600), window));
+	EXPECT_EQ(TicksOf(later), (std::vector<int32>{0, 100, 200, 300, 450, 600, 700, 800, 900}));
+	EXPECT_EQ(later.IndexAtTick(450), 4);
+	EXPECT_EQ(later.IndexAtTick(451), 5);
+	EXPECT_EQ(later.IndexAtTick(5000), later.CountEvents());
+	EXPECT_EQ(TicksOf(earlier).size(), 10u) << "the earlier render is left as it was";
+
+	// A change of either copies its events first: the other keeps its own.
+	later.AddAtTick(50, kTrackEventNoteOff, 0, 60);
+	EXPECT_FALSE(later.IsFrozen());
+	EXPECT_EQ(TicksOf(later).front(), 0);
+	EXPECT_EQ(later.CountEvents(), 10);
+	EXPECT_EQ(TicksOf(earlier),
+		(std::vector<int32>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}));
+
+	// Splices made one from the other keep a bounded number of pieces, and their events.
+	EventBuffer chain;
+	ASSERT_TRUE(chain.CopyEventsFrom(earlier));
+	EXPECT_TRUE(chain.IsFrozen());
+	for (int32 round = 0; round < 100; round++) {
+		EventBuffer step;
+		step.AddAtTick(round % 10 * 100, kTrackEventNoteOn, 80, 64);
+		const int32 at = chain.IndexAtTick(round % 10 * 100);
+		ASSERT_TRUE(chain.SpliceFrom(chain, at, at + 1, step));
+	}
+	EXPECT_LE(chain.CountPieces(), 33);
+	EXPECT_EQ(TicksOf(chain), TicksOf(earlier));
+	EXPECT_EQ(chain.EventAt(3)->fKey, 64);
+	EXPECT_EQ(earlier.EventAt(3)->fKey, 60);
+}

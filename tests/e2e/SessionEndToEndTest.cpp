@@ -47,6 +47,7 @@
 #include "phrases/PlacedPhrase.h"
 #include "playback/PlaybackSetup.h"
 #include "support/JackCapture.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -115,11 +116,6 @@ std::string OutputPath(const std::string& name)
 {
 	const char* folder = getenv("MELVANTA_E2E_OUTPUT");
 	return std::string(folder != nullptr && folder[0] != '\0' ? folder : ".") + "/" + name;
-}
-
-void Sleep(int32_t ms)
-{
-	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::string Quoted(const std::string& text)
@@ -240,17 +236,6 @@ Spot FindIcon(const ScreenPicture& picture, int32_t icon)
 	Spot spot;
 	FindToolbarIcon(picture, icon, &spot.x, &spot.y);
 	return spot;
-}
-
-bool WaitUntil(const std::function<bool()>& test, int32_t timeoutMs)
-{
-	const double end = MonotonicMilliseconds() + timeoutMs;
-	while (!test()) {
-		if (MonotonicMilliseconds() > end)
-			return false;
-		Sleep(10);
-	}
-	return true;
 }
 
 // A song as read back from its file, in the terms a user sees.
@@ -386,7 +371,8 @@ protected:
 			Record("Space: the song heard", (double)(take.played - beforePlay) * 1000.0 / kRate);
 			EXPECT_TRUE(fDriver->Capture(window).WritePng(OutputPath("playing.png")));
 		}
-		Sleep(4000);
+		EXPECT_TRUE(
+			WaitUntil([&] { return fCapture->Frames() >= take.played + 4 * kRate; }, 20000));
 		take.stop = fCapture->Frames();
 		fDriver->Key("Return");
 		take.xruns = fCapture->Client().Xruns() - xruns;
@@ -571,8 +557,11 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ASSERT_TRUE(ConnectCapture()) << "no output port of the program";
 	ASSERT_TRUE(FindCommands(window));
 	ScreenPicture welcome;
-	driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 1500, &welcome);
+	// The welcome fades in over a second, then holds still.
+	(void)driver.WaitForStill(window,
+		ScreenArea{window.width / 4, window.height * 2 / 5, window.width * 3 / 4,
+			window.height * 3 / 5},
+		300, 10000, &welcome);
 	EXPECT_TRUE(welcome.WritePng(OutputPath("welcome.png")));
 	const std::string recovered = folder + "/Recovered.mvCOMP";
 	ASSERT_TRUE(WaitUntil([&] { return FolderHolds(folder, "Project created"); }, 10000));
@@ -608,6 +597,9 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		5000, &browser))
 		<< browser.WritePng(OutputPath("failed-phrase-browser.png"));
 	Record("the phrase button clicked: the phrase browser shown", MonotonicMilliseconds() - at);
+	// The browser fades in over the toolbar: its row is pressed once it has come to rest.
+	const ScreenArea browserArea{0, 60, 210, window.height - 20};
+	ASSERT_TRUE(driver.WaitForStill(window, browserArea, 200, 5000, &browser));
 	driver.Drag(window, kBassGeneratorRow.x, kBassGeneratorRow.y, window.width * 5 / 8,
 		(laneTop + laneBottom) / 2, 700);
 	ASSERT_TRUE(
@@ -639,6 +631,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		},
 		5000))
 		<< folded.WritePng(OutputPath("failed-drum-rows.png"));
+	ASSERT_TRUE(driver.WaitForStill(window, browserArea, 200, 5000, &folded));
 	driver.Drag(window, kFourOnTheFloorRow.x, kFourOnTheFloorRow.y, window.width * 5 / 8,
 		(laneTop + laneBottom) / 2, 700);
 	ASSERT_TRUE(
@@ -777,19 +770,25 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 			/ kRate);
 	ASSERT_TRUE(WaitUntil([&] { return FolderHolds(folder, "Chord changed to '"); }, 10000))
 		<< "no history version of the chord's change";
-	Sleep(800);
-	EXPECT_TRUE(driver.Capture(palette).WritePng(OutputPath("chord-palette.png")));
+	ScreenPicture shownPalette;
+	(void)driver.WaitForStill(palette, ScreenArea{0, 0, palette.width, palette.height}, 300, 10000,
+		&shownPalette);
+	EXPECT_TRUE(shownPalette.WritePng(OutputPath("chord-palette.png")));
 	driver.RequestClose(palette);
 	// The palette hides itself.
 	ASSERT_TRUE(WaitUntil([&] { return !driver.FindWindow("chordpalette"); }, 5000));
 	Focus();
-	Sleep(1500);
+	// The chord's preview has died away: a quarter of a second of silence.
+	EXPECT_TRUE(WaitUntil([&] {
+		const int64 now = fCapture->Frames();
+		return fCapture->Energy(now - kRate / 4, now) < 1e-7;
+	}));
 
 	// Play from the start, stop: heard through the program's output.
 	Take take = PlayTake(window, true);
 	ASSERT_GE(take.played, 0) << "the play sounded nothing";
 	const int64 beforeStop = take.stop;
-	Sleep(3000);
+	EXPECT_TRUE(WaitUntil([&] { return fCapture->Frames() >= beforeStop + 3 * kRate; }));
 	const int64 afterStop = fCapture->Frames();
 	{
 		// The output from the stop on: it begins to fall, falls below -60 dB within 2 s and stays
@@ -877,8 +876,7 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		},
 		5000))
 		<< driver.Capture(window).WritePng(OutputPath("failed-note-moved.png"));
-	// The editor's drag ends once it has seen the release: the click waits for that.
-	Sleep(700);
+	// The editor's drag ends once it has seen the release: the drag waited for that.
 	at = ClickAt(window, kApplyToComposition.x, kApplyToComposition.y);
 	ASSERT_TRUE(driver.WaitForPicture(
 		window,
@@ -1010,7 +1008,6 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	at = ClickAt(window, fCommands[5], fCommandRow);
 	ASSERT_TRUE(AnswerPanel(wav, "Export WAV: the file panel shown", at));
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(wav); }, 30000));
-	Sleep(500);
 	const std::vector<float> exported = ReadSound(wav);
 	ASSERT_GT(exported.size(), (size_t)kRate) << wav;
 	// The JACK server of a busy machine now and then drops periods (an xrun: a client did not
@@ -1026,14 +1023,14 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 		ASSERT_GE(take.played, 0) << "the second play sounded nothing"
 								  << driver.Capture(window).WritePng(
 										 OutputPath("failed-second-play.png"));
-		Sleep(1500);
+		EXPECT_TRUE(WaitUntil([&] { return fCapture->Frames() >= take.stop + kRate * 3 / 2; }));
 		correlation = Compare(exported, take, getenv("MELVANTA_E2E_SOUNDS") != nullptr);
 	}
 	EXPECT_GT(correlation, 0.9);
 
-	// A later edit, then the program killed: the next start brings the edit back.
+	// A later edit, then the program killed: the next start brings the edit back from the
+	// history version, which the edit has written by now.
 	KeyToVersion(window, "a", "A: a later track added", added(7));
-	Sleep(1500);
 	driver.Signal(SIGKILL);
 	ASSERT_TRUE(driver.WaitForExit(20000));
 	window = Start("Session - Melvanta", "start after the kill");

@@ -19,6 +19,7 @@
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
+#include "support/Wait.h"
 
 #include "LooperTestSupport.h"
 #include "ThreadProbe.h"
@@ -638,8 +639,7 @@ TEST(ContextPublishTest, NoLockIsHeldWhileAPublicationWaitsOnAFullLooper)
 	ASSERT_TRUE(ready) << "a publication waiting on a full looper held the context lock";
 	EXPECT_TRUE(other.get());
 	listener.Looper()->PostWhat(kSync);
-	for (int32 i = 0; i < 10000 && listener.Received() < kPublications + 1; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	(void)WaitUntil([&] { return listener.Received() >= kPublications + 1; });
 	EXPECT_EQ(listener.Received(), kPublications + 1);
 }
 

@@ -14,6 +14,7 @@
 
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -204,14 +205,10 @@ TEST(LooperCopiesTest, ALooperIdleAfterABacklogGivesTheMemoryBack)
 	for (int32 i = 0; i < kPosts; i++)
 		ASSERT_EQ(looper.PostMessage(&message), P_OK);
 	looper.Run();
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	while (seen.load() < kPosts && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	(void)WaitUntil([&] { return seen.load() >= kPosts; }, 20000);
 	ASSERT_EQ(seen.load(), kPosts);
 	// A post now reuses memory the backlog left; once idle the looper trims the rest.
-	while (
-		looper.CopyStoreSize() > PCopyStore::kKept && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return looper.CopyStoreSize() <= PCopyStore::kKept; });
 	EXPECT_LE(looper.CopyStoreSize(), PCopyStore::kKept);
 	looper.Quit();
 }

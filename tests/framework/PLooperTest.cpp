@@ -15,13 +15,23 @@
 
 #include "framework/PArea.h"
 #include "framework/PHandler.h"
+#include "framework/PLocker.h"
 #include "framework/PMessage.h"
 #include "framework/PPort.h"
 #include "framework/PSystem.h"
+#include "support/Wait.h"
 
 #include "LooperTestSupport.h"
 
 namespace {
+
+// The threads waiting for a looper's lock, which the looper keeps to itself.
+struct LooperLockWaiters : PLooper {
+	static int32 Of(PLooper* looper)
+	{
+		return (looper->*(&LooperLockWaiters::LooperLock))()->CountWaiters();
+	}
+};
 
 constexpr uint32 kPlay = FourCC('P', 'L', 'A', 'Y');
 constexpr uint32 kStop = FourCC('S', 'T', 'O', 'P');
@@ -490,6 +500,7 @@ TEST(LooperQuitTest, QuitEndsWithAFullPortAndFreesBlockedPosters)
 		EXPECT_TRUE(EndsWithin(30,
 			[&] {
 				std::thread opener([&] {
+					// Opened while the quit is under way, not before.
 					std::this_thread::sleep_for(std::chrono::milliseconds(20));
 					gated.gate.Open();
 				});
@@ -567,8 +578,8 @@ TEST(LooperQuitTest, AThreadHoldingTheLockAcrossQuitIsNeitherDeadlockedNorLeftHo
 				return;
 			if (c.messagePending) {
 				(void)looper.PostWhat(kPlay);
-				// Let the looper thread take the record and wait for the lock.
-				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				// The looper thread takes the record and waits for the lock.
+				EXPECT_TRUE(WaitUntil([&] { return LooperLockWaiters::Of(&looper) == 1; }));
 			}
 			if (c.quitOnTheHoldingThread) {
 				looper.Quit();

@@ -12,6 +12,7 @@
 #include "framework/PArea.h"
 #include "framework/PSemaphore.h"
 #include "framework/PSystem.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -332,10 +333,7 @@ TEST(PPortTest, AReadThatMakesRoomLetsTheWaitingWriterInThoughNoMoreIsRead)
 	char buffer[8];
 	ASSERT_EQ(port.Read(nullptr, buffer, sizeof(buffer), nullptr, P_INFINITE_TIMEOUT), P_OK);
 	// The reader now waits for the writer's record before it reads on.
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (!written.load() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	EXPECT_TRUE(written.load());
+	EXPECT_TRUE(WaitUntil([&] { return written.load(); }));
 	if (!written.load()) {
 		// Free the writer so that the test ends.
 		for (int32 i = 0; i < records / 2; i++)

@@ -36,6 +36,7 @@
 #include "phrases/Phrase.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/ProgramRandom.h"
+#include "support/Databases.h"
 
 using recordtest::ReadBytes;
 using recordtest::TempFolder;
@@ -199,20 +200,7 @@ protected:
 		gPhraseDB->SetFlag(kDBNoAutoSave, true);
 	}
 
-	void TearDown() override
-	{
-		DeleteDatabases();
-		delete gGuitarChordDB;
-		gGuitarChordDB = nullptr;
-		delete gArticulationDB;
-		gArticulationDB = nullptr;
-		delete gIdeaDB;
-		gIdeaDB = nullptr;
-		delete gSongTemplateDB;
-		gSongTemplateDB = nullptr;
-		delete gRhythmGenerators;
-		gRhythmGenerators = nullptr;
-	}
+	void TearDown() override { DeleteEveryDatabase(); }
 
 	// The registered note-generator phrases, in record order.
 	std::vector<const Phrase*> NoteGeneratorPhrases() const

@@ -23,6 +23,7 @@
 #include "phrases/PhraseServices.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/PlacementServices.h"
+#include "support/Databases.h"
 
 #include "GeneratorTestSupport.h"
 
@@ -153,15 +154,5 @@ TEST(GeneratorServicesTest, StartUpMakesThePhraseDatabaseFromTheShippedFile)
 	EXPECT_FALSE(gPhraseDB->IsModified());
 	DeleteDatabases();
 	EXPECT_EQ(gPhraseDB, nullptr);
-
-	delete gGuitarChordDB;
-	gGuitarChordDB = nullptr;
-	delete gArticulationDB;
-	gArticulationDB = nullptr;
-	delete gIdeaDB;
-	gIdeaDB = nullptr;
-	delete gSongTemplateDB;
-	gSongTemplateDB = nullptr;
-	delete gRhythmGenerators;
-	gRhythmGenerators = nullptr;
+	DeleteEveryDatabase();
 }

@@ -15,6 +15,7 @@
 #include "music/InstrumentDB.h"
 #include "music/ModificatorDB.h"
 #include "music/ScaleDB.h"
+#include "support/Databases.h"
 
 #include "RecordTestSupport.h"
 
@@ -40,21 +41,6 @@ std::vector<std::string> Names(const Database* database)
 	for (int32 i = 0; i < database->CountRecords(); i++)
 		names.push_back(database->RecordAt(i)->fName);
 	return names;
-}
-
-// The databases that stay after DeleteDatabases belong to the process; a test cleans up.
-void DeleteRemaining()
-{
-	delete gGuitarChordDB;
-	gGuitarChordDB = nullptr;
-	delete gArticulationDB;
-	gArticulationDB = nullptr;
-	delete gIdeaDB;
-	gIdeaDB = nullptr;
-	delete gSongTemplateDB;
-	gSongTemplateDB = nullptr;
-	delete gRhythmGenerators;
-	gRhythmGenerators = nullptr;
 }
 
 }  // namespace
@@ -94,7 +80,7 @@ TEST(DatabaseRegistryTest, EmptyFolderGetsTheBasicChordsAndScales)
 	// The guitar chords and controller sets stay reachable.
 	EXPECT_NE(gGuitarChordDB, nullptr);
 	EXPECT_NE(gArticulationDB, nullptr);
-	DeleteRemaining();
+	DeleteEveryDatabase();
 }
 
 TEST(DatabaseRegistryTest, StoredBasicChordIsNotAddedTwice)
@@ -103,8 +89,7 @@ TEST(DatabaseRegistryTest, StoredBasicChordIsNotAddedTwice)
 	std::filesystem::create_directories(folder.File("DB"));
 	InitDatabases(folder.Path().c_str());
 	SaveModifiedDatabases();
-	DeleteDatabases();
-	DeleteRemaining();
+	DeleteEveryDatabase();
 
 	// Rename the stored major chord; the lookup ignores case.
 	std::string path = folder.File("DB/Chords.mvCHRD");
@@ -116,6 +101,5 @@ TEST(DatabaseRegistryTest, StoredBasicChordIsNotAddedTwice)
 
 	InitDatabases(folder.Path().c_str());
 	EXPECT_EQ(Names(gChordDB), (std::vector<std::string>{"major", "Minor"}));
-	DeleteDatabases();
-	DeleteRemaining();
+	DeleteEveryDatabase();
 }

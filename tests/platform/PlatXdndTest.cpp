@@ -18,6 +18,7 @@
 #include "X11InputLock.h"
 #include "XdndTestSource.h"
 #include "platform/PlatXdnd.h"
+#include "support/Wait.h"
 // clang-format on
 
 namespace {
@@ -111,9 +112,7 @@ TEST(PlatXdndTest, AFileDroppedFromAnotherProgramArrivesWithItsPath)
 	ASSERT_TRUE(source.DragAndDrop(target.Id(), 50, 60,
 		"file:///home/composer/dropped%20song.mid\r\n", &accepted));
 	EXPECT_TRUE(accepted);
-	for (int i = 0; i < 500 && !target.Seen().dropped; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	ASSERT_TRUE(target.Seen().dropped);
+	ASSERT_TRUE(WaitUntil([&] { return target.Seen().dropped.load(); }));
 	ASSERT_EQ(target.Seen().paths.size(), 1u);
 	EXPECT_EQ(target.Seen().paths[0], "/home/composer/dropped song.mid");
 	EXPECT_EQ(target.Seen().dropX, 50);
@@ -130,9 +129,7 @@ TEST(PlatXdndTest, AFileDroppedFromAnotherProgramArrivesWithItsPath)
 	// Something that is no file brings no path and is refused.
 	target.Seen().dropped = false;
 	ASSERT_TRUE(source.DragAndDrop(target.Id(), 10, 10, "http://example.com/\r\n", &accepted));
-	for (int i = 0; i < 500 && !target.Seen().dropped; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	ASSERT_TRUE(target.Seen().dropped);
+	ASSERT_TRUE(WaitUntil([&] { return target.Seen().dropped.load(); }));
 	EXPECT_FALSE(accepted);
 	EXPECT_TRUE(target.Seen().paths.empty());
 }

@@ -11,18 +11,7 @@
 
 #include "platform/PlatTime.h"
 #include "playback/AudioRenderer.h"
-
-// True once the condition holds; false after the timeout (the render thread is asynchronous).
-inline bool WaitUntil(const std::function<bool()>& condition, int64 timeoutMicroseconds = 5000000)
-{
-	int64 deadline = PlatMonotonicMicroseconds() + timeoutMicroseconds;
-	while (!condition()) {
-		if (PlatMonotonicMicroseconds() > deadline)
-			return false;
-		PlatSleepMilliseconds(1);
-	}
-	return true;
-}
+#include "support/Wait.h"
 
 // Waits until the engine has answered every request but the one that always stays pending.
 inline bool WaitForRenderer(AudioRenderer& engine, int64 blocks)

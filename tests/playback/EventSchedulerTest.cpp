@@ -1,5 +1,6 @@
 // The MIDI scheduler: equal-time order, flush, cancel, a full table, the clock before it is
-// attached, and the render thread's posts while the timer holds the lock.
+// attached, the render thread's posts while the timer holds the lock, and the timer that sleeps
+// on an empty table until an entry comes.
 #include "playback/EventScheduler.h"
 
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/Wait.h"
 
 namespace {
 
@@ -110,8 +113,7 @@ TEST(EventSchedulerTimerTest, WithoutAClockOnlyTimeZeroRuns)
 	ASSERT_EQ(scheduler.InitCheck(), P_OK);
 	ASSERT_TRUE(scheduler.Schedule(0, true, Record, nullptr, 0, 0, 1, 0));
 	ASSERT_TRUE(scheduler.Schedule(5, true, Record, nullptr, 0, 0, 2, 0));
-	for (int32 i = 0; i < 100 && scheduler.CountPending() > 1; i++)
-		usleep(10000);
+	(void)WaitUntil([&] { return scheduler.CountPending() <= 1; });
 	EXPECT_EQ(scheduler.CountPending(), 1);
 	scheduler.Reset();
 	ASSERT_EQ(gRan, (std::vector<int32>{1}));
@@ -136,8 +138,7 @@ TEST_F(EventSchedulerTest, PostNeverWaitsForTheTimerAndJoinsInPostedOrder)
 	ASSERT_TRUE(fScheduler.Schedule(1000, true, slowSend, nullptr, 0x90, 0, 1, 0));
 	ASSERT_TRUE(fScheduler.Schedule(3000, true, Record, nullptr, 0x90, 0, 2, 0));
 	std::thread timer([this] { fScheduler.Dispatch(); });
-	while (!sSending.load())
-		usleep(100);
+	ASSERT_TRUE(WaitUntil([] { return sSending.load(); }));
 	// While the lock is held: each post returns at once (a waiting one would never return).
 	EXPECT_TRUE(fScheduler.Post(3000, Record, nullptr, 0x80, 0, 3, 0));
 	EXPECT_TRUE(fScheduler.Post(2000, Record, nullptr, 0x80, 0, 4, 0));
@@ -157,4 +158,31 @@ TEST_F(EventSchedulerTest, PostNeverWaitsForTheTimerAndJoinsInPostedOrder)
 	EXPECT_FALSE(fScheduler.Post(9000, Record, nullptr, 0x80, 0, 7, 0));
 	fScheduler.Reset();
 	EXPECT_EQ(fScheduler.CountPending(), 0);
+}
+
+
+TEST(EventSchedulerTimerTest, TheTimerAsleepOnAnEmptyTableWakesForAPostAndASchedule)
+{
+	static std::atomic<int32> sSent;
+	std::atomic<uint64> clock{100};
+	for (bool posted : {true, false}) {
+		sSent = 0;
+		EventScheduler scheduler;
+		ASSERT_EQ(scheduler.InitCheck(), P_OK);
+		scheduler.SetClockSource(&clock);
+		// Long enough for the timer to have found the table empty and gone to sleep.
+		usleep(150000);
+		ScheduledEventFunc send = [](ScheduledEvent*) { sSent.fetch_add(1); };
+		if (posted) {
+			// As the render thread posts, from a thread of its own.
+			std::thread render(
+				[&] { ASSERT_TRUE(scheduler.Post(100, send, nullptr, 0, 0, 0, 0)); });
+			render.join();
+		} else
+			ASSERT_TRUE(scheduler.Schedule(100, true, send, nullptr, 0, 0, 0, 0));
+		for (int32 i = 0; i < 200 && sSent.load() == 0; i++)
+			usleep(1000);
+		EXPECT_EQ(sSent.load(), 1) << (posted ? "posted" : "scheduled")
+								   << ": the sleeping timer never sent the entry due now";
+	}
 }

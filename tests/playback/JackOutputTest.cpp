@@ -273,7 +273,7 @@ TEST(JackOutputTest, SinePlaysFrameForFrameAndSurvivesABufferSizeChange)
 	engine.ResetStatistics();
 	engine.AddSource(sine);
 	ASSERT_TRUE(
-		WaitUntil([&] { return capture.Frames() >= rate * seconds; }, (seconds + 10) * 1000000));
+		WaitUntil([&] { return capture.Frames() >= rate * seconds; }, (seconds + 10) * 1000));
 	const int64 captured = capture.Frames();
 	const int64 first = FirstSound(capture.Left(), captured);
 	ASSERT_GE(first, 0) << "the capture is silent";

@@ -9,6 +9,7 @@
 #include "platform/PlatJackAudio.h"
 #include "platform/PlatTime.h"
 #include "playback/JackAsioDriver.h"
+#include "support/Wait.h"
 
 #include "DummyJackServer.h"
 
@@ -27,8 +28,7 @@ int32 MoveToTheNextServerAfterOneWentAway()
 	if (!first.IsOpen() || first.RegisterPorts(0, 2) != 0 || first.Activate(false) != 0)
 		return 2;
 	gone.Stop();
-	for (int32 i = 0; i < 500 && !first.IsServerGone(); i++)
-		PlatSleepMilliseconds(10);
+	(void)WaitUntil([&] { return first.IsServerGone(); });
 	if (!first.IsServerGone())
 		return 3;
 

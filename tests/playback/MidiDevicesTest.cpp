@@ -226,7 +226,7 @@ TEST(MidiRecordingTest, PassMarksSplitTheRecordingWhereTheyFell)
 	uint32 boundary = 0;
 	ASSERT_TRUE(devices.TakeRecordingPassMark(&boundary));
 	EXPECT_FALSE(devices.TakeRecordingPassMark(nullptr));
-	ASSERT_TRUE(WaitUntil([&] { return told.load() == 1; }, 2000000));
+	ASSERT_TRUE(WaitUntil([&] { return told.load() == 1; }, 2000));
 
 	int32 count = 0;
 	uint32* pairs = nullptr;
@@ -321,7 +321,7 @@ TEST(MidiRecordingTest, SilenceTimeoutIsPostedOnceNoKeyIsHeld)
 	EXPECT_EQ(target.postedAt.load(), 0);
 	devices.HandleInput(Message(0x80, 60, 0), -1);
 	int64 released = PlatMonotonicMicroseconds();
-	ASSERT_TRUE(WaitUntil([&] { return target.postedAt.load() != 0; }, 3000000));
+	ASSERT_TRUE(WaitUntil([&] { return target.postedAt.load() != 0; }, 3000));
 	int64 delay = target.postedAt.load() - released;
 	EXPECT_GE(delay, 1000000);
 	EXPECT_LE(delay, 1300000);
@@ -403,6 +403,7 @@ TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
 	// Scheduled for device time 48000: nothing leaves while the clock stands before it.
 	ASSERT_TRUE(devices.Scheduler()->Schedule(48000, true, &MidiDevices::SendScheduledMessage,
 		&devices, 0x90, 3, 72, 99));
+	// Watched for a fifth of a second.
 	PlatSleepMilliseconds(200);
 	{
 		std::lock_guard<std::mutex> guard(atPeer.lock);
@@ -415,7 +416,7 @@ TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
 			std::lock_guard<std::mutex> guard(atPeer.lock);
 			return !atPeer.messages.empty();
 		},
-		2000000));
+		2000));
 	{
 		std::lock_guard<std::mutex> guard(atPeer.lock);
 		// It left once the clock reached its time (within the wait above), never before.
@@ -426,7 +427,7 @@ TEST(JackMidiTest, OutAndInFollowTheDeviceClock)
 	// Input: recorded with the held-note table updated.
 	devices.StartRecording(nullptr, false, 0, 0);
 	ASSERT_TRUE(peerOut->Send(Message(0x91, 48, 80)));
-	ASSERT_TRUE(WaitUntil([&] { return devices.RecordedEventCount() == 1; }, 2000000));
+	ASSERT_TRUE(WaitUntil([&] { return devices.RecordedEventCount() == 1; }, 2000));
 	int32 time = 0;
 	int32 message = 0;
 	devices.RecordedEventAt(0, &time, &message);

@@ -29,6 +29,7 @@
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
 #include "playback/SoundFontManager.h"
+#include "support/Databases.h"
 
 #include "EngineTestSupport.h"
 #include "SongTestSupport.h"
@@ -169,20 +170,7 @@ public:
 		if (gPhraseDB != nullptr)
 			gPhraseDB->SetFlag(kDBNoAutoSave, true);
 	}
-	~Databases()
-	{
-		DeleteDatabases();
-		delete gGuitarChordDB;
-		gGuitarChordDB = nullptr;
-		delete gArticulationDB;
-		gArticulationDB = nullptr;
-		delete gIdeaDB;
-		gIdeaDB = nullptr;
-		delete gSongTemplateDB;
-		gSongTemplateDB = nullptr;
-		delete gRhythmGenerators;
-		gRhythmGenerators = nullptr;
-	}
+	~Databases() { DeleteEveryDatabase(); }
 
 private:
 	TempFolder fFolder;
@@ -304,6 +292,7 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 			engine.RemoveSource(player);
 			delete player;
 			player = nullptr;
+			// The server that disturbed the last take is given two seconds to calm down.
 			PlatSleepMilliseconds(2000);
 		}
 		capture.reset();
@@ -325,9 +314,9 @@ TEST(SongPlaybackJackTest, GeneratorSongSoundsWithItsOnsetsInPlace)
 				}
 				return !player->IsPlaying();
 			},
-			(kSeconds + 10) * 1000000));
+			(kSeconds + 10) * 1000));
 		ASSERT_TRUE(
-			WaitUntil([&] { return capture->Frames() >= rate * (kSeconds + 1); }, 5 * 1000000));
+			WaitUntil([&] { return capture->Frames() >= rate * (kSeconds + 1); }, 5 * 1000));
 		const bool serverSteady = notices.sizeChanges.load() == before
 			&& capture->Client().Xruns() == 0 && capture->LongestGap() <= steadyGap;
 		const int32 underruns = engine.Underruns();

@@ -1,15 +1,19 @@
 // The SoundFont manager: use counts and presets on Debian's GM font, the rendering slices and
 // queue timing (a live note in the engine's next block), sample-rate changes, the keyword table
-// and byte-exact instrument files.
+// and byte-exact instrument files, and presets read as they are chosen: held back at a start,
+// and while the synthesizer plays.
 #include "playback/SoundFontManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -413,4 +417,111 @@ TEST(SoundFontManagerTest, ALiveNotePlaysInTheNextBlockTheEngineRenders)
 	engine.ClearSources();
 	DetachInstrumentsFromEngine(&engine, &midi, &manager);
 	SetInstrumentOutputs(nullptr, nullptr);
+}
+
+
+namespace {
+
+// The loudest sample of the frames after the queued events, rendered on the calling thread.
+float LoudestAfter(SoundFontManager* manager, int32 frames)
+{
+	std::vector<float> block((size_t)frames * 2);
+	manager->Render(block.data(), frames);
+	float loudest = 0.0f;
+	for (float sample : block)
+		loudest = std::max(loudest, std::fabs(sample));
+	return loudest;
+}
+
+}  // namespace
+
+
+TEST(SoundFontManagerTest, AStartsPresetsAreReadOnlyOnceHeldBackLoadingEndsThenEverySounds)
+{
+	REQUIRE_GM_FONT();
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	manager.HoldBackLoading();
+	// Twenty presets of a song's tracks, a channel each: registered, noted, not read.
+	const int32 programs[20] = {0, 4, 8, 11, 16, 19, 21, 24, 27, 32, 40, 42, 48, 52, 56, 61, 65, 71,
+		73, 80};
+	std::vector<int32> fonts;
+	for (int32 channel = 0; channel < 20; channel++) {
+		fonts.push_back(manager.LoadFont(kDefaultGMSoundFont));
+		ASSERT_GE(fonts.back(), 0);
+		manager.SelectProgram(fonts.back(), programs[channel], 0, channel);
+	}
+	EXPECT_EQ(manager.UseCount(fonts[0]), 20);
+	EXPECT_TRUE(manager.IsHoldingBack());
+	manager.SetEventTimeBase(0);
+	ASSERT_TRUE(manager.QueueEvent(0, 0x90, 0, 60, 110));
+	EXPECT_EQ(LoudestAfter(&manager, 4800), 0.0f) << "a preset was read while held back";
+	ASSERT_TRUE(manager.QueueEvent(4800, 0xB0, 0, 120, 0));
+
+	manager.LoadHeldBack();
+	EXPECT_FALSE(manager.IsHoldingBack());
+	uint64 time = 9600;
+	(void)LoudestAfter(&manager, 4800);
+	for (int32 channel = 0; channel < 20; channel++) {
+		ASSERT_TRUE(manager.QueueEvent(time, 0x90, (uint8)channel, 60, 110));
+		EXPECT_GT(LoudestAfter(&manager, 4800), 0.01f)
+			<< "channel " << channel << ", program " << programs[channel];
+		ASSERT_TRUE(manager.QueueEvent(time + 4800, 0xB0, (uint8)channel, 120, 0));
+		EXPECT_LT(LoudestAfter(&manager, 4800), 0.01f) << "channel " << channel;
+		time += 9600;
+	}
+	for (int32 font : fonts)
+		manager.UnloadFont(font);
+}
+
+
+TEST(SoundFontManagerTest, APresetChosenWhileTheSynthesizerPlaysSoundsInItsFirstNote)
+{
+	REQUIRE_GM_FONT();
+	SoundFontManager manager(1.0f, false, false, nullptr, 48000);
+	int32 font = manager.LoadFont(kDefaultGMSoundFont);
+	ASSERT_GE(font, 0);
+	// An organ holds its note at full level: the song that plays while the preset is chosen.
+	manager.SelectProgram(font, 16, 0, 0);
+	manager.SetEventTimeBase(0);
+	ASSERT_TRUE(manager.QueueEvent(0, 0x90, 0, 60, 100));
+
+	// A render thread of the test's own, 256 frames a block, faster than the clock: the
+	// loudest sample of each block.
+	constexpr int32 kBlock = 256;
+	constexpr int32 kBlocks = 4000;
+	std::vector<float> loudest(kBlocks, -1.0f);
+	std::atomic<int32> rendered{0};
+	std::thread render([&] {
+		std::vector<float> block(kBlock * 2);
+		for (int32 i = 0; i < kBlocks; i++) {
+			manager.Render(block.data(), kBlock);
+			float peak = 0.0f;
+			for (float sample : block)
+				peak = std::max(peak, std::fabs(sample));
+			loudest[(size_t)i] = peak;
+			rendered.store(i + 1);
+			std::this_thread::sleep_for(std::chrono::microseconds(300));
+		}
+	});
+	ASSERT_TRUE(WaitUntil([&] { return rendered.load() > 40; }));
+	const int32 chosenAt = rendered.load();
+	// A violin no channel has held: its samples are read now, on this thread.
+	manager.SelectProgram(font, 40, 0, 1);
+	const int32 chosen = rendered.load();
+	// The organ stops and the violin starts in the same slice, some blocks on.
+	const int32 noteBlock = chosen + 20;
+	ASSERT_TRUE(manager.QueueEvent((uint64)noteBlock * kBlock, 0xB0, 0, 120, 0));
+	ASSERT_TRUE(manager.QueueEvent((uint64)noteBlock * kBlock, 0x90, 1, 64, 110));
+	render.join();
+	ASSERT_LT(noteBlock + 80, kBlocks);
+
+	// The organ sounded on while the violin was read: no block went silent.
+	for (int32 i = 10; i < noteBlock; i++)
+		EXPECT_GT(loudest[(size_t)i], 0.01f)
+			<< "block " << i << " (chosen between blocks " << chosenAt << " and " << chosen << ")";
+	// From its first note's block on, only the violin sounds, and it does.
+	float violin = 0.0f;
+	for (int32 i = noteBlock + 2; i < noteBlock + 80; i++)
+		violin = std::max(violin, loudest[(size_t)i]);
+	EXPECT_GT(violin, 0.01f) << "the preset chosen while playing was silent in its first note";
 }

@@ -148,6 +148,7 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 	}
 	EXPECT_EQ(fPlugin->editorCloses, 0);
 	int32 idles = fPlugin->editorIdles;
+	// Watched for longer than a few idle periods.
 	PlatSleepMilliseconds(300);
 	EXPECT_EQ(fPlugin->editorIdles, idles);
 

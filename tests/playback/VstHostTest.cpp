@@ -23,6 +23,7 @@
 #include "platform/PlatJackAudio.h"
 #include "platform/PlatTime.h"
 #include "playback/VstInstance.h"
+#include "support/Wait.h"
 
 #include "VstTestSupport.h"
 
@@ -308,11 +309,10 @@ TEST_F(VstHostTest, APluginThatNeverReturnsHoldsUpNoRequestPastTheTimeout)
 
 	// Once the plug-in returns, the instance made too late is closed and requests work again.
 	VstInstance* instance = nullptr;
-	for (int32 tries = 0; instance == nullptr && tries < 100; tries++) {
+	(void)WaitUntil([&] {
 		instance = fHost->CreateInstance(path.c_str(), true, nullptr, 1, true);
-		if (instance == nullptr)
-			PlatSleepMilliseconds(50);
-	}
+		return instance != nullptr;
+	});
 	ASSERT_NE(instance, nullptr);
 	EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 2);
 	EXPECT_EQ(fPlugin.CountCalls(kVstEffClose), 1);
@@ -349,8 +349,7 @@ TEST_F(VstHostTest, QuittingLeavesAGuiThreadThatAPluginHoldsUp)
 		VstHost* host = fHost.get();
 		auto creating = std::async(std::launch::async,
 			[host, &path] { return host->CreateInstance(path.c_str(), true, nullptr, 1, true); });
-		for (int32 i = 0; i < 1000 && hanging() == 0; i++)
-			PlatSleepMilliseconds(10);
+		(void)WaitUntil([&] { return hanging() != 0; });
 		ASSERT_EQ(hanging(), 1);
 		if (test.givenUpFirst) {
 			EXPECT_EQ(creating.get(), nullptr);
@@ -379,8 +378,7 @@ TEST_F(VstHostTest, QuittingLeavesAGuiThreadThatAPluginHoldsUp)
 		fHost.reset();
 		fPlugin->config.hangInOpen = false;
 		release();
-		for (int32 i = 0; i < 1000 && TestLiveEffects(fPlugin.Get()) > 0; i++)
-			PlatSleepMilliseconds(10);
+		(void)WaitUntil([&] { return TestLiveEffects(fPlugin.Get()) <= 0; });
 		EXPECT_EQ(TestLiveEffects(fPlugin.Get()), 0);
 		EXPECT_EQ(hanging(), 0);
 		EXPECT_EQ(fPlugin.CountCalls(kVstEffOpen), 1);

@@ -13,6 +13,7 @@
 
 #include "framework/PTypes.h"
 #include "platform/PlatJackAudio.h"
+#include "support/Wait.h"
 
 class JackCapture {
 public:
@@ -38,11 +39,10 @@ public:
 	{
 		for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
 			const std::string port = std::string(client) + ":out_1";
-			for (int32 tries = 0; tries < 200; tries++) {
-				if (fClient.Connect(port.c_str(), fClient.InputPortName(0)) == 0)
-					return true;
-				usleep(10000);
-			}
+			if (WaitUntil(
+					[&] { return fClient.Connect(port.c_str(), fClient.InputPortName(0)) == 0; },
+					2000))
+				return true;
 		}
 		return false;
 	}

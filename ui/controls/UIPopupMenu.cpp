@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -326,8 +327,11 @@ PMenuItem* UIPopupMenu::Track(PMenu* menu, PPoint where, PLooper* window)
 	sCloseRequested.store(false);
 	sOpenOwner.store(window);
 	sOpenMenu.store(menu);
-	PMenuItem* chosen =
-		scripted ? _RunScript(menu, where, path.c_str()) : _RunX11(menu, where, window);
+	PMenuItem* chosen;
+	{
+		UIModalLoop waiting(dynamic_cast<UIWindow*>(window));
+		chosen = scripted ? _RunScript(menu, where, path.c_str()) : _RunX11(menu, where, window);
+	}
 	sOpenMenu.store(nullptr);
 	sOpenOwner.store(nullptr);
 	return chosen;
@@ -406,8 +410,13 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where, PLooper* window)
 		const int64 opened = PlatMonotonicMicroseconds();
 		bool pressedInside = false;
 		bool moved = false;
+		// A test's idle request to a menu window (see UIWindow::PostIdleRequest), answered in
+		// that window's property once the events before it show.
+		const Atom idleAtom = XInternAtom(display, "_MELVANTA_IDLE", False);
 		PPoint pointer(-1, -1);
 		while (!tracker.IsDone()) {
+			Window idleWindow = None;
+			long idleCode = 0;
 			if (ownerNative != nullptr)
 				ownerNative->DeliverCloseRequests();
 			if (sCloseRequested.load()) {
@@ -467,11 +476,22 @@ PMenuItem* UIPopupMenu::_RunX11(PMenu* menu, PPoint where, PLooper* window)
 						tracker.KeyDown(key);
 					break;
 				}
+				case ClientMessage:
+					if (event.xclient.message_type == idleAtom) {
+						idleWindow = event.xclient.window;
+						idleCode = event.xclient.data.l[0];
+					}
+					break;
 				default:
 					break;
 			}
 			if (!tracker.IsDone())
 				popups.Sync(tracker);
+			if (idleWindow != None) {
+				XChangeProperty(display, idleWindow, idleAtom, XA_CARDINAL, 32, PropModeReplace,
+					(const unsigned char*)&idleCode, 1);
+				XFlush(display);
+			}
 		}
 		XUngrabKeyboard(display, CurrentTime);
 		XUngrabPointer(display, CurrentTime);

@@ -219,6 +219,26 @@ void UIEditBox::PostFocusLost()
 	_Post(std::move(event));
 }
 
+void UIEditBox::PostIdleRequest(int32 code)
+{
+	Event event;
+	event.kind = kEventIdle;
+	event.key = code;
+	_Post(std::move(event));
+}
+
+void UIEditBox::TakeIdleRequests(std::vector<int32>* codes)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	for (auto event = fEvents.begin(); event != fEvents.end();) {
+		if (event->kind == kEventIdle) {
+			codes->push_back(event->key);
+			event = fEvents.erase(event);
+		} else
+			++event;
+	}
+}
+
 std::string UIEditBox::Text()
 {
 	std::lock_guard<std::mutex> hold(fLock);
@@ -286,6 +306,10 @@ bool UIEditBox::_Handle(const Event& event)
 				request->fChangeCallback(request, request->fCookie);
 			return true;
 		}
+		case kEventIdle:
+			hold.unlock();
+			fHost->AnswerIdleRequest(event.key);
+			return true;
 		case kEventKey:
 			break;
 	}

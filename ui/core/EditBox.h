@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/PPoint.h"
 #include "framework/PRect.h"
@@ -48,6 +49,10 @@ public:
 	virtual void InvalidateEditBox(UIEditBox* box, PRect rect) = 0;
 	// Screen to host coordinates, for requests whose rect is on the screen.
 	virtual PPoint ScreenToHost(PPoint screen) = 0;
+	// An idle request that reached the box (see UIWindow::PostIdleRequest), once the box has
+	// handled what came before it. Those the box ended before are the host's to take with
+	// TakeIdleRequests in DetachEditBox.
+	virtual void AnswerIdleRequest(int32 code) { (void)code; }
 };
 
 // The host that takes requests made without one (the program's active window); null for none.
@@ -128,6 +133,10 @@ public:
 	// normally with CloseEditBox.
 	void PostMouseDown(PPoint where, int32 clicks, uint32 modifiers);
 	void PostFocusLost();
+	// An idle request, answered through the host in its turn.
+	void PostIdleRequest(int32 code);
+	// The idle requests still queued (the box ended before them), taken out.
+	void TakeIdleRequests(std::vector<int32>* codes);
 
 	// Draws the box into the host's bitmap, under the host's drawing lock.
 	void Draw(const PBitmap* bitmap, const UITheme* theme);
@@ -145,6 +154,7 @@ private:
 		kEventText,
 		kEventMouseDown,
 		kEventFocusLost,
+		kEventIdle,
 		kEventClose
 	};
 	struct Event {

@@ -245,9 +245,12 @@ int32 UIAlert::Go(UIWindow* parent)
 	}
 	// No time limit: only an answer ends the wait.
 	status_t waited;
-	do
-		waited = fSemaphore->Acquire(P_INFINITE_TIMEOUT);
-	while (waited == P_TIMED_OUT);
+	{
+		UIModalLoop waiting(parent);
+		do
+			waited = fSemaphore->Acquire(P_INFINITE_TIMEOUT);
+		while (waited == P_TIMED_OUT);
+	}
 
 	fWindow = nullptr;
 	window->Quit();

@@ -17,6 +17,7 @@
 
 #include "UIFileList.h"
 #include "UIUtf8.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -285,6 +286,7 @@ int32 UIFilePanel::_Ask()
 int32 UIFilePanel::Go(UIWindow* parent)
 {
 	fParent = parent;
+	UIModalLoop waiting(parent);
 	return _RunDialog();
 }
 

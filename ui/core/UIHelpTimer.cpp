@@ -8,6 +8,7 @@
 
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
+#include "platform/PlatAudioClock.h"
 
 #include "UIWindow.h"
 
@@ -19,6 +20,10 @@ std::vector<UIHelpTarget*> sTargets;
 std::mutex sTimerLock;
 std::unique_ptr<PThread> sTimer;
 std::atomic<bool> sQuit{false};
+// The timer sleeps on it while the mouse has not moved since the last request; the next move
+// (or the end) signals it once.
+PlatRealtimeSignal sWake;
+std::atomic<bool> sAsleep{false};
 
 uint32 NowMilliseconds()
 {
@@ -29,22 +34,41 @@ int32 HelpTimerThreadMain(void*)
 {
 	SetThreadName("HelpTimer");
 	while (!sQuit.load()) {
-		if (HelpRestIsDue(NowMilliseconds())) {
-			// Under the lock, so that a window that leaves is never called afterwards.
-			std::lock_guard<std::mutex> hold(sTargetLock);
-			for (UIHelpTarget* target : sTargets) {
-				if (target->IsActiveTarget()) {
-					target->HelpRequested();
-					break;
-				}
+		const uint32 stamp = HelpHoverTimeStamp();
+		if (stamp == 0) {
+			sAsleep.store(true);
+			if (HelpHoverTimeStamp() == 0 && !sQuit.load())
+				(void)sWake.Wait(-1);
+			sAsleep.store(false);
+			continue;
+		}
+		const uint32 now = NowMilliseconds();
+		if (!HelpRestIsDue(now)) {
+			// Until the rest is over; a move meanwhile sets a later stamp, looked at then.
+			const uint32 rested = now - stamp;
+			const uint32 left = rested < kHelpRestMilliseconds ? kHelpRestMilliseconds - rested : 0;
+			(void)sWake.Wait((int64)(left + 1) * 1000);
+			continue;
+		}
+		// Under the lock, so that a window that leaves is never called afterwards.
+		std::lock_guard<std::mutex> hold(sTargetLock);
+		for (UIHelpTarget* target : sTargets) {
+			if (target->IsActiveTarget()) {
+				target->HelpRequested();
+				break;
 			}
 		}
-		SnoozeMicroseconds(kHelpPollMicroseconds);
 	}
 	return 0;
 }
 
 }  // namespace
+
+void WakeHelpTimer()
+{
+	if (sAsleep.load(std::memory_order_relaxed) && sAsleep.exchange(false))
+		sWake.Signal();
+}
 
 void AddHelpTarget(UIHelpTarget* target)
 {
@@ -93,6 +117,7 @@ void StopHelpTimer()
 	if (sTimer == nullptr)
 		return;
 	sQuit.store(true);
+	sWake.Signal();
 	int32 code = 0;
 	(void)sTimer->WaitFor(&code);
 	sTimer.reset();

@@ -15,7 +15,6 @@ public:
 };
 
 constexpr uint32 kHelpRestMilliseconds = 2000;
-constexpr int64 kHelpPollMicroseconds = 200000;
 
 // The windows that may get requests; a window leaves before it goes away, and is never called
 // after RemoveHelpTarget has returned.
@@ -29,7 +28,12 @@ bool HelpRestIsOver(uint32 stamp, uint32 now);
 // so a rest gives one request.
 bool HelpRestIsDue(uint32 now);
 
-// Starts the "HelpTimer" thread once per process; StopHelpTimer ends it and waits for it.
+// A mouse move began a rest: the timer, asleep since the last one, counts it (any thread; a
+// signal only when the timer sleeps).
+void WakeHelpTimer();
+
+// Starts the "HelpTimer" thread once per process; StopHelpTimer ends it and waits for it. It
+// sleeps until a move begins a rest and then until the rest is over.
 void StartHelpTimer();
 void StopHelpTimer();
 bool IsHelpTimerRunning();

@@ -13,6 +13,7 @@
 #include "framework/PMessage.h"
 #include "framework/PSystem.h"
 #include "framework/PThread.h"
+#include "platform/PlatAudioClock.h"
 #include "platform/PlatWindow.h"
 #include "platform/PlatXdndSource.h"
 
@@ -97,6 +98,7 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 			return false;
 		}
 		window->BeginPendingWork();
+		boxLoop = window->BeginModalLoop();
 		openBox = box;
 		boxLayer = layer;
 		return true;
@@ -113,6 +115,13 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 			window->UnlockHierarchy();
 		openBox = nullptr;
 		boxLayer = nullptr;
+		// The idle requests that came after the event that ended the box go the window's way:
+		// what that end set going comes first, in the looper, when the box ran there.
+		std::vector<int32> idleAfterBox;
+		box->TakeIdleRequests(&idleAfterBox);
+		window->EndModalLoop(boxLoop);
+		for (int32 code : idleAfterBox)
+			window->PostIdleRequest(code);
 		window->EndPendingWork();
 	}
 	void InvalidateEditBox(UIEditBox*, PRect rect) override
@@ -120,6 +129,12 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 		window->InvalidateRect(rect, 0, nullptr);
 	}
 	PPoint ScreenToHost(PPoint screen) override { return window->ConvertFromScreen(screen); }
+	void AnswerIdleRequest(int32 code) override
+	{
+		// The box's own thread may be the looper: an open box answers for the window.
+		if (window->NativeWindow() != nullptr)
+			window->NativeWindow()->AnswerIdleRequest(code);
+	}
 
 	// UIHelpTarget, from the help timer.
 	bool IsActiveTarget() override { return window->IsActive(); }
@@ -136,6 +151,9 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	std::mutex animThreadLock;
 	std::unique_ptr<PThread> animThread;
 	std::atomic<bool> animQuit{false};
+	// The animation thread sleeps on it while the list is empty; a new animation and the end
+	// signal it.
+	PlatRealtimeSignal animWake;
 
 	int32 helpMode = kHelpModeNone;
 	int32 helpWords[2] = {0, 0};
@@ -150,6 +168,7 @@ struct UIWindowRecord : public EditBoxHost, public UIHelpTarget {
 	UIEditBox* openBox = nullptr;
 	UILayer* boxLayer = nullptr;
 	bool closing = false;
+	int32 boxLoop = 0;
 
 	// The drag over the window: read and written on the window thread only.
 	std::unique_ptr<PMessage> dragMessage;
@@ -243,6 +262,10 @@ int32 AnimationThreadMain(void* data)
 	SetThreadName("anim");
 	UIWindowRecord* record = static_cast<UIWindowRecord*>(data);
 	while (!record->animQuit.load()) {
+		if (record->animations.CountItems() == 0) {
+			(void)record->animWake.Wait(-1);
+			continue;
+		}
 		SnoozeMicroseconds(kAnimationPeriod);
 		if (record->animQuit.load())
 			break;
@@ -257,7 +280,11 @@ int32 AnimationThreadMain(void* data)
 void StartAnimationThread(UIWindowRecord* record)
 {
 	std::lock_guard<std::mutex> hold(record->animThreadLock);
-	if (record->animThread != nullptr || record->closing)
+	if (record->animThread != nullptr) {
+		record->animWake.Signal();
+		return;
+	}
+	if (record->closing)
 		return;
 	record->animQuit.store(false);
 	record->animThread.reset(new PThread("anim", AnimationThreadMain, 10, record));
@@ -269,6 +296,7 @@ void StopAnimationThread(UIWindowRecord* record)
 {
 	std::lock_guard<std::mutex> hold(record->animThreadLock);
 	record->animQuit.store(true);
+	record->animWake.Signal();
 	if (record->animThread != nullptr) {
 		int32 code = 0;
 		(void)record->animThread->WaitFor(&code);
@@ -552,6 +580,9 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 			return true;
 		}
 		case kPlatEventKeyUp:
+			return true;
+		case kPlatEventIdleRequest:
+			box->PostIdleRequest(event.code);
 			return true;
 		case kPlatEventMouseDown:
 			if (box->Frame().Contains(PPoint((float)event.x, (float)event.y))) {

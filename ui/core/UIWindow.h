@@ -53,6 +53,7 @@ constexpr uint32 UI_MSG_RESIZE_REQUEST = FourCC('r', 'W', 'R', 'S');
 constexpr uint32 UI_MSG_MOVE_REQUEST = FourCC('r', 'W', 'M', 'V');
 constexpr uint32 UI_MSG_LAYER_MOVED = FourCC('l', 'a', 'y', 'M');  // pointer "layer"
 constexpr uint32 UI_MSG_CALC_LIMITS = FourCC('c', 'a', 'l', 'c');
+constexpr uint32 UI_MSG_IDLE_REQUEST = FourCC('i', 'd', 'l', 'e');  // int32 "code", "round"
 
 // Key codes of '_KYD' and '_KYU' besides the character codes.
 enum : int32 {
@@ -266,6 +267,22 @@ public:
 	void SetOpenEditBox(EditBoxRequest* request);
 	EditBoxRequest* OpenEditBox() const { return fOpenEditBox.load(); }
 
+	// Idle requests: a test that drove the window asks to be told once what its input set going
+	// is done (the native window brings the request with its number, above 0). Any thread: the
+	// answer goes out through the native window once the looper has handled what was posted
+	// before (and what those handlers posted in turn), a press let go meanwhile has posted what
+	// it posts, and the window thread has painted what was invalidated.
+	void PostIdleRequest(int32 code);
+	// Around a loop that waits for the user on one of the window's threads (a popup menu, an
+	// alert, an edit box): the window is idle while it waits there, so idle requests are
+	// answered without waiting for that loop to end. Begin returns what End is given back, on
+	// the same thread.
+	int32 BeginModalLoop();
+	void EndModalLoop(int32 loop);
+	// "MouseDown" threads, from their start on the window thread to their end.
+	void BeginPressThread();
+	void EndPressThread();
+
 	// Invalidation and compositing. Mode 0 deferred, 1 and 3 immediate, 2 and above 3 copy only.
 	// Any thread; hierarchy lock taken inside.
 	void InvalidateRect(PRect rect, int32 mode, UIElement* element);
@@ -378,6 +395,12 @@ private:
 	void _BlendBackdrop(const UILayer* layer, int32 sourceX, int32 sourceY, int32 width,
 		int32 height, uint32* destination);
 	static bool _CalcHandler(void* cookie, PMessage* message);
+	// Looper thread: one round of an idle request.
+	static bool _IdleRound(void* cookie, PMessage* message);
+	void _AnswerIdleRequest(PMessage* request);
+	// Any thread reading the pointer: answers the request a held press was given (see
+	// PostIdleRequest) once the press has read it twice since.
+	void _AnswerHeldIdleRequest(uint32 reads);
 	void _ClientGeometry(int32* x, int32* y, int32* width, int32* height, bool* valid) const;
 
 	// Native window and back bitmap.
@@ -434,6 +457,20 @@ private:
 	std::mutex fPendingMutex;
 	std::condition_variable fPendingCondition;
 	int32 fPendingWork;
+	// Idle requests, under fPendingMutex: the "MouseDown" threads running, those of them in a
+	// modal loop and how many ended, the modal loops of the looper thread, the request last
+	// posted to the looper and one that waits for a press to end (0 for none).
+	int32 fPressThreads = 0;
+	int32 fPressModalLoops = 0;
+	int32 fPressEnds = 0;
+	int32 fLooperModalLoops = 0;
+	int32 fIdlePosted = 0;
+	int32 fIdleDeferred = 0;
+	// The request a press held by the user answers once it has followed the pointer (0 for
+	// none), and the pointer readings then; the readings so far.
+	std::atomic<int32> fHeldIdleRequest{0};
+	uint32 fHeldIdleReads = 0;
+	std::atomic<uint32> fPointerReads{0};
 
 	// Invalidation.
 	PRect fDirtyRect;
@@ -445,6 +482,28 @@ private:
 	bool fLooperStarted;
 	std::atomic<bool> fQuitStarted;
 	std::atomic<uint32> fCloseRequests{0};
+};
+
+// Marks a loop that waits for the user on the calling thread for a scope (see BeginModalLoop);
+// a null window marks nothing.
+class UIModalLoop {
+public:
+	explicit UIModalLoop(UIWindow* window) :
+		fWindow(window),
+		fLoop(window != nullptr ? window->BeginModalLoop() : 0)
+	{
+	}
+	~UIModalLoop()
+	{
+		if (fWindow != nullptr)
+			fWindow->EndModalLoop(fLoop);
+	}
+	UIModalLoop(const UIModalLoop&) = delete;
+	UIModalLoop& operator=(const UIModalLoop&) = delete;
+
+private:
+	UIWindow* fWindow;
+	int32 fLoop;
 };
 
 // Holds a window's hierarchy lock for a scope, when there is a window and it still runs: a

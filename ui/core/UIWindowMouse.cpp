@@ -9,6 +9,7 @@
 #include "platform/PlatThread.h"
 
 #include "UIElement.h"
+#include "UIHelpTimer.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void TouchHover()
 {
 	uint32 now = (uint32)(SystemTimeMicroseconds() / 1000);
 	sHoverTimeStamp.store(now != 0 ? now : 1);
+	WakeHelpTimer();
 }
 
 // One press for one "MouseDown" thread: each thread owns its own copy.
@@ -58,6 +60,7 @@ int32 MouseDownThreadMain(void* argument)
 	sMouseDownThreadRunning.store(false);
 	UIWindow* window = request->window;
 	delete request;
+	window->EndPressThread();
 	window->EndPendingWork();
 	return 0;
 }
@@ -95,6 +98,10 @@ PPoint UIWindow::GetMouse(PPoint* position, uint32* buttons)
 	uint32_t held = 0;
 	if (fNative != nullptr)
 		fNative->GetPointer(&x, &y, &held);
+	// A held press that follows the pointer answers a test's idle request once it has looked.
+	const uint32 reads = fPointerReads.fetch_add(1, std::memory_order_acq_rel) + 1;
+	if (fHeldIdleRequest.load(std::memory_order_acquire) != 0)
+		_AnswerHeldIdleRequest(reads);
 	PPoint point((float)x, (float)y);
 	if (position != nullptr)
 		*position = point;
@@ -141,9 +148,11 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	} else {
 		auto* request = new MouseDownRequest{this, element, point, buttons, clicks, modifiers};
 		BeginPendingWork();
+		BeginPressThread();
 		PThread thread("MouseDown", MouseDownThreadMain, P_LOOPER_PRIORITY, request);
 		if (thread.InitCheck() != P_OK || thread.Resume() != P_OK) {
 			delete request;
+			EndPressThread();
 			EndPendingWork();
 		}
 	}

@@ -196,6 +196,9 @@ void UIWindow::WindowEvent(const PlatEvent& event)
 			fProgrammaticClientResize.store(false);
 			(void)PostWhat(UI_MSG_ZOOM);
 			break;
+		case kPlatEventIdleRequest:
+			PostIdleRequest(event.code);
+			break;
 		case kPlatEventUser:
 			if (event.code == kHelpRequestCode)
 				_HelpRequest();

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 
@@ -22,6 +24,8 @@ UIX11Clipboard::UIX11Clipboard(const char* displayName)
 	fProperty = XInternAtom(fDisplay, "MELVANTA_CLIPBOARD", False);
 	XSelectInput(fDisplay, fWindow, PropertyChangeMask);
 	XFlush(fDisplay);
+	if (pipe2(fWakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+		fWakePipe[0] = fWakePipe[1] = -1;
 	fThread = std::thread([this] { _Serve(); });
 }
 
@@ -33,18 +37,34 @@ UIX11Clipboard::~UIX11Clipboard()
 		std::lock_guard<std::mutex> hold(fLock);
 		fQuit = true;
 	}
+	_Wake();
 	fThread.join();
+	for (int& fd : fWakePipe) {
+		if (fd >= 0)
+			close(fd);
+	}
 	XDestroyWindow(fDisplay, fWindow);
 	XCloseDisplay(fDisplay);
+}
+
+void UIX11Clipboard::_Wake()
+{
+	if (fWakePipe[1] >= 0) {
+		const char byte = 1;
+		(void)!write(fWakePipe[1], &byte, 1);
+	}
 }
 
 void UIX11Clipboard::SetText(const std::string& text)
 {
 	if (fDisplay == nullptr)
 		return;
-	std::lock_guard<std::mutex> hold(fLock);
-	fText = text;
-	fOwnRequested = true;
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		fText = text;
+		fOwnRequested = true;
+	}
+	_Wake();
 }
 
 bool UIX11Clipboard::GetText(std::string* text)
@@ -58,6 +78,7 @@ bool UIX11Clipboard::GetText(std::string* text)
 	}
 	fReadRequested = true;
 	fReadDone = false;
+	_Wake();
 	const bool answered = fChanged.wait_for(hold, std::chrono::milliseconds(kAnswerMilliseconds),
 		[this] { return fReadDone; });
 	fReadRequested = false;
@@ -124,8 +145,15 @@ void UIX11Clipboard::_Serve()
 		}
 		XFlush(fDisplay);
 		if (XPending(fDisplay) == 0) {
-			pollfd fd = {ConnectionNumber(fDisplay), POLLIN, 0};
-			poll(&fd, 1, 10);
+			// Asleep until the server sends or the editor asks (SetText, GetText, the end).
+			pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakePipe[0], POLLIN, 0}};
+			const bool waking = fWakePipe[0] >= 0;
+			(void)poll(fds, waking ? 2 : 1, waking ? -1 : 10);
+			if (waking && (fds[1].revents & POLLIN) != 0) {
+				char buffer[64];
+				while (read(fWakePipe[0], buffer, sizeof(buffer)) > 0) {
+				}
+			}
 			continue;
 		}
 		XEvent event;

@@ -35,6 +35,7 @@ public:
 private:
 	void _Serve();
 	void _Answer(const XSelectionRequestEvent& request);
+	void _Wake();
 
 	Display* fDisplay = nullptr;
 	Window fWindow = None;
@@ -50,5 +51,7 @@ private:
 	bool fReadOk = false;
 	std::string fReadText;
 	bool fQuit = false;
+	// Written to wake the thread; read by it.
+	int fWakePipe[2] = {-1, -1};
 	std::thread fThread;
 };

@@ -123,8 +123,8 @@ inline void TypeIntoEditBox(HeadlessWindow& headless, const std::string& text, b
 	int32 layersBefore = 0)
 {
 	UIWindow* window = headless.Get();
-	ASSERT_TRUE(WaitFor([&] { return window->OpenEditBox() != nullptr; }));
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitUntil([&] { return window->OpenEditBox() != nullptr; }));
+	ASSERT_TRUE(WaitUntil([&] {
 		if (!window->LockHierarchy())
 			return false;
 		const bool shown = window->CountLayers() > layersBefore;
@@ -144,7 +144,7 @@ inline void TypeIntoEditBox(HeadlessWindow& headless, const std::string& text, b
 	end.type = kPlatEventKeyDown;
 	end.key = accept ? kPlatKeyReturn : kPlatKeyEscape;
 	headless.Native()->Inject(end);
-	ASSERT_TRUE(WaitFor([&] { return window->OpenEditBox() == nullptr; }));
+	ASSERT_TRUE(WaitUntil([&] { return window->OpenEditBox() == nullptr; }));
 }
 
 // A view built in a headless window: a container with a header row of three children (the

@@ -86,10 +86,10 @@ protected:
 	}
 	void Finish()
 	{
-		for (int32 i = 0; i < 400 && CountWindowAnimations(Window()) > 0; i++) {
+		(void)WaitUntil([&] {
 			StepWindowAnimations(Window());
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
+			return CountWindowAnimations(Window()) == 0;
+		});
 	}
 	float Alpha(UIInspector* inspector)
 	{
@@ -355,7 +355,7 @@ public:
 	}
 	UIWindow* Window()
 	{
-		EXPECT_TRUE(WaitFor([] { return OpenExpressionEditor() != nullptr; }));
+		EXPECT_TRUE(WaitUntil([] { return OpenExpressionEditor() != nullptr; }));
 		UIWindow* window = OpenExpressionEditor();
 		PMessage reply;
 		if (window != nullptr)

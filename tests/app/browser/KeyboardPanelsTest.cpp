@@ -146,7 +146,7 @@ TEST_F(PanelTest, AddChangeStoresANewScaleOrUpdatesTheOneOfThatNameInAnyGroup)
 	StartEngine();
 	MarkOnly(Window(), scales->Keyboard(), {});
 	Send(scales, kScalePreview);
-	EXPECT_TRUE(WaitFor([&] {
+	EXPECT_TRUE(WaitUntil([&] {
 		Sync();
 		return !scales->PreviewPlayer().IsPlaying();
 	}));

@@ -112,6 +112,7 @@ TEST_F(PanelTest, PanelsStackFromTheEdgeAndReopeningWhileFadingOutLeavesOneLayer
 	// A fade time of 0 animates for a microsecond, without dividing by zero.
 	fEditor->fRoot.SetInt32("panelinanimation", 0);
 	Toggle("PhraseDB", 2);
+	// Its microsecond passes.
 	std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	StepWindowAnimations(Window());
 	EXPECT_FLOAT_EQ(LayerAlpha(Panel("PhraseDB")), 0.9f);
@@ -248,15 +249,17 @@ TEST_F(PanelTest, ARowDraggedOutOfAnOpenBrowserArrivesWhereItIsDropped)
 	const DBRecord* record = static_cast<const DBRecord*>(list->ItemAt(index)->Data());
 	const PRect row = list->RowFrame(index);
 	const PPoint start(row.left + 30, std::floor((row.top + row.bottom) / 2));
-	// A press held still becomes a drag; the drop lands far right of the panel.
+	// A press held still (for the hold time) becomes a drag; the drop lands far right of the
+	// panel, each step of the way seen by the drag's loop.
 	Press(start);
 	std::this_thread::sleep_for(std::chrono::milliseconds(400));
 	for (int32 x = (int32)start.x; x < 700; x += 40) {
+		const int32 looks = Headless().Native()->PointerQueries();
 		Hold(PPoint((float)x, 300));
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		EXPECT_TRUE(WaitUntil([&] { return Headless().Native()->PointerQueries() >= looks + 2; }));
 	}
 	Release(PPoint(700, 300));
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		std::lock_guard<std::mutex> hold(dropped.lock);
 		return !dropped.messages.empty();
 	}));

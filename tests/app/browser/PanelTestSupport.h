@@ -27,6 +27,7 @@
 #include "music/ModificatorDB.h"
 #include "music/ScaleDB.h"
 #include "playback/AudioRenderer.h"
+#include "support/Databases.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
 #include "ui/core/UIToolkitServices.h"
@@ -47,20 +48,7 @@ public:
 		for (Database* database : Saved())
 			database->SetFlag(kDBNoAutoSave, true);
 	}
-	~ProgramDatabases()
-	{
-		DeleteDatabases();
-		delete gGuitarChordDB;
-		gGuitarChordDB = nullptr;
-		delete gArticulationDB;
-		gArticulationDB = nullptr;
-		delete gIdeaDB;
-		gIdeaDB = nullptr;
-		delete gSongTemplateDB;
-		gSongTemplateDB = nullptr;
-		delete gRhythmGenerators;
-		gRhythmGenerators = nullptr;
-	}
+	~ProgramDatabases() { DeleteEveryDatabase(); }
 	const TempFolder& Folder() const { return fFolder; }
 
 private:
@@ -241,10 +229,10 @@ protected:
 	// Runs the window's animations until none is left.
 	void FinishAnimations()
 	{
-		for (int32 i = 0; i < 400 && CountWindowAnimations(Window()) > 0; i++) {
+		(void)WaitUntil([&] {
 			StepWindowAnimations(Window());
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
+			return CountWindowAnimations(Window()) == 0;
+		});
 	}
 
 	float LayerAlpha(UIDBLayer* panel)

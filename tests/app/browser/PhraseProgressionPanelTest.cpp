@@ -242,7 +242,7 @@ TEST_F(PanelTest, APreviewPlaysUntilItEndsOrIsPressedAgainAndThenReleasesItsButt
 	// Pressed again while it plays, it stops, and the end releases the button.
 	Send(phrases, kPhrasePreview);
 	EXPECT_FALSE(player());
-	ASSERT_TRUE(WaitFor(released));
+	ASSERT_TRUE(WaitUntil(released));
 	EXPECT_TRUE(button->IsEnabled());
 
 	// A preview that runs out releases the button too: "Call" lasts one bar.
@@ -251,7 +251,7 @@ TEST_F(PanelTest, APreviewPlaysUntilItEndsOrIsPressedAgainAndThenReleasesItsButt
 	Window()->Unlock();
 	Send(phrases, kPhrasePreview);
 	ASSERT_TRUE(player());
-	ASSERT_TRUE(WaitFor([&] { return released() && !player(); }, 10000));
+	ASSERT_TRUE(WaitUntil([&] { return released() && !player(); }, 10000));
 
 	// Without the instrument nothing plays, and the user is told.
 	fEditor->fPreviews[0].fName[0] = '\0';

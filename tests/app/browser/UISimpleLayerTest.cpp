@@ -11,6 +11,7 @@
 #include "framework/PMessage.h"
 #include "platform/PlatWindow.h"
 #include "platform/PlatWindowHeadless.h"
+#include "support/Wait.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIRoundedBackground.h"
@@ -84,8 +85,7 @@ protected:
 	}
 	bool WaitForNoLayers()
 	{
-		for (int32 i = 0; i < 400 && CountLayers() > 0; i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		(void)WaitUntil([&] { return CountLayers() == 0; });
 		return CountLayers() == 0;
 	}
 
@@ -108,8 +108,7 @@ TEST_F(SimpleLayerTest, CentredPlacementIgnoresThePositionAndClickClosesWithOpti
 	EXPECT_EQ(frame.left, std::floor((client.Width() - 120) / 2));
 	EXPECT_EQ(frame.top, std::floor((client.Height() - 60) / 2));
 	// A layer takes presses once it has faded in to the requested alpha.
-	for (int32 i = 0; i < 400 && layer->Layer()->alpha < 0.8f; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return layer->Layer()->alpha >= 0.8f; });
 	EXPECT_FLOAT_EQ(layer->Layer()->alpha, 0.8f);
 
 	// Without a fade-out time the layer goes at once; the context is gone with it.

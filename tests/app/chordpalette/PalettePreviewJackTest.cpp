@@ -80,8 +80,12 @@ TEST_F(PaletteTest, PreviewOnJackRingsThreeSecondsAfterAClickAndStopsAtTheReleas
 	// A click: released at once, the chord rings on and stops about 3 s after it began.
 	const int64 clickAt = capture.Frames();
 	Click(sus4);
-	std::this_thread::sleep_for(std::chrono::milliseconds(5200));
-	const int64 start = capture.FirstSoundAfter(clickAt);
+	// Five seconds heard from the chord's first sound.
+	int64 start = -1;
+	EXPECT_TRUE(WaitUntil([&] {
+		start = capture.FirstSoundAfter(clickAt);
+		return start >= 0 && capture.Frames() >= start + 5 * rate;
+	}));
 	ASSERT_GE(start, 0) << "the click sounded nothing";
 	const double ringing = capture.Energy(start + rate, start + (int64)(2.5 * rate));
 	const double after = capture.Energy(start + (int64)(4.3 * rate), start + 5 * rate);
@@ -95,11 +99,16 @@ TEST_F(PaletteTest, PreviewOnJackRingsThreeSecondsAfterAClickAndStopsAtTheReleas
 	const int32 x = (int32)((f.left + f.right) / 2), y = (int32)((f.top + f.bottom) / 2);
 	const int64 holdAt = capture.Frames();
 	Inject(kPlatEventMouseDown, x, y, 1);
+	// Held for a second and a half, as a player holds a chord.
 	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	Inject(kPlatEventMouseUp, x, y, 0);
 	Idle();
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	const int64 held = capture.FirstSoundAfter(holdAt);
+	// Heard to 2.8 s from the chord's first sound.
+	int64 held = -1;
+	EXPECT_TRUE(WaitUntil([&] {
+		held = capture.FirstSoundAfter(holdAt);
+		return held >= 0 && capture.Frames() >= held + (int64)(2.8 * rate);
+	}));
 	ASSERT_GE(held, 0) << "the hold sounded nothing";
 	const double holding = capture.Energy(held + rate / 4, held + rate);
 	const double released = capture.Energy(held + (int64)(2.3 * rate), held + (int64)(2.8 * rate));

@@ -51,7 +51,6 @@
 
 namespace palettetest {
 
-using apptest::WaitUntil;
 
 // The shipped chord, scale and progression databases, copied into a folder of the test's own
 // and installed as the global ones.

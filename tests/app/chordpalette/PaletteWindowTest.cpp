@@ -238,7 +238,8 @@ TEST_F(PaletteWindowTest, TheSectionsChordIsWrittenOnlyUnderTheSongLock)
 	const PRect f = sus->Frame();
 	ASSERT_TRUE(editor->SongLock()->Lock());
 	Inject(kPlatEventMouseDown, (int32)f.left + 4, (int32)f.top + 4, 1, false);
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	// The press waits for the song lock, and writes nothing meanwhile.
+	ASSERT_TRUE(WaitUntil([&] { return editor->SongLock()->CountWaiters() > 0; }));
 	Chord held;
 	held.CopyFrom(editor->Section("A")->fChord);
 	EXPECT_STREQ(held.GetName(), "Major") << "the song lock is held elsewhere";

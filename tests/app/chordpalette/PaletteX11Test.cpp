@@ -22,7 +22,6 @@ bool WritePicture(UIWindow* window, const char* name)
 {
 	window->InvalidateAll();
 	window->UpdateNow();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	if (!window->LockHierarchy())
 		return false;
 	const std::string path = std::string(MELVANTA_BUILD_DIR) + "/" + name;
@@ -81,8 +80,8 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 		PPoint(60, 40));
 	ASSERT_NE(Window(), nullptr);
 	ASSERT_EQ(Window()->InitCheck(), 0);
-	std::this_thread::sleep_for(std::chrono::milliseconds(700));
 	UIWindow* window = Window();
+	ASSERT_TRUE(x.WaitShown(window));
 	EXPECT_TRUE(Ask(window, [&] { return strcmp(State().title, "Chord At 3.1") == 0; }));
 	PPoint centre;
 	ASSERT_TRUE(ScreenCentre(
@@ -111,7 +110,7 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 		x.Click(centre);
 		ASSERT_TRUE(
 			WaitUntil([&] { return Ask(window, [&] { return State().complexity == i; }); }));
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		x.Settle();
 	}
 	EXPECT_TRUE(WritePicture(window, "chord-palette-scale-degrees.png"));
 
@@ -119,7 +118,7 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 		window, [&] { return window->FindElement("mode2"); }, &centre));
 	x.Click(centre);
 	ASSERT_TRUE(WaitUntil([&] { return Context()->ViewData().shown.load() == 1; }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	x.Settle();
 	// A left click on D minor: the scales and degrees that hold it show pressed.
 	ASSERT_TRUE(ScreenCentre(
 		window,
@@ -135,7 +134,7 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 		&centre));
 	x.Click(centre);
 	ASSERT_TRUE(WaitUntil([&] { return editor->History().size() == 2; }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	x.Settle();
 	EXPECT_TRUE(
 		Ask(window, [&] { return Context()->ViewData().selectionMode == kPaletteSelectChord; }));
 	EXPECT_LE(window->ScreenClientRect().right, screen.right);
@@ -148,8 +147,7 @@ TEST_F(PaletteTest, X11AMusicianPicksASectionsChordAndLooksAtEveryView)
 		new UIWindow(PRect(80, 500, 900, 760), "progression", "Progression Editor", 1, 0x33);
 	ASSERT_EQ(pageWindow->InitCheck(), 0);
 	pageWindow->SetRootElement(page.BuildWindow(nullptr), false, true);
-	pageWindow->Show();
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	ASSERT_TRUE(x.Show(pageWindow));
 	ASSERT_TRUE(ScreenCentre(
 		pageWindow, [&] { return page.ChordBoxes()->InsertButtonAt(0); }, &centre));
 	x.Click(centre);

@@ -21,6 +21,7 @@
 #include "music/NoteNames.h"
 #include "music/Scale.h"
 #include "music/ScaleDB.h"
+#include "support/Wait.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIPopupMenu.h"
@@ -41,17 +42,6 @@ const char* const kChordFile =
 	"name=\"Minor 7th\"; shortname=\"m7\"; notes=0,3,7,10; group=Sevenths; \r\n"
 	"name=\"Open Tenth\"; shortname=\"10\"; notes=0,7,16; \r\n"
 	"name=\"Wide\"; shortname=\"w\"; notes=0,19,40; \r\n";
-
-template <typename F>
-bool WaitUntil(F condition, int32 milliseconds = 3000)
-{
-	for (int32 i = 0; i < milliseconds / 5; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return condition();
-}
 
 // The stored chord of that name on a root, with an octave when given.
 inline Chord StoredChord(const char* name, int32 root, int32 octave = kChordNoOctave)

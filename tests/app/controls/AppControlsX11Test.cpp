@@ -33,6 +33,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "platform/X11InputLock.h"
+#include "ui/controls/XTestServer.h"
 
 // libXext keeps one extension record per process that the leak checker does not always see.
 extern "C" const char* __lsan_default_suppressions()
@@ -48,40 +49,6 @@ const char* const kScales = "#Scale Database\r\n"
 							"name=\"Dorian\"; notes=0,2,3,5,7,9,10; group=Modes; \r\n"
 							"name=\"Blues\"; notes=0,3,5,6,7,10; \r\n"
 							"name=\"Chromatic\"; notes=0,1,2,3,4,5,6,7,8,9,10,11; \r\n";
-
-struct XServer {
-	explicit XServer(const char* name) : display(XOpenDisplay(name)) {}
-	~XServer()
-	{
-		if (display != nullptr)
-			XCloseDisplay(display);
-	}
-	void MoveTo(PPoint p, int32 settle = 120)
-	{
-		XTestFakeMotionEvent(display, -1, (int)p.x, (int)p.y, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(settle));
-	}
-	void Down(unsigned int button)
-	{
-		XTestFakeButtonEvent(display, button, True, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(120));
-	}
-	void Up(unsigned int button)
-	{
-		XTestFakeButtonEvent(display, button, False, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
-	}
-	void Click(PPoint p, unsigned int button = 1)
-	{
-		MoveTo(p);
-		Down(button);
-		Up(button);
-	}
-	Display* display;
-};
 
 std::atomic<ptime_t> sTapClock{0};
 
@@ -136,12 +103,11 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 		UIWindow* window =
 			new UIWindow(PRect(120, 80, 760, 500), "appcontrols", "Application Controls", 1, 0x33);
 		ASSERT_EQ(window->InitCheck(), 0);
-		window->Show();
-		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		ASSERT_TRUE(x.Show(window));
 		AppControlsWindow controls;
 		controls.Build(window, &shown);
 		window->InvalidateAll();
-		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		x.Settle();
 		PostedMessages sliders(window, kAppSliderMoved);
 		PostedMessages scaleChoices(window, kAppScaleChosen);
 		PostedMessages loads(window, kAppInstrumentLoaded);
@@ -157,9 +123,9 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 		// The volume slider, pressed at 25 % and dragged to 75 %: press, drag steps, release.
 		x.MoveTo(onBar(controls.volume, 25));
 		x.Down(1);
-		x.MoveTo(onBar(controls.volume, 75), 200);
+		x.MoveTo(onBar(controls.volume, 75));
 		x.Up(1);
-		EXPECT_TRUE(WaitFor([&] {
+		EXPECT_TRUE(WaitUntil([&] {
 			return sliders.Count() >= 3
 				&& sliders.At(sliders.Count() - 1)->GetInt32("event") == kSliderCommit;
 		}));
@@ -169,7 +135,7 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 		auto position = [&] { return Locked(window, [&] { return controls.volume->Position(); }); };
 		const float before = position();
 		x.Click(onBar(controls.volume, 50), 4);
-		EXPECT_TRUE(WaitFor([&] { return position() > before; }));
+		EXPECT_TRUE(WaitUntil([&] { return position() > before; }));
 		EXPECT_NEAR(position() - before, 1.0f / 60, 1e-4);
 
 		// The double slider's second share pushed so far that the first gives way.
@@ -180,14 +146,14 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 				return std::make_pair(controls.shares->Value1(), controls.shares->Value2());
 			});
 		};
-		EXPECT_TRUE(WaitFor([&] { return shares().first <= 31; }));
+		EXPECT_TRUE(WaitUntil([&] { return shares().first <= 31; }));
 		EXPECT_LE(shares().first + shares().second, 100);
 
 		// A key of the editable keyboard: D in the first octave.
 		const PRect keys = controls.keyboard->Frame();
 		x.Click(
 			screen(PPoint(keys.left + 1.5f * controls.keyboard->WhiteKeyWidth(), keys.bottom - 6)));
-		EXPECT_TRUE(WaitFor(
+		EXPECT_TRUE(WaitUntil(
 			[&] { return Locked(window, [&] { return controls.keyboard->IsMarked(2); }); }));
 
 		// The base note turned up to D, then "Blues" chosen in the real popup menu.
@@ -196,22 +162,22 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 		x.MoveTo(screen(PPoint(baseBox.left + 6, baseBox.top + 6)));
 		x.Click(screen(PPoint(baseBox.left + 6, baseBox.top + 6)), 4);
 		x.Click(screen(PPoint(baseBox.left + 6, baseBox.top + 6)), 4);
-		EXPECT_TRUE(WaitFor([&] { return base->IntValue() == 2; }));
+		EXPECT_TRUE(WaitUntil([&] { return base->IntValue() == 2; }));
 		UIMenuField* scaleMenu = controls.scale->ScaleMenu();
 		float bx, by, bw, bh;
 		scaleMenu->MenuArrowRect(&bx, &by, &bw, &bh);
 		const PRect scaleField = scaleMenu->Frame();
 		x.Click(screen(PPoint(scaleField.left + bx + 6, scaleField.top + by + 6)));
-		ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == scaleMenu->Menu(); }));
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == scaleMenu->Menu(); }));
+		ASSERT_TRUE(WaitForX11MenuOpen(x.display));
 		std::vector<PRect> items;
 		UIMenuTracker::LayOut(scaleMenu->Menu(), nullptr, nullptr, &items);
 		const PPoint menuAt = screen(PPoint(scaleField.left + bx, scaleField.top + by));
 		const int32 blues = 0;
 		ASSERT_STREQ(scaleMenu->Menu()->ItemAt(blues)->Label(), "Blues");
 		x.Click(PPoint(menuAt.x + Centre(items[blues]).x, menuAt.y + Centre(items[blues]).y));
-		EXPECT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
-		EXPECT_TRUE(WaitFor([&] { return scaleChoices.Count() >= 3; }));
+		EXPECT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
+		EXPECT_TRUE(WaitUntil([&] { return scaleChoices.Count() >= 3; }));
 		EXPECT_STREQ(controls.scale->Scale().fName, "Blues");
 		EXPECT_EQ(controls.scale->Scale().GetRoot(), 2);
 		EXPECT_TRUE(controls.scale->Keyboard()->IsMarked(5));  // D blues: D F G A flat A C
@@ -226,21 +192,22 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 			? sourceItems->FindMarked()->Frame(&markedFrame).top
 			: 0;
 		x.Click(screen(PPoint(sourceField.left + bx + 6, sourceField.top + by + 6)));
-		ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == sourceItems; }));
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == sourceItems; }));
+		ASSERT_TRUE(WaitForX11MenuOpen(x.display));
 		UIMenuTracker::LayOut(sourceItems, nullptr, nullptr, &items);
 		const int32 plugin = sourceItems->CountItems() - 1;
 		ASSERT_STREQ(sourceItems->ItemAt(plugin)->Label(), "VSTi: melvanta_test_instrument.so");
 		const PPoint sourceAt =
 			screen(PPoint(sourceField.left + bx, sourceField.top + by - offset));
 		x.Click(PPoint(sourceAt.x + Centre(items[plugin]).x, sourceAt.y + Centre(items[plugin]).y));
-		EXPECT_TRUE(WaitFor([&] { return loads.Count() == 1; }));
+		EXPECT_TRUE(WaitUntil([&] { return loads.Count() == 1; }));
 		EXPECT_EQ(shown.fKind, kInstrumentKindVST);
 		ASSERT_NE(shown.GetVstInstance(), nullptr);
-		EXPECT_TRUE(WaitFor([&] { return !controls.instrument->EditButton()->IsHidden(); }));
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		EXPECT_TRUE(WaitUntil([&] { return !controls.instrument->EditButton()->IsHidden(); }));
+		x.Settle();
 		x.Click(screen(Centre(controls.instrument->EditButton()->Frame())));
-		EXPECT_TRUE(WaitFor([&] { return sources.Host()->IsEditorOpen(shown.GetVstInstance()); }));
+		EXPECT_TRUE(
+			WaitUntil([&] { return sources.Host()->IsEditorOpen(shown.GetVstInstance()); }));
 		EXPECT_STREQ(shown.GetVstInstance()->EditorTitle(), "VSTi Editor (Test Instrument)");
 		sources.Host()->CloseEditor(shown.GetVstInstance());
 
@@ -252,14 +219,13 @@ TEST(AppControlsX11, EveryControlTakesRealInputAndThePictureIsWritten)
 			x.Click(tap);
 			sTapClock += 500000;
 		}
-		EXPECT_TRUE(WaitFor([&] { return taps.Count() == 1; }));
+		EXPECT_TRUE(WaitUntil([&] { return taps.Count() == 1; }));
 		EXPECT_EQ(controls.tempo->Tempo(), 120);
 
 		// The picture of the window as it stands.
 		x.MoveTo(PPoint(origin.x + 630, origin.y + 410));
 		window->InvalidateAll();
 		window->UpdateNow();
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		ASSERT_TRUE(window->LockHierarchy());
 		const PRect client = window->ClientRect();
 		const std::string path = std::string(MELVANTA_BUILD_DIR) + "/app-controls.png";

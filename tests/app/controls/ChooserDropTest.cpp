@@ -143,14 +143,14 @@ protected:
 		for (size_t i = 0; i < path.size(); i++) {
 			const PPoint p = FromSource(path[i]);
 			source->Native()->SetPointer((int32)p.x, (int32)p.y, 1);
-			EXPECT_TRUE(WaitFor([&] { return ColorOf(chooser[i]) == colours[i]; }, 3000))
+			EXPECT_TRUE(WaitUntil([&] { return ColorOf(chooser[i]) == colours[i]; }, 3000))
 				<< "step " << i << ": " << std::hex << ColorOf(chooser[i]);
 		}
 		const PPoint last = FromSource(path.back());
 		const size_t drops = router.Count();
 		source->Native()->SetPointer((int32)last.x, (int32)last.y, 0);
 		drag.join();
-		EXPECT_TRUE(WaitFor([&] { return router.Count() == drops + 1; }, 3000));
+		EXPECT_TRUE(WaitUntil([&] { return router.Count() == drops + 1; }, 3000));
 		Headless().Idle();
 	}
 	// Read under the hierarchy lock: the drag's thread sets it.

@@ -124,8 +124,7 @@ TEST(ChordControlsX11, AMusicianPicksChordsInversionsAndAProgression)
 
 	root->AddChildren(Heading("Chord"), chooser, row, Heading("Progression"), progression.list,
 		drawn, Heading("Chords in D Major"), array);
-	window->Show();
-	std::this_thread::sleep_for(std::chrono::milliseconds(700));
+	ASSERT_TRUE(x.Show(window));
 	const PPoint origin = window->ConvertToScreen(PPoint(0, 0));
 	auto screen = [&](PPoint p) { return PPoint(p.x + origin.x, p.y + origin.y); };
 
@@ -136,7 +135,7 @@ TEST(ChordControlsX11, AMusicianPicksChordsInversionsAndAProgression)
 	const PRect fieldFrame = field->Frame();
 	x.Click(screen(PPoint(fieldFrame.left + bx + 6, fieldFrame.top + by + 6)));
 	ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == field->Menu(); }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	ASSERT_TRUE(WaitForX11MenuOpen(x.display));
 	const PPoint menuAt = screen(PPoint(fieldFrame.left + bx, fieldFrame.top + by));
 	PMenu* menu = field->Menu();
 	const int32 sevenths = menu->IndexOf(menu->FindItem("Sevenths"));
@@ -168,7 +167,7 @@ TEST(ChordControlsX11, AMusicianPicksChordsInversionsAndAProgression)
 	const PRect inversionFrame = inversions->Frame();
 	x.Click(screen(PPoint(inversionFrame.left + bx + 6, inversionFrame.top + by + 6)));
 	ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == inversions->Menu(); }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	ASSERT_TRUE(WaitForX11MenuOpen(x.display));
 	PMenu* inversionMenu = inversions->Menu();
 	std::vector<PRect> inversionItems;
 	UIMenuTracker::LayOut(inversionMenu, nullptr, nullptr, &inversionItems);
@@ -194,11 +193,9 @@ TEST(ChordControlsX11, AMusicianPicksChordsInversionsAndAProgression)
 	ASSERT_TRUE(WaitUntil([&] { return progression.list->CountItems() == 4; }));
 	EXPECT_EQ(progression.list->ItemLabelAt(2), picked);
 	EXPECT_STREQ(progression.list->ItemLabelAt(3), "F");
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
 	window->InvalidateAll();
 	window->UpdateNow();
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	ASSERT_TRUE(window->LockHierarchy());
 	PBitmap* back = window->BackView();
 	ASSERT_NE(back, nullptr);

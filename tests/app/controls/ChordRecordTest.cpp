@@ -255,6 +255,7 @@ TEST_F(ChordRecordTest, ARecordedChordIsTakenUnderTheWindowsHierarchyLock)
 	Delivery delivery{controller, &events};
 	ASSERT_TRUE(window->LockHierarchy());
 	Post(&delivery, false);
+	// Watched for a while: nothing may change while the hierarchy is held.
 	usleep(300000);
 	EXPECT_TRUE(controller->Chord() == nullptr || controller->Chord()->GetRoot() != 2)
 		<< "the chord changed while the hierarchy was held";
@@ -324,6 +325,7 @@ TEST_F(ChordRecordTest, AChordPlayedIntoAJackMidiPortIsRecognisedOrAdded)
 	const auto play = [&](std::initializer_list<int32> notes) {
 		Click(Centre(controller->RecordButton()));
 		ASSERT_TRUE(WaitUntil([&] { return recorder.IsRecording(); }));
+		// Played as a hand plays a chord: the keys a little apart, held a moment.
 		for (int32 note : notes) {
 			ASSERT_TRUE(keys->Send(NoteOn(note)));
 			std::this_thread::sleep_for(std::chrono::milliseconds(40));

@@ -28,11 +28,13 @@ protected:
 		controller->SetTarget(&owner);
 		return controller;
 	}
-	// The owner's messages once the window has handled everything; none arrive later.
+	// The owner's messages once the window has handled everything; none arrive later (the
+	// count is watched a fifth of a second for a late one).
 	int32 SettledCount()
 	{
 		window.Idle();
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		const int32 count = owner.Count();
+		EXPECT_TRUE(HoldsFor([&] { return owner.Count() == count; }, 200));
 		window.Idle();
 		return owner.Count();
 	}

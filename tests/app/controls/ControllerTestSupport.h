@@ -88,7 +88,7 @@ protected:
 		fWindow->Inject(kPlatEventMouseUp, (int32)p.x, (int32)p.y);
 		fWindow->Idle();
 		// Presses of some controls run on threads of their own.
-		EXPECT_TRUE(WaitFor([&] { return Window()->CountPendingWork() == 0; }));
+		EXPECT_TRUE(WaitUntil([&] { return Window()->CountPendingWork() == 0; }));
 		fWindow->Idle();
 	}
 	// A press that a control tracks while the test moves the pointer; Release ends it.
@@ -107,7 +107,7 @@ protected:
 		fWindow->Inject(kPlatEventMouseUp, (int32)p.x, (int32)p.y);
 		fWindow->Idle();
 		// Presses of some controls run on threads of their own.
-		EXPECT_TRUE(WaitFor([&] { return Window()->CountPendingWork() == 0; }));
+		EXPECT_TRUE(WaitUntil([&] { return Window()->CountPendingWork() == 0; }));
 		fWindow->Idle();
 	}
 	// Notches of the wheel (forward positive) over a client point.

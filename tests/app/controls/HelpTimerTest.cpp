@@ -118,7 +118,7 @@ TEST(HelpTimerThread, AnEntryFiresOnTheServicesThread)
 	};
 	// Due at once; the thread takes it at its next pass, at most a sleep later.
 	HelpTimerEntry* entry = timer->AddTimer(fire, &seen, 42, 0, 0, 0);
-	EXPECT_TRUE(WaitFor([&] { return seen.calls.load() == 1; }, 3000));
+	EXPECT_TRUE(WaitUntil([&] { return seen.calls.load() == 1; }, 3000));
 	EXPECT_STREQ(seen.thread, "HelpTimer");
 	EXPECT_FALSE(timer->IsListed(entry));
 }

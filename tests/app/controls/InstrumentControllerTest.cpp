@@ -105,7 +105,7 @@ TEST_F(InstrumentControllerTest, ASoundFontGroupLoadsItsFirstPresetOnThePreviewC
 	EXPECT_EQ(shown.Channel(), 30);  // the scale preview's channel
 	EXPECT_STREQ(controller->SourceMenu()->Label(), "SF2: fixture.sf2");
 	EXPECT_EQ(Outline(controller->PresetMenu()->Menu()), "Warm Pad*, Deep Bass");
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 1; }));
 	EXPECT_EQ(posted.At(0)->GetPointer("instrument"), &shown);
 	EXPECT_STREQ(posted.At(0)->GetString("group"), "fixture.sf2");
 	EXPECT_STREQ(posted.At(0)->GetString("preset"), "Warm Pad");
@@ -114,7 +114,7 @@ TEST_F(InstrumentControllerTest, ASoundFontGroupLoadsItsFirstPresetOnThePreviewC
 	EXPECT_STREQ(shown.fName, "Deep Bass");
 	EXPECT_EQ(shown.fProgram, 5);
 	EXPECT_EQ(Outline(controller->PresetMenu()->Menu()), "Warm Pad, Deep Bass*");
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 2; }));
 	EXPECT_STREQ(posted.At(1)->GetString("preset"), "Deep Bass");
 }
 
@@ -136,7 +136,7 @@ TEST_F(InstrumentControllerTest, APluginGroupLoadsAnInstanceAndOffersItsStateOnl
 	// The state entry re-marks the shown preset and goes to the owner.
 	PostedMessages state(Window(), kInstrumentStateCode);
 	ChoosePreset(track, "Add Current VSTi State As New Preset");
-	ASSERT_TRUE(WaitFor([&] { return state.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return state.Count() == 1; }));
 	EXPECT_EQ(Outline(track->PresetMenu()->Menu()),
 		"Add Current VSTi State As New Preset, -, Warm Pad*, Preset #1, Init");
 
@@ -173,7 +173,7 @@ TEST_F(InstrumentControllerTest, APluginThatCannotLoadLeavesTheDefaultAndStillPo
 	EXPECT_EQ(shown.fKind, kInstrumentKindMIDI);
 	EXPECT_EQ(shown.GetVstInstance(), nullptr);
 	EXPECT_STREQ(controller->SourceMenu()->Label(), "MIDI: GeneralMIDI");
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 1; }));
 	EXPECT_STREQ(posted.At(0)->GetString("preset"), "Acoustic Piano");
 	EXPECT_STREQ(posted.At(0)->GetString("group"), "GeneralMIDI");
 }

@@ -10,6 +10,7 @@
 
 #include "framework/PMessage.h"
 #include "platform/PlatWindow.h"
+#include "support/Wait.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UICursor.h"
 #include "ui/core/UIToolkitServices.h"
@@ -46,8 +47,7 @@ TEST_F(PleaseWaitTest, ShowsItsLinesCentredAboveTheMiddleAndRefusesToClose)
 		return frame.left == std::floor(0.5f * (screen.Width() - frame.Width()))
 			&& frame.top == std::floor(0.5f * (screen.Height() - frame.Height())) - 80;
 	};
-	for (int32 i = 0; i < 400 && !placed(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return placed(); });
 	EXPECT_TRUE(placed()) << frame.left << ", " << frame.top;
 	EXPECT_GE(frame.Width(), 220);
 

@@ -95,7 +95,7 @@ TEST_F(ScaleControllerTest, AChosenScaleKeepsTheBaseNote)
 	Wheel(InValueBox(controller->BaseNoteSelector()), 1);
 	Wheel(InValueBox(controller->BaseNoteSelector()), 1);
 	ASSERT_EQ(controller->BaseNoteSelector()->IntValue(), 2);
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 2; }));
 	EXPECT_EQ(posted.At(1)->GetInt32("note"), 2);
 	EXPECT_EQ(posted.At(1)->GetPointer("scalecontroller"), controller);
 
@@ -106,7 +106,7 @@ TEST_F(ScaleControllerTest, AChosenScaleKeepsTheBaseNote)
 	// D minor: D E F G A B flat C.
 	EXPECT_EQ(MarkedNotes(controller->Keyboard()), (std::vector<int32>{0, 2, 4, 5, 7, 9, 10}));
 	EXPECT_EQ(controller->Keyboard()->HighlightNote(), 2);
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 3; }));
 	EXPECT_STREQ(posted.At(2)->GetString("name"), "Minor");
 }
 
@@ -178,7 +178,7 @@ TEST_F(ScaleControllerTest, TheCompactFormHasOneRowAndThePreviewTogglePosts)
 	ASSERT_NE(full->PreviewButton(), nullptr);
 	PostedMessages posted(Window(), kPreview);
 	Click(Centre(full->PreviewButton()->Frame()));
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 1; }));
 	EXPECT_EQ(posted.At(0)->GetPointer("scalecontroller"), full);
 	EXPECT_EQ(full->PreviewButton()->Value(), 1);
 }

@@ -186,16 +186,16 @@ TEST_F(SliderTest, PressDragAndReleaseReportOneZeroTwo)
 
 	// 30 % of the inner width: floor(76.5).
 	Press(At(30));
-	ASSERT_TRUE(WaitFor([] { return Heard(kSliderPress); }));
+	ASSERT_TRUE(WaitUntil([] { return Heard(kSliderPress); }));
 	EXPECT_EQ(ValueText(*slider), "Level: 76");
 	EXPECT_EQ(ComplementText(*slider), "Rest: 179");
 	Hold(At(50));
-	ASSERT_TRUE(WaitFor([] { return Heard(kSliderDrag); }));
+	ASSERT_TRUE(WaitUntil([] { return Heard(kSliderDrag); }));
 	// The looper runs while the button is held: the slider gave up its lock.
 	PMessage reply;
 	EXPECT_EQ(Window()->PostWhat(FourCC('p', 'i', 'n', 'g'), nullptr, &reply), P_OK);
 	Release(At(50));
-	ASSERT_TRUE(WaitFor([&] { return !slider->IsTracking() && posted.Count() == 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return !slider->IsTracking() && posted.Count() == 3; }));
 	const std::vector<Report> expected = {{1, 76}, {0, 127}, {2, 127}};
 	EXPECT_EQ(Reports(), expected);
 	EXPECT_EQ(Posted(posted), expected);
@@ -216,10 +216,10 @@ TEST_F(SliderTest, RightButtonDragsFiftyTimesFiner)
 	UISliderControl* slider = AddSlider("Level", "%.0f", 0, 255);
 	Locked([&] { slider->SetValue(0, 3); });
 	Press(At(30), 2);
-	ASSERT_TRUE(WaitFor([] { return Heard(kSliderPress); }));
+	ASSERT_TRUE(WaitUntil([] { return Heard(kSliderPress); }));
 	const int32 pressed = slider->ThumbOffset(false);
 	Hold(PPoint(At(30).x + 100, 30), 2);
-	ASSERT_TRUE(WaitFor([] { return Heard(kSliderDrag); }));
+	ASSERT_TRUE(WaitUntil([] { return Heard(kSliderDrag); }));
 	Release(PPoint(At(30).x + 100, 30));
 	EXPECT_EQ(pressed, 60);
 	EXPECT_EQ(slider->ThumbOffset(false), 62);
@@ -239,7 +239,7 @@ TEST_F(SliderTest, WheelStepsASixtiethOrWithShiftAnEightHundredthAndAlwaysPosts)
 	Locked([&] { slider->SetValue(1, 3); });
 	Wheel(At(50), 1);
 	EXPECT_EQ(slider->Value(), 1);
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 3; }));
 	for (int32 i = 0; i < 3; i++)
 		EXPECT_EQ(posted.At(i)->GetInt32("event"), kSliderCommit);
 	EXPECT_EQ(posted.At(2)->GetFloat("value"), 1);
@@ -286,15 +286,15 @@ TEST_F(SliderTest, RangeModeTakesTheNearerThumbAndCarriesTheOther)
 	// The lower thumb dragged past the upper one carries it along.
 	sReports.clear();
 	Press(At(7));
-	ASSERT_TRUE(WaitFor([] { return Heard(kSliderPress); }));
+	ASSERT_TRUE(WaitUntil([] { return Heard(kSliderPress); }));
 	Hold(At(50));
-	ASSERT_TRUE(WaitFor([] { return Heard(kSliderUpperDrag); }));
+	ASSERT_TRUE(WaitUntil([] { return Heard(kSliderUpperDrag); }));
 	Release(At(50));
-	ASSERT_TRUE(WaitFor([&] { return !slider->IsTracking(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !slider->IsTracking(); }));
 	EXPECT_EQ(Reports(),
 		(std::vector<Report>{{kSliderPress, 7}, {kSliderDrag, 50}, {kSliderUpperDrag, 50},
 			{kSliderCommit, 50}}));
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 4; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 4; }));
 	EXPECT_EQ(posted.At(3)->GetInt32("event"), kSliderCommit);
 	EXPECT_EQ(posted.At(3)->GetFloat("valuemax"), 50);
 
@@ -430,7 +430,7 @@ TEST_F(DoubleSliderTest, MovingOneSliderPastTheTotalPullsTheOtherBack)
 	control->SetValue1(70);
 	control->SetValue2(10);
 	Click(On(2, 50));
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 1; }));
 	EXPECT_EQ(control->Value1(), 50);
 	EXPECT_EQ(control->Value2(), 50);
 	PMessage* message = posted.At(0);
@@ -442,7 +442,7 @@ TEST_F(DoubleSliderTest, MovingOneSliderPastTheTotalPullsTheOtherBack)
 
 	control->SetValue1(30);
 	Click(On(2, 40));
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 2; }));
 	EXPECT_EQ(control->Value1(), 30);
 	EXPECT_EQ(posted.At(1)->GetFloat("value3"), 30);
 
@@ -461,7 +461,7 @@ TEST_F(DoubleSliderTest, InRangeModeOnlyTheLowerThumbPullsTheOtherSlider)
 	PostedMessages posted(Window(), kSlid);
 
 	Click(On(1, 95));
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 1; }));
 	EXPECT_EQ(control->Value1Max(), 95);
 	EXPECT_EQ(control->Value2(), 10);
 	EXPECT_EQ(posted.At(0)->GetInt32("event"), kSliderUpperPress);
@@ -469,12 +469,12 @@ TEST_F(DoubleSliderTest, InRangeModeOnlyTheLowerThumbPullsTheOtherSlider)
 	EXPECT_EQ(posted.At(0)->GetFloat("value2max"), 30);
 
 	Click(On(1, 92));
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 2; }));
 	EXPECT_EQ(control->Value1(), 20);  // the upper thumb was the nearer one again
 	Press(On(1, 20));
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 3; }));
 	Hold(On(1, 96));
-	ASSERT_TRUE(WaitFor([&] { return control->Value1() == 96; }));
+	ASSERT_TRUE(WaitUntil([&] { return control->Value1() == 96; }));
 	Release(On(1, 96));
 	EXPECT_EQ(control->Value2(), 4);
 }

@@ -96,7 +96,7 @@ TEST_F(ControllerTest, TagMenuEntriesMarkRemoveAndAdd)
 	UIPopupMenu::QueueChoice("Add...");
 	const PPoint box = InValueBox(menu);
 	Press(box);
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		if (!menu->IsEditing() || !Window()->LockHierarchy())
 			return false;
 		const bool shown = Window()->CountLayers() > 0;
@@ -115,7 +115,7 @@ TEST_F(ControllerTest, TagMenuEntriesMarkRemoveAndAdd)
 	enter.type = kPlatEventKeyDown;
 	enter.key = kPlatKeyReturn;
 	Headless().Native()->Inject(enter);
-	ASSERT_TRUE(WaitFor([&] { return !menu->IsEditing(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !menu->IsEditing(); }));
 	Release(box);
 	EXPECT_EQ(Tags(*menu), (std::vector<std::string>{"b", "mood=calm"}));
 	EXPECT_EQ(Entries(*menu).front(), "b");
@@ -141,7 +141,7 @@ struct TagMenuDeathTest : ControllerTest {
 			UIHierarchyLocker locker(Window());
 			return Window()->CountLayers() > 0;
 		};
-		if (!WaitFor([&] { return menu->IsEditing() && boxShown(); }))
+		if (!WaitUntil([&] { return menu->IsEditing() && boxShown(); }))
 			return 2;
 		if (!DeleteWhileItsPressWaitsForTheWindow(Headless(), menu))
 			return 1;

@@ -57,7 +57,7 @@ TEST_F(TempoTest, FiveTapsHalfASecondApartGiveOneHundredAndTwenty)
 	Click(tap);
 	EXPECT_EQ(tempo->Tempo(), 120);
 	EXPECT_STREQ(tempo->Selector()->Label(), "120.00");
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 1; }));
 	EXPECT_EQ(posted.At(0)->GetPointer("tempocontroller"), tempo);
 	float unused = 0;
 	EXPECT_NE(posted.At(0)->FindFloat("tempo", &unused), P_OK);
@@ -107,7 +107,7 @@ TEST_F(TempoTest, TheSelectorPostsItsTempoAndTheStateReachesEveryPart)
 	PostedMessages posted(Window(), kTempo);
 	tempo->SetTempo(120);
 	Wheel(InValueBox(tempo->Selector()), 1);
-	ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return posted.Count() == 1; }));
 	EXPECT_EQ(posted.At(0)->GetFloat("tempo"), tempo->Tempo());
 	EXPECT_NE(tempo->Tempo(), 120);
 

@@ -27,6 +27,7 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseTestSupport.h"
 #include "phrases/PlacedPhrase.h"
+#include "support/Databases.h"
 
 #include "InspectorTestSupport.h"
 
@@ -47,20 +48,7 @@ public:
 		if (gPhraseDB != nullptr)
 			gPhraseDB->SetFlag(kDBNoAutoSave, true);
 	}
-	~ShippedDatabases()
-	{
-		DeleteDatabases();
-		delete gGuitarChordDB;
-		gGuitarChordDB = nullptr;
-		delete gArticulationDB;
-		gArticulationDB = nullptr;
-		delete gIdeaDB;
-		gIdeaDB = nullptr;
-		delete gSongTemplateDB;
-		gSongTemplateDB = nullptr;
-		delete gRhythmGenerators;
-		gRhythmGenerators = nullptr;
-	}
+	~ShippedDatabases() { DeleteEveryDatabase(); }
 
 	TempFolder folder;
 };

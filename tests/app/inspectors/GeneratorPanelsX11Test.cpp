@@ -76,8 +76,8 @@ int32 ScreenDifferences(Display* display, UIWindow* window, PRect area)
 // A generator page as the phrase inspector shows it: the generator's name over the rhythm
 // generator's panel and, but on a percussion track, the generator's panel, on the base colour.
 struct GeneratorPage {
-	GeneratorPage(const char* title, PlacedPhrase* placement, PHandler* inspector, float left,
-		bool percussion = false)
+	GeneratorPage(XServer& x, const char* title, PlacedPhrase* placement, PHandler* inspector,
+		float left, bool percussion = false)
 	{
 		window = new UIWindow(PRect(left, 60, left + kPageWidth + 20, 620), "generatorpage", title,
 			1, 0x33);
@@ -91,8 +91,7 @@ struct GeneratorPage {
 		BuildRhythmGeneratorParameterPanel(page, placement, nullptr, nullptr);
 		if (!percussion)
 			BuildGeneratorParameterPanel(page, placement, nullptr, nullptr);
-		window->Show();
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		EXPECT_TRUE(x.Show(window));
 		EXPECT_TRUE(window->LockHierarchy());
 		window->RootElement()->AddChild(page);
 		page->MoveTo(PPoint(10, 10), false);
@@ -104,7 +103,7 @@ struct GeneratorPage {
 		window->UnlockHierarchy();
 		window->InvalidateAll();
 		window->UpdateNow();
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		EXPECT_TRUE(x.Idle(window));
 	}
 	~GeneratorPage() { window->Quit(); }
 
@@ -113,7 +112,6 @@ struct GeneratorPage {
 	{
 		window->InvalidateAll();
 		window->UpdateNow();
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 		if (!window->LockHierarchy())
 			return false;
 		const PRect client = window->ClientRect();
@@ -156,10 +154,11 @@ TEST(GeneratorPanelsX11, ThreeGeneratorPagesOnScreenTakeRealInput)
 			(void)HandleGeneratorRowMessage(message, &preview);
 		};
 
-		GeneratorPage genericPage("Generic Generator", generic.get(), &inspector, 40);
-		GeneratorPage linePage("Line", line.get(), &inspector, 380);
-		GeneratorPage schillingerPage("Schillinger's Interference", schillinger.get(), &inspector,
-			720, true);
+		GeneratorPage genericPage(x, "Generic Generator", generic.get(), &inspector, 40);
+		GeneratorPage linePage(x, "Line", line.get(), &inspector, 380);
+		GeneratorPage schillingerPage(x, "Schillinger's Interference", schillinger.get(),
+			&inspector, 720, true);
+		x.Watch(genericPage.window);
 
 		// The rhythm's "Density" (0 to 1) dragged from a quarter to three quarters.
 		UIElement* row = genericPage.page->ChildAt(2);
@@ -176,7 +175,7 @@ TEST(GeneratorPanelsX11, ThreeGeneratorPagesOnScreenTakeRealInput)
 		x.MoveTo(on(0.5f));
 		x.MoveTo(on(0.75f));
 		x.Up(1);
-		EXPECT_TRUE(WaitFor([&] {
+		EXPECT_TRUE(WaitUntil([&] {
 			return inspector.Count() >= 2
 				&& inspector.At(inspector.Count() - 1)->GetInt32("event") == kSliderCommit;
 		}));
@@ -188,8 +187,12 @@ TEST(GeneratorPanelsX11, ThreeGeneratorPagesOnScreenTakeRealInput)
 			page->window->InvalidateAll();
 			page->window->UpdateNow();
 		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		EXPECT_EQ(ScreenDifferences(x.display, linePage.window, PRect(10, 10, 310, 300)), 0);
+		int32 differences = -1;
+		EXPECT_TRUE(WaitUntil([&] {
+			differences = ScreenDifferences(x.display, linePage.window, PRect(10, 10, 310, 300));
+			return differences == 0;
+		})) << differences
+			<< " pixels of the screen differ from the window's bitmap";
 		EXPECT_TRUE(genericPage.Write("generic-generator"));
 		EXPECT_TRUE(linePage.Write("line"));
 		EXPECT_TRUE(schillingerPage.Write("schillingers-interference"));
@@ -199,8 +202,7 @@ TEST(GeneratorPanelsX11, ThreeGeneratorPagesOnScreenTakeRealInput)
 		track->InsertEnvelope(DefineVelocityGenerator(new Modificator), -1);
 		UIWindow* window =
 			new UIWindow(PRect(40, 60, 340, 760), "variations", "Track Variations", 1, 0x33);
-		window->Show();
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		ASSERT_TRUE(x.Show(window));
 		auto* list = new UIList(PRect(0, 0, 290, 690), "variations", 0, nullptr);
 		list->SetTarget(&inspector);
 		ASSERT_TRUE(window->Lock());
@@ -214,7 +216,6 @@ TEST(GeneratorPanelsX11, ThreeGeneratorPagesOnScreenTakeRealInput)
 		window->UnlockHierarchy();
 		window->InvalidateAll();
 		window->UpdateNow();
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		ASSERT_TRUE(window->LockHierarchy());
 		const std::string path =
 			std::string(MELVANTA_BUILD_DIR) + "/generator-panel-variations.png";

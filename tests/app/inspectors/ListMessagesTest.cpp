@@ -242,16 +242,16 @@ TEST_F(ListRebuildDragTest, ASliderDragsOnWhileEachOfItsMessagesRebuildsTheList)
 	};
 
 	Press(at(20));
-	ASSERT_TRUE(WaitFor([&] { return inspector.Count() >= 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return inspector.Count() >= 1; }));
 	// The slider's panel is out of the list now but kept: its drag goes on.
 	EXPECT_EQ(CountRetiredElements(Window()), 1);
 	Hold(at(40));
-	ASSERT_TRUE(WaitFor([&] { return inspector.Count() >= 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return inspector.Count() >= 2; }));
 	Hold(at(60));
-	ASSERT_TRUE(WaitFor([&] { return inspector.Count() >= 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return inspector.Count() >= 3; }));
 	Release(at(60));
 	// The slider itself may be gone by now: a rebuild after its press deletes it.
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		return inspector.Count() >= 4
 			&& inspector.At(inspector.Count() - 1)->GetInt32("event") == kSliderCommit;
 	}));
@@ -275,7 +275,7 @@ TEST_F(ListRebuildDragTest, ASliderDragsOnWhileEachOfItsMessagesRebuildsTheList)
 			return true;
 		},
 		&page);
-	EXPECT_TRUE(WaitFor([&] {
+	EXPECT_TRUE(WaitUntil([&] {
 		PMessage reply;
 		return Window()->PostMessage(&refill, nullptr, &reply) == P_OK
 			&& CountRetiredElements(Window()) == 0;

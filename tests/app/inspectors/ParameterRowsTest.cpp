@@ -274,13 +274,13 @@ TEST_F(GeneratorDragTest, ADragStoresEveryValueAndLeavesOneUndoStep)
 	};
 
 	Press(at(2));
-	ASSERT_TRUE(WaitFor([&] { return inspector.Count() >= 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return inspector.Count() >= 1; }));
 	Hold(at(4));
-	ASSERT_TRUE(WaitFor([&] { return inspector.Count() >= 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return inspector.Count() >= 2; }));
 	Hold(at(6));
-	ASSERT_TRUE(WaitFor([&] { return inspector.Count() >= 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return inspector.Count() >= 3; }));
 	Release(at(6));
-	ASSERT_TRUE(WaitFor([&] { return !transpose->IsTracking() && inspector.Count() >= 4; }));
+	ASSERT_TRUE(WaitUntil([&] { return !transpose->IsTracking() && inspector.Count() >= 4; }));
 
 	// Every message carried the parameter's index and was stored as it came.
 	std::vector<float> posted;
@@ -300,6 +300,6 @@ TEST_F(GeneratorDragTest, ADragStoresEveryValueAndLeavesOneUndoStep)
 	TestEditor::SetSeconds(3);
 	Press(at(0));
 	Release(at(0));
-	ASSERT_TRUE(WaitFor([&] { return !transpose->IsTracking(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !transpose->IsTracking(); }));
 	EXPECT_EQ(editor.Versions().size(), 2u);
 }

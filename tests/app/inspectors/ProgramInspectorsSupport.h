@@ -15,6 +15,7 @@
 #include "app/songview/SongViewProgramSupport.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
+#include "support/Wait.h"
 
 struct Stored {
 	std::vector<std::string> versions;
@@ -56,12 +57,12 @@ inline Stored WaitForVersion(const std::string& folder, const std::string& compo
 	const std::string& ending)
 {
 	Stored stored;
-	for (int32_t i = 0; i < 300; i++) {
-		stored = ReadHistory(folder, composition);
-		if (Ends(stored.versions, ending))
-			break;
-		usleep(50000);
-	}
+	(void)WaitUntil(
+		[&] {
+			stored = ReadHistory(folder, composition);
+			return Ends(stored.versions, ending);
+		},
+		15000);
 	return stored;
 }
 

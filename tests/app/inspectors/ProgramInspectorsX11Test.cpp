@@ -80,10 +80,8 @@ TEST(ProgramInspectorsX11, AThenHMakesAHarmonyTrackAndAThenMAMetronome)
 
 	// Undone back to the new song, it quits without asking, the inspectors going with its
 	// window.
-	for (int32_t i = 0; i < 4; i++) {
+	for (int32_t i = 0; i < 4; i++)
 		driver.Key("z");
-		usleep(300000);
-	}
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
 	EXPECT_EQ(driver.ExitStatus(), 0) << driver.StandardError();
@@ -116,15 +114,15 @@ TEST(ProgramInspectorsX11, TheHarmonyTrackOfAThenHIsHeardWhenTheSongPlays)
 	ASSERT_TRUE(AddHarmonyTrack(driver, folder, song));
 
 	// Nothing sounds until the song plays; then its chords do, from the first section on.
-	usleep(500000);
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() >= rate / 4; }));
 	const int64 before = capture.Frames();
 	EXPECT_LT(capture.Energy(before - rate / 4, before), 1e-7) << "the song sounded unplayed";
 	driver.Key("space");
-	EXPECT_TRUE(WaitFor([&] { return capture.FirstSoundAfter(before) >= 0; }, 5000))
+	EXPECT_TRUE(WaitUntil([&] { return capture.FirstSoundAfter(before) >= 0; }, 5000))
 		<< "the harmony track sounded nothing";
-	usleep(1000000);
 	const int64 start = capture.FirstSoundAfter(before);
 	ASSERT_GE(start, 0);
+	EXPECT_TRUE(WaitUntil([&] { return capture.Frames() >= start + rate / 2; }));
 	EXPECT_LT(start - before, 2 * rate) << "the song began late";
 	EXPECT_GT(capture.Energy(start, start + rate / 2), 1e-6);
 	driver.Key("space");
@@ -172,10 +170,10 @@ TEST(ProgramInspectorsX11, RightPressesOpenTheSectionsAndThePhrasesInspectorsAnd
 		window,
 		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },
 		5000));
+	ASSERT_TRUE(driver.WaitForMenu());
 	for (int32_t i = 0; i < 3; i++)
 		driver.Key("Down");
 	driver.Key("Right");
-	usleep(300000);
 	driver.Key("Down");
 	driver.Key("Return");
 	stored = WaitForVersion(folder, song, " @4.00");
@@ -227,10 +225,10 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 	auto brightness = [&]() {
 		const int64 pressed = capture.Frames();
 		driver.Key("space");
-		if (!WaitFor([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+		if (!WaitUntil([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
 			return -1.0;
 		const int64 first = capture.FirstSoundAfter(pressed);
-		(void)WaitFor([&] { return capture.Frames() > first + rate * 3 / 2; }, 10000);
+		(void)WaitUntil([&] { return capture.Frames() > first + rate * 3 / 2; }, 10000);
 		driver.Key("space");
 		const float* samples = capture.Samples();
 		double level = 0, change = 0;
@@ -239,9 +237,12 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 			const double step = (double)samples[i] - samples[i - 1];
 			change += step * step;
 		}
-		usleep(1000000);
+		// The song's sound dies away before the next play: a quarter of a second of silence.
 		driver.Key("Home");
-		usleep(500000);
+		(void)WaitUntil([&] {
+			const int64 now = capture.Frames();
+			return capture.Energy(now - rate / 4, now) < 1e-7;
+		});
 		return level > 0 ? std::sqrt(change / level) : -1.0;
 	};
 	const double piano = brightness();
@@ -260,6 +261,7 @@ TEST(ProgramInspectorsX11, AnInstrumentChosenFromTheTrackHeadersPanelIsHeardAtOn
 		window,
 		[&](const ScreenPicture& p) { return songviewtest::CountMenuPixels(p, before) > 8000; },
 		5000));
+	ASSERT_TRUE(driver.WaitForMenu());
 	for (int32_t i = 0; i < 20; i++)
 		driver.Key("Down");
 	driver.Key("Return");

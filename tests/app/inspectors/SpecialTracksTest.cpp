@@ -19,6 +19,7 @@
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
 #include "phrases/TrackEvent.h"
+#include "support/Wait.h"
 
 #include "InspectorTestSupport.h"
 
@@ -190,7 +191,8 @@ TEST_F(SpecialTrackTest, TheFillWaitsForTheTrackLockThePlayerRendersUnder)
 		SongEditor::FillSpecialTrack(&composition, track, nullptr, 49, 49, 120, 80);
 		filled = true;
 	});
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	// The filler waits for the lock, and fills nothing meanwhile.
+	ASSERT_TRUE(WaitUntil([&] { return track->Locker()->CountWaiters() == 1; }));
 	EXPECT_FALSE(filled);
 	EXPECT_EQ(track->CountPhrases(), 0);
 	track->Unlock();

@@ -12,6 +12,7 @@
 #include "framework/PMenu.h"
 #include "framework/PMessage.h"
 #include "music/InstrumentDB.h"
+#include "support/Wait.h"
 #include "ui/containers/UIList.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIMenuField.h"
@@ -188,9 +189,7 @@ TEST_F(TrackInspectorTest, AnOpenPanelFollowsTheSelectionAndTheRemovedTrack)
 	window.Idle();
 	window->Quit();
 	window.Forget();
-	for (int32 i = 0; i < 200 && fInspector->panel.IsOpen(); i++)
-		usleep(10000);
-	EXPECT_FALSE(fInspector->panel.IsOpen());
+	EXPECT_TRUE(WaitUntil([&] { return !fInspector->panel.IsOpen(); }));
 	EXPECT_NE(fInspector->PropertiesPage(), nullptr);
 }
 

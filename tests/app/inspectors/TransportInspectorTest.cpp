@@ -180,7 +180,7 @@ TEST_F(TransportTest, TheEndOfPlaybackMovesTheCursorAndEndsTheRecording)
 	PMessage ended(kTransportEnded);
 	ended.AddInt32("newpos", 3 * kBar);
 	(void)song.transport->PostMessage(&ended, true);
-	ASSERT_TRUE(WaitFor([&] { return song.editor.recordingsStopped.load() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return song.editor.recordingsStopped.load() == 1; }));
 	EXPECT_EQ(song.view->TimelinePosition(), 3 * kBar);
 	EXPECT_EQ(Value(UITransportInspector::kPlayButton), 0);
 	EXPECT_EQ(Value(UITransportInspector::kRecordButton), 0);
@@ -202,18 +202,19 @@ TEST_F(TransportTest, TheEndOfPlaybackTakesTheHierarchyBeforeTheViewsLock)
 	std::thread cursor([&] {
 		ASSERT_TRUE(song.window->LockHierarchy());
 		holding = true;
+		// Long enough for the end of playback to reach its locks meanwhile.
 		std::this_thread::sleep_for(std::chrono::milliseconds(150));
 		ASSERT_TRUE(song.view->ViewLock()->Lock());
 		song.view->ViewLock()->Unlock();
 		song.window->UnlockHierarchy();
 		done = true;
 	});
-	ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+	ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
 	PMessage ended(kTransportEnded);
 	ended.AddInt32("newpos", 2 * kBar);
 	(void)song.transport->PostMessage(&ended, true);
 	const bool finished =
-		WaitFor([&] { return done.load() && song.view->TimelinePosition() == 2 * kBar; }, 10000);
+		WaitUntil([&] { return done.load() && song.view->TimelinePosition() == 2 * kBar; }, 10000);
 	if (!finished) {
 		ADD_FAILURE() << "the end of playback and the cursor's thread wait for each other";
 		std::abort();
@@ -225,7 +226,7 @@ TEST_F(TransportTest, TheEndOfPlaybackTakesTheHierarchyBeforeTheViewsLock)
 	loop.AddInt32("buttons", 1);
 	loop.AddInt32("state", 1);
 	(void)song.transport->PostMessage(&loop, true);
-	ASSERT_TRUE(WaitFor([&] { return song.transport->IsLoopOn(); }));
+	ASSERT_TRUE(WaitUntil([&] { return song.transport->IsLoopOn(); }));
 }
 
 // A song player on an engine rendered offline: what the switches and the speed do to it.

@@ -26,6 +26,7 @@
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "graphics/PNativeFont.h"
+#include "support/Wait.h"
 #include "ui/core/UITestSupport.h"
 
 #include "InspectorTestSupport.h"
@@ -120,17 +121,6 @@ public:
 	std::atomic<int32> count{0};
 	std::atomic<int32> state{0};
 };
-
-inline bool WaitFor(const std::function<bool()>& done, int32 milliseconds = 5000)
-{
-	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > end)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
-	return true;
-}
 
 // The root context, its three inspectors, a song of bars and a song view in a window.
 struct TransportFixture {

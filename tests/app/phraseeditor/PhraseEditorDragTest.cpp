@@ -109,6 +109,57 @@ TEST_F(MoveDrag, AbsoluteNotesFollowTheRowsAndRelativeOnesKeepTheirPitch)
 	EXPECT_EQ(host.timeDisplays.back(), -1);
 }
 
+TEST_F(MoveDrag, EachStepRepaintsWhatItMovedAsAWholeDrawShowsIt)
+{
+	PlacedPhrase* placement = Place(0, 2048,
+		{Absolute(0, 128, 60), ChordTone(256, 128, 1), Absolute(512, 128, 67),
+			ChordTone(1280, 128, 2)});
+	HeadlessWindow window(PRect(100, 100, 700, 300));
+	ASSERT_TRUE(window->LockHierarchy());
+	window->RootElement()->AddChild(lane.get());
+	PlaceElement(lane.get(), PRect(0, 0, 512, 160));
+	ResetView();
+	lane->SelectNote(placement, 2);
+	window->UnlockHierarchy();
+	window->InvalidateRect(lane->Frame(), 3, lane.get());
+
+	// Between the steps: what the steps repainted, against a whole draw of the lane now.
+	int32 compared = 0;
+	auto compare = [&] {
+		PBitmap* back = window->BackView();
+		const PRect frame = lane->Frame();
+		std::vector<uint32> stepped, whole;
+		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
+			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
+				stepped.push_back(back->GetPixel(x, y));
+		window->InvalidateRect(frame, 3, lane.get());
+		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
+			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
+				whole.push_back(back->GetPixel(x, y));
+		int32 differing = 0;
+		for (size_t i = 0; i < whole.size(); i++)
+			differing += stepped[i] != whole[i] ? 1 : 0;
+		EXPECT_EQ(differing, 0) << "after step " << compared;
+		compared++;
+	};
+	ScriptedInput input;
+	// Right by a sixteenth, up two rows, on into the next bar, and back over where it began.
+	input.Drag({At(512, 67), At(576, 67)})
+		.Then(compare)
+		.Drag({At(576, 69)})
+		.Then(compare)
+		.Drag({At(1152, 69)})
+		.Then(compare)
+		.Drag({At(448, 66)})
+		.Then(compare);
+	ASSERT_TRUE(window->LockHierarchy());
+	EXPECT_TRUE(lane->DragMoveNotes(At(512, 67), false));
+	window->RootElement()->RemoveChild(lane.get());
+	window->UnlockHierarchy();
+	EXPECT_EQ(compared, 4);
+	EXPECT_EQ(EditNote(track->PhraseAt(0), 2).fKey, 66);
+}
+
 TEST_F(MoveDrag, AMovedNoteOfATransposedPhraseSoundsTheRowItIsDraggedTo)
 {
 	PlacedPhrase* placement = Place(0, 1024, {Absolute(0, 128, 60), ChordTone(256, 128, 0)});

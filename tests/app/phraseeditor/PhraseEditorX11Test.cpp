@@ -64,7 +64,7 @@ protected:
 		window->UnlockHierarchy();
 		window->Show();
 		id = NativeId(window);
-		ASSERT_TRUE(WaitForScreen([&] {
+		ASSERT_TRUE(WaitUntil([&] {
 			XWindowAttributes attributes;
 			return XGetWindowAttributes(display, id, &attributes)
 				&& attributes.map_state == IsViewable;
@@ -109,7 +109,7 @@ TEST_F(PhraseEditorX11Test, TheScreenShowsWhatTheElementDrew)
 		window->UnlockHierarchy();
 		return edge == 0x808080 && ScreenDifferences(display, window, frame) == 0;
 	};
-	EXPECT_TRUE(WaitForScreen(painted));
+	EXPECT_TRUE(WaitUntil(painted));
 	const uint32 grey = ScreenColour(l + 4, b - 2);
 	EXPECT_EQ(grey >> 16, grey & 0xFF);
 	EXPECT_LT(grey & 0xFF, 0xA0u);
@@ -124,7 +124,8 @@ TEST_F(PhraseEditorX11Test, XTestDragsANoteAndTheScreenFollows)
 	XServer server(TestDisplay());
 	ASSERT_NE(server.display, nullptr);
 	Show({{0, 256, 60}, {256, 256, 64}, {768, 256, 67}});
-	ASSERT_TRUE(WaitForScreen([&] { return ScreenDifferences(display, window, frame) == 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return ScreenDifferences(display, window, frame) == 0; }));
+	server.Watch(window);
 
 	// The middle of the second note, and one beat right and two rows up from there.
 	float l = 0, t = 0, r = 0, b = 0;
@@ -135,13 +136,10 @@ TEST_F(PhraseEditorX11Test, XTestDragsANoteAndTheScreenFollows)
 	window->Unlock();
 	const PPoint press = window->ConvertToScreen(PPoint((l + r) / 2 - 10, (t + b) / 2));
 	server.MoveTo(press);
-	XTestFakeButtonEvent(server.display, 1, True, 0);
-	XFlush(server.display);
-	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	server.Down(1);
 	for (int32 step = 1; step <= 4; step++)
 		server.MoveTo(PPoint(press.x + beat * step / 4, press.y - 2 * row * step / 4));
-	XTestFakeButtonEvent(server.display, 1, False, 0);
-	XFlush(server.display);
+	server.Up(1);
 
 	// The press holds the looper lock until the drag is over.
 	auto moved = [&](PhraseEvent* note) {
@@ -158,13 +156,13 @@ TEST_F(PhraseEditorX11Test, XTestDragsANoteAndTheScreenFollows)
 		window->Unlock();
 		return done;
 	};
-	ASSERT_TRUE(WaitForScreen([&] { return moved(nullptr); }));
+	ASSERT_TRUE(WaitUntil([&] { return moved(nullptr); }));
 	PhraseEvent note;
 	ASSERT_TRUE(moved(&note));
 	EXPECT_EQ(note.fIndex, 66);
 	EXPECT_EQ(note.fLength, 256);
 	EXPECT_EQ(placement->GetEditCopy()->CountEvents(), 3);
-	EXPECT_TRUE(WaitForScreen([&] { return ScreenDifferences(display, window, frame) == 0; }));
+	EXPECT_TRUE(WaitUntil([&] { return ScreenDifferences(display, window, frame) == 0; }));
 	const uint32 grey = ScreenColour(l + 4, b - 2);
 	EXPECT_EQ(grey >> 16, grey & 0xFF) << "the selected note is grey where it went";
 }

@@ -182,14 +182,15 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 	for (int32_t pass = 0; pass < 3 && !measured; pass++) {
 		SCOPED_TRACE(pass);
 		driver.Key("Home");
-		usleep(500000);
+		// The last pass's sound has died away: a quarter of a second of silence.
+		EXPECT_TRUE(WaitUntil([&] {
+			const int64 now = capture.Frames();
+			return capture.Energy(now - rate / 4, now) < 1e-7;
+		})) << "the song sounded unplayed";
 		const int64 before = capture.Frames();
 		const uint32_t clock = capture.Client().FrameTime();
-		EXPECT_LT(capture.Energy(before - rate / 4, before), 1e-7) << "the song sounded unplayed";
 		driver.Key("space");
-		const double end = MonotonicMilliseconds() + 15000;
-		while (capture.Frames() < before + 5 * rate && MonotonicMilliseconds() < end)
-			usleep(20000);
+		(void)WaitUntil([&] { return capture.Frames() >= before + 5 * rate; }, 15000);
 		const int64 lost =
 			(int64)(uint32_t)(capture.Client().FrameTime() - clock) - (capture.Frames() - before);
 		ASSERT_GE(capture.Frames(), before + 5 * rate) << "the capture stopped";
@@ -217,7 +218,6 @@ TEST(AudioImportProgramX11, AFileImportedIntoTheAudioTrackIsHeardAtItsPlace)
 			EXPECT_LE(second - first, 2 * rate + 512);
 			EXPECT_GE(second - first, 2 * rate - 512 - std::max<int64>(lost, 0)) << lost;
 		}
-		usleep(600000);
 	}
 	EXPECT_TRUE(measured) << "the capture lost cycles in every pass";
 

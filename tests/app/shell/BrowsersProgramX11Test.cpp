@@ -427,8 +427,6 @@ TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAPr
 	const int32 step = notes[1].Centre() - notes[0].Centre();
 	for (int32 x : {notes[0].Centre() - step, notes[2].Centre(), notes[3].Centre()}) {
 		driver.Click(palette, x, notes[0].y + 6);
-		(void)driver.WaitForPicture(
-			palette, [](const ScreenPicture&) { return false; }, 300);
 	}
 	// The chord boxes, a shade lighter than the page.
 	auto chordBoxes = [&](const ScreenPicture& p) {
@@ -450,8 +448,7 @@ TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAPr
 
 	// The right button on the middle chord: its menu's "Remove Chord".
 	driver.Click(window, boxes[1].Centre(), insertRow, 3);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
+	ASSERT_TRUE(driver.WaitForMenu());
 	driver.Key("Down");
 	driver.Key("Return");
 	ASSERT_TRUE(driver.WaitForPicture(
@@ -488,8 +485,6 @@ TEST_F(BrowsersProgramX11, TheProgressionEditorInsertsRemovesPreviewsAndSavesAPr
 		PicturePath("program-progression-fields-missing.png"));
 	// The row found is the first below the button's label, near its lower edge.
 	driver.Click(window, fields[2].Centre(), fieldsRow - 6);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(30000)) << driver.StandardError();
 	// C and G, the chords left of C, F and G.
@@ -589,6 +584,9 @@ void EditOnTheKeyboard(AppDriver& driver, const AppWindow& window,
 		},
 		10000, &picture))
 		<< edit.browser << picture.WritePng(PicturePath("program-keyboard-editor-missing.png"));
+	// The panel fades in over the page: its fields are read once it holds still.
+	ASSERT_TRUE(driver.WaitForStill(window, ScreenArea{0, 60, 210, picture.height - 20}, 200, 10000,
+		&picture));
 	// Above the keyboard its fields: bands of white.
 	std::vector<std::pair<int32, int32>> bands;
 	std::vector<PixelRun> fields, nameField;
@@ -610,19 +608,14 @@ void EditOnTheKeyboard(AppDriver& driver, const AppWindow& window,
 
 	// Named, its keys marked, added.
 	driver.Click(window, nameField[0].Centre(), nameRow);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 400);
 	driver.Type(edit.name);
 	driver.Key("Return");
 	for (size_t key : edit.marked)
 		driver.Click(window, keys[key].Centre(), keysRow);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 400, &picture);
+	picture = driver.Capture(window);
 	EXPECT_TRUE(picture.WritePng(
 		PicturePath((std::string("program-") + edit.browser + "-editor.png").c_str())));
 	driver.Click(window, change.Centre(), changeRow);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
 }
 
 }  // namespace
@@ -975,10 +968,9 @@ TEST_F(BrowsersProgramX11, TheInstrumentBrowsersGroupingByCategoryIsKeptAcrossAR
 	}
 	ASSERT_GT(optionsRow, 0) << picture.WritePng(PicturePath("program-instruments-options.png"));
 	driver.Click(window, options.Centre(), optionsRow);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
+	ASSERT_TRUE(driver.WaitForMenu());
 	for (const char* key : {"Down", "Down", "Right", "Down", "Down", "Down", "Down", "Return"})
-		driver.Key(key, false, false, 120);
+		driver.Key(key);
 	const std::vector<int32> byCategory = GroupRows(StillPicture(driver, window));
 	EXPECT_TRUE(
 		StillPicture(driver, window).WritePng(PicturePath("program-instruments-by-category.png")));
@@ -1062,17 +1054,16 @@ TEST_F(BrowsersProgramX11, AUserCategoryIsNamedInItsEditBoxAndTheProgramStillClo
 
 	// The menu's last entries are "Add..." and "Remove".
 	driver.Click(window, 145, category);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
+	ASSERT_TRUE(driver.WaitForMenu());
 	for (const char* key : {"End", "Up", "Return"})
-		driver.Key(key, false, false, 120);
+		driver.Key(key);
 	// The box opens over the field with its proposal; the name typed replaces it.
 	ASSERT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return Luma(p.At(235, category)) >= 0xFC; }, 10000,
 		&picture))
 		<< picture.WritePng(PicturePath("program-category-box-missing.png"));
 	driver.Type("Tin Whistles");
-	driver.Key("Return", false, false, 300);
+	driver.Key("Return");
 	EXPECT_TRUE(driver.WaitForPicture(
 		window, [&](const ScreenPicture& p) { return p.At(235, category) == beside; }, 10000,
 		&picture))

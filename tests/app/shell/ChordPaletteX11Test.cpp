@@ -109,10 +109,15 @@ TEST_F(ChordPaletteProgramX11, AChordCardOpensThePaletteWhoseBaseNoteChangesTheC
 	const int64 before = capture.Frames();
 	driver.Click(palette, notes[0].Centre(), notes[0].y + 6);
 	const std::string history = driver.UserFolder();
-	EXPECT_TRUE(WaitFor([&] { return FolderHolds(history, "Chord changed to 'C Major'"); }, 10000))
+	EXPECT_TRUE(
+		WaitUntil([&] { return FolderHolds(history, "Chord changed to 'C Major'"); }, 10000))
 		<< "no history version of the change";
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	const int64 start = capture.FirstSoundAfter(before);
+	// The preview's first half second heard.
+	int64 start = -1;
+	EXPECT_TRUE(WaitUntil([&] {
+		start = capture.FirstSoundAfter(before);
+		return start >= 0 && capture.Frames() >= start + rate / 2;
+	}));
 	ASSERT_GE(start, 0) << "the preview sounded nothing";
 	EXPECT_LT(start - before, (int64)rate * 2) << "the preview began late";
 	EXPECT_GT(capture.Energy(start, start + rate / 2), 1e-6);

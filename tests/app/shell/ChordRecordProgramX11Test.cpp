@@ -147,8 +147,8 @@ TEST(ChordRecordProgramX11, AChordPlayedWhileASectionsChordRecordsBecomesItsChor
 		<< shown.WritePng(std::string(MELVANTA_BUILD_DIR) + "/chord-record-failed.png");
 	const size_t versionsBefore = ProgramVersions(folder).size();
 
-	// D minor held for a while, then let go: a second later the recording ends by itself.
-	usleep(300000);
+	// D minor held for a while (as a player holds it), then let go: a second later the recording
+	// ends by itself.
 	for (uint32 key : {62u, 65u, 69u})
 		ASSERT_TRUE(keys->Send(0x90 | key << 8 | 100u << 16));
 	usleep(400000);

@@ -26,6 +26,7 @@
 #include "app/songeditor/SongEditorContext.h"
 #include "app/songview/SongView.h"
 #include "app/songview/SongViewServices.h"
+#include "support/Wait.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
@@ -33,15 +34,36 @@
 
 namespace {
 
+// A hold the desktop tests keep where the time itself is what they try (a menu left open, a press
+// held) or where the window manager is given room to act.
+void Pause(int32_t milliseconds)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 std::string PicturePath(const std::string& name, const TestDesktop& desktop)
 {
 	return std::string(MELVANTA_BUILD_DIR) + "/desktop-" + name + "-"
 		+ std::to_string(desktop.Width()) + "x" + std::to_string(desktop.Height()) + ".png";
 }
 
-void Pause(int32_t milliseconds)
+// The screen once it has held still for a third of a second: the panels, tips and menus that
+// fade or slide in have come to rest.
+ScreenPicture StillScreen(AppDriver& driver)
 {
-	std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+	(void)driver.WaitForIdle(AppWindow());
+	ScreenPicture shown = driver.CaptureScreen();
+	double since = MonotonicMilliseconds();
+	EXPECT_TRUE(WaitUntil([&] {
+		ScreenPicture now = driver.CaptureScreen();
+		if (now.pixels != shown.pixels) {
+			shown = std::move(now);
+			since = MonotonicMilliseconds();
+			return false;
+		}
+		return MonotonicMilliseconds() - since >= 300;
+	})) << "the screen did not come to rest";
+	return shown;
 }
 
 // The share of the rectangle's pixels (0 to 1) that two pictures have alike.
@@ -212,16 +234,7 @@ protected:
 		fWindow = fDriver->Refresh(fWindow);
 		// The first start's welcome fades in, holds for two seconds and fades out over the page:
 		// the page is ready once it has held still for longer than that.
-		ScreenPicture last = fDriver->Capture(fWindow);
-		int32_t stillFor = 0;
-		(void)fDriver->WaitForPicture(
-			fWindow,
-			[&](const ScreenPicture& p) {
-				Pause(500);
-				stillFor = p.pixels == last.pixels ? stillFor + 1 : 0;
-				last = p;
-				return stillFor >= 6;
-			},
+		(void)fDriver->WaitForStill(fWindow, ScreenArea{0, 0, fWindow.width, fWindow.height}, 2500,
 			30000);
 		return true;
 	}
@@ -318,7 +331,7 @@ TEST_F(DesktopProgramX11, TheModeMenuClosesAsADesktopMenuDoes)
 	EXPECT_TRUE(closed()) << "a second press on the button";
 	// Nothing opens again, and nothing of it stays. (Past the double-click time, so that the
 	// next press is a click of its own.)
-	Pause(700);
+	Driver().WaitOutDoubleClick();
 	EXPECT_LT(Alike(open, Driver().Capture(fWindow), menu), 0.6);
 	ASSERT_TRUE(show());
 	Driver().Key("F2");
@@ -343,18 +356,18 @@ TEST_F(DesktopProgramX11, QuestionsAndFilePanelsAnswerTheKeysAndACloseRequest)
 	driver.Click(fWindow, fWindow.width - 120, fWindow.height - 60);
 	driver.Key("a");
 	driver.Key("m");
-	Pause(500);
+	(void)StillScreen(driver);
 
 	driver.RequestClose(fWindow);
 	AppWindow question = driver.WaitForWindow("alert", 10000);
 	ASSERT_TRUE(question) << driver.StandardError();
 	ExpectOnScreen(question);
-	Pause(300);
+	(void)StillScreen(driver);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("quit-question", Desktop())));
 	driver.Focus(question);
 	driver.Key("Escape");
 	EXPECT_TRUE(driver.WaitForWindow("alert", 300).id == 0 || driver.WindowGone(question));
-	Pause(300);
+	(void)StillScreen(driver);
 	ASSERT_TRUE(driver.IsRunning()) << "Escape answered Cancel";
 
 	driver.RequestClose(fWindow);
@@ -367,11 +380,9 @@ TEST_F(DesktopProgramX11, QuestionsAndFilePanelsAnswerTheKeysAndACloseRequest)
 	ExpectOnScreen(panel);
 	driver.Focus(panel);
 	driver.Key("Escape");
-	const double end = MonotonicMilliseconds() + 10000;
-	while (driver.FindWindow("filepanel") && MonotonicMilliseconds() < end)
-		Pause(20);
+	(void)WaitUntil([&] { return !driver.FindWindow("filepanel"); });
 	EXPECT_FALSE(driver.FindWindow("filepanel")) << "Escape cancels the file panel";
-	Pause(300);
+	(void)StillScreen(driver);
 	ASSERT_TRUE(driver.IsRunning()) << "a cancelled save cancels the quit";
 
 	// Save As from the keys, then the window manager's close request while its panel is open.
@@ -400,14 +411,12 @@ TEST_F(DesktopProgramX11, TheChordPaletteClosesOnEscape)
 	driver.Click(fWindow, cards[0].Centre(), cards[0].y + 20);
 	AppWindow palette = driver.WaitForWindow("chordpalette", 10000);
 	ASSERT_TRUE(palette) << driver.StandardError();
-	Pause(500);
+	(void)StillScreen(driver);
 	ExpectOnScreen(palette);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("chord-palette", Desktop())));
 	driver.Focus(palette);
 	driver.Key("Escape");
-	const double end = MonotonicMilliseconds() + 10000;
-	while (driver.FindWindow("chordpalette") && MonotonicMilliseconds() < end)
-		Pause(20);
+	(void)WaitUntil([&] { return !driver.FindWindow("chordpalette"); });
 	EXPECT_FALSE(driver.FindWindow("chordpalette"));
 	EXPECT_TRUE(driver.IsRunning());
 }
@@ -422,13 +431,13 @@ TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
 	ScreenPicture panel;
 	PPoint corner = OpenTrackInspector(driver, fWindow, &panel);
 	ASSERT_GE(corner.x, 0);
-	Pause(500);
+	(void)StillScreen(driver);
 	panel = driver.Capture(fWindow);
 	corner = PanelCorner(panel);
 	const PPoint preset(corner.x + kPresetX, corner.y + kPresetY);
 	const PRect field(preset.x - 60, preset.y - 8, preset.x + 60, preset.y + 8);
 	driver.Click(fWindow, (int32_t)preset.x, (int32_t)preset.y);
-	Pause(800);
+	(void)StillScreen(driver);
 	const ScreenPicture opened = driver.CaptureScreen();
 	// The menu is the screen's height at most, its top and bottom rows on the screen.
 	const PRect whole(0, 0, (float)opened.width, (float)opened.height);
@@ -436,11 +445,11 @@ TEST_F(DesktopProgramX11, ALongMenuScrollsToItsLastEntry)
 	EXPECT_TRUE(opened.WritePng(PicturePath("long-menu", Desktop())));
 	// The wheel scrolls it.
 	driver.Wheel(fWindow, (int32_t)preset.x, (int32_t)preset.y, 6);
-	Pause(300);
+	(void)StillScreen(driver);
 	EXPECT_LT(Alike(opened, driver.CaptureScreen(), whole), 0.995) << "the wheel moves nothing";
 	// End lights the last preset where it can be seen; Return chooses it.
 	driver.Key("End");
-	Pause(300);
+	(void)StillScreen(driver);
 	const ScreenPicture last = driver.CaptureScreen();
 	EXPECT_GT(CountColour(last, whole, 0xFF3875D7), 200) << "the last entry is off the screen";
 	driver.Key("Return");
@@ -463,7 +472,7 @@ TEST_F(DesktopProgramX11, TheWindowFitsTheScreenAndKeepsTheSizeItsPagesNeed)
 	XResizeWindow(display, (Window)fWindow.id, 400, 100);
 	XFlush(display);
 	XCloseDisplay(display);
-	Pause(1500);
+	(void)StillScreen(driver);
 	const AppWindow now = driver.Refresh(fWindow);
 	EXPECT_GE(now.width, 690);
 	EXPECT_GE(now.height, 380);
@@ -483,11 +492,11 @@ TEST_F(DesktopProgramX11, PanelsKeepClearOfEachOtherAndReadOverThePage)
 	AppDriver& driver = Driver();
 	const ScreenPicture before = driver.Capture(fWindow);
 	Click(Centre(buttons.file));
-	Pause(1000);
+	(void)StillScreen(driver);
 	// The structure button is still there to be pressed, and its panel opens beside the first.
 	EXPECT_GT(Alike(before, driver.Capture(fWindow), buttons.structure), 0.9);
 	Click(Centre(buttons.structure));
-	Pause(1000);
+	(void)StillScreen(driver);
 	ScreenPicture two = driver.Capture(fWindow);
 	const PRect row(buttons.file.left, buttons.file.top, buttons.mode.right, buttons.mode.bottom);
 	EXPECT_GT(Alike(before, two, row), 0.9) << "a panel covers the buttons that open panels";
@@ -504,7 +513,7 @@ TEST_F(DesktopProgramX11, PanelsKeepClearOfEachOtherAndReadOverThePage)
 
 	// The progression browser: its rows over the page's piano keys, the keys blurred under it.
 	Click(Centre(buttons.progressions));
-	Pause(1500);
+	(void)StillScreen(driver);
 	const ScreenPicture browser = driver.Capture(fWindow);
 	EXPECT_TRUE(browser.WritePng(PicturePath("browser-and-panels", Desktop())));
 	// Below the browser's last group, where the first track's keys lie beneath.
@@ -553,14 +562,14 @@ TEST_F(DesktopProgramX11, TogglesButtonsAndCutNamesShowWhatTheyAre)
 		fWindow, [&](const ScreenPicture& p) { return Alike(resting, p, below) < 0.8; }, 6000))
 		<< "no tip with the whole name";
 	// The tip grows in.
-	Pause(800);
+	(void)StillScreen(driver);
 	EXPECT_TRUE(driver.Capture(fWindow).WritePng(PicturePath("cut-name-tip", Desktop())));
 
 	// The progression editor's "+" near the page's top left, green on a light face: around the
 	// plus the face is light.
 	driver.MoveTo(fWindow, fWindow.width - 100, fWindow.height - 100);
 	driver.Click(fWindow, 255, 8);
-	Pause(1000);
+	(void)StillScreen(driver);
 	const ScreenPicture progression = driver.Capture(fWindow);
 	PRect plus(200, 140, 0, 40);
 	for (int32_t y = 40; y < 140; y++)
@@ -600,22 +609,22 @@ void TakeMainPictures(AppDriver& driver, AppWindow window, const TestDesktop& de
 	ASSERT_GE(x, 0);
 	// The right button opens the browser at the window's right side.
 	driver.Click(window, x, y, 3);
-	Pause(1500);
+	(void)StillScreen(driver);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("song-editor-panels", desktop)));
 
 	page = driver.Capture(window);
 	corner = PanelCorner(page);
 	driver.Click(window, (int32_t)(corner.x + kPresetX), (int32_t)(corner.y + kPresetY));
-	Pause(1000);
+	(void)StillScreen(driver);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("preset-menu", desktop)));
 	driver.Key("Escape");
-	Pause(500);
+	(void)StillScreen(driver);
 
 	driver.Click(window, 145, 8);
-	Pause(1500);
+	(void)StillScreen(driver);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("phrase-editor", desktop)));
 	driver.Click(window, 50, 8);
-	Pause(1000);
+	(void)StillScreen(driver);
 
 	const std::vector<PixelRun> cards = FirstRowOfRuns(driver.Capture(window), 2, 40,
 		[](uint32_t pixel) { return pixel == kCardColour; });
@@ -624,21 +633,21 @@ void TakeMainPictures(AppDriver& driver, AppWindow window, const TestDesktop& de
 	driver.Click(window, cards[1].Centre(), cards[1].y + 20);
 	AppWindow palette = driver.WaitForWindow("chordpalette", 10000);
 	ASSERT_TRUE(palette);
-	Pause(1000);
+	(void)StillScreen(driver);
 	onScreen(palette);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("chord-palette", desktop)));
 	driver.Focus(palette);
 	driver.Key("Escape");
-	Pause(500);
+	(void)StillScreen(driver);
 
 	driver.Focus(window);
 	driver.Key("a");
 	driver.Key("m");
-	Pause(500);
+	(void)StillScreen(driver);
 	driver.RequestClose(window);
 	AppWindow question = driver.WaitForWindow("alert", 10000);
 	ASSERT_TRUE(question);
-	Pause(500);
+	(void)StillScreen(driver);
 	onScreen(question);
 	EXPECT_TRUE(driver.CaptureScreen().WritePng(PicturePath("quit-question", desktop)));
 	driver.Focus(question);

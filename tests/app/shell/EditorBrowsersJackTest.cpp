@@ -20,6 +20,7 @@
 #include "platform/PlatJackAudio.h"
 #include "playback/AsioHost.h"
 #include "playback/AudioRenderer.h"
+#include "support/Wait.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
 #include "ui/controls/UIButton.h"
@@ -68,16 +69,6 @@ private:
 	// Last, so that it is closed before the buffer goes.
 	PlatJackClient fClient;
 };
-
-bool WaitUntil(const std::function<bool()>& condition, int32 milliseconds)
-{
-	for (int32 waited = 0; waited < milliseconds; waited += 10) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
-}
 
 // Runs work on the editor window's looper thread, holding its lock, and waits for it.
 void OnLooper(UIWindow* window, std::function<void()> work)

@@ -115,7 +115,7 @@ protected:
 	// The palette's title as its looper last set it.
 	bool WaitForPaletteTitle(const char* title)
 	{
-		return WaitFor([&] {
+		return WaitUntil([&] {
 			bool same = false;
 			UIWindow* palette = Palette();
 			return palette != nullptr && RunOnLooper(palette, [&] {
@@ -167,7 +167,7 @@ TEST_F(EditorChordPaletteTest, AChordCardOpensThePaletteOnItsFragmentWhoseChoice
 	// G from the base notes: the fragment's chord changes under the song lock, with a version.
 	const int32 versions = CountVersions();
 	Click(Palette(), LabelledButton(Palette()->FindElement("Notes"), "G"));
-	ASSERT_TRUE(WaitFor([&] { return CountVersions() == versions + 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return CountVersions() == versions + 1; }));
 	EXPECT_EQ(LastVersionText(), "Chord changed to 'G Major'");
 	const Chord chord = FragmentChord(1);
 	EXPECT_STREQ(chord.GetName(), "Major");
@@ -227,7 +227,7 @@ TEST_F(EditorChordPaletteTest,
 	UIElement* row = Palette()->FindElement("chordgrp");
 	ASSERT_NE(row, nullptr);
 	Click(Palette(), row->FindChild("Minor"));
-	ASSERT_TRUE(WaitFor([&] { return CountPooledChords(page) == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return CountPooledChords(page) == 1; }));
 	Settle(Editor()->Window());
 	EXPECT_STREQ(page->ScratchChord().GetName(), "Minor");
 	EXPECT_EQ(CountPooledChords(page), 1) << "the release adds nothing";
@@ -239,7 +239,7 @@ TEST_F(EditorChordPaletteTest,
 
 	// A page without use for it closes the palette; it stays built.
 	tabs->SelectTab(kPageMixer);
-	ASSERT_TRUE(WaitFor([] { return Palette()->IsHidden(); }));
+	ASSERT_TRUE(WaitUntil([] { return Palette()->IsHidden(); }));
 	EXPECT_FALSE(ChordPalette::state.paletteOpen.load());
 }
 
@@ -308,7 +308,7 @@ TEST_F(EditorChordPaletteTest, ThePhraseEditorsButtonOpensThePaletteWhoseChordsR
 	UIElement* row = Palette()->FindElement("chordgrp");
 	ASSERT_NE(row, nullptr);
 	Click(Palette(), row->FindChild("Minor"));
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		std::string name;
 		(void)RunOnLooper(Editor()->Window(), [&] {
 			const Chord* chord = panel->ChordController()->Chord();
@@ -326,7 +326,7 @@ TEST_F(EditorChordPaletteTest, ThePhraseEditorsButtonOpensThePaletteWhoseChordsR
 
 	// Away and back: the page retargets the hidden palette without showing it.
 	tabs->SelectTab(kPageMixer);
-	ASSERT_TRUE(WaitFor([] { return Palette()->IsHidden(); }));
+	ASSERT_TRUE(WaitUntil([] { return Palette()->IsHidden(); }));
 	tabs->SelectTab(kPagePhraseEditor);
 	Settle(Editor()->Window());
 	Settle(Palette());

@@ -36,6 +36,7 @@
 #include "platform/PlatFile.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
+#include "support/Wait.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIStringItem.h"
 #include "ui/containers/UITabGroup.h"
@@ -435,7 +436,8 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 		return play->Value();
 	};
 	// The play cursor's thread tells the transport of each stop within a period of 25 ms; the
-	// notice moves the cursor to where the play ended.
+	// notice moves the cursor to where the play ended. It has no sign of its own to wait for:
+	// the pause gives it eight of its periods.
 	auto stopAndSettle = [&] {
 		fEditor->StopPlayback();
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -466,9 +468,10 @@ TEST_F(EditorCommandsTest, PlayStartsFromTheCursorOrTheSelectionAndStopStepsBack
 		EXPECT_EQ(playValue(), 0);
 	}
 
-	// A start right after a stop: the late notice of that stop leaves the new play alone.
+	// A start right after a stop: the late notice of that stop (which the pause lets come)
+	// leaves the new play alone.
 	fEditor->StartPlayback();
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_TRUE(WaitUntil([&] { return view->IsFollowingPlayback(); }));
 	fEditor->StopPlayback();
 	fEditor->StartPlayback();
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -625,15 +628,11 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 		fEditor->HandleKeyDown(key.key, key.modifiers);
 	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
 		kSaveCompositionAs, kExportMidi};
-	for (int32 i = 0; i < 200; i++) {
+	(void)WaitUntil([&] {
 		const bool added = tracks() > tracksBefore;
-		{
-			std::lock_guard<std::mutex> hold(window.lock);
-			if (window.codes.size() >= expected.size() && added)
-				break;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+		std::lock_guard<std::mutex> hold(window.lock);
+		return window.codes.size() >= expected.size() && added;
+	});
 	{
 		std::lock_guard<std::mutex> hold(window.lock);
 		EXPECT_EQ(window.codes, expected);

@@ -158,10 +158,14 @@ TEST_F(MixerX11, TheMetersFollowTheSoundAndTheMasterSliderSetsTheLevelHeard)
 		},
 		5000, &sounding));
 	EXPECT_TRUE(sounding.WritePng(std::string(MELVANTA_BUILD_DIR) + "/mixer-sounding.png"));
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	capture.Reset();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	const float full = capture.Peak();
+	// The level of the chord's sustain: from a fifth of a second after the keys, for 0.3 s.
+	const auto sustain = [&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		capture.Reset();
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		return capture.Peak();
+	};
+	const float full = sustain();
 	play(false);
 	EXPECT_GT(full, 0.02f);
 
@@ -169,12 +173,8 @@ TEST_F(MixerX11, TheMetersFollowTheSoundAndTheMasterSliderSetsTheLevelHeard)
 	const float inner = geometry.slider.Width() - 2;
 	driver.Click(window, (int32_t)(geometry.slider.left + 1 + 0.1f * inner),
 		(int32_t)geometry.slider.top + 10);
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	play(true);
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	capture.Reset();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	const float lowered = capture.Peak();
+	const float lowered = sustain();
 	play(false);
 	EXPECT_GT(lowered, 0.0f);
 	EXPECT_LT(lowered, 0.4f * full) << full;

@@ -17,6 +17,7 @@
 #include "platform/PlatWindowHeadless.h"
 #include "playback/MidiDevices.h"
 #include "playback/RTSongRenderer.h"
+#include "support/Wait.h"
 #include "ui/containers/UIList.h"
 #include "ui/core/UIWindow.h"
 
@@ -951,12 +952,11 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 	// The toggle's second press ends it, and the toggle pops up.
 	Send(kPEPreviewWhat);
 	EXPECT_FALSE(previews->IsPlaying(button));
-	int32 value = 1;
-	for (int32 i = 0; i < 200 && value != 0; i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_TRUE(WaitUntil([&] {
+		int32 value = 1;
 		OnLooper([&] { value = button->Value(); });
-	}
-	EXPECT_EQ(value, 0);
+		return value == 0;
+	})) << "the preview toggle stayed down";
 
 	// A chord from the palette: shown, and the phrase plays on while the button is held.
 	Chord chosen;
@@ -1099,15 +1099,14 @@ TEST_F(PhraseEditorPage, TheNoteRowsNeverWaitForTheLooperFromAThreadHoldingTheTr
 		if (!window->LockHierarchy())
 			return;
 		treeHeld.store(true);
-		for (int32 i = 0; i < 2000 && !looperWaiting.load(); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		(void)WaitUntil([&] { return looperWaiting.load(); });
+		// The looper goes on from there to wait for the tree meanwhile.
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		panel->UpdateNoteMappingSelectors(0);
 		shown.store(true);
 		window->UnlockHierarchy();
 	});
-	for (int32 i = 0; i < 2000 && !treeHeld.load(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	(void)WaitUntil([&] { return treeHeld.load(); });
 	ASSERT_TRUE(treeHeld.load());
 	struct Waiter {
 		UIWindow* window;
@@ -1124,8 +1123,7 @@ TEST_F(PhraseEditorPage, TheNoteRowsNeverWaitForTheLooperFromAThreadHoldingTheTr
 		},
 		&waiter);
 	ASSERT_EQ(window->PostMessage(&wait), P_OK);
-	for (int32 i = 0; i < 5000 && !shown.load(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	(void)WaitUntil([&] { return shown.load(); });
 	if (!shown.load()) {
 		ADD_FAILURE() << "the note rows waited for the looper lock while holding the tree";
 		// The two threads wait for each other for good: nothing more can run.

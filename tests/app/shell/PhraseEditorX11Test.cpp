@@ -21,6 +21,7 @@
 
 #include "app/AppDriver.h"
 #include "platform/PlatJackMidi.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -116,15 +117,13 @@ protected:
 		ASSERT_TRUE(fDriver->HasInputTurn());
 	}
 
-	// Starts the program and shows the page, once the start's greeting has gone.
+	// Starts the program and shows the page (the start's greeting stays on the first page).
 	AppWindow ShowPage()
 	{
 		AppDriver& driver = *fDriver;
 		AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
 		if (!window)
 			return window;
-		driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, 2500);
 		driver.Click(window, kPhraseEditorTab.x, kPhraseEditorTab.y);
 		ScreenPicture page;
 		if (!driver.WaitForPicture(window, ShowsThePage, 10000, &page)) {
@@ -239,7 +238,6 @@ TEST_F(PhraseEditorX11, ThePageShowsAndAddsItsNewPhraseToTheBrowserWithItsTokens
 	EXPECT_FALSE(IsLight(page.At(60, (kNoteToolsTop + kNoteToolsBottom) / 2)));
 
 	driver.Click(window, kAddToBrowser.x, kAddToBrowser.y);
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
 	// Made large, the window gives the note's tools room beside the phrase's: the roll rises
 	// into their line, and shows its four beats at their widest.
@@ -299,9 +297,8 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 	ASSERT_TRUE(level.Connect(server));
 
 	driver.Click(window, kRecordButton.x, kRecordButton.y);
-	std::this_thread::sleep_for(std::chrono::milliseconds(400));
-	// At 120 BPM: C from 0 to about 900 ms, E from about 500 ms on; the times kept are the
-	// sends' own, whatever the machine's load made of the sleeps.
+	// At 120 BPM: C from 0 to about 900 ms, E from about 500 ms on, played with the sleeps
+	// between; the times kept are the sends' own, whatever the machine's load made of them.
 	const double pressed = MonotonicMilliseconds();
 	ASSERT_TRUE(keys->Send(NoteOn(60)));
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -311,7 +308,8 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 	const double released = MonotonicMilliseconds();
 	ASSERT_TRUE(keys->Send(NoteOff(60)));
 	ASSERT_TRUE(keys->Send(NoteOff(64)));
-	// The recording ends after three seconds of silence; the notes sounded while they were held.
+	// The recording ends after three seconds of silence (which this sleep waits out); the notes
+	// sounded while they were held.
 	std::this_thread::sleep_for(std::chrono::milliseconds(4500));
 	const float quiet = PeakOver(&level, 400);
 	EXPECT_LT(quiet, 0.001f);
@@ -327,7 +325,8 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 		},
 		5000, &selected));
 	(void)selected.WritePng(PicturePath("program-phrase-editor-note.png"));
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	// The selected note's own sound dies away before the preview.
+	EXPECT_TRUE(WaitUntil([&] { return PeakOver(&level, 100) < 0.001f; }));
 
 	driver.Click(window, kPreviewButton.x, kPreviewButton.y);
 	float heard = 0.0f;
@@ -336,11 +335,9 @@ TEST_F(PhraseEditorX11, APhrasePlayedIntoAJackMidiPortIsRecordedAndItsPreviewSou
 	EXPECT_GT(heard, 0.01f) << "the preview was not heard";
 	(void)driver.Capture(window).WritePng(PicturePath("program-phrase-editor-recorded.png"));
 	// The preview of two beats ends by itself, and its notes fade.
-	std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-	EXPECT_LT(PeakOver(&level, 300), 0.001f);
+	EXPECT_TRUE(WaitUntil([&] { return PeakOver(&level, 300) < 0.001f; }));
 
 	driver.Click(window, kAddToBrowser.x, kAddToBrowser.y);
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	Quit(window);
 	const std::vector<std::string> added = RecordsNamed(PhraseDatabase(), kNewPhraseName);
 	ASSERT_EQ(added.size(), 1u);

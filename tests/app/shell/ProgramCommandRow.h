@@ -21,6 +21,7 @@
 #include "music/Database.h"
 #include "music/Instrument.h"
 #include "support/SketchSong.h"
+#include "support/Wait.h"
 
 inline std::string PicturePath(const char* name)
 {
@@ -147,22 +148,14 @@ inline bool AnswerPanel(AppDriver& driver, const std::string& path)
 		return false;
 	}
 	row -= 6;
-	driver.Click(panel, faces.front(), row);
 	// The box opens over the field with its text selected: typing replaces it.
-	driver.WaitForPicture(
-		panel, [](const ScreenPicture&) { return false; }, 400);
+	driver.Click(panel, faces.front(), row);
 	driver.Type(path);
 	driver.Key("Return");
-	driver.WaitForPicture(
-		panel, [](const ScreenPicture&) { return false; }, 300);
 	driver.Click(panel, faces[faces.size() - 2], row);
-	const double end = MonotonicMilliseconds() + 10000;
-	while (!driver.WindowGone(panel)) {
-		if (MonotonicMilliseconds() > end) {
-			driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
-			return false;
-		}
-		usleep(20000);
+	if (!WaitUntil([&] { return driver.WindowGone(panel); })) {
+		driver.Capture(panel).WritePng(PicturePath("program-panel-failed.png"));
+		return false;
 	}
 	return true;
 }
@@ -194,12 +187,6 @@ inline bool AnswerQuestion(AppDriver& driver, const AppWindow& question, int32_t
 
 inline bool WaitForFile(const std::string& path)
 {
-	const double end = MonotonicMilliseconds() + 60000;
-	while (!std::filesystem::exists(path)) {
-		if (MonotonicMilliseconds() > end)
-			return false;
-		usleep(20000);
-	}
 	// Written beside and renamed into place: there, it is whole.
-	return true;
+	return WaitUntil([&] { return std::filesystem::exists(path); }, 60000);
 }

@@ -64,10 +64,10 @@ TEST(ProgramCommandsX11, EndToEndNewSaveOpenUndoAndTheExports)
 	// New: untitled, with one version.
 	driver.Click(window, commands[0], row);
 	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta 2.2", 5000));
-	driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
-	EXPECT_EQ(Versions(folder, folder + "/Recovered.mvCOMP"),
-		std::vector<std::string>{"Project created"});
+	EXPECT_TRUE(WaitUntil([&] {
+		return Versions(folder, folder + "/Recovered.mvCOMP")
+			== std::vector<std::string>{"Project created"};
+	})) << testing::PrintToString(Versions(folder, folder + "/Recovered.mvCOMP"));
 
 	// Save As without the extension: the file gets it and the song the file's name.
 	driver.Click(window, commands[3], row);
@@ -116,8 +116,6 @@ TEST(ProgramCommandsX11, EndToEndNewSaveOpenUndoAndTheExports)
 		driver.Click(window, commands[(size_t)which], row);
 		ASSERT_TRUE(AnswerPanel(driver, file));
 		ASSERT_TRUE(WaitForFile(file));
-		driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, 500);
 		const double seconds = std::stod(RunCommand("soxi -D '" + file + "'"));
 		EXPECT_GE(seconds, 4.0) << file;
 		EXPECT_LT(seconds, 15.0) << file;

@@ -2,7 +2,8 @@
 // services' JACK server, a JACK client of the test's own records what the program sends out, and
 // the notes it finds there must sound at the times the program's own render of the composition
 // (its WAV export) puts them; Space again stops: no note starts after the stop, the note that
-// sounds then ends, and the output dies away.
+// sounds then ends, and the output dies away. A song of twenty presets opened at the start (its
+// sounds read only once the window shows its pages) plays a note of each.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 
 #include "app/AppDriver.h"
 #include "audio/SoundFile.h"
+#include "framework/PPreferenceFile.h"
 #include "music/Instrument.h"
 #include "playback/SoundFontManager.h"
 
@@ -109,25 +112,23 @@ public:
 		if (jack_set_process_callback(fClient, _Process, this) != 0
 			|| jack_set_xrun_callback(fClient, _Xrun, this) != 0 || jack_activate(fClient) != 0)
 			return "the capture could not be activated";
-		const double end = MonotonicMilliseconds() + 20000;
-		while (MonotonicMilliseconds() < end) {
-			const char** outputs = jack_get_ports(fClient, "^Melvanta[^:]*:out_",
-				JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-			int32_t count = 0;
-			while (outputs != nullptr && outputs[count] != nullptr)
-				count++;
-			bool connected = false;
-			if (count >= 2) {
-				connected = jack_connect(fClient, outputs[0], jack_port_name(fPorts[0])) == 0
+		const bool connected = WaitUntil(
+			[&] {
+				const char** outputs = jack_get_ports(fClient, "^Melvanta[^:]*:out_",
+					JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+				int32_t count = 0;
+				while (outputs != nullptr && outputs[count] != nullptr)
+					count++;
+				const bool both = count >= 2
+					&& jack_connect(fClient, outputs[0], jack_port_name(fPorts[0])) == 0
 					&& jack_connect(fClient, outputs[1], jack_port_name(fPorts[1])) == 0;
-			}
-			if (outputs != nullptr)
-				jack_free(outputs);
-			if (connected)
-				return std::string();
-			usleep(50000);
-		}
-		return "the program's audio outputs did not appear on the JACK server";
+				if (outputs != nullptr)
+					jack_free(outputs);
+				return both;
+			},
+			20000);
+		return connected ? std::string()
+						 : "the program's audio outputs did not appear on the JACK server";
 	}
 
 	int32_t Rate() const { return fRate; }
@@ -152,13 +153,7 @@ public:
 	}
 	bool WaitForFrames(int64_t frames, int32_t timeoutMs) const
 	{
-		const double end = MonotonicMilliseconds() + timeoutMs;
-		while (Frames() < frames) {
-			if (MonotonicMilliseconds() > end)
-				return false;
-			usleep(2000);
-		}
-		return true;
+		return WaitUntil([&] { return Frames() >= frames; }, timeoutMs);
 	}
 	// Ends the recording; what was recorded, one sample per frame.
 	std::vector<float> Finish()
@@ -307,24 +302,24 @@ void PlayAndStop(AppDriver& driver, const AppWindow& window, Take* take)
 
 	// Space plays: the first note comes out within a few seconds.
 	driver.MoveTo(window, window.width / 2, 110);
-	// Settled after the connections; the take's missed cycles are counted from here.
-	usleep(300000);
+	// The server's cycles settle after the connections (0.3 s of them); the take's missed
+	// cycles are counted from here.
+	ASSERT_TRUE(capture.WaitForFrames(capture.Frames() + rate * 3 / 10, 10000));
 	const int32_t xrunsBefore = capture.Xruns();
 	const int64_t pressed = capture.Frames();
 	driver.Key("space");
 	int64_t first = -1;
-	const double waitEnd = MonotonicMilliseconds() + 10000;
-	while (first < 0 && MonotonicMilliseconds() < waitEnd) {
-		usleep(10000);
+	(void)WaitUntil([&] {
 		const std::vector<double> levels =
 			Levels(capture.Samples() + pressed, capture.Frames() - pressed, rate);
 		for (size_t i = 0; i < levels.size(); i++) {
 			if (levels[i] > 1e-3) {
 				first = pressed + (int64_t)i * step;
-				break;
+				return true;
 			}
 		}
-	}
+		return false;
+	});
 	ASSERT_GE(first, 0) << "Space played nothing on the JACK server";
 
 	// Space again, a quarter beat into the long note at beat 16.
@@ -376,21 +371,35 @@ std::string TimingFaults(const Take& take, const std::vector<double>& due)
 	return faults.str();
 }
 
+// Why the program's playback cannot be heard here; empty when it can.
+std::string WhyNotPlayed()
+{
+	const std::string missing = AppDriver::MissingServices(true);
+	if (!missing.empty())
+		return missing;
+	if (!std::filesystem::is_regular_file(kDefaultGMSoundFont))
+		return std::string("no General MIDI SoundFont at ") + kDefaultGMSoundFont
+			+ " (tools/install-deps.sh)";
+	return std::string();
+}
+
+// The program's first start into the driver's empty home.
+AppWindow StartFirstTime(AppDriver& driver)
+{
+	std::filesystem::create_directories(driver.UserFolder());
+	return driver.StartEditor({}, "Untitled - Melvanta 2.2");
+}
+
 }  // namespace
 
 TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAll)
 {
-	const std::string missing = AppDriver::MissingServices(true);
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	if (!std::filesystem::is_regular_file(kDefaultGMSoundFont))
-		GTEST_SKIP() << "no General MIDI SoundFont at " << kDefaultGMSoundFont
-					 << " (tools/install-deps.sh)";
+	if (const std::string why = WhyNotPlayed(); !why.empty())
+		GTEST_SKIP() << why;
 	AppDriver driver;
 	ASSERT_TRUE(driver.HasInputTurn());
 	const std::string folder = driver.UserFolder();
-	std::filesystem::create_directories(folder);
-	AppWindow window = driver.StartEditor({}, "Untitled - Melvanta 2.2");
+	AppWindow window = StartFirstTime(driver);
 	ASSERT_TRUE(window) << driver.StandardError();
 	std::vector<int32_t> commands;
 	int32_t row = 0;
@@ -402,9 +411,11 @@ TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAl
 	ASSERT_NE(organ, "") << "no organ in the program's instruments of " << kDefaultGMSoundFont;
 	WriteSong(folder + "/default.mvCOMP", PlaybackSong(), 32 * kBeatTicks,
 		GetFileNamePart(kDefaultGMSoundFont), organ.c_str());
+	// New shows the song's 32 beats in the song view.
+	const ScreenPicture beforeNew = driver.Capture(window);
 	driver.Click(window, commands[0], row);
-	driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 1000);
+	ASSERT_TRUE(driver.WaitForChange(window,
+		ScreenArea{0, window.height / 2, window.width, window.height - 40}, beforeNew, 10000));
 
 	// The composition's own render, by the program's WAV export.
 	const std::string renderPath = folder + "/render.wav";
@@ -437,10 +448,8 @@ TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAl
 	std::string faults;
 	bool judged = false;
 	for (int32_t takes = 0; takes < kTakes && !judged; takes++) {
-		if (takes > 0) {
+		if (takes > 0)
 			driver.Key("Home");
-			usleep(500000);
-		}
 		Take take;
 		PlayAndStop(driver, window, &take);
 		if (HasFatalFailure())
@@ -459,6 +468,123 @@ TEST(ProgramPlaybackX11, SpacePlaysTheNotesThroughJackAtTheirTimesAndStopsThemAl
 				+ " missed server cycles)";
 	}
 	EXPECT_EQ(faults, "");
+
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();
+	EXPECT_EQ(driver.ExitStatus(), 0);
+}
+
+namespace {
+
+// Twenty General MIDI programs whose notes start at once (pianos, mallets, organs, guitars,
+// basses, plucked strings, leads): a note of each is heard where it begins.
+constexpr int32_t kTwentyPrograms[20] = {0, 2, 4, 6, 8, 9, 11, 13, 16, 19, 24, 26, 27, 32, 33, 45,
+	46, 47, 80, 81};
+// A note every two beats, a quarter of a beat long.
+constexpr int32_t kPresetNoteSpacing = 2 * kBeatTicks;
+
+// The instruments the program made of the SoundFont at its first start, by program of bank 0.
+std::map<int32_t, std::string> SoundFontPresets(const std::string& folder, const char* soundFont)
+{
+	std::map<int32_t, std::string> presets;
+	std::ifstream file(folder + "/DB/" + GetFileNamePart(soundFont) + ".mvINST");
+	std::string line;
+	while (std::getline(file, line)) {
+		const size_t program = line.find("_program=");
+		if (line.rfind("name=\"", 0) != 0 || program == std::string::npos
+			|| line.find("_bank=0;") == std::string::npos)
+			continue;
+		const size_t end = line.find('"', 6);
+		if (end != std::string::npos)
+			presets[std::atoi(line.c_str() + program + 9)] = line.substr(6, end - 6);
+	}
+	return presets;
+}
+
+}  // namespace
+
+TEST(ProgramPlaybackX11, ASongOpenedAtTheStartPlaysEachOfItsTwentyPresets)
+{
+	if (const std::string why = WhyNotPlayed(); !why.empty())
+		GTEST_SKIP() << why;
+	AppDriver driver;
+	ASSERT_TRUE(driver.HasInputTurn());
+	const std::string folder = driver.UserFolder();
+	// The first start makes the instruments of the SoundFont.
+	AppWindow window = StartFirstTime(driver);
+	ASSERT_TRUE(window) << driver.StandardError();
+	driver.RequestClose(window);
+	ASSERT_TRUE(driver.WaitForExit(20000));
+	const std::map<int32_t, std::string> presets = SoundFontPresets(folder, kDefaultGMSoundFont);
+
+	// Twenty tracks, each on a preset of its own (sixteen channels: the last four share theirs
+	// with the first four), and one note of each in turn; the song opens at the next start.
+	Composition song;
+	OutlineSketchSong(&song, "Twenty Presets", 20 * kPresetNoteSpacing + 4 * kBeatTicks);
+	// The tracks' descriptions point at their records until the song is written.
+	std::vector<std::unique_ptr<DBRecord>> records;
+	for (int32_t t = 0; t < 20; t++) {
+		const auto preset = presets.find(kTwentyPrograms[t]);
+		ASSERT_NE(preset, presets.end()) << "no preset of program " << kTwentyPrograms[t];
+		records.push_back(std::make_unique<DBRecord>());
+		StrCopy(records.back()->fGroupPath, GetFileNamePart(kDefaultGMSoundFont));
+		Instrument instrument;
+		StrCopy(instrument.fName, preset->second.c_str());
+		instrument.fRecord = records.back().get();
+		instrument.fKind = kInstrumentKindMIDI;
+		Track* track = song.AddTrack(&instrument);
+		track->SetMidiChannel((uint8)(t % 16 + 1));
+		ASSERT_TRUE(PlaceSketchNotes(track, t * kPresetNoteSpacing, kPresetNoteSpacing,
+			{{0, kBeatTicks / 4, 60}}, 1.0f, 110));
+	}
+	const std::string path = folder + "/Twenty Presets.mvCOMP";
+	ASSERT_EQ(song.Save(path.c_str()), P_OK);
+	{
+		PPreferenceFile settings("settings", (folder + "/SettingsV2").c_str(), false);
+		settings.SetInt32("open_last", 1, true);
+		settings.SetString("lastsession", path.c_str(), true);
+		ASSERT_EQ(settings.Save(), P_OK);
+	}
+
+	window = driver.StartEditor({}, "Twenty Presets - Melvanta 2.2");
+	ASSERT_TRUE(window) << driver.StandardError();
+	PlaybackCapture capture;
+	ASSERT_EQ(capture.Open(getenv("MELVANTA_TEST_JACK_SERVER")), "");
+	const int32_t rate = capture.Rate();
+	driver.MoveTo(window, window.width / 2, 110);
+	usleep(300000);
+	const int64_t pressed = capture.Frames();
+	driver.Key("space");
+	const double seconds = 20 * kPresetNoteSpacing / (double)kBeatTicks * kBeatSeconds + 1.0;
+	ASSERT_TRUE(capture.WaitForFrames(pressed + (int64_t)((seconds + 4.0) * rate), 60000));
+	const std::vector<float> heard = capture.Finish();
+	const std::vector<double> levels =
+		Levels(heard.data() + pressed, (int64_t)heard.size() - pressed, rate);
+	size_t first = 0;
+	while (first < levels.size() && levels[first] < 1e-3)
+		first++;
+	ASSERT_LT(first, levels.size()) << "Space played nothing on the JACK server";
+
+	// Each note near where it is due after the first (the server's missed cycles may hold one
+	// back a little): it sounds, and it is a note of its own, rising well above what the notes
+	// before it left sounding.
+	const int32_t spacing = (int32_t)(kPresetNoteSpacing / (double)kBeatTicks * kBeatSeconds * 200);
+	for (int32_t t = 1; t < 20; t++) {
+		const int32_t due = (int32_t)first + t * spacing;
+		ASSERT_LT(due + 40, (int32_t)levels.size());
+		double loudest = 0, rise = 0;
+		for (int32_t i = due - 10; i < due + 30; i++) {
+			double before = 0;
+			for (int32_t k = i - 6; k < i; k++)
+				before = std::max(before, levels[(size_t)k]);
+			loudest = std::max(loudest, levels[(size_t)i + 4]);
+			rise = std::max(rise, levels[(size_t)i + 4] / (before + 1e-6));
+		}
+		EXPECT_GT(loudest, 1e-3) << "track " << t + 1 << " (program " << kTwentyPrograms[t]
+								 << ") was silent";
+		EXPECT_GT(rise, 2.0) << "track " << t + 1 << " (program " << kTwentyPrograms[t]
+							 << ") did not start a note of its own";
+	}
 
 	driver.RequestClose(window);
 	ASSERT_TRUE(driver.WaitForExit(20000)) << driver.StandardError();

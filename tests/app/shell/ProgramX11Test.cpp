@@ -68,9 +68,10 @@ TEST_F(ProgramX11, FirstStartShowsSplashPagesAndWelcomeAndQuitsInOrder)
 	ASSERT_TRUE(driver.WaitForTitle(window, "Untitled - Melvanta 2.2", 30000))
 		<< driver.WindowTitle(window) << driver.StandardError();
 	ScreenPicture main;
-	// The welcome fades in over a second.
-	driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 1500, &main);
+	// The welcome fades in over a second, then holds still.
+	const ScreenArea middle{window.width / 4, window.height * 2 / 5, window.width * 3 / 4,
+		window.height * 3 / 5};
+	EXPECT_TRUE(driver.WaitForStill(window, middle, 300, 10000, &main));
 	EXPECT_TRUE(main.WritePng(PicturePath("program-welcome.png")));
 
 	driver.RequestClose(window);
@@ -236,8 +237,8 @@ TEST_F(ProgramX11, CrashedWorkComesBackAtTheNextStartTenTimesInARow)
 						!= std::string::npos;
 				},
 				30000));
-			driver.WaitForPicture(
-				window, [](const ScreenPicture&) { return false; }, 300, &recovering);
+			(void)driver.WaitForIdle(window);
+			recovering = driver.Capture(window);
 			EXPECT_TRUE(IsSplashBlue(recovering.At(recovering.width / 2, recovering.height / 2)));
 			EXPECT_TRUE(recovering.WritePng(PicturePath("program-recovery-splash.png")));
 		}
@@ -312,9 +313,8 @@ TEST_F(ProgramX11, MissingDataTreeShowsWhereItLookedAndEndsWithStatus255)
 	ASSERT_TRUE(driver.Start());
 	AppWindow alert = driver.WaitForWindow("alert", 20000);
 	ASSERT_TRUE(alert) << driver.StandardError();
-	ScreenPicture picture;
-	driver.WaitForPicture(
-		alert, [](const ScreenPicture&) { return false; }, 500, &picture);
+	(void)driver.WaitForIdle(alert);
+	const ScreenPicture picture = driver.Capture(alert);
 	EXPECT_TRUE(picture.WritePng(PicturePath("program-db-missing.png")));
 	EXPECT_FALSE(driver.FindWindow("editorwindow"));
 	EXPECT_NE(driver.StandardError().find(nowhere), std::string::npos) << driver.StandardError();
@@ -352,9 +352,8 @@ TEST_F(ProgramX11, ADamagedDatabaseIsNamedWithItsCopyAndNeverSavedOver)
 	ASSERT_TRUE(driver.Start());
 	AppWindow alert = driver.WaitForWindow("alert", 30000);
 	ASSERT_TRUE(alert) << driver.StandardError();
-	ScreenPicture picture;
-	driver.WaitForPicture(
-		alert, [](const ScreenPicture&) { return false; }, 500, &picture);
+	(void)driver.WaitForIdle(alert);
+	const ScreenPicture picture = driver.Capture(alert);
 	EXPECT_TRUE(picture.WritePng(PicturePath("program-damaged-database.png")));
 	const std::string copy = database + ".damaged";
 	EXPECT_NE(driver.StandardError().find(

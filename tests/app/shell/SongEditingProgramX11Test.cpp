@@ -166,12 +166,6 @@ protected:
 			<< Joined(names);
 	}
 
-	void pause(int32 ms)
-	{
-		(void)fDriver->WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, ms);
-	}
-
 	// A right click at (x, y) and the entry downs below the first of the menu it opens, taken
 	// with Return. The keys wait for the menu to show (the press opens it on a thread of its
 	// own, and keys before it would reach the song view) and the next input for it to close.
@@ -184,6 +178,7 @@ protected:
 			window, [&](const ScreenPicture& p) { return CountMenuPixels(p, before) > 8000; },
 			10000, &shown))
 			<< shown.WritePng(PicturePath("song-editing-menu-failed.png"));
+		ASSERT_TRUE(fDriver->WaitForMenu());
 		for (int32 i = 0; i < downs; i++)
 			fDriver->Key("Down");
 		fDriver->Key("Return");
@@ -222,12 +217,10 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 		},
 		10000))
 		<< "the song view stayed at " << viewTop;
-	pause(300);
 	const int32 trackTop = cellY + kSongViewRulerHeight;
 	fDriver->Drag(window, cellX + 3, trackTop + 3, cellX + barWidth - 3,
 		trackTop + kTrackHeight - 4, 200);
 	fDriver->Key("Delete");
-	pause(500);
 	// One over the second bar's first beat takes its first note alone, and the toolbar shows it.
 	fDriver->Drag(window, cellX + barWidth + 3, trackTop + 3, cellX + barWidth + kBeatWidth / 2 + 4,
 		trackTop + kTrackHeight - 4, 200);
@@ -253,7 +246,6 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 		<< fDriver->Capture(window).WritePng(PicturePath("song-editing-toolbar-failed.png"));
 	// The upper half of its arrow zone steps the octave.
 	fDriver->Click(window, selectors[6] - 5, row);
-	pause(300);
 
 	// The velocity lane note editing shows under the track: its menu's line tool (the third
 	// entry: a lane of fixed events offers no Replace forms) draws the third bar's velocities
@@ -261,12 +253,10 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 	// ends, so it starts a little before the bar's first note (whose bar is drawn at the bar's
 	// line) and ends before the next bar's.
 	const int32 velocityTop = trackTop + kTrackHeight;
-	pause(1500);
+	fDriver->WaitOutDoubleClick();
 	ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(cellX + 2 * barWidth + 8, velocityTop + 30, 3));
-	pause(300);
 	fDriver->Drag(window, cellX + 2 * barWidth - kBeatWidth / 4, velocityTop + 42,
 		cellX + 3 * barWidth - kBeatWidth / 4, velocityTop + 18, 100);
-	pause(300);
 
 	// Note editing keeps its steps in memory and leaves one version when it ends.
 	fDriver->Key("F1");
@@ -319,7 +309,7 @@ TEST_F(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTick
 	fDriver->Click(window, xOfTick(3 * kBeat), (high + low) / 2);
 	ASSERT_TRUE(WaitForVersion(*fDriver, window, *history, "Controller edited", ++versions, &names))
 		<< Joined(names);
-	pause(600);
+	fDriver->WaitOutDoubleClick();
 
 	// Each tool over two beats of its own: the Replace form draws a rising ramp of new points,
 	// then the Set form gives the same points falling values.
@@ -342,13 +332,13 @@ TEST_F(SongEditingProgramX11, AVolumeLaneIsDrawnWithEachToolAndExportedAtItsTick
 			ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(xOfTick(from) + 4, (high + low) / 2,
 				tool.replaceDowns - (replace ? 0 : 1)))
 				<< tool.name;
-			pause(300);
 			fDriver->Drag(window, xOfTick(from) + 2, replace ? low : high, xOfTick(to) - 2,
 				replace ? high : low, 100);
 			ASSERT_TRUE(
 				WaitForVersion(*fDriver, window, *history, tool.version, ++versions, &names))
 				<< tool.name << (replace ? " replace: " : " set: ") << Joined(names);
-			pause(600);
+			// The next right click comes where this one was: past the double-click time.
+			fDriver->WaitOutDoubleClick();
 		}
 		Composition song;
 		ASSERT_TRUE(history->Current(&song)) << tool.name;

@@ -16,6 +16,7 @@
 #include "app/songeditor/ToolbarRows.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
+#include "support/Wait.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/core/UIWindow.h"
 
@@ -24,16 +25,6 @@
 namespace {
 
 constexpr int32 kKeyF1 = 4097;
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-	for (int32 i = 0; i < 500; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
-}
 
 class SongEditorPageTest : public testing::Test {
 protected:
@@ -81,7 +72,7 @@ protected:
 	bool PressModeKey(int32 mode)
 	{
 		Editor()->HandleKeyDown(kKeyF1 + mode, 0);
-		return WaitFor([&] { return SongEditor()->Toolbar()->EditingMode() == mode; });
+		return WaitUntil([&] { return SongEditor()->Toolbar()->EditingMode() == mode; });
 	}
 
 	// The shown elements of the page that pass the window's left or right edge, by name.
@@ -249,8 +240,8 @@ TEST_F(SongEditorPageTest, TheFileAndStructureButtonsOpenTheirPanels)
 	PMessage file(kSongEditorFile);
 	file.AddInt32("modifiers", 0);
 	(void)SongEditor()->PostMessage(&file, false);
-	EXPECT_TRUE(WaitFor([&] { return composition->panel.IsOpen(); }));
+	EXPECT_TRUE(WaitUntil([&] { return composition->panel.IsOpen(); }));
 	PMessage list(kSongEditorStructure);
 	(void)SongEditor()->PostMessage(&list, false);
-	EXPECT_TRUE(WaitFor([&] { return structure->panel.IsOpen(); }));
+	EXPECT_TRUE(WaitUntil([&] { return structure->panel.IsOpen(); }));
 }

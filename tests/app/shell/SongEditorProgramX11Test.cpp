@@ -120,14 +120,20 @@ int32_t CountPopupPixels(const ScreenPicture& picture)
 	return count;
 }
 
-// The pixels of the toolbars' right half (the time displays) that differ between two pictures.
-int32_t TimeDisplayChanges(const ScreenPicture& a, const ScreenPicture& b, int32_t cellTop)
+// The toolbars' right half, where the time displays are.
+ScreenArea TimeDisplays(const AppWindow& window, int32_t cellTop)
 {
-	int32_t count = 0;
-	for (int32_t y = 0; y < cellTop - 100; y++)
-		for (int32_t x = a.width / 2; x < a.width; x++)
-			count += a.At(x, y) != b.At(x, y) ? 1 : 0;
-	return count;
+	return ScreenArea{window.width / 2, 0, window.width, cellTop - 100};
+}
+
+// Playing, the time displays change; stopped, they come to rest and hold still for a quarter
+// of a second, longer than a playing display shows one time.
+bool TimeDisplaysMove(AppDriver& driver, const AppWindow& window, int32_t cellTop, bool playing)
+{
+	const ScreenArea displays = TimeDisplays(window, cellTop);
+	if (playing)
+		return driver.WaitForChange(window, displays, driver.Capture(window), 8000);
+	return driver.WaitForStill(window, displays, 250, 8000);
 }
 
 }  // namespace
@@ -147,16 +153,7 @@ TEST(SongEditorProgramX11, TheTransportKeysPlayStopAndMute)
 	int32_t left = -1, top = -1;
 	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
 	// Playing: the displays change from one picture to the next; stopped: they hold still.
-	auto moving = [&](bool playing) {
-		return driver.WaitForPicture(
-			window,
-			[&](const ScreenPicture& p) {
-				std::this_thread::sleep_for(std::chrono::milliseconds(250));
-				const int32_t changes = TimeDisplayChanges(p, driver.Capture(window), top);
-				return playing ? changes > 0 : changes == 0;
-			},
-			8000);
-	};
+	auto moving = [&](bool playing) { return TimeDisplaysMove(driver, window, top, playing); };
 	ASSERT_TRUE(moving(false)) << "the displays change before a play";
 	const int32_t popupsBefore = CountPopupPixels(driver.Capture(window));
 	for (const char* stopKey : {"space", "Return", "Escape"}) {
@@ -243,16 +240,7 @@ TEST(SongEditorProgramX11, TheTransportButtonsPlayStopRecordLoopAndMute)
 	ScreenPicture picture;
 	int32_t left = -1, top = -1;
 	ASSERT_TRUE(WaitForCell(driver, window, &left, &top, &picture));
-	auto moving = [&](bool playing) {
-		return driver.WaitForPicture(
-			window,
-			[&](const ScreenPicture& p) {
-				std::this_thread::sleep_for(std::chrono::milliseconds(250));
-				const int32_t changes = TimeDisplayChanges(p, driver.Capture(window), top);
-				return playing ? changes > 0 : changes == 0;
-			},
-			8000);
-	};
+	auto moving = [&](bool playing) { return TimeDisplaysMove(driver, window, top, playing); };
 	auto click = [&](PPoint at) { driver.Click(window, (int32_t)at.x, (int32_t)at.y); };
 	ASSERT_TRUE(moving(false));
 
@@ -348,8 +336,6 @@ TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
 	for (int32_t entry : {1, 0}) {
 		SCOPED_TRACE(entry);
 		driver.Click(window, (int32_t)mode.x, (int32_t)mode.y);
-		(void)driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, 400);
 		driver.Click(window, (int32_t)modeButton.left + 100,
 			(int32_t)modeButton.bottom + kEntryHeight * entry + kEntryHeight / 2);
 		// The pointer leaves the song view, whose cells light up under it.
@@ -367,20 +353,12 @@ TEST(SongEditorProgramX11, ModeKeysAndTheModeMenuSwitchTheEditingModes)
 	const ScreenPicture before = driver.Capture(window);
 	const PPoint display = Centre(primaryDisplay);
 	driver.Click(window, (int32_t)display.x, (int32_t)display.y);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 400);
 	driver.Type("9");
 	driver.Key("Return");
 	driver.MoveTo(window, 4, window.height - 4);
 	ScreenPicture moved;
-	EXPECT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(250));
-			const ScreenPicture later = driver.Capture(window);
-			return TimeDisplayChanges(before, p, top) > 0 && TimeDisplayChanges(p, later, top) == 0;
-		},
-		5000, &moved))
+	EXPECT_TRUE(driver.WaitForChange(window, TimeDisplays(window, top), before, 5000, &moved)
+		&& driver.WaitForStill(window, TimeDisplays(window, top), 250, 5000, &moved))
 		<< driver.IsRunning() << driver.StandardError();
 	EXPECT_TRUE(driver.Capture(window).WritePng(PicturePath("song-editor-typed-position.png")));
 }

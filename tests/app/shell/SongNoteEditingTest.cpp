@@ -23,6 +23,7 @@
 #include "phrases/Phrase.h"
 #include "phrases/PhraseEvent.h"
 #include "phrases/PlacedPhrase.h"
+#include "support/Wait.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/controls/UIPopupMenu.h"
 #include "ui/core/UIEditText.h"
@@ -34,16 +35,6 @@ namespace {
 
 constexpr int32 kKeyF1 = 4097;
 constexpr int32 kLaneNumber = 7;
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-	for (int32 i = 0; i < 500; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
-}
 
 // The held button of a press at one window point, moved to a second and let go there.
 class PressAndRelease : public TrackingInput {
@@ -83,7 +74,7 @@ protected:
 		}
 		ASSERT_TRUE(fProgram.Start());
 		ASSERT_NE(SongEditor(), nullptr);
-		ASSERT_TRUE(WaitFor([&] { return View()->CountLaneEditors() > 0; }));
+		ASSERT_TRUE(WaitUntil([&] { return View()->CountLaneEditors() > 0; }));
 	}
 
 	void TearDown() override
@@ -204,7 +195,7 @@ protected:
 TEST_F(SongNoteEditingTest, NoteGroupsChangeTheCurrentNoteAndDeleteRemovesTheSelection)
 {
 	Editor()->HandleKeyDown(kKeyF1 + 1, 0);
-	ASSERT_TRUE(WaitFor([&] { return Toolbar()->EditingMode() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return Toolbar()->EditingMode() == 1; }));
 	PlacedPhrase* placement = SelectNotes({0});
 	ASSERT_NE(placement, nullptr);
 	{

@@ -17,6 +17,7 @@
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "playback/MidiDevices.h"
+#include "support/Wait.h"
 #include "ui/controls/UIString.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIWindow.h"
@@ -75,17 +76,6 @@ private:
 	std::mutex fLock;
 	std::vector<PMessage> fMessages;
 };
-
-inline bool WaitUntil(const std::function<bool()>& test, int32 milliseconds = 5000)
-{
-	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-	while (!test()) {
-		if (std::chrono::steady_clock::now() > end)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
-}
 
 // Runs the function on the window's looper thread, with its lock held as for any handler, and
 // returns once it ran.

@@ -16,6 +16,7 @@
 
 #include "framework/TempFolder.h"
 #include "phrases/MIDIController.h"
+#include "support/Wait.h"
 
 #include "SongEditorTestSupport.h"
 
@@ -451,7 +452,8 @@ TEST(ControllerLaneTest, VelocityWriteBackWaitsForTheTrackLock)
 	std::thread render([&] {
 		song.track->Lock();
 		locked = true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		// Until the release waits for the track.
+		(void)WaitUntil([&] { return song.track->Locker()->CountWaiters() > 0; });
 		seenWhileLocked = placement->GetPhrase()->GetEvent(0)->fLevelCode;
 		song.track->Unlock();
 	});

@@ -17,6 +17,7 @@
 #include "composition/History.h"
 #include "composition/StructureUnit.h"
 #include "phrases/PlacedPhrase.h"
+#include "support/Wait.h"
 
 #include "SongViewProgramSupport.h"
 #include "SongViewTestSupport.h"
@@ -137,11 +138,21 @@ protected:
 		const std::vector<std::string> opened = SongVersions(fSong, fScratch);
 		for (const std::string& name : opened)
 			EXPECT_NE(name, discarded) << Joined(opened);
+		auto currentVersion = [&] {
+			int32 id = -1;
+			ReadSongHistory(fSong, fScratch,
+				[&](History& history) { id = history.CurrentVersionID(); });
+			return id;
+		};
+		const int32 saved = currentVersion();
+		ASSERT_GE(saved, 0);
 		driver.Key("z");
 		// The song undo gave back, as the history's current version holds it: once the index
 		// names another current version than the saved one, what it holds.
-		(void)driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, 1500);
+		ASSERT_TRUE(WaitUntil([&] {
+			const int32 now = currentVersion();
+			return now >= 0 && now != saved;
+		})) << "the undo left the history's current version where it was";
 		Composition undone;
 		const std::vector<std::string> after = SongVersions(fSong, fScratch, &undone);
 		ASSERT_FALSE(after.empty());

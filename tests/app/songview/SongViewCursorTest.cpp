@@ -12,6 +12,7 @@
 #include "framework/PContext.h"
 #include "playback/AudioRenderer.h"
 #include "playback/RTSongRenderer.h"
+#include "support/Wait.h"
 #include "ui/controls/UIButton.h"
 #include "ui/core/UITestSupport.h"
 
@@ -20,16 +21,6 @@
 using namespace songviewtest;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 5; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return condition();
-}
 
 // A context that counts the position events it hears.
 struct PositionListener {
@@ -214,18 +205,18 @@ TEST(SongViewCursorTest, TheEndOfPlaybackReachesTheTransportSnapped)
 	song.view->BeginCursorFollow();
 	SongView::OnPlayerStopped(song.view.get());
 	EXPECT_FALSE(song.view->IsFollowingPlayback());
-	ASSERT_TRUE(WaitFor([&] { return transport.stops.load() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return transport.stops.load() == 1; }));
 	EXPECT_EQ(transport.position.load(), 1024);
 
 	// Past the end it is the end; with "snapcursor" the nearest beat.
 	song.view->SetTimelinePosition(5000, true, true);
 	SongView::OnPlayerStopped(song.view.get());
-	ASSERT_TRUE(WaitFor([&] { return transport.stops.load() == 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return transport.stops.load() == 2; }));
 	EXPECT_EQ(transport.position.load(), 4096);
 	song.editor.Set("snapcursor", 1);
 	song.view->SetTimelinePosition(1152, true, true);
 	SongView::OnPlayerStopped(song.view.get());
-	ASSERT_TRUE(WaitFor([&] { return transport.stops.load() == 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return transport.stops.load() == 3; }));
 	EXPECT_EQ(transport.position.load(), 1280);
 }
 
@@ -248,7 +239,7 @@ TEST(SongViewCursorTest, TheTimelineThreadFollowsTheSongPlayerToItsEnd)
 	const int32 twoBeats = (int32)song.composition->TickToTime(2 * kBeat);
 	for (int32 rendered = 0; rendered < twoBeats; rendered += block)
 		ASSERT_EQ(engine.RenderOffline(mix.data(), block), P_OK);
-	EXPECT_TRUE(WaitFor([&] { return view->TimelinePosition() >= 2 * kBeat - 16; }));
+	EXPECT_TRUE(WaitUntil([&] { return view->TimelinePosition() >= 2 * kBeat - 16; }));
 	EXPECT_LE(view->TimelinePosition(), 2 * kBeat);
 	EXPECT_EQ(view->ScrollOffset().x, 0);
 
@@ -257,10 +248,10 @@ TEST(SongViewCursorTest, TheTimelineThreadFollowsTheSongPlayerToItsEnd)
 		for (int32 rendered = 0; rendered < twoBeats && player.IsPlaying(); rendered += block)
 			ASSERT_EQ(engine.RenderOffline(mix.data(), block), P_OK);
 		const int32 reached = 2 * kBeat * (i + 2) - 16;
-		(void)WaitFor([&] { return view->TimelinePosition() >= reached || !player.IsPlaying(); });
+		(void)WaitUntil([&] { return view->TimelinePosition() >= reached || !player.IsPlaying(); });
 	}
 	EXPECT_FALSE(player.IsPlaying());
-	ASSERT_TRUE(WaitFor([&] { return transport.stops.load() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return transport.stops.load() == 1; }));
 	EXPECT_EQ(transport.position.load(), 4 * kBar);
 	EXPECT_FALSE(view->IsFollowingPlayback());
 	EXPECT_GT(view->ScrollOffset().x, 0);
@@ -286,6 +277,7 @@ TEST(SongViewCursorTest, ReplacingTheCompositionWhilePlayingLeavesTheThreadSafe)
 	for (int32 round = 0; round < 6; round++) {
 		for (int32 i = 0; i < 40; i++)
 			ASSERT_EQ(engine.RenderOffline(mix.data(), block), P_OK);
+		// A round of the timeline thread (every 25 ms) meets this song before it goes.
 		std::this_thread::sleep_for(std::chrono::milliseconds(30));
 		// The editor's sequence: the new song and its player under the song lock, the view
 		// told, then the old ones deleted.
@@ -307,7 +299,7 @@ TEST(SongViewCursorTest, ReplacingTheCompositionWhilePlayingLeavesTheThreadSafe)
 	// The last player, heard for a while: the view follows it from its start.
 	for (int32 i = 0; i < 40; i++)
 		ASSERT_EQ(engine.RenderOffline(mix.data(), block), P_OK);
-	EXPECT_TRUE(WaitFor([&] { return view->TimelinePosition() > 0; }));
+	EXPECT_TRUE(WaitUntil([&] { return view->TimelinePosition() > 0; }));
 	engine.ClearSources();
 	view->SetComposition(nullptr);
 	song.editor.composition = nullptr;

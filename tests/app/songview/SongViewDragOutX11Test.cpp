@@ -3,13 +3,11 @@
 // process of the test's own shows, and a release there. The target receives the URI of
 // "Melvanta-<name>.mid" in the folder the view writes to, and Python's mido reads the track's
 // notes back from that file.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,8 +22,10 @@
 
 #include "framework/TempFolder.h"
 #include "platform/PlatWindow.h"
+#include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
 #include "platform/XdndTestTarget.h"
+#include "support/X11Idle.h"
 #include "ui/core/UIDragData.h"
 #include "ui/core/UIToolkitServices.h"
 #include "ui/core/X11ScreenSupport.h"
@@ -159,9 +159,14 @@ TEST(SongViewDragOutX11, ATrackDraggedOutReachesAnotherProgramAsAMidiFile)
 	window->UnlockHierarchy();
 	view->SetComposition(composition.get());
 	window->Show();
-	ASSERT_TRUE(WaitForScreen([&] { return window->ScreenClientRect().left > 0; }));
-	ASSERT_TRUE(WaitForScreen([&] { return !ReadAll(dropped + ".ready").empty(); }, 20000));
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return !ReadAll(dropped + ".ready").empty(); }, 20000));
+	void* connection = nullptr;
+	unsigned long id = 0;
+	ASSERT_TRUE(PlatX11WindowHandles(window->NativeWindow(), &connection, &id));
+	// Each input is waited for until the window has taken it in.
+	const auto taken = [&] { EXPECT_TRUE(WaitForX11WindowIdle(display, (Window)id)); };
+	taken();
 
 	// Ctrl and a press on the track's name, then along to the other program's window.
 	const PPoint from = window->ConvertToScreen(PPoint(100, 46));
@@ -169,24 +174,20 @@ TEST(SongViewDragOutX11, ATrackDraggedOutReachesAnotherProgramAsAMidiFile)
 	const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
 	XTestFakeKeyEvent(display, control, True, CurrentTime);
 	XTestFakeMotionEvent(display, screen, (int)from.x, (int)from.y, CurrentTime);
-	XSync(display, False);
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	taken();
 	XTestFakeButtonEvent(display, 1, True, CurrentTime);
-	XSync(display, False);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	taken();
 	const int toX = kTargetX + kTargetSize / 2, toY = kTargetY + kTargetSize / 2;
 	for (int i = 1; i <= 20; i++) {
 		XTestFakeMotionEvent(display, screen, (int)from.x + (toX - (int)from.x) * i / 20,
 			(int)from.y + (toY - (int)from.y) * i / 20, CurrentTime);
-		XSync(display, False);
-		std::this_thread::sleep_for(std::chrono::milliseconds(40));
+		taken();
 	}
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	XTestFakeButtonEvent(display, 1, False, CurrentTime);
 	XTestFakeKeyEvent(display, control, False, CurrentTime);
 	XSync(display, False);
 
-	EXPECT_TRUE(WaitForScreen([&] { return !ReadAll(dropped).empty(); }, 20000));
+	EXPECT_TRUE(WaitUntil([&] { return !ReadAll(dropped).empty(); }, 20000));
 	int status = 0;
 	if (ReadAll(dropped).empty())
 		kill(child, SIGKILL);

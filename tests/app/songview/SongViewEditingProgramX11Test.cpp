@@ -35,6 +35,7 @@
 #include "phrases/Modificator.h"
 #include "phrases/PlacedPhrase.h"
 #include "platform/XdndTestSource.h"
+#include "support/Wait.h"
 #include "ui/core/UIDragData.h"
 
 #include "SongViewProgramSupport.h"
@@ -230,9 +231,8 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	EXPECT_TRUE(WaitForVersion(driver, window, folder, "Track 'Track 1' muted", &names));
 	// Solo is no state the song keeps: the press changes nothing of it and records nothing.
 	driver.Click(window, left + 28, firstTrack + 40 + 4);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
-	EXPECT_EQ(Versions(folder, nullptr).size(), 2u);
+	EXPECT_TRUE(HoldsFor([&] { return Versions(folder, nullptr).size() == 2u; }, 500))
+		<< Joined(Versions(folder, nullptr));
 
 	// A double click in the first bar splits it half way; one on the bar's end glues the half
 	// and the next bar. The first press of that double click grabs the boundary there and, let
@@ -270,8 +270,7 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	dropped.WriteFile("notes.txt", "not a song");
 	dropped.WriteFile("bad\x01name.mid", "MThd");
 	std::filesystem::create_directory(dropped / "folder.mid");
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 300, &picture);
+	picture = driver.Capture(window);
 	const int32 before = CountPopupPixels(picture);
 	XdndTestSource source(getenv("MELVANTA_TEST_DISPLAY"));
 	ASSERT_TRUE(source.IsValid());
@@ -308,22 +307,16 @@ TEST(SongViewEditingProgramX11, HeadersAndSectionsAreEditedWithTheirVersionsAndF
 	};
 	// The last pop-up's fading rests over the lane for a while: the strip is taken once it
 	// holds still.
-	ScreenPicture shown = driver.Capture(window);
-	EXPECT_TRUE(driver.WaitForPicture(
-		window,
-		[&](const ScreenPicture& p) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-			const ScreenPicture later = driver.Capture(window);
-			const bool still = differing(p, later) == 0 && CountPopupPixels(later) <= before;
-			shown = later;
-			return still;
-		},
-		10000));
+	ScreenPicture shown;
+	EXPECT_TRUE(
+		driver.WaitForPicture(
+			window, [&](const ScreenPicture& p) { return CountPopupPixels(p) <= before; }, 10000)
+		&& driver.WaitForStill(window, ScreenArea{cellX, firstTrack, cellX + 600, firstTrack + 14},
+			300, 10000, &shown));
 	auto changed = [&](const ScreenPicture& p) { return differing(p, shown); };
 	for (int32 downs : {4, 5}) {
 		driver.Click(window, left + 10, firstTrack + 22);
-		(void)driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, 500);
+		ASSERT_TRUE(driver.WaitForMenu());
 		for (int32 i = 0; i < downs; i++)
 			driver.Key("Down");
 		driver.Key("Return");
@@ -377,8 +370,7 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 		// the last drag left selected.
 		driver.Click(window, x, cellY + kSongViewRulerHeight + 4);
 		// Past the double-click time, so that the drag's press is a press of its own.
-		(void)driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, 700);
+		driver.WaitOutDoubleClick();
 		driver.Drag(window, x, laneY, x + barWidth, laneY, 1000, c.keys);
 		ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, ++versions))
 			<< c.name << ": " << Joined(names);
@@ -405,8 +397,7 @@ TEST(SongViewEditingProgramX11, PhrasesAreMovedCopiedAndGhostedByDragAndUndone)
 	// The moved phrase's end, drawn in by 17 pixels, snaps to the song's grid of 64 ticks.
 	const int32 end = cellX + 2 * barWidth - 3;
 	driver.Click(window, end - 40, cellY + kSongViewRulerHeight + 4);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.WaitOutDoubleClick();
 	driver.Drag(window, end, laneY, end - 17, laneY, 1000);
 	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrase resized @4.00", &names))
 		<< Joined(names);
@@ -468,8 +459,7 @@ TEST(SongViewEditingProgramX11, ADoubleClickedPhraseOpensInThePhraseEditorAndIsA
 	// The next version of the song (the phrase on the third bar moved a bar on) holds it too.
 	const int32 third = cellX + 2 * 128 + 64;
 	driver.Click(window, third, cellY + kSongViewRulerHeight + 4);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.WaitOutDoubleClick();
 	driver.Drag(window, third, cellY + kSongViewRulerHeight + 18, third + 128,
 		cellY + kSongViewRulerHeight + 18, 1000);
 	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 3))
@@ -543,37 +533,31 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	ASSERT_GE(rowHeight, 3);
 	driver.Drag(window, notes[0].left + 12, notes[0].top + 2, notes[0].left + 12,
 		notes[0].top + 2 - 2 * rowHeight, 300);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.WaitOutDoubleClick();
 	// G3's end drawn out by a beat.
 	ASSERT_TRUE(findNotes(4)) << notes.size();
 	const int32 beat = notes[1].left - notes[0].left;
 	driver.Drag(window, notes[1].right - 1, notes[1].top + 2, notes[1].right - 1 + beat,
 		notes[1].top + 2, 300);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.WaitOutDoubleClick();
 	// A double click on the long G3's second beat divides it there.
 	ASSERT_TRUE(findNotes(4)) << notes.size();
 	ASSERT_GT(notes[1].right - notes[1].left, 2 * beat - 4);
 	driver.Click(window, notes[1].left + beat, notes[1].top + 2);
 	driver.Click(window, notes[1].left + beat, notes[1].top + 2);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.WaitOutDoubleClick();
 	// Ctrl on empty space draws a note on C4's row, its length drawn out to a beat.
 	driver.Drag(window, notes[0].left + 3, notes[2].top + 2, notes[0].left + beat - 3,
 		notes[2].top + 2, 300, {"Control_L"});
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.WaitOutDoubleClick();
 	// A rubber band from past the phrase's end over its last two beats selects the notes
 	// there (G3's second half, C4 and G4); dragging G4 two semitones up takes them all.
 	const NoteBox g4 = notes[3];
 	driver.Drag(window, notes[0].left + 4 * beat + 16, g4.top - 2 * rowHeight,
 		notes[0].left + 2 * beat + 4, notes[1].top + 3 * rowHeight, 300);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700);
+	driver.WaitOutDoubleClick();
 	driver.Drag(window, g4.left + 12, g4.top + 2, g4.left + 12, g4.top + 2 - 2 * rowHeight, 300);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 700, &picture);
+	picture = driver.Capture(window);
 	(void)picture.WritePng(std::string(MELVANTA_BUILD_DIR) + "/song-view-notes-edited.png");
 	// Leaving note editing keeps the edits as one version.
 	driver.Key("F1");
@@ -600,10 +584,7 @@ TEST(SongViewEditingProgramX11, NotesAreEditedInALaneExportedAndUndone)
 	const std::string midi = folder + "/Edited.mid";
 	driver.Key("e");
 	ASSERT_TRUE(AnswerPanel(driver, midi));
-	ASSERT_TRUE(driver.WaitForPicture(
-		window, [&](const ScreenPicture&) { return std::filesystem::exists(midi); }, 20000));
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
+	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(midi); }, 20000));
 	EXPECT_EQ(ExportedNotes(midi), "0:50 0:60 256:55 512:57 512:62 768:69\n");
 
 	// Undo gives the song back as it was, byte for byte.
@@ -625,39 +606,33 @@ TEST(SongViewEditingProgramX11, EnvelopePointsAreAddedDraggedAndRemoved)
 	const AppWindow window = StartOnTallSong(driver, &cellX, &cellY, &names);
 	ASSERT_TRUE(window) << Joined(names) << driver.StandardError();
 	ScreenPicture picture;
-	auto pause = [&](int32 milliseconds) {
-		(void)driver.WaitForPicture(
-			window, [](const ScreenPicture&) { return false; }, milliseconds);
-	};
 
 	// The track's own envelope: 8 ticks a pixel at the view's first zoom. A double click adds
 	// a point on the second beat and one on the seventh; the second is dragged a bar on and up,
 	// and a double click on the first removes it.
 	driver.Key("F4");
-	pause(1000);
 	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
 	const int32 y = cellY + kSongViewRulerHeight + 100;
 	for (int32 x : {cellX + 32, cellX + 192}) {
 		driver.Click(window, x, y);
 		driver.Click(window, x, y);
-		pause(700);
+		driver.WaitOutDoubleClick();
 	}
 	driver.Drag(window, cellX + 192, y, cellX + 320, y - 30, 300);
-	pause(700);
+	driver.WaitOutDoubleClick();
 	driver.Click(window, cellX + 32, y);
 	driver.Click(window, cellX + 32, y);
-	pause(700);
+	driver.WaitOutDoubleClick();
 	(void)driver.Capture(window).WritePng(
 		std::string(MELVANTA_BUILD_DIR) + "/song-view-envelope.png");
 
 	// Envelope edits are no step of the history: the next one (the phrase moved a bar on, in
 	// phrase editing) holds them.
 	driver.Key("F1");
-	pause(1000);
 	ASSERT_TRUE(FindFirstCell(driver, window, &cellX, &cellY, &picture));
 	const int32 x = cellX + 64;
 	driver.Click(window, x, cellY + kSongViewRulerHeight + 4);
-	pause(700);
+	driver.WaitOutDoubleClick();
 	// The phrase's box spans its notes' rows.
 	driver.Drag(window, x, y, x + 128, y, 1000);
 	ASSERT_TRUE(WaitForVersion(driver, window, folder, "Phrases moved", &names, 2))

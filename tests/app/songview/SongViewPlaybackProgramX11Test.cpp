@@ -191,15 +191,13 @@ TEST(SongViewPlaybackProgramX11, ARangeDraggedOnTheTimelinePlaysAlone)
 	// The range, dragged on the ruler from bar 3 to bar 5; Shift and Space play it in a loop.
 	const int32 rulerY = cellY - kSongViewRulerHeight / 2;
 	driver.Drag(window, cellX + 2 * kBarWidth, rulerY, cellX + 4 * kBarWidth, rulerY, 200);
-	(void)driver.WaitForPicture(
-		window, [](const ScreenPicture&) { return false; }, 500);
 	const int64 pressed = capture.Frames();
 	driver.Key("space", false, true);
-	ASSERT_TRUE(WaitFor([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
+	ASSERT_TRUE(WaitUntil([&] { return capture.FirstSoundAfter(pressed) >= 0; }, 5000))
 		<< "the range played nothing";
 	const int64 first = capture.FirstSoundAfter(pressed);
 	EXPECT_LT(first - pressed, 2 * rate) << "the range began late";
-	ASSERT_TRUE(WaitFor([&] { return capture.Frames() > first + 4 * rate + rate / 2; }, 15000));
+	ASSERT_TRUE(WaitUntil([&] { return capture.Frames() > first + 4 * rate + rate / 2; }, 15000));
 	driver.Key("space");
 	// The driver ends the program.
 

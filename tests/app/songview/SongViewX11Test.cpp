@@ -53,7 +53,7 @@ TEST(SongViewX11Test, TheScreenShowsTheSongAndTheMovingCursor)
 	view->SetComposition(composition.get());
 	window->Show();
 	const Window id = NativeId(window);
-	ASSERT_TRUE(WaitForScreen([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		XWindowAttributes attributes;
 		return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
 	}));
@@ -68,7 +68,7 @@ TEST(SongViewX11Test, TheScreenShowsTheSongAndTheMovingCursor)
 		window->UnlockHierarchy();
 		return line == 0 && ScreenDifferences(display, window, frame) == 0;
 	};
-	EXPECT_TRUE(WaitForScreen(painted));
+	EXPECT_TRUE(WaitUntil(painted));
 
 	// A move from another thread repaints at once, as the timeline thread does.
 	std::thread mover([&] {
@@ -87,8 +87,8 @@ TEST(SongViewX11Test, TheScreenShowsTheSongAndTheMovingCursor)
 		return CaptureScreen(display, window, PRect(cursorX, 150, cursorX + 1, 151), &pixel)
 			&& (pixel.At(0, 0) & 0xFFFFFF) == 0x888888;
 	};
-	EXPECT_TRUE(WaitForScreen(cursorShown));
-	EXPECT_TRUE(WaitForScreen([&] { return ScreenDifferences(display, window, frame) == 0; }));
+	EXPECT_TRUE(WaitUntil(cursorShown));
+	EXPECT_TRUE(WaitUntil([&] { return ScreenDifferences(display, window, frame) == 0; }));
 
 	Canvas screen(frame.IntegerWidth(), frame.IntegerHeight());
 	ASSERT_TRUE(CaptureScreen(display, window, frame, &screen));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/PSystem.h"
+#include "support/Wait.h"
 #include "ui/core/UITestSupport.h"
 #include "ui/core/UIToolkitServices.h"
 
@@ -72,17 +73,4 @@ inline void InstallServicesOnce()
 		InstallToolkitServices();
 		installed = true;
 	}
-}
-
-// Waits until pred holds or the time runs out (microseconds).
-template <typename Pred>
-bool WaitFor(Pred pred, ptime_t timeout = 3000000)
-{
-	const ptime_t end = SystemTimeMicroseconds() + timeout;
-	while (!pred()) {
-		if (SystemTimeMicroseconds() > end)
-			return false;
-		(void)SnoozeMicroseconds(2000);
-	}
-	return true;
 }

@@ -12,6 +12,7 @@
 #include "graphics/PNativeFont.h"
 #include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
+#include "support/X11Idle.h"
 #include "ui/containers/UIList.h"
 #include "ui/containers/UIListItem.h"
 #include "ui/containers/UIScrollGroup.h"
@@ -78,8 +79,16 @@ struct ContainersX11 : testing::Test {
 		window->UnlockHierarchy();
 		window->Show();
 		Place();
-		ASSERT_TRUE(WaitFor([&] { return !window->IsHidden(); }));
-		(void)SnoozeMicroseconds(300000);
+		ASSERT_TRUE(WaitUntil([&] { return !window->IsHidden(); }));
+		void* connection = nullptr;
+		ASSERT_TRUE(PlatX11WindowHandles(window->NativeWindow(), &connection, &id));
+		ASSERT_TRUE(WaitUntil([&] {
+			XWindowAttributes attributes;
+			return XGetWindowAttributes(display, (Window)id, &attributes)
+				&& attributes.map_state == IsViewable;
+		}));
+		// The first layout of the shown window is done: the test's frames go back over it.
+		ASSERT_TRUE(WaitForX11WindowIdle(display, (Window)id));
 		Place();
 		origin = window->ScreenClientRect().LeftTop();
 	}
@@ -109,14 +118,12 @@ struct ContainersX11 : testing::Test {
 	void MoveTo(float x, float y)
 	{
 		XTestFakeMotionEvent(display, -1, (int)(origin.x + x), (int)(origin.y + y), 0);
-		XFlush(display);
-		(void)SnoozeMicroseconds(80000);
+		EXPECT_TRUE(WaitForX11WindowIdle(display, (Window)id));
 	}
 	void Button(unsigned int button, bool down)
 	{
 		XTestFakeButtonEvent(display, button, down ? True : False, 0);
-		XFlush(display);
-		(void)SnoozeMicroseconds(60000);
+		EXPECT_TRUE(WaitForX11WindowIdle(display, (Window)id));
 	}
 	// What the window's threads change, read under the lock they change it under: painting,
 	// drops and rows' presses hold the hierarchy lock...
@@ -147,6 +154,7 @@ struct ContainersX11 : testing::Test {
 
 	std::unique_ptr<X11InputLock> turn;
 	Display* display = nullptr;
+	unsigned long id = 0;
 	UIWindow* window = nullptr;
 	UIList* list = nullptr;
 	UIScrollGroup* group = nullptr;
@@ -164,10 +172,10 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 		Button(5, true);
 		Button(5, false);
 	}
-	ASSERT_TRUE(WaitFor([&] { return Offset() == 20; }));
+	ASSERT_TRUE(WaitUntil([&] { return Offset() == 20; }));
 	Button(4, true);
 	Button(4, false);
-	ASSERT_TRUE(WaitFor([&] { return Offset() == 15; }));
+	ASSERT_TRUE(WaitUntil([&] { return Offset() == 15; }));
 
 	// The thumb, dragged 100 pixels down, scrolls far into the content.
 	UIScrollbar* bar = group->ScrollBar(true);
@@ -178,7 +186,7 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	for (int32 step = 1; step <= 10; step++)
 		MoveTo(thumb.left + 4, thumb.top + 4 + 10 * step);
 	Button(1, false);
-	ASSERT_TRUE(WaitFor([&] { return !bar->IsBusy(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !bar->IsBusy(); }));
 	EXPECT_GT(Offset(), 30000);
 	EXPECT_LE(Read([&] { return list->CountRowsInView(); }), 300 / 14 + 2);
 
@@ -194,11 +202,11 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	MoveTo(60, r1.top + r1.Height() / 2);
 	Button(1, true);
 	// Held well past the hold time, counted from when the press reached the row.
-	ASSERT_TRUE(WaitFor([&] { return Read([&] { return list->ItemAt(1)->IsSelected(); }); }));
+	ASSERT_TRUE(WaitUntil([&] { return Read([&] { return list->ItemAt(1)->IsSelected(); }); }));
 	(void)SnoozeMicroseconds(600000);
 	MoveTo(60, r4.bottom - 2);
 	Button(1, false);
-	ASSERT_TRUE(WaitFor([&] { return Name(4) == moved; }))
+	ASSERT_TRUE(WaitUntil([&] { return Name(4) == moved; }))
 		<< Name(0) << "|" << Name(1) << "|" << Name(2) << "|" << Name(3) << "|" << Name(4) << "|"
 		<< Name(5) << " last drop " << Read([&] { return list->LastDropIndex(); }) << " offset "
 		<< Offset() << " selected " << Read([&] { return list->CurrentSelection(0); });
@@ -212,7 +220,7 @@ TEST_F(ContainersX11, WheelThumbRowDragAndTabClick)
 	Button(1, true);
 	Button(1, false);
 	ASSERT_TRUE(
-		WaitFor([&] { return ReadAfterPress([&] { return tabs->SelectedIndex(); }) == 1; }));
+		WaitUntil([&] { return ReadAfterPress([&] { return tabs->SelectedIndex(); }) == 1; }));
 	EXPECT_TRUE(ReadAfterPress([&] { return tabs->TabAt(0)->content->IsHidden(); }));
 	EXPECT_FALSE(ReadAfterPress([&] { return tabs->TabAt(1)->content->IsHidden(); }));
 }

@@ -641,7 +641,7 @@ TEST_F(RowMouseFixture, AHeldRowIsDraggedToANewPlace)
 	window->Native()->SetPointer(50, 86, 0);
 	window->Inject(kPlatEventMouseUp, 50, 86);
 	window->Idle();
-	EXPECT_TRUE(WaitFor([&] { return Order() == "023415"; }));
+	EXPECT_TRUE(WaitUntil([&] { return Order() == "023415"; }));
 	EXPECT_EQ(Order(), "023415");
 	// A drag that ends where it began counts as a click: the notice is delivered.
 	sReports.clear();

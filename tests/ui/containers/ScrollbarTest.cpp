@@ -191,6 +191,13 @@ struct TrackingFixture : testing::Test {
 		window->Inject(kPlatEventMouseDown, x, y, buttons, clicks);
 	}
 	void Hold(int32 x, int32 y, uint32 buttons = 1) { window->Native()->SetPointer(x, y, buttons); }
+	// The held press's loop has looked at the pointer twice more: it has done with where the
+	// pointer is.
+	void LookedTwice()
+	{
+		const int32 looks = window->Native()->PointerQueries();
+		EXPECT_TRUE(WaitUntil([&] { return window->Native()->PointerQueries() >= looks + 2; }));
+	}
 	void Release(int32 x, int32 y)
 	{
 		window->Native()->SetPointer(x, y, 0);
@@ -229,9 +236,9 @@ TEST_F(TrackingFixture, ArrowRepeatsAfterTheDelayAndStopsAtTheEnd)
 	const ptime_t start = SystemTimeMicroseconds();
 	Press(208, 5);
 	ASSERT_TRUE(
-		WaitFor([&] { return !target->Offsets().empty() && target->Offsets().back() == 0; }));
+		WaitUntil([&] { return !target->Offsets().empty() && target->Offsets().back() == 0; }));
 	// The loop ends at the start with the button still held; the looper keeps working.
-	EXPECT_TRUE(WaitFor([&] { return !bar->IsBusy(); }));
+	EXPECT_TRUE(WaitUntil([&] { return !bar->IsBusy(); }));
 	Release(208, 5);
 	std::vector<float> offsets = target->Offsets();
 	std::vector<ptime_t> times = target->Times();
@@ -245,7 +252,7 @@ TEST_F(TrackingFixture, RightButtonStepsSingleUnitsAndEndArrowGoesDown)
 {
 	SetOffset(0);
 	Press(208, 220, 2);
-	ASSERT_TRUE(WaitFor([&] { return target->Offsets().size() >= 3; }));
+	ASSERT_TRUE(WaitUntil([&] { return target->Offsets().size() >= 3; }));
 	Release(208, 220);
 	std::vector<float> offsets = target->Offsets();
 	EXPECT_EQ(offsets[0], 1);
@@ -261,7 +268,7 @@ TEST_F(TrackingFixture, GrowingStepsAreCapped)
 	});
 	SetOffset(0);
 	Press(208, 220);
-	ASSERT_TRUE(WaitFor([&] { return target->Offsets().size() >= 9; }));
+	ASSERT_TRUE(WaitUntil([&] { return target->Offsets().size() >= 9; }));
 	Release(208, 220);
 	std::vector<float> o = target->Offsets();
 	std::vector<float> steps;
@@ -281,7 +288,7 @@ TEST_F(TrackingFixture, DoubleClickJumpsOnlyWithStyleOne)
 	SetOffset(100);
 	Locked([&] { bar->SetStyle(1); });
 	Press(208, 220, 1, 2);
-	ASSERT_TRUE(WaitFor([&] { return !target->Offsets().empty(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !target->Offsets().empty(); }));
 	window->Idle();
 	Release(208, 220);
 	EXPECT_EQ(target->Offsets(), (std::vector<float>{900}));  // 1000 - the frame's 100
@@ -291,7 +298,7 @@ TEST_F(TrackingFixture, DoubleClickJumpsOnlyWithStyleOne)
 	SetOffset(100);
 	Locked([&] { bar->SetStyle(0); });
 	Press(208, 220, 1, 2);
-	ASSERT_TRUE(WaitFor([&] { return !target->Offsets().empty(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !target->Offsets().empty(); }));
 	Release(208, 220);
 	EXPECT_EQ(target->Offsets()[0], 123);  // a normal press
 }
@@ -303,13 +310,13 @@ TEST_F(TrackingFixture, ThumbDragFollowsThePointerAndFineModeMovesATenth)
 	ASSERT_TRUE(zone.IsValid());
 	const int32 x = 208, y = (int32)zone.top + 5;
 	Press(x, y);
-	ASSERT_TRUE(WaitFor([&] { return bar->IsBusy(); }));
+	ASSERT_TRUE(WaitUntil([&] { return bar->IsBusy(); }));
 	// The looper runs while the bar tracks: the bar gave up its lock.
 	PMessage reply;
 	EXPECT_EQ((*window)->PostWhat(FourCC('p', 'i', 'n', 'g'), nullptr, &reply), P_OK);
 	Hold(x, y + 50);
-	ASSERT_TRUE(WaitFor([&] { return target->LastOffset() > 0; }));
-	(void)SnoozeMicroseconds(50000);
+	ASSERT_TRUE(WaitUntil([&] { return target->LastOffset() > 0; }));
+	LookedTwice();
 	const float coarse = target->LastOffset();
 	Release(x, y + 50);
 	// The free track is 230 - 15 - 15 - thumb; the content beyond the frame is 900.
@@ -318,10 +325,10 @@ TEST_F(TrackingFixture, ThumbDragFollowsThePointerAndFineModeMovesATenth)
 
 	SetOffset(0);
 	Press(x, y, 2);
-	ASSERT_TRUE(WaitFor([&] { return bar->IsBusy(); }));
+	ASSERT_TRUE(WaitUntil([&] { return bar->IsBusy(); }));
 	Hold(x, y + 50, 2);
-	ASSERT_TRUE(WaitFor([&] { return target->LastOffset() > 0; }));
-	(void)SnoozeMicroseconds(50000);
+	ASSERT_TRUE(WaitUntil([&] { return target->LastOffset() > 0; }));
+	LookedTwice();
 	const float fine = target->LastOffset();
 	Release(x, y + 50);
 	EXPECT_NEAR(fine, (zone.top - 15 + 5) / free * 900, 1.0);
@@ -331,7 +338,7 @@ TEST_F(TrackingFixture, PagingStopsWhenTheThumbReachesThePointer)
 {
 	SetOffset(0);
 	Press(208, 200);
-	ASSERT_TRUE(WaitFor([&] { return target->LastOffset() == 900; }));
+	ASSERT_TRUE(WaitUntil([&] { return target->LastOffset() == 900; }));
 	const size_t rounds = target->Offsets().size();
 	(void)SnoozeMicroseconds(250000);
 	const float reached = target->LastOffset();
@@ -400,9 +407,9 @@ TEST_F(TrackingFixture, ZoomThumbResizeAsksForTheNewContentWidth)
 	const int32 y = 108;
 	// Far end: drag right by 52 so that the zone is 150 long, content = 200 / (150 / 200).
 	Press((int32)zone.right - 2, y);
-	ASSERT_TRUE(WaitFor([&] { return horizontal->IsResizing(); }));
+	ASSERT_TRUE(WaitUntil([&] { return horizontal->IsResizing(); }));
 	Hold((int32)zone.right - 2 + 52, y);
-	ASSERT_TRUE(WaitFor([&] { return call.calls > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return call.calls > 0; }));
 	Release((int32)zone.right - 2 + 52, y);
 	EXPECT_NEAR(call.width.load(), 200 / (150.0 / 200), 0.01);
 	EXPECT_EQ(call.height.load(), -1);

@@ -37,6 +37,7 @@ inline void PinControlTestFonts()
 #include "framework/PLocker.h"
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
+#include "support/Wait.h"
 #include "ui/core/UITestSupport.h"
 
 // The threads waiting for a looper's lock, which the looper keeps to itself.
@@ -62,8 +63,7 @@ inline bool DeleteWhileItsPressWaitsForTheWindow(HeadlessWindow& window, UIEleme
 		enter.type = kPlatEventKeyDown;
 		enter.key = kPlatKeyReturn;
 		window.Native()->Inject(enter);
-		for (int32 i = 0; i < 2000 && LooperLockWaiters::Of(window.Get()) == 0; i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		(void)WaitUntil([&] { return LooperLockWaiters::Of(window.Get()) != 0; });
 		if (window->LockHierarchy()) {
 			window->RootElement()->RemoveChild(control);
 			window->UnlockHierarchy();
@@ -72,8 +72,7 @@ inline bool DeleteWhileItsPressWaitsForTheWindow(HeadlessWindow& window, UIEleme
 		deleted.store(true);
 		window->Unlock();
 	});
-	for (int32 i = 0; i < 1000 && !deleted.load(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	(void)WaitUntil([&] { return deleted.load(); });
 	if (!deleted.load()) {
 		owner.detach();
 		return false;
@@ -131,17 +130,3 @@ private:
 	std::mutex fLock;
 	std::vector<std::unique_ptr<PMessage>> fMessages;
 };
-
-// True once the condition holds, polled every 5 ms; false when it still fails after the time.
-template <typename F>
-bool WaitFor(F condition, int32 milliseconds = 5000)
-{
-	const auto deadline =
-		std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return condition();
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
-}

@@ -107,8 +107,7 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	ASSERT_EQ(window->InitCheck(), 0);
 	ControlsWindow controls;
 	controls.Build(window);
-	window->Show();
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	ASSERT_TRUE(x->Show(window));
 	PostedMessages pressed(window, kControlsPressed);
 	PostedMessages typed(window, kControlsTyped);
 	// The field's press holds the window's looper lock while its menu is open, so the screen
@@ -131,7 +130,7 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 
 	// A button posts its message.
 	x->Click(screen(Centre(controls.button->Frame())));
-	EXPECT_TRUE(WaitFor([&] { return pressed.Count() == 1; }));
+	EXPECT_TRUE(WaitUntil([&] { return pressed.Count() == 1; }));
 
 	// The menu opens, its submenu opens on hover, an item of the submenu is chosen.
 	float bx, by, bw, bh;
@@ -139,8 +138,8 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	const PRect fieldFrame = controls.field->Frame();
 	const PPoint valueBox(fieldFrame.left + bx + 6, fieldFrame.top + by + 6);
 	x->Click(screen(valueBox));
-	ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == controls.field->Menu(); }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == controls.field->Menu(); }));
+	ASSERT_TRUE(WaitForX11MenuOpen(x->display));
 	const PPoint menuAt = screen(PPoint(fieldFrame.left + bx, fieldFrame.top + by));
 	std::vector<PRect> items;
 	float menuWidth = 0;
@@ -153,8 +152,8 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	const float subTop = menuAt.y + items[2].top - 1;
 	x->MoveTo(PPoint(subLeft + 10, modes.y));
 	x->Click(PPoint(subLeft + Centre(subItems[1]).x, subTop + Centre(subItems[1]).y));
-	EXPECT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
-	EXPECT_TRUE(WaitFor([&] {
+	EXPECT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == nullptr; }));
+	EXPECT_TRUE(WaitUntil([&] {
 		return read([&] {
 			return controls.field->Label() != nullptr
 				&& strcmp(controls.field->Label(), "Lydian") == 0;
@@ -167,23 +166,24 @@ TEST_F(ControlsWindowX11, ClicksWheelAndKeysDriveEveryControl)
 	x->MoveTo(screen(PPoint(box.left + 6, box.top + 6)));
 	x->Button(4);
 	EXPECT_TRUE(
-		WaitFor([&] { return read([&] { return controls.selector->IntValue(); }) == 101; }));
+		WaitUntil([&] { return read([&] { return controls.selector->IntValue(); }) == 101; }));
 	x->Button(5);
 	x->Button(5);
-	EXPECT_TRUE(WaitFor([&] { return read([&] { return controls.selector->IntValue(); }) == 99; }));
+	EXPECT_TRUE(
+		WaitUntil([&] { return read([&] { return controls.selector->IntValue(); }) == 99; }));
 
 	// The text field takes typed text.
 	const PRect textField = controls.text->FieldRect();
 	x->Click(screen(PPoint(textField.left + 8, textField.top + 6)));
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		return controls.text->IsEditOpen() && read([&] { return window->CountLayers(); }) > 0;
 	}));
 	x->Key(XK_h);
 	x->Key(XK_i);
 	x->Key(XK_Return);
-	EXPECT_TRUE(WaitFor([&] { return !controls.text->IsPressed(); }));
+	EXPECT_TRUE(WaitUntil([&] { return !controls.text->IsPressed(); }));
 	EXPECT_EQ(readAfterPress([&] { return std::string(controls.text->Text()); }), "hi");
-	EXPECT_TRUE(WaitFor([&] { return typed.Count() == 3; }));
+	EXPECT_TRUE(WaitUntil([&] { return typed.Count() == 3; }));
 
 	window->Quit();
 	controls.Release();
@@ -237,12 +237,13 @@ TEST_F(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 		void* display = nullptr;
 		unsigned long id = 0;
 		ASSERT_TRUE(PlatX11WindowHandles(window->NativeWindow(), &display, &id));
-		window->Show();
-		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		ASSERT_TRUE(x->Show(window));
 		const PPoint origin = window->ConvertToScreen(PPoint(0, 0));
 		const PRect pressed = c.selector ? selector->ArrowRect(nullptr) : field->Frame();
 		x->Click(PPoint(origin.x + pressed.left + 8, origin.y + pressed.top + 8));
-		ASSERT_TRUE(WaitFor([&] { return UIPopupMenu::OpenMenu() != nullptr; }));
+		ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() != nullptr; }));
+		// The window goes in this test: the actions from here on wait for the menu alone.
+		x->Watch(nullptr);
 
 		std::future<void> quitting;
 		if (c.quit) {
@@ -257,20 +258,21 @@ TEST_F(ControlsWindowX11, CloseOrQuitEndsAnOpenMenuAndTheWindow)
 			XSendEvent(x->display, (Window)id, False, NoEventMask, &close);
 			XFlush(x->display);
 		}
-		const bool menuEnded = WaitFor([] { return UIPopupMenu::OpenMenu() == nullptr; }, 2000);
+		const bool menuEnded = WaitUntil([] { return UIPopupMenu::OpenMenu() == nullptr; }, 2000);
 		EXPECT_TRUE(menuEnded) << "the menu stayed open";
 		if (!menuEnded) {
 			// Dismissed as the user would, so that the window can go.
 			x->Key(XK_Escape);
-			ASSERT_TRUE(WaitFor([] { return UIPopupMenu::OpenMenu() == nullptr; }));
+			ASSERT_TRUE(WaitUntil([] { return UIPopupMenu::OpenMenu() == nullptr; }));
 		}
 		if (c.quit)
 			EXPECT_EQ(quitting.wait_for(std::chrono::seconds(3)), std::future_status::ready);
 		else
-			EXPECT_TRUE(WaitFor([] { return sQuitRequests.load() == 1; }));
+			EXPECT_TRUE(WaitUntil([] { return sQuitRequests.load() == 1; }));
 		// The window deletes itself once its looper has quit: nothing of it is touched here.
 		if (c.quit)
 			quitting.wait();
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		EXPECT_TRUE(WaitUntil([&] { return !X11WindowExists(x->display, (Window)id); }))
+			<< "the window stayed on the screen";
 	}
 }

@@ -247,11 +247,11 @@ TEST_F(ControlFixture, SelectorHeldArrowRepeatsFasterAndNotifiesOnce)
 	auto pressUntil = [&](int32 looks) {
 		native->SetPointer((int32)upper.x, (int32)upper.y, 1);
 		window.Inject(kPlatEventMouseDown, (int32)upper.x, (int32)upper.y, 1, 1);
-		EXPECT_TRUE(WaitFor([&] { return native->PointerQueries() - before >= looks; }, 60000));
+		EXPECT_TRUE(WaitUntil([&] { return native->PointerQueries() - before >= looks; }, 60000));
 		native->SetPointer((int32)upper.x, (int32)upper.y, 0);
 		window.Release((int32)upper.x, (int32)upper.y);
 		// The press has ended once its thread is done; what it posted is then handled.
-		EXPECT_TRUE(WaitFor([&] { return window->CountPendingWork() == 0; }, 60000));
+		EXPECT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }, 60000));
 		window.Idle();
 		return native->PointerQueries() - before;
 	};
@@ -275,7 +275,7 @@ TEST_F(ControlFixture, SelectorHeldArrowAtTheEndOfTheRangeChangesNothing)
 	window.Release((int32)upper.x, (int32)upper.y);
 	// Nothing to tell is proved once the press has ended and the window has handled all it
 	// was sent meanwhile.
-	ASSERT_TRUE(WaitFor([&] { return window->CountPendingWork() == 0; }, 60000));
+	ASSERT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }, 60000));
 	window.Idle();
 	UIHierarchyLocker locker(window.Get());
 	EXPECT_EQ(s->IntValue(), 1000);
@@ -307,8 +307,7 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	sSelectorCallbacks = 0;
 	UIPopupMenu::QueueChoice("three");
 	window.Press((int32)InBox(s).x, (int32)InBox(s).y);
-	for (int32 i = 0; i < 500 && sSelectorCallbacks.load() == 0; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	(void)WaitUntil([&] { return sSelectorCallbacks.load() != 0; });
 	window.Release((int32)InBox(s).x, (int32)InBox(s).y);
 	EXPECT_EQ(s->IntValue(), 3);
 	EXPECT_STREQ(s->Label(), "three");
@@ -327,14 +326,12 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window.CountLayers() > 0); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return n->IsEditing() && window.CountLayers() > 0; });
 	ASSERT_TRUE(n->IsEditing() && window.CountLayers() > 0);
 	Key('7', "7");
 	Key('2', "2");
 	Key(kPlatKeyReturn);
-	for (int32 i = 0; i < 1000 && n->IsEditing(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return !n->IsEditing(); });
 	window.Release((int32)InBox(n).x, (int32)InBox(n).y);
 	window.Idle();
 	EXPECT_EQ(n->IntValue(), 72);
@@ -344,12 +341,10 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window.CountLayers() > 0); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return n->IsEditing() && window.CountLayers() > 0; });
 	Key('9', "9");
 	Key(kPlatKeyEscape);
-	for (int32 i = 0; i < 1000 && n->IsEditing(); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return !n->IsEditing(); });
 	window.Idle();
 	EXPECT_EQ(n->IntValue(), 72);
 	EXPECT_EQ(sSelectorCallbacks.load(), 1);
@@ -358,8 +353,7 @@ TEST_F(ControlFixture, SelectorValueMenuAndTypingInPlace)
 	Click(InBox(n));
 	window.Press((int32)InBox(n).x, (int32)InBox(n).y, 1, 2);
 	// The box is shown once its layer is in the window; keys before that go elsewhere.
-	for (int32 i = 0; i < 1000 && !(n->IsEditing() && window.CountLayers() > 0); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	(void)WaitUntil([&] { return n->IsEditing() && window.CountLayers() > 0; });
 	ASSERT_TRUE(n->IsEditing() && window.CountLayers() > 0);
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(n);
@@ -388,8 +382,7 @@ struct SelectorDeathTest : ControlFixture {
 			UIHierarchyLocker locker(window.Get());
 			return window->CountLayers() > 0;
 		};
-		for (int32 i = 0; i < 1000 && !(n->IsEditing() && boxShown()); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		(void)WaitUntil([&] { return n->IsEditing() && boxShown(); });
 		if (!n->IsEditing())
 			return 2;
 		Key('7', "7");
@@ -428,8 +421,7 @@ TEST_F(ControlFixture, SelectorPlainMenuAndRebuiltValueMenu)
 	};
 	auto clickAndWaitFor = [&](int32 index) {
 		Click(InBox(s));
-		for (int32 i = 0; i < 1000 && shown().first != index; i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		(void)WaitUntil([&] { return shown().first == index; });
 		window.Idle();
 	};
 	clickAndWaitFor(2);

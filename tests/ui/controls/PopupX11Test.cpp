@@ -14,6 +14,7 @@
 #include "framework/PMenu.h"
 #include "platform/PlatWindow.h"
 #include "platform/X11InputLock.h"
+#include "support/X11Idle.h"
 #include "ui/controls/UIMenuTracker.h"
 #include "ui/controls/UIPopupMenu.h"
 
@@ -30,6 +31,8 @@ struct X11Popup : testing::Test {
 		display = XOpenDisplay(name);
 		if (display == nullptr)
 			GTEST_SKIP() << "cannot open display " << name;
+		// A menu window may go while the waits below ask it for its idle answer.
+		previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 		lock = std::make_unique<X11InputLock>(name);
 		ASSERT_TRUE(lock->IsHeld()) << "another test kept the pointer for a minute";
 		PinControlTestFonts();
@@ -47,25 +50,25 @@ struct X11Popup : testing::Test {
 	void TearDown() override
 	{
 		lock.reset();
-		if (display != nullptr)
+		if (display != nullptr) {
 			XCloseDisplay(display);
+			XSetErrorHandler(previousHandler);
+		}
 		UIPopupMenu::SetDisplayName(nullptr);
 		SetMenuPresenter(nullptr);
 	}
 
+	// The menu open, its windows mapped and its grabs taken.
 	void WaitOpen(const PMenu* menu)
 	{
-		for (int32 i = 0; i < 300 && UIPopupMenu::OpenMenu() != menu; i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		// Let the windows map and take their grabs.
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		ASSERT_TRUE(WaitUntil([&] { return UIPopupMenu::OpenMenu() == menu; }));
+		ASSERT_TRUE(WaitForX11MenuOpen(display));
 	}
 
 	void MoveTo(PPoint p)
 	{
 		XTestFakeMotionEvent(display, -1, (int)p.x, (int)p.y, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(120));
+		EXPECT_TRUE(WaitForX11MenuIdle(display));
 	}
 
 	void Click(PPoint p)
@@ -81,8 +84,7 @@ struct X11Popup : testing::Test {
 		const KeyCode code = XKeysymToKeycode(display, sym);
 		XTestFakeKeyEvent(display, code, True, 0);
 		XTestFakeKeyEvent(display, code, False, 0);
-		XFlush(display);
-		std::this_thread::sleep_for(std::chrono::milliseconds(60));
+		EXPECT_TRUE(WaitForX11MenuIdle(display));
 	}
 
 	// The centre of an item as the menu lays it out at where.
@@ -95,6 +97,7 @@ struct X11Popup : testing::Test {
 	}
 
 	Display* display = nullptr;
+	XErrorHandler previousHandler = nullptr;
 	std::unique_ptr<X11InputLock> lock;
 	PMenu edit, top;
 };

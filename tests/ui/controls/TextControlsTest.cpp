@@ -79,13 +79,13 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	PostedMessages posted(window.Get(), kTyped);
 	const PRect f = field->FieldRect();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
 	Key('A', "a");
 	Key('B', "b");
 	// The live text while the box is open; the box takes each key on its own thread.
-	EXPECT_TRUE(WaitFor([&] { return strcmp(field->Text(), "ab") == 0; })) << field->Text();
+	EXPECT_TRUE(WaitUntil([&] { return strcmp(field->Text(), "ab") == 0; })) << field->Text();
 	Key(kPlatKeyReturn);
-	ASSERT_TRUE(WaitFor([&] { return !field->IsPressed(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !field->IsPressed(); }));
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
 	window.Idle();
 	EXPECT_STREQ(field->Text(), "ab");
@@ -103,10 +103,10 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	window.Idle();
 	posted.Clear();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
 	Key('X', "x");
 	Key(kPlatKeyEscape);
-	ASSERT_TRUE(WaitFor([&] { return !field->IsPressed(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !field->IsPressed(); }));
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
 	window.Idle();
 	EXPECT_STREQ(field->Text(), "ab");
@@ -116,12 +116,12 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	window.Idle();
 	posted.Clear();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
 	Key('C', "c");
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
 	window.Press(300, 200);
 	window.Release(300, 200);
-	ASSERT_TRUE(WaitFor([&] { return !field->IsPressed(); }));
+	ASSERT_TRUE(WaitUntil([&] { return !field->IsPressed(); }));
 	window.Idle();
 	// The box opens with the whole text selected, so typing replaces it.
 	EXPECT_STREQ(field->Text(), "c");
@@ -172,7 +172,7 @@ TEST_F(TextFixture, FieldGeometryAndDestructionWhileOpen)
 	}
 
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	ASSERT_TRUE(WaitFor([&] { return labelled->IsEditOpen() && window.CountLayers() > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return labelled->IsEditOpen() && window.CountLayers() > 0; }));
 	ASSERT_TRUE(window->LockHierarchy());
 	window->RootElement()->RemoveChild(labelled);
 	window->UnlockHierarchy();
@@ -204,7 +204,7 @@ TEST_F(TextFixture, FieldFollowsItsFrameWhenAContainerMovesIt)
 	EXPECT_EQ(field->FieldRect().top, field->Frame().top + 1);
 	const PRect f = field->FieldRect();
 	window.Press((int32)f.left + 5, (int32)f.top + 5);
-	EXPECT_TRUE(WaitFor([&] { return field->IsEditOpen(); }));
+	EXPECT_TRUE(WaitUntil([&] { return field->IsEditOpen(); }));
 	window.Release((int32)f.left + 5, (int32)f.top + 5);
 	field->CloseEdit();
 	window.Idle();

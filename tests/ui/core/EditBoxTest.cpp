@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/PSystem.h"
+#include "support/Wait.h"
 #include "ui/core/UIClipboard.h"
 
 namespace {
@@ -244,6 +245,7 @@ TEST(EditBoxTest, TextCopiedInOneBoxPastesIntoAnother)
 
 // #pragma mark - in a window
 
+#include "support/WindowIdle.h"
 #include "ui/core/UILayer.h"
 #include "ui/core/UIToolkitServices.h"
 
@@ -291,11 +293,16 @@ void Key(PlatWindowHeadless* native, int32 key, const char* text = "")
 	native->Inject(event);
 }
 
-bool WaitFor(const std::atomic<bool>& flag)
+// A field in the window, pressed: its box is open.
+FieldElement* OpenField(HeadlessWindow& window)
 {
-	for (int32 i = 0; i < 1000 && !flag; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	return flag;
+	FieldElement* field = new FieldElement(PRect(20, 30, 220, 52));
+	window->RootElement()->AddChild(field);
+	window.Idle();
+	window.Press(40, 40);
+	window.Release(40, 40);
+	EXPECT_TRUE(WaitUntil([&] { return window.CountLayers() > 0; }));
+	return field;
 }
 
 }  // namespace
@@ -304,13 +311,7 @@ TEST(EditBoxWindowTest, TypedTextArrivesAsUtf8AndEnterAccepts)
 {
 	InstallToolkitServices();
 	HeadlessWindow window;
-	FieldElement* field = new FieldElement(PRect(20, 30, 220, 52));
-	window->RootElement()->AddChild(field);
-	window.Idle();
-	window.Press(40, 40);
-	window.Release(40, 40);
-	for (int32 i = 0; i < 500 && window.CountLayers() == 0; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	FieldElement* field = OpenField(window);
 	ASSERT_EQ(window.CountLayers(), 1);
 	// The box opens in the field's own window at the field's own frame.
 	EXPECT_EQ(window->LayerAt(0)->element->Frame(), PRect(20, 30, 220, 52));
@@ -323,24 +324,38 @@ TEST(EditBoxWindowTest, TypedTextArrivesAsUtf8AndEnterAccepts)
 	// The box draws itself over the field: white behind the text.
 	EXPECT_EQ(window.Native()->ScreenPixel(218, 50), 0xFFFFFFFFu);
 	Key(window.Native(), kPlatKeyReturn, "\r");
-	ASSERT_TRUE(WaitFor(field->fDone));
+	ASSERT_TRUE(WaitUntil([&] { return field->fDone.load(); }));
 	EXPECT_EQ(field->fOutcome, 0);
 	EXPECT_STREQ(field->fBuffer, "n\xC3\xA9W");
 	window.Idle();
 	EXPECT_EQ(window.CountLayers(), 0);
 }
 
+// An open box takes the keys: the window is idle once the box has them, and a request after the
+// Return that closes it waits for the window itself.
+TEST(EditBoxWindowTest, AnIdleRequestWaitsForTheBoxToTakeTheKeysBeforeIt)
+{
+	InstallToolkitServices();
+	HeadlessWindow window;
+	FieldElement* field = OpenField(window);
+	ASSERT_EQ(window.CountLayers(), 1);
+	for (const char* letter : {"a", "b", "c"})
+		Key(window.Native(), letter[0] - 'a' + 'A', letter);
+	ASSERT_TRUE(WaitForWindowIdle(window.Get()));
+	ASSERT_NE(field->fRequest.load()->Box(), nullptr);
+	EXPECT_EQ(field->fRequest.load()->Box()->Text(), "abc");
+	Key(window.Native(), kPlatKeyReturn, "\r");
+	ASSERT_TRUE(WaitForWindowIdle(window.Get()));
+	EXPECT_TRUE(field->fDone.load());
+	EXPECT_STREQ(field->fBuffer, "abc");
+}
+
 TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
 {
 	InstallToolkitServices();
 	HeadlessWindow window;
-	FieldElement* field = new FieldElement(PRect(20, 30, 220, 52));
-	window->RootElement()->AddChild(field);
-	window.Idle();
-	window.Press(40, 40);
-	window.Release(40, 40);
-	for (int32 i = 0; i < 500 && window.CountLayers() == 0; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	FieldElement* field = OpenField(window);
+	ASSERT_EQ(window.CountLayers(), 1);
 	Key(window.Native(), 'X', "x");
 	// A press inside the box stays with the box.
 	window.Press(100, 40);
@@ -349,7 +364,7 @@ TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
 	EXPECT_FALSE(field->fDone);
 	window.Press(300, 200);
 	window.Release(300, 200);
-	ASSERT_TRUE(WaitFor(field->fDone));
+	ASSERT_TRUE(WaitUntil([&] { return field->fDone.load(); }));
 	EXPECT_EQ(field->fOutcome, 0);
 	EXPECT_STREQ(field->fBuffer, "x");
 
@@ -357,8 +372,7 @@ TEST(EditBoxWindowTest, APressElsewhereAcceptsAndAClosingWindowEndsTheBox)
 	field->fDone = false;
 	window.Press(40, 40);
 	window.Release(40, 40);
-	for (int32 i = 0; i < 500 && window.CountLayers() == 0; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_TRUE(WaitUntil([&] { return window.CountLayers() > 0; }));
 	ASSERT_EQ(window.CountLayers(), 1);
 }
 
@@ -372,7 +386,7 @@ TEST(EditBoxWindowTest, ABoxAskedForOnTheWindowThreadFailsAtOnce)
 	window->RootElement()->AddChild(field);
 	window.Idle();
 	window.Inject(kPlatEventMouseDown, 40, 40, 1);
-	const bool done = WaitFor(field->fDone);
+	const bool done = WaitUntil([&] { return field->fDone.load(); });
 	// A box left waiting is closed from here, so that the test ends.
 	if (!done)
 		(void)CloseEditBox(field->fRequest.load());

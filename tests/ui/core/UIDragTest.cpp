@@ -12,6 +12,7 @@
 #include "framework/LooperTestSupport.h"
 #include "framework/PSystem.h"
 #include "platform/PlatXdndSource.h"
+#include "support/Wait.h"
 #include "ui/core/UIDragData.h"
 #include "ui/core/UIToolkitServices.h"
 
@@ -67,16 +68,6 @@ bool OpenOnPhraseDrop(UIWindow* window, TestLatch* latch)
 			   },
 			   latch)
 		== P_OK;
-}
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-	for (int32 i = 0; i < 1000; i++) {
-		if (condition())
-			return true;
-		(void)SnoozeMicroseconds(5000);
-	}
-	return condition();
 }
 
 using Log = std::vector<std::string>;
@@ -150,8 +141,10 @@ TEST(UIDragTest, AnInternalDragArrivesAtTheWindowUnderThePointer)
 	PMessage phrase(FourCC('D', 'R', 'p', 'h'));
 	phrase.AddString("name", "riff");
 	source.Native()->SetPointer(20, 20, 1);
+	const int32 looks = source.Native()->PointerQueries();
 	std::thread drag([&] { StartDrag(source.Get(), &phrase, nullptr, PPoint()); });
-	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	// The drag follows the held button.
+	ASSERT_TRUE(WaitUntil([&] { return source.Native()->PointerQueries() > looks; }));
 	// The pointer goes over the target window (its client (30, 40)) and the button comes up.
 	source.Native()->SetPointer(500 + 30, 40, 0);
 	drag.join();

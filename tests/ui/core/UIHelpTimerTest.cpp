@@ -47,11 +47,7 @@ TEST(UIHelpTimerTest, RestingOverAnElementOpensItsTipInTheActiveWindow)
 	// The tip starts between 2.0 and 2.2 s after the last move; the bound only keeps a broken
 	// timer from hanging the test.
 	UIElement* tip = nullptr;
-	for (int32 i = 0; i < 600 && tip == nullptr; i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		tip = HelpTipElement(window.Get());
-	}
-	ASSERT_NE(tip, nullptr);
+	ASSERT_TRUE(WaitUntil([&] { return (tip = HelpTipElement(window.Get())) != nullptr; }, 6000));
 	EXPECT_TRUE(IsHelpTipVisible(window.Get()));
 	// Just below and right of the pointer, growing out of an 8-pixel square.
 	EXPECT_EQ(tip->Frame().left, 66);

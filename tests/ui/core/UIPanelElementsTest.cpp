@@ -65,12 +65,12 @@ TEST_F(PanelTest, TheWindowGripResizesWithinTheLimitsAndMoves)
 	window.Idle();
 	// Press in the grip corner, drag past the minimum, let go: the polling loop runs on the
 	// window thread until the button is up.
+	const int32 looks = window.Native()->PointerQueries();
 	window.Native()->SetPointer(310, 230, 1);
 	window.Inject(kPlatEventMouseDown, 310, 230, 1);
-	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	ASSERT_TRUE(WaitUntil([&] { return window.Native()->PointerQueries() > looks; }));
 	window.Native()->SetPointer(10, 10, 1);
-	for (int32 i = 0; i < 200 && window->ClientRect().Width() != 200; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_TRUE(WaitUntil([&] { return window->ClientRect().Width() == 200; }));
 	EXPECT_EQ(CurrentCursorShape(), UI_CURSOR_SIZE_ALL);
 	window.Native()->SetPointer(10, 10, 0);
 	window.Idle();
@@ -80,9 +80,10 @@ TEST_F(PanelTest, TheWindowGripResizesWithinTheLimitsAndMoves)
 
 	// (R - 16, B - 1) is not in the corner: a move; a press and release without moving does nothing.
 	const PRect before = window->ScreenClientRect();
+	const int32 pressLooks = window.Native()->PointerQueries();
 	window.Native()->SetPointer(50, 50, 1);
 	window.Inject(kPlatEventMouseDown, 50, 50, 1);
-	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	ASSERT_TRUE(WaitUntil([&] { return window.Native()->PointerQueries() > pressLooks; }));
 	window.Native()->SetPointer(50, 50, 0);
 	window.Idle();
 	EXPECT_EQ(window->ScreenClientRect(), before);
@@ -160,9 +161,13 @@ TEST_F(PanelTest, RasterImagesKeepTheirFrameAndDrawAtTheirOffset)
 	UIRasterGraphics* image = new UIRasterGraphics(PRect(10, 10, 42, 58), "", icon.data(), 32, 32,
 		true, PPoint(0, 16), PRect(), -1, -1, false, 0);
 	window->RootElement()->AddChild(image);
-	image->CalcPreferredSize();
 	float minW, maxW, minH, maxH;
-	image->GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
+	{
+		// The window thread may paint the image meanwhile.
+		UIHierarchyLocker locker(window.Get());
+		image->CalcPreferredSize();
+		image->GetSizing(&minW, &maxW, &minH, &maxH, nullptr, nullptr);
+	}
 	EXPECT_EQ(minW, 32);
 	EXPECT_EQ(maxW, 32);
 	EXPECT_EQ(minH, 48);

@@ -21,6 +21,8 @@
 #include "platform/X11InputLock.h"
 #include "platform/XdndTestSource.h"
 #include "platform/XdndTestTarget.h"
+#include "support/Wait.h"
+#include "support/X11Idle.h"
 #include "ui/core/EditBox.h"
 #include "ui/core/UIAlert.h"
 #include "ui/core/UIClipboard.h"
@@ -37,16 +39,6 @@ const char* TestDisplay()
 {
 	const char* display = getenv("MELVANTA_TEST_DISPLAY");
 	return display != nullptr && display[0] != '\0' ? display : nullptr;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 5; i++) {
-		if (condition())
-			return true;
-		(void)SnoozeMicroseconds(5000);
-	}
-	return condition();
 }
 
 // The test's own connection, as the user's keyboard and mouse.
@@ -67,18 +59,43 @@ public:
 	}
 	bool IsValid() const { return fDisplay != nullptr; }
 
+	// Waits until the server shows the window and it has painted; each action then waits until
+	// the window has taken it in.
+	testing::AssertionResult WaitShown(UIWindow* window)
+	{
+		fWindow = window;
+		void* connection = nullptr;
+		if (!PlatX11WindowHandles(window->NativeWindow(), &connection, &fWindowId))
+			return testing::AssertionFailure() << "the window is not on the X server";
+		testing::AssertionResult mapped = WaitUntil([&] {
+			XWindowAttributes attributes;
+			return XGetWindowAttributes(fDisplay, (Window)fWindowId, &attributes)
+				&& attributes.map_state == IsViewable;
+		});
+		if (!mapped)
+			return mapped << ": the window was not mapped";
+		return WaitForX11WindowIdle(fDisplay, (Window)fWindowId);
+	}
+	void Settle()
+	{
+		XSync(fDisplay, False);
+		if (fWindowId != 0) {
+			EXPECT_TRUE(WaitForX11WindowIdle(fDisplay, (Window)fWindowId, kWaitDeadlineMs, true));
+		}
+	}
+
 	void Click(int32 screenX, int32 screenY)
 	{
 		XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), screenX, screenY, CurrentTime);
 		XTestFakeButtonEvent(fDisplay, 1, True, CurrentTime);
 		XTestFakeButtonEvent(fDisplay, 1, False, CurrentTime);
-		XFlush(fDisplay);
+		Settle();
 	}
 	void Press(int32 screenX, int32 screenY)
 	{
 		XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), screenX, screenY, CurrentTime);
 		XTestFakeButtonEvent(fDisplay, 1, True, CurrentTime);
-		XFlush(fDisplay);
+		Settle();
 	}
 	// Moves the pointer there in steps, as a hand would.
 	void MoveTo(int32 fromX, int32 fromY, int32 toX, int32 toY)
@@ -86,14 +103,13 @@ public:
 		for (int32 i = 1; i <= 10; i++) {
 			XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), fromX + (toX - fromX) * i / 10,
 				fromY + (toY - fromY) * i / 10, CurrentTime);
-			XFlush(fDisplay);
-			(void)SnoozeMicroseconds(30000);
+			Settle();
 		}
 	}
 	void Release()
 	{
 		XTestFakeButtonEvent(fDisplay, 1, False, CurrentTime);
-		XFlush(fDisplay);
+		Settle();
 	}
 	// Types one key of that keysym, giving it a spare key code when the keyboard has none.
 	void Type(KeySym keysym, KeySym modifier = NoSymbol)
@@ -105,8 +121,8 @@ public:
 			code = (KeyCode)(maximum - 1);
 			KeySym both[2] = {keysym, keysym};
 			XChangeKeyboardMapping(fDisplay, code, 2, both, 1);
-			XSync(fDisplay, False);
-			(void)SnoozeMicroseconds(50000);
+			// The window reads the new mapping before the key.
+			Settle();
 		}
 		const KeyCode held = modifier != NoSymbol ? XKeysymToKeycode(fDisplay, modifier) : 0;
 		if (held != 0)
@@ -115,12 +131,13 @@ public:
 		XTestFakeKeyEvent(fDisplay, code, False, CurrentTime);
 		if (held != 0)
 			XTestFakeKeyEvent(fDisplay, held, False, CurrentTime);
-		XSync(fDisplay, False);
-		(void)SnoozeMicroseconds(20000);
+		Settle();
 	}
 
 private:
 	Display* fDisplay = nullptr;
+	UIWindow* fWindow = nullptr;
+	unsigned long fWindowId = 0;
 };
 
 // A field that opens its edit box over its own frame when pressed.
@@ -221,7 +238,7 @@ TEST_F(UIServicesX11, AnAlertAnswersOneToARealClickOnItsSecondButton)
 	}
 	// The window opens centred; wait until the server has placed it.
 	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
-	(void)SnoozeMicroseconds(200000);
+	ASSERT_TRUE(user.WaitShown(window));
 	const PRect screen = window->ScreenClientRect();
 	user.Click((int32)(screen.left + (button.left + button.right) / 2),
 		(int32)(screen.top + (button.top + button.bottom) / 2));
@@ -245,14 +262,14 @@ TEST_F(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
 	window->RootElement()->AddChildren(first, second);
 	window->Show();
 	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
-	(void)SnoozeMicroseconds(200000);
+	ASSERT_TRUE(user.WaitShown(window));
 	const PRect screen = window->ScreenClientRect();
 
 	user.Click((int32)screen.left + 40, (int32)screen.top + 30);
 	ASSERT_TRUE(WaitUntil([&] { return first->fOpen.load(); }));
 	window->Activate();
 	ASSERT_TRUE(WaitUntil([&] { return window->IsActive(); }));
-	(void)SnoozeMicroseconds(100000);
+	user.Settle();
 	user.Type(XK_n);
 	user.Type(XK_eacute);
 	user.Type(XK_w);
@@ -265,7 +282,7 @@ TEST_F(UIServicesX11, TypedTextArrivesAsUtf8AndCopiedTextPastesIntoAnotherBox)
 
 	user.Click((int32)screen.left + 40, (int32)screen.top + 90);
 	ASSERT_TRUE(WaitUntil([&] { return second->fOpen.load(); }));
-	(void)SnoozeMicroseconds(100000);
+	user.Settle();
 	user.Type(XK_v, XK_Control_L);  // paste
 	user.Type(XK_Return);
 	ASSERT_TRUE(WaitUntil([&] { return second->fDone.load() == 1; }));
@@ -339,7 +356,7 @@ TEST_F(UIServicesX11, AFileDraggedOutOfAWindowArrivesAtAnotherProgramsXdndTarget
 	window->RootElement()->AddChild(source);
 	window->Show();
 	ASSERT_TRUE(WaitUntil([&] { return window->ScreenClientRect().left > 0; }));
-	(void)SnoozeMicroseconds(200000);
+	ASSERT_TRUE(user.WaitShown(window));
 	const PRect screen = window->ScreenClientRect();
 	const int32 fromX = (int32)screen.left + 60;
 	const int32 fromY = (int32)screen.top + 60;

@@ -11,6 +11,7 @@
 #include "graphics/PBitmap.h"
 #include "graphics/PBitmapDraw.h"
 #include "platform/PlatWindowHeadless.h"
+#include "support/Wait.h"
 #include "ui/core/UIElement.h"
 #include "ui/core/UIWindow.h"
 

@@ -198,8 +198,7 @@ TEST(UIWindowMouse, ReleaseThatClosesItsElementEndsBeforeTheElementGoes)
 			fClosing->heldHierarchy.store(Window()->IsHierarchyLockedByCurrentThread());
 			(void)Window()->PostWhat(kClose);
 			// Gives the looper its chance to delete the element before the release is over.
-			for (int32 i = 0; i < 5000 && !fClosing->arrived.load(); i++)
-				(void)SnoozeMicroseconds(1000);
+			(void)WaitUntil([&] { return fClosing->arrived.load(); });
 			(void)SnoozeMicroseconds(20000);
 			RecordingElement::MouseUp(p);
 		}
@@ -254,12 +253,10 @@ TEST(UIWindowMouse, PressThreadElementsRunOnTheirOwnThreadWithTheirOwnPress)
 	// holds while it tracks): each delivers its own point.
 	window.Press(10, 20, 1);
 	window.Press(70, 80, 1);
-	while (element->started.load() < 1)
-		(void)SnoozeMicroseconds(1000);
+	ASSERT_TRUE(WaitUntil([&] { return element->started.load() >= 1; }));
 	EXPECT_EQ(window->CountPendingWork(), 2);
 	window.Native()->SetPointer(70, 80, 0);
-	while (window->CountPendingWork() > 0)
-		(void)SnoozeMicroseconds(1000);
+	ASSERT_TRUE(WaitUntil([&] { return window->CountPendingWork() == 0; }));
 	window.Release(70, 80);
 	Log log = element->TakeLog();
 	std::sort(log.begin(), log.end());

@@ -152,20 +152,17 @@ TEST(UIWindowLife, CloseWaitsForPressThreadsBeforeDeleting)
 	auto* tracker = new Tracker;
 	window->RootElement()->AddChild(tracker);
 	window.Press(10, 10);
-	while (!tracker->started.load())
-		(void)SnoozeMicroseconds(1000);
+	ASSERT_TRUE(WaitUntil([&] { return tracker->started.load(); }));
 	// The close button: the looper quits and hands the rest to a thread of its own.
 	PlatWindowHeadless* native = window.Native();
 	PlatEvent close;
 	close.type = kPlatEventClose;
 	native->Inject(close);
-	(void)SnoozeMicroseconds(30000);
-	EXPECT_FALSE(sDeleted.load());
+	// Not while the press tracks.
+	EXPECT_TRUE(HoldsFor([] { return !sDeleted.load(); }, 30));
 	native->SetPointer(10, 10, 0);
 	window.Forget();
-	for (int32 i = 0; i < 2000 && !sDeleted.load(); i++)
-		(void)SnoozeMicroseconds(1000);
-	EXPECT_TRUE(sDeleted.load());
+	EXPECT_TRUE(WaitUntil([] { return sDeleted.load(); }));
 	EXPECT_TRUE(sDeletedAfterTracking.load());
 	UISetWindowServices(UIWindowServices{});
 }
@@ -205,9 +202,7 @@ TEST(UIWindowLife, QuitFromAPressThreadWhileTheLooperWaitsForItsLock)
 	window->RootElement()->AddChild(new Quitter);
 	window.Inject(kPlatEventMouseDown, 10, 10, 1);
 	window.Forget();
-	for (int32 i = 0; i < 3000 && !sDeleted.load(); i++)
-		(void)SnoozeMicroseconds(1000);
-	EXPECT_TRUE(sDeleted.load());
+	EXPECT_TRUE(WaitUntil([] { return sDeleted.load(); }));
 	UISetWindowServices(UIWindowServices{});
 }
 
@@ -302,9 +297,7 @@ TEST(UIWindowGeometry, MovingFromTheLooperNeverWaitsForTheWindowThread)
 	} handler{window.Get(), window.Native()};
 	(void)window->AddHandler(FourCC('m', 'v', 'r', 's'), Handler::Run, &handler);
 	(void)window->PostWhat(FourCC('m', 'v', 'r', 's'));
-	for (int32 i = 0; i < 3000 && !handler.done.load(); i++)
-		(void)SnoozeMicroseconds(1000);
-	ASSERT_TRUE(handler.done.load());
+	ASSERT_TRUE(WaitUntil([&] { return handler.done.load(); }));
 	window.Idle();
 	EXPECT_EQ(element->Count("down 10,10"), 1);
 	EXPECT_EQ(window->ScreenClientRect().LeftTop(), PPoint(50, 60));
@@ -526,10 +519,16 @@ TEST(UIWindowHitTest, MovableAndResizableLayersFollowTheMouse)
 		PlatWindowHeadless* native = window.Native();
 		int32 x = 200 + c.pressX;
 		int32 y = 180 + c.pressY;
+		// The drag's loop looks at the pointer on a clock of its own: each step waits until it
+		// has looked twice since.
+		auto looked = [&] {
+			const int32 looks = native->PointerQueries();
+			EXPECT_TRUE(WaitUntil([&] { return native->PointerQueries() >= looks + 2; }));
+		};
 		window.Inject(kPlatEventMouseDown, x, y, 1);
-		(void)SnoozeMicroseconds(40000);
+		looked();
 		native->SetPointer(x + 30, y + 20, 1);
-		(void)SnoozeMicroseconds(40000);
+		looked();
 		native->SetPointer(x + 30, y + 20, 0);
 		window.Idle();
 		EXPECT_EQ(panel->Frame(), c.expected) << c.pressX;

@@ -20,6 +20,7 @@
 #include "framework/PSystem.h"
 #include "platform/PlatWindowX11.h"
 #include "platform/X11InputLock.h"
+#include "support/Wait.h"
 
 #include "UITestSupport.h"
 
@@ -58,16 +59,6 @@ int32 CountThreads()
 		closedir(dir);
 	}
 	return count;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 5; i++) {
-		if (condition())
-			return true;
-		(void)SnoozeMicroseconds(5000);
-	}
-	return condition();
 }
 
 // A connection of the test's own, as another client of the server.
@@ -188,7 +179,7 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	(void)window->AddHandler(UI_MSG_KEY_DOWN, KeyTrap::Handler, &keys);
 	window->Show();
 	Window id = NativeId(window);
-	ASSERT_TRUE(WaitFor([&] { return connection.Viewable(id); }));
+	ASSERT_TRUE(WaitUntil([&] { return connection.Viewable(id); }));
 
 	int x = 0, y = 0;
 	Window child;
@@ -197,7 +188,7 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	EXPECT_EQ(x, 200);
 	EXPECT_EQ(y, 150);
 	EXPECT_EQ(connection.CountTopWindows(), 1);
-	EXPECT_TRUE(WaitFor([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
+	EXPECT_TRUE(WaitUntil([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
 
 	// A real click at the element.
 	XTestFakeMotionEvent(connection.Get(), DefaultScreen(connection.Get()), x + 30, y + 30,
@@ -205,7 +196,7 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	XTestFakeButtonEvent(connection.Get(), 1, True, CurrentTime);
 	XTestFakeButtonEvent(connection.Get(), 1, False, CurrentTime);
 	XFlush(connection.Get());
-	EXPECT_TRUE(WaitFor([&] { return element->Count("up 30,30") == 1; }));
+	EXPECT_TRUE(WaitUntil([&] { return element->Count("up 30,30") == 1; }));
 	EXPECT_EQ(element->Count("down 30,30 b1 c1"), 1);
 	// The wheel away from the user, and a right click (X's button 3).
 	XTestFakeButtonEvent(connection.Get(), 4, True, CurrentTime);
@@ -213,23 +204,22 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	XTestFakeButtonEvent(connection.Get(), 3, True, CurrentTime);
 	XTestFakeButtonEvent(connection.Get(), 3, False, CurrentTime);
 	XFlush(connection.Get());
-	EXPECT_TRUE(WaitFor([&] { return element->Count("up 30,30") == 2; }));
+	EXPECT_TRUE(WaitUntil([&] { return element->Count("up 30,30") == 2; }));
 	EXPECT_EQ(element->Count("wheel 30,30 5.00"), 1);
 	EXPECT_EQ(element->Count("down 30,30 b2"), 1);
 
 	// A real key press reaches the looper as the toolkit's key code.
 	window->Activate();
-	XSync(connection.Get(), False);
-	(void)SnoozeMicroseconds(100000);
+	ASSERT_TRUE(WaitUntil([&] { return window->IsActive(); }));
 	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), True,
 		CurrentTime);
 	XTestFakeKeyEvent(connection.Get(), XKeysymToKeycode(connection.Get(), XK_Return), False,
 		CurrentTime);
 	XFlush(connection.Get());
-	EXPECT_TRUE(WaitFor([&] { return keys.key.load() == UI_KEY_ENTER; }));
+	EXPECT_TRUE(WaitUntil([&] { return keys.key.load() == UI_KEY_ENTER; }));
 
 	window->ResizeTo(400, 300);
-	EXPECT_TRUE(WaitFor([&] {
+	EXPECT_TRUE(WaitUntil([&] {
 		XWindowAttributes attributes;
 		return XGetWindowAttributes(connection.Get(), id, &attributes) && attributes.width == 400
 			&& attributes.height == 300;
@@ -245,8 +235,8 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	close.xclient.data.l[0] = (long)XInternAtom(connection.Get(), "WM_DELETE_WINDOW", False);
 	XSendEvent(connection.Get(), id, False, NoEventMask, &close);
 	XFlush(connection.Get());
-	EXPECT_TRUE(WaitFor([] { return sDeleted.load() == 1; }));
-	EXPECT_TRUE(WaitFor([&] { return connection.CountTopWindows() == windowsBefore; }));
+	EXPECT_TRUE(WaitUntil([] { return sDeleted.load() == 1; }));
+	EXPECT_TRUE(WaitUntil([&] { return connection.CountTopWindows() == windowsBefore; }));
 	UISetWindowServices(UIWindowServices{});
 }
 
@@ -281,7 +271,7 @@ TEST(UIWindowX11, TenWindowsFromSeveralThreadsLeaveNothingBehind)
 		thread.join();
 	EXPECT_EQ(shown.load(), 10);
 	EXPECT_EQ(CountThreads(), threadsBefore);
-	EXPECT_TRUE(WaitFor([&] { return connection.CountTopWindows() == windowsBefore; }));
+	EXPECT_TRUE(WaitUntil([&] { return connection.CountTopWindows() == windowsBefore; }));
 }
 
 TEST(UIWindowX11, RefusedDisplayIsReportedToTheCreator)

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/Wait.h"
 #include "ui/core/UIX11Clipboard.h"
 #include "platform/X11InputLock.h"
 // clang-format on
@@ -133,11 +134,10 @@ TEST(UIX11ClipboardTest, CopiedTextReachesOtherProgramsAndTheirsPastesHere)
 	EXPECT_EQ(mine, "caf\xC3\xA9 copied");
 	// The serving thread takes the selection on its next turn.
 	std::string seen;
-	for (int32 i = 0; i < 500 && seen != "caf\xC3\xA9 copied"; i++) {
+	(void)WaitUntil([&] {
 		seen = other.Read();
-		if (seen != "caf\xC3\xA9 copied")
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+		return seen == "caf\xC3\xA9 copied";
+	});
 	EXPECT_EQ(seen, "caf\xC3\xA9 copied");
 
 	other.Own("from elsewhere");

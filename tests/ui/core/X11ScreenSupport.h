@@ -12,6 +12,7 @@
 
 #include "graphics/CanvasTestSupport.h"
 #include "platform/PlatWindowX11.h"
+#include "support/Wait.h"
 #include "ui/core/UIWindow.h"
 
 // MELVANTA_TEST_DISPLAY, or null when no X server was given.
@@ -19,17 +20,6 @@ inline const char* TestDisplay()
 {
 	const char* display = getenv("MELVANTA_TEST_DISPLAY");
 	return display != nullptr && display[0] != '\0' ? display : nullptr;
-}
-
-// Polls every 10 ms; whether the condition held in time.
-inline bool WaitForScreen(const std::function<bool()>& condition, int32 milliseconds = 5000)
-{
-	for (int32 i = 0; i < milliseconds / 10; i++) {
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return condition();
 }
 
 inline Window NativeId(UIWindow* window)
