@@ -105,3 +105,28 @@ inline bool FindNewInspectorPanel(AppDriver& driver, const AppWindow& window,
 		(void)picture->WritePng(std::string(MELVANTA_BUILD_DIR) + "/program-inspector-failed.png");
 	return found;
 }
+
+// The top left of a panel that came in beside another whose own pixels changed too (its row
+// selected): the first column and the first row that hold at least `edge` pixels of the panel's
+// colour that were not so before; 0 where none does.
+inline void FindPanelBeside(const ScreenPicture& before, const ScreenPicture& after, int32_t* left,
+	int32_t* top, int32_t edge = 60)
+{
+	auto fresh = [&](int32_t x, int32_t y) {
+		return IsInspectorPanelPixel(after.At(x, y)) && !IsInspectorPanelPixel(before.At(x, y));
+	};
+	auto first = [&](bool columns) {
+		const int32_t lines = columns ? after.width : after.height;
+		const int32_t length = columns ? after.height : after.width;
+		for (int32_t line = 0; line < lines; line++) {
+			int32_t count = 0;
+			for (int32_t along = 0; along < length; along++)
+				count += (columns ? fresh(line, along) : fresh(along, line)) ? 1 : 0;
+			if (count >= edge)
+				return line;
+		}
+		return 0;
+	};
+	*left = first(true);
+	*top = first(false);
+}

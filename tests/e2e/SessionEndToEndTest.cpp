@@ -678,26 +678,8 @@ TEST_F(Session, AUsersSessionFromTheFirstStartToARecoveredCrash)
 	ScreenPicture master;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, window, structure, &masterLeft, &masterTop, &master))
 		<< master.WritePng(OutputPath("failed-master-track-panel.png"));
-	// The structure panel's own pixels change too (its row is selected): the master panel's
-	// corner is its first column and row holding a panel's height of new panel pixels.
-	auto fresh = [&](int32_t x, int32_t y) {
-		return IsInspectorPanelPixel(master.At(x, y)) && !IsInspectorPanelPixel(structure.At(x, y));
-	};
-	// The first column, or row, that holds enough new pixels.
-	auto edge = [&](bool columns) {
-		const int32_t lines = columns ? master.width : master.height;
-		const int32_t length = columns ? master.height : master.width;
-		for (int32_t line = 0; line < lines; line++) {
-			int32_t count = 0;
-			for (int32_t along = 0; along < length; along++)
-				count += (columns ? fresh(line, along) : fresh(along, line)) ? 1 : 0;
-			if (count >= kPanelEdgePixels)
-				return line;
-		}
-		return 0;
-	};
-	masterLeft = edge(true);
-	masterTop = edge(false);
+	// The structure panel's own pixels change too (its row is selected).
+	FindPanelBeside(structure, master, &masterLeft, &masterTop, kPanelEdgePixels);
 	const Spot tempoValue = {masterLeft + kTempoValue.x, masterTop + kTempoValue.y};
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);
 	driver.Click(window, tempoValue.x, tempoValue.y, 1, 0);

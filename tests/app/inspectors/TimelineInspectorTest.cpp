@@ -1,6 +1,7 @@
 // The timeline inspector: the formats from its state and back, the format fields' callbacks
 // that every panel shares, the positions and region typed into its page, and the structure
 // commands of its actions page.
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,12 +26,27 @@ void CountRefresh(int32)
 	sRefreshes++;
 }
 
+// Runs the work on the window's looper and waits for it, as a press on the panel runs there: the
+// refreshes the inspector posts to that looper then never meet a command halfway.
+void OnLooper(TransportFixture& song, const std::function<void()>& work)
+{
+	PMessage message(FourCC('t', 'e', 's', 't'));
+	message.SetCallback(
+		[](void* cookie, PMessage*) {
+			(*static_cast<const std::function<void()>*>(cookie))();
+			return true;
+		},
+		(void*)&work);
+	PMessage reply;
+	ASSERT_EQ(song.window.Get()->PostMessage(&message, nullptr, &reply), P_OK);
+}
+
 void Open(TransportFixture& song)
 {
 	PMessage open(kInspectorOpen);
 	open.AddPoint("pos", PPoint(20, 20));
 	open.AddPointer("window", song.window.Get());
-	(void)song.timeline->PostMessage(&open, false);
+	OnLooper(song, [&] { (void)song.timeline->PostMessage(&open, false); });
 	ASSERT_TRUE(song.timeline->panel.IsOpen());
 }
 
@@ -67,7 +83,7 @@ std::vector<std::string> ButtonLabels(UIElement* element)
 void Send(TransportFixture& song, uint32 what)
 {
 	PMessage message(what);
-	(void)song.timeline->PostMessage(&message, false);
+	OnLooper(song, [&] { (void)song.timeline->PostMessage(&message, false); });
 }
 
 UIMenuField* FormatFieldOf(UIElement* page, int32 which)

@@ -19,6 +19,7 @@
 #include "app/AppDriver.h"
 #include "app/ProgramInspectorPanel.h"
 #include "app/TestDesktop.h"
+#include "app/inspectors/ProgramInspectorsSupport.h"
 #include "app/inspectors/UITransportInspector.h"
 #include "app/shell/ChordCardsOnScreen.h"
 #include "app/shell/SongViewOnScreen.h"
@@ -204,6 +205,33 @@ ScreenPicture StillPicture(AppDriver& driver, const AppWindow& window, PRect are
 		},
 		10000, &shown);
 	return shown;
+}
+
+// Where the inspector panels put what the tests press, from a panel's top left: the close button
+// left of its title, the structure panel's song row (its list's first), and the value of the song's
+// tempo on the master-track panel of that row.
+constexpr int32_t kCloseX = 17, kCloseY = 8;
+constexpr int32_t kSongRowX = 96, kSongRowY = 76;
+constexpr int32_t kTempoX = 133, kTempoY = 245;
+
+// Whether the panel's left margin below its title shows the panel's colour.
+bool ShowsPanelMargin(const ScreenPicture& p, int32_t left, int32_t top)
+{
+	for (int32_t y = top + 30; y < top + 60; y++)
+		if (IsInspectorPanelPixel(p.At(left + 5, y)))
+			return true;
+	return false;
+}
+
+// Presses the close button of the panel at the top left and waits until its margin has gone;
+// false also when no panel stands there.
+bool ClosePanel(AppDriver& driver, const AppWindow& window, int32_t left, int32_t top)
+{
+	if (!ShowsPanelMargin(driver.Capture(window), left, top))
+		return false;
+	driver.Click(window, left + kCloseX, top + kCloseY);
+	return driver.WaitForPicture(
+		window, [&](const ScreenPicture& p) { return !ShowsPanelMargin(p, left, top); }, 5000);
 }
 
 // The program on a desktop of the test's own.
@@ -727,8 +755,9 @@ TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
 	START_DESKTOP(1280, 800);
 	AppDriver& driver = Driver();
 	driver.Click(fWindow, fWindow.width - 120, fWindow.height - 60);
-	driver.Key("a");
-	driver.Key("h");
+	// The lanes are read once the track's chords are in.
+	const std::string folder = driver.UserFolder();
+	ASSERT_TRUE(AddHarmonyTrack(driver, folder, folder + "/Recovered.mvCOMP"));
 	int32_t top = -1;
 	const int32_t left = FirstCellLeft(driver.Capture(fWindow), &top);
 	ASSERT_GE(left, 0);
@@ -749,35 +778,29 @@ TEST_F(DesktopProgramX11, TheLanesStayPutThroughTheUndoAndRedoOfATempoChange)
 		&structure, 5000));
 	Pause(300);
 	structure = driver.Capture(fWindow);
-	driver.Click(fWindow, structureLeft + 87, structureTop + 70, 3);
+	driver.Click(fWindow, structureLeft + kSongRowX, structureTop + kSongRowY, 3);
 	int32_t masterLeft = 0, masterTop = 0;
 	ScreenPicture master;
 	ASSERT_TRUE(
 		FindNewInspectorPanel(driver, fWindow, structure, &masterLeft, &masterTop, &master));
 	Pause(300);
 	master = driver.Capture(fWindow);
-	const PPoint tempo((float)masterLeft + 114, (float)masterTop + 238);
+	// The structure panel's own pixels change too (its row is selected).
+	FindPanelBeside(structure, master, &masterLeft, &masterTop);
+	const PPoint tempo((float)masterLeft + kTempoX, (float)masterTop + kTempoY);
 	driver.Click(fWindow, (int32_t)tempo.x, (int32_t)tempo.y, 1, 0);
 	driver.Click(fWindow, (int32_t)tempo.x, (int32_t)tempo.y, 1, 0);
 	Pause(500);
 	driver.Type("140");
 	driver.Key("Return");
-	// The song row tells the new tempo.
-	const PRect songRow((float)structureLeft + 40, (float)structureTop + 80,
-		(float)structureLeft + 240, (float)structureTop + 98);
+	// The song row's second line, below its name, tells the new tempo.
+	const PRect songRow((float)structureLeft + 40, (float)structureTop + kSongRowY + 12,
+		(float)structureLeft + 240, (float)structureTop + kSongRowY + 30);
 	ASSERT_TRUE(driver.WaitForPicture(
 		fWindow, [&](const ScreenPicture& p) { return Alike(master, p, songRow) < 0.99; }, 5000))
 		<< "the tempo was not set";
-	for (const PPoint close : {PPoint((float)masterLeft + 94, (float)masterTop + 8),
-			 PPoint((float)structureLeft + 75, (float)structureTop + 8)}) {
-		driver.Click(fWindow, (int32_t)close.x, (int32_t)close.y);
-		ASSERT_TRUE(driver.WaitForPicture(
-			fWindow,
-			[&](const ScreenPicture& p) {
-				return !IsInspectorPanelPixel(p.At((int32_t)close.x + 20, (int32_t)close.y));
-			},
-			5000));
-	}
+	ASSERT_TRUE(ClosePanel(driver, fWindow, masterLeft, masterTop));
+	ASSERT_TRUE(ClosePanel(driver, fWindow, structureLeft, structureTop));
 	const ScreenPicture changed = StillPicture(driver, fWindow, lanes);
 	EXPECT_TRUE(changed.WritePng(PicturePath("tempo-changed", Desktop())));
 
@@ -828,16 +851,6 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 			(void)redrawn.WritePng(PicturePath(std::string(name) + "-redrawn", Desktop()));
 		}
 	};
-	auto closePanel = [&](int32_t left, int32_t top, int32_t closeX) {
-		driver.Click(fWindow, left + closeX, top + 8);
-		EXPECT_TRUE(driver.WaitForPicture(
-			fWindow,
-			[&](const ScreenPicture& p) {
-				return !IsInspectorPanelPixel(p.At(left + closeX + 20, top + 8));
-			},
-			5000));
-	};
-
 	ScreenPicture before = still();
 	int32_t top = -1;
 	const int32_t left = FirstCellLeft(before, &top);
@@ -847,7 +860,7 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 	ScreenPicture shown;
 	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, before, &panelLeft, &panelTop, &shown));
 	Pause(300);
-	closePanel(panelLeft, panelTop, 94);
+	EXPECT_TRUE(ClosePanel(driver, fWindow, panelLeft, panelTop));
 	expectAsRedrawn("section-panel");
 
 	before = still();
@@ -860,11 +873,13 @@ TEST_F(DesktopProgramX11, ClosedPanelsLeaveThePageAsARedrawDrawsIt)
 		&shown, 5000));
 	Pause(300);
 	shown = driver.Capture(fWindow);
-	driver.Click(fWindow, structureLeft + 87, structureTop + 70, 3);
+	driver.Click(fWindow, structureLeft + kSongRowX, structureTop + kSongRowY, 3);
 	int32_t masterLeft = 0, masterTop = 0;
-	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, shown, &masterLeft, &masterTop, &shown));
+	ScreenPicture both;
+	ASSERT_TRUE(FindNewInspectorPanel(driver, fWindow, shown, &masterLeft, &masterTop, &both));
 	Pause(300);
-	closePanel(masterLeft, masterTop, 94);
-	closePanel(structureLeft, structureTop, 75);
+	FindPanelBeside(shown, driver.Capture(fWindow), &masterLeft, &masterTop);
+	EXPECT_TRUE(ClosePanel(driver, fWindow, masterLeft, masterTop));
+	EXPECT_TRUE(ClosePanel(driver, fWindow, structureLeft, structureTop));
 	expectAsRedrawn("structure-panels");
 }
