@@ -39,10 +39,10 @@ constexpr const char* kEffect = "3BandEQ-vst.so";
 // The instrument menu over the General MIDI groups and the first start's two SoundFonts: the
 // first plug-in's entry is the fifth.
 constexpr int32_t kFirstPluginEntry = 4;
-// Where the track panel's menus and its plug-in's Edit button stand, from its top left.
-constexpr int32_t kInstrumentMenuX = 136, kInstrumentMenuY = 170;
-constexpr int32_t kPresetMenuX = 90, kPresetMenuY = 197;
-constexpr int32_t kEditButtonX = 261, kEditButtonY = 170;
+// The middles of the track panel's Instrument and Preset rows, from its top left. The menus
+// are as wide as their choices and the Edit and Save buttons stand after them: each row's
+// controls are found on the screen (ControlsInRow).
+constexpr int32_t kInstrumentRowY = 179, kPresetRowY = 204;
 constexpr int32_t kRate = 48000;
 // A take: the song's first bar, eight notes at 120 a minute of half a beat each; the song goes
 // on for three bars more, which the editor's showings play through.
@@ -175,6 +175,40 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b)
 	return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
+// The panel's green, plain or with the blurred page beneath showing through it.
+bool IsPanelGreen(uint32_t pixel)
+{
+	const int32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+	return IsInspectorPanelPixel(pixel) || (g >= r + 24 && g >= b + 24);
+}
+
+// A control's face across a panel's row: from its left to past its right.
+struct RowControl {
+	int32_t left, right;
+	int32_t Middle() const { return (left + right) / 2; }
+};
+
+// The controls standing across row y of the panel between left and right, left to right: the
+// runs of at least 20 pixels that are not the panel's (a label's letters make only short ones).
+std::vector<RowControl> ControlsInRow(const ScreenPicture& picture, int32_t left, int32_t right,
+	int32_t y)
+{
+	std::vector<RowControl> controls;
+	int32_t start = -1;
+	// A run the row's end cuts off is not a control's.
+	for (int32_t x = left; x < right; x++) {
+		const bool face = !IsPanelGreen(picture.At(x, y));
+		if (face && start < 0)
+			start = x;
+		if (!face && start >= 0) {
+			if (x - start >= 20)
+				controls.push_back({start, x});
+			start = -1;
+		}
+	}
+	return controls;
+}
+
 class PluginInstrumentsX11 : public testing::Test {
 protected:
 	void SetUp() override
@@ -235,21 +269,36 @@ protected:
 		fDriver->Click(fWindow, fCellX - 60, fCellY + kSongViewRulerHeight + 6, 3);
 		ScreenPicture panel;
 		ASSERT_TRUE(FindNewInspectorPanel(*fDriver, fWindow, before, &fLeft, &fTop, &panel));
+		// Its right: where its green ends along its title's row, past the title.
+		fRight = fLeft + 80;
+		while (fRight < panel.width && IsPanelGreen(panel.At(fRight, fTop + 10)))
+			fRight++;
 	}
 
-	// The entry at index of the panel's menu at (x, y) from its top left; the version the
-	// choice recorded.
-	std::string Choose(int32_t x, int32_t y, int32_t index)
+	// The panel's controls across its row at y from its top left, in the window's picture.
+	std::vector<RowControl> Controls(const ScreenPicture& picture, int32_t y) const
+	{
+		return ControlsInRow(picture, fLeft, fRight, fTop + y);
+	}
+
+	// The entry at index of the menu first in the panel's row at y from its top left; the
+	// version the choice recorded.
+	std::string Choose(int32_t y, int32_t index)
 	{
 		const std::string folder = fDriver->UserFolder();
 		const size_t versions = ProgramVersions(folder, nullptr, fSongFile).size();
 		// The panel is built again after a change of its track: a press that comes meanwhile
 		// finds the field it was aimed at gone, and is pressed again, as a user would.
 		const ScreenPicture before = fDriver->Capture(fWindow);
-		ScreenPicture menu;
+		ScreenPicture menu = before;
 		bool open = false;
 		for (int32_t press = 0; press < 3 && !open; press++) {
-			fDriver->Click(fWindow, fLeft + x, fTop + y);
+			const std::vector<RowControl> controls = Controls(fDriver->Capture(fWindow), y);
+			if (controls.empty()) {
+				usleep(500000);
+				continue;
+			}
+			fDriver->Click(fWindow, controls[0].Middle(), fTop + y);
 			open = fDriver->WaitForPicture(
 				fWindow,
 				[&](const ScreenPicture& p) {
@@ -316,7 +365,7 @@ protected:
 	AppWindow fWindow;
 	ScreenPicture fPicture;
 	int32_t fCellX = -1, fCellY = -1;
-	int32_t fLeft = 0, fTop = 0;
+	int32_t fLeft = 0, fTop = 0, fRight = 0;
 	long fPluginFiles = 0;
 	// The song's file once it is saved; empty while it is untitled.
 	std::string fSongFile;
@@ -403,7 +452,7 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 		ASSERT_FALSE(preset.empty())
 			<< "no instrument file for " << kInstruments[i] << " in " << folder << "/DB"
 			<< Listing(folder + "/DB") << fDriver->StandardError();
-		EXPECT_EQ(Choose(kInstrumentMenuX, kInstrumentMenuY, kFirstPluginEntry + i),
+		EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry + i),
 			"Instrument '" + preset + "' selected");
 		const Take take = Play();
 		const double correlation = EnvelopeCorrelation(take, piano);
@@ -417,9 +466,9 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 	}
 
 	// amsynth again, and the fourth preset of its menu.
-	EXPECT_EQ(Choose(kInstrumentMenuX, kInstrumentMenuY, kFirstPluginEntry),
+	EXPECT_EQ(Choose(kInstrumentRowY, kFirstPluginEntry),
 		"Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
-	const std::string chosen = Choose(kPresetMenuX, kPresetMenuY, 3);
+	const std::string chosen = Choose(kPresetRowY, 3);
 	ASSERT_EQ(chosen.rfind("Instrument '", 0), 0u) << chosen;
 	ASSERT_NE(chosen, "Instrument '" + PresetOf(folder, kInstruments[0]) + "' selected");
 	// The take after the one that follows the change: a voice of the old program may still
@@ -434,16 +483,23 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 	ASSERT_TRUE(course < 0.8 || brighter < 0.8 || brighter > 1.25)
 		<< "the preset sounds as the first: envelope correlation " << course << ", brightness x"
 		<< brighter;
+	// The Preset row's menu and Save button as they show the preset, and the Edit button.
 	const ScreenPicture shown = fDriver->Capture(fWindow);
-	const std::vector<uint32_t> presetField =
-		PixelsIn(shown, fLeft + 45, fTop + 186, fLeft + 300, fTop + 208);
+	const std::vector<RowControl> presetRow = Controls(shown, kPresetRowY);
+	const std::vector<RowControl> instrumentRow = Controls(shown, kInstrumentRowY);
+	ASSERT_EQ(presetRow.size(), 2u) << shown.WritePng(PicturePathOf("program-plugin-panel.png"));
+	ASSERT_EQ(instrumentRow.size(), 2u)
+		<< shown.WritePng(PicturePathOf("program-plugin-panel.png"));
+	const int32_t presetLeft = presetRow[0].left - fLeft, presetRight = presetRow[1].right - fLeft;
+	const std::vector<uint32_t> presetField = PixelsIn(shown, fLeft + presetLeft,
+		fTop + kPresetRowY - 9, fLeft + presetRight, fTop + kPresetRowY + 9);
 
 	// Its editor, from the panel's Edit button, opens and closes five times while the song
 	// plays; the program plays on.
 	fDriver->Key("space");
 	for (int32_t round = 0; round < 5; round++) {
 		SCOPED_TRACE(round);
-		fDriver->Click(fWindow, fLeft + kEditButtonX, fTop + kEditButtonY);
+		fDriver->Click(fWindow, instrumentRow[1].Middle(), fTop + kInstrumentRowY);
 		const AppWindow editor = fDriver->WaitForWindow("vstieditor", 10000);
 		ASSERT_TRUE(editor) << "the editor did not open";
 		usleep(600000);
@@ -489,7 +545,9 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 	ASSERT_NO_FATAL_FAILURE(OpenTrackPanel());
 	const ScreenPicture reopened = fDriver->Capture(fWindow);
 	EXPECT_TRUE(reopened.WritePng(PicturePathOf("program-plugin-reopened.png")));
-	EXPECT_EQ(PixelsIn(reopened, fLeft + 45, fTop + 186, fLeft + 300, fTop + 208), presetField)
+	EXPECT_EQ(PixelsIn(reopened, fLeft + presetLeft, fTop + kPresetRowY - 9, fLeft + presetRight,
+				  fTop + kPresetRowY + 9),
+		presetField)
 		<< "the preset shown is another";
 	const Take after = Play();
 	EXPECT_GT(EnvelopeCorrelation(after, before), 0.95);
