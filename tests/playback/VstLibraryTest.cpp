@@ -24,14 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The thread sanitizer cannot follow the thread the effect's entry point starts in a forked
-// child and ends the child: there the effect is reported as crashed.
-#if defined(__SANITIZE_THREAD__)
-constexpr int32 kThreadedEffectStatus = kVstStatusCrashed;
-#else
-constexpr int32 kThreadedEffectStatus = kVstStatusIsEffect;
-#endif
-
 class VstLibraryTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -113,7 +105,7 @@ TEST_F(VstLibraryTest, EachFileIsProbedOnceAndAgainOnlyWhenItChanged)
 		int32 status;
 		const char* reason;
 	} leftOut[] = {
-		{"more/effect.so", kThreadedEffectStatus, nullptr},
+		{"more/effect.so", kVstStatusIsEffect, nullptr},
 		{"crash.so", kVstStatusCrashed, "crashed or hung"},
 		{"broken.so", kVstStatusMissing, "not a VST plug-in that loads"},
 	};
