@@ -457,7 +457,7 @@ TEST(JackMidiTest, HandMadeConnectionsCarryBothWays)
 
 	devices.StartRecording(nullptr, false, 0, 0);
 	peer.SendAt(Message(0x90, 64, 90), peer.Now());
-	ASSERT_TRUE(WaitUntil([&] { return devices.RecordedEventCount() == 1; }, 2000000));
+	ASSERT_TRUE(WaitUntil([&] { return devices.RecordedEventCount() == 1; }));
 	int32 time = 0;
 	int32 message = 0;
 	devices.RecordedEventAt(0, &time, &message);
@@ -465,7 +465,7 @@ TEST(JackMidiTest, HandMadeConnectionsCarryBothWays)
 	EXPECT_EQ(devices.HeldNote(64), 1);
 
 	devices.SendNoteOn(2, 67, 70);
-	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1; }, 2000000));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1; }));
 	EXPECT_EQ(peer.Received()[0].message, Message(0x92, 67, 70));
 	devices.Close();
 }
@@ -491,19 +491,15 @@ TEST(JackMidiTest, APortChosenByNameIsConnectedWhenItComes)
 		JackMidiPeer peer;
 		ASSERT_TRUE(peer.Open(server, late));
 		// Whatever is sent meanwhile goes to the port once it is connected.
-		ASSERT_TRUE(WaitUntil(
-			[&] {
-				devices.SendNoteOn(0, 60 + round, 100);
-				return peer.CountReceived() > 0;
-			},
-			2000000));
+		ASSERT_TRUE(WaitUntil([&] {
+			devices.SendNoteOn(0, 60 + round, 100);
+			return peer.CountReceived() > 0;
+		}));
 		EXPECT_EQ(peer.Received()[0].message, Message(0x90, (uint8)(60 + round), 100));
-		ASSERT_TRUE(WaitUntil(
-			[&] {
-				peer.SendAt(Message(0x91, (uint8)(50 + round), 80), peer.Now());
-				return devices.RecordedEventCount() > 0;
-			},
-			2000000));
+		ASSERT_TRUE(WaitUntil([&] {
+			peer.SendAt(Message(0x91, (uint8)(50 + round), 80), peer.Now());
+			return devices.RecordedEventCount() > 0;
+		}));
 		int32 time = 0;
 		int32 message = 0;
 		devices.RecordedEventAt(0, &time, &message);
@@ -535,7 +531,7 @@ TEST(JackMidiTest, StampedMessagesGoOutAtTheirFrame)
 	const std::vector<uint32_t> offsets = {0, 17, period - 1, period + 3, 3 * period + 100};
 	for (size_t i = 0; i < offsets.size(); i++)
 		ASSERT_TRUE(output->SendAt(Message(0x90, (uint8)(40 + i), 100), base + offsets[i]));
-	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size(); }, 2000000));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size(); }));
 	std::vector<JackMidiPeer::Event> received = peer.Received();
 	for (size_t i = 0; i < offsets.size(); i++) {
 		SCOPED_TRACE(i);
@@ -546,7 +542,7 @@ TEST(JackMidiTest, StampedMessagesGoOutAtTheirFrame)
 	const uint32_t sentAt = peer.Now();
 	ASSERT_TRUE(output->SendAt(Message(0x80, 40, 0), sentAt - 10 * period));
 	ASSERT_TRUE(output->Send(Message(0x80, 41, 0)));
-	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size() + 2; }, 2000000));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size() + 2; }));
 	received = peer.Received();
 	for (size_t i = offsets.size(); i < received.size(); i++) {
 		// At the start of one of the next periods.
