@@ -526,25 +526,29 @@ TEST(JackMidiTest, StampedMessagesGoOutAtTheirFrame)
 	PlatMidiOutput* output = ours.OwnOutput();
 	ASSERT_NE(output, nullptr);
 	const uint32_t period = peer.Period();
+	// The connection carries a message first: both clients are in the server's graph and play
+	// their periods before any stamp is counted on.
+	ASSERT_TRUE(output->Send(Message(0xB0, 123, 0)));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1; }));
 	// Far enough ahead that every stamp is sent before its period begins.
 	const uint32_t base = peer.Now() + 8 * period;
 	const std::vector<uint32_t> offsets = {0, 17, period - 1, period + 3, 3 * period + 100};
 	for (size_t i = 0; i < offsets.size(); i++)
 		ASSERT_TRUE(output->SendAt(Message(0x90, (uint8)(40 + i), 100), base + offsets[i]));
-	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size(); }));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1 + offsets.size(); }));
 	std::vector<JackMidiPeer::Event> received = peer.Received();
 	for (size_t i = 0; i < offsets.size(); i++) {
 		SCOPED_TRACE(i);
-		EXPECT_EQ(received[i].message, Message(0x90, (uint8)(40 + i), 100));
-		EXPECT_EQ(received[i].frame, base + offsets[i]);
+		EXPECT_EQ(received[1 + i].message, Message(0x90, (uint8)(40 + i), 100));
+		EXPECT_EQ(received[1 + i].frame, base + offsets[i]);
 	}
 
 	const uint32_t sentAt = peer.Now();
 	ASSERT_TRUE(output->SendAt(Message(0x80, 40, 0), sentAt - 10 * period));
 	ASSERT_TRUE(output->Send(Message(0x80, 41, 0)));
-	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == offsets.size() + 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return peer.CountReceived() == 1 + offsets.size() + 2; }));
 	received = peer.Received();
-	for (size_t i = offsets.size(); i < received.size(); i++) {
+	for (size_t i = 1 + offsets.size(); i < received.size(); i++) {
 		// At the start of one of the next periods.
 		EXPECT_LE((int32_t)(received[i].frame - sentAt), (int32_t)(2 * period));
 		EXPECT_GE((int32_t)(received[i].frame - sentAt), -(int32_t)period);
