@@ -44,6 +44,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
+#include "CrashGuard.h"
 #include "EditorInspectorHost.h"
 #include "MidiImportContext.h"
 #include "PreviewPlayers.h"
@@ -334,6 +335,9 @@ status_t EditorWindow::Start(bool skipRecovery)
 	// The MIDI import's recent files, kept in the settings with the root context's state.
 	(void)new MidiImportContext(fRootContext.get());
 	UpdateTitle();
+	// The window shows its pages and title: a crash from here on is the editor's, whose work the
+	// next start brings back.
+	SetCrashEditorOpen(true);
 	_LoadSounds();
 	// MIDI input plays the chord preview instrument until a track is armed.
 	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
