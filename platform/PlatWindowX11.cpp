@@ -1525,11 +1525,18 @@ void PlatWindowX11::GetPointer(int32_t* clientX, int32_t* clientY, uint32_t* but
 	const bool windowThread = IsWindowThread();
 	if (windowThread && fHandlingEvent && fDisplay != nullptr && fReadingsInEvent++ > 0)
 		_ServeLoopIdleRequests(true);
-	if (fDisplay != nullptr && fWindow != 0) {
+	// Another thread reads while the window is known not to have ended: the window thread marks
+	// the end under this lock before it closes the display.
+	std::unique_lock<std::mutex> ending(fMutex, std::defer_lock);
+	if (!windowThread)
+		ending.lock();
+	if ((windowThread || !fEnded) && fDisplay != nullptr && fWindow != 0) {
 		XLockDisplay(fDisplay);
 		XQueryPointer(fDisplay, fWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
 		_UnlockDisplay();
 	}
+	if (ending.owns_lock())
+		ending.unlock();
 	if (windowThread)
 		fPointerReadings++;
 	if (clientX != nullptr)
