@@ -187,7 +187,8 @@ check_edit_path() {
     local allowed hits
     allowed=$(printf '%s\n' "$@")
     hits=$(git grep -nE "$pattern" -- app | while IFS=: read -r file line _; do
-      printf '%s\n' "$allowed" | grep -qxF "$file" || echo "$file:$line"
+      # A here-string, not a pipe: grep -q ending early must not fail its writer (pipefail).
+      grep -qxF -- "$file" <<<"$allowed" || echo "$file:$line"
     done)
     [ -z "$hits" ] || found+="$hits"$'\n'
   }
