@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 
@@ -673,19 +674,35 @@ void AppDriver::Focus(const AppWindow& window)
 	(void)WaitForIdle(window);
 }
 
+namespace {
+
+// A client message of the type about the window, sent to the target (the window or the root).
+void SendClientMessage(Display* display, Window window, const char* type,
+	std::initializer_list<long> data, Window target, long mask)
+{
+	XEvent event;
+	memset(&event, 0, sizeof(event));
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(display, type, False);
+	event.xclient.format = 32;
+	int i = 0;
+	for (long value : data) {
+		if (i < 5)
+			event.xclient.data.l[i++] = value;
+	}
+	XSendEvent(display, target, False, mask, &event);
+}
+
+}  // namespace
+
 void AppDriver::RequestClose(const AppWindow& window)
 {
 	if (fDisplay == nullptr)
 		return;
-	XEvent event;
-	memset(&event, 0, sizeof(event));
-	event.xclient.type = ClientMessage;
-	event.xclient.window = window.id;
-	event.xclient.message_type = XInternAtom(fDisplay, "WM_PROTOCOLS", False);
-	event.xclient.format = 32;
-	event.xclient.data.l[0] = (long)XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
-	event.xclient.data.l[1] = CurrentTime;
-	XSendEvent(fDisplay, window.id, False, NoEventMask, &event);
+	SendClientMessage(fDisplay, window.id, "WM_PROTOCOLS",
+		{(long)XInternAtom(fDisplay, "WM_DELETE_WINDOW", False), CurrentTime}, window.id,
+		NoEventMask);
 	_Flush();
 }
 
@@ -693,19 +710,11 @@ void AppDriver::Maximise(const AppWindow& window)
 {
 	if (fDisplay == nullptr)
 		return;
-	XEvent event;
-	memset(&event, 0, sizeof(event));
-	event.xclient.type = ClientMessage;
-	event.xclient.window = window.id;
-	event.xclient.message_type = XInternAtom(fDisplay, "_NET_WM_STATE", False);
-	event.xclient.format = 32;
 	// Add both states, asked for by an application.
-	event.xclient.data.l[0] = 1;
-	event.xclient.data.l[1] = (long)XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-	event.xclient.data.l[2] = (long)XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-	event.xclient.data.l[3] = 1;
-	XSendEvent(fDisplay, DefaultRootWindow(fDisplay), False,
-		SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	SendClientMessage(fDisplay, window.id, "_NET_WM_STATE",
+		{1, (long)XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_HORZ", False),
+			(long)XInternAtom(fDisplay, "_NET_WM_STATE_MAXIMIZED_VERT", False), 1},
+		DefaultRootWindow(fDisplay), SubstructureRedirectMask | SubstructureNotifyMask);
 	_Flush();
 }
 
