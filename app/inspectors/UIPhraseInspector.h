@@ -63,7 +63,16 @@ public:
 private:
 	void _BuildPropertiesPage();
 	void _BuildActionsPage();
+	// The mapping menu and the chord option under "Convert To Relative Form".
+	void _AddConversionOptions();
 	void _BuildGeneratorPage();
+	// The steps of _BuildGeneratorPage: the one generator placement selected (false, with the
+	// page telling why, for none), the rhythm generator's menu and panel (true for manual
+	// editing), the parameters and the preview, and the buttons under them.
+	bool _PickGeneratorPlacement(PlacedPhrase** placement, uint32* flags, int32* trackKind);
+	bool _AddRhythmGeneratorField();
+	void _AddGeneratorPreview(bool percussion);
+	void _AddGeneratorButtons(PlacedPhrase* placement, uint32 flags, bool manual, bool percussion);
 	void _VariationSelectionChanged();
 	void _RetireChildren(UIElement* page);
 	void _Broadcast();
