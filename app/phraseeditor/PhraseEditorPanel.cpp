@@ -481,7 +481,34 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	row->AddChild(Spacer(EditingArea::kIndent, 1));
 	UIElement* noteRow = Row("penotetools", EditingArea::kGap);
 	*noteTools = noteRow;
+	_MakeGridTools();
+	_MakeViewOptionsField();
+	_MakeNoteMappingField();
+	_MakeNoteTools();
 
+	struct Tool {
+		const char* label;
+		UIElement* control;
+		float width;
+	};
+	const Tool tools[] = {{"Snap", fSnapSelector, 54}, {"Grid", fGridSelector, 54},
+		{"Length", fLengthSelector, 60}, {"View Options", fViewOptionsField, 70},
+		{"Note Mapping", fNoteMappingField, 100}, {"Note Kind", fNoteKindSelector, 64},
+		{"Note Index", fNoteIndexSelector, 60}, {"Octaves", fOctaveSelector, 60},
+		{"Note Offset", fNoteOffsetSelector, 60}, {"Note Offset Unit", fOffsetUnitSelector, 88},
+		{"Options", fIndexOptionsField, 44}, {"Note Accent", fAccentSelector, 74}};
+	for (const Tool& tool : tools) {
+		tool.control->SetUserData(this);
+		SizeTool(tool.control, tool.width);
+		// From "Note Kind" on, the tools are the selected note's.
+		(tool.control == fNoteKindSelector || noteRow->CountChildren() > 0 ? noteRow : row)
+			->AddChild(Labelled(tool.label, tool.control));
+	}
+	return row;
+}
+
+void PhraseEditorPanel::_MakeGridTools()
+{
 	fSnapSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnSnapChosen);
 	fGridSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnGridChosen);
 	for (int32 i = 0; i < kStepCount; i++) {
@@ -498,7 +525,10 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	fLengthSelector->SetIntRange(1, 128, 1, false);
 	fLengthSelector->SetIntValue(4);
 	fLengthSelector->SetHelpText("Set phrase length in beats.");
+}
 
+void PhraseEditorPanel::_MakeViewOptionsField()
+{
 	PMenu* viewMenu = BuildPlainMenu(kViewOptionEntries,
 		(int32)(sizeof(kViewOptionEntries) / sizeof(kViewOptionEntries[0])));
 	viewMenu
@@ -522,7 +552,10 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	KeepSize(fViewOptionsField);
 	fViewOptionsField->SetHelpText(
 		"View options and actions for inserting/removing the first beat.");
+}
 
+void PhraseEditorPanel::_MakeNoteMappingField()
+{
 	PMenu* mappingMenu = new PMenu();
 	for (int32 i = 0; i < 4; i++) {
 		PMessage message(kPENoteMappingWhat);
@@ -536,7 +569,10 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	KeepSize(fNoteMappingField);
 	fNoteMappingField->SetLabel(kNoteMappingBuiltLabels[fSettings.noteMappingMode]);
 	fNoteMappingField->SetHelpText(kNoteMappingHelp);
+}
 
+void PhraseEditorPanel::_MakeNoteTools()
+{
 	fNoteKindSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnNoteKindChosen);
 	fNoteKindSelector->AddItem("Chord", 0);
 	fNoteKindSelector->AddItem("Scale", 1);
@@ -579,26 +615,6 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	fAccentSelector->AddIntItem("Weak", kAccentWeak);
 	fAccentSelector->SetIntValue(0);
 	fAccentSelector->SetHelpText(kAccentHelp);
-
-	struct Tool {
-		const char* label;
-		UIElement* control;
-		float width;
-	};
-	const Tool tools[] = {{"Snap", fSnapSelector, 54}, {"Grid", fGridSelector, 54},
-		{"Length", fLengthSelector, 60}, {"View Options", fViewOptionsField, 70},
-		{"Note Mapping", fNoteMappingField, 100}, {"Note Kind", fNoteKindSelector, 64},
-		{"Note Index", fNoteIndexSelector, 60}, {"Octaves", fOctaveSelector, 60},
-		{"Note Offset", fNoteOffsetSelector, 60}, {"Note Offset Unit", fOffsetUnitSelector, 88},
-		{"Options", fIndexOptionsField, 44}, {"Note Accent", fAccentSelector, 74}};
-	for (const Tool& tool : tools) {
-		tool.control->SetUserData(this);
-		SizeTool(tool.control, tool.width);
-		// From "Note Kind" on, the tools are the selected note's.
-		(tool.control == fNoteKindSelector || noteRow->CountChildren() > 0 ? noteRow : row)
-			->AddChild(Labelled(tool.label, tool.control));
-	}
-	return row;
 }
 
 UIElement* PhraseEditorPanel::_BuildPreviewRow()

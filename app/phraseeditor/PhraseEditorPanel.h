@@ -264,6 +264,12 @@ private:
 	UIWindow* _Window() const;
 	// The phrase's tools (returned) and the selected note's (in *noteTools).
 	UIElement* _BuildToolRows(UIElement** noteTools);
+	// The tools of the rows: snap, grid and length; the view options; the note mapping; the
+	// selected note's kind, index, octave, offset, options and accent.
+	void _MakeGridTools();
+	void _MakeViewOptionsField();
+	void _MakeNoteMappingField();
+	void _MakeNoteTools();
 	UIElement* _BuildPreviewRow();
 	UIElement* _BuildNameRow();
 	UIElement* _BuildCommandRow();
