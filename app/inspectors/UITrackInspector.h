@@ -48,6 +48,11 @@ private:
 	void _BuildActionsPage();
 	void _EnableMoveButtons();
 	void _BuildPropertiesRows(int32 trackID);
+	// Rows of the properties page: the colour, the track hints with the percussion note, and
+	// mute and solo.
+	void _AddColourRow(uint32 colour);
+	void _AddHintsRow(int32 kind, int32 note);
+	void _AddMuteRow(bool muted, bool solo);
 	void _RefreshLists(int32 trackID);
 	void _FillLists(Track* track);
 	void _ControllerSelectionChanged();

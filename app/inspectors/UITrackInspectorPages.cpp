@@ -154,21 +154,7 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 		"will be the plug-in\nname followed by the plug-in instance.");
 	fProperties->AddChild(FieldSized(fNameField));
 
-	UIElement* colourRow = new UIElement(1, nullptr, 0, 0);
-	colourRow->SetSpacing(0);
-	auto* colourLabel = new UIString("Color:", nullptr, kLabelColour);
-	colourLabel->SetSizing(70, 70, 1, 30, -2, 0.5f);
-	fColourSlider = new UISliderControl(PRect(0, 0, 160, 20), "trkcol", "Hue", "%.0f", 0, 255, "0",
-		"", "255", nullptr);
-	fColourSlider->SetBarStyle(1, 40, 245);
-	fColourSlider->SetCallback(&UITrackInspector::OnTrackHueChanged);
-	fColourSlider->SetHelpText(
-		"Set track color. The same color will be used\nfor the track notes unless a "
-		"different\ncolor scheme is used (chord/scale/out-of-scale).");
-	fColourSlider->SetValue((float)TrackColourHue(facts.colour), 3);
-	colourRow->AddChildren(colourLabel, fColourSlider);
-	fProperties->AddChild(colourRow);
-
+	_AddColourRow(facts.colour);
 	const bool audio = facts.kind == kTrackKindAudio;
 	if (fFillChords != nullptr) {
 		if (audio) {
@@ -181,49 +167,9 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 			fImportAudio->Hide();
 		}
 	}
-	if (!audio) {
-		UIElement* hints = new UIElement(1, nullptr, 0, 0);
-		fHintsField = new UIMenuField(PRect(0, 0, 0, 0), "TRhints", "Track Hints:", "Select", 70,
-			nullptr, 3, nullptr);
-		const char* labels[] = {"None", "Percussion", "Use Guitar Chords"};
-		for (int32 hint = 0; hint < 3; hint++) {
-			PMessage message('TRhi');
-			message.AddInt32("hint", hint);
-			auto* item = new PMenuItem(labels[hint], &message);
-			item->SetMarked(hint == facts.kind);
-			fHintsField->Menu()->AddItem(item);
-		}
-		fHintsField->UpdateLabelFromMarked();
-		fHintsField->SetHelpText(
-			"You can change the way the track is displayed or handled:\n• None: track is a "
-			"normal (not a percussion) track\n• Percussion: track is a percussion track\n  This "
-			"changes the track display.\n• Use Guitar Chords: track will use guitar chords "
-			"instead of\n  keyboard chords.");
-		fNoteField = new UIMenuField(PRect(0, 0, 0, 0), "TRpnote", "Note:", "Select", -1, nullptr,
-			0, nullptr);
-		BuildPercussionNoteMenu(fNoteField->Menu(), 'TRpn', facts.note);
-		SetNoteLabel(fNoteField);
-		fNoteField->SetFlags(fNoteField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
-		fNoteField->SetHelpText(
-			"Specify percussion note.\nTypically this is specified in the instrument\ndefinition "
-			"and is set automatically but when a preset\nhas different instruments assigned to "
-			"different notes\nyou can choose which note is used by the track.");
-		if (facts.kind != kTrackKindPercussion)
-			fNoteField->Hide();
-		hints->AddChildren(FieldSized(fHintsField), FieldSized(fNoteField));
-		fProperties->AddChild(hints);
-	}
-
-	UIElement* muteRow = new UIElement(1, nullptr, 0, 0);
-	fMuteBox = new UICheckBox("Muted", 'TRmu');
-	fMuteBox->SetValue(facts.muted ? 1 : 0);
-	fMuteBox->SetHelpText("Check to mute the track");
-	fSoloBox = new UICheckBox("Solo", 'TRso');
-	fSoloBox->SetValue(facts.solo ? 1 : 0);
-	fSoloBox->SetHelpText("Check to mute all other tracks");
-	muteRow->AddChildren(FieldSized(fMuteBox),
-		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 40, 40, 1, 1, -2, 0), FieldSized(fSoloBox));
-	fProperties->AddChild(muteRow);
+	if (!audio)
+		_AddHintsRow(facts.kind, facts.note);
+	_AddMuteRow(facts.muted, facts.solo);
 
 	if (audio)
 		return;
@@ -256,6 +202,72 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 		"Select controller set to use for this track.\nChanging the controller set will "
 		"remove\nall existing phrase and note articulations!");
 	fProperties->AddChild(FieldSized(fControllerSetField));
+}
+
+void UITrackInspector::_AddColourRow(uint32 colour)
+{
+	UIElement* colourRow = new UIElement(1, nullptr, 0, 0);
+	colourRow->SetSpacing(0);
+	auto* colourLabel = new UIString("Color:", nullptr, kLabelColour);
+	colourLabel->SetSizing(70, 70, 1, 30, -2, 0.5f);
+	fColourSlider = new UISliderControl(PRect(0, 0, 160, 20), "trkcol", "Hue", "%.0f", 0, 255, "0",
+		"", "255", nullptr);
+	fColourSlider->SetBarStyle(1, 40, 245);
+	fColourSlider->SetCallback(&UITrackInspector::OnTrackHueChanged);
+	fColourSlider->SetHelpText(
+		"Set track color. The same color will be used\nfor the track notes unless a "
+		"different\ncolor scheme is used (chord/scale/out-of-scale).");
+	fColourSlider->SetValue((float)TrackColourHue(colour), 3);
+	colourRow->AddChildren(colourLabel, fColourSlider);
+	fProperties->AddChild(colourRow);
+}
+
+void UITrackInspector::_AddHintsRow(int32 kind, int32 note)
+{
+	UIElement* hints = new UIElement(1, nullptr, 0, 0);
+	fHintsField = new UIMenuField(PRect(0, 0, 0, 0), "TRhints", "Track Hints:", "Select", 70,
+		nullptr, 3, nullptr);
+	const char* labels[] = {"None", "Percussion", "Use Guitar Chords"};
+	for (int32 hint = 0; hint < 3; hint++) {
+		PMessage message('TRhi');
+		message.AddInt32("hint", hint);
+		auto* item = new PMenuItem(labels[hint], &message);
+		item->SetMarked(hint == kind);
+		fHintsField->Menu()->AddItem(item);
+	}
+	fHintsField->UpdateLabelFromMarked();
+	fHintsField->SetHelpText(
+		"You can change the way the track is displayed or handled:\n• None: track is a "
+		"normal (not a percussion) track\n• Percussion: track is a percussion track\n  This "
+		"changes the track display.\n• Use Guitar Chords: track will use guitar chords "
+		"instead of\n  keyboard chords.");
+	fNoteField =
+		new UIMenuField(PRect(0, 0, 0, 0), "TRpnote", "Note:", "Select", -1, nullptr, 0, nullptr);
+	BuildPercussionNoteMenu(fNoteField->Menu(), 'TRpn', note);
+	SetNoteLabel(fNoteField);
+	fNoteField->SetFlags(fNoteField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	fNoteField->SetHelpText(
+		"Specify percussion note.\nTypically this is specified in the instrument\ndefinition "
+		"and is set automatically but when a preset\nhas different instruments assigned to "
+		"different notes\nyou can choose which note is used by the track.");
+	if (kind != kTrackKindPercussion)
+		fNoteField->Hide();
+	hints->AddChildren(FieldSized(fHintsField), FieldSized(fNoteField));
+	fProperties->AddChild(hints);
+}
+
+void UITrackInspector::_AddMuteRow(bool muted, bool solo)
+{
+	UIElement* muteRow = new UIElement(1, nullptr, 0, 0);
+	fMuteBox = new UICheckBox("Muted", 'TRmu');
+	fMuteBox->SetValue(muted ? 1 : 0);
+	fMuteBox->SetHelpText("Check to mute the track");
+	fSoloBox = new UICheckBox("Solo", 'TRso');
+	fSoloBox->SetValue(solo ? 1 : 0);
+	fSoloBox->SetHelpText("Check to mute all other tracks");
+	muteRow->AddChildren(FieldSized(fMuteBox),
+		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 40, 40, 1, 1, -2, 0), FieldSized(fSoloBox));
+	fProperties->AddChild(muteRow);
 }
 
 void UITrackInspector::_RefreshLists(int32 trackID)
