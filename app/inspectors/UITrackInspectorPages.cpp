@@ -377,46 +377,12 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 				&& RenameTrack(target, fNameField->Text()))
 				PublishEvent("TrackPropertiesChanged", nullptr, nullptr, 0, nullptr, false);
 			return true;
-		case 'TRpn': {
-			const int32 note = message->GetInt32("note");
-			if (!SetPercussionNote(target, note))
-				return true;
-			if (fNoteField != nullptr) {
-				UIHierarchyLocker hierarchy(fNoteField->Window());
-				fNoteField->Menu()->ClearMarks();
-				if (PMenuItem* item = fNoteField->Menu()->ItemAt(note))
-					item->SetMarked(true);
-				char name[kNoteNameSize];
-				char label[32];
-				snprintf(label, sizeof(label), "%d - %s", note,
-					FormatNoteNameWithOctave(note, name, sizeof(name)));
-				fNoteField->SetLabel(label);
-			}
-			PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+		case 'TRpn':
+			_SetPercussionNote(target, message);
 			return true;
-		}
-		case 'TRhi': {
-			int32 old = 0;
-			bool rerender = false;
-			const int32 hint = message->GetInt32("hint");
-			if (!SetTrackHint(target, hint, &old, &rerender))
-				return true;
-			if (rerender)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-			if (fNoteField != nullptr
-				&& (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
-				UIHierarchyLocker hierarchy(fNoteField->Window());
-				if (hint == kTrackKindPercussion)
-					fNoteField->Show();
-				else
-					fNoteField->Hide();
-				if (UIElement* row = fNoteField->Parent()) {
-					row->CalcSizeLimits(true);
-					row->Layout(row->Frame().Width(), row->Frame().Height(), true);
-				}
-			}
+		case 'TRhi':
+			_SetTrackHint(target, message);
 			return true;
-		}
 		case 'TRIn':
 			if (ChooseInstrument(target,
 					static_cast<const Instrument*>(message->GetPointer("instrument")))) {
@@ -452,6 +418,47 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 		}
 		default:
 			return false;
+	}
+}
+
+void UITrackInspector::_SetPercussionNote(int32 target, PMessage* message)
+{
+	const int32 note = message->GetInt32("note");
+	if (!SetPercussionNote(target, note))
+		return;
+	if (fNoteField != nullptr) {
+		UIHierarchyLocker hierarchy(fNoteField->Window());
+		fNoteField->Menu()->ClearMarks();
+		if (PMenuItem* item = fNoteField->Menu()->ItemAt(note))
+			item->SetMarked(true);
+		char name[kNoteNameSize];
+		char label[32];
+		snprintf(label, sizeof(label), "%d - %s", note,
+			FormatNoteNameWithOctave(note, name, sizeof(name)));
+		fNoteField->SetLabel(label);
+	}
+	PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+void UITrackInspector::_SetTrackHint(int32 target, PMessage* message)
+{
+	int32 old = 0;
+	bool rerender = false;
+	const int32 hint = message->GetInt32("hint");
+	if (!SetTrackHint(target, hint, &old, &rerender))
+		return;
+	if (rerender)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	if (fNoteField != nullptr && (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
+		UIHierarchyLocker hierarchy(fNoteField->Window());
+		if (hint == kTrackKindPercussion)
+			fNoteField->Show();
+		else
+			fNoteField->Hide();
+		if (UIElement* row = fNoteField->Parent()) {
+			row->CalcSizeLimits(true);
+			row->Layout(row->Frame().Width(), row->Frame().Height(), true);
+		}
 	}
 }
 
@@ -500,54 +507,61 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 		case 'ReTC':
 		case 'MUTV':
 		case 'MDTV':
-		case 'ReTV': {
-			if (target < 0) {
+		case 'ReTV':
+			if (target < 0)
 				*passOn = true;
-				return true;
-			}
-			const bool lanes =
-				message->what == 'MUTC' || message->what == 'MDTC' || message->what == 'ReTC';
-			if (SelectedProcessorRow(lanes ? fControllers.list : fVariations.list, &data) < 0
-				|| data == nullptr)
-				return true;
-			bool done = false;
-			switch (message->what) {
-				case 'MUTC':
-				case 'MDTC':
-					done = MoveControllerLane(target, static_cast<const MIDIController*>(data),
-						message->what == 'MUTC');
-					Inspectors()->RememberControllerLane(static_cast<const MIDIController*>(data));
-					break;
-				case 'ReTC':
-					done = RemoveControllerLane(target, static_cast<const MIDIController*>(data));
-					Inspectors()->RememberControllerLane(nullptr);
-					break;
-				case 'MUTV':
-				case 'MDTV':
-					done = MoveTrackVariation(target, static_cast<const Modificator*>(data),
-						message->what == 'MUTV');
-					Inspectors()->RememberTrackVariation(static_cast<const Modificator*>(data));
-					break;
-				default:
-					done = RemoveTrackVariation(target, static_cast<const Modificator*>(data));
-					Inspectors()->RememberTrackVariation(nullptr);
-					break;
-			}
-			if (done)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+			else
+				_MoveOrRemoveProcessor(target, message->what);
 			return true;
-		}
-		default: {
-			const ListMessageOutcome outcome = HandleTrackListMessage(message);
-			if (!outcome.handled)
-				return false;
-			if (outcome.structureChangedToAll)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
-			if (outcome.structureChangedToOthers)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-			if (outcome.trackContentsChanged)
-				PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
-			return true;
-		}
+		default:
+			return _HandleListMessage(message);
 	}
+}
+
+void UITrackInspector::_MoveOrRemoveProcessor(int32 target, uint32 what)
+{
+	void* data = nullptr;
+	const bool lanes = what == 'MUTC' || what == 'MDTC' || what == 'ReTC';
+	if (SelectedProcessorRow(lanes ? fControllers.list : fVariations.list, &data) < 0
+		|| data == nullptr)
+		return;
+	bool done = false;
+	switch (what) {
+		case 'MUTC':
+		case 'MDTC':
+			done = MoveControllerLane(target, static_cast<const MIDIController*>(data),
+				what == 'MUTC');
+			Inspectors()->RememberControllerLane(static_cast<const MIDIController*>(data));
+			break;
+		case 'ReTC':
+			done = RemoveControllerLane(target, static_cast<const MIDIController*>(data));
+			Inspectors()->RememberControllerLane(nullptr);
+			break;
+		case 'MUTV':
+		case 'MDTV':
+			done =
+				MoveTrackVariation(target, static_cast<const Modificator*>(data), what == 'MUTV');
+			Inspectors()->RememberTrackVariation(static_cast<const Modificator*>(data));
+			break;
+		default:
+			done = RemoveTrackVariation(target, static_cast<const Modificator*>(data));
+			Inspectors()->RememberTrackVariation(nullptr);
+			break;
+	}
+	if (done)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+bool UITrackInspector::_HandleListMessage(PMessage* message)
+{
+	const ListMessageOutcome outcome = HandleTrackListMessage(message);
+	if (!outcome.handled)
+		return false;
+	if (outcome.structureChangedToAll)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+	if (outcome.structureChangedToOthers)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	if (outcome.trackContentsChanged)
+		PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+	return true;
 }
