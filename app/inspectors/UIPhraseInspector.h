@@ -81,6 +81,11 @@ private:
 	bool _HandleEvent(PMessage* message);
 	bool _HandleClipboard(PMessage* message);
 	bool _HandlePlacement(PMessage* message);
+	// What _HandlePlacement does to insert the browser's phrase, and to remove, select or
+	// deselect all phrases (what: the message code).
+	void _InsertFromBrowser(PMessage* message);
+	void _RemoveAllPlacements(uint32 what);
+	void _MarkAllPlacements(uint32 what);
 	bool _HandleConversion(PMessage* message);
 	bool _HandleGenerator(PMessage* message, bool* passOn);
 	bool _HandleProperty(PMessage* message, bool* passOn);
