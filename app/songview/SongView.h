@@ -507,6 +507,10 @@ private:
 		int32 t1, bool shift);
 	void _SelectTimelineRange(int32 rangeStart, int32 rangeEnd);
 	void _FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 rangeEnd);
+	// The song's end dragged from oldEnd: the beats up to it taken out, phrases cut at both
+	// ends, or delta ticks added to the last section.
+	void _ShortenSong(int32 newEnd, int32 oldEnd);
+	void _LengthenSong(int32 oldEnd, int32 delta);
 	// The steps of DragPhrases (SongViewPhraseDrag.cpp): false from _BeginPhraseDrag when the
 	// press grabbed no phrase, from _LeaveCopiesBehind when the lanes built again lost the press
 	// lane.
@@ -532,6 +536,19 @@ private:
 
 	// Drawing
 	bool _CompositionIsCurrent() const;
+	// A chord cell's chord name in its colour (live input, reference, hovered, out of scale),
+	// with the widths the cell keeps of its parts; "<unassigned>" for none.
+	void _DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, bool live, float lift);
+	// The group track header's list of tracks, and its last row standing for the remaining
+	// tracks it has no room for.
+	void _DrawGroupList(PBitmap* target, const SongViewLane& lane, float fl, float ft, float top);
+	void _DrawOverflowRow(PBitmap* target, int32 remaining, float fl, float y, float rowHeight,
+		float width);
+	// The ruler's band of the timeline's region, and its beats with their numbers.
+	void _DrawRulerRegion(PBitmap* target, const SongViewLane& lane, float top, float bottom,
+		float origin, float laneRight);
+	void _DrawRulerBeats(PBitmap* target, const SongViewLane& lane, float top, float bottom,
+		float origin, float laneRight);
 	// The steps of DrawView: the background past the lanes, the fixed rows (the timeline and
 	// the master track, whose bottom clips the rest) and the lanes that scroll.
 	void _DrawBackground(PBitmap* target, float fl, float ox, float oy);

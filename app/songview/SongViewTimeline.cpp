@@ -199,7 +199,6 @@ void SongView::_FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 
 void SongView::DragTimelineEnd(SongViewLane* lane)
 {
 	const int32 grid = _StructureGrid();
-	const PRect frame = Frame();
 	const int32 startTick = lane->startTick;
 	const int32 laneX = lane->x;
 	MouseTracker tracker(Window());
@@ -207,18 +206,16 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	(void)tracker.Poll(&at);
 	(void)SetCursorShape(UI_CURSOR_SIZE_WE);
 	const int32 origLength = lane->lengthTicks;
-	auto contentX = [&](PPoint point) {
-		return (int32)(point.x - frame.left + RoundOffset(ScrollOffset().x));
-	};
 	int32 last =
-		SnapTickNearest(startTick + PixelsToTicks(contentX(at) - laneX - kLaneIndent), grid);
+		SnapTickNearest(startTick + PixelsToTicks(_TimelineContentX(at) - laneX - kLaneIndent),
+			grid);
 	int32 length = origLength;
 	int32 laneIndex = (int32)(lane - fLanes.get());
 	while (true) {
 		tracker.Pause(MouseTracker::kWaitPause);
 		if (!tracker.Poll(&at))
 			break;
-		const int32 offset = PixelsToTicks(contentX(at) - laneX - kLaneIndent);
+		const int32 offset = PixelsToTicks(_TimelineContentX(at) - laneX - kLaneIndent);
 		const int32 raw = startTick + offset;
 		if (raw == last)
 			continue;
@@ -238,55 +235,64 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	}
 	const int32 delta = length - origLength;
 	const int32 oldEnd = startTick + origLength;
-	if (delta < 0) {
-		const int32 newEnd = oldEnd + delta;
-		SongEdit edit(0, Window());
-		if (edit.IsOpen()) {
-			Composition* composition = edit.Song();
-			for (int32 i = 0; i < composition->CountTracks(); i++) {
-				Track* track = composition->TrackAt(i);
-				PAutoLocker locker(track->Locker());
-				(void)track->SplitPhrasesAt(newEnd);
-				(void)track->SplitPhrasesAt(oldEnd);
-			}
-			if (edit.LockStructure()) {
-				composition->DeleteRange(newEnd, oldEnd - newEnd);
-				edit.UnlockStructure();
-			}
-			edit.TellPlayer();
-			// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
-			edit.RecordFormat("%d beats removed from timeline", (int)(-delta / kBeatTicks));
-			Rebuild();
-		}
-		edit.End();
-		_PublishOnRoot("SongStructureChanged", nullptr, false);
-	} else if (delta > 0) {
-		bool added = false;
-		{
-			SongEdit edit(0, Window());
-			Composition* composition = edit.Song();
-			StructureUnit* unit = composition != nullptr && edit.LockStructure()
-				? composition->UnitAt(oldEnd - 1, -1)
-				: nullptr;
-			if (unit != nullptr) {
-				unit->fLength += delta;
-				composition->ShiftAfter(oldEnd, delta);
-				composition->InvalidateStructure();
-				composition->InvalidateLayout();
-				composition->UpdateStructure();
-				edit.UnlockStructure();
-				edit.TellPlayer();
-				edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
-				added = true;
-				Rebuild();
-			}
-		}
-		if (added)
-			_PublishOnRoot("SongStructureChanged", nullptr, false);
-	} else
+	if (delta < 0)
+		_ShortenSong(oldEnd + delta, oldEnd);
+	else if (delta > 0)
+		_LengthenSong(oldEnd, delta);
+	else
 		Update();
 	(void)RestoreCursor();
 	_PublishOnRoot("SongStructureChanged", nullptr, false);
+}
+
+void SongView::_ShortenSong(int32 newEnd, int32 oldEnd)
+{
+	SongEdit edit(0, Window());
+	if (edit.IsOpen()) {
+		Composition* composition = edit.Song();
+		for (int32 i = 0; i < composition->CountTracks(); i++) {
+			Track* track = composition->TrackAt(i);
+			PAutoLocker locker(track->Locker());
+			(void)track->SplitPhrasesAt(newEnd);
+			(void)track->SplitPhrasesAt(oldEnd);
+		}
+		if (edit.LockStructure()) {
+			composition->DeleteRange(newEnd, oldEnd - newEnd);
+			edit.UnlockStructure();
+		}
+		edit.TellPlayer();
+		// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
+		edit.RecordFormat("%d beats removed from timeline", (int)((oldEnd - newEnd) / kBeatTicks));
+		Rebuild();
+	}
+	edit.End();
+	_PublishOnRoot("SongStructureChanged", nullptr, false);
+}
+
+void SongView::_LengthenSong(int32 oldEnd, int32 delta)
+{
+	bool added = false;
+	{
+		SongEdit edit(0, Window());
+		Composition* composition = edit.Song();
+		StructureUnit* unit = composition != nullptr && edit.LockStructure()
+			? composition->UnitAt(oldEnd - 1, -1)
+			: nullptr;
+		if (unit != nullptr) {
+			unit->fLength += delta;
+			composition->ShiftAfter(oldEnd, delta);
+			composition->InvalidateStructure();
+			composition->InvalidateLayout();
+			composition->UpdateStructure();
+			edit.UnlockStructure();
+			edit.TellPlayer();
+			edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
+			added = true;
+			Rebuild();
+		}
+	}
+	if (added)
+		_PublishOnRoot("SongStructureChanged", nullptr, false);
 }
 
 void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
