@@ -392,6 +392,36 @@ UIElement* PhraseEditorPanel::BuildWindow()
 		hasChord = true;
 
 	column->AddChild(Spacer(1, 16));
+	column->AddChild(_BuildHarmonyRow(scale, hasChord ? &chord : nullptr));
+
+	column->AddChild(_BuildPaletteRow());
+
+	UIElement* editing = new EditingArea();
+	UIElement* noteTools = nullptr;
+	editing->AddChild(_BuildToolRows(&noteTools));
+	editing->AddChild(noteTools);
+
+	_MakeEditorElement();
+	editing->AddChild(fElement);
+	column->AddChild(editing);
+
+	column->AddChild(Separator());
+	column->AddChild(_BuildPreviewRow());
+	column->AddChild(Separator());
+	column->AddChild(_BuildNameRow());
+	column->AddChild(_BuildCommandRow());
+	column->AddChild(Spacer(1, 20));
+
+	_ClearNoteRows();
+	fSelectedNoteIndex = -1;
+	fEditedPhrase.reset();
+	_SetElementHarmony(hasChord ? &chord : nullptr, scale);
+	NewPhrase();
+	return root;
+}
+
+UIElement* PhraseEditorPanel::_BuildHarmonyRow(const Scale& scale, const Chord* chord)
+{
 	UIElement* harmony = Row("peharmony", 16);
 	fScaleController = new UIScaleController(PRect(0, 0, 10, 10), "pescale", "Scale:", 1,
 		kPEScaleChangedWhat, kPEScalePreviewWhat, nullptr, nullptr);
@@ -400,11 +430,14 @@ UIElement* PhraseEditorPanel::BuildWindow()
 	fChordController = new UIChordController(PRect(0, 0, 10, 10), "pechord", 0xB,
 		"Chord:", kPEChordChangedWhat, kPEChordPreviewWhat);
 	fChordController->SetConstrainScale(&fScaleController->Scale());
-	fChordController->SetChord(hasChord ? &chord : nullptr);
+	fChordController->SetChord(chord);
 	fChordController->SetHelpText(kChordHelp);
 	harmony->AddChildren(fScaleController, fChordController);
-	column->AddChild(harmony);
+	return harmony;
+}
 
+UIElement* PhraseEditorPanel::_BuildPaletteRow()
+{
 	UIElement* palette = Row("pepalette", 8);
 	fChordPaletteButton = new UIButton("pepalette", "Open Chord Palette...", kPEOpenPaletteWhat);
 	fChordPaletteButton->SetHelpText("Open chord palette window");
@@ -424,13 +457,11 @@ UIElement* PhraseEditorPanel::BuildWindow()
 		"in the chord palette.");
 	SizeButton(fRepeatBox);
 	palette->AddChildren(fChordPaletteButton, Spacer(20, 1), fPreviewForChordBox, fRepeatBox);
-	column->AddChild(palette);
+	return palette;
+}
 
-	UIElement* editing = new EditingArea();
-	UIElement* noteTools = nullptr;
-	editing->AddChild(_BuildToolRows(&noteTools));
-	editing->AddChild(noteTools);
-
+void PhraseEditorPanel::_MakeEditorElement()
+{
 	fElement = new PhraseEditorElement(kPEOptionsPhraseEditorWindow, kPEModePhraseEditor);
 	fElement->ConfigureForHost(kPEHostPhraseEditorWindow);
 	fElement->SetName("manualeditor");
@@ -457,22 +488,6 @@ UIElement* PhraseEditorPanel::BuildWindow()
 	fElement->SetNotifyMessage(changed);
 	fElement->SetPanelRefresh(OnElementRefresh, this);
 	fElement->UpdateNoteRange();
-	editing->AddChild(fElement);
-	column->AddChild(editing);
-
-	column->AddChild(Separator());
-	column->AddChild(_BuildPreviewRow());
-	column->AddChild(Separator());
-	column->AddChild(_BuildNameRow());
-	column->AddChild(_BuildCommandRow());
-	column->AddChild(Spacer(1, 20));
-
-	_ClearNoteRows();
-	fSelectedNoteIndex = -1;
-	fEditedPhrase.reset();
-	_SetElementHarmony(hasChord ? &chord : nullptr, scale);
-	NewPhrase();
-	return root;
 }
 
 UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
