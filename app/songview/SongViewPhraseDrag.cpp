@@ -62,9 +62,9 @@ struct Moved {
 // the placement it was taken from, and the snapshot it is a ghost of (-1 for none).
 struct Snapshot {
 	std::unique_ptr<PlacedPhrase> copy;
-	PlacedPhrase* source;
-	Track* track;
-	int32 ghostOf;
+	PlacedPhrase* source = nullptr;
+	Track* track = nullptr;
+	int32 ghostOf = -1;
 };
 
 // The placements of the selection that are not repeat copies, seen before any of them is
@@ -193,30 +193,33 @@ namespace {
 
 // Copies of the selected placements that are not repeat copies, relative to the press tick, for
 // the lanes the drag may enter; a ghost in the selection stays the ghost of its original's copy.
-void TakeSnapshots(SongViewPhraseDrag* drag)
+std::vector<Snapshot> TakeSnapshots(const SongViewPhraseDrag& drag, int32* grabbedIndex)
 {
-	for (const Moved& moved : drag->selection) {
+	std::vector<Snapshot> snapshots;
+	for (const Moved& moved : drag.selection) {
 		PlacedPhrase* placement = moved.placement;
 		if (placement->RepeatSource() != nullptr)
 			continue;
-		Snapshot snapshot{std::make_unique<PlacedPhrase>(*placement), placement, TrackOf(placement),
-			-1};
-		snapshot.copy->SetPosition(placement->GetPosition() - drag->referenceTick);
+		if (placement == drag.grabbed)
+			*grabbedIndex = (int32)snapshots.size();
+		Snapshot& snapshot =
+			snapshots.emplace_back(Snapshot{std::make_unique<PlacedPhrase>(*placement), placement,
+				TrackOf(placement), -1});
+		snapshot.copy->SetPosition(placement->GetPosition() - drag.referenceTick);
 		(void)snapshot.copy->SetLinkedOriginal(nullptr, kLinkGhost);
 		if (PlacedPhrase* original = placement->GhostOriginal()) {
 			// A ghost takes its original's phrase with its generators; with the original in the
 			// drag it stays that one's ghost.
 			snapshot.copy->SetPhrase(*original->GetPhrase());
-			for (size_t i = 0; i < drag->snapshots.size(); i++) {
-				if (drag->snapshots[i].source == original)
+			for (size_t i = 0; i + 1 < snapshots.size(); i++) {
+				if (snapshots[i].source == original)
 					snapshot.ghostOf = (int32)i;
 			}
 		}
-		if (placement == drag->grabbed)
-			drag->grabbedIndex = (int32)drag->snapshots.size();
-		drag->snapshots.push_back(std::move(snapshot));
 	}
-}
+	// The analyzer loses the copies once they are in the vector and reports them as leaked.
+	return snapshots;
+}  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 // A copying drag leaves a copy of each moved placement where it was. With ghost the moved ones
 // become ghosts of what they leave behind (or stay ghosts of the same root); the ghosts of a
@@ -443,7 +446,7 @@ bool SongView::_BeginPhraseDrag(SongViewPhraseDrag* drag, SongViewLane* pressLan
 										 : (drag->timeFixed ? UI_CURSOR_SIZE_NS : UI_CURSOR_HAND));
 
 	drag->selection = SelectionOf(editor);
-	TakeSnapshots(drag);
+	drag->snapshots = TakeSnapshots(*drag, &drag->grabbedIndex);
 	return true;
 }
 
