@@ -327,10 +327,12 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			_FillTargetTrack(message->what);
 			return true;
 		case 'AdTr':
-			_AddMidiTrack(message);
+			_TrackAdded(AddMidiTrack(
+							static_cast<const Instrument*>(message->GetPointer("instrument"))),
+				true);
 			return true;
 		case 'AdPc':
-			_AddAudioTrack();
+			_TrackAdded(AddAudioTrack(), false);
 			return true;
 		case 'ReTr':
 			_RemoveTargetTrack();
@@ -372,25 +374,13 @@ void UITrackInspector::_FillTargetTrack(uint32 what)
 	}
 }
 
-void UITrackInspector::_AddMidiTrack(PMessage* message)
+void UITrackInspector::_TrackAdded(int32 added, bool includeSelf)
 {
-	const int32 added =
-		AddMidiTrack(static_cast<const Instrument*>(message->GetPointer("instrument")));
-	if (added >= 0) {
-		CloseIfOptionSet();
-		_Publish("TrackSelectionChanged", nullptr, added, true);
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-	}
-}
-
-void UITrackInspector::_AddAudioTrack()
-{
-	const int32 added = AddAudioTrack();
-	if (added >= 0) {
-		CloseIfOptionSet();
-		_Publish("TrackSelectionChanged", nullptr, added, false);
-		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-	}
+	if (added < 0)
+		return;
+	CloseIfOptionSet();
+	_Publish("TrackSelectionChanged", nullptr, added, includeSelf);
+	PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
 }
 
 void UITrackInspector::_RemoveTargetTrack()

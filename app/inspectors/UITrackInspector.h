@@ -63,11 +63,11 @@ private:
 	void _VariationSelectionChanged();
 	bool _HandleEvent(PMessage* message);
 	bool _HandleAction(PMessage* message, bool* passOn);
-	// What _HandleAction does to open the panel, fill the track, add a track or remove one.
+	// What _HandleAction does to open the panel, fill the track, and remove a track.
 	void _OpenForTrack(PMessage* message);
 	void _FillTargetTrack(uint32 what);
-	void _AddMidiTrack(PMessage* message);
-	void _AddAudioTrack();
+	// A track added (added: its ID, below 0 for none) is selected and told.
+	void _TrackAdded(int32 added, bool includeSelf);
 	void _RemoveTargetTrack();
 	bool _HandleProperty(PMessage* message, bool* passOn);
 	// What _HandleProperty does for the percussion note and the track hint of the target track.
