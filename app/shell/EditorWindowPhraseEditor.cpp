@@ -131,8 +131,8 @@ Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
 		}
 	}
 	if (instrument == nullptr) {
-		instrument = &fPreviews[target == kPreviewChoiceScale ? kPreviewInstrumentScale
-															  : kPreviewInstrumentChord];
+		instrument = &fPreviewInstruments[target == kPreviewChoiceScale ? kPreviewInstrumentScale
+																		: kPreviewInstrumentChord];
 		trackChannel = instrument->Channel();
 	}
 	if (channel != nullptr)
@@ -190,7 +190,8 @@ void EditorWindow::_ControllerPreview(PMessage* message, bool chord)
 		return;
 	}
 	(void)message;
-	Instrument* instrument = &fPreviews[chord ? kPreviewInstrumentChord : kPreviewInstrumentScale];
+	Instrument* instrument =
+		&fPreviewInstruments[chord ? kPreviewInstrumentChord : kPreviewInstrumentScale];
 	if (instrument->fName[0] == '\0') {
 		ShowErrorPopup(chord
 				? "Chord Preview Instrument not found!\nCheck the Settings/Preview tab."
