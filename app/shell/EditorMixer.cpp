@@ -293,7 +293,8 @@ bool EditorMixer::_FeedMeters()
 		return heard;
 	if (IsElementShown(fMasterMeter)) {
 		fMasterMeter->Invalidate(false);
-		fSoundFontMeter->Invalidate(false);
+		if (fSoundFontMeter != nullptr)
+			fSoundFontMeter->Invalidate(false);
 		if (host != nullptr && host->TryLockInstances()) {
 			for (int32 i = 0; i < host->CountInstances(); i++) {
 				if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())

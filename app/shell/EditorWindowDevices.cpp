@@ -1,5 +1,6 @@
 // The editor window's MIDI cases: the ports chosen by name and the chord held on the MIDI
-// keyboard; the sound handler's dispatch to the families and components of the sound cases.
+// keyboard; the sound handler's dispatch to the families and components of the sound cases, the
+// views' refresh after their edits and their requests to the application.
 #include "EditorWindow.h"
 
 #include <cstdio>
