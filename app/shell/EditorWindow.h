@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/MidiRecording.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PRect.h"
@@ -23,50 +22,40 @@
 #include "EditorPreferences.h"
 
 class AudioRenderer;
-class Chord;
 class Composition;
-class Modificator;
-class PlacedPhrase;
+class CompositionOverview;
+class Context;
+class EditorInspectorHost;
+class InspectorSet;
+class MidiDevices;
+class PBitmap;
+class PLooper;
+class PMessage;
+class PPreferenceFile;
 class Phrase;
+class PhraseEditorPanel;
+class PlacedPhrase;
+class PreviewPlayers;
+class ProgressionEditorContext;
+class RTSongRenderer;
+class SongEditorContext;
+class SongView;
 class Track;
 class UIButton;
-class UIList;
-class CompositionOverview;
-class SongEditorContext;
-class EditorInspectorHost;
+class UIElement;
+struct UILayer;
+class UIString;
+class UITabGroup;
+class UIWindow;
+class VariableTable;
+
+// The window's components.
 class EditorBrowserPanels;
 class EditorHistoryPage;
 class EditorLibraries;
 class EditorMixer;
 class EditorPreviews;
 class EditorRecording;
-class InspectorSet;
-class SongView;
-class Context;
-class MidiDevices;
-class PhraseEditorPanel;
-class PreviewPlayers;
-class PBitmap;
-class PleaseWaitWindow;
-class PluginLibrary;
-class PLooper;
-class PMessage;
-class PPreferenceFile;
-class PThread;
-class ProgressionEditorContext;
-class RTSongRenderer;
-class Scale;
-class StructureUnit;
-class UIAudioPeakView;
-class UIElement;
-class UIFilePanel;
-class UISliderControl;
-class UIString;
-class UITabGroup;
-class UIWindow;
-class VariableTable;
-class VstInstance;
-struct UILayer;
 
 constexpr const char* kProductName = "Melvanta";
 // The version the window title, the welcome and "lastver" name.

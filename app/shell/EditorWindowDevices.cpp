@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls/MidiRecording.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/songview/SongView.h"

@@ -11,6 +11,7 @@
 #include "app/browser/UIDBLayer.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
+#include "app/controls/MidiRecording.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
