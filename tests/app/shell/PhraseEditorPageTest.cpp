@@ -924,7 +924,7 @@ TEST_F(PhraseEditorPage, ARecordingFromTheMidiInputBecomesTheEditedPhrase)
 
 TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 {
-	PreviewPlayers* previews = editor->Previews();
+	PreviewPlayers* previews = editor->PhrasePreviews();
 	ASSERT_NE(previews, nullptr);
 	std::unique_ptr<Phrase> phrase = MakePhrase("Sound", 512, {{0, 256, kEventChordForm, 0}});
 	Instrument* scale = editor->PreviewInstrument(kPreviewInstrumentScale);
