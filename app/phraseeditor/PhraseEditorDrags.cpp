@@ -49,56 +49,89 @@ struct CollectedNotes {
 // what it changed: the notes that moved, and those the regeneration of their placements moved.
 struct DrawnNotes {
 	struct Placed {
-		PlacedPhrase* placement;
-		int32 position;
-		int32 length;
+		PlacedPhrase* placement = nullptr;
+		int32 position = 0;
+		int32 length = 0;
+		PRect box;
 		std::vector<PRect> notes;
 	};
 
+	// Each step reuses the arrays of the step before last (the two sets are swapped).
 	void Take(PhraseEditorElement* element)
 	{
-		fPlaced.clear();
+		size_t count = 0;
 		ForEachShownPhrase(*element, [&](PlacedPhrase* placement, Track*) {
-			Placed placed{placement, placement->GetPosition(), placement->GetEffectiveLength(), {}};
+			if (count == fPlaced.size())
+				fPlaced.emplace_back();
+			Placed& placed = fPlaced[count++];
+			placed.placement = placement;
+			placed.position = placement->GetPosition();
+			placed.length = placement->GetEffectiveLength();
+			placed.box = element->PhraseRect(placement);
 			const Phrase* shown = element->ShownCopy(placement);
+			placed.notes.clear();
 			placed.notes.reserve((size_t)shown->CountEvents());
 			for (int32 i = 0; i < shown->CountEvents(); i++) {
 				float l, t, r, b;
 				element->NoteRect(placement, shown->Events()[i], &l, &t, &r, &b);
 				placed.notes.push_back(PRect(l, t, r, b));
 			}
-			fPlaced.push_back(std::move(placed));
 		});
+		fPlaced.resize(count);
 	}
 
+	// Where a step's drawing differs, kept apart so that each repaints on its own: the notes
+	// that moved, and for a placement that changed its length its box between the two ends and
+	// its name label along the top.
+	enum { kMovedNotes, kBoxEnds, kLabels, kChangedRects };
+
 	// What differs between before and now: false when the whole lane may have changed (a
-	// placement moved, changed its length or its number of notes); an invalid rect when nothing
-	// did.
+	// placement moved or changed its number of notes); otherwise the rects, invalid where
+	// nothing changed.
 	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, PRect* changed)
 	{
 		if (before.fPlaced.size() != now.fPlaced.size())
 			return false;
-		*changed = PRect(0, 0, -1, -1);
+		for (int32 i = 0; i < kChangedRects; i++)
+			changed[i] = PRect(0, 0, -1, -1);
+		auto add = [changed](int32 which, PRect rect) {
+			changed[which] = changed[which].IsValid() ? (changed[which] | rect) : rect;
+		};
 		for (size_t p = 0; p < now.fPlaced.size(); p++) {
 			const Placed& a = before.fPlaced[p];
 			const Placed& b = now.fPlaced[p];
-			if (a.placement != b.placement || a.position != b.position || a.length != b.length
+			if (a.placement != b.placement || a.position != b.position
 				|| a.notes.size() != b.notes.size())
 				return false;
+			if (a.length != b.length) {
+				// A commit fits a placement to its notes: the box's end moves, the label is cut
+				// to the new width, and notes reaching past the end are drawn lighter.
+				const PRect boxes = a.box | b.box;
+				const float from = std::min(a.box.right, b.box.right);
+				add(kBoxEnds, PRect(from, boxes.top, boxes.right, boxes.bottom));
+				add(kLabels, PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
+								 boxes.top + kLabelReach));
+				for (size_t i = 0; i < b.notes.size(); i++) {
+					if (a.notes[i].right >= from || b.notes[i].right >= from)
+						add(kBoxEnds, a.notes[i] | b.notes[i]);
+				}
+			}
 			for (size_t i = 0; i < a.notes.size(); i++) {
-				if (a.notes[i] == b.notes[i])
-					continue;
-				const PRect both = a.notes[i] | b.notes[i];
-				*changed = changed->IsValid() ? (*changed | both) : both;
+				if (a.notes[i] != b.notes[i])
+					add(kMovedNotes, a.notes[i] | b.notes[i]);
 			}
 		}
 		// The outline and shading of a note reach a little past its rect.
-		if (changed->IsValid())
-			*changed = changed->InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
+		for (int32 i = 0; i < kChangedRects; i++) {
+			if (changed[i].IsValid())
+				changed[i] = changed[i].InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
+		}
 		return true;
 	}
 
 	static constexpr float kNoteDamageMargin = 3;
+	// How far a phrase's name label reaches above and below its box's top.
+	static constexpr float kLabelReach = 16;
 	std::vector<Placed> fPlaced;
 };
 
@@ -330,12 +363,16 @@ void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
 		RedrawNow();
 		return;
 	}
-	PRect changed;
+	PRect changed[DrawnNotes::kChangedRects];
 	move->drawnNow.Take(this);
-	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, &changed))
+	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, changed))
 		RedrawNow();
-	else if (changed.IsValid())
-		RedrawRectNow(changed);
+	else {
+		for (const PRect& rect : changed) {
+			if (rect.IsValid())
+				RedrawRectNow(rect);
+		}
+	}
 	std::swap(move->drawnBefore, move->drawnNow);
 }
 
