@@ -785,12 +785,22 @@ void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duratio
 	animation->relayout = relayout;
 	animation->removeAtEnd = removeAtEnd;
 	animation->deleteElement = deleteElement;
-	layer->animating = true;
-	if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation, layer,
-			UILayerAnimation::Release)
-		== nullptr) {
-		delete animation;
-		return;
+	{
+		// The layer's state is the window thread's to paint: it changes under "ViewHier", as
+		// the steps change it. The thread starts outside it (its end waits for a step that
+		// waits for "ViewHier").
+		UIHierarchyLocker locker(window);
+		if (!locker.IsLocked()) {
+			delete animation;
+			return;
+		}
+		layer->animating = true;
+		if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation,
+				layer, UILayerAnimation::Release)
+			== nullptr) {
+			delete animation;
+			return;
+		}
 	}
 	StartAnimationThread(record);
 }
