@@ -705,6 +705,8 @@ UITheme* WindowTheme(const UIWindow* window)
 void SetWindowThemePreset(UIWindow* window, const char* name)
 {
 	if (UITheme* theme = WindowTheme(window)) {
+		// Every paint reads the theme: it changes under "ViewHier".
+		UIHierarchyLocker locker(window);
 		theme->SetPreset(name);
 		window->InvalidateAll();
 	}
@@ -715,6 +717,7 @@ void CopyWindowTheme(UIWindow* window, const UIWindow* from)
 	UITheme* theme = WindowTheme(window);
 	const UITheme* other = WindowTheme(from);
 	if (theme != nullptr && other != nullptr) {
+		UIHierarchyLocker locker(window);
 		theme->CopyFrom(*other);
 		window->InvalidateAll();
 	}
@@ -722,8 +725,10 @@ void CopyWindowTheme(UIWindow* window, const UIWindow* from)
 
 void ReadWindowTheme(UIWindow* window, const PMessage* message)
 {
-	if (UITheme* theme = WindowTheme(window))
+	if (UITheme* theme = WindowTheme(window)) {
+		UIHierarchyLocker locker(window);
 		theme->Read(message);
+	}
 }
 
 status_t WriteWindowTheme(const UIWindow* window, PMessage* message)
