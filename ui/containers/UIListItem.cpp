@@ -140,6 +140,7 @@ void UIListItem::_RepaintInList()
 
 void UIListItem::Select()
 {
+	UIHierarchyLocker locker(Window());
 	if (fSelected || !fSelectable || fSelectionMode == -1)
 		return;
 	fSelected = true;
@@ -148,6 +149,7 @@ void UIListItem::Select()
 
 void UIListItem::Deselect()
 {
+	UIHierarchyLocker locker(Window());
 	if (!fSelected || !fSelectable || fSelectionMode == -1)
 		return;
 	fSelected = false;
@@ -156,6 +158,7 @@ void UIListItem::Deselect()
 
 void UIListItem::SetEnabled(bool enabled)
 {
+	UIHierarchyLocker locker(Window());
 	if (enabled == fItemEnabled)
 		return;
 	fItemEnabled = enabled;

@@ -82,6 +82,7 @@ public:
 	void SetExpanderBox(PRect box, int32 style);
 	void GetExpanderBox(PRect* box, int32* style) const;
 
+	// Take "ViewHier" themselves, as SetEnabled does: the window thread draws the state.
 	void Select();
 	void Deselect();
 	// The part of the row inside the list's frame; false when they do not overlap.

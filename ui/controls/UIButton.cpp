@@ -153,29 +153,26 @@ void UIButton::_SetString(char** field, char* inlineBuffer, const char* text)
 void UIButton::_Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
 	bool addressHandler)
 {
-	PMessage* message = Message();
-	if (message == nullptr)
+	const PMessage* model = Message();
+	if (model == nullptr)
 		return;
 	if (PInvoker::Target() == nullptr)
 		PInvoker::SetTarget(Window(), UIElement::Target());
-	if (addressHandler && message->HandlerObject() == nullptr)
-		message->SetHandlerObject(UIElement::Target());
-	message->AddInt32("state", fValue);
+	// The fields go into a copy: a press thread, the window thread and the looper's handlers
+	// may all read the held message at once, so nobody edits it.
+	PMessage message(*model);
+	if (addressHandler)
+		fAddressed.store(true, std::memory_order_relaxed);
+	if (fAddressed.load(std::memory_order_relaxed) && message.HandlerObject() == nullptr)
+		message.SetHandlerObject(UIElement::Target());
+	message.AddInt32("state", fValue);
 	if (withPressFields) {
-		message->AddInt32("buttons", buttons);
-		message->AddInt32("modifiers", (int32)modifiers);
+		message.AddInt32("buttons", buttons);
+		message.AddInt32("modifiers", (int32)modifiers);
 	}
-	const bool withMouseDown = mouseDown >= 0;
-	if (withMouseDown)
-		message->AddBool("mousedown", mouseDown > 0);
-	(void)Invoke();
-	message->RemoveName("state");
-	if (withPressFields) {
-		message->RemoveName("buttons");
-		message->RemoveName("modifiers");
-	}
-	if (withMouseDown)
-		message->RemoveName("mousedown");
+	if (mouseDown >= 0)
+		message.AddBool("mousedown", mouseDown > 0);
+	(void)Invoke(&message);
 }
 
 void UIButton::_RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers)
@@ -197,8 +194,11 @@ void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 		|| (buttons == 2 && (fStyle & kButtonKeepOnRightClick) != 0);
 	if ((fStyle & kButtonInactive) != 0)
 		return;
+	// The state is drawn by whichever thread paints: it changes under "ViewHier" (a press on
+	// the window thread holds nothing else).
 	if ((fStyle & kButtonToggle) != 0) {
 		if (!blocked) {
+			UIHierarchyLocker locker(Window());
 			fPressed = false;
 			fValue = fValue + 1 > 1 ? 0 : fValue + 1;
 			Invalidate(true);
@@ -209,6 +209,7 @@ void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 	if ((fStyle & kButtonRadio) != 0 && fValue > 0)
 		return;
 	if (!blocked) {
+		UIHierarchyLocker locker(Window());
 		fPressed = true;
 		if ((fStyle & kButtonPressWithoutValue) == 0) {
 			fValue = 1;
@@ -248,6 +249,8 @@ void UIButton::MouseUp(PPoint point)
 
 void UIButton::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* /*drag*/)
 {
+	// On the window thread, which holds nothing here: the state changes under "ViewHier".
+	UIHierarchyLocker locker(Window());
 	if ((fStyle & kButtonHover) != 0 && (transit == 2 || transit == 3)) {
 		fHovered = transit == 2;
 		Invalidate(false);

@@ -4,6 +4,8 @@
 // step and named paint steps (UIButtonDraw.cpp).
 #pragma once
 
+#include <atomic>
+
 #include "ui/core/UITheme.h"
 
 #include "UIAbstractButton.h"
@@ -105,8 +107,8 @@ public:
 	void GetTextOffset(float* x, float* y) const;
 
 protected:
-	// Posts the held message with state fields added for this posting and removed after it;
-	// mouseDown -1 leaves "mousedown" out.
+	// Posts a copy of the held message with the state fields of this posting; mouseDown -1
+	// leaves "mousedown" out. Once a posting addressed the handler, every later one does.
 	void _Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
 		bool addressHandler);
 	void _RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
@@ -157,6 +159,8 @@ private:
 	void _DrawSpinArrows(const PBitmap* target, const DrawLayout& layout) const;
 	void _DrawSubmenuMarker(const PBitmap* target, const DrawLayout& layout) const;
 
+	// A posting has named the target element as the handler (press and window threads).
+	std::atomic<bool> fAddressed{false};
 	uint32 fAlignment;
 	PText2* fLabelText;
 	PText2* fSecondText;

@@ -157,7 +157,7 @@ bool CloseEditBox(EditBoxRequest* request)
 	request->fResult = 0;
 	UIEditBox::Event event;
 	event.kind = UIEditBox::kEventClose;
-	request->fBox->_Post(std::move(event));
+	request->fBox.load()->_Post(std::move(event));
 	return true;
 }
 

@@ -85,8 +85,9 @@ public:
 	// -1 until something accepts the edit.
 	int32 Result() const { return fResult.load(); }
 	bool IsCancelled() const { return fCancelled; }
-	// The open box, null before OpenEditBox and after it ends.
-	UIEditBox* Box() const { return fBox; }
+	// The open box, null before OpenEditBox and after it ends; from any thread (the box is
+	// whole before it is set here).
+	UIEditBox* Box() const { return fBox.load(std::memory_order_acquire); }
 
 private:
 	friend int32 OpenEditBox(EditBoxRequest* request);
@@ -101,7 +102,8 @@ private:
 	// Written by the box's thread and by a close from the window's thread.
 	std::atomic<int32> fResult{-1};
 	bool fCancelled = false;
-	UIEditBox* fBox = nullptr;
+	// Set and cleared under the open requests' lock, read by Box without it.
+	std::atomic<UIEditBox*> fBox{nullptr};
 	EditBoxCallback fEnterCallback;
 	EditBoxCallback fChangeCallback;
 	uint32 fFlags;

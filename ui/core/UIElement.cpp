@@ -540,6 +540,8 @@ void UIElement::AddHideCount(int32 delta)
 
 void UIElement::SetEnabled(bool enabled)
 {
+	// The window thread draws the state: it changes under "ViewHier".
+	UIHierarchyLocker locker(Window());
 	if (enabled == fEnabled)
 		return;
 	fEnabled = enabled;

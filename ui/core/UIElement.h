@@ -208,7 +208,8 @@ public:
 	UIElement* SetHelpText(const char* text);
 	const char* HelpText() const { return fHelpText; }
 
-	// Scrolling: the content rect in content coordinates, the offset, the zoom.
+	// Scrolling: the content rect in content coordinates, the offset, the zoom. The window
+	// thread draws them: the setters and ScrollTo take "ViewHier" themselves.
 	PRect GetContentRect(float* zoomX, float* zoomY) const;
 	PPoint ScrollOffset() const { return fScrollOffset; }
 	PRect VisibleContentRect();

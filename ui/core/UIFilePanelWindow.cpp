@@ -232,8 +232,11 @@ public:
 		const int32 outcome = OpenEditBox(request);
 		if (!window->Lock())
 			return;
-		if (outcome == 0)
+		if (outcome == 0) {
+			// The window thread draws the name.
+			UIHierarchyLocker locker(window);
 			fRun->fileName = buffer.data();
+		}
 		Invalidate(false);
 	}
 

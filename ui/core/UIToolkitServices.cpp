@@ -713,6 +713,8 @@ UITheme* WindowTheme(const UIWindow* window)
 void SetWindowThemePreset(UIWindow* window, const char* name)
 {
 	if (UITheme* theme = WindowTheme(window)) {
+		// Every paint reads the theme: it changes under "ViewHier".
+		UIHierarchyLocker locker(window);
 		theme->SetPreset(name);
 		window->InvalidateAll();
 	}
@@ -723,6 +725,7 @@ void CopyWindowTheme(UIWindow* window, const UIWindow* from)
 	UITheme* theme = WindowTheme(window);
 	const UITheme* other = WindowTheme(from);
 	if (theme != nullptr && other != nullptr) {
+		UIHierarchyLocker locker(window);
 		theme->CopyFrom(*other);
 		window->InvalidateAll();
 	}
@@ -730,8 +733,10 @@ void CopyWindowTheme(UIWindow* window, const UIWindow* from)
 
 void ReadWindowTheme(UIWindow* window, const PMessage* message)
 {
-	if (UITheme* theme = WindowTheme(window))
+	if (UITheme* theme = WindowTheme(window)) {
+		UIHierarchyLocker locker(window);
 		theme->Read(message);
+	}
 }
 
 status_t WriteWindowTheme(const UIWindow* window, PMessage* message)
@@ -793,12 +798,22 @@ void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duratio
 	animation->relayout = relayout;
 	animation->removeAtEnd = removeAtEnd;
 	animation->deleteElement = deleteElement;
-	layer->animating = true;
-	if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation, layer,
-			UILayerAnimation::Release)
-		== nullptr) {
-		delete animation;
-		return;
+	{
+		// The layer's state is the window thread's to paint: it changes under "ViewHier", as
+		// the steps change it. The thread starts outside it (its end waits for a step that
+		// waits for "ViewHier").
+		UIHierarchyLocker locker(window);
+		if (!locker.IsLocked()) {
+			delete animation;
+			return;
+		}
+		layer->animating = true;
+		if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation,
+				layer, UILayerAnimation::Release)
+			== nullptr) {
+			delete animation;
+			return;
+		}
 	}
 	StartAnimationThread(record);
 }
