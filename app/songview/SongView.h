@@ -507,8 +507,8 @@ private:
 		int32 t1, bool shift);
 	void _SelectTimelineRange(int32 rangeStart, int32 rangeEnd);
 	void _FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 rangeEnd);
-	// The song's end dragged from oldEnd: the beats up to it taken out, phrases cut at both
-	// ends, or delta ticks added to the last section.
+	// The song's end dragged from oldEnd: the beats from newEnd to oldEnd taken out, with the
+	// phrases cut at both first, or delta ticks added to the section that ends the song.
 	void _ShortenSong(int32 newEnd, int32 oldEnd);
 	void _LengthenSong(int32 oldEnd, int32 delta);
 	// The steps of DragPhrases (SongViewPhraseDrag.cpp): false from _BeginPhraseDrag when the
