@@ -782,6 +782,7 @@ const PlacementSpans* Track::_Spans() const
 		return nullptr;
 	if (!fSpans.IsValid())
 		fSpans.Rebuild(fPhrases);
+	fSpans.Refresh(fPhrases);
 	assert(fSpans.Matches(fPhrases));
 	return &fSpans;
 }
