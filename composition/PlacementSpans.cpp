@@ -99,6 +99,36 @@ void PlacementSpans::Refresh(const PList& placements)
 	fRendered.clear();
 }
 
+bool PlacementSpans::RefreshRange(const PList& placements, int32 from, int32 to)
+{
+	if (!fValid)
+		return false;
+	int32 last = FirstStartingAfter(to);
+	int32 changedFrom = -1;
+	for (int32 i = FirstReachingPast((int64)from - 1); i < last; i++) {
+		Span& span = fSpans[(size_t)i];
+		if (span.fEnd < from)
+			continue;
+		Span now = SpanOf(static_cast<PlacedPhrase*>(placements.ItemAt(i)));
+		if (now.fStart != span.fStart) {
+			Forget();
+			return true;
+		}
+		if (now.fEnd == span.fEnd && now.fKinds == span.fKinds)
+			continue;
+		_Count(span.fKinds, -1);
+		_Count(now.fKinds, 1);
+		span.fEnd = now.fEnd;
+		span.fKinds = now.fKinds;
+		if (changedFrom < 0)
+			changedFrom = i;
+	}
+	if (changedFrom < 0)
+		return false;
+	_Accumulate(changedFrom);
+	return true;
+}
+
 void PlacementSpans::ExtendKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const
 {
 	int32 last = FirstStartingAfter((int64)to - 1);

@@ -40,6 +40,10 @@ public:
 	void MarkRendered(const PlacedPhrase* placement);
 	// Takes in what the placements marked rendered hold now.
 	void Refresh(const PList& placements);
+	// Takes in what the placements whose spans lie across [from, to] are now, after an edit of
+	// their phrases; forgets every span when one of them moved. True when a length or a kind
+	// changed.
+	bool RefreshRange(const PList& placements, int32 from, int32 to);
 
 	// True when the spans are valid and equal spans rebuilt from the list.
 	bool Matches(const PList& placements) const;

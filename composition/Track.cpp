@@ -463,7 +463,8 @@ void Track::Invalidate(int32 from, int32 to)
 {
 	// A placement's phrase may have changed with its notes: its length, what it asks of its
 	// neighbours.
-	_PlacementsChanged();
+	if (fChangingPlacements > 0 || fSpans.RefreshRange(fPhrases, from, to))
+		_PlacementsChanged();
 	_InvalidateRange(from, to);
 }
 
