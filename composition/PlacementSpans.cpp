@@ -48,7 +48,9 @@ void PlacementSpans::Rebuild(const PList& placements)
 		_Count(fSpans.back().fKinds, 1);
 	}
 	_Accumulate(0);
-	fValid = true;
+	// A placement moved without the list sorted again: searches by position would miss.
+	fValid = std::is_sorted(fSpans.begin(), fSpans.end(),
+		[](const Span& a, const Span& b) { return a.fStart < b.fStart; });
 }
 
 void PlacementSpans::Insert(int32 index, PlacedPhrase* placement)

@@ -25,7 +25,7 @@ public:
 	// The kinds of one placement as it is now.
 	static uint8 KindsOf(PlacedPhrase* placement);
 
-	// From the list (sorted by position); valid afterwards.
+	// From the list; valid afterwards when the list is in order of position.
 	void Rebuild(const PList& placements);
 	// Forgets every span: a change the spans cannot follow was made to the list.
 	void Forget() { fValid = false; }

@@ -463,8 +463,10 @@ void Track::Invalidate(int32 from, int32 to)
 {
 	// A placement's phrase may have changed with its notes: its length, what it asks of its
 	// neighbours.
-	if (fChangingPlacements > 0 || fSpans.RefreshRange(fPhrases, from, to))
+	if (fChangingPlacements > 0)
 		_PlacementsChanged();
+	else if (fSpans.RefreshRange(fPhrases, from, to))
+		fPlacementsChecked = 0;
 	_InvalidateRange(from, to);
 }
 
@@ -783,6 +785,8 @@ const PlacementSpans* Track::_Spans() const
 		return nullptr;
 	if (!fSpans.IsValid())
 		fSpans.Rebuild(fPhrases);
+	if (!fSpans.IsValid())
+		return nullptr;
 	fSpans.Refresh(fPhrases);
 	assert(fSpans.Matches(fPhrases));
 	return &fSpans;
@@ -793,6 +797,12 @@ void Track::PlacementChanged(const PlacedPhrase* placement)
 	// A copy made for a trial render changes nothing here.
 	if (!fSpans.IsValid() || fSpans.Holds(placement))
 		_PlacementsChanged();
+}
+
+bool Track::ArePlacementSpansExact() const
+{
+	fSpans.Refresh(fPhrases);
+	return !fSpans.IsValid() || fSpans.Matches(fPhrases);
 }
 
 void Track::_PlacementsChanged()

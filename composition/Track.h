@@ -351,7 +351,7 @@ public:
 	// The checks of the placement spans: kept (the track's edits follow them through) and
 	// exact (equal to spans made anew from the placements, or forgotten until a walk needs them).
 	bool ArePlacementSpansKept() const { return fSpans.IsValid(); }
-	bool ArePlacementSpansExact() const { return !fSpans.IsValid() || fSpans.Matches(fPhrases); }
+	bool ArePlacementSpansExact() const;
 	// Takes the placement over as the last one and marks the list for sorting.
 	PlacedPhrase* AppendPhrase(PlacedPhrase* placement);
 	void ResetPhraseOverrides();
