@@ -619,6 +619,12 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 			_RenderDeferred(placement, liveChord);
 			regenerated.AddItem(placement);
 		}
+		// A generation may have given a placement another length.
+		for (int32 i = 0; i < regenerated.CountItems(); i++) {
+			int32 position = static_cast<PlacedPhrase*>(regenerated.ItemAt(i))->GetPosition();
+			if (fSpans.RefreshRange(fPhrases, position, position))
+				fPlacementsChecked = 0;
+		}
 		if (spanned)
 			_WidenKeyRangeOver(from, to, unplaced ? &regenerated : nullptr);
 
@@ -952,6 +958,8 @@ void Track::GeneratePhrases(int32 from, int32 to)
 	if (!Lock())
 		return;
 	fUnitResolver.Begin();
+	// Generating may give placements other lengths.
+	PlacementsChanging changing(this);
 	fLowestKey = kNoKeyRecorded;
 	fHighestKey = kNoKeyRecorded;
 	if (fPhrasesUnsorted) {
