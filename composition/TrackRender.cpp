@@ -958,8 +958,6 @@ void Track::GeneratePhrases(int32 from, int32 to)
 	if (!Lock())
 		return;
 	fUnitResolver.Begin();
-	// Generating may give placements other lengths.
-	PlacementsChanging changing(this);
 	fLowestKey = kNoKeyRecorded;
 	fHighestKey = kNoKeyRecorded;
 	if (fPhrasesUnsorted) {
@@ -1024,6 +1022,9 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		}
 		_WidenKeyRange(placement);
 	}
+	// Generating may have given the placements it went over other lengths.
+	if (fSpans.RefreshRange(fPhrases, from, to))
+		fPlacementsChecked = 0;
 	fNotesPasses.fetch_add(1, std::memory_order_relaxed);
 	fUnitResolver.End();
 	Unlock();
