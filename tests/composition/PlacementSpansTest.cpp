@@ -120,8 +120,9 @@ TEST(PlacementSpansTest, EveryEditLeavesTheSpansEqualToSpansMadeAnew)
 		Track* track = song.track;
 		edit.apply(track);
 		EXPECT_TRUE(track->ArePlacementSpansExact());
-		if (edit.keepsSpans)
+		if (edit.keepsSpans) {
 			EXPECT_TRUE(track->ArePlacementSpansKept());
+		}
 		// The lookups that search them find what a walk finds.
 		for (int32 tick = -128; tick < 9 * kBar; tick += 128)
 			EXPECT_EQ(WalkedPhraseAt(track, tick), track->PhraseAtTick(tick)) << "at " << tick;
