@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
 constexpr const char* kMagnetMenu =
 	"Deactivate Magnet|Activate Magnet (Minimize Note Distance)|Activate Magnet (Approach Average "
 	"Note Height Of Previous Phrase)|Activate (Highest Note Follows Envelope)|Activate (Average "
@@ -53,13 +50,13 @@ void SelectPhrasesInRectOf(PhraseEditorElement* element, float x0, float y0, flo
 
 }  // namespace
 
-void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint32 clicks,
-	uint32 modifiers)
+void PhraseEditorElement::LanePhraseMouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	fChordEdited = 0;
 	fResizeRequested = 0;
-	const bool shiftCtrl = (modifiers & (kShift | kCtrl)) == (kShift | kCtrl);
-	const uint32 live = CurrentTrackingInput()->ModifierKeys();
+	const bool shiftCtrl = event.Holds(UIModifier::kShift | UIModifier::kControl);
+	const UIModifier live = CurrentTrackingInput()->ModifierKeys();
 
 	// The end points of line phrases, whatever the button.
 	PlacedPhrase* placement = nullptr;
@@ -86,7 +83,7 @@ void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint
 		if (MagnetButtonRect(placement).Contains(point)) {
 			Track* track = TrackOfPlacement(placement);
 			bool changed = false;
-			if (buttons == 1) {
+			if (event.IsPrimary()) {
 				const int32 mode = placement->GetMagnetMode();
 				placement->SetMagnet(mode == 0 ? 1 : (mode == 1 ? kMagnetFollowsEnvelope : 0));
 				changed = true;
@@ -108,18 +105,18 @@ void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint
 			if (changed && fLaneHost != nullptr) {
 				if (track != nullptr)
 					track->InvalidateAll();
-				_PostToSongEditor(buttons == 1 ? kUpdateLanesAndTracks : kUpdateLanes);
+				_PostToSongEditor(event.IsPrimary() ? kUpdateLanesAndTracks : kUpdateLanes);
 				_RecordNoteEdit(kNoteEditMagnet);
 			}
 			return;
 		}
 
 		Track* track = TrackOfPlacement(placement);
-		if ((live & kCtrl) != 0) {
+		if (UIHolds(live, UIModifier::kControl)) {
 			ToggleRepeatGroupSelection(placement);
 			if (fLaneHost != nullptr && DeselectsOtherPhrases() && CountTracks() == 1)
 				(void)fLaneHost->DeselectAllNotesInLanes(track);
-		} else if ((live & kShift) != 0) {
+		} else if (UIHolds(live, UIModifier::kShift)) {
 			PlacedPhrase* anchor = FindNearestSelectedPhrase(placement);
 			if (anchor != nullptr) {
 				const int32 a = anchor->GetPosition(), b = placement->GetPosition();
@@ -150,10 +147,12 @@ void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint
 	bool changed = DeselectAllPhrases(nullptr);
 	if (fLaneHost != nullptr && DeselectsOtherPhrases())
 		changed = fLaneHost->DeselectAllNotes(nullptr) || changed;
-	if (clicks == 2 && !shiftCtrl)
+	if (event.IsDoubleClick() && !shiftCtrl)
 		return;
 	const bool plainLane = (fOptions & (kPESingleRow | kPEAudioLane)) == 0;
-	if ((live & (kShift | kCtrl | kAlt)) == kCtrl && plainLane) {
+	if ((live & (UIModifier::kShift | UIModifier::kControl | UIModifier::kAlt))
+			== UIModifier::kControl
+		&& plainLane) {
 		const int32 note = YToNote(point.y, true);
 		const int32 tick = XToSnappedTick(point.x, SnapTicks(), false);
 		if (Track* track = TargetTrack()) {
@@ -192,7 +191,8 @@ void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint
 		StructureUnit* unit = nullptr;
 		Chord* chord = nullptr;
 		int32 index = -1, note = -1;
-		const bool removeOrAdd = clicks == 2 && (live & (kShift | kCtrl)) == (kShift | kCtrl);
+		const bool removeOrAdd =
+			event.IsDoubleClick() && UIHolds(live, UIModifier::kShift | UIModifier::kControl);
 		if (IsChordToneAt(XToSnappedTick(point.x, 1, false), YToNote(point.y, true))) {
 			if (_ChordToneAt(point, true, &unit, &chord, &index, &note) && index >= 0) {
 				if (removeOrAdd) {

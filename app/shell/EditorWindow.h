@@ -27,6 +27,7 @@ class PlacedPhrase;
 class Phrase;
 class Track;
 class UIButton;
+class UIKeyEvent;
 class UIList;
 class CompositionOverview;
 class SongEditorContext;
@@ -398,7 +399,7 @@ public:
 
 	// #pragma mark - shortcuts and smaller commands (EditorWindowKeys.cpp)
 
-	void HandleKeyDown(int32 key, int32 modifiers);
+	void HandleKeyDown(const UIKeyEvent& event);
 	// The placements selected in the song view and its selected track; the song view fills
 	// them, every replacement of the composition empties them.
 	PList& SelectedPlacements() { return fSelectedPlacements; }

@@ -101,8 +101,8 @@ bool EditorWindow::HandleBrowserMessage(PMessage* message)
 	if (IsBrowserDrag(message->what))
 		return _HandleBrowserDrop(message);
 	if (const char* browser = BrowserOf(message->what)) {
-		int32 buttons = 1;
-		(void)message->FindInt32("buttons", &buttons);
+		UIMouseButton buttons = UIMouseButton::kPrimary;
+		(void)UIFindButtonsField(message, &buttons);
 		(void)OpenCloseBrowserPanel(fRootContext.get(), browser, fWindow, buttons);
 		return true;
 	}

@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
 constexpr int32 kPreviewMoved = 8;
 // Beyond a phrase's box its magnet icon and the overlap of its notes' outlines.
 constexpr float kRepaintMargin = 24;
@@ -117,10 +114,10 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 	if (!edit.IsOpen())
 		return;
 	MouseTracker tracker(window);
-	const uint32 modifiers = tracker.ModifierKeys();
-	const bool copy = (modifiers & kAlt) != 0;
-	const bool ghost = (modifiers & (kShift | kAlt)) == (kShift | kAlt);
-	const bool timeFixed = (modifiers & kCtrl) != 0;
+	const UIModifier modifiers = tracker.ModifierKeys();
+	const bool copy = UIHolds(modifiers, UIModifier::kAlt);
+	const bool ghost = UIHolds(modifiers, UIModifier::kShift | UIModifier::kAlt);
+	const bool timeFixed = UIHolds(modifiers, UIModifier::kControl);
 	const PRect frame = Frame();
 	const PPoint scroll = ScrollOffset();
 	const PPoint press(local.x + frame.left - RoundOffset(scroll.x),

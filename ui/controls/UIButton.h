@@ -16,8 +16,8 @@ class UIButton;
 class UIWindow;
 
 // Returns true when it handled the press; the button then posts nothing.
-typedef bool (*ButtonPressCallback)(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
+// At a release the event carries the point alone.
+typedef bool (*ButtonPressCallback)(UIButton* button, const UIMouseEvent& event);
 
 // Alignment codes: the kind in the low bits, then image, label, no face, left and right text.
 enum : uint32 {
@@ -51,7 +51,7 @@ public:
 
 	// Element hooks
 	void Draw(PBitmap* target) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
 	void CalcPreferredSize() override;
@@ -107,9 +107,8 @@ public:
 protected:
 	// Posts the held message with state fields added for this posting and removed after it;
 	// mouseDown -1 leaves "mousedown" out.
-	void _Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
-		bool addressHandler);
-	void _RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
+	void _Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler);
+	void _RunPress(const UIMouseEvent& event);
 
 private:
 	struct DrawLayout;
