@@ -179,7 +179,7 @@ void EditorWindow::HandleKeyDown(const UIKeyEvent& event)
 
 void EditorWindow::_DeselectAll()
 {
-	if (!_TabShown(kPageComposition))
+	if (!TabShown(kPageComposition))
 		return;
 	bool changed = false;
 	{
@@ -210,7 +210,7 @@ void EditorWindow::_DeselectAll()
 
 void EditorWindow::_DeleteSelection()
 {
-	if (!_TabShown(kPageComposition))
+	if (!TabShown(kPageComposition))
 		return;
 	// While notes are edited the key deletes the lanes' selected notes.
 	if (fSongEditor != nullptr && fSongView != nullptr && fSongView->EditMode() == kSongModeNotes) {
