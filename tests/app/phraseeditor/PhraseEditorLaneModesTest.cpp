@@ -406,7 +406,8 @@ protected:
 			input.Drag({PPoint(x, 8)});
 		else
 			input.Drag(drag);
-		element->MouseDown(UIMouseEvent(PPoint(x, 8), UIMouseButtonsOf(buttons), 1, UIModifier::kNone));
+		element->MouseDown(
+			UIMouseEvent(PPoint(x, 8), UIMouseButtonsOf(buttons), 1, UIModifier::kNone));
 	}
 	const Phrase* Source() const { return placement->GetPhrase(); }
 
