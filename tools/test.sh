@@ -214,6 +214,28 @@ check_edit_path() {
   fi
 }
 
+# Mouse buttons and modifier keys are read by name (UIMouseEvent, UIMouseButton, UIModifier in
+# ui/core/UIInputEvent.h): no button or modifier number is tested, no file defines its own
+# modifier constants, and the "buttons" and "modifiers" message fields go through that header's
+# helpers.
+check_input_names() {
+  step "input: buttons and modifiers by name only"
+  local hits
+  hits=$(git grep -nE \
+    -e '(^|[^A-Za-z0-9_])(buttons|modifiers)\)? *(==|!=|&) *\(?(0x)?[0-9]' \
+    -e 'constexpr u?int32 k(Shift|Alt|Ctrl|Control|Command|Modifier)[A-Za-z]* = ' \
+    -e 'constexpr u?int32 k(Left|Right|Middle|Primary|Secondary)Button = ' \
+    -e '(Add|Find|Get|Replace)Int32\("(buttons|modifiers)"' \
+    -- ui app ':!ui/core/UIInputEvent.cpp')
+  if [ -n "$hits" ]; then
+    printf '%s\n' "$hits" | sed 's/^/  raw input bits: /'
+    failed "mouse buttons or modifier keys tested by number"
+  else
+    record ok "input names"
+    echo "input names: clean"
+  fi
+}
+
 # Each benchmark's quick pass within its budget. A benchmark whose program is unchanged since its
 # last quick pass ended well is not run again. One that does not know --quick yet is run without
 # it: a Google Benchmark program at its shortest timing, any other stopped at its budget.
@@ -264,6 +286,7 @@ tools/install-deps.sh || { failed "tools/install-deps.sh could not install the p
 
 check_format
 check_edit_path
+check_input_names
 
 . tools/test-services.sh
 melvanta_sanitizer_options

@@ -202,11 +202,11 @@ public:
 
 	// UIElement
 	void Draw(PBitmap* target) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void CalcPreferredSize() override;
 	// One press anywhere in the view becomes one gesture (SongViewMouse.cpp); the gestures
 	// run to the release inside the call.
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
 	void PrepareHelpText(PPoint point) override;
 
@@ -309,8 +309,7 @@ public:
 	void MasterTrackContextClick(SongViewLane* lane, PPoint point);
 	void DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell* right);
 	void OpenSectionChordPopup(SongViewLane* lane, LaneCell* cell);
-	void TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uint32 buttons,
-		uint32 modifiers);
+	void TimelinePress(SongViewLane* lane, PPoint local, const UIMouseEvent& press);
 	void DragTimelineEnd(SongViewLane* lane);
 	void DragTrackHeight(SongViewLane* lane, bool zoom, bool height);
 	void DragLaneZoom(SongViewLane* lane, PPoint point, int32 button, int32 clicks);
@@ -450,8 +449,7 @@ private:
 	};
 	PressPoints _PressPoints(PPoint point) const;
 	SongViewLane* _LaneForPress(const PressPoints& points, bool headerColumn);
-	void _LanePress(SongViewLane* lane, const PressPoints& points, uint32 buttons, uint32 clicks,
-		uint32 modifiers);
+	void _LanePress(SongViewLane* lane, const PressPoints& points, const UIMouseEvent& press);
 	void _InvalidateCell(const LaneCell* cell);
 	void _HelpTextAt(PPoint point, Composition* composition, std::string* tip);
 	// The tips of _HelpTextAt: over a lane, and over the headers of the master track, the
@@ -515,7 +513,7 @@ private:
 	// press grabbed no phrase, from _LeaveCopiesBehind when the lanes built again lost the press
 	// lane.
 	bool _BeginPhraseDrag(SongViewPhraseDrag* drag, SongViewLane* pressLane, PPoint local,
-		uint32 modifiers);
+		UIModifier modifiers);
 	bool _LeaveCopiesBehind(SongViewPhraseDrag* drag);
 	void _BeginDragOutline(SongViewPhraseDrag* drag);
 	void _DragPhrasesWithinLane(SongViewPhraseDrag* drag, PPoint point);

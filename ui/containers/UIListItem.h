@@ -48,8 +48,8 @@ public:
 	UIListItem(UIList* list, UIElement* content);
 	~UIListItem() override;
 
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void SetEnabled(bool enabled) override;
 	// The expander and the drop marker over the row rectangle.
 	virtual void DrawDecorations(PBitmap* bitmap, PRect row);

@@ -150,8 +150,7 @@ void UIButton::_SetString(char** field, char* inlineBuffer, const char* text)
 
 // #pragma mark - Mouse
 
-void UIButton::_Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
-	bool addressHandler)
+void UIButton::_Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler)
 {
 	const PMessage* model = Message();
 	if (model == nullptr)
@@ -166,32 +165,32 @@ void UIButton::_Post(bool withPressFields, int32 buttons, uint32 modifiers, int3
 	if (fAddressed.load(std::memory_order_relaxed) && message.HandlerObject() == nullptr)
 		message.SetHandlerObject(UIElement::Target());
 	message.AddInt32("state", fValue);
-	if (withPressFields) {
-		message.AddInt32("buttons", buttons);
-		message.AddInt32("modifiers", (int32)modifiers);
+	if (press != nullptr) {
+		UIAddButtonsField(&message, press->buttons);
+		UIAddModifiersField(&message, press->modifiers);
 	}
 	if (mouseDown >= 0)
 		message.AddBool("mousedown", mouseDown > 0);
 	(void)Invoke(&message);
 }
 
-void UIButton::_RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers)
+void UIButton::_RunPress(const UIMouseEvent& event)
 {
 	UIWindow* window = Window();
 	bool handled = false;
 	if (fCallback != nullptr)
-		handled = fCallback(this, point, buttons, clicks, modifiers);
+		handled = fCallback(this, event);
 	// The callback may have taken the button out of its window.
 	if (window == nullptr || !window->HasElement(this))
 		return;
 	if (!handled)
-		_Post(true, buttons, modifiers, 1, true);
+		_Post(&event, 1, true);
 }
 
-void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+void UIButton::MouseDown(const UIMouseEvent& event)
 {
-	const bool blocked = ((modifiers & 2) != 0 && (fStyle & kButtonKeepOnControlClick) != 0)
-		|| (buttons == 2 && (fStyle & kButtonKeepOnRightClick) != 0);
+	const bool blocked = (event.Control() && (fStyle & kButtonKeepOnControlClick) != 0)
+		|| (event.IsSecondary() && (fStyle & kButtonKeepOnRightClick) != 0);
 	if ((fStyle & kButtonInactive) != 0)
 		return;
 	// The state is drawn by whichever thread paints: it changes under "ViewHier" (a press on
@@ -203,7 +202,7 @@ void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 			fValue = fValue + 1 > 1 ? 0 : fValue + 1;
 			Invalidate(true);
 		}
-		_RunPress(point, buttons, clicks, modifiers);
+		_RunPress(event);
 		return;
 	}
 	if ((fStyle & kButtonRadio) != 0 && fValue > 0)
@@ -217,7 +216,7 @@ void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 		}
 	}
 	if ((fStyle & kButtonInvokeOnRelease) == 0 || (fStyle & kButtonInvokeBoth) != 0)
-		_RunPress(point, buttons, clicks, modifiers);
+		_RunPress(event);
 }
 
 void UIButton::MouseUp(PPoint point)
@@ -234,14 +233,14 @@ void UIButton::MouseUp(PPoint point)
 		UIWindow* window = Window();
 		bool handled = false;
 		if (fCallback != nullptr)
-			handled = fCallback(this, point, 0, 0, 0);
+			handled = fCallback(this, UIMouseEvent(point));
 		if (window != nullptr && !window->HasElement(this))
 			return;
 		if (!handled) {
 			PMessage* message = Message();
 			const bool address = (fStyle & kButtonInvokeBoth) != 0 || message == nullptr
 				|| message->Callback() == nullptr;
-			_Post(false, 0, 0, 0, address);
+			_Post(nullptr, 0, address);
 		}
 	}
 	Invalidate(false);
@@ -261,12 +260,12 @@ void UIButton::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* /*drag*/)
 		fValue = 0;
 		Invalidate(false);
 		if ((fStyle & kButtonInvokeBoth) != 0)
-			_Post(false, 0, 0, -1, false);
+			_Post(nullptr, -1, false);
 	} else if (transit == 2 && fValue == 0 && (fPressed || (fStyle & kButtonFollowPointer) != 0)) {
 		fValue = 1;
 		Invalidate(false);
 		if ((fStyle & kButtonInvokeBoth) != 0)
-			_Post(false, 0, 0, -1, false);
+			_Post(nullptr, -1, false);
 	}
 }
 

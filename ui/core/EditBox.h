@@ -129,11 +129,11 @@ public:
 	int32 Id() const { return fId; }
 
 	// From the host's thread.
-	void PostKey(int32 key, uint32 modifiers);
+	void PostKey(int32 key, UIModifier modifiers);
 	void PostText(const char* utf8);
 	// A press inside the box (host coordinates); a press outside is the host's to answer,
 	// normally with CloseEditBox.
-	void PostMouseDown(PPoint where, int32 clicks, uint32 modifiers);
+	void PostMouseDown(PPoint where, int32 clicks, UIModifier modifiers);
 	void PostFocusLost();
 	// An idle request, answered through the host in its turn.
 	void PostIdleRequest(int32 code);
@@ -162,7 +162,7 @@ private:
 	struct Event {
 		EventKind kind;
 		int32 key = 0;
-		uint32 modifiers = 0;
+		UIModifier modifiers = UIModifier::kNone;
 		std::string text;
 		PPoint where;
 		int32 clicks = 0;

@@ -92,7 +92,7 @@ void UIElement::AttachedToWindow()
 void UIElement::Draw(PBitmap*)
 {
 }
-void UIElement::MouseDown(PPoint, uint32, uint32, uint32)
+void UIElement::MouseDown(const UIMouseEvent&)
 {
 }
 void UIElement::MouseUp(PPoint)
@@ -101,13 +101,13 @@ void UIElement::MouseUp(PPoint)
 void UIElement::MouseMoved(PPoint, uint32, PMessage*)
 {
 }
-void UIElement::MouseWheel(PPoint, float, uint32)
+void UIElement::MouseWheel(const UIMouseEvent&, float)
 {
 }
 void UIElement::MouseMovedElsewhere(PPoint)
 {
 }
-void UIElement::MouseDownElsewhere(PPoint, uint32, uint32, uint32)
+void UIElement::MouseDownElsewhere(const UIMouseEvent&)
 {
 }
 void UIElement::PrepareHelpText(PPoint)

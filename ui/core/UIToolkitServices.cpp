@@ -535,7 +535,8 @@ bool FilterDragEvent(UIWindowRecord* record, const PlatEvent& event)
 				record->dragFromOutside = true;
 				window->ForgetMousePosition();
 			}
-			window->DispatchMouseMoved(event.x, event.y, event.buttons & 3);
+			window->DispatchMouseMoved(event.x, event.y,
+				event.buttons & (kPlatButtonLeft | kPlatButtonRight));
 			return true;
 		case kPlatEventDragLeft:
 			record->dragMessage.reset();
@@ -584,7 +585,7 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 			if (printable && !command)
 				box->PostText(event.text);
 			else
-				box->PostKey(key, modifiers);
+				box->PostKey(key, UIModifiersOf(modifiers));
 			return true;
 		}
 		case kPlatEventKeyUp:
@@ -595,7 +596,9 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 		case kPlatEventMouseDown:
 			if (box->Frame().Contains(PPoint((float)event.x, (float)event.y))) {
 				box->PostMouseDown(PPoint((float)event.x, (float)event.y), event.clicks,
-					window->NativeWindow() != nullptr ? window->NativeWindow()->ModifierKeys() : 0);
+					UIModifiersOf(window->NativeWindow() != nullptr
+							? window->NativeWindow()->ModifierKeys()
+							: 0));
 				return true;
 			}
 			box->PostFocusLost();
@@ -1006,11 +1009,11 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 	bool cancelled = false;
 	PPoint last(-1.0e9f, -1.0e9f);
 	for (;;) {
-		uint32 buttons = 0;
+		UIMouseButton buttons = UIMouseButton::kNone;
 		PPoint point;
 		window->GetMouse(&point, &buttons);
 		const PPoint screen = window->ConvertToScreen(point);
-		const bool released = (buttons & kPlatButtonLeft) == 0;
+		const bool released = !UIHolds(buttons, UIMouseButton::kPrimary);
 		// Escape calls the drag off: the window under it is left, nothing is dropped.
 		if (native != nullptr && native->IsKeyDown(kPlatKeyEscape)) {
 			cancelled = true;
