@@ -186,15 +186,32 @@ EditorWindow::~EditorWindow()
 	// the plug-in library's scan post to the window: they end first.
 	_StopMixerThread();
 	_CloseLibraryPanel();
-	fPluginLibrary.reset();
-	SavePreferences();
-	if (fSettings != nullptr) {
-		// The quit has saved an open-last composition already; its path is what reopens.
-		const char* path = fComposition != nullptr ? fComposition->FilePath() : nullptr;
-		if (fPrefs.open_last > 0 && path != nullptr)
-			fSettings->SetString("lastsession", path, true);
-		else
-			fSettings->PersistentMessage()->RemoveName("lastsession");
+	{
+		// The window's handlers look for the library under its looper lock; its scan ends
+		// outside it, since the scan posts to the window.
+		std::unique_ptr<PluginLibrary> library;
+		if (fWindow != nullptr && fWindow->Lock()) {
+			library = std::move(fPluginLibrary);
+			fWindow->Unlock();
+		}
+		library.reset();
+		fPluginLibrary.reset();
+	}
+	{
+		// The window's handlers write the same settings and preferences while it still runs:
+		// they are written here under its looper lock, as they are there.
+		const bool locked = fWindow != nullptr && fWindow->Lock();
+		SavePreferences();
+		if (fSettings != nullptr) {
+			// The quit has saved an open-last composition already; its path is what reopens.
+			const char* path = fComposition != nullptr ? fComposition->FilePath() : nullptr;
+			if (fPrefs.open_last > 0 && path != nullptr)
+				fSettings->SetString("lastsession", path, true);
+			else
+				fSettings->PersistentMessage()->RemoveName("lastsession");
+		}
+		if (locked)
+			fWindow->Unlock();
 	}
 
 	// The palette's threads read the composition and post to the window: they end first, with
@@ -228,6 +245,9 @@ EditorWindow::~EditorWindow()
 			fMidi->EndRecording();
 		fMidi->StopSync();
 	}
+	// The player and the engine go next: the inspectors' handlers on the context looper no
+	// longer find the editor, and those that found it have ended.
+	EndEditorServices(this);
 	if (fAudio != nullptr) {
 		fAudio->CloseDevice();
 		// The host outlives the editor; its processing leaves this engine.
@@ -247,11 +267,16 @@ EditorWindow::~EditorWindow()
 
 	// The inspectors go while their window still runs, none of its handlers running meanwhile;
 	// those the root context keeps till later leave the window first.
+	// Their elements' drawing reads their state, which they store as they go: the window thread
+	// paints nothing meanwhile.
 	if (fWindow != nullptr && fWindow->Lock()) {
-		fInspectors.reset();
-		for (int32 i = 0; fRootContext != nullptr && i < fRootContext->CountChildren(); i++) {
-			if (auto* inspector = dynamic_cast<UIInspector*>(fRootContext->ChildAt(i)))
-				inspector->LeaveWindow();
+		{
+			UIHierarchyLocker hierarchy(fWindow);
+			fInspectors.reset();
+			for (int32 i = 0; fRootContext != nullptr && i < fRootContext->CountChildren(); i++) {
+				if (auto* inspector = dynamic_cast<UIInspector*>(fRootContext->ChildAt(i)))
+					inspector->LeaveWindow();
+			}
 		}
 		fWindow->Unlock();
 	}
@@ -268,8 +293,6 @@ EditorWindow::~EditorWindow()
 		fWindow = nullptr;
 	}
 	// The window and its handlers are gone: nothing below reaches the editor any more.
-	if (Editor() == this)
-		SetEditorServices(nullptr);
 
 	{
 		PAutoLocker locker(fSongLock.get());

@@ -425,7 +425,7 @@ public:
 	void FillRecentCompositions(PMessage* list) override;
 	void SetShowInputNotes(bool on);
 	void UpdateShowInputNotes(bool allowed) override;
-	bool ShowsInputNotes() const override { return fShowInputNotes; }
+	bool ShowsInputNotes() const override { return fShowInputNotes.load(); }
 	void PostHostTempo(float tempo);
 	void PostHostSignature(int32 signature);
 	void PostHostSampleRate(int32 rate);
@@ -674,7 +674,8 @@ private:
 	std::unique_ptr<InspectorSet> fInspectors;
 	PList fLeftPanels;
 	PList fRightPanels;
-	int32 fWelcomeShown;
+	// Cleared by the start, set by the window thread once it greets.
+	std::atomic<int32> fWelcomeShown;
 	int32 fPluginScanOffered;
 
 	// The document
@@ -696,7 +697,8 @@ private:
 	Track* fSelectedTrack;
 	PList fVariationPool;
 	UIElement* fRecentPanel;
-	bool fShowInputNotes;
+	// Set on the looper, read by the song view's drawing on the window thread.
+	std::atomic<bool> fShowInputNotes;
 	std::mutex fPrefsLock;
 
 	// History page
