@@ -1,5 +1,7 @@
 // The end of the installed editor services: a handler of the shared context looper that found
 // them has ended before the call returns, and other services installed meanwhile stay.
+#include "app/controls/EditorServices.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -7,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "app/StubEditorServices.h"
-#include "app/controls/EditorServices.h"
 #include "framework/PContext.h"
 #include "framework/PMessage.h"
 #include "support/Wait.h"
