@@ -245,9 +245,6 @@ EditorWindow::~EditorWindow()
 			fMidi->EndRecording();
 		fMidi->StopSync();
 	}
-	// The player and the engine go next: the inspectors' handlers on the context looper no
-	// longer find the editor, and those that found it have ended.
-	EndEditorServices(this);
 	if (fAudio != nullptr) {
 		fAudio->CloseDevice();
 		// The host outlives the editor; its processing leaves this engine.
@@ -292,7 +289,10 @@ EditorWindow::~EditorWindow()
 		fWindow->Quit();
 		fWindow = nullptr;
 	}
-	// The window and its handlers are gone: nothing below reaches the editor any more.
+	// The window and its handlers are gone, and the inspectors' handlers on the context looper
+	// that found the editor have ended: nothing below reaches the editor any more. Not earlier:
+	// a song read begun before would give its lock back through the editor it found.
+	EndEditorServices(this);
 
 	{
 		PAutoLocker locker(fSongLock.get());
