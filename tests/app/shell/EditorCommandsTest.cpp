@@ -582,6 +582,8 @@ bool CaptureInContext(void*, PMessage* message)
 TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 {
 	Received window;
+	// The window's thread walks its handlers and writes the root's state under its looper lock.
+	ASSERT_TRUE(fEditor->Window()->Lock());
 	for (uint32 what :
 		{kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs, kExportMidi})
 		(void)fEditor->Window()->AddHandler(what, Capture, &window);
@@ -589,6 +591,7 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	std::atomic<int32> started{0};
 	std::atomic<int32> stopped{0};
 	Context* listener = new Context(fEditor->RootContext(), "listener", false);
+	fEditor->Window()->Unlock();
 	listener->SubscribeEvent(
 		"PlaybackStarted",
 		[](void* cookie, Context*, void*, int32, PMessage*) {
