@@ -71,6 +71,39 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 		fOptions->instance != nullptr && fOptions->instance->CountPrograms() < 2;
 	fOptions->overwrite = true;
 
+	UIElement* root = _BuildContent();
+	window->SetRootElement(root, false, true);
+
+	float w = 0, h = 0;
+	{
+		// The window's own thread may already paint the tree.
+		UIHierarchyLocker locker(window);
+		root->CalcSizeLimits(true);
+		root->GetPreferredSize(&w, &h);
+	}
+	const PRect screen = GetScreenFrame();
+	window->MoveTo(
+		PPoint(std::floor(0.5f * (screen.Width() - w)), std::floor(0.5f * (screen.Height() - h))));
+	window->Show();
+	window->Activate();
+	if (UIVSTiOptionWindowHook hook = sHook.load())
+		hook(window);
+
+	// Only an answer ends the wait; a deleted semaphore ends it without one.
+	status_t waited;
+	do
+		waited = fSemaphore->Acquire(P_INFINITE_TIMEOUT);
+	while (waited == P_TIMED_OUT);
+
+	window->Quit();
+	// The window's looper has ended: nothing releases the semaphore any more.
+	delete fSemaphore;
+	delete this;
+	return result;
+}
+
+UIElement* UIVSTiOptionWindow::_BuildContent()
+{
 	UIBackground* root = new UIBackground(PRect(0, 0, 100, 100), "root", kColorBase, 0);
 	root->SetLayoutMode(UI_LAYOUT_COLUMN);
 	root->SetSpacing(0);
@@ -101,34 +134,7 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 	column->AddChildren(description, Gap(1), multiChannel, overwrite, Gap(10), buttons);
 	root->AddChild(column);
 	root->SetInsets(20, 20, 20, 20);
-	window->SetRootElement(root, false, true);
-
-	float w = 0, h = 0;
-	{
-		// The window's own thread may already paint the tree.
-		UIHierarchyLocker locker(window);
-		root->CalcSizeLimits(true);
-		root->GetPreferredSize(&w, &h);
-	}
-	const PRect screen = GetScreenFrame();
-	window->MoveTo(
-		PPoint(std::floor(0.5f * (screen.Width() - w)), std::floor(0.5f * (screen.Height() - h))));
-	window->Show();
-	window->Activate();
-	if (UIVSTiOptionWindowHook hook = sHook.load())
-		hook(window);
-
-	// Only an answer ends the wait; a deleted semaphore ends it without one.
-	status_t waited;
-	do
-		waited = fSemaphore->Acquire(P_INFINITE_TIMEOUT);
-	while (waited == P_TIMED_OUT);
-
-	window->Quit();
-	// The window's looper has ended: nothing releases the semaphore any more.
-	delete fSemaphore;
-	delete this;
-	return result;
+	return root;
 }
 
 bool UIVSTiOptionWindow::HandleMessage(void* cookie, PMessage* message)

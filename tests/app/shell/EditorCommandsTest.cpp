@@ -317,7 +317,7 @@ TEST_F(EditorCommandsTest, UndoRedoAndRevertMoveThroughTheVersionsOnlyWhereAllow
 
 	// Revert loads the version selected on the history page.
 	ShowPage(kPageHistory);
-	UIList* list = fEditor->HistoryList();
+	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_GE(list->CountItems(), 4);
 	Select(list, 0);
 	ASSERT_TRUE(Send(kHistoryRevert));
@@ -332,7 +332,7 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 		Rename(name);
 	ASSERT_TRUE(Send(kHistoryUndo));
 	ASSERT_TRUE(Send(kHistoryUndo));
-	UIList* list = fEditor->HistoryList();
+	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_EQ(list->CountItems(), 5);
 	for (int32 i = 0; i < 5; i++) {
 		UIStringItem* row = static_cast<UIStringItem*>(list->ItemAt(i));
@@ -349,8 +349,8 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 		row->TextObject()->GetPreferredSize(&width, nullptr);
 		EXPECT_GT(row->ColumnOffset(), (float)width) << i;
 	}
-	EXPECT_TRUE(fEditor->HistoryButton(0)->IsEnabled());
-	EXPECT_TRUE(fEditor->HistoryButton(1)->IsEnabled());
+	EXPECT_TRUE(fEditor->HistoryPage().Button(0)->IsEnabled());
+	EXPECT_TRUE(fEditor->HistoryPage().Button(1)->IsEnabled());
 
 	// Latest only: the one end of the one branch.
 	PMessage latest(kHistoryLatestOnly);
@@ -373,13 +373,13 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 
 	// The current version cannot be removed; another one goes at once.
 	Select(list, list->IndexOf(branch));
-	EditorWindow::OnHistorySelection(list, UI_LIST_SELECTED, 0);
-	EXPECT_FALSE(fEditor->HistoryButton(4)->IsEnabled());
+	EditorHistoryPage::OnSelection(list, UI_LIST_SELECTED, 0);
+	EXPECT_FALSE(fEditor->HistoryPage().Button(4)->IsEnabled());
 	ASSERT_TRUE(Send(kHistoryRemove));
 	EXPECT_EQ(list->CountItems(), 6);
 	Select(list, 0, true);
-	EditorWindow::OnHistorySelection(list, UI_LIST_SELECTED, 0);
-	EXPECT_TRUE(fEditor->HistoryButton(4)->IsEnabled());
+	EditorHistoryPage::OnSelection(list, UI_LIST_SELECTED, 0);
+	EXPECT_TRUE(fEditor->HistoryPage().Button(4)->IsEnabled());
 	ASSERT_TRUE(Send(kHistoryRemove));
 	EXPECT_EQ(list->CountItems(), 5);
 }
@@ -389,7 +389,7 @@ TEST_F(EditorCommandsTest, RemovingLaterVersionsAroundTheCurrentOneReloadsTheCom
 	ShowPage(kPageHistory);
 	for (const char* name : {"A", "B", "C"})
 		Rename(name);
-	UIList* list = fEditor->HistoryList();
+	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_EQ(list->CountItems(), 4);
 	// "A" selected, "C" current: the later versions go and "A" is what the editor shows.
 	Select(list, 1);
@@ -748,20 +748,20 @@ TEST_F(EditorCommandsTest, OneMidiRecordingRunsAtATimeForTheControlThatAskedForI
 	};
 	// Without a callback nothing starts.
 	request(false, 1);
-	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	EXPECT_EQ(fEditor->Recording().Recorder(), nullptr);
 	request(true, -1);
-	EXPECT_EQ(fEditor->MidiRecorder(), &recorded);
+	EXPECT_EQ(fEditor->Recording().Recorder(), &recorded);
 	// Any request while one runs ends it and hands the events over.
 	request(true, 0);
-	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	EXPECT_EQ(fEditor->Recording().Recorder(), nullptr);
 	EXPECT_EQ(recorded.calls, 1);
 	EXPECT_EQ(recorded.count, 0);
 	// A control that goes away is never called back.
 	request(true, -1);
 	fEditor->ForgetMidiRecorder(&recorded);
-	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	EXPECT_EQ(fEditor->Recording().Recorder(), nullptr);
 	request(true, -1);
-	EXPECT_EQ(fEditor->MidiRecorder(), &recorded);
+	EXPECT_EQ(fEditor->Recording().Recorder(), &recorded);
 	fEditor->ForgetMidiRecorder(&recorded);
 	EXPECT_EQ(recorded.calls, 1);
 
