@@ -105,6 +105,10 @@ public:
 	bool PostWhat(uint32 what, bool async);
 	// Ends the shared context looper for good; later asynchronous posts are dropped.
 	static void QuitContextLooper();
+	// Returns once the shared context looper's dispatch in progress, if any, has ended (at once
+	// without one). A change that its handlers must see from their next dispatch on is made
+	// before this is called.
+	static void WaitForSharedDispatch();
 
 	// Shared values (ContextSharedData), in the order they were bound.
 	ContextSharedData* FindSharedData(const char* name) const;

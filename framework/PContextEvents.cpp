@@ -375,6 +375,14 @@ void Context::QuitContextLooper()
 		looper->Quit();
 }
 
+void Context::WaitForSharedDispatch()
+{
+	// Each dispatch holds the looper's lock: taking it waits for the one in progress.
+	PLooper* looper = _SharedLooper(false);
+	if (looper != nullptr && looper->Lock())
+		looper->Unlock();
+}
+
 bool Context::_SharedLooperHandler(void*, PMessage* message)
 {
 	Context* sender = nullptr;

@@ -344,12 +344,16 @@ void InspectorPanel::Close()
 		return;
 	Context* root = fOwner->Root();
 	root->SetInt32(kActiveButtonKey, fOwner->DefaultPageKind());
-	if (fRoot != nullptr)
-		fOwner->StorePageFrame(fRoot->Frame(), -1);
+	// The panel's animation moves and sizes the root under the hierarchy lock.
+	PRect frame;
+	if (fRoot != nullptr) {
+		UIHierarchyLocker hierarchy(fWindow);
+		frame = fRoot->Frame();
+		fOwner->StorePageFrame(frame, -1);
+	}
 	if (!IsOpen() || fWindow == nullptr || fRoot == nullptr)
 		return;
 	float alpha = fOwner->Transparency();
-	PRect frame = fRoot->Frame();
 	if (fWindow->LockHierarchy()) {
 		(void)fWindow->GetLayerInfo(fLayer, nullptr, &alpha, nullptr, nullptr);
 		fWindow->UnlockHierarchy();

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "composition/History.h"
+#include "framework/PContext.h"
 
 namespace {
 
@@ -29,4 +30,14 @@ EditorServices* Editor()
 void SetEditorServices(EditorServices* services)
 {
 	sServices.store(services, std::memory_order_release);
+}
+
+void EndEditorServices(EditorServices* services)
+{
+	EditorServices* expected = services;
+	if (!sServices.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
+		return;
+	// The inspectors' messages are handled on the shared context looper: a handler that found
+	// these services has ended once its dispatch has.
+	Context::WaitForSharedDispatch();
 }

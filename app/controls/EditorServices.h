@@ -281,3 +281,7 @@ inline double HistoryBeats(int32 tick)
 // on its own). Set by the editor window at its start and cleared before it is deleted.
 EditorServices* Editor();
 void SetEditorServices(EditorServices* services);
+// Clears the installed services when they are these, then waits until no handler of the shared
+// context looper that found them still runs. Before the services' object goes; the caller holds
+// no lock such a handler may wait for.
+void EndEditorServices(EditorServices* services);

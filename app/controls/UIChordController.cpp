@@ -284,6 +284,8 @@ void UIChordController::_BuildTree()
 
 void UIChordController::SetChord(const ::Chord* chord)
 {
+	// The controller draws its chord and its colour on the window thread.
+	UIHierarchyLocker hierarchy(Window());
 	if (chord == nullptr) {
 		delete fChord;
 		fChord = nullptr;
@@ -403,6 +405,8 @@ void UIChordController::OnOctaveChosen(UIMenuSelector* selector, int32 /*index*/
 
 void UIChordController::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* dragMessage)
 {
+	// A paint that another thread holding the hierarchy lock makes reads the colour.
+	UIHierarchyLocker hierarchy(Window());
 	if (transit == UI_TRANSIT_EXITED) {
 		SetColor(kTransparent, true);
 		return;

@@ -56,6 +56,11 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 		delete this;
 		return -1;
 	}
+	// What the handlers read is set before they are added; it stays till the looper has ended.
+	int32 result = -1;
+	fResult = &result;
+	fSemaphore = new PSemaphore("alrtsem", 0);
+	fWindow = window;
 	window->AddHandler(P_ANY_WHAT, HandleMessage, this);
 	window->AddHandler(P_QUIT_REQUESTED, QuitRequested, this);
 	if (themeSource != nullptr)
@@ -69,10 +74,6 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 	UIElement* root = _BuildContent();
 	window->SetRootElement(root, false, true);
 
-	int32 result = -1;
-	fResult = &result;
-	fSemaphore = new PSemaphore("alrtsem", 0);
-
 	float w = 0, h = 0;
 	{
 		// The window's own thread may already paint the tree.
@@ -83,7 +84,6 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 	const PRect screen = GetScreenFrame();
 	window->MoveTo(
 		PPoint(std::floor(0.5f * (screen.Width() - w)), std::floor(0.5f * (screen.Height() - h))));
-	fWindow = window;
 	window->Show();
 	window->Activate();
 	if (UIVSTiOptionWindowHook hook = sHook.load())
@@ -95,7 +95,6 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 		waited = fSemaphore->Acquire(P_INFINITE_TIMEOUT);
 	while (waited == P_TIMED_OUT);
 
-	fWindow = nullptr;
 	window->Quit();
 	// The window's looper has ended: nothing releases the semaphore any more.
 	delete fSemaphore;

@@ -49,6 +49,8 @@ void PhraseEditorPanel::EditDatabasePhrase(const Phrase* recordPhrase)
 {
 	if (recordPhrase == nullptr)
 		return;
+	// The page draws the phrase replaced here on the window thread.
+	UIHierarchyLocker locker(_Window());
 	if (recordPhrase->IsGenerator()) {
 		// The generator's notes of now, as an ordinary phrase.
 		PlacedPhrase rendering(recordPhrase);
@@ -77,6 +79,7 @@ void PhraseEditorPanel::EditCompositionPhrase(PlacedPhrase* placement, Track* tr
 {
 	if (placement == nullptr || track == nullptr)
 		return;
+	UIHierarchyLocker locker(_Window());
 	// A ghost or repeat copy is edited in the placement whose notes it shows.
 	if (placement->GetLinkedOriginal() != nullptr && placement->RootOriginal() != nullptr)
 		placement = placement->RootOriginal();
@@ -104,6 +107,7 @@ void PhraseEditorPanel::NewPhrase()
 	Phrase empty;
 	empty.SetLength(kNewPhraseLength);
 	empty.SetName(kNewPhraseName);
+	UIHierarchyLocker locker(_Window());
 	fSourcePhrase.Assign(empty, true);
 	fDatabaseRecordName[0] = '\0';
 	SetTemplate(fGroupTemplate, sizeof(fGroupTemplate), kDatabaseGroupTemplate);
@@ -120,6 +124,7 @@ void PhraseEditorPanel::EditPhraseCopy(PlacedPhrase* placement)
 
 void PhraseEditorPanel::EditNotesCopy(const Phrase& rendered, int32 length)
 {
+	UIHierarchyLocker locker(_Window());
 	fSourcePhrase.CopyFrom(rendered);
 	fSourcePhrase.ClearGeneratedFlags();
 	fSourcePhrase.ClearFlags(kPhraseGenerator);
@@ -259,6 +264,7 @@ bool PhraseEditorPanel::Undo()
 	if (fUndoIndex <= 0 || fUndoIndex >= fUndoList.CountItems())
 		return false;
 	fUndoIndex--;
+	UIHierarchyLocker locker(_Window());
 	fSourcePhrase.CopyFrom(*UndoStateAt(fUndoIndex));
 	RebuildEditor();
 	return true;
@@ -269,6 +275,7 @@ bool PhraseEditorPanel::Redo()
 	if (fUndoList.CountItems() == 0 || fUndoIndex >= fUndoList.CountItems() - 1)
 		return false;
 	fUndoIndex++;
+	UIHierarchyLocker locker(_Window());
 	fSourcePhrase.CopyFrom(*UndoStateAt(fUndoIndex));
 	RebuildEditor();
 	return true;

@@ -1,6 +1,7 @@
 // The crash handler.
 #include "CrashGuard.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +43,10 @@ char sEarlyMessage[kMessageSize];
 size_t sEditorLength = 0;
 size_t sEarlyLength = 0;
 alignas(16) char sAlternateStack[kAlternateStackSize];
-volatile sig_atomic_t sEditorOpen = 0;
+// Set by the thread that shows or closes the editor, read by a handler on any thread; lock-free,
+// so the handler may read it.
+std::atomic<int> sEditorOpen{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 char sNotePath[kNotePathSize];
 
 void WriteAll(int descriptor, const char* text, size_t length)
@@ -94,7 +98,7 @@ void WriteNote(int signal)
 	length = AppendText(note, length, sizeof(note), "\nsignal ");
 	length = AppendNumber(note, length, sizeof(note), signal);
 	length = AppendText(note, length, sizeof(note), "\neditor ");
-	length = AppendNumber(note, length, sizeof(note), sEditorOpen != 0 ? 1 : 0);
+	length = AppendNumber(note, length, sizeof(note), sEditorOpen.load() != 0 ? 1 : 0);
 	length = AppendText(note, length, sizeof(note), "\ntime ");
 	length = AppendNumber(note, length, sizeof(note), (int64)now.tv_sec);
 	length = AppendText(note, length, sizeof(note), "\n");
@@ -109,7 +113,7 @@ void WriteNote(int signal)
 void CrashHandler(int signal)
 {
 	WriteNote(signal);
-	if (sEditorOpen != 0)
+	if (sEditorOpen.load() != 0)
 		WriteAll(STDERR_FILENO, sEditorMessage, sEditorLength);
 	else
 		WriteAll(STDERR_FILENO, sEarlyMessage, sEarlyLength);
@@ -155,7 +159,7 @@ void InstallCrashHandler(const char* applicationFolder)
 
 void SetCrashEditorOpen(bool open)
 {
-	sEditorOpen = open ? 1 : 0;
+	sEditorOpen.store(open ? 1 : 0);
 }
 
 // #pragma mark - the next start

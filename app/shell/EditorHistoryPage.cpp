@@ -237,15 +237,14 @@ void EditorHistoryPage::Refresh()
 	fList->SetAutoUpdate(true);
 	if (currentRow != nullptr)
 		fList->ScrollToItem(currentRow);
-	window->EnableUpdates(true, false, true);
-	window->UnlockHierarchy();
-
 	for (int32 i = 0; i < 2; i++) {
 		if (fButtons[i] == nullptr)
 			continue;
 		const int32 step = i == 0 ? history.PreviousOnBranch(-1) : history.NextOnBranch(-1);
 		fButtons[i]->SetEnabled(step >= 0);
 	}
+	window->EnableUpdates(true, false, true);
+	window->UnlockHierarchy();
 	_UpdateButtons(SelectedVersion());
 }
 

@@ -182,14 +182,21 @@ EditorWindow::~EditorWindow()
 	fMixer->StopMeterThread();
 	fLibraries->ClosePanel();
 	fLibraries->StopPluginLibrary();
-	SavePreferences();
-	if (fSettings != nullptr) {
-		// The quit has saved an open-last composition already; its path is what reopens.
-		const char* path = fComposition != nullptr ? fComposition->FilePath() : nullptr;
-		if (fPrefs.open_last > 0 && path != nullptr)
-			fSettings->SetString("lastsession", path, true);
-		else
-			fSettings->PersistentMessage()->RemoveName("lastsession");
+	{
+		// The window's handlers write the same settings and preferences while it still runs:
+		// they are written here under its looper lock, as they are there.
+		const bool locked = fWindow != nullptr && fWindow->Lock();
+		SavePreferences();
+		if (fSettings != nullptr) {
+			// The quit has saved an open-last composition already; its path is what reopens.
+			const char* path = fComposition != nullptr ? fComposition->FilePath() : nullptr;
+			if (fPrefs.open_last > 0 && path != nullptr)
+				fSettings->SetString("lastsession", path, true);
+			else
+				fSettings->PersistentMessage()->RemoveName("lastsession");
+		}
+		if (locked)
+			fWindow->Unlock();
 	}
 
 	// The palette's threads read the composition and post to the window: they end first, with
@@ -242,11 +249,16 @@ EditorWindow::~EditorWindow()
 
 	// The inspectors go while their window still runs, none of its handlers running meanwhile;
 	// those the root context keeps till later leave the window first.
+	// Their elements' drawing reads their state, which they store as they go: the window thread
+	// paints nothing meanwhile.
 	if (fWindow != nullptr && fWindow->Lock()) {
-		fInspectors.reset();
-		for (int32 i = 0; fRootContext != nullptr && i < fRootContext->CountChildren(); i++) {
-			if (auto* inspector = dynamic_cast<UIInspector*>(fRootContext->ChildAt(i)))
-				inspector->LeaveWindow();
+		{
+			UIHierarchyLocker hierarchy(fWindow);
+			fInspectors.reset();
+			for (int32 i = 0; fRootContext != nullptr && i < fRootContext->CountChildren(); i++) {
+				if (auto* inspector = dynamic_cast<UIInspector*>(fRootContext->ChildAt(i)))
+					inspector->LeaveWindow();
+			}
 		}
 		fWindow->Unlock();
 	}
@@ -262,9 +274,10 @@ EditorWindow::~EditorWindow()
 		fWindow->Quit();
 		fWindow = nullptr;
 	}
-	// The window and its handlers are gone: nothing below reaches the editor any more.
-	if (Editor() == this)
-		SetEditorServices(nullptr);
+	// The window and its handlers are gone, and the inspectors' handlers on the context looper
+	// that found the editor have ended: nothing below reaches the editor any more. Not earlier:
+	// a song read begun before would give its lock back through the editor it found.
+	EndEditorServices(this);
 
 	{
 		PAutoLocker locker(fSongLock.get());

@@ -388,7 +388,7 @@ public:
 	void FillRecentCompositions(PMessage* list) override;
 	void SetShowInputNotes(bool on);
 	void UpdateShowInputNotes(bool allowed) override;
-	bool ShowsInputNotes() const override { return fShowInputNotes; }
+	bool ShowsInputNotes() const override { return fShowInputNotes.load(); }
 	void PostHostTempo(float tempo);
 	void PostHostSignature(int32 signature);
 	void PostHostSampleRate(int32 rate);
@@ -601,7 +601,8 @@ private:
 	// The inspectors and what they ask of the editor; made by Start, deleted before the window.
 	std::unique_ptr<EditorInspectorHost> fInspectorHost;
 	std::unique_ptr<InspectorSet> fInspectors;
-	int32 fWelcomeShown;
+	// Cleared by the start, set by the window thread once it greets.
+	std::atomic<int32> fWelcomeShown;
 	int32 fPluginScanOffered;
 
 	// The document
@@ -623,7 +624,8 @@ private:
 	Track* fSelectedTrack;
 	PList fVariationPool;
 	UIElement* fRecentPanel;
-	bool fShowInputNotes;
+	// Set on the looper, read by the song view's drawing on the window thread.
+	std::atomic<bool> fShowInputNotes;
 	std::mutex fPrefsLock;
 
 	// Sound

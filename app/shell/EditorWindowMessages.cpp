@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <sys/utsname.h>
 
@@ -122,19 +123,25 @@ bool EditorWindow::_HandleNoticeMessage(PMessage* message)
 		return true;
 	}
 	switch (message->what) {
-		case kActivated:
+		case kActivated: {
 			// One greeting per run: the welcome after a first start, else the update notice.
-			if (fWelcomeShown == 0) {
-				fWelcomeShown = 1;
-				fPrefs.lastver[0] = '\0';
-				if (gApplication != nullptr)
-					(void)gApplication->PostWhat(kWelcomeShown);
-			} else if (fPrefs.lastver[0] != '\0' && strcmp(fPrefs.lastver, kProductVersion) != 0) {
-				fPrefs.lastver[0] = '\0';
-				if (gApplication != nullptr)
-					(void)gApplication->PostWhat(kUpdateMessage);
+			// The start reads the version on its own thread, under the preferences' lock.
+			uint32 greeting = 0;
+			{
+				std::lock_guard<std::mutex> hold(fPrefsLock);
+				if (fWelcomeShown.exchange(1) == 0) {
+					fPrefs.lastver[0] = '\0';
+					greeting = kWelcomeShown;
+				} else if (fPrefs.lastver[0] != '\0'
+					&& strcmp(fPrefs.lastver, kProductVersion) != 0) {
+					fPrefs.lastver[0] = '\0';
+					greeting = kUpdateMessage;
+				}
 			}
+			if (greeting != 0 && gApplication != nullptr)
+				(void)gApplication->PostWhat(greeting);
 			return true;
+		}
 		case kCheckForUpdate:
 			// No update server is known to this build: the check says so.
 			SetStatusText(kStatusError, "Error connecting to server.");

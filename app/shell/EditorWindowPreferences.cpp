@@ -26,7 +26,10 @@ void EditorWindow::SavePreferences()
 {
 	if (fSettings == nullptr)
 		return;
-	StrCopy(fPrefs.lastver, kProductVersion, sizeof(fPrefs.lastver));
+	{
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		StrCopy(fPrefs.lastver, kProductVersion, sizeof(fPrefs.lastver));
+	}
 	// The palette's own changes first: the table then writes the same values.
 	_SaveChordPaletteSettings();
 	if (fPhraseEditor != nullptr) {

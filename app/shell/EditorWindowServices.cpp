@@ -122,7 +122,7 @@ void EditorWindow::SetShowInputNotes(bool on)
 {
 	if (fMidi != nullptr && fMidi->IsRecording())
 		on = false;
-	fShowInputNotes = on;
+	fShowInputNotes.store(on);
 	if (fRootContext != nullptr)
 		fRootContext->PublishEvent("InputNotesChanged", nullptr, nullptr, on ? 1 : 0, nullptr,
 			true);
@@ -133,10 +133,10 @@ void EditorWindow::UpdateShowInputNotes(bool allowed)
 	if (fMidi != nullptr && fMidi->IsRecording())
 		allowed = false;
 	if (!allowed)
-		fShowInputNotes = false;
+		fShowInputNotes.store(false);
 	if (fRootContext != nullptr)
 		fRootContext->PublishEvent("InputNotesChanged", nullptr, nullptr,
-			fShowInputNotes && allowed ? 1 : 0, nullptr, true);
+			fShowInputNotes.load() && allowed ? 1 : 0, nullptr, true);
 }
 
 // #pragma mark - the host's notices

@@ -16,6 +16,7 @@
 #include "app/songview/SongView.h"
 #include "framework/PContext.h"
 #include "ui/core/UIElement.h"
+#include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
 
@@ -50,8 +51,12 @@ UIElement* EditorWindow::_BuildSongEditorPage()
 
 void EditorWindow::FinishNoteEditing()
 {
-	if (fSongEditor != nullptr)
-		fSongEditor->Toolbar()->Build(0);
+	// Under the window's looper lock, as a mode key's handler does it: the quit asks on the
+	// application thread.
+	if (fSongEditor == nullptr || fWindow == nullptr || !fWindow->Lock())
+		return;
+	fSongEditor->Toolbar()->Build(0);
+	fWindow->Unlock();
 }
 
 void EditorWindow::SetIntSetting(const char* key, int32 value)

@@ -350,7 +350,7 @@ status_t EditorWindow::Start(bool skipRecovery)
 	fMidi->AddInputListener(PostLiveChordInputRequest, this);
 
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
-		fWelcomeShown = 0;
+		fWelcomeShown.store(0);
 	_ShowStartNotice(ctrlHeld);
 	fMixer->BuildInstanceRows();
 	fMixer->StartMeterThread();
@@ -380,7 +380,11 @@ void EditorWindow::_LoadSounds()
 void EditorWindow::_ShowStartNotice(bool ctrlHeld)
 {
 	const bool firstTime = fSettings == nullptr || fSettings->GetInt32(kFirstTimeV2Key, 1) > 0;
-	const bool updated = strcmp(fPrefs.lastver, kProductVersion) != 0;
+	bool updated = false;
+	{
+		std::lock_guard<std::mutex> hold(fPrefsLock);
+		updated = strcmp(fPrefs.lastver, kProductVersion) != 0;
+	}
 	char text[160];
 	if (firstTime) {
 		snprintf(text, sizeof(text), "Welcome to %s V2!", kProductName);

@@ -114,6 +114,8 @@ void EditorWindow::_ApplyThemePreset(PMessage* message)
 	const char* name = nullptr;
 	if (message->FindString("theme", &name) != P_OK || name == nullptr)
 		return;
+	// The window's elements draw with the theme: it changes with none of them painting.
+	UIHierarchyLocker hierarchy(fWindow);
 	SetWindowThemePreset(fWindow, name);
 	fWindow->InvalidateAll();
 }
@@ -153,6 +155,7 @@ void EditorWindow::_ImportTheme(PMessage* message)
 		ShowErrorPopup(text);
 		return;
 	}
+	UIHierarchyLocker hierarchy(fWindow);
 	ReadWindowTheme(fWindow, &theme);
 	fWindow->InvalidateAll();
 }

@@ -410,6 +410,9 @@ void ModeToolbar::Update(PhraseEditorElement* lane, PlacedPhrase* placement, int
 {
 	if (fMode == 0 || fKind == nullptr)
 		return;
+	// The window thread paints the fields changed here.
+	SongView* view = _View();
+	UIHierarchyLocker hierarchy(view != nullptr ? view->Window() : nullptr);
 	fPlacement = placement;
 	fNoteIndex = noteIndex;
 	fLane = lane;

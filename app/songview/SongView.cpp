@@ -157,6 +157,8 @@ void SongView::SetComposition(Composition* composition)
 
 void SongView::Rebuild()
 {
+	// The window thread paints with the content rectangle and the scroll offset set here.
+	UIHierarchyLocker hierarchy(Window());
 	const LaneLocks locks = _LockForLanes();
 	if (locks.held) {
 		if (fEditMode == kSongModeNotes)
@@ -172,6 +174,7 @@ void SongView::Rebuild()
 
 void SongView::Update(bool repaint)
 {
+	UIHierarchyLocker hierarchy(Window());
 	const LaneLocks locks = _LockForLanes();
 	if (locks.held) {
 		if (fEditMode == kSongModeNotes)

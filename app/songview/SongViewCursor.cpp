@@ -119,7 +119,9 @@ void SongView::_FollowCursor(PRect cursor)
 	if (!(cursor.left > frame.right - kFollowRightMargin)
 		&& !(cursor.right < frame.left + (float)(fHeaderWidth + kLaneIndent)))
 		return;
-	// A page flip: the cursor goes to the left edge of the lane area.
+	// A page flip: the cursor goes to the left edge of the lane area. The window thread paints
+	// with the scroll offset and the content set here.
+	UIHierarchyLocker hierarchy(Window());
 	ScrollTo(PPoint(CursorScrollPoint().x, ScrollOffset().y));
 	float zoomX = 1.0f, zoomY = 1.0f;
 	SetContentRect(GetContentRect(&zoomX, &zoomY), 1.0f, 1.0f);

@@ -192,6 +192,11 @@ TEST_F(ChordControllerTest, ADragShowsWhetherAChordWouldBeTaken)
 	UIElement* caption = controller->ChildAt(0)->ChildAt(0)->ChildAt(0);
 	const PPoint over = Centre(caption);
 	HeadlessWindow source(PRect(900, 100, 1000, 200));
+	// The window thread sets the colour under the hierarchy lock.
+	const auto colour = [&] {
+		UIHierarchyLocker hierarchy(window.Get());
+		return controller->Color();
+	};
 	const auto drag = [&](uint32 what, uint32 expected) {
 		PMessage message(what);
 		source.Native()->SetPointer(10, 10, 1);
@@ -201,16 +206,16 @@ TEST_F(ChordControllerTest, ADragShowsWhetherAChordWouldBeTaken)
 		source.Native()->SetPointer(x, y, 1);
 		EXPECT_TRUE(WaitUntil([&] {
 			window.Idle();
-			return controller->Color() == expected;
+			return colour() == expected;
 		})) << std::hex
 			<< what;
 		source.Native()->SetPointer(x + 1, y, 1);
 		window.Idle();
-		EXPECT_EQ(controller->Color(), expected);
+		EXPECT_EQ(colour(), expected);
 		source.Native()->SetPointer(-500, -500, 1);
 		EXPECT_TRUE(WaitUntil([&] {
 			window.Idle();
-			return controller->Color() == 0x00FFFFFFu;
+			return colour() == 0x00FFFFFFu;
 		}));
 		source.Native()->SetPointer(-500, -500, 0);
 		dragging.join();

@@ -455,9 +455,11 @@ TEST_F(DoubleSliderTest, MovingOneSliderPastTheTotalPullsTheOtherBack)
 TEST_F(DoubleSliderTest, InRangeModeOnlyTheLowerThumbPullsTheOtherSlider)
 {
 	AddControl();
-	control->SetRangeMode(true);
-	control->SetRange1(20, 60);
-	control->SetRange2(10, 30);
+	Locked([&] {
+		control->SetRangeMode(true);
+		control->SetRange1(20, 60);
+		control->SetRange2(10, 30);
+	});
 	PostedMessages posted(Window(), kSlid);
 
 	Click(On(1, 95));

@@ -47,7 +47,7 @@ public:
 	}
 	~TestEditor() override
 	{
-		SetEditorServices(nullptr);
+		EndEditorServices(this);
 		history.Close();
 		delete composition;
 	}

@@ -152,6 +152,9 @@ struct TransportFixture {
 	}
 	~TransportFixture()
 	{
+		// A test's last message may still be handled on the context looper after what the test
+		// waited for; it ends before the inspectors and the editor go.
+		Context::WaitForSharedDispatch();
 		SetInspectedSongView(nullptr);
 		for (UIInspector* inspector :
 			{(UIInspector*)timeline, (UIInspector*)transport, (UIInspector*)metronome})

@@ -378,7 +378,12 @@ TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone
 	VstHost* host = VstHost::Existing();
 	ASSERT_NE(host, nullptr);
 	const std::string plugin = TestInstrumentPath();
-	ASSERT_TRUE(host->AddPlugin(plugin.c_str(), nullptr, nullptr, nullptr));
+	// The window's handler that takes the plug-in library's scan reads the registry: the test
+	// registers under its lock.
+	ASSERT_TRUE(fEditor->Window()->Lock());
+	const bool added = host->AddPlugin(plugin.c_str(), nullptr, nullptr, nullptr);
+	fEditor->Window()->Unlock();
+	ASSERT_TRUE(added);
 	ASSERT_EQ(gInstrumentDB->ImportInstrumentFile(plugin.c_str(), false), 1);
 	const Instrument* preset =
 		gInstrumentDB->GetInstrumentInGroup("melvanta_test_instrument.so", 0);

@@ -87,7 +87,9 @@ TEST(EditorBrowsers, TheBrowserButtonsMessagesOpenThemAndTheirSettingsLastTheQui
 		EXPECT_NE(dynamic_cast<UIDBLayer*>(root->FindChildByName(name)), nullptr) << name;
 	auto* phrases = dynamic_cast<UIDBLayer*>(root->FindChildByName("PhraseDB"));
 	auto* scales = dynamic_cast<UIDBLayer*>(root->FindChildByName("ScaleDB"));
+	ASSERT_TRUE(editor->Window()->Lock());
 	Listener* listener = new Listener(root);
+	editor->Window()->Unlock();
 
 	PMessage button(FourCC('d', 'b', '!', 'P'));
 	button.AddInt32("buttons", 1);
@@ -181,7 +183,10 @@ TEST(EditorBrowsers, ARowDroppedOutsideTheSongViewGoesToTheChooserOfItsKindOrThe
 
 	// A panel of the tests' own over the pages: two scale choosers, a chord chooser and an
 	// element that reports to a context.
+	// The window's handlers write the root's state, which a new context reads: under its lock.
+	ASSERT_TRUE(editor->Window()->Lock());
 	Listener* heard = new Listener(editor->RootContext());
+	editor->Window()->Unlock();
 	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, "droptargets", 0, 0);
 	auto* scales = new UIScaleController(PRect(0, 0, 300, 90), "dropscale", "Scale", 0, 'scl1',
 		'scp1', nullptr, nullptr);

@@ -110,6 +110,16 @@ protected:
 		return EditorWindow::MessageReceived(fEditor, &message);
 	}
 
+	// A row of the history page selected as a click does it, with nothing painting the list;
+	// with only, the others are deselected first.
+	void Select(UIList* list, int32 index, bool only = false)
+	{
+		UIHierarchyLocker hierarchy(fEditor->Window());
+		if (only)
+			list->DeselectAll();
+		list->SelectItemAt(index);
+	}
+
 	// An edit as the views make them: the change and its version in one edit.
 	void Rename(const char* name)
 	{
@@ -309,7 +319,7 @@ TEST_F(EditorCommandsTest, UndoRedoAndRevertMoveThroughTheVersionsOnlyWhereAllow
 	ShowPage(kPageHistory);
 	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_GE(list->CountItems(), 4);
-	list->SelectItemAt(0);
+	Select(list, 0);
 	ASSERT_TRUE(Send(kHistoryRevert));
 	EXPECT_EQ(fProgram.CompositionName(), "Untitled");
 	EXPECT_EQ(TheHistory().CurrentVersionID(), (int32)(intptr_t)list->ItemAt(0)->Data());
@@ -362,13 +372,12 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 	EXPECT_STREQ(branch->ColumnTextObject()->Text(), "Phrase variation parameter changed");
 
 	// The current version cannot be removed; another one goes at once.
-	list->SelectItemAt(list->IndexOf(branch));
+	Select(list, list->IndexOf(branch));
 	EditorHistoryPage::OnSelection(list, UI_LIST_SELECTED, 0);
 	EXPECT_FALSE(fEditor->HistoryPage().Button(4)->IsEnabled());
 	ASSERT_TRUE(Send(kHistoryRemove));
 	EXPECT_EQ(list->CountItems(), 6);
-	list->DeselectAll();
-	list->SelectItemAt(0);
+	Select(list, 0, true);
 	EditorHistoryPage::OnSelection(list, UI_LIST_SELECTED, 0);
 	EXPECT_TRUE(fEditor->HistoryPage().Button(4)->IsEnabled());
 	ASSERT_TRUE(Send(kHistoryRemove));
@@ -383,19 +392,18 @@ TEST_F(EditorCommandsTest, RemovingLaterVersionsAroundTheCurrentOneReloadsTheCom
 	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_EQ(list->CountItems(), 4);
 	// "A" selected, "C" current: the later versions go and "A" is what the editor shows.
-	list->SelectItemAt(1);
+	Select(list, 1);
 	PushAlertAnswer(0);
 	ASSERT_TRUE(Send(kHistoryRemoveLater));
 	EXPECT_EQ(list->CountItems(), 2);
 	EXPECT_EQ(fProgram.CompositionName(), "A");
 	// Cancel asks and keeps everything.
-	list->SelectItemAt(0);
+	Select(list, 0);
 	PushAlertAnswer(1);
 	ASSERT_TRUE(Send(kHistoryRemoveLater));
 	EXPECT_EQ(list->CountItems(), 2);
 	// A root above the current version keeps it; one below it is refused with a reason.
-	list->DeselectAll();
-	list->SelectItemAt(1);
+	Select(list, 1, true);
 	PushAlertAnswer(0);
 	ASSERT_TRUE(Send(kHistoryRemoveEarlier));
 	EXPECT_EQ(list->CountItems(), 1);
@@ -574,6 +582,8 @@ bool CaptureInContext(void*, PMessage* message)
 TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 {
 	Received window;
+	// The window's thread walks its handlers and writes the root's state under its looper lock.
+	ASSERT_TRUE(fEditor->Window()->Lock());
 	for (uint32 what :
 		{kHistoryUndo, kHistoryRedo, kSaveComposition, kSaveCompositionAs, kExportMidi})
 		(void)fEditor->Window()->AddHandler(what, Capture, &window);
@@ -581,6 +591,7 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	std::atomic<int32> started{0};
 	std::atomic<int32> stopped{0};
 	Context* listener = new Context(fEditor->RootContext(), "listener", false);
+	fEditor->Window()->Unlock();
 	listener->SubscribeEvent(
 		"PlaybackStarted",
 		[](void* cookie, Context*, void*, int32, PMessage*) {

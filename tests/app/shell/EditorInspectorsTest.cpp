@@ -92,7 +92,11 @@ protected:
 		fEditor = fProgram.Editor();
 		ASSERT_NE(fEditor, nullptr);
 		ASSERT_EQ(fEditor->Start(true), P_OK);
-		ASSERT_EQ(fEditor->Window()->AddHandler(kRunOnWindow, RunPosted, nullptr), P_OK);
+		// The window's thread walks its handlers under its looper lock.
+		ASSERT_TRUE(fEditor->Window()->Lock());
+		const status_t added = fEditor->Window()->AddHandler(kRunOnWindow, RunPosted, nullptr);
+		fEditor->Window()->Unlock();
+		ASSERT_EQ(added, P_OK);
 	}
 
 	void TearDown() override

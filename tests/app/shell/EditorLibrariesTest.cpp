@@ -231,7 +231,14 @@ TEST_F(EditorLibrariesTest, AScannedFolderOfSoundFontsShowsItsProgressAndItsInst
 	answer.path = folder;
 	PushFilePanelAnswer(answer);
 	Dispatch(fEditor, kScanSoundFonts);
-	ASSERT_TRUE(WaitUntil([&] { return synth->CountBanks() == banks + 3; }));
+	// The scan adds the banks in the window's handler: counted under its lock.
+	ASSERT_TRUE(WaitUntil([&] {
+		if (!fEditor->Window()->Lock())
+			return false;
+		const bool added = synth->CountBanks() == banks + 3;
+		fEditor->Window()->Unlock();
+		return added;
+	}));
 	Dispatch(fEditor, FourCC('s', 'y', 'n', 'c'));
 	EXPECT_STREQ(EditorWindowTestAccess::Prefs(fEditor).sf2dir, folder.c_str());
 

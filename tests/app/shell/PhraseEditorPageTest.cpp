@@ -136,8 +136,12 @@ TEST_F(PhraseEditorPage, EachLoaderSetsTheTargetTheNameTheGroupAndTheApplyButton
 	std::unique_ptr<Phrase> other = MakePhrase("Ghost", 512, {});
 	PlacedPhrase* ghost = Place(*other, 2048);
 	ASSERT_NE(ghost, nullptr);
-	ASSERT_TRUE(ghost->SetLinkedOriginal(original, kLinkGhost));
-	ghost->Generate(nullptr, nullptr);
+	{
+		// The song view draws the placements on the window thread.
+		UIHierarchyLocker hierarchy(editor->Window());
+		ASSERT_TRUE(ghost->SetLinkedOriginal(original, kLinkGhost));
+		ghost->Generate(nullptr, nullptr);
+	}
 
 	struct Case {
 		const char* what;
