@@ -176,5 +176,14 @@ void EditorLibraries::_TakePluginLibrary()
 
 void EditorLibraries::StopPluginLibrary()
 {
+	// The window's handlers look for the library under its looper lock; its scan ends outside
+	// it, since the scan posts to the window.
+	std::unique_ptr<PluginLibrary> library;
+	UIWindow* window = fEditor.Window();
+	if (window != nullptr && window->Lock()) {
+		library = std::move(fPluginLibrary);
+		window->Unlock();
+	}
+	library.reset();
 	fPluginLibrary.reset();
 }
