@@ -637,6 +637,9 @@ private:
 	static int32 _MixerMeterThread(void* editor);
 	// True when any meter's peak was above silence.
 	bool _FeedMeters();
+	void _PostMeterRepaint();
+	// Window looper: repaints the meters the "mixer" thread fed (one request queued at a time).
+	static bool _RepaintMetersMessage(void* editor, PMessage* message);
 	void _RefreshSongViews();
 	void _TakeRecordedPasses();
 	// A request to the application (to the application looper when one is set): 'Alrt' (a
@@ -750,6 +753,7 @@ private:
 	UIAudioPeakView* fSoundFontMeter;
 	std::unique_ptr<PThread> fMixerThread;
 	std::atomic<bool> fMixerStop;
+	std::atomic<bool> fMeterRepaintQueued{false};
 	// The libraries of the settings page: the file panel open for them, and the paths the rows
 	// of their lists point at.
 	std::unique_ptr<UIFilePanel> fLibraryPanel;

@@ -234,15 +234,14 @@ void EditorWindow::RefreshHistoryList()
 	fHistoryList->SetAutoUpdate(true);
 	if (currentRow != nullptr)
 		fHistoryList->ScrollToItem(currentRow);
-	fWindow->EnableUpdates(true, false, true);
-	fWindow->UnlockHierarchy();
-
 	for (int32 i = 0; i < 2; i++) {
 		if (fHistoryButtons[i] == nullptr)
 			continue;
 		const int32 step = i == 0 ? history.PreviousOnBranch(-1) : history.NextOnBranch(-1);
 		fHistoryButtons[i]->SetEnabled(step >= 0);
 	}
+	fWindow->EnableUpdates(true, false, true);
+	fWindow->UnlockHierarchy();
 	_UpdateHistoryButtons(_SelectedVersion());
 }
 

@@ -32,6 +32,7 @@ constexpr uint32 kSoundFontGain = FourCC('S', 'F', 'g', 'a');
 constexpr uint32 kMasterGain = FourCC('M', 'A', 'g', 'a');
 constexpr uint32 kPluginGain = FourCC('V', 'S', 'g', 'a');
 constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
+constexpr uint32 kRepaintMeters = FourCC('M', 'X', 'm', 't');
 
 // The page's column holds the spacer, the SoundFont row, the master row and the note; the rows
 // of the plug-in instances follow.
@@ -225,16 +226,24 @@ int32 EditorWindow::_MixerMeterThread(void* cookie)
 	// Periods in a row in which nothing sounded; past kQuietPeriods the meters rest at zero and
 	// the thread sleeps until the engine renders sound or a preview ends.
 	int32 quiet = 0;
+	// Whether anything sounded since the thread last slept: the meters repaint while they rise
+	// and fall, and rest at zero otherwise.
+	bool moving = false;
 	while (!self->fMixerStop.load()) {
 		if (quiet >= kQuietPeriods && self->fAudio != nullptr) {
 			self->fAudio->SleepUntilSound(_NoFinishedPreviews);
 			quiet = 0;
+			moving = false;
 			continue;
 		}
 		(void)SnoozeMicroseconds(kMeterPeriod);
 		if (self->fMixerStop.load())
 			break;
-		quiet = self->_FeedMeters() ? 0 : quiet + 1;
+		const bool heard = self->_FeedMeters();
+		quiet = heard ? 0 : quiet + 1;
+		moving = moving || heard;
+		if (moving)
+			self->_PostMeterRepaint();
 		self->_TellFinishedPreviews();
 	}
 	return 0;
@@ -272,21 +281,40 @@ bool EditorWindow::_FeedMeters()
 		}
 		host->UnlockInstances();
 	}
-	if (fWindow == nullptr || fMasterMeter == nullptr || !fWindow->LockHierarchy())
-		return heard;
-	if (IsElementShown(fMasterMeter)) {
-		fMasterMeter->Invalidate(false);
-		fSoundFontMeter->Invalidate(false);
-		if (host != nullptr && host->TryLockInstances()) {
-			for (int32 i = 0; i < host->CountInstances(); i++) {
-				if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
-					meter->Invalidate(false);
-			}
-			host->UnlockInstances();
-		}
-	}
-	fWindow->UnlockHierarchy();
 	return heard;
+}
+
+// The "mixer" thread. The meters change on the window's looper; a request still queued shows the
+// levels fed since, so the looper sees one request however long it was busy.
+void EditorWindow::_PostMeterRepaint()
+{
+	if (fWindow != nullptr && fMasterMeter != nullptr
+		&& !fMeterRepaintQueued.exchange(true, std::memory_order_acq_rel)
+		&& fWindow->PostTypedMessageWithCallback(kRepaintMeters, _RepaintMetersMessage, this)
+			!= P_OK)
+		fMeterRepaintQueued.store(false, std::memory_order_release);
+}
+
+bool EditorWindow::_RepaintMetersMessage(void* cookie, PMessage*)
+{
+	EditorWindow* self = static_cast<EditorWindow*>(cookie);
+	if (self == nullptr || self != Instance())
+		return true;
+	self->fMeterRepaintQueued.store(false, std::memory_order_release);
+	UIHierarchyLocker locker(self->fWindow);
+	if (!locker.IsLocked() || self->fMasterMeter == nullptr || !IsElementShown(self->fMasterMeter))
+		return true;
+	self->fMasterMeter->Invalidate(false);
+	self->fSoundFontMeter->Invalidate(false);
+	VstHost* host = VstHost::Existing();
+	if (host != nullptr && host->TryLockInstances()) {
+		for (int32 i = 0; i < host->CountInstances(); i++) {
+			if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
+				meter->Invalidate(false);
+		}
+		host->UnlockInstances();
+	}
+	return true;
 }
 
 // #pragma mark - the gain commands

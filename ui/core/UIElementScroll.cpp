@@ -38,6 +38,7 @@ PRect UIElement::VisibleContentRect()
 
 void UIElement::ScrollTo(PPoint offset)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	fScrollOffset = offset;
 	(void)VisibleContentRect();
 }

@@ -146,6 +146,16 @@ bool UIWindow::IsHierarchyLockedByCurrentThread()
 	return fHierarchyLock.IsLockedByCurrentThread();
 }
 
+bool UIWindow::IsWindowThread() const
+{
+	return fNative != nullptr && fNative->IsWindowThread();
+}
+
+bool UIWindow::MayChangeElements()
+{
+	return !fRunningFlag.load() || IsWindowThread() || fHierarchyLock.IsLockedByCurrentThread();
+}
+
 bool UIWindow::Lock()
 {
 	if (!fRunningFlag.load())
@@ -341,6 +351,7 @@ void UIWindow::SetChildClip(PRect rect, UIElement* child)
 
 void UIWindow::DrawTree(UIElement* element, PRect clip, PBitmap* bitmap)
 {
+	UI_VERIFY_HIERARCHY_LOCKED(this);
 	if (element == nullptr)
 		return;
 	PRect r = clip & element->Frame();

@@ -199,6 +199,12 @@ public:
 	bool LockHierarchyWhileStopping();
 	void UnlockHierarchy();
 	bool IsHierarchyLockedByCurrentThread();
+	// Whether the calling thread is the window thread (the native window's).
+	bool IsWindowThread() const;
+	// Whether the calling thread may change what the window's elements draw: the window thread,
+	// a thread that holds the hierarchy lock, or any once the window stopped running (the lock
+	// is refused then). What the debug checks of element changes ask.
+	bool MayChangeElements();
 	// Whether the calling thread holds the looper lock (a handler that waits for a dialog lets
 	// go of it meanwhile).
 	bool IsLockedByCurrentThread() const
