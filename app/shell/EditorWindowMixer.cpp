@@ -301,19 +301,24 @@ bool EditorWindow::_RepaintMetersMessage(void* cookie, PMessage*)
 	if (self == nullptr || self != Instance())
 		return true;
 	self->fMeterRepaintQueued.store(false, std::memory_order_release);
-	UIHierarchyLocker locker(self->fWindow);
-	if (!locker.IsLocked() || self->fMasterMeter == nullptr || !IsElementShown(self->fMasterMeter))
+	// Only tried: the looper never waits for the tree for a repaint that the next period asks
+	// for again.
+	UIWindow* window = self->fWindow;
+	if (window == nullptr || !window->TryLockHierarchy())
 		return true;
-	self->fMasterMeter->Invalidate(false);
-	self->fSoundFontMeter->Invalidate(false);
-	VstHost* host = VstHost::Existing();
-	if (host != nullptr && host->TryLockInstances()) {
-		for (int32 i = 0; i < host->CountInstances(); i++) {
-			if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
-				meter->Invalidate(false);
+	if (self->fMasterMeter != nullptr && IsElementShown(self->fMasterMeter)) {
+		self->fMasterMeter->Invalidate(false);
+		self->fSoundFontMeter->Invalidate(false);
+		VstHost* host = VstHost::Existing();
+		if (host != nullptr && host->TryLockInstances()) {
+			for (int32 i = 0; i < host->CountInstances(); i++) {
+				if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
+					meter->Invalidate(false);
+			}
+			host->UnlockInstances();
 		}
-		host->UnlockInstances();
 	}
+	window->UnlockHierarchy();
 	return true;
 }
 

@@ -136,6 +136,11 @@ bool UIWindow::LockHierarchyWhileStopping()
 	return fHierarchyLock.Lock();
 }
 
+bool UIWindow::TryLockHierarchy()
+{
+	return fRunningFlag.load() && fHierarchyLock.TryLock();
+}
+
 void UIWindow::UnlockHierarchy()
 {
 	fHierarchyLock.Unlock();

@@ -197,6 +197,9 @@ public:
 	// The same lock also while the window stops, when a paint may still be under way: for a
 	// thread that takes its own part (a layer) out of the window as the window closes.
 	bool LockHierarchyWhileStopping();
+	// The hierarchy lock only when it is free or the calling thread holds it already; never
+	// waits. False once the window stopped running.
+	bool TryLockHierarchy();
 	void UnlockHierarchy();
 	bool IsHierarchyLockedByCurrentThread();
 	// Whether the calling thread is the window thread (the native window's).
