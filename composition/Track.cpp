@@ -2,6 +2,7 @@
 #include "Track.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -200,6 +201,7 @@ void Track::DetachAllPhrases()
 {
 	_ForgetOutput();
 	fPhrases.MakeEmpty();
+	_PlacementsChanged();
 	fDeferred.MakeEmpty();
 	fBeforeTrackWide.clear();
 }
@@ -459,6 +461,14 @@ bool Track::HasAutomatableLanes() const
 
 void Track::Invalidate(int32 from, int32 to)
 {
+	// A placement's phrase may have changed with its notes: its length, what it asks of its
+	// neighbours.
+	_PlacementsChanged();
+	_InvalidateRange(from, to);
+}
+
+void Track::_InvalidateRange(int32 from, int32 to)
+{
 	// What the range renders may change (a lane's points, a placement's notes): the buffers
 	// keep the rest.
 	_WidenStale(from, to);
@@ -482,6 +492,8 @@ void Track::RequestSortAndValidate(bool unsorted)
 
 void Track::ValidatePhrases()
 {
+	// A placement changed in a way the track was not shown.
+	_PlacementsChanged();
 	(void)ValidatePlacements();
 }
 
@@ -694,6 +706,7 @@ PlacedPhrase* Track::AppendPhrase(PlacedPhrase* placement)
 	placement->SetTrack(this);
 	fPhrases.AddItem(placement);
 	fPhrasesUnsorted = 1;
+	_PlacementsChanged();
 	return placement;
 }
 
@@ -722,6 +735,7 @@ void Track::_InsertPlacement(PlacedPhrase* placement)
 	placement->SetTrack(this);
 	if (fPhrasesUnsorted) {
 		fPhrases.AddItem(placement);
+		_PlacementsChanged();
 		return;
 	}
 	// Where sorting would put it: after every placement that does not go after it.
@@ -729,7 +743,60 @@ void Track::_InsertPlacement(PlacedPhrase* placement)
 	void** end = items + fPhrases.CountItems();
 	void** place = std::upper_bound(items, end, (void*)placement,
 		[](void* a, void* b) { return ComparePlacements(&a, &b) < 0; });
-	(void)fPhrases.AddItemAt(placement, (int32)(place - items));
+	int32 index = (int32)(place - items);
+	(void)fPhrases.AddItemAt(placement, index);
+	fSpans.Insert(index, placement);
+}
+
+void Track::_RemovePlacementAt(int32 index)
+{
+	const PlacedPhrase* placement = PhraseAt(index);
+	(void)fPhrases.RemoveItemAt(index);
+	fSpans.Remove(index, placement);
+}
+
+bool Track::HasPhrase(const PlacedPhrase* placement) const
+{
+	// Asked of placements that may be gone: only the address is looked at.
+	if (placement == nullptr)
+		return false;
+	const PlacementSpans* spans = _Spans();
+	return spans != nullptr ? spans->Holds(placement) : fPhrases.HasItem(placement);
+}
+
+int32 Track::_IndexOfPhrase(const PlacedPhrase* placement) const
+{
+	const PlacementSpans* spans = _Spans();
+	if (spans != nullptr) {
+		int32 index = spans->IndexOf(fPhrases, placement, placement->GetPosition());
+		if (index >= 0)
+			return index;
+	}
+	// Moved since it was sorted in, or the list waits for sorting.
+	return fPhrases.IndexOf(placement);
+}
+
+const PlacementSpans* Track::_Spans() const
+{
+	if (fPhrasesUnsorted || fChangingPlacements > 0)
+		return nullptr;
+	if (!fSpans.IsValid())
+		fSpans.Rebuild(fPhrases);
+	assert(fSpans.Matches(fPhrases));
+	return &fSpans;
+}
+
+void Track::PlacementChanged(const PlacedPhrase* placement)
+{
+	// A copy made for a trial render changes nothing here.
+	if (!fSpans.IsValid() || fSpans.Holds(placement))
+		_PlacementsChanged();
+}
+
+void Track::_PlacementsChanged()
+{
+	fSpans.Forget();
+	fPlacementsChecked = 0;
 }
 
 void Track::SortPhrases()
@@ -741,6 +808,8 @@ void Track::SortPhrases()
 	auto before = [](void* a, void* b) { return ComparePlacements(&a, &b) < 0; };
 	if (!std::is_sorted(items, items + fPhrases.CountItems(), before))
 		std::stable_sort(items, items + fPhrases.CountItems(), before);
+	// The list waited for sorting: its placements may have moved.
+	fSpans.Forget();
 }
 
 void Track::ResetPhraseOverrides()

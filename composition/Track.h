@@ -18,6 +18,7 @@
 #include "phrases/PlacementServices.h"
 
 #include "EventBuffer.h"
+#include "PlacementSpans.h"
 #include "UnitResolver.h"
 
 class ChunkStream;
@@ -264,6 +265,7 @@ public:
 	int32 DirtyTo() const { return fDirtyTo; }
 	void RequestSortAndValidate(bool unsorted);
 	void ValidatePhrases() override;
+	void PlacementChanged(const PlacedPhrase* placement) override;
 	void ResetNoteTables();
 
 	// Event buffers
@@ -340,8 +342,12 @@ public:
 			: nullptr;
 	}
 	const PList* Phrases() const { return &fPhrases; }
-	bool HasPhrase(const PlacedPhrase* placement) const { return fPhrases.HasItem(placement); }
+	bool HasPhrase(const PlacedPhrase* placement) const;
 	bool IndexOfPhrase(const PlacedPhrase* placement) const { return HasPhrase(placement); }
+	// The checks of the placement spans: kept (the track's edits follow them through) and
+	// exact (equal to spans made anew from the placements, or forgotten until a walk needs them).
+	bool ArePlacementSpansKept() const { return fSpans.IsValid(); }
+	bool ArePlacementSpansExact() const { return !fSpans.IsValid() || fSpans.Matches(fPhrases); }
 	// Takes the placement over as the last one and marks the list for sorting.
 	PlacedPhrase* AppendPhrase(PlacedPhrase* placement);
 	void ResetPhraseOverrides();
@@ -455,8 +461,43 @@ private:
 	// note, ending inside the last of them. False when a render depends on neighbours further
 	// than one range holds.
 	bool _DirtyRangeAround(const PList& placements, int32* from, int32* to) const;
+	// Marks the range for rendering again, after an edit that kept the spans.
+	void _InvalidateRange(int32 from, int32 to);
 	// Invalidates that range, or the whole song when there is none.
 	void _InvalidateAround(const PList& placements);
+	// The spans of the sorted list (made anew when they were forgotten), null while the list
+	// waits for sorting.
+	const PlacementSpans* _Spans() const;
+	// Forgets the spans after a change they cannot follow; the placements want a whole
+	// validation again.
+	void _PlacementsChanged();
+	// Forgets the spans when made and again when it goes, and keeps every walk in between from
+	// them: the edit changes placements in ways the spans do not follow.
+	class PlacementsChanging {
+	public:
+		explicit PlacementsChanging(Track* track) : fTrack(track)
+		{
+			fTrack->_PlacementsChanged();
+			fTrack->fChangingPlacements++;
+		}
+		~PlacementsChanging()
+		{
+			fTrack->fChangingPlacements--;
+			fTrack->_PlacementsChanged();
+		}
+		PlacementsChanging(const PlacementsChanging&) = delete;
+		PlacementsChanging& operator=(const PlacementsChanging&) = delete;
+
+	private:
+		Track* fTrack;
+	};
+	// The placement's index on the track, -1 when it is not there.
+	int32 _IndexOfPhrase(const PlacedPhrase* placement) const;
+	// Takes the placement at index off the list, keeping the spans.
+	void _RemovePlacementAt(int32 index);
+	// Whether the placements just added or removed need the whole list validated: the list was
+	// valid before and no placement there links to, morphs from or depends on another.
+	bool _NeedsWholeValidation(const PList* added) const;
 	void _ChooseChord(StructureUnit* unit, const Chord* liveChord, Chord* chord, Scale* scale);
 	bool _FindNextNote(int32 index, PlacedPhrase* placement, const Chord* liveChord, int32* key,
 		uint32* flags, int32* noteIndex, int32* offset, bool regenerate);
@@ -543,6 +584,14 @@ private:
 	PList fEnvelopes;
 	PList fControllerLanes;
 	PList fPhrases;
+	// The spans of fPhrases in its order, made anew on demand after a change they cannot follow.
+	mutable PlacementSpans fSpans;
+	// Set by a whole validation, kept by edits that validate what they changed.
+	uint8 fPlacementsChecked = 0;
+	// The edits under way that change placements without the spans (PlacementsChanging).
+	int32 fChangingPlacements = 0;
+	// The song's length at that validation.
+	int32 fCheckedSongLength = 0;
 	PList fDeferred;
 	int32 fLastSentArticulation;
 	int32 fControllerSet;

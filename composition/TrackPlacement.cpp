@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,12 +73,6 @@ void RelinkFrom(Track* track, PlacedPhrase* gone, PlacedPhrase* heir, bool repea
 		if (heir == nullptr || heir == placement || !placement->SetLinkedOriginal(heir, kind))
 			(void)placement->SetLinkedOriginal(nullptr, kind);
 	}
-}
-
-bool AsksForTheFollowingNote(PlacedPhrase* placement)
-{
-	uint32 flags = placement->GetPhrase()->Flags();
-	return (flags & kPhraseGenerator) != 0 && (flags & kPhraseNeedsNextChord) != 0;
 }
 
 int32 BarLength(SongStructure* structure)
@@ -167,8 +162,10 @@ int32 Track::AddPhrase(PlacedPhrase* placement, int32 tick)
 		added.AddItem(copy);
 	}
 
-	// In place already, unless the list waited for sorting before.
-	RequestSortAndValidate(fPhrasesUnsorted != 0);
+	// In place already, unless the list waited for sorting before. A list valid before needs
+	// only what was added checked.
+	if (_NeedsWholeValidation(&added))
+		(void)ValidatePlacements();
 	_InvalidateAround(added);
 	return 1;
 }
@@ -177,6 +174,13 @@ PlacedPhrase* Track::CollectRepeatGroup(PlacedPhrase* placement, PList* output) 
 {
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
+	const PlacementSpans* spans = _Spans();
+	if (spans != nullptr && spans->CountOfKind(PlacementSpans::kLinked) == 0) {
+		// No copies on the track: the group is the placement.
+		if (output != nullptr)
+			output->AddItem(placement);
+		return placement;
+	}
 	// Repeats of repeats belong to the same group.
 	PlacedPhrase* source = RepeatGroupSource(placement);
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
@@ -192,6 +196,12 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
 	_WillChange();
+	// Without copies on the track nothing is relinked, and the spans follow the removal.
+	const PlacementSpans* spans = _Spans();
+	bool unlinked = spans != nullptr && spans->CountOfKind(PlacementSpans::kLinked) == 0;
+	std::optional<PlacementsChanging> relinking;
+	if (!unlinked)
+		relinking.emplace(this);
 
 	// What the render depends on is measured while the placements are still there.
 	PList leaving;
@@ -203,7 +213,7 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 	int32 dirtyTo = 0;
 	bool local = _DirtyRangeAround(leaving, &dirtyFrom, &dirtyTo);
 	// Copies linked to what leaves change with it, wherever they lie: beyond what a range holds.
-	for (int32 i = 0; i < fPhrases.CountItems() && local; i++) {
+	for (int32 i = 0; i < fPhrases.CountItems() && local && !unlinked; i++) {
 		PlacedPhrase* original = PhraseAt(i)->GetLinkedOriginal();
 		local = original == nullptr || !leaving.HasItem(original);
 	}
@@ -214,7 +224,9 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 	}
 
 	PlacedPhrase* result = placement;
-	if (placement->RepeatSource() != nullptr) {
+	if (unlinked)
+		_RemovePlacementAt(_IndexOfPhrase(placement));
+	else if (placement->RepeatSource() != nullptr) {
 		fPhrases.RemoveItem(placement);
 		// Its own repeats now repeat what it repeated.
 		RelinkFrom(this, placement, placement->RepeatSource(), true);
@@ -242,7 +254,7 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 
 	// The first remaining ghost inherits the notes; the others follow it.
 	PlacedPhrase* heir = nullptr;
-	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+	for (int32 i = 0; i < fPhrases.CountItems() && !unlinked; i++) {
 		PlacedPhrase* ghost = PhraseAt(i);
 		if (ghost->GhostOriginal() != result)
 			continue;
@@ -254,17 +266,19 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 			(void)ghost->SetLinkedOriginal(heir, kLinkGhost);
 	}
 	// Whatever still names it keeps its own notes.
-	RelinkFrom(this, result, nullptr, false);
+	if (!unlinked)
+		RelinkFrom(this, result, nullptr, false);
 	result->SetTrack(nullptr);
 
 	if (deletePlacement) {
 		delete result;
 		result = nullptr;
 	}
-	if (revalidate)
+	relinking.reset();
+	if (revalidate && (!unlinked || _NeedsWholeValidation(nullptr)))
 		RequestSortAndValidate(true);
 	if (local)
-		Invalidate(dirtyFrom, dirtyTo);
+		_InvalidateRange(dirtyFrom, dirtyTo);
 	else
 		InvalidateAll();
 	return result;
@@ -272,6 +286,7 @@ PlacedPhrase* Track::RemovePhrase(PlacedPhrase* placement, bool deletePlacement,
 
 void Track::RemovePhrasesInRange(int32 from, int32 to)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	_ForgetOutput();
 	auto inRange = [from, to](PlacedPhrase* placement) {
@@ -342,6 +357,7 @@ void Track::FillWithPhrase(const Phrase* phrase, int32 from, int32 to, bool sele
 
 void Track::UpdateRepeatCopies()
 {
+	PlacementsChanging changing(this);
 	if (fOwner == nullptr)
 		return;
 	SongStructure* structure = fOwner->Structure();
@@ -383,6 +399,7 @@ void Track::UpdateRepeatCopies()
 
 status_t Track::ReplaceGroupPhrase(PlacedPhrase* placement, const Phrase* phrase)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (placement == nullptr || phrase == nullptr)
 		return P_ERROR;
@@ -408,55 +425,42 @@ status_t Track::ReplaceGroupPhrase(PlacedPhrase* placement, const Phrase* phrase
 bool Track::_DirtyRangeAround(const PList& placements, int32* from, int32* to) const
 {
 	int32 changedCount = placements.CountItems();
-	if (fPhrasesUnsorted || changedCount == 0)
+	const PlacementSpans* spans = _Spans();
+	if (spans == nullptr || changedCount == 0)
+		return false;
+	// A magnet that follows the phrase before it, and a phrase morphing between two others,
+	// depend on their neighbours beyond what one range holds.
+	if (spans->CountOfKind(PlacementSpans::kReaching) > 0)
 		return false;
 	// Only placements on the track are looked at (validation may have taken one away).
 	int64 low = INT64_MAX;
 	int64 high = INT64_MIN;
 	for (int32 k = 0; k < changedCount; k++) {
-		if (!fPhrases.HasItem(placements.ItemAt(k)))
+		const PlacedPhrase* changed = static_cast<const PlacedPhrase*>(placements.ItemAt(k));
+		int32 index = HasPhrase(changed) ? _IndexOfPhrase(changed) : -1;
+		if (index < 0)
 			return false;
-		PlacedPhrase* changed = static_cast<PlacedPhrase*>(placements.ItemAt(k));
-		low = std::min<int64>(low, changed->GetPosition());
-		high = std::max<int64>(high, (int64)changed->GetPosition() + changed->GetEffectiveLength());
+		low = std::min<int64>(low, spans->StartAt(index));
+		high = std::max<int64>(high, spans->EndAt(index));
 	}
-	// One pass over the list. A magnet that follows the phrase before it, and a phrase
-	// morphing between two others, depend on their neighbours beyond what one range holds. A
-	// placement that asks for the first note of the phrase after it depends on a changed one
+	// A placement that asks for the first note of the phrase after it depends on a changed one
 	// when that is its next phrase: it ends at or before the changed one's start, after the
 	// start of every placement between the two. In list order (by position) that is the
 	// placement just before the changed one, and any earlier one that ends after that one
-	// starts.
-	int32 count = fPhrases.CountItems();
-	void* const* items = fPhrases.Items();
+	// starts: none before the first that reaches past that start.
 	int64 earliest = low;
-	for (int32 k = 0; k < changedCount; k++) {
-		const void* changed = placements.ItemAt(k);
-		int32 index = -1;
-		for (int32 i = 0; i < count && index < 0; i++) {
-			if (items[i] == changed)
-				index = i;
-		}
-		if (index < 0)
-			return false;
-		int32 start = static_cast<PlacedPhrase*>(items[index])->GetPosition();
-		int32 justBefore =
-			index > 0 ? static_cast<PlacedPhrase*>(items[index - 1])->GetPosition() : INT32_MIN;
-		for (int32 i = 0; i < index; i++) {
-			PlacedPhrase* before = static_cast<PlacedPhrase*>(items[i]);
-			if (!AsksForTheFollowingNote(before))
+	for (int32 k = 0; k < changedCount && spans->CountOfKind(PlacementSpans::kFollower) > 0; k++) {
+		int32 index = _IndexOfPhrase(static_cast<const PlacedPhrase*>(placements.ItemAt(k)));
+		int32 start = spans->StartAt(index);
+		int32 justBefore = index > 0 ? spans->StartAt(index - 1) : INT32_MIN;
+		int32 first = index > 0 ? std::min(index - 1, spans->FirstReachingPast(justBefore)) : 0;
+		for (int32 i = first; i < index; i++) {
+			if ((spans->KindsAt(i) & PlacementSpans::kFollower) == 0)
 				continue;
-			int64 end = (int64)before->GetPosition() + before->GetEffectiveLength();
+			int64 end = spans->EndAt(i);
 			if (end <= start && (i == index - 1 || end > justBefore))
-				earliest = std::min<int64>(earliest, before->GetPosition());
+				earliest = std::min<int64>(earliest, spans->StartAt(i));
 		}
-	}
-	for (int32 i = 0; i < count; i++) {
-		PlacedPhrase* placement = static_cast<PlacedPhrase*>(items[i]);
-		int32 magnet = placement->GetMagnetMode();
-		if (magnet == kMagnetMinimizeDistance || magnet == kMagnetAverageHeight
-			|| (placement->GetPhrase()->Flags() & kPhraseSecondPass) != 0)
-			return false;
 	}
 	// A placement is affected when the dirty end lies inside it: the range ends inside the last
 	// one, not where the next begins.
@@ -472,7 +476,7 @@ void Track::_InvalidateAround(const PList& placements)
 	// Validation may have removed some of them again (and invalidated for that).
 	PList remaining;
 	for (int32 i = 0; i < placements.CountItems(); i++) {
-		if (fPhrases.HasItem(placements.ItemAt(i)))
+		if (HasPhrase(static_cast<const PlacedPhrase*>(placements.ItemAt(i))))
 			remaining.AddItem(placements.ItemAt(i));
 	}
 	if (remaining.CountItems() == 0)
@@ -480,9 +484,26 @@ void Track::_InvalidateAround(const PList& placements)
 	int32 from = 0;
 	int32 to = 0;
 	if (_DirtyRangeAround(remaining, &from, &to))
-		Invalidate(from, to);
+		_InvalidateRange(from, to);
 	else
 		InvalidateAll();
+}
+
+bool Track::_NeedsWholeValidation(const PList* added) const
+{
+	const PlacementSpans* spans = _Spans();
+	if (spans == nullptr || !fPlacementsChecked
+		|| spans->CountOfKind(PlacementSpans::kLinked | PlacementSpans::kMorpher) > 0)
+		return true;
+	int32 songLength = fOwner != nullptr ? fOwner->Structure()->SongLength() : -1;
+	if (songLength != fCheckedSongLength)
+		return true;
+	for (int32 i = 0; added != nullptr && i < added->CountItems(); i++) {
+		const PlacedPhrase* placement = static_cast<const PlacedPhrase*>(added->ItemAt(i));
+		if (songLength >= 0 && placement->GetPosition() > songLength)
+			return true;
+	}
+	return false;
 }
 
 // #pragma mark - Queries
@@ -501,6 +522,14 @@ int32 Track::ClearPhraseMarks()
 
 PlacedPhrase* Track::PhraseAtTick(int32 tick)
 {
+	if (const PlacementSpans* spans = _Spans()) {
+		int32 last = spans->FirstStartingAfter(tick);
+		for (int32 i = spans->FirstReachingPast(tick); i < last; i++) {
+			if (spans->EndAt(i) > tick)
+				return PhraseAt(i);
+		}
+		return nullptr;
+	}
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		PlacedPhrase* placement = PhraseAt(i);
 		if (placement->GetPosition() <= tick && tick < EndOf(placement))
@@ -511,6 +540,7 @@ PlacedPhrase* Track::PhraseAtTick(int32 tick)
 
 void Track::SyncLinkedLengths(PlacedPhrase* placement)
 {
+	PlacementsChanging changing(this);
 	if (placement == nullptr)
 		return;
 	int32 length = placement->GetEffectiveLength();
@@ -570,6 +600,8 @@ status_t Track::ValidatePlacements()
 		SortPhrases();
 		fPhrasesUnsorted = 0;
 	}
+	// Links, lengths and phrases may all have changed.
+	_PlacementsChanged();
 
 	// The list's order does not change in this loop: each placement's index is looked up once,
 	// in a table made when the first ghost needs it.
@@ -600,6 +632,7 @@ status_t Track::ValidatePlacements()
 			(void)ghost->SetLinkedOriginal(nullptr, kLinkGhost);
 			(void)root->SetLinkedOriginal(ghost, kLinkGhost);
 			fPhrasesUnsorted = 1;
+			_PlacementsChanged();
 			InvalidateAll();
 		}
 	}
@@ -661,6 +694,13 @@ status_t Track::ValidatePlacements()
 		}
 	}
 
+	// Checked as they now are; the spans follow the edits that check what they change.
+	_PlacementsChanged();
+	if (!fPhrasesUnsorted && fChangingPlacements == 0) {
+		fSpans.Rebuild(fPhrases);
+		fPlacementsChecked = 1;
+		fCheckedSongLength = songLength;
+	}
 	if (removed == 0)
 		return P_OK;
 	char report[kReportSize];

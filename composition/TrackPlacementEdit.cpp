@@ -46,6 +46,7 @@ void SetAllLengths(PlacedPhrase* placement, int32 length)
 
 PlacedPhrase* Track::SplitPhrase(PlacedPhrase* placement, int32 tick)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (placement == nullptr || !HasPhrase(placement))
 		return nullptr;
@@ -87,6 +88,7 @@ PlacedPhrase* Track::SplitPhrase(PlacedPhrase* placement, int32 tick)
 
 int32 Track::SplitPhrasesAt(int32 tick)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	PList candidates;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
@@ -109,6 +111,7 @@ int32 Track::SplitPhrasesAt(int32 tick)
 
 void Track::GluePhrases(const PList* placements)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (placements == nullptr || placements->CountItems() < 2)
 		return;
@@ -175,6 +178,7 @@ void Track::GluePhrases(const PList* placements)
 
 void Track::AnchorPhrasesToLines()
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (fOwner == nullptr)
 		return;
@@ -191,6 +195,7 @@ void Track::AnchorPhrasesToLines()
 
 void Track::RepositionAnchoredPhrases()
 {
+	PlacementsChanging changing(this);
 	if (fOwner == nullptr)
 		return;
 	SongStructure* structure = fOwner->Structure();
@@ -231,6 +236,7 @@ void Track::RepositionAnchoredPhrases()
 
 void Track::ConvertPhraseToRelative(int32 mode, PlacedPhrase* placement)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (placement == nullptr || fOwner == nullptr || placement->GetPhrase()->IsGenerator())
 		return;
@@ -269,6 +275,7 @@ void Track::ConvertPhraseToRelative(int32 mode, PlacedPhrase* placement)
 void Track::ExtractChordsFromPhrase(int32 mode, PlacedPhrase* placement, bool mergeEqual,
 	int16 bassLimit)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (placement == nullptr || fOwner == nullptr)
 		return;
@@ -318,6 +325,7 @@ void Track::ExtractChordsFromPhrase(int32 mode, PlacedPhrase* placement, bool me
 
 void Track::ShiftPhrasesAfter(int32 tick, int32 delta)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (!Lock())
 		return;
@@ -332,6 +340,7 @@ void Track::ShiftPhrasesAfter(int32 tick, int32 delta)
 
 void Track::DeleteTimeRange(int32 from, int32 length)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (!Lock())
 		return;
@@ -359,6 +368,7 @@ void Track::DeleteTimeRange(int32 from, int32 length)
 
 void Track::DuplicateRangeAsGhosts(int32 from, int32 length)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (!Lock())
 		return;
@@ -382,6 +392,7 @@ void Track::DuplicateRangeAsGhosts(int32 from, int32 length)
 
 void Track::SwapAdjacentRanges(int32 a, int32 aLength, int32 b, int32 bLength)
 {
+	PlacementsChanging changing(this);
 	_WillChange();
 	if (!Lock())
 		return;

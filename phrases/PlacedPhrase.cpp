@@ -132,11 +132,19 @@ void PlacedPhrase::SetPhrase(const Phrase& phrase)
 		fLength = fSource.Length();
 	if (fLength >= 1 && fSource.Length() == 0)
 		fSource.SetLength(fLength);
+	_Changed();
+}
+
+void PlacedPhrase::_Changed()
+{
+	if (fTrack != nullptr)
+		fTrack->PlacementChanged(this);
 }
 
 void PlacedPhrase::SetResizeMode(int32 mode)
 {
 	fResizeMode = (fSource.Flags() & kPhraseMorpher) != 0 ? kResizeRegenerate : mode;
+	_Changed();
 }
 
 void PlacedPhrase::SetAnchor(StructureUnit* line, int32 offset)
@@ -161,6 +169,7 @@ bool PlacedPhrase::SetLinkedOriginal(PlacedPhrase* original, uint8 kind)
 	}
 	fLink = original;
 	fLinkKind = kind != 0 ? kLinkRepeat : kLinkGhost;
+	_Changed();
 	return true;
 }
 
@@ -227,6 +236,7 @@ int32 PlacedPhrase::SetLength(int32 ticks)
 	fLength = ticks;
 	fSource.SetLength(ticks);
 	fEdit.SetLength(ticks);
+	_Changed();
 	return fLength;
 }
 

@@ -95,14 +95,22 @@ public:
 	void SetPhrase(const Phrase& phrase);
 
 	int32 GetPosition() const { return fPosition; }
-	void SetPosition(int32 tick) { fPosition = tick; }
+	void SetPosition(int32 tick)
+	{
+		fPosition = tick;
+		_Changed();
+	}
 	int32 GetResizeMode() const { return fResizeMode; }
 	// A morpher phrase always uses kResizeRegenerate.
 	void SetResizeMode(int32 mode);
 	int32 GetRelativeMode() const { return fRelativeMode; }
 	void SetRelativeMode(int32 mode) { fRelativeMode = mode; }
 	int32 GetMagnetMode() const { return fMagnetMode; }
-	void SetMagnetMode(int32 mode) { fMagnetMode = mode; }
+	void SetMagnetMode(int32 mode)
+	{
+		fMagnetMode = mode;
+		_Changed();
+	}
 	int32 GetSavedTranspose() const { return fSavedTranspose; }
 	uint8 GetMark() const { return fMark; }
 	void SetMark(uint8 mark) { fMark = mark; }
@@ -321,6 +329,8 @@ public:
 	[[nodiscard]] status_t ReadChunk(ChunkStream* stream);
 
 private:
+	// Tells the track the placement lies on that its span or its kind changed.
+	void _Changed();
 	// Grows the table to count slots, the new ones free; indexes it once it is large.
 	void _GrowSoundingTable(int32 table, int32 count);
 	void _CopySettings(const PlacedPhrase& other);

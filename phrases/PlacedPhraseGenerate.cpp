@@ -214,11 +214,13 @@ void PlacedPhrase::FitToEditedNotes(bool keepPosition)
 		fEdit.SetLength(length);
 		fLength = length;
 		fPosition += down;
+		_Changed();
 		return;
 	}
 	if (length > fEdit.Length())
 		fEdit.SetLength(length);
 	fLength = fEdit.Length();
+	_Changed();
 }
 
 void PlacedPhrase::DetachGenerator()

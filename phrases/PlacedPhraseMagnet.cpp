@@ -172,6 +172,7 @@ void PlacedPhrase::SetMagnet(int32 mode)
 	else
 		SetTranspose(fSavedTranspose, -1);
 	fMagnetMode = mode;
+	_Changed();
 }
 
 int32 PlacedPhrase::AutoTransposeToTopKey(float target, int32 mode)

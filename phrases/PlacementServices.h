@@ -37,6 +37,10 @@ public:
 	virtual bool ChordAndScaleAt(int32 tick, Chord* chord, Scale* scale) = 0;
 	// Re-examines the track's placements after one of them changed its length.
 	virtual void ValidatePhrases() = 0;
+	// Told when a placement naming the track (one of its own, or a copy made from one) changed
+	// where it lies, how long it is, what it links to or how it follows its neighbours; what the
+	// track made of its placements is made again.
+	virtual void PlacementChanged(const PlacedPhrase* placement) { (void)placement; }
 	// Marks the whole song for rendering again.
 	virtual void InvalidateAll() = 0;
 	// The length in ticks of the root section of the track's composition; 0 when the track has

@@ -43,6 +43,11 @@ public:
 	// Render thread, between blocks: whether events wait to be played in a later block (the
 	// engine keeps rendering while they do, even through silence).
 	virtual bool HasPendingEvents() const { return true; }
+	// Render thread, between blocks: whether the processor renders silence from now on until
+	// a new event comes, and would be left exactly as it is by rendering it (no voice sounds or
+	// releases, no effect's tail rings). False when it cannot tell (a hosted plug-in): the
+	// engine then renders every block.
+	virtual bool IsSilent() { return false; }
 	// Any thread: a count that changes whenever something may start to sound (an event, an
 	// immediate note); an idle engine renders again when it changed.
 	virtual uint32 ActivitySerial() const { return 0; }

@@ -466,7 +466,9 @@ void AudioRenderer::_DeviceFrames(float* left, float* right, int32 frames, bool 
 	// A device that calls on a thread of its own for every period (the driver path: JACK's
 	// process thread, real time where granted) gets the block it plays now rendered right
 	// there: no hand-over to another thread that could be held up, and a call sounds in the
-	// next period. The FIFO then only passes the block on.
+	// next period. The FIFO then only passes the block on, and an idle engine's silence is
+	// written straight into the device's buffers.
+	bool silent = false;
 	if (renderHere && frames == BlockFrames() && _TakeRenderTurn()) {
 		thread_local bool tStackTouched = false;
 		if (!tStackTouched) {
@@ -477,11 +479,18 @@ void AudioRenderer::_DeviceFrames(float* left, float* right, int32 frames, bool 
 		fFifo->Discard(fFifo->CountReadable());
 		fRequestedAt.store(PlatMonotonicMicroseconds(), std::memory_order_relaxed);
 		fRenderThreadId.store(CurrentThreadId(), std::memory_order_relaxed);
-		_RenderBlockAt(DeviceClock(), frames);
+		silent = !_RenderBlockAt(DeviceClock(), frames, false);
 		_GiveRenderTurn();
 		fDirectBlocks.fetch_add(1, std::memory_order_relaxed);
 	}
 	_TakeDeviceFrames(frames, !renderHere);
+	if (silent) {
+		if (left != nullptr)
+			memset(left, 0, (size_t)frames * sizeof(float));
+		if (right != nullptr)
+			memset(right, 0, (size_t)frames * sizeof(float));
+		return;
+	}
 	int32 got = 0;
 	if (left != nullptr && right != nullptr)
 		fFifo->ReadStereo(left, right, frames, &got);
@@ -672,19 +681,21 @@ void AudioRenderer::_RenderOneBlock()
 	uint64 last = LastBlockStart();
 	// A block that fell one request behind stays contiguous with the previous one.
 	uint64 blockStart = clock == last + 2 * (uint64)frames ? last + (uint64)frames : clock;
-	_RenderBlockAt(blockStart, frames);
+	(void)_RenderBlockAt(blockStart, frames, true);
 }
 
-// The render turn held: the block at blockStart into the FIFO.
-void AudioRenderer::_RenderBlockAt(uint64 blockStart, int32 frames)
+// The render turn held: the block at blockStart into the FIFO. A block of plain silence goes
+// there only with silenceToFifo; false when it was left out (the caller plays silence itself).
+bool AudioRenderer::_RenderBlockAt(uint64 blockStart, int32 frames, bool silenceToFifo)
 {
 	fLastBlockStart.store(blockStart, std::memory_order_release);
 	fBlockSerial.Enter();
 	bool rendered = _MixBlock(blockStart, frames, true);
 	fBlockSerial.Leave();
-	if (!rendered)
+	const bool written = rendered || silenceToFifo;
+	if (!rendered && silenceToFifo)
 		memset(fMix.get(), 0, (size_t)frames * 8);
-	if (fFifo->Write(fMix.get(), frames) != P_OK)
+	if (written && fFifo->Write(fMix.get(), frames) != P_OK)
 		fDroppedBlocks.fetch_add(1, std::memory_order_relaxed);
 	const int64 answer = PlatMonotonicMicroseconds() - fRequestedAt.load(std::memory_order_relaxed);
 	if (answer > fLongestAnswer.load(std::memory_order_relaxed))
@@ -693,6 +704,7 @@ void AudioRenderer::_RenderBlockAt(uint64 blockStart, int32 frames)
 		fRenderedBlocks.fetch_add(1, std::memory_order_relaxed);
 	else
 		fIdleBlocks.fetch_add(1, std::memory_order_relaxed);
+	return written;
 }
 
 void AudioRenderer::NoteActivity(uint64 until)
@@ -725,7 +737,8 @@ bool AudioRenderer::_IsQuiet(uint64 blockStart, const SourceList* sources,
 			return false;
 	}
 	for (int32 i = 0; i < processors->count; i++) {
-		if (processors->slots[i].processor->HasPendingEvents())
+		AudioBlockProcessor* processor = processors->slots[i].processor;
+		if (processor->HasPendingEvents() || !processor->IsSilent())
 			return false;
 	}
 	// What sounds on without new events (a release, a reverb's tail) dies away first.

@@ -350,7 +350,7 @@ private:
 	bool _TakeRenderTurn();
 	void _GiveRenderTurn();
 	void _DeviceFrames(float* left, float* right, int32 frames, bool renderHere);
-	void _RenderBlockAt(uint64 blockStart, int32 frames);
+	bool _RenderBlockAt(uint64 blockStart, int32 frames, bool silenceToFifo);
 	void _RenderOneBlock();
 	// Render thread (or an offline render): the block into the mix buffer; false, with the mix
 	// untouched, when nothing would sound in it and quiet is allowed.

@@ -1,6 +1,7 @@
 // The built-in SoundFont synthesizer: FluidSynth settings, fonts, events and rendering.
 #include "SoundFontManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -715,6 +716,14 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 		fFrames.fetch_add((uint64)frames, std::memory_order_relaxed);
 		return frames;
 	}
+	// The silent frames the engine skipped, rendered into nothing: the slices fall again where
+	// they would have without the skip. What was due meanwhile waits for the first slice.
+	if (fSkippedFrames != 0 && fSynth != nullptr) {
+		float scratch[kSynthSliceFrames * 2];
+		fluid_synth_write_float(fSynth, (int)fSkippedFrames, scratch, 0, 2, scratch, 1, 2);
+		fSynthFrames += fSkippedFrames;
+	}
+	fSkippedFrames = 0;
 	int32 done = 0;
 	while (done < frames) {
 		// Slices end where the synthesizer computes its next 64 frames, so that a drained event
@@ -734,17 +743,30 @@ int32 SoundFontManager::Render(float* buffer, int32 frames)
 		fFrames.fetch_add((uint64)slice, std::memory_order_relaxed);
 		done += slice;
 	}
+	const bool voices = fSynth != nullptr && fluid_synth_get_active_voice_count(fSynth) > 0;
 	fSynthLock.Unlock();
 
 	float peakLeft = fPeakLeft.load(std::memory_order_relaxed);
 	float peakRight = fPeakRight.load(std::memory_order_relaxed);
+	bool quiet = !voices;
 	for (int32 i = 0; i < frames; i++) {
 		if (buffer[i * 2] > peakLeft)
 			peakLeft = buffer[i * 2];
 		if (buffer[i * 2 + 1] > peakRight)
 			peakRight = buffer[i * 2 + 1];
+		quiet = quiet && std::fabs(buffer[i * 2]) < kSilentLevel
+			&& std::fabs(buffer[i * 2 + 1]) < kSilentLevel;
 	}
 	fPeakLeft.store(peakLeft, std::memory_order_relaxed);
 	fPeakRight.store(peakRight, std::memory_order_relaxed);
+	fQuietFrames = quiet ? fQuietFrames + frames : 0;
 	return frames;
+}
+
+
+bool SoundFontManager::IsSilent()
+{
+	// Half a second under the level: longer than any effect's delay line, so what the reverb
+	// still holds is only its floor, never a tail on its way back.
+	return fQuietFrames >= (int64)fSampleRate / 2;
 }

@@ -23,6 +23,8 @@ typedef struct _fluid_synth_t fluid_synth_t;
 constexpr const char* kDefaultGMSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr int32 kSoundFontChannels = 32;
 constexpr int32 kSynthSliceFrames = 64;
+// A sample level below which the synthesizer's output counts as silence (-120 dB).
+constexpr float kSilentLevel = 1e-6f;
 constexpr int32 kInstrumentFileLimit = 262144;
 
 // Progress of ScanAndGenerate: (files found, presets so far, cookie).
@@ -125,11 +127,17 @@ public:
 	void BeginBlock(const AudioBlock& block) override { fQueue.LineUp(this, block.start); }
 	void ProcessBlock(AudioBlock& block) override { Render(block.mix, block.frames); }
 	bool HasPendingEvents() const override { return fQueue.HasEntries(); }
-	// The queue's clock runs on through a block the engine did not render.
+	// Render thread: no voice left, not even a releasing one, and the output below the level
+	// of silence for long enough that no effect's tail is still on its way (a reverb keeps a
+	// floor far below that level, which an idle engine leaves out).
+	bool IsSilent() override;
+	// The queue's clock runs on through a block the engine did not render; the synthesizer's
+	// own slices catch up at the next render, so that they fall where they would have.
 	void SkipBlock(const AudioBlock& block) override
 	{
 		fQueue.LineUp(this, block.start);
 		fFrames.fetch_add((uint64)block.frames, std::memory_order_relaxed);
+		fSkippedFrames = (fSkippedFrames + (uint64)block.frames) % kSynthSliceFrames;
 	}
 	uint32 ActivitySerial() const override { return fActivity.load(std::memory_order_acquire); }
 	// Raised by the render thread, read and reset by the mixer's meter thread.
@@ -217,6 +225,10 @@ private:
 	// Frames rendered (the queue's clock) and frames the present synthesizer has rendered.
 	std::atomic<uint64> fFrames;
 	uint64 fSynthFrames;
+	// Render thread: frames skipped while silent, within a slice; consecutive frames rendered
+	// below kSilentLevel with no voice left.
+	uint64 fSkippedFrames = 0;
+	int64 fQuietFrames = 0;
 	ChannelProgram fPrograms[kSoundFontChannels];
 	SynthEventQueue fQueue;
 	// Counts every event and program choice: an idle engine renders again when it moved.

@@ -31,6 +31,18 @@ void VstBlockProcessor::BeginBlock(const AudioBlock& block)
 }
 
 // Render thread.
+bool VstBlockProcessor::IsSilent()
+{
+	fBlockSerial.Enter();
+	const VstHost::LiveList* list = fHost->LiveInstances();
+	bool silent = true;
+	for (int32 i = 0; list != nullptr && i < list->count && silent; i++)
+		silent = !list->instances[i]->IsResumed();
+	fBlockSerial.Leave();
+	return silent;
+}
+
+// Render thread.
 void VstBlockProcessor::ProcessBlock(AudioBlock& block)
 {
 	for (int32 i = 0; fList != nullptr && i < fList->count; i++) {

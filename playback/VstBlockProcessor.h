@@ -25,6 +25,9 @@ public:
 	void ProcessBlock(AudioBlock& block) override;
 	// What waits for the plug-ins is known to the engine (AudioRenderer::NoteActivity).
 	bool HasPendingEvents() const override { return false; }
+	// Render thread: a plug-in cannot say whether it still sounds, so only a host without a
+	// resumed instance is silent.
+	bool IsSilent() override;
 	// Not the render thread: returns once no block that began before the call reads the live
 	// instances any more.
 	void WaitForBlockEnd() const { fBlockSerial.WaitForBlockEnd(); }

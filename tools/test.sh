@@ -199,7 +199,7 @@ check_edit_path() {
   only_in '(^|[^A-Za-z0-9_])(Unlock|Lock)Song\(\)' app/shell/EditorWindow.h \
     app/shell/EditorWindowComposition.cpp app/shell/EditorWindowFile.cpp \
     app/shell/EditorWindowUndo.cpp app/shell/EditorWindowHistory.cpp \
-    app/shell/EditorWindowHistoryPage.cpp app/shell/EditorWindowExport.cpp
+    app/shell/EditorHistoryPage.cpp app/shell/EditorWindowExport.cpp
   only_in '(^|[^A-Za-z0-9_])(SongViewEdit|SongLocker|SongEditLock|RecordVersion)([^A-Za-z0-9_]|$)'
   if [ -n "$found" ]; then
     printf '%s' "$found" | sed 's/^/  outside the edit path: /'

@@ -316,6 +316,92 @@ DatabaseView* ViewOfElement(const UIElement* element)
 
 // #pragma mark - building
 
+namespace {
+
+// The options menu's field, unless the flags ask for none.
+void AddOptionsField(DatabaseView* view, UIElement* container, uint32 viewFlags)
+{
+	if ((viewFlags & kViewNoOptions) == 0) {
+		view->optionsField = new UIMenuField(PRect(0, 0, 32, 20), "dbview", nullptr, "Select", -1,
+			nullptr, kMenuFieldRadioInSubmenu, nullptr);
+		view->optionsField->SetHelpText("Select group/sort/filter/display options.");
+		view->optionsField->SetAlignment(kAlignImageLeftArrow);
+		const PBitmap* icon = GlyphImage(kGlyphOptions);
+		view->optionsField->SetImages(icon, icon, icon);
+		// It keeps the placeholder's size whatever its caption: the caption is its label, which
+		// would otherwise widen it (0x40000, 0x80000).
+		view->optionsField->SetFlags(
+			view->optionsField->Flags() & ~(uint32)(0x2000 | 0x40000 | 0x80000));
+		view->command.AddPointer("context", view);
+		BuildOptionsMenu(view, view->optionsField->Menu());
+		PlaceOptionsField(view, container);
+	} else
+		view->command.AddPointer("context", view);
+}
+
+// The list of records in its scroller.
+void AddRecordList(DatabaseView* view, float width, uint32 viewFlags)
+{
+	uint32 listFlags = UI_LIST_BACKGROUND_DESELECTS | UI_LIST_DRAG_ROWS | UI_LIST_DRAG_SELECTION;
+	if ((viewFlags & kViewSingleSelection) != 0)
+		listFlags |= UI_LIST_SINGLE_SELECTION;
+	if ((viewFlags & kViewReportDeselected) != 0)
+		listFlags |= UI_LIST_REPORT_DESELECTED;
+	view->recordList =
+		new UIList(PRect(0, 0, width, 100), "dbeditor_list", listFlags, RecordListCallback);
+	view->recordList->SetSizing(80, 784, 80, 1540, UI_SIZE_PROPORTIONAL, 0);
+	view->recordList->SetDragMessageHook(RecordDragHook);
+	view->recordList->SetUserData(view);
+	UIBorder* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(kBorderColour),
+		PColor(kBorderColour), PColor(kTransparentWhite), PColor(kBorderColour));
+	view->scroller =
+		new UIScrollGroup(PRect(0, 0, 1, 1), "scroller", 0, 2, view->recordList, border);
+	if (UIScrollbar* bar = view->scroller->ScrollBar(true)) {
+		bar->SetSteps(23, 0, 0);
+		bar->SetStyle(0);
+	}
+	view->panel->AddChild(view->scroller);
+}
+
+// The buttons under the list the flags ask for: edit, add and remove, the tags check box, and
+// the dialog's cancel and select.
+void AddViewButtons(DatabaseView* view, uint32 viewFlags, uint32 addWhat, float width)
+{
+	if ((viewFlags & (kViewAddButton | kViewRemoveButton | kViewEditButton)) != 0) {
+		UIElement* buttons = new UIElement(UI_LAYOUT_ROW, "recordlistbuttons", 0, 0);
+		if ((viewFlags & kViewEditButton) != 0)
+			buttons->AddChild(
+				RecordButton("receditbt", "Edit", CommandOf(view, kViewEditRecord), false));
+		if ((viewFlags & kViewAddButton) != 0)
+			buttons->AddChild(RecordButton("recaddbt", "Add", CommandOf(view, addWhat), true));
+		if ((viewFlags & kViewRemoveButton) != 0)
+			buttons->AddChild(
+				RecordButton("recremovebt", "Remove", CommandOf(view, kViewRemoveRecords), false));
+		view->panel->AddChild(buttons);
+	}
+	if ((viewFlags & kViewTagCheckBox) != 0) {
+		const char* label = (viewFlags & kViewTagButtons) != 0 ? "Edit Tags..." : "Show Tags...";
+		PMessage message = CommandOf(view, kViewEditTags);
+		view->tagCheckBox = new UICheckBox(PRect(0, 0, width, 16), "edittagscb", label, &message);
+		view->tagCheckBox->SetSizing(10, width, 10, 32, 1, 0);
+		view->tagCheckBox->SetValue(0);
+		view->panel->AddChild(view->tagCheckBox);
+	}
+	if ((viewFlags & kViewDialogRow) != 0) {
+		UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
+		UIButton* cancel = new UIButton("Cancel", "Cancel", kViewDialogCancel);
+		UIButton* select = new UIButton("Select", "Select", kViewDialogSelect);
+		cancel->SetSizing(10, 200, 10, 50, UI_SIZE_FIXED, 0);
+		select->SetSizing(10, 200, 10, 50, UI_SIZE_FIXED, 0);
+		row->AddChildren(new UIElement(PRect(0, 0, 1, 1), "", 0, 1, 4096, 1, 1, 0, 0), cancel,
+			select);
+		view->panel->AddChild(row);
+		view->panel->AddChild(Spacer(1, 10, UI_SIZE_FIXED));
+	}
+}
+
+}  // namespace
+
 DatabaseView* CreateDatabaseView(Database* database, uint32 viewFlags, UIWindow* window,
 	UIElement* container, Context* owner, float width, uint32 addWhat, uint32 editWhat,
 	uint32 selectWhat, const char* groupKey, const char* sortKey, RecordRowHook rowAddedHook,
@@ -355,75 +441,11 @@ DatabaseView* CreateDatabaseView(Database* database, uint32 viewFlags, UIWindow*
 
 	view->command.what = 0;
 	view->command.SetCallback(DatabaseViewHandler, window);
-	if ((viewFlags & kViewNoOptions) == 0) {
-		view->optionsField = new UIMenuField(PRect(0, 0, 32, 20), "dbview", nullptr, "Select", -1,
-			nullptr, kMenuFieldRadioInSubmenu, nullptr);
-		view->optionsField->SetHelpText("Select group/sort/filter/display options.");
-		view->optionsField->SetAlignment(kAlignImageLeftArrow);
-		const PBitmap* icon = GlyphImage(kGlyphOptions);
-		view->optionsField->SetImages(icon, icon, icon);
-		// It keeps the placeholder's size whatever its caption: the caption is its label, which
-		// would otherwise widen it (0x40000, 0x80000).
-		view->optionsField->SetFlags(
-			view->optionsField->Flags() & ~(uint32)(0x2000 | 0x40000 | 0x80000));
-		view->command.AddPointer("context", view);
-		BuildOptionsMenu(view, view->optionsField->Menu());
-		PlaceOptionsField(view, container);
-	} else
-		view->command.AddPointer("context", view);
+	AddOptionsField(view, container, viewFlags);
 	UpdateViewCaptions(view);
 
-	uint32 listFlags = UI_LIST_BACKGROUND_DESELECTS | UI_LIST_DRAG_ROWS | UI_LIST_DRAG_SELECTION;
-	if ((viewFlags & kViewSingleSelection) != 0)
-		listFlags |= UI_LIST_SINGLE_SELECTION;
-	if ((viewFlags & kViewReportDeselected) != 0)
-		listFlags |= UI_LIST_REPORT_DESELECTED;
-	view->recordList =
-		new UIList(PRect(0, 0, width, 100), "dbeditor_list", listFlags, RecordListCallback);
-	view->recordList->SetSizing(80, 784, 80, 1540, UI_SIZE_PROPORTIONAL, 0);
-	view->recordList->SetDragMessageHook(RecordDragHook);
-	view->recordList->SetUserData(view);
-	UIBorder* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(kBorderColour),
-		PColor(kBorderColour), PColor(kTransparentWhite), PColor(kBorderColour));
-	view->scroller =
-		new UIScrollGroup(PRect(0, 0, 1, 1), "scroller", 0, 2, view->recordList, border);
-	if (UIScrollbar* bar = view->scroller->ScrollBar(true)) {
-		bar->SetSteps(23, 0, 0);
-		bar->SetStyle(0);
-	}
-	view->panel->AddChild(view->scroller);
-
-	if ((viewFlags & (kViewAddButton | kViewRemoveButton | kViewEditButton)) != 0) {
-		UIElement* buttons = new UIElement(UI_LAYOUT_ROW, "recordlistbuttons", 0, 0);
-		if ((viewFlags & kViewEditButton) != 0)
-			buttons->AddChild(
-				RecordButton("receditbt", "Edit", CommandOf(view, kViewEditRecord), false));
-		if ((viewFlags & kViewAddButton) != 0)
-			buttons->AddChild(RecordButton("recaddbt", "Add", CommandOf(view, addWhat), true));
-		if ((viewFlags & kViewRemoveButton) != 0)
-			buttons->AddChild(
-				RecordButton("recremovebt", "Remove", CommandOf(view, kViewRemoveRecords), false));
-		view->panel->AddChild(buttons);
-	}
-	if ((viewFlags & kViewTagCheckBox) != 0) {
-		const char* label = (viewFlags & kViewTagButtons) != 0 ? "Edit Tags..." : "Show Tags...";
-		PMessage message = CommandOf(view, kViewEditTags);
-		view->tagCheckBox = new UICheckBox(PRect(0, 0, width, 16), "edittagscb", label, &message);
-		view->tagCheckBox->SetSizing(10, width, 10, 32, 1, 0);
-		view->tagCheckBox->SetValue(0);
-		view->panel->AddChild(view->tagCheckBox);
-	}
-	if ((viewFlags & kViewDialogRow) != 0) {
-		UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
-		UIButton* cancel = new UIButton("Cancel", "Cancel", kViewDialogCancel);
-		UIButton* select = new UIButton("Select", "Select", kViewDialogSelect);
-		cancel->SetSizing(10, 200, 10, 50, UI_SIZE_FIXED, 0);
-		select->SetSizing(10, 200, 10, 50, UI_SIZE_FIXED, 0);
-		row->AddChildren(new UIElement(PRect(0, 0, 1, 1), "", 0, 1, 4096, 1, 1, 0, 0), cancel,
-			select);
-		view->panel->AddChild(row);
-		view->panel->AddChild(Spacer(1, 10, UI_SIZE_FIXED));
-	}
+	AddRecordList(view, width, viewFlags);
+	AddViewButtons(view, viewFlags, addWhat, width);
 
 	FillRecordList(view);
 	database->AddView(view);

@@ -246,6 +246,126 @@ void PostEditRequest(DatabaseView* view)
 	(void)view->owner->PostMessage(&message, false);
 }
 
+// Whether a message is one of the view's own commands, not one for the element's target.
+bool IsViewCommand(uint32 what)
+{
+	switch (what) {
+		case kViewTagEditCommand:
+		case kViewTagAddCommand:
+		case kViewTagRemoveCommand:
+		case kViewSortBy:
+		case kViewPrefixTag:
+		case kViewSuffixTag:
+		case kViewPrefixStyle:
+		case kViewSuffixStyle:
+		case kViewFilterNone:
+		case kViewFilterHasTag:
+		case kViewFilterHasNoTag:
+		case kViewFilterEquals:
+		case kViewFilterDiffers:
+		case kViewFilterText:
+		case kViewGroupBy:
+		case kViewEditTags:
+		case kViewRemoveRecords:
+		case kViewEditRecord:
+		case kViewRenameGroup:
+		case kViewCollapseAll:
+		case kViewExpandAll:
+			return true;
+		default:
+			return false;
+	}
+}
+
+// The key the records are sorted by, or the tag and the style of what their labels show
+// before and after the name.
+void SetSortingOrLabels(DatabaseView* view, PMessage* message, const char* tag)
+{
+	switch (message->what) {
+		case kViewSortBy:
+			StrCopy(view->sortKey, MarkedLabel(view->sortMenu, message));
+			Refill(view, true);
+			return;
+		case kViewPrefixTag:
+			StrCopy(view->prefixTag, tag);
+			break;
+		case kViewSuffixTag:
+			StrCopy(view->suffixTag, tag);
+			break;
+		case kViewPrefixStyle:
+			view->prefixStyle = message->GetInt32("style");
+			break;
+		case kViewSuffixStyle:
+			view->suffixStyle = message->GetInt32("style");
+			break;
+		default:
+			return;
+	}
+	Refill(view, false);
+}
+
+// No filter, or the records that have (or have not) the tag.
+void FilterByTag(DatabaseView* view, uint32 what, const char* tag)
+{
+	if ((view->filterMode == kFilterTagEquals || view->filterMode == kFilterTagDiffers)
+		&& view->filterTextControl != nullptr)
+		view->filterTextControl->Hide();
+	if (what == kViewFilterNone) {
+		view->filterText[0] = '\0';
+		view->filterMode = kFilterNone;
+		SetFilterEntryZeroMarked(view, true);
+	} else {
+		StrCopy(view->filterText, tag);
+		view->filterMode = what == kViewFilterHasTag ? kFilterHasTag : kFilterHasNoTag;
+		SetFilterEntryZeroMarked(view, false);
+	}
+	Refill(view, true);
+}
+
+// The value typed for the filter's tag, once Enter is pressed.
+void FilterByTypedValue(DatabaseView* view, PMessage* message)
+{
+	if (!message->GetBool("enterpressed") || view->filterTextControl == nullptr)
+		return;
+	const std::string text = std::string(view->filterTag) + "=" + view->filterTextControl->Text();
+	StrCopy(view->filterText, text.c_str());
+	Refill(view, false);
+}
+
+void GroupBy(DatabaseView* view, PMessage* message)
+{
+	StrCopy(view->groupKey, MarkedLabel(view->groupMenu, message));
+	Refill(view, true);
+	if (strcmp(view->groupKey, "None") != 0) {
+		UIHierarchyLocker locker(view->recordList->Window());
+		view->recordList->CollapseAll();
+	}
+}
+
+// The tag panel follows its check box.
+void ShowTagPanelAsChecked(DatabaseView* view)
+{
+	if (view->tagCheckBox != nullptr && view->tagCheckBox->Value() != 0) {
+		if (view->tagList == nullptr)
+			ShowTagPanel(view);
+	} else if (view->tagList != nullptr)
+		HideTagPanel(view);
+}
+
+// Collapses or expands every group; the group menu then marks no key.
+void CollapseOrExpandAll(DatabaseView* view, bool collapse)
+{
+	UIHierarchyLocker locker(view->recordList->Window());
+	if (collapse)
+		view->recordList->CollapseAll();
+	else
+		view->recordList->ExpandAll();
+	if (view->groupMenu != nullptr) {
+		if (PMenuItem* marked = view->groupMenu->FindMarked())
+			marked->SetMarked(false);
+	}
+}
+
 }  // namespace
 
 int32 RunViewEditBox(UIWindow* window, PRect rect, char* buffer, int32 capacity)
@@ -273,33 +393,10 @@ bool DatabaseViewHandler(void*, PMessage* message)
 	if (message == nullptr)
 		return false;
 	DatabaseView* view = static_cast<DatabaseView*>(message->GetPointer("context"));
-	switch (message->what) {
-		case kViewTagEditCommand:
-		case kViewTagAddCommand:
-		case kViewTagRemoveCommand:
-		case kViewSortBy:
-		case kViewPrefixTag:
-		case kViewSuffixTag:
-		case kViewPrefixStyle:
-		case kViewSuffixStyle:
-		case kViewFilterNone:
-		case kViewFilterHasTag:
-		case kViewFilterHasNoTag:
-		case kViewFilterEquals:
-		case kViewFilterDiffers:
-		case kViewFilterText:
-		case kViewGroupBy:
-		case kViewEditTags:
-		case kViewRemoveRecords:
-		case kViewEditRecord:
-		case kViewRenameGroup:
-		case kViewCollapseAll:
-		case kViewExpandAll:
-			break;
-		default:
-			// Not a command: the message goes on to the element's target. Its view gone, it
-			// is dropped.
-			return view != nullptr && !IsLiveControl(view);
+	if (!IsViewCommand(message->what)) {
+		// Not a command: the message goes on to the element's target. Its view gone, it is
+		// dropped.
+		return view != nullptr && !IsLiveControl(view);
 	}
 	if (view == nullptr)
 		return false;
@@ -320,69 +417,29 @@ bool DatabaseViewHandler(void*, PMessage* message)
 			RemoveTagRows(view);
 			break;
 		case kViewSortBy:
-			StrCopy(view->sortKey, MarkedLabel(view->sortMenu, message));
-			Refill(view, true);
-			break;
 		case kViewPrefixTag:
-			StrCopy(view->prefixTag, name);
-			Refill(view, false);
-			break;
 		case kViewSuffixTag:
-			StrCopy(view->suffixTag, name);
-			Refill(view, false);
-			break;
 		case kViewPrefixStyle:
-			view->prefixStyle = message->GetInt32("style");
-			Refill(view, false);
-			break;
 		case kViewSuffixStyle:
-			view->suffixStyle = message->GetInt32("style");
-			Refill(view, false);
+			SetSortingOrLabels(view, message, name);
 			break;
 		case kViewFilterNone:
 		case kViewFilterHasTag:
 		case kViewFilterHasNoTag:
-			if ((view->filterMode == kFilterTagEquals || view->filterMode == kFilterTagDiffers)
-				&& view->filterTextControl != nullptr)
-				view->filterTextControl->Hide();
-			if (message->what == kViewFilterNone) {
-				view->filterText[0] = '\0';
-				view->filterMode = kFilterNone;
-				SetFilterEntryZeroMarked(view, true);
-			} else {
-				StrCopy(view->filterText, name);
-				view->filterMode =
-					message->what == kViewFilterHasTag ? kFilterHasTag : kFilterHasNoTag;
-				SetFilterEntryZeroMarked(view, false);
-			}
-			Refill(view, true);
+			FilterByTag(view, message->what, name);
 			break;
 		case kViewFilterEquals:
 		case kViewFilterDiffers:
 			AskFilterValue(view, name, message->what == kViewFilterDiffers);
 			break;
 		case kViewFilterText:
-			if (message->GetBool("enterpressed") && view->filterTextControl != nullptr) {
-				const std::string text =
-					std::string(view->filterTag) + "=" + view->filterTextControl->Text();
-				StrCopy(view->filterText, text.c_str());
-				Refill(view, false);
-			}
+			FilterByTypedValue(view, message);
 			break;
 		case kViewGroupBy:
-			StrCopy(view->groupKey, MarkedLabel(view->groupMenu, message));
-			Refill(view, true);
-			if (strcmp(view->groupKey, "None") != 0) {
-				UIHierarchyLocker locker(view->recordList->Window());
-				view->recordList->CollapseAll();
-			}
+			GroupBy(view, message);
 			break;
 		case kViewEditTags:
-			if (view->tagCheckBox != nullptr && view->tagCheckBox->Value() != 0) {
-				if (view->tagList == nullptr)
-					ShowTagPanel(view);
-			} else if (view->tagList != nullptr)
-				HideTagPanel(view);
+			ShowTagPanelAsChecked(view);
 			break;
 		case kViewRemoveRecords:
 			RemoveSelectedRecords(view);
@@ -396,18 +453,9 @@ bool DatabaseViewHandler(void*, PMessage* message)
 			RenameGroupOfKey(view, message->GetString("key"));
 			break;
 		case kViewCollapseAll:
-		case kViewExpandAll: {
-			UIHierarchyLocker locker(view->recordList->Window());
-			if (message->what == kViewCollapseAll)
-				view->recordList->CollapseAll();
-			else
-				view->recordList->ExpandAll();
-			if (view->groupMenu != nullptr) {
-				if (PMenuItem* marked = view->groupMenu->FindMarked())
-					marked->SetMarked(false);
-			}
+		case kViewExpandAll:
+			CollapseOrExpandAll(view, message->what == kViewCollapseAll);
 			break;
-		}
 		default:
 			break;
 	}

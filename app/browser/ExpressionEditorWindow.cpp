@@ -200,16 +200,10 @@ bool QuitRequested(void* cookie, PMessage*)
 	return false;
 }
 
-UIElement* BuildTree(EditorState* state)
+// The field choosing the expression's mode.
+void AddModeField(EditorState* state)
 {
 	ExpressionList* list = state->list;
-	UIBackground* root = new UIBackground(PRect(0, 0, 400, 200), "proot", kColorBase, 0);
-	root->SetLayoutMode(UI_LAYOUT_ROW);
-	root->SetSpacing(10);
-	root->SetSizing(400, 4096, 100, 4096, 1, 0.5f);
-	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
-	column->SetSpacing(10);
-
 	state->mode = new UIMenuField(PRect(0, 0, 1, 1), "sel", "Expression:", "Select", -1, nullptr,
 		kMenuFieldMarkChosen | kMenuFieldLabelFromChoice, nullptr);
 	state->mode->SetSizing(10, 400, 10, 50, UI_SIZE_FIXED, 0);
@@ -220,12 +214,11 @@ UIElement* BuildTree(EditorState* state)
 		state->mode->Menu()->AddItem(item);
 	}
 	state->mode->UpdateLabelFromMarked();
+}
 
-	PFont* small = PFontManager::Get()->GetFont("system", 0, 7.5f, 0);
-	UIString* header =
-		new UIString("  VALUE                                        WEIGHT", small, 0xDEAA00);
-	header->SetSizing(10, 300, 10, 30, UI_SIZE_FIXED, 0);
-
+// The list of values with their weights, in its scroller.
+void AddValueList(EditorState* state)
+{
 	state->values = new UIList(PRect(0, 0, 360, 120), "tag_list",
 		UI_LIST_SINGLE_SELECTION | UI_LIST_BACKGROUND_DESELECTS, nullptr);
 	state->values->SetSizing(360, 360, 120, 540, UI_SIZE_FIXED, 0);
@@ -236,11 +229,13 @@ UIElement* BuildTree(EditorState* state)
 		bar->SetSteps(23, 0, 0);
 		bar->SetStyle(0);
 	}
+}
 
-	UIElement* removeRow = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
-	removeRow->AddChildren(Button("Remove", kExpressionRemove, 10, 20),
-		Button("Remove All", kExpressionRemoveAll, 10, 20));
-
+// The row that adds a value: typed in (with its bounds on the button) or chosen from the
+// list's choices, with its weight where the mode has weights.
+UIElement* AddRow(EditorState* state)
+{
+	ExpressionList* list = state->list;
 	char label[kExpressionTextSize * 2 + 16] = "Add:";
 	if (list->fFreeEntry) {
 		// The bounds printed as items of the list print their values (a format that does not
@@ -288,6 +283,32 @@ UIElement* BuildTree(EditorState* state)
 	addRow->AddChild(state->weight);
 	if (Ordered(list->Mode()))
 		state->weight->Hide();
+	return addRow;
+}
+
+UIElement* BuildTree(EditorState* state)
+{
+	UIBackground* root = new UIBackground(PRect(0, 0, 400, 200), "proot", kColorBase, 0);
+	root->SetLayoutMode(UI_LAYOUT_ROW);
+	root->SetSpacing(10);
+	root->SetSizing(400, 4096, 100, 4096, 1, 0.5f);
+	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, nullptr, 0, 0);
+	column->SetSpacing(10);
+
+	AddModeField(state);
+
+	PFont* small = PFontManager::Get()->GetFont("system", 0, 7.5f, 0);
+	UIString* header =
+		new UIString("  VALUE                                        WEIGHT", small, 0xDEAA00);
+	header->SetSizing(10, 300, 10, 30, UI_SIZE_FIXED, 0);
+
+	AddValueList(state);
+
+	UIElement* removeRow = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
+	removeRow->AddChildren(Button("Remove", kExpressionRemove, 10, 20),
+		Button("Remove All", kExpressionRemoveAll, 10, 20));
+
+	UIElement* addRow = AddRow(state);
 
 	UIElement* doneRow = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
 	doneRow->AddChildren(new UIElement(PRect(0, 0, 1, 1), "", 0, 1, 500, 1, 1, 0, 0),

@@ -133,6 +133,27 @@ UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 	fName->SetEnabled(false);
 	fGroup->SetEnabled(false);
 
+	_MakeMenuFields(width);
+	fTags = new UITagMenu("tag_menu", "Tags:", kTagMenuSorted, width, kMenuLabelWidth);
+	fTags->SetHelpText(
+		"Freely assignable user-defined tags\nthat can be used to filter, select or\nsearch for "
+		"an instrument.\nOptional but strongly recommended.");
+	fTags->SetEnabled(false);
+	for (UIMenuField* field : {fFunctions, fChordType, fCategory, static_cast<UIMenuField*>(fTags)})
+		field->UIElement::SetTarget(this);
+	for (UIElement* element : {static_cast<UIElement*>(fName), static_cast<UIElement*>(fGroup),
+			 static_cast<UIElement*>(fFunctions), static_cast<UIElement*>(fChordType),
+			 static_cast<UIElement*>(fCategory), static_cast<UIElement*>(fTags)})
+		AddEditorElement(element);
+
+	_AddEditorButtons();
+	ViewPanel()->AddChild(MakeSpacer(1, 10));
+
+	RegisterEvent(kInstrumentSelectedEvent);
+}
+
+void UIInstrumentDBLayer::_MakeMenuFields(float width)
+{
 	PMenu* functions = new PMenu();
 	int32 bit = 0;
 	for (int32 i = 0; const char* function = InstrumentFunctionName(i, &bit); i++) {
@@ -161,18 +182,10 @@ UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 	if (PMenuItem* first = fCategory->Menu()->ItemAt(0))
 		first->SetMarked(true);
 	fCategory->UpdateLabelFromMarked();
-	fTags = new UITagMenu("tag_menu", "Tags:", kTagMenuSorted, width, kMenuLabelWidth);
-	fTags->SetHelpText(
-		"Freely assignable user-defined tags\nthat can be used to filter, select or\nsearch for "
-		"an instrument.\nOptional but strongly recommended.");
-	fTags->SetEnabled(false);
-	for (UIMenuField* field : {fFunctions, fChordType, fCategory, static_cast<UIMenuField*>(fTags)})
-		field->UIElement::SetTarget(this);
-	for (UIElement* element : {static_cast<UIElement*>(fName), static_cast<UIElement*>(fGroup),
-			 static_cast<UIElement*>(fFunctions), static_cast<UIElement*>(fChordType),
-			 static_cast<UIElement*>(fCategory), static_cast<UIElement*>(fTags)})
-		AddEditorElement(element);
+}
 
+void UIInstrumentDBLayer::_AddEditorButtons()
+{
 	PMessage remove = PanelMessage(kInstrumentRemove);
 	remove.AddPointer("context", fView);
 	fRemove = new UIButton(PRect(0, 0, -1, -1), "removeinst", "Remove", &remove);
@@ -192,9 +205,6 @@ UIInstrumentDBLayer::UIInstrumentDBLayer(Context* parent, const char* name) :
 	fPlayer.SetButton(fPreview, this);
 	AddEditorElement(MakeRow(fRemove, fChange));
 	AddEditorElement(fPreview);
-	ViewPanel()->AddChild(MakeSpacer(1, 10));
-
-	RegisterEvent(kInstrumentSelectedEvent);
 }
 
 UIInstrumentDBLayer::~UIInstrumentDBLayer()

@@ -57,6 +57,10 @@ public:
 	static PMessage UserCategories(PPreferenceFile* settings);
 
 private:
+	// The editor's function, chord type and category menus, and its remove, change and preview
+	// buttons.
+	void _MakeMenuFields(float width);
+	void _AddEditorButtons();
 	void _Selected(const PMessage* message);
 	void _ShowSelection(const std::vector<DBRecord*>& selected, DBRecord* named);
 	void _EnableEditor(bool enabled);

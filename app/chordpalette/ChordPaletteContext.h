@@ -18,6 +18,7 @@ class PMessage;
 class UIButton;
 class UIElement;
 class UIMenuField;
+struct UITheme;
 class UIWindow;
 
 // What the Palette view highlights.
@@ -134,6 +135,11 @@ private:
 	void _SelectNote(int32 note, int32 state, bool together);
 	void _ChooseChord(const Chord& chord, PMessage* message, bool fromOverflow);
 	bool _RunScaleMenu(UIButton* button, int32 index);
+	// The steps of RefreshPaletteHighlights, with the window's hierarchy locked: the chord
+	// cells' colours and pressed states, the scale selectors' and the note headers'.
+	void _RefreshChordCells(const UITheme* theme);
+	void _RefreshScaleButtons();
+	void _RefreshNoteHeaders();
 
 	PaletteViewData fData;
 	std::unique_ptr<PaletteSuggestions> fSuggestions[3];

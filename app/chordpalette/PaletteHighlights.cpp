@@ -47,6 +47,22 @@ bool HasPitchClasses(const Chord& chord, const bool* notes)
 	return true;
 }
 
+// Whether some scale is selected and every selected one is valid and holds.
+template <typename Holds>
+bool SelectedScalesHold(const PaletteViewData& data, Holds holds)
+{
+	bool anyScaleSelected = false;
+	for (int32 k = 0; k < kPaletteScaleCount; k++)
+		anyScaleSelected = anyScaleSelected || data.selectedScales[k];
+	if (!anyScaleSelected)
+		return false;
+	for (int32 k = 0; k < kPaletteScaleCount; k++) {
+		if (data.selectedScales[k] && ((k > 0 && !data.scales[k].IsValid()) || !holds(k)))
+			return false;
+	}
+	return true;
+}
+
 }  // namespace
 
 uint32 CommonNotesColor(const Chord* current, const Chord& cell)
@@ -64,26 +80,23 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 			return;
 		window->EnableUpdates(false, false, true);
 	}
-	const UITheme* theme = window != nullptr ? WindowTheme(window) : nullptr;
+	_RefreshChordCells(window != nullptr ? WindowTheme(window) : nullptr);
+	_RefreshScaleButtons();
+	_RefreshNoteHeaders();
+	if (window != nullptr) {
+		window->EnableUpdates(true, false, true);
+		window->UnlockHierarchy();
+	}
+}
+
+void ChordPaletteContext::_RefreshChordCells(const UITheme* theme)
+{
 	const Chord* current = fData.currentChord;
 	const int32 mode = fData.selectionMode;
-	bool anyScaleSelected = false;
-	for (int32 k = 0; k < kPaletteScaleCount; k++)
-		anyScaleSelected = anyScaleSelected || fData.selectedScales[k];
-	auto selectedScalesHold = [&](auto holds) {
-		if (!anyScaleSelected)
-			return false;
-		for (int32 k = 0; k < kPaletteScaleCount; k++) {
-			if (fData.selectedScales[k] && ((k > 0 && !fData.scales[k].IsValid()) || !holds(k)))
-				return false;
-		}
-		return true;
-	};
 	auto defaultFace = [&](UIButton* button) {
 		if (theme != nullptr)
 			button->SetColor(theme->buttonShade);
 	};
-
 	for (int32 i = 0; i < fData.nodes.CountItems(); i++) {
 		PaletteNode* node = (PaletteNode*)fData.nodes.ItemAt(i);
 		UIButton* button = node->button;
@@ -100,16 +113,11 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 			continue;
 		}
 		switch (fData.colorMode) {
-			case kPaletteColorCommonNotes: {
-				const uint32 colour = CommonNotesColor(current, chord);
-				if (colour == 0)
-					defaultFace(button);
-				else
-					button->SetColor(colour);
-				break;
-			}
+			case kPaletteColorCommonNotes:
 			case kPaletteColorSuggestion: {
-				const uint32 colour = SuggestionColor(chord);
+				const uint32 colour = fData.colorMode == kPaletteColorCommonNotes
+					? CommonNotesColor(current, chord)
+					: SuggestionColor(chord);
 				if (colour == 0)
 					defaultFace(button);
 				else
@@ -118,7 +126,7 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 			}
 			default:
 				if (mode == kPaletteSelectScales) {
-					if (selectedScalesHold(
+					if (SelectedScalesHold(fData,
 							[&](int32 k) { return fData.scales[k].ContainsChord(chord); }))
 						button->SetColor(kPaletteHighlightColour);
 				} else if (mode == kPaletteSelectNotes) {
@@ -128,7 +136,11 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 				break;
 		}
 	}
+}
 
+void ChordPaletteContext::_RefreshScaleButtons()
+{
+	const Chord* current = fData.currentChord;
 	for (int32 k = 0; k < kPaletteScaleCount; k++) {
 		UIButton* button = fData.scaleButtons[k];
 		const Scale& scale = fData.scales[k];
@@ -136,7 +148,7 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 			SetValueIfChanged(button, 0);
 			continue;
 		}
-		switch (mode) {
+		switch (fData.selectionMode) {
 			case kPaletteSelectScales:
 				SetValueIfChanged(button, fData.selectedScales[k] ? 1 : 0);
 				break;
@@ -155,7 +167,11 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 				break;
 		}
 	}
+}
 
+void ChordPaletteContext::_RefreshNoteHeaders()
+{
+	const Chord* current = fData.currentChord;
 	PaletteNode* top = fData.topNode;
 	for (int32 b = 0; top != nullptr && b < top->children.CountItems(); b++) {
 		PaletteNode* header =
@@ -164,9 +180,10 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 			continue;
 		const int32 p = header->pitch % 12;
 		bool on = false;
-		switch (mode) {
+		switch (fData.selectionMode) {
 			case kPaletteSelectScales:
-				on = selectedScalesHold([&](int32 k) { return fData.scales[k].Contains(p); });
+				on =
+					SelectedScalesHold(fData, [&](int32 k) { return fData.scales[k].Contains(p); });
 				break;
 			case kPaletteSelectNotes:
 				on = fData.selectedNotes[p];
@@ -178,11 +195,6 @@ void ChordPaletteContext::RefreshPaletteHighlights()
 				break;
 		}
 		SetValueIfChanged(header->button, on ? 1 : 0);
-	}
-
-	if (window != nullptr) {
-		window->EnableUpdates(true, false, true);
-		window->UnlockHierarchy();
 	}
 }
 

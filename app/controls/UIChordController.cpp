@@ -156,6 +156,33 @@ UIChordController::~UIChordController()
 
 void UIChordController::_BuildControls()
 {
+	_BuildChordMenu();
+	_BuildNoteSelectors();
+	fInversionField =
+		new UIMenuField(PRect(), kInnerName, nullptr, "Select", -1, nullptr, 0, OnInversionChosen);
+	// The formula box runs inside the field's press: on a press thread of its own, so that the
+	// window thread goes on delivering the keys the box needs.
+	fInversionField->SetFlags(fInversionField->Flags() | UI_FLAG_PRESS_THREAD);
+	fInversionField->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
+	fInversionField->SetUserData(this);
+	fInversionField->SetHelpText(
+		"Inversion of the chord.\nInversion is specified with a formula that contains octave "
+		"offsets for the\nchord notes separated by semicolons.\nE.g. C4 Major [1;1;0] means that "
+		"C4 and E4 is transposed up by an octave,\nso the chord consists of G4,C5,E5 (second "
+		"inversion traditionally).\nNote that for a chord note several transpositions can be "
+		"specified separated\nby a comma. E.g. C4 Major [-1,0;0,+1;0] means the C3,C4,E4,G4,E5 "
+		"notes. ");
+	_RebuildInversionMenu();
+
+	if ((fOptions & kChordControllerNoKeyboard) == 0) {
+		fKeyboard = new UIKeyboard(0, kKeyboardHighestNote, kKeyboardKeyHeight, false);
+		fKeyboard->SetName(kInnerName);
+	}
+	_BuildRecordAndPreviewButtons();
+}
+
+void UIChordController::_BuildChordMenu()
+{
 	fChordMenu =
 		new UIMenuField(PRect(), kInnerName, nullptr, "Select", -1, nullptr, 0, OnChordMenuChosen);
 	fChordMenu->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
@@ -176,7 +203,10 @@ void UIChordController::_BuildControls()
 		fConstrained = true;
 	FillChordMenu(nullptr);
 	fChordMenu->UpdateLabelFromMarked();
+}
 
+void UIChordController::_BuildNoteSelectors()
+{
 	const bool flats = GetChordNotation() != 0;
 	fRootSelector = Selector(this, kSelectorFlags, OnRootChosen, 50,
 		"Root note of the chord.\nRoman numerals mean scale degrees.");
@@ -203,28 +233,10 @@ void UIChordController::_BuildControls()
 	fBassSelector->AddItem("-", kNoValue);
 	fBassSelector->AddNoteNameItems(flats);
 	fBassSelector->SetIntValue(0);
+}
 
-	fInversionField =
-		new UIMenuField(PRect(), kInnerName, nullptr, "Select", -1, nullptr, 0, OnInversionChosen);
-	// The formula box runs inside the field's press: on a press thread of its own, so that the
-	// window thread goes on delivering the keys the box needs.
-	fInversionField->SetFlags(fInversionField->Flags() | UI_FLAG_PRESS_THREAD);
-	fInversionField->SetSizing(10, 300, 10, 50, UI_SIZE_FIXED, 0);
-	fInversionField->SetUserData(this);
-	fInversionField->SetHelpText(
-		"Inversion of the chord.\nInversion is specified with a formula that contains octave "
-		"offsets for the\nchord notes separated by semicolons.\nE.g. C4 Major [1;1;0] means that "
-		"C4 and E4 is transposed up by an octave,\nso the chord consists of G4,C5,E5 (second "
-		"inversion traditionally).\nNote that for a chord note several transpositions can be "
-		"specified separated\nby a comma. E.g. C4 Major [-1,0;0,+1;0] means the C3,C4,E4,G4,E5 "
-		"notes. ");
-	_RebuildInversionMenu();
-
-	if ((fOptions & kChordControllerNoKeyboard) == 0) {
-		fKeyboard = new UIKeyboard(0, kKeyboardHighestNote, kKeyboardKeyHeight, false);
-		fKeyboard->SetName(kInnerName);
-	}
-
+void UIChordController::_BuildRecordAndPreviewButtons()
+{
 	PMessage record(kMidiRecordRequestWhat);
 	record.AddPointer("recorder_instance", this);
 	record.AddPointer("recorder_callback", reinterpret_cast<void*>(&OnChordRecorded));

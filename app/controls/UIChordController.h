@@ -105,6 +105,11 @@ private:
 	struct RootLists;
 
 	void _BuildControls();
+	// The controls _BuildControls makes: the chord menu, the root, octave and bass selectors,
+	// and the record and preview buttons.
+	void _BuildChordMenu();
+	void _BuildNoteSelectors();
+	void _BuildRecordAndPreviewButtons();
 	void _BuildTree();
 	void _PostChange(PMessage* message, UIElement* from);
 	void _PostSelectorValue(UIMenuSelector* selector, const char* field);

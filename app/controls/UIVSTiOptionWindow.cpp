@@ -66,36 +66,7 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 		fOptions->instance != nullptr && fOptions->instance->CountPrograms() < 2;
 	fOptions->overwrite = true;
 
-	UIBackground* root = new UIBackground(PRect(0, 0, 100, 100), "root", kColorBase, 0);
-	root->SetLayoutMode(UI_LAYOUT_COLUMN);
-	root->SetSpacing(0);
-	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, nullptr, UI_SIZE_PROPORTIONAL, 0);
-	column->SetSpacing(10);
-	UIString* description =
-		new UIString(fOptions->title != nullptr ? fOptions->title : "", nullptr, kColorOnReference);
-	UICheckBox* multiChannel =
-		new UICheckBox("Plugin handles multiple MIDI channels", kMultiChannelWhat);
-	multiChannel->SetValue(fOptions->multiChannel ? 1 : 0);
-	multiChannel->SetHelpText(
-		"When a plugin does not expose presets, it is highly probable\nthat it handles several "
-		"MIDI channels. In this case the plugin\nis loaded only once rather than for each track.");
-	UICheckBox* overwrite =
-		new UICheckBox("Overwrite existing instrument file (.mvINST)", kOverwriteWhat);
-	overwrite->SetValue(fOptions->overwrite ? 1 : 0);
-	overwrite->SetHelpText("If checked, an instrument file with the presets\nwill always be "
-						   "created in the /DB directory\nand the old instrument file is "
-						   "overwritten.");
-	UIElement* buttons = new UIElement(UI_LAYOUT_ROW, nullptr, UI_SIZE_PROPORTIONAL, 0);
-	UIElement* filler =
-		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 600, 1, 1, UI_SIZE_PROPORTIONAL, 0);
-	UIButton* cancel = new UIButton("Cancel", kCancelWhat);
-	UIButton* ok = new UIButton("OK", kOkWhat);
-	for (UIButton* button : {cancel, ok})
-		button->SetSizing(64, 256, 1, 100, UI_SIZE_FIXED, 0);
-	buttons->AddChildren(filler, cancel, ok);
-	column->AddChildren(description, Gap(1), multiChannel, overwrite, Gap(10), buttons);
-	root->AddChild(column);
-	root->SetInsets(20, 20, 20, 20);
+	UIElement* root = _BuildContent();
 	window->SetRootElement(root, false, true);
 
 	int32 result = -1;
@@ -130,6 +101,41 @@ int32 UIVSTiOptionWindow::Build(UIWindow* themeSource)
 	delete fSemaphore;
 	delete this;
 	return result;
+}
+
+UIElement* UIVSTiOptionWindow::_BuildContent()
+{
+	UIBackground* root = new UIBackground(PRect(0, 0, 100, 100), "root", kColorBase, 0);
+	root->SetLayoutMode(UI_LAYOUT_COLUMN);
+	root->SetSpacing(0);
+	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, nullptr, UI_SIZE_PROPORTIONAL, 0);
+	column->SetSpacing(10);
+	UIString* description =
+		new UIString(fOptions->title != nullptr ? fOptions->title : "", nullptr, kColorOnReference);
+	UICheckBox* multiChannel =
+		new UICheckBox("Plugin handles multiple MIDI channels", kMultiChannelWhat);
+	multiChannel->SetValue(fOptions->multiChannel ? 1 : 0);
+	multiChannel->SetHelpText(
+		"When a plugin does not expose presets, it is highly probable\nthat it handles several "
+		"MIDI channels. In this case the plugin\nis loaded only once rather than for each track.");
+	UICheckBox* overwrite =
+		new UICheckBox("Overwrite existing instrument file (.mvINST)", kOverwriteWhat);
+	overwrite->SetValue(fOptions->overwrite ? 1 : 0);
+	overwrite->SetHelpText("If checked, an instrument file with the presets\nwill always be "
+						   "created in the /DB directory\nand the old instrument file is "
+						   "overwritten.");
+	UIElement* buttons = new UIElement(UI_LAYOUT_ROW, nullptr, UI_SIZE_PROPORTIONAL, 0);
+	UIElement* filler =
+		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 600, 1, 1, UI_SIZE_PROPORTIONAL, 0);
+	UIButton* cancel = new UIButton("Cancel", kCancelWhat);
+	UIButton* ok = new UIButton("OK", kOkWhat);
+	for (UIButton* button : {cancel, ok})
+		button->SetSizing(64, 256, 1, 100, UI_SIZE_FIXED, 0);
+	buttons->AddChildren(filler, cancel, ok);
+	column->AddChildren(description, Gap(1), multiChannel, overwrite, Gap(10), buttons);
+	root->AddChild(column);
+	root->SetInsets(20, 20, 20, 20);
+	return root;
 }
 
 bool UIVSTiOptionWindow::HandleMessage(void* cookie, PMessage* message)

@@ -7,6 +7,7 @@
 
 class PMessage;
 class PSemaphore;
+class UIElement;
 class UIWindow;
 struct VstPluginOptions;
 
@@ -34,6 +35,9 @@ public:
 	static bool QuitRequested(void* cookie, PMessage* message);
 
 private:
+	// The window's tree: the plug-in's title, the two options and the buttons.
+	UIElement* _BuildContent();
+
 	PSemaphore* fSemaphore;
 	int32* fResult;
 	UIWindow* fWindow;

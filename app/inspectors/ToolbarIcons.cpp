@@ -330,108 +330,57 @@ void KeyboardHelp(Icon* icon)
 	icon->Rect(10, 11.5f, 22, 12.8f, kPaper);
 }
 
+// The size of an icon and how it is drawn.
+struct IconRecipe {
+	int32 index;
+	int32 width;
+	int32 height;
+	void (*draw)(Icon* icon);
+};
+
+const IconRecipe kRecipes[] = {
+	{kIconStop, 19, 19, [](Icon* icon) { Stop(icon, kInk); }},
+	{kIconStopActive, 19, 19, [](Icon* icon) { Stop(icon, kActive); }},
+	{kIconPlay, 19, 19, [](Icon* icon) { Play(icon, kInk); }},
+	{kIconPlayActive, 19, 19, [](Icon* icon) { Play(icon, kGreen); }},
+	{kIconRecord, 19, 19, [](Icon* icon) { Record(icon, kRecord); }},
+	{kIconRecordActive, 19, 19, [](Icon* icon) { Record(icon, kRecordLit); }},
+	{kIconRecordDisabled, 19, 19, [](Icon* icon) { Record(icon, kGrey); }},
+	{kIconPlaySelection, 30, 15, [](Icon* icon) { PlaySelection(icon, kInk); }},
+	{kIconPlaySelectionDisabled, 30, 15, [](Icon* icon) { PlaySelection(icon, kGrey); }},
+	{kIconLoop, 30, 15, [](Icon* icon) { Loop(icon, kInk); }},
+	{kIconLoopActive, 30, 15, [](Icon* icon) { Loop(icon, kActive); }},
+	{kIconMetronome, 30, 30, Metronome},
+	{kIconScales, 30, 30, Scales},
+	{kIconChords, 30, 30, Chords},
+	{kIconProgressions, 30, 30, Progressions},
+	{kIconPhrases, 30, 30, Phrases},
+	{kIconVariations, 30, 30, Variations},
+	{kIconInstruments, 30, 30, Instruments},
+	{kIconFile, 32, 32, File},
+	{kIconStructure, 32, 32, Structure},
+	{kIconGroup, 32, 32, [](Icon* icon) { Group(icon, kInk); }},
+	{kIconGroupActive, 32, 32, [](Icon* icon) { Group(icon, kActive); }},
+	{kIconPhraseMode, 32, 32, PhraseMode},
+	{kIconNoteMode, 32, 32, NoteMode},
+	{kIconGlobalEnvelopeMode, 32, 32, [](Icon* icon) { Envelope(icon, kInk); }},
+	{kIconTrackEnvelopeMode, 32, 32, [](Icon* icon) { Envelope(icon, kActive); }},
+	{kIconFifthMode, 30, 29, [](Icon* icon) { icon->RoundRect(3, 3, 27, 26, 3, kSoft); }},
+	{kIconMouseHelp, 32, 16, Help},
+};
+
 std::unique_ptr<Icon> Make(int32 index)
 {
-	auto sized = [](int32 width, int32 height) { return std::make_unique<Icon>(width, height); };
-	std::unique_ptr<Icon> icon;
-	switch (index) {
-		case kIconStop:
-		case kIconStopActive:
-			icon = sized(19, 19);
-			Stop(icon.get(), index == kIconStop ? kInk : kActive);
-			break;
-		case kIconPlay:
-		case kIconPlayActive:
-			icon = sized(19, 19);
-			Play(icon.get(), index == kIconPlay ? kInk : kGreen);
-			break;
-		case kIconRecord:
-		case kIconRecordActive:
-		case kIconRecordDisabled:
-			icon = sized(19, 19);
-			Record(icon.get(),
-				index == kIconRecord ? kRecord : (index == kIconRecordActive ? kRecordLit : kGrey));
-			break;
-		case kIconPlaySelection:
-		case kIconPlaySelectionDisabled:
-			icon = sized(30, 15);
-			PlaySelection(icon.get(), index == kIconPlaySelection ? kInk : kGrey);
-			break;
-		case kIconLoop:
-		case kIconLoopActive:
-			icon = sized(30, 15);
-			Loop(icon.get(), index == kIconLoop ? kInk : kActive);
-			break;
-		case kIconMetronome:
-			icon = sized(30, 30);
-			Metronome(icon.get());
-			break;
-		case kIconScales:
-			icon = sized(30, 30);
-			Scales(icon.get());
-			break;
-		case kIconChords:
-			icon = sized(30, 30);
-			Chords(icon.get());
-			break;
-		case kIconProgressions:
-			icon = sized(30, 30);
-			Progressions(icon.get());
-			break;
-		case kIconPhrases:
-			icon = sized(30, 30);
-			Phrases(icon.get());
-			break;
-		case kIconVariations:
-			icon = sized(30, 30);
-			Variations(icon.get());
-			break;
-		case kIconInstruments:
-			icon = sized(30, 30);
-			Instruments(icon.get());
-			break;
-		case kIconFile:
-			icon = sized(32, 32);
-			File(icon.get());
-			break;
-		case kIconStructure:
-			icon = sized(32, 32);
-			Structure(icon.get());
-			break;
-		case kIconGroup:
-		case kIconGroupActive:
-			icon = sized(32, 32);
-			Group(icon.get(), index == kIconGroup ? kInk : kActive);
-			break;
-		case kIconPhraseMode:
-			icon = sized(32, 32);
-			PhraseMode(icon.get());
-			break;
-		case kIconNoteMode:
-			icon = sized(32, 32);
-			NoteMode(icon.get());
-			break;
-		case kIconGlobalEnvelopeMode:
-			icon = sized(32, 32);
-			Envelope(icon.get(), kInk);
-			break;
-		case kIconTrackEnvelopeMode:
-			icon = sized(32, 32);
-			Envelope(icon.get(), kActive);
-			break;
-		case kIconFifthMode:
-			icon = sized(30, 29);
-			icon->RoundRect(3, 3, 27, 26, 3, kSoft);
-			break;
-		case kIconMouseHelp:
-			icon = sized(32, 16);
-			Help(icon.get());
-			break;
-		default:
-			icon = sized(32, 16);
-			KeyboardHelp(icon.get());
-			break;
+	for (const IconRecipe& recipe : kRecipes) {
+		if (recipe.index == index) {
+			auto icon = std::make_unique<Icon>(recipe.width, recipe.height);
+			recipe.draw(icon.get());
+			return icon;
+		}
 	}
+	// The keyboard help, and any index the table does not have.
+	auto icon = std::make_unique<Icon>(32, 16);
+	KeyboardHelp(icon.get());
 	return icon;
 }
 

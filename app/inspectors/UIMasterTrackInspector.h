@@ -9,7 +9,9 @@
 
 #include "app/browser/UIInspector.h"
 
+class Chord;
 class PMenuItem;
+class Scale;
 class StructureUnit;
 class UICheckBox;
 class UIChordController;
@@ -20,6 +22,7 @@ class UIString;
 class UITempoController;
 class UITextControl;
 struct ChordMatchResult;
+struct UnitValues;
 
 // The context is "MasterTrack". Window looper thread; events arrive inside their publication.
 class UIMasterTrackInspector : public UIInspector {
@@ -46,10 +49,21 @@ public:
 private:
 	void _BuildUnitPage();
 	void _RebuildActionsPage();
+	// The steps of ShowUnit: the page with no section, which fields the section's depth shows,
+	// and the section's values in them.
+	void _ShowNoUnit();
+	void _ShowUnitLayout(const UnitValues& values);
+	void _ShowUnitValues(const UnitValues& values, const Scale& scale, const Chord& chord);
 	void _Recollect(int32 lowestDepth, int32 highestDepth, StructureUnit* only);
 	void _Publish(const char* event, bool withUnit, bool includeSelf);
 	void _Reopen();
 	bool _HandleProperty(PMessage* message);
+	// What _HandleProperty does for the chord naming, the section's chord and scale, and its
+	// overrides of the scale, chord, signature and tempo (what: the override's message code).
+	void _SetChordNaming(PMessage* message);
+	void _ChangeChord(PMessage* message);
+	void _ChangeScale(PMessage* message);
+	void _SetOverride(uint32 what, bool state);
 	bool _HandleRegion(PMessage* message);
 
 	StructureUnit* fUnit;

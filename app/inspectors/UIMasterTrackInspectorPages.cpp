@@ -170,29 +170,39 @@ void UIMasterTrackInspector::ShowUnit(StructureUnit* unit)
 	Scale scale;
 	Chord chord;
 	const UnitValues values = ReadUnitValues(fUnit, &scale, &chord);
-	if (!values.live) {
-		fUnit = nullptr;
-		fNameField->SetText("");
-		fComposerField->SetText("");
-		fLength->SetIntValue(1);
-		fChord->SetChord(nullptr);
-		fScale->SetScale(nullptr);
-		fTempo->SetLabel("Unset");
-		fBeats->Menu()->ClearMarks();
-		fBeats->SetLabel("Not Set");
-		ShowIf(fTempoRow, false);
-		ShowIf(fBeatsRow, false);
-		for (UIElement* element : {(UIElement*)fNameField, (UIElement*)fComposerField,
-				 (UIElement*)fNamingField, (UIElement*)fLength, (UIElement*)fChordBox,
-				 (UIElement*)fChord, (UIElement*)fScaleBox, (UIElement*)fScale,
-				 (UIElement*)fHarmonize, (UIElement*)fTempoBox, (UIElement*)fTempo,
-				 (UIElement*)fBeatsBox, (UIElement*)fBeats})
-			element->SetEnabled(false);
-		for (UICheckBox* box : {fTempoBox, fScaleBox, fChordBox, fBeatsBox})
-			box->SetValue(0);
-		_RebuildActionsPage();
-		return;
+	if (!values.live)
+		_ShowNoUnit();
+	else {
+		_ShowUnitLayout(values);
+		_ShowUnitValues(values, scale, chord);
 	}
+	_RebuildActionsPage();
+}
+
+void UIMasterTrackInspector::_ShowNoUnit()
+{
+	fUnit = nullptr;
+	fNameField->SetText("");
+	fComposerField->SetText("");
+	fLength->SetIntValue(1);
+	fChord->SetChord(nullptr);
+	fScale->SetScale(nullptr);
+	fTempo->SetLabel("Unset");
+	fBeats->Menu()->ClearMarks();
+	fBeats->SetLabel("Not Set");
+	ShowIf(fTempoRow, false);
+	ShowIf(fBeatsRow, false);
+	for (UIElement* element : {(UIElement*)fNameField, (UIElement*)fComposerField,
+			 (UIElement*)fNamingField, (UIElement*)fLength, (UIElement*)fChordBox,
+			 (UIElement*)fChord, (UIElement*)fScaleBox, (UIElement*)fScale, (UIElement*)fHarmonize,
+			 (UIElement*)fTempoBox, (UIElement*)fTempo, (UIElement*)fBeatsBox, (UIElement*)fBeats})
+		element->SetEnabled(false);
+	for (UICheckBox* box : {fTempoBox, fScaleBox, fChordBox, fBeatsBox})
+		box->SetValue(0);
+}
+
+void UIMasterTrackInspector::_ShowUnitLayout(const UnitValues& values)
+{
 	const bool root = values.isRoot;
 	ShowIf(fComposerField, root);
 	fComposerField->SetEnabled(root);
@@ -217,7 +227,12 @@ void UIMasterTrackInspector::ShowUnit(StructureUnit* unit)
 	ShowIf(fChordRow, section);
 	ShowIf(fTempoRow, root);
 	ShowIf(fBeatsRow, root);
+}
 
+void UIMasterTrackInspector::_ShowUnitValues(const UnitValues& values, const Scale& scale,
+	const Chord& chord)
+{
+	const bool root = values.isRoot;
 	fNameField->SetText(values.name);
 	fComposerField->SetText(values.composer);
 	fLength->SetIntValue(values.lengthBeats);
@@ -251,7 +266,6 @@ void UIMasterTrackInspector::ShowUnit(StructureUnit* unit)
 		fScale->SetEnabled(true);
 		fHarmonize->SetEnabled(true);
 	}
-	_RebuildActionsPage();
 }
 
 void UIMasterTrackInspector::_RebuildActionsPage()
@@ -338,24 +352,9 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 {
 	bool state = message->GetInt32("state") != 0;
 	switch (message->what) {
-		case 'Chrd': {
-			char report[512];
-			bool failed = false;
-			int32 naming = 0;
-			if (message->FindInt32("naming", &naming) != P_OK)
-				naming = 0;
-			if (naming < 0 || naming > 3)
-				return true;
-			if (SetChordNaming(naming, report, sizeof(report), &failed) && report[0] != '\0'
-				&& Editor() != nullptr) {
-				if (failed)
-					Editor()->ShowErrorPopup(report);
-				else
-					Editor()->ShowStatusPopup(report);
-			}
-			_Publish("SongStructureChanged", true, true);
+		case 'Chrd':
+			_SetChordNaming(message);
 			return true;
-		}
 		case 'SSna':
 			if (message->GetBool("enterpressed") && RenameUnit(fUnit, fNameField->Text()))
 				_Publish("FragmentDataChanged", true, false);
@@ -364,73 +363,18 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 			if (message->GetBool("enterpressed"))
 				SetComposerName(fComposerField->Text());
 			return true;
-		case 'frCh': {
-			auto* controller =
-				static_cast<UIChordController*>(message->GetPointer("chordcontroller"));
-			if (controller != fChord)
-				controller = nullptr;
-			bool constrain = false;
-			if (controller != nullptr && message->FindBool("constrain", &constrain) == P_OK)
-				controller->ToggleAbsoluteChords(constrain);
-			if (!ChangeUnitChord(fUnit, message,
-					controller != nullptr ? controller->Chord() : nullptr))
-				return true;
-			if (controller != nullptr) {
-				Chord chord;
-				if (ReadUnitValues(fUnit, nullptr, &chord).live)
-					controller->BuildChordMenu(&chord);
-			}
-			_Publish("FragmentDataChanged", true, false);
+		case 'frCh':
+			_ChangeChord(message);
 			return true;
-		}
-		case 'frSc': {
-			auto* controller =
-				static_cast<UIScaleController*>(message->GetPointer("scalecontroller"));
-			if (controller != fScale)
-				controller = nullptr;
-			if (ChangeUnitScale(fUnit, controller != nullptr ? &controller->Scale() : nullptr,
-					fHarmonize->Value() != 0)) {
-				Scale scale;
-				if (ReadUnitValues(fUnit, &scale, nullptr).hasScale)
-					fChord->SetConstrainScale(&scale);
-				_Publish("FragmentDataChanged", true, false);
-			}
+		case 'frSc':
+			_ChangeScale(message);
 			return true;
-		}
 		case 'frSo':
 		case 'frCo':
 		case 'frGo':
-		case 'frBo': {
-			bool done = false;
-			if (message->what == 'frSo')
-				done = SetScaleOverride(fUnit, state);
-			else if (message->what == 'frCo')
-				done = SetChordOverride(fUnit, state);
-			else if (message->what == 'frGo')
-				done = SetSignatureOverride(fUnit, state);
-			else
-				done = SetTempoOverride(fUnit, state);
-			if (!done)
-				return true;
-			Scale scale;
-			Chord chord;
-			const UnitValues values = ReadUnitValues(fUnit, &scale, &chord);
-			if (message->what == 'frSo') {
-				fScale->SetScale(values.hasScale ? &scale : nullptr);
-				fScale->SetEnabled(state);
-				fHarmonize->SetEnabled(state);
-			} else if (message->what == 'frCo') {
-				fChord->SetChord(values.hasChord ? &chord : nullptr);
-				fChord->SetEnabled(state);
-			} else if (message->what == 'frGo')
-				fBeats->SetEnabled(state);
-			else {
-				fTempo->SetEnabled(state);
-				fTempo->SetTempo(values.tempo);
-			}
-			_Publish("FragmentDataChanged", true, false);
+		case 'frBo':
+			_SetOverride(message->what, state);
 			return true;
-		}
 		case 'SSbp': {
 			auto* controller =
 				static_cast<UITempoController*>(message->GetPointer("tempocontroller"));
@@ -447,4 +391,87 @@ bool UIMasterTrackInspector::_HandleProperty(PMessage* message)
 		default:
 			return false;
 	}
+}
+
+void UIMasterTrackInspector::_SetChordNaming(PMessage* message)
+{
+	char report[512];
+	bool failed = false;
+	int32 naming = 0;
+	if (message->FindInt32("naming", &naming) != P_OK)
+		naming = 0;
+	if (naming < 0 || naming > 3)
+		return;
+	if (SetChordNaming(naming, report, sizeof(report), &failed) && report[0] != '\0'
+		&& Editor() != nullptr) {
+		if (failed)
+			Editor()->ShowErrorPopup(report);
+		else
+			Editor()->ShowStatusPopup(report);
+	}
+	_Publish("SongStructureChanged", true, true);
+}
+
+void UIMasterTrackInspector::_ChangeChord(PMessage* message)
+{
+	auto* controller = static_cast<UIChordController*>(message->GetPointer("chordcontroller"));
+	if (controller != fChord)
+		controller = nullptr;
+	bool constrain = false;
+	if (controller != nullptr && message->FindBool("constrain", &constrain) == P_OK)
+		controller->ToggleAbsoluteChords(constrain);
+	if (!ChangeUnitChord(fUnit, message, controller != nullptr ? controller->Chord() : nullptr))
+		return;
+	if (controller != nullptr) {
+		Chord chord;
+		if (ReadUnitValues(fUnit, nullptr, &chord).live)
+			controller->BuildChordMenu(&chord);
+	}
+	_Publish("FragmentDataChanged", true, false);
+}
+
+void UIMasterTrackInspector::_ChangeScale(PMessage* message)
+{
+	auto* controller = static_cast<UIScaleController*>(message->GetPointer("scalecontroller"));
+	if (controller != fScale)
+		controller = nullptr;
+	if (ChangeUnitScale(fUnit, controller != nullptr ? &controller->Scale() : nullptr,
+			fHarmonize->Value() != 0)) {
+		Scale scale;
+		if (ReadUnitValues(fUnit, &scale, nullptr).hasScale)
+			fChord->SetConstrainScale(&scale);
+		_Publish("FragmentDataChanged", true, false);
+	}
+}
+
+void UIMasterTrackInspector::_SetOverride(uint32 what, bool state)
+{
+	bool done = false;
+	if (what == 'frSo')
+		done = SetScaleOverride(fUnit, state);
+	else if (what == 'frCo')
+		done = SetChordOverride(fUnit, state);
+	else if (what == 'frGo')
+		done = SetSignatureOverride(fUnit, state);
+	else
+		done = SetTempoOverride(fUnit, state);
+	if (!done)
+		return;
+	Scale scale;
+	Chord chord;
+	const UnitValues values = ReadUnitValues(fUnit, &scale, &chord);
+	if (what == 'frSo') {
+		fScale->SetScale(values.hasScale ? &scale : nullptr);
+		fScale->SetEnabled(state);
+		fHarmonize->SetEnabled(state);
+	} else if (what == 'frCo') {
+		fChord->SetChord(values.hasChord ? &chord : nullptr);
+		fChord->SetEnabled(state);
+	} else if (what == 'frGo')
+		fBeats->SetEnabled(state);
+	else {
+		fTempo->SetEnabled(state);
+		fTempo->SetTempo(values.tempo);
+	}
+	_Publish("FragmentDataChanged", true, false);
 }

@@ -250,25 +250,9 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 {
 	int32 start = 0, end = 0;
 	switch (message->what) {
-		case 'AdX!': {
-			int32 tick = -1;
-			const bool fromTimeline = message->FindInt32("insert_pos", &tick) != P_OK || tick < 0;
-			if (fromTimeline)
-				tick = Inspectors()->TimelinePosition();
-			const InsertResult result = InsertBrowserPhrase(tick, message->GetInt32("insert_note"),
-				static_cast<const Track*>(message->GetPointer("insert_track")), &end);
-			if (result == kInsertNoTrack)
-				Editor()->ShowErrorPopup("Select a track to add the phrase to");
-			else if (result == kInsertNoPhrase)
-				Editor()->ShowErrorPopup("Select a phrase in the browser first");
-			if (result != kInserted)
-				return true;
-			if (fromTimeline)
-				Inspectors()->SetTimelinePosition(end);
-			_Broadcast();
-			_ContentsChanged(true);
+		case 'AdX!':
+			_InsertFromBrowser(message);
 			return true;
-		}
 		case 'Add!':
 			if (fEditor != nullptr
 				&& InsertBrowserPhraseOnTrack(fTrackID, fPosition, fLane, &end)) {
@@ -303,52 +287,82 @@ bool UIPhraseInspector::_HandlePlacement(PMessage* message)
 			return true;
 		case 'ReAT':
 		case 'ReA2':
-		case 'ReA3': {
-			LaneTracks tracks;
-			if (message->what == 'ReAT') {
-				if (fTrackID >= 0)
-					tracks.push_back(fTrackID);
-				else if (!fLane.empty())
-					tracks.push_back(fLane[0]);
-			} else if (message->what == 'ReA2') {
-				SongRead read;
-				Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
-				if (armed != nullptr)
-					tracks.push_back(armed->ID());
-			} else
-				tracks = AllTrackIDs();
-			if ((message->what != 'ReA3' && tracks.empty()) || !_ActiveView(&start, &end))
-				return true;
-			RemovePlacementsInRange(tracks, start, end, message->what == 'ReA3');
-			_Broadcast();
-			_ContentsChanged(true);
-			CloseIfOptionSet();
+		case 'ReA3':
+			_RemoveAllPlacements(message->what);
 			return true;
-		}
 		case 'SeAT':
 		case 'SeA2':
 		case 'SeA3':
-		case 'Dese': {
-			if (fEditor == nullptr)
-				return true;
-			int32 only = -1;
-			if (message->what == 'SeAT')
-				only = fTrackID;
-			else if (message->what == 'SeA2') {
-				SongRead read;
-				Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
-				if (armed == nullptr)
-					return true;
-				only = armed->ID();
-			}
-			(void)MarkPlacements(fLane, only, message->what != 'Dese');
-			_Broadcast();
-			CloseIfOptionSet();
+		case 'Dese':
+			_MarkAllPlacements(message->what);
 			return true;
-		}
 		default:
 			return false;
 	}
+}
+
+void UIPhraseInspector::_InsertFromBrowser(PMessage* message)
+{
+	int32 end = 0;
+	int32 tick = -1;
+	const bool fromTimeline = message->FindInt32("insert_pos", &tick) != P_OK || tick < 0;
+	if (fromTimeline)
+		tick = Inspectors()->TimelinePosition();
+	const InsertResult result = InsertBrowserPhrase(tick, message->GetInt32("insert_note"),
+		static_cast<const Track*>(message->GetPointer("insert_track")), &end);
+	if (result == kInsertNoTrack)
+		Editor()->ShowErrorPopup("Select a track to add the phrase to");
+	else if (result == kInsertNoPhrase)
+		Editor()->ShowErrorPopup("Select a phrase in the browser first");
+	if (result != kInserted)
+		return;
+	if (fromTimeline)
+		Inspectors()->SetTimelinePosition(end);
+	_Broadcast();
+	_ContentsChanged(true);
+}
+
+void UIPhraseInspector::_RemoveAllPlacements(uint32 what)
+{
+	int32 start = 0, end = 0;
+	LaneTracks tracks;
+	if (what == 'ReAT') {
+		if (fTrackID >= 0)
+			tracks.push_back(fTrackID);
+		else if (!fLane.empty())
+			tracks.push_back(fLane[0]);
+	} else if (what == 'ReA2') {
+		SongRead read;
+		Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
+		if (armed != nullptr)
+			tracks.push_back(armed->ID());
+	} else
+		tracks = AllTrackIDs();
+	if ((what != 'ReA3' && tracks.empty()) || !_ActiveView(&start, &end))
+		return;
+	RemovePlacementsInRange(tracks, start, end, what == 'ReA3');
+	_Broadcast();
+	_ContentsChanged(true);
+	CloseIfOptionSet();
+}
+
+void UIPhraseInspector::_MarkAllPlacements(uint32 what)
+{
+	if (fEditor == nullptr)
+		return;
+	int32 only = -1;
+	if (what == 'SeAT')
+		only = fTrackID;
+	else if (what == 'SeA2') {
+		SongRead read;
+		Track* armed = read.IsLocked() ? FirstArmedTrack(read.Song()) : nullptr;
+		if (armed == nullptr)
+			return;
+		only = armed->ID();
+	}
+	(void)MarkPlacements(fLane, only, what != 'Dese');
+	_Broadcast();
+	CloseIfOptionSet();
 }
 
 bool UIPhraseInspector::_HandleConversion(PMessage* message)

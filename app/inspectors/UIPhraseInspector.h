@@ -63,7 +63,16 @@ public:
 private:
 	void _BuildPropertiesPage();
 	void _BuildActionsPage();
+	// The mapping menu and the chord option under "Convert To Relative Form".
+	void _AddConversionOptions();
 	void _BuildGeneratorPage();
+	// The steps of _BuildGeneratorPage: the one generator placement selected (false, with the
+	// page telling why, for none), the rhythm generator's menu and panel (true for manual
+	// editing), the parameters and the preview, and the buttons under them.
+	bool _PickGeneratorPlacement(PlacedPhrase** placement, uint32* flags, int32* trackKind);
+	bool _AddRhythmGeneratorField();
+	void _AddGeneratorPreview(bool percussion);
+	void _AddGeneratorButtons(PlacedPhrase* placement, uint32 flags, bool manual, bool percussion);
 	void _VariationSelectionChanged();
 	void _RetireChildren(UIElement* page);
 	void _Broadcast();
@@ -72,6 +81,11 @@ private:
 	bool _HandleEvent(PMessage* message);
 	bool _HandleClipboard(PMessage* message);
 	bool _HandlePlacement(PMessage* message);
+	// What _HandlePlacement does to insert the browser's phrase, and to remove, select or
+	// deselect all phrases (what: the message code).
+	void _InsertFromBrowser(PMessage* message);
+	void _RemoveAllPlacements(uint32 what);
+	void _MarkAllPlacements(uint32 what);
 	bool _HandleConversion(PMessage* message);
 	bool _HandleGenerator(PMessage* message, bool* passOn);
 	bool _HandleProperty(PMessage* message, bool* passOn);

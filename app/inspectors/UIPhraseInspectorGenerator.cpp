@@ -65,10 +65,29 @@ void UIPhraseInspector::_BuildGeneratorPage()
 	fRhythmField = nullptr;
 	fSaveButton = nullptr;
 	_RetireChildren(fGenerator);
-	const char* refusal = nullptr;
 	PlacedPhrase* placement = nullptr;
 	uint32 flags = 0;
 	int32 trackKind = kTrackKindNone;
+	if (!_PickGeneratorPlacement(&placement, &flags, &trackKind))
+		return;
+	if (placement != fCopied || fWorking == nullptr) {
+		fWorking = MakeWorkingCopy(placement);
+		fCopied = placement;
+		if (fWorking == nullptr)
+			return;
+	}
+	ResolveWorkingCopy(fWorking.get(), placement, fGeneratorPosition);
+	const bool manual =
+		(flags & kPhraseHasRhythmGenerator) != 0 ? _AddRhythmGeneratorField() : false;
+	const bool percussion = trackKind == kTrackKindPercussion;
+	_AddGeneratorPreview(percussion);
+	_AddGeneratorButtons(placement, flags, manual, percussion);
+}
+
+bool UIPhraseInspector::_PickGeneratorPlacement(PlacedPhrase** placement, uint32* flags,
+	int32* trackKind)
+{
+	const char* refusal = nullptr;
 	{
 		SongRead read;
 		std::vector<PlacedPhrase*> selected;
@@ -85,7 +104,7 @@ void UIPhraseInspector::_BuildGeneratorPage()
 			regenerate->SetSizing(10, 300, 10, 50, -2, 0);
 			regenerate->SetHelpText("Regenerate all phrase generators in multiple selection");
 			fGenerator->AddChild(regenerate);
-			return;
+			return false;
 		}
 		if (selected.empty())
 			refusal = "No phrase selected.\nSelect a phrase generator to edit its properties.";
@@ -96,40 +115,39 @@ void UIPhraseInspector::_BuildGeneratorPage()
 			refusal = "Selected phrase is a ghost.\nSelect the original phrase to edit its "
 					  "properties.";
 		else {
-			placement = selected[0];
-			flags = placement->GetPhrase()->Flags();
-			if (Track* track = LiveTrackOf(read.Song(), placement))
-				trackKind = track->Kind();
+			*placement = selected[0];
+			*flags = (*placement)->GetPhrase()->Flags();
+			if (Track* track = LiveTrackOf(read.Song(), *placement))
+				*trackKind = track->Kind();
 		}
 	}
 	if (refusal != nullptr) {
 		fGenerator->AddChild(new UIString(refusal, nullptr, kLabelColour));
-		return;
+		return false;
 	}
-	if (placement != fCopied || fWorking == nullptr) {
-		fWorking = MakeWorkingCopy(placement);
-		fCopied = placement;
-		if (fWorking == nullptr)
-			return;
-	}
-	ResolveWorkingCopy(fWorking.get(), placement, fGeneratorPosition);
-	bool manual = false;
-	if ((flags & kPhraseHasRhythmGenerator) != 0) {
-		fRhythmField = new UIMenuField(PRect(0, 0, 0, 0), "rgens", "Rhythm Generator:", "Select",
-			-1, nullptr, 3, &UIPhraseInspector::RhythmGeneratorMenuSelected);
-		fRhythmField->SetSizing(10, 300, 10, 50, -2, 0);
-		const Modificator* rhythm = fWorking->GetPhrase()->GetRhythmGenerator();
-		const char* rhythmName = rhythm != nullptr ? rhythm->GetName() : "";
-		BuildRhythmGeneratorMenu(fRhythmField->Menu(), rhythmName, "phrase", fWorking.get(),
-			nullptr, nullptr);
-		fRhythmField->UpdateLabelFromMarked();
-		fRhythmField->SetHelpText("Select rhythm generator or create a rhythm manually");
-		fGenerator->AddChild(fRhythmField);
-		manual = strcmp(rhythmName, kManualEditingGeneratorName) == 0;
-		BuildRhythmGeneratorParameterPanel(fGenerator, fWorking.get(), nullptr, nullptr);
-		fGenerator->AddChild(GeneratorSeparator());
-	}
-	const bool percussion = trackKind == kTrackKindPercussion;
+	return true;
+}
+
+bool UIPhraseInspector::_AddRhythmGeneratorField()
+{
+	fRhythmField = new UIMenuField(PRect(0, 0, 0, 0), "rgens", "Rhythm Generator:", "Select", -1,
+		nullptr, 3, &UIPhraseInspector::RhythmGeneratorMenuSelected);
+	fRhythmField->SetSizing(10, 300, 10, 50, -2, 0);
+	const Modificator* rhythm = fWorking->GetPhrase()->GetRhythmGenerator();
+	const char* rhythmName = rhythm != nullptr ? rhythm->GetName() : "";
+	BuildRhythmGeneratorMenu(fRhythmField->Menu(), rhythmName, "phrase", fWorking.get(), nullptr,
+		nullptr);
+	fRhythmField->UpdateLabelFromMarked();
+	fRhythmField->SetHelpText("Select rhythm generator or create a rhythm manually");
+	fGenerator->AddChild(fRhythmField);
+	const bool manual = strcmp(rhythmName, kManualEditingGeneratorName) == 0;
+	BuildRhythmGeneratorParameterPanel(fGenerator, fWorking.get(), nullptr, nullptr);
+	fGenerator->AddChild(GeneratorSeparator());
+	return manual;
+}
+
+void UIPhraseInspector::_AddGeneratorPreview(bool percussion)
+{
 	if (!percussion) {
 		BuildGeneratorParameterPanel(fGenerator, fWorking.get(), nullptr, nullptr);
 		fPreview = new PhraseEditorElement(kPEOptionsInspectorNotes, kPEModeDisplay);
@@ -150,7 +168,11 @@ void UIPhraseInspector::_BuildGeneratorPage()
 	fPreview->UpdateNoteRange();
 	fPreview->SetHelpText("Phrase Preview");
 	fGenerator->AddChild(fPreview);
+}
 
+void UIPhraseInspector::_AddGeneratorButtons(PlacedPhrase* placement, uint32 flags, bool manual,
+	bool percussion)
+{
 	const bool fixedOutput = (flags & kPhraseFixedOutput) != 0;
 	const bool morpher = (flags & kPhraseMorpher) != 0;
 	PMessage message('ReGP');

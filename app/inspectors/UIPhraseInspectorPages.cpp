@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/controls/EditorServices.h"
@@ -183,6 +184,223 @@ UIPhraseInspector* InspectorOf(UIElement* control)
 	return dynamic_cast<UIPhraseInspector*>(control->UIElement::Target());
 }
 
+// The page's first text: what is selected, where, and for audio its length and channels.
+void DescribeSelection(const SelectionFacts& facts, char* text, size_t capacity)
+{
+	if (facts.count != 1) {
+		StrCopy(text,
+			facts.oneTrack ? "Multiple phrases selected"
+						   : "Multiple phrases selected in multiple tracks",
+			capacity);
+		return;
+	}
+	const char* kind = (facts.flags & kPhraseGenerator) != 0
+		? "Generator"
+		: ((facts.flags & kPhraseAudio) != 0 ? "Audio" : "Phrase");
+	char where[64];
+	SongViewHost()->FormatTimecode(where, sizeof(where), facts.position,
+		SongViewHost()->TimeFormat(true));
+	const bool named = facts.name[0] != '\0';
+	snprintf(text, capacity, "%s %s%s%sselected at %s.\n", kind, named ? "\"" : "",
+		named ? facts.name : "", named ? "\" " : "", where);
+	if ((facts.flags & kPhraseAudio) != 0) {
+		AudioRenderer* engine = Editor() != nullptr ? Editor()->AudioEngine() : nullptr;
+		const float rate = engine != nullptr ? (float)engine->SampleRate() : 48000.0f;
+		char more[160];
+		snprintf(more, sizeof(more),
+			"Length: %d Samples (%.2f secs)\nChannels: %d\nFormat: Floating Point\n         ",
+			facts.frames, (double)((float)facts.frames / rate), facts.channels);
+		StrAppend(text, more, capacity);
+	} else if (facts.length < 256)
+		StrAppend(text, "Length: <1 Beat ?", capacity);
+}
+
+// A ghost's note with the button that selects its original.
+UIElement* GhostRow(const SelectionFacts& facts)
+{
+	UIElement* row = new UIElement(1, nullptr, 0, 0);
+	row->SetSpacing(4);
+	UIString* ghost = Text("Phrase is a ghost!");
+	ghost->SetSizing(1, 600, 1, 400, -2, 0.5f);
+	PMessage select('SlcO');
+	select.AddPointer("phrase", facts.original);
+	auto* button =
+		new UIButton(PRect(0, 0, 0, 0), "selectorig", "Select Original", &select, nullptr);
+	Sized(button, 10, 300)->SetHelpText("Select original phrase if it is a ghost phrase");
+	row->AddChildren(ghost, button);
+	return row;
+}
+
+// The resized length (of one phrase) and the resize mode.
+void AddResizeFields(UIElement* page, const SelectionFacts& facts)
+{
+	if (facts.count == 1)
+		page->AddChild(LengthRow("Resized Length:", "PHRrlen", "PHRfracrlen", facts.resized,
+			&UIPhraseInspector::OnResizedLengthChanged, &UIPhraseInspector::OnResizedFractionChosen,
+			"Set resized phrase length in beats.\nThe change is applied immediately.",
+			"Fractional resized length", facts.resizeMode != 0));
+	UIMenuField* resize =
+		MenuField("resizemode", "Resize Mode:", 90, "Disable|Scale|Repeat|Sustain|Regenerate",
+			facts.resizeMode, &UIPhraseInspector::OnResizeModeChosen);
+	Sized(resize, 10, 300)
+		->SetHelpText(
+			"Specify how the phrase is resized when you resize it horizontally:\n• Scale: note "
+			"lengths and positions are scaled to the new size\n• Repeat: phrase is repeated from "
+			"the beginning\n• Sustain: last notes are sustained (only if they last till the end "
+			"of phrase)\n• Regenerate: the phrase is regenerated (ONLY FOR GENERATORS)\n    The "
+			"original length is replaced by the resized length.");
+	page->AddChild(resize);
+}
+
+// The magnet, the transpose mode and the transpose slider; a line has only its notes to
+// transpose, and a magnet takes the transposing over.
+void AddMagnetAndTranspose(UIElement* page, const SelectionFacts& facts, bool line)
+{
+	UIMenuField* magnet = MenuField("magnetmode", "Magnet:", 90, kMagnetEntries,
+		MagnetEntryOfMode(facts.magnet), &UIPhraseInspector::OnMagnetChosen);
+	Sized(magnet, 10, 280);
+	page->AddChild(magnet);
+	UIMenuField* transpose =
+		MenuField("transposemode", "Transpose:", 90, line ? "Notes" : "Disable|Notes|Phrase",
+			line ? 0 : facts.transposeMode, &UIPhraseInspector::OnTransposeModeChosen);
+	Sized(transpose, 10, 300)
+		->SetHelpText(
+			"Specify how the phrase is transposed when you drag it vertically:\n• Notes: the lowest "
+			"notes go to the top or the highest notes go to the bottom\n• Phrase: the relations "
+			"between notes do not change, the whole phrase is moved");
+	transpose->SetEnabled(!line && facts.magnet <= 0);
+	page->AddChild(transpose);
+	UIElement* sliderRow = new UIElement(1, nullptr, 0, 0);
+	sliderRow->SetSpacing(0);
+	PMessage amount('PItr');
+	auto* slider = new UISliderControl(PRect(0, 0, 160, 20), "transpose", "Transpose", "%.0f", -36,
+		36, "-36", " ", "+36", &amount);
+	slider->SetValue((float)facts.transpose, 3);
+	slider->SetHelpText("Semitones to transpose");
+	slider->SetEnabled(facts.magnet <= 0);
+	sliderRow->AddChildren(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 90, 90, 1, 1, 0, 0),
+		slider);
+	page->AddChild(sliderRow);
+}
+
+// Adds one button to the actions page: its label, its message and its help text.
+using AddAction = std::function<void(const char* text, uint32 what, const char* help)>;
+
+void AddInsertActions(const AddAction& add, const SelectionFacts& facts, const char* where,
+	const char* browserName, bool clipboardFilled)
+{
+	char label[300];
+	snprintf(label, sizeof(label), "Insert '%s' At %s", browserName, where);
+	add(label, 'Add!',
+		"Insert a phrase selected in the phrase browser to the position of the last right "
+		"click.\nAlternatively you can drag and drop phrases from the browser to the "
+		"workspace.");
+	snprintf(label, sizeof(label), "Fill With '%s'", browserName);
+	add(label, 'Fil!',
+		"Fill the track with the phrase chosen in the browser.\nOnly the active view is "
+		"filled, other parts of the track are not affected.");
+	if (facts.count > 0) {
+		add("Cut Phrases (X)", 'cut ',
+			"Move all selected phrases to the clipboard\nKeyboard: X or Ctrl/Cmd-X");
+		add("Copy Phrases (C)", 'copy',
+			"Move all selected phrases to the clipboard\nKeyboard: C or Ctrl/Cmd-C");
+	}
+	if (clipboardFilled) {
+		add("Paste Phrases (V)", 'past',
+			"Paste phrase from the clipboard to the current timeline position.\nAll phrases "
+			"are pasted in their original track.\nKeyboard: V or Ctrl/Cmd-V");
+		add("Paste Phrases To Selected Track (B)", 'pasp',
+			"Paste phrase from the clipboard to the current timeline position.\nAll phrases "
+			"are pasted in the currently selected track.\nKeyboard: B or Ctrl/Cmd-B");
+	}
+}
+
+// Removing the selected phrases, then all of the track's (the armed track's, every track's).
+void AddRemoveActions(const AddAction& add, const SelectionFacts& facts)
+{
+	char label[300];
+	if (facts.count == 1) {
+		snprintf(label, sizeof(label), "Remove '%s'", facts.name);
+		add(label, 'Remo', "Remove selected phrase");
+	} else if (facts.count > 1) {
+		snprintf(label, sizeof(label), "Remove %d Selected Phrases", facts.count);
+		add(label, 'Remo', "Remove all selected phrases");
+	}
+	if (facts.trackKind >= 0) {
+		snprintf(label, sizeof(label), "Remove All Phrases In '%s'", facts.trackName);
+		add(label, 'ReAT', "Remove all phrases in track");
+	} else if (facts.hasArmed) {
+		snprintf(label, sizeof(label), "Remove All Phrases In '%s'", facts.armedName);
+		add(label, 'ReA2', "Remove all phrases");
+	} else
+		add("Remove All Phrases In All Tracks", 'ReA3', "Remove all phrases in all tracks");
+}
+
+void AddSelectActions(const AddAction& add, const SelectionFacts& facts)
+{
+	char label[300];
+	if (facts.trackKind >= 0) {
+		snprintf(label, sizeof(label), "Select All Phrases In '%s'", facts.trackName);
+		add(label, 'SeAT', "Select all phrases in track");
+	} else if (facts.hasArmed) {
+		snprintf(label, sizeof(label), "Select All Phrases In '%s'", facts.armedName);
+		add(label, 'SeA2', "Select all phrases in track");
+	} else
+		add("Select All Phrases In All Tracks", 'SeA3', "Select all phrases in all tracks");
+	if (facts.count > 0)
+		add("Deselect All Phrases", 'Dese', "Deselect all phrases");
+}
+
+// Moving the selected phrases' notes in pitch and time.
+void AddArrangeActions(const AddAction& add, const SelectionFacts& facts)
+{
+	if (facts.count > 2)
+		add("AutoTranspose", 'Auto',
+			"Automatically transpose at least 3 phrases so that\nthe highest note of the "
+			"first phrase is approaching the highest note of the last phrase.\nOnly the "
+			"'middle' phrases are transposed, the first and last\nphrase does not change.");
+	add("Align To Beats", 'Alig',
+		"Offset phrase notes slightly so that their distance from whole notes is "
+		"minimal.\nWhen there is no solution the note positions are not affected.");
+	add("Detect And Adjust Interval", 'Dete',
+		"Analyzing note positions in (recorded) phrases to determine the interval\nwhich "
+		"will be adjusted to match one beat in the composition.");
+}
+
+// For phrases with no absolute notes: back to absolute notes, and rendering the variations.
+void AddAbsoluteActions(const AddAction& add, const SelectionFacts& facts)
+{
+	if (facts.anyResolved)
+		add("Restore To Absolute Notes", 'Rest',
+			"In phrases that used to contain absolute notes but now have relative "
+			"notes,\nthe original absolute notes can be restored.");
+	else
+		add("Convert To Absolute Notes", 'Abso', "Convert all phrase notes to absolute notes.");
+	add("Render Phrase With Variations", 'Rndr',
+		"The variations are applied to the phrase, and all notes are converted to "
+		"absolute notes.");
+}
+
+// Dividing the selected phrases at the click, and gluing them or saving the one.
+void AddDivideAndGlueActions(const AddAction& add, const SelectionFacts& facts, const char* where)
+{
+	char label[300];
+	if (facts.divided == 1) {
+		snprintf(label, sizeof(label), "Divide '%s' At %s", facts.dividedName, where);
+		add(label, 'Cut!', "Split selected phrases at the click position");
+	} else if (facts.divided > 1) {
+		snprintf(label, sizeof(label), "Divide %d Selected Phrases At %s", facts.divided, where);
+		add(label, 'Cut!', "Split selected phrases at the click position");
+	}
+	if (facts.count > 1)
+		add("Glue Selected Phrases", 'Join', "Glue selected phrases into one phrase");
+	else {
+		snprintf(label, sizeof(label), "Save '%s' To Browser", facts.name);
+		add(label, 'Save', "Save selected phrase to phrase browser");
+	}
+}
+
+
 }  // namespace
 
 void UIPhraseInspector::_BuildPropertiesPage()
@@ -198,49 +416,14 @@ void UIPhraseInspector::_BuildPropertiesPage()
 		return;
 	}
 	char text[512];
-	if (facts.count == 1) {
-		const char* kind = (facts.flags & kPhraseGenerator) != 0
-			? "Generator"
-			: ((facts.flags & kPhraseAudio) != 0 ? "Audio" : "Phrase");
-		char where[64];
-		SongViewHost()->FormatTimecode(where, sizeof(where), facts.position,
-			SongViewHost()->TimeFormat(true));
-		const bool named = facts.name[0] != '\0';
-		snprintf(text, sizeof(text), "%s %s%s%sselected at %s.\n", kind, named ? "\"" : "",
-			named ? facts.name : "", named ? "\" " : "", where);
-		if ((facts.flags & kPhraseAudio) != 0) {
-			AudioRenderer* engine = Editor() != nullptr ? Editor()->AudioEngine() : nullptr;
-			const float rate = engine != nullptr ? (float)engine->SampleRate() : 48000.0f;
-			char more[160];
-			snprintf(more, sizeof(more),
-				"Length: %d Samples (%.2f secs)\nChannels: %d\nFormat: Floating Point\n         ",
-				facts.frames, (double)((float)facts.frames / rate), facts.channels);
-			StrAppend(text, more, sizeof(text));
-		} else if (facts.length < 256)
-			StrAppend(text, "Length: <1 Beat ?", sizeof(text));
-	} else
-		StrCopy(text,
-			facts.oneTrack ? "Multiple phrases selected"
-						   : "Multiple phrases selected in multiple tracks",
-			sizeof(text));
+	DescribeSelection(facts, text, sizeof(text));
 	fProperties->AddChild(Text(text));
 	if ((facts.flags & (kPhraseAudio | kPhraseSecondPass)) != 0)
 		return;
 	const bool line = (facts.flags & (kPhraseLine | kPhraseFreehandLine)) != 0
 		&& (facts.flags & kPhraseGenerator) != 0;
-	if (facts.ghost) {
-		UIElement* row = new UIElement(1, nullptr, 0, 0);
-		row->SetSpacing(4);
-		UIString* ghost = Text("Phrase is a ghost!");
-		ghost->SetSizing(1, 600, 1, 400, -2, 0.5f);
-		PMessage select('SlcO');
-		select.AddPointer("phrase", facts.original);
-		auto* button =
-			new UIButton(PRect(0, 0, 0, 0), "selectorig", "Select Original", &select, nullptr);
-		Sized(button, 10, 300)->SetHelpText("Select original phrase if it is a ghost phrase");
-		row->AddChildren(ghost, button);
-		fProperties->AddChild(row);
-	}
+	if (facts.ghost)
+		fProperties->AddChild(GhostRow(facts));
 	if (facts.count == 1 && !facts.ghost && !line) {
 		const bool generator = (facts.flags & kPhraseGenerator) != 0;
 		PMessage rename('PHna');
@@ -255,53 +438,12 @@ void UIPhraseInspector::_BuildPropertiesPage()
 			"Set original unresized phrase length in beats.\nThe change is applied immediately.",
 			"Fractional length", true));
 	}
-	if (!facts.ghost && !line) {
-		if (facts.count == 1)
-			fProperties->AddChild(LengthRow("Resized Length:", "PHRrlen", "PHRfracrlen",
-				facts.resized, &UIPhraseInspector::OnResizedLengthChanged,
-				&UIPhraseInspector::OnResizedFractionChosen,
-				"Set resized phrase length in beats.\nThe change is applied immediately.",
-				"Fractional resized length", facts.resizeMode != 0));
-		UIMenuField* resize =
-			MenuField("resizemode", "Resize Mode:", 90, "Disable|Scale|Repeat|Sustain|Regenerate",
-				facts.resizeMode, &UIPhraseInspector::OnResizeModeChosen);
-		Sized(resize, 10, 300)
-			->SetHelpText(
-				"Specify how the phrase is resized when you resize it horizontally:\n• Scale: note "
-				"lengths and positions are scaled to the new size\n• Repeat: phrase is repeated from "
-				"the beginning\n• Sustain: last notes are sustained (only if they last till the end "
-				"of phrase)\n• Regenerate: the phrase is regenerated (ONLY FOR GENERATORS)\n    The "
-				"original length is replaced by the resized length.");
-		fProperties->AddChild(resize);
-	}
+	if (!facts.ghost && !line)
+		AddResizeFields(fProperties, facts);
 	if (line && facts.linked)
 		return;
 	fProperties->AddChild(Separator());
-	UIMenuField* magnet = MenuField("magnetmode", "Magnet:", 90, kMagnetEntries,
-		MagnetEntryOfMode(facts.magnet), &UIPhraseInspector::OnMagnetChosen);
-	Sized(magnet, 10, 280);
-	fProperties->AddChild(magnet);
-	UIMenuField* transpose =
-		MenuField("transposemode", "Transpose:", 90, line ? "Notes" : "Disable|Notes|Phrase",
-			line ? 0 : facts.transposeMode, &UIPhraseInspector::OnTransposeModeChosen);
-	Sized(transpose, 10, 300)
-		->SetHelpText(
-			"Specify how the phrase is transposed when you drag it vertically:\n• Notes: the lowest "
-			"notes go to the top or the highest notes go to the bottom\n• Phrase: the relations "
-			"between notes do not change, the whole phrase is moved");
-	transpose->SetEnabled(!line && facts.magnet <= 0);
-	fProperties->AddChild(transpose);
-	UIElement* sliderRow = new UIElement(1, nullptr, 0, 0);
-	sliderRow->SetSpacing(0);
-	PMessage amount('PItr');
-	auto* slider = new UISliderControl(PRect(0, 0, 160, 20), "transpose", "Transpose", "%.0f", -36,
-		36, "-36", " ", "+36", &amount);
-	slider->SetValue((float)facts.transpose, 3);
-	slider->SetHelpText("Semitones to transpose");
-	slider->SetEnabled(facts.magnet <= 0);
-	sliderRow->AddChildren(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 90, 90, 1, 1, 0, 0),
-		slider);
-	fProperties->AddChild(sliderRow);
+	AddMagnetAndTranspose(fProperties, facts, line);
 }
 
 void UIPhraseInspector::OnLengthChanged(UIMenuSelector* selector, int32)
@@ -392,158 +534,78 @@ void UIPhraseInspector::_BuildActionsPage()
 	_RetireChildren(fActions);
 	fMappingField = nullptr;
 	const SelectionFacts facts = ReadSelection(fTrackID, fPosition);
-	const int32 n = facts.count;
-	const bool audio = facts.trackKind == kTrackKindAudio;
-	const bool hasTrack = facts.trackKind >= 0;
 	char where[64];
 	SongViewHost()->FormatTimecode(where, sizeof(where), fPosition,
 		SongViewHost()->TimeFormat(true));
 	const Phrase* browser = SelectedBrowserPhraseOnly();
 	const char* browserName = browser != nullptr ? browser->Name() : "Chord Generator";
-	char label[300];
-	auto add = [this](const char* text, uint32 what, const char* help) {
+	const AddAction add = [this](const char* text, uint32 what, const char* help) {
 		UIButton* button = CreateActionButton(text, what, 220);
 		button->SetHelpText(help);
 		button->SetFlags(button->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
 		fActions->AddChild(button, -1, true);
 	};
+	const bool audio = facts.trackKind == kTrackKindAudio;
 	if (audio) {
+		char label[300];
 		snprintf(label, sizeof(label), "Import Audio File At %s", where);
 		add(label, 'Aud!', "Load an audio file to the specified position.");
-	} else {
-		snprintf(label, sizeof(label), "Insert '%s' At %s", browserName, where);
-		add(label, 'Add!',
-			"Insert a phrase selected in the phrase browser to the position of the last right "
-			"click.\nAlternatively you can drag and drop phrases from the browser to the "
-			"workspace.");
-		snprintf(label, sizeof(label), "Fill With '%s'", browserName);
-		add(label, 'Fil!',
-			"Fill the track with the phrase chosen in the browser.\nOnly the active view is "
-			"filled, other parts of the track are not affected.");
-		if (n > 0) {
-			add("Cut Phrases (X)", 'cut ',
-				"Move all selected phrases to the clipboard\nKeyboard: X or Ctrl/Cmd-X");
-			add("Copy Phrases (C)", 'copy',
-				"Move all selected phrases to the clipboard\nKeyboard: C or Ctrl/Cmd-C");
-		}
-		if (fClipboard.CountItems() > 0) {
-			add("Paste Phrases (V)", 'past',
-				"Paste phrase from the clipboard to the current timeline position.\nAll phrases "
-				"are pasted in their original track.\nKeyboard: V or Ctrl/Cmd-V");
-			add("Paste Phrases To Selected Track (B)", 'pasp',
-				"Paste phrase from the clipboard to the current timeline position.\nAll phrases "
-				"are pasted in the currently selected track.\nKeyboard: B or Ctrl/Cmd-B");
-		}
-	}
-	if (n == 1) {
-		snprintf(label, sizeof(label), "Remove '%s'", facts.name);
-		add(label, 'Remo', "Remove selected phrase");
-	} else if (n > 1) {
-		snprintf(label, sizeof(label), "Remove %d Selected Phrases", n);
-		add(label, 'Remo', "Remove all selected phrases");
-	}
-	if (hasTrack) {
-		snprintf(label, sizeof(label), "Remove All Phrases In '%s'", facts.trackName);
-		add(label, 'ReAT', "Remove all phrases in track");
-		snprintf(label, sizeof(label), "Select All Phrases In '%s'", facts.trackName);
-	} else if (facts.hasArmed) {
-		snprintf(label, sizeof(label), "Remove All Phrases In '%s'", facts.armedName);
-		add(label, 'ReA2', "Remove all phrases");
 	} else
-		add("Remove All Phrases In All Tracks", 'ReA3', "Remove all phrases in all tracks");
-	if (hasTrack)
-		add(label, 'SeAT', "Select all phrases in track");
-	else if (facts.hasArmed) {
-		snprintf(label, sizeof(label), "Select All Phrases In '%s'", facts.armedName);
-		add(label, 'SeA2', "Select all phrases in track");
-	} else
-		add("Select All Phrases In All Tracks", 'SeA3', "Select all phrases in all tracks");
-	if (n > 0)
-		add("Deselect All Phrases", 'Dese', "Deselect all phrases");
-	if (n > 0 && !audio) {
-		if (n > 2)
-			add("AutoTranspose", 'Auto',
-				"Automatically transpose at least 3 phrases so that\nthe highest note of the "
-				"first phrase is approaching the highest note of the last phrase.\nOnly the "
-				"'middle' phrases are transposed, the first and last\nphrase does not change.");
-		add("Align To Beats", 'Alig',
-			"Offset phrase notes slightly so that their distance from whole notes is "
-			"minimal.\nWhen there is no solution the note positions are not affected.");
-		add("Detect And Adjust Interval", 'Dete',
-			"Analyzing note positions in (recorded) phrases to determine the interval\nwhich "
-			"will be adjusted to match one beat in the composition.");
-		if (facts.trackKind != kTrackKindPercussion) {
-			if (facts.anyAbsolute) {
-				add("Convert To Relative Form", 'Conv',
-					"Convert absolute phrase notes to relative form using the mapping algorithm "
-					"below.\nThis is done by matching phrase notes to the current chord and "
-					"scale notes.\nThe phrase does not change but it will automatically "
-					"recalculate\nitself when the chord or scale changes.");
-				UIElement* row = new UIElement(1, nullptr, 0, 0);
-				row->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 10, 10, 1, 1, 0, 0));
-				fMappingField = new UIMenuField(PRect(0, 0, 0, 0), "RecMode", "Mapping:", "", -1,
-					nullptr, 0, nullptr);
-				const char* items[] = {"Scale Notes [+semitones]", "Chord Notes [+semitones]",
-					"Chord Notes [+Scale Steps but use semitones for harmonic intervals]",
-					"Chord Notes [+Scale Steps]"};
-				static const char* const kShortNames[] = {"Scale+semitones", "Chord+semitones",
-					"Chord+Scale/semi", "Chord+Scale Steps"};
-				for (int32 i = 0; i < 4; i++) {
-					PMessage algo('Algo');
-					algo.AddInt32("value", i);
-					auto* item = new PMenuItem(items[i], &algo);
-					item->SetMarked(i == fMapping);
-					fMappingField->Menu()->AddItem(item);
-				}
-				fMappingField->SetLabel(kShortNames[fMapping]);
-				fMappingField->SetSizing(140, 200, 10, 50, -2, 0);
-				fMappingField->SetHelpText(
-					"Set note conversion options.\nThere are 4 choices:\n"
-					"• Scale Notes [+semitones]\n• Chord Notes [+semitones]\n"
-					"• Chord Notes [+Scale Steps but use semitones for "
-					"harmonic intervals]\n• Chord Notes [+Scale Steps]");
-				row->AddChild(fMappingField);
-				fActions->AddChild(row);
-				UIElement* replaceRow = new UIElement(1, nullptr, 0, 0);
-				replaceRow->AddChild(
-					new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 10, 10, 1, 1, 0, 0));
-				auto* replace = new UICheckBox("Replace Master Track Chords", 'rEmc');
-				replace->SetValue(fReplaceChords);
-				replace->SetHelpText("Master track chords will be replaced\nby chords detected in "
-									 "the phrase\nUse with caution.");
-				replaceRow->AddChild(replace);
-				fActions->AddChild(replaceRow);
-				fActions->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 1, 1, -2, 0));
-			} else {
-				if (facts.anyResolved)
-					add("Restore To Absolute Notes", 'Rest',
-						"In phrases that used to contain absolute notes but now have relative "
-						"notes,\nthe original absolute notes can be restored.");
-				else
-					add("Convert To Absolute Notes", 'Abso',
-						"Convert all phrase notes to absolute notes.");
-				add("Render Phrase With Variations", 'Rndr',
-					"The variations are applied to the phrase, and all notes are converted to "
-					"absolute notes.");
-			}
-		}
+		AddInsertActions(add, facts, where, browserName, fClipboard.CountItems() > 0);
+	AddRemoveActions(add, facts);
+	AddSelectActions(add, facts);
+	if (facts.count > 0 && !audio) {
+		AddArrangeActions(add, facts);
+		if (facts.trackKind != kTrackKindPercussion && facts.anyAbsolute) {
+			add("Convert To Relative Form", 'Conv',
+				"Convert absolute phrase notes to relative form using the mapping algorithm "
+				"below.\nThis is done by matching phrase notes to the current chord and "
+				"scale notes.\nThe phrase does not change but it will automatically "
+				"recalculate\nitself when the chord or scale changes.");
+			_AddConversionOptions();
+		} else if (facts.trackKind != kTrackKindPercussion)
+			AddAbsoluteActions(add, facts);
 		add("Regenerate All Selected Generators", 'ReGp',
 			"Regenerate all phrase generators in multiple selection");
-		if (facts.divided == 1) {
-			snprintf(label, sizeof(label), "Divide '%s' At %s", facts.dividedName, where);
-			add(label, 'Cut!', "Split selected phrases at the click position");
-		} else if (facts.divided > 1) {
-			snprintf(label, sizeof(label), "Divide %d Selected Phrases At %s", facts.divided,
-				where);
-			add(label, 'Cut!', "Split selected phrases at the click position");
-		}
-		if (n > 1)
-			add("Glue Selected Phrases", 'Join', "Glue selected phrases into one phrase");
-		else {
-			snprintf(label, sizeof(label), "Save '%s' To Browser", facts.name);
-			add(label, 'Save', "Save selected phrase to phrase browser");
-		}
+		AddDivideAndGlueActions(add, facts, where);
 	}
 	fActions->AddChildren(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 10, 10, -2, 0),
 		AddCloseAfterSelectionOption());
+}
+
+void UIPhraseInspector::_AddConversionOptions()
+{
+	UIElement* row = new UIElement(1, nullptr, 0, 0);
+	row->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 10, 10, 1, 1, 0, 0));
+	fMappingField =
+		new UIMenuField(PRect(0, 0, 0, 0), "RecMode", "Mapping:", "", -1, nullptr, 0, nullptr);
+	const char* items[] = {"Scale Notes [+semitones]", "Chord Notes [+semitones]",
+		"Chord Notes [+Scale Steps but use semitones for harmonic intervals]",
+		"Chord Notes [+Scale Steps]"};
+	static const char* const kShortNames[] = {"Scale+semitones", "Chord+semitones",
+		"Chord+Scale/semi", "Chord+Scale Steps"};
+	for (int32 i = 0; i < 4; i++) {
+		PMessage algo('Algo');
+		algo.AddInt32("value", i);
+		auto* item = new PMenuItem(items[i], &algo);
+		item->SetMarked(i == fMapping);
+		fMappingField->Menu()->AddItem(item);
+	}
+	fMappingField->SetLabel(kShortNames[fMapping]);
+	fMappingField->SetSizing(140, 200, 10, 50, -2, 0);
+	fMappingField->SetHelpText("Set note conversion options.\nThere are 4 choices:\n"
+							   "• Scale Notes [+semitones]\n• Chord Notes [+semitones]\n"
+							   "• Chord Notes [+Scale Steps but use semitones for "
+							   "harmonic intervals]\n• Chord Notes [+Scale Steps]");
+	row->AddChild(fMappingField);
+	fActions->AddChild(row);
+	UIElement* replaceRow = new UIElement(1, nullptr, 0, 0);
+	replaceRow->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 10, 10, 1, 1, 0, 0));
+	auto* replace = new UICheckBox("Replace Master Track Chords", 'rEmc');
+	replace->SetValue(fReplaceChords);
+	replace->SetHelpText("Master track chords will be replaced\nby chords detected in "
+						 "the phrase\nUse with caution.");
+	replaceRow->AddChild(replace);
+	fActions->AddChild(replaceRow);
+	fActions->AddChild(new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 1, 1, -2, 0));
 }

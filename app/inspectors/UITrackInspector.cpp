@@ -164,52 +164,62 @@ void UITrackInspector::_BuildActionsPage()
 	};
 	for (const ActionEntry& entry : entries) {
 		if (entry.label == nullptr) {
-			fMagnetField = new UIMenuField(PRect(0, 0, 0, 0), "magnetmode", "   To ", "Select", -1,
-				nullptr, 3, nullptr);
-			fMagnetField->SetSizing(10, 220, 10, 50, -2, 0);
-			fMagnetField->Menu()->AddItems(
-				"Deactivate|Activate (Minimize Note Distance From Previous Phrase)|Activate "
-				"(Approach Average Note Height Of Previous Phrase)|Activate (Highest Note Follows "
-				"Envelope)|Activate (Average Note Height Follows Envelope)");
-			fMagnetField->Menu()->ItemAt(0)->SetMarked(true);
-			fMagnetField->UpdateLabelFromMarked();
-			fActions->AddChild(fMagnetField);
+			_AddMagnetField();
 			continue;
 		}
 		UIButton* button = CreateActionButton(entry.label, entry.what, 220);
 		button->SetHelpText(entry.help);
 		button->SetFlags(button->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
 		fActions->AddChild(button);
-		switch (entry.what) {
-			case 'ReTr':
-				fRemoveTrack = button;
-				break;
-			case 'Fill':
-				fFillChords = button;
-				break;
-			case 'FilM':
-				fFillClicks = button;
-				break;
-			case 'MagA':
-				fChangeMagnet = button;
-				break;
-			case 'AuIm':
-				fImportAudio = button;
-				break;
-			case 'MUTr':
-				fMoveUp = button;
-				break;
-			case 'MDTr':
-				fMoveDown = button;
-				break;
-			default:
-				break;
-		}
+		_KeepActionButton(entry.what, button);
 	}
 	fMoveUp->SetEnabled(false);
 	fMoveDown->SetEnabled(false);
 	UIElement* spacer = new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 1, 1, 10, 10, -2, 0);
 	fActions->AddChildren(spacer, AddCloseAfterSelectionOption());
+}
+
+void UITrackInspector::_AddMagnetField()
+{
+	fMagnetField = new UIMenuField(PRect(0, 0, 0, 0), "magnetmode", "   To ", "Select", -1, nullptr,
+		3, nullptr);
+	fMagnetField->SetSizing(10, 220, 10, 50, -2, 0);
+	fMagnetField->Menu()->AddItems(
+		"Deactivate|Activate (Minimize Note Distance From Previous Phrase)|Activate "
+		"(Approach Average Note Height Of Previous Phrase)|Activate (Highest Note Follows "
+		"Envelope)|Activate (Average Note Height Follows Envelope)");
+	fMagnetField->Menu()->ItemAt(0)->SetMarked(true);
+	fMagnetField->UpdateLabelFromMarked();
+	fActions->AddChild(fMagnetField);
+}
+
+void UITrackInspector::_KeepActionButton(uint32 what, UIButton* button)
+{
+	switch (what) {
+		case 'ReTr':
+			fRemoveTrack = button;
+			break;
+		case 'Fill':
+			fFillChords = button;
+			break;
+		case 'FilM':
+			fFillClicks = button;
+			break;
+		case 'MagA':
+			fChangeMagnet = button;
+			break;
+		case 'AuIm':
+			fImportAudio = button;
+			break;
+		case 'MUTr':
+			fMoveUp = button;
+			break;
+		case 'MDTr':
+			fMoveDown = button;
+			break;
+		default:
+			break;
+	}
 }
 
 void UITrackInspector::_EnableMoveButtons()
@@ -275,19 +285,9 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 	*passOn = false;
 	int32 start = 0, end = 0;
 	switch (message->what) {
-		case 'open': {
-			int32 open = 0;
-			if (message->FindInt32("open_controller", &open) == P_OK) {
-				if (open == 1)
-					panel.SelectPageByKind(kPageVariations);
-				else if (open == 2)
-					panel.SelectPageByKind(kPageMidiControllers);
-			}
-			ShowTrack(TrackIDOfPointer(message->GetPointer("track")));
-			panel.Open(static_cast<UIWindow*>(message->GetPointer("window")),
-				message->GetPoint("pos"), 25);
+		case 'open':
+			_OpenForTrack(message);
 			return true;
-		}
 		case 'AuIm': {
 			const int32 target = TargetTrackID();
 			if (target >= 0 && ActiveViewRange(&start, &end)) {
@@ -323,61 +323,80 @@ bool UITrackInspector::_HandleAction(PMessage* message, bool* passOn)
 			return true;
 		case 'Fill':
 		case 'FilM':
-		case 'MagA': {
-			const int32 target = TargetTrackID();
-			bool done = false;
-			if (message->what == 'Fill')
-				done = FillTrackWithChords(target);
-			else if (message->what == 'FilM')
-				done = FillTrackWithClicks(target);
-			else {
-				PMenuItem* marked = fMagnetField->Menu()->FindMarked();
-				done = SetMagnetOfAllPhrases(target,
-					marked != nullptr ? fMagnetField->Menu()->IndexOf(marked) : 0);
-			}
-			if (done) {
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-				CloseIfOptionSet();
-			}
+		case 'MagA':
+			_FillTargetTrack(message->what);
 			return true;
-		}
-		case 'AdTr': {
-			const int32 added =
-				AddMidiTrack(static_cast<const Instrument*>(message->GetPointer("instrument")));
-			if (added >= 0) {
-				CloseIfOptionSet();
-				_Publish("TrackSelectionChanged", nullptr, added, true);
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-			}
+		case 'AdTr':
+			_TrackAdded(AddMidiTrack(
+							static_cast<const Instrument*>(message->GetPointer("instrument"))),
+				true);
 			return true;
-		}
-		case 'AdPc': {
-			const int32 added = AddAudioTrack();
-			if (added >= 0) {
-				CloseIfOptionSet();
-				_Publish("TrackSelectionChanged", nullptr, added, false);
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-			}
+		case 'AdPc':
+			_TrackAdded(AddAudioTrack(), false);
 			return true;
-		}
-		case 'ReTr': {
-			const int32 target = TargetTrackID();
-			if (target < 0)
-				return true;
-			// The page lets go of the track before it goes.
-			if (target == fTrackID)
-				ShowTrack(-1);
-			bool removed = false;
-			const int32 next = RemoveTrack(target, &removed);
-			if (removed) {
-				_Publish("TrackSelectionChanged", nullptr, next, true);
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-				CloseIfOptionSet();
-			}
+		case 'ReTr':
+			_RemoveTargetTrack();
 			return true;
-		}
 		default:
 			return false;
+	}
+}
+
+void UITrackInspector::_OpenForTrack(PMessage* message)
+{
+	int32 open = 0;
+	if (message->FindInt32("open_controller", &open) == P_OK) {
+		if (open == 1)
+			panel.SelectPageByKind(kPageVariations);
+		else if (open == 2)
+			panel.SelectPageByKind(kPageMidiControllers);
+	}
+	ShowTrack(TrackIDOfPointer(message->GetPointer("track")));
+	panel.Open(static_cast<UIWindow*>(message->GetPointer("window")), message->GetPoint("pos"), 25);
+}
+
+void UITrackInspector::_FillTargetTrack(uint32 what)
+{
+	const int32 target = TargetTrackID();
+	bool done = false;
+	if (what == 'Fill')
+		done = FillTrackWithChords(target);
+	else if (what == 'FilM')
+		done = FillTrackWithClicks(target);
+	else {
+		PMenuItem* marked = fMagnetField->Menu()->FindMarked();
+		done = SetMagnetOfAllPhrases(target,
+			marked != nullptr ? fMagnetField->Menu()->IndexOf(marked) : 0);
+	}
+	if (done) {
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+		CloseIfOptionSet();
+	}
+}
+
+void UITrackInspector::_TrackAdded(int32 added, bool includeSelf)
+{
+	if (added < 0)
+		return;
+	CloseIfOptionSet();
+	_Publish("TrackSelectionChanged", nullptr, added, includeSelf);
+	PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+}
+
+void UITrackInspector::_RemoveTargetTrack()
+{
+	const int32 target = TargetTrackID();
+	if (target < 0)
+		return;
+	// The page lets go of the track before it goes.
+	if (target == fTrackID)
+		ShowTrack(-1);
+	bool removed = false;
+	const int32 next = RemoveTrack(target, &removed);
+	if (removed) {
+		_Publish("TrackSelectionChanged", nullptr, next, true);
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+		CloseIfOptionSet();
 	}
 }
 

@@ -46,16 +46,38 @@ public:
 
 private:
 	void _BuildActionsPage();
+	// The magnet menu under "Change Magnet For All Phrases", and the buttons the page shows or
+	// enables later, kept by their message code.
+	void _AddMagnetField();
+	void _KeepActionButton(uint32 what, UIButton* button);
 	void _EnableMoveButtons();
 	void _BuildPropertiesRows(int32 trackID);
+	// Rows of the properties page: the colour, the track hints with the percussion note, and
+	// mute and solo.
+	void _AddColourRow(uint32 colour);
+	void _AddHintsRow(int32 kind, int32 note);
+	void _AddMuteRow(bool muted, bool solo);
 	void _RefreshLists(int32 trackID);
 	void _FillLists(Track* track);
 	void _ControllerSelectionChanged();
 	void _VariationSelectionChanged();
 	bool _HandleEvent(PMessage* message);
 	bool _HandleAction(PMessage* message, bool* passOn);
+	// What _HandleAction does to open the panel, fill the track, and remove a track.
+	void _OpenForTrack(PMessage* message);
+	void _FillTargetTrack(uint32 what);
+	// A track added (added: its ID, below 0 for none) is selected and told.
+	void _TrackAdded(int32 added, bool includeSelf);
+	void _RemoveTargetTrack();
 	bool _HandleProperty(PMessage* message, bool* passOn);
+	// What _HandleProperty does for the percussion note and the track hint of the target track.
+	void _SetPercussionNote(int32 target, PMessage* message);
+	void _SetTrackHint(int32 target, PMessage* message);
 	bool _HandleProcessor(PMessage* message, bool* passOn);
+	// Moving or removing the selected controller lane or variation (what: the message code),
+	// and the messages of the lists; false for a message that is not theirs.
+	void _MoveOrRemoveProcessor(int32 target, uint32 what);
+	bool _HandleListMessage(PMessage* message);
 	void _Publish(const char* event, const char* objectName, int32 trackID, bool includeSelf);
 	void _Reopen();
 

@@ -154,21 +154,7 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 		"will be the plug-in\nname followed by the plug-in instance.");
 	fProperties->AddChild(FieldSized(fNameField));
 
-	UIElement* colourRow = new UIElement(1, nullptr, 0, 0);
-	colourRow->SetSpacing(0);
-	auto* colourLabel = new UIString("Color:", nullptr, kLabelColour);
-	colourLabel->SetSizing(70, 70, 1, 30, -2, 0.5f);
-	fColourSlider = new UISliderControl(PRect(0, 0, 160, 20), "trkcol", "Hue", "%.0f", 0, 255, "0",
-		"", "255", nullptr);
-	fColourSlider->SetBarStyle(1, 40, 245);
-	fColourSlider->SetCallback(&UITrackInspector::OnTrackHueChanged);
-	fColourSlider->SetHelpText(
-		"Set track color. The same color will be used\nfor the track notes unless a "
-		"different\ncolor scheme is used (chord/scale/out-of-scale).");
-	fColourSlider->SetValue((float)TrackColourHue(facts.colour), 3);
-	colourRow->AddChildren(colourLabel, fColourSlider);
-	fProperties->AddChild(colourRow);
-
+	_AddColourRow(facts.colour);
 	const bool audio = facts.kind == kTrackKindAudio;
 	if (fFillChords != nullptr) {
 		if (audio) {
@@ -181,49 +167,9 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 			fImportAudio->Hide();
 		}
 	}
-	if (!audio) {
-		UIElement* hints = new UIElement(1, nullptr, 0, 0);
-		fHintsField = new UIMenuField(PRect(0, 0, 0, 0), "TRhints", "Track Hints:", "Select", 70,
-			nullptr, 3, nullptr);
-		const char* labels[] = {"None", "Percussion", "Use Guitar Chords"};
-		for (int32 hint = 0; hint < 3; hint++) {
-			PMessage message('TRhi');
-			message.AddInt32("hint", hint);
-			auto* item = new PMenuItem(labels[hint], &message);
-			item->SetMarked(hint == facts.kind);
-			fHintsField->Menu()->AddItem(item);
-		}
-		fHintsField->UpdateLabelFromMarked();
-		fHintsField->SetHelpText(
-			"You can change the way the track is displayed or handled:\n• None: track is a "
-			"normal (not a percussion) track\n• Percussion: track is a percussion track\n  This "
-			"changes the track display.\n• Use Guitar Chords: track will use guitar chords "
-			"instead of\n  keyboard chords.");
-		fNoteField = new UIMenuField(PRect(0, 0, 0, 0), "TRpnote", "Note:", "Select", -1, nullptr,
-			0, nullptr);
-		BuildPercussionNoteMenu(fNoteField->Menu(), 'TRpn', facts.note);
-		SetNoteLabel(fNoteField);
-		fNoteField->SetFlags(fNoteField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
-		fNoteField->SetHelpText(
-			"Specify percussion note.\nTypically this is specified in the instrument\ndefinition "
-			"and is set automatically but when a preset\nhas different instruments assigned to "
-			"different notes\nyou can choose which note is used by the track.");
-		if (facts.kind != kTrackKindPercussion)
-			fNoteField->Hide();
-		hints->AddChildren(FieldSized(fHintsField), FieldSized(fNoteField));
-		fProperties->AddChild(hints);
-	}
-
-	UIElement* muteRow = new UIElement(1, nullptr, 0, 0);
-	fMuteBox = new UICheckBox("Muted", 'TRmu');
-	fMuteBox->SetValue(facts.muted ? 1 : 0);
-	fMuteBox->SetHelpText("Check to mute the track");
-	fSoloBox = new UICheckBox("Solo", 'TRso');
-	fSoloBox->SetValue(facts.solo ? 1 : 0);
-	fSoloBox->SetHelpText("Check to mute all other tracks");
-	muteRow->AddChildren(FieldSized(fMuteBox),
-		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 40, 40, 1, 1, -2, 0), FieldSized(fSoloBox));
-	fProperties->AddChild(muteRow);
+	if (!audio)
+		_AddHintsRow(facts.kind, facts.note);
+	_AddMuteRow(facts.muted, facts.solo);
 
 	if (audio)
 		return;
@@ -256,6 +202,72 @@ void UITrackInspector::_BuildPropertiesRows(int32 trackID)
 		"Select controller set to use for this track.\nChanging the controller set will "
 		"remove\nall existing phrase and note articulations!");
 	fProperties->AddChild(FieldSized(fControllerSetField));
+}
+
+void UITrackInspector::_AddColourRow(uint32 colour)
+{
+	UIElement* colourRow = new UIElement(1, nullptr, 0, 0);
+	colourRow->SetSpacing(0);
+	auto* colourLabel = new UIString("Color:", nullptr, kLabelColour);
+	colourLabel->SetSizing(70, 70, 1, 30, -2, 0.5f);
+	fColourSlider = new UISliderControl(PRect(0, 0, 160, 20), "trkcol", "Hue", "%.0f", 0, 255, "0",
+		"", "255", nullptr);
+	fColourSlider->SetBarStyle(1, 40, 245);
+	fColourSlider->SetCallback(&UITrackInspector::OnTrackHueChanged);
+	fColourSlider->SetHelpText(
+		"Set track color. The same color will be used\nfor the track notes unless a "
+		"different\ncolor scheme is used (chord/scale/out-of-scale).");
+	fColourSlider->SetValue((float)TrackColourHue(colour), 3);
+	colourRow->AddChildren(colourLabel, fColourSlider);
+	fProperties->AddChild(colourRow);
+}
+
+void UITrackInspector::_AddHintsRow(int32 kind, int32 note)
+{
+	UIElement* hints = new UIElement(1, nullptr, 0, 0);
+	fHintsField = new UIMenuField(PRect(0, 0, 0, 0), "TRhints", "Track Hints:", "Select", 70,
+		nullptr, 3, nullptr);
+	const char* labels[] = {"None", "Percussion", "Use Guitar Chords"};
+	for (int32 hint = 0; hint < 3; hint++) {
+		PMessage message('TRhi');
+		message.AddInt32("hint", hint);
+		auto* item = new PMenuItem(labels[hint], &message);
+		item->SetMarked(hint == kind);
+		fHintsField->Menu()->AddItem(item);
+	}
+	fHintsField->UpdateLabelFromMarked();
+	fHintsField->SetHelpText(
+		"You can change the way the track is displayed or handled:\n• None: track is a "
+		"normal (not a percussion) track\n• Percussion: track is a percussion track\n  This "
+		"changes the track display.\n• Use Guitar Chords: track will use guitar chords "
+		"instead of\n  keyboard chords.");
+	fNoteField =
+		new UIMenuField(PRect(0, 0, 0, 0), "TRpnote", "Note:", "Select", -1, nullptr, 0, nullptr);
+	BuildPercussionNoteMenu(fNoteField->Menu(), 'TRpn', note);
+	SetNoteLabel(fNoteField);
+	fNoteField->SetFlags(fNoteField->Flags() | UI_FLAG_HIDDEN_TAKES_NO_SPACE);
+	fNoteField->SetHelpText(
+		"Specify percussion note.\nTypically this is specified in the instrument\ndefinition "
+		"and is set automatically but when a preset\nhas different instruments assigned to "
+		"different notes\nyou can choose which note is used by the track.");
+	if (kind != kTrackKindPercussion)
+		fNoteField->Hide();
+	hints->AddChildren(FieldSized(fHintsField), FieldSized(fNoteField));
+	fProperties->AddChild(hints);
+}
+
+void UITrackInspector::_AddMuteRow(bool muted, bool solo)
+{
+	UIElement* muteRow = new UIElement(1, nullptr, 0, 0);
+	fMuteBox = new UICheckBox("Muted", 'TRmu');
+	fMuteBox->SetValue(muted ? 1 : 0);
+	fMuteBox->SetHelpText("Check to mute the track");
+	fSoloBox = new UICheckBox("Solo", 'TRso');
+	fSoloBox->SetValue(solo ? 1 : 0);
+	fSoloBox->SetHelpText("Check to mute all other tracks");
+	muteRow->AddChildren(FieldSized(fMuteBox),
+		new UIElement(PRect(0, 0, 1, 1), nullptr, 0, 40, 40, 1, 1, -2, 0), FieldSized(fSoloBox));
+	fProperties->AddChild(muteRow);
 }
 
 void UITrackInspector::_RefreshLists(int32 trackID)
@@ -365,46 +377,12 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 				&& RenameTrack(target, fNameField->Text()))
 				PublishEvent("TrackPropertiesChanged", nullptr, nullptr, 0, nullptr, false);
 			return true;
-		case 'TRpn': {
-			const int32 note = message->GetInt32("note");
-			if (!SetPercussionNote(target, note))
-				return true;
-			if (fNoteField != nullptr) {
-				UIHierarchyLocker hierarchy(fNoteField->Window());
-				fNoteField->Menu()->ClearMarks();
-				if (PMenuItem* item = fNoteField->Menu()->ItemAt(note))
-					item->SetMarked(true);
-				char name[kNoteNameSize];
-				char label[32];
-				snprintf(label, sizeof(label), "%d - %s", note,
-					FormatNoteNameWithOctave(note, name, sizeof(name)));
-				fNoteField->SetLabel(label);
-			}
-			PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+		case 'TRpn':
+			_SetPercussionNote(target, message);
 			return true;
-		}
-		case 'TRhi': {
-			int32 old = 0;
-			bool rerender = false;
-			const int32 hint = message->GetInt32("hint");
-			if (!SetTrackHint(target, hint, &old, &rerender))
-				return true;
-			if (rerender)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-			if (fNoteField != nullptr
-				&& (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
-				UIHierarchyLocker hierarchy(fNoteField->Window());
-				if (hint == kTrackKindPercussion)
-					fNoteField->Show();
-				else
-					fNoteField->Hide();
-				if (UIElement* row = fNoteField->Parent()) {
-					row->CalcSizeLimits(true);
-					row->Layout(row->Frame().Width(), row->Frame().Height(), true);
-				}
-			}
+		case 'TRhi':
+			_SetTrackHint(target, message);
 			return true;
-		}
 		case 'TRIn':
 			if (ChooseInstrument(target,
 					static_cast<const Instrument*>(message->GetPointer("instrument")))) {
@@ -440,6 +418,47 @@ bool UITrackInspector::_HandleProperty(PMessage* message, bool* passOn)
 		}
 		default:
 			return false;
+	}
+}
+
+void UITrackInspector::_SetPercussionNote(int32 target, PMessage* message)
+{
+	const int32 note = message->GetInt32("note");
+	if (!SetPercussionNote(target, note))
+		return;
+	if (fNoteField != nullptr) {
+		UIHierarchyLocker hierarchy(fNoteField->Window());
+		fNoteField->Menu()->ClearMarks();
+		if (PMenuItem* item = fNoteField->Menu()->ItemAt(note))
+			item->SetMarked(true);
+		char name[kNoteNameSize];
+		char label[32];
+		snprintf(label, sizeof(label), "%d - %s", note,
+			FormatNoteNameWithOctave(note, name, sizeof(name)));
+		fNoteField->SetLabel(label);
+	}
+	PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+void UITrackInspector::_SetTrackHint(int32 target, PMessage* message)
+{
+	int32 old = 0;
+	bool rerender = false;
+	const int32 hint = message->GetInt32("hint");
+	if (!SetTrackHint(target, hint, &old, &rerender))
+		return;
+	if (rerender)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	if (fNoteField != nullptr && (old == kTrackKindPercussion) != (hint == kTrackKindPercussion)) {
+		UIHierarchyLocker hierarchy(fNoteField->Window());
+		if (hint == kTrackKindPercussion)
+			fNoteField->Show();
+		else
+			fNoteField->Hide();
+		if (UIElement* row = fNoteField->Parent()) {
+			row->CalcSizeLimits(true);
+			row->Layout(row->Frame().Width(), row->Frame().Height(), true);
+		}
 	}
 }
 
@@ -488,54 +507,61 @@ bool UITrackInspector::_HandleProcessor(PMessage* message, bool* passOn)
 		case 'ReTC':
 		case 'MUTV':
 		case 'MDTV':
-		case 'ReTV': {
-			if (target < 0) {
+		case 'ReTV':
+			if (target < 0)
 				*passOn = true;
-				return true;
-			}
-			const bool lanes =
-				message->what == 'MUTC' || message->what == 'MDTC' || message->what == 'ReTC';
-			if (SelectedProcessorRow(lanes ? fControllers.list : fVariations.list, &data) < 0
-				|| data == nullptr)
-				return true;
-			bool done = false;
-			switch (message->what) {
-				case 'MUTC':
-				case 'MDTC':
-					done = MoveControllerLane(target, static_cast<const MIDIController*>(data),
-						message->what == 'MUTC');
-					Inspectors()->RememberControllerLane(static_cast<const MIDIController*>(data));
-					break;
-				case 'ReTC':
-					done = RemoveControllerLane(target, static_cast<const MIDIController*>(data));
-					Inspectors()->RememberControllerLane(nullptr);
-					break;
-				case 'MUTV':
-				case 'MDTV':
-					done = MoveTrackVariation(target, static_cast<const Modificator*>(data),
-						message->what == 'MUTV');
-					Inspectors()->RememberTrackVariation(static_cast<const Modificator*>(data));
-					break;
-				default:
-					done = RemoveTrackVariation(target, static_cast<const Modificator*>(data));
-					Inspectors()->RememberTrackVariation(nullptr);
-					break;
-			}
-			if (done)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+			else
+				_MoveOrRemoveProcessor(target, message->what);
 			return true;
-		}
-		default: {
-			const ListMessageOutcome outcome = HandleTrackListMessage(message);
-			if (!outcome.handled)
-				return false;
-			if (outcome.structureChangedToAll)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
-			if (outcome.structureChangedToOthers)
-				PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
-			if (outcome.trackContentsChanged)
-				PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
-			return true;
-		}
+		default:
+			return _HandleListMessage(message);
 	}
+}
+
+void UITrackInspector::_MoveOrRemoveProcessor(int32 target, uint32 what)
+{
+	void* data = nullptr;
+	const bool lanes = what == 'MUTC' || what == 'MDTC' || what == 'ReTC';
+	if (SelectedProcessorRow(lanes ? fControllers.list : fVariations.list, &data) < 0
+		|| data == nullptr)
+		return;
+	bool done = false;
+	switch (what) {
+		case 'MUTC':
+		case 'MDTC':
+			done = MoveControllerLane(target, static_cast<const MIDIController*>(data),
+				what == 'MUTC');
+			Inspectors()->RememberControllerLane(static_cast<const MIDIController*>(data));
+			break;
+		case 'ReTC':
+			done = RemoveControllerLane(target, static_cast<const MIDIController*>(data));
+			Inspectors()->RememberControllerLane(nullptr);
+			break;
+		case 'MUTV':
+		case 'MDTV':
+			done =
+				MoveTrackVariation(target, static_cast<const Modificator*>(data), what == 'MUTV');
+			Inspectors()->RememberTrackVariation(static_cast<const Modificator*>(data));
+			break;
+		default:
+			done = RemoveTrackVariation(target, static_cast<const Modificator*>(data));
+			Inspectors()->RememberTrackVariation(nullptr);
+			break;
+	}
+	if (done)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+}
+
+bool UITrackInspector::_HandleListMessage(PMessage* message)
+{
+	const ListMessageOutcome outcome = HandleTrackListMessage(message);
+	if (!outcome.handled)
+		return false;
+	if (outcome.structureChangedToAll)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
+	if (outcome.structureChangedToOthers)
+		PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, false);
+	if (outcome.trackContentsChanged)
+		PublishEvent("TrackContentsChanged", nullptr, nullptr, 0, nullptr, false);
+	return true;
 }

@@ -49,56 +49,89 @@ struct CollectedNotes {
 // what it changed: the notes that moved, and those the regeneration of their placements moved.
 struct DrawnNotes {
 	struct Placed {
-		PlacedPhrase* placement;
-		int32 position;
-		int32 length;
+		PlacedPhrase* placement = nullptr;
+		int32 position = 0;
+		int32 length = 0;
+		PRect box;
 		std::vector<PRect> notes;
 	};
 
+	// Each step reuses the arrays of the step before last (the two sets are swapped).
 	void Take(PhraseEditorElement* element)
 	{
-		fPlaced.clear();
+		size_t count = 0;
 		ForEachShownPhrase(*element, [&](PlacedPhrase* placement, Track*) {
-			Placed placed{placement, placement->GetPosition(), placement->GetEffectiveLength(), {}};
+			if (count == fPlaced.size())
+				fPlaced.emplace_back();
+			Placed& placed = fPlaced[count++];
+			placed.placement = placement;
+			placed.position = placement->GetPosition();
+			placed.length = placement->GetEffectiveLength();
+			placed.box = element->PhraseRect(placement);
 			const Phrase* shown = element->ShownCopy(placement);
+			placed.notes.clear();
 			placed.notes.reserve((size_t)shown->CountEvents());
 			for (int32 i = 0; i < shown->CountEvents(); i++) {
 				float l, t, r, b;
 				element->NoteRect(placement, shown->Events()[i], &l, &t, &r, &b);
 				placed.notes.push_back(PRect(l, t, r, b));
 			}
-			fPlaced.push_back(std::move(placed));
 		});
+		fPlaced.resize(count);
 	}
 
+	// Where a step's drawing differs, kept apart so that each repaints on its own: the notes
+	// that moved, and for a placement that changed its length its box between the two ends and
+	// its name label along the top.
+	enum { kMovedNotes, kBoxEnds, kLabels, kChangedRects };
+
 	// What differs between before and now: false when the whole lane may have changed (a
-	// placement moved, changed its length or its number of notes); an invalid rect when nothing
-	// did.
+	// placement moved or changed its number of notes); otherwise the rects, invalid where
+	// nothing changed.
 	static bool Changed(const DrawnNotes& before, const DrawnNotes& now, PRect* changed)
 	{
 		if (before.fPlaced.size() != now.fPlaced.size())
 			return false;
-		*changed = PRect(0, 0, -1, -1);
+		for (int32 i = 0; i < kChangedRects; i++)
+			changed[i] = PRect(0, 0, -1, -1);
+		auto add = [changed](int32 which, PRect rect) {
+			changed[which] = changed[which].IsValid() ? (changed[which] | rect) : rect;
+		};
 		for (size_t p = 0; p < now.fPlaced.size(); p++) {
 			const Placed& a = before.fPlaced[p];
 			const Placed& b = now.fPlaced[p];
-			if (a.placement != b.placement || a.position != b.position || a.length != b.length
+			if (a.placement != b.placement || a.position != b.position
 				|| a.notes.size() != b.notes.size())
 				return false;
+			if (a.length != b.length) {
+				// A commit fits a placement to its notes: the box's end moves, the label is cut
+				// to the new width, and notes reaching past the end are drawn lighter.
+				const PRect boxes = a.box | b.box;
+				const float from = std::min(a.box.right, b.box.right);
+				add(kBoxEnds, PRect(from, boxes.top, boxes.right, boxes.bottom));
+				add(kLabels, PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
+								 boxes.top + kLabelReach));
+				for (size_t i = 0; i < b.notes.size(); i++) {
+					if (a.notes[i].right >= from || b.notes[i].right >= from)
+						add(kBoxEnds, a.notes[i] | b.notes[i]);
+				}
+			}
 			for (size_t i = 0; i < a.notes.size(); i++) {
-				if (a.notes[i] == b.notes[i])
-					continue;
-				const PRect both = a.notes[i] | b.notes[i];
-				*changed = changed->IsValid() ? (*changed | both) : both;
+				if (a.notes[i] != b.notes[i])
+					add(kMovedNotes, a.notes[i] | b.notes[i]);
 			}
 		}
 		// The outline and shading of a note reach a little past its rect.
-		if (changed->IsValid())
-			*changed = changed->InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
+		for (int32 i = 0; i < kChangedRects; i++) {
+			if (changed[i].IsValid())
+				changed[i] = changed[i].InsetBy(-kNoteDamageMargin, -kNoteDamageMargin);
+		}
 		return true;
 	}
 
 	static constexpr float kNoteDamageMargin = 3;
+	// How far a phrase's name label reaches above and below its box's top.
+	static constexpr float kLabelReach = 16;
 	std::vector<Placed> fPlaced;
 };
 
@@ -180,130 +213,192 @@ bool PhraseEditorElement::DragResizeNotes(PPoint press, bool)
 	return changed;
 }
 
-bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
-{
-	CollectedNotes notes(this);
-	if (notes.count == 0)
-		return false;
-	const bool lane = fEditMode == kPEModeSongNotes;
-	const int32 snap = SnapTicks();
-	const float startX = press.x;
-	float lastX = press.x;
-	const int32 startRow = YToNote(press.y, true);
-	int32 lastRow = startRow;
-	std::vector<int32> starts((size_t)notes.count);
-	std::vector<int32> keys((size_t)notes.count);
-	int32 earliest = INT32_MAX, latest = INT32_MIN;
-	for (int32 i = 0; i < notes.count; i++) {
-		starts[(size_t)i] = notes.placements[(size_t)i]->GetPosition() + notes.Note(i)->fStart;
-		keys[(size_t)i] = notes.Note(i)->fKey;
-		earliest = std::min(earliest, starts[(size_t)i]);
-		latest = std::max(latest, starts[(size_t)i]);
-	}
-	// A lane's notes stay in the song, wherever the pointer goes.
-	Composition* song = lane ? _OpenComposition() : nullptr;
-	const int32 songEnd = song != nullptr ? song->SongEnd() : INT32_MAX;
+// What a drag of the selected notes remembers from the press, and how far it has gone.
+struct PhraseNoteMove {
+	explicit PhraseNoteMove(PhraseEditorElement* element) : notes(element) {}
+
+	CollectedNotes notes;
+	bool inPhraseEditor = false;
+	// In a lane the notes stay in the song, wherever the pointer goes.
+	bool lane = false;
+	int32 songEnd = INT32_MAX;
+	int32 snap = 0;
+	float startX = 0;
+	float lastX = 0;
+	int32 startRow = 0;
+	int32 lastRow = 0;
+	// Each note's song tick and key at the press (a key below 0 is not moved).
+	std::vector<int32> starts;
+	std::vector<int32> keys;
+	int32 earliest = INT32_MAX;
+	int32 latest = INT32_MIN;
 	bool moved = false;
 	bool cursorSet = false;
 	bool ended = false;
+	// In a lane a step repaints what changed; lanes laid out by overlap move other notes too.
+	bool partial = false;
+	DrawnNotes drawnBefore;
+	DrawnNotes drawnNow;
+};
 
+namespace {
+
+// Moves each note of the drag dt ticks from where it was at the press, snapped; the earliest
+// song tick of the moved notes.
+int32 ShiftNoteStarts(const PhraseNoteMove& move, int32 dt)
+{
+	int32 minStart = INT32_MAX;
+	for (int32 i = 0; i < move.notes.count; i++) {
+		PlacedPhrase* placement = move.notes.placements[(size_t)i];
+		PhraseEvent* note = move.notes.Note(i);
+		note->fStart =
+			SnapTickNearest(move.starts[(size_t)i] + dt - placement->GetPosition(), move.snap);
+		minStart = std::min(minStart, placement->GetPosition() + note->fStart);
+	}
+	return minStart;
+}
+
+}  // namespace
+
+bool PhraseEditorElement::DragMoveNotes(PPoint press, bool inPhraseEditor)
+{
+	PhraseNoteMove move(this);
+	if (move.notes.count == 0)
+		return false;
+	_BeginNoteMove(&move, press, inPhraseEditor);
 	MouseTracker tracker(TargetWindow());
 	TrackerScope scope(&fTracker, &tracker);
-	// In a lane a step repaints what changed; lanes laid out by overlap move other notes too.
-	const bool partial = lane && fOverlapLaneMode != kOverlapLanesParallel;
-	DrawnNotes drawnBefore, drawnNow;
-	if (partial)
-		drawnBefore.Take(this);
+	if (move.partial)
+		move.drawnBefore.Take(this);
 	PPoint point;
-	while (!ended && tracker.Poll(&point)) {
-		const int32 row = YToNote(point.y, false);
-		const bool rowChanged = row != lastRow;
-		if (row >= 0 && (point.x != lastX || rowChanged)) {
-			moved = true;
-			if (!cursorSet) {
-				(void)SetCursorShape(UI_CURSOR_HAND);
-				cursorSet = true;
-			}
-			int32 dt = _TrackedTick(point.x, startX);
-			lastX = point.x;
-			if (lane) {
-				dt = std::max(dt, -earliest);
-				if (songEnd - snap > latest)
-					dt = std::min(dt, songEnd - snap - latest);
-			}
-			int32 minStart = INT32_MAX;
-			for (int32 i = 0; i < notes.count; i++) {
-				PlacedPhrase* placement = notes.placements[(size_t)i];
-				PhraseEvent* note = notes.Note(i);
-				note->fStart =
-					SnapTickNearest(starts[(size_t)i] + dt - placement->GetPosition(), snap);
-				minStart = std::min(minStart, placement->GetPosition() + note->fStart);
-			}
-			for (int32 i = 0; i < notes.count && !ended; i++) {
-				if (keys[(size_t)i] < 0)
-					continue;
-				if (!_WriteNoteForKey(notes.placements[(size_t)i], notes.indexes[(size_t)i],
-						keys[(size_t)i] + (row - startRow), true)) {
-					// No chord or scale in force where a relative note went: the drag ends
-					// with what it did so far, which is a move all the same.
-					ended = true;
-				}
-				notes.Note(i)->fFlags |= kEventSelected;
-			}
-			lastRow = row;
-			if (lane)
-				(void)NormalizePhrases();
-			_CommitPhrases(notes.distinct, inPhraseEditor);
-			if (rowChanged && _PreviewAllowed(kPreviewDragged)) {
-				for (int32 i = 0; i < notes.count; i++) {
-					PlacedPhrase* placement = notes.placements[(size_t)i];
-					const PhraseEvent* note = notes.Note(i);
-					if (lane && TrackOfPlacement(placement) == nullptr)
-						continue;
-					_PreviewNoteOf(placement, *note,
-						placement->GetPosition() + note->fStart - minStart,
-						i == 0 ? kPreviewStopAndReset : kPreviewKeepPlaying);
-				}
-			}
-			if (lane && fLaneHost != nullptr)
-				fLaneHost->UpdateTimeDisplays(minStart);
-			MarkForRebuild();
-			PRect changed;
-			if (partial) {
-				drawnNow.Take(this);
-				if (!DrawnNotes::Changed(drawnBefore, drawnNow, &changed))
-					RedrawNow();
-				else if (changed.IsValid())
-					RedrawRectNow(changed);
-				std::swap(drawnBefore, drawnNow);
-			} else
-				RedrawNow();
-		}
-		if (!ended)
+	while (!move.ended && tracker.Poll(&point)) {
+		_MoveNotesTo(&move, point);
+		if (!move.ended)
 			tracker.Pause(MouseTracker::kDragPause);
 	}
+	_FinishNoteMove(move);
+	return move.moved;
+}
 
+void PhraseEditorElement::_BeginNoteMove(PhraseNoteMove* move, PPoint press, bool inPhraseEditor)
+{
+	const CollectedNotes& notes = move->notes;
+	move->inPhraseEditor = inPhraseEditor;
+	move->lane = fEditMode == kPEModeSongNotes;
+	move->snap = SnapTicks();
+	move->startX = move->lastX = press.x;
+	move->startRow = move->lastRow = YToNote(press.y, true);
+	move->starts.resize((size_t)notes.count);
+	move->keys.resize((size_t)notes.count);
+	for (int32 i = 0; i < notes.count; i++) {
+		move->starts[(size_t)i] =
+			notes.placements[(size_t)i]->GetPosition() + notes.Note(i)->fStart;
+		move->keys[(size_t)i] = notes.Note(i)->fKey;
+		move->earliest = std::min(move->earliest, move->starts[(size_t)i]);
+		move->latest = std::max(move->latest, move->starts[(size_t)i]);
+	}
+	Composition* song = move->lane ? _OpenComposition() : nullptr;
+	move->songEnd = song != nullptr ? song->SongEnd() : INT32_MAX;
+	move->partial = move->lane && fOverlapLaneMode != kOverlapLanesParallel;
+}
+
+void PhraseEditorElement::_MoveNotesTo(PhraseNoteMove* move, PPoint point)
+{
+	const int32 row = YToNote(point.y, false);
+	const bool rowChanged = row != move->lastRow;
+	if (row < 0 || (point.x == move->lastX && !rowChanged))
+		return;
+	move->moved = true;
+	if (!move->cursorSet) {
+		(void)SetCursorShape(UI_CURSOR_HAND);
+		move->cursorSet = true;
+	}
+	int32 dt = _TrackedTick(point.x, move->startX);
+	move->lastX = point.x;
+	if (move->lane) {
+		dt = std::max(dt, -move->earliest);
+		if (move->songEnd - move->snap > move->latest)
+			dt = std::min(dt, move->songEnd - move->snap - move->latest);
+	}
+	const int32 minStart = ShiftNoteStarts(*move, dt);
+	CollectedNotes& notes = move->notes;
+	for (int32 i = 0; i < notes.count && !move->ended; i++) {
+		if (move->keys[(size_t)i] < 0)
+			continue;
+		if (!_WriteNoteForKey(notes.placements[(size_t)i], notes.indexes[(size_t)i],
+				move->keys[(size_t)i] + (row - move->startRow), true)) {
+			// No chord or scale in force where a relative note went: the drag ends with what
+			// it did so far, which is a move all the same.
+			move->ended = true;
+		}
+		notes.Note(i)->fFlags |= kEventSelected;
+	}
+	move->lastRow = row;
+	if (move->lane)
+		(void)NormalizePhrases();
+	_CommitPhrases(notes.distinct, move->inPhraseEditor);
+	if (rowChanged && _PreviewAllowed(kPreviewDragged))
+		_PreviewMovedNotes(*move, minStart);
+	if (move->lane && fLaneHost != nullptr)
+		fLaneHost->UpdateTimeDisplays(minStart);
+	MarkForRebuild();
+	_RedrawMovedNotes(move);
+}
+
+void PhraseEditorElement::_PreviewMovedNotes(const PhraseNoteMove& move, int32 minStart)
+{
+	for (int32 i = 0; i < move.notes.count; i++) {
+		PlacedPhrase* placement = move.notes.placements[(size_t)i];
+		const PhraseEvent* note = move.notes.Note(i);
+		if (move.lane && TrackOfPlacement(placement) == nullptr)
+			continue;
+		_PreviewNoteOf(placement, *note, placement->GetPosition() + note->fStart - minStart,
+			i == 0 ? kPreviewStopAndReset : kPreviewKeepPlaying);
+	}
+}
+
+void PhraseEditorElement::_RedrawMovedNotes(PhraseNoteMove* move)
+{
+	if (!move->partial) {
+		RedrawNow();
+		return;
+	}
+	PRect changed[DrawnNotes::kChangedRects];
+	move->drawnNow.Take(this);
+	if (!DrawnNotes::Changed(move->drawnBefore, move->drawnNow, changed))
+		RedrawNow();
+	else {
+		for (const PRect& rect : changed) {
+			if (rect.IsValid())
+				RedrawRectNow(rect);
+		}
+	}
+	std::swap(move->drawnBefore, move->drawnNow);
+}
+
+void PhraseEditorElement::_FinishNoteMove(const PhraseNoteMove& move)
+{
 	// However the drag ended, the phrases are left in order and inside their lengths.
-	if (lane) {
-		for (int32 i = 0; i < notes.distinct.CountItems(); i++)
-			(void)static_cast<PlacedPhrase*>(notes.distinct.ItemAt(i))->GetEditCopy()->SortEvents();
+	const PList& distinct = move.notes.distinct;
+	if (move.lane) {
+		for (int32 i = 0; i < distinct.CountItems(); i++)
+			(void)static_cast<PlacedPhrase*>(distinct.ItemAt(i))->GetEditCopy()->SortEvents();
 	}
 	(void)NormalizePhrases();
-	if (lane)
-		_CommitPhrases(notes.distinct, false);
+	if (move.lane)
+		_CommitPhrases(distinct, false);
 	UpdateNoteRange();
-	if (lane && fLaneHost != nullptr)
+	if (move.lane && fLaneHost != nullptr)
 		fLaneHost->UpdateTimeDisplays(-1);
 	MarkForRebuild();
 	if (fEditMode == kPEModePhraseEditor)
 		Invalidate();
 	else
 		RedrawNow();
-	if (!inPhraseEditor)
+	if (!move.inPhraseEditor)
 		_RefreshPanel();
-	if (cursorSet)
+	if (move.cursorSet)
 		(void)SetCursorShape(UI_CURSOR_ARROW);
-	return moved;
 }
 
 bool PhraseEditorElement::DragRhythmEvent(PPoint press, PlacedPhrase* placement, int32 index)

@@ -30,6 +30,7 @@ class Phrase;
 class StructureUnit;
 class Track;
 struct PhraseEvent;
+struct PhraseNoteMove;
 
 // Option bits; bits not listed have no effect.
 enum : uint32 {
@@ -440,12 +441,28 @@ private:
 	void _SendEditorNoteIndex(int32 index);
 	void _RecordNoteEdit(int32 kind);
 	void _PostToSongEditor(uint32 what);
+	// The steps of LanePhraseMouseDown (PhraseEditorLanePhrases.cpp). _PressLineEndpoint is
+	// false when the press is on no line's end point, _DrawLinePhrase when it drew no line, and
+	// _PressChordTone when the press ended with a chord tone taken out.
+	bool _PressLineEndpoint(PPoint point);
+	void _PressMagnet(PlacedPhrase* placement, PPoint point, uint32 buttons);
+	void _PressPhrase(PlacedPhrase* placement, PPoint point, uint32 live);
+	void _PressEmptyLane(PPoint point, uint32 clicks, bool shiftCtrl, uint32 live);
+	bool _DrawLinePhrase(PPoint point);
+	bool _PressChordTone(PPoint point, uint32 clicks, uint32 live);
 	void _RefreshPanel();
 	bool _NormalizeCopies(bool source);
 	bool _NormalizeOwnList(bool source);
 	bool _NormalizeTrackPhrase(PlacedPhrase* placement, bool source);
 	// Ticks of a pointer movement from startX, at the beat width.
 	int32 _TrackedTick(float x, float startX) const;
+	// The steps of DragMoveNotes (PhraseEditorDrags.cpp): a step moves the notes to the
+	// pointer, and sets the move's end when a note found no chord or scale.
+	void _BeginNoteMove(PhraseNoteMove* move, PPoint press, bool inPhraseEditor);
+	void _MoveNotesTo(PhraseNoteMove* move, PPoint point);
+	void _PreviewMovedNotes(const PhraseNoteMove& move, int32 minStart);
+	void _RedrawMovedNotes(PhraseNoteMove* move);
+	void _FinishNoteMove(const PhraseNoteMove& move);
 	// The note of the edit copy sounds key from now on; false where a lane has no chord (or,
 	// moving, no scale) in force at the note.
 	bool _WriteNoteForKey(PlacedPhrase* placement, int32 index, int32 key, bool move);

@@ -62,90 +62,107 @@ void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint
 	const uint32 live = CurrentTrackingInput()->ModifierKeys();
 
 	// The end points of line phrases, whatever the button.
+	if (_PressLineEndpoint(point))
+		return;
 	PlacedPhrase* placement = nullptr;
-	int32 pointIndex = -1;
-	if (FindLineEndpointAt(point, &placement, &pointIndex)) {
-		(void)DeselectAllPhrases(nullptr);
-		if (placement->GetLinkedOriginal() != nullptr)
-			return;
-		(void)SetCursorShape(UI_CURSOR_PENCIL);
-		fModalDragActive = 1;
-		if ((placement->GetPhrase()->Flags() & kPhraseLine) != 0)
-			(void)DragLineEndpoint(point, placement, pointIndex);
-		fModalDragActive = 0;
-		_PostToSongEditor(kUpdateLanes);
-		_RecordNoteEdit(kNoteEditLineEndpoint);
-		placement->SetMark(1);
-		if (fLaneHost != nullptr)
-			fLaneHost->BroadcastPhraseSelection(placement, this);
+	if (!shiftCtrl && FindHitAt(point, &placement)) {
+		if (MagnetButtonRect(placement).Contains(point))
+			_PressMagnet(placement, point, buttons);
+		else
+			_PressPhrase(placement, point, live);
 		return;
 	}
+	_PressEmptyLane(point, clicks, shiftCtrl, live);
+}
 
-	placement = nullptr;
-	if (!shiftCtrl && FindHitAt(point, &placement)) {
-		if (MagnetButtonRect(placement).Contains(point)) {
-			Track* track = TrackOfPlacement(placement);
-			bool changed = false;
-			if (buttons == 1) {
-				const int32 mode = placement->GetMagnetMode();
-				placement->SetMagnet(mode == 0 ? 1 : (mode == 1 ? kMagnetFollowsEnvelope : 0));
+bool PhraseEditorElement::_PressLineEndpoint(PPoint point)
+{
+	PlacedPhrase* placement = nullptr;
+	int32 pointIndex = -1;
+	if (!FindLineEndpointAt(point, &placement, &pointIndex))
+		return false;
+	(void)DeselectAllPhrases(nullptr);
+	if (placement->GetLinkedOriginal() != nullptr)
+		return true;
+	(void)SetCursorShape(UI_CURSOR_PENCIL);
+	fModalDragActive = 1;
+	if ((placement->GetPhrase()->Flags() & kPhraseLine) != 0)
+		(void)DragLineEndpoint(point, placement, pointIndex);
+	fModalDragActive = 0;
+	_PostToSongEditor(kUpdateLanes);
+	_RecordNoteEdit(kNoteEditLineEndpoint);
+	placement->SetMark(1);
+	if (fLaneHost != nullptr)
+		fLaneHost->BroadcastPhraseSelection(placement, this);
+	return true;
+}
+
+void PhraseEditorElement::_PressMagnet(PlacedPhrase* placement, PPoint point, uint32 buttons)
+{
+	Track* track = TrackOfPlacement(placement);
+	bool changed = false;
+	if (buttons == 1) {
+		const int32 mode = placement->GetMagnetMode();
+		placement->SetMagnet(mode == 0 ? 1 : (mode == 1 ? kMagnetFollowsEnvelope : 0));
+		changed = true;
+	} else {
+		PMenu menu(kMagnetMenu);
+		const int32 marked = MagnetItem(placement->GetMagnetMode());
+		if (PMenuItem* item = menu.ItemAt(marked))
+			item->SetMarked(true);
+		UIWindow* window = TargetWindow();
+		const PPoint where = window != nullptr ? window->ConvertToScreen(point) : point;
+		if (PMenuItem* chosen = menu.Go(where, window)) {
+			const int32 index = menu.IndexOf(chosen);
+			if (index >= 0 && index < 5) {
+				placement->SetMagnet(kMagnetModes[index]);
 				changed = true;
-			} else {
-				PMenu menu(kMagnetMenu);
-				const int32 marked = MagnetItem(placement->GetMagnetMode());
-				if (PMenuItem* item = menu.ItemAt(marked))
-					item->SetMarked(true);
-				UIWindow* window = TargetWindow();
-				const PPoint where = window != nullptr ? window->ConvertToScreen(point) : point;
-				if (PMenuItem* chosen = menu.Go(where, window)) {
-					const int32 index = menu.IndexOf(chosen);
-					if (index >= 0 && index < 5) {
-						placement->SetMagnet(kMagnetModes[index]);
-						changed = true;
-					}
-				}
 			}
-			if (changed && fLaneHost != nullptr) {
-				if (track != nullptr)
-					track->InvalidateAll();
-				_PostToSongEditor(buttons == 1 ? kUpdateLanesAndTracks : kUpdateLanes);
-				_RecordNoteEdit(kNoteEditMagnet);
-			}
-			return;
 		}
+	}
+	if (changed && fLaneHost != nullptr) {
+		if (track != nullptr)
+			track->InvalidateAll();
+		_PostToSongEditor(buttons == 1 ? kUpdateLanesAndTracks : kUpdateLanes);
+		_RecordNoteEdit(kNoteEditMagnet);
+	}
+}
 
-		Track* track = TrackOfPlacement(placement);
-		if ((live & kCtrl) != 0) {
+void PhraseEditorElement::_PressPhrase(PlacedPhrase* placement, PPoint point, uint32 live)
+{
+	Track* track = TrackOfPlacement(placement);
+	if ((live & kCtrl) != 0) {
+		ToggleRepeatGroupSelection(placement);
+		if (fLaneHost != nullptr && DeselectsOtherPhrases() && CountTracks() == 1)
+			(void)fLaneHost->DeselectAllNotesInLanes(track);
+	} else if ((live & kShift) != 0) {
+		PlacedPhrase* anchor = FindNearestSelectedPhrase(placement);
+		if (anchor != nullptr) {
+			const int32 a = anchor->GetPosition(), b = placement->GetPosition();
+			SelectPhrasesInRange(nullptr, std::min(a, b), std::max(a, b) + 1);
+		} else {
 			ToggleRepeatGroupSelection(placement);
 			if (fLaneHost != nullptr && DeselectsOtherPhrases() && CountTracks() == 1)
 				(void)fLaneHost->DeselectAllNotesInLanes(track);
-		} else if ((live & kShift) != 0) {
-			PlacedPhrase* anchor = FindNearestSelectedPhrase(placement);
-			if (anchor != nullptr) {
-				const int32 a = anchor->GetPosition(), b = placement->GetPosition();
-				SelectPhrasesInRange(nullptr, std::min(a, b), std::max(a, b) + 1);
-			} else {
-				ToggleRepeatGroupSelection(placement);
-				if (fLaneHost != nullptr && DeselectsOtherPhrases() && CountTracks() == 1)
-					(void)fLaneHost->DeselectAllNotesInLanes(track);
-			}
-		} else if (placement->GetMark() == 0) {
-			(void)DeselectAllPhrases(nullptr);
-			if (fLaneHost != nullptr && DeselectsOtherPhrases())
-				(void)fLaneHost->DeselectAllNotes(nullptr);
-			SelectRepeatGroup(placement);
 		}
-		PlacedPhrase* root = placement;
-		while (root->RepeatSource() != nullptr)
-			root = root->RepeatSource();
-		if (fLaneHost != nullptr)
-			fLaneHost->BroadcastPhraseSelection(placement->GetMark() != 0 ? root : nullptr, this);
-		if (!IsShapedPhrase(placement->GetPhrase()) && ResizeHandleRect(placement).Contains(point))
-			fResizeRequested = 1;
-		fPressHandled = 1;
-		return;
+	} else if (placement->GetMark() == 0) {
+		(void)DeselectAllPhrases(nullptr);
+		if (fLaneHost != nullptr && DeselectsOtherPhrases())
+			(void)fLaneHost->DeselectAllNotes(nullptr);
+		SelectRepeatGroup(placement);
 	}
+	PlacedPhrase* root = placement;
+	while (root->RepeatSource() != nullptr)
+		root = root->RepeatSource();
+	if (fLaneHost != nullptr)
+		fLaneHost->BroadcastPhraseSelection(placement->GetMark() != 0 ? root : nullptr, this);
+	if (!IsShapedPhrase(placement->GetPhrase()) && ResizeHandleRect(placement).Contains(point))
+		fResizeRequested = 1;
+	fPressHandled = 1;
+}
 
+void PhraseEditorElement::_PressEmptyLane(PPoint point, uint32 clicks, bool shiftCtrl, uint32 live)
+{
 	// Empty space, or Shift+Ctrl over anything.
 	bool changed = DeselectAllPhrases(nullptr);
 	if (fLaneHost != nullptr && DeselectsOtherPhrases())
@@ -154,65 +171,79 @@ void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint
 		return;
 	const bool plainLane = (fOptions & (kPESingleRow | kPEAudioLane)) == 0;
 	if ((live & (kShift | kCtrl | kAlt)) == kCtrl && plainLane) {
-		const int32 note = YToNote(point.y, true);
-		const int32 tick = XToSnappedTick(point.x, SnapTicks(), false);
-		if (Track* track = TargetTrack()) {
-			Phrase line;
-			RegisterLineGenerator(&line);
-			Modificator* generator = line.GetGenerator();
-			while (generator->Envelope(0).fCount < 2)
-				(void)generator->AppendEnvelopePoint(0, 0, (float)note);
-			ParamEnvelope* envelope = generator->EditEnvelope(0);
-			for (int32 i = 0; i < 2; i++) {
-				envelope->fPoints[i].fTick = 0;
-				envelope->fPoints[i].fValue = (float)note;
-			}
-			PlacedPhrase* drawn = new PlacedPhrase(&line);
-			drawn->SetMark(1);
-			bool placed;
-			{
-				PAutoLocker locker(track->Locker());
-				placed = track->AddPhrase(drawn, tick) != 0;
-			}
-			if (!placed)
-				delete drawn;
-			else {
-				(void)SetCursorShape(UI_CURSOR_PENCIL);
-				fModalDragActive = 1;
-				(void)DragLineEndpoint(point, drawn, 1);
-				fModalDragActive = 0;
-				_PostToSongEditor(kUpdateLanes);
-				_RecordNoteEdit(kNoteEditLineDrawn);
-				if (fLaneHost != nullptr)
-					fLaneHost->BroadcastPhraseSelection(drawn, this);
-				return;
-			}
-		}
+		if (_DrawLinePhrase(point))
+			return;
 	} else if (shiftCtrl && fShadeChordNotes > 1 && fRowHeight >= 3.0f && plainLane) {
-		StructureUnit* unit = nullptr;
-		Chord* chord = nullptr;
-		int32 index = -1, note = -1;
-		const bool removeOrAdd = clicks == 2 && (live & (kShift | kCtrl)) == (kShift | kCtrl);
-		if (IsChordToneAt(XToSnappedTick(point.x, 1, false), YToNote(point.y, true))) {
-			if (_ChordToneAt(point, true, &unit, &chord, &index, &note) && index >= 0) {
-				if (removeOrAdd) {
-					// The tone goes; the press ends at once.
-					if (_RemoveChordTone(chord, index))
-						_FinishChordEdit();
-					return;
-				}
-				DragChordTone(Chord(*chord), index, chord, note);
-			}
-		} else if (removeOrAdd && _ChordToneAt(point, false, &unit, &chord, &index, &note)) {
-			_AddChordTone(chord, unit->InheritedScale(), note);
-			_FinishChordEdit();
-		}
+		if (!_PressChordTone(point, clicks, live))
+			return;
 	} else
 		changed = TrackRubberBand(point, SelectPhrasesInRectOf) || changed;
 
 	if (changed && fLaneHost != nullptr)
 		fLaneHost->BroadcastPhraseSelection(nullptr, this);
 	fPressHandled = 1;
+}
+
+bool PhraseEditorElement::_DrawLinePhrase(PPoint point)
+{
+	Track* track = TargetTrack();
+	if (track == nullptr)
+		return false;
+	const int32 note = YToNote(point.y, true);
+	const int32 tick = XToSnappedTick(point.x, SnapTicks(), false);
+	Phrase line;
+	RegisterLineGenerator(&line);
+	Modificator* generator = line.GetGenerator();
+	while (generator->Envelope(0).fCount < 2)
+		(void)generator->AppendEnvelopePoint(0, 0, (float)note);
+	ParamEnvelope* envelope = generator->EditEnvelope(0);
+	for (int32 i = 0; i < 2; i++) {
+		envelope->fPoints[i].fTick = 0;
+		envelope->fPoints[i].fValue = (float)note;
+	}
+	PlacedPhrase* drawn = new PlacedPhrase(&line);
+	drawn->SetMark(1);
+	bool placed;
+	{
+		PAutoLocker locker(track->Locker());
+		placed = track->AddPhrase(drawn, tick) != 0;
+	}
+	if (!placed) {
+		delete drawn;
+		return false;
+	}
+	(void)SetCursorShape(UI_CURSOR_PENCIL);
+	fModalDragActive = 1;
+	(void)DragLineEndpoint(point, drawn, 1);
+	fModalDragActive = 0;
+	_PostToSongEditor(kUpdateLanes);
+	_RecordNoteEdit(kNoteEditLineDrawn);
+	if (fLaneHost != nullptr)
+		fLaneHost->BroadcastPhraseSelection(drawn, this);
+	return true;
+}
+
+bool PhraseEditorElement::_PressChordTone(PPoint point, uint32 clicks, uint32 live)
+{
+	StructureUnit* unit = nullptr;
+	Chord* chord = nullptr;
+	int32 index = -1, note = -1;
+	const bool removeOrAdd = clicks == 2 && (live & (kShift | kCtrl)) == (kShift | kCtrl);
+	if (IsChordToneAt(XToSnappedTick(point.x, 1, false), YToNote(point.y, true))) {
+		if (_ChordToneAt(point, true, &unit, &chord, &index, &note) && index >= 0) {
+			if (removeOrAdd) {
+				// The tone goes; the press ends at once.
+				if (_RemoveChordTone(chord, index))
+					_FinishChordEdit();
+				return false;
+			}
+			DragChordTone(Chord(*chord), index, chord, note);
+		}
+	} else if (removeOrAdd && _ChordToneAt(point, false, &unit, &chord, &index, &note)) {
+		_AddChordTone(chord, unit->InheritedScale(), note);
+		_FinishChordEdit();
+	}
+	return true;
 }
 
 bool PhraseEditorElement::FindLineEndpointAt(PPoint point, PlacedPhrase** placement,

@@ -392,6 +392,36 @@ UIElement* PhraseEditorPanel::BuildWindow()
 		hasChord = true;
 
 	column->AddChild(Spacer(1, 16));
+	column->AddChild(_BuildHarmonyRow(scale, hasChord ? &chord : nullptr));
+
+	column->AddChild(_BuildPaletteRow());
+
+	UIElement* editing = new EditingArea();
+	UIElement* noteTools = nullptr;
+	editing->AddChild(_BuildToolRows(&noteTools));
+	editing->AddChild(noteTools);
+
+	_MakeEditorElement();
+	editing->AddChild(fElement);
+	column->AddChild(editing);
+
+	column->AddChild(Separator());
+	column->AddChild(_BuildPreviewRow());
+	column->AddChild(Separator());
+	column->AddChild(_BuildNameRow());
+	column->AddChild(_BuildCommandRow());
+	column->AddChild(Spacer(1, 20));
+
+	_ClearNoteRows();
+	fSelectedNoteIndex = -1;
+	fEditedPhrase.reset();
+	_SetElementHarmony(hasChord ? &chord : nullptr, scale);
+	NewPhrase();
+	return root;
+}
+
+UIElement* PhraseEditorPanel::_BuildHarmonyRow(const Scale& scale, const Chord* chord)
+{
 	UIElement* harmony = Row("peharmony", 16);
 	fScaleController = new UIScaleController(PRect(0, 0, 10, 10), "pescale", "Scale:", 1,
 		kPEScaleChangedWhat, kPEScalePreviewWhat, nullptr, nullptr);
@@ -400,11 +430,14 @@ UIElement* PhraseEditorPanel::BuildWindow()
 	fChordController = new UIChordController(PRect(0, 0, 10, 10), "pechord", 0xB,
 		"Chord:", kPEChordChangedWhat, kPEChordPreviewWhat);
 	fChordController->SetConstrainScale(&fScaleController->Scale());
-	fChordController->SetChord(hasChord ? &chord : nullptr);
+	fChordController->SetChord(chord);
 	fChordController->SetHelpText(kChordHelp);
 	harmony->AddChildren(fScaleController, fChordController);
-	column->AddChild(harmony);
+	return harmony;
+}
 
+UIElement* PhraseEditorPanel::_BuildPaletteRow()
+{
 	UIElement* palette = Row("pepalette", 8);
 	fChordPaletteButton = new UIButton("pepalette", "Open Chord Palette...", kPEOpenPaletteWhat);
 	fChordPaletteButton->SetHelpText("Open chord palette window");
@@ -424,13 +457,11 @@ UIElement* PhraseEditorPanel::BuildWindow()
 		"in the chord palette.");
 	SizeButton(fRepeatBox);
 	palette->AddChildren(fChordPaletteButton, Spacer(20, 1), fPreviewForChordBox, fRepeatBox);
-	column->AddChild(palette);
+	return palette;
+}
 
-	UIElement* editing = new EditingArea();
-	UIElement* noteTools = nullptr;
-	editing->AddChild(_BuildToolRows(&noteTools));
-	editing->AddChild(noteTools);
-
+void PhraseEditorPanel::_MakeEditorElement()
+{
 	fElement = new PhraseEditorElement(kPEOptionsPhraseEditorWindow, kPEModePhraseEditor);
 	fElement->ConfigureForHost(kPEHostPhraseEditorWindow);
 	fElement->SetName("manualeditor");
@@ -457,22 +488,6 @@ UIElement* PhraseEditorPanel::BuildWindow()
 	fElement->SetNotifyMessage(changed);
 	fElement->SetPanelRefresh(OnElementRefresh, this);
 	fElement->UpdateNoteRange();
-	editing->AddChild(fElement);
-	column->AddChild(editing);
-
-	column->AddChild(Separator());
-	column->AddChild(_BuildPreviewRow());
-	column->AddChild(Separator());
-	column->AddChild(_BuildNameRow());
-	column->AddChild(_BuildCommandRow());
-	column->AddChild(Spacer(1, 20));
-
-	_ClearNoteRows();
-	fSelectedNoteIndex = -1;
-	fEditedPhrase.reset();
-	_SetElementHarmony(hasChord ? &chord : nullptr, scale);
-	NewPhrase();
-	return root;
 }
 
 UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
@@ -481,7 +496,34 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	row->AddChild(Spacer(EditingArea::kIndent, 1));
 	UIElement* noteRow = Row("penotetools", EditingArea::kGap);
 	*noteTools = noteRow;
+	_MakeGridTools();
+	_MakeViewOptionsField();
+	_MakeNoteMappingField();
+	_MakeNoteTools();
 
+	struct Tool {
+		const char* label;
+		UIElement* control;
+		float width;
+	};
+	const Tool tools[] = {{"Snap", fSnapSelector, 54}, {"Grid", fGridSelector, 54},
+		{"Length", fLengthSelector, 60}, {"View Options", fViewOptionsField, 70},
+		{"Note Mapping", fNoteMappingField, 100}, {"Note Kind", fNoteKindSelector, 64},
+		{"Note Index", fNoteIndexSelector, 60}, {"Octaves", fOctaveSelector, 60},
+		{"Note Offset", fNoteOffsetSelector, 60}, {"Note Offset Unit", fOffsetUnitSelector, 88},
+		{"Options", fIndexOptionsField, 44}, {"Note Accent", fAccentSelector, 74}};
+	for (const Tool& tool : tools) {
+		tool.control->SetUserData(this);
+		SizeTool(tool.control, tool.width);
+		// From "Note Kind" on, the tools are the selected note's.
+		(tool.control == fNoteKindSelector || noteRow->CountChildren() > 0 ? noteRow : row)
+			->AddChild(Labelled(tool.label, tool.control));
+	}
+	return row;
+}
+
+void PhraseEditorPanel::_MakeGridTools()
+{
 	fSnapSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnSnapChosen);
 	fGridSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnGridChosen);
 	for (int32 i = 0; i < kStepCount; i++) {
@@ -498,7 +540,10 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	fLengthSelector->SetIntRange(1, 128, 1, false);
 	fLengthSelector->SetIntValue(4);
 	fLengthSelector->SetHelpText("Set phrase length in beats.");
+}
 
+void PhraseEditorPanel::_MakeViewOptionsField()
+{
 	PMenu* viewMenu = BuildPlainMenu(kViewOptionEntries,
 		(int32)(sizeof(kViewOptionEntries) / sizeof(kViewOptionEntries[0])));
 	viewMenu
@@ -522,7 +567,10 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	KeepSize(fViewOptionsField);
 	fViewOptionsField->SetHelpText(
 		"View options and actions for inserting/removing the first beat.");
+}
 
+void PhraseEditorPanel::_MakeNoteMappingField()
+{
 	PMenu* mappingMenu = new PMenu();
 	for (int32 i = 0; i < 4; i++) {
 		PMessage message(kPENoteMappingWhat);
@@ -536,7 +584,10 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	KeepSize(fNoteMappingField);
 	fNoteMappingField->SetLabel(kNoteMappingBuiltLabels[fSettings.noteMappingMode]);
 	fNoteMappingField->SetHelpText(kNoteMappingHelp);
+}
 
+void PhraseEditorPanel::_MakeNoteTools()
+{
 	fNoteKindSelector = new UIMenuSelector("", "", nullptr, kSelectorFlags, OnNoteKindChosen);
 	fNoteKindSelector->AddItem("Chord", 0);
 	fNoteKindSelector->AddItem("Scale", 1);
@@ -579,26 +630,6 @@ UIElement* PhraseEditorPanel::_BuildToolRows(UIElement** noteTools)
 	fAccentSelector->AddIntItem("Weak", kAccentWeak);
 	fAccentSelector->SetIntValue(0);
 	fAccentSelector->SetHelpText(kAccentHelp);
-
-	struct Tool {
-		const char* label;
-		UIElement* control;
-		float width;
-	};
-	const Tool tools[] = {{"Snap", fSnapSelector, 54}, {"Grid", fGridSelector, 54},
-		{"Length", fLengthSelector, 60}, {"View Options", fViewOptionsField, 70},
-		{"Note Mapping", fNoteMappingField, 100}, {"Note Kind", fNoteKindSelector, 64},
-		{"Note Index", fNoteIndexSelector, 60}, {"Octaves", fOctaveSelector, 60},
-		{"Note Offset", fNoteOffsetSelector, 60}, {"Note Offset Unit", fOffsetUnitSelector, 88},
-		{"Options", fIndexOptionsField, 44}, {"Note Accent", fAccentSelector, 74}};
-	for (const Tool& tool : tools) {
-		tool.control->SetUserData(this);
-		SizeTool(tool.control, tool.width);
-		// From "Note Kind" on, the tools are the selected note's.
-		(tool.control == fNoteKindSelector || noteRow->CountChildren() > 0 ? noteRow : row)
-			->AddChild(Labelled(tool.label, tool.control));
-	}
-	return row;
 }
 
 UIElement* PhraseEditorPanel::_BuildPreviewRow()

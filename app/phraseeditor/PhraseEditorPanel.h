@@ -263,7 +263,18 @@ public:
 private:
 	UIWindow* _Window() const;
 	// The phrase's tools (returned) and the selected note's (in *noteTools).
+	// The rows of the window, top down: the scale and chord edited against, the chord palette's
+	// options, the tools, and the editor itself.
+	UIElement* _BuildHarmonyRow(const Scale& scale, const Chord* chord);
+	UIElement* _BuildPaletteRow();
 	UIElement* _BuildToolRows(UIElement** noteTools);
+	// The tools of the rows: snap, grid and length; the view options; the note mapping; the
+	// selected note's kind, index, octave, offset, options and accent.
+	void _MakeGridTools();
+	void _MakeViewOptionsField();
+	void _MakeNoteMappingField();
+	void _MakeNoteTools();
+	void _MakeEditorElement();
 	UIElement* _BuildPreviewRow();
 	UIElement* _BuildNameRow();
 	UIElement* _BuildCommandRow();

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr uint32 kGreyedNoteColour = 0xFFCCCCCC;
+// How far a note's drawing reaches past its rect: the outline, a lane's extra row and a single
+// row's accent mark (16 pixels from 7 left of the note's start).
+constexpr float kClipMargin = 20;
 constexpr uint32 kGreyedOutline = 0xFFAAAAAA;
 constexpr uint32 kHighlightedFill = 0xFF808080;
 constexpr uint32 kAbsoluteNoteColour = 0xFFF1AD63;
@@ -478,6 +481,11 @@ void PhraseEditorElement::_DrawNoteBody(PBitmap* target, PlacedPhrase* placement
 	NoteRect(placement, note, &l, &t, &r, &b);
 	const PRect frame = Frame();
 	if (b < frame.top || t > frame.bottom || r < frame.left || l >= frame.right)
+		return;
+	// A note wholly outside the clip (a step of a drag repaints only what moved) costs nothing.
+	const PRect clip = target->Bounds();
+	if (b + kClipMargin < clip.top || t - kClipMargin > clip.bottom
+		|| r + kClipMargin < clip.left || l - kClipMargin > clip.right)
 		return;
 	const uint8 laneByte = note.fEditorMarks[_MarkSet()];
 	const int32 lanes = laneByte >> 4;

@@ -124,5 +124,5 @@ void EditorInspectorHost::DeselectAllNotes()
 
 void EditorInspectorHost::RebuildMixerInstanceRows()
 {
-	fEditor->BuildMixerInstanceRows();
+	fEditor->RebuildMixerInstanceRows();
 }

@@ -25,6 +25,7 @@
 #include "playback/PlaybackSetup.h"
 #include "playback/RTSongRenderer.h"
 #include "playback/VstHost.h"
+#include "ui/containers/UITabGroup.h"
 #include "ui/core/UIBackground.h"
 #include "ui/core/UICursor.h"
 #include "ui/core/UIFilePanel.h"
@@ -32,7 +33,13 @@
 #include "ui/core/UIWindow.h"
 
 #include "CompositionOverview.h"
+#include "EditorBrowserPanels.h"
+#include "EditorHistoryPage.h"
 #include "EditorInspectorHost.h"
+#include "EditorLibraries.h"
+#include "EditorMixer.h"
+#include "EditorPreviews.h"
+#include "EditorRecording.h"
 #include "PluginLibrary.h"
 #include "PreviewPlayers.h"
 
@@ -75,36 +82,24 @@ EditorWindow::EditorWindow(PPreferenceFile* settings) :
 	fSelectedTrack(nullptr),
 	fRecentPanel(nullptr),
 	fShowInputNotes(false),
-	fHistoryList(nullptr),
-	fHistoryButtons(),
-	fHistoryLatestOnly(false),
 	fMidi(nullptr),
 	fPlayer(nullptr),
 	fInstrumentsAttached(false),
-	fRecording(false),
-	fRecordStartTick(0),
-	fRecordTrackID(-1),
-	fRecordPassBegun(false),
-	fRecorderInstance(nullptr),
-	fRecorderCallback(nullptr),
-	fRecorderSerial(0),
-	fChordRecordUnit(nullptr),
 	fApplicationLooper(nullptr),
 	fAudioImportTrackID(-1),
 	fAudioImportTick(0),
-	fMixerColumn(nullptr),
-	fSoundFontGain(nullptr),
-	fMasterGain(nullptr),
-	fMasterMeter(nullptr),
-	fSoundFontMeter(nullptr),
-	fMixerStop(false)
+	fRecording(std::make_unique<EditorRecording>(*this)),
+	fHistoryPage(std::make_unique<EditorHistoryPage>(*this)),
+	fPreviews(std::make_unique<EditorPreviews>(*this)),
+	fLibraries(std::make_unique<EditorLibraries>(*this)),
+	fBrowserPanels(std::make_unique<EditorBrowserPanels>(*this)),
+	fMixer(std::make_unique<EditorMixer>(*this))
 {
 	ResetPreferences(&fPrefs);
 	fRecoveryPath[0] = '\0';
 	fSoundFontName[0] = '\0';
 	fStatusText[0] = '\0';
 	fLastPopup[0] = '\0';
-	fChordRecordPath[0] = '\0';
 	fLiveChordLabel[0] = '\0';
 
 	fRootContext.reset(new Context(nullptr, "app", false));
@@ -184,9 +179,9 @@ EditorWindow::~EditorWindow()
 {
 	// The meters' thread reads the engine, the plug-ins and the window, and a library panel and
 	// the plug-in library's scan post to the window: they end first.
-	_StopMixerThread();
-	_CloseLibraryPanel();
-	fPluginLibrary.reset();
+	fMixer->StopMeterThread();
+	fLibraries->ClosePanel();
+	fLibraries->StopPluginLibrary();
 	SavePreferences();
 	if (fSettings != nullptr) {
 		// The quit has saved an open-last composition already; its path is what reopens.
@@ -235,7 +230,7 @@ EditorWindow::~EditorWindow()
 			host->AttachToEngine(nullptr);
 		if (fPlayer != nullptr)
 			fAudio->RemoveSource(fPlayer);
-		_DeletePreviewPlayers();
+		fPreviews->DeletePlayers();
 		if (fInstrumentsAttached)
 			DetachInstrumentsFromEngine(fAudio.get());
 	}
@@ -280,7 +275,7 @@ EditorWindow::~EditorWindow()
 
 	if (fRootContext != nullptr)
 		fRootContext->DeleteChildren();
-	for (Instrument& preview : fPreviews)
+	for (Instrument& preview : fPreviewInstruments)
 		preview.Unload();
 	if (VstHost* host = VstHost::Existing()) {
 		if (host->GetInstanceAt(0, nullptr, nullptr) != nullptr)
@@ -300,5 +295,57 @@ EditorWindow::~EditorWindow()
 
 Instrument* EditorWindow::PreviewInstrument(int32 index)
 {
-	return index >= 0 && index < 4 ? &fPreviews[index] : nullptr;
+	return index >= 0 && index < 4 ? &fPreviewInstruments[index] : nullptr;
+}
+
+void EditorWindow::RebuildMixerInstanceRows()
+{
+	fMixer->BuildInstanceRows();
+}
+
+void EditorWindow::StartRecording()
+{
+	fRecording->Start();
+}
+
+void EditorWindow::StopRecording()
+{
+	fRecording->Stop();
+}
+
+bool EditorWindow::IsRecording() const
+{
+	return fRecording->IsRecording();
+}
+
+void EditorWindow::TakeRecordingPass()
+{
+	fRecording->TakePass();
+}
+
+void EditorWindow::ForgetMidiRecorder(void* instance)
+{
+	fRecording->ForgetRecorder(instance);
+}
+
+bool EditorWindow::TabShown(int32 page) const
+{
+	return fTabGroup != nullptr && page >= 0 && page < kPageCount
+		&& fTabGroup->SelectedIndex() == fTabGroup->IndexOfTab(kEditorPageLabels[page]);
+}
+
+void EditorWindow::BeginBrowserPanelAnimation(EditorPanel* panel, bool left, PPoint* position,
+	float* height)
+{
+	fBrowserPanels->BeginAnimation(panel, left, position, height);
+}
+
+void EditorWindow::CloseBrowserPanel(EditorPanel* panel)
+{
+	fBrowserPanels->Close(panel);
+}
+
+void EditorWindow::OpenBrowserPanel(EditorPanel* panel, bool left)
+{
+	fBrowserPanels->Open(panel, left);
 }

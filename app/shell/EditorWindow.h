@@ -1,7 +1,10 @@
 // The editor window object: the main window "editorwindow" with its pages, the open composition
 // and the song lock that guards it, the history of its versions and their recovery after a
 // crash, the audio engine and the song player, the preview instruments, the splash, the status
-// pop-ups and status line, the browser panel stacks and the editor's mirror of the settings.
+// pop-ups and status line and the editor's mirror of the settings. The mixer, the MIDI
+// recording, the history page, the previews, the libraries and the browser panels are
+// components of their own (Editor*.h beside this file), which the window holds and its
+// handlers dispatch to.
 #pragma once
 
 #include <atomic>
@@ -11,7 +14,6 @@
 #include <vector>
 
 #include "app/controls/EditorServices.h"
-#include "app/controls/MidiRecording.h"
 #include "framework/PList.h"
 #include "framework/PLocker.h"
 #include "framework/PRect.h"
@@ -20,44 +22,40 @@
 #include "EditorPreferences.h"
 
 class AudioRenderer;
-class Chord;
 class Composition;
-class Modificator;
-class PlacedPhrase;
-class Phrase;
-class Track;
-class UIButton;
-class UIList;
 class CompositionOverview;
-class SongEditorContext;
+class Context;
 class EditorInspectorHost;
 class InspectorSet;
-class SongView;
-class Context;
 class MidiDevices;
-class PhraseEditorPanel;
-class PreviewPlayers;
 class PBitmap;
-class PleaseWaitWindow;
-class PluginLibrary;
 class PLooper;
 class PMessage;
 class PPreferenceFile;
-class PThread;
+class Phrase;
+class PhraseEditorPanel;
+class PlacedPhrase;
+class PreviewPlayers;
 class ProgressionEditorContext;
 class RTSongRenderer;
-class Scale;
-class StructureUnit;
-class UIAudioPeakView;
+class SongEditorContext;
+class SongView;
+class Track;
+class UIButton;
 class UIElement;
-class UIFilePanel;
-class UISliderControl;
+struct UILayer;
 class UIString;
 class UITabGroup;
 class UIWindow;
 class VariableTable;
-class VstInstance;
-struct UILayer;
+
+// The window's components.
+class EditorBrowserPanels;
+class EditorHistoryPage;
+class EditorLibraries;
+class EditorMixer;
+class EditorPreviews;
+class EditorRecording;
 
 constexpr const char* kProductName = "Melvanta";
 // The version the window title, the welcome and "lastver" name.
@@ -140,6 +138,25 @@ public:
 	static EditorWindow* Instance();
 	status_t InitCheck() const { return fWindow != nullptr ? P_OK : P_NO_INIT; }
 
+	// #pragma mark - the components (a class and a file each, made with the window)
+
+	// The "Mixer" page, its meters' thread and its gain commands (EditorMixer.cpp).
+	EditorMixer& Mixer() { return *fMixer; }
+	// MIDI recording in passes while the song plays, and the short recordings that controls
+	// and structure units ask for (EditorRecording.cpp).
+	EditorRecording& Recording() { return *fRecording; }
+	// The "History" page's list and buttons (EditorHistoryPage.cpp); its commands are the
+	// window's (EditorWindowUndo.cpp).
+	EditorHistoryPage& HistoryPage() { return *fHistoryPage; }
+	// The previews beside the song: scale runs, chords, phrases, the test tone
+	// (EditorPreviews.cpp).
+	EditorPreviews& Previews() { return *fPreviews; }
+	// The settings page's SoundFont and plug-in lists and the plug-in library of the standard
+	// folders (EditorLibraries.cpp, EditorLibrariesScan.cpp).
+	EditorLibraries& Libraries() { return *fLibraries; }
+	// The browser panel stacks, the browser buttons and drops (EditorBrowserPanels.cpp).
+	EditorBrowserPanels& BrowserPanels() { return *fBrowserPanels; }
+
 	// #pragma mark - start (EditorWindowStart.cpp)
 
 	// Reads every setting, opens the MIDI ports, registers the SoundFonts and opens the audio
@@ -162,6 +179,8 @@ public:
 	void FillTemplateVariables(VariableTable* table);
 	// The main tab group's selection callback.
 	static void OnTabSelected(UITabGroup* group, int32 index);
+	// The page is the main tab group's selected one.
+	bool TabShown(int32 page) const;
 
 	// #pragma mark - settings (EditorWindowPreferences.cpp)
 
@@ -248,86 +267,38 @@ public:
 	// The text of the pop-up shown last.
 	std::string LastPopupText();
 
-	// #pragma mark - browser panel stacks (EditorWindowPanels.cpp)
+	// #pragma mark - what the components serve (EditorWindow.cpp)
 
 	void BeginBrowserPanelAnimation(EditorPanel* panel, bool left, PPoint* position,
 		float* height) override;
 	void CloseBrowserPanel(EditorPanel* panel) override;
 	void OpenBrowserPanel(EditorPanel* panel, bool left) override;
-	void LayoutBrowserPanels();
-	int32 CountBrowserPanels(bool left) const;
-	EditorPanel* BrowserPanelAt(bool left, int32 index) const;
-
-	// #pragma mark - devices, recordings, previews, libraries and the mixer
-	// (EditorWindowDevices.cpp, EditorWindowRecording.cpp, EditorWindowAudioFiles.cpp,
-	// EditorWindowPreviews.cpp, EditorWindowPlugins.cpp, EditorWindowLibraries.cpp,
-	// EditorWindowMixer.cpp, EditorWindowValues.cpp). Window looper thread unless said
-	// otherwise.
-
-	// The handler cases of these families; false for a what code none of them knows.
-	bool HandleSoundMessage(PMessage* message);
-
-	// MIDI recording during playback: the record button, the player's start callback (the
-	// audio thread: it only hands the pass on), and the pass turned into a phrase.
 	void StartRecording() override;
 	void StopRecording() override;
-	bool IsRecording() const override { return fRecording.load(); }
-	// The transport's selection: with a range (start below end) the recording starts at its
-	// start and, with loop, plays it again and again, each pass its own placement.
-	void SetRecordRange(int32 start, int32 end, bool loop);
+	bool IsRecording() const override;
 	// Render thread (the player's start callback): marks the end of a pass; nothing else.
 	void TakeRecordingPass() override;
-	// The pairs of one pass (taken over, new uint32[]) become a phrase on the record track.
-	void FinishMidiRecording(uint32* pairs, int32 count);
-	// The song player's start callback: every play start and loop restart.
-	static void OnPlayerStarted(int32 tick, float tempo, void* editor);
-	// The chord recorder of a structure unit ('FRec').
-	static void OnFragmentChordRecorded(void* editor, uint32* events, int32 count, int32 startTime);
+	void ForgetMidiRecorder(void* instance) override;
+	void RebuildMixerInstanceRows() override;
+
+	// #pragma mark - devices, audio files, plug-ins and values (EditorWindowDevices.cpp,
+	// EditorWindowAudioFiles.cpp, EditorWindowPlugins.cpp, EditorWindowValues.cpp). Window
+	// looper thread unless said otherwise.
+
+	// The handler cases of these families and of the sound components; false for a what code
+	// none of them knows.
+	bool HandleSoundMessage(PMessage* message);
 	// The MIDI input's listener (its threads): asks the window to name the held chord.
 	static bool PostLiveChordInputRequest(void* editor);
-	void ForgetMidiRecorder(void* instance) override;
-
 	// The where of the next audio import ('AuFi'): a track and a tick.
 	void SetAudioImportTarget(Track* track, int32 tick);
-
-	// Previews: a temporary composition (taken over) played by a player of its own under key,
-	// stopped again by the same key.
-	void StartPreviewPlayer(Composition* preview, const void* key);
-	// Stops the player under key; false when none was playing.
-	bool StopPreview(const void* key);
-	// The end callback of a preview player: the key's button is released on the window looper.
-	static void OnPreviewFinished(void* key);
-	// The phrase preview of the phrase editor: the phrase over the chord and scale on the
-	// instrument of target (a track index, -1 the chord preview instrument, -3 the instrument
-	// browser's selection, else the scale preview instrument), repeated, under key. False, with
-	// the error popup, when there is no instrument.
-	bool StartPhrasePreview(const Phrase* phrase, const Chord* chord, const Scale* scale,
-		int32 target, int32 repetitions, bool guitarChords, const void* key);
-
-	// The mixer page and its meters.
-	UIElement* BuildMixerPage();
-	void BuildMixerInstanceRows();
-	void RebuildMixerInstanceRows() override { BuildMixerInstanceRows(); }
-	UIAudioPeakView* MasterMeter() const { return fMasterMeter; }
-	UIAudioPeakView* SoundFontMeter() const { return fSoundFontMeter; }
-	UIElement* MixerColumn() const { return fMixerColumn; }
+	// The SoundFont synthesizer and the MIDI instruments are attached to the audio engine.
+	bool InstrumentsAttached() const { return fInstrumentsAttached; }
 	// The chord named from the keys held on the MIDI input ('MIcb'), at most 31 characters.
 	const char* LiveChordLabel() const { return fLiveChordLabel; }
 
-	// The settings page's SoundFont and plug-in lists ("SF2list", "VSTlist"), refilled from the
-	// synthesizer's banks and the plug-in registry when the page has them.
-	void BuildSoundFontList();
-	void BuildVstPluginList();
-	// The plug-in library of the standard folders (EditorWindowPluginLibrary.cpp): scanned on a
-	// thread of its own from the start on; the status line tells when it is ready.
-	bool IsPluginLibraryScanning() const;
+	// #pragma mark - services to the browsers (EditorWindowBrowsers.cpp)
 
-	// #pragma mark - browsers and expression lists (EditorWindowBrowsers.cpp)
-
-	// The song editor's browser buttons ('db!S', 'db!C', 'db!p', 'db!P', 'db!V', 'db!I' with
-	// "buttons") open and close their browsers; 'Expr' edits an expression list. True when the
-	// message was one of them.
-	bool HandleBrowserMessage(PMessage* message);
 	void ShowPage(const char* label) override;
 	// The song view's timeline position; 0 before the pages are built.
 	int32 TimelineTick() override;
@@ -381,17 +352,8 @@ public:
 	// The first track armed for MIDI input, or null.
 	Track* FindRecordTrack();
 
-	// #pragma mark - history page and commands (EditorWindowHistoryPage.cpp, EditorWindowUndo.cpp)
+	// #pragma mark - history commands (EditorWindowUndo.cpp)
 
-	UIElement* BuildHistoryPage();
-	void RefreshHistoryList();
-	static void OnHistoryTabActivation(UITabGroup* group, int32 index, uint32 code);
-	static void OnHistorySelection(UIList* list, int32 code, int32 index);
-	UIList* HistoryList() const { return fHistoryList; }
-	bool HistoryLatestOnly() const { return fHistoryLatestOnly; }
-	// The page's buttons: Undo, Redo, Revert, Rename, Remove, Remove All Earlier Versions,
-	// Remove All Later Versions.
-	UIButton* HistoryButton(int32 index) const;
 	// 'HUnd', 'HRed', 'HJum'.
 	void UndoCommand(bool redo);
 	void RevertCommand();
@@ -429,8 +391,15 @@ public:
 	void PostHostTempo(float tempo);
 	void PostHostSignature(int32 signature);
 	void PostHostSampleRate(int32 rate);
-	// The MIDI recording a control asked for: its requester, or null.
-	void* MidiRecorder() const { return fRecorderInstance; }
+
+	// #pragma mark - the views and the application (EditorWindowDevices.cpp)
+
+	// The "Composition" page's summary and the song view's lanes after an edit; song lock free.
+	void RefreshSongViews();
+	// A request to the application (to the application looper when one is set): 'Alrt' (a
+	// message box), 'open' and 'save' (a file panel).
+	void PostToApplication(const PMessage& message);
+	void PostAlert(const char* text, const char* title);
 
 	// #pragma mark - the window's handlers (EditorWindowMessages.cpp)
 
@@ -462,7 +431,7 @@ public:
 	// #pragma mark - the phrase editor (EditorWindowPhraseEditor.cpp)
 
 	PhraseEditorPanel* PhraseEditor() override { return fPhraseEditor.get(); }
-	PreviewPlayers* Previews() const { return fPreviewPlayers.get(); }
+	PreviewPlayers* PhrasePreviews() const { return fPreviewPlayers.get(); }
 	// The phrase editor's own undo list, apart from the composition's history.
 	void PushPhraseUndoState();
 	void PushPhraseUndoAfterCommit();
@@ -497,6 +466,8 @@ public:
 private:
 	friend class EditorWindowTestAccess;
 
+	// Start (EditorWindowStart.cpp, EditorWindowComposition.cpp, EditorWindowSongEditor.cpp,
+	// EditorWindowPreferences.cpp)
 	void _PlaceWindow();
 	void _OpenAudioDevice();
 	void _OpenChosenAudioDevice();
@@ -513,22 +484,61 @@ private:
 	UIElement* _BuildSongEditorPage();
 	UIElement* _BuildStatusLine();
 	void _ShowStartNotice(bool ctrlHeld);
-	// The MIDI input's listener no longer reaches this editor.
 	void _DecodePreviewImage();
+	void _UpdateSoundStatus();
+	void _StartUntitledHistory(Composition* composition);
+
+	// The handler's facets: true when the code is theirs.
+	bool _HandleFileMessage(PMessage* message);
+	bool _HandleHistoryMessage(PMessage* message);
+	bool _HandleTransportMessage(PMessage* message);
+	bool _HandleExportMessage(PMessage* message);
+	bool _HandleServiceMessage(PMessage* message);
+	bool _HandleNoticeMessage(PMessage* message);
+	// Drops (EditorWindowDrops.cpp).
+	bool _HandleDropMessage(PMessage* message);
+	// The phrase editor page's commands and its previews (EditorWindowPhraseEditor.cpp).
+	bool _HandlePhraseEditorMessage(PMessage* message);
+	// The palette's deliveries and the requests to open it on a section.
+	bool _HandleChordPaletteMessage(PMessage* message);
+	// The sound families (one facet file each).
+	bool _HandleDeviceMessage(PMessage* message);
+	bool _HandleAudioFileMessage(PMessage* message);
+	bool _HandlePluginMessage(PMessage* message);
+	bool _HandleValueMessage(PMessage* message);
+
+	// Versions (EditorWindowHistory.cpp, EditorWindowUndo.cpp)
 	// The history's current version is the saved one, and what came before the save stays.
 	void _MarkSaved();
 	bool _SongDiffersFromVersion();
 	// Before undo, redo or revert replace the song by a version, and before a save: a change
 	// the program kept no version of becomes one, so that no move takes it along unseen.
 	void _KeepChangeWithoutVersion();
-	void _UpdateSoundStatus();
-	void _PutPanelsInLine(PList* stack, bool left);
-	void _ChangeComposition(PMessage* message);
-	// Drops (EditorWindowDrops.cpp): true when the message was one of them.
-	bool _HandleDropMessage(PMessage* message);
+	// The history page's commands.
+	bool _LoadVersion(int32 step, int32 target);
+	void _RenameVersion();
+	void _RemoveVersion();
+	void _RemoveEarlierVersions();
+	void _RemoveLaterVersions();
+
+	// Files, drops and imports (EditorWindowFile.cpp, EditorWindowDrops.cpp,
+	// EditorWindowExport.cpp, EditorWindowMessages.cpp, EditorWindowServices.cpp)
+	bool _KeepOrDropChanges();
+	status_t _Save(const char* path);
+	void _RememberFolder(char* folder, size_t size, const std::string& path);
 	void _RouteDrop(PMessage* message);
 	void _AssignProgressionToRegion(PMessage* message);
 	bool _RefuseDroppedFiles(PMessage* message);
+	void _DroppedFiles(PMessage* message);
+	void _ImportedComposition(PMessage* message);
+	void _ChangeComposition(PMessage* message);
+	void _HostChange(PMessage* message);
+
+	// The song view's selection (EditorWindowKeys.cpp)
+	void _DeselectAll();
+	void _DeleteSelection();
+
+	// The phrase editor page (EditorWindowPhraseEditor.cpp)
 	UIElement* _BuildPhraseEditorPage();
 	void _PhraseEditorChordEdit(PMessage* message);
 	void _ControllerPreview(PMessage* message, bool chord);
@@ -538,114 +548,29 @@ private:
 	void _AddEditedPhraseToBrowser();
 	void _SavePhrasesToBrowser();
 	float _RootTempo();
-	// The handler's facets: true when the code is theirs.
-	bool _HandleFileMessage(PMessage* message);
-	bool _HandleHistoryMessage(PMessage* message);
-	bool _HandleTransportMessage(PMessage* message);
-	bool _HandleExportMessage(PMessage* message);
-	bool _HandleServiceMessage(PMessage* message);
-	bool _HandleNoticeMessage(PMessage* message);
-	// The phrase editor page's commands and its previews (EditorWindowPhraseEditor.cpp).
-	bool _HandlePhraseEditorMessage(PMessage* message);
-	// The history page's commands.
-	bool _LoadVersion(int32 step, int32 target);
-	void _RenameVersion();
-	void _RemoveVersion();
-	void _RemoveEarlierVersions();
-	void _RemoveLaterVersions();
-	int32 _SelectedVersion() const;
-	void _UpdateHistoryButtons(int32 selected);
-	bool _HistoryTabShown() const;
-	bool _TabShown(int32 page) const;
-	// Asks for a file with a panel on this thread; false when cancelled.
-	bool _AskForFile(bool save, const char* title, const char* filter, const char* folder,
-		const char* name, std::string* path);
-	bool _KeepOrDropChanges();
-	status_t _Save(const char* path);
-	void _RememberFolder(char* folder, size_t size, const std::string& path);
-	void _StartUntitledHistory(Composition* composition);
-	void _DeselectAll();
-	void _DeleteSelection();
-	void _DroppedFiles(PMessage* message);
-	void _ImportedComposition(PMessage* message);
-	void _HostChange(PMessage* message);
+
+	// The chord palette and the progression editor (EditorWindowChordPalette.cpp)
 	void _BuildProgressionEditorPage();
-	// The palette's deliveries and the requests to open it on a section; true when handled.
-	bool _HandleChordPaletteMessage(PMessage* message);
-	// A browser's drag message dropped at its "drop_point" outside the song view: an enabled
-	// chord, scale or instrument chooser there takes its own kind (an instrument with a history
-	// step), anything else goes to the context the element under the point reports to.
-	bool _HandleBrowserDrop(PMessage* message);
 	void _OpenChordPaletteOnSection(PMessage* message);
 	void _ChordPaletteFollowsPage(int32 index);
 	void _LoadChordPaletteSettings();
 	void _SaveChordPaletteSettings();
 
-	// Handler families (one facet file each); false for a what code the family does not know.
-	bool _HandleDeviceMessage(PMessage* message);
-	bool _HandleAudioFileMessage(PMessage* message);
-	bool _HandlePluginMessage(PMessage* message);
-	bool _HandlePreviewMessage(PMessage* message);
-	bool _HandleLibraryMessage(PMessage* message);
-	bool _HandleMixerMessage(PMessage* message);
-	bool _HandleValueMessage(PMessage* message);
+	// Devices, audio files, plug-ins and values (EditorWindowDevices.cpp,
+	// EditorWindowAudioFiles.cpp, EditorWindowPlugins.cpp, EditorWindowValues.cpp)
 	void _SelectMidiPort(PMessage* message, bool output);
 	void _NameLiveChord();
-	void _RecordRequest(PMessage* message);
-	void _RecordTimedOut(PMessage* message);
-	void _EndRecordRequest();
-	void _ToggleFragmentRecording(PMessage* message);
-	void _RecordFragmentChord(uint32* events, int32 count);
-	StructureUnit* _FindChordRecordUnit();
 	void _AskForAudioFile();
 	void _ImportAudioFile(PMessage* message);
 	void _OpenPluginEditor(PMessage* message);
 	void _FollowPluginProgram(PMessage* message);
-	void _PreviewScale(PMessage* message);
-	void _PreviewChord(PMessage* message);
-	void _PlayChord(PMessage* message);
-	void _PlayTestTone();
-	void _ShowChordInBrowser(PMessage* message);
-	void _ReleasePreviewButton(PMessage* message);
-	void _TellFinishedPreviews();
-	static bool _NoFinishedPreviews();
-	void _DeletePreviewPlayers();
-	void _ShowLibraryPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
-		const char* folder);
-	void _CloseLibraryPanel();
-	void _ScanSoundFonts(PMessage* message);
-	void _AddSoundFont(PMessage* message);
-	bool _AddSoundFontFile(const char* path);
-	void _RefuseSoundFont(const char* path);
-	void _RemoveSoundFonts();
-	void _AddPlugin(PMessage* message);
-	void _AddPluginWithOptions(PMessage* message);
-	void _ScanPlugins(PMessage* message);
-	void _RemovePlugins();
-	void _SetPluginGain(PMessage* message);
-	void _StartPluginHost();
-	void _StartPluginLibrary();
-	void _TakePluginLibrary();
 	void _StoreValue(PMessage* message);
 	void _SetPanelAnimation(PMessage* message);
 	void _ApplyThemePreset(PMessage* message);
 	void _AskForThemeFile(bool save);
 	void _ImportTheme(PMessage* message);
 	void _ExportTheme(PMessage* message);
-	void _StartMixerThread();
-	void _StopMixerThread();
-	static int32 _MixerMeterThread(void* editor);
-	// True when any meter's peak was above silence.
-	bool _FeedMeters();
-	void _PostMeterRepaint();
-	// Window looper: repaints the meters the "mixer" thread fed (one request queued at a time).
-	static bool _RepaintMetersMessage(void* editor, PMessage* message);
-	void _RefreshSongViews();
-	void _TakeRecordedPasses();
-	// A request to the application (to the application looper when one is set): 'Alrt' (a
-	// message box), 'open' and 'save' (a file panel).
-	void _PostToApplication(const PMessage& message);
-	void _PostAlert(const char* text, const char* title);
+
 	// Settings
 	PPreferenceFile* fSettings;
 	EditorPreferences fPrefs;
@@ -675,8 +600,6 @@ private:
 	// The inspectors and what they ask of the editor; made by Start, deleted before the window.
 	std::unique_ptr<EditorInspectorHost> fInspectorHost;
 	std::unique_ptr<InspectorSet> fInspectors;
-	PList fLeftPanels;
-	PList fRightPanels;
 	int32 fWelcomeShown;
 	int32 fPluginScanOffered;
 
@@ -702,17 +625,12 @@ private:
 	bool fShowInputNotes;
 	std::mutex fPrefsLock;
 
-	// History page
-	UIList* fHistoryList;
-	UIButton* fHistoryButtons[7];
-	bool fHistoryLatestOnly;
-
 	// Sound
 	MidiDevices* fMidi;
 	std::unique_ptr<AudioRenderer> fAudio;
 	RTSongRenderer* fPlayer;
 	bool fInstrumentsAttached;
-	Instrument fPreviews[4];
+	Instrument fPreviewInstruments[4];
 	char fSoundFontName[128];
 	std::unique_ptr<PreviewPlayers> fPreviewPlayers;
 
@@ -723,19 +641,6 @@ private:
 	// The copies PostPhraseToBrowser keeps till the looper stores them.
 	std::vector<std::unique_ptr<Phrase>> fPendingBrowserPhrases;
 
-	// MIDI recording: the pass in progress, the track it goes to (by ID: looked up again when
-	// the pass is taken) and the request of a control.
-	// Read by the player's start callback on the render thread.
-	std::atomic<bool> fRecording;
-	int32 fRecordStartTick;
-	int32 fRecordTrackID;
-	// The recording's first pass has begun: its start mark was taken (window thread).
-	bool fRecordPassBegun;
-	void* fRecorderInstance;
-	MidiRecorderCallback fRecorderCallback;
-	int32 fRecorderSerial;
-	StructureUnit* fChordRecordUnit;
-	char fChordRecordPath[256];
 	// Where _PostToApplication goes instead of the application; null for the application.
 	PLooper* fApplicationLooper;
 	// The chord held on the MIDI keyboard, for the song view's master track.
@@ -745,23 +650,15 @@ private:
 	int32 fAudioImportTick;
 	// An import's panel was asked for and has not answered yet.
 	bool fAudioImportAsked = false;
-	// The mixer page.
-	UIElement* fMixerColumn;
-	UISliderControl* fSoundFontGain;
-	UISliderControl* fMasterGain;
-	UIAudioPeakView* fMasterMeter;
-	UIAudioPeakView* fSoundFontMeter;
-	std::unique_ptr<PThread> fMixerThread;
-	std::atomic<bool> fMixerStop;
-	std::atomic<bool> fMeterRepaintQueued{false};
-	// The libraries of the settings page: the file panel open for them, and the paths the rows
-	// of their lists point at.
-	std::unique_ptr<UIFilePanel> fLibraryPanel;
-	std::vector<std::string> fSoundFontRowPaths;
-	std::vector<std::string> fPluginRowPaths;
-	// The plug-in library's scan, and what the status line says of it.
-	std::unique_ptr<PluginLibrary> fPluginLibrary;
-	char fPluginStatus[160] = "";
 
 	ProgressionEditorContext* fProgressionEditor = nullptr;
+
+	// The components, each with its own state; made with the window, and declared last so
+	// that they go before the members they use.
+	std::unique_ptr<EditorRecording> fRecording;
+	std::unique_ptr<EditorHistoryPage> fHistoryPage;
+	std::unique_ptr<EditorPreviews> fPreviews;
+	std::unique_ptr<EditorLibraries> fLibraries;
+	std::unique_ptr<EditorBrowserPanels> fBrowserPanels;
+	std::unique_ptr<EditorMixer> fMixer;
 };

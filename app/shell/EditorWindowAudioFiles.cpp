@@ -89,7 +89,7 @@ void EditorWindow::_AskForAudioFile()
 	request.AddString("title", "Select an audio file to open");
 	request.AddString("filters",
 		"Audio Files (*.wav, *.aif, *.aiff):*.wav;*.aif;*.aiff:All Files:*.*");
-	_PostToApplication(request);
+	PostToApplication(request);
 }
 
 void EditorWindow::_ImportAudioFile(PMessage* message)
@@ -116,7 +116,7 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 	RestoreCursor();
 	if (loaded != P_OK) {
 		delete placement;
-		_PostAlert(ImportErrorText(loaded, path).c_str(), nullptr);
+		PostAlert(ImportErrorText(loaded, path).c_str(), nullptr);
 		return;
 	}
 
@@ -149,5 +149,5 @@ void EditorWindow::_ImportAudioFile(PMessage* message)
 		StrCopy(fPrefs.audiodir, gApplication->Directory(), sizeof(fPrefs.audiodir));
 	if (fPlayer != nullptr)
 		fPlayer->CompositionChanged();
-	_RefreshSongViews();
+	RefreshSongViews();
 }

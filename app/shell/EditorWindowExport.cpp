@@ -26,6 +26,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
+#include "EditorLibraries.h"
 #include "ShellDialogs.h"
 
 namespace {
@@ -255,7 +256,7 @@ void EditorWindow::_DroppedFiles(PMessage* message)
 	}
 	if (soundFonts == 0)
 		return;
-	BuildSoundFontList();
+	fLibraries->BuildSoundFontList();
 	RefreshInstrumentMenus();
 	(void)RestoreCursor();
 	char text[400];

@@ -24,6 +24,8 @@
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
+#include "EditorHistoryPage.h"
+#include "EditorMixer.h"
 #include "ShellDialogs.h"
 
 namespace {
@@ -104,7 +106,7 @@ void EditorWindow::InstallComposition(Composition* composition)
 	if (composition != nullptr)
 		SendMidiProgramChanges(composition);
 	// MIDI input went to a track of the old composition: the new one has none armed.
-	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
+	SetMidiInputTarget(nullptr, nullptr, &fPreviewInstruments[0]);
 	UnlockSong();
 	if (fPlayer != nullptr && composition != nullptr)
 		fPlayer->CompositionChanged();
@@ -117,7 +119,7 @@ void EditorWindow::InstallComposition(Composition* composition)
 		fSongView->SetComposition(composition);
 	delete old;
 	// The mixer's rows of the old composition's plug-ins go with it.
-	BuildMixerInstanceRows();
+	fMixer->BuildInstanceRows();
 }
 
 bool EditorWindow::ReplaceComposition(Composition* composition)
@@ -139,8 +141,8 @@ void EditorWindow::AnnounceNewComposition()
 		fRootContext->PublishEvent("SongStructureChanged", nullptr, nullptr, 0, nullptr, true);
 	}
 	RefreshOverview();
-	if (_HistoryTabShown())
-		RefreshHistoryList();
+	if (fHistoryPage->IsShown())
+		fHistoryPage->Refresh();
 }
 
 // #pragma mark - unsaved changes

@@ -10,6 +10,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
+#include "EditorHistoryPage.h"
 
 bool EditorWindow::AddHistory(const char* text)
 {
@@ -50,8 +51,8 @@ void EditorWindow::HistoryChanged()
 			(void)fWindow->PostWhat(kHistoryVersionStored);
 		return;
 	}
-	if (_HistoryTabShown())
-		RefreshHistoryList();
+	if (fHistoryPage->IsShown())
+		fHistoryPage->Refresh();
 	// Every version is an edit, wherever it was made: the Composition page shows the song as
 	// it now is.
 	RefreshOverview();

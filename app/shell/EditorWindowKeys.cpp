@@ -180,7 +180,7 @@ void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
 
 void EditorWindow::_DeselectAll()
 {
-	if (!_TabShown(kPageComposition))
+	if (!TabShown(kPageComposition))
 		return;
 	bool changed = false;
 	{
@@ -211,7 +211,7 @@ void EditorWindow::_DeselectAll()
 
 void EditorWindow::_DeleteSelection()
 {
-	if (!_TabShown(kPageComposition))
+	if (!TabShown(kPageComposition))
 		return;
 	// While notes are edited the key deletes the lanes' selected notes.
 	if (fSongEditor != nullptr && fSongView != nullptr && fSongView->EditMode() == kSongModeNotes) {

@@ -20,6 +20,7 @@
 
 #include "App.h"
 #include "CompositionOverview.h"
+#include "EditorBrowserPanels.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 		|| editor->_HandleFileMessage(message) || editor->_HandleHistoryMessage(message)
 		|| editor->_HandleTransportMessage(message) || editor->_HandleExportMessage(message)
 		|| editor->_HandleServiceMessage(message) || editor->_HandleChordPaletteMessage(message)
-		|| editor->HandleBrowserMessage(message) || editor->_HandlePhraseEditorMessage(message)
-		|| editor->HandleSoundMessage(message));
+		|| editor->fBrowserPanels->HandleMessage(message)
+		|| editor->_HandlePhraseEditorMessage(message) || editor->HandleSoundMessage(message));
 	return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/browser/UIDBLayer.h"
 #include "app/chordpalette/ChordPalette.h"
 #include "app/chordpalette/PaletteMessages.h"
+#include "app/controls/MidiRecording.h"
 #include "app/controls/SongEdit.h"
 #include "app/controls/UIChordController.h"
 #include "app/controls/UIScaleController.h"
@@ -131,8 +132,8 @@ Instrument* EditorWindow::PhraseEditorInstrument(uint8* channel)
 		}
 	}
 	if (instrument == nullptr) {
-		instrument = &fPreviews[target == kPreviewChoiceScale ? kPreviewInstrumentScale
-															  : kPreviewInstrumentChord];
+		instrument = &fPreviewInstruments[target == kPreviewChoiceScale ? kPreviewInstrumentScale
+																		: kPreviewInstrumentChord];
 		trackChannel = instrument->Channel();
 	}
 	if (channel != nullptr)
@@ -190,7 +191,8 @@ void EditorWindow::_ControllerPreview(PMessage* message, bool chord)
 		return;
 	}
 	(void)message;
-	Instrument* instrument = &fPreviews[chord ? kPreviewInstrumentChord : kPreviewInstrumentScale];
+	Instrument* instrument =
+		&fPreviewInstruments[chord ? kPreviewInstrumentChord : kPreviewInstrumentScale];
 	if (instrument->fName[0] == '\0') {
 		ShowErrorPopup(chord
 				? "Chord Preview Instrument not found!\nCheck the Settings/Preview tab."

@@ -125,5 +125,5 @@ void EditorWindow::_FollowPluginProgram(PMessage* message)
 	if (!change)
 		return;
 	fRootContext->PublishEvent("TrackPropertiesChanged", nullptr, track, 0, nullptr, true);
-	_RefreshSongViews();
+	RefreshSongViews();
 }

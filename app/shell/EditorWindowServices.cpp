@@ -78,9 +78,9 @@ void EditorWindow::StopNotePreviews(int32 target, bool reset)
 	}
 	uint8 channel = 1;
 	Instrument* instrument =
-		target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
+		target == kPreviewRhythm ? &fPreviewInstruments[2] : PhraseEditorInstrument(&channel);
 	if (target == kPreviewRhythm)
-		channel = fPreviews[2].Channel();
+		channel = fPreviewInstruments[2].Channel();
 	if (channel == kInstrumentNoChannel || channel == 0)
 		channel = 1;
 	fAudio->StopPreviewNotes(instrument, channel);
@@ -107,9 +107,9 @@ void EditorWindow::PreviewNote(int32 target, Track* track, int32 startTicks, int
 	}
 	uint8 channel = 1;
 	Instrument* instrument =
-		target == kPreviewRhythm ? &fPreviews[2] : PhraseEditorInstrument(&channel);
+		target == kPreviewRhythm ? &fPreviewInstruments[2] : PhraseEditorInstrument(&channel);
 	if (target == kPreviewRhythm)
-		channel = fPreviews[2].Channel();
+		channel = fPreviewInstruments[2].Channel();
 	if (channel == kInstrumentNoChannel || channel == 0)
 		channel = 1;
 	fAudio->PreviewNote(tempo, instrument, channel, startTicks, lengthTicks, key, velocity,

@@ -45,7 +45,11 @@
 
 #include "CompositionOverview.h"
 #include "CrashGuard.h"
+#include "EditorHistoryPage.h"
 #include "EditorInspectorHost.h"
+#include "EditorLibraries.h"
+#include "EditorMixer.h"
+#include "EditorRecording.h"
 #include "MidiImportContext.h"
 #include "PreviewPlayers.h"
 
@@ -224,9 +228,10 @@ void EditorWindow::_UpdateSoundStatus()
 	else
 		snprintf(text, sizeof(text), "Audio: %s %s at %d Hz   \xC2\xB7   Sound ready: %s", api,
 			device, (int)fAudio->SampleRate(), fSoundFontName);
-	if (fPluginStatus[0] != '\0') {
+	if (fLibraries->PluginStatus()[0] != '\0') {
 		const size_t length = strlen(text);
-		snprintf(text + length, sizeof(text) - length, "   \xC2\xB7   %s", fPluginStatus);
+		snprintf(text + length, sizeof(text) - length, "   \xC2\xB7   %s",
+			fLibraries->PluginStatus());
 	}
 	// Without real-time priority a busy machine can hold the sound up: the user is told (the
 	// start says why on the standard error).
@@ -277,9 +282,10 @@ void EditorWindow::LoadPreviewInstruments()
 			if (source == nullptr)
 				source = gInstrumentDB->GetInstrumentInGroup(nullptr, 0);
 		}
-		if (source == nullptr || fPreviews[i].Load(source, nullptr, kPreviewOwnerIds[i]) != nullptr)
-			gInstrumentDB->CopyDefaultInstrument(&fPreviews[i]);
-		if (VstInstance* instance = fPreviews[i].GetVstInstance()) {
+		if (source == nullptr
+			|| fPreviewInstruments[i].Load(source, nullptr, kPreviewOwnerIds[i]) != nullptr)
+			gInstrumentDB->CopyDefaultInstrument(&fPreviewInstruments[i]);
+		if (VstInstance* instance = fPreviewInstruments[i].GetVstInstance()) {
 			if (states[i]->data != nullptr && states[i]->size > 0)
 				(void)instance->SetState(states[i]->data, states[i]->size);
 			instance->SetOutputGain(gains[i]);
@@ -319,7 +325,7 @@ status_t EditorWindow::Start(bool skipRecovery)
 	fAudio->AddSource(fPlayer);
 	// The song view takes the callbacks over once the pages are built and passes the recording
 	// pass on through its services; until then the editor marks the passes itself.
-	fPlayer->SetCallbacks(OnPlayerStarted, nullptr, this);
+	fPlayer->SetCallbacks(EditorRecording::OnPlayerStarted, nullptr, fRecording.get());
 	fPlayer->SetCallbacksEnabled(true);
 	{
 		PAutoLocker locker(fSongLock.get());
@@ -340,16 +346,16 @@ status_t EditorWindow::Start(bool skipRecovery)
 	SetCrashEditorOpen(true);
 	_LoadSounds();
 	// MIDI input plays the chord preview instrument until a track is armed.
-	SetMidiInputTarget(nullptr, nullptr, &fPreviews[0]);
+	SetMidiInputTarget(nullptr, nullptr, &fPreviewInstruments[0]);
 	fMidi->AddInputListener(PostLiveChordInputRequest, this);
 
 	if (fSettings != nullptr && fSettings->GetInt32(kFirstTimeKey, 1) > 0)
 		fWelcomeShown = 0;
 	_ShowStartNotice(ctrlHeld);
-	BuildMixerInstanceRows();
-	_StartMixerThread();
+	fMixer->BuildInstanceRows();
+	fMixer->StartMeterThread();
 	// Off the window's thread, after everything the window shows first.
-	_StartPluginLibrary();
+	fLibraries->StartPluginLibrary();
 	return P_OK;
 }
 
@@ -362,7 +368,7 @@ void EditorWindow::_LoadSounds()
 	SetSplashText("Setting audio device...");
 	_OpenAudioDevice();
 	_UpdateSoundStatus();
-	_StartPluginHost();
+	fLibraries->StartPluginHost();
 	if (VstHost* host = VstHost::Existing())
 		host->SetMainWindowHandle((uintptr_t)fWindow->NativeWindow());
 	SoundFontManager::Instance()->LoadHeldBack();
@@ -418,7 +424,7 @@ void EditorWindow::_BuildUserInterface()
 		if (page == kPagePhraseEditor)
 			activation = PhraseEditorPanel::OnTabSelected;
 		else if (page == kPageHistory)
-			activation = OnHistoryTabActivation;
+			activation = EditorHistoryPage::OnTabActivation;
 		fTabGroup->AddTab(kEditorPageLabels[page], _BuildPage(page), -1, activation);
 	}
 	_BuildProgressionEditorPage();
@@ -443,9 +449,9 @@ UIElement* EditorWindow::_BuildPage(int32 page)
 	if (page == kPagePhraseEditor)
 		return _BuildPhraseEditorPage();
 	if (page == kPageMixer)
-		return BuildMixerPage();
+		return fMixer->BuildPage();
 	if (page == kPageHistory)
-		return BuildHistoryPage();
+		return fHistoryPage->Build();
 	// Each page's own subsystem fills it; until then it is an empty page of its name, painted in
 	// the theme's base colour.
 	UIBackground* element =

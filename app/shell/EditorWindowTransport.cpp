@@ -308,7 +308,7 @@ Track* EditorWindow::MetronomeTrack(Composition* composition)
 		return nullptr;
 	Track* track = composition->FindTrackByID(kMetronomeTrackID);
 	if (track == nullptr) {
-		track = new Track(kMetronomeTrackID, &fPreviews[2], composition, false);
+		track = new Track(kMetronomeTrackID, &fPreviewInstruments[2], composition, false);
 		if (composition->AppendTrack(track) != P_OK) {
 			delete track;
 			return nullptr;

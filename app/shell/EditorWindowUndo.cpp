@@ -20,6 +20,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
+#include "EditorHistoryPage.h"
 #include "ShellDialogs.h"
 
 namespace {
@@ -110,14 +111,14 @@ bool EditorWindow::_HandleHistoryMessage(PMessage* message)
 			_RemoveLaterVersions();
 			return true;
 		case kHistoryUpdate:
-			RefreshHistoryList();
+			fHistoryPage->Refresh();
 			return true;
 		case kHistoryVersionStored:
 			HistoryChanged();
 			return true;
 		case kHistoryLatestOnly:
-			fHistoryLatestOnly = message->GetInt32("state") != 0;
-			RefreshHistoryList();
+			fHistoryPage->SetLatestOnly(message->GetInt32("state") != 0);
+			fHistoryPage->Refresh();
 			return true;
 		default:
 			return false;
@@ -128,8 +129,8 @@ bool EditorWindow::_HandleHistoryMessage(PMessage* message)
 
 void EditorWindow::UndoCommand(bool redo)
 {
-	if (!_TabShown(kPageComposition) && !_TabShown(kPageHistory)) {
-		if (_TabShown(kPagePhraseEditor)) {
+	if (!TabShown(kPageComposition) && !TabShown(kPageHistory)) {
+		if (TabShown(kPagePhraseEditor)) {
 			if (redo)
 				PhraseRedo();
 			else
@@ -159,8 +160,8 @@ void EditorWindow::UndoCommand(bool redo)
 	if (!_LoadVersion(redo ? kStepForward : kStepBack, target))
 		ShowErrorPopup(
 			redo ? "Redo: Invalid Composition File!" : "Undo: Invalid Composition File!");
-	if (_HistoryTabShown())
-		RefreshHistoryList();
+	if (fHistoryPage->IsShown())
+		fHistoryPage->Refresh();
 }
 
 void EditorWindow::RevertCommand()
@@ -169,13 +170,13 @@ void EditorWindow::RevertCommand()
 		ShowErrorPopup("Revert is not allowed during playback!");
 		return;
 	}
-	const int32 target = _SelectedVersion();
+	const int32 target = fHistoryPage->SelectedVersion();
 	if (target < 0)
 		return;
 	_KeepChangeWithoutVersion();
 	if (!_LoadVersion(kStepTo, target))
 		ShowErrorPopup("Revert: Invalid Composition File!");
-	RefreshHistoryList();
+	fHistoryPage->Refresh();
 }
 
 void EditorWindow::_KeepChangeWithoutVersion()
@@ -239,8 +240,8 @@ bool EditorWindow::_LoadVersion(int32 step, int32 target)
 
 void EditorWindow::_RenameVersion()
 {
-	const int32 id = _SelectedVersion();
-	UIButton* button = fHistoryButtons[3];
+	const int32 id = fHistoryPage->SelectedVersion();
+	UIButton* button = fHistoryPage->Button(3);
 	if (id < 0 || button == nullptr || fWindow == nullptr)
 		return;
 	PRect box;
@@ -272,7 +273,7 @@ void EditorWindow::_RenameVersion()
 
 void EditorWindow::_RemoveVersion()
 {
-	const int32 id = _SelectedVersion();
+	const int32 id = fHistoryPage->SelectedVersion();
 	if (id < 0)
 		return;
 	if (LockSong()) {
@@ -280,12 +281,12 @@ void EditorWindow::_RemoveVersion()
 		TheHistory().DeleteVersion(id);
 		UnlockSong();
 	}
-	RefreshHistoryList();
+	fHistoryPage->Refresh();
 }
 
 void EditorWindow::_RemoveEarlierVersions()
 {
-	const int32 id = _SelectedVersion();
+	const int32 id = fHistoryPage->SelectedVersion();
 	if (id < 0)
 		return;
 	int32 answer;
@@ -303,7 +304,7 @@ void EditorWindow::_RemoveEarlierVersions()
 		UnlockSong();
 	}
 	if (status == P_OK) {
-		RefreshHistoryList();
+		fHistoryPage->Refresh();
 		return;
 	}
 	ShowShellAlert(fWindow, "Deletion Error In History",
@@ -313,7 +314,7 @@ void EditorWindow::_RemoveEarlierVersions()
 
 void EditorWindow::_RemoveLaterVersions()
 {
-	const int32 id = _SelectedVersion();
+	const int32 id = fHistoryPage->SelectedVersion();
 	if (id < 0)
 		return;
 	int32 answer;
@@ -338,5 +339,5 @@ void EditorWindow::_RemoveLaterVersions()
 			ShowErrorPopup("Revert: Invalid Composition File!");
 	} else
 		UnlockSong();
-	RefreshHistoryList();
+	fHistoryPage->Refresh();
 }

@@ -131,7 +131,7 @@ void EditorWindow::_AskForThemeFile(bool save)
 		request.AddString("fname", "MyTheme.mvUI");
 	request.AddString("title", save ? "Save the current theme" : "Select a theme to open");
 	request.AddString("filters", kThemeFilter);
-	_PostToApplication(request);
+	PostToApplication(request);
 }
 
 // A file that cannot be read, is no theme or holds values no theme has is refused with a

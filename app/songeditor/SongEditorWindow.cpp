@@ -186,7 +186,59 @@ WrappingRow* ModeRow(SongEditorContext* context, SongView* view)
 	return row;
 }
 
+// The view in its scroll group, the horizontal bar zooming it.
+UIScrollGroup* ScrolledView(SongEditorContext* context, SongView* view)
+{
+	UIWindow* editorWindow = Editor() != nullptr ? Editor()->Window() : nullptr;
+	const PColor base(
+		editorWindow != nullptr ? editorWindow->ResolveColor(kBaseColour) : 0xFFDCDCDC);
+	UIBorder* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, base, PColor(0xFF282828), base, base);
+	UIScrollGroup* scroll = new UIScrollGroup(PRect(0, 0, 1, 1), "scrollg", 2, 2, view, border);
+	scroll->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0.5f);
+	if (UIScrollbar* horizontal = scroll->ScrollBar(false)) {
+		horizontal->SetSteps(23, 0, 0);
+		horizontal->SetStyle(UI_SCROLLBAR_ZOOM_THUMB);
+		horizontal->SetZoomHandler(SongEditor::OnZoomBarChanged, context);
+	}
+	if (UIScrollbar* vertical = scroll->ScrollBar(true)) {
+		vertical->SetSteps(23, 0, 0);
+		vertical->SetStyle(0);
+	}
+	scroll->SetBackgroundColor(kBaseColour);
+	return scroll;
+}
+
+// The mouse and keyboard help buttons in the scroll group's corner.
+void AddHelpButtons(UIScrollGroup* scroll, SongEditorControls* controls)
+{
+	const struct {
+		uint32 what;
+		int32 icon;
+		const char* help;
+	} helps[2] = {{kSongEditorMouseHelp, kIconMouseHelp, "Click to show help for editing"},
+		{kSongEditorKeyboardHelp, kIconKeyboardHelp, "Click to show keyboard shortcuts"}};
+	UIButton* buttons[2];
+	for (int32 i = 0; i < 2; i++) {
+		UIButton* button = new UIButton("Help", helps[i].what);
+		button->SetName("Help");
+		const PBitmap* icon = ToolbarIconBitmap(helps[i].icon);
+		button->SetImages(icon, icon, icon);
+		button->SetAlignment(kAlignImageOnly | kAlignNoFace);
+		button->SetSizing(32, 32, 16, 16, UI_SIZE_FIXED, 0.5f);
+		button->SetHelpText(helps[i].help);
+		button->CalcPreferredSize();
+		button->SetPreferredSize(32, 16);
+		button->SetColor(0xFF5577BB);
+		button->ResizeTo(32, 16, false);
+		buttons[i] = button;
+	}
+	controls->mouseHelpButton = buttons[0];
+	controls->keyboardHelpButton = buttons[1];
+	scroll->SetAccessories(buttons[0], buttons[1], nullptr);
+}
+
 }  // namespace
+
 
 namespace SongEditor {
 
@@ -237,48 +289,10 @@ UIElement* BuildWindow(SongEditorContext* context)
 	view->SetTimeDisplay(-1, false);
 	SetInspectedSongView(view);
 
-	UIWindow* editorWindow = Editor() != nullptr ? Editor()->Window() : nullptr;
-	const PColor base(
-		editorWindow != nullptr ? editorWindow->ResolveColor(kBaseColour) : 0xFFDCDCDC);
-	UIBorder* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, base, PColor(0xFF282828), base, base);
-	UIScrollGroup* scroll = new UIScrollGroup(PRect(0, 0, 1, 1), "scrollg", 2, 2, view, border);
-	scroll->SetSizing(1, 4096, 1, 4096, UI_SIZE_PROPORTIONAL, 0.5f);
-	if (UIScrollbar* horizontal = scroll->ScrollBar(false)) {
-		horizontal->SetSteps(23, 0, 0);
-		horizontal->SetStyle(UI_SCROLLBAR_ZOOM_THUMB);
-		horizontal->SetZoomHandler(OnZoomBarChanged, context);
-	}
-	if (UIScrollbar* vertical = scroll->ScrollBar(true)) {
-		vertical->SetSteps(23, 0, 0);
-		vertical->SetStyle(0);
-	}
-	scroll->SetBackgroundColor(kBaseColour);
+	UIScrollGroup* scroll = ScrolledView(context, view);
 	root->AddChild(scroll);
 
-	const struct {
-		uint32 what;
-		int32 icon;
-		const char* help;
-	} helps[2] = {{kSongEditorMouseHelp, kIconMouseHelp, "Click to show help for editing"},
-		{kSongEditorKeyboardHelp, kIconKeyboardHelp, "Click to show keyboard shortcuts"}};
-	UIButton* buttons[2];
-	for (int32 i = 0; i < 2; i++) {
-		UIButton* button = new UIButton("Help", helps[i].what);
-		button->SetName("Help");
-		const PBitmap* icon = ToolbarIconBitmap(helps[i].icon);
-		button->SetImages(icon, icon, icon);
-		button->SetAlignment(kAlignImageOnly | kAlignNoFace);
-		button->SetSizing(32, 32, 16, 16, UI_SIZE_FIXED, 0.5f);
-		button->SetHelpText(helps[i].help);
-		button->CalcPreferredSize();
-		button->SetPreferredSize(32, 16);
-		button->SetColor(0xFF5577BB);
-		button->ResizeTo(32, 16, false);
-		buttons[i] = button;
-	}
-	controls.mouseHelpButton = buttons[0];
-	controls.keyboardHelpButton = buttons[1];
-	scroll->SetAccessories(buttons[0], buttons[1], nullptr);
+	AddHelpButtons(scroll, &controls);
 	return root;
 }
 

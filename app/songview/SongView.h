@@ -28,6 +28,7 @@ class PThread;
 class PhraseEditorElement;
 class PlacedPhrase;
 class SongViewLaneHost;
+struct SongViewPhraseDrag;
 class StructureUnit;
 class MouseTracker;
 class Track;
@@ -454,8 +455,20 @@ private:
 		uint32 modifiers);
 	void _InvalidateCell(const LaneCell* cell);
 	void _HelpTextAt(PPoint point, Composition* composition, std::string* tip);
+	// The tips of _HelpTextAt: over a lane, and over the headers of the master track, the
+	// group track and a track (hx, hy in the header's scrolled coordinates).
+	std::string _LaneTipAt(const SongViewLane& lane, PPoint point, const PressPoints& points) const;
+	std::string _MasterHeaderTipAt(const SongViewLane& lane, int32 fx, int32 fy) const;
+	std::string _GroupHeaderTipAt(const SongViewLane& lane, Composition* composition, int32 hx,
+		int32 hy, float sy) const;
+	std::string _TrackHeaderTipAt(const SongViewLane& lane, int32 hx, int32 hy);
 	void _HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks);
 	void _GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks);
+	// The steps of _GroupHeaderPress: the overwrite switch, the menu of the tracks the list
+	// has no room for (sy: the vertical scroll), and a press on a row of the list.
+	void _ToggleGroupOverwrite();
+	void _PickOverflowTrack(PPoint point, int32 sy);
+	void _GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32 clicks);
 	// The composition index of the track a group-list row shows (-1 for none); r is the row.
 	int32 _GroupRowTrack(int32 row) const;
 	int32 _GroupRowAt(int32 x, int32 yView) const;
@@ -487,6 +500,32 @@ private:
 	// The rows of the lanes whose piano rolls show a track with changes not yet regenerated,
 	// window coordinates; an invalid rectangle when there are none.
 	PRect _DirtyLaneRows() const;
+	// The steps of TimelinePress (SongViewTimeline.cpp): dragging the play cursor, or making a
+	// range of the song from the press (t0 snapped, t1 not).
+	int32 _TimelineContentX(PPoint at) const;
+	void _DragTimelineCursor(SongViewLane* lane, MouseTracker* tracker, int32 t1);
+	void _DragTimelineRange(SongViewLane* lane, MouseTracker* tracker, PPoint point, int32 t0,
+		int32 t1, bool shift);
+	void _SelectTimelineRange(int32 rangeStart, int32 rangeEnd);
+	void _FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 rangeEnd);
+	// The song's end dragged from oldEnd: the beats up to it taken out, phrases cut at both
+	// ends, or delta ticks added to the last section.
+	void _ShortenSong(int32 newEnd, int32 oldEnd);
+	void _LengthenSong(int32 oldEnd, int32 delta);
+	// The steps of DragPhrases (SongViewPhraseDrag.cpp): false from _BeginPhraseDrag when the
+	// press grabbed no phrase, from _LeaveCopiesBehind when the lanes built again lost the press
+	// lane.
+	bool _BeginPhraseDrag(SongViewPhraseDrag* drag, SongViewLane* pressLane, PPoint local,
+		uint32 modifiers);
+	bool _LeaveCopiesBehind(SongViewPhraseDrag* drag);
+	void _BeginDragOutline(SongViewPhraseDrag* drag);
+	void _DragPhrasesWithinLane(SongViewPhraseDrag* drag, PPoint point);
+	void _DragPhrasesOutsideLane(SongViewPhraseDrag* drag, PPoint point);
+	void _MoveDragOutline(SongViewPhraseDrag* drag, PPoint point);
+	void _ShowDragOutline(SongViewPhraseDrag* drag);
+	void _EnterLaneWithPhrases(SongViewPhraseDrag* drag, const SongViewLane& entered,
+		int32 enteredIndex, PPoint point);
+	void _FinishPhraseDrag(SongViewPhraseDrag* drag);
 	void _ZoomSteps(int32 targetBeatWidth, const std::function<void(int32)>& step);
 
 	// Play cursor (SongViewCursor.cpp)
@@ -503,6 +542,24 @@ private:
 
 	// Drawing
 	bool _CompositionIsCurrent() const;
+	// A chord cell's chord name in its colour (live input, reference, hovered, out of scale),
+	// with the widths the cell keeps of its parts; "<unassigned>" for none.
+	void _DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, bool live, float lift);
+	// The group track header's list of tracks, and its last row standing for the remaining
+	// tracks it has no room for.
+	void _DrawGroupList(PBitmap* target, const SongViewLane& lane, float fl, float ft, float top);
+	void _DrawOverflowRow(PBitmap* target, int32 remaining, float fl, float y, float rowHeight,
+		float width);
+	// The ruler's band of the timeline's region, and its beats with their numbers.
+	void _DrawRulerRegion(PBitmap* target, const SongViewLane& lane, float top, float bottom,
+		float origin, float laneRight);
+	void _DrawRulerBeats(PBitmap* target, const SongViewLane& lane, float top, float bottom,
+		float origin, float laneRight);
+	// The steps of DrawView: the background past the lanes, the fixed rows (the timeline and
+	// the master track, whose bottom clips the rest) and the lanes that scroll.
+	void _DrawBackground(PBitmap* target, float fl, float ox, float oy);
+	void _DrawFixedLanes(PBitmap* target, PRect* clip, float fl, float ft, float ox, float oy);
+	void _DrawScrolledLanes(PBitmap* target, PRect clip, float fl, float ft, float ox, float oy);
 	void _DrawPlayCursor(PBitmap* target, float ox, float ft);
 	void _DrawOverlay(PBitmap* target);
 	void _DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, float oy);

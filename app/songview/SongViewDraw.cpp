@@ -81,6 +81,33 @@ void SongView::DrawView(PBitmap* target)
 	const float oy = ft - RoundOffset(scroll.y);
 	fTrackHeaderTheme = editor != nullptr ? editor->IntSetting("trkhdr_theme", 1) : 1;
 
+	_DrawBackground(target, fl, ox, oy);
+
+	// A composition the editor has replaced is not drawn through: nothing but the background.
+	if (!_CompositionIsCurrent() && fComposition != nullptr) {
+		target->SetBounds(saved);
+		UnlockSongAfterReading();
+		return;
+	}
+	_RefreshCells();
+
+	_DrawFixedLanes(target, &clip, fl, ft, ox, oy);
+	target->SetBounds(clip);
+
+	_DrawScrolledLanes(target, clip, fl, ft, ox, oy);
+
+	PRect unclipped = saved;
+	unclipped.left = std::max(unclipped.left, fl + (float)fHeaderWidth);
+	target->SetBounds(unclipped);
+	_DrawPlayCursor(target, ox, ft);
+	_DrawOverlay(target);
+	target->SetBounds(saved);
+	UnlockSongAfterReading();
+}
+
+void SongView::_DrawBackground(PBitmap* target, float fl, float ox, float oy)
+{
+	const PRect frame = Frame();
 	if (const UITheme* theme = WindowTheme(Window()))
 		fBackgroundColor.SetARGB(Window()->ResolveColor(theme->workShade | 0xFF000000));
 	const uint32 background = fBackgroundColor.ToARGB();
@@ -100,20 +127,15 @@ void SongView::DrawView(PBitmap* target)
 		background);
 	FillRect(target, PRect(fl, oy + (float)maxBottom, fl + (float)fHeaderWidth, outer.bottom), 0,
 		HeaderColour());
+}
 
-	// A composition the editor has replaced is not drawn through: nothing but the background.
-	if (!_CompositionIsCurrent() && fComposition != nullptr) {
-		target->SetBounds(saved);
-		UnlockSongAfterReading();
-		return;
-	}
-	_RefreshCells();
-
+void SongView::_DrawFixedLanes(PBitmap* target, PRect* clip, float fl, float ft, float ox, float oy)
+{
 	for (int32 i = 0; i < fLaneCount; i++) {
 		SongViewLane* lane = &fLanes[i];
 		// The fixed rows do not scroll down; a repaint below them leaves them as they are.
 		const bool shown =
-			ft + (float)lane->y < clip.bottom && ft + (float)(lane->y + lane->height) > clip.top;
+			ft + (float)lane->y < clip->bottom && ft + (float)(lane->y + lane->height) > clip->top;
 		if (lane->kind == kLaneTimeline) {
 			if (shown) {
 				DrawTimelineHeader(target, lane, fl, ft, ox, oy);
@@ -125,12 +147,15 @@ void SongView::DrawView(PBitmap* target)
 				DrawChordCells(target, lane, fl, ft, ox, oy);
 				_DrawLanePastEnd(target, *lane, fl, ft, ox, oy);
 			}
-			clip.top = std::max(clip.top, ft + (float)(lane->y + lane->height));
+			clip->top = std::max(clip->top, ft + (float)(lane->y + lane->height));
 			break;
 		}
 	}
-	target->SetBounds(clip);
+}
 
+void SongView::_DrawScrolledLanes(PBitmap* target, PRect clip, float fl, float ft, float ox,
+	float oy)
+{
 	for (int32 i = 0; i < fLaneCount; i++) {
 		SongViewLane* lane = &fLanes[i];
 		if (lane->kind == kLaneTimeline || lane->kind == kLaneMasterTrack)
@@ -165,14 +190,6 @@ void SongView::DrawView(PBitmap* target)
 		}
 		_DrawLanePastEnd(target, *lane, fl, ft, ox, oy);
 	}
-
-	PRect unclipped = saved;
-	unclipped.left = std::max(unclipped.left, fl + (float)fHeaderWidth);
-	target->SetBounds(unclipped);
-	_DrawPlayCursor(target, ox, ft);
-	_DrawOverlay(target);
-	target->SetBounds(saved);
-	UnlockSongAfterReading();
 }
 
 void SongView::_DrawGoneLane(PBitmap* target, SongViewLane* lane, float fl, float oy)

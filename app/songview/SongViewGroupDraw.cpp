@@ -86,6 +86,15 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 	_DrawIcon(target, overwrite ? kIconOverwriteOn : kIconOverwriteOff, fl + fOverwriteIconX,
 		top + fOverwriteIconY);
 
+	_DrawGroupList(target, *lane, fl, ft, top);
+	_DrawHeaderSeparator(target, fl, top, height);
+	target->SetBounds(saved);
+}
+
+void SongView::_DrawGroupList(PBitmap* target, const SongViewLane& lane, float fl, float ft,
+	float top)
+{
+	const float height = (float)lane.height;
 	GroupTrackList& list = fGroupList;
 	const float listTop = top + fGroupOptionsIconY + (float)kHeaderIconSize;
 	const float rowHeight = (float)kHeaderIconSize + 2;
@@ -96,8 +105,8 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 	list.rowHeight = (int32)rowHeight;
 	list.rowsDrawn = 0;
 	list.hasMore = 0;
-	const bool heightChanged = lane->height != list.lastLaneHeight;
-	list.lastLaneHeight = lane->height;
+	const bool heightChanged = lane.height != list.lastLaneHeight;
+	list.lastLaneHeight = lane.height;
 	const float bottom = top + height;
 
 	// The rows count only the tracks the list shows: the metronome's track takes no row and is
@@ -116,18 +125,7 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 			break;
 		const int32 remaining = listed - position;
 		if (y + 2 * rowHeight > bottom && position < listed - 1) {
-			FillRect(target, PRect(fl, y, fl + width, y + rowHeight), 0, kGroupHeader);
-			char text[64];
-			snprintf(text, sizeof(text), "%d more track%s...", (int)remaining,
-				remaining > 1 ? "s" : "");
-			fText->SetText(text);
-			fText->SetColor(kBlack);
-			(void)fText->Draw(target, PPoint(fl + 10, y + 1));
-			int32 textWidth = 0, textHeight = 0;
-			fText->GetPreferredSize(&textWidth, &textHeight);
-			FillRect(target,
-				PRect(fl + 10, y + rowHeight - 3, fl + 10 + (float)textWidth, y + rowHeight - 2), 0,
-				kBlack);
+			_DrawOverflowRow(target, remaining, fl, y, rowHeight, width);
 			list.hasMore = 1;
 			list.rowTracks[list.rowsDrawn++] = -1;
 			break;
@@ -152,8 +150,22 @@ void SongView::DrawGroupTrackHeader(PBitmap* target, SongViewLane* lane, float f
 	}
 	list.left = (int32)(list.left - fl);
 	list.top = (int32)(list.top - ft);
-	_DrawHeaderSeparator(target, fl, top, height);
-	target->SetBounds(saved);
+}
+
+void SongView::_DrawOverflowRow(PBitmap* target, int32 remaining, float fl, float y,
+	float rowHeight, float width)
+{
+	FillRect(target, PRect(fl, y, fl + width, y + rowHeight), 0, kGroupHeader);
+	char text[64];
+	snprintf(text, sizeof(text), "%d more track%s...", (int)remaining, remaining > 1 ? "s" : "");
+	fText->SetText(text);
+	fText->SetColor(kBlack);
+	(void)fText->Draw(target, PPoint(fl + 10, y + 1));
+	int32 textWidth = 0, textHeight = 0;
+	fText->GetPreferredSize(&textWidth, &textHeight);
+	FillRect(target,
+		PRect(fl + 10, y + rowHeight - 3, fl + 10 + (float)textWidth, y + rowHeight - 2), 0,
+		kBlack);
 }
 
 void SongView::DrawGroupTrackBody(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,

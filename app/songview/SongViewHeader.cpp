@@ -366,40 +366,56 @@ void SongView::_GroupHeaderPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 overwriteX = (int32)fOverwriteIconX;
 	const int32 overwriteY = lane->y + (int32)fOverwriteIconY;
 	if (x >= overwriteX && x <= overwriteX + kIcon && y >= overwriteY && y <= overwriteY + kIcon) {
-		SongEdit edit(0, Window());
-		if (edit.IsOpen())
-			edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
-		edit.End();
-		Invalidate(false);
+		_ToggleGroupOverwrite();
 		return;
 	}
 	const int32 row = _GroupRowAt(x, yView);
 	if (row < 0)
 		return;
 	if (fGroupList.hasMore != 0 && row == fGroupList.rowsDrawn - 1) {
-		PMenu menu;
-		const int32 first = fGroupList.rowsDrawn - 2;
-		{
-			SongEdit edit(0, Window());
-			if (!edit.IsOpen())
-				return;
-			for (int32 i = std::max(first, 0); i < edit.Song()->CountTracks(); i++) {
-				PMenuItem* item = new PMenuItem(edit.Song()->TrackAt(i)->DisplayName(), nullptr);
-				item->SetMarked(i == fGroupList.pickedTrack);
-				menu.AddItem(item);
-			}
-		}
-		UIWindow* window = Window();
-		const PRect frame = Frame();
-		PPoint where(frame.left + point.x, frame.top + point.y - (float)sy);
-		if (window != nullptr)
-			where = window->ConvertToScreen(where);
-		if (PMenuItem* chosen = menu.Go(where, window)) {
-			fGroupList.pickedTrack = std::max(first, 0) + menu.IndexOf(chosen);
-			Invalidate(false);
-		}
+		_PickOverflowTrack(point, sy);
 		return;
 	}
+	_GroupRowPress(lane, row, point, clicks);
+}
+
+void SongView::_ToggleGroupOverwrite()
+{
+	SongEdit edit(0, Window());
+	if (edit.IsOpen())
+		edit.Song()->SetGroupTrackOverwrite(edit.Song()->GroupTrackOverwrite() == 0 ? 1 : 0);
+	edit.End();
+	Invalidate(false);
+}
+
+void SongView::_PickOverflowTrack(PPoint point, int32 sy)
+{
+	PMenu menu;
+	const int32 first = fGroupList.rowsDrawn - 2;
+	{
+		SongEdit edit(0, Window());
+		if (!edit.IsOpen())
+			return;
+		for (int32 i = std::max(first, 0); i < edit.Song()->CountTracks(); i++) {
+			PMenuItem* item = new PMenuItem(edit.Song()->TrackAt(i)->DisplayName(), nullptr);
+			item->SetMarked(i == fGroupList.pickedTrack);
+			menu.AddItem(item);
+		}
+	}
+	UIWindow* window = Window();
+	const PRect frame = Frame();
+	PPoint where(frame.left + point.x, frame.top + point.y - (float)sy);
+	if (window != nullptr)
+		where = window->ConvertToScreen(where);
+	if (PMenuItem* chosen = menu.Go(where, window)) {
+		fGroupList.pickedTrack = std::max(first, 0) + menu.IndexOf(chosen);
+		Invalidate(false);
+	}
+}
+
+void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32 clicks)
+{
+	const int32 x = (int32)point.x;
 	Track* track = nullptr;
 	{
 		SongEdit edit(0, Window());

@@ -108,63 +108,69 @@ void SongView::DrawChordCells(PBitmap* target, SongViewLane* lane, float fl, flo
 		FillRect(target, PRect(x, y, x + w, y + 1), 1, 0x40000000);
 		FillRect(target, PRect(x, y + h - 1, x + w, y + h), 1, 0x40000000);
 
-		const bool reference = (cell->flags & kCellReference) != 0;
-		const bool outOfScale = (cell->flags & kCellOutOfScale) != 0;
-		const bool hovered = cell == fHoveredCell;
-		Chord* chord = unit->InheritedChord();
-		cell->nameX = kNameInset;
-		if (chord == nullptr) {
-			uint32 colour = hovered ? kHoveredColour
-				: reference         ? fColorGrey.ToARGB()
-									: fColorBlack.ToARGB();
-			if (live)
-				colour = kLiveUnassigned;
-			fTextLarge->SetText("<unassigned>");
-			fTextLarge->SetColor(colour);
-			int32 width = 0, height = 0;
-			fTextLarge->GetPreferredSize(&width, &height);
-			cell->nameWidth = (float)width;
-			cell->suffixWidth = 0;
-			(void)fTextLarge->Draw(target, PPoint(x + kNameInset, y - kNameLift));
-			continue;
-		}
-		uint32 colour;
-		bool final = false;
-		if (reference && outOfScale)
-			colour = kOutOfScaleColour;
-		else if (reference)
-			colour = fColorGrey.ToARGB();
-		else if (hovered) {
-			colour = kHoveredColour;
-			final = true;
-		} else if (outOfScale)
-			colour = kOutOfScaleColour;
-		else
-			colour = fColorBlack.ToARGB();
-		if (live && !final)
-			colour = kLiveChord;
-		char* suffix = nullptr;
-		char* name = chord->GetDisplayName(std::max<int32>(0, unit->InheritedChordNaming()),
-			unit->InheritedScale(), true, true, &suffix);
-		if (suffix == nullptr)
-			suffix = name + strlen(name);
-		// The root part alone: the name is cut at the suffix for a moment.
-		const char kept = *suffix;
-		*suffix = '\0';
-		fTextLarge->SetText(name);
-		*suffix = kept;
-		fTextBold->SetText(suffix);
-		fTextLarge->SetColor(colour);
-		fTextBold->SetColor(colour);
-		int32 nameWidth = 0, suffixWidth = 0, height = 0;
-		fTextLarge->GetPreferredSize(&nameWidth, &height);
-		fTextBold->GetPreferredSize(&suffixWidth, &height);
-		cell->nameWidth = (float)nameWidth;
-		cell->suffixWidth = (float)suffixWidth;
-		cell->suffixX = cell->nameX + cell->nameWidth;
-		(void)fTextLarge->Draw(target, PPoint(x + kNameInset, y - kNameLift + lift));
-		(void)fTextBold->Draw(target,
-			PPoint(x + kNameInset + (float)nameWidth, y - kNameLift + lift));
+		_DrawCellName(target, cell, x, y, live, lift);
 	}
 	target->SetBounds(saved);
+}
+
+void SongView::_DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, bool live,
+	float lift)
+{
+	StructureUnit* unit = cell->unit;
+	const bool reference = (cell->flags & kCellReference) != 0;
+	const bool outOfScale = (cell->flags & kCellOutOfScale) != 0;
+	const bool hovered = cell == fHoveredCell;
+	Chord* chord = unit->InheritedChord();
+	cell->nameX = kNameInset;
+	if (chord == nullptr) {
+		uint32 colour = hovered ? kHoveredColour
+			: reference         ? fColorGrey.ToARGB()
+								: fColorBlack.ToARGB();
+		if (live)
+			colour = kLiveUnassigned;
+		fTextLarge->SetText("<unassigned>");
+		fTextLarge->SetColor(colour);
+		int32 width = 0, height = 0;
+		fTextLarge->GetPreferredSize(&width, &height);
+		cell->nameWidth = (float)width;
+		cell->suffixWidth = 0;
+		(void)fTextLarge->Draw(target, PPoint(x + kNameInset, y - kNameLift));
+		return;
+	}
+	uint32 colour;
+	bool final = false;
+	if (reference && outOfScale)
+		colour = kOutOfScaleColour;
+	else if (reference)
+		colour = fColorGrey.ToARGB();
+	else if (hovered) {
+		colour = kHoveredColour;
+		final = true;
+	} else if (outOfScale)
+		colour = kOutOfScaleColour;
+	else
+		colour = fColorBlack.ToARGB();
+	if (live && !final)
+		colour = kLiveChord;
+	char* suffix = nullptr;
+	char* name = chord->GetDisplayName(std::max<int32>(0, unit->InheritedChordNaming()),
+		unit->InheritedScale(), true, true, &suffix);
+	if (suffix == nullptr)
+		suffix = name + strlen(name);
+	// The root part alone: the name is cut at the suffix for a moment.
+	const char kept = *suffix;
+	*suffix = '\0';
+	fTextLarge->SetText(name);
+	*suffix = kept;
+	fTextBold->SetText(suffix);
+	fTextLarge->SetColor(colour);
+	fTextBold->SetColor(colour);
+	int32 nameWidth = 0, suffixWidth = 0, height = 0;
+	fTextLarge->GetPreferredSize(&nameWidth, &height);
+	fTextBold->GetPreferredSize(&suffixWidth, &height);
+	cell->nameWidth = (float)nameWidth;
+	cell->suffixWidth = (float)suffixWidth;
+	cell->suffixX = cell->nameX + cell->nameWidth;
+	(void)fTextLarge->Draw(target, PPoint(x + kNameInset, y - kNameLift + lift));
+	(void)fTextBold->Draw(target, PPoint(x + kNameInset + (float)nameWidth, y - kNameLift + lift));
 }

@@ -62,9 +62,9 @@ struct Moved {
 // the placement it was taken from, and the snapshot it is a ghost of (-1 for none).
 struct Snapshot {
 	std::unique_ptr<PlacedPhrase> copy;
-	PlacedPhrase* source;
-	Track* track;
-	int32 ghostOf;
+	PlacedPhrase* source = nullptr;
+	Track* track = nullptr;
+	int32 ghostOf = -1;
 };
 
 // The placements of the selection that are not repeat copies, seen before any of them is
@@ -106,365 +106,262 @@ void MovePlacement(const Moved& moved, int32 position)
 	}
 }
 
+// The selected placements an editor shows, each with where it is now.
+std::vector<Moved> SelectionOf(PhraseEditorElement* editor)
+{
+	std::vector<Moved> selection;
+	PList list;
+	editor->CollectSelectedPhrases(&list, true, true);
+	for (int32 i = 0; i < list.CountItems(); i++) {
+		PlacedPhrase* placement = static_cast<PlacedPhrase*>(list.ItemAt(i));
+		selection.push_back({placement, placement->GetPosition(), placement->GetTranspose()});
+	}
+	return selection;
+}
+
+// Whether the phrases of a drag may go into a lane: audio phrases only into audio tracks, the
+// others into the group track and every track that is not an audio one.
+bool AcceptsDrag(const SongViewLane& candidate, bool audio)
+{
+	if (candidate.editor == nullptr
+		|| (candidate.kind != kLaneTrack && candidate.kind != kLaneGroupTrack))
+		return false;
+	if (audio)
+		return candidate.kind == kLaneTrack && candidate.track != nullptr
+			&& candidate.track->Kind() == kTrackKindAudio;
+	return candidate.kind == kLaneGroupTrack
+		|| (candidate.track != nullptr && candidate.track->Kind() != kTrackKindAudio);
+}
+
+// The phrases of the drag as the editor shows them, window coordinates.
+PRect SpanOf(const std::vector<Moved>& selection, PhraseEditorElement* shownIn)
+{
+	PRect span;
+	for (const Moved& moved : selection) {
+		if (shownIn == nullptr)
+			return PRect();
+		const PRect box = shownIn->PhraseRect(moved.placement);
+		span = span.IsValid() ? (span | box) : box;
+	}
+	return span;
+}
+
 }  // namespace
 
-void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
-{
-	if (pressLane == nullptr || pressLane->editor == nullptr)
-		return;
-	UIWindow* window = Window();
-	SongEdit edit(0, Window());
-	if (!edit.IsOpen())
-		return;
-	MouseTracker tracker(window);
-	const uint32 modifiers = tracker.ModifierKeys();
-	const bool copy = (modifiers & kAlt) != 0;
-	const bool ghost = (modifiers & (kShift | kAlt)) == (kShift | kAlt);
-	const bool timeFixed = (modifiers & kCtrl) != 0;
-	const PRect frame = Frame();
-	const PPoint scroll = ScrollOffset();
-	const PPoint press(local.x + frame.left - RoundOffset(scroll.x),
-		local.y + frame.top - RoundOffset(scroll.y));
-	const int32 laneIndex = (int32)(pressLane - fLanes.get());
-	const int32 pressLength = pressLane->lengthTicks;
-	PhraseEditorElement* editor = pressLane->editor;
-	SongViewLane* lane = pressLane;
+// What a drag of phrases knows from the press to the release.
+struct SongViewPhraseDrag {
+	explicit SongViewPhraseDrag(SongEdit& songEdit) : edit(songEdit) {}
 
+	SongEdit& edit;
+	UIWindow* window = nullptr;
+	bool copy = false;
+	bool ghost = false;
+	bool timeFixed = false;
+	PRect frame;
+	PPoint press;
+	int32 laneIndex = -1;
+	int32 pressLength = 0;
+	// The press lane's editor; a copying drag builds the lanes again before it moves.
+	PhraseEditorElement* editor = nullptr;
 	PlacedPhrase* grabbed = nullptr;
-	if (!editor->FindHitAt(press, &grabbed))
-		return;
-	while (grabbed->RepeatSource() != nullptr)
-		grabbed = grabbed->RepeatSource();
-	const bool grabbedAudio = grabbed->GetPhrase()->IsAudio();
-	if (grabbed->GetMark() == 0 && timeFixed)
-		grabbed->SetMark(1);
-	SetTimeDisplay(grabbed->GetPosition(), true);
-
-	const int32 snap = _SongSnap();
-	const int32 moveMode = Setting("move_mode", 0);
-	const int32 transposeMode = Setting("transpose_mode", 2);
-	int32 referenceKey = editor->YToNote(press.y, true);
-	int32 referenceTick = editor->XToSnappedTick(press.x, snap, false);
-	int32 lastKey = referenceKey;
-	int32 lastTick = referenceTick;
-	int32 bottomNote = editor->BottomNote();
-	float rowHeight = std::floor(editor->Zoom());
-	const int32 yOffset = editor->YOffset();
-	bool vertical = editor->Zoom() > 2.0f
-		&& (pressLane->kind == kLaneGroupTrack
-			|| (pressLane->track != nullptr && pressLane->track->Kind() == kTrackKindNone));
-	(void)SetCursorShape(
-		!vertical ? UI_CURSOR_SIZE_WE : (timeFixed ? UI_CURSOR_SIZE_NS : UI_CURSOR_HAND));
-
+	bool grabbedAudio = false;
+	int32 snap = 0;
+	int32 moveMode = 0;
+	int32 transposeMode = 0;
+	int32 referenceKey = 0;
+	int32 referenceTick = 0;
+	int32 lastKey = 0;
+	int32 lastTick = 0;
+	int32 bottomNote = 0;
+	float rowHeight = 0;
+	int32 yOffset = 0;
+	bool vertical = false;
 	std::vector<Moved> selection;
-	auto collect = [&](PhraseEditorElement* from) {
-		selection.clear();
-		PList list;
-		from->CollectSelectedPhrases(&list, true, true);
-		for (int32 i = 0; i < list.CountItems(); i++) {
-			PlacedPhrase* placement = static_cast<PlacedPhrase*>(list.ItemAt(i));
-			selection.push_back({placement, placement->GetPosition(), placement->GetTranspose()});
-		}
-	};
-	collect(editor);
-
 	std::vector<Snapshot> snapshots;
 	int32 grabbedIndex = -1;
-	for (const Moved& moved : selection) {
+	LaneSelection* outline = nullptr;
+	PPoint grabOffset;
+	// The lane the pointer is in, null over no lane.
+	PhraseEditorElement* current = nullptr;
+	SongViewLane* currentLane = nullptr;
+	int32 currentIndex = -1;
+	PPoint previous;
+	bool outside = false;
+};
+
+namespace {
+
+// Copies of the selected placements that are not repeat copies, relative to the press tick, for
+// the lanes the drag may enter; a ghost in the selection stays the ghost of its original's copy.
+std::vector<Snapshot> TakeSnapshots(const SongViewPhraseDrag& drag, int32* grabbedIndex)
+{
+	std::vector<Snapshot> snapshots;
+	for (const Moved& moved : drag.selection) {
 		PlacedPhrase* placement = moved.placement;
 		if (placement->RepeatSource() != nullptr)
 			continue;
-		Snapshot snapshot{std::make_unique<PlacedPhrase>(*placement), placement, TrackOf(placement),
-			-1};
-		snapshot.copy->SetPosition(placement->GetPosition() - referenceTick);
+		if (placement == drag.grabbed)
+			*grabbedIndex = (int32)snapshots.size();
+		Snapshot& snapshot =
+			snapshots.emplace_back(Snapshot{std::make_unique<PlacedPhrase>(*placement), placement,
+				TrackOf(placement), -1});
+		snapshot.copy->SetPosition(placement->GetPosition() - drag.referenceTick);
 		(void)snapshot.copy->SetLinkedOriginal(nullptr, kLinkGhost);
 		if (PlacedPhrase* original = placement->GhostOriginal()) {
 			// A ghost takes its original's phrase with its generators; with the original in the
 			// drag it stays that one's ghost.
 			snapshot.copy->SetPhrase(*original->GetPhrase());
-			for (size_t i = 0; i < snapshots.size(); i++) {
+			for (size_t i = 0; i + 1 < snapshots.size(); i++) {
 				if (snapshots[i].source == original)
 					snapshot.ghostOf = (int32)i;
 			}
 		}
-		if (placement == grabbed)
-			grabbedIndex = (int32)snapshots.size();
-		snapshots.push_back(std::move(snapshot));
 	}
+	// The analyzer loses the copies once they are in the vector and reports them as leaked.
+	return snapshots;
+}  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
 
-	if (copy) {
-		struct LeftBehind {
-			PlacedPhrase* original;
-			PlacedPhrase* copy;
-		};
-		std::vector<LeftBehind> left;
-		for (const Moved& moved : selection) {
-			PlacedPhrase* placement = moved.placement;
-			Track* track = TrackOf(placement);
-			if (placement->RepeatSource() != nullptr || track == nullptr)
+// A copying drag leaves a copy of each moved placement where it was. With ghost the moved ones
+// become ghosts of what they leave behind (or stay ghosts of the same root); the ghosts of a
+// moved placement that stay behind follow its copy.
+void LeaveCopiesBehind(const std::vector<Moved>& selection, bool ghost)
+{
+	struct LeftBehind {
+		PlacedPhrase* original;
+		PlacedPhrase* copy;
+	};
+	std::vector<LeftBehind> left;
+	for (const Moved& moved : selection) {
+		PlacedPhrase* placement = moved.placement;
+		Track* track = TrackOf(placement);
+		if (placement->RepeatSource() != nullptr || track == nullptr)
+			continue;
+		PlacedPhrase* behind = new PlacedPhrase(*placement);
+		behind->SetMark(0);
+		PlacedPhrase* wasGhostOf = placement->GhostOriginal();
+		if (ghost) {
+			placement->ClearVariations();
+			if (placement->GetLinkedOriginal() == nullptr)
+				(void)placement->SetLinkedOriginal(behind, kLinkGhost);
+			else {
+				PlacedPhrase* root = wasGhostOf;
+				while (root != nullptr && root->GhostOriginal() != nullptr)
+					root = root->GhostOriginal();
+				if (root != nullptr)
+					(void)placement->SetLinkedOriginal(root, kLinkGhost);
+			}
+		}
+		{
+			PAutoLocker locker(track->Locker());
+			if (track->AddPhrase(behind, moved.dragStart) == 0) {
+				delete behind;
 				continue;
-			PlacedPhrase* behind = new PlacedPhrase(*placement);
-			behind->SetMark(0);
-			PlacedPhrase* wasGhostOf = placement->GhostOriginal();
-			if (ghost) {
-				placement->ClearVariations();
-				if (placement->GetLinkedOriginal() == nullptr)
-					(void)placement->SetLinkedOriginal(behind, kLinkGhost);
-				else {
-					PlacedPhrase* root = wasGhostOf;
-					while (root != nullptr && root->GhostOriginal() != nullptr)
-						root = root->GhostOriginal();
-					if (root != nullptr)
-						(void)placement->SetLinkedOriginal(root, kLinkGhost);
-				}
-			}
-			{
-				PAutoLocker locker(track->Locker());
-				if (track->AddPhrase(behind, moved.dragStart) == 0) {
-					delete behind;
-					continue;
-				}
-			}
-			left.push_back({placement, behind});
-			if (wasGhostOf != nullptr) {
-				for (const LeftBehind& other : left) {
-					if (other.original == wasGhostOf)
-						(void)behind->SetLinkedOriginal(other.copy, kLinkGhost);
-				}
-			} else {
-				for (int32 i = 0; i < track->CountPhrases(); i++) {
-					PlacedPhrase* other = track->PhraseAt(i);
-					if (other != behind && other->GetMark() == 0
-						&& other->GhostOriginal() == placement)
-						(void)other->SetLinkedOriginal(behind, kLinkGhost);
-				}
 			}
 		}
-		edit.TellPlayer();
-		Rebuild();
-		lane = LaneRecordAt(laneIndex);
-		editor = lane != nullptr ? lane->editor : nullptr;
-		if (editor == nullptr)
-			return;
-	}
-
-	fDragOutline = std::make_unique<LaneSelection>();
-	LaneSelection* outline = fDragOutline.get();
-	const PRect grabbedRect = editor->PhraseRect(grabbed);
-	outline->BeginMove(grabbedRect.left, grabbedRect.top, grabbedRect.right, grabbedRect.bottom,
-		press.x, press.y);
-	const PPoint grabOffset(press.x - grabbedRect.left, press.y - grabbedRect.top);
-
-	PhraseEditorElement* current = editor;
-	SongViewLane* currentLane = lane;
-	int32 currentIndex = laneIndex;
-	PPoint previous = press;
-	PPoint point = press;
-	bool outside = false;
-
-	auto entersLane = [&](const SongViewLane& candidate) {
-		if (candidate.editor == nullptr
-			|| (candidate.kind != kLaneTrack && candidate.kind != kLaneGroupTrack))
-			return false;
-		if (grabbedAudio)
-			return candidate.kind == kLaneTrack && candidate.track != nullptr
-				&& candidate.track->Kind() == kTrackKindAudio;
-		return candidate.kind == kLaneGroupTrack
-			|| (candidate.track != nullptr && candidate.track->Kind() != kTrackKindAudio);
-	};
-	// The phrases of the drag as the editor shows them, window coordinates.
-	auto spanOf = [&](PhraseEditorElement* shownIn) {
-		PRect span;
-		for (const Moved& moved : selection) {
-			if (shownIn == nullptr)
-				return PRect();
-			const PRect box = shownIn->PhraseRect(moved.placement);
-			span = span.IsValid() ? (span | box) : box;
-		}
-		return span;
-	};
-	auto repaintTimes = [&](PlacedPhrase* shown) {
-		if (shown != nullptr)
-			SetTimeDisplay(shown->GetPosition(), true);
-	};
-
-	while (tracker.Poll(&point)) {
-		const bool inside = current != nullptr && current->Frame().Contains(point);
-		if (inside) {
-			const int32 key = current->YToNoteWith(point.y, true, bottomNote, rowHeight, yOffset);
-			const int32 tick =
-				timeFixed ? referenceTick : current->XToSnappedTick(point.x, snap, false);
-			if ((key != lastKey || tick != lastTick) && point != previous) {
-				previous = point;
-				const PRect before = spanOf(current);
-				const bool transpose = key != lastKey && vertical && key >= 0 && referenceKey >= 0;
-				if (moveMode == 0) {
-					for (const Moved& moved : selection) {
-						if ((moved.placement->GetPhrase()->Flags() & kPhraseMorpher) == 0)
-							MovePlacement(moved,
-								tick + SnapTickNearest(moved.dragStart, snap) - referenceTick);
-						if (transpose)
-							moved.placement->SetTranspose(key - referenceKey + moved.transposeStart,
-								transposeMode);
-					}
-				} else {
-					const std::vector<Moved> placed = Originals(selection);
-					selection.clear();
-					for (const Moved& moved : placed)
-						RemoveFrom(moved.placement, false);
-					(void)current->DeselectAllPhrases(nullptr);
-					for (size_t i = 0; i < placed.size() && i < snapshots.size(); i++) {
-						PlacedPhrase* placement = placed[i].placement;
-						Track* target = currentLane->kind == kLaneTrack ? currentLane->track
-																		: snapshots[i].track;
-						if (target == nullptr) {
-							delete placement;
-							continue;
-						}
-						placement->SetMark(1);
-						if (transpose)
-							placement->SetTranspose(key - referenceKey + placed[i].transposeStart,
-								transposeMode);
-						PlaceOn(target, placement, tick + snapshots[i].copy->GetPosition());
-						target->InvalidateAll();
-					}
-					collect(current);
-				}
-				edit.TellPlayer();
-				const PRect rows = _DirtyLaneRows();
-				MarkDirtyLaneEditors(current->StartTick());
-				Update(false);
-				// An update that had to build the lanes again made new editors.
-				currentLane = LaneRecordAt(currentIndex);
-				current = currentLane != nullptr ? currentLane->editor : nullptr;
-				// What is drawn again: where the phrases were and are now, over the rows of
-				// the changed lanes; the whole view when a lane was built anew.
-				PRect repaint = rows.IsValid() ? rows : Frame();
-				const PRect after = spanOf(current);
-				if (current == editor && before.IsValid() && after.IsValid()) {
-					const PRect span = before | after;
-					repaint.left = std::max(repaint.left, span.left - kRepaintMargin);
-					repaint.right = std::min(repaint.right, span.right + kRepaintMargin);
-				}
-				_RepaintNow(repaint);
-				repaintTimes(grabbed);
-				lastKey = key;
-				lastTick = tick;
+		left.push_back({placement, behind});
+		if (wasGhostOf != nullptr) {
+			for (const LeftBehind& other : left) {
+				if (other.original == wasGhostOf)
+					(void)behind->SetLinkedOriginal(other.copy, kLinkGhost);
 			}
 		} else {
-			if (current != nullptr) {
-				// Leaving a lane puts the phrases back where they were.
-				for (const Moved& moved : selection)
-					MovePlacement(moved, moved.dragStart);
-				edit.TellPlayer();
+			for (int32 i = 0; i < track->CountPhrases(); i++) {
+				PlacedPhrase* other = track->PhraseAt(i);
+				if (other != behind && other->GetMark() == 0 && other->GhostOriginal() == placement)
+					(void)other->SetLinkedOriginal(behind, kLinkGhost);
 			}
-			SongViewLane* entered = nullptr;
-			int32 enteredIndex = -1;
-			for (int32 i = 0; i < fLaneCount && entered == nullptr; i++) {
-				if (entersLane(fLanes[i]) && fLanes[i].editor->Frame().Contains(point)) {
-					entered = &fLanes[i];
-					enteredIndex = i;
-				}
-			}
-			if (vertical) {
-				vertical = false;
-				(void)SetCursorShape(UI_CURSOR_SIZE_WE);
-			}
-			if (entered == nullptr && outside && window != nullptr) {
-				PBitmap* back = window->BackView();
-				if (back != nullptr && window->LockHierarchy()) {
-					outline->Erase(back);
-					outline->AdvanceDashPhase();
-					PPoint at = point;
-					const int32 x0 = (int32)(point.x - grabOffset.x - frame.left) - fHeaderWidth;
-					const int32 tick = PixelsToTicks(x0);
-					if (tick >= 0 && tick < pressLength)
-						at.x = frame.left + (float)(kLaneIndent + fHeaderWidth)
-							+ (float)TicksToPixels(SnapTickNearest(tick, snap)) + grabOffset.x;
-					outline->MoveTo(at.x, at.y);
-					SetTimeDisplay(-1, true);
-					outline->Draw(back);
-					window->UnlockHierarchy();
-					window->InvalidateRect(frame, 2, this);
-				}
-			} else if (entered == nullptr && !outside) {
-				Update();
-				_RepaintNow();
-				outline->SetVisible(true);
-				if (window != nullptr && window->BackView() != nullptr && window->LockHierarchy()) {
-					outline->Draw(window->BackView());
-					window->UnlockHierarchy();
-					window->InvalidateRect(frame, 2, this);
-				}
-			} else if (entered != nullptr) {
-				PhraseEditorElement* target = entered->editor;
-				bottomNote = target->BottomNote();
-				rowHeight = std::floor(target->Zoom());
-				const int32 key =
-					target->YToNoteWith(point.y, true, bottomNote, rowHeight, yOffset);
-				const int32 tick = target->XToSnappedTick(point.x, snap, false);
-				for (const Moved& moved : Originals(selection))
-					RemoveFrom(moved.placement, true);
-				selection.clear();
-				grabbed = nullptr;
-				(void)target->DeselectAllPhrases(nullptr);
-				struct Made {
-					PlacedPhrase* placement;
-					Track* track;
-				};
-				std::vector<Made> made(snapshots.size(), Made{nullptr, nullptr});
-				for (size_t i = 0; i < snapshots.size(); i++) {
-					Snapshot& snapshot = snapshots[i];
-					Track* destination =
-						entered->kind == kLaneTrack ? entered->track : snapshot.track;
-					if (destination == nullptr
-						|| (entered->kind == kLaneGroupTrack && !target->HasTrack(destination)))
-						continue;
-					PlacedPhrase* placement = new PlacedPhrase(*snapshot.copy);
-					placement->SetMark(1);
-					(void)placement->SetLinkedOriginal(nullptr, kLinkGhost);
-					if (snapshot.ghostOf >= 0 && made[(size_t)snapshot.ghostOf].placement != nullptr
-						&& made[(size_t)snapshot.ghostOf].track == destination)
-						(void)placement->SetLinkedOriginal(made[(size_t)snapshot.ghostOf].placement,
-							kLinkGhost);
-					const int32 position = snapshot.copy->GetPosition() + tick;
-					{
-						PAutoLocker locker(destination->Locker());
-						if (destination->AddPhrase(placement, std::max(0, position)) == 0) {
-							delete placement;
-							continue;
-						}
-					}
-					made[i] = {placement, destination};
-					if ((int32)i == grabbedIndex)
-						grabbed = placement;
-				}
-				referenceTick = lastTick = tick;
-				referenceKey = lastKey = key;
-				collect(target);
-				// Where they now are is where a later leave puts them back.
-				for (Moved& moved : selection)
-					moved.dragStart = moved.placement->GetPosition();
-				edit.TellPlayer();
-				target->MarkForRebuild();
-				currentIndex = enteredIndex;
-				Update();
-				_RepaintNow();
-			}
-			currentLane = entered != nullptr ? LaneRecordAt(currentIndex) : nullptr;
-			current = currentLane != nullptr ? currentLane->editor : nullptr;
-			outside = entered == nullptr;
 		}
-		tracker.Pause(MouseTracker::kDragPause);
 	}
-	if (outside && copy) {
-		for (const Moved& moved : Originals(selection))
-			RemoveFrom(moved.placement, true);
-		selection.clear();
-		grabbed = nullptr;
-		edit.TellPlayer();
-		Rebuild();
+}
+
+// Moves the selection by the pointer's ticks from the press (morphers keep their time), and
+// transposes it by its keys.
+void ShiftSelection(const SongViewPhraseDrag& drag, int32 tick, int32 key, bool transpose)
+{
+	for (const Moved& moved : drag.selection) {
+		if ((moved.placement->GetPhrase()->Flags() & kPhraseMorpher) == 0)
+			MovePlacement(moved,
+				tick + SnapTickNearest(moved.dragStart, drag.snap) - drag.referenceTick);
+		if (transpose)
+			moved.placement->SetTranspose(key - drag.referenceKey + moved.transposeStart,
+				drag.transposeMode);
 	}
+}
+
+// The other move mode: takes the selection out and places it again at the pointer's tick, into
+// the pointer's track lane or each back into its own track.
+void PlaceSelectionAgain(SongViewPhraseDrag* drag, int32 tick, int32 key, bool transpose)
+{
+	const std::vector<Moved> placed = Originals(drag->selection);
+	drag->selection.clear();
+	for (const Moved& moved : placed)
+		RemoveFrom(moved.placement, false);
+	(void)drag->current->DeselectAllPhrases(nullptr);
+	for (size_t i = 0; i < placed.size() && i < drag->snapshots.size(); i++) {
+		PlacedPhrase* placement = placed[i].placement;
+		Track* target = drag->currentLane->kind == kLaneTrack ? drag->currentLane->track
+															  : drag->snapshots[i].track;
+		if (target == nullptr) {
+			delete placement;
+			continue;
+		}
+		placement->SetMark(1);
+		if (transpose)
+			placement->SetTranspose(key - drag->referenceKey + placed[i].transposeStart,
+				drag->transposeMode);
+		PlaceOn(target, placement, tick + drag->snapshots[i].copy->GetPosition());
+		target->InvalidateAll();
+	}
+	drag->selection = SelectionOf(drag->current);
+}
+
+// Drops the moved placements and makes new ones from the snapshots in the entered lane, at the
+// pointer's tick: in its track, or for the group track each in its own track if the lane shows
+// that one. The grabbed placement becomes the new one made from its snapshot.
+void PlaceSnapshotsIn(SongViewPhraseDrag* drag, const SongViewLane& entered, int32 tick)
+{
+	PhraseEditorElement* target = entered.editor;
+	for (const Moved& moved : Originals(drag->selection))
+		RemoveFrom(moved.placement, true);
+	drag->selection.clear();
+	drag->grabbed = nullptr;
+	(void)target->DeselectAllPhrases(nullptr);
+	struct Made {
+		PlacedPhrase* placement;
+		Track* track;
+	};
+	std::vector<Made> made(drag->snapshots.size(), Made{nullptr, nullptr});
+	for (size_t i = 0; i < drag->snapshots.size(); i++) {
+		Snapshot& snapshot = drag->snapshots[i];
+		Track* destination = entered.kind == kLaneTrack ? entered.track : snapshot.track;
+		if (destination == nullptr
+			|| (entered.kind == kLaneGroupTrack && !target->HasTrack(destination)))
+			continue;
+		PlacedPhrase* placement = new PlacedPhrase(*snapshot.copy);
+		placement->SetMark(1);
+		(void)placement->SetLinkedOriginal(nullptr, kLinkGhost);
+		if (snapshot.ghostOf >= 0 && made[(size_t)snapshot.ghostOf].placement != nullptr
+			&& made[(size_t)snapshot.ghostOf].track == destination)
+			(void)placement->SetLinkedOriginal(made[(size_t)snapshot.ghostOf].placement,
+				kLinkGhost);
+		const int32 position = snapshot.copy->GetPosition() + tick;
+		{
+			PAutoLocker locker(destination->Locker());
+			if (destination->AddPhrase(placement, std::max(0, position)) == 0) {
+				delete placement;
+				continue;
+			}
+		}
+		made[i] = {placement, destination};
+		if ((int32)i == drag->grabbedIndex)
+			drag->grabbed = placement;
+	}
+}
+
+// The grabbed phrase is heard where it was let go, when nothing plays and the settings ask for
+// moved phrases to be heard.
+void PreviewLetGo(const SongEdit& edit, PlacedPhrase* grabbed)
+{
 	EditorServices* services = Editor();
 	AudioRenderer* engine = services != nullptr ? services->AudioEngine() : nullptr;
 	RTSongRenderer* player = EditorSongPlayer();
@@ -475,6 +372,252 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 		engine->StopCompositionNotes(edit.Song());
 		engine->PreviewPhraseOnTrack(TrackOf(grabbed), grabbed, false);
 	}
+}
+
+}  // namespace
+
+void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
+{
+	if (pressLane == nullptr || pressLane->editor == nullptr)
+		return;
+	SongEdit edit(0, Window());
+	if (!edit.IsOpen())
+		return;
+	MouseTracker tracker(Window());
+	SongViewPhraseDrag drag(edit);
+	if (!_BeginPhraseDrag(&drag, pressLane, local, tracker.ModifierKeys()))
+		return;
+	if (drag.copy && !_LeaveCopiesBehind(&drag))
+		return;
+	_BeginDragOutline(&drag);
+	PPoint point = drag.press;
+	while (tracker.Poll(&point)) {
+		if (drag.current != nullptr && drag.current->Frame().Contains(point))
+			_DragPhrasesWithinLane(&drag, point);
+		else
+			_DragPhrasesOutsideLane(&drag, point);
+		tracker.Pause(MouseTracker::kDragPause);
+	}
+	_FinishPhraseDrag(&drag);
+}
+
+bool SongView::_BeginPhraseDrag(SongViewPhraseDrag* drag, SongViewLane* pressLane, PPoint local,
+	uint32 modifiers)
+{
+	drag->window = Window();
+	drag->copy = (modifiers & kAlt) != 0;
+	drag->ghost = (modifiers & (kShift | kAlt)) == (kShift | kAlt);
+	drag->timeFixed = (modifiers & kCtrl) != 0;
+	drag->frame = Frame();
+	const PPoint scroll = ScrollOffset();
+	drag->press = PPoint(local.x + drag->frame.left - RoundOffset(scroll.x),
+		local.y + drag->frame.top - RoundOffset(scroll.y));
+	drag->laneIndex = (int32)(pressLane - fLanes.get());
+	drag->pressLength = pressLane->lengthTicks;
+	PhraseEditorElement* editor = pressLane->editor;
+	drag->editor = editor;
+	drag->currentLane = pressLane;
+
+	PlacedPhrase* grabbed = nullptr;
+	if (!editor->FindHitAt(drag->press, &grabbed))
+		return false;
+	while (grabbed->RepeatSource() != nullptr)
+		grabbed = grabbed->RepeatSource();
+	drag->grabbed = grabbed;
+	drag->grabbedAudio = grabbed->GetPhrase()->IsAudio();
+	if (grabbed->GetMark() == 0 && drag->timeFixed)
+		grabbed->SetMark(1);
+	SetTimeDisplay(grabbed->GetPosition(), true);
+
+	drag->snap = _SongSnap();
+	drag->moveMode = Setting("move_mode", 0);
+	drag->transposeMode = Setting("transpose_mode", 2);
+	drag->referenceKey = editor->YToNote(drag->press.y, true);
+	drag->referenceTick = editor->XToSnappedTick(drag->press.x, drag->snap, false);
+	drag->lastKey = drag->referenceKey;
+	drag->lastTick = drag->referenceTick;
+	drag->bottomNote = editor->BottomNote();
+	drag->rowHeight = std::floor(editor->Zoom());
+	drag->yOffset = editor->YOffset();
+	drag->vertical = editor->Zoom() > 2.0f
+		&& (pressLane->kind == kLaneGroupTrack
+			|| (pressLane->track != nullptr && pressLane->track->Kind() == kTrackKindNone));
+	(void)SetCursorShape(!drag->vertical ? UI_CURSOR_SIZE_WE
+										 : (drag->timeFixed ? UI_CURSOR_SIZE_NS : UI_CURSOR_HAND));
+
+	drag->selection = SelectionOf(editor);
+	drag->snapshots = TakeSnapshots(*drag, &drag->grabbedIndex);
+	return true;
+}
+
+bool SongView::_LeaveCopiesBehind(SongViewPhraseDrag* drag)
+{
+	LeaveCopiesBehind(drag->selection, drag->ghost);
+	drag->edit.TellPlayer();
+	Rebuild();
+	drag->currentLane = LaneRecordAt(drag->laneIndex);
+	drag->editor = drag->currentLane != nullptr ? drag->currentLane->editor : nullptr;
+	return drag->editor != nullptr;
+}
+
+void SongView::_BeginDragOutline(SongViewPhraseDrag* drag)
+{
+	fDragOutline = std::make_unique<LaneSelection>();
+	drag->outline = fDragOutline.get();
+	const PRect grabbedRect = drag->editor->PhraseRect(drag->grabbed);
+	drag->outline->BeginMove(grabbedRect.left, grabbedRect.top, grabbedRect.right,
+		grabbedRect.bottom, drag->press.x, drag->press.y);
+	drag->grabOffset = PPoint(drag->press.x - grabbedRect.left, drag->press.y - grabbedRect.top);
+	drag->current = drag->editor;
+	drag->currentIndex = drag->laneIndex;
+	drag->previous = drag->press;
+}
+
+void SongView::_DragPhrasesWithinLane(SongViewPhraseDrag* drag, PPoint point)
+{
+	PhraseEditorElement* current = drag->current;
+	const int32 key =
+		current->YToNoteWith(point.y, true, drag->bottomNote, drag->rowHeight, drag->yOffset);
+	const int32 tick =
+		drag->timeFixed ? drag->referenceTick : current->XToSnappedTick(point.x, drag->snap, false);
+	if ((key == drag->lastKey && tick == drag->lastTick) || point == drag->previous)
+		return;
+	drag->previous = point;
+	const PRect before = SpanOf(drag->selection, current);
+	const bool transpose =
+		key != drag->lastKey && drag->vertical && key >= 0 && drag->referenceKey >= 0;
+	if (drag->moveMode == 0)
+		ShiftSelection(*drag, tick, key, transpose);
+	else
+		PlaceSelectionAgain(drag, tick, key, transpose);
+	drag->edit.TellPlayer();
+	const PRect rows = _DirtyLaneRows();
+	MarkDirtyLaneEditors(current->StartTick());
+	Update(false);
+	// An update that had to build the lanes again made new editors.
+	drag->currentLane = LaneRecordAt(drag->currentIndex);
+	drag->current = drag->currentLane != nullptr ? drag->currentLane->editor : nullptr;
+	// What is drawn again: where the phrases were and are now, over the rows of the changed
+	// lanes; the whole view when a lane was built anew.
+	PRect repaint = rows.IsValid() ? rows : Frame();
+	const PRect after = SpanOf(drag->selection, drag->current);
+	if (drag->current == drag->editor && before.IsValid() && after.IsValid()) {
+		const PRect span = before | after;
+		repaint.left = std::max(repaint.left, span.left - kRepaintMargin);
+		repaint.right = std::min(repaint.right, span.right + kRepaintMargin);
+	}
+	_RepaintNow(repaint);
+	if (drag->grabbed != nullptr)
+		SetTimeDisplay(drag->grabbed->GetPosition(), true);
+	drag->lastKey = key;
+	drag->lastTick = tick;
+}
+
+void SongView::_DragPhrasesOutsideLane(SongViewPhraseDrag* drag, PPoint point)
+{
+	if (drag->current != nullptr) {
+		// Leaving a lane puts the phrases back where they were.
+		for (const Moved& moved : drag->selection)
+			MovePlacement(moved, moved.dragStart);
+		drag->edit.TellPlayer();
+	}
+	SongViewLane* entered = nullptr;
+	int32 enteredIndex = -1;
+	for (int32 i = 0; i < fLaneCount && entered == nullptr; i++) {
+		if (AcceptsDrag(fLanes[i], drag->grabbedAudio)
+			&& fLanes[i].editor->Frame().Contains(point)) {
+			entered = &fLanes[i];
+			enteredIndex = i;
+		}
+	}
+	if (drag->vertical) {
+		drag->vertical = false;
+		(void)SetCursorShape(UI_CURSOR_SIZE_WE);
+	}
+	if (entered == nullptr && drag->outside && drag->window != nullptr)
+		_MoveDragOutline(drag, point);
+	else if (entered == nullptr && !drag->outside)
+		_ShowDragOutline(drag);
+	else if (entered != nullptr)
+		_EnterLaneWithPhrases(drag, *entered, enteredIndex, point);
+	drag->currentLane = entered != nullptr ? LaneRecordAt(drag->currentIndex) : nullptr;
+	drag->current = drag->currentLane != nullptr ? drag->currentLane->editor : nullptr;
+	drag->outside = entered == nullptr;
+}
+
+void SongView::_MoveDragOutline(SongViewPhraseDrag* drag, PPoint point)
+{
+	UIWindow* window = drag->window;
+	PBitmap* back = window->BackView();
+	if (back == nullptr || !window->LockHierarchy())
+		return;
+	const PRect frame = drag->frame;
+	LaneSelection* outline = drag->outline;
+	outline->Erase(back);
+	outline->AdvanceDashPhase();
+	PPoint at = point;
+	const int32 x0 = (int32)(point.x - drag->grabOffset.x - frame.left) - fHeaderWidth;
+	const int32 tick = PixelsToTicks(x0);
+	if (tick >= 0 && tick < drag->pressLength)
+		at.x = frame.left + (float)(kLaneIndent + fHeaderWidth)
+			+ (float)TicksToPixels(SnapTickNearest(tick, drag->snap)) + drag->grabOffset.x;
+	outline->MoveTo(at.x, at.y);
+	SetTimeDisplay(-1, true);
+	outline->Draw(back);
+	window->UnlockHierarchy();
+	window->InvalidateRect(frame, 2, this);
+}
+
+void SongView::_ShowDragOutline(SongViewPhraseDrag* drag)
+{
+	UIWindow* window = drag->window;
+	Update();
+	_RepaintNow();
+	drag->outline->SetVisible(true);
+	if (window != nullptr && window->BackView() != nullptr && window->LockHierarchy()) {
+		drag->outline->Draw(window->BackView());
+		window->UnlockHierarchy();
+		window->InvalidateRect(drag->frame, 2, this);
+	}
+}
+
+void SongView::_EnterLaneWithPhrases(SongViewPhraseDrag* drag, const SongViewLane& entered,
+	int32 enteredIndex, PPoint point)
+{
+	PhraseEditorElement* target = entered.editor;
+	drag->bottomNote = target->BottomNote();
+	drag->rowHeight = std::floor(target->Zoom());
+	const int32 key =
+		target->YToNoteWith(point.y, true, drag->bottomNote, drag->rowHeight, drag->yOffset);
+	const int32 tick = target->XToSnappedTick(point.x, drag->snap, false);
+	PlaceSnapshotsIn(drag, entered, tick);
+	drag->referenceTick = drag->lastTick = tick;
+	drag->referenceKey = drag->lastKey = key;
+	drag->selection = SelectionOf(target);
+	// Where they now are is where a later leave puts them back.
+	for (Moved& moved : drag->selection)
+		moved.dragStart = moved.placement->GetPosition();
+	drag->edit.TellPlayer();
+	target->MarkForRebuild();
+	drag->currentIndex = enteredIndex;
+	Update();
+	_RepaintNow();
+}
+
+void SongView::_FinishPhraseDrag(SongViewPhraseDrag* drag)
+{
+	SongEdit& edit = drag->edit;
+	if (drag->outside && drag->copy) {
+		// Let go over no lane, a copying drag takes back what it moved: the copies it left
+		// stay where the phrases were.
+		for (const Moved& moved : Originals(drag->selection))
+			RemoveFrom(moved.placement, true);
+		drag->selection.clear();
+		drag->grabbed = nullptr;
+		edit.TellPlayer();
+		Rebuild();
+	}
+	PreviewLetGo(edit, drag->grabbed);
 	(void)RestoreCursor();
 	SetTimeDisplay(-1, true);
 	edit.Record("Phrases moved");

@@ -106,6 +106,20 @@ void IncrementLabel(char* label, int32 next)
 	label[length + 1] = '\0';
 }
 
+// The end marker: a white tab with a black outline right of a full-height black line at e.
+void DrawEndMarker(PBitmap* target, float e, float top, float bottom)
+{
+	FillRect(target, PRect(e, top, e + 1, bottom), 0, kBlack);
+	for (int32 column = 1; column <= 5; column++) {
+		const float inset = column <= 2 ? 0 : (float)(column - 2);
+		const float x = e + (float)column;
+		FillRect(target, PRect(x, top + inset, x + 1, top + inset + 1), 0, kBlack);
+		FillRect(target, PRect(x, top + inset + 1, x + 1, bottom - inset - 1), 0, kWhite);
+		FillRect(target, PRect(x, bottom - inset - 1, x + 1, bottom - inset), 0, kBlack);
+	}
+	FillRect(target, PRect(e + 6, top + 4, e + 7, bottom - 4), 0, kBlack);
+}
+
 }  // namespace
 
 void SongView::DrawTimelineHeader(PBitmap* target, SongViewLane* lane, float fl, float ft, float ox,
@@ -141,13 +155,22 @@ void SongView::DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft
 	const float laneLeft = ox + (float)lane->x;
 	const float laneRight = laneLeft + (float)lane->width;
 	const float origin = laneLeft + (float)kLaneIndent;
-	auto xOf = [&](int32 tick) { return origin + (float)TicksToPixels(tick - lane->startTick); };
 	FillRect(target, PRect(laneLeft, top, laneRight, bottom), 0, lane->color);
 
+	_DrawRulerRegion(target, *lane, top, bottom, origin, laneRight);
+	_DrawRulerBeats(target, *lane, top, bottom, origin, laneRight);
+	DrawEndMarker(target, laneRight, top, bottom);
+	target->SetBounds(saved);
+}
+
+void SongView::_DrawRulerRegion(PBitmap* target, const SongViewLane& lane, float top, float bottom,
+	float origin, float laneRight)
+{
+	auto xOf = [&](int32 tick) { return origin + (float)TicksToPixels(tick - lane.startTick); };
 	int32 regionStart = 0, regionEnd = 0;
 	if (SongViewHost()->TimelineRegion(&regionStart, &regionEnd) && regionStart < regionEnd) {
-		const int32 shownStart = lane->startTick;
-		const int32 shownEnd = lane->startTick + lane->lengthTicks;
+		const int32 shownStart = lane.startTick;
+		const int32 shownEnd = lane.startTick + lane.lengthTicks;
 		const bool startInside = regionStart >= shownStart && regionStart < shownEnd;
 		const bool endInside = regionEnd >= shownStart && regionEnd < shownEnd;
 		float from = 0, to = 0;
@@ -167,14 +190,18 @@ void SongView::DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft
 		if (band)
 			FillRect(target, PRect(from, top, to, bottom), 0, kRegionColour);
 	}
+}
 
+void SongView::_DrawRulerBeats(PBitmap* target, const SongViewLane& lane, float top, float bottom,
+	float origin, float laneRight)
+{
 	const int32 format = SongViewHost()->TimeFormat(true);
 	const bool bars = IsBarFormat(format);
 	int32 beatsPerBar = 4;
 	if (fComposition != nullptr && fComposition->RootUnit() != nullptr)
 		beatsPerBar = std::max<int32>(1, fComposition->RootUnit()->InheritedBeatsPerBar());
-	int32 beat = lane->startTick >> 8;
-	int32 count = lane->lengthTicks >> 8;
+	int32 beat = lane.startTick >> 8;
+	int32 count = lane.lengthTicks >> 8;
 	char label[kLabelSize] = {};
 	if (bars)
 		FormatBarLabel(label, beat, beatsPerBar);
@@ -190,10 +217,10 @@ void SongView::DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft
 		const float beats = (viewRight - laneRight) / (float)std::max<int32>(1, fBeatWidth);
 		count += (int32)std::min(beats, (float)kMaxBeatsPastEnd) + 1;
 	}
-	const int32 songBeats = (lane->lengthTicks + kTicksPerBeat - 1) / kTicksPerBeat;
+	const int32 songBeats = (lane.lengthTicks + kTicksPerBeat - 1) / kTicksPerBeat;
 	for (float x = origin; count > 0 && x < target->Bounds().right && top < target->Bounds().bottom;
 		 count--) {
-		const bool past = beat - (lane->startTick >> 8) >= songBeats;
+		const bool past = beat - (lane.startTick >> 8) >= songBeats;
 		// The beat at the song's end has its tick under the marker and its number beside it.
 		const bool atEnd = past && x < pastEnd;
 		const bool labelled = bars ? BarLabelled(fBeatWidth, beat) : BeatLabelled(fBeatWidth, beat);
@@ -222,17 +249,4 @@ void SongView::DrawRuler(PBitmap* target, SongViewLane* lane, float fl, float ft
 		else
 			IncrementLabel(label, beat + 1);
 	}
-
-	// The end marker: a white tab with a black outline right of a full-height black line.
-	const float e = laneRight;
-	FillRect(target, PRect(e, top, e + 1, bottom), 0, kBlack);
-	for (int32 column = 1; column <= 5; column++) {
-		const float inset = column <= 2 ? 0 : (float)(column - 2);
-		const float x = e + (float)column;
-		FillRect(target, PRect(x, top + inset, x + 1, top + inset + 1), 0, kBlack);
-		FillRect(target, PRect(x, top + inset + 1, x + 1, bottom - inset - 1), 0, kWhite);
-		FillRect(target, PRect(x, bottom - inset - 1, x + 1, bottom - inset), 0, kBlack);
-	}
-	FillRect(target, PRect(e + 6, top + 4, e + 7, bottom - 4), 0, kBlack);
-	target->SetBounds(saved);
 }

@@ -40,6 +40,16 @@ float RoundOffset(float value)
 	return std::floor(value + 0.499f);
 }
 
+// Tells the window the play cursor's new tick.
+void PostTimelinePosition(UIWindow* window, int32 tick)
+{
+	if (window == nullptr)
+		return;
+	PMessage message(kSetTimeWhat);
+	message.AddInt32("position", tick);
+	(void)window->PostMessage(&message);
+}
+
 }  // namespace
 
 void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uint32 buttons,
@@ -72,43 +82,51 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 		return;
 	}
 	MouseTracker tracker(window);
-	auto contentX = [&](PPoint at) {
-		return (int32)(at.x - frame.left + RoundOffset(ScrollOffset().x));
-	};
-	auto postTime = [&](int32 tick) {
-		if (window == nullptr)
-			return;
-		PMessage message(kSetTimeWhat);
-		message.AddInt32("position", tick);
-		(void)window->PostMessage(&message);
-	};
-	if (-px12 < t1 - TimelinePosition() && t1 - TimelinePosition() < px12) {
-		SetTimelinePosition(t1, true, false);
-		int32 t = t1;
-		PPoint at;
-		while (tracker.Poll(&at)) {
-			t = std::clamp(startTick + PixelsToTicks(contentX(at) - fHeaderWidth - kLaneIndent),
-				startTick, startTick + lane->lengthTicks);
-			SetTimelinePosition(t, true, false);
-			_RepaintNow();
-			tracker.Pause(MouseTracker::kWaitPause);
-		}
-		SetTimelinePosition(t, false, false);
-		postTime(t);
-		return;
-	}
+	if (-px12 < t1 - TimelinePosition() && t1 - TimelinePosition() < px12)
+		_DragTimelineCursor(lane, &tracker, t1);
+	else
+		_DragTimelineRange(lane, &tracker, point, t0, t1, (modifiers & kShift) != 0);
+}
 
-	// A range of the song.
+int32 SongView::_TimelineContentX(PPoint at) const
+{
+	return (int32)(at.x - Frame().left + RoundOffset(ScrollOffset().x));
+}
+
+void SongView::_DragTimelineCursor(SongViewLane* lane, MouseTracker* tracker, int32 t1)
+{
+	const int32 startTick = lane->startTick;
+	SetTimelinePosition(t1, true, false);
+	int32 t = t1;
+	PPoint at;
+	while (tracker->Poll(&at)) {
+		t = std::clamp(startTick
+				+ PixelsToTicks(_TimelineContentX(at) - fHeaderWidth - kLaneIndent),
+			startTick, startTick + lane->lengthTicks);
+		SetTimelinePosition(t, true, false);
+		_RepaintNow();
+		tracker->Pause(MouseTracker::kWaitPause);
+	}
+	SetTimelinePosition(t, false, false);
+	PostTimelinePosition(Window(), t);
+}
+
+void SongView::_DragTimelineRange(SongViewLane* lane, MouseTracker* tracker, PPoint point, int32 t0,
+	int32 t1, bool shift)
+{
+	const PRect frame = Frame();
+	const int32 startTick = lane->startTick;
+	const int32 px12 = PixelsToTicks(12);
 	SongViewServices* host = SongViewHost();
 	bool active = false;
 	int32 rangeStart = 0, rangeEnd = 0;
 	host->GetTimelineRange(&active, &rangeStart, &rangeEnd);
-	const bool shift = (modifiers & kShift) != 0;
+	// Pressed on an end of the range, the other end stays.
 	const bool grabStart = -px12 < t1 - rangeStart && t1 - rangeStart < px12;
 	const bool grabEnd = !grabStart && -px12 < t1 - rangeEnd && t1 - rangeEnd < px12;
 	SetTimelinePosition(t0, false, false);
 	_RepaintNow();
-	postTime(t0);
+	PostTimelinePosition(Window(), t0);
 	int32 anchor = shift ? t1 : t0;
 	if (grabStart)
 		anchor = rangeEnd;
@@ -125,7 +143,7 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 	const int32 grid = shift ? 1 : _SongSnap();
 	bool down = true;
 	while (down) {
-		const int32 x = contentX(at);
+		const int32 x = _TimelineContentX(at);
 		if (x != previousX) {
 			previousX = x;
 			t = SnapTickNearest(PixelsToTicks(x - fHeaderWidth - kLaneIndent), grid) + startTick;
@@ -133,25 +151,37 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 				rangeStart = std::min(t, anchor);
 				rangeEnd = std::max(t, anchor);
 				made = true;
-				host->SetTimelineRange(true, rangeStart, rangeEnd);
-				SongEdit edit(0, Window());
-				if (edit.IsOpen() && edit.Song()->RootUnit() != nullptr) {
-					StructureUnit* root = edit.Song()->RootUnit();
-					root->ClearSelection();
-					root->SelectRange(rangeStart, rangeEnd);
-				}
+				_SelectTimelineRange(rangeStart, rangeEnd);
 			}
 			_RepaintNow(rows);
 		}
-		tracker.Pause(MouseTracker::kWaitPause);
-		down = tracker.Poll(&at);
+		tracker->Pause(MouseTracker::kWaitPause);
+		down = tracker->Poll(&at);
 	}
+	_FinishTimelineRange(made, t, rangeStart, rangeEnd);
+}
+
+void SongView::_SelectTimelineRange(int32 rangeStart, int32 rangeEnd)
+{
+	SongViewHost()->SetTimelineRange(true, rangeStart, rangeEnd);
+	SongEdit edit(0, Window());
+	if (edit.IsOpen() && edit.Song()->RootUnit() != nullptr) {
+		StructureUnit* root = edit.Song()->RootUnit();
+		root->ClearSelection();
+		root->SelectRange(rangeStart, rangeEnd);
+	}
+}
+
+void SongView::_FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 rangeEnd)
+{
+	SongViewServices* host = SongViewHost();
+	bool active = false;
 	if (!made) {
-		active = false;
+		// A click with no range made places the cursor and takes the range away.
 		host->SetTimelineRange(false, rangeStart, rangeEnd);
 		SetTimelinePosition(t, false, false);
 		_Publish("FragmentSelectionChanged", nullptr, false);
-		postTime(t);
+		PostTimelinePosition(Window(), t);
 	} else {
 		active = rangeStart < rangeEnd;
 		host->SetTimelineRange(active, rangeStart, rangeEnd);
@@ -169,7 +199,6 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 void SongView::DragTimelineEnd(SongViewLane* lane)
 {
 	const int32 grid = _StructureGrid();
-	const PRect frame = Frame();
 	const int32 startTick = lane->startTick;
 	const int32 laneX = lane->x;
 	MouseTracker tracker(Window());
@@ -177,18 +206,16 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	(void)tracker.Poll(&at);
 	(void)SetCursorShape(UI_CURSOR_SIZE_WE);
 	const int32 origLength = lane->lengthTicks;
-	auto contentX = [&](PPoint point) {
-		return (int32)(point.x - frame.left + RoundOffset(ScrollOffset().x));
-	};
 	int32 last =
-		SnapTickNearest(startTick + PixelsToTicks(contentX(at) - laneX - kLaneIndent), grid);
+		SnapTickNearest(startTick + PixelsToTicks(_TimelineContentX(at) - laneX - kLaneIndent),
+			grid);
 	int32 length = origLength;
 	int32 laneIndex = (int32)(lane - fLanes.get());
 	while (true) {
 		tracker.Pause(MouseTracker::kWaitPause);
 		if (!tracker.Poll(&at))
 			break;
-		const int32 offset = PixelsToTicks(contentX(at) - laneX - kLaneIndent);
+		const int32 offset = PixelsToTicks(_TimelineContentX(at) - laneX - kLaneIndent);
 		const int32 raw = startTick + offset;
 		if (raw == last)
 			continue;
@@ -208,55 +235,64 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 	}
 	const int32 delta = length - origLength;
 	const int32 oldEnd = startTick + origLength;
-	if (delta < 0) {
-		const int32 newEnd = oldEnd + delta;
-		SongEdit edit(0, Window());
-		if (edit.IsOpen()) {
-			Composition* composition = edit.Song();
-			for (int32 i = 0; i < composition->CountTracks(); i++) {
-				Track* track = composition->TrackAt(i);
-				PAutoLocker locker(track->Locker());
-				(void)track->SplitPhrasesAt(newEnd);
-				(void)track->SplitPhrasesAt(oldEnd);
-			}
-			if (edit.LockStructure()) {
-				composition->DeleteRange(newEnd, oldEnd - newEnd);
-				edit.UnlockStructure();
-			}
-			edit.TellPlayer();
-			// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
-			edit.RecordFormat("%d beats removed from timeline", (int)(-delta / kBeatTicks));
-			Rebuild();
-		}
-		edit.End();
-		_PublishOnRoot("SongStructureChanged", nullptr, false);
-	} else if (delta > 0) {
-		bool added = false;
-		{
-			SongEdit edit(0, Window());
-			Composition* composition = edit.Song();
-			StructureUnit* unit = composition != nullptr && edit.LockStructure()
-				? composition->UnitAt(oldEnd - 1, -1)
-				: nullptr;
-			if (unit != nullptr) {
-				unit->fLength += delta;
-				composition->ShiftAfter(oldEnd, delta);
-				composition->InvalidateStructure();
-				composition->InvalidateLayout();
-				composition->UpdateStructure();
-				edit.UnlockStructure();
-				edit.TellPlayer();
-				edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
-				added = true;
-				Rebuild();
-			}
-		}
-		if (added)
-			_PublishOnRoot("SongStructureChanged", nullptr, false);
-	} else
+	if (delta < 0)
+		_ShortenSong(oldEnd + delta, oldEnd);
+	else if (delta > 0)
+		_LengthenSong(oldEnd, delta);
+	else
 		Update();
 	(void)RestoreCursor();
 	_PublishOnRoot("SongStructureChanged", nullptr, false);
+}
+
+void SongView::_ShortenSong(int32 newEnd, int32 oldEnd)
+{
+	SongEdit edit(0, Window());
+	if (edit.IsOpen()) {
+		Composition* composition = edit.Song();
+		for (int32 i = 0; i < composition->CountTracks(); i++) {
+			Track* track = composition->TrackAt(i);
+			PAutoLocker locker(track->Locker());
+			(void)track->SplitPhrasesAt(newEnd);
+			(void)track->SplitPhrasesAt(oldEnd);
+		}
+		if (edit.LockStructure()) {
+			composition->DeleteRange(newEnd, oldEnd - newEnd);
+			edit.UnlockStructure();
+		}
+		edit.TellPlayer();
+		// Taken out of the song, with the phrases' parts in it: as undoable as a lengthening.
+		edit.RecordFormat("%d beats removed from timeline", (int)((oldEnd - newEnd) / kBeatTicks));
+		Rebuild();
+	}
+	edit.End();
+	_PublishOnRoot("SongStructureChanged", nullptr, false);
+}
+
+void SongView::_LengthenSong(int32 oldEnd, int32 delta)
+{
+	bool added = false;
+	{
+		SongEdit edit(0, Window());
+		Composition* composition = edit.Song();
+		StructureUnit* unit = composition != nullptr && edit.LockStructure()
+			? composition->UnitAt(oldEnd - 1, -1)
+			: nullptr;
+		if (unit != nullptr) {
+			unit->fLength += delta;
+			composition->ShiftAfter(oldEnd, delta);
+			composition->InvalidateStructure();
+			composition->InvalidateLayout();
+			composition->UpdateStructure();
+			edit.UnlockStructure();
+			edit.TellPlayer();
+			edit.RecordFormat("%d beats added to timeline", (int)(delta / kBeatTicks));
+			added = true;
+			Rebuild();
+		}
+	}
+	if (added)
+		_PublishOnRoot("SongStructureChanged", nullptr, false);
 }
 
 void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)

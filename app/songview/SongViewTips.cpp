@@ -78,6 +78,42 @@ std::string SectionTip(StructureUnit* unit)
 	return text;
 }
 
+// The tip of the mute, solo, display options, envelopes and plug-in icons of a track's header,
+// whose first icon is at x0, y0; false off the icons. On an icon with no tip the tip is null.
+bool TrackIconTip(Track* track, int32 hx, int32 hy, int32 x0, int32 y0, const char** tip)
+{
+	*tip = nullptr;
+	const bool row1 = In(hy, y0, y0 + kIcon);
+	const bool row2 = In(hy, y0 + kIcon + 1, y0 + 1 + 2 * kIcon);
+	const bool first = In(hx, x0, x0 + kIcon);
+	const bool second = In(hx, x0 + kIcon + 1, x0 + 2 * kIcon + 1);
+	const bool third = In(hx, x0 + 2 * kIcon + 2, x0 + 3 * kIcon + 2);
+	if (row1 && first)
+		*tip = MuteTip(track);
+	else if (row1 && second)
+		*tip = SoloTip(track);
+	else if (row2 && first)
+		*tip = "Track display options";
+	else if (row2 && second) {
+		if (track->Kind() == kTrackKindAudio)
+			return true;
+		if (track->HasAutomatableLanes())
+			*tip = track->UpdateEnvelopeLanesShown()
+				? "Envelopes are displayed for editing.\nClick to hide envelopes."
+				: "Envelopes are hidden.\nClick to show them.\n(First you need to add MIDI "
+				  "controllers\nor variations to a track and turn a\nparameter into an "
+				  "envelope)";
+		else if (HasPluginEditor(track))
+			*tip = "Open VSTi editor window.";
+	} else if (row2 && third) {
+		if (HasPluginEditor(track))
+			*tip = "Open VSTi editor window.";
+	} else
+		return false;
+	return true;
+}
+
+
 }  // namespace
 
 void SongView::PrepareHelpText(PPoint point)
@@ -94,7 +130,6 @@ void SongView::PrepareHelpText(PPoint point)
 
 void SongView::_HelpTextAt(PPoint point, Composition* composition, std::string* tip)
 {
-	auto SetHelpText = [tip](const std::string& text) { *tip = text; };
 	const PRect frame = Frame();
 	const PressPoints points = _PressPoints(point);
 	const bool header = point.x < frame.left + (float)fHeaderWidth;
@@ -102,146 +137,118 @@ void SongView::_HelpTextAt(PPoint point, Composition* composition, std::string* 
 	if (lane == nullptr)
 		return;
 	if (!header) {
-		// A phrase whose box cuts its label has the whole label as its tip.
-		std::string label;
-		if (lane->kind == kLaneTrack && lane->editor != nullptr
-			&& lane->editor->CutLabelAt(point, lane->track, &label)) {
-			SetHelpText(label);
-			return;
-		}
-		if (lane->kind != kLaneMasterTrack)
-			return;
-		for (int32 i = 0; i < lane->cellCount; i++) {
-			LaneCell& cell = lane->cells[i];
-			if (cell.x < points.x && points.x < cell.x + cell.width) {
-				if (cell.unit != nullptr)
-					SetHelpText(SectionTip(cell.unit));
-				return;
-			}
-		}
+		*tip = _LaneTipAt(*lane, point, points);
 		return;
 	}
 	const int32 fx = (int32)(point.x - frame.left);
 	const int32 fy = (int32)(point.y - frame.top);
 	if (lane->kind == kLaneMasterTrack) {
-		const int32 left = (int32)fMasterIconX;
-		const int32 top = lane->y + (int32)fMasterIconY;
-		if (In(fx, left, left + kIcon) && In(fy, top, top + kIcon))
-			SetHelpText("Click to override master track chords from your MIDI keyboard.\nWhen no "
-						"keys are held down, the master track chords are used.");
-		else if (fx >= left + kIcon + 1 && fx < left + 2 * kIcon + 1 && fy >= top
-			&& fy < top + kIcon)
-			SetHelpText("Enable to automatically transpose and invert chords for better voice "
-						"leading.\nAll chords will follow the first chord. You can freely change "
-						"the first chord.");
+		*tip = _MasterHeaderTipAt(*lane, fx, fy);
 		return;
 	}
 	if (lane->kind != kLaneTrack && lane->kind != kLaneGroupTrack)
 		return;
 	if (point.x > frame.left + (float)(fHeaderWidth - kKeyStrip)) {
-		SetHelpText("Drag the piano keyboard (or use the mouse wheel) to move the notes "
-					"vertically.\nShift-drag (or Shift-mouse wheel) will zoom the "
-					"keyboard.\nDouble-click will reset the piano keyboard to its default view.");
+		*tip = "Drag the piano keyboard (or use the mouse wheel) to move the notes "
+			   "vertically.\nShift-drag (or Shift-mouse wheel) will zoom the "
+			   "keyboard.\nDouble-click will reset the piano keyboard to its default view.";
 		return;
 	}
-	const int32 hx = fx;
 	const int32 hy = (int32)(point.y - frame.top + points.sy);
-	if (lane->kind == kLaneGroupTrack) {
-		const int32 ox = (int32)fGroupOptionsIconX, oy = lane->y + (int32)fGroupOptionsIconY;
-		const int32 wx = (int32)fOverwriteIconX, wy = lane->y + (int32)fOverwriteIconY;
-		if (In(hx, ox, ox + kIcon) && In(hy, oy, oy + kIcon)) {
-			SetHelpText("Group track display options");
-			return;
-		}
-		if (In(hx, wx, wx + kIcon) && In(hy, wy, wy + kIcon)) {
-			SetHelpText(composition->GroupTrackOverwrite() >= 1
-					? "Group track overwrite mode enabled:\n- tracks are automatically selected "
-					  "based on phrase selection\n- clicking on a track will move all selected "
-					  "phrases to that track"
-					: "Group track overwrite mode disabled. Enable it\nto select tracks "
-					  "automatically based on phrase\nselection and move phrases to the track "
-					  "that you select.");
-			return;
-		}
-		const GroupTrackList& list = fGroupList;
-		const int32 ly = hy - (int32)points.sy;
-		if (list.rowHeight <= 0 || hx < list.left || hx >= list.left + list.width || ly < list.top
-			|| ly >= list.top + list.rowsDrawn * list.rowHeight)
-			return;
-		const int32 row = (ly - list.top) / list.rowHeight;
-		if (list.hasMore != 0 && row == list.rowsDrawn - 1) {
-			SetHelpText("Select a track to display as the last item which did not fit in the "
-						"list.\n");
-			return;
-		}
-		Track* track = composition->TrackAt(_GroupRowTrack(row));
-		if (track == nullptr)
-			return;
-		const int32 x0 = (int32)fHeaderIconX;
-		if (hx >= x0 && hx < x0 + kIcon)
-			SetHelpText(MuteTip(track));
-		else if (hx >= x0 + kIcon + 1 && hx < x0 + 2 * kIcon + 1)
-			SetHelpText(SoloTip(track));
-		else if (hx >= x0 + 2 * kIcon + 2 && hx < x0 + 3 * kIcon + 2)
-			SetHelpText("Hide or show the track in the group track.");
-		return;
+	if (lane->kind == kLaneGroupTrack)
+		*tip = _GroupHeaderTipAt(*lane, composition, fx, hy, points.sy);
+	else if (lane->track != nullptr)
+		*tip = _TrackHeaderTipAt(*lane, fx, hy);
+}
+
+std::string SongView::_LaneTipAt(const SongViewLane& lane, PPoint point,
+	const PressPoints& points) const
+{
+	// A phrase whose box cuts its label has the whole label as its tip.
+	std::string label;
+	if (lane.kind == kLaneTrack && lane.editor != nullptr
+		&& lane.editor->CutLabelAt(point, lane.track, &label))
+		return label;
+	if (lane.kind != kLaneMasterTrack)
+		return std::string();
+	for (int32 i = 0; i < lane.cellCount; i++) {
+		const LaneCell& cell = lane.cells[i];
+		if (cell.x < points.x && points.x < cell.x + cell.width)
+			return cell.unit != nullptr ? SectionTip(cell.unit) : std::string();
 	}
-	Track* track = lane->track;
+	return std::string();
+}
+
+std::string SongView::_MasterHeaderTipAt(const SongViewLane& lane, int32 fx, int32 fy) const
+{
+	const int32 left = (int32)fMasterIconX;
+	const int32 top = lane.y + (int32)fMasterIconY;
+	if (In(fx, left, left + kIcon) && In(fy, top, top + kIcon))
+		return "Click to override master track chords from your MIDI keyboard.\nWhen no "
+			   "keys are held down, the master track chords are used.";
+	if (fx >= left + kIcon + 1 && fx < left + 2 * kIcon + 1 && fy >= top && fy < top + kIcon)
+		return "Enable to automatically transpose and invert chords for better voice "
+			   "leading.\nAll chords will follow the first chord. You can freely change "
+			   "the first chord.";
+	return std::string();
+}
+
+std::string SongView::_GroupHeaderTipAt(const SongViewLane& lane, Composition* composition,
+	int32 hx, int32 hy, float sy) const
+{
+	const int32 ox = (int32)fGroupOptionsIconX, oy = lane.y + (int32)fGroupOptionsIconY;
+	const int32 wx = (int32)fOverwriteIconX, wy = lane.y + (int32)fOverwriteIconY;
+	if (In(hx, ox, ox + kIcon) && In(hy, oy, oy + kIcon))
+		return "Group track display options";
+	if (In(hx, wx, wx + kIcon) && In(hy, wy, wy + kIcon))
+		return composition->GroupTrackOverwrite() >= 1
+			? "Group track overwrite mode enabled:\n- tracks are automatically selected "
+			  "based on phrase selection\n- clicking on a track will move all selected "
+			  "phrases to that track"
+			: "Group track overwrite mode disabled. Enable it\nto select tracks "
+			  "automatically based on phrase\nselection and move phrases to the track "
+			  "that you select.";
+	const GroupTrackList& list = fGroupList;
+	const int32 ly = hy - (int32)sy;
+	if (list.rowHeight <= 0 || hx < list.left || hx >= list.left + list.width || ly < list.top
+		|| ly >= list.top + list.rowsDrawn * list.rowHeight)
+		return std::string();
+	const int32 row = (ly - list.top) / list.rowHeight;
+	if (list.hasMore != 0 && row == list.rowsDrawn - 1)
+		return "Select a track to display as the last item which did not fit in the list.\n";
+	Track* track = composition->TrackAt(_GroupRowTrack(row));
 	if (track == nullptr)
-		return;
+		return std::string();
 	const int32 x0 = (int32)fHeaderIconX;
-	const int32 y0 = lane->y + (int32)fHeaderIconY;
-	if (lane->height > kIcon) {
-		const bool row1 = In(hy, y0, y0 + kIcon);
-		const bool row2 = In(hy, y0 + kIcon + 1, y0 + 1 + 2 * kIcon);
-		const bool first = In(hx, x0, x0 + kIcon);
-		const bool second = In(hx, x0 + kIcon + 1, x0 + 2 * kIcon + 1);
-		const bool third = In(hx, x0 + 2 * kIcon + 2, x0 + 3 * kIcon + 2);
-		if (row1 && first) {
-			SetHelpText(MuteTip(track));
-			return;
-		}
-		if (row1 && second) {
-			SetHelpText(SoloTip(track));
-			return;
-		}
-		if (row2 && first) {
-			SetHelpText("Track display options");
-			return;
-		}
-		if (row2 && second) {
-			if (track->Kind() == kTrackKindAudio)
-				return;
-			if (track->HasAutomatableLanes())
-				SetHelpText(track->UpdateEnvelopeLanesShown()
-						? "Envelopes are displayed for editing.\nClick to hide envelopes."
-						: "Envelopes are hidden.\nClick to show them.\n(First you need to add MIDI "
-						  "controllers\nor variations to a track and turn a\nparameter into an "
-						  "envelope)");
-			else if (HasPluginEditor(track))
-				SetHelpText("Open VSTi editor window.");
-			return;
-		}
-		if (row2 && third) {
-			if (HasPluginEditor(track))
-				SetHelpText("Open VSTi editor window.");
-			return;
-		}
-	}
+	if (hx >= x0 && hx < x0 + kIcon)
+		return MuteTip(track);
+	if (hx >= x0 + kIcon + 1 && hx < x0 + 2 * kIcon + 1)
+		return SoloTip(track);
+	if (hx >= x0 + 2 * kIcon + 2 && hx < x0 + 3 * kIcon + 2)
+		return "Hide or show the track in the group track.";
+	return std::string();
+}
+
+std::string SongView::_TrackHeaderTipAt(const SongViewLane& lane, int32 hx, int32 hy)
+{
+	Track* track = lane.track;
+	const char* iconTip = nullptr;
+	if (lane.height > kIcon
+		&& TrackIconTip(track, hx, hy, (int32)fHeaderIconX, lane.y + (int32)fHeaderIconY, &iconTip))
+		return iconTip != nullptr ? iconTip : std::string();
 	// A name the header cut has its whole self as its tip.
-	if (In(hy, lane->y, lane->y + kIcon + 2) && hx >= (int32)_HeaderLabelLeft()) {
+	if (In(hy, lane.y, lane.y + kIcon + 2) && hx >= (int32)_HeaderLabelLeft()) {
 		bool cut = false;
-		(void)_HeaderLabel(*lane, &cut);
-		if (cut) {
-			SetHelpText(track->DisplayName());
-			return;
-		}
+		(void)_HeaderLabel(lane, &cut);
+		if (cut)
+			return track->DisplayName();
 	}
 	const int32 cornerX = (int32)fLanesButtonX;
-	const int32 cornerY = lane->y + (int32)fLanesButtonY;
+	const int32 cornerY = lane.y + (int32)fLanesButtonY;
 	if (track->HasAutomatableLanes() && hx >= cornerX && hx < cornerX + 8 && hy >= cornerY
 		&& hy < cornerY + 10)
-		SetHelpText(track->UpdateEnvelopeLanesShown()
-				? "Controller envelope tracks are shown.\nClick to hide them."
-				: "Controller envelope tracks are hidden.\nClick to show them.");
+		return track->UpdateEnvelopeLanesShown()
+			? "Controller envelope tracks are shown.\nClick to hide them."
+			: "Controller envelope tracks are hidden.\nClick to show them.";
+	return std::string();
 }

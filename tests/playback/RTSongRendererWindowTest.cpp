@@ -303,9 +303,17 @@ TEST_F(RTSongRendererWindowTest, AnEditorSwappingTheEventsEveryMillisecondDropsA
 			std::this_thread::sleep_for(std::chrono::microseconds(600));
 		}
 	});
+	// At least 1.5 s of swapping, and on a loaded machine as long as it takes for enough swaps
+	// and blocks to meet (bounded, so that a stuck renderer still ends the test).
 	int32 swaps = 0;
-	for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-		 std::chrono::steady_clock::now() < until; swaps++) {
+	const auto start = std::chrono::steady_clock::now();
+	auto enough = [&] {
+		const auto spent = std::chrono::steady_clock::now() - start;
+		if (spent >= std::chrono::seconds(60))
+			return true;
+		return spent >= std::chrono::milliseconds(1500) && swaps > 300 && blocks.load() > 500;
+	};
+	for (; !enough(); swaps++) {
 		{
 			PAutoLocker renderLocker(song->RenderLocker());
 			PlacedPhrase* placement = track->PhraseAt(track->CountPhrases() - 1);

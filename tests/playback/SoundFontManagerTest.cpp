@@ -525,3 +525,115 @@ TEST(SoundFontManagerTest, APresetChosenWhileTheSynthesizerPlaysSoundsInItsFirst
 		violin = std::max(violin, loudest[(size_t)i]);
 	EXPECT_GT(violin, 0.01f) << "the preset chosen while playing was silent in its first note";
 }
+
+
+namespace {
+
+// A source that only says whether it may still sound: an active one keeps the engine rendering
+// every block, as it did before it could idle.
+class ActivitySource : public AudioSource {
+public:
+	explicit ActivitySource(bool active) : fActive(active) {}
+	void RenderBlock(uint64, int32, float*, float*, float*) override {}
+	void PostBlock(uint64, int32, float*) override {}
+	bool IsActive() const override { return fActive; }
+
+private:
+	bool fActive;
+};
+
+struct SilentStretchRun {
+	std::vector<float> stereo;  // what the device played
+	int64 idleBlocks = 0;       // blocks the engine did not render before the second note
+};
+
+// A tone preset through the engine on a stepped device: a note released at once, a silent
+// stretch of two seconds, then a note queued while it lasts, due a quarter second later, and
+// its release.
+SilentStretchRun PlaySilentStretch(bool mayIdle, bool reverb)
+{
+	SilentStretchRun run;
+	TempFolder folder;
+	SoundFontManager manager(1.0f, reverb, false, nullptr, 48000);
+	const int32 font = LoadToneFont(&manager, folder, 0, 0, 0);
+	EXPECT_GE(font, 0);
+	AudioRenderer engine;
+	MidiDevices midi(false);
+	EXPECT_EQ(AttachInstrumentsToEngine(&engine, &midi, &manager), P_OK);
+	SetInstrumentOutputs(&manager, &midi);
+	ActivitySource activity(!mayIdle);
+	engine.AddSource(&activity);
+	ClockedDevice device;
+	EXPECT_EQ(device.Start(48000, engine.BlockFrames(), AudioRenderer::ClockedDeviceFill, &engine,
+				  false),
+		P_OK);
+	device.SetCapture(
+		[](void* cookie, const float* left, const float* right, int32 frames) {
+			auto* stereo = (std::vector<float>*)cookie;
+			for (int32 i = 0; i < frames; i++) {
+				stereo->push_back(left[i]);
+				stereo->push_back(right[i]);
+			}
+		},
+		&run.stereo);
+	const int32 block = engine.BlockFrames();
+	const int64 perSecond = 48000 / block;
+	int64 periods = 0;
+	auto step = [&](int64 count) {
+		for (int64 i = 0; i < count; i++) {
+			device.Step();
+			periods++;
+			EXPECT_TRUE(WaitForRenderer(engine, periods - 1));
+		}
+	};
+	step(4);
+	EXPECT_TRUE(manager.QueueEvent(engine.DeviceClock() + 1000, 0x90, 0, 69, 127));
+	EXPECT_TRUE(manager.QueueEvent(engine.DeviceClock() + 5800, 0x80, 0, 69, 0));
+	step(2 * perSecond);
+	run.idleBlocks = engine.IdleBlocks();
+	const uint64 due = engine.DeviceClock() + 12000;
+	EXPECT_TRUE(manager.QueueEvent(due, 0x90, 0, 64, 100));
+	EXPECT_TRUE(manager.QueueEvent(due + 9600, 0x80, 0, 64, 0));
+	step(2 * perSecond);
+
+	device.Stop();
+	engine.ClearSources();
+	DetachInstrumentsFromEngine(&engine, &midi, &manager);
+	SetInstrumentOutputs(nullptr, nullptr);
+	return run;
+}
+
+}  // namespace
+
+
+// An engine that idled through a silent stretch plays what follows sample for sample as one that
+// rendered every block of it, releases included; with the reverb on, all it leaves out is the
+// reverb's floor far below the level of silence.
+TEST(SoundFontManagerTest, ANoteAfterASilentStretchSoundsAsWithoutTheIdle)
+{
+	const struct {
+		bool reverb;
+		float tolerance;
+	} cases[] = {{false, 0.0f}, {true, kSilentLevel}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.reverb ? "with reverb" : "without reverb");
+		const SilentStretchRun rendered = PlaySilentStretch(false, c.reverb);
+		const SilentStretchRun idled = PlaySilentStretch(true, c.reverb);
+		EXPECT_EQ(rendered.idleBlocks, 0);
+		EXPECT_GT(idled.idleBlocks, 0) << "the engine never idled";
+		ASSERT_EQ(idled.stereo.size(), rendered.stereo.size());
+		ASSERT_GE(FirstLoudFrame(rendered.stereo), 0);
+		int64 differing = 0, first = -1;
+		for (size_t i = 0; i < rendered.stereo.size(); i++) {
+			if (std::fabs(idled.stereo[i] - rendered.stereo[i]) > c.tolerance) {
+				differing++;
+				first = first < 0 ? (int64)i / 2 : first;
+			}
+		}
+		EXPECT_EQ(differing, 0) << "first at frame " << first;
+		// The second note sounded, after the stretch.
+		const std::vector<float> after(
+			rendered.stereo.end() - (std::ptrdiff_t)(2 * 48000 * 2), rendered.stereo.end());
+		EXPECT_GE(FirstLoudFrame(after), 0);
+	}
+}

@@ -39,6 +39,9 @@ namespace {
 constexpr int32 kRecordSlot = UI_SLOT_THEME;
 constexpr ptime_t kAnimationPeriod = 25000;
 constexpr int64 kTipAnimation = 300000;
+// The room between the tip's edge and its text, the 2-pixel border included.
+constexpr float kTipMarginX = 12;
+constexpr float kTipMarginY = 4;
 constexpr int32 kHelpRequestCode = 0x6E1F;
 // A drag of the program's own passed over the window: its steps wait in the record.
 constexpr int32 kDragStepCode = 0x6E20;
@@ -319,10 +322,15 @@ void OpenTip(UIWindowRecord* record, PPoint position, const char* text)
 	root->SetCornerRadius(6);
 	root->SetBorder(0x80FFFFFF, 2);
 	root->SetLayoutMode(UI_LAYOUT_COLUMN);
+	// A container's preferred size leaves out the gaps between its children, so the tip sets
+	// none and keeps its margins in the spacers: the text gets all the room it measured.
+	root->SetSpacing(0);
 	UIElement* row = new UIElement(UI_LAYOUT_ROW, nullptr, 0, 0);
-	row->AddChildren(Spacer(4, 1, 0), AlertPartsInUse()->MakeText(text, 0xFF000000),
-		Spacer(4, 1, 0));
-	root->AddChildren(Spacer(1, 2, UI_SIZE_FIXED), row, Spacer(1, 2, UI_SIZE_FIXED));
+	row->SetSpacing(0);
+	row->AddChildren(Spacer(kTipMarginX, 1, UI_SIZE_FIXED),
+		AlertPartsInUse()->MakeText(text, 0xFF000000), Spacer(kTipMarginX, 1, UI_SIZE_FIXED));
+	root->AddChildren(Spacer(1, kTipMarginY, UI_SIZE_FIXED), row,
+		Spacer(1, kTipMarginY, UI_SIZE_FIXED));
 	if (!window->LockHierarchy()) {
 		delete root;
 		return;

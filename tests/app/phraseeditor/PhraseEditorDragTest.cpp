@@ -84,7 +84,49 @@ TEST(PhraseEditorResizeDrag, APointerOutsideTheGridChangesNothingUntilItReturns)
 
 // #pragma mark - Moving
 
-class MoveDrag : public SongLaneTest {};
+class MoveDrag : public SongLaneTest {
+protected:
+	// The lane in the window, drawn whole, with a placement's note selected.
+	void Show(UIWindow* window, PlacedPhrase* placement, int32 note)
+	{
+		ASSERT_TRUE(window->LockHierarchy());
+		window->RootElement()->AddChild(lane.get());
+		PlaceElement(lane.get(), PRect(0, 0, 512, 160));
+		ResetView();
+		lane->SelectNote(placement, note);
+		window->UnlockHierarchy();
+		window->InvalidateRect(lane->Frame(), 3, lane.get());
+	}
+	// The drag from press, the steps scripted; the lane leaves the window after it.
+	bool DragInWindow(UIWindow* window, PPoint press)
+	{
+		if (!window->LockHierarchy())
+			return false;
+		const bool moved = lane->DragMoveNotes(press, false);
+		window->RootElement()->RemoveChild(lane.get());
+		window->UnlockHierarchy();
+		return moved;
+	}
+	// What the steps repainted, against a whole draw of the lane now.
+	void ExpectStepsDrewTheWhole(UIWindow* window, int32* compared)
+	{
+		PBitmap* back = window->BackView();
+		const PRect frame = lane->Frame();
+		std::vector<uint32> stepped, whole;
+		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
+			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
+				stepped.push_back(back->GetPixel(x, y));
+		window->InvalidateRect(frame, 3, lane.get());
+		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
+			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
+				whole.push_back(back->GetPixel(x, y));
+		int32 differing = 0;
+		for (size_t i = 0; i < whole.size(); i++)
+			differing += stepped[i] != whole[i] ? 1 : 0;
+		EXPECT_EQ(differing, 0) << "after step " << *compared;
+		(*compared)++;
+	}
+};
 
 TEST_F(MoveDrag, AbsoluteNotesFollowTheRowsAndRelativeOnesKeepTheirPitch)
 {
@@ -115,33 +157,10 @@ TEST_F(MoveDrag, EachStepRepaintsWhatItMovedAsAWholeDrawShowsIt)
 		{Absolute(0, 128, 60), ChordTone(256, 128, 1), Absolute(512, 128, 67),
 			ChordTone(1280, 128, 2)});
 	HeadlessWindow window(PRect(100, 100, 700, 300));
-	ASSERT_TRUE(window->LockHierarchy());
-	window->RootElement()->AddChild(lane.get());
-	PlaceElement(lane.get(), PRect(0, 0, 512, 160));
-	ResetView();
-	lane->SelectNote(placement, 2);
-	window->UnlockHierarchy();
-	window->InvalidateRect(lane->Frame(), 3, lane.get());
+	Show(window.Get(), placement, 2);
 
-	// Between the steps: what the steps repainted, against a whole draw of the lane now.
 	int32 compared = 0;
-	auto compare = [&] {
-		PBitmap* back = window->BackView();
-		const PRect frame = lane->Frame();
-		std::vector<uint32> stepped, whole;
-		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
-			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
-				stepped.push_back(back->GetPixel(x, y));
-		window->InvalidateRect(frame, 3, lane.get());
-		for (int32 y = (int32)frame.top; y < (int32)frame.bottom; y++)
-			for (int32 x = (int32)frame.left; x < (int32)frame.right; x++)
-				whole.push_back(back->GetPixel(x, y));
-		int32 differing = 0;
-		for (size_t i = 0; i < whole.size(); i++)
-			differing += stepped[i] != whole[i] ? 1 : 0;
-		EXPECT_EQ(differing, 0) << "after step " << compared;
-		compared++;
-	};
+	auto compare = [&] { ExpectStepsDrewTheWhole(window.Get(), &compared); };
 	ScriptedInput input;
 	// Right by a sixteenth, up two rows, on into the next bar, and back over where it began.
 	input.Drag({At(512, 67), At(576, 67)})
@@ -152,12 +171,44 @@ TEST_F(MoveDrag, EachStepRepaintsWhatItMovedAsAWholeDrawShowsIt)
 		.Then(compare)
 		.Drag({At(448, 66)})
 		.Then(compare);
-	ASSERT_TRUE(window->LockHierarchy());
-	EXPECT_TRUE(lane->DragMoveNotes(At(512, 67), false));
-	window->RootElement()->RemoveChild(lane.get());
-	window->UnlockHierarchy();
+	EXPECT_TRUE(DragInWindow(window.Get(), At(512, 67)));
 	EXPECT_EQ(compared, 4);
 	EXPECT_EQ(EditNote(track->PhraseAt(0), 2).fKey, 66);
+}
+
+// A phrase longer than its notes is fitted to them at the first step, and grows again when its
+// last note is dragged past the end: the box's end and its name label change with its length.
+TEST_F(MoveDrag, ALengthChangedByAStepIsRepaintedWithTheBoxAndItsLabel)
+{
+	PlacedPhrase* placement =
+		Place(0, 3000, {Absolute(0, 128, 60), Absolute(512, 128, 67), Absolute(1280, 128, 64)});
+	// A name wider than the box: its label is cut to the box's width.
+	placement->GetPhrase()->SetName(
+		"A phrase whose name is far wider than its box, whatever length it has");
+	lane->SetShowPhraseNames(1);
+	HeadlessWindow window(PRect(100, 100, 700, 300));
+	Show(window.Get(), placement, 2);
+
+	int32 compared = 0;
+	std::vector<int32> lengths;
+	auto compare = [&] {
+		lengths.push_back(track->PhraseAt(0)->GetEffectiveLength());
+		ExpectStepsDrewTheWhole(window.Get(), &compared);
+	};
+	ScriptedInput input;
+	input.Drag({At(1280, 64), At(1312, 64)})
+		.Then(compare)
+		.Drag({At(2560, 64)})
+		.Then(compare)
+		.Drag({At(1344, 64)})
+		.Then(compare);
+	EXPECT_TRUE(DragInWindow(window.Get(), At(1280, 64)));
+	EXPECT_EQ(compared, 3);
+	// The steps did change the length, each time.
+	ASSERT_EQ(lengths.size(), 3u);
+	EXPECT_NE(lengths[0], 3000);
+	EXPECT_GT(lengths[1], lengths[0]);
+	EXPECT_LT(lengths[2], lengths[1]);
 }
 
 TEST_F(MoveDrag, AMovedNoteOfATransposedPhraseSoundsTheRowItIsDraggedTo)

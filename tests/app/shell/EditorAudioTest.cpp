@@ -276,7 +276,7 @@ TEST_F(EditorAudioTest, AChooserPreviewStopsOnTheSecondPressAndReleasesItsButton
 		UIHierarchyLocker locker(window);
 		scale =
 			new UIScaleController(PRect(), "UISC", "Scale", 0, 0, kScalePreview, nullptr, nullptr);
-		fEditor->MixerColumn()->AddChild(scale);
+		fEditor->Mixer().Column()->AddChild(scale);
 	});
 	UIButton* button = scale->PreviewButton();
 	ASSERT_NE(button, nullptr);
@@ -307,7 +307,7 @@ TEST_F(EditorAudioTest, AChooserPreviewStopsOnTheSecondPressAndReleasesItsButton
 	// A message for a chooser that has gone meanwhile is dropped.
 	RunOnLooper(window, [&] {
 		UIHierarchyLocker locker(window);
-		fEditor->MixerColumn()->RemoveChild(scale);
+		fEditor->Mixer().Column()->RemoveChild(scale);
 		delete scale;
 	});
 	Dispatch(fEditor, press);
@@ -317,17 +317,19 @@ TEST_F(EditorAudioTest, APhrasePreviewForATrackPastTheLastIsRefused)
 {
 	Phrase phrase;
 	RunOnLooper(fEditor->Window(), [&] {
-		EXPECT_FALSE(fEditor->StartPhrasePreview(&phrase, nullptr, nullptr, 5, 1, false, &phrase));
-		EXPECT_TRUE(fEditor->StartPhrasePreview(&phrase, nullptr, nullptr, 0, 1, false, &phrase));
+		EXPECT_FALSE(
+			fEditor->Previews().StartPhrase(&phrase, nullptr, nullptr, 5, 1, false, &phrase));
+		EXPECT_TRUE(
+			fEditor->Previews().StartPhrase(&phrase, nullptr, nullptr, 0, 1, false, &phrase));
 	});
 	EXPECT_TRUE(HasLayerText(fEditor->Window(), "Phrase Preview Instrument not found!"));
 	EXPECT_NE(fEditor->AudioEngine()->FindSource(&phrase), nullptr);
-	EXPECT_TRUE(fEditor->StopPreview(&phrase));
+	EXPECT_TRUE(fEditor->Previews().Stop(&phrase));
 }
 
 TEST_F(EditorAudioTest, TheMasterGainStaysInItsRangeAndTheMetersFollowTheOutput)
 {
-	UIElement* column = fEditor->MixerColumn();
+	UIElement* column = fEditor->Mixer().Column();
 	ASSERT_NE(column, nullptr);
 	ASSERT_EQ(column->CountChildren(), 4);
 	UISliderControl* master = dynamic_cast<UISliderControl*>(column->ChildAt(2)->ChildAt(0));
@@ -353,8 +355,9 @@ TEST_F(EditorAudioTest, TheMasterGainStaysInItsRangeAndTheMetersFollowTheOutput)
 
 	// The test tone's half scale reaches the master meter even while the page is hidden.
 	Dispatch(fEditor, kAudioTest);
-	ASSERT_TRUE(WaitUntil([&] { return fEditor->MasterMeter()->Levels().leftLevel > 0.4f; }));
-	EXPECT_LE(fEditor->MasterMeter()->Levels().leftLevel, 0.51f);
+	ASSERT_TRUE(
+		WaitUntil([&] { return fEditor->Mixer().MasterMeter()->Levels().leftLevel > 0.4f; }));
+	EXPECT_LE(fEditor->Mixer().MasterMeter()->Levels().leftLevel, 0.51f);
 }
 
 TEST(EditorMixerSettings, AGainReadFromTheSettingsIsBroughtIntoRange)
@@ -387,11 +390,11 @@ TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone
 		second = song.Song()->AddTrack(preset)->ID();
 	}
 	fEditor->SongPlayer()->CompositionChanged();
-	RunOnLooper(fEditor->Window(), [&] { fEditor->BuildMixerInstanceRows(); });
+	RunOnLooper(fEditor->Window(), [&] { fEditor->Mixer().BuildInstanceRows(); });
 	// Rebuilt again: the earlier rows go (deleted, not only taken out).
-	RunOnLooper(fEditor->Window(), [&] { fEditor->BuildMixerInstanceRows(); });
+	RunOnLooper(fEditor->Window(), [&] { fEditor->Mixer().BuildInstanceRows(); });
 
-	UIElement* column = fEditor->MixerColumn();
+	UIElement* column = fEditor->Mixer().Column();
 	ASSERT_EQ(column->CountChildren(), 6);
 	std::vector<VstInstance*> instances;
 	for (int32 row = 4; row < 6; row++) {
@@ -441,7 +444,7 @@ TEST_F(EditorAudioTest, EachPluginInstanceOfTheSongHasARowAndAGoneOneIsLeftAlone
 	late.AddFloat("value", 0.5f);
 	Dispatch(fEditor, late);
 	// With one instance left its row shows the plug-in's name alone.
-	RunOnLooper(fEditor->Window(), [&] { fEditor->BuildMixerInstanceRows(); });
+	RunOnLooper(fEditor->Window(), [&] { fEditor->Mixer().BuildInstanceRows(); });
 	ASSERT_EQ(column->CountChildren(), 5);
 	EXPECT_STREQ(static_cast<UISliderControl*>(column->ChildAt(4)->ChildAt(1))->LabelFormat(),
 		"Test Instrument: %.2f");

@@ -95,16 +95,16 @@ TEST(EditorBrowsers, TheBrowserButtonsMessagesOpenThemAndTheirSettingsLastTheQui
 	ASSERT_TRUE(phrases->IsOpen());
 	EXPECT_EQ(phrases->Background()->Frame().left, 0);
 	EXPECT_EQ(phrases->Background()->Frame().top, 64);
-	EXPECT_EQ(editor->CountBrowserPanels(true), 1);
+	EXPECT_EQ(editor->BrowserPanels().Count(true), 1);
 	PMessage scaleButton(FourCC('d', 'b', '!', 'S'));
 	scaleButton.AddInt32("buttons", 2);
 	PostAndWait(editor->Window(), scaleButton);
 	ASSERT_TRUE(scales->IsOpen());
-	EXPECT_EQ(editor->CountBrowserPanels(false), 1);
+	EXPECT_EQ(editor->BrowserPanels().Count(false), 1);
 	EXPECT_EQ(scales->Background()->Frame().right, editor->Window()->ClientRect().Width());
 	PostAndWait(editor->Window(), button);
 	EXPECT_FALSE(phrases->IsOpen());
-	EXPECT_EQ(editor->CountBrowserPanels(true), 0);
+	EXPECT_EQ(editor->BrowserPanels().Count(true), 0);
 	EXPECT_EQ(listener->fHeard,
 		(std::vector<std::string>{"BrowserOpened PhraseDB", "BrowserOpened ScaleDB",
 			"BrowserClosed PhraseDB"}));

@@ -319,7 +319,7 @@ TEST_F(EditorChordPaletteTest, ThePhraseEditorsButtonOpensThePaletteWhoseChordsR
 	Settle(Editor()->Window());
 	(void)RunOnLooper(Editor()->Window(), [&] {
 		EXPECT_EQ(panel->ChordController()->Chord()->GetRoot(), 9);
-		EXPECT_FALSE(Editor()->Previews()->IsPlaying(panel->ChordPaletteButton()))
+		EXPECT_FALSE(Editor()->PhrasePreviews()->IsPlaying(panel->ChordPaletteButton()))
 			<< "no preview while the switch is off";
 	});
 	EXPECT_EQ(CountVersions(), versions);

@@ -307,7 +307,7 @@ TEST_F(EditorCommandsTest, UndoRedoAndRevertMoveThroughTheVersionsOnlyWhereAllow
 
 	// Revert loads the version selected on the history page.
 	ShowPage(kPageHistory);
-	UIList* list = fEditor->HistoryList();
+	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_GE(list->CountItems(), 4);
 	list->SelectItemAt(0);
 	ASSERT_TRUE(Send(kHistoryRevert));
@@ -322,7 +322,7 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 		Rename(name);
 	ASSERT_TRUE(Send(kHistoryUndo));
 	ASSERT_TRUE(Send(kHistoryUndo));
-	UIList* list = fEditor->HistoryList();
+	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_EQ(list->CountItems(), 5);
 	for (int32 i = 0; i < 5; i++) {
 		UIStringItem* row = static_cast<UIStringItem*>(list->ItemAt(i));
@@ -339,8 +339,8 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 		row->TextObject()->GetPreferredSize(&width, nullptr);
 		EXPECT_GT(row->ColumnOffset(), (float)width) << i;
 	}
-	EXPECT_TRUE(fEditor->HistoryButton(0)->IsEnabled());
-	EXPECT_TRUE(fEditor->HistoryButton(1)->IsEnabled());
+	EXPECT_TRUE(fEditor->HistoryPage().Button(0)->IsEnabled());
+	EXPECT_TRUE(fEditor->HistoryPage().Button(1)->IsEnabled());
 
 	// Latest only: the one end of the one branch.
 	PMessage latest(kHistoryLatestOnly);
@@ -363,14 +363,14 @@ TEST_F(EditorCommandsTest, TheHistoryPageShowsBranchesMarksAndTheCommandsThatApp
 
 	// The current version cannot be removed; another one goes at once.
 	list->SelectItemAt(list->IndexOf(branch));
-	EditorWindow::OnHistorySelection(list, UI_LIST_SELECTED, 0);
-	EXPECT_FALSE(fEditor->HistoryButton(4)->IsEnabled());
+	EditorHistoryPage::OnSelection(list, UI_LIST_SELECTED, 0);
+	EXPECT_FALSE(fEditor->HistoryPage().Button(4)->IsEnabled());
 	ASSERT_TRUE(Send(kHistoryRemove));
 	EXPECT_EQ(list->CountItems(), 6);
 	list->DeselectAll();
 	list->SelectItemAt(0);
-	EditorWindow::OnHistorySelection(list, UI_LIST_SELECTED, 0);
-	EXPECT_TRUE(fEditor->HistoryButton(4)->IsEnabled());
+	EditorHistoryPage::OnSelection(list, UI_LIST_SELECTED, 0);
+	EXPECT_TRUE(fEditor->HistoryPage().Button(4)->IsEnabled());
 	ASSERT_TRUE(Send(kHistoryRemove));
 	EXPECT_EQ(list->CountItems(), 5);
 }
@@ -380,7 +380,7 @@ TEST_F(EditorCommandsTest, RemovingLaterVersionsAroundTheCurrentOneReloadsTheCom
 	ShowPage(kPageHistory);
 	for (const char* name : {"A", "B", "C"})
 		Rename(name);
-	UIList* list = fEditor->HistoryList();
+	UIList* list = fEditor->HistoryPage().List();
 	ASSERT_EQ(list->CountItems(), 4);
 	// "A" selected, "C" current: the later versions go and "A" is what the editor shows.
 	list->SelectItemAt(1);
@@ -737,20 +737,20 @@ TEST_F(EditorCommandsTest, OneMidiRecordingRunsAtATimeForTheControlThatAskedForI
 	};
 	// Without a callback nothing starts.
 	request(false, 1);
-	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	EXPECT_EQ(fEditor->Recording().Recorder(), nullptr);
 	request(true, -1);
-	EXPECT_EQ(fEditor->MidiRecorder(), &recorded);
+	EXPECT_EQ(fEditor->Recording().Recorder(), &recorded);
 	// Any request while one runs ends it and hands the events over.
 	request(true, 0);
-	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	EXPECT_EQ(fEditor->Recording().Recorder(), nullptr);
 	EXPECT_EQ(recorded.calls, 1);
 	EXPECT_EQ(recorded.count, 0);
 	// A control that goes away is never called back.
 	request(true, -1);
 	fEditor->ForgetMidiRecorder(&recorded);
-	EXPECT_EQ(fEditor->MidiRecorder(), nullptr);
+	EXPECT_EQ(fEditor->Recording().Recorder(), nullptr);
 	request(true, -1);
-	EXPECT_EQ(fEditor->MidiRecorder(), &recorded);
+	EXPECT_EQ(fEditor->Recording().Recorder(), &recorded);
 	fEditor->ForgetMidiRecorder(&recorded);
 	EXPECT_EQ(recorded.calls, 1);
 

@@ -110,7 +110,7 @@ protected:
 		uint32* copy = new uint32[pairs.size()];
 		std::copy(pairs.begin(), pairs.end(), copy);
 		RunOnLooper(fEditor->Window(),
-			[&] { fEditor->FinishMidiRecording(copy, (int32)(pairs.size() / 2)); });
+			[&] { fEditor->Recording().FinishPass(copy, (int32)(pairs.size() / 2)); });
 	}
 
 	MessageCatcher fAlerts;
@@ -484,7 +484,7 @@ TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEac
 	// One bar at 120 BPM lasts two seconds; three passes are played. The keys follow the song
 	// as the player renders it, so a loaded machine that renders late still plays each key in
 	// its own pass.
-	fEditor->SetRecordRange(0, 1024, true);
+	fEditor->Recording().SetRange(0, 1024, true);
 	RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
 	int32 pass = 0;
 	int32 lastTick = -1;
@@ -557,7 +557,7 @@ protected:
 
 	void Start(int32 endTick)
 	{
-		fEditor->SetRecordRange(0, endTick, false);
+		fEditor->Recording().SetRange(0, endTick, false);
 		RunOnLooper(fEditor->Window(), [&] { fEditor->StartRecording(); });
 		ASSERT_TRUE(fEditor->IsRecording());
 	}

@@ -120,7 +120,7 @@ protected:
 		RunOnLooper(window, [&] {
 			UIHierarchyLocker locker(window);
 			for (const char* name : {"SF2list", "VSTlist"})
-				fEditor->MixerColumn()->AddChild(
+				fEditor->Mixer().Column()->AddChild(
 					new UIList(PRect(0, 0, 200, 100), name, 0, nullptr));
 		});
 	}
@@ -172,7 +172,7 @@ protected:
 			UIHierarchyLocker locker(window);
 			fChooser = new UIInstrumentController(PRect(0, 0, 240, 64), "chord_preview",
 				"Chord Preview:", 0, nullptr, -1, nullptr);
-			fEditor->MixerColumn()->AddChild(fChooser);
+			fEditor->Mixer().Column()->AddChild(fChooser);
 		});
 	}
 	// Whether the chooser's source menu offers the entry: the instrument menus follow the

@@ -110,7 +110,7 @@ TEST_F(EditorPartsTest, PanelsStackFromEitherEdgeAndCloseTheirGaps)
 	stray.MoveToSide(PPoint(33, 64));
 	editor->CloseBrowserPanel(&stray);
 	EXPECT_EQ(stray.X(), 33);
-	EXPECT_EQ(editor->CountBrowserPanels(true), 1);
+	EXPECT_EQ(editor->BrowserPanels().Count(true), 1);
 
 	// The right side grows from the right edge; moving a panel across lays both sides out.
 	FakePanel d(300), e(200);
@@ -121,9 +121,9 @@ TEST_F(EditorPartsTest, PanelsStackFromEitherEdgeAndCloseTheirGaps)
 	EXPECT_EQ(at.x, Client().Width() - 500);
 	e.MoveToSide(at);
 	editor->OpenBrowserPanel(&c, false);
-	EXPECT_EQ(editor->CountBrowserPanels(true), 0);
-	ASSERT_EQ(editor->CountBrowserPanels(false), 3);
-	EXPECT_EQ(editor->BrowserPanelAt(false, 2), &c);
+	EXPECT_EQ(editor->BrowserPanels().Count(true), 0);
+	ASSERT_EQ(editor->BrowserPanels().Count(false), 3);
+	EXPECT_EQ(editor->BrowserPanels().At(false, 2), &c);
 	EXPECT_EQ(c.X(), Client().Width() - 800);
 	EXPECT_EQ(c.Height(), Client().Height() - 64 - 20);
 	for (FakePanel* panel : {&c, &d, &e})

@@ -82,7 +82,7 @@ protected:
 			UIHierarchyLocker locker(window);
 			chooser = new UIInstrumentController(PRect(0, 0, 240, 64), "TRinst", "Instrument:", 5,
 				nullptr, -1, nullptr);
-			fEditor->MixerColumn()->AddChild(chooser);
+			fEditor->Mixer().Column()->AddChild(chooser);
 		});
 		bool offered = false;
 		{
@@ -94,7 +94,7 @@ protected:
 		}
 		RunOnLooper(window, [&] {
 			UIHierarchyLocker locker(window);
-			fEditor->MixerColumn()->RemoveChild(chooser, false);
+			fEditor->Mixer().Column()->RemoveChild(chooser, false);
 			delete chooser;
 		});
 		return offered;
@@ -192,14 +192,14 @@ TEST_F(EditorPluginLibraryTest, APluginTrackSoundsAndKeepsItsProgramAndParameter
 			song.Song()->TrackAt(i)->SetMuted(true);
 	}
 	// Chosen as the track panel's chooser chooses it: the Mixer page gets the plug-in's row.
-	const int32 rows = fEditor->MixerColumn()->CountChildren();
+	const int32 rows = fEditor->Mixer().Column()->CountChildren();
 	RunOnLooper(fEditor->Window(), [&] { EXPECT_TRUE(ChooseInstrument(trackID, preset)); });
 	{
 		SongLock song(fEditor);
 		instance = song.Song()->FindTrackByID(trackID)->GetInstrument()->GetVstInstance();
 	}
 	ASSERT_NE(instance, nullptr);
-	EXPECT_EQ(fEditor->MixerColumn()->CountChildren(), rows + 1);
+	EXPECT_EQ(fEditor->Mixer().Column()->CountChildren(), rows + 1);
 	instance->Effect()->setParameter(instance->Effect(), 1, 0.25f);
 	EXPECT_EQ(instance->GetProgram(), 2);
 	const float before = ExportedPeak("before.wav");

@@ -38,7 +38,7 @@ inline bool MeasureMixer(MixerGeometry* geometry)
 			found = true;
 		}
 	}
-	geometry->meter = editor->MasterMeter()->MeterRect();
-	geometry->slider = editor->MixerColumn()->ChildAt(2)->ChildAt(0)->Frame();
+	geometry->meter = editor->Mixer().MasterMeter()->MeterRect();
+	geometry->slider = editor->Mixer().Column()->ChildAt(2)->ChildAt(0)->Frame();
 	return found;
 }

@@ -924,7 +924,7 @@ TEST_F(PhraseEditorPage, ARecordingFromTheMidiInputBecomesTheEditedPhrase)
 
 TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 {
-	PreviewPlayers* previews = editor->Previews();
+	PreviewPlayers* previews = editor->PhrasePreviews();
 	ASSERT_NE(previews, nullptr);
 	std::unique_ptr<Phrase> phrase = MakePhrase("Sound", 512, {{0, 256, kEventChordForm, 0}});
 	Instrument* scale = editor->PreviewInstrument(kPreviewInstrumentScale);
@@ -1090,6 +1090,7 @@ TEST_F(PhraseEditorPage, TheNoteRowsNeverWaitForTheLooperFromAThreadHoldingTheTr
 {
 	std::unique_ptr<Phrase> phrase = MakePhrase("Lock", 1024, {{0, 256, kEventChordForm, 0}});
 	OnLooper([&] { panel->EditDatabasePhrase(phrase.get()); });
+	Idle();
 	// The looper holds its lock and waits for the tree, which another thread holds while it
 	// shows a note: the rows must not wait for the looper then.
 	std::atomic<bool> treeHeld{false};
@@ -1123,7 +1124,9 @@ TEST_F(PhraseEditorPage, TheNoteRowsNeverWaitForTheLooperFromAThreadHoldingTheTr
 		},
 		&waiter);
 	ASSERT_EQ(window->PostMessage(&wait), P_OK);
-	(void)WaitUntil([&] { return shown.load(); });
+	// Longer than the worker's own wait for the looper, so that a slow looper is told apart
+	// from rows that wait for it for good.
+	(void)WaitUntil([&] { return shown.load(); }, 30000);
 	if (!shown.load()) {
 		ADD_FAILURE() << "the note rows waited for the looper lock while holding the tree";
 		// The two threads wait for each other for good: nothing more can run.

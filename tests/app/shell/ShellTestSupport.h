@@ -28,6 +28,12 @@
 #include "ui/core/UIWindow.h"
 
 #include "App.h"
+#include "EditorBrowserPanels.h"
+#include "EditorHistoryPage.h"
+#include "EditorLibraries.h"
+#include "EditorMixer.h"
+#include "EditorPreviews.h"
+#include "EditorRecording.h"
 #include "EditorWindow.h"
 
 inline void StartHeadlessToolkit()

@@ -30,12 +30,12 @@ public:
 	static MidiDevices* Midi(EditorWindow* editor) { return editor->fMidi; }
 	static void SetRecordTarget(EditorWindow* editor, int32 trackID, int32 startTick)
 	{
-		editor->fRecordTrackID = trackID;
-		editor->fRecordStartTick = startTick;
+		editor->fRecording->fTrackID = trackID;
+		editor->fRecording->fStartTick = startTick;
 	}
-	static int32 RecordStartTick(EditorWindow* editor) { return editor->fRecordStartTick; }
+	static int32 RecordStartTick(EditorWindow* editor) { return editor->fRecording->fStartTick; }
 	static EditorPreferences& Prefs(EditorWindow* editor) { return editor->fPrefs; }
-	static void* RecorderInstance(EditorWindow* editor) { return editor->fRecorderInstance; }
+	static void* RecorderInstance(EditorWindow* editor) { return editor->fRecording->Recorder(); }
 	static void SetApplicationLooper(EditorWindow* editor, PLooper* looper)
 	{
 		editor->fApplicationLooper = looper;

@@ -1,5 +1,6 @@
 // Lists: the tree of rows, visibility, placement inside the view, the selection rules, the drop
 // marker, drops and moves.
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -633,11 +634,14 @@ TEST_F(RowMouseFixture, ClicksSelectReportAndToggleTheExpander)
 
 TEST_F(RowMouseFixture, AHeldRowIsDraggedToANewPlace)
 {
-	// Row 1 (18..34) held for longer than the hold time, then let go over the lower half of
-	// row 4 (72..88): it moves after row 4.
+	// Row 1 (18..34) held until the press becomes a drag (the hold time, however slowly the
+	// press thread runs), then let go over the lower half of row 4 (72..88): it moves after row 4.
+	static std::atomic<int32> sDrags;
+	sDrags = 0;
+	list->SetDragMessageHook([](UIList*, UIListItem*, PMessage*) { sDrags++; });
 	window->Native()->SetPointer(50, 24, 1);
 	window->Inject(kPlatEventMouseDown, 50, 24, 1, 1);
-	(void)SnoozeMicroseconds(400000);
+	ASSERT_TRUE(WaitUntil([&] { return sDrags.load() == 1; }));
 	window->Native()->SetPointer(50, 86, 0);
 	window->Inject(kPlatEventMouseUp, 50, 86);
 	window->Idle();
@@ -647,7 +651,7 @@ TEST_F(RowMouseFixture, AHeldRowIsDraggedToANewPlace)
 	sReports.clear();
 	window->Native()->SetPointer(50, 6, 1);
 	window->Inject(kPlatEventMouseDown, 50, 6, 1, 1);
-	(void)SnoozeMicroseconds(400000);
+	ASSERT_TRUE(WaitUntil([&] { return sDrags.load() == 2; }));
 	window->Native()->SetPointer(52, 8, 0);
 	window->Inject(kPlatEventMouseUp, 52, 8);
 	window->Idle();

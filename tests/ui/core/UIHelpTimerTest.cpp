@@ -101,3 +101,39 @@ TEST(UIHelpTimerTest, TipsStayInsideTheClientArea)
 	}
 	EXPECT_EQ(PlaceHelpTip(PPoint(10, 10), 500, 50, 400, 300).x, -100);
 }
+
+// The tip's text gets the whole width and height it asks for, inside the tip's border, once
+// the tip has grown in: no name ends under the tip's edge.
+TEST(UIHelpTimerTest, ATipHoldsItsWholeText)
+{
+	InstallToolkitServices();
+	HeadlessWindow window(PRect(100, 100, 700, 400));
+	SetHelpMode(window.Get(), kHelpModeTips, 0, 0, nullptr);
+	for (const char* text : {"Yamaha Grand Piano", "W", "Acoustic Bass (finger) on a long way"}) {
+		ShowHelpText(window.Get(), text, PPoint(10, 10));
+		UIElement* tip = HelpTipElement(window.Get());
+		ASSERT_NE(tip, nullptr) << text;
+		ASSERT_TRUE(WaitUntil([&] {
+			StepWindowAnimations(window.Get());
+			return CountWindowAnimations(window.Get()) == 0;
+		}));
+		{
+			UIHierarchyLocker locker(window.Get());
+			const PRect outer = tip->Frame();
+			ASSERT_EQ(tip->CountChildren(), 3);
+			UIElement* row = tip->ChildAt(1);
+			ASSERT_EQ(row->CountChildren(), 3);
+			UIElement* label = row->ChildAt(1);
+			float width = 0, height = 0;
+			label->GetPreferredSize(&width, &height);
+			const PRect frame = label->Frame();
+			EXPECT_GE(frame.Width(), width) << text;
+			// The border is 2 pixels wide.
+			EXPECT_LE(frame.left + width, outer.right - 2) << text;
+			EXPECT_GE(frame.left, outer.left + 2) << text;
+			EXPECT_LE(frame.top + height, outer.bottom - 2) << text;
+			EXPECT_GE(frame.top, outer.top + 2) << text;
+		}
+		HideHelpTip(window.Get(), true);
+	}
+}

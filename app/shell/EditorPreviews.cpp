@@ -2,7 +2,7 @@
 // played once, the phrase of the phrase editor over a chord, and the audio test tone. Each is
 // a small composition of its own, played by its own player under the key of the button that
 // started it; a second press of the button stops it.
-#include "EditorWindow.h"
+#include "EditorPreviews.h"
 
 #include <atomic>
 #include <cmath>
@@ -30,6 +30,7 @@
 #include "ui/controls/UIButton.h"
 #include "ui/core/UIWindow.h"
 
+#include "EditorWindow.h"
 #include "WindowElements.h"
 
 namespace {
@@ -75,7 +76,11 @@ bool IsSet(const Instrument& instrument)
 
 }  // namespace
 
-bool EditorWindow::_HandlePreviewMessage(PMessage* message)
+EditorPreviews::EditorPreviews(EditorWindow& editor) : fEditor(editor)
+{
+}
+
+bool EditorPreviews::HandleMessage(PMessage* message)
 {
 	switch (message->what) {
 		case kChordPaletteScalePreview:
@@ -94,7 +99,7 @@ bool EditorWindow::_HandlePreviewMessage(PMessage* message)
 			_PlayTestTone();
 			return true;
 		case kPreviewFinished:
-			_ReleasePreviewButton(message);
+			_ReleaseButton(message);
 			return true;
 		case kShowChordInBrowserWhat:
 			_ShowChordInBrowser(message);
@@ -105,13 +110,13 @@ bool EditorWindow::_HandlePreviewMessage(PMessage* message)
 }
 
 // A chord the database found or made for keys played in: the chord browser shows it selected.
-void EditorWindow::_ShowChordInBrowser(PMessage* message)
+void EditorPreviews::_ShowChordInBrowser(PMessage* message)
 {
 	const char* name = message->GetString("scrollto");
 	const DBRecord* record =
 		name != nullptr && gChordDB != nullptr ? gChordDB->FindRecordByName(name) : nullptr;
-	auto* browser = fRootContext != nullptr
-		? dynamic_cast<UIDBLayer*>(fRootContext->FindChildByName("ChordDB"))
+	auto* browser = fEditor.RootContext() != nullptr
+		? dynamic_cast<UIDBLayer*>(fEditor.RootContext()->FindChildByName("ChordDB"))
 		: nullptr;
 	if (record == nullptr || browser == nullptr || browser->View() == nullptr)
 		return;
@@ -120,33 +125,35 @@ void EditorWindow::_ShowChordInBrowser(PMessage* message)
 
 // #pragma mark - the player of a preview
 
-void EditorWindow::StartPreviewPlayer(Composition* preview, const void* key)
+void EditorPreviews::StartPlayer(Composition* preview, const void* key)
 {
+	AudioRenderer* audio = fEditor.AudioEngine();
 	if (preview == nullptr)
 		return;
-	if (fAudio == nullptr) {
+	if (audio == nullptr) {
 		delete preview;
 		return;
 	}
-	SendMidiProgramChanges(preview);
+	fEditor.SendMidiProgramChanges(preview);
 	RTSongRenderer* player = new RTSongRenderer(preview, true, true, true);
-	player->SetCallbacks(nullptr, OnPreviewFinished, const_cast<void*>(key));
+	player->SetCallbacks(nullptr, OnFinished, const_cast<void*>(key));
 	// Started before the engine sees it: once in the list it is the engine's to delete.
 	player->Start(0, 0, -1, false);
-	const int32 before = fAudio->CountSources();
-	fAudio->AddSource(player, key);
-	if (fAudio->CountSources() == before)
+	const int32 before = audio->CountSources();
+	audio->AddSource(player, key);
+	if (audio->CountSources() == before)
 		delete player;
 }
 
-bool EditorWindow::StopPreview(const void* key)
+bool EditorPreviews::Stop(const void* key)
 {
-	return fAudio != nullptr && key != nullptr && fAudio->StopSourceWithId(key);
+	AudioRenderer* audio = fEditor.AudioEngine();
+	return audio != nullptr && key != nullptr && audio->StopSourceWithId(key);
 }
 
 // The render thread, when the material ended, or the thread that stopped it: the key is only
 // put down for the mixer thread, which tells the window (nothing here allocates or waits).
-void EditorWindow::OnPreviewFinished(void* key)
+void EditorPreviews::OnFinished(void* key)
 {
 	if (key == nullptr)
 		return;
@@ -160,7 +167,7 @@ void EditorWindow::OnPreviewFinished(void* key)
 		engine->WakeMeters();
 }
 
-bool EditorWindow::_NoFinishedPreviews()
+bool EditorPreviews::NoneFinished()
 {
 	for (const std::atomic<const void*>& slot : sFinishedKeys) {
 		if (slot.load() != nullptr)
@@ -170,98 +177,103 @@ bool EditorWindow::_NoFinishedPreviews()
 }
 
 // The mixer thread: the keys of the previews that ended go to the window.
-void EditorWindow::_TellFinishedPreviews()
+void EditorPreviews::TellFinished()
 {
+	UIWindow* window = fEditor.Window();
 	for (std::atomic<const void*>& slot : sFinishedKeys) {
 		const void* key = slot.exchange(nullptr);
-		if (key == nullptr || fWindow == nullptr)
+		if (key == nullptr || window == nullptr)
 			continue;
 		PMessage message(kPreviewFinished);
 		message.AddPointer("button", key);
-		(void)fWindow->PostMessage(&message);
+		(void)window->PostMessage(&message);
 	}
 }
 
 // The engine does not delete the sources left in its list: previews still playing when the
 // editor goes are taken out and deleted here, with the device closed and the song player out.
-void EditorWindow::_DeletePreviewPlayers()
+void EditorPreviews::DeletePlayers()
 {
+	AudioRenderer* audio = fEditor.AudioEngine();
 	PList previews;
-	if (fAudio == nullptr || !fAudio->RendererLock().Lock())
+	if (audio == nullptr || !audio->RendererLock().Lock())
 		return;
 	// Under the lock throughout: the render thread retires no source meanwhile.
-	for (int32 i = 0; i < fAudio->CountSources(); i++)
-		previews.AddItem(fAudio->SourceAt(i));
-	fAudio->ClearSources();
-	fAudio->RendererLock().Unlock();
+	for (int32 i = 0; i < audio->CountSources(); i++)
+		previews.AddItem(audio->SourceAt(i));
+	audio->ClearSources();
+	audio->RendererLock().Unlock();
 	for (int32 i = 0; i < previews.CountItems(); i++)
 		delete static_cast<AudioSource*>(previews.ItemAt(i));
 }
 
 // The preview's button pops up again, when it still exists.
-void EditorWindow::_ReleasePreviewButton(PMessage* message)
+void EditorPreviews::_ReleaseButton(PMessage* message)
 {
+	UIWindow* window = fEditor.Window();
 	UIButton* button = nullptr;
-	if (message->FindPointer("button", &button) != P_OK || !WindowHoldsElement(fWindow, button)
-		|| !fWindow->LockHierarchy())
+	if (message->FindPointer("button", &button) != P_OK || !WindowHoldsElement(window, button)
+		|| !window->LockHierarchy())
 		return;
 	button->SetEnabled(true);
 	button->SetValue(0);
-	fWindow->UnlockHierarchy();
+	window->UnlockHierarchy();
 }
 
 // #pragma mark - the choosers' previews
 
-void EditorWindow::_PreviewScale(PMessage* message)
+void EditorPreviews::_PreviewScale(PMessage* message)
 {
 	UIScaleController* controller = nullptr;
 	if (message->FindPointer("scalecontroller", &controller) != P_OK || controller == nullptr
-		|| !WindowHoldsElement(fWindow, controller))
+		|| !WindowHoldsElement(fEditor.Window(), controller))
 		return;
 	const void* key = controller->PreviewButton();
-	if (StopPreview(key))
+	if (Stop(key))
 		return;
-	if (!IsSet(fPreviews[kScalePreview])) {
-		ShowErrorPopup(kScaleInstrumentMissing);
+	if (!IsSet(*fEditor.PreviewInstrument(kScalePreview))) {
+		fEditor.ShowErrorPopup(kScaleInstrumentMissing);
 		return;
 	}
-	StartPreviewPlayer(Composition::CreateScaleRunPreview(controller->Scale(),
-						   &fPreviews[kScalePreview]),
+	StartPlayer(Composition::CreateScaleRunPreview(controller->Scale(),
+					fEditor.PreviewInstrument(kScalePreview)),
 		key);
 }
 
-void EditorWindow::_PreviewChord(PMessage* message)
+void EditorPreviews::_PreviewChord(PMessage* message)
 {
 	UIChordController* controller = nullptr;
 	if (message->FindPointer("chordcontroller", &controller) != P_OK || controller == nullptr
-		|| !WindowHoldsElement(fWindow, controller))
+		|| !WindowHoldsElement(fEditor.Window(), controller))
 		return;
 	const void* key = controller->PreviewButton();
-	if (StopPreview(key))
+	if (Stop(key))
 		return;
-	if (!IsSet(fPreviews[kChordPreview])) {
-		ShowErrorPopup(kChordInstrumentMissing);
+	if (!IsSet(*fEditor.PreviewInstrument(kChordPreview))) {
+		fEditor.ShowErrorPopup(kChordInstrumentMissing);
 		return;
 	}
 	const Chord* chord = controller->Chord();
 	if (chord == nullptr)
 		return;
-	StartPreviewPlayer(Composition::CreateChordPreview(*chord, &fPreviews[kChordPreview]), key);
+	StartPlayer(Composition::CreateChordPreview(*chord, fEditor.PreviewInstrument(kChordPreview)),
+		key);
 }
 
-void EditorWindow::_PlayChord(PMessage* message)
+void EditorPreviews::_PlayChord(PMessage* message)
 {
 	Chord* chord = nullptr;
 	if (message->FindPointer("chord", &chord) != P_OK || chord == nullptr)
 		return;
-	if (!IsSet(fPreviews[kChordPreview])) {
-		ShowErrorPopup(kChordInstrumentMissing);
+	if (!IsSet(*fEditor.PreviewInstrument(kChordPreview))) {
+		fEditor.ShowErrorPopup(kChordInstrumentMissing);
 		return;
 	}
-	StartPreviewPlayer(Composition::CreateChordPreview(*chord, &fPreviews[kChordPreview]), nullptr);
+	StartPlayer(Composition::CreateChordPreview(*chord, fEditor.PreviewInstrument(kChordPreview)),
+		nullptr);
 }
 
-bool EditorWindow::StartPhrasePreview(const Phrase* phrase, const Chord* chord, const Scale* scale,
+bool EditorPreviews::StartPhrase(const Phrase* phrase, const Chord* chord, const Scale* scale,
 	int32 target, int32 repetitions, bool guitarChords, const void* key)
 {
 	if (phrase == nullptr)
@@ -284,12 +296,12 @@ bool EditorWindow::StartPhrasePreview(const Phrase* phrase, const Chord* chord, 
 		}
 	}
 	if (target == kTargetChordInstrument)
-		instrument = &fPreviews[kChordPreview];
+		instrument = fEditor.PreviewInstrument(kChordPreview);
 	else if (target < 0 && target != kTargetBrowserInstrument)
-		instrument = &fPreviews[kScalePreview];
+		instrument = fEditor.PreviewInstrument(kScalePreview);
 	// The instrument browser's selection needs the browser panel, which is not open here.
 	if (instrument == nullptr || !IsSet(*instrument)) {
-		ShowErrorPopup(kPhraseInstrumentMissing);
+		fEditor.ShowErrorPopup(kPhraseInstrumentMissing);
 		return false;
 	}
 	Composition* preview = Composition::CreatePhrasePreview(phrase, tempo, chord, scale, instrument,
@@ -302,25 +314,27 @@ bool EditorWindow::StartPhrasePreview(const Phrase* phrase, const Chord* chord, 
 		return false;
 	if (guitarChords && preview->CountTracks() > 0)
 		preview->TrackAt(0)->SetKind(kGuitarChordsKind);
-	StartPreviewPlayer(preview, key);
+	StartPlayer(preview, key);
 	return true;
 }
 
 // #pragma mark - the audio test
 
-void EditorWindow::_PlayTestTone()
+void EditorPreviews::_PlayTestTone()
 {
+	AudioRenderer* audio = fEditor.AudioEngine();
 	Chord chord;
 	chord.Set("tmp", 0, nullptr, 0, kChordNoBass);
-	Composition* preview = Composition::CreateChordPreview(chord, &fPreviews[kChordPreview]);
-	if (preview == nullptr || fAudio == nullptr) {
+	Composition* preview =
+		Composition::CreateChordPreview(chord, fEditor.PreviewInstrument(kChordPreview));
+	if (preview == nullptr || audio == nullptr) {
 		delete preview;
 		return;
 	}
 	if (sTestSignal == nullptr)
 		sTestSignal.reset(new float[(size_t)kTestBufferFrames * 2]);
 	const int64 rate =
-		fAudio->SampleRate() > 0 ? fAudio->SampleRate() : AudioRenderer::kDefaultSampleRate;
+		audio->SampleRate() > 0 ? audio->SampleRate() : AudioRenderer::kDefaultSampleRate;
 	int64 frames = (int64)kTestSeconds * rate;
 	if (frames > kTestBufferFrames)
 		frames = kTestBufferFrames;
@@ -353,5 +367,5 @@ void EditorWindow::_PlayTestTone()
 	preview->InvalidateStructure();
 	if (track->AddPhrase(placement, 0) == 0)
 		delete placement;
-	StartPreviewPlayer(preview, nullptr);
+	StartPlayer(preview, nullptr);
 }

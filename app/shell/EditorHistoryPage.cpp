@@ -1,6 +1,6 @@
 // The "History" page: the versions of the open composition as a list, flat or as a tree of
-// branches, with the buttons of the history commands, which the handler carries out.
-#include "EditorWindow.h"
+// branches, with the buttons of the history commands, which the window's handler carries out.
+#include "EditorHistoryPage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "EditorCommands.h"
+#include "EditorWindow.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ enum HistoryButtonIndex : int32 {
 	kRemoveLaterButton,
 	kHistoryButtonCount
 };
+static_assert(kHistoryButtonCount == EditorHistoryPage::kButtonCount);
 
 struct ButtonKind {
 	const char* label;
@@ -118,15 +120,15 @@ const char* ShownName(const char* name)
 	return name[0] == '*' ? name + 1 : name;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr float kHistoryListMinHeight = 160;
 
 }  // namespace
 
-UIElement* EditorWindow::BuildHistoryPage()
+EditorHistoryPage::EditorHistoryPage(EditorWindow& editor) : fEditor(editor)
+{
+}
+
+UIElement* EditorHistoryPage::Build()
 {
 	UIBackground* page = new UIBackground(PRect(0, 0, 1, 1), "proot", kPageColour, 0);
 	page->SetLayoutMode(UI_LAYOUT_ROW);
@@ -134,15 +136,15 @@ UIElement* EditorWindow::BuildHistoryPage()
 	UIElement* column = new UIElement(UI_LAYOUT_COLUMN, nullptr, UI_SIZE_PROPORTIONAL, 0);
 	column->SetSpacing(6);
 
-	fHistoryList = new UIList(PRect(0, 0, 260, 440), "historylist",
-		UI_LIST_SINGLE_SELECTION | UI_LIST_BACKGROUND_DESELECTS, OnHistorySelection);
+	fList = new UIList(PRect(0, 0, 260, 440), "historylist",
+		UI_LIST_SINGLE_SELECTION | UI_LIST_BACKGROUND_DESELECTS, OnSelection);
 	// Taller where there is room; as low as a few versions where the screen is small, so that
 	// the page fits an 800 x 600 screen with the window's frame.
-	fHistoryList->SetSizing(260, 2260, kHistoryListMinHeight, 2440, 0, 0);
+	fList->SetSizing(260, 2260, kHistoryListMinHeight, 2440, 0, 0);
 	const PColor grey(40, 40, 40, 128);
 	UIBorder* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, grey, grey, ColorTransparent, grey);
 	UIScrollGroup* scroller =
-		new UIScrollGroup(PRect(0, 0, 276, 440), "vstscroller", 0, 2, fHistoryList, border);
+		new UIScrollGroup(PRect(0, 0, 276, 440), "vstscroller", 0, 2, fList, border);
 	scroller->ScrollBar(true)->SetSteps(23, 0, 0);
 	scroller->ScrollBar(true)->SetStyle(0);
 	scroller->SetSizing(260, 2260, kHistoryListMinHeight, 2440, UI_SIZE_PROPORTIONAL, 0);
@@ -150,45 +152,46 @@ UIElement* EditorWindow::BuildHistoryPage()
 	UICheckBox* latest = new UICheckBox("Show Only Latest Versions", kHistoryLatestOnly);
 	latest->SetHelpText(kLatestOnlyHelp);
 	SizeControl(latest);
-	fHistoryLatestOnly = false;
+	fLatestOnly = false;
 
-	column->AddChildren(Spacer(1, 16), scroller, latest, ButtonRow(fHistoryButtons, kUndoButton, 4),
-		ButtonRow(fHistoryButtons, kRemoveButton, 3), Spacer(1, 20));
+	column->AddChildren(Spacer(1, 16), scroller, latest, ButtonRow(fButtons, kUndoButton, 4),
+		ButtonRow(fButtons, kRemoveButton, 3), Spacer(1, 20));
 	page->AddChildren(Spacer(16, 1), column, Spacer(16, 1));
 	return page;
 }
 
-UIButton* EditorWindow::HistoryButton(int32 index) const
+UIButton* EditorHistoryPage::Button(int32 index) const
 {
-	return index >= 0 && index < kHistoryButtonCount ? fHistoryButtons[index] : nullptr;
+	return index >= 0 && index < kHistoryButtonCount ? fButtons[index] : nullptr;
 }
 
-int32 EditorWindow::_SelectedVersion() const
+int32 EditorHistoryPage::SelectedVersion() const
 {
-	if (fHistoryList == nullptr)
+	if (fList == nullptr)
 		return -1;
-	UIListItem* row = fHistoryList->ItemAt(fHistoryList->CurrentSelection(0));
+	UIListItem* row = fList->ItemAt(fList->CurrentSelection(0));
 	if (row == nullptr)
 		return -1;
 	const int32 id = (int32)(intptr_t)row->Data();
 	return TheHistory().IndexOfVersion(id) >= 0 ? id : -1;
 }
 
-void EditorWindow::RefreshHistoryList()
+void EditorHistoryPage::Refresh()
 {
-	if (fWindow == nullptr || fHistoryList == nullptr)
+	UIWindow* window = fEditor.Window();
+	if (window == nullptr || fList == nullptr)
 		return;
-	const int32 selected = _SelectedVersion();
+	const int32 selected = SelectedVersion();
 	History& history = TheHistory();
 	UIListItem* currentRow = nullptr;
 	int32 current = -1;
-	if (!fWindow->LockHierarchy())
+	if (!window->LockHierarchy())
 		return;
-	fWindow->EnableUpdates(false, false, false);
-	fHistoryList->SetAutoUpdate(false);
-	while (fHistoryList->CountItems() > 0)
-		fHistoryList->RemoveItem(fHistoryList->ItemAt(0), true);
-	if (LockSong()) {
+	window->EnableUpdates(false, false, false);
+	fList->SetAutoUpdate(false);
+	while (fList->CountItems() > 0)
+		fList->RemoveItem(fList->ItemAt(0), true);
+	if (fEditor.LockSong()) {
 		current = history.CurrentVersionID();
 		PFont* bold = PFontManager::Get()->GetFont("systembold", 1, 0, 0);
 		const float column = NameColumn();
@@ -202,7 +205,7 @@ void EditorWindow::RefreshHistoryList()
 				!= P_OK)
 				continue;
 			const bool branchEnd = history.NextOnBranch(id) < 0;
-			if (fHistoryLatestOnly && !branchEnd)
+			if (fLatestOnly && !branchEnd)
 				continue;
 			char text[64];
 			snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d%s", (int)(year + 1900),
@@ -214,77 +217,73 @@ void EditorWindow::RefreshHistoryList()
 			if (branchEnd)
 				row->SetTextColors(kBranchEndColour, kBranchEndColour);
 			UIListItem* under = nullptr;
-			if (!fHistoryLatestOnly && parent != 0) {
-				for (int32 i = 0; i < fHistoryList->CountItems() && under == nullptr; i++) {
-					UIListItem* candidate = fHistoryList->ItemAt(i);
+			if (!fLatestOnly && parent != 0) {
+				for (int32 i = 0; i < fList->CountItems() && under == nullptr; i++) {
+					UIListItem* candidate = fList->ItemAt(i);
 					if ((int32)(intptr_t)candidate->Data() == parent)
 						under = candidate;
 				}
 			}
-			fHistoryList->AddItem(row, -1, under);
+			fList->AddItem(row, -1, under);
 			if (id == current)
 				currentRow = row;
 			if (id == selected)
-				fHistoryList->SelectItemAt(fHistoryList->IndexOf(row));
+				fList->SelectItemAt(fList->IndexOf(row));
 		}
 		if (bold != nullptr)
 			bold->Release();
-		UnlockSong();
+		fEditor.UnlockSong();
 	}
-	fHistoryList->SetAutoUpdate(true);
+	fList->SetAutoUpdate(true);
 	if (currentRow != nullptr)
-		fHistoryList->ScrollToItem(currentRow);
+		fList->ScrollToItem(currentRow);
 	for (int32 i = 0; i < 2; i++) {
-		if (fHistoryButtons[i] == nullptr)
+		if (fButtons[i] == nullptr)
 			continue;
 		const int32 step = i == 0 ? history.PreviousOnBranch(-1) : history.NextOnBranch(-1);
-		fHistoryButtons[i]->SetEnabled(step >= 0);
+		fButtons[i]->SetEnabled(step >= 0);
 	}
-	fWindow->EnableUpdates(true, false, true);
-	fWindow->UnlockHierarchy();
-	_UpdateHistoryButtons(_SelectedVersion());
+	window->EnableUpdates(true, false, true);
+	window->UnlockHierarchy();
+	_UpdateButtons(SelectedVersion());
 }
 
-void EditorWindow::_UpdateHistoryButtons(int32 selected)
+void EditorHistoryPage::_UpdateButtons(int32 selected)
 {
 	History& history = TheHistory();
 	const bool has = selected >= 0;
 	const bool enabled[kHistoryButtonCount] = {false, false, has, has,
 		has && selected != history.CurrentVersionID(),
 		has && history.PreviousOnBranch(selected) >= 0, has && history.NextOnBranch(selected) >= 0};
-	if (fWindow == nullptr || !fWindow->LockHierarchy())
+	UIWindow* window = fEditor.Window();
+	if (window == nullptr || !window->LockHierarchy())
 		return;
 	for (int32 i = kRevertButton; i < kHistoryButtonCount; i++) {
-		if (fHistoryButtons[i] != nullptr)
-			fHistoryButtons[i]->SetEnabled(enabled[i]);
+		if (fButtons[i] != nullptr)
+			fButtons[i]->SetEnabled(enabled[i]);
 	}
-	fWindow->UnlockHierarchy();
+	window->UnlockHierarchy();
 }
 
-bool EditorWindow::_HistoryTabShown() const
+bool EditorHistoryPage::IsShown() const
 {
-	return _TabShown(kPageHistory);
+	return fEditor.TabShown(kPageHistory);
 }
 
-bool EditorWindow::_TabShown(int32 page) const
+void EditorHistoryPage::OnTabActivation(UITabGroup* group, int32 /*index*/, uint32 code)
 {
-	return fTabGroup != nullptr && page >= 0 && page < kPageCount
-		&& fTabGroup->SelectedIndex() == fTabGroup->IndexOfTab(kEditorPageLabels[page]);
+	EditorWindow* editor = EditorWindow::Instance();
+	if (editor != nullptr && group == editor->MainTabGroup() && code == kTabSelected)
+		editor->HistoryPage().Refresh();
 }
 
-void EditorWindow::OnHistoryTabActivation(UITabGroup* group, int32 /*index*/, uint32 code)
+void EditorHistoryPage::OnSelection(UIList* list, int32 code, int32 /*index*/)
 {
-	EditorWindow* editor = Instance();
-	if (editor != nullptr && group == editor->fTabGroup && code == kTabSelected)
-		editor->RefreshHistoryList();
-}
-
-void EditorWindow::OnHistorySelection(UIList* list, int32 code, int32 /*index*/)
-{
-	EditorWindow* editor = Instance();
-	if (editor == nullptr || list != editor->fHistoryList)
+	EditorWindow* editor = EditorWindow::Instance();
+	if (editor == nullptr || list != editor->HistoryPage().fList)
 		return;
-	editor->_UpdateHistoryButtons(editor->_SelectedVersion());
-	if (code == UI_LIST_ACTIVATED && editor->_SelectedVersion() >= 0 && editor->fWindow != nullptr)
-		(void)editor->fWindow->PostWhat(kHistoryRevert);
+	EditorHistoryPage& page = editor->HistoryPage();
+	page._UpdateButtons(page.SelectedVersion());
+	if (code == UI_LIST_ACTIVATED && page.SelectedVersion() >= 0 && editor->Window() != nullptr)
+		(void)editor->Window()->PostWhat(kHistoryRevert);
 }

@@ -1,7 +1,7 @@
 // The "Mixer" page: a gain slider and a level meter for the SoundFont synthesizer, for the master
 // output and for each plug-in instance of the open composition; the "mixer" thread that feeds
 // the meters twenty times a second; the gain commands of the page and of the SoundFont settings.
-#include "EditorWindow.h"
+#include "EditorMixer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,8 @@
 #include "ui/core/UIBackground.h"
 #include "ui/core/UIWindow.h"
 
+#include "EditorPreviews.h"
+#include "EditorWindow.h"
 #include "WindowElements.h"
 
 namespace {
@@ -92,10 +94,20 @@ const char* PluginName(const VstInstance* instance)
 
 }  // namespace
 
+EditorMixer::EditorMixer(EditorWindow& editor) : fEditor(editor)
+{
+}
+
+EditorMixer::~EditorMixer()
+{
+	StopMeterThread();
+}
+
 // #pragma mark - the page
 
-UIElement* EditorWindow::BuildMixerPage()
+UIElement* EditorMixer::BuildPage()
 {
+	EditorPreferences& prefs = fEditor.Prefs();
 	UIBackground* root =
 		new UIBackground(PRect(0, 0, 100, 100), kEditorPageLabels[kPageMixer], kColorBase, 0);
 	root->SetLayoutMode(UI_LAYOUT_ROW);
@@ -105,15 +117,15 @@ UIElement* EditorWindow::BuildMixerPage()
 	root->AddChildren(Spacer(16, 1), column, Spacer(16, 1));
 
 	// A gain read from the settings file is brought into range before anything plays it.
-	fPrefs.sf2_gain = ClampGain(fPrefs.sf2_gain, kGainMinimum);
-	fPrefs.master_gain = ClampGain(fPrefs.master_gain, kMasterGainMinimum);
+	prefs.sf2_gain = ClampGain(prefs.sf2_gain, kGainMinimum);
+	prefs.master_gain = ClampGain(prefs.master_gain, kMasterGainMinimum);
 	fSoundFontGain = GainSlider(PRect(10, 100, 276, 320), "Soundfont Gain",
-		PMessage(kSoundFontGain), fPrefs.sf2_gain);
+		PMessage(kSoundFontGain), prefs.sf2_gain);
 	fSoundFontGain->SetHelpText(
 		"Common soundfont gain used for all soundfonts.\nAt the moment there is no way to specify "
 		"the gain\nper track. This will be solved in the next version.");
 	fMasterGain = GainSlider(PRect(10, 100, 276, 320), "Master Gain", PMessage(kMasterGain),
-		fPrefs.master_gain);
+		prefs.master_gain);
 	fMasterGain->SetHelpText("Master gain applied to all tracks regardless\nwhether they use a "
 							 "VSTi or SF2 instrument.");
 	fSoundFontMeter = Meter();
@@ -124,16 +136,17 @@ UIElement* EditorWindow::BuildMixerPage()
 	column->AddChildren(new UIElement(PRect(0, 0, 1, 16), nullptr, 0, 1, 1, 16, 16, UI_SIZE_FIXED,
 							0),
 		Row(fSoundFontGain, fSoundFontMeter), Row(fMasterGain, fMasterMeter), note);
-	fMixerColumn = column;
+	fColumn = column;
 	return root;
 }
 
 // One row per live plug-in instance of the open composition, in the host's order. The rows
 // that go are deleted; the instances forget their meters first, under the instance list's
 // lock, so that the meter thread never reaches a deleted meter.
-void EditorWindow::BuildMixerInstanceRows()
+void EditorMixer::BuildInstanceRows()
 {
-	if (fMixerColumn == nullptr || fWindow == nullptr || !fWindow->Lock())
+	UIWindow* window = fEditor.Window();
+	if (fColumn == nullptr || window == nullptr || !window->Lock())
 		return;
 	VstHost* host = VstHost::Existing();
 	const void* owner = nullptr;
@@ -141,8 +154,8 @@ void EditorWindow::BuildMixerInstanceRows()
 		SongRead read;
 		owner = read.Song();
 	}
-	if (!fWindow->LockHierarchy()) {
-		fWindow->Unlock();
+	if (!window->LockHierarchy()) {
+		window->Unlock();
 		return;
 	}
 	if (host != nullptr && host->LockInstances()) {
@@ -150,8 +163,8 @@ void EditorWindow::BuildMixerInstanceRows()
 			host->GetInstanceAt(i, nullptr, nullptr)->SetMeterView(nullptr);
 		host->UnlockInstances();
 	}
-	while (UIElement* row = fMixerColumn->ChildAt(kFirstInstanceRow)) {
-		fMixerColumn->RemoveChild(row, false);
+	while (UIElement* row = fColumn->ChildAt(kFirstInstanceRow)) {
+		fColumn->RemoveChild(row, false);
 		delete row;
 	}
 	if (host != nullptr && host->LockInstances()) {
@@ -181,86 +194,89 @@ void EditorWindow::BuildMixerInstanceRows()
 								"editor.");
 			slider->SetValue(instance->OutputGain(), kSliderQuiet);
 			UIAudioPeakView* meter = Meter();
-			fMixerColumn->AddChild(Row(button, slider, meter));
+			fColumn->AddChild(Row(button, slider, meter));
 			instance->SetMeterView(meter);
 		}
 		host->UnlockInstances();
 	}
-	if (fTabGroup != nullptr && fMixerColumn->Parent() != nullptr) {
-		UIElement* page = fMixerColumn->Parent();
+	if (fEditor.MainTabGroup() != nullptr && fColumn->Parent() != nullptr) {
+		UIElement* page = fColumn->Parent();
 		page->CalcSizeLimits(true);
 		page->Layout(page->Frame().Width(), page->Frame().Height(), true);
 		page->Invalidate(false);
 	}
-	fWindow->UnlockHierarchy();
-	fWindow->Unlock();
+	window->UnlockHierarchy();
+	window->Unlock();
 }
 
 // #pragma mark - the meters
 
-void EditorWindow::_StartMixerThread()
+void EditorMixer::StartMeterThread()
 {
-	if (fMixerThread != nullptr)
+	if (fMeterThread != nullptr)
 		return;
-	fMixerStop.store(false);
-	fMixerThread.reset(new PThread("mixer", _MixerMeterThread, kMeterThreadPriority, this));
-	if (fMixerThread->InitCheck() != P_OK || fMixerThread->Resume() != P_OK)
-		fMixerThread.reset();
+	fStop.store(false);
+	fMeterThread.reset(new PThread("mixer", _MeterThread, kMeterThreadPriority, this));
+	if (fMeterThread->InitCheck() != P_OK || fMeterThread->Resume() != P_OK)
+		fMeterThread.reset();
 }
 
-void EditorWindow::_StopMixerThread()
+void EditorMixer::StopMeterThread()
 {
-	if (fMixerThread == nullptr)
+	AudioRenderer* audio = fEditor.AudioEngine();
+	if (fMeterThread == nullptr)
 		return;
-	fMixerStop.store(true);
-	if (fAudio != nullptr)
-		fAudio->WakeMeters();
+	fStop.store(true);
+	if (audio != nullptr)
+		audio->WakeMeters();
 	int32 code = 0;
-	(void)fMixerThread->WaitFor(&code);
-	fMixerThread.reset();
+	(void)fMeterThread->WaitFor(&code);
+	fMeterThread.reset();
 }
 
-int32 EditorWindow::_MixerMeterThread(void* cookie)
+int32 EditorMixer::_MeterThread(void* cookie)
 {
-	EditorWindow* self = static_cast<EditorWindow*>(cookie);
+	EditorMixer* self = static_cast<EditorMixer*>(cookie);
 	// Periods in a row in which nothing sounded; past kQuietPeriods the meters rest at zero and
 	// the thread sleeps until the engine renders sound or a preview ends.
 	int32 quiet = 0;
 	// Whether anything sounded since the thread last slept: the meters repaint while they rise
 	// and fall, and rest at zero otherwise.
 	bool moving = false;
-	while (!self->fMixerStop.load()) {
-		if (quiet >= kQuietPeriods && self->fAudio != nullptr) {
-			self->fAudio->SleepUntilSound(_NoFinishedPreviews);
+	while (!self->fStop.load()) {
+		AudioRenderer* audio = self->fEditor.AudioEngine();
+		if (quiet >= kQuietPeriods && audio != nullptr) {
+			audio->SleepUntilSound(EditorPreviews::NoneFinished);
 			quiet = 0;
 			moving = false;
 			continue;
 		}
 		(void)SnoozeMicroseconds(kMeterPeriod);
-		if (self->fMixerStop.load())
+		if (self->fStop.load())
 			break;
 		const bool heard = self->_FeedMeters();
 		quiet = heard ? 0 : quiet + 1;
 		moving = moving || heard;
 		if (moving)
 			self->_PostMeterRepaint();
-		self->_TellFinishedPreviews();
+		self->fEditor.Previews().TellFinished();
 	}
 	return 0;
 }
 
 // The "mixer" thread. The peaks are read and reset without a lock shared with the render
-// thread (a peak raised in between is lost: the meter swings a little less). The meters repaint
-// only while the page shows; the peaks are consumed all the same.
-bool EditorWindow::_FeedMeters()
+// thread (a peak raised in between is lost: the meter swings a little less); the meters
+// repaint on the window's looper, only while the page shows.
+bool EditorMixer::_FeedMeters()
 {
+	AudioRenderer* audio = fEditor.AudioEngine();
 	bool heard = false;
-	if (fMasterMeter != nullptr && fAudio != nullptr) {
-		heard = fAudio->PeakLeft() > 0.0f || fAudio->PeakRight() > 0.0f;
-		fMasterMeter->SetLevels(fAudio->PeakLeft(), fAudio->PeakRight());
-		fAudio->ResetPeaks();
+	if (fMasterMeter != nullptr && audio != nullptr) {
+		heard = audio->PeakLeft() > 0.0f || audio->PeakRight() > 0.0f;
+		fMasterMeter->SetLevels(audio->PeakLeft(), audio->PeakRight());
+		audio->ResetPeaks();
 	}
-	if (fSoundFontMeter != nullptr && fInstrumentsAttached) {
+	if (fSoundFontMeter != nullptr && fEditor.InstrumentsAttached()) {
 		SoundFontManager* synth = SoundFontManager::Instance();
 		heard = heard || synth->PeakLeft() > 0.0f || synth->PeakRight() > 0.0f;
 		fSoundFontMeter->SetLevels(synth->PeakLeft(), synth->PeakRight());
@@ -286,29 +302,32 @@ bool EditorWindow::_FeedMeters()
 
 // The "mixer" thread. The meters change on the window's looper; a request still queued shows the
 // levels fed since, so the looper sees one request however long it was busy.
-void EditorWindow::_PostMeterRepaint()
+void EditorMixer::_PostMeterRepaint()
 {
-	if (fWindow != nullptr && fMasterMeter != nullptr
-		&& !fMeterRepaintQueued.exchange(true, std::memory_order_acq_rel)
-		&& fWindow->PostTypedMessageWithCallback(kRepaintMeters, _RepaintMetersMessage, this)
+	UIWindow* window = fEditor.Window();
+	if (window != nullptr && fMasterMeter != nullptr
+		&& !fRepaintQueued.exchange(true, std::memory_order_acq_rel)
+		&& window->PostTypedMessageWithCallback(kRepaintMeters, _RepaintMetersMessage, this)
 			!= P_OK)
-		fMeterRepaintQueued.store(false, std::memory_order_release);
+		fRepaintQueued.store(false, std::memory_order_release);
 }
 
-bool EditorWindow::_RepaintMetersMessage(void* cookie, PMessage*)
+bool EditorMixer::_RepaintMetersMessage(void* cookie, PMessage*)
 {
-	EditorWindow* self = static_cast<EditorWindow*>(cookie);
-	if (self == nullptr || self != Instance())
+	EditorMixer* self = static_cast<EditorMixer*>(cookie);
+	EditorWindow* editor = EditorWindow::Instance();
+	if (self == nullptr || editor == nullptr || &editor->Mixer() != self)
 		return true;
-	self->fMeterRepaintQueued.store(false, std::memory_order_release);
+	self->fRepaintQueued.store(false, std::memory_order_release);
 	// Only tried: the looper never waits for the tree for a repaint that the next period asks
 	// for again.
-	UIWindow* window = self->fWindow;
+	UIWindow* window = editor->Window();
 	if (window == nullptr || !window->TryLockHierarchy())
 		return true;
 	if (self->fMasterMeter != nullptr && IsElementShown(self->fMasterMeter)) {
 		self->fMasterMeter->Invalidate(false);
-		self->fSoundFontMeter->Invalidate(false);
+		if (self->fSoundFontMeter != nullptr)
+			self->fSoundFontMeter->Invalidate(false);
 		VstHost* host = VstHost::Existing();
 		if (host != nullptr && host->TryLockInstances()) {
 			for (int32 i = 0; i < host->CountInstances(); i++) {
@@ -324,17 +343,20 @@ bool EditorWindow::_RepaintMetersMessage(void* cookie, PMessage*)
 
 // #pragma mark - the gain commands
 
-bool EditorWindow::_HandleMixerMessage(PMessage* message)
+bool EditorMixer::HandleMessage(PMessage* message)
 {
+	AudioRenderer* audio = fEditor.AudioEngine();
+	EditorPreferences& prefs = fEditor.Prefs();
+	UIWindow* window = fEditor.Window();
 	switch (message->what) {
 		case kSoundFontReverb:
 		case kSoundFontChorus: {
 			const int32 on = message->GetInt32("state") != 0 ? 1 : 0;
 			if (message->what == kSoundFontReverb)
-				fPrefs.sf2_reverb = on;
+				prefs.sf2_reverb = on;
 			else
-				fPrefs.sf2_chorus = on;
-			if (fInstrumentsAttached) {
+				prefs.sf2_chorus = on;
+			if (fEditor.InstrumentsAttached()) {
 				SoundFontManager* synth = SoundFontManager::Instance();
 				(void)(message->what == kSoundFontReverb ? synth->SetReverb(on != 0)
 														 : synth->SetChorus(on != 0));
@@ -345,18 +367,18 @@ bool EditorWindow::_HandleMixerMessage(PMessage* message)
 		case kMasterGain: {
 			const bool master = message->what == kMasterGain;
 			UISliderControl* slider = master ? fMasterGain : fSoundFontGain;
-			if (slider == nullptr || !fWindow->LockHierarchy())
+			if (slider == nullptr || !window->LockHierarchy())
 				return true;
 			const float value = slider->Value();
-			fWindow->UnlockHierarchy();
+			window->UnlockHierarchy();
 			if (master) {
-				fPrefs.master_gain = ClampGain(value, kMasterGainMinimum);
-				if (fAudio != nullptr)
-					fAudio->SetMasterGain(fPrefs.master_gain);
+				prefs.master_gain = ClampGain(value, kMasterGainMinimum);
+				if (audio != nullptr)
+					audio->SetMasterGain(prefs.master_gain);
 			} else {
-				fPrefs.sf2_gain = ClampGain(value, kGainMinimum);
-				if (fInstrumentsAttached)
-					(void)SoundFontManager::Instance()->SetGain(fPrefs.sf2_gain);
+				prefs.sf2_gain = ClampGain(value, kGainMinimum);
+				if (fEditor.InstrumentsAttached())
+					(void)SoundFontManager::Instance()->SetGain(prefs.sf2_gain);
 			}
 			return true;
 		}
@@ -369,7 +391,7 @@ bool EditorWindow::_HandleMixerMessage(PMessage* message)
 }
 
 // A gain for an instance that has gone since its row was made is dropped.
-void EditorWindow::_SetPluginGain(PMessage* message)
+void EditorMixer::_SetPluginGain(PMessage* message)
 {
 	VstInstance* instance = nullptr;
 	VstHost* host = VstHost::Existing();

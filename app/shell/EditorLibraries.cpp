@@ -1,7 +1,7 @@
 // The SoundFont and plug-in libraries of the settings page: one SoundFont or plug-in added
 // through a file panel, a folder scanned for them behind a please-wait window, the selected
 // ones removed; each keeps an instrument file whose records the instrument database offers.
-#include "EditorWindow.h"
+#include "EditorLibraries.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +24,7 @@
 #include "ui/core/UIWindow.h"
 
 #include "App.h"
+#include "EditorWindow.h"
 #include "PluginLibrary.h"
 
 namespace {
@@ -132,26 +133,36 @@ void FillList(UIWindow* window, const char* listName, const std::vector<std::str
 
 }  // namespace
 
-bool EditorWindow::_HandleLibraryMessage(PMessage* message)
+EditorLibraries::EditorLibraries(EditorWindow& editor) : fEditor(editor)
 {
+}
+
+EditorLibraries::~EditorLibraries()
+{
+	ClosePanel();
+}
+
+bool EditorLibraries::HandleMessage(PMessage* message)
+{
+	EditorPreferences& prefs = fEditor.Prefs();
 	switch (message->what) {
 		case kScanSoundFonts:
-			_ShowLibraryPanel(kFilePanelFolder, "Select a directory to scan", kSoundFontFilter,
-				kSoundFontFolderChosen, fPrefs.sf2dir);
+			_ShowPanel(kFilePanelFolder, "Select a directory to scan", kSoundFontFilter,
+				kSoundFontFolderChosen, prefs.sf2dir);
 			return true;
 		case kAddSoundFont:
-			_ShowLibraryPanel(0, "Select a soundfont to add", kSoundFontFilter, kSoundFontChosen,
-				fPrefs.sf2dir);
+			_ShowPanel(0, "Select a soundfont to add", kSoundFontFilter, kSoundFontChosen,
+				prefs.sf2dir);
 			return true;
 		case kAddPlugin:
 		case kAddPluginWithOptions:
-			_ShowLibraryPanel(0, "Select a VSTi plugin to add", kPluginFilter,
+			_ShowPanel(0, "Select a VSTi plugin to add", kPluginFilter,
 				message->what == kAddPlugin ? kPluginChosen : kPluginWithOptionsChosen,
-				fPrefs.vstidir);
+				prefs.vstidir);
 			return true;
 		case kScanPlugins:
-			_ShowLibraryPanel(kFilePanelFolder, "Select a directory to scan", kPluginFilter,
-				kPluginFolderChosen, fPrefs.vstidir);
+			_ShowPanel(kFilePanelFolder, "Select a directory to scan", kPluginFilter,
+				kPluginFolderChosen, prefs.vstidir);
 			return true;
 		case kSoundFontFolderChosen:
 			_ScanSoundFonts(message);
@@ -184,37 +195,39 @@ bool EditorWindow::_HandleLibraryMessage(PMessage* message)
 
 // The panel runs on its own thread and replies to the window. One panel at a time: a new
 // request closes one still open; the editor closes the last one before it goes.
-void EditorWindow::_ShowLibraryPanel(uint32 mode, const char* title, const char* filter,
-	uint32 reply, const char* folder)
+void EditorLibraries::_ShowPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
+	const char* folder)
 {
-	_CloseLibraryPanel();
+	UIWindow* window = fEditor.Window();
+	ClosePanel();
 	PMessage message(reply);
-	fLibraryPanel.reset(new UIFilePanel(mode, folder, nullptr, title, fWindow, &message, nullptr));
-	fLibraryPanel->SetFilter(filter);
-	fLibraryPanel->Show(fWindow);
+	fPanel.reset(new UIFilePanel(mode, folder, nullptr, title, window, &message, nullptr));
+	fPanel->SetFilter(filter);
+	fPanel->Show(window);
 }
 
-void EditorWindow::_CloseLibraryPanel()
+void EditorLibraries::ClosePanel()
 {
-	if (fLibraryPanel == nullptr)
+	if (fPanel == nullptr)
 		return;
-	fLibraryPanel->Close();
-	fLibraryPanel.reset();
+	fPanel->Close();
+	fPanel.reset();
 }
 
 // #pragma mark - SoundFonts
 
-void EditorWindow::_ScanSoundFonts(PMessage* message)
+void EditorLibraries::_ScanSoundFonts(PMessage* message)
 {
+	EditorPreferences& prefs = fEditor.Prefs();
 	const char* folder = nullptr;
 	if (!ChosenPath(message, &folder) || gInstrumentDB == nullptr)
 		return;
-	StrCopy(fPrefs.sf2dir, folder, sizeof(fPrefs.sf2dir));
+	StrCopy(prefs.sf2dir, folder, sizeof(prefs.sf2dir));
 	PleaseWaitWindow* wait =
 		OpenWaitWindow("Scanning Directories for Soundfonts", "Please wait...");
 	PList added;
 	SoundFontManager* synth = SoundFontManager::Instance();
-	(void)synth->ScanAndGenerate(fPrefs.sf2dir, &added, SoundFontScanProgress, wait);
+	(void)synth->ScanAndGenerate(prefs.sf2dir, &added, SoundFontScanProgress, wait);
 	wait->SetText("Adding Soundfonts Presets             ");
 	for (int32 i = 0; i < added.CountItems(); i++) {
 		const char* path = static_cast<const char*>(added.ItemAt(i));
@@ -225,24 +238,25 @@ void EditorWindow::_ScanSoundFonts(PMessage* message)
 	gInstrumentDB->RefreshViews();
 	delete wait;
 	BuildSoundFontList();
-	RefreshInstrumentMenus();
+	fEditor.RefreshInstrumentMenus();
 }
 
-void EditorWindow::_AddSoundFont(PMessage* message)
+void EditorLibraries::_AddSoundFont(PMessage* message)
 {
+	EditorPreferences& prefs = fEditor.Prefs();
 	const char* chosen = nullptr;
 	if (!ChosenPath(message, &chosen) || gInstrumentDB == nullptr)
 		return;
 	const std::string path(chosen);
-	KeepFolder(message, fPrefs.sf2dir, sizeof(fPrefs.sf2dir));
+	KeepFolder(message, prefs.sf2dir, sizeof(prefs.sf2dir));
 	if (!_AddSoundFontFile(path.c_str()))
 		_RefuseSoundFont(path.c_str());
 	BuildSoundFontList();
-	RefreshInstrumentMenus();
+	fEditor.RefreshInstrumentMenus();
 }
 
 // The bank and its instruments; false when the file is no bank that can be read.
-bool EditorWindow::_AddSoundFontFile(const char* path)
+bool EditorLibraries::_AddSoundFontFile(const char* path)
 {
 	SoundFontManager* synth = SoundFontManager::Instance();
 	(void)synth->GenerateInstrumentFile(path);
@@ -256,20 +270,20 @@ bool EditorWindow::_AddSoundFontFile(const char* path)
 	return registered;
 }
 
-void EditorWindow::_RefuseSoundFont(const char* path)
+void EditorLibraries::_RefuseSoundFont(const char* path)
 {
 	char text[400];
 	snprintf(text, sizeof(text),
 		"The SoundFont \"%.255s\" could not be read:\nit is damaged or is no SoundFont.",
 		GetFileNamePart(path));
-	ShowErrorPopup(text);
+	fEditor.ShowErrorPopup(text);
 }
 
 // The SoundFont files and their instrument files stay on disk.
-void EditorWindow::_RemoveSoundFonts()
+void EditorLibraries::_RemoveSoundFonts()
 {
 	std::vector<std::string> paths;
-	CollectSelectedPaths(fWindow, kSoundFontListName, &paths);
+	CollectSelectedPaths(fEditor.Window(), kSoundFontListName, &paths);
 	SoundFontManager* synth = SoundFontManager::Instance();
 	for (const std::string& path : paths) {
 		if (gInstrumentDB != nullptr) {
@@ -279,10 +293,10 @@ void EditorWindow::_RemoveSoundFonts()
 		synth->RemoveBank(path.c_str());
 	}
 	BuildSoundFontList();
-	RefreshInstrumentMenus();
+	fEditor.RefreshInstrumentMenus();
 }
 
-void EditorWindow::BuildSoundFontList()
+void EditorLibraries::BuildSoundFontList()
 {
 	SoundFontManager* synth = SoundFontManager::Instance();
 	std::vector<std::string> rows;
@@ -293,18 +307,19 @@ void EditorWindow::BuildSoundFontList()
 		fSoundFontRowPaths.push_back(path != nullptr ? path : "");
 		rows.push_back(std::string(name != nullptr ? name : "") + "\n" + fSoundFontRowPaths.back());
 	}
-	FillList(fWindow, kSoundFontListName, rows, fSoundFontRowPaths);
+	FillList(fEditor.Window(), kSoundFontListName, rows, fSoundFontRowPaths);
 }
 
 // #pragma mark - plug-ins
 
-void EditorWindow::_AddPlugin(PMessage* message)
+void EditorLibraries::_AddPlugin(PMessage* message)
 {
+	EditorPreferences& prefs = fEditor.Prefs();
 	const char* path = nullptr;
 	VstHost* host = VstHost::Existing();
 	if (!ChosenPath(message, &path) || host == nullptr)
 		return;
-	KeepFolder(message, fPrefs.vstidir, sizeof(fPrefs.vstidir));
+	KeepFolder(message, prefs.vstidir, sizeof(prefs.vstidir));
 	PleaseWaitWindow* wait = OpenWaitWindow(kRequestingPluginText, GetFileNamePart(path));
 	int32 uniqueID = 0;
 	(void)host->AddPlugin(path, PluginProgress, wait, &uniqueID);
@@ -312,58 +327,61 @@ void EditorWindow::_AddPlugin(PMessage* message)
 		(void)gInstrumentDB->ImportInstrumentFile(path, true);
 	delete wait;
 	if (uniqueID == kNoticePluginId)
-		_PostAlert(kPluginNotice, nullptr);
-	BuildVstPluginList();
-	RefreshInstrumentMenus();
-	SavePreferencesNow();
+		fEditor.PostAlert(kPluginNotice, nullptr);
+	BuildPluginList();
+	fEditor.RefreshInstrumentMenus();
+	fEditor.SavePreferencesNow();
 }
 
 // The options are asked with the window's looper lock given up: the option window is modal
 // and only this handler waits for it.
-void EditorWindow::_AddPluginWithOptions(PMessage* message)
+void EditorLibraries::_AddPluginWithOptions(PMessage* message)
 {
+	UIWindow* window = fEditor.Window();
+	EditorPreferences& prefs = fEditor.Prefs();
 	const char* path = nullptr;
 	VstHost* host = VstHost::Existing();
 	if (!ChosenPath(message, &path) || host == nullptr)
 		return;
-	KeepFolder(message, fPrefs.vstidir, sizeof(fPrefs.vstidir));
+	KeepFolder(message, prefs.vstidir, sizeof(prefs.vstidir));
 	const std::string file(path);
 	VstPluginOptions options;
-	fWindow->Unlock();
+	window->Unlock();
 	bool added = host->AddPluginWithOptions(file.c_str(), &options);
 	if (added) {
-		const bool accepted = (new UIVSTiOptionWindow(&options))->Build(fWindow) == 0;
+		const bool accepted = (new UIVSTiOptionWindow(&options))->Build(window) == 0;
 		const int32 uniqueID = options.uniqueID;
 		host->FinishAddPluginWithOptions(accepted, &options);
 		added = accepted;
 		if (accepted && uniqueID == kNoticePluginId)
-			_PostAlert(kPluginNotice, nullptr);
+			fEditor.PostAlert(kPluginNotice, nullptr);
 	} else
-		ShowErrorPopup("VSTi plug-in load error!");
-	(void)fWindow->Lock();
+		fEditor.ShowErrorPopup("VSTi plug-in load error!");
+	(void)window->Lock();
 	if (!added)
 		return;
 	if (gInstrumentDB != nullptr)
 		(void)gInstrumentDB->ImportInstrumentFile(file.c_str(), true);
-	BuildVstPluginList();
-	RefreshInstrumentMenus();
-	SavePreferencesNow();
+	BuildPluginList();
+	fEditor.RefreshInstrumentMenus();
+	fEditor.SavePreferencesNow();
 }
 
 // Every ".so" file two levels down is probed in a child process first: effects and files that
 // do not load as an instrument are left out without a word, and none of them is ever loaded
 // into this process.
-void EditorWindow::_ScanPlugins(PMessage* message)
+void EditorLibraries::_ScanPlugins(PMessage* message)
 {
+	EditorPreferences& prefs = fEditor.Prefs();
 	const char* folder = nullptr;
 	VstHost* host = VstHost::Existing();
 	if (!ChosenPath(message, &folder) || host == nullptr)
 		return;
-	StrCopy(fPrefs.vstidir, folder, sizeof(fPrefs.vstidir));
+	StrCopy(prefs.vstidir, folder, sizeof(prefs.vstidir));
 	PleaseWaitWindow* wait =
 		OpenWaitWindow("Scanning Directories for VSTi Plugins", "Please wait...");
 	host->ClearPluginList();
-	host->ScanDirectory(fPrefs.vstidir, kVstScanDepth);
+	host->ScanDirectory(prefs.vstidir, kVstScanDepth);
 	wait->SetText(kRequestingPluginText);
 	for (int32 i = 0; host->PluginPathAt(i) != nullptr; i++) {
 		const std::string path(host->PluginPathAt(i));
@@ -378,15 +396,15 @@ void EditorWindow::_ScanPlugins(PMessage* message)
 			(void)gInstrumentDB->ImportInstrumentFile(path.c_str(), true);
 	}
 	delete wait;
-	BuildVstPluginList();
-	RefreshInstrumentMenus();
-	SavePreferencesNow();
+	BuildPluginList();
+	fEditor.RefreshInstrumentMenus();
+	fEditor.SavePreferencesNow();
 }
 
-void EditorWindow::_RemovePlugins()
+void EditorLibraries::_RemovePlugins()
 {
 	std::vector<std::string> paths;
-	CollectSelectedPaths(fWindow, kPluginListName, &paths);
+	CollectSelectedPaths(fEditor.Window(), kPluginListName, &paths);
 	VstHost* host = VstHost::Existing();
 	for (const std::string& path : paths) {
 		if (gInstrumentDB != nullptr)
@@ -396,12 +414,12 @@ void EditorWindow::_RemovePlugins()
 	}
 	if (gInstrumentDB != nullptr)
 		gInstrumentDB->RefreshViews();
-	BuildVstPluginList();
-	RefreshInstrumentMenus();
-	SavePreferencesNow();
+	BuildPluginList();
+	fEditor.RefreshInstrumentMenus();
+	fEditor.SavePreferencesNow();
 }
 
-void EditorWindow::BuildVstPluginList()
+void EditorLibraries::BuildPluginList()
 {
 	VstHost* host = VstHost::Existing();
 	std::vector<std::string> rows;
@@ -414,5 +432,5 @@ void EditorWindow::BuildVstPluginList()
 		rows.push_back(
 			std::string(name != nullptr ? name : "") + "\n" + (info != nullptr ? info : ""));
 	}
-	FillList(fWindow, kPluginListName, rows, fPluginRowPaths);
+	FillList(fEditor.Window(), kPluginListName, rows, fPluginRowPaths);
 }

@@ -3,7 +3,7 @@
 // folders are scanned on a thread of their own once the window is up, and what the scan found
 // new is registered on the window's looper: its instruments reach every instrument menu, an
 // effect or a broken file is left out with a line on the log saying why.
-#include "EditorWindow.h"
+#include "EditorLibraries.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "playback/VstLibrary.h"
 #include "ui/core/UIWindow.h"
 
+#include "EditorWindow.h"
 #include "PluginLibrary.h"
 
 namespace {
@@ -62,46 +63,49 @@ void Unregister(VstHost* host, const std::string& path)
 
 // The registry with the plug-ins earlier starts registered, their instruments in the database
 // and the plug-in processing in the engine: before the previews and the composition load.
-void EditorWindow::_StartPluginHost()
+void EditorLibraries::StartPluginHost()
 {
+	PPreferenceFile* settings = fEditor.Settings();
 	PMessage plugins;
-	const bool listed =
-		fSettings != nullptr && fSettings->FindMessage(kPluginsKey, &plugins) == P_OK;
+	const bool listed = settings != nullptr && settings->FindMessage(kPluginsKey, &plugins) == P_OK;
 	VstHost* host = VstHost::Instance(listed ? &plugins : nullptr);
 	if (host == nullptr)
 		return;
 	// After an earlier editor ended, the host's threads start again.
 	(void)host->Start();
-	host->AttachToEngine(fAudio.get());
+	host->AttachToEngine(fEditor.AudioEngine());
 	host->RegisterInstrumentFiles();
 }
 
-void EditorWindow::_StartPluginLibrary()
+void EditorLibraries::StartPluginLibrary()
 {
-	if (fWindow == nullptr || gInstrumentDB == nullptr || gInstrumentDB->GetFolder() == nullptr)
+	PPreferenceFile* settings = fEditor.Settings();
+	UIWindow* window = fEditor.Window();
+	if (window == nullptr || gInstrumentDB == nullptr || gInstrumentDB->GetFolder() == nullptr)
 		return;
 	if (fPluginLibrary == nullptr)
-		fPluginLibrary = std::make_unique<PluginLibrary>(fWindow);
+		fPluginLibrary = std::make_unique<PluginLibrary>(window);
 	PMessage remembered;
 	const bool stored =
-		fSettings != nullptr && fSettings->FindMessage(kLibraryKey, &remembered) == P_OK;
+		settings != nullptr && settings->FindMessage(kLibraryKey, &remembered) == P_OK;
 	if (fPluginLibrary->Start(LibraryFolders(), stored ? &remembered : nullptr,
 			gInstrumentDB->GetFolder())
 		!= P_OK)
 		return;
 	StrCopy(fPluginStatus, "Plug-ins: looking through the plug-in folders...",
 		sizeof(fPluginStatus));
-	_UpdateSoundStatus();
+	fEditor.UpdateSoundStatus();
 }
 
-bool EditorWindow::IsPluginLibraryScanning() const
+bool EditorLibraries::IsPluginLibraryScanning() const
 {
 	return fPluginLibrary != nullptr && fPluginLibrary->IsScanning();
 }
 
 // 'VSlr': what the scan found becomes the registry, the database and the menus.
-void EditorWindow::_TakePluginLibrary()
+void EditorLibraries::_TakePluginLibrary()
 {
+	PPreferenceFile* settings = fEditor.Settings();
 	VstHost* host = VstHost::Existing();
 	VstLibrary library;
 	if (fPluginLibrary == nullptr || host == nullptr || !fPluginLibrary->TakeResult(&library))
@@ -147,15 +151,15 @@ void EditorWindow::_TakePluginLibrary()
 	}
 	if (gInstrumentDB != nullptr)
 		gInstrumentDB->RefreshViews();
-	RefreshInstrumentMenus();
-	BuildVstPluginList();
-	if (fSettings != nullptr) {
+	fEditor.RefreshInstrumentMenus();
+	BuildPluginList();
+	if (settings != nullptr) {
 		PMessage remembered;
 		library.WriteRemembered(&remembered);
-		fSettings->SetMessage(kLibraryKey, &remembered, true);
+		settings->SetMessage(kLibraryKey, &remembered, true);
 	}
 	if (changed)
-		SavePreferencesNow();
+		fEditor.SavePreferencesNow();
 
 	const int32 instruments = library.CountInstruments();
 	char leftOut[96] = "";
@@ -167,5 +171,10 @@ void EditorWindow::_TakePluginLibrary()
 			effects > 0 ? "effect" : "broken file", effects + broken == 1 ? "" : "s");
 	snprintf(fPluginStatus, sizeof(fPluginStatus), "Plug-ins ready: %d instrument%s%s",
 		(int)instruments, instruments == 1 ? "" : "s", leftOut);
-	_UpdateSoundStatus();
+	fEditor.UpdateSoundStatus();
+}
+
+void EditorLibraries::StopPluginLibrary()
+{
+	fPluginLibrary.reset();
 }

@@ -1,0 +1,72 @@
+// The editor window's libraries: the SoundFont and plug-in lists of the settings page with the
+// file panel that adds to them and the scans behind a please-wait window, and the plug-in
+// library of the standard folders, scanned on a thread of its own from the start on.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/PTypes.h"
+
+class EditorWindow;
+class PMessage;
+class PluginLibrary;
+class UIFilePanel;
+
+// Made with the window and deleted with it; window looper thread.
+class EditorLibraries {
+public:
+	explicit EditorLibraries(EditorWindow& editor);
+	~EditorLibraries();
+
+	EditorLibraries(const EditorLibraries&) = delete;
+	EditorLibraries& operator=(const EditorLibraries&) = delete;
+
+	// The settings page's library commands, their panels' replies and the plug-in library's
+	// 'VSlr'; false for a what code of another family.
+	bool HandleMessage(PMessage* message);
+	// The panel a library command opened, closed unanswered; before the window goes.
+	void ClosePanel();
+
+	// The settings page's SoundFont and plug-in lists ("SF2list", "VSTlist"), refilled from the
+	// synthesizer's banks and the plug-in registry when the page has them.
+	void BuildSoundFontList();
+	void BuildPluginList();
+
+	// #pragma mark - the plug-in library (EditorLibrariesScan.cpp)
+
+	// The registry with the plug-ins earlier starts registered, their instruments and the
+	// plug-in processing in the engine: before the previews and the composition load.
+	void StartPluginHost();
+	// The scan of the standard folders starts; the status line tells when it is ready.
+	void StartPluginLibrary();
+	bool IsPluginLibraryScanning() const;
+	// The scan ends before the window goes: it posts to the window.
+	void StopPluginLibrary();
+	// What the status line says of the plug-in library; empty before its scan.
+	const char* PluginStatus() const { return fPluginStatus; }
+
+private:
+	void _ShowPanel(uint32 mode, const char* title, const char* filter, uint32 reply,
+		const char* folder);
+	void _ScanSoundFonts(PMessage* message);
+	void _AddSoundFont(PMessage* message);
+	bool _AddSoundFontFile(const char* path);
+	void _RefuseSoundFont(const char* path);
+	void _RemoveSoundFonts();
+	void _AddPlugin(PMessage* message);
+	void _AddPluginWithOptions(PMessage* message);
+	void _ScanPlugins(PMessage* message);
+	void _RemovePlugins();
+	void _TakePluginLibrary();
+
+	EditorWindow& fEditor;
+	// The file panel open for a library command, and the paths the rows of the lists point at.
+	std::unique_ptr<UIFilePanel> fPanel;
+	std::vector<std::string> fSoundFontRowPaths;
+	std::vector<std::string> fPluginRowPaths;
+	// The plug-in library's scan, and what the status line says of it.
+	std::unique_ptr<PluginLibrary> fPluginLibrary;
+	char fPluginStatus[160] = "";
+};

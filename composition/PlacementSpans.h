@@ -1,0 +1,75 @@
+// The spans of a track's placements in list order: where each starts and ends, the latest end
+// up to each one and how many placements of the kinds whose edits reach past their neighbours
+// the list holds, so that an edit looks at the placements it touches and not at the track.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "framework/PList.h"
+#include "framework/PTypes.h"
+
+class PlacedPhrase;
+
+class PlacementSpans {
+public:
+	// What makes a placement's edits or its render reach beyond its neighbours.
+	enum {
+		kLinked = 1 << 0,     // a repeat or ghost copy of another placement
+		kFollower = 1 << 1,   // a generator that asks for the first note after it
+		kReaching = 1 << 2,   // a magnet over its neighbours' notes, or a second-pass phrase
+		kMorpher = 1 << 3,    // a phrase morphing from the one before it
+	};
+
+	// The kinds of one placement as it is now.
+	static uint8 KindsOf(PlacedPhrase* placement);
+
+	// From the list (sorted by position); valid afterwards.
+	void Rebuild(const PList& placements);
+	// Forgets every span: a change the spans cannot follow was made to the list.
+	void Forget() { fValid = false; }
+	bool IsValid() const { return fValid; }
+
+	// After the list took placement at index.
+	void Insert(int32 index, PlacedPhrase* placement);
+	// After the list gave up the placement it held at index.
+	void Remove(int32 index, const PlacedPhrase* placement);
+
+	// True when the spans are valid and equal spans rebuilt from the list.
+	bool Matches(const PList& placements) const;
+
+	int32 CountItems() const { return (int32)fSpans.size(); }
+	// Whether the list holds the placement; it may have been deleted (only its address is used).
+	bool Holds(const PlacedPhrase* placement) const { return fMembers.count(placement) != 0; }
+	int32 StartAt(int32 index) const { return fSpans[(size_t)index].fStart; }
+	int64 EndAt(int32 index) const { return fSpans[(size_t)index].fEnd; }
+	uint8 KindsAt(int32 index) const { return fSpans[(size_t)index].fKinds; }
+	int32 CountOfKind(uint8 kind) const;
+
+	// The placement's index in the list the spans were made from, -1 when it is not there.
+	int32 IndexOf(const PList& placements, const PlacedPhrase* placement, int32 position) const;
+	// The first index whose placement, or one before it, ends after tick: no placement before
+	// it reaches past tick.
+	int32 FirstReachingPast(int64 tick) const;
+	// The first index whose placement starts after tick.
+	int32 FirstStartingAfter(int64 tick) const;
+
+private:
+	struct Span {
+		int32 fStart;
+		uint8 fKinds;
+		int64 fEnd;
+		int64 fLatestEnd;
+		bool operator==(const Span& other) const = default;
+	};
+
+	static Span SpanOf(PlacedPhrase* placement);
+	void _Count(uint8 kinds, int32 delta);
+	// The latest ends from index on.
+	void _Accumulate(int32 index);
+
+	std::vector<Span> fSpans;
+	std::unordered_set<const PlacedPhrase*> fMembers;
+	int32 fCounts[4] = {0, 0, 0, 0};
+	bool fValid = false;
+};
