@@ -410,6 +410,8 @@ void ModeToolbar::Update(PhraseEditorElement* lane, PlacedPhrase* placement, int
 {
 	if (fMode == 0 || fKind == nullptr)
 		return;
+	// The window thread may be drawing the toolbar meanwhile; its labels took this lock already.
+	UIHierarchyLocker locker(fKind->Window());
 	fPlacement = placement;
 	fNoteIndex = noteIndex;
 	fLane = lane;
