@@ -48,14 +48,14 @@ public:
 	}
 	~TimedDrag() override { SetTrackingInput(nullptr); }
 
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	void GetMouse(UIWindow*, PPoint* point, UIMouseButton* buttons) override
 	{
-		*buttons = fStep < fSteps ? 1 : 0;
+		*buttons = fStep < fSteps ? UIMouseButton::kPrimary : UIMouseButton::kNone;
 		*point = PPoint(fPress.x + (float)fStep, fPress.y - fRowHeight * (float)(fStep / 4));
 		fStep++;
 		fSeen = Clock::now();
 	}
-	uint32 ModifierKeys() override { return 0; }
+	UIModifier ModifierKeys() override { return UIModifier::kNone; }
 	void Pause(UIWindow*, int32) override
 	{
 		// The first reading is the press point itself: nothing changes there.

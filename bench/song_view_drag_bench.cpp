@@ -39,16 +39,16 @@ public:
 	TimedDrag(PPoint press, int32 steps) : fPress(press), fSteps(steps) { SetTrackingInput(this); }
 	~TimedDrag() override { SetTrackingInput(nullptr); }
 
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	void GetMouse(UIWindow*, PPoint* point, UIMouseButton* buttons) override
 	{
 		const int32 moved = std::max(0, fReading - kHoldReadings);
-		*buttons = moved < fSteps ? 1 : 0;
+		*buttons = moved < fSteps ? UIMouseButton::kPrimary : UIMouseButton::kNone;
 		*point = PPoint(fPress.x + 8.0f * (float)moved, fPress.y);
 		fTimed = moved > 0 && moved < fSteps;
 		fReading++;
 		fSeen = Clock::now();
 	}
-	uint32 ModifierKeys() override { return 0; }
+	UIModifier ModifierKeys() override { return UIModifier::kNone; }
 	void Pause(UIWindow*, int32) override
 	{
 		if (fTimed)

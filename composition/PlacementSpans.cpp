@@ -28,7 +28,9 @@ uint8 PlacementSpans::KindsOf(PlacedPhrase* placement)
 PlacementSpans::Span PlacementSpans::SpanOf(PlacedPhrase* placement)
 {
 	int32 start = placement->GetPosition();
-	return {start, KindsOf(placement), (int64)start + placement->GetEffectiveLength(), 0};
+	return {start, KindsOf(placement), placement->GetLowestKey(), placement->GetHighestKey(),
+		placement->OutputFrom(), placement->OutputTo(),
+		(int64)start + placement->GetEffectiveLength(), 0};
 }
 
 void PlacementSpans::Rebuild(const PList& placements)
@@ -37,6 +39,7 @@ void PlacementSpans::Rebuild(const PList& placements)
 	fSpans.reserve((size_t)placements.CountItems());
 	fMembers.clear();
 	fMembers.reserve((size_t)placements.CountItems());
+	fRendered.clear();
 	std::fill(std::begin(fCounts), std::end(fCounts), 0);
 	for (int32 i = 0; i < placements.CountItems(); i++) {
 		PlacedPhrase* placement = static_cast<PlacedPhrase*>(placements.ItemAt(i));
@@ -45,7 +48,9 @@ void PlacementSpans::Rebuild(const PList& placements)
 		_Count(fSpans.back().fKinds, 1);
 	}
 	_Accumulate(0);
-	fValid = true;
+	// A placement moved without the list sorted again: searches by position would miss.
+	fValid = std::is_sorted(fSpans.begin(), fSpans.end(),
+		[](const Span& a, const Span& b) { return a.fStart < b.fStart; });
 }
 
 void PlacementSpans::Insert(int32 index, PlacedPhrase* placement)
@@ -64,14 +69,86 @@ void PlacementSpans::Remove(int32 index, const PlacedPhrase* placement)
 	if (!fValid)
 		return;
 	fMembers.erase(placement);
+	fRendered.erase(placement);
 	_Count(fSpans[(size_t)index].fKinds, -1);
 	fSpans.erase(fSpans.begin() + index);
 	_Accumulate(index);
 }
 
-bool PlacementSpans::Matches(const PList& placements) const
+void PlacementSpans::MarkRendered(const PlacedPhrase* placement)
+{
+	if (fValid && Holds(placement))
+		fRendered.insert(placement);
+}
+
+void PlacementSpans::Refresh(const PList& placements)
+{
+	if (!fValid || fRendered.empty())
+		return;
+	for (const PlacedPhrase* placement : fRendered) {
+		// Moving would have forgotten the spans: it is where it was put.
+		int32 index = IndexOf(placements, placement, placement->GetPosition());
+		if (index < 0) {
+			Forget();
+			return;
+		}
+		Span& span = fSpans[(size_t)index];
+		span.fLowestKey = placement->GetLowestKey();
+		span.fHighestKey = placement->GetHighestKey();
+		span.fOutputFrom = placement->OutputFrom();
+		span.fOutputTo = placement->OutputTo();
+	}
+	fRendered.clear();
+}
+
+bool PlacementSpans::RefreshRange(const PList& placements, int32 from, int32 to)
 {
 	if (!fValid)
+		return false;
+	int32 last = FirstStartingAfter(to);
+	int32 changedFrom = -1;
+	for (int32 i = FirstReachingPast((int64)from - 1); i < last; i++) {
+		Span& span = fSpans[(size_t)i];
+		if (span.fEnd < from)
+			continue;
+		Span now = SpanOf(static_cast<PlacedPhrase*>(placements.ItemAt(i)));
+		if (now.fStart != span.fStart) {
+			Forget();
+			return true;
+		}
+		if (now.fEnd == span.fEnd && now.fKinds == span.fKinds)
+			continue;
+		_Count(span.fKinds, -1);
+		_Count(now.fKinds, 1);
+		span.fEnd = now.fEnd;
+		span.fKinds = now.fKinds;
+		if (changedFrom < 0)
+			changedFrom = i;
+	}
+	if (changedFrom < 0)
+		return false;
+	_Accumulate(changedFrom);
+	return true;
+}
+
+void PlacementSpans::ExtendKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const
+{
+	int32 last = FirstStartingAfter((int64)to - 1);
+	for (int32 i = FirstReachingPast((int64)from - 1); i < last; i++) {
+		const Span& span = fSpans[(size_t)i];
+		// A placement that resolved no key leaves the range as it is.
+		if (span.fEnd < from || span.fLowestKey > span.fHighestKey)
+			continue;
+		if (*lowest == kNoKeyRecorded || span.fLowestKey < *lowest)
+			*lowest = span.fLowestKey;
+		if (*highest == kNoKeyRecorded || span.fHighestKey > *highest)
+			*highest = span.fHighestKey;
+	}
+}
+
+bool PlacementSpans::Matches(const PList& placements) const
+{
+	if (!fValid || !fRendered.empty())
 		return false;
 	PlacementSpans fresh;
 	fresh.Rebuild(placements);

@@ -1,6 +1,7 @@
 // The spans of a track's placements in list order: where each starts and ends, the latest end
-// up to each one and how many placements of the kinds whose edits reach past their neighbours
-// the list holds, so that an edit looks at the placements it touches and not at the track.
+// up to each one, the keys it rendered and the ticks its events last took, and how many
+// placements of the kinds whose edits reach past their neighbours the list holds, so that an
+// edit and the render after it look at the placements they touch and not at the track.
 #pragma once
 
 #include <unordered_set>
@@ -24,7 +25,7 @@ public:
 	// The kinds of one placement as it is now.
 	static uint8 KindsOf(PlacedPhrase* placement);
 
-	// From the list (sorted by position); valid afterwards.
+	// From the list; valid afterwards when the list is in order of position.
 	void Rebuild(const PList& placements);
 	// Forgets every span: a change the spans cannot follow was made to the list.
 	void Forget() { fValid = false; }
@@ -34,6 +35,15 @@ public:
 	void Insert(int32 index, PlacedPhrase* placement);
 	// After the list gave up the placement it held at index.
 	void Remove(int32 index, const PlacedPhrase* placement);
+	// The placement rendered anew (its keys or its events' ticks changed); its span follows at
+	// the next Refresh.
+	void MarkRendered(const PlacedPhrase* placement);
+	// Takes in what the placements marked rendered hold now.
+	void Refresh(const PList& placements);
+	// Takes in what the placements whose spans lie across [from, to] are now, after an edit of
+	// their phrases; forgets every span when one of them moved. True when a length or a kind
+	// changed.
+	bool RefreshRange(const PList& placements, int32 from, int32 to);
 
 	// True when the spans are valid and equal spans rebuilt from the list.
 	bool Matches(const PList& placements) const;
@@ -44,6 +54,11 @@ public:
 	int32 StartAt(int32 index) const { return fSpans[(size_t)index].fStart; }
 	int64 EndAt(int32 index) const { return fSpans[(size_t)index].fEnd; }
 	uint8 KindsAt(int32 index) const { return fSpans[(size_t)index].fKinds; }
+	int32 OutputFromAt(int32 index) const { return fSpans[(size_t)index].fOutputFrom; }
+	int32 OutputToAt(int32 index) const { return fSpans[(size_t)index].fOutputTo; }
+	// Merges the keys of every placement that starts before to and ends at or after from into
+	// the range, as PlacedPhrase::ExtendKeyRange does one at a time (kNoKeyRecorded: no key yet).
+	void ExtendKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const;
 	int32 CountOfKind(uint8 kind) const;
 
 	// The placement's index in the list the spans were made from, -1 when it is not there.
@@ -58,6 +73,10 @@ private:
 	struct Span {
 		int32 fStart;
 		uint8 fKinds;
+		int16 fLowestKey;
+		int16 fHighestKey;
+		int32 fOutputFrom;
+		int32 fOutputTo;
 		int64 fEnd;
 		int64 fLatestEnd;
 		bool operator==(const Span& other) const = default;
@@ -70,6 +89,7 @@ private:
 
 	std::vector<Span> fSpans;
 	std::unordered_set<const PlacedPhrase*> fMembers;
+	std::unordered_set<const PlacedPhrase*> fRendered;
 	int32 fCounts[4] = {0, 0, 0, 0};
 	bool fValid = false;
 };

@@ -463,7 +463,10 @@ void Track::Invalidate(int32 from, int32 to)
 {
 	// A placement's phrase may have changed with its notes: its length, what it asks of its
 	// neighbours.
-	_PlacementsChanged();
+	if (fChangingPlacements > 0)
+		_PlacementsChanged();
+	else if (fSpans.RefreshRange(fPhrases, from, to))
+		fPlacementsChecked = 0;
 	_InvalidateRange(from, to);
 }
 
@@ -782,6 +785,9 @@ const PlacementSpans* Track::_Spans() const
 		return nullptr;
 	if (!fSpans.IsValid())
 		fSpans.Rebuild(fPhrases);
+	if (!fSpans.IsValid())
+		return nullptr;
+	fSpans.Refresh(fPhrases);
 	assert(fSpans.Matches(fPhrases));
 	return &fSpans;
 }
@@ -791,6 +797,12 @@ void Track::PlacementChanged(const PlacedPhrase* placement)
 	// A copy made for a trial render changes nothing here.
 	if (!fSpans.IsValid() || fSpans.Holds(placement))
 		_PlacementsChanged();
+}
+
+bool Track::ArePlacementSpansExact() const
+{
+	fSpans.Refresh(fPhrases);
+	return !fSpans.IsValid() || fSpans.Matches(fPhrases);
 }
 
 void Track::_PlacementsChanged()

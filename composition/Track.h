@@ -266,6 +266,10 @@ public:
 	void RequestSortAndValidate(bool unsorted);
 	void ValidatePhrases() override;
 	void PlacementChanged(const PlacedPhrase* placement) override;
+	void PlacementRendered(const PlacedPhrase* placement) override
+	{
+		fSpans.MarkRendered(placement);
+	}
 	void ResetNoteTables();
 
 	// Event buffers
@@ -347,7 +351,7 @@ public:
 	// The checks of the placement spans: kept (the track's edits follow them through) and
 	// exact (equal to spans made anew from the placements, or forgotten until a walk needs them).
 	bool ArePlacementSpansKept() const { return fSpans.IsValid(); }
-	bool ArePlacementSpansExact() const { return !fSpans.IsValid() || fSpans.Matches(fPhrases); }
+	bool ArePlacementSpansExact() const;
 	// Takes the placement over as the last one and marks the list for sorting.
 	PlacedPhrase* AppendPhrase(PlacedPhrase* placement);
 	void ResetPhraseOverrides();
@@ -508,6 +512,9 @@ private:
 	void _RenderDeferred(PlacedPhrase* placement, const Chord* liveChord);
 	void _ApplyTrackWideEnvelopes(const PList& regenerated);
 	void _WidenKeyRange(PlacedPhrase* placement);
+	// Widens the key range by every placement that starts before to and ends at or after from;
+	// with regenerated given, of those the dirty range touches only the ones in it.
+	void _WidenKeyRangeOver(int32 from, int32 to, const PList* regenerated);
 	void _UpdateDirtyRange(int32 from, int32 to);
 	void _RenderOutput(int32 from, int32 to, EventBuffer* buffer);
 	// A digest of the notes a render left sounding, placement by placement; 0 when none does.

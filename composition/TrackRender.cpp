@@ -223,6 +223,27 @@ void Track::_ApplyTrackEnvelopes(PlacedPhrase* placement, const uint32* tags, co
 	}
 }
 
+void Track::_WidenKeyRangeOver(int32 from, int32 to, const PList* regenerated)
+{
+	// The regenerated placements told their keys to the spans as they went.
+	const PlacementSpans* spans = _Spans();
+	if (spans != nullptr && regenerated == nullptr) {
+		spans->ExtendKeyRange(from, to, &fLowestKey, &fHighestKey);
+		return;
+	}
+	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		PlacedPhrase* placement = PhraseAt(i);
+		int32 length = placement->GetEffectiveLength();
+		if (placement->GetPosition() >= to)
+			break;
+		if (placement->GetPosition() + length < from)
+			continue;
+		if (regenerated == nullptr || !_IsAffected(placement, length)
+			|| regenerated->HasItem(placement))
+			_WidenKeyRange(placement);
+	}
+}
+
 void Track::_WidenKeyRange(PlacedPhrase* placement)
 {
 	// A placement that resolved no key leaves the track's range as it is.
@@ -517,7 +538,18 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 		PList regenerated;
 		fDeferred.MakeEmpty();
 		TrackMagnet magnet(&fPhrases, EffectivePhraseEnvelope());
-		for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		// Without placements that reach past their neighbours, only those across the dirty
+		// ticks are regenerated, and the spans give the keys of the others.
+		const PlacementSpans* spans = _Spans();
+		bool spanned = spans != nullptr && spans->CountOfKind(PlacementSpans::kReaching) == 0;
+		int32 first = 0;
+		int32 last = fPhrases.CountItems();
+		bool unplaced = false;
+		if (spanned) {
+			first = spans->FirstReachingPast(std::max<int64>(from, fDirtyFrom) - 1);
+			last = spans->FirstStartingAfter(std::min<int64>((int64)to - 1, fDirtyTo));
+		}
+		for (int32 i = first; i < last; i++) {
 			PlacedPhrase* placement = PhraseAt(i);
 			int32 position = placement->GetPosition();
 			int32 length = placement->GetEffectiveLength();
@@ -526,7 +558,8 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 			if (position + length < from)
 				continue;
 			if (!_IsAffected(placement, length)) {
-				_WidenKeyRange(placement);
+				if (!spanned)
+					_WidenKeyRange(placement);
 				continue;
 			}
 			// What it rendered until now leaves the buffers.
@@ -539,12 +572,12 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 
 			SongStructure* structure = fOwner != nullptr ? fOwner->Structure() : nullptr;
 			StructureUnit* unit = structure != nullptr ? structure->UnitAt(position) : nullptr;
-			if (unit == nullptr) {
-				if (position >= 0 || structure == nullptr)
-					continue;
+			if (unit == nullptr && position < 0 && structure != nullptr)
 				unit = structure->UnitAt(0);
-				if (unit == nullptr)
-					continue;
+			if (unit == nullptr) {
+				// Outside the song: left out of the key range.
+				unplaced = true;
+				continue;
 			}
 			StructureUnit* endUnit = structure->UnitAt(position + length - kEndUnitLead);
 			Chord chord;
@@ -576,7 +609,8 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 			placement->ResolveNotes(0, length, &whole, &scale, true, false, false);
 			_UnitLoop(placement, unit, liveChord, context.fTags, context.fValues, true, nullptr);
 			placement->SetVariationTranspose(0);
-			_WidenKeyRange(placement);
+			if (!spanned)
+				_WidenKeyRange(placement);
 			regenerated.AddItem(placement);
 		}
 
@@ -585,6 +619,14 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 			_RenderDeferred(placement, liveChord);
 			regenerated.AddItem(placement);
 		}
+		// A generation may have given a placement another length.
+		for (int32 i = 0; i < regenerated.CountItems(); i++) {
+			int32 position = static_cast<PlacedPhrase*>(regenerated.ItemAt(i))->GetPosition();
+			if (fSpans.RefreshRange(fPhrases, position, position))
+				fPlacementsChecked = 0;
+		}
+		if (spanned)
+			_WidenKeyRangeOver(from, to, unplaced ? &regenerated : nullptr);
 
 		if (regenerated.CountItems() > 0)
 			fNotesPasses.fetch_add(1, std::memory_order_relaxed);
@@ -706,7 +748,13 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 	fWindowEvents.Clear();
 	fWindowEvents.BeginBatch();
 	DiscardingSink discarded;
+	const PlacementSpans* spans = _Spans();
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
+		// The spans tell which placements' events lie in the window without a look at each.
+		if (spans != nullptr
+			&& (spans->OutputFromAt(i) >= spans->OutputToAt(i) || spans->OutputToAt(i) <= windowFrom
+				|| spans->OutputFromAt(i) >= windowTo))
+			continue;
 		PlacedPhrase* placement = PhraseAt(i);
 		if (!RendersInRange(placement, from, to) || placement->OutputFrom() >= placement->OutputTo()
 			|| placement->OutputTo() <= windowFrom || placement->OutputFrom() >= windowTo)
@@ -974,6 +1022,9 @@ void Track::GeneratePhrases(int32 from, int32 to)
 		}
 		_WidenKeyRange(placement);
 	}
+	// Generating may have given the placements it went over other lengths.
+	if (fSpans.RefreshRange(fPhrases, from, to))
+		fPlacementsChecked = 0;
 	fNotesPasses.fetch_add(1, std::memory_order_relaxed);
 	fUnitResolver.End();
 	Unlock();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "PApplication.h"
 #include "PArea.h"
@@ -201,6 +202,7 @@ PLooper::~PLooper()
 	}
 	fThread.reset();
 	fLock.reset();
+	PlatMutexLocker locker(fHandlersLock);
 	for (int32 i = 0; i < fHandlers.CountItems(); i++)
 		delete static_cast<PLooperHandler*>(fHandlers.ItemAt(i));
 	fHandlers.MakeEmpty();
@@ -385,20 +387,28 @@ bool PLooper::IsLocked()
 
 bool PLooper::QuitRequested()
 {
-	for (int32 i = 0; i < fHandlers.CountItems(); i++) {
-		PLooperHandler* entry = static_cast<PLooperHandler*>(fHandlers.ItemAt(i));
-		if (entry->what == P_QUIT_REQUESTED && entry->function != nullptr) {
-			PMessage request(P_QUIT_REQUESTED);
-			return entry->function(entry->cookie, &request);
+	PLooperHandler entry{};
+	{
+		PlatMutexLocker locker(fHandlersLock);
+		for (int32 i = 0; i < fHandlers.CountItems(); i++) {
+			const PLooperHandler* item = static_cast<const PLooperHandler*>(fHandlers.ItemAt(i));
+			if (item->what == P_QUIT_REQUESTED && item->function != nullptr) {
+				entry = *item;
+				break;
+			}
 		}
 	}
-	return true;
+	if (entry.function == nullptr)
+		return true;
+	PMessage request(P_QUIT_REQUESTED);
+	return entry.function(entry.cookie, &request);
 }
 
 // #pragma mark - handlers
 
 status_t PLooper::AddHandler(uint32 what, PLooperHandlerFunc function, void* cookie)
 {
+	PlatMutexLocker locker(fHandlersLock);
 	for (int32 i = 0; i < fHandlers.CountItems(); i++) {
 		PLooperHandler* entry = static_cast<PLooperHandler*>(fHandlers.ItemAt(i));
 		if (entry->what == what && entry->function == function && entry->cookie == cookie)
@@ -410,6 +420,7 @@ status_t PLooper::AddHandler(uint32 what, PLooperHandlerFunc function, void* coo
 
 status_t PLooper::RemoveHandler(uint32 what)
 {
+	PlatMutexLocker locker(fHandlersLock);
 	for (int32 i = 0; i < fHandlers.CountItems(); i++) {
 		PLooperHandler* entry = static_cast<PLooperHandler*>(fHandlers.ItemAt(i));
 		if (entry->what == what) {
@@ -421,9 +432,43 @@ status_t PLooper::RemoveHandler(uint32 what)
 	return P_ERROR;
 }
 
+int32 PLooper::CountHandlers() const
+{
+	PlatMutexLocker locker(fHandlersLock);
+	return fHandlers.CountItems();
+}
+
 const PLooperHandler* PLooper::HandlerAt(int32 index) const
 {
+	PlatMutexLocker locker(fHandlersLock);
 	return static_cast<const PLooperHandler*>(fHandlers.ItemAt(index));
+}
+
+int32 PLooper::_MatchingHandlers(uint32 what, PLooperHandler* entries, int32 capacity) const
+{
+	PlatMutexLocker locker(fHandlersLock);
+	int32 count = 0;
+	for (int32 i = 0; i < fHandlers.CountItems(); i++) {
+		const PLooperHandler* item = static_cast<const PLooperHandler*>(fHandlers.ItemAt(i));
+		if ((item->what != what && item->what != P_ANY_WHAT) || item->function == nullptr)
+			continue;
+		if (count < capacity)
+			entries[count] = *item;
+		count++;
+	}
+	return count;
+}
+
+bool PLooper::_IsListed(const PLooperHandler& entry) const
+{
+	PlatMutexLocker locker(fHandlersLock);
+	for (int32 i = 0; i < fHandlers.CountItems(); i++) {
+		const PLooperHandler* item = static_cast<const PLooperHandler*>(fHandlers.ItemAt(i));
+		if (item->what == entry.what && item->function == entry.function
+			&& item->cookie == entry.cookie)
+			return true;
+	}
+	return false;
 }
 
 // #pragma mark - dispatch
@@ -453,11 +498,20 @@ void PLooper::DispatchMessage(PMessage* message, bool)
 		return;
 	}
 
-	// Read the live list each time: a handler may add or remove entries while we walk it.
-	for (int32 i = 0; i < fHandlers.CountItems(); i++) {
-		PLooperHandler* entry = static_cast<PLooperHandler*>(fHandlers.ItemAt(i));
-		if ((entry->what == message->what || entry->what == P_ANY_WHAT)
-			&& entry->function != nullptr && entry->function(entry->cookie, message))
+	// The handlers for this message as the list holds them now, newest first; each is asked
+	// only while it is still listed, since a handler, or another thread, may add or remove
+	// entries meanwhile. One added meanwhile waits for the next message.
+	PLooperHandler near[kNearHandlers];
+	std::vector<PLooperHandler> far;
+	PLooperHandler* entries = near;
+	int32 count = _MatchingHandlers(message->what, near, kNearHandlers);
+	while (count > (int32)(entries == near ? kNearHandlers : far.size())) {
+		far.resize((size_t)count);
+		entries = far.data();
+		count = _MatchingHandlers(message->what, entries, count);
+	}
+	for (int32 i = 0; i < count; i++) {
+		if (_IsListed(entries[i]) && entries[i].function(entries[i].cookie, message))
 			return;
 	}
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/PlatMutex.h"
+
 #include "PList.h"
 #include "PTypes.h"
 
@@ -119,11 +121,15 @@ public:
 	// Memory of dispatched copies kept for later posts; for inspection.
 	int32 CopyStoreSize() const;
 
-	// Handlers, asked newest first. Neither takes the lock: the looper's owner changes the list
-	// while no other thread dispatches through it.
+	// Handlers, asked newest first. Any thread may add or remove one while the looper thread
+	// dispatches: the list has a lock of its own, held only while entries are read or changed,
+	// never while a handler runs (so that a handler may change the list, and no other lock is
+	// taken under it). A dispatch asks the handlers listed at its start that are still listed
+	// when their turn comes; one removed on another thread may still be in its last call.
 	status_t AddHandler(uint32 what, PLooperHandlerFunc function, void* cookie);
 	status_t RemoveHandler(uint32 what);
-	int32 CountHandlers() const { return fHandlers.CountItems(); }
+	int32 CountHandlers() const;
+	// The entry itself, for the looper's owner while no other thread changes the list.
 	const PLooperHandler* HandlerAt(int32 index) const;
 
 	// Posting, from any thread; the looper queues and later deletes a deep copy. With a reply
@@ -182,6 +188,13 @@ private:
 	void _DrainAfterQuit();
 	// The dispatch's hold of the lock; gives up once the looper quits.
 	bool _LockForDispatch();
+	// Copies of the handlers for what (at most capacity of them), newest first, read under the
+	// list's lock; answers how many there are.
+	int32 _MatchingHandlers(uint32 what, PLooperHandler* entries, int32 capacity) const;
+	// True while the list holds an entry of the same what, function and cookie.
+	bool _IsListed(const PLooperHandler& entry) const;
+	// Handlers for one message that a dispatch copies without allocating.
+	static constexpr int32 kNearHandlers = 16;
 
 	char fName[P_LOOPER_NAME_LENGTH + 1];
 	std::unique_ptr<PPort> fPort;
@@ -202,6 +215,8 @@ private:
 	int32 fPriority;
 	void* fUserData;
 	PLooper* fOwner;
+	// Guards fHandlers; a leaf lock, taken under any other.
+	mutable PlatMutex fHandlersLock;
 	PList fHandlers;
 	// The running thread's own state; touched only on the looper thread.
 	PLooperRun* fRun;

@@ -119,19 +119,22 @@ void PFont::Release()
 
 void PFont::GetHeight(int32* ascent, int32* negativeDescent, int32* leading)
 {
-	if (fAscent < 0) {
-		int32 a = 0, d = 0, l = 0;
+	int32 a = fAscent.load(std::memory_order_acquire);
+	if (a < 0) {
+		// Two threads may both fetch them; they store the same values.
+		int32 d = 0, l = 0;
+		a = 0;
 		PFontManager::Get()->GetFontMetrics(this, &a, &d, &l);
-		fLeading = l < 2 ? 2 : l;
-		fDescent = d;
-		fAscent = a;
+		fLeading.store(l < 2 ? 2 : l, std::memory_order_relaxed);
+		fDescent.store(d, std::memory_order_relaxed);
+		fAscent.store(a, std::memory_order_release);
 	}
 	if (ascent != nullptr)
-		*ascent = fAscent;
+		*ascent = a;
 	if (negativeDescent != nullptr)
-		*negativeDescent = -fDescent;
+		*negativeDescent = -fDescent.load(std::memory_order_relaxed);
 	if (leading != nullptr)
-		*leading = fLeading;
+		*leading = fLeading.load(std::memory_order_relaxed);
 }
 
 // PFontManager

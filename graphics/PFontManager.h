@@ -52,9 +52,11 @@ private:
 	PNativeFont* fNative = nullptr;
 	float fSize = 0;
 	int32 fPixelHeight = 0;
-	int32 fAscent = -1;
-	int32 fDescent = -1;
-	int32 fLeading = -1;
+	// The cached metrics: any thread that draws with the font may fetch them first. The ascent
+	// is stored last and read first, so that one seen set has the other two set before it.
+	std::atomic<int32> fAscent{-1};
+	std::atomic<int32> fDescent{-1};
+	std::atomic<int32> fLeading{-1};
 };
 
 class PFontManager {

@@ -72,6 +72,7 @@ PlacedPhrase& PlacedPhrase::operator=(const PlacedPhrase& other)
 	_CopySettings(other);
 	InitSoundingNotes();
 	SetOutputSpan(0, 0);
+	_Changed();
 	return *this;
 }
 
@@ -139,6 +140,12 @@ void PlacedPhrase::_Changed()
 {
 	if (fTrack != nullptr)
 		fTrack->PlacementChanged(this);
+}
+
+void PlacedPhrase::_Rendered()
+{
+	if (fTrack != nullptr)
+		fTrack->PlacementRendered(this);
 }
 
 void PlacedPhrase::SetResizeMode(int32 mode)
@@ -329,6 +336,7 @@ void PlacedPhrase::ResetKeyRange()
 {
 	fHighestKey = kEmptyRangeHighest;
 	fLowestKey = kEmptyRangeLowest;
+	_Rendered();
 }
 
 void PlacedPhrase::ExtendKeyRange(int16* lowest, int16* highest) const

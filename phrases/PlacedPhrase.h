@@ -230,6 +230,7 @@ public:
 	{
 		fOutputFrom = from;
 		fOutputTo = to;
+		_Rendered();
 	}
 	int32 OutputFrom() const { return fOutputFrom; }
 	int32 OutputTo() const { return fOutputTo; }
@@ -311,6 +312,7 @@ public:
 	{
 		fLowestKey = lowest;
 		fHighestKey = highest;
+		_Rendered();
 	}
 	// Merges into a track-wide range in which kNoKeyRecorded means no key yet.
 	void ExtendKeyRange(int16* lowest, int16* highest) const;
@@ -331,6 +333,8 @@ public:
 private:
 	// Tells the track the placement lies on that its span or its kind changed.
 	void _Changed();
+	// Tells it that the keys or the event span of the rendered copy changed.
+	void _Rendered();
 	// Grows the table to count slots, the new ones free; indexes it once it is large.
 	void _GrowSoundingTable(int32 table, int32 count);
 	void _CopySettings(const PlacedPhrase& other);

@@ -152,6 +152,7 @@ void PlacedPhrase::_ResolveSelected(int32 from, int32 length, const int32* index
 				fHighestKey = (int16)key;
 		}
 	}
+	_Rendered();
 }
 
 void PlacedPhrase::ExtendKeyRangeOf(const Phrase& copy, int16* lowest, int16* highest)

@@ -41,6 +41,8 @@ public:
 	// where it lies, how long it is, what it links to or how it follows its neighbours; what the
 	// track made of its placements is made again.
 	virtual void PlacementChanged(const PlacedPhrase* placement) { (void)placement; }
+	// Told when such a placement rendered its copy anew: its keys or its events' ticks changed.
+	virtual void PlacementRendered(const PlacedPhrase* placement) { (void)placement; }
 	// Marks the whole song for rendering again.
 	virtual void InvalidateAll() = 0;
 	// The length in ticks of the root section of the track's composition; 0 when the track has

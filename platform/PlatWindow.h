@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatInput.h"
+
 // Native keys, numbered as the toolkit's key translation expects them (letters and digits are
 // their upper-case character codes).
 enum PlatKey : int32_t {
@@ -46,32 +48,6 @@ enum PlatKey : int32_t {
 	kPlatKeyF12 = 123,
 	kPlatKeyNumLock = 144,
 	kPlatKeyScrollLock = 145,
-};
-
-// Keyboard state bits of PlatWindow::ModifierKeys.
-enum : uint32_t {
-	kPlatModShift = 1,
-	kPlatModControl = 2,
-	kPlatModAlt = 4,
-	kPlatModSuper = 8,
-	kPlatModCapsLock = 16,
-	kPlatModScrollLock = 32,
-	kPlatModNumLock = 64,
-	kPlatModLeftShift = 128,
-	kPlatModRightShift = 256,
-	kPlatModLeftControl = 512,
-	kPlatModRightControl = 1024,
-	kPlatModLeftAlt = 2048,
-	kPlatModRightAlt = 4096,
-	kPlatModLeftSuper = 8192,
-	kPlatModRightSuper = 16384,
-};
-
-// Mouse button bits: 1 left, 2 right, 4 middle.
-enum : uint32_t {
-	kPlatButtonLeft = 1,
-	kPlatButtonRight = 2,
-	kPlatButtonMiddle = 4
 };
 
 enum PlatEventType : int32_t {

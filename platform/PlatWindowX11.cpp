@@ -341,6 +341,9 @@ private:
 	std::thread fThread;
 	std::thread::id fThreadId;
 	int fWakePipe[2] = {-1, -1};
+	// Held by _Wake around its write (the pipe does not block), and by Close with fMutex, after
+	// it, around closing the pipe: the other writers hold fMutex. A leaf lock.
+	mutable std::mutex fWakeLock;
 
 	mutable std::mutex fMutex;
 	std::condition_variable fCondition;
@@ -439,6 +442,11 @@ void PlatWindowX11::Close()
 		return;
 	if (fThread.joinable())
 		fThread.join();
+	// Another thread may still be waking the ended thread (a looper answering an idle request):
+	// the pipe closes under both locks its writers hold, so none writes to a closed, or reused,
+	// descriptor.
+	std::lock_guard<std::mutex> lock(fMutex);
+	std::lock_guard<std::mutex> wake(fWakeLock);
 	for (int& fd : fWakePipe) {
 		if (fd >= 0)
 			close(fd);
@@ -458,6 +466,7 @@ void PlatWindowX11::_UnlockDisplay() const
 
 void PlatWindowX11::_Wake() const
 {
+	std::lock_guard<std::mutex> lock(fWakeLock);
 	if (fWakePipe[1] >= 0) {
 		char byte = 1;
 		(void)!write(fWakePipe[1], &byte, 1);

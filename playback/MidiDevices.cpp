@@ -10,6 +10,7 @@
 #include "framework/PLooper.h"
 #include "framework/PMessage.h"
 #include "framework/PStringUtils.h"
+#include "framework/PSystem.h"
 #include "music/Instrument.h"
 #include "platform/PlatAlsaSeq.h"
 #include "platform/PlatJackMidi.h"
@@ -30,6 +31,9 @@ constexpr int32 kMaxRecordCapacity = 8 * 1024 * 1024;
 std::atomic<Instrument*> sTarget{nullptr};
 std::atomic<int32> sTargetChannel{0};
 std::atomic<Instrument*> sDefaultInstrument{nullptr};
+// Input threads playing through to one of the two instruments above just now: an owner letting
+// go of its instruments waits until none is.
+std::atomic<int32> sPlayingThrough{0};
 std::atomic<MidiDevices*> sDevices{nullptr};
 // The one Get made, with the system's backends.
 MidiDevices* sProcessDevices = nullptr;
@@ -591,6 +595,15 @@ void MidiDevices::HandleInput(uint32 message, int64 time)
 
 void MidiDevices::_PlayThrough(uint8 status, uint8 data1, uint8 data2)
 {
+	// Counted before the instruments are read, so that ReleaseMidiInputInstruments, which
+	// clears them first, sees this reader until it is done.
+	sPlayingThrough.fetch_add(1);
+	_PlayThroughTo(status, data1, data2);
+	sPlayingThrough.fetch_sub(1);
+}
+
+void MidiDevices::_PlayThroughTo(uint8 status, uint8 data1, uint8 data2)
+{
 	Instrument* target = sTarget.load();
 	int32 channel = sTargetChannel.load();
 	Instrument* instrument = target != nullptr ? target : sDefaultInstrument.load();
@@ -988,6 +1001,18 @@ void SetMidiInputTarget(Track* track, void* /*unused*/, Instrument* defaultInstr
 void SetMidiInputDefaultInstrument(Instrument* instrument)
 {
 	sDefaultInstrument.store(instrument);
+}
+
+
+void ReleaseMidiInputInstruments()
+{
+	sTarget.store(nullptr);
+	sTargetChannel.store(0);
+	sDefaultInstrument.store(nullptr);
+	// An input thread that read an instrument before the stores is still counted: it plays a
+	// message at most, on a thread that never waits for the caller.
+	while (sPlayingThrough.load() != 0)
+		(void)SnoozeMicroseconds(200);
 }
 
 

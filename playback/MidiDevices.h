@@ -192,6 +192,7 @@ private:
 	bool _DeviceName(bool outputs, int32 deviceId, char* name);
 	int32 _CountDevices(bool outputs);
 	void _PlayThrough(uint8 status, uint8 data1, uint8 data2);
+	void _PlayThroughTo(uint8 status, uint8 data1, uint8 data2);
 
 	PList fBackends;
 	int32 fOutputId;
@@ -256,5 +257,8 @@ private:
 void SetMidiInputTarget(Track* track, void* unused, Instrument* defaultInstrument);
 // Replaces the default instrument, also by none (its owner is going away).
 void SetMidiInputDefaultInstrument(Instrument* instrument);
+// No instrument plays MIDI input any more, and no input thread is still playing through to one
+// when this returns: the owner of the target and the default instrument may delete them.
+void ReleaseMidiInputInstruments();
 // The target instrument and its zero-based channel, else the default instrument and channel 0.
 Instrument* GetMidiInputTarget(int32* channel);

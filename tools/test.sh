@@ -118,7 +118,11 @@ run_tests() {
   step "$name: the tests without a clock, $jobs at a time"
   run_ctest "$name" "$build" -j "$jobs" -E "$clocked"
   step "$name: the tests on real servers and clocks, one at a time"
-  run_ctest "$name-clocked" "$build" -j 1 -R "$clocked"
+  # Under the thread sanitizer the program's own sessions on the real servers would take over an
+  # hour one at a time: the address sanitizer's run has them, this one the program's other tests.
+  local only_libraries=()
+  [ "$name" = tsan ] && only_libraries=(-LE '^app_')
+  run_ctest "$name-clocked" "$build" -j 1 -R "$clocked" "${only_libraries[@]}"
   local again
   again=$(python3 tools/test_report.py failed "$results/$name-clocked.xml")
   if [ -n "$again" ]; then
@@ -210,6 +214,28 @@ check_edit_path() {
   fi
 }
 
+# Mouse buttons and modifier keys are read by name (UIMouseEvent, UIMouseButton, UIModifier in
+# ui/core/UIInputEvent.h): no button or modifier number is tested, no file defines its own
+# modifier constants, and the "buttons" and "modifiers" message fields go through that header's
+# helpers.
+check_input_names() {
+  step "input: buttons and modifiers by name only"
+  local hits
+  hits=$(git grep -nE \
+    -e '(^|[^A-Za-z0-9_])(buttons|modifiers)\)? *(==|!=|&) *\(?(0x)?[0-9]' \
+    -e 'constexpr u?int32 k(Shift|Alt|Ctrl|Control|Command|Modifier)[A-Za-z]* = ' \
+    -e 'constexpr u?int32 k(Left|Right|Middle|Primary|Secondary)Button = ' \
+    -e '(Add|Find|Get|Replace)Int32\("(buttons|modifiers)"' \
+    -- ui app ':!ui/core/UIInputEvent.cpp')
+  if [ -n "$hits" ]; then
+    printf '%s\n' "$hits" | sed 's/^/  raw input bits: /'
+    failed "mouse buttons or modifier keys tested by number"
+  else
+    record ok "input names"
+    echo "input names: clean"
+  fi
+}
+
 # Each benchmark's quick pass within its budget. A benchmark whose program is unchanged since its
 # last quick pass ended well is not run again. One that does not know --quick yet is run without
 # it: a Google Benchmark program at its shortest timing, any other stopped at its budget.
@@ -260,6 +286,7 @@ tools/install-deps.sh || { failed "tools/install-deps.sh could not install the p
 
 check_format
 check_edit_path
+check_input_names
 
 . tools/test-services.sh
 melvanta_sanitizer_options
@@ -272,11 +299,12 @@ if build asan build/asan -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=address; t
   run_tests asan build/asan
 fi
 
-# The thread sanitizer over every folder whose code runs on several threads: the framework, the
-# model (generators and renders run on the audio and user-interface threads), the audio engine
-# and its devices, and the window toolkit with its window, press and looper threads.
+# The thread sanitizer over every folder: the framework, the model (generators and renders run
+# on the audio and user-interface threads), the audio engine and its devices, the window toolkit
+# with its window, press and looper threads, and the program's own folders, whose editor window,
+# pages and inspectors run on all of them. The benchmarks are left out.
 if build tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DMELVANTA_SANITIZE=thread \
-  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback;graphics;ui/core;ui/controls;ui/containers" \
+  -DMELVANTA_ONLY="platform;framework;music;audio;phrases;generators;composition;playback;graphics;ui/core;ui/controls;ui/containers;app/controls;app/edits;app/chordpalette;app/phraseeditor;app/browser;app/songview;app/inspectors;app/songeditor;app/shell" \
   -DMELVANTA_BENCH=OFF; then
   run_tests tsan build/tsan
 fi

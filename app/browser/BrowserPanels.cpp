@@ -43,7 +43,7 @@ void DeleteBrowserPanels(Context* root, UIWindow* window)
 	DeleteRetiredRecords();
 }
 
-bool OpenCloseBrowserPanel(Context* root, const char* name, UIWindow* window, int32 buttons)
+bool OpenCloseBrowserPanel(Context* root, const char* name, UIWindow* window, UIMouseButton buttons)
 {
 	Context* panel = root != nullptr && name != nullptr ? root->FindChildByName(name) : nullptr;
 	if (panel == nullptr)
@@ -51,7 +51,7 @@ bool OpenCloseBrowserPanel(Context* root, const char* name, UIWindow* window, in
 	PMessage message(kBrowserOpenClose);
 	message.AddPointer("window", window);
 	message.AddPoint("position", PPoint(0, 100));
-	message.AddInt32("buttons", buttons);
+	UIAddButtonsField(&message, buttons);
 	(void)panel->PostMessage(&message, false);
 	return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/PTypes.h"
+#include "ui/core/UIInputEvent.h"
 
 class Context;
 class UIWindow;
@@ -22,4 +23,5 @@ void DeleteBrowserPanels(Context* root, UIWindow* window);
 // buttons of the press: exactly 1 opens it on the left, any other value on the right; an open
 // browser closes. It publishes "BrowserOpened" or "BrowserClosed". False when there is no such
 // browser. The window's looper thread.
-bool OpenCloseBrowserPanel(Context* root, const char* name, UIWindow* window, int32 buttons);
+bool OpenCloseBrowserPanel(Context* root, const char* name, UIWindow* window,
+	UIMouseButton buttons);

@@ -355,7 +355,7 @@ bool UIDBLayer::MessageReceived(PMessage* message)
 			UIWindow* window = static_cast<UIWindow*>(message->GetPointer("window"));
 			if (window == nullptr)
 				window = EditorWindowOf();
-			OpenAnimated(window, message->GetInt32("buttons") == 1);
+			OpenAnimated(window, UIMouseEventOf(message).IsPrimary());
 			_Publish(kBrowserOpenedEvent);
 			return true;
 		}

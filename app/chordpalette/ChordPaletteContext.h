@@ -11,6 +11,7 @@
 #include "music/Chord.h"
 #include "music/ChordSuggestions.h"
 #include "music/Scale.h"
+#include "ui/core/UIInputEvent.h"
 
 #include "PaletteNodes.h"
 
@@ -114,8 +115,7 @@ public:
 	// The message callback of the view's controls (cookie: the context).
 	static bool OnPaletteMessage(void* cookie, PMessage* message);
 	// The scale selectors' press callback: a right click opens the scale menu.
-	static bool OnScaleSelectorPress(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-		uint32 modifiers);
+	static bool OnScaleSelectorPress(UIButton* button, const UIMouseEvent& event);
 	// The cells' mouse-up handler (cookie: the context's view data).
 	static bool OnChordCellRelease(UIElement* element, PPoint point, void* cookie);
 	// The MIDI listener (MIDI input thread; cookie unused: the live context is looked up).

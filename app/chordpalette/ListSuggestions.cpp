@@ -65,7 +65,7 @@ void AddSuggestions(UIElement* root)
 	root->AddChild(row);
 }
 
-bool OnSuggestionPressed(UIButton* button, PPoint, int32 buttons, int32, uint32)
+bool OnSuggestionPressed(UIButton* button, const UIMouseEvent& event)
 {
 	ClearSuggestionHighlights();
 	button->SetValue(1);
@@ -74,7 +74,7 @@ bool OnSuggestionPressed(UIButton* button, PPoint, int32 buttons, int32, uint32)
 		return true;
 	*state.currentChord = *suggested;
 	const int32 mode = state.previewMode.load();
-	if (buttons == 1 && mode > 0)
+	if (event.IsPrimary() && mode > 0)
 		PlayChordPreview(PreviewFlags(), state.currentChord, &state.currentScale);
 	// The rebuild below takes this button away, so its release never comes: the suggestion
 	// rings for the ring-on time.

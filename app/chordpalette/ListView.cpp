@@ -172,10 +172,10 @@ void AddChordRows(int32 at)
 }
 
 // Preview, suggestion marks and delivery after a choice.
-void FinishChoice(int32 buttons)
+void FinishChoice(const UIMouseEvent& press)
 {
 	ChordPaletteState& state = ChordPalette::state;
-	if (buttons == 1 && state.previewMode.load() > 0)
+	if (press.IsPrimary() && state.previewMode.load() > 0)
 		PlayChordPreview(ChordPalette::PreviewFlags(), state.currentChord, &state.currentScale);
 	ChordPalette::ClearSuggestionHighlights();
 	ChordPalette::DeliverChord(nullptr);
@@ -285,7 +285,7 @@ void RefreshListChords()
 	AddChordRows(at);
 }
 
-bool OnListBaseNote(UIButton* button, PPoint, int32 buttons, int32, uint32)
+bool OnListBaseNote(UIButton* button, const UIMouseEvent& event)
 {
 	const int32 pitch = button->UserIndex();
 	UIElement* notes = NotesRow("Notes");
@@ -304,11 +304,11 @@ bool OnListBaseNote(UIButton* button, PPoint, int32 buttons, int32, uint32)
 	current->SetScaleDegree(false);
 	current->SetBass(kChordNoBass);
 	RefreshListChords();
-	FinishChoice(buttons);
+	FinishChoice(event);
 	return true;
 }
 
-bool OnListBassNote(UIButton* button, PPoint, int32 buttons, int32, uint32)
+bool OnListBassNote(UIButton* button, const UIMouseEvent& event)
 {
 	const int32 pitch = button->UserIndex();
 	UIElement* basses = NotesRow("Bass");
@@ -322,11 +322,11 @@ bool OnListBassNote(UIButton* button, PPoint, int32 buttons, int32, uint32)
 		current->SetBass(kChordNoBass);
 	else
 		current->SetBass(pitch);
-	FinishChoice(buttons);
+	FinishChoice(event);
 	return false;
 }
 
-bool OnListChordPressed(UIButton* button, PPoint, int32 buttons, int32, uint32)
+bool OnListChordPressed(UIButton* button, const UIMouseEvent& event)
 {
 	for (int32 i = 0; state.listRoot != nullptr && i < state.listRoot->CountChildren(); i++) {
 		UIElement* row = state.listRoot->ChildAt(i);
@@ -345,7 +345,7 @@ bool OnListChordPressed(UIButton* button, PPoint, int32 buttons, int32, uint32)
 		chosen.SetOctaveEnabled(current->HasOctave());
 	}
 	*current = chosen;
-	FinishChoice(buttons);
+	FinishChoice(event);
 	return false;
 }
 

@@ -28,10 +28,10 @@ PList sRetired;
 bool AnyButtonHeld()
 {
 	UIWindow* window = ChordPalette::window.load();
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	if (window != nullptr)
 		(void)window->GetMouse(nullptr, &buttons);
-	return buttons != 0;
+	return buttons != UIMouseButton::kNone;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr uint32 kMenuScaleWhat = FourCC('s', 'c', 'a', 'l');
 constexpr uint32 kMenuPreviousWhat = FourCC('P', 'r', 'e', 'v');
 constexpr uint32 kMenuNextWhat = FourCC('N', 'e', 'x', 't');
 constexpr uint32 kMenuClearWhat = FourCC('N', 'o', 'n', 'e');
-constexpr uint32 kShiftOrControl = 0x1 | 0x2;
+constexpr UIModifier kShiftOrControl = UIModifier::kShift | UIModifier::kControl;
 constexpr int32 kHighestComplexity = 5;
 
 // The submenu of that name among the menu's entries, made when missing.
@@ -64,12 +64,12 @@ void FillRecordMenu(PMenu* menu, const Database* database, uint32 what)
 		menu->AddItem((new PMenuItem("<no items found>", nullptr))->SetEnabled(false));
 }
 
-int32 Modifiers(const PMessage* message)
+UIModifier Modifiers(const PMessage* message)
 {
-	int32 modifiers = 0;
-	if (message->FindInt32("modifiers", &modifiers) == P_OK)
+	UIModifier modifiers = UIModifier::kNone;
+	if (UIFindModifiersField(message, &modifiers) == P_OK)
 		return modifiers;
-	return (int32)GetModifierKeys();
+	return UIModifiersOf(GetModifierKeys());
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ bool ChordPaletteContext::OnPaletteMessage(void* cookie, PMessage* message)
 		return true;
 	PaletteViewData& data = self->fData;
 	const uint32 what = message->what;
-	const bool together = (Modifiers(message) & kShiftOrControl) != 0;
+	const bool together = UIHoldsAny(Modifiers(message), kShiftOrControl);
 	switch (what) {
 		case kScaleSelectorWhat:
 			// The selector's message carries its value after the click as "state".
@@ -218,8 +218,7 @@ void ChordPaletteContext::_ChooseChord(const Chord& chord, PMessage* message, bo
 		return;
 	}
 	SetCurrentChord(chord);
-	int32 buttons = 0;
-	if (message->FindInt32("buttons", &buttons) == P_OK && buttons == 1)
+	if (UIMouseEventOf(message).IsPrimary())
 		fData.selectionMode = kPaletteSelectChord;
 	preview();
 	RefreshPaletteHighlights();
@@ -234,10 +233,9 @@ bool ChordPaletteContext::OnChordCellRelease(UIElement*, PPoint, void* cookie)
 	return true;
 }
 
-bool ChordPaletteContext::OnScaleSelectorPress(UIButton* button, PPoint, int32 buttons, int32,
-	uint32)
+bool ChordPaletteContext::OnScaleSelectorPress(UIButton* button, const UIMouseEvent& event)
 {
-	if (buttons != 2)
+	if (!event.IsSecondary())
 		return false;
 	ChordPaletteContext* self = (ChordPaletteContext*)button->UserData();
 	if (self == nullptr || self != ChordPalette::context.load() || button->Message() == nullptr)

@@ -4,6 +4,7 @@
 
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
+#include "ui/core/UIInputEvent.h"
 
 class Chord;
 class PFont;
@@ -14,16 +15,12 @@ class UIScaleController;
 
 namespace ChordPalette {
 
-bool OnListBaseNote(UIButton* button, PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
-bool OnListBassNote(UIButton* button, PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
-bool OnListChordPressed(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
-bool OnSuggestionPressed(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
-bool OnDegreeChordPressed(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
-bool OnDegreeBassNote(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
+bool OnListBaseNote(UIButton* button, const UIMouseEvent& event);
+bool OnListBassNote(UIButton* button, const UIMouseEvent& event);
+bool OnListChordPressed(UIButton* button, const UIMouseEvent& event);
+bool OnSuggestionPressed(UIButton* button, const UIMouseEvent& event);
+bool OnDegreeChordPressed(UIButton* button, const UIMouseEvent& event);
+bool OnDegreeBassNote(UIButton* button, const UIMouseEvent& event);
 
 UIButton* MakeDegreeChordButton(Chord* chord, Scale* scale, PFont* font);
 UIButton* MakeDegreePlaceholderButton(const char* label, PFont* font);

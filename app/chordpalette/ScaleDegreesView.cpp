@@ -337,7 +337,7 @@ UIElement* BuildScaleDegreesView(bool create)
 	return root;
 }
 
-bool OnDegreeChordPressed(UIButton* button, PPoint, int32 buttons, int32, uint32)
+bool OnDegreeChordPressed(UIButton* button, const UIMouseEvent& event)
 {
 	for (int32 i = 0; i < state.degreeCells.CountItems(); i++) {
 		UIButton* cell = (UIButton*)state.degreeCells.ItemAt(i);
@@ -352,13 +352,13 @@ bool OnDegreeChordPressed(UIButton* button, PPoint, int32 buttons, int32, uint32
 		bass->SetValue(bass->UserIndex() == chord->GetBassClass() ? 1 : 0);
 	}
 	*state.currentChord = *chord;
-	if (buttons == 1 && state.previewMode.load() > 0)
+	if (event.IsPrimary() && state.previewMode.load() > 0)
 		PlayChordPreview(PreviewFlags(), state.currentChord, &state.currentScale);
 	DeliverChord(nullptr);
 	return true;
 }
 
-bool OnDegreeBassNote(UIButton* button, PPoint, int32 buttons, int32, uint32)
+bool OnDegreeBassNote(UIButton* button, const UIMouseEvent& event)
 {
 	for (int32 i = 0; i < state.bassButtons.CountItems(); i++) {
 		UIButton* bass = (UIButton*)state.bassButtons.ItemAt(i);
@@ -374,7 +374,7 @@ bool OnDegreeBassNote(UIButton* button, PPoint, int32 buttons, int32, uint32)
 		current->SetBass(kChordNoBass);
 	else
 		current->SetBass(degree);
-	if (buttons == 1 && state.previewMode.load() > 0)
+	if (event.IsPrimary() && state.previewMode.load() > 0)
 		PlayChordPreview(PreviewFlags(), current, &state.currentScale);
 	DeliverChord(nullptr);
 	return false;

@@ -11,15 +11,15 @@ namespace {
 
 class LiveTrackingInput : public TrackingInput {
 public:
-	void GetMouse(UIWindow* window, PPoint* point, uint32* buttons) override
+	void GetMouse(UIWindow* window, PPoint* point, UIMouseButton* buttons) override
 	{
 		*point = PPoint(0, 0);
-		*buttons = 0;
+		*buttons = UIMouseButton::kNone;
 		if (window != nullptr)
 			(void)window->GetMouse(point, buttons);
 	}
 
-	uint32 ModifierKeys() override { return GetModifierKeys(); }
+	UIModifier ModifierKeys() override { return UIModifiersOf(GetModifierKeys()); }
 
 	void Pause(UIWindow* window, int32 microseconds) override
 	{
@@ -59,9 +59,9 @@ MouseTracker::MouseTracker(UIWindow* window) :
 
 bool MouseTracker::Poll(PPoint* point)
 {
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	fInput->GetMouse(fWindow, point, &buttons);
-	return buttons == 1 && !WindowClosing();
+	return buttons == UIMouseButton::kPrimary && !WindowClosing();
 }
 
 void MouseTracker::Pause(int32 microseconds)
@@ -69,7 +69,7 @@ void MouseTracker::Pause(int32 microseconds)
 	fInput->Pause(fWindow, microseconds);
 }
 
-uint32 MouseTracker::ModifierKeys()
+UIModifier MouseTracker::ModifierKeys()
 {
 	return fInput->ModifierKeys();
 }

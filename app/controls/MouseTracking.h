@@ -5,6 +5,7 @@
 
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
+#include "ui/core/UIInputEvent.h"
 
 class UIWindow;
 
@@ -15,11 +16,11 @@ class UIWindow;
 class TrackingInput {
 public:
 	virtual ~TrackingInput() = default;
-	// The pointer in the window's client coordinates and the buttons held (1 left, 2 right, 4
-	// middle); the window may be null (no pointer: (0, 0), no button).
-	virtual void GetMouse(UIWindow* window, PPoint* point, uint32* buttons) = 0;
-	// The modifier bits now: 1 Shift, 2 Ctrl, 4 Alt.
-	virtual uint32 ModifierKeys() = 0;
+	// The pointer in the window's client coordinates and the buttons held; the window may be
+	// null (no pointer: (0, 0), no button).
+	virtual void GetMouse(UIWindow* window, PPoint* point, UIMouseButton* buttons) = 0;
+	// The modifier keys held now.
+	virtual UIModifier ModifierKeys() = 0;
 	// Waits between two readings.
 	virtual void Pause(UIWindow* window, int32 microseconds) = 0;
 };
@@ -43,7 +44,7 @@ public:
 	// Reads the pointer; false when the gesture is over (the point is still read).
 	bool Poll(PPoint* point);
 	void Pause(int32 microseconds);
-	uint32 ModifierKeys();
+	UIModifier ModifierKeys();
 	// The window was asked to close or stopped during the gesture: repaint nothing more.
 	bool WindowClosing() const;
 	UIWindow* Window() const { return fWindow; }

@@ -327,9 +327,9 @@ void UIButtonArray::_Post(PMessage* message)
 		(void)window->PostMessageTo(message, UIElement::Target());
 }
 
-void UIButtonArray::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
-	uint32 /*modifiers*/)
+void UIButtonArray::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	const PPoint origin = _GridOrigin();
 	const int32 dx = (int32)(point.x - origin.x);
 	const int32 dy = (int32)(point.y - origin.y);

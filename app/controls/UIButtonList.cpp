@@ -24,7 +24,6 @@ constexpr uint32 kDisabledText = 0xFF9B9B9B;
 constexpr uint32 kSelectedText = 0xFFFFFFFF;
 constexpr uint32 kText = 0xFF000000;
 constexpr uint32 kRemoveWhat = FourCC('D', 'e', 'l', '!');
-constexpr uint32 kRightButton = 2;
 
 // How much narrower the boxes and gaps get as items are added: the rows apply cumulatively to
 // lists of more than the given number of items.
@@ -256,8 +255,9 @@ void UIButtonList::_Post(PMessage* message)
 		(void)window->PostMessageTo(message, UIElement::Target());
 }
 
-void UIButtonList::MouseDown(PPoint point, uint32 buttons, uint32 /*clicks*/, uint32 /*modifiers*/)
+void UIButtonList::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	if (!fMouse)
 		return;
 	const PRect frame = Frame();
@@ -315,7 +315,7 @@ void UIButtonList::MouseDown(PPoint point, uint32 buttons, uint32 /*clicks*/, ui
 			Invalidate(false);
 		}
 	} else if (r >= kInsertionSize + fGap && r < kInsertionSize + fGap + fItemWidth && k < count) {
-		if (k == fCurrent && !fInsertMode && buttons != kRightButton)
+		if (k == fCurrent && !fInsertMode && !event.IsSecondary())
 			fCurrent = -1;
 		else {
 			fCurrent = k;
@@ -331,7 +331,7 @@ void UIButtonList::MouseDown(PPoint point, uint32 buttons, uint32 /*clicks*/, ui
 	}
 
 	UIWindow* window = Window();
-	if (fCurrent < 0 || fInsertMode || buttons != kRightButton || window == nullptr)
+	if (fCurrent < 0 || fInsertMode || !event.IsSecondary() || window == nullptr)
 		return;
 	PMenu menu;
 	menu.AddItem(new PMenuItem("Remove Chord", kRemoveWhat));

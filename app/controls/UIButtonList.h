@@ -23,7 +23,7 @@ public:
 	~UIButtonList() override;
 
 	void Draw(PBitmap* target) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
 	void CalcPreferredSize() override;

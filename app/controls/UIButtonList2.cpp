@@ -23,7 +23,6 @@ constexpr uint32 kInsertWhat = FourCC('I', 'n', 's', 'r');
 constexpr uint32 kRemoveWhat = FourCC('D', 'e', 'l', '!');
 constexpr uint32 kLabelColour = 0xFF328728;
 constexpr uint32 kInsertFace = 0xFFE2EEDD;
-constexpr int32 kRightButton = 2;
 constexpr float kLargestButton = 100;
 constexpr float kPreferredFreeWidth = 600;
 
@@ -404,10 +403,10 @@ bool UIButtonList2::HandleButtonMessage(void* cookie, PMessage* message)
 	return true;
 }
 
-bool UIButtonList2::ItemMouseDown(UIButton* button, PPoint point, int32 buttons, int32 /*clicks*/,
-	uint32 /*modifiers*/)
+bool UIButtonList2::ItemMouseDown(UIButton* button, const UIMouseEvent& event)
 {
-	if (buttons != kRightButton)
+	const PPoint point = event.position;
+	if (!event.IsSecondary())
 		return false;
 	UIButtonList2* self = (UIButtonList2*)button->UserData();
 	const int32 index = self != nullptr ? self->_IndexOfItemButton(button, SerialOf(button)) : -1;

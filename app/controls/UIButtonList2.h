@@ -56,8 +56,7 @@ public:
 	void Arrange();
 
 	static bool HandleButtonMessage(void* list, PMessage* message);
-	static bool ItemMouseDown(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-		uint32 modifiers);
+	static bool ItemMouseDown(UIButton* button, const UIMouseEvent& event);
 
 private:
 	struct Item;

@@ -169,8 +169,9 @@ int32 UIKeyboard::NoteAt(float x, float y) const
 	return note;
 }
 
-void UIKeyboard::MouseDown(PPoint point, uint32, uint32, uint32)
+void UIKeyboard::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	if (!fEditable)
 		return;
 	const int32 note = NoteAt(point.x - Frame().left, point.y - Frame().top);

@@ -17,7 +17,7 @@ public:
 	~UIKeyboard() override;
 
 	void Draw(PBitmap* target) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
 	void CalcPreferredSize() override;
 

@@ -329,10 +329,10 @@ void UISliderControl::_RepaintNow()
 
 // #pragma mark - Mouse
 
-PPoint UISliderControl::_ReadMouse(PPoint press, bool fine, uint32* buttons)
+PPoint UISliderControl::_ReadMouse(PPoint press, bool fine, UIMouseButton* buttons)
 {
 	PPoint mouse;
-	*buttons = 0;
+	*buttons = UIMouseButton::kNone;
 	if (Window() != nullptr)
 		Window()->GetMouse(&mouse, buttons);
 	if (fine)
@@ -341,8 +341,9 @@ PPoint UISliderControl::_ReadMouse(PPoint press, bool fine, uint32* buttons)
 	return mouse;
 }
 
-void UISliderControl::MouseDown(PPoint point, uint32 buttons, uint32, uint32)
+void UISliderControl::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	if (fTracking)
 		return;
 	fTracking = true;
@@ -352,7 +353,7 @@ void UISliderControl::MouseDown(PPoint point, uint32 buttons, uint32, uint32)
 		const bool inside = point.x >= f.left && point.x < f.left + f.Width() && point.y >= f.top
 			&& point.y < f.top + kHeight;
 		if (inside) {
-			const bool fine = buttons == 2;
+			const bool fine = event.IsSecondary();
 			if (fRangeMode)
 				_TrackRange(point, fine);
 			else
@@ -371,9 +372,9 @@ void UISliderControl::_TrackSingle(PPoint press, bool fine)
 	_RepaintNow();
 
 	float lastX = press.x;
-	uint32 held = 0;
+	UIMouseButton held = UIMouseButton::kNone;
 	PPoint mouse = _ReadMouse(press, fine, &held);
-	while (held != 0) {
+	while (held != UIMouseButton::kNone) {
 		if (mouse.x != lastX) {
 			_MoveThumb(false, mouse.x);
 			_Call(kSliderDrag, fValue);
@@ -408,9 +409,9 @@ void UISliderControl::_TrackRange(PPoint press, bool fine)
 	_RepaintNow();
 
 	float lastX = press.x;
-	uint32 held = 0;
+	UIMouseButton held = UIMouseButton::kNone;
 	PPoint mouse = _ReadMouse(press, fine, &held);
-	while (held != 0) {
+	while (held != UIMouseButton::kNone) {
 		if (mouse.x != lastX) {
 			_MoveThumb(upper, mouse.x);
 			_Call(upper ? kSliderUpperDrag : kSliderDrag, upper ? fUpperValue : fValue);
@@ -450,9 +451,9 @@ void UISliderControl::_MoveThumb(bool upper, float x)
 	}
 }
 
-void UISliderControl::MouseWheel(PPoint, float delta, uint32 modifiers)
+void UISliderControl::MouseWheel(const UIMouseEvent& event, float delta)
 {
-	const float step = (modifiers & 1) != 0 ? delta / 4000 : delta / 300;
+	const float step = event.Shift() ? delta / 4000 : delta / 300;
 	float position = fPosition + step;
 	if (delta >= 0 && position > 1)
 		position = 1;

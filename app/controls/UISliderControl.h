@@ -49,8 +49,8 @@ public:
 	~UISliderControl() override;
 
 	void Draw(PBitmap* target) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void CalcPreferredSize() override;
 
 	// Settings; none of them redraws.
@@ -98,7 +98,7 @@ private:
 	void _MoveThumb(bool upper, float x);
 	void _TrackSingle(PPoint press, bool fine);
 	void _TrackRange(PPoint press, bool fine);
-	PPoint _ReadMouse(PPoint press, bool fine, uint32* buttons);
+	PPoint _ReadMouse(PPoint press, bool fine, UIMouseButton* buttons);
 	const char* _RangeLabelFormat();
 	const char* _RangeComplementFormat();
 	void _ValueText(char* out, size_t size);

@@ -106,7 +106,7 @@ void UITempoController::TempoChanged(UIMenuSelector* selector, int32)
 	controller->_Post(selector, true);
 }
 
-bool UITempoController::TapTempo(UIButton* button, PPoint, int32, int32, uint32)
+bool UITempoController::TapTempo(UIButton* button, const UIMouseEvent&)
 {
 	UITempoController* controller = static_cast<UITempoController*>(button->UserData());
 	if (controller == nullptr)

@@ -42,8 +42,7 @@ public:
 	static void SetTapClock(ptime_t (*clock)());
 
 	static void TempoChanged(UIMenuSelector* selector, int32 index);
-	static bool TapTempo(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-		uint32 modifiers);
+	static bool TapTempo(UIButton* button, const UIMouseEvent& event);
 
 private:
 	void _Post(UIElement* from, bool withTempo);

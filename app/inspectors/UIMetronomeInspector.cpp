@@ -240,7 +240,7 @@ bool UIMetronomeInspector::MessageReceived(PMessage* message)
 
 void UIMetronomeInspector::_Toggle(PMessage* message)
 {
-	if (message->GetInt32("buttons") == 2) {
+	if (UIMouseEventOf(message).IsSecondary()) {
 		_OpenFromButton();
 		return;
 	}

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kPlaybackStarted = "PlaybackStarted";
 constexpr const char* kPlaybackStopped = "PlaybackStopped";
-constexpr int32 kRightButton = 2;
 constexpr uint32 kLabelColour = 0xFF5DC1FF;
 
 struct ButtonKind {
@@ -178,7 +177,7 @@ bool UITransportInspector::MessageReceived(PMessage* message)
 {
 	if (message == nullptr)
 		return false;
-	const bool right = message->GetInt32("buttons") == kRightButton;
+	const bool right = UIMouseEventOf(message).IsSecondary();
 	switch (message->what) {
 		case P_CONTEXT_EVENT: {
 			const char* name = message->GetString("name");

@@ -234,7 +234,7 @@ public:
 	void SetPanelRefresh(PhraseEditorPanelRefresh refresh, void* cookie);
 
 	// Mouse input: one handler per edit mode and button (the modes' table); hover cursors.
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
 	bool ModalDragActive() const { return fModalDragActive != 0; }
 	bool HoverCursorSet() const { return fHoverCursorSet != 0; }
@@ -311,21 +311,21 @@ public:
 	void RedrawRectNow(PRect rect);
 
 	// The press handlers of the edit modes.
-	void LanePhraseMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void LanePhraseMouseDown(const UIMouseEvent& event);
 	bool FindLineEndpointAt(PPoint point, PlacedPhrase** placement, int32* pointIndex);
 	bool TrackRubberBand(PPoint point, PhraseBandSelectFunction select);
 	void SelectPhrasesInRect(float x0, float y0, float x1, float y1);
-	void LaneNoteMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
-	void EditorNoteMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
-	void LaneNoteMenu(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
-	void EditorNoteMenu(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void LaneNoteMouseDown(const UIMouseEvent& event);
+	void EditorNoteMouseDown(const UIMouseEvent& event);
+	void LaneNoteMenu(const UIMouseEvent& event);
+	void EditorNoteMenu(const UIMouseEvent& event);
 	// Draws a note (or six chord notes) at the song tick into the focus phrase or a new one.
 	void DrawNotes(int32 tick, int16 note, bool singleRow, bool select, bool chord,
 		bool resizeAfter, PPoint point);
-	void RhythmMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
-	void RhythmRightMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
-	void EnvelopeMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
-	void EnvelopeMenu(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void RhythmMouseDown(const UIMouseEvent& event);
+	void RhythmRightMouseDown(const UIMouseEvent& event);
+	void EnvelopeMouseDown(const UIMouseEvent& event);
+	void EnvelopeMenu(const UIMouseEvent& event);
 
 	// Coordinates, in window pixels. The grid's left edge: the frame's left, plus the keyboard
 	// width with the keyboard strip (not in single-row view), plus the indent.
@@ -445,11 +445,11 @@ private:
 	// false when the press is on no line's end point, _DrawLinePhrase when it drew no line, and
 	// _PressChordTone when the press ended with a chord tone taken out.
 	bool _PressLineEndpoint(PPoint point);
-	void _PressMagnet(PlacedPhrase* placement, PPoint point, uint32 buttons);
-	void _PressPhrase(PlacedPhrase* placement, PPoint point, uint32 live);
-	void _PressEmptyLane(PPoint point, uint32 clicks, bool shiftCtrl, uint32 live);
+	void _PressMagnet(PlacedPhrase* placement, PPoint point, UIMouseButton buttons);
+	void _PressPhrase(PlacedPhrase* placement, PPoint point, UIModifier live);
+	void _PressEmptyLane(PPoint point, uint32 clicks, bool shiftCtrl, UIModifier live);
 	bool _DrawLinePhrase(PPoint point);
-	bool _PressChordTone(PPoint point, uint32 clicks, uint32 live);
+	bool _PressChordTone(PPoint point, uint32 clicks, UIModifier live);
 	void _RefreshPanel();
 	bool _NormalizeCopies(bool source);
 	bool _NormalizeOwnList(bool source);

@@ -50,8 +50,10 @@ void PhraseEditorElement::_RenderEnvelopeChange()
 	}
 }
 
-void PhraseEditorElement::EnvelopeMouseDown(PPoint point, uint32, uint32 clicks, uint32)
+void PhraseEditorElement::EnvelopeMouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
+	const uint32 clicks = event.clicks;
 	Modificator* envelope = _EditedEnvelope();
 	if (envelope == nullptr)
 		return;
@@ -66,7 +68,7 @@ void PhraseEditorElement::EnvelopeMouseDown(PPoint point, uint32, uint32 clicks,
 			picked = i;
 	}
 	if (picked >= 0) {
-		if (clicks == 2) {
+		if (event.IsDoubleClick()) {
 			envelope->RemoveEnvelopePoint(0, picked);
 			_RenderEnvelopeChange();
 			if (UIWindow* window = TargetWindow())
@@ -107,8 +109,9 @@ void PhraseEditorElement::_DragEnvelopePoint(int32 index, PPoint press)
 	}
 }
 
-void PhraseEditorElement::EnvelopeMenu(PPoint point, uint32, uint32, uint32)
+void PhraseEditorElement::EnvelopeMenu(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	if (fEditMode != kPEModeTrackEnvelope)
 		return;
 	PMenu menu;

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
 constexpr const char* kMagnetMenu =
 	"Deactivate Magnet|Activate Magnet (Minimize Note Distance)|Activate Magnet (Approach Average "
 	"Note Height Of Previous Phrase)|Activate (Highest Note Follows Envelope)|Activate (Average "
@@ -53,13 +50,15 @@ void SelectPhrasesInRectOf(PhraseEditorElement* element, float x0, float y0, flo
 
 }  // namespace
 
-void PhraseEditorElement::LanePhraseMouseDown(PPoint point, uint32 buttons, uint32 clicks,
-	uint32 modifiers)
+void PhraseEditorElement::LanePhraseMouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
+	const UIMouseButton buttons = event.buttons;
+	const uint32 clicks = event.clicks;
 	fChordEdited = 0;
 	fResizeRequested = 0;
-	const bool shiftCtrl = (modifiers & (kShift | kCtrl)) == (kShift | kCtrl);
-	const uint32 live = CurrentTrackingInput()->ModifierKeys();
+	const bool shiftCtrl = event.Holds(UIModifier::kShift | UIModifier::kControl);
+	const UIModifier live = CurrentTrackingInput()->ModifierKeys();
 
 	// The end points of line phrases, whatever the button.
 	if (_PressLineEndpoint(point))
@@ -97,11 +96,11 @@ bool PhraseEditorElement::_PressLineEndpoint(PPoint point)
 	return true;
 }
 
-void PhraseEditorElement::_PressMagnet(PlacedPhrase* placement, PPoint point, uint32 buttons)
+void PhraseEditorElement::_PressMagnet(PlacedPhrase* placement, PPoint point, UIMouseButton buttons)
 {
 	Track* track = TrackOfPlacement(placement);
 	bool changed = false;
-	if (buttons == 1) {
+	if (buttons == UIMouseButton::kPrimary) {
 		const int32 mode = placement->GetMagnetMode();
 		placement->SetMagnet(mode == 0 ? 1 : (mode == 1 ? kMagnetFollowsEnvelope : 0));
 		changed = true;
@@ -123,19 +122,20 @@ void PhraseEditorElement::_PressMagnet(PlacedPhrase* placement, PPoint point, ui
 	if (changed && fLaneHost != nullptr) {
 		if (track != nullptr)
 			track->InvalidateAll();
-		_PostToSongEditor(buttons == 1 ? kUpdateLanesAndTracks : kUpdateLanes);
+		_PostToSongEditor(
+			buttons == UIMouseButton::kPrimary ? kUpdateLanesAndTracks : kUpdateLanes);
 		_RecordNoteEdit(kNoteEditMagnet);
 	}
 }
 
-void PhraseEditorElement::_PressPhrase(PlacedPhrase* placement, PPoint point, uint32 live)
+void PhraseEditorElement::_PressPhrase(PlacedPhrase* placement, PPoint point, UIModifier live)
 {
 	Track* track = TrackOfPlacement(placement);
-	if ((live & kCtrl) != 0) {
+	if (UIHolds(live, UIModifier::kControl)) {
 		ToggleRepeatGroupSelection(placement);
 		if (fLaneHost != nullptr && DeselectsOtherPhrases() && CountTracks() == 1)
 			(void)fLaneHost->DeselectAllNotesInLanes(track);
-	} else if ((live & kShift) != 0) {
+	} else if (UIHolds(live, UIModifier::kShift)) {
 		PlacedPhrase* anchor = FindNearestSelectedPhrase(placement);
 		if (anchor != nullptr) {
 			const int32 a = anchor->GetPosition(), b = placement->GetPosition();
@@ -161,7 +161,8 @@ void PhraseEditorElement::_PressPhrase(PlacedPhrase* placement, PPoint point, ui
 	fPressHandled = 1;
 }
 
-void PhraseEditorElement::_PressEmptyLane(PPoint point, uint32 clicks, bool shiftCtrl, uint32 live)
+void PhraseEditorElement::_PressEmptyLane(PPoint point, uint32 clicks, bool shiftCtrl,
+	UIModifier live)
 {
 	// Empty space, or Shift+Ctrl over anything.
 	bool changed = DeselectAllPhrases(nullptr);
@@ -170,7 +171,9 @@ void PhraseEditorElement::_PressEmptyLane(PPoint point, uint32 clicks, bool shif
 	if (clicks == 2 && !shiftCtrl)
 		return;
 	const bool plainLane = (fOptions & (kPESingleRow | kPEAudioLane)) == 0;
-	if ((live & (kShift | kCtrl | kAlt)) == kCtrl && plainLane) {
+	if ((live & (UIModifier::kShift | UIModifier::kControl | UIModifier::kAlt))
+			== UIModifier::kControl
+		&& plainLane) {
 		if (_DrawLinePhrase(point))
 			return;
 	} else if (shiftCtrl && fShadeChordNotes > 1 && fRowHeight >= 3.0f && plainLane) {
@@ -223,12 +226,13 @@ bool PhraseEditorElement::_DrawLinePhrase(PPoint point)
 	return true;
 }
 
-bool PhraseEditorElement::_PressChordTone(PPoint point, uint32 clicks, uint32 live)
+bool PhraseEditorElement::_PressChordTone(PPoint point, uint32 clicks, UIModifier live)
 {
 	StructureUnit* unit = nullptr;
 	Chord* chord = nullptr;
 	int32 index = -1, note = -1;
-	const bool removeOrAdd = clicks == 2 && (live & (kShift | kCtrl)) == (kShift | kCtrl);
+	const bool removeOrAdd =
+		clicks == 2 && UIHolds(live, UIModifier::kShift | UIModifier::kControl);
 	if (IsChordToneAt(XToSnappedTick(point.x, 1, false), YToNote(point.y, true))) {
 		if (_ChordToneAt(point, true, &unit, &chord, &index, &note) && index >= 0) {
 			if (removeOrAdd) {

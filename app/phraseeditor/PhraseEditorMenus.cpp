@@ -58,8 +58,9 @@ PMenuItem* OpenAt(PMenu* menu, UIWindow* window, PPoint point)
 
 }  // namespace
 
-void PhraseEditorElement::LaneNoteMenu(PPoint point, uint32, uint32, uint32)
+void PhraseEditorElement::LaneNoteMenu(const UIMouseEvent& press)
 {
+	const PPoint point = press.position;
 	if (TrackAt(0) != nullptr && TrackAt(0)->Kind() == kTrackKindAudio)
 		return;
 	if (!_IsSingleRow()) {
@@ -129,8 +130,9 @@ void PhraseEditorElement::_SendEditorNoteIndex(int32 index)
 	(void)window->PostMessage(&message, 0, 0);
 }
 
-void PhraseEditorElement::EditorNoteMenu(PPoint point, uint32, uint32, uint32)
+void PhraseEditorElement::EditorNoteMenu(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	PMenu menu;
 	AddHints(&menu);
 	menu.AddSeparator();

@@ -7,51 +7,44 @@
 #include "PhraseEditorGesture.h"
 #include "PhraseEditorShown.h"
 
-namespace {
-
-constexpr uint32 kRightButton = 2;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
-
-}  // namespace
-
-void PhraseEditorElement::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+void PhraseEditorElement::MouseDown(const UIMouseEvent& event)
 {
 	if (fEditMode < kPEModeSongPhrases || fEditMode > kPEModeTrackEnvelope)
 		return;
 	// One edit for the whole press: nothing else edits the song meanwhile, what it holds stays
 	// alive, and what it changed is one version at its end.
 	SongEdit edit;
-	const bool right = buttons == kRightButton;
+	const bool right = event.IsSecondary();
 	switch (fEditMode) {
 		case kPEModeSongPhrases:
-			LanePhraseMouseDown(point, buttons, clicks, modifiers);
+			LanePhraseMouseDown(event);
 			break;
 		case kPEModePhraseEditor:
 			if (right)
-				EditorNoteMenu(point, buttons, clicks, modifiers);
+				EditorNoteMenu(event);
 			else
-				EditorNoteMouseDown(point, buttons, clicks, modifiers);
+				EditorNoteMouseDown(event);
 			break;
 		case kPEModeRhythm:
 			if (right)
-				RhythmRightMouseDown(point, buttons, clicks, modifiers);
+				RhythmRightMouseDown(event);
 			else
-				RhythmMouseDown(point, buttons, clicks, modifiers);
+				RhythmMouseDown(event);
 			break;
 		case kPEModeSongNotes:
-			if (right || (_IsSingleRow() && (modifiers & (kCtrl | kAlt)) != 0))
-				LaneNoteMenu(point, buttons, clicks, modifiers);
+			if (right
+				|| (_IsSingleRow() && event.HoldsAny(UIModifier::kControl | UIModifier::kAlt)))
+				LaneNoteMenu(event);
 			else
-				LaneNoteMouseDown(point, buttons, clicks, modifiers);
+				LaneNoteMouseDown(event);
 			break;
 		default:
 			if (_IsSingleRow())
 				break;
 			if (right)
-				EnvelopeMenu(point, buttons, clicks, modifiers);
+				EnvelopeMenu(event);
 			else
-				EnvelopeMouseDown(point, buttons, clicks, modifiers);
+				EnvelopeMouseDown(event);
 			break;
 	}
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
 
 enum DivideResult {
 	kNothingDivided,
@@ -84,11 +81,14 @@ int32 PhraseEditorElement::_DivideOrJoin(PlacedPhrase* placement, int32 index, P
 	return kNothingDivided;
 }
 
-void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks, uint32)
+void PhraseEditorElement::LaneNoteMouseDown(const UIMouseEvent& event)
 {
-	const uint32 live = CurrentTrackingInput()->ModifierKeys();
+	const PPoint point = event.position;
+	const uint32 clicks = event.clicks;
+	const UIModifier live = CurrentTrackingInput()->ModifierKeys();
 	const bool singleRow = _IsSingleRow();
-	const bool chordGesture = (live & (kShift | kCtrl)) == (kShift | kCtrl) && !singleRow;
+	const bool chordGesture =
+		UIHolds(live, UIModifier::kShift | UIModifier::kControl) && !singleRow;
 	if (TrackAt(0) != nullptr && TrackAt(0)->Kind() == kTrackKindAudio)
 		return;
 
@@ -115,7 +115,7 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 	if (hit) {
 		if (index < 0)
 			return;
-		if ((live & kCtrl) != 0)
+		if (UIHolds(live, UIModifier::kControl))
 			_ToggleNote(placement, index);
 		else if (!IsNoteSelected(placement, index)) {
 			_SelectOnly(placement, index);
@@ -130,7 +130,7 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 			if (DragResizeNotes(point, false))
 				_RecordNoteEdit(kNoteEditResized);
 		} else if (IsNoteSelected(placement, index)) {
-			if (clicks == 2) {
+			if (event.IsDoubleClick()) {
 				const int32 result = _DivideOrJoin(placement, index, point);
 				if (result != kNothingDivided) {
 					PList edited;
@@ -140,7 +140,7 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 					_RecordNoteEdit(result == kDivided ? kNoteEditDivided : kNoteEditJoined);
 				}
 			} else {
-				if ((live & kAlt) != 0 && !singleRow)
+				if (UIHolds(live, UIModifier::kAlt) && !singleRow)
 					placement->GetEditCopy()->DuplicateSelected();
 				const bool moved = DragMoveNotes(point, false);
 				PublishNoteSelection();
@@ -154,7 +154,7 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 	}
 
 	// Empty space (also a chord gesture away from a chord tone).
-	if (clicks == 1 && !((live & kCtrl) != 0 && singleRow)) {
+	if (clicks == 1 && !(UIHolds(live, UIModifier::kControl) && singleRow)) {
 		fSavedFocusPhrase = fFocusPhrase;
 		fArmedTrack = nullptr;
 		for (int32 t = 0; t < CountTracks() && fArmedTrack == nullptr; t++) {
@@ -162,11 +162,11 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 				fArmedTrack = TrackAt(t);
 		}
 		(void)DeselectAllNotes();
-		if ((live & kCtrl) == 0)
+		if (!UIHolds(live, UIModifier::kControl))
 			_SendNoteSelection(nullptr, -1, true);
 		RedrawNow();
 	}
-	if (clicks == 2 || (live & kCtrl) != 0) {
+	if (event.IsDoubleClick() || UIHolds(live, UIModifier::kControl)) {
 		fFocusPhrase = fSavedFocusPhrase;
 		int32 tick;
 		int16 note;
@@ -179,16 +179,18 @@ void PhraseEditorElement::LaneNoteMouseDown(PPoint point, uint32, uint32 clicks,
 			(void)SetCursorShape(UI_CURSOR_PENCIL);
 		}
 		DrawNotes(tick, note, singleRow, !singleRow || fFocusPhrase == nullptr,
-			!singleRow && (live & (kCtrl | kAlt)) == (kCtrl | kAlt), true, point);
+			!singleRow && UIHolds(live, UIModifier::kControl | UIModifier::kAlt), true, point);
 		_RecordNoteEdit(kNoteEditCreated);
 		return;
 	}
 	(void)_TrackNoteBand(point);
 }
 
-void PhraseEditorElement::EditorNoteMouseDown(PPoint point, uint32, uint32 clicks, uint32)
+void PhraseEditorElement::EditorNoteMouseDown(const UIMouseEvent& event)
 {
-	const uint32 live = CurrentTrackingInput()->ModifierKeys();
+	const PPoint point = event.position;
+	const uint32 clicks = event.clicks;
+	const UIModifier live = CurrentTrackingInput()->ModifierKeys();
 	PlacedPhrase* placement = nullptr;
 	int32 index = -1;
 	bool endZone = false;
@@ -196,7 +198,7 @@ void PhraseEditorElement::EditorNoteMouseDown(PPoint point, uint32, uint32 click
 		if (index < 0)
 			return;
 		// The phrase editor toggles with Shift, not Ctrl.
-		if ((live & kShift) != 0)
+		if (UIHolds(live, UIModifier::kShift))
 			_ToggleNote(placement, index);
 		else if (!IsNoteSelected(placement, index)) {
 			_SelectOnly(placement, index);
@@ -210,13 +212,13 @@ void PhraseEditorElement::EditorNoteMouseDown(PPoint point, uint32, uint32 click
 				PostNotifyMessage();
 		} else if (IsNoteSelected(placement, index)) {
 			Phrase* copy = placement->GetEditCopy();
-			if (clicks == 2) {
+			if (event.IsDoubleClick()) {
 				(void)_DivideOrJoin(placement, index, point);
 				(void)copy->SortEvents();
 				_SendNoteSelection(placement, copy->GetSingleSelectedEvent(), false);
 				PostNotifyMessage();
 			} else {
-				const bool duplicate = (live & kAlt) != 0;
+				const bool duplicate = UIHolds(live, UIModifier::kAlt);
 				if (duplicate)
 					copy->DuplicateSelected();
 				const bool moved = DragMoveNotes(point, true);
@@ -233,8 +235,8 @@ void PhraseEditorElement::EditorNoteMouseDown(PPoint point, uint32, uint32 click
 	(void)DeselectAllNotes();
 	_SendNoteSelection(nullptr, -1, false);
 	Invalidate();
-	if (clicks == 2 || (live & (kCtrl | kAlt)) != 0) {
-		_DrawEditorNotes(point, (live & (kCtrl | kAlt)) == (kCtrl | kAlt));
+	if (event.IsDoubleClick() || UIHoldsAny(live, UIModifier::kControl | UIModifier::kAlt)) {
+		_DrawEditorNotes(point, UIHolds(live, UIModifier::kControl | UIModifier::kAlt));
 		return;
 	}
 	(void)_TrackNoteBand(point);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32 kRightButton = 2;
 constexpr int32 kClickedEventLength = 16;
 constexpr int32 kPercussionPreviewKey = 60;
 
@@ -33,14 +32,14 @@ PhraseEvent ClickedRhythmEvent(int32 start)
 
 }  // namespace
 
-void PhraseEditorElement::RhythmRightMouseDown(PPoint point, uint32 buttons, uint32 clicks,
-	uint32 modifiers)
+void PhraseEditorElement::RhythmRightMouseDown(const UIMouseEvent& event)
 {
-	RhythmMouseDown(point, buttons, clicks, modifiers);
+	RhythmMouseDown(event);
 }
 
-void PhraseEditorElement::RhythmMouseDown(PPoint point, uint32 buttons, uint32, uint32)
+void PhraseEditorElement::RhythmMouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	PlacedPhrase* placement = PhraseAt(0);
 	if (placement == nullptr)
 		return;
@@ -52,7 +51,7 @@ void PhraseEditorElement::RhythmMouseDown(PPoint point, uint32 buttons, uint32, 
 	PlacedPhrase* hit = nullptr;
 	int32 index = -1;
 	int32 tick = 0;
-	const bool right = buttons == kRightButton;
+	const bool right = event.IsSecondary();
 	if (FindNoteStartNear(point, &hit, &index, &tick)) {
 		if (index < 0 || hit != placement)
 			return;

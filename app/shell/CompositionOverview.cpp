@@ -83,10 +83,10 @@ public:
 	// Hidden by its strip for want of room.
 	bool clipped = false;
 
-	void MouseDown(PPoint, uint32 buttons, uint32, uint32) override
+	void MouseDown(const UIMouseEvent& event) override
 	{
 		UIWindow* window = Window();
-		if (window == nullptr || (buttons & 1) == 0)
+		if (window == nullptr || !event.HoldsButton(UIMouseButton::kPrimary))
 			return;
 		// The palette opens below the card when it is set to open where it is asked for.
 		PMessage request(fRequest);

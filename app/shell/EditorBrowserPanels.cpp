@@ -243,8 +243,8 @@ bool EditorBrowserPanels::HandleMessage(PMessage* message)
 	if (IsBrowserDrag(message->what))
 		return _HandleDrop(message);
 	if (const char* browser = BrowserOf(message->what)) {
-		int32 buttons = 1;
-		(void)message->FindInt32("buttons", &buttons);
+		UIMouseButton buttons = UIMouseButton::kPrimary;
+		(void)UIFindButtonsField(message, &buttons);
 		(void)OpenCloseBrowserPanel(fEditor.RootContext(), browser, window, buttons);
 		return true;
 	}

@@ -211,7 +211,7 @@ EditorWindow::~EditorWindow()
 		DeleteBrowserPanels(fRootContext.get(), fWindow);
 
 	// Nothing plays or listens any more before the threads that read the composition stop.
-	SetMidiInputTarget(nullptr, nullptr, nullptr);
+	ReleaseMidiInputInstruments();
 	// The previews go while no handler of the window runs, since the handlers start and stop them.
 	const bool windowLocked = fWindow != nullptr && fWindow->Lock();
 	fPreviewPlayers.reset();

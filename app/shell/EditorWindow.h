@@ -43,6 +43,7 @@ class SongView;
 class Track;
 class UIButton;
 class UIElement;
+class UIKeyEvent;
 struct UILayer;
 class UIString;
 class UITabGroup;
@@ -360,7 +361,7 @@ public:
 
 	// #pragma mark - shortcuts and smaller commands (EditorWindowKeys.cpp)
 
-	void HandleKeyDown(int32 key, int32 modifiers);
+	void HandleKeyDown(const UIKeyEvent& event);
 	// The placements selected in the song view and its selected track; the song view fills
 	// them, every replacement of the composition empties them.
 	PList& SelectedPlacements() { return fSelectedPlacements; }

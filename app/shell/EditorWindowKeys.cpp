@@ -39,7 +39,6 @@ constexpr int32 kKeySpace = 32;
 constexpr int32 kKeyDelete = 127;
 constexpr int32 kKeyF1 = 4097;
 constexpr int32 kKeyF4 = 4100;
-constexpr int32 kModifierShift = 1;
 
 struct ContextKey {
 	int32 key;
@@ -87,8 +86,9 @@ int32 RandomIndex(int32 count)
 
 }  // namespace
 
-void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
+void EditorWindow::HandleKeyDown(const UIKeyEvent& event)
 {
+	const int32 key = event.key;
 	for (const ContextKey& entry : kContextKeys) {
 		if (entry.key != key)
 			continue;
@@ -116,8 +116,7 @@ void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
 			break;
 		case 'S':
 			SaveModifiedDatabases();
-			(void)fWindow->PostWhat(
-				(modifiers & kModifierShift) != 0 ? kSaveCompositionAs : kSaveComposition);
+			(void)fWindow->PostWhat(event.Shift() ? kSaveCompositionAs : kSaveComposition);
 			break;
 		case 'E':
 			(void)fWindow->PostWhat(kExportMidi);
@@ -127,7 +126,7 @@ void EditorWindow::HandleKeyDown(int32 key, int32 modifiers)
 				toTransport(kTransportStop);
 			else {
 				// The region plays in a loop.
-				if ((modifiers & kModifierShift) != 0 && CurrentSwitches().regionUsable)
+				if (event.Shift() && CurrentSwitches().regionUsable)
 					SetTransportSwitches(true, true);
 				toTransport(kTransportPlay);
 			}

@@ -95,7 +95,7 @@ bool EditorWindow::MessageReceived(void* cookie, PMessage* message)
 			open = read.IsLocked();
 		}
 		if (open)
-			editor->HandleKeyDown(message->GetInt32("key"), message->GetInt32("modifiers"));
+			editor->HandleKeyDown(UIKeyEventOf(message));
 		return true;
 	}
 	if (message->what == kKeyUp)

@@ -37,7 +37,7 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 	switch (message->what) {
 		case kTransportPlay:
 			// A right press opens the transport's panel, which belongs to its inspector.
-			if (message->GetInt32("buttons") == 2)
+			if (UIMouseEventOf(message).IsSecondary())
 				return true;
 			StartPlayback();
 			if (fRootContext != nullptr)
@@ -50,7 +50,7 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 			fTransport.recordButton = 0;
 			if (fRootContext != nullptr)
 				fRootContext->PublishEvent("PlaybackStopped", nullptr, nullptr, 0, nullptr, false);
-			if (message->what == kTransportPanic || message->GetInt32("buttons") == 2) {
+			if (message->what == kTransportPanic || UIMouseEventOf(message).IsSecondary()) {
 				if (fAudio != nullptr) {
 					SongRead read;
 					fAudio->AllSoundOff(read.Song());
@@ -73,7 +73,7 @@ bool EditorWindow::_HandleTransportMessage(PMessage* message)
 		}
 		case kTransportRecord: {
 			// The right button opens the transport's panel, as for Play.
-			if (message->GetInt32("buttons") == 2)
+			if (UIMouseEventOf(message).IsSecondary())
 				return true;
 			// The button's state after the press; without one the press toggles.
 			int32 state = IsRecording() ? 0 : 1;

@@ -23,8 +23,6 @@ namespace {
 constexpr int32 kToolSamples = 128;
 constexpr int32 kChangedSpanEnd = 0x7FFF0000;
 
-constexpr uint32 kShift = 1;
-constexpr uint32 kAlt = 4;
 
 float Minimum(const SongViewLane& lane)
 {
@@ -111,7 +109,7 @@ struct ControllerLane::Drag {
 	PPoint press;
 	PPoint previous;
 	PPoint current;
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	int32 firstTick = -1;
 	int32 lastTick = -1;
 	int32 mode = 0;
@@ -264,8 +262,8 @@ void ControllerLane::DragTool(SongViewLane lane, PPoint where)
 	drag.mode = fEditMode;
 	drag.Read();
 	drag.press = drag.previous = drag.current;
-	const uint32 modifiers = drag.input->ModifierKeys();
-	if ((modifiers & (kShift | kAlt)) != 0) {
+	const UIModifier modifiers = drag.input->ModifierKeys();
+	if (UIHoldsAny(modifiers, UIModifier::kShift | UIModifier::kAlt)) {
 		_SelectionDrag(lane, where, &drag);
 		return;
 	}
@@ -286,7 +284,7 @@ void ControllerLane::DragTool(SongViewLane lane, PPoint where)
 	fView->ControllerRange().lane = nullptr;
 	const PPoint start = _ContentPoint(drag.press);
 	PointToEvent(lane, start.x, start.y, &drag.startTick, &drag.startValue);
-	while (drag.buttons == 1) {
+	while (drag.buttons == UIMouseButton::kPrimary) {
 		if (drag.current != drag.previous) {
 			drag.current = _Clamp(lane, drag.current, true);
 			_Draw(lane, &drag);
@@ -385,7 +383,7 @@ void ControllerLane::_SelectionDrag(const SongViewLane& lane, PPoint where, Drag
 	ControllerRangeSelection& selection = fView->ControllerRange();
 	const int32 anchor =
 		fView->PixelsToTicks((int32)std::trunc(where.x) - lane.x - kLaneIndent) + lane.startTick;
-	const bool valueBand = (drag->input->ModifierKeys() & kAlt) != 0;
+	const bool valueBand = UIHolds(drag->input->ModifierKeys(), UIModifier::kAlt);
 	selection.lane = lane.controller;
 	selection.anchorTick = selection.endTick = anchor;
 	selection.innerStart = selection.innerEnd = anchor;
@@ -399,7 +397,7 @@ void ControllerLane::_SelectionDrag(const SongViewLane& lane, PPoint where, Drag
 	bool fadeInSet = false;
 	bool fadeOutFixed = false;
 	bool keysWereHeld = true;
-	while (drag->buttons == 1) {
+	while (drag->buttons == UIMouseButton::kPrimary) {
 		if (drag->current != drag->previous) {
 			drag->current = _Clamp(lane, drag->current, true);
 			const PPoint content = _ContentPoint(drag->current);
@@ -409,7 +407,8 @@ void ControllerLane::_SelectionDrag(const SongViewLane& lane, PPoint where, Drag
 			selection.endTick = tick;
 			if (valueBand)
 				selection.valueB = value;
-			const bool held = (drag->input->ModifierKeys() & (kShift | kAlt)) != 0;
+			const bool held =
+				UIHoldsAny(drag->input->ModifierKeys(), UIModifier::kShift | UIModifier::kAlt);
 			if (held && !keysWereHeld) {
 				selection.innerEnd = tick;
 				fadeOutFixed = true;
@@ -477,7 +476,7 @@ void ControllerLane::_ScaleOrOffset(const SongViewLane& lane, Drag* drag)
 			controller->OffsetValues(delta, ticks[0], ticks[1], ticks[2], ticks[3]);
 	};
 
-	while (drag->buttons == 1) {
+	while (drag->buttons == UIMouseButton::kPrimary) {
 		if (drag->current.y != drag->previous.y) {
 			drag->current = _Clamp(lane, drag->current, false);
 			SongViewOverlay& overlay = fView->Overlay();

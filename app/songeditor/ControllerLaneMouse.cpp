@@ -25,9 +25,6 @@
 namespace {
 
 const char* const kControllerEdited = "Controller edited";
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
 // The pauses of the point drag, the grab's settling read and the freehand envelope.
 constexpr int32 kPointPause = 40000;
 constexpr int32 kGrabPause = 4000;
@@ -117,16 +114,18 @@ void ControllerLane::MouseDown(SongViewLane lane, PPoint point, int32 clicks)
 	const bool controllerLane = IsControllerLane(lane);
 	if (!controllerLane && !IsEnvelopeLane(lane))
 		return;
-	const uint32 modifiers = CurrentTrackingInput()->ModifierKeys();
-	const bool ctrlAtPress = controllerLane && (modifiers & kCtrl) != 0;
+	const UIModifier modifiers = CurrentTrackingInput()->ModifierKeys();
+	const bool ctrlAtPress = controllerLane && UIHolds(modifiers, UIModifier::kControl);
 	const ModificatorParam parameter = LaneParameter(lane);
 	if ((parameter.fStyle & kParamStyleNoLaneEdits) != 0)
 		return;
-	if (controllerLane && (fEditMode != kLaneModePoints || (modifiers & (kShift | kAlt)) != 0)) {
+	if (controllerLane
+		&& (fEditMode != kLaneModePoints
+			|| UIHoldsAny(modifiers, UIModifier::kShift | UIModifier::kAlt))) {
 		DragTool(lane, point);
 		return;
 	}
-	if (!controllerLane && (modifiers & kCtrl) != 0) {
+	if (!controllerLane && UIHolds(modifiers, UIModifier::kControl)) {
 		DrawEnvelopeFreehand(lane, point);
 		return;
 	}
@@ -213,11 +212,11 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 	TrackingInput* input = CurrentTrackingInput();
 	UIWindow* window = fView->Window();
 	PPoint previous;
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	input->GetMouse(window, &previous, &buttons);
 	bool forced = false;
 	if (!created) {
-		if (buttons == 1) {
+		if (buttons == UIMouseButton::kPrimary) {
 			input->GetMouse(window, &previous, &buttons);
 			input->Pause(window, kGrabPause);
 		}
@@ -227,7 +226,7 @@ void ControllerLane::_DragPoint(const SongViewLane& lane, int32 index, bool crea
 	const bool sharedTicks = (LaneParameter(lane).fFlags & kParamSharedTicks) != 0;
 	PPoint current = previous;
 	int32 hint = 0;
-	while (buttons == 1) {
+	while (buttons == UIMouseButton::kPrimary) {
 		if (forced || current != previous) {
 			forced = false;
 			const PPoint content = _ClampContent(lane, _ContentPoint(current), true, 0);
@@ -295,10 +294,10 @@ void ControllerLane::DrawEnvelopeFreehand(SongViewLane lane, PPoint point)
 	TrackingInput* input = CurrentTrackingInput();
 	UIWindow* window = fView->Window();
 	PPoint previous;
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	input->GetMouse(window, &previous, &buttons);
 	PPoint current = previous;
-	while (buttons == 1) {
+	while (buttons == UIMouseButton::kPrimary) {
 		if (current != previous) {
 			const PPoint content = _ClampContent(lane, _ContentPoint(current), true, 0);
 			PointToEvent(lane, content.x, content.y, &tick, &value);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32 kShift = 1;
 constexpr int32 kCursorWestEast = 1;
 constexpr int32 kCursorNorthSouth = 2;
 constexpr int32 kCursorSizeAll = 3;
@@ -103,13 +102,13 @@ void DragLaneZoom(SongView* view, SongViewLane lane, int32 clicks)
 	UIWindow* window = view->Window();
 	(void)SetCursorShape(kCursorNorthSouth);
 	PPoint point;
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	input->GetMouse(window, &point, &buttons);
 	float lastY = point.y;
-	while (buttons == 1) {
+	while (buttons == UIMouseButton::kPrimary) {
 		if (point.y != lastY) {
 			const float dy = point.y - lastY;
-			if ((input->ModifierKeys() & kShift) != 0)
+			if (UIHolds(input->ModifierKeys(), UIModifier::kShift))
 				editor->ZoomSteps(dy > 0 ? -1 : 1);
 			else
 				editor->ScrollPixels(std::trunc(dy));
@@ -137,7 +136,7 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 	TrackingInput* input = CurrentTrackingInput();
 	UIWindow* window = view->Window();
 	PPoint start;
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	input->GetMouse(window, &start, &buttons);
 	(void)SetCursorShape(horizontal && vertical ? kCursorSizeAll
 			: horizontal                        ? kCursorWestEast
@@ -149,11 +148,11 @@ void DragTrackHeight(SongView* view, SongViewLane lane, bool horizontal, bool ve
 	const int32 startWidth = view->BeatWidth();
 	float handledDx = 0;
 	float handledDy = 0;
-	while (buttons != 0) {
+	while (buttons != UIMouseButton::kNone) {
 		input->Pause(window, SongEditor::kRowSizePause);
 		PPoint point;
 		input->GetMouse(window, &point, &buttons);
-		if (buttons == 0)
+		if (buttons == UIMouseButton::kNone)
 			break;
 		const float dx = point.x - start.x;
 		if (horizontal && dx != handledDx) {

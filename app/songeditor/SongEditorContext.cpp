@@ -49,7 +49,6 @@ constexpr uint32 kDropScale = FourCC('D', 'R', 's', 'c');
 constexpr uint32 kDropInstrument = FourCC('D', 'R', 'i', 'n');
 constexpr uint32 kSelectionData = FourCC('d', 'a', 't', 'a');
 constexpr uint32 kFileDrop = FourCC('_', 'D', 'R', 'P');
-constexpr uint32 kControlBit = 2;
 constexpr int32 kPreviewForSelection = 0x1;
 constexpr int32 kPreviewForReplacing = 0x4;
 constexpr uint32 kRegenerateFlag = 0x200;
@@ -341,7 +340,7 @@ void SongEditorContext::_Invalidate()
 
 void SongEditorContext::_OpenBrowser(int32 browser, PMessage* message)
 {
-	const int32 buttons = message->GetInt32("buttons");
+	const UIMouseEvent press = UIMouseEventOf(message);
 	Context* root = Root();
 	Context* panel = root != nullptr ? root->FindChildByName(kBrowsers[browser].context) : nullptr;
 	UIWindow* window = fSongView != nullptr ? fSongView->Window() : nullptr;
@@ -349,7 +348,7 @@ void SongEditorContext::_OpenBrowser(int32 browser, PMessage* message)
 		PMessage request(kOpenCloseBrowser);
 		request.AddPointer("window", window);
 		request.AddPoint("position", PPoint(0, 100));
-		request.AddInt32("buttons", buttons);
+		UIAddButtonsField(&request, press.buttons);
 		(void)panel->PostMessage(&request, false);
 		return;
 	}
@@ -377,7 +376,7 @@ void SongEditorContext::_SetBrowserButton(const char* name, int32 value)
 
 void SongEditorContext::_File(PMessage* message)
 {
-	if (((uint32)message->GetInt32("modifiers") & kControlBit) != 0)
+	if (UIMouseEventOf(message).Control())
 		_DragOutComposition();
 	else
 		_OpenPanelAt("Composition", "filebutton");
@@ -461,7 +460,7 @@ void SongEditorContext::_Stop(PMessage* message)
 	if (editor == nullptr)
 		return;
 	editor->StopPlayback();
-	if (message->GetInt32("buttons") != 2)
+	if (!UIMouseEventOf(message).IsSecondary())
 		return;
 	if (AudioRenderer* engine = editor->AudioEngine()) {
 		SongRead read;

@@ -121,13 +121,13 @@ bool SongEditorServices::MoveSelectionToTrack(Track* track, PhraseEditorElement*
 	return SongEditor::MoveSelectionToTrack(fContext->SongView(), track);
 }
 
-void SongEditorServices::ControllerLanePress(const SongViewLane& lane, PPoint point, uint32 buttons,
-	uint32 clicks)
+void SongEditorServices::ControllerLanePress(const SongViewLane& lane, PPoint point,
+	UIMouseButton buttons, uint32 clicks)
 {
 	ControllerLane* editor = fContext->LaneEditor();
 	if (editor == nullptr)
 		return;
-	if (buttons == 1)
+	if (buttons == UIMouseButton::kPrimary)
 		editor->MouseDown(lane, point, (int32)clicks);
 	else
 		editor->ContextMenu(lane, point);

@@ -39,7 +39,7 @@ public:
 	// The group track's transfer of the selection to the clicked track.
 	bool MoveSelectionToTrack(Track* track, PhraseEditorElement* lane) override;
 	// The left button alone goes to the lane editor's press, any other to its menu.
-	void ControllerLanePress(const SongViewLane& lane, PPoint point, uint32 buttons,
+	void ControllerLanePress(const SongViewLane& lane, PPoint point, UIMouseButton buttons,
 		uint32 clicks) override;
 	// The row drags of the song editor.
 	bool DragLaneZoom(SongView* view, const SongViewLane& lane, int32 clicks) override;

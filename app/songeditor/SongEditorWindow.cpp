@@ -239,7 +239,6 @@ void AddHelpButtons(UIScrollGroup* scroll, SongEditorControls* controls)
 
 }  // namespace
 
-
 namespace SongEditor {
 
 UIElement* BuildWindow(SongEditorContext* context)

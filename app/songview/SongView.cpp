@@ -326,8 +326,9 @@ void SongView::CalcPreferredSize()
 		SetPreferredSize((float)fContentWidth, (float)fContentHeight);
 }
 
-void SongView::MouseWheel(PPoint point, float delta, uint32 modifiers)
+void SongView::MouseWheel(const UIMouseEvent& event, float delta)
 {
+	const PPoint point = event.position;
 	const PRect frame = Frame();
 	const PPoint scroll = ScrollOffset();
 	const int32 cx = (int32)(point.x + RoundOffset(scroll.x) - frame.left);
@@ -348,7 +349,7 @@ void SongView::MouseWheel(PPoint point, float delta, uint32 modifiers)
 			return;
 	}
 	PhraseEditorElement* editor = lane->editor;
-	const bool shift = (modifiers & 1) != 0;
+	const bool shift = event.Shift();
 	if (delta >= 0) {
 		if (shift)
 			editor->ZoomSteps(1);

@@ -202,11 +202,11 @@ public:
 
 	// UIElement
 	void Draw(PBitmap* target) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void CalcPreferredSize() override;
 	// One press anywhere in the view becomes one gesture (SongViewMouse.cpp); the gestures
 	// run to the release inside the call.
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
 	void PrepareHelpText(PPoint point) override;
 
@@ -310,8 +310,7 @@ public:
 	void MasterTrackContextClick(SongViewLane* lane, PPoint point);
 	void DragSectionBoundary(SongViewLane* lane, LaneCell* left, LaneCell* right);
 	void OpenSectionChordPopup(SongViewLane* lane, LaneCell* cell);
-	void TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uint32 buttons,
-		uint32 modifiers);
+	void TimelinePress(SongViewLane* lane, PPoint local, const UIMouseEvent& press);
 	void DragTimelineEnd(SongViewLane* lane);
 	void DragTrackHeight(SongViewLane* lane, bool zoom, bool height);
 	void DragLaneZoom(SongViewLane* lane, PPoint point, int32 button, int32 clicks);
@@ -451,8 +450,7 @@ private:
 	};
 	PressPoints _PressPoints(PPoint point) const;
 	SongViewLane* _LaneForPress(const PressPoints& points, bool headerColumn);
-	void _LanePress(SongViewLane* lane, const PressPoints& points, uint32 buttons, uint32 clicks,
-		uint32 modifiers);
+	void _LanePress(SongViewLane* lane, const PressPoints& points, const UIMouseEvent& press);
 	void _InvalidateCell(const LaneCell* cell);
 	void _HelpTextAt(PPoint point, Composition* composition, std::string* tip);
 	// The tips of _HelpTextAt: over a lane, and over the headers of the master track, the
@@ -508,15 +506,15 @@ private:
 		int32 t1, bool shift);
 	void _SelectTimelineRange(int32 rangeStart, int32 rangeEnd);
 	void _FinishTimelineRange(bool made, int32 t, int32 rangeStart, int32 rangeEnd);
-	// The song's end dragged from oldEnd: the beats up to it taken out, phrases cut at both
-	// ends, or delta ticks added to the last section.
+	// The song's end dragged from oldEnd: the beats from newEnd to oldEnd taken out, with the
+	// phrases cut at both first, or delta ticks added to the section that ends the song.
 	void _ShortenSong(int32 newEnd, int32 oldEnd);
 	void _LengthenSong(int32 oldEnd, int32 delta);
 	// The steps of DragPhrases (SongViewPhraseDrag.cpp): false from _BeginPhraseDrag when the
 	// press grabbed no phrase, from _LeaveCopiesBehind when the lanes built again lost the press
 	// lane.
 	bool _BeginPhraseDrag(SongViewPhraseDrag* drag, SongViewLane* pressLane, PPoint local,
-		uint32 modifiers);
+		UIModifier modifiers);
 	bool _LeaveCopiesBehind(SongViewPhraseDrag* drag);
 	void _BeginDragOutline(SongViewPhraseDrag* drag);
 	void _DragPhrasesWithinLane(SongViewPhraseDrag* drag, PPoint point);

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr uint32 kCtrl = 2;
 constexpr int32 kIcon = kHeaderIconSize;
 constexpr int32 kHeightBand = 4;
 constexpr int32 kTrackNameCapacity = 128;
@@ -126,7 +125,7 @@ void SongView::_HeaderTrackPress(SongViewLane* lane, PPoint point, int32 clicks)
 	const int32 x0 = (int32)fHeaderIconX;
 	const int32 y0 = lane->y + (int32)fHeaderIconY;
 	Track* track = lane->track;
-	if ((CurrentTrackingInput()->ModifierKeys() & kCtrl) != 0) {
+	if (UIHolds(CurrentTrackingInput()->ModifierKeys(), UIModifier::kControl)) {
 		DragTrackOut(track);
 		return;
 	}
@@ -424,7 +423,7 @@ void SongView::_GroupRowPress(SongViewLane* lane, int32 row, PPoint point, int32
 	}
 	if (track == nullptr)
 		return;
-	if ((CurrentTrackingInput()->ModifierKeys() & kCtrl) != 0) {
+	if (UIHolds(CurrentTrackingInput()->ModifierKeys(), UIModifier::kControl)) {
 		DragTrackOut(track);
 		return;
 	}

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
 constexpr int32 kEdgeZone = 4;
 constexpr int32 kGlueThreshold = 128;
 constexpr int32 kNearestBound = 16640000;
@@ -44,10 +42,10 @@ void SongView::_SelectSection(LaneCell* cell)
 	StructureUnit* root = fComposition != nullptr ? fComposition->RootUnit() : nullptr;
 	if (unit == nullptr || root == nullptr)
 		return;
-	const uint32 modifiers = CurrentTrackingInput()->ModifierKeys();
-	if ((modifiers & kCtrl) != 0)
+	const UIModifier modifiers = CurrentTrackingInput()->ModifierKeys();
+	if (UIHolds(modifiers, UIModifier::kControl))
 		unit->fSelected = unit->fSelected != 0 ? 0 : 1;
-	else if ((modifiers & kShift) != 0) {
+	else if (UIHolds(modifiers, UIModifier::kShift)) {
 		PList selected;
 		root->CollectSelectedUnits(&selected, kLowestFragment, kDeepestFragment, false, nullptr);
 		StructureUnit* nearest = nullptr;

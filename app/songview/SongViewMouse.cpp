@@ -24,10 +24,6 @@
 
 namespace {
 
-constexpr uint32 kLeftButton = 1;
-constexpr uint32 kRightButton = 2;
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
 constexpr uint32 kInsertPhraseWhat = FourCC('A', 'd', 'X', '!');
 // The lane corner that resizes a lane, and the zones of the hover cursors.
 constexpr int32 kCornerSize = 6;
@@ -75,15 +71,17 @@ SongViewLane* SongView::_LaneForPress(const PressPoints& points, bool headerColu
 
 // #pragma mark - Presses
 
-void SongView::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+void SongView::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
+	const uint32 clicks = event.clicks;
 	const PRect frame = Frame();
 	const PressPoints points = _PressPoints(point);
 	// The header column does not scroll sideways: the test uses the unscrolled x.
 	if (point.x < frame.left + (float)fHeaderWidth) {
 		SongViewLane* lane = _LaneForPress(points, true);
 		const PPoint header(point.x - frame.left, point.y - frame.top + points.sy);
-		if (buttons == kLeftButton)
+		if (event.IsPrimary())
 			HeaderMouseDown(lane, header, (int32)clicks);
 		else
 			HeaderContextClick(lane, header, (int32)clicks);
@@ -92,7 +90,7 @@ void SongView::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 	SongViewLane* lane = _LaneForPress(points, false);
 	if (lane == nullptr)
 		return;
-	if (lane->kind != kLaneTimeline && buttons == kLeftButton
+	if (lane->kind != kLaneTimeline && event.IsPrimary()
 		&& points.x >= lane->x + lane->width - kCornerSize
 		&& points.y >= lane->y + lane->height - kCornerSize) {
 		DragTrackHeight(lane, true, true);
@@ -100,16 +98,15 @@ void SongView::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 	}
 	switch (lane->kind) {
 		case kLaneTimeline:
-			TimelinePress(lane, PPoint((float)points.x, (float)points.y), point, buttons,
-				modifiers);
+			TimelinePress(lane, PPoint((float)points.x, (float)points.y), event);
 			return;
 		case kLaneTrack:
 		case kLaneGroupTrack:
-			_LanePress(lane, points, buttons, clicks, modifiers);
+			_LanePress(lane, points, event);
 			return;
 		case kLaneMasterTrack: {
 			const PPoint master(points.content.x - frame.left, point.y - frame.top);
-			if (buttons == kLeftButton)
+			if (event.IsPrimary())
 				MasterTrackPress(lane, master, (int32)clicks);
 			else
 				MasterTrackContextClick(lane, master);
@@ -122,15 +119,14 @@ void SongView::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 			if ((lane->kind == kLaneEnvelope && lane->envelope != nullptr)
 				|| (lane->kind == kLaneController && lane->controller != nullptr))
 				SongViewHost()->ControllerLanePress(*lane, PPoint((float)points.x, (float)points.y),
-					buttons, clicks);
+					event.buttons, clicks);
 			return;
 		default:
 			return;
 	}
 }
 
-void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 buttons,
-	uint32 clicks, uint32 modifiers)
+void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, const UIMouseEvent& press)
 {
 	PhraseEditorElement* editor = lane->editor;
 	if (editor == nullptr)
@@ -146,14 +142,13 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 		SongEdit look(0, Window());
 		if (look.IsOpen() && phraseMode) {
 			const bool found = editor->FindHitAt(p, &hit);
-			emptyDoubleClick =
-				clicks == 2 && !found && (modifiers & (kShift | kCtrl)) != (kShift | kCtrl);
-			magnetMenu =
-				found && buttons == kRightButton && editor->MagnetButtonRect(hit).Contains(p);
+			emptyDoubleClick = press.IsDoubleClick() && !found
+				&& !press.Holds(UIModifier::kShift | UIModifier::kControl);
+			magnetMenu = found && press.IsSecondary() && editor->MagnetButtonRect(hit).Contains(p);
 		}
 	}
 	editor->ClearLaneResults();
-	editor->MouseDown(p, buttons, clicks, modifiers);
+	editor->MouseDown(UIMouseEvent(p, press.buttons, press.clicks, press.modifiers));
 	// The lane edits the song under the song lock and leaves the player to its host.
 	TellSongPlayer(Editor() != nullptr ? Editor()->CurrentComposition() : nullptr);
 	const bool resize = editor->LaneResizeRequested();
@@ -178,18 +173,18 @@ void SongView::_LanePress(SongViewLane* lane, const PressPoints& points, uint32 
 		(void)inspector->PostMessage(&insert, false);
 		return;
 	}
-	if (buttons == kRightButton) {
+	if (press.IsSecondary()) {
 		if (!magnetMenu)
 			OpenPhraseInspector(lane, local);
 		return;
 	}
-	if (buttons != kLeftButton)
+	if (!press.IsPrimary())
 		return;
 	if (resize) {
 		ResizePhrases(lane, local);
 		return;
 	}
-	if (clicks > 1) {
+	if (press.clicks > 1) {
 		SongEdit edit(0, Window());
 		PlacedPhrase* placement = nullptr;
 		if (edit.IsOpen() && editor->FindHitAt(p, &placement)) {

@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
 constexpr int32 kPreviewMoved = 8;
 // Beyond a phrase's box its magnet icon and the overlap of its notes' outlines.
 constexpr float kRepaintMargin = 24;
@@ -402,12 +399,12 @@ void SongView::DragPhrases(SongViewLane* pressLane, PPoint local)
 }
 
 bool SongView::_BeginPhraseDrag(SongViewPhraseDrag* drag, SongViewLane* pressLane, PPoint local,
-	uint32 modifiers)
+	UIModifier modifiers)
 {
 	drag->window = Window();
-	drag->copy = (modifiers & kAlt) != 0;
-	drag->ghost = (modifiers & (kShift | kAlt)) == (kShift | kAlt);
-	drag->timeFixed = (modifiers & kCtrl) != 0;
+	drag->copy = UIHolds(modifiers, UIModifier::kAlt);
+	drag->ghost = UIHolds(modifiers, UIModifier::kShift | UIModifier::kAlt);
+	drag->timeFixed = UIHolds(modifiers, UIModifier::kControl);
 	drag->frame = Frame();
 	const PPoint scroll = ScrollOffset();
 	drag->press = PPoint(local.x + drag->frame.left - RoundOffset(scroll.x),

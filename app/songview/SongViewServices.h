@@ -9,6 +9,7 @@
 
 #include "framework/PPoint.h"
 #include "framework/PTypes.h"
+#include "ui/core/UIInputEvent.h"
 
 class Composition;
 class Context;
@@ -114,7 +115,7 @@ public:
 	// The song editor's lane editor: a press on an envelope or controller lane at the lane
 	// point (content coordinates less the frame's corner), with the buttons and click count.
 	// All its dragging happens inside the call. Window thread, no lock held.
-	virtual void ControllerLanePress(const SongViewLane& lane, PPoint point, uint32 buttons,
+	virtual void ControllerLanePress(const SongViewLane& lane, PPoint point, UIMouseButton buttons,
 		uint32 clicks)
 	{
 		(void)lane;

@@ -29,8 +29,6 @@ namespace {
 
 constexpr uint32 kOpenWhat = FourCC('o', 'p', 'e', 'n');
 constexpr uint32 kSetTimeWhat = FourCC('s', 'T', 'i', 'm');
-constexpr uint32 kLeftButton = 1;
-constexpr uint32 kShift = 1;
 constexpr int32 kBeatTicks = 256;
 constexpr int32 kMinBeatWidth = 4;
 constexpr int32 kMaxBeatWidth = 1024;
@@ -52,12 +50,12 @@ void PostTimelinePosition(UIWindow* window, int32 tick)
 
 }  // namespace
 
-void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uint32 buttons,
-	uint32 modifiers)
+void SongView::TimelinePress(SongViewLane* lane, PPoint local, const UIMouseEvent& press)
 {
+	const PPoint point = press.position;
 	const PRect frame = Frame();
 	UIWindow* window = Window();
-	if (buttons != kLeftButton) {
+	if (!press.IsPrimary()) {
 		PMessage open(kOpenWhat);
 		open.AddPoint("pos",
 			PPoint(point.x, std::max(frame.top + (float)(lane->y + lane->height), frame.top)));
@@ -72,7 +70,7 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 	const int32 t1 = startTick + PixelsToTicks(lx);
 	const int32 px8 = PixelsToTicks(8);
 	const int32 px12 = PixelsToTicks(12);
-	if ((modifiers & 6) != 0) {
+	if (press.HoldsAny(UIModifier::kControl | UIModifier::kAlt)) {
 		DragTrackHeight(lane, true, false);
 		return;
 	}
@@ -85,7 +83,7 @@ void SongView::TimelinePress(SongViewLane* lane, PPoint local, PPoint point, uin
 	if (-px12 < t1 - TimelinePosition() && t1 - TimelinePosition() < px12)
 		_DragTimelineCursor(lane, &tracker, t1);
 	else
-		_DragTimelineRange(lane, &tracker, point, t0, t1, (modifiers & kShift) != 0);
+		_DragTimelineRange(lane, &tracker, point, t0, t1, press.Shift());
 }
 
 int32 SongView::_TimelineContentX(PPoint at) const
@@ -376,7 +374,7 @@ void SongView::DragLaneZoom(SongViewLane* lane, PPoint point, int32 button, int3
 	PPoint press;
 	if (!tracker.Poll(&press))
 		return;
-	const bool shift = (tracker.ModifierKeys() & kShift) != 0;
+	const bool shift = UIHolds(tracker.ModifierKeys(), UIModifier::kShift);
 	float lastY = press.y;
 	PPoint at = press;
 	(void)SetCursorShape(UI_CURSOR_SIZE_NS);

@@ -164,6 +164,40 @@ TEST_F(LooperTest, AddHandlerIgnoresDuplicatesAndRemoveTakesTheNewest)
 	EXPECT_EQ(fLooper->RemoveHandler(kStop), P_ERROR);
 }
 
+// Another thread adds and removes handlers (past the inline slots, so that the list moves to
+// the heap and grows) while the looper walks the list for every message.
+TEST_F(LooperTest, HandlersChangeOnAnotherThreadWhileTheLooperDispatches)
+{
+	std::atomic<int32> played{0};
+	auto countPlay = [](void* cookie, PMessage* message) {
+		if (message->what == kPlay)
+			static_cast<std::atomic<int32>*>(cookie)->fetch_add(1);
+		return true;
+	};
+	ASSERT_EQ(fLooper->AddHandler(P_ANY_WHAT, countPlay, &played), P_OK);
+	fLooper->Run();
+
+	constexpr int32 kMessages = 400;
+	constexpr int32 kExtra = 3 * PList::kInlineSlots;
+	std::atomic<bool> posted{false};
+	std::thread changer([&] {
+		TraceEntry entry{&fTrace, "extra", true};
+		while (!posted.load()) {
+			for (int32 i = 0; i < kExtra; i++)
+				(void)fLooper->AddHandler(kStop + 1 + i, TraceHandler, &entry);
+			for (int32 i = 0; i < kExtra; i++)
+				(void)fLooper->RemoveHandler(kStop + 1 + i);
+		}
+	});
+	for (int32 i = 0; i < kMessages; i++)
+		EXPECT_EQ(fLooper->PostWhat(kPlay), P_OK);
+	EXPECT_TRUE(WaitUntil([&] { return played.load() == kMessages; }));
+	posted.store(true);
+	changer.join();
+	EXPECT_EQ(fLooper->CountHandlers(), 1);
+	EXPECT_TRUE(fTrace.Labels().empty());
+}
+
 TEST_F(LooperTest, CallbackAndHandlerObjectEachEndTheRoute)
 {
 	AddTrace(P_ANY_WHAT, "list", false);

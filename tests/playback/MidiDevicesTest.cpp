@@ -496,14 +496,23 @@ TEST(JackMidiTest, APortChosenByNameIsConnectedWhenItComes)
 			return peer.CountReceived() > 0;
 		}));
 		EXPECT_EQ(peer.Received()[0].message, Message(0x90, (uint8)(60 + round), 100));
-		ASSERT_TRUE(WaitUntil([&] {
-			peer.SendAt(Message(0x91, (uint8)(50 + round), 80), peer.Now());
-			return devices.RecordedEventCount() > 0;
+		// Sent until one arrives: the sends of the round before that were still under way when
+		// its recording was taken may come first, so the round looks for its own note.
+		const uint32 expected = Message(0x91, (uint8)(50 + round), 80);
+		auto recorded = [&] {
+			for (int32 i = 0; i < devices.RecordedEventCount(); i++) {
+				int32 time = 0;
+				int32 message = 0;
+				devices.RecordedEventAt(i, &time, &message);
+				if ((uint32)message == expected)
+					return true;
+			}
+			return false;
+		};
+		EXPECT_TRUE(WaitUntil([&] {
+			peer.SendAt(expected, peer.Now());
+			return recorded();
 		}));
-		int32 time = 0;
-		int32 message = 0;
-		devices.RecordedEventAt(0, &time, &message);
-		EXPECT_EQ((uint32)message, Message(0x91, (uint8)(50 + round), 80));
 		devices.TakeRecording(nullptr, nullptr);
 		peer.Close();
 	}

@@ -139,8 +139,9 @@ void UICollapsableView::Draw(PBitmap* bitmap)
 			T - std::floor(scroll.y + 0.499f)));
 }
 
-void UICollapsableView::MouseDown(PPoint point, uint32, uint32, uint32)
+void UICollapsableView::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	UIWindow* window = Window();
 	if (window == nullptr || !window->Lock())
 		return;

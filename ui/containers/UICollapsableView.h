@@ -19,7 +19,7 @@ public:
 	~UICollapsableView() override;
 
 	void Draw(PBitmap* bitmap) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void Layout(float width, float height, bool invalidate) override;
 	void CalcSizeLimits(bool recursive) override;
 

@@ -707,12 +707,12 @@ PRect UIList::RowFrame(int32 index) const
 	return PRect(left, top, left + width, top + shown->Frame().Height());
 }
 
-void UIList::MouseWheel(PPoint point, float delta, uint32 modifiers)
+void UIList::MouseWheel(const UIMouseEvent& event, float delta)
 {
 	if (UIElement* bar = ScrollBar(true))
-		bar->MouseWheel(point, delta, modifiers);
+		bar->MouseWheel(event, delta);
 	else if (UIElement* horizontal = ScrollBar(false))
-		horizontal->MouseWheel(point, delta, modifiers);
+		horizontal->MouseWheel(event, delta);
 }
 
 // #pragma mark - drawing

@@ -66,9 +66,9 @@ public:
 
 	void AttachedToWindow() override;
 	void Draw(PBitmap* bitmap) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void Layout(float width, float height, bool invalidate) override;
 	void CalcSizeLimits(bool recursive) override;
 	void Notice(uint32 code) override;

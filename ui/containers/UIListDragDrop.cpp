@@ -201,7 +201,7 @@ void UIList::DeliverPendingNotice()
 		fCallback(this, fPendingCode, fPendingIndex);
 }
 
-void UIList::MouseDown(PPoint, uint32, uint32, uint32)
+void UIList::MouseDown(const UIMouseEvent&)
 {
 	if ((fListFlags & UI_LIST_BACKGROUND_DESELECTS) != 0)
 		DeselectAllExcept(-1);

@@ -140,6 +140,7 @@ void UIListItem::_RepaintInList()
 
 void UIListItem::Select()
 {
+	UIHierarchyLocker locker(Window());
 	if (fSelected || !fSelectable || fSelectionMode == -1)
 		return;
 	fSelected = true;
@@ -148,6 +149,7 @@ void UIListItem::Select()
 
 void UIListItem::Deselect()
 {
+	UIHierarchyLocker locker(Window());
 	if (!fSelected || !fSelectable || fSelectionMode == -1)
 		return;
 	fSelected = false;
@@ -156,6 +158,7 @@ void UIListItem::Deselect()
 
 void UIListItem::SetEnabled(bool enabled)
 {
+	UIHierarchyLocker locker(Window());
 	if (enabled == fItemEnabled)
 		return;
 	fItemEnabled = enabled;
@@ -179,10 +182,10 @@ PRect UIListItem::RowRect()
 	return PRect(fList->Frame().left, frame.top, fList->Frame().right, frame.bottom);
 }
 
-void UIListItem::MouseWheel(PPoint point, float delta, uint32 modifiers)
+void UIListItem::MouseWheel(const UIMouseEvent& event, float delta)
 {
 	if (fList != nullptr)
-		fList->MouseWheel(point, delta, modifiers);
+		fList->MouseWheel(event, delta);
 }
 
 bool UIListItem::MakeDragImage(PBitmap*, bool*, PPoint*, PPoint)
@@ -190,8 +193,10 @@ bool UIListItem::MakeDragImage(PBitmap*, bool*, PPoint*, PPoint)
 	return false;
 }
 
-void UIListItem::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+void UIListItem::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
+	const uint32 clicks = event.clicks;
 	if (fInMouseDown || fList == nullptr)
 		return;
 	fInMouseDown = true;
@@ -205,12 +210,12 @@ void UIListItem::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 m
 		fInMouseDown = false;
 		return;
 	}
-	const bool toggle = (modifiers & 0x2) != 0;
-	if (clicks == 1 && buttons == 1) {
+	const bool toggle = event.Control();
+	if (clicks == 1 && event.IsPrimary()) {
 		{
 			// The press runs on a thread of its own while the window thread draws the rows.
 			UIHierarchyLocker locker(Window());
-			if ((list->ListFlags() & UI_LIST_SINGLE_SELECTION) == 0 && (modifiers & 0x1) != 0)
+			if ((list->ListFlags() & UI_LIST_SINGLE_SELECTION) == 0 && event.Shift())
 				list->SelectRangeTo(this, false);
 			else
 				list->HandleItemMouseDown(this, toggle, false);
@@ -221,14 +226,14 @@ void UIListItem::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 m
 			fInMouseDown = false;
 			return;
 		}
-		uint32 held = 1;
-		for (int32 i = 0; i < kHoldRounds && held == 1; i++) {
+		UIMouseButton held = UIMouseButton::kPrimary;
+		for (int32 i = 0; i < kHoldRounds && held == UIMouseButton::kPrimary; i++) {
 			(void)SnoozeMicroseconds(10000);
-			held = 0;
+			held = UIMouseButton::kNone;
 			if (Window() != nullptr)
 				Window()->GetMouse(nullptr, &held);
 		}
-		if (held != 1) {
+		if (held != UIMouseButton::kPrimary) {
 			list->DeliverPendingNotice();
 			fInMouseDown = false;
 			return;
@@ -243,7 +248,7 @@ void UIListItem::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 m
 			list->Invalidate(true);
 		}
 		list->_Report(UI_LIST_SECONDARY_CLICK, list->IndexOf(this));
-	} else if (clicks == 2)
+	} else if (event.IsDoubleClick())
 		list->ReportItemClicked(this);
 	fInMouseDown = false;
 }
@@ -255,9 +260,9 @@ void UIListItem::_Drag(PPoint point)
 	if (window == nullptr)
 		return;
 	list->Invalidate(true);
-	uint32 held = 0;
+	UIMouseButton held = UIMouseButton::kNone;
 	window->GetMouse(nullptr, &held);
-	if (held != 1)
+	if (held != UIMouseButton::kPrimary)
 		return;
 	PMessage message(kListDragWhat);
 	if ((list->ListFlags() & UI_LIST_DRAG_SELECTION) != 0) {

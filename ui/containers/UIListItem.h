@@ -48,8 +48,8 @@ public:
 	UIListItem(UIList* list, UIElement* content);
 	~UIListItem() override;
 
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void SetEnabled(bool enabled) override;
 	// The expander and the drop marker over the row rectangle.
 	virtual void DrawDecorations(PBitmap* bitmap, PRect row);
@@ -82,6 +82,7 @@ public:
 	void SetExpanderBox(PRect box, int32 style);
 	void GetExpanderBox(PRect* box, int32* style) const;
 
+	// Take "ViewHier" themselves, as SetEnabled does: the window thread draws the state.
 	void Select();
 	void Deselect();
 	// The part of the row inside the list's frame; false when they do not overlap.

@@ -33,9 +33,9 @@ public:
 	~UIScrollbar() override;
 
 	void Draw(PBitmap* bitmap) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 	void CalcPreferredSize() override;
 
 	void SetTarget(UIElement* target) { fTarget = target; }
@@ -80,12 +80,12 @@ private:
 	PRect _Reference();
 	void _Apply(float offset, bool wheel);
 	void _RepaintNow();
-	void _TrackArrow(bool start, PPoint point, uint32 buttons, uint32 clicks);
-	void _TrackThumb(PPoint point, uint32 buttons);
-	void _TrackPage(uint32 buttons);
-	void _TrackResize(PPoint point, uint32 buttons, bool far);
+	void _TrackArrow(bool start, PPoint point, UIMouseButton buttons, uint32 clicks);
+	void _TrackThumb(PPoint point, UIMouseButton buttons);
+	void _TrackPage(UIMouseButton buttons);
+	void _TrackResize(PPoint point, UIMouseButton buttons, bool far);
 	bool _InHandle(PPoint point, bool far) const;
-	PPoint _Sample(uint32* buttons, PPoint press, bool fine);
+	PPoint _Sample(UIMouseButton* buttons, PPoint press, bool fine);
 
 	UIElement* fTarget;
 	UIElement* fLinked;

@@ -38,10 +38,10 @@ void Sleep(int32 microseconds)
 
 }  // namespace
 
-PPoint UIScrollbar::_Sample(uint32* buttons, PPoint press, bool fine)
+PPoint UIScrollbar::_Sample(UIMouseButton* buttons, PPoint press, bool fine)
 {
 	PPoint point;
-	*buttons = 0;
+	*buttons = UIMouseButton::kNone;
 	if (Window() != nullptr)
 		Window()->GetMouse(&point, buttons);
 	if (fine)
@@ -66,8 +66,11 @@ bool UIScrollbar::_InHandle(PPoint point, bool far) const
 	return handle.IsValid() && handle.Contains(point);
 }
 
-void UIScrollbar::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32)
+void UIScrollbar::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
+	const UIMouseButton buttons = event.buttons;
+	const uint32 clicks = event.clicks;
 	if (fBusy || fTarget == nullptr)
 		return;
 	fBusy = true;
@@ -92,9 +95,9 @@ void UIScrollbar::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32)
 	fBusy = false;
 }
 
-void UIScrollbar::_TrackArrow(bool start, PPoint point, uint32 buttons, uint32 clicks)
+void UIScrollbar::_TrackArrow(bool start, PPoint point, UIMouseButton buttons, uint32 clicks)
 {
-	const bool fine = buttons == 2;
+	const bool fine = buttons == UIMouseButton::kSecondary;
 	const float minimum = MinimumOffset();
 	const float maximum = MaximumOffset();
 	float offset = _Along(fTarget->ScrollOffset());
@@ -112,9 +115,9 @@ void UIScrollbar::_TrackArrow(bool start, PPoint point, uint32 buttons, uint32 c
 	(void)point;
 	float position = offset;
 	bool repeating = false;
-	uint32 held = 0;
+	UIMouseButton held = UIMouseButton::kNone;
 	(void)_Sample(&held, point, false);
-	while ((start ? offset > minimum : offset < maximum) && held != 0) {
+	while ((start ? offset > minimum : offset < maximum) && held != UIMouseButton::kNone) {
 		if (fine)
 			fCurrentStep = 1.0f;
 		position += start ? -fCurrentStep : fCurrentStep;
@@ -136,9 +139,9 @@ void UIScrollbar::_TrackArrow(bool start, PPoint point, uint32 buttons, uint32 c
 	Invalidate(false);
 }
 
-void UIScrollbar::_TrackThumb(PPoint point, uint32 buttons)
+void UIScrollbar::_TrackThumb(PPoint point, UIMouseButton buttons)
 {
-	const bool fine = buttons == 2;
+	const bool fine = buttons == UIMouseButton::kSecondary;
 	const PRect content = fTarget->GetContentRect(nullptr, nullptr);
 	auto freeTrack = [this]() {
 		return _Extent(Frame()) - _Extent(fStartZone) - _Extent(fEndZone) - _Extent(fThumbZone);
@@ -147,9 +150,9 @@ void UIScrollbar::_TrackThumb(PPoint point, uint32 buttons)
 		return;
 	const float grab = _Along(point) - _Start(fThumbZone);
 	float last = _Along(point);
-	uint32 held = 0;
+	UIMouseButton held = UIMouseButton::kNone;
 	PPoint mouse = _Sample(&held, point, fine);
-	while (held != 0) {
+	while (held != UIMouseButton::kNone) {
 		float m = _Along(mouse);
 		if (!(m - _Start(fThumbZone) == grab || m == last)) {
 			float track = freeTrack();
@@ -185,14 +188,14 @@ void UIScrollbar::_TrackThumb(PPoint point, uint32 buttons)
 	}
 }
 
-void UIScrollbar::_TrackPage(uint32 buttons)
+void UIScrollbar::_TrackPage(UIMouseButton buttons)
 {
-	const bool fine = buttons == 2;
+	const bool fine = buttons == UIMouseButton::kSecondary;
 	float offset = _Along(fTarget->ScrollOffset());
 	bool repeating = false;
-	uint32 held = 0;
+	UIMouseButton held = UIMouseButton::kNone;
 	PPoint mouse = _Sample(&held, PPoint(), false);
-	while (held != 0) {
+	while (held != UIMouseButton::kNone) {
 		PRect thumb = ThumbRect();
 		if (!thumb.Contains(mouse)) {
 			float page = _Extent(fTarget->Frame());
@@ -214,16 +217,16 @@ void UIScrollbar::_TrackPage(uint32 buttons)
 	}
 }
 
-void UIScrollbar::_TrackResize(PPoint point, uint32 buttons, bool far)
+void UIScrollbar::_TrackResize(PPoint point, UIMouseButton buttons, bool far)
 {
-	const bool fine = buttons == 2;
+	const bool fine = buttons == UIMouseButton::kSecondary;
 	const float recordedLeft = fThumbZone.left;
 	const float recordedRight = fThumbZone.right;
 	const float grab = point.x - fThumbZone.left;
 	float lastX = point.x;
-	uint32 held = 0;
+	UIMouseButton held = UIMouseButton::kNone;
 	PPoint mouse = _Sample(&held, point, fine);
-	while (held != 0) {
+	while (held != UIMouseButton::kNone) {
 		if (!(mouse.x - fThumbZone.left == grab || mouse.x == lastX)) {
 			if (!far) {
 				fThumbZone.left = recordedLeft + (mouse.x - point.x);
@@ -262,7 +265,7 @@ void UIScrollbar::MouseMoved(PPoint point, uint32, PMessage*)
 		(void)SetCursorShape(0);
 }
 
-void UIScrollbar::MouseWheel(PPoint, float delta, uint32)
+void UIScrollbar::MouseWheel(const UIMouseEvent&, float delta)
 {
 	if (fTarget == nullptr)
 		return;

@@ -436,8 +436,9 @@ int32 UITabGroup::TabAtPoint(PPoint point) const
 	return -1;
 }
 
-void UITabGroup::MouseDown(PPoint point, uint32, uint32, uint32)
+void UITabGroup::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	UIWindow* window = Window();
 	if (window == nullptr || !window->Lock())
 		return;

@@ -42,7 +42,6 @@ bool UIAbstractButton::ShowsHover() const
 	if ((fStyle & kButtonHover) == 0 || !fHovered || window == nullptr)
 		return false;
 	PPoint mouse;
-	uint32 buttons = 0;
-	window->GetMouse(&mouse, &buttons);
+	window->GetMouse(&mouse, nullptr);
 	return Frame().Contains(mouse);
 }

@@ -150,65 +150,65 @@ void UIButton::_SetString(char** field, char* inlineBuffer, const char* text)
 
 // #pragma mark - Mouse
 
-void UIButton::_Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
-	bool addressHandler)
+void UIButton::_Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler)
 {
-	PMessage* message = Message();
-	if (message == nullptr)
+	const PMessage* model = Message();
+	if (model == nullptr)
 		return;
 	if (PInvoker::Target() == nullptr)
 		PInvoker::SetTarget(Window(), UIElement::Target());
-	if (addressHandler && message->HandlerObject() == nullptr)
-		message->SetHandlerObject(UIElement::Target());
-	message->AddInt32("state", fValue);
-	if (withPressFields) {
-		message->AddInt32("buttons", buttons);
-		message->AddInt32("modifiers", (int32)modifiers);
+	// The fields go into a copy: a press thread, the window thread and the looper's handlers
+	// may all read the held message at once, so nobody edits it.
+	PMessage message(*model);
+	if (addressHandler)
+		fAddressed.store(true, std::memory_order_relaxed);
+	if (fAddressed.load(std::memory_order_relaxed) && message.HandlerObject() == nullptr)
+		message.SetHandlerObject(UIElement::Target());
+	message.AddInt32("state", fValue);
+	if (press != nullptr) {
+		UIAddButtonsField(&message, press->buttons);
+		UIAddModifiersField(&message, press->modifiers);
 	}
-	const bool withMouseDown = mouseDown >= 0;
-	if (withMouseDown)
-		message->AddBool("mousedown", mouseDown > 0);
-	(void)Invoke();
-	message->RemoveName("state");
-	if (withPressFields) {
-		message->RemoveName("buttons");
-		message->RemoveName("modifiers");
-	}
-	if (withMouseDown)
-		message->RemoveName("mousedown");
+	if (mouseDown >= 0)
+		message.AddBool("mousedown", mouseDown > 0);
+	(void)Invoke(&message);
 }
 
-void UIButton::_RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers)
+void UIButton::_RunPress(const UIMouseEvent& event)
 {
 	UIWindow* window = Window();
 	bool handled = false;
 	if (fCallback != nullptr)
-		handled = fCallback(this, point, buttons, clicks, modifiers);
+		handled = fCallback(this, event);
 	// The callback may have taken the button out of its window.
 	if (window == nullptr || !window->HasElement(this))
 		return;
 	if (!handled)
-		_Post(true, buttons, modifiers, 1, true);
+		_Post(&event, 1, true);
 }
 
-void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+void UIButton::MouseDown(const UIMouseEvent& event)
 {
-	const bool blocked = ((modifiers & 2) != 0 && (fStyle & kButtonKeepOnControlClick) != 0)
-		|| (buttons == 2 && (fStyle & kButtonKeepOnRightClick) != 0);
+	const bool blocked = (event.Control() && (fStyle & kButtonKeepOnControlClick) != 0)
+		|| (event.IsSecondary() && (fStyle & kButtonKeepOnRightClick) != 0);
 	if ((fStyle & kButtonInactive) != 0)
 		return;
+	// The state is drawn by whichever thread paints: it changes under "ViewHier" (a press on
+	// the window thread holds nothing else).
 	if ((fStyle & kButtonToggle) != 0) {
 		if (!blocked) {
+			UIHierarchyLocker locker(Window());
 			fPressed = false;
 			fValue = fValue + 1 > 1 ? 0 : fValue + 1;
 			Invalidate(true);
 		}
-		_RunPress(point, buttons, clicks, modifiers);
+		_RunPress(event);
 		return;
 	}
 	if ((fStyle & kButtonRadio) != 0 && fValue > 0)
 		return;
 	if (!blocked) {
+		UIHierarchyLocker locker(Window());
 		fPressed = true;
 		if ((fStyle & kButtonPressWithoutValue) == 0) {
 			fValue = 1;
@@ -216,7 +216,7 @@ void UIButton::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 mod
 		}
 	}
 	if ((fStyle & kButtonInvokeOnRelease) == 0 || (fStyle & kButtonInvokeBoth) != 0)
-		_RunPress(point, buttons, clicks, modifiers);
+		_RunPress(event);
 }
 
 void UIButton::MouseUp(PPoint point)
@@ -233,14 +233,14 @@ void UIButton::MouseUp(PPoint point)
 		UIWindow* window = Window();
 		bool handled = false;
 		if (fCallback != nullptr)
-			handled = fCallback(this, point, 0, 0, 0);
+			handled = fCallback(this, UIMouseEvent(point));
 		if (window != nullptr && !window->HasElement(this))
 			return;
 		if (!handled) {
 			PMessage* message = Message();
 			const bool address = (fStyle & kButtonInvokeBoth) != 0 || message == nullptr
 				|| message->Callback() == nullptr;
-			_Post(false, 0, 0, 0, address);
+			_Post(nullptr, 0, address);
 		}
 	}
 	Invalidate(false);
@@ -248,6 +248,8 @@ void UIButton::MouseUp(PPoint point)
 
 void UIButton::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* /*drag*/)
 {
+	// On the window thread, which holds nothing here: the state changes under "ViewHier".
+	UIHierarchyLocker locker(Window());
 	if ((fStyle & kButtonHover) != 0 && (transit == 2 || transit == 3)) {
 		fHovered = transit == 2;
 		Invalidate(false);
@@ -258,12 +260,12 @@ void UIButton::MouseMoved(PPoint /*point*/, uint32 transit, PMessage* /*drag*/)
 		fValue = 0;
 		Invalidate(false);
 		if ((fStyle & kButtonInvokeBoth) != 0)
-			_Post(false, 0, 0, -1, false);
+			_Post(nullptr, -1, false);
 	} else if (transit == 2 && fValue == 0 && (fPressed || (fStyle & kButtonFollowPointer) != 0)) {
 		fValue = 1;
 		Invalidate(false);
 		if ((fStyle & kButtonInvokeBoth) != 0)
-			_Post(false, 0, 0, -1, false);
+			_Post(nullptr, -1, false);
 	}
 }
 

@@ -4,6 +4,8 @@
 // step and named paint steps (UIButtonDraw.cpp).
 #pragma once
 
+#include <atomic>
+
 #include "ui/core/UITheme.h"
 
 #include "UIAbstractButton.h"
@@ -16,8 +18,8 @@ class UIButton;
 class UIWindow;
 
 // Returns true when it handled the press; the button then posts nothing.
-typedef bool (*ButtonPressCallback)(UIButton* button, PPoint point, int32 buttons, int32 clicks,
-	uint32 modifiers);
+// At a release the event carries the point alone.
+typedef bool (*ButtonPressCallback)(UIButton* button, const UIMouseEvent& event);
 
 // Alignment codes: the kind in the low bits, then image, label, no face, left and right text.
 enum : uint32 {
@@ -51,7 +53,7 @@ public:
 
 	// Element hooks
 	void Draw(PBitmap* target) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
 	void CalcPreferredSize() override;
@@ -105,11 +107,10 @@ public:
 	void GetTextOffset(float* x, float* y) const;
 
 protected:
-	// Posts the held message with state fields added for this posting and removed after it;
-	// mouseDown -1 leaves "mousedown" out.
-	void _Post(bool withPressFields, int32 buttons, uint32 modifiers, int32 mouseDown,
-		bool addressHandler);
-	void _RunPress(PPoint point, int32 buttons, int32 clicks, uint32 modifiers);
+	// Posts a copy of the held message with the state fields of this posting; mouseDown -1
+	// leaves "mousedown" out. Once a posting addressed the handler, every later one does.
+	void _Post(const UIMouseEvent* press, int32 mouseDown, bool addressHandler);
+	void _RunPress(const UIMouseEvent& event);
 
 private:
 	struct DrawLayout;
@@ -157,6 +158,8 @@ private:
 	void _DrawSpinArrows(const PBitmap* target, const DrawLayout& layout) const;
 	void _DrawSubmenuMarker(const PBitmap* target, const DrawLayout& layout) const;
 
+	// A posting has named the target element as the handler (press and window threads).
+	std::atomic<bool> fAddressed{false};
 	uint32 fAlignment;
 	PText2* fLabelText;
 	PText2* fSecondText;

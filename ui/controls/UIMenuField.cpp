@@ -78,9 +78,9 @@ MenuFieldCallback UIMenuField::GetCallback(MenuFieldCallback* out) const
 	return fCallback;
 }
 
-void UIMenuField::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
-	uint32 /*modifiers*/)
+void UIMenuField::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	UIWindow* window = Window();
 	if (window == nullptr)
 		return;

@@ -34,7 +34,7 @@ public:
 		float width, PMenu* menu, uint32 flags, MenuFieldCallback callback);
 	~UIMenuField() override;
 
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 
 	PMenu* Menu() const { return fMenu; }
 	uint32 FieldFlags() const { return fFlags; }

@@ -305,8 +305,9 @@ void UIMenuSelector::Notify(bool delayed)
 
 // #pragma mark - Input
 
-void UIMenuSelector::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 /*modifiers*/)
+void UIMenuSelector::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	UIWindow* window = Window();
 	if (window == nullptr)
 		return;
@@ -314,12 +315,12 @@ void UIMenuSelector::MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint
 	if (!(point.x >= box.left && point.x < box.right && point.y >= box.top && point.y < box.bottom))
 		return;
 	CancelHelpHover();
-	if (buttons == 1) {
+	if (event.IsPrimary()) {
 		if ((fFlags & kSelectorArrowZone) != 0 && point.x > box.right - kArrowZoneWidth) {
 			_RepeatArrows(point, box.top, box.Height());
 			return;
 		}
-		if (clicks == 2) {
+		if (event.IsDoubleClick()) {
 			if ((fFlags & kSelectorEditOnDoubleClick) != 0)
 				_OpenEditBox();
 			return;
@@ -373,9 +374,9 @@ void UIMenuSelector::_RepeatArrows(PPoint point, float top, float height)
 		bool held = true;
 		for (int32 waited = 0; waited < d; waited++) {
 			PPoint mouse;
-			uint32 pressed = 0;
+			UIMouseButton pressed = UIMouseButton::kNone;
 			window->GetMouse(&mouse, &pressed);
-			if (pressed == 0) {
+			if (pressed == UIMouseButton::kNone) {
 				held = false;
 				break;
 			}
@@ -526,8 +527,9 @@ void UIMenuSelector::_PlainMenu()
 		(void)window->PostMessageTo(chosen->Message(), UIElement::Target());
 }
 
-void UIMenuSelector::MouseWheel(PPoint point, float delta, uint32 /*modifiers*/)
+void UIMenuSelector::MouseWheel(const UIMouseEvent& event, float delta)
 {
+	const PPoint point = event.position;
 	UIWindow* window = Window();
 	if (window == nullptr)
 		return;

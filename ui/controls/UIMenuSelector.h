@@ -35,9 +35,9 @@ public:
 		MenuSelectorCallback callback, int32 unused = 0);
 	~UIMenuSelector() override;
 
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseUp(PPoint point) override;
-	void MouseWheel(PPoint point, float delta, uint32 modifiers) override;
+	void MouseWheel(const UIMouseEvent& event, float delta) override;
 
 	// Settings
 	void SetIntRange(int32 minimum, int32 maximum, int32 step, bool showSign);

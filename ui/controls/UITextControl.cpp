@@ -343,9 +343,9 @@ void UITextControl::Draw(PBitmap* target)
 	}
 }
 
-void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
-	uint32 /*modifiers*/)
+void UITextControl::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	UIWindow* window = Window();
 	if (window == nullptr || !fField.Contains(point) || (fFlags & kTextFieldReadOnly) != 0
 		|| fEditOpen)
@@ -388,9 +388,9 @@ void UITextControl::MouseDown(PPoint point, uint32 /*buttons*/, uint32 /*clicks*
 	}
 }
 
-void UITextControl::MouseDownElsewhere(PPoint point, uint32 /*buttons*/, uint32 /*clicks*/,
-	uint32 /*modifiers*/)
+void UITextControl::MouseDownElsewhere(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	if (!Frame().Contains(point) && fEditOpen && fRequest != nullptr)
 		CloseEditBox(fRequest);
 }

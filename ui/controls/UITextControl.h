@@ -35,9 +35,9 @@ public:
 	~UITextControl() override;
 
 	void Draw(PBitmap* target) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
-	void MouseDownElsewhere(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDownElsewhere(const UIMouseEvent& event) override;
 	void CalcPreferredSize() override;
 	void MoveTo(PPoint point, bool invalidate) override;
 	void ResizeTo(float width, float height, bool invalidate) override;

@@ -70,8 +70,7 @@ void UIURLString::Draw(PBitmap* target)
 	fText->Draw(target, f.LeftTop(), 1);
 }
 
-void UIURLString::MouseDown(PPoint /*point*/, uint32 /*buttons*/, uint32 /*clicks*/,
-	uint32 /*modifiers*/)
+void UIURLString::MouseDown(const UIMouseEvent&)
 {
 	if (!fHovered)
 		return;

@@ -17,7 +17,7 @@ public:
 	~UIURLString() override;
 
 	void Draw(PBitmap* target) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 	void MouseMoved(PPoint point, uint32 transit, PMessage* drag) override;
 	void CalcPreferredSize() override;
 

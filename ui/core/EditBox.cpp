@@ -157,7 +157,7 @@ bool CloseEditBox(EditBoxRequest* request)
 	request->fResult = 0;
 	UIEditBox::Event event;
 	event.kind = UIEditBox::kEventClose;
-	request->fBox->_Post(std::move(event));
+	request->fBox.load()->_Post(std::move(event));
 	return true;
 }
 
@@ -183,7 +183,7 @@ void UIEditBox::_Post(Event event)
 	fWake.notify_one();
 }
 
-void UIEditBox::PostKey(int32 key, uint32 modifiers)
+void UIEditBox::PostKey(int32 key, UIModifier modifiers)
 {
 	Event event;
 	event.kind = kEventKey;
@@ -202,7 +202,7 @@ void UIEditBox::PostText(const char* utf8)
 	_Post(std::move(event));
 }
 
-void UIEditBox::PostMouseDown(PPoint where, int32 clicks, uint32 modifiers)
+void UIEditBox::PostMouseDown(PPoint where, int32 clicks, UIModifier modifiers)
 {
 	Event event;
 	event.kind = kEventMouseDown;
@@ -291,7 +291,7 @@ bool UIEditBox::_Handle(const Event& event)
 			if (event.clicks >= 2)
 				fText.SelectAll();
 			else
-				fText.SetCaret(offset, (event.modifiers & kModifierShift) != 0);
+				fText.SetCaret(offset, UIHolds(event.modifiers, UIModifier::kShift));
 			hold.unlock();
 			_Invalidate();
 			return true;

@@ -85,8 +85,9 @@ public:
 	// -1 until something accepts the edit.
 	int32 Result() const { return fResult.load(); }
 	bool IsCancelled() const { return fCancelled; }
-	// The open box, null before OpenEditBox and after it ends.
-	UIEditBox* Box() const { return fBox; }
+	// The open box, null before OpenEditBox and after it ends; from any thread (the box is
+	// whole before it is set here).
+	UIEditBox* Box() const { return fBox.load(std::memory_order_acquire); }
 
 private:
 	friend int32 OpenEditBox(EditBoxRequest* request);
@@ -101,7 +102,8 @@ private:
 	// Written by the box's thread and by a close from the window's thread.
 	std::atomic<int32> fResult{-1};
 	bool fCancelled = false;
-	UIEditBox* fBox = nullptr;
+	// Set and cleared under the open requests' lock, read by Box without it.
+	std::atomic<UIEditBox*> fBox{nullptr};
 	EditBoxCallback fEnterCallback;
 	EditBoxCallback fChangeCallback;
 	uint32 fFlags;
@@ -127,11 +129,11 @@ public:
 	int32 Id() const { return fId; }
 
 	// From the host's thread.
-	void PostKey(int32 key, uint32 modifiers);
+	void PostKey(int32 key, UIModifier modifiers);
 	void PostText(const char* utf8);
 	// A press inside the box (host coordinates); a press outside is the host's to answer,
 	// normally with CloseEditBox.
-	void PostMouseDown(PPoint where, int32 clicks, uint32 modifiers);
+	void PostMouseDown(PPoint where, int32 clicks, UIModifier modifiers);
 	void PostFocusLost();
 	// An idle request, answered through the host in its turn.
 	void PostIdleRequest(int32 code);
@@ -160,7 +162,7 @@ private:
 	struct Event {
 		EventKind kind;
 		int32 key = 0;
-		uint32 modifiers = 0;
+		UIModifier modifiers = UIModifier::kNone;
 		std::string text;
 		PPoint where;
 		int32 clicks = 0;

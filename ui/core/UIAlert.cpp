@@ -14,6 +14,7 @@
 #include "UIBackground.h"
 #include "UICursor.h"
 #include "UIElement.h"
+#include "UIInputEvent.h"
 #include "UIRasterGraphics.h"
 #include "UIToolkitServices.h"
 #include "UIWindow.h"
@@ -27,7 +28,7 @@ constexpr int32 kKeyEnter = 10;
 constexpr int32 kKeyReturn = 13;
 constexpr int32 kKeyEscape = 27;
 // Control and Alt: a key held with them is a command, not a button's letter.
-constexpr int32 kCommandModifiers = 0x2 | 0x4;
+constexpr UIModifier kCommandModifiers = UIModifier::kControl | UIModifier::kAlt;
 
 std::mutex sAlertLock;
 UIAlertParts* sParts = nullptr;
@@ -270,8 +271,9 @@ void UIAlert::_Answer(int32 answer)
 	fSemaphore->Release(1);
 }
 
-bool UIAlert::_KeyDown(int32 key, int32 modifiers)
+bool UIAlert::_KeyDown(const UIKeyEvent& event)
 {
+	const int32 key = event.key;
 	auto exists = [this](int32 index) {
 		return index == 0 || (index > 0 && index < kMaxButtons && fLabels[index] != nullptr);
 	};
@@ -290,7 +292,7 @@ bool UIAlert::_KeyDown(int32 key, int32 modifiers)
 			return false;
 		return true;
 	}
-	if ((modifiers & kCommandModifiers) != 0 || key <= 0 || key >= 0x80)
+	if (event.HoldsAny(kCommandModifiers) || key <= 0 || key >= 0x80)
 		return false;
 	for (int32 i = 0; i < kMaxButtons; i++) {
 		if (exists(i) && fMnemonics[i] >= 0 && fLabels[i] != nullptr
@@ -313,7 +315,7 @@ bool UIAlert::MessageHandler(void* cookie, PMessage* message)
 		return true;
 	}
 	if (message->what == kKeyDown) {
-		(void)alert->_KeyDown(message->GetInt32("key"), message->GetInt32("modifiers"));
+		(void)alert->_KeyDown(UIKeyEventOf(message));
 		return true;
 	}
 	bool active = false;

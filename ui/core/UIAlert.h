@@ -10,6 +10,7 @@
 
 class PMessage;
 class PSemaphore;
+class UIKeyEvent;
 class UIElement;
 class UIWindow;
 
@@ -80,7 +81,7 @@ public:
 private:
 	UIElement* _BuildTree();
 	void _Answer(int32 answer);
-	bool _KeyDown(int32 key, int32 modifiers);
+	bool _KeyDown(const UIKeyEvent& event);
 
 	char* fTitle;
 	char* fText;

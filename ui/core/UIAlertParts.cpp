@@ -112,7 +112,7 @@ public:
 		}
 	}
 
-	void MouseDown(PPoint, uint32, uint32, uint32) override
+	void MouseDown(const UIMouseEvent&) override
 	{
 		fPressed = true;
 		Invalidate(false);

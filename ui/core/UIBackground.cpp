@@ -76,14 +76,15 @@ void UIBackground::Draw(PBitmap* bitmap)
 		DrawSizeGripDots(bitmap, frame);
 }
 
-void UIBackground::MouseDown(PPoint point, uint32, uint32, uint32)
+void UIBackground::MouseDown(const UIMouseEvent& event)
 {
+	const PPoint point = event.position;
 	UIWindow* window = Window();
 	if (!fWindowGrip || window == nullptr)
 		return;
 	const PRect frame = Frame();
 	const bool resize = point.y > frame.bottom - kGripArea && point.x > frame.right - kGripArea;
-	auto screenMouse = [window](uint32* buttons) {
+	auto screenMouse = [window](UIMouseButton* buttons) {
 		PPoint mouse;
 		window->GetMouse(&mouse, buttons);
 		const PPoint origin = window->ScreenClientRect().LeftTop();
@@ -91,14 +92,14 @@ void UIBackground::MouseDown(PPoint point, uint32, uint32, uint32)
 	};
 	const PPoint clientOrigin = window->ScreenClientRect().LeftTop();
 	const PPoint press(point.x + clientOrigin.x, point.y + clientOrigin.y);
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	PPoint mouse = screenMouse(&buttons);
 	PPoint handled = mouse;
 	const PRect client = window->ClientRect();
 	const float startWidth = client.Width();
 	const float startHeight = client.Height();
 	SetCursorShape(resize ? 3 : 6);
-	while ((buttons & 1) != 0) {
+	while (UIHolds(buttons, UIMouseButton::kPrimary)) {
 		if (mouse.x != handled.x || mouse.y != handled.y) {
 			if (resize) {
 				float minWidth, maxWidth, minHeight, maxHeight;

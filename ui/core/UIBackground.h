@@ -16,7 +16,7 @@ public:
 	~UIBackground() override;
 
 	void Draw(PBitmap* bitmap) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 
 	void SetColor(ColorCode colour, bool invalidate);
 	ColorCode Color() const { return fFirstColor; }

@@ -112,10 +112,10 @@ size_t UIEditText::_NextWord(size_t offset) const
 	return _Boundary(offset);
 }
 
-UIEditText::KeyResult UIEditText::HandleKey(int32 key, uint32 modifiers)
+UIEditText::KeyResult UIEditText::HandleKey(int32 key, UIModifier modifiers)
 {
-	const bool shift = (modifiers & kModifierShift) != 0;
-	const bool control = (modifiers & kModifierControl) != 0;
+	const bool shift = UIHolds(modifiers, UIModifier::kShift);
+	const bool control = UIHolds(modifiers, UIModifier::kControl);
 	const char* data = fText.data();
 	const size_t length = fText.size();
 	switch (key) {

@@ -6,6 +6,8 @@
 
 #include "framework/PTypes.h"
 
+#include "UIInputEvent.h"
+
 // Key codes and modifier bits the window delivers with its key messages.
 enum : int32 {
 	kKeyHome = 1,
@@ -20,9 +22,6 @@ enum : int32 {
 	kKeyDown = 31,
 	kKeyDelete = 127,
 };
-constexpr uint32 kModifierShift = 1;
-constexpr uint32 kModifierControl = 2;
-constexpr uint32 kModifierAlt = 4;
 
 class UIEditText {
 public:
@@ -65,7 +64,7 @@ public:
 
 	// One key press. Characters arrive through Insert, not here. Copy, cut and paste are only
 	// reported: the box owns the clipboard, takes the selection and then deletes it for a cut.
-	KeyResult HandleKey(int32 key, uint32 modifiers);
+	KeyResult HandleKey(int32 key, UIModifier modifiers);
 
 private:
 	size_t _Boundary(size_t offset) const;

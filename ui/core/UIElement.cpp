@@ -92,7 +92,7 @@ void UIElement::AttachedToWindow()
 void UIElement::Draw(PBitmap*)
 {
 }
-void UIElement::MouseDown(PPoint, uint32, uint32, uint32)
+void UIElement::MouseDown(const UIMouseEvent&)
 {
 }
 void UIElement::MouseUp(PPoint)
@@ -101,13 +101,13 @@ void UIElement::MouseUp(PPoint)
 void UIElement::MouseMoved(PPoint, uint32, PMessage*)
 {
 }
-void UIElement::MouseWheel(PPoint, float, uint32)
+void UIElement::MouseWheel(const UIMouseEvent&, float)
 {
 }
 void UIElement::MouseMovedElsewhere(PPoint)
 {
 }
-void UIElement::MouseDownElsewhere(PPoint, uint32, uint32, uint32)
+void UIElement::MouseDownElsewhere(const UIMouseEvent&)
 {
 }
 void UIElement::PrepareHelpText(PPoint)
@@ -551,7 +551,8 @@ void UIElement::AddHideCount(int32 delta)
 
 void UIElement::SetEnabled(bool enabled)
 {
-	UI_VERIFY_MAY_CHANGE(this);
+	// The window thread draws the state: it changes under "ViewHier".
+	UIHierarchyLocker locker(Window());
 	if (enabled == fEnabled)
 		return;
 	fEnabled = enabled;

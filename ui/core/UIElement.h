@@ -8,6 +8,8 @@
 #include "framework/PRect.h"
 #include "framework/PTypes.h"
 
+#include "UIInputEvent.h"
+
 class PBitmap;
 class PHandler;
 class PMessage;
@@ -57,8 +59,7 @@ constexpr uint32 UI_NOTICE_HIDE = FourCC('H', 'i', 'd', 'e');
 constexpr uint32 UI_NOTICE_SHOW = FourCC('S', 'h', 'o', 'w');
 
 // Mouse callbacks: true means handled, and the element's own operation is not called.
-typedef bool (*UIMouseDownCallback)(UIElement* element, PPoint point, uint32 buttons, uint32 clicks,
-	uint32 modifiers, void* cookie);
+typedef bool (*UIMouseDownCallback)(UIElement* element, const UIMouseEvent& event, void* cookie);
 typedef bool (*UIMouseUpCallback)(UIElement* element, PPoint point, void* cookie);
 typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, uint32 transit,
 	PMessage* dragMessage, void* cookie);
@@ -107,12 +108,12 @@ public:
 	// thread, hierarchy lock held.
 	virtual void Draw(PBitmap* target);
 	// Looper lock held (see HandleMouseDown).
-	virtual void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	virtual void MouseDown(const UIMouseEvent& event);
 	virtual void MouseUp(PPoint point);
 	virtual void MouseMoved(PPoint point, uint32 transit, PMessage* dragMessage);
-	virtual void MouseWheel(PPoint point, float delta, uint32 modifiers);
+	virtual void MouseWheel(const UIMouseEvent& event, float delta);
 	virtual void MouseMovedElsewhere(PPoint point);
-	virtual void MouseDownElsewhere(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	virtual void MouseDownElsewhere(const UIMouseEvent& event);
 	virtual void CalcPreferredSize();
 	// Places the children inside width x height (insets included). Hierarchy lock held by the caller.
 	virtual void Layout(float width, float height, bool invalidate);
@@ -211,16 +212,17 @@ public:
 	UIMouseUpCallback MouseUpHandler() const { return fMouseUpCallback; }
 	UIMouseMovedCallback MouseMovedHandler() const { return fMouseMovedCallback; }
 	// Callback, then MouseDown under the window's looper lock (skipped without window or lock).
-	void HandleMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers);
+	void HandleMouseDown(const UIMouseEvent& event);
 	void HandleMouseUp(PPoint point);
 	void HandleMouseMoved(PPoint point, uint32 transit, PMessage* dragMessage);
-	void HandleMouseWheel(PPoint point, float delta, uint32 modifiers);
+	void HandleMouseWheel(const UIMouseEvent& event, float delta);
 
 	// Help text: a non-empty text is copied and sets UI_FLAG_HAS_HELP.
 	UIElement* SetHelpText(const char* text);
 	const char* HelpText() const { return fHelpText; }
 
-	// Scrolling: the content rect in content coordinates, the offset, the zoom.
+	// Scrolling: the content rect in content coordinates, the offset, the zoom. The window
+	// thread draws them: the setters and ScrollTo take "ViewHier" themselves.
 	PRect GetContentRect(float* zoomX, float* zoomY) const;
 	PPoint ScrollOffset() const { return fScrollOffset; }
 	PRect VisibleContentRect();

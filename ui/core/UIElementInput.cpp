@@ -26,16 +26,14 @@ void UIElement::SetMouseMovedHandler(UIMouseMovedCallback callback, void* cookie
 	fFlags |= UI_FLAG_MOUSE_MOVED;
 }
 
-void UIElement::HandleMouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers)
+void UIElement::HandleMouseDown(const UIMouseEvent& event)
 {
-	if (fMouseDownCallback != nullptr
-		&& fMouseDownCallback(this, point, buttons, clicks, modifiers, fMouseDownCookie)) {
+	if (fMouseDownCallback != nullptr && fMouseDownCallback(this, event, fMouseDownCookie))
 		return;
-	}
 	UIWindow* window = fWindow;
 	if (window == nullptr || !window->Lock())
 		return;
-	MouseDown(point, buttons, clicks, modifiers);
+	MouseDown(event);
 	window->Unlock();
 }
 
@@ -55,9 +53,9 @@ void UIElement::HandleMouseMoved(PPoint point, uint32 transit, PMessage* dragMes
 	MouseMoved(point, transit, dragMessage);
 }
 
-void UIElement::HandleMouseWheel(PPoint point, float delta, uint32 modifiers)
+void UIElement::HandleMouseWheel(const UIMouseEvent& event, float delta)
 {
-	MouseWheel(point, delta, modifiers);
+	MouseWheel(event, delta);
 }
 
 UIElement* UIElement::SetHelpText(const char* text)

@@ -1,6 +1,8 @@
 // The element's scrolling values: the content rect of the scrolling model and the viewport model.
 #include "UIElement.h"
 
+#include "UIWindow.h"
+
 PRect UIElement::GetContentRect(float* zoomX, float* zoomY) const
 {
 	if (zoomX != nullptr)
@@ -32,19 +34,23 @@ PRect UIElement::VisibleContentRect()
 		x = fContentRect.left;
 	if (y < fContentRect.top)
 		y = fContentRect.top;
-	fScrollOffset = PPoint((float)x, (float)y);
+	// Written only when it moves: the window thread asks while it draws, and others read it.
+	const PPoint offset((float)x, (float)y);
+	if (offset != fScrollOffset)
+		fScrollOffset = offset;
 	return PRect((float)x, (float)y, (float)right, (float)bottom);
 }
 
 void UIElement::ScrollTo(PPoint offset)
 {
-	UI_VERIFY_MAY_CHANGE(this);
+	UIHierarchyLocker locker(Window());
 	fScrollOffset = offset;
 	(void)VisibleContentRect();
 }
 
 void UIElement::SetContentRect(PRect content, float zoomX, float zoomY)
 {
+	UIHierarchyLocker locker(Window());
 	PRect old = fContentRect;
 	fContentRect = content;
 	fZoomX = zoomX;
@@ -77,6 +83,7 @@ void UIElement::ClampViewport()
 
 void UIElement::SetViewportRect(PRect viewport, float zoomX, float zoomY)
 {
+	UIHierarchyLocker locker(Window());
 	PRect old = fContentRect;
 	fContentRect = viewport;
 	fZoomX = zoomX;
@@ -92,6 +99,7 @@ void UIElement::SetViewportRect(PRect viewport, float zoomX, float zoomY)
 
 void UIElement::ScrollViewportTo(PPoint offset)
 {
+	UIHierarchyLocker locker(Window());
 	fScrollOffset = offset;
 	ClampViewport();
 }

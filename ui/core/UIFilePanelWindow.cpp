@@ -155,8 +155,10 @@ public:
 		FillRect(target, PRect(f.left, f.bottom - 1, f.right, f.bottom), 0, 0xFF808080);
 	}
 
-	void MouseDown(PPoint point, uint32, uint32 clicks, uint32) override
+	void MouseDown(const UIMouseEvent& event) override
 	{
+		const PPoint point = event.position;
+		const uint32 clicks = event.clicks;
 		const PRect f = Frame();
 		if (point.y < f.top + kFilePanelHeaderHeight)
 			return;
@@ -179,7 +181,7 @@ public:
 			fRun->Accept();
 	}
 
-	void MouseWheel(PPoint, float delta, uint32) override
+	void MouseWheel(const UIMouseEvent&, float delta) override
 	{
 		const int32 most = fRun->CountRows() - VisibleRows();
 		fRun->scroll -= delta > 0 ? 3 : -3;
@@ -219,7 +221,7 @@ public:
 		DrawText(target, fRun->fileName.c_str(), f.left + 3, f.top + 4, 0xFF000000);
 	}
 
-	void MouseDown(PPoint, uint32, uint32, uint32) override
+	void MouseDown(const UIMouseEvent&) override
 	{
 		// The edit box writes the text into this buffer while it is open.
 		std::vector<char> buffer(UIFilePanel::kPathSize);
@@ -232,8 +234,11 @@ public:
 		const int32 outcome = OpenEditBox(request);
 		if (!window->Lock())
 			return;
-		if (outcome == 0)
+		if (outcome == 0) {
+			// The window thread draws the name.
+			UIHierarchyLocker locker(window);
 			fRun->fileName = buffer.data();
+		}
 		Invalidate(false);
 	}
 

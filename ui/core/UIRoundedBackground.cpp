@@ -83,7 +83,7 @@ void UIRoundedBackground::Draw(PBitmap* bitmap)
 		DrawSizeGripDots(bitmap, frame);
 }
 
-void UIRoundedBackground::MouseDown(PPoint, uint32, uint32, uint32)
+void UIRoundedBackground::MouseDown(const UIMouseEvent&)
 {
 	UIWindow* window = Window();
 	if (window != nullptr)

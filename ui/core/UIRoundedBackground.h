@@ -15,7 +15,7 @@ public:
 	~UIRoundedBackground() override;
 
 	void Draw(PBitmap* bitmap) override;
-	void MouseDown(PPoint point, uint32 buttons, uint32 clicks, uint32 modifiers) override;
+	void MouseDown(const UIMouseEvent& event) override;
 
 	// Plain stores: nothing is redrawn.
 	void SetCornerRadius(int32 radius) { fCornerRadius = radius; }

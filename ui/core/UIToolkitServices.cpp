@@ -535,7 +535,8 @@ bool FilterDragEvent(UIWindowRecord* record, const PlatEvent& event)
 				record->dragFromOutside = true;
 				window->ForgetMousePosition();
 			}
-			window->DispatchMouseMoved(event.x, event.y, event.buttons & 3);
+			window->DispatchMouseMoved(event.x, event.y,
+				event.buttons & (kPlatButtonLeft | kPlatButtonRight));
 			return true;
 		case kPlatEventDragLeft:
 			record->dragMessage.reset();
@@ -584,7 +585,7 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 			if (printable && !command)
 				box->PostText(event.text);
 			else
-				box->PostKey(key, modifiers);
+				box->PostKey(key, UIModifiersOf(modifiers));
 			return true;
 		}
 		case kPlatEventKeyUp:
@@ -595,7 +596,9 @@ bool FilterWindowEvent(UIWindow* window, const PlatEvent& event)
 		case kPlatEventMouseDown:
 			if (box->Frame().Contains(PPoint((float)event.x, (float)event.y))) {
 				box->PostMouseDown(PPoint((float)event.x, (float)event.y), event.clicks,
-					window->NativeWindow() != nullptr ? window->NativeWindow()->ModifierKeys() : 0);
+					UIModifiersOf(window->NativeWindow() != nullptr
+							? window->NativeWindow()->ModifierKeys()
+							: 0));
 				return true;
 			}
 			box->PostFocusLost();
@@ -713,6 +716,8 @@ UITheme* WindowTheme(const UIWindow* window)
 void SetWindowThemePreset(UIWindow* window, const char* name)
 {
 	if (UITheme* theme = WindowTheme(window)) {
+		// Every paint reads the theme: it changes under "ViewHier".
+		UIHierarchyLocker locker(window);
 		theme->SetPreset(name);
 		window->InvalidateAll();
 	}
@@ -723,6 +728,7 @@ void CopyWindowTheme(UIWindow* window, const UIWindow* from)
 	UITheme* theme = WindowTheme(window);
 	const UITheme* other = WindowTheme(from);
 	if (theme != nullptr && other != nullptr) {
+		UIHierarchyLocker locker(window);
 		theme->CopyFrom(*other);
 		window->InvalidateAll();
 	}
@@ -730,8 +736,10 @@ void CopyWindowTheme(UIWindow* window, const UIWindow* from)
 
 void ReadWindowTheme(UIWindow* window, const PMessage* message)
 {
-	if (UITheme* theme = WindowTheme(window))
+	if (UITheme* theme = WindowTheme(window)) {
+		UIHierarchyLocker locker(window);
 		theme->Read(message);
+	}
 }
 
 status_t WriteWindowTheme(const UIWindow* window, PMessage* message)
@@ -793,12 +801,22 @@ void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duratio
 	animation->relayout = relayout;
 	animation->removeAtEnd = removeAtEnd;
 	animation->deleteElement = deleteElement;
-	layer->animating = true;
-	if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation, layer,
-			UILayerAnimation::Release)
-		== nullptr) {
-		delete animation;
-		return;
+	{
+		// The layer's state is the window thread's to paint: it changes under "ViewHier", as
+		// the steps change it. The thread starts outside it (its end waits for a step that
+		// waits for "ViewHier").
+		UIHierarchyLocker locker(window);
+		if (!locker.IsLocked()) {
+			delete animation;
+			return;
+		}
+		layer->animating = true;
+		if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation,
+				layer, UILayerAnimation::Release)
+			== nullptr) {
+			delete animation;
+			return;
+		}
 	}
 	StartAnimationThread(record);
 }
@@ -991,11 +1009,11 @@ void StartDrag(UIWindow* window, const PMessage* message, const PBitmap* picture
 	bool cancelled = false;
 	PPoint last(-1.0e9f, -1.0e9f);
 	for (;;) {
-		uint32 buttons = 0;
+		UIMouseButton buttons = UIMouseButton::kNone;
 		PPoint point;
 		window->GetMouse(&point, &buttons);
 		const PPoint screen = window->ConvertToScreen(point);
-		const bool released = (buttons & kPlatButtonLeft) == 0;
+		const bool released = !UIHolds(buttons, UIMouseButton::kPrimary);
 		// Escape calls the drag off: the window under it is left, nothing is dropped.
 		if (native != nullptr && native->IsKeyDown(kPlatKeyEscape)) {
 			cancelled = true;

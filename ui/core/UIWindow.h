@@ -15,6 +15,8 @@
 #include "graphics/PBitmap.h"
 #include "platform/PlatWindow.h"
 
+#include "UIInputEvent.h"
+
 class PMessage;
 class PPreferenceFile;
 class UIElement;
@@ -265,7 +267,7 @@ public:
 	void DispatchMouseWheel(int32 screenX, int32 screenY, uint32 modifiers, float delta);
 	// The pointer in client coordinates and the buttons held (1 left, 2 right, 4 middle), read
 	// live. Any thread, no lock.
-	PPoint GetMouse(PPoint* position, uint32* buttons);
+	PPoint GetMouse(PPoint* position, UIMouseButton* buttons);
 	// How many close requests the window has had (a modal mouse loop, which keeps the looper
 	// from the quit request, ends when the count moves). Any thread.
 	uint32 CloseRequestCount() const { return fCloseRequests.load(); }

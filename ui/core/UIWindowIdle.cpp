@@ -28,7 +28,7 @@ void UIWindow::PostIdleRequest(int32 code)
 		std::lock_guard<std::mutex> lock(fPendingMutex);
 		pressRuns = fPressThreads > fPressModalLoops;
 	}
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	if (pressRuns)
 		GetMouse(nullptr, &buttons);
 	// A looper in a loop that waits for the user reads nothing more until the loop ends. A press
@@ -42,7 +42,7 @@ void UIWindow::PostIdleRequest(int32 code)
 	{
 		std::lock_guard<std::mutex> lock(fPendingMutex);
 		answerNow = fLooperModalLoops > 0 || !IsRunning();
-		held = !answerNow && buttons != 0 && fPressThreads > fPressModalLoops;
+		held = !answerNow && buttons != UIMouseButton::kNone && fPressThreads > fPressModalLoops;
 		if (held) {
 			earlier = fHeldIdleRequest.exchange(code);
 			fHeldIdleReads = fPointerReads.load(std::memory_order_acquire);
@@ -84,7 +84,7 @@ bool UIWindow::_IdleRound(void* cookie, PMessage* message)
 void UIWindow::_AnswerIdleRequest(PMessage* message)
 {
 	const int32 code = message->GetInt32("code");
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	GetMouse(nullptr, &buttons);
 	int32 pressEnds;
 	{
@@ -104,7 +104,7 @@ void UIWindow::_AnswerIdleRequest(PMessage* message)
 			fIdlePosted = 0;
 		// A press that was let go has still to post what it posts; one still held is the
 		// user's to end.
-		if (buttons == 0 && fPressThreads > fPressModalLoops) {
+		if (buttons == UIMouseButton::kNone && fPressThreads > fPressModalLoops) {
 			fIdleDeferred = code;
 			return;
 		}

@@ -497,7 +497,7 @@ void UIWindow::_DragLayer(UILayer* layer)
 {
 	UIElement* element = layer->element;
 	PPoint mouse;
-	uint32 buttons = 0;
+	UIMouseButton buttons = UIMouseButton::kNone;
 	(void)GetMouse(&mouse, &buttons);
 	const PPoint start = mouse;
 	PPoint last = mouse;
@@ -513,7 +513,7 @@ void UIWindow::_DragLayer(UILayer* layer)
 		cursorChanged = true;
 	}
 	bool changed = false;
-	while (buttons & 1) {
+	while (UIHolds(buttons, UIMouseButton::kPrimary)) {
 		if (mouse != last) {
 			if (!changed) {
 				(void)SetCursorShape(resizing ? UI_CURSOR_SIZE_ALL : UI_CURSOR_HAND);

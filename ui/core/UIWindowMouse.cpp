@@ -34,10 +34,7 @@ void TouchHover()
 struct MouseDownRequest {
 	UIWindow* window;
 	UIElement* element;
-	PPoint point;
-	uint32 buttons;
-	uint32 clicks;
-	uint32 modifiers;
+	UIMouseEvent event;
 };
 
 int32 MouseDownThreadMain(void* argument)
@@ -54,8 +51,7 @@ int32 MouseDownThreadMain(void* argument)
 		request->window->UnlockHierarchy();
 	}
 	if (present) {
-		request->element->HandleMouseDown(request->point, request->buttons, request->clicks,
-			request->modifiers);
+		request->element->HandleMouseDown(request->event);
 	}
 	sMouseDownThreadRunning.store(false);
 	UIWindow* window = request->window;
@@ -92,7 +88,7 @@ uint32 HelpHoverTimeStamp()
 	return sHoverTimeStamp.load();
 }
 
-PPoint UIWindow::GetMouse(PPoint* position, uint32* buttons)
+PPoint UIWindow::GetMouse(PPoint* position, UIMouseButton* buttons)
 {
 	int32_t x = 0, y = 0;
 	uint32_t held = 0;
@@ -106,7 +102,7 @@ PPoint UIWindow::GetMouse(PPoint* position, uint32* buttons)
 	if (position != nullptr)
 		*position = point;
 	if (buttons != nullptr)
-		*buttons = held;
+		*buttons = UIMouseButtonsOf(held);
 	return point;
 }
 
@@ -122,6 +118,7 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 		clicks = 1;
 	}
 	fLastPressPoint = point;
+	const UIMouseEvent event(point, UIMouseButtonsOf(buttons), clicks, UIModifiersOf(modifiers));
 
 	const UIWindowServices& services = UIGetWindowServices();
 	if (services.hideHelpTip != nullptr)
@@ -136,7 +133,7 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 	for (int32 i = 0; i < observers.CountItems(); i++) {
 		UIElement* observer = static_cast<UIElement*>(observers.ItemAt(i));
 		if (observer != nullptr && fDownObservers.HasItem(observer) && observer->IsEnabled())
-			observer->MouseDownElsewhere(point, buttons, clicks, modifiers);
+			observer->MouseDownElsewhere(event);
 	}
 
 	UIElement* element = FindElementAt(point, false, true);
@@ -144,9 +141,9 @@ void UIWindow::DispatchMouseDown(int32 x, int32 y, uint32 modifiers, uint32 clic
 		return;
 	if (!(element->Flags() & UI_FLAG_PRESS_THREAD)) {
 		fPressed = element;
-		element->HandleMouseDown(point, buttons, clicks, modifiers);
+		element->HandleMouseDown(event);
 	} else {
-		auto* request = new MouseDownRequest{this, element, point, buttons, clicks, modifiers};
+		auto* request = new MouseDownRequest{this, element, event};
 		BeginPendingWork();
 		BeginPressThread();
 		PThread thread("MouseDown", MouseDownThreadMain, P_LOOPER_PRIORITY, request);
@@ -254,5 +251,7 @@ void UIWindow::DispatchMouseWheel(int32 screenX, int32 screenY, uint32 modifiers
 		services.hideHelpTip(this, false);
 	UIElement* element = FindElementAt(point, false, true);
 	if (element != nullptr && element->IsEnabled())
-		element->HandleMouseWheel(point, delta, modifiers);
+		element->HandleMouseWheel(UIMouseEvent(point, UIMouseButton::kNone, 0,
+									  UIModifiersOf(modifiers)),
+			delta);
 }

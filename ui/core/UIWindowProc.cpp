@@ -230,7 +230,7 @@ void UIWindow::_KeyEvent(const PlatEvent& event)
 		modifiers |= event.modifiers;
 	if (down && event.system)
 		modifiers |= kPlatModAlt;
-	message.AddInt32("modifiers", (int32)modifiers);
+	UIAddModifiersField(&message, UIModifiersOf(modifiers));
 	(void)PostMessage(&message);
 }
 

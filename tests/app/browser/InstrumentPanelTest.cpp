@@ -87,7 +87,7 @@ TEST_F(PanelTest, AFirstStartOffersTheGeneralMidiFamiliesAndAddedCategoriesLastA
 
 	// "Add..." twice with the offered name lists it twice, both marked. The box opens over the
 	// field: the panel is open with its editor shown.
-	Toggle("InstrumentDB", 1);
+	Toggle("InstrumentDB", UIMouseButton::kPrimary);
 	FinishAnimations();
 	PMessage more(kBrowserMore);
 	more.AddInt32("state", 1);

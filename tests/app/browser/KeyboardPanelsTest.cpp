@@ -67,7 +67,7 @@ void MarkOnly(UIWindow* window, UIKeyboard* keyboard, const Keys& keys)
 TEST_F(PanelTest, TheScaleEditorShowsTheSelectionAndTakesKeysClickedOnItsKeyboard)
 {
 	auto* scales = Panel<UIScaleDBLayer>("ScaleDB");
-	Toggle("ScaleDB", 1);
+	Toggle("ScaleDB", UIMouseButton::kPrimary);
 	FinishAnimations();
 	EXPECT_TRUE(scales->Keyboard()->IsHidden());
 	const float collapsed = scales->BrowserView()->scroller->Frame().Height();

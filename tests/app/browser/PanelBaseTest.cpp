@@ -46,7 +46,7 @@ TEST_F(PanelTest, TheToolbarsMessageOpensAndClosesAPanelOnEitherSide)
 	ASSERT_NE(phrases, nullptr);
 	EXPECT_FALSE(phrases->IsOpen());
 
-	Toggle("PhraseDB", 1);
+	Toggle("PhraseDB", UIMouseButton::kPrimary);
 	ASSERT_TRUE(phrases->IsOpen());
 	const PRect client = Window()->ClientRect();
 	PRect frame = phrases->Background()->Frame();
@@ -64,7 +64,7 @@ TEST_F(PanelTest, TheToolbarsMessageOpensAndClosesAPanelOnEitherSide)
 	Send(phrases, kBrowserOpen);
 	EXPECT_EQ(opened.fHeard.size(), 1u);
 
-	Toggle("PhraseDB", 1);
+	Toggle("PhraseDB", UIMouseButton::kPrimary);
 	EXPECT_FALSE(phrases->IsOpen());
 	EXPECT_EQ(closed.fHeard, (std::vector<std::string>{"BrowserClosed PhraseDB"}));
 	EXPECT_EQ(closed.fObjects[0], phrases);
@@ -75,18 +75,19 @@ TEST_F(PanelTest, TheToolbarsMessageOpensAndClosesAPanelOnEitherSide)
 	EXPECT_EQ(closed.fHeard.size(), 2u);
 
 	// Any other press opens it on the right.
-	Toggle("PhraseDB", 2);
+	Toggle("PhraseDB", UIMouseButton::kSecondary);
 	frame = phrases->Background()->Frame();
 	EXPECT_EQ(frame.right, client.Width());
 	EXPECT_TRUE(fEditor->fLeft.empty());
 	EXPECT_EQ(fEditor->fRight.size(), 1u);
-	EXPECT_FALSE(OpenCloseBrowserPanel(&fEditor->fRoot, "NoSuchDB", Window(), 1));
+	EXPECT_FALSE(
+		OpenCloseBrowserPanel(&fEditor->fRoot, "NoSuchDB", Window(), UIMouseButton::kPrimary));
 }
 
 TEST_F(PanelTest, PanelsStackFromTheEdgeAndReopeningWhileFadingOutLeavesOneLayer)
 {
 	for (const char* name : {"ScaleDB", "ChordDB", "ProgressionDB", "InstrumentDB"})
-		Toggle(name, 1);
+		Toggle(name, UIMouseButton::kPrimary);
 	UIDBLayer* third = Panel("ProgressionDB");
 	UIDBLayer* fourth = Panel("InstrumentDB");
 	EXPECT_EQ(fourth->Background()->Frame().left, third->Background()->Frame().right);
@@ -95,9 +96,9 @@ TEST_F(PanelTest, PanelsStackFromTheEdgeAndReopeningWhileFadingOutLeavesOneLayer
 
 	// Closed and opened again before the fade ends: one layer holds the panel.
 	fEditor->fRoot.SetInt32("paneloutanimation", 5000000);
-	Toggle("ChordDB", 1);
+	Toggle("ChordDB", UIMouseButton::kPrimary);
 	EXPECT_EQ(fEditor->fLeft.size(), 3u);
-	Toggle("ChordDB", 1);
+	Toggle("ChordDB", UIMouseButton::kPrimary);
 	ASSERT_TRUE(Window()->LockHierarchy());
 	int32 holding = 0;
 	UIDBLayer* chords = Panel("ChordDB");
@@ -111,7 +112,7 @@ TEST_F(PanelTest, PanelsStackFromTheEdgeAndReopeningWhileFadingOutLeavesOneLayer
 
 	// A fade time of 0 animates for a microsecond, without dividing by zero.
 	fEditor->fRoot.SetInt32("panelinanimation", 0);
-	Toggle("PhraseDB", 2);
+	Toggle("PhraseDB", UIMouseButton::kSecondary);
 	// Its microsecond passes.
 	std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	StepWindowAnimations(Window());
@@ -231,7 +232,7 @@ TEST_F(PanelTest, ARowDraggedOutOfAnOpenBrowserArrivesWhereItIsDropped)
 {
 	Dropped dropped;
 	Window()->AddHandler(kDragScale, RecordDrop, &dropped);
-	Toggle("ScaleDB", 1);
+	Toggle("ScaleDB", UIMouseButton::kPrimary);
 	FinishAnimations();
 	UIDBLayer* scales = Panel("ScaleDB");
 	// The scale groups start collapsed.

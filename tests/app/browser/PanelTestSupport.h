@@ -217,8 +217,8 @@ protected:
 	}
 	void Send(UIDBLayer* panel, uint32 what) { Send(panel, PMessage(what)); }
 
-	// Opens or closes the browser as the toolbar does: 1 left, 2 right.
-	void Toggle(const char* name, int32 buttons)
+	// Opens or closes the browser as the toolbar does, with the button it was pressed with.
+	void Toggle(const char* name, UIMouseButton buttons)
 	{
 		OnLooper([this, name, buttons] {
 			(void)OpenCloseBrowserPanel(&fEditor->fRoot, name, Window(), buttons);

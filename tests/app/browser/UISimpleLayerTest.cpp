@@ -108,8 +108,13 @@ TEST_F(SimpleLayerTest, CentredPlacementIgnoresThePositionAndClickClosesWithOpti
 	EXPECT_EQ(frame.left, std::floor((client.Width() - 120) / 2));
 	EXPECT_EQ(frame.top, std::floor((client.Height() - 60) / 2));
 	// A layer takes presses once it has faded in to the requested alpha.
-	(void)WaitUntil([&] { return layer->Layer()->alpha >= 0.8f; });
-	EXPECT_FLOAT_EQ(layer->Layer()->alpha, 0.8f);
+	// The animation thread writes the alpha under "ViewHier": it is read under it too.
+	auto alpha = [&] {
+		UIHierarchyLocker locker(fWindow);
+		return layer->Layer()->alpha;
+	};
+	(void)WaitUntil([&] { return alpha() >= 0.8f; });
+	EXPECT_FLOAT_EQ(alpha(), 0.8f);
 
 	// Without a fade-out time the layer goes at once; the context is gone with it.
 	fRoot->SetInt32("paneloutanimation", 0);

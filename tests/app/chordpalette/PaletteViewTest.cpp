@@ -12,8 +12,6 @@ using namespace palettetest;
 
 namespace {
 
-constexpr uint32 kControl = 0x2;
-constexpr uint32 kShift = 0x1;
 
 class PaletteViewTest : public PaletteTest {
 protected:
@@ -275,7 +273,7 @@ TEST_F(PaletteViewTest, ScaleAndNoteSelectionsFollowTheModifiers)
 	Click(Data().scaleButtons[1]);
 	EXPECT_EQ(Data().selectionMode, kPaletteSelectNone);
 	Click(Data().scaleButtons[0]);
-	Click(Data().scaleButtons[1], 1, kControl);
+	Click(Data().scaleButtons[1], kPlatButtonLeft, kPlatModControl);
 	EXPECT_EQ(SelectorValues(), (std::vector<int32>{1, 1, 0}));
 	Click(Data().scaleButtons[2]);
 	EXPECT_EQ(SelectorValues(), (std::vector<int32>{0, 0, 0}))
@@ -285,7 +283,7 @@ TEST_F(PaletteViewTest, ScaleAndNoteSelectionsFollowTheModifiers)
 	Click(Header(2)->button);
 	EXPECT_EQ(Data().selectionMode, kPaletteSelectNotes);
 	EXPECT_EQ(Header(2)->button->Value(), 1);
-	Click(Header(4)->button, 1, kShift);
+	Click(Header(4)->button, kPlatButtonLeft, kPlatModShift);
 	EXPECT_TRUE(Data().selectedNotes[2] && Data().selectedNotes[4]);
 	EXPECT_EQ(SelectorValues(), (std::vector<int32>{1, 1, 0})) << "both scales hold D and E";
 	Click(Header(6)->button);

@@ -19,13 +19,13 @@ public:
 	}
 	~Buttons() override { SetTrackingInput(nullptr); }
 
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	void GetMouse(UIWindow*, PPoint* point, UIMouseButton* buttons) override
 	{
 		*point = PPoint((float)fNext, 0);
-		*buttons = fNext < fMasks.size() ? fMasks[fNext] : 0;
+		*buttons = UIMouseButtonsOf(fNext < fMasks.size() ? fMasks[fNext] : 0);
 		fNext++;
 	}
-	uint32 ModifierKeys() override { return 6; }
+	UIModifier ModifierKeys() override { return UIModifier::kControl | UIModifier::kAlt; }
 	void Pause(UIWindow*, int32 microseconds) override { paused += microseconds; }
 
 	int64 paused = 0;
@@ -51,7 +51,7 @@ TEST(MouseTracking, OnlyTheLeftButtonAloneKeepsAGestureGoing)
 		EXPECT_EQ(polls, 2) << "buttons " << other;
 		EXPECT_EQ(point.x, 2) << "the ending reading is at hand";
 		EXPECT_EQ(input.paused, 2 * MouseTracker::kDragPause);
-		EXPECT_EQ(tracker.ModifierKeys(), 6u);
+		EXPECT_EQ(tracker.ModifierKeys(), UIModifier::kControl | UIModifier::kAlt);
 		EXPECT_FALSE(tracker.WindowClosing());
 	}
 	EXPECT_NE(CurrentTrackingInput(), nullptr) << "the live input is there without one";

@@ -343,7 +343,8 @@ TEST(PhraseEditorMoveDrag, AWindowClosedDuringTheDragEndsItWithThePhraseInOrder)
 		.Drag({PPoint(150, 115), PPoint(190, 55)});
 	// The drag runs on the test's thread: it edits the phrase the window thread draws.
 	ASSERT_TRUE(window->LockHierarchy());
-	element->HandleMouseDown(PPoint(2, 115), 1, 1, 0);
+	element->HandleMouseDown(
+		UIMouseEvent(PPoint(2, 115), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	window->UnlockHierarchy();
 	window.Idle();
 
@@ -421,7 +422,7 @@ TEST_F(LaneRubberBand, SelectsWhatItTouchesFromScratchAndSoundsEachNewNote)
 	// The first reading at the press point waits; the band starts at the second, grows, shrinks
 	// and grows again.
 	input.Drag({press, wide, wide, narrow, wide});
-	lane->MouseDown(press, 1, 1, 0);
+	lane->MouseDown(UIMouseEvent(press, UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	const Phrase* copy = placement->GetEditCopy();
 	auto selected = [&](int32 i) { return (copy->Events()[i].fFlags & kEventSelected) != 0; };
 	EXPECT_TRUE(selected(0));
@@ -444,7 +445,7 @@ TEST_F(LaneRubberBand, AVerticalStartShowsNoBandAndAReleaseSelectsNothing)
 	PlacedPhrase* placement = Place(0, 1024, {Absolute(0, 256, 63)});
 	ScriptedInput input;
 	input.Drag({At(512, 70), At(512, 62)});
-	lane->MouseDown(At(512, 70), 1, 1, 0);
+	lane->MouseDown(UIMouseEvent(At(512, 70), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_EQ(placement->GetEditCopy()->CountSelected(), 0);
 	EXPECT_EQ(input.paused, 2 * MouseTracker::kWaitPause);
 }
@@ -463,7 +464,8 @@ TEST(PhraseEditorRubberBandEditor, TakesOnlyNotesItsChordAndScaleResolve)
 	element->AddPhrase(placement.get());
 	ScriptedInput input;
 	input.Drag({PPoint(150, 150), PPoint(160, 150), PPoint(0, 0)});
-	element->MouseDown(PPoint(150, 150), 1, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 150), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_NE(placement->GetEditCopy()->Events()[0].fFlags & kEventSelected, 0u);
 	EXPECT_EQ(placement->GetEditCopy()->Events()[1].fFlags & kEventSelected, 0u);
 }

@@ -28,9 +28,6 @@
 
 namespace interaction {
 
-constexpr uint32 kShift = 1;
-constexpr uint32 kCtrl = 2;
-constexpr uint32 kAlt = 4;
 constexpr int32 kBeat = 256;
 
 // The pointer as the tracking loops read it: one step per reading, in order; after the last step
@@ -62,7 +59,7 @@ public:
 		return *this;
 	}
 
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	void GetMouse(UIWindow*, PPoint* point, UIMouseButton* buttons) override
 	{
 		reads++;
 		if (next < steps.size()) {
@@ -70,20 +67,20 @@ public:
 			if (step.action)
 				step.action();
 			*point = step.point;
-			*buttons = step.buttons;
+			*buttons = UIMouseButtonsOf(step.buttons);
 			return;
 		}
 		*point = steps.empty() ? PPoint() : steps.back().point;
-		*buttons = 0;
+		*buttons = UIMouseButton::kNone;
 	}
-	uint32 ModifierKeys() override { return modifiers; }
+	UIModifier ModifierKeys() override { return modifiers; }
 	void Pause(UIWindow*, int32 microseconds) override { paused += microseconds; }
 
 	std::vector<Step> steps;
 	size_t next = 0;
 	int32 reads = 0;
 	int64 paused = 0;
-	uint32 modifiers = 0;
+	UIModifier modifiers = UIModifier::kNone;
 };
 
 // The editor window as the element meets it.

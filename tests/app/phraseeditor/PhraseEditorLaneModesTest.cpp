@@ -18,8 +18,8 @@ constexpr uint32 kUpdateLanesAndTracks = FourCC('U', 'p', 'd', '2');
 
 class LaneModes : public SongLaneTest {
 protected:
-	void Press(PPoint point, uint32 buttons = 1, uint32 clicks = 1, uint32 modifiers = 0,
-		std::initializer_list<PPoint> drag = {})
+	void Press(PPoint point, uint32 buttons = 1, uint32 clicks = 1,
+		UIModifier modifiers = UIModifier::kNone, std::initializer_list<PPoint> drag = {})
 	{
 		ResetView();
 		ScriptedInput input;
@@ -28,7 +28,7 @@ protected:
 			input.Drag({point});
 		else
 			input.Drag(drag);
-		lane->MouseDown(point, buttons, clicks, modifiers);
+		lane->MouseDown(UIMouseEvent(point, UIMouseButtonsOf(buttons), clicks, modifiers));
 	}
 
 	// The unit chord's pitch classes, root first.
@@ -131,9 +131,9 @@ TEST_F(LaneModes, ClicksShiftAndCtrlSelectPhrasesAndTheHandleAsksForAResize)
 	};
 
 	// Shift without a selection toggles like Ctrl.
-	Press(inside(second), 1, 1, kShift);
+	Press(inside(second), 1, 1, UIModifier::kShift);
 	EXPECT_EQ(second->GetMark(), 1);
-	Press(inside(third), 1, 1, kCtrl);
+	Press(inside(third), 1, 1, UIModifier::kControl);
 	EXPECT_EQ(third->GetMark(), 1);
 	// A plain click on a selected phrase keeps the others selected.
 	Press(inside(second));
@@ -142,7 +142,7 @@ TEST_F(LaneModes, ClicksShiftAndCtrlSelectPhrasesAndTheHandleAsksForAResize)
 	// Shift from the nearest selected phrase selects the range up to the clicked one.
 	(void)lane->DeselectAllPhrases(nullptr);
 	third->SetMark(1);
-	Press(inside(first), 1, 1, kShift);
+	Press(inside(first), 1, 1, UIModifier::kShift);
 	EXPECT_EQ(first->GetMark() + second->GetMark() + third->GetMark(), 3);
 	ASSERT_FALSE(host.broadcasts.empty());
 	EXPECT_EQ(host.broadcasts.back(), first);
@@ -167,7 +167,7 @@ TEST_F(LaneModes, ClicksShiftAndCtrlSelectPhrasesAndTheHandleAsksForAResize)
 TEST_F(LaneModes, CtrlDrawsALinePhraseAndItsEndPointsFollowThePointer)
 {
 	lane->SetEditMode(kPEModeSongPhrases);
-	Press(At(512, 64), 1, 1, kCtrl, {At(512, 64), At(1024, 67)});
+	Press(At(512, 64), 1, 1, UIModifier::kControl, {At(512, 64), At(1024, 67)});
 	ASSERT_EQ(track->CountPhrases(), 1);
 	PlacedPhrase* line = track->PhraseAt(0);
 	EXPECT_NE(line->GetPhrase()->Flags() & kPhraseLine, 0u);
@@ -195,7 +195,7 @@ TEST_F(LaneModes, CtrlDrawsALinePhraseAndItsEndPointsFollowThePointer)
 	int32 index = -1;
 	ASSERT_TRUE(lane->FindLineEndpointAt(grab, &found, &index));
 	EXPECT_EQ(index, 1);
-	Press(grab, 1, 1, 0, {grab, PPoint(grab.x + 40, 4000)});
+	Press(grab, 1, 1, UIModifier::kNone, {grab, PPoint(grab.x + 40, 4000)});
 	ASSERT_EQ(generator->GetEnvelopePoint(0, 1, &tick, &value), 0);
 	EXPECT_EQ(line->GetPosition() + tick, 1024);
 	EXPECT_EQ(editor.history.back(), "Line phrase endpoint moved");
@@ -209,7 +209,7 @@ TEST_F(LaneModes, ShiftCtrlDoubleClicksRemoveAndAddChordTones)
 	Chord c = ChordOf({60, 64, 67});
 	lane->AddChordOverlay(0, 1024, &c, 5);
 	// E is a chord tone of bar A: it goes.
-	Press(At(256, 64), 1, 2, kShift | kCtrl);
+	Press(At(256, 64), 1, 2, UIModifier::kShift | UIModifier::kControl);
 	EXPECT_EQ(Notes(bars[0]->fChord), (std::vector<int32>{0, 7}));
 	EXPECT_TRUE(lane->LaneChordEdited());
 	EXPECT_EQ(editor.history.back(), "Chord edited");
@@ -219,11 +219,11 @@ TEST_F(LaneModes, ShiftCtrlDoubleClicksRemoveAndAddChordTones)
 	lane->ClearOverlays();
 	Chord fifth = ChordOf({60, 67});
 	lane->AddChordOverlay(0, 1024, &fifth, 5);
-	Press(At(256, 62), 1, 2, kShift | kCtrl);
+	Press(At(256, 62), 1, 2, UIModifier::kShift | UIModifier::kControl);
 	EXPECT_EQ(Notes(bars[0]->fChord), (std::vector<int32>{0, 2, 7}));
 	EXPECT_EQ(editor.history.size(), 2u);
 	// A single Shift+Ctrl click on a non-tone changes nothing.
-	Press(At(256, 65), 1, 1, kShift | kCtrl);
+	Press(At(256, 65), 1, 1, UIModifier::kShift | UIModifier::kControl);
 	EXPECT_EQ(Notes(bars[0]->fChord), (std::vector<int32>{0, 2, 7}));
 }
 
@@ -244,7 +244,7 @@ TEST_F(LaneModes, TheRubberBandSelectsPhrasesByTheirRenderedNotes)
 	// The press deselects every phrase; what the band then selects is its own.
 	input.Drag({At(400, 64)}).Then([&] { hiddenPhrase->SetMark(1); });
 	input.Drag({At(700, 62), At(1700, 62)});
-	lane->MouseDown(At(400, 64), 1, 1, 0);
+	lane->MouseDown(UIMouseEvent(At(400, 64), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_EQ(touched->GetMark(), 1);
 	EXPECT_EQ(missed->GetMark(), 0);
 	EXPECT_EQ(hiddenPhrase->GetMark(), 1) << "a hidden lane keeps its selection";
@@ -340,22 +340,26 @@ TEST(PhraseEditorNoteMenu, CommandsNotifyButSelectingDoesNot)
 		MakePlacement(0, 1024, {{0, 64, 64}, {180, 64, 65}, {330, 64, 67}, {500, 64, 69}});
 	element->AddPhrase(placement.get());
 
-	element->MouseDown(PPoint(150, 40), 2, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 40), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	ASSERT_EQ(menus.shown.size(), 14u);
 	EXPECT_EQ(menus.shown[8], "(Convert Selection To Relative Form)") << "nothing selected";
 	EXPECT_EQ(menus.shown[9], "(Remove Selection)");
 
 	menus.answer = "Select All Notes";
-	element->MouseDown(PPoint(150, 40), 2, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 40), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	EXPECT_EQ(placement->GetEditCopy()->CountSelected(), 4);
 	menus.answer = "Deselect All Notes";
-	element->MouseDown(PPoint(150, 40), 2, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 40), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	EXPECT_EQ(placement->GetEditCopy()->CountSelected(), 0);
 	EXPECT_EQ(recording.Count(FourCC('n', 'o', 't', 'e')), 0);
 	EXPECT_EQ(recording.Count(FourCC('P', 'E', 'n', '!')), 2);
 
 	menus.answer = "Quantize To>Triplets";
-	element->MouseDown(PPoint(150, 40), 2, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 40), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	const Phrase* copy = placement->GetEditCopy();
 	EXPECT_EQ(copy->Events()[0].fStart, 0);
 	EXPECT_EQ(copy->Events()[1].fStart, 170);
@@ -365,15 +369,18 @@ TEST(PhraseEditorNoteMenu, CommandsNotifyButSelectingDoesNot)
 
 	element->SelectNote(placement.get(), 2);
 	menus.answer = "Convert Selection To Relative Form";
-	element->MouseDown(PPoint(150, 40), 2, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 40), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	EXPECT_EQ(copy->Events()[2].fFlags & kEventAbsoluteForm, 0u);
 	EXPECT_EQ(recording.LastIndex(), 2);
 	menus.answer = "Remove Selection";
-	element->MouseDown(PPoint(150, 40), 2, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 40), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	EXPECT_EQ(copy->CountEvents(), 3);
 	EXPECT_EQ(recording.LastIndex(), -1);
 	menus.answer = "Align To Beats";
-	element->MouseDown(PPoint(150, 40), 2, 1, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(150, 40), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	EXPECT_EQ(recording.Count(FourCC('X', 't', 'n', 'd')), 1);
 	EXPECT_EQ(recording.Count(FourCC('n', 'o', 't', 'e')), 4);
 }
@@ -399,7 +406,8 @@ protected:
 			input.Drag({PPoint(x, 8)});
 		else
 			input.Drag(drag);
-		element->MouseDown(PPoint(x, 8), buttons, 1, 0);
+		element->MouseDown(
+			UIMouseEvent(PPoint(x, 8), UIMouseButtonsOf(buttons), 1, UIModifier::kNone));
 	}
 	const Phrase* Source() const { return placement->GetPhrase(); }
 
@@ -478,7 +486,7 @@ protected:
 			input.Drag({point});
 		else
 			input.Drag(drag);
-		lane->MouseDown(point, buttons, clicks, 0);
+		lane->MouseDown(UIMouseEvent(point, UIMouseButtonsOf(buttons), clicks, UIModifier::kNone));
 	}
 	static PPoint PointAt(int32 tick, float value)
 	{

@@ -18,13 +18,13 @@ constexpr uint32 kEditorSelection = FourCC('P', 'E', 'n', '!');
 class NotePress : public SongLaneTest {
 protected:
 	// A press and its release where it began.
-	void Click(PPoint point, uint32 clicks = 1, uint32 modifiers = 0)
+	void Click(PPoint point, uint32 clicks = 1, UIModifier modifiers = UIModifier::kNone)
 	{
 		ResetView();
 		ScriptedInput input;
 		input.modifiers = modifiers;
 		input.Drag({point});
-		lane->MouseDown(point, 1, clicks, modifiers);
+		lane->MouseDown(UIMouseEvent(point, UIMouseButton::kPrimary, clicks, modifiers));
 	}
 	PlacedPhrase* Only()
 	{
@@ -78,7 +78,8 @@ TEST(PhraseEditorNotePress, AJoinThatWouldDropANoteOffIsNotMade)
 	element->SelectNote(placement.get(), 0);
 	ScriptedInput input;
 	input.Drag({PPoint(15, 115)});
-	element->MouseDown(PPoint(15, 115), 1, 2, 0);
+	element->MouseDown(
+		UIMouseEvent(PPoint(15, 115), UIMouseButton::kPrimary, 2, UIModifier::kNone));
 	const Phrase* copy = placement->GetEditCopy();
 	ASSERT_EQ(copy->CountEvents(), 2);
 	EXPECT_EQ(copy->Events()[0].fLength, 128);
@@ -92,9 +93,9 @@ TEST_F(NotePress, AltDragLeavesUnselectedCopiesBehind)
 	lane->SelectAllNotes();
 	{
 		ScriptedInput input;
-		input.modifiers = kAlt;
+		input.modifiers = UIModifier::kAlt;
 		input.Drag({At(0, 64), At(512, 64)});
-		lane->MouseDown(At(0, 64), 1, 1, kAlt);
+		lane->MouseDown(UIMouseEvent(At(0, 64), UIMouseButton::kPrimary, 1, UIModifier::kAlt));
 	}
 	EXPECT_EQ(editor.history.back(), "Notes moved");
 	const Phrase* copy = Only()->GetEditCopy();
@@ -115,7 +116,7 @@ TEST_F(NotePress, AltDragLeavesUnselectedCopiesBehind)
 	// Released where it began: the copies lie on the notes, and nothing moved.
 	editor.history.clear();
 	(void)placement;
-	Click(At(512, 64), 1, kAlt);
+	Click(At(512, 64), 1, UIModifier::kAlt);
 	EXPECT_EQ(Only()->GetEditCopy()->CountEvents(), 6);
 	EXPECT_TRUE(editor.history.empty());
 }
@@ -134,7 +135,8 @@ TEST_F(NotePress, ARelativeNoteDraggedIntoABarWithoutAChordRecordsTheMove)
 		ResetView();
 		ScriptedInput input;
 		input.Drag({At(3 * 1024, 60), At(3 * 1024 + 256, 60), At(4 * 1024 + 256, 60)});
-		lane->MouseDown(At(3 * 1024, 60), 1, 1, 0);
+		lane->MouseDown(
+			UIMouseEvent(At(3 * 1024, 60), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	}
 	ASSERT_FALSE(editor.history.empty());
 	EXPECT_EQ(editor.history.back(), "Notes moved");
@@ -156,7 +158,7 @@ TEST_F(NotePress, APlainClickSelectsAndTellsTheSongEditorAtOnce)
 
 	// Ctrl adds a note and publishes the selection: two notes.
 	host.messages.clear();
-	Click(At(0, 64), 1, kCtrl);
+	Click(At(0, 64), 1, UIModifier::kControl);
 	ASSERT_FALSE(host.messages.empty());
 	EXPECT_EQ(host.messages.back().noteIndex, -2);
 
@@ -178,7 +180,7 @@ TEST_F(NotePress, DoubleClickOnEmptySpaceDrawsIntoANewPhraseAtTheBeat)
 	Click(At(1600, 70));  // a single click first, as a double click begins
 	ScriptedInput input;
 	input.Drag({At(1600, 70), At(1600 + 128, 70)});
-	lane->MouseDown(At(1600, 70), 1, 2, 0);
+	lane->MouseDown(UIMouseEvent(At(1600, 70), UIMouseButton::kPrimary, 2, UIModifier::kNone));
 	ASSERT_EQ(editor.history.size(), 1u);
 	EXPECT_EQ(editor.history[0], "Notes created");
 	PlacedPhrase* drawn = Only();
@@ -205,7 +207,7 @@ TEST_F(NotePress, ADrawnNoteInATransposedFocusPhraseSoundsThePressedRow)
 	Click(At(512, 62));  // the single click keeps the focus for the double click
 	ScriptedInput input;
 	input.Drag({At(512, 62)});
-	lane->MouseDown(At(512, 62), 1, 2, 0);
+	lane->MouseDown(UIMouseEvent(At(512, 62), UIMouseButton::kPrimary, 2, UIModifier::kNone));
 	ASSERT_EQ(track->CountPhrases(), 1);
 	Regenerate();
 	const Phrase* rendered = track->PhraseAt(0)->GetRendered();
@@ -216,9 +218,9 @@ TEST_F(NotePress, ADrawnNoteInATransposedFocusPhraseSoundsThePressedRow)
 TEST_F(NotePress, CtrlAltDrawsSixSelectedChordNotes)
 {
 	ScriptedInput input;
-	input.modifiers = kCtrl | kAlt;
+	input.modifiers = UIModifier::kControl | UIModifier::kAlt;
 	input.Drag({At(256, 66)});
-	lane->MouseDown(At(256, 66), 1, 1, kCtrl);
+	lane->MouseDown(UIMouseEvent(At(256, 66), UIMouseButton::kPrimary, 1, UIModifier::kControl));
 	const Phrase* copy = Only()->GetEditCopy();
 	ASSERT_EQ(copy->CountEvents(), 6);
 	for (int32 i = 0; i < 6; i++) {
@@ -241,7 +243,7 @@ TEST_F(NotePress, DrawnNotesTakeScaleOrSemitoneOffsetsByTheSetting)
 		ResetView();
 		ScriptedInput input;
 		input.Drag({At(256, 62)});
-		lane->MouseDown(At(256, 62), 1, 2, 0);
+		lane->MouseDown(UIMouseEvent(At(256, 62), UIMouseButton::kPrimary, 2, UIModifier::kNone));
 		const PhraseEvent& note = Only()->GetEditCopy()->Events()[0];
 		const uint32 units = note.fFlags & (kEventOffsetOntoScale | kEventOffsetScaleSteps);
 		EXPECT_EQ(units != 0, setting == 1) << "PEnoteoff " << setting;
@@ -256,9 +258,9 @@ TEST_F(NotePress, APercussionLanePressNeitherResizesNorDuplicates)
 	const float y = 8;
 	lane->SelectNote(placement, 0);
 	ScriptedInput input;
-	input.modifiers = kAlt;
+	input.modifiers = UIModifier::kAlt;
 	input.Drag({PPoint(X(256), y), PPoint(X(256) + 4, y)});
-	lane->MouseDown(PPoint(X(256), y), 1, 1, kAlt);
+	lane->MouseDown(UIMouseEvent(PPoint(X(256), y), UIMouseButton::kPrimary, 1, UIModifier::kAlt));
 	const Phrase* copy = Only()->GetEditCopy();
 	ASSERT_EQ(copy->CountEvents(), 1) << "no copy left behind";
 	EXPECT_EQ(copy->Events()[0].fLength, 64);
@@ -299,19 +301,22 @@ TEST(PhraseEditorNotePressEditor, PostsTheSelectionToItsWindowWithoutTheEditor)
 	{
 		ScriptedInput input;
 		input.Drag({PPoint(33, 105)});
-		element->MouseDown(PPoint(33, 105), 1, 1, 0);
+		element->MouseDown(
+			UIMouseEvent(PPoint(33, 105), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	}
 	{
 		ScriptedInput input;
 		input.Drag({PPoint(150, 40)});
-		element->MouseDown(PPoint(150, 40), 1, 1, 0);
+		element->MouseDown(
+			UIMouseEvent(PPoint(150, 40), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	}
 	{
 		// Ctrl and Alt together draw six chord notes: no single note is selected.
 		ScriptedInput input;
-		input.modifiers = kCtrl | kAlt;
+		input.modifiers = UIModifier::kControl | UIModifier::kAlt;
 		input.Drag({PPoint(100, 95)});
-		element->MouseDown(PPoint(100, 95), 1, 1, kCtrl);
+		element->MouseDown(
+			UIMouseEvent(PPoint(100, 95), UIMouseButton::kPrimary, 1, UIModifier::kControl));
 	}
 	window.Idle();
 	std::lock_guard<std::mutex> hold(received.lock);
@@ -353,7 +358,8 @@ TEST_F(NotePress, EachModeAndButtonReachesItsHandler)
 		menus.opened = 0;
 		ScriptedInput input;
 		input.Drag({At(768, 70)});
-		lane->MouseDown(At(768, 70), c.buttons, 1, 0);
+		lane->MouseDown(
+			UIMouseEvent(At(768, 70), UIMouseButtonsOf(c.buttons), 1, UIModifier::kNone));
 		EXPECT_EQ(menus.opened, c.menus) << "mode " << c.mode << " buttons " << c.buttons;
 	}
 	EXPECT_EQ(placement->GetEditCopy()->CountEvents(), 1);
@@ -363,8 +369,8 @@ TEST_F(NotePress, EachModeAndButtonReachesItsHandler)
 	const int32 points = track->PhraseEnvelope()->Envelope(0).fCount;
 	ScriptedInput input;
 	input.Drag({PPoint(40, 8)});
-	lane->MouseDown(PPoint(40, 8), 1, 2, 0);
-	lane->MouseDown(PPoint(40, 8), 2, 1, 0);
+	lane->MouseDown(UIMouseEvent(PPoint(40, 8), UIMouseButton::kPrimary, 2, UIModifier::kNone));
+	lane->MouseDown(UIMouseEvent(PPoint(40, 8), UIMouseButton::kSecondary, 1, UIModifier::kNone));
 	EXPECT_EQ(track->PhraseEnvelope()->Envelope(0).fCount, points);
 	EXPECT_EQ(menus.opened, 0);
 }
@@ -416,16 +422,17 @@ TEST_F(NotePress, CtrlShiftDragsAChordToneOrElseDrawsANote)
 	ResetView();
 	{
 		ScriptedInput input;
-		input.modifiers = kShift | kCtrl;
+		input.modifiers = UIModifier::kShift | UIModifier::kControl;
 		input.Drag({At(256, 64), At(256, 63)});
-		lane->MouseDown(At(256, 64), 1, 1, kShift | kCtrl);
+		lane->MouseDown(UIMouseEvent(At(256, 64), UIMouseButton::kPrimary, 1,
+			UIModifier::kShift | UIModifier::kControl));
 	}
 	EXPECT_EQ(bars[0]->fChord.IntervalAt(1), 3) << "E down to E flat";
 	EXPECT_EQ(editor.history, std::vector<std::string>{"Chord edited"});
 	EXPECT_EQ(track->CountPhrases(), 0);
 
 	// D is no chord tone: the gesture draws there instead.
-	Click(At(256, 62), 1, kShift | kCtrl);
+	Click(At(256, 62), 1, UIModifier::kShift | UIModifier::kControl);
 	ASSERT_EQ(track->CountPhrases(), 1);
 	EXPECT_EQ(Only()->GetEditCopy()->Events()[0].fKey, 62);
 	EXPECT_EQ(editor.history.back(), "Notes created");

@@ -678,7 +678,7 @@ TEST_F(EditPathTest, TheWindowsOwnCommandsRecordTheirVersionsOrMarkTheSong)
 			}},
 		{"draw random variations", kMark, "", [&] { fEditor->ApplyRandomVariations(); }, {{0, 0}}},
 		{"delete the selected placements", kVersion, "Phrases deleted",
-			[&] { fEditor->HandleKeyDown(kDeleteKey, 0); }, {{0, 0}}},
+			[&] { fEditor->HandleKeyDown(UIKeyEvent(kDeleteKey, UIModifier::kNone)); }, {{0, 0}}},
 		{"add an audio track", kVersion, "Track 'Audio' added",
 			[&] { audioTrack = AddAudioTrack(); }},
 		{"import an audio file", kMark, "",

@@ -621,11 +621,15 @@ TEST_F(EditorCommandsTest, KeysPostTheirCommandsToTheWindowAndTheInspectors)
 	const int32 tracksBefore = tracks();
 
 	const struct {
-		int32 key, modifiers;
-	} keys[] = {{'Z', 0}, {'Y', 0}, {'S', 0}, {'S', 1}, {'E', 0}, {' ', 0}, {10, 0}, {27, 0},
-		{'-', 0}, {'A', 0}, {'C', 0}, {'V', 0}, {'Q', 0}};
+		int32 key;
+		UIModifier modifiers;
+	} keys[] = {{'Z', UIModifier::kNone}, {'Y', UIModifier::kNone}, {'S', UIModifier::kNone},
+		{'S', UIModifier::kShift}, {'E', UIModifier::kNone}, {' ', UIModifier::kNone},
+		{10, UIModifier::kNone}, {27, UIModifier::kNone}, {'-', UIModifier::kNone},
+		{'A', UIModifier::kNone}, {'C', UIModifier::kNone}, {'V', UIModifier::kNone},
+		{'Q', UIModifier::kNone}};
 	for (const auto& key : keys)
-		fEditor->HandleKeyDown(key.key, key.modifiers);
+		fEditor->HandleKeyDown(UIKeyEvent(key.key, key.modifiers));
 	const std::vector<uint32> expected = {kHistoryUndo, kHistoryRedo, kSaveComposition,
 		kSaveCompositionAs, kExportMidi};
 	(void)WaitUntil([&] {

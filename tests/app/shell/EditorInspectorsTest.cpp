@@ -179,8 +179,8 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 {
 	// A then H: a harmony track with the chord generator on each section.
 	OnWindow([&] {
-		fEditor->HandleKeyDown('A', 0);
-		fEditor->HandleKeyDown('H', 0);
+		fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone));
+		fEditor->HandleKeyDown(UIKeyEvent('H', UIModifier::kNone));
 	});
 	ASSERT_NE(LastVersionText().find("filled with master track chords"), std::string::npos)
 		<< LastVersionText();
@@ -254,7 +254,7 @@ TEST_F(EditorInspectorsTest, TheMasterTrackOpensOnASectionAndItsChordIsRecordedA
 
 TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPreset)
 {
-	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
+	OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone)); });
 	ASSERT_TRUE(LockSongForTest(fEditor));
 	ASSERT_EQ(fEditor->CurrentComposition()->CountTracks(), 1);
 	Track* track = fEditor->CurrentComposition()->TrackAt(0);
@@ -281,7 +281,7 @@ TEST_F(EditorInspectorsTest, ChoosingAnInstrumentRenamesATrackNamedAfterItsPrese
 
 TEST_F(EditorInspectorsTest, ASecondsSliderDragChangesOnlyThePreviewAndApplyGivesTheSongItsNotes)
 {
-	OnWindow([&] { fEditor->HandleKeyDown('A', 0); });
+	OnWindow([&] { fEditor->HandleKeyDown(UIKeyEvent('A', UIModifier::kNone)); });
 	PlacedPhrase* placed = nullptr;
 	{
 		Phrase generic;

@@ -71,7 +71,7 @@ protected:
 	// F1 to F4 as the window hands them on; the mode changes on the song editor's looper.
 	bool PressModeKey(int32 mode)
 	{
-		Editor()->HandleKeyDown(kKeyF1 + mode, 0);
+		Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + mode, UIModifier::kNone));
 		return WaitUntil([&] { return SongEditor()->Toolbar()->EditingMode() == mode; });
 	}
 

@@ -154,8 +154,8 @@ protected:
 		if (!text.empty())
 			request->Box()->PostText(text.c_str());
 		else
-			request->Box()->PostKey(kKeyBackspace, 0);
-		request->Box()->PostKey(accept ? kKeyEnter : kKeyEscape, 0);
+			request->Box()->PostKey(kKeyBackspace, UIModifier::kNone);
+		request->Box()->PostKey(accept ? kKeyEnter : kKeyEscape, UIModifier::kNone);
 		if (!WaitUntil([&] { return Window()->OpenEditBox() == nullptr; })) {
 			ADD_FAILURE() << "the edit box stays open";
 			(void)CloseEditBox(request);

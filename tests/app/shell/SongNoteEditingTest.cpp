@@ -42,12 +42,12 @@ public:
 	PressAndRelease(PPoint from, PPoint to) : fFrom(from), fTo(to) { SetTrackingInput(this); }
 	~PressAndRelease() override { SetTrackingInput(nullptr); }
 
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	void GetMouse(UIWindow*, PPoint* point, UIMouseButton* buttons) override
 	{
 		*point = fStep < 3 ? fFrom : fTo;
-		*buttons = fStep < 6 ? 1 : 0;
+		*buttons = fStep < 6 ? UIMouseButton::kPrimary : UIMouseButton::kNone;
 	}
-	uint32 ModifierKeys() override { return 0; }
+	UIModifier ModifierKeys() override { return UIModifier::kNone; }
 	void Pause(UIWindow*, int32) override { fStep++; }
 
 private:
@@ -164,10 +164,10 @@ protected:
 		return false;
 	}
 
-	void Press(PPoint point, uint32 buttons)
+	void Press(PPoint point, UIMouseButton buttons)
 	{
 		UIHierarchyLocker locker(Editor()->Window());
-		View()->MouseDown(point, buttons, 1, 0);
+		View()->MouseDown(UIMouseEvent(point, buttons, 1, UIModifier::kNone));
 	}
 
 	// The volume lane's points as (tick, value) pairs.
@@ -194,7 +194,7 @@ protected:
 
 TEST_F(SongNoteEditingTest, NoteGroupsChangeTheCurrentNoteAndDeleteRemovesTheSelection)
 {
-	Editor()->HandleKeyDown(kKeyF1 + 1, 0);
+	Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + 1, UIModifier::kNone));
 	ASSERT_TRUE(WaitUntil([&] { return Toolbar()->EditingMode() == 1; }));
 	PlacedPhrase* placement = SelectNotes({0});
 	ASSERT_NE(placement, nullptr);
@@ -244,7 +244,7 @@ TEST_F(SongNoteEditingTest, NoteGroupsChangeTheCurrentNoteAndDeleteRemovesTheSel
 		UnlockSongForTest(Editor());
 	}
 	(void)SelectNotes({0, 1});
-	Editor()->HandleKeyDown(kKeyDelete, 0);
+	Editor()->HandleKeyDown(UIKeyEvent(kKeyDelete, UIModifier::kNone));
 	EXPECT_EQ(LastVersion(), "Notes deleted");
 	EXPECT_EQ(Toolbar()->CurrentPlacement(), nullptr);
 	if (LockSongForTest(Editor())) {
@@ -265,7 +265,7 @@ TEST_F(SongNoteEditingTest, ControllerLanePressesReachTheLaneEditorAndItsMenu)
 	// A press and release on empty space of the lane adds a point there.
 	{
 		PressAndRelease input(point, point);
-		Press(point, 1);
+		Press(point, UIMouseButton::kPrimary);
 	}
 	EXPECT_EQ(LanePoints().size(), 3u);
 	EXPECT_EQ(LastVersion(), "Controller edited");
@@ -273,12 +273,12 @@ TEST_F(SongNoteEditingTest, ControllerLanePressesReachTheLaneEditorAndItsMenu)
 	// A right press opens the lane's menu; its line tool then draws a rising ramp of points on
 	// the snap grid over the drag.
 	UIPopupMenu::QueueChoice("Line Tool Replace Mode");
-	Press(point, 2);
+	Press(point, UIMouseButton::kSecondary);
 	EXPECT_EQ(UIPopupMenu::CountQueuedChoices(), 0);
 	const PPoint end(point.x + (float)View()->BeatWidth() * 4, point.y - (float)lane.height / 4);
 	{
 		PressAndRelease input(point, end);
-		Press(point, 1);
+		Press(point, UIMouseButton::kPrimary);
 	}
 	EXPECT_EQ(LastVersion(), "Controller edited (Line Tool)");
 	std::vector<std::pair<int32, int32>> ramp;

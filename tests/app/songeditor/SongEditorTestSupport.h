@@ -30,12 +30,12 @@ public:
 	}
 	~ScriptedInput() override { SetTrackingInput(nullptr); }
 
-	void GetMouse(UIWindow*, PPoint* point, uint32* buttons) override
+	void GetMouse(UIWindow*, PPoint* point, UIMouseButton* buttons) override
 	{
 		*point = fSteps[fIndex].point;
-		*buttons = fSteps[fIndex].buttons;
+		*buttons = UIMouseButtonsOf(fSteps[fIndex].buttons);
 	}
-	uint32 ModifierKeys() override { return fSteps[fIndex].modifiers; }
+	UIModifier ModifierKeys() override { return UIModifiersOf(fSteps[fIndex].modifiers); }
 	void Pause(UIWindow*, int32) override
 	{
 		if (fIndex + 1 < fSteps.size())

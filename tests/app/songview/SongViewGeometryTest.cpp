@@ -83,20 +83,33 @@ TEST(SongViewGeometryTest, TheWheelScrollsOrZoomsTheLaneUnderItsPianoKeys)
 	const int32 bottom = editor->ContentBottomNote();
 	const float zoom = editor->Zoom();
 
-	song.view->MouseWheel(PPoint(keys, 80), 1, 0);
+	song.view->MouseWheel(UIMouseEvent(PPoint(keys, 80), UIMouseButton::kNone, 0,
+							  UIModifier::kNone),
+		1);
 	EXPECT_EQ(editor->ContentBottomNote(), bottom - 4);
-	song.view->MouseWheel(PPoint(keys, 80), -1, 0);
+	song.view->MouseWheel(UIMouseEvent(PPoint(keys, 80), UIMouseButton::kNone, 0,
+							  UIModifier::kNone),
+		-1);
 	EXPECT_EQ(editor->ContentBottomNote(), bottom);
-	song.view->MouseWheel(PPoint(keys, 80), 1, 1);
+	song.view->MouseWheel(UIMouseEvent(PPoint(keys, 80), UIMouseButton::kNone, 0,
+							  UIModifier::kShift),
+		1);
 	EXPECT_EQ(editor->Zoom(), zoom + 1);
 
 	// Left of the keys, over the timeline and below the last lane the wheel does nothing.
 	const float zoomed = editor->Zoom();
-	song.view->MouseWheel(PPoint(40, 80), 1, 1);
-	song.view->MouseWheel(PPoint(300, 10), 1, 1);
-	song.view->MouseWheel(PPoint(300, 250), 1, 1);
+	song.view->MouseWheel(UIMouseEvent(PPoint(40, 80), UIMouseButton::kNone, 0, UIModifier::kShift),
+		1);
+	song.view->MouseWheel(UIMouseEvent(PPoint(300, 10), UIMouseButton::kNone, 0,
+							  UIModifier::kShift),
+		1);
+	song.view->MouseWheel(UIMouseEvent(PPoint(300, 250), UIMouseButton::kNone, 0,
+							  UIModifier::kShift),
+		1);
 	EXPECT_EQ(editor->Zoom(), zoomed);
 	// Over the lane itself it acts as over the keys.
-	song.view->MouseWheel(PPoint(300, 80), -1, 1);
+	song.view->MouseWheel(UIMouseEvent(PPoint(300, 80), UIMouseButton::kNone, 0,
+							  UIModifier::kShift),
+		-1);
 	EXPECT_EQ(editor->Zoom(), zoomed - 1);
 }

@@ -59,14 +59,14 @@ TEST(SongViewMouseTest, HeaderButtonsMuteSoloAndSelectTracksWithTheirVersions)
 	SongView* view = song.view.get();
 	ScriptedInput input;
 
-	view->MouseDown(PPoint(10, 43), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(10, 43), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_TRUE(first->IsMuted());
-	view->MouseDown(PPoint(10, 43), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(10, 43), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_FALSE(first->IsMuted());
-	view->MouseDown(PPoint(27, 83), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(27, 83), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_TRUE(second->IsSolo());
 	EXPECT_TRUE(first->IsMuted());
-	view->MouseDown(PPoint(27, 83), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(27, 83), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_FALSE(second->IsSolo());
 	EXPECT_FALSE(first->IsMuted());
 	EXPECT_EQ(song.editor.history,
@@ -74,12 +74,12 @@ TEST(SongViewMouseTest, HeaderButtonsMuteSoloAndSelectTracksWithTheirVersions)
 			"Track 'Track 2' solo set", "Track 'Track 2' solo unset"}));
 
 	// The name field selects (arms) the track alone; below the lanes nothing stays armed.
-	view->MouseDown(PPoint(100, 45), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(100, 45), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_TRUE(first->IsInputArmed());
-	view->MouseDown(PPoint(100, 85), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(100, 85), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_TRUE(second->IsInputArmed());
 	EXPECT_FALSE(first->IsInputArmed());
-	view->MouseDown(PPoint(100, 300), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(100, 300), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	EXPECT_FALSE(second->IsInputArmed());
 	EXPECT_EQ(song.editor.history.size(), 4u);
 }
@@ -94,7 +94,8 @@ TEST(SongViewMouseTest, ADoubleClickSplitsASectionAndOnABoundaryGluesItBack)
 	const float y = 30;  // the master track
 
 	// Inside the first bar, at its second beat pair: split there.
-	view->MouseDown(PPoint(XOfTick(*view, 512), y), 1, 2, 0);
+	view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, 512), y), UIMouseButton::kPrimary, 2,
+		UIModifier::kNone));
 	EXPECT_EQ(CountFragments(composition), 9);
 	StructureUnit* first = composition->UnitAt(0, 3);
 	ASSERT_NE(first, nullptr);
@@ -102,7 +103,8 @@ TEST(SongViewMouseTest, ADoubleClickSplitsASectionAndOnABoundaryGluesItBack)
 	EXPECT_TRUE(CellsAreInTree(view, composition));
 
 	// On the boundary after the second half: the earlier one survives, the next one goes.
-	view->MouseDown(PPoint(XOfTick(*view, 1024), y), 1, 2, 0);
+	view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, 1024), y), UIMouseButton::kPrimary, 2,
+		UIModifier::kNone));
 	EXPECT_EQ(CountFragments(composition), 8);
 	StructureUnit* survivor = composition->UnitAt(512, 3);
 	ASSERT_NE(survivor, nullptr);
@@ -112,7 +114,8 @@ TEST(SongViewMouseTest, ADoubleClickSplitsASectionAndOnABoundaryGluesItBack)
 	EXPECT_EQ(view->HoveredCell(), nullptr);
 
 	// The song's first boundary glues nothing.
-	view->MouseDown(PPoint(XOfTick(*view, 0), y), 1, 2, 0);
+	view->MouseDown(
+		UIMouseEvent(PPoint(XOfTick(*view, 0), y), UIMouseButton::kPrimary, 2, UIModifier::kNone));
 	EXPECT_EQ(CountFragments(composition), 8);
 	EXPECT_EQ(song.editor.history,
 		(std::vector<std::string>{"Chord section split", "Chord sections glued"}));
@@ -132,7 +135,8 @@ TEST(SongViewMouseTest, DraggingASectionBoundaryKeepsOneBeatOnEachSide)
 	// boundary stays where it still left the second section a beat.
 	input.Drag({PPoint(XOfTick(*view, 1022), y), PPoint(XOfTick(*view, 1536), y),
 		PPoint(XOfTick(*view, 4000), y)});
-	view->MouseDown(PPoint(XOfTick(*view, 1022), y), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, 1022), y), UIMouseButton::kPrimary, 1,
+		UIModifier::kNone));
 	EXPECT_EQ(a->fLength, 1536);
 	EXPECT_EQ(b->fStart, 1536);
 	EXPECT_EQ(b->fLength, 512);
@@ -152,7 +156,8 @@ TEST(SongViewMouseTest, TheSongsEndDragAddsBeatsAndNeverEmptiesTheSong)
 		ScriptedInput input;
 		const float end = XOfTick(*view, 2048);
 		input.Drag({PPoint(end, y), PPoint(end, y), PPoint(XOfTick(*view, 2048 + 4 * 256), y)});
-		view->MouseDown(PPoint(end, y), 1, 1, 0);
+		view->MouseDown(
+			UIMouseEvent(PPoint(end, y), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	}
 	EXPECT_EQ(composition->RootUnit()->fLength, 3072);
 	EXPECT_EQ(song.editor.history, (std::vector<std::string>{"4 beats added to timeline"}));
@@ -162,7 +167,8 @@ TEST(SongViewMouseTest, TheSongsEndDragAddsBeatsAndNeverEmptiesTheSong)
 		ScriptedInput input;
 		const float end = XOfTick(*view, 3072);
 		input.Drag({PPoint(end, y), PPoint(end, y), PPoint(end - 2000, y)});
-		view->MouseDown(PPoint(end, y), 1, 1, 0);
+		view->MouseDown(
+			UIMouseEvent(PPoint(end, y), UIMouseButton::kPrimary, 1, UIModifier::kNone));
 	}
 	EXPECT_EQ(composition->RootUnit()->fLength, 256);
 	EXPECT_GE(composition->RootUnit()->fStart, 0);
@@ -186,7 +192,8 @@ TEST(SongViewMouseTest, ARangeDragSelectsTheSectionsUnderItAndAClickClearsIt)
 	{
 		ScriptedInput input;
 		input.Drag({PPoint(XOfTick(*view, 1300), y), PPoint(XOfTick(*view, 2300), y)});
-		view->MouseDown(PPoint(XOfTick(*view, 1300), y), 1, 1, 0);
+		view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, 1300), y), UIMouseButton::kPrimary, 1,
+			UIModifier::kNone));
 	}
 	song.host.GetTimelineRange(&active, &start, &end);
 	EXPECT_TRUE(active);
@@ -198,7 +205,8 @@ TEST(SongViewMouseTest, ARangeDragSelectsTheSectionsUnderItAndAClickClearsIt)
 	EXPECT_EQ(composition->UnitAt(3072, 3)->fSelected, 0);
 	{
 		ScriptedInput input;
-		view->MouseDown(PPoint(XOfTick(*view, 3500), y), 1, 1, 0);
+		view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, 3500), y), UIMouseButton::kPrimary, 1,
+			UIModifier::kNone));
 	}
 	song.host.GetTimelineRange(&active, &start, &end);
 	EXPECT_FALSE(active);
@@ -209,17 +217,17 @@ TEST(SongViewMouseTest, APhraseDragMovesCopiesGhostsOrPutsBack)
 {
 	struct Case {
 		const char* name;
-		uint32 modifiers;
+		UIModifier modifiers;
 		float releaseY;  // kTrackY: in the lane; 300: below every lane
 		int32 placements;
 		int32 movedTo;  // the selected placement's position after the drag
 		bool ghost;     // the moved placement is a ghost of the one left behind
 	} cases[] = {
-		{"move", 0, kTrackY, 1, 512, false},
-		{"copy", 4, kTrackY, 2, 512, false},
-		{"ghost", 5, kTrackY, 2, 512, true},
-		{"back", 0, 300, 1, 0, false},
-		{"copy back", 4, 300, 1, 0, false},
+		{"move", UIModifier::kNone, kTrackY, 1, 512, false},
+		{"copy", UIModifier::kAlt, kTrackY, 2, 512, false},
+		{"ghost", UIModifier::kShift | UIModifier::kAlt, kTrackY, 2, 512, true},
+		{"back", UIModifier::kNone, 300, 1, 0, false},
+		{"copy back", UIModifier::kAlt, 300, 1, 0, false},
 	};
 	for (const Case& c : cases) {
 		SongFixture song(4);
@@ -234,7 +242,7 @@ TEST(SongViewMouseTest, APhraseDragMovesCopiesGhostsOrPutsBack)
 		HoldAt(input, press);
 		input.Drag({PPoint(XOfTick(*view, 350), kTrackY), PPoint(XOfTick(*view, 612), kTrackY),
 			PPoint(XOfTick(*view, 612), c.releaseY)});
-		view->MouseDown(press, 1, 1, c.modifiers);
+		view->MouseDown(UIMouseEvent(press, UIMouseButton::kPrimary, 1, c.modifiers));
 		ASSERT_EQ(track->CountPhrases(), c.placements) << c.name;
 		PlacedPhrase* moved = nullptr;
 		PlacedPhrase* other = nullptr;
@@ -264,7 +272,8 @@ TEST(SongViewMouseTest, APressReleasedBeforeTheHoldStartsNoDrag)
 	ScriptedInput input;
 	for (int32 i = 0; i < 30; i++)
 		input.steps.push_back({PPoint(XOfTick(*view, 100), kTrackY), 1, nullptr});
-	view->MouseDown(PPoint(XOfTick(*view, 100), kTrackY), 1, 1, 0);
+	view->MouseDown(UIMouseEvent(PPoint(XOfTick(*view, 100), kTrackY), UIMouseButton::kPrimary, 1,
+		UIModifier::kNone));
 	EXPECT_EQ(OnlyPlacement(track)->GetPosition(), 0);
 	EXPECT_TRUE(song.editor.history.empty());
 	EXPECT_EQ(OnlyPlacement(track)->GetMark(), 1);

@@ -348,7 +348,7 @@ TEST_F(ListFixture, BackgroundPress)
 		Add(n);
 	list.SetListFlags(0x102);
 	Select("ac");
-	list.MouseDown(PPoint(5, 290), 1, 1, 0);
+	list.MouseDown(UIMouseEvent(PPoint(5, 290), UIMouseButton::kPrimary, 1));
 	EXPECT_EQ(Selected(), "");
 	EXPECT_EQ(sReports, (Reports{{3, 0}, {3, 2}, {7, 0}}));
 }
@@ -565,7 +565,7 @@ TEST(ListInWindow, HundredThousandRowsShowOnlyTheView)
 	EXPECT_EQ(list->ItemAt(50000)->Frame().top, 0);
 	EXPECT_EQ(list->ItemAtPoint(PPoint(10, 5), UIList::kAnyParent), 50000);
 	// The wheel over a row reaches the bar.
-	list->ItemAt(50000)->MouseWheel(PPoint(10, 5), -5, 0);
+	list->ItemAt(50000)->MouseWheel(UIMouseEvent(PPoint(10, 5)), -5);
 	EXPECT_EQ(list->ScrollOffset().y, 1000005);
 }
 

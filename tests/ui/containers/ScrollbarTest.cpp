@@ -77,7 +77,8 @@ TEST(ScrollbarGeometry, UndrawnBarHasNoZonesAndPreferredSize)
 	UIScrollbar bar(PRect(0, 0, 100, 16), "h", 0, &target, 16, 16);
 	EXPECT_FALSE(bar.StartArrowZone().IsValid());
 	EXPECT_FALSE(bar.ThumbZone().IsValid());
-	bar.MouseDown(PPoint(5, 5), 1, 1, 0);  // nothing to hit, returns at once
+	bar.MouseDown(
+		UIMouseEvent(PPoint(5, 5), UIMouseButton::kPrimary, 1));  // nothing to hit, returns at once
 	EXPECT_FALSE(bar.IsBusy());
 	UIScrollbar lone(PRect(0, 0, 100, 16), "h", 0, nullptr, 16, 16);
 	lone.CalcPreferredSize();
@@ -359,7 +360,7 @@ TEST_F(TrackingFixture, WheelMovesByWholePixelsAndClamps)
 	auto wheel = [&](float delta) {
 		float offset = 0;
 		Locked([&] {
-			bar->MouseWheel(PPoint(208, 100), delta, 0);
+			bar->MouseWheel(UIMouseEvent(PPoint(208, 100)), delta);
 			offset = target->ScrollOffset().y;
 		});
 		return offset;

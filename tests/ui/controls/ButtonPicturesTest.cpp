@@ -437,7 +437,7 @@ void PressedByInput(Shots& s)
 {
 	UIButton* push = s.Add(Push("Hold"), 80, 24);
 	const PPoint inside(20, 12);
-	push->MouseDown(inside, 1, 1, 0);
+	push->MouseDown(UIMouseEvent(inside, UIMouseButton::kPrimary, 1));
 	s.Shoot(push);
 	push->MouseMoved(PPoint(200, 200), 3, nullptr);
 	s.Shoot(push);
@@ -451,7 +451,7 @@ void PressedByInput(Shots& s)
 		b->SetStyle(style);
 		s.Add(b, 80, 24);
 		for (int32 i = 0; i < 2; i++) {
-			b->MouseDown(inside, 1, 1, 0);
+			b->MouseDown(UIMouseEvent(inside, UIMouseButton::kPrimary, 1));
 			b->MouseUp(inside);
 			s.Shoot(b);
 		}

@@ -166,12 +166,12 @@ TEST_F(ButtonFixture, TogglesRadiosAndBlockedPresses)
 
 namespace {
 
-bool Handled(UIButton*, PPoint, int32, int32, uint32)
+bool Handled(UIButton*, const UIMouseEvent&)
 {
 	return true;
 }
 
-bool RemoveSelf(UIButton* button, PPoint, int32, int32, uint32)
+bool RemoveSelf(UIButton* button, const UIMouseEvent&)
 {
 	button->Window()->RootElement()->RemoveChild(button);
 	delete button;

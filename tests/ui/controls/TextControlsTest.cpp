@@ -82,8 +82,10 @@ TEST_F(TextFixture, FieldPostsOnEveryCharacterAndOnEnter)
 	ASSERT_TRUE(WaitUntil([&] { return field->IsEditOpen() && window.CountLayers() > 0; }));
 	Key('A', "a");
 	Key('B', "b");
-	// The live text while the box is open; the box takes each key on its own thread.
-	EXPECT_TRUE(WaitUntil([&] { return strcmp(field->Text(), "ab") == 0; })) << field->Text();
+	// The live text while the box is open; the box takes each key on its own thread and writes
+	// the text before it posts the change, so the text is read once both changes are in.
+	EXPECT_TRUE(WaitUntil([&] { return posted.Count() >= 2; }));
+	EXPECT_STREQ(field->Text(), "ab");
 	Key(kPlatKeyReturn);
 	ASSERT_TRUE(WaitUntil([&] { return !field->IsPressed(); }));
 	window.Release((int32)f.left + 5, (int32)f.top + 5);

@@ -121,7 +121,7 @@ TEST(EditBoxTest, EnterAcceptsTheTypedTextOnTheBoxThread)
 	// Opened with everything selected: typing replaces it.
 	box->PostText("n\xC3\xA9");
 	box->PostText("w");
-	box->PostKey(kKeyEnter, 0);
+	box->PostKey(kKeyEnter, UIModifier::kNone);
 	EXPECT_EQ(run.Join(), 0);
 	EXPECT_STREQ(buffer, "n\xC3\xA9w");
 	EXPECT_EQ(calls.enter, 1);
@@ -147,7 +147,7 @@ TEST(EditBoxTest, OutcomesOfEscapeFocusAndClose)
 		box->PostText("typed");
 		const std::string name = c.name;
 		if (name == "escape" || name == "escape-then-close")
-			box->PostKey(kKeyEscape, 0);
+			box->PostKey(kKeyEscape, UIModifier::kNone);
 		if (name == "focus")
 			box->PostFocusLost();
 		if (name == "close" || name == "escape-then-close")
@@ -169,7 +169,7 @@ TEST(EditBoxTest, CopyBackHonoursTheCapacityAtACharacter)
 	UIEditBox* box = host.WaitForBox();
 	ASSERT_NE(box, nullptr);
 	box->PostText(std::string(200, 'x').c_str());
-	box->PostKey(kKeyEnter, 0);
+	box->PostKey(kKeyEnter, UIModifier::kNone);
 	EXPECT_EQ(run.Join(), 0);
 	EXPECT_EQ(strlen(buffer), 126u);
 	EXPECT_EQ(buffer[kEditBoxRenameCapacity], '#');
@@ -181,7 +181,7 @@ TEST(EditBoxTest, CopyBackHonoursTheCapacityAtACharacter)
 	box = second.WaitForBox();
 	ASSERT_NE(box, nullptr);
 	box->PostText((std::string(125, 'y') + "\xC3\xA9").c_str());
-	box->PostKey(kKeyEnter, 0);
+	box->PostKey(kKeyEnter, UIModifier::kNone);
 	EXPECT_EQ(cut.Join(), 0);
 	EXPECT_EQ(strlen(buffer), 125u);
 }
@@ -213,7 +213,7 @@ TEST(EditBoxTest, ScreenRequestsOpenInTheActiveHost)
 	UIEditBox* box = host.WaitForBox();
 	ASSERT_NE(box, nullptr);
 	EXPECT_EQ(box->Frame(), PRect(10, 10, 109, 29));
-	box->PostKey(kKeyEnter, 0);
+	box->PostKey(kKeyEnter, UIModifier::kNone);
 	edit.join();
 	ClearActiveEditBoxHost(&host);
 }
@@ -227,9 +227,9 @@ TEST(EditBoxTest, TextCopiedInOneBoxPastesIntoAnother)
 	EditRun one(&host, first, sizeof(first), kEditBoxRenameFlags, &calls);
 	UIEditBox* box = host.WaitForBox(1);
 	ASSERT_NE(box, nullptr);
-	box->PostKey('A', kModifierControl);
-	box->PostKey('X', kModifierControl);
-	box->PostKey(kKeyEnter, 0);
+	box->PostKey('A', UIModifier::kControl);
+	box->PostKey('X', UIModifier::kControl);
+	box->PostKey(kKeyEnter, UIModifier::kNone);
 	EXPECT_EQ(one.Join(), 0);
 	EXPECT_STREQ(first, "");
 	EXPECT_EQ(ClipboardText(), "copy me");
@@ -237,8 +237,8 @@ TEST(EditBoxTest, TextCopiedInOneBoxPastesIntoAnother)
 	EditRun two(&host, second, sizeof(second), kEditBoxSingleLine, &calls);
 	box = host.WaitForBox(2);
 	ASSERT_NE(box, nullptr);
-	box->PostKey('V', kModifierControl);
-	box->PostKey(kKeyEnter, 0);
+	box->PostKey('V', UIModifier::kControl);
+	box->PostKey(kKeyEnter, UIModifier::kNone);
 	EXPECT_EQ(two.Join(), 0);
 	EXPECT_STREQ(second, "xcopy me");
 }
@@ -263,7 +263,7 @@ public:
 			4096, 0, 0)
 	{
 	}
-	void MouseDown(PPoint, uint32, uint32, uint32) override
+	void MouseDown(const UIMouseEvent&) override
 	{
 		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer),
 			kEditBoxFieldFlags, nullptr, nullptr, nullptr);

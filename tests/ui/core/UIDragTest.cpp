@@ -48,7 +48,7 @@ public:
 class DragStarter : public RecordingElement {
 public:
 	explicit DragStarter(PRect frame) : RecordingElement(frame, "starter", UI_FLAG_MOUSE_DOWN) {}
-	void MouseDown(PPoint, uint32, uint32, uint32) override
+	void MouseDown(const UIMouseEvent&) override
 	{
 		PMessage phrase(FourCC('D', 'R', 'p', 'h'));
 		StartDrag(Window(), &phrase, nullptr, PPoint());

@@ -11,17 +11,17 @@ TEST(UIEditTextTest, CaretMovesByWholeCharacters)
 	text.SetText("a\xC3\xA9"
 				 "b");
 	EXPECT_EQ(text.Caret(), 4u);
-	EXPECT_EQ(text.HandleKey(kKeyLeft, 0), UIEditText::kKeyMoved);
+	EXPECT_EQ(text.HandleKey(kKeyLeft, UIModifier::kNone), UIEditText::kKeyMoved);
 	EXPECT_EQ(text.Caret(), 3u);
-	text.HandleKey(kKeyLeft, 0);
+	text.HandleKey(kKeyLeft, UIModifier::kNone);
 	EXPECT_EQ(text.Caret(), 1u);
-	text.HandleKey(kKeyHome, 0);
+	text.HandleKey(kKeyHome, UIModifier::kNone);
 	EXPECT_EQ(text.Caret(), 0u);
-	text.HandleKey(kKeyRight, kModifierShift);
-	text.HandleKey(kKeyRight, kModifierShift);
+	text.HandleKey(kKeyRight, UIModifier::kShift);
+	text.HandleKey(kKeyRight, UIModifier::kShift);
 	EXPECT_EQ(text.SelectedText(), "a\xC3\xA9");
 	// Without shift an arrow collapses the selection to its side.
-	text.HandleKey(kKeyLeft, 0);
+	text.HandleKey(kKeyLeft, UIModifier::kNone);
 	EXPECT_EQ(text.Caret(), 0u);
 	EXPECT_FALSE(text.HasSelection());
 	text.SetCaret(2, false);  // inside é: taken back to its start
@@ -32,23 +32,23 @@ TEST(UIEditTextTest, EditingKeys)
 {
 	UIEditText text;
 	text.SetText("one two\xE2\x82\xAC");
-	EXPECT_EQ(text.HandleKey(kKeyBackspace, 0), UIEditText::kKeyEdited);
+	EXPECT_EQ(text.HandleKey(kKeyBackspace, UIModifier::kNone), UIEditText::kKeyEdited);
 	EXPECT_EQ(text.Text(), "one two");
-	EXPECT_EQ(text.HandleKey(kKeyBackspace, kModifierControl), UIEditText::kKeyEdited);
+	EXPECT_EQ(text.HandleKey(kKeyBackspace, UIModifier::kControl), UIEditText::kKeyEdited);
 	EXPECT_EQ(text.Text(), "one ");
-	EXPECT_EQ(text.HandleKey(kKeyDelete, 0), UIEditText::kKeyIgnored);
-	text.HandleKey(kKeyHome, 0);
-	EXPECT_EQ(text.HandleKey(kKeyBackspace, 0), UIEditText::kKeyIgnored);
-	EXPECT_EQ(text.HandleKey(kKeyDelete, kModifierControl), UIEditText::kKeyEdited);
+	EXPECT_EQ(text.HandleKey(kKeyDelete, UIModifier::kNone), UIEditText::kKeyIgnored);
+	text.HandleKey(kKeyHome, UIModifier::kNone);
+	EXPECT_EQ(text.HandleKey(kKeyBackspace, UIModifier::kNone), UIEditText::kKeyIgnored);
+	EXPECT_EQ(text.HandleKey(kKeyDelete, UIModifier::kControl), UIEditText::kKeyEdited);
 	EXPECT_EQ(text.Text(), " ");
 	text.SetText("abc");
-	EXPECT_EQ(text.HandleKey('A', kModifierControl), UIEditText::kKeyMoved);
+	EXPECT_EQ(text.HandleKey('A', UIModifier::kControl), UIEditText::kKeyMoved);
 	EXPECT_EQ(text.SelectedText(), "abc");
-	EXPECT_EQ(text.HandleKey('C', kModifierControl), UIEditText::kKeyCopy);
-	EXPECT_EQ(text.HandleKey('X', kModifierControl), UIEditText::kKeyCut);
+	EXPECT_EQ(text.HandleKey('C', UIModifier::kControl), UIEditText::kKeyCopy);
+	EXPECT_EQ(text.HandleKey('X', UIModifier::kControl), UIEditText::kKeyCut);
 	EXPECT_EQ(text.Text(), "abc");  // the box deletes after taking the selection
-	EXPECT_EQ(text.HandleKey('V', kModifierControl), UIEditText::kKeyPaste);
-	EXPECT_EQ(text.HandleKey('Q', kModifierControl), UIEditText::kKeyIgnored);
+	EXPECT_EQ(text.HandleKey('V', UIModifier::kControl), UIEditText::kKeyPaste);
+	EXPECT_EQ(text.HandleKey('Q', UIModifier::kControl), UIEditText::kKeyIgnored);
 }
 
 TEST(UIEditTextTest, InsertReplacesTheSelectionAndDropsControlCharacters)

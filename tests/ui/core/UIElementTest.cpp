@@ -254,7 +254,7 @@ TEST(UIElementInput, CallbacksRunFirstAndCanSwallowTheEvent)
 	} calls;
 	RecordingElement element(PRect(0, 0, 10, 10), "e");
 	element.SetMouseDownHandler(
-		[](UIElement*, PPoint, uint32, uint32, uint32, void* cookie) {
+		[](UIElement*, const UIMouseEvent&, void* cookie) {
 			auto* c = static_cast<Calls*>(cookie);
 			c->down++;
 			return c->handled;
@@ -278,15 +278,15 @@ TEST(UIElementInput, CallbacksRunFirstAndCanSwallowTheEvent)
 		(uint32)(UI_FLAG_MOUSE_DOWN | UI_FLAG_MOUSE_MOVED));
 
 	// Without a window only the press callback runs.
-	element.HandleMouseDown(PPoint(1, 1), 1, 1, 0);
+	element.HandleMouseDown(UIMouseEvent(PPoint(1, 1), UIMouseButton::kPrimary, 1));
 	element.HandleMouseUp(PPoint(1, 1));
 	element.HandleMouseMoved(PPoint(2, 2), 1, nullptr);
-	element.HandleMouseWheel(PPoint(2, 2), 5, 0);
+	element.HandleMouseWheel(UIMouseEvent(PPoint(2, 2)), 5);
 	EXPECT_EQ(element.TakeLog(), Log({"up 1,1", "moved 2,2 t1", "wheel 2,2 5.00 m0"}));
 	calls.handled = true;
 	element.HandleMouseUp(PPoint(1, 1));
 	element.HandleMouseMoved(PPoint(2, 2), 1, nullptr);
-	element.HandleMouseWheel(PPoint(2, 2), -5, 0);
+	element.HandleMouseWheel(UIMouseEvent(PPoint(2, 2)), -5);
 	EXPECT_EQ(element.TakeLog(), Log({"wheel 2,2 -5.00 m0"}));
 	EXPECT_EQ(calls.down, 1);
 	EXPECT_EQ(calls.up, 2);

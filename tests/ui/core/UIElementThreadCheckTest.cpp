@@ -19,8 +19,6 @@ const Change kChanges[] = {
 	{"ResizeTo", [](UIElement* e) { e->ResizeTo(e->Frame().Width() + 4, 9, true); }},
 	{"Hide", [](UIElement* e) { e->Hide(); }},
 	{"SetHideCount", [](UIElement* e) { e->SetHideCount(e->HideCount() + 1); }},
-	{"SetEnabled", [](UIElement* e) { e->SetEnabled(!e->IsEnabled()); }},
-	{"ScrollTo", [](UIElement* e) { e->ScrollTo(PPoint(1, 1)); }},
 	{"Layout", [](UIElement* e) { e->Layout(e->Frame().Width(), e->Frame().Height(), true); }},
 	{"CalcSizeLimits", [](UIElement* e) { e->CalcSizeLimits(true); }},
 };
@@ -58,7 +56,7 @@ TEST(UIElementThreadCheck, TheWindowThreadChangesWithoutTheLock)
 	// Whether the press ran on the window thread, and whether it held the hierarchy lock.
 	bool seen[2] = {false, true};
 	target->SetMouseDownHandler(
-		[](UIElement* element, PPoint, uint32, uint32, uint32, void* cookie) {
+		[](UIElement* element, const UIMouseEvent&, void* cookie) {
 			bool* flags = static_cast<bool*>(cookie);
 			flags[0] = element->Window()->IsWindowThread();
 			flags[1] = element->Window()->IsHierarchyLockedByCurrentThread();

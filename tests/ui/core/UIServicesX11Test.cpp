@@ -149,7 +149,7 @@ public:
 			4096, 1, 4096, 0, 0)
 	{
 	}
-	void MouseDown(PPoint, uint32, uint32, uint32) override
+	void MouseDown(const UIMouseEvent&) override
 	{
 		EditBoxRequest* request = new EditBoxRequest(Frame(), fBuffer, sizeof(fBuffer),
 			kEditBoxFieldFlags, nullptr, nullptr, nullptr);
@@ -175,7 +175,7 @@ public:
 			1, 4096, 1, 4096, 0, 0)
 	{
 	}
-	void MouseDown(PPoint, uint32, uint32, uint32) override
+	void MouseDown(const UIMouseEvent&) override
 	{
 		Window()->Unlock();
 		fStarted = true;

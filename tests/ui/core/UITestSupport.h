@@ -35,10 +35,11 @@ public:
 		if (fColour != 0)
 			FillRect(target, Frame(), 0, fColour);
 	}
-	void MouseDown(PPoint p, uint32 buttons, uint32 clicks, uint32 modifiers) override
+	void MouseDown(const UIMouseEvent& event) override
 	{
-		Log("down " + Point(p) + " b" + std::to_string(buttons) + " c" + std::to_string(clicks)
-			+ " m" + std::to_string(modifiers));
+		const PPoint p = event.position;
+		Log("down " + Point(p) + " b" + std::to_string(UIBits(event.buttons)) + " c"
+			+ std::to_string(event.clicks) + " m" + std::to_string(UIBits(event.modifiers)));
 		fDownThread = CurrentThreadName();
 		fLooperLocked = Window() != nullptr && Window()->IsLocked();
 	}
@@ -47,14 +48,17 @@ public:
 	{
 		Log("moved " + Point(p) + " t" + std::to_string(transit));
 	}
-	void MouseWheel(PPoint p, float delta, uint32 modifiers) override
+	void MouseWheel(const UIMouseEvent& event, float delta) override
 	{
+		const PPoint p = event.position;
 		char text[64];
-		snprintf(text, sizeof(text), "wheel %s %.2f m%u", Point(p).c_str(), delta, modifiers);
+		snprintf(text, sizeof(text), "wheel %s %.2f m%u", Point(p).c_str(), delta,
+			UIBits(event.modifiers));
 		Log(text);
 	}
-	void MouseDownElsewhere(PPoint p, uint32, uint32, uint32) override
+	void MouseDownElsewhere(const UIMouseEvent& event) override
 	{
+		const PPoint p = event.position;
 		Log("downelsewhere " + Point(p));
 	}
 	void MouseMovedElsewhere(PPoint p) override { Log("movedelsewhere " + Point(p)); }

@@ -28,10 +28,10 @@ public:
 	void Draw(PBitmap* target) override { FillRect(target, Frame(), 0, colour.load()); }
 	// On a press thread: waits for the button to be let go, then takes a while to finish with
 	// the window's looper free meanwhile, as a press that opened a menu does.
-	void MouseDown(PPoint, uint32, uint32, uint32) override
+	void MouseDown(const UIMouseEvent&) override
 	{
-		uint32 buttons = 1;
-		while (buttons != 0) {
+		UIMouseButton buttons = UIMouseButton::kPrimary;
+		while (buttons != UIMouseButton::kNone) {
 			(void)Window()->GetMouse(nullptr, &buttons);
 			(void)SnoozeMicroseconds(1000);
 		}

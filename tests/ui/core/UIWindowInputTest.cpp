@@ -148,9 +148,9 @@ TEST(UIWindowMouse, ElementRemovingItselfOnPressGetsNoRelease)
 	HeadlessWindow window;
 	struct SelfRemover : RecordingElement {
 		using RecordingElement::RecordingElement;
-		void MouseDown(PPoint p, uint32 b, uint32 c, uint32 m) override
+		void MouseDown(const UIMouseEvent& event) override
 		{
-			RecordingElement::MouseDown(p, b, c, m);
+			RecordingElement::MouseDown(event);
 			(void)Parent()->RemoveChild(this);
 		}
 	};
@@ -232,13 +232,13 @@ TEST(UIWindowMouse, PressThreadElementsRunOnTheirOwnThreadWithTheirOwnPress)
 	HeadlessWindow window;
 	struct Tracker : RecordingElement {
 		using RecordingElement::RecordingElement;
-		void MouseDown(PPoint p, uint32 b, uint32 c, uint32 m) override
+		void MouseDown(const UIMouseEvent& event) override
 		{
-			RecordingElement::MouseDown(p, b, c, m);
+			RecordingElement::MouseDown(event);
 			started++;
 			// Follows the press until the button is up, as tracking elements do.
-			uint32 buttons = 1;
-			while (buttons & 1) {
+			UIMouseButton buttons = UIMouseButton::kPrimary;
+			while (UIHolds(buttons, UIMouseButton::kPrimary)) {
 				(void)SnoozeMicroseconds(1000);
 				(void)Window()->GetMouse(nullptr, &buttons);
 			}

@@ -135,11 +135,11 @@ TEST(UIWindowLife, CloseWaitsForPressThreadsBeforeDeleting)
 				4096, 1, 4096, 0, 0)
 		{
 		}
-		void MouseDown(PPoint, uint32, uint32, uint32) override
+		void MouseDown(const UIMouseEvent&) override
 		{
 			started = true;
-			uint32 buttons = 1;
-			while (buttons & 1) {
+			UIMouseButton buttons = UIMouseButton::kPrimary;
+			while (UIHolds(buttons, UIMouseButton::kPrimary)) {
 				(void)SnoozeMicroseconds(2000);
 				(void)Window()->GetMouse(nullptr, &buttons);
 			}
@@ -182,7 +182,7 @@ TEST(UIWindowLife, QuitFromAPressThreadWhileTheLooperWaitsForItsLock)
 				4096, 1, 4096, 0, 0)
 		{
 		}
-		void MouseDown(PPoint, uint32, uint32, uint32) override
+		void MouseDown(const UIMouseEvent&) override
 		{
 			// The looper thread now waits for the lock this press holds.
 			(void)Window()->PostWhat(FourCC('w', 'a', 'i', 't'));
