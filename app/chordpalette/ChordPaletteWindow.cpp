@@ -84,6 +84,7 @@ UIElement* MakeHeader()
 
 void SetButtonValue(UIWindow* window, const char* name, int32 value)
 {
+	UIHierarchyLocker locker(window);
 	if (UIButton* button = dynamic_cast<UIButton*>(window->FindElement(name)))
 		button->SetValue(value);
 }

@@ -188,6 +188,7 @@ UIButton* UIButtonList2::InsertButtonAt(int32 index) const
 
 void UIButtonList2::InsertItem(const char* label, void* data)
 {
+	UIHierarchyLocker locker(Window());
 	Item* item = new Item{nullptr, nullptr, label, data, false};
 	fItems.AddItem(item);
 	_AddButtons(item, fItems.CountItems() - 1);
@@ -195,6 +196,7 @@ void UIButtonList2::InsertItem(const char* label, void* data)
 
 void UIButtonList2::SetItems(const char* label, void* data)
 {
+	UIHierarchyLocker locker(Window());
 	if (fSelected < 0)
 		return;
 	if (fInsertButtons && fInsertionSelected) {
@@ -214,6 +216,7 @@ void UIButtonList2::SetItems(const char* label, void* data)
 
 void UIButtonList2::RemoveSelectedItem()
 {
+	UIHierarchyLocker locker(Window());
 	if (fSelected < 0 || fInsertionSelected)
 		return;
 	Item* item = (Item*)fItems.RemoveItemAt(fSelected);
@@ -232,6 +235,7 @@ void UIButtonList2::RemoveSelectedItem()
 
 void UIButtonList2::RemoveAllItems()
 {
+	UIHierarchyLocker locker(Window());
 	for (int32 i = 0; i < fItems.CountItems(); i++)
 		delete _ItemAt(i);
 	fItems.MakeEmpty();
@@ -279,6 +283,7 @@ bool UIButtonList2::IsItemFlagged(int32 index) const
 
 void UIButtonList2::SetItemAt(int32 index, const char* label, void* data)
 {
+	UIHierarchyLocker locker(Window());
 	Item* item = _ItemAt(index);
 	if (item == nullptr)
 		return;

@@ -30,6 +30,7 @@ public:
 	void Layout(float width, float height, bool invalidate) override;
 	void CalcSizeLimits(bool recursive) override;
 
+	// The item operations take the hierarchy lock themselves, from whichever thread they come.
 	// Label and data stay the caller's: the label must live, unchanged, as long as the item.
 	void InsertItem(const char* label, void* data);
 	// At the selected insertion point (which moves on behind the new item), or in place of the

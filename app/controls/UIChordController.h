@@ -43,7 +43,8 @@ constexpr uint32 kShowChordInBrowserWhat = FourCC('C', 'h', 'd', 'b');
 // "chordcontroller") to the target of the control that was used, and the owner answers with
 // SetChord or BuildChordMenu. Every operation runs on the thread that dispatches the window's
 // events and messages, under the window's looper lock; the chord database's changes take that
-// lock themselves.
+// lock themselves. BuildChordMenu, and the operations that refresh through it, take the
+// hierarchy lock around the changes of the controls.
 class UIChordController : public UIBackground {
 public:
 	// The caption is accepted and not shown.

@@ -159,6 +159,9 @@ void UIChordController::BuildChordMenu(const ::Chord* chord)
 		*fChord = *chord;
 	}
 
+	// The window thread may be drawing the controls meanwhile: the looper and the database's
+	// listeners change them under the hierarchy lock.
+	UIHierarchyLocker locker(Window());
 	const bool constrain = fConstrained && fScale != nullptr;
 	RootLists lists;
 	if (constrain) {

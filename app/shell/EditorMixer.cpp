@@ -34,6 +34,7 @@ constexpr uint32 kSoundFontGain = FourCC('S', 'F', 'g', 'a');
 constexpr uint32 kMasterGain = FourCC('M', 'A', 'g', 'a');
 constexpr uint32 kPluginGain = FourCC('V', 'S', 'g', 'a');
 constexpr uint32 kOpenPluginEditor = FourCC('V', 'S', 'T', 'e');
+constexpr uint32 kRepaintMeters = FourCC('M', 'X', 'm', 't');
 
 // The page's column holds the spacer, the SoundFont row, the master row and the note; the rows
 // of the plug-in instances follow.
@@ -239,29 +240,36 @@ int32 EditorMixer::_MeterThread(void* cookie)
 	// Periods in a row in which nothing sounded; past kQuietPeriods the meters rest at zero and
 	// the thread sleeps until the engine renders sound or a preview ends.
 	int32 quiet = 0;
+	// Whether anything sounded since the thread last slept: the meters repaint while they rise
+	// and fall, and rest at zero otherwise.
+	bool moving = false;
 	while (!self->fStop.load()) {
 		AudioRenderer* audio = self->fEditor.AudioEngine();
 		if (quiet >= kQuietPeriods && audio != nullptr) {
 			audio->SleepUntilSound(EditorPreviews::NoneFinished);
 			quiet = 0;
+			moving = false;
 			continue;
 		}
 		(void)SnoozeMicroseconds(kMeterPeriod);
 		if (self->fStop.load())
 			break;
-		quiet = self->_FeedMeters() ? 0 : quiet + 1;
+		const bool heard = self->_FeedMeters();
+		quiet = heard ? 0 : quiet + 1;
+		moving = moving || heard;
+		if (moving)
+			self->_PostMeterRepaint();
 		self->fEditor.Previews().TellFinished();
 	}
 	return 0;
 }
 
 // The "mixer" thread. The peaks are read and reset without a lock shared with the render
-// thread (a peak raised in between is lost: the meter swings a little less). The meters repaint
-// only while the page shows; the peaks are consumed all the same.
+// thread (a peak raised in between is lost: the meter swings a little less); the meters
+// repaint on the window's looper, only while the page shows.
 bool EditorMixer::_FeedMeters()
 {
 	AudioRenderer* audio = fEditor.AudioEngine();
-	UIWindow* window = fEditor.Window();
 	bool heard = false;
 	if (fMasterMeter != nullptr && audio != nullptr) {
 		heard = audio->PeakLeft() > 0.0f || audio->PeakRight() > 0.0f;
@@ -289,12 +297,38 @@ bool EditorMixer::_FeedMeters()
 		}
 		host->UnlockInstances();
 	}
-	if (window == nullptr || fMasterMeter == nullptr || !window->LockHierarchy())
-		return heard;
-	if (IsElementShown(fMasterMeter)) {
-		fMasterMeter->Invalidate(false);
-		if (fSoundFontMeter != nullptr)
-			fSoundFontMeter->Invalidate(false);
+	return heard;
+}
+
+// The "mixer" thread. The meters change on the window's looper; a request still queued shows the
+// levels fed since, so the looper sees one request however long it was busy.
+void EditorMixer::_PostMeterRepaint()
+{
+	UIWindow* window = fEditor.Window();
+	if (window != nullptr && fMasterMeter != nullptr
+		&& !fRepaintQueued.exchange(true, std::memory_order_acq_rel)
+		&& window->PostTypedMessageWithCallback(kRepaintMeters, _RepaintMetersMessage, this)
+			!= P_OK)
+		fRepaintQueued.store(false, std::memory_order_release);
+}
+
+bool EditorMixer::_RepaintMetersMessage(void* cookie, PMessage*)
+{
+	EditorMixer* self = static_cast<EditorMixer*>(cookie);
+	EditorWindow* editor = EditorWindow::Instance();
+	if (self == nullptr || editor == nullptr || &editor->Mixer() != self)
+		return true;
+	self->fRepaintQueued.store(false, std::memory_order_release);
+	// Only tried: the looper never waits for the tree for a repaint that the next period asks
+	// for again.
+	UIWindow* window = editor->Window();
+	if (window == nullptr || !window->TryLockHierarchy())
+		return true;
+	if (self->fMasterMeter != nullptr && IsElementShown(self->fMasterMeter)) {
+		self->fMasterMeter->Invalidate(false);
+		if (self->fSoundFontMeter != nullptr)
+			self->fSoundFontMeter->Invalidate(false);
+		VstHost* host = VstHost::Existing();
 		if (host != nullptr && host->TryLockInstances()) {
 			for (int32 i = 0; i < host->CountInstances(); i++) {
 				if (UIAudioPeakView* meter = host->GetInstanceAt(i, nullptr, nullptr)->MeterView())
@@ -304,7 +338,7 @@ bool EditorMixer::_FeedMeters()
 		}
 	}
 	window->UnlockHierarchy();
-	return heard;
+	return true;
 }
 
 // #pragma mark - the gain commands

@@ -46,6 +46,9 @@ private:
 	static int32 _MeterThread(void* mixer);
 	// The "mixer" thread: true when any meter's peak was above silence.
 	bool _FeedMeters();
+	void _PostMeterRepaint();
+	// Window looper: repaints the meters the "mixer" thread fed (one request queued at a time).
+	static bool _RepaintMetersMessage(void* mixer, PMessage* message);
 	void _SetPluginGain(PMessage* message);
 
 	EditorWindow& fEditor;
@@ -56,4 +59,5 @@ private:
 	UIAudioPeakView* fSoundFontMeter = nullptr;
 	std::unique_ptr<PThread> fMeterThread;
 	std::atomic<bool> fStop = false;
+	std::atomic<bool> fRepaintQueued = false;
 };

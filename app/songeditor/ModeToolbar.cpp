@@ -410,9 +410,8 @@ void ModeToolbar::Update(PhraseEditorElement* lane, PlacedPhrase* placement, int
 {
 	if (fMode == 0 || fKind == nullptr)
 		return;
-	// The window thread paints the fields changed here.
-	SongView* view = _View();
-	UIHierarchyLocker hierarchy(view != nullptr ? view->Window() : nullptr);
+	// The window thread may be drawing the toolbar meanwhile; its labels took this lock already.
+	UIHierarchyLocker locker(fKind->Window());
 	fPlacement = placement;
 	fNoteIndex = noteIndex;
 	fLane = lane;

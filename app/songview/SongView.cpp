@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
 #include "app/phraseeditor/PhraseEditorElement.h"
 #include "composition/Composition.h"
@@ -110,6 +111,7 @@ SongView::SongView() :
 	for (int32 i = 0; i < kHeaderIconCount; i++)
 		fHeaderIcons[i].SetFromTGA(HeaderIconImage(i));
 
+	RegisterLiveControl(this);
 	fTimelineThread.reset(new PThread("timeline", TimelineThreadMain, kTimelinePriority, this));
 	(void)fTimelineThread->Resume();
 	InstallPlayerCallbacks();
@@ -117,6 +119,7 @@ SongView::SongView() :
 
 SongView::~SongView()
 {
+	UnregisterLiveControl(this);
 	QuitTimeline();
 	RemovePlayerCallbacks();
 	for (int32 i = 0; i < fLaneEditors.CountItems(); i++)

@@ -263,6 +263,7 @@ public:
 
 	// The play cursor and the timeline position
 	int32 TimelinePosition() const { return fTimelinePosition.load(std::memory_order_relaxed); }
+	// Any of the window's threads; takes the hierarchy lock.
 	void SetTimelinePosition(int32 tick, bool immediate, bool quiet);
 	void SetTimeDisplay(int32 tick, bool quiet);
 	// The song editor's "time1" and "time2" buttons (not owned).
@@ -528,6 +529,11 @@ private:
 	// Play cursor (SongViewCursor.cpp)
 	void _TimelineRound();
 	void _PostPendingStop();
+	// Timeline thread: asks the window's looper to move the cursor to tick. One request waits
+	// in the queue at a time and moves the cursor to the newest tick when it runs.
+	void _PostCursorTick(int32 tick);
+	// Window looper: the queued request (the view's own cookie, dropped once the view is gone).
+	static bool _CursorTickMessage(void* view, PMessage* message);
 	void _RepaintTimeDisplays();
 	void _FollowCursor(PRect cursor);
 	void RemovePlayerCallbacks();
@@ -598,6 +604,9 @@ private:
 	std::atomic<bool> fTimelineAsleep{false};
 	PlatRealtimeSignal fTimelineWake;
 	std::unique_ptr<PThread> fTimelineThread;
+	// The tick the queued cursor request moves to, and whether one is queued.
+	std::atomic<int32> fPostedCursorTick{0};
+	std::atomic<bool> fCursorTickQueued{false};
 	UIButton* fTimeDisplay1;
 	UIButton* fTimeDisplay2;
 	int32 fEditMode;

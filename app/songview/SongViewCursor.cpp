@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/controls/EditorServices.h"
+#include "app/controls/LiveControls.h"
 #include "app/controls/SongEdit.h"
 #include "composition/Composition.h"
 #include "composition/StructureUnit.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr uint32 kStoppedWhat = FourCC('S', 't', 'o', '0');
+constexpr uint32 kCursorTickWhat = FourCC('S', 'V', 'c', 't');
 constexpr ptime_t kTimelinePeriod = 25000;
 constexpr int32 kBeatTicks = 256;
 // The end of playback snaps only this close to a beat unless "snapcursor" is set.
@@ -75,6 +77,9 @@ void SongView::SetTimelinePosition(int32 tick, bool immediate, bool quiet)
 {
 	if (tick == TimelinePosition())
 		return;
+	// The cursor, the scroll and the time displays change under the hierarchy lock, which the
+	// time displays' labels took already.
+	UIHierarchyLocker locker(Window());
 	const PRect oldRect = CursorRect();
 	fTimelinePosition.store(tick, std::memory_order_relaxed);
 	if (IsHidden()) {
@@ -249,16 +254,17 @@ int32 SongView::TimelineThreadMain(void* argument)
 	return 0;
 }
 
+// Reads where the player is and posts it; the window's looper moves the cursor (the elements
+// change on the window's threads only).
 void SongView::_TimelineRound()
 {
 	AudioRenderer* engine = AudioRenderer::Engine();
 	// Without a window there is nothing to show the cursor in.
 	if (engine == nullptr || Window() == nullptr)
 		return;
-	// The song lock only tried: a piano-roll press holds it and takes "ViewHier" inside, and
-	// this thread holds "ViewHier" here. A busy round is skipped; the next one tries again.
-	const LaneLocks locks = _LockForLanes(true);
-	if (!locks.held)
+	// The song lock only tried: an edit may hold it long. A busy round is skipped; the next
+	// one tries again.
+	if (!LockSongForReading(true))
 		return;
 	bool known = false;
 	int32 tick = 0;
@@ -274,9 +280,37 @@ void SongView::_TimelineRound()
 			}
 		}
 	}
+	UnlockSongAfterReading();
 	if (known)
-		SetTimelinePosition(tick, true, true);
-	_UnlockForLanes(locks);
+		_PostCursorTick(tick);
+}
+
+void SongView::_PostCursorTick(int32 tick)
+{
+	fPostedCursorTick.store(tick, std::memory_order_relaxed);
+	if (fCursorTickQueued.exchange(true, std::memory_order_acq_rel))
+		return;
+	UIWindow* window = Window();
+	if (window == nullptr
+		|| window->PostTypedMessageWithCallback(kCursorTickWhat, _CursorTickMessage, this) != P_OK)
+		fCursorTickQueued.store(false, std::memory_order_release);
+}
+
+bool SongView::_CursorTickMessage(void* cookie, PMessage*)
+{
+	if (!IsLiveControl(cookie))
+		return true;
+	SongView* view = static_cast<SongView*>(cookie);
+	view->fCursorTickQueued.store(false, std::memory_order_release);
+	// A stop may have come after the request was posted: the stop's position wins.
+	if (!view->IsFollowingPlayback())
+		return true;
+	const LaneLocks locks = view->_LockForLanes(true);
+	if (!locks.held)
+		return true;
+	view->SetTimelinePosition(view->fPostedCursorTick.load(std::memory_order_relaxed), true, true);
+	view->_UnlockForLanes(locks);
+	return true;
 }
 
 void SongView::_PostPendingStop()

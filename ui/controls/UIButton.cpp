@@ -400,6 +400,7 @@ void UIButton::_Fit(bool width, bool height, bool invalidate)
 
 UIButton* UIButton::SetValue(int32 value)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	fValue = value;
 	fPressed = false;
 	Invalidate(false);

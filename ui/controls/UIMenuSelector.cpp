@@ -198,12 +198,14 @@ void UIMenuSelector::AddRomanNumeralItems()
 
 void UIMenuSelector::SetIntValue(int32 value)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	fModel.SetIntValue(value);
 	_UpdateLabel();
 }
 
 void UIMenuSelector::SetFloatValue(float value)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	fModel.SetFloatValue(value);
 	_UpdateLabel();
 }

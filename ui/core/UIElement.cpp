@@ -273,6 +273,12 @@ int32 UIElement::CountLayoutChildren() const
 	return count;
 }
 
+bool UIElementMayChange(const UIElement* element)
+{
+	UIWindow* window = element != nullptr ? element->Window() : nullptr;
+	return window == nullptr || window->MayChangeElements();
+}
+
 void SetWindowRecursive(UIElement* element, UIWindow* window)
 {
 	if (element == nullptr)
@@ -428,6 +434,7 @@ UIElement* UIElement::SetSpacing(float spacing)
 
 void UIElement::MoveTo(PPoint point, bool invalidate)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	if (point.x == fFrame.left && point.y == fFrame.top)
 		return;
 	PRect oldArea = fFrame;
@@ -461,6 +468,7 @@ void UIElement::MoveTo(PPoint point, bool invalidate)
 
 void UIElement::ResizeTo(float width, float height, bool invalidate)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	if (width == fFrame.Width() && height == fFrame.Height())
 		return;
 	PRect oldFrame = fFrame;
@@ -505,6 +513,7 @@ void UIElement::Invalidate(bool now)
 
 void UIElement::Hide()
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	fHideCount++;
 	AddHideCount(1);
 	if (fHideCount == 1)
@@ -513,6 +522,7 @@ void UIElement::Hide()
 
 void UIElement::Show()
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	fHideCount--;
 	AddHideCount(-1);
 	if (fHideCount == 0)
@@ -521,6 +531,7 @@ void UIElement::Show()
 
 void UIElement::SetHideCount(int32 count)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	int32 old = fHideCount;
 	fHideCount = count;
 	AddHideCount(count - old);

@@ -2,6 +2,7 @@
 // sizing and layout settings, owned children, mouse entry points, scrolling values and notices.
 #pragma once
 
+#include "framework/PDebug.h"
 #include "framework/PList.h"
 #include "framework/PPoint.h"
 #include "framework/PRect.h"
@@ -63,6 +64,16 @@ typedef bool (*UIMouseUpCallback)(UIElement* element, PPoint point, void* cookie
 typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, uint32 transit,
 	PMessage* dragMessage, void* cookie);
 
+// Whether the calling thread may change what element draws: it is in no window (still being
+// built, or taken out), or the thread may change its window's elements (UIWindow::MayChangeElements).
+bool UIElementMayChange(const UIElement* element);
+// Debug check at the start of a change of what an element draws; compiled out in a release build.
+#define UI_VERIFY_MAY_CHANGE(element) P_VERIFY(UIElementMayChange(element))
+// Debug check of an operation that expects its caller to hold the window's hierarchy lock.
+#define UI_VERIFY_HIERARCHY_LOCKED(window) \
+	P_VERIFY((window) == nullptr || !(window)->IsRunning() \
+		|| (window)->IsHierarchyLockedByCurrentThread())
+
 // Threads: the window's native thread delivers the mouse (Handle* entry points) and paints
 // (Draw); the window's looper thread runs message handlers that build and change trees;
 // "MouseDown" threads run presses of elements with UI_FLAG_PRESS_THREAD. The window's hierarchy
@@ -70,7 +81,8 @@ typedef bool (*UIMouseMovedCallback)(UIElement* element, PPoint point, uint32 tr
 // element has a window; Layout and CalcSizeLimits expect their caller to hold it; every other
 // operation takes no lock, and a thread other than the window's own holds the hierarchy lock
 // (UIHierarchyLocker) around changes of what an attached element draws: its geometry,
-// visibility, children, texts and state. Setters of a control's text (UIButton::SetLabel,
+// visibility, children, texts and state; those changes check it in a debug build
+// (UI_VERIFY_MAY_CHANGE). Setters of a control's text (UIButton::SetLabel,
 // UIString::SetText, UITextControl::SetText) take it themselves. MouseDown always
 // runs with the window's looper lock held; MouseUp, MouseMoved and MouseWheel run without it.
 class UIElement {

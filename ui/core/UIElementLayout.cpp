@@ -15,6 +15,7 @@ bool TakesPart(const UIElement* child)
 
 void UIElement::Layout(float width, float height, bool invalidate)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	if (fLayoutMode == UI_LAYOUT_ROW)
 		_LayoutRowOrColumn(width, height, invalidate, true);
 	else if (fLayoutMode == UI_LAYOUT_COLUMN || fLayoutMode == UI_LAYOUT_GRID)

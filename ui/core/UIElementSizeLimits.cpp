@@ -46,6 +46,7 @@ struct AxisAggregate {
 
 void UIElement::CalcSizeLimits(bool recursive)
 {
+	UI_VERIFY_MAY_CHANGE(this);
 	if (fLayoutMode == UI_LAYOUT_NONE) {
 		CalcPreferredSize();
 		return;

@@ -136,6 +136,11 @@ bool UIWindow::LockHierarchyWhileStopping()
 	return fHierarchyLock.Lock();
 }
 
+bool UIWindow::TryLockHierarchy()
+{
+	return fRunningFlag.load() && fHierarchyLock.TryLock();
+}
+
 void UIWindow::UnlockHierarchy()
 {
 	fHierarchyLock.Unlock();
@@ -144,6 +149,16 @@ void UIWindow::UnlockHierarchy()
 bool UIWindow::IsHierarchyLockedByCurrentThread()
 {
 	return fHierarchyLock.IsLockedByCurrentThread();
+}
+
+bool UIWindow::IsWindowThread() const
+{
+	return fNative != nullptr && fNative->IsWindowThread();
+}
+
+bool UIWindow::MayChangeElements()
+{
+	return !fRunningFlag.load() || IsWindowThread() || fHierarchyLock.IsLockedByCurrentThread();
 }
 
 bool UIWindow::Lock()
@@ -341,6 +356,7 @@ void UIWindow::SetChildClip(PRect rect, UIElement* child)
 
 void UIWindow::DrawTree(UIElement* element, PRect clip, PBitmap* bitmap)
 {
+	UI_VERIFY_HIERARCHY_LOCKED(this);
 	if (element == nullptr)
 		return;
 	PRect r = clip & element->Frame();

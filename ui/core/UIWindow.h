@@ -199,8 +199,17 @@ public:
 	// The same lock also while the window stops, when a paint may still be under way: for a
 	// thread that takes its own part (a layer) out of the window as the window closes.
 	bool LockHierarchyWhileStopping();
+	// The hierarchy lock only when it is free or the calling thread holds it already; never
+	// waits. False once the window stopped running.
+	bool TryLockHierarchy();
 	void UnlockHierarchy();
 	bool IsHierarchyLockedByCurrentThread();
+	// Whether the calling thread is the window thread (the native window's).
+	bool IsWindowThread() const;
+	// Whether the calling thread may change what the window's elements draw: the window thread,
+	// a thread that holds the hierarchy lock, or any once the window stopped running (the lock
+	// is refused then). What the debug checks of element changes ask.
+	bool MayChangeElements();
 	// Whether the calling thread holds the looper lock (a handler that waits for a dialog lets
 	// go of it meanwhile).
 	bool IsLockedByCurrentThread() const

@@ -314,6 +314,7 @@ bool UIWindow::DismissTopPopup()
 
 void UIWindow::RenderLayer(int32 index)
 {
+	UI_VERIFY_HIERARCHY_LOCKED(this);
 	UILayer* layer = LayerAt(index);
 	if (layer == nullptr || layer->alpha <= 0 || layer->element == nullptr)
 		return;

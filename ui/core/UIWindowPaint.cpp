@@ -127,6 +127,7 @@ void UIWindow::_BlendBackdrop(const UILayer* layer, int32 sourceX, int32 sourceY
 
 void UIWindow::Composite(PRect rect)
 {
+	UI_VERIFY_HIERARCHY_LOCKED(this);
 	if (!fCompositeNeeded || fBackView == nullptr)
 		return;
 	if (fDirtyRect.IsValid())

@@ -66,7 +66,10 @@ TEST_F(ControllerTest, TwoTextRowsDrawBesideOrBelowAndOnlyInsideTheList)
 {
 	UIList* list = new UIList(PRect(0, 0, 500, 100), "list", 0, nullptr);
 	Window()->RootElement()->AddChild(list);
-	list->ResizeTo(500, 100, false);
+	{
+		UIHierarchyLocker locker(Window());
+		list->ResizeTo(500, 100, false);
+	}
 	UIDoubleStringItem* column = new UIDoubleStringItem("Weight", "0.50", 300);
 	UIDoubleStringItem* lines = new UIDoubleStringItem("Synth", "Vendor", 0);
 	list->AddItem(column);

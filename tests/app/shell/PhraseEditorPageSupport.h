@@ -85,6 +85,14 @@ protected:
 		return panel != nullptr && window != nullptr;
 	}
 
+	// Changes the page's controls as a press does on the window thread: from another thread,
+	// under the hierarchy lock.
+	void Locked(const std::function<void()>& change)
+	{
+		UIHierarchyLocker tree(window);
+		change();
+	}
+
 	// Runs work on the window's looper, holding its lock as its handlers do.
 	void OnLooper(const std::function<void()>& work)
 	{

@@ -522,7 +522,7 @@ TEST_F(PhraseEditorPage, TheNoteRowsShowTheSelectedNote)
 	}
 	// No single note: every row empty and disabled; the length stays as it is shown.
 	OnLooper([&] {
-		panel->LengthSelector()->SetIntValue(7);
+		Locked([&] { panel->LengthSelector()->SetIntValue(7); });
 		panel->UpdateNoteMappingSelectors(-1);
 		EXPECT_EQ(panel->SelectedNoteIndex(), -1);
 		for (UIElement* row : {(UIElement*)panel->NoteKindSelector(),
@@ -558,7 +558,7 @@ TEST_F(PhraseEditorPage, TheNoteRowsWriteTheSelectedNote)
 		ASSERT_EQ(note->fKey, 64);
 		const int32 states = panel->CountUndoStates();
 
-		panel->NoteKindSelector()->SetIntValue(3);
+		Locked([&] { panel->NoteKindSelector()->SetIntValue(3); });
 		PhraseEditorPanel::OnNoteKindChosen(panel->NoteKindSelector(), 0);
 		note = panel->EditedPhrase()->GetEditCopy()->GetEvent(0);
 		EXPECT_NE(note->fFlags & kEventAbsoluteForm, 0u);
@@ -570,7 +570,7 @@ TEST_F(PhraseEditorPage, TheNoteRowsWriteTheSelectedNote)
 		EXPECT_EQ(panel->CountUndoStates(), states + 1);
 
 		// Back to a chord note: the index starts at 0.
-		panel->NoteKindSelector()->SetIntValue(0);
+		Locked([&] { panel->NoteKindSelector()->SetIntValue(0); });
 		PhraseEditorPanel::OnNoteKindChosen(panel->NoteKindSelector(), 0);
 		note = panel->EditedPhrase()->GetEditCopy()->GetEvent(0);
 		EXPECT_NE(note->fFlags & kEventChordForm, 0u);
@@ -578,22 +578,22 @@ TEST_F(PhraseEditorPage, TheNoteRowsWriteTheSelectedNote)
 		EXPECT_EQ(note->fKey, 60);
 
 		// A bass note disables the rows it does not use.
-		panel->NoteKindSelector()->SetIntValue(2);
+		Locked([&] { panel->NoteKindSelector()->SetIntValue(2); });
 		PhraseEditorPanel::OnNoteKindChosen(panel->NoteKindSelector(), 0);
 		EXPECT_FALSE(panel->NoteIndexSelector()->IsEnabled());
 		EXPECT_FALSE(panel->OctaveSelector()->IsEnabled());
 		EXPECT_TRUE(panel->AccentSelector()->IsEnabled());
 
 		// Octave, offset, unit and accent land in their bytes.
-		panel->NoteKindSelector()->SetIntValue(0);
+		Locked([&] { panel->NoteKindSelector()->SetIntValue(0); });
 		PhraseEditorPanel::OnNoteKindChosen(panel->NoteKindSelector(), 0);
-		panel->OctaveSelector()->SetIntValue(1);
+		Locked([&] { panel->OctaveSelector()->SetIntValue(1); });
 		PhraseEditorPanel::OnOctaveChosen(panel->OctaveSelector(), 0);
-		panel->NoteOffsetSelector()->SetIntValue(-2);
+		Locked([&] { panel->NoteOffsetSelector()->SetIntValue(-2); });
 		PhraseEditorPanel::OnNoteOffsetChosen(panel->NoteOffsetSelector(), 0);
-		panel->OffsetUnitSelector()->SetIntValue(1);
+		Locked([&] { panel->OffsetUnitSelector()->SetIntValue(1); });
 		PhraseEditorPanel::OnOffsetUnitChosen(panel->OffsetUnitSelector(), 0);
-		panel->AccentSelector()->SetIntValue(99);
+		Locked([&] { panel->AccentSelector()->SetIntValue(99); });
 		PhraseEditorPanel::OnAccentChosen(panel->AccentSelector(), 0);
 		note = panel->EditedPhrase()->GetEditCopy()->GetEvent(0);
 		EXPECT_EQ(note->fOctave, 1);
@@ -761,14 +761,14 @@ TEST_F(PhraseEditorPage, TheViewOptionsAndTheFirstBeat)
 		EXPECT_EQ(panel->CountUndoStates(), before);
 
 		// Snap and grid go to the piano roll; the length selector sets the phrase's length.
-		panel->SnapSelector()->SetIntValue(32);
+		Locked([&] { panel->SnapSelector()->SetIntValue(32); });
 		PhraseEditorPanel::OnSnapChosen(panel->SnapSelector(), 0);
-		panel->GridSelector()->SetIntValue(170);
+		Locked([&] { panel->GridSelector()->SetIntValue(170); });
 		PhraseEditorPanel::OnGridChosen(panel->GridSelector(), 0);
 		EXPECT_EQ(panel->Element()->SnapTicks(), 32);
 		EXPECT_EQ(panel->Element()->GridTicks(), 170);
 		EXPECT_EQ(panel->Settings().snapTicks, 32);
-		panel->LengthSelector()->SetIntValue(6);
+		Locked([&] { panel->LengthSelector()->SetIntValue(6); });
 		PhraseEditorPanel::OnLengthChosen(panel->LengthSelector(), 0);
 		EXPECT_EQ(panel->EditedPhrase()->GetLength(), 1536);
 	});
@@ -872,7 +872,7 @@ TEST_F(PhraseEditorPage, ARecordingFromTheMidiInputBecomesTheEditedPhrase)
 		editor->CurrentComposition()->RootUnit()->fTempo = 60.0f;
 		UnlockSongForTest(editor);
 		panel->NameField()->SetText("Kept Name");
-		panel->RecordButton()->SetValue(1);
+		Locked([&] { panel->RecordButton()->SetValue(1); });
 	});
 	const int32 states = panel->CountUndoStates();
 	Send(kPERecordWhat);
@@ -883,7 +883,7 @@ TEST_F(PhraseEditorPage, ARecordingFromTheMidiInputBecomesTheEditedPhrase)
 	devices->HandleInput(0x80 | 62u << 8, 2500);
 	devices->HandleInput(0x90 | 65u << 8, 3000);
 	// The second press of the toggle ends the recording at once.
-	OnLooper([&] { panel->RecordButton()->SetValue(0); });
+	OnLooper([&] { Locked([&] { panel->RecordButton()->SetValue(0); }); });
 	Send(kPERecordWhat);
 	EXPECT_FALSE(devices->IsRecording());
 	OnLooper([&] {
@@ -944,7 +944,7 @@ TEST_F(PhraseEditorPage, PreviewsPlayUnderTheirKeysWithTheChosenInstrument)
 		UIMenuField* repeats = panel->RepeatCountField();
 		PhraseEditorPanel::OnPreviewRepeatChosen(repeats, repeats->Menu()->ItemAt(2));
 		EXPECT_EQ(panel->Settings().previewRepeatCount, 3);
-		button->SetValue(1);
+		Locked([&] { button->SetValue(1); });
 	});
 	Send(kPEPreviewWhat);
 	ASSERT_TRUE(previews->IsPlaying(button));

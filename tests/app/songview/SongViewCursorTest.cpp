@@ -259,6 +259,42 @@ TEST(SongViewCursorTest, TheTimelineThreadFollowsTheSongPlayerToItsEnd)
 	engine.ClearSources();
 }
 
+// The timeline thread only reads the player; the window's looper moves the cursor. While a
+// handler holds the looper the cursor stays; once it lets go the cursor goes to where the
+// player is then.
+TEST(SongViewCursorTest, TheCursorMovesOnTheWindowsLooperToTheNewestPosition)
+{
+	WindowedSong shown;
+	SongFixture& song = shown.song;
+	SongView* view = shown.view;
+	AudioRenderer engine;
+	RTSongRenderer player(song.composition.get(), false, false, true);
+	engine.AddSource(&player);
+	view->InstallPlayerCallbacks();
+	player.Start(0, 0, -1, false);
+	ASSERT_TRUE(view->IsFollowingPlayback());
+
+	const int32 block = engine.BlockFrames();
+	std::vector<float> mix((size_t)block * 2);
+	auto renderBeats = [&](int32 beats) {
+		const int32 frames = (int32)song.composition->TickToTime(beats * kBeat);
+		for (int32 rendered = 0; rendered < frames; rendered += block)
+			ASSERT_EQ(engine.RenderOffline(mix.data(), block), P_OK);
+	};
+	ASSERT_TRUE(shown.window->Lock());
+	renderBeats(1);
+	// Several rounds of the timeline thread (every 25 ms) read the player meanwhile.
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	renderBeats(2);
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	EXPECT_EQ(view->TimelinePosition(), 0);
+	shown.window->Unlock();
+	EXPECT_TRUE(WaitUntil([&] { return view->TimelinePosition() >= 3 * kBeat - 16; }));
+	EXPECT_LE(view->TimelinePosition(), 3 * kBeat);
+
+	engine.ClearSources();
+}
+
 TEST(SongViewCursorTest, ReplacingTheCompositionWhilePlayingLeavesTheThreadSafe)
 {
 	WindowedSong shown;

@@ -582,7 +582,7 @@ struct RowMouseFixture : testing::Test {
 		list = new UIList(PRect(0, 0, 200, 200), "list", UI_LIST_DRAG_ROWS | UI_LIST_DROP_TARGET,
 			Record);
 		(*window)->RootElement()->AddChild(list);
-		list->ResizeTo(200, 200, false);
+		window->Locked([&] { list->ResizeTo(200, 200, false); });
 		for (const char* n : {"0", "1", "2", "3", "4", "5"})
 			list->AddItem(new Row(n));
 		list->Relayout(true);

@@ -124,7 +124,7 @@ TEST_F(ButtonFixture, TogglesRadiosAndBlockedPresses)
 	EXPECT_EQ(State(0), 1);
 	EXPECT_TRUE(MouseDown(0));
 	EXPECT_EQ(State(1), 0);
-	toggle->SetValue(5);
+	window.Locked([&] { toggle->SetValue(5); });
 	window.Press(20, 20);
 	window.Release(20, 20);
 	EXPECT_EQ(toggle->Value(), 0);
@@ -156,7 +156,7 @@ TEST_F(ButtonFixture, TogglesRadiosAndBlockedPresses)
 
 	// Inactive: nothing at all.
 	toggle->SetStyle(kButtonInactive);
-	toggle->SetValue(0);
+	window.Locked([&] { toggle->SetValue(0); });
 	window.Press(20, 20);
 	window.Release(20, 20);
 	window.Idle();

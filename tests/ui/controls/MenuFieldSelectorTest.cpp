@@ -185,10 +185,12 @@ TEST_F(ControlFixture, SelectorWheelStepsAndAlwaysNotifies)
 {
 	UIMenuSelector* s =
 		Attach(new UIMenuSelector("", "", nullptr, 0xA, nullptr), PRect(10, 10, 150, 34));
-	s->SetIntRange(0, 10, 1, false);
-	s->SetIntValue(9);
 	PMessage change(kChanged);
-	s->SetMessage(&change);
+	window.Locked([&] {
+		s->SetIntRange(0, 10, 1, false);
+		s->SetIntValue(9);
+		s->SetMessage(&change);
+	});
 	PostedMessages posted(window.Get(), kChanged);
 	const PPoint screen = window->ConvertToScreen(InBox(s));
 	auto wheel = [&](int32 delta) {
@@ -372,8 +374,10 @@ struct SelectorDeathTest : ControlFixture {
 	{
 		UIMenuSelector* n = Attach(new UIMenuSelector("Note", "", nullptr, 0xA, SelectorCallback),
 			PRect(10, 50, 200, 74));
-		n->SetIntRange(0, 127, 1, false);
-		n->SetIntValue(60);
+		window.Locked([&] {
+			n->SetIntRange(0, 127, 1, false);
+			n->SetIntValue(60);
+		});
 		const PPoint box = InBox(n);
 		Click(box);
 		window.Press((int32)box.x, (int32)box.y, 1, 2);

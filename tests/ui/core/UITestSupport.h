@@ -137,6 +137,15 @@ public:
 	// The window gone by other means (a quit it handled itself).
 	void Forget() { fWindow = nullptr; }
 
+	// Changes the window's elements from the test's thread as any thread other than the
+	// window's must: under the hierarchy lock.
+	template <typename Change>
+	void Locked(Change change)
+	{
+		UIHierarchyLocker locker(fWindow);
+		change();
+	}
+
 	// The window's layers as they stand, counted under its hierarchy lock.
 	int32 CountLayers()
 	{

@@ -65,12 +65,12 @@ TEST(UIWindowMouse, PressReachesDeepestElementOnWindowThreadUnderLooperLock)
 	EXPECT_EQ(outer->TakeLog(), Log({"down 55,55 b2 c1 m0", "up 55,55"}));
 
 	// A disabled element is passed over by the press hit test.
-	inner->SetEnabled(false);
+	window.Locked([&] { inner->SetEnabled(false); });
 	window.Press(25, 30);
 	window.Release(25, 30);
 	EXPECT_EQ(inner->TakeLog(), Log{});
 	EXPECT_EQ(outer->TakeLog(), Log({"down 25,30 b1 c1 m0", "up 25,30"}));
-	outer->SetEnabled(false);
+	window.Locked([&] { outer->SetEnabled(false); });
 	window.Press(25, 30);
 	window.Release(25, 30);
 	EXPECT_EQ(outer->TakeLog(), Log{});
@@ -282,7 +282,7 @@ TEST(UIWindowMouse, MovesTrackEnteringInsideAndLeaving)
 		Log({"moved 70,10 t2", "moved 71,10 t1", "moved 80,100 t3", "moved 80,20 t2"}));
 
 	// A disabled element still becomes the hovered one but hears only its exit.
-	a->SetEnabled(false);
+	window.Locked([&] { a->SetEnabled(false); });
 	window.Move(10, 10);
 	window.Move(11, 10);
 	window.Move(70, 10);
@@ -309,7 +309,7 @@ TEST(UIWindowMouse, WheelGoesToTheEnabledElementUnderThePointInClientCoordinates
 		window.Native()->WaitUntilIdle();
 		EXPECT_EQ(element->TakeLog(), Log({c.expected}));
 	}
-	element->SetEnabled(false);
+	window.Locked([&] { element->SetEnabled(false); });
 	PlatEvent event;
 	event.type = kPlatEventWheel;
 	event.x = (int32)screen.left + 10;

@@ -108,20 +108,20 @@ TEST(UIWindowServices, TreeChangesInvalidateOnlyOnChangeAndClearTargets)
 	window.Idle();
 	window.Native()->HoldPaints(true);
 
-	hovered->SetEnabled(true);
+	window.Locked([&] { hovered->SetEnabled(true); });
 	EXPECT_FALSE(window->DirtyRect().IsValid());
-	hovered->SetEnabled(false);
+	window.Locked([&] { hovered->SetEnabled(false); });
 	EXPECT_EQ(window->DirtyRect(), PRect(0, 0, 50, 50));
 	window->UpdateNow();
-	hovered->SetEnabled(true);
+	window.Locked([&] { hovered->SetEnabled(true); });
 	window->UpdateNow();
 	EXPECT_FALSE(window->DirtyRect().IsValid());
-	unrelated->SetHideCount(2);
+	window.Locked([&] { unrelated->SetHideCount(2); });
 	EXPECT_EQ(window->DirtyRect(), PRect(100, 100, 120, 120));
 	window->UpdateNow();
-	unrelated->SetHideCount(3);
+	window.Locked([&] { unrelated->SetHideCount(3); });
 	EXPECT_FALSE(window->DirtyRect().IsValid());
-	unrelated->SetHideCount(0);
+	window.Locked([&] { unrelated->SetHideCount(0); });
 	window->UpdateNow();
 	window.Native()->HoldPaints(false);
 

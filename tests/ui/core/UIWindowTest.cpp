@@ -357,7 +357,7 @@ TEST(UIWindowGeometry, RelayoutSizesTheWindowToTheRootWithinTheScreen)
 
 	window->EnableUpdates(false, false, false);
 	column->SetSizing(300, -1, 100, -1, 0, 0);
-	column->ChildAt(0)->ResizeTo(200, 150, false);
+	window.Locked([&] { column->ChildAt(0)->ResizeTo(200, 150, false); });
 	window->Relayout(0);
 	EXPECT_EQ(window->ClientRect().Width(), GetScreenFrame().Width());
 	window->EnableUpdates(true, false, false);
