@@ -21,9 +21,9 @@ results=build/test-results
 # others, one at a time, so that a machine busy with the rest cannot make them miss their time.
 # One that fails is run once more, on its own, since a busy machine can still delay a real
 # server; the report names it. The stepped engine's FIFO and the window threads' end are judged
-# against a render or window thread keeping up, and a plug-in scan gives each probe a time limit,
-# so they run there too.
-clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd|SteppedEngine|UIWindowLife|PluginScan|RealClock'
+# against a render or window thread keeping up, and a plug-in scan (the library's too) gives each
+# probe a time limit, so they run there too.
+clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd|SteppedEngine|UIWindowLife|PluginScan|EditorPluginLibrary|RealClock'
 
 # Tests get the environment they assume: no desktop display (the X tests are pointed at the
 # script's own server), and temporary folders inside one of the run's own, removed at the end.

@@ -152,8 +152,11 @@ void SongView::_DrawCellName(PBitmap* target, LaneCell* cell, float x, float y, 
 		colour = fColorBlack.ToARGB();
 	if (live && !final)
 		colour = kLiveChord;
+	// The name is built in a copy: a chord keeps its text in itself, and a render on another
+	// thread may read the song's chord meanwhile.
+	Chord shown(*chord);
 	char* suffix = nullptr;
-	char* name = chord->GetDisplayName(std::max<int32>(0, unit->InheritedChordNaming()),
+	char* name = shown.GetDisplayName(std::max<int32>(0, unit->InheritedChordNaming()),
 		unit->InheritedScale(), true, true, &suffix);
 	if (suffix == nullptr)
 		suffix = name + strlen(name);

@@ -16,6 +16,7 @@
 #include "app/songeditor/ToolbarRows.h"
 #include "composition/Composition.h"
 #include "composition/History.h"
+#include "framework/LooperTestSupport.h"
 #include "support/Wait.h"
 #include "ui/controls/UIMenuSelector.h"
 #include "ui/core/UIWindow.h"
@@ -68,10 +69,14 @@ protected:
 		return modes;
 	}
 
-	// F1 to F4 as the window hands them on; the mode changes on the song editor's looper.
+	// F1 to F4 as the window hands them on, on its looper; the mode changes on the song
+	// editor's looper.
 	bool PressModeKey(int32 mode)
 	{
-		Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + mode, UIModifier::kNone));
+		if (!RunOnLooper(Editor()->Window(), [&] {
+				Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + mode, UIModifier::kNone));
+			}))
+			return false;
 		return WaitUntil([&] { return SongEditor()->Toolbar()->EditingMode() == mode; });
 	}
 
