@@ -136,7 +136,11 @@ TEST(EditorBrowsersJack, APhrasePreviewSoundsOnThePreviewInstrumentAndStopsOnThe
 	const int64 start = capture.Frames();
 	const double before = capture.Level(start - rate / 4, start);
 	OnLooper(editor->Window(), [&] {
-		preview->SetValue(1);
+		{
+			// The press as the window thread makes it, which the looper sees under the tree lock.
+			UIHierarchyLocker locker(editor->Window());
+			preview->SetValue(1);
+		}
 		PMessage press(kPhrasePreview);
 		(void)phrases->MessageReceived(&press);
 	});
