@@ -152,8 +152,8 @@ bool PlacementSpans::Matches(const PList& placements) const
 		return false;
 	PlacementSpans fresh;
 	fresh.Rebuild(placements);
-	return fresh.fSpans == fSpans && fresh.fMembers == fMembers && std::equal(std::begin(fCounts), std::end(fCounts),
-		std::begin(fresh.fCounts));
+	return fresh.fSpans == fSpans && fresh.fMembers == fMembers
+		&& std::equal(std::begin(fCounts), std::end(fCounts), std::begin(fresh.fCounts));
 }
 
 int32 PlacementSpans::CountOfKind(uint8 kind) const

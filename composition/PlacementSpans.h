@@ -16,10 +16,10 @@ class PlacementSpans {
 public:
 	// What makes a placement's edits or its render reach beyond its neighbours.
 	enum {
-		kLinked = 1 << 0,     // a repeat or ghost copy of another placement
-		kFollower = 1 << 1,   // a generator that asks for the first note after it
-		kReaching = 1 << 2,   // a magnet over its neighbours' notes, or a second-pass phrase
-		kMorpher = 1 << 3,    // a phrase morphing from the one before it
+		kLinked = 1 << 0,    // a repeat or ghost copy of another placement
+		kFollower = 1 << 1,  // a generator that asks for the first note after it
+		kReaching = 1 << 2,  // a magnet over its neighbours' notes, or a second-pass phrase
+		kMorpher = 1 << 3,   // a phrase morphing from the one before it
 	};
 
 	// The kinds of one placement as it is now.

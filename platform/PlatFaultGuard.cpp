@@ -27,6 +27,15 @@ void _FaultHandler(int signal, siginfo_t* info, void* context)
 		if (kGuardedSignals[i] != signal)
 			continue;
 		const struct sigaction& previous = sPrevious[i];
+		// The kernel would have put back the default before running a one-shot handler; called
+		// from here it must be done here, or a handler that raises the signal again to end the
+		// process (a crash handler's) comes back here for ever.
+		if ((previous.sa_flags & SA_RESETHAND) != 0) {
+			struct sigaction reset;
+			memset(&reset, 0, sizeof(reset));
+			reset.sa_handler = SIG_DFL;
+			sigaction(signal, &reset, nullptr);
+		}
 		if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
 			previous.sa_sigaction(signal, info, context);
 			return;

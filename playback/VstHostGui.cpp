@@ -439,9 +439,10 @@ void VstHost::Gui::CloseEditorWindow(VstInstance* instance)
 		}
 	}
 	StopEditorThread(instance);
-	{
+	if (instance->fPluginEditorOpen) {
 		PAutoLocker dispatch(&dispatchLock);
 		instance->Dispatch(kVstEffEditClose);
+		instance->fPluginEditorOpen = false;
 	}
 	window->Hide();
 	instance->fEditorWindow = nullptr;
@@ -514,6 +515,10 @@ void VstHost::Gui::StartEditorThread(VstInstance* instance)
 		return;
 	}
 	StopEditorThread(instance);
+	{
+		PAutoLocker dispatch(&dispatchLock);
+		instance->_OpenPluginEditor();
+	}
 	EditorThread* editor = new EditorThread(this, instance);
 	editor->thread = std::make_unique<PThread>("VstEditor", _EditorThreadMain, 10, editor);
 	if (editor->thread->InitCheck() != P_OK) {

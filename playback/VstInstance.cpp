@@ -131,6 +131,7 @@ VstInstance::VstInstance(const char* libraryPath, uint32 loadFlags) :
 	fTimeInfoCallback(nullptr),
 	fStatus(kVstStatusMissing),
 	fEditorWindow(nullptr),
+	fPluginEditorOpen(false),
 	fEffect(nullptr),
 	fOwnerTrack(nullptr),
 	fChunkId(0),
@@ -271,10 +272,20 @@ void VstInstance::_ProbeMidiProgramNames()
 
 void VstInstance::_OpenEditorWindow()
 {
-	PlatEditorWindow* window = PlatEditorWindow::Create("VSTi Editor", 100, 100);
-	if (window == nullptr)
+	fEditorWindow = PlatEditorWindow::Create("VSTi Editor", 100, 100);
+}
+
+// GUI thread, under the dispatch lock, at the window's first showing. The plug-in builds its
+// editor only for a window the user asks for: some leave work of their toolkit behind when an
+// editor closes (a timer over the closed editor's data), which the next instance's idle then
+// runs, so an editor built for every instance at load would end the program once an instance
+// is deleted and another shows its editor.
+void VstInstance::_OpenPluginEditor()
+{
+	PlatEditorWindow* window = fEditorWindow.load();
+	if (window == nullptr || fPluginEditorOpen)
 		return;
-	fEditorWindow = window;
+	fPluginEditorOpen = true;
 	ERect* rect = nullptr;
 	bool ok = _DispatchGuarded(this, kVstEffEditGetRect, 0, 0, &rect)
 		&& _DispatchGuarded(this, kVstEffEditOpen, 0, 0,

@@ -210,6 +210,7 @@ private:
 	void _ReadNames();
 	void _ProbeMidiProgramNames();
 	void _OpenEditorWindow();
+	void _OpenPluginEditor();
 	void _SetMidiBytes(VstMidiEvent* record, const TrackEvent& event, bool blockList) const;
 
 	EventBuffer fBlockList;
@@ -249,6 +250,8 @@ private:
 	PSharedLibrary fLibrary;
 	// Made and destroyed on the GUI thread, looked at from others.
 	std::atomic<PlatEditorWindow*> fEditorWindow;
+	// The plug-in's editor lives inside the window from its first showing (GUI thread only).
+	bool fPluginEditorOpen;
 	AEffect* fEffect;
 	PList fListeners;
 	char fEditorTitle[kVstNameSize];

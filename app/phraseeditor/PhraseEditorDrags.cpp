@@ -83,7 +83,12 @@ struct DrawnNotes {
 	// Where a step's drawing differs, kept apart so that each repaints on its own: the notes
 	// that moved, and for a placement that changed its length its box between the two ends and
 	// its name label along the top.
-	enum { kMovedNotes, kBoxEnds, kLabels, kChangedRects };
+	enum {
+		kMovedNotes,
+		kBoxEnds,
+		kLabels,
+		kChangedRects
+	};
 
 	// What differs between before and now: false when the whole lane may have changed (a
 	// placement moved or changed its number of notes); otherwise the rects, invalid where
@@ -109,8 +114,9 @@ struct DrawnNotes {
 				const PRect boxes = a.box | b.box;
 				const float from = std::min(a.box.right, b.box.right);
 				add(kBoxEnds, PRect(from, boxes.top, boxes.right, boxes.bottom));
-				add(kLabels, PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
-								 boxes.top + kLabelReach));
+				add(kLabels,
+					PRect(boxes.left, boxes.top - kLabelReach, boxes.right,
+						boxes.top + kLabelReach));
 				for (size_t i = 0; i < b.notes.size(); i++) {
 					if (a.notes[i].right >= from || b.notes[i].right >= from)
 						add(kBoxEnds, a.notes[i] | b.notes[i]);

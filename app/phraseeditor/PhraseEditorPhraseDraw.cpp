@@ -484,8 +484,8 @@ void PhraseEditorElement::_DrawNoteBody(PBitmap* target, PlacedPhrase* placement
 		return;
 	// A note wholly outside the clip (a step of a drag repaints only what moved) costs nothing.
 	const PRect clip = target->Bounds();
-	if (b + kClipMargin < clip.top || t - kClipMargin > clip.bottom
-		|| r + kClipMargin < clip.left || l - kClipMargin > clip.right)
+	if (b + kClipMargin < clip.top || t - kClipMargin > clip.bottom || r + kClipMargin < clip.left
+		|| l - kClipMargin > clip.right)
 		return;
 	const uint8 laneByte = note.fEditorMarks[_MarkSet()];
 	const int32 lanes = laneByte >> 4;

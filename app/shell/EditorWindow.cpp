@@ -230,6 +230,10 @@ EditorWindow::~EditorWindow()
 			fMidi->EndRecording();
 		fMidi->StopSync();
 	}
+	// The inspectors' handlers on the context looper ask for the player and the engine: from
+	// here on they find none, and one that found them has ended before they go.
+	fSoundEnding.store(true, std::memory_order_release);
+	Context::WaitForSharedDispatch();
 	if (fAudio != nullptr) {
 		fAudio->CloseDevice();
 		// The host outlives the editor; its processing leaves this engine.

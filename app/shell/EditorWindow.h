@@ -423,7 +423,10 @@ public:
 		int32 velocity) override;
 
 	UITabGroup* MainTabGroup() const { return fTabGroup; }
-	RTSongRenderer* SongPlayer() const { return fPlayer; }
+	RTSongRenderer* SongPlayer() const
+	{
+		return fSoundEnding.load(std::memory_order_acquire) ? nullptr : fPlayer;
+	}
 	// The shared 16 x 16 image of the preview buttons; null before Start.
 	const PBitmap* PreviewButtonImage() override { return fPreviewImage.get(); }
 	// The preview instruments, in the order chord, scale, rhythm, bass.
@@ -632,6 +635,9 @@ private:
 	MidiDevices* fMidi;
 	std::unique_ptr<AudioRenderer> fAudio;
 	RTSongRenderer* fPlayer;
+	// Set once the editor's end lets go of the engine: the inspectors' handlers on the context
+	// looper then find nothing playing.
+	std::atomic<bool> fSoundEnding{false};
 	bool fInstrumentsAttached;
 	Instrument fPreviewInstruments[4];
 	char fSoundFontName[128];

@@ -256,8 +256,8 @@ void EditorWindow::MovePlayCursor(int32 tick)
 
 bool EditorWindow::IsPlaying()
 {
-	if (fAudio == nullptr || fPlayer == nullptr || fAudio->CountSources() < 1
-		|| fAudio->SourceAt(0) != fPlayer)
+	if (fSoundEnding.load(std::memory_order_acquire) || fAudio == nullptr || fPlayer == nullptr
+		|| fAudio->CountSources() < 1 || fAudio->SourceAt(0) != fPlayer)
 		return false;
 	return fPlayer->IsPlaying();
 }

@@ -76,8 +76,7 @@ const Edit kEdits[] = {
 			t->RequestSortAndValidate(true);
 		},
 		false},
-	{"move, the track not told", [](Track* t) { t->PhraseAt(4)->SetPosition(7 * kBar); },
-		false},
+	{"move, the track not told", [](Track* t) { t->PhraseAt(4)->SetPosition(7 * kBar); }, false},
 	{"resize", [](Track* t) { t->PhraseAt(0)->SetCustomLength(2 * kBar + 100); }, false},
 	{"split", [](Track* t) { (void)t->SplitPhrase(t->PhraseAt(3), 3 * kBar + 512); }, false},
 	{"glue",

@@ -632,8 +632,8 @@ TEST(SoundFontManagerTest, ANoteAfterASilentStretchSoundsAsWithoutTheIdle)
 		}
 		EXPECT_EQ(differing, 0) << "first at frame " << first;
 		// The second note sounded, after the stretch.
-		const std::vector<float> after(
-			rendered.stereo.end() - (std::ptrdiff_t)(2 * 48000 * 2), rendered.stereo.end());
+		const std::vector<float> after(rendered.stereo.end() - (std::ptrdiff_t)(2 * 48000 * 2),
+			rendered.stereo.end());
 		EXPECT_GE(FirstLoudFrame(after), 0);
 	}
 }

@@ -94,14 +94,8 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 	ASSERT_NE(instance, nullptr);
 	ASSERT_TRUE(instance->HasEditorWindow());
 	PlatEditorWindow* window = instance->EditorWindow();
-	// Opened inside our window at load, hidden, sized to the plug-in's rectangle.
-	EXPECT_EQ(fPlugin->editorOpens, 1);
-	EXPECT_EQ((uintptr_t)fPlugin->editorParent, window->NativeHandle());
-	int32_t width = 0;
-	int32_t height = 0;
-	ASSERT_TRUE(window->GetClientSize(&width, &height));
-	EXPECT_EQ(width, 320);
-	EXPECT_EQ(height, 240);
+	// The window is made hidden at load; the plug-in's editor waits for its first showing.
+	EXPECT_EQ(fPlugin->editorOpens, 0);
 	EXPECT_FALSE(IsMapped(window));
 
 	PLooper looper("editor listener");
@@ -114,6 +108,14 @@ TEST_F(VstEditorTest, EditorOpensInAnXWindowShowsClosesAndIsDestroyed)
 	ASSERT_EQ(instance->OpenEditor(), 0);
 	ASSERT_TRUE(WaitUntil([&] { return fHost->IsEditorOpen(instance); }));
 	EXPECT_TRUE(WaitUntil([&] { return IsMapped(window); }));
+	// Opened inside our window, sized to the plug-in's rectangle.
+	EXPECT_EQ(fPlugin->editorOpens, 1);
+	EXPECT_EQ((uintptr_t)fPlugin->editorParent, window->NativeHandle());
+	int32_t width = 0;
+	int32_t height = 0;
+	ASSERT_TRUE(window->GetClientSize(&width, &height));
+	EXPECT_EQ(width, 320);
+	EXPECT_EQ(height, 240);
 	char title[128];
 	ASSERT_TRUE(window->GetTitle(title, sizeof(title)));
 	EXPECT_STREQ(title, "Track 1: Test Instrument");
@@ -174,13 +176,14 @@ TEST_F(VstEditorTest, APluginsXErrorHandlerDoesNotOutliveItsCall)
 	VstInstance* instance =
 		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
 	ASSERT_NE(instance, nullptr);
-	ASSERT_EQ(fPlugin->editorOpens, 1);
 	const auto provoke = [&] {
 		XMapWindow(fDisplay, (Window)0x7FFFFFF);
 		XSync(fDisplay, False);
 	};
-	provoke();
 	ASSERT_EQ(instance->OpenEditor(), 0);
+	ASSERT_TRUE(WaitUntil([&] { return fHost->IsEditorOpen(instance); }));
+	ASSERT_EQ(fPlugin->editorOpens, 1);
+	provoke();
 	const int32 idles = fPlugin->editorIdles;
 	ASSERT_TRUE(WaitUntil([&] { return fPlugin->editorIdles > idles + 2; }));
 	provoke();
@@ -205,6 +208,20 @@ TEST_F(VstEditorTest, ProbesAndPluginsWithoutEditorOpenNone)
 	EXPECT_EQ(plain->OpenEditor(), -1);
 	EXPECT_EQ(fPlugin->editorOpens, 0);
 	fHost->ReleaseInstance(plain);
+}
+
+// A plug-in's editor is built for a window the user shows, never for every instance at load: an
+// instance whose editor was never shown is deleted without one (a toolkit may leave a timer of a
+// closed editor behind, for the next instance's idle to run over freed data).
+TEST_F(VstEditorTest, AnEditorNeverShownIsNeverBuilt)
+{
+	VstInstance* instance =
+		fHost->CreateInstance(TestInstrumentPath().c_str(), true, nullptr, 1, true);
+	ASSERT_NE(instance, nullptr);
+	ASSERT_TRUE(instance->HasEditorWindow());
+	fHost->ReleaseInstance(instance);
+	EXPECT_EQ(fPlugin->editorOpens, 0);
+	EXPECT_EQ(fPlugin->editorCloses, 0);
 }
 
 TEST_F(VstEditorTest, CloseEditorDestroysTheWindow)

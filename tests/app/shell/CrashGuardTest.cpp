@@ -7,12 +7,14 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "framework/TempFolder.h"
+#include "platform/PlatFaultGuard.h"
 
 namespace {
 
@@ -32,7 +34,58 @@ int CrashChild(const std::string& folder, bool editorOpen, int signal)
 	return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
+void Nothing(void*)
+{
+}
+
 }  // namespace
+
+// The plug-ins' fault guard, put in place after the crash handler, hands it a fault outside a
+// guarded call as the kernel would: the process ends of the fault, with its note, instead of
+// running the handler again and again.
+TEST(CrashNote, AFaultOutsideAGuardedCallEndsTheProcessWithItsNote)
+{
+	TempFolder folder;
+	const std::string told = folder.Path() + "/stderr.txt";
+	const pid_t child = fork();
+	if (child == 0) {
+		const int output = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (output < 0 || dup2(output, STDERR_FILENO) < 0)
+			_exit(1);
+		InstallCrashHandler(folder.Path().c_str());
+		SetCrashEditorOpen(true);
+		(void)PlatRunGuarded(Nothing, nullptr);
+		raise(SIGSEGV);
+		_exit(0);
+	}
+	ASSERT_GT(child, 0);
+	int status = 0;
+	pid_t ended = 0;
+	for (int i = 0; i < 1000 && ended == 0; i++) {
+		ended = waitpid(child, &status, WNOHANG);
+		if (ended == 0)
+			usleep(10000);
+	}
+	if (ended == 0) {
+		kill(child, SIGKILL);
+		(void)waitpid(child, &status, 0);
+		FAIL() << "the faulting process still ran after 10 s";
+	}
+	ASSERT_TRUE(WIFSIGNALED(status));
+	EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+	CrashNote read;
+	ASSERT_TRUE(TakeCrashNote(folder.Path().c_str(), &read));
+	EXPECT_EQ(read.signal, SIGSEGV);
+	// The handler ran once: one message.
+	std::ifstream file(told);
+	const std::string text((std::istreambuf_iterator<char>(file)),
+		std::istreambuf_iterator<char>());
+	size_t messages = 0;
+	for (size_t at = text.find("Melvanta crashed."); at != std::string::npos;
+		 at = text.find("Melvanta crashed.", at + 1))
+		messages++;
+	EXPECT_EQ(messages, 1u) << text.substr(0, 400);
+}
 
 TEST(CrashNote, TheNextStartReadsWhatTheCrashLeftOnceAndTellsIt)
 {

@@ -300,7 +300,7 @@ TEST_F(EditorDevicesTest, AChordPlayedIntoAUnitIsTheKeysHeldAtTheLastPress)
 		fMidi->HandleInput(ShortMessage(0x90, (uint32)key, 90), -1);
 	for (int32 key = 30; key < 70; key++)
 		fMidi->HandleInput(ShortMessage(0x80, (uint32)key, 0), -1);
-	ASSERT_TRUE(WaitUntil([&] { return !fMidi->IsRecording(); }, 4000));
+	ASSERT_TRUE(WaitUntil([&] { return !fMidi->IsRecording(); }));
 	Dispatch(fEditor, FourCC('s', 'y', 'n', 'c'));
 	EXPECT_TRUE(
 		HasLayerText(fEditor->Window(), "No chord recorded: 40 keys were held, a chord holds 32."));

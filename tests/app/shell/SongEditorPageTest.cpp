@@ -73,9 +73,8 @@ protected:
 	// editor's looper.
 	bool PressModeKey(int32 mode)
 	{
-		if (!RunOnLooper(Editor()->Window(), [&] {
-				Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + mode, UIModifier::kNone));
-			}))
+		if (!RunOnLooper(Editor()->Window(),
+				[&] { Editor()->HandleKeyDown(UIKeyEvent(kKeyF1 + mode, UIModifier::kNone)); }))
 			return false;
 		return WaitUntil([&] { return SongEditor()->Toolbar()->EditingMode() == mode; });
 	}

@@ -55,6 +55,8 @@ TEST(UIElementThreadCheck, TheWindowThreadChangesWithoutTheLock)
 		window.AddRecording(PRect(10, 10, 60, 60), "target", UI_FLAG_MOUSE_DOWN | UI_FLAG_DRAWS);
 	// Whether the press ran on the window thread, and whether it held the hierarchy lock.
 	bool seen[2] = {false, true};
+	// Set as any change of a shown element from this thread is, under the hierarchy lock.
+	ASSERT_TRUE(window.Get()->LockHierarchy());
 	target->SetMouseDownHandler(
 		[](UIElement* element, const UIMouseEvent&, void* cookie) {
 			bool* flags = static_cast<bool*>(cookie);
@@ -65,6 +67,7 @@ TEST(UIElementThreadCheck, TheWindowThreadChangesWithoutTheLock)
 			return true;
 		},
 		seen);
+	window.Get()->UnlockHierarchy();
 	window.Press(20, 20);
 	window.Release(20, 20);
 	window.Idle();
