@@ -147,8 +147,11 @@ public:
 	// Lengths (ticks)
 	int32 GetLength()
 	{
-		if (fSource.Length() > 0)
-			fLength = fSource.Length();
+		// Written only when the source's length changed: a window draws and hit-tests the same
+		// placement from two threads, and both only read it.
+		const int32 source = fSource.Length();
+		if (source > 0 && source != fLength)
+			fLength = source;
 		return fLength;
 	}
 	int32 SetLength(int32 ticks);

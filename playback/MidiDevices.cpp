@@ -583,9 +583,18 @@ void MidiDevices::HandleInput(uint32 message, int64 time)
 		}
 	}
 
+	// A listener may post to a window whose thread waits for the table meanwhile.
+	Listener listeners[kMaxMidiInputListeners];
+	int32 count = 0;
+	{
+		PlatMutexLocker locker(fListenerLock);
+		count = fListenerCount;
+		for (int32 i = 0; i < count; i++)
+			listeners[i] = fListeners[i];
+	}
 	bool consumed = false;
-	for (int32 i = 0; i < fListenerCount; i++) {
-		if (fListeners[i].fCallback != nullptr && fListeners[i].fCallback(fListeners[i].fCookie))
+	for (int32 i = 0; i < count; i++) {
+		if (listeners[i].fCallback != nullptr && listeners[i].fCallback(listeners[i].fCookie))
 			consumed = true;
 	}
 	if (!consumed)
@@ -689,6 +698,7 @@ void MidiDevices::_PlayThroughTo(uint8 status, uint8 data1, uint8 data2)
 
 void MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
 {
+	PlatMutexLocker locker(fListenerLock);
 	for (int32 i = 0; i < fListenerCount; i++) {
 		if (fListeners[i].fCallback == listener && fListeners[i].fCookie == cookie)
 			return;
@@ -706,6 +716,7 @@ void MidiDevices::AddInputListener(MidiInputListener listener, void* cookie)
 
 void MidiDevices::RemoveInputListener(MidiInputListener listener, void* cookie)
 {
+	PlatMutexLocker locker(fListenerLock);
 	for (int32 i = 0; i < fListenerCount; i++) {
 		if (fListeners[i].fCallback == listener && fListeners[i].fCookie == cookie)
 			fListeners[i] = Listener{nullptr, nullptr};

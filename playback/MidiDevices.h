@@ -245,6 +245,8 @@ private:
 
 	uint32 fSyncInfo[2];
 	uint32 fSyncParameters[3];
+	// Guards the listener table; an input thread calls the listeners from a copy, outside it.
+	PlatMutex fListenerLock;
 	int32 fListenerCount;
 	Listener fListeners[kMaxMidiInputListeners];
 	std::atomic<bool> fQuit;

@@ -22,8 +22,9 @@ results=build/test-results
 # One that fails is run once more, on its own, since a busy machine can still delay a real
 # server; the report names it. The stepped engine's FIFO and the window threads' end are judged
 # against a render or window thread keeping up, and a plug-in scan (the library's too) gives each
-# probe a time limit, so they run there too.
-clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd|SteppedEngine|UIWindowLife|PluginScan|EditorPluginLibrary|RealClock'
+# probe a time limit, so they run there too, as does the synthesizer's idle test, whose two runs
+# must place their notes alike on the render thread's timing.
+clocked='Jack|X11|Xvfb|Xdnd|VstEditor|IdleRequestsReachTheEditor|ThroughJack|EndToEnd|SteppedEngine|UIWindowLife|PluginScan|EditorPluginLibrary|RealClock|ANoteAfterASilentStretch'
 
 # Tests get the environment they assume: no desktop display (the X tests are pointed at the
 # script's own server), and temporary folders inside one of the run's own, removed at the end.

@@ -389,6 +389,7 @@ void PhraseEditorElement::_DrawGridLines(PBitmap* target, PRect frame, float lef
 
 void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 {
+	fDrawPass = fOptions & kPEPhraseBoxes;
 	PlacedPhrase* previous = nullptr;
 	PList deferred;
 	// Selected phrases of the song lanes' tracks that show no phrase boxes.
@@ -416,7 +417,7 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 			deferred.AddItem(placement);
 		else {
 			if (boxOnly)
-				fOptions |= kPEBoxPass;
+				fDrawPass |= kPEBoxPass;
 			DrawPhrase(target, placement);
 		}
 		previous = placement;
@@ -432,7 +433,7 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 		Track* track = TrackAt(t);
 		if (track->DisplayOption() == 2)
 			continue;
-		if ((fOptions & kPEPhraseBoxes) == 0) {
+		if ((fDrawPass & kPEPhraseBoxes) == 0) {
 			for (int32 i = 0; i < track->CountPhrases(); i++) {
 				if (onTrack(track->PhraseAt(i)))
 					pass(track->PhraseAt(i), false);
@@ -459,21 +460,21 @@ void PhraseEditorElement::_DrawPhrases(PBitmap* target)
 					deferredNotes.AddItem(placement);
 				continue;
 			}
-			fOptions &= ~(kPEBoxPass | kPEPhraseBoxes);
+			fDrawPass &= ~(kPEBoxPass | kPEPhraseBoxes);
 			DrawPhrase(target, placement);
 		}
-		fOptions |= kPEPhraseBoxes;
-		fOptions &= ~kPEBoxPass;
+		fDrawPass |= kPEPhraseBoxes;
+		fDrawPass &= ~kPEBoxPass;
 	}
 	for (int32 i = 0; i < deferred.CountItems(); i++)
 		DrawPhrase(target, static_cast<PlacedPhrase*>(deferred.ItemAt(i)));
 	if (deferredNotes.CountItems() == 0)
 		return;
-	const uint32 options = fOptions;
-	fOptions &= ~(kPEBoxPass | kPEPhraseBoxes);
+	const uint32 drawPass = fDrawPass;
+	fDrawPass &= ~(kPEBoxPass | kPEPhraseBoxes);
 	for (int32 i = 0; i < deferredNotes.CountItems(); i++)
 		DrawPhrase(target, static_cast<PlacedPhrase*>(deferredNotes.ItemAt(i)));
-	fOptions = options;
+	fDrawPass = drawPass;
 }
 
 // #pragma mark - Envelopes and border

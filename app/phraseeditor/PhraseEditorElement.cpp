@@ -39,6 +39,7 @@ PhraseEditorElement::PhraseEditorElement(uint32 options, int32 editMode) :
 	fResizeRequested(0),
 	fChordEdited(0),
 	fOptions(options),
+	fDrawPass(0),
 	fEditMode(editMode),
 	fShowParameters(0),
 	fShowEnvelope(0),

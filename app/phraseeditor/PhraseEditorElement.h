@@ -519,6 +519,9 @@ private:
 	uint8 fChordEdited;
 	std::unique_ptr<PMessage> fNotifyMessage;
 	uint32 fOptions;
+	// The box pass's own option bits (kPEBoxPass, kPEPhraseBoxes) while Draw runs: the options
+	// stay as they are for the window thread's hit tests meanwhile.
+	uint32 fDrawPass;
 	int32 fEditMode;
 	uint8 fShowParameters;
 	uint8 fShowEnvelope;

@@ -430,7 +430,7 @@ void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placemen
 	}
 	const bool selected = placement->GetMark() != 0;
 	const bool focused = fEditMode == kPEModeSongNotes && placement == fFocusPhrase;
-	if ((fOptions & kPEPhraseBoxes) != 0 || focused
+	if ((fDrawPass & kPEPhraseBoxes) != 0 || focused
 		|| ((fOptions & kPESelectedBoxes) != 0 && selected)) {
 		const uint32 shade = focused ? kFocusShade : (selected ? kSelectedShade : kPhraseShade);
 		FillRect(target, PRect(box.left, box.top, box.right, box.bottom + 1), 1, shade);
@@ -471,7 +471,7 @@ void PhraseEditorElement::_DrawPhraseBox(PBitmap* target, PlacedPhrase* placemen
 			fNameImages.Draw(target, text, PPoint(left, audio ? box.top + 1 : box.top - 12));
 		}
 	}
-	*done = (fOptions & kPEBoxPass) != 0;
+	*done = (fDrawPass & kPEBoxPass) != 0;
 }
 
 void PhraseEditorElement::_DrawNoteBody(PBitmap* target, PlacedPhrase* placement,

@@ -230,8 +230,8 @@ EditorWindow::~EditorWindow()
 			fMidi->EndRecording();
 		fMidi->StopSync();
 	}
-	// The inspectors' handlers on the context looper ask for the player and the engine: from
-	// here on they find none, and one that found them has ended before they go.
+	// The inspectors' handlers on the context looper ask for the player: from here on they find
+	// none and nothing playing, and one that found it has ended before it goes.
 	fSoundEnding.store(true, std::memory_order_release);
 	Context::WaitForSharedDispatch();
 	if (fAudio != nullptr) {

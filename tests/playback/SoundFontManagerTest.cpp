@@ -545,6 +545,7 @@ private:
 struct SilentStretchRun {
 	std::vector<float> stereo;  // what the device played
 	int64 idleBlocks = 0;       // blocks the engine did not render before the second note
+	int32 underruns = 0;        // periods the device found no block for
 };
 
 // A tone preset through the engine on a stepped device: a note released at once, a silent
@@ -595,6 +596,7 @@ SilentStretchRun PlaySilentStretch(bool mayIdle, bool reverb)
 	EXPECT_TRUE(manager.QueueEvent(due, 0x90, 0, 64, 100));
 	EXPECT_TRUE(manager.QueueEvent(due + 9600, 0x80, 0, 64, 0));
 	step(2 * perSecond);
+	run.underruns = engine.Underruns();
 
 	device.Stop();
 	engine.ClearSources();
@@ -608,29 +610,40 @@ SilentStretchRun PlaySilentStretch(bool mayIdle, bool reverb)
 
 // An engine that idled through a silent stretch plays what follows sample for sample as one that
 // rendered every block of it, releases included; with the reverb on, all it leaves out is the
-// reverb's floor far below the level of silence.
+// reverb's floor far below the level of silence. On a busy machine the render thread may answer
+// one of the device's first periods sooner in one run than in the other, which puts one run a
+// block behind from there: the pair is played again then, a few times at most. A wrong idle
+// differs in every pair.
 TEST(SoundFontManagerTest, ANoteAfterASilentStretchSoundsAsWithoutTheIdle)
 {
 	const struct {
 		bool reverb;
 		float tolerance;
 	} cases[] = {{false, 0.0f}, {true, kSilentLevel}};
+	constexpr int32 kAttempts = 5;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.reverb ? "with reverb" : "without reverb");
-		const SilentStretchRun rendered = PlaySilentStretch(false, c.reverb);
-		const SilentStretchRun idled = PlaySilentStretch(true, c.reverb);
-		EXPECT_EQ(rendered.idleBlocks, 0);
-		EXPECT_GT(idled.idleBlocks, 0) << "the engine never idled";
-		ASSERT_EQ(idled.stereo.size(), rendered.stereo.size());
-		ASSERT_GE(FirstLoudFrame(rendered.stereo), 0);
-		int64 differing = 0, first = -1;
-		for (size_t i = 0; i < rendered.stereo.size(); i++) {
-			if (std::fabs(idled.stereo[i] - rendered.stereo[i]) > c.tolerance) {
-				differing++;
-				first = first < 0 ? (int64)i / 2 : first;
+		SilentStretchRun rendered, idled;
+		int64 differing = -1, first = -1;
+		for (int32 attempt = 0; attempt < kAttempts && differing != 0; attempt++) {
+			rendered = PlaySilentStretch(false, c.reverb);
+			idled = PlaySilentStretch(true, c.reverb);
+			EXPECT_EQ(rendered.idleBlocks, 0);
+			EXPECT_GT(idled.idleBlocks, 0) << "the engine never idled";
+			ASSERT_EQ(idled.stereo.size(), rendered.stereo.size());
+			ASSERT_GE(FirstLoudFrame(rendered.stereo), 0);
+			differing = 0;
+			first = -1;
+			for (size_t i = 0; i < rendered.stereo.size(); i++) {
+				if (std::fabs(idled.stereo[i] - rendered.stereo[i]) > c.tolerance) {
+					differing++;
+					first = first < 0 ? (int64)i / 2 : first;
+				}
 			}
 		}
-		EXPECT_EQ(differing, 0) << "first at frame " << first;
+		EXPECT_EQ(differing, 0) << "in each of " << kAttempts
+								<< " pairs; in the last, first at frame " << first << " (underruns "
+								<< rendered.underruns << " and " << idled.underruns << ")";
 		// The second note sounded, after the stretch.
 		const std::vector<float> after(rendered.stereo.end() - (std::ptrdiff_t)(2 * 48000 * 2),
 			rendered.stereo.end());

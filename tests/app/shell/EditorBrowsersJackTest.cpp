@@ -119,7 +119,14 @@ TEST(EditorBrowsersJack, APhrasePreviewSoundsOnThePreviewInstrumentAndStopsOnThe
 	auto* phrases =
 		dynamic_cast<UIPhraseDBLayer*>(editor->RootContext()->FindChildByName("PhraseDB"));
 	ASSERT_NE(phrases, nullptr);
-	ASSERT_TRUE(WaitUntil([&] { return phrases->IsOpen(); }, 5000));
+	// Opened on the window's looper, and looked at there.
+	ASSERT_TRUE(WaitUntil(
+		[&] {
+			bool shown = false;
+			OnLooper(editor->Window(), [&] { shown = phrases->IsOpen(); });
+			return shown;
+		},
+		5000));
 	UIList* list = phrases->BrowserView()->recordList;
 	OnLooper(editor->Window(), [&] {
 		for (int32 i = 0; i < list->CountItems(); i++) {
