@@ -220,9 +220,11 @@ bool UILayerAnimation::Step(void* cookie, int64 elapsed)
 	UIElement* element = layer->element;
 	const UILayerMotion& motion = record->motion;
 	PRect dirty = element->Frame();
-	if (motion.fade) {
+	// The window's paints read the alpha under the tree lock.
+	if (motion.fade && window->LockHierarchy()) {
 		layer->alpha = motion.AlphaAt(elapsed);
 		layer->alphaChange = motion.alphaTo - motion.alphaFrom;
+		window->UnlockHierarchy();
 	}
 	if (motion.move) {
 		const PRect rect = motion.RectAt(elapsed);
@@ -803,20 +805,21 @@ void AnimateLayerAt(UIWindow* window, UILayer* layer, int64 start, int64 duratio
 	animation->deleteElement = deleteElement;
 	{
 		// The layer's state is the window thread's to paint: it changes under "ViewHier", as
-		// the steps change it. The thread starts outside it (its end waits for a step that
-		// waits for "ViewHier").
+		// the steps change it.
 		UIHierarchyLocker locker(window);
 		if (!locker.IsLocked()) {
 			delete animation;
 			return;
 		}
 		layer->animating = true;
-		if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation,
-				layer, UILayerAnimation::Release)
-			== nullptr) {
-			delete animation;
-			return;
-		}
+	}
+	// Outside "ViewHier": the steps take it while the list is held. The thread starts outside
+	// it too (its end waits for a step that waits for "ViewHier").
+	if (record->animations.Add(UILayerAnimation::Step, start, (uint32)duration, animation, layer,
+			UILayerAnimation::Release)
+		== nullptr) {
+		delete animation;
+		return;
 	}
 	StartAnimationThread(record);
 }

@@ -190,10 +190,12 @@ TEST_F(EditorPartsTest, PopupsAreCentredOnWholePixelsAndStartTransparent)
 	UILayer* layer = window->LayerAt(before);
 	const PRect frame = layer->element->Frame();
 	const PRect client = window->ClientRect();
+	// The fade's thread sets it under the lock.
+	const float alpha = layer->alpha;
 	window->UnlockHierarchy();
 	EXPECT_EQ(frame.left, std::floor((client.Width() - frame.Width()) * 0.5f));
 	EXPECT_EQ(frame.top, std::floor((client.Height() - frame.Height()) * 0.5f));
-	EXPECT_LE(layer->alpha, 0.8f);
+	EXPECT_LE(alpha, 0.8f);
 	// The text between two ten-pixel spacers, ten above and below.
 	EXPECT_GT(frame.Width(), 20);
 	EXPECT_GT(frame.Height(), 20);
