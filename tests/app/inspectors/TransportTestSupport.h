@@ -153,7 +153,7 @@ struct TransportFixture {
 	~TransportFixture()
 	{
 		// A test's last message may still be handled on the context looper after what the test
-		// waited for; it ends before the inspectors and the editor go.
+		// waited for; it ends before the panels and the editor go.
 		Context::WaitForSharedDispatch();
 		SetInspectedSongView(nullptr);
 		for (UIInspector* inspector :
