@@ -160,6 +160,10 @@ protected:
 		ASSERT_TRUE(WriteSong(folder + "/default.mvCOMP"));
 		window = fDriver->StartEditor({}, "Untitled - Melvanta");
 		ASSERT_TRUE(window) << fDriver->StandardError();
+		// The first start's greeting fades over the tracks: pictures compared while it fades
+		// would count its change as the test's own.
+		ScreenPicture still;
+		ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, window, &still));
 		ASSERT_TRUE(FindFirstSongCell(*fDriver, window, &cellX, &cellY));
 		history = std::make_unique<HistoryReader>(folder);
 		ASSERT_TRUE(WaitForVersion(*fDriver, window, *history, "Project created", 1, &names))
@@ -203,11 +207,7 @@ TEST_F(SongEditingProgramX11, NotesAreChangedFromTheToolbarAndTheVelocityLaneAnd
 
 	// Note editing: a rubber band from the first bar's empty top-left corner over the bar takes
 	// its four notes, and the Delete key deletes them. Note editing's toolbar takes a line of its
-	// own, which moves the song view down: the view is found again, once the first start's
-	// greeting no longer covers it.
-	ScreenPicture still;
-	ASSERT_TRUE(songviewtest::WaitForGreetingToGo(*fDriver, window, &still));
-	ASSERT_TRUE(FindFirstSongCell(*fDriver, window, &cellX, &cellY));
+	// own, which moves the song view down: the view is found again.
 	const int32 viewTop = cellY;
 	fDriver->Key("F2");
 	ASSERT_TRUE(fDriver->WaitForPicture(
