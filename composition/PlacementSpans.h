@@ -1,9 +1,11 @@
 // The spans of a track's placements in list order: where each starts and ends, the latest end
-// up to each one, the keys it rendered and the ticks its events last took, and how many
-// placements of the kinds whose edits reach past their neighbours the list holds, so that an
-// edit and the render after it look at the placements they touch and not at the track.
+// up to each one, the keys its last pass resolved and those its rendered copy holds, the ticks
+// its events last took, and how many placements of the kinds whose edits reach past their
+// neighbours the list holds, so that an edit, the render after it and the views of the track
+// look at the placements they touch and not at the track.
 #pragma once
 
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -59,6 +61,9 @@ public:
 	// Merges the keys of every placement that starts before to and ends at or after from into
 	// the range, as PlacedPhrase::ExtendKeyRange does one at a time (kNoKeyRecorded: no key yet).
 	void ExtendKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const;
+	// Merges the keys the rendered copies of the placements across [from, to) hold into the
+	// range, as PlacedPhrase::ExtendKeyRangeOf does one at a time.
+	void ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const;
 	int32 CountOfKind(uint8 kind) const;
 
 	// The placement's index in the list the spans were made from, -1 when it is not there.
@@ -75,6 +80,9 @@ private:
 		uint8 fKinds;
 		int16 fLowestKey;
 		int16 fHighestKey;
+		// What PlacedPhrase::ExtendKeyRangeOf gives for the rendered copy alone.
+		int16 fRenderedLowest;
+		int16 fRenderedHighest;
 		int32 fOutputFrom;
 		int32 fOutputTo;
 		int64 fEnd;
@@ -82,14 +90,40 @@ private:
 		bool operator==(const Span& other) const = default;
 	};
 
+	// The keys of a run of spans: the lowest and highest of the last passes (of those that
+	// resolved a key) and of the rendered copies, and how many of the run's passes gave a key
+	// that reads as kNoKeyRecorded, which a merge one at a time treats apart.
+	struct Keys {
+		int16 fPassLowest = INT16_MAX;
+		int16 fPassHighest = INT16_MIN;
+		int16 fRenderedLowest = INT16_MAX;
+		int16 fRenderedHighest = INT16_MIN;
+		int32 fUnrecorded = 0;
+
+		static Keys Of(const Span& span);
+		void Merge(const Keys& other);
+		bool operator==(const Keys& other) const = default;
+	};
+
 	static Span SpanOf(PlacedPhrase* placement);
 	void _Count(uint8 kinds, int32 delta);
 	// The latest ends from index on.
 	void _Accumulate(int32 index);
+	// The tree of keys over the spans: made anew at the first search after a change of the
+	// list, one leaf and its parents after a change of one span.
+	void _BuildKeys() const;
+	void _UpdateKeys(int32 index);
+	// The keys of the spans in [first, last).
+	Keys _KeysOver(int32 first, int32 last) const;
+	void _MergePassKeys(const Span& span, int16* lowest, int16* highest) const;
 
 	std::vector<Span> fSpans;
+	// Leaves at [count, 2 count), each parent over its two children.
+	mutable std::vector<Keys> fKeys;
+	mutable bool fKeysBuilt = false;
 	std::unordered_set<const PlacedPhrase*> fMembers;
-	std::unordered_set<const PlacedPhrase*> fRendered;
+	// Marked since the last Refresh, in the order marked; a placement may be there twice.
+	std::vector<const PlacedPhrase*> fRendered;
 	int32 fCounts[4] = {0, 0, 0, 0};
 	bool fValid = false;
 };

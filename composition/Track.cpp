@@ -805,6 +805,17 @@ bool Track::ArePlacementSpansExact() const
 	return !fSpans.IsValid() || fSpans.Matches(fPhrases);
 }
 
+bool Track::ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest, int16* highest)
+{
+	if (!Lock())
+		return false;
+	const PlacementSpans* spans = _Spans();
+	if (spans != nullptr)
+		spans->ExtendRenderedKeyRange(from, to, lowest, highest);
+	Unlock();
+	return spans != nullptr;
+}
+
 void Track::_PlacementsChanged()
 {
 	fSpans.Forget();

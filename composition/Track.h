@@ -3,7 +3,6 @@
 // it is rendered into.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -352,6 +351,11 @@ public:
 	// exact (equal to spans made anew from the placements, or forgotten until a walk needs them).
 	bool ArePlacementSpansKept() const { return fSpans.IsValid(); }
 	bool ArePlacementSpansExact() const;
+	// Merges the keys the rendered copies of the placements across [from, to) hold into the
+	// range, as PlacedPhrase::ExtendKeyRangeOf does one at a time, without walking them; false
+	// when the spans cannot tell (the list waits for sorting, an edit is changing it), and the
+	// caller walks the placements.
+	bool ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest, int16* highest);
 	// Takes the placement over as the last one and marks the list for sorting.
 	PlacedPhrase* AppendPhrase(PlacedPhrase* placement);
 	void ResetPhraseOverrides();
@@ -435,10 +439,6 @@ public:
 	// they give the same result twice. Off, every unit runs them in full; the tests compare.
 	static void SetUnitPassShortcut(bool enabled) { sUnitPassShortcut = enabled; }
 	void GeneratePhrases(int32 from, int32 to);
-	// Counts the passes that gave placements notes anew (a render that regenerated some, a
-	// GeneratePhrases): a view that shows them compares it with the count it last showed. Any
-	// thread.
-	uint32 NotesPassCount() const { return fNotesPasses.load(std::memory_order_relaxed); }
 	void RenderControllerLanes(int32 from, int32 to, EventBuffer* buffer);
 	// For an audio track: adds its audio phrases for the block into the interleaved stereo mix.
 	// Not the render thread (the player mixes what PublishPlayerEvents handed it).
@@ -585,7 +585,6 @@ private:
 	uint8 fInGroupTrack;
 	int16 fLowestKey;
 	int16 fHighestKey;
-	std::atomic<uint32> fNotesPasses{0};
 	float fMeterLevel;
 	std::unique_ptr<MIDIController> fVelocityLane;
 	PList fEnvelopes;

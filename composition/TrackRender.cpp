@@ -628,8 +628,6 @@ void Track::Render(int32 from, int32 to, EventBuffer* buffer, bool flag)
 		if (spanned)
 			_WidenKeyRangeOver(from, to, unplaced ? &regenerated : nullptr);
 
-		if (regenerated.CountItems() > 0)
-			fNotesPasses.fetch_add(1, std::memory_order_relaxed);
 		_ApplyTrackWideEnvelopes(regenerated);
 		// The player renders these on its real-time thread: their tables of sounding notes
 		// are sized here, on the editor's.
@@ -1025,7 +1023,6 @@ void Track::GeneratePhrases(int32 from, int32 to)
 	// Generating may have given the placements it went over other lengths.
 	if (fSpans.RefreshRange(fPhrases, from, to))
 		fPlacementsChecked = 0;
-	fNotesPasses.fetch_add(1, std::memory_order_relaxed);
 	fUnitResolver.End();
 	Unlock();
 }

@@ -263,12 +263,27 @@ void PhraseEditorElement::UpdateNoteRange()
 	int16 lowest = kNoKeyRecorded;
 	int16 highest = kNoKeyRecorded;
 	// The keys of the copies the element draws: the last pass over a placement may have been
-	// over its other copy (the edit copy's after a render, or the other way round).
-	ForEachShownPhrase(*this, [&](PlacedPhrase* placement, Track*) {
+	// over its other copy (the edit copy's after a render, or the other way round). A track's
+	// spans hold what its rendered copies give, so that a lane of the song looks the range up
+	// instead of walking the whole track; edit copies, which the editors change note by note,
+	// are walked.
+	auto extend = [&](PlacedPhrase* placement) {
 		const int32 position = placement->GetPosition();
 		if (position < fEndTick && position + placement->GetEffectiveLength() > fStartTick)
 			placement->ExtendKeyRangeOf(*ShownCopy(placement), &lowest, &highest);
-	});
+	};
+	if (CountTracks() == 0) {
+		for (int32 i = 0; i < CountPhrases(); i++)
+			extend(PhraseAt(i));
+	}
+	for (int32 t = 0; t < CountTracks(); t++) {
+		Track* track = TrackAt(t);
+		if (!ShowsEditCopies()
+			&& track->ExtendRenderedKeyRange(fStartTick, fEndTick, &lowest, &highest))
+			continue;
+		for (int32 i = 0; i < track->CountPhrases(); i++)
+			extend(track->PhraseAt(i));
+	}
 	if (lowest == kNoKeyRecorded && highest == kNoKeyRecorded) {
 		lowest = 48;
 		highest = 72;

@@ -223,7 +223,12 @@ Phrase* PhraseEditorElement::ShownCopy(PlacedPhrase* placement) const
 {
 	if (placement == nullptr)
 		return nullptr;
-	return EditsTheEditCopy(fEditMode) ? placement->GetEditCopy() : placement->GetRendered();
+	return ShowsEditCopies() ? placement->GetEditCopy() : placement->GetRendered();
+}
+
+bool PhraseEditorElement::ShowsEditCopies() const
+{
+	return EditsTheEditCopy(fEditMode);
 }
 
 // #pragma mark - Overlays, chord and scale

@@ -154,6 +154,7 @@ public:
 	void MarkForRebuild();
 	// The copy of a placement that is shown: the edit copy in modes 2 and 4, else the rendered.
 	Phrase* ShownCopy(PlacedPhrase* placement) const;
+	bool ShowsEditCopies() const;
 
 	// Chord and scale overlays, shaded behind the notes
 	void ClearOverlays();

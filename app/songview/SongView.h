@@ -113,9 +113,6 @@ struct SongViewLane {
 	int32 trackIndex = -1;
 	int32 trackID = 0;
 	int32 itemIndex = -1;
-	// The note passes of the lane's tracks (Track::NotesPassCount, summed over the group
-	// track's) its editor's note range was last fitted to.
-	uint32 fittedPasses = 0;
 };
 
 // What the controller-lane editor draws over the view while the user draws in a lane (window
@@ -426,13 +423,12 @@ private:
 	void _ApplyGroupOptions(PhraseEditorElement* editor);
 	void _ApplySizes(PhraseEditorElement* editor, float noteHeight);
 	void _AddOverlays(PhraseEditorElement* editor, StructureUnit* shown);
-	// Whether the time range, the height or the largest row height changed.
-	bool _RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown);
+	// The time range, the height and the largest row height.
+	void _RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown);
 	// The one fit of a lane editor's note range to the notes it shows, for a build and an
-	// update alike; the passes of the notes it was fitted to.
-	uint32 _NotesPasses(const SongViewLane& lane) const;
+	// update alike.
 	void _FitNoteRange(SongViewLane* lane);
-	void _FinishEditorUpdate(SongViewLane* lane, StructureUnit* shown, bool resized);
+	void _FinishEditorUpdate(SongViewLane* lane, StructureUnit* shown);
 	void _UpdateTrackEditor(SongViewLane* lane, StructureUnit* shown);
 	void _UpdateGroupEditor(SongViewLane* lane, StructureUnit* shown);
 

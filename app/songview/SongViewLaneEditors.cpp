@@ -211,46 +211,29 @@ PhraseEditorElement* SongView::_CreateGroupEditor(StructureUnit* shown)
 
 // #pragma mark - Update
 
-bool SongView::_RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown)
+void SongView::_RefreshSizes(PhraseEditorElement* editor, float noteHeight, StructureUnit* shown)
 {
 	const int32 start = shown != nullptr ? shown->fStart : 0;
 	const int32 end = start + (shown != nullptr ? shown->fLength : 0);
-	const int32 maxZoom = Setting("noteheight2", kDefaultMaxRowHeight);
-	// What the note range follows besides the phrases: the time range, the height, the zoom.
-	const bool changed = editor->StartTick() != start || editor->EndTick() != end
-		|| editor->Frame().Height() != noteHeight || maxZoom != fMaxRowHeight;
 	_ApplySizes(editor, noteHeight);
 	editor->SetTimeRange(start, end);
-	return changed;
-}
-
-uint32 SongView::_NotesPasses(const SongViewLane& lane) const
-{
-	if (lane.editor == nullptr)
-		return 0;
-	uint32 passes = 0;
-	for (int32 i = 0; i < lane.editor->CountTracks(); i++)
-		passes += lane.editor->TrackAt(i)->NotesPassCount();
-	return passes;
 }
 
 void SongView::_FitNoteRange(SongViewLane* lane)
 {
 	lane->editor->UpdateNoteRange();
-	lane->fittedPasses = _NotesPasses(*lane);
 }
 
-void SongView::_FinishEditorUpdate(SongViewLane* lane, StructureUnit* shown, bool resized)
+void SongView::_FinishEditorUpdate(SongViewLane* lane, StructureUnit* shown)
 {
 	if (fStructureChanged) {
 		lane->editor->ClearOverlays();
 		_AddOverlays(lane->editor, shown);
 	}
-	// A lane whose notes, range and size are as they were keeps the note range it has: the
-	// range is what the shown notes' keys give, and only a pass over the notes changes those,
-	// whichever thread's render made it.
-	if (resized || fEditMode == kSongModeNotes || _NotesPasses(*lane) != lane->fittedPasses)
-		_FitNoteRange(lane);
+	// Every lane fits its rows to the notes it shows, as a build does: the placements across
+	// an edit may have come, gone or changed their keys without a pass over any notes (a
+	// removal), and a track's spans give the range without a walk of its placements.
+	_FitNoteRange(lane);
 }
 
 void SongView::_UpdateTrackEditor(SongViewLane* lane, StructureUnit* shown)
@@ -260,20 +243,18 @@ void SongView::_UpdateTrackEditor(SongViewLane* lane, StructureUnit* shown)
 	editor->SetEditMode(_EditorMode());
 	editor->SetColoringMode(track->NoteColouring());
 	editor->SetShowPhraseNames(track->PhraseNames());
-	const bool resized =
-		_RefreshSizes(editor, (float)BoundedLaneHeight(track->Height()) - 1.0f, shown);
+	_RefreshSizes(editor, (float)BoundedLaneHeight(track->Height()) - 1.0f, shown);
 	editor->SetOverlapLaneMode(Setting("overlap", kOverlapLanesStacked));
 	_ApplyTrackOptions(editor, track);
-	_FinishEditorUpdate(lane, shown, resized);
+	_FinishEditorUpdate(lane, shown);
 }
 
 void SongView::_UpdateGroupEditor(SongViewLane* lane, StructureUnit* shown)
 {
 	PhraseEditorElement* editor = lane->editor;
 	editor->SetEditMode(_EditorMode());
-	const bool resized =
-		_RefreshSizes(editor, (float)BoundedLaneHeight(fGroupTrackHeight) - 1.0f, shown);
+	_RefreshSizes(editor, (float)BoundedLaneHeight(fGroupTrackHeight) - 1.0f, shown);
 	editor->SetOverlapLaneMode(Setting("overlap", kOverlapLanesStacked));
 	_ApplyGroupOptions(editor);
-	_FinishEditorUpdate(lane, shown, resized);
+	_FinishEditorUpdate(lane, shown);
 }

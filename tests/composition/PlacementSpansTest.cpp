@@ -52,6 +52,37 @@ PlacedPhrase* WalkedPhraseAt(const Track* track, int32 tick)
 	return nullptr;
 }
 
+// The keys of the rendered copies across windows that start and end inside placements, before
+// and after them, hold none, and merge into a range already holding keys: as a walk of the list
+// merges them one at a time.
+void ExpectRenderedKeysAsAWalk(Track* track)
+{
+	const std::pair<int32, int32> windows[] = {{0, kTrackRangeEnd}, {kBar + 100, 3 * kBar},
+		{2 * kBar, 2 * kBar}, {-kBar, 0}, {3 * kBar + 512, 9 * kBar}, {kBar, kBar + 1},
+		{5 * kBar, 6 * kBar}};
+	for (const auto& [from, to] : windows) {
+		for (const int16 start : {kNoKeyRecorded, (int16)58}) {
+			int16 walkedLowest = start;
+			int16 walkedHighest = start;
+			for (int32 i = 0; i < track->CountPhrases(); i++) {
+				PlacedPhrase* placement = track->PhraseAt(i);
+				const int32 position = placement->GetPosition();
+				if (position < to && position + placement->GetEffectiveLength() > from) {
+					placement->ExtendKeyRangeOf(*placement->GetRendered(), &walkedLowest,
+						&walkedHighest);
+				}
+			}
+			int16 lowest = start;
+			int16 highest = start;
+			// A list out of order leaves the spans unable to tell: the caller walks it then.
+			if (!track->ExtendRenderedKeyRange(from, to, &lowest, &highest))
+				return;
+			EXPECT_EQ(walkedLowest, lowest) << from << " to " << to << " from " << start;
+			EXPECT_EQ(walkedHighest, highest) << from << " to " << to << " from " << start;
+		}
+	}
+}
+
 struct Edit {
 	const char* name;
 	std::function<void(Track*)> apply;
@@ -133,6 +164,7 @@ TEST(PlacementSpansTest, EveryEditLeavesTheSpansEqualToSpansMadeAnew)
 		bool dirty = track->IsDirty();
 		track->Render(0, kTrackRangeEnd, nullptr);
 		EXPECT_TRUE(track->ArePlacementSpansExact());
+		ExpectRenderedKeysAsAWalk(track);
 		if (!dirty)
 			continue;
 		int16 lowest = kNoKeyRecorded;

@@ -21,6 +21,35 @@ std::vector<int32> Kinds(SongView* view)
 	return kinds;
 }
 
+// A note of the second placement lowered by three octaves, its track rendered for the player.
+void LowerAndRenderForThePlayer(Track* track)
+{
+	PlacedPhrase* placement = track->PhraseAt(1);
+	PhraseEvent& lowered = placement->GetPhrase()->Events()[0];
+	lowered.fKey = (int16)(lowered.fKey - 36);
+	lowered.fIndex = (int8)lowered.fKey;
+	track->Invalidate(placement->GetPosition(), placement->GetPosition() + kBar);
+	Composition* composition = dynamic_cast<Composition*>(track->Composition());
+	PAutoLocker render(composition->RenderLocker());
+	track->PrepareWindows();
+}
+
+// As a drag of the song view moves a placement.
+void MovePlacement(Track* track, int32 index, int32 position)
+{
+	PAutoLocker locker(track->Locker());
+	track->PhraseAt(index)->SetPosition(position);
+	track->RequestSortAndValidate(true);
+	track->Invalidate(0, kTrackRangeEnd);
+}
+
+void TransposePlacement(Track* track, int32 index, int32 amount)
+{
+	PlacedPhrase* placement = track->PhraseAt(index);
+	placement->SetTranspose(amount, kTransposeNotes);
+	track->Invalidate(placement->GetPosition(), placement->GetPosition() + kBar);
+}
+
 }  // namespace
 
 TEST(SongViewLanesTest, AnEmptyCompositionHasTheTimelineAndTheMasterTrack)
@@ -319,38 +348,87 @@ TEST(SongViewLanesTest, AnUpdateRefitsTheLanesOfEditedTracksAndResizedLanes)
 	EXPECT_GT(otherLane->Zoom(), otherZoom);
 }
 
-// An update fits a lane's rows as a build does: after a render the view did not make (the
-// editor prepares the player's windows after its edit) and whether or not the structure changed
-// with it.
-TEST(SongViewLanesTest, AnUpdateFitsTheRowsAsABuildDoes)
+// An update shows the lanes a build shows after each kind of edit of a track's placements: the
+// rows its notes fit and the boxes and names of its phrases. The first edits are rendered by the
+// player's windows rather than by the view (the editor prepares those after its edit), with and
+// without a change of the structure; the others take the track's lowest or highest note across
+// the edge of its key range, or move a box within it.
+TEST(SongViewLanesTest, AnUpdateShowsTheLanesABuildShows)
 {
-	for (const bool structureChanged : {false, true}) {
-		SongFixture song(4);
-		Track* track = AddTrackWithPhrases(song.composition.get(), 4);
+	constexpr int32 kBars = 8;
+	// Bar 2 holds the track's lowest note (its last), bar 5 its highest (its first).
+	constexpr int32 kLowest = 2;
+	constexpr int32 kHighest = 5;
+	struct Edit {
+		const char* name;
+		void (*apply)(Track* track);
+		bool structureChanged;
+		bool movesTheRange;
+	};
+	const Edit edits[] = {
+		{"a note lowered below the range", LowerAndRenderForThePlayer, false, true},
+		{"a note lowered, the structure changed", LowerAndRenderForThePlayer, true, true},
+		{"a placement added above the range",
+			[](Track* track) {
+				(void)PlaceNotes(track, 3 * kBar + 512, 512, {{0, 256, 110}}, "High");
+			},
+			false, true},
+		{"the lowest placement removed",
+			[](Track* track) { (void)track->RemovePhrase(track->PhraseAt(kLowest), true, true); },
+			false, true},
+		{"the highest placement moved past the song's end",
+			[](Track* track) { MovePlacement(track, kHighest, (kBars + 4) * kBar); }, false, true},
+		{"a placement moved within the range",
+			[](Track* track) { MovePlacement(track, 3, 3 * kBar + 256); }, false, false},
+		{"the lowest placement shortened before its lowest note",
+			[](Track* track) {
+				PAutoLocker locker(track->Locker());
+				PlacedPhrase* placement = track->PhraseAt(kLowest);
+				(void)placement->SetLength(512);
+				(void)placement->ClipToLength();
+				track->InvalidateAll();
+			},
+			false, true},
+		{"the highest placement transposed down into the range",
+			[](Track* track) { TransposePlacement(track, kHighest, -24); }, false, true},
+		{"a placement transposed above the range",
+			[](Track* track) { TransposePlacement(track, 6, 36); }, false, true},
+	};
+	for (const Edit& edit : edits) {
+		SongFixture song(kBars);
+		Track* track = AddTrackWithPhrases(song.composition.get(), kBars);
+		PhraseEvent* events = track->PhraseAt(kLowest)->GetPhrase()->Events();
+		events[3].fKey = (int16)(events[3].fKey - 24);
+		events[3].fIndex = (int8)events[3].fKey;
+		events = track->PhraseAt(kHighest)->GetPhrase()->Events();
+		events[0].fKey = (int16)(events[0].fKey + 30);
+		events[0].fIndex = (int8)events[0].fKey;
 		song.Show();
-		PlacedPhrase* placement = track->PhraseAt(1);
-		PhraseEvent& lowered = placement->GetPhrase()->Events()[0];
-		lowered.fKey -= 24;
-		lowered.fIndex -= 24;
-		track->Invalidate(placement->GetPosition(), placement->GetPosition() + kBar);
-		{
-			PAutoLocker render(song.composition->RenderLocker());
-			track->PrepareWindows();
-		}
-		if (structureChanged)
+		const PhraseEditorElement* shown = song.view->LaneRecordAt(2)->editor;
+		const int32 bottomBefore = shown->ContentBottomNote();
+		const int32 topBefore = shown->ContentTopNote();
+
+		edit.apply(track);
+		if (edit.structureChanged)
 			song.view->MarkStructureChanged();
 		song.view->Update();
 		const PhraseEditorElement* updated = song.view->LaneRecordAt(2)->editor;
 		const int32 bottom = updated->ContentBottomNote();
 		const int32 top = updated->ContentTopNote();
 		const float zoom = updated->Zoom();
-		EXPECT_EQ(bottom, lowered.fKey - 4) << structureChanged;
+		EXPECT_EQ(bottom != bottomBefore || top != topBefore, edit.movesTheRange) << edit.name;
+		Canvas afterUpdate(640, 360);
+		song.view->DrawView(&afterUpdate.bitmap);
 
 		song.view->Rebuild();
 		const PhraseEditorElement* built = song.view->LaneRecordAt(2)->editor;
-		EXPECT_EQ(built->ContentBottomNote(), bottom) << structureChanged;
-		EXPECT_EQ(built->ContentTopNote(), top) << structureChanged;
-		EXPECT_EQ(built->Zoom(), zoom) << structureChanged;
+		EXPECT_EQ(built->ContentBottomNote(), bottom) << edit.name;
+		EXPECT_EQ(built->ContentTopNote(), top) << edit.name;
+		EXPECT_EQ(built->Zoom(), zoom) << edit.name;
+		Canvas afterBuild(640, 360);
+		song.view->DrawView(&afterBuild.bitmap);
+		EXPECT_TRUE(afterUpdate.pixels == afterBuild.pixels) << edit.name;
+		EXPECT_TRUE(track->ArePlacementSpansExact()) << edit.name;
 	}
 }
 
