@@ -407,6 +407,8 @@ TEST(SongViewLanesTest, AnUpdateShowsTheLanesABuildShows)
 		const PhraseEditorElement* shown = song.view->LaneRecordAt(2)->editor;
 		const int32 bottomBefore = shown->ContentBottomNote();
 		const int32 topBefore = shown->ContentTopNote();
+		Canvas beforeEdit(640, 360);
+		song.view->DrawView(&beforeEdit.bitmap);
 
 		edit.apply(track);
 		if (edit.structureChanged)
@@ -419,6 +421,7 @@ TEST(SongViewLanesTest, AnUpdateShowsTheLanesABuildShows)
 		EXPECT_EQ(bottom != bottomBefore || top != topBefore, edit.movesTheRange) << edit.name;
 		Canvas afterUpdate(640, 360);
 		song.view->DrawView(&afterUpdate.bitmap);
+		EXPECT_FALSE(afterUpdate.pixels == beforeEdit.pixels) << edit.name;
 
 		song.view->Rebuild();
 		const PhraseEditorElement* built = song.view->LaneRecordAt(2)->editor;
