@@ -30,7 +30,7 @@ PlacementSpans::Span PlacementSpans::SpanOf(PlacedPhrase* placement)
 	int32 start = placement->GetPosition();
 	return {start, KindsOf(placement), placement->GetLowestKey(), placement->GetHighestKey(),
 		placement->OutputFrom(), placement->OutputTo(),
-		(int64)start + placement->GetEffectiveLength(), 0};
+		(int64)start + placement->GetEffectiveLength(), 0, 0, 0};
 }
 
 void PlacementSpans::Rebuild(const PList& placements)
@@ -41,13 +41,16 @@ void PlacementSpans::Rebuild(const PList& placements)
 	fMembers.reserve((size_t)placements.CountItems());
 	fRendered.clear();
 	std::fill(std::begin(fCounts), std::end(fCounts), 0);
+	fLowestKeys.clear();
+	fHighestKeys.clear();
+	fBackward = 0;
 	for (int32 i = 0; i < placements.CountItems(); i++) {
 		PlacedPhrase* placement = static_cast<PlacedPhrase*>(placements.ItemAt(i));
 		fSpans.push_back(SpanOf(placement));
 		fMembers.insert(placement);
-		_Count(fSpans.back().fKinds, 1);
+		_Tally(fSpans.back(), 1);
 	}
-	_Accumulate(0);
+	_Aggregate(0, CountItems() - 1);
 	// A placement moved without the list sorted again: searches by position would miss.
 	fValid = std::is_sorted(fSpans.begin(), fSpans.end(),
 		[](const Span& a, const Span& b) { return a.fStart < b.fStart; });
@@ -60,8 +63,8 @@ void PlacementSpans::Insert(int32 index, PlacedPhrase* placement)
 	Span span = SpanOf(placement);
 	fSpans.insert(fSpans.begin() + index, span);
 	fMembers.insert(placement);
-	_Count(span.fKinds, 1);
-	_Accumulate(index);
+	_Tally(span, 1);
+	_Aggregate(index, index);
 }
 
 void PlacementSpans::Remove(int32 index, const PlacedPhrase* placement)
@@ -70,9 +73,9 @@ void PlacementSpans::Remove(int32 index, const PlacedPhrase* placement)
 		return;
 	fMembers.erase(placement);
 	fRendered.erase(placement);
-	_Count(fSpans[(size_t)index].fKinds, -1);
+	_Tally(fSpans[(size_t)index], -1);
 	fSpans.erase(fSpans.begin() + index);
-	_Accumulate(index);
+	_Aggregate(index, index - 1);
 }
 
 void PlacementSpans::MarkRendered(const PlacedPhrase* placement)
@@ -93,12 +96,16 @@ void PlacementSpans::Refresh(const PList& placements)
 			return;
 		}
 		Span& span = fSpans[(size_t)index];
+		_Tally(span, -1);
 		span.fLowestKey = placement->GetLowestKey();
 		span.fHighestKey = placement->GetHighestKey();
 		span.fOutputFrom = placement->OutputFrom();
 		span.fOutputTo = placement->OutputTo();
+		_Tally(span, 1);
+		_Aggregate(index, index);
 	}
-	fRendered.clear();
+	// clear() would sweep every bucket the set grew to over a whole render.
+	fRendered.erase(fRendered.begin(), fRendered.end());
 }
 
 bool PlacementSpans::RefreshRange(const PList& placements, int32 from, int32 to)
@@ -107,6 +114,7 @@ bool PlacementSpans::RefreshRange(const PList& placements, int32 from, int32 to)
 		return false;
 	int32 last = FirstStartingAfter(to);
 	int32 changedFrom = -1;
+	int32 changedTo = -1;
 	for (int32 i = FirstReachingPast((int64)from - 1); i < last; i++) {
 		Span& span = fSpans[(size_t)i];
 		if (span.fEnd < from)
@@ -118,21 +126,37 @@ bool PlacementSpans::RefreshRange(const PList& placements, int32 from, int32 to)
 		}
 		if (now.fEnd == span.fEnd && now.fKinds == span.fKinds)
 			continue;
-		_Count(span.fKinds, -1);
-		_Count(now.fKinds, 1);
+		_Tally(span, -1);
 		span.fEnd = now.fEnd;
 		span.fKinds = now.fKinds;
+		_Tally(span, 1);
 		if (changedFrom < 0)
 			changedFrom = i;
+		changedTo = i;
 	}
 	if (changedFrom < 0)
 		return false;
-	_Accumulate(changedFrom);
+	_Aggregate(changedFrom, changedTo);
 	return true;
 }
 
 void PlacementSpans::ExtendKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const
 {
+	// Every span lies across the range: the lowest and highest keys of them all, unless one
+	// holds the value that means no key, which the walk below takes as it comes.
+	if (!fSpans.empty() && fBackward == 0 && from <= fSpans.front().fStart
+		&& fSpans.back().fStart < to && fLowestKeys.count(kNoKeyRecorded) == 0
+		&& fHighestKeys.count(kNoKeyRecorded) == 0) {
+		if (fLowestKeys.empty())
+			return;
+		int16 low = fLowestKeys.begin()->first;
+		int16 high = fHighestKeys.rbegin()->first;
+		if (*lowest == kNoKeyRecorded || low < *lowest)
+			*lowest = low;
+		if (*highest == kNoKeyRecorded || high > *highest)
+			*highest = high;
+		return;
+	}
 	int32 last = FirstStartingAfter((int64)to - 1);
 	for (int32 i = FirstReachingPast((int64)from - 1); i < last; i++) {
 		const Span& span = fSpans[(size_t)i];
@@ -153,7 +177,9 @@ bool PlacementSpans::Matches(const PList& placements) const
 	PlacementSpans fresh;
 	fresh.Rebuild(placements);
 	return fresh.fSpans == fSpans && fresh.fMembers == fMembers
-		&& std::equal(std::begin(fCounts), std::end(fCounts), std::begin(fresh.fCounts));
+		&& std::equal(std::begin(fCounts), std::end(fCounts), std::begin(fresh.fCounts))
+		&& fresh.fLowestKeys == fLowestKeys && fresh.fHighestKeys == fHighestKeys
+		&& fresh.fBackward == fBackward;
 }
 
 int32 PlacementSpans::CountOfKind(uint8 kind) const
@@ -193,19 +219,71 @@ int32 PlacementSpans::FirstStartingAfter(int64 tick) const
 	return (int32)(found - fSpans.begin());
 }
 
-void PlacementSpans::_Count(uint8 kinds, int32 delta)
+int32 PlacementSpans::FirstOutputPast(int32 tick) const
 {
-	for (int32 bit = 0; bit < 4; bit++) {
-		if ((kinds & (1 << bit)) != 0)
-			fCounts[bit] += delta;
-	}
+	auto found = std::upper_bound(fSpans.begin(), fSpans.end(), tick,
+		[](int32 value, const Span& span) { return value < span.fOutputReach; });
+	return (int32)(found - fSpans.begin());
 }
 
-void PlacementSpans::_Accumulate(int32 index)
+int32 PlacementSpans::FirstOutputFrom(int32 tick) const
 {
-	int64 latest = index > 0 ? fSpans[(size_t)index - 1].fLatestEnd : INT64_MIN;
-	for (size_t i = (size_t)index; i < fSpans.size(); i++) {
-		latest = std::max(latest, fSpans[i].fEnd);
-		fSpans[i].fLatestEnd = latest;
+	auto found = std::lower_bound(fSpans.begin(), fSpans.end(), tick,
+		[](const Span& span, int32 value) { return span.fOutputFloor < value; });
+	return (int32)(found - fSpans.begin());
+}
+
+namespace {
+
+void CountKey(std::map<int16, int32>* keys, int16 key, int32 delta)
+{
+	auto found = keys->try_emplace(key, 0).first;
+	found->second += delta;
+	if (found->second == 0)
+		keys->erase(found);
+}
+
+}  // namespace
+
+void PlacementSpans::_Tally(const Span& span, int32 delta)
+{
+	for (int32 bit = 0; bit < 4; bit++) {
+		if ((span.fKinds & (1 << bit)) != 0)
+			fCounts[bit] += delta;
+	}
+	if (span.fLowestKey <= span.fHighestKey) {
+		CountKey(&fLowestKeys, span.fLowestKey, delta);
+		CountKey(&fHighestKeys, span.fHighestKey, delta);
+	}
+	if (span.fEnd < span.fStart)
+		fBackward += delta;
+}
+
+void PlacementSpans::_Aggregate(int32 first, int32 last)
+{
+	// Past the changed spans, a span whose running values stay as they were leaves those after
+	// it (before it, going back) as they were too.
+	const int32 count = CountItems();
+	for (int32 i = std::max(first, 0); i < count; i++) {
+		Span& span = fSpans[(size_t)i];
+		int64 latest = i > 0 ? fSpans[(size_t)i - 1].fLatestEnd : INT64_MIN;
+		int32 reach = i > 0 ? fSpans[(size_t)i - 1].fOutputReach : INT32_MIN;
+		latest = std::max(latest, span.fEnd);
+		// A placement that wrote nothing reaches nowhere.
+		if (span.fOutputFrom < span.fOutputTo)
+			reach = std::max(reach, span.fOutputTo);
+		if (i > last && latest == span.fLatestEnd && reach == span.fOutputReach)
+			break;
+		span.fLatestEnd = latest;
+		span.fOutputReach = reach;
+	}
+	for (int32 i = std::min(last, count - 1); i >= 0; i--) {
+		Span& span = fSpans[(size_t)i];
+		int32 floor = i + 1 < count ? fSpans[(size_t)i + 1].fOutputFloor : INT32_MAX;
+		if (span.fOutputFrom < span.fOutputTo)
+			floor = std::min(floor, span.fOutputFrom);
+		if (i < first && floor == span.fOutputFloor)
+			break;
+		span.fOutputFloor = floor;
 	}
 }
