@@ -120,19 +120,48 @@ run_tests() {
   run_ctest "$name" "$build" -j "$jobs" -E "$clocked"
   step "$name: the tests on real servers and clocks, one at a time"
   # Under the thread sanitizer the program's own sessions on the real servers would take over an
-  # hour one at a time: the address sanitizer's run has them, this one the program's other tests.
+  # hour one at a time: they run in lanes of their own after the others (run_sessions).
   local only_libraries=()
   [ "$name" = tsan ] && only_libraries=(-LE '^app_')
   run_ctest "$name-clocked" "$build" -j 1 -R "$clocked" "${only_libraries[@]}"
-  local again
-  again=$(python3 tools/test_report.py failed "$results/$name-clocked.xml")
-  if [ -n "$again" ]; then
-    echo "$name-clocked: running again, each on its own: $(echo $again)"
-    local regex
-    regex="^($(printf '%s\n' $again | sed 's/[.[\*^$()+?{|]/\\&/g' | paste -sd '|'))\$"
-    run_ctest "$name-clocked.rerun" "$build" -j 1 -R "$regex"
-  fi
+  run_again "$name-clocked" "$build"
+  [ "$name" = tsan ] && run_sessions "$name" "$build"
   ctest_prefix=()
+}
+
+# The tests of a run that failed, once more, each on its own: <run name> <build folder>.
+run_again() {
+  local name=$1 build=$2 again
+  again=$(python3 tools/test_report.py failed "$results/$name.xml")
+  [ -n "$again" ] || return 0
+  echo "$name: running again, each on its own: $(echo $again)"
+  local regex
+  regex="^($(printf '%s\n' $again | sed 's/[.[\*^$()+?{|]/\\&/g' | paste -sd '|'))\$"
+  run_ctest "$name.rerun" "$build" -j 1 -R "$regex"
+}
+
+# The program's own sessions on the real servers, in lanes side by side, each lane with servers
+# of its own (tools/test-lanes.sh): a quarter as many lanes as jobs, one to three. Those that
+# failed run once more, each on its own, on the script's servers.
+run_sessions() {
+  local name=$1 build=$2 lanes=$((jobs / 4))
+  [ "$lanes" -ge 1 ] || lanes=1
+  [ "$lanes" -le 3 ] || lanes=3
+  local folder="$results/$name-sessions.lanes" list="$results/$name-sessions.names"
+  step "$name: the program's sessions on real servers, in $lanes lanes with servers of their own"
+  ctest --test-dir "$build" -N -R "$clocked" -L '^app_' | sed -n 's/^ *Test *#[0-9]*: //p' >"$list"
+  rm -rf "$folder"
+  in_group "${ctest_prefix[@]}" tools/test-lanes.sh "$lanes" "$build" "$folder" "$list"
+  local parts=() i
+  for i in $(seq 0 $(($(wc -l <"$list") - 1))); do
+    [ -s "$folder/$i.xml" ] && parts+=("$folder/$i.xml")
+  done
+  python3 tools/test_report.py merge "$results/$name-sessions.xml" "${parts[@]}"
+  if [ "${#parts[@]}" -ne "$(wc -l <"$list")" ]; then
+    failed "$(($(wc -l <"$list") - ${#parts[@]})) of the $name sessions left no result (see $folder)"
+  fi
+  python3 tools/test_report.py counts "$results/$name-sessions.xml" | sed "s|^|$name-sessions: |;s|$| (logs: $folder)|"
+  run_again "$name-sessions" "$build"
 }
 
 # A build: <name> <folder> <cmake options...>; false when it failed.

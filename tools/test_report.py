@@ -4,6 +4,7 @@
     test_report.py counts <junit>             how many tests passed, were skipped and failed
     test_report.py failed <junit>             names of the tests that failed, one a line
     test_report.py report <results-folder> <time>   what the runs came to, and the verdict line
+    test_report.py merge <junit> <junit>...   one JUnit file of the tests of the others
 
 A results folder holds, for each run, <run>.xml and, when failed tests of it were run again,
 <run>.rerun.xml, plus steps.txt: one line per other step, "ok<TAB>text", "fail<TAB>text" or
@@ -133,6 +134,22 @@ def report(folder):
     return verdict, 1 if failed else 0
 
 
+def merge(out, paths):
+    """The test cases of the files, in their order, as one suite written to out."""
+    suite = ElementTree.Element("testsuite", name="merged")
+    for path in paths:
+        if not os.path.exists(path):
+            continue
+        try:
+            root = ElementTree.parse(path).getroot()
+        except ElementTree.ParseError:
+            continue
+        for case in root.iter("testcase"):
+            suite.append(case)
+    suite.set("tests", str(len(suite)))
+    ElementTree.ElementTree(suite).write(out, encoding="utf-8", xml_declaration=True)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "counts":
         outcomes = collections.Counter(outcome for _, outcome, _ in read(sys.argv[2]))
@@ -143,6 +160,9 @@ def main():
         for name, outcome, _ in read(sys.argv[2]):
             if outcome == "fail":
                 print(name)
+        return 0
+    if len(sys.argv) >= 3 and sys.argv[1] == "merge":
+        merge(sys.argv[2], sys.argv[3:])
         return 0
     if len(sys.argv) == 4 and sys.argv[1] == "report":
         verdict, status = report(sys.argv[2])

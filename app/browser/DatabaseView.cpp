@@ -256,11 +256,20 @@ DatabaseView::~DatabaseView()
 		delete row;
 }
 
+UIWindow* ViewWindow(const DatabaseView* view)
+{
+	if (view == nullptr)
+		return nullptr;
+	UIWindow* shown = view->recordList != nullptr ? view->recordList->Window() : nullptr;
+	return shown != nullptr ? shown : view->window;
+}
+
 void DatabaseView::RefillRecords(Database*)
 {
 	// The database tells its views on the thread that changed it: the list is changed only
-	// under its window's looper lock (re-entrant, so the window's own threads pass at once).
-	UIWindow* shown = recordList != nullptr ? recordList->Window() : nullptr;
+	// under its window's looper lock (re-entrant, so the window's own threads pass at once),
+	// also while its panel is closed, since the window thread may be opening it.
+	UIWindow* shown = ViewWindow(this);
 	if (shown != nullptr && !shown->Lock())
 		return;
 	FillRecordList(this);

@@ -186,6 +186,9 @@ void ViewCaption(const DatabaseView* view, char* text, size_t size);
 // #pragma mark - the record list (DatabaseViewFill.cpp)
 
 void FillRecordList(DatabaseView* view);
+// The window whose locks guard the view: the one its list is shown in, else the one it was made
+// for (a closed panel's list is in no window, but that window's thread opens it).
+UIWindow* ViewWindow(const DatabaseView* view);
 int32 CompareSortKeys(const char* a, const char* b);
 int32 CompareSortKeysNoCase(const char* a, const char* b);
 void BlankSlashes(char* text);

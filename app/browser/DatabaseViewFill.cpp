@@ -868,10 +868,10 @@ void FillRecordList(DatabaseView* view)
 	if (view == nullptr || view->recordList == nullptr || view->database == nullptr)
 		return;
 	UIList* list = view->recordList;
-	UIWindow* window = list->Window();
 	// The list changes under the hierarchy lock, which keeps the window from painting it half
-	// built; updates stay off until it is whole.
-	UIHierarchyLocker locker(window);
+	// built (or opening its closed panel while it is rebuilt); updates stay off until it is whole.
+	UIHierarchyLocker locker(ViewWindow(view));
+	UIWindow* window = list->Window();
 	if (window != nullptr)
 		window->EnableUpdates(false, false, true);
 

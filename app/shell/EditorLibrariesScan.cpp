@@ -74,7 +74,13 @@ void EditorLibraries::StartPluginHost()
 	// After an earlier editor ended, the host's threads start again.
 	(void)host->Start();
 	host->AttachToEngine(fEditor.AudioEngine());
+	// The window is up by now: its thread may be reading the instruments (a song it opens)
+	// while the plug-ins' instruments join the database.
+	UIWindow* window = fEditor.Window();
+	const bool locked = window != nullptr && window->Lock();
 	host->RegisterInstrumentFiles();
+	if (locked)
+		window->Unlock();
 }
 
 void EditorLibraries::StartPluginLibrary()

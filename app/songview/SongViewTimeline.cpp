@@ -219,15 +219,19 @@ void SongView::DragTimelineEnd(SongViewLane* lane)
 			continue;
 		// The song keeps one beat at least: it never becomes empty or negative.
 		length = std::max(SnapTickNearest(offset, kBeatTicks), kBeatTicks);
-		SongViewLane* timeline = LaneRecordAt(laneIndex);
-		if (timeline == nullptr)
-			break;
-		timeline->lengthTicks = length;
-		const int32 shown = std::max(raw - startTick, kBeatTicks);
-		const int32 inBeat = ((raw % kBeatTicks) + kBeatTicks) % kBeatTicks;
-		timeline->width =
-			(inBeat < 64 || inBeat > 192 ? TicksToPixels(length) : TicksToPixels(shown))
-			+ kLaneIndent;
+		{
+			// The animation thread may be drawing the lanes meanwhile.
+			UIHierarchyLocker locker(Window());
+			SongViewLane* timeline = LaneRecordAt(laneIndex);
+			if (timeline == nullptr)
+				break;
+			timeline->lengthTicks = length;
+			const int32 shown = std::max(raw - startTick, kBeatTicks);
+			const int32 inBeat = ((raw % kBeatTicks) + kBeatTicks) % kBeatTicks;
+			timeline->width =
+				(inBeat < 64 || inBeat > 192 ? TicksToPixels(length) : TicksToPixels(shown))
+				+ kLaneIndent;
+		}
 		_RepaintNow();
 		last = raw;
 	}
@@ -311,40 +315,44 @@ void SongView::DragTrackHeight(SongViewLane* lane, bool zoom, bool height)
 		if (at != last) {
 			last = at;
 			SongEdit edit(0, Window());
-			SongViewLane* current = LaneRecordAt(laneIndex);
-			if (!edit.IsOpen() || current == nullptr)
-				break;
-			if (zoom) {
-				const int32 width = startWidth * (100 + (int32)(at.x - press.x)) / 100;
-				fBeatWidth = std::clamp(width, kMinBeatWidth, kMaxBeatWidth);
-			}
-			if (height) {
-				const int32 size =
-					BoundedLaneHeight(std::max(startHeight + (int32)(at.y - press.y), 16));
-				switch (current->kind) {
-					case kLaneTrack:
-						if (current->track != nullptr
-							&& current->track->Kind() != kTrackKindPercussion)
-							current->track->SetHeight(size);
-						break;
-					case kLaneEnvelope:
-						if (current->envelope != nullptr && current->paramIndex >= 0
-							&& current->paramIndex < kModificatorMaxParams) {
-							current->envelope->fParams[current->paramIndex].fLaneHeight = size;
-							edit.MarkChanged();
-						}
-						break;
-					case kLaneController:
-						if (current->controller != nullptr) {
-							current->controller->fDefinition.fLaneHeight = size;
-							edit.MarkChanged();
-						}
-						break;
-					case kLaneGroupTrack:
-						fGroupTrackHeight = size;
-						break;
-					default:
-						break;
+			{
+				// Under the hierarchy lock: the animation thread may be drawing the lanes.
+				UIHierarchyLocker locker(Window());
+				SongViewLane* current = LaneRecordAt(laneIndex);
+				if (!edit.IsOpen() || current == nullptr)
+					break;
+				if (zoom) {
+					const int32 width = startWidth * (100 + (int32)(at.x - press.x)) / 100;
+					fBeatWidth = std::clamp(width, kMinBeatWidth, kMaxBeatWidth);
+				}
+				if (height) {
+					const int32 size =
+						BoundedLaneHeight(std::max(startHeight + (int32)(at.y - press.y), 16));
+					switch (current->kind) {
+						case kLaneTrack:
+							if (current->track != nullptr
+								&& current->track->Kind() != kTrackKindPercussion)
+								current->track->SetHeight(size);
+							break;
+						case kLaneEnvelope:
+							if (current->envelope != nullptr && current->paramIndex >= 0
+								&& current->paramIndex < kModificatorMaxParams) {
+								current->envelope->fParams[current->paramIndex].fLaneHeight = size;
+								edit.MarkChanged();
+							}
+							break;
+						case kLaneController:
+							if (current->controller != nullptr) {
+								current->controller->fDefinition.fLaneHeight = size;
+								edit.MarkChanged();
+							}
+							break;
+						case kLaneGroupTrack:
+							fGroupTrackHeight = size;
+							break;
+						default:
+							break;
+					}
 				}
 			}
 			Update();

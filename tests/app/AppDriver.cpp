@@ -26,6 +26,7 @@
 #include <X11/keysym.h>
 
 #include "platform/X11InputLock.h"
+#include "support/Wait.h"
 #include "support/X11Idle.h"
 
 extern char** environ;
@@ -164,6 +165,7 @@ AppDriver::~AppDriver()
 		kill(fPid, SIGKILL);
 		(void)WaitForExit(10000);
 	}
+	_ExpectNoRaceReport();
 	fInput.reset();
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
@@ -192,10 +194,25 @@ void AppDriver::SetEnvironment(const std::string& name, const char* value)
 		fUnset.push_back(name);
 }
 
+// A race the thread sanitizer found in the program ends it (halt_on_error) with the report on
+// its standard error, where the test would otherwise see only a program that stopped answering.
+void AppDriver::_ExpectNoRaceReport() const
+{
+	const std::string text = StandardError();
+	const size_t report = text.find("WARNING: ThreadSanitizer");
+	if (report == std::string::npos)
+		return;
+	const size_t end = text.find("SUMMARY: ThreadSanitizer", report);
+	ADD_FAILURE() << "the program's thread sanitizer reported:\n"
+				  << text.substr(report, end == std::string::npos ? 8000 : end - report + 200);
+}
+
 bool AppDriver::Start(const std::vector<std::string>& arguments)
 {
 	if (fHome.empty() || ProgramPath().empty())
 		return false;
+	// The last start's standard error is written over.
+	_ExpectNoRaceReport();
 	std::vector<std::string> environment;
 	// The user's own folders never reach the program: it sees only its private home.
 	const std::vector<std::string> dropped = {"HOME", "DISPLAY", "MELVANTA_HOME", "XDG_DATA_HOME",
@@ -288,7 +305,7 @@ bool AppDriver::IsRunning()
 
 bool AppDriver::WaitForExit(int32_t timeoutMs)
 {
-	const double end = MonotonicMilliseconds() + timeoutMs;
+	const double end = MonotonicMilliseconds() + (double)timeoutMs * kWaitScale;
 	while (IsRunning()) {
 		if (MonotonicMilliseconds() > end)
 			return false;
@@ -393,7 +410,7 @@ AppWindow AppDriver::StartEditor(const std::vector<std::string>& arguments,
 
 AppWindow AppDriver::WaitForWindow(const char* name, int32_t timeoutMs)
 {
-	const double end = MonotonicMilliseconds() + timeoutMs;
+	const double end = MonotonicMilliseconds() + (double)timeoutMs * kWaitScale;
 	for (;;) {
 		AppWindow window = FindWindow(name);
 		if (window || MonotonicMilliseconds() > end || !IsRunning())
@@ -450,7 +467,7 @@ std::string AppDriver::WindowTitle(const AppWindow& window)
 
 bool AppDriver::WaitForTitle(const AppWindow& window, const std::string& part, int32_t timeoutMs)
 {
-	const double end = MonotonicMilliseconds() + timeoutMs;
+	const double end = MonotonicMilliseconds() + (double)timeoutMs * kWaitScale;
 	while (WindowTitle(window).find(part) == std::string::npos) {
 		if (MonotonicMilliseconds() > end)
 			return false;
@@ -769,7 +786,7 @@ uint32_t AppDriver::PixelAt(const AppWindow& window, int32_t x, int32_t y)
 bool AppDriver::WaitForPicture(const AppWindow& window,
 	const std::function<bool(const ScreenPicture&)>& test, int32_t timeoutMs, ScreenPicture* last)
 {
-	const double end = MonotonicMilliseconds() + timeoutMs;
+	const double end = MonotonicMilliseconds() + (double)timeoutMs * kWaitScale;
 	for (;;) {
 		ScreenPicture picture = Capture(window);
 		const bool passed = picture.width > 0 && test(picture);

@@ -3,7 +3,8 @@
 // the test names plug-in folders), on the test services' X server and JACK server,
 // finds its windows by name, types and clicks through XTest, captures the screen and writes it
 // as PNG, closes the window as a window manager would, crashes it with a signal, and stops it.
-// Every app test that starts the program uses this driver.
+// Every app test that starts the program uses this driver. Its waits' deadlines are kWaitScale
+// times longer under the thread sanitizer (support/Wait.h).
 #pragma once
 
 #include <cstdint>
@@ -169,6 +170,7 @@ public:
 	static std::string ProgramPath();
 
 private:
+	void _ExpectNoRaceReport() const;
 	std::vector<unsigned long> _ProgramWindows();
 	void _Flush();
 	void _Settle();

@@ -33,18 +33,18 @@ public:
 	}
 	PlatJackClient& Client() { return fClient; }
 	// Connects the input to the first output of the program under test, trying each client name
-	// it may have taken (its MIDI input may have taken "Melvanta" first) for up to two seconds;
-	// false when none answers.
+	// it may have taken (its MIDI input may have taken "Melvanta" first) until one answers, for
+	// up to the wait's deadline; false when none answers.
 	bool ConnectToProgram()
 	{
-		for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
-			const std::string port = std::string(client) + ":out_1";
-			if (WaitUntil(
-					[&] { return fClient.Connect(port.c_str(), fClient.InputPortName(0)) == 0; },
-					2000))
-				return true;
-		}
-		return false;
+		return WaitUntil([&] {
+			for (const char* client : {"Melvanta", "Melvanta-01", "Melvanta-02"}) {
+				const std::string port = std::string(client) + ":out_1";
+				if (fClient.Connect(port.c_str(), fClient.InputPortName(0)) == 0)
+					return true;
+			}
+			return false;
+		});
 	}
 	int64 Frames() const { return fWritten.load(); }
 	// The captured frame that the server's frame time names; -1 when it fell in no cycle

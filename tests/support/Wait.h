@@ -15,11 +15,20 @@
 // never reaches it.
 constexpr int32_t kWaitDeadlineMs = 10000;
 
+// Under the thread sanitizer everything runs several times slower: the deadlines, which only end
+// a broken run, are that many times longer there (what must hold for a time is not).
+#ifdef __SANITIZE_THREAD__
+constexpr int32_t kWaitScale = 4;
+#else
+constexpr int32_t kWaitScale = 1;
+#endif
+
 // Success once the condition holds; a failure once the deadline passed with it still false.
 inline testing::AssertionResult WaitUntil(const std::function<bool()>& condition,
 	int32_t milliseconds = kWaitDeadlineMs)
 {
 	using Clock = std::chrono::steady_clock;
+	milliseconds *= kWaitScale;
 	const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
 	// Quick looks first, for what is nearly done; then no more than one every 10 ms.
 	std::chrono::microseconds step(250);

@@ -950,7 +950,8 @@ TEST_F(BrowsersProgramX11, TheInstrumentBrowsersGroupingByCategoryIsKeptAcrossAR
 	ASSERT_TRUE(window);
 	const std::vector<int32> byGroup = OpenInstrumentBrowser(driver, window, buttons);
 	ASSERT_GE(byGroup.size(), 2u) << driver.Capture(window).WritePng(
-		PicturePath("program-instruments-missing.png"));
+		PicturePath("program-instruments-missing.png"))
+								  << driver.StandardError();
 
 	// The options field, the dark box on the panel's title line right of "Instruments": its
 	// "Group by" submenu's "category", below "None", "Any", "group" and "kind".

@@ -159,12 +159,15 @@ TEST(ChordRecordProgramX11, AChordPlayedWhileASectionsChordRecordsBecomesItsChor
 	EXPECT_EQ(Newest(versions), "Chord changed to D4 Minor @4.00");
 
 	// The section holds the chord played; the others keep the song's.
+	// (Read again while the program may still be appending to the index.)
 	Composition song;
-	bool read = false;
-	ReadProgramHistory(folder, [&](History& history) {
-		read = history.GoToVersion(history.LastVersionID(), &song) == P_OK;
-	});
-	ASSERT_TRUE(read);
+	ASSERT_TRUE(WaitUntil([&] {
+		bool read = false;
+		ReadProgramHistory(folder, [&](History& history) {
+			read = history.GoToVersion(history.LastVersionID(), &song) == P_OK;
+		});
+		return read;
+	}));
 	const StructureUnit* recorded = Section(song, "B");
 	ASSERT_NE(recorded, nullptr);
 	const Chord& chord = recorded->fChord;

@@ -449,6 +449,13 @@ TEST_F(EditorDevicesTest, StoppingTheRecordingStopsTheDevicesRecording)
 	EXPECT_TRUE(WaitUntil([&] { return !fEditor->SongPlayer()->IsPlaying(); }));
 }
 
+// How far a key played into a JACK port may land from its tick.
+#ifdef __SANITIZE_THREAD__
+constexpr int32 kKeyTicks = 96;
+#else
+constexpr int32 kKeyTicks = 24;
+#endif
+
 // The real clock and a real JACK MIDI port: a keyboard client of the test's own plays one note in
 // each of three passes of a looped bar; each pass becomes a placement at the bar's start.
 TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEach)
@@ -529,9 +536,9 @@ TEST_F(EditorDevicesTest, LoopPassesPlayedIntoAJackMidiPortBecomeOnePlacementEac
 		ASSERT_EQ(phrase->CountEvents(), 1) << i;
 		played.push_back(phrase->GetEvent(0)->fIndex);
 		// 500 ms into the pass is a beat in; the engine's blocks and the port's cycles cost a
-		// few milliseconds.
-		EXPECT_NEAR(placement->GetPosition() + phrase->GetEvent(0)->fStart, 256, 24) << i;
-		EXPECT_NEAR(phrase->GetEvent(0)->fLength, 256, 24) << i;
+		// few milliseconds (under the thread sanitizer, whose player renders late, a few tens).
+		EXPECT_NEAR(placement->GetPosition() + phrase->GetEvent(0)->fStart, 256, kKeyTicks) << i;
+		EXPECT_NEAR(phrase->GetEvent(0)->fLength, 256, kKeyTicks) << i;
 	}
 	// The placements stand at one position: each pass played its own key.
 	std::sort(played.begin(), played.end());

@@ -34,6 +34,9 @@ class EditorPluginLibraryTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		// Each probe in the probe program started afresh, as the program's are (a child forked
+		// from the threaded test process would probe in a copy of its locks).
+		VstHost::SetProbeProgram(MELVANTA_VST_PROBE_PROGRAM);
 		fPlugins = fProgram.Folder() + "-plugins";
 		fs::create_directories(fPlugins);
 		fs::copy_file(TestInstrumentPath(), Plugin("Synth.so"));
@@ -49,6 +52,7 @@ protected:
 		PushAlertAnswer(1);
 		if (VstHost* host = VstHost::Existing())
 			host->RemovePluginByName(Plugin("Synth.so").c_str());
+		VstHost::SetProbeProgram(nullptr);
 		std::error_code ignored;
 		fs::remove_all(fPlugins, ignored);
 	}

@@ -501,7 +501,7 @@ TEST_F(PluginInstrumentsX11, EachInstrumentIsHeardItsEditorOpensAndItsPresetCome
 		SCOPED_TRACE(round);
 		fDriver->Click(fWindow, instrumentRow[1].Middle(), fTop + kInstrumentRowY);
 		const AppWindow editor = fDriver->WaitForWindow("vstieditor", 10000);
-		ASSERT_TRUE(editor) << "the editor did not open";
+		ASSERT_TRUE(editor) << "the editor did not open" << fDriver->StandardError();
 		usleep(600000);
 		if (round == 4) {
 			// The plug-in has drawn its controls: more than a few colours.

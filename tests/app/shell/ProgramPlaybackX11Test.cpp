@@ -505,6 +505,10 @@ std::map<int32_t, std::string> SoundFontPresets(const std::string& folder, const
 
 TEST(ProgramPlaybackX11, ASongOpenedAtTheStartPlaysEachOfItsTwentyPresets)
 {
+#ifdef __SANITIZE_THREAD__
+	GTEST_SKIP() << "under the thread sanitizer the synthesizer renders slower than real time: "
+					"each preset's note in its place is judged in the other builds";
+#endif
 	if (const std::string why = WhyNotPlayed(); !why.empty())
 		GTEST_SKIP() << why;
 	AppDriver driver;

@@ -241,11 +241,12 @@ TEST_F(SongEditorPageTest, TheFileAndStructureButtonsOpenTheirPanels)
 	ASSERT_NE(structure, nullptr);
 	EXPECT_FALSE(composition->panel.IsOpen());
 	EXPECT_FALSE(structure->panel.IsOpen());
+	// On the window's thread, as the buttons' messages arrive.
 	PMessage file(kSongEditorFile);
 	file.AddInt32("modifiers", 0);
-	(void)SongEditor()->PostMessage(&file, false);
+	RunOnLooper(Editor()->Window(), [&] { (void)SongEditor()->PostMessage(&file, false); });
 	EXPECT_TRUE(WaitUntil([&] { return composition->panel.IsOpen(); }));
 	PMessage list(kSongEditorStructure);
-	(void)SongEditor()->PostMessage(&list, false);
+	RunOnLooper(Editor()->Window(), [&] { (void)SongEditor()->PostMessage(&list, false); });
 	EXPECT_TRUE(WaitUntil([&] { return structure->panel.IsOpen(); }));
 }
