@@ -33,7 +33,7 @@ PlacementSpans::Span PlacementSpans::SpanOf(PlacedPhrase* placement)
 	placement->ExtendKeyRangeOf(*placement->GetRendered(), &renderedLowest, &renderedHighest);
 	return {start, KindsOf(placement), placement->GetLowestKey(), placement->GetHighestKey(),
 		renderedLowest, renderedHighest, placement->OutputFrom(), placement->OutputTo(),
-		(int64)start + placement->GetEffectiveLength(), 0};
+		(int64)start + placement->GetEffectiveLength(), 0, 0, 0};
 }
 
 PlacementSpans::Keys PlacementSpans::Keys::Of(const Span& span)
@@ -68,13 +68,16 @@ void PlacementSpans::Rebuild(const PList& placements)
 	fMembers.reserve((size_t)placements.CountItems());
 	fRendered.clear();
 	std::fill(std::begin(fCounts), std::end(fCounts), 0);
+	fLowestKeys.clear();
+	fHighestKeys.clear();
+	fBackward = 0;
 	for (int32 i = 0; i < placements.CountItems(); i++) {
 		PlacedPhrase* placement = static_cast<PlacedPhrase*>(placements.ItemAt(i));
 		fSpans.push_back(SpanOf(placement));
 		fMembers.insert(placement);
-		_Count(fSpans.back().fKinds, 1);
+		_Tally(fSpans.back(), 1);
 	}
-	_Accumulate(0);
+	_Aggregate(0, CountItems() - 1);
 	fKeysBuilt = false;
 	// A placement moved without the list sorted again: searches by position would miss.
 	fValid = std::is_sorted(fSpans.begin(), fSpans.end(),
@@ -88,8 +91,8 @@ void PlacementSpans::Insert(int32 index, PlacedPhrase* placement)
 	Span span = SpanOf(placement);
 	fSpans.insert(fSpans.begin() + index, span);
 	fMembers.insert(placement);
-	_Count(span.fKinds, 1);
-	_Accumulate(index);
+	_Tally(span, 1);
+	_Aggregate(index, index);
 	fKeysBuilt = false;
 }
 
@@ -99,9 +102,9 @@ void PlacementSpans::Remove(int32 index, const PlacedPhrase* placement)
 		return;
 	fMembers.erase(placement);
 	fRendered.erase(std::remove(fRendered.begin(), fRendered.end(), placement), fRendered.end());
-	_Count(fSpans[(size_t)index].fKinds, -1);
+	_Tally(fSpans[(size_t)index], -1);
 	fSpans.erase(fSpans.begin() + index);
-	_Accumulate(index);
+	_Aggregate(index, index - 1);
 	fKeysBuilt = false;
 }
 
@@ -125,12 +128,15 @@ void PlacementSpans::Refresh(const PList& placements)
 		}
 		Span& span = fSpans[(size_t)index];
 		const Span now = SpanOf(static_cast<PlacedPhrase*>(placements.ItemAt(index)));
+		_Tally(span, -1);
 		span.fLowestKey = now.fLowestKey;
 		span.fHighestKey = now.fHighestKey;
 		span.fRenderedLowest = now.fRenderedLowest;
 		span.fRenderedHighest = now.fRenderedHighest;
 		span.fOutputFrom = now.fOutputFrom;
 		span.fOutputTo = now.fOutputTo;
+		_Tally(span, 1);
+		_Aggregate(index, index);
 		_UpdateKeys(index);
 	}
 	fRendered.clear();
@@ -142,6 +148,7 @@ bool PlacementSpans::RefreshRange(const PList& placements, int32 from, int32 to)
 		return false;
 	int32 last = FirstStartingAfter(to);
 	int32 changedFrom = -1;
+	int32 changedTo = -1;
 	for (int32 i = FirstReachingPast((int64)from - 1); i < last; i++) {
 		Span& span = fSpans[(size_t)i];
 		if (span.fEnd < from)
@@ -160,16 +167,17 @@ bool PlacementSpans::RefreshRange(const PList& placements, int32 from, int32 to)
 		}
 		if (now.fEnd == span.fEnd && now.fKinds == span.fKinds)
 			continue;
-		_Count(span.fKinds, -1);
-		_Count(now.fKinds, 1);
+		_Tally(span, -1);
 		span.fEnd = now.fEnd;
 		span.fKinds = now.fKinds;
+		_Tally(span, 1);
 		if (changedFrom < 0)
 			changedFrom = i;
+		changedTo = i;
 	}
 	if (changedFrom < 0)
 		return false;
-	_Accumulate(changedFrom);
+	_Aggregate(changedFrom, changedTo);
 	return true;
 }
 
@@ -186,10 +194,24 @@ void PlacementSpans::_MergePassKeys(const Span& span, int16* lowest, int16* high
 
 void PlacementSpans::ExtendKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const
 {
+	// Every span lies across the range: the lowest and highest keys of them all, unless one
+	// holds the value that means no key, which the walk below takes as it comes.
+	if (!fSpans.empty() && fBackward == 0 && from <= fSpans.front().fStart
+		&& fSpans.back().fStart < to && fLowestKeys.count(kNoKeyRecorded) == 0
+		&& fHighestKeys.count(kNoKeyRecorded) == 0) {
+		if (fLowestKeys.empty())
+			return;
+		int16 low = fLowestKeys.begin()->first;
+		int16 high = fHighestKeys.rbegin()->first;
+		if (*lowest == kNoKeyRecorded || low < *lowest)
+			*lowest = low;
+		if (*highest == kNoKeyRecorded || high > *highest)
+			*highest = high;
+		return;
+	}
 	const int32 first = FirstReachingPast((int64)from - 1);
 	const int32 last = FirstStartingAfter((int64)to - 1);
-	// Those starting before from may end before it; every later one ends at or after it.
-	const int32 inside = std::max(first, std::min(last, FirstStartingAfter((int64)from - 1)));
+	const int32 inside = _FirstSureToReach(first, last, (int64)from - 1);
 	for (int32 i = first; i < inside; i++) {
 		if (fSpans[(size_t)i].fEnd >= from)
 			_MergePassKeys(fSpans[(size_t)i], lowest, highest);
@@ -216,7 +238,7 @@ void PlacementSpans::ExtendRenderedKeyRange(int32 from, int32 to, int16* lowest,
 	// merge ever meets kNoKeyRecorded after its first, so merging the run's extremes is the same.
 	const int32 first = FirstReachingPast(from);
 	const int32 last = FirstStartingAfter((int64)to - 1);
-	const int32 inside = std::max(first, std::min(last, FirstStartingAfter(from)));
+	const int32 inside = _FirstSureToReach(first, last, from);
 	Keys keys;
 	for (int32 i = first; i < inside; i++) {
 		if (fSpans[(size_t)i].fEnd > from)
@@ -243,7 +265,9 @@ bool PlacementSpans::Matches(const PList& placements) const
 		_BuildKeys();
 	fresh._BuildKeys();
 	return fresh.fSpans == fSpans && fresh.fMembers == fMembers && fresh.fKeys == fKeys
-		&& std::equal(std::begin(fCounts), std::end(fCounts), std::begin(fresh.fCounts));
+		&& std::equal(std::begin(fCounts), std::end(fCounts), std::begin(fresh.fCounts))
+		&& fresh.fLowestKeys == fLowestKeys && fresh.fHighestKeys == fHighestKeys
+		&& fresh.fBackward == fBackward;
 }
 
 int32 PlacementSpans::CountOfKind(uint8 kind) const
@@ -283,12 +307,27 @@ int32 PlacementSpans::FirstStartingAfter(int64 tick) const
 	return (int32)(found - fSpans.begin());
 }
 
-void PlacementSpans::_Count(uint8 kinds, int32 delta)
+int32 PlacementSpans::FirstOutputPast(int32 tick) const
 {
-	for (int32 bit = 0; bit < 4; bit++) {
-		if ((kinds & (1 << bit)) != 0)
-			fCounts[bit] += delta;
-	}
+	auto found = std::upper_bound(fSpans.begin(), fSpans.end(), tick,
+		[](int32 value, const Span& span) { return value < span.fOutputReach; });
+	return (int32)(found - fSpans.begin());
+}
+
+int32 PlacementSpans::FirstOutputFrom(int32 tick) const
+{
+	auto found = std::lower_bound(fSpans.begin(), fSpans.end(), tick,
+		[](const Span& span, int32 value) { return span.fOutputFloor < value; });
+	return (int32)(found - fSpans.begin());
+}
+
+int32 PlacementSpans::_FirstSureToReach(int32 first, int32 last, int64 tick) const
+{
+	// Those starting at or before tick may end at or before it; every later one that ends where
+	// it starts or after ends past it. One that ends before it starts may not: each one then.
+	if (fBackward > 0)
+		return last;
+	return std::max(first, std::min(last, FirstStartingAfter(tick)));
 }
 
 void PlacementSpans::_BuildKeys() const
@@ -333,11 +372,58 @@ PlacementSpans::Keys PlacementSpans::_KeysOver(int32 first, int32 last) const
 	return keys;
 }
 
-void PlacementSpans::_Accumulate(int32 index)
+
+namespace {
+
+void CountKey(std::map<int16, int32>* keys, int16 key, int32 delta)
 {
-	int64 latest = index > 0 ? fSpans[(size_t)index - 1].fLatestEnd : INT64_MIN;
-	for (size_t i = (size_t)index; i < fSpans.size(); i++) {
-		latest = std::max(latest, fSpans[i].fEnd);
-		fSpans[i].fLatestEnd = latest;
+	auto found = keys->try_emplace(key, 0).first;
+	found->second += delta;
+	if (found->second == 0)
+		keys->erase(found);
+}
+
+}  // namespace
+
+void PlacementSpans::_Tally(const Span& span, int32 delta)
+{
+	for (int32 bit = 0; bit < 4; bit++) {
+		if ((span.fKinds & (1 << bit)) != 0)
+			fCounts[bit] += delta;
+	}
+	if (span.fLowestKey <= span.fHighestKey) {
+		CountKey(&fLowestKeys, span.fLowestKey, delta);
+		CountKey(&fHighestKeys, span.fHighestKey, delta);
+	}
+	if (span.fEnd < span.fStart)
+		fBackward += delta;
+}
+
+void PlacementSpans::_Aggregate(int32 first, int32 last)
+{
+	// Past the changed spans, a span whose running values stay as they were leaves those after
+	// it (before it, going back) as they were too.
+	const int32 count = CountItems();
+	for (int32 i = std::max(first, 0); i < count; i++) {
+		Span& span = fSpans[(size_t)i];
+		int64 latest = i > 0 ? fSpans[(size_t)i - 1].fLatestEnd : INT64_MIN;
+		int32 reach = i > 0 ? fSpans[(size_t)i - 1].fOutputReach : INT32_MIN;
+		latest = std::max(latest, span.fEnd);
+		// A placement that wrote nothing reaches nowhere.
+		if (span.fOutputFrom < span.fOutputTo)
+			reach = std::max(reach, span.fOutputTo);
+		if (i > last && latest == span.fLatestEnd && reach == span.fOutputReach)
+			break;
+		span.fLatestEnd = latest;
+		span.fOutputReach = reach;
+	}
+	for (int32 i = std::min(last, count - 1); i >= 0; i--) {
+		Span& span = fSpans[(size_t)i];
+		int32 floor = i + 1 < count ? fSpans[(size_t)i + 1].fOutputFloor : INT32_MAX;
+		if (span.fOutputFrom < span.fOutputTo)
+			floor = std::min(floor, span.fOutputFrom);
+		if (i < first && floor == span.fOutputFloor)
+			break;
+		span.fOutputFloor = floor;
 	}
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
 	int32 OutputToAt(int32 index) const { return fSpans[(size_t)index].fOutputTo; }
 	// Merges the keys of every placement that starts before to and ends at or after from into
 	// the range, as PlacedPhrase::ExtendKeyRange does one at a time (kNoKeyRecorded: no key yet).
+	// A range over every placement takes the track's keys at once.
 	void ExtendKeyRange(int32 from, int32 to, int16* lowest, int16* highest) const;
 	// Merges the keys the rendered copies of the placements across [from, to) hold into the
 	// range, as PlacedPhrase::ExtendKeyRangeOf does one at a time.
@@ -73,6 +75,11 @@ public:
 	int32 FirstReachingPast(int64 tick) const;
 	// The first index whose placement starts after tick.
 	int32 FirstStartingAfter(int64 tick) const;
+	// The first index whose placement, or one before it, wrote an event ending after tick: no
+	// placement before it wrote any there.
+	int32 FirstOutputPast(int32 tick) const;
+	// The first index from which on every placement wrote its events at or after tick (or none).
+	int32 FirstOutputFrom(int32 tick) const;
 
 private:
 	struct Span {
@@ -86,7 +93,11 @@ private:
 		int32 fOutputFrom;
 		int32 fOutputTo;
 		int64 fEnd;
+		// Up to this span: the latest end, and the latest tick its events reach.
 		int64 fLatestEnd;
+		int32 fOutputReach;
+		// From this span on: the earliest tick their events start at.
+		int32 fOutputFloor;
 		bool operator==(const Span& other) const = default;
 	};
 
@@ -106,15 +117,20 @@ private:
 	};
 
 	static Span SpanOf(PlacedPhrase* placement);
-	void _Count(uint8 kinds, int32 delta);
-	// The latest ends from index on.
-	void _Accumulate(int32 index);
+	// Counts the span's kinds, keys and direction in (delta 1) or out (delta -1).
+	void _Tally(const Span& span, int32 delta);
+	// The spans first to last (none when last < first) changed, or one was taken out before
+	// first: the running latest and earliest ticks around them follow, as far as they change.
+	void _Aggregate(int32 first, int32 last);
 	// The tree of keys over the spans: made anew at the first search after a change of the
 	// list, one leaf and its parents after a change of one span.
 	void _BuildKeys() const;
 	void _UpdateKeys(int32 index);
 	// The keys of the spans in [first, last).
 	Keys _KeysOver(int32 first, int32 last) const;
+	// Of the spans [first, last), the first from which on every one ends after tick, for the
+	// tree to take at once; last when a span ending before its start may lie among them.
+	int32 _FirstSureToReach(int32 first, int32 last, int64 tick) const;
 	void _MergePassKeys(const Span& span, int16* lowest, int16* highest) const;
 
 	std::vector<Span> fSpans;
@@ -125,5 +141,10 @@ private:
 	// Marked since the last Refresh, in the order marked; a placement may be there twice.
 	std::vector<const PlacedPhrase*> fRendered;
 	int32 fCounts[4] = {0, 0, 0, 0};
+	// How many spans hold each lowest and each highest key, of those that hold keys.
+	std::map<int16, int32> fLowestKeys;
+	std::map<int16, int32> fHighestKeys;
+	// How many spans end before they start.
+	int32 fBackward = 0;
 	bool fValid = false;
 };

@@ -707,6 +707,9 @@ PlacedPhrase* Track::AppendPhrase(PlacedPhrase* placement)
 	_ForgetOutput();
 	fBeforeTrackWide.erase(placement);
 	placement->SetTrack(this);
+	// Notes it has sounding from a render elsewhere are the track's now.
+	if (placement->HasSoundingNotes())
+		fSilent = false;
 	fPhrases.AddItem(placement);
 	fPhrasesUnsorted = 1;
 	_PlacementsChanged();
@@ -736,6 +739,8 @@ void Track::_InsertPlacement(PlacedPhrase* placement)
 {
 	fBeforeTrackWide.erase(placement);
 	placement->SetTrack(this);
+	if (placement->HasSoundingNotes())
+		fSilent = false;
 	if (fPhrasesUnsorted) {
 		fPhrases.AddItem(placement);
 		_PlacementsChanged();

@@ -518,7 +518,8 @@ private:
 	void _UpdateDirtyRange(int32 from, int32 to);
 	void _RenderOutput(int32 from, int32 to, EventBuffer* buffer);
 	// A digest of the notes a render left sounding, placement by placement; 0 when none does.
-	uint64 _RenderNotesState() const;
+	uint64 _RenderNotesState();
+	uint64 _DigestRenderNotes(bool* sounding) const;
 	void _ForgetOutput();
 	// Notes that the events of [from, to) may have changed since each buffer was rendered.
 	void _WidenStale(int32 from, int32 to);
@@ -634,6 +635,10 @@ private:
 	// The two buffers', then the player's events' (fPlayerEvents).
 	static constexpr int32 kPlayerHeld = 2;
 	HeldOutput fHeld[3];
+	// No placement had notes sounding when PlacedPhrase::SoundingSerial() was fSilentAt: none
+	// has while it still is, and none that joins the track has any.
+	bool fSilent = false;
+	uint64 fSilentAt = 0;
 	std::shared_ptr<const PlayerEvents> fPlayerEvents;
 	// The events of the ticks a splice renders anew.
 	EventBuffer fWindowEvents;

@@ -4,6 +4,7 @@
 #include "Track.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -139,12 +140,6 @@ struct SteadyWindows {
 	// How many of each order start before the song.
 	size_t fBeforeSong = 0;
 	size_t fTakenBeforeSong = 0;
-};
-
-// Takes the events of a render that only moves the placements' tables of sounding notes on.
-class DiscardingSink : public NoteEventSink {
-public:
-	void AddAtTick(int32, uint8, uint32, uint16) override {}
 };
 
 // Whether a render of [from, to) writes the placement's notes: it starts before the range ends,
@@ -687,14 +682,31 @@ bool Track::ReuseOutput(int32 from, int32 to, int32 index)
 	return reused;
 }
 
-uint64 Track::_RenderNotesState() const
+uint64 Track::_RenderNotesState()
+{
+	// Read before the look: notes left sounding while it runs count as a change.
+	uint64 serial = PlacedPhrase::SoundingSerial();
+	bool sounding = false;
+	if (fSilent && fSilentAt == serial) {
+		assert(_DigestRenderNotes(&sounding) == 0 && !sounding);
+		return 0;
+	}
+	uint64 state = _DigestRenderNotes(&sounding);
+	fSilent = !sounding;
+	fSilentAt = serial;
+	return state;
+}
+
+uint64 Track::_DigestRenderNotes(bool* sounding) const
 {
 	uint64 state = 0;
 	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
 		uint64 digest = PhraseAt(i)->SoundingNotesDigest(kSoundingForRender);
 		// Which placement the notes sound in counts too.
-		if (digest != 0)
+		if (digest != 0) {
 			state += (digest ^ ((uint64)i * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull | 1;
+			*sounding = true;
+		}
 	}
 	return state;
 }
@@ -745,10 +757,13 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 	_RenderLanesOfWindow(from, to, windowFrom, windowTo, &fLaneEvents);
 	fWindowEvents.Clear();
 	fWindowEvents.BeginBatch();
-	DiscardingSink discarded;
+	// The spans tell which placements' events lie in the window without a look at each: none
+	// outside the indices they give.
 	const PlacementSpans* spans = _Spans();
-	for (int32 i = 0; i < fPhrases.CountItems(); i++) {
-		// The spans tell which placements' events lie in the window without a look at each.
+	int32 firstPlacement = spans != nullptr ? spans->FirstOutputPast(windowFrom) : 0;
+	int32 endPlacement =
+		spans != nullptr ? spans->FirstOutputFrom(windowTo) : fPhrases.CountItems();
+	for (int32 i = firstPlacement; i < endPlacement; i++) {
 		if (spans != nullptr
 			&& (spans->OutputFromAt(i) >= spans->OutputToAt(i) || spans->OutputToAt(i) <= windowFrom
 				|| spans->OutputFromAt(i) >= windowTo))
@@ -757,11 +772,7 @@ void Track::_SpliceOutput(int32 from, int32 to, EventBuffer* buffer, int32 sourc
 		if (!RendersInRange(placement, from, to) || placement->OutputFrom() >= placement->OutputTo()
 			|| placement->OutputTo() <= windowFrom || placement->OutputFrom() >= windowTo)
 			continue;
-		if (from < windowFrom)
-			placement->RenderMidi(from, windowFrom, &discarded);
-		placement->RenderMidi(windowFrom, windowTo, &fWindowEvents);
-		if (windowTo < to)
-			placement->RenderMidi(windowTo, to, &discarded);
+		placement->RenderMidiWindow(from, to, windowFrom, windowTo, &fWindowEvents);
 	}
 	fWindowEvents.EndBatch();
 	(void)fWindowEvents.MergeEarlier(fLaneEvents);

@@ -224,6 +224,10 @@ public:
 	int16 ResolveEventKeyInContext(PhraseEvent* event, bool allowBeyond);
 	// Ticks on the track; the sounding records of the table carry over to the next window.
 	void RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table = kSoundingForRender);
+	// Renders [from, to) with the render table, as RenderMidi over [from, windowFrom),
+	// [windowFrom, windowTo) and [windowTo, to) would, writing only the events of the window.
+	void RenderMidiWindow(int32 from, int32 to, int32 windowFrom, int32 windowTo,
+		NoteEventSink* buffer);
 	// The ticks [from, to) on the track that hold every event RenderMidi writes of the rendered
 	// copy as it is (from == to when it writes none).
 	void GetEventSpan(int32* from, int32* to) const;
@@ -242,6 +246,10 @@ public:
 	// A digest of the table's sounding notes (each event with its key), whatever their order in
 	// the table; 0 when none sounds.
 	uint64 SoundingNotesDigest(int32 table = kSoundingForRender) const;
+	// Counts, over every placement, the times notes of the render table were left sounding (a
+	// render that ended while they sound, a key set): while it stays the same, placements
+	// found with none sounding still have none.
+	static uint64 SoundingSerial();
 	int32 GetSoundingKey(int32 eventIndex, int32 table = kSoundingForRender) const;
 	void SetSoundingKey(int32 eventIndex, int16 key, int32 table = kSoundingForRender);
 	int32 CountSoundingSlots(int32 table = kSoundingForRender) const
@@ -338,6 +346,11 @@ private:
 	void _Changed();
 	// Tells it that the keys or the event span of the rendered copy changed.
 	void _Rendered();
+	// RenderMidi and SetSoundingKey without the count of notes left sounding, for a render
+	// that counts once at its end.
+	void _RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table);
+	void _SetSoundingKey(int32 eventIndex, int16 key, int32 table);
+	void _CountSounding(int32 table);
 	// Grows the table to count slots, the new ones free; indexes it once it is large.
 	void _GrowSoundingTable(int32 table, int32 count);
 	void _CopySettings(const PlacedPhrase& other);

@@ -3,6 +3,7 @@
 #include "PlacedPhrase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -17,6 +18,14 @@ constexpr int32 kIndexedSlots = 64;
 constexpr uint8 kNoteOn = 144;
 constexpr uint8 kNoteOff = 128;
 constexpr float kQuietestLevel = 0.01f;
+
+std::atomic<uint64> sSoundingSerial{0};
+
+// Takes the events of a render that only moves a placement's table of sounding notes on.
+class DiscardingSink : public NoteEventSink {
+public:
+	void AddAtTick(int32, uint8, uint32, uint16) override {}
+};
 
 // A data byte from a level; levels above 1.0 or damaged ones never leave 0..127.
 int32 VelocityOf(float level)
@@ -72,6 +81,17 @@ int32 PlacedPhrase::GetSoundingKey(int32 eventIndex, int32 table) const
 }
 
 void PlacedPhrase::SetSoundingKey(int32 eventIndex, int16 key, int32 table)
+{
+	_SetSoundingKey(eventIndex, key, table);
+	_CountSounding(table & 1);
+}
+
+uint64 PlacedPhrase::SoundingSerial()
+{
+	return sSoundingSerial.load(std::memory_order_relaxed);
+}
+
+void PlacedPhrase::_SetSoundingKey(int32 eventIndex, int16 key, int32 table)
 {
 	if (eventIndex < 0 || eventIndex > kMaxSoundingEventIndex)
 		return;
@@ -178,7 +198,7 @@ void PlacedPhrase::ForgetSoundingNotes(int32 table)
 	const uint32* slots = fSoundingSlots[table].get();
 	for (int32 slot = 0; slot < fSoundingCount[table]; slot++) {
 		if (slots[slot] != kFreeSlot)
-			SetSoundingKey((int32)(slots[slot] & kSlotIndexMask), -1, table);
+			_SetSoundingKey((int32)(slots[slot] & kSlotIndexMask), -1, table);
 	}
 }
 
@@ -214,6 +234,33 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32
 	if (buffer == nullptr)
 		return;
 	table &= 1;
+	_RenderMidi(from, to, buffer, table);
+	_CountSounding(table);
+}
+
+void PlacedPhrase::RenderMidiWindow(int32 from, int32 to, int32 windowFrom, int32 windowTo,
+	NoteEventSink* buffer)
+{
+	if (buffer == nullptr)
+		return;
+	DiscardingSink discarded;
+	if (from < windowFrom)
+		_RenderMidi(from, windowFrom, &discarded, kSoundingForRender);
+	_RenderMidi(windowFrom, windowTo, buffer, kSoundingForRender);
+	if (windowTo < to)
+		_RenderMidi(windowTo, to, &discarded, kSoundingForRender);
+	_CountSounding(kSoundingForRender);
+}
+
+void PlacedPhrase::_CountSounding(int32 table)
+{
+	// The song player's table is the real-time thread's, which counts nothing.
+	if (table == kSoundingForRender && fSoundingLive[table] > 0)
+		sSoundingSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PlacedPhrase::_RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32 table)
+{
 	int32 count = fRendered.CountEvents();
 	if (count > kMaxSoundingEventIndex + 1)
 		count = kMaxSoundingEventIndex + 1;
@@ -243,7 +290,7 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32
 			continue;
 		uint32 velocity = event != nullptr ? (uint32)VelocityOf(event->fLevel) : 0;
 		buffer->AddAtTick(from, kNoteOff, velocity, (uint16)recorded);
-		SetSoundingKey(i, -1, table);
+		_SetSoundingKey(i, -1, table);
 	}
 
 	// Variations (strumming, swing, humanising) leave the copy out of start order: every event
@@ -261,7 +308,7 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32
 				buffer->AddAtTick((int32)start, kNoteOff, 0, (uint16)previous);
 			buffer->AddAtTick((int32)start, kNoteOn, (uint32)NoteOnVelocity(event.fLevel),
 				(uint16)event.fKey);
-			SetSoundingKey(i, event.fKey, table);
+			_SetSoundingKey(i, event.fKey, table);
 		}
 		int64 end = NoteEnd(start, event);
 		if (end < from || end >= to)
@@ -270,7 +317,7 @@ void PlacedPhrase::RenderMidi(int32 from, int32 to, NoteEventSink* buffer, int32
 		if (recorded >= 0 && recorded <= 127) {
 			buffer->AddAtTick((int32)end, kNoteOff, (uint32)VelocityOf(event.fLevel),
 				(uint16)recorded);
-			SetSoundingKey(i, -1, table);
+			_SetSoundingKey(i, -1, table);
 		}
 	}
 }

@@ -173,7 +173,8 @@ public:
 	// Back buffer: pixels for at least width x height, rows of stride bytes; null on failure.
 	// The old buffer goes; no copy may run meanwhile.
 	virtual uint32_t* AllocateBackBuffer(int32_t width, int32_t height, int32_t* stride) = 0;
-	// Copies a rectangle of the back buffer to the same place on the screen. Any thread.
+	// Copies a rectangle of the back buffer to the same place on the screen; once it returns, the
+	// screen no longer reads the buffer, which may be drawn into again. Any thread.
 	virtual void CopyToScreen(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
 	// Adds to the native update area; the window thread then gets a paint event. Any thread.
 	virtual void InvalidateNative(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;

@@ -1292,13 +1292,19 @@ void PlatWindowX11::CopyToScreen(int32_t left, int32_t top, int32_t right, int32
 		return;
 	XLockDisplay(fDisplay);
 	if (fImageIsShm) {
+		// The server reads shared pixels when it gets to the request, not when it is sent: the
+		// copy is done only once it has answered. A composite that follows at once may draw
+		// beyond what it copies (an immediate invalidation copies only its own rectangle), and
+		// the server would otherwise show that area half drawn, with nothing to copy it again.
 		XShmPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top, (unsigned)(right - left),
 			(unsigned)(bottom - top), False);
+		XSync(fDisplay, False);
 	} else {
+		// The pixels go into the request itself.
 		XPutImage(fDisplay, fWindow, fGC, fImage, left, top, left, top, (unsigned)(right - left),
 			(unsigned)(bottom - top));
+		XFlush(fDisplay);
 	}
-	XFlush(fDisplay);
 	_UnlockDisplay();
 	if (!IsWindowThread())
 		_Wake();

@@ -149,15 +149,25 @@ void MidiDevices::EndProcess()
 	if (devices == nullptr)
 		return;
 	devices->Close();
+	// The backends leave the list under both locks, which every reader of it holds one of, and
+	// are deleted after: a backend's input thread, joined as it goes, may be waiting for them in
+	// _PortsChanged.
+	PList backends;
 	{
-		PlatMutexLocker locker(devices->fInputLock);
+		PlatMutexLocker input(devices->fInputLock);
 		devices->fInput.reset();
+		PlatMutexLocker output(devices->fOutputLock);
+		devices->fOutput.reset();
+		for (int32 i = 0; i < devices->fBackends.CountItems(); i++)
+			backends.AddItem(devices->fBackends.ItemAt(i));
+		devices->fBackends.MakeEmpty();
 	}
-	PlatMutexLocker locker(devices->fOutputLock);
-	devices->fOutput.reset();
-	for (int32 i = 0; i < devices->fBackends.CountItems(); i++)
-		delete (PlatMidiBackend*)devices->fBackends.ItemAt(i);
-	devices->fBackends.MakeEmpty();
+	for (int32 i = 0; i < backends.CountItems(); i++) {
+		PlatMidiBackend* backend = (PlatMidiBackend*)backends.ItemAt(i);
+		backend->SetPortsChangedCallback(nullptr, nullptr);
+		backend->SetOwnInputReceiver(nullptr, nullptr);
+		delete backend;
+	}
 }
 
 

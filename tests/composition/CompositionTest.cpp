@@ -284,6 +284,43 @@ TEST(CompositionTest, CleanTracksKeepTheEventsARenderWouldWrite)
 	check("after the change");
 }
 
+// A placement that joins a clean track with a note still sounding from a render elsewhere ends
+// it in the track's next render, as a render of the whole track does, though the track found
+// nothing sounding before it joined.
+TEST(CompositionTest, APlacementJoiningWithANoteSoundingEndsItInTheNextRender)
+{
+	using compositiontest::kBeat;
+	const int32 from = 8 * kBeat;
+	const int32 to = 20 * kBeat;
+	Composition songs[2];
+	PlacedPhrase* joining[2];
+	for (int32 k = 0; k < 2; k++) {
+		compositiontest::BuildSong(&songs[k]);
+		Track* track = songs[k].AddTrack(nullptr);
+		for (int32 tick = from; tick < to; tick += 4 * kBeat) {
+			ASSERT_NE(0,
+				track->AddPhrase(placementtest::MakePlacement("notes", 4 * kBeat, {{0, kBeat}}),
+					tick));
+		}
+		(void)songs[k].RenderAll(0, kSongEndTick);
+		joining[k] = placementtest::MakePlacement("long", 4 * kBeat, {{0, 2 * kBeat}});
+		joining[k]->GetRendered()->CopyFrom(*joining[k]->GetPhrase());
+		EventBuffer elsewhere;
+		joining[k]->RenderMidi(0, kBeat, &elsewhere);
+		ASSERT_TRUE(joining[k]->HasSoundingNotes());
+	}
+	// Each track looks for sounding notes, finds none, and takes the placement in.
+	for (int32 k = 0; k < 2; k++) {
+		(void)songs[k].RenderAll(from, to);
+		ASSERT_NE(0, songs[k].TrackAt(0)->AddPhrase(joining[k], 0));
+	}
+	(void)songs[0].RenderAll(from, to);
+	EventBuffer expected;
+	songs[1].TrackAt(0)->Render(from, to, &expected);
+	EXPECT_EQ(compositiontest::EventsOf(expected),
+		compositiontest::EventsOf(*songs[0].TrackAt(0)->CurrentEventBuffer()));
+}
+
 TEST(CompositionTest, RendersFromTwoThreadsAreSerialised)
 {
 	using compositiontest::kBeat;

@@ -14,12 +14,24 @@
 
 #include "composition/Composition.h"
 #include "composition/CompositionServices.h"
+#include "composition/EventBuffer.h"
 #include "composition/StructureUnit.h"
 #include "composition/Track.h"
 
 namespace compositiontest {
 
 constexpr int32 kBeat = 256;
+
+// Each event of the buffer as its tick, kind, value and key, for comparing two renders.
+inline std::vector<std::vector<uint32>> EventsOf(const EventBuffer& buffer)
+{
+	std::vector<std::vector<uint32>> events;
+	for (int32 i = 0; i < buffer.CountEvents(); i++) {
+		const TrackEvent* event = buffer.EventAt(i);
+		events.push_back({(uint32)event->fTick, event->fKind, event->fValue, event->fKey});
+	}
+	return events;
+}
 
 // Live instances are addresses of slots that are never dereferenced.
 class FakeCompositionHost : public CompositionPluginHost {

@@ -22,6 +22,7 @@
 #include "phrases/Modificator.h"
 #include "phrases/ProgramRandom.h"
 
+#include "CompositionTestSupport.h"
 #include "TrackTestSupport.h"
 
 using namespace tracktest;
@@ -453,15 +454,7 @@ TEST_F(TrackRenderTest, MorphingPlacementRendersLastBetweenItsNeighbours)
 
 namespace {
 
-std::vector<std::vector<uint32>> EventsOf(const EventBuffer& buffer)
-{
-	std::vector<std::vector<uint32>> events;
-	for (int32 i = 0; i < buffer.CountEvents(); i++) {
-		const TrackEvent* event = buffer.EventAt(i);
-		events.push_back({(uint32)event->fTick, event->fKind, event->fValue, event->fKey});
-	}
-	return events;
-}
+using compositiontest::EventsOf;
 
 // A track of notes on the beats and off-beats, one placement across both units, and a lane
 // with a point every 32 ticks, so that notes, note-offs and lane points share ticks.

@@ -124,3 +124,76 @@ TEST(ScrollGroup, ViewportModeMovesTheTargetByItsOffset)
 	group.Draw(&canvas.bitmap);  // no change of offset: no re-arrangement
 	EXPECT_EQ(target->Frame().LeftTop(), PPoint(5, 5));
 }
+
+namespace {
+
+// Fills its frame, so that every pixel of the group is somebody's.
+class Painted : public UIElement {
+public:
+	explicit Painted(PRect frame) :
+		UIElement(frame, "painted", UI_FLAG_DRAWS, 1, 4096, 1, 4096, 0, 0)
+	{
+	}
+	void Draw(PBitmap* bitmap) override { FillRect(bitmap, Frame(), 0, 0xFFE0E8F0); }
+};
+
+std::vector<uint32> BackPixels(UIWindow* window, int32 width, int32 height)
+{
+	UIHierarchyLocker locker(window);
+	std::vector<uint32> pixels;
+	for (int32 y = 0; y < height; y++) {
+		for (int32 x = 0; x < width; x++)
+			pixels.push_back(window->BackView()->GetPixel((float)x, (float)y));
+	}
+	return pixels;
+}
+
+}  // namespace
+
+// The corner fill reaches past the bars' edges, which the bars then draw over: any part of the
+// group repainted on its own, the corner and the bars' edge lines among them, comes out as the
+// whole group redrawn.
+TEST(ScrollGroup, ARepaintedPartMatchesTheWholeRedraw)
+{
+	InstallServicesOnce();
+	HeadlessWindow window(PRect(100, 100, 400, 300));
+	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(0xFF808080),
+		PColor(0xFF282828), PColor(0xFF808080), PColor(0xFF808080));
+	auto* group = new UIScrollGroup(PRect(0, 0, 300, 200), "scrollg", 2, 2,
+		new Painted(PRect(0, 0, 10, 10)), border);
+	group->SetBackgroundColor(0xFF5F5F5F);
+	group->SetAccessoryWidth(40)->SetAccessories(new Painted(PRect(0, 0, 32, 16)), nullptr,
+		nullptr);
+	window.Locked([&] {
+		window->RootElement()->AddChild(group);
+		group->MoveTo(PPoint(0, 0), false);
+		group->ResizeTo(300, 200, false);
+		group->Layout(300, 200, false);
+	});
+	window->InvalidateAll();
+	window.Idle();
+	const std::vector<uint32> whole = BackPixels(window.Get(), 300, 200);
+	// Inside the border the bars meet at (283, 183); the corner fill starts at (282, 182), on the
+	// horizontal bar's right edge line and the vertical bar's bottom one.
+	const PRect parts[] = {
+		PRect(283, 183, 299, 199),  // the corner square alone
+		PRect(282, 182, 300, 200),  // as far as the corner fill reaches
+		PRect(282, 183, 283, 199),  // the horizontal bar's right edge line
+		PRect(283, 182, 299, 183),  // the vertical bar's bottom edge line
+		PRect(282.5f, 182.5f, 283.5f, 183.5f),  // between pixels, across both edges
+		PRect(0, 180, 300, 200),  // the accessory strip and the horizontal bar
+		PRect(270, 0, 300, 200),  // the vertical bar and the border beside it
+	};
+	for (const PRect& part : parts) {
+		window.Locked([&] {
+			FillRect(window->BackView(), part, 0, 0xFFFF00FF);
+			window->InvalidateRect(part, 1, nullptr);
+		});
+		const std::vector<uint32> repainted = BackPixels(window.Get(), 300, 200);
+		int32 differences = 0;
+		for (size_t i = 0; i < whole.size(); i++)
+			differences += repainted[i] != whole[i] ? 1 : 0;
+		EXPECT_EQ(differences, 0) << part.left << "," << part.top << " to " << part.right << ","
+								  << part.bottom;
+	}
+}

@@ -145,6 +145,29 @@ int32 CaptureDifferences(TestConnection& connection, UIWindow* window, int32 wid
 	return differences;
 }
 
+// The colour the screen shows at a point of the window.
+uint32 ScreenPixel(TestConnection& connection, UIWindow* window, int32 x, int32 y)
+{
+	XImage* capture = XGetImage(connection.Get(), NativeId(window), x, y, 1, 1, AllPlanes, ZPixmap);
+	if (capture == nullptr)
+		return 0;
+	const uint32 pixel = 0xFF000000 | ((uint32)XGetPixel(capture, 0, 0) & 0xFFFFFF);
+	XDestroyImage(capture);
+	return pixel;
+}
+
+// Fills its frame with a colour that the test sets without invalidating.
+class Swatch : public UIElement {
+public:
+	Swatch(PRect frame, uint32 colour) :
+		UIElement(frame, "swatch", UI_FLAG_DRAWS | UI_FLAG_PREFER_FRAME, 1, 4096, 1, 4096, 0, 0),
+		fColour(colour)
+	{
+	}
+	void Draw(PBitmap* target) override { FillRect(target, Frame(), 0, fColour.load()); }
+	std::atomic<uint32> fColour;
+};
+
 std::atomic<int32> sDeleted(0);
 
 }  // namespace
@@ -238,6 +261,63 @@ TEST(UIWindowX11, OpensPaintsTakesRealInputResizesAndCloses)
 	EXPECT_TRUE(WaitUntil([] { return sDeleted.load() == 1; }));
 	EXPECT_TRUE(WaitUntil([&] { return connection.CountTopWindows() == windowsBefore; }));
 	UISetWindowServices(UIWindowServices{});
+}
+
+// An immediate invalidation draws everything dirty but copies only its own rectangle; the rest
+// reaches the screen with the paint message. Until then the screen shows what the last copy
+// copied: had the server read the pixels after the copy returned, it would show the later
+// drawing, half done where a composite was still under way, in an area that nothing copies again.
+TEST(UIWindowX11, TheScreenShowsWhatWasCopiedNotWhatWasDrawnAfter)
+{
+	REQUIRE_DISPLAY();
+	X11InputLock turn(TestDisplay());
+	ASSERT_TRUE(turn.IsHeld());
+	TestConnection connection;
+	ASSERT_NE(connection.Get(), nullptr);
+	constexpr uint32 kCopied[2] = {0xFF2060C0, 0xFF30A040};
+	constexpr uint32 kDrawnAfter = 0xFFC03020;
+	// The left swatch lies low: the server reads its rows late in a copy of the whole window.
+	auto* waiting = new Swatch(PRect(10, 180, 60, 230), kDrawnAfter);
+	auto* immediate = new Swatch(PRect(260, 10, 310, 60), kDrawnAfter);
+	auto* window = new UIWindow(PRect(200, 150, 520, 390), "x11copy", "Melvanta X11", 1, 0x33);
+	ASSERT_EQ(window->InitCheck(), P_OK);
+	window->RootElement()->AddChildren(waiting, immediate);
+	window->Show();
+	ASSERT_TRUE(WaitUntil([&] { return connection.Viewable(NativeId(window)); }));
+	ASSERT_TRUE(WaitUntil([&] { return CaptureDifferences(connection, window, 320, 240) == 0; }));
+
+	// Each round keeps the server busy with the test's own requests, copies the whole window,
+	// then composites the left swatch again along with the right one but copies only the right
+	// one. The window thread's paint waits for the lock.
+	Display* display = connection.Get();
+	const Pixmap busy = XCreatePixmap(display, DefaultRootWindow(display), 1024, 1024,
+		(unsigned)DefaultDepth(display, DefaultScreen(display)));
+	const GC gc = XCreateGC(display, busy, 0, nullptr);
+	for (int32 round = 0; round < 10; round++) {
+		const uint32 copied = kCopied[round % 2];
+		for (int32 i = 0; i < 20; i++)
+			XCopyArea(display, busy, busy, gc, 0, 0, 1024, 1023, 0, 1);
+		XFlush(display);
+		ASSERT_TRUE(window->LockHierarchy());
+		waiting->fColour = copied;
+		immediate->fColour = copied;
+		window->InvalidateRect(window->ClientRect(), 1, nullptr);
+		waiting->fColour = kDrawnAfter;
+		immediate->fColour = kDrawnAfter;
+		window->InvalidateRect(waiting->Frame(), 0, nullptr);
+		window->InvalidateRect(immediate->Frame(), 1, nullptr);
+		const uint32 left = ScreenPixel(connection, window, 30, 200);
+		const uint32 right = ScreenPixel(connection, window, 280, 30);
+		window->UnlockHierarchy();
+		EXPECT_EQ(left, copied) << "round " << round;
+		EXPECT_EQ(right, kDrawnAfter) << "round " << round;
+		EXPECT_TRUE(
+			WaitUntil([&] { return ScreenPixel(connection, window, 30, 200) == kDrawnAfter; }));
+	}
+	EXPECT_EQ(CaptureDifferences(connection, window, 320, 240), 0);
+	XFreeGC(display, gc);
+	XFreePixmap(display, busy);
+	window->Quit();
 }
 
 TEST(UIWindowX11, TenWindowsFromSeveralThreadsLeaveNothingBehind)
