@@ -59,7 +59,7 @@ void ExpectRenderedKeysAsAWalk(Track* track)
 {
 	const std::pair<int32, int32> windows[] = {{0, kTrackRangeEnd}, {kBar + 100, 3 * kBar},
 		{2 * kBar, 2 * kBar}, {-kBar, 0}, {3 * kBar + 512, 9 * kBar}, {kBar, kBar + 1},
-		{5 * kBar, 6 * kBar}};
+		{5 * kBar, 6 * kBar}, {6 * kBar + 512, 9 * kBar}};
 	for (const auto& [from, to] : windows) {
 		for (const int16 start : {kNoKeyRecorded, (int16)58}) {
 			int16 walkedLowest = start;
@@ -93,6 +93,10 @@ struct Edit {
 const Edit kEdits[] = {
 	{"add in a gap", [](Track* t) { (void)Place(t, "New", 512, 6 * kBar + 256); }, true},
 	{"add over others", [](Track* t) { (void)Place(t, "Long", 3 * kBar, kBar + 128); }, true},
+	// A damaged length: the placement ends before it starts, before the window that starts
+	// at its position.
+	{"add one that ends before it starts",
+		[](Track* t) { (void)Place(t, "Backward", -512, 7 * kBar); }, true},
 	{"remove", [](Track* t) { (void)t->RemovePhrase(t->PhraseAt(2), true, true); }, true},
 	{"notes edited, the phrase longer",
 		[](Track* t) {
