@@ -157,8 +157,8 @@ TEST(ScrollGroup, ARepaintedPartMatchesTheWholeRedraw)
 {
 	InstallServicesOnce();
 	HeadlessWindow window(PRect(100, 100, 400, 300));
-	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(0xFF808080),
-		PColor(0xFF282828), PColor(0xFF808080), PColor(0xFF808080));
+	auto* border = new UIBorder(PRect(0, 0, 1, 1), "", 1, PColor(0xFF808080), PColor(0xFF282828),
+		PColor(0xFF808080), PColor(0xFF808080));
 	auto* group = new UIScrollGroup(PRect(0, 0, 300, 200), "scrollg", 2, 2,
 		new Painted(PRect(0, 0, 10, 10)), border);
 	group->SetBackgroundColor(0xFF5F5F5F);
@@ -176,13 +176,13 @@ TEST(ScrollGroup, ARepaintedPartMatchesTheWholeRedraw)
 	// Inside the border the bars meet at (283, 183); the corner fill starts at (282, 182), on the
 	// horizontal bar's right edge line and the vertical bar's bottom one.
 	const PRect parts[] = {
-		PRect(283, 183, 299, 199),  // the corner square alone
-		PRect(282, 182, 300, 200),  // as far as the corner fill reaches
-		PRect(282, 183, 283, 199),  // the horizontal bar's right edge line
-		PRect(283, 182, 299, 183),  // the vertical bar's bottom edge line
+		PRect(283, 183, 299, 199),              // the corner square alone
+		PRect(282, 182, 300, 200),              // as far as the corner fill reaches
+		PRect(282, 183, 283, 199),              // the horizontal bar's right edge line
+		PRect(283, 182, 299, 183),              // the vertical bar's bottom edge line
 		PRect(282.5f, 182.5f, 283.5f, 183.5f),  // between pixels, across both edges
-		PRect(0, 180, 300, 200),  // the accessory strip and the horizontal bar
-		PRect(270, 0, 300, 200),  // the vertical bar and the border beside it
+		PRect(0, 180, 300, 200),                // the accessory strip and the horizontal bar
+		PRect(270, 0, 300, 200),                // the vertical bar and the border beside it
 	};
 	for (const PRect& part : parts) {
 		window.Locked([&] {
